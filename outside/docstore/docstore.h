@@ -1,0 +1,96 @@
+// docstore: the document storage library. Every document record is one storage element
+// (a tag, a fixed part and an optional tail), and every document stream is a CZelFile.
+//
+// Element framing in the stream, compression and the keyed cipher are this library's own
+// business; what callers rely on is that each fixed part and tail comes back byte for byte.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/file.h"
+
+namespace fw {
+class Archive;
+}
+
+struct tagELEMENTHEADER {
+    uint32_t tag = 0;
+    uint32_t fixedSize = 0;
+    uint32_t tailSize = 0; // 0: no tail
+    uint8_t* fixed = nullptr;
+    uint8_t* tail = nullptr;
+};
+
+// A new, empty header. Release it with DelElement, which also frees its fixed part and tail.
+tagELEMENTHEADER* GetNewElement();
+
+// Allocates a zero-filled fixed part of the element's fixedSize (and tail of tailSize when not 0)
+// for a writer to fill; any blocks it held before are freed.
+void AllocElementParts(tagELEMENTHEADER* e);
+
+// Writes one element. Throws the framework's file/archive exceptions when the stream fails.
+void TWriteElement(fw::Archive& ar, tagELEMENTHEADER* e);
+
+// Reads the next element into e. The caller sets e->tag and the expected e->fixedSize first.
+// Returns nonzero on success; 0 when the stream ends, the stored tag differs, the stored fixed
+// size differs from the expected one, or the element is damaged. On success e->fixed holds
+// fixedSize bytes and e->tail tailSize bytes (null when 0), exactly as written.
+int TReadElement(fw::Archive& ar, tagELEMENTHEADER* e);
+
+// Frees the header, its fixed part and its tail. Null is allowed.
+void DelElement(tagELEMENTHEADER* e);
+
+// Owning handle for an element header, so every path out of a reader frees it exactly once.
+struct ElementDeleter {
+    void operator()(tagELEMENTHEADER* e) const { DelElement(e); }
+};
+using ElementPtr = std::unique_ptr<tagELEMENTHEADER, ElementDeleter>;
+inline ElementPtr NewElement(uint32_t tag, uint32_t fixedSize, uint32_t tailSize = 0)
+{
+    ElementPtr e(GetNewElement());
+    e->tag = tag;
+    e->fixedSize = fixedSize;
+    e->tailSize = tailSize;
+    return e;
+}
+
+namespace fw {
+class Stream; // a compound-file stream (framework/storage)
+}
+
+// A document stream: the framework's compound-file stream plus docstore's encoding.
+// WriteInit/ReadInit choose the mode (1 for every document stream) and the key: the 8-byte
+// password digest with length 8, or none with length 1. A keyed stream is authenticated: a
+// wrong key or damaged bytes make ReadInit fail, never return garbage.
+class CZelFile : public fw::File {
+public:
+    CZelFile();
+    ~CZelFile() override;
+    CZelFile(const CZelFile&) = delete;
+    CZelFile& operator=(const CZelFile&) = delete;
+
+    // Takes the stream it works on (created for writing or opened for reading by the caller).
+    void Attach(std::unique_ptr<fw::Stream> stream);
+    int WriteInit(int mode, const uint8_t* key, int keyLength);
+    int ReadInit(int mode, const uint8_t* key, int keyLength);
+    // The one-byte finger member that older-version conversion sets.
+    void SetFinger(uint8_t finger) { m_finger = finger; }
+    uint8_t GetFinger() const { return m_finger; }
+
+    size_t Read(void* buf, size_t n) override;
+    void Write(const void* buf, size_t n) override;
+    uint64_t Seek(int64_t off, fw::SeekFrom from) override;
+    uint64_t GetPosition() const override;
+    uint64_t GetLength() const override;
+    void SetLength(uint64_t len) override;
+    void Flush() override;
+    // Writing: encodes what was written and writes it to the stream. Throws on failure.
+    void Close() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    uint8_t m_finger = 0;
+};
