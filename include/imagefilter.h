@@ -1,0 +1,131 @@
+// The contract between the image engine and its format plug-ins: one shared module per picture
+// format, loaded by file name for a single operation, exporting RegisterImageFilter (C linkage),
+// which hands out a table of nine entry points. Images cross the boundary as HGLOBALMEM blocks
+// holding one packed DIB (or, for vector formats, a tagVECTORIMAGE holder).
+//
+// Platform mapping:
+//   - a plug-in named "tiffilter" is the module file "libtiffilter.so" in the program's folder;
+//   - paths are NUL-terminated UTF-16 (char16_t), converted to UTF-8 for open();
+//   - an open file handle is a POSIX descriptor (lseek/read); plug-ins neither close it nor
+//     restore its position;
+//   - "the system error code" is errno.
+//
+// Header-only and free of Qt and the framework libraries, so plug-ins link nothing of ours.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "framework/globalmem.h"
+
+// The 40-byte header that opens every packed DIB, little-endian like the platform it came from.
+struct DibInfoHeader {
+    uint32_t biSize = 40;
+    int32_t biWidth = 0;
+    int32_t biHeight = 0; // always positive here: rows run bottom-up
+    uint16_t biPlanes = 1;
+    uint16_t biBitCount = 0;
+    uint32_t biCompression = 0; // 0 none, 3 bit fields (three masks follow the header)
+    uint32_t biSizeImage = 0; // height * row stride
+    int32_t biXPelsPerMeter = 0;
+    int32_t biYPelsPerMeter = 0;
+    uint32_t biClrUsed = 0;
+    uint32_t biClrImportant = 0;
+};
+static_assert(sizeof(DibInfoHeader) == 40);
+
+constexpr uint32_t kDibHeaderSize = 40;
+constexpr uint32_t kDibCompressionNone = 0;
+constexpr uint32_t kDibCompressionBitFields = 3;
+
+// Bytes of one DIB row: padded to a multiple of 4.
+constexpr uint64_t DibRowStride(uint64_t width, unsigned bitsPerPixel)
+{
+    return ((width * bitsPerPixel + 31) / 32) * 4;
+}
+
+// Number of 4-byte (blue, green, red, 0) colour-table entries after the header and masks.
+constexpr uint32_t DibColorCount(const DibInfoHeader& h)
+{
+    if (h.biClrUsed)
+        return h.biClrUsed;
+    return h.biBitCount <= 8 ? (1u << h.biBitCount) : 0;
+}
+
+// Offset of the first pixel row from the start of the packed DIB.
+constexpr uint64_t DibPixelOffset(const DibInfoHeader& h)
+{
+    return kDibHeaderSize + (h.biCompression == kDibCompressionBitFields ? 12 : 0) + 4ull * DibColorCount(h);
+}
+
+// The engine's callback record (56 bytes). No plug-in reads it; Targa and PICT hand it on
+// unchanged to an outside JPEG plug-in.
+struct tagIMAGECALLBACK {
+    uint32_t size = 56;
+    int32_t transparentColor = -1; // a load returns the picture's transparent colour, -1 none
+    uint32_t option = 0; // saving
+    uint16_t dpi = 0; // saving
+    uint16_t reserved0 = 0;
+    uint32_t reserved1[2] = {0, 0};
+    uint32_t requestFrames = 0; // offset 24: 1 = deliver animation frames
+    int32_t pause = 0; // 1/100 second, out
+    HGLOBALMEM frames = nullptr; // frame-list block, out; freed by the caller
+    uint8_t reserved2[56 - 40] = {};
+};
+static_assert(sizeof(tagIMAGECALLBACK) == 56);
+static_assert(offsetof(tagIMAGECALLBACK, requestFrames) == 24);
+
+// The engine's vector image holder. Offsets 0..21 are a placeable-metafile header. On this
+// platform the metafile handle is an HGLOBALMEM holding the metafile's bytes (WMF when key is
+// kVectorImageKey, EMF when key is 0), so plug-ins can build one without the drawing layer; the
+// holder therefore grows to 40 bytes and `size` says so.
+struct tagVECTORIMAGE {
+    uint32_t key = 0;
+    uint16_t hmf = 0;
+    int16_t left = 0, top = 0, right = 0, bottom = 0;
+    uint16_t inch = 1440;
+    uint32_t reserved = 0;
+    uint16_t checksum = 0; // XOR of the ten 16-bit words at offsets 0..18
+    uint16_t pad = 0;
+    HGLOBALMEM metafile = nullptr;
+    uint32_t size = sizeof(tagVECTORIMAGE);
+    uint32_t pad2 = 0;
+};
+static_assert(offsetof(tagVECTORIMAGE, checksum) == 20);
+static_assert(offsetof(tagVECTORIMAGE, metafile) == 24);
+constexpr uint32_t kVectorImageKey = 0x9AC6CDD7u;
+
+struct ImageFilterTable;
+
+using FilterReleaseFn = int (*)(ImageFilterTable* table);
+using FilterLoadFileFn = HGLOBALMEM (*)(const char16_t* path, tagIMAGECALLBACK* callback);
+using FilterSaveFileFn = int (*)(const char16_t* path, HGLOBALMEM image, tagIMAGECALLBACK* callback);
+using FilterLoadAtOffsetFn = HGLOBALMEM (*)(int fd, int64_t offset, tagIMAGECALLBACK* callback);
+using FilterOptionFn = int (*)(uint32_t, uint32_t, uint32_t, uint32_t);
+using FilterTextFn = int (*)(char* buffer);
+using FilterLoadMemoryFn = HGLOBALMEM (*)(HGLOBALMEM bytes, tagIMAGECALLBACK* callback);
+using FilterQuerySaveFn = int (*)(HGLOBALMEM image, int imageType, DibInfoHeader* requirements);
+
+// Allocated and zero-filled by the plug-in; a slot the plug-in lacks is null. Hand it back
+// through ReleaseFilter, never free it yourself.
+struct ImageFilterTable {
+    FilterReleaseFn ReleaseFilter; // 0: 1 after freeing, 0 for null
+    FilterLoadFileFn LoadImageFile; // 1: new image or null
+    FilterSaveFileFn SaveImageFile; // 2: nonzero, or 0 with errno kept
+    FilterLoadAtOffsetFn LoadImageAtOffset; // 3
+    FilterOptionFn FilterOption; // 4: the plug-in's constant
+    FilterTextFn GetFilterExtensions; // 5: e.g. ".tif.tiff"
+    FilterTextFn GetFilterDescription; // 6: e.g. "TIFF format"
+    FilterLoadMemoryFn LoadImageMemory; // 7
+    FilterQuerySaveFn QuerySaveFormat; // 8: nonzero when the image must be converted first
+};
+
+// Slots 5 and 6 take no length: the caller provides this much room, enough for the longest
+// extension list or description of any plug-in plus its NUL.
+constexpr size_t kFilterTextBufferSize = 33;
+
+extern "C" {
+using RegisterImageFilterFn = ImageFilterTable* (*)();
+// The single export of every plug-in; null when memory is short.
+__attribute__((visibility("default"))) ImageFilterTable* RegisterImageFilter();
+}
