@@ -1,0 +1,164 @@
+// TCFrame: every positioned object of a document (body columns, text boxes, drawing objects,
+// pictures, OLE items, tables and cells, note areas, headers, footers, groups, HTML
+// placeholders). A frame carries its type, id, rectangle, corner points, z-order and flags, and
+// owns its content and attached objects. Frames live in TCFrameList rings; the list links are
+// kept here. User-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "model/framecontent.h"
+#include "model/modeltypes.h"
+
+namespace fw {
+class Archive;
+}
+class TCFrameList;
+class TCPage;
+class TCGrapAtt;
+class TCLine;
+class TCLineList;
+class CZelDoc;
+
+class TCFrame {
+public:
+    static constexpr uint32_t kTag = 0x11010000;
+    static constexpr uint32_t kFixedSize = 124;
+    static constexpr int kReadFailedMessage = 9606;
+    static constexpr int kContentFailedMessage = 175;
+    static constexpr int32_t kNoZOrder = -99999;
+
+    // Type codes.
+    enum : uint8_t {
+        kSentinel = 0, kGroup = 1, kBodyText = 2, kTextBox = 3, kLine = 4, kRectangle = 5,
+        kRoundRect = 6, kEllipse = 7, kPolygon = 8, kArc = 9, kPie = 10, kHtmlShape = 11,
+        kOtherText = 12, kOleItem = 14, kTable = 15, kCellText = 16, kFootnoteArea = 18,
+        kHeader = 19, kFooter = 20, kConnector = 21, kTextArt = 22, kHtmlPlaceholder = 23,
+    };
+    // Flags word bits.
+    static constexpr uint32_t kFlagLocked = 0x1;
+    static constexpr uint32_t kFlagBehindText = 0x2;
+    static constexpr uint32_t kFlagPlacementMask = 0x300;
+    static constexpr uint32_t kFlagGrowsWithText = 0x1000;
+    static constexpr uint32_t kFlagPicture = 0x8000;
+    static constexpr uint32_t kFlagSelected = 0x10000;
+    static constexpr uint32_t kFlagHyperlink = 0x1000000;
+
+    TCFrame();
+    virtual ~TCFrame();
+    TCFrame(const TCFrame&) = delete;
+    TCFrame& operator=(const TCFrame&) = delete;
+
+    void Reset();
+    // Unlinks the frame from its list and destroys it.
+    virtual void Delete();
+
+    // Reads or writes the frame as one element with its follow-on objects.
+    virtual void Serialize(fw::Archive& ar);
+    // Storing: fills and writes e's record and the follow-on objects. Loading: e already holds
+    // the 124-byte record; reads the follow-on objects and resolves the page.
+    virtual void SerializeRecord(fw::Archive& ar, const std::vector<uint8_t>& record);
+    void StoreRecord(fw::Archive& ar);
+
+    // Type groups.
+    static bool IsTextType(int type);
+    static bool IsDrawingType(int type);
+    bool IsTextBearing() const { return IsTextType(m_type); }
+    int GetPlacementMode() const { return int((m_flags & kFlagPlacementMask) >> 8); }
+    bool IsFloating() const { return GetPlacementMode() == 0; }
+    static uint32_t GetPictureFlagMask() { return kFlagPicture; }
+
+    // Placement and ownership.
+    void SetPage(TCPage* page, int flags);
+    TCPage* GetPage() const { return m_pagePtr; }
+    CZelDoc* GetDocument() const;
+    // 0 body, 1 master, 2 web, -1 unplaced or none of them.
+    int GetPageKind() const;
+    TCFrameList* GetOwnerList() const { return m_ownerList; }
+
+    // Content, made by type on demand by CreateContent.
+    virtual TCFrameContent* GetContent();
+    TCFrameContent* PeekContent() const { return m_content.get(); }
+    std::unique_ptr<TCFrameContent> CreateContent(int type);
+    void SetContent(std::unique_ptr<TCFrameContent> content);
+    std::unique_ptr<TCFrameContent> TakeContent() { return std::move(m_content); }
+    // The line list of a text-bearing frame, the member list of a group; null otherwise.
+    TCLineList* GetLineList() const;
+    TCFrameList* GetGroupList() const;
+    // Makes a text-bearing frame's line list exist and own its lines.
+    TCLineList* EnsureLineList();
+
+    TCGrapAtt* GetGrapAtt() const { return m_grapAtt.get(); }
+    void SetGrapAtt(std::unique_ptr<TCGrapAtt> grapAtt);
+    std::unique_ptr<TCGrapAtt> TakeGrapAtt() { return std::move(m_grapAtt); }
+    TCModelAttachment* GetPresentation() const { return m_presentation.get(); }
+    void SetPresentation(std::unique_ptr<TCModelAttachment> p) { m_presentation = std::move(p); }
+    TCModelAttachment* GetRecordInfo() const { return m_recordInfo.get(); }
+    void SetRecordInfo(std::unique_ptr<TCModelAttachment> r) { m_recordInfo = std::move(r); }
+    // Drops the attached objects without destroying them: another owner has taken them.
+    void ReleaseAttachments();
+
+    // Chooses the auto-shape family of a code and gives the shape the frame's rectangle.
+    void SetShapeCode(int code);
+    static int GetShapeFamily(int code);
+    static std::unique_ptr<TCGrapAtt> CreateShapeByTag(uint32_t tag);
+    int GetShapeKind() const;
+
+    TCLine* GetFirstLine() const;
+    TCLine* GetLastLine() const;
+    int32_t GetTableId() const;
+    int GetLayerIndex() const;
+    int IsValid() const;
+    virtual void TakeTextFrom(TCFrame& other);
+    int RebuildDrawObject(CZelDoc* doc);
+
+    // Moves the rectangle and the corner points by (dx, dy); members and cells too.
+    void OffsetBy(int32_t dx, int32_t dy);
+    void SetFrameRect(const TRect& r);
+
+    // Record fields (the frame enforces no rule on them).
+    int32_t m_page = 0; // page number; the stored page reference
+    int32_t m_id = 0;
+    int32_t m_ownerFrameId = 0;
+    uint8_t m_type = 0;
+    uint8_t m_textDirection = 0;
+    uint8_t m_basis = 0;
+    uint8_t m_reserved = 0;
+    uint32_t m_flags = 0;
+    int32_t m_offsetX = 0;
+    int32_t m_offsetY = 0;
+    TRect m_rect;
+    TRect m_margins;
+    TRect m_insets;
+    TPoint m_corners[4];
+    double m_angle = 0;
+
+    // Working state, not stored.
+    TPoint m_refPoint;
+    void* m_tableCell = nullptr; // the cell that holds a cell frame (table model)
+    TCLine* m_anchorLine = nullptr;
+    uint16_t m_anchorIndex = 0;
+    int32_t m_zOrder = kNoZOrder;
+    int32_t m_work[3] = {0, 0, 0};
+    int32_t m_anchorOffsetX = 0;
+    int32_t m_anchorOffsetY = 0;
+    int32_t m_composerFlag = 0;
+    int32_t m_work4 = 0;
+    int32_t m_predecessorId = 0;
+
+private:
+    friend class TCFrameList;
+    void ReadFollowOns(fw::Archive& ar, bool presentation, bool recordInfo, bool content);
+    void ResolvePage(fw::Archive& ar);
+
+    TCFrame* m_next = this;
+    TCFrame* m_prev = this;
+    TCFrameList* m_ownerList = nullptr;
+    TCPage* m_pagePtr = nullptr;
+    std::unique_ptr<TCFrameContent> m_content;
+    std::unique_ptr<TCGrapAtt> m_grapAtt;
+    std::unique_ptr<TCModelAttachment> m_recordInfo;
+    std::unique_ptr<TCModelAttachment> m_presentation;
+};
