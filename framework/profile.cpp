@@ -1,0 +1,205 @@
+#include "framework/profile.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStringList>
+
+namespace fw {
+
+namespace {
+
+constexpr char kProfileFolder[] = "mirview";
+constexpr char kProfileFile[] = "profile.ini";
+
+// Numbers are kept as "dword:0000040c" so that they read back as numbers and not as text; a text
+// that happens to start with one of the markers is stored behind "str:".
+const QString kDwordMark = QStringLiteral("dword:");
+const QString kStringMark = QStringLiteral("str:");
+
+QString EncodeString(const QString& s)
+{
+    if (s.startsWith(kDwordMark) || s.startsWith(kStringMark))
+        return kStringMark + s;
+    return s;
+}
+
+ProfileValue Decode(const QVariant& v)
+{
+    if (!v.isValid())
+        return {};
+    if (v.typeId() == QMetaType::QByteArray)
+        return ProfileValue::Binary(v.toByteArray());
+    // An unquoted comma in a hand-edited file makes QSettings split the text; join it back.
+    const QString s = v.typeId() == QMetaType::QStringList ? v.toStringList().join(QStringLiteral(", ")) : v.toString();
+    if (s.startsWith(kStringMark))
+        return ProfileValue::String(s.mid(kStringMark.size()));
+    if (s.startsWith(kDwordMark)) {
+        bool ok = false;
+        const quint32 n = s.mid(kDwordMark.size()).toUInt(&ok, 16);
+        return ok ? ProfileValue::Dword(n) : ProfileValue{};
+    }
+    return ProfileValue::String(s);
+}
+
+// "a\\b\\\\c" → "a/b/c"; empty when a piece holds a slash, which QSettings would take as nesting.
+bool ToGroup(const QString& keyPath, QString* group)
+{
+    const QStringList pieces = keyPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    for (const QString& p : pieces) {
+        if (p.contains(QLatin1Char('/')))
+            return false;
+    }
+    *group = pieces.join(QLatin1Char('/'));
+    return true;
+}
+
+bool ValidName(const QString& name)
+{
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
+// The value's full QSettings key; false for names the store cannot hold.
+bool SettingsKey(const QString& keyPath, const QString& name, QString* key)
+{
+    QString group;
+    if (!ToGroup(keyPath, &group) || !ValidName(name))
+        return false;
+    // The unnamed (default) value of a key gets a fixed name.
+    const QString entry = name.isEmpty() ? QStringLiteral("@default") : name;
+    *key = group.isEmpty() ? entry : group + QLatin1Char('/') + entry;
+    return true;
+}
+
+QString AppKey(const QString& section)
+{
+    return QString::fromLatin1(kAppProfileKey) + QLatin1Char('\\') + section;
+}
+
+} // namespace
+
+QString ProfileFilePath(ProfileRoot root)
+{
+    QString base;
+    switch (root) {
+    case ProfileRoot::Classes:
+        return {};
+    case ProfileRoot::User:
+        base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        break;
+    case ProfileRoot::Machine: {
+        // The first entry is the user's own folder; the system folders ($XDG_CONFIG_DIRS) follow.
+        const QStringList all = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+        base = all.size() > 1 ? all.at(1) : QStringLiteral("/etc/xdg");
+        break;
+    }
+    }
+    return base + QLatin1Char('/') + QLatin1String(kProfileFolder) + QLatin1Char('/') + QLatin1String(kProfileFile);
+}
+
+bool ProfileWritable(ProfileRoot root)
+{
+    const QString path = ProfileFilePath(root);
+    if (path.isEmpty())
+        return false;
+    QSettings s(path, QSettings::IniFormat);
+    return s.isWritable();
+}
+
+bool ProfileKeyExists(ProfileRoot root, const QString& keyPath)
+{
+    const QString path = ProfileFilePath(root);
+    QString group;
+    if (path.isEmpty() || !ToGroup(keyPath, &group))
+        return false;
+    QSettings s(path, QSettings::IniFormat);
+    if (group.isEmpty())
+        return !s.allKeys().isEmpty();
+    s.beginGroup(group);
+    return !s.childKeys().isEmpty() || !s.childGroups().isEmpty();
+}
+
+ProfileValue ProfileRead(ProfileRoot root, const QString& keyPath, const QString& name)
+{
+    const QString path = ProfileFilePath(root);
+    QString key;
+    if (path.isEmpty() || !SettingsKey(keyPath, name, &key))
+        return {};
+    QSettings s(path, QSettings::IniFormat);
+    return Decode(s.value(key));
+}
+
+bool ProfileWrite(ProfileRoot root, const QString& keyPath, const QString& name, const ProfileValue& value)
+{
+    const QString path = ProfileFilePath(root);
+    QString key;
+    if (path.isEmpty() || !SettingsKey(keyPath, name, &key))
+        return false;
+    QSettings s(path, QSettings::IniFormat);
+    if (!s.isWritable())
+        return false;
+    switch (value.type) {
+    case ProfileType::None:
+        return false;
+    case ProfileType::String:
+        s.setValue(key, EncodeString(value.text));
+        break;
+    case ProfileType::Dword:
+        s.setValue(key, kDwordMark + QStringLiteral("%1").arg(value.number, 8, 16, QLatin1Char('0')));
+        break;
+    case ProfileType::Binary:
+        s.setValue(key, value.bytes);
+        break;
+    }
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
+bool ProfileDelete(ProfileRoot root, const QString& keyPath, const QString& name)
+{
+    const QString path = ProfileFilePath(root);
+    QString key;
+    if (path.isEmpty() || !SettingsKey(keyPath, name, &key))
+        return false;
+    QSettings s(path, QSettings::IniFormat);
+    if (!s.contains(key) || !s.isWritable())
+        return false;
+    s.remove(key);
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
+int GetProfileInt(const QString& section, const QString& entry, int defaultValue)
+{
+    const ProfileValue v = ProfileRead(ProfileRoot::User, AppKey(section), entry);
+    return v.IsDword() ? int(v.number) : defaultValue;
+}
+
+bool WriteProfileInt(const QString& section, const QString& entry, int value)
+{
+    return ProfileWrite(ProfileRoot::User, AppKey(section), entry, ProfileValue::Dword(quint32(value)));
+}
+
+QString GetProfileString(const QString& section, const QString& entry, const QString& defaultValue)
+{
+    const ProfileValue v = ProfileRead(ProfileRoot::User, AppKey(section), entry);
+    return v.IsString() ? v.text : defaultValue;
+}
+
+bool WriteProfileString(const QString& section, const QString& entry, const QString& value)
+{
+    return ProfileWrite(ProfileRoot::User, AppKey(section), entry, ProfileValue::String(value));
+}
+
+QByteArray GetProfileBinary(const QString& section, const QString& entry)
+{
+    const ProfileValue v = ProfileRead(ProfileRoot::User, AppKey(section), entry);
+    return v.type == ProfileType::Binary ? v.bytes : QByteArray();
+}
+
+bool WriteProfileBinary(const QString& section, const QString& entry, const QByteArray& value)
+{
+    return ProfileWrite(ProfileRoot::User, AppKey(section), entry, ProfileValue::Binary(value));
+}
+
+} // namespace fw
