@@ -4,6 +4,7 @@
 // self-contained module that links nothing of ours.
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>

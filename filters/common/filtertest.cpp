@@ -326,3 +326,49 @@ bool WriteAll(const QString& path, const QByteArray& bytes)
 }
 
 } // namespace filtertest
+
+namespace filtertest {
+
+static bool RunWithPlaceholders(const QString& tool, QStringList args, const QString& in, const QString& out)
+{
+    bool hasIn = false, hasOut = false;
+    for (QString& a : args) {
+        if (a.contains("{in}")) {
+            a.replace("{in}", in);
+            hasIn = true;
+        }
+        if (a.contains("{out}")) {
+            a.replace("{out}", out);
+            hasOut = true;
+        }
+    }
+    return RunTool(tool, args, hasIn ? QString() : in, hasOut ? QString() : out);
+}
+
+QString MakeWithTool(const QString& dir, const QImage& seed, const QString& seedFormat, const QString& tool,
+                     QStringList args, const QString& outName)
+{
+    QString seedPath = dir + "/seed_" + outName + "." + seedFormat.toLower();
+    QImage s = seed;
+    if (seedFormat == "PBM")
+        s = seed.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    else if (seedFormat == "PGM")
+        s = seed.convertToFormat(QImage::Format_Grayscale8);
+    if (!s.save(seedPath, seedFormat.toLatin1().constData()))
+        return {};
+    QString out = dir + "/" + outName;
+    if (!RunWithPlaceholders(tool, args, seedPath, out))
+        return {};
+    return out;
+}
+
+QImage ConvertWithTool(const QString& dir, const QString& in, const QString& tool, QStringList args)
+{
+    static int n = 0;
+    QString out = dir + "/converted" + QString::number(++n) + ".pnm";
+    if (!RunWithPlaceholders(tool, args, in, out))
+        return {};
+    return ReadReference(out);
+}
+
+} // namespace filtertest

@@ -70,3 +70,24 @@ QByteArray ReadAll(const QString& path);
 bool WriteAll(const QString& path, const QByteArray& bytes);
 
 } // namespace filtertest
+
+namespace filtertest {
+
+// Saves `seed` into `dir` in `seedFormat` ("PPM", "PGM", "PBM" or "PNG"), then runs
+// `tool args`, where "{in}" stands for the seed's path and "{out}" for the result's; without
+// "{in}" the seed goes to stdin, without "{out}" stdout goes to the result. Returns the
+// result's path, or an empty string when the tool failed.
+QString MakeWithTool(const QString& dir, const QImage& seed, const QString& seedFormat, const QString& tool,
+                     QStringList args, const QString& outName);
+// Runs `tool args` on an existing file in the same way (for converting back to PNM/PNG) and
+// reads the result as a picture.
+QImage ConvertWithTool(const QString& dir, const QString& in, const QString& tool, QStringList args);
+
+} // namespace filtertest
+
+// Skips the running test when an outside program is missing.
+#define FILTERTEST_REQUIRE_TOOL(tool)                                                     \
+    do {                                                                                  \
+        if (!filtertest::HaveTool(tool))                                                  \
+            GTEST_SKIP() << (tool) << " is not installed";                                \
+    } while (0)
