@@ -1,0 +1,27 @@
+// Strings by number from the satellite resource library that serves this module. A satellite is a
+// shared object exporting kSatelliteLookupSymbol: a C function that returns the UTF-8 text of an
+// id, or null when it has none.
+#pragma once
+
+#include <QString>
+
+namespace fw {
+
+using SatelliteLookup = const char* (*)(unsigned int id);
+inline constexpr char kSatelliteLookupSymbol[] = "MirSatelliteString";
+// Optional second export: the language id the satellite was built for.
+inline constexpr char kSatelliteLanguageSymbol[] = "MirSatelliteLanguage";
+using SatelliteLanguage = unsigned short (*)();
+
+// Makes a loaded satellite (a dlopen handle) the source of strings; null clears it. The caller
+// keeps ownership of the handle. False when the handle exports no lookup (the source is cleared).
+bool SetResourceModule(void* module);
+void* ResourceModule();
+// Serves strings from a function directly, without a module (null clears).
+void SetResourceLookup(SatelliteLookup lookup);
+
+// The text of a string id; empty when no satellite is set or the id does not exist.
+QString LoadResourceString(unsigned int id);
+bool HasResourceString(unsigned int id);
+
+} // namespace fw
