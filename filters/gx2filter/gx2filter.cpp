@@ -1,0 +1,190 @@
+// gx2filter: reads GX2 pictures (planes of change-masked, run-length packed rows) into a
+// packed DIB. Read-only. The unpacked planes are held in memory.
+#include "gx2filter.h"
+
+#include "filterkit.h"
+
+#include <vector>
+
+using namespace filterkit;
+
+namespace {
+
+// The packed stream as a sequence of bytes: a control byte with the top bit set repeats the
+// next byte (control & 0x7F) times; any other control byte n is followed by n literals.
+class Unpacker {
+public:
+    explicit Unpacker(FdReader& s) : m_s(s) {}
+    int Next()
+    {
+        while (m_left == 0) {
+            int c = m_s.Byte();
+            if (c < 0)
+                return -1;
+            if (c & 0x80) {
+                int b = m_s.Byte();
+                if (b < 0)
+                    return -1;
+                m_repeat = true;
+                m_value = uint8_t(b);
+                m_left = uint32_t(c & 0x7F);
+            } else {
+                m_repeat = false;
+                m_left = uint32_t(c);
+            }
+        }
+        --m_left;
+        if (m_repeat)
+            return m_value;
+        return m_s.Byte();
+    }
+
+private:
+    FdReader& m_s;
+    uint32_t m_left = 0;
+    bool m_repeat = false;
+    uint8_t m_value = 0;
+};
+
+}  // namespace
+
+HGLOBALMEM DecodeGx2(int fd, uint64_t offset)
+{
+    FdReader s(fd);
+    uint8_t h[16];
+    if (!s.Seek(offset) || !s.Read(h, 16))
+        return nullptr;
+    const uint32_t bits = h[6];
+    const uint32_t width = Le16(h + 7), height = Le16(h + 9);
+    const int32_t xRes = Le16(h + 11), yRes = Le16(h + 13);
+    if (!s.Seek(offset + Le16(h + 4)))
+        return nullptr;
+    const int flags = s.Byte();
+    if (flags < 0)
+        return nullptr;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24)
+        return nullptr;
+    uint32_t planes = 1;
+    if (flags & 0x80)
+        planes = bits == 4 ? 4 : bits == 24 ? 3 : 1;
+    if (bits == 24 && planes != 3)
+        return nullptr; // a full-colour picture in one plane has no known row layout
+
+    const uint32_t colors = bits <= 8 ? 1u << bits : 0;
+    DibBuilder dib;
+    if (!dib.Create(width, height, bits, colors))
+        return nullptr;
+    dib.SetResolution(xRes, yRes);
+    if ((flags & 3) == 2) {
+        if (bits > 8)
+            return nullptr;
+        uint8_t rgb[768];
+        if (!s.Read(rgb, 3 * colors))
+            return nullptr;
+        for (uint32_t i = 0; i < colors; ++i)
+            dib.SetColor(i, rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+    } else {
+        for (uint32_t i = 0; i < colors; ++i) { // no table: a grey ramp
+            uint8_t g = uint8_t(i * 255 / (colors - 1));
+            dib.SetColor(i, g, g, g);
+        }
+    }
+    if ((flags & 0x40) && !s.Skip(16))
+        return nullptr;
+
+    // Unpack every row of every plane; each row after the very first is a change mask
+    // against the row before it (across plane boundaries too).
+    const size_t planeRow = planes == 1 ? width : (width + 7) / 8;
+    const size_t maskLen = (planeRow + 7) / 8;
+    const size_t rows = size_t(planes) * height;
+    // Grows with what the stream really delivers, so a small damaged file cannot claim a
+    // huge buffer up front.
+    std::vector<uint8_t> data;
+    std::vector<uint8_t> mask(maskLen);
+    Unpacker in(s);
+    for (size_t r = 0; r < rows; ++r) {
+        data.resize((r + 1) * planeRow);
+        uint8_t* row = data.data() + r * planeRow;
+        if (r == 0) {
+            for (size_t i = 0; i < planeRow; ++i) {
+                int b = in.Next();
+                if (b < 0)
+                    return nullptr;
+                row[i] = uint8_t(b);
+            }
+            continue;
+        }
+        for (size_t i = 0; i < maskLen; ++i) {
+            int b = in.Next();
+            if (b < 0)
+                return nullptr;
+            mask[i] = uint8_t(b);
+        }
+        const uint8_t* prev = row - planeRow;
+        for (size_t i = 0; i < planeRow; ++i) {
+            if (mask[i >> 3] & (0x80 >> (i & 7))) {
+                int b = in.Next();
+                if (b < 0)
+                    return nullptr;
+                row[i] = uint8_t(b);
+            } else {
+                row[i] = prev[i];
+            }
+        }
+    }
+
+    const size_t planeSize = size_t(height) * planeRow;
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* out = dib.Row(y);
+        const uint8_t* p0 = data.data() + size_t(y) * planeRow;
+        if (planes == 1) {
+            if (bits == 8) {
+                std::memcpy(out, p0, width);
+            } else { // one byte a pixel in the file, packed into the DIB's depth
+                for (uint32_t x = 0; x < width; ++x) {
+                    if (bits == 4)
+                        out[x >> 1] |= uint8_t((x & 1) ? (p0[x] & 15) : (p0[x] & 15) << 4);
+                    else if (p0[x])
+                        out[x >> 3] |= uint8_t(0x80 >> (x & 7));
+                }
+            }
+            continue;
+        }
+        for (uint32_t x = 0; x < width; ++x) {
+            const size_t byte = x >> 3;
+            const uint8_t bit = uint8_t(0x80 >> (x & 7));
+            for (uint32_t k = 0; k < planes; ++k) {
+                if (!(p0[k * planeSize + byte] & bit))
+                    continue;
+                if (planes == 4)
+                    out[x >> 1] |= uint8_t((x & 1) ? 1u << k : 1u << (4 + k));
+                else // three bit planes: red, green, blue at full strength
+                    out[3 * x + 2 - k] = 0xFF;
+            }
+        }
+    }
+    return dib.Release();
+}
+
+namespace {
+
+HGLOBALMEM LoadImageFile(const char16_t* path, tagIMAGECALLBACK*) { return LoadFileWith(path, DecodeGx2); }
+int Extensions(char* buffer) { return CopyText(buffer, ".gx2"); }
+int Description(char* buffer) { return CopyText(buffer, "GX2 format"); }
+
+}  // namespace
+
+extern "C" ImageFilterTable* RegisterImageFilter()
+{
+    ImageFilterTable* t = NewTable();
+    if (!t)
+        return nullptr;
+    t->LoadImageFile = &LoadImageFile;
+    t->SaveImageFile = &NoSave;
+    t->LoadImageAtOffset = &NoLoadAtOffset;
+    t->FilterOption = &OptionZero;
+    t->GetFilterExtensions = &Extensions;
+    t->GetFilterDescription = &Description;
+    t->LoadImageMemory = &NoMemoryLoad;
+    return t;
+}
