@@ -1,0 +1,87 @@
+// The built satellites: their strings by number, and the table compiler's checks.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+#include "framework/prompt.h"
+#include "framework/strings.h"
+#include "satloader.h"
+
+namespace {
+
+const QString kBin = QStringLiteral(MIR_BINARY_DIR "/bin");
+
+struct Loaded {
+    explicit Loaded(unsigned short language) : module(LoadSatelliteDLL(MIR_BINARY_DIR "/bin/", language, "mirview"))
+    {
+        fw::SetResourceModule(module);
+    }
+    ~Loaded()
+    {
+        fw::SetResourceModule(nullptr);
+        if (module)
+            dlclose(module);
+    }
+    void* module;
+};
+
+} // namespace
+
+TEST(Satellite, StringsByNumberFromBothLanguages)
+{
+    fw::ScriptedResponder script;
+    fw::ScopedPromptResponder scope(&script);
+    {
+        Loaded english(0x0409);
+        ASSERT_NE(english.module, nullptr);
+        EXPECT_EQ(fw::LoadResourceString(128), "Mireth Viewer");
+        EXPECT_FALSE(fw::HasResourceString(129));
+        EXPECT_TRUE(fw::LoadResourceString(129).isEmpty());
+        ShowErrorCode(7006);
+    }
+    {
+        Loaded korean(0x0412);
+        ASSERT_NE(korean.module, nullptr);
+        EXPECT_EQ(fw::LoadResourceString(130), QString::fromUtf8("내부 오류가 발생했습니다 (코드 %d)."));
+        ShowErrorCode(1000);
+    }
+    ASSERT_EQ(script.Shown().size(), 2u);
+    EXPECT_EQ(script.Shown()[0].text, "An internal error occurred (code 7006).");
+    EXPECT_EQ(script.Shown()[0].caption, "Mireth Viewer");
+    EXPECT_EQ(script.Shown()[0].type, fw::MB_OK);
+    EXPECT_EQ(script.Shown()[1].text, QString::fromUtf8("내부 오류가 발생했습니다 (코드 1000)."));
+}
+
+TEST(Satellite, TableCompilerRejectsMalformedTables)
+{
+    struct Case {
+        const char* name;
+        const char* table;
+        bool ok;
+    } cases[] = {
+        {"escapes and comments", "# c\n\n1\tline\\none\\ttab\\\\\r\n65535\tlast\n", true},
+        {"no tab", "128 text\n", false},
+        {"id not a number", "12a\ttext\n", false},
+        {"id above 65535", "65536\ttext\n", false},
+        {"duplicate id", "1\ta\n1\tb\n", false},
+        {"unknown escape", "1\tC:\\path\n", false},
+        {"invalid UTF-8", "1\t\xff\xfe\n", false},
+        {"truncated UTF-8", "1\t\xed\x95\n", false},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString in = dir.path() + "/t.strings";
+        QFile f(in);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.table);
+        f.close();
+        const QString command = QString("'%1/mir_satgen' '%2' 0409 '%3/t.cpp' 2>/dev/null").arg(kBin, in, dir.path());
+        EXPECT_EQ(std::system(command.toLocal8Bit().constData()) == 0, c.ok);
+    }
+}
