@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/framecontent.h"
+#include "model/grapatt.h"
 #include "model/modeltypes.h"
 
 namespace fw {
@@ -17,7 +18,7 @@ class Archive;
 }
 class TCFrameList;
 class TCPage;
-class TCGrapAtt;
+
 class TCLine;
 class TCLineList;
 class CZelDoc;

@@ -3,9 +3,10 @@
 // copied whole; its 516-byte image is stored inside every page record.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <span>
 
+#include "framework/records.h"
 #include "model/modeltypes.h"
 
 class TCPaperSize;
@@ -21,11 +22,11 @@ public:
     TCPageLayout() { SetDefaults(); }
 
     void SetDefaults();
-    // Reads the 516-byte form; the span must hold at least that many bytes.
-    void Read(std::span<const uint8_t> record);
-    void Write(std::span<uint8_t> out) const;
+    // The 516-byte form at an offset of a record (throws fw::RecordError past its end).
+    void Read(const fw::RecordView& v, size_t offset);
+    void Write(fw::RecordBuffer& out, size_t offset) const;
     // Reads the 300-byte form of older documents.
-    void ConvertFromOldRecord(std::span<const uint8_t> record);
+    void ConvertFromOldRecord(const fw::RecordView& v, size_t offset);
 
     int GetRegionCount() const;
     int32_t GetMargin(unsigned side) const;
@@ -79,5 +80,7 @@ public:
     int32_t m_regionLineColour = 0;
 
 private:
+    struct NoDefaults {};
+    explicit TCPageLayout(NoDefaults) {}
     void EvenSplit(int32_t* parts, int32_t* gaps, int count, int length, int gap);
 };
