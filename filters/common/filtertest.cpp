@@ -273,6 +273,8 @@ QImage SeedImage(int width, int height, int colors)
             QRgb c;
             if (colors <= 2)
                 c = ((x * 3 + y * 5) % 7 < 3) ? 0x000000 : 0xFFFFFF;
+            else if (colors <= 8)
+                c = kSixteen[(x + 2 * y) % 8];
             else if (colors <= 16)
                 c = kSixteen[(x + 2 * y) % 16];
             else if (colors <= 256)

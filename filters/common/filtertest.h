@@ -55,7 +55,7 @@ HGLOBALMEM ImageToDib(const QImage& image, int bpp);
 std::string Compare(const QImage& actual, const QImage& expected);
 
 // A small deterministic picture of the given size with at most `colors` distinct colours
-// (2, 16 or 256 and above for a full-colour ramp); odd widths exercise row padding.
+// (2, 8, 16, 256, or above for a full-colour ramp); odd widths exercise row padding.
 QImage SeedImage(int width, int height, int colors);
 
 // Whether an outside program is on PATH.
