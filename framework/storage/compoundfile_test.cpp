@@ -221,6 +221,81 @@ TEST_F(CompoundFileTest, ReadsAFileWrittenByAnotherProgramLikeOlefile)
     EXPECT_EQ(OleList(path).toStdString(), ours.toStdString());
 }
 
+// A minimal version-4 file (4096-byte sectors) built by hand: sector 0 the FAT, 1 the directory,
+// 2-3 the stream "Big" (5000 bytes), 4 the small-stream container, 5 the mini FAT; "Small"
+// (100 bytes) lives in mini sectors 0-1.
+std::vector<uint8_t> Version4File()
+{
+    constexpr size_t ss = 4096;
+    RecordBuffer b(ss * 7);
+    const uint8_t sig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    b.Bytes(0, sig, 8);
+    b.U16(0x18, 0x3E);
+    b.U16(0x1A, 4);
+    b.U16(0x1C, 0xFFFE);
+    b.U16(0x1E, 12);
+    b.U16(0x20, 6);
+    b.U32(0x28, 1); // directory sectors: counted in version 4
+    b.U32(0x2C, 1);
+    b.U32(0x30, 1);
+    b.U32(0x38, 4096);
+    b.U32(0x3C, 5);
+    b.U32(0x40, 1);
+    b.U32(0x44, 0xFFFFFFFE);
+    for (int i = 0; i < 109; ++i)
+        b.U32(0x4C + 4 * i, i == 0 ? 0 : 0xFFFFFFFF);
+    auto sector = [&](uint32_t id) { return ss * (id + 1); };
+    const uint32_t fat[6] = {0xFFFFFFFD, 0xFFFFFFFE, 3, 0xFFFFFFFE, 0xFFFFFFFE, 0xFFFFFFFE};
+    for (uint32_t i = 0; i < ss / 4; ++i)
+        b.U32(sector(0) + 4 * i, i < 6 ? fat[i] : 0xFFFFFFFF);
+    auto entry = [&](uint32_t i, const QString& name, uint8_t type, uint32_t left, uint32_t right, uint32_t child,
+                     uint32_t start, uint64_t size) {
+        size_t off = sector(1) + 128 * i;
+        b.Utf16z(off, name, 32);
+        b.U16(off + 64, uint16_t((name.size() + 1) * 2));
+        b.U8(off + 66, type);
+        b.U8(off + 67, 1);
+        b.U32(off + 68, left);
+        b.U32(off + 72, right);
+        b.U32(off + 76, child);
+        b.U32(off + 116, start);
+        b.U64(off + 120, size);
+    };
+    const uint32_t none = 0xFFFFFFFF;
+    entry(0, "Root Entry", 5, none, none, 1, 4, 128);
+    entry(1, "Big", 2, none, 2, none, 2, 5000);
+    entry(2, "Small", 2, none, none, none, 0, 100);
+    for (uint32_t i = 3; i < ss / 128; ++i)
+        entry(i, "", 0, none, none, none, 0, 0);
+    auto big = Pattern(5000, 40), small = Pattern(100, 41);
+    b.Bytes(sector(2), big.data(), big.size());
+    b.Bytes(sector(4), small.data(), small.size());
+    for (uint32_t i = 0; i < ss / 4; ++i)
+        b.U32(sector(5) + 4 * i, i == 0 ? 1 : i == 1 ? 0xFFFFFFFE : 0xFFFFFFFF);
+    return b.bytes();
+}
+
+TEST_F(CompoundFileTest, ReadsVersion4Files)
+{
+    QString path = Path("v4.cfb");
+    auto bytes = Version4File();
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    }
+    auto cf = CompoundFile::Open(path);
+    EXPECT_EQ(ReadAll(*cf->Root()->OpenStream("Big")), Pattern(5000, 40));
+    EXPECT_EQ(ReadAll(*cf->Root()->OpenStream("Small")), Pattern(100, 41));
+    // Written back, it becomes a version-3 file with the same content.
+    auto v3 = CompoundFile::OpenMemory(cf->ToBytes());
+    EXPECT_EQ(RecordView(v3->MemoryBytes()).U16(0x1A), 3);
+    EXPECT_EQ(OurList(*v3).toStdString(), OurList(*cf).toStdString());
+    if (!HaveOlefile())
+        GTEST_SKIP() << "python3 olefile not available";
+    EXPECT_EQ(OleList(path).toStdString(), OurList(*cf).toStdString());
+}
+
 TEST_F(CompoundFileTest, EditsOfAnOpenedFileKeepUntouchedStreams)
 {
     QString path = Path("edit.cfb");
