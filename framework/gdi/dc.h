@@ -344,7 +344,9 @@ public:
     virtual bool Chord(int l, int t, int r, int b, int xs, int ys, int xe, int ye);
     virtual bool Pie(int l, int t, int r, int b, int xs, int ys, int xe, int ye);
     virtual bool AngleArc(int x, int y, uint32_t radius, float start, float sweep);
-    virtual bool FillRect(const QRect& r, const LogBrush& brush);   // r as left, top, right-1, bottom-1
+    // Rectangles here are QRect(left, top, width, height) in logical units: the right and bottom
+    // edges (left + width, top + height) are excluded as in GDI's RECT.
+    virtual bool FillRect(const QRect& r, const LogBrush& brush);
     virtual bool FrameRect(const QRect& r, const LogBrush& brush);
     virtual bool InvertRect(const QRect& r);
     virtual bool PatBlt(int x, int y, int w, int h, uint32_t rop);
@@ -464,7 +466,8 @@ protected:
     // Fills a region with a brush (FillRgn, FillRect) under the raster operation; rop2Override != 0
     // replaces the context's raster operation (InvertRgn uses R2_NOT).
     virtual void DevFillRegion(const QRegion& dev, const LogBrush& brush, int rop2Override) {}
-    // Text: glyph positions are device points on the baseline, already laid out and aligned;
+    // Text: glyph positions are device points on the baseline, already laid out and aligned, one per
+    // UTF-16 unit; a single position means "draw the whole run from here" (shaped by Qt). The
     // background is the opaque box (empty for none); angle in degrees counterclockwise.
     virtual void DevText(const QString& text, const std::vector<QPointF>& positions, const QFont& font,
                          double angle, const QRectF& opaqueBox, const QRectF& clipBox) {}
@@ -541,6 +544,7 @@ private:
     QPainter* m_painter = nullptr;
     std::unique_ptr<QPainter> m_own;
     QTransform m_base;
+    std::optional<QRegion> m_outerClip;   // an outside painter's own clip (paint event region)
 };
 
 // A context that owns its image: an off-screen bitmap, or the screen stand-in for measuring.
@@ -552,6 +556,7 @@ public:
 };
 
 // The program-wide measuring context: 96 dpi, MM_TEXT, no display needed, results stable run to run.
+// Shared: a caller that changes its state brackets the change with SaveDC and RestoreDC.
 DC& ScreenDC();
 
 } // namespace fw

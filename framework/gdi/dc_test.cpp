@@ -1,0 +1,593 @@
+#include "framework/gdi/dc.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QRawFont>
+
+#include <cmath>
+#include <set>
+#include <tuple>
+
+#include "framework/gdi/testing.h"
+
+using namespace fw;
+using fw::gditest::CountColor;
+using fw::gditest::PixelAt;
+using fw::gditest::Render;
+
+namespace {
+
+constexpr COLORREF kWhite = 0xFFFFFF, kBlack = 0, kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255);
+
+// Runs of equal "is this colour" along a row, starting at x0: e.g. {18, 6, 18, ...}.
+std::vector<int> Runs(const QImage& img, int y, int x0, int x1, COLORREF c)
+{
+    std::vector<int> runs;
+    bool on = PixelAt(img, x0, y) == c;
+    int n = 0;
+    for (int x = x0; x < x1; ++x) {
+        const bool now = PixelAt(img, x, y) == c;
+        if (now != on) {
+            runs.push_back(n);
+            n = 0;
+            on = now;
+        }
+        ++n;
+    }
+    runs.push_back(n);
+    return runs;
+}
+
+} // namespace
+
+TEST(MulDiv, RoundsHalvesAwayFromZeroAndFlagsFailures)
+{
+    struct Row { int a, b, c, want; } rows[] = {
+        {1, 14400, 254, 57}, {2, 14400, 254, 113}, {210, 14400, 254, 11906},
+        {5, 1, 2, 3}, {-5, 1, 2, -3}, {3, 1, 2, 2}, {-3, 1, 2, -2}, {5, 1, -2, -3},
+        {7, 1, 3, 2}, {8, 1, 3, 3}, {-8, 1, 3, -3},
+        {65536, 65536, 65536, 65536},               // needs the 64-bit intermediate
+        {1, 1, 0, -1},                              // division by zero
+        {0x40000000, 4, 1, -1},                     // result past 32 bits
+        {INT32_MIN, 1, 1, INT32_MIN},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(::testing::Message() << r.a << "*" << r.b << "/" << r.c);
+        EXPECT_EQ(MulDiv(r.a, r.b, r.c), r.want);
+    }
+}
+
+TEST(LogFontRecord, ReadsAndWritesTheByteLayout)
+{
+    LogFont f;
+    f.height = -200; f.width = 50; f.escapement = 900; f.orientation = 900; f.weight = 700;
+    f.italic = 1; f.underline = 1; f.strikeOut = 0; f.charSet = HANGUL_CHARSET; f.outPrecision = 3;
+    f.clipPrecision = 2; f.quality = 4; f.pitchAndFamily = 0x31; f.faceName = QStringLiteral("굴림");
+    const std::vector<uint8_t> b = f.Bytes();
+    ASSERT_EQ(b.size(), 92u);
+    EXPECT_EQ(GetU32(&b[0]), uint32_t(-200));
+    EXPECT_EQ(GetU32(&b[8]), 900u);
+    EXPECT_EQ(GetU32(&b[16]), 700u);
+    EXPECT_EQ(b[20], 1); EXPECT_EQ(b[23], 129); EXPECT_EQ(b[26], 4); EXPECT_EQ(b[27], 0x31);
+    EXPECT_EQ(GetU16(&b[28]), 0xAD74);   // 굴
+    EXPECT_EQ(GetU16(&b[32]), 0);
+    EXPECT_EQ(LogFont::Read(RecordView(b)), f);
+
+    // A face longer than 31 units keeps its terminating zero.
+    f.faceName = QString(40, QLatin1Char('x'));
+    const std::vector<uint8_t> c = f.Bytes();
+    EXPECT_EQ(GetU16(&c[28 + 62]), 0);
+    EXPECT_EQ(LogFont::Read(RecordView(c)).faceName.size(), 31);
+
+    const std::vector<uint8_t> shortRec(91, 0);
+    EXPECT_THROW(LogFont::Read(RecordView(shortRec)), RecordError);
+}
+
+TEST(Fonts, FaceNamesResolveThroughTheSubstitutionTable)
+{
+    const QString batang = ResolveFaceName(QStringLiteral("바탕"));
+    EXPECT_TRUE(batang == "Baekmuk Batang" || batang == "NanumMyeongjo") << batang.toStdString();
+    EXPECT_EQ(ResolveFaceName(QStringLiteral("BatangChe")), batang);
+    EXPECT_EQ(ResolveFaceName(QStringLiteral("돋움")), "Baekmuk Dotum");
+    const QString gulim = ResolveFaceName(QStringLiteral("gulim"));
+    EXPECT_TRUE(gulim == "Baekmuk Gulim" || gulim == "NanumGothic");
+    EXPECT_EQ(ResolveFaceName(QStringLiteral("궁서")), "UnGungseo");
+    EXPECT_EQ(ResolveFaceName(QStringLiteral("Wingdings")), "Wingdings");
+    EXPECT_TRUE(ResolveFaceName(QStringLiteral("Times New Roman")).contains("Serif"));
+    EXPECT_EQ(ResolveFaceName(QStringLiteral("Some Unknown Face")), "Some Unknown Face");
+
+    // The QFont really lands on the installed font, Korean glyphs included.
+    LogFont lf;
+    lf.height = -200;
+    lf.faceName = QStringLiteral("굴림");
+    const QFont q = QFontFromLogFont(lf);
+    EXPECT_EQ(QFontInfo(q).family(), gulim);
+    EXPECT_TRUE(QRawFont::fromFont(q).supportsCharacter(QChar(0xAC00)));
+    lf.faceName = QStringLiteral("Wingdings");
+    EXPECT_EQ(QFontInfo(QFontFromLogFont(lf)).family(), "Wingdings");
+}
+
+TEST(Fonts, CellHeightAndEmHeight)
+{
+    LogFont lf;
+    lf.faceName = QStringLiteral("굴림");
+    lf.height = -100;
+    const QFont em = QFontFromLogFont(lf);
+    EXPECT_EQ(em.pixelSize(), 100);
+    lf.height = 100;   // the cell: ascent + descent
+    const QFont cell = QFontFromLogFont(lf);
+    const QFontMetricsF fm(cell);
+    EXPECT_NEAR(fm.ascent() + fm.descent(), 100, 2);
+    EXPECT_LE(cell.pixelSize(), 100);
+}
+
+TEST(Measure, KoreanTextInTwipsIsStableAndFound)
+{
+    // Part of every layout: a font whose pixel height is the size in twips, on the screen context.
+    auto measure = [] {
+        DC& dc = ScreenDC();
+        dc.SaveDC();
+        LogFont lf;
+        lf.height = -200;   // 10 pt
+        lf.faceName = QStringLiteral("굴림");
+        dc.SelectFont(lf);
+        const QSize ext = dc.GetTextExtentPoint32(QStringLiteral("가나다 abc"));
+        std::vector<int> w;
+        EXPECT_TRUE(dc.GetCharWidth32(0xAC00, 0xAC00, &w));
+        TextMetric tm;
+        EXPECT_TRUE(dc.GetTextMetrics(&tm));
+        dc.RestoreDC(-1);
+        return std::make_tuple(ext.width(), ext.height(), w.at(0), tm.ascent, tm.descent, tm.internalLeading);
+    };
+    const auto a = measure();
+    const auto b = measure();
+    EXPECT_EQ(a, b);
+    EXPECT_GT(std::get<0>(a), 3 * 150);                    // three full-width syllables at least
+    EXPECT_NEAR(std::get<2>(a), 200, 20);                  // a syllable is about one em wide
+    EXPECT_EQ(std::get<1>(a), std::get<3>(a) + std::get<4>(a));
+    EXPECT_GE(std::get<5>(a), 0);
+}
+
+TEST(Mapping, MapModesAndExtents)
+{
+    DC dc;
+    dc.SetDeviceResolution(96, 96);
+    dc.SetMapMode(MM_TWIPS);
+    QPoint p[] = {{1440, -1440}, {720, 0}};
+    dc.LPtoDP(p);
+    EXPECT_EQ(p[0], QPoint(96, 96));
+    EXPECT_EQ(p[1], QPoint(48, 0));
+
+    dc.SetMapMode(MM_ANISOTROPIC);
+    dc.SetWindowOrg(100, 100);
+    dc.SetWindowExt(1000, 2000);
+    dc.SetViewportOrg(10, 20);
+    dc.SetViewportExt(100, 100);
+    QPoint q[] = {{1100, 2100}};
+    dc.LPtoDP(q);
+    EXPECT_EQ(q[0], QPoint(110, 120));
+    dc.DPtoLP(q);
+    EXPECT_EQ(q[0], QPoint(1100, 2100));
+
+    // Isotropic keeps one scale: the larger viewport extent shrinks.
+    dc.SetMapMode(MM_ISOTROPIC);
+    dc.SetWindowOrg(0, 0);
+    dc.SetViewportOrg(0, 0);
+    dc.SetWindowExt(100, 100);
+    dc.SetViewportExt(400, 200);
+    EXPECT_EQ(dc.GetViewportExt(), QSize(200, 200));
+}
+
+// Pen styles: the dash pattern along a horizontal line, at screen and printer resolutions.
+class PenStyles : public ::testing::TestWithParam<double> {};
+
+TEST_P(PenStyles, CosmeticDashPatterns)
+{
+    const double dpi = GetParam();
+    const int k = int(std::lround(dpi / 96));
+    struct Row { uint32_t style; std::vector<int> pattern; } rows[] = {
+        {PS_SOLID, {}},
+        {PS_DASH, {18, 6}},
+        {PS_DOT, {3, 3}},
+        {PS_DASHDOT, {9, 6, 3, 6}},
+        {PS_DASHDOTDOT, {9, 3, 3, 3, 3, 3}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.style);
+        const QImage img = Render(400, 20, [&](DC& dc) {
+            dc.SetBkMode(TRANSPARENT);
+            LogPen pen;
+            pen.style = r.style;
+            pen.color = kRed;
+            dc.SelectPen(pen);
+            dc.MoveTo(10, 10);
+            dc.LineTo(390, 10);
+        }, dpi);
+        const std::vector<int> runs = Runs(img, 10, 10, 370, kRed);
+        if (r.pattern.empty()) {
+            EXPECT_EQ(runs, std::vector<int>{360});
+            continue;
+        }
+        ASSERT_GE(runs.size(), r.pattern.size() + 1);
+        for (size_t i = 0; i < r.pattern.size(); ++i)
+            EXPECT_EQ(runs[i], r.pattern[i] * k) << "run " << i;
+        EXPECT_EQ(CountColor(img, QRect(0, 0, 400, 10), kRed), 0);   // one pixel thick
+    }
+    // The null pen draws nothing; an opaque background fills the gaps of a dashed pen.
+    const QImage none = Render(100, 20, [](DC& dc) { dc.SelectPen(LogPen::Null()); dc.MoveTo(0, 10); dc.LineTo(100, 10); }, dpi);
+    EXPECT_EQ(CountColor(none, none.rect(), kWhite), 100 * 20);
+    const QImage gaps = Render(100, 20, [](DC& dc) {
+        dc.SetBkMode(OPAQUE);
+        dc.SetBkColor(kBlue);
+        LogPen pen;
+        pen.style = PS_DASH;
+        pen.color = kRed;
+        dc.SelectPen(pen);
+        dc.MoveTo(0, 10);
+        dc.LineTo(100, 10);
+    }, dpi);
+    EXPECT_EQ(PixelAt(gaps, 2, 10), kRed);
+    EXPECT_EQ(PixelAt(gaps, 18 * k + 2, 10), kBlue);
+}
+
+TEST_P(PenStyles, GeometricWidthCapsAndInsideFrame)
+{
+    const double dpi = GetParam();
+    // A 1/8 inch geometric pen in twips is dpi/8 device pixels wide.
+    const QImage img = Render(int(dpi * 2), int(dpi), [&](DC& dc) {
+        dc.SetMapMode(MM_TWIPS);
+        LogPen pen;
+        pen.style = PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT;
+        pen.width = 180;
+        pen.color = kBlack;
+        dc.SelectPen(pen);
+        dc.MoveTo(360, -720);
+        dc.LineTo(1440, -720);
+        pen.style = PS_GEOMETRIC | PS_INSIDEFRAME;
+        pen.color = kRed;
+        dc.SelectPen(pen);
+        dc.SelectBrush(LogBrush::Null());
+        dc.Rectangle(1800, -180, 2700, -1260);
+    }, dpi);
+    const int w = int(std::lround(dpi / 8));
+    const int mid = int(dpi / 2);
+    int thick = 0;
+    for (int y = 0; y < img.height(); ++y)
+        thick += PixelAt(img, int(dpi / 2), y) == kBlack;
+    EXPECT_NEAR(thick, w, 1);
+    // Flat caps: nothing before the start point.
+    EXPECT_EQ(PixelAt(img, int(dpi / 4) - 2, mid), kWhite);
+    // Inside frame: the frame's outer edge is the box edge, ink inwards.
+    const int left = int(std::lround(dpi * 1800 / 1440.0));
+    EXPECT_EQ(PixelAt(img, left - 1, mid), kWhite);
+    EXPECT_EQ(PixelAt(img, left + 1, mid), kRed);
+    EXPECT_EQ(PixelAt(img, left + w - 2, mid), kRed);
+}
+
+// Hatch brushes: the tile seen on the device, one character per pixel row of the 8x8 tile
+// (scaled by whole screen pixels at printer resolution).
+TEST_P(PenStyles, HatchBrushes)
+{
+    const double dpi = GetParam();
+    const int k = int(std::lround(dpi / 96));
+    const char* tiles[6][8] = {
+        {"........", "........", "........", "........", "########", "........", "........", "........"},
+        {"....#...", "....#...", "....#...", "....#...", "....#...", "....#...", "....#...", "....#..."},
+        {"#.......", ".#......", "..#.....", "...#....", "....#...", ".....#..", "......#.", ".......#"},
+        {".......#", "......#.", ".....#..", "....#...", "...#....", "..#.....", ".#......", "#......."},
+        {"....#...", "....#...", "....#...", "....#...", "########", "....#...", "....#...", "....#..."},
+        {"#......#", ".#....#.", "..#..#..", "...##...", "...##...", "..#..#..", ".#....#.", "#......#"},
+    };
+    for (int h = HS_HORIZONTAL; h <= HS_DIAGCROSS; ++h) {
+        SCOPED_TRACE(h);
+        const QImage img = Render(32 * k, 32 * k, [&](DC& dc) {
+            dc.SetBkMode(OPAQUE);
+            dc.SetBkColor(kBlue);
+            dc.FillRect(QRect(0, 0, 32 * k, 32 * k), LogBrush::Hatched(h, kRed));
+        }, dpi);
+        int wrong = 0;
+        for (int y = 0; y < 32 * k; ++y)
+            for (int x = 0; x < 32 * k; ++x)
+                wrong += PixelAt(img, x, y) != (tiles[h][(y / k) % 8][(x / k) % 8] == '#' ? kRed : kBlue);
+        EXPECT_EQ(wrong, 0);
+    }
+    // Transparent background leaves the gaps alone.
+    const QImage t = Render(16, 16, [](DC& dc) {
+        dc.SetBkMode(TRANSPARENT);
+        dc.FillRect(QRect(0, 0, 16, 16), LogBrush::Hatched(HS_HORIZONTAL, kRed));
+    }, 96);
+    EXPECT_EQ(PixelAt(t, 0, 0), kWhite);
+    EXPECT_EQ(PixelAt(t, 0, 4), kRed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, PenStyles, ::testing::Values(96.0, 300.0));
+
+TEST(RasterOps, XorAndNotDrawnTwiceRestoreTheImage)
+{
+    fw::gditest::EnsureGuiApp();
+    ImageDC dc(120, 80);
+    // A background with many colours, so a wrong operation cannot hide.
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)
+            dc.SetPixel(x, y, RGB(x * 2, y * 3, (x * y) & 0xFF));
+    const QImage before = dc.image().copy();
+    const COLORREF under = dc.GetPixel(50, 10);   // on the rectangle's edge only
+    auto draw = [&](int rop) {
+        dc.SetROP2(rop);
+        dc.SelectPen(LogPen::Solid(RGB(0x35, 0xC0, 0x0F)));
+        dc.SelectBrush(LogBrush::Null());
+        dc.Rectangle(10, 10, 100, 70);
+        dc.Ellipse(20, 5, 90, 75);   // crosses the rectangle: shared pixels flip once per call
+        const QPoint pl[] = {{0, 0}, {119, 79}, {119, 0}, {0, 79}};
+        dc.Polyline(pl);
+        dc.SelectBrush(LogBrush::Solid(RGB(1, 2, 3)));
+        dc.Polygon(pl);
+    };
+    for (int rop : {R2_XORPEN, R2_NOT, R2_NOTXORPEN}) {
+        SCOPED_TRACE(rop);
+        draw(rop);
+        EXPECT_GT(fw::gditest::CountDifferent(before, dc.image()), 500);
+        if (rop == R2_XORPEN) {
+            EXPECT_EQ(dc.GetPixel(50, 10), under ^ RGB(0x35, 0xC0, 0x0F));
+        } else if (rop == R2_NOT) {
+            EXPECT_EQ(dc.GetPixel(50, 10), ~under & 0xFFFFFF);
+        }
+        draw(rop);
+        EXPECT_EQ(fw::gditest::CountDifferent(before, dc.image()), 0);
+    }
+}
+
+TEST(RasterOps, BlitOperations)
+{
+    QImage src(4, 4, QImage::Format_RGB32);
+    src.fill(qRgb(0xF0, 0x0F, 0x33));
+    const COLORREF S = RGB(0xF0, 0x0F, 0x33), D = RGB(0x55, 0xAA, 0x0F), P = RGB(0x11, 0x22, 0x44);
+    struct Row { uint32_t rop; COLORREF want; } rows[] = {
+        {SRCCOPY, S}, {SRCPAINT, S | D}, {SRCAND, S & D}, {SRCINVERT, S ^ D},
+        {SRCERASE, S & ~D & 0xFFFFFF}, {NOTSRCCOPY, ~S & 0xFFFFFF}, {MERGEPAINT, (~S | D) & 0xFFFFFF},
+        {PATCOPY, P}, {PATINVERT, P ^ D}, {DSTINVERT, ~D & 0xFFFFFF}, {BLACKNESS, 0}, {WHITENESS, 0xFFFFFF},
+        {MERGECOPY, P & S},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(::testing::Message() << std::hex << r.rop);
+        const QImage img = Render(10, 10, [&](DC& dc) {
+            dc.FillRect(QRect(0, 0, 10, 10), LogBrush::Solid(D));
+            dc.SelectBrush(LogBrush::Solid(P));
+            dc.BitBlt(2, 2, 4, 4, src, 0, 0, r.rop);
+        });
+        EXPECT_EQ(PixelAt(img, 3, 3), r.want);
+        EXPECT_EQ(PixelAt(img, 7, 7), D);   // outside the destination
+    }
+}
+
+TEST(RasterOps, StretchMirrorsAndDibRowsCountFromTheBottom)
+{
+    QImage src(2, 2, QImage::Format_RGB32);
+    src.setPixel(0, 0, qRgb(255, 0, 0));   // top left red
+    src.setPixel(1, 0, qRgb(0, 255, 0));
+    src.setPixel(0, 1, qRgb(0, 0, 255));
+    src.setPixel(1, 1, qRgb(0, 0, 0));
+    const QImage img = Render(20, 20, [&](DC& dc) {
+        dc.StretchBlt(0, 0, 10, 10, src, 0, 0, 2, 2, SRCCOPY);
+        dc.StretchBlt(20, 0, -10, 10, src, 0, 0, 2, 2, SRCCOPY);   // mirrored
+        dc.StretchDIBits(0, 10, 10, 10, 0, 1, 2, 1, src, SRCCOPY);   // the top row of a bottom-up picture
+    });
+    EXPECT_EQ(PixelAt(img, 1, 1), kRed);
+    EXPECT_EQ(PixelAt(img, 8, 1), RGB(0, 255, 0));
+    EXPECT_EQ(PixelAt(img, 18, 1), kRed);
+    EXPECT_EQ(PixelAt(img, 11, 1), RGB(0, 255, 0));
+    EXPECT_EQ(PixelAt(img, 1, 15), kRed);
+    // A stretch far larger than the device only samples what can show.
+    DC huge;
+    huge.SetDeviceSize(10, 10);
+    EXPECT_TRUE(huge.StretchBlt(0, 0, 2000000000, 2000000000, src, 0, 0, 2, 2, SRCCOPY));
+}
+
+TEST(Paths, FlatteningACircleGivesPointsOnTheCircle)
+{
+    DC dc;
+    dc.BeginPath();
+    dc.Ellipse(0, 0, 201, 201);
+    dc.EndPath();
+    std::vector<QPoint> pts;
+    std::vector<uint8_t> types;
+    ASSERT_GT(dc.GetPath(&pts, &types), 0);
+    EXPECT_EQ(types.front(), PT_MOVETO);
+    EXPECT_GE(std::count_if(types.begin(), types.end(), [](uint8_t t) { return (t & ~PT_CLOSEFIGURE) == PT_BEZIERTO; }), 12);
+    ASSERT_TRUE(dc.FlattenPath());
+    const int n = dc.GetPath(&pts, &types);
+    ASSERT_GE(n, 32);
+    EXPECT_EQ(types.front(), PT_MOVETO);
+    EXPECT_TRUE(types.back() & PT_CLOSEFIGURE);
+    for (int i = 1; i < n; ++i)
+        EXPECT_EQ(types[size_t(i)] & ~PT_CLOSEFIGURE, PT_LINETO);
+    double minA = 1e9, maxA = -1e9;
+    for (const QPoint& p : pts) {
+        EXPECT_NEAR(std::hypot(p.x() - 100.0, p.y() - 100.0), 100.0, 1.2);
+        const double a = std::atan2(p.y() - 100.0, p.x() - 100.0);
+        minA = std::min(minA, a);
+        maxA = std::max(maxA, a);
+    }
+    EXPECT_GT(maxA - minA, 6.0);   // all the way round
+    // Without a finished path there is nothing to read or flatten.
+    DC empty;
+    EXPECT_EQ(empty.GetPath(&pts, &types), -1);
+    EXPECT_FALSE(empty.FlattenPath());
+}
+
+TEST(Paths, PolyDrawTypesAndFillAndClip)
+{
+    DC dc;
+    dc.BeginPath();
+    const QPoint pts[] = {{10, 10}, {50, 10}, {50, 50}, {60, 60}, {70, 60}, {80, 50}};
+    const uint8_t types[] = {PT_MOVETO, PT_LINETO, PT_LINETO | PT_CLOSEFIGURE, PT_BEZIERTO, PT_BEZIERTO, PT_BEZIERTO};
+    EXPECT_TRUE(dc.PolyDraw(pts, types));
+    dc.EndPath();
+    std::vector<QPoint> got;
+    std::vector<uint8_t> ty;
+    ASSERT_EQ(dc.GetPath(&got, &ty), 6);
+    EXPECT_EQ(std::vector<uint8_t>(ty.begin(), ty.end()), std::vector<uint8_t>(std::begin(types), std::end(types)));
+    // A Bézier type without its two companions is refused.
+    const uint8_t bad[] = {PT_MOVETO, PT_BEZIERTO, PT_LINETO};
+    EXPECT_FALSE(dc.PolyDraw(std::span<const QPoint>(pts, 3), bad));
+
+    const QImage img = Render(100, 100, [](DC& d) {
+        d.BeginPath();
+        d.Rectangle(20, 20, 80, 80);
+        d.EndPath();
+        d.SelectClipPath(RGN_COPY);
+        d.FillRect(QRect(0, 0, 100, 100), LogBrush::Solid(kRed));
+    });
+    EXPECT_EQ(PixelAt(img, 50, 50), kRed);
+    EXPECT_EQ(PixelAt(img, 10, 50), kWhite);
+    EXPECT_EQ(PixelAt(img, 85, 85), kWhite);
+}
+
+TEST(Regions, HitTestsAndCombinations)
+{
+    const Region rect = Region::Rect(0, 0, 10, 10);
+    EXPECT_TRUE(rect.Contains(0, 0));
+    EXPECT_TRUE(rect.Contains(9, 9));
+    EXPECT_FALSE(rect.Contains(10, 5));   // right edge excluded
+    const Region ell = Region::Ellipse(0, 0, 100, 100);
+    EXPECT_TRUE(ell.Contains(50, 50));
+    EXPECT_FALSE(ell.Contains(3, 3));
+    const QPoint tri[] = {{0, 0}, {100, 0}, {0, 100}};
+    const Region t = Region::Polygon(tri);
+    EXPECT_TRUE(t.Contains(10, 10));
+    EXPECT_FALSE(t.Contains(80, 80));
+
+    const Region a = Region::Rect(0, 0, 20, 20), b = Region::Rect(10, 10, 30, 30);
+    struct Row { int mode; bool in5, in15, in25; int kind; } rows[] = {
+        {RGN_AND, false, true, false, SIMPLEREGION},
+        {RGN_OR, true, true, true, COMPLEXREGION},
+        {RGN_XOR, true, false, true, COMPLEXREGION},
+        {RGN_DIFF, true, false, false, COMPLEXREGION},
+        {RGN_COPY, true, true, false, SIMPLEREGION},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.mode);
+        Region c;
+        EXPECT_EQ(c.Combine(a, b, r.mode), r.kind);
+        EXPECT_EQ(c.Contains(5, 5), r.in5);
+        EXPECT_EQ(c.Contains(15, 15), r.in15);
+        EXPECT_EQ(c.Contains(25, 25), r.in25);
+    }
+    Region c;
+    EXPECT_EQ(c.Combine(a, b, 99), RGN_ERROR);
+    // A polygon count larger than its points is refused, not read past.
+    const int counts[] = {3, 5};
+    EXPECT_TRUE(Region::PolyPolygon(tri, counts).IsEmpty());
+}
+
+TEST(Clipping, RectsRegionsAndSavedStates)
+{
+    const QImage img = Render(100, 100, [](DC& dc) {
+        dc.IntersectClipRect(10, 10, 90, 90);
+        dc.ExcludeClipRect(40, 40, 60, 60);
+        const int saved = dc.SaveDC();
+        dc.IntersectClipRect(0, 0, 20, 100);
+        dc.FillRect(QRect(0, 0, 100, 100), LogBrush::Solid(kBlue));
+        EXPECT_TRUE(dc.RestoreDC(saved));
+        dc.FillRect(QRect(50, 0, 50, 100), LogBrush::Solid(kRed));
+        EXPECT_FALSE(dc.RestoreDC(5));
+        QRect box;
+        EXPECT_EQ(dc.GetClipBox(&box), COMPLEXREGION);
+        EXPECT_EQ(box, QRect(10, 10, 80, 80));
+        EXPECT_FALSE(dc.PtVisible(50, 50));
+        EXPECT_TRUE(dc.PtVisible(30, 30));
+    });
+    EXPECT_EQ(PixelAt(img, 5, 50), kWhite);
+    EXPECT_EQ(PixelAt(img, 15, 50), kBlue);
+    EXPECT_EQ(PixelAt(img, 25, 50), kWhite);
+    EXPECT_EQ(PixelAt(img, 55, 50), kWhite);   // excluded hole
+    EXPECT_EQ(PixelAt(img, 70, 50), kRed);
+    EXPECT_EQ(PixelAt(img, 95, 50), kWhite);
+}
+
+TEST(Text, AdvanceArrayPlacesGlyphsWhereAsked)
+{
+    // Columns where ink starts: with the same glyph repeated, the starts are exactly dx apart.
+    auto inkStarts = [](const QImage& img) {
+        std::vector<int> starts;
+        bool prev = false;
+        for (int x = 0; x < img.width(); ++x) {
+            bool ink = false;
+            for (int y = 0; y < img.height() && !ink; ++y)
+                ink = PixelAt(img, x, y) != kWhite;
+            if (ink && !prev)
+                starts.push_back(x);
+            prev = ink;
+        }
+        return starts;
+    };
+    const QImage placed = Render(300, 60, [&](DC& dc) {
+        LogFont lf;
+        lf.height = -30;
+        lf.faceName = QStringLiteral("굴림");
+        dc.SelectFont(lf);
+        dc.SetBkMode(TRANSPARENT);
+        const int adv[] = {37, 53, 10, 10};
+        EXPECT_TRUE(dc.ExtTextOut(20, 10, 0, nullptr, QStringLiteral("IIII"), adv));
+        // A short advance array is refused rather than read past.
+        EXPECT_FALSE(dc.ExtTextOut(20, 10, 0, nullptr, QStringLiteral("IIII"), std::span<const int>(adv, 2)));
+    });
+    const std::vector<int> s = inkStarts(placed);
+    ASSERT_EQ(s.size(), 4u);
+    EXPECT_EQ(s[1] - s[0], 37);
+    EXPECT_EQ(s[2] - s[1], 53);
+    EXPECT_EQ(s[3] - s[2], 10);
+
+    // Right alignment ends the run at the reference point; an opaque box uses the background colour.
+    const QImage right = Render(300, 60, [&](DC& dc) {
+        LogFont lf;
+        lf.height = -30;
+        lf.faceName = QStringLiteral("굴림");
+        dc.SelectFont(lf);
+        dc.SetTextAlign(TA_RIGHT | TA_TOP);
+        dc.SetBkMode(OPAQUE);
+        dc.SetBkColor(kBlue);
+        dc.ExtTextOut(200, 10, 0, nullptr, QStringLiteral("가나"));
+    });
+    EXPECT_EQ(PixelAt(right, 199, 12), kBlue);
+    EXPECT_EQ(PixelAt(right, 201, 12), kWhite);
+    EXPECT_EQ(PixelAt(right, 140, 12) == kWhite, false);
+}
+
+TEST(GdiPlus, SmoothingTogglesAntialiasedEdges)
+{
+    auto distinct = [](bool smooth) {
+        const QImage img = Render(60, 60, [&](DC& dc) {
+            dc.SetSmoothing(smooth);
+            QPainterPath p;
+            p.addEllipse(QRectF(5.3, 5.3, 40.4, 40.4));
+            dc.GpFillPath(p, QBrush(QColor(0, 0, 0)));
+        });
+        std::set<COLORREF> colours;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 60; ++x)
+                colours.insert(PixelAt(img, x, y));
+        return colours.size();
+    };
+    EXPECT_EQ(distinct(false), 2u);
+    EXPECT_GT(distinct(true), 5u);
+}
+
+TEST(RecordingDC, LogsCallsAsLines)
+{
+    fw::gditest::RecordingDC dc;
+    dc.SelectPen(LogPen::Solid(kRed, 2));
+    dc.Rectangle(10, 20, 110, 70);
+    dc.ExtTextOut(5, 6, 0, nullptr, QStringLiteral("ab"));
+    EXPECT_EQ(dc.Text(), "SelectPen style=0x000000 width=2 color=0x0000ff\n"
+                         "Rectangle 10 20 110 70\n"
+                         "ExtTextOut 5 6 0x000000 \"ab\"");
+}
+
+int main(int argc, char** argv)
+{
+    fw::gditest::EnsureGuiApp();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,189 @@
+// Font entries: the 92-byte record, the face substitution table and the QFont they become.
+#include "framework/gdi/dc.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace fw {
+
+LogFont LogFont::Read(const RecordView& v, size_t off)
+{
+    if (!v.Has(off, kSize))
+        throw RecordError("font entry shorter than 92 bytes");
+    LogFont f;
+    f.height = v.I32(off + 0);
+    f.width = v.I32(off + 4);
+    f.escapement = v.I32(off + 8);
+    f.orientation = v.I32(off + 12);
+    f.weight = v.I32(off + 16);
+    f.italic = v.U8(off + 20);
+    f.underline = v.U8(off + 21);
+    f.strikeOut = v.U8(off + 22);
+    f.charSet = v.U8(off + 23);
+    f.outPrecision = v.U8(off + 24);
+    f.clipPrecision = v.U8(off + 25);
+    f.quality = v.U8(off + 26);
+    f.pitchAndFamily = v.U8(off + 27);
+    f.faceName = v.Utf16z(off + 28, kFaceUnits);
+    return f;
+}
+
+void LogFont::Write(RecordBuffer& b, size_t off) const
+{
+    b.I32(off + 0, height);
+    b.I32(off + 4, width);
+    b.I32(off + 8, escapement);
+    b.I32(off + 12, orientation);
+    b.I32(off + 16, weight);
+    b.U8(off + 20, italic);
+    b.U8(off + 21, underline);
+    b.U8(off + 22, strikeOut);
+    b.U8(off + 23, charSet);
+    b.U8(off + 24, outPrecision);
+    b.U8(off + 25, clipPrecision);
+    b.U8(off + 26, quality);
+    b.U8(off + 27, pitchAndFamily);
+    // The face keeps its terminating zero inside the 32 units.
+    b.Utf16z(off + 28, faceName.left(int(kFaceUnits) - 1), kFaceUnits);
+}
+
+std::vector<uint8_t> LogFont::Bytes() const
+{
+    RecordBuffer b(kSize);
+    Write(b, 0);
+    return b.bytes();
+}
+
+namespace {
+
+// Symbol faces that the Wine fonts provide; fontconfig does not list their folder, so they are
+// registered with Qt on first use.
+void RegisterWineFonts()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const char* f : {"wingding.ttf", "symbol.ttf", "webdings.ttf", "marlett.ttf"})
+            QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/") + QLatin1String(f));
+    });
+}
+
+const QSet<QString>& InstalledFamilies()
+{
+    static const QSet<QString> families = [] {
+        RegisterWineFonts();
+        QSet<QString> s;
+        for (const QString& f : QFontDatabase::families())
+            s.insert(f.toCaseFolded());
+        return s;
+    }();
+    return families;
+}
+
+struct Substitution {
+    const char16_t* faces[6];     // names a document may use (case-insensitive), null-terminated
+    const char* installed[3];     // installed families, first found wins, null-terminated
+};
+
+// The one table from document faces to installed fonts.
+const Substitution kSubstitutions[] = {
+    {{u"바탕", u"Batang", u"바탕체", u"BatangChe", nullptr}, {"Baekmuk Batang", "NanumMyeongjo", nullptr}},
+    {{u"돋움", u"Dotum", u"돋움체", u"DotumChe", nullptr}, {"Baekmuk Dotum", "NanumGothic", nullptr}},
+    {{u"굴림", u"Gulim", u"굴림체", u"GulimChe", u"새굴림", nullptr}, {"Baekmuk Gulim", "NanumGothic", nullptr}},
+    {{u"궁서", u"Gungsuh", u"궁서체", u"GungsuhChe", nullptr}, {"UnGungseo", "Baekmuk Batang", nullptr}},
+    {{u"맑은 고딕", u"Malgun Gothic", nullptr}, {"NanumGothic", "Baekmuk Gulim", nullptr}},
+    {{u"Wingdings", nullptr}, {"Wingdings", nullptr}},
+    {{u"Symbol", nullptr}, {"Symbol", nullptr}},
+    {{u"Webdings", nullptr}, {"Webdings", nullptr}},
+    {{u"Marlett", nullptr}, {"Marlett", nullptr}},
+    {{u"Arial", u"Helvetica", nullptr}, {"Liberation Sans", "DejaVu Sans", nullptr}},
+    {{u"Times New Roman", u"Times", nullptr}, {"Liberation Serif", "DejaVu Serif", nullptr}},
+    {{u"Courier New", u"Courier", nullptr}, {"Liberation Mono", "DejaVu Sans Mono", nullptr}},
+};
+
+} // namespace
+
+QString ResolveFaceName(const QString& face)
+{
+    const QString key = face.trimmed().toCaseFolded();
+    const QSet<QString>& installed = InstalledFamilies();
+    for (const Substitution& s : kSubstitutions) {
+        bool match = false;
+        for (const char16_t* const* f = s.faces; *f && !match; ++f)
+            match = QString::fromUtf16(*f).toCaseFolded() == key;
+        if (!match)
+            continue;
+        for (const char* const* i = s.installed; *i; ++i) {
+            const QString fam = QString::fromUtf8(*i);
+            if (installed.contains(fam.toCaseFolded()))
+                return fam;
+        }
+        break;   // nothing of the row is installed: let fontconfig match the name
+    }
+    if (key.isEmpty())
+        return ResolveFaceName(QStringLiteral("굴림"));
+    return face.trimmed();
+}
+
+double EmHeightForCellHeight(const QFont& font, double cellHeight)
+{
+    // The ratio of em to cell is a property of the face; measure it once at a large size.
+    QFont ref(font);
+    ref.setPixelSize(1000);
+    ref.setStretch(QFont::Unstretched);
+    QFontMetricsF fm(ref);
+    const double cell = fm.ascent() + fm.descent();
+    return cell > 0 ? cellHeight * 1000.0 / cell : cellHeight;
+}
+
+QFont QFontFromLogFont(const LogFont& lf, double devicePixelsPerUnit)
+{
+    const QString family = ResolveFaceName(lf.faceName);
+    QFont f(family);
+    f.setFamilies({family});
+    f.setKerning(false);   // advances add up character by character, as measured
+    f.setHintingPreference(QFont::PreferNoHinting);
+    switch (lf.pitchAndFamily & 0xF0) {
+    case FF_ROMAN: f.setStyleHint(QFont::Serif); break;
+    case FF_SWISS: f.setStyleHint(QFont::SansSerif); break;
+    case FF_MODERN: f.setStyleHint(QFont::Monospace); break;
+    case FF_SCRIPT: f.setStyleHint(QFont::Cursive); break;
+    case FF_DECORATIVE: f.setStyleHint(QFont::Decorative); break;
+    default: break;
+    }
+    f.setWeight(QFont::Weight(lf.weight <= 0 ? 400 : std::clamp<int>(lf.weight, 1, 1000)));
+    f.setItalic(lf.italic != 0);
+    f.setUnderline(lf.underline != 0);
+    f.setStrikeOut(lf.strikeOut != 0);
+    if (lf.quality == 3)   // NONANTIALIASED_QUALITY
+        f.setStyleStrategy(QFont::NoAntialias);
+    else if (lf.quality == ANTIALIASED_QUALITY || lf.quality == CLEARTYPE_QUALITY)
+        f.setStyleStrategy(QFont::PreferAntialias);
+
+    const double scale = std::isfinite(devicePixelsPerUnit) && devicePixelsPerUnit > 0 ? devicePixelsPerUnit : 1.0;
+    double px;
+    if (lf.height < 0)
+        px = -double(lf.height) * scale;
+    else if (lf.height > 0)
+        px = EmHeightForCellHeight(f, double(lf.height) * scale);
+    else
+        px = 16.0 * scale;   // the default size of a screen font
+    // Far past any page: keep the glyph cache bounded on damaged input.
+    f.setPixelSize(int(std::clamp(std::lround(px), 1L, 8192L)));
+
+    if (lf.width != 0) {
+        const double avg = QFontMetricsF(f).averageCharWidth();
+        if (avg > 0) {
+            const double want = std::abs(double(lf.width)) * scale;
+            f.setStretch(int(std::clamp(std::lround(100.0 * want / avg), 1L, 4000L)));
+        }
+    }
+    return f;
+}
+
+} // namespace fw

@@ -1,0 +1,446 @@
+// Rendering of device contexts with a QPainter; exact raster operations on QImage targets.
+#include "framework/gdi/dc.h"
+
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace fw {
+
+namespace {
+
+// The six hatch tiles, one byte per row, leftmost pixel in the high bit.
+constexpr uint8_t kHatches[6][8] = {
+    {0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00},   // horizontal
+    {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08},   // vertical
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},   // forward diagonal, top left to bottom right
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},   // backward diagonal
+    {0x08, 0x08, 0x08, 0x08, 0xff, 0x08, 0x08, 0x08},   // cross
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},   // diagonal cross
+};
+
+QRgb Opaque(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+// COLORREF-ordered value of a pixel, so raster arithmetic works on the same bits GDI sees.
+uint32_t ToRef(QRgb p) { return uint32_t(qRed(p)) | (uint32_t(qGreen(p)) << 8) | (uint32_t(qBlue(p)) << 16); }
+QRgb FromRef(uint32_t c) { return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+// Device pixels per screen pixel, for the lengths GDI keeps in pixels (hatch tiles, cosmetic dashes).
+int PixelScale(double dpi) { return std::max(1, int(std::lround(dpi / 96.0))); }
+
+} // namespace
+
+PainterDC::PainterDC(QImage* image) : m_image(image)
+{
+    m_own = std::make_unique<QPainter>(image);
+    m_painter = m_own.get();
+    SetDeviceSize(image->width(), image->height());
+    m_base = m_painter->worldTransform();
+}
+
+PainterDC::PainterDC(std::unique_ptr<QImage> owned, double dpi) : m_ownedImage(std::move(owned))
+{
+    m_image = m_ownedImage.get();
+    m_own = std::make_unique<QPainter>(m_image);
+    m_painter = m_own.get();
+    SetDeviceSize(m_image->width(), m_image->height());
+    SetDeviceResolution(dpi, dpi);
+    m_base = m_painter->worldTransform();
+}
+
+PainterDC::PainterDC(QPainter* painter, QPaintDevice* device) : m_painter(painter)
+{
+    if (device) {
+        if (device->devType() == QInternal::Image)
+            m_image = static_cast<QImage*>(device);
+        SetDeviceSize(device->width(), device->height());
+        SetDeviceResolution(device->logicalDpiX(), device->logicalDpiY());
+        if (device->devType() == QInternal::Printer || (device->paintEngine() && device->paintEngine()->type() == QPaintEngine::Pdf))
+            SetTechnology(DT_RASPRINTER);
+    }
+    m_base = painter->worldTransform();
+    if (painter->hasClipping())
+        m_outerClip = painter->clipRegion();
+}
+
+PainterDC::~PainterDC()
+{
+    if (m_own)
+        m_own->end();
+}
+
+void PainterDC::DevClipChanged() { ApplyClip(); }
+
+void PainterDC::ApplyClip()
+{
+    const auto& clip = GetState().clip;
+    m_painter->setWorldTransform(m_base);
+    if (clip)
+        m_painter->setClipRegion(m_outerClip ? clip->intersected(*m_outerClip) : *clip);
+    else if (m_outerClip)
+        m_painter->setClipRegion(*m_outerClip);
+    else
+        m_painter->setClipping(false);
+}
+
+QPen PainterDC::MakePen() const
+{
+    const State& s = GetState();
+    const LogPen& lp = s.pen;
+    const uint32_t kind = lp.Kind();
+    if (kind == PS_NULL)
+        return QPen(Qt::NoPen);
+    const double w = PenDeviceWidth();
+    QPen p(ToQColor(lp.color));
+    p.setWidthF(w);
+    p.setCosmetic(w == 0);
+    if (w == 0) {
+        p.setCapStyle(Qt::FlatCap);
+        p.setJoinStyle(Qt::MiterJoin);
+    } else {
+        const uint32_t cap = lp.style & PS_ENDCAP_MASK, join = lp.style & PS_JOIN_MASK;
+        p.setCapStyle(cap == PS_ENDCAP_FLAT ? Qt::FlatCap : cap == PS_ENDCAP_SQUARE ? Qt::SquareCap : Qt::RoundCap);
+        p.setJoinStyle(join == PS_JOIN_BEVEL ? Qt::BevelJoin : join == PS_JOIN_MITER ? Qt::MiterJoin : Qt::RoundJoin);
+        p.setMiterLimit(s.miterLimit);
+    }
+    // Dash lengths: cosmetic pens in screen pixels, geometric pens in pen widths. A wide pen that
+    // is not geometric draws solid whatever its style, as GDI does.
+    QList<qreal> dash;
+    const qreal k = PixelScale(DpiX());
+    if (w == 0) {
+        switch (kind) {
+        case PS_DASH: dash = {18 * k, 6 * k}; break;
+        case PS_DOT: dash = {3 * k, 3 * k}; break;
+        case PS_DASHDOT: dash = {9 * k, 6 * k, 3 * k, 6 * k}; break;
+        case PS_DASHDOTDOT: dash = {9 * k, 3 * k, 3 * k, 3 * k, 3 * k, 3 * k}; break;
+        case PS_ALTERNATE: dash = {1, 1}; break;
+        default: break;
+        }
+    } else if (lp.IsGeometric()) {
+        switch (kind) {
+        case PS_DASH: dash = {3, 1}; break;
+        case PS_DOT: dash = {1, 1}; break;
+        case PS_DASHDOT: dash = {3, 1, 1, 1}; break;
+        case PS_DASHDOTDOT: dash = {3, 1, 1, 1, 1, 1}; break;
+        default: break;
+        }
+    }
+    if (kind == PS_USERSTYLE && !lp.userStyle.empty()) {
+        const double unit = w == 0 ? 1.0 : std::max(1, lp.width);
+        for (size_t i = 0; i < lp.userStyle.size() && i < 16; ++i)
+            dash.append(std::max(0.01, lp.userStyle[i] / unit));
+        if (dash.size() % 2)
+            dash.append(dash.back());
+    }
+    if (!dash.isEmpty()) {
+        if (w > 0 && p.capStyle() != Qt::FlatCap) {
+            // Qt grows each dash by its caps; GDI's dashes keep their length only with flat caps.
+            p.setCapStyle(Qt::FlatCap);
+        }
+        p.setDashPattern(dash);
+    }
+    return p;
+}
+
+QBrush PainterDC::MakeBrush(const LogBrush& b, bool) const
+{
+    const State& s = GetState();
+    QImage tile;
+    switch (b.style) {
+    case BS_NULL:
+        return QBrush(Qt::NoBrush);
+    case BS_HATCHED: {
+        if (b.hatch < HS_HORIZONTAL || b.hatch > HS_DIAGCROSS)
+            return QBrush(ToQColor(b.color));
+        const int k = PixelScale(DpiX());
+        tile = QImage(8 * k, 8 * k, QImage::Format_ARGB32_Premultiplied);
+        const QRgb on = Opaque(b.color), off = s.bkMode == OPAQUE ? Opaque(s.bkColor) : 0;
+        for (int y = 0; y < 8 * k; ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(tile.scanLine(y));
+            for (int x = 0; x < 8 * k; ++x)
+                row[x] = (kHatches[b.hatch][y / k] & (0x80 >> (x / k))) ? on : off;
+        }
+        break;
+    }
+    case BS_PATTERN:
+    case BS_DIBPATTERN:
+        if (b.pattern.isNull())
+            return QBrush(ToQColor(b.color));
+        if (b.pattern.depth() == 1) {
+            // One-bit tiles take the text colour for 0 and the background colour for 1.
+            tile = QImage(b.pattern.size(), QImage::Format_ARGB32_Premultiplied);
+            for (int y = 0; y < tile.height(); ++y)
+                for (int x = 0; x < tile.width(); ++x)
+                    tile.setPixel(x, y, b.pattern.pixelIndex(x, y) ? Opaque(s.bkColor) : Opaque(s.textColor));
+        } else {
+            tile = b.pattern.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        }
+        break;
+    default:
+        return QBrush(ToQColor(b.color));
+    }
+    QBrush br(tile);
+    br.setTransform(QTransform::fromTranslate(s.brushOrg.x(), s.brushOrg.y()));
+    return br;
+}
+
+static QPainter::CompositionMode CompositionFor(int rop2)
+{
+    switch (rop2) {
+    case R2_XORPEN: return QPainter::RasterOp_SourceXorDestination;
+    case R2_NOT: return QPainter::RasterOp_NotDestination;
+    case R2_MASKPEN: return QPainter::RasterOp_SourceAndDestination;
+    case R2_MERGEPEN: return QPainter::RasterOp_SourceOrDestination;
+    case R2_NOTXORPEN: return QPainter::RasterOp_NotSourceXorDestination;
+    case R2_NOTCOPYPEN: return QPainter::RasterOp_NotSource;
+    default: return QPainter::CompositionMode_SourceOver;
+    }
+}
+
+void PainterDC::RenderLayer(const QRect& bounds, const std::function<void(QPainter&)>& draw, int rop2)
+{
+    if (rop2 == R2_NOP)
+        return;
+    if (rop2 == R2_COPYPEN || !m_image) {
+        m_painter->save();
+        m_painter->setWorldTransform(m_base);
+        m_painter->setRenderHint(QPainter::Antialiasing, false);
+        if (rop2 != R2_COPYPEN)
+            m_painter->setCompositionMode(CompositionFor(rop2));
+        draw(*m_painter);
+        m_painter->restore();
+        return;
+    }
+    // Exact raster operation: draw the figure alone into a layer, then combine each covered pixel
+    // with the image once, so a figure drawn twice with XOR restores the image bit for bit.
+    QRect b = bounds.intersected(m_image->rect());
+    if (const auto& clip = GetState().clip)
+        b = b.intersected(clip->boundingRect());
+    if (b.isEmpty())
+        return;
+    QImage layer(b.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(0);
+    {
+        QPainter lp(&layer);
+        lp.setRenderHint(QPainter::Antialiasing, false);
+        lp.translate(-b.left(), -b.top());
+        draw(lp);
+    }
+    QImage dst = m_image->copy(b).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < b.height(); ++y) {
+        const QRgb* l = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+        QRgb* d = reinterpret_cast<QRgb*>(dst.scanLine(y));
+        for (int x = 0; x < b.width(); ++x)
+            if (qAlpha(l[x]) >= 128)
+                d[x] = FromRef(Rop2(ToRef(l[x]), ToRef(d[x]), rop2) & 0xFFFFFF);
+    }
+    m_painter->save();
+    m_painter->setWorldTransform(m_base);
+    m_painter->setCompositionMode(QPainter::CompositionMode_Source);
+    m_painter->drawImage(b.topLeft(), dst);
+    m_painter->restore();
+}
+
+void PainterDC::DevShape(const QPainterPath& dev, bool fill, bool stroke)
+{
+    const State& s = GetState();
+    const QBrush brush = fill ? MakeBrush(s.brush, true) : QBrush(Qt::NoBrush);
+    const QPen pen = stroke ? MakePen() : QPen(Qt::NoPen);
+    if (brush.style() == Qt::NoBrush && pen.style() == Qt::NoPen)
+        return;
+    const bool styledGaps = pen.style() == Qt::CustomDashLine && s.bkMode == OPAQUE;
+    const double pw = std::max(1.0, pen.widthF());
+    const QRect bounds = dev.controlPointRect().adjusted(-pw - 2, -pw - 2, pw + 2, pw + 2).toAlignedRect();
+    RenderLayer(bounds, [&](QPainter& p) {
+        if (brush.style() != Qt::NoBrush)
+            p.fillPath(dev, brush);
+        if (pen.style() != Qt::NoPen) {
+            if (styledGaps) {
+                // An opaque background shows in the gaps of a styled pen.
+                QPen bg(pen);
+                bg.setStyle(Qt::SolidLine);
+                bg.setColor(ToQColor(s.bkColor));
+                p.strokePath(dev, bg);
+            }
+            p.strokePath(dev, pen);
+        }
+    }, s.rop2);
+}
+
+void PainterDC::DevFillRegion(const QRegion& dev, const LogBrush& brush, int rop2Override)
+{
+    if (dev.isEmpty())
+        return;
+    const QBrush br = MakeBrush(brush, true);
+    if (br.style() == Qt::NoBrush)
+        return;
+    QPainterPath path;
+    path.addRegion(dev);
+    RenderLayer(dev.boundingRect(), [&](QPainter& p) { p.fillPath(path, br); },
+                rop2Override ? rop2Override : GetState().rop2);
+}
+
+void PainterDC::DevText(const QString& text, const std::vector<QPointF>& positions, const QFont& font, double angle,
+                        const QRectF& opaqueBox, const QRectF& clipBox)
+{
+    const State& s = GetState();
+    m_painter->save();
+    m_painter->setWorldTransform(m_base);
+    if (!clipBox.isNull())
+        m_painter->setClipRect(clipBox, m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    if (!opaqueBox.isEmpty())
+        m_painter->fillRect(opaqueBox, ToQColor(s.bkColor));
+    m_painter->setFont(font);
+    m_painter->setPen(ToQColor(s.textColor));
+    auto drawAt = [&](const QPointF& at, const QString& t) {
+        if (angle == 0) {
+            m_painter->drawText(at, t);
+            return;
+        }
+        m_painter->save();
+        m_painter->translate(at);
+        m_painter->rotate(-angle);
+        m_painter->drawText(QPointF(0, 0), t);
+        m_painter->restore();
+    };
+    if (positions.size() == 1 && text.size() > 1) {
+        drawAt(positions[0], text);
+    } else {
+        for (qsizetype i = 0; i < text.size() && size_t(i) < positions.size(); ++i) {
+            if (text[i].isLowSurrogate())
+                continue;
+            const int n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            drawAt(positions[size_t(i)], text.mid(i, n));
+        }
+    }
+    m_painter->restore();
+}
+
+void PainterDC::DevBlt(const QRect& dest, const QImage* scaledSrc, uint32_t rop)
+{
+    const State& s = GetState();
+    const uint32_t code = (rop >> 16) & 0xFF;
+    const bool needP = ((code >> 4) & 0x0F) != (code & 0x0F);
+    if (needP && s.brush.style == BS_NULL)
+        return;
+    if (!m_image) {
+        m_painter->save();
+        m_painter->setWorldTransform(m_base);
+        switch (code) {
+        case 0xCC: if (scaledSrc) m_painter->drawImage(dest.topLeft(), *scaledSrc); break;
+        case 0x00: m_painter->fillRect(dest, Qt::black); break;
+        case 0xFF: m_painter->fillRect(dest, Qt::white); break;
+        case 0xF0: m_painter->fillRect(dest, MakeBrush(s.brush, true)); break;
+        default:
+            // Outside raster targets only the painter's raster modes are at hand.
+            if (scaledSrc) {
+                m_painter->setCompositionMode(code == 0x88 ? QPainter::RasterOp_SourceAndDestination
+                                              : code == 0xEE ? QPainter::RasterOp_SourceOrDestination
+                                              : code == 0x66 ? QPainter::RasterOp_SourceXorDestination
+                                                             : QPainter::CompositionMode_SourceOver);
+                m_painter->drawImage(dest.topLeft(), *scaledSrc);
+            } else if (code == 0x55) {
+                m_painter->setCompositionMode(QPainter::RasterOp_NotDestination);
+                m_painter->fillRect(dest, Qt::black);
+            }
+            break;
+        }
+        m_painter->restore();
+        return;
+    }
+    QRect b = dest.intersected(m_image->rect());
+    if (s.clip)
+        b = b.intersected(s.clip->boundingRect());
+    if (b.isEmpty())
+        return;
+    QImage pat;
+    if (needP) {
+        pat = QImage(b.size(), QImage::Format_ARGB32_Premultiplied);
+        pat.fill(0xFF000000u);
+        QPainter pp(&pat);
+        pp.translate(-b.left(), -b.top());
+        pp.fillRect(b, MakeBrush(s.brush, true));
+    }
+    QImage dst = m_image->copy(b).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QPoint so = b.topLeft() - dest.topLeft();
+    for (int y = 0; y < b.height(); ++y) {
+        QRgb* d = reinterpret_cast<QRgb*>(dst.scanLine(y));
+        const QRgb* pr = needP ? reinterpret_cast<const QRgb*>(pat.constScanLine(y)) : nullptr;
+        const QRgb* sr = scaledSrc && so.y() + y < scaledSrc->height()
+                             ? reinterpret_cast<const QRgb*>(scaledSrc->constScanLine(so.y() + y)) : nullptr;
+        for (int x = 0; x < b.width(); ++x) {
+            const uint32_t P = pr ? ToRef(pr[x]) : 0;
+            const uint32_t S = sr && so.x() + x < scaledSrc->width() ? ToRef(sr[so.x() + x]) : 0;
+            d[x] = FromRef(Rop3(P, S, ToRef(d[x]), rop) & 0xFFFFFF);
+        }
+    }
+    m_painter->save();
+    m_painter->setWorldTransform(m_base);
+    m_painter->setCompositionMode(QPainter::CompositionMode_Source);
+    m_painter->drawImage(b.topLeft(), dst);
+    m_painter->restore();
+}
+
+void PainterDC::DevSetPixel(const QPoint& p, COLORREF c)
+{
+    if (m_image && !m_image->rect().contains(p))
+        return;
+    m_painter->save();
+    m_painter->setWorldTransform(m_base);
+    m_painter->setCompositionMode(QPainter::CompositionMode_Source);
+    m_painter->fillRect(QRect(p, QSize(1, 1)), ToQColor(c));
+    m_painter->restore();
+}
+
+COLORREF PainterDC::DevGetPixel(const QPoint& p)
+{
+    if (!m_image || !m_image->rect().contains(p))
+        return CLR_INVALID;
+    return ToRef(m_image->pixel(p));
+}
+
+void PainterDC::DevGpPath(const QPainterPath& dev, const QPen* pen, const QBrush* brush)
+{
+    m_painter->save();
+    m_painter->setWorldTransform(m_base);
+    m_painter->setRenderHint(QPainter::Antialiasing, GetState().smoothing);
+    if (brush)
+        m_painter->fillPath(dev, *brush);
+    if (pen)
+        m_painter->strokePath(dev, *pen);
+    m_painter->restore();
+}
+
+void PainterDC::DevGpImage(const QImage& img, const QRectF& dev, const QRectF& src, double opacity)
+{
+    m_painter->save();
+    m_painter->setWorldTransform(m_base);
+    m_painter->setRenderHint(QPainter::SmoothPixmapTransform, GetState().smoothing);
+    m_painter->setOpacity(std::clamp(opacity, 0.0, 1.0));
+    m_painter->drawImage(dev, img, src);
+    m_painter->restore();
+}
+
+// ---- Image and screen contexts ------------------------------------------------------------------
+
+static std::unique_ptr<QImage> MakeImage(int w, int h, COLORREF fill)
+{
+    auto img = std::make_unique<QImage>(std::max(1, w), std::max(1, h), QImage::Format_RGB32);
+    img->fill(Opaque(fill));
+    return img;
+}
+
+ImageDC::ImageDC(int w, int h, COLORREF fill, double dpi) : PainterDC(MakeImage(w, h, fill), dpi) {}
+ImageDC::~ImageDC() = default;
+const QImage& ImageDC::image() const { return *const_cast<ImageDC*>(this)->TargetImage(); }
+
+DC& ScreenDC()
+{
+    static DC dc;
+    return dc;
+}
+
+} // namespace fw
