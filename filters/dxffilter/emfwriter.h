@@ -1,0 +1,335 @@
+// A small enhanced-metafile recorder for the vector plug-ins: it writes the few MS-EMF records
+// they draw with (pens, brushes, fonts, lines, polylines, polygons, ellipses, arcs, pixels,
+// text, stretched DIBs) byte-exact into memory, and wraps the result in the engine's vector
+// holder. Header-only so each plug-in stays self-contained; one recorder per drawing.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "framework/globalmem.h"
+#include "imagefilter.h"
+
+namespace emf {
+
+constexpr uint32_t kStockWhiteBrush = 0x80000000u;
+constexpr uint32_t kStockBlackBrush = 0x80000004u;
+constexpr uint32_t kStockNullBrush = 0x80000005u;
+constexpr uint32_t kStockBlackPen = 0x80000007u;
+constexpr uint32_t kStockNullPen = 0x80000008u;
+
+constexpr uint32_t kPenSolid = 0, kPenDot = 2, kPenNull = 5;
+constexpr uint32_t kMapAnisotropic = 8;
+constexpr uint32_t kTransparent = 1;
+constexpr uint32_t kTaLeft = 0, kTaRight = 2, kTaCenter = 6, kTaTop = 0, kTaBottom = 8, kTaBaseline = 24;
+
+inline uint32_t Rgb(uint8_t r, uint8_t g, uint8_t b) { return uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16); }
+
+struct Point {
+    int32_t x = 0, y = 0;
+};
+
+struct Font {
+    int32_t height = 0, width = 0, escapement = 0, orientation = 0, weight = 400;
+    uint8_t italic = 0, underline = 0, strikeOut = 0, charSet = 0;
+    uint8_t outPrecision = 0, clipPrecision = 0, quality = 0, pitchAndFamily = 0;
+    std::u16string face;
+};
+
+class Recorder {
+public:
+    // The picture spans (0, 0)-(width, height) device units; unitsPerInch gives its physical size.
+    Recorder(int32_t width, int32_t height, uint32_t unitsPerInch)
+        : m_width(std::max(width, 1)), m_height(std::max(height, 1)), m_upi(std::max<uint32_t>(unitsPerInch, 1))
+    {
+        m_out.resize(108); // the header, filled in by Finish()
+        m_records = 1;
+    }
+
+    // Logical to device mapping as the anisotropic mode gives it.
+    void SetMapping(int32_t orgX, int32_t orgY, int32_t extX, int32_t extY, int32_t vpExtX, int32_t vpExtY)
+    {
+        m_orgX = orgX;
+        m_orgY = orgY;
+        m_extX = extX ? extX : 1;
+        m_extY = extY ? extY : 1;
+        m_vpX = vpExtX;
+        m_vpY = vpExtY;
+        U32Record(17, {kMapAnisotropic});
+        U32Record(10, {uint32_t(orgX), uint32_t(orgY)});
+        U32Record(9, {uint32_t(extX), uint32_t(extY)});
+        U32Record(11, {uint32_t(vpExtX), uint32_t(vpExtY)});
+    }
+    void SetBkMode(uint32_t mode) { U32Record(18, {mode}); }
+    void SetTextAlign(uint32_t align) { U32Record(22, {align}); }
+    void SetTextColor(uint32_t colorRef) { U32Record(24, {colorRef}); }
+
+    uint32_t CreatePen(uint32_t style, int32_t width, uint32_t colorRef)
+    {
+        uint32_t ih = NewHandle();
+        U32Record(38, {ih, style, uint32_t(width), 0, colorRef});
+        return ih;
+    }
+    uint32_t CreateSolidBrush(uint32_t colorRef)
+    {
+        uint32_t ih = NewHandle();
+        U32Record(39, {ih, 0, colorRef, 0});
+        return ih;
+    }
+    uint32_t CreateFont(const Font& f)
+    {
+        uint32_t ih = NewHandle();
+        std::vector<uint8_t> r(8 + 4 + 92, 0);
+        Put32(&r[8], ih);
+        uint8_t* lf = &r[12];
+        Put32(lf, uint32_t(f.height));
+        Put32(lf + 4, uint32_t(f.width));
+        Put32(lf + 8, uint32_t(f.escapement));
+        Put32(lf + 12, uint32_t(f.orientation));
+        Put32(lf + 16, uint32_t(f.weight));
+        lf[20] = f.italic;
+        lf[21] = f.underline;
+        lf[22] = f.strikeOut;
+        lf[23] = f.charSet;
+        lf[24] = f.outPrecision;
+        lf[25] = f.clipPrecision;
+        lf[26] = f.quality;
+        lf[27] = f.pitchAndFamily;
+        for (size_t i = 0; i < f.face.size() && i < 31; ++i) {
+            lf[28 + 2 * i] = uint8_t(f.face[i]);
+            lf[29 + 2 * i] = uint8_t(f.face[i] >> 8);
+        }
+        Emit(82, r);
+        return ih;
+    }
+    void Select(uint32_t ih) { U32Record(37, {ih}); }
+    void Delete(uint32_t ih)
+    {
+        U32Record(40, {ih});
+        if (ih < 0x80000000u)
+            m_free.push_back(ih);
+    }
+
+    void MoveTo(Point p) { U32Record(27, {uint32_t(p.x), uint32_t(p.y)}); }
+    void LineTo(Point p) { U32Record(54, {uint32_t(p.x), uint32_t(p.y)}); }
+    void SetPixel(Point p, uint32_t colorRef) { U32Record(15, {uint32_t(p.x), uint32_t(p.y), colorRef}); }
+    void Polyline(const std::vector<Point>& pts) { Poly(4, pts); }
+    void Polygon(const std::vector<Point>& pts) { Poly(3, pts); }
+    void Ellipse(int32_t l, int32_t t, int32_t r, int32_t b) { BoxRecord(42, l, t, r, b, nullptr); }
+    void Rectangle(int32_t l, int32_t t, int32_t r, int32_t b) { BoxRecord(43, l, t, r, b, nullptr); }
+    void Arc(int32_t l, int32_t t, int32_t r, int32_t b, Point start, Point end)
+    {
+        const Point ends[2] = {start, end};
+        BoxRecord(45, l, t, r, b, ends);
+    }
+    void TextOut(Point at, const std::u16string& text)
+    {
+        const size_t chars = text.size();
+        const size_t strBytes = (chars * 2 + 3) & ~size_t(3);
+        std::vector<uint8_t> r(76 + strBytes, 0);
+        Bounds(&r[8], {at});
+        Put32(&r[24], 1); // compatible graphics mode
+        float one = 1.0f;
+        std::memcpy(&r[28], &one, 4);
+        std::memcpy(&r[32], &one, 4);
+        Put32(&r[36], uint32_t(at.x));
+        Put32(&r[40], uint32_t(at.y));
+        Put32(&r[44], uint32_t(chars));
+        Put32(&r[48], 76);
+        Put32(&r[52], 0); // options
+        // rectangle (56..71) empty, no spacing array (72)
+        for (size_t i = 0; i < chars; ++i) {
+            r[76 + 2 * i] = uint8_t(text[i]);
+            r[77 + 2 * i] = uint8_t(text[i] >> 8);
+        }
+        Emit(84, r);
+    }
+    // A packed DIB (header, colour table, bits) stretched over the destination rectangle.
+    void StretchDib(int32_t x, int32_t y, int32_t cx, int32_t cy, const std::vector<uint8_t>& dib, size_t bitsOffset,
+                    int32_t srcWidth, int32_t srcHeight)
+    {
+        const size_t bmi = bitsOffset, bits = dib.size() - bitsOffset;
+        const size_t bmiPad = (bmi + 3) & ~size_t(3);
+        std::vector<uint8_t> r(80 + bmiPad + ((bits + 3) & ~size_t(3)), 0);
+        Bounds(&r[8], {{x, y}, {x + cx, y + cy}});
+        Put32(&r[24], uint32_t(x));
+        Put32(&r[28], uint32_t(y));
+        Put32(&r[32], 0);
+        Put32(&r[36], 0);
+        Put32(&r[40], uint32_t(srcWidth));
+        Put32(&r[44], uint32_t(srcHeight));
+        Put32(&r[48], 80);
+        Put32(&r[52], uint32_t(bmi));
+        Put32(&r[56], uint32_t(80 + bmiPad));
+        Put32(&r[60], uint32_t(bits));
+        Put32(&r[64], 0);          // colours are RGB entries
+        Put32(&r[68], 0x00CC0020); // source copy
+        Put32(&r[72], uint32_t(cx));
+        Put32(&r[76], uint32_t(cy));
+        std::memcpy(&r[80], dib.data(), bmi);
+        std::memcpy(&r[80 + bmiPad], dib.data() + bmi, bits);
+        Emit(81, r);
+    }
+
+    // Closes the metafile: the EOF record and the header. The bytes are the finished EMF.
+    std::vector<uint8_t> Finish()
+    {
+        U32Record(14, {0, 16, 20});
+        uint8_t* h = m_out.data();
+        Put32(h, 1);
+        Put32(h + 4, 108);
+        Put32(h + 8, 0);
+        Put32(h + 12, 0);
+        Put32(h + 16, uint32_t(m_width - 1));
+        Put32(h + 20, uint32_t(m_height - 1));
+        // Frame in 0.01 mm.
+        Put32(h + 24, 0);
+        Put32(h + 28, 0);
+        Put32(h + 32, uint32_t(int64_t(m_width) * 2540 / m_upi));
+        Put32(h + 36, uint32_t(int64_t(m_height) * 2540 / m_upi));
+        Put32(h + 40, 0x464D4520); // " EMF"
+        Put32(h + 44, 0x10000);
+        Put32(h + 48, uint32_t(m_out.size()));
+        Put32(h + 52, m_records);
+        h[56] = uint8_t(m_handles + 1);
+        h[57] = uint8_t((m_handles + 1) >> 8);
+        // reserved, description count and offset, palette entries stay 0
+        // Reference device: one device unit per metafile unit at unitsPerInch.
+        Put32(h + 72, uint32_t(m_width));
+        Put32(h + 76, uint32_t(m_height));
+        Put32(h + 80, uint32_t(std::max<int64_t>(1, int64_t(m_width) * 254 / (10 * m_upi))));
+        Put32(h + 84, uint32_t(std::max<int64_t>(1, int64_t(m_height) * 254 / (10 * m_upi))));
+        // no pixel format, no OpenGL
+        Put32(h + 100, uint32_t(int64_t(m_width) * 25400 / m_upi));
+        Put32(h + 104, uint32_t(int64_t(m_height) * 25400 / m_upi));
+        return std::move(m_out);
+    }
+
+private:
+    static void Put32(uint8_t* p, uint32_t v)
+    {
+        p[0] = uint8_t(v);
+        p[1] = uint8_t(v >> 8);
+        p[2] = uint8_t(v >> 16);
+        p[3] = uint8_t(v >> 24);
+    }
+    uint32_t NewHandle()
+    {
+        if (!m_free.empty()) {
+            uint32_t ih = m_free.back();
+            m_free.pop_back();
+            return ih;
+        }
+        return ++m_handles;
+    }
+    void Emit(uint32_t type, std::vector<uint8_t>& r)
+    {
+        Put32(&r[0], type);
+        Put32(&r[4], uint32_t(r.size()));
+        m_out.insert(m_out.end(), r.begin(), r.end());
+        ++m_records;
+    }
+    void U32Record(uint32_t type, std::initializer_list<uint32_t> values)
+    {
+        std::vector<uint8_t> r(8 + 4 * values.size());
+        size_t i = 8;
+        for (uint32_t v : values) {
+            Put32(&r[i], v);
+            i += 4;
+        }
+        Emit(type, r);
+    }
+    Point Device(Point p) const
+    {
+        return {int32_t(int64_t(p.x - m_orgX) * m_vpX / m_extX), int32_t(int64_t(p.y - m_orgY) * m_vpY / m_extY)};
+    }
+    // Inclusive bounds in device units.
+    void Bounds(uint8_t* at, std::initializer_list<Point> pts) { BoundsOf(at, pts.begin(), pts.size()); }
+    void BoundsOf(uint8_t* at, const Point* pts, size_t n)
+    {
+        int32_t l = INT32_MAX, t = INT32_MAX, r = INT32_MIN, b = INT32_MIN;
+        for (size_t i = 0; i < n; ++i) {
+            Point d = Device(pts[i]);
+            l = std::min(l, d.x);
+            t = std::min(t, d.y);
+            r = std::max(r, d.x);
+            b = std::max(b, d.y);
+        }
+        if (!n)
+            l = t = r = b = 0;
+        Put32(at, uint32_t(l));
+        Put32(at + 4, uint32_t(t));
+        Put32(at + 8, uint32_t(r));
+        Put32(at + 12, uint32_t(b));
+    }
+    void Poly(uint32_t type, const std::vector<Point>& pts)
+    {
+        std::vector<uint8_t> r(28 + 8 * pts.size());
+        BoundsOf(&r[8], pts.data(), pts.size());
+        Put32(&r[24], uint32_t(pts.size()));
+        for (size_t i = 0; i < pts.size(); ++i) {
+            Put32(&r[28 + 8 * i], uint32_t(pts[i].x));
+            Put32(&r[32 + 8 * i], uint32_t(pts[i].y));
+        }
+        Emit(type, r);
+    }
+    void BoxRecord(uint32_t type, int32_t l, int32_t t, int32_t rt, int32_t b, const Point* ends)
+    {
+        std::vector<uint8_t> r(24 + (ends ? 16 : 0));
+        Put32(&r[8], uint32_t(l));
+        Put32(&r[12], uint32_t(t));
+        Put32(&r[16], uint32_t(rt));
+        Put32(&r[20], uint32_t(b));
+        if (ends) {
+            Put32(&r[24], uint32_t(ends[0].x));
+            Put32(&r[28], uint32_t(ends[0].y));
+            Put32(&r[32], uint32_t(ends[1].x));
+            Put32(&r[36], uint32_t(ends[1].y));
+        }
+        Emit(type, r);
+    }
+
+    int32_t m_width, m_height;
+    uint32_t m_upi;
+    int32_t m_orgX = 0, m_orgY = 0, m_extX = 1, m_extY = 1, m_vpX = 1, m_vpY = 1;
+    std::vector<uint8_t> m_out;
+    uint32_t m_records = 0;
+    uint32_t m_handles = 0;
+    std::vector<uint32_t> m_free;
+};
+
+// The engine's vector holder around finished metafile bytes: the placeable key, the picture's
+// box and units per inch, and the metafile's bytes in a block of their own. Null when memory is short.
+inline HGLOBALMEM MakeVectorImage(std::vector<uint8_t> bytes, int32_t width, int32_t height, uint32_t unitsPerInch)
+{
+    HGLOBALMEM meta = GlobalMemAlloc(0, bytes.size());
+    if (!meta)
+        return nullptr;
+    std::memcpy(meta->data, bytes.data(), bytes.size());
+    HGLOBALMEM holder = GlobalMemAlloc(kGmemZeroInit, sizeof(tagVECTORIMAGE));
+    if (!holder) {
+        GlobalMemFree(meta);
+        return nullptr;
+    }
+    tagVECTORIMAGE v;
+    v.key = kVectorImageKey;
+    v.left = 0;
+    v.top = 0;
+    v.right = int16_t(std::clamp(width, 0, 32767));
+    v.bottom = int16_t(std::clamp(height, 0, 32767));
+    v.inch = uint16_t(std::clamp<uint32_t>(unitsPerInch, 1, 65535));
+    const auto* words = reinterpret_cast<const uint8_t*>(&v);
+    uint16_t sum = 0;
+    for (int i = 0; i < 10; ++i)
+        sum ^= uint16_t(words[2 * i] | (words[2 * i + 1] << 8));
+    v.checksum = sum;
+    v.metafile = meta;
+    std::memcpy(holder->data, &v, sizeof v);
+    return holder;
+}
+
+}  // namespace emf
