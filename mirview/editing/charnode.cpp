@@ -19,8 +19,9 @@
 namespace {
 
 constexpr int kMsgNodeArrayUnreadable = 9039;
-// Asks the storage library for an element whose fixed size is whatever was stored.
-constexpr uint32_t kElementAnySize = 0xFFFFFFFFu;
+// The storage library reads only fixed parts of a size known in advance, and a node array's size
+// is known only from the element itself; so the node bytes travel as the element's tail, whose
+// size the library checks against the bytes left in the stream.
 
 // Offsets into the 40-byte character attribute record.
 constexpr int kAttPositionMode = 11; // bits 4-5
@@ -386,10 +387,10 @@ void TCCharNodeArray::Serialize(fw::Archive& ar) { SerializeNodes(ar); }
 void TCCharNodeArray::SerializeNodes(fw::Archive& ar)
 {
     if (ar.IsStoring()) {
-        ElementPtr e = NewElement(kCharNodeArrayTag, uint32_t(m_count) * 8);
+        ElementPtr e = NewElement(kCharNodeArrayTag, 0, uint32_t(m_count) * 8);
         AllocElementParts(e.get());
         for (int i = 0; i < m_count; ++i) {
-            uint8_t* p = e->fixed + size_t(i) * 8;
+            uint8_t* p = e->tail + size_t(i) * 8;
             p[0] = m_data[i].kind;
             p[1] = m_data[i].flags;
             fw::PutU16(p + 2, m_data[i].attr);
@@ -399,14 +400,15 @@ void TCCharNodeArray::SerializeNodes(fw::Archive& ar)
         return;
     }
 
-    ElementPtr e = NewElement(kCharNodeArrayTag, kElementAnySize);
-    if (!TReadElement(ar, e.get())) {
+    ElementPtr e = NewElement(kCharNodeArrayTag, 0);
+    // A line indexes its nodes with 16 bits, so more than that is a damaged element.
+    if (!TReadElement(ar, e.get()) || (e->tailSize && !e->tail) || e->tailSize / 8 > 0xFFFF) {
         ModelShowMessage(kMsgNodeArrayUnreadable);
         throw fw::UserException();
     }
-    // The element holds every byte it claims, so the count is bounded by what was read.
-    fw::RecordView rec(e->fixed, e->fixedSize);
-    int count = int(std::min<uint32_t>(e->fixedSize / 8, uint32_t(INT32_MAX / 8)));
+    // A size that is not a multiple of 8 is never written; its odd bytes are ignored.
+    fw::RecordView rec(e->tail, e->tailSize);
+    int count = int(e->tailSize / 8);
     SetSize(count);
     for (int i = 0; i < count; ++i) {
         size_t off = size_t(i) * 8;

@@ -12,6 +12,24 @@ class TCFrameList;
 class TCLine;
 class TCPage;
 
+// What navigation needs of the table model: cells, their order and the pieces of a table
+// continued over pages. The table subsystem installs it; without it tables are opaque (no
+// cells are entered and no cell continues).
+struct TCTableNavHooks {
+    TCFrame* (*firstCellFrame)(TCFrame* table) = nullptr;
+    TCFrame* (*lastCellFrame)(TCFrame* table) = nullptr;
+    // The next cell of the row (merged cells skipped) or the first of the next row; null at
+    // the table's end. prevCellFrame is the mirror.
+    TCFrame* (*nextCellFrame)(TCFrame* cell) = nullptr;
+    TCFrame* (*prevCellFrame)(TCFrame* cell) = nullptr;
+    // The table frame that holds a cell frame.
+    TCFrame* (*tableFrameOfCell)(TCFrame* cell) = nullptr;
+    // The frame of the same cell in the next (or previous) piece of a continued table; null when
+    // the cell does not continue that way. A page-less cell frame gets its piece's page.
+    TCFrame* (*continuedCellFrame)(TCFrame* cell, bool next) = nullptr;
+};
+TCTableNavHooks& TableNavHooks();
+
 // ---- chains and reading order ----
 TCFrame* GetNextLinkedFrame(TCFrame* frame);
 TCFrame* GetPrevLinkedFrame(TCFrame* frame);

@@ -1,6 +1,6 @@
 #include "model/modelhooks.h"
 
-#include <cstdio>
+#include "framework/prompt.h"
 
 TCModelHooks& ModelHooks()
 {
@@ -13,7 +13,7 @@ void ModelShowErrorCode(int code)
     if (ModelHooks().showErrorCode)
         ModelHooks().showErrorCode(code);
     else
-        std::fprintf(stderr, "mirview: internal error %d\n", code);
+        ShowErrorCode(code);
 }
 
 void ModelShowMessage(int stringId, int captionId, unsigned type)
@@ -21,5 +21,5 @@ void ModelShowMessage(int stringId, int captionId, unsigned type)
     if (ModelHooks().showMessage)
         ModelHooks().showMessage(stringId, captionId, type);
     else
-        std::fprintf(stderr, "mirview: message %d\n", stringId);
+        ShowResourceMessage(unsigned(stringId), unsigned(captionId), type);
 }

@@ -60,9 +60,9 @@ struct TCModelHooks {
 
 TCModelHooks& ModelHooks();
 
-// Internal error through the hook; without one it is written to stderr.
+// Internal error through the hook; without one through the program's ShowErrorCode.
 void ModelShowErrorCode(int code);
-// Message by string id through the hook; without one it is written to stderr.
+// Message by string id through the hook; without one through the program's message boxes.
 void ModelShowMessage(int stringId, int captionId = 0, unsigned type = 0);
 
 // Installs a set of hooks for a scope and puts the previous set back.
