@@ -1,0 +1,114 @@
+#include "app/startup.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QString>
+
+#include "app/satellite.h"
+#include "app/version.h"
+#include "framework/profile.h"
+#include "framework/prompt.h"
+#include "framework/ui/widgetprompt.h"
+#include "satloader.h"
+
+namespace {
+
+unsigned short g_uiLanguage = 0;
+
+constexpr char kHelp[] =
+    "Usage: mirview [option] [switch...] [file...]\n"
+    "Views documents of the Mireth word processor.\n"
+    "\n"
+    "Options:\n"
+    "  --help        show this help and exit\n"
+    "  --version     show the version and exit\n"
+    "\n"
+    "Switches (written /X or -X, letters in either case):\n"
+    "  /O, /V        hand the files to a running mirview       (not yet available)\n"
+    "  /V            open the first document read-only         (not yet available)\n"
+    "  /G<n>         open the first view at page n             (not yet available)\n"
+    "  /A src dst    write document src to dst and end         (not yet available)\n"
+    "  /C, /M, /T file  save every page of file as numbered PCX, WMF or TIFF\n"
+    "                pictures and end                          (not yet available)\n"
+    "  /H, /IT, /R, /W file  import file from another word processor's\n"
+    "                format                                    (not yet available)\n"
+    "  /0 ... /11    translate a copy of the file and end      (not yet available)\n"
+    "\n"
+    "A /X argument that names an existing file is taken as the file.\n"
+    "Settings: $XDG_CONFIG_HOME/mirview/profile.ini.\n"
+    "Without a display, run with QT_QPA_PLATFORM=offscreen.\n";
+
+constexpr char kMissingResources[] = "You have resource Dlls missing. Please install again.";
+
+// "/X…" or "-X…" with X a letter or digit; a "/" argument that names a file, or holds another
+// slash, is a path.
+bool IsSwitch(const char* arg)
+{
+    if ((arg[0] != '/' && arg[0] != '-') || !std::isalnum(static_cast<unsigned char>(arg[1])))
+        return false;
+    if (arg[0] == '-')
+        return true;
+    return !std::strchr(arg + 1, '/') && !QFileInfo::exists(QString::fromLocal8Bit(arg));
+}
+
+bool HasDisplay()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+} // namespace
+
+unsigned short ChooseUiLanguage()
+{
+    const unsigned short language = static_cast<unsigned short>(
+        fw::GetProfileInt(QString::fromLatin1(kResourceLanguageSection), QStringLiteral("ID"), kLangNotChosen) & 0xFFFF);
+    if (language == kLangNotChosen || language == 0)
+        return DetectLanguage();
+    return language;
+}
+
+unsigned short UiLanguage() { return g_uiLanguage; }
+
+int RunMirview(int argc, char** argv)
+{
+    bool unavailable = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (!std::strcmp(arg, "--version")) {
+            std::printf("mirview %s\n", MirviewVersion());
+            return 0;
+        }
+        if (!std::strcmp(arg, "--help")) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (!std::strncmp(arg, "--", 2)) {
+            std::fprintf(stderr, "mirview: unknown option %s (see mirview --help)\n", arg);
+            return 2;
+        }
+    }
+
+    QApplication app(argc, argv);
+    if (HasDisplay())
+        fw::ui::InstallWidgetPrompts();
+
+    g_uiLanguage = ChooseUiLanguage();
+    if (!LoadSatelliteResources(g_uiLanguage)) {
+        fw::Prompt(QString::fromLatin1(kMissingResources), fw::ProgramCaption(), fw::MB_OK);
+        return 1;
+    }
+
+    for (int i = 1; i < argc; ++i) {
+        if (IsSwitch(argv[i]))
+            std::fprintf(stderr, "mirview: the switch %s is not yet available\n", argv[i]);
+        else
+            std::fprintf(stderr, "mirview: opening %s is not yet available\n", argv[i]);
+        unavailable = true;
+    }
+    return unavailable ? 2 : 0;
+}

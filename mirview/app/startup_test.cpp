@@ -1,0 +1,124 @@
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include "app/satellite.h"
+#include "framework/profile.h"
+#include "framework/profile_testing.h"
+#include "framework/strings.h"
+
+namespace {
+
+const QString kProgram = QStringLiteral(MIR_BINARY_DIR "/bin/mirview");
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ProgramRun RunProgram(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForFinished(30000)) << program.toStdString();
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+void StoreLanguage(const fw::ProfileValue& value)
+{
+    ASSERT_TRUE(fw::ProfileWrite(fw::ProfileRoot::User, QString(fw::kAppProfileKey) + "\\Resource Language", "ID", value));
+}
+
+unsigned short LoadedLanguage()
+{
+    auto language = reinterpret_cast<fw::SatelliteLanguage>(dlsym(SatelliteResourceHandle(), fw::kSatelliteLanguageSymbol));
+    return language ? language() : 0;
+}
+
+} // namespace
+
+TEST(Startup, VersionHelpAndCleanExit)
+{
+    fw::TempProfile env;
+    ProgramRun r = RunProgram(kProgram, {"--version"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.startsWith("mirview ")) << r.out.toStdString();
+
+    r = RunProgram(kProgram, {"--help"});
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* s : {"/O, /V", "/A src dst", "/C, /M, /T", "/H, /IT, /R, /W", "/G<n>", "/0 ... /11", "not yet available"})
+        EXPECT_TRUE(r.out.contains(s)) << s;
+
+    r = RunProgram(kProgram, {});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("resource Dlls"));
+
+    // A requested job that cannot run yet is not reported as done.
+    r = RunProgram(kProgram, {"-A", "in.mrt", "out.mrt"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("-A is not yet available")) << r.err.toStdString();
+    EXPECT_EQ(RunProgram(kProgram, {"--bogus"}).exitCode, 2);
+}
+
+TEST(Startup, MissingSatelliteStopsWithTheMessage)
+{
+    fw::TempProfile env;
+    QTemporaryDir dir;
+    const QString copy = dir.path() + "/mirview";
+    ASSERT_TRUE(QFile::copy(kProgram, copy));
+    const ProgramRun r = RunProgram(copy, {});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains("You have resource Dlls missing. Please install again.")) << r.err.toStdString();
+}
+
+TEST(Startup, LanguageFromTheProfileElseDetected)
+{
+    const QByteArray savedLocale = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "ko_KR.UTF-8");
+    struct Case {
+        const char* name;
+        fw::ProfileValue stored;
+        unsigned short language;
+    } cases[] = {
+        {"missing", {}, 0x0412},
+        {"0800", fw::ProfileValue::Dword(0x0800), 0x0412},
+        {"0", fw::ProfileValue::Dword(0), 0x0412},
+        {"low 16 bits", fw::ProfileValue::Dword(1042 + 65536), 0x0412},
+        {"English", fw::ProfileValue::Dword(1033), 0x0409},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fw::TempProfile env;
+        if (c.stored.type != fw::ProfileType::None)
+            StoreLanguage(c.stored);
+        EXPECT_EQ(ChooseUiLanguage(), c.language);
+    }
+    qputenv("LC_ALL", savedLocale);
+}
+
+TEST(Startup, SatelliteResourcesByLanguage)
+{
+    struct Case {
+        unsigned short language;
+        unsigned short loaded;
+    } cases[] = {{0, 0x0409}, {0x0412, 0x0412}, {0x0411, 0x0409}, {0x0409, 0x0409}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(LoadSatelliteResources(c.language));
+        EXPECT_EQ(LoadedLanguage(), c.loaded);
+        EXPECT_EQ(fw::ResourceModule(), SatelliteResourceHandle());
+        EXPECT_FALSE(fw::LoadResourceString(130).isEmpty());
+    }
+}
