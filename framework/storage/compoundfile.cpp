@@ -856,7 +856,7 @@ void Stream::Write(const void* buf, size_t n)
         throw StorageException(FileException::Cause::AccessDenied, m_doc->path, "the file is open for reading");
     if (!n)
         return;
-    if (m_pos + n > 0xFFFFFFFFull)
+    if (m_pos > 0xFFFFFFFFull || n > 0xFFFFFFFFull - m_pos)
         throw StorageException(FileException::Cause::DiskFull, m_doc->path, "stream too large");
     m_doc->Materialize(*m_node);
     auto& d = *m_node->data;

@@ -225,7 +225,7 @@ void CZelFile::Write(const void* buf, size_t n)
         throw fw::FileException(fw::FileException::Cause::AccessDenied, d.Path());
     if (!n)
         return;
-    if (d.pos + n > docstore::kMaxPlainSize)
+    if (d.pos > docstore::kMaxPlainSize || n > docstore::kMaxPlainSize - d.pos)
         throw fw::FileException(fw::FileException::Cause::DiskFull, d.Path());
     if (d.buf.size() < d.pos + n)
         d.buf.resize(static_cast<size_t>(d.pos + n), 0);
