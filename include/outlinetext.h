@@ -82,7 +82,6 @@ private:
     static void IdentityMat(Mat2* m, int angle);
     static int32_t FixedFromDouble(double v);
     static int IntFromFixed(int32_t f);
-    static int32_t fxDiv2(int32_t a, int32_t b);
 
     std::vector<uint16_t> m_chars;
     fw::LogFont m_font;
@@ -91,7 +90,7 @@ private:
     uint32_t m_workCapacity = 0;
     tagCharOption m_options;
     int32_t m_requestedHeight = -1000;
-    int32_t m_oldHangul = 0;
+    int32_t m_oldHangul = 0;   // old-Hangul mode: composite glyphs from the old-Hangul face
     bool m_fontLinking = true; // Qt's font fallback stands in for the system's font linking
 };
 

@@ -89,7 +89,7 @@ int CMagicChar::SetText(const char16_t* text, const fw::LogFont* font, const tag
         m_font.height = -1000;
         m_font.width = 0;
     }
-    // The face test decides nothing yet: the old-Hangul mode stays off (see m_oldHangul).
+    // The face test decides nothing yet: nothing turns the old-Hangul mode on.
     IsHangeulFont(reinterpret_cast<const char16_t*>(m_font.faceName.utf16()));
     const int n = GetTextCount(text);
     m_chars.clear();
@@ -126,11 +126,6 @@ int CMagicChar::IntFromFixed(int32_t f)
 {
     const int whole = f >> 16; // the signed integer part
     return (uint32_t(f) & 0xFFFF) >= 0x8000 ? whole + 1 : whole;
-}
-
-int32_t CMagicChar::fxDiv2(int32_t a, int32_t b)
-{
-    return int32_t((int64_t(a) + int64_t(b)) / 2);
 }
 
 void CMagicChar::IdentityMat(Mat2* m, int angle)
@@ -258,9 +253,14 @@ int CMagicChar::GetPolyWord(tagPOLYWORD* out)
     primary.setKerning(false);
     const QFontMetrics metrics(primary);
     QRawFont primaryRaw = QRawFont::fromFont(primary);
-    // Without the old-Hangul mode there is no secondary font: composite runs use the primary one.
-    const int ascent = metrics.ascent();
-    const int lineHeight = metrics.height();
+    // Composite glyphs (runs between 0xFFFF marks) take the old-Hangul face in old-Hangul mode;
+    // without it there is no second font and they use the primary one.
+    QFont secondary = primary;
+    if (m_oldHangul)
+        secondary.setFamilies({QStringLiteral("SinMyungJo Old Hangul")});
+    const QFontMetrics secondaryMetrics(secondary);
+    QRawFont secondaryRaw = m_oldHangul ? QRawFont::fromFont(secondary) : primaryRaw;
+    const int lineHeight = std::max(metrics.height(), secondaryMetrics.height());
 
     // Lines: 0 ends a line, 0xFFFF switches composite glyphs of three units on and off.
     std::vector<Line> lines(1);
@@ -290,7 +290,8 @@ int CMagicChar::GetPolyWord(tagPOLYWORD* out)
     int blockWidth = 0;
     for (Line& line : lines) {
         for (Glyph& g : line.glyphs) {
-            g.advance = metrics.horizontalAdvance(QChar(g.units[0])) + m_options.charGap;
+            const QFontMetrics& fm = g.composite ? secondaryMetrics : metrics;
+            g.advance = fm.horizontalAdvance(QChar(g.units[0])) + m_options.charGap;
             line.width += g.advance;
         }
         blockWidth = std::max(blockWidth, line.width);
@@ -330,13 +331,14 @@ int CMagicChar::GetPolyWord(tagPOLYWORD* out)
                     continue;
                 tagPolyPoint pp;
                 pp.ch = unit;
-                QRawFont raw = primaryRaw;
+                QRawFont raw = g.composite ? secondaryRaw : primaryRaw;
                 quint32 glyph = raw.glyphIndexesForString(QString(QChar(unit))).value(0);
                 if (glyph == 0 && m_fontLinking && !IsAsciiLetter(unit)) {
                     QRawFont substitute;
-                    if (FallbackGlyph(primary, unit, &substitute, &glyph))
+                    if (FallbackGlyph(g.composite ? secondary : primary, unit, &substitute, &glyph))
                         raw = substitute;
                 }
+                const int ascent = g.composite ? secondaryMetrics.ascent() : metrics.ascent();
                 pp.font = &raw;
                 const int x = g.x + (k ? g.advance : 0);
                 if (MakePolyPoints(&pp, x, top + ascent, m_options.angle, 0)) {

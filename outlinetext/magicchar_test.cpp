@@ -160,6 +160,17 @@ TEST(MagicChar, LinesGapsAndAlignment)
     EXPECT_EQ(Shift(r.polys[4], r.polys[5]).x(), 3 * fm.horizontalAdvance(QChar('A')));
 }
 
+TEST(MagicChar, CompositeRunsAreOneGlyphOfThreeUnits)
+{
+    // Between 0xFFFF marks three units make one glyph: measured by the first, the other two
+    // drawn one advance to the right.
+    const QFontMetrics fm(PrimaryFont(QStringLiteral("NanumGothic")));
+    const Result r = Outline(u"\uFFFF\u1100\u1161\u11A8\uFFFFA", tagCharOption{});
+    const Result a = Outline(u"A", tagCharOption{});
+    ASSERT_EQ(r.glyphs, 4);
+    EXPECT_EQ(Shift(a.polys[0], r.polys[3]), QPoint(fm.horizontalAdvance(QChar(0x1100)), 0));
+}
+
 TEST(MagicChar, SpacesGiveNothingAndSetTextRejectsEmptyText)
 {
     EXPECT_EQ(Outline(u"   ", tagCharOption{}).glyphs, 0);
