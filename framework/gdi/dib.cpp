@@ -57,7 +57,7 @@ void PutIndex(QImage& img, int x, int y, uint8_t index)
 // stops at the end-of-bitmap escape, past the last row, or where the data runs out.
 void DecodeRle(std::span<const uint8_t> data, bool four, QImage& img)
 {
-    const int h = img.height();
+    const int w = img.width(), h = img.height();
     int x = 0, y = 0; // y counts rows from the bottom
     size_t pos = 0;
     auto row = [&] { return h - 1 - y; };
@@ -69,6 +69,7 @@ void DecodeRle(std::span<const uint8_t> data, bool four, QImage& img)
                 uint8_t idx = four ? uint8_t((i & 1) ? (value & 0x0F) : (value >> 4)) : value;
                 PutIndex(img, x, row(), idx);
             }
+            x = std::min(x, w); // long data without line ends must not overflow the column
             continue;
         }
         if (value == 0) {
@@ -79,7 +80,7 @@ void DecodeRle(std::span<const uint8_t> data, bool four, QImage& img)
         } else if (value == 2) {
             if (pos + 1 >= data.size())
                 break;
-            x += data[pos];
+            x = std::min(x + data[pos], w);
             y += data[pos + 1];
             pos += 2;
         } else {
@@ -90,6 +91,7 @@ void DecodeRle(std::span<const uint8_t> data, bool four, QImage& img)
                 uint8_t b = data[pos + (four ? size_t(i) / 2 : size_t(i))];
                 PutIndex(img, x, row(), four ? uint8_t((i & 1) ? (b & 0x0F) : (b >> 4)) : b);
             }
+            x = std::min(x, w);
             pos += (bytes + 1) & ~size_t(1);
         }
     }
