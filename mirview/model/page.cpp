@@ -12,6 +12,7 @@
 #include "model/framelist.h"
 #include "model/line.h"
 #include "model/modelhooks.h"
+#include "model/modelprompt.h"
 #include "model/pagearray.h"
 
 namespace {
@@ -308,7 +309,7 @@ bool TCPage::AddGuide(bool horizontal, int32_t position, int32_t tolerance)
     int32_t& count = horizontal ? m_hGuideCount : m_vGuideCount;
     int32_t* guides = horizontal ? m_hGuides : m_vGuides;
     if (count >= kMaxGuides) {
-        ModelShowMessage(kTooManyGuidesMessage);
+        ShowModelMessage(kTooManyGuidesMessage);
         return false;
     }
     if (FindGuide(horizontal, position, tolerance))
