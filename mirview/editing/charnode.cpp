@@ -9,6 +9,9 @@
 #include "framework/archive.h"
 #include "framework/exceptions.h"
 #include "framework/records.h"
+#include "layout/navigation.h"
+#include "model/page.h"
+#include "model/pagearray.h"
 #include "model/frame.h"
 #include "model/framelist.h"
 #include "model/grapatt.h"
@@ -529,4 +532,40 @@ int TCPositionKey::CompareOffset(const TCPositionKey& other, int span) const
     if (b == c - span)
         return 4;
     return 0;
+}
+
+int TCPositionKey::Set(CZelDoc* doc, TCFrame* frame, TCLine* line, int ch)
+{
+    if (!doc || !frame || !line)
+        return 0;
+    int paragraphs = 0, chars = 0;
+    if (!GetPositionIndexes(doc, frame, line, ch, paragraphs, chars))
+        return 0;
+    uint16_t page = 1;
+    if (TCPage* p = frame->GetPage())
+        if (TCPageArray* array = p->GetOwner())
+            if (int i = array->IndexOf(p); i >= 0)
+                page = uint16_t(i + 1);
+    Init(frame->m_type, uint8_t(frame->GetPlacementMode()), page, frame->m_id, line->GetNoteNumber(), paragraphs, chars);
+    return 1;
+}
+
+int TCPositionKey::Resolve(CZelDoc* doc, TCLine*& line, int& index, bool clamp) const
+{
+    if (!doc || !frameType)
+        return 0;
+    TCLine* start = nullptr;
+    if (frameType == 2) {
+        start = GetDocumentFirstLine(doc);
+    } else if (frameType == 18) {
+        start = ModelHooks().findNoteText ? ModelHooks().findNoteText(doc, noteNumber) : nullptr;
+    } else {
+        TCFrame* frame = doc->FindFrameById(frameId);
+        if (!frame || !frame->IsTextBearing())
+            return 0;
+        start = frameType == 16 ? FindFirstTextLine(frame) : frame->GetFirstLine();
+    }
+    if (!start)
+        return 0;
+    return ResolvePositionIndexes(line, index, start, lineIndex, charIndex, clamp);
 }

@@ -157,6 +157,12 @@ public:
     int32_t charIndex = 0;
 
     void Init(uint8_t type, uint8_t anchoring, uint16_t page, int32_t id, int32_t note, int32_t line, int32_t ch);
+    // Describes (frame, line, charIndex); 0 and the key unchanged when an argument is missing
+    // or the position is not in the frame's text.
+    int Set(CZelDoc* doc, TCFrame* frame, TCLine* line, int charIndex);
+    // Finds the line and index the key describes in the current layout; clamp takes a count
+    // past the end to the end of the paragraph. 0 when nothing is found.
+    int Resolve(CZelDoc* doc, TCLine*& line, int& index, bool clamp) const;
     bool IsEqual(const TCPositionKey& other) const;
     int CompareOffset(const TCPositionKey& other, int span) const;
     void Assign(const TCPositionKey& other) { *this = other; }

@@ -18,6 +18,9 @@
 struct TestDoc {
     CZelDoc doc;
 
+    // Starts from a document without pages.
+    TestDoc() { doc.GetBodyPages()->DeleteAllPages(); }
+
     TCPage* AddPage()
     {
         TCPageArray* pages = doc.GetBodyPages();

@@ -54,6 +54,8 @@ struct TCModelHooks {
     // (null at its start).
     bool (*htmlClipWriting)() = nullptr;
     TCLine* (*htmlClipPrevLine)(TCLine* line) = nullptr;
+    // The first line of the footnote text with that note number (the notes service).
+    TCLine* (*findNoteText)(fw::Document* doc, int noteNumber) = nullptr;
     // The user-interface language id (1042 Korean, 1033 U.S. English, 1041, 2052).
     int (*uiLanguage)() = nullptr;
 };
