@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iconv.h>
 #include <string>
 #include <vector>
 
@@ -301,6 +302,33 @@ private:
     uint32_t m_handles = 0;
     std::vector<uint32_t> m_free;
 };
+
+// Text of the 8-bit system code page (949, a superset of ASCII) as UTF-16; bytes that do not
+// convert are taken as Latin-1 so nothing is lost silently.
+inline std::u16string AnsiToUtf16(const std::string& in)
+{
+    std::u16string out;
+    iconv_t cd = iconv_open("UTF-16LE", "CP949");
+    if (cd != iconv_t(-1)) {
+        std::string buf(in.size() * 4 + 4, '\0');
+        char* src = const_cast<char*>(in.data());
+        size_t srcLeft = in.size();
+        char* dst = buf.data();
+        size_t dstLeft = buf.size();
+        const bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1);
+        iconv_close(cd);
+        if (ok) {
+            const size_t n = (buf.size() - dstLeft) / 2;
+            for (size_t i = 0; i < n; ++i)
+                out += char16_t(uint8_t(buf[2 * i]) | (uint8_t(buf[2 * i + 1]) << 8));
+            return out;
+        }
+        out.clear();
+    }
+    for (unsigned char c : in)
+        out += char16_t(c);
+    return out;
+}
 
 // The engine's vector holder around finished metafile bytes: the placeable key, the picture's
 // box and units per inch, and the metafile's bytes in a block of their own. Null when memory is short.

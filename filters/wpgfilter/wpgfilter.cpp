@@ -235,10 +235,8 @@ HGLOBALMEM DecodeVector(Context& c, uint64_t firstRecord)
         }
         case 12: { // graphics text, in the 8-bit code page
             const size_t len = d.size() >= 2 ? Le16(&d[0]) : 0;
-            std::u16string text;
-            for (size_t k = 0; k < len && 6 + k < d.size(); ++k)
-                text += char16_t(d[6 + k]);
-            out.TextOut({i16(2), i16(4)}, text);
+            const size_t n = std::min(len, d.size() > 6 ? d.size() - 6 : 0);
+            out.TextOut({i16(2), i16(4)}, emf::AnsiToUtf16(std::string(d.begin() + 6, d.begin() + 6 + n)));
             break;
         }
         case 13: { // text attributes
