@@ -10,6 +10,7 @@
 #include "model/elementio.h"
 #include "model/frame.h"
 #include "model/framelist.h"
+#include "editing/charnode.h"
 #include "model/line.h"
 #include "model/modelhooks.h"
 #include "model/modelprompt.h"
@@ -287,6 +288,27 @@ TCFrame* TCPage::GetFirstFloatingFrame() const
         if (f->GetPage() == this && f->IsFloating())
             return f;
     return nullptr;
+}
+
+bool TCPage::IsEmpty(bool strict) const
+{
+    for (TCFrame* f = m_layoutFrames->GetFirst(); f; f = m_layoutFrames->GetNext(f))
+        if (f->m_type == TCFrame::kFootnoteArea && f->GetFirstLine())
+            return false;
+    if (TCLine* first = GetFirstLine()) {
+        if (!strict)
+            return false;
+        const TCCharNodeArray* nodes = first->GetNodes();
+        if (!nodes || nodes->GetSize() == 0)
+            return true;
+        if (nodes->GetSize() == 1 && first == GetLastLine()) {
+            const TCCharNode& n = (*nodes)[0];
+            if ((n.kind == 0 || (n.kind == 4 && n.IsText())) && n.TextCode() == 10)
+                return true;
+        }
+        return false;
+    }
+    return GetFirstFloatingFrame() == nullptr;
 }
 
 // ---- guides ------------------------------------------------------------------------------

@@ -110,6 +110,9 @@ public:
     TCFrame* GetNthBodyFrame(int group, int column) const;
     TCFrameList* GetAnchoredFrameList() const;
     TCFrame* GetFirstFloatingFrame() const;
+    // No note text, no body text (with strict: or only a paragraph end on the page's last
+    // line) and no floating anchored frame on the page.
+    bool IsEmpty(bool strict) const;
 
     // Guides; each change invalidates its strip in every view of the document.
     bool AddGuide(bool horizontal, int32_t position, int32_t tolerance);

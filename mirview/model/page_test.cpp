@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "framework/exceptions.h"
+#include "editing/charnode.h"
 #include "model/frame.h"
+#include "model/line.h"
+#include "model/linelist.h"
 #include "model/modelhooks.h"
 #include "model/modeltest_p.h"
 #include "model/pagearray.h"
@@ -247,4 +250,30 @@ TEST_F(Pages, NineHundredRecordLoadsAndConvertsItsLayout)
     TCPage current(doc.GetBodyPages());
     EXPECT_THROW(Load(bytes, [&](fw::Archive& ar) { current.Serialize(ar); }, &doc), fw::UserException);
     EXPECT_EQ(log.Ids(), std::vector<int>{9697});
+}
+
+TEST_F(Pages, EmptinessLooksAtNotesBodyTextAndFloatingFrames)
+{
+    TCPage* page = Body(1);
+    page->CreateBodyFrames();
+    EXPECT_TRUE(page->IsEmpty(false));
+
+    TCLineList* lines = page->GetFirstFrame()->EnsureLineList();
+    TCLine* line = lines->AddTail(new TCLine(lines));
+    line->EnsureNodes()->Add(TCCharNode{0, 0, 0, 10});
+    EXPECT_FALSE(page->IsEmpty(false));
+    EXPECT_TRUE(page->IsEmpty(true)); // only a paragraph end
+    line->GetNodes()->Add(TCCharNode{0, 0, 0, 'A'});
+    EXPECT_FALSE(page->IsEmpty(true));
+    lines->DeleteAll();
+
+    // A floating frame of the anchored list on this page keeps it from being empty.
+    auto* floating = new TCFrame;
+    floating->m_type = TCFrame::kRectangle;
+    doc.GetBodyAnchoredFrames()->AddFrame(floating, TCFrame::kNoZOrder);
+    floating->SetPage(page, 0);
+    EXPECT_EQ(page->GetFirstFloatingFrame(), floating);
+    EXPECT_FALSE(page->IsEmpty(false));
+    floating->m_flags |= 0x100; // in the text flow
+    EXPECT_TRUE(page->IsEmpty(false));
 }
