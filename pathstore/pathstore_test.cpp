@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <QFile>
 #include <QStandardPaths>
@@ -194,8 +198,22 @@ TEST_F(PathStore, WorksWithoutItsSatellite)
     ASSERT_TRUE(QFile::copy(kBin + "/libsatloader.so", dir.path() + "/libsatloader.so"));
     ASSERT_TRUE(fw::ProfileWrite(ProfileRoot::User, QString(fw::kAppProfileKey) + "\\Resource Language", "ID",
                                  fw::ProfileValue::Dword(1042)));
+    // Catch what the library says on stderr while it starts.
+    const QString log = dir.path() + "/stderr.txt";
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int logFd = open(QFile::encodeName(log).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(logFd, 0);
+    dup2(logFd, 2);
     void* lib = dlopen(QFile::encodeName(dir.path() + "/libpathstore.so").constData(), RTLD_NOW | RTLD_LOCAL);
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    close(logFd);
     ASSERT_NE(lib, nullptr) << dlerror();
+    QFile said(log);
+    ASSERT_TRUE(said.open(QIODevice::ReadOnly));
+    EXPECT_EQ(said.readAll().count("Error: Cannot find resource DLLs for pathstore.Dll\n"), 1);
     auto procByOrdinal = reinterpret_cast<void* (*)(unsigned)>(dlsym(lib, "PathStoreProcByOrdinal"));
     ASSERT_NE(procByOrdinal, nullptr);
     auto scrapbook = reinterpret_cast<TRegGetPathFn>(procByOrdinal(41));
