@@ -217,7 +217,7 @@ QTransform DC::LogicalToDevice() const
     const double sy = m_s.windowExt.height() ? double(m_s.viewportExt.height()) / m_s.windowExt.height() : 1.0;
     const QTransform page(sx, 0, 0, sy, m_s.viewportOrg.x() - m_s.windowOrg.x() * sx,
                           m_s.viewportOrg.y() - m_s.windowOrg.y() * sy);
-    return m_s.graphicsMode == GM_ADVANCED ? m_s.world * page : page;
+    return (m_s.graphicsMode == GM_ADVANCED ? m_s.world * page : page) * m_s.outer;
 }
 
 QPointF DC::LPtoDPF(const QPointF& p) const { return LogicalToDevice().map(p); }

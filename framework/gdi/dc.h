@@ -286,6 +286,10 @@ public:
     virtual bool SetWorldTransform(const QTransform& t);
     virtual bool ModifyWorldTransform(const QTransform& t, int mode);
     QTransform GetWorldTransform() const { return m_s.world; }
+    // A transform from this context's device space to the real device, kept with the saved state
+    // (metafile playback fits a picture's device into a destination rectangle with it).
+    void SetOuterTransform(const QTransform& t) { m_s.outer = t; }
+    QTransform GetOuterTransform() const { return m_s.outer; }
     // The whole logical-to-device transform (float).
     QTransform LogicalToDevice() const;
     void LPtoDP(std::span<QPoint> pts) const;
@@ -390,6 +394,7 @@ public:
     // Saved states: SaveDC returns the new level; RestoreDC takes a level or -n for n back.
     virtual int SaveDC();
     virtual bool RestoreDC(int level);
+    int GetSaveLevel() const { return int(m_saved.size()); }
 
     // Text. ExtTextOut places unit i at the sum of dx[0..i-1] from the reference point when dx is
     // given (one advance per UTF-16 unit; with ETO_PDY, pairs of x and y advances).
@@ -448,6 +453,8 @@ public:
         double miterLimit = 10.0;
         int charExtra = 0;
         QPoint cur{0, 0};
+        // Applied after the mapping: a metafile being played maps its own device onto the target.
+        QTransform outer;
         std::optional<QRegion> clip;   // device pixels; none = whole device
         bool smoothing = true;
         // Path bracket: device-space points with PT_* types.
