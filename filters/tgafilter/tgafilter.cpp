@@ -54,8 +54,10 @@ public:
     bool Next(uint8_t* out)
     {
         size_t n = std::min(m_carry.size(), m_row);
-        std::memcpy(out, m_carry.data(), n);
-        m_carry.erase(m_carry.begin(), m_carry.begin() + long(n));
+        if (n) {
+            std::memcpy(out, m_carry.data(), n);
+            m_carry.erase(m_carry.begin(), m_carry.begin() + long(n));
+        }
         uint8_t pixel[4];
         while (n < m_row) {
             int h = m_in.Byte();

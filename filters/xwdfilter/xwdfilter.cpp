@@ -57,6 +57,9 @@ HGLOBALMEM DecodeXwd(int fd, int64_t offset)
         return nullptr;
     if (zTrue && bytesPerLine < uint64_t(width) * (bpp / 8))
         return nullptr;
+    // At least one whole row must be in the file.
+    if (bytesPerLine == 0 || bytesPerLine > in.Remaining())
+        return nullptr;
     if (uint64_t(f[kColors]) * 12 > in.Remaining())
         return nullptr;
     unsigned dibBpp = zTrue ? 24 : depth;
