@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "editing/charnode.h"
+#include "model/modelhooks.h"
 #include "layout/navigation_testdoc.h"
 
 namespace {
@@ -81,6 +82,25 @@ TEST(Navigation, ParagraphsAndChainEnds)
     EXPECT_EQ(PageFirstLine(d.p2), nullptr);
     EXPECT_EQ(PageLastLine(d.p1), d.col2->GetLastLine());
     EXPECT_EQ(PageFirstLine(nullptr), nullptr);
+}
+
+TEST(Navigation, ParagraphHeadStaysInItsFrame)
+{
+    ChainDoc d;
+    TCLine* ef = d.col2->GetFirstLine();
+    TCLine* jk = d.col2->GetLastLine();
+    EXPECT_EQ(jk->GetParagraphHeadInFrame(), d.para2);
+    EXPECT_EQ(ef->GetParagraphHeadInFrame(), ef) << "the paragraph began in the previous frame";
+    EXPECT_EQ(d.col1->GetLastLine()->GetParagraphHeadInFrame(), d.para1);
+
+    // While a clip is written out as HTML, the clip's own order of lines is followed.
+    static TCLine* clipPrev = nullptr;
+    clipPrev = d.para1;
+    TCModelHooks hooks;
+    hooks.htmlClipWriting = [] { return true; };
+    hooks.htmlClipPrevLine = [](TCLine*) { return clipPrev; };
+    ScopedModelHooks scoped(hooks);
+    EXPECT_EQ(jk->GetParagraphHeadInFrame(), d.para1);
 }
 
 TEST(Navigation, LineNumbers)
