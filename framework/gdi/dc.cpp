@@ -53,6 +53,11 @@ void FlattenBezier(const QPointF& p0, const QPointF& p1, const QPointF& p2, cons
     FlattenBezier(m, bc, c, p3, out, depth + 1);
 }
 
+// The right and bottom edges of a QRect without overflowing on extreme rectangles.
+int EdgeR(const QRect& r) { return int(std::clamp<int64_t>(int64_t(r.left()) + r.width(), INT32_MIN, INT32_MAX)); }
+int EdgeB(const QRect& r) { return int(std::clamp<int64_t>(int64_t(r.top()) + r.height(), INT32_MIN, INT32_MAX)); }
+int Sum(int a, int b) { return int(std::clamp<int64_t>(int64_t(a) + b, INT32_MIN, INT32_MAX)); }
+
 } // namespace
 
 DC::DC() = default;
@@ -60,8 +65,8 @@ DC::~DC() = default;
 
 void DC::SetDeviceResolution(double dpiX, double dpiY)
 {
-    m_dpiX = dpiX > 0 && std::isfinite(dpiX) ? dpiX : 96;
-    m_dpiY = dpiY > 0 && std::isfinite(dpiY) ? dpiY : 96;
+    m_dpiX = dpiX >= 1 && dpiX <= 100000 ? dpiX : 96;
+    m_dpiY = dpiY >= 1 && dpiY <= 100000 ? dpiY : 96;
     RecomputeFixedExtents();
 }
 
@@ -669,7 +674,7 @@ bool DC::AngleArc(int x, int y, uint32_t radius, float start, float sweep)
 
 bool DC::FillRect(const QRect& r, const LogBrush& brush)
 {
-    const QRect d = DeviceRectOf(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+    const QRect d = DeviceRectOf(r.left(), r.top(), EdgeR(r), EdgeB(r));
     if (d.isEmpty())
         return true;
     DevFillRegion(QRegion(d), brush, R2_COPYPEN);
@@ -678,7 +683,7 @@ bool DC::FillRect(const QRect& r, const LogBrush& brush)
 
 bool DC::FrameRect(const QRect& r, const LogBrush& brush)
 {
-    const QRect d = DeviceRectOf(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+    const QRect d = DeviceRectOf(r.left(), r.top(), EdgeR(r), EdgeB(r));
     if (d.isEmpty())
         return true;
     QRegion rg(d);
@@ -689,7 +694,7 @@ bool DC::FrameRect(const QRect& r, const LogBrush& brush)
 
 bool DC::InvertRect(const QRect& r)
 {
-    const QRect d = DeviceRectOf(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+    const QRect d = DeviceRectOf(r.left(), r.top(), EdgeR(r), EdgeB(r));
     if (!d.isEmpty())
         DevFillRegion(QRegion(d), LogBrush::Solid(0), R2_NOT);
     return true;
@@ -697,7 +702,7 @@ bool DC::InvertRect(const QRect& r)
 
 bool DC::PatBlt(int x, int y, int w, int h, uint32_t rop)
 {
-    const QRect d = DeviceRectOf(x, y, x + w, y + h);
+    const QRect d = DeviceRectOf(x, y, Sum(x, w), Sum(y, h));
     if (!d.isEmpty())
         DevBlt(d, nullptr, rop);
     return true;
@@ -1035,7 +1040,7 @@ bool DC::PtVisible(int x, int y) const
 
 bool DC::RectVisible(const QRect& r) const
 {
-    const QRect d = DeviceRectOf(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+    const QRect d = DeviceRectOf(r.left(), r.top(), EdgeR(r), EdgeB(r));
     if (m_s.clip)
         return m_s.clip->intersects(d);
     return m_devW <= 0 || QRect(0, 0, m_devW, m_devH).intersects(d);
@@ -1207,7 +1212,7 @@ bool DC::ExtTextOut(int x, int y, uint32_t options, const QRect* rect, const QSt
 
     QRectF devRect;
     if (rect)
-        devRect = QRectF(DeviceRectOf(rect->left(), rect->top(), rect->left() + rect->width(), rect->top() + rect->height()));
+        devRect = QRectF(DeviceRectOf(rect->left(), rect->top(), EdgeR(*rect), EdgeB(*rect)));
     if (rect && (options & ETO_OPAQUE) && !m_s.pathOpen)
         DevFillRegion(QRegion(devRect.toRect()), LogBrush::Solid(m_s.bkColor), R2_COPYPEN);
     if (text.isEmpty())

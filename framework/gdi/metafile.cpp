@@ -1104,6 +1104,27 @@ private:
     std::optional<QRegion> m_callerClip;
 };
 
+// A device rectangle from float corners, kept inside the far box so no integer overflows.
+QRect FarClamp(const QRectF& r)
+{
+    constexpr double kFar = 1 << 20;
+    const QRectF box(-kFar, -kFar, 2 * kFar, 2 * kFar);
+    const QRectF n = r.normalized().intersected(box);
+    if (n.isEmpty())
+        return QRect();
+    return QRect(QPoint(int(std::lround(n.left())), int(std::lround(n.top()))),
+                 QPoint(int(std::lround(n.right())) - 1, int(std::lround(n.bottom())) - 1));
+}
+
+// A logical rectangle from a file's left, top, right and bottom, kept far from overflow.
+QRect FileRect(int64_t l, int64_t t, int64_t r, int64_t b)
+{
+    constexpr int64_t kLim = int64_t(1) << 28;
+    l = std::clamp(l, -kLim, kLim), t = std::clamp(t, -kLim, kLim);
+    r = std::clamp(r, -kLim, kLim), b = std::clamp(b, -kLim, kLim);
+    return QRect(int(l), int(t), int(r - l), int(b - t));
+}
+
 QRect DestOnDevice(const DC& dc, const QRect& dest)
 {
     const QTransform t = dc.LogicalToDevice();
@@ -1191,9 +1212,8 @@ QRegion EmfPlayer::DeviceRegion(const RecordView& r, size_t off, size_t size)
         return out;
     for (size_t i = 0; i < n; ++i) {
         const size_t o = off + 32 + 16 * i;
-        const QRect q(QPoint(r.I32(o), r.I32(o + 4)), QPoint(r.I32(o + 8) - 1, r.I32(o + 12) - 1));
-        const QRect d = m_outer.mapRect(QRectF(q.left(), q.top(), q.width(), q.height())).toRect();
-        out += d.intersected(QRect(-(1 << 20), -(1 << 20), 1 << 21, 1 << 21));
+        const double l = r.I32(o), t = r.I32(o + 4), rr = r.I32(o + 8), b = r.I32(o + 12);
+        out += FarClamp(m_outer.mapRect(QRectF(l, t, rr - l, b - t)));
     }
     return out;
 }
@@ -1497,7 +1517,7 @@ bool EmfPlayer::Play(const RecordView& r, uint32_t type)
             for (size_t i = 0; i < dx.size(); ++i)
                 dx[i] = I(offDx + 4 * i);
         }
-        const QRect rect(QPoint(I(56), I(60)), QPoint(I(64) - 1, I(68) - 1));
+        const QRect rect = FileRect(I(56), I(60), I(64), I(68));
         const bool useRect = options & (ETO_OPAQUE | ETO_CLIPPED);
         dc().ExtTextOut(x, y, dx.empty() ? options & ~uint32_t(ETO_PDY) : options, useRect ? &rect : nullptr, text, dx);
         return true;
@@ -1524,8 +1544,11 @@ bool PlayEmf(DC& dc, std::span<const uint8_t> data, const QRect& dest, QString* 
     const QRect bounds(QPoint(v.I32(8), v.I32(12)), QPoint(v.I32(16), v.I32(20)));
     const QRect frame(QPoint(v.I32(24), v.I32(28)), QPoint(v.I32(32), v.I32(36)));
     const int devW = v.I32(72), devH = v.I32(76), mmW = v.I32(80), mmH = v.I32(84);
-    const double dpiX = devW > 0 && mmW > 0 ? devW * 25.4 / mmW : 96;
-    const double dpiY = devH > 0 && mmH > 0 ? devH * 25.4 / mmH : 96;
+    double dpiX = devW > 0 && mmW > 0 ? devW * 25.4 / mmW : 96;
+    double dpiY = devH > 0 && mmH > 0 ? devH * 25.4 / mmH : 96;
+    // A reference device outside any real one is a damaged header: use a screen's.
+    if (dpiX < 10 || dpiX > 10000 || dpiY < 10 || dpiY > 10000)
+        dpiX = dpiY = 96;
     // The picture on its reference device: the frame when it has one, else the bounds.
     QRectF pic = frame.width() > 0 && frame.height() > 0
                      ? QRectF(frame.left() * dpiX / 2540.0, frame.top() * dpiY / 2540.0,
@@ -1653,9 +1676,9 @@ QRegion WmfPlayer::ToDevice(const QRegion& logical)
 {
     QRegion out;
     for (const QRect& q : logical) {
-        QPoint c[] = {q.topLeft(), {q.left() + q.width(), q.top() + q.height()}};
-        dc().LPtoDP(c);
-        out += QRect(c[0], c[1]).normalized().adjusted(0, 0, -1, -1).intersected(QRect(-(1 << 20), -(1 << 20), 1 << 21, 1 << 21));
+        const QPointF a = dc().LPtoDPF(QPointF(q.left(), q.top()));
+        const QPointF b = dc().LPtoDPF(QPointF(double(q.left()) + q.width(), double(q.top()) + q.height()));
+        out += FarClamp(QRectF(a, b));
     }
     return out;
 }
@@ -1751,7 +1774,7 @@ bool WmfPlayer::Play(const RecordView& r, uint16_t fn)
         const bool hasRect = opts & (ETO_OPAQUE | ETO_CLIPPED);
         if (hasRect) {
             if (!r.Has(off, 8)) return false;
-            rect = QRect(QPoint(r.I16(off), r.I16(off + 2)), QPoint(r.I16(off + 4) - 1, r.I16(off + 6) - 1));
+            rect = FileRect(r.I16(off), r.I16(off + 2), r.I16(off + 4), r.I16(off + 6));
             off += 8;
         }
         if (!r.Has(off, n)) return false;

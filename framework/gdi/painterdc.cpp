@@ -29,7 +29,7 @@ uint32_t ToRef(QRgb p) { return uint32_t(qRed(p)) | (uint32_t(qGreen(p)) << 8) |
 QRgb FromRef(uint32_t c) { return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 // Device pixels per screen pixel, for the lengths GDI keeps in pixels (hatch tiles, cosmetic dashes).
-int PixelScale(double dpi) { return std::max(1, int(std::lround(dpi / 96.0))); }
+int PixelScale(double dpi) { return std::clamp(int(std::lround(dpi / 96.0)), 1, 16); }
 
 } // namespace
 
