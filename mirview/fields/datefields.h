@@ -1,0 +1,46 @@
+// Fields whose values come from outside the text: the date and time, a document property and an
+// item of the registered user's information. Computing their texts (the date formatter, the
+// summary information, the user information store) and their updates come with those services.
+#pragma once
+
+#include "fields/field.h"
+
+class TCField_TimeDate : public TCField {
+public:
+    static constexpr uint32_t kFixedSize = 8;
+    static constexpr int kReadFailedMessage = 9686;
+
+    explicit TCField_TimeDate(CZelDoc* doc = nullptr);
+    void SerializeElement(fw::Archive& ar, tagELEMENTHEADER* e) override;
+    bool IsAutoUpdate() const override { return m_fixed == 0; }
+    int GetStorageSize() const override { return TCField::GetStorageSize() + 32; }
+
+    uint32_t m_fixed = 0;  // 0: follows the clock at every update
+    uint32_t m_format = 1; // date and time format code
+
+protected:
+    int ReadFailedMessage() const override { return kReadFailedMessage; }
+};
+
+// The information item number is the parameter block: one code unit.
+class TCField_Info : public TCField {
+public:
+    explicit TCField_Info(CZelDoc* doc = nullptr);
+    TCField_Info(CZelDoc* doc, uint16_t item);
+    bool IsAutoUpdate() const override { return true; }
+    // 0 without a parameter block.
+    uint16_t GetItem() const;
+};
+
+// The user item number is the parameter block: one code unit; no block reads as item 0.
+class TCField_UserInfo : public TCField {
+public:
+    explicit TCField_UserInfo(CZelDoc* doc = nullptr);
+    TCField_UserInfo(CZelDoc* doc, uint16_t item);
+    bool WantsMarkFlag80() const override { return true; }
+    bool IsAutoUpdate() const override { return true; }
+    uint16_t GetItem() const;
+
+    // Shown while the field holds nothing; not stored.
+    QString m_defaultText;
+};

@@ -1,0 +1,147 @@
+// TCField: a piece of computed text inside the running text (a date, a page number, a link, a
+// form control, an index …), and the storage record every field starts with. The text refers to
+// a field only by its id, through kind-4 character nodes (start mark, result nodes, end mark);
+// the document's TCFieldArray owns the field objects.
+//
+// Here: the members, the stored base record 0x11010301, the per-kind constant answers and the
+// value operations of the form fields. Still to come with the editing engine: inserting the marks
+// and the result into the text (InsertAt, ReplaceResult), Update, activation and options dialogs.
+// User-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <QString>
+
+namespace fw {
+class Archive;
+}
+class CZelDoc;
+struct tagELEMENTHEADER;
+
+// Colours the fields ask of the application options; the options object fills these in.
+struct TCFieldColorOptions {
+    uint32_t shade = 0xC0C0C0;     // field shading
+    uint32_t text = 0;             // field text
+    uint32_t hyperlink = 0xFF0000; // hyperlink text
+};
+TCFieldColorOptions& FieldColorOptions();
+
+// "No colour": no shading, or the character's own colour.
+constexpr uint32_t kNoFieldColor = 0xFFFFFFFF;
+
+// Kind tags, which are also the storage tags of the kinds' own records.
+enum : uint32_t {
+    kFieldArrayTag = 0x11010300,
+    kFieldTag = 0x11010301, // plain field and the base record of every field
+    kFieldIndexItemTag = 0x11010302,
+    kFieldIndexTag = 0x11010303,
+    kFieldTocTag = 0x11010304,
+    kFieldPageRefTag = 0x11010305,
+    kFieldTimeDateTag = 0x11010306,
+    kFieldHyperTag = 0x11010307,
+    kFieldHTMLContainerTag = 0x11010308,
+    kFieldSequenceTag = 0x11010309,
+    kFieldCheckTag = 0x1101030A,
+    kFieldMergeTag = 0x1101030B,
+    kFieldRefTag = 0x1101030C,
+    kFieldStringTag = 0x1101030D,
+    kFieldListTag = 0x1101030E,
+    kFieldButtonTag = 0x1101030F,
+    kFieldInfoTag = 0x11010310,
+    kFieldUserInfoTag = 0x11010311,
+};
+
+class TCField {
+public:
+    static constexpr uint32_t kBaseFixedSize = 24;
+    static constexpr int kReadFailedMessage = 9670;
+
+    explicit TCField(CZelDoc* doc = nullptr);
+    virtual ~TCField();
+    TCField(const TCField&) = delete;
+    TCField& operator=(const TCField&) = delete;
+
+    // Reads or writes the field's records with a header of its own. Loading reads the base
+    // element first; a failure shows the kind's message and raises fw::UserException.
+    virtual void Serialize(fw::Archive& ar);
+    // Reads the base record out of a header already read (loading), or writes it through the
+    // given empty header (storing); kinds with a record of their own follow it with that record.
+    virtual void SerializeElement(fw::Archive& ar, tagELEMENTHEADER* e);
+
+    virtual bool HasOptionDialog() const { return false; }
+    virtual bool WantsMarkFlag80() const { return false; }
+    virtual bool WantsMarkFlag40() const { return true; }
+    virtual bool IsReference() const { return false; }
+    // 0 no form field, 1 text, 2 check box, 3 list, 4 button.
+    virtual int IsFormField() const { return 0; }
+    virtual bool IsAutoUpdate() const { return false; }
+    virtual uint32_t GetShadeColor() const { return FieldColorOptions().shade; }
+    virtual uint32_t GetTextColor() const { return FieldColorOptions().text; }
+    virtual int GetStorageSize() const;
+
+    // Value operations; the base has no value and ignores the setters.
+    virtual QString GetResultText() const { return m_result; }
+    virtual void SetResultText(const QString& text) { m_result = text; }
+    virtual int GetStatusOfCheck() const { return 0; }
+    virtual int GetIndexOfList() const { return -1; }
+    virtual void SetStatusOfCheck(int) {}
+    virtual void SetIndexOfList(int) {}
+    virtual void ResetList() {}
+    virtual void DeleteItem(int) {}
+    virtual void AddItemToList(int, const QString&) {}
+    virtual void AddItemsToList(const QString&) {}
+
+    uint32_t GetKindTag() const { return m_kindTag; }
+    uint32_t GetId() const { return m_id; }
+    void SetId(uint32_t id) { m_id = id; }
+    const QString& GetName() const { return m_name; }
+    void SetName(const QString& name) { m_name = name; }
+    // Activation and deactivation script names.
+    const QString& GetSecondText() const { return m_secondText; }
+    void SetSecondText(const QString& s) { m_secondText = s; }
+    const QString& GetThirdText() const { return m_thirdText; }
+    void SetThirdText(const QString& s) { m_thirdText = s; }
+    CZelDoc* GetDocument() const { return m_doc; }
+    void SetDocument(CZelDoc* doc) { m_doc = doc; }
+
+    // The parameter block. Its stored length counts bytes for the kinds with a binary block and
+    // UTF-16 code units for the others; the stored area is always 2 × length bytes.
+    bool IsParamByteCounted() const;
+    uint32_t GetParamLength() const { return m_paramLength; }
+    // A binary block: its first GetParamLength() bytes.
+    std::vector<uint8_t> GetParamBytes() const;
+    void SetParamBytes(const std::vector<uint8_t>& bytes);
+    // A UTF-16 block.
+    QString GetParamText() const;
+    void SetParamText(const QString& text);
+    void ClearParam();
+    // Raw access to the block's bytes for the kinds (null when there is none).
+    const uint8_t* ParamData() const { return m_param.empty() ? nullptr : m_param.data(); }
+    uint8_t* ParamData() { return m_param.empty() ? nullptr : m_param.data(); }
+
+protected:
+    // The message a failed read of the kind's records shows.
+    virtual int ReadFailedMessage() const { return kReadFailedMessage; }
+    void SetKindTag(uint32_t tag) { m_kindTag = tag; }
+
+    QString m_result; // what the text shows between the marks
+
+private:
+    void LoadBase(const tagELEMENTHEADER* e);
+    void StoreBase(fw::Archive& ar, tagELEMENTHEADER* e) const;
+
+    uint32_t m_kindTag = kFieldTag;
+    uint32_t m_id = 0;
+    QString m_name;
+    QString m_secondText;
+    QString m_thirdText;
+    uint32_t m_paramLength = 0;
+    std::vector<uint8_t> m_param; // 2 × length bytes as stored, then one zero code unit
+    CZelDoc* m_doc = nullptr;     // not owned
+};
+
+// A plain field of the kind that the tag names, or a plain TCField for any other tag.
+std::unique_ptr<TCField> CreateFieldOfKind(uint32_t tag, CZelDoc* doc);

@@ -1,0 +1,81 @@
+// TCFieldArray: the document's fields in ascending id order, owning them, with a placeholder
+// field (id 0, empty name) at index 0. Storage record 0x11010300 (the count) followed by every
+// field's records; the factories by kind tag and by the field dialog's numbers.
+//
+// Still to come with the editing engine: inserting a field into the text (InsertField) and the
+// updates by position, by name and over the whole document. User-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <QString>
+
+#include "fields/field.h"
+
+namespace fw {
+class Archive;
+}
+class CZelDoc;
+
+// Lookups the dialog-number factory needs of the document's caption settings; the caption
+// settings install it. Null means the document has none.
+using CaptionSettingIdLookup = uint32_t (*)(CZelDoc* doc, const QString& name);
+CaptionSettingIdLookup& FieldCaptionSettingLookup();
+
+class TCFieldArray {
+public:
+    static constexpr uint32_t kFixedSize = 4;
+    static constexpr int kReadFailedMessage = 9671;
+    static constexpr unsigned kIdsFigureLabel = 21630;
+    static constexpr unsigned kIdsTableLabel = 21631;
+
+    // Without a document (for reading): empty. For a document: holds the placeholder.
+    TCFieldArray();
+    explicit TCFieldArray(CZelDoc* doc);
+    ~TCFieldArray();
+    TCFieldArray(const TCFieldArray&) = delete;
+    TCFieldArray& operator=(const TCFieldArray&) = delete;
+
+    // Loading replaces every entry; a damaged record shows its message and raises
+    // fw::UserException, keeping the fields read so far.
+    void Serialize(fw::Archive& ar);
+
+    // A new field of the class the tag names (a plain field for any other tag).
+    std::unique_ptr<TCField> CreateFieldByTag(uint32_t tag) const;
+    // A new field for a number of the field dialog, named and made unique; null for other numbers.
+    std::unique_ptr<TCField> CreateFieldByKind(uint16_t number);
+    // A deep copy through the field's records, with its id and name; null when it cannot be read
+    // back.
+    std::unique_ptr<TCField> CloneField(const TCField& field) const;
+
+    int GetSize() const { return int(m_fields.size()); }
+    TCField* GetAt(int index) const;
+    // Index of the entry with that id; 0 when absent.
+    int IndexOfId(uint32_t id) const;
+    // The entry with that id and its index; null and the entry count when absent.
+    TCField* FindById(uint32_t id, uint16_t* index = nullptr) const;
+    // Exact, case-sensitive comparison.
+    TCField* FindByName(const QString& name) const;
+    int GetMaxId() const;
+    // Takes the field and answers its new id (the first gap in the ids), or answers 0 and leaves
+    // the field with the caller when its name is taken (the placeholder holds the empty name).
+    uint16_t AddField(std::unique_ptr<TCField>& field);
+    // Renames the field with its name's stem and a number while another entry holds its name.
+    bool MakeUniqueName(TCField& field) const;
+    // Takes the entry at index out of the array (the following entries move down).
+    std::unique_ptr<TCField> RemoveAt(int index);
+    void RemoveAll();
+
+    // What the node reader needs of a field: -1 when absent, else 0x80 and 0x40 as the field's
+    // marks carry them.
+    int GetLoadFlags(uint32_t id) const;
+
+    CZelDoc* GetDocument() const { return m_doc; }
+    void SetDocument(CZelDoc* doc) { m_doc = doc; }
+
+private:
+    std::vector<std::unique_ptr<TCField>> m_fields; // entries may be null
+    CZelDoc* m_doc = nullptr;                      // not owned
+};

@@ -1,0 +1,119 @@
+#include "fields/hyperfields.h"
+
+#include "docfile/zeldoc.h"
+#include "fields/fieldio.h"
+#include "framework/archive.h"
+#include "framework/records.h"
+#include "outside/docstore/docstore.h"
+
+const std::array<const char*, 4> kHyperFrameTargets = {"_blank", "_parent", "_self", "_top"};
+
+TCField_Hyper::TCField_Hyper(CZelDoc* doc) : TCField(doc)
+{
+    SetKindTag(kFieldHyperTag);
+}
+
+void TCField_Hyper::SerializeElement(fw::Archive& ar, tagELEMENTHEADER* e)
+{
+    TCField::SerializeElement(ar, e);
+    if (ar.IsStoring()) {
+        // A picture whose frame is gone (or that no document backs) is not written.
+        auto* doc = dynamic_cast<CZelDoc*>(ar.GetDocument());
+        bool picture = m_pictureFrameId && doc && doc->FindFrameById(int32_t(m_pictureFrameId));
+        QString shown = m_shownText.left(0xFFFF), address = m_address.left(0xFFFF), target = m_target.left(0xFFFF);
+        QString path = picture ? m_picturePath.left(0xFFFF) : QString();
+        fw::RecordBuffer fixed(kFixedSize);
+        fixed.U32(0, m_linkKind);
+        fixed.U16(4, uint16_t(shown.size()));
+        fixed.U16(6, uint16_t(path.size()));
+        fixed.U16(8, uint16_t(address.size()));
+        fixed.U16(10, uint16_t(target.size()));
+        fixed.U32(12, picture ? m_pictureFrameId : 0);
+        TailWriter tail;
+        tail.Text(shown);
+        tail.Text(path);
+        tail.Text(address);
+        tail.Text(target);
+        WriteFieldElement(ar, kFieldHyperTag, fixed.bytes(), tail.Result());
+        return;
+    }
+    ElementPtr own(GetNewElement());
+    ReadFieldElementInto(ar, own.get(), kFieldHyperTag, kFixedSize, kReadFailedMessage);
+    fw::RecordView rec(own->fixed, own->fixedSize);
+    uint16_t n1 = rec.U16(4), n2 = rec.U16(6), n3 = rec.U16(8), n4 = rec.U16(10);
+    if (Utf16Bytes({n1, n2, n3, n4}) != own->tailSize)
+        FailFieldRead(kReadFailedMessage);
+    TailReader tail(own->tail, own->tailSize);
+    m_linkKind = rec.U32(0);
+    m_pictureFrameId = rec.U32(12);
+    m_shownText = tail.Text(n1);
+    m_picturePath = tail.Text(n2);
+    m_address = tail.Text(n3);
+    m_target = tail.Text(n4);
+}
+
+int TCField_Hyper::GetStorageSize() const
+{
+    return TCField::GetStorageSize() +
+           int(m_shownText.size() + m_picturePath.size() + m_address.size() + m_target.size()) + 40;
+}
+
+bool& HTMLContainersVisible()
+{
+    static bool visible = true;
+    return visible;
+}
+
+TCField_HTMLContainer::TCField_HTMLContainer(CZelDoc* doc) : TCField(doc)
+{
+    SetKindTag(kFieldHTMLContainerTag);
+}
+
+void TCField_HTMLContainer::SerializeElement(fw::Archive& ar, tagELEMENTHEADER* e)
+{
+    TCField::SerializeElement(ar, e);
+    if (ar.IsStoring()) {
+        QString html = m_html.left(0xFFFF), leading = m_leading.left(0xFFFF);
+        fw::RecordBuffer fixed(kFixedSize);
+        fixed.U16(0, m_flags);
+        fixed.U16(2, uint16_t(html.size()));
+        fixed.U16(4, uint16_t(leading.size()));
+        TailWriter tail;
+        tail.Text(html);
+        tail.Text(leading);
+        WriteFieldElement(ar, kFieldHTMLContainerTag, fixed.bytes(), tail.Result());
+        return;
+    }
+    ElementPtr own(GetNewElement());
+    ReadFieldElementInto(ar, own.get(), kFieldHTMLContainerTag, kFixedSize, kReadFailedMessage);
+    fw::RecordView rec(own->fixed, own->fixedSize);
+    uint16_t n1 = rec.U16(2), n2 = rec.U16(4);
+    if (Utf16Bytes({n1, n2}) != own->tailSize)
+        FailFieldRead(kReadFailedMessage);
+    TailReader tail(own->tail, own->tailSize);
+    m_flags = rec.U16(0);
+    m_html = tail.Text(n1);
+    m_leading = tail.Text(n2);
+}
+
+int TCField_HTMLContainer::GetStorageSize() const
+{
+    return TCField::GetStorageSize() + int(m_html.size() + m_leading.size()) + 32;
+}
+
+void TCField_HTMLContainer::Set(const QString& html, const QString& leading, uint16_t flags)
+{
+    m_html = html;
+    m_leading = leading;
+    m_flags = flags;
+    Compute();
+}
+
+void TCField_HTMLContainer::Compute()
+{
+    if ((m_flags & kHideAlways) || (!(m_flags & kShowAlways) && !HTMLContainersVisible())) {
+        m_result.clear();
+        return;
+    }
+    m_result = (m_flags & kNoLeadingText) ? m_html : m_leading + m_html;
+}

@@ -1,0 +1,63 @@
+// Hyperlinks and HTML containers in the text. Following a link, its picture frame and the import's
+// closing of a link come with the editing engine and the view; here are the records and data.
+#pragma once
+
+#include <array>
+
+#include "fields/field.h"
+
+// Frame target names, in the order the HTML interchange indexes them.
+extern const std::array<const char*, 4> kHyperFrameTargets;
+
+class TCField_Hyper : public TCField {
+public:
+    static constexpr uint32_t kFixedSize = 16;
+    static constexpr int kReadFailedMessage = 9689;
+    enum LinkKind : uint32_t { kDocument = 1, kWeb = 2, kNote = 3, kMail = 4, kPageTop = 5 };
+
+    explicit TCField_Hyper(CZelDoc* doc = nullptr);
+    // Writes the picture frame id and path only when the archive's document holds that frame.
+    void SerializeElement(fw::Archive& ar, tagELEMENTHEADER* e) override;
+    bool WantsMarkFlag80() const override { return true; }
+    uint32_t GetShadeColor() const override { return kNoFieldColor; }
+    uint32_t GetTextColor() const override { return FieldColorOptions().hyperlink; }
+    int GetStorageSize() const override;
+
+    uint32_t m_linkKind = kDocument;
+    uint32_t m_pictureFrameId = 0; // 0: no picture
+    QString m_shownText;
+    QString m_picturePath;
+    QString m_address; // file, web or mail address, or the note's text
+    QString m_target;  // bookmark to go to, or "[author]" of a note
+
+protected:
+    int ReadFailedMessage() const override { return kReadFailedMessage; }
+};
+
+// Whether HTML containers show; program-wide, on at start.
+bool& HTMLContainersVisible();
+
+class TCField_HTMLContainer : public TCField {
+public:
+    static constexpr uint32_t kFixedSize = 8;
+    static constexpr int kReadFailedMessage = 9690;
+    static constexpr uint16_t kShowAlways = 0x1;
+    static constexpr uint16_t kHideAlways = 0x2;
+    static constexpr uint16_t kNoLeadingText = 0x4;
+
+    explicit TCField_HTMLContainer(CZelDoc* doc = nullptr);
+    void SerializeElement(fw::Archive& ar, tagELEMENTHEADER* e) override;
+    int GetStorageSize() const override;
+
+    // Stores the three and computes the result.
+    void Set(const QString& html, const QString& leading, uint16_t flags);
+    // The result from the flags and the program-wide switch.
+    void Compute();
+
+    uint16_t m_flags = 0;
+    QString m_html;
+    QString m_leading;
+
+protected:
+    int ReadFailedMessage() const override { return kReadFailedMessage; }
+};
