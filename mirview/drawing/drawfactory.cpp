@@ -1,0 +1,35 @@
+#include "drawing/drawfactory.h"
+
+#include "drawing/drawbasic.h"
+#include "drawing/linker.h"
+#include "drawing/texture.h"
+#include "model/frame.h"
+#include "shapes/template.h"
+
+std::unique_ptr<TCDrawObj> CreateDrawObjectForFrameType(int frameType)
+{
+    switch (frameType) {
+    case TCFrame::kLine: return std::make_unique<TCDrawLine>();
+    case TCFrame::kRectangle: return std::make_unique<TCDrawRectangle>();
+    case TCFrame::kRoundRect: return std::make_unique<TCDrawRoundRect>();
+    case TCFrame::kEllipse: return std::make_unique<TCDrawEllipse>();
+    case TCFrame::kPolygon: return std::make_unique<TCDrawPoly>();
+    case TCFrame::kArc: return std::make_unique<TCDrawArc>();
+    case TCFrame::kPie: return std::make_unique<TCDrawPie>();
+    case TCFrame::kConnector: return std::make_unique<TCLinker>();
+    case TCFrame::kTextArt: return std::make_unique<TCTexture>();
+    default: return nullptr;
+    }
+}
+
+void RegisterDrawingFactories()
+{
+    TCFrameFactories& f = FrameFactories();
+    TCFrameFactories::ContentFactory others = f.content;
+    f.content = [others](int type) -> std::unique_ptr<TCFrameContent> {
+        if (std::unique_ptr<TCDrawObj> obj = CreateDrawObjectForFrameType(type))
+            return obj;
+        return others ? others(type) : nullptr;
+    };
+    f.shape = [](uint32_t tag) -> std::unique_ptr<TCGrapAtt> { return CreateAutoShapeByFamily(tag); };
+}

@@ -1,0 +1,116 @@
+// Reads drawing objects and auto-shapes from arbitrary bytes: a damaged record must end in a clean
+// failure, never a crash, a leak or an unbounded allocation, and whatever reads must store and
+// read again to the same bytes. The first byte picks the class.
+//
+// With DRAWREC_WRITE_SEEDS=<folder> the target writes one stored object of each class there and
+// exits, which is how the committed seeds were made.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "drawing/drawbasic.h"
+#include "drawing/linker.h"
+#include "drawing/texture.h"
+#include "framework/archive.h"
+#include "framework/exceptions.h"
+#include "framework/file.h"
+#include "model/modelprompt.h"
+#include "shapes/template.h"
+
+namespace {
+
+constexpr int kClasses = 15;
+
+std::unique_ptr<TCDrawObj> Make(int which)
+{
+    switch (which) {
+    case 0: return std::make_unique<TCDrawLine>();
+    case 1: return std::make_unique<TCDrawRectangle>();
+    case 2: return std::make_unique<TCDrawRoundRect>();
+    case 3: return std::make_unique<TCDrawArc>();
+    case 4: return std::make_unique<TCDrawPie>();
+    case 5: return std::make_unique<TCDrawEllipse>();
+    case 6: return std::make_unique<TCDrawPoly>();
+    case 7: return std::make_unique<TCLinker>();
+    case 8: return std::make_unique<TCTexture>();
+    default: return CreateAutoShapeByFamily(TCTemplate::kBaseTag + uint32_t(which - 9));
+    }
+}
+
+std::vector<uint8_t> Store(TCDrawObj& o)
+{
+    fw::MemFile file;
+    fw::Archive ar(&file, fw::Archive::Store, 4096, nullptr);
+    o.Serialize(ar);
+    ar.Close();
+    return file.Bytes();
+}
+
+bool Load(const std::vector<uint8_t>& bytes, TCDrawObj& o)
+{
+    try {
+        fw::MemFile file(bytes);
+        fw::Archive ar(&file, fw::Archive::Load, 4096, nullptr);
+        o.Serialize(ar);
+        return true;
+    } catch (const fw::Exception&) {
+        return false;
+    }
+}
+
+void WriteSeeds(const char* folder)
+{
+    for (int i = 0; i < kClasses; ++i) {
+        std::unique_ptr<TCDrawObj> o = Make(i);
+        o->SetPoints({{0, 0}, {400, 300}, {800, 0}});
+        o->SetArrowStyles(i % 3, 1);
+        if (auto* t = dynamic_cast<TCTexture*>(o.get()))
+            t->SetOutline(o->GetPoints(), {6, 2, 3}, false), t->SetTextAndFont(QStringLiteral("ab"), nullptr, 1, 2, nullptr);
+        if (auto* s = dynamic_cast<TCTemplate*>(o.get())) {
+            s->CreateShape({0, 0, 800, 600}, i == 9 ? 0 : i == 10 ? 200 : i == 11 ? 300 : i == 12 ? 400 : i == 13 ? 308 : 500);
+            s->m_outline = {{{0, 0}, {800, 600}}, {6, 1}};
+            s->m_sitePoints = {{400, 0}};
+            s->AddAttachment(3, 1);
+        }
+        std::vector<uint8_t> bytes = Store(*o);
+        bytes.insert(bytes.begin(), uint8_t(i));
+        std::ofstream(std::string(folder) + "/class" + std::to_string(i), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    SetModelMessageHook([](int, const std::vector<int>&) {});
+    if (const char* folder = std::getenv("DRAWREC_WRITE_SEEDS")) {
+        WriteSeeds(folder);
+        std::exit(0);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const int which = data[0] % kClasses;
+    const std::vector<uint8_t> bytes(data + 1, data + size);
+    std::unique_ptr<TCDrawObj> first = Make(which);
+    if (!Load(bytes, *first))
+        return 0;
+    (void)first->GetRecordSize();
+    (void)first->Clone();
+    const std::vector<uint8_t> stored = Store(*first);
+    std::unique_ptr<TCDrawObj> second = Make(which);
+    if (!Load(stored, *second) || Store(*second) != stored) {
+        std::fprintf(stderr, "a stored object did not read back to the same bytes\n");
+        std::abort();
+    }
+    return 0;
+}

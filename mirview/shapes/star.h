@@ -1,0 +1,26 @@
+// TCStar: the auto-shape family of regular stars (codes 303, 304, 308, 309, 314, 317, 319). Its one
+// adjust handle sets the depth of the points. It stores four adjust values in an element that
+// carries the placard family's tag; the frame record's family tag tells the two apart.
+#pragma once
+
+#include "shapes/template.h"
+
+class TCStar : public TCTemplate {
+public:
+    static constexpr uint32_t kFamilyFixedSize = 16;
+    static constexpr int kFamilyReadFailedMessage = 467;
+
+    TCStar();
+
+    void Serialize(fw::Archive& ar) override;
+    int GetRecordSize() const override { return TCTemplate::GetRecordSize() + 24 + int(kFamilyFixedSize); }
+    std::unique_ptr<TCDrawObj> Clone() const override;
+    // The base only; the adjust values are not copied.
+    void CopyFrom(const TCStar& other) { TCTemplate::CopyFrom(other); }
+
+    void InitAdjustHandles() override;
+    void ResetAdjustValues() override;
+    int HasAdjustHandles() const override { return 1; }
+
+    int32_t m_adjustValues[4] = {-1, -1, -1, -1};
+};

@@ -1,0 +1,30 @@
+// TCTag: the auto-shape family of callouts made of a body and a pointer to a free tip (codes
+// 400-436). The tip is its one adjust handle. It stores the tip's index in the outline and four
+// adjust values in its own element, and places the body box and the default tip of each code.
+// Outlines and tip dragging are built on it.
+#pragma once
+
+#include "shapes/template.h"
+
+class TCTag : public TCTemplate {
+public:
+    static constexpr uint32_t kFamilyFixedSize = 20;
+    static constexpr int kFamilyReadFailedMessage = 474;
+
+    TCTag();
+
+    void Serialize(fw::Archive& ar) override;
+    int GetRecordSize() const override { return TCTemplate::GetRecordSize() + 24 + int(kFamilyFixedSize); }
+    std::unique_ptr<TCDrawObj> Clone() const override;
+    // The base and the tip index; the adjust values are not copied.
+    void CopyFrom(const TCTag& other);
+    void CopyShapeFrom(const TCTemplate& other) override;
+
+    void InitAdjustHandles() override;
+    void ResetAdjustValues() override;
+    int HasAdjustHandles() const override { return 1; }
+
+    // Index of the tip in the outline; set by every outline build, 0 before the first.
+    int32_t m_tipIndex = 0;
+    int32_t m_adjustValues[4] = {-1, -1, -1, -1};
+};

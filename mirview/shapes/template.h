@@ -1,0 +1,138 @@
+// TCTemplate: the auto-shape base, a drawing object of kind 7 addressed by a shape code. It keeps
+// the three paths a family builds (outline, second and third path), the adjust-handle points, the
+// text rectangle and margins, up to four connection sites and the connectors attached to them,
+// and stores all of it in one element after the drawing-object records. Families (border,
+// placard, star, tag, block arrow) add their adjust values and an element of their own.
+// User-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "drawing/drawobj.h"
+
+class TCFrame;
+
+// A path of frame-relative points with one GDI point-type byte per point.
+struct TCShapePath {
+    std::vector<TPoint> points;
+    std::vector<uint8_t> types;
+    bool operator==(const TCShapePath&) const = default;
+};
+
+// A connector attached to one of the shape's sites: the connector frame's id and the side code.
+struct TCShapeAttachment {
+    int32_t connectorId = 0;
+    int32_t side = 0;
+    bool operator==(const TCShapeAttachment&) const = default;
+};
+
+class TCTemplate : public TCDrawObj {
+public:
+    static constexpr uint32_t kBaseTag = 0x11010b00;
+    static constexpr uint32_t kBorderTag = 0x11010b01;
+    static constexpr uint32_t kPlacardTag = 0x11010b02;
+    static constexpr uint32_t kTagTag = 0x11010b03;
+    static constexpr uint32_t kStarTag = 0x11010b04;
+    static constexpr uint32_t kBlockArrowTag = 0x11010b05;
+    static constexpr uint32_t kShapeFixedSize = 76;
+    static constexpr int kShapeReadFailedMessage = 465;
+
+    TCTemplate();
+    ~TCTemplate() override = default;
+
+    // The drawing-object records, then element 0x11010b00; a family's element follows.
+    void Serialize(fw::Archive& ar) override;
+    int GetRecordSize() const override;
+    std::unique_ptr<TCDrawObj> Clone() const override;
+    void ResetGeometry() override;
+    // Everything of the base but the family tag and the working state.
+    void CopyFrom(const TCTemplate& other);
+    // The family's copy from a shape of any class: the base always, the family's own members when
+    // the source is of the same family.
+    virtual void CopyShapeFrom(const TCTemplate& other) { CopyFrom(other); }
+    // True only for kind 7 with one of the six family tags.
+    bool IsValidKind() const override;
+
+    // The shape-code cycle: stores the code and rebuilds handles, paths and sites. A code equal to
+    // the current one (other than -1) changes nothing; resetAttachments drops the connectors.
+    void SetShapeCode(int code, int resetAttachments);
+    int GetShapeCode() const override { return m_shapeCode; }
+    // How every creator starts a shape: frame rectangle, text rectangle, then the code.
+    virtual void CreateShape(const TRect& rect, int code);
+    // A new object of this shape's family, filled from this shape; null for codes of no family.
+    std::unique_ptr<TCTemplate> CreateFamilyCopy() const;
+
+    // Family operations; the base builds nothing. Outlines, second paths and sites of each code
+    // are built by the family outline builders (later issues).
+    virtual void InitAdjustHandles() {}
+    virtual void BuildOutline() {}
+    virtual void BuildSecondPath() {}
+    virtual void BuildSites() { m_sitePoints.clear(); }
+    virtual void ResetAdjustValues() {}
+    virtual int HasAdjustHandles() const { return 0; }
+    void ClearPaths();
+    void ClearHandles() { m_handlePoints.clear(); }
+    void ClearSites();
+
+    // Arc generator of the family builders: points strictly between start and end, type byte 4.
+    static void AppendArc(TCShapePath& path, int cx, int cy, double radius, double xScale, double yScale,
+                          double start, double end, double step);
+    static void AppendArcClockwise(TCShapePath& path, int cx, int cy, double radius, double xScale, double yScale,
+                                   double start, double end, double step);
+
+    // Connector bookkeeping.
+    int32_t GetAttachedSide(int32_t connectorId) const;
+    // Lists the connector only for sides 1 to 4.
+    void AddAttachment(int32_t connectorId, int32_t side);
+    // Lists the connector with the value modulo 4; returns 1.
+    int AttachConnector(int32_t connectorId, int32_t value);
+    void DetachConnector(int32_t connectorId);
+    bool HasAttachments() const { return !m_attachments.empty(); }
+    // Side code of site index modulo 4.
+    int32_t GetSiteSide(int index) const;
+    // The shape's site for an attached connector; false when it has none.
+    bool GetConnectorSitePoint(int32_t connectorId, TPoint& out) const;
+
+    // The interchange shape type of the code, -1 where none is defined.
+    int GetOfficeShapeType() const;
+
+    // What a frame asks of the shape in its graphic-attribute slot.
+    uint32_t GetShapeTag() const override { return m_familyTag; }
+    void SetupShape(int code, const TRect& rect) override { CreateShape(rect, code); }
+    TRect GetTextRect(const TRect&) const override { return m_textRect; }
+    TRect GetSecondRect() const override { return m_textMargins; }
+
+protected:
+    // A family's element: count int32 values, no tail, read into values only when it is whole.
+    static void SerializeFamilyValues(fw::Archive& ar, uint32_t tag, int32_t* values, int count, int failMessage);
+    // The frame rectangle's width and height.
+    int32_t FrameWidth() const { return m_frameRect.Width(); }
+    int32_t FrameHeight() const { return m_frameRect.Height(); }
+
+public:
+    uint32_t m_familyTag = kBaseTag;
+    int32_t m_shapeCode = 0;
+    TCShapePath m_outline;
+    TCShapePath m_second;
+    TCShapePath m_third;
+    int32_t m_cyclePatterns = 0;
+    std::vector<TPoint> m_handlePoints;
+    TRect m_textRect;
+    TRect m_textMargins;
+    std::vector<TPoint> m_sitePoints;
+    int32_t m_siteSides[4] = {0, 0, 0, 0};
+    std::vector<TCShapeAttachment> m_attachments;
+    int32_t m_hoverSite = -1;
+    int32_t m_auxValue1 = 0;
+    int32_t m_auxValue2 = 0;
+    int32_t m_extraValue = 0;
+    int32_t m_linkExcluded = 0;
+    int32_t m_relinkPending = 0;
+};
+
+// A new family object: by family tag (0x11010b00 gives a plain TCTemplate), or by shape code
+// (the code's family as TCFrame::GetShapeFamily groups it; null for codes of no family).
+std::unique_ptr<TCTemplate> CreateAutoShapeByFamily(uint32_t familyTag);
+std::unique_ptr<TCTemplate> CreateAutoShapeForCode(int code);
