@@ -1201,6 +1201,119 @@ bool DC::GetTextMetrics(TextMetric* tm) const
     return true;
 }
 
+bool DC::GetCharABCWidths(uint32_t first, uint32_t last, std::vector<AbcWidth>* widths) const
+{
+    if (last < first || last - first > 0x10000 || last > 0x10FFFF || !widths)
+        return false;
+    const LogicalMeasure m = MeasureFont(m_s.font);
+    QFontMetricsF fm(m.font);
+    widths->clear();
+    for (uint32_t c = first; c <= last; ++c) {
+        const char32_t u = char32_t(c);
+        const QString s = QString::fromUcs4(&u, 1);
+        const int adv = RoundI(fm.horizontalAdvance(s) / m.k);
+        AbcWidth w;
+        if (s.size() == 1) {
+            w.a = RoundI(fm.leftBearing(s[0]) / m.k);
+            w.c = RoundI(fm.rightBearing(s[0]) / m.k);
+        }
+        w.b = uint32_t(std::max(0, adv - w.a - w.c));
+        w.c = adv - w.a - int(w.b);
+        widths->push_back(w);
+    }
+    return true;
+}
+
+int DC::DrawText(const QString& input, QRect* rect, uint32_t format)
+{
+    if (!rect)
+        return 0;
+    TextMetric tm;
+    GetTextMetrics(&tm);
+    const int lineH = std::max(1, tm.height + ((format & DT_EXTERNALLEADING) ? tm.externalLeading : 0));
+    QString text = input;
+    if (!(format & DT_NOPREFIX)) {
+        // "&x" marks a mnemonic (not drawn as such here), "&&" is a literal ampersand.
+        QString t;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+                ++i;
+            else if (text[i] == QLatin1Char('&'))
+                continue;
+            t += text[i];
+        }
+        text = t;
+    }
+    if (format & DT_EXPANDTABS)
+        text.replace(QLatin1Char('\t'), QString(8, QLatin1Char(' ')));
+    QStringList paragraphs;
+    if (format & DT_SINGLELINE) {
+        paragraphs << QString(text).replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    } else {
+        paragraphs = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n')).split(QLatin1Char('\n'));
+    }
+    const int width = rect->width();
+    auto widthOf = [&](const QString& s) { return GetTextExtentPoint32(s).width(); };
+    QStringList lines;
+    for (const QString& para : paragraphs) {
+        if (!(format & DT_WORDBREAK) || (format & DT_SINGLELINE) || widthOf(para) <= width) {
+            lines << para;
+            continue;
+        }
+        // Break at spaces; a word wider than the rectangle stays whole on its own line.
+        QString line;
+        for (const QString& word : para.split(QLatin1Char(' '))) {
+            const QString tryLine = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (!line.isEmpty() && widthOf(tryLine) > width) {
+                lines << line;
+                line = word;
+            } else {
+                line = tryLine;
+            }
+        }
+        lines << line;
+    }
+    if (format & DT_END_ELLIPSIS) {
+        const QString dots = QStringLiteral("...");
+        for (QString& l : lines) {
+            if (widthOf(l) <= width)
+                continue;
+            while (!l.isEmpty() && widthOf(l + dots) > width)
+                l.chop(1);
+            l += dots;
+        }
+    }
+    int maxW = 0;
+    for (const QString& l : lines)
+        maxW = std::max(maxW, widthOf(l));
+    const int totalH = lineH * int(lines.size());
+    if (format & DT_CALCRECT) {
+        rect->setWidth((format & DT_WORDBREAK) ? std::max(width, maxW) : maxW);
+        rect->setHeight(totalH);
+        return totalH;
+    }
+    int y = rect->top();
+    if (format & DT_SINGLELINE) {
+        if (format & DT_BOTTOM)
+            y = EdgeB(*rect) - totalH;
+        else if (format & DT_VCENTER)
+            y = rect->top() + (rect->height() - totalH) / 2;
+    }
+    const uint32_t oldAlign = SetTextAlign(TA_LEFT | TA_TOP);
+    for (const QString& l : lines) {
+        const int w = widthOf(l);
+        int x = rect->left();
+        if (format & DT_RIGHT)
+            x = EdgeR(*rect) - w;
+        else if (format & DT_CENTER)
+            x = rect->left() + (width - w) / 2;
+        ExtTextOut(x, y, (format & DT_NOCLIP) ? 0u : uint32_t(ETO_CLIPPED), (format & DT_NOCLIP) ? nullptr : rect, l);
+        y += lineH;
+    }
+    SetTextAlign(oldAlign);
+    return totalH;
+}
+
 bool DC::TextOut(int x, int y, const QString& text) { return ExtTextOut(x, y, 0, nullptr, text, {}); }
 
 bool DC::ExtTextOut(int x, int y, uint32_t options, const QRect* rect, const QString& text, std::span<const int> dx)

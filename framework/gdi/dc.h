@@ -95,6 +95,12 @@ enum : uint32_t {
     TA_NOUPDATECP = 0, TA_UPDATECP = 1, TA_LEFT = 0, TA_RIGHT = 2, TA_CENTER = 6,
     TA_TOP = 0, TA_BOTTOM = 8, TA_BASELINE = 24, TA_RTLREADING = 256
 };
+// DrawText formats.
+enum : uint32_t {
+    DT_TOP = 0, DT_LEFT = 0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4, DT_BOTTOM = 0x8,
+    DT_WORDBREAK = 0x10, DT_SINGLELINE = 0x20, DT_EXPANDTABS = 0x40, DT_NOCLIP = 0x100,
+    DT_EXTERNALLEADING = 0x200, DT_CALCRECT = 0x400, DT_NOPREFIX = 0x800, DT_END_ELLIPSIS = 0x8000
+};
 // ExtTextOut options.
 enum : uint32_t { ETO_OPAQUE = 0x2, ETO_CLIPPED = 0x4, ETO_GLYPH_INDEX = 0x10, ETO_RTLREADING = 0x80, ETO_PDY = 0x2000 };
 // Region combination and results.
@@ -184,6 +190,13 @@ struct TextMetric {
     int32_t aveCharWidth = 0, maxCharWidth = 0, weight = 0, overhang = 0;
     uint8_t italic = 0, underlined = 0, struckOut = 0, pitchAndFamily = 0, charSet = 0;
     uint16_t firstChar = 0x20, lastChar = 0xFFFC, defaultChar = 0x20, breakChar = 0x20;
+};
+
+// A character's ABC widths: A before the glyph, B the glyph, C after it (A + B + C = advance).
+struct AbcWidth {
+    int32_t a = 0;
+    uint32_t b = 0;
+    int32_t c = 0;
 };
 
 // ---- Fonts --------------------------------------------------------------------------------------
@@ -408,6 +421,13 @@ public:
     // Advance widths of code points first..last (logical units); false when they cannot be measured.
     bool GetCharWidth32(uint32_t first, uint32_t last, std::vector<int>* widths) const;
     bool GetTextMetrics(TextMetric* tm) const;
+    // ABC widths of code points first..last (logical units); false when they cannot be measured.
+    bool GetCharABCWidths(uint32_t first, uint32_t last, std::vector<AbcWidth>* widths) const;
+    // Formatted text in a rectangle (logical units, y growing downwards): lines broken at line
+    // feeds and, with DT_WORDBREAK, at spaces; aligned, ellipsised, clipped as the DT_* flags say.
+    // Each line goes out through ExtTextOut. With DT_CALCRECT nothing is drawn and rect is set to
+    // the text's extent. Returns the height of the text.
+    int DrawText(const QString& text, QRect* rect, uint32_t format);
     QString GetTextFace() const { return m_s.font.faceName; }
     // The QFont of the selected font scaled to device pixels (for outline and glyph users).
     QFont DeviceFont() const;

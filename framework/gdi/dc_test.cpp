@@ -555,6 +555,65 @@ TEST(Text, AdvanceArrayPlacesGlyphsWhereAsked)
     EXPECT_EQ(PixelAt(right, 140, 12) == kWhite, false);
 }
 
+TEST(Text, DrawTextBreaksAlignsAndMeasures)
+{
+    gditest::RecordingDC dc;
+    LogFont lf;
+    lf.height = -20;
+    lf.faceName = QStringLiteral("굴림");
+    dc.SelectFont(lf);
+    TextMetric tm;
+    dc.GetTextMetrics(&tm);
+    const QString text = QStringLiteral("one two three four five six");
+    const int wOne = dc.GetTextExtentPoint32(QStringLiteral("one two")).width();
+
+    QRect calc(10, 10, wOne + 2, 0);
+    const int h = dc.DrawText(text, &calc, DT_WORDBREAK | DT_CALCRECT);
+    EXPECT_GE(h, 3 * tm.height);
+    EXPECT_EQ(calc.height(), h);
+    EXPECT_EQ(h % tm.height, 0);
+
+    dc.Clear();
+    QRect box(10, 10, wOne + 2, 200);
+    dc.DrawText(text, &box, DT_WORDBREAK | DT_RIGHT | DT_NOPREFIX);
+    QStringList drawn;
+    for (const QString& l : dc.Lines())
+        if (l.startsWith("ExtTextOut"))
+            drawn << l;
+    ASSERT_EQ(drawn.size(), h / tm.height);
+    EXPECT_TRUE(drawn[0].endsWith("\"one two\"")) << drawn[0].toStdString();
+    // Right aligned: the first line ends at the box's right edge.
+    EXPECT_TRUE(drawn[0].startsWith(QStringLiteral("ExtTextOut %1 10 ").arg(10 + wOne + 2 - wOne)));
+    EXPECT_TRUE(drawn[1].startsWith(QStringLiteral("ExtTextOut ")) && drawn[1].contains(QStringLiteral(" %1 ").arg(10 + tm.height)));
+
+    // A single line too long for its box ends in an ellipsis; "&&" is a literal ampersand.
+    dc.Clear();
+    QRect narrow(0, 0, wOne, 30);
+    dc.DrawText(QStringLiteral("A&&B one two three four"), &narrow, DT_SINGLELINE | DT_END_ELLIPSIS);
+    const QString line = dc.Lines().filter("ExtTextOut").value(0);
+    EXPECT_TRUE(line.contains("A&B")) << line.toStdString();
+    EXPECT_TRUE(line.endsWith("...\"")) << line.toStdString();
+}
+
+TEST(Measure, AbcWidthsAddUpToAdvances)
+{
+    DC dc;
+    LogFont lf;
+    lf.height = -200;
+    lf.faceName = QStringLiteral("Times New Roman");
+    lf.italic = 1;
+    dc.SelectFont(lf);
+    std::vector<AbcWidth> abc;
+    std::vector<int> adv;
+    ASSERT_TRUE(dc.GetCharABCWidths('A', 'z', &abc));
+    ASSERT_TRUE(dc.GetCharWidth32('A', 'z', &adv));
+    ASSERT_EQ(abc.size(), adv.size());
+    for (size_t i = 0; i < abc.size(); ++i)
+        EXPECT_EQ(abc[i].a + int(abc[i].b) + abc[i].c, adv[i]) << char('A' + i);
+    EXPECT_GT(abc['f' - 'A'].b, 0u);
+    EXPECT_FALSE(dc.GetCharABCWidths(10, 5, &abc));
+}
+
 TEST(GdiPlus, SmoothingTogglesAntialiasedEdges)
 {
     auto distinct = [](bool smooth) {

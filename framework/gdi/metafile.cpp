@@ -21,6 +21,16 @@ enum : uint32_t {
 
 size_t Pad4(size_t n) { return (n + 3) & ~size_t(3); }
 
+// A logical rectangle from a file's left, top, right and bottom, kept far from overflow.
+QRect FileRect(int64_t l, int64_t t, int64_t r, int64_t b)
+{
+    constexpr int64_t kLim = int64_t(1) << 28;
+    l = std::clamp(l, -kLim, kLim), t = std::clamp(t, -kLim, kLim);
+    r = std::clamp(r, -kLim, kLim), b = std::clamp(b, -kLim, kLim);
+    return QRect(int(l), int(t), int(r - l), int(b - t));
+}
+
+
 // The two halves of a packed DIB as metafile records keep them: header with colour table, and bits.
 struct SplitDib {
     std::vector<uint8_t> bmi, bits;
@@ -118,8 +128,8 @@ bool ReadMetafileInfo(std::span<const uint8_t> data, MetafileInfo* info, QString
     };
     if (v.Has(0, 88) && v.U32(0) == EMR_HEADER && v.U32(40) == kEmfSignature) {
         mi.enhanced = true;
-        mi.bounds = QRect(QPoint(v.I32(8), v.I32(12)), QPoint(v.I32(16), v.I32(20)));
-        mi.frame = QRect(QPoint(v.I32(24), v.I32(28)), QPoint(v.I32(32), v.I32(36)));
+        mi.bounds = FileRect(v.I32(8), v.I32(12), int64_t(v.I32(16)) + 1, int64_t(v.I32(20)) + 1);
+        mi.frame = FileRect(v.I32(24), v.I32(28), int64_t(v.I32(32)) + 1, int64_t(v.I32(36)) + 1);
         mi.records = v.U32(52);
         mi.refPixels = QSize(v.I32(72), v.I32(76));
         mi.refMillimeters = QSize(v.I32(80), v.I32(84));
@@ -1116,14 +1126,6 @@ QRect FarClamp(const QRectF& r)
                  QPoint(int(std::lround(n.right())) - 1, int(std::lround(n.bottom())) - 1));
 }
 
-// A logical rectangle from a file's left, top, right and bottom, kept far from overflow.
-QRect FileRect(int64_t l, int64_t t, int64_t r, int64_t b)
-{
-    constexpr int64_t kLim = int64_t(1) << 28;
-    l = std::clamp(l, -kLim, kLim), t = std::clamp(t, -kLim, kLim);
-    r = std::clamp(r, -kLim, kLim), b = std::clamp(b, -kLim, kLim);
-    return QRect(int(l), int(t), int(r - l), int(b - t));
-}
 
 QRect DestOnDevice(const DC& dc, const QRect& dest)
 {
@@ -1531,6 +1533,11 @@ bool EmfPlayer::Play(const RecordView& r, uint32_t type)
 
 bool PlayEmf(DC& dc, std::span<const uint8_t> data, const QRect& dest, QString* error)
 {
+    return PlayEmf(dc, data, dest, MetafileRecordFn(), error);
+}
+
+bool PlayEmf(DC& dc, std::span<const uint8_t> data, const QRect& dest, const MetafileRecordFn& fn, QString* error)
+{
     RecordView v(data);
     if (!v.Has(0, 88) || v.U32(0) != EMR_HEADER || v.U32(40) != kEmfSignature) {
         Fail(error, QStringLiteral("not an enhanced metafile"));
@@ -1541,8 +1548,8 @@ bool PlayEmf(DC& dc, std::span<const uint8_t> data, const QRect& dest, QString* 
         Fail(error, QStringLiteral("damaged metafile header"));
         return false;
     }
-    const QRect bounds(QPoint(v.I32(8), v.I32(12)), QPoint(v.I32(16), v.I32(20)));
-    const QRect frame(QPoint(v.I32(24), v.I32(28)), QPoint(v.I32(32), v.I32(36)));
+    const double bl = v.I32(8), bt = v.I32(12), br = v.I32(16), bb = v.I32(20);
+    const double fl = v.I32(24), ft = v.I32(28), fr = v.I32(32), fb = v.I32(36);
     const int devW = v.I32(72), devH = v.I32(76), mmW = v.I32(80), mmH = v.I32(84);
     double dpiX = devW > 0 && mmW > 0 ? devW * 25.4 / mmW : 96;
     double dpiY = devH > 0 && mmH > 0 ? devH * 25.4 / mmH : 96;
@@ -1550,10 +1557,9 @@ bool PlayEmf(DC& dc, std::span<const uint8_t> data, const QRect& dest, QString* 
     if (dpiX < 10 || dpiX > 10000 || dpiY < 10 || dpiY > 10000)
         dpiX = dpiY = 96;
     // The picture on its reference device: the frame when it has one, else the bounds.
-    QRectF pic = frame.width() > 0 && frame.height() > 0
-                     ? QRectF(frame.left() * dpiX / 2540.0, frame.top() * dpiY / 2540.0,
-                              (frame.right() - frame.left()) * dpiX / 2540.0, (frame.bottom() - frame.top()) * dpiY / 2540.0)
-                     : QRectF(bounds.left(), bounds.top(), bounds.width(), bounds.height());
+    const QRectF pic = fr > fl && fb > ft
+                           ? QRectF(fl * dpiX / 2540.0, ft * dpiY / 2540.0, (fr - fl) * dpiX / 2540.0, (fb - ft) * dpiY / 2540.0)
+                           : QRectF(bl, bt, br - bl + 1, bb - bt + 1);
     if (pic.width() <= 0 || pic.height() <= 0) {
         Fail(error, QStringLiteral("metafile without a picture size"));
         return false;
@@ -1582,7 +1588,16 @@ bool PlayEmf(DC& dc, std::span<const uint8_t> data, const QRect& dest, QString* 
         }
         if (type == EMR_EOF)
             return true;
-        const RecordView rec(data.data() + off, size);
+        std::vector<uint8_t> copy;
+        RecordView rec(data.data() + off, size);
+        if (fn) {
+            copy.assign(data.begin() + std::ptrdiff_t(off), data.begin() + std::ptrdiff_t(off + size));
+            if (!fn(type, copy)) {
+                off += size;
+                continue;
+            }
+            rec = RecordView(copy);
+        }
         bool ok;
         try {
             ok = player.Play(rec, type);
@@ -1981,6 +1996,11 @@ bool WmfPlayer::Play(const RecordView& r, uint16_t fn)
 
 bool PlayWmf(DC& dc, std::span<const uint8_t> data, const QRect& dest, QString* error)
 {
+    return PlayWmf(dc, data, dest, MetafileRecordFn(), error);
+}
+
+bool PlayWmf(DC& dc, std::span<const uint8_t> data, const QRect& dest, const MetafileRecordFn& fn, QString* error)
+{
     RecordView v(data);
     size_t head = 0;
     QRect box;
@@ -2030,22 +2050,33 @@ bool PlayWmf(DC& dc, std::span<const uint8_t> data, const QRect& dest, QString* 
             return false;
         }
         const uint64_t size = uint64_t(v.U32(off)) * 2;
-        const uint16_t fn = v.U16(off + 4);
+        const uint16_t func = v.U16(off + 4);
         if (size < 6 || size > data.size() - off) {
             Fail(error, QStringLiteral("damaged record at byte %1").arg(off));
             return false;
         }
-        if (fn == META_EOF)
+        if (func == META_EOF)
             return true;
-        const RecordView rec(data.data() + off, size_t(size));
+        std::vector<uint8_t> copy;
+        RecordView rec(data.data() + off, size_t(size));
+        if (fn) {
+            copy.assign(data.begin() + std::ptrdiff_t(off), data.begin() + std::ptrdiff_t(off + size));
+            if (!fn(func, copy)) {
+                off += size_t(size);
+                continue;
+            }
+            if (copy.size() < 6)
+                copy.resize(6);
+            rec = RecordView(copy);
+        }
         bool ok;
         try {
-            ok = player.Play(rec, fn);
+            ok = player.Play(rec, func);
         } catch (const RecordError&) {
             ok = false;
         }
         if (!ok) {
-            Fail(error, QStringLiteral("damaged record 0x%1 at byte %2").arg(fn, 4, 16, QLatin1Char('0')).arg(off));
+            Fail(error, QStringLiteral("damaged record 0x%1 at byte %2").arg(func, 4, 16, QLatin1Char('0')).arg(off));
             return false;
         }
         off += size_t(size);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -197,6 +198,12 @@ bool PlayEmf(DC& dc, std::span<const uint8_t> data, const QRect& dest, QString* 
 // Plays a classic metafile (with or without the placeable header) onto dc, its picture box
 // (the placeable box, else the window the records set) fitted into dest.
 bool PlayWmf(DC& dc, std::span<const uint8_t> data, const QRect& dest, QString* error = nullptr);
+// Record by record: fn gets each record's type (the function number for a classic metafile) and
+// a copy of its bytes it may change, and returns true to play the record as it then stands or
+// false to drop it. The changed record is checked like any other.
+using MetafileRecordFn = std::function<bool(uint32_t type, std::vector<uint8_t>& record)>;
+bool PlayEmf(DC& dc, std::span<const uint8_t> data, const QRect& dest, const MetafileRecordFn& fn, QString* error = nullptr);
+bool PlayWmf(DC& dc, std::span<const uint8_t> data, const QRect& dest, const MetafileRecordFn& fn, QString* error = nullptr);
 // Either kind, told apart by the header.
 bool PlayMetafile(DC& dc, std::span<const uint8_t> data, const QRect& dest, QString* error = nullptr);
 

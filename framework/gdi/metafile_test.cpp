@@ -193,6 +193,25 @@ TEST(EmfPlayer, DamagedFilesStopCleanly)
     EXPECT_FALSE(PlayMetafile(ScreenDC(), std::vector<uint8_t>{1, 2, 3}, QRect(0, 0, 10, 10)));
 }
 
+TEST(EmfPlayer, RecordCallbackCanDropAndChangeRecords)
+{
+    const std::vector<uint8_t> emf = RecordScene();
+    std::vector<uint32_t> seen;
+    const QImage img = Render(200, 150, [&](DC& dc) {
+        EXPECT_TRUE(PlayEmf(dc, emf, QRect(0, 0, 200, 150), [&](uint32_t type, std::vector<uint8_t>& rec) {
+            seen.push_back(type);
+            if (type == EMR_RECTANGLE)
+                return false;                       // dropped
+            if (type == EMR_CREATEBRUSHINDIRECT && GetU32(&rec[16]) == RGB(200, 100, 0))
+                PutU32(&rec[16], kGreen);           // the triangle's brush changed
+            return true;
+        }));
+    }, 254);
+    EXPECT_EQ(PixelAt(img, 50, 40), kWhite);
+    EXPECT_EQ(PixelAt(img, 60, 110), kGreen);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), uint32_t(EMR_STRETCHDIBITS)), seen.end());
+}
+
 TEST(WmfPlayer, PlaysAPlaceableFileWrittenOutsideThisCode)
 {
     // testdata/metafile/shapes.wmf comes from make_shapes_wmf.py beside it.
