@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
 #include <QRawFont>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <set>
@@ -612,6 +616,35 @@ TEST(Measure, AbcWidthsAddUpToAdvances)
         EXPECT_EQ(abc[i].a + int(abc[i].b) + abc[i].c, adv[i]) << char('A' + i);
     EXPECT_GT(abc['f' - 'A'].b, 0u);
     EXPECT_FALSE(dc.GetCharABCWidths(10, 5, &abc));
+}
+
+// A printer-like target: text drawn through the context lands in the PDF as text.
+TEST(Targets, PdfWriterGetsTextAndShapes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.pdf"));
+    {
+        QPdfWriter pdf(path);
+        pdf.setResolution(300);
+        QPainter p(&pdf);
+        PainterDC dc(&p, &pdf);
+        EXPECT_EQ(dc.GetDeviceCaps(LOGPIXELSX), 300);
+        EXPECT_EQ(dc.GetDeviceCaps(TECHNOLOGY), DT_RASPRINTER);
+        dc.SetMapMode(MM_TWIPS);
+        dc.Rectangle(1440, -1440, 2880, -2880);
+        LogFont lf;
+        lf.height = -240;
+        lf.faceName = QStringLiteral("바탕");
+        dc.SelectFont(lf);
+        dc.TextOut(1440, -3000, QStringLiteral("가나다 abc"));
+    }
+    QProcess pt;
+    pt.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    if (!pt.waitForFinished(30000) || pt.exitStatus() != QProcess::NormalExit)
+        GTEST_SKIP() << "pdftotext is not available";
+    const QString text = QString::fromUtf8(pt.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("가나다"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("abc")));
 }
 
 TEST(GdiPlus, SmoothingTogglesAntialiasedEdges)
