@@ -286,6 +286,29 @@ TEST_F(FrameRecords, ShapeCodeKeepsOrReplacesTheShapeByFamily)
     EXPECT_EQ(TCFrame::GetShapeFamily(999), 0);
 }
 
+TEST_F(FrameRecords, DeeplyNestedGroupsAreCutOffCleanly)
+{
+    // A chain of groups deeper than any document needs: the innermost group that is too deep
+    // fails as damaged content (its list's message, then the content message) and the groups
+    // above it load without it.
+    TCFrameList list;
+    TCFrameList* at = &list;
+    for (int i = 0; i < 80; ++i) {
+        TCFrame* g = at->AddFrame(Make(TCFrame::kGroup, i + 1), TCFrame::kNoZOrder);
+        g->SetPage(Body(1), 0);
+        g->SetContent(g->CreateContent(TCFrame::kGroup));
+        at = g->GetGroupList();
+    }
+    std::vector<uint8_t> bytes = Store([&](fw::Archive& ar) { list.Serialize(ar); }, &doc);
+    TCFrameList read;
+    Load(bytes, [&](fw::Archive& ar) { read.Serialize(ar); }, &doc);
+    EXPECT_EQ(log.Ids(), (std::vector<int>{9605, 175}));
+    int depth = 0;
+    for (TCFrame* f = read.GetFirst(); f; f = f->GetGroupList() ? f->GetGroupList()->GetFirst() : nullptr)
+        ++depth;
+    EXPECT_EQ(depth, 64);
+}
+
 TEST(Frame, LayerIndexCountsWithinTheLayer)
 {
     TCFrameList list;

@@ -9,6 +9,10 @@
 #include "model/page.h"
 
 namespace {
+// Groups nest inside groups; a file cannot make the reader recurse deeper than this.
+constexpr int kMaxGroupDepth = 64;
+int g_readDepth = 0;
+
 // The frame found last by any list. A frame clears it when it dies, so it never names a
 // destroyed frame.
 TCFrame* g_findCache = nullptr;
@@ -389,8 +393,12 @@ void TCFrameList::SerializeCount(fw::Archive& ar, int32_t count)
         return;
     }
     RemoveAll();
-    if (count < 0)
+    if (count < 0 || g_readDepth >= kMaxGroupDepth)
         FailModelRead(kReadFailedMessage);
+    struct DepthGuard {
+        DepthGuard() { ++g_readDepth; }
+        ~DepthGuard() { --g_readDepth; }
+    } depth;
     CZelDoc* doc = dynamic_cast<CZelDoc*>(ar.GetDocument());
     // Each frame is its own element, so a count larger than the stream runs into a failed read
     // rather than into memory.

@@ -7,11 +7,13 @@
 #include "framework/archive.h"
 #include "framework/exceptions.h"
 #include "framework/gdi/muldiv.h"
+#include "layout/navigation.h"
 #include "model/elementio.h"
 #include "model/frame.h"
 #include "model/framelist.h"
 #include "editing/charnode.h"
 #include "model/line.h"
+#include "model/linelist.h"
 #include "model/modelhooks.h"
 #include "model/modelprompt.h"
 #include "model/pagearray.h"
@@ -40,6 +42,12 @@ TCPageFactories& PageFactories()
 {
     static TCPageFactories factories;
     return factories;
+}
+
+TCPageServices& PageServices()
+{
+    static TCPageServices services;
+    return services;
 }
 
 // ---- paper -------------------------------------------------------------------------------
@@ -309,6 +317,45 @@ bool TCPage::IsEmpty(bool strict) const
         return false;
     }
     return GetFirstFloatingFrame() == nullptr;
+}
+
+TRect TCPage::GetBodyArea(const TCFrame* frame, bool withNotes) const
+{
+    if (!frame)
+        return {};
+    TRect r = frame->m_rect;
+    if (frame->GetOwnerList() != m_bodyFrames.get())
+        return r;
+    const TCPageServices& s = PageServices();
+    auto gap = [&](const std::unique_ptr<TCModelAttachment>& settings) {
+        return settings && s.headerFooterGap ? s.headerFooterGap(*settings) : 0;
+    };
+    for (TCFrame* f = m_layoutFrames->GetFirst(); f; f = m_layoutFrames->GetNext(f)) {
+        if (f->m_type == TCFrame::kHeader && f->m_rect.bottom > r.top)
+            r.top = f->m_rect.bottom + gap(m_header);
+        else if (f->m_type == TCFrame::kFooter && f->m_rect.top < r.bottom)
+            r.bottom = f->m_rect.top - gap(m_footer);
+        else if (withNotes && f->m_type == TCFrame::kFootnoteArea && f->m_rect.top < r.bottom)
+            r.bottom = f->m_rect.top + (s.footnoteSpacing ? s.footnoteSpacing(GetDocument()) : 0);
+    }
+    return r;
+}
+
+void TCPage::HandTextTo(TCPage& other)
+{
+    TCFrame* mine = m_bodyFrames->GetFirst();
+    TCFrame* theirs = other.m_bodyFrames->GetFirst();
+    if (!mine || !theirs || &other == this)
+        return;
+    TCLineList* list = mine->EnsureLineList();
+    if (!list)
+        return;
+    for (TCFrame* f = GetNextLinkedFrame(mine); f; f = GetNextLinkedFrame(f))
+        if (TCLineList* more = f->GetLineList(); more && more != list)
+            list->AppendList(more);
+    theirs->SetContent(mine->TakeContent());
+    if (PageServices().reflowFrom && list->GetFirst())
+        PageServices().reflowFrom(list->GetFirst());
 }
 
 // ---- guides ------------------------------------------------------------------------------

@@ -63,6 +63,18 @@ struct TCPageFactories {
 };
 TCPageFactories& PageFactories();
 
+// What the page asks of the settings and the typesetter that are built elsewhere. Unset
+// services answer 0 or do nothing.
+struct TCPageServices {
+    // The gap a header or footer settings record keeps between its frame and the body.
+    std::function<int32_t(const TCModelAttachment& settings)> headerFooterGap;
+    // The footnote spacing of the document's typesetting settings.
+    std::function<int32_t(CZelDoc* doc)> footnoteSpacing;
+    // Lays the text out again from a line on.
+    std::function<void(TCLine* from)> reflowFrom;
+};
+TCPageServices& PageServices();
+
 class TCPage {
 public:
     static constexpr uint32_t kTag = 0x11000000;
@@ -113,6 +125,12 @@ public:
     // No note text, no body text (with strict: or only a paragraph end on the page's last
     // line) and no floating anchored frame on the page.
     bool IsEmpty(bool strict) const;
+    // A body frame's rectangle less the room that headers, footers and (withNotes) the note
+    // area take from it.
+    TRect GetBodyArea(const TCFrame* frame, bool withNotes) const;
+    // Moves the body text of this page (its whole chain) into the first body frame of another
+    // page and lays it out there.
+    void HandTextTo(TCPage& other);
 
     // Guides; each change invalidates its strip in every view of the document.
     bool AddGuide(bool horizontal, int32_t position, int32_t tolerance);

@@ -277,3 +277,62 @@ TEST_F(Pages, EmptinessLooksAtNotesBodyTextAndFloatingFrames)
     floating->m_flags |= 0x100; // in the text flow
     EXPECT_TRUE(page->IsEmpty(false));
 }
+
+TEST_F(Pages, BodyAreaLeavesRoomForHeaderFooterAndNotes)
+{
+    TCPageServices saved = PageServices();
+    PageServices().headerFooterGap = [](const TCModelAttachment& s) {
+        return int32_t(dynamic_cast<const TestAttachment&>(s).value);
+    };
+    PageServices().footnoteSpacing = [](CZelDoc*) { return 50; };
+    TCPage* page = Body(1);
+    dynamic_cast<TestAttachment&>(*page->m_header).value = 100;
+    dynamic_cast<TestAttachment&>(*page->m_footer).value = 200;
+    TCFrame* body = page->GetBodyFrames().AddFrame(new TCFrame, TCFrame::kNoZOrder);
+    body->m_rect = {0, 1000, 5000, 9000};
+    const std::pair<int, TRect> layout[] = {
+        {TCFrame::kHeader, {0, 500, 5000, 1500}},
+        {TCFrame::kFooter, {0, 8500, 5000, 9500}},
+        {TCFrame::kFootnoteArea, {0, 7000, 5000, 8000}},
+    };
+    for (const auto& [type, rect] : layout) {
+        TCFrame* f = page->GetLayoutFrames().AddFrame(new TCFrame, TCFrame::kNoZOrder);
+        f->m_type = uint8_t(type);
+        f->m_rect = rect;
+    }
+    EXPECT_EQ(page->GetBodyArea(body, false), (TRect{0, 1600, 5000, 8300}));
+    EXPECT_EQ(page->GetBodyArea(body, true), (TRect{0, 1600, 5000, 7050}));
+    TCFrame loose;
+    loose.m_rect = {1, 2, 3, 4};
+    EXPECT_EQ(page->GetBodyArea(&loose, true), loose.m_rect);
+    PageServices() = saved;
+}
+
+TEST_F(Pages, HandingTheTextMovesTheWholeChain)
+{
+    TCPageServices saved = PageServices();
+    TCLine* reflowed = nullptr;
+    PageServices().reflowFrom = [&](TCLine* line) { reflowed = line; };
+    TCPage* from = Body(1);
+    from->CreateBodyFrames();
+    TCFrame* second = from->GetBodyFrames().AddFrame(new TCFrame, TCFrame::kNoZOrder);
+    second->m_type = TCFrame::kBodyText;
+    second->SetPage(from, 0);
+    TCLineList* a = from->GetFirstFrame()->EnsureLineList();
+    TCLine* first = a->AddTail(new TCLine(a));
+    TCLineList* b = second->EnsureLineList();
+    b->AddTail(new TCLine(b));
+    b->AddTail(new TCLine(b));
+
+    TCPage to;
+    to.CreateBodyFrames();
+    from->HandTextTo(to);
+    EXPECT_EQ(from->GetFirstFrame()->PeekContent(), nullptr);
+    TCLineList* moved = to.GetFirstFrame()->GetLineList();
+    ASSERT_EQ(moved, a);
+    EXPECT_EQ(moved->GetCount(), 3);
+    EXPECT_EQ(moved->GetOwnerFrame(), to.GetFirstFrame());
+    EXPECT_EQ(b->GetCount(), 0);
+    EXPECT_EQ(reflowed, first);
+    PageServices() = saved;
+}
