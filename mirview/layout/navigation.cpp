@@ -76,55 +76,38 @@ bool IsAnchoredList(const TCFrameList* list, const TCFrame* frame)
     return false;
 }
 
-// The frame after frame in document order once frame itself is done (its contents not entered).
-TCFrame* NextAfter(TCFrame* frame, int depth = 0)
+TCFrame* LastOfType(TCFrameList& list, int type)
 {
-    if (!frame || depth > kMaxDepth)
-        return nullptr;
-    if (frame->m_type == TCFrame::kCellText) {
-        if (TableNavHooks().nextCellFrame)
-            if (TCFrame* cell = TableNavHooks().nextCellFrame(frame))
-                return cell;
-        TCFrame* table = TableNavHooks().tableFrameOfCell ? TableNavHooks().tableFrameOfCell(frame) : nullptr;
-        return NextAfter(table, depth + 1);
-    }
-    TCFrameList* list = frame->GetOwnerList();
-    if (!list || IsAnchoredList(list, frame))
-        return nullptr;
-    if (TCFrame* next = list->GetNext(frame))
-        return next;
-    if (TCFrame* owner = list->GetOwnerFrame())
-        return NextAfter(owner, depth + 1);
-    if (frame->m_type == TCFrame::kBodyText)
-        return ScanPages(frame->GetPage(), 1, [](TCPage* p) { return FirstOfType(p->GetBodyFrames(), TCFrame::kBodyText); });
+    for (TCFrame* f = list.GetLast(); f; f = list.GetPrev(f))
+        if (f->m_type == type)
+            return f;
     return nullptr;
 }
 
-TCFrame* PrevBefore(TCFrame* frame, int depth = 0)
+// The frame after (or before) frame in document order once frame itself is done, its contents
+// not entered.
+TCFrame* StepOver(TCFrame* frame, bool forward, int depth = 0)
 {
     if (!frame || depth > kMaxDepth)
         return nullptr;
     if (frame->m_type == TCFrame::kCellText) {
-        if (TableNavHooks().prevCellFrame)
-            if (TCFrame* cell = TableNavHooks().prevCellFrame(frame))
-                return cell;
+        auto step = forward ? TableNavHooks().nextCellFrame : TableNavHooks().prevCellFrame;
+        if (TCFrame* cell = step ? step(frame) : nullptr)
+            return cell;
         TCFrame* table = TableNavHooks().tableFrameOfCell ? TableNavHooks().tableFrameOfCell(frame) : nullptr;
-        return PrevBefore(table, depth + 1);
+        return StepOver(table, forward, depth + 1);
     }
     TCFrameList* list = frame->GetOwnerList();
     if (!list || IsAnchoredList(list, frame))
         return nullptr;
-    if (TCFrame* prev = list->GetPrev(frame))
-        return prev;
+    if (TCFrame* next = forward ? list->GetNext(frame) : list->GetPrev(frame))
+        return next;
     if (TCFrame* owner = list->GetOwnerFrame())
-        return PrevBefore(owner, depth + 1);
+        return StepOver(owner, forward, depth + 1);
     if (frame->m_type == TCFrame::kBodyText)
-        return ScanPages(frame->GetPage(), -1, [](TCPage* p) {
-            TCFrameList& l = p->GetBodyFrames();
-            for (TCFrame* f = l.GetLast(); f; f = l.GetPrev(f))
-                if (f->m_type == TCFrame::kBodyText)
-                    return f;
-            return static_cast<TCFrame*>(nullptr);
+        return ScanPages(frame->GetPage(), forward ? 1 : -1, [forward](TCPage* p) {
+            return forward ? FirstOfType(p->GetBodyFrames(), TCFrame::kBodyText)
+                           : LastOfType(p->GetBodyFrames(), TCFrame::kBodyText);
         });
     return nullptr;
 }
@@ -267,7 +250,10 @@ bool FrameContainsLineDepth(CZelDoc* doc, TCFrame* frame, TCLine* line, int dept
 
 // ---- chains and reading order ----
 
-TCFrame* GetNextLinkedFrame(TCFrame* frame)
+namespace {
+// Going forward the next page's first body frame (or note area) continues the chain; going back,
+// the last one that has text.
+TCFrame* LinkedFrame(TCFrame* frame, bool forward)
 {
     if (!frame)
         return nullptr;
@@ -275,37 +261,24 @@ TCFrame* GetNextLinkedFrame(TCFrame* frame)
     if (type != TCFrame::kBodyText && type != TCFrame::kFootnoteArea && type != TCFrame::kCellText)
         return nullptr;
     if (type == TCFrame::kCellText)
-        return TableNavHooks().continuedCellFrame ? TableNavHooks().continuedCellFrame(frame, true) : nullptr;
+        return TableNavHooks().continuedCellFrame ? TableNavHooks().continuedCellFrame(frame, forward) : nullptr;
     if (TCFrameList* list = frame->GetOwnerList())
-        for (TCFrame* f = list->GetNext(frame); f; f = list->GetNext(f))
+        for (TCFrame* f = forward ? list->GetNext(frame) : list->GetPrev(frame); f;
+             f = forward ? list->GetNext(f) : list->GetPrev(f))
             if (f->m_type == type)
                 return f;
-    if (type == TCFrame::kBodyText)
-        return ScanPages(frame->GetPage(), 1, [](TCPage* p) { return FirstOfType(p->GetBodyFrames(), TCFrame::kBodyText); });
-    return ScanPages(frame->GetPage(), 1, NoteArea);
-}
-
-TCFrame* GetPrevLinkedFrame(TCFrame* frame)
-{
-    if (!frame)
-        return nullptr;
-    int type = frame->m_type;
-    if (type != TCFrame::kBodyText && type != TCFrame::kFootnoteArea && type != TCFrame::kCellText)
-        return nullptr;
-    if (type == TCFrame::kCellText)
-        return TableNavHooks().continuedCellFrame ? TableNavHooks().continuedCellFrame(frame, false) : nullptr;
-    if (TCFrameList* list = frame->GetOwnerList())
-        for (TCFrame* f = list->GetPrev(frame); f; f = list->GetPrev(f))
-            if (f->m_type == type)
-                return f;
-    if (type == TCFrame::kBodyText)
-        return ScanPages(frame->GetPage(), -1,
-            [](TCPage* p) { return LastOfTypeWithText(p->GetBodyFrames(), TCFrame::kBodyText); });
-    return ScanPages(frame->GetPage(), -1, [](TCPage* p) {
-        TCFrame* f = NoteArea(p);
-        return f && f->GetFirstLine() ? f : nullptr;
+    return ScanPages(frame->GetPage(), forward ? 1 : -1, [type, forward](TCPage* p) -> TCFrame* {
+        if (type == TCFrame::kBodyText)
+            return forward ? FirstOfType(p->GetBodyFrames(), type) : LastOfTypeWithText(p->GetBodyFrames(), type);
+        TCFrame* notes = NoteArea(p);
+        return notes && (forward || notes->GetFirstLine()) ? notes : nullptr;
     });
 }
+} // namespace
+
+TCFrame* GetNextLinkedFrame(TCFrame* frame) { return LinkedFrame(frame, true); }
+
+TCFrame* GetPrevLinkedFrame(TCFrame* frame) { return LinkedFrame(frame, false); }
 
 TCFrame* ChainNextFrame(TCFrame* frame)
 {
@@ -328,7 +301,7 @@ TCFrame* GetNextFrameDeep(TCFrame* frame)
     if (frame->m_type == TCFrame::kTable && TableNavHooks().firstCellFrame)
         if (TCFrame* cell = TableNavHooks().firstCellFrame(frame))
             return cell;
-    return NextAfter(frame);
+    return StepOver(frame, true);
 }
 
 TCFrame* GetPrevFrameDeep(TCFrame* frame)
@@ -342,7 +315,7 @@ TCFrame* GetPrevFrameDeep(TCFrame* frame)
     if (frame->m_type == TCFrame::kTable && TableNavHooks().lastCellFrame)
         if (TCFrame* cell = TableNavHooks().lastCellFrame(frame))
             return cell;
-    return PrevBefore(frame);
+    return StepOver(frame, false);
 }
 
 TCFrame* GetNextFreeFrame(TCFrame* frame)

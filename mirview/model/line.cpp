@@ -12,6 +12,7 @@
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "outside/docstore/docstore.h"
+#include "outside/fontsvc/fontsvc.h"
 
 namespace {
 
@@ -33,9 +34,12 @@ void CheckSpecialFont(bool& checked, int ordinal, int message)
     if (checked)
         return;
     checked = true;
-    if (!ModelHooks().specialFontAvailable)
-        return;
-    if (ModelHooks().specialFontAvailable(ordinal) == 0)
+    int available = 0;
+    if (ModelHooks().specialFontAvailable)
+        available = ModelHooks().specialFontAvailable(ordinal);
+    else
+        available = ordinal == 22 ? FsHasKind8Font() : FsHasKind9Font();
+    if (available == 0)
         ModelShowMessage(message, kAppTitleString, kIconInformation);
 }
 

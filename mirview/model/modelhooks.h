@@ -44,7 +44,8 @@ struct TCModelHooks {
     // false when it holds none.
     bool (*frameFootnoteRefRange)(fw::Document* doc, uint32_t frameId, int* first, int* last) = nullptr;
 
-    // Font services: whether the special font of the given ordinal (22, 23) is installed.
+    // Whether the special font of the given font-services ordinal (22, 23) is installed; the
+    // font services library answers when this is null.
     int (*specialFontAvailable)(int ordinal) = nullptr;
     // Code page 949 two-byte code to UTF-16 (codes below 255 unchanged).
     uint32_t (*cp949CodeToUnicode)(uint32_t code) = nullptr;
