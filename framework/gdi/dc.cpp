@@ -376,6 +376,39 @@ static QPainterPath MapPolyline(const QTransform& t, std::span<const QPoint> pts
     return p;
 }
 
+// A one-pixel pen leaves out the last pixel of each open line in the direction it is drawn, as
+// GDI does, so the pieces of an outline drawn call by call with XOR meet at the corners without
+// cancelling. (The painter draws both end pixels of a one-pixel line.)
+static QPainterPath TrimLastPixel(const QPainterPath& in)
+{
+    QPainterPath p = in;
+    const int n = p.elementCount();
+    for (int i = 1; i < n; ++i) {
+        const bool last = i + 1 == n || p.elementAt(i + 1).isMoveTo();
+        if (!last || !p.elementAt(i).isLineTo())
+            continue;
+        const QPointF a(std::round(p.elementAt(i - 1).x), std::round(p.elementAt(i - 1).y));
+        const QPointF b(std::round(p.elementAt(i).x), std::round(p.elementAt(i).y));
+        const QPointF d = b - a;
+        const double m = std::max(std::abs(d.x()), std::abs(d.y()));
+        if (m < 0.5) {
+            if (n == 2)
+                return QPainterPath();
+            continue;
+        }
+        const QPointF e = b - d / m;
+        p.setElementPositionAt(i, e.x(), e.y());
+    }
+    return p;
+}
+
+QPainterPath DC::OpenLine(const QPainterPath& dev) const
+{
+    if (m_s.pathOpen || m_s.pen.Kind() == PS_NULL || PenDeviceWidth() > 0)
+        return dev;
+    return TrimLastPixel(dev);
+}
+
 QPoint DC::MoveTo(int x, int y)
 {
     QPoint o = m_s.cur;
@@ -395,7 +428,7 @@ bool DC::LineTo(int x, int y)
     p.moveTo(t.map(QPointF(m_s.cur)));
     p.lineTo(t.map(QPointF(x, y)));
     m_s.cur = {x, y};
-    Emit(p, false, true, false);
+    Emit(OpenLine(p), false, true, false);
     return true;
 }
 
@@ -403,7 +436,7 @@ bool DC::Polyline(std::span<const QPoint> pts)
 {
     if (pts.size() < 2)
         return false;
-    Emit(MapPolyline(LogicalToDevice(), pts, false), false, true, false);
+    Emit(OpenLine(MapPolyline(LogicalToDevice(), pts, false)), false, true, false);
     return true;
 }
 
@@ -414,7 +447,7 @@ bool DC::PolylineTo(std::span<const QPoint> pts)
     std::vector<QPoint> all{m_s.cur};
     all.insert(all.end(), pts.begin(), pts.end());
     m_s.cur = pts.back();
-    Emit(MapPolyline(LogicalToDevice(), all, false), false, true, false);
+    Emit(OpenLine(MapPolyline(LogicalToDevice(), all, false)), false, true, false);
     return true;
 }
 
@@ -429,7 +462,7 @@ bool DC::PolyPolyline(std::span<const QPoint> pts, std::span<const int> counts)
         p.addPath(MapPolyline(t, pts.subspan(at, size_t(n)), false));
         at += size_t(n);
     }
-    Emit(p, false, true, false);
+    Emit(OpenLine(p), false, true, false);
     return true;
 }
 

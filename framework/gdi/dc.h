@@ -518,6 +518,7 @@ protected:
 
 private:
     void Emit(const QPainterPath& dev, bool fill, bool stroke, bool closedForPath);
+    QPainterPath OpenLine(const QPainterPath& dev) const;
     void AddToPath(const QPainterPath& dev, bool closed);
     void RecomputeFixedExtents();
     QPainterPath ArcPath(int l, int t, int r, int b, int xs, int ys, int xe, int ye, int kind, QPointF* endPt);

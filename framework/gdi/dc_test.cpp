@@ -342,6 +342,26 @@ TEST(RasterOps, XorAndNotDrawnTwiceRestoreTheImage)
     }
 }
 
+TEST(RasterOps, XorOutlineCornersSurviveLineByLineDrawing)
+{
+    // A rubber-band rectangle drawn with four LineTo calls: every corner is drawn exactly once.
+    const QImage img = Render(40, 40, [](DC& dc) {
+        dc.SetROP2(R2_XORPEN);
+        dc.SelectPen(LogPen::Solid(0xFFFFFF));
+        dc.MoveTo(5, 5);
+        dc.LineTo(30, 5);
+        dc.LineTo(30, 30);
+        dc.LineTo(5, 30);
+        dc.LineTo(5, 5);
+    });
+    for (QPoint c : {QPoint(5, 5), QPoint(30, 5), QPoint(30, 30), QPoint(5, 30), QPoint(17, 5), QPoint(30, 17)})
+        EXPECT_EQ(PixelAt(img, c.x(), c.y()), kBlack) << c.x() << "," << c.y();
+    // A single line stops short of its end point.
+    const QImage one = Render(20, 10, [](DC& dc) { dc.MoveTo(2, 5); dc.LineTo(12, 5); });
+    EXPECT_EQ(PixelAt(one, 11, 5), kBlack);
+    EXPECT_EQ(PixelAt(one, 12, 5), kWhite);
+}
+
 TEST(RasterOps, BlitOperations)
 {
     QImage src(4, 4, QImage::Format_RGB32);

@@ -98,7 +98,8 @@ QPen PainterDC::MakePen() const
     p.setWidthF(w);
     p.setCosmetic(w == 0);
     if (w == 0) {
-        p.setCapStyle(Qt::FlatCap);
+        // Square caps draw both end pixels; the context itself leaves out the last one.
+        p.setCapStyle(Qt::SquareCap);
         p.setJoinStyle(Qt::MiterJoin);
     } else {
         const uint32_t cap = lp.style & PS_ENDCAP_MASK, join = lp.style & PS_JOIN_MASK;
