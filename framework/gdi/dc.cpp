@@ -1584,12 +1584,60 @@ void DC::GpDrawPath(const QPainterPath& logical, const GpPen& pen)
 
 void DC::GpFillPath(const QPainterPath& logical, const QBrush& brush)
 {
-    const QPainterPath dev = LogicalToDevice().map(logical);
+    const QTransform t = LogicalToDevice();
+    const QPainterPath dev = t.map(logical);
     if (m_s.pathOpen) {
         AddToPath(dev, true);
         return;
     }
-    DevGpPath(dev, nullptr, &brush);
+    QBrush b(brush);
+    if (b.style() != Qt::SolidPattern && b.style() != Qt::NoBrush)
+        b.setTransform(b.transform() * t);
+    DevGpPath(dev, nullptr, &b);
+}
+
+LogBrush StockBrush(int i)
+{
+    switch (i) {
+    case LTGRAY_BRUSH: return LogBrush::Solid(0xC0C0C0);
+    case GRAY_BRUSH: return LogBrush::Solid(0x808080);
+    case DKGRAY_BRUSH: return LogBrush::Solid(0x404040);
+    case BLACK_BRUSH: return LogBrush::Solid(0);
+    case NULL_BRUSH: return LogBrush::Null();
+    default: return LogBrush::Solid(0xFFFFFF);
+    }
+}
+
+LogPen StockPen(int i)
+{
+    switch (i) {
+    case WHITE_PEN: return LogPen::Solid(0xFFFFFF);
+    case NULL_PEN: return LogPen::Null();
+    default: return LogPen::Solid(0);
+    }
+}
+
+LogFont StockFont(int i)
+{
+    LogFont f;
+    f.charSet = HANGUL_CHARSET;
+    switch (i) {
+    case OEM_FIXED_FONT: case ANSI_FIXED_FONT: case SYSTEM_FIXED_FONT:
+        f.height = 16;
+        f.pitchAndFamily = FIXED_PITCH | FF_MODERN;
+        f.faceName = QStringLiteral("굴림체");
+        break;
+    case DEFAULT_GUI_FONT:
+        f.height = -12;
+        f.faceName = QStringLiteral("굴림");
+        break;
+    default:
+        f.height = 16;
+        f.weight = FW_BOLD;
+        f.faceName = QStringLiteral("굴림");
+        break;
+    }
+    return f;
 }
 
 void DC::GpDrawImage(const QImage& img, const QRectF& logicalDest, const QRectF& srcRect, double opacity)

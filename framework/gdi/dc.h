@@ -242,6 +242,20 @@ private:
     QRegion m_rgn;
 };
 
+// ---- Stock objects -------------------------------------------------------------------------------
+
+enum : int {
+    WHITE_BRUSH = 0, LTGRAY_BRUSH = 1, GRAY_BRUSH = 2, DKGRAY_BRUSH = 3, BLACK_BRUSH = 4, NULL_BRUSH = 5,
+    WHITE_PEN = 6, BLACK_PEN = 7, NULL_PEN = 8, OEM_FIXED_FONT = 10, ANSI_FIXED_FONT = 11, ANSI_VAR_FONT = 12,
+    SYSTEM_FONT = 13, DEVICE_DEFAULT_FONT = 14, SYSTEM_FIXED_FONT = 16, DEFAULT_GUI_FONT = 17,
+    DC_BRUSH = 18, DC_PEN = 19
+};
+// The stock objects by their numbers (an unknown number gives the default object of its kind).
+LogBrush StockBrush(int index);
+LogPen StockPen(int index);
+// Stock fonts at a 96 dpi screen: the dialog font is 굴림 9 pt.
+LogFont StockFont(int index);
+
 // ---- GDI+-style objects ------------------------------------------------------------------------
 
 // An anti-aliased float pen; width in logical units, colour with alpha.
@@ -444,7 +458,8 @@ public:
     virtual int Escape(int escape, std::span<const uint8_t> in);
 
     // GDI+-style drawing: float logical coordinates through the same mapping, anti-aliased while
-    // smoothing is on (the default), alpha colours, no raster operation.
+    // smoothing is on (the default), alpha colours, no raster operation. A gradient or texture
+    // brush is given in logical coordinates too.
     virtual void SetSmoothing(bool on);
     bool GetSmoothing() const { return m_s.smoothing; }
     virtual void GpDrawPath(const QPainterPath& logical, const GpPen& pen);

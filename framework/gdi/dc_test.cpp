@@ -684,6 +684,22 @@ TEST(GdiPlus, SmoothingTogglesAntialiasedEdges)
     };
     EXPECT_EQ(distinct(false), 2u);
     EXPECT_GT(distinct(true), 5u);
+
+    // A gradient is laid out in logical units: under a 2x mapping it spans twice the pixels.
+    const QImage g = Render(120, 20, [](DC& dc) {
+        dc.SetMapMode(MM_ANISOTROPIC);
+        dc.SetWindowExt(1, 1);
+        dc.SetViewportExt(2, 2);
+        QLinearGradient lg(0, 0, 50, 0);
+        lg.setColorAt(0, Qt::black);
+        lg.setColorAt(1, Qt::white);
+        QPainterPath p;
+        p.addRect(0, 0, 60, 10);
+        dc.GpFillPath(p, QBrush(lg));
+    });
+    EXPECT_LT(qRed(g.pixel(2, 5)), 20);
+    EXPECT_NEAR(qRed(g.pixel(50, 5)), 128, 12);
+    EXPECT_GT(qRed(g.pixel(98, 5)), 235);
 }
 
 TEST(RecordingDC, LogsCallsAsLines)

@@ -14,10 +14,6 @@ namespace {
 
 constexpr size_t kEmfHeaderSize = 108;
 constexpr uint32_t kStock = 0x80000000u;
-enum : uint32_t {
-    WHITE_BRUSH = 0, LTGRAY_BRUSH = 1, GRAY_BRUSH = 2, DKGRAY_BRUSH = 3, BLACK_BRUSH = 4, NULL_BRUSH = 5,
-    WHITE_PEN = 6, BLACK_PEN = 7, NULL_PEN = 8, SYSTEM_FONT = 13, DC_BRUSH = 18, DC_PEN = 19
-};
 
 size_t Pad4(size_t n) { return (n + 3) & ~size_t(3); }
 
@@ -1014,18 +1010,6 @@ struct MfObject {
     QRegion region;
 };
 
-LogBrush StockBrush(uint32_t i)
-{
-    switch (i) {
-    case LTGRAY_BRUSH: return LogBrush::Solid(0xC0C0C0);
-    case GRAY_BRUSH: return LogBrush::Solid(0x808080);
-    case DKGRAY_BRUSH: return LogBrush::Solid(0x404040);
-    case BLACK_BRUSH: return LogBrush::Solid(0);
-    case NULL_BRUSH: return LogBrush::Null();
-    default: return LogBrush::Solid(0xFFFFFF);
-    }
-}
-
 // The player's bracket around the target: everything it changes is undone at the end.
 class Playback {
 public:
@@ -1224,7 +1208,7 @@ const LogBrush* EmfPlayer::BrushOf(uint32_t ih)
 {
     static thread_local LogBrush stock;
     if (ih & kStock) {
-        stock = StockBrush(ih & ~kStock);
+        stock = StockBrush(int(ih & ~kStock));
         return &stock;
     }
     MfObject* o = Obj(ih);
@@ -1317,15 +1301,11 @@ bool EmfPlayer::Play(const RecordView& r, uint32_t type)
         if (ih & kStock) {
             const uint32_t s = ih & ~kStock;
             if (s <= NULL_BRUSH || s == DC_BRUSH)
-                dc().SelectBrush(StockBrush(s));
-            else if (s == WHITE_PEN)
-                dc().SelectPen(LogPen::Solid(0xFFFFFF));
-            else if (s == BLACK_PEN || s == DC_PEN)
-                dc().SelectPen(LogPen::Solid(0));
-            else if (s == NULL_PEN)
-                dc().SelectPen(LogPen::Null());
-            else if (s >= 10 && s <= 17)
-                dc().SelectFont(LogFont());
+                dc().SelectBrush(StockBrush(int(s)));
+            else if (s == WHITE_PEN || s == BLACK_PEN || s == NULL_PEN || s == DC_PEN)
+                dc().SelectPen(StockPen(int(s)));
+            else if (s >= OEM_FIXED_FONT && s <= DEFAULT_GUI_FONT)
+                dc().SelectFont(StockFont(int(s)));
             return true;
         }
         if (MfObject* o = Obj(ih)) {
