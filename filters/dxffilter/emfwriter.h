@@ -43,9 +43,10 @@ struct Font {
 
 class Recorder {
 public:
-    // The picture spans (0, 0)-(width, height) device units; unitsPerInch gives its physical size.
+    // The picture spans (0, 0)-(width, height) picture units; unitsPerInch gives its physical size.
     Recorder(int32_t width, int32_t height, uint32_t unitsPerInch)
-        : m_width(std::max(width, 1)), m_height(std::max(height, 1)), m_upi(std::max<uint32_t>(unitsPerInch, 1))
+        : m_width(std::max(width, 1)), m_height(std::max(height, 1)), m_upi(std::max<uint32_t>(unitsPerInch, 1)),
+          m_refDpi(m_upi <= 2400 ? m_upi : 1200)
     {
         m_out.resize(108); // the header, filled in by Finish()
         m_records = 1;
@@ -58,12 +59,13 @@ public:
         m_orgY = orgY;
         m_extX = extX ? extX : 1;
         m_extY = extY ? extY : 1;
-        m_vpX = vpExtX;
-        m_vpY = vpExtY;
+        // The viewport is in pixels of the reference device.
+        m_vpX = ToDevice(vpExtX);
+        m_vpY = ToDevice(vpExtY);
         U32Record(17, {kMapAnisotropic});
         U32Record(10, {uint32_t(orgX), uint32_t(orgY)});
         U32Record(9, {uint32_t(extX), uint32_t(extY)});
-        U32Record(11, {uint32_t(vpExtX), uint32_t(vpExtY)});
+        U32Record(11, {uint32_t(m_vpX), uint32_t(m_vpY)});
     }
     void SetBkMode(uint32_t mode) { U32Record(18, {mode}); }
     void SetTextAlign(uint32_t align) { U32Record(22, {align}); }
@@ -185,8 +187,8 @@ public:
         Put32(h + 4, 108);
         Put32(h + 8, 0);
         Put32(h + 12, 0);
-        Put32(h + 16, uint32_t(m_width - 1));
-        Put32(h + 20, uint32_t(m_height - 1));
+        Put32(h + 16, uint32_t(std::max(ToDevice(m_width), 1) - 1));
+        Put32(h + 20, uint32_t(std::max(ToDevice(m_height), 1) - 1));
         // Frame in 0.01 mm.
         Put32(h + 24, 0);
         Put32(h + 28, 0);
@@ -199,14 +201,15 @@ public:
         h[56] = uint8_t(m_handles + 1);
         h[57] = uint8_t((m_handles + 1) >> 8);
         // reserved, description count and offset, palette entries stay 0
-        // Reference device: one device unit per metafile unit at unitsPerInch.
-        Put32(h + 72, uint32_t(m_width));
-        Put32(h + 76, uint32_t(m_height));
-        Put32(h + 80, uint32_t(std::max<int64_t>(1, int64_t(m_width) * 254 / (10 * m_upi))));
-        Put32(h + 84, uint32_t(std::max<int64_t>(1, int64_t(m_height) * 254 / (10 * m_upi))));
+        // Reference device: a 254 mm square page at the reference resolution, so players
+        // derive its dots per inch exactly.
+        Put32(h + 72, 10 * m_refDpi);
+        Put32(h + 76, 10 * m_refDpi);
+        Put32(h + 80, 254);
+        Put32(h + 84, 254);
         // no pixel format, no OpenGL
-        Put32(h + 100, uint32_t(int64_t(m_width) * 25400 / m_upi));
-        Put32(h + 104, uint32_t(int64_t(m_height) * 25400 / m_upi));
+        Put32(h + 100, 254000);
+        Put32(h + 104, 254000);
         return std::move(m_out);
     }
 
@@ -244,6 +247,8 @@ private:
         }
         Emit(type, r);
     }
+    // Picture units to pixels of the reference device.
+    int32_t ToDevice(int32_t v) const { return int32_t(std::llround(double(v) * m_refDpi / m_upi)); }
     Point Device(Point p) const
     {
         return {int32_t(int64_t(p.x - m_orgX) * m_vpX / m_extX), int32_t(int64_t(p.y - m_orgY) * m_vpY / m_extY)};
@@ -296,6 +301,7 @@ private:
 
     int32_t m_width, m_height;
     uint32_t m_upi;
+    uint32_t m_refDpi; // players accept reference devices of ordinary resolutions only
     int32_t m_orgX = 0, m_orgY = 0, m_extX = 1, m_extY = 1, m_vpX = 1, m_vpY = 1;
     std::vector<uint8_t> m_out;
     uint32_t m_records = 0;

@@ -234,9 +234,10 @@ HGLOBALMEM DecodeVector(Context& c, uint64_t firstRecord)
             break;
         }
         case 12: { // graphics text, in the 8-bit code page
-            const size_t len = d.size() >= 2 ? Le16(&d[0]) : 0;
-            const size_t n = std::min(len, d.size() > 6 ? d.size() - 6 : 0);
-            out.TextOut({i16(2), i16(4)}, emf::AnsiToUtf16(std::string(d.begin() + 6, d.begin() + 6 + n)));
+            if (d.size() < 6)
+                break;
+            const size_t n = std::min<size_t>(Le16(&d[0]), d.size() - 6);
+            out.TextOut({i16(2), i16(4)}, emf::AnsiToUtf16(std::string(reinterpret_cast<const char*>(d.data()) + 6, n)));
             break;
         }
         case 13: { // text attributes
