@@ -142,9 +142,9 @@ static void Isotropic(DC::State& s)
     const double sx = double(s.viewportExt.width()) / s.windowExt.width();
     const double sy = double(s.viewportExt.height()) / s.windowExt.height();
     if (std::abs(sx) > std::abs(sy))
-        s.viewportExt.setWidth(RoundI(std::copysign(std::abs(sy) * s.windowExt.width(), s.viewportExt.width() * double(s.windowExt.width()))));
+        s.viewportExt.setWidth(RoundI(std::copysign(std::abs(sy) * std::abs(double(s.windowExt.width())), s.viewportExt.width())));
     else if (std::abs(sy) > std::abs(sx))
-        s.viewportExt.setHeight(RoundI(std::copysign(std::abs(sx) * s.windowExt.height(), s.viewportExt.height() * double(s.windowExt.height()))));
+        s.viewportExt.setHeight(RoundI(std::copysign(std::abs(sx) * std::abs(double(s.windowExt.height())), s.viewportExt.height())));
 }
 
 QSize DC::SetWindowExt(int cx, int cy)

@@ -181,6 +181,13 @@ TEST(Mapping, MapModesAndExtents)
     dc.SetWindowExt(100, 100);
     dc.SetViewportExt(400, 200);
     EXPECT_EQ(dc.GetViewportExt(), QSize(200, 200));
+    // With y pointing up in the window, the viewport keeps its own signs.
+    dc.SetWindowExt(100, -100);
+    dc.SetViewportExt(400, 200);
+    EXPECT_EQ(dc.GetViewportExt(), QSize(200, 200));
+    QPoint up[] = {{50, -50}};
+    dc.LPtoDP(up);
+    EXPECT_EQ(up[0], QPoint(100, 100));
 }
 
 // Pen styles: the dash pattern along a horizontal line, at screen and printer resolutions.
