@@ -284,21 +284,29 @@ void TCDrawObj::SetCornerRadius(int32_t radius)
 
 int32_t TCDrawObj::GetMinX(const std::vector<TPoint>& pts)
 {
+    if (pts.empty())
+        return 0;
     return std::min_element(pts.begin(), pts.end(), [](auto& a, auto& b) { return a.x < b.x; })->x;
 }
 
 int32_t TCDrawObj::GetMinY(const std::vector<TPoint>& pts)
 {
+    if (pts.empty())
+        return 0;
     return std::min_element(pts.begin(), pts.end(), [](auto& a, auto& b) { return a.y < b.y; })->y;
 }
 
 int32_t TCDrawObj::GetMaxX(const std::vector<TPoint>& pts)
 {
+    if (pts.empty())
+        return 0;
     return std::max_element(pts.begin(), pts.end(), [](auto& a, auto& b) { return a.x < b.x; })->x;
 }
 
 int32_t TCDrawObj::GetMaxY(const std::vector<TPoint>& pts)
 {
+    if (pts.empty())
+        return 0;
     return std::max_element(pts.begin(), pts.end(), [](auto& a, auto& b) { return a.y < b.y; })->y;
 }
 

@@ -86,7 +86,7 @@ public:
     virtual int32_t GetStateFlag() const { return m_pointDefined; }
     bool IsPointDefined() const { return m_pointDefined != 0; }
     virtual void SetStateInt(int32_t moveState) { m_moveState = moveState; }
-    // Extremes of a point array; the array must hold at least one point.
+    // Extremes of a point array; 0 for an empty one.
     static int32_t GetMinX(const std::vector<TPoint>& pts);
     static int32_t GetMinY(const std::vector<TPoint>& pts);
     static int32_t GetMaxX(const std::vector<TPoint>& pts);

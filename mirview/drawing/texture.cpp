@@ -61,7 +61,8 @@ void TCTexture::Serialize(fw::Archive& ar)
 
 int TCTexture::GetRecordSize() const
 {
-    return TCDrawObj::GetRecordSize() + 24 + int(kTextureFixedSize) + 2 * int(m_text.size()) + int(m_points.size());
+    const int textUnits = int(std::min<qsizetype>(m_text.size(), kMaxTextUnits));
+    return TCDrawObj::GetRecordSize() + 24 + int(kTextureFixedSize) + 2 * textUnits + int(m_points.size());
 }
 
 std::unique_ptr<TCDrawObj> TCTexture::Clone() const

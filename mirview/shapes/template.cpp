@@ -116,6 +116,33 @@ std::unique_ptr<TCTemplate> TCTemplate::CreateFamilyCopy() const
     return copy;
 }
 
+std::unique_ptr<TCTemplate> TCTemplate::ConvertForCode(const TRect& rect, int code)
+{
+    const int from = TCFrame::GetShapeFamily(m_shapeCode);
+    int to = TCFrame::GetShapeFamily(code);
+    if (to == 0)
+        to = 1;
+    std::unique_ptr<TCTemplate> fresh;
+    TCTemplate* target = this;
+    if (from != to) {
+        fresh = CreateAutoShapeForCode(to == 1 ? 0 : code);
+        if (!fresh)
+            return nullptr;
+        fresh->TCTemplate::CopyFrom(*this);
+        target = fresh.get();
+    }
+    target->CreateShape(rect, code);
+    return fresh;
+}
+
+TRect TCTemplate::GetTextInsets() const
+{
+    const TRect& f = m_frameRect;
+    const TRect& m = m_textMargins;
+    return {std::max(0, m.left + m_textRect.left - f.left), std::max(0, m.top + m_textRect.top - f.top),
+            std::max(0, m.right + f.right - m_textRect.right), std::max(0, m.bottom + f.bottom - m_textRect.bottom)};
+}
+
 // ---- storage -----------------------------------------------------------------------------
 
 void TCTemplate::Serialize(fw::Archive& ar)

@@ -63,6 +63,11 @@ public:
     virtual void CreateShape(const TRect& rect, int code);
     // A new object of this shape's family, filled from this shape; null for codes of no family.
     std::unique_ptr<TCTemplate> CreateFamilyCopy() const;
+    // Gives the shape a code of any family. When the code belongs to another family than the
+    // current one, a new object of that family takes this one's base and the shape, and is
+    // returned for the caller to put in the frame; otherwise this object is reshaped and the
+    // result is null. A code of no family counts as a border.
+    std::unique_ptr<TCTemplate> ConvertForCode(const TRect& rect, int code);
 
     // Family operations; the base builds nothing. Outlines, second paths and sites of each code
     // are built by the family outline builders (later issues).
@@ -94,6 +99,17 @@ public:
     int32_t GetSiteSide(int index) const;
     // The shape's site for an attached connector; false when it has none.
     bool GetConnectorSitePoint(int32_t connectorId, TPoint& out) const;
+
+    // Distances from the frame edges to the text area plus the margins, each at least 0.
+    TRect GetTextInsets() const;
+    void SetTextMargins(int32_t left, int32_t top, int32_t right, int32_t bottom) { m_textMargins = {left, top, right, bottom}; }
+    void SetTextRect(const TRect& r) { m_textRect = r; }
+    void SetLinkExcluded(int32_t flag) { m_linkExcluded = flag; }
+    int32_t IsLinkExcluded() const { return m_linkExcluded; }
+    void SetRelinkPending(int32_t flag) { m_relinkPending = flag; }
+    int32_t IsRelinkPending() const { return m_relinkPending; }
+    // Index of the marked connection site, -1 for none.
+    void SetMarkedConnectPoint(int32_t index) { m_hoverSite = index; }
 
     // The interchange shape type of the code, -1 where none is defined.
     int GetOfficeShapeType() const;

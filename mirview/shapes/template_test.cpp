@@ -277,6 +277,33 @@ TEST(Shape, CopiesTakeTheBaseButNotTheFamilyTagOrPatterns)
     EXPECT_EQ(dynamic_cast<TCBlockArrow&>(*arrow.Clone()).m_adjust[9], 50);
 }
 
+TEST(Shape, ConvertForCodeReplacesTheObjectOnlyAcrossGroups)
+{
+    TCBorder box;
+    box.CreateShape({0, 0, 500, 500}, 120);
+    box.SetPen(1, 33, 0, 0, 2, 0);
+    std::unique_ptr<TCTemplate> swapped = box.ConvertForCode({0, 0, 600, 300}, 230);
+    ASSERT_NE(swapped, nullptr); // 0-128 and 200-241 are different groups
+    EXPECT_EQ(swapped->GetShapeTag(), TCTemplate::kBorderTag);
+    EXPECT_EQ(swapped->GetShapeCode(), 230);
+    EXPECT_EQ(swapped->m_pen.m_width, 33);
+    EXPECT_EQ(swapped->GetFrameRect(), (TRect{0, 0, 600, 300}));
+    EXPECT_EQ(swapped->ConvertForCode({0, 0, 600, 300}, 231), nullptr);
+    EXPECT_EQ(swapped->GetShapeCode(), 231);
+    std::unique_ptr<TCTemplate> star = swapped->ConvertForCode({0, 0, 800, 800}, 308);
+    ASSERT_NE(star, nullptr);
+    EXPECT_EQ(star->GetShapeTag(), TCTemplate::kStarTag);
+    EXPECT_EQ(star->m_handlePoints, (std::vector<TPoint>{{400, 200}}));
+}
+
+TEST(Shape, TextInsetsAddMarginsAndStayPositive)
+{
+    TCTag tag;
+    tag.CreateShape({0, 0, 4000, 2000}, 400); // body box shrunk at the bottom by a quarter
+    tag.SetTextMargins(10, 20, -30, 40);
+    EXPECT_EQ(tag.GetTextInsets(), (TRect{10, 20, 0, 540}));
+}
+
 TEST(Shape, FamiliesByTagAndByCode)
 {
     const std::pair<int, uint32_t> codes[] = {
