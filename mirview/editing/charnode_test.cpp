@@ -9,6 +9,9 @@
 #include "framework/exceptions.h"
 #include "framework/file.h"
 #include "framework/prompt.h"
+#include "model/frame.h"
+#include "model/framelist.h"
+#include "model/grapatt.h"
 #include "model/modelhooks.h"
 
 namespace {
@@ -328,6 +331,55 @@ TEST(CharNodeArray, DamagedElementFailsCleanly)
         EXPECT_THROW(Load(b, bad[i]), fw::UserException);
     }
     EXPECT_EQ(responder.Shown().size(), bad.size());
+}
+
+TEST(CharNodeArray, FootnoteRefRange)
+{
+    TCModelHooks hooks;
+    // The frame with id 50 holds references 7 to 9; any other frame holds none.
+    hooks.frameFootnoteRefRange = [](fw::Document*, uint32_t id, int* first, int* last) {
+        if (id != 50)
+            return false;
+        *first = 7;
+        *last = 9;
+        return true;
+    };
+    ScopedModelHooks scoped(hooks);
+    CZelDoc doc;
+
+    TCCharNodeArray a;
+    Fill(a, {Node(0, 0, 'a'), Node(2, 1, 0x00010005), Node(2, 4, 8), Node(2, 1, 6), Node(3, 0, 50), Node(4, 0x20, 51)});
+    int first = -1, last = -1;
+    a.GetFootnoteRefRange(&doc, nullptr, first, last);
+    EXPECT_EQ(first, 5) << "the low half is the note number";
+    EXPECT_EQ(last, 9) << "raised by the anchored frame's references";
+
+    Fill(a, {Node(3, 0, 50), Node(2, 1, 3)});
+    a.GetFootnoteRefRange(&doc, nullptr, first, last);
+    EXPECT_EQ(first, 7);
+    EXPECT_EQ(last, 3) << "a later reference always sets the last number";
+
+    Fill(a, {Node(2, 4, 8)});
+    a.GetFootnoteRefRange(&doc, nullptr, first, last);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 0);
+}
+
+TEST(CharNode, AnchoredFrames)
+{
+    CZelDoc doc;
+    auto* frame = new TCFrame;
+    frame->m_type = TCFrame::kTextBox;
+    frame->m_id = 77;
+    TCCharNode node = MakeCharNode(0, 0, 3);
+    TCCharNode::AttachFrame(&node, &doc, frame);
+    EXPECT_EQ(node.value, 77u);
+    EXPECT_EQ(doc.GetAnchoredFrameList()->GetLast(), frame);
+    EXPECT_EQ(TCCharNode::GetAnchoredFrame(&node, &doc), frame);
+    EXPECT_EQ(TCCharNode::GetAnchoredFrame(&node, nullptr), nullptr);
+    TCCharNode::AttachFrame(&node, nullptr, frame);
+    TCCharNode::SetValueHigh(&node, 0xABCD);
+    EXPECT_EQ(node.value, 0xABCD004Du);
 }
 
 TEST(PositionKey, CompareOffsetAndEquality)
