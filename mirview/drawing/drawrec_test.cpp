@@ -7,6 +7,7 @@
 
 #include "drawing/drawbasic.h"
 #include "drawing/drawfactory.h"
+#include "drawing/drawtest_p.h"
 #include "drawing/linker.h"
 #include "drawing/texture.h"
 #include "framework/archive.h"
@@ -24,18 +25,12 @@ namespace {
 
 std::vector<uint8_t> StoreFrame(TCFrame& f)
 {
-    fw::MemFile file;
-    fw::Archive ar(&file, fw::Archive::Store, 4096, nullptr);
-    f.Serialize(ar);
-    ar.Close();
-    return file.Bytes();
+    return drawtest::Store([&](fw::Archive& ar) { f.Serialize(ar); });
 }
 
 void LoadFrame(const std::vector<uint8_t>& bytes, TCFrame& f)
 {
-    fw::MemFile file(bytes);
-    fw::Archive ar(&file, fw::Archive::Load, 4096, nullptr);
-    f.Serialize(ar);
+    drawtest::Load(bytes, [&](fw::Archive& ar) { f.Serialize(ar); });
 }
 
 // Attributes that differ from every default, so a field lost on the way shows in the bytes.
@@ -113,7 +108,13 @@ private:
 TEST_F(DrawingRecords, EachKindStoresLoadsAsItsClassAndStoresAgainToTheSameBytes)
 {
     const Case cases[] = {
-        {"text box with its border", [] { return ShapeFrame(TCTemplate::kBorderTag, 200); }, typeid(TCBorder), true},
+        {"text box with its border",
+         [] {
+             auto f = ShapeFrame(TCTemplate::kBorderTag, 200);
+             f->EnsureLineList();
+             return f;
+         },
+         typeid(TCBorder), true},
         {"separator line",
          [] {
              auto f = NewFrame(TCFrame::kLine);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "drawing/drawtest_p.h"
 #include "framework/archive.h"
 #include "framework/exceptions.h"
 #include "framework/file.h"
@@ -15,43 +16,9 @@
 #include "shapes/star.h"
 #include "shapes/tag.h"
 
+using namespace drawtest;
+
 namespace {
-
-template <typename F>
-std::vector<uint8_t> Store(F&& fn)
-{
-    fw::MemFile file;
-    fw::Archive ar(&file, fw::Archive::Store, 4096, nullptr);
-    fn(ar);
-    ar.Close();
-    return file.Bytes();
-}
-
-template <typename F>
-void Load(const std::vector<uint8_t>& bytes, F&& fn)
-{
-    fw::MemFile file(bytes);
-    fw::Archive ar(&file, fw::Archive::Load, 4096, nullptr);
-    fn(ar);
-}
-
-template <typename T>
-std::unique_ptr<T> RoundTrip(TCTemplate& o)
-{
-    auto back = std::make_unique<T>();
-    Load(Store([&](fw::Archive& ar) { o.Serialize(ar); }), [&](fw::Archive& ar) { back->Serialize(ar); });
-    return back;
-}
-
-class Messages {
-public:
-    Messages() { m_old = SetModelMessageHook([this](int id, const std::vector<int>&) { ids.push_back(id); }); }
-    ~Messages() { SetModelMessageHook(std::move(m_old)); }
-    std::vector<int> ids;
-
-private:
-    ModelMessageHook m_old;
-};
 
 // A shape that counts the steps of the shape-code cycle.
 class CountingShape : public TCTemplate {
