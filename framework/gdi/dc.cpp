@@ -1385,6 +1385,15 @@ bool DC::ExtTextOut(int x, int y, uint32_t options, const QRect* rect, const QSt
         }
     }
     const double total = ax;
+    // Right-to-left reading: the first unit stands at the run's right end.
+    if ((options & ETO_RTLREADING) || (m_s.textAlign & TA_RTLREADING)) {
+        if (!dx.empty()) {
+            for (size_t i = 0; i < off.size(); ++i) {
+                const double next = i + 1 < off.size() ? off[i + 1].x() : total;
+                off[i].setX(total - next);
+            }
+        }
+    }
 
     QPointF ref(x, y);
     if (m_s.textAlign & TA_UPDATECP)

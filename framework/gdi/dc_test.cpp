@@ -570,6 +570,25 @@ TEST(Text, AdvanceArrayPlacesGlyphsWhereAsked)
     EXPECT_EQ(s[2] - s[1], 53);
     EXPECT_EQ(s[3] - s[2], 10);
 
+    // Right-to-left reading with right alignment: the first unit ends at the reference point and
+    // each next unit ends where the one before it begins.
+    const QImage rtl = Render(300, 60, [&](DC& dc) {
+        LogFont lf;
+        lf.height = -30;
+        lf.faceName = QStringLiteral("굴림");
+        dc.SelectFont(lf);
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextAlign(TA_RIGHT | TA_RTLREADING);
+        const int adv[] = {37, 53, 10, 10};
+        dc.ExtTextOut(200, 10, ETO_RTLREADING, nullptr, QStringLiteral("IIII"), adv);
+    });
+    const std::vector<int> r = inkStarts(rtl);
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[3] - r[2], 53);
+    EXPECT_EQ(r[2] - r[1], 10);
+    EXPECT_EQ(r[1] - r[0], 10);
+    EXPECT_EQ(r[3], s[0] + 200 - 20 - 37);   // the first unit's origin is 37 left of x
+
     // Right alignment ends the run at the reference point; an opaque box uses the background colour.
     const QImage right = Render(300, 60, [&](DC& dc) {
         LogFont lf;

@@ -854,6 +854,42 @@ bool EmfRecorder::ExtTextOut(int x, int y, uint32_t options, const QRect* rect, 
     return DC::ExtTextOut(x, y, options, rect, text, dx);
 }
 
+bool EmfRecorder::ExtTextOutA(int x, int y, uint32_t options, const QRect* rect, const QByteArray& bytes,
+                              std::span<const int> dx, const QString& unicode)
+{
+    const size_t n = size_t(bytes.size());
+    if (!dx.empty() && dx.size() < n)
+        return false;
+    if (!m_depth) {
+        const size_t strBytes = Pad4(n);
+        options &= ~uint32_t(ETO_PDY);
+        RecordBuffer& r = Begin(EMR_EXTTEXTOUTA, 76 + strBytes + (dx.empty() ? 0 : 4 * n));
+        const QSize ext = GetTextExtentPoint32(unicode);
+        const QPoint c[] = {{x, y}, {x + ext.width(), y + ext.height()}, {x - ext.width(), y - ext.height()}};
+        PutBounds(r, c);
+        r.U32(24, uint32_t(GetGraphicsMode()));
+        r.I32(36, x);
+        r.I32(40, y);
+        r.U32(44, uint32_t(n));
+        r.U32(48, 76);
+        r.U32(52, options);
+        if (rect) {
+            r.I32(56, rect->left());
+            r.I32(60, rect->top());
+            r.I32(64, rect->left() + rect->width());
+            r.I32(68, rect->top() + rect->height());
+        }
+        r.U32(72, dx.empty() ? 0 : uint32_t(76 + strBytes));
+        r.Bytes(76, bytes.constData(), n);
+        for (size_t i = 0; i < dx.size() && i < n; ++i)
+            r.I32(76 + strBytes + 4 * i, dx[i]);
+        m_body.insert(m_body.end(), m_rec.bytes().begin(), m_rec.bytes().end());
+        ++m_records;
+    }
+    Guard g(*this);
+    return DC::ExtTextOut(x, y, options & ~uint32_t(ETO_PDY), rect, unicode, {});
+}
+
 static void PutStretchDib(RecordBuffer& r, int x, int y, int w, int h, int sx, int sy, int sw, int sh,
                           const SplitDib& dib, uint32_t rop)
 {
@@ -1128,6 +1164,44 @@ void Fail(QString* error, const QString& why)
 // ---- Enhanced-metafile player --------------------------------------------------------------------
 
 namespace {
+
+// Single-byte ("ANSI") text is in the font's code page; Korean fonts use code page 949, where a
+// lead byte from 0x81 starts a two-byte character. byteCounts gets the bytes of each character.
+QString DecodeAnsi(uint8_t charSet, const QByteArray& bytes, std::vector<int>* byteCounts)
+{
+    const bool korean = charSet == HANGUL_CHARSET;
+    QString out;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const uint8_t b = uint8_t(bytes[i]);
+        if (korean && b >= 0x81 && i + 1 < bytes.size()) {
+            QStringDecoder dec("CP949");
+            const QString ch = dec(bytes.mid(i, 2));
+            out += ch.isEmpty() ? QStringLiteral("?") : ch.left(1);
+            byteCounts->push_back(2);
+            i += 2;
+        } else {
+            out += QChar(b < 0x80 || !korean ? QChar(QLatin1Char(char(b))) : QChar(u'?'));
+            byteCounts->push_back(1);
+            ++i;
+        }
+    }
+    return out;
+}
+
+// Advances given per byte, summed per character.
+std::vector<int> PerCharacter(const std::vector<int>& perByte, const std::vector<int>& counts)
+{
+    std::vector<int> out;
+    size_t b = 0;
+    for (int c : counts) {
+        int a = 0;
+        for (int k = 0; k < c && b < perByte.size(); ++k, ++b)
+            a += perByte[b];
+        out.push_back(a);
+    }
+    return out;
+}
+
 
 class EmfPlayer {
 public:
@@ -1481,23 +1555,32 @@ bool EmfPlayer::Play(const RecordView& r, uint32_t type)
     }
     case EMR_EXTTEXTOUTW: case EMR_EXTTEXTOUTA: {
         const int x = I(36), y = I(40);
-        const uint32_t n = r.U32(44), offString = r.U32(48), options = r.U32(52), offDx = r.U32(72);
+        const uint32_t n = r.U32(44), offString = r.U32(48), offDx = r.U32(72);
+        uint32_t options = r.U32(52);
         const bool wide = type == EMR_EXTTEXTOUTW;
         if (n > r.size() || !r.Has(offString, size_t(n) * (wide ? 2 : 1)))
             return false;
-        QString text;
-        if (wide) {
-            text = r.Utf16(offString, n);
-        } else {
-            const auto bytes = r.Sub(offString, n);
-            text = QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()), qsizetype(n));
-        }
         std::vector<int> dx;
         const size_t perChar = (options & ETO_PDY) ? 2 : 1;
         if (offDx && r.Has(offDx, size_t(n) * 4 * perChar)) {
             dx.resize(size_t(n) * perChar);
             for (size_t i = 0; i < dx.size(); ++i)
                 dx[i] = I(offDx + 4 * i);
+        }
+        QString text;
+        if (wide) {
+            text = r.Utf16(offString, n);
+        } else {
+            const auto bytes = r.Sub(offString, n);
+            std::vector<int> counts;
+            text = DecodeAnsi(dc().GetFont().charSet, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(n)), &counts);
+            if (!dx.empty()) {
+                options &= ~uint32_t(ETO_PDY);
+                std::vector<int> xs;
+                for (size_t i = 0; i < n; ++i)
+                    xs.push_back(dx[i * perChar]);
+                dx = PerCharacter(xs, counts);
+            }
         }
         const QRect rect = FileRect(I(56), I(60), I(64), I(68));
         const bool useRect = options & (ETO_OPAQUE | ETO_CLIPPED);
@@ -1630,7 +1713,6 @@ private:
     int P(const RecordView& r, size_t i) { return r.I16(6 + 2 * i); }
     MfObject* Add();
     MfObject* Obj(int i) { return i >= 0 && size_t(i) < m_obj.size() ? &m_obj[size_t(i)] : nullptr; }
-    QString Decode(const QByteArray& bytes, std::vector<int>* byteCounts);
     QRegion ToDevice(const QRegion& logical);
 
     Playback& m_pb;
@@ -1643,28 +1725,6 @@ MfObject* WmfPlayer::Add()
         if (o.kind == MfObject::Kind::None)
             return &o;
     return nullptr;   // the table is full: the object is dropped, as the header allowed no more
-}
-
-// Text in a classic metafile is in the font's code page; Korean fonts use code page 949.
-QString WmfPlayer::Decode(const QByteArray& bytes, std::vector<int>* byteCounts)
-{
-    const bool korean = dc().GetFont().charSet == HANGUL_CHARSET;
-    QString out;
-    for (qsizetype i = 0; i < bytes.size();) {
-        const uint8_t b = uint8_t(bytes[i]);
-        if (korean && b >= 0x81 && i + 1 < bytes.size()) {
-            QStringDecoder dec("CP949");
-            const QString ch = dec(bytes.mid(i, 2));
-            out += ch.isEmpty() ? QStringLiteral("?") : ch.left(1);
-            byteCounts->push_back(2);
-            i += 2;
-        } else {
-            out += QChar(b < 0x80 || !korean ? QChar(QLatin1Char(char(b))) : QChar(u'?'));
-            byteCounts->push_back(1);
-            ++i;
-        }
-    }
-    return out;
 }
 
 QRegion WmfPlayer::ToDevice(const QRegion& logical)
@@ -1755,7 +1815,7 @@ bool WmfPlayer::Play(const RecordView& r, uint16_t fn)
         if (!r.Has(8, padded + 4)) return false;
         const auto bytes = r.Sub(8, n);
         std::vector<int> counts;
-        const QString text = Decode(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(n)), &counts);
+        const QString text = DecodeAnsi(dc().GetFont().charSet, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(n)), &counts);
         dc().TextOut(r.I16(8 + padded + 2), r.I16(8 + padded), text);
         return true;
     }
@@ -1775,18 +1835,15 @@ bool WmfPlayer::Play(const RecordView& r, uint16_t fn)
         if (!r.Has(off, n)) return false;
         const auto bytes = r.Sub(off, n);
         std::vector<int> counts;
-        const QString text = Decode(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(n)), &counts);
+        const QString text = DecodeAnsi(dc().GetFont().charSet, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(n)), &counts);
         off += (n + 1) & ~size_t(1);
         std::vector<int> dx;
         if (r.Has(off, 2 * n)) {
             // Advances are per byte; a double-byte character takes the sum of its two.
-            size_t b = 0;
-            for (int c : counts) {
-                int a = 0;
-                for (int k = 0; k < c; ++k, ++b)
-                    a += r.I16(off + 2 * b);
-                dx.push_back(a);
-            }
+            std::vector<int> perByte;
+            for (size_t b = 0; b < n; ++b)
+                perByte.push_back(r.I16(off + 2 * b));
+            dx = PerCharacter(perByte, counts);
         }
         dc().ExtTextOut(x, y, opts & (ETO_OPAQUE | ETO_CLIPPED), hasRect ? &rect : nullptr, text, dx);
         return true;

@@ -157,6 +157,10 @@ public:
     bool RestoreDC(int level) override;
     bool ExtTextOut(int x, int y, uint32_t options, const QRect* rect, const QString& text,
                     std::span<const int> dx = {}) override;
+    // Text already in the font's code page, stored as single-byte text (EMR_EXTTEXTOUTA); dx holds
+    // one advance per byte. unicode is the same text for this context's own state and measuring.
+    bool ExtTextOutA(int x, int y, uint32_t options, const QRect* rect, const QByteArray& bytes,
+                     std::span<const int> dx, const QString& unicode);
     bool StretchBlt(int x, int y, int w, int h, const QImage& src, int sx, int sy, int sw, int sh, uint32_t rop) override;
     int StretchDIBits(int x, int y, int w, int h, int sx, int sy, int sw, int sh, const QImage& src, uint32_t rop) override;
     // The comment's payload is stored as given (EMR_GDICOMMENT).

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include "framework/gdi/testing.h"
@@ -210,6 +211,26 @@ TEST(EmfPlayer, RecordCallbackCanDropAndChangeRecords)
     EXPECT_EQ(PixelAt(img, 50, 40), kWhite);
     EXPECT_EQ(PixelAt(img, 60, 110), kGreen);
     EXPECT_NE(std::find(seen.begin(), seen.end(), uint32_t(EMR_STRETCHDIBITS)), seen.end());
+}
+
+TEST(EmfRecorder, CodePageTextPlaysBackAsUnicodeWithPerCharacterAdvances)
+{
+    EmfRecorder rec(QRect(QPoint(0, 0), QPoint(2000, 1000)), 96);
+    LogFont lf;
+    lf.height = -20;
+    lf.charSet = HANGUL_CHARSET;
+    lf.faceName = QStringLiteral("굴림");
+    rec.SelectFont(lf);
+    QStringEncoder enc("CP949");
+    const QByteArray bytes = enc(QStringLiteral("가a나"));
+    ASSERT_EQ(bytes.size(), 5);
+    const int dx[] = {10, 10, 7, 11, 11};
+    EXPECT_TRUE(rec.ExtTextOutA(5, 6, 0, nullptr, bytes, dx, QStringLiteral("가a나")));
+    const std::vector<uint8_t> emf = rec.Finish();
+
+    gditest::RecordingDC out;
+    ASSERT_TRUE(PlayEmf(out, emf, QRect(0, 0, 200, 100)));
+    EXPECT_TRUE(out.Lines().contains(QStringLiteral("ExtTextOut 5 6 0x000000 \"가a나\" dx=20,7,22"))) << out.Text().toStdString();
 }
 
 TEST(WmfPlayer, PlaysAPlaceableFileWrittenOutsideThisCode)
