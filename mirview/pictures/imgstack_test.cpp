@@ -1,0 +1,367 @@
+#include "pictures/imgstack.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "framework/exceptions.h"
+#include "framework/records.h"
+#include "include/imagefilter.h"
+#include "model/elementio.h"
+#include "model/modeltest_p.h"
+
+using namespace modeltest;
+
+namespace {
+
+// A 2 × 1 24-bit DIB whose first pixel byte is `mark`.
+HGLOBALMEM Dib(uint8_t mark, uint16_t bits = 24)
+{
+    HGLOBALMEM h = GlobalMemAlloc(kGmemZeroInit, 48);
+    fw::PutU32(h->data, 40);
+    fw::PutU32(h->data + 4, 2);
+    fw::PutU32(h->data + 8, 1);
+    fw::PutU16(h->data + 12, 1);
+    fw::PutU16(h->data + 14, bits);
+    h->data[40] = mark;
+    return h;
+}
+
+HGLOBALMEM Bytes(std::vector<uint8_t> bytes)
+{
+    HGLOBALMEM h = GlobalMemAlloc(0, bytes.size());
+    std::memcpy(h->data, bytes.data(), bytes.size());
+    return h;
+}
+
+// The packing library's length rule: payload + 12 bytes.
+bool TestPack(const std::vector<uint8_t>& in, std::vector<uint8_t>& out)
+{
+    out.assign(12, 0xEE);
+    out.insert(out.end(), in.begin(), in.end());
+    return true;
+}
+bool TestUnpack(const std::vector<uint8_t>& in, std::vector<uint8_t>& out)
+{
+    if (in.size() < 12)
+        return false;
+    out.assign(in.begin() + 12, in.end());
+    return true;
+}
+
+class ScopedEngineHooks {
+public:
+    explicit ScopedEngineHooks(const TCImgEngineHooks& hooks) : m_saved(ImgEngineHooks()) { ImgEngineHooks() = hooks; }
+    ~ScopedEngineHooks() { ImgEngineHooks() = m_saved; }
+
+private:
+    TCImgEngineHooks m_saved;
+};
+
+ModelElement ItemElement(const std::vector<uint8_t>& storeBytes, int index)
+{
+    ModelElement e;
+    Load(storeBytes, [&](fw::Archive& ar) {
+        ASSERT_TRUE(ReadModelElement(ar, TCImgStack::kTag, 4, e));
+        for (int i = 0; i <= index; ++i)
+            ASSERT_TRUE(ReadModelElement(ar, TCImgItem::kTag, 56, e));
+    });
+    return e;
+}
+
+} // namespace
+
+TEST(ImgStack, NextFreeKeyFillsTheFirstGap)
+{
+    struct Case {
+        std::vector<int32_t> keys;
+        int32_t next;
+    } cases[] = {{{}, 1}, {{1, 2, 3}, 4}, {{1, 3}, 2}, {{5, 6}, 4}, {{3, 1, 2}, 4}, {{2}, 1}};
+    for (const Case& c : cases) {
+        TCImgStack store;
+        for (int32_t key : c.keys) {
+            auto item = std::make_unique<TCImgItem>();
+            store.AddItemNewKey(std::move(item));
+            store.GetAt(store.GetSize() - 1)->SetKey(key);
+        }
+        EXPECT_EQ(store.NextFreeKey(), c.next) << ::testing::PrintToString(c.keys);
+    }
+}
+
+TEST(ImgStack, IdenticalImagesShareOneItemUntilTheLastRelease)
+{
+    TCImgStack store;
+    const int32_t a = store.AddImageData({}, Dib(7), true);
+    const int32_t b = store.AddImageData({}, Dib(7), false);
+    const int32_t c = store.AddImageData({}, Dib(8), true);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, a);
+    EXPECT_EQ(c, 2);
+    EXPECT_EQ(store.AddImageData("x", nullptr, true), 0);
+    TCImgItem* item = store.FindItem(a);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->m_refs, 2);
+    EXPECT_EQ(item->m_embeddedRefs, 1);
+
+    store.ReleaseImage(a, true, false);
+    EXPECT_EQ(item->m_embeddedRefs, 0);
+    // An embedded release without an embedded reference does nothing.
+    store.ReleaseImage(a, true, false);
+    EXPECT_EQ(item->m_refs, 1);
+    store.ReleaseImage(a, false, false);
+    EXPECT_EQ(store.FindItem(a), nullptr);
+    EXPECT_EQ(store.GetSize(), 1);
+    store.ReleaseImage(99, false, false);
+    EXPECT_EQ(store.GetSize(), 1);
+}
+
+TEST(ImgStack, RemovedUsersKeepTheItemThroughTheHiddenCount)
+{
+    for (bool embedded : {true, false}) {
+        SCOPED_TRACE(embedded);
+        TCImgStack store;
+        const int32_t key = store.AddImageData({}, Dib(1), embedded);
+        store.HideImage(key, embedded);
+        TCImgItem* item = store.FindItem(key);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->m_refs, 0);
+        EXPECT_EQ(item->m_hiddenRefs, 1);
+        EXPECT_EQ(store.CountEmbeddedItems(), 0);
+        store.UnhideImage(key, embedded);
+        EXPECT_EQ(item->m_embeddedRefs, embedded ? 1 : 0);
+        store.HideImage(key, embedded);
+        // Discarding the undo history releases the hidden user, embedded or linked.
+        store.ReleaseImage(key, embedded, true);
+        EXPECT_EQ(store.FindItem(key), nullptr);
+    }
+}
+
+TEST(ImgStack, SameFileIsSharedAndItsBytesStoredOnceUnchanged)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("photo.JPG");
+    const QByteArray jpeg("\xFF\xD8\xFF\xE0 not really a jpeg", 22);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(jpeg);
+    }
+    TCImgStack store;
+    const int32_t a = store.AddImageData(path, Dib(3), true);
+    EXPECT_EQ(store.FindByFile(path.toLower().replace("photo.jpg", "PHOTO.jpg")), 0); // other file on disk
+    EXPECT_EQ(store.FindByFile(path), a);
+    const int32_t b = store.AddImageData(path, Dib(3), true);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(store.GetSize(), 1);
+    TCImgItem* item = store.FindItem(a);
+    EXPECT_EQ(item->m_refs, 2);
+    EXPECT_EQ(item->m_fileSize, 22u);
+    EXPECT_EQ(item->m_flags, TCImgItem::kNotPlain);
+    EXPECT_EQ(store.GetImageName(a), path);
+
+    std::vector<uint8_t> bytes = Store([&](fw::Archive& ar) { store.Serialize(ar); });
+    ModelElement e = ItemElement(bytes, 0);
+    fw::RecordView f(e.fixed), t(e.tail);
+    EXPECT_EQ(f.U32(4), TCImgItem::kNotPlain);
+    EXPECT_EQ(f.U32(8), 22u);
+    EXPECT_EQ(f.I32(28), 2);
+    EXPECT_EQ(f.I32(32), 2);
+    EXPECT_EQ(f.U32(36), 0u);
+    EXPECT_EQ(f.U32(40), 22u);
+    EXPECT_EQ(f.U16(52), path.size());
+    EXPECT_EQ(t.Utf16(0, size_t(path.size())), path);
+    auto stored = t.Sub(2 * size_t(path.size()), 22);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(stored.data()), 22), jpeg);
+    EXPECT_EQ(e.tail.size(), 2 * size_t(path.size()) + 22);
+
+    // A name beginning with "#" matches without a file.
+    store.AddImageData("#Broken", Dib(9), true);
+    EXPECT_NE(store.FindByFile("#broken"), 0);
+}
+
+TEST(ImgStack, LinkedOnlyItemsAreNotWritten)
+{
+    TCImgStack store;
+    store.AddImageData({}, Dib(1), false);
+    const int32_t kept = store.AddImageData({}, Dib(2), true);
+    EXPECT_EQ(store.CountEmbeddedItems(), 1);
+    std::vector<uint8_t> bytes = Store([&](fw::Archive& ar) { store.Serialize(ar); });
+    Load(bytes, [&](fw::Archive& ar) {
+        ModelElement head;
+        ASSERT_TRUE(ReadModelElement(ar, TCImgStack::kTag, 4, head));
+        EXPECT_EQ(fw::RecordView(head.fixed).U32(0), 1u);
+    });
+    EXPECT_EQ(fw::RecordView(ItemElement(bytes, 0).fixed).I32(0), kept);
+}
+
+TEST(ImgStack, WmfHolderCarriesThePlaceableHeader)
+{
+    HGLOBALMEM meta = Bytes({1, 2, 3});
+    HGLOBALMEM h = MakeVectorImageBlock(meta, false, 200, 100);
+    ASSERT_NE(h, nullptr);
+    EXPECT_FALSE(IsDibHandle(h));
+    tagVECTORIMAGE v;
+    std::memcpy(&v, h->data, sizeof v);
+    EXPECT_EQ(v.key, kVectorImageKey);
+    EXPECT_EQ(v.left, 0);
+    EXPECT_EQ(v.top, 0);
+    EXPECT_EQ(v.right, 200);
+    EXPECT_EQ(v.bottom, 100);
+    EXPECT_EQ(v.inch, 1440);
+    uint16_t sum = 0;
+    for (int i = 0; i < 10; ++i)
+        sum ^= fw::GetU16(h->data + 2 * i);
+    EXPECT_EQ(v.checksum, sum);
+    EXPECT_EQ(v.metafile, meta);
+    EXPECT_EQ(MakeVectorImageBlock(meta, true, 200, 100), nullptr);
+    FreeImageHandle(h);
+}
+
+TEST(ImgStack, StoreRoundTripsEveryKindOfImageBytes)
+{
+    for (bool packer : {false, true}) {
+        SCOPED_TRACE(packer);
+        TCImgEngineHooks hooks;
+        if (packer) {
+            hooks.pack = &TestPack;
+            hooks.unpack = &TestUnpack;
+        }
+        ScopedEngineHooks scoped(hooks);
+        TCImgStack store;
+        const int32_t dib = store.AddImageData("scan", Dib(5), true);
+        const int32_t wmf = store.AddImageData({}, MakeVectorImageBlock(Bytes({9, 8, 7, 6}), false, 30, 40), true);
+        auto file = std::make_unique<TCImgItem>(true);
+        file->m_name = "a.jpg";
+        file->m_fileSize = 3;
+        file->m_fileBytes = {0xFF, 0xD8, 0xFF};
+        file->m_flags = TCImgItem::kNotPlain;
+        file->m_refs = 1;
+        const int32_t jpg = store.AddItemNewKey(std::move(file));
+        std::vector<uint8_t> bytes = Store([&](fw::Archive& ar) { store.Serialize(ar); });
+
+        ModelElement e = ItemElement(bytes, 1);
+        fw::RecordView f(e.fixed), t(e.tail);
+        EXPECT_EQ(f.U32(4), packer ? 3u : 2u);
+        EXPECT_EQ(f.U32(36), 32u);
+        EXPECT_EQ(f.U32(40), packer ? 16u : 4u);
+        EXPECT_EQ(f.U32(44), 9u);
+        EXPECT_EQ(t.U32(0), kVectorImageKey);
+        EXPECT_EQ(t.I16(10), 30);
+        EXPECT_EQ(t.U32(24), 0u);
+        EXPECT_EQ(t.U32(28), 32u);
+        e = ItemElement(bytes, 0);
+        EXPECT_EQ(fw::RecordView(e.fixed).U32(4), 2u);
+        EXPECT_EQ(fw::RecordView(e.fixed).U32(36), 40u);
+        EXPECT_EQ(fw::RecordView(e.fixed).U32(40), 48u);
+
+        TCImgStack back;
+        Load(bytes, [&](fw::Archive& ar) { back.Serialize(ar); });
+        ASSERT_EQ(back.GetSize(), 3);
+        EXPECT_EQ(back.CountEmbeddedItems(), 0); // users count again as they are read
+        back.RebuildReferences({{dib, true}, {wmf, true}, {jpg, true}, {77, true}});
+        EXPECT_EQ(back.FindItem(jpg)->m_refs, 1);
+        EXPECT_EQ(back.FindItem(jpg)->m_embeddedRefs, 1);
+        EXPECT_EQ(back.FindItem(jpg)->m_fileBytes, (std::vector<uint8_t>{0xFF, 0xD8, 0xFF}));
+        EXPECT_TRUE(ImageHandlesEqual(back.GetImage(dib), store.GetImage(dib)));
+        EXPECT_TRUE(ImageHandlesEqual(back.GetImage(wmf), store.GetImage(wmf)));
+        EXPECT_EQ(back.GetImageName(dib), "scan");
+        EXPECT_EQ(Store([&](fw::Archive& ar) { back.Serialize(ar); }), bytes);
+    }
+    // Packed bits without the packing library leave the item without an image.
+    std::vector<uint8_t> packed;
+    {
+        ScopedEngineHooks scoped({nullptr, nullptr, &TestPack, &TestUnpack});
+        TCImgStack store;
+        store.AddImageData({}, MakeVectorImageBlock(Bytes({1}), false, 1, 1), true);
+        packed = Store([&](fw::Archive& ar) { store.Serialize(ar); });
+    }
+    TCImgStack back;
+    Load(packed, [&](fw::Archive& ar) { back.Serialize(ar); });
+    ASSERT_EQ(back.GetSize(), 1);
+    EXPECT_EQ(back.GetImage(1), nullptr);
+}
+
+TEST(ImgStack, DamagedStoresFailAndBytesThatAreNoDibGiveNoImage)
+{
+    auto storeWith = [](uint32_t count, uint32_t flags, uint32_t kind, uint32_t n, std::vector<uint8_t> tail) {
+        return Store([&](fw::Archive& ar) {
+            fw::RecordBuffer head(4);
+            head.U32(0, count);
+            WriteModelElement(ar, TCImgStack::kTag, head);
+            fw::RecordBuffer f(56);
+            f.I32(0, 1);
+            f.U32(4, flags);
+            f.I32(32, 1);
+            f.U32(36, kind);
+            f.U32(40, n);
+            WriteModelElement(ar, TCImgItem::kTag, f, tail);
+        });
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int message;
+    } cases[] = {
+        {"no store", {}, TCImgStack::kIdsReadFailed},
+        {"count beyond the items", storeWith(2, 2, 40, 0, {}), TCImgItem::kIdsReadFailed},
+        {"bytes beyond the tail", storeWith(1, 2, 40, 48, std::vector<uint8_t>(47)), TCImgItem::kIdsReadFailed},
+        {"holder cut", storeWith(1, 2, 32, 0, std::vector<uint8_t>(31)), TCImgItem::kIdsReadFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageLog log;
+        TCImgStack store;
+        store.AddImageData({}, Dib(1), true);
+        EXPECT_THROW(Load(c.bytes, [&](fw::Archive& ar) { store.Serialize(ar); }), fw::UserException);
+        EXPECT_EQ(log.Ids(), std::vector<int>{c.message});
+        EXPECT_EQ(store.GetSize(), 1);
+    }
+    // Kind 40 with bytes that do not open with a DIB header would be taken for a vector holder.
+    std::vector<uint8_t> junk(48, 0x41);
+    TCImgStack store;
+    Load(storeWith(1, 2, 40, 48, junk), [&](fw::Archive& ar) { store.Serialize(ar); });
+    ASSERT_EQ(store.GetSize(), 1);
+    EXPECT_EQ(store.GetImage(1), nullptr);
+    EXPECT_FALSE(store.GetAt(0)->HasData());
+}
+
+TEST(ImgStack, RepairGivesMissingPicturesAnEmptyItem)
+{
+    TCImgStack store;
+    const int32_t present = store.AddImageData({}, Dib(1), true);
+    int32_t keys[] = {present, 40, 0};
+    RepairImageStack(store, {&keys[0], &keys[1], &keys[2]});
+    EXPECT_EQ(keys[0], present);
+    EXPECT_NE(keys[1], 40);
+    EXPECT_NE(keys[2], 0);
+    EXPECT_NE(keys[1], keys[2]);
+    ASSERT_NE(store.FindItem(keys[1]), nullptr);
+    EXPECT_FALSE(store.FindItem(keys[1])->HasData());
+    EXPECT_EQ(store.FindItem(keys[1])->m_refs, 1);
+    EXPECT_EQ(store.GetSize(), 3);
+    // An embedded user of an item without data adds no embedded reference, so it is not written.
+    store.AddLoadedUser(keys[1], true);
+    EXPECT_EQ(store.FindItem(keys[1])->m_refs, 2);
+    EXPECT_EQ(store.FindItem(keys[1])->m_embeddedRefs, 0);
+    store.AddLoadedUser(present, true);
+    EXPECT_EQ(store.FindItem(present)->m_embeddedRefs, 2);
+}
+
+TEST(ImgStack, DisplayDepthLimitsDibs)
+{
+    TCImgStack store;
+    const int32_t deep = store.AddImageData({}, Dib(1, 8), true);
+    const int32_t low = store.AddImageData({}, Dib(1, 4), true);
+    EXPECT_TRUE(store.IsDisplayable(deep));
+    store.m_displayDepth = 8;
+    EXPECT_FALSE(store.IsDisplayable(deep));
+    EXPECT_TRUE(store.IsDisplayable(low));
+    store.m_displayDepth = 4;
+    EXPECT_TRUE(store.IsDisplayable(low));
+    HGLOBALMEM vector = MakeVectorImageBlock(Bytes({1}), false, 1, 1);
+    EXPECT_TRUE(store.IsDisplayable(0, vector));
+    FreeImageHandle(vector);
+}
