@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes, padded out to the size of a base image pack, to the Photo CD
-// reader through a temporary file (the library opens the file by name).
+// reader through a temporary file (the library opens the file by name); what it returns must
+// be a sound packed DIB.
 #include <unistd.h>
 
 #include <cstddef>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzzkit.h"
 #include "pcdfilter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -29,6 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::fseek(f, 786431, SEEK_SET), std::fputc(0, f);
     std::fclose(f);
     std::u16string wide(path.begin(), path.end());
-    GlobalMemFree(DecodePcd(wide.c_str()));
+    fuzzkit::CheckAndFree(DecodePcd(wide.c_str()));
     return 0;
 }

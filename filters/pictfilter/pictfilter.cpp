@@ -189,6 +189,8 @@ bool PictReader::ReadBitmap(uint32_t op)
         return false;
     const bool pixMap = rowBytes & 0x8000;
     rowBytes &= 0x3FFF;
+    if (rowBytes == 0)
+        return false;
     int32_t bounds[4];
     if (!Rect(bounds))
         return false;
@@ -380,7 +382,8 @@ bool PictReader::ReadRows(uint32_t rowBytes, uint32_t band, bool direct, uint32_
                 out[x / 2] |= uint8_t((x & 1) ? v : v << 4);
             }
         } else {
-            std::memcpy(out.data(), row.data(), std::min(out.size(), row.size()));
+            if (!row.empty())
+                std::memcpy(out.data(), row.data(), std::min(out.size(), row.size()));
             if (invert)
                 for (auto& b : out)
                     b = uint8_t(~b);

@@ -111,6 +111,7 @@ TEST_F(PictFilter, DamagedInputGivesNoImage)
         {"wrong version", badVersion},
         {"cut in the pixel map", whole.left(600)},
         {"no bitmap", whole.left(512 + 40) + QByteArray("\x00\xFF", 2)},
+        {"QuickTime picture without the JPEG plug-in", whole.left(512 + 40) + QByteArray("\x82\x00", 2) + QByteArray(200, '\0')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
