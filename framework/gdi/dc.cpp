@@ -1484,6 +1484,10 @@ bool DC::StretchBlt(int x, int y, int w, int h, const QImage& src, int sx, int s
     }
     if (src.isNull() || sw == 0 || sh == 0)
         return false;
+    // Source coordinates past any picture are cut back so the arithmetic below cannot overflow.
+    constexpr int kSrcLim = 1 << 28;
+    sx = std::clamp(sx, -kSrcLim, kSrcLim), sy = std::clamp(sy, -kSrcLim, kSrcLim);
+    sw = std::clamp(sw, -kSrcLim, kSrcLim), sh = std::clamp(sh, -kSrcLim, kSrcLim);
     // Only the part of the destination that can show is sampled, so a huge stretch stays cheap.
     QRect vis = dest;
     if (m_devW > 0 && m_devH > 0)
@@ -1499,28 +1503,30 @@ bool DC::StretchBlt(int x, int y, int w, int h, const QImage& src, int sx, int s
     // Mirroring: a negative source or destination extent flips that axis.
     const bool flipX = (dw < 0) != (sw < 0), flipY = (dh < 0) != (sh < 0);
     const double fx = double(std::abs(sw)) / dest.width(), fy = double(std::abs(sh)) / dest.height();
-    const int sx0 = sw < 0 ? sx + sw : sx, sy0 = sh < 0 ? sy + sh : sy;
+    const int64_t sx0 = sw < 0 ? int64_t(sx) + sw : sx, sy0 = sh < 0 ? int64_t(sy) + sh : sy;
+    const int64_t asw = std::abs(int64_t(sw)), ash = std::abs(int64_t(sh));
     for (int yy = 0; yy < vis.height(); ++yy) {
-        const int dyy = vis.top() + yy - dest.top();
-        int syy = int(std::floor((dyy + 0.5) * fy));
+        const int64_t dyy = int64_t(vis.top()) + yy - dest.top();
+        int64_t syy = int64_t(std::floor((double(dyy) + 0.5) * fy));
         if (flipY)
-            syy = std::abs(sh) - 1 - syy;
+            syy = ash - 1 - syy;
         syy += sy0;
         QRgb* out = reinterpret_cast<QRgb*>(scaled.scanLine(yy));
         const bool rowIn = syy >= 0 && syy < s.height();
-        const QRgb* in = rowIn ? reinterpret_cast<const QRgb*>(s.constScanLine(syy)) : nullptr;
+        const QRgb* in = rowIn ? reinterpret_cast<const QRgb*>(s.constScanLine(int(syy))) : nullptr;
         for (int xx = 0; xx < vis.width(); ++xx) {
-            const int dxx = vis.left() + xx - dest.left();
-            int sxx = int(std::floor((dxx + 0.5) * fx));
+            const int64_t dxx = int64_t(vis.left()) + xx - dest.left();
+            int64_t sxx = int64_t(std::floor((double(dxx) + 0.5) * fx));
             if (flipX)
-                sxx = std::abs(sw) - 1 - sxx;
+                sxx = asw - 1 - sxx;
             sxx += sx0;
             out[xx] = in && sxx >= 0 && sxx < s.width() ? (in[sxx] | 0xFF000000u) : 0xFF000000u;
         }
     }
-    if (m_s.stretchMode == HALFTONE && (std::abs(sw) > dest.width() || std::abs(sh) > dest.height())) {
+    const QRect srcRect = asw <= s.width() && ash <= s.height() ? QRect(int(sx0), int(sy0), int(asw), int(ash)) : QRect();
+    if (m_s.stretchMode == HALFTONE && (asw > dest.width() || ash > dest.height()) && !srcRect.isEmpty() &&
+        s.rect().contains(srcRect) && int64_t(dest.width()) * dest.height() <= (int64_t(1) << 24)) {
         // Shrinking in halftone mode averages instead of dropping rows.
-        const QRect srcRect(sx0, sy0, std::abs(sw), std::abs(sh));
         QImage sm = s.copy(srcRect).mirrored(flipX, flipY).scaled(dest.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         scaled = sm.copy(vis.translated(-dest.topLeft())).convertToFormat(QImage::Format_RGB32);
     }
@@ -1542,7 +1548,8 @@ bool DC::BitBlt(int x, int y, int w, int h, DC& src, int sx, int sy, uint32_t ro
     if (!img)
         return StretchBlt(x, y, w, h, QImage(), 0, 0, 0, 0, rop);
     const QImage copy = img->copy();
-    return StretchBlt(x, y, w, h, copy, p[0].x(), p[0].y(), p[1].x() - p[0].x(), p[1].y() - p[0].y(), rop);
+    return StretchBlt(x, y, w, h, copy, p[0].x(), p[0].y(), Sum(p[1].x(), -std::max(p[0].x(), -INT32_MAX)),
+                      Sum(p[1].y(), -std::max(p[0].y(), -INT32_MAX)), rop);
 }
 
 int DC::StretchDIBits(int x, int y, int w, int h, int sx, int sy, int sw, int sh, const QImage& src, uint32_t rop)
@@ -1550,8 +1557,9 @@ int DC::StretchDIBits(int x, int y, int w, int h, int sx, int sy, int sw, int sh
     if (src.isNull())
         return 0;
     // The source rectangle counts rows from the bottom of the picture, as a bottom-up DIB does.
-    const int top = src.height() - sy - sh;
-    return StretchBlt(x, y, w, h, src, sx, top, sw, sh, rop) ? std::abs(sh) : 0;
+    const int64_t top = int64_t(src.height()) - sy - sh;
+    const int t = int(std::clamp<int64_t>(top, -(1 << 28), 1 << 28));
+    return StretchBlt(x, y, w, h, src, sx, t, sw, sh, rop) ? int(std::min<int64_t>(std::abs(int64_t(sh)), INT32_MAX)) : 0;
 }
 
 bool DC::GdiComment(std::span<const uint8_t>) { return true; }
