@@ -58,6 +58,10 @@ std::unique_ptr<fw::Storage> OpenOrCreateAttachFiles(fw::Storage& root)
 
 bool IsStored(const TCAttachFile& e) { return e.m_size != -1 && !e.m_streamName.isEmpty(); }
 
+// Only a regular file the user chose is copied in: a document could otherwise name any file (a
+// key, a device that never ends) to be taken into it at the next save.
+bool MayCopyFrom(const TCAttachFile& e) { return !e.m_fromDocument && QFileInfo(e.m_name).isFile(); }
+
 } // namespace
 
 void TCAttachFile::Serialize(fw::Archive& ar)
@@ -124,9 +128,8 @@ void TCAttachArray::Serialize(fw::Archive& ar)
             // Not stored yet: the record names the stream the data step will make. The entry
             // itself stays "not stored" so that the data step copies the file in.
             e->m_streamName = StreamNameFor(n);
-            QFileInfo source(e->m_name);
-            if (source.isFile())
-                e->m_size = int32_t(std::min<qint64>(source.size(), std::numeric_limits<int32_t>::max()));
+            if (MayCopyFrom(*e))
+                e->m_size = int32_t(std::min<qint64>(QFileInfo(e->m_name).size(), std::numeric_limits<int32_t>::max()));
             try {
                 e->Serialize(ar);
             } catch (...) {
@@ -148,6 +151,7 @@ void TCAttachArray::Serialize(fw::Archive& ar)
     for (size_t i = 0; i < count; ++i) {
         auto entry = std::make_unique<TCAttachFile>();
         entry->Serialize(ar);
+        entry->m_fromDocument = true;
         entries.push_back(std::move(entry));
     }
     m_entries = std::move(entries);
@@ -209,6 +213,11 @@ void TCAttachArray::WriteFileStream(fw::Storage& root, TCAttachFile& entry, int 
         return;
     }
 
+    if (!MayCopyFrom(entry)) {
+        entry.m_size = -1;
+        entry.m_streamName.clear();
+        return;
+    }
     try {
         CZelFile out;
         out.Attach(files->CreateStream(target));
@@ -292,6 +301,8 @@ TCAttachFile* TCAttachArray::FindByName(const QString& name) const
 void TCAttachArray::ExtractTo(const TCAttachFile& entry, const QString& target, fw::Storage* root) const
 {
     if (!IsStored(entry)) {
+        if (!MayCopyFrom(entry))
+            throw fw::FileException(fw::FileException::Cause::FileNotFound, entry.m_name);
         fw::DiskFile source;
         source.Open(entry.m_name, fw::DiskFile::ModeRead);
         fw::DiskFile out;

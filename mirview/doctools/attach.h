@@ -33,6 +33,9 @@ public:
     int32_t m_state = kFresh;
     QString m_name;       // full path of the source file; identifies the attachment
     QString m_streamName; // its stream in "AttachFiles"; empty while not stored
+    // Read from a document rather than added by the user: its name came with the file, so the
+    // file it names is never read into a document behind the user's back.
+    bool m_fromDocument = false;
 };
 
 // TCAttachArray: the document's attachments (it owns them), and the copy of "AttachFiles" that
@@ -80,8 +83,9 @@ public:
     int CountAttachments() const;
     // The first attached entry with exactly that name, or null.
     TCAttachFile* FindByName(const QString& name) const;
-    // Writes the entry's data to the target file: from its source file while it is not stored,
-    // else from its stream. Throws fw::FileException when a file or stream cannot be opened.
+    // Writes the entry's data to the target file: from its source file while it is not stored
+    // (only for entries the user added), else from its stream. Throws fw::FileException when a
+    // file or stream cannot be opened.
     void ExtractTo(const TCAttachFile& entry, const QString& target, fw::Storage* root) const;
 
     static QString StreamNameFor(int n) { return QStringLiteral("File%1").arg(n); }

@@ -152,11 +152,41 @@ TEST_F(AttachTest, VanishedSourceIsRecordedUnstoredAndTriedAgain)
     EXPECT_EQ(loaded.GetAt(0)->m_size, -1);
     EXPECT_EQ(loaded.GetAt(0)->m_streamName, "File1");
 
-    // The record names a stream that was never written: the next save copies the file in.
+    // Back in the same session, the next save copies the file in.
     MakeFile("gone.txt", "back");
-    Save(loaded);
-    EXPECT_EQ(loaded.GetAt(0)->m_size, 4);
-    EXPECT_EQ(Extract(loaded, 0, m_root.get()), "back");
+    Save(list);
+    EXPECT_EQ(list.GetAt(0)->m_size, 4);
+    EXPECT_EQ(Extract(list, 0, m_root.get()), "back");
+}
+
+TEST_F(AttachTest, NamesReadFromADocumentAreNeverCopiedIn)
+{
+    // A document that names a file it does not hold must not take that file in when it is saved,
+    // nor hand it out as its own.
+    const QString secret = MakeFile("secret.txt", "private");
+    TCAttachArray crafted;
+    AddNew(crafted, secret);
+    crafted.GetAt(0)->m_streamName = "File1"; // as a record with size -1 would read
+    std::vector<uint8_t> contents = Store([&](fw::Archive& ar) { crafted.Serialize(ar); });
+
+    TCAttachArray loaded;
+    Load(contents, [&](fw::Archive& ar) { loaded.Serialize(ar); });
+    ASSERT_EQ(loaded.GetAt(0)->m_size, -1);
+    contents = Save(loaded);
+    EXPECT_EQ(loaded.GetAt(0)->m_size, -1);
+    EXPECT_TRUE(StreamNames().empty());
+    EXPECT_THROW(Extract(loaded, 0, m_root.get()), fw::FileException);
+    TCAttachArray again;
+    Load(contents, [&](fw::Archive& ar) { again.Serialize(ar); });
+    EXPECT_EQ(again.GetAt(0)->m_size, -1);
+
+    // Devices and folders are not files to copy in either.
+    TCAttachArray list;
+    AddNew(list, "/dev/zero");
+    AddNew(list, m_dir.path());
+    Save(list);
+    EXPECT_EQ(list.GetAt(0)->m_size, -1);
+    EXPECT_EQ(list.GetAt(1)->m_size, -1);
 }
 
 TEST_F(AttachTest, PendingStorageCarriesDataIntoANewFile)
