@@ -46,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ModelHooks().showMessage = [](int, int, unsigned) {};
         ModelHooks().cp949CodeToUnicode = [](uint32_t code) { return code ^ 0x5A5A; };
         ModelHooks().fieldLoadFlags = [](fw::Document*, uint32_t id) { return id & 1 ? 0x80 : -1; };
+        // The font question goes to fontconfig, which is not what is fuzzed here.
+        ModelHooks().specialFontAvailable = [](int) { return 0; };
         return true;
     }();
     (void)quiet;
