@@ -77,6 +77,12 @@ public:
     virtual void BuildSites() { m_sitePoints.clear(); }
     virtual void ResetAdjustValues() {}
     virtual int HasAdjustHandles() const { return 0; }
+    // Handle drags and resizing, per family (later issues): keep a dragged handle point valid,
+    // take it on release, draw the drag feedback, and rescale to a new frame rectangle.
+    virtual void ConstrainHandlePoint(TPoint& point, int index) {}
+    virtual void MoveAdjustHandle(TPoint& point, int index) {}
+    virtual void DrawHandleDragFeedback(fw::DC& dc, const TRect& rect, const TPoint& point, int index) {}
+    virtual void ScaleToRect(const TRect& rect) {}
     void ClearPaths();
     void ClearHandles() { m_handlePoints.clear(); }
     void ClearSites();
