@@ -85,33 +85,61 @@ void TCPageLayout::SetDefaults()
     m_regionLineStyle = 1;
 }
 
-void TCPageLayout::Read(const fw::RecordView& v, size_t o)
+namespace {
+// Where the arrays sit in the current and the older record, and how wide their lengths are.
+struct RecordForm {
+    size_t size, regionSizes, regionGaps, columnWidths, columnGaps, flowNumbers, lineStyles;
+    bool wideLengths;
+};
+constexpr RecordForm kCurrentForm{TCPageLayout::kRecordSize, 16, 40, 64, 256, 448, 496, true};
+constexpr RecordForm kOldForm{TCPageLayout::kOldRecordSize, 16, 28, 40, 136, 232, 280, false};
+
+void ReadForm(TCPageLayout& l, const fw::RecordView& v, size_t o, const RecordForm& f)
 {
-    (void)v.Sub(o, kRecordSize); // whole record present before anything changes
-    m_top = v.U16(o + 0);
-    m_bottom = v.U16(o + 2);
-    m_left = v.U16(o + 4);
-    m_right = v.U16(o + 6);
+    constexpr int kRegions = TCPageLayout::kRegions;
+    constexpr int kColumns = TCPageLayout::kColumns;
+    (void)v.Sub(o, f.size); // the whole record is there before anything changes
+    auto length = [&](size_t at, size_t index) {
+        return f.wideLengths ? v.I32(o + at + 4 * index) : int32_t(v.U16(o + at + 2 * index));
+    };
+    l.m_top = v.U16(o + 0);
+    l.m_bottom = v.U16(o + 2);
+    l.m_left = v.U16(o + 4);
+    l.m_right = v.U16(o + 6);
     for (int j = 0; j < kRegions; ++j)
-        m_columnCount[j] = v.U8(o + 8 + j);
-    m_vertical = v.U8(o + 14);
-    m_reserved = v.U8(o + 15);
+        l.m_columnCount[j] = v.U8(o + 8 + j);
+    l.m_vertical = v.U8(o + 14);
+    l.m_reserved = v.U8(o + 15);
     for (int j = 0; j < kRegions; ++j) {
-        m_regionSize[j] = v.I32(o + 16 + 4 * j);
-        m_regionGap[j] = v.I32(o + 40 + 4 * j);
+        l.m_regionSize[j] = length(f.regionSizes, size_t(j));
+        l.m_regionGap[j] = length(f.regionGaps, size_t(j));
         for (int k = 0; k < kColumns; ++k) {
-            m_columnWidth[j][k] = v.I32(o + 64 + 4 * (j * kColumns + k));
-            m_columnGap[j][k] = v.I32(o + 256 + 4 * (j * kColumns + k));
-            m_flowNumber[j][k] = v.U8(o + 448 + j * kColumns + k);
+            const size_t slot = size_t(j * kColumns + k);
+            l.m_columnWidth[j][k] = length(f.columnWidths, slot);
+            l.m_columnGap[j][k] = length(f.columnGaps, slot);
+            l.m_flowNumber[j][k] = v.U8(o + f.flowNumbers + slot);
         }
     }
-    m_columnLineStyle = v.U8(o + 496);
-    m_regionLineStyle = v.U8(o + 497);
-    m_reserved2 = v.U16(o + 498);
-    m_columnLineWidth = v.I32(o + 500);
-    m_regionLineWidth = v.I32(o + 504);
-    m_columnLineColour = v.I32(o + 508);
-    m_regionLineColour = v.I32(o + 512);
+    const size_t t = o + f.lineStyles;
+    l.m_columnLineStyle = v.U8(t);
+    l.m_regionLineStyle = v.U8(t + 1);
+    l.m_reserved2 = v.U16(t + 2);
+    l.m_columnLineWidth = v.I32(t + 4);
+    l.m_regionLineWidth = v.I32(t + 8);
+    l.m_columnLineColour = v.I32(t + 12);
+    l.m_regionLineColour = v.I32(t + 16);
+}
+
+} // namespace
+
+void TCPageLayout::Read(const fw::RecordView& v, size_t o)
+{
+    ReadForm(*this, v, o, kCurrentForm);
+}
+
+void TCPageLayout::ConvertFromOldRecord(const fw::RecordView& v, size_t o)
+{
+    ReadForm(*this, v, o, kOldForm);
 }
 
 void TCPageLayout::Write(fw::RecordBuffer& r, size_t o) const
@@ -140,35 +168,6 @@ void TCPageLayout::Write(fw::RecordBuffer& r, size_t o) const
     r.I32(o + 504, m_regionLineWidth);
     r.I32(o + 508, m_columnLineColour);
     r.I32(o + 512, m_regionLineColour);
-}
-
-void TCPageLayout::ConvertFromOldRecord(const fw::RecordView& v, size_t o)
-{
-    (void)v.Sub(o, kOldRecordSize);
-    m_top = v.U16(o + 0);
-    m_bottom = v.U16(o + 2);
-    m_left = v.U16(o + 4);
-    m_right = v.U16(o + 6);
-    for (int j = 0; j < kRegions; ++j)
-        m_columnCount[j] = v.U8(o + 8 + j);
-    m_vertical = v.U8(o + 14);
-    m_reserved = v.U8(o + 15);
-    for (int j = 0; j < kRegions; ++j) {
-        m_regionSize[j] = v.U16(o + 16 + 2 * j);
-        m_regionGap[j] = v.U16(o + 28 + 2 * j);
-        for (int k = 0; k < kColumns; ++k) {
-            m_columnWidth[j][k] = v.U16(o + 40 + 2 * (j * kColumns + k));
-            m_columnGap[j][k] = v.U16(o + 136 + 2 * (j * kColumns + k));
-            m_flowNumber[j][k] = v.U8(o + 232 + j * kColumns + k);
-        }
-    }
-    m_columnLineStyle = v.U8(o + 280);
-    m_regionLineStyle = v.U8(o + 281);
-    m_reserved2 = v.U16(o + 282);
-    m_columnLineWidth = v.I32(o + 284);
-    m_regionLineWidth = v.I32(o + 288);
-    m_columnLineColour = v.I32(o + 292);
-    m_regionLineColour = v.I32(o + 296);
 }
 
 int TCPageLayout::GetRegionCount() const
