@@ -1,0 +1,203 @@
+#include "model/framerecinfo.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/exceptions.h"
+#include "model/frame.h"
+#include "model/modeltest_p.h"
+
+using namespace modeltest;
+
+namespace {
+
+class FrameRecInfoTest : public ::testing::Test {
+protected:
+    MessageLog log;
+    MemDoc doc;
+
+    TCFrameRecInfo Full()
+    {
+        TCFrameRecInfo r;
+        r.m_number = -3;
+        r.SetName("Seal");
+        r.m_keptValue = 0x1234;
+        r.m_keptByte = 0x56;
+        r.m_keptByte2 = 0x78;
+        EXPECT_EQ(SetRecInfoText(&doc, &r, 3, u"abc"), 1);
+        EXPECT_EQ(SetRecInfoPicture(&doc, &r, 2, std::vector<uint8_t>{0xAA, 0xBB}.data()), 1);
+        EXPECT_EQ(SetRecInfoAttributes(&doc, &r, 240, 0xFFFFFFFF, 0x12), 1);
+        r.m_secondLength = 2;
+        r.m_second = {'x', 'y'};
+        r.m_thirdLength = 1;
+        r.m_third = {'z'};
+        return r;
+    }
+    std::vector<uint8_t> StoreRec(TCFrameRecInfo& r)
+    {
+        return Store([&](fw::Archive& ar) { r.Serialize(ar); });
+    }
+};
+
+} // namespace
+
+TEST_F(FrameRecInfoTest, RoundTripsByteForByteWithItsTail)
+{
+    TCFrameRecInfo r = Full();
+    const auto bytes = StoreRec(r);
+    const fw::RecordView v(bytes);
+    EXPECT_EQ(v.U32(0), TCFrameRecInfo::kTag);
+    EXPECT_EQ(v.U32(4), 72u);
+    // Text 4 units with its zero, picture 3 bytes, strings 2 and 1 units, nothing between them.
+    EXPECT_EQ(v.U32(8), 8u + 3u + 4u + 2u);
+    EXPECT_EQ(v.U16(12 + 0), 88);
+    EXPECT_EQ(v.Utf16z(12 + 4, 21), "Seal");
+    EXPECT_EQ(v.U8(12 + 46), TCFrameRecInfo::kHasText | TCFrameRecInfo::kHasPicture);
+    EXPECT_EQ(v.U8(12 + 52), 1); // changed
+    EXPECT_EQ(v.U32(12 + 56), 0xFFFFFFFFu);
+    EXPECT_EQ(v.U16(12 + 64), 4);
+    EXPECT_EQ(v.U16(12 + 66), 3);
+    EXPECT_EQ(v.Utf16(84, 3), "abc");
+    EXPECT_EQ(v.U8(84 + 8), 0xAA);
+    EXPECT_EQ(v.Utf16(84 + 11, 3), "xyz");
+
+    TCFrameRecInfo back;
+    Load(bytes, [&](fw::Archive& ar) { back.Serialize(ar); });
+    EXPECT_EQ(back.GetText(), "abc");
+    EXPECT_EQ(back.m_picture, (std::vector<uint8_t>{0xAA, 0xBB, 0, 0}));
+    EXPECT_EQ(back.m_keptValue, 0x1234);
+    EXPECT_EQ(StoreRec(back), bytes);
+}
+
+TEST_F(FrameRecInfoTest, ShortTailDropsThePartThatDoesNotFitAndThoseAfterIt)
+{
+    TCFrameRecInfo r = Full();
+    const auto good = StoreRec(r);
+    struct Case {
+        const char* name;
+        size_t tail; // bytes of the 17-byte tail kept
+        uint16_t text, picture, second, third;
+    } cases[] = {
+        {"text does not fit", 7, 0, 0, 0, 0},
+        {"picture does not fit", 10, 4, 0, 0, 0},
+        {"second string does not fit", 13, 4, 3, 0, 0},
+        {"third string does not fit", 16, 4, 3, 2, 0},
+        {"everything fits", 17, 4, 3, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = good;
+        bytes.resize(12 + 72 + c.tail);
+        fw::PutU32(bytes.data() + 8, uint32_t(c.tail));
+        TCFrameRecInfo back;
+        Load(bytes, [&](fw::Archive& ar) { back.Serialize(ar); });
+        EXPECT_EQ(back.m_textLength, c.text);
+        EXPECT_EQ(back.m_pictureSize, c.picture);
+        EXPECT_EQ(back.m_secondLength, c.second);
+        EXPECT_EQ(back.m_thirdLength, c.third);
+        EXPECT_EQ(back.m_text.empty(), c.text == 0);
+        EXPECT_EQ(back.m_third.empty(), c.third == 0);
+    }
+    EXPECT_TRUE(log.shown.empty());
+}
+
+TEST_F(FrameRecInfoTest, MissingFixedPartFailsTheLoad)
+{
+    TCFrameRecInfo r;
+    auto bytes = StoreRec(r);
+    bytes.resize(40);
+    TCFrameRecInfo back;
+    EXPECT_THROW(Load(bytes, [&](fw::Archive& ar) { back.Serialize(ar); }), fw::UserException);
+    EXPECT_EQ(log.Ids(), std::vector<int>{TCFrameRecInfo::kReadFailedMessage});
+}
+
+TEST_F(FrameRecInfoTest, PictureMarkedNotStoredIsLeftOut)
+{
+    TCFrameRecInfo r = Full();
+    r.m_optionBits |= TCFrameRecInfo::kPictureNotStored;
+    const auto bytes = StoreRec(r);
+    EXPECT_EQ(fw::RecordView(bytes).U16(12 + 66), 0);
+    EXPECT_EQ(fw::RecordView(bytes).U32(8), 8u + 4u + 2u);
+}
+
+TEST_F(FrameRecInfoTest, NamesAreCutToTwentyCharacters)
+{
+    TCFrameRecInfo r;
+    r.SetName("ABCDEFGHIJKLMNOPQRSTUVWXY");
+    EXPECT_EQ(r.GetName(), "ABCDEFGHIJKLMNOPQRST");
+    EXPECT_EQ(r.m_name[20], 0);
+    r.SetName("");
+    EXPECT_EQ(r.GetName(), "");
+}
+
+TEST_F(FrameRecInfoTest, Setters)
+{
+    TCFrameRecInfo r;
+    r.m_optionBits = 0xFF;
+    EXPECT_EQ(SetRecInfoText(&doc, &r, 0, nullptr), 1);
+    EXPECT_EQ(r.m_textLength, 1);
+    EXPECT_TRUE(r.m_text.empty());
+    EXPECT_EQ(r.m_changed, 1);
+    EXPECT_EQ(r.m_optionBits, 0xFF & ~TCFrameRecInfo::kContentSetMark);
+
+    r.m_contentFlags = 0;
+    EXPECT_EQ(SetRecInfoPicture(&doc, &r, 0, nullptr), 1);
+    EXPECT_EQ(r.m_pictureSize, 1);
+    EXPECT_FALSE(r.m_contentFlags & TCFrameRecInfo::kHasPicture);
+
+    const char16_t raw[] = u"hello";
+    EXPECT_EQ(SetRecInfoTextRaw(&doc, &r, 5, raw), 1);
+    EXPECT_EQ(r.m_textLength, 5);
+    EXPECT_EQ(SetRecInfoTextRaw(&doc, &r, 0, nullptr), 1);
+    EXPECT_FALSE(r.m_contentFlags & TCFrameRecInfo::kHasText);
+
+    // Missing document or record, and lengths past the 16-bit fields, change nothing.
+    std::vector<char16_t> huge(0x10000, u'x');
+    EXPECT_EQ(SetRecInfoText(nullptr, &r, 1, u"a"), 0);
+    EXPECT_EQ(SetRecInfoAttributes(&doc, nullptr, 0, 0, 0), 0);
+    EXPECT_EQ(SetRecInfoText(&doc, &r, 0xFFFF, huge.data()), 0);
+    EXPECT_EQ(SetRecInfoTextRaw(&doc, &r, 0x10000, huge.data()), 0);
+    EXPECT_EQ(r.m_textLength, 0);
+}
+
+TEST_F(FrameRecInfoTest, CopiesBetweenRecords)
+{
+    TCFrameRecInfo src = Full();
+    TCFrameRecInfo dst;
+    dst.m_secondLength = 1;
+    dst.m_second = {'q'};
+    EXPECT_EQ(CopyRecInfoContent(&dst, &src), 1);
+    EXPECT_EQ(dst.GetName(), "Seal");
+    EXPECT_EQ(dst.GetText(), "abc");
+    EXPECT_EQ(dst.m_pictureSize, 3);
+    EXPECT_EQ(dst.m_second, std::vector<uint16_t>{'q'}); // strings are not touched
+    EXPECT_EQ(dst.m_number, 0);
+
+    TCFrameRecInfo empty;
+    EXPECT_EQ(CopyRecInfoContent(&dst, &empty), 1);
+    EXPECT_EQ(dst.m_textLength, 0);
+    EXPECT_TRUE(dst.m_picture.empty());
+
+    EXPECT_EQ(AssignRecInfo(&dst, &src), 1);
+    src.m_text[0] = 'Z';
+    EXPECT_EQ(dst.GetText(), "abc");
+    EXPECT_EQ(dst.m_number, -3);
+    EXPECT_EQ(dst.m_third, std::vector<uint16_t>{'z'});
+    EXPECT_EQ(AssignRecInfo(nullptr, &src), 0);
+    EXPECT_EQ(CopyRecInfoContent(&dst, nullptr), 0);
+}
+
+TEST_F(FrameRecInfoTest, StoredBehindItsFrame)
+{
+    ScopedFactories factories;
+    RegisterFrameRecInfoFactory();
+    TCFrame f;
+    f.m_id = 8;
+    auto r = std::make_unique<TCFrameRecInfo>(Full());
+    f.SetRecordInfo(std::move(r));
+    const auto bytes = Store([&](fw::Archive& ar) { f.Serialize(ar); }, &doc);
+    TCFrame back;
+    Load(bytes, [&](fw::Archive& ar) { back.Serialize(ar); }, &doc);
+    auto* read = dynamic_cast<TCFrameRecInfo*>(back.GetRecordInfo());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetText(), "abc");
+}
