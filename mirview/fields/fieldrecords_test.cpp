@@ -387,3 +387,20 @@ TEST(FieldRecords, TruncatedStreamFailsAtEveryCut)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FieldRecords, CaptionArchiveFormIsTheByteThenTwoInts)
+{
+    TCCaption c;
+    c.m_first = 2;
+    c.m_second = -1;
+    auto bytes = StoreWith([&](fw::Archive& ar) { c.Serialize(ar); });
+    EXPECT_EQ(bytes, (std::vector<uint8_t> {8, 2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+    TCCaption back;
+    LoadWith(bytes, [&](fw::Archive& ar) { back.Serialize(ar); });
+    EXPECT_EQ(back.m_second, -1);
+    EXPECT_EQ(back.m_unstored, 200);
+}
+
+} // namespace
