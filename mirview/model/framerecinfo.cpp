@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "framework/archive.h"
+#include "framework/gdi/dc.h"
+#include "framework/gdi/dib.h"
 #include "framework/records.h"
 #include "model/elementio.h"
 
@@ -97,6 +99,19 @@ QString TCFrameRecInfo::GetText() const
     for (size_t i = 0; i < std::min<size_t>(m_textLength, m_text.size()) && m_text[i]; ++i)
         s.append(QChar(m_text[i]));
     return s;
+}
+
+void TCFrameRecInfo::DrawPicture(fw::DC& dc, const TRect& rect) const
+{
+    const size_t size = std::min<size_t>(m_pictureSize, m_picture.size());
+    if (!size)
+        return;
+    // The DIB reader sizes the colour table from the header's used count, or 2^bits up to 8 bits.
+    const QImage image = fw::DibToImage(std::span<const uint8_t>(m_picture.data(), size));
+    if (image.isNull())
+        return;
+    dc.StretchDIBits(rect.left, rect.top, rect.Width(), rect.Height(), 0, 0, image.width(), image.height(), image,
+                     fw::SRCCOPY);
 }
 
 void TCFrameRecInfo::Serialize(fw::Archive& ar)

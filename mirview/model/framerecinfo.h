@@ -14,6 +14,7 @@
 
 namespace fw {
 class Archive;
+class DC;
 }
 class CZelDoc;
 
@@ -44,6 +45,9 @@ public:
     QString GetName() const;
     // The text without its terminating zero.
     QString GetText() const;
+
+    // Stretches the picture (a packed DIB) over the rectangle; nothing without a readable picture.
+    void DrawPicture(fw::DC& dc, const TRect& rect) const;
 
     // Writes the fixed part and the text, picture and strings end to end in the tail. Reading
     // shows message 513 and throws fw::UserException for a missing or damaged fixed part; a tail

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "framework/exceptions.h"
+#include "framework/gdi/dc.h"
+#include "framework/gdi/dib.h"
+#include "framework/gdi/testing.h"
 #include "model/frame.h"
 #include "model/modeltest_p.h"
 
@@ -200,4 +203,25 @@ TEST_F(FrameRecInfoTest, StoredBehindItsFrame)
     auto* read = dynamic_cast<TCFrameRecInfo*>(back.GetRecordInfo());
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->GetText(), "abc");
+}
+
+TEST_F(FrameRecInfoTest, DrawPictureStretchesTheDibOverTheRectangle)
+{
+    fw::gditest::EnsureGuiApp();
+    QImage red(2, 2, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    const std::vector<uint8_t> dib = fw::ImageToDib(red, 24);
+    TCFrameRecInfo r;
+    ASSERT_EQ(SetRecInfoPictureRaw(&doc, &r, int(dib.size()), dib.data()), 1);
+    fw::ImageDC dc(20, 20);
+    r.DrawPicture(dc, {5, 5, 15, 15});
+    EXPECT_EQ(dc.image().pixelColor(10, 10), QColor(255, 0, 0));
+    EXPECT_EQ(dc.image().pixelColor(2, 2), QColor(255, 255, 255));
+
+    // A damaged picture draws nothing.
+    TCFrameRecInfo bad;
+    SetRecInfoPictureRaw(&doc, &bad, 3, dib.data());
+    fw::ImageDC dc2(20, 20);
+    bad.DrawPicture(dc2, {0, 0, 20, 20});
+    EXPECT_EQ(dc2.image().pixelColor(10, 10), QColor(255, 255, 255));
 }
