@@ -365,3 +365,55 @@ TEST(ImgStack, DisplayDepthLimitsDibs)
     EXPECT_TRUE(store.IsDisplayable(0, vector));
     FreeImageHandle(vector);
 }
+
+namespace {
+int g_decodes = 0;
+HGLOBALMEM CountingDecode(const std::vector<uint8_t>& bytes, const QString&)
+{
+    ++g_decodes;
+    return bytes.size() > 2 ? Dib(bytes[2]) : nullptr;
+}
+} // namespace
+
+TEST(ImgStack, KeptFileBytesDecodeOnceOnFirstUse)
+{
+    ScopedEngineHooks scoped({&CountingDecode, nullptr, nullptr, nullptr});
+    g_decodes = 0;
+    TCImgStack store;
+    auto good = std::make_unique<TCImgItem>(true);
+    good->m_fileBytes = {1, 2, 3};
+    good->m_refs = 1;
+    auto bad = std::make_unique<TCImgItem>(true);
+    bad->m_fileBytes = {1};
+    bad->m_refs = 1;
+    const int32_t a = store.AddItemNewKey(std::move(good));
+    const int32_t b = store.AddItemNewKey(std::move(bad));
+    EXPECT_EQ(g_decodes, 0);
+    HGLOBALMEM image = store.GetImage(a);
+    ASSERT_TRUE(IsDibHandle(image));
+    EXPECT_EQ(image->data[40], 3);
+    EXPECT_EQ(store.GetImage(a), image);
+    // A failed decode is remembered too.
+    EXPECT_EQ(store.GetImage(b), nullptr);
+    EXPECT_EQ(store.GetImage(b), nullptr);
+    EXPECT_EQ(g_decodes, 2);
+}
+
+TEST(ImgStack, FileIdentityChangesWhenTheFileDoes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("pic.bmp");
+    auto write = [&](const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    write("abc");
+    TCImgStack store;
+    const int32_t key = store.AddImageData(path, Dib(1), false);
+    EXPECT_TRUE(store.FindItem(key)->m_fileBytes.empty()); // only JPEG and TIFF bytes are kept
+    EXPECT_EQ(store.FindByFile(path), key);
+    write("abcd");
+    EXPECT_EQ(store.FindByFile(path), 0);
+    EXPECT_EQ(store.FindByFile(dir.filePath("none.bmp")), 0);
+}
