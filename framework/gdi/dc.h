@@ -5,10 +5,11 @@
 // text itself, so a bare DC already serves as the "screen" context for measuring. Output goes to
 // the protected Dev* hooks: fw::PainterDC renders them with a QPainter (QImage, widget, PDF or
 // printer targets), the metafile recorder writes records instead, and the test recorder logs.
-// Every public call is virtual so a recorder sees it with its logical arguments.
+// Every drawing and state call is virtual so a recorder sees it with its logical arguments.
 //
 // Colours are COLORREF numbers (0x00BBGGRR). Coordinates are logical units, int like GDI; the
 // Gp* calls take floats and draw anti-aliased (GDI+ style) through the same mapping.
+// Fonts and measuring need a QGuiApplication (tests: fw::gditest::EnsureGuiApp).
 // One thread: the one that owns the paint target.
 #pragma once
 

@@ -296,7 +296,21 @@ void PainterDC::DevText(const QString& text, const std::vector<QPointF>& positio
         m_painter->fillRect(opaqueBox, ToQColor(s.bkColor));
     m_painter->setFont(font);
     m_painter->setPen(ToQColor(s.textColor));
+    // Very large glyphs go through outlines: the painter's glyph cache would render each one whole
+    // into memory even when only a corner shows.
+    const bool asPath = font.pixelSize() > 256;
+    if (asPath)
+        m_painter->setRenderHint(QPainter::Antialiasing, font.styleStrategy() != QFont::NoAntialias);
     auto drawAt = [&](const QPointF& at, const QString& t) {
+        if (asPath) {
+            QPainterPath glyphs;
+            glyphs.addText(0, 0, font, t);
+            QTransform tr;
+            tr.translate(at.x(), at.y());
+            tr.rotate(-angle);
+            m_painter->fillPath(tr.map(glyphs), ToQColor(s.textColor));
+            return;
+        }
         if (angle == 0) {
             m_painter->drawText(at, t);
             return;
