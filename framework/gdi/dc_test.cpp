@@ -600,6 +600,19 @@ TEST(Text, AdvanceArrayPlacesGlyphsWhereAsked)
         dc.SetBkColor(kBlue);
         dc.ExtTextOut(200, 10, 0, nullptr, QStringLiteral("가나"));
     });
+    // Very large text (drawn from outlines) still lands where asked.
+    const QImage big = Render(500, 500, [](DC& dc) {
+        LogFont lf;
+        lf.height = -400;
+        lf.faceName = QStringLiteral("굴림");
+        dc.SelectFont(lf);
+        dc.SetTextColor(kRed);
+        dc.SetBkMode(TRANSPARENT);
+        dc.TextOut(250, 20, QStringLiteral("■"));
+    });
+    EXPECT_EQ(CountColor(big, QRect(0, 0, 240, 500), kRed), 0);
+    EXPECT_GT(CountColor(big, QRect(250, 20, 250, 400), kRed), 10000);
+
     EXPECT_EQ(PixelAt(right, 199, 12), kBlue);
     EXPECT_EQ(PixelAt(right, 201, 12), kWhite);
     EXPECT_EQ(PixelAt(right, 140, 12) == kWhite, false);
