@@ -271,14 +271,16 @@ int TCBullet::ComposeAllLevelsText(QString& out, int number)
 void TCBullet::Serialize(fw::Archive& ar)
 {
     if (ar.IsStoring()) {
+        // Never more levels than a reader takes, so the count always matches the records.
+        const int count = std::min<int>(levelCount, kMaxLevels);
         fw::RecordBuffer f(kFixedSize);
         f.U8(0, extraByte);
-        f.U8(1, levelCount);
+        f.U8(1, uint8_t(count));
         f.U8(2, type);
         f.U8(3, modified);
         f.U32(4, extraValue);
         WriteModelElement(ar, kTag, f);
-        for (int i = 0; i < levelCount && i < kMaxLevels; ++i) {
+        for (int i = 0; i < count; ++i) {
             // A missing level is written as a new one, so the count still matches the records.
             TCBulletLevel blank;
             (levels[size_t(i)] ? *levels[size_t(i)] : blank).Serialize(ar);

@@ -1,6 +1,8 @@
 #include "pictures/imgstack.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -541,6 +543,31 @@ HGLOBALMEM TCImgStack::GetImage(int32_t key)
 {
     TCImgItem* item = FindItem(key);
     return item ? item->GetImage() : nullptr;
+}
+
+void TCImgStack::GetImageHeader(int32_t key, uint8_t out[40])
+{
+    std::memset(out, 0, kDibHeaderSize);
+    HGLOBALMEM image = GetImage(key);
+    if (IsDibHandle(image)) {
+        std::memcpy(out, image->data, std::min<size_t>(kDibHeaderSize, image->size));
+        return;
+    }
+    tagVECTORIMAGE v;
+    if (!ReadHolder(image, v))
+        return;
+    int64_t width = 0, height = 0;
+    if (v.key == kVectorImageKey) {
+        width = std::abs(int64_t(v.right) - v.left);
+        height = std::abs(int64_t(v.bottom) - v.top);
+    } else if (v.metafile && v.metafile->size >= 24 && fw::GetU32(v.metafile->data) == 1) {
+        // The bounds of the EMF header record.
+        fw::RecordView h(v.metafile->data, v.metafile->size);
+        width = (int64_t(h.I32(16)) - h.I32(8)) * 35;
+        height = (int64_t(h.I32(20)) - h.I32(12)) * 35;
+    }
+    fw::PutU32(out + 4, uint32_t(int32_t(std::clamp<int64_t>(width, INT32_MIN, INT32_MAX))));
+    fw::PutU32(out + 8, uint32_t(int32_t(std::clamp<int64_t>(height, INT32_MIN, INT32_MAX))));
 }
 
 bool TCImgStack::IsDisplayable(int32_t key, HGLOBALMEM image)

@@ -141,6 +141,9 @@ public:
     int32_t FindByFile(const QString& path) const;
     QString GetImageName(int32_t key) const;
     HGLOBALMEM GetImage(int32_t key);
+    // The DIB's 40-byte header; for a vector image zeros with its width and height (a WMF's box,
+    // an EMF's bounds × 35); all zeros when the key or its image is absent.
+    void GetImageHeader(int32_t key, uint8_t out[40]);
     bool IsDisplayable(int32_t key, HGLOBALMEM image = nullptr);
 
     int32_t AddRef(int32_t key, bool embedded);

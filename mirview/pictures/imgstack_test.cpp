@@ -350,6 +350,39 @@ TEST(ImgStack, RepairGivesMissingPicturesAnEmptyItem)
     EXPECT_EQ(store.FindItem(present)->m_embeddedRefs, 2);
 }
 
+TEST(ImgStack, ImageHeaderOfDibsAndVectorImages)
+{
+    TCImgStack store;
+    const int32_t dib = store.AddImageData({}, Dib(1), true);
+    const int32_t wmf = store.AddImageData({}, MakeVectorImageBlock(Bytes({1}), false, 300, 120), true);
+    // An EMF holder: zero but for the metafile, whose header record gives the bounds.
+    std::vector<uint8_t> emfBits(88, 0);
+    fw::PutU32(emfBits.data(), 1);
+    fw::PutU32(emfBits.data() + 8, uint32_t(-10));
+    fw::PutU32(emfBits.data() + 12, 5);
+    fw::PutU32(emfBits.data() + 16, 90);
+    fw::PutU32(emfBits.data() + 20, 45);
+    HGLOBALMEM emf = GlobalMemAlloc(kGmemZeroInit, sizeof(tagVECTORIMAGE));
+    tagVECTORIMAGE v;
+    v.inch = 0;
+    v.metafile = Bytes(emfBits);
+    std::memcpy(emf->data, &v, sizeof v);
+    const int32_t emfKey = store.AddImageData({}, emf, true);
+    struct Case {
+        int32_t key, width, height;
+    } cases[] = {{dib, 2, 1}, {wmf, 300, 120}, {emfKey, 100 * 35, 40 * 35}, {99, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        uint8_t header[40];
+        std::memset(header, 0xAB, sizeof header);
+        store.GetImageHeader(c.key, header);
+        EXPECT_EQ(fw::GetU32(header + 4), uint32_t(c.width));
+        EXPECT_EQ(fw::GetU32(header + 8), uint32_t(c.height));
+        EXPECT_EQ(fw::GetU32(header), c.key == dib ? 40u : 0u);
+        EXPECT_EQ(header[39], 0);
+    }
+}
+
 TEST(ImgStack, DisplayDepthLimitsDibs)
 {
     TCImgStack store;
