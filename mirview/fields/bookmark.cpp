@@ -59,10 +59,7 @@ void TCBkMkArray::Serialize(fw::Archive& ar)
     uint16_t nextId = rec.U16(0);
     uint16_t count = rec.U16(2);
     // Every bookmark takes at least its 4-byte fixed part.
-    ar.Flush();
-    fw::File* file = ar.GetFile();
-    uint64_t left = file && file->GetPosition() <= file->GetLength() ? file->GetLength() - file->GetPosition() : 0;
-    if (uint64_t(count) * kFixedSize > left)
+    if (uint64_t(count) * kFixedSize > BytesLeft(ar))
         FailFieldRead(kReadFailedMessage);
     m_nextId = nextId;
     m_bookmarks.reserve(count);

@@ -90,10 +90,7 @@ void TCFieldArray::Serialize(fw::Archive& ar)
         FailFieldRead(kReadFailedMessage);
     uint32_t count = fw::RecordView(head->fixed, head->fixedSize).U32(0);
     // Every field takes at least its 24-byte base part, so a count the stream cannot hold is damage.
-    ar.Flush();
-    fw::File* file = ar.GetFile();
-    uint64_t left = file && file->GetPosition() <= file->GetLength() ? file->GetLength() - file->GetPosition() : 0;
-    if (uint64_t(count) * TCField::kBaseFixedSize > left)
+    if (uint64_t(count) * TCField::kBaseFixedSize > BytesLeft(ar))
         FailFieldRead(kReadFailedMessage);
     m_fields.resize(count);
     for (uint32_t i = 0; i < count; ++i) {

@@ -4,6 +4,7 @@
 
 #include "framework/archive.h"
 #include "framework/exceptions.h"
+#include "framework/file.h"
 #include "framework/prompt.h"
 #include "framework/records.h"
 #include "outside/docstore/docstore.h"
@@ -42,6 +43,40 @@ void WriteFieldElement(fw::Archive& ar, uint32_t tag, const std::vector<uint8_t>
 {
     ElementPtr e(GetNewElement());
     WriteFieldElement(ar, e.get(), tag, fixed, tail);
+}
+
+QString ReadTextRecord(fw::Archive& ar, uint32_t tag, uint32_t fixedSize, int lengthWidth, int messageId)
+{
+    ElementPtr own(GetNewElement());
+    ReadFieldElementInto(ar, own.get(), tag, fixedSize, messageId);
+    fw::RecordView rec(own->fixed, own->fixedSize);
+    uint32_t units = lengthWidth == 4 ? rec.U32(0) : rec.U16(0);
+    if (Utf16Bytes({units}) != own->tailSize)
+        FailFieldRead(messageId);
+    return TailReader(own->tail, own->tailSize).Text(units);
+}
+
+void WriteTextRecord(fw::Archive& ar, uint32_t tag, uint32_t fixedSize, int lengthWidth, const QString& text)
+{
+    QString s = lengthWidth == 4 ? text : text.left(0xFFFF);
+    fw::RecordBuffer fixed(fixedSize);
+    if (lengthWidth == 4)
+        fixed.U32(0, uint32_t(s.size()));
+    else
+        fixed.U16(0, uint16_t(s.size()));
+    TailWriter tail;
+    tail.Text(s);
+    WriteFieldElement(ar, tag, fixed.bytes(), tail.Result());
+}
+
+uint64_t BytesLeft(fw::Archive& ar)
+{
+    // Flushing a loading archive hands its read-ahead back, so the file position is exact.
+    ar.Flush();
+    fw::File* file = ar.GetFile();
+    if (!file || file->GetPosition() > file->GetLength())
+        return 0;
+    return file->GetLength() - file->GetPosition();
 }
 
 QString TailReader::Text(size_t units)

@@ -30,6 +30,14 @@ void WriteFieldElement(fw::Archive& ar, tagELEMENTHEADER* e, uint32_t tag, const
 void WriteFieldElement(fw::Archive& ar, uint32_t tag, const std::vector<uint8_t>& fixed,
                        const std::vector<uint8_t>& tail);
 
+// A kind's own element whose fixed part starts with a text length (lengthWidth 2 or 4 bytes,
+// the rest zero) and whose tail is that text.
+QString ReadTextRecord(fw::Archive& ar, uint32_t tag, uint32_t fixedSize, int lengthWidth, int messageId);
+void WriteTextRecord(fw::Archive& ar, uint32_t tag, uint32_t fixedSize, int lengthWidth, const QString& text);
+
+// Bytes left in a loading archive's file, for checking counts before anything is sized by them.
+uint64_t BytesLeft(fw::Archive& ar);
+
 // Texts read one after another from a tail whose total size the caller has checked.
 class TailReader {
 public:

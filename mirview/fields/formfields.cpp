@@ -8,34 +8,6 @@
 #include "framework/strings.h"
 #include "outside/docstore/docstore.h"
 
-namespace {
-// Reads a kind's own element whose fixed part starts with a text length and whose tail is that
-// text; lengthWidth is 2 or 4.
-QString ReadTextRecord(fw::Archive& ar, uint32_t tag, uint32_t fixedSize, int lengthWidth, int message)
-{
-    ElementPtr own(GetNewElement());
-    ReadFieldElementInto(ar, own.get(), tag, fixedSize, message);
-    fw::RecordView rec(own->fixed, own->fixedSize);
-    uint32_t units = lengthWidth == 4 ? rec.U32(0) : rec.U16(0);
-    if (Utf16Bytes({units}) != own->tailSize)
-        FailFieldRead(message);
-    return TailReader(own->tail, own->tailSize).Text(units);
-}
-
-void WriteTextRecord(fw::Archive& ar, uint32_t tag, uint32_t fixedSize, int lengthWidth, const QString& text)
-{
-    QString s = lengthWidth == 4 ? text : text.left(0xFFFF);
-    fw::RecordBuffer fixed(fixedSize);
-    if (lengthWidth == 4)
-        fixed.U32(0, uint32_t(s.size()));
-    else
-        fixed.U16(0, uint16_t(s.size()));
-    TailWriter tail;
-    tail.Text(s);
-    WriteFieldElement(ar, tag, fixed.bytes(), tail.Result());
-}
-} // namespace
-
 TCField_Button::TCField_Button(CZelDoc* doc) : TCField(doc), m_caption(QStringLiteral("   "))
 {
     SetKindTag(kFieldButtonTag);

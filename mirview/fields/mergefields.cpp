@@ -13,21 +13,10 @@ TCField_Merge::TCField_Merge(CZelDoc* doc) : TCField(doc)
 void TCField_Merge::SerializeElement(fw::Archive& ar, tagELEMENTHEADER* e)
 {
     TCField::SerializeElement(ar, e);
-    if (ar.IsStoring()) {
-        QString column = m_column.left(0xFFFF);
-        fw::RecordBuffer fixed(kFixedSize);
-        fixed.U16(0, uint16_t(column.size()));
-        TailWriter tail;
-        tail.Text(column);
-        WriteFieldElement(ar, kFieldMergeTag, fixed.bytes(), tail.Result());
-        return;
-    }
-    ElementPtr own(GetNewElement());
-    ReadFieldElementInto(ar, own.get(), kFieldMergeTag, kFixedSize, kReadFailedMessage);
-    uint16_t units = fw::RecordView(own->fixed, own->fixedSize).U16(0);
-    if (Utf16Bytes({units}) != own->tailSize)
-        FailFieldRead(kReadFailedMessage);
-    m_column = TailReader(own->tail, own->tailSize).Text(units);
+    if (ar.IsStoring())
+        WriteTextRecord(ar, kFieldMergeTag, kFixedSize, 2, m_column);
+    else
+        m_column = ReadTextRecord(ar, kFieldMergeTag, kFixedSize, 2, kReadFailedMessage);
 }
 
 void TCField_Merge::SetColumn(const QString& name)
