@@ -79,6 +79,8 @@ void UseImages(TCImgStack& store)
         users.push_back({item->GetKey(), true});
         HGLOBALMEM image = item->GetImage();
         store.IsDisplayable(item->GetKey(), image);
+        uint8_t header[40];
+        store.GetImageHeader(item->GetKey(), header);
         std::unique_ptr<TCImgItem> copy = item->Clone(true);
         copy->IsSameImage(*item);
     }
