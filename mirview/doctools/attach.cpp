@@ -202,8 +202,9 @@ void TCAttachArray::WriteFileStream(fw::Storage& root, TCAttachFile& entry, int 
     auto files = OpenOrCreateAttachFiles(root);
     const QString target = StreamNameFor(n);
     // Size -1 means the data never reached the document, whatever name the record carries; a
-    // named stream that is missing is copied in again rather than renamed.
-    if (entry.m_size != 0 && IsStored(entry) && files->Exists(entry.m_streamName)) {
+    // named stream that is missing is copied in again rather than renamed. An empty file read
+    // from a document keeps its (empty) stream, since its source is not read again.
+    if ((entry.m_size != 0 || entry.m_fromDocument) && IsStored(entry) && files->Exists(entry.m_streamName)) {
         if (entry.m_streamName.compare(target, Qt::CaseInsensitive) != 0) {
             files->RenameElement(entry.m_streamName, target);
             entry.m_streamName = target;

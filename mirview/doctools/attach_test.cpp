@@ -180,6 +180,17 @@ TEST_F(AttachTest, NamesReadFromADocumentAreNeverCopiedIn)
     Load(contents, [&](fw::Archive& ar) { again.Serialize(ar); });
     EXPECT_EQ(again.GetAt(0)->m_size, -1);
 
+    // An empty attached file stays stored across a reload.
+    TCAttachArray empty;
+    AddNew(empty, MakeFile("empty.txt", ""));
+    contents = Save(empty);
+    TCAttachArray reloaded;
+    Load(contents, [&](fw::Archive& ar) { reloaded.Serialize(ar); });
+    Save(reloaded);
+    EXPECT_EQ(reloaded.GetAt(0)->m_size, 0);
+    EXPECT_EQ(reloaded.GetAt(0)->m_streamName, "File1");
+    EXPECT_EQ(Extract(reloaded, 0, m_root.get()), "");
+
     // Devices and folders are not files to copy in either.
     TCAttachArray list;
     AddNew(list, "/dev/zero");
