@@ -12,6 +12,7 @@
 #include "framework/records.h"
 #include "model/elementio.h"
 #include "pathstore.h"
+#include "pictures/imgstack.h"
 #include "present/presentelement_p.h"
 
 namespace {
@@ -239,6 +240,11 @@ void CPresentObj::Serialize(fw::Archive& ar)
         m_toColours.push_back(t.U32(8 * size_t(i) + 4));
     }
     m_sounds.Serialize(ar);
+}
+
+void CPresentObj::GetImageName(QString& name, uint32_t key) const
+{
+    name = m_imageStore ? m_imageStore->GetImageName(int32_t(key)) : QString();
 }
 
 QString CPresentObj::SoundFullPath(const QString& path)

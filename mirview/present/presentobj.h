@@ -12,6 +12,7 @@
 namespace fw {
 class Archive;
 }
+class TCImgStack;
 
 // Whole sound files kept inside the document, by key, with a count of the pages and frames that
 // use each.
@@ -88,9 +89,12 @@ public:
     uint32_t AddSoundFile(const QString& path);
     // Appends the stored sounds that the list does not name yet.
     void MergeSoundNames(QStringList& names) const;
+    // The image store's name of a picture key; empty without a store or key.
+    void GetImageName(QString& name, uint32_t key) const;
     // The name as the store keeps it: a bare file name is placed in the user's sound folder.
     static QString SoundFullPath(const QString& path);
 
+    TCImgStack* m_imageStore = nullptr; // the document's, not owned; set before the show and dialogs use it
     CPresentSound m_sounds;
     int32_t m_startPage = 1;
     int32_t m_pointerKind = 0;

@@ -10,6 +10,7 @@
 #include "framework/profile_testing.h"
 #include "model/modeltest_p.h"
 #include "pathstore.h"
+#include "pictures/imgstack.h"
 
 using namespace modeltest;
 
@@ -217,4 +218,20 @@ TEST_F(PresentObjTest, NewSettingsTakeTheProfile)
     EXPECT_TRUE(o.m_flags & CPresentObj::kAutoRun);
     EXPECT_FALSE(o.m_flags & CPresentObj::kTableColourFromText);
     EXPECT_EQ(o.m_pageDelay, 9);
+}
+
+TEST_F(PresentObjTest, ImageNamesComeFromTheDocumentsImageStore)
+{
+    CPresentObj o;
+    QString name = "stale";
+    o.GetImageName(name, 1);
+    EXPECT_EQ(name, "");
+    TCImgStack store;
+    const int32_t key = store.AddImageData("/pics/back.png", GlobalMemAlloc(0, 16), true);
+    ASSERT_NE(key, 0);
+    o.m_imageStore = &store;
+    o.GetImageName(name, uint32_t(key));
+    EXPECT_EQ(name, "/pics/back.png");
+    o.GetImageName(name, uint32_t(key) + 1);
+    EXPECT_EQ(name, "");
 }
