@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QString>
 
+#include "framework/globalmem.h"
 #include "model/framecontent.h"
 #include "model/modeltypes.h"
 
@@ -185,7 +186,7 @@ public:
     std::vector<std::unique_ptr<CPresentOleArea>> m_oleAreas;
 
     // Run-time state, never stored.
-    const QImage* m_backgroundPicture = nullptr; // the image store's, not owned
+    HGLOBALMEM m_backgroundPicture = nullptr; // the image store's, not owned
     const std::vector<uint8_t>* m_soundData = nullptr; // the sound store's bytes, not owned
     QImage m_cachedPicture;
     int32_t m_itemStep = 0;
