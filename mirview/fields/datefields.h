@@ -5,6 +5,7 @@
 
 #include "fields/field.h"
 
+// The current date or time in a format code. Remains: computing the text (date formatter), Update.
 class TCField_TimeDate : public TCField {
 public:
     static constexpr uint32_t kFixedSize = 8;
@@ -22,6 +23,7 @@ protected:
     int ReadFailedMessage() const override { return kReadFailedMessage; }
 };
 
+// A document property. Remains: computing the text from the summary information, Update.
 // The information item number is the parameter block: one code unit.
 class TCField_Info : public TCField {
 public:
@@ -32,6 +34,7 @@ public:
     uint16_t GetItem() const;
 };
 
+// An item of the registered user's information. Remains: computing the text, Update.
 // The user item number is the parameter block: one code unit; no block reads as item 0.
 class TCField_UserInfo : public TCField {
 public:

@@ -7,6 +7,7 @@
 
 #include "fields/field.h"
 
+// A push button showing its caption. Remains: the options dialog, Update.
 class TCField_Button : public TCField {
 public:
     static constexpr uint32_t kFixedSize = 4;
@@ -28,6 +29,7 @@ protected:
     int ReadFailedMessage() const override { return kReadFailedMessage; }
 };
 
+// A check box. Remains: the options dialog, its WingDings start mark (InsertAt), Update.
 class TCField_Check : public TCField {
 public:
     static constexpr uint32_t kFixedSize = 4;
@@ -54,6 +56,7 @@ protected:
     int ReadFailedMessage() const override { return kReadFailedMessage; }
 };
 
+// A choice among items. Remains: the options dialog, Update.
 class TCField_List : public TCField {
 public:
     static constexpr uint32_t kFixedSize = 8;
@@ -87,6 +90,7 @@ protected:
     int ReadFailedMessage() const override { return kReadFailedMessage; }
 };
 
+// A text entry with a prompt. Remains: the options dialog, Update (keeping typed text).
 class TCField_String : public TCField {
 public:
     static constexpr uint32_t kFixedSize = 4;

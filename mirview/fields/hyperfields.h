@@ -9,6 +9,8 @@
 // Frame target names, in the order the HTML interchange indexes them.
 extern const std::array<const char*, 4> kHyperFrameTargets;
 
+// A link. Remains: Set (address conversion), the picture frame, following the link, ReplaceResult,
+// closing an imported link.
 class TCField_Hyper : public TCField {
 public:
     static constexpr uint32_t kFixedSize = 16;
@@ -37,6 +39,7 @@ protected:
 // Whether HTML containers show; program-wide, on at start.
 bool& HTMLContainersVisible();
 
+// A piece of HTML text shown or hidden as a whole. Remains: Update in the text.
 class TCField_HTMLContainer : public TCField {
 public:
     static constexpr uint32_t kFixedSize = 8;

@@ -13,6 +13,7 @@ class TCIndex;
 // other number.
 char16_t LeaderCharOfStyle(int style);
 
+// Remains: the entry dialog, InsertIndexEntry and recording the entry's position (Update).
 // An index entry: shows nothing, and owns its entry record.
 class TCField_IndexItem : public TCField {
 public:
@@ -29,6 +30,7 @@ private:
     std::unique_ptr<TCIndex> m_entry;
 };
 
+// Remains: InsertIndex, the index dialog and Build.
 // The options are an 8-byte block: separator, leader character, page-number format, groups.
 class TCField_Index : public TCField {
 public:

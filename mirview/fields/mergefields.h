@@ -5,6 +5,8 @@
 
 #include "fields/field.h"
 
+// One column of a mail-merge data file. Remains: Update through the text converter, the
+// postposition correction and picture columns.
 class TCField_Merge : public TCField {
 public:
     static constexpr uint32_t kFixedSize = 4;
@@ -28,6 +30,8 @@ protected:
     int ReadFailedMessage() const override { return kReadFailedMessage; }
 };
 
+// A page or line number or the text of a field or bookmark. Remains: Compute, Update, going to
+// the source.
 // Parameters are a 16-byte block: source, what to show, number style, target id.
 class TCField_Ref : public TCField {
 public:

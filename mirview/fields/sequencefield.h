@@ -5,6 +5,7 @@
 
 #include "fields/field.h"
 
+// Remains: Update (re-showing the stored title); numbering is the caption settings'.
 // Named after its caption label, "_" and its id; the parameter block is 12 bytes: reserved,
 // caption setting id, 0-based sequence index (-1 until the first renumbering).
 class TCField_Sequence : public TCField {

@@ -5,6 +5,8 @@
 
 #include "fields/field.h"
 
+// Remains: looking up the outline styles for the defaults, InsertTableOfContents, the dialog
+// and Build.
 // The options are a 60-byte block: page numbers, page-number format, separator, leader, the level
 // count (outline mode) or caption kind (caption mode), and one entry per outline level.
 class TCField_Toc : public TCField {
@@ -46,6 +48,7 @@ private:
     void SetU16(size_t off, uint16_t v);
 };
 
+// Remains: Update from the target's page.
 // A page-number field of older documents; its block holds the target kind and, at byte 8, the
 // target's id.
 class TCField_PageRef : public TCField {
