@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <initializer_list>
 #include <limits>
-#include <utility>
 
 #include <QByteArray>
 
@@ -11,14 +10,9 @@
 #include "framework/profile.h"
 #include "framework/records.h"
 #include "model/elementio.h"
+#include "model/numberstyle.h"
 
 namespace {
-
-BulletNumberFormatter& Formatter()
-{
-    static BulletNumberFormatter formatter = nullptr;
-    return formatter;
-}
 
 constexpr int kKorean = 1042;
 
@@ -31,20 +25,6 @@ TCBulletCharAtt BulletDefaultCharAtt()
     fw::PutU16(a.data() + 8, 200);
     fw::PutU32(a.data() + 32, 0xFFFFFF);
     return a;
-}
-
-BulletNumberFormatter SetBulletNumberFormatter(BulletNumberFormatter formatter)
-{
-    return std::exchange(Formatter(), formatter);
-}
-
-QString FormatBulletNumber(int number, int style)
-{
-    if (Formatter())
-        return Formatter()(number, style);
-    if (style == TCBulletLevel::kKindNoNumber)
-        return {};
-    return QString::number(number);
 }
 
 // ---- TCBulletLevel ----
@@ -89,7 +69,7 @@ int TCBulletLevel::ComposeText(QString& out, int number, bool withPrefix, bool w
         if (kind == kKindSymbol) {
             out += QChar(symbol);
         } else if (kind != kKindNothing) {
-            numberText = FormatBulletNumber(number, kind);
+            numberText = FormatNumberInStyle(number, kind);
             out += numberText;
         }
     }

@@ -18,12 +18,6 @@ using TCBulletCharAtt = std::array<uint8_t, 40>;
 // The model's default character attribute: both sizes 200 twips, white background, all else 0.
 TCBulletCharAtt BulletDefaultCharAtt();
 
-// How a level's number is written in a numbering style (0 to 16). The model's number formatter
-// installs itself here; without one a number is written in decimal digits.
-using BulletNumberFormatter = QString (*)(int number, int style);
-BulletNumberFormatter SetBulletNumberFormatter(BulletNumberFormatter formatter);
-QString FormatBulletNumber(int number, int style);
-
 // TCBulletLevel: one level of a definition: its number style or symbol, positions, the texts
 // around the number and the character attributes of the bullet text.
 class TCBulletLevel {

@@ -62,12 +62,6 @@ std::unique_ptr<TCBullet> Chain(std::initializer_list<std::pair<uint8_t, const c
     return b;
 }
 
-QString Hanja(int number, int style)
-{
-    const char16_t* digits = u"〇一二三四五六七八九";
-    return style == 7 && number < 10 ? QString(QChar(digits[number])) : QString::number(number);
-}
-
 } // namespace
 
 TEST(BulletStyles, BuiltInStylesMatchTheTable)
@@ -185,14 +179,12 @@ TEST(Bullet, ComposesChainedNumbers)
     t11->ComposeNumberText(out, 3, four, true, true);
     EXPECT_EQ(out, "2.1.4.3.");
 
-    // The model's formatter writes the style; type 17 differs by language.
-    BulletNumberFormatter old = SetBulletNumberFormatter(&Hanja);
+    // Type 17 differs by language: Hanja numerals, or the digit alone.
     const int three[9] = {3};
     Built(17, kKorean)->ComposeNumberText(out, 0, three, true, true);
     EXPECT_EQ(out, "第三編");
     Built(17, kEnglish)->ComposeNumberText(out, 0, three, true, true);
     EXPECT_EQ(out, "3");
-    SetBulletNumberFormatter(old);
 }
 
 TEST(Bullet, LevelKindsComposeTheirNumberPart)
