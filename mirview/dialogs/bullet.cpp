@@ -10,6 +10,7 @@
 #include "framework/profile.h"
 #include "framework/records.h"
 #include "model/elementio.h"
+#include "model/fonttable.h"
 #include "model/numberstyle.h"
 
 namespace {
@@ -17,15 +18,6 @@ namespace {
 constexpr int kKorean = 1042;
 
 } // namespace
-
-TCBulletCharAtt BulletDefaultCharAtt()
-{
-    TCBulletCharAtt a{};
-    fw::PutU16(a.data() + 6, 200);
-    fw::PutU16(a.data() + 8, 200);
-    fw::PutU32(a.data() + 32, 0xFFFFFF);
-    return a;
-}
 
 // ---- TCBulletLevel ----
 
@@ -35,7 +27,7 @@ TCBulletLevel::TCBulletLevel(int16_t numberPos_, int16_t textPos_, int16_t extra
                              uint32_t attrMask_, const QString& hangulFace_, const QString& latinFace_)
     : numberPos(numberPos_), textPos(textPos_), extraPos(extraPos_), symbol(symbol_), kind(kind_),
       continuesParent(continuesParent_), textPosFlag(textPosFlag_), extraFlag(extraFlag_), prefix(prefix_),
-      suffix(suffix_), extraText(extraText_), attrMask(attrMask_), charAtt(BulletDefaultCharAtt()),
+      suffix(suffix_), extraText(extraText_), attrMask(attrMask_),
       hangulFace(hangulFace_), latinFace(latinFace_)
 {
 }
@@ -103,7 +95,7 @@ void TCBulletLevel::Serialize(fw::Archive& ar)
         f.U32(16, uint32_t(suffix.size()));
         f.U32(20, uint32_t(extraText.size()));
         f.U32(24, attrMask);
-        f.Bytes(28, charAtt.data(), charAtt.size());
+        f.Bytes(28, charAtt.data(), TCTextAtt::kSize);
         f.U16(68, uint16_t(hangul.size()));
         f.U16(70, uint16_t(latin.size()));
         fw::RecordBuffer tail;
@@ -142,7 +134,7 @@ void TCBulletLevel::Serialize(fw::Archive& ar)
     textPosFlag = f.U8(10);
     extraFlag = f.U8(11);
     attrMask = f.U32(24);
-    f.Bytes(28, charAtt.data(), charAtt.size());
+    charAtt = TCTextAtt(f.Sub(28, TCTextAtt::kSize).data());
     prefix = texts[0];
     suffix = texts[1];
     extraText = texts[2];
@@ -246,6 +238,37 @@ int TCBullet::ComposeAllLevelsText(QString& out, int number)
         out += piece + own + u' ';
     }
     return int(out.size());
+}
+
+void TCBullet::ApplyLevelTextAtt(TCFontArray* fontTable, TCTextAtt& target, int level, bool preferTarget,
+                                 bool withSizes, bool sizesOption) const
+{
+    const TCBulletLevel* l = level >= 0 && level < levelCount ? GetLevel(level) : nullptr;
+    if (!fontTable || !l)
+        return;
+    constexpr uint32_t kHangulFace = 0x1, kLatinFace = 0x2, kSizes = 0xC, kNormal = 0x10;
+    constexpr uint32_t kTextColour = 0x20000, kBackColour = 0x40000, kBackShown = 0x80000;
+    uint32_t m = l->attrMask;
+    if (m & kHangulFace) {
+        target.SetHangulFace(uint16_t(fontTable->FindOrAddFontByName(l->hangulFace)));
+        m &= ~kHangulFace;
+    }
+    if (m & kLatinFace) {
+        target.SetLatinFace(uint16_t(fontTable->FindOrAddFontByName(l->latinFace)));
+        m &= ~kLatinFace;
+    }
+    if (!m)
+        return;
+    if (!withSizes && !sizesOption)
+        m &= ~kSizes;
+    if (preferTarget) {
+        if (l->charAtt.GetTextColor() == 0 && target.GetTextColor() != 0)
+            m &= ~kTextColour;
+        if (l->charAtt.GetBackShown() == 0 && target.GetBackShown() == 1)
+            m &= ~(kBackColour | kBackShown);
+        m &= ~kNormal;
+    }
+    MergeTextAttribute(target, l->charAtt, m, 0, 0);
 }
 
 void TCBullet::Serialize(fw::Archive& ar)

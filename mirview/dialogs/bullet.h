@@ -9,14 +9,12 @@
 
 #include <QString>
 
+#include "model/textatt.h"
+
 namespace fw {
 class Archive;
 }
-
-// The 40-byte character attribute in its stored form (the model's TCTextAtt record).
-using TCBulletCharAtt = std::array<uint8_t, 40>;
-// The model's default character attribute: both sizes 200 twips, white background, all else 0.
-TCBulletCharAtt BulletDefaultCharAtt();
+class TCFontArray;
 
 // TCBulletLevel: one level of a definition: its number style or symbol, positions, the texts
 // around the number and the character attributes of the bullet text.
@@ -61,13 +59,13 @@ public:
     QString extraText;
     QString numberText; // cache of the last composed number; not stored, copied or compared
     uint32_t attrMask = 0;
-    TCBulletCharAtt charAtt{};
+    TCTextAtt charAtt;
     QString hangulFace;
     QString latinFace;
 };
 
-// TCBullet: one definition of up to nine levels, which it owns. Drawing its samples and giving the
-// bullet text its character attributes belong to the previews and the editing engine.
+// TCBullet: one definition of up to nine levels, which it owns. Drawing its samples belongs to the
+// bullet previews.
 class TCBullet {
 public:
     static constexpr uint32_t kTag = 0x11011001;
@@ -94,6 +92,12 @@ public:
     // One of the built-in definitions (types 1 to 6 and 11 to 24) for the user-interface language
     // (1042 Korean, 1041 Japanese, 2052 Chinese, else other); any other type leaves it empty.
     void BuildBuiltIn(int builtInType, int language);
+    // Gives the bullet text the attributes the level imposes: its faces (found or added in the
+    // font table), then the members its mask selects. Sizes are imposed only with withSizes or
+    // the options' bullet-size flag; preferTarget keeps the target's colour and background where
+    // the level has none.
+    void ApplyLevelTextAtt(TCFontArray* fontTable, TCTextAtt& target, int level, bool preferTarget, bool withSizes,
+                           bool sizesOption) const;
     // Writes or reads element 0x11011001 and its levels. A record that cannot be read shows its
     // message and throws fw::UserException; the definition is then unchanged.
     void Serialize(fw::Archive& ar);

@@ -8,6 +8,7 @@
 #include "framework/profile.h"
 #include "framework/profile_testing.h"
 #include "framework/records.h"
+#include "model/fonttable.h"
 #include "model/elementio.h"
 #include "model/modeltest_p.h"
 
@@ -114,7 +115,7 @@ TEST(BulletStyles, BuiltInStylesMatchTheTable)
             EXPECT_EQ(l.numberPos, b->levelCount == 1 ? 0 : 340 * i);
             EXPECT_EQ(l.attrMask, 0xE001Fu);
             EXPECT_EQ(l.textPosFlag, 1);
-            EXPECT_EQ(l.charAtt, BulletDefaultCharAtt());
+            EXPECT_TRUE(l.charAtt == TCTextAtt());
         }
     }
     // Faces: the usual one, and the types that name others.
@@ -216,7 +217,7 @@ TEST(Bullet, TenthLevelIsNotTakenAndCopiesCompareEqual)
     copy.CopyFrom(*b);
     copy.modified = 1;
     EXPECT_TRUE(copy.IsEqual(*b));
-    copy.GetLevel(4)->charAtt[0] = 1;
+    copy.GetLevel(4)->charAtt.data()[0] = 1;
     EXPECT_FALSE(copy.IsEqual(*b));
     copy.CopyFrom(*b);
     copy.levels[8].reset();
@@ -282,7 +283,7 @@ TEST(BulletArray, RoundTripsByteExactWithRecordLayout)
     empty.extraValue = 0xA1B2C3D4;
     list.FindOrAdd(empty);
     list.GetAt(7)->GetLevel(2)->extraText = "xy";
-    list.GetAt(7)->GetLevel(2)->charAtt[39] = 9;
+    list.GetAt(7)->GetLevel(2)->charAtt.data()[39] = 9;
     std::vector<uint8_t> bytes = Store([&](fw::Archive& ar) { list.Serialize(ar); });
 
     TCBulletArray back;
@@ -391,4 +392,52 @@ TEST(BulletArray, SavesRecentSymbolsToTheProfile)
               QByteArray::fromHex("2d00a025a7007700d800fc00"));
     list.SaveRecentSymbols(kKorean, kKorean);
     EXPECT_EQ(fw::GetProfileString(s, "BulletFont1"), "바탕");
+}
+
+TEST(Bullet, LevelImposesItsMaskedAttributes)
+{
+    // The level: red text, shown grey background, size 300; the mask asks for sizes, normal
+    // characters, colours and background.
+    auto b = std::make_unique<TCBullet>();
+    b->AddLevel(std::make_unique<TCBulletLevel>(0, 0, 0, 0, 0, 0, 1, 0, "", "", "", 0xE001C, "", ""));
+    TCTextAtt& lvl = b->GetLevel(0)->charAtt;
+    lvl.SetHangulSize(300);
+    lvl.SetLatinSize(300);
+    lvl.SetBackColor(0x808080);
+    struct Case {
+        const char* name;
+        uint32_t levelColour;
+        uint8_t levelBackShown, targetBackShown;
+        bool prefer, withSizes, sizesOption;
+        uint16_t size;
+        uint32_t colour;
+        uint32_t back;
+        uint16_t style;
+    } cases[] = {
+        {"all imposed", 0x0000FF, 1, 0, false, true, false, 300, 0x0000FF, 0x808080, 0},
+        {"sizes only when asked", 0x0000FF, 1, 0, false, false, false, 200, 0x0000FF, 0x808080, 0},
+        {"or by the option", 0x0000FF, 1, 0, false, false, true, 300, 0x0000FF, 0x808080, 0},
+        {"target colour kept", 0, 1, 0, true, true, false, 300, 0x00FF00, 0x808080, TCTextAtt::kStyleBold},
+        {"target background kept", 0x0000FF, 0, 1, true, true, false, 300, 0x0000FF, 0xFFFFFF, TCTextAtt::kStyleBold},
+    };
+    TCFontArray fonts;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lvl.SetTextColor(c.levelColour);
+        lvl.SetBackShown(c.levelBackShown);
+        TCTextAtt target;
+        target.SetTextColor(0x00FF00);
+        target.SetBackShown(c.targetBackShown);
+        target.SetStyle(TCTextAtt::kStyleBold);
+        b->ApplyLevelTextAtt(&fonts, target, 0, c.prefer, c.withSizes, c.sizesOption);
+        EXPECT_EQ(target.GetHangulSize(), c.size);
+        EXPECT_EQ(target.GetLatinSize(), c.size);
+        EXPECT_EQ(target.GetTextColor(), c.colour);
+        EXPECT_EQ(target.GetBackColor(), c.back);
+        EXPECT_EQ(target.GetStyle(), c.style);
+    }
+    TCTextAtt untouched;
+    b->ApplyLevelTextAtt(nullptr, untouched, 0, false, true, true);
+    b->ApplyLevelTextAtt(&fonts, untouched, 1, false, true, true);
+    EXPECT_TRUE(untouched == TCTextAtt());
 }
