@@ -5,6 +5,7 @@
 #include "framework/profile.h"
 #include "framework/profile_testing.h"
 #include "model/frame.h"
+#include "model/pagearray.h"
 #include "model/modeltest_p.h"
 
 using namespace modeltest;
@@ -371,4 +372,36 @@ TEST(PresentDefaults, NewRecordsTakeTheUsersProfile)
     EXPECT_EQ(page.m_startColour, 0x00FF00u);
     EXPECT_EQ(page.m_delay, 5);
     EXPECT_EQ(frame.m_delay, 4);
+}
+
+TEST(PresentPage, StoredBehindItsBodyPageOnlyWhenNotDefault)
+{
+    ScopedFactories factories;
+    fw::TempProfile profile;
+    MessageLog log;
+    MemDoc doc;
+    RegisterPresentationFactories();
+    TCPage* page = doc.GetBodyPages()->GetAt(0);
+    ASSERT_NE(page, nullptr);
+    page->m_showSettings = std::make_unique<CPresentPageInfo>();
+    const size_t bare = Store([&](fw::Archive& ar) { page->Serialize(ar); }, &doc).size();
+    EXPECT_EQ(page->m_showSettings, nullptr);
+
+    auto settings = std::make_unique<CPresentPageInfo>();
+    settings->m_delay = 9;
+    settings->m_memo = "note";
+    settings->AddStroke(2, 0xFF, std::vector<TPoint>{{1, 1}, {5, 5}}, 0);
+    page->m_showSettings = std::move(settings);
+    const auto bytes = Store([&](fw::Archive& ar) { page->Serialize(ar); }, &doc);
+    EXPECT_EQ(bytes.size(), bare + 12 + 70 + 8 + 12 + 24 + 16);
+
+    TCPage back(doc.GetBodyPages());
+    back.m_pageNumber = 1;
+    Load(bytes, [&](fw::Archive& ar) { back.Serialize(ar); }, &doc);
+    EXPECT_TRUE(log.shown.empty());
+    auto* read = dynamic_cast<CPresentPage*>(back.m_showSettings.get());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->m_delay, 9);
+    EXPECT_EQ(read->m_memo, "note");
+    ASSERT_EQ(read->m_strokes.size(), 1u);
 }
