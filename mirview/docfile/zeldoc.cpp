@@ -1,10 +1,48 @@
 #include "docfile/zeldoc.h"
 
+#include <QFile>
+
+#include "dialogs/bullet.h"
+#include "doctools/attach.h"
+#include "drawing/drawbasic.h"
+#include "editing/zelop.h"
+#include "fields/fieldarray.h"
+#include "model/fontcache.h"
+#include "model/fonttable.h"
 #include "model/frame.h"
 #include "model/framelist.h"
 #include "model/grapatt.h"
+#include "model/modelhooks.h"
 #include "model/page.h"
 #include "model/pagearray.h"
+#include "model/pagenumbering.h"
+#include "model/paraatt.h"
+#include "model/style.h"
+#include "model/textatt.h"
+#include "model/typeset.h"
+#include "pictures/imgstack.h"
+#include "present/presentobj.h"
+#include "print/forminfo.h"
+#include "tableedit/tablemanager.h"
+
+namespace {
+
+// Documents are numbered from 1 in the order they are made.
+int g_documentSerials = 0;
+
+// Script byte of the default character attribute for a user-interface language.
+uint8_t ScriptForLanguage(int language)
+{
+    switch (language) {
+    case 1033: return 4;
+    case 1041: return 3;
+    case 1042: return 1;
+    case 2052: return 2;
+    default: return 0;
+    }
+}
+
+} // namespace
 
 CZelDoc::LoadContext& CZelDoc::GetLoadContext()
 {
@@ -12,35 +50,132 @@ CZelDoc::LoadContext& CZelDoc::GetLoadContext()
     return context;
 }
 
-CZelDoc::CZelDoc()
-    : m_grapAtt(std::make_unique<TCGrapAtt>()), m_masterPages(std::make_unique<TCPageArray>(this)),
-      m_bodyPages(std::make_unique<TCPageArray>(this)), m_webPages(std::make_unique<TCPageArray>(this)),
-      m_bodyAnchored(std::make_unique<TCFrameList>()), m_masterAnchored(std::make_unique<TCFrameList>())
+CZelDoc::Services& CZelDoc::GetServices()
 {
+    static Services services;
+    return services;
+}
+
+CZelDoc::CZelDoc()
+    : m_masterAnchored(std::make_unique<TCFrameList>()), m_tableManager(std::make_unique<TCTableManager>()),
+      m_fontCache(std::make_unique<TCFontCache>()), m_defaultLine(std::make_unique<TCDrawLine>()),
+      m_defaultShape(std::make_unique<TCDrawRectangle>())
+{
+    CreateContents();
+    m_serial = ++g_documentSerials;
+    m_guid = QUuid::createUuid();
+    ApplyApplicationDefaults();
 }
 
 CZelDoc::~CZelDoc()
 {
+    m_zelOp.reset();
+    m_bullets.reset();
     // Anchored frames point at pages; they go first.
     m_bodyAnchored.reset();
     m_masterAnchored.reset();
     m_bodyPages.reset();
     m_webPages.reset();
     m_masterPages.reset();
+    m_grapAtt.reset();
+    m_fields.reset();
+    m_styles.reset();
+    m_textAtts.reset();
+    m_paraAtts.reset();
+    m_fonts.reset();
+    m_typeset.reset();
+    m_pagination.reset();
+    m_attachments.reset();
+    m_formInfo.reset();
+    m_presentObj.reset();
+    m_imgStack.reset();
+    m_fontCache->Clear();
+    if (!m_tempPath.isEmpty())
+        QFile::remove(m_tempPath);
 }
 
-TCPageArray* CZelDoc::GetPageArray() const
+void CZelDoc::CreateContents()
 {
-    if (m_flags & kWebLayout)
-        return m_webPages.get();
-    if (m_flags & kMasterPageMode)
-        return m_masterPages.get();
-    return m_bodyPages.get();
+    m_pagination = std::make_unique<TCPagination>();
+    m_typeset = std::make_unique<TCTypesetInfo>();
+    m_fonts = std::make_unique<TCFontArray>();
+    m_paraAtts = std::make_unique<TCParaAttArray>();
+    m_textAtts = std::make_unique<TCTextAttArray>();
+    m_styles = std::make_unique<TCStyleAttArray>();
+    m_styles->Build(nullptr);
+    m_fields = std::make_unique<TCFieldArray>(this);
+    m_grapAtt = std::make_unique<TCGrapAtt>();
+    m_masterPages = std::make_unique<TCPageArray>(this);
+    m_bodyPages = std::make_unique<TCPageArray>(this);
+    m_webPages = std::make_unique<TCPageArray>(this);
+    m_bodyAnchored = std::make_unique<TCFrameList>();
+    m_bullets = std::make_unique<TCBulletArray>();
+    m_imgStack = std::make_unique<TCImgStack>();
+    m_attachments = std::make_unique<TCAttachArray>(this);
+    m_zelOp = std::make_unique<TCZelOp>();
+    m_zelOp->m_document = this;
+    m_presentObj = std::make_unique<CPresentObj>();
+    ResetInitialValues();
 }
 
-TCFrameList* CZelDoc::GetAnchoredFrameList() const
+void CZelDoc::ResetInitialValues()
 {
-    return IsMasterPageMode() ? m_masterAnchored.get() : m_bodyAnchored.get();
+    m_flags = 0;
+    m_flags2 = 0;
+    m_nextFrameId = 0;
+    m_nodeFormatLevel = 10;
+    m_embedOffset[0] = m_embedOffset[1] = 0;
+    m_pictureDefaults[0] = -1;
+    m_pictureDefaults[1] = 0;
+    m_backgroundKey = 0;
+    m_backgroundColor = 0xFFFFFFFF;
+    m_recordRect = {};
+    m_pendingLayoutPage = 0;
+    m_sourceFormat = 0;
+    m_recordString.clear();
+    const uint8_t pageNumberField[4] = {0, 0, 1, 27};
+    std::copy(pageNumberField, pageNumberField + 4, m_pageNumberField);
+    m_paneCount = 0;
+}
+
+void CZelDoc::ResetContents()
+{
+    m_zelOp.reset();
+    m_bullets.reset();
+    // The master anchored list object stays, emptied: its frames point at the old master pages.
+    m_bodyAnchored.reset();
+    m_masterAnchored->RemoveAll();
+    m_bodyPages.reset();
+    m_webPages.reset();
+    m_masterPages.reset();
+    m_formInfo.reset();
+    m_fontCache->Clear();
+    CreateContents();
+    ApplyApplicationDefaults();
+    UpdateAllViews(nullptr);
+}
+
+void CZelDoc::ApplyApplicationDefaults()
+{
+    if (GetServices().applyApplicationDefaults)
+        GetServices().applyApplicationDefaults(*this);
+    TCTextAtt att = *GetDefaultTextAtt();
+    att.data()[39] = ScriptForLanguage(ModelHooks().uiLanguage ? ModelHooks().uiLanguage() : 0);
+    SetDefaultTextAtt(att);
+    if (TCPage* first = m_bodyPages->GetAt(0)) {
+        m_zelOp->m_extentWidth = first->m_paper.m_width + 2 * 57;
+        m_zelOp->m_extentHeight = first->m_paper.m_height + 2 * 57;
+    }
+}
+
+void CZelDoc::SetPresentObj(std::unique_ptr<CPresentObj> obj)
+{
+    m_presentObj = std::move(obj);
+}
+
+void CZelDoc::SetFormInfo(std::unique_ptr<TCFormInfo> info)
+{
+    m_formInfo = std::move(info);
 }
 
 TCFrame* CZelDoc::FindFrameById(int32_t id) const
@@ -65,4 +200,50 @@ int CZelDoc::WriteObjectStream(const QString&, const std::function<void(fw::Arch
 int CZelDoc::ReadObjectStream(const QString&, const std::function<void(fw::Archive&)>&)
 {
     return 0;
+}
+
+// ---- base location -------------------------------------------------------------------------
+
+void CZelDoc::SetBaseLocation(const QString* address)
+{
+    if (!address)
+        return;
+    const QString a = address->trimmed();
+    struct Scheme {
+        const char* prefix;
+        int kind;
+    };
+    for (const Scheme& s : {Scheme{"http://", kBaseHttp}, Scheme{"https://", kBaseHttps}, Scheme{"ftp://", kBaseFtp}}) {
+        const QLatin1String prefix(s.prefix);
+        if (!a.startsWith(prefix, Qt::CaseInsensitive))
+            continue;
+        const qsizetype slash = a.lastIndexOf(QLatin1Char('/'));
+        m_baseLocation = slash < prefix.size() ? a + QLatin1Char('/') : a.left(slash + 1);
+        m_baseKind = s.kind;
+        return;
+    }
+    // A file path: our folders separate with '/', so both separators are taken as one.
+    QString path = a;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    m_baseLocation = slash < 0 ? path + QLatin1Char('/') : path.left(slash + 1);
+    m_baseKind = kBaseFile;
+}
+
+void CZelDoc::GetBaseLocation(QString& base, int& kind) const
+{
+    base = m_baseLocation;
+    kind = m_baseKind;
+}
+
+QString CZelDoc::GetBaseRoot() const
+{
+    if (m_baseLocation.isEmpty())
+        return {};
+    if (m_baseKind != kBaseFile) {
+        const qsizetype scheme = m_baseLocation.indexOf(QLatin1String("://"));
+        const qsizetype hostEnd = m_baseLocation.indexOf(QLatin1Char('/'), scheme + 3);
+        return hostEnd < 0 ? m_baseLocation + QLatin1Char('/') : m_baseLocation.left(hostEnd + 1);
+    }
+    return m_baseLocation.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : m_baseLocation.left(3);
 }

@@ -1,33 +1,90 @@
-// CZelDoc: the document. The document object grows here; for now it holds what the model needs:
-// the page arrays, the anchored-frame lists, the default graphic attributes, frame ids, the
-// flags words and the load-context marks of an open in progress.
+// CZelDoc: the document. It owns the whole in-memory model of one document (the three page arrays,
+// the two anchored-frame lists, the shared attribute and settings tables, the image store, the
+// operation object …), the two flags words, the document-record fields and the load-context marks
+// of an open in progress, and answers the document-wide questions the rest of the program asks
+// (which structures are being edited, page counts, default attributes, note settings, new frame
+// ids). One per open document; user-interface thread only.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QString>
+#include <QUuid>
 
 #include "framework/document.h"
+#include "model/modeltypes.h"
 
 namespace fw {
 class Archive;
 }
 class TCPageArray;
+class TCPage;
+class TCLine;
 class TCFrameList;
 class TCFrame;
 class TCGrapAtt;
+class TCTypesetInfo;
+class TCFontArray;
+class TCParaAtt;
+class TCParaAttArray;
+class TCTextAtt;
+class TCTextAttArray;
+class TCStyleAttArray;
+class TCFieldArray;
+class TCPagination;
+class TCBulletArray;
+class TCImgStack;
+class TCAttachArray;
+class TCZelOp;
+class TCTableManager;
+class TCFormInfo;
+class TCFontCache;
+class CPresentObj;
+class TCDrawLine;
+class TCDrawRectangle;
+// Made by their own subsystems when those arrive; the document holds them from then on.
+class TCSummaryInfo;
+class TCCaret;
+class TCSelectionSet;
+class TCUndoManager;
+class CLabel;
+class TCScriptList;
+class TCMergeData;
 
 class CZelDoc : public fw::Document {
 public:
     // First flags word: the document typesetting flags.
     static constexpr uint32_t kMasterPageMode = 0x2;
+    static constexpr uint32_t kLineBreakRules = 0x4;
+    static constexpr uint32_t kLoneLineRule = 0x8;
+    static constexpr uint32_t kViewSetting = 0x30;
+    static constexpr uint32_t kPassword = 0x400;
     static constexpr uint32_t kReadOnly = 0x800;
+    static constexpr uint32_t kRedrawSuspended = 0x1000;
+    static constexpr uint32_t kTextDirection = 0xC000;
+    static constexpr uint32_t kBackgroundPicture = 0x300000;
+    static constexpr uint32_t kFormGrid = 0x400000;
+    static constexpr uint32_t kHangingPunctuation = 0x800000;
+    static constexpr uint32_t kLatinSpaces = 0x1000000;
+    static constexpr uint32_t kDocManagerUpdate = 0x2000000;
+    static constexpr uint32_t kNoFieldUpdate = 0x18000000;
     static constexpr uint32_t kWebLayout = 0x80000000;
     // Second flags word: the document layout mode flags.
     static constexpr uint32_t kConvertedOld = 0x1;
+    static constexpr uint32_t kConvertedForeign = 0x2;
+    static constexpr uint32_t kLatinSpaces2 = 0x8;
+    static constexpr uint32_t kNoPrinting = 0x10;
+    static constexpr uint32_t kOwnReadOnly = 0x20;
     static constexpr uint32_t kConvertedOldLayout = 0x40;
+
+    // Framework service codes of a base location's kind.
+    static constexpr int kBaseFtp = 1;
+    static constexpr int kBaseHttp = 3;
+    static constexpr int kBaseFile = 4097;
+    static constexpr int kBaseHttps = 4107;
 
     // Program-wide marks of the open in progress; the record readers consult them.
     struct LoadContext {
@@ -38,10 +95,28 @@ public:
     };
     static LoadContext& GetLoadContext();
 
+    // What the document asks of the application shell when it is made or reset. Unset hooks do
+    // nothing; the document then keeps its built-in defaults.
+    struct Services {
+        // Copies the application's page numbering, default pages, attributes, fonts and options
+        // into the document and gives its first pages their frames.
+        std::function<void(CZelDoc&)> applyApplicationDefaults;
+    };
+    static Services& GetServices();
+
     CZelDoc();
     ~CZelDoc() override;
     CZelDoc(const CZelDoc&) = delete;
     CZelDoc& operator=(const CZelDoc&) = delete;
+
+    // Frees the model parts and makes fresh ones (an embedded document receiving new data). The
+    // master anchored-frame list stays the same object.
+    void ResetContents();
+    // The last step of construction and of a reset.
+    void ApplyApplicationDefaults();
+
+    // The framework's modified mark changes only through SetModifiedMark: this does nothing.
+    virtual void SetModifiedFlag(bool modified = true) {}
 
     TCPageArray* GetMasterPages() const { return m_masterPages.get(); }
     TCPageArray* GetBodyPages() const { return m_bodyPages.get(); }
@@ -50,15 +125,82 @@ public:
     TCPageArray* GetPageArray() const;
     TCFrameList* GetMasterAnchoredFrames() const { return m_masterAnchored.get(); }
     TCFrameList* GetBodyAnchoredFrames() const { return m_bodyAnchored.get(); }
-    // The anchored list being edited (master list in master-page mode).
+    // The anchored list being edited (master list in master-page mode; web layout keeps the body list).
     TCFrameList* GetAnchoredFrameList() const;
     TCGrapAtt* GetGrapAtt() const { return m_grapAtt.get(); }
     bool IsMasterPageMode() const { return (m_flags & kMasterPageMode) != 0; }
 
+    // Pages of the array being edited; body pages whatever the mode.
+    int GetPageCount() const;
+    uint16_t GetBodyPageCount() const;
+    // The first line of the first page of the array being edited that has one.
+    TCLine* GetFirstBodyLine() const;
+    bool IsMasterPage(const TCPage* page) const;
+
     // Looks a frame up by id in the anchored lists and on every page (groups included).
     TCFrame* FindFrameById(int32_t id) const;
+    // Looks a frame up among anchored frames: the line's page's list first (else the list being
+    // edited), then the other anchored list. Page frame lists are not searched.
+    TCFrame* FindFrameById(int32_t id, const TCLine* line) const;
     // Hands out the next frame id.
     int32_t NewFrameId() { return ++m_nextFrameId; }
+    // A new frame of the type with the next id; the caller puts it into a list.
+    TCFrame* NewFrame(int type);
+    // Frames filled with a picture in the master, then the body anchored list, groups included.
+    int CollectImageFilledFrames(std::vector<TCFrame*>& out) const;
+
+    // Shared tables and settings.
+    TCTypesetInfo* GetTypesetInfo() const { return m_typeset.get(); }
+    TCFontArray* GetFontArray() const { return m_fonts.get(); }
+    TCParaAttArray* GetParaAttArray() const { return m_paraAtts.get(); }
+    TCTextAttArray* GetTextAttArray() const { return m_textAtts.get(); }
+    TCStyleAttArray* GetStyleAttArray() const { return m_styles.get(); }
+    TCFieldArray* GetFieldArray() const { return m_fields.get(); }
+    TCPagination* GetPagination() const { return m_pagination.get(); }
+    TCBulletArray* GetBulletArray() const { return m_bullets.get(); }
+    TCImgStack* GetImgStack() const { return m_imgStack.get(); }
+    TCAttachArray* GetAttachArray() const { return m_attachments.get(); }
+    TCZelOp* GetZelOp() const { return m_zelOp.get(); }
+    TCTableManager* GetTableManager() const { return m_tableManager.get(); }
+    CPresentObj* GetPresentObj() const { return m_presentObj.get(); }
+    void SetPresentObj(std::unique_ptr<CPresentObj> obj);
+    TCFormInfo* GetFormInfo() const { return m_formInfo.get(); }
+    void SetFormInfo(std::unique_ptr<TCFormInfo> info);
+    TCFontCache* GetFontCache() const { return m_fontCache.get(); }
+    TCDrawLine& GetDefaultLine() const { return *m_defaultLine; }
+    TCDrawRectangle& GetDefaultShape() const { return *m_defaultShape; }
+
+    // Face name of a font-table entry; a null string past the table.
+    QString GetFontName(int index) const;
+    // The note counts of the endnote and footnote settings.
+    uint16_t GetEndnoteNumberStyle() const;
+    uint16_t GetFootnoteNumberStyle() const;
+    // Numbering scope of the footnotes: 0 per page, 1 continuous.
+    uint8_t GetFootnoteNumberFormat() const;
+    int32_t GetFootnoteAreaSpacing() const;
+    uint16_t GetTypesetOption() const;
+    void SetTypesetOption(uint16_t value);
+    // The default entries of the paragraph and character attribute tables.
+    const TCParaAtt* GetDefaultParaAtt() const;
+    void SetDefaultParaAtt(const TCParaAtt& att);
+    const TCTextAtt* GetDefaultTextAtt() const;
+    void SetDefaultTextAtt(const TCTextAtt& att);
+    bool IsFormGridActive() const;
+    // Nonzero redraws every view and clears the suspended bit; 0 sets it.
+    void SetRedrawSuspended(int redraw);
+    // Notes, bookmarks, body anchored frames, more than one field, or bullets.
+    bool HasExtraContent() const;
+    // The style of that name, made when new; the attribute indexes of its paragraph and
+    // characters go out. Returns the style id.
+    uint16_t FindOrAddStyle(const QString& name, uint16_t* textIndex, uint16_t* paraIndex);
+
+    // The folder part of an address against which relative links resolve.
+    void SetBaseLocation(const QString* address);
+    void GetBaseLocation(QString& base, int& kind) const;
+    QString GetBaseRoot() const;
+
+    int GetSerial() const { return m_serial; }
+    const QUuid& GetGuid() const { return m_guid; }
 
     // One stream of the document's compound file, keyed as the document says. Returns nonzero on
     // success; a missing stream reads as failure. The compound-file document overrides these.
@@ -74,11 +216,72 @@ public:
     uint16_t m_nodeFormatLevel = 10;
     bool m_clipLoading = false;
 
+    // Document-record fields and working values.
+    uint16_t m_writerBuild = 0;
+    int32_t m_embedOffset[2] = {0, 0};
+    int32_t m_newDocument = 0;
+    int32_t m_loaded = 0;
+    QString m_lockPath;
+    QString m_tempPath; // deleted with the document
+    int32_t m_pictureDefaults[2] = {-1, 0};
+    uint8_t m_passwordDigest[8] = {};
+    uint8_t m_passwordCheck = 0;
+    int32_t m_passwordRefused = 0;
+    uint8_t m_recordByte = 0;
+    int32_t m_backgroundKey = 0;
+    uint32_t m_backgroundColor = 0xFFFFFFFF;
+    TRect m_recordRect;
+    int16_t m_pendingLayoutPage = 0;
+    int16_t m_sourceFormat = 0;
+    QString m_recordString;
+    uint8_t m_pageNumberField[4] = {0, 0, 1, 27};
+    int32_t m_paneCount = 0;
+    int32_t m_noMergeData = 0;
+    int32_t m_writeDenied = 0;
+    int32_t m_converted = 0;
+    int32_t m_embeddingSave = 0;
+    int32_t m_convertedOverwrite = 0;
+    int32_t m_currentObjectKind = 0;
+
+    // Placeholders for what the caret, selection, undo, label-sheet, script, summary and merge
+    // subsystems will own here; null until they do.
+    TCSummaryInfo* m_summaryInfo = nullptr;
+    TCCaret* m_caret = nullptr;
+    TCSelectionSet* m_selection = nullptr;
+    TCUndoManager* m_undoManager = nullptr;
+    CLabel* m_label = nullptr;
+    TCScriptList* m_scriptList = nullptr;
+    TCMergeData* m_mergeData = nullptr;
+
 private:
+    void CreateContents();
+    void ResetInitialValues();
+
+    int m_serial = 0;
+    QUuid m_guid;
+    QString m_baseLocation;
+    int m_baseKind = 0;
     std::unique_ptr<TCGrapAtt> m_grapAtt;
     std::unique_ptr<TCPageArray> m_masterPages;
     std::unique_ptr<TCPageArray> m_bodyPages;
     std::unique_ptr<TCPageArray> m_webPages;
     std::unique_ptr<TCFrameList> m_bodyAnchored;
     std::unique_ptr<TCFrameList> m_masterAnchored;
+    std::unique_ptr<TCTypesetInfo> m_typeset;
+    std::unique_ptr<TCFontArray> m_fonts;
+    std::unique_ptr<TCParaAttArray> m_paraAtts;
+    std::unique_ptr<TCTextAttArray> m_textAtts;
+    std::unique_ptr<TCStyleAttArray> m_styles;
+    std::unique_ptr<TCFieldArray> m_fields;
+    std::unique_ptr<TCPagination> m_pagination;
+    std::unique_ptr<TCBulletArray> m_bullets;
+    std::unique_ptr<TCImgStack> m_imgStack;
+    std::unique_ptr<TCAttachArray> m_attachments;
+    std::unique_ptr<TCZelOp> m_zelOp;
+    std::unique_ptr<TCTableManager> m_tableManager;
+    std::unique_ptr<CPresentObj> m_presentObj;
+    std::unique_ptr<TCFormInfo> m_formInfo;
+    std::unique_ptr<TCFontCache> m_fontCache;
+    std::unique_ptr<TCDrawLine> m_defaultLine;
+    std::unique_ptr<TCDrawRectangle> m_defaultShape;
 };

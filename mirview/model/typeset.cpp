@@ -199,4 +199,5 @@ void RegisterTypesetFactories()
         auto* hf = dynamic_cast<const TCHeaderFooter*>(&settings);
         return hf ? hf->m_gap : 0;
     };
+    PageServices().footnoteSpacing = [](CZelDoc* doc) -> int32_t { return doc ? doc->GetFootnoteAreaSpacing() : 0; };
 }

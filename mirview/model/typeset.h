@@ -122,6 +122,6 @@ int RelayoutNoteOrHeaderFrame(CZelDoc* doc, TCFrame* frame);
 // second rectangle when given, widened by the margins (left, top, right, bottom) and 200 more.
 void GetAreaRepaintRect(TRect& rect, const TRect* second, const TRect& margins);
 
-// Lets pages make their header and footer settings and ask their gap. The program calls this once
-// at start-up.
+// Lets pages make their header and footer settings and ask their gap and the document's footnote
+// spacing. The program calls this once at start-up.
 void RegisterTypesetFactories();
