@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QTimer>
 
 #include "framework/prompt.h"
 #include "framework/strings.h"
@@ -329,4 +336,39 @@ TEST_F(DocPasswordTest, NewSecurityPasswordIsConfirmed)
     EXPECT_EQ(keep, TCPasswordDigest{});
     EXPECT_EQ(keepCheck, 0);
     EXPECT_EQ(m_runner.m_shown.back(), QStringLiteral("#157/#158/134"));
+}
+
+TEST_F(DocPasswordTest, OnScreenDialogTakesTheTypedEntry)
+{
+    int argc = 1;
+    char name[] = "docpassword_test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    InstallPasswordDialogRunner(nullptr);
+    // Types into the dialog once it shows: first too short (it stays), then the password.
+    std::vector<QString> typed = {QStringLiteral("abc"), QStringLiteral("on screen")};
+    size_t next = 0;
+    std::function<void()> type = [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        auto* edit = box ? box->findChild<QLineEdit*>(QStringLiteral("1000")) : nullptr;
+        auto* buttons = box ? box->findChild<QDialogButtonBox*>() : nullptr;
+        if (!edit || !buttons || next >= typed.size()) {
+            QTimer::singleShot(10, type);
+            return;
+        }
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(box->findChild<QLabel*>(QStringLiteral("1001"))->text(), QStringLiteral("#159"));
+        edit->setText(typed[next++]);
+        buttons->button(QDialogButtonBox::Ok)->click();
+        if (next < typed.size())
+            QTimer::singleShot(10, type);
+    };
+    QTimer::singleShot(10, type);
+    uint8_t check = 0;
+    const TCPasswordDigest expected = DigestOf(QStringLiteral("on screen"), &check);
+    TCPasswordDigest out{};
+    EXPECT_EQ(CDocPassword().AskOnOpen(out.data(), check), 1);
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(Messages(), std::vector<QString>{kTooShort});
+    InstallPasswordDialogRunner(&m_runner);
 }
