@@ -1,5 +1,7 @@
 #include "docfile/summaryinfo.h"
 
+#include <algorithm>
+
 #include <QLocale>
 
 #include "framework/exceptions.h"
@@ -209,4 +211,57 @@ QString GetSecurityLevelText(uint32_t level)
         return QString::number(level);
     unsigned id = level == 0 ? 20501 : level == 1 ? 21828 : level == 2 ? 21829 : 21674;
     return fw::GetProfileString(QStringLiteral("Security"), QString::number(level), fw::LoadResourceString(id));
+}
+
+std::vector<QString> GetSecurityLevelTexts(uint32_t current)
+{
+    const int highest = fw::GetProfileInt(QStringLiteral("Security"), QStringLiteral("Max Level"), 3);
+    const int64_t last = std::max<int64_t>(int64_t(highest) - 1, current);
+    std::vector<QString> texts;
+    for (int64_t level = 0; level <= last && level < 0x10000; ++level)
+        texts.push_back(GetSecurityLevelText(uint32_t(level)));
+    return texts;
+}
+
+TCSummarySheetValues FillSummarySheet(const TCSummaryInfo& info, uint32_t flags, uint32_t flags2)
+{
+    TCSummarySheetValues v;
+    v.author = info.GetAuthor();
+    v.keywords = info.GetKeywords();
+    v.subject = info.GetSubject();
+    v.comments = info.GetComments();
+    v.templateName = info.GetTemplate();
+    v.title = info.GetTitle();
+    v.appName = info.GetAppName();
+    v.lastAuthor = info.GetLastAuthor();
+    v.revision = info.GetRevisionNumber();
+    v.editTime = info.GetEditTime();
+    v.lastPrinted = info.GetLastPrinted();
+    v.created = info.GetCreateTime();
+    v.lastSaved = info.GetLastSaveTime();
+    v.pages = info.GetPageCount();
+    v.words = info.GetWordCount();
+    v.chars = info.GetCharCount();
+    v.readOnly = (flags2 & kDocFlag2OwnReadOnly) != 0;
+    v.noPrinting = (flags2 & kDocFlag2NoPrinting) != 0;
+    v.level = info.GetSecurity();
+    v.locked = (flags & kDocFlagReadOnly) && !(flags2 & kDocFlag2OwnReadOnly);
+    return v;
+}
+
+bool ApplySummarySheet(TCSummaryInfo& info, uint32_t& flags, uint32_t& flags2, const TCSummarySheetValues& v)
+{
+    if ((flags & kDocFlagReadOnly) && !(flags2 & kDocFlag2OwnReadOnly))
+        return false;
+    info.SetAuthor(v.author);
+    info.SetKeywords(v.keywords);
+    info.SetSubject(v.subject);
+    info.SetComments(v.comments);
+    info.SetTemplate(v.templateName);
+    info.SetTitle(v.title);
+    flags = v.readOnly ? flags | kDocFlagReadOnly : flags & ~kDocFlagReadOnly;
+    flags2 = v.readOnly ? flags2 | kDocFlag2OwnReadOnly : flags2 & ~kDocFlag2OwnReadOnly;
+    flags2 = v.noPrinting ? flags2 | kDocFlag2NoPrinting : flags2 & ~kDocFlag2NoPrinting;
+    info.SetSecurity(v.level);
+    return true;
 }

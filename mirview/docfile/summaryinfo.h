@@ -148,3 +148,30 @@ private:
 
 // The text of a security level: the profile's name for it below the highest level, else its number.
 QString GetSecurityLevelText(uint32_t level);
+// The security page's list: levels 0 to the larger of the highest level - 1 and the current one.
+std::vector<QString> GetSecurityLevelTexts(uint32_t current);
+
+// What the summary sheet's three pages show and edit, apart from their widgets.
+struct TCSummarySheetValues {
+    // Summary page.
+    QString author, keywords, subject, comments, templateName, title, appName;
+    // Statistics page (shown only).
+    QString lastAuthor, revision, editTime, lastPrinted, created, lastSaved, pages, words, chars;
+    // Security page.
+    bool readOnly = false;
+    bool noPrinting = false;
+    uint32_t level = 0;
+    // Read-only by the file rather than by the document's own mark: the page cannot be changed.
+    bool locked = false;
+};
+
+// Document flag bits the sheet reads and sets.
+inline constexpr uint32_t kDocFlagReadOnly = 0x800;  // first flags word
+inline constexpr uint32_t kDocFlag2OwnReadOnly = 0x20; // second flags word
+inline constexpr uint32_t kDocFlag2NoPrinting = 0x10;
+
+TCSummarySheetValues FillSummarySheet(const TCSummaryInfo& info, uint32_t flags, uint32_t flags2);
+// The sheet's OK: stores the six summary texts, the read-only and no-printing marks and the level,
+// unless the document is read-only without its own mark. Whether anything was stored (the caller
+// then marks the document modified).
+bool ApplySummarySheet(TCSummaryInfo& info, uint32_t& flags, uint32_t& flags2, const TCSummarySheetValues& values);

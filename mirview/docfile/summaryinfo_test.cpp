@@ -232,3 +232,47 @@ TEST_F(SummaryInfoTest, SecurityLevelTexts)
     EXPECT_EQ(GetSecurityLevelText(4), QString());
     EXPECT_EQ(GetSecurityLevelText(5), QStringLiteral("5"));
 }
+
+TEST_F(SummaryInfoTest, SheetStoresBackUnlessTheFileMadeTheDocumentReadOnly)
+{
+    const struct {
+        const char* name;
+        uint32_t flags, flags2;
+        bool stored;
+    } cases[] = {
+        {"editable", 0, 0, true},
+        {"read-only by its own mark", kDocFlagReadOnly, kDocFlag2OwnReadOnly, true},
+        {"read-only by the file", kDocFlagReadOnly, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCSummaryInfo info(QStringLiteral("me"));
+        info.SetAppName(QStringLiteral("app"));
+        uint32_t flags = c.flags, flags2 = c.flags2;
+        TCSummarySheetValues v = FillSummarySheet(info, flags, flags2);
+        EXPECT_EQ(v.author, QStringLiteral("me"));
+        EXPECT_EQ(v.appName, QStringLiteral("app"));
+        EXPECT_EQ(v.locked, !c.stored);
+        v.title = QStringLiteral("new title");
+        v.appName = QStringLiteral("ignored");
+        v.readOnly = false;
+        v.noPrinting = true;
+        v.level = 2;
+        EXPECT_EQ(ApplySummarySheet(info, flags, flags2, v), c.stored);
+        EXPECT_EQ(info.GetTitle(), c.stored ? QStringLiteral("new title") : QString());
+        EXPECT_EQ(info.GetAppName(), QStringLiteral("app"));
+        EXPECT_EQ(info.GetSecurity(), c.stored ? 2u : 0u);
+        EXPECT_EQ(flags, c.stored ? 0u : c.flags);
+        EXPECT_EQ(flags2, c.stored ? kDocFlag2NoPrinting : c.flags2);
+    }
+}
+
+TEST_F(SummaryInfoTest, SecurityListReachesTheCurrentLevel)
+{
+    fw::TempProfile profile;
+    EXPECT_EQ(GetSecurityLevelTexts(0).size(), 3u);
+    const std::vector<QString> texts = GetSecurityLevelTexts(4);
+    ASSERT_EQ(texts.size(), 5u);
+    EXPECT_EQ(texts[1], QStringLiteral("Level one"));
+    EXPECT_EQ(texts[4], QStringLiteral("4"));
+}
