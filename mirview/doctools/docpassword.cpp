@@ -277,9 +277,15 @@ int CDocPassword::OnSetPassword(uint8_t* digest, uint8_t* check)
             ShowMessage(false);
         }
     }
+    return AskNewPassword(kIdsNewCaption, hadPassword ? kIdsNewPrompt : kIdsDialogPrompt, digest, check);
+}
+
+int CDocPassword::AskNewPassword(unsigned captionId, unsigned promptId, uint8_t* digest, uint8_t* check)
+{
+    QByteArray bytes;
     for (;;) {
         m_dlg->m_newPasswordMode = 1;
-        const bool ok = Ask(kIdsNewCaption, hadPassword ? kIdsNewPrompt : kIdsDialogPrompt, kIconNew, bytes);
+        const bool ok = Ask(captionId, promptId, kIconNew, bytes);
         m_dlg->m_newPasswordMode = 0;
         if (!ok)
             return 0;
@@ -289,15 +295,14 @@ int CDocPassword::OnSetPassword(uint8_t* digest, uint8_t* check)
                 *check = 0;
             return 1;
         }
-        uint8_t newCheck = 0;
-        const bool made = MakeDigest(bytes, m_stored.data(), &newCheck);
+        const bool made = MakeDigest(bytes, m_stored.data(), nullptr);
         bytes.fill(0);
         if (!made)
             continue;
         if (!Ask(kIdsConfirmCaption, kIdsConfirmPrompt, kIconConfirm, bytes))
             return 0;
-        uint8_t confirmCheck = 0;
-        const bool confirmed = MakeDigest(bytes, m_work.data(), &confirmCheck);
+        uint8_t newCheck = 0;
+        const bool confirmed = MakeDigest(bytes, m_work.data(), &newCheck);
         bytes.fill(0);
         if (!confirmed)
             continue;
@@ -307,7 +312,7 @@ int CDocPassword::OnSetPassword(uint8_t* digest, uint8_t* check)
         }
         std::copy(m_work.begin(), m_work.end(), digest);
         if (check)
-            *check = confirmCheck;
+            *check = newCheck;
         return 1;
     }
 }
@@ -319,38 +324,8 @@ int CDocPassword::AskSecurityPassword(uint8_t* digest, uint8_t* check, uint8_t e
     std::copy(digest, digest + 8, m_stored.begin());
     m_dlg->m_hasPassword = IsEmptyDigest() ? 0 : 1;
     QByteArray bytes;
-    if (IsEmptyDigest() && expected == 0) {
-        for (;;) {
-            m_dlg->m_newPasswordMode = 1;
-            const bool ok = Ask(kIdsSecurityCaption, variant == 1 ? kIdsNewPrompt : kIdsDialogPrompt, kIconNew, bytes);
-            m_dlg->m_newPasswordMode = 0;
-            if (!ok)
-                return 0;
-            if (bytes.isEmpty()) {
-                std::fill(digest, digest + 8, 0);
-                *check = 0;
-                return 1;
-            }
-            const bool made = MakeDigest(bytes, m_stored.data(), nullptr);
-            bytes.fill(0);
-            if (!made)
-                continue;
-            if (!Ask(kIdsConfirmCaption, kIdsConfirmPrompt, kIconConfirm, bytes))
-                return 0;
-            uint8_t newCheck = 0;
-            const bool confirmed = MakeDigest(bytes, m_work.data(), &newCheck);
-            bytes.fill(0);
-            if (!confirmed)
-                continue;
-            if (!DigestEquals(m_work.data(), m_stored.data())) {
-                ShowMessage(false);
-                continue;
-            }
-            std::copy(m_work.begin(), m_work.end(), digest);
-            *check = newCheck;
-            return 1;
-        }
-    }
+    if (IsEmptyDigest() && expected == 0)
+        return AskNewPassword(kIdsSecurityCaption, variant == 1 ? kIdsNewPrompt : kIdsDialogPrompt, digest, check);
     const bool fullDigest = !IsEmptyDigest();
     for (int wrong = 0;;) {
         if (!Ask(kIdsConfirmCaption, kIdsOldPrompt, kIconAsk, bytes))

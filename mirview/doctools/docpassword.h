@@ -125,6 +125,8 @@ private:
     // Runs the dialog with these texts; false when cancelled, else the entry in bytes.
     bool Ask(unsigned captionId, unsigned promptId, int iconId, QByteArray& bytes);
     static bool MakeDigest(const QByteArray& bytes, uint8_t* digest, uint8_t* check);
+    // A new password and its confirmation; an empty one (the removal agreed to) gives a zero digest.
+    int AskNewPassword(unsigned captionId, unsigned promptId, uint8_t* digest, uint8_t* check);
 
     std::unique_ptr<CDocPasswordDlg> m_dlg;
     TCPasswordDigest m_work{};
