@@ -1,0 +1,123 @@
+// TCAppEnv: the program-wide options object and its per-user settings file.
+//
+// One instance lives from start-up to exit behind GetAppEnv(); further instances are working
+// copies (the options sheet). Options are addressed by their offset in the settings file, so the
+// option block's accessors take file offsets (80 to 1903). The object owns the defaults new
+// documents start from: paper size, two page layouts, paragraph and character attribute images,
+// graphic attributes and the bullet table. User-interface thread only.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include <QString>
+
+#include "print/pagelayout.h"
+
+namespace fw {
+class Archive;
+}
+class TCPaperSize;
+class TCGrapAtt;
+class TCBulletArray;
+
+// The per-user data folder (created when missing) followed by the file of a type: 0 the
+// style-sheet file, 1 the settings file, 2 and 3 the presentation's two files; any other type
+// gives the folder with a trailing "/". Returns the path's length, 0 on failure.
+int GetUserDataPath(QString& buffer, int type);
+
+class TCAppEnv {
+public:
+    static constexpr size_t kSignatureUnits = 40;
+    static constexpr size_t kOptionSize = 1824;
+    static constexpr size_t kTableSize = 292;
+    static constexpr size_t kPrintSize = 584;
+    static constexpr size_t kParaAttSize = 92;
+    static constexpr size_t kTextAttSize = 40;
+    static constexpr size_t kFaceUnits = 32;
+    // File offsets of the raw items; the serialised sub-objects follow kFixedFileSize.
+    static constexpr size_t kOptionOffset = 80;
+    static constexpr size_t kTableOffset = 1904;
+    static constexpr size_t kPrintOffset = 2196;
+    static constexpr size_t kFixedFileSize = 4072;
+    // A settings file is small; anything far larger is not ours and is not read.
+    static constexpr qint64 kMaxFileSize = 1 << 20;
+
+    TCAppEnv();
+    ~TCAppEnv();
+    TCAppEnv(const TCAppEnv&) = delete;
+    TCAppEnv& operator=(const TCAppEnv&) = delete;
+
+    void SetDefaults();
+    void SetDefaultOptions();
+    void SetDefaultLineBreakRules();
+    void SetDefaultTableOptions();
+    void SetDefaultPrintSettings();
+    void CreateParts();
+    void CopyFrom(const TCAppEnv& other);
+    void SetDefaultPaperSize(const TCPaperSize* paper);
+    void SetDefaultPageLayout1(const TCPageLayout& layout) { m_layout1 = layout; }
+    void SetDefaultPageLayout2(const TCPageLayout& layout) { m_layout2 = layout; }
+    // 0 to 3 for 1042, 1033, 1041, 2052; -1 otherwise.
+    int GetUiLanguageIndex() const;
+    void ConvertDefaultFaces();
+
+    // The settings file named by GetUserDataPath(type 1). Loading never fails: a missing, foreign
+    // or damaged file leaves the defaults. Saving replaces the file atomically, so a failed save
+    // leaves the previous file whole; false when nothing was written.
+    void LoadAppEnv();
+    bool SaveAppEnv();
+    void LoadFromFile(const QString& path);
+    bool SaveToFile(const QString& path);
+    void Serialize(fw::Archive& ar);
+    // Test support: the next saves fail with a file exception once this many bytes were written
+    // (negative: never).
+    static void SetSaveFaultForTesting(qint64 failAfterBytes);
+
+    // The option block by file offset.
+    uint8_t GetOptionU8(size_t fileOffset) const;
+    void SetOptionU8(size_t fileOffset, uint8_t v);
+    uint16_t GetOptionU16(size_t fileOffset) const;
+    void SetOptionU16(size_t fileOffset, uint16_t v);
+    uint32_t GetOptionU32(size_t fileOffset) const;
+    void SetOptionU32(size_t fileOffset, uint32_t v);
+    QString GetOptionString(size_t fileOffset, size_t maxUnits) const;
+    void SetOptionString(size_t fileOffset, const QString& s, size_t maxUnits);
+    // The table defaults block and the print settings record by offset within them.
+    uint8_t* TableDefaults() { return m_table.data(); }
+    const uint8_t* TableDefaults() const { return m_table.data(); }
+    uint8_t* PrintSettings() { return m_print.data(); }
+    const uint8_t* PrintSettings() const { return m_print.data(); }
+
+    QString GetSignature() const;
+    const TCPaperSize* GetPaperSize() const { return m_paper.get(); }
+    const TCPageLayout& GetPageLayout1() const { return m_layout1; }
+    const TCPageLayout& GetPageLayout2() const { return m_layout2; }
+    TCGrapAtt* GetGrapAtt() const { return m_grapAtt.get(); }
+    TCBulletArray* GetBulletArray() const { return m_bullets.get(); }
+    std::array<uint8_t, kParaAttSize> m_paraAtt{};
+    std::array<uint8_t, kTextAttSize> m_textAtt{};
+    QString m_face1;
+    QString m_face2;
+
+private:
+    void ReadFromBytes(const QByteArray& bytes);
+    void ClampAfterLoad();
+    size_t OptionIndex(size_t fileOffset, size_t width) const;
+
+    std::array<uint16_t, kSignatureUnits> m_signature{};
+    std::array<uint8_t, kOptionSize> m_options{};
+    std::array<uint8_t, kTableSize> m_table{};
+    std::array<uint8_t, kPrintSize> m_print{};
+    std::unique_ptr<TCPaperSize> m_paper;
+    TCPageLayout m_layout1;
+    TCPageLayout m_layout2;
+    std::unique_ptr<TCGrapAtt> m_grapAtt;
+    std::unique_ptr<TCBulletArray> m_bullets;
+};
+
+// The program-wide instance (null before start-up creates it); the caller keeps ownership.
+TCAppEnv* GetAppEnv();
+void SetAppEnv(TCAppEnv* env);
