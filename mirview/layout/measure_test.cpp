@@ -1,0 +1,240 @@
+#include "layout/measure.h"
+
+#include <gtest/gtest.h>
+
+#include "docfile/zeldoc.h"
+#include "editing/charnode.h"
+#include "framework/gdi/dc.h"
+#include "framework/gdi/testing.h"
+#include "model/fonttable.h"
+#include "model/modelhooks.h"
+#include "model/textatt.h"
+
+namespace {
+
+std::vector<int> g_errors;
+
+// A document whose character attribute uses one face for both scripts, at 200 twips.
+class MeasureTest : public ::testing::Test {
+protected:
+    MeasureTest() : m_hooks({.showErrorCode = [](int code) { g_errors.push_back(code); }})
+    {
+        g_errors.clear();
+        m_face = AddFace(QStringLiteral("굴림"), 0, 0);
+        m_att.SetHangulFace(m_face);
+        m_att.SetLatinFace(m_face);
+        m_att.SetHangulSize(200);
+        m_att.SetLatinSize(200);
+    }
+
+    uint16_t AddFace(const QString& name, uint8_t flags92, uint8_t flags93)
+    {
+        TCFontEntry entry;
+        TCLogFont lf;
+        lf.SetFaceName(name);
+        lf.SetCharSet(fw::HANGUL_CHARSET);
+        entry.SetLogFont(lf);
+        entry.SetFaceFlags(flags92);
+        entry.SetFaceFlags2(flags93);
+        return uint16_t(m_doc.GetFontArray()->FindOrAddFont(entry));
+    }
+
+    // The same character measured directly on a fresh context with the font the rule asks for.
+    static int DirectWidth(const QString& face, int size, uint32_t code)
+    {
+        fw::DC dc;
+        fw::LogFont lf;
+        lf.height = -size;
+        lf.charSet = fw::HANGUL_CHARSET;
+        lf.faceName = face;
+        dc.SelectFont(lf);
+        std::vector<int> w;
+        fw::TextMetric tm;
+        dc.GetTextMetrics(&tm);
+        return dc.GetCharWidth32(code, code, &w) ? w[0] - tm.overhang : -1;
+    }
+
+    int Measure(uint32_t code) { return MeasureCharsWithAttr(&m_doc, m_att, code, nullptr, nullptr, 0); }
+
+    ScopedModelHooks m_hooks;
+    CZelDoc m_doc;
+    TCTextAtt m_att;
+    uint16_t m_face = 0;
+};
+
+TEST_F(MeasureTest, MixedTextAgreesWithTheDeviceAndIsStable)
+{
+    const QString text = QString::fromUtf16(u"가나다 abc");
+    std::vector<int> first;
+    for (QChar ch : text)
+        first.push_back(Measure(ch.unicode()));
+    for (int i = 0; i < int(text.size()); ++i) {
+        SCOPED_TRACE(i);
+        if (text[i] == u' ') {
+            EXPECT_EQ(first[size_t(i)], 100) << "half the Hangul size whatever the font";
+            continue;
+        }
+        EXPECT_GT(first[size_t(i)], 0);
+        EXPECT_EQ(first[size_t(i)], DirectWidth(QStringLiteral("굴림"), 200, text[i].unicode()));
+    }
+    // Again, after other fonts passed through the cache: the same twips.
+    m_att.SetLatinSize(300);
+    Measure('a');
+    m_att.SetLatinSize(200);
+    for (int i = 0; i < int(text.size()); ++i)
+        EXPECT_EQ(Measure(text[i].unicode()), first[size_t(i)]) << i;
+    EXPECT_TRUE(g_errors.empty());
+}
+
+TEST_F(MeasureTest, ControlCodesAndSpaces)
+{
+    EXPECT_EQ(Measure(9), 0);
+    EXPECT_EQ(Measure(10), 0);
+    EXPECT_EQ(Measure(11), 0);
+    EXPECT_EQ(Measure(12), 100000);
+    m_att.SetStyle(0x0010);
+    EXPECT_EQ(Measure(' '), 50) << "narrow space";
+    m_att.SetStyle(0);
+    m_att.SetHangulRatio(50);
+    EXPECT_EQ(Measure(' '), 100) << "ratio does not scale the classic space";
+
+    // With measured spaces: half the size scaled by the ratio, unless between two narrow
+    // characters or in web layout, where the font's space is taken.
+    m_doc.m_flags |= 1u << 24;
+    EXPECT_EQ(Measure(' '), 50);
+    TCCharNodeArray nodes;
+    for (char16_t c : u"a b")
+        if (c)
+            nodes.Add(MakeCharNode(c, 0, 0));
+    const int fontSpace = DirectWidth(QStringLiteral("굴림"), 200, ' ');
+    EXPECT_EQ(MeasureCharsWithAttr(&m_doc, m_att, ' ', &nodes[1], &nodes, 1), fontSpace);
+    m_doc.m_flags |= 1u << 31;
+    EXPECT_EQ(Measure(' '), fontSpace);
+}
+
+TEST_F(MeasureTest, FixedWidthHangulIsItsSize)
+{
+    m_att.SetHangulFace(AddFace(QStringLiteral("돋움"), 0, 0x01));
+    EXPECT_EQ(Measure(0xAC00), 200);
+    EXPECT_EQ(Measure(0x6F22), 200) << "Hanja too";
+    m_att.SetHangulRatio(80);
+    EXPECT_EQ(Measure(0xAC00), 160);
+    m_att.SetStyle(0x0001);
+    EXPECT_EQ(Measure(0xAC00), 96) << "superscript: 0.6 of the size, then the ratio";
+    m_att.SetStyle(0);
+    m_att.SetHangulRatio(0);
+    m_att.SetHangulSize(10);
+    EXPECT_EQ(Measure(0xAC00), 20) << "tiny sizes measure as 20";
+    // Hebrew is not Hangul or CJK: it is always measured from the font.
+    m_att.SetHangulSize(200);
+    EXPECT_EQ(Measure(0x05D0), DirectWidth(QStringLiteral("돋움"), 200, 0x05D0));
+}
+
+TEST_F(MeasureTest, ToneMarkInCourierNewHasNoWidth)
+{
+    m_att.SetLatinFace(AddFace(QStringLiteral("Courier New"), 0, 0));
+    EXPECT_EQ(Measure(0x0301), 0);
+    m_att.SetLatinFace(m_face);
+    EXPECT_EQ(Measure(0x0301), DirectWidth(QStringLiteral("굴림"), 200, 0x0301));
+}
+
+TEST_F(MeasureTest, MissingDocumentOrNodeIsAnInternalError)
+{
+    uint16_t face = 0;
+    EXPECT_EQ(GetRunFont(nullptr, nullptr, face, 200, 0, 0, 0, 0), nullptr);
+    EXPECT_EQ(GetSpecialRunFont(nullptr, 30500, 200, 0, 0, 0), nullptr);
+    EXPECT_EQ(GetCharNodeWidth(&m_doc, nullptr, nullptr, nullptr, 0, false), 0);
+    EXPECT_EQ(g_errors, (std::vector<int>{1202, 1204, 1200}));
+}
+
+TEST_F(MeasureTest, NodeWidthsByKind)
+{
+    const uint16_t attr = m_doc.GetTextAttArray()->FindOrAdd(m_att);
+    const TCCharNode text = MakeCharNode('a', attr, 0);
+    EXPECT_EQ(GetCharNodeWidth(&m_doc, nullptr, &text, nullptr, 0, false), Measure('a'));
+    const TCCharNode object = MakeCharNode(42, attr, 3);
+    EXPECT_EQ(GetCharNodeWidth(&m_doc, nullptr, &object, nullptr, 0, false), 0) << "no frame service";
+    MeasureHooks().objectExtent = [](CZelDoc*, int32_t id, bool height, int32_t* out) {
+        *out = height ? id * 10 : id;
+        return true;
+    };
+    EXPECT_EQ(GetCharNodeWidth(&m_doc, nullptr, &object, nullptr, 0, false), 42);
+    EXPECT_EQ(GetCharNodeWidth(&m_doc, nullptr, &object, nullptr, 0, true), 420);
+    MeasureHooks().objectExtent = nullptr;
+    const TCCharNode other = MakeCharNode(0, attr, 1);
+    EXPECT_EQ(GetCharNodeWidth(&m_doc, nullptr, &other, nullptr, 0, false), 0);
+    EXPECT_TRUE(g_errors.empty());
+}
+
+TEST_F(MeasureTest, StringAdvancesAndFieldText)
+{
+    const QString text = QStringLiteral("ab c");
+    std::vector<int> adv;
+    const int total = MeasureStringAdvances(&m_doc, m_att, 4, text, adv);
+    ASSERT_EQ(adv.size(), 4u);
+    EXPECT_EQ(adv[0], DirectWidth(QStringLiteral("굴림"), 200, 'a'));
+    EXPECT_EQ(total, adv[0] + adv[1] + adv[2] + adv[3]);
+    EXPECT_EQ(MeasureStringAdvances(&m_doc, m_att, 99, text, adv), total) << "count cut to the text";
+
+    EXPECT_EQ(MeasureFieldText(&m_doc, QString(), m_face, 200, 0, 0), 0);
+    EXPECT_EQ(MeasureFieldText(&m_doc, QStringLiteral("a a"), m_face, 200, 0, 0), 2 * Measure('a') + 100);
+}
+
+// Links every font to one face for any code page the font does not report.
+class FakeLink : public TCFontLinkService {
+public:
+    explicit FakeLink(QString face) : m_face(std::move(face)) {}
+    uint32_t GetCharCodePages(uint16_t ch) override { return ch >= 0x0590 && ch < 0x0600 ? 0x20 : 0; }
+    uint32_t GetFontCodePages(fw::DC&, const fw::LogFont&) override { return 0x01; }
+    std::optional<fw::LogFont> MapFont(fw::DC&, uint32_t, uint16_t) override
+    {
+        fw::LogFont lf;
+        lf.faceName = m_face;
+        lf.height = -999;
+        return lf;
+    }
+
+private:
+    QString m_face;
+};
+
+TEST_F(MeasureTest, FontLinkingRewritesOnlyAGivenNode)
+{
+    // The default Latin face is one the font service knows, so it can be added to the table.
+    const QString linkedFace = m_doc.GetFontArray()->GetAt(1)->GetFaceName();
+    ASSERT_FALSE(linkedFace.isEmpty());
+    FakeLink link(linkedFace);
+    SetFontLinkService(&link);
+    const uint16_t attr = m_doc.GetTextAttArray()->FindOrAdd(m_att);
+    TCCharNode node = MakeCharNode(0x05D0, attr, 0);
+
+    uint16_t face = m_face;
+    TCFontHandle withoutNode = GetRunFont(&m_doc, nullptr, face, 200, 0, 0, 0, 0x20);
+    ASSERT_NE(withoutNode, nullptr);
+    EXPECT_EQ(face, m_face);
+    EXPECT_EQ(withoutNode->faceName, linkedFace);
+    EXPECT_EQ(withoutNode->height, -200) << "the linked font keeps the requested size";
+
+    TCFontHandle withNode = GetRunFont(&m_doc, &node, face, 200, 0, 0, 0, 0x20);
+    EXPECT_EQ(withNode, withoutNode);
+    EXPECT_NE(node.attr, attr);
+    EXPECT_NE(face, m_face);
+    const TCTextAtt& rewritten = m_doc.GetTextAttArray()->GetAtOrDefault(node.attr);
+    EXPECT_EQ(rewritten.GetHangulFace(), face);
+    EXPECT_EQ(rewritten.GetLatinFace(), face);
+    EXPECT_EQ(m_doc.GetFontName(face), linkedFace);
+
+    // No code pages asked: no linking.
+    uint16_t plain = m_face;
+    EXPECT_EQ(GetRunFont(&m_doc, nullptr, plain, 200, 0, 0, 0, 0)->faceName, QStringLiteral("굴림"));
+    SetFontLinkService(nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    fw::gditest::EnsureGuiApp();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
