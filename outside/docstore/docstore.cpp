@@ -108,6 +108,36 @@ int TReadElement(fw::Archive& ar, tagELEMENTHEADER* e)
     }
 }
 
+int TReadElementAnySize(fw::Archive& ar, tagELEMENTHEADER* e, uint32_t maxFixed)
+{
+    if (!e || !ar.IsLoading())
+        return 0;
+    try {
+        // Flushing a loading archive hands its read-ahead back, so the file position is exact and
+        // the header can be peeked without consuming it.
+        ar.Flush();
+        fw::File* f = ar.GetFile();
+        if (!f)
+            return 0;
+        const uint64_t pos = f->GetPosition(), len = f->GetLength();
+        uint8_t h[kElementHeaderSize];
+        const size_t got = f->Read(h, sizeof h);
+        f->Seek(int64_t(pos), fw::SeekFrom::Begin);
+        if (got != sizeof h || fw::GetU32(h) != e->tag)
+            return 0;
+        const uint32_t fixedSize = fw::GetU32(h + 4);
+        if (fixedSize > maxFixed || pos > len || len - pos < kElementHeaderSize
+            || fixedSize > len - pos - kElementHeaderSize)
+            return 0;
+        e->fixedSize = fixedSize;
+    } catch (const fw::FileException&) {
+        return 0;
+    } catch (const fw::ArchiveException&) {
+        return 0;
+    }
+    return TReadElement(ar, e);
+}
+
 void DelElement(tagELEMENTHEADER* e)
 {
     if (!e)

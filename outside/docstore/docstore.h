@@ -39,6 +39,12 @@ void TWriteElement(fw::Archive& ar, tagELEMENTHEADER* e);
 // fixedSize bytes and e->tail tailSize bytes (null when 0), exactly as written.
 int TReadElement(fw::Archive& ar, tagELEMENTHEADER* e);
 
+// Reads the next element with e->tag whatever fixed size it was written with, for records whose
+// fixed part varies (lists, memos). The stored size must not exceed maxFixed nor the bytes left
+// in the stream; e->fixedSize receives it. An element refused for its tag or size is left unread,
+// so the caller can try another reader. Returns nonzero on success.
+int TReadElementAnySize(fw::Archive& ar, tagELEMENTHEADER* e, uint32_t maxFixed);
+
 // Frees the header, its fixed part and its tail. Null is allowed.
 void DelElement(tagELEMENTHEADER* e);
 

@@ -247,3 +247,48 @@ TEST(DocStore, WriteNeedsWriteInitAndAKnownMode)
 }
 
 } // namespace
+
+TEST(DocStore, AnySizeReadTakesTheStoredSizeAndLeavesRefusedElementsUnread)
+{
+    fw::MemFile file;
+    {
+        fw::Archive ar(&file, fw::Archive::Store);
+        for (uint32_t size : {5u, 300u}) {
+            ElementPtr e = NewElement(0x16000000, size, 2);
+            AllocElementParts(e.get());
+            e->fixed[size - 1] = 0xAB;
+            e->tail[1] = 0xCD;
+            TWriteElement(ar, e.get());
+        }
+        ar.Close();
+    }
+    file.Seek(0, fw::SeekFrom::Begin);
+    fw::Archive ar(&file, fw::Archive::Load);
+
+    ElementPtr other = NewElement(0x11060000, 0);
+    EXPECT_EQ(TReadElementAnySize(ar, other.get(), 1000), 0); // another tag: not consumed
+    ElementPtr small = NewElement(0x16000000, 0);
+    ASSERT_NE(TReadElementAnySize(ar, small.get(), 1000), 0);
+    EXPECT_EQ(small->fixedSize, 5u);
+    EXPECT_EQ(small->fixed[4], 0xAB);
+    EXPECT_EQ(small->tail[1], 0xCD);
+
+    ElementPtr big = NewElement(0x16000000, 0);
+    EXPECT_EQ(TReadElementAnySize(ar, big.get(), 299), 0); // over the caller's limit: not consumed
+    ASSERT_NE(TReadElementAnySize(ar, big.get(), 300), 0);
+    EXPECT_EQ(big->fixedSize, 300u);
+    EXPECT_EQ(big->fixed[299], 0xAB);
+}
+
+TEST(DocStore, AnySizeReadRefusesASizeBeyondTheStream)
+{
+    fw::RecordBuffer b;
+    b.U32(0, 0x16000000);
+    b.U32(4, 0x7FFFFFFF); // claims far more than follows
+    b.U32(8, 0);
+    b.U32(12, 0);
+    fw::MemFile file(b.bytes());
+    fw::Archive ar(&file, fw::Archive::Load);
+    ElementPtr e = NewElement(0x16000000, 0);
+    EXPECT_EQ(TReadElementAnySize(ar, e.get(), 0xFFFFFFFF), 0);
+}
