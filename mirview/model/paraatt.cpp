@@ -3,11 +3,11 @@
 #include "docfile/zeldoc.h"
 #include "framework/archive.h"
 #include "framework/gdi/muldiv.h"
+#include "model/attarray_p.h"
 #include "model/elementio.h"
 #include "model/line.h"
 
 namespace {
-constexpr size_t kMaxEntries = 0x10000; // indexes are 16-bit
 TCLineOnlyTablesFn g_onlyTables = nullptr;
 } // namespace
 
@@ -293,15 +293,7 @@ TCParaAttArray::TCParaAttArray() : m_entries(1) {}
 
 uint16_t TCParaAttArray::FindOrAdd(const TCParaAtt& att)
 {
-    if (m_current < m_entries.size() && m_entries[m_current] == att)
-        return m_current;
-    for (size_t i = 0; i < m_entries.size(); ++i)
-        if (m_entries[i] == att)
-            return m_current = uint16_t(i);
-    if (m_entries.size() >= kMaxEntries)
-        return m_current = 0;
-    m_entries.push_back(att);
-    return m_current = uint16_t(m_entries.size() - 1);
+    return attarray::FindOrAdd(m_entries, m_current, att);
 }
 
 const TCParaAtt& TCParaAttArray::GetAt(uint32_t index) const
@@ -325,16 +317,11 @@ void TCParaAttArray::Serialize(fw::Archive& ar)
         FailModelRead(kReadFailedMessage);
     const uint32_t count = el.View().U32(0);
     const TCParaAtt def = TCParaAtt::Read(el.View(), 4);
-    // One element per entry: a damaged count meets the end of the stream; nothing is reserved.
-    std::vector<TCParaAtt> entries;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (entries.size() >= kMaxEntries)
-            FailModelRead(kReadFailedMessage);
+    m_entries = attarray::ReadEntries<TCParaAtt>(count, kReadFailedMessage, [&] {
         TCParaAtt a;
         a.Serialize(ar);
-        entries.push_back(a);
-    }
-    m_entries = std::move(entries);
+        return a;
+    });
     m_default = def;
     m_current = 0;
 }

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "framework/archive.h"
+#include "model/attarray_p.h"
 #include "model/elementio.h"
 #include "model/fonttable.h"
 
 namespace {
-constexpr size_t kMaxEntries = 0x10000; // indexes are 16-bit
-int g_commonShade = -1;                 // bits 8-11 of the first shadowed record, -1 when none yet
+int g_commonShade = -1; // bits 8-11 of the first shadowed record, -1 when none yet
 
 bool IsCjkIdeograph(uint32_t c)
 {
@@ -257,15 +257,7 @@ TCTextAttArray::TCTextAttArray() : m_entries(1) {}
 
 uint16_t TCTextAttArray::FindOrAdd(const TCTextAtt& att)
 {
-    if (m_current < m_entries.size() && m_entries[m_current] == att)
-        return m_current;
-    for (size_t i = 0; i < m_entries.size(); ++i)
-        if (m_entries[i] == att)
-            return m_current = uint16_t(i);
-    if (m_entries.size() >= kMaxEntries)
-        return m_current = 0;
-    m_entries.push_back(att);
-    return m_current = uint16_t(m_entries.size() - 1);
+    return attarray::FindOrAdd(m_entries, m_current, att);
 }
 
 const TCTextAtt& TCTextAttArray::GetAtOrDefault(uint32_t index) const
@@ -289,17 +281,11 @@ void TCTextAttArray::Serialize(fw::Archive& ar)
         FailModelRead(kReadFailedMessage);
     const uint32_t count = el.View().U32(0);
     const TCTextAtt def = TCTextAtt::Read(el.View(), 4);
-    // Entries come one element each, so a damaged count runs into the end of the stream and fails
-    // there; nothing is reserved from it.
-    std::vector<TCTextAtt> entries;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (entries.size() >= kMaxEntries)
-            FailModelRead(kReadFailedMessage);
+    m_entries = attarray::ReadEntries<TCTextAtt>(count, kReadFailedMessage, [&] {
         TCTextAtt a;
         a.LoadRecord(ar);
-        entries.push_back(a);
-    }
-    m_entries = std::move(entries);
+        return a;
+    });
     m_default = def;
     m_current = 0;
 }
