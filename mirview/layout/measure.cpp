@@ -8,6 +8,9 @@
 #include "framework/gdi/dc.h"
 #include "layout/scripttests.h"
 #include "model/fonttable.h"
+#include "model/frame.h"
+#include "model/line.h"
+#include "model/paraatt.h"
 #include "model/modelhooks.h"
 #include "model/textatt.h"
 #include "outside/fontsvc/fontsvc.h"
@@ -334,4 +337,74 @@ int MeasureStringAdvances(CZelDoc* doc, const TCTextAtt& att, int count, const Q
         total += advances[size_t(i)];
     }
     return total;
+}
+
+int GetCharNodeAdvance(CZelDoc* doc, const TCLine* line, int index)
+{
+    const TCCharNodeArray* nodes = line ? line->GetNodes() : nullptr;
+    const TCCharNode* node = nodes ? nodes->At(index) : nullptr;
+    if (!doc || !node)
+        return 0;
+    if (!node->IsObject())
+        return GetCharNodeWidth(doc, line->GetPage(), node, nodes, index, false);
+    const TCFrame* frame = doc->FindFrameById(int32_t(node->value), line);
+    if (!frame || frame->GetPlacementMode() == 0)
+        return 0;
+    int32_t width = 0;
+    if (MeasureHooks().objectExtent && MeasureHooks().objectExtent(doc, int32_t(node->value), false, &width))
+        return width;
+    return 0;
+}
+
+int GetCharNodeSize(CZelDoc* doc, const TCLine* line, int index)
+{
+    const TCCharNodeArray* nodes = line ? line->GetNodes() : nullptr;
+    const TCCharNode* node = nodes ? nodes->At(index) : nullptr;
+    if (!doc || !node)
+        return 0;
+    if (node->IsObject()) {
+        int32_t height = 0;
+        if (MeasureHooks().objectExtent && MeasureHooks().objectExtent(doc, int32_t(node->value), true, &height))
+            return height;
+        return 0;
+    }
+    const TCTextAttArray* table = doc->GetTextAttArray();
+    const TCTextAtt att = table ? table->GetAtOrDefault(node->attr) : TCTextAtt();
+    return node->TextCode() > 0xFF ? att.GetHangulSize() : att.GetLatinSize();
+}
+
+int GetCharOffsetInLine(CZelDoc* doc, TCLine* line, int index)
+{
+    if (!line || line->GetY() == -1)
+        return 0;
+    constexpr uint8_t kPositionsValid = 0x04;
+    auto current = [line] { return !line->IsRelayoutPending() && (line->GetFlagByte(2) & kPositionsValid); };
+    if (!current()) {
+        if (line->GetCharCount() > 0 && doc && MeasureHooks().composeParagraph)
+            MeasureHooks().composeParagraph(doc, line);
+        if (!current())
+            return 0;
+    }
+    const std::vector<int32_t>& x = line->XPositions();
+    const int at = std::clamp(index, 0, int(line->GetCharCount()));
+    // Positions are kept one per node plus the end; a shorter array is not trusted.
+    return size_t(at) < x.size() ? x[size_t(at)] : 0;
+}
+
+int GetLineSpacingExtra(CZelDoc* doc, const TCLine* line, bool noAfter)
+{
+    if (!doc || !line)
+        return 0;
+    constexpr uint32_t kDocFormGrid = 1u << 22;
+    const TCFrame* frame = line->GetFrame();
+    if (frame && frame->m_type == TCFrame::kBodyText && (doc->m_flags & kDocFormGrid))
+        return 0;
+    const TCParaAttArray* table = doc->GetParaAttArray();
+    if (!table)
+        return 0;
+    const TCParaAtt& para = table->GetAt(line->GetParaAttIndex());
+    int extra = para.GetLineSpacing(line, false, table);
+    if (!noAfter && line->IsParagraphLast())
+        extra += para.GetSpaceAfter();
+    return extra;
 }

@@ -19,6 +19,7 @@ class DC;
 class CZelDoc;
 struct TCCharNode;
 class TCCharNodeArray;
+class TCLine;
 class TCPage;
 class TCTextAtt;
 
@@ -43,6 +44,8 @@ struct TCMeasureHooks {
     int (*measureFieldNode)(CZelDoc* doc, TCPage* page, const TCTextAtt& att, const TCCharNode& node) = nullptr;
     // The text of a note reference node and whether it is drawn raised.
     QString (*noteReferenceText)(CZelDoc* doc, const TCCharNode& node, bool* raised) = nullptr;
+    // Lays the line's paragraph out again (the composer).
+    void (*composeParagraph)(CZelDoc* doc, TCLine* line) = nullptr;
 };
 
 TCFontLinkService* GetFontLinkService();
@@ -73,3 +76,16 @@ int MeasureFieldText(CZelDoc* doc, const QString& text, uint16_t face, uint16_t 
 // advance in `advances` (all 0 when the text cannot be measured).
 int MeasureStringAdvances(CZelDoc* doc, const TCTextAtt& att, int count, const QString& text,
                           std::vector<int>& advances);
+
+// Width of the node at an index of a line: characters as GetCharNodeWidth, in-text objects by
+// their width, floating objects 0.
+int GetCharNodeAdvance(CZelDoc* doc, const TCLine* line, int index);
+// Size of the node at an index: an object's frame height, else the Hangul size for codes above
+// 0xFF and the Latin size for the others.
+int GetCharNodeSize(CZelDoc* doc, const TCLine* line, int index);
+// The x position of a node of a laid-out line, composing its paragraph first when the line's
+// positions are not current; 0 when the line is not laid out.
+int GetCharOffsetInLine(CZelDoc* doc, TCLine* line, int index);
+// The line's extra spacing under its paragraph attribute, with the paragraph's space after on its
+// last line unless noAfter; 0 for body text on the form grid.
+int GetLineSpacingExtra(CZelDoc* doc, const TCLine* line, bool noAfter);

@@ -6,7 +6,9 @@
 #include "editing/charnode.h"
 #include "framework/gdi/dc.h"
 #include "framework/gdi/testing.h"
+#include "layout/navigation_testdoc.h"
 #include "model/fonttable.h"
+#include "model/paraatt.h"
 #include "model/modelhooks.h"
 #include "model/textatt.h"
 
@@ -228,6 +230,48 @@ TEST_F(MeasureTest, FontLinkingRewritesOnlyAGivenNode)
     uint16_t plain = m_face;
     EXPECT_EQ(GetRunFont(&m_doc, nullptr, plain, 200, 0, 0, 0, 0)->faceName, QStringLiteral("굴림"));
     SetFontLinkService(nullptr);
+}
+
+TEST(LineMeasure, OffsetsSizesAndSpacing)
+{
+    ScopedModelHooks hooks({});
+    TestDoc t;
+    TCFrame* frame = t.AddFrame(t.AddPage(), TCFrame::kBodyText);
+    TCLine* line = TestDoc::AddLine(frame, QStringLiteral("a\uAC00"), true, true);
+    CZelDoc* doc = &t.doc;
+
+    // Sizes by script.
+    TCTextAtt att;
+    att.SetHangulSize(300);
+    att.SetLatinSize(240);
+    const uint16_t attr = doc->GetTextAttArray()->FindOrAdd(att);
+    for (int i = 0; i < 2; ++i)
+        (*line->GetNodes())[i].attr = attr;
+    EXPECT_EQ(GetCharNodeSize(doc, line, 0), 240);
+    EXPECT_EQ(GetCharNodeSize(doc, line, 1), 300);
+    EXPECT_EQ(GetCharNodeSize(doc, line, 5), 0);
+
+    // Offsets: not laid out, stale until composed, then clamped to the node count.
+    line->SetY(-1);
+    EXPECT_EQ(GetCharOffsetInLine(doc, line, 1), 0);
+    line->SetY(500);
+    line->XPositions() = {0, 120, 420};
+    EXPECT_EQ(GetCharOffsetInLine(doc, line, 1), 0) << "positions not valid and no composer";
+    MeasureHooks().composeParagraph = [](CZelDoc*, TCLine* l) { l->SetFlagByte(2, 0x04); };
+    EXPECT_EQ(GetCharOffsetInLine(doc, line, 1), 120);
+    EXPECT_EQ(GetCharOffsetInLine(doc, line, 99), 420);
+    MeasureHooks().composeParagraph = nullptr;
+
+    // Spacing: exact extra of 100, plus the space after on the paragraph's last line.
+    TCParaAtt para;
+    para.SetLineSpacingMode(0);
+    para.SetLineSpacingValue(100);
+    para.SetSpaceAfter(60);
+    line->SetParaAttIndex(doc->GetParaAttArray()->FindOrAdd(para));
+    EXPECT_EQ(GetLineSpacingExtra(doc, line, false), 160);
+    EXPECT_EQ(GetLineSpacingExtra(doc, line, true), 100);
+    doc->m_flags |= 1u << 22;
+    EXPECT_EQ(GetLineSpacingExtra(doc, line, false), 0) << "body text on the form grid";
 }
 
 } // namespace
