@@ -1174,7 +1174,7 @@ QString DecodeAnsi(uint8_t charSet, const QByteArray& bytes, std::vector<int>* b
     for (qsizetype i = 0; i < bytes.size();) {
         const uint8_t b = uint8_t(bytes[i]);
         if (korean && b >= 0x81 && i + 1 < bytes.size()) {
-            QStringDecoder dec("CP949");
+            QStringDecoder dec("windows-949"); // Qt's "CP949" is IBM's table, not the Windows Korean one
             const QString ch = dec(bytes.mid(i, 2));
             out += ch.isEmpty() ? QStringLiteral("?") : ch.left(1);
             byteCounts->push_back(2);
@@ -1976,7 +1976,7 @@ bool WmfPlayer::Play(const RecordView& r, uint16_t fn)
         for (size_t i = 24; i < r.size() && i < 24 + 32 && r.U8(i); ++i)
             face += char(r.U8(i));
         if (f.charSet == HANGUL_CHARSET) {
-            QStringDecoder dec("CP949");
+            QStringDecoder dec("windows-949"); // Qt's "CP949" is IBM's table, not the Windows Korean one
             f.faceName = dec(face);
         } else {
             f.faceName = QString::fromLatin1(face);

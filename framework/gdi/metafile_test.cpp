@@ -221,16 +221,17 @@ TEST(EmfRecorder, CodePageTextPlaysBackAsUnicodeWithPerCharacterAdvances)
     lf.charSet = HANGUL_CHARSET;
     lf.faceName = QStringLiteral("굴림");
     rec.SelectFont(lf);
-    QStringEncoder enc("CP949");
-    const QByteArray bytes = enc(QStringLiteral("가a나"));
+    // 똠 lies only in the Windows Korean extension of the table, so a wrong table shows here.
+    QStringEncoder enc("windows-949");
+    const QByteArray bytes = enc(QStringLiteral("가a똠"));
     ASSERT_EQ(bytes.size(), 5);
     const int dx[] = {10, 10, 7, 11, 11};
-    EXPECT_TRUE(rec.ExtTextOutA(5, 6, 0, nullptr, bytes, dx, QStringLiteral("가a나")));
+    EXPECT_TRUE(rec.ExtTextOutA(5, 6, 0, nullptr, bytes, dx, QStringLiteral("가a똠")));
     const std::vector<uint8_t> emf = rec.Finish();
 
     gditest::RecordingDC out;
     ASSERT_TRUE(PlayEmf(out, emf, QRect(0, 0, 200, 100)));
-    EXPECT_TRUE(out.Lines().contains(QStringLiteral("ExtTextOut 5 6 0x000000 \"가a나\" dx=20,7,22"))) << out.Text().toStdString();
+    EXPECT_TRUE(out.Lines().contains(QStringLiteral("ExtTextOut 5 6 0x000000 \"가a똠\" dx=20,7,22"))) << out.Text().toStdString();
 }
 
 TEST(WmfPlayer, PlaysAPlaceableFileWrittenOutsideThisCode)
