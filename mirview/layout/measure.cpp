@@ -10,6 +10,7 @@
 #include "model/fonttable.h"
 #include "model/frame.h"
 #include "model/line.h"
+#include "model/page.h"
 #include "model/paraatt.h"
 #include "model/modelhooks.h"
 #include "model/textatt.h"
@@ -282,7 +283,7 @@ int GetCharNodeWidth(CZelDoc* doc, TCPage* page, const TCCharNode* node, const T
     const TCTextAttArray* table = doc->GetTextAttArray();
     const TCTextAtt att = table ? table->GetAtOrDefault(node->attr) : TCTextAtt();
     if (node->kind == 0 && (node->flags & 0x30))
-        return MeasureHooks().measureFieldNode ? MeasureHooks().measureFieldNode(doc, page, att, *node) : 0;
+        return MeasureFieldNode(doc, page, att, *node);
     if (node->IsText())
         return MeasureCharsWithAttr(doc, att, node->TextCode(), node, nodes, index);
     if (node->IsObject()) {
@@ -312,6 +313,31 @@ int MeasureFieldText(CZelDoc* doc, const QString& text, uint16_t face, uint16_t 
     for (QChar ch : text)
         width += ch == u' ' ? size / 2 : GetCharWidthOnDevice(scoped.dc(), ch.unicode(), false);
     return width;
+}
+
+int MeasureFieldNode(CZelDoc* doc, TCPage* page, const TCTextAtt& att, const TCCharNode& node)
+{
+    if (!doc || node.kind != 0)
+        return 0;
+    const TCMeasureHooks& hooks = MeasureHooks();
+    QString text;
+    if (node.flags & 0x10) {
+        int number = 0;
+        if (page && !doc->IsMasterPage(page))
+            number = page->m_pageNumber;
+        else if (hooks.renderedPageNumber)
+            number = hooks.renderedPageNumber();
+        if (number < 0)
+            number = 1;
+        if (number > doc->GetBodyPageCount())
+            number = doc->GetBodyPageCount();
+        if (hooks.formatPageNumber)
+            text = hooks.formatPageNumber(doc, node, number);
+    } else if (node.flags & 0x20) {
+        if (hooks.formatDateTimeField)
+            text = hooks.formatDateTimeField(doc, node, att);
+    }
+    return MeasureFieldText(doc, text, att.GetHangulFace(), att.GetHangulSize(), att.GetStyle(), att.GetHangulRatio());
 }
 
 int MeasureStringAdvances(CZelDoc* doc, const TCTextAtt& att, int count, const QString& text,

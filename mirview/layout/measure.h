@@ -40,8 +40,11 @@ struct TCMeasureHooks {
     bool (*slideShowRendering)() = nullptr;
     // The width (or with `height` the height) with margins of the frame with that id, in twips.
     bool (*objectExtent)(CZelDoc* doc, int32_t frameId, bool height, int32_t* out) = nullptr;
-    // The width of a page-number or date/time field node's text.
-    int (*measureFieldNode)(CZelDoc* doc, TCPage* page, const TCTextAtt& att, const TCCharNode& node) = nullptr;
+    // The text of a page-number field node showing a page number, and of a date/time field node.
+    QString (*formatPageNumber)(CZelDoc* doc, const TCCharNode& node, int number) = nullptr;
+    QString (*formatDateTimeField)(CZelDoc* doc, const TCCharNode& node, const TCTextAtt& att) = nullptr;
+    // The number of the page the renderer is drawing.
+    int (*renderedPageNumber)() = nullptr;
     // The text of a note reference node and whether it is drawn raised.
     QString (*noteReferenceText)(CZelDoc* doc, const TCCharNode& node, bool* raised) = nullptr;
     // Lays the line's paragraph out again (the composer).
@@ -72,6 +75,9 @@ int GetCharNodeWidth(CZelDoc* doc, TCPage* page, const TCCharNode* node, const T
                      bool heightFlag);
 // Width of a string: spaces half the size, other units measured.
 int MeasureFieldText(CZelDoc* doc, const QString& text, uint16_t face, uint16_t size, uint16_t style, uint16_t ratio);
+// Width of a page-number (flag 0x10) or date/time (flag 0x20) field node's text; page is the page
+// it stands on, null or a master page for the page being drawn.
+int MeasureFieldNode(CZelDoc* doc, TCPage* page, const TCTextAtt& att, const TCCharNode& node);
 // Total width of the first `count` units of text in the attribute's Latin font, with each unit's
 // advance in `advances` (all 0 when the text cannot be measured).
 int MeasureStringAdvances(CZelDoc* doc, const TCTextAtt& att, int count, const QString& text,

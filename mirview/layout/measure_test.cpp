@@ -274,6 +274,46 @@ TEST(LineMeasure, OffsetsSizesAndSpacing)
     EXPECT_EQ(GetLineSpacingExtra(doc, line, false), 0) << "body text on the form grid";
 }
 
+TEST(LineMeasure, ObjectsAndFieldNodes)
+{
+    ScopedModelHooks hooks({});
+    TestDoc t;
+    TCPage* page = t.AddPage();
+    TCFrame* body = t.AddFrame(page, TCFrame::kBodyText);
+    TCFrame* box = t.AddFrame(page, TCFrame::kTextBox, t.doc.GetBodyAnchoredFrames());
+    TCLine* line = TestDoc::AddLine(body, QStringLiteral("ab"), true, true);
+    line->GetNodes()->Add(MakeCharNode(uint32_t(box->m_id), 0, 3));
+    MeasureHooks().objectExtent = [](CZelDoc*, int32_t, bool height, int32_t* out) {
+        *out = height ? 700 : 900;
+        return true;
+    };
+    EXPECT_EQ(GetCharNodeAdvance(&t.doc, line, 2), 0) << "a floating object takes no room in the line";
+    box->m_flags |= 0x100;
+    EXPECT_EQ(GetCharNodeAdvance(&t.doc, line, 2), 900);
+    EXPECT_EQ(GetCharNodeSize(&t.doc, line, 2), 700);
+    MeasureHooks().objectExtent = nullptr;
+
+    // Page numbers are kept within the body pages before they are measured.
+    static int shown;
+    MeasureHooks().formatPageNumber = [](CZelDoc*, const TCCharNode&, int number) {
+        shown = number;
+        return QString::number(number);
+    };
+    MeasureHooks().renderedPageNumber = [] { return -3; };
+    TCTextAtt att;
+    const TCCharNode field = MakeCharNode(0, 0, 0, 0x10);
+    page->m_pageNumber = 7;
+    const int width = MeasureFieldNode(&t.doc, page, att, field);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(width, MeasureFieldText(&t.doc, QStringLiteral("1"), att.GetHangulFace(), att.GetHangulSize(), 0, 0));
+    EXPECT_GT(width, 0);
+    shown = 0;
+    MeasureFieldNode(&t.doc, nullptr, att, field);
+    EXPECT_EQ(shown, 1) << "the page being drawn, below 0 taken as 1";
+    EXPECT_EQ(GetCharNodeWidth(&t.doc, page, &field, nullptr, 0, false), width);
+    MeasureHooks() = TCMeasureHooks();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
