@@ -382,3 +382,32 @@ TEST_F(Styles, ForeignOrDamagedSheetKeepsTheStyles)
             EXPECT_FALSE(table.GetAt(i)->m_flags & TCStyleAtt::kFlagUsed);
     }
 }
+
+// A document read back merges its stored styles into the table it already has.
+TEST_F(Styles, MergeByIdKeepsStoredIdsAndByNameSkipsKnownNames)
+{
+    TCStyleAttArray doc;
+    doc.AddStyle(*Named("Body"));  // id 1
+    doc.AddStyle(*Named("Quote")); // id 2
+    TCStyleAttArray stored;
+    auto body = Named("Body");
+    body->m_next = 7;
+    stored.AddStyle(*body);               // id 1, same id as the document's
+    stored.AddStyle(*Named("Gap"));       // id 2
+    stored.AddStyle(*Named("Stored"));    // id 3
+    stored.GetAt(2)->m_id = 5;            // a gap before it, as after deletions
+
+    TCStyleAttArray byName;
+    byName.AddStyle(*Named("Body"));
+    byName.MergeTable(nullptr, stored, false);
+    EXPECT_EQ(byName.FindByName("Body")->m_next, 0) << "a known name is skipped";
+    EXPECT_EQ(byName.FindByName("Stored")->m_id, 3);
+
+    doc.MergeTable(nullptr, stored, true);
+    EXPECT_EQ(doc.FindById(1)->m_next, 7);
+    EXPECT_EQ(doc.FindById(2)->m_name, "Gap") << "copied over the style with the same id";
+    ASSERT_NE(doc.FindByName("Stored"), nullptr);
+    EXPECT_EQ(doc.FindByName("Stored")->m_id, 5);
+    for (int i = 1; i < doc.GetSize(); ++i)
+        EXPECT_LT(doc.GetAt(i - 1)->m_id, doc.GetAt(i)->m_id);
+}
