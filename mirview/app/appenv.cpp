@@ -456,7 +456,7 @@ void TCAppEnv::ClampAfterLoad()
         SetOptionU16(1898, kUiLanguageNotChosen);
 }
 
-void TCAppEnv::ReadFromBytes(const QByteArray& bytes)
+void TCAppEnv::LoadFromBytes(const QByteArray& bytes)
 {
     // Only our own file is read: the signature block must match exactly.
     bool ours = size_t(bytes.size()) >= kFixedFileSize;
@@ -486,7 +486,7 @@ void TCAppEnv::LoadFromFile(const QString& path)
         SetDefaults();
         return;
     }
-    ReadFromBytes(file.read(kMaxFileSize));
+    LoadFromBytes(file.read(kMaxFileSize));
 }
 
 bool TCAppEnv::SaveToFile(const QString& path)

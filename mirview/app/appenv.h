@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+#include <QByteArray>
 #include <QString>
 
 #include "print/pagelayout.h"
@@ -70,6 +71,8 @@ public:
     void LoadAppEnv();
     bool SaveAppEnv();
     void LoadFromFile(const QString& path);
+    // The same from the file's bytes.
+    void LoadFromBytes(const QByteArray& bytes);
     bool SaveToFile(const QString& path);
     void Serialize(fw::Archive& ar);
     // Test support: the next saves fail with a file exception once this many bytes were written
@@ -103,7 +106,6 @@ public:
     QString m_face2;
 
 private:
-    void ReadFromBytes(const QByteArray& bytes);
     void ClampAfterLoad();
     size_t OptionIndex(size_t fileOffset, size_t width) const;
 
