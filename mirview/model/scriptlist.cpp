@@ -6,7 +6,7 @@
 
 #include "framework/archive.h"
 #include "framework/records.h"
-#include "include/pathstore.h"
+#include "pathstore.h"
 #include "model/elementio.h"
 
 namespace {
