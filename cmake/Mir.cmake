@@ -54,9 +54,10 @@ function(mir_add_fuzzer name)
   endif()
   # New inputs go to the work folder only; the committed seeds stay as they are.
   add_test(NAME ${name}
-    COMMAND ${name} -max_total_time=${F_SECONDS} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 ${dirs})
+    COMMAND ${name} -max_total_time=${F_SECONDS} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+            -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}- ${dirs})
   set_tests_properties(${name} PROPERTIES LABELS "fuzz" TIMEOUT 300
-    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1;QT_QPA_PLATFORM=offscreen")
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/testdata/fuzz/lsan.supp;UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1;QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 if(MIR_FUZZ)

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "app/satellite.h"
+#include "app/services.h"
 #include "app/version.h"
 #include "framework/profile.h"
 #include "framework/prompt.h"
@@ -102,6 +103,7 @@ int RunMirview(int argc, char** argv)
         fw::Prompt(QString::fromLatin1(kMissingResources), fw::ProgramCaption(), fw::MB_OK);
         return 1;
     }
+    InstallDocumentServices();
 
     for (int i = 1; i < argc; ++i) {
         if (IsSwitch(argv[i]))
