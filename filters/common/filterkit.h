@@ -144,6 +144,35 @@ private:
     uint8_t m_buf[16384];
 };
 
+// One PackBits (ByteRun1) row: control n < 128 is followed by n + 1 literals, any other by one
+// byte repeated 257 - n times. Bytes past the row are consumed and dropped so the stream stays in
+// step. False when the file ends first.
+inline bool UnpackPackBitsRow(FdReader& s, uint8_t* out, size_t n)
+{
+    size_t i = 0;
+    while (i < n) {
+        int c = s.Byte();
+        if (c < 0)
+            return false;
+        if (c < 128) {
+            for (int k = 0; k <= c; ++k) {
+                int b = s.Byte();
+                if (b < 0)
+                    return false;
+                if (i < n)
+                    out[i++] = uint8_t(b);
+            }
+        } else {
+            int b = s.Byte();
+            if (b < 0)
+                return false;
+            for (int k = 0; k < 257 - c && i < n; ++k)
+                out[i++] = uint8_t(b);
+        }
+    }
+    return true;
+}
+
 // Builds one packed DIB; frees it on destruction unless Release()d.
 class DibBuilder {
 public:

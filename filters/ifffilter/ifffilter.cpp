@@ -10,33 +10,6 @@ using namespace filterkit;
 
 namespace {
 
-// One ByteRun1 line: control n < 128 is followed by n + 1 literals, any other by one byte
-// repeated 257 - n times. Bytes past the line are consumed and dropped so the stream stays in step.
-bool UnpackLine(FdReader& s, uint8_t* out, size_t n)
-{
-    size_t i = 0;
-    while (i < n) {
-        int c = s.Byte();
-        if (c < 0)
-            return false;
-        if (c < 128) {
-            for (int k = 0; k <= c; ++k) {
-                int b = s.Byte();
-                if (b < 0)
-                    return false;
-                if (i < n)
-                    out[i++] = uint8_t(b);
-            }
-        } else {
-            int b = s.Byte();
-            if (b < 0)
-                return false;
-            for (int k = 0; k < 257 - c && i < n; ++k)
-                out[i++] = uint8_t(b);
-        }
-    }
-    return true;
-}
 
 struct BitmapHeader {
     uint32_t width = 0, height = 0;
@@ -140,7 +113,7 @@ HGLOBALMEM DecodeIff(int fd, uint64_t offset)
     std::vector<std::vector<uint8_t>> planes(stored, std::vector<uint8_t>(lineBytes));
     for (uint32_t y = 0; y < bm.height; ++y) {
         for (uint32_t k = 0; k < stored; ++k) {
-            bool ok = bm.compression == 1 ? UnpackLine(s, planes[k].data(), lineBytes)
+            bool ok = bm.compression == 1 ? UnpackPackBitsRow(s, planes[k].data(), lineBytes)
                                           : s.Read(planes[k].data(), lineBytes);
             if (!ok)
                 return nullptr;

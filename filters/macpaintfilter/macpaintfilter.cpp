@@ -13,33 +13,6 @@ constexpr uint32_t kWidth = 576;
 constexpr uint32_t kHeight = 720;
 constexpr size_t kRowBytes = (kWidth + 7) / 8;
 
-// One PackBits row: n >= 0 is followed by n + 1 literals, n < 0 by one byte repeated 1 - n
-// times. Bytes past the row are consumed and dropped so the stream stays in step.
-bool UnpackRow(FdReader& s, uint8_t* out, size_t n)
-{
-    size_t i = 0;
-    while (i < n) {
-        int c = s.Byte();
-        if (c < 0)
-            return false;
-        if (c < 128) {
-            for (int k = 0; k <= c; ++k) {
-                int b = s.Byte();
-                if (b < 0)
-                    return false;
-                if (i < n)
-                    out[i++] = uint8_t(b);
-            }
-        } else {
-            int b = s.Byte();
-            if (b < 0)
-                return false;
-            for (int k = 0; k < 257 - c && i < n; ++k)
-                out[i++] = uint8_t(b);
-        }
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -63,7 +36,7 @@ HGLOBALMEM DecodeMacPaint(int fd, uint64_t offset)
     for (uint32_t y = 0; y < kHeight; ++y) {
         uint8_t* out = dib.Row(y);
         // A picture cut short keeps its remaining rows white rather than black.
-        if (!UnpackRow(s, row, kRowBytes)) {
+        if (!UnpackPackBitsRow(s, row, kRowBytes)) {
             for (uint32_t r = y; r < kHeight; ++r)
                 std::memset(dib.Row(r), 0xFF, kRowBytes);
             break;
