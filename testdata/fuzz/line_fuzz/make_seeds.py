@@ -27,7 +27,7 @@ text = [(0, 0, 0, ord(c)) for c in "hello"] + [(0, 0, 0, 10)]
 seeds = {
     "empty_list": b"\x00" + line_list([]),
     "two_lines": b"\x01" + line_list([line(text), line([], has_nodes=False)]),
-    "special_nodes": b"\x03" + line_list([line([(5, 4, 0, 0xB0A10000), (5, 4, 0, 0x12340000), (4, 1, 0, 3),
+    "object_and_code_nodes": b"\x03" + line_list([line([(5, 4, 0, 0xB0A10000), (5, 4, 0, 0x12340000), (4, 1, 0, 3),
                                                 (4, 2, 0, 4), (8, 0, 0, 65), (9, 1, 0, 66), (1, 1, 0, 2),
                                                 (0, 0, 0, 0x8000AC00)])]),
 }
