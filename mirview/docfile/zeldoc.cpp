@@ -192,16 +192,6 @@ TCFrame* CZelDoc::FindFrameById(int32_t id) const
     return nullptr;
 }
 
-int CZelDoc::WriteObjectStream(const QString&, const std::function<void(fw::Archive&)>&)
-{
-    return 0;
-}
-
-int CZelDoc::ReadObjectStream(const QString&, const std::function<void(fw::Archive&)>&)
-{
-    return 0;
-}
-
 // ---- base location -------------------------------------------------------------------------
 
 void CZelDoc::SetBaseLocation(const QString* address)

@@ -19,6 +19,7 @@
 
 namespace fw {
 class Archive;
+class Storage;
 }
 class TCPageArray;
 class TCPage;
@@ -207,6 +208,28 @@ public:
     virtual int WriteObjectStream(const QString& name, const std::function<void(fw::Archive&)>& write);
     virtual int ReadObjectStream(const QString& name, const std::function<void(fw::Archive&)>& read);
 
+    // The compound file's order: header, document record, form grid, attachment list and page
+    // counts on "Contents"; the other streams through the storage set by the save or load.
+    static constexpr int kSignatureRefusedMessage = 9048;
+    static constexpr int kRecordUnreadableMessage = 9641;
+    static constexpr int kFrameListUnreadableMessage = 170;
+    static constexpr int kFrameListUnwritableMessage = 171;
+    static constexpr int kImageStackUnreadableMessage = 172;
+    static constexpr int kImageStackUnwritableMessage = 173;
+    static constexpr uint32_t kDocumentRecordTag = 0x10000000;
+    static constexpr uint32_t kDocumentRecordSize = 572;
+    static constexpr size_t kHeaderSize = 56;
+    void Serialize(fw::Archive& ar);
+    void WriteContentsStream(fw::Archive& ar);
+    int ReadAttributeStream();
+    int WriteAttributeStream();
+    // Whole-file entry points: false (after any message) when the file cannot be written or read.
+    bool SaveToCompoundFile(const QString& path);
+    bool LoadFromCompoundFile(const QString& path);
+    // The storage the object streams go to while a save or load runs; null otherwise.
+    fw::Storage* GetStorage() const { return m_storage; }
+    void SetStorage(fw::Storage* storage) { m_storage = storage; }
+
     // After pages were renumbered: the views place the pages again (hint 1 was sent already).
     virtual int OnPagesRenumbered(TCPageArray* array, int start) { return 0; }
 
@@ -256,6 +279,11 @@ public:
 private:
     void CreateContents();
     void ResetInitialValues();
+    void LoadContents(fw::Archive& ar);
+    void ReadDocumentRecord(fw::Archive& ar);
+    void WriteDocumentRecord(fw::Archive& ar);
+
+    fw::Storage* m_storage = nullptr;
 
     int m_serial = 0;
     QUuid m_guid;

@@ -1,0 +1,213 @@
+#include <cstdio>
+#include <map>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "app/services.h"
+#include "docfile/zeldoc.h"
+#include "framework/storage/compoundfile.h"
+#include "layout/navigation_testdoc.h"
+#include "model/modelprompt.h"
+
+namespace {
+
+using Streams = std::map<QString, std::vector<uint8_t>>;
+
+std::vector<uint8_t> ReadAll(fw::Stream& s)
+{
+    std::vector<uint8_t> bytes(size_t(s.GetLength()));
+    s.Seek(0, fw::SeekFrom::Begin);
+    if (!bytes.empty())
+        s.Read(bytes.data(), bytes.size());
+    return bytes;
+}
+
+// Every stream of the root storage, by name.
+Streams RootStreams(const QString& path)
+{
+    Streams out;
+    auto cf = fw::CompoundFile::Open(path);
+    auto root = cf->Root();
+    for (const fw::ElementInfo& e : root->Elements())
+        if (e.type == fw::ElementType::Stream)
+            out[e.name] = ReadAll(*root->OpenStream(e.name));
+    return out;
+}
+
+// Rewrites the file with one root stream replaced (or removed when bytes is null).
+void EditStream(const QString& path, const QString& name, const std::vector<uint8_t>* bytes)
+{
+    QFile in(path);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray raw = in.readAll();
+    in.close();
+    auto cf = fw::CompoundFile::OpenMemory(std::vector<uint8_t>(raw.begin(), raw.end()));
+    auto root = cf->Root();
+    root->DestroyElement(name);
+    if (bytes) {
+        auto s = root->CreateStream(name);
+        s->Write(bytes->data(), bytes->size());
+    }
+    cf->Commit();
+    const std::vector<uint8_t> out = cf->ToBytes();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(reinterpret_cast<const char*>(out.data()), qint64(out.size()));
+}
+
+class DocFormat : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InstallDocumentServices();
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath("two.zel");
+        previousHook = SetModelMessageHook([this](int id, const std::vector<int>& args) {
+            shown.push_back({id, args.empty() ? -1 : args[0]});
+        });
+    }
+    void TearDown() override { SetModelMessageHook(previousHook); }
+
+    // A document with a line of text on each of two pages, saved to path.
+    void SaveTwoPages()
+    {
+        TestDoc d;
+        TCFrame* f1 = d.AddFrame(d.AddPage(), TCFrame::kBodyText);
+        TestDoc::AddLine(f1, "first page\n", true, true);
+        TCFrame* f2 = d.AddFrame(d.AddPage(), TCFrame::kBodyText);
+        TestDoc::AddLine(f2, "second page\n", true, true);
+        d.doc.m_recordString = QStringLiteral("record");
+        ASSERT_TRUE(d.doc.SaveToCompoundFile(path));
+        ASSERT_TRUE(shown.empty());
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    std::vector<std::pair<int, int>> shown;
+    ModelMessageHook previousHook;
+};
+
+TEST_F(DocFormat, SaveWritesTheHeaderAndTheStreams)
+{
+    SaveTwoPages();
+    const Streams streams = RootStreams(path);
+    for (const char* name : {"Contents", "Attribute", "MasterPAGE0", "PAGE0", "PAGE1", "WebPAGE0",
+                             "Anchored Frame", "Master Anchored Frame", "Image Stack"})
+        EXPECT_EQ(streams.count(QString::fromLatin1(name)), 1u) << name;
+    EXPECT_EQ(streams.count(QStringLiteral("PAGE2")), 0u);
+
+    const std::vector<uint8_t>& contents = streams.at(QStringLiteral("Contents"));
+    ASSERT_GE(contents.size(), CZelDoc::kHeaderSize);
+    const std::string signature(reinterpret_cast<const char*>(contents.data()));
+    EXPECT_EQ(signature, std::string("ORVANTA Zelmirth 9.01 Document File\x07\x1A"));
+    for (size_t i = signature.size(); i < 40; ++i)
+        EXPECT_EQ(contents[i], 0) << i;
+    const fw::RecordView h(contents);
+    EXPECT_EQ(h.U16(40), 0);
+    EXPECT_EQ(h.U16(42), 10);
+    EXPECT_EQ(h.U16(44), 12);
+
+    // An outside reader sees the same streams and the root class id.
+    if (!QFile::exists("/usr/bin/python3") ||
+        QProcess::execute("/usr/bin/python3", {"-c", "import olefile"}) != 0)
+        GTEST_SKIP() << "python3 with olefile is not installed";
+    QProcess py;
+    py.start("/usr/bin/python3",
+             {"-c", "import olefile,sys\n"
+                    "o=olefile.OleFileIO(sys.argv[1])\n"
+                    "print(o.root.clsid)\n"
+                    "print('|'.join(sorted('/'.join(e) for e in o.listdir(streams=True, storages=True))))\n",
+              path});
+    ASSERT_TRUE(py.waitForFinished(20000));
+    const QStringList out = QString::fromUtf8(py.readAllStandardOutput()).trimmed().split('\n');
+    ASSERT_EQ(out.size(), 2) << py.readAllStandardError().toStdString();
+    EXPECT_EQ(out[0].trimmed(), QStringLiteral("DE2F4A51-B5DA-4894-94B8-8AAE75E286AD"));
+    EXPECT_EQ(out[1].trimmed(), QStringLiteral("Anchored Frame|Attribute|Contents|Image Stack|Master Anchored "
+                                               "Frame|MasterPAGE0|PAGE0|PAGE1|WebPAGE0"));
+}
+
+TEST_F(DocFormat, OpenSaveOpenKeepsEveryStream)
+{
+    SaveTwoPages();
+    CZelDoc loaded;
+    ASSERT_TRUE(loaded.LoadFromCompoundFile(path));
+    EXPECT_TRUE(shown.empty());
+    ASSERT_EQ(loaded.GetBodyPages()->GetSize(), 2);
+    EXPECT_EQ(loaded.m_recordString, QStringLiteral("record"));
+    const QString again = dir.filePath("again.zel");
+    ASSERT_TRUE(loaded.SaveToCompoundFile(again));
+    EXPECT_EQ(RootStreams(again), RootStreams(path));
+
+    CZelDoc third;
+    ASSERT_TRUE(third.LoadFromCompoundFile(again));
+    TCLine* line = third.GetBodyPages()->GetAt(1)->GetFirstLine();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(TestDoc::Text(line), QStringLiteral("second page\n"));
+}
+
+TEST_F(DocFormat, UnknownSignaturesAreRefused)
+{
+    SaveTwoPages();
+    const std::vector<uint8_t> good = RootStreams(path).at(QStringLiteral("Contents"));
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> contents;
+    };
+    std::vector<uint8_t> newer = good;
+    newer[20] = '2'; // "9.02"
+    std::vector<uint8_t> garbage = good;
+    for (size_t i = 0; i < 40; ++i)
+        garbage[i] = uint8_t('x');
+    const std::vector<uint8_t> shortHeader(good.begin(), good.begin() + 10);
+    for (const Case& c : {Case{"9.02", newer}, Case{"garbage", garbage}, Case{"short", shortHeader}}) {
+        EditStream(path, QStringLiteral("Contents"), &c.contents);
+        shown.clear();
+        CZelDoc doc;
+        EXPECT_FALSE(doc.LoadFromCompoundFile(path)) << c.what;
+        ASSERT_EQ(shown.size(), 1u) << c.what;
+        EXPECT_EQ(shown[0].first, CZelDoc::kSignatureRefusedMessage) << c.what;
+    }
+}
+
+TEST_F(DocFormat, MissingStreamsLeaveDefaults)
+{
+    SaveTwoPages();
+    EditStream(path, QStringLiteral("PAGE1"), nullptr);
+    CZelDoc withoutPage;
+    ASSERT_TRUE(withoutPage.LoadFromCompoundFile(path));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], std::make_pair(TCPageArray::kPageFailedMessage, 1));
+    ASSERT_EQ(withoutPage.GetBodyPages()->GetSize(), 2);
+    ASSERT_NE(withoutPage.GetBodyPages()->GetAt(1), nullptr);
+    EXPECT_EQ(withoutPage.GetBodyPages()->GetAt(1)->GetFirstLine(), nullptr);
+
+    // The attribute tables keep a new document's values.
+    {
+        TestDoc d;
+        d.AddFrame(d.AddPage(), TCFrame::kBodyText);
+        d.doc.SetTypesetOption(uint16_t(d.doc.GetTypesetOption() ^ 0x5));
+        ASSERT_TRUE(d.doc.SaveToCompoundFile(path));
+    }
+    EditStream(path, QStringLiteral("Attribute"), nullptr);
+    shown.clear();
+    CZelDoc fresh;
+    CZelDoc withoutAttribute;
+    ASSERT_TRUE(withoutAttribute.LoadFromCompoundFile(path));
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(withoutAttribute.GetTypesetOption(), fresh.GetTypesetOption());
+}
+
+TEST_F(DocFormat, FailedSaveKeepsTheOldFile)
+{
+    SaveTwoPages();
+    const Streams before = RootStreams(path);
+    TestDoc d;
+    d.AddFrame(d.AddPage(), TCFrame::kBodyText);
+    EXPECT_FALSE(d.doc.SaveToCompoundFile(dir.filePath("missing/folder/x.zel")));
+    EXPECT_EQ(RootStreams(path), before);
+}
+
+} // namespace
