@@ -9,6 +9,8 @@
 #include "docfile/zeldoc.h"
 #include "dialogs/bullet.h"
 #include "doctools/attach.h"
+#include "doctools/docpassword.h"
+#include "framework/prompt.h"
 #include "editing/zelop.h"
 #include "fields/fieldarray.h"
 #include "framework/archive.h"
@@ -253,6 +255,31 @@ void CZelDoc::WriteContentsStream(fw::Archive& ar)
     }
 }
 
+bool CZelDoc::CheckOpenPassword()
+{
+    if (!m_openPassword.isEmpty()) {
+        QByteArray bytes = CDocPassword::PasswordBytes(m_openPassword);
+        uint8_t digest[8] = {};
+        uint8_t check = 0;
+        const bool match = CDocPassword::MakeDigest(reinterpret_cast<const uint8_t*>(bytes.constData()), int(bytes.size()), digest, &check) && check == m_passwordCheck;
+        bytes.fill(0);
+        if (match) {
+            std::memcpy(m_passwordDigest, digest, sizeof digest);
+            return true;
+        }
+        GetLoadContext().passwordFailed = true;
+        return false;
+    }
+    CDocPassword password;
+    const int answer = password.AskOnOpen(m_passwordDigest, m_passwordCheck);
+    if (answer == 1)
+        return true;
+    m_passwordRefused = 1;
+    if (answer == 0)
+        ShowResourceMessage(CDocPassword::kIdsWrongPassword, CDocPassword::kIdsWrongCaption, fw::MB_OK | fw::MB_ICONSTOP);
+    throw fw::ArchiveException(fw::ArchiveException::Cause::Generic);
+}
+
 void CZelDoc::LoadContents(fw::Archive& ar)
 {
     uint8_t header[kHeaderSize] = {};
@@ -273,10 +300,8 @@ void CZelDoc::LoadContents(fw::Archive& ar)
 
     ReadDocumentRecord(ar);
     SetRedrawSuspended(1);
-    if (m_flags & kPassword) {
-        // Keyed files need the password prompt of the open chain, which supplies the digest.
-        throw fw::ArchiveException(fw::ArchiveException::Cause::Generic);
-    }
+    if ((m_flags & kPassword) && !CheckOpenPassword())
+        return;
     m_attachments->Serialize(ar);
     m_masterPages->SerializeCount(ar);
     m_bodyPages->SerializeCount(ar);
@@ -361,6 +386,10 @@ bool CZelDoc::LoadFromCompoundFile(const QString& path)
         }
         ar.Abort();
         m_storage = nullptr;
+        if (GetLoadContext().passwordFailed) {
+            GetLoadContext().passwordFailed = false;
+            return false;
+        }
         return true;
     } catch (const fw::Exception&) {
         m_storage = nullptr;

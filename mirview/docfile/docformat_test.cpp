@@ -10,7 +10,10 @@
 #include "docfile/zeldoc.h"
 #include "framework/storage/compoundfile.h"
 #include "layout/navigation_testdoc.h"
+#include "doctools/docpassword.h"
+#include "framework/prompt.h"
 #include "model/modelprompt.h"
+#include "outside/docstore/docstore.h"
 
 namespace {
 
@@ -208,6 +211,87 @@ TEST_F(DocFormat, FailedSaveKeepsTheOldFile)
     d.AddFrame(d.AddPage(), TCFrame::kBodyText);
     EXPECT_FALSE(d.doc.SaveToCompoundFile(dir.filePath("missing/folder/x.zel")));
     EXPECT_EQ(RootStreams(path), before);
+}
+
+// Answers the password dialog from a list; an empty entry cancels.
+class ListedPasswords : public PasswordDialogRunner {
+public:
+    explicit ListedPasswords(std::vector<QString> entries) : m_entries(std::move(entries)) {}
+    int Run(CDocPasswordDlg& dlg) override
+    {
+        if (m_next >= m_entries.size() || m_entries[m_next].isEmpty())
+            return fw::IDCANCEL;
+        dlg.m_entered = m_entries[m_next++];
+        return dlg.OnOK() ? fw::IDOK : fw::IDCANCEL;
+    }
+
+private:
+    std::vector<QString> m_entries;
+    size_t m_next = 0;
+};
+
+TEST_F(DocFormat, PasswordKeysTheStreamsAndGuardsTheOpen)
+{
+    {
+        TestDoc d;
+        TestDoc::AddLine(d.AddFrame(d.AddPage(), TCFrame::kBodyText), "secret\n", true, true);
+        d.doc.m_flags |= CZelDoc::kPassword;
+        const QByteArray bytes = CDocPassword::PasswordBytes("opensesame");
+        ASSERT_TRUE(CDocPassword::MakeDigest(reinterpret_cast<const uint8_t*>(bytes.constData()), int(bytes.size()),
+                                             d.doc.m_passwordDigest, &d.doc.m_passwordCheck));
+        ASSERT_TRUE(d.doc.SaveToCompoundFile(path));
+    }
+    // "Contents" stays plain; the other streams need the key.
+    EXPECT_EQ(RootStreams(path).at(QStringLiteral("Contents"))[0], uint8_t('O'));
+    {
+        auto cf = fw::CompoundFile::Open(path);
+        auto root = cf->Root();
+        for (const char* name : {"Attribute", "PAGE0", "Image Stack"}) {
+            CZelFile file;
+            file.Attach(root->OpenStream(QString::fromLatin1(name)));
+            const uint8_t noKey = 0;
+            EXPECT_FALSE(file.ReadInit(1, &noKey, 1)) << name;
+        }
+    }
+    fw::ScriptedResponder prompts;
+    fw::ScopedPromptResponder scope(&prompts);
+
+    struct Case {
+        const char* what;
+        QString preset;
+        std::vector<QString> typed;
+        bool opens;
+        bool refused;
+        size_t messages; // wrong-password notices
+    };
+    const Case cases[] = {
+        {"preset right", "opensesame", {}, true, false, 0},
+        {"preset wrong", "wrongword", {}, false, false, 0},
+        {"typed right", "", {"opensesame"}, true, false, 0},
+        {"cancelled", "", {""}, false, true, 0},
+        {"three wrong", "", {"wrong1", "wrong2", "wrong3"}, false, true, 1},
+    };
+    for (const Case& c : cases) {
+        ListedPasswords runner(c.typed);
+        PasswordDialogRunner* previous = InstallPasswordDialogRunner(&runner);
+        const size_t before = prompts.Shown().size();
+        CZelDoc doc;
+        doc.m_openPassword = c.preset;
+        EXPECT_EQ(doc.LoadFromCompoundFile(path), c.opens) << c.what;
+        EXPECT_EQ(doc.m_passwordRefused != 0, c.refused) << c.what;
+        EXPECT_FALSE(CZelDoc::GetLoadContext().passwordFailed) << c.what;
+        size_t notices = 0;
+        for (size_t i = before; i < prompts.Shown().size(); ++i)
+            notices += (prompts.Shown()[i].type & 0xF0) == fw::MB_ICONSTOP;
+        EXPECT_EQ(notices, c.messages) << c.what;
+        if (c.opens) {
+            TCLine* line = doc.GetBodyPages()->GetAt(0)->GetFirstLine();
+            ASSERT_NE(line, nullptr) << c.what;
+            EXPECT_EQ(TestDoc::Text(line), QStringLiteral("secret\n"));
+        }
+        InstallPasswordDialogRunner(previous);
+    }
+    EXPECT_TRUE(shown.empty());
 }
 
 } // namespace

@@ -93,6 +93,8 @@ public:
         bool lowFormatLevel = false;
         bool convertedDocument = false;
         bool newerVersionStop = false;
+        // A password given in advance did not match; the open fails without a message.
+        bool passwordFailed = false;
     };
     static LoadContext& GetLoadContext();
 
@@ -226,6 +228,8 @@ public:
     // Whole-file entry points: false (after any message) when the file cannot be written or read.
     bool SaveToCompoundFile(const QString& path);
     bool LoadFromCompoundFile(const QString& path);
+    // An open password given in advance (automation); empty asks the user.
+    QString m_openPassword;
     // The storage the object streams go to while a save or load runs; null otherwise.
     fw::Storage* GetStorage() const { return m_storage; }
     void SetStorage(fw::Storage* storage) { m_storage = storage; }
@@ -282,6 +286,7 @@ private:
     void LoadContents(fw::Archive& ar);
     void ReadDocumentRecord(fw::Archive& ar);
     void WriteDocumentRecord(fw::Archive& ar);
+    bool CheckOpenPassword();
 
     fw::Storage* m_storage = nullptr;
 
