@@ -7,6 +7,7 @@
 #include <QSaveFile>
 
 #include "docfile/zeldoc.h"
+#include "docfile/summaryinfo.h"
 #include "dialogs/bullet.h"
 #include "doctools/attach.h"
 #include "doctools/docpassword.h"
@@ -149,6 +150,12 @@ int CZelDoc::ReadAttributeStream()
     });
 }
 
+void CZelDoc::NewSummaryInformation()
+{
+    m_ownedSummaryInfo = std::make_unique<TCSummaryInfo>();
+    m_summaryInfo = m_ownedSummaryInfo.get();
+}
+
 void CZelDoc::WriteDocumentRecord(fw::Archive& ar)
 {
     ElementPtr e = NewElement(kDocumentRecordTag, kDocumentRecordSize);
@@ -253,6 +260,11 @@ void CZelDoc::WriteContentsStream(fw::Archive& ar)
             throw fw::UserException();
         }
     }
+    if (m_storage) {
+        if (!m_summaryInfo)
+            NewSummaryInformation();
+        m_summaryInfo->WriteToStorage(*m_storage);
+    }
 }
 
 bool CZelDoc::CheckOpenPassword()
@@ -319,6 +331,14 @@ void CZelDoc::LoadContents(fw::Archive& ar)
     if (!ReadObjectStream(QStringLiteral("Master Anchored Frame"),
                           [this](fw::Archive& a) { m_masterAnchored->Serialize(a); }))
         ShowModelMessage(kFrameListUnreadableMessage, {200});
+
+    auto summary = std::make_unique<TCSummaryInfo>();
+    if (m_storage && summary->ReadFromStorage(*m_storage)) {
+        m_ownedSummaryInfo = std::move(summary);
+        m_summaryInfo = m_ownedSummaryInfo.get();
+    } else {
+        NewSummaryInformation();
+    }
 }
 
 void CZelDoc::Serialize(fw::Archive& ar)

@@ -10,6 +10,7 @@
 #include "docfile/zeldoc.h"
 #include "framework/storage/compoundfile.h"
 #include "layout/navigation_testdoc.h"
+#include "docfile/summaryinfo.h"
 #include "doctools/docpassword.h"
 #include "framework/prompt.h"
 #include "model/modelprompt.h"
@@ -101,6 +102,7 @@ TEST_F(DocFormat, SaveWritesTheHeaderAndTheStreams)
                              "Anchored Frame", "Master Anchored Frame", "Image Stack"})
         EXPECT_EQ(streams.count(QString::fromLatin1(name)), 1u) << name;
     EXPECT_EQ(streams.count(QStringLiteral("PAGE2")), 0u);
+    EXPECT_EQ(streams.count(TCSummaryInfo::kStreamName), 1u);
 
     const std::vector<uint8_t>& contents = streams.at(QStringLiteral("Contents"));
     ASSERT_GE(contents.size(), CZelDoc::kHeaderSize);
@@ -128,8 +130,9 @@ TEST_F(DocFormat, SaveWritesTheHeaderAndTheStreams)
     const QStringList out = QString::fromUtf8(py.readAllStandardOutput()).trimmed().split('\n');
     ASSERT_EQ(out.size(), 2) << py.readAllStandardError().toStdString();
     EXPECT_EQ(out[0].trimmed(), QStringLiteral("DE2F4A51-B5DA-4894-94B8-8AAE75E286AD"));
-    EXPECT_EQ(out[1].trimmed(), QStringLiteral("Anchored Frame|Attribute|Contents|Image Stack|Master Anchored "
-                                               "Frame|MasterPAGE0|PAGE0|PAGE1|WebPAGE0"));
+    EXPECT_EQ(out[1].trimmed(), QChar(5) + QStringLiteral("SummaryInformation|Anchored Frame|Attribute|Contents|"
+                                                          "Image Stack|Master Anchored Frame|MasterPAGE0|PAGE0|PAGE1|"
+                                                          "WebPAGE0"));
 }
 
 TEST_F(DocFormat, OpenSaveOpenKeepsEveryStream)

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "dialogs/bullet.h"
+#include "docfile/summaryinfo.h"
 #include "doctools/attach.h"
 #include "drawing/drawbasic.h"
 #include "editing/zelop.h"

@@ -228,6 +228,8 @@ public:
     // Whole-file entry points: false (after any message) when the file cannot be written or read.
     bool SaveToCompoundFile(const QString& path);
     bool LoadFromCompoundFile(const QString& path);
+    // Gives the document an empty summary information set (m_summaryInfo), owned by the document.
+    void NewSummaryInformation();
     // An open password given in advance (automation); empty asks the user.
     QString m_openPassword;
     // The storage the object streams go to while a save or load runs; null otherwise.
@@ -289,6 +291,7 @@ private:
     bool CheckOpenPassword();
 
     fw::Storage* m_storage = nullptr;
+    std::unique_ptr<TCSummaryInfo> m_ownedSummaryInfo;
 
     int m_serial = 0;
     QUuid m_guid;
