@@ -323,6 +323,8 @@ void CZelDoc::LoadContents(fw::Archive& ar)
     m_masterPages->Serialize(ar);
     m_bodyPages->Serialize(ar);
     m_webPages->Serialize(ar);
+    if (m_storage)
+        m_attachments->SerializeFiles(ar, *m_storage);
 
     if (!ReadObjectStream(QStringLiteral("Image Stack"), [this](fw::Archive& a) { m_imgStack->Serialize(a); }))
         ShowModelMessage(kImageStackUnreadableMessage);

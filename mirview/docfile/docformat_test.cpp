@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -176,6 +177,18 @@ TEST_F(DocFormat, UnknownSignaturesAreRefused)
         ASSERT_EQ(shown.size(), 1u) << c.what;
         EXPECT_EQ(shown[0].first, CZelDoc::kSignatureRefusedMessage) << c.what;
     }
+
+    // The older signature of the same format loads.
+    std::vector<uint8_t> older = good;
+    older[17] = '5';
+    older[19] = '0';
+    older[20] = '0';
+    EditStream(path, QStringLiteral("Contents"), &older);
+    shown.clear();
+    CZelDoc doc;
+    EXPECT_TRUE(doc.LoadFromCompoundFile(path));
+    EXPECT_TRUE(shown.empty());
+    EXPECT_FALSE(CZelDoc::GetLoadContext().nineHundredSignature);
 }
 
 TEST_F(DocFormat, MissingStreamsLeaveDefaults)
@@ -189,6 +202,24 @@ TEST_F(DocFormat, MissingStreamsLeaveDefaults)
     ASSERT_EQ(withoutPage.GetBodyPages()->GetSize(), 2);
     ASSERT_NE(withoutPage.GetBodyPages()->GetAt(1), nullptr);
     EXPECT_EQ(withoutPage.GetBodyPages()->GetAt(1)->GetFirstLine(), nullptr);
+
+    // Unreadable frame lists and image store are reported and the load goes on.
+    const std::vector<uint8_t> junk = {1, 2, 3};
+    EditStream(path, QStringLiteral("Anchored Frame"), &junk);
+    EditStream(path, QStringLiteral("Master Anchored Frame"), nullptr);
+    EditStream(path, QStringLiteral("Image Stack"), &junk);
+    shown.clear();
+    CZelDoc damaged;
+    ASSERT_TRUE(damaged.LoadFromCompoundFile(path));
+    const std::vector<std::pair<int, int>> expected = {{CZelDoc::kImageStackUnreadableMessage, -1},
+                                                       {CZelDoc::kFrameListUnreadableMessage, 100},
+                                                       {CZelDoc::kFrameListUnreadableMessage, 200},
+                                                       {TCPageArray::kPageFailedMessage, 1}};
+    std::vector<std::pair<int, int>> got = shown;
+    std::sort(got.begin(), got.end());
+    std::vector<std::pair<int, int>> want = expected;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
 
     // The attribute tables keep a new document's values.
     {
@@ -204,6 +235,19 @@ TEST_F(DocFormat, MissingStreamsLeaveDefaults)
     ASSERT_TRUE(withoutAttribute.LoadFromCompoundFile(path));
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(withoutAttribute.GetTypesetOption(), fresh.GetTypesetOption());
+}
+
+TEST_F(DocFormat, RecordStringKeepsAtMost259Characters)
+{
+    for (int length : {259, 300}) {
+        TestDoc d;
+        d.AddFrame(d.AddPage(), TCFrame::kBodyText);
+        d.doc.m_recordString = QString(length, QChar(u'\uAC00'));
+        ASSERT_TRUE(d.doc.SaveToCompoundFile(path));
+        CZelDoc loaded;
+        ASSERT_TRUE(loaded.LoadFromCompoundFile(path));
+        EXPECT_EQ(loaded.m_recordString, QString(259, QChar(u'\uAC00'))) << length;
+    }
 }
 
 TEST_F(DocFormat, FailedSaveKeepsTheOldFile)
