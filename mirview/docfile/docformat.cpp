@@ -98,6 +98,10 @@ int CZelDoc::ReadObjectStream(const QString& name, const std::function<void(fw::
     } catch (const fw::Exception&) {
         ar.Abort();
         return 0;
+    } catch (const fw::RecordError&) {
+        // A record shorter than its reader expects is a damaged stream, not a program fault.
+        ar.Abort();
+        return 0;
     }
     ar.Abort();
     return 1;
@@ -414,6 +418,9 @@ bool CZelDoc::LoadFromCompoundFile(const QString& path)
         }
         return true;
     } catch (const fw::Exception&) {
+        m_storage = nullptr;
+        return false;
+    } catch (const fw::RecordError&) {
         m_storage = nullptr;
         return false;
     }

@@ -178,6 +178,17 @@ TEST_F(DocFormat, UnknownSignaturesAreRefused)
         EXPECT_EQ(shown[0].first, CZelDoc::kSignatureRefusedMessage) << c.what;
     }
 
+    // A header followed by a cut document record.
+    const std::vector<uint8_t> cutRecord(good.begin(), good.begin() + 80);
+    EditStream(path, QStringLiteral("Contents"), &cutRecord);
+    shown.clear();
+    {
+        CZelDoc doc;
+        EXPECT_FALSE(doc.LoadFromCompoundFile(path));
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].first, CZelDoc::kRecordUnreadableMessage);
+    }
+
     // The older signature of the same format loads.
     std::vector<uint8_t> older = good;
     older[17] = '5';
