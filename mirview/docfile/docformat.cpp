@@ -399,10 +399,19 @@ bool CZelDoc::LoadFromCompoundFile(const QString& path)
     try {
         std::unique_ptr<fw::CompoundFile> cf = fw::CompoundFile::Open(path, fw::CompoundFile::Access::Read);
         std::unique_ptr<fw::Storage> root = cf->Root();
-        if (!root->Exists(QStringLiteral("Contents")))
+        return LoadFromStorage(*root);
+    } catch (const fw::Exception&) {
+        return false;
+    }
+}
+
+bool CZelDoc::LoadFromStorage(fw::Storage& root)
+{
+    try {
+        if (!root.Exists(QStringLiteral("Contents")))
             return false;
-        std::unique_ptr<fw::Stream> contents = root->OpenStream(QStringLiteral("Contents"));
-        m_storage = root.get();
+        std::unique_ptr<fw::Stream> contents = root.OpenStream(QStringLiteral("Contents"));
+        m_storage = &root;
         fw::Archive ar(contents.get(), fw::Archive::Load, 4096, this);
         try {
             Serialize(ar);

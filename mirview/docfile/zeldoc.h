@@ -228,6 +228,8 @@ public:
     // Whole-file entry points: false (after any message) when the file cannot be written or read.
     bool SaveToCompoundFile(const QString& path);
     bool LoadFromCompoundFile(const QString& path);
+    // Loads from the root storage of an open compound file.
+    bool LoadFromStorage(fw::Storage& root);
     // Gives the document an empty summary information set (m_summaryInfo), owned by the document.
     void NewSummaryInformation();
     // An open password given in advance (automation); empty asks the user.
