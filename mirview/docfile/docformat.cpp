@@ -312,6 +312,10 @@ void CZelDoc::LoadContents(fw::Archive& ar)
     context.nineHundredSignature = is900;
     context.lowFormatLevel = h.U16(44) < 11;
     context.newerVersionStop = false;
+    if (h.U16(44) > kFormatLevel && GetServices().newerVersionNotice && GetServices().newerVersionNotice()) {
+        context.newerVersionStop = true;
+        throw fw::UserException();
+    }
     m_nodeFormatLevel = h.U16(42);
 
     ReadDocumentRecord(ar);

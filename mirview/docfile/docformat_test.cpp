@@ -248,6 +248,38 @@ TEST_F(DocFormat, MissingStreamsLeaveDefaults)
     EXPECT_EQ(withoutAttribute.GetTypesetOption(), fresh.GetTypesetOption());
 }
 
+TEST_F(DocFormat, NewerFormatLevelAsksWhetherToStop)
+{
+    SaveTwoPages();
+    const std::vector<uint8_t> good = RootStreams(path).at(QStringLiteral("Contents"));
+    int asked = 0;
+    bool stop = false;
+    CZelDoc::GetServices().newerVersionNotice = [&] {
+        ++asked;
+        return stop;
+    };
+    struct Case {
+        uint16_t level;
+        bool stop;
+        int asked;
+        bool opens;
+    };
+    for (const Case& c : {Case{12, true, 0, true}, Case{13, false, 1, true}, Case{13, true, 1, false}}) {
+        std::vector<uint8_t> contents = good;
+        contents[44] = uint8_t(c.level);
+        EditStream(path, QStringLiteral("Contents"), &contents);
+        asked = 0;
+        stop = c.stop;
+        CZelDoc doc;
+        EXPECT_EQ(doc.LoadFromCompoundFile(path), c.opens) << c.level << c.stop;
+        EXPECT_EQ(asked, c.asked) << c.level << c.stop;
+        EXPECT_EQ(CZelDoc::GetLoadContext().newerVersionStop, !c.opens) << c.level << c.stop;
+    }
+    CZelDoc::GetServices().newerVersionNotice = nullptr;
+    CZelDoc::GetLoadContext().newerVersionStop = false;
+    EXPECT_TRUE(shown.empty());
+}
+
 TEST_F(DocFormat, RecordStringKeepsAtMost259Characters)
 {
     for (int length : {259, 300}) {

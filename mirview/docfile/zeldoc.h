@@ -104,6 +104,9 @@ public:
         // Copies the application's page numbering, default pages, attributes, fonts and options
         // into the document and gives its first pages their frames.
         std::function<void(CZelDoc&)> applyApplicationDefaults;
+        // A file of a newer format level is opening: shows the notice (unless the user switched it
+        // off) and returns true when the user chose to stop the open.
+        std::function<bool()> newerVersionNotice;
     };
     static Services& GetServices();
 
