@@ -222,7 +222,7 @@ void CZelDoc::WriteContentsStream(fw::Archive& ar)
     header.U16(40, 0);
     header.U16(42, kNodeFormatLevel);
     header.U16(44, kFormatLevel);
-    header.U16(46, m_writerBuild);
+    header.U16(46, 0); // the writer's build number; this program carries none
     header.U8(48, (m_flags2 & kConvertedOldLayout) ? 1 : 0);
     ar.Write(header.data(), kHeaderSize);
 
