@@ -729,38 +729,34 @@ static std::vector<QPoint> PathPoints(const DC& dc)
     return pts;
 }
 
+// The three path-drawing records carry only the bounds of the path they use.
+void EmfRecorder::RecordPathUse(uint32_t type)
+{
+    if (m_depth)
+        return;
+    const std::vector<QPoint> pts = PathPoints(*this);
+    RecordBuffer& r = Begin(type, 24);
+    PutBounds(r, pts);
+    EMF_COMMIT();
+}
+
 bool EmfRecorder::FillPath()
 {
-    if (!m_depth) {
-        const std::vector<QPoint> pts = PathPoints(*this);
-        RecordBuffer& r = Begin(EMR_FILLPATH, 24);
-        PutBounds(r, pts);
-        EMF_COMMIT();
-    }
+    RecordPathUse(EMR_FILLPATH);
     Guard g(*this);
     return DC::FillPath();
 }
 
 bool EmfRecorder::StrokePath()
 {
-    if (!m_depth) {
-        const std::vector<QPoint> pts = PathPoints(*this);
-        RecordBuffer& r = Begin(EMR_STROKEPATH, 24);
-        PutBounds(r, pts);
-        EMF_COMMIT();
-    }
+    RecordPathUse(EMR_STROKEPATH);
     Guard g(*this);
     return DC::StrokePath();
 }
 
 bool EmfRecorder::StrokeAndFillPath()
 {
-    if (!m_depth) {
-        const std::vector<QPoint> pts = PathPoints(*this);
-        RecordBuffer& r = Begin(EMR_STROKEANDFILLPATH, 24);
-        PutBounds(r, pts);
-        EMF_COMMIT();
-    }
+    RecordPathUse(EMR_STROKEANDFILLPATH);
     Guard g(*this);
     return DC::StrokeAndFillPath();
 }

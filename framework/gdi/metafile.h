@@ -169,6 +169,7 @@ public:
     int Escape(int escape, std::span<const uint8_t> in) override;
 
 private:
+    void RecordPathUse(uint32_t type);
     class Guard;
     RecordBuffer& Begin(uint32_t type, size_t size);
     void Simple(uint32_t type, std::initializer_list<int32_t> values);
