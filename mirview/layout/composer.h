@@ -1,0 +1,262 @@
+// The paragraph composer: lays out one line of text inside its frame per call (measure, fill and
+// break, place around the page's wrap regions, commit with alignment), flows overflow on through
+// the flow services and tells the reflow drivers whether they may stop.
+//
+// TCLineComposer is a stack object that lives for one ComposeParagraph call; everything it
+// leaves behind is in the model (the line's geometry and flags, lines split off or emptied).
+// User-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "model/modeltypes.h"
+
+class CZelDoc;
+class TCCaret;
+class TCCharNodeArray;
+class TCFormInfo;
+class TCFrame;
+class TCLine;
+class TCLineList;
+class TCPage;
+class TCParaAtt;
+class TCTextAtt;
+class TCTextAttArray;
+struct TCCharNode;
+
+// Statuses of ComposeParagraph. Frame-full, repeat and pulled stay inside the composer.
+enum : int {
+    kComposeFailed = 0,
+    kComposeDone = 1,
+    kComposeUnchanged = 3,
+    kComposeGoOn = 4,
+    kComposeFrameFull = 5,
+    kComposeRepeat = 6,
+    kComposeInputWaiting = 7,
+    kComposeStop = 8,
+    kComposePulled = 9,
+};
+
+// Composes one line (the drivers call it line after line until it answers 3, 7 or 8 as their
+// stop rules say). mayPull lets the line take nodes from the following line; mayCross lets the
+// frame's last line reach into the next frame of the chain. Null document or line gives 0.
+int ComposeParagraph(CZelDoc* doc, TCLine* line, int mayPull, int mayCross);
+
+// One free horizontal stretch of a line's band: left edge and width, in page coordinates.
+struct TCLineSegment {
+    int32_t left = 0;
+    int32_t width = 0;
+};
+
+// What the composer asks of subsystems built elsewhere (line editing, text wrap, flow across
+// frames and pages, footnotes, the caret, the application's input queue). Each owner installs
+// its entries at start-up; a null entry behaves as stated beside it.
+struct TCComposerServices {
+    // ---- line editing ----
+    // Moves nodes [index, end) of line to the front of target, or into a new line inserted after
+    // line when target is null; returns the line that received them (null: nothing moved).
+    TCLine* (*splitLine)(TCLine* line, int index, TCLine* target, TCCaret* caret) = nullptr;
+    // Appends the first n nodes of line to target; returns target (null: nothing moved).
+    TCLine* (*moveLeadingNodesToLine)(TCLine* line, int n, TCLine* target, TCCaret* caret) = nullptr;
+    // Removes the empty lines from line on along the chain. Null: empty lines stay.
+    int (*removeEmptyLines)(TCLine* line, TCCaret* caret, int pull) = nullptr;
+    // The nodes from index that stay on a line after a break there. Null: spaces, paragraph
+    // mark and line break only.
+    int (*countNodesToKeepAtBreak)(CZelDoc* doc, TCFrame* frame, const TCCharNodeArray* nodes, int index,
+                                   int numbering) = nullptr;
+    // The x range of the line's text inside the frame (indents, first-line indent). Null: the
+    // composer works it out from the frame's insets and the paragraph's indents.
+    int (*getLineTextBand)(CZelDoc* doc, TCFrame* frame, TCLine* line, int32_t* start, int32_t* width,
+                           int gridIndent) = nullptr;
+
+    // ---- text wrap ----
+    // Free segments of band (page coordinates) against the page's wrap records, at most 51;
+    // returns their number (0: the band is blocked). Null: the whole band is free.
+    int (*computeLineSegments)(CZelDoc* doc, TCFrame* frame, TCLine* line, const TRect& band, TCPage* page,
+                               std::vector<TCLineSegment>& out) = nullptr;
+    // Whether the page has wrap records, and how many.
+    int (*pageWrapRecordCount)(TCPage* page) = nullptr;
+
+    // ---- flow across frames and pages ----
+    // Moves the text from line on into the next frame of the chain or onto a new page; nonzero on
+    // success. Null: nothing can flow (the composer stops).
+    int (*overflowFrameText)(CZelDoc* doc, TCPage* page, TCFrame* frame, TCLine* line) = nullptr;
+    // Marks the frame's lines from line on as not laid out. Null: the composer does it itself.
+    void (*resetLinesFrom)(CZelDoc* doc, TCLine* line) = nullptr;
+    // Deletes the empty body pages after page.
+    void (*deleteEmptyPagesAfter)(CZelDoc* doc, TCPage* page) = nullptr;
+    // Re-links the lines of the following frames of the chain into frame after line; nonzero
+    // when lines moved.
+    int (*pullLinesFromNextFrame)(CZelDoc* doc, TCFrame* frame, TCLine* line) = nullptr;
+    // Moves the text from line on onto the next page, appending a page when needed.
+    int (*appendOverflowPage)(CZelDoc* doc, TCLine* line) = nullptr;
+
+    // ---- footnotes ----
+    int (*findFootnoteToMove)(CZelDoc* doc, TCPage* page, TCFrame* frame, TCLine* line) = nullptr;
+    int (*placeFootnoteOnPage)(CZelDoc* doc, TCPage* page, TCFrame* frame, TCLine* line) = nullptr;
+    int (*placeLineFootnotes)(CZelDoc* doc, TCFrame* frame, TCLine* line, int first, int last, int depth) = nullptr;
+    void (*moveFootnoteToPage)(CZelDoc* doc, TCPage* page, int noteNumber) = nullptr;
+
+    // ---- frames ----
+    // Moves a frame so that its outer top-left corner is at (x, y) on its page, with redraw.
+    // Null: the frame's rectangle is moved directly.
+    void (*moveFrameTo)(CZelDoc* doc, TCFrame* frame, int32_t x, int32_t y) = nullptr;
+
+    // ---- caret and input ----
+    // Kinds 1 (text caret) and 2 (text block) have a line; others 0.
+    int (*caretKind)(TCCaret* caret) = nullptr;
+    TCLine* (*caretLine)(TCCaret* caret) = nullptr;
+    // The caret leaves the end of a line that now ends with a paragraph mark.
+    void (*caretEndOfLineFixup)(TCCaret* caret, TCLine* line) = nullptr;
+    // A key or character message is waiting (the user-interface thread's queue). Null: never.
+    bool (*isKeyInputPending)() = nullptr;
+};
+
+TCComposerServices& ComposerServices();
+
+// Set by the reflow drivers around whole-document passes: the composer then never stops early.
+bool& ComposerFullRelayout();
+
+class TCLineComposer {
+public:
+    TCLineComposer();
+    TCLineComposer(const TCLineComposer&) = delete;
+    TCLineComposer& operator=(const TCLineComposer&) = delete;
+
+    // ---- the steps of one ComposeParagraph call ----
+    int Setup(CZelDoc* doc, TCPage* page, TCFrame* frame, TCLine* line);
+    int Start();
+    int PlaceNextLine();
+    int PrepareLine();
+    int ComposeLine(int mayPull, int mayCross);
+    int CommitLine(int mayCross);
+    int FinishLine();
+    int CheckStop();
+
+    // ---- measurement ----
+    int MeasureNodes(int from);
+    int MeasureGridNodes(int from);
+    void ComputeGridOffset();
+    int RecomputeLineHeight();
+
+    // ---- filling and breaking ----
+    int RemainingSegmentWidth(int width) const;
+    int CountFittingNodes(TCLine* line, int startX, int width, int from, int mode);
+    int MeasureTabRun(int tabIndex, int tabKind, int room, int& width);
+    int MeasureFieldRun(int index, int& count);
+    int CountLeadingMarkedNodes(TCLine* line) const;
+    int SkipHiddenTail(int index) const;
+    int IsHangingChar(int index) const;
+    int ApplyBreakProhibition(int b) const;
+    int KeepWordsWhole(int b) const;
+
+    // ---- placement ----
+    int GetLineBand(TRect& band) const;
+    int ComputeLineTop();
+    int GetBottomLimit();
+    void ScanAnchoredObjects();
+    int OnlyHeaderFooterWrap() const;
+    void WidenAutoWidthBox();
+
+    // ---- commit ----
+    int FinalizeLineMetrics();
+    void AlignLine();
+    void AlignSegment(int first, int end, int segLeft, int segWidth);
+    void AlignToGrid();
+    void ShrinkAutoWidthBox();
+    void EnsureBoxFitsFirstChar();
+    void PlaceLineObjects();
+    int CompareLinePosition(TCLine* line) const;
+    void HandleParagraphBreak(const TCCharNode& mark);
+
+    // ---- results, for callers and tests ----
+    const std::vector<int32_t>& Advances() const { return m_advance; }
+    const std::vector<int32_t>& Extras() const { return m_extra; }
+    const std::vector<int32_t>& Heights() const { return m_height; }
+    const std::vector<int32_t>& Positions() const { return m_position; }
+    int32_t GetXStart() const { return m_xStart; }
+    int32_t GetAvailableWidth() const { return m_availWidth; }
+    int32_t GetLineTop() const { return m_lineTop; }
+    int32_t GetBottomLimitValue() const { return m_bottomLimit; }
+    int32_t GetLineHeight() const { return m_lineHeight; }
+    int32_t GetBelowPart() const { return m_belowPart; }
+    int32_t GetGridOffset() const { return m_gridOffset; }
+    int GetSegmentCount() const { return m_segmentCount; }
+    const TCLineSegment& GetSegment(int i) const { return m_segments[size_t(i)]; }
+
+    // Table split permission after a frame-full overflow or a restart.
+    int m_tableSplitAllowed = 1;
+
+private:
+    friend int ComposeParagraph(CZelDoc* doc, TCLine* line, int mayPull, int mayCross);
+
+    // Node helpers.
+    const TCCharNode* Node(int i) const;
+    const TCTextAtt& AttOf(const TCCharNode& n) const;
+    int NodeCount() const;
+    bool IsBodyText() const;
+    TCLine* PrevLineInChain() const;
+    TCLine* NextLineInChain() const;
+    TCLine* NextNonEmptyLine() const;
+    int KeepAtBreak(int index) const;
+    int SplitAt(int index, bool pulled);
+    int PullNodes(int n, int i, int mayPull, int& result);
+    int Fill(int mayPull, int mayCross);
+    void ResetFrameFrom(TCLine* line);
+    int32_t FrameInnerHeight() const;
+    bool SegmentsValid() const { return m_segmentCount > 0 && m_curSegment >= 0 && m_curSegment < m_segmentCount; }
+
+    TRect m_frameRect;
+    std::vector<int32_t> m_advance;
+    std::vector<int32_t> m_extra;
+    std::vector<int32_t> m_height;
+    std::vector<int32_t> m_position;
+    CZelDoc* m_doc = nullptr;
+    TCCaret* m_caret = nullptr;
+    TCPage* m_page = nullptr;
+    TCFrame* m_frame = nullptr;
+    TCLine* m_line = nullptr;
+    TCLine* m_rememberedNext = nullptr;
+    TCLineList* m_lineList = nullptr;
+    TCCharNodeArray* m_nodes = nullptr;
+    TCTextAttArray* m_textAtts = nullptr;
+    const TCParaAtt* m_paraAtt = nullptr;
+    TCFormInfo* m_formInfo = nullptr;
+    std::vector<uint16_t> m_objectIndexes;
+    std::vector<uint16_t> m_spaceIndexes;
+    int32_t m_xStart = 0;
+    int32_t m_availWidth = 0;
+    int32_t m_lineTop = 0;
+    int32_t m_bottomLimit = 0;
+    int32_t m_lineHeight = 0;
+    int32_t m_belowPart = 0;
+    int32_t m_minBelowPart = 0;
+    uint8_t m_vertical = 0;
+    uint8_t m_placementFlags = 0;
+    int32_t m_smallestHeight = 0;
+    int32_t m_normalHeight = 0;
+    int32_t m_objectHeight = 0;
+    int m_segmentCount = 0;
+    int m_curSegment = 0;
+    int32_t m_oldY = 0;
+    int32_t m_oldPitch = 0;
+    int32_t m_oldNodeCount = 0;
+    int32_t m_oldNextCount = 0;
+    uint16_t m_firstNote = 0;
+    uint16_t m_lastNote = 0;
+    int32_t m_oldFirstNote = 0;
+    int32_t m_oldLastNote = 0;
+    int32_t m_refDepth = 0;
+    int32_t m_holdsTable = 0;
+    int32_t m_skipContinuationOnce = 0;
+    int32_t m_noAlignment = 0;
+    int32_t m_gridOffset = 0;
+    int32_t m_cellWidth = 0;
+    int32_t m_halfCell = 0;
+    uint8_t m_autoWidthBox = 0;
+    uint8_t m_gridActive = 0;
+    bool m_leadingSpaceRule = false;
+    bool m_pulled = false;
+    std::vector<TCLineSegment> m_segments;
+};
