@@ -13,6 +13,7 @@ namespace fw {
 class Archive;
 }
 class CZelDoc;
+class TCFrame;
 
 // Where each page of the array being edited lies on the screen surface, in document units: entry
 // n belongs to page number n (1-based).
@@ -70,6 +71,12 @@ public:
     virtual void Serialize(fw::Archive& ar);
 
     CZelDoc* GetDocument() const { return m_document; }
+
+    // Deferred layout (defined with the typesetter): finishes pending layout while idle, forces it
+    // up to a page (0 or the page count: the end), and lays one changed frame out again.
+    void LayoutInBackground();
+    void LayoutUpToPage(int target, int frameOnly = 0);
+    int RelayoutFrame(TCFrame* frame, int spare = 0);
 
     CZelDoc* m_document = nullptr; // not owned
     int32_t m_resolutionX = 96;
