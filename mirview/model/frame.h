@@ -22,6 +22,10 @@ class TCPage;
 class TCLine;
 class TCLineList;
 class CZelDoc;
+struct TCDrawContext;
+namespace fw {
+class DC;
+}
 
 class TCFrame {
 public:
@@ -119,6 +123,63 @@ public:
     void OffsetBy(int32_t dx, int32_t dy);
     void SetFrameRect(const TRect& r);
 
+    // ---- geometry and hit testing (model/framegeom.cpp) ----
+    // Stores the rectangle; shapes and table borders follow it, corners too when asked.
+    void SetFrameRect(const TRect& r, bool updateCorners);
+    void SetRect(const TRect& r) { SetFrameRect(r, true); }
+    void SetRectCoords(int32_t left, int32_t top, int32_t right, int32_t bottom, bool updateCorners);
+    TRect GetOuterRect() const;
+    int32_t GetOuterWidth(bool withMargins) const;
+    int32_t GetOuterHeight(bool withMargins) const;
+    bool IsInsideRect(const TRect& r) const;
+    void GetCorners(TPoint out[4]) const;
+    void SetCorners(const TPoint in[4]);
+    void GetCornerBounds(TRect& out) const;
+    void UpdateBoundsFromCorners();
+    void ResetCornersFromRect();
+    void SetCornersFromRect(const TRect& r);
+    void TransformCorners(const TRect& oldBounds, const TRect& newRect);
+    double AddRotation(double degrees);
+    void Rotate(double degrees, const TPoint* centre);
+    void Shear(int mode, int32_t a, int32_t b, const TPoint* anchor);
+    void GetRotation(TPoint& origin, double& angle, double& ratio, TPoint& zero) const;
+    void MirrorCornersVertically(const TRect& r);
+    void MirrorCornersHorizontally(const TRect& r);
+    void Scale(float sx, float sy);
+    void GetExtentRect(TRect& out, int mode);
+    // Handle 0 the centre, 1-4 the corners clockwise from top-left, 5-8 the edge midpoints.
+    int GetHandlePoint(int handle, TPoint& out) const;
+    int HitTest(void* engine, TPoint pt, int32_t tolerance, int exact);
+    int HitTestHandle(TPoint pt, int32_t tolerance);
+    int HitTestVertex(TPoint pt, int32_t tolerance);
+    int HitTestColumn(void* engine, TPoint pt, int32_t tolerance);
+    int HitTestTableRow(TCLine* line, TCFrame* column, TPoint pt);
+    int IsInsidePage() const;
+    int MoveIntoPage();
+    int ShrinkIntoPage();
+    int CentreOnPage();
+    void FitIntoBodyArea();
+
+    // ---- anchoring and positioning (model/frameanchor.cpp) ----
+    int InsertAnchorAtCaret(int skipFloatingAnchors);
+    int SetAnchor(TCLine* line, int index);
+    int RemoveAnchor();
+    int IsAnchorStale();
+    void UpdateRelativeOffset();
+    void ApplyOffset();
+    int GetAnchorOffset(int32_t& x, int32_t& y);
+    int StoreAnchorOffset();
+    int32_t GetAnchorLineOffsetY();
+    void ClipAgainstHeader(TRect& r) const;
+
+    // ---- drawing (view/framedraw.cpp) ----
+    // Draws the frame: pass and switch tests, clip test, attributes, then the content by type.
+    virtual void Draw(fw::DC* dc, TCDrawContext* ctx);
+    // The shadow pass of the graphic attributes (and of a drawing object's content).
+    virtual void DrawGraphic(fw::DC* dc, TCDrawContext* ctx, int extra);
+    // Graphic attributes and the screen boundary; nothing for a rectangle at the device origin.
+    virtual void DrawAttributes(fw::DC* dc, TCDrawContext* ctx, const TRect* deviceRect);
+
     // Record fields (the frame enforces no rule on them).
     int32_t m_page = 0; // page number; the stored page reference
     int32_t m_id = 0;
@@ -148,6 +209,11 @@ public:
     int32_t m_composerFlag = 0;
     int32_t m_work4 = 0;
     int32_t m_predecessorId = 0;
+    // Text drawing: the cell text clip (frame rectangle less the left inset) while it is drawn,
+    // and whether a paragraph of the frame has a border (found by the shading pass).
+    TRect m_cellClip;
+    int32_t m_cellClipValid = 0;
+    bool m_hasParaBorders = false;
 
 private:
     friend class TCFrameList;

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include "editing/charnode.h"
+#include "model/modeltypes.h"
 
 namespace fw {
 class Archive;
@@ -151,6 +152,58 @@ public:
     bool FollowsInChain(const TCLine* line);
 
     int GetStoredSize() const;
+
+    // ---- content queries (model/linequery.cpp) ----
+    // Nodes, and not laid out, relayout pending or flag code 1.
+    bool MayHoldObjects() const;
+    // Counted text nodes (not excluded, not hidden) from here along the chain up to (line, index).
+    int CountCharsTo(const TCLine* line, int index);
+    QString CopyText(bool includeAll = false) const;
+    // Text offsets [from, to) of the paragraph from this line; to -1 is its end without the mark.
+    QString CopyParagraphText(int from, int to, bool includeAll = false);
+    // The line and index of the offset-th counted node of the paragraph; past the end its last.
+    TCLine* TextOffsetToPosition(int offset, int& index);
+    // First node from offset on holding ch (11 matches 10); passed characters go to buffer (128).
+    TCLine* FindInParagraph(int& offset, uint16_t ch, QString* buffer, int& index);
+    bool EndsWithParagraphMark() const;
+    bool EndsWithManualBreak() const;
+    bool EndsWithFlaggedParagraphEnd() const;
+    bool IsBlankParagraph() const;
+    bool IsLeftOrJustifiedAligned() const;
+    bool HasConsonantBefore(int index) const;
+
+    TCCharNode* GetFirstObjectNode() const;
+    TCCharNode* GetLastObjectNode() const;
+    bool IsInTextObjectNode(const TCCharNode* node) const;
+    int CountLeadingObjectNodes() const;
+    // Leaves the last node out and stops at a missing frame.
+    int CountLeadingObjectNodesBeforeLast() const;
+    bool HoldsOnlyFloatingAnchors() const;
+    bool HasTextBoxAnchor() const;
+    bool HoldsOnlyTable() const;
+    TCFrame* GetFirstInTextOrTextBoxFrame() const;
+    // Drops dangling object nodes on the way; the table found takes this line as its anchor.
+    TCFrame* FindTableFrame(CZelDoc* doc, bool onlyInText, bool force);
+    TCFrame* FindLastTableFrame(CZelDoc* doc, bool onlyInText, bool force);
+    TCFrame* FindTableFrameBackward(CZelDoc* doc, int count, bool force) const;
+    TCFrame* FindTableFrameForward(CZelDoc* doc, int from, bool force) const;
+    int GetTableAnchorIndexes(CZelDoc* doc, std::vector<int>& out, bool force) const;
+    int GetObjectNodeIndexes(std::vector<int>& out, bool force) const;
+    bool MoveTableAnchorToFront(CZelDoc* doc, int32_t tableId);
+    void MoveBookmarkStartsToFront();
+    void MoveFloatingAnchorsToFront(CZelDoc* doc);
+    bool GetTableContinuationX(CZelDoc* doc, int32_t& x);
+
+    int32_t GetHeightWithObjects(CZelDoc* doc);
+    int32_t GetTopWithInTextFrames(CZelDoc* doc) const;
+    int32_t GetInlineAscent(CZelDoc* doc, bool objectsMark) const;
+    int32_t GetDescentForMarks(CZelDoc* doc) const;
+    int32_t GetSpaceBelowForAnchors(CZelDoc* doc) const;
+    int32_t GetOverhangAboveForAnchors(CZelDoc* doc) const;
+    int GetParagraphGapSteps(CZelDoc* doc);
+    bool FitsInPreviousFrame(CZelDoc* doc);
+    bool IsPageLeadingParagraph(CZelDoc* doc);
+    TRect GetAnchoredFrameRect(TCFrame* frame, bool withMargins, bool firstTable);
 
     // The special-font notices are shown once per run; tests start over with this.
     static void ResetSpecialFontNotices();

@@ -1,0 +1,55 @@
+// Frame geometry services: what TCFrame's rectangle, corner, extent, hit-test and fitting
+// operations (declared in frame.h, defined in framegeom.cpp) need of the drawing objects,
+// auto-shapes, tables and the editing engine. Those subsystems install the hooks; an unset hook
+// answers "nothing there", and the frame then falls back to its own rectangle.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "model/modeltypes.h"
+
+class TCFrame;
+class TCLine;
+
+// The hit tolerance used when a caller passes 0 or less.
+constexpr int32_t kDefaultHitTolerance = 60;
+// Fixed value of pi used by rotation, so corner points come out the same every time.
+constexpr double kFramePi = 3.1415926535;
+
+struct TCFrameGeomServices {
+    // The drawing object's own hit test of a point relative to the frame's top-left.
+    std::function<int(TCFrame& frame, void* engine, TPoint relative)> drawObjectHitTest;
+    // The drawing object's bounds with its arrowheads, relative to the frame's top-left; false
+    // when it has none.
+    std::function<bool(TCFrame& frame, TRect& out)> arrowBounds;
+    // An auto-shape's bounding rectangle for an extent mode, relative to the frame's top-left.
+    std::function<bool(TCFrame& frame, int mode, TRect& out)> shapeBounds;
+    // An auto-shape's outline points relative to the frame's top-left (vertex hit test).
+    std::function<std::vector<TPoint>(TCFrame& frame)> shapeOutlinePoints;
+    // Union of a table's cell extents grown by half their borders (extent mode 2).
+    std::function<bool(TCFrame& table, TRect& out)> tableCellExtent;
+    // Whether an in-text table's anchor touches another anchored table.
+    std::function<bool(TCFrame& table)> anchorBesideTable;
+    // The selection-handle size in document units the editing engine keeps.
+    std::function<int32_t()> selectionHandleSize;
+    // Half the width of line-width index 5 of the drawing line-width list.
+    std::function<int32_t()> lineWidth5;
+
+    // Anchoring, from the editing engine of the document's first view:
+    // the text position under the frame's top-left outer corner; false when none.
+    std::function<bool(TCFrame& frame, bool floating, int flagA, int flagB, int frameSearch, TCLine*& line,
+                       int& index)> findAnchorPosition;
+    // While the view inserts pasted or dropped content and the caret is plain: its line and frame.
+    std::function<bool(TCFrame& frame, TCLine*& caretLine, TCFrame*& caretFrame)> pasteCaret;
+    // The last piece of a table continued over pages; null when the table does not continue.
+    std::function<TCFrame*(TCFrame& table)> lastTablePiece;
+    // Moves a table frame with its cells through the editing engine.
+    std::function<void(TCFrame& table, int32_t dx, int32_t dy)> offsetTableFrame;
+};
+TCFrameGeomServices& FrameGeomServices();
+
+// Frame helper shared by anchoring and line queries: the frame's rectangle grown by its outer
+// margins.
+TRect InflatedByMargins(const TCFrame& frame);
