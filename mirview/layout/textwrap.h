@@ -144,7 +144,9 @@ struct TCTextWrapServices {
     std::function<bool(CZelDoc* doc, TCLine* source, TCFrame* into)> moveTextInto;
     // The line and node index of the frame's anchor on its page.
     std::function<bool(CZelDoc* doc, TCPage* page, int32_t frameId, TCLine*& line, int& index)> findFramePosition;
-    // Split cell: queue it and fit its height now.
+    // A cell continued over table pieces (nonzero continuation code); such a cell is queued and
+    // its height fitted at once.
+    std::function<bool(TCFrame* cellFrame)> cellIsSplit;
     std::function<void(CZelDoc* doc, TCFrame* cellFrame)> queueCellForFit;
     std::function<void(CZelDoc* doc, TCFrame* cellFrame, TCLine* from, TCLine* to, int mode)> reflowCellText;
     // The document has a caret, and whether the caret is in cell text of the changed table.

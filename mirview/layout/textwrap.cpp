@@ -1,0 +1,709 @@
+#include "layout/textwrap.h"
+
+#include <algorithm>
+
+#include "docfile/zeldoc.h"
+#include "framework/archive.h"
+#include "layout/measure.h"
+#include "model/elementio.h"
+#include "model/frame.h"
+#include "model/framelist.h"
+#include "model/line.h"
+#include "model/linelist.h"
+#include "model/page.h"
+#include "model/pagearray.h"
+#include "model/paraatt.h"
+#include "print/forminfo.h"
+
+namespace {
+
+constexpr uint32_t kWrapSideMask = 0x30;
+constexpr uint32_t kInlineWrapMask = 0xC0;
+// Second document flags word: frames anchored to the page take part in wrapping.
+constexpr uint32_t kDocAnchoredFrames = 0x40;
+// First document flags word: the wrap side new frames get.
+constexpr uint32_t kDocDefaultWrapSide = 0x30;
+// Nested in-text frames reflow one level up at a time; a damaged file must not loop.
+constexpr int kMaxReflowDepth = 32;
+
+bool IsVertical(const TCFrame* frame) { return frame && frame->m_textDirection != 0; }
+
+TRect Grow(const TRect& r, const TRect& m) { return {r.left - m.left, r.top - m.top, r.right + m.right, r.bottom + m.bottom}; }
+
+bool Overlaps(const TRect& r, const TRect& band)
+{
+    return r.top < band.bottom && r.bottom > band.top && r.left < band.right && r.right > band.left;
+}
+
+TRect AnchoredRect(TCLine* line, TCFrame* frame, bool firstTable)
+{
+    auto& hook = TextWrapServices().anchoredFrameRect;
+    return hook ? hook(line, frame, false, firstTable) : frame->m_rect;
+}
+
+// A blocking frame takes the whole band along the line when it meets the band across it.
+bool BlockBand(TRect r, const TRect& band, bool vertical, TCWrapRegions& regions)
+{
+    if (!vertical && r.left < band.right && r.right > band.left) {
+        r.left = band.left;
+        r.right = band.right;
+    } else if (vertical && r.top < band.bottom && r.bottom > band.top) {
+        r.top = band.top;
+        r.bottom = band.bottom;
+    }
+    if (!Overlaps(r, band))
+        return false;
+    regions.assign(1, r);
+    return true;
+}
+
+int Subtract(const TCWrapRegions& regions, bool vertical, int32_t start, int32_t end, TCLineSegments& segs)
+{
+    segs.assign(1, TCLineSegment{start, end});
+    for (const TRect& region : regions) {
+        const int32_t l = vertical ? region.top : region.left;
+        const int32_t r = vertical ? region.bottom : region.right;
+        if (l >= r) // an empty region takes nothing away
+            continue;
+        for (size_t k = 0; k < segs.size(); ++k) {
+            TCLineSegment& seg = segs[k];
+            if (seg.IsEmpty())
+                continue;
+            if (l > seg.start) {
+                if (l >= seg.end)
+                    continue;
+                if (r >= seg.end) {
+                    seg.end = l;
+                    continue;
+                }
+                const TCLineSegment rest{r, seg.end};
+                seg.end = l;
+                segs.insert(segs.begin() + std::ptrdiff_t(k) + 1, rest);
+                break;
+            }
+            if (r >= seg.end) {
+                seg = {};
+                continue;
+            }
+            if (r > seg.start)
+                seg.start = r;
+            break;
+        }
+    }
+    std::erase_if(segs, [](const TCLineSegment& s) { return s.IsEmpty(); });
+    return int(segs.size());
+}
+
+const TCParaAtt* ParaOf(CZelDoc* doc, const TCLine* line)
+{
+    const TCParaAttArray* table = doc ? doc->GetParaAttArray() : nullptr;
+    return table ? &table->GetAt(line->GetParaAttIndex()) : nullptr;
+}
+
+} // namespace
+
+// ---- the array --------------------------------------------------------------------------------
+
+void TCRunAroundArray::Serialize(fw::Archive& ar)
+{
+    if (ar.IsStoring()) {
+        fw::RecordBuffer fixed(kFixedSize);
+        fixed.U32(0, uint32_t(m_records.size()));
+        fw::RecordBuffer tail(m_records.size() * TCRunAround::kSize);
+        size_t off = 0;
+        for (const TCRunAround& r : m_records) {
+            tail.U32(off, r.m_frameId);
+            tail.I32(off + 4, r.m_left);
+            tail.I32(off + 8, r.m_top);
+            tail.I32(off + 12, r.m_right);
+            tail.I32(off + 16, r.m_bottom);
+            tail.U8(off + 20, r.m_wrapSide);
+            tail.U8(off + 21, r.m_inlineWrap);
+            tail.U8(off + 22, r.m_placement);
+            tail.U8(off + 23, r.m_reserved);
+            off += TCRunAround::kSize;
+        }
+        WriteModelElement(ar, kTag, fixed, std::span<const uint8_t>(tail.data(), tail.size()));
+        return;
+    }
+    ModelElement e;
+    if (!ReadModelElement(ar, kTag, kFixedSize, e))
+        FailModelRead(kReadFailedMessage);
+    const uint32_t count = e.View().U32(0);
+    // The count must match the records that are there; nothing is sized from the count alone.
+    if (e.tail.size() != uint64_t(count) * TCRunAround::kSize)
+        FailModelRead(kReadFailedMessage);
+    fw::RecordView v(e.tail);
+    std::vector<TCRunAround> records(count);
+    size_t off = 0;
+    for (TCRunAround& r : records) {
+        r.m_frameId = v.U32(off);
+        r.m_left = v.I32(off + 4);
+        r.m_top = v.I32(off + 8);
+        r.m_right = v.I32(off + 12);
+        r.m_bottom = v.I32(off + 16);
+        r.m_wrapSide = v.U8(off + 20);
+        r.m_inlineWrap = v.U8(off + 21);
+        r.m_placement = v.U8(off + 22);
+        r.m_reserved = v.U8(off + 23);
+        off += TCRunAround::kSize;
+    }
+    m_records = std::move(records);
+}
+
+int TCRunAroundArray::FindByFrameId(uint32_t id) const
+{
+    for (size_t i = 0; i < m_records.size(); ++i)
+        if (m_records[i].m_frameId == id)
+            return int(i);
+    return -1;
+}
+
+void TCRunAroundArray::AddRunAround(const TCFrame* frame)
+{
+    if (!frame)
+        return;
+    const TRect r = Grow(frame->m_rect, frame->m_margins);
+    TCRunAround rec;
+    const int at = FindByFrameId(uint32_t(frame->m_id));
+    if (at >= 0)
+        rec = m_records[size_t(at)];
+    rec.m_frameId = uint32_t(frame->m_id);
+    rec.m_left = r.left;
+    rec.m_top = r.top;
+    rec.m_right = r.right;
+    rec.m_bottom = r.bottom;
+    rec.m_wrapSide = uint8_t(GetFrameWrapSide(frame));
+    rec.m_inlineWrap = uint8_t(GetFrameInlineWrap(frame));
+    rec.m_placement = uint8_t(frame->GetPlacementMode());
+    if (at >= 0)
+        m_records[size_t(at)] = rec;
+    else
+        m_records.push_back(rec);
+}
+
+void RegisterTextWrapFactories()
+{
+    PageFactories().wrapArray = [] { return std::make_unique<TCRunAroundArray>(); };
+}
+
+int GetFrameWrapSide(const TCFrame* frame) { return frame ? int((frame->m_flags & kWrapSideMask) >> 4) : 0; }
+int GetFrameInlineWrap(const TCFrame* frame) { return frame ? int((frame->m_flags & kInlineWrapMask) >> 6) : 0; }
+
+TCTextWrapServices& TextWrapServices()
+{
+    static TCTextWrapServices services;
+    return services;
+}
+
+// ---- page-level maintenance -------------------------------------------------------------------
+
+TCRunAroundArray* GetRunAroundArray(const TCPage* page)
+{
+    return page ? dynamic_cast<TCRunAroundArray*>(page->m_wrapArray.get()) : nullptr;
+}
+
+TCRunAroundArray* EnsureRunAroundArray(TCPage* page)
+{
+    if (!page)
+        return nullptr;
+    if (TCRunAroundArray* array = GetRunAroundArray(page))
+        return array;
+    // Whatever else sat in the slot cannot serve as wrap records.
+    auto array = std::make_unique<TCRunAroundArray>();
+    TCRunAroundArray* raw = array.get();
+    page->m_wrapArray = std::move(array);
+    return raw;
+}
+
+void AddFrameToRunAround(TCPage* page, const TCFrame* frame)
+{
+    if (!page || !frame)
+        return;
+    EnsureRunAroundArray(page)->AddRunAround(frame);
+}
+
+static void AddGroupMembers(TCPage* page, const TCFrameList* members, int depth)
+{
+    if (!page || !members || depth > kMaxReflowDepth)
+        return;
+    for (TCFrame* m = members->GetFirst(); m; m = members->GetNext(m)) {
+        if (GetFrameWrapSide(m))
+            AddFrameToRunAround(page, m);
+        else if (m->m_type == TCFrame::kGroup)
+            AddGroupMembers(page, m->GetGroupList(), depth + 1);
+    }
+}
+
+void AddGroupToRunAround(TCPage* page, const TCFrameList* members) { AddGroupMembers(page, members, 0); }
+
+void RebuildRunAroundArray(TCPage* page)
+{
+    if (!page)
+        return;
+    EnsureRunAroundArray(page)->RemoveAll();
+    const TCFrameList& layout = page->GetLayoutFrames();
+    for (TCFrame* f = layout.GetFirst(); f; f = layout.GetNext(f))
+        if (GetFrameWrapSide(f))
+            AddFrameToRunAround(page, f);
+    CZelDoc* doc = page->GetDocument();
+    if (!doc || !(doc->m_flags2 & kDocAnchoredFrames))
+        return;
+    TCFrameList* anchored = doc->GetAnchoredFrameList();
+    if (!anchored)
+        return;
+    for (TCFrame* f = anchored->GetFirst(); f; f = anchored->GetNext(f)) {
+        if (f->GetPage() != page || !f->IsFloating() || f->m_anchorLine)
+            continue;
+        if (GetFrameWrapSide(f))
+            AddFrameToRunAround(page, f);
+        else if (f->m_type == TCFrame::kGroup)
+            AddGroupToRunAround(page, f->GetGroupList());
+    }
+}
+
+static int HasWrapSide(const TCFrame* frame, int depth)
+{
+    if (!frame || depth > kMaxReflowDepth)
+        return 0;
+    if (GetFrameWrapSide(frame))
+        return 1;
+    if (frame->m_type != TCFrame::kGroup)
+        return 0;
+    const TCFrameList* members = frame->GetGroupList();
+    if (!members)
+        return 0;
+    for (TCFrame* m = members->GetFirst(); m; m = members->GetNext(m))
+        if (HasWrapSide(m, depth + 1))
+            return 1;
+    return 0;
+}
+
+int FrameHasWrapSide(const TCFrame* frame) { return HasWrapSide(frame, 0); }
+
+// ---- line-band geometry -----------------------------------------------------------------------
+
+int ComputeLineSegments(CZelDoc* doc, TCFrame* frame, TCLine* line, const TRect& band, TCPage* page,
+                        TCLineSegments& segments)
+{
+    segments.clear();
+    if (!frame)
+        return 0;
+    // One buffer for the program: it keeps its capacity, so a band allocates nothing.
+    thread_local TCWrapRegions regions;
+    regions.clear();
+    if (frame->m_type == TCFrame::kBodyText) {
+        if (!page)
+            return 0;
+        CollectPageWrapRegions(page, band, regions);
+    }
+    const bool vertical = IsVertical(frame);
+    const int count = CollectTextWrapRegions(doc, frame, line, band, regions, vertical);
+    if (count > 0)
+        return vertical ? SubtractWrapRegionsVertical(regions, band.top, band.bottom, segments)
+                        : SubtractWrapRegions(regions, band.left, band.right, segments);
+    return vertical ? SetLineSegment(segments, band.top, band.bottom) : SetLineSegment(segments, band.left, band.right);
+}
+
+int CollectPageWrapRegions(const TCPage* page, const TRect& band, TCWrapRegions& regions)
+{
+    regions.clear();
+    const TCRunAroundArray* array = GetRunAroundArray(page);
+    if (!array)
+        return 0;
+    for (const TCRunAround& rec : array->Records()) {
+        const TRect r{rec.m_left, rec.m_top, rec.m_right, rec.m_bottom};
+        if (rec.m_wrapSide == 1 && Overlaps(r, band)) {
+            regions.push_back(r);
+        } else if (rec.m_wrapSide == 2 && Overlaps(r, band)) {
+            regions.assign(1, band);
+            return 1;
+        }
+    }
+    return int(regions.size());
+}
+
+static int CollectGroup(TCLine* anchorLine, int nodeIndex, const TCFrameList* members, const TRect& band,
+                        TCWrapRegions& regions, bool vertical, int depth)
+{
+    if (!members || depth > kMaxReflowDepth)
+        return 0;
+    for (TCFrame* m = members->GetFirst(); m; m = members->GetNext(m)) {
+        const int side = GetFrameWrapSide(m);
+        if (!side) {
+            if (m->m_type == TCFrame::kGroup)
+                if (int r = CollectGroup(anchorLine, nodeIndex, m->GetGroupList(), band, regions, vertical, depth + 1))
+                    return r;
+            continue;
+        }
+        const TRect placed = m->m_basis == 0 ? m->m_rect : AnchoredRect(anchorLine, m, nodeIndex != 0);
+        const TRect r = Grow(placed, m->m_margins);
+        if (side == 1 && Overlaps(r, band))
+            regions.push_back(r);
+        else if (side == 2 && BlockBand(r, band, vertical, regions))
+            return 1;
+    }
+    return 0;
+}
+
+int CollectGroupWrapRegions(TCLine* anchorLine, int nodeIndex, const TCFrameList* members, const TRect& band,
+                            TCWrapRegions& regions, bool vertical)
+{
+    return CollectGroup(anchorLine, nodeIndex, members, band, regions, vertical, 0);
+}
+
+int CollectTextWrapRegions(CZelDoc* doc, TCFrame* frame, TCLine* line, const TRect& band, TCWrapRegions& regions,
+                           bool vertical)
+{
+    if (!frame)
+        return int(regions.size());
+    frame->GetContent();
+    TCLineList* list = frame->GetLineList();
+    // Without lines there is nothing anchored; the page's regions still stand.
+    if (!list || !doc)
+        return int(regions.size());
+
+    // Floating frames anchored in the text of this page up to the current line.
+    TCPage* framePage = frame->GetPage();
+    TCLine* walk = frame->m_type == TCFrame::kBodyText && framePage ? framePage->GetFirstLine() : list->GetFirst();
+    while (walk) {
+        const bool current = walk == line;
+        const TCCharNodeArray* nodes = walk->GetNodes();
+        if (nodes && (current || walk->GetLineFlag(1))) {
+            for (int i = 0; i < nodes->GetSize(); ++i) {
+                const TCCharNode& node = (*nodes)[i];
+                if (!node.IsObject())
+                    continue;
+                TCFrame* f = doc->FindFrameById(int32_t(node.value), walk);
+                if (!f || !f->IsFloating())
+                    continue;
+                switch (GetFrameWrapSide(f)) {
+                case 0: {
+                    const bool hasPrev = walk->GetOwner() && walk->GetOwner()->GetPrev(walk);
+                    if ((doc->m_flags2 & kDocAnchoredFrames) && f->m_type == TCFrame::kGroup && (!current || hasPrev))
+                        if (int r = CollectGroupWrapRegions(walk, i, f->GetGroupList(), band, regions, vertical))
+                            return r;
+                    break;
+                }
+                case 1: {
+                    const TRect r = Grow(AnchoredRect(walk, f, i != 0), f->m_margins);
+                    if (Overlaps(r, band))
+                        regions.push_back(r);
+                    break;
+                }
+                case 2:
+                    if (BlockBand(Grow(AnchoredRect(walk, f, i != 0), f->m_margins), band, vertical, regions))
+                        return 1;
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        if (current)
+            break;
+        TCLineList* owner = walk->GetOwner();
+        TCLine* next = owner ? owner->GetNextLine(walk) : nullptr;
+        if (!next || next->GetPage() != framePage)
+            break;
+        walk = next;
+    }
+
+    // In-text frames of earlier lines that reach down into this band.
+    for (TCLine* l = list->GetFirst(); l && l != line; l = list->GetNext(l)) {
+        if (l->GetDescent() <= 0)
+            continue;
+        const int32_t b = l->GetY() + l->GetDescent();
+        const bool reaches = vertical ? frame->m_rect.right - b < band.right : band.top < b + frame->m_rect.top;
+        const TCCharNodeArray* nodes = l->GetNodes();
+        if (!reaches || !nodes)
+            continue;
+        for (int i = 0; i < nodes->GetSize(); ++i) {
+            const TCCharNode& node = (*nodes)[i];
+            if (!node.IsObject())
+                continue;
+            TCFrame* f = doc->FindFrameById(int32_t(node.value), l);
+            if (!f || f->IsFloating() || !GetFrameInlineWrap(f))
+                continue;
+            TRect r = f->m_rect;
+            if (vertical) {
+                r.top -= f->m_margins.top;
+                r.bottom += f->m_margins.bottom;
+            } else {
+                r.left -= f->m_margins.left;
+                r.right += f->m_margins.right;
+            }
+            if (Overlaps(r, band))
+                regions.push_back(r);
+        }
+    }
+    return int(regions.size());
+}
+
+int SubtractWrapRegions(const TCWrapRegions& regions, int32_t start, int32_t end, TCLineSegments& segments)
+{
+    return Subtract(regions, false, start, end, segments);
+}
+
+int SubtractWrapRegionsVertical(const TCWrapRegions& regions, int32_t top, int32_t bottom, TCLineSegments& segments)
+{
+    return Subtract(regions, true, top, bottom, segments);
+}
+
+int SetLineSegment(TCLineSegments& segments, int32_t start, int32_t end)
+{
+    segments.assign(1, TCLineSegment{start, end});
+    return 1;
+}
+
+int FindNextLineSegment(const TCLineSegments& segments, int index)
+{
+    if (index < 0)
+        return -1;
+    for (size_t i = size_t(index); i < segments.size(); ++i)
+        if (!segments[i].IsEmpty())
+            return int(i);
+    return -1;
+}
+
+int GetLineSegment(const TCLineSegments& segments, int index, int32_t& start, int32_t& width)
+{
+    if (index < 0 || size_t(index) >= segments.size())
+        return 0;
+    start = segments[size_t(index)].start;
+    width = segments[size_t(index)].end - segments[size_t(index)].start;
+    return 1;
+}
+
+// ---- vertical limits --------------------------------------------------------------------------
+
+int32_t GetLineBottom(CZelDoc* doc, const TCFrame* frame, const TCLine* line)
+{
+    if (!frame || !line || !frame->PeekContent())
+        return 0;
+    int32_t bottom = line->GetY() + line->GetDescent();
+    switch (frame->m_type) {
+    case TCFrame::kTextBox:
+    case TCFrame::kCellText:
+    case TCFrame::kFootnoteArea:
+    case TCFrame::kHeader:
+    case TCFrame::kFooter: {
+        const TCParaAtt* para = ParaOf(doc, line);
+        if (!para || para->GetTableLineOption() != 1)
+            bottom += GetLineSpacingExtra(doc, line, false);
+        break;
+    }
+    default:
+        break;
+    }
+    return bottom;
+}
+
+int32_t GetRoomBelowLine(CZelDoc* doc, const TCPage* page, const TCFrame* frame, int32_t y)
+{
+    if (!frame)
+        return 0;
+    const bool vertical = IsVertical(frame);
+    int32_t position, room;
+    const TCFormInfo* grid = doc && doc->IsFormGridActive() ? doc->GetFormInfo() : nullptr;
+    if (grid && frame->m_type == TCFrame::kBodyText) {
+        const size_t rows = std::min<size_t>(grid->m_rowCount, grid->m_rowPositions.size());
+        const int32_t lastRow = rows ? int32_t(grid->m_rowPositions[rows - 1]) : 0;
+        room = grid->m_margins.top + lastRow - y;
+        position = y + frame->m_rect.top;
+    } else if (!vertical) {
+        position = frame->m_rect.top + y;
+        room = frame->m_rect.bottom - position;
+    } else {
+        position = frame->m_rect.right - y;
+        room = position - frame->m_rect.left;
+    }
+    if (const TCRunAroundArray* array = GetRunAroundArray(page)) {
+        for (const TCRunAround& rec : array->Records()) {
+            if (rec.m_wrapSide != 2)
+                continue;
+            const int32_t c = vertical ? position - rec.m_right : rec.m_top - position;
+            if (c > 0 && c < room)
+                room = c;
+        }
+    }
+    return room;
+}
+
+int32_t GetHeaderOverlap(const TCPage* page, const TCFrame* frame)
+{
+    const TCFrame* header = page && frame ? page->GetHeaderFrame() : nullptr;
+    if (!header)
+        return 0;
+    const int32_t overlap = IsVertical(frame) ? frame->m_rect.right - header->m_rect.left
+                                              : header->m_rect.bottom - frame->m_rect.top;
+    return std::max(overlap, 0);
+}
+
+static const TCFrame* FootArea(const TCPage* page, const TCFrame* frame)
+{
+    if (!page || !frame)
+        return nullptr;
+    if (const TCFrame* notes = page->FindFootnoteFrame(frame->m_ownerFrameId))
+        return notes;
+    return page->GetFooterFrame();
+}
+
+int32_t GetFootAreaOverlap(const TCPage* page, const TCFrame* frame)
+{
+    const TCFrame* area = FootArea(page, frame);
+    if (!area)
+        return 0;
+    const int32_t overlap = IsVertical(frame) ? area->m_rect.right - frame->m_rect.left
+                                              : frame->m_rect.bottom - area->m_rect.top;
+    return std::max(overlap, 0);
+}
+
+int32_t GetFootAreaTop(const TCPage* page, const TCFrame* frame)
+{
+    const TCFrame* area = FootArea(page, frame);
+    if (!area)
+        return 0;
+    return IsVertical(frame) ? area->m_rect.right : area->m_rect.top;
+}
+
+// ---- reflow -----------------------------------------------------------------------------------
+
+void ReflowPageText(CZelDoc* doc, TCPage* page)
+{
+    if (!doc || !page || doc->IsMasterPage(page))
+        return;
+    TCFrame* frame = page->GetFirstFrame();
+    if (!frame)
+        return;
+    const TCTextWrapServices& s = TextWrapServices();
+    if (s.waitCursor)
+        s.waitCursor(true);
+    if (TCLine* first = frame->GetFirstLine()) {
+        if (s.reflowAndRepaint)
+            s.reflowAndRepaint(doc, first, page->GetLastLine(), 2);
+    } else if (TCPageArray* array = doc->GetPageArray()) {
+        for (int n = page->m_pageNumber; n >= 1 && n <= array->GetSize(); ++n) {
+            TCPage* p = array->GetAt(n - 1);
+            TCLine* source = p ? p->GetFirstLine() : nullptr;
+            if (!source)
+                continue;
+            if (s.moveTextInto && s.moveTextInto(doc, source, frame)) {
+                TCLine* moved = frame->GetFirstLine();
+                TCLineList* list = moved ? moved->GetOwner() : nullptr;
+                if (moved && s.reflowAndRepaint)
+                    s.reflowAndRepaint(doc, moved, list ? list->GetNextLine(moved) : nullptr, 2);
+            }
+            break;
+        }
+    }
+    if (s.waitCursor)
+        s.waitCursor(false);
+}
+
+static void ReflowAround(CZelDoc* doc, TCFrame* frame, bool caretInTable, int depth)
+{
+    if (!doc || !frame || frame->IsFloating() || depth > kMaxReflowDepth)
+        return;
+    const TCTextWrapServices& s = TextWrapServices();
+    TCLine* anchor = nullptr;
+    int index = 0;
+    if (!s.findFramePosition || !s.findFramePosition(doc, frame->GetPage(), frame->m_id, anchor, index) || !anchor)
+        return;
+    TCFrame* holder = anchor->GetFrame();
+    TCLineList* list = anchor->GetOwner();
+    if (!holder || !list)
+        return;
+
+    if (holder->m_type == TCFrame::kCellText) {
+        if (s.queueCellForFit && s.cellIsSplit && s.cellIsSplit(holder)) {
+            s.queueCellForFit(doc, holder);
+            return;
+        }
+        TCLine* start = anchor;
+        if (index == 0)
+            if (TCLine* prev = list->GetPrevLine(anchor)) {
+                start = prev;
+                holder = prev->GetFrame();
+            }
+        if (s.reflowCellText)
+            s.reflowCellText(doc, holder, start, anchor, 2);
+        return;
+    }
+
+    if (!doc->m_caret)
+        return;
+    const bool tableCaret =
+        frame->m_type == TCFrame::kTable && s.caretInTableOf && s.caretInTableOf(doc, frame);
+    TCLine* start = anchor;
+    if (caretInTable && holder->m_type == TCFrame::kBodyText) {
+        for (TCLine* cur = anchor;;) {
+            TCLineList* owner = cur->GetOwner();
+            TCLine* prev = owner ? owner->GetPrevLine(cur) : nullptr;
+            if (!prev) {
+                start = cur;
+                break;
+            }
+            if (prev->GetFrame() != holder) {
+                start = prev;
+                holder = prev->GetFrame();
+                break;
+            }
+            cur = prev;
+        }
+    } else if (index == 0) {
+        if (TCLine* prev = list->GetPrevLine(anchor)) {
+            start = prev;
+            holder = prev->GetFrame();
+        }
+    }
+    if (s.reflowAndRepaint)
+        s.reflowAndRepaint(doc, start, anchor, 2);
+    if (tableCaret && s.syncTableCellSelection)
+        s.syncTableCellSelection(doc);
+    if (!holder)
+        return;
+    if (!holder->IsFloating())
+        ReflowAround(doc, holder, false, depth + 1);
+    else if (holder->m_type >= TCFrame::kFootnoteArea && holder->m_type <= TCFrame::kFooter && s.relayoutNoteOrHeader)
+        s.relayoutNoteOrHeader(doc, holder);
+}
+
+void ReflowAroundFrame(CZelDoc* doc, TCFrame* frame, bool caretInTable) { ReflowAround(doc, frame, caretInTable, 0); }
+
+// ---- wrap commands ----------------------------------------------------------------------------
+
+void SetWrapSideOfFrames(CZelDoc* doc, const std::vector<TCFrame*>& selected, int side)
+{
+    if (!doc)
+        return;
+    if (selected.empty()) {
+        doc->m_flags = (doc->m_flags & ~kDocDefaultWrapSide) | (uint32_t(side & 3) << 4);
+        doc->SetModifiedMark();
+        return;
+    }
+    for (TCFrame* f : selected)
+        if (f)
+            f->m_flags = (f->m_flags & ~kWrapSideMask) | (uint32_t(side & 3) << 4);
+    if (TCPage* page = selected.front() ? selected.front()->GetPage() : nullptr) {
+        RebuildRunAroundArray(page);
+        ReflowPageText(doc, page);
+    }
+    doc->SetModifiedMark();
+}
+
+int SelectionHasWrappedFrame(CZelDoc* doc, const std::vector<TCFrame*>& selected, bool recompose)
+{
+    for (TCFrame* f : selected) {
+        if (!FrameHasWrapSide(f))
+            continue;
+        if (recompose && f->m_anchorLine) {
+            TCFrame* holder = f->m_anchorLine->GetFrame();
+            TCLine* first = holder && holder->m_type == TCFrame::kCellText ? holder->GetFirstLine() : nullptr;
+            if (first && TextWrapServices().composeFromLine)
+                TextWrapServices().composeFromLine(doc, first);
+        }
+        return 1;
+    }
+    return 0;
+}
