@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/document.h"
+#include "layout/composer.h"
 #include "model/modeltypes.h"
 
 class CZelDoc;
@@ -41,15 +42,6 @@ struct TCLayoutState {
 };
 TCLayoutState& LayoutState();
 
-// Typesetter statuses the drivers react to.
-enum : int {
-    kComposeFailed = 0,
-    kComposeDone = 1,
-    kComposeUnchanged = 3,
-    kComposeGoOn = 4,
-    kComposeInputWaiting = 7,
-    kComposeConverged = 8,
-};
 
 // What layout calls in other subsystems (composer, invalidation, line editing, text wrap, notes,
 // tables, caret, undo). The owners install these at start-up; an unset service is skipped and
@@ -59,6 +51,8 @@ struct TCFlowServices {
 
     // The paragraph composer: lays out one line; returns its status.
     std::function<int(CZelDoc*, TCLine*, int mayPull, int mayCross)> composeParagraph;
+    // The composer's own full-relayout mark, kept in step with TCLayoutState::fullRelayout.
+    std::function<void(bool on)> setComposerFullRelayout;
 
     // Invalidation of changed lines.
     std::function<int(CZelDoc*, TCLine* first, TCLine* last, int flags, View* view)> invalidateLines;
@@ -86,8 +80,6 @@ struct TCFlowServices {
     std::function<TRect(CZelDoc*, TCFrame* column)> getFrameExtent;
     std::function<TCFrame*(CZelDoc*, TCPage*, const TRect& extent)> createFootnoteFrame;
     std::function<TCFrame*(CZelDoc*, TCFrame* column, TCPage* page)> findChainFrameOnPage;
-    // Footnote numbers referenced inside an anchored frame's text; false when none.
-    std::function<bool(CZelDoc*, TCFrame*, int& first)> frameFootnoteRef;
 
     // Editing engine.
     std::function<void(CZelDoc*, TCFrame*, int32_t dx, int32_t dy, int flags)> offsetFrameText;
@@ -112,6 +104,9 @@ struct TCFlowServices {
 
     // Caret and input.
     std::function<bool()> isUserInputPending;
+    // The line of a text caret or block; null for other selections.
+    std::function<TCLine*(CZelDoc*)> caretLine;
+    std::function<TCCaret*(CZelDoc*)> caret;
     std::function<void(CZelDoc*, bool show)> showCaret;
 
     // Undo: keeps deleted empty pages with the current record (takes ownership of the pages);
@@ -119,6 +114,8 @@ struct TCFlowServices {
     std::function<bool(CZelDoc*)> undoCollectsDeletedPages;
     std::function<void(CZelDoc*, std::vector<std::unique_ptr<TCPage>>&& pages)> keepDeletedPages;
     std::function<void(CZelDoc*, TCFrame*)> recordFrameResize;
+    // Records a page inserted while typing, so that it goes with the typing's undo.
+    std::function<void(CZelDoc*, TCPage* inserted, TCPage* following)> recordPageInsertion;
 };
 TCFlowServices& FlowServices();
 
@@ -143,6 +140,10 @@ int RecomposeFrameLines(CZelDoc* doc, TCFrame* frame);
 // First line of the frame's own list that is not laid out.
 TCLine* FindFirstUnplacedLine(TCFrame* frame);
 
+// Sets or clears the full-relayout mark (ours and the composer's).
+void SetFullRelayout(bool on);
+// The installed composer on one line; failure when there is none.
+int CallComposer(CZelDoc* doc, TCLine* line, int mayPull, int mayCross);
 // Relayout-pending bit of a line (third flag byte bit 0).
 void SetLineRelayoutPending(TCLine* line, bool on);
 // A line has nodes when its node array exists and is not empty.
