@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/modelhooks.h"
 #include "model/modeltypes.h"
 
 class CZelDoc;
@@ -99,7 +100,7 @@ struct TCComposerServices {
     void (*moveFootnoteToPage)(CZelDoc* doc, TCPage* page, int noteNumber) = nullptr;
 
     // ---- frames ----
-    // Moves a frame so that its outer top-left corner is at (x, y) on its page, with redraw.
+    // Moves a frame so that its rectangle's top-left corner is at (x, y) on its page, with redraw.
     // Null: the frame's rectangle is moved directly.
     void (*moveFrameTo)(CZelDoc* doc, TCFrame* frame, int32_t x, int32_t y) = nullptr;
 
@@ -117,6 +118,19 @@ TCComposerServices& ComposerServices();
 
 // Set by the reflow drivers around whole-document passes: the composer then never stops early.
 bool& ComposerFullRelayout();
+
+// The document's character attribute table as the node tests read it.
+class TCComposerTextAtts : public TCTextAttSource {
+public:
+    TCComposerTextAtts() = default;
+    TCComposerTextAtts(const CZelDoc* doc, const TCTextAttArray* table) : m_doc(doc), m_table(table) {}
+    const uint8_t* GetTextAttRecord(uint16_t index) const override;
+    QString GetHangulFaceName(uint16_t index) const override;
+
+private:
+    const CZelDoc* m_doc = nullptr;
+    const TCTextAttArray* m_table = nullptr;
+};
 
 class TCLineComposer {
 public:
@@ -192,6 +206,9 @@ private:
     friend int ComposeParagraph(CZelDoc* doc, TCLine* line, int mayPull, int mayCross);
 
     // Node helpers.
+    static bool IsTextCode(const TCCharNode* n, uint16_t code);
+    // The line ends with a paragraph mark or a line break.
+    static bool EndsWithBreakMark(const TCLine* line);
     const TCCharNode* Node(int i) const;
     const TCTextAtt& AttOf(const TCCharNode& n) const;
     int NodeCount() const;
@@ -204,7 +221,12 @@ private:
     int PullNodes(int n, int i, int mayPull, int& result);
     int Fill(int mayPull, int mayCross);
     void ResetFrameFrom(TCLine* line);
-    int32_t FrameInnerHeight() const;
+    void ComputeTextBand(int32_t& start, int32_t& width) const;
+    bool IsSpaceNode(int i) const;
+    bool IsMarkNode(int i) const;
+    int32_t NodeWidth(TCLine* line, int i);
+    int32_t LetterSpacing(const TCCharNode& n, int32_t advance, int32_t height) const;
+    bool ObjectReachesBelowLine(const TCFrame* f) const;
     bool SegmentsValid() const { return m_segmentCount > 0 && m_curSegment >= 0 && m_curSegment < m_segmentCount; }
 
     TRect m_frameRect;
@@ -258,5 +280,6 @@ private:
     uint8_t m_gridActive = 0;
     bool m_leadingSpaceRule = false;
     bool m_pulled = false;
+    TCComposerTextAtts m_attSource;
     std::vector<TCLineSegment> m_segments;
 };

@@ -1,0 +1,373 @@
+#include "layout/composer.h"
+
+#include <algorithm>
+
+#include "docfile/zeldoc.h"
+#include "editing/charnode.h"
+#include "model/frame.h"
+#include "model/line.h"
+#include "model/linelist.h"
+#include "model/page.h"
+#include "model/paraatt.h"
+#include "model/textatt.h"
+#include "print/forminfo.h"
+
+TCComposerServices& ComposerServices()
+{
+    static TCComposerServices services;
+    return services;
+}
+
+bool& ComposerFullRelayout()
+{
+    static bool flag = false;
+    return flag;
+}
+
+const uint8_t* TCComposerTextAtts::GetTextAttRecord(uint16_t index) const
+{
+    return m_table ? m_table->GetAtOrDefault(index).data() : nullptr;
+}
+
+QString TCComposerTextAtts::GetHangulFaceName(uint16_t index) const
+{
+    return m_doc && m_table ? m_doc->GetFontName(m_table->GetAtOrDefault(index).GetHangulFace()) : QString();
+}
+
+bool TCLineComposer::IsTextCode(const TCCharNode* n, uint16_t code) { return n && n->IsText() && n->TextCode() == code; }
+
+bool TCLineComposer::EndsWithBreakMark(const TCLine* line)
+{
+    const TCCharNode* last = line ? line->GetLastNode() : nullptr;
+    return IsTextCode(last, 10) || IsTextCode(last, 11);
+}
+
+TCLineComposer::TCLineComposer() = default;
+
+const TCCharNode* TCLineComposer::Node(int i) const { return m_nodes ? m_nodes->At(i) : nullptr; }
+
+int TCLineComposer::NodeCount() const { return m_nodes ? m_nodes->GetSize() : 0; }
+
+const TCTextAtt& TCLineComposer::AttOf(const TCCharNode& n) const { return m_textAtts->GetAtOrDefault(n.attr); }
+
+bool TCLineComposer::IsBodyText() const { return m_frame && m_frame->m_type == TCFrame::kBodyText; }
+
+TCLine* TCLineComposer::PrevLineInChain() const { return m_lineList ? m_lineList->GetPrevLine(m_line) : nullptr; }
+
+TCLine* TCLineComposer::NextLineInChain() const { return m_lineList ? m_lineList->GetNextLine(m_line) : nullptr; }
+
+TCLine* TCLineComposer::NextNonEmptyLine() const
+{
+    TCLine* next = NextLineInChain();
+    while (next && next->GetCharCount() == 0) {
+        TCLineList* list = next->GetOwner();
+        next = list ? list->GetNextLine(next) : nullptr;
+    }
+    return next;
+}
+
+void TCLineComposer::ResetFrameFrom(TCLine* line)
+{
+    if (ComposerServices().resetLinesFrom) {
+        ComposerServices().resetLinesFrom(m_doc, line);
+        return;
+    }
+    // Without the flow services, mark the rest of this frame's own list.
+    TCLineList* list = line ? line->GetOwner() : nullptr;
+    for (TCLine* l = line; l && list; l = list->GetNext(l)) {
+        l->SetY(-1);
+        l->SetFlagByte(2, uint8_t((l->GetFlagByte(2) | 0x01) & ~0x04));
+    }
+}
+
+int TCLineComposer::Setup(CZelDoc* doc, TCPage* page, TCFrame* frame, TCLine* line)
+{
+    if (!doc || !page || !frame || !line)
+        return 0;
+    TCLineList* list = frame->GetLineList();
+    if (!list || !line->GetNodes() || line->GetCharCount() == 0)
+        return 0;
+    m_doc = doc;
+    m_page = page;
+    m_frame = frame;
+    m_line = line;
+    m_lineList = list;
+    m_nodes = line->GetNodes();
+    // The caret is optional here: headless layout runs without one.
+    m_caret = doc->m_caret;
+    if (TCLine* before = list->GetPrev(line); before && before->GetY() == -1) {
+        ResetFrameFrom(line);
+        return 0;
+    }
+    m_textAtts = doc->GetTextAttArray();
+    TCParaAttArray* paras = doc->GetParaAttArray();
+    if (!m_textAtts || !paras)
+        return 0;
+    m_paraAtt = &paras->GetAt(line->GetParaAttIndex());
+    m_attSource = TCComposerTextAtts(doc, m_textAtts);
+
+    TRect r = frame->m_rect;
+    if (r.right < r.left || r.bottom < r.top) {
+        r = {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right), std::max(r.top, r.bottom)};
+        frame->SetFrameRect(r);
+    }
+    m_frameRect = r;
+    m_vertical = frame->m_textDirection != 0 ? 1 : 0;
+    m_gridActive = 0;
+    m_cellWidth = m_halfCell = 0;
+    m_autoWidthBox = 0;
+    m_formInfo = nullptr;
+    TCFormInfo* form = doc->GetFormInfo();
+    if ((doc->m_flags & CZelDoc::kFormGrid) && IsBodyText() && form && form->m_columnCount > 1) {
+        m_formInfo = form;
+        m_gridActive = 1;
+        m_cellWidth = form->m_cellWidth;
+        m_halfCell = m_cellWidth >> 1;
+    }
+    return 1;
+}
+
+int TCLineComposer::Start()
+{
+    WidenAutoWidthBox();
+    int32_t start = 0, width = 0;
+    const TCComposerServices& svc = ComposerServices();
+    if (svc.getLineTextBand) {
+        if (!svc.getLineTextBand(m_doc, m_frame, m_line, &start, &width, 1))
+            return 0;
+    } else {
+        ComputeTextBand(start, width);
+    }
+    if (width == 0) {
+        ResetFrameFrom(m_line);
+        return 0;
+    }
+    m_xStart = std::max(start, 0);
+    m_availWidth = width;
+    m_lineTop = ComputeLineTop();
+    if (!MeasureNodes(0))
+        return 0;
+    ScanAnchoredObjects();
+    m_bottomLimit = GetBottomLimit();
+    return 1;
+}
+
+void TCLineComposer::ComputeTextBand(int32_t& start, int32_t& width) const
+{
+    // The frame's insets and the paragraph's indents; a first-line indent on the paragraph's
+    // first line, a hanging indent on the others.
+    const int32_t frameWidth = m_vertical ? m_frameRect.Height() : m_frameRect.Width();
+    const int32_t insetStart = m_vertical ? m_frame->m_insets.top : m_frame->m_insets.left;
+    const int32_t insetEnd = m_vertical ? m_frame->m_insets.bottom : m_frame->m_insets.right;
+    const int32_t left = m_paraAtt->GetLeftIndent();
+    const int32_t first = m_paraAtt->GetFirstIndent();
+    start = insetStart + left;
+    TCLine* prev = PrevLineInChain();
+    const bool firstLine = !prev || prev->IsParagraphLast() || IsTextCode(prev->GetLastNode(), 10);
+    if (first != 0) {
+        if (firstLine)
+            start = left + first < 0 ? insetStart : start + first;
+        else if (first < 0 && left + first < 0)
+            start = insetStart - left - first;
+    }
+    start = std::clamp(start, 0, frameWidth);
+    width = frameWidth - m_paraAtt->GetRightIndent() - start - insetEnd;
+    if (width <= 0)
+        width = 1;
+}
+
+int TCLineComposer::PrepareLine()
+{
+    if (!m_line)
+        return 0;
+    m_oldNodeCount = m_line->GetCharCount();
+    m_oldY = m_line->GetY();
+    m_oldPitch = m_line->GetAscent() + m_line->GetDescent();
+    m_rememberedNext = NextNonEmptyLine();
+    m_oldNextCount = m_rememberedNext ? m_rememberedNext->GetCharCount() : 0;
+
+    m_firstNote = m_lastNote = 0;
+    m_oldFirstNote = m_oldLastNote = 0;
+    if ((m_line->GetFlagByte(0) & 0x04) && IsBodyText()) {
+        int first = 0, last = 0;
+        m_nodes->GetFootnoteRefRange(m_doc, m_line, first, last);
+        m_oldFirstNote = first;
+        m_oldLastNote = last;
+    }
+    m_line->SetFlagByte(0, 0);
+    m_line->SetFlagByte(2, uint8_t((m_line->GetFlagByte(2) & 0xF0) | 0x03));
+    m_line->SetFlagByte(3, uint8_t(m_line->GetFlagByte(3) & ~0x03));
+    return 1;
+}
+
+int TCLineComposer::FinishLine()
+{
+    const TCComposerServices& svc = ComposerServices();
+    if (!(m_doc->m_flags & CZelDoc::kWebLayout) && IsBodyText()) {
+        if (m_oldFirstNote != 0 && m_firstNote == 0 && svc.moveFootnoteToPage)
+            svc.moveFootnoteToPage(m_doc, m_page, m_oldFirstNote);
+        if (m_firstNote != 0) {
+            if (svc.placeLineFootnotes && !svc.placeLineFootnotes(m_doc, m_frame, m_line, m_firstNote, m_lastNote, m_refDepth))
+                return 0;
+            if (m_holdsTable && m_lineTop > m_bottomLimit) {
+                m_tableSplitAllowed = 1;
+                return kComposeRepeat;
+            }
+            return kComposeGoOn;
+        }
+    }
+    const bool alignedVertically = (m_frame->m_flags & 0x0C) != 0;
+    if ((ComposerFullRelayout() || m_holdsTable || alignedVertically) && NextLineInChain())
+        return kComposeGoOn;
+    return CheckStop();
+}
+
+int TCLineComposer::CheckStop()
+{
+    const TCComposerServices& svc = ComposerServices();
+    TCLine* next = NextLineInChain();
+    if (!next) {
+        if (IsBodyText()) {
+            m_doc->m_pendingLayoutPage = 0;
+            if (svc.deleteEmptyPagesAfter)
+                svc.deleteEmptyPagesAfter(m_doc, m_page);
+        }
+        return kComposeStop;
+    }
+    const bool nextLaidOut = (next->GetFlagByte(2) & 0x04) && !next->IsRelayoutPending();
+    const bool nextSame = next == m_rememberedNext && next->GetCharCount() == m_oldNextCount;
+    const auto inputPending = [&svc] { return svc.isKeyInputPending && svc.isKeyInputPending(); };
+    if (m_line->GetY() == m_oldY && m_line->GetAscent() + m_line->GetDescent() == m_oldPitch && m_line->IsParagraphLast()
+        && m_line->GetDescent() == 0 && nextLaidOut && nextSame) {
+        if (IsBodyText() && m_doc->m_pendingLayoutPage != 0) {
+            if (m_doc->m_pendingLayoutPage >= m_page->m_pageNumber)
+                return inputPending() ? kComposeInputWaiting : kComposeGoOn;
+            m_doc->m_pendingLayoutPage = 0;
+        }
+        if (!next->IsParagraphFirst())
+            next->SetFlagByte(0, uint8_t(next->GetFlagByte(0) | kLineParaFirst));
+        return kComposeStop;
+    }
+    if (m_line->GetCharCount() == m_oldNodeCount && (next->GetFlagByte(2) & 0x04) && nextSame)
+        return kComposeUnchanged;
+
+    const int kind = svc.caretKind && m_caret ? svc.caretKind(m_caret) : 0;
+    if (kind != 1 && kind != 2)
+        return kComposeGoOn;
+    TCLine* caretLine = svc.caretLine ? svc.caretLine(m_caret) : nullptr;
+    TCFrame* caretFrame = caretLine ? caretLine->GetFrame() : nullptr;
+    TCPage* caretPage = caretFrame ? caretFrame->GetPage() : nullptr;
+    if (!caretLine || !caretFrame || !caretPage)
+        return kComposeGoOn;
+    if (!inputPending())
+        return kComposeGoOn;
+
+    if (caretLine != m_line) {
+        if (next == caretLine)
+            return kComposeGoOn;
+        if (m_page->m_pageNumber < caretPage->m_pageNumber)
+            return kComposeGoOn;
+        if (m_page == caretPage) {
+            // Stop only once the layout has passed the caret's line on its page.
+            TCLineList* list = m_lineList;
+            TCLine* l = IsBodyText() ? m_page->GetFirstLine() : list->GetFirst();
+            bool caretBefore = false;
+            for (; l; l = l->GetOwner() ? l->GetOwner()->GetNextLine(l) : nullptr) {
+                if (l == caretLine) {
+                    caretBefore = true;
+                    break;
+                }
+                if (l == m_line || l->GetPage() != m_page)
+                    break;
+            }
+            if (!caretBefore)
+                return kComposeGoOn;
+            if (IsBodyText())
+                m_doc->m_pendingLayoutPage = int16_t(m_page->m_pageNumber);
+        } else if (IsBodyText()) {
+            m_doc->m_pendingLayoutPage = int16_t(m_page->m_pageNumber);
+        }
+    } else if (IsBodyText()) {
+        m_doc->m_pendingLayoutPage = int16_t(m_page->m_pageNumber);
+    }
+    next->SetFlagByte(2, uint8_t(next->GetFlagByte(2) | 0x01));
+    return kComposeInputWaiting;
+}
+
+int ComposeParagraph(CZelDoc* doc, TCLine* line, int mayPull, int mayCross)
+{
+    if (!doc || !line)
+        return kComposeFailed;
+    TCLineComposer c;
+    int overflows = 0;
+    const TCComposerServices& svc = ComposerServices();
+    for (;;) {
+        if (line->GetCharCount() == 0)
+            return kComposeDone;
+        TCLineList* list = line->GetOwner();
+        TCFrame* frame = list ? list->GetOwnerFrame() : nullptr;
+        TCPage* page = frame ? frame->GetPage() : nullptr;
+        if (!c.Setup(doc, page, frame, line) || !c.Start())
+            return kComposeStop;
+
+        const int placed = c.PlaceNextLine();
+        if (placed == kComposeFailed)
+            return kComposeFailed;
+        if (placed == kComposeFrameFull) {
+            c.m_tableSplitAllowed = 1;
+            if (frame->m_type == TCFrame::kBodyText) {
+                if (svc.findFootnoteToMove && svc.findFootnoteToMove(doc, page, frame, line) && svc.placeFootnoteOnPage
+                    && svc.placeFootnoteOnPage(doc, page, frame, line))
+                    continue;
+                if (!svc.overflowFrameText || !svc.overflowFrameText(doc, page, frame, line))
+                    return kComposeStop;
+                const TCFrame* now = line->GetFrame();
+                if (!now || now->m_type != TCFrame::kBodyText)
+                    return kComposeStop;
+                // One call flows the text on at most six times; the driver's next call goes on.
+                if (overflows++ >= 5)
+                    return kComposeDone;
+                continue;
+            }
+            if (frame->m_type == TCFrame::kCellText) {
+                if (svc.overflowFrameText && svc.overflowFrameText(doc, page, frame, line))
+                    continue;
+                return kComposeStop;
+            }
+            return kComposeStop;
+        }
+        if (placed == kComposeRepeat) {
+            c.m_tableSplitAllowed = 0;
+            continue;
+        }
+        if (placed == kComposeStop)
+            return kComposeStop;
+
+        if (!c.PrepareLine())
+            return kComposeFailed;
+        const int composed = c.ComposeLine(mayPull, mayCross);
+        if (composed == kComposeFailed)
+            return kComposeFailed;
+        if (composed == kComposeDone) {
+            const int committed = c.CommitLine(mayCross);
+            if (committed == kComposeRepeat)
+                continue;
+            if (committed != kComposeDone)
+                return kComposeDone;
+            const int finished = c.FinishLine();
+            if (finished == kComposeRepeat)
+                continue;
+            return finished;
+        }
+        if (composed == kComposeRepeat) {
+            mayPull = 0;
+            c.m_tableSplitAllowed = 0;
+            continue;
+        }
+        if (composed == kComposePulled) {
+            c.m_tableSplitAllowed = 0;
+            continue;
+        }
+        return kComposeStop;
+    }
+}

@@ -1,0 +1,133 @@
+// What a committed line does beyond its characters: frames laid out as characters move to where
+// the line puts them, and a paragraph mark carrying a column or page break sends the following
+// text on.
+#include "layout/composer.h"
+
+#include <algorithm>
+
+#include "docfile/zeldoc.h"
+#include "editing/charnode.h"
+#include "layout/measure.h"
+#include "model/frame.h"
+#include "model/framelist.h"
+#include "model/line.h"
+#include "model/linelist.h"
+#include "model/page.h"
+#include "model/paraatt.h"
+
+void TCLineComposer::PlaceLineObjects()
+{
+    const TCComposerServices& svc = ComposerServices();
+    const int count = NodeCount();
+    const int32_t spacing = GetLineSpacingExtra(m_doc, m_line, false);
+    const int spacingMode = m_paraAtt->GetTableLineOption(); // byte 15 bits 3-4
+    for (uint16_t d : m_objectIndexes) {
+        if (d >= count)
+            break;
+        TCFrame* f = m_doc->FindFrameById(int32_t((*m_nodes)[d].value), m_line);
+        if (!f)
+            continue;
+        f->m_anchorLine = m_line;
+        f->m_anchorIndex = d;
+        // Floating frames keep the position they have relative to their basis.
+        if (f->GetPlacementMode() == 0 || m_vertical)
+            continue;
+        const int32_t o = m_line->GetAscent();
+        int32_t m = f->m_rect.Height();
+        const bool below = ObjectReachesBelowLine(f) && m > o;
+        if (below)
+            m = o;
+        const int32_t x = m_frameRect.left + m_position[d] + f->m_margins.left;
+        int32_t y = m_line->GetY() + m_frameRect.top;
+        if (spacingMode == 0 || spacingMode == 2) {
+            y += spacingMode == 0 ? spacing / 2 : spacing;
+            y = std::min(y, m_frameRect.bottom - m_belowPart);
+        }
+        switch (m_paraAtt->GetVerticalAlign()) {
+        case 2:
+            y -= (m + o) / 2;
+            break;
+        case 3:
+            y += below ? -o : f->m_margins.top - o;
+            break;
+        default:
+            y -= below ? m : m + f->m_margins.bottom;
+            break;
+        }
+        if (svc.moveFrameTo)
+            svc.moveFrameTo(m_doc, f, x, y);
+        else
+            f->OffsetBy(x - f->m_rect.left, y - f->m_rect.top);
+    }
+}
+
+int TCLineComposer::CompareLinePosition(TCLine* line) const
+{
+    if (!line || line == m_line)
+        return 0;
+    const TCPage* page = line->GetPage();
+    if (!page || !m_page)
+        return 0;
+    if (page != m_page)
+        return page->m_pageNumber > m_page->m_pageNumber ? 1 : page->m_pageNumber < m_page->m_pageNumber ? -1 : 0;
+    TCFrame* frame = line->GetFrame();
+    if (frame != m_frame) {
+        const TCFrameList* list = m_frame->GetOwnerList();
+        if (!list || frame->GetOwnerList() != list)
+            return 0;
+        for (TCFrame* f = list->GetFirst(); f; f = list->GetNext(f)) {
+            if (f == frame)
+                return -1;
+            if (f == m_frame)
+                return 1;
+        }
+        return 0;
+    }
+    for (TCLine* l = m_lineList->GetFirst(); l; l = m_lineList->GetNext(l)) {
+        if (l == line)
+            return -1;
+        if (l == m_line)
+            return 1;
+    }
+    return 0;
+}
+
+void TCLineComposer::HandleParagraphBreak(const TCCharNode& mark)
+{
+    const TCComposerServices& svc = ComposerServices();
+    TCLine* next = NextLineInChain();
+    if (next && svc.removeEmptyLines) {
+        if (TCLine* after = next->GetOwner() ? next->GetOwner()->GetNextLine(next) : nullptr)
+            svc.removeEmptyLines(after, m_caret, 0);
+    }
+    if (!next) {
+        // The document's text ends here: pages left empty behind it go once the lines before
+        // this one on the page are all laid out.
+        bool settled = true;
+        for (TCLine* l = PrevLineInChain(); l && l->GetPage() == m_page; l = l->GetOwner()->GetPrevLine(l)) {
+            if (l->GetY() == -1 || l->IsRelayoutPending()) {
+                settled = false;
+                break;
+            }
+        }
+        if (settled && svc.deleteEmptyPagesAfter)
+            svc.deleteEmptyPagesAfter(m_doc, m_page);
+    }
+    if (m_doc->m_flags & CZelDoc::kWebLayout)
+        return;
+    if (mark.flags & 0x02) {
+        if (next && next->GetPage() == m_page) {
+            if (svc.appendOverflowPage)
+                svc.appendOverflowPage(m_doc, next);
+        } else if (svc.deleteEmptyPagesAfter) {
+            svc.deleteEmptyPagesAfter(m_doc, m_page);
+        }
+        return;
+    }
+    if ((mark.flags & 0x01) && next && next->GetOwner() == m_lineList) {
+        if (svc.findFootnoteToMove && svc.findFootnoteToMove(m_doc, m_page, m_frame, next) && svc.placeFootnoteOnPage)
+            svc.placeFootnoteOnPage(m_doc, m_page, m_frame, next);
+        if (svc.overflowFrameText)
+            svc.overflowFrameText(m_doc, m_page, m_frame, next);
+    }
+}

@@ -1,0 +1,270 @@
+// Placement of a line before it is filled: its top in the frame, the lowest point it may reach,
+// the free segments of its band around the page's wrap regions, and when the frame is full.
+#include "layout/composer.h"
+
+#include <algorithm>
+
+#include "docfile/zeldoc.h"
+#include "editing/charnode.h"
+#include "layout/measure.h"
+#include "model/frame.h"
+#include "model/framelist.h"
+#include "model/line.h"
+#include "model/linelist.h"
+#include "model/page.h"
+#include "model/paraatt.h"
+#include "print/forminfo.h"
+
+namespace {
+
+// Document layout mode flags read by placement.
+constexpr uint32_t kLayoutNoSpaceBeforeAligned = 1u << 0;
+constexpr uint32_t kLayoutBreakMarksFlat = 1u << 1;
+constexpr uint32_t kLayoutFirstLineAlwaysPlaced = 1u << 6;
+
+constexpr int32_t kBlockedStep = 100;
+
+bool IsNoteHeaderFooter(int type)
+{
+    return type == TCFrame::kFootnoteArea || type == TCFrame::kHeader || type == TCFrame::kFooter;
+}
+
+} // namespace
+
+int TCLineComposer::GetLineBand(TRect& band) const
+{
+    band = {};
+    if (!m_frame)
+        return 0;
+    const int32_t spacing = GetLineSpacingExtra(m_doc, m_line, false);
+    const int32_t thickness = m_lineHeight + m_belowPart + spacing;
+    if (m_vertical) {
+        band.top = m_frameRect.top + m_xStart;
+        band.bottom = band.top + m_availWidth;
+        band.right = m_frameRect.right - m_gridOffset - m_lineTop;
+        band.left = band.right - thickness;
+    } else {
+        band.left = m_frameRect.left + m_xStart;
+        band.right = band.left + m_availWidth;
+        band.top = m_frameRect.top + m_gridOffset + m_lineTop;
+        band.bottom = band.top + thickness;
+    }
+    return 1;
+}
+
+int TCLineComposer::ComputeLineTop()
+{
+    TCLine* p = m_lineList->GetPrev(m_line);
+    if (m_gridActive && m_formInfo) {
+        return p ? m_formInfo->SnapToRowBoundary(p->GetY()) : m_formInfo->SnapToRowBoundary(0);
+    }
+    const uint32_t mode = m_doc->m_flags2;
+    if (p) {
+        int32_t top = p->GetY() + GetLineSpacingExtra(m_doc, p, false);
+        // A line of objects keeps its depth below out of the pitch; text lines add it.
+        if (!(p->GetFlagByte(0) & 0x01))
+            top += p->GetDescent();
+        if (p->IsParagraphLast())
+            top += m_paraAtt->GetSpaceBefore();
+        return top;
+    }
+    int32_t top = m_vertical ? m_frame->m_insets.right : m_frame->m_insets.top;
+    const bool alignedVertically = (m_frame->m_flags & 0x0C) != 0;
+    bool addBefore = true;
+    if (m_frame->m_type == TCFrame::kCellText && m_paraAtt->GetTableLineOption() == 1 && ((m_frame->m_flags >> 2) & 3) == 1)
+        addBefore = false;
+    if ((mode & kLayoutNoSpaceBeforeAligned) && alignedVertically)
+        addBefore = false;
+    TCLine* before = PrevLineInChain();
+    if ((before && !before->IsParagraphLast()) || (mode & kLayoutBreakMarksFlat))
+        addBefore = false;
+    if (addBefore)
+        top += m_paraAtt->GetSpaceBefore();
+    return top;
+}
+
+int TCLineComposer::GetBottomLimit()
+{
+    int32_t limit = 0;
+    if (m_gridActive && m_formInfo && m_formInfo->m_rowCount > 0) {
+        limit = m_formInfo->RowBottomAtOrBelow(INT32_MAX / 2);
+        limit = std::min(limit, m_frameRect.Height());
+    } else if (m_vertical) {
+        limit = m_frameRect.Width() - m_frame->m_insets.left;
+    } else {
+        limit = m_frameRect.Height() - m_frame->m_insets.bottom;
+    }
+    return std::max(limit, 0);
+}
+
+void TCLineComposer::ScanAnchoredObjects()
+{
+    m_placementFlags = 0;
+    if ((m_doc->m_flags2 & kLayoutBreakMarksFlat) && IsNoteHeaderFooter(m_frame->m_type))
+        return;
+    if (IsBodyText() && ComposerServices().pageWrapRecordCount) {
+        const int records = ComposerServices().pageWrapRecordCount(m_page);
+        if (records > 0) {
+            int own = 0;
+            const TCFrameList& layout = m_page->GetLayoutFrames();
+            for (TCFrame* f = layout.GetFirst(); f; f = layout.GetNext(f))
+                ++own;
+            m_placementFlags = records > own ? 2 : 4;
+        }
+    }
+    TCLine* l = IsBodyText() ? m_page->GetFirstLine() : m_lineList->GetFirst();
+    for (; l; l = l->GetOwner() ? l->GetOwner()->GetNextLine(l) : nullptr) {
+        if (l->GetY() == -1 && l != m_line)
+            break;
+        if (l->GetPage() != m_page)
+            break;
+        if (l->GetFlagByte(0) & 0x01) {
+            const TCCharNodeArray* nodes = l->GetNodes();
+            for (int i = 0; nodes && i < nodes->GetSize(); ++i) {
+                const TCCharNode& n = (*nodes)[i];
+                if (!n.IsObject())
+                    continue;
+                const TCFrame* f = m_doc->FindFrameById(int32_t(n.value), l);
+                if (!f)
+                    continue;
+                if (f->GetPlacementMode() == 0 && (f->m_flags & 0x30)) {
+                    const int32_t bottom = m_vertical ? m_frameRect.right - f->m_rect.left : f->m_rect.bottom - m_frameRect.top;
+                    if (bottom > m_lineTop) {
+                        m_placementFlags |= 1;
+                        return;
+                    }
+                } else if (f->GetPlacementMode() != 0 && (f->m_flags & 0xC0) && l != m_line && l->GetDescent() > 0
+                           && l->GetY() + l->GetDescent() > m_lineTop) {
+                    m_placementFlags |= 8;
+                    if (m_placementFlags & 1)
+                        return;
+                }
+            }
+        }
+        if (l == m_line)
+            break;
+    }
+}
+
+int TCLineComposer::OnlyHeaderFooterWrap() const
+{
+    if (m_placementFlags == 0 || !(m_placementFlags & 6))
+        return 1;
+    if (m_placementFlags & 2)
+        return 0;
+    const int records = ComposerServices().pageWrapRecordCount ? ComposerServices().pageWrapRecordCount(m_page) : 0;
+    if (records < 1 || records > 2)
+        return 0;
+    const TCFrameList& layout = m_page->GetLayoutFrames();
+    int headers = 0, footers = 0;
+    for (TCFrame* f = layout.GetFirst(); f; f = layout.GetNext(f)) {
+        if (f->m_type == TCFrame::kHeader)
+            ++headers;
+        else if (f->m_type == TCFrame::kFooter)
+            ++footers;
+        else
+            return 0;
+    }
+    return (headers + footers == 3 && headers >= 1 && footers >= 1) ? 1 : 0;
+}
+
+void TCLineComposer::WidenAutoWidthBox()
+{
+    // Boxes sized to their first line are widened by the frame geometry service before the
+    // first line is measured; without it the box keeps its width.
+    m_autoWidthBox = 0;
+}
+
+int TCLineComposer::PlaceNextLine()
+{
+    const TCComposerServices& svc = ComposerServices();
+    const uint32_t mode = m_doc->m_flags2;
+    if (m_lineTop < 0)
+        m_lineTop = 0;
+    if (m_lineHeight + m_belowPart < 1)
+        m_lineHeight = 1;
+    const TCCharNode* only = NodeCount() == 1 ? Node(0) : nullptr;
+    const bool flatBreak = (mode & kLayoutBreakMarksFlat) && IsTextCode(only, 10) && (only->flags & 0x03);
+    const int32_t h = flatBreak ? 0 : m_lineHeight + m_belowPart;
+    const bool grows = (m_frame->m_flags & TCFrame::kFlagGrowsWithText) != 0;
+    const bool firstOfList = m_lineList->GetFirst() == m_line;
+    // Whether a cell continues in a following piece is the table model's; cells grow instead.
+    const bool canFlow = IsBodyText();
+
+    if (m_lineTop >= m_bottomLimit && !grows) {
+        if (h == 0 && (mode & kLayoutBreakMarksFlat)) {
+            m_lineTop = m_bottomLimit - 1;
+        } else if (!canFlow) {
+            ResetFrameFrom(m_line);
+            return kComposeStop;
+        } else if (!firstOfList) {
+            return kComposeFrameFull;
+        } else {
+            m_bottomLimit = m_lineTop;
+        }
+    }
+
+    const int32_t rememberedTop = m_lineTop;
+    m_curSegment = 0;
+    for (;;) {
+        TRect band;
+        GetLineBand(band);
+        if (!(m_lineTop < m_bottomLimit || grows))
+            break;
+        m_segments.clear();
+        if (!m_holdsTable && m_placementFlags != 0 && m_placementFlags != 4 && svc.computeLineSegments) {
+            svc.computeLineSegments(m_doc, m_frame, m_line, band, m_page, m_segments);
+            if (m_segments.size() > 51)
+                m_segments.resize(51);
+        } else if (m_vertical) {
+            m_segments.push_back({band.top, band.bottom - band.top});
+        } else {
+            m_segments.push_back({band.left, band.right - band.left});
+        }
+        m_segmentCount = int(m_segments.size());
+        int first = 0;
+        while (first < m_segmentCount && m_segments[size_t(first)].width <= 0)
+            ++first;
+        if (first >= m_segmentCount) {
+            if (m_lineTop + h < m_bottomLimit) {
+                m_lineTop = m_gridActive && m_formInfo ? m_formInfo->SnapToRowBoundary(m_lineTop + 2) : m_lineTop + kBlockedStep;
+                continue;
+            }
+            break;
+        }
+        m_curSegment = first;
+        const int32_t h2 = flatBreak ? 0 : m_lineHeight + m_belowPart;
+        const bool layoutFit = IsBodyText() && (mode & kLayoutBreakMarksFlat);
+        const int32_t spacing = GetLineSpacingExtra(m_doc, m_line, false);
+        const int32_t scaled = layoutFit ? ((m_paraAtt->GetFlags14() & 0x04) ? int32_t((spacing + h2) * 0.8) : 0) : h2;
+        const bool extraCounts = (m_frame->m_type == TCFrame::kCellText || IsNoteHeaderFooter(m_frame->m_type))
+            && m_paraAtt->GetTableLineOption() != 1;
+        const int32_t extra = extraCounts ? spacing : 0;
+        const bool fits = (grows || m_lineTop + extra + h2 <= m_bottomLimit)
+            && (!layoutFit || h2 == 0 || m_lineTop + scaled <= m_bottomLimit);
+        if (fits)
+            return kComposeDone;
+        break;
+    }
+
+    // The line does not fit.
+    if (IsBodyText()) {
+        if (!firstOfList)
+            return kComposeFrameFull;
+        if (!(mode & kLayoutFirstLineAlwaysPlaced) && !OnlyHeaderFooterWrap())
+            return kComposeFrameFull;
+        // The first line of a body frame is always placed.
+        m_lineTop = rememberedTop;
+        if (m_segmentCount == 0 || !SegmentsValid()) {
+            TRect band;
+            GetLineBand(band);
+            m_segments.assign(1, m_vertical ? TCLineSegment{band.top, band.bottom - band.top}
+                                            : TCLineSegment{band.left, band.right - band.left});
+            m_segmentCount = 1;
+            m_curSegment = 0;
+        }
+        return kComposeDone;
+    }
+    ResetFrameFrom(m_line);
+    return kComposeStop;
+}
