@@ -28,11 +28,9 @@ struct TCLineEditHooks {
     TCPosition* (*dropPosition)() = nullptr;
     // The view remembers a line with two counters; it is told before that line is deleted.
     void (*viewLineRemoved)(TCLine* line, TCLine* next, TCLine* prev) = nullptr;
-    // Pulls lines back from the next frame of the chain into the frame.
-    void (*pullLinesFromNextFrame)(CZelDoc* doc, TCFrame* frame) = nullptr;
-    // A note pass is running; its last note number.
-    bool (*notePassActive)(int& lastNoteNumber) = nullptr;
-    // Whether a cell's paragraph uses the application's default alignment (low four bits).
+    // The last note number of the running note pass (note areas pull lines only up to it).
+    int (*notePassLastNote)() = nullptr;
+    // The application's default cell alignment (low four bits of a paragraph's byte 0).
     int (*defaultCellAlignment)() = nullptr;
     // Keeps a new frame's rectangle on its page.
     void (*clampRectToPage)(CZelDoc* doc, TCPage* page, TRect& rect) = nullptr;
