@@ -54,6 +54,11 @@ class TCUndoManager;
 class CLabel;
 class TCScriptList;
 class TCMergeData;
+class TCField;
+struct TCDrawContext;
+namespace fw {
+class DC;
+}
 
 class CZelDoc : public fw::Document {
 public:
@@ -286,6 +291,33 @@ public:
     CLabel* m_label = nullptr;
     TCScriptList* m_scriptList = nullptr;
     TCMergeData* m_mergeData = nullptr;
+
+    // ---- page drawing (view/pagedraw.cpp) ----
+    // The view's page loop: background and TCPage::Draw for each page near the visible range.
+    void DrawPages(fw::DC* dc);
+    // The number a body page shows (the page itself in master-page mode); 0 for none.
+    int GetPageNumberValue(int page);
+    // Fills text (and circled, for circled styles) with the page's number text; its length, 0
+    // when the page shows no number.
+    int GetPageNumberText(int page, QString* text, QString* circled, bool withPrefix, bool withSuffix);
+    // Output state read by drawing: pages rendered for output (printing, preview pages, pictures,
+    // export), the in-view print preview with its printable-area switch, the page-image export
+    // that needs every frame drawn, and the mark switches and current field that text drawing
+    // keeps while it draws one frame.
+    int32_t m_printing = 0;
+    int32_t m_inViewPreview = 0;
+    int32_t m_showPrintableArea = 0;
+    int32_t m_renderAll = 0;
+    int32_t m_showParaMarks = 0;
+    int32_t m_showSpaceMarks = 0;
+    TCField* m_currentField = nullptr;
+    // Single character nodes to highlight (find results, summary), with the search cursor.
+    struct HighlightEntry {
+        TCLine* line = nullptr;
+        uint16_t index = 0;
+    };
+    std::vector<HighlightEntry> m_highlights;
+    int32_t m_highlightCursor = 0;
 
 private:
     void CreateContents();

@@ -105,6 +105,9 @@ public:
     const TCCharNode& operator[](int index) const { return m_data[index]; }
 
     int Add(const TCCharNode& node);
+    // Copies the element at index into out and returns out; null (out untouched) for an index
+    // outside the array.
+    TCCharNode* GetAt(TCCharNode* out, int index) const;
     // Inserts count copies of node at index (clamped to the end).
     void InsertAt(int index, const TCCharNode& node, int count = 1);
     void RemoveAt(int index, int count = 1);

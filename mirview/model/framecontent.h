@@ -19,6 +19,10 @@ class TCFrame;
 class TCPage;
 class TCGrapAtt;
 class CZelDoc;
+struct TCDrawContext;
+namespace fw {
+class DC;
+}
 
 class TCFrameContent {
 public:
@@ -32,6 +36,9 @@ public:
     virtual void ForEachPartFrame(const std::function<void(TCFrame&)>& fn) {}
     // The table id shared by the pieces of a table continued over pages; 0 for others.
     virtual int32_t GetTableId() const { return 0; }
+    // Draws the content of a frame whose type has no drawing of its own in frame drawing (tables,
+    // OLE items, HTML placeholders); contents that do not draw leave this empty.
+    virtual void DrawContent(fw::DC& dc, TCDrawContext& ctx, TCFrame& frame) {}
     // A drawing object rebuilt after a failed read as the default shape of a frame type, from
     // points relative to the frame's top-left; returns false when it cannot.
     virtual bool RebuildDefault(int type, const std::vector<TPoint>& points, int32_t rounding,

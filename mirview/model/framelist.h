@@ -15,6 +15,10 @@ class Archive;
 class TCFrame;
 class TCPage;
 class CZelDoc;
+struct TCDrawContext;
+namespace fw {
+class DC;
+}
 
 class TCFrameList : public TCFrameContent {
 public:
@@ -58,6 +62,11 @@ public:
     TCPage* GetPage() const;
     TCFrame* GetOwnerFrame() const { return m_ownerFrame; }
     TRect GetUnionRect() const;
+    // Drawing (view/framedraw.cpp). DrawAll draws the frames in list order, all of them for layer
+    // -1, else those whose layer bit (behind the text = 1) equals layer. DrawAnchoredFrames, on a
+    // document's anchored list, draws the page-anchored frames of one page.
+    void DrawAll(fw::DC* dc, TCDrawContext* ctx, int layer);
+    void DrawAnchoredFrames(fw::DC* dc, TCPage* page, TCDrawContext* ctx, int layer);
     void ShiftFrames(TPoint delta);
     void FitIntoPage(const TCPage* page);
 

@@ -21,6 +21,10 @@ class TCFrame;
 class TCLine;
 class TCPageArray;
 class CZelDoc;
+struct TCDrawContext;
+namespace fw {
+class DC;
+}
 
 class TCPaperSize {
 public:
@@ -138,6 +142,12 @@ public:
     void MoveGuide(bool horizontal, int index, int32_t position, int32_t tolerance);
     void DeleteGuide(bool horizontal, int index);
     void ClearGuides();
+
+    // Drawing (view/pagedraw.cpp): master page, screen decorations, page number, crop marks and
+    // the frames in layer order. Nothing without a DC or a document in the context.
+    void Draw(fw::DC* dc, TCDrawContext* ctx, bool useMaster, bool decorate);
+    // The text area in twips: the paper less the margins, narrowed by header and footer frames.
+    void GetTextArea(TRect* out) const;
 
     TCPaperSize m_paper;
     TCPageLayout m_layout;
