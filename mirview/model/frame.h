@@ -158,6 +158,8 @@ public:
     int MoveIntoPage();
     int ShrinkIntoPage();
     int CentreOnPage();
+    // The view's visible area in page coordinates; null when there is no view or engine.
+    int CentreInView(const TRect* visibleArea);
     void FitIntoBodyArea();
 
     // ---- anchoring and positioning (model/frameanchor.cpp) ----

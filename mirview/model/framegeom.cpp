@@ -544,6 +544,16 @@ int TCFrame::CentreOnPage()
     return IsInsidePage();
 }
 
+int TCFrame::CentreInView(const TRect* v)
+{
+    if (!v || !m_pagePtr)
+        return 0;
+    int32_t left = v->left + (v->Width() - m_rect.Width()) / 2, top = v->top + (v->Height() - m_rect.Height()) / 2;
+    SetFrameRect(TRect{left, top, left + m_rect.Width(), top + m_rect.Height()}, true);
+    MoveIntoPage();
+    return 1;
+}
+
 void TCFrame::FitIntoBodyArea()
 {
     if (IsFloating()) {

@@ -216,6 +216,12 @@ TEST(FrameGeometry, FittingIntoThePage)
     EXPECT_EQ(f->CentreOnPage(), 1);
     EXPECT_EQ(f->m_rect, (TRect{4500, 7000, 5500, 8000}));
 
+    // Centred in the visible area, then kept on the paper.
+    TRect view{6000, 100, 16000, 2100};
+    EXPECT_EQ(f->CentreInView(&view), 1);
+    EXPECT_EQ(f->m_rect, (TRect{9000, 600, 10000, 1600}));
+    EXPECT_EQ(f->CentreInView(nullptr), 0);
+
     TCFrame orphan;
     EXPECT_EQ(orphan.MoveIntoPage(), 0);
     EXPECT_EQ(orphan.CentreOnPage(), 0);
