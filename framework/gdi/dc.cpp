@@ -1222,7 +1222,7 @@ bool DC::GetTextMetrics(TextMetric* tm) const
     tm->height = tm->ascent + tm->descent;
     tm->internalLeading = std::max(0, tm->height - RoundI(m.font.pixelSize() / m.k));
     tm->externalLeading = std::max(0, RoundI(fm.leading() / m.k));
-    tm->aveCharWidth = RoundI(fm.averageCharWidth() / m.k);
+    tm->aveCharWidth = RoundI(WeightedAverageCharWidth(m.font) / m.k);
     tm->maxCharWidth = RoundI(fm.maxWidth() / m.k);
     tm->weight = m_s.font.weight <= 0 ? FW_NORMAL : m_s.font.weight;
     tm->italic = m_s.font.italic;

@@ -213,6 +213,13 @@ QString ResolveFaceName(const QString& face);
 // strike-out and quality carry over; escapement is applied when drawing, not here.
 QFont QFontFromLogFont(const LogFont& lf, double devicePixelsPerUnit = 1.0);
 
+// The average character width as a font's own metrics of the classic kind carry it: lower-case
+// Latin letters and the space weighted by their frequency in English. A width in a font entry is
+// relative to this figure; faces that average over all their glyphs (a Hangul face's full-width
+// syllables included) would otherwise come out at about half the width asked for. A face with
+// Hangul syllables averages half a syllable, as the Korean faces of documents do.
+double WeightedAverageCharWidth(const QFont& font);
+
 // The em height in pixels that a positive (cell) height stands for in this family.
 double EmHeightForCellHeight(const QFont& font, double cellHeight);
 

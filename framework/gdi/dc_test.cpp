@@ -153,6 +153,35 @@ TEST(Measure, KoreanTextInTwipsIsStableAndFound)
     EXPECT_GE(std::get<5>(a), 0);
 }
 
+TEST(Fonts, WidthInFontEntryIsRelativeToTheFacesAverage)
+{
+    // Documents ask for 80% by a width of 0.8 × half the size on their Korean faces, whose average
+    // is half an em; the stand-in faces average full-width syllables in, which halved the result.
+    struct Case { const char* face; int width; int hangul; int average; } cases[] = {
+        {"굴림", 80, 160, 80}, {"바탕", 100, 200, 100}, {"돋움", 50, 100, 50}, {"궁서", 80, 160, 80},
+        {"Arial", 80, -1, 80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face);
+        DC& dc = ScreenDC();
+        dc.SaveDC();
+        LogFont lf;
+        lf.height = -200;
+        lf.width = c.width;
+        lf.faceName = QString::fromUtf8(c.face);
+        dc.SelectFont(lf);
+        std::vector<int> w;
+        ASSERT_TRUE(dc.GetCharWidth32(0xAC00, 0xAC00, &w));
+        TextMetric tm;
+        ASSERT_TRUE(dc.GetTextMetrics(&tm));
+        if (c.hangul > 0) {
+            EXPECT_NEAR(w.at(0), c.hangul, 4);
+        }
+        EXPECT_NEAR(tm.aveCharWidth, c.average, 4);
+        dc.RestoreDC(-1);
+    }
+}
+
 TEST(Mapping, MapModesAndExtents)
 {
     DC dc;

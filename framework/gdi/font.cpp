@@ -3,6 +3,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QRawFont>
 #include <QHash>
 #include <QSet>
 
@@ -141,6 +142,32 @@ double EmHeightForCellHeight(const QFont& font, double cellHeight)
     return cell > 0 ? cellHeight * 1000.0 / cell : cellHeight;
 }
 
+double WeightedAverageCharWidth(const QFont& font)
+{
+    static constexpr struct { char16_t ch; int weight; } kWeights[] = {
+        {u'a', 64}, {u'b', 14}, {u'c', 27}, {u'd', 35}, {u'e', 100}, {u'f', 20}, {u'g', 14},
+        {u'h', 42}, {u'i', 63}, {u'j', 3},  {u'k', 6},   {u'l', 35}, {u'm', 20}, {u'n', 56},
+        {u'o', 56}, {u'p', 17}, {u'q', 4},  {u'r', 49},  {u's', 56}, {u't', 71}, {u'u', 31},
+        {u'v', 10}, {u'w', 18}, {u'x', 3},  {u'y', 18},  {u'z', 2},  {u' ', 166},
+    };
+    QFontMetricsF fm(font);
+    // The Korean faces documents name set their Latin letters at half width and carry half an em
+    // as their average; the installed stand-ins do not, so take half a syllable instead.
+    if (QRawFont::fromFont(font).supportsCharacter(QChar(0xAC00))) {   // the face itself, not a fallback
+        const double half = fm.horizontalAdvance(QChar(0xAC00)) / 2.0;
+        if (half > 0)
+            return half;
+    }
+    double sum = 0;
+    for (const auto& w : kWeights) {
+        if (!fm.inFont(QChar(w.ch)))
+            return fm.averageCharWidth();   // a face without Latin letters: its own figure is all there is
+        sum += fm.horizontalAdvance(QChar(w.ch)) * w.weight;
+    }
+    const double avg = sum / 1000.0;
+    return avg > 0 ? avg : fm.averageCharWidth();
+}
+
 QFont QFontFromLogFont(const LogFont& lf, double devicePixelsPerUnit)
 {
     const QString family = ResolveFaceName(lf.faceName);
@@ -177,7 +204,7 @@ QFont QFontFromLogFont(const LogFont& lf, double devicePixelsPerUnit)
     f.setPixelSize(int(std::clamp(std::lround(px), 1L, 8192L)));
 
     if (lf.width != 0) {
-        const double avg = QFontMetricsF(f).averageCharWidth();
+        const double avg = WeightedAverageCharWidth(f);
         if (avg > 0) {
             const double want = std::abs(double(lf.width)) * scale;
             f.setStretch(int(std::clamp(std::lround(100.0 * want / avg), 1L, 4000L)));
