@@ -161,6 +161,8 @@ public:
     // The view's visible area in page coordinates; null when there is no view or engine.
     int CentreInView(const TRect* visibleArea);
     void FitIntoBodyArea();
+    // The shape fill of a frame with a graphic object, for the context's drawing pass.
+    void DrawShape(fw::DC* dc, TCDrawContext* ctx);
 
     // ---- anchoring and positioning (model/frameanchor.cpp) ----
     int InsertAnchorAtCaret(int skipFloatingAnchors);

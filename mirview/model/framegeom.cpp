@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/dispoptions.h"
 #include "drawing/drawobj.h"
+#include "layout/glyphrun.h"
 #include "model/frame.h"
 #include "model/framelist.h"
 #include "model/line.h"
@@ -578,4 +580,32 @@ void TCFrame::FitIntoBodyArea()
     if (!StrictlyInside(r, h))
         ShrinkTo(r, h.right, h.bottom);
     SetFrameRect(r, true);
+}
+
+// ---- shape fill -----------------------------------------------------------------------------
+
+void TCFrame::DrawShape(fw::DC* dc, TCDrawContext* ctx)
+{
+    if (!dc || !ctx || !ctx->doc)
+        return;
+    // Frames with presentation settings are drawn in the second pass only.
+    if ((ctx->pass == 1 && m_presentation) || (ctx->pass == 2 && !m_presentation))
+        return;
+    if ((m_type == kHeader && !ctx->options.Get(7)) || (m_type == kFooter && !ctx->options.Get(8)))
+        return;
+    const auto& draw = FrameGeomServices().drawShapeFill;
+    TCGrapAtt* att = nullptr;
+    if (IsTextType(m_type) && m_grapAtt) {
+        att = m_grapAtt.get();
+        att->SetupShape(att->GetShapeCode(), {0, 0, m_rect.Width(), m_rect.Height()});
+    } else if (IsDrawingType(m_type)) {
+        att = DrawObject(*this);
+    }
+    if (!att || !draw)
+        return;
+    // The outline is drawn elsewhere: the fill goes without a pen.
+    const int32_t penKind = att->m_pen.m_style;
+    att->m_pen.m_style = 0;
+    draw(*this, *dc, *ctx);
+    att->m_pen.m_style = penKind;
 }

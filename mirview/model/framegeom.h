@@ -10,8 +10,12 @@
 
 #include "model/modeltypes.h"
 
+namespace fw {
+class DC;
+}
 class TCFrame;
 class TCLine;
+struct TCDrawContext;
 
 // The hit tolerance used when a caller passes 0 or less.
 constexpr int32_t kDefaultHitTolerance = 60;
@@ -47,6 +51,10 @@ struct TCFrameGeomServices {
     std::function<TCFrame*(TCFrame& table)> lastTablePiece;
     // Moves a table frame with its cells through the editing engine.
     std::function<void(TCFrame& table, int32_t dx, int32_t dy)> offsetTableFrame;
+
+    // The graphic object's mode drawing of the frame's shape at the context's resolution and zoom
+    // (the drawing object for drawing frames, else the graphic-attribute object).
+    std::function<void(TCFrame& frame, fw::DC& dc, TCDrawContext& ctx)> drawShapeFill;
 };
 TCFrameGeomServices& FrameGeomServices();
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/gdi/testing.h"
+#include "layout/glyphrun.h"
 #include "layout/navigation_testdoc.h"
 #include "model/frame.h"
 #include "model/framelist.h"
@@ -256,6 +258,35 @@ TEST(FrameGeometry, ExtentModes)
     ScopedGeomServices scope(s);
     f.GetExtentRect(r, 1);
     EXPECT_EQ(r, (TRect{100 - 10 - 20, 100 - 20 - 20, 201 + 30 + 20, 301 + 40 + 20}));
+}
+
+TEST(FrameGeometry, ShapeFillByPassAndDisplayOptions)
+{
+    TestDoc t;
+    TCPage* page = t.AddPage();
+    TCFrame* box = PlainFrame(t, page, TCFrame::kTextBox, {0, 0, 100, 100});
+    box->SetGrapAtt(std::make_unique<TCGrapAtt>());
+    box->GetGrapAtt()->m_pen.m_style = 3;
+    TCFrame* header = PlainFrame(t, page, TCFrame::kHeader, {0, 0, 100, 100});
+    header->SetGrapAtt(std::make_unique<TCGrapAtt>());
+    std::vector<std::pair<TCFrame*, int>> drawn;
+    TCFrameGeomServices s;
+    s.drawShapeFill = [&](TCFrame& f, fw::DC&, TCDrawContext&) { drawn.emplace_back(&f, f.GetGrapAtt()->m_pen.m_style); };
+    ScopedGeomServices scope(s);
+    fw::gditest::RecordingDC dc;
+    TCDrawContext ctx;
+    ctx.doc = &t.doc;
+    ctx.pass = 1;
+    box->DrawShape(&dc, &ctx);
+    header->DrawShape(&dc, &ctx); // header display option off
+    ctx.pass = 2;
+    box->DrawShape(&dc, &ctx); // no presentation settings: first pass only
+    ctx.pass = 1;
+    ctx.doc = nullptr;
+    box->DrawShape(&dc, &ctx);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0], std::make_pair(box, 0)); // without a pen while filling
+    EXPECT_EQ(box->GetGrapAtt()->m_pen.m_style, 3);
 }
 
 } // namespace
