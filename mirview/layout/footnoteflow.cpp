@@ -135,7 +135,7 @@ int MoveFootnoteTextToNextPage(CZelDoc* doc, TCPage* page, int note)
             TCFrame* prev = sourceList.GetPrev(f);
             if (f->m_type == TCFrame::kFootnoteArea) {
                 if (TCLineList* lines = f->GetLineList())
-                    targetLines->PrependList(lines);
+                    PrependLineList(targetLines, lines);
                 sourceList.DeleteFrame(f);
             }
             f = prev;

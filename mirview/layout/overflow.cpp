@@ -109,7 +109,7 @@ int AppendOverflowPage(CZelDoc* doc, TCPage* page, TCFrame* frame, TCLine* line)
         for (TCFrame* f = body.GetLast(); f && f != frame;) {
             TCFrame* prev = body.GetPrev(f);
             if (TCLineList* list = f->GetLineList()) {
-                targetList->PrependList(list);
+                PrependLineList(targetList, list);
                 f->SetContent(nullptr);
             }
             f = prev;
@@ -141,7 +141,7 @@ int MoveLinesToFrame(TCLine* line, TCFrame* target, int invalidate)
         SetLineRelayoutPending(l, true);
         l = next;
     }
-    targetList->PrependList(&moving);
+    PrependLineList(targetList, &moving);
     return 1;
 }
 
@@ -416,4 +416,15 @@ void DetachFramesFromPage(CZelDoc* doc, TCPage* page)
     for (TCFrame* f = list->GetFirst(); f; f = list->GetNext(f))
         if (f->GetPage() == page)
             f->SetPage(nullptr, 5);
+}
+
+void PrependLineList(TCLineList* target, TCLineList* lines)
+{
+    if (!target || !lines)
+        return;
+    // The list's own prepend reverses the lines when it starts out empty.
+    if (target->GetFirst())
+        target->PrependList(lines);
+    else
+        target->AppendList(lines);
 }

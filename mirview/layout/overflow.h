@@ -11,6 +11,7 @@ class CZelDoc;
 class TCFrame;
 class TCFrameList;
 class TCLine;
+class TCLineList;
 class TCPage;
 
 // Moves the line and the rest of the frame into the next frame of the chain (a new page when the
@@ -36,3 +37,5 @@ TCFrame* EnsurePageFrames(CZelDoc* doc, TCPage* page);
 int DeleteEmptyPagesAfter(CZelDoc* doc, int n);
 int DeleteEmptyTrailingPages(CZelDoc* doc);
 void DetachFramesFromPage(CZelDoc* doc, TCPage* page);
+// Puts every line of lines, in order, at the head of target (also when target is empty).
+void PrependLineList(TCLineList* target, TCLineList* lines);
