@@ -2,7 +2,11 @@
 
 #include "docfile/zeldoc.h"
 #include "layout/framefit.h"
+#include "layout/invalidate.h"
 #include "layout/keeprules.h"
+#include "layout/lineedit.h"
+#include "layout/textpos.h"
+#include "layout/textwrap.h"
 #include "layout/navigation.h"
 #include "model/frame.h"
 #include "model/line.h"
@@ -28,6 +32,31 @@ void SetLineRelayoutPending(TCLine* line, bool on)
 {
     if (line)
         line->SetFlagByte(2, uint8_t(on ? line->GetFlagByte(2) | 0x01 : line->GetFlagByte(2) & ~0x01));
+}
+
+void InstallFlowServices()
+{
+    TCFlowServices& f = FlowServices();
+    f.composeParagraph = ComposeParagraph;
+    f.setComposerFullRelayout = [](bool on) { ComposerFullRelayout() = on; };
+    f.invalidateLines = InvalidateLines;
+    f.invalidateLineSpan = InvalidateLineSpan;
+    f.removeEmptyLines = [](TCLine* line, TCCaret* caret, int pull) { return RemoveEmptyLines(line, caret, pull != 0); };
+    f.removeEmptyLine = [](TCLine* line, TCCaret* caret, int pull) { return RemoveEmptyLine(line, caret, pull != 0); };
+    f.splitLine = SplitLine;
+    f.findNextNonEmptyLine = FindNextNonEmptyLine;
+    f.findPrevNonEmptyLine = FindPrevNonEmptyLine;
+    f.reflowAroundFrame = [](CZelDoc* doc, TCFrame* frame, int caretInTable) {
+        ReflowAroundFrame(doc, frame, caretInTable != 0);
+    };
+    f.reflowPageText = ReflowPageText;
+    f.rebuildRunAroundArray = RebuildRunAroundArray;
+    f.getLineBottom = [](TCFrame* frame, TCLine* line) { return GetLineBottom(frame->GetDocument(), frame, line); };
+
+    PageServices().reflowFrom = [](TCLine* from) {
+        if (from)
+            ReflowLines(from->GetDocument(), from, nullptr, 1);
+    };
 }
 
 void SetFullRelayout(bool on)

@@ -119,6 +119,10 @@ struct TCFlowServices {
 };
 TCFlowServices& FlowServices();
 
+// Binds the flow services to the layout's own composer, invalidation, line editing and text wrap,
+// and lets pages reflow their text. Called once at start-up.
+void InstallFlowServices();
+
 // Repaint flags of the drivers.
 constexpr int kRepaintStopOnKey = 0x1;
 constexpr int kRepaintToFrameEnd = 0x2;
