@@ -771,8 +771,6 @@ bool TCRange::SelectField(bool stepOut)
     if (!m_start.MoveToStartField(stepOut))
         return false;
     m_end = m_start;
-    if (stepOut)
-        m_end.MoveToNextCharacter(false); // back inside, after the start mark
     return m_end.MoveToEndOfField(stepOut);
 }
 

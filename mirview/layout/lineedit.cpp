@@ -200,6 +200,11 @@ TCLine* MoveLeadingNodesToLine(TCLine* line, int count, TCLine* target, TCCaret*
     head->CopyRange(line->GetNodes(), 0, count, true);
     line->GetNodes()->RemoveAt(0, count);
     JoinNodes(target, std::move(head), false);
+    // The paragraph's mark went along with the whole line: the target ends the paragraph now.
+    if (count == total && line->IsParagraphLast()) {
+        target->SetFlagByte(0, uint8_t(target->GetFlagByte(0) | kLineParaLast));
+        line->SetFlagByte(0, uint8_t(line->GetFlagByte(0) & ~kLineParaLast));
+    }
     MarkChanged(line);
     MarkChanged(target);
     TCLine* before = PrevLine(line);
