@@ -351,6 +351,8 @@ void DrawFrameText(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame)
     doc->m_showSpaceMarks = (output || masterBody) ? 0 : ctx->options.Get(18);
 
     const int saved = dc->SaveDC();
+    // Glyphs go over the backgrounds already filled, whatever mode the caller left.
+    dc->SetBkMode(fw::TRANSPARENT);
     frame->m_hasParaBorders = false;
     DrawFrameShading(dc, ctx, frame);
 

@@ -1,0 +1,436 @@
+// Hand-built laid-out pages drawn into images, a recording context and a PDF: each element must
+// land where the layout put it.
+#include "view/pagedraw.h"
+
+#include <chrono>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "docfile/zeldoc.h"
+#include "editing/charnode.h"
+#include "framework/gdi/dc.h"
+#include "framework/gdi/testing.h"
+#include "model/fonttable.h"
+#include "model/frame.h"
+#include "model/framelist.h"
+#include "model/line.h"
+#include "model/linelist.h"
+#include "model/page.h"
+#include "model/pagearray.h"
+#include "model/paraatt.h"
+#include "model/textatt.h"
+#include "view/frametext.h"
+#include "view/frameupkeep.h"
+#include "layout/measure.h"
+#include "view/linedraw.h"
+
+using fw::gditest::CountColor;
+using fw::gditest::PixelAt;
+
+namespace {
+
+constexpr uint32_t kRed = 0x0000FF;
+constexpr uint32_t kBlue = 0xFF0000;
+constexpr uint32_t kGreen = 0x00FF00;
+constexpr uint32_t kYellow = 0x00FFFF;
+
+// A document with one body page (A4, no master) and helpers that put text frames with laid-out
+// lines on it. Lengths are twips; at 96 dpi and zoom 100 one pixel is 15 twips.
+class PageDrawTest : public ::testing::Test {
+protected:
+    PageDrawTest()
+    {
+        fw::gditest::EnsureGuiApp();
+        m_page = m_doc.GetBodyPages()->GetAt(0);
+        m_page->m_paper.m_width = 11906;
+        m_page->m_paper.m_height = 16838;
+        m_page->m_masterPageNumber = 0;
+        m_page->m_layout.m_left = m_page->m_layout.m_right = 1440;
+        m_page->m_layout.m_top = m_page->m_layout.m_bottom = 1440;
+        TCFontEntry entry;
+        TCLogFont lf;
+        lf.SetFaceName(QStringLiteral("돋움"));
+        lf.SetCharSet(fw::HANGUL_CHARSET);
+        entry.SetLogFont(lf);
+        m_face = uint16_t(m_doc.GetFontArray()->FindOrAddFont(entry));
+        m_ctx.doc = &m_doc;
+        m_ctx.options.SetOutputDefaults();
+        // Lines keep their baselines: any extra spacing goes below the text.
+        TCParaAtt para;
+        para.data()[15] |= 0x08;
+        m_para = m_doc.GetParaAttArray()->FindOrAdd(para);
+    }
+
+    uint16_t Att(uint16_t style = 0, uint32_t color = 0, int shade = -1, uint8_t underlineDetail = 0)
+    {
+        TCTextAtt att;
+        att.SetHangulFace(m_face);
+        att.SetLatinFace(m_face);
+        att.SetHangulSize(240);
+        att.SetLatinSize(240);
+        att.SetStyle(style);
+        att.SetTextColor(color);
+        att.SetUnderlineDetail(underlineDetail);
+        if (shade >= 0) {
+            att.SetBackShown(1);
+            att.SetBackColor(uint32_t(shade));
+        }
+        return m_doc.GetTextAttArray()->FindOrAdd(att);
+    }
+
+    // A text box at rect (twips) on the page.
+    TCFrame* AddTextFrame(const TRect& rect, int type = TCFrame::kTextBox, bool behind = false)
+    {
+        auto* f = new TCFrame;
+        f->m_type = uint8_t(type);
+        f->m_id = m_doc.NewFrameId();
+        if (behind)
+            f->m_flags |= TCFrame::kFlagBehindText;
+        f->SetFrameRect(rect);
+        m_page->GetBodyFrames().AddFrame(f, TCFrame::kNoZOrder);
+        f->SetPage(m_page, 0);
+        f->EnsureLineList();
+        return f;
+    }
+
+    // A laid-out line of text: every unit advances by `advance` twips from x offset 0 (by its
+    // measured width when advance is 0). Paragraph 0 means the fixture's paragraph.
+    TCLine* AddLine(TCFrame* frame, const QString& text, int32_t baseline, uint16_t att, int advance = 240,
+                    uint16_t para = 0, bool paraEnd = true)
+    {
+        if (para == 0)
+            para = m_para;
+        auto* line = new TCLine(frame->GetLineList());
+        TCCharNodeArray* nodes = line->EnsureNodes();
+        std::vector<int32_t>& xs = line->XPositions();
+        xs.clear();
+        const TCTextAtt& a = m_doc.GetTextAttArray()->GetAtOrDefault(att);
+        int32_t x = 0;
+        for (int i = 0; i < int(text.size()); ++i) {
+            nodes->Add(MakeCharNode(text[i].unicode(), att, 0));
+            xs.push_back(x);
+            x += advance ? advance : MeasureCharsWithAttr(&m_doc, a, text[i].unicode(), nullptr, nullptr, 0);
+        }
+        if (paraEnd) {
+            nodes->Add(MakeCharNode(10, att, 0));
+            xs.push_back(x);
+            x += advance ? advance : 0;
+        }
+        xs.push_back(x);
+        line->SetY(baseline);
+        line->SetAscent(240);
+        line->SetDescent(60);
+        line->SetParaAttIndex(para);
+        line->SetFlagByte(0, uint8_t(kLineParaFirst | (paraEnd ? kLineParaLast : 0)));
+        line->SetFlagByte(2, 0x04); // positions valid
+        frame->GetLineList()->AddTail(line);
+        return line;
+    }
+
+    QImage Render(int dpi = 96)
+    {
+        m_ctx.dpiX = m_ctx.dpiY = dpi;
+        const int w = fw::MulDiv(m_page->m_paper.m_width, dpi, 1440);
+        const int h = fw::MulDiv(m_page->m_paper.m_height, dpi, 1440);
+        return fw::gditest::Render(w, h, [&](fw::DC& dc) { m_page->Draw(&dc, &m_ctx, true, false); }, dpi);
+    }
+
+    int Px(int twips, int dpi = 96) const { return fw::MulDiv(twips, dpi, 1440); }
+
+    ScopedDrawState m_state;
+    CZelDoc m_doc;
+    TCPage* m_page = nullptr;
+    TCDrawContext m_ctx;
+    uint16_t m_face = 0;
+    uint16_t m_para = 0;
+};
+
+bool IsDark(uint32_t c) { return fw::GetRValue(c) < 128 && fw::GetGValue(c) < 128 && fw::GetBValue(c) < 128; }
+
+int CountDark(const QImage& img, const QRect& area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (IsDark(PixelAt(img, x, y)))
+                ++n;
+    return n;
+}
+
+TEST_F(PageDrawTest, TextLandsOnTheLinesTheLayoutGave)
+{
+    TCFrame* f = AddTextFrame({1440, 1440, 1440 + 6000, 1440 + 3000});
+    AddLine(f, QStringLiteral("가나다abc"), 400, Att());
+    AddLine(f, QStringLiteral("라마바def"), 1400, Att());
+    for (int dpi : {96, 300}) {
+        SCOPED_TRACE(dpi);
+        const QImage img = Render(dpi);
+        // Each line's ink lies in its band above the baseline; nothing between the two bands.
+        const int left = Px(1440, dpi), right = Px(1440 + 8 * 240, dpi);
+        const QRect line1(left, Px(1440 + 400 - 240, dpi), right - left, Px(300, dpi));
+        const QRect line2(left, Px(1440 + 1400 - 240, dpi), right - left, Px(300, dpi));
+        const QRect gap(left, Px(1440 + 400 + 160, dpi), right - left, Px(1400 - 400 - 480, dpi));
+        EXPECT_GT(CountDark(img, line1), 20);
+        EXPECT_GT(CountDark(img, line2), 20);
+        EXPECT_EQ(CountDark(img, gap), 0);
+        // Right of the text nothing is drawn.
+        EXPECT_EQ(CountDark(img, QRect(Px(1440 + 2500, dpi), Px(1440, dpi), Px(3000, dpi), Px(3000, dpi))), 0);
+    }
+}
+
+TEST_F(PageDrawTest, GlyphsAreOutputAtTheStoredPositions)
+{
+    TCFrame* f = AddTextFrame({1440, 1440, 7440, 4440});
+    AddLine(f, QStringLiteral("AB"), 300, Att(), 600, 0, false);
+    fw::gditest::RecordingDC dc;
+    m_page->Draw(&dc, &m_ctx, true, false);
+    // x = frame left + offset (0 and 600 twips: 96 and 136 pixels).
+    const QString text = dc.Text();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("ExtTextOut 96 \\d+ .*A"))));
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("ExtTextOut 136 \\d+ .*B"))));
+}
+
+TEST_F(PageDrawTest, UnderlineStrikeOutShadingAndHighlightAreDrawnWhereTheirRunsAre)
+{
+    TCFrame* f = AddTextFrame({1440, 1440, 9440, 4440});
+    const uint16_t underlined = Att(TCTextAtt::kStyleUnderline, kBlue);
+    const uint16_t struck = Att(TCTextAtt::kStyleStrikeOut, kRed);
+    const uint16_t shaded = Att(0, 0, int(kGreen));
+    TCLine* line = AddLine(f, QStringLiteral("aaaa"), 600, underlined, 240, 0, false);
+    TCCharNodeArray* nodes = line->GetNodes();
+    // Nodes 0-3 underlined; append struck 4-7 and shaded 8-11 by hand.
+    for (int i = 0; i < 8; ++i) {
+        nodes->Add(MakeCharNode('x', i < 4 ? struck : shaded, 0));
+        line->XPositions().push_back(int32_t(line->XPositions().size()) * 240);
+    }
+    m_doc.m_highlights.push_back({line, 10});
+    const QImage img = Render(96);
+    const int baseY = Px(1440 + 600);
+    // Underline: blue pixels along the baseline under nodes 0-3 only.
+    EXPECT_GT(CountColor(img, QRect(Px(1440), baseY - 1, Px(4 * 240), 3), kBlue), Px(4 * 240) - 2);
+    EXPECT_EQ(CountColor(img, QRect(Px(1440 + 4 * 240), baseY - 1, Px(8 * 240), 3), kBlue), 0);
+    // Strike-out: red at half the ascent above the baseline under nodes 4-7.
+    const int strikeY = baseY - Px(240) / 2;
+    EXPECT_GT(CountColor(img, QRect(Px(1440 + 4 * 240), strikeY - 1, Px(4 * 240), 3), kRed), Px(4 * 240) - 2);
+    // Shading: green behind nodes 8, 9 and 11; the highlighted node 10 is yellow instead.
+    const int midY = baseY - Px(120);
+    EXPECT_EQ(PixelAt(img, Px(1440 + 8 * 240) + 1, midY), kGreen);
+    EXPECT_EQ(PixelAt(img, Px(1440 + 10 * 240) + 8, baseY - 2), kYellow);
+    EXPECT_EQ(PixelAt(img, Px(1440 + 11 * 240) + 12, baseY - 2), kGreen);
+    // Nothing shaded before node 8.
+    EXPECT_EQ(CountColor(img, QRect(Px(1440), baseY - Px(240), Px(8 * 240) - 1, Px(240)), kGreen), 0);
+}
+
+TEST_F(PageDrawTest, ShadedAndBorderedParagraphsShareOneBox)
+{
+    TCFrame* f = AddTextFrame({1440, 1440, 7440, 6440});
+    TCParaAtt para;
+    para.data()[15] |= 0x08;
+    std::array<uint8_t, 24> block{};
+    block[0] = 0x0F;                                   // all four sides
+    block[1] = 1;                                      // solid
+    block[2] = 2;                                      // pattern index 1: solid
+    fw::PutU32(block.data() + 4, 30);                  // width
+    fw::PutU32(block.data() + 8, kRed);                // border colour
+    fw::PutU32(block.data() + 12, kYellow);            // shading colour
+    para.SetBorderBlock(block);
+    const uint16_t boxed = m_doc.GetParaAttArray()->FindOrAdd(para);
+    // A second paragraph with equal border and shading but another width joins the box.
+    fw::PutU32(block.data() + 4, 15);
+    para.SetBorderBlock(block);
+    const uint16_t boxed2 = m_doc.GetParaAttArray()->FindOrAdd(para);
+    AddLine(f, QStringLiteral("one"), 400, Att(), 240, boxed);
+    AddLine(f, QStringLiteral("two"), 800, Att(), 240, boxed2);
+    AddLine(f, QStringLiteral("three"), 1600, Att(), 240, 0);
+    const QImage img = Render(96);
+    const int top = Px(1440 + 400 - 240), bottom = Px(1440 + 800 + 60);
+    const int left = Px(1440), right = Px(7440);
+    // Shading fills inside the box.
+    EXPECT_EQ(PixelAt(img, right - 10, top + 3), kYellow);
+    EXPECT_EQ(PixelAt(img, right - 10, bottom - 3), kYellow);
+    // One red outline around both lines: left and right edges over the whole run, no edge between.
+    EXPECT_EQ(PixelAt(img, left, (top + bottom) / 2), kRed);
+    EXPECT_EQ(PixelAt(img, right - 1, (top + bottom) / 2), kRed);
+    EXPECT_EQ(CountColor(img, QRect(left + 3, Px(1440 + 400 + 60), right - left - 6, 2), kRed), 0);
+    // The third paragraph is neither shaded nor boxed.
+    EXPECT_EQ(CountColor(img, QRect(left, Px(1440 + 1600 - 240), right - left, Px(240)), kYellow), 0);
+    EXPECT_EQ(CountColor(img, QRect(left, Px(1440 + 1600 - 200), right - left, Px(200)), kRed), 0);
+}
+
+TEST_F(PageDrawTest, FramesDrawInLayerOrder)
+{
+    // Three overlapping shaded frames: behind the text first, then body frames in list order.
+    const uint16_t green = Att(0, 0, int(kGreen));
+    const uint16_t red = Att(0, 0, int(kRed));
+    TCFrame* front = AddTextFrame({1440, 1440, 4440, 3440});
+    TCFrame* back = AddTextFrame({1440, 1440, 4440, 3440});
+    AddLine(front, QStringLiteral("    "), 400, red, 240, 0, false);
+    AddLine(back, QStringLiteral("    "), 400, green, 240, 0, false);
+    EXPECT_EQ(PixelAt(Render(), Px(1440 + 240), Px(1440 + 300)), kGreen) << "later list entry on top";
+    // A frame anchored to the page behind the text is drawn before the body frames.
+    auto* anchored = new TCFrame;
+    anchored->m_type = TCFrame::kTextBox;
+    anchored->m_flags = TCFrame::kFlagBehindText;
+    anchored->SetFrameRect({1440, 1440, 4440, 3440});
+    m_doc.GetBodyAnchoredFrames()->AddFrame(anchored, TCFrame::kNoZOrder);
+    anchored->SetPage(m_page, 0);
+    anchored->EnsureLineList();
+    AddLine(anchored, QStringLiteral("    "), 400, Att(0, 0, int(kBlue)), 240, 0, false);
+    const QImage img = Render();
+    EXPECT_EQ(PixelAt(img, Px(1440 + 240), Px(1440 + 300)), kGreen) << "behind-text frame stays under";
+    // In front of the text it comes last.
+    anchored->m_flags = 0;
+    EXPECT_EQ(PixelAt(Render(), Px(1440 + 240), Px(1440 + 300)), kBlue);
+}
+
+TEST_F(PageDrawTest, LinesThatAreNotLaidOutDrawNothing)
+{
+    TCFrame* f = AddTextFrame({1440, 1440, 7440, 4440});
+    TCLine* line = AddLine(f, QStringLiteral("xyz"), 400, Att(0, 0, int(kGreen)), 240, 0, false);
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"never laid out", [&] { line->SetY(-1); }},
+        {"relayout pending", [&] { line->SetFlagByte(2, 0x05); }},
+        {"positions not valid", [&] { line->SetFlagByte(2, 0x00); }},
+        {"short position array", [&] { line->XPositions().resize(2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil();
+        EXPECT_EQ(CountColor(Render(), QRect(0, 0, Px(11906), Px(16838)), kGreen), 0);
+        line->SetY(400);
+        line->SetFlagByte(2, 0x04);
+        line->XPositions() = {0, 240, 480, 720};
+    }
+    EXPECT_GT(CountColor(Render(), QRect(0, 0, Px(11906), Px(16838)), kGreen), 0) << "restored line draws";
+}
+
+TEST_F(PageDrawTest, HeaderAndFooterFollowTheirDisplaySwitches)
+{
+    const uint16_t green = Att(0, 0, int(kGreen));
+    for (int type : {TCFrame::kHeader, TCFrame::kFooter}) {
+        SCOPED_TRACE(type);
+        auto* f = new TCFrame;
+        f->m_type = uint8_t(type);
+        f->SetFrameRect({1440, 300, 7440, 1000});
+        m_page->GetLayoutFrames().AddFrame(f, TCFrame::kNoZOrder);
+        f->SetPage(m_page, 0);
+        f->EnsureLineList();
+        AddLine(f, QStringLiteral("hdr"), 400, green, 240, 0, false);
+        const uint16_t field = type == TCFrame::kHeader ? 7 : 8;
+        m_ctx.options.Set(field, 1);
+        EXPECT_GT(CountColor(Render(), QRect(0, 0, Px(11906), Px(2000)), kGreen), 0);
+        m_ctx.options.Set(field, 0);
+        EXPECT_EQ(CountColor(Render(), QRect(0, 0, Px(11906), Px(2000)), kGreen), 0);
+        m_page->GetLayoutFrames().DeleteFrame(f);
+    }
+}
+
+TEST_F(PageDrawTest, CropMarksNeedTheFlagAndAMargin)
+{
+    m_page->m_paper.m_extra = 1;
+    fw::gditest::RecordingDC none;
+    m_page->Draw(&none, &m_ctx, true, false);
+    EXPECT_FALSE(none.Text().contains(QStringLiteral("LineTo"))) << "all four margins zero";
+    m_page->m_paper.m_edges[0] = 1440;
+    fw::gditest::RecordingDC marks;
+    m_page->Draw(&marks, &m_ctx, true, false);
+    // Top-left mark: a plus of half size 8 around (96, 0).
+    EXPECT_TRUE(marks.Text().contains(QStringLiteral("MoveTo 88 0\nLineTo 105 0")));
+    m_doc.m_printing = 1;
+    fw::gditest::RecordingDC printed;
+    m_page->Draw(&printed, &m_ctx, true, false);
+    // Printing: 5 mm at 96 dpi is 19 pixels, made even: 18.
+    EXPECT_TRUE(printed.Text().contains(QStringLiteral("MoveTo 78 0\nLineTo 115 0")));
+}
+
+TEST_F(PageDrawTest, PdfTextComesOutInReadingOrder)
+{
+    if (!QFile::exists(QStringLiteral("/usr/bin/pdftotext")))
+        GTEST_SKIP() << "pdftotext not installed";
+    TCFrame* f = AddTextFrame({1440, 1440, 10440, 6440});
+    AddLine(f, QStringLiteral("First line"), 400, Att(), 0);
+    AddLine(f, QStringLiteral("Second line"), 900, Att(), 0);
+    AddLine(f, QStringLiteral("한글 셋째 줄"), 1400, Att(), 0);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(300);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        fw::PainterDC dc(&painter, &writer);
+        dc.SetDeviceResolution(300, 300);
+        m_ctx.dpiX = m_ctx.dpiY = 300;
+        m_doc.m_printing = 1;
+        m_page->Draw(&dc, &m_ctx, true, true);
+    }
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    QString text = QString::fromUtf8(p.readAllStandardOutput());
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    const qsizetype a = text.indexOf(QStringLiteral("Firstline"));
+    const qsizetype b = text.indexOf(QStringLiteral("Secondline"));
+    const qsizetype c = text.indexOf(QStringLiteral("한글셋째줄"));
+    EXPECT_GE(a, 0) << text.toStdString();
+    EXPECT_GT(b, a) << text.toStdString();
+    EXPECT_GT(c, b) << text.toStdString();
+}
+
+TEST_F(PageDrawTest, TrailingEmptyParagraphLineIsDroppedButNotTheOnlyLine)
+{
+    TCFrame* f = AddTextFrame({1440, 1440, 7440, 4440});
+    AddLine(f, QString(), 400, Att());
+    EXPECT_FALSE(PlaceCaretAtFrameEnd(&m_doc, f)) << "the only line stays";
+    AddLine(f, QString(), 800, Att());
+    EXPECT_TRUE(PlaceCaretAtFrameEnd(&m_doc, f));
+    EXPECT_EQ(f->GetLineList()->GetCount(), 1);
+    AddLine(f, QStringLiteral("x"), 800, Att());
+    EXPECT_FALSE(PlaceCaretAtFrameEnd(&m_doc, f)) << "a line with text is kept";
+
+    TCCharNodeArray* nodes = f->GetLineList()->GetFirst()->GetNodes();
+    TCCharNode out;
+    EXPECT_EQ(nodes->GetAt(&out, 0), &out);
+    EXPECT_EQ(out.TextCode(), 10);
+    EXPECT_EQ(nodes->GetAt(&out, nodes->GetSize()), nullptr) << "past the end is refused";
+    EXPECT_EQ(nodes->GetAt(&out, -1), nullptr);
+}
+
+TEST_F(PageDrawTest, BenchPageDraw)
+{
+    if (!std::getenv("MIR_BENCH") || std::string(std::getenv("MIR_BENCH")) != "1")
+        GTEST_SKIP() << "set MIR_BENCH=1";
+    // One page of mixed Korean text: 40 lines of 36 characters in a body-sized frame.
+    TCFrame* f = AddTextFrame({1440, 1440, 10466, 15398});
+    const uint16_t att = Att();
+    const QString text = QStringLiteral("대한민국 헌법 제1조 The Republic of Korea 민주공화국이다 ");
+    for (int i = 0; i < 40; ++i)
+        AddLine(f, text.left(36), 300 + i * 340, att, 240);
+    const int pages = 200;
+    const auto start = std::chrono::steady_clock::now();
+    QImage img(Px(11906), Px(16838), QImage::Format_RGB32);
+    for (int n = 0; n < pages; ++n) {
+        img.fill(Qt::white);
+        fw::PainterDC dc(&img);
+        m_page->Draw(&dc, &m_ctx, true, false);
+    }
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("BenchPageDraw: %.1f pages per second at 96 dpi (%d pages of 40 mixed lines)\n", pages / secs,
+                pages);
+}
+
+} // namespace
