@@ -6,6 +6,7 @@
 #include "docfile/zeldoc.h"
 #include "drawing/dshade.h"
 #include "layout/measure.h"
+#include "layout/reflow.h"
 #include "model/frame.h"
 #include "model/grapatt.h"
 #include "model/line.h"
@@ -66,10 +67,16 @@ int32_t LineSpacing(CZelDoc* doc, const TCLine* line)
     return para ? para->GetLineSpacing(line, true, doc->GetParaAttArray()) : 0;
 }
 
-int32_t LineTop(TCLine* line)
+int32_t LineTop(CZelDoc* doc, TCLine* line) { return line->GetTopWithInTextFrames(doc); }
+
+// The frame that holds a table laid out as a character, for a cell of that table.
+TCFrame* InlineTableHost(TCFrame* cellFrame)
 {
-    auto& hook = InvalidateServices().topWithInTextFrames;
-    return hook ? hook(line) : line->GetY() - line->GetAscent();
+    auto& tableOf = FlowServices().tableFrameOfCell;
+    TCFrame* table = tableOf ? tableOf(cellFrame) : nullptr;
+    if (!table || table->IsFloating() || !table->m_anchorLine)
+        return nullptr;
+    return table->m_anchorLine->GetFrame();
 }
 
 int32_t ReadI32(const uint8_t* p) { return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24); }
@@ -158,7 +165,7 @@ int GetLineRectInPage(CZelDoc* doc, TCFrame* frame, TCLine* line, TRect& out)
         }
     }
 
-    int32_t top = LineTop(line);
+    int32_t top = LineTop(doc, line);
     int32_t height = lineHeight;
     int32_t spacing = LineSpacing(doc, line);
     if (spacing > 0) {
@@ -269,9 +276,8 @@ int GetCharRangeRect(CZelDoc* doc, TCFrame* frame, TCLine* line, int from, int t
     const int32_t extent = vertical ? f.Height() : f.Width();
     const int32_t x0 = from < 0 ? 0 : GetCharOffsetInLine(doc, line, from);
     const int32_t x1 = to < 0 ? extent : GetCharOffsetInLine(doc, line, to);
-    auto& marks = InvalidateServices().descentForMarks;
     int32_t top = line->GetY() - line->GetAscent();
-    int32_t height = line->GetAscent() + LineSpacing(doc, line) + (marks ? marks(line) : line->GetDescent());
+    int32_t height = line->GetAscent() + LineSpacing(doc, line) + line->GetDescentForMarks(doc);
     if (const TCParaAtt* para = ParaOf(doc, line)) {
         if (frame->m_type == TCFrame::kCellText && line->IsParagraphFirst()) {
             top -= para->GetSpaceBefore();
@@ -352,7 +358,8 @@ int InvalidateLines(CZelDoc* doc, TCLine* first, TCLine* last, int flags, fw::Do
     const TCInvalidateServices& s = InvalidateServices();
     if (!view)
         flags &= ~kInvalidateRepaintNow;
-    const bool fast = (flags & kInvalidateStopOnKey) && s.keyInputPending && s.keyInputPending();
+    auto& pending = FlowServices().isUserInputPending;
+    const bool fast = (flags & kInvalidateStopOnKey) && pending && pending();
     TCFrame* frame = first->GetFrame();
     if (!frame)
         return -1;
@@ -414,8 +421,8 @@ int InvalidateLines(CZelDoc* doc, TCLine* first, TCLine* last, int flags, fw::Do
     if (!joinedFrame)
         return 1;
 
-    if (joinedFrame->m_type == TCFrame::kCellText && s.inlineTableHost)
-        if (TCFrame* host = s.inlineTableHost(joinedFrame)) {
+    if (joinedFrame->m_type == TCFrame::kCellText)
+        if (TCFrame* host = InlineTableHost(joinedFrame)) {
             const TRect& h = host->m_rect;
             const TRect& c = joinedFrame->m_rect;
             const bool meets = h.left < c.right && h.right > c.left && h.top < c.bottom && h.bottom > c.top;

@@ -44,25 +44,18 @@ int GetLineTextBand(CZelDoc* doc, TCFrame* frame, TCLine* line, int32_t& start, 
 // full walk catches up on the moved lines after its range and clears it.
 bool& RepaintIncompleteMark();
 
-// What invalidation asks of subsystems built elsewhere. Unset hooks answer as noted.
+// What invalidation asks of subsystems built elsewhere. Unset hooks answer as noted. Waiting
+// input and the table of a cell are asked through the layout's flow services.
 struct TCInvalidateServices {
-    // A key or character waits (unset: none).
-    std::function<bool()> keyInputPending;
-    // The last line a repaint from line towards end must cover (unset: end, or the last line of
-    // line's own list when end lies elsewhere).
+    // The last line a repaint from line towards end must cover (unset: end, or the last laid-out
+    // line of line's own list when end is not laid out).
     std::function<TCLine*(CZelDoc* doc, TCFrame* frame, TCLine* line, TCLine* end)> lastRepaintLine;
-    // The line's top lowered to its in-text frames (unset: y - ascent).
-    std::function<int32_t(TCLine* line)> topWithInTextFrames;
-    // The descent the selection marks reach below the baseline (unset: the line's descent).
-    std::function<int32_t(TCLine* line)> descentForMarks;
     // The active view's zoom in percent (unset: 100).
     std::function<int()> activeViewZoom;
     // The view repaints that rectangle of that page now.
     std::function<void(fw::Document::Listener* view, TCPage* page, const TRect& rect)> repaintNow;
-    // Width of a border line kind 6 to 9.
+    // Width of a border line kind 6 to 9 (unset: the stored width).
     std::function<int32_t(int kind)> borderLineWidth;
-    // The host frame of a table laid out as a character, for a cell frame; null otherwise.
-    std::function<TCFrame*(TCFrame* cellFrame)> inlineTableHost;
     // Grid first-line indent exceptions (a numbered line, a quotation opening).
     std::function<bool(CZelDoc* doc, TCLine* line)> skipGridIndent;
 };

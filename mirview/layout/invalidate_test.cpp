@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "layout/navigation_testdoc.h"
+#include "layout/reflow.h"
 #include "model/paraatt.h"
 
 namespace {
@@ -116,7 +117,8 @@ TEST(Invalidate, TypingWithAKeyWaitingRepaintsOneLineNowInTheView)
 {
     InvalDoc d;
     TCInvalidateServices saved = InvalidateServices();
-    InvalidateServices().keyInputPending = [] { return true; };
+    TCFlowServices savedFlow = FlowServices();
+    FlowServices().isUserInputPending = [] { return true; };
     std::vector<TRect> immediate;
     InvalidateServices().repaintNow = [&](fw::Document::Listener* view, TCPage* page, const TRect& rect) {
         EXPECT_EQ(view, &d.view);
@@ -133,6 +135,7 @@ TEST(Invalidate, TypingWithAKeyWaitingRepaintsOneLineNowInTheView)
     EXPECT_EQ(other.rects, immediate);
     d.doc.RemoveListener(&other);
     InvalidateServices() = saved;
+    FlowServices() = savedFlow;
 }
 
 TEST(Invalidate, LineWithoutPlaceLeavesTheMarkAndTheNextWalkCatchesUp)

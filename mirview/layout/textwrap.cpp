@@ -4,7 +4,10 @@
 
 #include "docfile/zeldoc.h"
 #include "framework/archive.h"
+#include "layout/invalidate.h"
 #include "layout/measure.h"
+#include "layout/overflow.h"
+#include "layout/reflow.h"
 #include "model/elementio.h"
 #include "model/frame.h"
 #include "model/framelist.h"
@@ -13,6 +16,7 @@
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "model/paraatt.h"
+#include "model/typeset.h"
 #include "print/forminfo.h"
 
 namespace {
@@ -37,8 +41,22 @@ bool Overlaps(const TRect& r, const TRect& band)
 
 TRect AnchoredRect(TCLine* line, TCFrame* frame, bool firstTable)
 {
-    auto& hook = TextWrapServices().anchoredFrameRect;
-    return hook ? hook(line, frame, false, firstTable) : frame->m_rect;
+    return line ? line->GetAnchoredFrameRect(frame, false, firstTable) : frame->m_rect;
+}
+
+void Reflow(CZelDoc* doc, TCLine* from, TCLine* to)
+{
+    // Repaint down to the end of the last frame: the wrap change moves everything below.
+    if (auto& hook = TextWrapServices().reflowAndRepaint)
+        hook(doc, from, to, kRepaintToFrameEnd);
+    else
+        ReflowAndRepaint(doc, from, to, kRepaintToFrameEnd, nullptr);
+}
+
+bool HasCaret(CZelDoc* doc)
+{
+    auto& caret = FlowServices().caret;
+    return doc->m_caret || (caret && caret(doc));
 }
 
 // A blocking frame takes the whole band along the line when it meets the band across it.
@@ -185,6 +203,17 @@ void TCRunAroundArray::AddRunAround(const TCFrame* frame)
 void RegisterTextWrapFactories()
 {
     PageFactories().wrapArray = [] { return std::make_unique<TCRunAroundArray>(); };
+    TCFlowServices& flow = FlowServices();
+    flow.invalidateLines = InvalidateLines;
+    flow.invalidateLineSpan = InvalidateLineSpan;
+    flow.reflowAroundFrame = [](CZelDoc* doc, TCFrame* frame, int caretInTable) {
+        ReflowAroundFrame(doc, frame, caretInTable != 0);
+    };
+    flow.reflowPageText = ReflowPageText;
+    flow.rebuildRunAroundArray = RebuildRunAroundArray;
+    flow.getLineBottom = [](TCFrame* frame, TCLine* line) {
+        return GetLineBottom(line ? line->GetDocument() : nullptr, frame, line);
+    };
 }
 
 int GetFrameWrapSide(const TCFrame* frame) { return frame ? int((frame->m_flags & kWrapSideMask) >> 4) : 0; }
@@ -580,19 +609,21 @@ void ReflowPageText(CZelDoc* doc, TCPage* page)
     if (s.waitCursor)
         s.waitCursor(true);
     if (TCLine* first = frame->GetFirstLine()) {
-        if (s.reflowAndRepaint)
-            s.reflowAndRepaint(doc, first, page->GetLastLine(), 2);
+        Reflow(doc, first, page->GetLastLine());
     } else if (TCPageArray* array = doc->GetPageArray()) {
         for (int n = page->m_pageNumber; n >= 1 && n <= array->GetSize(); ++n) {
             TCPage* p = array->GetAt(n - 1);
             TCLine* source = p ? p->GetFirstLine() : nullptr;
             if (!source)
                 continue;
-            if (s.moveTextInto && s.moveTextInto(doc, source, frame)) {
-                TCLine* moved = frame->GetFirstLine();
-                TCLineList* list = moved ? moved->GetOwner() : nullptr;
-                if (moved && s.reflowAndRepaint)
-                    s.reflowAndRepaint(doc, moved, list ? list->GetNextLine(moved) : nullptr, 2);
+            // The source is the first line of its frame, so its whole text moves.
+            const bool moved = s.moveTextInto ? s.moveTextInto(doc, source, frame)
+                                              : MoveLinesToFrame(source, frame, 0) != 0;
+            if (moved) {
+                TCLine* first = frame->GetFirstLine();
+                TCLineList* list = first ? first->GetOwner() : nullptr;
+                if (first)
+                    Reflow(doc, first, list ? list->GetNextLine(first) : nullptr);
             }
             break;
         }
@@ -615,9 +646,11 @@ static void ReflowAround(CZelDoc* doc, TCFrame* frame, bool caretInTable, int de
     if (!holder || !list)
         return;
 
+    const TCFlowServices& flow = FlowServices();
     if (holder->m_type == TCFrame::kCellText) {
-        if (s.queueCellForFit && s.cellIsSplit && s.cellIsSplit(holder)) {
-            s.queueCellForFit(doc, holder);
+        if (flow.cellContinuation && flow.cellContinuation(holder) != 0) {
+            if (s.queueCellForFit)
+                s.queueCellForFit(doc, holder);
             return;
         }
         TCLine* start = anchor;
@@ -626,12 +659,12 @@ static void ReflowAround(CZelDoc* doc, TCFrame* frame, bool caretInTable, int de
                 start = prev;
                 holder = prev->GetFrame();
             }
-        if (s.reflowCellText)
-            s.reflowCellText(doc, holder, start, anchor, 2);
+        if (flow.reflowCellText)
+            flow.reflowCellText(doc, holder, start, anchor, 0, kRepaintToFrameEnd, nullptr, 0);
         return;
     }
 
-    if (!doc->m_caret)
+    if (!HasCaret(doc))
         return;
     const bool tableCaret =
         frame->m_type == TCFrame::kTable && s.caretInTableOf && s.caretInTableOf(doc, frame);
@@ -657,16 +690,15 @@ static void ReflowAround(CZelDoc* doc, TCFrame* frame, bool caretInTable, int de
             holder = prev->GetFrame();
         }
     }
-    if (s.reflowAndRepaint)
-        s.reflowAndRepaint(doc, start, anchor, 2);
+    Reflow(doc, start, anchor);
     if (tableCaret && s.syncTableCellSelection)
         s.syncTableCellSelection(doc);
     if (!holder)
         return;
     if (!holder->IsFloating())
         ReflowAround(doc, holder, false, depth + 1);
-    else if (holder->m_type >= TCFrame::kFootnoteArea && holder->m_type <= TCFrame::kFooter && s.relayoutNoteOrHeader)
-        s.relayoutNoteOrHeader(doc, holder);
+    else if (holder->m_type >= TCFrame::kFootnoteArea && holder->m_type <= TCFrame::kFooter)
+        RelayoutNoteOrHeaderFrame(doc, holder);
 }
 
 void ReflowAroundFrame(CZelDoc* doc, TCFrame* frame, bool caretInTable) { ReflowAround(doc, frame, caretInTable, 0); }
@@ -700,8 +732,8 @@ int SelectionHasWrappedFrame(CZelDoc* doc, const std::vector<TCFrame*>& selected
         if (recompose && f->m_anchorLine) {
             TCFrame* holder = f->m_anchorLine->GetFrame();
             TCLine* first = holder && holder->m_type == TCFrame::kCellText ? holder->GetFirstLine() : nullptr;
-            if (first && TextWrapServices().composeFromLine)
-                TextWrapServices().composeFromLine(doc, first);
+            if (first)
+                ComposeFromLine(doc, first, nullptr, 0, 0, nullptr, 0);
         }
         return 1;
     }

@@ -65,7 +65,8 @@ private:
     std::vector<TCRunAround> m_records;
 };
 
-// Registers the page's factory of wrap arrays (called once at start-up).
+// Registers the page's factory of wrap arrays and installs text wrap and invalidation into the
+// layout's flow services (called once at start-up).
 void RegisterTextWrapFactories();
 
 // Frame flag fields that decide wrapping.
@@ -133,31 +134,22 @@ int32_t GetFootAreaTop(const TCPage* page, const TCFrame* frame);
 void ReflowPageText(CZelDoc* doc, TCPage* page);
 void ReflowAroundFrame(CZelDoc* doc, TCFrame* frame, bool caretInTable);
 
-// What text wrap asks of subsystems built elsewhere. Unset hooks make the step do nothing
-// (or, for anchoredFrameRect, leave the frame's own rectangle).
+// What text wrap asks of subsystems built elsewhere. Unset hooks make the step do nothing,
+// except where a default is named. Cell continuation, cell text reflow and the caret are asked
+// through the layout's flow services.
 struct TCTextWrapServices {
-    // The frame's rectangle as placed from the line's anchor node.
-    std::function<TRect(TCLine* line, TCFrame* frame, bool withMargins, bool firstTable)> anchoredFrameRect;
-    // Lays the lines from..to out again and repaints them.
+    // Lays the lines from..to out again and repaints them (unset: the reflow drivers).
     std::function<void(CZelDoc* doc, TCLine* from, TCLine* to, int mode)> reflowAndRepaint;
-    // Moves the text chain of source's frame into the empty frame; true when it moved.
+    // Moves the text of source's frame into the empty frame; true when it moved (unset: the
+    // overflow's line move).
     std::function<bool(CZelDoc* doc, TCLine* source, TCFrame* into)> moveTextInto;
     // The line and node index of the frame's anchor on its page.
     std::function<bool(CZelDoc* doc, TCPage* page, int32_t frameId, TCLine*& line, int& index)> findFramePosition;
-    // A cell continued over table pieces (nonzero continuation code); such a cell is queued and
-    // its height fitted at once.
-    std::function<bool(TCFrame* cellFrame)> cellIsSplit;
+    // A cell continued over table pieces is queued and its height fitted at once.
     std::function<void(CZelDoc* doc, TCFrame* cellFrame)> queueCellForFit;
-    std::function<void(CZelDoc* doc, TCFrame* cellFrame, TCLine* from, TCLine* to, int mode)> reflowCellText;
-    // The document has a caret, and whether the caret is in cell text of the changed table.
-    std::function<bool(CZelDoc* doc)> hasCaret;
+    // The caret stands in cell text of that table frame's current table.
     std::function<bool(CZelDoc* doc, TCFrame* tableFrame)> caretInTableOf;
     std::function<void(CZelDoc* doc)> syncTableCellSelection;
-    std::function<void(CZelDoc* doc, TCFrame* frame)> relayoutNoteOrHeader;
-    // Form-grid body text: grid top plus the position of its last row.
-    std::function<int32_t(CZelDoc* doc)> formGridBottom;
-    // Composes the text again from the line on.
-    std::function<void(CZelDoc* doc, TCLine* from)> composeFromLine;
     // Wait cursor for the length of a page reflow (on, then off).
     std::function<void(bool on)> waitCursor;
 };

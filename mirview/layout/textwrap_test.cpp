@@ -4,6 +4,7 @@
 
 #include "framework/exceptions.h"
 #include "layout/navigation_testdoc.h"
+#include "layout/reflow.h"
 #include "model/modeltest_p.h"
 
 using namespace modeltest;
@@ -33,11 +34,15 @@ struct WrapDoc : TestDoc {
         SetWrap(f, side);
         return f;
     }
-    // A floating frame of the anchored list whose anchor node sits in the line.
+    // A floating frame of the anchored list, placed on the page at the rectangle, whose anchor
+    // node sits in the line.
     TCFrame* AnchorIn(TCLine* l, int side, TRect rect, TCPage* on)
     {
         TCFrame* f = AddFrame(on, TCFrame::kTextBox, doc.GetBodyAnchoredFrames());
         f->m_rect = rect;
+        f->m_basis = 0;
+        f->m_offsetX = rect.left;
+        f->m_offsetY = rect.top;
         SetWrap(f, side);
         l->GetNodes()->Add(MakeCharNode(uint32_t(f->m_id), 0, 3));
         l->SetLineFlag(1, 1);
@@ -368,4 +373,51 @@ TEST(TextWrap, PageReflowPullsTextIntoAnEmptyBodyFrame)
     EXPECT_EQ(calls.reflows[0], std::make_pair(a, b));
 
     TextWrapServices() = saved;
+}
+
+TEST(TextWrap, InTextFrameReflowsItsParagraphFromTheLineBefore)
+{
+    TCTextWrapServices saved = TextWrapServices();
+    TCFlowServices savedFlow = FlowServices();
+    WrapDoc d;
+    TCLine* anchorLine = TestDoc::AddLine(d.body, "anchor", true, true);
+    TCFrame* inText = d.AddFrame(d.page, TCFrame::kTextBox, d.doc.GetBodyAnchoredFrames());
+    SetWrap(inText, 0, 0, 3);
+    TextWrapServices().findFramePosition = [&](CZelDoc*, TCPage*, int32_t id, TCLine*& line, int& index) {
+        EXPECT_EQ(id, inText->m_id);
+        line = anchorLine;
+        index = 0;
+        return true;
+    };
+    std::vector<std::pair<TCLine*, TCLine*>> reflows;
+    TextWrapServices().reflowAndRepaint = [&](CZelDoc*, TCLine* from, TCLine* to, int) { reflows.emplace_back(from, to); };
+
+    // Without a caret there is nothing to re-lay out for.
+    ReflowAroundFrame(&d.doc, inText, false);
+    EXPECT_TRUE(reflows.empty());
+
+    int caretStandIn = 0; // only its presence is asked
+    FlowServices().caret = [&](CZelDoc*) { return reinterpret_cast<TCCaret*>(&caretStandIn); };
+    ReflowAroundFrame(&d.doc, inText, false);
+    ASSERT_EQ(reflows.size(), 1u);
+    EXPECT_EQ(reflows[0], std::make_pair(d.line, anchorLine)); // anchor at index 0: from the line before
+
+    // A floating frame is not laid out in the text.
+    SetWrap(inText, 1, 0, 0);
+    reflows.clear();
+    ReflowAroundFrame(&d.doc, inText, false);
+    EXPECT_TRUE(reflows.empty());
+
+    // In a cell continued over table pieces the cell is queued for fitting instead.
+    SetWrap(inText, 0, 0, 3);
+    d.body->m_type = TCFrame::kCellText;
+    FlowServices().cellContinuation = [](TCFrame*) { return 2; };
+    TCFrame* queued = nullptr;
+    TextWrapServices().queueCellForFit = [&](CZelDoc*, TCFrame* cell) { queued = cell; };
+    ReflowAroundFrame(&d.doc, inText, false);
+    EXPECT_EQ(queued, d.body);
+    EXPECT_TRUE(reflows.empty());
+
+    TextWrapServices() = saved;
+    FlowServices() = savedFlow;
 }
