@@ -34,15 +34,6 @@ TRect Union(const TRect& a, const TRect& b)
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
 
-TRect Normalised(TRect r)
-{
-    if (r.left > r.right)
-        std::swap(r.left, r.right);
-    if (r.top > r.bottom)
-        std::swap(r.top, r.bottom);
-    return r;
-}
-
 bool Contains(const TRect& r, TPoint p) { return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom; }
 bool Near(TPoint a, TPoint b, int32_t tol) { return std::abs(a.x - b.x) <= tol && std::abs(a.y - b.y) <= tol; }
 int32_t Tolerance(int32_t t) { return t > 0 ? t : kDefaultHitTolerance; }
@@ -89,6 +80,15 @@ void ShrinkTo(TRect& r, int32_t maxRight, int32_t maxBottom)
 }
 
 } // namespace
+
+TRect NormalisedRect(TRect r)
+{
+    if (r.left > r.right)
+        std::swap(r.left, r.right);
+    if (r.top > r.bottom)
+        std::swap(r.top, r.bottom);
+    return r;
+}
 
 TRect InflatedByMargins(const TCFrame& f)
 {
@@ -419,7 +419,7 @@ int TCFrame::HitTestHandle(TPoint pt, int32_t tolerance)
     if (m_type == kLine)
         if (TCDrawObj* obj = DrawObject(*this); obj && !obj->GetPoints().empty()) {
             TPoint a = obj->GetPoints().front(), b = obj->GetPoints().back();
-            ref = Normalised({a.x + m_rect.left, a.y + m_rect.top, b.x + m_rect.left, b.y + m_rect.top});
+            ref = NormalisedRect({a.x + m_rect.left, a.y + m_rect.top, b.x + m_rect.left, b.y + m_rect.top});
         }
     for (int h = 1; h <= 8; ++h)
         if (Near(HandleOf(ref, h), pt, tol))

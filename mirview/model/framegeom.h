@@ -58,6 +58,7 @@ struct TCFrameGeomServices {
 };
 TCFrameGeomServices& FrameGeomServices();
 
-// Frame helper shared by anchoring and line queries: the frame's rectangle grown by its outer
-// margins.
+// The frame's rectangle grown by its outer margins.
 TRect InflatedByMargins(const TCFrame& frame);
+// The rectangle with left <= right and top <= bottom.
+TRect NormalisedRect(TRect r);

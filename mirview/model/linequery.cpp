@@ -412,51 +412,41 @@ TCFrame* TCLine::GetFirstInTextOrTextBoxFrame() const
     return nullptr;
 }
 
+// The first table frame from the front or the back; dangling object nodes met on the way are
+// dropped, and the table takes the line and index as its anchor.
+static TCFrame* SearchTableFrame(TCLine* line, CZelDoc* doc, bool onlyInText, bool fromBack)
+{
+    TCCharNodeArray* nodes = line->GetNodes();
+    for (int i = fromBack ? nodes->GetSize() - 1 : 0; i >= 0 && i < nodes->GetSize();) {
+        const TCCharNode& n = (*nodes)[i];
+        TCFrame* f = n.IsObject() ? GetObjectNodeFrame(doc, line, n) : nullptr;
+        if (n.IsObject() && !f) {
+            RemoveNodeAt(line, i); // the frame is gone: its anchor goes too
+            i -= fromBack ? 1 : 0;
+            continue;
+        }
+        if (IsTableFrame(f) && (!onlyInText || !f->IsFloating())) {
+            f->m_anchorLine = line;
+            f->m_anchorIndex = uint16_t(i);
+            return f;
+        }
+        i += fromBack ? -1 : 1;
+    }
+    return nullptr;
+}
+
 TCFrame* TCLine::FindTableFrame(CZelDoc* doc, bool onlyInText, bool force)
 {
     if (!doc || (!MayHoldObjects() && !force) || !m_nodes)
         return nullptr;
-    for (int i = 0; i < m_nodes->GetSize();) {
-        const TCCharNode& n = (*m_nodes)[i];
-        if (!n.IsObject()) {
-            ++i;
-            continue;
-        }
-        TCFrame* f = GetObjectNodeFrame(doc, this, n);
-        if (!f) {
-            RemoveNodeAt(this, i); // the frame is gone: its anchor goes too
-            continue;
-        }
-        if (IsTableFrame(f) && (!onlyInText || !f->IsFloating())) {
-            f->m_anchorLine = this;
-            f->m_anchorIndex = uint16_t(i);
-            return f;
-        }
-        ++i;
-    }
-    return nullptr;
+    return SearchTableFrame(this, doc, onlyInText, false);
 }
 
 TCFrame* TCLine::FindLastTableFrame(CZelDoc* doc, bool onlyInText, bool force)
 {
     if (!doc || (!MayHoldObjects() && !force) || !m_nodes)
         return nullptr;
-    for (int i = m_nodes->GetSize() - 1; i >= 0; --i) {
-        const TCCharNode& n = (*m_nodes)[i];
-        if (!n.IsObject())
-            continue;
-        TCFrame* f = GetObjectNodeFrame(doc, this, n);
-        if (!f) {
-            RemoveNodeAt(this, i);
-            continue;
-        }
-        if (IsTableFrame(f) && (!onlyInText || !f->IsFloating())) {
-            f->m_anchorLine = this;
-            f->m_anchorIndex = uint16_t(i);
-            return f;
-        }
-    }
-    return nullptr;
+    return SearchTableFrame(this, doc, onlyInText, true);
 }
 
 TCFrame* TCLine::FindTableFrameBackward(CZelDoc* doc, int count, bool force) const

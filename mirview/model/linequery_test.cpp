@@ -144,6 +144,12 @@ TEST(LineQuery, TableSearchDropsDanglingAnchors)
     EXPECT_EQ(table->m_anchorIndex, 1);
     EXPECT_EQ(line->CopyText(), "ab\n");
     EXPECT_EQ(line->FindTableFrame(nullptr, true, true), nullptr);
+
+    // From the back, a dangling node after the table goes as well.
+    line->GetNodes()->Add(MakeCharNode(9998, 0, 3));
+    EXPECT_EQ(line->FindLastTableFrame(&d.t.doc, false, true), table);
+    EXPECT_EQ(line->GetCharCount(), 4);
+    EXPECT_EQ(table->m_anchorIndex, 1);
 }
 
 TEST(LineQuery, MovesToTheFront)

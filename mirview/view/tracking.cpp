@@ -11,26 +11,14 @@
 #include "framework/gdi/dc.h"
 #include "framework/gdi/muldiv.h"
 #include "model/frame.h"
+#include "model/framegeom.h"
 
 namespace {
 
 QRect Normalised(int l, int t, int r, int b) { return QRect(QPoint(std::min(l, r), std::min(t, b)), QPoint(std::max(l, r), std::max(t, b))); }
 
 // Device rectangles keep GDI's far edges: right and bottom are not inside.
-struct Box {
-    int l = 0, t = 0, r = 0, b = 0;
-};
-
-Box Normalise(Box x)
-{
-    if (x.l > x.r)
-        std::swap(x.l, x.r);
-    if (x.t > x.b)
-        std::swap(x.t, x.b);
-    return x;
-}
-
-Box FromQRect(const QRect& q) { return {q.left(), q.top(), q.left() + q.width(), q.top() + q.height()}; }
+TRect FromQRect(const QRect& q) { return {q.left(), q.top(), q.left() + q.width(), q.top() + q.height()}; }
 
 bool DrawsNoOutline(int type)
 {
@@ -45,30 +33,30 @@ bool DrawsNoOutline(int type)
 
 // The rectangle a resize or creation shows for the pointer, with the symmetric offset applied to
 // the anchor (and the opposite edge of an edge handle) when asked. The anchor is left as it was.
-Box TrackedBox(TCTrackingHost& op, QPoint pointer, TCFrame* frame, bool symmetric, QPoint& anchor)
+TRect TrackedBox(TCTrackingHost& op, QPoint pointer, TCFrame* frame, bool symmetric, QPoint& anchor)
 {
     TCDragState& d = op.drag;
-    Box r = FromQRect(op.PageToDeviceRect(frame->GetPage(), frame->m_rect));
+    TRect r = FromQRect(op.PageToDeviceRect(frame->GetPage(), frame->m_rect));
     anchor = d.anchor;
     if (symmetric) {
         QPoint delta = d.press - pointer;
         anchor = op.ClampToPageDevice(frame->GetPage(), anchor + delta);
         switch (d.handle) {
-        case 5: r.b += delta.y(); break;
-        case 6: r.l += delta.x(); break;
-        case 7: r.t += delta.y(); break;
-        case 8: r.r += delta.x(); break;
+        case 5: r.bottom += delta.y(); break;
+        case 6: r.left += delta.x(); break;
+        case 7: r.top += delta.y(); break;
+        case 8: r.right += delta.x(); break;
         default: break;
         }
     }
     switch (d.handle) {
-    case 5: r.t = pointer.y(); break;
-    case 6: r.r = pointer.x(); break;
-    case 7: r.b = pointer.y(); break;
-    case 8: r.l = pointer.x(); break;
+    case 5: r.top = pointer.y(); break;
+    case 6: r.right = pointer.x(); break;
+    case 7: r.bottom = pointer.y(); break;
+    case 8: r.left = pointer.x(); break;
     default: r = {anchor.x(), anchor.y(), pointer.x(), pointer.y()}; break;
     }
-    return Normalise(r);
+    return NormalisedRect(r);
 }
 
 void DrawResizeAt(TCTrackingHost& op, fw::DC& dc, QPoint pointer, TCFrame* frame, bool symmetric)
@@ -76,14 +64,14 @@ void DrawResizeAt(TCTrackingHost& op, fw::DC& dc, QPoint pointer, TCFrame* frame
     if (!frame || DrawsNoOutline(frame->m_type) || frame->m_type > TCFrame::kTextArt)
         return;
     QPoint anchor;
-    Box r = TrackedBox(op, pointer, frame, symmetric, anchor);
+    TRect r = TrackedBox(op, pointer, frame, symmetric, anchor);
     if (frame->m_type == TCFrame::kLine) {
         dc.MoveTo(anchor.x(), anchor.y());
         dc.LineTo(pointer.x(), pointer.y());
     } else if (frame->m_type == TCFrame::kTextBox) {
-        DrawXorRectFrame(dc, TRect{r.l - 1, r.t - 1, r.r + 1, r.b + 1});
+        DrawXorRectFrame(dc, TRect{r.left - 1, r.top - 1, r.right + 1, r.bottom + 1});
     } else {
-        dc.Rectangle(r.l, r.t, r.r + 1, r.b + 1);
+        dc.Rectangle(r.left, r.top, r.right + 1, r.bottom + 1);
     }
 }
 
@@ -110,9 +98,9 @@ bool IsTrackedSquare(TCTrackingHost& op, int x, int y, TCFrame* frame)
     if (frame->m_type == TCFrame::kLine)
         return x == op.drag.anchor.x() || y == op.drag.anchor.y();
     QPoint anchor;
-    Box r = TrackedBox(op, QPoint(x, y), frame, op.IsSymmetricMode(), anchor);
-    TPoint a = op.DeviceToPageXY(frame->GetPage(), QPoint(r.l, r.t));
-    TPoint b = op.DeviceToPageXY(frame->GetPage(), QPoint(r.r, r.b));
+    TRect r = TrackedBox(op, QPoint(x, y), frame, op.IsSymmetricMode(), anchor);
+    TPoint a = op.DeviceToPageXY(frame->GetPage(), QPoint(r.left, r.top));
+    TPoint b = op.DeviceToPageXY(frame->GetPage(), QPoint(r.right, r.bottom));
     int32_t w = std::abs(b.x - a.x), h = std::abs(b.y - a.y);
     return fw::MulDiv(h, 254, 14400) == fw::MulDiv(w, 254, 14400);
 }
@@ -138,18 +126,18 @@ void DrawMoveAt(TCTrackingHost& op, fw::DC& dc, QPoint pointer, TCFrame* frame, 
     pen.width = 1;
     const fw::LogPen oldPen = dc.SelectPen(pen);
     const fw::LogBrush oldBrush = dc.SelectBrush(fw::LogBrush::Null());
-    Box r = FromQRect(d.pressFrameRect.translated(offset));
+    TRect r = FromQRect(d.pressFrameRect.translated(offset));
     switch (frame->m_type) {
     case TCFrame::kGroup: case TCFrame::kRectangle: case TCFrame::kRoundRect: case TCFrame::kEllipse:
     case TCFrame::kPolygon: case TCFrame::kArc: case TCFrame::kPie: case TCFrame::kHtmlShape: case 13:
     case TCFrame::kOleItem: case TCFrame::kTable: case 17: case TCFrame::kTextArt:
-        dc.Rectangle(r.l, r.t, r.r, r.b);
+        dc.Rectangle(r.left, r.top, r.right, r.bottom);
         break;
     case TCFrame::kTextBox:
-        DrawRectFrameBand(dc, TRect{r.l, r.t, r.r, r.b}, 1, 4, 0);
+        DrawRectFrameBand(dc, TRect{r.left, r.top, r.right, r.bottom}, 1, 4, 0);
         break;
     case TCFrame::kLine: {
-        const QPoint corners[4] = {{r.l, r.t}, {r.r, r.t}, {r.r, r.b}, {r.l, r.b}};
+        const QPoint corners[4] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
         int from = std::clamp(op.CompareEdges(frame), 1, 4) - 1;
         const QPoint& a = corners[from];
         const QPoint& b = corners[(from + 2) % 4];
@@ -170,8 +158,8 @@ void DrawMoveAt(TCTrackingHost& op, fw::DC& dc, QPoint pointer, TCFrame* frame, 
         break;
     }
     if (op.SelectionCount() > 1 || withBounds) {
-        Box s = FromQRect(d.pressSelectionRect.translated(offset));
-        dc.Rectangle(s.l, s.t, s.r, s.b);
+        TRect s = FromQRect(d.pressSelectionRect.translated(offset));
+        dc.Rectangle(s.left, s.top, s.right, s.bottom);
     }
     dc.SelectBrush(oldBrush);
     dc.SelectPen(oldPen);
