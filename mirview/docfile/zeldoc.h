@@ -281,6 +281,10 @@ public:
     int32_t m_embeddingSave = 0;
     int32_t m_convertedOverwrite = 0;
     int32_t m_currentObjectKind = 0;
+    // Switches of page-picture rendering that glyph runs and metafile tagging read; not stored.
+    bool m_pictureRendering = false;
+    bool m_fieldColorSuppressed = false;
+    int32_t m_tagSuppression = 0;
 
     // Placeholders for what the caret, selection, undo, label-sheet, script, summary and merge
     // subsystems will own here; null until they do.
