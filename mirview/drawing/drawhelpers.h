@@ -15,7 +15,7 @@
 namespace fw {
 class DC;
 }
-class QWidget;
+class QObject;
 class TCDrawLine;
 class TCDrawRectangle;
 
@@ -31,8 +31,6 @@ void DrawSampleText(fw::DC& dc, TRect* rect, const QString& text, int size, uint
 int MeasureTextInDC(fw::DC& dc, const QString& text, int size, uint16_t style, int ratio, const QString& face);
 void DrawTextEffects(fw::DC& dc, TRect* rect, const QString& text, int size, uint16_t style, int ratio,
                      uint32_t color, const QString& face, int bkMode);
-// Set while pages are rendered into classic metafiles: effect texts go out as marked byte strings.
-bool& PagePictureRendering();
 
 // Shapes and fills.
 void FillRectPattern(fw::DC& dc, int x1, int y1, int x2, int y2, int pattern, uint32_t color);
@@ -60,9 +58,10 @@ void SetResourceBitmapLoader(TCBitmapLoader loader);
 void DrawCornerMarkBitmap(fw::DC& dc, int x, int y);
 void StretchResourceBitmap(fw::DC& dc, unsigned bitmapId, const TRect& rect);
 
-// Dialog helpers: controls are found by their numeric ids (the widget's objectName).
-int FindCheckedButton(QWidget* dialog, int firstId, int lastId);
-bool GetDlgItemClientRect(QWidget* dialog, int controlId, TRect* rect);
+// Dialog helpers: a control is the dialog's child whose objectName is its numeric id; buttons are
+// read through their "checked" property and positions through "pos" and "size".
+int FindCheckedButton(QObject* dialog, int firstId, int lastId);
+bool GetDlgItemClientRect(QObject* dialog, int controlId, TRect* rect);
 
 // Conversions.
 int LineWidthIndexToTwips(int index);

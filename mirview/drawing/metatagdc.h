@@ -168,7 +168,11 @@ public:
     void GpFillPath(const QPainterPath& logical, const QBrush& brush) override;
     void GpDrawImage(const QImage& img, const QRectF& logicalDest, const QRectF& srcRect, double opacity = 1.0) override;
 
+    using fw::DC::BitBlt;
+
 private:
+    // Takes the wrapped context's drawing state after a forwarded call.
+    void Sync();
     bool CanWrite() const;
     void WriteRecord(const std::vector<uint8_t>& record);
 

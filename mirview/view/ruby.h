@@ -27,6 +27,10 @@ struct TCRubyGlyphDrawer {
     // Draws one node at the device position (vertical alignment 0: the size box stands on y).
     virtual void DrawNodeGlyph(fw::DC& dc, TCDrawContext* ctx, int x, int y, int ascent, int baselineOffset,
                                const TCCharNode* node, const TCTextAtt* att, int verticalAlignment) = 0;
+    // The same step in vertical writing (x across the column, y along it).
+    virtual void DrawNodeGlyphVertical(fw::DC& dc, TCDrawContext* ctx, int x, int y, int ascent,
+                                       int baselineOffset, const TCCharNode* node, const TCTextAtt* att,
+                                       int verticalAlignment) = 0;
     // Width of a node's character in twips.
     virtual int MeasureNode(CZelDoc* doc, const TCCharNode* node, const TCTextAtt* att) = 0;
 };
