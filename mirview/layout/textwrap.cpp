@@ -4,7 +4,6 @@
 
 #include "docfile/zeldoc.h"
 #include "framework/archive.h"
-#include "layout/invalidate.h"
 #include "layout/measure.h"
 #include "layout/overflow.h"
 #include "layout/reflow.h"
@@ -203,17 +202,6 @@ void TCRunAroundArray::AddRunAround(const TCFrame* frame)
 void RegisterTextWrapFactories()
 {
     PageFactories().wrapArray = [] { return std::make_unique<TCRunAroundArray>(); };
-    TCFlowServices& flow = FlowServices();
-    flow.invalidateLines = InvalidateLines;
-    flow.invalidateLineSpan = InvalidateLineSpan;
-    flow.reflowAroundFrame = [](CZelDoc* doc, TCFrame* frame, int caretInTable) {
-        ReflowAroundFrame(doc, frame, caretInTable != 0);
-    };
-    flow.reflowPageText = ReflowPageText;
-    flow.rebuildRunAroundArray = RebuildRunAroundArray;
-    flow.getLineBottom = [](TCFrame* frame, TCLine* line) {
-        return GetLineBottom(line ? line->GetDocument() : nullptr, frame, line);
-    };
 }
 
 int GetFrameWrapSide(const TCFrame* frame) { return frame ? int((frame->m_flags & kWrapSideMask) >> 4) : 0; }

@@ -65,8 +65,8 @@ private:
     std::vector<TCRunAround> m_records;
 };
 
-// Registers the page's factory of wrap arrays and installs text wrap and invalidation into the
-// layout's flow services (called once at start-up).
+// Registers the page's factory of wrap arrays (called once at start-up). The layout's flow
+// services reach the reflows, rebuild and line bottom below through InstallFlowServices.
 void RegisterTextWrapFactories();
 
 // Frame flag fields that decide wrapping.
