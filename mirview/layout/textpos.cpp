@@ -26,7 +26,8 @@ bool IsTextNode(const TCCharNode* n)
     return n && (n->kind == 0 || n->kind == 7 || (n->kind == 4 && (n->flags & 0x04) && !(n->flags & 0x20)));
 }
 bool IsAnchor(const TCCharNode* n) { return n && (n->kind == 3 || (n->kind == 4 && (n->flags & 0x20))); }
-bool IsMark(const TCCharNode* n) { return n && n->kind == 4 && n->flags != 0 && !IsTextNode(n) && !IsAnchor(n); }
+// Kind 4 with any flag but the anchor's: the run's start and end marks and the result between.
+bool IsMark(const TCCharNode* n) { return n && n->kind == 4 && n->flags != 0 && !(n->flags & 0x20); }
 
 const TCTextAttSource* AttsOf(CZelDoc* doc)
 {
@@ -278,7 +279,9 @@ int SkipMarkRunForward(const TCCharNodeArray* nodes, int index)
         return index;
     for (int i = std::max(index, 0); i < nodes->GetSize(); ++i) {
         const TCCharNode* n = nodes->At(i);
-        if (IsMark(n) && (n->flags & 0x02))
+        if (!IsMark(n))
+            break;
+        if (n->flags & 0x02)
             return i + 1;
     }
     return index;
