@@ -4,6 +4,10 @@
 
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
+#include "layout/footnoteflow.h"
+#include "layout/invalidate.h"
+#include "layout/overflow.h"
+#include "layout/reflow.h"
 #include "model/frame.h"
 #include "model/line.h"
 #include "model/linelist.h"
@@ -68,16 +72,7 @@ TCLine* TCLineComposer::NextNonEmptyLine() const
 
 void TCLineComposer::ResetFrameFrom(TCLine* line)
 {
-    if (ComposerServices().resetLinesFrom) {
-        ComposerServices().resetLinesFrom(m_doc, line);
-        return;
-    }
-    // Without the flow services, mark the rest of this frame's own list.
-    TCLineList* list = line ? line->GetOwner() : nullptr;
-    for (TCLine* l = line; l && list; l = list->GetNext(l)) {
-        l->SetY(-1);
-        l->SetFlagByte(2, uint8_t((l->GetFlagByte(2) | 0x01) & ~0x04));
-    }
+    ResetLinesFrom(m_doc, m_frame, line);
 }
 
 int TCLineComposer::Setup(CZelDoc* doc, TCPage* page, TCFrame* frame, TCLine* line)
@@ -131,13 +126,8 @@ int TCLineComposer::Start()
 {
     WidenAutoWidthBox();
     int32_t start = 0, width = 0;
-    const TCComposerServices& svc = ComposerServices();
-    if (svc.getLineTextBand) {
-        if (!svc.getLineTextBand(m_doc, m_frame, m_line, &start, &width, 1))
-            return 0;
-    } else {
-        ComputeTextBand(start, width);
-    }
+    if (!GetLineTextBand(m_doc, m_frame, m_line, start, width, true))
+        return 0;
     if (width == 0) {
         ResetFrameFrom(m_line);
         return 0;
@@ -150,30 +140,6 @@ int TCLineComposer::Start()
     ScanAnchoredObjects();
     m_bottomLimit = GetBottomLimit();
     return 1;
-}
-
-void TCLineComposer::ComputeTextBand(int32_t& start, int32_t& width) const
-{
-    // The frame's insets and the paragraph's indents; a first-line indent on the paragraph's
-    // first line, a hanging indent on the others.
-    const int32_t frameWidth = m_vertical ? m_frameRect.Height() : m_frameRect.Width();
-    const int32_t insetStart = m_vertical ? m_frame->m_insets.top : m_frame->m_insets.left;
-    const int32_t insetEnd = m_vertical ? m_frame->m_insets.bottom : m_frame->m_insets.right;
-    const int32_t left = m_paraAtt->GetLeftIndent();
-    const int32_t first = m_paraAtt->GetFirstIndent();
-    start = insetStart + left;
-    TCLine* prev = PrevLineInChain();
-    const bool firstLine = !prev || prev->IsParagraphLast() || IsTextCode(prev->GetLastNode(), 10);
-    if (first != 0) {
-        if (firstLine)
-            start = left + first < 0 ? insetStart : start + first;
-        else if (first < 0 && left + first < 0)
-            start = insetStart - left - first;
-    }
-    start = std::clamp(start, 0, frameWidth);
-    width = frameWidth - m_paraAtt->GetRightIndent() - start - insetEnd;
-    if (width <= 0)
-        width = 1;
 }
 
 int TCLineComposer::PrepareLine()
@@ -217,7 +183,7 @@ int TCLineComposer::FinishLine()
         }
     }
     const bool alignedVertically = (m_frame->m_flags & 0x0C) != 0;
-    if ((ComposerFullRelayout() || m_holdsTable || alignedVertically) && NextLineInChain())
+    if ((ComposerFullRelayout() || LayoutState().fullRelayout || m_holdsTable || alignedVertically) && NextLineInChain())
         return kComposeGoOn;
     return CheckStop();
 }
@@ -229,11 +195,12 @@ int TCLineComposer::CheckStop()
     if (!next) {
         if (IsBodyText()) {
             m_doc->m_pendingLayoutPage = 0;
-            if (svc.deleteEmptyPagesAfter)
-                svc.deleteEmptyPagesAfter(m_doc, m_page);
+            DeleteEmptyPagesAfter(m_doc, m_page->m_pageNumber + 1);
         }
         return kComposeStop;
     }
+    if (LayoutState().notePass && m_frame->m_type == TCFrame::kFootnoteArea)
+        return next->GetNoteNumber() > m_doc->GetTypesetOption() ? kComposeStop : kComposeGoOn;
     const bool nextLaidOut = (next->GetFlagByte(2) & 0x04) && !next->IsRelayoutPending();
     const bool nextSame = next == m_rememberedNext && next->GetCharCount() == m_oldNextCount;
     const auto inputPending = [&svc] { return svc.isKeyInputPending && svc.isKeyInputPending(); };
@@ -300,7 +267,6 @@ int ComposeParagraph(CZelDoc* doc, TCLine* line, int mayPull, int mayCross)
         return kComposeFailed;
     TCLineComposer c;
     int overflows = 0;
-    const TCComposerServices& svc = ComposerServices();
     for (;;) {
         if (line->GetCharCount() == 0)
             return kComposeDone;
@@ -316,10 +282,9 @@ int ComposeParagraph(CZelDoc* doc, TCLine* line, int mayPull, int mayCross)
         if (placed == kComposeFrameFull) {
             c.m_tableSplitAllowed = 1;
             if (frame->m_type == TCFrame::kBodyText) {
-                if (svc.findFootnoteToMove && svc.findFootnoteToMove(doc, page, frame, line) && svc.placeFootnoteOnPage
-                    && svc.placeFootnoteOnPage(doc, page, frame, line))
+                if (const int note = FindFootnoteToMove(doc, frame, line); note && PlaceFootnoteOnPage(doc, page, frame, note))
                     continue;
-                if (!svc.overflowFrameText || !svc.overflowFrameText(doc, page, frame, line))
+                if (!OverflowFrameText(doc, page, frame, line))
                     return kComposeStop;
                 const TCFrame* now = line->GetFrame();
                 if (!now || now->m_type != TCFrame::kBodyText)
@@ -330,7 +295,7 @@ int ComposeParagraph(CZelDoc* doc, TCLine* line, int mayPull, int mayCross)
                 continue;
             }
             if (frame->m_type == TCFrame::kCellText) {
-                if (svc.overflowFrameText && svc.overflowFrameText(doc, page, frame, line))
+                if (OverflowFrameText(doc, page, frame, line))
                     continue;
                 return kComposeStop;
             }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/modelhooks.h"
+#include "layout/textwrap.h"
 #include "model/modeltypes.h"
 
 class CZelDoc;
@@ -44,58 +45,25 @@ enum : int {
 // frame's last line reach into the next frame of the chain. Null document or line gives 0.
 int ComposeParagraph(CZelDoc* doc, TCLine* line, int mayPull, int mayCross);
 
-// One free horizontal stretch of a line's band: left edge and width, in page coordinates.
-struct TCLineSegment {
-    int32_t left = 0;
-    int32_t width = 0;
-};
-
-// What the composer asks of subsystems built elsewhere (line editing, text wrap, flow across
-// frames and pages, footnotes, the caret, the application's input queue). Each owner installs
-// its entries at start-up; a null entry behaves as stated beside it.
+// What the composer asks of subsystems built elsewhere (line editing, footnote placement, frame
+// moves, the caret, the application's input queue). Each owner installs its entries at start-up;
+// a null entry behaves as stated beside it.
 struct TCComposerServices {
     // ---- line editing ----
     // Moves nodes [index, end) of line to the front of target, or into a new line inserted after
-    // line when target is null; returns the line that received them (null: nothing moved).
+    // line when target is null; returns the line that received them. Null: lines are not broken
+    // (composing fails at the first full line).
     TCLine* (*splitLine)(TCLine* line, int index, TCLine* target, TCCaret* caret) = nullptr;
-    // Appends the first n nodes of line to target; returns target (null: nothing moved).
+    // Appends the first n nodes of line to target; returns target. Null: nothing is pulled up.
     TCLine* (*moveLeadingNodesToLine)(TCLine* line, int n, TCLine* target, TCCaret* caret) = nullptr;
     // Removes the empty lines from line on along the chain. Null: empty lines stay.
-    int (*removeEmptyLines)(TCLine* line, TCCaret* caret, int pull) = nullptr;
-    // The nodes from index that stay on a line after a break there. Null: spaces, paragraph
-    // mark and line break only.
+    bool (*removeEmptyLines)(TCLine* line, TCCaret* caret, bool pull) = nullptr;
+    // The nodes from index that stay on a line after a break there. Null: spaces, then a
+    // paragraph mark or line break.
     int (*countNodesToKeepAtBreak)(CZelDoc* doc, TCFrame* frame, const TCCharNodeArray* nodes, int index,
-                                   int numbering) = nullptr;
-    // The x range of the line's text inside the frame (indents, first-line indent). Null: the
-    // composer works it out from the frame's insets and the paragraph's indents.
-    int (*getLineTextBand)(CZelDoc* doc, TCFrame* frame, TCLine* line, int32_t* start, int32_t* width,
-                           int gridIndent) = nullptr;
+                                   bool numbering) = nullptr;
 
-    // ---- text wrap ----
-    // Free segments of band (page coordinates) against the page's wrap records, at most 51;
-    // returns their number (0: the band is blocked). Null: the whole band is free.
-    int (*computeLineSegments)(CZelDoc* doc, TCFrame* frame, TCLine* line, const TRect& band, TCPage* page,
-                               std::vector<TCLineSegment>& out) = nullptr;
-    // Whether the page has wrap records, and how many.
-    int (*pageWrapRecordCount)(TCPage* page) = nullptr;
-
-    // ---- flow across frames and pages ----
-    // Moves the text from line on into the next frame of the chain or onto a new page; nonzero on
-    // success. Null: nothing can flow (the composer stops).
-    int (*overflowFrameText)(CZelDoc* doc, TCPage* page, TCFrame* frame, TCLine* line) = nullptr;
-    // Marks the frame's lines from line on as not laid out. Null: the composer does it itself.
-    void (*resetLinesFrom)(CZelDoc* doc, TCLine* line) = nullptr;
-    // Deletes the empty body pages after page.
-    void (*deleteEmptyPagesAfter)(CZelDoc* doc, TCPage* page) = nullptr;
-    // Re-links the lines of the following frames of the chain into frame after line; nonzero
-    // when lines moved.
-    int (*pullLinesFromNextFrame)(CZelDoc* doc, TCFrame* frame, TCLine* line) = nullptr;
-    // Moves the text from line on onto the next page, appending a page when needed.
-    int (*appendOverflowPage)(CZelDoc* doc, TCLine* line) = nullptr;
-
-    // ---- footnotes ----
-    int (*findFootnoteToMove)(CZelDoc* doc, TCPage* page, TCFrame* frame, TCLine* line) = nullptr;
-    int (*placeFootnoteOnPage)(CZelDoc* doc, TCPage* page, TCFrame* frame, TCLine* line) = nullptr;
+    // ---- footnotes of a line ----
     int (*placeLineFootnotes)(CZelDoc* doc, TCFrame* frame, TCLine* line, int first, int last, int depth) = nullptr;
     void (*moveFootnoteToPage)(CZelDoc* doc, TCPage* page, int noteNumber) = nullptr;
 
@@ -197,7 +165,7 @@ public:
     int32_t GetBelowPart() const { return m_belowPart; }
     int32_t GetGridOffset() const { return m_gridOffset; }
     int GetSegmentCount() const { return m_segmentCount; }
-    const TCLineSegment& GetSegment(int i) const { return m_segments[size_t(i)]; }
+    const TCLineSegments& GetSegments() const { return m_segments; }
 
     // Table split permission after a frame-full overflow or a restart.
     int m_tableSplitAllowed = 1;
@@ -221,12 +189,12 @@ private:
     int PullNodes(int n, int i, int mayPull, int& result);
     int Fill(int mayPull, int mayCross);
     void ResetFrameFrom(TCLine* line);
-    void ComputeTextBand(int32_t& start, int32_t& width) const;
     bool IsSpaceNode(int i) const;
     bool IsMarkNode(int i) const;
     int32_t NodeWidth(TCLine* line, int i);
     int32_t LetterSpacing(const TCCharNode& n, int32_t advance, int32_t height) const;
     bool ObjectReachesBelowLine(const TCFrame* f) const;
+    int32_t SegWidth(int s) const { return m_segments[size_t(s)].end - m_segments[size_t(s)].start; }
     bool SegmentsValid() const { return m_segmentCount > 0 && m_curSegment >= 0 && m_curSegment < m_segmentCount; }
 
     TRect m_frameRect;
@@ -281,5 +249,5 @@ private:
     bool m_leadingSpaceRule = false;
     bool m_pulled = false;
     TCComposerTextAtts m_attSource;
-    std::vector<TCLineSegment> m_segments;
+    TCLineSegments m_segments;
 };

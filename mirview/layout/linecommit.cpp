@@ -8,6 +8,7 @@
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
 #include "layout/measure.h"
+#include "layout/overflow.h"
 #include "model/frame.h"
 #include "model/line.h"
 #include "model/linelist.h"
@@ -144,8 +145,8 @@ int TCLineComposer::CommitLine(int mayCross)
     if (mayCross || type != TCFrame::kCellText) {
         if (m_skipContinuationOnce)
             m_skipContinuationOnce = 0;
-        else if (svc.pullLinesFromNextFrame)
-            svc.pullLinesFromNextFrame(m_doc, m_frame, m_line);
+        else
+            PullLinesFromNextFrame(m_frame, next->GetFrame());
     }
     return kComposeDone;
 }
@@ -156,33 +157,33 @@ void TCLineComposer::AlignLine()
     if (count == 0 || m_segmentCount == 0)
         return;
     auto segLeft = [this](int s) {
-        return m_segments[size_t(s)].left - (m_vertical ? m_frameRect.top : m_frameRect.left);
+        return m_segments[size_t(s)].start - (m_vertical ? m_frameRect.top : m_frameRect.left);
     };
     int cur = 0;
-    while (cur < m_segmentCount && m_segments[size_t(cur)].width <= 0)
+    while (cur < m_segmentCount && SegWidth(cur) <= 0)
         ++cur;
     if (cur >= m_segmentCount)
         return;
     auto setEnd = [&](int s) {
         m_position[size_t(count)] = m_position[size_t(count - 1)] + m_advance[size_t(count - 1)];
         if (IsTextCode(Node(count - 1), 12))
-            m_position[size_t(count)] = std::min(m_position[size_t(count)], segLeft(s) + m_segments[size_t(s)].width);
+            m_position[size_t(count)] = std::min(m_position[size_t(count)], segLeft(s) + SegWidth(s));
     };
     if (m_segmentCount == 1 || cur == m_segmentCount - 1) {
-        AlignSegment(0, count, segLeft(cur), m_segments[size_t(cur)].width);
+        AlignSegment(0, count, segLeft(cur), SegWidth(cur));
         setEnd(cur);
         return;
     }
     int a = 0;
     for (int s = cur; s < m_segmentCount && a < count; ++s) {
         const int32_t L = segLeft(s);
-        const int32_t e = L + m_segments[size_t(s)].width;
-        if (m_segments[size_t(s)].width <= 0 || m_position[size_t(a)] >= e)
+        const int32_t e = L + SegWidth(s);
+        if (SegWidth(s) <= 0 || m_position[size_t(a)] >= e)
             continue;
         int end = a;
         while (end < count && m_position[size_t(end)] < e)
             ++end;
-        AlignSegment(a, end, L, m_segments[size_t(s)].width);
+        AlignSegment(a, end, L, SegWidth(s));
         if (end >= count) {
             setEnd(s);
             return;

@@ -32,7 +32,7 @@ bool IsFieldEnd(const TCCharNode& n, uint16_t code) { return n.kind == 4 && (n.f
 int TCLineComposer::RemainingSegmentWidth(int width) const
 {
     for (int s = m_curSegment + 1; s < m_segmentCount; ++s)
-        width += std::max(m_segments[size_t(s)].width, 0);
+        width += std::max(SegWidth(s), 0);
     return width;
 }
 
@@ -271,18 +271,18 @@ int TCLineComposer::Fill(int mayPull, int mayCross)
     const bool prohibitionOn = (m_doc->m_flags & CZelDoc::kLineBreakRules) != 0;
     const uint8_t para0 = m_paraAtt->GetFlags0();
     auto segX = [this](int s) {
-        return m_segments[size_t(s)].left - (m_vertical ? m_frameRect.top : m_frameRect.left);
+        return m_segments[size_t(s)].start - (m_vertical ? m_frameRect.top : m_frameRect.left);
     };
     auto lastSegment = [this](int s) {
         for (int t = s + 1; t < m_segmentCount; ++t)
-            if (m_segments[size_t(t)].width > 0)
+            if (SegWidth(t) > 0)
                 return false;
         return true;
     };
 
     int count = NodeCount();
     int32_t x0 = segX(m_curSegment);
-    int32_t sw = m_segments[size_t(m_curSegment)].width;
+    int32_t sw = SegWidth(m_curSegment);
     int i = 0;
 
     TCLine* prev = PrevLineInChain();
@@ -494,11 +494,11 @@ int TCLineComposer::Fill(int mayPull, int mayCross)
         }
         if (!lastSegment(m_curSegment)) {
             int s = m_curSegment + 1;
-            while (s < m_segmentCount && m_segments[size_t(s)].width <= 0)
+            while (s < m_segmentCount && SegWidth(s) <= 0)
                 ++s;
             m_curSegment = s;
             x0 = segX(s);
-            sw = m_segments[size_t(s)].width;
+            sw = SegWidth(s);
             acc = 0;
             m_position[size_t(i)] = x0;
             continue;

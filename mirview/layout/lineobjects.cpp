@@ -7,7 +7,9 @@
 
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
+#include "layout/footnoteflow.h"
 #include "layout/measure.h"
+#include "layout/overflow.h"
 #include "model/frame.h"
 #include "model/framelist.h"
 #include "model/line.h"
@@ -110,24 +112,24 @@ void TCLineComposer::HandleParagraphBreak(const TCCharNode& mark)
                 break;
             }
         }
-        if (settled && svc.deleteEmptyPagesAfter)
-            svc.deleteEmptyPagesAfter(m_doc, m_page);
+        if (settled)
+            DeleteEmptyPagesAfter(m_doc, m_page->m_pageNumber + 1);
     }
     if (m_doc->m_flags & CZelDoc::kWebLayout)
         return;
     if (mark.flags & 0x02) {
         if (next && next->GetPage() == m_page) {
-            if (svc.appendOverflowPage)
-                svc.appendOverflowPage(m_doc, next);
-        } else if (svc.deleteEmptyPagesAfter) {
-            svc.deleteEmptyPagesAfter(m_doc, m_page);
+            if (const int note = FindFootnoteInFrames(m_doc, m_page, m_frame, next))
+                MoveFootnoteTextToNextPage(m_doc, m_page, note);
+            AppendOverflowPage(m_doc, m_page, m_frame, next);
+        } else {
+            DeleteEmptyPagesAfter(m_doc, m_page->m_pageNumber + 1);
         }
         return;
     }
     if ((mark.flags & 0x01) && next && next->GetOwner() == m_lineList) {
-        if (svc.findFootnoteToMove && svc.findFootnoteToMove(m_doc, m_page, m_frame, next) && svc.placeFootnoteOnPage)
-            svc.placeFootnoteOnPage(m_doc, m_page, m_frame, next);
-        if (svc.overflowFrameText)
-            svc.overflowFrameText(m_doc, m_page, m_frame, next);
+        if (const int note = FindFootnoteToMove(m_doc, m_frame, next))
+            PlaceFootnoteOnPage(m_doc, m_page, m_frame, note);
+        OverflowFrameText(m_doc, m_page, m_frame, next);
     }
 }

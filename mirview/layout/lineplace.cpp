@@ -7,6 +7,7 @@
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
 #include "layout/measure.h"
+#include "layout/textwrap.h"
 #include "model/frame.h"
 #include "model/framelist.h"
 #include "model/line.h"
@@ -102,8 +103,9 @@ void TCLineComposer::ScanAnchoredObjects()
     m_placementFlags = 0;
     if ((m_doc->m_flags2 & kLayoutBreakMarksFlat) && IsNoteHeaderFooter(m_frame->m_type))
         return;
-    if (IsBodyText() && ComposerServices().pageWrapRecordCount) {
-        const int records = ComposerServices().pageWrapRecordCount(m_page);
+    if (IsBodyText()) {
+        const TCRunAroundArray* wrap = GetRunAroundArray(m_page);
+        const int records = wrap ? wrap->GetCount() : 0;
         if (records > 0) {
             int own = 0;
             const TCFrameList& layout = m_page->GetLayoutFrames();
@@ -152,7 +154,8 @@ int TCLineComposer::OnlyHeaderFooterWrap() const
         return 1;
     if (m_placementFlags & 2)
         return 0;
-    const int records = ComposerServices().pageWrapRecordCount ? ComposerServices().pageWrapRecordCount(m_page) : 0;
+    const TCRunAroundArray* wrap = GetRunAroundArray(m_page);
+    const int records = wrap ? wrap->GetCount() : 0;
     if (records < 1 || records > 2)
         return 0;
     const TCFrameList& layout = m_page->GetLayoutFrames();
@@ -177,7 +180,6 @@ void TCLineComposer::WidenAutoWidthBox()
 
 int TCLineComposer::PlaceNextLine()
 {
-    const TCComposerServices& svc = ComposerServices();
     const uint32_t mode = m_doc->m_flags2;
     if (m_lineTop < 0)
         m_lineTop = 0;
@@ -212,18 +214,18 @@ int TCLineComposer::PlaceNextLine()
         if (!(m_lineTop < m_bottomLimit || grows))
             break;
         m_segments.clear();
-        if (!m_holdsTable && m_placementFlags != 0 && m_placementFlags != 4 && svc.computeLineSegments) {
-            svc.computeLineSegments(m_doc, m_frame, m_line, band, m_page, m_segments);
+        if (!m_holdsTable && m_placementFlags != 0 && m_placementFlags != 4) {
+            ComputeLineSegments(m_doc, m_frame, m_line, band, m_page, m_segments);
             if (m_segments.size() > 51)
                 m_segments.resize(51);
         } else if (m_vertical) {
-            m_segments.push_back({band.top, band.bottom - band.top});
+            m_segments.push_back({band.top, band.bottom});
         } else {
-            m_segments.push_back({band.left, band.right - band.left});
+            m_segments.push_back({band.left, band.right});
         }
         m_segmentCount = int(m_segments.size());
         int first = 0;
-        while (first < m_segmentCount && m_segments[size_t(first)].width <= 0)
+        while (first < m_segmentCount && SegWidth(first) <= 0)
             ++first;
         if (first >= m_segmentCount) {
             if (m_lineTop + h < m_bottomLimit) {
@@ -258,8 +260,8 @@ int TCLineComposer::PlaceNextLine()
         if (m_segmentCount == 0 || !SegmentsValid()) {
             TRect band;
             GetLineBand(band);
-            m_segments.assign(1, m_vertical ? TCLineSegment{band.top, band.bottom - band.top}
-                                            : TCLineSegment{band.left, band.right - band.left});
+            m_segments.assign(1, m_vertical ? TCLineSegment{band.top, band.bottom}
+                                            : TCLineSegment{band.left, band.right});
             m_segmentCount = 1;
             m_curSegment = 0;
         }

@@ -1,0 +1,477 @@
+#include "layout/composer.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "app/services.h"
+#include "docfile/zeldoc.h"
+#include "editing/charnode.h"
+#include "framework/gdi/testing.h"
+#include "layout/measure.h"
+#include "layout/navigation_testdoc.h"
+#include "model/fonttable.h"
+#include "model/paraatt.h"
+#include "model/textatt.h"
+
+namespace {
+
+// Line editing as the composer needs it: the rest of a line goes to the front of a target line or
+// into a new line after it; leading nodes go to the end of a target.
+TCLine* SplitForTest(TCLine* line, int index, TCLine* target, TCCaret*)
+{
+    TCCharNodeArray* src = line->GetNodes();
+    const int n = src->GetSize() - index;
+    if (n <= 0)
+        return nullptr;
+    if (!target) {
+        target = new TCLine;
+        target->EnsureNodes();
+        target->SetParaAttIndex(line->GetParaAttIndex());
+        line->GetOwner()->InsertAfter(line, target);
+    }
+    TCCharNodeArray* dst = target->EnsureNodes();
+    for (int j = n - 1; j >= 0; --j)
+        dst->InsertAt(0, (*src)[index + j]);
+    src->RemoveAt(index, n);
+    for (TCLine* l : {line, target})
+        l->SetFlagByte(2, uint8_t((l->GetFlagByte(2) & ~0x04) | 0x01));
+    return target;
+}
+
+TCLine* MoveLeadingForTest(TCLine* line, int n, TCLine* target, TCCaret*)
+{
+    TCCharNodeArray* src = line->GetNodes();
+    if (n < 1 || n > src->GetSize())
+        return nullptr;
+    TCCharNodeArray* dst = target->EnsureNodes();
+    for (int j = 0; j < n; ++j)
+        dst->Add((*src)[j]);
+    src->RemoveAt(0, n);
+    for (TCLine* l : {line, target})
+        l->SetFlagByte(2, uint8_t((l->GetFlagByte(2) & ~0x04) | 0x01));
+    return target;
+}
+
+class ComposerTest : public ::testing::Test {
+protected:
+    ComposerTest()
+    {
+        fw::gditest::EnsureGuiApp();
+        // Pages made from here on carry the records a save writes.
+        InstallDocumentServices();
+        m_saved = ComposerServices();
+        ComposerServices() = {};
+        ComposerServices().splitLine = SplitForTest;
+        ComposerServices().moveLeadingNodesToLine = MoveLeadingForTest;
+        m_t = std::make_unique<TestDoc>();
+        m_page = m_t->AddPage();
+        m_frame = m_t->AddFrame(m_page, TCFrame::kBodyText);
+        m_frame->SetFrameRect({1000, 1000, 6000, 200000});
+        m_face = AddFace(QStringLiteral("굴림"), 0);
+        TCTextAtt att;
+        att.SetHangulFace(m_face);
+        att.SetLatinFace(m_face);
+        m_attIndex = m_t->doc.GetTextAttArray()->FindOrAdd(att);
+    }
+    ~ComposerTest() override { ComposerServices() = m_saved; }
+
+    uint16_t AddFace(const QString& name, uint8_t flags93)
+    {
+        TCFontEntry entry;
+        TCLogFont lf;
+        lf.SetFaceName(name);
+        lf.SetCharSet(fw::HANGUL_CHARSET);
+        entry.SetLogFont(lf);
+        entry.SetFaceFlags2(flags93);
+        return uint16_t(m_t->doc.GetFontArray()->FindOrAddFont(entry));
+    }
+
+    uint16_t Para(int alignment, uint8_t keepBits)
+    {
+        TCParaAtt p;
+        p.SetFlags0(uint8_t(keepBits | alignment));
+        return m_t->doc.GetParaAttArray()->FindOrAdd(p);
+    }
+
+    // One paragraph in one line, text then a paragraph mark.
+    TCLine* AddParagraph(const QString& text, uint16_t para, uint16_t att)
+    {
+        auto* line = new TCLine;
+        line->EnsureNodes()->InsertText(text + QChar(10), att, 0);
+        line->SetParaAttIndex(para);
+        line->SetY(0);
+        line->SetFlagByte(2, 0x01);
+        m_frame->GetLineList()->AddTail(line);
+        return line;
+    }
+
+    // Composes every line of the frame in order, as a driver does.
+    void ComposeAll()
+    {
+        TCLineList* list = m_frame->GetLineList();
+        for (TCLine* l = list->GetFirst(); l; l = list->GetNext(l))
+            ComposeParagraph(&m_t->doc, l, 1, 1);
+    }
+
+    std::vector<TCLine*> Lines() const
+    {
+        std::vector<TCLine*> out;
+        TCLineList* list = m_frame->GetLineList();
+        for (TCLine* l = list->GetFirst(); l; l = list->GetNext(l))
+            if (l->GetCharCount() > 0)
+                out.push_back(l);
+        return out;
+    }
+
+    int Width(const TCCharNodeArray& nodes, int i)
+    {
+        return MeasureCharsWithAttr(&m_t->doc, m_t->doc.GetTextAttArray()->GetAtOrDefault(nodes[i].attr), nodes[i].TextCode(),
+                                    &nodes[i], &nodes, i);
+    }
+
+    int Width(const QString& text)
+    {
+        TCCharNodeArray nodes;
+        nodes.InsertText(text, m_attIndex, 0);
+        int w = 0;
+        for (int i = 0; i < nodes.GetSize(); ++i)
+            w += Width(nodes, i);
+        return w;
+    }
+
+    std::unique_ptr<TestDoc> m_t;
+    TCPage* m_page = nullptr;
+    TCFrame* m_frame = nullptr;
+    uint16_t m_face = 0;
+    uint16_t m_attIndex = 0;
+    TCComposerServices m_saved;
+};
+
+// Expected geometry of one line: greedy word wrap over measured widths (spaces stay at the end of
+// a line), then the alignment's shift of every node.
+struct ExpectedLine {
+    QString text;
+    std::vector<int> x;
+};
+
+TEST_F(ComposerTest, MixedParagraphForEachAlignment)
+{
+    const QString text = QString::fromUtf8("가나다라 마바사 abc defgh 아자차카타 ijklmn 파하 "
+                                           "우리나라 말씀이 중국과 달라 문자와 서로 통하지 아니하므로 the quick brown fox");
+    struct Case {
+        const char* name;
+        int alignment;
+    } cases[] = {{"left", 0}, {"right", 1}, {"centre", 2}, {"justify", 3}, {"distribute", 4}};
+    const int frameWidth = 5000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_frame->GetLineList()->DeleteAll();
+        AddParagraph(text, Para(c.alignment, 0xC0), m_attIndex);
+        ComposeAll();
+
+        // The oracle: words (with their trailing spaces) fill a line while their visible part fits.
+        TCCharNodeArray all;
+        all.InsertText(text + QChar(10), m_attIndex, 0);
+        std::vector<ExpectedLine> expected;
+        int i = 0;
+        const int n = all.GetSize();
+        while (i < n) {
+            ExpectedLine line;
+            int acc = 0;
+            int start = i;
+            while (i < n) {
+                int j = i, w = 0;
+                while (j < n && all[j].TextCode() != ' ' && all[j].TextCode() != 10)
+                    w += Width(all, j++);
+                if (acc + w > frameWidth && i > start)
+                    break;
+                acc += w;
+                while (j < n && (all[j].TextCode() == ' ' || all[j].TextCode() == 10))
+                    acc += Width(all, j++);
+                i = j;
+            }
+            int x = 0;
+            for (int k = start; k < i; ++k) {
+                line.text.append(QChar(all[k].TextCode()));
+                line.x.push_back(x);
+                x += Width(all, k);
+            }
+            expected.push_back(line);
+        }
+
+        std::vector<TCLine*> lines = Lines();
+        ASSERT_EQ(lines.size(), expected.size());
+        int y = 0;
+        for (size_t k = 0; k < lines.size(); ++k) {
+            SCOPED_TRACE(k);
+            TCLine* l = lines[k];
+            ExpectedLine& e = expected[k];
+            EXPECT_EQ(TestDoc::Text(l), e.text);
+            // Top of the next line: the previous baseline plus its line spacing.
+            y = (k == 0 ? 0 : lines[k - 1]->GetY() + GetLineSpacingExtra(&m_t->doc, lines[k - 1], false)) + 200;
+            EXPECT_EQ(l->GetY(), y);
+            EXPECT_EQ(l->GetAscent(), 200);
+            EXPECT_EQ(l->GetDescent(), 0);
+            EXPECT_EQ(l->IsParagraphLast(), k + 1 == lines.size());
+
+            // Visible end and the slack the alignment distributes.
+            const int count = int(e.x.size());
+            int v = count;
+            while (v > 0 && (e.text[v - 1] == u' ' || e.text[v - 1] == QChar(10)))
+                --v;
+            const int end = e.x[size_t(v - 1)] + Width(*l->GetNodes(), v - 1);
+            const int slack = frameWidth - end;
+            std::vector<int> shift(size_t(count), 0);
+            const bool last = k + 1 == lines.size();
+            if (c.alignment == 1)
+                std::fill(shift.begin(), shift.end(), slack);
+            if (c.alignment == 2)
+                std::fill(shift.begin(), shift.end(), slack / 2);
+            if (c.alignment == 4) {
+                int total = 0;
+                for (int j = 1; j < count; ++j) {
+                    if (j < v)
+                        total += slack / (v - 1) + (j - 1 < slack % (v - 1) ? 1 : 0);
+                    shift[size_t(j)] = total;
+                }
+            }
+            if (c.alignment == 3 && !last) {
+                std::vector<int> spaces;
+                for (int j = 0; j < v - 1; ++j)
+                    if (e.text[j] == u' ')
+                        spaces.push_back(j);
+                const int ks = int(spaces.size());
+                int total = 0;
+                size_t s = 0;
+                for (int j = 0; j < count; ++j) {
+                    while (s < spaces.size() && spaces[s] < j) {
+                        total += slack / ks + (int(s) < slack % ks ? 1 : 0);
+                        ++s;
+                    }
+                    shift[size_t(j)] = total;
+                }
+            }
+            const std::vector<int32_t>& xs = l->XPositions();
+            ASSERT_EQ(int(xs.size()), count + 1);
+            for (int j = 0; j < v; ++j)
+                EXPECT_EQ(xs[size_t(j)], e.x[size_t(j)] + shift[size_t(j)]) << "node " << j;
+            if (c.alignment == 1 || (c.alignment >= 3 && !last) || c.alignment == 4) {
+                EXPECT_EQ(xs[size_t(v - 1)] + Width(*l->GetNodes(), v - 1), frameWidth) << "flush with the right edge";
+            }
+            for (int j = v; j < count; ++j)
+                EXPECT_LE(xs[size_t(j)], frameWidth) << "trailing node " << j << " stays inside";
+        }
+    }
+}
+
+TEST_F(ComposerTest, BreakRulesThroughTheComposer)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* fits; // the prefix the frame is exactly wide enough for
+        uint32_t docFlags;
+        const char* firstLine;
+        bool zeroWidthTail = false;
+    } cases[] = {
+        {"closing bracket without the rules", "가가 나나)", "가가 나나", 0, "가가 나나"},
+        {"closing bracket pulled down with its word", "가가 나나)", "가가 나나", CZelDoc::kLineBreakRules, "가가 나"},
+        {"opening bracket at the end without the rules", "가가 (나나", "가가 (", 0, "가가 ("},
+        {"opening bracket moves on", "가가 (나나", "가가 (", CZelDoc::kLineBreakRules, "가가 "},
+        {"full stop hangs", "가가가.나", "가가가", CZelDoc::kHangingPunctuation, "가가가."},
+        {"full stop does not hang without the option", "가가가.나", "가가가", 0, "가가가"},
+        {"a repeated full stop does not hang", "가가가..", "가가가.", CZelDoc::kHangingPunctuation, "가가가."},
+        {"spaces stay at the line end", "가가  나나", "가가", 0, "가가  ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_frame->GetLineList()->DeleteAll();
+        m_t->doc.m_flags = c.docFlags;
+        m_frame->SetFrameRect({1000, 1000, 1000 + Width(QString::fromUtf8(c.fits)), 200000});
+        AddParagraph(QString::fromUtf8(c.text), Para(0, 0), m_attIndex);
+        ComposeAll();
+        std::vector<TCLine*> lines = Lines();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(TestDoc::Text(lines[0]), QString::fromUtf8(c.firstLine));
+        if (c.zeroWidthTail) {
+            EXPECT_EQ(lines[0]->XPositions().back(), lines[0]->XPositions()[2]) << "trailing spaces take no room";
+        }
+        QString all;
+        for (TCLine* l : lines)
+            all += TestDoc::Text(l);
+        EXPECT_EQ(all, QString::fromUtf8(c.text) + QChar(10)) << "no text lost or doubled";
+    }
+}
+
+TEST_F(ComposerTest, LetterSpacingRounding)
+{
+    // A face measured as fixed width gives a Hangul syllable exactly its size.
+    const uint16_t fixed = AddFace(QStringLiteral("돋움"), 0x01);
+    struct Case {
+        int16_t spacing;
+        int extra;
+    } cases[] = {{10, 25}, {-10, -24}, {0, 0}, {3, 8}, {-3, -7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.spacing);
+        TCTextAtt att;
+        att.SetHangulFace(fixed);
+        att.SetLatinFace(fixed);
+        att.SetHangulSize(250);
+        fw::PutU16(att.data() + 18, uint16_t(c.spacing));
+        const uint16_t index = m_t->doc.GetTextAttArray()->FindOrAdd(att);
+        m_frame->GetLineList()->DeleteAll();
+        TCLine* line = AddParagraph(QString::fromUtf8("가가"), Para(0, 0), index);
+        ComposeAll();
+        const std::vector<int32_t>& x = line->XPositions();
+        ASSERT_EQ(x.size(), 4u);
+        EXPECT_EQ(x[1] - x[0], 250 + c.extra);
+        EXPECT_EQ(x[2] - x[1], 250 + c.extra);
+    }
+}
+
+TEST_F(ComposerTest, StatusesOfTheLastLine)
+{
+    // A line without nodes is left alone.
+    auto* empty = new TCLine;
+    empty->EnsureNodes();
+    m_frame->GetLineList()->AddTail(empty);
+    EXPECT_EQ(ComposeParagraph(&m_t->doc, empty, 1, 1), kComposeDone);
+    EXPECT_EQ(ComposeParagraph(nullptr, empty, 1, 1), kComposeFailed);
+    m_frame->GetLineList()->DeleteAll();
+
+    // The document's last line stops the driver; composing it again with nothing changed does too.
+    TCLine* line = AddParagraph(QString::fromUtf8("가나다"), Para(0, 0), m_attIndex);
+    EXPECT_EQ(ComposeParagraph(&m_t->doc, line, 1, 1), kComposeStop);
+    TCLine* second = AddParagraph(QString::fromUtf8("라마"), Para(0, 0), m_attIndex);
+    ComposeParagraph(&m_t->doc, second, 1, 1);
+    EXPECT_EQ(ComposeParagraph(&m_t->doc, line, 1, 1), kComposeStop) << "converged: the next paragraph is unchanged";
+
+    // A line whose previous line is not laid out marks the rest pending and stops.
+    line->SetY(-1);
+    EXPECT_EQ(ComposeParagraph(&m_t->doc, second, 1, 1), kComposeStop);
+    EXPECT_TRUE(second->IsRelayoutPending());
+}
+
+TEST_F(ComposerTest, InputWaitingStopsOnlyWithATextCaretPastIt)
+{
+    static bool pending = false;
+    static TCLine* caretLine = nullptr;
+    static int kind = 0;
+    ComposerServices().isKeyInputPending = [] { return pending; };
+    ComposerServices().caretKind = [](TCCaret*) { return kind; };
+    ComposerServices().caretLine = [](TCCaret*) { return caretLine; };
+    m_t->doc.m_caret = reinterpret_cast<TCCaret*>(m_t.get()); // an opaque handle the hooks never read
+
+    TCLine* a = AddParagraph(QString::fromUtf8("가나다"), Para(0, 0), m_attIndex);
+    TCLine* b = AddParagraph(QString::fromUtf8("라마바"), Para(0, 0), m_attIndex);
+    TCLine* c = AddParagraph(QString::fromUtf8("사아자"), Para(0, 0), m_attIndex);
+    (void)c;
+    pending = true;
+    caretLine = a;
+    kind = 3; // objects selected: never stops for input
+    EXPECT_EQ(ComposeParagraph(&m_t->doc, a, 1, 1), kComposeGoOn);
+    kind = 1;
+    EXPECT_EQ(ComposeParagraph(&m_t->doc, a, 1, 1), kComposeInputWaiting) << "the caret's own line is laid out";
+    EXPECT_EQ(m_t->doc.m_pendingLayoutPage, m_page->m_pageNumber);
+    EXPECT_TRUE(b->IsRelayoutPending());
+    pending = false;
+    EXPECT_EQ(ComposeParagraph(&m_t->doc, b, 1, 1), kComposeGoOn);
+    m_t->doc.m_caret = nullptr;
+}
+
+TEST_F(ComposerTest, TabsLineUpOnTheirStops)
+{
+    struct Case {
+        const char* name;
+        uint8_t align;
+        int stop;
+    } cases[] = {{"left", 0, 2000}, {"right", 1, 3000}, {"centre", 2, 3000}, {"decimal", 3, 3000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCParaAtt p;
+        p.SetFlags0(0);
+        p.SetTab(0, uint16_t(c.stop), 0, c.align);
+        const uint16_t para = m_t->doc.GetParaAttArray()->FindOrAdd(p);
+        m_frame->GetLineList()->DeleteAll();
+        TCLine* line = AddParagraph(QStringLiteral("a\t12.5"), para, m_attIndex);
+        ComposeAll();
+        const std::vector<int32_t>& x = line->XPositions();
+        ASSERT_EQ(x.size(), 8u);
+        const TCCharNodeArray& n = *line->GetNodes();
+        const int run = Width(n, 2) + Width(n, 3) + Width(n, 4) + Width(n, 5);
+        switch (c.align) {
+        case 0:
+            EXPECT_EQ(x[2], c.stop);
+            break;
+        case 1:
+            EXPECT_EQ(x[2] + run, c.stop) << "the number ends at the stop";
+            break;
+        case 2:
+            EXPECT_EQ(x[2], c.stop - run / 2);
+            break;
+        case 3:
+            EXPECT_EQ(x[4], c.stop) << "the full stop stands at the stop";
+            break;
+        }
+    }
+}
+
+TEST_F(ComposerTest, ComposedDocumentSavesAndReopensWithItsGeometry)
+{
+    AddParagraph(QString::fromUtf8("가나다라 마바사 abc defgh 아자차카타 ijklmn 파하 우리나라 말씀이 중국과 달라"),
+                 Para(3, 0xC0), m_attIndex);
+    AddParagraph(QString::fromUtf8("문자와 서로 통하지 아니하므로"), Para(2, 0xC0), m_attIndex);
+    ComposeAll();
+    std::vector<TCLine*> before = Lines();
+    ASSERT_GE(before.size(), 3u);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("composed.mrt"));
+    ASSERT_TRUE(m_t->doc.SaveToCompoundFile(path));
+    CZelDoc reopened;
+    ASSERT_TRUE(reopened.LoadFromCompoundFile(path));
+    // The stored lines carry their layout; node positions are not stored, and composing the
+    // reopened lines again must give the same positions and leave the stored geometry alone.
+    std::vector<TCLine*> after;
+    for (TCLine* l = reopened.GetFirstBodyLine(); l; l = l->GetOwner()->GetNextLine(l))
+        if (l->GetCharCount() > 0)
+            after.push_back(l);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t k = 0; k < before.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(TestDoc::Text(after[k]), TestDoc::Text(before[k]));
+        EXPECT_EQ(after[k]->GetY(), before[k]->GetY());
+        EXPECT_EQ(after[k]->GetAscent(), before[k]->GetAscent());
+        EXPECT_EQ(after[k]->GetDescent(), before[k]->GetDescent());
+        EXPECT_EQ(after[k]->GetFlagByte(0), before[k]->GetFlagByte(0));
+    }
+    for (size_t k = 0; k < after.size(); ++k) {
+        SCOPED_TRACE(k);
+        ComposeParagraph(&reopened, after[k], 1, 1);
+        EXPECT_EQ(TestDoc::Text(after[k]), TestDoc::Text(before[k]));
+        EXPECT_EQ(after[k]->GetY(), before[k]->GetY());
+        EXPECT_EQ(after[k]->XPositions(), before[k]->XPositions());
+    }
+}
+
+TEST_F(ComposerTest, BenchComposer)
+{
+    if (!std::getenv("MIR_BENCH") || std::string(std::getenv("MIR_BENCH")) != "1")
+        GTEST_SKIP() << "set MIR_BENCH=1";
+    m_frame->SetFrameRect({1000, 1000, 6000, 2000000000});
+    const QString text = QString::fromUtf8("가나다라 마바사 abc defgh 아자차카타 ijklmn 파하 우리나라 말씀이 중국과 달라");
+    const uint16_t para = Para(3, 0xC0);
+    for (int i = 0; i < 10000; ++i)
+        AddParagraph(text, para, m_attIndex);
+    const auto t0 = std::chrono::steady_clock::now();
+    ComposeAll();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("BenchComposer: 10000 paragraphs, %zu lines, %.1f ms\n", Lines().size(), ms);
+    EXPECT_GT(Lines().size(), 10000u);
+}
+
+} // namespace
