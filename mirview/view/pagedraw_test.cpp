@@ -27,6 +27,7 @@
 #include "model/linelist.h"
 #include "model/page.h"
 #include "model/pagearray.h"
+#include "model/pagenumbering.h"
 #include "model/paraatt.h"
 #include "model/textatt.h"
 #include "view/frametext.h"
@@ -354,6 +355,90 @@ TEST_F(PageDrawTest, CropMarksNeedTheFlagAndAMargin)
     m_page->Draw(&printed, &m_ctx, true, false);
     // Printing: 5 mm at 96 dpi is 19 pixels, made even: 18.
     EXPECT_TRUE(printed.Text().contains(QStringLiteral("MoveTo 78 0\nLineTo 115 0")));
+}
+
+TEST_F(PageDrawTest, PageNumberShowsBelowTheTextAreaUnlessSwitchedOff)
+{
+    TCPageNumberFormat* f = m_doc.GetPagination()->GetFormat(0);
+    ASSERT_NE(f, nullptr);
+    // Centred below the text area: the box starts the format's distance under the bottom margin.
+    const QRect box(Px(11906) / 2 - 40, Px(16838 - 1440 + 113) - 1, 80, Px(240) + 2);
+    struct Case {
+        const char* name;
+        uint16_t flags;
+        bool masterMode;
+        bool noNumbers;
+        bool shown;
+    } cases[] = {
+        {"shown", 1, false, false, true},
+        {"format hides numbers", 0, false, false, false},
+        {"master-page mode", 1, true, false, false},
+        {"thumbnail switch", 1, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f->SetFlags(c.flags);
+        m_doc.m_flags = c.masterMode ? (m_doc.m_flags | CZelDoc::kMasterPageMode)
+                                     : (m_doc.m_flags & ~CZelDoc::kMasterPageMode);
+        DrawState().noPageNumbers = c.noNumbers;
+        const QImage img = Render();
+        EXPECT_EQ(CountDark(img, box) > 0, c.shown);
+        // Nothing but the number is on the empty page.
+        EXPECT_EQ(CountDark(img, QRect(0, 0, Px(11906), box.top() - 2)), 0);
+    }
+}
+
+TEST_F(PageDrawTest, GridSpacingFollowsZoom)
+{
+    m_ctx.options.Set(9, 1);
+    m_ctx.options.Set(21, 0);
+    struct Case {
+        int zoom;
+        int spacingMm;
+        int firstMark; // device position of the first crossing, 0 for no grid
+    } cases[] = {
+        {100, 0, 0},
+        {49, 5, 0},
+        {299, 1, fw::MulDiv(fw::MulDiv(2, 14400, 254), 96 * 299, 144000)}, // 1 mm shown every 2 mm
+        {300, 1, fw::MulDiv(fw::MulDiv(1, 14400, 254), 96 * 300, 144000)},
+        {100, 5, fw::MulDiv(fw::MulDiv(5, 14400, 254), 96 * 100, 144000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.zoom << "% " << c.spacingMm << " mm");
+        m_ctx.zoom = c.zoom;
+        m_ctx.options.Set(11, uint8_t(c.spacingMm));
+        fw::gditest::RecordingDC dc;
+        m_page->Draw(&dc, &m_ctx, true, true);
+        const QString text = dc.Text();
+        const bool gridPen = text.contains(QStringLiteral("color=0xc0c0c0"));
+        const QString mark = QStringLiteral("MoveTo %1 %2\nLineTo %3 %2").arg(c.firstMark - 1).arg(c.firstMark).arg(c.firstMark + 2);
+        if (c.firstMark == 0) {
+            EXPECT_FALSE(text.contains(QStringLiteral("LineTo 2 1\n"))) << "no crossing marks";
+        } else {
+            EXPECT_TRUE(gridPen);
+            EXPECT_TRUE(text.contains(mark)) << mark.toStdString();
+        }
+    }
+}
+
+TEST_F(PageDrawTest, TabLeaderStopsBeforeTheNextCharacter)
+{
+    TCParaAtt para;
+    para.data()[15] |= 0x08;
+    para.SetTab(0, 3000, '.', 0);
+    const uint16_t tabbed = m_doc.GetParaAttArray()->FindOrAdd(para);
+    TCFrame* f = AddTextFrame({1440, 1440, 9440, 4440});
+    const uint16_t att = Att();
+    TCLine* line = AddLine(f, QStringLiteral("a\tb"), 400, att, 240, tabbed, false);
+    // The tab runs from 240 to 3000.
+    line->XPositions() = {0, 240, 3000, 3240};
+    const int dot = MeasureCharsWithAttr(&m_doc, m_doc.GetTextAttArray()->GetAtOrDefault(att), '.', nullptr, nullptr, 0);
+    ASSERT_GT(dot, 0);
+    fw::gditest::RecordingDC dc;
+    m_page->Draw(&dc, &m_ctx, true, false);
+    const int dots = int(dc.Text().count(QStringLiteral("\".\"")));
+    EXPECT_EQ(dots, (3000 - 240) / dot) << "whole fill characters only";
+    EXPECT_FALSE(dc.Text().contains(QStringLiteral("\"\t\""))) << "the tab itself is not drawn";
 }
 
 TEST_F(PageDrawTest, PdfTextComesOutInReadingOrder)
