@@ -12,6 +12,7 @@
 #include "fields/field.h"
 #include "framework/gdi/metafile.h"
 #include "layout/fieldtext.h"
+#include "layout/glyphrun_p.h"
 #include "layout/measure.h"
 #include "layout/scripttests.h"
 #include "model/fonttable.h"
@@ -21,25 +22,6 @@
 #include "outside/fontsvc/fontsvc.h"
 
 namespace {
-
-// The document's attribute table as the node tests want it.
-class DocAttSource : public TCTextAttSource {
-public:
-    explicit DocAttSource(CZelDoc* doc) : m_doc(doc) {}
-    const uint8_t* GetTextAttRecord(uint16_t index) const override
-    {
-        const TCTextAttArray* atts = m_doc ? m_doc->GetTextAttArray() : nullptr;
-        return atts ? atts->GetAtOrDefault(index).data() : nullptr;
-    }
-    QString GetHangulFaceName(uint16_t index) const override
-    {
-        const uint8_t* rec = GetTextAttRecord(index);
-        return rec && m_doc ? m_doc->GetFontName(fw::GetU16(rec)) : QString();
-    }
-
-private:
-    CZelDoc* m_doc;
-};
 
 const TCFontEntry* FaceEntry(CZelDoc* doc, int index)
 {
@@ -349,7 +331,7 @@ int BuildRun(TCDrawContext* ctx, const fw::DC* dc, TCCharNode* node, const TCTex
     }
 
     if (characterRules) {
-        const DocAttSource atts(doc);
+        const TCDocTextAtts atts(doc);
         const bool isWindowsMetafile = ctx->dcObjectType == 4;
         if (c == 10 || c == 11) {
             if (!doc->m_showParaMarks)

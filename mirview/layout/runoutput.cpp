@@ -10,6 +10,7 @@
 #include "editing/charnode.h"
 #include "framework/gdi/metafile.h"
 #include "layout/glyphrun.h"
+#include "layout/glyphrun_p.h"
 #include "layout/measure.h"
 #include "layout/scripttests.h"
 #include "model/line.h"
@@ -42,24 +43,6 @@ constexpr std::array<std::array<uint16_t, 4>, 53> kArabicForms = {{
 
 constexpr uint16_t kExtraLetters[] = {0x0679, 0x067E, 0x0686, 0x0688, 0x0691, 0x0698, 0x06A9, 0x06AF, 0x06BA,
                                       0x06BE, 0x06C0, 0x06C1, 0x06C2, 0x06C3, 0x06CC, 0x06D2, 0x06D3};
-
-class DocAtts : public TCTextAttSource {
-public:
-    explicit DocAtts(CZelDoc* doc) : m_doc(doc) {}
-    const uint8_t* GetTextAttRecord(uint16_t index) const override
-    {
-        const TCTextAttArray* atts = m_doc ? m_doc->GetTextAttArray() : nullptr;
-        return atts ? atts->GetAtOrDefault(index).data() : nullptr;
-    }
-    QString GetHangulFaceName(uint16_t index) const override
-    {
-        const uint8_t* rec = GetTextAttRecord(index);
-        return rec ? m_doc->GetFontName(fw::GetU16(rec)) : QString();
-    }
-
-private:
-    CZelDoc* m_doc;
-};
 
 bool IsRunKind(const TCCharNode& n)
 {
@@ -139,7 +122,7 @@ int ComputeRunLength(CZelDoc* doc, const TCCharNodeArray* nodes, int start, int 
     if (!nodes || start < 0 || start >= nodes->GetSize())
         return 0;
     count = std::min(count, nodes->GetSize());
-    const DocAtts atts(doc);
+    const TCDocTextAtts atts(doc);
     const TCCharNode& first = (*nodes)[start];
     const bool rtl = first.IsRightToLeft(&atts);
     const bool digit = rtl && IsDigit(first.value & 0xFFFF);
@@ -271,7 +254,7 @@ void DrawTextRun(fw::DC& dc, TCDrawContext* ctx, int x, int y, int ascent, int b
             y -= tm.internalLeading;
     }
 
-    const DocAtts atts(doc);
+    const TCDocTextAtts atts(doc);
     const bool rtl = first.IsRightToLeft(&atts);
     const bool digit = rtl && IsDigit(first.value & 0xFFFF);
     std::vector<int> advances(size_t(count) + 1, 0);
