@@ -165,6 +165,8 @@ public:
     void DrawShape(fw::DC* dc, TCDrawContext* ctx);
 
     // ---- anchoring and positioning (model/frameanchor.cpp) ----
+    // The text position under the frame's top-left outer corner; 0 when there is none.
+    int FindAnchorPosition(TCLine*& line, int& index, bool floating, int flagA, int flagB, int frameSearch);
     int InsertAnchorAtCaret(int skipFloatingAnchors);
     int SetAnchor(TCLine* line, int index);
     int RemoveAnchor();

@@ -88,13 +88,27 @@ int32_t PrevLineDrop(CZelDoc* doc, TCLine* p) { return p->GetY() + GetLineSpacin
 
 } // namespace
 
+int TCFrame::FindAnchorPosition(TCLine*& line, int& index, bool floating, int flagA, int flagB, int frameSearch)
+{
+    const TCFrameGeomServices& svc = FrameGeomServices();
+    if (!m_pagePtr || !svc.textFrameAt || !svc.hitTestText)
+        return 0;
+    TPoint pt{m_rect.left - m_margins.left, m_rect.top - m_margins.top + 1};
+    TCFrame* text = svc.textFrameAt(m_pagePtr, pt, floating, frameSearch);
+    if (!text)
+        return 0;
+    if (text->m_textDirection != 0)
+        pt.x = m_rect.right; // vertical text starts at the right
+    line = nullptr;
+    return svc.hitTestText(text, pt, flagA, flagB, line, index) && line ? 1 : 0;
+}
+
 int TCFrame::InsertAnchorAtCaret(int skipFloatingAnchors)
 {
     const TCFrameGeomServices& svc = FrameGeomServices();
     TCLine* line = nullptr;
     int index = 0;
-    bool found = svc.findAnchorPosition && svc.findAnchorPosition(*this, IsFloating(), 1, 1, skipFloatingAnchors, line, index)
-                 && line;
+    bool found = FindAnchorPosition(line, index, IsFloating(), 1, 1, skipFloatingAnchors) != 0;
     if (found && skipFloatingAnchors && line->GetLayoutValue() != 0 && line->GetOwner()) {
         TCLine* l = line;
         while (l && l->GetLayoutValue() != 0)
@@ -173,10 +187,9 @@ int TCFrame::RemoveAnchor()
 
 int TCFrame::IsAnchorStale()
 {
-    const TCFrameGeomServices& svc = FrameGeomServices();
     TCLine* line = nullptr;
     int index = 0;
-    if (!svc.findAnchorPosition || !svc.findAnchorPosition(*this, IsFloating(), 1, 1, 0, line, index) || !line)
+    if (!FindAnchorPosition(line, index, IsFloating(), 1, 1, 0))
         return 1;
     if (IsFloating())
         line = line->GetParagraphHeadInFrame();

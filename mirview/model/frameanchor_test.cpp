@@ -94,16 +94,24 @@ TEST(FrameAnchor, FloatingFrameDropsAtItsParagraphStart)
     inText->SetAnchor(d.first, 1);
     TCFrame* f = d.Anchored(TCFrame::kRectangle, true);
 
+    TPoint asked;
     TCFrameGeomServices s;
-    s.findAnchorPosition = [&](TCFrame&, bool, int, int, int, TCLine*& line, int& index) {
+    s.textFrameAt = [&](TCPage*, TPoint pt, bool floating, int) {
+        asked = pt;
+        return floating ? d.column : nullptr;
+    };
+    s.hitTestText = [&](TCFrame*, TPoint, int, int, TCLine*& line, int& index) {
         line = d.second; // over the middle of the paragraph
         index = 2;
         return true;
     };
+    f->m_rect = {3000, 4000, 3500, 4500};
+    f->m_margins = {100, 200, 0, 0};
     ScopedGeomServices scope(s);
 
     // Without skipping, at index 0 of the paragraph's first line.
     ASSERT_EQ(f->InsertAnchorAtCaret(0), 1);
+    EXPECT_EQ(asked, (TPoint{2900, 3801})); // the top-left outer corner, one twip in
     EXPECT_EQ(f->m_anchorLine, d.first);
     EXPECT_EQ(f->m_anchorIndex, 0);
     EXPECT_EQ(AnchorDoc::AnchorIndexes({other, inText}), (std::vector<int>{1, 2}));
@@ -168,7 +176,8 @@ TEST(FrameAnchor, ApplyingAnOffsetThatMovesUpReanchors)
     f->SetAnchor(d.second, 0);
     int finds = 0;
     TCFrameGeomServices s;
-    s.findAnchorPosition = [&](TCFrame&, bool, int, int, int, TCLine*& line, int& index) {
+    s.textFrameAt = [&](TCPage*, TPoint, bool, int) { return d.column; };
+    s.hitTestText = [&](TCFrame*, TPoint, int, int, TCLine*& line, int& index) {
         ++finds;
         line = d.first;
         index = 1;

@@ -15,6 +15,7 @@ class DC;
 }
 class TCFrame;
 class TCLine;
+class TCPage;
 struct TCDrawContext;
 
 // The hit tolerance used when a caller passes 0 or less.
@@ -41,10 +42,11 @@ struct TCFrameGeomServices {
     // Half the width of line-width index 5 of the drawing line-width list.
     std::function<int32_t()> lineWidth5;
 
-    // Anchoring, from the editing engine of the document's first view:
-    // the text position under the frame's top-left outer corner; false when none.
-    std::function<bool(TCFrame& frame, bool floating, int flagA, int flagB, int frameSearch, TCLine*& line,
-                       int& index)> findAnchorPosition;
+    // Anchoring, from the editing engine of the document's first view (unset: no view):
+    // the text frame under a page point (floating: for a floating frame; frameSearch passed on);
+    std::function<TCFrame*(TCPage* page, TPoint pt, bool floating, int frameSearch)> textFrameAt;
+    // the text position under a page point of a text frame (the engine turns it into device units).
+    std::function<bool(TCFrame* textFrame, TPoint pt, int flagA, int flagB, TCLine*& line, int& index)> hitTestText;
     // While the view inserts pasted or dropped content and the caret is plain: its line and frame.
     std::function<bool(TCFrame& frame, TCLine*& caretLine, TCFrame*& caretFrame)> pasteCaret;
     // The last piece of a table continued over pages; null when the table does not continue.
