@@ -413,7 +413,7 @@ TEST_F(PageDrawTest, GridSpacingFollowsZoom)
         const bool gridPen = text.contains(QStringLiteral("color=0xc0c0c0"));
         const QString mark = QStringLiteral("MoveTo %1 %2\nLineTo %3 %2").arg(c.firstMark - 1).arg(c.firstMark).arg(c.firstMark + 2);
         if (c.firstMark == 0) {
-            EXPECT_FALSE(text.contains(QStringLiteral("LineTo 2 1\n"))) << "no crossing marks";
+            EXPECT_FALSE(gridPen) << "no grid drawn";
         } else {
             EXPECT_TRUE(gridPen);
             EXPECT_TRUE(text.contains(mark)) << mark.toStdString();
