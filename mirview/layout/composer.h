@@ -45,24 +45,10 @@ enum : int {
 // frame's last line reach into the next frame of the chain. Null document or line gives 0.
 int ComposeParagraph(CZelDoc* doc, TCLine* line, int mayPull, int mayCross);
 
-// What the composer asks of subsystems built elsewhere (line editing, footnote placement, frame
-// moves, the caret, the application's input queue). Each owner installs its entries at start-up;
+// What the composer asks of subsystems built elsewhere (footnote placement, frame moves, the
+// caret, the application's input queue). Each owner installs its entries at start-up;
 // a null entry behaves as stated beside it.
 struct TCComposerServices {
-    // ---- line editing ----
-    // Moves nodes [index, end) of line to the front of target, or into a new line inserted after
-    // line when target is null; returns the line that received them. Null: lines are not broken
-    // (composing fails at the first full line).
-    TCLine* (*splitLine)(TCLine* line, int index, TCLine* target, TCCaret* caret) = nullptr;
-    // Appends the first n nodes of line to target; returns target. Null: nothing is pulled up.
-    TCLine* (*moveLeadingNodesToLine)(TCLine* line, int n, TCLine* target, TCCaret* caret) = nullptr;
-    // Removes the empty lines from line on along the chain. Null: empty lines stay.
-    bool (*removeEmptyLines)(TCLine* line, TCCaret* caret, bool pull) = nullptr;
-    // The nodes from index that stay on a line after a break there. Null: spaces, then a
-    // paragraph mark or line break.
-    int (*countNodesToKeepAtBreak)(CZelDoc* doc, TCFrame* frame, const TCCharNodeArray* nodes, int index,
-                                   bool numbering) = nullptr;
-
     // ---- footnotes of a line ----
     int (*placeLineFootnotes)(CZelDoc* doc, TCFrame* frame, TCLine* line, int first, int last, int depth) = nullptr;
     void (*moveFootnoteToPage)(CZelDoc* doc, TCPage* page, int noteNumber) = nullptr;

@@ -19,43 +19,6 @@
 
 namespace {
 
-// Line editing as the composer needs it: the rest of a line goes to the front of a target line or
-// into a new line after it; leading nodes go to the end of a target.
-TCLine* SplitForTest(TCLine* line, int index, TCLine* target, TCCaret*)
-{
-    TCCharNodeArray* src = line->GetNodes();
-    const int n = src->GetSize() - index;
-    if (n <= 0)
-        return nullptr;
-    if (!target) {
-        target = new TCLine;
-        target->EnsureNodes();
-        target->SetParaAttIndex(line->GetParaAttIndex());
-        line->GetOwner()->InsertAfter(line, target);
-    }
-    TCCharNodeArray* dst = target->EnsureNodes();
-    for (int j = n - 1; j >= 0; --j)
-        dst->InsertAt(0, (*src)[index + j]);
-    src->RemoveAt(index, n);
-    for (TCLine* l : {line, target})
-        l->SetFlagByte(2, uint8_t((l->GetFlagByte(2) & ~0x04) | 0x01));
-    return target;
-}
-
-TCLine* MoveLeadingForTest(TCLine* line, int n, TCLine* target, TCCaret*)
-{
-    TCCharNodeArray* src = line->GetNodes();
-    if (n < 1 || n > src->GetSize())
-        return nullptr;
-    TCCharNodeArray* dst = target->EnsureNodes();
-    for (int j = 0; j < n; ++j)
-        dst->Add((*src)[j]);
-    src->RemoveAt(0, n);
-    for (TCLine* l : {line, target})
-        l->SetFlagByte(2, uint8_t((l->GetFlagByte(2) & ~0x04) | 0x01));
-    return target;
-}
-
 class ComposerTest : public ::testing::Test {
 protected:
     ComposerTest()
@@ -65,8 +28,6 @@ protected:
         InstallDocumentServices();
         m_saved = ComposerServices();
         ComposerServices() = {};
-        ComposerServices().splitLine = SplitForTest;
-        ComposerServices().moveLeadingNodesToLine = MoveLeadingForTest;
         m_t = std::make_unique<TestDoc>();
         m_page = m_t->AddPage();
         m_frame = m_t->AddFrame(m_page, TCFrame::kBodyText);

@@ -7,6 +7,7 @@
 
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
+#include "layout/lineedit.h"
 #include "layout/measure.h"
 #include "layout/overflow.h"
 #include "model/frame.h"
@@ -122,9 +123,8 @@ int TCLineComposer::CommitLine(int mayCross)
     m_position.resize(size_t(NodeCount()) + 1);
     m_line->XPositions() = m_position;
     m_line->SetFlagByte(2, uint8_t(m_line->GetFlagByte(2) | kLineLaidOut));
-    const TCComposerServices& svc = ComposerServices();
-    if (TCLine* next = NextLineInChain(); next && next->GetCharCount() == 0 && svc.removeEmptyLines)
-        svc.removeEmptyLines(next, m_caret, 0);
+    if (TCLine* next = NextLineInChain(); next && next->GetCharCount() == 0)
+        RemoveEmptyLines(next, m_caret, false);
 
     if (m_lineList->GetLast() != m_line)
         return kComposeDone;

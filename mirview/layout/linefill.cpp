@@ -9,7 +9,9 @@
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
 #include "layout/breakrules.h"
+#include "layout/lineedit.h"
 #include "layout/measure.h"
+#include "layout/textpos.h"
 #include "model/frame.h"
 #include "model/line.h"
 #include "model/linelist.h"
@@ -55,21 +57,7 @@ int32_t TCLineComposer::NodeWidth(TCLine* line, int i)
 
 int TCLineComposer::KeepAtBreak(int index) const
 {
-    const TCComposerServices& svc = ComposerServices();
-    if (svc.countNodesToKeepAtBreak)
-        return svc.countNodesToKeepAtBreak(m_doc, m_frame, m_nodes, index, 1);
-    // Without the line services: spaces stay, and a paragraph mark or line break ends the count.
-    int k = 0;
-    for (int j = index; j < NodeCount(); ++j) {
-        if (IsSpaceNode(j)) {
-            ++k;
-            continue;
-        }
-        if (IsTextCode(Node(j), 10) || IsTextCode(Node(j), 11))
-            ++k;
-        break;
-    }
-    return k;
+    return CountNodesToKeepAtBreak(m_doc, m_frame, m_nodes, index, true);
 }
 
 int TCLineComposer::CountFittingNodes(TCLine* line, int startX, int width, int from, int mode)
@@ -216,12 +204,9 @@ int TCLineComposer::SplitAt(int index, bool pulled)
 {
     if (index >= NodeCount())
         return 1;
-    const TCComposerServices& svc = ComposerServices();
-    if (!svc.splitLine)
-        return 0;
     // After a pull the rest goes back to the line it came from.
     TCLine* target = pulled ? NextLineInChain() : nullptr;
-    if (!svc.splitLine(m_line, index, target, m_caret))
+    if (!SplitLine(m_line, index, target, m_caret))
         return 0;
     const size_t n = size_t(NodeCount()) + 1;
     m_advance.resize(n);
@@ -243,12 +228,11 @@ int TCLineComposer::ComposeLine(int mayPull, int mayCross)
 // filling; otherwise `result` holds the status to return.
 int TCLineComposer::PullNodes(int n, int i, int mayPull, int& result)
 {
-    const TCComposerServices& svc = ComposerServices();
     TCLine* next = NextNonEmptyLine();
     result = kComposeDone;
-    if (!mayPull || !next || n <= 0 || !svc.moveLeadingNodesToLine)
+    if (!mayPull || !next || n <= 0)
         return 0;
-    if (svc.moveLeadingNodesToLine(next, std::min<int>(n, next->GetCharCount()), m_line, m_caret) != m_line)
+    if (MoveLeadingNodesToLine(next, std::min<int>(n, next->GetCharCount()), m_line, m_caret) != m_line)
         return 0;
     m_pulled = true;
     const int32_t before = m_lineHeight + m_belowPart;
@@ -298,7 +282,7 @@ int TCLineComposer::Fill(int mayPull, int mayCross)
             TCLine* next = NextNonEmptyLine();
             if (!next || !mayPull)
                 return kComposeDone;
-            if (!svc.moveLeadingNodesToLine || svc.moveLeadingNodesToLine(next, next->GetCharCount(), m_line, m_caret) != m_line)
+            if (MoveLeadingNodesToLine(next, next->GetCharCount(), m_line, m_caret) != m_line)
                 return kComposeFailed;
             return kComposePulled;
         }
@@ -346,7 +330,7 @@ int TCLineComposer::Fill(int mayPull, int mayCross)
             if (tail && tail->IsMarked(&m_attSource) && !tail->HasMarkBit3(&m_attSource)
                 && !(IsBodyText() && m_gridActive)) {
                 const int run = CountLeadingMarkedNodes(next);
-                if (run > 0 && svc.moveLeadingNodesToLine && svc.moveLeadingNodesToLine(next, run, m_line, m_caret) == m_line)
+                if (run > 0 && MoveLeadingNodesToLine(next, run, m_line, m_caret) == m_line)
                     return kComposePulled;
             }
             const int room = RemainingSegmentWidth(sw - acc);

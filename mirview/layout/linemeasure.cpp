@@ -8,6 +8,7 @@
 
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
+#include "layout/lineedit.h"
 #include "layout/measure.h"
 #include "layout/scripttests.h"
 #include "model/frame.h"
@@ -200,8 +201,7 @@ int TCLineComposer::MeasureNodes(int from)
         }
         if (isText && (n.TextCode() == 10 || n.TextCode() == 11) && i + 1 < count) {
             // The line ends with its mark; what follows starts the next line.
-            if (ComposerServices().splitLine)
-                ComposerServices().splitLine(m_line, i + 1, nullptr, m_caret);
+            SplitLine(m_line, i + 1, nullptr, m_caret);
             const int now = NodeCount();
             m_advance.resize(size_t(now) + 1);
             m_extra.resize(size_t(now) + 1);

@@ -8,6 +8,7 @@
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
 #include "layout/footnoteflow.h"
+#include "layout/lineedit.h"
 #include "layout/measure.h"
 #include "layout/overflow.h"
 #include "model/frame.h"
@@ -96,11 +97,10 @@ int TCLineComposer::CompareLinePosition(TCLine* line) const
 
 void TCLineComposer::HandleParagraphBreak(const TCCharNode& mark)
 {
-    const TCComposerServices& svc = ComposerServices();
     TCLine* next = NextLineInChain();
-    if (next && svc.removeEmptyLines) {
+    if (next) {
         if (TCLine* after = next->GetOwner() ? next->GetOwner()->GetNextLine(next) : nullptr)
-            svc.removeEmptyLines(after, m_caret, 0);
+            RemoveEmptyLines(after, m_caret, false);
     }
     if (!next) {
         // The document's text ends here: pages left empty behind it go once the lines before
