@@ -18,7 +18,13 @@
 #include "framework/strings.h"
 #include "model/grapatt.h"
 #include "model/modelprompt.h"
+#include "docfile/zeldoc.h"
+#include "drawing/dbrush.h"
 #include "model/page.h"
+#include "model/pagenumbering.h"
+#include "model/paraatt.h"
+#include "model/style.h"
+#include "model/textatt.h"
 #include "outside/fontsvc/fontsvc.h"
 
 namespace {
@@ -100,6 +106,31 @@ private:
 } // namespace
 
 TCAppEnv* GetAppEnv() { return g_appEnv; }
+
+void InstallApplicationDefaults()
+{
+    CZelDoc::GetServices().applyApplicationDefaults = [](CZelDoc& doc) {
+        const TCAppEnv* env = GetAppEnv();
+        if (!env)
+            return;
+        doc.GetPagination()->CopyFrom(*env->GetPagination());
+        doc.SetDefaultParaAtt(TCParaAtt(env->m_paraAtt.data()));
+        doc.SetDefaultTextAtt(TCTextAtt(env->m_textAtt.data()));
+        // Line-break rules, lone-line rule, hanging punctuation and Latin spaces.
+        const std::pair<uint32_t, size_t> switches[] = {
+            {CZelDoc::kLineBreakRules, 708},
+            {CZelDoc::kLoneLineRule, 1236},
+            {CZelDoc::kHangingPunctuation, 704},
+            {CZelDoc::kLatinSpaces, 1256},
+        };
+        for (auto [bit, offset] : switches) {
+            if (env->GetOptionU32(offset))
+                doc.m_flags |= bit;
+            else
+                doc.m_flags &= ~bit;
+        }
+    };
+}
 void SetAppEnv(TCAppEnv* env) { g_appEnv = env; }
 
 int GetUserDataPath(QString& buffer, int type)
@@ -141,6 +172,8 @@ void TCAppEnv::CreateParts()
     m_layout2 = TCPageLayout();
     m_layout1.m_right = m_layout2.m_left;
     m_layout1.m_left = m_layout2.m_right;
+    m_pagination = std::make_unique<TCPagination>();
+    m_styles = std::make_unique<TCStyleAttArray>();
     m_grapAtt = std::make_unique<TCGrapAtt>();
     m_bullets = std::make_unique<TCBulletArray>();
     const int language = UiLanguage();
@@ -149,8 +182,10 @@ void TCAppEnv::CreateParts()
         b.BuildBuiltIn(type, language);
         m_bullets->FindOrAdd(b);
     }
-    m_paraAtt.fill(0);
-    m_textAtt.fill(0);
+    const TCParaAtt para;
+    std::copy(para.data(), para.data() + kParaAttSize, m_paraAtt.begin());
+    const TCTextAtt text;
+    std::copy(text.data(), text.data() + kTextAttSize, m_textAtt.begin());
 }
 
 void TCAppEnv::SetDefaults()
@@ -237,9 +272,22 @@ void TCAppEnv::SetDefaultLineBreakRules()
 
 void TCAppEnv::SetDefaultTableOptions()
 {
-    // The six cell lines and the cell fill keep their zero images until the table model gives
-    // their default records; only plain values are kept here, never memory addresses.
+    // The six cell lines keep their zero images until the table model gives their default
+    // records. Of the cell fill only the plain values are kept (see kTableFillOffset); its type word
+    // and colour-list headers stay zero, never memory addresses.
     m_table.fill(0);
+    const TCDBrush fill;
+    uint8_t* f = &m_table[kTableFillOffset];
+    fw::PutU32(f + 4, uint32_t(fill.m_fillKind));
+    f[8] = fill.m_pattern;
+    f[9] = fill.m_opacity;
+    f[10] = fill.m_flags;
+    fw::PutU32(f + 12, fill.m_foreColor);
+    fw::PutU32(f + 16, fill.m_backColor);
+    fw::PutU32(f + 20, uint32_t(fill.m_angle));
+    fw::PutU32(f + 24, uint32_t(fill.m_centreX));
+    fw::PutU32(f + 28, uint32_t(fill.m_centreY));
+    fw::PutU16(f + 32, fill.m_steps);
     fw::PutU32(&m_table[0], 60);
     fw::PutU32(&m_table[8], 60);
     fw::PutU32(&m_table[16], 1);
@@ -267,6 +315,7 @@ void TCAppEnv::CopyFrom(const TCAppEnv& other)
     m_options = other.m_options;
     m_table = other.m_table;
     SetDefaultPaperSize(other.m_paper.get());
+    SetDefaultPagination(other.m_pagination.get());
     m_layout1 = other.m_layout1;
     m_layout2 = other.m_layout2;
     m_paraAtt = other.m_paraAtt;
@@ -277,6 +326,18 @@ void TCAppEnv::SetDefaultPaperSize(const TCPaperSize* paper)
 {
     if (paper)
         *m_paper = *paper;
+}
+
+void TCAppEnv::SetDefaultPagination(const TCPagination* pagination)
+{
+    if (pagination)
+        m_pagination->CopyFrom(*pagination);
+}
+
+void TCAppEnv::ReplaceStyleTable(std::unique_ptr<TCStyleAttArray> table)
+{
+    if (table)
+        m_styles = std::move(table);
 }
 
 int TCAppEnv::GetUiLanguageIndex() const
@@ -377,6 +438,7 @@ void TCAppEnv::Serialize(fw::Archive& ar)
         writeFace(m_face1);
         writeFace(m_face2);
         m_paper->Serialize(ar);
+        m_pagination->Serialize(ar);
         m_grapAtt->Serialize(ar);
         m_bullets->Serialize(ar);
         return;
@@ -399,6 +461,7 @@ void TCAppEnv::Serialize(fw::Archive& ar)
     readFace(m_face1);
     readFace(m_face2);
     m_paper->Serialize(ar);
+    m_pagination->Serialize(ar);
     m_grapAtt->Serialize(ar);
     m_bullets->Serialize(ar);
 
@@ -520,7 +583,37 @@ void TCAppEnv::LoadAppEnv()
         SetDefaults();
         return;
     }
+    // On a first run there is no settings file and the style table keeps its constructed state.
+    if (!QFile::exists(path)) {
+        SetDefaults();
+        return;
+    }
     LoadFromFile(path);
+    LoadStyleSheet();
+}
+
+void TCAppEnv::LoadStyleSheet(const QString& folder)
+{
+    const QString name = GetOptionString(kStyleSheetName, kPathUnits);
+    bool ok = false;
+    {
+        QuietModelMessages quiet;
+        try {
+            ok = m_styles->LoadStyleSheet(name, folder);
+        } catch (const fw::Exception&) {
+            ok = false;
+        } catch (const fw::RecordError&) {
+            ok = false;
+        }
+    }
+    if (ok)
+        return;
+    m_styles = std::make_unique<TCStyleAttArray>();
+    QuietModelMessages quiet;
+    try {
+        m_styles->SaveStyleSheet(name, folder);
+    } catch (const fw::Exception&) {
+    }
 }
 
 bool TCAppEnv::SaveAppEnv()

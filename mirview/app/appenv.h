@@ -23,6 +23,8 @@ class Archive;
 class TCPaperSize;
 class TCGrapAtt;
 class TCBulletArray;
+class TCPagination;
+class TCStyleAttArray;
 
 // The per-user data folder (created when missing) followed by the file of a type: 0 the
 // style-sheet file, 1 the settings file, 2 and 3 the presentation's two files; any other type
@@ -43,6 +45,10 @@ public:
     static constexpr size_t kTableOffset = 1904;
     static constexpr size_t kPrintOffset = 2196;
     static constexpr size_t kFixedFileSize = 4072;
+    // Within the table defaults block: the cell fill's 100 bytes. Its own offsets: 0 type word
+    // (zero), 4 fill kind, 8 pattern, 9 opacity, 10 flags, 12 and 16 colours, 20 angle, 24 and 28
+    // centre, 32 steps; the colour-list headers after them stay zero.
+    static constexpr size_t kTableFillOffset = 148;
     // A settings file is small; anything far larger is not ours and is not read.
     static constexpr qint64 kMaxFileSize = 1 << 20;
 
@@ -59,6 +65,10 @@ public:
     void CreateParts();
     void CopyFrom(const TCAppEnv& other);
     void SetDefaultPaperSize(const TCPaperSize* paper);
+    // Copies a page numbering into the owned one; nothing without one.
+    void SetDefaultPagination(const TCPagination* pagination);
+    // Takes the table as the default styles (the old one is deleted).
+    void ReplaceStyleTable(std::unique_ptr<TCStyleAttArray> table);
     void SetDefaultPageLayout1(const TCPageLayout& layout) { m_layout1 = layout; }
     void SetDefaultPageLayout2(const TCPageLayout& layout) { m_layout2 = layout; }
     // 0 to 3 for 1042, 1033, 1041, 2052; -1 otherwise.
@@ -73,6 +83,10 @@ public:
     void LoadFromFile(const QString& path);
     // The same from the file's bytes.
     void LoadFromBytes(const QByteArray& bytes);
+    // The style sheet named by the style-sheet option, from the folder (the user data folder when
+    // empty). A missing or unreadable sheet gives a fresh style table, written under that name
+    // so that it is there next time.
+    void LoadStyleSheet(const QString& folder = QString());
     bool SaveToFile(const QString& path);
     void Serialize(fw::Archive& ar);
     // Test support: the next saves fail with a file exception once this many bytes were written
@@ -99,6 +113,8 @@ public:
     const TCPageLayout& GetPageLayout1() const { return m_layout1; }
     const TCPageLayout& GetPageLayout2() const { return m_layout2; }
     TCGrapAtt* GetGrapAtt() const { return m_grapAtt.get(); }
+    TCPagination* GetPagination() const { return m_pagination.get(); }
+    TCStyleAttArray* GetStyleAttArray() const { return m_styles.get(); }
     TCBulletArray* GetBulletArray() const { return m_bullets.get(); }
     std::array<uint8_t, kParaAttSize> m_paraAtt{};
     std::array<uint8_t, kTextAttSize> m_textAtt{};
@@ -114,11 +130,17 @@ private:
     std::array<uint8_t, kTableSize> m_table{};
     std::array<uint8_t, kPrintSize> m_print{};
     std::unique_ptr<TCPaperSize> m_paper;
+    std::unique_ptr<TCPagination> m_pagination;
+    std::unique_ptr<TCStyleAttArray> m_styles;
     TCPageLayout m_layout1;
     TCPageLayout m_layout2;
     std::unique_ptr<TCGrapAtt> m_grapAtt;
     std::unique_ptr<TCBulletArray> m_bullets;
 };
+
+// Lets every new or reset document take the program-wide options' page numbering, default
+// paragraph and character attributes and typesetting switches (nothing before start-up made them).
+void InstallApplicationDefaults();
 
 // The program-wide instance (null before start-up creates it); the caller keeps ownership.
 TCAppEnv* GetAppEnv();

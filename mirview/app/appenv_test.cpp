@@ -8,9 +8,14 @@
 #include <QTemporaryDir>
 
 #include "dialogs/bullet.h"
+#include "docfile/zeldoc.h"
 #include "framework/records.h"
 #include "framework/strings.h"
 #include "model/page.h"
+#include "model/pagenumbering.h"
+#include "model/paraatt.h"
+#include "model/style.h"
+#include "model/textatt.h"
 
 namespace {
 
@@ -269,4 +274,77 @@ TEST(AppEnv, UserDataPathLivesInTheConfigFolder)
     EXPECT_EQ(back.GetOptionU8(1896), 9);
     fw::SetResourceLookup(nullptr);
     qunsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(AppEnv, PageNumberingAndDefaultAttributesTravelWithTheSettings)
+{
+    QTemporaryDir dir;
+    TCAppEnv env;
+    // New documents start from the attribute tables' own defaults, with both sizes at 10 pt.
+    const TCParaAtt para;
+    EXPECT_TRUE(std::equal(env.m_paraAtt.begin() + 2, env.m_paraAtt.end(), para.data() + 2));
+    EXPECT_EQ(fw::GetU16(env.m_textAtt.data() + 6), 200);
+    EXPECT_EQ(fw::GetU32(env.TableDefaults() + TCAppEnv::kTableFillOffset + 16), 0xFFFFFFu); // fill background
+
+    TCPageNumberFormat format = *env.GetPagination()->GetFormat(0);
+    format.SetNumberStyle(3);
+    format.SetAlignment(2);
+    env.GetPagination()->SetFormat(format, true);
+    const QString path = dir.filePath(QStringLiteral("env.dat"));
+    ASSERT_TRUE(env.SaveToFile(path));
+    TCAppEnv back;
+    back.LoadFromFile(path);
+    EXPECT_TRUE(back.GetPagination()->IsEqual(env.GetPagination()));
+    EXPECT_EQ(back.GetPagination()->GetFormat(0)->GetNumberStyle(), 3);
+
+    // A working copy takes the page numbering too.
+    TCAppEnv copy;
+    copy.CopyFrom(back);
+    EXPECT_TRUE(copy.GetPagination()->IsEqual(env.GetPagination()));
+}
+
+TEST(AppEnv, MissingStyleSheetIsWrittenFromAFreshTable)
+{
+    QTemporaryDir dir;
+    TCAppEnv env;
+    env.SetOptionString(86, QStringLiteral("Mine.STY"), 258);
+    const QString folder = dir.path() + QLatin1Char('/');
+    ASSERT_FALSE(QFile::exists(folder + QStringLiteral("Mine.STY")));
+    env.LoadStyleSheet(folder);
+    ASSERT_NE(env.GetStyleAttArray(), nullptr);
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("Mine.STY")));
+
+    // The next start reads the sheet that was written.
+    TCAppEnv next;
+    next.SetOptionString(86, QStringLiteral("Mine.STY"), 258);
+    next.LoadStyleSheet(folder);
+    EXPECT_EQ(next.GetStyleAttArray()->GetSize(), env.GetStyleAttArray()->GetSize());
+    EXPECT_EQ(ReadAll(folder + QStringLiteral("Mine.STY")).isEmpty(), false);
+}
+
+TEST(AppEnv, NewDocumentsStartFromTheOptions)
+{
+    TCAppEnv env;
+    TCPageNumberFormat format = *env.GetPagination()->GetFormat(0);
+    format.SetNumberStyle(5);
+    env.GetPagination()->SetFormat(format, true);
+    env.SetOptionU32(1236, 1); // lone-line rule on
+    env.SetOptionU32(708, 0);  // line-break rules off
+    fw::PutU16(env.m_textAtt.data() + 6, 240);
+    CZelDoc::Services saved = CZelDoc::GetServices();
+    SetAppEnv(&env);
+    InstallApplicationDefaults();
+    {
+        CZelDoc doc;
+        EXPECT_TRUE(doc.m_flags & CZelDoc::kLoneLineRule);
+        EXPECT_FALSE(doc.m_flags & CZelDoc::kLineBreakRules);
+        EXPECT_TRUE(doc.GetPagination()->IsEqual(env.GetPagination()));
+        EXPECT_EQ(fw::GetU16(doc.GetDefaultTextAtt()->data() + 6), 240);
+    }
+    SetAppEnv(nullptr);
+    {
+        CZelDoc doc; // before start-up made the options: the built-in defaults
+        EXPECT_FALSE(doc.m_flags & CZelDoc::kLoneLineRule);
+    }
+    CZelDoc::GetServices() = saved;
 }

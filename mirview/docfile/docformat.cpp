@@ -21,10 +21,12 @@
 #include "model/fonttable.h"
 #include "model/framelist.h"
 #include "model/grapatt.h"
+#include "model/labelsheet.h"
 #include "model/modelprompt.h"
 #include "model/pagearray.h"
 #include "model/pagenumbering.h"
 #include "model/paraatt.h"
+#include "model/scriptlist.h"
 #include "model/style.h"
 #include "model/textatt.h"
 #include "model/typeset.h"
@@ -47,6 +49,8 @@ constexpr size_t kRecordStringUnits = 260; // 259 characters and the terminating
 // The root storage's class id, as stored (little-endian GUID fields).
 constexpr fw::ClassId kRootClassId = {0x51, 0x4A, 0x2F, 0xDE, 0xDA, 0xB5, 0x94, 0x48,
                                       0x94, 0xB8, 0x8A, 0xAE, 0x75, 0xE2, 0x86, 0xAD};
+
+qint64 g_saveFaultAfter = -1;
 
 bool SignatureIs(const uint8_t* field, const char* text)
 {
@@ -123,8 +127,23 @@ int CZelDoc::WriteAttributeStream()
             m_fields->Serialize(ar);
             m_grapAtt->Serialize(ar);
             m_bullets->Serialize(ar);
-            m_zelOp->Serialize(ar);
+            if (m_embedded) {
+                // A container shows an embedded document from its top-left corner at full size.
+                const int32_t scrollX = m_zelOp->m_scrollX, scrollY = m_zelOp->m_scrollY;
+                const int16_t zoom = m_zelOp->m_zoom;
+                m_zelOp->m_scrollX = TCVectorArray::kOneMm + m_embedOffset[0];
+                m_zelOp->m_scrollY = TCVectorArray::kOneMm + m_embedOffset[1];
+                m_zelOp->m_zoom = 100;
+                m_zelOp->Serialize(ar);
+                m_zelOp->m_scrollX = scrollX;
+                m_zelOp->m_scrollY = scrollY;
+                m_zelOp->m_zoom = zoom;
+            } else {
+                m_zelOp->Serialize(ar);
+            }
             m_tableManager->SerializeIdCounter(ar);
+            m_label->Serialize(ar);
+            m_scriptList->Serialize(ar);
             m_presentObj->Serialize(ar);
         });
     } catch (const fw::Exception&) {
@@ -150,6 +169,8 @@ int CZelDoc::ReadAttributeStream()
         m_bullets->Serialize(ar);
         m_zelOp->Serialize(ar);
         m_tableManager->SerializeIdCounter(ar);
+        m_label->Serialize(ar);
+        m_scriptList->Serialize(ar);
         m_presentObj->Serialize(ar);
     });
 }
@@ -235,6 +256,7 @@ void CZelDoc::WriteContentsStream(fw::Archive& ar)
     ar.Flush();
 
     WriteAttributeStream();
+    RenewMergeData();
     m_masterPages->Serialize(ar);
     m_bodyPages->Serialize(ar);
     m_webPages->Serialize(ar);
@@ -296,6 +318,26 @@ bool CZelDoc::CheckOpenPassword()
     throw fw::ArchiveException(fw::ArchiveException::Cause::Generic);
 }
 
+bool CZelDoc::KeyOpensAttributeStream()
+{
+    // One wrong password in 256 has the right check byte; the keyed stream's authentication tells
+    // it apart before its garbage is read as the document.
+    if (!m_storage || !m_storage->Exists(QStringLiteral("Attribute")))
+        return true;
+    CZelFile file;
+    file.Attach(m_storage->OpenStream(QStringLiteral("Attribute")));
+    if (file.ReadInit(1, m_passwordDigest, 8))
+        return true;
+    std::memset(m_passwordDigest, 0, sizeof m_passwordDigest);
+    if (!m_openPassword.isEmpty()) {
+        GetLoadContext().passwordFailed = true;
+        return false;
+    }
+    m_passwordRefused = 1;
+    ShowResourceMessage(CDocPassword::kIdsWrongPassword, CDocPassword::kIdsWrongCaption, fw::MB_OK | fw::MB_ICONSTOP);
+    throw fw::ArchiveException(fw::ArchiveException::Cause::Generic);
+}
+
 void CZelDoc::LoadContents(fw::Archive& ar)
 {
     uint8_t header[kHeaderSize] = {};
@@ -320,7 +362,7 @@ void CZelDoc::LoadContents(fw::Archive& ar)
 
     ReadDocumentRecord(ar);
     SetRedrawSuspended(1);
-    if ((m_flags & kPassword) && !CheckOpenPassword())
+    if ((m_flags & kPassword) && (!CheckOpenPassword() || !KeyOpensAttributeStream()))
         return;
     m_attachments->Serialize(ar);
     m_masterPages->SerializeCount(ar);
@@ -328,6 +370,7 @@ void CZelDoc::LoadContents(fw::Archive& ar)
     m_webPages->SerializeCount(ar);
 
     ReadAttributeStream();
+    RenewMergeData();
     m_masterPages->Serialize(ar);
     m_bodyPages->Serialize(ar);
     m_webPages->Serialize(ar);
@@ -349,6 +392,18 @@ void CZelDoc::LoadContents(fw::Archive& ar)
     } else {
         NewSummaryInformation();
     }
+    RebuildImageReferences();
+}
+
+void CZelDoc::RebuildImageReferences()
+{
+    if (!GetServices().collectImageUsers)
+        return;
+    std::vector<std::pair<int32_t, bool>> users;
+    GetServices().collectImageUsers(*this, users);
+    if (m_flags & kBackgroundPicture)
+        users.emplace_back(m_backgroundKey, true);
+    m_imgStack->RebuildReferences(users);
 }
 
 void CZelDoc::Serialize(fw::Archive& ar)
@@ -387,7 +442,11 @@ bool CZelDoc::SaveToCompoundFile(const QString& path)
         QSaveFile out(path);
         if (!out.open(QIODevice::WriteOnly))
             return false;
-        if (out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size())) {
+        qint64 size = qint64(bytes.size());
+        const bool fault = g_saveFaultAfter >= 0 && g_saveFaultAfter < size;
+        if (fault)
+            size = g_saveFaultAfter; // the disk fills up after this many bytes
+        if (out.write(reinterpret_cast<const char*>(bytes.data()), size) != size || fault) {
             out.cancelWriting();
             return false;
         }
@@ -396,6 +455,11 @@ bool CZelDoc::SaveToCompoundFile(const QString& path)
         m_storage = nullptr;
         return false;
     }
+}
+
+void CZelDoc::SetSaveFaultForTesting(qint64 failAfterBytes)
+{
+    g_saveFaultAfter = failAfterBytes;
 }
 
 bool CZelDoc::LoadFromCompoundFile(const QString& path)
@@ -411,6 +475,7 @@ bool CZelDoc::LoadFromCompoundFile(const QString& path)
 
 bool CZelDoc::LoadFromStorage(fw::Storage& root)
 {
+    m_loadFailureReported = false;
     try {
         if (!root.Exists(QStringLiteral("Contents")))
             return false;
@@ -427,10 +492,17 @@ bool CZelDoc::LoadFromStorage(fw::Storage& root)
         m_storage = nullptr;
         if (GetLoadContext().passwordFailed) {
             GetLoadContext().passwordFailed = false;
+            m_loadFailureReported = true;
             return false;
         }
         return true;
+    } catch (const fw::UserException&) {
+        // The reader told the user already.
+        m_storage = nullptr;
+        m_loadFailureReported = true;
+        return false;
     } catch (const fw::Exception&) {
+        m_loadFailureReported = m_passwordRefused != 0;
         m_storage = nullptr;
         return false;
     } catch (const fw::RecordError&) {

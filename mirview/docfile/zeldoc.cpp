@@ -13,11 +13,13 @@
 #include "model/frame.h"
 #include "model/framelist.h"
 #include "model/grapatt.h"
+#include "model/labelsheet.h"
 #include "model/modelhooks.h"
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "model/pagenumbering.h"
 #include "model/paraatt.h"
+#include "model/scriptlist.h"
 #include "model/style.h"
 #include "model/textatt.h"
 #include "model/typeset.h"
@@ -70,6 +72,7 @@ CZelDoc::CZelDoc()
 
 CZelDoc::~CZelDoc()
 {
+    m_removedFrames.clear();
     m_zelOp.reset();
     m_bullets.reset();
     // Anchored frames point at pages; they go first.
@@ -89,14 +92,24 @@ CZelDoc::~CZelDoc()
     m_attachments.reset();
     m_formInfo.reset();
     m_presentObj.reset();
+    DeleteMergeData();
+    m_ownedScriptList.reset();
+    m_ownedLabel.reset();
+    m_label = nullptr;
+    m_scriptList = nullptr;
     m_imgStack.reset();
     m_fontCache->Clear();
+    ReleaseOpenLock();
     if (!m_tempPath.isEmpty())
         QFile::remove(m_tempPath);
 }
 
 void CZelDoc::CreateContents()
 {
+    m_ownedLabel = std::make_unique<CLabel>();
+    m_label = m_ownedLabel.get();
+    m_ownedScriptList = std::make_unique<TCScriptList>();
+    m_scriptList = m_ownedScriptList.get();
     m_pagination = std::make_unique<TCPagination>();
     m_typeset = std::make_unique<TCTypesetInfo>();
     m_fonts = std::make_unique<TCFontArray>();
@@ -150,8 +163,12 @@ void CZelDoc::ResetContents()
     m_webPages.reset();
     m_masterPages.reset();
     m_formInfo.reset();
+    DeleteMergeData();
     m_fontCache->Clear();
+    m_nodeFormatLevel = 10;
     CreateContents();
+    ReleaseOpenLock();
+    m_openLock.Reset();
     ApplyApplicationDefaults();
     UpdateAllViews(nullptr);
 }
@@ -167,6 +184,25 @@ void CZelDoc::ApplyApplicationDefaults()
         m_zelOp->m_extentWidth = first->m_paper.m_width + 2 * 57;
         m_zelOp->m_extentHeight = first->m_paper.m_height + 2 * 57;
     }
+}
+
+bool CZelDoc::IsLabelDocument() const
+{
+    return m_label && m_label->IsLabelSheet();
+}
+
+void CZelDoc::DeleteMergeData()
+{
+    if (m_mergeData && GetServices().deleteMergeData)
+        GetServices().deleteMergeData(m_mergeData);
+    m_mergeData = nullptr;
+}
+
+void CZelDoc::RenewMergeData()
+{
+    DeleteMergeData();
+    if (!m_noMergeData && GetServices().newMergeData)
+        m_mergeData = GetServices().newMergeData(*this);
 }
 
 void CZelDoc::SetPresentObj(std::unique_ptr<CPresentObj> obj)

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QUuid>
 
+#include "docfile/openlock.h"
 #include "framework/document.h"
 #include "model/modeltypes.h"
 
@@ -112,6 +113,23 @@ public:
         // A file of a newer format level is opening: shows the notice (unless the user switched it
         // off) and returns true when the user chose to stop the open.
         std::function<bool()> newerVersionNotice;
+        // Merge data belongs to the fields subsystem: made after every load and save unless the
+        // document forbids it, deleted by the hook. Unset, the document has none.
+        std::function<TCMergeData*(CZelDoc&)> newMergeData;
+        std::function<void(TCMergeData*)> deleteMergeData;
+        // The companion data file of a path: read into the merge data and applied to the frames
+        // after an open, and collected from the frames and written after a save.
+        std::function<void(CZelDoc&, const QString& path)> applyCompanionData;
+        std::function<void(CZelDoc&, const QString& path)> writeCompanionData;
+        // The image-store users of the picture frames (key, embedded). Unset, the counts read
+        // with the store are kept, so no stored picture is dropped for want of its frames.
+        std::function<void(const CZelDoc&, std::vector<std::pair<int32_t, bool>>&)> collectImageUsers;
+        // The application's save dialog: the name and the chosen save-format code; false when
+        // the user cancels. flags 8 document mode, 32 label-sheet mode. Unset, a save that needs
+        // a name fails.
+        std::function<bool(CZelDoc&, QString& name, int& formatCode, int flags)> askSaveName;
+        // Updates every field of the document (the fields subsystem).
+        std::function<void(CZelDoc&)> updateAllFields;
     };
     static Services& GetServices();
 
@@ -178,6 +196,13 @@ public:
     TCFormInfo* GetFormInfo() const { return m_formInfo.get(); }
     void SetFormInfo(std::unique_ptr<TCFormInfo> info);
     TCFontCache* GetFontCache() const { return m_fontCache.get(); }
+    CLabel* GetLabel() const { return m_label; }
+    // A document made for labels: its label sheet was filled from a definition.
+    bool IsLabelDocument() const;
+    TCScriptList* GetScriptList() const { return m_scriptList; }
+    // Drops the merge data and, unless m_noMergeData, makes a fresh empty one.
+    void RenewMergeData();
+    void DeleteMergeData();
     TCDrawLine& GetDefaultLine() const { return *m_defaultLine; }
     TCDrawRectangle& GetDefaultShape() const { return *m_defaultShape; }
 
@@ -323,16 +348,65 @@ public:
     std::vector<HighlightEntry> m_highlights;
     int32_t m_highlightCursor = 0;
 
+    // ---- open, save, new and close ----
+    static constexpr int kOpenFailedMessage = 61697;
+    static constexpr int kSaveFailedMessage = 61698;
+    static constexpr int kFolderNotWritableMessage = 21557;
+    static constexpr int kHeldByOtherMessage = 21791;
+    static constexpr int kAskToSaveMessage = 61444;
+    bool OnOpenDocument(const QString& path);
+    bool OpenOwnFile(const QString& path);
+    bool OpenCompoundFile(const QString& path);
+    bool OnNewDocument();
+    // True when closing may go on.
+    bool SaveModified();
+    // Releases what refers to the document; the template destroys it afterwards.
+    void OnCloseDocument();
+    void UpdateFieldValues();
+    bool DoSave(const QString& path, bool replace);
+    bool OnSaveDocument(const QString& path);
+    bool SaveCompoundFile(const QString& path);
+    void SaveIfNeeded();
+    void FileSave();
+    void SetPathName(const QString& path, bool addToRecentFiles = true);
+    // This program's open-lock entry for the path: an editing entry when nobody else edits the
+    // document, else a shared one. False when no lock file could be made (the document stays
+    // open without an entry).
+    bool TakeOpenLock(const QString& path);
+    bool ReleaseOpenLock();
+    TCOpenLock& GetOpenLock() { return m_openLock; }
+    // Test support: the next document saves fail with a full disk once this many bytes of the
+    // file were written (negative: never).
+    static void SetSaveFaultForTesting(qint64 failAfterBytes);
+
+    bool m_embedded = false;
+    int32_t m_saveInProgress = 0;
+    int32_t m_autoSaving = 0;
+    int32_t m_ownFormatSave = 0;
+    int16_t m_saveFormat = 0;
+    bool m_sameAsLoaded = true;
+    bool m_remember = true;
+    // Closing a document that is shown full screen is refused.
+    static bool& FullScreenView();
+
 private:
+    void RebuildImageReferences();
     void CreateContents();
     void ResetInitialValues();
     void LoadContents(fw::Archive& ar);
     void ReadDocumentRecord(fw::Archive& ar);
     void WriteDocumentRecord(fw::Archive& ar);
     bool CheckOpenPassword();
+    bool KeyOpensAttributeStream();
 
     fw::Storage* m_storage = nullptr;
     std::unique_ptr<TCSummaryInfo> m_ownedSummaryInfo;
+    // The last failed load already told the user (or must stay silent).
+    bool m_loadFailureReported = false;
+    std::vector<std::unique_ptr<TCFrame>> m_removedFrames; // unlinked by a save's frame check
+    std::unique_ptr<CLabel> m_ownedLabel;
+    std::unique_ptr<TCScriptList> m_ownedScriptList;
+    TCOpenLock m_openLock;
 
     int m_serial = 0;
     QUuid m_guid;

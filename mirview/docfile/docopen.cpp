@@ -1,0 +1,146 @@
+// The document's side of open, new and close: reading the compound file into a fresh model,
+// filling a new document, deciding whether closing may go on and letting go of what refers to
+// the document.
+#include <QFile>
+#include <QFileInfo>
+
+#include "app/dispoptions.h"
+#include "docfile/summaryinfo.h"
+#include "docfile/zeldoc.h"
+#include "editing/zelop.h"
+#include "fields/fieldarray.h"
+#include "framework/exceptions.h"
+#include "framework/prompt.h"
+#include "framework/storage/compoundfile.h"
+#include "framework/strings.h"
+#include "model/fonttable.h"
+#include "model/modelprompt.h"
+#include "model/page.h"
+#include "model/pagearray.h"
+#include "model/style.h"
+
+namespace {
+
+bool g_fieldUpdate = false;
+
+} // namespace
+
+bool& CZelDoc::FullScreenView()
+{
+    static bool fullScreen = false;
+    return fullScreen;
+}
+
+bool CZelDoc::OpenCompoundFile(const QString& path)
+{
+    ResetContents();
+    m_loadFailureReported = false;
+    bool ok = false;
+    try {
+        std::unique_ptr<fw::CompoundFile> cf = fw::CompoundFile::Open(path, fw::CompoundFile::Access::Read);
+        if (!QFileInfo(path).isWritable())
+            m_writeDenied = 1;
+        std::unique_ptr<fw::Storage> root = cf->Root();
+        ok = LoadFromStorage(*root);
+    } catch (const fw::Exception&) {
+        ok = false;
+    }
+    if (ok)
+        return true;
+    // What a failed load read must not stay behind as the document.
+    ResetContents();
+    if (!m_loadFailureReported && !m_passwordRefused)
+        ShowResourceMessage(kOpenFailedMessage, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+    return false;
+}
+
+bool CZelDoc::OpenOwnFile(const QString& path)
+{
+    return OpenCompoundFile(path);
+}
+
+bool CZelDoc::OnOpenDocument(const QString& path)
+{
+    NewSummaryInformation();
+    m_summaryInfo->StartEditTimer();
+    const bool ok = OpenOwnFile(path);
+    m_flags |= kReadOnly;
+    if (!ok)
+        return false;
+    m_flags &= ~kDocManagerUpdate;
+    m_loaded = 1;
+    return true;
+}
+
+bool CZelDoc::OnNewDocument()
+{
+    NewSummaryInformation();
+    m_styles->RebindFonts(m_fonts.get());
+    TCPage* body = m_bodyPages->GetAt(0);
+    TCPage* master = m_masterPages->GetAt(0);
+    if (!body || !master)
+        return false;
+    if (m_embedded) {
+        // A container gets an A4 portrait page shown from its corner, whatever the defaults.
+        constexpr int32_t kMm = TCVectorArray::kOneMm;
+        m_zelOp->m_extentWidth = 11906;
+        m_zelOp->m_extentHeight = 16838;
+        m_zelOp->m_pagePositions.SetPagePosition(1, {kMm, kMm});
+        m_zelOp->m_scrollX = 21 * kMm;
+        m_zelOp->m_scrollY = 26 * kMm;
+        DisplayOptionBits bits;
+        bits.SetWord(m_zelOp->m_optionBits);
+        bits.Set(14, 2);
+        m_zelOp->m_optionBits = bits.GetWord();
+    }
+    m_newDocument = 1;
+    return true;
+}
+
+bool CZelDoc::SaveModified()
+{
+    if (FullScreenView())
+        return false;
+    if (m_openLock.IsHeldShared() || ((m_flags & kReadOnly) && !(m_flags2 & kOwnReadOnly)))
+        return true;
+    if (m_embedded || !IsModified())
+        return true;
+    QString text = fw::LoadResourceString(kAskToSaveMessage);
+    const qsizetype at = text.indexOf(QLatin1String("%s"));
+    if (at >= 0)
+        text.replace(at, 2, GetTitle());
+    m_convertedOverwrite = 1;
+    bool result = true;
+    switch (fw::Prompt(text, fw::ProgramCaption(), fw::MB_YESNOCANCEL | fw::MB_ICONEXCLAMATION)) {
+    case fw::IDYES:
+        result = DoSave(GetPathName(), true);
+        if (result)
+            SetModifiedMark(false);
+        break;
+    case fw::IDNO:
+        break;
+    default:
+        result = false;
+        break;
+    }
+    m_convertedOverwrite = 0;
+    return result;
+}
+
+void CZelDoc::OnCloseDocument()
+{
+    if (FullScreenView())
+        return;
+    // The document manager pane that would take the text extract is not part of this program.
+    ReleaseOpenLock();
+    m_lockPath.clear();
+}
+
+void CZelDoc::UpdateFieldValues()
+{
+    if (m_fields->GetSize() <= 1 || !GetServices().updateAllFields)
+        return;
+    g_fieldUpdate = true;
+    GetServices().updateAllFields(*this);
+    g_fieldUpdate = false;
+}

@@ -1,0 +1,299 @@
+// Saving a document: the save chain (DoSave, OnSaveDocument, the compound save), the Save
+// command, saving under a new name, the path bookkeeping and the open lock of the saved file.
+//
+// The compound file is built whole in memory and written to a temporary file in the target's
+// folder, which is flushed and renamed over the target only when complete: a failed save (a full
+// disk, a vanished folder) leaves the previous file as it was.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include "docfile/docpaths.h"
+#include "docfile/summaryinfo.h"
+#include "docfile/zeldoc.h"
+#include "framework/prompt.h"
+#include "framework/strings.h"
+#include "model/frame.h"
+#include "model/framelist.h"
+#include "model/modelprompt.h"
+#include "model/page.h"
+#include "model/pagearray.h"
+#include "pathstore.h"
+
+namespace {
+
+constexpr int kInvalidFramesMessage = 22195;
+// Save-format codes: the own format, the converted older versions, the outside converters' and
+// the label sheet.
+constexpr int kFormatOwn = 0;
+constexpr int kFormatOld45 = 4;
+constexpr int kFormatOld50 = 28;
+constexpr int kFormatLabel = 12;
+constexpr int kSaveDialogDocument = 8;
+constexpr int kSaveDialogLabel = 32;
+
+bool IsOwnFormatFamily(int code)
+{
+    return (code >= 0 && code <= 4) || code == kFormatLabel || code == kFormatOld50;
+}
+
+// A proposed file name stops before the first character that file names must not hold.
+QString CutAtForbiddenCharacter(const QString& name)
+{
+    static const QString kForbidden = QStringLiteral("\"><*:?|/\\\t");
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (kForbidden.contains(name[i]))
+            return name.left(i);
+    return name;
+}
+
+// Frames whose content fails its own check, with the list that holds each.
+void CollectInvalidFrames(TCFrameList* list, std::vector<std::pair<TCFrameList*, TCFrame*>>& out)
+{
+    if (!list)
+        return;
+    for (TCFrame* f = list->GetFirst(); f; f = list->GetNext(f)) {
+        if (!f->IsValid())
+            out.emplace_back(list, f);
+        else if (f->m_type == TCFrame::kGroup)
+            CollectInvalidFrames(f->GetGroupList(), out);
+    }
+}
+
+} // namespace
+
+// ---- path helpers --------------------------------------------------------------------------
+
+int MakeOldVersionBackupName(QString& out, const QString& path, int sourceFormat)
+{
+    QString folder = TRegGetBackupPath(1);
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    const QString base = QFileInfo(path).completeBaseName();
+    const QString ext = sourceFormat == kFormatOld50   ? QStringLiteral(".mxp")
+                        : sourceFormat == kFormatOld45 ? QStringLiteral(".m45")
+                                                       : QStringLiteral(".mbk");
+    out = folder + base + ext;
+    for (int n = 1; QFileInfo::exists(out) && n < 1000; ++n)
+        out = folder + base + QStringLiteral("_%1").arg(n, 3, 10, QLatin1Char('0')) + ext;
+    return 1;
+}
+
+bool CanWriteInFolder(const QString& path)
+{
+    QTemporaryFile probe(QFileInfo(path).absolutePath() + QStringLiteral("/ZelXXXXXX"));
+    return probe.open();
+}
+
+bool ComparePaths(const QString& a, const QString& b)
+{
+    return QString::compare(QDir::cleanPath(a), QDir::cleanPath(b), Qt::CaseInsensitive) == 0;
+}
+
+// ---- open lock -----------------------------------------------------------------------------
+
+bool CZelDoc::TakeOpenLock(const QString& path)
+{
+    ReleaseOpenLock();
+    m_openLock.Reset();
+    // The first program to hold a document edits it; later holders share it.
+    const int flag = IsDocumentFree(path) ? 0 : 1;
+    if (!m_openLock.Attach(path, 0) || !m_openLock.AddEntry(flag)) {
+        m_openLock.Reset();
+        return false;
+    }
+    m_lockPath = path;
+    return true;
+}
+
+bool CZelDoc::ReleaseOpenLock()
+{
+    if (!m_openLock.IsHeld())
+        return false;
+    m_openLock.Release();
+    return true;
+}
+
+// ---- the save chain ------------------------------------------------------------------------
+
+void CZelDoc::SetPathName(const QString& path, bool addToRecentFiles)
+{
+    const QFileInfo info(path);
+    SetPathNameOnly(info.absoluteFilePath());
+    m_embedded = false;
+    SetTitle(info.fileName());
+    if (m_openLock.IsHeld() && m_openLock.HasReadOnlyMark())
+        m_openLock.ClearReadOnlyMark();
+    // The recent-file list belongs to the application shell, which adds the path itself.
+    (void)addToRecentFiles;
+}
+
+bool CZelDoc::SaveCompoundFile(const QString& path)
+{
+    if (!CanWriteInFolder(path)) {
+        ShowModelMessage(kFolderNotWritableMessage);
+        return false;
+    }
+    m_sameAsLoaded = !GetPathName().isEmpty() && ComparePaths(path, GetPathName());
+    const bool replacing = m_sameAsLoaded;
+
+    // A full disk fails the write of the temporary file; the target stays as it was.
+    const bool ok = SaveToCompoundFile(path);
+    if (!ok && !m_autoSaving)
+        ShowResourceMessage(kSaveFailedMessage, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+    if (ok && !replacing && m_remember) {
+        // The document now lives in the new file: its lock entry moves there.
+        ReleaseOpenLock();
+        TakeOpenLock(path);
+    }
+    m_sameAsLoaded = m_remember = true;
+    return ok;
+}
+
+bool CZelDoc::OnSaveDocument(const QString& path)
+{
+    const bool ok = SaveCompoundFile(path);
+    if (ok && m_mergeData && GetServices().writeCompanionData)
+        GetServices().writeCompanionData(*this, path);
+    if (ok)
+        DeleteMergeData();
+    return ok;
+}
+
+bool CZelDoc::DoSave(const QString& path, bool replace)
+{
+    // Frames whose content is damaged are not written: they would not read back.
+    std::vector<std::pair<TCFrameList*, TCFrame*>> invalid;
+    CollectInvalidFrames(m_masterAnchored.get(), invalid);
+    CollectInvalidFrames(m_bodyAnchored.get(), invalid);
+    for (TCPageArray* array : {m_masterPages.get(), m_bodyPages.get(), m_webPages.get()})
+        for (int i = 0; i < array->GetSize(); ++i)
+            if (TCPage* page = array->GetAt(i)) {
+                CollectInvalidFrames(&page->GetBodyFrames(), invalid);
+                CollectInvalidFrames(&page->GetLayoutFrames(), invalid);
+            }
+    if (!invalid.empty()) {
+        ShowModelMessage(kInvalidFramesMessage);
+        for (auto [list, frame] : invalid) {
+            list->RemoveFrame(frame);
+            // Kept to the document's end: wrap arrays and anchors may still point at it.
+            m_removedFrames.emplace_back(frame);
+        }
+    }
+
+    m_saveInProgress = 1;
+    const int16_t previousFormat = m_sourceFormat;
+    QString name = path.isEmpty() ? GetPathName() : path;
+    const QString previousPath = GetPathName();
+    QString backupOf;
+    int backupFormat = 0;
+    bool ask = name.isEmpty() || m_sourceFormat == 5 || m_sourceFormat == 10 || m_sourceFormat == 11;
+    if (!ask && (m_sourceFormat == kFormatOld45 || m_sourceFormat == kFormatOld50) && m_convertedOverwrite) {
+        // Saved from the close prompt: the converted document is upgraded in place, after a
+        // backup of the older file.
+        backupOf = name;
+        backupFormat = m_sourceFormat;
+        m_sourceFormat = kFormatOwn;
+    }
+    if (ask && !m_autoSaving) {
+        if (replace && name.isEmpty())
+            name = GetTitle();
+        name = CutAtForbiddenCharacter(name);
+        int code = IsLabelDocument() ? kFormatLabel : m_sourceFormat;
+        const int flags = IsLabelDocument() ? kSaveDialogLabel : kSaveDialogDocument;
+        if (!GetServices().askSaveName || !GetServices().askSaveName(*this, name, code, flags) || name.isEmpty()) {
+            m_sourceFormat = previousFormat;
+            m_saveInProgress = 0;
+            return false;
+        }
+        m_sourceFormat = int16_t(code);
+    }
+    if (!backupOf.isEmpty()) {
+        QString backup;
+        MakeOldVersionBackupName(backup, backupOf, backupFormat);
+        QFile::remove(backup);
+        QFile::copy(backupOf, backup);
+    }
+
+    if (m_summaryInfo) {
+        m_summaryInfo->SetPageCount(GetBodyPageCount());
+        m_summaryInfo->SetLastSaveTime();
+        m_summaryInfo->IncrementRevision();
+        m_summaryInfo->AddEditTime();
+        m_summaryInfo->StartEditTimer();
+        m_summaryInfo->SetPasswordFlag((m_flags & kPassword) != 0);
+    }
+
+    const int code = m_ownFormatSave ? kFormatOwn : m_sourceFormat;
+    // Other formats are written by the export code, which is not part of this program yet.
+    const bool ok = (code == kFormatOwn || code == kFormatLabel) && OnSaveDocument(name);
+    if (ok) {
+        if (replace && IsOwnFormatFamily(code)) {
+            if (m_openLock.IsHeld()) {
+                if (!ComparePaths(m_lockPath, name))
+                    m_lockPath = name;
+            } else {
+                TakeOpenLock(name);
+            }
+            SetPathName(name, true);
+        } else {
+            m_sourceFormat = previousFormat;
+        }
+        m_saveInProgress = 0;
+        return true;
+    }
+    m_sourceFormat = previousFormat;
+    m_saveInProgress = 0;
+    if (!m_autoSaving) {
+        SetPathNameOnly(previousPath);
+        if (!previousPath.isEmpty())
+            SetTitle(QFileInfo(previousPath).fileName());
+    }
+    return false;
+}
+
+void CZelDoc::SaveIfNeeded()
+{
+    if (m_flags2 & kOwnReadOnly)
+        return;
+    const uint32_t readOnly = m_flags & kReadOnly;
+    if (readOnly) {
+        m_remember = false;
+        m_flags &= ~kReadOnly;
+    }
+    // A read-only document is saved as a copy under a new name.
+    const QString keep = GetPathName();
+    SetPathNameOnly(QString());
+    const bool ok = DoSave(QString(), !readOnly);
+    if (!ok || readOnly)
+        SetPathNameOnly(keep);
+    m_flags |= readOnly;
+    m_remember = true;
+}
+
+void CZelDoc::FileSave()
+{
+    if ((m_flags & kReadOnly) && !(m_flags2 & kOwnReadOnly))
+        return;
+    const QString path = GetPathName();
+    if (path.endsWith(QLatin1String(".sav"), Qt::CaseInsensitive) ||
+        path.endsWith(QLatin1String(".bkg"), Qt::CaseInsensitive)) {
+        SaveIfNeeded();
+        return;
+    }
+    QString computer, user;
+    if (!path.isEmpty() && m_openLock.IsHeldShared() && GetOpenLockHolder(path, computer, user, -1) &&
+        !computer.isEmpty() && !user.isEmpty()) {
+        QString text = fw::LoadResourceString(kHeldByOtherMessage);
+        for (const QString& name : {computer, user}) {
+            const qsizetype at = text.indexOf(QLatin1String("%s"));
+            if (at >= 0)
+                text.replace(at, 2, name);
+        }
+        fw::Prompt(text, fw::ProgramCaption(), fw::MB_OK | fw::MB_ICONEXCLAMATION);
+        return;
+    }
+    if (DoSave(path, true))
+        SetModifiedMark(false);
+}

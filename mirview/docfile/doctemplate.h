@@ -1,0 +1,73 @@
+// TCDocTemplate: the program's one document template. It makes documents, opens files into them
+// (probing the file's version first), keeps the list of open documents with the active one and
+// the count of untitled documents, and closes them. Headless: the frames and views that the
+// application shell adds around a document are not made here. User-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QString>
+
+class CZelDoc;
+
+// The version code of a file as the version probe answers it: 10 the current version (and an
+// empty file), −1 a file that cannot be opened, −3 unrecognised content, −4 a missing file,
+// −5 a compound file whose "Contents" cannot be read. Older versions are not converted by this
+// program yet and answer −3.
+int ProbeDocumentFileVersion(const QString& path);
+
+class TCDocTemplate {
+public:
+    static constexpr int kResourceId = 129;
+    static constexpr int kCreateFailedMessage = 61700;
+    static constexpr int kCannotOpenMessage = 167;
+    static constexpr int kMissingMessage = 168;
+    static constexpr int kUnreadableMessage = 169;
+    static constexpr int kCurrentVersion = 10;
+
+    // What the template asks of the application shell. Unset hooks do nothing.
+    struct Services {
+        // Shows a file that is no document of ours in the file viewer (mode 1 text, 2 hexadecimal).
+        std::function<void(const QString& path, int mode)> showFileViewer;
+    };
+    static Services& GetServices();
+
+    TCDocTemplate();
+    ~TCDocTemplate();
+    TCDocTemplate(const TCDocTemplate&) = delete;
+    TCDocTemplate& operator=(const TCDocTemplate&) = delete;
+
+    // An empty path makes a new document. Null when nothing could be opened (after any message).
+    CZelDoc* OpenDocumentFile(const QString& path, bool makeVisible = true);
+    // The version code of the file; an empty file is the current version.
+    int PrepareOpen(QString& path, int32_t& writeDenied);
+    void FinishConvertedOpen(CZelDoc* doc, const QString& openedPath, bool makeVisible);
+
+    // Asks the document whether it may close (it may save), then closes and destroys it. False
+    // when the document stays open.
+    bool CloseDocument(CZelDoc* doc);
+    // Closes every document that agrees; false when one stayed open.
+    bool CloseAllDocuments();
+
+    int GetDocumentCount() const { return int(m_documents.size()); }
+    CZelDoc* GetDocument(int index) const;
+    CZelDoc* GetActiveDocument() const { return m_active; }
+    void SetActiveDocument(CZelDoc* doc) { m_active = doc; }
+    // The name new documents are titled after, with their number.
+    QString GetDocName() const;
+
+    // Set while an import opens its temporary file: such a document keeps no path.
+    bool m_openingImportTemp = false;
+    // The application suppresses messages (automation).
+    bool m_quiet = false;
+
+private:
+    void DestroyDocument(CZelDoc* doc);
+
+    std::vector<std::unique_ptr<CZelDoc>> m_documents;
+    CZelDoc* m_active = nullptr;
+    int m_untitledCount = 0;
+};
