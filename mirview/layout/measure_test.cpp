@@ -322,3 +322,16 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+TEST_F(MeasureTest, WidthRatioNarrowsHangulInProportion)
+{
+    // A narrowed face keeps its proportions: 80% of a syllable is 80% of its full width, not of
+    // half of it.
+    const int full = Measure(0xAC00);
+    m_att.SetHangulRatio(80);
+    const int narrow = Measure(0xAC00);
+    EXPECT_NEAR(narrow, full * 80 / 100, full / 20) << "full " << full << " narrow " << narrow;
+    m_att.SetLatinRatio(50);
+    const int latinFull = DirectWidth(QStringLiteral("굴림"), 200, 'a');
+    EXPECT_NEAR(Measure('a'), latinFull / 2, latinFull / 10);
+}
