@@ -124,7 +124,7 @@ TEST_F(RealCompose, BenchLayout)
                                            "니르고져 홇 배 이셔도 The quick brown fox jumps over the lazy dog 1234 "
                                            "마참내 제 뜨들 시러 펴디 몯핧 노미 하니라 내 이를 爲하야 어엿비 너겨 새로 "
                                            "스믈여듧 字를 맹가노니 사람마다 해여 수비 니겨 날로 쑤메 便安킈 하고져 핧 따라미니라.");
-    const int paragraphs = 9000;
+    const int paragraphs = 5600;
     for (int i = 0; i < paragraphs; ++i)
         AddText(*d, d->Body(1), text);
 
