@@ -20,6 +20,7 @@
 #include "model/paraatt.h"
 #include "model/textatt.h"
 #include "view/frametext.h"
+#include "view/linedraw.h"
 #include "view/pagedraw.h"
 
 namespace {
@@ -95,33 +96,6 @@ uint32_t NodeBackground(CZelDoc* doc, TCLine* line, int index, const TCCharNode&
     return own;
 }
 
-// Sets the current field to the one enclosing the line's start (line flag 5).
-void SetLineStartField(CZelDoc* doc, TCLine* line)
-{
-    doc->m_currentField = nullptr;
-    TCFieldArray* fields = doc->GetFieldArray();
-    if (!fields)
-        return;
-    int depth = 0;
-    for (TCLine* l = line->GetOwner() ? line->GetOwner()->GetPrevLine(line) : nullptr; l;
-         l = l->GetOwner() ? l->GetOwner()->GetPrevLine(l) : nullptr) {
-        const TCCharNodeArray* nodes = l->GetNodes();
-        for (int i = nodes ? nodes->GetSize() - 1 : -1; i >= 0; --i) {
-            const TCCharNode& n = (*nodes)[i];
-            if (n.kind != 4 || (n.flags & 0x24))
-                continue;
-            if (n.flags & 2) {
-                ++depth;
-            } else if (n.flags & 1) {
-                if (depth-- == 0) {
-                    doc->m_currentField = fields->FindById(n.value);
-                    return;
-                }
-            }
-        }
-    }
-}
-
 } // namespace
 
 void DrawUnderlineRun(fw::DC* dc, int x1, int y1, int x2, int y2, int style, int width, uint32_t colour)
@@ -159,7 +133,7 @@ void DrawLineBackground(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine* 
     if (line->IsParagraphLast() && count == 1)
         return;
     if (line->GetLineFlag(5))
-        SetLineStartField(doc, line);
+        SetFieldAtLineStart(doc, line);
 
     const int top = y - ctx->ToDeviceY(line->GetAscent(), false);
     const bool rtl = line->IsRightToLeft();

@@ -52,7 +52,8 @@ int IndexOfLargestBelow(const std::vector<int32_t>& xs, int count, int32_t limit
     return best;
 }
 
-// Sets the document's current field to the field enclosing the line's start.
+} // namespace
+
 void SetFieldAtLineStart(CZelDoc* doc, TCLine* line)
 {
     doc->m_currentField = nullptr;
@@ -80,8 +81,6 @@ void SetFieldAtLineStart(CZelDoc* doc, TCLine* line)
         }
     }
 }
-
-} // namespace
 
 bool IsTextNode(uint8_t kind, uint8_t flags)
 {

@@ -9,6 +9,7 @@ namespace fw {
 class DC;
 }
 struct TCDrawContext;
+class CZelDoc;
 class TCFrame;
 class TCLine;
 
@@ -28,6 +29,10 @@ void DrawTextLine(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine* line, 
 // frame's device height.
 void DrawTextLineVertical(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine* line, int x, int y, int width,
                           int segments, uint8_t* outFlags);
+
+// Sets the document's current field to the field enclosing the line's start (a line that begins
+// inside a field); none when no open field start precedes it.
+void SetFieldAtLineStart(CZelDoc* doc, TCLine* line);
 
 // Whether a node is drawn as text: kinds 0 and 7, and kind 4 with flag 0x04 without 0x20.
 bool IsTextNode(uint8_t kind, uint8_t flags);

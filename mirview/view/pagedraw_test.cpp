@@ -441,6 +441,40 @@ TEST_F(PageDrawTest, TabLeaderStopsBeforeTheNextCharacter)
     EXPECT_FALSE(dc.Text().contains(QStringLiteral("\"\t\""))) << "the tab itself is not drawn";
 }
 
+TEST_F(PageDrawTest, MarksAreAnEditingAidOnly)
+{
+    TCFrame* f = AddTextFrame({1440, 1440, 7440, 4440});
+    AddLine(f, QStringLiteral("a b"), 400, Att());
+    m_ctx.options.Set(4, 1);
+    m_ctx.options.Set(18, 1);
+    Render();
+    EXPECT_EQ(m_doc.m_showParaMarks, 1);
+    EXPECT_EQ(m_doc.m_showSpaceMarks, 1);
+    for (int mode = 0; mode < 2; ++mode) {
+        SCOPED_TRACE(mode == 0 ? "printing" : "in-view preview");
+        m_doc.m_printing = mode == 0;
+        m_doc.m_inViewPreview = mode == 1;
+        Render();
+        EXPECT_EQ(m_doc.m_showParaMarks, 0);
+        EXPECT_EQ(m_doc.m_showSpaceMarks, 0);
+    }
+}
+
+TEST_F(PageDrawTest, VerticalFrameStacksLinesLeftwardsFromItsRightEdge)
+{
+    TCFrame* f = AddTextFrame({1440, 1440, 4440, 7440});
+    f->m_textDirection = 1;
+    AddLine(f, QStringLiteral("ab"), 300, Att(0, 0, int(kGreen)), 240, 0, false);
+    AddLine(f, QStringLiteral("cd"), 900, Att(0, 0, int(kRed)), 240, 0, false);
+    const QImage img = Render();
+    // The first line's axis is 300 twips left of the right edge, the second 900; each band runs
+    // from its axis over its ascent, down from the frame top.
+    const int y = Px(1440 + 120);
+    EXPECT_EQ(PixelAt(img, Px(4440 - 300) + 3, y), kGreen);
+    EXPECT_EQ(PixelAt(img, Px(4440 - 900) + 3, y), kRed);
+    EXPECT_EQ(CountColor(img, QRect(Px(1440), Px(1440), Px(4440 - 900) - Px(1440), Px(600)), kRed), 0);
+}
+
 TEST_F(PageDrawTest, PdfTextComesOutInReadingOrder)
 {
     if (!QFile::exists(QStringLiteral("/usr/bin/pdftotext")))
