@@ -88,7 +88,11 @@ void PutAnsiText(fw::DC& dc, int x, int y, const QByteArray& bytes, const QStrin
         emf->ExtTextOutA(x, y, options, rect, bytes, {}, unicode);
         return;
     }
-    dc.ExtTextOut(x, y, options, rect, unicode);
+    // Plain text output, which a tagging context marks as part of the current run.
+    if (options == 0 && !rect)
+        dc.TextOut(x, y, unicode);
+    else
+        dc.ExtTextOut(x, y, options, rect, unicode);
 }
 
 QString DecodeCodePage(const QByteArray& bytes, int codePage)

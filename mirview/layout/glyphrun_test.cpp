@@ -208,6 +208,29 @@ TEST_F(GlyphRunTest, ShadowIsTaggedInMetafiles)
     EXPECT_EQ(kinds, (QList<uint16_t>{41, 40}));
 }
 
+// Code-page text goes out as plain text output, which a tagging context keeps inside the run.
+TEST_F(GlyphRunTest, CodePageTextStaysInsideATaggedRun)
+{
+    fw::EmfRecorder emf(QRect(0, 0, 5000, 5000));
+    {
+        TCMetaTagDC tag;
+        tag.AttachFrom(emf);
+        tag.SetTextTagMode(1);
+        DrawAnsiTextAt(tag, 'A', 0, 20);
+        DrawAnsiTextAt(tag, 0xAC00, 20, 20);
+        EXPECT_EQ(tag.GetTextTagMode(), 1);
+    }
+    QStringList tags;
+    fw::DC sink;
+    fw::PlayEmf(sink, emf.Finish(), QRect(0, 0, 10, 10), [&](uint32_t type, std::vector<uint8_t>& rec) {
+        if (type == fw::EMR_GDICOMMENT)
+            if (auto t = ReadMetaTagRecord(std::span<const uint8_t>(rec).subspan(12)))
+                tags << QStringLiteral("%1:%2").arg(t->kind).arg(t->Value().value_or(9));
+        return true;
+    });
+    EXPECT_EQ(tags, QStringList({"1:1", "1:0"}));
+}
+
 TEST_F(GlyphRunTest, DatePageAndNoteNodesShowTheirText)
 {
     GlyphRun run;
