@@ -381,6 +381,30 @@ TEST_F(ComposerTest, TabsLineUpOnTheirStops)
     }
 }
 
+TEST_F(ComposerTest, RightToLeftRunKeepsItsNumbersLeftToRight)
+{
+    TCTextAtt att = m_t->doc.GetTextAttArray()->GetAtOrDefault(m_attIndex);
+    att.data()[39] = 177; // chosen for Hebrew: digits in it belong to the run
+    const uint16_t hebrew = m_t->doc.GetTextAttArray()->FindOrAdd(att);
+    const QString text = QString::fromUtf8("אב12ג");
+    TCLine* line = AddParagraph(text, Para(1, 0), hebrew);
+    ComposeAll();
+    std::vector<int> w;
+    const int total = MeasureStringAdvances(&m_t->doc, att, int(text.size()), text, w);
+    ASSERT_GT(total, 0);
+    const std::vector<int32_t>& x = line->XPositions();
+    ASSERT_EQ(x.size(), 7u);
+    EXPECT_TRUE(line->IsRightToLeft());
+    // Letters from the right: the first at the run's right end; right alignment leaves the line alone.
+    EXPECT_EQ(x[0], total - w[0]);
+    EXPECT_EQ(x[1], x[0] - w[1]);
+    EXPECT_EQ(x[4], 0);
+    // The number reads left to right in the room it takes.
+    EXPECT_EQ(x[2], x[4] + w[4]);
+    EXPECT_EQ(x[3], x[2] + w[2]);
+    EXPECT_EQ(x[3] + w[3], x[1]);
+}
+
 TEST_F(ComposerTest, ComposedDocumentSavesAndReopensWithItsGeometry)
 {
     AddParagraph(QString::fromUtf8("가나다라 마바사 abc defgh 아자차카타 ijklmn 파하 우리나라 말씀이 중국과 달라"),
