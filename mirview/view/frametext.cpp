@@ -1,6 +1,7 @@
 #include "view/frametext.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "docfile/zeldoc.h"
 #include "drawing/drawbasic.h"
@@ -36,10 +37,12 @@ struct WrapSave {
     TCWrapSegmentTable table;
     TCField* field = nullptr;
 };
-WrapSave& SaveArea()
+// One save per nesting level: a text-anchored frame inside the text of another one must not
+// overwrite what the outer line saved.
+std::vector<WrapSave>& SaveStack()
 {
-    static WrapSave save;
-    return save;
+    static std::vector<WrapSave> stack;
+    return stack;
 }
 
 // The separator rule's pen: style, width in twips and colour of the template line.
@@ -114,15 +117,17 @@ bool GetLineDecorationRect(CZelDoc* doc, TCFrame* frame, TCLine* line, TRect* ou
 
 void SaveWrapSegments(CZelDoc* doc)
 {
-    SaveArea().table = WrapSegments();
-    SaveArea().field = doc ? doc->m_currentField : nullptr;
+    SaveStack().push_back(WrapSave{WrapSegments(), doc ? doc->m_currentField : nullptr});
 }
 
 void RestoreWrapSegments(CZelDoc* doc)
 {
-    WrapSegments() = SaveArea().table;
+    if (SaveStack().empty())
+        return;
+    WrapSegments() = SaveStack().back().table;
     if (doc)
-        doc->m_currentField = SaveArea().field;
+        doc->m_currentField = SaveStack().back().field;
+    SaveStack().pop_back();
 }
 
 TCPage* FindFramePage(CZelDoc* doc, TCFrame* frame)

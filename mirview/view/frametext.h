@@ -54,7 +54,8 @@ bool EnsureFrameLaidOut(CZelDoc* doc, TCFrame* frame);
 TCPage* FindFramePage(CZelDoc* doc, TCFrame* frame);
 // Draws a frame anchored in a text line while that line is drawn.
 void DrawTextAnchoredFrame(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame);
-// One save area for the wrap segment table and the document's current field.
+// Saves the wrap segment table and the document's current field around a nested frame draw;
+// saves nest, each restore takes back the latest.
 void SaveWrapSegments(CZelDoc* doc);
 void RestoreWrapSegments(CZelDoc* doc);
 // The separator rule of a note area, of an endnote start in body text, or of a header or footer

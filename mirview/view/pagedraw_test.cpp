@@ -475,6 +475,48 @@ TEST_F(PageDrawTest, VerticalFrameStacksLinesLeftwardsFromItsRightEdge)
     EXPECT_EQ(CountColor(img, QRect(Px(1440), Px(1440), Px(4440 - 900) - Px(1440), Px(600)), kRed), 0);
 }
 
+TEST_F(PageDrawTest, TextAnchoredFrameIsDrawnByItsLineOnly)
+{
+    auto* inText = new TCFrame;
+    inText->m_type = TCFrame::kTextBox;
+    inText->m_id = m_doc.NewFrameId();
+    inText->m_flags = 0x100; // anchored to a text line
+    inText->SetFrameRect({5000, 3000, 8000, 4000});
+    m_doc.GetBodyAnchoredFrames()->AddFrame(inText, TCFrame::kNoZOrder);
+    inText->SetPage(m_page, 0);
+    inText->EnsureLineList();
+    AddLine(inText, QStringLiteral("   "), 300, Att(0, 0, int(kBlue)), 240, 0, false);
+    const QRect area(Px(5000), Px(3000), Px(3000), Px(1000));
+
+    EXPECT_EQ(CountColor(Render(), area, kBlue), 0) << "never drawn from the anchored list";
+
+    TCFrame* host = AddTextFrame({1440, 1440, 9440, 2440});
+    TCLine* line = AddLine(host, QStringLiteral("ab"), 400, Att(), 240, 0, false);
+    line->GetNodes()->Add(MakeCharNode(uint32_t(inText->m_id), Att(), 3));
+    line->XPositions().push_back(line->XPositions().back());
+    EXPECT_GT(CountColor(Render(), area, kBlue), 0) << "drawn with the line that holds its anchor";
+}
+
+TEST(WrapSegmentSaves, NestedSavesRestoreInTurn)
+{
+    CZelDoc doc;
+    auto set = [](int v) {
+        WrapSegments().count = 1;
+        WrapSegments().segments[0] = {v, v + 1};
+    };
+    set(10);
+    SaveWrapSegments(&doc); // outer line
+    set(20);
+    SaveWrapSegments(&doc); // a frame anchored inside the nested frame's text
+    set(30);
+    RestoreWrapSegments(&doc);
+    EXPECT_EQ(WrapSegments().segments[0].start, 20);
+    RestoreWrapSegments(&doc);
+    EXPECT_EQ(WrapSegments().segments[0].start, 10) << "the outer line keeps its own segments";
+    RestoreWrapSegments(&doc); // nothing saved: unchanged
+    EXPECT_EQ(WrapSegments().segments[0].start, 10);
+}
+
 TEST_F(PageDrawTest, PdfTextComesOutInReadingOrder)
 {
     if (!QFile::exists(QStringLiteral("/usr/bin/pdftotext")))
