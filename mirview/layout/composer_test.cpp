@@ -16,6 +16,7 @@
 #include "model/fonttable.h"
 #include "model/paraatt.h"
 #include "model/textatt.h"
+#include "print/forminfo.h"
 
 namespace {
 
@@ -403,6 +404,27 @@ TEST_F(ComposerTest, RightToLeftRunKeepsItsNumbersLeftToRight)
     EXPECT_EQ(x[2], x[4] + w[4]);
     EXPECT_EQ(x[3], x[2] + w[2]);
     EXPECT_EQ(x[3] + w[3], x[1]);
+}
+
+TEST_F(ComposerTest, FormGridGivesCharactersWholeAndHalfCells)
+{
+    auto form = std::make_unique<TCFormInfo>();
+    form->Recompute();
+    const int32_t c = form->m_cellWidth;
+    ASSERT_GT(c, 0);
+    ASSERT_GT(form->m_columnCount, 1);
+    m_t->doc.SetFormInfo(std::move(form));
+    m_t->doc.m_flags |= CZelDoc::kFormGrid;
+    // Hangul takes a cell, two lower-case letters share one, a tab takes two.
+    TCLine* line = AddParagraph(QString::fromUtf8("가ab\t가"), Para(0, 0), m_attIndex);
+    ComposeAll();
+    const std::vector<int32_t>& x = line->XPositions();
+    ASSERT_EQ(x.size(), 7u);
+    const int cells[] = {0, 1, 1, 2, 4};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(x[size_t(i)] / c, cells[i]) << "node " << i << " at " << x[size_t(i)];
+    EXPECT_LT(x[1], x[2]) << "the pair shares its cell side by side";
+    EXPECT_GE(x[2], c + c / 2) << "the second of a pair stands in the right half";
 }
 
 TEST_F(ComposerTest, ComposedDocumentSavesAndReopensWithItsGeometry)
