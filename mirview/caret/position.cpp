@@ -4,7 +4,9 @@
 
 #include "docfile/zeldoc.h"
 #include "editing/charedit.h"
+#include "editing/zelop.h"
 #include "layout/navigation.h"
+#include "layout/reflow.h"
 #include "model/frame.h"
 #include "model/framelist.h"
 #include "model/line.h"
@@ -22,6 +24,7 @@ TCCaretHooks& CaretHooks()
 namespace {
 
 constexpr int kEndOfDocEmptyLineError = 7004;
+constexpr int kRangeWithoutCaretError = 7005;
 constexpr int kCountLimit = 65000;
 
 int NodeCount(const TCLine* line) { return line && line->GetNodes() ? line->GetNodes()->GetSize() : 0; }
@@ -448,7 +451,9 @@ int TCPosition::GetPageNumber(bool displayed) const
     TCPage* page = m_line->GetPage();
     if (!page)
         return 0;
-    (void)displayed; // the page shows its stored number until page numbering is applied
+    if (displayed)
+        if (CZelDoc* doc = m_line->GetDocument())
+            return doc->GetPageNumberValue(page->m_pageNumber);
     return page->m_pageNumber;
 }
 
@@ -911,4 +916,24 @@ bool TCRange::DeleteText(int /*ignored*/, int undo)
     if (!(h.mouseMode && h.mouseMode(caret) == 1) && h.hide)
         h.hide(caret);
     return ok;
+}
+
+void TCRange::RelayoutAndShow(TCZelOp* op, bool collapse)
+{
+    CZelDoc* doc = op ? op->GetDocument() : nullptr;
+    TCCaret* caret = doc ? doc->m_caret : nullptr;
+    if (!caret) {
+        ModelShowErrorCode(kRangeWithoutCaretError);
+        return;
+    }
+    ApplyToCaret(caret);
+    ComposeFromLine(doc, m_start.GetLine(), m_end.GetLine(), 0, 0, nullptr, 0);
+    SetFromCaret(caret);
+    if (collapse) {
+        TCCaretHooks& h = CaretHooks();
+        if (h.getMode && h.getMode(caret) == 2 && h.toggleSelectionHighlight)
+            h.toggleSelectionHighlight(caret);
+        if (h.setMode)
+            h.setMode(caret, 1);
+    }
 }

@@ -161,4 +161,7 @@ public:
         bool moveEnd);
     bool ApplyToCaret(TCCaret* caret) const;
     bool DeleteText(int ignored, int undo);
+    // Lays the range's lines out again through the document's caret and re-reads the range;
+    // collapse leaves a text caret.
+    void RelayoutAndShow(TCZelOp* op, bool collapse);
 };

@@ -416,6 +416,42 @@ int MarkPageBreakBeforeFrame(CZelDoc* /*doc*/, TCFrame* frame)
     return 3;
 }
 
+int InsertColumnBreakInColumn(CZelDoc* doc, TCPage* page, int group)
+{
+    if (!doc || !page)
+        return 0;
+    const TCPageLayout& layout = page->m_layout;
+    int groups = 0;
+    while (groups < TCPageLayout::kRegions && layout.m_columnCount[groups])
+        ++groups;
+    if (group < 0 || group >= groups)
+        return 0;
+    TCLine* line = nullptr;
+    TCFrameList& frames = page->GetBodyFrames();
+    for (TCFrame* f = frames.GetLast(); f && !line; f = frames.GetPrev(f)) {
+        int region = -1, column = -1;
+        if (f->m_type == TCFrame::kBodyText && f->GetLastLine() && layout.FindColumnAt(f, region, column)
+            && region == group)
+            line = f->GetLastLine();
+    }
+    if (!line)
+        return 0;
+    TCCharNodeArray* nodes = line->EnsureNodes();
+    int at = nodes->GetSize();
+    const TCCharNode* last = nodes->At(at - 1);
+    if (IsPlainParagraphEnd(last))
+        --at;
+    uint16_t attr = last ? last->attr : DefaultTextAttIndex(doc);
+    if (!InsertCharNode(doc, line, at, MakeCharNode(10, attr, 0, 1), 2))
+        return 0;
+    MarkChanged(line);
+    if (doc->m_caret && CaretHooks().setPosition) {
+        CaretHooks().setPosition(doc->m_caret, line, at + 1, 1);
+        return 1;
+    }
+    return 0;
+}
+
 int ClearBodyPageFrames(CZelDoc* doc)
 {
     if (!doc)

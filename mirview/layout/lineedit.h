@@ -53,6 +53,9 @@ TCFrame* CreateTextBoxFrame(CZelDoc* doc, TCPage* page, const TRect& rect);
 // 0 nothing done, 1 flag set on the paragraph end, 2 line break turned into a page-break
 // paragraph end, 3 paragraph end appended.
 int MarkPageBreakBeforeFrame(CZelDoc* doc, TCFrame* frame);
+// Puts a column break at the end of the last body frame of the page's column group; 1 when the
+// caret was put after it, 0 when there is no such group or frame.
+int InsertColumnBreakInColumn(CZelDoc* doc, TCPage* page, int group);
 int ClearBodyPageFrames(CZelDoc* doc);
 void MarkTextBoxesForRedraw(CZelDoc* doc);
 int DeletePageIfEmpty(CZelDoc* doc, int pageNumber);

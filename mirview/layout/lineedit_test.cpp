@@ -350,3 +350,31 @@ TEST(LineEdit, FirstParagraphOfAFrame)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LineEdit, ColumnBreakGoesBeforeTheLastParagraphEndOfTheGroup)
+{
+    TestDoc d;
+    TCPage* page = d.AddPage();
+    ASSERT_GT(page->m_layout.m_columnCount[0], 0);
+    TCFrame* body = d.AddFrame(page, TCFrame::kBodyText);
+    TRect rects[TCPageLayout::kRegions * TCPageLayout::kColumns];
+    page->m_layout.GetColumnRects(rects, page->m_paper.m_width);
+    body->m_rect = rects[0];
+    TCLine* line = TestDoc::AddLine(body, "ab\n", true, true);
+    FakeCaret caret;
+    ScopedFakeCaret hooks(caret);
+    d.doc.m_caret = caret.Handle();
+    EXPECT_EQ(InsertColumnBreakInColumn(&d.doc, page, 6), 0); // no such group
+    EXPECT_EQ(InsertColumnBreakInColumn(&d.doc, page, 0), 1);
+    ASSERT_EQ(line->GetCharCount(), 4);
+    EXPECT_EQ(line->GetCharNode(2)->value, 10u);
+    EXPECT_EQ(line->GetCharNode(2)->flags, 1);
+    EXPECT_EQ(line->GetCharNode(3)->flags, 0);
+    EXPECT_EQ(caret.line, line);
+    EXPECT_EQ(caret.index, 3);
+    d.doc.m_caret = nullptr;
+}
+
+} // namespace
