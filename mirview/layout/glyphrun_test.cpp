@@ -231,6 +231,36 @@ TEST_F(GlyphRunTest, CodePageTextStaysInsideATaggedRun)
     EXPECT_EQ(tags, QStringList({"1:1", "1:0"}));
 }
 
+TEST_F(GlyphRunTest, VerticalWritingTurnsOrCentresGlyphs)
+{
+    const uint16_t a = Att(m_att);
+    auto drawnAt = [&](char16_t c, QString* font) {
+        RecordingDC dc;
+        InitGlyphRun(&GlyphRunCache());
+        TCCharNode node = MakeCharNode(c, a, 0);
+        DrawGlyphRunVertical(dc, &m_ctx, 50, 100, 12, 10, &node, &m_att, 0);
+        const QStringList fonts = dc.Lines().filter(QStringLiteral("SelectFont"));
+        *font = fonts.isEmpty() ? QString() : fonts.first();
+        const QStringList calls = dc.Lines().filter(QStringLiteral("ExtTextOut"));
+        return calls.isEmpty() ? QPoint(-1, -1)
+                               : QPoint(calls.first().section(QLatin1Char(' '), 1, 1).toInt(),
+                                        calls.first().section(QLatin1Char(' '), 2, 2).toInt());
+    };
+    QString font;
+    // A bracket lies on its side, its top towards the column's right.
+    const QPoint bracket = drawnAt(u'(', &font);
+    EXPECT_TRUE(font.contains(QStringLiteral("escapement=2700"))) << font.toStdString();
+    EXPECT_EQ(bracket.x(), 50 + 13);
+    // A syllable stands upright, centred across the column by its advance.
+    const QPoint syllable = drawnAt(u'가', &font);
+    EXPECT_TRUE(font.contains(QStringLiteral("escapement=0"))) << font.toStdString();
+    EXPECT_NEAR(syllable.x(), 50, 1);
+    // The ideographic comma moves half the size towards the upper right.
+    const QPoint comma = drawnAt(u'\u3001', &font);
+    EXPECT_NEAR(comma.x() - syllable.x(), 6, 2);
+    EXPECT_EQ(comma.y() - syllable.y(), -6);
+}
+
 TEST_F(GlyphRunTest, DatePageAndNoteNodesShowTheirText)
 {
     GlyphRun run;
