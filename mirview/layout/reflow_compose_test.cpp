@@ -8,7 +8,6 @@
 
 #include "framework/gdi/testing.h"
 #include "layout/composer.h"
-#include "layout/lineedit.h"
 #include "layout/reflow.h"
 #include "layout/reflow_testdoc.h"
 #include "model/fonttable.h"
@@ -20,13 +19,7 @@ namespace {
 
 class RealCompose : public ::testing::Test {
 protected:
-    RealCompose() : m_savedComposer(ComposerServices())
-    {
-        fw::gditest::EnsureGuiApp();
-        ComposerServices().splitLine = SplitLine;
-        ComposerServices().moveLeadingNodesToLine = MoveLeadingNodesToLine;
-    }
-    ~RealCompose() override { ComposerServices() = m_savedComposer; }
+    RealCompose() { fw::gditest::EnsureGuiApp(); }
 
     // A document of the given pages whose lines are composed by the real composer in a Korean face.
     std::unique_ptr<FlowDoc> MakeDoc(int pages, bool fullPages = false)
@@ -65,9 +58,6 @@ protected:
     }
 
     uint16_t m_att = 0;
-
-private:
-    TCComposerServices m_savedComposer;
 };
 
 TEST_F(RealCompose, InsertedTextMakesAFourthPageAndDeletingItRemovesIt)
