@@ -496,34 +496,50 @@ uint32_t TCPosition::SkipFieldStart()
     return id;
 }
 
+namespace {
+
+// Walks to the field mark that closes the nesting opened where p stands: backward to the start
+// mark, forward to the end mark. p is left next to it (outside it with stepOut).
+bool WalkToFieldMark(TCPosition& p, bool forward, bool stepOut)
+{
+    auto opens = forward ? IsFieldStart : IsFieldEnd;
+    auto closes = forward ? IsFieldEnd : IsFieldStart;
+    auto step = [&] { return forward ? p.MoveToNextCharacter(false) : p.MoveToPrevCharacter(false); };
+    int nesting = 0;
+    bool first = true;
+    for (int guard = 0; guard < 10000000; ++guard) {
+        const TCCharNode* n = p.GetNode(forward ? 2 : 1);
+        if (!n)
+            return false;
+        if (opens(n) && !first) {
+            ++nesting;
+        } else if (closes(n)) {
+            if (nesting == 0) {
+                if (stepOut)
+                    step();
+                return true;
+            }
+            --nesting;
+        }
+        first = false;
+        if (step() == kStepNone)
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
 bool TCPosition::MoveToStartField(bool stepOut)
 {
     const TCCharNode* before = GetNode(1);
     if (!IsFieldNode(before) || (IsFieldEnd(before) && !IsFieldNode(GetNode(2))))
         return false; // not in a field
     TCPosition p(*this);
-    int nesting = 0;
-    bool first = true;
-    for (int guard = 0; guard < 10000000; ++guard) {
-        const TCCharNode* n = p.GetNode(1);
-        if (!n)
-            return false;
-        if (IsFieldEnd(n) && !first)
-            ++nesting;
-        else if (IsFieldStart(n)) {
-            if (nesting == 0) {
-                if (stepOut)
-                    p.MoveToPrevCharacter(false);
-                *this = p;
-                return true;
-            }
-            --nesting;
-        }
-        first = false;
-        if (p.MoveToPrevCharacter(false) == kStepNone)
-            return false;
-    }
-    return false;
+    if (!WalkToFieldMark(p, false, stepOut))
+        return false;
+    *this = p;
+    return true;
 }
 
 bool TCPosition::MoveToEndOfField(bool stepOut)
@@ -531,28 +547,10 @@ bool TCPosition::MoveToEndOfField(bool stepOut)
     if (!IsFieldNode(GetNode(2)))
         return false;
     TCPosition p(*this);
-    int nesting = 0;
-    bool first = true;
-    for (int guard = 0; guard < 10000000; ++guard) {
-        const TCCharNode* n = p.GetNode(2);
-        if (!n)
-            return false;
-        if (IsFieldStart(n) && !first)
-            ++nesting;
-        else if (IsFieldEnd(n)) {
-            if (nesting == 0) {
-                if (stepOut)
-                    p.MoveToNextCharacter(false);
-                *this = p;
-                return true;
-            }
-            --nesting;
-        }
-        first = false;
-        if (p.MoveToNextCharacter(false) == kStepNone)
-            return false;
-    }
-    return false;
+    if (!WalkToFieldMark(p, true, stepOut))
+        return false;
+    *this = p;
+    return true;
 }
 
 uint32_t TCPosition::IsFieldPos(int direction)
