@@ -497,6 +497,30 @@ TEST_F(PageDrawTest, TextAnchoredFrameIsDrawnByItsLineOnly)
     EXPECT_GT(CountColor(Render(), area, kBlue), 0) << "drawn with the line that holds its anchor";
 }
 
+TEST_F(PageDrawTest, AnchorMarkSitsAtTheAnchorNode)
+{
+    TCFrame* host = AddTextFrame({1440, 1440, 9440, 4440});
+    TCLine* line = AddLine(host, QStringLiteral("abcd"), 600, Att(), 240, 0, false);
+    auto* picture = new TCFrame;
+    picture->m_type = TCFrame::kRectangle;
+    picture->SetFrameRect({6000, 6000, 7000, 7000});
+    m_doc.GetBodyAnchoredFrames()->AddFrame(picture, TCFrame::kNoZOrder);
+    picture->SetPage(m_page, 0);
+    picture->m_anchorLine = line;
+    picture->m_anchorIndex = 2;
+    m_ctx.dpiX = m_ctx.dpiY = 96;
+    const QImage img = fw::gditest::Render(Px(11906), Px(16838), [&](fw::DC& dc) { DrawAnchorMark(&m_ctx, &dc, picture); });
+    // x = host left + offset of node 2; y = host top + baseline + half the extra spacing.
+    const int x = Px(1440 + 480), y = Px(1440 + 600 + GetLineSpacingExtra(&m_doc, line, false) / 2);
+    EXPECT_EQ(PixelAt(img, x, y), 0xC00000u);
+    // (x - 3, y - 4) to (x + 3, y + 4), the pattern fill leaving out the last column and row.
+    EXPECT_EQ(CountColor(img, QRect(x - 3, y - 4, 6, 8), 0xC00000), 5 * 7);
+    EXPECT_EQ(CountColor(img, QRect(0, 0, Px(11906), Px(16838)), 0xC00000), 5 * 7);
+    picture->m_anchorIndex = 9; // past the line's positions
+    const QImage none = fw::gditest::Render(Px(11906), Px(16838), [&](fw::DC& dc) { DrawAnchorMark(&m_ctx, &dc, picture); });
+    EXPECT_EQ(CountColor(none, QRect(0, 0, Px(11906), Px(16838)), 0xC00000), 0);
+}
+
 TEST(WrapSegmentSaves, NestedSavesRestoreInTurn)
 {
     CZelDoc doc;
