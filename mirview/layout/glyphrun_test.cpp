@@ -5,6 +5,7 @@
 #include "docfile/zeldoc.h"
 #include "drawing/metatagdc.h"
 #include "editing/charnode.h"
+#include "fields/field.h"
 #include "framework/gdi/metafile.h"
 #include "framework/gdi/testing.h"
 #include "layout/runoutput.h"
@@ -259,6 +260,51 @@ TEST_F(GlyphRunTest, VerticalWritingTurnsOrCentresGlyphs)
     const QPoint comma = drawnAt(u'\u3001', &font);
     EXPECT_NEAR(comma.x() - syllable.x(), 6, 2);
     EXPECT_EQ(comma.y() - syllable.y(), -6);
+}
+
+TEST_F(GlyphRunTest, FieldResultsTakeTheFieldColourByKind)
+{
+    GlyphRunServices().fieldDisplayColor = [](const TCField*) { return uint32_t(0x00AA00); };
+    struct KindField : TCField {
+        using TCField::SetKindTag;
+    } field;
+    m_doc.m_currentField = &field;
+    TCCharNode node = MakeCharNode('x', 0, 4, 4);  // a field's result character
+    const struct {
+        uint32_t tag;
+        uint32_t textColor;
+        uint8_t markFlags;
+        uint32_t expected;
+    } cases[] = {
+        {kFieldHyperTag, 0, 0, 0x00AA00},         // black hyperlink text takes the colour
+        {kFieldHyperTag, 0x0000FF, 0, 0x0000FF},  // coloured hyperlink text keeps its own
+        {kFieldCheckTag, 0, 0, 0x00AA00},
+        {kFieldTimeDateTag, 0, 0, 0},             // date, reference, contents, index items keep theirs
+        {kFieldRefTag, 0, 0, 0},
+        {kFieldTocTag, 0x0000FF, 0, 0x0000FF},
+        {kFieldTag, 0x0000FF, 0, 0x00AA00},       // the other kinds take it
+        {kFieldTag, 0x0000FF, 0x02, 0x0000FF},    // unless marked text keeps a colour of its own
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        field.SetKindTag(c.tag);
+        TCTextAtt att = m_att;
+        att.SetTextColor(c.textColor);
+        att.SetMarkFlags(c.markFlags);
+        GlyphRun run;
+        ASSERT_EQ(BuildGlyphRun(&m_ctx, &node, &att, &run, 0), 1);
+        EXPECT_EQ(run.textColor, c.expected);
+    }
+    // Suppressed while pages become pictures.
+    m_doc.m_fieldColorSuppressed = true;
+    field.SetKindTag(kFieldHyperTag);
+    GlyphRun run;
+    TCTextAtt black = m_att;
+    black.SetTextColor(0);
+    BuildGlyphRun(&m_ctx, &node, &black, &run, 0);
+    EXPECT_EQ(run.textColor, 0u);
+    m_doc.m_currentField = nullptr;
+    GlyphRunServices().fieldDisplayColor = nullptr;
 }
 
 TEST_F(GlyphRunTest, DatePageAndNoteNodesShowTheirText)
