@@ -247,6 +247,8 @@ TEST_F(ComposerTest, BreakRulesThroughTheComposer)
         {"full stop hangs", "가가가.나", "가가가", CZelDoc::kHangingPunctuation, "가가가."},
         {"full stop does not hang without the option", "가가가.나", "가가가", 0, "가가가"},
         {"a repeated full stop does not hang", "가가가..", "가가가.", CZelDoc::kHangingPunctuation, "가가가."},
+        {"a word longer than the line breaks inside it", "abcdefgh ij", "abc", 0, "abc"},
+        {"a character wider than the line takes a line of its own", "가나", "", 0, "가"},
         {"spaces stay at the line end", "가가  나나", "가가", 0, "가가  ", true},
     };
     for (const Case& c : cases) {
@@ -425,6 +427,21 @@ TEST_F(ComposerTest, FormGridGivesCharactersWholeAndHalfCells)
         EXPECT_EQ(x[size_t(i)] / c, cells[i]) << "node " << i << " at " << x[size_t(i)];
     EXPECT_LT(x[1], x[2]) << "the pair shares its cell side by side";
     EXPECT_GE(x[2], c + c / 2) << "the second of a pair stands in the right half";
+}
+
+TEST_F(ComposerTest, PullsTextUpOnlyWhenAllowed)
+{
+    // Two lines of one paragraph: the first has room for the whole second one.
+    const uint16_t para = Para(0, 0xC0);
+    TCLine* first = AddParagraph(QString::fromUtf8("가나"), para, m_attIndex);
+    first->GetNodes()->RemoveAt(2); // no paragraph mark: the paragraph goes on
+    TCLine* second = AddParagraph(QString::fromUtf8("다라"), para, m_attIndex);
+    EXPECT_NE(ComposeParagraph(&m_t->doc, first, 0, 1), kComposeFailed);
+    EXPECT_EQ(TestDoc::Text(first), QString::fromUtf8("가나"));
+    EXPECT_EQ(TestDoc::Text(second), QString::fromUtf8("다라\n"));
+    ComposeParagraph(&m_t->doc, first, 1, 1);
+    EXPECT_EQ(TestDoc::Text(first), QString::fromUtf8("가나다라\n"));
+    EXPECT_TRUE(first->IsParagraphLast());
 }
 
 TEST_F(ComposerTest, ComposedDocumentSavesAndReopensWithItsGeometry)

@@ -470,7 +470,7 @@ int TCLineComposer::Fill(int mayPull, int mayCross)
         // Node i does not fit.
         if (IsBodyText() && i == count - 1 && (IsSpaceNode(i) || (node.IsObject() && i == 0)) && nextBeginsWithMark()) {
             int result = kComposeDone;
-            if (!PullNodes(1, count, 1, result))
+            if (!PullNodes(1, count, mayPull, result))
                 return result;
             count = NodeCount();
             ++i;
@@ -516,7 +516,7 @@ int TCLineComposer::Fill(int mayPull, int mayCross)
             m_position[size_t(b)] = m_position[size_t(i)] + w(i);
         if (b == count && !EndsWithBreakMark(m_line) && nextBeginsWithMark()) {
             int result = kComposeDone;
-            if (!PullNodes(1, count, 1, result))
+            if (!PullNodes(1, count, mayPull, result))
                 return result;
             count = NodeCount();
             m_position[size_t(count)] = m_position[size_t(count - 1)] + w(count - 1);

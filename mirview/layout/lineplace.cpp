@@ -114,6 +114,11 @@ void TCLineComposer::ScanAnchoredObjects()
             m_placementFlags = records > own ? 2 : 4;
         }
     }
+    // Lines refer to anchored frames only; without any there is nothing to find.
+    const TCFrameList* body = m_doc->GetBodyAnchoredFrames();
+    const TCFrameList* master = m_doc->GetMasterAnchoredFrames();
+    if ((!body || body->IsEmpty()) && (!master || master->IsEmpty()))
+        return;
     TCLine* l = IsBodyText() ? m_page->GetFirstLine() : m_lineList->GetFirst();
     for (; l; l = l->GetOwner() ? l->GetOwner()->GetNextLine(l) : nullptr) {
         if (l->GetY() == -1 && l != m_line)
