@@ -83,8 +83,12 @@ TEST_F(DocLife, NewSaveOpenKeepsTextLabelSheetAndScripts)
         AddText(*doc, QStringLiteral("dear sir\n"));
         doc->GetLabel()->ParseDefinition(QStringLiteral("7,Address,1,2,0.5,0.25,3,4,1,1,8.5,11,2,3,5,6,0.1,0.2"));
         ASSERT_TRUE(doc->IsLabelDocument());
+        QFile script(dir.filePath(QStringLiteral("greet.bas")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("Sub Main\nEnd Sub\n");
+        script.close();
         ASSERT_EQ(doc->GetScriptList()->AddScript(QStringLiteral("Greet"), QStringLiteral("says hello"),
-                                                  QStringLiteral("Sub Main\nEnd Sub"), QString(), TCScriptList::kContent),
+                                                  script.fileName(), QString(), TCScriptList::kContent),
                   1);
         doc->SetModifiedMark();
         ASSERT_TRUE(doc->DoSave(path, true));
@@ -103,7 +107,9 @@ TEST_F(DocLife, NewSaveOpenKeepsTextLabelSheetAndScripts)
     TCScriptItem* item = doc->GetScriptList()->GetNextItem(pos);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->m_name, QStringLiteral("Greet"));
-    EXPECT_TRUE(item->HasContent());
+    const std::vector<uint8_t>& content = item->GetContent();
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(content.data()), qsizetype(content.size())),
+              QByteArray("Sub Main\nEnd Sub\n"));
     // Every document this program opens is read-only and loaded.
     EXPECT_TRUE(doc->m_flags & CZelDoc::kReadOnly);
     EXPECT_EQ(doc->m_loaded, 1);
