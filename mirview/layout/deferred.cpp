@@ -33,19 +33,6 @@ TCLine* FindResumeLine(TCPage* page)
 
 int FootnoteCount(CZelDoc* doc) { return doc->GetTypesetInfo()->GetFootnote().m_noteCount; }
 
-void RenumberNotes(TCLine* startLine, TCLine* stopLine)
-{
-    TCPage* page = startLine->GetPage();
-    TCLine* first = page ? page->GetFirstLine() : nullptr;
-    TCLine* last = nullptr;
-    if (stopLine)
-        last = stopLine->GetPage() ? stopLine->GetPage()->GetLastLine() : stopLine;
-    else if (first)
-        last = first->GetChainLastLine();
-    if (first && S().renumberFootnotes)
-        S().renumberFootnotes(first, last, 0, 0, 1, 0);
-}
-
 bool KeepRulesOn(CZelDoc* doc)
 {
     return (doc->m_flags & CZelDoc::kLoneLineRule) || (doc->m_flags2 & CZelDoc::kConvertedForeign);
@@ -127,7 +114,7 @@ void TCZelOp::LayoutInBackground()
         FootnoteCount(doc) != 0) {
         if (!frame->GetPage())
             return;
-        RenumberNotes(resume, next);
+        RenumberPageFootnotes(resume->GetPage(), next);
     }
     if (doc->GetPageCount() != pageCount)
         doc->UpdateAllViews(nullptr, 0x10, doc->GetPageArray());
@@ -193,7 +180,7 @@ void TCZelOp::LayoutUpToPage(int target, int frameOnly)
     TCFrame* frame = first->GetFrame();
     if (frame && frame->m_type == TCFrame::kBodyText && first != stop && !LayoutState().notePass &&
         FootnoteCount(doc) != 0 && doc->GetTypesetInfo()->GetFootnote().m_scope != 0)
-        RenumberNotes(first, stop);
+        RenumberPageFootnotes(first->GetPage(), stop);
     if (doc->GetPageCount() != pageCount)
         doc->UpdateAllViews(nullptr, 0x10, doc->GetPageArray());
 }

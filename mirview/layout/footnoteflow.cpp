@@ -2,6 +2,7 @@
 
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
+#include "layout/invalidate.h"
 #include "layout/overflow.h"
 #include "layout/reflow.h"
 #include "model/frame.h"
@@ -32,11 +33,6 @@ TCFrame* FootnoteAreaOf(TCPage* page, const TCFrame* column)
         if (f->m_type == TCFrame::kFootnoteArea && f->m_ownerFrameId == column->m_id)
             return f;
     return nullptr;
-}
-
-void InvalidateOnPage(CZelDoc* doc, TCPage* page, TRect r)
-{
-    doc->UpdateAllViews(nullptr, reinterpret_cast<intptr_t>(&r), page);
 }
 
 } // namespace
@@ -151,7 +147,7 @@ int MoveFootnoteTextToNextPage(CZelDoc* doc, TCPage* page, int note)
         const int32_t bottom = S().getLineBottom ? S().getLineBottom(source, last) : last->GetY() + last->GetDescent();
         source->m_rect.top = source->m_rect.bottom - bottom;
     }
-    InvalidateOnPage(doc, page, oldRect);
+    InvalidatePageRect(doc, page, oldRect);
     if (S().rebuildRunAroundArray) {
         S().rebuildRunAroundArray(page);
         S().rebuildRunAroundArray(target);

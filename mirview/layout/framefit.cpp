@@ -4,6 +4,7 @@
 
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
+#include "layout/invalidate.h"
 #include "layout/reflow.h"
 #include "model/frame.h"
 #include "model/grapatt.h"
@@ -63,13 +64,11 @@ int ShiftLines(CZelDoc* doc, TCFrame* frame, int32_t shift, int moveObjects)
     return 1;
 }
 
-void InvalidateOnPage(CZelDoc* doc, TCPage* page, TRect r)
+// The area with the margin a frame's border and shadow may have painted.
+void InvalidateOnPage(CZelDoc* doc, TCPage* page, const TRect& r)
 {
-    r.left -= kRepaintMargin;
-    r.top -= kRepaintMargin;
-    r.right += kRepaintMargin;
-    r.bottom += kRepaintMargin;
-    doc->UpdateAllViews(nullptr, reinterpret_cast<intptr_t>(&r), page);
+    InvalidatePageRect(doc, page,
+                       {r.left - kRepaintMargin, r.top - kRepaintMargin, r.right + kRepaintMargin, r.bottom + kRepaintMargin});
 }
 
 bool IsFilled(const TCFrame* frame)

@@ -66,6 +66,19 @@ void SetFullRelayout(bool on)
         FlowServices().setComposerFullRelayout(on);
 }
 
+TCLine* RenumberPageFootnotes(TCPage* page, TCLine* stop)
+{
+    TCLine* first = page ? page->GetFirstLine() : nullptr;
+    TCLine* last = nullptr;
+    if (stop)
+        last = stop->GetPage() ? stop->GetPage()->GetLastLine() : stop;
+    else if (first)
+        last = first->GetChainLastLine();
+    if (first && FlowServices().renumberFootnotes)
+        FlowServices().renumberFootnotes(first, last, 0, 0, 1, 0);
+    return last;
+}
+
 int CallComposer(CZelDoc* doc, TCLine* line, int mayPull, int mayCross)
 {
     auto& compose = FlowServices().composeParagraph;
@@ -124,16 +137,7 @@ TCLine* FrameUpkeep(CZelDoc* doc, Driver driver, TCLine* start, TCFrame* frame, 
         if ((doc->m_flags & CZelDoc::kLoneLineRule) || (doc->m_flags2 & CZelDoc::kConvertedForeign))
             result = ApplyParagraphKeeps(doc, start, result);
         if (!LayoutState().notePass && FootnoteCount(doc) != 0 && FootnoteScope(doc) == 0 && result != start) {
-            TCPage* page = frame->GetPage();
-            TCLine* first = page ? page->GetFirstLine() : nullptr;
-            TCLine* last = nullptr;
-            if (result)
-                last = result->GetPage() ? result->GetPage()->GetLastLine() : result;
-            else if (first)
-                last = first->GetChainLastLine();
-            if (first && S().renumberFootnotes)
-                S().renumberFootnotes(first, last, 0, 0, 1, 0);
-            result = last;
+            result = RenumberPageFootnotes(frame->GetPage(), result);
         }
         if (doc->GetPageCount() != pageCountBefore)
             doc->UpdateAllViews(nullptr, 0x10, doc->GetPageArray());

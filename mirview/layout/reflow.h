@@ -146,6 +146,9 @@ TCLine* FindFirstUnplacedLine(TCFrame* frame);
 
 // Sets or clears the full-relayout mark (ours and the composer's).
 void SetFullRelayout(bool on);
+// Renumbers the footnote references from the first line of the page to the last line of the stop
+// line's page (to the end of the chain without a stop line); returns that last line.
+TCLine* RenumberPageFootnotes(TCPage* page, TCLine* stop);
 // The installed composer on one line; failure when there is none.
 int CallComposer(CZelDoc* doc, TCLine* line, int mayPull, int mayCross);
 // Relayout-pending bit of a line (third flag byte bit 0).
