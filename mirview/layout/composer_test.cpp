@@ -12,6 +12,7 @@
 #include "editing/charnode.h"
 #include "framework/gdi/testing.h"
 #include "layout/measure.h"
+#include "layout/textwrap.h"
 #include "layout/navigation_testdoc.h"
 #include "model/fonttable.h"
 #include "model/paraatt.h"
@@ -442,6 +443,21 @@ TEST_F(ComposerTest, PullsTextUpOnlyWhenAllowed)
     ComposeParagraph(&m_t->doc, first, 1, 1);
     EXPECT_EQ(TestDoc::Text(first), QString::fromUtf8("가나다라\n"));
     EXPECT_TRUE(first->IsParagraphLast());
+}
+
+TEST_F(ComposerTest, BlockedBandMovesTheLineDownInSteps)
+{
+    // A picture across the whole width with text kept off both its sides.
+    TCFrame picture;
+    picture.m_id = 9999;
+    picture.m_type = TCFrame::kRectangle;
+    picture.m_flags = 0x20;
+    picture.m_rect = {500, 1000, 7000, 1550};
+    EnsureRunAroundArray(m_page)->AddRunAround(&picture);
+    TCLine* line = AddParagraph(QString::fromUtf8("가나다"), Para(0, 0), m_attIndex);
+    ComposeAll();
+    // From the frame's top (page y 1000) down by 100 until the band is clear of y 1550.
+    EXPECT_EQ(line->GetY(), 600 + line->GetAscent());
 }
 
 TEST_F(ComposerTest, ComposedDocumentSavesAndReopensWithItsGeometry)

@@ -511,7 +511,8 @@ int TCLineComposer::Fill(int mayPull, int mayCross)
         }
         b = i > 1 ? SkipHiddenTail(i) : i;
         b = TCLineBreakRules(m_nodes, &m_attSource).ChooseBreak(b, prohibitionOn, hangingOn, para0);
-        b = std::clamp(b, 1, count);
+        // The rules never leave a line holding nothing but the spaces it starts with.
+        b = std::clamp(b <= leadIndex ? std::max(i, leadIndex + 1) : b, 1, count);
         if (b == i + 1)
             m_position[size_t(b)] = m_position[size_t(i)] + w(i);
         if (b == count && !EndsWithBreakMark(m_line) && nextBeginsWithMark()) {

@@ -234,7 +234,11 @@ int TCLineComposer::PlaceNextLine()
             ++first;
         if (first >= m_segmentCount) {
             if (m_lineTop + h < m_bottomLimit) {
-                m_lineTop = m_gridActive && m_formInfo ? m_formInfo->SnapToRowBoundary(m_lineTop + 2) : m_lineTop + kBlockedStep;
+                const int32_t down = m_gridActive && m_formInfo ? m_formInfo->SnapToRowBoundary(m_lineTop + 2) : m_lineTop + kBlockedStep;
+                // Past the grid's last row the snap stays put: then the line cannot move down.
+                if (down <= m_lineTop)
+                    break;
+                m_lineTop = down;
                 continue;
             }
             break;
