@@ -9,6 +9,7 @@
 #include "fields/fieldarray.h"
 #include "layout/breakrules.h"
 #include "layout/fieldtext.h"
+#include "layout/fontlink.h"
 #include "layout/reflow.h"
 #include "layout/textwrap.h"
 #include "model/framerecinfo.h"
@@ -51,6 +52,7 @@ void InstallDocumentServices()
         RegisterTextWrapFactories();
         InstallFlowServices();
         InstallFieldTextHooks();
+        InstallFontLinkService();
         ModelHooks().fieldLoadFlags = FieldLoadFlags;
         ModelHooks().bookmarkExists = BookmarkExists;
         InstallApplicationDefaults();
