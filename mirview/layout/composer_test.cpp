@@ -15,6 +15,7 @@
 #include "layout/textwrap.h"
 #include "layout/navigation_testdoc.h"
 #include "model/fonttable.h"
+#include "model/framelist.h"
 #include "model/paraatt.h"
 #include "model/textatt.h"
 #include "print/forminfo.h"
@@ -458,6 +459,41 @@ TEST_F(ComposerTest, BlockedBandMovesTheLineDownInSteps)
     ComposeAll();
     // From the frame's top (page y 1000) down by 100 until the band is clear of y 1550.
     EXPECT_EQ(line->GetY(), 600 + line->GetAscent());
+}
+
+TEST_F(ComposerTest, ObjectLaidOutAsACharacterSitsOnTheLine)
+{
+    struct Case {
+        const char* name;
+        uint8_t valign;
+        int32_t height;
+    } cases[] = {{"bottom", 0, 400}, {"centred", 2, 400}, {"small object on a text line", 0, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_frame->GetLineList()->DeleteAll();
+        TCFrame* box = m_t->doc.NewFrame(TCFrame::kRectangle);
+        box->m_flags = 0x100; // laid out as a character
+        box->SetFrameRect({0, 0, 300, c.height});
+        m_t->doc.GetBodyAnchoredFrames()->AddFrame(box, TCFrame::kNoZOrder);
+        TCParaAtt p;
+        p.SetFlags0(0);
+        p.SetVerticalAlign(c.valign);
+        TCLine* line = AddParagraph(QString::fromUtf8("가"), m_t->doc.GetParaAttArray()->FindOrAdd(p), m_attIndex);
+        line->GetNodes()->InsertAt(1, MakeCharNode(uint32_t(box->m_id), m_attIndex, 3));
+        line->SetFlagByte(0, 0x01);
+        ComposeAll();
+        const int32_t h = std::max<int32_t>(c.height, 100);
+        const int32_t o = std::max<int32_t>(h, 200);
+        EXPECT_EQ(line->GetAscent(), o);
+        EXPECT_EQ(box->m_anchorLine, line);
+        EXPECT_EQ(box->m_anchorIndex, 1);
+        EXPECT_EQ(box->m_rect.left, 1000 + line->XPositions()[1]);
+        const int32_t base = 1000 + line->GetY() + GetLineSpacingExtra(&m_t->doc, line, false) / 2;
+        if (c.valign == 2)
+            EXPECT_EQ(box->m_rect.top, base - (c.height + o) / 2);
+        else
+            EXPECT_EQ(box->m_rect.bottom, base);
+    }
 }
 
 TEST_F(ComposerTest, ComposedDocumentSavesAndReopensWithItsGeometry)

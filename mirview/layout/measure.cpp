@@ -117,6 +117,18 @@ int MeasureSpace(CZelDoc* doc, const TCTextAtt& att, const TCCharNodeArray* node
     return ScaleByPercent(uint16_t(att.GetHangulSize() / 2), att.GetHangulRatio());
 }
 
+// Width (or height) of an object frame with its margins; the hook answers first when installed.
+bool ObjectExtent(CZelDoc* doc, int32_t id, const TCLine* line, bool height, int32_t* out)
+{
+    if (MeasureHooks().objectExtent)
+        return MeasureHooks().objectExtent(doc, id, height, out);
+    const TCFrame* frame = line ? doc->FindFrameById(id, line) : doc->FindFrameById(id);
+    if (!frame)
+        return false;
+    *out = height ? frame->GetOuterHeight(true) : frame->GetOuterWidth(true);
+    return true;
+}
+
 } // namespace
 
 TCFontLinkService* GetFontLinkService() { return g_fontLink; }
@@ -288,7 +300,7 @@ int GetCharNodeWidth(CZelDoc* doc, TCPage* page, const TCCharNode* node, const T
         return MeasureCharsWithAttr(doc, att, node->TextCode(), node, nodes, index);
     if (node->IsObject()) {
         int32_t extent = 0;
-        if (MeasureHooks().objectExtent && MeasureHooks().objectExtent(doc, int32_t(node->value), heightFlag, &extent))
+        if (ObjectExtent(doc, int32_t(node->value), nullptr, heightFlag, &extent))
             return extent;
         return 0;
     }
@@ -377,7 +389,7 @@ int GetCharNodeAdvance(CZelDoc* doc, const TCLine* line, int index)
     if (!frame || frame->GetPlacementMode() == 0)
         return 0;
     int32_t width = 0;
-    if (MeasureHooks().objectExtent && MeasureHooks().objectExtent(doc, int32_t(node->value), false, &width))
+    if (ObjectExtent(doc, int32_t(node->value), line, false, &width))
         return width;
     return 0;
 }
@@ -390,7 +402,7 @@ int GetCharNodeSize(CZelDoc* doc, const TCLine* line, int index)
         return 0;
     if (node->IsObject()) {
         int32_t height = 0;
-        if (MeasureHooks().objectExtent && MeasureHooks().objectExtent(doc, int32_t(node->value), true, &height))
+        if (ObjectExtent(doc, int32_t(node->value), line, true, &height))
             return height;
         return 0;
     }

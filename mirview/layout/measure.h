@@ -39,6 +39,7 @@ struct TCMeasureHooks {
     // While slide shows are drawn, fonts are made antialiased.
     bool (*slideShowRendering)() = nullptr;
     // The width (or with `height` the height) with margins of the frame with that id, in twips.
+    // Null: the frame found by id gives its outer extent.
     bool (*objectExtent)(CZelDoc* doc, int32_t frameId, bool height, int32_t* out) = nullptr;
     // The text of a page-number field node showing a page number, and of a date/time field node.
     QString (*formatPageNumber)(CZelDoc* doc, const TCCharNode& node, int number) = nullptr;
