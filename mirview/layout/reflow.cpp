@@ -323,12 +323,34 @@ void ComposeFromLine(CZelDoc* doc, TCLine* line, TCLine* end, int cellMode, int 
         // Cell text: the table editor reflows the cell and fits its row; a middle piece of a split
         // cell is composed through to the end of its chain.
         const int code = S().cellContinuation ? S().cellContinuation(frame) : 0;
-        if (code == 2 && start)
-            ReflowAndRepaint(doc, start, start->GetChainLastLine(), flags, view);
+        TCLine* cellLine = line;
+        bool pieceHasText = false;
+        for (TCLine* l = line; l && !pieceHasText; l = line->GetOwner() ? line->GetOwner()->GetNext(l) : nullptr)
+            pieceHasText = LineHasNodes(l);
+        if (!pieceHasText) {
+            // A piece of a split cell lost all its text: compose from the text before it, or take
+            // the next piece's lines in.
+            if (code != 1 && code != 2)
+                return;
+            cellLine = S().findPrevNonEmptyLine ? S().findPrevNonEmptyLine(line) : nullptr;
+            if (!cellLine) {
+                TCFrame* nextPiece = GetNextLinkedFrame(frame);
+                TCLineList* own = frame->EnsureLineList();
+                if (!nextPiece || !own)
+                    return;
+                if (TCLineList* lines = nextPiece->GetLineList(); lines && lines != own)
+                    own->AppendList(lines);
+                cellLine = LineHasNodes(line) ? line : NextLineWithNodes(line);
+                if (!cellLine)
+                    return;
+            }
+        }
+        if (code == 2)
+            ReflowAndRepaint(doc, cellLine, cellLine->GetChainLastLine(), flags, view);
         else if (S().reflowCellText)
-            S().reflowCellText(doc, frame, line, end, cellMode, flags, view, spare);
-        else if (start)
-            ReflowAndRepaint(doc, start, end, flags, view);
+            S().reflowCellText(doc, cellLine->GetFrame(), cellLine, end, cellMode, flags, view, spare);
+        else
+            ReflowAndRepaint(doc, cellLine, end, flags, view);
         if (S().invalidateCellPieces)
             S().invalidateCellPieces(doc, frame);
     }

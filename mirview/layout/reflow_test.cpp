@@ -178,4 +178,40 @@ TEST(Reflow, AlignedFrameWithoutLinesIsAnInternalError)
     EXPECT_EQ(errors, std::vector<int>{1501});
 }
 
+TEST(Reflow, AnEmptiedPieceOfASplitCellTakesTheNextPiecesLines)
+{
+    FlowDoc d(2);
+    TCFrame* pieces[2];
+    for (int n = 0; n < 2; ++n) {
+        pieces[n] = new TCFrame;
+        pieces[n]->m_type = TCFrame::kCellText;
+        d.Page(n + 1)->GetLayoutFrames().AddFrame(pieces[n], TCFrame::kNoZOrder);
+        pieces[n]->SetPage(d.Page(n + 1), 0);
+    }
+    static TCFrame* next[2];
+    next[0] = pieces[0];
+    next[1] = pieces[1];
+    TCTableNavHooks saved = TableNavHooks();
+    TableNavHooks().continuedCellFrame = [](TCFrame* cell, bool forward) {
+        return forward && cell == next[0] ? next[1] : nullptr;
+    };
+    auto* emptied = new TCLine;
+    emptied->EnsureNodes();
+    pieces[0]->EnsureLineList()->AddTail(emptied);
+    FlowDoc::AddLines(pieces[1], "c", 2);
+    FlowServices().cellContinuation = [](TCFrame*) { return 1; };
+    TCFrame* reflowed = nullptr;
+    TCLine* from = nullptr;
+    FlowServices().reflowCellText = [&](CZelDoc*, TCFrame* f, TCLine* l, TCLine*, int, int, TCFlowServices::View*, int) {
+        reflowed = f;
+        from = l;
+    };
+    ComposeFromLine(&d.doc, emptied, emptied, 0, 0, nullptr, 0);
+    TableNavHooks() = saved;
+    EXPECT_EQ(pieces[0]->GetLineList()->GetCount(), 3);
+    EXPECT_EQ(pieces[1]->GetFirstLine(), nullptr);
+    EXPECT_EQ(reflowed, pieces[0]);
+    EXPECT_EQ(FlowDoc::Text(from), "c1");
+}
+
 } // namespace
