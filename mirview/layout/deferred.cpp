@@ -64,8 +64,12 @@ void TCZelOp::LayoutInBackground()
     const int pageCount = doc->GetPageCount();
 
     TCLine* resume = FindResumeLine(pages->GetAt(pageNumber - 1));
+    // Otherwise search from the earliest page before it that has text; that walk covers the rest.
     for (int n = 1; !resume && n < pageNumber; ++n)
-        resume = FindResumeLine(pages->GetAt(n - 1));
+        if (TCPage* page = pages->GetAt(n - 1); page && page->GetFirstLine()) {
+            resume = FindResumeLine(page);
+            break;
+        }
     if (!resume) {
         doc->m_pendingLayoutPage = 0;
         return;
