@@ -11,6 +11,7 @@
 #include "framework/gdi/dc.h"
 #include "layout/glyphrun.h"
 #include "layout/measure.h"
+#include "layout/runoutput.h"
 #include "model/frame.h"
 #include "model/line.h"
 #include "model/linelist.h"
@@ -25,12 +26,6 @@ namespace {
 constexpr uint32_t kSpellMark = 1u << 31;
 constexpr uint32_t kDocGridLayout = 0x400000;
 
-bool IsRtlNode(CZelDoc* doc, const TCCharNode& node)
-{
-    const TCTextAttSource* atts = ModelHooks().textAtts ? ModelHooks().textAtts(doc) : nullptr;
-    return node.IsRightToLeft(atts);
-}
-
 bool IsDigit(uint16_t c) { return c >= '0' && c <= '9'; }
 
 // Drawing on screen (or both output switches set, as a page picture of the screen does).
@@ -39,17 +34,51 @@ bool FieldMarksShown(const CZelDoc* doc)
     return doc->m_printing == int(IsPictureRendering()) && !doc->m_inViewPreview;
 }
 
-// The index, among [from, to], whose x offset is the largest below limit; fallback when none.
-int IndexOfLargestBelow(const std::vector<int32_t>& xs, int count, int32_t limit, int fallback)
+// Whether the attribute's glyphs may share one output call: letter spacing, outline and shadow
+// are drawn glyph by glyph.
+bool AttrAllowsRuns(const TCTextAtt& att)
 {
-    int best = fallback;
-    int32_t bestX = INT32_MIN;
-    for (int k = 0; k <= count; ++k)
-        if (xs[size_t(k)] < limit && xs[size_t(k)] > bestX) {
-            bestX = xs[size_t(k)];
-            best = k;
-        }
-    return best;
+    return att.GetCharSpacing() == 0 &&
+           !(att.GetStyle() & (TCTextAtt::kStyleOutline | TCTextAtt::kStyleShadow));
+}
+
+// Nodes the walk itself must see (automatic text, lifted characters) end a run.
+int TrimRun(const TCCharNodeArray& nodes, int start, int n)
+{
+    for (int k = 0; k < n; ++k) {
+        const TCCharNode& m = nodes[start + k];
+        if (m.kind == 0 && (m.flags & 0x38))
+            return k;
+    }
+    return n;
+}
+
+// Draws a run of nodes [start, start + n) as one output call. Left-to-right runs (and digit runs
+// inside right-to-left text) start at the first node's stored left edge. Right-to-left letters
+// were laid out from the right, each node's x being its left edge, so the run is anchored at the
+// first node's right edge and its advances are the node widths in reading order.
+void OutputRun(fw::DC& dc, TCDrawContext* ctx, const TCLine* line, const TCLine* next, int start, int n, int x,
+               int y, int ascent, int baselineOffset, int valign, bool rtlLetters)
+{
+    const TCCharNodeArray* nodes = line->GetNodes();
+    const std::vector<int32_t>& xs = line->XPositions();
+    if (!rtlLetters) {
+        DrawTextRun(dc, ctx, x + ctx->ToDeviceX(xs[size_t(start)], false), y, ascent, baselineOffset, line, nodes,
+                    start, n, next, valign);
+        return;
+    }
+    CZelDoc* doc = ctx->doc;
+    const TCCharNode& first = (*nodes)[start];
+    const TCTextAtt& att = doc->GetTextAttArray()->GetAtOrDefault(first.attr);
+    const int firstWidth = std::max(0, MeasureCharsWithAttr(doc, att, first.TextCode(), &first, nullptr, 0));
+    TCLine widths;
+    std::vector<int32_t>& p = widths.XPositions();
+    p.assign(size_t(start + n) + 1, 0);
+    p[size_t(start) + 1] = firstWidth;
+    for (int j = start + 1; j < start + n; ++j)
+        p[size_t(j) + 1] = p[size_t(j)] + std::max(0, xs[size_t(j) - 1] - xs[size_t(j)]);
+    const int right = x + ctx->ToDeviceX(xs[size_t(start)] + firstWidth, false);
+    DrawTextRun(dc, ctx, right, y, ascent, baselineOffset, &widths, nodes, start, n, next, valign);
 }
 
 } // namespace
@@ -123,42 +152,19 @@ void DrawTextLine(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine* line, 
     const bool onScreen = !doc->m_printing;
     const bool marksAllowed = onScreen && !IsPictureRendering() && !doc->m_inViewPreview;
     const bool gridLayout = (doc->m_flags & kDocGridLayout) != 0;
-    const bool rtlLine = line->IsRightToLeft();
+    const bool runsAllowed = !gridLayout && !IsPictureRendering();
     TCPage* page = frame->GetPage();
+    const TCLineList* owner = line->GetOwner();
+    const TCLine* nextLine = owner ? owner->GetNextLine(line) : nullptr;
+    const TCTextAttSource* attSource = ModelHooks().textAtts ? ModelHooks().textAtts(doc) : nullptr;
 
-    // Right-to-left run state.
-    bool runOpen = false;
-    bool digitRun = false;
-    int runStart = 0;
     int shift = 0; // device shift of later nodes after a page number drawn wider than laid out
 
     for (int i = 0; i < count; ++i) {
         TCCharNode node = (*nodes)[i];
         const uint16_t code = node.TextCode();
-        int v = i;
-        if (rtlLine) {
-            if (IsRtlNode(doc, node) || (runOpen && IsDigit(code) && node.kind == 0)) {
-                if (!runOpen) {
-                    runOpen = true;
-                    runStart = i;
-                }
-                if (IsDigit(code)) {
-                    const bool prevDigit = i > 0 && IsDigit((*nodes)[i - 1].TextCode());
-                    v = prevDigit ? i : IndexOfLargestBelow(xs, count, xs[size_t(i) + 1], i);
-                    digitRun = true;
-                } else {
-                    v = i + 1;
-                    digitRun = false;
-                }
-            } else if (runOpen) {
-                if (digitRun && IsTextNode(node.kind, node.flags) && (code == 10 || code == 11))
-                    v = i + 1;
-                else if (!digitRun)
-                    v = runStart + 1;
-                runOpen = false;
-                digitRun = false;
-            }
-        }
+        // Every stored x is the node's left edge, right-to-left runs included.
+        const int v = i;
         const int nx = x + ctx->ToDeviceX(xs[size_t(v)], false) + shift;
         int ny = y;
         const TCTextAtt& att = atts->GetAtOrDefault(node.attr);
@@ -170,16 +176,21 @@ void DrawTextLine(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine* line, 
             DrawPageBreakRule(*dc, nx, y, end - nx, ascent, false);
             continue;
         }
+        // Decoration passes a text node asks for.
+        auto noteTextFlags = [&](const TCCharNode& n, const TCTextAtt& a) {
+            const uint16_t c = n.TextCode();
+            if (c == 10 || c == 11)
+                return;
+            if (a.GetStyle() & (TCTextAtt::kStyleUnderline | TCTextAtt::kStyleStrikeOut))
+                *outFlags |= kLineNeedsUnderline;
+            if (marksAllowed && c != ' ' && DrawState().spellMarksShown && n.kind == 0 && (n.value & kSpellMark) &&
+                !dc->IsMetafile())
+                *outFlags |= kLineHasSpellMarks;
+            if (marksAllowed && DrawState().summaryShown && n.HasSpellMark())
+                *outFlags |= kLineHasSummaryMarks;
+        };
         if (text) {
-            if (code != 10 && code != 11) {
-                if (underlined)
-                    *outFlags |= kLineNeedsUnderline;
-                if (marksAllowed && code != ' ' && DrawState().spellMarksShown && node.kind == 0 &&
-                    (node.value & kSpellMark) && !dc->IsMetafile())
-                    *outFlags |= kLineHasSpellMarks;
-                if (marksAllowed && DrawState().summaryShown && node.HasSpellMark())
-                    *outFlags |= kLineHasSummaryMarks;
-            }
+            noteTextFlags(node, att);
             // Tab leaders: copies of the fill character up to the next node, never cut.
             if (code == 9 && !gridLayout) {
                 const uint16_t fill = para.TabFillAfter(xs[size_t(i)]);
@@ -211,6 +222,25 @@ void DrawTextLine(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine* line, 
                         shift += ctx->ToDeviceX(drawn - laid, false);
                 }
                 continue;
+            }
+            // Runs of Latin, Thai or right-to-left text go out with one call and per-node advances.
+            if (runsAllowed && node.kind != 7 && AttrAllowsRuns(att) && IsTextNode(node.kind, node.flags)) {
+                const int n = TrimRun(*nodes, i, ComputeRunLength(doc, nodes, i, count, false));
+                const bool rtl = node.IsRightToLeft(attSource);
+                if (n > 1 || (n == 1 && rtl)) {
+                    const bool rtlLetters = rtl && !IsDigit(code);
+                    OutputRun(*dc, ctx, line, nextLine, i, n, x + shift, ny, ascent, baselineOffset, valign, rtlLetters);
+                    for (int k = 0; k < n; ++k) {
+                        const TCCharNode& m = (*nodes)[i + k];
+                        if (k > 0)
+                            noteTextFlags(m, atts->GetAtOrDefault(m.attr));
+                        if (m.kind == 4 && m.flags && FieldMarksShown(doc) &&
+                            dynamic_cast<TCField_Hyper*>(doc->m_currentField))
+                            *outFlags |= kLineNeedsUnderline;
+                    }
+                    i += n - 1;
+                    continue;
+                }
             }
             DrawGlyphRun(*dc, ctx, nx, ny, ascent, baselineOffset, &node, &att, valign);
         } else if (node.IsObject()) {
