@@ -16,6 +16,7 @@
 #include "model/modelhooks.h"
 #include "model/typeset.h"
 #include "present/presentpage.h"
+#include "view/drawservices.h"
 
 namespace {
 
@@ -56,5 +57,6 @@ void InstallDocumentServices()
         ModelHooks().fieldLoadFlags = FieldLoadFlags;
         ModelHooks().bookmarkExists = BookmarkExists;
         InstallApplicationDefaults();
+        InstallDrawServices();
     });
 }

@@ -8,6 +8,7 @@
 #include "drawing/drawhelpers.h"
 #include "framework/gdi/dc.h"
 #include "layout/glyphrun.h"
+#include "layout/invalidate.h"
 #include "layout/measure.h"
 #include "model/frame.h"
 #include "model/framelist.h"
@@ -375,14 +376,15 @@ void DrawFrameText(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame)
     const TCParaAttArray* paras = doc->GetParaAttArray();
     auto& services = FrameTextServices();
     for (TCLine* line = list->GetFirst(); line; line = list->GetNext(line)) {
-        TRect band;
-        if (!GetLineBandInPage(doc, frame, line, &band))
+        TRect painted;
+        if (!GetLineRectInPage(doc, frame, line, painted))
             break;
-        const TRect dev = ctx->ToDevice(band);
+        const TRect dev = ctx->ToDevice(painted);
         if (visibilityTest &&
             !dc->RectVisible(QRect(dev.left - 1, dev.top - 1, dev.Width() + 2, dev.Height() + 2)))
             continue;
-        if (IsPending(line) || !IsLineValid(line))
+        TRect band;
+        if (IsPending(line) || !IsLineValid(line) || !GetLineTextRect(doc, frame, line, band))
             continue;
 
         WrapSegments().count = 0;

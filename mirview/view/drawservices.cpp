@@ -1,0 +1,36 @@
+#include "view/drawservices.h"
+
+#include <algorithm>
+
+#include "layout/composer.h"
+#include "layout/framefit.h"
+#include "layout/reflow.h"
+#include "layout/textwrap.h"
+#include "view/frametext.h"
+
+void InstallDrawServices()
+{
+    TCFrameTextServices& s = FrameTextServices();
+    s.composeParagraph = [](CZelDoc* doc, TCLine* line) { ComposeParagraph(doc, line, 1, 1); };
+    s.reflowLines = [](CZelDoc* doc, TCLine* from, TCLine* stop) { ReflowLines(doc, from, stop, 1); };
+    s.reflowParagraph = [](CZelDoc* doc, TCLine* line) { ReflowParagraph(doc, line); };
+    s.fillWrapSegments = [](CZelDoc* doc, TCPage* page, TCFrame* frame, TCLine* line, const TRect& lineRect,
+                            TCWrapSegmentTable& table) {
+        TCLineSegments segments;
+        if (ComputeLineSegments(doc, frame, line, lineRect, page, segments) <= 0)
+            return 0;
+        int n = 0;
+        for (const TCLineSegment& seg : segments) {
+            if (seg.IsEmpty())
+                continue;
+            // The table has a fixed size; a band cut into more pieces keeps its first ones.
+            if (n == TCWrapSegmentTable::kCapacity)
+                break;
+            table.segments[n].start = seg.start;
+            table.segments[n].end = seg.end;
+            ++n;
+        }
+        return n;
+    };
+    s.alignFrameTextVertically = [](CZelDoc* doc, TCFrame* frame) { AlignFrameTextVertically(doc, frame, 1); };
+}
