@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "caret/position.h"
+#include "caret/position_testcaret.h"
 #include "editing/charedit.h"
 #include "layout/breakrules.h"
 #include "layout/lineedit.h"
@@ -204,6 +205,30 @@ TEST(TextPos, SpellingMarksOnWordsAndThroughEdits)
     EXPECT_EQ(SetSpellMarkOnWord(d.line, 1, tail, 2, false), 1);
     EXPECT_EQ(marked(d.line), QString("..."));
     EXPECT_EQ(marked(tail), QString("......"));
+}
+
+TEST(TextPos, SpellingMarkBeforeTheCaretStopsAtTheAnchorAndAtPunctuation)
+{
+    OneLine d(QString::fromUtf16(u"x,가나다\n"));
+    FakeCaret caret;
+    caret.line = d.line;
+    caret.index = 5;
+    caret.anchorLine = d.line;
+    caret.anchorIndex = 3;
+    ScopedFakeCaret hooks(caret);
+    auto markedAt = [&](int i) { return (d.line->GetCharNode(uint16_t(i))->value & kSpellCheckMark) != 0; };
+    EXPECT_EQ(SetSpellMarkBeforeCaret(caret.Handle(), true, 10), 1);
+    EXPECT_FALSE(markedAt(2));
+    EXPECT_TRUE(markedAt(3) && markedAt(4));
+    caret.anchorIndex = 0;
+    EXPECT_EQ(SetSpellMarkBeforeCaret(caret.Handle(), true, 10), 1); // 가 now; the comma ends it
+    EXPECT_TRUE(markedAt(2));
+    EXPECT_FALSE(markedAt(0));
+    EXPECT_EQ(SetSpellMarkBeforeCaret(caret.Handle(), false, 0), 1); // at most count + 1 nodes
+    EXPECT_FALSE(markedAt(4));
+    EXPECT_TRUE(markedAt(3));
+    caret.anchorIndex = 5;
+    EXPECT_EQ(SetSpellMarkBeforeCaret(caret.Handle(), false, 10), 0); // caret on its anchor
 }
 
 TEST(TextPos, SpellMarkLetters)
