@@ -40,8 +40,8 @@ TEST(Satellite, StringsByNumberFromBothLanguages)
         Loaded english(0x0409);
         ASSERT_NE(english.module, nullptr);
         EXPECT_EQ(fw::LoadResourceString(128), "Mireth Viewer");
-        EXPECT_FALSE(fw::HasResourceString(129));
-        EXPECT_TRUE(fw::LoadResourceString(129).isEmpty());
+        EXPECT_FALSE(fw::HasResourceString(9999));   // no text has this number
+        EXPECT_TRUE(fw::LoadResourceString(9999).isEmpty());
         ShowErrorCode(7006);
     }
     {
