@@ -1,0 +1,322 @@
+// A page built through the real model, composer and reflow drivers, drawn to images, a recording
+// context and a PDF: each element must be drawn where the layout put it.
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "app/services.h"
+#include "editing/charnode.h"
+#include "framework/gdi/dc.h"
+#include "framework/gdi/testing.h"
+#include "layout/composer.h"
+#include "layout/glyphrun.h"
+#include "layout/overflow.h"
+#include "layout/reflow.h"
+#include "layout/reflow_testdoc.h"
+#include "model/fonttable.h"
+#include "model/paraatt.h"
+#include "model/textatt.h"
+#include "view/pagedraw.h"
+
+using fw::gditest::CountColor;
+using fw::gditest::PixelAt;
+
+namespace {
+
+constexpr uint32_t kRed = 0x0000FF;
+constexpr uint32_t kYellow = 0x00FFFF;
+constexpr uint32_t kGreen = 0x00FF00;
+
+bool IsDark(uint32_t c) { return fw::GetRValue(c) < 128 && fw::GetGValue(c) < 128 && fw::GetBValue(c) < 128; }
+
+int CountDark(const QImage& img, const QRect& area)
+{
+    int n = 0;
+    const QRect r = area.intersected(img.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += IsDark(PixelAt(img, x, y)) ? 1 : 0;
+    return n;
+}
+
+// One A4 page whose text is composed by the real composer: Korean and Latin text in several
+// faces and sizes and styles, a highlighted run, a bordered and shaded paragraph, a page number
+// and a right-to-left Hebrew line with a number.
+class RenderDocTest : public ::testing::Test {
+protected:
+    RenderDocTest()
+    {
+        fw::gditest::EnsureGuiApp();
+        InstallDocumentServices();
+        m_d = std::make_unique<flowtest::FlowDoc>(1);
+        InstallFlowServices();
+        TCPage* p = m_d->Page(1);
+        p->GetBodyFrames().RemoveAll();
+        p->CopySettingsFrom(nullptr);
+        p->m_layout.SetDefaults();
+        EnsurePageFrames(&m_d->doc, p);
+        m_ctx.doc = &m_d->doc;
+        m_ctx.options.SetOutputDefaults();
+
+        const uint16_t gulim = Face(QStringLiteral("굴림"));
+        const uint16_t batang = Face(QStringLiteral("바탕"));
+        const uint16_t sans = Face(QStringLiteral("DejaVu Sans"));
+        const uint16_t serif = Face(QStringLiteral("DejaVu Serif"));
+        m_korean = Att(gulim, gulim, 240);
+        m_bold = Att(batang, serif, 360, TCTextAtt::kStyleBold);
+        m_italic = Att(gulim, sans, 240, TCTextAtt::kStyleItalic);
+        m_underline = Att(gulim, sans, 240, TCTextAtt::kStyleUnderline);
+        m_strike = Att(gulim, sans, 240, TCTextAtt::kStyleStrikeOut);
+        m_highlight = Att(gulim, sans, 240, 0, kGreen);
+        TCTextAtt hebrew = m_d->doc.GetTextAttArray()->GetAtOrDefault(Att(sans, sans, 300));
+        hebrew.data()[39] = 177; // Hebrew: digits inside it belong to the run
+        m_hebrew = m_d->doc.GetTextAttArray()->FindOrAdd(hebrew);
+
+        TCParaAtt boxed;
+        std::array<uint8_t, 24> block{};
+        block[0] = 0x0F;                       // all four sides
+        block[1] = 1;                          // solid
+        block[2] = 2;                          // solid pattern
+        fw::PutU32(block.data() + 4, 30);      // width
+        fw::PutU32(block.data() + 8, kRed);    // border colour
+        fw::PutU32(block.data() + 12, kYellow); // shading colour
+        boxed.SetBorderBlock(block);
+        m_boxed = m_d->doc.GetParaAttArray()->FindOrAdd(boxed);
+
+        Paragraph({{QStringLiteral("한글 본문과 "), m_korean}, {QStringLiteral("Bold Serif"), m_bold}});
+        Paragraph({{QStringLiteral("Italic "), m_italic}, {QStringLiteral("Under"), m_underline},
+                   {QStringLiteral(" "), m_korean}, {QStringLiteral("Struck"), m_strike}});
+        Paragraph({{QStringLiteral("Marked"), m_highlight}, {QStringLiteral(" 강조"), m_korean}});
+        m_boxedLine = Paragraph({{QStringLiteral("Boxed 상자"), m_korean}}, m_boxed);
+        m_pageLine = Paragraph({{QStringLiteral("Page "), m_korean}});
+        m_pageLine->GetNodes()->InsertAt(5, MakeCharNode(0, m_korean, 0, 0x10));
+        m_hebrewLine = Paragraph({{QString::fromUtf8("אבג 12"), m_hebrew}});
+
+        ReflowFrame(&m_d->doc, Body());
+    }
+
+    uint16_t Face(const QString& name)
+    {
+        TCFontEntry entry;
+        TCLogFont lf;
+        lf.SetFaceName(name);
+        lf.SetCharSet(fw::HANGUL_CHARSET);
+        entry.SetLogFont(lf);
+        return uint16_t(m_d->doc.GetFontArray()->FindOrAddFont(entry));
+    }
+
+    uint16_t Att(uint16_t hangul, uint16_t latin, int size, uint16_t style = 0, int shade = -1)
+    {
+        TCTextAtt att;
+        att.SetHangulFace(hangul);
+        att.SetLatinFace(latin);
+        att.SetHangulSize(uint16_t(size));
+        att.SetLatinSize(uint16_t(size));
+        att.SetStyle(style);
+        if (shade >= 0) {
+            att.SetBackShown(1);
+            att.SetBackColor(uint32_t(shade));
+        }
+        return m_d->doc.GetTextAttArray()->FindOrAdd(att);
+    }
+
+    TCLine* Paragraph(std::initializer_list<std::pair<QString, uint16_t>> pieces, uint16_t para = 0)
+    {
+        TCLine* line = flowtest::FlowDoc::AddLine(Body(), QString(), true, true);
+        TCCharNodeArray* nodes = line->GetNodes();
+        nodes->RemoveAll();
+        for (const auto& [text, att] : pieces)
+            nodes->InsertText(text, att, nodes->GetSize());
+        nodes->InsertText(QString(QChar(10)), pieces.begin()->second, nodes->GetSize());
+        line->SetParaAttIndex(para);
+        return line;
+    }
+
+    TCFrame* Body() const { return m_d->Body(1); }
+    TCPage* Page() const { return m_d->Page(1); }
+
+    // Device x of a node's stored left edge; device y of a line's baseline.
+    int NodeX(const TCLine* line, int i, int dpi) const
+    {
+        return fw::MulDiv(Body()->m_rect.left + line->XPositions()[size_t(i)], dpi, 1440);
+    }
+    int BaseY(const TCLine* line, int dpi) const { return fw::MulDiv(Body()->m_rect.top + line->GetY(), dpi, 1440); }
+
+    int FindNode(const TCLine* line, char16_t code) const
+    {
+        const TCCharNodeArray* nodes = line->GetNodes();
+        for (int i = 0; i < nodes->GetSize(); ++i)
+            if ((*nodes)[i].kind == 0 && (*nodes)[i].TextCode() == code)
+                return i;
+        return -1;
+    }
+
+    QImage Render(int dpi)
+    {
+        m_ctx.dpiX = m_ctx.dpiY = dpi;
+        const int w = fw::MulDiv(Page()->m_paper.m_width, dpi, 1440);
+        const int h = fw::MulDiv(Page()->m_paper.m_height, dpi, 1440);
+        return fw::gditest::Render(w, h, [&](fw::DC& dc) { Page()->Draw(&dc, &m_ctx, true, false); }, dpi);
+    }
+
+    ScopedDrawState m_state;
+    std::unique_ptr<flowtest::FlowDoc> m_d;
+    TCDrawContext m_ctx;
+    uint16_t m_korean = 0, m_bold = 0, m_italic = 0, m_underline = 0, m_strike = 0, m_highlight = 0, m_hebrew = 0;
+    uint16_t m_boxed = 0;
+    TCLine* m_boxedLine = nullptr;
+    TCLine* m_pageLine = nullptr;
+    TCLine* m_hebrewLine = nullptr;
+};
+
+TEST_F(RenderDocTest, LaidOutPageDrawsEachElementWhereTheLayoutPutIt)
+{
+    TCLineList* list = Body()->GetLineList();
+    ASSERT_EQ(list->GetCount(), 6);
+    for (TCLine* l = list->GetFirst(); l; l = list->GetNext(l))
+        ASSERT_GT(l->GetY(), 0) << "every paragraph is laid out on the page";
+    ASSERT_TRUE(m_hebrewLine->IsRightToLeft());
+
+    // The glyph output: Latin runs start at their first node's x; the Hebrew letters go out as one
+    // right-to-left run anchored at the right edge of the first letter; the number reads left to right.
+    {
+        RunDrawFlags().currentPageNumber = 1;
+        m_ctx.dpiX = m_ctx.dpiY = 96;
+        fw::gditest::RecordingDC dc;
+        Page()->Draw(&dc, &m_ctx, true, false);
+        const QString text = dc.Text();
+        const TCLine* first = list->GetFirst();
+        const int b = FindNode(first, u'B');
+        ASSERT_GE(b, 0);
+        EXPECT_TRUE(text.contains(QRegularExpression(
+            QStringLiteral("ExtTextOut %1 \\d+ 0x000000 \"Bold\"").arg(NodeX(first, b, 96)))))
+            << text.toStdString();
+        const int alef = FindNode(m_hebrewLine, 0x05D0);
+        const int one = FindNode(m_hebrewLine, u'1');
+        ASSERT_GE(alef, 0);
+        ASSERT_GE(one, 0);
+        const QRegularExpressionMatch rtl =
+            QRegularExpression(QStringLiteral("ExtTextOut (\\d+) \\d+ 0x000080 \"\u05D0\u05D1\u05D2 ?\"")).match(text);
+        ASSERT_TRUE(rtl.hasMatch()) << text.toStdString();
+        // Right edge of the first letter: the end of the run the composer laid out from the right.
+        const int rightEdge = rtl.captured(1).toInt();
+        EXPECT_GT(rightEdge, NodeX(m_hebrewLine, alef, 96));
+        EXPECT_GE(rightEdge, NodeX(m_hebrewLine, alef + 1, 96));
+        EXPECT_TRUE(text.contains(QRegularExpression(
+            QStringLiteral("ExtTextOut %1 \\d+ 0x000000 \"12\"").arg(NodeX(m_hebrewLine, one, 96)))))
+            << text.toStdString();
+        // The page number is drawn at its node.
+        const int number = 5;
+        EXPECT_TRUE(text.contains(QRegularExpression(
+            QStringLiteral("ExtTextOut %1 \\d+ \\S+ \"1\"").arg(NodeX(m_pageLine, number, 96)))))
+            << text.toStdString();
+    }
+
+    for (int dpi : {96, 300}) {
+        SCOPED_TRACE(dpi);
+        const QImage img = Render(dpi);
+        const int left = fw::MulDiv(Body()->m_rect.left, dpi, 1440);
+        const int right = fw::MulDiv(Body()->m_rect.right, dpi, 1440);
+        // Each line's ink lies above its baseline within its ascent.
+        for (TCLine* l = list->GetFirst(); l; l = list->GetNext(l)) {
+            const int base = BaseY(l, dpi);
+            const int ascent = fw::MulDiv(l->GetAscent(), dpi, 1440);
+            EXPECT_GT(CountDark(img, QRect(left, base - ascent, right - left, ascent)), 10);
+        }
+        // The highlight fills behind "Marked" only.
+        const TCLine* marked = list->GetNext(list->GetNext(list->GetFirst()));
+        const int mk = FindNode(marked, u'M'), sp = FindNode(marked, u' ');
+        const int y3 = BaseY(marked, dpi) - fw::MulDiv(60, dpi, 1440);
+        EXPECT_GT(CountColor(img, QRect(NodeX(marked, mk, dpi), y3, NodeX(marked, sp, dpi) - NodeX(marked, mk, dpi), 1),
+                             kGreen),
+                  0);
+        EXPECT_EQ(CountColor(img, QRect(NodeX(marked, sp, dpi) + 2, BaseY(marked, dpi) - fw::MulDiv(200, dpi, 1440),
+                                        right - NodeX(marked, sp, dpi) - 2, fw::MulDiv(200, dpi, 1440)),
+                             kGreen),
+                  0);
+        // The boxed paragraph: shading inside and a red outline at the text area's left edge.
+        const int boxBase = BaseY(m_boxedLine, dpi);
+        const int boxMid = boxBase - fw::MulDiv(m_boxedLine->GetAscent() / 2, dpi, 1440);
+        EXPECT_EQ(PixelAt(img, right - 10, boxMid), kYellow);
+        EXPECT_GT(CountColor(img, QRect(left - dpi / 8, boxMid, dpi / 4, 1), kRed), 0);
+        // Underline and strike-out: ink below the baseline under "Under", none under "Italic".
+        const TCLine* second = list->GetNext(list->GetFirst());
+        const int u = FindNode(second, u'U'), s = FindNode(second, u'S');
+        const int base2 = BaseY(second, dpi);
+        const int below = fw::MulDiv(90, dpi, 1440);
+        const int gap = fw::MulDiv(20, dpi, 1440) + 1; // clear of anti-aliased glyph feet
+        EXPECT_GT(CountDark(img, QRect(NodeX(second, u, dpi), base2 + gap, NodeX(second, u + 5, dpi) - NodeX(second, u, dpi),
+                                       below)),
+                  0);
+        EXPECT_EQ(CountDark(img, QRect(NodeX(second, 0, dpi), base2 + gap, NodeX(second, 6, dpi) - NodeX(second, 0, dpi),
+                                       below)),
+                  0);
+        // The strike-out crosses the middle of "Struck" over its whole width.
+        const int strikeSpan = NodeX(second, s + 6, dpi) - NodeX(second, s, dpi);
+        int dark = 0;
+        for (int y = base2 - fw::MulDiv(200, dpi, 1440); y < base2; ++y) {
+            int row = 0;
+            for (int x = NodeX(second, s, dpi); x < NodeX(second, s, dpi) + strikeSpan; ++x)
+                row += IsDark(PixelAt(img, x, y)) ? 1 : 0;
+            dark = std::max(dark, row);
+        }
+        EXPECT_GT(dark, strikeSpan * 8 / 10);
+        // The Hebrew letters are drawn inside the span the composer gave them.
+        const int alef = FindNode(m_hebrewLine, 0x05D0), gimel = FindNode(m_hebrewLine, 0x05D2);
+        const int hbase = BaseY(m_hebrewLine, dpi);
+        const int hasc = fw::MulDiv(m_hebrewLine->GetAscent(), dpi, 1440);
+        const int runLeft = NodeX(m_hebrewLine, gimel, dpi);
+        const int runRight = NodeX(m_hebrewLine, alef, dpi) + hasc;
+        EXPECT_GT(CountDark(img, QRect(runLeft, hbase - hasc, runRight - runLeft, hasc)), 10);
+        EXPECT_EQ(CountDark(img, QRect(runRight + 2, hbase - hasc, right - runRight - 2, hasc)), 0);
+    }
+}
+
+TEST_F(RenderDocTest, PdfTextComesOutInReadingOrder)
+{
+    if (!QFile::exists(QStringLiteral("/usr/bin/pdftotext")))
+        GTEST_SKIP() << "pdftotext not installed";
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(300);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        fw::PainterDC dc(&painter, &writer);
+        dc.SetDeviceResolution(300, 300);
+        m_ctx.dpiX = m_ctx.dpiY = 300;
+        m_d->doc.m_printing = 1;
+        Page()->Draw(&dc, &m_ctx, true, true);
+    }
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    QString text = QString::fromUtf8(p.readAllStandardOutput());
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    // Lines in order from the top; pdftotext may set a run in another size apart, so the first
+    // words of each line are what must keep their order.
+    const QStringList order = {QStringLiteral("한글본문과Bold"), QStringLiteral("ItalicUnderStruck"),
+                               QStringLiteral("Marked강조"), QStringLiteral("Boxed상자"), QStringLiteral("Page1")};
+    qsizetype last = -1;
+    for (const QString& s : order) {
+        const qsizetype at = text.indexOf(s);
+        EXPECT_GT(at, last) << s.toStdString() << " in " << text.toStdString();
+        last = std::max(last, at);
+    }
+    EXPECT_GE(text.indexOf(QStringLiteral("Serif")), 0) << text.toStdString();
+    // The Hebrew letters come out as text after the lines above them.
+    EXPECT_GT(text.indexOf(QString::fromUtf8("ג")), last) << text.toStdString();
+    EXPECT_GE(text.indexOf(QStringLiteral("12")), 0) << text.toStdString();
+}
+
+} // namespace
