@@ -422,9 +422,5 @@ void PrependLineList(TCLineList* target, TCLineList* lines)
 {
     if (!target || !lines)
         return;
-    // The list's own prepend reverses the lines when it starts out empty.
-    if (target->GetFirst())
-        target->PrependList(lines);
-    else
-        target->AppendList(lines);
+    target->PrependList(lines);
 }

@@ -180,9 +180,16 @@ void TCLineList::InsertListBefore(TCLine* position, TCLineList* other)
 {
     if (!other || other == this)
         return;
+    // Each line goes after the one moved before it, so the order holds even when there is no
+    // position to insert before (an empty list, where every line would otherwise become the head).
+    TCLine* previous = nullptr;
     while (TCLine* line = other->GetFirst()) {
         other->RemoveLine(line);
-        InsertBefore(position, line);
+        if (previous)
+            InsertAfter(previous, line);
+        else
+            InsertBefore(position, line);
+        previous = line;
     }
 }
 

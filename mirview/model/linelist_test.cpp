@@ -83,6 +83,11 @@ TEST(LineList, LinkingAndMoving)
 
     list.DeleteAll();
     EXPECT_EQ(Dump(list), "");
+
+    // Into an empty list the lines keep their order (overflow moves text into an empty frame so).
+    Fill(other, {"1", "2", "3"});
+    list.PrependList(&other);
+    EXPECT_EQ(Dump(list), "1|2|3");
 }
 
 TEST(LineList, PositionsAndSizes)
