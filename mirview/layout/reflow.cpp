@@ -4,6 +4,7 @@
 #include "layout/framefit.h"
 #include "layout/invalidate.h"
 #include "layout/keeprules.h"
+#include "layout/measure.h"
 #include "layout/lineedit.h"
 #include "layout/textpos.h"
 #include "layout/textwrap.h"
@@ -52,6 +53,9 @@ void InstallFlowServices()
     f.reflowPageText = ReflowPageText;
     f.rebuildRunAroundArray = RebuildRunAroundArray;
     f.getLineBottom = [](TCFrame* frame, TCLine* line) { return GetLineBottom(frame->GetDocument(), frame, line); };
+
+    // Caret positions in a line whose node positions are stale are found by composing it first.
+    MeasureHooks().composeParagraph = [](CZelDoc* doc, TCLine* line) { ComposeParagraph(doc, line, 1, 1); };
 
     PageServices().reflowFrom = [](TCLine* from) {
         if (from)
