@@ -164,8 +164,7 @@ void DrawTextLine(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine* line, 
         TCCharNode node = (*nodes)[i];
         const uint16_t code = node.TextCode();
         // Every stored x is the node's left edge, right-to-left runs included.
-        const int v = i;
-        const int nx = x + ctx->ToDeviceX(xs[size_t(v)], false) + shift;
+        const int nx = x + ctx->ToDeviceX(xs[size_t(i)], false) + shift;
         int ny = y;
         const TCTextAtt& att = atts->GetAtOrDefault(node.attr);
         const bool underlined = (att.GetStyle() & (TCTextAtt::kStyleUnderline | TCTextAtt::kStyleStrikeOut)) != 0;

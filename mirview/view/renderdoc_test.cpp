@@ -208,8 +208,11 @@ TEST_F(RenderDocTest, LaidOutPageDrawsEachElementWhereTheLayoutPutIt)
         ASSERT_TRUE(rtl.hasMatch()) << text.toStdString();
         // Right edge of the first letter: the end of the run the composer laid out from the right.
         const int rightEdge = rtl.captured(1).toInt();
+        // The composer read the whole run (letters, space, number) leftwards from the paragraph
+        // mark's x, so the first letter's right edge is there.
+        const int mark = m_hebrewLine->GetNodes()->GetSize() - 1;
+        EXPECT_NEAR(rightEdge, NodeX(m_hebrewLine, mark, 96), 1);
         EXPECT_GT(rightEdge, NodeX(m_hebrewLine, alef, 96));
-        EXPECT_GE(rightEdge, NodeX(m_hebrewLine, alef + 1, 96));
         EXPECT_TRUE(text.contains(QRegularExpression(
             QStringLiteral("ExtTextOut %1 \\d+ 0x000000 \"12\"").arg(NodeX(m_hebrewLine, one, 96)))))
             << text.toStdString();
