@@ -24,6 +24,7 @@
 #include "model/fonttable.h"
 #include "model/paraatt.h"
 #include "model/textatt.h"
+#include "view/linedraw.h"
 #include "view/pagedraw.h"
 
 using fw::gditest::CountColor;
@@ -320,6 +321,29 @@ TEST_F(RenderDocTest, PdfTextComesOutInReadingOrder)
     // The Hebrew letters come out as text after the lines above them.
     EXPECT_GT(text.indexOf(QString::fromUtf8("ג")), last) << text.toStdString();
     EXPECT_GE(text.indexOf(QStringLiteral("12")), 0) << text.toStdString();
+}
+
+TEST_F(RenderDocTest, NodesInsideARunStillAskForTheirDecorations)
+{
+    // Only the last letter of "Bold" is marked misspelt; the run draws all four with one call.
+    TCLine* line = Body()->GetLineList()->GetFirst();
+    const int b = FindNode(line, u'B');
+    ASSERT_GE(b, 0);
+    TCCharNode& d = line->GetNodes()->GetData()[b + 3];
+    ASSERT_EQ(d.TextCode(), u'd');
+    d.value |= 1u << 31;
+    DrawState().spellMarksShown = true;
+    m_ctx.dpiX = m_ctx.dpiY = 96;
+    fw::gditest::RecordingDC dc;
+    uint8_t flags = 0;
+    DrawTextLine(&dc, &m_ctx, Body(), line, 0, 100, 600, 1, &flags);
+    EXPECT_TRUE(dc.Text().contains(QStringLiteral("\"Bold\" dx="))) << dc.Text().toStdString();
+    EXPECT_TRUE(flags & kLineHasSpellMarks);
+    // Printing asks for no marks.
+    m_d->doc.m_printing = 1;
+    flags = 0;
+    DrawTextLine(&dc, &m_ctx, Body(), line, 0, 100, 600, 1, &flags);
+    EXPECT_FALSE(flags & kLineHasSpellMarks);
 }
 
 } // namespace
