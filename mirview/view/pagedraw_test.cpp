@@ -197,8 +197,9 @@ TEST_F(PageDrawTest, GlyphsAreOutputAtTheStoredPositions)
     m_page->Draw(&dc, &m_ctx, true, false);
     // x = frame left + offset (0 and 600 twips: 96 and 136 pixels).
     const QString text = dc.Text();
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("ExtTextOut 96 \\d+ .*A"))));
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("ExtTextOut 136 \\d+ .*B"))));
+    // One run: it starts at A's x and advances 40 pixels to B.
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("ExtTextOut 96 \\d+ [^\\n]*AB[^\\n]*dx=40\\b"))))
+        << text.toStdString();
 }
 
 TEST_F(PageDrawTest, UnderlineStrikeOutShadingAndHighlightAreDrawnWhereTheirRunsAre)
