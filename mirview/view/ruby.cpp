@@ -309,3 +309,50 @@ void DrawRubyCharBoxVertical(fw::DC& dc, const TCTextAtt* att, int left, int top
 {
     CharBox(dc, att, left, top, right, bottom, true);
 }
+
+bool MeasureMarkRun(CZelDoc* doc, const TCCharNodeArray* nodes, int index, bool vertical, int* runWidth,
+                    int* height1, int* height2, int* baseHeight, int* rubyHeight, int* count, int* baseWidth,
+                    int* rubyWidth, TCRubyGlyphDrawer* measurer)
+{
+    int widths[2] = {0, 0}, heights[2] = {0, 0};
+    int n = 0, gap = 0, position = 0;
+    if (doc && nodes && doc->GetTextAttArray() && index >= 0 && index < nodes->GetSize()) {
+        TCRubyGlyphDrawer& measure = measurer ? *measurer : DefaultRubyGlyphDrawer();
+        const TCTextAttArray& table = *doc->GetTextAttArray();
+        for (int i = index; i < nodes->GetSize(); ++i) {
+            const TCCharNode& node = (*nodes)[i];
+            const TCTextAtt& att = table.GetAtOrDefault(node.attr);
+            const uint8_t mark = att.GetMarkFlags();
+            if (!node.IsText() || !(mark & (kRubyBase | kRubyText)) || (i > index && (mark & kRubyStart)))
+                break;
+            if (i == index) {
+                gap = att.data()[10] * 20;
+                position = att.GetMarkPlacement();
+            }
+            const int group = (mark & kRubyBase) ? 0 : 1;
+            int along = measure.MeasureNode(doc, &node, &att);
+            int across = att.GetHangulSize();
+            if (vertical)
+                std::swap(along, across);  // glyphs stand upright in the column
+            widths[group] += along;
+            heights[group] = std::max(heights[group], across);
+            ++n;
+            if (mark & kRubyEnd)
+                break;
+        }
+    }
+    const bool above = position == 0;
+    auto put = [](int* out, int v) {
+        if (out)
+            *out = v;
+    };
+    put(count, n);
+    put(baseWidth, widths[0]);
+    put(rubyWidth, widths[1]);
+    put(runWidth, std::max(widths[0], widths[1]));
+    put(baseHeight, heights[0]);
+    put(rubyHeight, heights[1]);
+    put(height1, above ? heights[0] + heights[1] + gap : heights[0]);
+    put(height2, above ? 0 : gap + heights[1]);
+    return n >= 2;
+}

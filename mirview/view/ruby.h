@@ -9,6 +9,7 @@ namespace fw {
 class DC;
 }
 class CZelDoc;
+class TCCharNodeArray;
 class TCTextAtt;
 struct TCCharNode;
 struct TCDrawContext;
@@ -36,6 +37,14 @@ struct TCRubyGlyphDrawer {
 };
 // Glyph drawing through the glyph runs and measuring through the typesetter's measurement.
 TCRubyGlyphDrawer& DefaultRubyGlyphDrawer();
+
+// Measures the ruby run starting at nodes[index] (twips): the widths of the base and ruby groups,
+// the run width (the larger), the extents above (height1) and below (height2) the baseline, the
+// groups' heights and the node count. Vertical writing measures along the column. False, with
+// count 1 or 0, when there is no run of at least two nodes. A null measurer uses the default.
+bool MeasureMarkRun(CZelDoc* doc, const TCCharNodeArray* nodes, int index, bool vertical, int* runWidth,
+                    int* height1, int* height2, int* baseHeight, int* rubyHeight, int* count, int* baseWidth,
+                    int* rubyWidth, TCRubyGlyphDrawer* measurer = nullptr);
 
 // Draws the ruby run of nodeCount nodes starting at nodes[first]. Widths and heights in twips;
 // (x, y) the device position of the run's start on the baseline; the line ascent in device units.

@@ -188,3 +188,58 @@ TEST(RubyKana, Ranges)
 }
 
 } // namespace
+
+// Measuring runs: base characters measure 300 twips and stand 400 high, ruby characters 150 and 200.
+struct MarkRunCase {
+    const char* name;
+    std::vector<uint8_t> marks;  // mark byte of each node
+    uint8_t byte11;              // position in bits 0x30
+    bool vertical;
+    bool isRun;
+    int count, runWidth, height1, height2, baseWidth, rubyWidth;
+};
+
+TEST(MeasureMarkRunTest, Table)
+{
+    const uint8_t B = kRubyBase, R = kRubyText, S = kRubyStart, E = kRubyEnd;
+    const MarkRunCase cases[] = {
+        // gap 2 points = 40 twips
+        {"above", {B | S, B, R, R, R | E}, 0x00, false, true, 5, 600, 640, 0, 600, 450},
+        {"below", {B | S, R, R, R, R | E}, 0x10, false, true, 5, 600, 400, 240, 300, 600},
+        {"vertical swaps", {B | S, B, R, R | E}, 0x00, true, true, 4, 800, 490, 0, 800, 400},
+        {"one node", {B | S | E, 0}, 0x00, false, false, 1, 300, 440, 0, 300, 0},
+        {"ends at end bit", {B | S, R | E, R, R}, 0x00, false, true, 2, 300, 640, 0, 300, 150},
+        {"ends before start bit", {B | S, R, B | S, R}, 0x00, false, true, 2, 300, 640, 0, 300, 150},
+        {"ends before plain text", {B | S, R, 0, R}, 0x00, false, true, 2, 300, 640, 0, 300, 150},
+    };
+    for (const MarkRunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CZelDoc doc;
+        TCCharNodeArray nodes;
+        for (uint8_t mark : c.marks) {
+            TCTextAtt att;
+            att.SetMarkFlags(mark);
+            att.data()[11] = c.byte11;
+            att.data()[10] = 2;
+            att.SetHangulSize((mark & kRubyText) ? 200 : 400);
+            nodes.Add(MakeCharNode(u'字', doc.GetTextAttArray()->FindOrAdd(att), 0));
+        }
+        FakeDrawer measurer;
+        int run = -1, h1 = -1, h2 = -1, bh = -1, rh = -1, count = -1, bw = -1, rw = -1;
+        EXPECT_EQ(MeasureMarkRun(&doc, &nodes, 0, c.vertical, &run, &h1, &h2, &bh, &rh, &count, &bw, &rw, &measurer),
+                  c.isRun);
+        EXPECT_EQ(count, c.count);
+        EXPECT_EQ(run, c.runWidth);
+        EXPECT_EQ(h1, c.height1);
+        EXPECT_EQ(h2, c.height2);
+        EXPECT_EQ(bw, c.baseWidth);
+        EXPECT_EQ(rw, c.rubyWidth);
+    }
+    // Out of range start: no run, nothing read.
+    CZelDoc doc;
+    TCCharNodeArray empty;
+    int count = -1;
+    EXPECT_FALSE(MeasureMarkRun(&doc, &empty, 0, false, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr,
+                                nullptr));
+    EXPECT_EQ(count, 0);
+}
