@@ -410,6 +410,47 @@ TEST_F(ComposerTest, RightToLeftRunKeepsItsNumbersLeftToRight)
     EXPECT_EQ(x[3] + w[3], x[1]);
 }
 
+TEST_F(ComposerTest, RubyRunTakesTheWidthOfItsWiderGroup)
+{
+    // A fixed-width face: each syllable measures its size. One base of 1000 under a reading of
+    // three 500s, 2 points (40 twips) apart.
+    const uint16_t fixed = AddFace(QStringLiteral("돋움"), 0x01);
+    struct Case {
+        uint8_t position; // byte 11 bits 0x30
+        int minAscent, minDescent;
+    } cases[] = {{0x00, 1000 + 500 + 40, 0}, {0x10, 1000, 500 + 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.position));
+        auto att = [&](uint8_t mark, uint16_t size) {
+            TCTextAtt a;
+            a.SetHangulFace(fixed);
+            a.SetLatinFace(fixed);
+            a.SetHangulSize(size);
+            a.SetMarkFlags(mark);
+            a.data()[10] = 2;
+            a.data()[11] = c.position;
+            return m_t->doc.GetTextAttArray()->FindOrAdd(a);
+        };
+        m_frame->GetLineList()->DeleteAll();
+        TCLine* line = AddParagraph(QString::fromUtf8("x"), Para(0, 0), m_attIndex);
+        TCCharNodeArray* nodes = line->GetNodes();
+        nodes->RemoveAt(0);
+        nodes->InsertText(QString::fromUtf8("가"), att(0x01 | 0x04, 1000), 0);
+        nodes->InsertText(QString::fromUtf8("나다"), att(0x02, 500), 1);
+        nodes->InsertText(QString::fromUtf8("라"), att(0x02 | 0x08, 500), 3);
+        nodes->InsertText(QString::fromUtf8("가"), m_attIndex, 4);
+        ComposeAll();
+        const std::vector<int32_t>& x = line->XPositions();
+        ASSERT_EQ(x.size(), 7u);
+        EXPECT_EQ(x[1] - x[0], 1500) << "the reading is wider than the base";
+        for (int i = 2; i <= 4; ++i)
+            EXPECT_EQ(x[size_t(i)], x[1]) << "the rest of the run takes no room";
+        EXPECT_EQ(x[5] - x[4], Width(*nodes, 4));
+        EXPECT_GE(line->GetAscent(), c.minAscent);
+        EXPECT_GE(line->GetDescent(), c.minDescent);
+    }
+}
+
 TEST_F(ComposerTest, FormGridGivesCharactersWholeAndHalfCells)
 {
     auto form = std::make_unique<TCFormInfo>();

@@ -17,6 +17,7 @@
 #include "model/paraatt.h"
 #include "model/textatt.h"
 #include "print/forminfo.h"
+#include "view/ruby.h"
 
 namespace {
 
@@ -92,6 +93,29 @@ int TCLineComposer::MeasureNodes(int from)
 
     for (int i = from; i < count; ++i) {
         const TCCharNode& n = *Node(i);
+
+        // A base with its reading is one unit as wide as its wider group; the rest of the run
+        // takes no room of its own. The form grid gives body text whole cells instead.
+        if (n.IsText() && (AttOf(n).GetMarkFlags() & (kRubyBase | kRubyText)) && AttOf(n).GetMarkPlacement() <= 1 &&
+            !(IsBodyText() && m_doc->IsFormGridActive())) {
+            int runWidth = 0, above = 0, below = 0, runCount = 0;
+            if (MeasureMarkRun(m_doc, m_nodes, i, m_vertical, &runWidth, &above, &below, nullptr, nullptr, &runCount,
+                               nullptr, nullptr)) {
+                const int end = std::min(i + runCount, count);
+                store(i, runWidth, 0, above);
+                for (int j = i + 1; j < end; ++j)
+                    store(j, 0, 0, 0);
+                noteTextHeight(above);
+                m_minBelowPart = std::max(m_minBelowPart, below);
+                w += runWidth;
+                if (w > m_availWidth) {
+                    zeroFrom(i + 1);
+                    break;
+                }
+                i = end - 1;
+                continue;
+            }
+        }
 
         // A right-to-left run in one font is measured in one piece.
         if (n.IsText() && n.IsRightToLeft(&m_attSource)) {
