@@ -20,6 +20,7 @@
 #include "model/textatt.h"
 #include "view/frametext.h"
 #include "view/pagedraw.h"
+#include "view/ruby.h"
 
 namespace {
 
@@ -221,6 +222,24 @@ void DrawTextLine(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine* line, 
                         shift += ctx->ToDeviceX(drawn - laid, false);
                 }
                 continue;
+            }
+            // A base with its reading goes out as one run, as the composer measured it; body text
+            // on the form grid keeps its cells and is drawn node by node.
+            if ((att.GetMarkFlags() & kRubyBase) && att.GetMarkPlacement() <= 1 &&
+                !(frame->m_type == TCFrame::kBodyText && doc->IsFormGridActive())) {
+                int runWidth = 0, above = 0, below = 0, baseHeight = 0, rubyHeight = 0, runCount = 0;
+                int baseWidth = 0, rubyWidth = 0;
+                if (MeasureMarkRun(doc, nodes, i, false, &runWidth, &above, &below, &baseHeight, &rubyHeight,
+                                   &runCount, &baseWidth, &rubyWidth)) {
+                    runCount = std::min(runCount, count - i);
+                    const int runAscent = ascent + ((valign == 2 || valign == 3) ? ctx->ToDeviceY(rubyHeight, false) : 0);
+                    DrawRubyRun(*dc, doc, nodes->GetData(), xs.data(), runCount, baseWidth, rubyWidth, baseHeight,
+                                rubyHeight, i, ctx, nx, ny, runAscent, valign);
+                    for (int k = 1; k < runCount; ++k)
+                        noteTextFlags((*nodes)[i + k], atts->GetAtOrDefault((*nodes)[i + k].attr));
+                    i += runCount - 1;
+                    continue;
+                }
             }
             // Runs of Latin, Thai or right-to-left text go out with one call and per-node advances.
             if (runsAllowed && node.kind != 7 && AttrAllowsRuns(att) && IsTextNode(node.kind, node.flags)) {

@@ -26,6 +26,7 @@
 #include "model/textatt.h"
 #include "view/linedraw.h"
 #include "view/pagedraw.h"
+#include "view/ruby.h"
 
 using fw::gditest::CountColor;
 using fw::gditest::PixelAt;
@@ -347,3 +348,50 @@ TEST_F(RenderDocTest, NodesInsideARunStillAskForTheirDecorations)
 }
 
 } // namespace
+
+TEST_F(RenderDocTest, RubyOverHanjaIsDrawnAboveItsBase)
+{
+    auto ruby = [&](uint8_t mark, int size) {
+        TCTextAtt att = m_d->doc.GetTextAttArray()->GetAtOrDefault(m_korean);
+        att.SetHangulSize(uint16_t(size));
+        att.SetLatinSize(uint16_t(size));
+        att.SetMarkFlags(mark);
+        att.data()[10] = 1; // one point between base and reading
+        att.data()[11] = 2; // centred above
+        return m_d->doc.GetTextAttArray()->FindOrAdd(att);
+    };
+    TCLine* line = Paragraph({{QStringLiteral("앞 "), m_korean},
+                              {QString::fromUtf8("漢"), ruby(kRubyBase | kRubyStart, 480)},
+                              {QString::fromUtf8("か"), ruby(kRubyText, 200)},
+                              {QString::fromUtf8("ん"), ruby(kRubyText | kRubyEnd, 200)},
+                              {QStringLiteral(" 뒤"), m_korean}});
+    ReflowFrame(&m_d->doc, Body());
+    const int han = FindNode(line, u'漢');
+    ASSERT_EQ(han, 2);
+    // The run is laid out as one unit: the reading takes no room after the base.
+    EXPECT_EQ(line->XPositions()[3], line->XPositions()[5]);
+    EXPECT_GE(line->GetAscent(), 480 + 20 + 200);
+
+    m_ctx.dpiX = m_ctx.dpiY = 96;
+    fw::gditest::RecordingDC dc;
+    Page()->Draw(&dc, &m_ctx, true, false);
+    const QString text = dc.Text();
+    auto at = [&](const QString& code) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("ExtTextOut (-?\\d+) (-?\\d+) \\S+ \"%1\"").arg(code)).match(text);
+        return m.hasMatch() ? QPoint(m.captured(1).toInt(), m.captured(2).toInt()) : QPoint(-1, -1);
+    };
+    const QPoint base = at(QString::fromUtf8("漢")), ka = at(QString::fromUtf8("か")), n = at(QString::fromUtf8("ん"));
+    ASSERT_NE(base, QPoint(-1, -1)) << text.toStdString();
+    ASSERT_NE(ka, QPoint(-1, -1)) << text.toStdString();
+    ASSERT_NE(n, QPoint(-1, -1)) << text.toStdString();
+    // The base stands in the run's room, the reading above it and side by side within the run.
+    const int runLeft = NodeX(line, han, 96), runRight = NodeX(line, han + 3, 96);
+    EXPECT_GE(base.x(), runLeft);
+    EXPECT_LT(base.x(), runRight);
+    EXPECT_LT(ka.y(), base.y());
+    EXPECT_EQ(ka.y(), n.y());
+    EXPECT_LT(ka.x(), n.x());
+    EXPECT_GE(ka.x(), runLeft - 1);
+    EXPECT_LE(n.x(), runRight);
+}
