@@ -42,7 +42,7 @@ int IsNoteReferenceRaised(CZelDoc* doc, const TCCharNode* node);
 // The date or time text of pattern field format 0-29 (time 0: now); other types leave text as is.
 void ShowFormattedMessage(int type, QString& text, time_t time);
 // Expands a pattern string (by id): %p morning/afternoon word, %q AM/PM, %Q A.M./P.M., others as
-// strftime's two-unit specifications.
+// strftime's two-unit conversions.
 void FormatTimePattern(time_t time, QString& text, unsigned patternId);
 // The same over a pattern given as text.
 QString ExpandTimePattern(const QDateTime& when, const QString& pattern);
