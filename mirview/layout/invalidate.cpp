@@ -8,6 +8,7 @@
 #include "layout/measure.h"
 #include "layout/reflow.h"
 #include "model/frame.h"
+#include "model/framegeom.h"
 #include "model/grapatt.h"
 #include "model/line.h"
 #include "model/linelist.h"
@@ -37,15 +38,6 @@ TCLine* NextInChain(const TCLine* line)
 {
     TCLineList* list = line ? line->GetOwner() : nullptr;
     return list ? list->GetNextLine(line) : nullptr;
-}
-
-TRect Normalised(TRect r)
-{
-    if (r.left > r.right)
-        std::swap(r.left, r.right);
-    if (r.top > r.bottom)
-        std::swap(r.top, r.bottom);
-    return r;
 }
 
 TRect Union(const TRect& a, const TRect& b)
@@ -139,7 +131,7 @@ void InvalidatePageRect(CZelDoc* doc, TCPage* page, const TRect& rect, fw::Docum
 {
     if (!doc)
         return;
-    TRect r = Normalised(rect);
+    TRect r = NormalisedRect(rect);
     doc->UpdateAllViews(sender, reinterpret_cast<intptr_t>(&r), page);
 }
 
@@ -234,7 +226,7 @@ int GetLineRectInPage(CZelDoc* doc, TCFrame* frame, TCLine* line, TRect& out)
     } else {
         r = {f.right - top - height + 60, f.top - leftMargin, f.right - top + 60, f.bottom + rightMargin};
     }
-    r = Normalised(r);
+    r = NormalisedRect(r);
     if (TCPage* page = frame->GetPage())
         r.bottom = std::min(r.bottom, page->m_paper.m_height);
     out = r;
@@ -261,9 +253,9 @@ int GetLineTextRect(CZelDoc* doc, TCFrame* frame, TCLine* line, TRect& out)
             height += para->GetSpaceAfter();
     }
     if (IsVertical(frame))
-        out = Normalised({f.right - top - height, f.top, f.right - top, f.bottom});
+        out = NormalisedRect({f.right - top - height, f.top, f.right - top, f.bottom});
     else
-        out = Normalised({f.left, f.top + top, f.right, f.top + top + height});
+        out = NormalisedRect({f.left, f.top + top, f.right, f.top + top + height});
     return 1;
 }
 
