@@ -18,6 +18,7 @@ class Archive;
 }
 class TCFrameList;
 class TCPage;
+class QString;
 
 class TCLine;
 class TCLineList;
@@ -185,6 +186,12 @@ public:
     virtual void DrawGraphic(fw::DC* dc, TCDrawContext* ctx, int extra);
     // Graphic attributes and the screen boundary; nothing for a rectangle at the device origin.
     virtual void DrawAttributes(fw::DC* dc, TCDrawContext* ctx, const TRect* deviceRect);
+    // Stands in for an object that is not shown: a light outline, a small symbol and the text
+    // (word-wrapped; format 0 ends it with an ellipsis). Device units.
+    virtual void DrawPlaceholder(fw::DC* dc, const TRect* rect, const QString& text, uint32_t format);
+    // What Draw puts on the device once the frame is to be drawn: attributes, record name and
+    // content (on the tagging wrapper when the target is a metafile).
+    void DrawBody(fw::DC* dc, TCDrawContext* ctx);
 
     // Record fields (the frame enforces no rule on them).
     int32_t m_page = 0; // page number; the stored page reference

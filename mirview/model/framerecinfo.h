@@ -48,6 +48,9 @@ public:
 
     // Stretches the picture (a packed DIB) over the rectangle; nothing without a readable picture.
     void DrawPicture(fw::DC& dc, const TRect& rect) const;
+    // The picture, then the text in its colour, size and alignment, inside the frame's device
+    // rectangle (frame drawing; defined with it).
+    void Draw(fw::DC* dc, const TRect* deviceRect) const;
 
     // Writes the fixed part and the text, picture and strings end to end in the tail. Reading
     // shows message 513 and throws fw::UserException for a missing or damaged fixed part; a tail

@@ -30,9 +30,28 @@ constexpr uint8_t kLineRedraw = 0x02;
 constexpr uint8_t kLineValid = 0x04;
 constexpr uint8_t kLineContinued = 0x02;       // second flag byte
 constexpr uint8_t kLineWholeParagraph = 0x04;  // second flag byte
+constexpr uint32_t kFrameVerticalAlign = 0x0C;  // frame's first flag byte
 
 bool IsPending(const TCLine* line) { return line->GetFlagByte(2) & kLinePending; }
 bool IsLineValid(const TCLine* line) { return line->GetFlagByte(2) & kLineValid; }
+
+// Body text lines that hold endnote text carry their note's number; every other body line has 0.
+int LineNoteKind(const TCFrame* frame, const TCLine* line)
+{
+    return frame->m_type == TCFrame::kBodyText && line->GetNoteNumber() != 0 ? 1 : 0;
+}
+
+// The first endnote line after body text, whichever frame of the chain that body text is in.
+bool StartsEndnotes(const TCFrame* frame, const TCLineList* list, const TCLine* line)
+{
+    if (LineNoteKind(frame, line) != 1)
+        return false;
+    const TCLine* prev = list->GetPrevLine(line);
+    if (!prev)
+        return false;
+    const TCFrame* prevFrame = prev->GetOwner() ? prev->GetOwner()->GetOwnerFrame() : nullptr;
+    return LineNoteKind(prevFrame ? prevFrame : frame, prev) == 0;
+}
 
 struct WrapSave {
     TCWrapSegmentTable table;
@@ -412,6 +431,12 @@ void DrawFrameText(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame)
             DrawTextLine(dc, ctx, frame, line, x, y, ctx->ToDeviceX(frame->m_rect.Width(), false), segments, &flags);
             if (flags)
                 DrawLineDecorations(dc, ctx, frame, line, x, y, segments, flags);
+            if (StartsEndnotes(frame, list, line)) {
+                int32_t ruleY = frame->m_rect.top - line->GetAscent() + line->GetY();
+                if (!((frame->m_flags & kFrameVerticalAlign) && line == list->GetFirst()) && paras)
+                    ruleY -= paras->GetAt(line->GetParaAttIndex()).GetSpaceBefore();
+                DrawSeparatorRule(dc, ctx, frame, 0, ruleY);
+            }
         } else {
             int32_t axis = frame->m_rect.right - line->GetY();
             if (placement == 0 || placement == 0x10) {
@@ -426,6 +451,8 @@ void DrawFrameText(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame)
                                  &flags);
             if (flags)
                 DrawLineDecorationsVertical(dc, ctx, frame, line, x, y, segments, flags);
+            if (StartsEndnotes(frame, list, line))
+                DrawSeparatorRule(dc, ctx, frame, frame->m_rect.right - line->GetY() + line->GetAscent(), 0);
         }
         line->SetFlagByte(2, uint8_t(line->GetFlagByte(2) & ~kLineRedraw));
     }
