@@ -107,6 +107,14 @@ public:
     const uint8_t* TableDefaults() const { return m_table.data(); }
     uint8_t* PrintSettings() { return m_print.data(); }
     const uint8_t* PrintSettings() const { return m_print.data(); }
+    // The current printer's printable area in printer pixels, kept in the print settings record at
+    // kPrinterAreaOffset; the print set-up refreshes it. A dpi of 0 means no printer is known.
+    static constexpr size_t kPrinterAreaOffset = 540;
+    struct PrinterArea {
+        int32_t dpiX = 0, dpiY = 0, offsetX = 0, offsetY = 0, width = 0, height = 0;
+    };
+    PrinterArea GetPrinterArea() const;
+    void SetPrinterArea(const PrinterArea& area);
 
     QString GetSignature() const;
     const TCPaperSize* GetPaperSize() const { return m_paper.get(); }

@@ -45,8 +45,12 @@ bool CZelDoc::OpenCompoundFile(const QString& path)
     } catch (const fw::Exception&) {
         ok = false;
     }
-    if (ok)
+    if (ok) {
+        // The background bitmap is never stored: make it again from the picture's stored key.
+        if ((m_flags & kBackgroundPicture) && m_backgroundKey)
+            SetBackgroundImage(QString(), 0xFFFFFFFF, m_backgroundKey);
         return true;
+    }
     // What a failed load read must not stay behind as the document.
     ResetContents();
     if (!m_loadFailureReported && !m_passwordRefused)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <QString>
+#include <QImage>
 #include <QUuid>
 
 #include "docfile/openlock.h"
@@ -347,6 +348,21 @@ public:
     };
     std::vector<HighlightEntry> m_highlights;
     int32_t m_highlightCursor = 0;
+    // The document background (view/pagedraw.cpp). With no key and no name SetBackgroundImage
+    // clears it; with a name it loads the file into the image store; with a key it takes that
+    // stored image. False keeps the previous background.
+    bool SetBackgroundImage(const QString& name, uint32_t colour, int key);
+    // While loading only the name is kept; otherwise SetBackgroundImage(name, current colour, 0).
+    bool SetBackgroundPicture(const QString& name, bool loading);
+    // The picture ready for tiling during one paint; null when there is none.
+    QImage SelectBackgroundPicture() const;
+    // Drops the bitmap and gives up the image-store reference it holds.
+    void ReleaseBackgroundPicture();
+    void TileBackgroundPicture(fw::DC& dc, const TRect& rect, const QImage& picture, int zoom) const;
+    void FillBackgroundColor(fw::DC& dc, const TRect& rect, uint32_t colour) const;
+    // The background bitmap (never stored) and the picture's file name.
+    QImage m_backgroundImage;
+    QString m_backgroundName;
 
     // ---- open, save, new and close ----
     static constexpr int kOpenFailedMessage = 61697;

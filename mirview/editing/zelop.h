@@ -14,6 +14,9 @@ class Archive;
 }
 class CZelDoc;
 class TCFrame;
+class TCPage;
+class TCPageArray;
+struct TCDrawContext;
 
 // Where each page of the array being edited lies on the screen surface, in document units: entry
 // n belongs to page number n (1-based).
@@ -78,6 +81,23 @@ public:
     void LayoutUpToPage(int target, int frameOnly = 0);
     int RelayoutFrame(TCFrame* frame, int spare = 0);
 
+    // Mapping and page placement (editing/zelopview.cpp).
+    // Resolutions, zoom, origin (0, 0), the document, the option bits as draw flags and pass 0.
+    void GetDrawContext(TCDrawContext* ctx) const;
+    // A document length in device pixels: MulDiv(n, zoom × dpi, 144000).
+    int DocToDeviceX(int n) const;
+    int DocToDeviceY(int n) const;
+    // A rectangle on a page to device pixels of the scrolled surface: the page's screen position
+    // added, the mapping origin taken off, then scaled.
+    void PageToDeviceRect(const TCPage* page, TRect* rect) const;
+    // The mapping origin follows the scroll position, never below 0.
+    void SyncMappingOrigin();
+    // Gives the pages of the array from `start` on their screen positions (one or two columns).
+    // The result is unused by every caller.
+    int16_t PlacePages(TCPageArray* pages, int16_t start);
+    // The extent of the placed pages: the largest right and bottom edges plus 1 mm.
+    void ComputeLayoutExtent();
+
     CZelDoc* m_document = nullptr; // not owned
     int32_t m_resolutionX = 96;
     int32_t m_resolutionY = 96;
@@ -91,4 +111,7 @@ public:
     int32_t m_extentHeight = kDefaultExtentHeight;
     TCVectorArray m_pagePositions;
     int16_t m_mouseMode = 0;
+    // The document point that device (0, 0) shows; not stored.
+    int32_t m_mappingOriginX = 0;
+    int32_t m_mappingOriginY = 0;
 };

@@ -134,6 +134,9 @@ public:
     int32_t AddItemNewKey(const TCImgItem& item, bool embedded);
     // An item without data under a fresh key, with one reference.
     int32_t AddEmptyItem();
+    // The key of a picture file, with one more reference: the stored item of that file, else the
+    // file decoded by the image engine's hook. 0 when it cannot be read.
+    int32_t LoadImage(const QString& path, bool embedded);
     int32_t NextFreeKey() const;
 
     TCImgItem* FindItem(int32_t key) const;

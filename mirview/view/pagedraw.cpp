@@ -3,17 +3,22 @@
 #include <algorithm>
 
 #include "app/appenv.h"
+#include "app/dispoptions.h"
 #include "docfile/zeldoc.h"
 #include "drawing/drawbasic.h"
 #include "drawing/drawhelpers.h"
 #include "editing/zelop.h"
 #include "layout/glyphrun.h"
 #include "framework/gdi/dc.h"
+#include "framework/gdi/dib.h"
+#include "framework/records.h"
+#include "framework/strings.h"
 #include "model/frame.h"
 #include "model/framelist.h"
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "model/pagenumbering.h"
+#include "pictures/imgstack.h"
 
 namespace {
 
@@ -28,6 +33,13 @@ constexpr size_t kOptPaper = 1272;
 constexpr size_t kOptBodyGuide = 1276;
 constexpr size_t kOptMasterGuide = 1280;
 constexpr size_t kOptGrid = 1284;
+constexpr size_t kOptPaperLabel = 1332;
+// Flag bit 20: the background picture is a bitmap the document holds (bit 21 cleared with it).
+constexpr uint32_t kBackgroundBitmap = 0x100000;
+
+// String ids of the paper label's orientation words.
+constexpr int kPortraitWordId = 22090;
+constexpr int kLandscapeWordId = 22091;
 
 uint32_t OptionColour(size_t offset, uint32_t fallback)
 {
@@ -122,8 +134,35 @@ void DrawPaperFrame(fw::DC& dc, const TCDrawContext& ctx, const TCPage& page, co
         corner(area.right, area.top, 1, -1);
         corner(area.right, area.bottom, 1, 1);
     }
+    const TCAppEnv* env = GetAppEnv();
+    if (env && env->GetOptionU32(kOptPaperLabel)) {
+        const int nameId = TCPaperSize::GetPaperNameId(page.m_paper.m_code);
+        const QString label = (nameId ? fw::LoadResourceString(unsigned(nameId)) : QString()) +
+                              fw::LoadResourceString(page.m_paper.m_landscape ? kLandscapeWordId : kPortraitWordId);
+        TRect at{r.left + 8, r.top + 8, r.left + 8, r.top + 8};
+        DrawSampleText(dc, &at, label, 12, fw::DT_SINGLELINE, 0, 0, fw::TRANSPARENT, QStringLiteral("바탕"), kGrey);
+    }
     dc.SelectBrush(savedBrush);
     dc.SelectPen(savedPen);
+}
+
+// The current printer's printable area over the page, for the in-view print preview. Nothing
+// while no printer is known.
+void DrawPrintableArea(fw::DC& dc, const TCDrawContext& ctx, const TCPage& page)
+{
+    const TCAppEnv* env = GetAppEnv();
+    if (!env)
+        return;
+    const TCAppEnv::PrinterArea a = env->GetPrinterArea();
+    if (a.dpiX <= 0 || a.dpiY <= 0)
+        return;
+    const int32_t ox = fw::MulDiv(a.offsetX, 1440, a.dpiX), oy = fw::MulDiv(a.offsetY, 1440, a.dpiY);
+    const int32_t w = fw::MulDiv(a.width, 1440, a.dpiX), h = fw::MulDiv(a.height, 1440, a.dpiY);
+    const int32_t pw = page.m_paper.m_width, ph = page.m_paper.m_height;
+    const bool sameOrientation = (pw < ph && w < h) || (pw > ph && w > h);
+    const TRect area = sameOrientation ? TRect{ox, oy, std::min(pw, ox + w), std::min(ph, oy + h)}
+                                       : TRect{oy, ox, std::min(pw, oy + h), std::min(ph, ox + w)};
+    DrawRectFrameBand(dc, ctx.ToDevice(area), 1, 4, 0x0000FF);
 }
 
 void DrawDividers(fw::DC& dc, const TCDrawContext& ctx, const TCPage& page)
@@ -363,6 +402,10 @@ void TCPage::Draw(fw::DC* dc, TCDrawContext* ctx, bool useMaster, bool decorate)
     GetLayoutFrames().DrawAll(dc, ctx, -1);
     if (anchored)
         anchored->DrawAnchoredFrames(dc, this, ctx, 0);
+
+    if (doc->m_inViewPreview && doc->m_showPrintableArea && decorate && !dc->IsPrinting() && !doc->m_printing &&
+        !IsPictureRendering())
+        DrawPrintableArea(*dc, *ctx, *this);
 }
 
 int CZelDoc::GetPageNumberValue(int page)
@@ -397,41 +440,199 @@ void CZelDoc::DrawPages(fw::DC* dc)
     TCPageArray* pages = GetPageArray();
     if (!dc || !op || !pages)
         return;
+    const int count = pages->GetSize();
+    if (count < 1)
+        return;
+    if (op->m_pagePositions.GetCount() < size_t(count))
+        op->PlacePages(pages, 1);
+    DisplayOptionBits options;
+    options.SetWord(op->m_optionBits);
+    // One page more on each side, or one row more in the multi-page view.
+    const int widen = options.Get(12) ? options.Get(13) : 1;
+    const int first = std::clamp(op->m_firstPageOnScreen - widen, 1, count);
+    const int last = std::clamp(op->m_lastPageOnScreen + widen, 1, count);
+
     TCDrawContext ctx;
     ctx.dpiX = ctx.dpiY = 300;
     ctx.zoom = 100;
     ctx.options.SetEditorDefaults();
-    ctx.doc = this;
-    const int count = pages->GetSize();
+    op->GetDrawContext(&ctx);
+    if (!ctx.doc)
+        ctx.doc = this;
+    const bool web = IsWebLayout(this);
     const uint32_t desk = IsMasterPageMode() ? OptionColour(kOptMasterDesk, kNone)
-                          : IsWebLayout(this) ? OptionColour(kOptPaper, 0xFFFFFF)
-                                              : OptionColour(kOptLayoutDesk, kGrey);
-    // Pages stand one below the other with a 1 mm gap (the view's own page placement replaces
-    // this once it draws through here).
-    int32_t top = 57;
-    for (int n = 1; n <= count; ++n) {
+                          : web              ? OptionColour(kOptPaper, 0xFFFFFF)
+                                             : OptionColour(kOptLayoutDesk, kGrey);
+    const QImage picture = m_printing ? QImage() : SelectBackgroundPicture();
+    for (int n = first; n <= last; ++n) {
         TCPage* page = pages->GetAt(n - 1);
         if (!page)
             continue;
-        const int32_t pageTop = top;
-        top += page->m_paper.m_height + 57;
         if (DrawState().pageToRepaint && DrawState().pageToRepaint != page)
             continue;
-        ctx.originX = m_printing ? 0 : ctx.ToDeviceX(57, false);
-        ctx.originY = m_printing ? 0 : ctx.ToDeviceY(pageTop, false);
-        TRect r = GetPageDeviceRect(*page, ctx);
-        if (!m_printing && !IsWebLayout(this) &&
-            !dc->RectVisible(QRect(r.left - 2, r.top - 2, r.Width() + 4, r.Height() + 4)))
+        TRect r{0, 0, page->m_paper.m_width, page->m_paper.m_height};
+        if (m_printing) {
+            ctx.originX = ctx.originY = 0;
+            r = GetPageDeviceRect(*page, ctx);
+        } else {
+            op->PageToDeviceRect(page, &r);
+        }
+        ctx.originX = r.left;
+        ctx.originY = r.top;
+        r = TRect{r.left - 2, r.top - 2, r.right + 2, r.bottom + 2};
+        if (!m_printing && !web && !dc->RectVisible(QRect(r.left, r.top, r.Width(), r.Height())))
             continue;
         if (!m_printing) {
             r.bottom = std::min(r.bottom, 30000);
-            if (m_backgroundColor != kNone)
-                dc->FillRect(QRect(r.left + 2, r.top + 2, r.Width() - 4, r.Height() - 4),
-                             fw::LogBrush::Solid(m_backgroundColor));
+            const TRect inner{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
+            if (!picture.isNull())
+                TileBackgroundPicture(*dc, inner, picture, ctx.zoom);
+            else if (m_backgroundColor != kNone)
+                FillBackgroundColor(*dc, inner, m_backgroundColor);
             else if (desk != kNone)
-                dc->FillRect(QRect(r.left + 2, r.top + 2, r.Width() - 4, r.Height() - 4),
-                             fw::LogBrush::Solid(OptionColour(kOptPaper, 0xFFFFFF)));
+                FillBackgroundColor(*dc, inner, OptionColour(kOptPaper, 0xFFFFFF));
         }
         page->Draw(dc, &ctx, (page->m_pageFlags & TCPage::kShowMaster) != 0, true);
     }
+}
+
+void CZelDoc::FillBackgroundColor(fw::DC& dc, const TRect& rect, uint32_t colour) const
+{
+    // Every device we draw on has more than 8 bits per pixel, so no dithered fill is needed.
+    if (rect.right > rect.left && rect.bottom > rect.top)
+        dc.FillRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()), fw::LogBrush::Solid(colour));
+}
+
+void CZelDoc::TileBackgroundPicture(fw::DC& dc, const TRect& rect, const QImage& picture, int zoom) const
+{
+    if (picture.isNull() || zoom <= 0 || rect.right <= rect.left || rect.bottom <= rect.top)
+        return;
+    const int tw = std::max(1, fw::MulDiv(picture.width(), zoom, 100));
+    const int th = std::max(1, fw::MulDiv(picture.height(), zoom, 100));
+    const int cols = (rect.Width() + tw - 1) / tw;
+    const int rows = (rect.Height() + th - 1) / th;
+    // Only the tiles that meet the clip box are copied: a small picture makes many tiles.
+    QRect clip;
+    dc.GetClipBox(&clip);
+    const int col0 = std::clamp((clip.left() - rect.left) / tw, 0, cols);
+    const int col1 = std::clamp((clip.left() + clip.width() - rect.left + tw - 1) / tw, 0, cols);
+    const int row0 = std::clamp((clip.top() - rect.top) / th, 0, rows);
+    const int row1 = std::clamp((clip.top() + clip.height() - rect.top + th - 1) / th, 0, rows);
+    const int oldMode = dc.SetStretchBltMode(fw::HALFTONE);
+    for (int row = row0; row < row1; ++row) {
+        const int y = rect.top + row * th;
+        const int h = std::min(th, rect.bottom - y);
+        const int sh = std::min(picture.height(), fw::MulDiv(100, h, zoom));
+        for (int col = col0; col < col1; ++col) {
+            const int x = rect.left + col * tw;
+            const int w = std::min(tw, rect.right - x);
+            const int sw = std::min(picture.width(), fw::MulDiv(100, w, zoom));
+            dc.StretchBlt(x, y, w, h, picture, 0, 0, sw, sh, fw::SRCCOPY);
+        }
+    }
+    dc.SetStretchBltMode(oldMode);
+}
+
+QImage CZelDoc::SelectBackgroundPicture() const
+{
+    // A bitmap left from before a reset is not this document's background.
+    if (m_backgroundImage.isNull() || !(m_flags & kBackgroundPicture))
+        return QImage();
+    // One conversion per paint instead of one per tile.
+    return m_backgroundImage.format() == QImage::Format_RGB32 ? m_backgroundImage
+                                                              : m_backgroundImage.convertToFormat(QImage::Format_RGB32);
+}
+
+void CZelDoc::ReleaseBackgroundPicture()
+{
+    m_backgroundImage = QImage();
+    if (m_backgroundKey && GetImgStack())
+        GetImgStack()->ReleaseImage(m_backgroundKey, true, false);
+    m_backgroundKey = 0;
+}
+
+bool CZelDoc::SetBackgroundPicture(const QString& name, bool loading)
+{
+    if (loading) {
+        m_backgroundName = name;
+        return true;
+    }
+    return SetBackgroundImage(name, m_backgroundColor, 0);
+}
+
+bool CZelDoc::SetBackgroundImage(const QString& name, uint32_t colour, int key)
+{
+    TCImgStack* store = GetImgStack();
+    if (key == 0 && name.isEmpty()) {
+        ReleaseBackgroundPicture();
+        m_flags &= ~kBackgroundPicture;
+        m_backgroundColor = colour;
+        return true;
+    }
+    if (!store)
+        return false;
+    // A key handed in is already counted (the document's own, read with the file); a file loaded
+    // here takes a reference of its own, given back when the picture cannot be used.
+    const bool loaded = key == 0;
+    if (loaded)
+        key = store->LoadImage(name, true);
+    if (key == 0)
+        return false;
+    HGLOBALMEM image = store->GetImage(key);
+    QImage bitmap;
+    if (image && IsDibHandle(image))
+        bitmap = fw::DibToImage(image);
+    if (bitmap.isNull()) {
+        if (loaded)
+            store->ReleaseImage(key, true, false);
+        return false;
+    }
+    // The picture replaced gives up its reference, unless it is the very same stored item.
+    if (m_backgroundKey && m_backgroundKey != key) {
+        ReleaseBackgroundPicture();
+    } else if (m_backgroundKey == key && loaded) {
+        store->ReleaseImage(key, true, false);
+    }
+    m_backgroundImage = bitmap;
+    m_backgroundKey = key;
+    if (!name.isEmpty())
+        m_backgroundName = name;
+    m_flags = (m_flags & ~kBackgroundPicture) | kBackgroundBitmap;
+    return true;
+}
+
+int32_t TCImgStack::LoadImage(const QString& path, bool embedded)
+{
+    if (path.isEmpty())
+        return 0;
+    if (const int32_t key = FindByFile(path))
+        return AddRef(key, embedded);
+    HGLOBALMEM (*decode)(const QString&) = ImgEngineHooks().decodeFile;
+    if (!decode)
+        return 0;
+    return AddImageData(path, decode(path), embedded);
+}
+
+TCAppEnv::PrinterArea TCAppEnv::GetPrinterArea() const
+{
+    const uint8_t* p = PrintSettings() + kPrinterAreaOffset;
+    PrinterArea a;
+    a.dpiX = int32_t(fw::GetU32(p));
+    a.dpiY = int32_t(fw::GetU32(p + 4));
+    a.offsetX = int32_t(fw::GetU32(p + 8));
+    a.offsetY = int32_t(fw::GetU32(p + 12));
+    a.width = int32_t(fw::GetU32(p + 16));
+    a.height = int32_t(fw::GetU32(p + 20));
+    return a;
+}
+
+void TCAppEnv::SetPrinterArea(const PrinterArea& a)
+{
+    uint8_t* p = PrintSettings() + kPrinterAreaOffset;
+    fw::PutU32(p, uint32_t(a.dpiX));
+    fw::PutU32(p + 4, uint32_t(a.dpiY));
+    fw::PutU32(p + 8, uint32_t(a.offsetX));
+    fw::PutU32(p + 12, uint32_t(a.offsetY));
+    fw::PutU32(p + 16, uint32_t(a.width));
+    fw::PutU32(p + 20, uint32_t(a.height));
 }

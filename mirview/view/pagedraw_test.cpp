@@ -16,10 +16,15 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "app/appenv.h"
+#include "app/dispoptions.h"
 #include "docfile/zeldoc.h"
+#include "editing/zelop.h"
 #include "editing/charnode.h"
 #include "framework/gdi/dc.h"
+#include "framework/gdi/dib.h"
 #include "framework/gdi/testing.h"
+#include "framework/strings.h"
 #include "model/fonttable.h"
 #include "model/frame.h"
 #include "model/framelist.h"
@@ -30,6 +35,7 @@
 #include "model/pagenumbering.h"
 #include "model/paraatt.h"
 #include "model/textatt.h"
+#include "pictures/imgstack.h"
 #include "view/frametext.h"
 #include "view/frameupkeep.h"
 #include "layout/measure.h"
@@ -617,6 +623,299 @@ TEST_F(PageDrawTest, BenchPageDraw)
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("BenchPageDraw: %.1f pages per second at 96 dpi (%d pages of 40 mixed lines)\n", pages / secs,
                 pages);
+}
+
+
+// Five one-inch pages (96 pixels at 96 dpi and zoom 100) placed in one column by the document's
+// operation object; no master, margins, grid, guides or page numbers, so only the loop's own
+// output and the paper decorations are drawn.
+class PageLoopTest : public ::testing::Test {
+protected:
+    PageLoopTest()
+    {
+        fw::gditest::EnsureGuiApp();
+        SetAppEnv(&m_env);
+        DrawState().noPageNumbers = true;
+        TCPageArray* pages = m_doc.GetBodyPages();
+        while (pages->GetSize() < 5)
+            pages->InsertPage(pages->GetSize(), std::make_unique<TCPage>());
+        for (int i = 0; i < 5; ++i) {
+            TCPage* p = pages->GetAt(i);
+            p->m_paper.m_width = p->m_paper.m_height = 1440;
+            p->m_masterPageNumber = 0;
+            p->m_layout.m_left = p->m_layout.m_right = p->m_layout.m_top = p->m_layout.m_bottom = 0;
+        }
+        m_op = m_doc.GetZelOp();
+        m_op->m_resolutionX = m_op->m_resolutionY = 96;
+        DisplayOptionBits bits;
+        bits.SetWord(m_op->m_optionBits);
+        bits.Set(9, 0);
+        bits.Set(17, 0);
+        m_op->m_optionBits = bits.GetWord();
+        m_op->PlacePages(pages, 1);
+    }
+    ~PageLoopTest() override
+    {
+        SetAppEnv(nullptr);
+        fw::SetResourceLookup(nullptr);
+    }
+
+    TCPage* Page(int n) { return m_doc.GetBodyPages()->GetAt(n - 1); }
+    TRect DeviceRect(int n)
+    {
+        TRect r{0, 0, Page(n)->m_paper.m_width, Page(n)->m_paper.m_height};
+        m_op->PageToDeviceRect(Page(n), &r);
+        return r;
+    }
+    QImage RenderPages(int w, int h)
+    {
+        return fw::gditest::Render(w, h, [&](fw::DC& dc) { m_doc.DrawPages(&dc); });
+    }
+
+    ScopedDrawState m_state;
+    TCAppEnv m_env;
+    CZelDoc m_doc;
+    TCZelOp* m_op = nullptr;
+};
+
+bool IsNear(uint32_t a, uint32_t b)
+{
+    return std::abs(int(fw::GetRValue(a)) - int(fw::GetRValue(b))) < 24 &&
+           std::abs(int(fw::GetGValue(a)) - int(fw::GetGValue(b))) < 24 &&
+           std::abs(int(fw::GetBValue(a)) - int(fw::GetBValue(b))) < 24;
+}
+
+TEST_F(PageLoopTest, OnlyPagesOfTheWidenedRangeThatMeetTheClipAreDrawn)
+{
+    struct Case {
+        const char* name;
+        int onScreen;
+        int perRow; // 0: one page at a time
+        int repaint;
+        int clipBelowPage; // clip starts under this page's bottom, 0 for no clip
+        std::vector<int> drawn;
+    } cases[] = {
+        {"one page either side", 3, 0, 0, 0, {2, 3, 4}},
+        {"range clamped at the start", 1, 0, 0, 0, {1, 2}},
+        {"page above the clip skipped", 3, 0, 0, 2, {3, 4}},
+        {"a row either side", 3, 2, 0, 0, {1, 2, 3, 4, 5}},
+        {"only the page to repaint", 3, 0, 4, 0, {4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_op->m_firstPageOnScreen = m_op->m_lastPageOnScreen = int16_t(c.onScreen);
+        DisplayOptionBits bits;
+        bits.SetWord(m_op->m_optionBits);
+        bits.Set(12, c.perRow ? 1 : 0);
+        bits.Set(13, uint8_t(c.perRow));
+        m_op->m_optionBits = bits.GetWord();
+        DrawState().pageToRepaint = c.repaint ? Page(c.repaint) : nullptr;
+        fw::gditest::RecordingDC dc;
+        if (c.clipBelowPage)
+            dc.IntersectClipRect(0, DeviceRect(c.clipBelowPage).bottom + 3, 1000, 10000);
+        m_doc.DrawPages(&dc);
+        for (int n = 1; n <= 5; ++n) {
+            // The paper outline stands where the page was placed.
+            const TRect r = DeviceRect(n);
+            const QString outline = QStringLiteral("Rectangle %1 %2 %3 %4").arg(r.left).arg(r.top).arg(r.left + 96).arg(r.top + 96);
+            const bool expected = std::find(c.drawn.begin(), c.drawn.end(), n) != c.drawn.end();
+            EXPECT_EQ(dc.Text().contains(outline), expected) << "page " << n;
+        }
+    }
+}
+
+TEST_F(PageLoopTest, BackgroundIsTheColourOrTheTiledPicture)
+{
+    m_doc.m_backgroundColor = kRed;
+    QImage img = RenderPages(120, 120);
+    const TRect r = DeviceRect(1);
+    EXPECT_EQ(PixelAt(img, r.left + 48, r.top + 48), kRed);
+    EXPECT_EQ(PixelAt(img, r.left - 2, r.top + 48), 0xFFFFFFu) << "nothing outside the page";
+
+    // A 10 x 10 picture, blue on the left half and green on the right.
+    QImage picture(10, 10, QImage::Format_RGB32);
+    picture.fill(qRgb(0, 255, 0));
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 5; ++x)
+            picture.setPixel(x, y, qRgb(0, 0, 255));
+    const int32_t key = m_doc.GetImgStack()->AddImageData(QStringLiteral("bg"), fw::ImageToDibHandle(picture, 24), true);
+    ASSERT_TRUE(m_doc.SetBackgroundImage(QString(), 0xFFFFFFFF, key));
+    struct Case {
+        int zoom;
+        int blueX, greenX; // offsets of one blue and one green pixel in the first tile
+    } cases[] = {{100, 2, 7}, {50, 1, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zoom);
+        m_op->m_zoom = int16_t(c.zoom);
+        img = RenderPages(120, 120);
+        const TRect p = DeviceRect(1);
+        const int tile = 10 * c.zoom / 100;
+        for (int t = 0; t < 3; ++t) {
+            EXPECT_TRUE(IsNear(PixelAt(img, p.left + t * tile + c.blueX, p.top + 4), kBlue)) << "tile " << t;
+            EXPECT_TRUE(IsNear(PixelAt(img, p.left + t * tile + c.greenX, p.top + tile + 2), kGreen)) << "tile " << t;
+        }
+        EXPECT_EQ(CountColor(img, QRect(p.left + 1, p.top + 1, p.right - p.left - 2, p.bottom - p.top - 2), kRed), 0);
+    }
+}
+
+TEST_F(PageLoopTest, PrintingDrawsCropMarksButNoBackgroundFrameOrLabel)
+{
+    m_doc.m_backgroundColor = kRed;
+    m_env.SetOptionU32(1332, 1);
+    fw::SetResourceLookup([](unsigned int id) -> const char* { return id == 22090 ? "(Portrait)" : nullptr; });
+    Page(1)->m_paper.m_extra = 1;
+    Page(1)->m_paper.m_edges[0] = Page(1)->m_paper.m_edges[1] = 360; // 24 pixels
+    fw::gditest::RecordingDC screen;
+    m_doc.DrawPages(&screen);
+    EXPECT_TRUE(screen.Text().contains(QStringLiteral("FillRect")));
+    EXPECT_TRUE(screen.Text().contains(QStringLiteral("Rectangle")));
+    EXPECT_TRUE(screen.Text().contains(QStringLiteral("(Portrait)")));
+
+    m_doc.m_printing = 1;
+    fw::gditest::RecordingDC printed;
+    m_doc.DrawPages(&printed);
+    const QString text = printed.Text();
+    EXPECT_FALSE(text.contains(QStringLiteral("FillRect")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Rectangle")));
+    EXPECT_FALSE(text.contains(QStringLiteral("ExtTextOut")));
+    // At the device origin: the 5 mm mark (18 pixels) around the inset corner (24, 24).
+    EXPECT_TRUE(text.contains(QStringLiteral("MoveTo 6 24\nLineTo 43 24"))) << text.toStdString();
+}
+
+TEST_F(PageLoopTest, PrintableAreaIsFramedOnlyInThePreviewWithItsSwitch)
+{
+    Page(1)->m_paper.m_height = 2160; // portrait
+    DrawState().pageToRepaint = Page(1);
+    struct Case {
+        const char* name;
+        bool preview, shown, printing;
+        TCAppEnv::PrinterArea area;
+        TRect expected; // on the page, in pixels; empty for no frame
+    } cases[] = {
+        {"portrait printer", true, true, false, {96, 96, 10, 20, 60, 70}, {10, 20, 70, 90}},
+        {"landscape printer: axes exchanged", true, true, false, {96, 96, 10, 20, 70, 60}, {20, 10, 80, 80}},
+        {"switch off", true, false, false, {96, 96, 10, 20, 60, 70}, {}},
+        {"not in the preview", false, true, false, {96, 96, 10, 20, 60, 70}, {}},
+        {"printing", true, true, true, {96, 96, 10, 20, 60, 70}, {}},
+        {"no printer known", true, true, false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_doc.m_inViewPreview = c.preview;
+        m_doc.m_showPrintableArea = c.shown;
+        m_doc.m_printing = c.printing;
+        m_env.SetPrinterArea(c.area);
+        const QImage img = RenderPages(120, 400);
+        const TRect p = c.printing ? TRect{} : DeviceRect(1);
+        if (c.expected.right == 0) {
+            EXPECT_EQ(CountColor(img, QRect(0, 0, 120, 400), kRed), 0);
+            continue;
+        }
+        const TRect e{p.left + c.expected.left, p.top + c.expected.top, p.left + c.expected.right,
+                      p.top + c.expected.bottom};
+        // A dotted band one pixel wide on each edge, nothing inside or outside it.
+        EXPECT_GT(CountColor(img, QRect(e.left - 1, e.top + 2, 3, e.bottom - e.top - 4), kRed), 0);
+        EXPECT_GT(CountColor(img, QRect(e.right - 2, e.top + 2, 3, e.bottom - e.top - 4), kRed), 0);
+        EXPECT_GT(CountColor(img, QRect(e.left + 2, e.bottom - 2, e.right - e.left - 4, 3), kRed), 0);
+        EXPECT_EQ(CountColor(img, QRect(e.left + 3, e.top + 3, e.right - e.left - 6, e.bottom - e.top - 6), kRed), 0);
+        EXPECT_EQ(CountColor(img, QRect(e.right + 3, 0, 120 - e.right - 3, 400), kRed), 0);
+    }
+}
+
+const char* PaperStrings(unsigned int id)
+{
+    switch (id) {
+    case 21581: return "A4";
+    case 21585: return "Letter";
+    case 22090: return "(Portrait)";
+    case 22091: return "(Landscape)";
+    default: return nullptr;
+    }
+}
+
+TEST_F(PageLoopTest, PaperLabelNamesThePaperAndItsOrientation)
+{
+    fw::SetResourceLookup(PaperStrings);
+    struct Case {
+        uint32_t option;
+        uint8_t code, landscape;
+        const char* label; // null: no label
+    } cases[] = {
+        {1, 0, 0, "A4(Portrait)"},
+        {1, 4, 1, "Letter(Landscape)"},
+        {1, 17, 0, "(Portrait)"},
+        {0, 0, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        m_env.SetOptionU32(1332, c.option);
+        Page(1)->m_paper.m_code = c.code;
+        Page(1)->m_paper.m_landscape = c.landscape;
+        TCDrawContext ctx;
+        m_op->GetDrawContext(&ctx);
+        ctx.originX = 40;
+        ctx.originY = 30;
+        fw::gditest::RecordingDC dc;
+        Page(1)->Draw(&dc, &ctx, false, true);
+        const QString text = dc.Text();
+        if (!c.label) {
+            EXPECT_FALSE(text.contains(QStringLiteral("ExtTextOut")));
+            continue;
+        }
+        // Grey text at eight pixels in from the page's top-left corner.
+        const QRegularExpression line(QStringLiteral("ExtTextOut 48 \\d+ \\S+ \"%1\"").arg(QRegularExpression::escape(c.label)));
+        EXPECT_TRUE(text.contains(line)) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("SetTextColor 0x808080")));
+    }
+}
+
+TEST_F(PageLoopTest, BackgroundPictureHoldsOneStoreReference)
+{
+    TCImgEngineHooks saved = ImgEngineHooks();
+    // Each name decodes to a picture of its own width; a name ending in "missing" does not decode.
+    ImgEngineHooks().decodeFile = [](const QString& path) -> HGLOBALMEM {
+        if (path.endsWith(QLatin1String("missing")))
+            return nullptr;
+        QImage img(int(path.size()), 3, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        return fw::ImageToDibHandle(img, 24);
+    };
+    TCImgStack* store = m_doc.GetImgStack();
+    m_doc.m_flags |= 0x200000;
+
+    EXPECT_TRUE(m_doc.SetBackgroundPicture(QStringLiteral("/none/a.bmp"), true));
+    EXPECT_EQ(m_doc.m_backgroundName, QStringLiteral("/none/a.bmp"));
+    EXPECT_EQ(store->GetSize(), 0) << "while loading only the name is kept";
+
+    ASSERT_TRUE(m_doc.SetBackgroundPicture(QStringLiteral("/none/a.bmp"), false));
+    EXPECT_EQ(m_doc.m_flags & CZelDoc::kBackgroundPicture, 0x100000u);
+    EXPECT_EQ(m_doc.m_backgroundImage.size(), QSize(11, 3));
+    const int32_t first = m_doc.m_backgroundKey;
+    ASSERT_NE(first, 0);
+    EXPECT_EQ(store->GetSize(), 1);
+
+    // Another picture replaces the first, whose item goes; the same picture again adds nothing.
+    ASSERT_TRUE(m_doc.SetBackgroundPicture(QStringLiteral("/none/bb.bmp"), false));
+    EXPECT_EQ(store->GetSize(), 1);
+    EXPECT_EQ(store->FindItem(first), nullptr);
+    const int32_t second = m_doc.m_backgroundKey;
+    const int32_t refs = store->FindItem(second)->m_embeddedRefs;
+    ASSERT_TRUE(m_doc.SetBackgroundPicture(QStringLiteral("/none/bb.bmp"), false));
+    EXPECT_EQ(store->FindItem(second)->m_embeddedRefs, refs);
+
+    // A picture that cannot be read keeps the background as it was.
+    EXPECT_FALSE(m_doc.SetBackgroundPicture(QStringLiteral("/none/missing"), false));
+    EXPECT_EQ(m_doc.m_backgroundKey, second);
+    EXPECT_EQ(m_doc.m_backgroundImage.size(), QSize(12, 3));
+
+    // Clearing gives the reference up and takes the colour.
+    ASSERT_TRUE(m_doc.SetBackgroundImage(QString(), kGreen, 0));
+    EXPECT_EQ(store->GetSize(), 0);
+    EXPECT_EQ(m_doc.m_backgroundKey, 0);
+    EXPECT_TRUE(m_doc.m_backgroundImage.isNull());
+    EXPECT_EQ(m_doc.m_flags & CZelDoc::kBackgroundPicture, 0u);
+    EXPECT_EQ(m_doc.m_backgroundColor, kGreen);
+    ImgEngineHooks() = saved;
 }
 
 } // namespace
