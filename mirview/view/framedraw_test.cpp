@@ -1,0 +1,258 @@
+// Frame drawing: metafile tags around frames, record information, the placeholder of an embedded
+// object without its item, and the endnote separator drawn by the frame's text.
+#include "view/framedraw.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include "app/services.h"
+#include "docfile/zeldoc.h"
+#include "drawing/metatagdc.h"
+#include "framework/gdi/testing.h"
+#include "framework/strings.h"
+#include "layout/reflow.h"
+#include "layout/reflow_testdoc.h"
+#include "model/fonttable.h"
+#include "model/framerecinfo.h"
+#include "model/textatt.h"
+#include "model/typeset.h"
+#include "view/pagedraw.h"
+
+using fw::gditest::RecordingDC;
+
+namespace {
+
+// A metafile stand-in that logs the tag records it receives, in order with the text drawn.
+class TagLogDC : public RecordingDC {
+public:
+    bool IsMetafile() const override { return true; }
+    bool GdiComment(std::span<const uint8_t> data) override
+    {
+        if (const auto tag = ReadMetaTagRecord(data))
+            tags << QStringLiteral("%1:%2").arg(tag->kind).arg(tag->Value().value_or(999));
+        return RecordingDC::GdiComment(data);
+    }
+    bool ExtTextOut(int x, int y, uint32_t options, const QRect* rect, const QString& text,
+                    std::span<const int> dx = {}) override
+    {
+        tags << QStringLiteral("text");
+        return RecordingDC::ExtTextOut(x, y, options, rect, text, dx);
+    }
+    QStringList tags;
+};
+
+const char* TestStrings(unsigned id)
+{
+    return id == 491 ? "no item here" : nullptr;
+}
+
+// One small page whose text is composed by the real composer.
+class FrameDrawTest : public ::testing::Test {
+protected:
+    FrameDrawTest()
+    {
+        fw::gditest::EnsureGuiApp();
+        InstallDocumentServices();
+        m_d = std::make_unique<flowtest::FlowDoc>(1);
+        InstallFlowServices();
+        m_ctx.doc = &m_d->doc;
+        m_ctx.options.SetOutputDefaults();
+        TCFontEntry entry;
+        TCLogFont lf;
+        lf.SetFaceName(QStringLiteral("굴림"));
+        lf.SetCharSet(fw::HANGUL_CHARSET);
+        entry.SetLogFont(lf);
+        const uint16_t face = uint16_t(m_d->doc.GetFontArray()->FindOrAddFont(entry));
+        TCTextAtt att;
+        att.SetHangulFace(face);
+        att.SetLatinFace(face);
+        m_att = m_d->doc.GetTextAttArray()->FindOrAdd(att);
+    }
+
+    TCLine* AddText(TCFrame* frame, const QString& text)
+    {
+        TCLine* line = flowtest::FlowDoc::AddLine(frame, QString());
+        line->GetNodes()->RemoveAll();
+        line->GetNodes()->InsertText(text + QChar(10), m_att, 0);
+        return line;
+    }
+
+    // A frame of the type on page 1, owned by the caller's list (or by the test when none).
+    TCFrame* NewFrame(int type, TRect rect, TCFrameList* into = nullptr)
+    {
+        auto* f = new TCFrame;
+        f->m_type = uint8_t(type);
+        f->m_id = m_d->doc.NewFrameId();
+        f->m_rect = rect;
+        (into ? *into : m_loose).AddFrame(f, TCFrame::kNoZOrder);
+        f->SetPage(m_d->Page(1), 0);
+        return f;
+    }
+
+    ScopedDrawState m_state;
+    std::unique_ptr<flowtest::FlowDoc> m_d;
+    TCFrameList m_loose;
+    TCDrawContext m_ctx;
+    uint16_t m_att = 0;
+};
+
+TEST_F(FrameDrawTest, MetafileTagsBracketEachFrameAndNestInsideItsGroup)
+{
+    TCFrame* group = NewFrame(TCFrame::kGroup, {100, 100, 3000, 3000});
+    group->SetContent(std::make_unique<TCFrameList>());
+    TCFrameList* members = group->GetGroupList();
+    TCFrame* box = NewFrame(TCFrame::kTextBox, {200, 200, 2800, 1200}, members);
+    AddText(box, QStringLiteral("글상자 text"));
+    ReflowFrame(&m_d->doc, box);
+    ASSERT_GT(box->GetFirstLine()->GetY(), 0);
+    NewFrame(TCFrame::kHtmlShape, {200, 1300, 800, 1800}, members);
+    NewFrame(TCFrame::kOtherText, {900, 1300, 1500, 1800}, members);
+    NewFrame(13, {1600, 1300, 2200, 1800}, members);
+
+    TagLogDC meta;
+    group->Draw(&meta, &m_ctx);
+    EXPECT_EQ(m_ctx.dcObjectType, 12);
+    // Groups and frames of types 11 and 13 get no record; the text box's text lies inside its pair.
+    const QStringList frames = meta.tags.filter(QRegularExpression(QStringLiteral("^(2\\d|3\\d):")));
+    EXPECT_EQ(frames, QStringList({"22:1", "22:0", "31:1", "31:0"})) << meta.tags.join(' ').toStdString();
+    const qsizetype begin = meta.tags.indexOf(QStringLiteral("22:1"));
+    const qsizetype end = meta.tags.indexOf(QStringLiteral("22:0"));
+    const qsizetype text = meta.tags.indexOf(QStringLiteral("text"));
+    EXPECT_GT(text, begin);
+    EXPECT_LT(text, end);
+    EXPECT_LT(meta.tags.lastIndexOf(QStringLiteral("text")), end);
+
+    // The same frames on a screen context write nothing.
+    RecordingDC screen;
+    group->Draw(&screen, &m_ctx);
+    EXPECT_EQ(m_ctx.dcObjectType, 0);
+    EXPECT_FALSE(screen.Text().contains(QStringLiteral("GdiComment")));
+    EXPECT_TRUE(screen.Text().contains(QStringLiteral("ExtTextOut")));
+}
+
+TEST_F(FrameDrawTest, EmbeddedObjectWithoutItemShowsThePlaceholderText)
+{
+    fw::SetResourceLookup(&TestStrings);
+    TCFrame* ole = NewFrame(TCFrame::kOleItem, {1440, 1440, 4320, 2880});
+    ASSERT_EQ(ole->PeekContent(), nullptr);
+    const TRect d = m_ctx.ToDevice(ole->m_rect);
+
+    RecordingDC dc;
+    ole->Draw(&dc, &m_ctx);
+    EXPECT_TRUE(dc.Text().contains(QStringLiteral("\"no item here\""))) << dc.Text().toStdString();
+    const QImage img = fw::gditest::Render(400, 300, [&](fw::DC& out) { ole->Draw(&out, &m_ctx); });
+    EXPECT_EQ(fw::gditest::PixelAt(img, d.left, (d.top + d.bottom) / 2), 0xC0C0C0u);
+    EXPECT_EQ(fw::gditest::PixelAt(img, d.right - 1, (d.top + d.bottom) / 2), 0xC0C0C0u);
+
+    // Quick drawing shows the outline and symbol only.
+    DrawState().quickDrawing = true;
+    RecordingDC quick;
+    ole->Draw(&quick, &m_ctx);
+    EXPECT_FALSE(quick.Text().contains(QStringLiteral("no item here")));
+    EXPECT_TRUE(quick.Text().contains(QStringLiteral("Polygon"))) << quick.Text().toStdString();
+    fw::SetResourceLookup(nullptr);
+}
+
+TEST_F(FrameDrawTest, RecordNameIsDrawnOnlyWithItsSwitchAndTheOutlineOnlyOnScreen)
+{
+    TCFrame* box = NewFrame(TCFrame::kTextBox, {1440, 1440, 4320, 2880});
+    auto rec = std::make_unique<TCFrameRecInfo>();
+    rec->SetName(QStringLiteral("결재란"));
+    box->SetRecordInfo(std::move(rec));
+    m_ctx.options.Set(16, 1);
+    const TRect d = m_ctx.ToDevice(box->m_rect);
+
+    RecordingDC plain;
+    box->Draw(&plain, &m_ctx);
+    EXPECT_FALSE(plain.Text().contains(QStringLiteral("결재란")));
+    // A record without a picture is outlined in teal on screen.
+    EXPECT_TRUE(plain.Text().contains(QStringLiteral("color=0x808000"))) << plain.Text().toStdString();
+    EXPECT_TRUE(plain.Text().contains(QStringLiteral("Rectangle %1 %2 %3 %4").arg(d.left).arg(d.top).arg(d.right).arg(d.bottom)));
+
+    DrawState().recordInfoDisplay = true;
+    RecordingDC shown;
+    box->Draw(&shown, &m_ctx);
+    EXPECT_TRUE(shown.Text().contains(QStringLiteral("SetTextColor 0xc00000"))) << shown.Text().toStdString();
+    EXPECT_EQ(shown.Lines().filter(QStringLiteral("\"결재란\"")).size(), 1);
+
+    // Printing: the name still follows the switch, the outline is gone.
+    m_d->doc.m_printing = 1;
+    RecordingDC printed;
+    box->Draw(&printed, &m_ctx);
+    EXPECT_FALSE(printed.Text().contains(QStringLiteral("color=0x808000")));
+    EXPECT_EQ(printed.Lines().filter(QStringLiteral("\"결재란\"")).size(), 1);
+}
+
+// The endnote rule: the separator pen is red so its strokes can be told apart.
+class EndnoteRuleTest : public FrameDrawTest {
+protected:
+    EndnoteRuleTest()
+    {
+        TCTypesetInfo* info = m_d->doc.GetTypesetInfo();
+        info->GetEndnote().m_separator.m_pen.m_color = 0x0000FF;
+        info->GetEndnote().m_separatorShown = 1;
+    }
+
+    // Device y of each red rule drawn on the page.
+    std::vector<int> RuleYs(TCPage* page)
+    {
+        RecordingDC dc;
+        page->Draw(&dc, &m_ctx, true, false);
+        std::vector<int> ys;
+        const QStringList lines = dc.Lines();
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+            if (!lines[i].startsWith(QStringLiteral("SelectPen")) || !lines[i].endsWith(QStringLiteral("color=0x0000ff")))
+                continue;
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("^MoveTo -?\\d+ (-?\\d+)$")).match(lines[i + 1]);
+            if (m.hasMatch())
+                ys.push_back(m.captured(1).toInt());
+        }
+        return ys;
+    }
+};
+
+TEST_F(EndnoteRuleTest, DrawnOnceAboveTheFirstEndnoteLine)
+{
+    TCFrame* body = m_d->Body(1);
+    AddText(body, QStringLiteral("본문"));
+    TCLine* note1 = AddText(body, QStringLiteral("미주 하나"));
+    TCLine* note2 = AddText(body, QStringLiteral("미주 둘"));
+    note1->SetNoteNumber(1);
+    note2->SetNoteNumber(2);
+    ReflowFrame(&m_d->doc, body);
+    ASSERT_GT(note2->GetY(), 0);
+
+    const std::vector<int> ys = RuleYs(m_d->Page(1));
+    ASSERT_EQ(ys.size(), 1u);
+    const int top = m_ctx.ToDeviceY(body->m_rect.top + note1->GetY() - note1->GetAscent());
+    EXPECT_NEAR(ys[0], top, 1);
+
+    // Without endnote text, no rule.
+    note1->SetNoteNumber(0);
+    note2->SetNoteNumber(0);
+    EXPECT_TRUE(RuleYs(m_d->Page(1)).empty());
+}
+
+TEST_F(EndnoteRuleTest, DrawnAtTheTopOfTheFrameWhereTheEndnotesBegin)
+{
+    // Body text over two pages; the text from the top of page 2 on becomes endnote text.
+    TCFrame* body = m_d->Body(1);
+    for (int i = 0; i < 40; ++i)
+        AddText(body, QStringLiteral("본문 %1").arg(i));
+    ReflowFrame(&m_d->doc, body);
+    ASSERT_GE(m_d->doc.GetBodyPages()->GetSize(), 2);
+    TCFrame* second = m_d->Body(2);
+    TCLine* note = second->GetFirstLine();
+    uint16_t number = 1;
+    for (TCLine* l = note; l; l = flowtest::NextAcross(l))
+        l->SetNoteNumber(number++);
+
+    EXPECT_TRUE(RuleYs(m_d->Page(1)).empty());
+    const std::vector<int> ys = RuleYs(m_d->Page(2));
+    ASSERT_EQ(ys.size(), 1u);
+    EXPECT_NEAR(ys[0], m_ctx.ToDeviceY(second->m_rect.top + note->GetY() - note->GetAscent()), 1);
+}
+
+} // namespace
