@@ -478,6 +478,10 @@ DrawResult DrawRun(fw::DC& dc, TCDrawContext* ctx, int x, int y, int ascent, int
 {
     DrawResult result;
     GlyphRun& run = result.run;
+    // The second byte asks for one of a pair of characters sharing a position across a column:
+    // 1 the first (moved left), 2 the second (moved right).
+    const int pair = vertical ? (placement >> 8) & 0xFF : 0;
+    placement &= 0xFF;
     if (!BuildRun(ctx, &dc, node, att, &run, vertical ? 1 : 0, &result.twips))
         return result;
     result.built = true;
@@ -577,6 +581,10 @@ DrawResult DrawRun(fw::DC& dc, TCDrawContext* ctx, int x, int y, int ascent, int
             drawX -= int(std::trunc(size * -0.6)) / 2;
         if (subscript)
             drawX += int(std::trunc(size * -0.4)) / 2;
+        if (pair == 1 || pair == 2) {
+            const int half = (run.length > 0 ? GetCharWidthOnDevice(dc, run.text[0], false) : 0) / 2 + 1;
+            drawX += pair == 1 ? -half : half;
+        }
     }
 
     auto* tag = dynamic_cast<TCMetaTagDC*>(&dc);

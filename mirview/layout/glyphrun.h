@@ -133,6 +133,8 @@ void DrawGlyphRun(fw::DC& dc, TCDrawContext* ctx, int x, int y, int ascent, int 
                   const TCTextAtt* att, int placement);
 void DrawGlyphRunMapped(fw::DC& dc, TCDrawContext* ctx, int x, int y, int ascent, int baselineOffset,
                         TCCharNode* node, const TCTextAtt* att, int placement);
+// In vertical writing the placement's second byte pairs two characters on one position: 1 moves
+// the glyph left, 2 right, by half its width + 1 pixel.
 void DrawGlyphRunVertical(fw::DC& dc, TCDrawContext* ctx, int x, int y, int ascent, int baselineOffset,
                           TCCharNode* node, const TCTextAtt* att, int placement);
 void DrawGlyphRunVerticalMapped(fw::DC& dc, TCDrawContext* ctx, int x, int y, int ascent, int baselineOffset,

@@ -174,15 +174,22 @@ void ComputeRunAdvances(const TCDrawContext* ctx, const int32_t* positions, int 
 void ComputeRunAdvancesReversed(const TCDrawContext* ctx, const int32_t* positions, int start, int count,
                                 int* advances)
 {
+    if (!positions || count <= 0)
+        return;
+    ComputeRunAdvancesReversed(ctx, positions, start, count, advances, positions[start + count]);
+}
+
+void ComputeRunAdvancesReversed(const TCDrawContext* ctx, const int32_t* positions, int start, int count,
+                                int* advances, int32_t rightEdge)
+{
     if (!ctx || !positions || !advances || count <= 0)
         return;
-    // Rounded from the run's right end, where right-aligned output is anchored.
-    const int32_t end = positions[start + count];
+    // Node k reaches from its left edge to the left edge of the node read before it, the first
+    // node to the run's right edge; rounding is anchored there, where right-aligned output starts.
     double previous = 0;
     int sum = 0;
     for (int k = 0; k < count; ++k) {
-        const int node = start + count - 1 - k;
-        const double f = ExactDevice(ctx, int64_t(end) - positions[node]);
+        const double f = ExactDevice(ctx, int64_t(rightEdge) - positions[start + k]);
         int a = int(std::trunc(f - previous + 0.5));
         sum += a;
         const int e = int(std::trunc(f - double(sum)));
@@ -190,39 +197,43 @@ void ComputeRunAdvancesReversed(const TCDrawContext* ctx, const int32_t* positio
             a += e;
             sum += e;
         }
-        advances[count - 1 - k] = a;
+        advances[k] = a;
         previous = f;
     }
 }
 
-void DrawTextRun(fw::DC& dc, TCDrawContext* ctx, int x, int y, int ascent, int baselineOffset, const TCLine* line,
-                 const TCCharNodeArray* nodes, int start, int count, const TCLine* nextLine, int placement)
+int32_t RightToLeftEdge(const int32_t* positions, int positionCount, int index)
 {
-    CZelDoc* doc = ctx ? ctx->doc : nullptr;
-    if (!doc || !nodes || count <= 0 || start < 0 || start >= nodes->GetSize())
-        return;
-    count = std::min({count, kMaxRunNodes, nodes->GetSize() - start});
-    const TCTextAttArray* attTable = doc->GetTextAttArray();
-    if (!attTable)
-        return;
-    TCCharNode first = (*nodes)[start];
-    const TCTextAtt& att = attTable->GetAtOrDefault(first.attr);
-    GlyphRun run;
-    if (!BuildGlyphRun(ctx, &first, &att, &run, 0))
-        return;
-    QString text;
-    for (int i = 0; i < count; ++i)
-        text += QChar(char16_t((*nodes)[start + i].value & 0xFFFF));
-    run.SetText(text);
+    if (!positions || index < 0 || index >= positionCount)
+        return 0;
+    // The positions of a laid-out line tile it, so the nearest one to the right closes the node.
+    const int32_t left = positions[index];
+    int32_t best = left;
+    bool found = false;
+    for (int i = 0; i < positionCount; ++i)
+        if (positions[i] > left && (!found || positions[i] < best)) {
+            best = positions[i];
+            found = true;
+        }
+    return best;
+}
 
+namespace {
+
+// Selects the run's font, colours and background mode where they differ from the cache and moves
+// y to where the text is put (its top edge, or the baseline under baseline alignment). False
+// when the font cannot be made.
+bool SelectAndPlaceRun(fw::DC& dc, CZelDoc* doc, GlyphRun& run, bool& selected, int& y, int ascent,
+                       int baselineOffset, int placement)
+{
     GlyphRun& cache = GlyphRunCache();
-    bool selected = false;
+    selected = false;
     if (GlyphRunFontDiffers(&run, &cache)) {
         uint16_t face = run.face;
         TCFontHandle font = GetRunFont(doc, nullptr, face, run.size, uint16_t(run.style), uint16_t(run.ratio),
                                        uint16_t(run.escapement), 0);
         if (!font)
-            return;
+            return false;
         dc.SelectFont(*font);
         run.font = font;
         selected = true;
@@ -253,18 +264,80 @@ void DrawTextRun(fw::DC& dc, TCDrawContext* ctx, int x, int y, int ascent, int b
         if (dc.GetTextMetrics(&tm) && tm.internalLeading != 0)
             y -= tm.internalLeading;
     }
+    return true;
+}
+
+} // namespace
+
+void DrawShapedText(fw::DC& dc, TCDrawContext* ctx, int x, int y, int ascent, int baselineOffset,
+                    const TCCharNode& base, const QString& text, int placement)
+{
+    CZelDoc* doc = ctx ? ctx->doc : nullptr;
+    if (!doc || text.isEmpty() || !doc->GetTextAttArray())
+        return;
+    TCCharNode first = base;
+    const TCTextAtt& att = doc->GetTextAttArray()->GetAtOrDefault(first.attr);
+    GlyphRun run;
+    if (!BuildGlyphRun(ctx, &first, &att, &run, 0))
+        return;
+    run.SetText(text);
+    bool selected = false;
+    if (!SelectAndPlaceRun(dc, doc, run, selected, y, ascent, baselineOffset, placement))
+        return;
+    // No advances: the device shapes the units together, marks over their base.
+    dc.ExtTextOut(x, y, 0, nullptr, text);
+    if (selected)
+        GlyphRunCache() = run;
+}
+
+void DrawTextRun(fw::DC& dc, TCDrawContext* ctx, int x, int y, int ascent, int baselineOffset, const TCLine* line,
+                 const TCCharNodeArray* nodes, int start, int count, const TCLine* nextLine, int placement)
+{
+    CZelDoc* doc = ctx ? ctx->doc : nullptr;
+    if (!doc || !nodes || count <= 0 || start < 0 || start >= nodes->GetSize())
+        return;
+    count = std::min({count, kMaxRunNodes, nodes->GetSize() - start});
+    const TCTextAttArray* attTable = doc->GetTextAttArray();
+    if (!attTable)
+        return;
+    TCCharNode first = (*nodes)[start];
+    const TCTextAtt& att = attTable->GetAtOrDefault(first.attr);
+    GlyphRun run;
+    if (!BuildGlyphRun(ctx, &first, &att, &run, 0))
+        return;
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QChar(char16_t((*nodes)[start + i].value & 0xFFFF));
+    run.SetText(text);
+
+    bool selected = false;
+    if (!SelectAndPlaceRun(dc, doc, run, selected, y, ascent, baselineOffset, placement))
+        return;
 
     const TCDocTextAtts atts(doc);
     const bool rtl = first.IsRightToLeft(&atts);
     const bool digit = rtl && IsDigit(first.value & 0xFFFF);
     std::vector<int> advances(size_t(count) + 1, 0);
     const std::vector<int32_t>* positions = line ? &line->XPositions() : nullptr;
-    const bool havePositions = positions && int(positions->size()) > start + count;
+    bool havePositions = positions && int(positions->size()) > start + count;
     if (havePositions) {
-        if (!rtl || digit)
+        if (!rtl) {
             ComputeRunAdvances(ctx, positions->data(), start, count, advances.data());
-        else
-            ComputeRunAdvancesReversed(ctx, positions->data(), start, count, advances.data());
+        } else if (digit) {
+            // A number inside right-to-left text reads left to right, but the position after it
+            // belongs to the right-to-left run: its last digit ends where the next node begins.
+            std::vector<int32_t> own(positions->begin() + start, positions->begin() + start + count);
+            own.push_back(RightToLeftEdge(positions->data(), int(positions->size()), start + count - 1));
+            havePositions = own.back() > own[size_t(count) - 1];
+            if (havePositions)
+                ComputeRunAdvances(ctx, own.data(), 0, count, advances.data());
+        } else {
+            // Right-to-left letters were laid out from the right, each position a left edge.
+            const int32_t right = RightToLeftEdge(positions->data(), int(positions->size()), start);
+            havePositions = right > (*positions)[size_t(start)];
+            if (havePositions)
+                ComputeRunAdvancesReversed(ctx, positions->data(), start, count, advances.data(), right);
+        }
     }
     std::span<const int> dx;
     if (havePositions)
@@ -332,5 +405,5 @@ void DrawTextRun(fw::DC& dc, TCDrawContext* ctx, int x, int y, int ascent, int b
             dc.SetTextAlign(oldAlign);
     }
     if (selected)
-        cache = run;
+        GlyphRunCache() = run;
 }

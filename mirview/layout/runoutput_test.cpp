@@ -49,6 +49,26 @@ protected:
         return line;
     }
 
+    // The same laid out the way the composer lays out right-to-left text: from the right end
+    // leftwards, each position a node's left edge, digit groups turned back to left to right.
+    std::unique_ptr<TCLine> RtlLine(const std::u16string& text, uint16_t attr, int step = 200)
+    {
+        auto line = Line(text, attr, step);
+        std::vector<int32_t>& xs = line->XPositions();
+        const int n = int(text.size());
+        for (int i = 0; i < n; ++i)
+            xs[size_t(i)] = (n - 1 - i) * step;
+        for (int i = 0; i < n;) {
+            int k = i;
+            while (k < n && text[size_t(k)] >= u'0' && text[size_t(k)] <= u'9')
+                ++k;
+            for (int q = i; q < k; ++q)
+                xs[size_t(q)] = xs[size_t(k - 1)] + (q - i) * step;
+            i = k > i ? k : i + 1;
+        }
+        return line;
+    }
+
     int RunLength(const TCLine& line, int start, bool asciiInRtl = false)
     {
         return ComputeRunLength(&m_doc, line.GetNodes(), start, line.GetNodes()->GetSize(), asciiInRtl);
@@ -92,10 +112,18 @@ TEST_F(RunOutputTest, AdvancesNeverDriftAPixel)
         sum += adv[i];
         EXPECT_LT(std::abs(sum - pos[size_t(i) + 1] * 96.0 / 1440.0), 1.0);
     }
-    // From the right end: same sum, rounding anchored there.
+    // Right-to-left letters as the composer lays them out: left edges from the right end (700)
+    // leftwards; widths in reading order, rounded from that end.
+    const std::vector<int32_t> rtl = {600, 500, 400, 300, 200, 100, 0, 700};
     int rev[7] = {};
-    ComputeRunAdvancesReversed(&m_ctx, pos.data(), 0, 7, rev);
-    EXPECT_EQ(std::vector<int>(rev, rev + 7), (std::vector<int>{7, 6, 7, 7, 6, 7, 7}));
+    ComputeRunAdvancesReversed(&m_ctx, rtl.data(), 0, 7, rev);
+    EXPECT_EQ(std::vector<int>(rev, rev + 7), (std::vector<int>{7, 7, 6, 7, 7, 6, 7}));
+    // Part of a run: the right edge is the nearest line position above the first node.
+    EXPECT_EQ(RightToLeftEdge(rtl.data(), 8, 2), 500);
+    EXPECT_EQ(RightToLeftEdge(rtl.data(), 8, 0), 700);
+    EXPECT_EQ(RightToLeftEdge(rtl.data(), 8, 7), 700);  // nothing right of it
+    ComputeRunAdvancesReversed(&m_ctx, rtl.data(), 2, 3, rev, 500);
+    EXPECT_EQ(std::vector<int>(rev, rev + 3), (std::vector<int>{7, 7, 6}));
     m_ctx.zoom = 200;
     ComputeRunAdvances(&m_ctx, pos.data(), 2, 3, adv);
     EXPECT_EQ(std::vector<int>(adv, adv + 3), (std::vector<int>{13, 13, 14}));
@@ -126,7 +154,7 @@ TEST(ArabicShaping, ContextualForms)
 
 TEST_F(RunOutputTest, HebrewWithDigitsDrawsRightToLeft)
 {
-    auto line = Line(u"\u05D0\u05D1 12", m_hebrew);
+    auto line = RtlLine(u"\u05D0\u05D1 12", m_hebrew);
     RecordingDC dc;
     DrawTextRun(dc, &m_ctx, 60, 40, 20, 16, line.get(), line->GetNodes(), 0, 3, nullptr, 1);
     DrawTextRun(dc, &m_ctx, 60, 40, 20, 16, line.get(), line->GetNodes(), 3, 2, nullptr, 1);
@@ -135,7 +163,7 @@ TEST_F(RunOutputTest, HebrewWithDigitsDrawsRightToLeft)
         if (l.startsWith(QStringLiteral("ExtTextOut")) || l.startsWith(QStringLiteral("SetTextAlign")))
             seq << l.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ') + l.section(QLatin1Char(' '), 3);
     // Letters right-aligned with right-to-left reading, the alignment put back; digits left to right.
-    EXPECT_EQ(seq, QStringList({"SetTextAlign ", "ExtTextOut 0x000080 \"\u05D0\u05D1 \" dx=14,13,13",
+    EXPECT_EQ(seq, QStringList({"SetTextAlign ", "ExtTextOut 0x000080 \"\u05D0\u05D1 \" dx=13,13,14",
                                 "SetTextAlign ", "ExtTextOut 0x000000 \"12\" dx=13,13"}));
     EXPECT_TRUE(dc.Lines().contains(QStringLiteral("SetTextAlign 258")));
     EXPECT_EQ(dc.GetTextAlign(), 0u);
@@ -167,8 +195,8 @@ TEST_F(RunOutputTest, HebrewWithDigitsDrawsRightToLeft)
 
 TEST_F(RunOutputTest, BrokenArabicWordKeepsItsJoiningForm)
 {
-    auto line = Line(u"\u0628\u0628", m_hebrew);
-    auto next = Line(u"\u0628", m_hebrew);
+    auto line = RtlLine(u"\u0628\u0628", m_hebrew);
+    auto next = RtlLine(u"\u0628", m_hebrew);
     RecordingDC dc;
     DrawTextRun(dc, &m_ctx, 60, 40, 20, 16, line.get(), line->GetNodes(), 0, 2, next.get(), 1);
     const QStringList calls = dc.Lines().filter(QStringLiteral("ExtTextOut"));

@@ -5,13 +5,16 @@
 
 #include "docfile/zeldoc.h"
 #include "drawing/drawhelpers.h"
+#include "drawing/metatagdc.h"
 #include "fields/field.h"
 #include "fields/fieldarray.h"
 #include "fields/hyperfields.h"
 #include "framework/gdi/dc.h"
+#include "layout/clusters.h"
 #include "layout/glyphrun.h"
 #include "layout/measure.h"
 #include "layout/runoutput.h"
+#include "layout/scripttests.h"
 #include "model/frame.h"
 #include "model/line.h"
 #include "model/linelist.h"
@@ -56,99 +59,115 @@ int TrimRun(const TCCharNodeArray& nodes, int start, int n)
 
 // Draws a run of nodes [start, start + n) as one output call. Left-to-right runs (and digit runs
 // inside right-to-left text) start at the first node's stored left edge. Right-to-left letters
-// were laid out from the right, each node's x being its left edge, so the run is anchored at the
-// first node's right edge and its advances are the node widths in reading order.
+// were laid out from the right, each node's x being its left edge, so the run goes out
+// right-aligned from the first node's right edge.
 void OutputRun(fw::DC& dc, TCDrawContext* ctx, const TCLine* line, const TCLine* next, int start, int n, int x,
                int y, int ascent, int baselineOffset, int valign, bool rtlLetters)
 {
     const TCCharNodeArray* nodes = line->GetNodes();
     const std::vector<int32_t>& xs = line->XPositions();
-    if (!rtlLetters) {
-        DrawTextRun(dc, ctx, x + ctx->ToDeviceX(xs[size_t(start)], false), y, ascent, baselineOffset, line, nodes,
-                    start, n, next, valign);
-        return;
-    }
-    CZelDoc* doc = ctx->doc;
-    const TCCharNode& first = (*nodes)[start];
-    const TCTextAtt& att = doc->GetTextAttArray()->GetAtOrDefault(first.attr);
-    const int firstWidth = std::max(0, MeasureCharsWithAttr(doc, att, first.TextCode(), &first, nullptr, 0));
-    TCLine widths;
-    std::vector<int32_t>& p = widths.XPositions();
-    p.assign(size_t(start + n) + 1, 0);
-    p[size_t(start) + 1] = firstWidth;
-    for (int j = start + 1; j < start + n; ++j)
-        p[size_t(j) + 1] = p[size_t(j)] + std::max(0, xs[size_t(j) - 1] - xs[size_t(j)]);
-    const int right = x + ctx->ToDeviceX(xs[size_t(start)] + firstWidth, false);
-    DrawTextRun(dc, ctx, right, y, ascent, baselineOffset, &widths, nodes, start, n, next, valign);
-}
-
-} // namespace
-
-void SetFieldAtLineStart(CZelDoc* doc, TCLine* line)
-{
-    doc->m_currentField = nullptr;
-    TCFieldArray* fields = doc->GetFieldArray();
-    if (!fields)
-        return;
-    // Walk back along the chain to the nearest field start mark that is not closed.
-    const TCLineList* list = line->GetOwner();
-    int depth = 0;
-    for (TCLine* l = list ? list->GetPrevLine(line) : nullptr; l; l = l->GetOwner() ? l->GetOwner()->GetPrevLine(l) : nullptr) {
-        const TCCharNodeArray* nodes = l->GetNodes();
-        for (int i = nodes ? nodes->GetSize() - 1 : -1; i >= 0; --i) {
-            const TCCharNode& n = (*nodes)[i];
-            if (n.kind != 4 || (n.flags & 0x24))
-                continue;
-            if (n.flags & 2)
-                ++depth;
-            else if (n.flags & 1) {
-                if (depth == 0) {
-                    doc->m_currentField = fields->FindById(n.value);
-                    return;
-                }
-                --depth;
-            }
+    int32_t anchor = xs[size_t(start)];
+    if (rtlLetters) {
+        const int32_t right = RightToLeftEdge(xs.data(), int(xs.size()), start);
+        if (right > anchor) {
+            anchor = right;
+        } else {
+            // Nothing closes the node (a line cut short): its measured width stands in.
+            const TCCharNode& first = (*nodes)[start];
+            const TCTextAtt& att = ctx->doc->GetTextAttArray()->GetAtOrDefault(first.attr);
+            anchor += std::max(0, MeasureCharsWithAttr(ctx->doc, att, first.TextCode(), &first, nullptr, 0));
         }
     }
+    DrawTextRun(dc, ctx, x + ctx->ToDeviceX(anchor, false), y, ascent, baselineOffset, line, nodes, start, n, next,
+                valign);
 }
 
-bool IsTextNode(uint8_t kind, uint8_t flags)
+// Whether the line is drawn through the metafile-tagging wrapper: a metafile target that the
+// document lets be tagged and that is not printing, or a context that asks for it.
+bool WantsTagging(fw::DC* dc, const TCDrawContext* ctx, const CZelDoc* doc)
 {
-    return kind == 0 || kind == 7 || (kind == 4 && (flags & 0x04) && !(flags & 0x20));
+    if (ctx->tagging == 1)
+        return true;
+    const bool metafile = ctx->dcKind == 4 || ctx->dcKind == 12 || ctx->dcObjectType == 4 ||
+                          ctx->dcObjectType == 12 || dc->IsMetafile();
+    return metafile && doc->m_tagSuppression == 0 && !dc->IsPrinting();
 }
 
-void DrawTextLine(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine* line, int x, int y, int width,
-                  int segments, uint8_t* outFlags)
+// The field's name at (x, baseline y) in a small fixed face, the device's font, colour, mode and
+// alignment put back afterwards. Through a tagging context it is a tagged text of its own.
+void DrawRecordName(fw::DC& dc, TCDrawContext* ctx, const TCField* field, int x, int y)
 {
-    (void)width;
-    (void)segments;
-    if (!dc || !ctx || !ctx->doc || !frame || !line || !outFlags)
+    if (!field || field->GetName().isEmpty())
         return;
+    fw::LogFont lf;
+    lf.height = -std::max(1, ctx->ToDeviceY(200, false));
+    lf.faceName = QStringLiteral("바탕");
+    lf.charSet = fw::HANGUL_CHARSET;
+    const fw::LogFont oldFont = dc.SelectFont(lf);
+    const fw::COLORREF oldColor = dc.SetTextColor(0x0000C0);
+    const int oldMode = dc.SetBkMode(fw::TRANSPARENT);
+    const uint32_t oldAlign = dc.SetTextAlign(fw::TA_BASELINE);
+    if (auto* tag = dynamic_cast<TCMetaTagDC*>(&dc))
+        tag->SetTextTagMode(1);  // closed by the next text output or when the wrapper goes
+    dc.TextOut(x, y, field->GetName());
+    dc.SetTextAlign(oldAlign);
+    dc.SetBkMode(oldMode);
+    dc.SetTextColor(oldColor);
+    dc.SelectFont(oldFont);
+}
+
+// At a form field's end mark in vertical writing: a hollow rounded outline across the column
+// from the line's axis over the line ascent, along it from the field's start on this line.
+void OutlineFormField(fw::DC& dc, TCDrawContext* ctx, const TCCharNodeArray* nodes, const std::vector<int32_t>& xs,
+                      int end, int x, int y, int ascent)
+{
+    const TCCharNode& mark = (*nodes)[end];
+    const TCField* field = ctx->doc->GetFieldArray()->FindById(mark.value);
+    if (!field || field->IsFormField() <= 1)
+        return;
+    int start = -1;
+    for (int k = end - 1; k >= 0 && start < 0; --k) {
+        const TCCharNode& n = (*nodes)[k];
+        if (n.kind == 4 && (n.flags & 1) && !(n.flags & 0x24) && n.value == mark.value)
+            start = k;
+    }
+    if (start < 0)
+        return;
+    const fw::LogPen oldPen = dc.SelectPen(fw::LogPen::Solid(0x000000));
+    const fw::LogBrush oldBrush = dc.SelectBrush(fw::LogBrush::Null());
+    const int corner = ascent / 3;
+    dc.RoundRect(x, y + ctx->ToDeviceY(xs[size_t(start)], false), x + ascent, y + ctx->ToDeviceY(xs[size_t(end)], false),
+                 corner, corner);
+    dc.SelectBrush(oldBrush);
+    dc.SelectPen(oldPen);
+}
+
+struct LineSetUp {
+    TCFrame* frame = nullptr;
+    TCLine* line = nullptr;
+    const TCParaAtt* para = nullptr;
+    int x = 0;
+    int y = 0;
+    int ascent = 0;
+    int baselineOffset = 0;
+    int valign = 0;
+    uint8_t* outFlags = nullptr;
+};
+
+// The node walk of a horizontal line, on the target itself or on the tagging wrapper around it.
+void WalkLine(fw::DC* dc, TCDrawContext* ctx, const LineSetUp& w, bool tagged)
+{
+    (void)tagged;  // page-numbering nodes are not handled by this walk in either form yet
     CZelDoc* doc = ctx->doc;
     const TCTextAttArray* atts = doc->GetTextAttArray();
-    const TCParaAttArray* paras = doc->GetParaAttArray();
-    if (!atts || !paras)
-        return;
-    const TCParaAtt& para = paras->GetAt(line->GetParaAttIndex());
-    if (para.HasBarTab())
-        *outFlags |= kLineHasBarTabs;
-    const int valign = para.GetVerticalAlign();
-    const int ascent = ctx->ToDeviceY(line->GetAscent(), false);
-    if (ascent < 1)
-        return;
+    const TCParaAtt& para = *w.para;
+    TCLine* line = w.line;
+    TCFrame* frame = w.frame;
+    const int x = w.x, y = w.y, ascent = w.ascent, baselineOffset = w.baselineOffset, valign = w.valign;
+    uint8_t* outFlags = w.outFlags;
     TCCharNodeArray* nodes = line->GetNodes();
-    const int count = nodes ? nodes->GetSize() : 0;
+    const int count = nodes->GetSize();
     const std::vector<int32_t>& xs = line->XPositions();
-    if (count == 0 || int(xs.size()) < count + 1)
-        return;
-    if (line->GetLineFlag(5))
-        SetFieldAtLineStart(doc, line);
-
-    int baselineOffset = 0;
-    const uint32_t savedAlign = dc->SetTextAlign(valign == 1 ? uint32_t(fw::TA_BASELINE) : 0u);
-    if (valign == 1)
-        baselineOffset = GetRunTopGap(*dc, ctx, nodes->GetData(), count);
-    InitGlyphRun(&GlyphRunCache());
 
     const bool onScreen = !doc->m_printing;
     const bool marksAllowed = onScreen && !IsPictureRendering() && !doc->m_inViewPreview;
@@ -158,13 +177,22 @@ void DrawTextLine(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine* line, 
     const TCLineList* owner = line->GetOwner();
     const TCLine* nextLine = owner ? owner->GetNextLine(line) : nullptr;
     const TCTextAttSource* attSource = ModelHooks().textAtts ? ModelHooks().textAtts(doc) : nullptr;
+    auto codeAt = [&](int k) { return k >= 0 && k < count ? (*nodes)[k].TextCode() : uint16_t(0); };
+    auto nextCode = [&](int i) -> uint16_t {
+        if (i + 1 < count)
+            return codeAt(i + 1);
+        const TCCharNodeArray* more = nextLine ? nextLine->GetNodes() : nullptr;
+        return more && more->GetSize() > 0 ? (*more)[0].TextCode() : uint16_t(0);
+    };
 
     int shift = 0; // device shift of later nodes after a page number drawn wider than laid out
 
     for (int i = 0; i < count; ++i) {
         TCCharNode node = (*nodes)[i];
         const uint16_t code = node.TextCode();
-        // Every stored x is the node's left edge, right-to-left runs included.
+        // Every stored x is the node's left edge, right-to-left runs included: the composer lays
+        // those out from the right and stores where each glyph begins, so no placement index is
+        // needed to find it.
         const int nx = x + ctx->ToDeviceX(xs[size_t(i)], false) + shift;
         int ny = y;
         const TCTextAtt& att = atts->GetAtOrDefault(node.attr);
@@ -188,6 +216,16 @@ void DrawTextLine(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine* line, 
                 *outFlags |= kLineHasSpellMarks;
             if (marksAllowed && DrawState().summaryShown && n.HasSpellMark())
                 *outFlags |= kLineHasSummaryMarks;
+        };
+        auto noteSkipped = [&](int from, int n) {
+            for (int k = from; k < from + n; ++k) {
+                const TCCharNode& m = (*nodes)[k];
+                if (k > from)
+                    noteTextFlags(m, atts->GetAtOrDefault(m.attr));
+                if (m.kind == 4 && m.flags && FieldMarksShown(doc) &&
+                    dynamic_cast<TCField_Hyper*>(doc->m_currentField))
+                    *outFlags |= kLineNeedsUnderline;
+            }
         };
         if (text) {
             noteTextFlags(node, att);
@@ -241,24 +279,45 @@ void DrawTextLine(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine* line, 
                     continue;
                 }
             }
+            const bool glyphsShareCalls = runsAllowed && node.kind != 7 && AttrAllowsRuns(att);
             // Runs of Latin, Thai or right-to-left text go out with one call and per-node advances.
-            if (runsAllowed && node.kind != 7 && AttrAllowsRuns(att) && IsTextNode(node.kind, node.flags)) {
-                const int n = TrimRun(*nodes, i, ComputeRunLength(doc, nodes, i, count, false));
+            if (glyphsShareCalls && IsTextNode(node.kind, node.flags)) {
+                int n = TrimRun(*nodes, i, ComputeRunLength(doc, nodes, i, count, false));
+                // A run never ends right before a combining mark: its base begins a cluster.
+                if (n > 0 && i + n < count && IsCombiningMark(codeAt(i + n)))
+                    --n;
                 const bool rtl = node.IsRightToLeft(attSource);
                 if (n > 1 || (n == 1 && rtl)) {
                     const bool rtlLetters = rtl && !IsDigit(code);
                     OutputRun(*dc, ctx, line, nextLine, i, n, x + shift, ny, ascent, baselineOffset, valign, rtlLetters);
-                    for (int k = 0; k < n; ++k) {
-                        const TCCharNode& m = (*nodes)[i + k];
-                        if (k > 0)
-                            noteTextFlags(m, atts->GetAtOrDefault(m.attr));
-                        if (m.kind == 4 && m.flags && FieldMarksShown(doc) &&
-                            dynamic_cast<TCField_Hyper*>(doc->m_currentField))
-                            *outFlags |= kLineNeedsUnderline;
-                    }
+                    noteSkipped(i, n);
                     i += n - 1;
                     continue;
                 }
+            }
+            // A base letter and its combining marks as one text, the marks shaped over it.
+            if (glyphsShareCalls && IsClusterBaseCode(code)) {
+                const int n = GetClusterLength(doc, nodes, i, count, true);
+                if (n > 1) {
+                    int32_t left = xs[size_t(i)];
+                    for (int k = i + 1; k < i + n; ++k)
+                        left = std::min(left, xs[size_t(k)]);
+                    int placement = i;
+                    for (int k = i; k < i + n; ++k)
+                        if (xs[size_t(k)] == left)
+                            placement = k;
+                    DrawCluster(*dc, ctx, x + ctx->ToDeviceX(left, false) + shift, ny, ascent, baselineOffset, &att,
+                                valign, nodes, i, n, xs.data(), placement, nextLine);
+                    noteSkipped(i, n);
+                    i += n - 1;
+                    continue;
+                }
+            }
+            // Right-to-left letters drawn one by one take their joining form from their neighbours.
+            if (node.IsRightToLeft(attSource)) {
+                const uint16_t before =
+                    i > 0 && AttrsShapeTogether(doc, (*nodes)[i - 1].attr, node.attr) ? codeAt(i - 1) : uint16_t(0);
+                node.value = (node.value & 0xFFFF0000u) | ShapeContextualChar(code, before, nextCode(i));
             }
             DrawGlyphRun(*dc, ctx, nx, ny, ascent, baselineOffset, &node, &att, valign);
         } else if (node.IsObject()) {
@@ -283,12 +342,107 @@ void DrawTextLine(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine* line, 
             if (!doc->m_inViewPreview && ctx->options.Get(6))
                 DrawBracketMark(*dc, nx, y - ascent, ascent, node.flags & 1, false);
         } else if (node.kind == 4 && node.flags && FieldMarksShown(doc)) {
-            if ((node.flags & 1) && doc->GetFieldArray())
+            if ((node.flags & 1) && doc->GetFieldArray()) {
                 doc->m_currentField = doc->GetFieldArray()->FindById(node.value);
+                if (DrawState().recordNameDisplay)
+                    DrawRecordName(*dc, ctx, doc->m_currentField, nx, y);
+            }
         }
         if (node.kind == 4 && node.flags && FieldMarksShown(doc) &&
             dynamic_cast<TCField_Hyper*>(doc->m_currentField))
             *outFlags |= kLineNeedsUnderline;
+    }
+}
+
+} // namespace
+
+void SetFieldAtLineStart(CZelDoc* doc, TCLine* line)
+{
+    doc->m_currentField = nullptr;
+    TCFieldArray* fields = doc->GetFieldArray();
+    if (!fields)
+        return;
+    // Walk back along the chain to the nearest field start mark that is not closed.
+    const TCLineList* list = line->GetOwner();
+    int depth = 0;
+    for (TCLine* l = list ? list->GetPrevLine(line) : nullptr; l; l = l->GetOwner() ? l->GetOwner()->GetPrevLine(l) : nullptr) {
+        const TCCharNodeArray* nodes = l->GetNodes();
+        for (int i = nodes ? nodes->GetSize() - 1 : -1; i >= 0; --i) {
+            const TCCharNode& n = (*nodes)[i];
+            if (n.kind != 4 || (n.flags & 0x24))
+                continue;
+            if (n.flags & 2)
+                ++depth;
+            else if (n.flags & 1) {
+                if (depth == 0) {
+                    doc->m_currentField = fields->FindById(n.value);
+                    return;
+                }
+                --depth;
+            }
+        }
+    }
+}
+
+bool IsTextNode(uint8_t kind, uint8_t flags)
+{
+    return kind == 0 || kind == 7 || (kind == 4 && (flags & 0x04) && !(flags & 0x20));
+}
+
+void DrawTextLine(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine* line, int x, int y, int width,
+                  int segments, uint8_t* outFlags)
+{
+    (void)width;
+    (void)segments;
+    if (!dc || !ctx || !ctx->doc || !frame || !line || !outFlags)
+        return;
+    CZelDoc* doc = ctx->doc;
+    const TCTextAttArray* atts = doc->GetTextAttArray();
+    const TCParaAttArray* paras = doc->GetParaAttArray();
+    if (!atts || !paras)
+        return;
+    const TCParaAtt& para = paras->GetAt(line->GetParaAttIndex());
+    if (para.HasBarTab())
+        *outFlags |= kLineHasBarTabs;
+    LineSetUp w;
+    w.frame = frame;
+    w.line = line;
+    w.para = &para;
+    w.x = x;
+    w.y = y;
+    w.outFlags = outFlags;
+    w.valign = para.GetVerticalAlign();
+    w.ascent = ctx->ToDeviceY(line->GetAscent(), false);
+    if (w.ascent < 1)
+        return;
+    TCCharNodeArray* nodes = line->GetNodes();
+    const int count = nodes ? nodes->GetSize() : 0;
+    if (count == 0 || int(line->XPositions().size()) < count + 1)
+        return;
+    if (line->GetLineFlag(5))
+        SetFieldAtLineStart(doc, line);
+
+    const uint32_t savedAlign = dc->SetTextAlign(w.valign == 1 ? uint32_t(fw::TA_BASELINE) : 0u);
+    if (w.valign == 1)
+        w.baselineOffset = GetRunTopGap(*dc, ctx, nodes->GetData(), count);
+    InitGlyphRun(&GlyphRunCache());
+
+    if (auto* already = dynamic_cast<TCMetaTagDC*>(dc)) {
+        WalkLine(already, ctx, w, true);
+    } else if (WantsTagging(dc, ctx, doc)) {
+        {
+            TCMetaTagDC tag;
+            if (tag.AttachFrom(*dc) != 0 && (ctx->dcKind == 4 || ctx->dcObjectType == 4))
+                tag.SetMetafileType(4);
+            tag.SetOwner(doc);
+            // The wrapper starts from the target's selected state; the cache starts afresh.
+            InitGlyphRun(&GlyphRunCache());
+            WalkLine(&tag, ctx, w, true);
+        }
+        // What the wrapper selected went into the target, unknown to the cache.
+        InitGlyphRun(&GlyphRunCache());
+    } else {
+        WalkLine(dc, ctx, w, false);
     }
     dc->SetTextAlign(savedAlign);
 }
@@ -315,31 +469,118 @@ void DrawTextLineVertical(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine
     const std::vector<int32_t>& xs = line->XPositions();
     if (ascent < 1 || count == 0 || int(xs.size()) < count + 1)
         return;
+    if (line->GetLineFlag(5))
+        SetFieldAtLineStart(doc, line);
     InitGlyphRun(&GlyphRunCache());
+
+    const bool marksAllowed = !doc->m_printing && !IsPictureRendering() && !doc->m_inViewPreview;
+    const bool gridLayout = (doc->m_flags & kDocGridLayout) != 0;
+    auto along = [&](int32_t offset) { return y + ctx->ToDeviceY(offset, false); };
+    auto uprightAlnum = [&](int k) {
+        const TCCharNode& n = (*nodes)[k];
+        return n.IsText() && IsUprightAlnum(n.TextCode(), atts->GetAtOrDefault(n.attr).GetUnderlineDetail()) != 0;
+    };
+
     for (int i = 0; i < count; ++i) {
         TCCharNode node = (*nodes)[i];
         const uint16_t code = node.TextCode();
-        const int ny = y + ctx->ToDeviceY(xs[size_t(i)], false);
+        const int ny = along(xs[size_t(i)]);
+        int nx = x;
         const TCTextAtt& att = atts->GetAtOrDefault(node.attr);
-        if (node.IsText()) {
-            if (code != 10 && code != 11 &&
-                (att.GetStyle() & (TCTextAtt::kStyleUnderline | TCTextAtt::kStyleStrikeOut)))
-                *outFlags |= kLineNeedsUnderline;
+        const bool underlined = (att.GetStyle() & (TCTextAtt::kStyleUnderline | TCTextAtt::kStyleStrikeOut)) != 0;
+        const bool text = node.IsText();
+        if (text && code == 12 && IsTextNode(node.kind, node.flags)) {
+            DrawPageBreakRule(*dc, x, ny, along(xs[size_t(i) + 1]) - ny, ascent, true);
+            continue;
+        }
+        if (text) {
+            if (code != 10 && code != 11) {
+                if (underlined)
+                    *outFlags |= kLineNeedsUnderline;
+                if (marksAllowed && code != ' ' && DrawState().spellMarksShown && node.kind == 0 &&
+                    (node.value & kSpellMark) && !dc->IsMetafile())
+                    *outFlags |= kLineHasSpellMarks;
+                if (marksAllowed && DrawState().summaryShown && node.HasSpellMark())
+                    *outFlags |= kLineHasSummaryMarks;
+            }
+            // Tab leaders: a copy only where a whole character box fits before the next node.
+            if (code == 9 && !gridLayout) {
+                const uint16_t fill = para.TabFillAfter(xs[size_t(i)]);
+                if (fill) {
+                    TCCharNode copy = node;
+                    copy.value = (copy.value & 0xFFFF0000u) | fill;
+                    const int step = MeasureCharsWithAttr(doc, att, fill, nullptr, nullptr, 0);
+                    const int box = att.GetHangulSize();
+                    if (step > 0) {
+                        for (int32_t pos = xs[size_t(i)]; pos + box <= xs[size_t(i) + 1]; pos += step)
+                            DrawGlyphRunVertical(*dc, ctx, x, along(pos), ascent, 0, &copy, &att, valign);
+                    }
+                    continue;
+                }
+            }
+            // Raised small characters move towards the ascent side of the column.
+            if (node.kind == 0 && (node.flags & 0x08) && para.GetAlignment() <= 1) {
+                const int size = code >= 0xFF ? att.GetHangulSize() : att.GetLatinSize();
+                const int d = line->GetAscent() - size;
+                if (d > 2)
+                    nx += ctx->ToDeviceX(d / 2, false);
+            }
+            if (node.kind == 0 && (node.flags & 0x30)) {
+                DrawGlyphRunVerticalMeasured(*dc, ctx, nx, ny, ascent, 0, &node, &att, valign);
+                continue;
+            }
+            if (!gridLayout && (att.GetMarkFlags() & kRubyBase) && att.GetMarkPlacement() <= 1) {
+                int runWidth = 0, above = 0, below = 0, baseHeight = 0, rubyHeight = 0, runCount = 0;
+                int baseWidth = 0, rubyWidth = 0;
+                if (MeasureMarkRun(doc, nodes, i, true, &runWidth, &above, &below, &baseHeight, &rubyHeight,
+                                   &runCount, &baseWidth, &rubyWidth)) {
+                    runCount = std::min(runCount, count - i);
+                    DrawRubyRunVertical(*dc, doc, nodes->GetData(), xs.data(), runCount, baseWidth, rubyWidth,
+                                        baseHeight, rubyHeight, i, ctx, nx, ny, ascent, valign);
+                    i += runCount - 1;
+                    continue;
+                }
+            }
+            int placement = valign;
             if (!(att.GetUnderlineDetail() & 0x80)) {
                 uint16_t shown = code;
                 if (code == ',')
                     shown = 0x3001;
                 else if (code == '.')
-                    shown = (i > 0 && IsDigit((*nodes)[i - 1].TextCode())) ? 0x00B7 : 0x3002;
+                    shown = IsDigit(nodes->GetCharBefore(i)) ? 0x00B7 : 0x3002;
                 node.value = (node.value & 0xFFFF0000u) | shown;
+                // Two upright letters or digits laid out on one position stand side by side.
+                if (uprightAlnum(i)) {
+                    if (i + 1 < count && xs[size_t(i) + 1] == xs[size_t(i)] && uprightAlnum(i + 1))
+                        placement |= 1 << 8;
+                    else if (i > 0 && xs[size_t(i) - 1] == xs[size_t(i)] && uprightAlnum(i - 1))
+                        placement |= 2 << 8;
+                }
             }
-            DrawGlyphRunVertical(*dc, ctx, x, ny, ascent, 0, &node, &att, valign);
+            DrawGlyphRunVertical(*dc, ctx, nx, ny, ascent, 0, &node, &att, placement);
         } else if (node.IsObject()) {
-            if (TCFrame* anchored = doc->FindFrameById(int32_t(node.value)))
+            if (TCFrame* anchored = doc->FindFrameById(int32_t(node.value))) {
+                if (underlined)
+                    *outFlags |= kLineNeedsUnderline;
                 DrawTextAnchoredFrame(dc, ctx, anchored);
+            }
             InitGlyphRun(&GlyphRunCache());
         } else if (node.kind == 2 && node.flags) {
+            if (underlined)
+                *outFlags |= kLineNeedsUnderline;
             DrawGlyphRunVertical(*dc, ctx, x, ny, ascent, 0, &node, &att, valign);
+        } else if (node.kind == 1 && node.flags && !(node.flags & 0x10)) {
+            if (!doc->m_inViewPreview && ctx->options.Get(6))
+                DrawBracketMark(*dc, x, ny, ascent, node.flags & 1, true);
+        } else if (node.kind == 4 && node.flags && FieldMarksShown(doc) && doc->GetFieldArray()) {
+            if (node.flags & 1) {
+                doc->m_currentField = doc->GetFieldArray()->FindById(node.value);
+            } else if (node.flags & 2) {
+                OutlineFormField(*dc, ctx, nodes, xs, i, x, y, ascent);
+            }
         }
+        if (node.kind == 4 && node.flags && FieldMarksShown(doc) &&
+            dynamic_cast<TCField_Hyper*>(doc->m_currentField))
+            *outFlags |= kLineNeedsUnderline;
     }
 }
