@@ -587,6 +587,13 @@ bool CZelDoc::SetBackgroundImage(const QString& name, uint32_t colour, int key)
             store->ReleaseImage(key, true, false);
         return false;
     }
+    // A stored key whose item nobody counted (an open without the pictures' reference rebuild)
+    // takes its reference here, or the next save would leave the picture out of the file.
+    if (!loaded) {
+        TCImgItem* item = store->FindItem(key);
+        if (item && item->m_embeddedRefs == 0)
+            store->AddRef(key, true);
+    }
     // The picture replaced gives up its reference, unless it is the very same stored item.
     if (m_backgroundKey && m_backgroundKey != key) {
         ReleaseBackgroundPicture();

@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "app/services.h"
+
 #include "app/appenv.h"
 #include "app/dispoptions.h"
 #include "docfile/zeldoc.h"
@@ -916,6 +918,39 @@ TEST_F(PageLoopTest, BackgroundPictureHoldsOneStoreReference)
     EXPECT_EQ(m_doc.m_flags & CZelDoc::kBackgroundPicture, 0u);
     EXPECT_EQ(m_doc.m_backgroundColor, kGreen);
     ImgEngineHooks() = saved;
+}
+
+
+TEST(BackgroundPicture, OpeningADocumentMakesItsBitmapAgain)
+{
+    InstallDocumentServices();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("background.zel"));
+    QImage picture(7, 5, QImage::Format_RGB32);
+    picture.fill(qRgb(0, 255, 0));
+    {
+        CZelDoc doc;
+        const int32_t key = doc.GetImgStack()->AddImageData(QStringLiteral("bg"), fw::ImageToDibHandle(picture, 24), true);
+        ASSERT_TRUE(doc.SetBackgroundImage(QString(), 0xFFFFFFFF, key));
+        ASSERT_TRUE(doc.SaveToCompoundFile(path));
+    }
+    CZelDoc doc;
+    ASSERT_TRUE(doc.OpenCompoundFile(path));
+    EXPECT_EQ(doc.m_flags & CZelDoc::kBackgroundPicture, 0x100000u);
+    ASSERT_EQ(doc.m_backgroundImage.size(), QSize(7, 5));
+    EXPECT_EQ(doc.m_backgroundImage.pixel(3, 2), qRgb(0, 255, 0));
+    // Saved again, the picture stays in the file.
+    {
+        const QString again = dir.filePath(QStringLiteral("again.zel"));
+        ASSERT_TRUE(doc.SaveToCompoundFile(again));
+        CZelDoc reopened;
+        ASSERT_TRUE(reopened.OpenCompoundFile(again));
+        EXPECT_EQ(reopened.m_backgroundImage.size(), QSize(7, 5));
+    }
+    // The reopened document holds one reference: clearing frees the item.
+    ASSERT_TRUE(doc.SetBackgroundImage(QString(), 0xFFFFFFFF, 0));
+    EXPECT_EQ(doc.GetImgStack()->GetSize(), 0);
 }
 
 } // namespace
