@@ -7,6 +7,8 @@
 #include "app/dispoptions.h"
 #include "docfile/zeldoc.h"
 #include "layout/glyphrun.h"
+#include "model/frame.h"
+#include "model/framelist.h"
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "model/pagenumbering.h"
@@ -140,6 +142,27 @@ TEST_F(PlacementTest, PageRectanglesMapThroughPositionOriginAndZoom)
     EXPECT_EQ(ctx.pass, 0);
     EXPECT_EQ(ctx.doc, &m_doc);
     EXPECT_EQ(ctx.options, bits);
+}
+
+
+TEST_F(PlacementTest, WebLayoutExtentReachesPastItsWidestAnchoredFrame)
+{
+    m_doc.m_flags |= CZelDoc::kWebLayout;
+    TCPageArray* web = m_doc.GetWebPages();
+    if (web->GetSize() == 0)
+        web->InsertPage(0, std::make_unique<TCPage>());
+    web->GetAt(0)->m_paper.m_width = kA4W;
+    web->GetAt(0)->m_paper.m_height = kA4H;
+    TCFrame* narrow = m_doc.NewFrame(TCFrame::kTextBox);
+    narrow->SetFrameRect({100, 100, 5000, 2000});
+    m_doc.GetBodyAnchoredFrames()->AddFrame(narrow, TCFrame::kNoZOrder);
+    TCFrame* wide = m_doc.NewFrame(TCFrame::kTextBox);
+    wide->SetFrameRect({1000, 1000, 20000, 3000});
+    m_doc.GetBodyAnchoredFrames()->AddFrame(wide, TCFrame::kNoZOrder);
+    m_op->PlacePages(web, 1);
+    m_op->ComputeLayoutExtent();
+    EXPECT_EQ(m_op->m_extentWidth, 20000 + 113);
+    EXPECT_EQ(m_op->m_extentHeight, kA4H + 57 + 57);
 }
 
 } // namespace

@@ -953,4 +953,23 @@ TEST(BackgroundPicture, OpeningADocumentMakesItsBitmapAgain)
     EXPECT_EQ(doc.GetImgStack()->GetSize(), 0);
 }
 
+
+TEST(BackgroundPicture, OpeningWithTheFlagButNoKeyKeepsTheColour)
+{
+    InstallDocumentServices();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("flag.zel"));
+    {
+        CZelDoc doc;
+        doc.m_flags |= 0x100000;
+        doc.m_backgroundColor = kRed;
+        ASSERT_TRUE(doc.SaveToCompoundFile(path));
+    }
+    CZelDoc doc;
+    ASSERT_TRUE(doc.OpenCompoundFile(path));
+    EXPECT_EQ(doc.m_backgroundColor, kRed);
+    EXPECT_TRUE(doc.m_backgroundImage.isNull());
+}
+
 } // namespace
