@@ -16,7 +16,10 @@
 #include "editing/charnode.h"
 #include "framework/gdi/dc.h"
 #include "framework/gdi/testing.h"
+#include "drawing/metatagdc.h"
+#include "framework/gdi/metafile.h"
 #include "layout/composer.h"
+#include "layout/fieldtext.h"
 #include "layout/glyphrun.h"
 #include "layout/overflow.h"
 #include "layout/reflow.h"
@@ -24,6 +27,7 @@
 #include "model/fonttable.h"
 #include "model/paraatt.h"
 #include "model/textatt.h"
+#include "model/typeset.h"
 #include "view/linedraw.h"
 #include "view/pagedraw.h"
 #include "view/ruby.h"
@@ -96,13 +100,34 @@ protected:
         Paragraph({{QStringLiteral("한글 본문과 "), m_korean}, {QStringLiteral("Bold Serif"), m_bold}});
         Paragraph({{QStringLiteral("Italic "), m_italic}, {QStringLiteral("Under"), m_underline},
                    {QStringLiteral(" "), m_korean}, {QStringLiteral("Struck"), m_strike}});
-        Paragraph({{QStringLiteral("Marked"), m_highlight}, {QStringLiteral(" 강조"), m_korean}});
+        m_refLine = Paragraph({{QStringLiteral("Marked"), m_highlight}, {QStringLiteral(" 강조"), m_korean}});
+        // A footnote: its reference after the Korean word, its text in the page's note area.
+        m_refIndex = m_refLine->GetNodes()->GetSize() - 1;
+        m_refLine->GetNodes()->InsertAt(m_refIndex, MakeCharNode((1u << 16) | 1u, m_korean, 2, 1));
+        m_d->doc.GetTypesetInfo()->GetFootnote().m_noteCount = 1;
         m_boxedLine = Paragraph({{QStringLiteral("Boxed 상자"), m_korean}}, m_boxed);
         m_pageLine = Paragraph({{QStringLiteral("Page "), m_korean}});
         m_pageLine->GetNodes()->InsertAt(5, MakeCharNode(0, m_korean, 0, 0x10));
         m_hebrewLine = Paragraph({{QString::fromUtf8("אבג 12"), m_hebrew}});
 
         ReflowFrame(&m_d->doc, Body());
+
+        // The note area the editing engine puts at the foot of the body column.
+        m_area = new TCFrame;
+        m_area->m_type = TCFrame::kFootnoteArea;
+        m_area->m_id = m_d->doc.NewFrameId();
+        m_area->m_ownerFrameId = Body()->m_id;
+        m_area->m_rect = {Body()->m_rect.left, Body()->m_rect.bottom - 1440, Body()->m_rect.right,
+                          Body()->m_rect.bottom};
+        p->GetLayoutFrames().AddFrame(m_area, TCFrame::kNoZOrder);
+        m_area->SetPage(p, 0);
+        m_noteLine = flowtest::FlowDoc::AddLine(m_area, QString(), true, true);
+        TCCharNodeArray* note = m_noteLine->GetNodes();
+        note->RemoveAll();
+        note->InsertAt(0, MakeCharNode(1, m_korean, 2, 2));
+        note->InsertText(QStringLiteral(" 각주 Footnote text") + QChar(10), m_korean, 1);
+        m_noteLine->SetNoteNumber(1);
+        ReflowFrame(&m_d->doc, m_area);
     }
 
     uint16_t Face(const QString& name)
@@ -151,6 +176,8 @@ protected:
         return fw::MulDiv(Body()->m_rect.left + line->XPositions()[size_t(i)], dpi, 1440);
     }
     int BaseY(const TCLine* line, int dpi) const { return fw::MulDiv(Body()->m_rect.top + line->GetY(), dpi, 1440); }
+    int AreaNodeX(int i, int dpi) const { return fw::MulDiv(m_area->m_rect.left + m_noteLine->XPositions()[size_t(i)], dpi, 1440); }
+    int AreaBaseY(int dpi) const { return fw::MulDiv(m_area->m_rect.top + m_noteLine->GetY(), dpi, 1440); }
 
     int FindNode(const TCLine* line, char16_t code) const
     {
@@ -177,6 +204,10 @@ protected:
     TCLine* m_boxedLine = nullptr;
     TCLine* m_pageLine = nullptr;
     TCLine* m_hebrewLine = nullptr;
+    TCLine* m_refLine = nullptr;
+    int m_refIndex = 0;
+    TCFrame* m_area = nullptr;
+    TCLine* m_noteLine = nullptr;
 };
 
 TEST_F(RenderDocTest, LaidOutPageDrawsEachElementWhereTheLayoutPutIt)
@@ -322,6 +353,126 @@ TEST_F(RenderDocTest, PdfTextComesOutInReadingOrder)
     // The Hebrew letters come out as text after the lines above them.
     EXPECT_GT(text.indexOf(QString::fromUtf8("ג")), last) << text.toStdString();
     EXPECT_GE(text.indexOf(QStringLiteral("12")), 0) << text.toStdString();
+    // The footnote's text, at the foot of the page, comes after all of the body text.
+    EXPECT_GT(text.indexOf(QStringLiteral("각주Footnote")), std::max(last, text.indexOf(QString::fromUtf8("ג"))))
+        << text.toStdString();
+}
+
+TEST_F(RenderDocTest, FootnoteReferenceRuleAndTextAreDrawnWhereTheLayoutPutThem)
+{
+    ASSERT_GT(m_refLine->GetY(), 0);
+    ASSERT_GT(m_noteLine->GetY(), 0);
+    ASSERT_EQ(m_area->GetLineList()->GetCount(), 1);
+    const TCNote& note = m_d->doc.GetTypesetInfo()->GetFootnote();
+    ASSERT_TRUE(note.m_separatorShown);
+    QString refText, markText;
+    FormatNoteReference(&m_d->doc, (1u << 16) | 1u, refText, 1);
+    FormatNoteReference(&m_d->doc, 1, markText, 2);
+    ASSERT_FALSE(refText.isEmpty());
+
+    m_ctx.dpiX = m_ctx.dpiY = 96;
+    fw::gditest::RecordingDC dc;
+    Page()->Draw(&dc, &m_ctx, true, false);
+    const QString text = dc.Text();
+    // The y and text of the first text output at device x within the band from top to baseline
+    // (the mark may go out a unit at a time).
+    auto drawnAt = [&](int x, int top, int base) {
+        auto it = QRegularExpression(QStringLiteral("ExtTextOut %1 (-?\\d+) \\S+ \"([^\"]+)\"").arg(x)).globalMatch(text);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            const int y = m.captured(1).toInt();
+            if (y >= top && y <= base)
+                return std::make_pair(y, m.captured(2));
+        }
+        return std::make_pair(-1, QString());
+    };
+    // The reference mark at its node, within its line.
+    const int refBase = BaseY(m_refLine, 96);
+    const auto [refY, refDrawn] =
+        drawnAt(NodeX(m_refLine, m_refIndex, 96), refBase - fw::MulDiv(m_refLine->GetAscent(), 96, 1440), refBase);
+    EXPECT_TRUE(!refDrawn.isEmpty() && refText.startsWith(refDrawn)) << text.toStdString();
+    // The note text in the area: its number first, then the words at their nodes.
+    const auto [markY, markDrawn] =
+        drawnAt(AreaNodeX(0, 96), AreaBaseY(96) - fw::MulDiv(m_noteLine->GetAscent(), 96, 1440), AreaBaseY(96));
+    EXPECT_TRUE(!markDrawn.isEmpty() && markText.startsWith(markDrawn)) << text.toStdString();
+    int f = -1;
+    for (int i = 0; i < m_noteLine->GetNodes()->GetSize(); ++i)
+        if ((*m_noteLine->GetNodes())[i].kind == 0 && (*m_noteLine->GetNodes())[i].TextCode() == u'F')
+            f = i;
+    ASSERT_GT(f, 0);
+    const QRegularExpressionMatch words =
+        QRegularExpression(QStringLiteral("ExtTextOut (-?\\d+) (-?\\d+) \\S+ \"Footnote")).match(text);
+    ASSERT_TRUE(words.hasMatch()) << text.toStdString();
+    EXPECT_EQ(words.captured(1).toInt(), AreaNodeX(f, 96));
+    EXPECT_LE(words.captured(2).toInt(), AreaBaseY(96));
+    // The separator rule above the area: gap plus half the pen over the rule's own length.
+    const int ruleY = fw::MulDiv(m_area->m_rect.top - note.m_gap - note.m_separator.m_pen.m_width / 2, 96, 1440);
+    const int x1 = fw::MulDiv(m_area->m_rect.left, 96, 1440);
+    const int x2 = fw::MulDiv(m_area->m_rect.left + note.m_separatorLength, 96, 1440);
+    EXPECT_TRUE(text.contains(QStringLiteral("MoveTo %1 %2\nLineTo %3 %2").arg(x1).arg(ruleY).arg(x2)))
+        << text.toStdString();
+    EXPECT_GT(ruleY, BaseY(Body()->GetLineList()->GetLast(), 96));
+    EXPECT_LT(ruleY, AreaBaseY(96) - fw::MulDiv(m_noteLine->GetAscent(), 96, 1440));
+
+    // In pixels at 300 dpi: the rule is ink over its length, the note text ink above its baseline.
+    const QImage img = Render(300);
+    const int y300 = fw::MulDiv(m_area->m_rect.top - note.m_gap - note.m_separator.m_pen.m_width / 2, 300, 1440);
+    const int l300 = fw::MulDiv(m_area->m_rect.left, 300, 1440), r300 = fw::MulDiv(m_area->m_rect.left + note.m_separatorLength, 300, 1440);
+    EXPECT_GT(CountDark(img, QRect(l300, y300 - 1, r300 - l300, 3)), (r300 - l300) * 8 / 10);
+    EXPECT_GT(CountDark(img, QRect(AreaNodeX(f, 300), AreaBaseY(300) - fw::MulDiv(m_noteLine->GetAscent(), 300, 1440),
+                                   AreaNodeX(f + 8, 300) - AreaNodeX(f, 300), fw::MulDiv(m_noteLine->GetAscent(), 300, 1440))),
+              10);
+}
+
+TEST_F(RenderDocTest, MetafileOfThePageCarriesFrameRecordsInNestingOrder)
+{
+    m_ctx.dpiX = m_ctx.dpiY = 96;
+    fw::EmfRecorder emf;
+    Page()->Draw(&emf, &m_ctx, true, false);
+    const std::vector<uint8_t> bytes = emf.Finish();
+    // Frame records as "kind:value", text outputs as "T", in the order they were written.
+    QStringList seq;
+    fw::DC sink;
+    ASSERT_TRUE(fw::PlayEmf(sink, bytes, QRect(0, 0, 100, 100), [&](uint32_t type, std::vector<uint8_t>& rec) {
+        if (type == fw::EMR_EXTTEXTOUTW || type == fw::EMR_EXTTEXTOUTA)
+            seq << QStringLiteral("T");
+        if (type == fw::EMR_GDICOMMENT && rec.size() >= 12) {
+            const uint32_t n = fw::GetU32(rec.data() + 8);
+            const auto data = std::span<const uint8_t>(rec).subspan(12, std::min<size_t>(n, rec.size() - 12));
+            if (const auto tag = ReadMetaTagRecord(data))
+                seq << QStringLiteral("%1:%2").arg(tag->kind).arg(tag->Value().value_or(999));
+        }
+        return true;
+    }));
+    const QString all = seq.join(' ');
+    // Body text (kind 21) and the note area (kind 37) each open and close once, one after the other.
+    ASSERT_EQ(seq.count(QStringLiteral("21:1")), 1) << all.toStdString();
+    ASSERT_EQ(seq.count(QStringLiteral("37:1")), 1) << all.toStdString();
+    const qsizetype bodyOpen = seq.indexOf(QStringLiteral("21:1")), bodyClose = seq.indexOf(QStringLiteral("21:0"));
+    const qsizetype noteOpen = seq.indexOf(QStringLiteral("37:1")), noteClose = seq.indexOf(QStringLiteral("37:0"));
+    EXPECT_LT(bodyOpen, bodyClose);
+    EXPECT_LT(bodyClose, noteOpen);
+    EXPECT_LT(noteOpen, noteClose);
+    // Records nest: every end closes the latest open one of its kind, text runs (kind 1) included.
+    QStringList open;
+    for (const QString& s : seq) {
+        if (s == QLatin1String("T"))
+            continue;
+        const QStringList kv = s.split(':');
+        if (kv[1] != QLatin1String("0")) {
+            open << kv[0];
+            continue;
+        }
+        if (kv[0] == QLatin1String("1") && (open.isEmpty() || open.last() != kv[0]))
+            continue; // a text end with nothing open: the run was switched off before any text
+        ASSERT_FALSE(open.isEmpty()) << all.toStdString();
+        EXPECT_EQ(open.takeLast(), kv[0]) << all.toStdString();
+    }
+    EXPECT_TRUE(open.isEmpty()) << all.toStdString();
+    // Every line's text goes out inside its frame's records.
+    EXPECT_GE(seq.mid(bodyOpen, bodyClose - bodyOpen).count(QStringLiteral("T")), 6) << all.toStdString();
+    EXPECT_GE(seq.mid(noteOpen, noteClose - noteOpen).count(QStringLiteral("T")), 2) << all.toStdString();
+    EXPECT_EQ(seq.mid(0, bodyOpen).count(QStringLiteral("T")), 0) << all.toStdString();
 }
 
 TEST_F(RenderDocTest, NodesInsideARunStillAskForTheirDecorations)
