@@ -636,6 +636,22 @@ int MeasureResult(CZelDoc* doc, const DrawResult& r)
 
 } // namespace
 
+int MeasureAutoText(CZelDoc* doc, TCPage* page, const TCTextAtt* att, const TCCharNode* node)
+{
+    // The text is formatted for the page being drawn, exactly as the glyph step will draw it.
+    (void)page;
+    if (!doc || !att || !node || node->kind != 0 || !(node->flags & 0x30))
+        return 0;
+    TCDrawContext ctx;
+    ctx.doc = doc;
+    TCCharNode copy = *node;
+    GlyphRun run;
+    int twips = 0;
+    if (!BuildRun(&ctx, nullptr, &copy, att, &run, 0, &twips))
+        return 0;
+    return MeasureFieldText(doc, run.Text(), run.face, uint16_t(twips), uint16_t(run.style), uint16_t(run.ratio));
+}
+
 int BuildGlyphRun(TCDrawContext* ctx, TCCharNode* node, const TCTextAtt* att, GlyphRun* run, int orientation)
 {
     return BuildRun(ctx, nullptr, node, att, run, orientation, nullptr);

@@ -17,6 +17,7 @@
 
 class CZelDoc;
 class TCField;
+class TCPage;
 class TCTextAtt;
 struct TCCharNode;
 
@@ -148,6 +149,10 @@ int DrawGlyphRunVerticalMeasured(fw::DC& dc, TCDrawContext* ctx, int x, int y, i
                                  TCCharNode* node, const TCTextAtt* att, int placement);
 int DrawGlyphRunVerticalMappedMeasured(fw::DC& dc, TCDrawContext* ctx, int x, int y, int ascent,
                                        int baselineOffset, TCCharNode* node, const TCTextAtt* att, int placement);
+
+// Width in twips of an automatic-text node's formatted text (page number, date or time) as it is
+// drawn on the current page; 0 for other nodes.
+int MeasureAutoText(CZelDoc* doc, TCPage* page, const TCTextAtt* att, const TCCharNode* node);
 
 // Puts a run's units on the device at (x, y), the text's top edge.
 void DrawTextAt(fw::DC& dc, TCDrawContext* ctx, int x, int y, const uint16_t* text, int n, const TCTextAtt* att,

@@ -19,6 +19,8 @@
 #include "model/line.h"
 #include "model/linelist.h"
 #include "model/modelhooks.h"
+#include "model/pagearray.h"
+#include "model/pagenumbering.h"
 #include "model/paraatt.h"
 #include "model/textatt.h"
 #include "view/frametext.h"
@@ -142,6 +144,36 @@ void OutlineFormField(fw::DC& dc, TCDrawContext* ctx, const TCCharNodeArray* nod
     dc.SelectPen(oldPen);
 }
 
+// A page-numbering node on the page its line is drawn on: flag 0x40 starts numbering there afresh
+// at the node's code, in the look of the format that held the page, from that page on; flag 0x80
+// with code bit 0x20 hides numbers that were shown with nothing else.
+void ApplyPageNumbering(CZelDoc* doc, const TCPage* page, const TCCharNode& node)
+{
+    TCPagination* pagination = doc->GetPagination();
+    const int index = page && doc->GetBodyPages() ? doc->GetBodyPages()->IndexOf(page) : -1;
+    if (!pagination || index < 0)
+        return;
+    const int pageNumber = index + 1;
+    const TCPageNumberFormat* holder = pagination->FindFormat(pageNumber);
+    if (node.flags & 0x40) {
+        TCPageNumberFormat f;
+        if (holder) {
+            f.SetVerticalPos(holder->GetVerticalPos());
+            f.SetAlignment(holder->GetAlignment());
+            f.SetFlags(holder->GetFlags());
+            f.SetNumberStyle(holder->GetNumberStyle());
+        }
+        f.SetStart(pageNumber);
+        f.SetLength(0);
+        f.SetStartNumber(node.TextCode());
+        pagination->SetFormat(f, false);
+    } else if ((node.flags & 0x80) && (node.TextCode() & 0x20) && holder && holder->GetFlags() == 1) {
+        for (int k = 0; k < pagination->GetCount(); ++k)
+            if (pagination->GetFormat(k) == holder)
+                pagination->GetFormat(k)->SetFlags(0);
+    }
+}
+
 struct LineSetUp {
     TCFrame* frame = nullptr;
     TCLine* line = nullptr;
@@ -157,7 +189,6 @@ struct LineSetUp {
 // The node walk of a horizontal line, on the target itself or on the tagging wrapper around it.
 void WalkLine(fw::DC* dc, TCDrawContext* ctx, const LineSetUp& w, bool tagged)
 {
-    (void)tagged;  // page-numbering nodes are not handled by this walk in either form yet
     CZelDoc* doc = ctx->doc;
     const TCTextAttArray* atts = doc->GetTextAttArray();
     const TCParaAtt& para = *w.para;
@@ -251,13 +282,23 @@ void WalkLine(fw::DC* dc, TCDrawContext* ctx, const LineSetUp& w, bool tagged)
                 if (d > 2)
                     ny -= ctx->ToDeviceY(d / 2, false);
             }
-            // Automatic text: a page number may come out wider than it was laid out.
+            // Automatic text: a page number may come out wider than it was laid out. On the
+            // master page a right-aligned or centred number that opens its line grows to the left
+            // (by half for centred), so it stays where the paragraph aligns it.
             if (node.kind == 0 && (node.flags & 0x30)) {
-                const int drawn = DrawGlyphRunMeasured(*dc, ctx, nx, ny, ascent, baselineOffset, &node, &att, valign);
+                int leftShift = 0;
+                const int align = para.GetAlignment();
+                if (!tagged && DrawState().masterPass && (node.flags & 0x10) && i == 0 && (align == 1 || align == 2)) {
+                    const int excess = MeasureAutoText(doc, page, &att, &node) - (xs[1] - xs[0]);
+                    if (excess > 0)
+                        leftShift = ctx->ToDeviceX(align == 2 ? excess / 2 : excess, false);
+                }
+                const int drawn =
+                    DrawGlyphRunMeasured(*dc, ctx, nx - leftShift, ny, ascent, baselineOffset, &node, &att, valign);
                 if ((node.flags & 0x10) && i + 1 < count) {
                     const int laid = xs[size_t(i) + 1] - xs[size_t(i)];
                     if (drawn > laid)
-                        shift += ctx->ToDeviceX(drawn - laid, false);
+                        shift += ctx->ToDeviceX(drawn - laid, false) - leftShift;
                 }
                 continue;
             }
@@ -347,6 +388,8 @@ void WalkLine(fw::DC* dc, TCDrawContext* ctx, const LineSetUp& w, bool tagged)
                 if (DrawState().recordNameDisplay)
                     DrawRecordName(*dc, ctx, doc->m_currentField, nx, y);
             }
+        } else if (node.kind == 10 && !tagged) {
+            ApplyPageNumbering(doc, page, node);
         }
         if (node.kind == 4 && node.flags && FieldMarksShown(doc) &&
             dynamic_cast<TCField_Hyper*>(doc->m_currentField))

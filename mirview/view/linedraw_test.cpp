@@ -21,6 +21,7 @@
 #include "model/linelist.h"
 #include "model/page.h"
 #include "model/pagearray.h"
+#include "model/pagenumbering.h"
 #include "model/paraatt.h"
 #include "model/textatt.h"
 #include "view/pagedraw.h"
@@ -290,6 +291,74 @@ TEST_F(LineDrawTest, VerticalFormFieldIsOutlinedAtItsEndMark)
     // Across from the axis over the ascent (300 twips = 20 px), along from the start mark to the
     // end mark, corners a third of the ascent.
     EXPECT_EQ(outline[0], QStringLiteral("RoundRect 100 10 120 30 6 6"));
+}
+
+TEST_F(LineDrawTest, MasterPageNumberGrowsTowardsItsAlignment)
+{
+    const uint16_t a = Att();
+    const TCTextAtt& att = m_doc.GetTextAttArray()->GetAtOrDefault(a);
+    const TCCharNode number = MakeCharNode(0, a, 0, 0x10);
+    // The first page shows 1 while the line is laid out and 12 when it is drawn.
+    TCPageNumberFormat* format = m_doc.GetPagination()->GetFormat(0);
+    RunDrawFlags().currentPageNumber = 1;
+    format->SetStartNumber(1);
+    const int one = MeasureAutoText(&m_doc, nullptr, &att, &number);
+    format->SetStartNumber(12);
+    const int twelve = MeasureAutoText(&m_doc, nullptr, &att, &number);
+    ASSERT_GT(twelve, one);
+    for (int align : {1, 2}) {
+        SCOPED_TRACE(align);
+        TCParaAtt para;
+        para.SetAlignment(align);
+        // "1" was laid out ending at 3000 twips.
+        TCLine* line = AddLine(u"#\n", {a}, {3000 - one, 3000, 3000}, m_doc.GetParaAttArray()->FindOrAdd(para));
+        (*line->GetNodes())[0] = number;
+        auto drawnAt = [&](int masterPass) {
+            DrawState().masterPass = masterPass;
+            RecordingDC dc;
+            Draw(dc, line);
+            // The number's units go out one by one; the first stands at its left edge.
+            const QStringList calls = TextCalls(dc);
+            return calls.isEmpty() || Quoted(calls[0]) != QStringLiteral("1") ? -1 : Arg(calls[0], 1);
+        };
+        const int grown = align == 1 ? twelve - one : (twelve - one) / 2;
+        EXPECT_NEAR(drawnAt(1), 10 + m_ctx.ToDeviceX(3000 - one - grown, false), 1);
+        // Body text keeps the laid-out start.
+        EXPECT_EQ(drawnAt(0), 10 + m_ctx.ToDeviceX(3000 - one, false));
+    }
+}
+
+TEST_F(LineDrawTest, PageNumberingNodesRestartOrHideNumbersFromTheirPage)
+{
+    TCPagination* pagination = m_doc.GetPagination();
+    ASSERT_TRUE(pagination);
+    pagination->GetFormat(0)->SetFlags(1);
+    pagination->GetFormat(0)->SetNumberStyle(2);
+    const uint16_t a = Att();
+    TCLine* line = AddLine(u"#\n", {a});
+    (*line->GetNodes())[0] = MakeCharNode(5, a, 10, 0x40);
+
+    // The tagged walk of a metafile leaves them to the plain one.
+    fw::EmfRecorder emf(QRect(0, 0, 2000, 2000));
+    m_ctx.dcKind = 12;
+    Draw(emf, line);
+    m_ctx.dcKind = 0;
+    EXPECT_NE(pagination->FindFormat(1)->GetStartNumber(), 5);
+
+    RecordingDC dc;
+    Draw(dc, line);
+    const TCPageNumberFormat* f = pagination->FindFormat(1);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->GetStart(), 1);
+    EXPECT_EQ(f->GetStartNumber(), 5);
+    EXPECT_EQ(f->GetNumberStyle(), 2);
+    EXPECT_EQ(f->GetFlags(), 1);
+    Draw(dc, line);  // drawn again, nothing changes
+    EXPECT_EQ(pagination->GetCount(), 1);
+
+    (*line->GetNodes())[0] = MakeCharNode(0x20, a, 10, 0x80);
+    Draw(dc, line);
+    EXPECT_EQ(pagination->FindFormat(1)->GetFlags(), 0);
 }
 
 // Tag records as they come out of a recorded metafile, with the text outputs between them.
