@@ -174,6 +174,72 @@ void ApplyPageNumbering(CZelDoc* doc, const TCPage* page, const TCCharNode& node
     }
 }
 
+// A raised push button filling the device rectangle [l, r) x [t, b).
+void DrawPushButton(fw::DC& dc, int l, int t, int r, int b)
+{
+    if (r - l < 2 || b - t < 2)
+        return;
+    dc.FillRect(QRect(QPoint(l, t), QPoint(r - 1, b - 1)), fw::LogBrush::Solid(0xC0C0C0));
+    DrawStraightLine(dc, l, t, r - 1, t, 1, 0xFFFFFF);
+    DrawStraightLine(dc, l, t, l, b - 1, 1, 0xFFFFFF);
+    DrawStraightLine(dc, l, b - 1, r, b - 1, 1, 0x000000);
+    DrawStraightLine(dc, r - 1, t, r - 1, b, 1, 0x000000);
+    DrawStraightLine(dc, l + 1, b - 2, r - 1, b - 2, 1, 0x808080);
+    DrawStraightLine(dc, r - 2, t + 1, r - 2, b - 1, 1, 0x808080);
+}
+
+// A list or button form field whose end lies on this line at another x: the control drawn over
+// the field's extent, standing on the line the way its characters do.
+void DrawFormFieldControl(fw::DC& dc, TCDrawContext* ctx, const TCField* field, const TCCharNodeArray* nodes,
+                          const std::vector<int32_t>& xs, int start, int x, int y, int ascent, int baselineOffset,
+                          int valign)
+{
+    const int kind = field ? field->IsFormField() : 0;
+    if (kind != 3 && kind != 4)
+        return;
+    const TCCharNode& mark = (*nodes)[start];
+    int end = -1;
+    for (int k = start + 1; k < nodes->GetSize() && end < 0; ++k) {
+        const TCCharNode& n = (*nodes)[k];
+        if (n.kind == 4 && (n.flags & 2) && !(n.flags & 0x24) && n.value == mark.value)
+            end = k;
+    }
+    if (end < 0 || xs[size_t(end)] == xs[size_t(start)])
+        return;
+    const TCTextAtt& att = ctx->doc->GetTextAttArray()->GetAtOrDefault(mark.attr);
+    const int size = ctx->ToDeviceY(mark.TextCode() > 0xFF ? att.GetHangulSize() : att.GetLatinSize(), false);
+    int bottom = y;
+    switch (valign) {
+    case 1: bottom = size < 1000 ? y - (baselineOffset - int(0.2 * size)) : y - baselineOffset; break;
+    case 2: bottom = y - (ascent - size) / 2; break;
+    case 3: bottom = y - ascent + size; break;
+    default: break;
+    }
+    const int left = x + ctx->ToDeviceX(std::min(xs[size_t(start)], xs[size_t(end)]), false);
+    const int right = x + ctx->ToDeviceX(std::max(xs[size_t(start)], xs[size_t(end)]), false);
+    const int top = bottom - size;
+    if (kind == 4) {
+        DrawPushButton(dc, left, top, right, bottom + 1);
+        return;
+    }
+    const fw::LogBrush oldBrush = dc.SelectBrush(fw::LogBrush::Solid(0xC0C0C0));
+    const fw::LogPen oldPen = dc.SelectPen(fw::LogPen::Solid(0x000000));
+    dc.Rectangle(left, top, right, bottom + 1);
+    // The drop-down button: a square over the right end with a black triangle pointing down.
+    const int side = bottom + 1 - top;
+    const int bl = std::max(left, right - side);
+    DrawPushButton(dc, bl, top, right, bottom + 1);
+    const int cx = (bl + right) / 2, cy = top + 2 * side / 3;
+    const int half = (right - bl - 4) / 4;
+    if (half > 0) {
+        dc.SelectBrush(fw::LogBrush::Solid(0x000000));
+        const QPoint tri[] = {{cx - half, cy - half}, {cx + half, cy - half}, {cx, cy}};
+        dc.Polygon(tri);
+    }
+    dc.SelectPen(oldPen);
+    dc.SelectBrush(oldBrush);
+}
+
 struct LineSetUp {
     TCFrame* frame = nullptr;
     TCLine* line = nullptr;
@@ -387,6 +453,8 @@ void WalkLine(fw::DC* dc, TCDrawContext* ctx, const LineSetUp& w, bool tagged)
                 doc->m_currentField = doc->GetFieldArray()->FindById(node.value);
                 if (DrawState().recordNameDisplay)
                     DrawRecordName(*dc, ctx, doc->m_currentField, nx, y);
+                DrawFormFieldControl(*dc, ctx, doc->m_currentField, nodes, xs, i, x + shift, y, ascent,
+                                     baselineOffset, valign);
             }
         } else if (node.kind == 10 && !tagged) {
             ApplyPageNumbering(doc, page, node);

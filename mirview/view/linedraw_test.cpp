@@ -272,25 +272,43 @@ TEST_F(LineDrawTest, VerticalPunctuationDigitPairsAndRuby)
     EXPECT_GT(Arg(gridCalls[1], 2), Arg(gridCalls[0], 2));
 }
 
-TEST_F(LineDrawTest, VerticalFormFieldIsOutlinedAtItsEndMark)
+TEST_F(LineDrawTest, FormFieldsShowTheirControls)
 {
-    std::unique_ptr<TCField> field = std::make_unique<TCField_List>(&m_doc);
-    field->SetName(QStringLiteral("choice"));
-    const uint16_t id = m_doc.GetFieldArray()->AddField(field);
     const uint16_t a = Att();
-    // Start mark, "A" over 300 twips, end mark.
-    TCLine* line = AddLine(u"xAx", {a}, {0, 0, 300, 300});
-    TCCharNodeArray& nodes = *line->GetNodes();
-    nodes[0] = MakeCharNode(id, a, 4, 1);
-    nodes[2] = MakeCharNode(id, a, 4, 2);
-    ASSERT_NE(id, 0);
+    auto lineWith = [&](std::unique_ptr<TCField> field, const QString& name) {
+        field->SetName(name);
+        const uint16_t id = m_doc.GetFieldArray()->AddField(field);
+        EXPECT_NE(id, 0);
+        // Start mark, "A" over 900 twips (60 px), end mark.
+        TCLine* line = AddLine(u"xAx", {a}, {0, 0, 900, 900});
+        TCCharNodeArray& nodes = *line->GetNodes();
+        nodes[0] = MakeCharNode(id, a, 4, 1);
+        nodes[2] = MakeCharNode(id, a, 4, 2);
+        return line;
+    };
+    TCLine* list = lineWith(std::make_unique<TCField_List>(&m_doc), QStringLiteral("choice"));
+    TCLine* button = lineWith(std::make_unique<TCField_Button>(&m_doc), QStringLiteral("press"));
+
+    // Horizontal: a list box standing on the baseline (100) as tall as the size (20 px), with its
+    // drop-down button and arrow at the right end; a button over the whole extent.
     RecordingDC dc;
-    Draw(dc, line, true);
-    const QStringList outline = dc.Lines().filter(QStringLiteral("RoundRect"));
-    ASSERT_EQ(outline.size(), 1) << dc.Text().toStdString();
-    // Across from the axis over the ascent (300 twips = 20 px), along from the start mark to the
-    // end mark, corners a third of the ascent.
-    EXPECT_EQ(outline[0], QStringLiteral("RoundRect 100 10 120 30 6 6"));
+    Draw(dc, list);
+    EXPECT_TRUE(dc.Lines().contains(QStringLiteral("Rectangle 10 80 70 101"))) << dc.Text().toStdString();
+    EXPECT_EQ(dc.Lines().filter(QStringLiteral("FillRect 49 80 70 101")).size(), 1) << dc.Text().toStdString();
+    EXPECT_EQ(dc.Lines().filter(QStringLiteral("Polygon")).size(), 1);
+    RecordingDC pressed;
+    Draw(pressed, button);
+    EXPECT_EQ(pressed.Lines().filter(QStringLiteral("FillRect 10 80 70 101")).size(), 1) << pressed.Text().toStdString();
+    EXPECT_TRUE(pressed.Lines().filter(QStringLiteral("Rectangle")).isEmpty());
+
+    // Vertical: no controls, a rounded outline at the end mark across the column over the ascent
+    // (300 twips = 20 px) and along it from the start mark, corners a third of the ascent.
+    RecordingDC column;
+    Draw(column, list, true);
+    const QStringList outline = column.Lines().filter(QStringLiteral("RoundRect"));
+    ASSERT_EQ(outline.size(), 1) << column.Text().toStdString();
+    EXPECT_EQ(outline[0], QStringLiteral("RoundRect 100 10 120 70 6 6"));
+    EXPECT_TRUE(column.Lines().filter(QStringLiteral("Rectangle")).isEmpty());
 }
 
 TEST_F(LineDrawTest, MasterPageNumberGrowsTowardsItsAlignment)
