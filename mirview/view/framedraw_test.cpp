@@ -170,6 +170,14 @@ TEST_F(FrameDrawTest, RecordNameIsDrawnOnlyWithItsSwitchAndTheOutlineOnlyOnScree
     EXPECT_TRUE(plain.Text().contains(QStringLiteral("color=0x808000"))) << plain.Text().toStdString();
     EXPECT_TRUE(plain.Text().contains(QStringLiteral("Rectangle %1 %2 %3 %4").arg(d.left).arg(d.top).arg(d.right).arg(d.bottom)));
 
+    // The record's own text is drawn with the frame's attributes, whatever the switch.
+    auto* info = dynamic_cast<TCFrameRecInfo*>(box->GetRecordInfo());
+    const std::u16string memo = u"memo";
+    ASSERT_EQ(SetRecInfoText(&m_d->doc, info, int(memo.size()), memo.c_str()), 1);
+    RecordingDC withText;
+    box->Draw(&withText, &m_ctx);
+    EXPECT_EQ(withText.Lines().filter(QStringLiteral("\"memo\"")).size(), 1) << withText.Text().toStdString();
+
     DrawState().recordInfoDisplay = true;
     RecordingDC shown;
     box->Draw(&shown, &m_ctx);
@@ -182,6 +190,35 @@ TEST_F(FrameDrawTest, RecordNameIsDrawnOnlyWithItsSwitchAndTheOutlineOnlyOnScree
     box->Draw(&printed, &m_ctx);
     EXPECT_FALSE(printed.Text().contains(QStringLiteral("color=0x808000")));
     EXPECT_EQ(printed.Lines().filter(QStringLiteral("\"결재란\"")).size(), 1);
+}
+
+TEST_F(FrameDrawTest, CellCursorBandOnlyAroundTheCursorCellOnScreen)
+{
+    TCFrame* cell = NewFrame(TCFrame::kCellText, {1440, 1440, 4320, 2880});
+    AddText(cell, QStringLiteral("칸"));
+    ReflowFrame(&m_d->doc, cell);
+    struct Case {
+        const char* name;
+        int32_t cursorCell;
+        bool printing;
+        int bands;
+    };
+    const Case cases[] = {
+        {"cursor here", cell->m_id, false, 4},
+        {"cursor in another cell", cell->m_id + 1, false, 0},
+        {"no cursor", 0, false, 0},
+        {"printing", cell->m_id, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawState().cursorCellFrameId = c.cursorCell;
+        m_d->doc.m_printing = c.printing ? 1 : 0;
+        RecordingDC dc;
+        cell->Draw(&dc, &m_ctx);
+        // The band's four sides are solid light-grey fills.
+        EXPECT_EQ(dc.Lines().filter(QStringLiteral("SelectBrush style=0 color=0xc0c0c0")).size(), c.bands)
+            << dc.Text().toStdString();
+    }
 }
 
 // The endnote rule: the separator pen is red so its strokes can be told apart.
