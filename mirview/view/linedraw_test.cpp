@@ -218,6 +218,20 @@ TEST_F(LineDrawTest, TabLeaderIsNeverCut)
     EXPECT_EQ(dots.front(), 10);
     // The last copy ends before the next character begins.
     EXPECT_LE(dots.back() + m_ctx.ToDeviceX(dot, false), 10 + m_ctx.ToDeviceX(tabEnd, false));
+
+    // Down a column each copy needs a whole character box (the size, 300 twips) before the next
+    // node, while copies still step by the fill's width.
+    RecordingDC column;
+    Draw(column, line, true);
+    QList<int> down;
+    for (const QString& c : TextCalls(column))
+        if (Quoted(c) == QStringLiteral("."))
+            down << Arg(c, 2);
+    int expected = 0;
+    for (int pos = 0; pos + 300 <= tabEnd; pos += dot)
+        ++expected;
+    ASSERT_LT(expected, 5);
+    EXPECT_EQ(down.size(), expected) << column.Text().toStdString();
 }
 
 TEST_F(LineDrawTest, VerticalPunctuationDigitPairsAndRuby)
