@@ -59,6 +59,36 @@ int TrimRun(const TCCharNodeArray& nodes, int start, int n)
     return n;
 }
 
+// The paragraph of a line that can be drawn (out flag 2 noted), or null when the arguments or
+// the document's tables are missing.
+const TCParaAtt* LineParagraph(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine* line, uint8_t* outFlags)
+{
+    if (!dc || !ctx || !ctx->doc || !frame || !line || !outFlags)
+        return nullptr;
+    const TCParaAttArray* paras = ctx->doc->GetParaAttArray();
+    if (!ctx->doc->GetTextAttArray() || !paras)
+        return nullptr;
+    const TCParaAtt& para = paras->GetAt(line->GetParaAttIndex());
+    if (para.HasBarTab())
+        *outFlags |= kLineHasBarTabs;
+    return &para;
+}
+
+// The decoration passes a text node asks for (nothing for line ends and breaks).
+void NoteTextFlags(const fw::DC& dc, const TCCharNode& n, const TCTextAtt& a, bool marksAllowed, uint8_t* outFlags)
+{
+    const uint16_t c = n.TextCode();
+    if (c == 10 || c == 11)
+        return;
+    if (a.GetStyle() & (TCTextAtt::kStyleUnderline | TCTextAtt::kStyleStrikeOut))
+        *outFlags |= kLineNeedsUnderline;
+    if (marksAllowed && c != ' ' && DrawState().spellMarksShown && n.kind == 0 && (n.value & kSpellMark) &&
+        !dc.IsMetafile())
+        *outFlags |= kLineHasSpellMarks;
+    if (marksAllowed && DrawState().summaryShown && n.HasSpellMark())
+        *outFlags |= kLineHasSummaryMarks;
+}
+
 // Draws a run of nodes [start, start + n) as one output call. Left-to-right runs (and digit runs
 // inside right-to-left text) start at the first node's stored left edge. Right-to-left letters
 // were laid out from the right, each node's x being its left edge, so the run goes out
@@ -301,18 +331,8 @@ void WalkLine(fw::DC* dc, TCDrawContext* ctx, const LineSetUp& w, bool tagged)
             DrawPageBreakRule(*dc, nx, y, end - nx, ascent, false);
             continue;
         }
-        // Decoration passes a text node asks for.
         auto noteTextFlags = [&](const TCCharNode& n, const TCTextAtt& a) {
-            const uint16_t c = n.TextCode();
-            if (c == 10 || c == 11)
-                return;
-            if (a.GetStyle() & (TCTextAtt::kStyleUnderline | TCTextAtt::kStyleStrikeOut))
-                *outFlags |= kLineNeedsUnderline;
-            if (marksAllowed && c != ' ' && DrawState().spellMarksShown && n.kind == 0 && (n.value & kSpellMark) &&
-                !dc->IsMetafile())
-                *outFlags |= kLineHasSpellMarks;
-            if (marksAllowed && DrawState().summaryShown && n.HasSpellMark())
-                *outFlags |= kLineHasSummaryMarks;
+            NoteTextFlags(*dc, n, a, marksAllowed, outFlags);
         };
         auto noteSkipped = [&](int from, int n) {
             for (int k = from; k < from + n; ++k) {
@@ -505,16 +525,11 @@ void DrawTextLine(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine* line, 
 {
     (void)width;
     (void)segments;
-    if (!dc || !ctx || !ctx->doc || !frame || !line || !outFlags)
+    const TCParaAtt* paraAtt = LineParagraph(dc, ctx, frame, line, outFlags);
+    if (!paraAtt)
         return;
     CZelDoc* doc = ctx->doc;
-    const TCTextAttArray* atts = doc->GetTextAttArray();
-    const TCParaAttArray* paras = doc->GetParaAttArray();
-    if (!atts || !paras)
-        return;
-    const TCParaAtt& para = paras->GetAt(line->GetParaAttIndex());
-    if (para.HasBarTab())
-        *outFlags |= kLineHasBarTabs;
+    const TCParaAtt& para = *paraAtt;
     LineSetUp w;
     w.frame = frame;
     w.line = line;
@@ -563,16 +578,12 @@ void DrawTextLineVertical(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine
 {
     (void)width;
     (void)segments;
-    if (!dc || !ctx || !ctx->doc || !frame || !line || !outFlags)
+    const TCParaAtt* paraAtt = LineParagraph(dc, ctx, frame, line, outFlags);
+    if (!paraAtt)
         return;
     CZelDoc* doc = ctx->doc;
     const TCTextAttArray* atts = doc->GetTextAttArray();
-    const TCParaAttArray* paras = doc->GetParaAttArray();
-    if (!atts || !paras)
-        return;
-    const TCParaAtt& para = paras->GetAt(line->GetParaAttIndex());
-    if (para.HasBarTab())
-        *outFlags |= kLineHasBarTabs;
+    const TCParaAtt& para = *paraAtt;
     const int valign = para.GetVerticalAlign();
     const int ascent = ctx->ToDeviceX(line->GetAscent(), false);
     TCCharNodeArray* nodes = line->GetNodes();
@@ -605,15 +616,7 @@ void DrawTextLineVertical(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine
             continue;
         }
         if (text) {
-            if (code != 10 && code != 11) {
-                if (underlined)
-                    *outFlags |= kLineNeedsUnderline;
-                if (marksAllowed && code != ' ' && DrawState().spellMarksShown && node.kind == 0 &&
-                    (node.value & kSpellMark) && !dc->IsMetafile())
-                    *outFlags |= kLineHasSpellMarks;
-                if (marksAllowed && DrawState().summaryShown && node.HasSpellMark())
-                    *outFlags |= kLineHasSummaryMarks;
-            }
+            NoteTextFlags(*dc, node, att, marksAllowed, outFlags);
             // Tab leaders: a copy only where a whole character box fits before the next node.
             if (code == 9 && !gridLayout) {
                 const uint16_t fill = para.TabFillAfter(xs[size_t(i)]);
