@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <QRegularExpression>
+
 #include "docfile/zeldoc.h"
 #include "drawing/metatagdc.h"
 #include "editing/charnode.h"
@@ -276,6 +278,14 @@ TEST_F(LineDrawTest, VerticalPunctuationDigitPairsAndRuby)
     EXPECT_EQ(Quoted(rubyCalls[0]), QString::fromUtf16(u"\u6F22"));
     EXPECT_EQ(Quoted(rubyCalls[1]), QString::fromUtf16(u"\u304B"));
     EXPECT_NE(Arg(rubyCalls[0], 1), Arg(rubyCalls[1], 1));
+
+    // A page break rules the column over its node, half the ascent right of the axis.
+    TCLine* rule = AddLine(u"\f", {plain}, {300, 900});
+    RecordingDC dc4;
+    Draw(dc4, rule, true);
+    const QStringList lines = dc4.Lines().filter(QRegularExpression(QStringLiteral("^(MoveTo|LineTo)")));
+    EXPECT_EQ(lines.mid(0, 3), QStringList({"MoveTo 110 30", "LineTo 111 30", "LineTo 111 70"}))
+        << dc4.Text().toStdString();
 
     // In grid layout the ruby run is drawn as ordinary column text.
     m_doc.m_flags |= 0x400000;
