@@ -18,6 +18,7 @@
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "model/pagenumbering.h"
+#include "model/typeset.h"
 #include "pictures/imgstack.h"
 
 namespace {
@@ -218,7 +219,6 @@ void DrawDividers(fw::DC& dc, const TCDrawContext& ctx, const TCPage& page)
 TRect PlacePageNumber(const TCDrawContext& ctx, const TCPage& page, const TRect& r, const TCPagination& pagination,
                       const TCPageNumberFormat& f, int* size, bool decorated, const QString& text, int piece)
 {
-    (void)pagination;
     const TCPageLayout& L = page.m_layout;
     const int left = ctx.ToDeviceX(L.m_left, false), right = ctx.ToDeviceX(L.m_right, false);
     const int top = ctx.ToDeviceY(L.m_top, false), bottom = ctx.ToDeviceY(L.m_bottom, false);
@@ -228,9 +228,10 @@ TRect PlacePageNumber(const TCDrawContext& ctx, const TCPage& page, const TRect&
     width = std::max(width, MeasureSampleText(text, *size, f.GetStyle(), 0, f.GetFaceName()));
     const int box = std::max(4, ctx.ToDeviceY(fontTwips + 40, false));
     const int spacing = std::max(1, ctx.ToDeviceY(f.GetDistance(), false));
+    // The header or footer distance from the page edge; 20 mm for a page without settings.
     auto distance = [&](const std::unique_ptr<TCModelAttachment>& hf) {
-        (void)hf;
-        return ctx.ToDeviceY(kTwentyMm, false);
+        const auto* settings = dynamic_cast<const TCHeaderFooter*>(hf.get());
+        return ctx.ToDeviceY(settings ? settings->m_areaLength : kTwentyMm, false);
     };
     int y;
     switch (f.GetVerticalPos()) {
@@ -242,8 +243,10 @@ TRect PlacePageNumber(const TCDrawContext& ctx, const TCPage& page, const TRect&
     }
     int align = f.GetAlignment();
     if (align == 3 || align == 4) {
-        const bool even = (page.m_pageNumber % 2) == 0;
-        align = (align == 3) == even ? 0 : 2;
+        // With the odd/even switch on, the start-side byte says which pages are the even side.
+        const bool evenNumber = (page.m_pageNumber % 2) == 0;
+        const bool evenSided = pagination.m_optionA == 1 ? evenNumber == (pagination.m_optionB == 1) : evenNumber;
+        align = (align == 3) == evenSided ? 0 : 2;
     }
     int x;
     if (align == 1)

@@ -37,6 +37,7 @@
 #include "model/pagenumbering.h"
 #include "model/paraatt.h"
 #include "model/textatt.h"
+#include "model/typeset.h"
 #include "pictures/imgstack.h"
 #include "view/frametext.h"
 #include "view/frameupkeep.h"
@@ -395,6 +396,49 @@ TEST_F(PageDrawTest, PageNumberShowsBelowTheTextAreaUnlessSwitchedOff)
         // Nothing but the number is on the empty page.
         EXPECT_EQ(CountDark(img, QRect(0, 0, Px(11906), box.top() - 2)), 0);
     }
+}
+
+TEST_F(PageDrawTest, OutsideNumbersFollowTheParitySwitchAndHeaderDistance)
+{
+    TCPagination* pagination = m_doc.GetPagination();
+    TCPageNumberFormat* f = pagination->GetFormat(0);
+    ASSERT_NE(f, nullptr);
+    f->SetFlags(1);
+    f->SetAlignment(3); // outside
+    // The text area's left and right halves, on the band where the number stands.
+    const int top = Px(16838 - 1440);
+    const QRect leftHalf(0, top, Px(11906) / 2, Px(1440) - 2);
+    const QRect rightHalf(Px(11906) / 2, top, Px(11906) / 2 - 1, Px(1440) - 2);
+    struct Case {
+        const char* name;
+        uint8_t parity, startSide;
+        bool left;
+    } cases[] = {
+        {"page 1 without the switch is odd: outside is right", 0, 0, false},
+        {"switch on, even pages not the even side: page 1 counts as even", 1, 0, true},
+        {"switch on, even pages are the even side: page 1 stays odd", 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pagination->m_optionA = c.parity;
+        pagination->m_optionB = c.startSide;
+        const QImage img = Render();
+        EXPECT_EQ(CountDark(img, leftHalf) > 0, c.left);
+        EXPECT_EQ(CountDark(img, rightHalf) > 0, !c.left);
+    }
+    // At the header distance: the page's own setting, 20 mm without one.
+    pagination->m_optionA = 0;
+    f->SetVerticalPos(5);
+    auto header = std::make_unique<TCHeaderFooter>();
+    header->m_areaLength = 3000;
+    m_page->m_header = std::move(header);
+    QImage img = Render();
+    EXPECT_EQ(CountDark(img, QRect(0, 0, Px(11906), Px(3000) - 1)), 0);
+    EXPECT_GT(CountDark(img, QRect(0, Px(3000), Px(11906), Px(400))), 0);
+    m_page->m_header.reset();
+    img = Render();
+    EXPECT_GT(CountDark(img, QRect(0, Px(1134), Px(11906), Px(400))), 0);
+    EXPECT_EQ(CountDark(img, QRect(0, Px(1134) + Px(400), Px(11906), Px(3000))), 0);
 }
 
 TEST_F(PageDrawTest, GridSpacingFollowsZoom)
