@@ -109,6 +109,9 @@ public:
     void SetY(int32_t y) { m_y = y; }
     int32_t GetAscent() const { return m_ascent; }
     void SetAscent(int32_t a) { m_ascent = a; }
+    // The ascent of the line's own text: without the height ruby readings add and, with
+    // skipFrames, without text-anchored frames. The stored ascent when that gives nothing usable.
+    int32_t GetTextAscent(const CZelDoc* doc, bool skipFrames) const;
     int32_t GetDescent() const { return m_descent; }
     void SetDescent(int32_t d) { m_descent = d; }
     int32_t GetHeight() const { return m_ascent + m_descent; }

@@ -757,3 +757,36 @@ TRect TCLine::GetAnchoredFrameRect(TCFrame* frame, bool withMargins, bool firstT
              r.bottom + frame->m_margins.bottom};
     return r;
 }
+
+int32_t TCLine::GetTextAscent(const CZelDoc* doc, bool skipFrames) const
+{
+    const TCCharNodeArray* nodes = GetNodes();
+    if (!doc || !nodes || nodes->GetSize() == 0 || !doc->GetTextAttArray())
+        return m_ascent;
+    const TCTextAttArray& atts = *doc->GetTextAttArray();
+    bool hasRuby = false, hasFrames = false;
+    int32_t textAscent = 0, frameHeight = 0;
+    for (int i = 0; i < nodes->GetSize(); ++i) {
+        const TCCharNode& n = (*nodes)[i];
+        if (n.IsObject()) {
+            hasFrames = true;
+            if (const TCFrame* f = doc->FindFrameById(int32_t(n.value)))
+                if (f->GetPlacementMode() != 0)
+                    frameHeight = std::max(frameHeight, f->m_rect.bottom - f->m_rect.top);
+            continue;
+        }
+        if (!n.IsText())
+            continue;
+        const TCTextAtt& att = atts.GetAtOrDefault(n.attr);
+        // Ruby readings (flag 0x02 placed above or below) are what the question leaves out.
+        if ((att.GetMarkFlags() & 0x02) && att.GetMarkPlacement() <= 1) {
+            hasRuby = true;
+            continue;
+        }
+        textAscent = std::max<int32_t>(textAscent, att.GetHangulSize());
+    }
+    if (!hasRuby && !(hasFrames && skipFrames))
+        return m_ascent;
+    const int32_t value = skipFrames ? textAscent : std::max(textAscent, frameHeight);
+    return value > 0 && value <= m_ascent ? value : m_ascent;
+}

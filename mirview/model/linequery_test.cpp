@@ -191,6 +191,25 @@ TEST(LineQuery, HeightsWithAnchoredFrames)
     EXPECT_LE(below, 600 - 220);
 }
 
+TEST(LineQuery, TextAscentLeavesOutRubyAndOptionallyFrames)
+{
+    QueryDoc d;
+    TCLine* line = TestDoc::AddLine(d.column, "", true, true);
+    line->SetAscent(500);
+    line->GetNodes()->Add(MakeCharNode('a', d.AttWithMarks(0x01, 0, 300), 0));
+    EXPECT_EQ(line->GetTextAscent(&d.t.doc, false), 500); // nothing to leave out
+    EXPECT_EQ(line->GetTextAscent(nullptr, true), 500);
+    TCFrame* f = d.Anchor(line, 1, TCFrame::kRectangle, false);
+    f->m_rect = {0, 0, 500, 400};
+    EXPECT_EQ(line->GetTextAscent(&d.t.doc, false), 500); // frames count unless skipped
+    EXPECT_EQ(line->GetTextAscent(&d.t.doc, true), 300);
+    line->GetNodes()->Add(MakeCharNode('r', d.AttWithMarks(0x02, 0, 150), 0)); // a reading above
+    EXPECT_EQ(line->GetTextAscent(&d.t.doc, false), 400); // the frame is the tallest
+    EXPECT_EQ(line->GetTextAscent(&d.t.doc, true), 300);
+    f->m_rect = {0, 0, 500, 900}; // taller than the line: the stored ascent stands
+    EXPECT_EQ(line->GetTextAscent(&d.t.doc, false), 500);
+}
+
 TEST(LineQuery, WhereAnAnchoredFrameLies)
 {
     QueryDoc d;

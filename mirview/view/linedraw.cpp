@@ -364,7 +364,7 @@ void WalkLine(fw::DC* dc, TCDrawContext* ctx, const LineSetUp& w, bool tagged)
             // Raised small characters of a baseline paragraph.
             if (node.kind == 0 && (node.flags & 0x08) && para.GetAlignment() <= 1) {
                 const int size = code >= 0xFF ? att.GetHangulSize() : att.GetLatinSize();
-                const int d = line->GetAscent() - size;
+                const int d = line->GetTextAscent(doc, true) - size;
                 if (d > 2)
                     ny -= ctx->ToDeviceY(d / 2, false);
             }
@@ -538,7 +538,9 @@ void DrawTextLine(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine* line, 
     w.y = y;
     w.outFlags = outFlags;
     w.valign = para.GetVerticalAlign();
-    w.ascent = ctx->ToDeviceY(line->GetAscent(), false);
+    // Centred and bottom-aligned lines measure from the text, not from the ruby above it.
+    w.ascent = ctx->ToDeviceY(w.valign == 2 || w.valign == 3 ? line->GetTextAscent(doc, false) : line->GetAscent(),
+                              false);
     if (w.ascent < 1)
         return;
     TCCharNodeArray* nodes = line->GetNodes();
@@ -585,7 +587,8 @@ void DrawTextLineVertical(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine
     const TCTextAttArray* atts = doc->GetTextAttArray();
     const TCParaAtt& para = *paraAtt;
     const int valign = para.GetVerticalAlign();
-    const int ascent = ctx->ToDeviceX(line->GetAscent(), false);
+    const int ascent = ctx->ToDeviceX(valign == 2 || valign == 3 ? line->GetTextAscent(doc, false) : line->GetAscent(),
+                                      false);
     TCCharNodeArray* nodes = line->GetNodes();
     const int count = nodes ? nodes->GetSize() : 0;
     const std::vector<int32_t>& xs = line->XPositions();
@@ -635,7 +638,7 @@ void DrawTextLineVertical(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine
             // Raised small characters move towards the ascent side of the column.
             if (node.kind == 0 && (node.flags & 0x08) && para.GetAlignment() <= 1) {
                 const int size = code >= 0xFF ? att.GetHangulSize() : att.GetLatinSize();
-                const int d = line->GetAscent() - size;
+                const int d = line->GetTextAscent(doc, true) - size;
                 if (d > 2)
                     nx += ctx->ToDeviceX(d / 2, false);
             }
