@@ -1,7 +1,13 @@
 // Test support: the logging context and pixel helpers.
 #include "framework/gdi/testing.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <cstdlib>
 
@@ -176,6 +182,35 @@ QImage Render(int w, int h, const std::function<void(DC&)>& fn, double dpi, COLO
         img = dc.image().copy();
     }
     return img;
+}
+
+std::optional<QString> PdfPageText(const std::function<void(DC&)>& fn, int dpi, bool layout)
+{
+    const QString tool = QStringLiteral("/usr/bin/pdftotext");
+    if (!QFile::exists(tool))
+        return std::nullopt;
+    EnsureGuiApp();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(dpi);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        PainterDC dc(&painter, &writer);
+        dc.SetDeviceResolution(dpi, dpi);
+        fn(dc);
+    }
+    QStringList args;
+    if (layout)
+        args << QStringLiteral("-layout");
+    args << pdf << QStringLiteral("-");
+    QProcess p;
+    p.start(tool, args);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
+        return std::nullopt;
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 COLORREF PixelAt(const QImage& img, int x, int y)

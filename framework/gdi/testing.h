@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QImage>
 #include <QStringList>
@@ -75,6 +76,10 @@ private:
 
 // Draws with fn on a fresh white image context of w x h pixels at dpi and returns the image.
 QImage Render(int w, int h, const std::function<void(DC&)>& fn, double dpi = 96, COLORREF background = 0xFFFFFF);
+
+// Draws with fn on one A4 PDF page at dpi through a painter context and returns the text that
+// pdftotext reads back from it (laid out as on the page with layout); none without the tool.
+std::optional<QString> PdfPageText(const std::function<void(DC&)>& fn, int dpi = 300, bool layout = false);
 
 // The pixel at (x, y) as a COLORREF; CLR_INVALID outside the image.
 COLORREF PixelAt(const QImage& img, int x, int y);

@@ -8,11 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
-#include <QFile>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -596,30 +591,17 @@ TEST(WrapSegmentSaves, NestedSavesRestoreInTurn)
 
 TEST_F(PageDrawTest, PdfTextComesOutInReadingOrder)
 {
-    if (!QFile::exists(QStringLiteral("/usr/bin/pdftotext")))
-        GTEST_SKIP() << "pdftotext not installed";
     TCFrame* f = AddTextFrame({1440, 1440, 10440, 6440});
     AddLine(f, QStringLiteral("First line"), 400, Att(), 0);
     AddLine(f, QStringLiteral("Second line"), 900, Att(), 0);
     AddLine(f, QStringLiteral("한글 셋째 줄"), 1400, Att(), 0);
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
-    {
-        QPdfWriter writer(pdf);
-        writer.setResolution(300);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        QPainter painter(&writer);
-        fw::PainterDC dc(&painter, &writer);
-        dc.SetDeviceResolution(300, 300);
-        m_ctx.dpiX = m_ctx.dpiY = 300;
-        m_doc.m_printing = 1;
-        m_page->Draw(&dc, &m_ctx, true, true);
-    }
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    QString text = QString::fromUtf8(p.readAllStandardOutput());
+    m_ctx.dpiX = m_ctx.dpiY = 300;
+    m_doc.m_printing = 1;
+    std::optional<QString> pdfText =
+        fw::gditest::PdfPageText([&](fw::DC& dc) { m_page->Draw(&dc, &m_ctx, true, true); }, 300, true);
+    if (!pdfText)
+        GTEST_SKIP() << "pdftotext not installed";
+    QString text = *pdfText;
     text.remove(QRegularExpression(QStringLiteral("\\s")));
     const qsizetype a = text.indexOf(QStringLiteral("Firstline"));
     const qsizetype b = text.indexOf(QStringLiteral("Secondline"));

@@ -4,13 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include "app/services.h"
 #include "editing/charnode.h"
@@ -318,26 +312,13 @@ TEST_F(RenderDocTest, LaidOutPageDrawsEachElementWhereTheLayoutPutIt)
 
 TEST_F(RenderDocTest, PdfTextComesOutInReadingOrder)
 {
-    if (!QFile::exists(QStringLiteral("/usr/bin/pdftotext")))
+    m_ctx.dpiX = m_ctx.dpiY = 300;
+    m_d->doc.m_printing = 1;
+    std::optional<QString> pdfText =
+        fw::gditest::PdfPageText([&](fw::DC& dc) { Page()->Draw(&dc, &m_ctx, true, true); });
+    if (!pdfText)
         GTEST_SKIP() << "pdftotext not installed";
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
-    {
-        QPdfWriter writer(pdf);
-        writer.setResolution(300);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        QPainter painter(&writer);
-        fw::PainterDC dc(&painter, &writer);
-        dc.SetDeviceResolution(300, 300);
-        m_ctx.dpiX = m_ctx.dpiY = 300;
-        m_d->doc.m_printing = 1;
-        Page()->Draw(&dc, &m_ctx, true, true);
-    }
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/pdftotext"), {pdf, QStringLiteral("-")});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    QString text = QString::fromUtf8(p.readAllStandardOutput());
+    QString text = *pdfText;
     text.remove(QRegularExpression(QStringLiteral("\\s")));
     // Lines in order from the top; pdftotext may set a run in another size apart, so the first
     // words of each line are what must keep their order.
