@@ -33,6 +33,7 @@
 #include <QString>
 #include <QTransform>
 
+#include "framework/gdi/cachedfont.h"
 #include "framework/gdi/muldiv.h"
 #include "framework/records.h"
 
@@ -519,7 +520,7 @@ protected:
     // Text: glyph positions are device points on the baseline, already laid out and aligned, one per
     // UTF-16 unit; a single position means "draw the whole run from here" (shaped by Qt). The
     // background is the opaque box (empty for none); angle in degrees counterclockwise.
-    virtual void DevText(const QString& text, const std::vector<QPointF>& positions, const QFont& font,
+    virtual void DevText(const QString& text, const std::vector<QPointF>& positions, const CachedFontPtr& font,
                          double angle, const QRectF& opaqueBox, const QRectF& clipBox) {}
     // A raster operation over the destination rectangle with an already scaled source (may be null
     // for operations without a source); the pattern is the current brush.
@@ -533,7 +534,7 @@ protected:
 
     // Helpers for subclasses.
     double PenDeviceWidth() const;       // 0 for a one-pixel (cosmetic) pen
-    QFont FontForDevice(const LogFont& lf) const;
+    CachedFontPtr FontForDevice(const LogFont& lf) const;
     State& MutableState() { return m_s; }
     QRect DeviceRectOf(int l, int t, int r, int b) const;  // normalised, right/bottom exclusive
     static uint32_t Rop3(uint32_t p, uint32_t s, uint32_t d, uint32_t rop);
@@ -547,7 +548,6 @@ private:
     QPainterPath ArcPath(int l, int t, int r, int b, int xs, int ys, int xe, int ye, int kind, QPointF* endPt);
     QPainterPath PathFromBracket() const;
     void ClipTo(const QRegion& r, int mode);
-    QFontMetricsF LogicalMetrics() const;
     double LogicalPerDeviceY() const;
 
     State m_s;
@@ -560,14 +560,20 @@ private:
 // A context drawing onto a QPainter. Constructed on a QImage, it owns the painter and makes the
 // raster operations exact on the image's pixels; on an outside painter (widget, QPdfWriter,
 // QPrinter) it uses the painter's composition modes for them.
+// Text is gathered: consecutive text calls in one font and colour go out as one glyph run when
+// anything else is drawn, the clip changes, the image or painter is asked for, Flush is called
+// or the context ends. Call Flush before drawing on an outside painter directly or starting a
+// new page on it.
 class PainterDC : public DC {
 public:
     explicit PainterDC(QImage* image);
     PainterDC(QPainter* painter, QPaintDevice* device);
     ~PainterDC() override;
 
-    QImage* TargetImage() override { return m_image; }
-    QPainter* painter() { return m_painter; }
+    QImage* TargetImage() override;
+    QPainter* painter();
+    // Draws the text gathered so far.
+    void Flush();
 
 protected:
     // Draws on an image that the context owns.
@@ -575,7 +581,7 @@ protected:
 
     void DevShape(const QPainterPath& dev, bool fill, bool stroke) override;
     void DevFillRegion(const QRegion& dev, const LogBrush& brush, int rop2Override) override;
-    void DevText(const QString& text, const std::vector<QPointF>& positions, const QFont& font, double angle,
+    void DevText(const QString& text, const std::vector<QPointF>& positions, const CachedFontPtr& font, double angle,
                  const QRectF& opaqueBox, const QRectF& clipBox) override;
     void DevBlt(const QRect& dest, const QImage* scaledSrc, uint32_t rop) override;
     void DevSetPixel(const QPoint& p, COLORREF c) override;
@@ -589,7 +595,9 @@ private:
     QBrush MakeBrush(const LogBrush& b, bool forFill) const;
     QPen MakePen() const;
     void RenderLayer(const QRect& bounds, const std::function<void(QPainter&)>& draw, int rop2);
+    struct PendingText;
 
+    std::unique_ptr<PendingText> m_text;   // text gathered for one glyph run per face
     std::unique_ptr<QImage> m_ownedImage;
     QImage* m_image = nullptr;
     QPainter* m_painter = nullptr;

@@ -1,5 +1,7 @@
 // Font entries: the 92-byte record, the face substitution table and the QFont they become.
 #include "framework/gdi/dc.h"
+#include "framework/gdi/font_p.h"
+#include "framework/gdi/cachedfont.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -107,28 +109,38 @@ const Substitution kSubstitutions[] = {
     {{u"Courier New", u"Courier", nullptr}, {"Liberation Mono", "DejaVu Sans Mono", nullptr}},
 };
 
+// Document faces (case-folded) to the first family of their row that is installed. Built once:
+// the installed fonts do not change while the program runs.
+const QHash<QString, QString>& SubstitutionIndex()
+{
+    static const QHash<QString, QString> index = [] {
+        QHash<QString, QString> h;
+        const QSet<QString>& installed = InstalledFamilies();
+        for (const Substitution& s : kSubstitutions) {
+            QString family;
+            for (const char* const* i = s.installed; *i && family.isEmpty(); ++i)
+                if (installed.contains(QString::fromUtf8(*i).toCaseFolded()))
+                    family = QString::fromUtf8(*i);
+            if (family.isEmpty())
+                continue;   // nothing of the row is installed: fontconfig matches the name itself
+            for (const char16_t* const* f = s.faces; *f; ++f)
+                h.insert(QString::fromUtf16(*f).toCaseFolded(), family);
+        }
+        return h;
+    }();
+    return index;
+}
+
 } // namespace
 
 QString ResolveFaceName(const QString& face)
 {
-    const QString key = face.trimmed().toCaseFolded();
-    const QSet<QString>& installed = InstalledFamilies();
-    for (const Substitution& s : kSubstitutions) {
-        bool match = false;
-        for (const char16_t* const* f = s.faces; *f && !match; ++f)
-            match = QString::fromUtf16(*f).toCaseFolded() == key;
-        if (!match)
-            continue;
-        for (const char* const* i = s.installed; *i; ++i) {
-            const QString fam = QString::fromUtf8(*i);
-            if (installed.contains(fam.toCaseFolded()))
-                return fam;
-        }
-        break;   // nothing of the row is installed: let fontconfig match the name
-    }
-    if (key.isEmpty())
+    const QString trimmed = face.trimmed();
+    if (trimmed.isEmpty())
         return ResolveFaceName(QStringLiteral("굴림"));
-    return face.trimmed();
+    const QHash<QString, QString>& index = SubstitutionIndex();
+    const auto it = index.constFind(trimmed.toCaseFolded());
+    return it != index.constEnd() ? *it : trimmed;
 }
 
 double EmHeightForCellHeight(const QFont& font, double cellHeight)
@@ -168,7 +180,7 @@ double WeightedAverageCharWidth(const QFont& font)
     return avg > 0 ? avg : fm.averageCharWidth();
 }
 
-QFont QFontFromLogFont(const LogFont& lf, double devicePixelsPerUnit)
+QFont MakeQFont(const LogFont& lf, double devicePixelsPerUnit, double pixelsPerUnitX)
 {
     const QString family = ResolveFaceName(lf.faceName);
     QFont f(family);
@@ -210,7 +222,18 @@ QFont QFontFromLogFont(const LogFont& lf, double devicePixelsPerUnit)
             f.setStretch(int(std::clamp(std::lround(100.0 * want / avg), 1L, 4000L)));
         }
     }
+    // A mapping with unequal axes widens or narrows the glyphs.
+    const double sx = pixelsPerUnitX, sy = scale;
+    if (sx > 0 && std::abs(sx - sy) > 1e-9 * sy) {
+        const int st = f.stretch() <= 0 ? 100 : f.stretch();
+        f.setStretch(int(std::clamp(std::lround(st * sx / sy), 1L, 4000L)));
+    }
     return f;
+}
+
+QFont QFontFromLogFont(const LogFont& lf, double devicePixelsPerUnit)
+{
+    return FindCachedFont(lf, devicePixelsPerUnit)->Font();
 }
 
 } // namespace fw
