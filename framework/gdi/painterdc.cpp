@@ -410,7 +410,13 @@ void PainterDC::DevText(const QString& text, const std::vector<QPointF>& positio
     // Very large glyphs go through outlines: the painter's glyph cache would render each one whole
     // into memory even when only a corner shows.
     const bool asPath = qfont.pixelSize() > 256;
-    const bool outlines = asPath;
+    // A face without a bold cut is thickened by Qt only in the glyphs its raster glyph cache
+    // renders (below 64 pixels); larger glyphs and outlines get the same thickening here, as a
+    // stroke of an em/24 around the outline. PDF output strikes such glyphs twice by itself.
+    const bool raster = m_painter->paintEngine() && m_painter->paintEngine()->type() == QPaintEngine::Raster;
+    const double devicePixels = qfont.pixelSize() * std::sqrt(std::abs(m_base.determinant()));
+    const bool strokeBold = font.SyntheticBold() && (asPath || (raster && devicePixels >= 64));
+    const bool outlines = asPath || strokeBold;
     const bool shapedWhole = positions.size() == 1 && text.size() > 1;
 
     // Plain glyphs at their positions join the text gathered before them.
@@ -442,6 +448,11 @@ void PainterDC::DevText(const QString& text, const std::vector<QPointF>& positio
         path.setFillRule(Qt::WindingFill);
         m_painter->setRenderHint(QPainter::Antialiasing, qfont.styleStrategy() != QFont::NoAntialias);
         m_painter->fillPath(path, color);
+        if (strokeBold) {
+            QPen pen(color, qfont.pixelSize() / 24.0);
+            pen.setJoinStyle(Qt::RoundJoin);
+            m_painter->strokePath(path, pen);
+        }
     };
     // Rotated text is drawn in the run's own frame, turned about its first position.
     const QPointF origin = positions[0];

@@ -214,3 +214,61 @@ TEST(PainterText, PdfGetsOneTextObjectPerRun)
     EXPECT_EQ(squeeze(*text).toStdString(), squeeze(line + line + QStringLiteral("redLatin")).toStdString());
 }
 
+namespace {
+
+int DarkPixels(const QImage& img)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += qGray(img.pixel(x, y)) < 128;
+    return n;
+}
+
+// The page of a PDF as pdftoppm renders it at 150 dpi in grey; null when the tool is missing.
+QImage PdfAsImage(const QString& pdf)
+{
+    const QString base = pdf + QStringLiteral("-page");
+    if (!RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-gray"),
+                                               QStringLiteral("-singlefile"), pdf, base}))
+        return QImage();
+    return QImage(base + QStringLiteral(".pgm"));
+}
+
+} // namespace
+
+// Printed bold Korean is bold at every size, on 300 dpi images and in PDF: 바탕 and 궁서, whose
+// faces may have no bold cut, show clearly heavier stems than regular.
+TEST(PainterText, BoldKoreanIsHeavierAtEverySizeOnImagesAndInPdf)
+{
+    gditest::EnsureGuiApp();
+    const QString text = QString::fromUtf8("바탕체 굵은 글자 百姓");
+    for (const char16_t* face : {u"바탕", u"궁서"}) {
+        for (int pt : {10, 18, 24, 48, 72}) {
+            const int px = pt * 300 / 72;
+            SCOPED_TRACE(QString::fromUtf16(face).toStdString() + " " + std::to_string(pt) + " pt");
+            auto draw = [&](int32_t weight) {
+                return [=](DC& dc) {
+                    dc.SelectFont(Entry(QString::fromUtf16(face), -px, weight));
+                    dc.SetBkMode(TRANSPARENT);
+                    dc.TextOut(40, 40, text);                                      // shaped as a whole
+                    std::vector<int> dx(size_t(text.size()), px);
+                    dc.ExtTextOut(40, 80 + px * 2, 0, nullptr, text, dx);          // with advances
+                };
+            };
+            const int w = px * (int(text.size()) + 2), h = px * 5;
+            const int regular = DarkPixels(gditest::Render(w, h, draw(FW_NORMAL), 300));
+            const int bold = DarkPixels(gditest::Render(w, h, draw(FW_BOLD), 300));
+            EXPECT_GT(bold, regular * 1.15) << "image: " << regular << " regular, " << bold << " bold";
+
+            QTemporaryDir dir;
+            const QImage pdfRegular = PdfAsImage(WritePdf(dir, draw(FW_NORMAL)));
+            QTemporaryDir dir2;
+            const QImage pdfBold = PdfAsImage(WritePdf(dir2, draw(FW_BOLD)));
+            if (pdfRegular.isNull() || pdfBold.isNull())
+                GTEST_SKIP() << "pdftoppm is not available";
+            EXPECT_GT(DarkPixels(pdfBold), DarkPixels(pdfRegular) * 1.1)
+                << "PDF: " << DarkPixels(pdfRegular) << " regular, " << DarkPixels(pdfBold) << " bold";
+        }
+    }
+}
