@@ -204,8 +204,9 @@ struct AbcWidth {
 // ---- Fonts --------------------------------------------------------------------------------------
 
 // The installed family that a face name from a document stands for, through the one substitution
-// table (Korean and Windows faces to the Baekmuk, Nanum, Un, Liberation/DejaVu and Wine fonts).
-// A face the table does not know is returned unchanged and left to fontconfig.
+// table (Korean and Windows faces to the Un, Nanum, Baekmuk, Liberation/DejaVu and Wine fonts).
+// A leading "@" (a face's vertical-writing form) is dropped; a face the table does not know is
+// returned otherwise unchanged and left to fontconfig.
 QString ResolveFaceName(const QString& face);
 
 // The QFont of a font entry at devicePixelsPerUnit device pixels per logical unit of height.
