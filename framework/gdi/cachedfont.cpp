@@ -174,6 +174,19 @@ CachedFont::CachedFont(const LogFont& lf, double pixelsPerUnitY, double pixelsPe
     m_maxWidth = fm.maxWidth();
     m_averageWidth = WeightedAverageCharWidth(m_font);
     m_syntheticBold = NeedsSyntheticBold(m_font, m_raws[0]);
+    // Some faces map the control characters to the space glyph; PDF text maps a glyph back to the
+    // lowest character that has it.
+    const QRawFont& raw = m_raws[0];
+    QChar units[0x21];
+    quint32 glyphs[0x21] = {};
+    int n = 0x21;
+    for (char16_t c = 0; c <= 0x20; ++c)
+        units[c] = QChar(c);
+    if (raw.isValid() && raw.glyphIndexesForChars(units, 0x21, glyphs, &n) && n == 0x21 && glyphs[0x20] != 0) {
+        for (char16_t c = 1; c < 0x20; ++c)
+            if (glyphs[c] == glyphs[0x20] && c != u'\t')
+                m_misreadBlank = glyphs[0x20];
+    }
 }
 
 const CachedFont::Slot& CachedFont::Look(char32_t c) const
@@ -211,8 +224,8 @@ void CachedFont::Fill(char32_t c, Slot& s) const
             QPointF advance;
             if (raw.advancesForGlyphIndexes(&glyph, &advance, 1)) {
                 s.advance = advance.x();
-                s.glyph = glyph;
-                s.state = 1;
+                s.glyph = glyph == m_misreadBlank ? 0 : glyph;
+                s.state = glyph == m_misreadBlank ? 3 : 1;
                 return;
             }
         }
@@ -238,6 +251,9 @@ int CachedFont::FaceIndexOf(const QRawFont& raw) const
 
 const std::vector<CachedFont::Piece>& CachedFont::Pieces(char32_t c) const
 {
+    static const std::vector<Piece> none;
+    if (Look(c).state == 3)
+        return none;
     auto it = m_pieces.find(c);
     if (it != m_pieces.end())
         return it->second;

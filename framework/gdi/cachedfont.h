@@ -67,13 +67,15 @@ public:
     // The face's glyph for a code point that it draws alone as that glyph, else 0 (then Pieces).
     uint32_t Glyph(char32_t c) const;
     // The glyphs that draw a code point as shaping it alone does: for characters Glyph gives 0.
+    // None for a blank whose glyph the face also gives to control characters: such a glyph has
+    // no ink, and a PDF would read it back as one of those characters.
     const std::vector<Piece>& Pieces(char32_t c) const;
 
 private:
     struct Slot {
         double advance = 0;
         uint32_t glyph = 0;
-        uint8_t state = 0;   // 0 not looked at yet, 1 glyph and advance known, 2 shaped
+        uint8_t state = 0;   // 0 not looked at yet, 1 glyph and advance known, 2 shaped, 3 left out
     };
     using Page = std::array<Slot, 256>;
 
@@ -86,6 +88,7 @@ private:
     mutable std::vector<QRawFont> m_raws;
     double m_ascent = 0, m_descent = 0, m_leading = 0, m_maxWidth = 0, m_averageWidth = 0;
     bool m_syntheticBold = false;
+    uint32_t m_misreadBlank = 0;   // the space glyph when control characters share it, else 0
     // Basic-plane characters by 256-character pages; the rest in a map.
     mutable std::array<std::unique_ptr<Page>, 256> m_pages;
     mutable std::unordered_map<char32_t, Slot> m_astral;

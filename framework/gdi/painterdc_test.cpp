@@ -214,6 +214,29 @@ TEST(PainterText, PdfGetsOneTextObjectPerRun)
     EXPECT_EQ(squeeze(*text).toStdString(), squeeze(line + line + QStringLiteral("redLatin")).toStdString());
 }
 
+// A face that gives its space glyph to the control characters too (맑은 고딕 lands on one): the
+// spaces leave no glyph on a PDF page, so its text reads back with word gaps, never with control
+// characters.
+TEST(PainterText, PdfTextOfSpacesHasNoControlCharacters)
+{
+    gditest::EnsureGuiApp();
+    QTemporaryDir dir;
+    const QString words = QString::fromUtf8("맑은 고딕 글자 사이");
+    const QString pdf = WritePdf(dir, [&](DC& dc) {
+        dc.SelectFont(Entry(QString::fromUtf8("맑은 고딕"), -50));
+        dc.SetBkMode(TRANSPARENT);
+        std::vector<int> dx(size_t(words.size()), 50);
+        dc.ExtTextOut(100, 100, 0, nullptr, words, dx);
+    });
+    ASSERT_FALSE(pdf.isEmpty());
+    const std::optional<QString> text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!text)
+        GTEST_SKIP() << "pdftotext is not available";
+    for (QChar c : *text)
+        EXPECT_TRUE(c.unicode() >= 0x20 || c == u'\n' || c == u'\f') << "U+" << std::hex << int(c.unicode());
+    EXPECT_EQ(text->simplified().toStdString(), words.toStdString());
+}
+
 namespace {
 
 int DarkPixels(const QImage& img)
