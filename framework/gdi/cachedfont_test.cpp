@@ -8,17 +8,9 @@
 #include "framework/gdi/testing.h"
 
 using namespace fw;
+using fw::gditest::FontEntry;
 
 namespace {
-
-LogFont Entry(const QString& face, int32_t height, int32_t weight = FW_NORMAL)
-{
-    LogFont lf;
-    lf.faceName = face;
-    lf.height = height;
-    lf.weight = weight;
-    return lf;
-}
 
 // Characters from every class the measuring code treats apart: Latin and its accents, Greek,
 // Cyrillic, punctuation and symbols, CJK punctuation, kana, compatibility jamo, Hangul syllables,
@@ -66,19 +58,19 @@ TEST(FontCache, AdvancesAreTheWidthsOfShapingAlone)
     for (const char16_t* face : {u"바탕", u"돋움", u"굴림", u"궁서", u"맑은 고딕", u"신명조", u"Arial", u"Times New Roman",
                                  u"Courier New", u"Wingdings", u"NanumMyeongjo", u"DejaVu Sans"}) {
         const QString f = QString::fromUtf16(face);
-        cases.push_back({"13 px", Entry(f, -13), 1.0});
-        cases.push_back({"200 px bold", Entry(f, -200, FW_BOLD), 1.0});
+        cases.push_back({"13 px", FontEntry(f, -13), 1.0});
+        cases.push_back({"200 px bold", FontEntry(f, -200, FW_BOLD), 1.0});
     }
-    LogFont narrow = Entry(QStringLiteral("바탕"), -200);
+    LogFont narrow = FontEntry(QStringLiteral("바탕"), -200);
     narrow.width = 60;
     cases.push_back({"narrowed", narrow, 1.0});
-    LogFont wide = Entry(QStringLiteral("Arial"), 240);   // a cell height
+    LogFont wide = FontEntry(QStringLiteral("Arial"), 240);   // a cell height
     wide.width = 300;
     cases.push_back({"widened cell height", wide, 3.125});
-    LogFont mono = Entry(QStringLiteral("굴림"), -12);
+    LogFont mono = FontEntry(QStringLiteral("굴림"), -12);
     mono.quality = 3;   // no anti-aliasing
     cases.push_back({"not anti-aliased", mono, 4.0});
-    LogFont italic = Entry(QStringLiteral("Times New Roman"), -33);
+    LogFont italic = FontEntry(QStringLiteral("Times New Roman"), -33);
     italic.italic = 1;
     cases.push_back({"italic", italic, 1.0});
 
@@ -106,7 +98,7 @@ TEST(FontCache, OneFontPerRecordAndScale)
     DC screen;
     ImageDC image(200, 60);
     for (const char16_t* face : {u"굴림", u"NanumMyeongjo", u"No Such Face Anywhere"}) {
-        LogFont lf = Entry(QString::fromUtf16(face), -200);
+        LogFont lf = FontEntry(QString::fromUtf16(face), -200);
         screen.SelectFont(lf);
         image.SelectFont(lf);
         for (int i = 0; i < 200; ++i) {
@@ -127,19 +119,19 @@ TEST(FontCache, KeepsTheMostRecentFontsAndHeldOnesLiveOn)
 {
     gditest::EnsureGuiApp();
     ClearFontCache();
-    const CachedFontPtr held = FindCachedFont(Entry(QStringLiteral("굴림"), -20));
+    const CachedFontPtr held = FindCachedFont(FontEntry(QStringLiteral("굴림"), -20));
     const double advance = held->Advance(0xAC00);
     for (int i = 0; i < int(kFontCacheCapacity) + 20; ++i)
-        FindCachedFont(Entry(QStringLiteral("굴림"), -21 - i));
+        FindCachedFont(FontEntry(QStringLiteral("굴림"), -21 - i));
     EXPECT_EQ(GetFontCacheStats().fonts, kFontCacheCapacity);
     // The first font left the cache but not its holder; asking again makes it anew.
     EXPECT_EQ(held->Advance(0xAC00), advance);
-    EXPECT_NE(FindCachedFont(Entry(QStringLiteral("굴림"), -20)), held);
+    EXPECT_NE(FindCachedFont(FontEntry(QStringLiteral("굴림"), -20)), held);
     // Records that differ in any byte, or scales that differ, are different fonts.
-    const CachedFontPtr a = FindCachedFont(Entry(QStringLiteral("굴림"), -30));
-    LogFont other = Entry(QStringLiteral("굴림"), -30);
+    const CachedFontPtr a = FindCachedFont(FontEntry(QStringLiteral("굴림"), -30));
+    LogFont other = FontEntry(QStringLiteral("굴림"), -30);
     other.clipPrecision = 1;
     EXPECT_NE(FindCachedFont(other), a);
-    EXPECT_NE(FindCachedFont(Entry(QStringLiteral("굴림"), -30), 2.0), a);
-    EXPECT_EQ(FindCachedFont(Entry(QStringLiteral("굴림"), -30)), a);
+    EXPECT_NE(FindCachedFont(FontEntry(QStringLiteral("굴림"), -30), 2.0), a);
+    EXPECT_EQ(FindCachedFont(FontEntry(QStringLiteral("굴림"), -30)), a);
 }

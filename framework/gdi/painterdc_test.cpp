@@ -15,20 +15,12 @@
 #include "framework/gdi/testing.h"
 
 using namespace fw;
+using fw::gditest::FontEntry;
 using fw::gditest::CountDifferent;
 
 namespace {
 
 constexpr COLORREF kWhite = 0xFFFFFF, kBlack = 0;
-
-LogFont Entry(const QString& face, int32_t height, int32_t weight = FW_NORMAL)
-{
-    LogFont lf;
-    lf.faceName = face;
-    lf.height = height;
-    lf.weight = weight;
-    return lf;
-}
 
 // Draws with fn on one A4 page of a PDF at dpi; the file's path (empty when it could not be made).
 QString WritePdf(const QTemporaryDir& dir, const std::function<void(DC&)>& fn, int dpi = 300)
@@ -111,7 +103,7 @@ TEST(PainterText, GlyphRunsKeepThePixelsOfCharacterByCharacterDrawing)
     for (const char16_t* face : {u"굴림", u"NanumMyeongjo", u"Times New Roman"}) {
         for (int px : {13, 16, 40, 63}) {
             SCOPED_TRACE(QString::fromUtf16(face).toStdString() + " " + std::to_string(px) + " px");
-            const LogFont lf = Entry(QString::fromUtf16(face), -px);
+            const LogFont lf = FontEntry(QString::fromUtf16(face), -px);
             std::vector<int> dx;
             for (qsizetype i = 0; i < kMixed.size(); ++i)
                 dx.push_back(px * 3 / 4 + int(i % 3));
@@ -156,7 +148,7 @@ TEST(PainterText, GlyphRunsKeepThePixelsOfCharacterByCharacterDrawing)
 TEST(PainterText, GatheredTextKeepsItsPlaceAmongOtherDrawing)
 {
     const QImage img = gditest::Render(200, 60, [](DC& dc) {
-        dc.SelectFont(Entry(QStringLiteral("굴림"), -40));
+        dc.SelectFont(FontEntry(QStringLiteral("굴림"), -40));
         dc.SetBkMode(TRANSPARENT);
         dc.TextOut(10, 5, QStringLiteral("■"));
         dc.FillRect(QRect(10, 5, 20, 50), LogBrush::Solid(0x00FF00));   // over the text
@@ -182,7 +174,7 @@ TEST(PainterText, PdfGetsOneTextObjectPerRun)
     QTemporaryDir dir;
     const QString line = QString::fromUtf8("나랏말싸미 듕귁에 달아 문자와로 서르 사맛디 아니할쎄");
     const QString pdf = WritePdf(dir, [&](DC& dc) {
-        dc.SelectFont(Entry(QStringLiteral("굴림"), -50));
+        dc.SelectFont(FontEntry(QStringLiteral("굴림"), -50));
         dc.SetBkMode(TRANSPARENT);
         std::vector<int> dx(size_t(line.size()), 52);
         dc.ExtTextOut(100, 100, 0, nullptr, line, dx);
@@ -190,7 +182,7 @@ TEST(PainterText, PdfGetsOneTextObjectPerRun)
             dc.TextOut(100 + 52 * int(i), 200, QString(line[i]));
         dc.SetTextColor(0x0000FF);
         dc.TextOut(100, 300, QStringLiteral("red"));
-        dc.SelectFont(Entry(QStringLiteral("Times New Roman"), -50));
+        dc.SelectFont(FontEntry(QStringLiteral("Times New Roman"), -50));
         dc.TextOut(400, 300, QStringLiteral("Latin"));
     });
     ASSERT_FALSE(pdf.isEmpty());
@@ -223,7 +215,7 @@ TEST(PainterText, PdfTextOfSpacesHasNoControlCharacters)
     QTemporaryDir dir;
     const QString words = QString::fromUtf8("맑은 고딕 글자 사이");
     const QString pdf = WritePdf(dir, [&](DC& dc) {
-        dc.SelectFont(Entry(QString::fromUtf8("맑은 고딕"), -50));
+        dc.SelectFont(FontEntry(QString::fromUtf8("맑은 고딕"), -50));
         dc.SetBkMode(TRANSPARENT);
         std::vector<int> dx(size_t(words.size()), 50);
         dc.ExtTextOut(100, 100, 0, nullptr, words, dx);
@@ -272,7 +264,7 @@ TEST(PainterText, BoldKoreanIsHeavierAtEverySizeOnImagesAndInPdf)
             SCOPED_TRACE(QString::fromUtf16(face).toStdString() + " " + std::to_string(pt) + " pt");
             auto draw = [&](int32_t weight) {
                 return [=](DC& dc) {
-                    dc.SelectFont(Entry(QString::fromUtf16(face), -px, weight));
+                    dc.SelectFont(FontEntry(QString::fromUtf16(face), -px, weight));
                     dc.SetBkMode(TRANSPARENT);
                     dc.TextOut(40, 40, text);                                      // shaped as a whole
                     std::vector<int> dx(size_t(text.size()), px);
