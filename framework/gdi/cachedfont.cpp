@@ -145,15 +145,26 @@ private:
     uint64_t m_made = 0;
 };
 
+// Whether this thread's fonts are given back when the application ends: only the application's
+// own thread needs it (other threads give theirs back when they end).
+enum class Cleanup { Unchecked, Registered, NotNeeded };
+thread_local Cleanup t_cleanup = Cleanup::Unchecked;
+
 FontCache& ThisThreadsCache()
 {
     thread_local FontCache cache;
-    // The application's thread gives its fonts back while Qt's font database still exists.
-    thread_local bool cleanupRegistered = false;
-    if (!cleanupRegistered) {
-        cleanupRegistered = true;
-        if (QCoreApplication::instance() && QCoreApplication::instance()->thread() == QThread::currentThread())
-            qAddPostRoutine([] { ThisThreadsCache().Clear(); });
+    if (t_cleanup == Cleanup::Unchecked) {
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (app && app->thread() == QThread::currentThread()) {
+            // Given back while Qt's font database still exists; a later application registers anew.
+            qAddPostRoutine([] {
+                ThisThreadsCache().Clear();
+                t_cleanup = Cleanup::Unchecked;
+            });
+            t_cleanup = Cleanup::Registered;
+        } else if (app) {
+            t_cleanup = Cleanup::NotNeeded;
+        }
     }
     return cache;
 }
@@ -223,7 +234,7 @@ void CachedFont::Fill(char32_t c, Slot& s) const
         if (raw.glyphIndexesForChars(units, n, &glyph, &glyphs) && glyphs == 1 && glyph != 0) {
             QPointF advance;
             if (raw.advancesForGlyphIndexes(&glyph, &advance, 1)) {
-                s.advance = advance.x();
+                s.advance = float(advance.x());
                 s.glyph = glyph == m_misreadBlank ? 0 : glyph;
                 s.state = glyph == m_misreadBlank ? 3 : 1;
                 return;
@@ -231,7 +242,7 @@ void CachedFont::Fill(char32_t c, Slot& s) const
         }
     }
     // Shaped alone, falling back to other faces where this one lacks the character.
-    s.advance = QFontMetricsF(m_font).horizontalAdvance(OneChar(c));
+    s.advance = float(QFontMetricsF(m_font).horizontalAdvance(OneChar(c)));
     s.glyph = 0;
     s.state = 2;
 }

@@ -73,9 +73,10 @@ public:
 
 private:
     struct Slot {
-        double advance = 0;
-        uint32_t glyph = 0;
-        uint8_t state = 0;   // 0 not looked at yet, 1 glyph and advance known, 2 shaped, 3 left out
+        // Advances are whole 64ths of a pixel and far below 2^17 pixels: a float holds them exactly.
+        float advance = 0;
+        uint32_t glyph : 30 = 0;
+        uint32_t state : 2 = 0;   // 0 not looked at yet, 1 glyph and advance known, 2 shaped, 3 left out
     };
     using Page = std::array<Slot, 256>;
 

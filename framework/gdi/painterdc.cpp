@@ -358,7 +358,7 @@ void DrawFaceRuns(QPainter& painter, const CachedFont& font, const std::vector<F
 }
 
 // Text calls gathered into one glyph run per face are drawn once this many glyphs wait.
-constexpr size_t kMaxPendingGlyphs = 8192;
+constexpr size_t kMaxPendingGlyphs = 1024;
 
 } // namespace
 
