@@ -2,6 +2,7 @@
 // page counts), "Attribute", the page streams, the anchored-frame lists, the image store and the
 // attached files. Every stream but "Contents" goes through CZelFile, keyed when the document has
 // a password.
+#include <algorithm>
 #include <cstring>
 
 #include <QSaveFile>
@@ -186,7 +187,9 @@ void CZelDoc::WriteDocumentRecord(fw::Archive& ar)
     ElementPtr e = NewElement(kDocumentRecordTag, kDocumentRecordSize);
     AllocElementParts(e.get());
     fw::RecordBuffer r(kDocumentRecordSize);
-    r.U32(0, m_flags);
+    // Every document this program opens is read-only for the session; only the document's own
+    // read-only setting (with its second-word mark) belongs in the file.
+    r.U32(0, (m_flags2 & kOwnReadOnly) ? m_flags : (m_flags & ~kReadOnly));
     r.U32(4, m_flags2);
     r.I32(8, m_nextFrameId);
     r.I32(12, m_backgroundKey);
@@ -392,6 +395,8 @@ void CZelDoc::LoadContents(fw::Archive& ar)
     } else {
         NewSummaryInformation();
     }
+    // New ids must not collide with the ids present, whatever the stored counter says.
+    m_nextFrameId = std::max(m_nextFrameId, LargestFrameId());
     RebuildImageReferences();
 }
 

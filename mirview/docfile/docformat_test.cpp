@@ -303,6 +303,50 @@ TEST_F(DocFormat, FailedSaveKeepsTheOldFile)
     EXPECT_EQ(RootStreams(path), before);
 }
 
+TEST_F(DocFormat, StoredFrameIdCounterNeverHandsOutAnIdInUseOrWraps)
+{
+    struct Case {
+        const char* what;
+        int32_t stored;
+        int32_t next; // the id the reopened document hands out next
+    };
+    const Case cases[] = {
+        {"below the ids present", 3, 51},
+        {"negative", -20, 51},
+        {"above them", 70, 71},
+        {"at the end of the range", INT32_MAX, 0},
+    };
+    for (const Case& c : cases) {
+        TestDoc d;
+        TCFrame* f = d.AddFrame(d.AddPage(), TCFrame::kBodyText);
+        f->m_id = 50;
+        d.doc.m_nextFrameId = c.stored;
+        ASSERT_TRUE(d.doc.SaveToCompoundFile(path)) << c.what;
+        CZelDoc loaded;
+        ASSERT_TRUE(loaded.LoadFromCompoundFile(path)) << c.what;
+        EXPECT_EQ(loaded.NewFrameId(), c.next) << c.what;
+        EXPECT_EQ(loaded.NewFrameId(), c.next ? c.next + 1 : 0) << c.what;
+    }
+}
+
+TEST_F(DocFormat, SessionReadOnlyMarkIsNotStored)
+{
+    for (bool own : {false, true}) {
+        TestDoc d;
+        d.AddFrame(d.AddPage(), TCFrame::kBodyText);
+        d.doc.m_flags |= CZelDoc::kReadOnly;
+        if (own)
+            d.doc.m_flags2 |= CZelDoc::kOwnReadOnly;
+        ASSERT_TRUE(d.doc.SaveToCompoundFile(path));
+        const std::vector<uint8_t> contents = RootStreams(path).at(QStringLiteral("Contents"));
+        // The document record follows the header as an element (tag, sizes, fixed part).
+        ASSERT_GE(contents.size(), CZelDoc::kHeaderSize + 12 + 8);
+        const fw::RecordView record(contents.data() + CZelDoc::kHeaderSize + 12, 8);
+        EXPECT_EQ((record.U32(0) & CZelDoc::kReadOnly) != 0, own) << own;
+        EXPECT_EQ((record.U32(4) & CZelDoc::kOwnReadOnly) != 0, own) << own;
+    }
+}
+
 // Answers the password dialog from a list; an empty entry cancels.
 class ListedPasswords : public PasswordDialogRunner {
 public:

@@ -172,8 +172,12 @@ public:
     // Looks a frame up among anchored frames: the line's page's list first (else the list being
     // edited), then the other anchored list. Page frame lists are not searched.
     TCFrame* FindFrameById(int32_t id, const TCLine* line) const;
-    // Hands out the next frame id.
-    int32_t NewFrameId() { return ++m_nextFrameId; }
+    // Hands out the next frame id; 0 (no id) once every positive id was handed out, rather than
+    // wrapping into ids already in use.
+    int32_t NewFrameId() { return m_nextFrameId >= 0 && m_nextFrameId < INT32_MAX ? ++m_nextFrameId : 0; }
+    // The largest frame id held by any frame of the document (groups and table cells included);
+    // 0 when there is none.
+    int32_t LargestFrameId() const;
     // A new frame of the type with the next id; the caller puts it into a list.
     TCFrame* NewFrame(int type);
     // Frames filled with a picture in the master, then the body anchored list, groups included.
