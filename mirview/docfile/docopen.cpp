@@ -105,7 +105,7 @@ bool CZelDoc::SaveModified()
 {
     if (FullScreenView())
         return false;
-    if (m_openLock.IsHeldShared() || ((m_flags & kReadOnly) && !(m_flags2 & kOwnReadOnly)))
+    if (m_openedWhileHeld || ((m_flags & kReadOnly) && !(m_flags2 & kOwnReadOnly)))
         return true;
     if (m_embedded || !IsModified())
         return true;

@@ -389,10 +389,11 @@ public:
     void SaveIfNeeded();
     void FileSave();
     void SetPathName(const QString& path, bool addToRecentFiles = true);
-    // This program's open-lock entry for the path: an editing entry when nobody else edits the
-    // document, else a shared one. False when no lock file could be made (the document stays
-    // open without an entry).
+    // This program's open-lock entry for the path, always a shared one. False when no lock file
+    // could be made (the document stays open without an entry).
     bool TakeOpenLock(const QString& path);
+    // Another program held the document when this one took its entry.
+    bool m_openedWhileHeld = false;
     bool ReleaseOpenLock();
     TCOpenLock& GetOpenLock() { return m_openLock; }
     // Test support: the next document saves fail with a full disk once this many bytes of the
@@ -411,6 +412,8 @@ public:
 
 private:
     void RebuildImageReferences();
+    // Message 21791 with the holder's computer and user names.
+    void ShowHeldByOther(const QString& computer, const QString& user);
     void CreateContents();
     void ResetInitialValues();
     void LoadContents(fw::Archive& ar);
