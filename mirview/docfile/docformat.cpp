@@ -292,6 +292,10 @@ void CZelDoc::WriteContentsStream(fw::Archive& ar)
     if (m_storage) {
         if (!m_summaryInfo)
             NewSummaryInformation();
+        // The summary stream is never keyed: a document with a password shows no picture of its
+        // first page there.
+        if (m_flags & kPassword)
+            m_summaryInfo->SetThumbnail(nullptr);
         m_summaryInfo->WriteToStorage(*m_storage);
     }
 }

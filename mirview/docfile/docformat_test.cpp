@@ -347,6 +347,39 @@ TEST_F(DocFormat, SessionReadOnlyMarkIsNotStored)
     }
 }
 
+TEST_F(DocFormat, APasswordKeepsThePagePictureOutOfThePlainSummary)
+{
+    if (!QFile::exists("/usr/bin/python3") || QProcess::execute("/usr/bin/python3", {"-c", "import olefile"}) != 0)
+        GTEST_SKIP() << "python3 with olefile is not installed";
+    for (bool password : {false, true}) {
+        TestDoc d;
+        d.AddFrame(d.AddPage(), TCFrame::kBodyText);
+        d.doc.NewSummaryInformation();
+        TCThumbnailPicture picture;
+        picture.header[1] = 11906;
+        picture.header[2] = 16838;
+        picture.metafileBits = {'p', 'a', 'g', 'e', 'o', 'n', 'e', '!'};
+        ASSERT_TRUE(d.doc.m_summaryInfo->SetThumbnail(&picture));
+        if (password) {
+            d.doc.m_flags |= CZelDoc::kPassword;
+            const QByteArray bytes = CDocPassword::PasswordBytes("opensesame");
+            ASSERT_TRUE(CDocPassword::MakeDigest(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                                 int(bytes.size()), d.doc.m_passwordDigest, &d.doc.m_passwordCheck));
+        }
+        ASSERT_TRUE(d.doc.SaveToCompoundFile(path));
+        QProcess py;
+        py.start("/usr/bin/python3", {"-c", "import olefile,sys\n"
+                                            "o=olefile.OleFileIO(sys.argv[1])\n"
+                                            "p=o.getproperties('\\x05SummaryInformation')\n"
+                                            "v=p.get(17)\n"
+                                            "print(b'pageone!' in v if isinstance(v,bytes) else 'none')\n",
+                                      path});
+        ASSERT_TRUE(py.waitForFinished(20000));
+        EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), password ? "none" : "True")
+            << password << py.readAllStandardError().toStdString();
+    }
+}
+
 // Answers the password dialog from a list; an empty entry cancels.
 class ListedPasswords : public PasswordDialogRunner {
 public:
