@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include "docfile/zeldoc.h"
@@ -436,6 +437,13 @@ bool CZelDoc::SaveToCompoundFile(const QString& path)
     // The file is built in memory and replaces the old one only when complete, so a failed save
     // never leaves the previous document damaged or emptied.
     try {
+        // The attached files' data lives in the file the document came from; it is copied into
+        // the new file, whatever its name.
+        if (m_attachments->GetSize() > 0 && !m_storagePath.isEmpty() && QFileInfo(m_storagePath).isFile()) {
+            std::unique_ptr<fw::CompoundFile> source =
+                fw::CompoundFile::Open(m_storagePath, fw::CompoundFile::Access::Read);
+            m_attachments->CommitStorage(*source->Root());
+        }
         std::unique_ptr<fw::CompoundFile> cf = fw::CompoundFile::CreateInMemory();
         std::unique_ptr<fw::Storage> root = cf->Root();
         root->SetClass(kRootClassId);
@@ -459,7 +467,10 @@ bool CZelDoc::SaveToCompoundFile(const QString& path)
             out.cancelWriting();
             return false;
         }
-        return out.commit();
+        if (!out.commit())
+            return false;
+        m_storagePath = QFileInfo(path).absoluteFilePath();
+        return true;
     } catch (const fw::Exception&) {
         m_storage = nullptr;
         return false;
@@ -476,7 +487,10 @@ bool CZelDoc::LoadFromCompoundFile(const QString& path)
     try {
         std::unique_ptr<fw::CompoundFile> cf = fw::CompoundFile::Open(path, fw::CompoundFile::Access::Read);
         std::unique_ptr<fw::Storage> root = cf->Root();
-        return LoadFromStorage(*root);
+        if (!LoadFromStorage(*root))
+            return false;
+        m_storagePath = QFileInfo(path).absoluteFilePath();
+        return true;
     } catch (const fw::Exception&) {
         return false;
     }

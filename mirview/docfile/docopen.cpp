@@ -42,6 +42,8 @@ bool CZelDoc::OpenCompoundFile(const QString& path)
             m_writeDenied = 1;
         std::unique_ptr<fw::Storage> root = cf->Root();
         ok = LoadFromStorage(*root);
+        if (ok)
+            m_storagePath = QFileInfo(path).absoluteFilePath();
     } catch (const fw::Exception&) {
         ok = false;
     }

@@ -423,6 +423,9 @@ private:
     bool KeyOpensAttributeStream();
 
     fw::Storage* m_storage = nullptr;
+    // The compound file the document was last read from or written to: the attached files' data
+    // is carried from it into the next file written.
+    QString m_storagePath;
     std::unique_ptr<TCSummaryInfo> m_ownedSummaryInfo;
     // The last failed load already told the user (or must stay silent).
     bool m_loadFailureReported = false;
