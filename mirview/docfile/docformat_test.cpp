@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <map>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -296,11 +297,27 @@ TEST_F(DocFormat, RecordStringKeepsAtMost259Characters)
 TEST_F(DocFormat, FailedSaveKeepsTheOldFile)
 {
     SaveTwoPages();
-    const Streams before = RootStreams(path);
-    TestDoc d;
-    d.AddFrame(d.AddPage(), TCFrame::kBodyText);
-    EXPECT_FALSE(d.doc.SaveToCompoundFile(dir.filePath("missing/folder/x.zel")));
-    EXPECT_EQ(RootStreams(path), before);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    // The same document, changed, is written over the old one and the disk fills up part-way.
+    CZelDoc doc;
+    ASSERT_TRUE(doc.LoadFromCompoundFile(path));
+    doc.m_recordString = QStringLiteral("changed");
+    for (qint64 cut : {qint64(0), qint64(512), qint64(before.size() / 2), qint64(before.size() - 1)}) {
+        CZelDoc::SetSaveFaultForTesting(cut);
+        EXPECT_FALSE(doc.SaveToCompoundFile(path)) << cut;
+        CZelDoc::SetSaveFaultForTesting(-1);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before) << cut;
+        file.close();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"two.zel"}) << cut;
+    }
+    ASSERT_TRUE(doc.SaveToCompoundFile(path));
+    CZelDoc reread;
+    ASSERT_TRUE(reread.LoadFromCompoundFile(path));
+    EXPECT_EQ(reread.m_recordString, QStringLiteral("changed"));
 }
 
 TEST_F(DocFormat, StoredFrameIdCounterNeverHandsOutAnIdInUseOrWraps)
