@@ -12,19 +12,6 @@
 
 namespace {
 
-struct GuiEnvironment : ::testing::Environment {
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "zeldc_test";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    void TearDown() override { app.reset(); }
-    std::unique_ptr<QGuiApplication> app;
-};
-const auto* const kGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
-
 constexpr fw::COLORREF kMagenta = fw::RGB(255, 0, 255);
 constexpr fw::COLORREF kGreen = fw::RGB(0, 160, 0);
 

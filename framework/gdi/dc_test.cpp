@@ -781,9 +781,3 @@ TEST(RecordingDC, LogsCallsAsLines)
                          "ExtTextOut 5 6 0x000000 \"ab\"");
 }
 
-int main(int argc, char** argv)
-{
-    fw::gditest::EnsureGuiApp();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -304,9 +304,3 @@ TEST(EmfRecorder, OutsideRendererSeesTheSameShapes)
     EXPECT_EQ(PixelAt(out, 3 * w / 4, h / 2), kBlue);
 }
 
-int main(int argc, char** argv)
-{
-    fw::gditest::EnsureGuiApp();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
