@@ -15,6 +15,7 @@
 #include "model/framerecinfo.h"
 #include "model/modelhooks.h"
 #include "model/typeset.h"
+#include "pictures/imageusers.h"
 #include "present/presentpage.h"
 #include "view/drawservices.h"
 
@@ -58,5 +59,6 @@ void InstallDocumentServices()
         ModelHooks().bookmarkExists = BookmarkExists;
         InstallApplicationDefaults();
         InstallDrawServices();
+        CZelDoc::GetServices().collectImageUsers = CollectImageUsers;
     });
 }

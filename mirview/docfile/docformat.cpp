@@ -2,8 +2,10 @@
 // page counts), "Attribute", the page streams, the anchored-frame lists, the image store and the
 // attached files. Every stream but "Contents" goes through CZelFile, keyed when the document has
 // a password.
+#include <algorithm>
 #include <cstring>
 
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include "docfile/zeldoc.h"
@@ -186,7 +188,9 @@ void CZelDoc::WriteDocumentRecord(fw::Archive& ar)
     ElementPtr e = NewElement(kDocumentRecordTag, kDocumentRecordSize);
     AllocElementParts(e.get());
     fw::RecordBuffer r(kDocumentRecordSize);
-    r.U32(0, m_flags);
+    // Every document this program opens is read-only for the session; only the document's own
+    // read-only setting (with its second-word mark) belongs in the file.
+    r.U32(0, (m_flags2 & kOwnReadOnly) ? m_flags : (m_flags & ~kReadOnly));
     r.U32(4, m_flags2);
     r.I32(8, m_nextFrameId);
     r.I32(12, m_backgroundKey);
@@ -289,6 +293,10 @@ void CZelDoc::WriteContentsStream(fw::Archive& ar)
     if (m_storage) {
         if (!m_summaryInfo)
             NewSummaryInformation();
+        // The summary stream is never keyed: a document with a password shows no picture of its
+        // first page there.
+        if (m_flags & kPassword)
+            m_summaryInfo->SetThumbnail(nullptr);
         m_summaryInfo->WriteToStorage(*m_storage);
     }
 }
@@ -392,6 +400,8 @@ void CZelDoc::LoadContents(fw::Archive& ar)
     } else {
         NewSummaryInformation();
     }
+    // New ids must not collide with the ids present, whatever the stored counter says.
+    m_nextFrameId = std::max(m_nextFrameId, LargestFrameId());
     RebuildImageReferences();
 }
 
@@ -427,6 +437,13 @@ bool CZelDoc::SaveToCompoundFile(const QString& path)
     // The file is built in memory and replaces the old one only when complete, so a failed save
     // never leaves the previous document damaged or emptied.
     try {
+        // The attached files' data lives in the file the document came from; it is copied into
+        // the new file, whatever its name.
+        if (m_attachments->GetSize() > 0 && !m_storagePath.isEmpty() && QFileInfo(m_storagePath).isFile()) {
+            std::unique_ptr<fw::CompoundFile> source =
+                fw::CompoundFile::Open(m_storagePath, fw::CompoundFile::Access::Read);
+            m_attachments->CommitStorage(*source->Root());
+        }
         std::unique_ptr<fw::CompoundFile> cf = fw::CompoundFile::CreateInMemory();
         std::unique_ptr<fw::Storage> root = cf->Root();
         root->SetClass(kRootClassId);
@@ -450,7 +467,10 @@ bool CZelDoc::SaveToCompoundFile(const QString& path)
             out.cancelWriting();
             return false;
         }
-        return out.commit();
+        if (!out.commit())
+            return false;
+        m_storagePath = QFileInfo(path).absoluteFilePath();
+        return true;
     } catch (const fw::Exception&) {
         m_storage = nullptr;
         return false;
@@ -467,7 +487,10 @@ bool CZelDoc::LoadFromCompoundFile(const QString& path)
     try {
         std::unique_ptr<fw::CompoundFile> cf = fw::CompoundFile::Open(path, fw::CompoundFile::Access::Read);
         std::unique_ptr<fw::Storage> root = cf->Root();
-        return LoadFromStorage(*root);
+        if (!LoadFromStorage(*root))
+            return false;
+        m_storagePath = QFileInfo(path).absoluteFilePath();
+        return true;
     } catch (const fw::Exception&) {
         return false;
     }

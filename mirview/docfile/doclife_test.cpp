@@ -9,11 +9,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "docfile/docpaths.h"
 #include "docfile/doctemplate.h"
 #include "docfile/openlock.h"
 #include "docfile/zeldoc.h"
 #include "doctools/docpassword.h"
 #include "framework/prompt.h"
+#include "framework/records.h"
 #include "layout/navigation_testdoc.h"
 #include "model/labelsheet.h"
 #include "model/modelprompt.h"
@@ -294,7 +296,7 @@ TEST_F(DocLife, TwoProgramsHoldingADocumentAreCounted)
     ASSERT_EQ(::read(toParent[0], &c, 1), 1);
     EXPECT_EQ(c, 'o');
     EXPECT_EQ(CountOpenLockEntries(path), 2);
-    EXPECT_FALSE(IsDocumentFree(path)); // the first holder edits it
+    EXPECT_TRUE(IsDocumentFree(path)); // viewers never mark themselves as the document's editor
 
     ASSERT_EQ(::write(toChild[1], "q", 1), 1);
     ASSERT_EQ(::read(toParent[0], &c, 1), 1);
@@ -308,6 +310,93 @@ TEST_F(DocLife, TwoProgramsHoldingADocumentAreCounted)
     EXPECT_FALSE(QFile::exists(TCOpenLock::LockFilePath(path)));
     for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
         ::close(fd);
+}
+
+// The flag word of each entry of the document's lock file.
+std::vector<uint32_t> LockEntryFlags(const QString& path)
+{
+    QFile f(TCOpenLock::LockFilePath(path));
+    std::vector<uint32_t> flags;
+    if (!f.open(QIODevice::ReadOnly))
+        return flags;
+    const QByteArray bytes = f.readAll();
+    for (qsizetype at = qsizetype(TCOpenLock::kHeaderSize); at + qsizetype(TCOpenLock::kEntrySize) <= bytes.size();
+         at += qsizetype(TCOpenLock::kEntrySize))
+        flags.push_back(fw::GetU32(reinterpret_cast<const uint8_t*>(bytes.constData()) + at + 276));
+    return flags;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(DocLife, ADocumentAnotherProgramHoldsIsNotReplacedUnderIt)
+{
+    {
+        TCDocTemplate writer;
+        CZelDoc* doc = writer.OpenDocumentFile(QString());
+        AddText(*doc, QStringLiteral("theirs\n"));
+        ASSERT_TRUE(doc->DoSave(path, true));
+    }
+    const QByteArray theirs = FileBytes(path);
+
+    // Another program opens the document first and keeps it open until told.
+    int toChild[2], toParent[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(toParent), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        char c = 'x';
+        TCDocTemplate other;
+        c = other.OpenDocumentFile(path) ? 'o' : 'x';
+        if (::write(toParent[1], &c, 1) != 1 || ::read(toChild[0], &c, 1) != 1)
+            ::_exit(2);
+        other.CloseAllDocuments();
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(toParent[0], &c, 1), 1);
+    ASSERT_EQ(c, 'o');
+    EXPECT_EQ(LockEntryFlags(path), std::vector<uint32_t>{1u}); // a shared entry, not an editor's
+
+    // Save As onto it is refused with the holder named, and the file is left as it was.
+    TCDocTemplate templ;
+    CZelDoc* mine = templ.OpenDocumentFile(QString());
+    AddText(*mine, QStringLiteral("mine\n"));
+    size_t before = prompts.Shown().size();
+    EXPECT_FALSE(mine->DoSave(path, true));
+    EXPECT_EQ(prompts.Shown().size(), before + 1);
+    EXPECT_EQ(FileBytes(path), theirs);
+
+    // Opened second, the document is saved in place only once the first holder has gone.
+    CZelDoc* second = templ.OpenDocumentFile(path);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(LockEntryFlags(path), (std::vector<uint32_t>{1u, 1u}));
+    second->m_flags2 |= CZelDoc::kOwnReadOnly; // lets the Save command through the read-only mark
+    TestDoc::AddLine(second->GetBodyPages()->GetAt(0)->GetBodyFrames().GetFirst(), QStringLiteral("more\n"));
+    before = prompts.Shown().size();
+    second->FileSave();
+    EXPECT_EQ(prompts.Shown().size(), before + 1);
+    EXPECT_EQ(FileBytes(path), theirs);
+
+    ASSERT_EQ(::write(toChild[1], "q", 1), 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    second->FileSave();
+    EXPECT_NE(FileBytes(path), theirs);
+    for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]})
+        ::close(fd);
+}
+
+TEST(DocPaths, PathsTellCaseApart)
+{
+    EXPECT_FALSE(ComparePaths(QStringLiteral("/tmp/docs/a.mrt"), QStringLiteral("/tmp/docs/A.mrt")));
+    EXPECT_TRUE(ComparePaths(QStringLiteral("/tmp/docs/./a.mrt"), QStringLiteral("/tmp/docs/a.mrt")));
+    EXPECT_TRUE(ComparePaths(QStringLiteral("/tmp/x/../docs/a.mrt"), QStringLiteral("/tmp/docs/a.mrt")));
 }
 
 TEST_F(DocLife, AWrongPasswordWithTheRightCheckByteIsRefused)

@@ -42,6 +42,8 @@ bool CZelDoc::OpenCompoundFile(const QString& path)
             m_writeDenied = 1;
         std::unique_ptr<fw::Storage> root = cf->Root();
         ok = LoadFromStorage(*root);
+        if (ok)
+            m_storagePath = QFileInfo(path).absoluteFilePath();
     } catch (const fw::Exception&) {
         ok = false;
     }
@@ -105,7 +107,7 @@ bool CZelDoc::SaveModified()
 {
     if (FullScreenView())
         return false;
-    if (m_openLock.IsHeldShared() || ((m_flags & kReadOnly) && !(m_flags2 & kOwnReadOnly)))
+    if (m_openedWhileHeld || ((m_flags & kReadOnly) && !(m_flags2 & kOwnReadOnly)))
         return true;
     if (m_embedded || !IsModified())
         return true;

@@ -88,18 +88,33 @@ bool CanWriteInFolder(const QString& path)
 
 bool ComparePaths(const QString& a, const QString& b)
 {
-    return QString::compare(QDir::cleanPath(a), QDir::cleanPath(b), Qt::CaseInsensitive) == 0;
+    // File names on this platform tell case apart: a.mrt and A.mrt are two documents.
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
 }
 
 // ---- open lock -----------------------------------------------------------------------------
+
+void CZelDoc::ShowHeldByOther(const QString& computer, const QString& user)
+{
+    QString text = fw::LoadResourceString(kHeldByOtherMessage);
+    for (const QString& name : {computer, user}) {
+        const qsizetype at = text.indexOf(QLatin1String("%s"));
+        if (at >= 0)
+            text.replace(at, 2, name);
+    }
+    fw::Prompt(text, fw::ProgramCaption(), fw::MB_OK | fw::MB_ICONEXCLAMATION);
+}
 
 bool CZelDoc::TakeOpenLock(const QString& path)
 {
     ReleaseOpenLock();
     m_openLock.Reset();
-    // The first program to hold a document edits it; later holders share it.
-    const int flag = IsDocumentFree(path) ? 0 : 1;
-    if (!m_openLock.Attach(path, 0) || !m_openLock.AddEntry(flag)) {
+    // A viewer never marks itself as the document's editor, so other programs that keep to the
+    // lock format are not kept from the document: every entry is a shared one. Whether somebody
+    // held the document first decides whether this copy may write it back.
+    QString computer, user;
+    m_openedWhileHeld = GetOtherOpenLockHolder(path, 0, computer, user);
+    if (!m_openLock.Attach(path, 0) || !m_openLock.AddEntry(1)) {
         m_openLock.Reset();
         return false;
     }
@@ -109,6 +124,7 @@ bool CZelDoc::TakeOpenLock(const QString& path)
 
 bool CZelDoc::ReleaseOpenLock()
 {
+    m_openedWhileHeld = false;
     if (!m_openLock.IsHeld())
         return false;
     m_openLock.Release();
@@ -137,6 +153,13 @@ bool CZelDoc::SaveCompoundFile(const QString& path)
     }
     m_sameAsLoaded = !GetPathName().isEmpty() && ComparePaths(path, GetPathName());
     const bool replacing = m_sameAsLoaded;
+    // Another program has the target open: replacing it under its feet is refused.
+    QString computer, user;
+    if (!replacing && GetOtherOpenLockHolder(path, 0, computer, user)) {
+        ShowHeldByOther(computer, user);
+        m_sameAsLoaded = m_remember = true;
+        return false;
+    }
 
     // A full disk fails the write of the temporary file; the target stays as it was.
     const bool ok = SaveToCompoundFile(path);
@@ -282,16 +305,13 @@ void CZelDoc::FileSave()
         SaveIfNeeded();
         return;
     }
+    // This copy was opened while another program held the document: while that holder is still
+    // there, the document is written under another name only.
     QString computer, user;
-    if (!path.isEmpty() && m_openLock.IsHeldShared() && GetOpenLockHolder(path, computer, user, -1) &&
-        !computer.isEmpty() && !user.isEmpty()) {
-        QString text = fw::LoadResourceString(kHeldByOtherMessage);
-        for (const QString& name : {computer, user}) {
-            const qsizetype at = text.indexOf(QLatin1String("%s"));
-            if (at >= 0)
-                text.replace(at, 2, name);
-        }
-        fw::Prompt(text, fw::ProgramCaption(), fw::MB_OK | fw::MB_ICONEXCLAMATION);
+    if (!path.isEmpty() && m_openedWhileHeld &&
+        GetOtherOpenLockHolder(path, m_openLock.GetEntryIndex(), computer, user) && !computer.isEmpty() &&
+        !user.isEmpty()) {
+        ShowHeldByOther(computer, user);
         return;
     }
     if (DoSave(path, true))

@@ -172,8 +172,12 @@ public:
     // Looks a frame up among anchored frames: the line's page's list first (else the list being
     // edited), then the other anchored list. Page frame lists are not searched.
     TCFrame* FindFrameById(int32_t id, const TCLine* line) const;
-    // Hands out the next frame id.
-    int32_t NewFrameId() { return ++m_nextFrameId; }
+    // Hands out the next frame id; 0 (no id) once every positive id was handed out, rather than
+    // wrapping into ids already in use.
+    int32_t NewFrameId() { return m_nextFrameId >= 0 && m_nextFrameId < INT32_MAX ? ++m_nextFrameId : 0; }
+    // The largest frame id held by any frame of the document (groups and table cells included);
+    // 0 when there is none.
+    int32_t LargestFrameId() const;
     // A new frame of the type with the next id; the caller puts it into a list.
     TCFrame* NewFrame(int type);
     // Frames filled with a picture in the master, then the body anchored list, groups included.
@@ -385,10 +389,11 @@ public:
     void SaveIfNeeded();
     void FileSave();
     void SetPathName(const QString& path, bool addToRecentFiles = true);
-    // This program's open-lock entry for the path: an editing entry when nobody else edits the
-    // document, else a shared one. False when no lock file could be made (the document stays
-    // open without an entry).
+    // This program's open-lock entry for the path, always a shared one. False when no lock file
+    // could be made (the document stays open without an entry).
     bool TakeOpenLock(const QString& path);
+    // Another program held the document when this one took its entry.
+    bool m_openedWhileHeld = false;
     bool ReleaseOpenLock();
     TCOpenLock& GetOpenLock() { return m_openLock; }
     // Test support: the next document saves fail with a full disk once this many bytes of the
@@ -407,6 +412,8 @@ public:
 
 private:
     void RebuildImageReferences();
+    // Message 21791 with the holder's computer and user names.
+    void ShowHeldByOther(const QString& computer, const QString& user);
     void CreateContents();
     void ResetInitialValues();
     void LoadContents(fw::Archive& ar);
@@ -416,6 +423,9 @@ private:
     bool KeyOpensAttributeStream();
 
     fw::Storage* m_storage = nullptr;
+    // The compound file the document was last read from or written to: the attached files' data
+    // is carried from it into the next file written.
+    QString m_storagePath;
     std::unique_ptr<TCSummaryInfo> m_ownedSummaryInfo;
     // The last failed load already told the user (or must stay silent).
     bool m_loadFailureReported = false;

@@ -1,0 +1,185 @@
+// The whole document through open → save → open: one document holding every kind of record the
+// model carries today comes back with identical streams (read by olefile, not by our own reader),
+// and saving the reopened document twice gives the same bytes.
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "app/services.h"
+#include "docfile/zeldoc.h"
+#include "doctools/attach.h"
+#include "drawing/drawbasic.h"
+#include "fields/bookmark.h"
+#include "fields/fieldarray.h"
+#include "fields/hyperfields.h"
+#include "framework/globalmem.h"
+#include "framework/records.h"
+#include "framework/storage/compoundfile.h"
+#include "layout/navigation_testdoc.h"
+#include "model/modelprompt.h"
+#include "model/style.h"
+#include "model/typeset.h"
+#include "pictures/imgstack.h"
+#include "present/presentobj.h"
+#include "present/presentpage.h"
+#include "shapes/template.h"
+
+namespace {
+
+// A 2 × 1 24-bit DIB whose first pixel byte is `mark`.
+HGLOBALMEM Dib(uint8_t mark)
+{
+    HGLOBALMEM h = GlobalMemAlloc(kGmemZeroInit, 48);
+    fw::PutU32(h->data, 40);
+    fw::PutU32(h->data + 4, 2);
+    fw::PutU32(h->data + 8, 1);
+    fw::PutU16(h->data + 12, 1);
+    fw::PutU16(h->data + 14, 24);
+    h->data[40] = mark;
+    return h;
+}
+
+bool HaveOlefile()
+{
+    return QFile::exists("/usr/bin/python3") && QProcess::execute("/usr/bin/python3", {"-c", "import olefile"}) == 0;
+}
+
+// Every stream of the file (storages walked), with its size and digest, as olefile reads them.
+QString OlefileStreams(const QString& path)
+{
+    QProcess py;
+    py.start("/usr/bin/python3", {"-c", "import olefile,sys,hashlib\n"
+                                        "o=olefile.OleFileIO(sys.argv[1])\n"
+                                        "for e in sorted(o.listdir(streams=True,storages=False)):\n"
+                                        "  d=o.openstream(e).read()\n"
+                                        "  print('/'.join(e),len(d),hashlib.sha256(d).hexdigest())\n",
+                                  path});
+    if (!py.waitForFinished(20000))
+        return QStringLiteral("olefile did not finish");
+    return QString::fromUtf8(py.readAllStandardOutput()) + QString::fromUtf8(py.readAllStandardError());
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class RoundTrip : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InstallDocumentServices();
+        ASSERT_TRUE(dir.isValid());
+        previousHook = SetModelMessageHook([this](int id, const std::vector<int>&) { shown.push_back(id); });
+    }
+    void TearDown() override { SetModelMessageHook(previousHook); }
+
+    // Text with a field and a bookmark, a footnote area, header settings, a user style, a drawing
+    // object, an auto-shape, a background picture, a presentation page with a picture, the
+    // show-wide background picture and an attached file.
+    void Build(TestDoc& d)
+    {
+        CZelDoc& doc = d.doc;
+        TCPage* page = d.AddPage();
+        page->CreateBodyFrames();
+        TCFrame* body = page->GetFirstFrame();
+        body->EnsureLineList();
+        TestDoc::AddLine(body, QStringLiteral("Dear \uD55C\uAE00 reader,\n"), true, true);
+
+        auto link = std::make_unique<TCField_Hyper>();
+        link->m_linkKind = TCField_Hyper::kWeb;
+        link->m_address = QStringLiteral("http://example.org/");
+        link->SetName(QStringLiteral("home"));
+        std::unique_ptr<TCField> field = std::move(link);
+        ASSERT_NE(doc.GetFieldArray()->AddField(field), 0);
+        ASSERT_NE(doc.GetTypesetInfo()->GetBookmarks().AddBookmark(QStringLiteral("start")), nullptr);
+        doc.GetTypesetInfo()->GetFootnote().m_noteCount = 3;
+
+        TCFrame* notes = d.AddFrame(page, TCFrame::kFootnoteArea, &page->GetLayoutFrames());
+        notes->m_ownerFrameId = body->m_id;
+        TestDoc::AddLine(notes, QStringLiteral("1 A note.\n"), true, true);
+        ASSERT_NE(dynamic_cast<TCHeaderFooter*>(page->m_header.get()), nullptr);
+        dynamic_cast<TCHeaderFooter*>(page->m_header.get())->m_gap = 99;
+
+        uint16_t textIndex = 0, paraIndex = 0;
+        ASSERT_NE(doc.FindOrAddStyle(QStringLiteral("Letterhead"), &textIndex, &paraIndex), 0);
+
+        TCFrame* line = d.AddFrame(page, TCFrame::kLine, doc.GetBodyAnchoredFrames());
+        line->m_rect = {1000, 2000, 4000, 2000};
+        auto stroke = std::make_unique<TCDrawLine>();
+        stroke->SetPoints({{0, 0}, {3000, 0}});
+        line->SetContent(std::move(stroke));
+
+        TCFrame* star = d.AddFrame(page, TCFrame::kTextBox, doc.GetBodyAnchoredFrames());
+        star->m_rect = {1000, 3000, 4000, 4500};
+        std::unique_ptr<TCTemplate> shape = CreateAutoShapeByFamily(TCTemplate::kStarTag);
+        shape->CreateShape({0, 0, 3000, 1500}, 308);
+        star->SetGrapAtt(std::move(shape));
+
+        TCImgStack& store = *doc.GetImgStack();
+        doc.m_backgroundKey = store.AddImageData({}, Dib(1), true);
+        doc.m_flags |= 0x100000;
+        auto show = std::make_unique<CPresentPage>();
+        show->m_pictureKey = store.AddImageData({}, Dib(2), true);
+        show->m_memo = QStringLiteral("speaker notes");
+        page->m_showSettings = std::move(show);
+        doc.GetPresentObj()->m_flags =
+            (doc.GetPresentObj()->m_flags | CPresentObj::kShowBackground) & ~CPresentObj::kGradientBackground;
+        doc.GetPresentObj()->m_backgroundKey = uint32_t(store.AddImageData({}, Dib(3), true));
+
+        QFile attached(dir.filePath("minutes.txt"));
+        ASSERT_TRUE(attached.open(QIODevice::WriteOnly));
+        attached.write(attachedBytes);
+        attached.close();
+        auto entry = std::make_unique<TCAttachFile>();
+        entry->m_state = TCAttachFile::kAttached;
+        entry->m_name = attached.fileName();
+        doc.GetAttachArray()->Add(std::move(entry));
+    }
+
+    QTemporaryDir dir;
+    std::vector<int> shown;
+    ModelMessageHook previousHook;
+    const QByteArray attachedBytes = QByteArray("minutes of the meeting\n").repeated(300);
+};
+
+TEST_F(RoundTrip, EveryRecordKindSurvivesOpenSaveOpen)
+{
+    if (!HaveOlefile())
+        GTEST_SKIP() << "python3 with olefile is not installed";
+    const QString first = dir.filePath("first.mrt"), second = dir.filePath("second.mrt"),
+                  third = dir.filePath("third.mrt");
+    {
+        TestDoc d;
+        Build(d);
+        ASSERT_TRUE(d.doc.SaveToCompoundFile(first));
+    }
+    QFile::remove(dir.filePath("minutes.txt")); // from now on only the document holds it
+
+    CZelDoc reopened;
+    ASSERT_TRUE(reopened.LoadFromCompoundFile(first));
+    EXPECT_EQ(reopened.GetImgStack()->GetSize(), 3);
+    ASSERT_TRUE(reopened.SaveToCompoundFile(second));
+    const QString streams = OlefileStreams(first);
+    EXPECT_TRUE(streams.contains(QStringLiteral("AttachFiles/File1 "))) << streams.toStdString();
+    EXPECT_EQ(OlefileStreams(second).toStdString(), streams.toStdString());
+    // Saved again, the reopened document gives the same bytes.
+    ASSERT_TRUE(reopened.SaveToCompoundFile(third));
+    EXPECT_EQ(FileBytes(third), FileBytes(second));
+
+    CZelDoc last;
+    ASSERT_TRUE(last.LoadFromCompoundFile(second));
+    ASSERT_EQ(last.GetAttachArray()->GetSize(), 1u);
+    const QString extracted = dir.filePath("extracted.txt");
+    auto cf = fw::CompoundFile::Open(second);
+    auto root = cf->Root();
+    last.GetAttachArray()->ExtractTo(*last.GetAttachArray()->GetAt(0), extracted, root.get());
+    EXPECT_EQ(FileBytes(extracted), attachedBytes);
+    EXPECT_EQ(last.GetImgStack()->GetSize(), 3);
+    EXPECT_TRUE(shown.empty());
+}
+
+} // namespace
