@@ -74,11 +74,11 @@ ImageFilterTable* RegisterImageFilter()
     ImageFilterTable* t = NewTable();
     if (!t)
         return nullptr;
-    t->LoadImageFile = LoadImageFile;
-    t->SaveImageFile = SaveImageFile;
-    t->LoadImageAtOffset = LoadImageAtOffset;
-    t->FilterOption = OptionOne;
-    t->LoadImageMemory = NoMemoryLoad;
-    t->QuerySaveFormat = QuerySaveFormat;
+    t->LoadImageFile = Guarded<LoadImageFile>;
+    t->SaveImageFile = Guarded<SaveImageFile>;
+    t->LoadImageAtOffset = Guarded<LoadImageAtOffset>;
+    t->FilterOption = Guarded<OptionOne>;
+    t->LoadImageMemory = Guarded<NoMemoryLoad>;
+    t->QuerySaveFormat = Guarded<QuerySaveFormat>;
     return t;
 }

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -325,6 +326,51 @@ bool WriteAll(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+void FreePicture(HGLOBALMEM picture)
+{
+    if (picture && GlobalMemSize(picture) == sizeof(tagVECTORIMAGE)) {
+        tagVECTORIMAGE v;
+        std::memcpy(&v, picture->data, sizeof v);
+        if (v.key == kVectorImageKey && v.size == sizeof v)
+            GlobalMemFree(v.metafile);
+    }
+    GlobalMemFree(picture);
+}
+
+QByteArray WrapInDosEps(const QByteArray& tiff)
+{
+    const QByteArray ps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 30 20\nshowpage\n";
+    QByteArray out(30, '\0');
+    auto put = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out[at + i] = char(v >> (8 * i));
+    };
+    out[0] = char(0xC5), out[1] = char(0xD0), out[2] = char(0xD3), out[3] = char(0xC6);
+    put(4, 30);
+    put(8, uint32_t(ps.size()));
+    put(20, uint32_t(30 + ps.size()));
+    put(24, uint32_t(tiff.size()));
+    out[28] = out[29] = char(0xFF); // no checksum
+    return out + ps + tiff;
+}
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : m_name(name)
+{
+    if (const char* old = std::getenv(name)) {
+        m_had = true;
+        m_old = old;
+    }
+    setenv(name, value, 1);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (m_had)
+        setenv(m_name.c_str(), m_old.c_str(), 1);
+    else
+        unsetenv(m_name.c_str());
 }
 
 } // namespace filtertest

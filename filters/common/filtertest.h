@@ -69,6 +69,24 @@ QImage ReadReference(const QString& path);
 QByteArray ReadAll(const QString& path);
 bool WriteAll(const QString& path, const QByteArray& bytes);
 
+// Frees what a load slot returned: a packed DIB, or a vector holder with its metafile.
+void FreePicture(HGLOBALMEM picture);
+// A DOS EPS binary header around a small PostScript body and the given TIFF preview.
+QByteArray WrapInDosEps(const QByteArray& tiff);
+
+// Sets an environment variable for the life of the guard, then restores what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name, m_old;
+    bool m_had = false;
+};
+
 } // namespace filtertest
 
 namespace filtertest {

@@ -136,12 +136,12 @@ extern "C" ImageFilterTable* RegisterImageFilter()
     ImageFilterTable* t = NewTable();
     if (!t)
         return nullptr;
-    t->LoadImageFile = &LoadImageFile;
-    t->SaveImageFile = &NoSave;
-    t->LoadImageAtOffset = &NoLoadAtOffset;
-    t->FilterOption = &OptionZero;
-    t->LoadImageMemory = &NoMemoryLoad;
-    t->GetFilterExtensions = &Extensions;
-    t->GetFilterDescription = &Description;
+    t->LoadImageFile = Guarded<LoadImageFile>;
+    t->SaveImageFile = Guarded<NoSave>;
+    t->LoadImageAtOffset = Guarded<NoLoadAtOffset>;
+    t->FilterOption = Guarded<OptionZero>;
+    t->LoadImageMemory = Guarded<NoMemoryLoad>;
+    t->GetFilterExtensions = Guarded<Extensions>;
+    t->GetFilterDescription = Guarded<Description>;
     return t;
 }

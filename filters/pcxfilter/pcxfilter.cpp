@@ -281,12 +281,12 @@ ImageFilterTable* RegisterImageFilter()
     ImageFilterTable* t = NewTable();
     if (!t)
         return nullptr;
-    t->LoadImageFile = LoadImageFile;
-    t->SaveImageFile = SaveImageFile;
-    t->LoadImageAtOffset = LoadImageAtOffset;
-    t->FilterOption = OptionZero;
-    t->GetFilterExtensions = GetFilterExtensions;
-    t->GetFilterDescription = GetFilterDescription;
-    t->LoadImageMemory = NoMemoryLoad;
+    t->LoadImageFile = Guarded<LoadImageFile>;
+    t->SaveImageFile = Guarded<SaveImageFile>;
+    t->LoadImageAtOffset = Guarded<LoadImageAtOffset>;
+    t->FilterOption = Guarded<OptionZero>;
+    t->GetFilterExtensions = Guarded<GetFilterExtensions>;
+    t->GetFilterDescription = Guarded<GetFilterDescription>;
+    t->LoadImageMemory = Guarded<NoMemoryLoad>;
     return t;
 }

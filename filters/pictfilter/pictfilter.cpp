@@ -608,12 +608,12 @@ extern "C" ImageFilterTable* RegisterImageFilter()
     ImageFilterTable* t = NewTable();
     if (!t)
         return nullptr;
-    t->LoadImageFile = &LoadImageFile;
-    t->SaveImageFile = &SaveImageFile;
-    t->LoadImageAtOffset = &NoLoadAtOffset;
-    t->FilterOption = &OptionOne;
-    t->GetFilterExtensions = &Extensions;
-    t->GetFilterDescription = &Description;
-    t->LoadImageMemory = &NoMemoryLoad;
+    t->LoadImageFile = Guarded<LoadImageFile>;
+    t->SaveImageFile = Guarded<SaveImageFile>;
+    t->LoadImageAtOffset = Guarded<NoLoadAtOffset>;
+    t->FilterOption = Guarded<OptionOne>;
+    t->GetFilterExtensions = Guarded<Extensions>;
+    t->GetFilterDescription = Guarded<Description>;
+    t->LoadImageMemory = Guarded<NoMemoryLoad>;
     return t;
 }

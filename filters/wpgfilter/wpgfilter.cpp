@@ -449,13 +449,13 @@ extern "C" ImageFilterTable* RegisterImageFilter()
     ImageFilterTable* t = NewTable();
     if (!t)
         return nullptr;
-    t->LoadImageFile = &LoadImageFile;
-    t->SaveImageFile = &SaveImageFile;
-    t->LoadImageAtOffset = &LoadImageAtOffset;
-    t->FilterOption = &OptionZero;
-    t->GetFilterExtensions = &Extensions;
-    t->GetFilterDescription = &Description;
-    t->LoadImageMemory = &NoMemoryLoad;
-    t->QuerySaveFormat = &QuerySaveFormat;
+    t->LoadImageFile = Guarded<LoadImageFile>;
+    t->SaveImageFile = Guarded<SaveImageFile>;
+    t->LoadImageAtOffset = Guarded<LoadImageAtOffset>;
+    t->FilterOption = Guarded<OptionZero>;
+    t->GetFilterExtensions = Guarded<Extensions>;
+    t->GetFilterDescription = Guarded<Description>;
+    t->LoadImageMemory = Guarded<NoMemoryLoad>;
+    t->QuerySaveFormat = Guarded<QuerySaveFormat>;
     return t;
 }

@@ -213,12 +213,12 @@ ImageFilterTable* RegisterImageFilter()
     ImageFilterTable* t = NewTable();
     if (!t)
         return nullptr;
-    t->LoadImageFile = LoadImageFile;
-    t->SaveImageFile = SaveImageFile;
-    t->LoadImageAtOffset = NoLoadAtOffset;
-    t->FilterOption = OptionOne;
-    t->GetFilterExtensions = GetFilterExtensions;
-    t->GetFilterDescription = GetFilterDescription;
-    t->LoadImageMemory = NoMemoryLoad;
+    t->LoadImageFile = Guarded<LoadImageFile>;
+    t->SaveImageFile = Guarded<SaveImageFile>;
+    t->LoadImageAtOffset = Guarded<NoLoadAtOffset>;
+    t->FilterOption = Guarded<OptionOne>;
+    t->GetFilterExtensions = Guarded<GetFilterExtensions>;
+    t->GetFilterDescription = Guarded<GetFilterDescription>;
+    t->LoadImageMemory = Guarded<NoMemoryLoad>;
     return t;
 }
