@@ -341,7 +341,8 @@ TEST_F(DxfFilter, TextBecomesArialAtItsHeight)
 
 TEST_F(DxfFilter, DeeplyNestedReferencesStayBounded)
 {
-    // Each block inserts the one before it ten times: 10^12 lines if expanded in full.
+    // Each block inserts the one before it ten times: 10^12 lines if expanded in full. Such a
+    // drawing is refused in bounded time and memory rather than shown cut off.
     Pairs blocks = Pairs{{0, "BLOCK"}, {2, "B0"}, {10, "0"}, {20, "0"}} + Line(0, 0, 1, 1) + Pairs{{0, "ENDBLK"}};
     for (int b = 1; b <= 12; ++b) {
         blocks = blocks + Pairs{{0, "BLOCK"}, {2, "B" + std::to_string(b)}, {10, "0"}, {20, "0"}};
@@ -351,8 +352,12 @@ TEST_F(DxfFilter, DeeplyNestedReferencesStayBounded)
     }
     const Picture p = Load(Build(Section("BLOCKS", blocks) +
                                  Section("ENTITIES", {{0, "INSERT"}, {8, "0"}, {2, "B12"}, {10, "0"}, {20, "0"}}) + kEof));
-    ASSERT_TRUE(p.ok);
-    EXPECT_LT(p.records.size(), 10000000u);
+    EXPECT_FALSE(p.ok);
+    // Three levels (a thousand lines) are an ordinary drawing.
+    const Picture small = Load(Build(Section("BLOCKS", blocks) +
+                                     Section("ENTITIES", {{0, "INSERT"}, {8, "0"}, {2, "B3"}, {10, "0"}, {20, "0"}}) + kEof));
+    ASSERT_TRUE(small.ok);
+    EXPECT_EQ(small.Of(54).size(), 1000u);
 }
 
 TEST(DxfFilterTable, SlotsAndTexts)

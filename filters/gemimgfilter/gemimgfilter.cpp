@@ -83,6 +83,10 @@ HGLOBALMEM DecodeGemImg(int fd, uint64_t offset)
     if ((planes != 1 && planes != 4 && planes != 8) || patternLength == 0 || patternLength > 255)
         return nullptr;
 
+    // One four-byte record repeats a scan line up to 255 times: a small file can describe a
+    // huge blank picture, which is taken for a damaged one.
+    if (!FileCanHold(DibBuilder::PixelBytes(width, height, planes), s.Remaining(), kRowRepeatRatio))
+        return nullptr;
     DibBuilder dib;
     if (!dib.Create(width, height, planes, 1u << planes))
         return nullptr;
