@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr unsigned long long kLimitBytes = 1ull << 30;
-
 // A field of /proc/self/status in MiB ("VmPeak", "VmHWM"), or -1.
 long StatusMiB(const char* field)
 {
@@ -73,6 +71,7 @@ int main(int argc, char** argv)
             maxPeak = std::strtol(argv[++i], nullptr, 10);
     }
 #ifndef MIR_UNDER_ASAN
+    constexpr rlim_t kLimitBytes = rlim_t(1) << 30;
     const rlimit limit{kLimitBytes, kLimitBytes};
     if (setrlimit(RLIMIT_AS, &limit) != 0) {
         std::perror("setrlimit");

@@ -243,7 +243,8 @@ TEST(ImageFilters, FailedSaveLeavesTheFileAtThePathAsItWas)
         {"bmpfilter", "deep.ico", 24}, {"pcxfilter", "deep.pcx", 32}, {"rasfilter", "deep.ras", 32},
         {"wpgfilter", "deep.wpg", 24}, {"pictfilter", "deep.pict", 32}, {"xbmfilter", "deep.xpm", 24},
     };
-    const QByteArray before("\x00\x01 the picture saved yesterday \xff", 34);
+    static const char kBefore[] = "\x00\x01 the picture saved yesterday \xff";
+    const QByteArray before(kBefore, sizeof kBefore - 1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         FilterModule m(c.plugin);
