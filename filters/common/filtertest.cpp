@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -312,6 +313,44 @@ QImage ReadReference(const QString& path)
     if (img.isNull())
         return img;
     return img.convertToFormat(QImage::Format_RGB32);
+}
+
+QImage ReadPnmRounded(const QString& path)
+{
+    const QByteArray bytes = ReadAll(path);
+    if (bytes.size() < 2 || bytes[0] != 'P' || (bytes[1] != '5' && bytes[1] != '6'))
+        return {};
+    const int channels = bytes[1] == '6' ? 3 : 1;
+    // Three numbers after the magic, each after white space, then one white-space byte.
+    int at = 2;
+    long fields[3] = {};
+    for (long& f : fields) {
+        while (at < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[at])))
+            ++at;
+        if (at >= bytes.size() || !std::isdigit(static_cast<unsigned char>(bytes[at])))
+            return {};
+        while (at < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[at])))
+            f = f * 10 + (bytes[at++] - '0');
+    }
+    ++at;
+    const long width = fields[0], height = fields[1], max = fields[2];
+    const int sampleBytes = max > 255 ? 2 : 1;
+    if (width <= 0 || height <= 0 || max <= 0 || max > 65535 ||
+        bytes.size() - at < width * height * channels * sampleBytes)
+        return {};
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData()) + at;
+    auto sample = [&]() {
+        long v = sampleBytes == 2 ? (p[0] << 8) | p[1] : p[0];
+        p += sampleBytes;
+        return int((v * 255 + max / 2) / max);
+    };
+    QImage img(int(width), int(height), QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int r = sample(), g = channels == 3 ? sample() : r, b = channels == 3 ? sample() : r;
+            img.setPixel(x, y, qRgb(r, g, b));
+        }
+    return img;
 }
 
 QByteArray ReadAll(const QString& path)

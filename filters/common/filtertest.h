@@ -65,6 +65,9 @@ bool RunTool(const QString& program, const QStringList& args, const QString& in 
              const QString& out = {});
 // Reads a picture written by an outside tool (PNG, PNM, ...) as Format_RGB32.
 QImage ReadReference(const QString& path);
+// Reads a binary PGM or PPM of any maximum value, each sample rounded to 8 bits as the plug-ins
+// round 16-bit samples: (v * 255 + max / 2) / max. Null when it is no such file.
+QImage ReadPnmRounded(const QString& path);
 
 QByteArray ReadAll(const QString& path);
 bool WriteAll(const QString& path, const QByteArray& bytes);
