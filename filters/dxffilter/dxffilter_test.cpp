@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "filters/dxffilter/emfwriter.h"
 #include "filtertest.h"
 
 using namespace filtertest;
@@ -369,6 +370,24 @@ TEST(DxfFilterTable, SlotsAndTexts)
     EXPECT_EQ(m.Table()->FilterOption(0, 0, 0, 0), 0);
     EXPECT_EQ(m.Table()->QuerySaveFormat, nullptr);
     EXPECT_EQ(m.LoadMemory(QByteArray("  0\r\nSECTION\r\n")), nullptr);
+}
+
+TEST(EmfRecorder, ADrawingBeyondItsBudgetGivesNoMetafile)
+{
+    emf::Recorder fits(100, 100, 72, 4096);
+    fits.MoveTo({1, 2});
+    HGLOBALMEM block = fits.Finish();
+    ASSERT_NE(block, nullptr);
+    uint32_t stated = 0;
+    std::memcpy(&stated, block->data + 48, 4);
+    EXPECT_EQ(stated, block->size); // the header states the whole metafile
+    GlobalMemFree(block);
+
+    emf::Recorder over(100, 100, 72, 4096);
+    over.Polyline(std::vector<emf::Point>(600)); // 4,828 bytes
+    EXPECT_TRUE(over.Full());
+    EXPECT_EQ(over.Room(), 0u);
+    EXPECT_EQ(over.Finish(), nullptr);
 }
 
 }  // namespace
