@@ -71,14 +71,5 @@ int QuerySaveFormat(HGLOBALMEM image, int type, DibInfoHeader* requirements)
 
 ImageFilterTable* RegisterImageFilter()
 {
-    ImageFilterTable* t = NewTable();
-    if (!t)
-        return nullptr;
-    t->LoadImageFile = Guarded<LoadImageFile>;
-    t->SaveImageFile = Guarded<SaveImageFile>;
-    t->LoadImageAtOffset = Guarded<LoadImageAtOffset>;
-    t->FilterOption = Guarded<OptionOne>;
-    t->LoadImageMemory = Guarded<NoMemoryLoad>;
-    t->QuerySaveFormat = Guarded<QuerySaveFormat>;
-    return t;
+    return NewTable<LoadImageFile, SaveImageFile, LoadImageAtOffset, OptionOne, nullptr, nullptr, NoMemoryLoad, QuerySaveFormat>();
 }

@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 
 #include "imagefilter.h"
@@ -58,7 +59,7 @@ inline void FaultPoint()
 
 // Every slot of a plug-in's table is an exception barrier: whatever a decoder or encoder throws
 // (std::bad_alloc above all) becomes the slot's failure answer, null or 0, with errno telling
-// why, and never reaches the host. Use as `t->LoadImageFile = Guarded<LoadImageFile>;`.
+// why, and never reaches the host. NewTable() below puts every slot behind one.
 template <auto Fn>
 struct Barrier;
 template <class R, class... A, R (*Fn)(A...)>
@@ -580,18 +581,41 @@ inline int ReleaseTable(ImageFilterTable* table)
     return 1;
 }
 
-inline ImageFilterTable* NewTable()
-{
-    auto* t = static_cast<ImageFilterTable*>(std::calloc(1, sizeof(ImageFilterTable)));
-    if (t)
-        t->ReleaseFilter = Guarded<ReleaseTable>;
-    return t;
-}
-
 inline HGLOBALMEM NoMemoryLoad(HGLOBALMEM, tagIMAGECALLBACK*) { return nullptr; }
 inline int NoSave(const char16_t*, HGLOBALMEM, tagIMAGECALLBACK*) { return 0; }
 inline HGLOBALMEM NoLoadAtOffset(int, int64_t, tagIMAGECALLBACK*) { return nullptr; }
 inline int OptionZero(uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
 inline int OptionOne(uint32_t, uint32_t, uint32_t, uint32_t) { return 1; }
+
+// A slot behind the exception barrier, or null for a slot given as nullptr.
+template <auto Fn>
+constexpr auto Slot()
+{
+    if constexpr (std::is_null_pointer_v<decltype(Fn)>)
+        return nullptr;
+    else
+        return Guarded<Fn>;
+}
+
+// RegisterImageFilter's table, zero-filled and filled with the plug-in's entry points in slot
+// order (slot 0 is the kit's release), every one of them behind the exception barrier.
+template <auto LoadFile, auto SaveFile, auto LoadAtOffset, auto Option, auto Extensions, auto Description,
+          auto LoadMemory, auto QuerySave = nullptr>
+ImageFilterTable* NewTable()
+{
+    auto* t = static_cast<ImageFilterTable*>(std::calloc(1, sizeof(ImageFilterTable)));
+    if (!t)
+        return nullptr;
+    t->ReleaseFilter = Guarded<ReleaseTable>;
+    t->LoadImageFile = Slot<LoadFile>();
+    t->SaveImageFile = Slot<SaveFile>();
+    t->LoadImageAtOffset = Slot<LoadAtOffset>();
+    t->FilterOption = Slot<Option>();
+    t->GetFilterExtensions = Slot<Extensions>();
+    t->GetFilterDescription = Slot<Description>();
+    t->LoadImageMemory = Slot<LoadMemory>();
+    t->QuerySaveFormat = Slot<QuerySave>();
+    return t;
+}
 
 } // namespace filterkit

@@ -49,15 +49,5 @@ int Description(char* buffer) { return CopyText(buffer, "Enhanced/Windows Metafi
 
 extern "C" ImageFilterTable* RegisterImageFilter()
 {
-    ImageFilterTable* t = NewTable();
-    if (!t)
-        return nullptr;
-    t->LoadImageFile = Guarded<LoadImageFile>;
-    t->SaveImageFile = Guarded<NoSave>;
-    t->LoadImageAtOffset = Guarded<NoLoadAtOffset>;
-    t->FilterOption = Guarded<OptionOne>;
-    t->GetFilterExtensions = Guarded<Extensions>;
-    t->GetFilterDescription = Guarded<Description>;
-    t->LoadImageMemory = Guarded<NoMemoryLoad>;
-    return t;
+    return NewTable<LoadImageFile, NoSave, NoLoadAtOffset, OptionOne, Extensions, Description, NoMemoryLoad>();
 }

@@ -133,15 +133,5 @@ int Description(char* buffer) { return CopyText(buffer, "IFF format"); }
 
 extern "C" ImageFilterTable* RegisterImageFilter()
 {
-    ImageFilterTable* t = NewTable();
-    if (!t)
-        return nullptr;
-    t->LoadImageFile = Guarded<LoadImageFile>;
-    t->SaveImageFile = Guarded<NoSave>;
-    t->LoadImageAtOffset = Guarded<NoLoadAtOffset>;
-    t->FilterOption = Guarded<OptionZero>;
-    t->LoadImageMemory = Guarded<NoMemoryLoad>;
-    t->GetFilterExtensions = Guarded<Extensions>;
-    t->GetFilterDescription = Guarded<Description>;
-    return t;
+    return NewTable<LoadImageFile, NoSave, NoLoadAtOffset, OptionZero, Extensions, Description, NoMemoryLoad>();
 }

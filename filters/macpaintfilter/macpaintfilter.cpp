@@ -57,15 +57,5 @@ int Description(char* buffer) { return CopyText(buffer, "Mac paint format"); }
 
 extern "C" ImageFilterTable* RegisterImageFilter()
 {
-    ImageFilterTable* t = NewTable();
-    if (!t)
-        return nullptr;
-    t->LoadImageFile = Guarded<LoadImageFile>;
-    t->SaveImageFile = Guarded<NoSave>;
-    t->LoadImageAtOffset = Guarded<NoLoadAtOffset>;
-    t->FilterOption = Guarded<OptionZero>;
-    t->GetFilterExtensions = Guarded<Extensions>;
-    t->GetFilterDescription = Guarded<Description>;
-    t->LoadImageMemory = Guarded<NoMemoryLoad>;
-    return t;
+    return NewTable<LoadImageFile, NoSave, NoLoadAtOffset, OptionZero, Extensions, Description, NoMemoryLoad>();
 }

@@ -279,15 +279,5 @@ int GetFilterDescription(char* buffer) { return CopyText(buffer, "PCX/DCX format
 
 ImageFilterTable* RegisterImageFilter()
 {
-    ImageFilterTable* t = NewTable();
-    if (!t)
-        return nullptr;
-    t->LoadImageFile = Guarded<LoadImageFile>;
-    t->SaveImageFile = Guarded<SaveImageFile>;
-    t->LoadImageAtOffset = Guarded<LoadImageAtOffset>;
-    t->FilterOption = Guarded<OptionZero>;
-    t->GetFilterExtensions = Guarded<GetFilterExtensions>;
-    t->GetFilterDescription = Guarded<GetFilterDescription>;
-    t->LoadImageMemory = Guarded<NoMemoryLoad>;
-    return t;
+    return NewTable<LoadImageFile, SaveImageFile, LoadImageAtOffset, OptionZero, GetFilterExtensions, GetFilterDescription, NoMemoryLoad>();
 }

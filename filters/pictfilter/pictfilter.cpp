@@ -612,15 +612,5 @@ int Description(char* buffer) { return CopyText(buffer, "apple PICT format"); }
 
 extern "C" ImageFilterTable* RegisterImageFilter()
 {
-    ImageFilterTable* t = NewTable();
-    if (!t)
-        return nullptr;
-    t->LoadImageFile = Guarded<LoadImageFile>;
-    t->SaveImageFile = Guarded<SaveImageFile>;
-    t->LoadImageAtOffset = Guarded<NoLoadAtOffset>;
-    t->FilterOption = Guarded<OptionOne>;
-    t->GetFilterExtensions = Guarded<Extensions>;
-    t->GetFilterDescription = Guarded<Description>;
-    t->LoadImageMemory = Guarded<NoMemoryLoad>;
-    return t;
+    return NewTable<LoadImageFile, SaveImageFile, NoLoadAtOffset, OptionOne, Extensions, Description, NoMemoryLoad>();
 }

@@ -269,15 +269,5 @@ int GetFilterDescription(char* buffer) { return CopyText(buffer, "PNG format"); 
 
 ImageFilterTable* RegisterImageFilter()
 {
-    ImageFilterTable* t = NewTable();
-    if (!t)
-        return nullptr;
-    t->LoadImageFile = Guarded<LoadImageFile>;
-    t->SaveImageFile = Guarded<NoSave>;
-    t->LoadImageAtOffset = Guarded<LoadImageAtOffset>;
-    t->FilterOption = Guarded<OptionZero>;
-    t->GetFilterExtensions = Guarded<GetFilterExtensions>;
-    t->GetFilterDescription = Guarded<GetFilterDescription>;
-    t->LoadImageMemory = Guarded<NoMemoryLoad>;
-    return t;
+    return NewTable<LoadImageFile, NoSave, LoadImageAtOffset, OptionZero, GetFilterExtensions, GetFilterDescription, NoMemoryLoad>();
 }

@@ -238,15 +238,5 @@ int GetFilterDescription(char* buffer) { return CopyText(buffer, "True-vision Ta
 
 ImageFilterTable* RegisterImageFilter()
 {
-    ImageFilterTable* t = NewTable();
-    if (!t)
-        return nullptr;
-    t->LoadImageFile = Guarded<LoadImageFile>;
-    t->SaveImageFile = Guarded<SaveImageFile>;
-    t->LoadImageAtOffset = Guarded<LoadImageAtOffset>;
-    t->FilterOption = Guarded<OptionOne>;
-    t->GetFilterExtensions = Guarded<GetFilterExtensions>;
-    t->GetFilterDescription = Guarded<GetFilterDescription>;
-    t->LoadImageMemory = Guarded<NoMemoryLoad>;
-    return t;
+    return NewTable<LoadImageFile, SaveImageFile, LoadImageAtOffset, OptionOne, GetFilterExtensions, GetFilterDescription, NoMemoryLoad>();
 }

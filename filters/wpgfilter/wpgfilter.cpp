@@ -457,16 +457,5 @@ int Description(char* buffer) { return CopyText(buffer, "WPG format"); }
 
 extern "C" ImageFilterTable* RegisterImageFilter()
 {
-    ImageFilterTable* t = NewTable();
-    if (!t)
-        return nullptr;
-    t->LoadImageFile = Guarded<LoadImageFile>;
-    t->SaveImageFile = Guarded<SaveImageFile>;
-    t->LoadImageAtOffset = Guarded<LoadImageAtOffset>;
-    t->FilterOption = Guarded<OptionZero>;
-    t->GetFilterExtensions = Guarded<Extensions>;
-    t->GetFilterDescription = Guarded<Description>;
-    t->LoadImageMemory = Guarded<NoMemoryLoad>;
-    t->QuerySaveFormat = Guarded<QuerySaveFormat>;
-    return t;
+    return NewTable<LoadImageFile, SaveImageFile, LoadImageAtOffset, OptionZero, Extensions, Description, NoMemoryLoad, QuerySaveFormat>();
 }

@@ -210,15 +210,5 @@ int GetFilterDescription(char* buffer) { return CopyText(buffer, "XWD format"); 
 
 ImageFilterTable* RegisterImageFilter()
 {
-    ImageFilterTable* t = NewTable();
-    if (!t)
-        return nullptr;
-    t->LoadImageFile = Guarded<LoadImageFile>;
-    t->SaveImageFile = Guarded<SaveImageFile>;
-    t->LoadImageAtOffset = Guarded<NoLoadAtOffset>;
-    t->FilterOption = Guarded<OptionOne>;
-    t->GetFilterExtensions = Guarded<GetFilterExtensions>;
-    t->GetFilterDescription = Guarded<GetFilterDescription>;
-    t->LoadImageMemory = Guarded<NoMemoryLoad>;
-    return t;
+    return NewTable<LoadImageFile, SaveImageFile, NoLoadAtOffset, OptionOne, GetFilterExtensions, GetFilterDescription, NoMemoryLoad>();
 }
