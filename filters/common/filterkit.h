@@ -566,6 +566,18 @@ int SaveFileWith(const char16_t* path, HGLOBALMEM image, Encoder encode, bool en
     return file.Commit() ? result : 0;
 }
 
+// Frees what a load slot returned: a packed DIB, or a vector holder with its metafile.
+inline void FreePicture(HGLOBALMEM picture)
+{
+    if (picture && GlobalMemSize(picture) == sizeof(tagVECTORIMAGE)) {
+        tagVECTORIMAGE v;
+        std::memcpy(&v, picture->data, sizeof v);
+        if (v.key == kVectorImageKey && v.size == sizeof v)
+            GlobalMemFree(v.metafile);
+    }
+    GlobalMemFree(picture);
+}
+
 inline int CopyText(char* buffer, const char* text)
 {
     if (buffer)

@@ -14,7 +14,7 @@
 #include <string>
 #include <sys/resource.h>
 
-#include "imagefilter.h"
+#include "filterkit.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MIR_UNDER_ASAN 1
@@ -40,18 +40,6 @@ long StatusMiB(const char* field)
             kib = std::strtol(line + n + 1, nullptr, 10);
     std::fclose(f);
     return kib < 0 ? -1 : kib / 1024;
-}
-
-// Frees what a load slot returned: a packed DIB, or a vector holder with its metafile.
-void FreeResult(HGLOBALMEM h)
-{
-    if (h && GlobalMemSize(h) == sizeof(tagVECTORIMAGE)) {
-        tagVECTORIMAGE v;
-        std::memcpy(&v, h->data, sizeof v);
-        if (v.key == kVectorImageKey && v.size == sizeof v)
-            GlobalMemFree(v.metafile);
-    }
-    GlobalMemFree(h);
 }
 
 } // namespace
@@ -95,7 +83,7 @@ int main(int argc, char** argv)
     tagIMAGECALLBACK callback;
     HGLOBALMEM result = table->LoadImageFile(wide.c_str(), &callback);
     const bool gotPicture = result != nullptr;
-    FreeResult(result);
+    filterkit::FreePicture(result);
     table->ReleaseFilter(table);
     dlclose(module);
 

@@ -1,5 +1,7 @@
 #include "filtertest.h"
 
+#include "filterkit.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -367,16 +369,7 @@ bool WriteAll(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-void FreePicture(HGLOBALMEM picture)
-{
-    if (picture && GlobalMemSize(picture) == sizeof(tagVECTORIMAGE)) {
-        tagVECTORIMAGE v;
-        std::memcpy(&v, picture->data, sizeof v);
-        if (v.key == kVectorImageKey && v.size == sizeof v)
-            GlobalMemFree(v.metafile);
-    }
-    GlobalMemFree(picture);
-}
+void FreePicture(HGLOBALMEM picture) { filterkit::FreePicture(picture); }
 
 QByteArray WrapInDosEps(const QByteArray& tiff)
 {
