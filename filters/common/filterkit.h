@@ -426,19 +426,33 @@ inline bool WriteAll(int fd, const void* data, size_t n)
     return true;
 }
 
+// A file opened for reading, closed however the scope is left (a decoder may throw).
+class ReadFile {
+public:
+    explicit ReadFile(const char16_t* path)
+    {
+        const std::string p = Utf16ToUtf8(path);
+        m_fd = p.empty() ? -1 : open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    ~ReadFile()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    ReadFile(const ReadFile&) = delete;
+    ReadFile& operator=(const ReadFile&) = delete;
+    int Fd() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+};
+
 // Common LoadImageFile: open for reading, decode from offset 0, close.
 template <class Decoder>
 HGLOBALMEM LoadFileWith(const char16_t* path, Decoder decode)
 {
-    std::string p = Utf16ToUtf8(path);
-    if (p.empty())
-        return nullptr;
-    int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    HGLOBALMEM h = decode(fd, 0);
-    close(fd);
-    return h;
+    ReadFile file(path);
+    return file.Fd() < 0 ? nullptr : decode(file.Fd(), 0);
 }
 
 // The file a save writes: a new file beside the target that replaces the target only once the

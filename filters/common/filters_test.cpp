@@ -206,6 +206,10 @@ TEST(ImageFilters, EverySlotContainsAnExhaustedHeap)
         ASSERT_NE(loaded, nullptr);
         FreePicture(loaded);
 
+        const auto openFiles = [] {
+            return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+        };
+        const qsizetype filesBefore = openFiles();
         const ScopedEnv fault("MIR_FILTER_TEST_FAULT", "bad_alloc");
         EXPECT_EQ(m.LoadFile(path), nullptr);
         if (s.atOffset) {
@@ -214,6 +218,7 @@ TEST(ImageFilters, EverySlotContainsAnExhaustedHeap)
         if (s.memory) {
             EXPECT_EQ(m.LoadMemory(ReadAll(path)), nullptr);
         }
+        EXPECT_EQ(openFiles(), filesBefore); // nothing left open by the unwinding
         if (!s.saveAs)
             continue;
         const QString folder = dir.filePath(s.plugin);
@@ -227,6 +232,7 @@ TEST(ImageFilters, EverySlotContainsAnExhaustedHeap)
         GlobalMemFree(dib);
         EXPECT_EQ(ReadAll(target), before);
         EXPECT_EQ(Names(folder), QStringList{s.saveAs});
+        EXPECT_EQ(openFiles(), filesBefore);
     }
 }
 

@@ -12,6 +12,11 @@ HGLOBALMEM DecodePcd(const char16_t* path)
     PcdImage* image = nullptr;
     if (PcdOpen(path, &image) != 0)
         return nullptr;
+    // The library's image is closed however the decoding ends.
+    struct Closer {
+        PcdImage* image;
+        ~Closer() { PcdClose(image); }
+    } closer{image};
     HGLOBALMEM result = nullptr;
     uint8_t info[16];
     if (PcdGetInfo(image, info) == 0) {
@@ -25,7 +30,6 @@ HGLOBALMEM DecodePcd(const char16_t* path)
                 result = dib.Release();
         }
     }
-    PcdClose(image);
     return result;
 }
 
