@@ -205,6 +205,26 @@ TEST_F(DrawingRecords, EachKindStoresLoadsAsItsClassAndStoresAgainToTheSameBytes
     }
 }
 
+TEST_F(DrawingRecords, ADrawingFrameWithoutObjectBecomesAnInvisibleRoundedRectangle)
+{
+    TCFrame f;
+    f.m_type = TCFrame::kLine;
+    f.SetFrameRect({100, 200, 700, 500});
+    auto* shape = dynamic_cast<TCDrawRoundRect*>(f.GetContent());
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(f.m_type, TCFrame::kRoundRect);
+    EXPECT_EQ(shape->GetFrameRect(), (TRect{0, 0, 600, 300}));
+    EXPECT_EQ(shape->GetCornerRadius(), 0);
+    EXPECT_EQ(shape->m_pen.m_style, 0);
+    EXPECT_TRUE(shape->IsNoFill());
+
+    TCFrame empty;
+    empty.m_type = TCFrame::kEllipse;
+    empty.SetFrameRect({100, 200, 100, 500});
+    EXPECT_EQ(empty.GetContent(), nullptr) << "an empty rectangle gets no object";
+    EXPECT_EQ(empty.m_type, TCFrame::kRoundRect);
+}
+
 TEST_F(DrawingRecords, ContentFactoryKeepsTheTypesOfOtherSubsystems)
 {
     FrameFactories().content = [](int type) -> std::unique_ptr<TCFrameContent> {
