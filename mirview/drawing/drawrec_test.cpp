@@ -194,11 +194,13 @@ TEST_F(DrawingRecords, EachKindStoresLoadsAsItsClassAndStoresAgainToTheSameBytes
         EXPECT_TRUE(messages.empty());
         if (c.shape) {
             ASSERT_NE(back.GetGrapAtt(), nullptr);
-            EXPECT_EQ(typeid(*back.GetGrapAtt()), c.cls);
+            const TCGrapAtt& att = *back.GetGrapAtt();
+            EXPECT_EQ(typeid(att), c.cls);
             EXPECT_EQ(back.GetGrapAtt()->GetShapeTag(), frame->GetGrapAtt()->GetShapeTag());
         } else {
             ASSERT_NE(back.PeekContent(), nullptr);
-            EXPECT_EQ(typeid(*back.PeekContent()), c.cls);
+            const TCFrameContent& content = *back.PeekContent();
+            EXPECT_EQ(typeid(content), c.cls);
             EXPECT_EQ(back.PeekContent()->IsValid(), 1);
         }
         EXPECT_EQ(StoreFrame(back), first);
@@ -245,6 +247,7 @@ TEST_F(DrawingRecords, ContentFactoryKeepsTheTypesOfOtherSubsystems)
         SCOPED_TRACE(type);
         std::unique_ptr<TCFrameContent> c = f.CreateContent(type);
         ASSERT_NE(c, nullptr);
-        EXPECT_EQ(typeid(*c), *cls);
+        const TCFrameContent& content = *c;
+        EXPECT_EQ(typeid(content), *cls);
     }
 }
