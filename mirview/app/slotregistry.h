@@ -50,6 +50,6 @@ std::span<const TCSlotTable> SlotTables();
 std::string SlotName(const char* table, const char* name);
 
 // What does not hold in the running program: an empty slot that is not on the unfilled list, a
-// listed slot that is filled, a listed or excluded name that is no registered slot or member.
-// Empty when the wiring is whole.
+// listed slot that is filled, a listed name that is no registered slot, a name registered both as
+// a slot and as no slot. Empty when the wiring is whole.
 std::vector<std::string> CheckSlotWiring();
