@@ -406,12 +406,15 @@ void DrawFrameText(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame)
         if (IsPending(line) || !IsLineValid(line) || !GetLineTextRect(doc, frame, line, band))
             continue;
 
-        WrapSegments().count = 0;
-        if (services.fillWrapSegments)
-            WrapSegments().count = services.fillWrapSegments(doc, frame->GetPage(), frame, line, band, WrapSegments());
+        WrapSegments().Clear();
+        if (services.fillWrapSegments && services.fillWrapSegments(doc, frame->GetPage(), frame, line, band,
+                                                                   WrapSegments()) < 1)
+            WrapSegments().Clear();
         if (WrapSegments().count < 1) {
-            WrapSegments().segments[0] = {band.left, band.right};
-            WrapSegments().count = 1;
+            if (vertical)
+                WrapSegments().Add(band.top, band.bottom);
+            else
+                WrapSegments().Add(band.left, band.right);
         }
         const int segments = WrapSegments().count;
 

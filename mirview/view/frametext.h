@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "model/modeltypes.h"
 
@@ -19,14 +20,24 @@ class TCLine;
 class TCPage;
 
 // The free stretches of the line being drawn ({start, end}, page twips), around wrap regions.
+// Every stretch is kept, however many wrap regions cut the band.
 struct TCWrapSegmentTable {
-    static constexpr int kCapacity = 50;
     struct Segment {
         int32_t start = 0;
         int32_t end = 0;
     };
-    Segment segments[kCapacity];
+    std::vector<Segment> segments;
     int count = 0;
+    void Clear()
+    {
+        segments.clear();
+        count = 0;
+    }
+    void Add(int32_t start, int32_t end)
+    {
+        segments.push_back({start, end});
+        count = int(segments.size());
+    }
 };
 TCWrapSegmentTable& WrapSegments();
 

@@ -523,6 +523,40 @@ TEST_F(PageDrawTest, VerticalFrameStacksLinesLeftwardsFromItsRightEdge)
     EXPECT_EQ(CountColor(img, QRect(Px(1440), Px(1440), Px(4440 - 900) - Px(1440), Px(600)), kRed), 0);
 }
 
+TEST_F(PageDrawTest, VerticalLinesGetEveryDecorationOfHorizontalOnes)
+{
+    TCFrame* f = AddTextFrame({1440, 1440, 6440, 7440});
+    f->m_textDirection = 1;
+    DrawState().spellMarksShown = true;
+    // Strike-out runs half the ascent into the text, right of the line's axis.
+    AddLine(f, QStringLiteral("ab"), 300, Att(TCTextAtt::kStyleStrikeOut, kBlue), 240, 0, false);
+    // A misspelt word gets its red zigzag along the axis.
+    TCLine* misspelt = AddLine(f, QStringLiteral("cd"), 1200, Att(), 240, 0, false);
+    (*misspelt->GetNodes())[0].value |= 1u << 31;
+    // A bar tab crosses the line at its position down the column.
+    TCParaAtt bar;
+    bar.data()[15] |= 0x08;
+    bar.SetTab(0, 2000, 0, 4);
+    AddLine(f, QStringLiteral("ef"), 2100, Att(), 240, m_doc.GetParaAttArray()->FindOrAdd(bar), false);
+    // The node at the highlight list's cursor is underlined in black, whatever its colour.
+    TCLine* found = AddLine(f, QStringLiteral("gh"), 3000, Att(TCTextAtt::kStyleUnderline, kBlue), 240, 0, false);
+    m_doc.m_highlights.push_back({found, 1});
+    const QImage img = Render();
+
+    auto column = [&](int x, int from, int to, uint32_t colour) {
+        return CountColor(img, QRect(x, Px(1440 + from), 1, Px(1440 + to) - Px(1440 + from)), colour);
+    };
+    const int axis1 = Px(6440 - 300), axis2 = Px(6440 - 1200), axis3 = Px(6440 - 2100), axis4 = Px(6440 - 3000);
+    EXPECT_GT(column(axis1 + Px(240) / 2, 0, 480, kBlue), Px(480) - 2);
+    EXPECT_GT(column(axis2, 0, 240, kRed), 0);
+    EXPECT_GT(column(axis2 - 1, 0, 240, kRed), 0);
+    EXPECT_EQ(column(axis2, 240, 480, kRed), 0) << "only the misspelt node";
+    const int barY = Px(1440 + 2000);
+    EXPECT_GT(CountColor(img, QRect(axis3 - Px(60), barY, Px(300), 1), 0x000000), Px(240));
+    EXPECT_GT(column(axis4, 240, 480, 0x000000), Px(240) / 2) << "the found node's underline is black";
+    EXPECT_GT(column(axis4, 0, 240, kBlue), Px(240) / 2) << "the other node keeps its colour";
+}
+
 TEST_F(PageDrawTest, TextAnchoredFrameIsDrawnByItsLineOnly)
 {
     auto* inText = new TCFrame;
@@ -573,8 +607,8 @@ TEST(WrapSegmentSaves, NestedSavesRestoreInTurn)
 {
     CZelDoc doc;
     auto set = [](int v) {
-        WrapSegments().count = 1;
-        WrapSegments().segments[0] = {v, v + 1};
+        WrapSegments().Clear();
+        WrapSegments().Add(v, v + 1);
     };
     set(10);
     SaveWrapSegments(&doc); // outer line
