@@ -393,6 +393,62 @@ TEST_F(PageDrawTest, PageNumberShowsBelowTheTextAreaUnlessSwitchedOff)
     }
 }
 
+TEST_F(PageDrawTest, PageNumberRuleAndUnderlineTakeTheLinesTheFormatNames)
+{
+    TCPageNumberFormat* f = m_doc.GetPagination()->GetFormat(0);
+    ASSERT_NE(f, nullptr);
+    // The band below the text area where the number and its lines stand.
+    const QRect band(0, Px(16838 - 1440), Px(11906), Px(1440) - 2);
+    // The longest run of one colour along a row of the band.
+    auto longestRow = [&](const QImage& img, uint32_t colour) {
+        int best = 0;
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            int run = 0;
+            for (int x = band.left(); x <= band.right(); ++x) {
+                run = PixelAt(img, x, y) == colour ? run + 1 : 0;
+                best = std::max(best, run);
+            }
+        }
+        return best;
+    };
+    struct Case {
+        const char* name;
+        uint16_t flags, style;
+        uint8_t kind, endStyle, shape;
+        int ruleRun, underlineRun; // the longest straight run expected, in pixels (0: none)
+    } cases[] = {
+        {"a plain rule is a straight line of its width", 1 | 4, 0, 1, 2, 0, Px(1134) - 2, 0},
+        {"a dashed rule is a styled line, not a straight one", 1 | 4, 0, 2, 2, 0, 0, 0},
+        {"the rule's end style makes it a styled line too", 1 | 4, 0, 1, 1, 0, 0, 0},
+        {"a single underline shape is a straight underline", 1, 0x2000, 0, 2, 4, 0, 10},
+        {"no underline shape is the plain single line", 1, 0x2000, 0, 2, 0, 0, 10},
+        {"a dashed underline shape is a styled line", 1, 0x2000, 0, 2, 6, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::array<uint8_t, TCPageNumberFormat::kSize> bytes{};
+        std::copy(f->data(), f->data() + bytes.size(), bytes.begin());
+        bytes[17] = c.kind;
+        bytes[19] = c.endStyle;
+        bytes[20] = c.shape;
+        *f = TCPageNumberFormat(bytes.data());
+        f->SetFlags(c.flags);
+        f->SetStyle(c.style);
+        f->SetRuleWidth(30);
+        f->SetRuleColor(kRed);
+        f->SetTextColor(kBlue);
+        const QImage img = Render();
+        if (c.ruleRun)
+            EXPECT_GE(longestRow(img, kRed), c.ruleRun);
+        else
+            EXPECT_LT(longestRow(img, kRed), 4);
+        if (c.underlineRun)
+            EXPECT_GE(longestRow(img, kBlue), c.underlineRun);
+        else
+            EXPECT_LT(longestRow(img, kBlue), 8) << "the digits alone";
+    }
+}
+
 TEST_F(PageDrawTest, OutsideNumbersFollowTheParitySwitchAndHeaderDistance)
 {
     TCPagination* pagination = m_doc.GetPagination();
