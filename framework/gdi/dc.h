@@ -127,15 +127,29 @@ enum : uint8_t { DEFAULT_PITCH = 0, FIXED_PITCH = 1, VARIABLE_PITCH = 2, FF_ROMA
 
 // ---- Objects ------------------------------------------------------------------------------------
 
-// A pen as ExtCreatePen makes it. Width is logical units; 0 (or a cosmetic pen) is one device pixel.
+// A pen. Width is logical units, turned into device pixels by the mapping: a width-1 pen under a
+// 4x mapping is 4 pixels wide. Width 0, and a cosmetic pen (ExtCreatePen with PS_COSMETIC), are
+// one device pixel whatever the mapping. The dash styles hold for pens of logical width 0 or 1
+// and for geometric pens; a wider pen of another type draws solid.
 struct LogPen {
     uint32_t style = PS_SOLID;     // style | end cap | join | type
     int32_t width = 0;
     COLORREF color = 0;
     std::vector<uint32_t> userStyle; // dash and gap lengths for PS_USERSTYLE
+    // Made by ExtCreatePen as a cosmetic pen (its type bits are 0 as a plain pen's are).
+    bool cosmetic = false;
     bool operator==(const LogPen&) const = default;
 
     static LogPen Solid(COLORREF c, int32_t w = 0) { LogPen p; p.color = c; p.width = w; return p; }
+    static LogPen Cosmetic(COLORREF c, uint32_t style = PS_SOLID)
+    {
+        LogPen p;
+        p.style = style;
+        p.color = c;
+        p.width = 1;
+        p.cosmetic = true;
+        return p;
+    }
     static LogPen Null() { LogPen p; p.style = PS_NULL; return p; }
     uint32_t Kind() const { return style & PS_STYLE_MASK; }
     bool IsGeometric() const { return (style & PS_TYPE_MASK) == PS_GEOMETRIC; }
@@ -532,7 +546,7 @@ protected:
     virtual void DevClipChanged() {}
 
     // Helpers for subclasses.
-    double PenDeviceWidth() const;       // 0 for a one-pixel (cosmetic) pen
+    double PenDeviceWidth() const;       // 0 for a one-pixel pen (width 0, cosmetic, or thinner than a pixel)
     QFont FontForDevice(const LogFont& lf) const;
     State& MutableState() { return m_s; }
     QRect DeviceRectOf(int l, int t, int r, int b) const;  // normalised, right/bottom exclusive

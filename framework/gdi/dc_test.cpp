@@ -305,6 +305,64 @@ TEST_P(PenStyles, GeometricWidthCapsAndInsideFrame)
     EXPECT_EQ(PixelAt(img, left + w - 2, mid), kRed);
 }
 
+// Pen width and style under the mapping: width 0 and cosmetic pens are one pixel, other widths
+// go through the mapping; the dash styles hold up to a logical width of 1 and for geometric pens.
+TEST(Pens, WidthAndDashFollowTheMappingAndTheLogicalWidth)
+{
+    struct Case {
+        const char* name;
+        uint32_t style;
+        int32_t width;
+        bool cosmetic;
+        double scale; // device pixels per logical unit
+        int thickness;
+        bool dashed;
+    } cases[] = {
+        {"width 0 at 1x", PS_SOLID, 0, false, 1, 1, false},
+        {"width 0 at 4x", PS_SOLID, 0, false, 4, 1, false},
+        {"width 1 at 1x", PS_SOLID, 1, false, 1, 1, false},
+        {"width 1 at 4x", PS_SOLID, 1, false, 4, 4, false},
+        {"width 2 at 4x", PS_SOLID, 2, false, 4, 8, false},
+        {"cosmetic at 4x", PS_SOLID, 1, true, 4, 1, false},
+        {"dashed width 0 at 4x", PS_DASH, 0, false, 4, 1, true},
+        {"dashed width 1 at 1x", PS_DASH, 1, false, 1, 1, true},
+        {"dashed width 1 at 4x", PS_DASH, 1, false, 4, 4, true},
+        {"dashed cosmetic at 4x", PS_DASH, 1, true, 4, 1, true},
+        {"dashed width 2 at 1x", PS_DASH, 2, false, 1, 2, false},
+        {"dashed width 3 thinner than a pixel", PS_DASH, 3, false, 0.25, 1, false},
+        {"geometric dashed width 2 at 1x", PS_GEOMETRIC | PS_DASH, 2, false, 1, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage img = Render(400, 80, [&](DC& dc) {
+            dc.SetBkMode(TRANSPARENT);
+            dc.SetMapMode(MM_ANISOTROPIC);
+            // Whole numbers of both extents give the scale: 4/1 or 1/4.
+            const int window = c.scale < 1 ? int(1 / c.scale) : 1, viewport = c.scale < 1 ? 1 : int(c.scale);
+            dc.SetWindowExt(window, window);
+            dc.SetViewportExt(viewport, viewport);
+            LogPen pen = c.cosmetic ? LogPen::Cosmetic(kBlack, c.style) : LogPen::Solid(kBlack, c.width);
+            pen.style = c.style;
+            dc.SelectPen(pen);
+            dc.MoveTo(int(20 / c.scale), int(40 / c.scale));
+            dc.LineTo(int(380 / c.scale), int(40 / c.scale));
+        });
+        int thickness = 0, row = 0, rowCount = 0;
+        for (int x = 22; x < 378; ++x)
+            thickness = std::max(thickness, CountColor(img, QRect(x, 0, 1, 80), kBlack));
+        for (int y = 0; y < 80; ++y) {
+            const int n = CountColor(img, QRect(22, y, 356, 1), kBlack);
+            if (n > rowCount) {
+                row = y;
+                rowCount = n;
+            }
+        }
+        EXPECT_EQ(thickness, c.thickness);
+        const std::vector<int> runs = Runs(img, row, 22, 378, kBlack);
+        EXPECT_EQ(runs.size() > 1, c.dashed) << "runs along the line: " << runs.size();
+    }
+}
+
 // Hatch brushes: the tile seen on the device, one character per pixel row of the 8x8 tile
 // (scaled by whole screen pixels at printer resolution).
 TEST_P(PenStyles, HatchBrushes)

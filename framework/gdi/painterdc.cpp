@@ -107,11 +107,12 @@ QPen PainterDC::MakePen() const
         p.setJoinStyle(join == PS_JOIN_BEVEL ? Qt::BevelJoin : join == PS_JOIN_MITER ? Qt::MiterJoin : Qt::RoundJoin);
         p.setMiterLimit(s.miterLimit);
     }
-    // Dash lengths: cosmetic pens in screen pixels, geometric pens in pen widths. A wide pen that
-    // is not geometric draws solid whatever its style, as GDI does.
+    // Dash lengths: one-pixel pens in screen pixels, geometric pens in pen widths. A pen that is
+    // not geometric keeps its style up to a logical width of 1 (under a magnifying mapping its
+    // dashes grow with it) and draws solid when wider, whatever its width on the device.
     QList<qreal> dash;
     const qreal k = PixelScale(DpiX());
-    if (w == 0) {
+    if (!lp.IsGeometric() && (lp.width <= 1 || lp.cosmetic)) {
         switch (kind) {
         case PS_DASH: dash = {18 * k, 6 * k}; break;
         case PS_DOT: dash = {3 * k, 3 * k}; break;
