@@ -793,6 +793,71 @@ TEST(Targets, PdfWriterGetsTextAndShapes)
     EXPECT_TRUE(text.contains(QStringLiteral("abc")));
 }
 
+// Raster operations on a PDF page come out as they do on an image: the page cannot be read back,
+// so they are composed first (read back here with pdftoppm).
+TEST(Targets, RasterOperationsOnAPdfPageComposeLikeOnAnImage)
+{
+    constexpr COLORREF kGreen = RGB(0, 255, 0), kYellow = RGB(255, 255, 0);
+    // A 40 x 40 picture: red on the left, black (left out) on the right; its mask black where the
+    // picture shows and white where the page does.
+    QImage picture(40, 40, QImage::Format_RGB32), mask(40, 40, QImage::Format_RGB32), blue(40, 40, QImage::Format_RGB32);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            picture.setPixel(x, y, x < 20 ? qRgb(255, 0, 0) : qRgb(0, 0, 0));
+            mask.setPixel(x, y, x < 20 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+        }
+    blue.fill(qRgb(0, 0, 255));
+    const auto draw = [&](DC& dc) {
+        dc.FillRect(QRect(0, 0, 300, 100), LogBrush::Solid(kGreen));
+        // AND the mask, OR the picture.
+        dc.BitBlt(20, 20, 40, 40, mask, 0, 0, SRCAND);
+        dc.BitBlt(20, 20, 40, 40, picture, 0, 0, SRCPAINT);
+        // XOR the picture, AND the mask, XOR again.
+        dc.BitBlt(120, 20, 40, 40, picture, 0, 0, SRCINVERT);
+        dc.BitBlt(120, 20, 40, 40, mask, 0, 0, SRCAND);
+        dc.BitBlt(120, 20, 40, 40, picture, 0, 0, SRCINVERT);
+        // Drawn afterwards, over the picture.
+        dc.FillRect(QRect(125, 25, 5, 5), LogBrush::Solid(kBlack));
+        // Single operations on white paper.
+        dc.BitBlt(20, 150, 40, 40, blue, 0, 0, SRCAND);
+        dc.BitBlt(80, 150, 40, 40, blue, 0, 0, SRCPAINT);
+        dc.BitBlt(140, 150, 40, 40, blue, 0, 0, SRCINVERT);
+        // A shape under a binary raster operation: inverting white paper.
+        dc.SetROP2(R2_NOT);
+        dc.Rectangle(200, 150, 240, 190);
+        dc.SetROP2(R2_COPYPEN);
+    };
+    const std::optional<QImage> page = fw::gditest::PdfPageImage(draw, 72);
+    if (!page)
+        GTEST_SKIP() << "pdftoppm is not available";
+    const QImage image = Render(300, 200, draw, 72);
+    auto near = [](COLORREF a, COLORREF b) {
+        return std::abs(GetRValue(a) - GetRValue(b)) <= 12 && std::abs(GetGValue(a) - GetGValue(b)) <= 12 &&
+               std::abs(GetBValue(a) - GetBValue(b)) <= 12;
+    };
+    struct Probe {
+        const char* name;
+        int x, y;
+        COLORREF expected;
+    } probes[] = {
+        {"masked picture inside the mask", 30, 40, kRed},
+        {"the page outside the mask", 50, 40, kGreen},
+        {"XOR-masked picture inside the mask", 130, 40, kRed},
+        {"the page outside the XOR mask", 150, 40, kGreen},
+        {"what is drawn later lies on top", 127, 27, kBlack},
+        {"AND on white paper", 40, 170, kBlue},
+        {"OR on white paper", 100, 170, kWhite},
+        {"XOR on white paper", 160, 170, kYellow},
+        {"an inverted shape on white paper", 220, 170, kBlack},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(PixelAt(image, p.x, p.y), p.expected) << "on an image";
+        EXPECT_TRUE(near(PixelAt(*page, p.x, p.y), p.expected))
+            << std::hex << "on the PDF page: " << PixelAt(*page, p.x, p.y);
+    }
+}
+
 TEST(GdiPlus, SmoothingTogglesAntialiasedEdges)
 {
     auto distinct = [](bool smooth) {
