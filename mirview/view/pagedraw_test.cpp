@@ -273,6 +273,113 @@ TEST_F(PageDrawTest, ShadedAndBorderedParagraphsShareOneBox)
     EXPECT_EQ(CountColor(img, QRect(left, Px(1440 + 1600 - 200), right - left, Px(200)), kRed), 0);
 }
 
+// A paragraph attribute with a border and shading block (flags, solid lines of width 15 in red,
+// shadow of 90 twips in blue, solid yellow shading when shaded).
+uint16_t BorderPara(CZelDoc& doc, uint8_t flags, bool shaded)
+{
+    TCParaAtt para;
+    para.data()[15] |= 0x08;
+    std::array<uint8_t, 24> block{};
+    block[0] = flags;
+    block[1] = 1;
+    block[2] = shaded ? 2 : 0;
+    block[3] = 90;
+    fw::PutU32(block.data() + 4, 15);
+    fw::PutU32(block.data() + 8, kRed);
+    fw::PutU32(block.data() + 12, kYellow);
+    fw::PutU32(block.data() + 20, kBlue);
+    para.SetBorderBlock(block);
+    return doc.GetParaAttArray()->FindOrAdd(para);
+}
+
+TEST_F(PageDrawTest, BoxShadowFallsRightAndBelowOrLeftAndBelowInVerticalWriting)
+{
+    const uint16_t shadowed = BorderPara(m_doc, 0x2F, false);
+    TCFrame* across = AddTextFrame({1440, 1440, 7440, 4440});
+    TCLine* a = AddLine(across, QStringLiteral("one"), 400, Att(), 240, shadowed);
+    TCFrame* down = AddTextFrame({1440, 6000, 4440, 12000});
+    down->m_textDirection = 1;
+    TCLine* d = AddLine(down, QStringLiteral("two"), 400, Att(), 240, shadowed);
+    const QImage img = Render(96);
+    const int s = std::max(2, Px(90));
+    TRect r;
+    ASSERT_TRUE(GetLineDecorationRect(&m_doc, across, a, &r));
+    r = m_ctx.ToDevice(r);
+    int mid = (r.top + r.bottom) / 2;
+    EXPECT_EQ(PixelAt(img, r.right + s / 2, mid + s / 2), kBlue) << "right of the box";
+    EXPECT_EQ(PixelAt(img, r.left + s + 3, r.bottom + s / 2), kBlue) << "under the box";
+    EXPECT_EQ(PixelAt(img, r.left + s / 2, r.bottom + s / 2), 0xFFFFFFu) << "the shadow is offset";
+    EXPECT_EQ(PixelAt(img, r.left - s / 2, mid), 0xFFFFFFu);
+    ASSERT_TRUE(GetLineDecorationRect(&m_doc, down, d, &r));
+    r = m_ctx.ToDevice(r);
+    mid = (r.top + r.bottom) / 2;
+    EXPECT_EQ(PixelAt(img, r.left - s / 2, mid + s / 2), kBlue) << "left of the box";
+    EXPECT_EQ(PixelAt(img, r.right - s - 3, r.bottom + s / 2), kBlue) << "under the box";
+    EXPECT_EQ(PixelAt(img, r.right - s / 2, r.bottom + s / 2), 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(img, r.right + s / 2, mid), 0xFFFFFFu) << "nothing to the right";
+}
+
+TEST_F(PageDrawTest, BorderSidesAreSeparateLinesAndARuleRunsUnderEveryLine)
+{
+    struct Case {
+        const char* name;
+        uint8_t flags;
+        bool top, bottom, left, right, rules;
+    } cases[] = {
+        {"three sides", 0x0E, false, true, true, true, false},
+        {"the closed box", 0x0F, true, true, true, true, false},
+        {"left side and a rule under each line", 0x14, false, false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (TCFrame* old = m_page->GetBodyFrames().GetFirst())
+            m_page->GetBodyFrames().DeleteFrame(old);
+        const uint16_t para = BorderPara(m_doc, c.flags, false);
+        TCFrame* f = AddTextFrame({1440, 1440, 7440, 4440});
+        TCLine* first = AddLine(f, QStringLiteral("one"), 400, Att(), 240, para, false);
+        first->SetFlagByte(0, kLineParaFirst);
+        TCLine* second = AddLine(f, QStringLiteral("two"), 900, Att(), 240, para);
+        second->SetFlagByte(0, kLineParaLast);
+        const QImage img = Render(96);
+        TRect r1, r2;
+        ASSERT_TRUE(GetLineDecorationRect(&m_doc, f, first, &r1));
+        ASSERT_TRUE(GetLineDecorationRect(&m_doc, f, second, &r2));
+        r1 = m_ctx.ToDevice(r1);
+        r2 = m_ctx.ToDevice(r2);
+        const TRect box{r1.left, r1.top, r2.right, r2.bottom};
+        // Sides are sampled in the upper part of the first line, away from the rules.
+        const int midX = (box.left + box.right) / 2, midY = r1.top + (r1.bottom - r1.top) / 3;
+        auto redNear = [&](int x, int y) { return CountColor(img, QRect(x - 1, y - 1, 3, 3), kRed) > 0; };
+        EXPECT_EQ(redNear(midX, box.top), c.top);
+        EXPECT_EQ(redNear(midX, box.bottom), c.bottom);
+        EXPECT_EQ(redNear(box.left, midY), c.left);
+        EXPECT_EQ(redNear(box.right, midY), c.right);
+        // The rule stands just above each line's bottom edge.
+        const int rw = std::max(2, Px(15));
+        EXPECT_EQ(redNear(midX, r1.bottom - (rw / 2 + 1)), c.rules);
+        EXPECT_EQ(redNear(midX, r2.bottom - (rw / 2 + 1)), c.rules);
+    }
+}
+
+TEST_F(PageDrawTest, ShadingWaitsForTheFirstLineOfItsParagraphToBeLaidOut)
+{
+    const uint16_t shaded = BorderPara(m_doc, 0, true);
+    TCFrame* f = AddTextFrame({1440, 1440, 7440, 4440});
+    AddLine(f, QStringLiteral("plain"), 400, Att());
+    TCLine* pending = AddLine(f, QStringLiteral("one"), 800, Att(), 240, shaded);
+    TCLine* later = AddLine(f, QStringLiteral("two"), 1200, Att(), 240, shaded);
+    pending->SetY(-1);
+    QImage img = Render(96);
+    EXPECT_EQ(CountColor(img, img.rect(), kYellow), 0);
+    // Once laid out, both lines are shaded.
+    pending->SetY(800);
+    img = Render(96);
+    TRect r;
+    ASSERT_TRUE(GetLineDecorationRect(&m_doc, f, later, &r));
+    r = m_ctx.ToDevice(r);
+    EXPECT_EQ(PixelAt(img, r.right - 3, r.top + 2), kYellow);
+}
+
 TEST_F(PageDrawTest, FramesDrawInLayerOrder)
 {
     // Three overlapping shaded frames: behind the text first, then body frames in list order.
