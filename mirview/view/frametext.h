@@ -56,6 +56,15 @@ struct TCFrameTextServices {
 };
 TCFrameTextServices& FrameTextServices();
 
+// Where a page rectangle lies against the active view's visible client area (owner: the view's
+// input side, the operation object's GetRectVisibility): 0 visible, 1 above, 2 below, 3 left,
+// 4 right. Web-layout text drawing skips lines above the area and stops at the first line below
+// or beside it. Unset, every line counts as visible.
+struct TCViewAreaServices {
+    std::function<int(CZelDoc* doc, TCPage* page, const TRect& rect)> getRectVisibility;
+};
+TCViewAreaServices& ViewAreaServices();
+
 void DrawFrameText(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame);
 // Composes what is stale in the frame's text; false when the frame has no laid-out first line,
 // or a line needs composing and the frame has no page.

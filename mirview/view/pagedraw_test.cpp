@@ -37,6 +37,7 @@
 #include "view/frametext.h"
 #include "view/frameupkeep.h"
 #include "layout/measure.h"
+#include "layout/navigation.h"
 #include "view/linedraw.h"
 
 using fw::gditest::CountColor;
@@ -354,10 +355,14 @@ TEST_F(PageDrawTest, BorderSidesAreSeparateLinesAndARuleRunsUnderEveryLine)
         EXPECT_EQ(redNear(midX, box.bottom), c.bottom);
         EXPECT_EQ(redNear(box.left, midY), c.left);
         EXPECT_EQ(redNear(box.right, midY), c.right);
-        // The rule stands just above each line's bottom edge.
+        // The rule, two pixels wide, stands just above each line's bottom edge, clear of the box's
+        // and the bottom side's own lines.
         const int rw = std::max(2, Px(15));
-        EXPECT_EQ(redNear(midX, r1.bottom - (rw / 2 + 1)), c.rules);
-        EXPECT_EQ(redNear(midX, r2.bottom - (rw / 2 + 1)), c.rules);
+        auto ruleAt = [&](const TRect& line) {
+            return CountColor(img, QRect(midX - 1, line.bottom - (rw / 2 + 1) - 1, 3, 2), kRed) > 0;
+        };
+        EXPECT_EQ(ruleAt(r1), c.rules);
+        EXPECT_EQ(ruleAt(r2), c.rules);
     }
 }
 
@@ -825,6 +830,172 @@ TEST_F(PageDrawTest, TrailingEmptyParagraphLineIsDroppedButNotTheOnlyLine)
     EXPECT_EQ(out.TextCode(), 10);
     EXPECT_EQ(nodes->GetAt(&out, nodes->GetSize()), nullptr) << "past the end is refused";
     EXPECT_EQ(nodes->GetAt(&out, -1), nullptr);
+}
+
+// Puts a slot table back as it was when the test is done.
+template <class Table>
+class ScopedSlots {
+public:
+    explicit ScopedSlots(Table& table) : m_table(table), m_saved(table) {}
+    ~ScopedSlots() { m_table = m_saved; }
+    ScopedSlots(const ScopedSlots&) = delete;
+    ScopedSlots& operator=(const ScopedSlots&) = delete;
+
+private:
+    Table& m_table;
+    Table m_saved;
+};
+
+TEST_F(PageDrawTest, WebLayoutDrawsOnlyTheLinesTheViewShows)
+{
+    ScopedSlots<TCViewAreaServices> slots{ViewAreaServices()};
+    TCFrame* f = AddTextFrame({1440, 1440, 7440, 6440});
+    for (int i = 1; i <= 4; ++i)
+        AddLine(f, QStringLiteral("L%1").arg(i), 400 * i, Att());
+    // The view shows the band of the second line: the first is above it, the rest below.
+    int asked = 0;
+    ViewAreaServices().getRectVisibility = [&](CZelDoc*, TCPage* page, const TRect& r) {
+        ++asked;
+        EXPECT_EQ(page, m_page);
+        return r.top < 1440 + 500 ? 1 : r.top > 1440 + 900 ? 2 : 0;
+    };
+    auto drawn = [&] {
+        fw::gditest::RecordingDC dc;
+        m_page->Draw(&dc, &m_ctx, true, false);
+        QStringList texts;
+        for (const QString& l : dc.Lines().filter(QStringLiteral("ExtTextOut")))
+            for (int i = 1; i <= 4; ++i)
+                if (l.contains(QStringLiteral("\"L%1").arg(i)))
+                    texts << QStringLiteral("L%1").arg(i);
+        return texts;
+    };
+    m_doc.m_flags |= CZelDoc::kWebLayout;
+    EXPECT_EQ(drawn(), QStringList{QStringLiteral("L2")});
+    EXPECT_EQ(asked, 3) << "the walk ends at the first line below";
+    // Printing draws every line; so does a page layout that is not web layout.
+    m_doc.m_printing = 1;
+    EXPECT_EQ(drawn().size(), 4);
+    m_doc.m_printing = 0;
+    m_doc.m_flags &= ~CZelDoc::kWebLayout;
+    EXPECT_EQ(drawn().size(), 4);
+}
+
+TEST_F(PageDrawTest, CellTextIsDrawnUnderTheDocumentsCellClip)
+{
+    ScopedSlots<TCFrameTextServices> slots{FrameTextServices()};
+    TCFrame* cell = AddTextFrame({2000, 2000, 5000, 3000}, TCFrame::kCellText);
+    cell->m_insets.left = 100;
+    AddLine(cell, QStringLiteral("cell"), 400, Att());
+    std::vector<std::pair<int, TRect>> seen;
+    FrameTextServices().fillWrapSegments = [&](CZelDoc* doc, TCPage*, TCFrame*, TCLine*, const TRect&,
+                                               TCWrapSegmentTable&) {
+        seen.emplace_back(doc->m_cellClipValid, doc->m_cellClip);
+        return 0;
+    };
+    fw::gditest::RecordingDC dc;
+    DrawFrameText(&dc, &m_ctx, cell);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].first, 1);
+    EXPECT_EQ(seen[0].second, (TRect{2100, 2000, 5000, 3000}));
+    EXPECT_EQ(m_doc.m_cellClipValid, 0) << "valid only while the cell is drawn";
+}
+
+TEST_F(PageDrawTest, LayingOutForDrawingWaitsWhileDeferredAndIsQuietForConvertedDocuments)
+{
+    ScopedSlots<TCFrameTextServices> slots{FrameTextServices()};
+    TCFrame* f = AddTextFrame({1440, 1440, 7440, 6440}, TCFrame::kBodyText);
+    AddLine(f, QStringLiteral("one"), 400, Att());
+    TCLine* stale = AddLine(f, QStringLiteral("two"), 800, Att());
+    std::vector<int> quietWhileComposing;
+    FrameTextServices().composeParagraph = [&](CZelDoc* doc, TCLine* line) {
+        quietWhileComposing.push_back(doc->m_quietLayout);
+        line->SetFlagByte(2, 0x04);
+    };
+    struct Case {
+        const char* name;
+        bool deferred, converted, modified;
+        std::vector<int> composed; // the quiet mark seen by each composing
+    } cases[] = {
+        {"deferred layout composes nothing", true, true, false, {}},
+        {"a converted, unmodified document is composed quietly", false, true, false, {1}},
+        {"a modified one is not", false, true, true, {0}},
+        {"nor a document of this version", false, false, false, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stale->SetFlagByte(2, 0x05); // pending relayout
+        quietWhileComposing.clear();
+        m_doc.m_layoutDeferred = c.deferred ? 1 : 0;
+        m_doc.m_converted = c.converted ? 1 : 0;
+        m_doc.SetModifiedMark(c.modified);
+        EXPECT_TRUE(EnsureFrameLaidOut(&m_doc, f));
+        EXPECT_EQ(quietWhileComposing, c.composed);
+        EXPECT_EQ(m_doc.m_quietLayout, 0) << "cleared on the way out";
+    }
+    m_doc.m_layoutDeferred = 0;
+}
+
+TEST_F(PageDrawTest, CellTextAndTextAnchoredFramesFindTheirPage)
+{
+    TCFrame* text = AddTextFrame({1440, 1440, 7440, 6440});
+    TCLine* line = AddLine(text, QStringLiteral("ab"), 400, Att());
+    // A table laid out in that line (its anchor node names it), without its page yet.
+    TCFrame table;
+    table.m_type = TCFrame::kTable;
+    table.m_id = m_doc.NewFrameId();
+    table.m_flags = 0x100;
+    line->GetNodes()->InsertAt(1, MakeCharNode(uint32_t(table.m_id), Att(), 3));
+    line->XPositions().insert(line->XPositions().begin() + 1, line->XPositions()[1]);
+    TCFrame cell;
+    cell.m_type = TCFrame::kCellText;
+    const TCTableNavHooks saved = TableNavHooks();
+    TableNavHooks().tableFrameOfCell = [](TCFrame* c) -> TCFrame* {
+        return c && c->m_type == TCFrame::kCellText ? static_cast<TCFrame*>(c->m_tableCell) : nullptr;
+    };
+    cell.m_tableCell = &table;
+    EXPECT_EQ(FindFramePage(&m_doc, &cell), m_page);
+    EXPECT_EQ(cell.GetPage(), m_page);
+    EXPECT_EQ(table.GetPage(), m_page) << "the table found its page through its anchor";
+    TableNavHooks() = saved;
+    // A cell whose table cannot be found stays without a page.
+    TCFrame lost;
+    lost.m_type = TCFrame::kCellText;
+    EXPECT_EQ(FindFramePage(&m_doc, &lost), nullptr);
+}
+
+TEST_F(PageDrawTest, HyperlinkRectangleCoversItsTextOrTheRestOfItsFirstFrame)
+{
+    TCFrame* f = AddTextFrame({1440, 1440, 7440, 2440});
+    TCLine* l1 = AddLine(f, QStringLiteral("abcdef"), 400, Att(), 240, 0, false);
+    TCLine* l2 = AddLine(f, QStringLiteral("ghij"), 800, Att());
+    TCFrame* next = AddTextFrame({1440, 3000, 7440, 4000});
+    TCLine* l3 = AddLine(next, QStringLiteral("kl"), 400, Att());
+    TCShowLinkWalker walker;
+    walker.m_doc = &m_doc;
+    TRect r;
+    // Within one line: exactly its characters, start to end inclusive.
+    walker.m_start = TCPosition(l1, 1);
+    walker.m_end = TCPosition(l1, 3);
+    walker.GetLinkRect(&r);
+    EXPECT_EQ(r.left, 1440 + 240);
+    EXPECT_EQ(r.right, 1440 + 4 * 240);
+    EXPECT_EQ(r.top, 1440 + 400 - 240);
+    EXPECT_GT(r.bottom, 1440 + 400);
+    // Over two lines of one frame: both rectangles together.
+    walker.m_end = TCPosition(l2, 2);
+    walker.GetLinkRect(&r);
+    EXPECT_EQ(r.left, 1440);
+    EXPECT_EQ(r.right, 1440 + 6 * 240);
+    EXPECT_EQ(r.top, 1440 + 400 - 240);
+    EXPECT_GT(r.bottom, 1440 + 800);
+    // Into the next frame: the rest of the first frame below the start line's top.
+    walker.m_end = TCPosition(l3, 1);
+    walker.GetLinkRect(&r);
+    EXPECT_EQ(r, (TRect{1440, 1440 + 400 - 240, 7440, 2440}));
+    // A position past its line's nodes gives nothing.
+    walker.m_end = TCPosition(l3, 9);
+    walker.GetLinkRect(&r);
+    EXPECT_EQ(r, TRect{});
 }
 
 TEST_F(PageDrawTest, BenchPageDraw)
