@@ -318,6 +318,49 @@ TEST_F(PlacementFlow, OneComposerCallFlowsTextOnAtMostSixTimes)
     EXPECT_TRUE(line->IsRelayoutPending()) << "not laid out yet: the driver's next call goes on";
 }
 
+TEST_F(PlacementFlow, AFirstLineTooTallForItsFrameStaysWhenOnlyHeadersAndFootersWrap)
+{
+    struct Case {
+        const char* name;
+        bool header, footer, picture;
+        bool placed;
+    } cases[] = {
+        {"a header and a footer", true, true, false, true},
+        {"a header alone", true, false, false, true},
+        {"a footer alone", false, true, false, true},
+        {"a picture's record besides them", true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeDoc(2);
+        TCFrame* body = m_d->Body(1);
+        const TRect r = body->m_rect;
+        TCRunAroundArray* wrap = EnsureRunAroundArray(m_d->Page(1));
+        // Header and footer outside the body frame, each with its wrap record.
+        if (c.header) {
+            TCFrame* h = AddPageFrame(m_d->Page(1), TCFrame::kHeader, {r.left, r.top - 900, r.right, r.top - 300});
+            h->m_flags |= 0x10;
+            wrap->AddRunAround(h);
+        }
+        if (c.footer) {
+            TCFrame* f = AddPageFrame(m_d->Page(1), TCFrame::kFooter, {r.left, r.bottom + 300, r.right, r.bottom + 900});
+            f->m_flags |= 0x10;
+            wrap->AddRunAround(f);
+        }
+        TCFrame picture;
+        picture.m_id = 4321;
+        picture.m_flags = 0x10;
+        picture.m_rect = {r.right - 200, r.top, r.right, r.top + 200};
+        if (c.picture)
+            wrap->AddRunAround(&picture);
+        // Taller than the whole frame.
+        TCLine* line = AddText(body, QStringLiteral("가"), Att(20000));
+        AddText(body, QStringLiteral("나"));
+        ComposeParagraph(&m_d->doc, line, 1, 1);
+        EXPECT_EQ(PageOf(line) == m_d->Page(1), c.placed);
+    }
+}
+
 TEST_F(PlacementFlow, AColumnBreakEndingAColumnSendsTheRestToTheNextColumn)
 {
     MakeDoc(2, 2);
