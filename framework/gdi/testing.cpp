@@ -186,9 +186,11 @@ QImage Render(int w, int h, const std::function<void(DC&)>& fn, double dpi, COLO
 
 namespace {
 
-// One A4 page at dpi drawn by fn through a painter context on a PDF writer.
-void WritePdfPage(const QString& pdf, const std::function<void(DC&)>& fn, int dpi)
+// One A4 page at dpi drawn by fn through a painter context on a PDF writer in dir; its path.
+QString WritePdfPage(const QTemporaryDir& dir, const std::function<void(DC&)>& fn, int dpi)
 {
+    EnsureGuiApp();
+    const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
     QPdfWriter writer(pdf);
     writer.setResolution(dpi);
     writer.setPageSize(QPageSize(QPageSize::A4));
@@ -197,6 +199,7 @@ void WritePdfPage(const QString& pdf, const std::function<void(DC&)>& fn, int dp
     PainterDC dc(&painter, &writer);
     dc.SetDeviceResolution(dpi, dpi);
     fn(dc);
+    return pdf;
 }
 
 } // namespace
@@ -206,10 +209,8 @@ std::optional<QImage> PdfPageImage(const std::function<void(DC&)>& fn, int dpi)
     const QString tool = QStringLiteral("/usr/bin/pdftoppm");
     if (!QFile::exists(tool))
         return std::nullopt;
-    EnsureGuiApp();
     QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
-    WritePdfPage(pdf, fn, dpi);
+    const QString pdf = WritePdfPage(dir, fn, dpi);
     QProcess p;
     p.start(tool, {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"), QStringLiteral("-singlefile"),
                    pdf, dir.filePath(QStringLiteral("page"))});
@@ -226,10 +227,8 @@ std::optional<QString> PdfPageText(const std::function<void(DC&)>& fn, int dpi, 
     const QString tool = QStringLiteral("/usr/bin/pdftotext");
     if (!QFile::exists(tool))
         return std::nullopt;
-    EnsureGuiApp();
     QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
-    WritePdfPage(pdf, fn, dpi);
+    const QString pdf = WritePdfPage(dir, fn, dpi);
     QStringList args;
     if (layout)
         args << QStringLiteral("-layout");

@@ -49,21 +49,9 @@ protected:
         m_d.reset();
         m_d = std::make_unique<FlowDoc>(pages, columns);
         InstallFlowServices();
-        if (columns == 1) {
-            for (int n = 1; n <= pages; ++n) {
-                TCPage* p = m_d->Page(n);
-                p->GetBodyFrames().RemoveAll();
-                p->CopySettingsFrom(nullptr);
-                p->m_layout.SetDefaults();
-                EnsurePageFrames(&m_d->doc, p);
-            }
-        }
-        TCFontEntry entry;
-        TCLogFont lf;
-        lf.SetFaceName(QStringLiteral("굴림"));
-        lf.SetCharSet(fw::HANGUL_CHARSET);
-        entry.SetLogFont(lf);
-        m_face = uint16_t(m_d->doc.GetFontArray()->FindOrAddFont(entry));
+        if (columns == 1)
+            m_d->UseA4Pages();
+        m_face = m_d->AddFace(QStringLiteral("굴림"));
         m_att = Att(200);
     }
 

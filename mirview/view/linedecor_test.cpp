@@ -64,19 +64,11 @@ protected:
         InstallDocumentServices();
         m_d = std::make_unique<flowtest::FlowDoc>(1);
         InstallFlowServices();
-        TCPage* p = m_d->Page(1);
-        p->GetBodyFrames().RemoveAll();
-        p->CopySettingsFrom(nullptr);
-        p->m_layout.SetDefaults();
-        EnsurePageFrames(&m_d->doc, p);
+        m_d->UseA4Pages();
         m_ctx.doc = &m_d->doc;
         m_ctx.options.SetOutputDefaults();
         m_ctx.dpiX = m_ctx.dpiY = kDpi;
-        TCFontEntry entry;
-        TCLogFont lf;
-        lf.SetFaceName(QStringLiteral("DejaVu Sans"));
-        entry.SetLogFont(lf);
-        m_face = uint16_t(m_d->doc.GetFontArray()->FindOrAddFont(entry));
+        m_face = m_d->AddFace(QStringLiteral("DejaVu Sans"));
     }
 
     uint16_t Att(uint8_t language, uint16_t style = 0, uint32_t colour = 0, int shade = -1)
