@@ -348,6 +348,14 @@ public:
     int32_t m_showParaMarks = 0;
     int32_t m_showSpaceMarks = 0;
     TCField* m_currentField = nullptr;
+    // Frame text drawing lays out no frame while the deferred-layout flag is set; it sets the
+    // quiet-layout mark while it composes a converted document that is not modified (frame
+    // placement then adjusts stored offsets instead of moving and repainting frames); the cell
+    // clip is the cell text rectangle being drawn (page twips), valid while the flag is set.
+    int32_t m_layoutDeferred = 0;
+    int32_t m_quietLayout = 0;
+    TRect m_cellClip;
+    int32_t m_cellClipValid = 0;
     // Single character nodes to highlight (find results, summary), with the search cursor.
     struct HighlightEntry {
         TCLine* line = nullptr;

@@ -58,11 +58,8 @@ protected:
         InstallDocumentServices();
         m_d = std::make_unique<flowtest::FlowDoc>(1);
         InstallFlowServices();
+        m_d->UseA4Pages();
         TCPage* p = m_d->Page(1);
-        p->GetBodyFrames().RemoveAll();
-        p->CopySettingsFrom(nullptr);
-        p->m_layout.SetDefaults();
-        EnsurePageFrames(&m_d->doc, p);
         m_ctx.doc = &m_d->doc;
         m_ctx.options.SetOutputDefaults();
 
