@@ -69,6 +69,7 @@ constexpr char kJisCodes[] = "jiscodes (outside library)";
 // scheduled.
 constexpr char kUndoIssue[] = "\"Undo manager and text undo\"";
 constexpr char kCaretIssue[] = "\"Operation object, caret, hit testing, selection\"";
+constexpr char kInputIssue[] = "\"Input dispatch and selecting text with the mouse\"";
 constexpr char kViewIssue[] = "\"View core: window, painting, coordinates, scrolling, zoom, timers, status indicators\"";
 constexpr char kShellIssue[] = "\"Application shell I: start-up, shutdown, opening, batch switches, utilities\"";
 constexpr char kImageIssue[] = "\"Image engine I: handles, types, kernels, reduction, resizing, I/O, TIFF pages, "
@@ -297,6 +298,8 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(FrameTextServices(), reflowParagraph, kLayout),
     MIR_SLOT(FrameTextServices(), fillWrapSegments, kLayout),
     MIR_SLOT(FrameTextServices(), alignFrameTextVertically, kLayout),
+    MIR_SLOT(ViewAreaServices(), getRectVisibility, kView),
+    MIR_SLOT(SelectionServices(), selectedFrames, kCaret),
 
     MIR_SLOT(CZelDoc::GetServices(), applyApplicationDefaults, kShell),
     MIR_SLOT(CZelDoc::GetServices(), newerVersionNotice, kAutomation),
@@ -463,6 +466,8 @@ const TCUnfilledSlot kUnfilled[] = {
     {"CaretHooks()", "mouseMode", kCaretIssue},
 
     {"FrameUpkeepServices()", "moveCaretOffLine", kCaretIssue},
+    {"SelectionServices()", "selectedFrames", kCaretIssue},
+    {"ViewAreaServices()", "getRectVisibility", kInputIssue},
 
     {"CZelDoc::GetServices()", "newMergeData", kMerge},
     {"CZelDoc::GetServices()", "deleteMergeData", kMerge},
@@ -519,6 +524,8 @@ const TCSlotTable kSlotTables[] = {
     {"CaretHooks()", "mirview/caret/position.h", "TCCaretHooks"},
     {"FrameUpkeepServices()", "mirview/view/frameupkeep.h", "TCFrameUpkeepServices"},
     {"FrameTextServices()", "mirview/view/frametext.h", "TCFrameTextServices"},
+    {"ViewAreaServices()", "mirview/view/frametext.h", "TCViewAreaServices"},
+    {"SelectionServices()", "mirview/view/frameupkeep.h", "TCSelectionServices"},
     {"CZelDoc::GetServices()", "mirview/docfile/zeldoc.h", "Services"},
     {"TCDocTemplate::GetServices()", "mirview/docfile/doctemplate.h", "Services"},
 };
