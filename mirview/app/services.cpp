@@ -10,6 +10,8 @@
 #include "layout/breakrules.h"
 #include "layout/fieldtext.h"
 #include "layout/fontlink.h"
+#include "layout/lineedit.h"
+#include "layout/overflow.h"
 #include "layout/reflow.h"
 #include "layout/textwrap.h"
 #include "model/framerecinfo.h"
@@ -39,6 +41,14 @@ bool BookmarkExists(fw::Document* doc, uint16_t id)
     return zel->GetTypesetInfo()->GetBookmarks().FindById(id) != nullptr;
 }
 
+// A new document's first pages: their body frames, and on the body page an empty paragraph.
+void InitNewPageContent(CZelDoc& doc, TCPage& page, bool withParagraph)
+{
+    TCFrame* first = EnsurePageFrames(&doc, &page);
+    if (first && withParagraph)
+        EnsureFrameText(&doc, first, false);
+}
+
 } // namespace
 
 void InstallDocumentServices()
@@ -60,5 +70,6 @@ void InstallDocumentServices()
         InstallApplicationDefaults();
         InstallDrawServices();
         CZelDoc::GetServices().collectImageUsers = CollectImageUsers;
+        CZelDoc::GetServices().initPageContent = InitNewPageContent;
     });
 }
