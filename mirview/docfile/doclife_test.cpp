@@ -6,12 +6,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "app/appenv.h"
 #include "docfile/docpaths.h"
+#include "docfile/olefile_testing.h"
 #include "docfile/doctemplate.h"
 #include "docfile/openlock.h"
 #include "docfile/zeldoc.h"
@@ -184,22 +184,19 @@ private:
 // The summary of a saved file as olefile reads it: "name=value" per line.
 QString OlefileSummary(const QString& path)
 {
-    QProcess py;
-    py.start("/usr/bin/python3", {"-c", "import olefile,sys\n"
-                                        "m=olefile.OleFileIO(sys.argv[1]).get_metadata()\n"
-                                        "for k in ('author','last_saved_by','num_pages','num_words','num_chars'):\n"
-                                        "  v=getattr(m,k)\n"
-                                        "  v=v.decode('utf-8') if isinstance(v,bytes) else str(v)\n"
-                                        "  print(k+'='+v.rstrip('\\x00'))\n",
-                                  path});
-    if (!py.waitForFinished(20000))
-        return QStringLiteral("olefile did not finish");
-    return QString::fromUtf8(py.readAllStandardOutput()) + QString::fromUtf8(py.readAllStandardError());
+    return olefiletest::Run("import olefile,sys\n"
+                            "m=olefile.OleFileIO(sys.argv[1]).get_metadata()\n"
+                            "for k in ('author','last_saved_by','num_pages','num_words','num_chars'):\n"
+                            "  v=getattr(m,k)\n"
+                            "  v=v.decode('utf-8') if isinstance(v,bytes) else str(v)\n"
+                            // olefile keeps the terminating zero of UTF-16 strings.
+                            "  print(k+'='+v.rstrip('\\x00'))\n",
+                            path);
 }
 
 TEST_F(DocLife, SavingCountsWordsAndCharactersAndNamesTheUser)
 {
-    if (QProcess::execute("/usr/bin/python3", {"-c", "import olefile"}) != 0)
+    if (!olefiletest::Available())
         GTEST_SKIP() << "python3 with olefile is not installed";
     fw::TempProfile profile;
     ASSERT_TRUE(fw::ProfileWrite(fw::ProfileRoot::User, QStringLiteral("Software\\Orvanta\\User Info 2005"),

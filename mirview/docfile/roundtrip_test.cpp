@@ -3,12 +3,12 @@
 // and saving the reopened document twice gives the same bytes.
 #include <QCryptographicHash>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "app/appenv.h"
 #include "app/services.h"
+#include "docfile/olefile_testing.h"
 #include "docfile/zeldoc.h"
 #include "doctools/attach.h"
 #include "drawing/drawbasic.h"
@@ -43,24 +43,15 @@ HGLOBALMEM Dib(uint8_t mark)
     return h;
 }
 
-bool HaveOlefile()
-{
-    return QFile::exists("/usr/bin/python3") && QProcess::execute("/usr/bin/python3", {"-c", "import olefile"}) == 0;
-}
-
 // Every stream of the file (storages walked), with its size and digest, as olefile reads them.
 QString OlefileStreams(const QString& path)
 {
-    QProcess py;
-    py.start("/usr/bin/python3", {"-c", "import olefile,sys,hashlib\n"
-                                        "o=olefile.OleFileIO(sys.argv[1])\n"
-                                        "for e in sorted(o.listdir(streams=True,storages=False)):\n"
-                                        "  d=o.openstream(e).read()\n"
-                                        "  print('/'.join(e),len(d),hashlib.sha256(d).hexdigest())\n",
-                                  path});
-    if (!py.waitForFinished(20000))
-        return QStringLiteral("olefile did not finish");
-    return QString::fromUtf8(py.readAllStandardOutput()) + QString::fromUtf8(py.readAllStandardError());
+    return olefiletest::Run("import olefile,sys,hashlib\n"
+                            "o=olefile.OleFileIO(sys.argv[1])\n"
+                            "for e in sorted(o.listdir(streams=True,storages=False)):\n"
+                            "  d=o.openstream(e).read()\n"
+                            "  print('/'.join(e),len(d),hashlib.sha256(d).hexdigest())\n",
+                            path);
 }
 
 QByteArray FileBytes(const QString& path)
@@ -150,7 +141,7 @@ protected:
 
 TEST_F(RoundTrip, EveryRecordKindSurvivesOpenSaveOpen)
 {
-    if (!HaveOlefile())
+    if (!olefiletest::Available())
         GTEST_SKIP() << "python3 with olefile is not installed";
     const QString first = dir.filePath("first.mrt"), second = dir.filePath("second.mrt"),
                   third = dir.filePath("third.mrt");
@@ -208,6 +199,7 @@ public:
         TCStyleAtt memo;
         memo.m_name = QStringLiteral("Memo");
         env.GetStyleAttArray()->AddStyle(memo);
+        env.m_face2 = QStringLiteral("DejaVu Sans");
         SetAppEnv(&env);
     }
     ~NewDocumentOptions() { SetAppEnv(m_previous); }
@@ -270,8 +262,9 @@ TEST(NewDocument, TakesTheOptionsPagesAndStylesAndEveryFirstPageHasItsFrames)
     EXPECT_EQ(line->GetCharNode(0)->value, 10u);
     EXPECT_TRUE(line->IsParagraphFirst() && line->IsParagraphLast());
     EXPECT_EQ(web->GetFirstLine(), nullptr);
-    // The user's style set is the new document's.
+    // The user's style set and Latin face are the new document's.
     EXPECT_NE(doc.GetStyleAttArray()->FindByName(QStringLiteral("Memo")), nullptr);
+    EXPECT_EQ(doc.GetFontName(doc.GetDefaultTextAtt()->GetLatinFace()), QStringLiteral("DejaVu Sans"));
 
     // Without options (nothing loaded them) the built-in pages still get their frames.
     SetAppEnv(nullptr);
@@ -285,7 +278,7 @@ TEST(NewDocument, TakesTheOptionsPagesAndStylesAndEveryFirstPageHasItsFrames)
 
 TEST_F(RoundTrip, ANewDocumentSavesAndReopensWithIdenticalStreams)
 {
-    if (!HaveOlefile())
+    if (!olefiletest::Available())
         GTEST_SKIP() << "python3 with olefile is not installed";
     NewDocumentOptions options;
     const QString first = dir.filePath("new.mrt"), second = dir.filePath("again.mrt"), third = dir.filePath("third.mrt");
