@@ -123,10 +123,11 @@ constexpr int kWebPageMargin = 113;
 void ApplyDefaultPages(CZelDoc& doc, const TCAppEnv& env)
 {
     const bool facing = doc.GetPagination()->m_optionA == 1;
-    const int single = facing ? kOddPageLayout : kEvenPageLayout;
+    // Page 1 is an odd page.
+    const int firstPageLayout = facing ? kOddPageLayout : kEvenPageLayout;
     if (TCPage* body = doc.GetBodyPages()->GetAt(0)) {
         body->m_paper = *env.GetPaperSize();
-        body->m_layout.LoadAppDefault(single);
+        body->m_layout.LoadAppDefault(firstPageLayout);
     }
     TCPageArray& masters = *doc.GetMasterPages();
     if (facing && masters.GetSize() == 1)
@@ -134,12 +135,12 @@ void ApplyDefaultPages(CZelDoc& doc, const TCAppEnv& env)
     for (int i = 0; i < std::min(masters.GetSize(), facing ? 2 : 1); ++i)
         if (TCPage* master = masters.GetAt(i)) {
             master->m_paper = *env.GetPaperSize();
-            master->m_layout.LoadAppDefault(!facing ? single : i == 0 ? kOddPageLayout : kEvenPageLayout);
+            master->m_layout.LoadAppDefault(i == 1 ? kEvenPageLayout : firstPageLayout);
         }
     if (TCPage* web = doc.GetWebPages()->GetAt(0)) {
         web->m_paper = *env.GetPaperSize();
         web->m_paper.m_height = kWebPageHeightFactor * fw::MulDiv(297, 14400, 254);
-        web->m_layout.LoadAppDefault(single);
+        web->m_layout.LoadAppDefault(firstPageLayout);
         web->m_layout.SetMarginsForPaper(&web->m_paper, kWebPageMargin, kWebPageMargin, kWebPageMargin,
                                          kWebPageMargin);
     }
