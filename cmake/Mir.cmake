@@ -40,6 +40,33 @@ if(MIR_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
+# Precompiled headers (sanitized clang tree only, where every source compiles with the same
+# flags): the standard library, Qt and GoogleTest headers that most sources include, parsed once
+# per target instead of once per source. Each source still includes what it uses, and the
+# optimised tree, built without them, checks that.
+set(MIR_PCH_CORE <algorithm> <array> <cstddef> <cstdint> <cstdlib> <cstring> <functional> <map>
+    <memory> <optional> <span> <string> <utility> <vector>
+    <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QObject> <QString> <QStringList> <QVariant>)
+set(MIR_PCH_GUI <QColor> <QFont> <QImage> <QPainter> <QPainterPath> <QPoint> <QRect> <QRegion> <QTransform>)
+set(MIR_PCH_TEST <gtest/gtest.h> <gmock/gmock.h> <QTemporaryDir> <QProcess>)
+
+#   mir_pch(target CORE|GUI|TEST)
+function(mir_pch target kind)
+  if(NOT (MIR_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+    return()
+  endif()
+  set(headers ${MIR_PCH_CORE})
+  if(kind STREQUAL "GUI" OR kind STREQUAL "TEST")
+    list(APPEND headers ${MIR_PCH_GUI})
+  endif()
+  if(kind STREQUAL "TEST")
+    list(APPEND headers ${MIR_PCH_TEST})
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+  # Without the time stamp the header's bytes depend only on its input, so ccache can reuse it.
+  target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
+endfunction()
+
 function(mir_warnings target)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
@@ -171,6 +198,12 @@ function(mir_finish_tests)
     list(REMOVE_DUPLICATES libs)
     add_executable(${group} ${sources})
     target_link_libraries(${group} PRIVATE ${libs} mir_testmain GTest::gtest GTest::gmock)
+    if(MIR_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      # Test code is mostly assertion macros: unoptimised it compiles in half the time, and it
+      # needs no fuzzing coverage. The code under test keeps its optimisation and sanitizers.
+      target_compile_options(${group} PRIVATE -O0 -fno-sanitize=fuzzer-no-link)
+      mir_pch(${group} TEST)
+    endif()
     target_compile_definitions(${group} PRIVATE MIR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" MIR_BINARY_DIR="${CMAKE_BINARY_DIR}")
     mir_warnings(${group})
     foreach(t IN LISTS sources)

@@ -6,6 +6,10 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export CCACHE_BASEDIR="$top"
 export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+# Precompiled headers (test tree) are hashed through the digest scripts/cc-launch writes beside
+# them; their time stamps and macros do not matter.
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_PCH_EXTSUM=true
 jobs=$(nproc)
 
 configure_main() {
@@ -24,7 +28,7 @@ configure_test() {
     cmake -S "$top" -B "$top/build/test" -G Ninja -DMIR_SANITIZE=ON \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DCMAKE_C_FLAGS="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" \
-      -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+      -DCMAKE_C_COMPILER_LAUNCHER="$top/scripts/cc-launch" -DCMAKE_CXX_COMPILER_LAUNCHER="$top/scripts/cc-launch"
   fi
 }
 build_test() {

@@ -59,8 +59,32 @@ CZelDoc::Services& CZelDoc::GetServices()
     return services;
 }
 
+namespace {
+
+// Follows the document's current table, which a reset or a load replaces.
+class DocTextAttSource : public TCTextAttSource {
+public:
+    explicit DocTextAttSource(const CZelDoc& doc) : m_doc(doc) {}
+    const uint8_t* GetTextAttRecord(uint16_t index) const override
+    {
+        const TCTextAttArray* atts = m_doc.GetTextAttArray();
+        return atts ? atts->GetAtOrDefault(index).data() : nullptr;
+    }
+    QString GetHangulFaceName(uint16_t index) const override
+    {
+        const TCTextAttArray* atts = m_doc.GetTextAttArray();
+        return atts ? m_doc.GetFontName(atts->GetAtOrDefault(index).GetHangulFace()) : QString();
+    }
+
+private:
+    const CZelDoc& m_doc;
+};
+
+} // namespace
+
 CZelDoc::CZelDoc()
-    : m_masterAnchored(std::make_unique<TCFrameList>()), m_tableManager(std::make_unique<TCTableManager>()),
+    : m_masterAnchored(std::make_unique<TCFrameList>()), m_textAttSource(std::make_unique<DocTextAttSource>(*this)),
+      m_tableManager(std::make_unique<TCTableManager>()),
       m_fontCache(std::make_unique<TCFontCache>()), m_defaultLine(std::make_unique<TCDrawLine>()),
       m_defaultShape(std::make_unique<TCDrawRectangle>())
 {

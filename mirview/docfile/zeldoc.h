@@ -35,6 +35,7 @@ class TCParaAtt;
 class TCParaAttArray;
 class TCTextAtt;
 class TCTextAttArray;
+class TCTextAttSource;
 class TCStyleAttArray;
 class TCFieldArray;
 class TCPagination;
@@ -193,6 +194,8 @@ public:
     TCFontArray* GetFontArray() const { return m_fonts.get(); }
     TCParaAttArray* GetParaAttArray() const { return m_paraAtts.get(); }
     TCTextAttArray* GetTextAttArray() const { return m_textAtts.get(); }
+    // The character attribute table as the node tests read it (the model's textAtts hook).
+    const TCTextAttSource* GetTextAttSource() const { return m_textAttSource.get(); }
     TCStyleAttArray* GetStyleAttArray() const { return m_styles.get(); }
     TCFieldArray* GetFieldArray() const { return m_fields.get(); }
     TCPagination* GetPagination() const { return m_pagination.get(); }
@@ -465,6 +468,7 @@ private:
     std::unique_ptr<TCFontArray> m_fonts;
     std::unique_ptr<TCParaAttArray> m_paraAtts;
     std::unique_ptr<TCTextAttArray> m_textAtts;
+    std::unique_ptr<TCTextAttSource> m_textAttSource;
     std::unique_ptr<TCStyleAttArray> m_styles;
     std::unique_ptr<TCFieldArray> m_fields;
     std::unique_ptr<TCPagination> m_pagination;

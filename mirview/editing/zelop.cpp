@@ -1,5 +1,7 @@
 #include "editing/zelop.h"
 
+#include <utility>
+
 #include "framework/archive.h"
 #include "framework/records.h"
 #include "model/elementio.h"
@@ -50,9 +52,9 @@ void TCVectorArray::Serialize(fw::Archive& ar)
 
 // ---- TCZelOp ----
 
-void TCZelOp::SetUserOptionsFilter(UserOptionsFilter filter)
+TCZelOp::UserOptionsFilter TCZelOp::SetUserOptionsFilter(UserOptionsFilter filter)
 {
-    g_userOptions = filter;
+    return std::exchange(g_userOptions, filter);
 }
 
 void TCZelOp::Serialize(fw::Archive& ar)

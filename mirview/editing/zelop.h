@@ -61,8 +61,9 @@ public:
 
     // Applies the user's current options to the fields of a read option word that follow them;
     // the options object installs it once it has loaded the options. Unset, the stored word stays.
+    // Returns the previous filter.
     using UserOptionsFilter = uint32_t (*)(uint32_t storedOptions);
-    static void SetUserOptionsFilter(UserOptionsFilter filter);
+    static UserOptionsFilter SetUserOptionsFilter(UserOptionsFilter filter);
 
     TCZelOp() = default;
     virtual ~TCZelOp() = default;
