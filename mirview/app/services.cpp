@@ -15,7 +15,9 @@
 #include "layout/fieldtext.h"
 #include "layout/fontlink.h"
 #include "layout/glyphrun.h"
+#include "layout/lineedit.h"
 #include "layout/measure.h"
+#include "layout/overflow.h"
 #include "layout/reflow.h"
 #include "layout/textwrap.h"
 #include "model/captionset.h"
@@ -77,6 +79,14 @@ uint32_t CaptionSettingId(CZelDoc* doc, const QString& label)
     return setting ? setting->m_id : 0;
 }
 
+// A new document's first pages: their body frames, and on the body page an empty paragraph.
+void InitNewPageContent(CZelDoc& doc, TCPage& page, bool withParagraph)
+{
+    TCFrame* first = EnsurePageFrames(&doc, &page);
+    if (first && withParagraph)
+        EnsureFrameText(&doc, first, false);
+}
+
 } // namespace
 
 void InstallDocumentServices()
@@ -112,5 +122,6 @@ void InstallDocumentServices()
         InstallApplicationDefaults();
         InstallDrawServices();
         CZelDoc::GetServices().collectImageUsers = CollectImageUsers;
+        CZelDoc::GetServices().initPageContent = InitNewPageContent;
     });
 }

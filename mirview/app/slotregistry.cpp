@@ -310,6 +310,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(CZelDoc::GetServices(), collectImageUsers, kPictures),
     MIR_SLOT(CZelDoc::GetServices(), askSaveName, kShell),
     MIR_SLOT(CZelDoc::GetServices(), updateAllFields, kFields),
+    MIR_SLOT(CZelDoc::GetServices(), initPageContent, kEditing),
 
     MIR_SLOT(TCDocTemplate::GetServices(), showFileViewer, kShell),
 

@@ -199,11 +199,24 @@ void CZelDoc::ResetContents()
 
 void CZelDoc::ApplyApplicationDefaults()
 {
+    // The options' pages, page numbering, attributes, fonts, styles and switches, when the
+    // options are there.
     if (GetServices().applyApplicationDefaults)
         GetServices().applyApplicationDefaults(*this);
     TCTextAtt att = *GetDefaultTextAtt();
     att.data()[39] = ScriptForLanguage(ModelHooks().uiLanguage ? ModelHooks().uiLanguage() : 0);
     SetDefaultTextAtt(att);
+    // The first pages get their frames; the body text starts as one empty paragraph. (Putting
+    // the caret at its start is the caret's business.)
+    if (const auto& init = GetServices().initPageContent) {
+        if (TCPage* body = m_bodyPages->GetAt(0))
+            init(*this, *body, true);
+        for (int i = 0; i < 2; ++i)
+            if (TCPage* master = m_masterPages->GetAt(i))
+                init(*this, *master, false);
+        if (TCPage* web = m_webPages->GetAt(0))
+            init(*this, *web, false);
+    }
     if (TCPage* first = m_bodyPages->GetAt(0)) {
         m_zelOp->m_extentWidth = first->m_paper.m_width + 2 * 57;
         m_zelOp->m_extentHeight = first->m_paper.m_height + 2 * 57;

@@ -132,6 +132,10 @@ public:
         std::function<bool(CZelDoc&, QString& name, int& formatCode, int flags)> askSaveName;
         // Updates every field of the document (the fields subsystem).
         std::function<void(CZelDoc&)> updateAllFields;
+        // Gives a page without body frames the frames of its layout, with ids from the
+        // document's counter, and with `withParagraph` the first of them an empty paragraph (the
+        // editing engine's page set-up). Unset, a new document's pages stay without frames.
+        std::function<void(CZelDoc&, TCPage&, bool withParagraph)> initPageContent;
     };
     static Services& GetServices();
 
@@ -179,7 +183,8 @@ public:
     // The largest frame id held by any frame of the document (groups and table cells included);
     // 0 when there is none.
     int32_t LargestFrameId() const;
-    // A new frame of the type with the next id; the caller puts it into a list.
+    // A new frame of the type with the next id; the caller puts it into a list. Null once the
+    // document has no id left.
     TCFrame* NewFrame(int type);
     // Frames filled with a picture in the master, then the body anchored list, groups included.
     int CollectImageFilledFrames(std::vector<TCFrame*>& out) const;
@@ -267,11 +272,14 @@ public:
     int ReadAttributeStream();
     int WriteAttributeStream();
     // Whole-file entry points: false (after any message) when the file cannot be written or read.
+    // A failed save leaves the file as it was; SaveFailedForSpace tells whether the disk was full.
     bool SaveToCompoundFile(const QString& path);
+    bool SaveFailedForSpace() const { return m_saveFailedForSpace; }
     bool LoadFromCompoundFile(const QString& path);
     // Loads from the root storage of an open compound file.
     bool LoadFromStorage(fw::Storage& root);
-    // Gives the document an empty summary information set (m_summaryInfo), owned by the document.
+    // Gives the document a fresh summary information set (m_summaryInfo), owned by the document:
+    // the user as author, created now, one page, its editing time counted from now.
     void NewSummaryInformation();
     // An open password given in advance (automation); empty asks the user.
     QString m_openPassword;
@@ -383,6 +391,9 @@ public:
     static constexpr int kOpenFailedMessage = 61697;
     static constexpr int kSaveFailedMessage = 61698;
     static constexpr int kFolderNotWritableMessage = 21557;
+    static constexpr int kDiskFullMessage = 21558;
+    static constexpr int kTargetDamagedQuestion = 21563;
+    static constexpr int kTargetDamagedRefusal = 21564;
     static constexpr int kHeldByOtherMessage = 21791;
     static constexpr int kAskToSaveMessage = 61444;
     bool OnOpenDocument(const QString& path);
@@ -396,6 +407,8 @@ public:
     void UpdateFieldValues();
     bool DoSave(const QString& path, bool replace);
     bool OnSaveDocument(const QString& path);
+    // The summary's page, word and character counts from the document's text.
+    void UpdateDocumentStatistics();
     bool SaveCompoundFile(const QString& path);
     void SaveIfNeeded();
     void FileSave();
@@ -423,6 +436,9 @@ public:
 
 private:
     void RebuildImageReferences();
+    // A compound file at the path that no longer opens is replaced only when the user agrees
+    // (when the options ask for the check).
+    bool TargetMayBeReplaced(const QString& path);
     // Message 21791 with the holder's computer and user names.
     void ShowHeldByOther(const QString& computer, const QString& user);
     void CreateContents();
@@ -434,6 +450,7 @@ private:
     bool KeyOpensAttributeStream();
 
     fw::Storage* m_storage = nullptr;
+    bool m_saveFailedForSpace = false;
     // The compound file the document was last read from or written to: the attached files' data
     // is carried from it into the next file written.
     QString m_storagePath;
