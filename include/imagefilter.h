@@ -75,6 +75,18 @@ struct tagIMAGECALLBACK {
 static_assert(sizeof(tagIMAGECALLBACK) == 56);
 static_assert(offsetof(tagIMAGECALLBACK, requestFrames) == 24);
 
+// The frame list of an animated picture, handed back in tagIMAGECALLBACK::frames when frames
+// are asked for: a 16-byte head (kFrameListMagic, the frame count, a reserved word, the index of
+// the background colour in the first image's colour table), then one record per frame after the
+// picture's first image: x, y, width, height, delay (1/100 second), transparent colour (-1 for
+// none), a reserved word, and the frame's image handle (a packed DIB the receiver takes over),
+// which is 8 bytes wide here, making each record 36 bytes. All values little-endian; the receiver
+// frees the block and the handles it does not keep.
+constexpr uint32_t kFrameListMagic = 0x19650509u;
+constexpr size_t kFrameListHeadSize = 16;
+constexpr size_t kFrameRecordSize = 36;
+constexpr size_t kFrameHandleOffset = 28;
+
 // The engine's vector image holder. Offsets 0..21 are a placeable-metafile header. On this
 // platform the metafile handle is an HGLOBALMEM holding the metafile's bytes (WMF when key is
 // kVectorImageKey, EMF when key is 0), so plug-ins can build one without the drawing layer; the

@@ -1,0 +1,86 @@
+#include "vectorholder.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "framework/gdi/metafile.h"
+#include "framework/records.h"
+
+namespace pic {
+
+int32_t ClampedDiff(int32_t a, int32_t b)
+{
+    return int32_t(std::clamp<int64_t>(int64_t(a) - int64_t(b), INT32_MIN, INT32_MAX));
+}
+
+std::optional<Holder> HolderOf(HGLOBALMEM handle)
+{
+    if (!handle || handle->size < sizeof(tagVECTORIMAGE))
+        return std::nullopt;
+    Holder h;
+    std::memcpy(&h.v, handle->data, sizeof h.v);
+    if (h.v.key == 40)
+        return std::nullopt;
+    h.block = h.v.metafile;
+    if (h.block)
+        h.bytes = std::span<const uint8_t>(h.block->data, h.block->size);
+    h.enhanced = IsEnhancedMetafile(h.bytes);
+    return h;
+}
+
+bool IsEnhancedMetafile(std::span<const uint8_t> bytes)
+{
+    fw::RecordView v(bytes);
+    return v.Has(0, 44) && v.U32(0) == fw::EMR_HEADER && v.U32(40) == fw::kEmfSignature;
+}
+
+HGLOBALMEM MakeHolder(std::span<const uint8_t> bytes, const QRect& box, int unitsPerInch)
+{
+    if (bytes.empty())
+        return nullptr;
+    HGLOBALMEM meta = GlobalMemAlloc(0, bytes.size());
+    if (!meta)
+        return nullptr;
+    std::memcpy(meta->data, bytes.data(), bytes.size());
+    HGLOBALMEM holder = GlobalMemAlloc(kGmemZeroInit, sizeof(tagVECTORIMAGE));
+    if (!holder) {
+        GlobalMemFree(meta);
+        return nullptr;
+    }
+    tagVECTORIMAGE v;
+    if (!IsEnhancedMetafile(bytes)) {
+        v.key = kVectorImageKey;
+        auto clamp16 = [](int x) { return int16_t(std::clamp(x, -32768, 32767)); };
+        v.left = clamp16(box.left());
+        v.top = clamp16(box.top());
+        v.right = clamp16(box.left() + box.width());
+        v.bottom = clamp16(box.top() + box.height());
+        v.inch = uint16_t(std::clamp(unitsPerInch, 0, 65535));
+        uint8_t head[20];
+        std::memcpy(head, &v, sizeof head);
+        uint16_t sum = 0;
+        for (int i = 0; i < 10; ++i)
+            sum ^= fw::GetU16(head + 2 * i);
+        v.checksum = sum;
+    } else {
+        v.key = 0;
+        v.inch = 0;
+    }
+    v.metafile = meta;
+    std::memcpy(holder->data, &v, sizeof v);
+    return holder;
+}
+
+QRect HolderBox(const Holder& h)
+{
+    if (h.enhanced) {
+        fw::RecordView m(h.bytes);
+        if (!m.Has(24, 16))
+            return QRect();
+        return QRect(m.I32(24), m.I32(28), ClampedDiff(m.I32(32), m.I32(24)), ClampedDiff(m.I32(36), m.I32(28)));
+    }
+    return QRect(h.v.left, h.v.top, h.v.right - h.v.left, h.v.bottom - h.v.top);
+}
+
+} // namespace pic
