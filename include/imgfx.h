@@ -216,6 +216,13 @@ inline constexpr uint32_t kResizeSmooth = 0x04;
 inline constexpr uint32_t kResizeGrey16 = 0x10;
 inline constexpr uint32_t kResizeGrey256 = 0x20;
 
+// What the engine asks of the program, filled at start-up: its message boxes (an empty caption
+// stands for the program's own). Unset, they go to the engine's own console prompt.
+struct TCImgFXServices {
+    int (*messageBox)(const QString& text, const QString& caption, unsigned type) = nullptr;
+};
+PICENGINE_API TCImgFXServices& ImgFXServices();
+
 // The plug-in module file names of the engine's table, and the folder they are loaded from
 // (the folder of the engine's own module, which is the program's).
 PICENGINE_API QString PluginFolder();

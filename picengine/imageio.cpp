@@ -193,7 +193,7 @@ int CImgFX::SaveImageWithLIB(const QString& path, const char* library, int typeC
     }
     if (!result && m_lastPluginError) {
         const std::string text = std::error_code(m_lastPluginError, std::generic_category()).message();
-        fw::Prompt(QString::fromLocal8Bit(text.c_str()), QStringLiteral("Error"), fw::MB_OK | fw::MB_ICONERROR);
+        pic::ShowMessage(QString::fromLocal8Bit(text.c_str()), QStringLiteral("Error"), fw::MB_OK | fw::MB_ICONERROR);
     }
     return result;
 }

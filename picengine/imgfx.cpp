@@ -107,7 +107,7 @@ void CImgFX::OnChangeSysColor()
 void CImgFX::ShowImageErrorMessage(QObject* owner)
 {
     // The message stands in the caption; the box has no text.
-    fw::Prompt(QString(), pic::ImgString(pic::kIdsImageError), fw::MB_OK | fw::MB_ICONERROR);
+    pic::ShowMessage(QString(), pic::ImgString(pic::kIdsImageError), fw::MB_OK | fw::MB_ICONERROR);
 }
 
 COLORREF32 CImgFX::GetColorFromPoint(HGLOBALMEM image, QPoint p)

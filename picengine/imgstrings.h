@@ -23,6 +23,9 @@ enum StringId : unsigned {
 QString ImgString(unsigned id);
 // Whether the satellite loaded.
 bool HaveSatellite();
+// A message box through the program's prompt (ImgFXServices()); an empty caption is the
+// program's own.
+int ShowMessage(const QString& text, const QString& caption, unsigned type);
 // The folder of the engine's own module, with a trailing slash.
 QString ModuleFolder();
 

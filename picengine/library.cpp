@@ -1,6 +1,8 @@
 // The library's start-up: its module folder and its language satellite.
 #include "imgstrings.h"
 
+#include "imgfx.h"
+
 #include <dlfcn.h>
 
 #include <QFileInfo>
@@ -22,7 +24,7 @@ void Attach()
     if (g_satellite)
         g_lookup = reinterpret_cast<fw::SatelliteLookup>(dlsym(g_satellite, fw::kSatelliteLookupSymbol));
     if (!g_lookup)
-        fw::Prompt(QStringLiteral("Cannot find resource DLLs for picengine.Dll"), QStringLiteral("Error"), fw::MB_OK | fw::MB_ICONERROR);
+        ShowMessage(QStringLiteral("Cannot find resource DLLs for picengine.Dll"), QStringLiteral("Error"), fw::MB_OK | fw::MB_ICONERROR);
 }
 
 void Detach()
@@ -37,6 +39,13 @@ __attribute__((constructor)) void OnLoad() { Attach(); }
 __attribute__((destructor)) void OnUnload() { Detach(); }
 
 } // namespace
+
+int ShowMessage(const QString& text, const QString& caption, unsigned type)
+{
+    if (const auto box = ImgFXServices().messageBox)
+        return box(text, caption, type);
+    return fw::Prompt(text, caption.isEmpty() ? fw::ProgramCaption() : caption, type);
+}
 
 QString ImgString(unsigned id)
 {
@@ -58,3 +67,9 @@ QString ModuleFolder()
 }
 
 } // namespace pic
+
+TCImgFXServices& ImgFXServices()
+{
+    static TCImgFXServices services;
+    return services;
+}

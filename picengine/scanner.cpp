@@ -65,7 +65,7 @@ int DefaultChooser(QObject* window, const QStringList& names, int preselect)
 
 void Message(unsigned id, unsigned icon)
 {
-    fw::Prompt(pic::ImgString(id), fw::ProgramCaption(), fw::MB_OK | icon);
+    pic::ShowMessage(pic::ImgString(id), QString(), fw::MB_OK | icon);
 }
 
 template <class F>

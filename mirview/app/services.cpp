@@ -7,6 +7,8 @@
 #include "drawing/drawfactory.h"
 #include "fields/bookmark.h"
 #include "fields/fieldarray.h"
+#include "framework/prompt.h"
+#include "imgfx.h"
 #include "layout/breakrules.h"
 #include "layout/fieldtext.h"
 #include "layout/fontlink.h"
@@ -15,6 +17,7 @@
 #include "model/framerecinfo.h"
 #include "model/modelhooks.h"
 #include "model/typeset.h"
+#include "pictures/imgstack.h"
 #include "present/presentpage.h"
 #include "view/drawservices.h"
 
@@ -38,7 +41,36 @@ bool BookmarkExists(fw::Document* doc, uint16_t id)
     return zel->GetTypesetInfo()->GetBookmarks().FindById(id) != nullptr;
 }
 
+// The image store's pictures decoded by the image engine: bytes by their content (the name only
+// hints at the type), files by name.
+HGLOBALMEM DecodeImageBytes(const std::vector<uint8_t>& bytes, const QString& nameHint)
+{
+    HGLOBALMEM memory = GlobalMemAlloc(0, bytes.size());
+    if (!memory)
+        return nullptr;
+    std::copy(bytes.begin(), bytes.end(), memory->data);
+    HGLOBALMEM image = ProgramImgFX().GetImage(memory, nameHint.isEmpty() ? QStringLiteral("picture") : nameHint);
+    GlobalMemFree(memory);
+    return image;
+}
+
+HGLOBALMEM DecodeImageFile(const QString& path)
+{
+    return ProgramImgFX().GetImage(path);
+}
+
+int EngineMessageBox(const QString& text, const QString& caption, unsigned type)
+{
+    return fw::Prompt(text, caption.isEmpty() ? fw::ProgramCaption() : caption, type);
+}
+
 } // namespace
+
+CImgFX& ProgramImgFX()
+{
+    static CImgFX fx;
+    return fx;
+}
 
 void InstallDocumentServices()
 {
@@ -58,5 +90,8 @@ void InstallDocumentServices()
         ModelHooks().bookmarkExists = BookmarkExists;
         InstallApplicationDefaults();
         InstallDrawServices();
+        ImgFXServices().messageBox = EngineMessageBox;
+        ImgEngineHooks().decodeBytes = DecodeImageBytes;
+        ImgEngineHooks().decodeFile = DecodeImageFile;
     });
 }
