@@ -75,6 +75,17 @@ struct Owned {
     explicit operator bool() const { return h != nullptr; }
 };
 
+// Frees a plain memory block (encoded bytes) at the end of a scope.
+struct OwnedBlock {
+    HGLOBALMEM h = nullptr;
+    explicit OwnedBlock(HGLOBALMEM handle) : h(handle) {}
+    ~OwnedBlock() { GlobalMemFree(h); }
+    OwnedBlock(const OwnedBlock&) = delete;
+    OwnedBlock& operator=(const OwnedBlock&) = delete;
+    HGLOBALMEM get() const { return h; }
+    explicit operator bool() const { return h != nullptr; }
+};
+
 inline std::span<const uint8_t> Bytes(HGLOBALMEM h)
 {
     return h ? std::span<const uint8_t>(h->data, h->size) : std::span<const uint8_t>();

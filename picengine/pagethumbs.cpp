@@ -213,15 +213,18 @@ std::vector<uint8_t> OctreeQuantize(const QImage& rgb)
     }
     std::array<uint32_t, 256> palette{};
     const int used = tree.BuildPalette(palette);
-    std::vector<uint8_t> dib = pic::MakeDib(w, h, 8, palette);
+    // A table of the entries filled: readers find the rows right after the colours biClrUsed
+    // counts, so no unused room may lie between them.
+    const size_t entries = used > 0 && used < 256 ? size_t(used) : 256;
+    std::vector<uint8_t> dib = pic::MakeDib(w, h, 8, std::span<const uint32_t>(palette.data(), entries));
     if (dib.empty())
         return {};
-    if (used < 256)
-        fw::PutU32(dib.data() + 32, uint32_t(used));
+    if (entries < 256)
+        fw::PutU32(dib.data() + 32, uint32_t(entries));
     const size_t stride = fw::DibStride(w, 8);
     for (int y = 0; y < h; ++y) {
         const uint8_t* row = rgb.constScanLine(y);
-        uint8_t* out = dib.data() + 40 + 1024 + size_t(h - 1 - y) * stride;
+        uint8_t* out = dib.data() + 40 + 4 * entries + size_t(h - 1 - y) * stride;
         for (int x = 0; x < w; ++x)
             out[x] = uint8_t(tree.Index(SixBits(row[3 * x]), SixBits(row[3 * x + 1]), SixBits(row[3 * x + 2])));
     }

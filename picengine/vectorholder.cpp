@@ -16,11 +16,12 @@ int32_t ClampedDiff(int32_t a, int32_t b)
 
 std::optional<Holder> HolderOf(HGLOBALMEM handle)
 {
-    if (!handle || handle->size < sizeof(tagVECTORIMAGE))
+    // A holder is exactly one tagVECTORIMAGE that says so; any other block is no holder.
+    if (!handle || handle->size != sizeof(tagVECTORIMAGE))
         return std::nullopt;
     Holder h;
     std::memcpy(&h.v, handle->data, sizeof h.v);
-    if (h.v.key == 40)
+    if (h.v.key == 40 || h.v.size != sizeof(tagVECTORIMAGE))
         return std::nullopt;
     h.block = h.v.metafile;
     if (h.block)
