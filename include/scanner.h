@@ -2,9 +2,10 @@
 // TerminateScanner work with, and the "Scanner notify" event that carries each scanned page to
 // the window that asked for it.
 //
-// The scanner object keeps the SANE library (loaded by its system name when the scanner manager
-// opens), the chosen device and its open handle, and follows the acquisition's states: manager
-// closed, manager open, source open, source enabled (scanning). Settings that a device's own
+// The scanner object uses the SANE library (loaded by its system name and initialised once for
+// the process, the first time a scanner manager opens), keeps the chosen device and its open
+// handle, and follows the acquisition's states: manager closed, manager open, source open, source
+// enabled (scanning). Settings that a device's own
 // dialog would ask for (mode, resolution, scan area, feeder) are options set on the object
 // beforehand, by their SANE names; they are applied, in the order given, when a scan starts.
 // Every member runs on the user-interface thread.

@@ -130,15 +130,21 @@ void CTwainScanner::Setup(QObject* window)
     m_window = window;
 }
 
-bool CTwainScanner::OpenManager()
+namespace {
+
+// SANE is initialised once for the process: its backends are loaded and set up by sane_init and
+// unloaded by sane_exit, which would run them again for every scan. A failed start is tried
+// again at the next request.
+SaneApi* ProcessSane()
 {
-    if (m_api)
-        return true;
+    static SaneApi* sane = nullptr;
+    if (sane)
+        return sane;
     auto api = std::make_unique<SaneApi>();
     api->library = dlopen(kSaneLibrary, RTLD_NOW | RTLD_LOCAL);
     if (!api->library) {
         Message(pic::kIdsScanLibraryMissing, fw::MB_ICONERROR);
-        return false;
+        return nullptr;
     }
     const bool bound = Bind(api->library, "sane_init", api->init) && Bind(api->library, "sane_exit", api->exit) &&
                        Bind(api->library, "sane_get_devices", api->getDevices) && Bind(api->library, "sane_open", api->open) &&
@@ -151,16 +157,25 @@ bool CTwainScanner::OpenManager()
     if (!bound) {
         dlclose(api->library);
         Message(pic::kIdsScanLibraryMissing, fw::MB_ICONERROR);
-        return false;
+        return nullptr;
     }
     SANE_Int version = 0;
     if (api->init(&version, nullptr) != SANE_STATUS_GOOD) {
         dlclose(api->library);
         Message(pic::kIdsScanManagerRefused, fw::MB_ICONERROR);
-        return false;
+        return nullptr;
     }
-    m_api = api.release();
-    return true;
+    sane = api.release();
+    return sane;
+}
+
+} // namespace
+
+bool CTwainScanner::OpenManager()
+{
+    if (!m_api)
+        m_api = ProcessSane();
+    return m_api != nullptr;
 }
 
 std::vector<QString> CTwainScanner::Devices()
@@ -280,9 +295,7 @@ bool CTwainScanner::CloseManager()
         Message(pic::kIdsScanLibraryMissing, 0);
         return false;
     }
-    m_api->exit();
-    dlclose(m_api->library);
-    delete m_api;
+    // The library stays initialised for the process; this scanner no longer uses it.
     m_api = nullptr;
     return true;
 }
