@@ -121,6 +121,9 @@ std::vector<uint8_t> MakeDib(int width, int height, int bits, std::span<const ui
     fw::PutU16(d.data() + 12, 1);
     fw::PutU16(d.data() + 14, uint16_t(bits));
     fw::PutU32(d.data() + 20, uint32_t(stride * size_t(height)));
+    // A table that is not the full 2^bits entries says how long it is.
+    if (!table.empty() && (bits > 8 || table.size() != (size_t(1) << bits)))
+        fw::PutU32(d.data() + 32, uint32_t(table.size()));
     for (size_t i = 0; i < table.size(); ++i)
         fw::PutU32(d.data() + 40 + 4 * i, table[i]);
     return d;

@@ -566,3 +566,29 @@ TEST(NearestPaletteEntry, DistanceLimitAndTies)
     EXPECT_EQ(NearestDIBColorIndex(dib, fw::RGB(250, 5, 5)), 1);
     EXPECT_EQ(NearestDIBColorIndex(Dib(1, 1, 24, {}), fw::RGB(250, 5, 5)), -1);
 }
+
+TEST(DeviceBitmaps, ToAndFromDibs)
+{
+    QImage bitmap(3, 1, QImage::Format_RGB32);
+    bitmap.setPixel(0, 0, qRgb(255, 0, 0));
+    bitmap.setPixel(1, 0, qRgb(0, 255, 0));
+    bitmap.setPixel(2, 0, qRgb(0, 0, 250));
+    Owned own(DIBFromDDB(bitmap, 0, 0));
+    ASSERT_TRUE(own);
+    EXPECT_EQ(Field16(own.get(), 14), 32);
+    EXPECT_EQ(DDBFromDIB(Bytes(own.get())).pixel(2, 0), qRgb(0, 0, 250));
+    // Indexed results take the nearest entries of the palette given, or of the standard table.
+    const std::vector<uint32_t> palette = {StdQuad(255, 0, 0), StdQuad(0, 255, 0), StdQuad(0, 0, 255), 0};
+    Owned eight(DIBFromDDB(bitmap, 0, 8, palette));
+    ASSERT_TRUE(eight);
+    const auto d8 = pic::DibRef::Of(eight.get());
+    EXPECT_EQ(std::vector<int>(d8->StoredRow(0), d8->StoredRow(0) + 3), (std::vector<int>{0, 1, 2}));
+    Owned four(DIBFromDDB(bitmap, 0, 4));
+    const auto d4 = pic::DibRef::Of(four.get());
+    EXPECT_EQ(d4->Index(d4->StoredRow(0), 0), 12);
+    EXPECT_EQ(d4->Index(d4->StoredRow(0), 2), 9);
+    EXPECT_EQ(DIBFromDDB(bitmap, 1, 8), nullptr);
+    EXPECT_EQ(PaletteFromDIB(Bytes(eight.get())).size(), 4u);
+    EXPECT_EQ(PaletteFromDIB(Bytes(eight.get()))[1], StdQuad(0, 255, 0));
+    EXPECT_TRUE(PaletteFromDIB(Bytes(own.get())).empty());
+}

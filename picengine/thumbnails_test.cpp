@@ -13,6 +13,7 @@
 #include "framework/gdi/metafile.h"
 #include "gpimage.h"
 #include "imgfx.h"
+#include "kernels.h"
 #include "vectorholder.h"
 
 using namespace enginetest;
@@ -287,4 +288,22 @@ TEST(Bridge, StretchedDrawingMirrorsNegativeSizes)
     const uint32_t before = rec.RecordCount();
     fx.StretchImage(&rec, 0, 0, -4, 2, 0, 0, 4, 2, dib, 0x00CC0020);
     EXPECT_GT(rec.RecordCount(), before);
+}
+
+TEST(Bridge, StretchedThroughA24BitCopyAndMetafilesPlayed)
+{
+    Bridge fx;
+    QImage pic(2, 2, QImage::Format_RGB32);
+    pic.fill(qRgb(10, 200, 30));
+    fw::ImageDC target(8, 8, 0x000000);
+    fx.StretchImageUseGDI(&target, 0, 0, 8, 8, 0, 0, 2, 2, fw::ImageToDib(pic, 24), 0x00CC0020);
+    EXPECT_EQ(target.image().pixel(4, 4), qRgb(10, 200, 30));
+
+    fw::EmfRecorder rec(QRect(0, 0, 2540, 2540));
+    rec.FillRect(QRect(0, 0, 50, 50), fw::LogBrush::Solid(fw::RGB(0, 0, 255)));
+    Owned holder(pic::MakeHolder(rec.Finish()));
+    ASSERT_TRUE(holder);
+    fw::ImageDC canvas(20, 20, 0xFFFFFF);
+    DrawMetafileWithGdiPlus(&canvas, Bytes(holder.get()), QRect(0, 0, 20, 20));
+    EXPECT_EQ(canvas.image().pixel(5, 5), qRgb(0, 0, 255));
 }
