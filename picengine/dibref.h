@@ -72,8 +72,7 @@ std::vector<uint8_t> BytesOf(HGLOBALMEM handle);
 
 // A new bottom-up DIB: a 40-byte header (width, height, one plane, the depth, BI_RGB, image size
 // stride × height, biClrUsed when the table is not the full 2^bits) and the given colour table,
-// pixels zero. Empty on a size beyond the
-// framework's pixel limit.
+// pixels zero. Empty on a size beyond the framework's pixel limit.
 std::vector<uint8_t> MakeDib(int width, int height, int bits, std::span<const uint32_t> table = {});
 inline uint8_t* PixelsOf(std::vector<uint8_t>& dib, size_t tableEntries)
 {
