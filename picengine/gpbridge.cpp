@@ -50,8 +50,40 @@ QByteArray BytesOfHandle(HGLOBALMEM memory)
 }
 
 // Decodes encoded bytes by their content; null when they are no picture or too large.
+// An uncompressed BMP file shorter than its rows: refused before its picture is allocated (a
+// reader would fill the missing rows of a size the file merely claims).
+bool TruncatedBmp(QIODevice* device)
+{
+    const QByteArray head = device->peek(54);
+    if (head.size() < 30 || !head.startsWith("BM"))
+        return false;
+    const auto* p = reinterpret_cast<const uint8_t*>(head.constData());
+    const uint32_t offBits = fw::GetU32(p + 10), headerSize = fw::GetU32(p + 14);
+    int64_t width, height;
+    uint32_t bits, compression = 0;
+    if (headerSize == 12) {
+        width = fw::GetU16(p + 18);
+        height = fw::GetU16(p + 20);
+        bits = fw::GetU16(p + 24);
+    } else {
+        if (head.size() < 34)
+            return false;
+        width = int32_t(fw::GetU32(p + 18));
+        height = int32_t(fw::GetU32(p + 22));
+        bits = fw::GetU16(p + 28);
+        compression = fw::GetU32(p + 30);
+    }
+    if (compression != fw::kBiRgb && compression != fw::kBiBitfields)
+        return false;
+    const uint64_t rows = uint64_t(height < 0 ? -height : height);
+    const uint64_t stride = width > 0 ? ((uint64_t(width) * bits + 31) / 32) * 4 : 0;
+    return uint64_t(device->size()) < uint64_t(offBits) + stride * rows;
+}
+
 std::unique_ptr<GpImage> Decode(QIODevice* device)
 {
+    if (TruncatedBmp(device))
+        return nullptr;
     QImageReader reader(device);
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();

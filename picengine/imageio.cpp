@@ -181,7 +181,7 @@ int CImgFX::SaveImageWithLIB(const QString& path, const char* library, int typeC
         HGLOBALMEM converted = nullptr;
         if (t->QuerySaveFormat) {
             DibInfoHeader req;
-            std::memset(&req, 0, sizeof req);
+            std::memset(static_cast<void*>(&req), 0, sizeof req);
             if (t->QuerySaveFormat(image, typeCode, &req))
                 converted = MakeSaveableImage(image, &req);
         }

@@ -86,10 +86,11 @@ TEST_F(ImageFiles, OtherProgramsPicturesDecodeAsPillowReadsThem)
         HGLOBALMEM bytes = Block(Read(path));
         Owned fromMemory(fx.GetImage(bytes, QString::fromLatin1(c.file)));
         GlobalMemFree(bytes);
-        if (c.memory)
+        if (c.memory) {
             EXPECT_EQ(MaxDifference(Picture(fromMemory.get()), Picture(fromFile.get())), 0);
-        else if (QString::fromLatin1(c.file).endsWith(".pcx"))
+        } else if (QString::fromLatin1(c.file).endsWith(".pcx")) {
             EXPECT_FALSE(fromMemory); // the PCX plug-in reads files only
+        }
     }
 }
 
@@ -157,6 +158,11 @@ TEST_F(ImageFiles, PluginsByExtensionOrContent)
     f.write(QByteArray(80, 'z'));
     f.close();
     EXPECT_EQ(fx.GetImage(bare), nullptr);
+    // A BMP whose rows are cut short is refused before its claimed size is allocated.
+    const QString cut = s_dir->filePath("cut.bmp");
+    QFile::copy(Path("bgra32.bmp"), cut);
+    QFile::resize(cut, 200);
+    EXPECT_EQ(fx.GetImage(cut), nullptr);
     // 71 bytes are never recognised by content.
     const QString shortFile = s_dir->filePath("short.dat");
     QFile::copy(Path("bmp-named.dat"), shortFile);
@@ -234,7 +240,7 @@ TEST_F(ImageFiles, SavingConvertsWhatThePluginAsksFor)
     EXPECT_EQ(Field32(back.get(), 4), 64u);
 
     DibInfoHeader req;
-    std::memset(&req, 0, sizeof req);
+    std::memset(static_cast<void*>(&req), 0, sizeof req);
     req.biBitCount = 8;
     Owned eight(Handle(Dib(4, 4, 8, std::vector<uint32_t>(256, 0))));
     EXPECT_EQ(fx.MakeSaveableImage(eight.get(), &req), nullptr); // written as it is
