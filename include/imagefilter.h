@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "framework/globalmem.h"
 
@@ -106,6 +107,44 @@ struct tagVECTORIMAGE {
 static_assert(offsetof(tagVECTORIMAGE, checksum) == 20);
 static_assert(offsetof(tagVECTORIMAGE, metafile) == 24);
 constexpr uint32_t kVectorImageKey = 0x9AC6CDD7u;
+
+// A new vector holder taking a copy of a metafile's bytes. A classic metafile gets the placeable
+// key, its box (left, top, right, bottom in metafile units) and units per inch, with the header's
+// checksum; an enhanced one key 0. Null when memory is short or there are no bytes.
+inline HGLOBALMEM MakeVectorHolder(const uint8_t* bytes, size_t size, bool enhanced, int16_t left = 0, int16_t top = 0,
+                                   int16_t right = 0, int16_t bottom = 0, uint16_t unitsPerInch = 1440)
+{
+    if (!bytes || !size)
+        return nullptr;
+    HGLOBALMEM meta = GlobalMemAlloc(0, size);
+    HGLOBALMEM holder = meta ? GlobalMemAlloc(kGmemZeroInit, sizeof(tagVECTORIMAGE)) : nullptr;
+    if (!holder) {
+        GlobalMemFree(meta);
+        return nullptr;
+    }
+    std::memcpy(meta->data, bytes, size);
+    tagVECTORIMAGE v;
+    if (enhanced) {
+        v.key = 0;
+        v.inch = 0;
+    } else {
+        v.key = kVectorImageKey;
+        v.left = left;
+        v.top = top;
+        v.right = right;
+        v.bottom = bottom;
+        v.inch = unitsPerInch;
+        unsigned char head[20];
+        std::memcpy(head, &v, sizeof head);
+        uint16_t sum = 0;
+        for (int i = 0; i < 10; ++i)
+            sum ^= uint16_t(head[2 * i] | (head[2 * i + 1] << 8));
+        v.checksum = sum;
+    }
+    v.metafile = meta;
+    std::memcpy(holder->data, &v, sizeof v);
+    return holder;
+}
 
 struct ImageFilterTable;
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -198,6 +199,8 @@ protected:
                          tagIMAGECALLBACK* callback);
     HGLOBALMEM MakeSaveableImage(HGLOBALMEM image, const DibInfoHeader* requirements);
     int GetFilterStringFromResource(char16_t* buffer, int length, unsigned firstId, unsigned lastId);
+    // Decoded bytes changed by the step and encoded again as JPEG at quality 90.
+    HGLOBALMEM ReencodeRaw(HGLOBALMEM memory, const std::function<HGLOBALMEM(GpImage*)>& change);
 
 private:
     std::vector<uint32_t> m_palette; // the cached display palette (its entries); empty = none

@@ -64,6 +64,18 @@ inline HGLOBALMEM Handle24(const QImage& img)
     return fw::ImageToDibHandle(img.convertToFormat(QImage::Format_RGB32), 24);
 }
 
+// The shortest classic metafile: its 18-byte header and the end record.
+inline std::vector<uint8_t> ClassicMetafile()
+{
+    fw::RecordBuffer b(24);
+    b.U16(0, 1);      // in memory
+    b.U16(2, 9);      // header words
+    b.U16(4, 0x300);  // version
+    b.U32(6, 12);     // size in words
+    b.U32(18, 3);     // end record: 3 words, function 0
+    return b.bytes();
+}
+
 // Frees a handle (either kind) at the end of a scope.
 struct Owned {
     HGLOBALMEM h = nullptr;

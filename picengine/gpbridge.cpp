@@ -392,21 +392,25 @@ HGLOBALMEM CImgFX::ScaleDIBImage(HGLOBALMEM image, const QRect& scale, int dpi)
     return img ? ScaleRectDIBImage(img.get(), scale, dpi) : nullptr;
 }
 
-HGLOBALMEM CImgFX::ScaleRawImage(HGLOBALMEM memory, const QRect& scale, int dpi)
+HGLOBALMEM CImgFX::ReencodeRaw(HGLOBALMEM memory, const std::function<HGLOBALMEM(GpImage*)>& change)
 {
-    if (!memory)
-        return nullptr;
-    if (GlobalMemSize(memory) >= 4 && std::memcmp(memory->data, "GIF8", 4) == 0)
+    // GIF bytes (animated or not) and pictures of a palette are left as they are.
+    if (!memory || (GlobalMemSize(memory) >= 4 && std::memcmp(memory->data, "GIF8", 4) == 0))
         return nullptr;
     std::unique_ptr<GpImage> img = LoadGDIImageMem(memory);
     if (!img || img->BitsPerPixel() <= 8)
         return nullptr;
-    HGLOBALMEM scaled = ScaleRectImage(img.get(), scale, dpi);
-    if (!scaled)
+    HGLOBALMEM changed = change(img.get());
+    if (!changed)
         return nullptr;
-    HGLOBALMEM bytes = SaveMemFromPtr(pic::Locked(scaled).span(), kImgJpg);
-    GlobalMemFree(scaled);
+    HGLOBALMEM bytes = SaveMemFromPtr(pic::Locked(changed).span(), kImgJpg);
+    GlobalMemFree(changed);
     return bytes;
+}
+
+HGLOBALMEM CImgFX::ScaleRawImage(HGLOBALMEM memory, const QRect& scale, int dpi)
+{
+    return ReencodeRaw(memory, [&](GpImage* img) { return ScaleRectImage(img, scale, dpi); });
 }
 
 HGLOBALMEM CImgFX::CropRectImage(GpImage* image, const QRect& crop)
@@ -433,19 +437,7 @@ HGLOBALMEM CImgFX::CropDIBImage(HGLOBALMEM image, const QRect& crop)
 
 HGLOBALMEM CImgFX::CropRawImage(HGLOBALMEM memory, const QRect& crop)
 {
-    if (!memory)
-        return nullptr;
-    if (GlobalMemSize(memory) >= 4 && std::memcmp(memory->data, "GIF8", 4) == 0)
-        return nullptr;
-    std::unique_ptr<GpImage> img = LoadGDIImageMem(memory);
-    if (!img || img->BitsPerPixel() <= 8)
-        return nullptr;
-    HGLOBALMEM cut = CropRectImage(img.get(), crop);
-    if (!cut)
-        return nullptr;
-    HGLOBALMEM bytes = SaveMemFromPtr(pic::Locked(cut).span(), kImgJpg);
-    GlobalMemFree(cut);
-    return bytes;
+    return ReencodeRaw(memory, [&](GpImage* img) { return CropRectImage(img, crop); });
 }
 
 HGLOBALMEM CImgFX::ScaleDIBPtr(std::span<const uint8_t> dib, int width, int height)

@@ -261,14 +261,9 @@ TEST_F(ImageFiles, SavingConvertsWhatThePluginAsksFor)
 TEST_F(ImageFiles, MetafilesAndDrawingsThroughTheOutsidePlugins)
 {
     Engine fx;
-    // A classic metafile: header and end record, saved and read back with its box.
-    fw::RecordBuffer wmf(24);
-    wmf.U16(0, 1);
-    wmf.U16(2, 9);
-    wmf.U16(4, 0x300);
-    wmf.U32(6, 12);
-    wmf.U32(18, 3);
-    Owned holder(pic::MakeHolder(wmf.bytes(), QRect(0, 0, 2880, 1440), 1440));
+    // A classic metafile saved and read back with its box.
+    const std::vector<uint8_t> wmf = ClassicMetafile();
+    Owned holder(pic::MakeHolder(wmf, QRect(0, 0, 2880, 1440), 1440));
     const QString path = s_dir->filePath("pic.wmf");
     ASSERT_NE(fx.SaveImage(path, holder.get()), 0);
     Owned back(fx.GetImage(path));
@@ -279,7 +274,7 @@ TEST_F(ImageFiles, MetafilesAndDrawingsThroughTheOutsidePlugins)
     EXPECT_EQ(info.height, 72);
     const auto h = pic::HolderOf(back.get());
     ASSERT_TRUE(h);
-    EXPECT_TRUE(std::equal(h->bytes.begin(), h->bytes.end(), wmf.bytes().begin(), wmf.bytes().end()));
+    EXPECT_TRUE(std::equal(h->bytes.begin(), h->bytes.end(), wmf.begin(), wmf.end()));
     // A classic metafile is not written as an enhanced one.
     EXPECT_EQ(fx.SaveImage(s_dir->filePath("pic.emf"), holder.get()), 0);
 

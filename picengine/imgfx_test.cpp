@@ -16,18 +16,6 @@ using namespace enginetest;
 
 namespace {
 
-// A classic metafile: the 18-byte header and the end record.
-std::vector<uint8_t> BareWmf()
-{
-    fw::RecordBuffer b(24);
-    b.U16(0, 1);
-    b.U16(2, 9);
-    b.U16(4, 0x300);
-    b.U32(6, 12);
-    b.U32(18, 3); // end record: 3 words, function 0
-    return b.bytes();
-}
-
 // An enhanced metafile: header (frame in 0.01 mm) and the end record.
 std::vector<uint8_t> Emf(int frameRight, int frameBottom)
 {
@@ -57,7 +45,7 @@ TEST(ImgHandles, DeletingFreesHoldersWithTheirMetafiles)
     CImgFX fx;
     fx.DeleteImageHandle(nullptr);
     // LeakSanitizer fails the run if the metafile block outlives its holder.
-    fx.DeleteImageHandle(pic::MakeHolder(BareWmf(), QRect(0, 0, 100, 100), 1440));
+    fx.DeleteImageHandle(pic::MakeHolder(ClassicMetafile(), QRect(0, 0, 100, 100), 1440));
     fx.DeleteImageHandle(pic::MakeHolder(Emf(2540, 2540)));
 }
 
@@ -65,7 +53,7 @@ TEST(ImgHandles, InfoOfDibsAndVectorHolders)
 {
     tagZELIMGINFO info;
     EXPECT_EQ(CImgFX::GetImageInfo(nullptr, nullptr), 0);
-    Owned wmf(pic::MakeHolder(BareWmf(), QRect(0, 0, 1440, 720), 0));
+    Owned wmf(pic::MakeHolder(ClassicMetafile(), QRect(0, 0, 1440, 720), 0));
     ASSERT_EQ(CImgFX::GetImageInfo(&info, wmf.get()), 1);
     EXPECT_EQ(info.width, 72); // units per inch 0 counts as 1440
     EXPECT_EQ(info.height, 36);
@@ -116,7 +104,7 @@ TEST(ImgHandles, ColourOfAPixelCountsRowsFromTheTop)
         Owned h(Handle(Dib(12, 1, c.bits, c.table, c.fill)));
         EXPECT_EQ(fx.GetColorFromPoint(h.get(), c.at), c.want);
     }
-    Owned holder(pic::MakeHolder(BareWmf(), QRect(0, 0, 10, 10)));
+    Owned holder(pic::MakeHolder(ClassicMetafile(), QRect(0, 0, 10, 10)));
     EXPECT_EQ(fx.GetColorFromPoint(holder.get(), QPoint(0, 0)), 0xFFFFFFFFu);
 }
 

@@ -60,16 +60,6 @@ HGLOBALMEM Block(const QByteArray& bytes)
     return h;
 }
 
-std::vector<uint8_t> EmptyWmf()
-{
-    fw::RecordBuffer b(24);
-    b.U16(0, 1);
-    b.U16(2, 9);
-    b.U16(4, 0x300);
-    b.U32(18, 3);
-    return b.bytes();
-}
-
 } // namespace
 
 TEST(Thumbnails, SizesOfHandles)
@@ -87,7 +77,7 @@ TEST(Thumbnails, SizesOfHandles)
             EXPECT_EQ(thumb.Header()->biBitCount, 24);
     }
     // 1 × 0.5 inch of metafile is 72 × 36 points: 80 × 40. An empty picture comes out white.
-    Owned wmf(pic::MakeHolder(EmptyWmf(), QRect(0, 0, 1440, 720), 1440));
+    Owned wmf(pic::MakeHolder(ClassicMetafile(), QRect(0, 0, 1440, 720), 1440));
     const PackedDib thumb = fx.GetThumbnailImage(wmf.get());
     ASSERT_EQ(SizeOf(thumb), QSize(80, 40));
     const QImage img = Picture(thumb.Bytes());

@@ -38,39 +38,10 @@ bool IsEnhancedMetafile(std::span<const uint8_t> bytes)
 
 HGLOBALMEM MakeHolder(std::span<const uint8_t> bytes, const QRect& box, int unitsPerInch)
 {
-    if (bytes.empty())
-        return nullptr;
-    HGLOBALMEM meta = GlobalMemAlloc(0, bytes.size());
-    if (!meta)
-        return nullptr;
-    std::memcpy(meta->data, bytes.data(), bytes.size());
-    HGLOBALMEM holder = GlobalMemAlloc(kGmemZeroInit, sizeof(tagVECTORIMAGE));
-    if (!holder) {
-        GlobalMemFree(meta);
-        return nullptr;
-    }
-    tagVECTORIMAGE v;
-    if (!IsEnhancedMetafile(bytes)) {
-        v.key = kVectorImageKey;
-        auto clamp16 = [](int x) { return int16_t(std::clamp(x, -32768, 32767)); };
-        v.left = clamp16(box.left());
-        v.top = clamp16(box.top());
-        v.right = clamp16(box.left() + box.width());
-        v.bottom = clamp16(box.top() + box.height());
-        v.inch = uint16_t(std::clamp(unitsPerInch, 0, 65535));
-        uint8_t head[20];
-        std::memcpy(head, &v, sizeof head);
-        uint16_t sum = 0;
-        for (int i = 0; i < 10; ++i)
-            sum ^= fw::GetU16(head + 2 * i);
-        v.checksum = sum;
-    } else {
-        v.key = 0;
-        v.inch = 0;
-    }
-    v.metafile = meta;
-    std::memcpy(holder->data, &v, sizeof v);
-    return holder;
+    auto clamp16 = [](int x) { return int16_t(std::clamp(x, -32768, 32767)); };
+    return MakeVectorHolder(bytes.data(), bytes.size(), IsEnhancedMetafile(bytes), clamp16(box.left()), clamp16(box.top()),
+                            clamp16(box.left() + box.width()), clamp16(box.top() + box.height()),
+                            uint16_t(std::clamp(unitsPerInch, 0, 65535)));
 }
 
 QRect HolderBox(const Holder& h)

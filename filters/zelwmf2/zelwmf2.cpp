@@ -64,38 +64,7 @@ Box WindowBox(const uint8_t* p, size_t n)
 
 HGLOBALMEM MakeHolder(const uint8_t* bytes, size_t n, bool emf, const Box& box)
 {
-    HGLOBALMEM meta = GlobalMemAlloc(0, n);
-    if (!meta)
-        return nullptr;
-    std::memcpy(GlobalMemLock(meta), bytes, n);
-    GlobalMemUnlock(meta);
-    HGLOBALMEM holder = GlobalMemAlloc(kGmemZeroInit, sizeof(tagVECTORIMAGE));
-    if (!holder) {
-        GlobalMemFree(meta);
-        return nullptr;
-    }
-    tagVECTORIMAGE v;
-    if (emf) {
-        v.key = 0;
-        v.inch = 0;
-    } else {
-        v.key = kVectorImageKey;
-        v.left = box.left;
-        v.top = box.top;
-        v.right = box.right;
-        v.bottom = box.bottom;
-        v.inch = box.inch;
-        uint8_t head[20];
-        std::memcpy(head, &v, sizeof head);
-        uint16_t sum = 0;
-        for (int i = 0; i < 10; ++i)
-            sum ^= Le16(head + 2 * i);
-        v.checksum = sum;
-    }
-    v.metafile = meta;
-    std::memcpy(GlobalMemLock(holder), &v, sizeof v);
-    GlobalMemUnlock(holder);
-    return holder;
+    return MakeVectorHolder(bytes, n, emf, box.left, box.top, box.right, box.bottom, box.inch);
 }
 
 HGLOBALMEM Decode(const std::vector<uint8_t>& b)
