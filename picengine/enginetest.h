@@ -76,6 +76,30 @@ inline std::vector<uint8_t> ClassicMetafile()
     return b.bytes();
 }
 
+// An enhanced metafile: the header with its frame (0.01 mm) and the end record.
+inline std::vector<uint8_t> EnhancedMetafile(int left, int top, int right, int bottom)
+{
+    fw::RecordBuffer b(108);
+    b.U32(0, 1);           // EMR_HEADER
+    b.U32(4, 88);
+    b.I32(24, left);
+    b.I32(28, top);
+    b.I32(32, right);
+    b.I32(36, bottom);
+    b.U32(40, 0x464D4520); // " EMF"
+    b.U32(44, 0x10000);
+    b.U32(48, 108);
+    b.U32(52, 2);
+    b.I32(72, 1024);
+    b.I32(76, 768);
+    b.I32(80, 320);
+    b.I32(84, 240);
+    b.U32(88, 14);         // EMR_EOF
+    b.U32(92, 20);
+    b.U32(104, 20);
+    return b.bytes();
+}
+
 // Frees a handle (either kind) at the end of a scope.
 struct Owned {
     HGLOBALMEM h = nullptr;

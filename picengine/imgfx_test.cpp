@@ -16,28 +16,6 @@ using namespace enginetest;
 
 namespace {
 
-// An enhanced metafile: header (frame in 0.01 mm) and the end record.
-std::vector<uint8_t> Emf(int frameRight, int frameBottom)
-{
-    fw::RecordBuffer b(108);
-    b.U32(0, fw::EMR_HEADER);
-    b.U32(4, 88);
-    b.I32(32, frameRight);
-    b.I32(36, frameBottom);
-    b.U32(40, fw::kEmfSignature);
-    b.U32(44, 0x10000);
-    b.U32(48, 108);
-    b.U32(52, 2);
-    b.I32(72, 1024);
-    b.I32(76, 768);
-    b.I32(80, 320);
-    b.I32(84, 240);
-    b.U32(88, fw::EMR_EOF);
-    b.U32(92, 20);
-    b.U32(104, 20);
-    return b.bytes();
-}
-
 } // namespace
 
 TEST(ImgHandles, DeletingFreesHoldersWithTheirMetafiles)
@@ -46,7 +24,7 @@ TEST(ImgHandles, DeletingFreesHoldersWithTheirMetafiles)
     fx.DeleteImageHandle(nullptr);
     // LeakSanitizer fails the run if the metafile block outlives its holder.
     fx.DeleteImageHandle(pic::MakeHolder(ClassicMetafile(), QRect(0, 0, 100, 100), 1440));
-    fx.DeleteImageHandle(pic::MakeHolder(Emf(2540, 2540)));
+    fx.DeleteImageHandle(pic::MakeHolder(EnhancedMetafile(0, 0, 2540, 2540)));
 }
 
 TEST(ImgHandles, InfoOfDibsAndVectorHolders)
@@ -58,7 +36,7 @@ TEST(ImgHandles, InfoOfDibsAndVectorHolders)
     EXPECT_EQ(info.width, 72); // units per inch 0 counts as 1440
     EXPECT_EQ(info.height, 36);
     EXPECT_EQ(info.bitCount, 0);
-    Owned emf(pic::MakeHolder(Emf(2540, 2540)));
+    Owned emf(pic::MakeHolder(EnhancedMetafile(0, 0, 2540, 2540)));
     info.bitCount = 9;
     ASSERT_EQ(CImgFX::GetImageInfo(&info, emf.get()), 1);
     EXPECT_EQ(info.width, 72);

@@ -73,8 +73,9 @@ TEST(Thumbnails, SizesOfHandles)
         Owned h(Handle24(Columns(in.width(), in.height())));
         const PackedDib thumb = fx.GetThumbnailImage(h.get());
         EXPECT_EQ(SizeOf(thumb), want) << in.width() << "x" << in.height();
-        if (thumb)
+        if (thumb) {
             EXPECT_EQ(thumb.Header()->biBitCount, 24);
+        }
     }
     // 1 × 0.5 inch of metafile is 72 × 36 points: 80 × 40. An empty picture comes out white.
     Owned wmf(pic::MakeHolder(ClassicMetafile(), QRect(0, 0, 1440, 720), 1440));
@@ -84,6 +85,11 @@ TEST(Thumbnails, SizesOfHandles)
     EXPECT_EQ(img.pixel(0, 0), qRgb(255, 255, 255));
     EXPECT_EQ(img.pixel(79, 39), qRgb(255, 255, 255));
     EXPECT_FALSE(fx.GetThumbnailImage(nullptr));
+    // An enhanced metafile's frame: proportions from it, however large the numbers a file holds.
+    Owned emf(pic::MakeHolder(EnhancedMetafile(0, 0, 5080, 2540)));
+    EXPECT_EQ(SizeOf(fx.GetThumbnailImage(emf.get())), QSize(80, 40));
+    Owned wild(pic::MakeHolder(EnhancedMetafile(-2000000000, -2000000000, 2000000000, 1)));
+    EXPECT_EQ(SizeOf(fx.GetThumbnailImage(wild.get())), QSize(80, 40));
 }
 
 TEST(Thumbnails, OfAFileWithItsInformation)

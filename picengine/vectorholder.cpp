@@ -50,7 +50,10 @@ QRect HolderBox(const Holder& h)
         fw::RecordView m(h.bytes);
         if (!m.Has(24, 16))
             return QRect();
-        return QRect(m.I32(24), m.I32(28), ClampedDiff(m.I32(32), m.I32(24)), ClampedDiff(m.I32(36), m.I32(28)));
+        // Values from the file are kept far from overflow before they become a rectangle.
+        constexpr int64_t kLimit = int64_t(1) << 28;
+        auto at = [&](size_t off) { return std::clamp<int64_t>(m.I32(off), -kLimit, kLimit); };
+        return QRect(int(at(24)), int(at(28)), int(at(32) - at(24)), int(at(36) - at(28)));
     }
     return QRect(h.v.left, h.v.top, h.v.right - h.v.left, h.v.bottom - h.v.top);
 }
