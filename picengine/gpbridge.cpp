@@ -126,24 +126,23 @@ HGLOBALMEM CImgFX::MakeDIBFromGDIBitmap(GpImage* image)
                          (src.format() == QImage::Format_Indexed8 || src.format() == QImage::Format_Grayscale8 ||
                           src.format() == QImage::Format_Mono || src.format() == QImage::Format_MonoLSB);
     if (!indexed) {
-        // Alpha goes over white and deep or 16-bit pictures become 24 bits.
-        QImage rgb = WhiteBitmap(w, h);
-        if (rgb.isNull())
-            return nullptr;
-        image->DrawInto(rgb, QRectF(0, 0, w, h));
+        // Alpha goes over white and deep or 16-bit pictures become 24 bits (blue, green, red).
+        QImage bgr;
+        if (!image->IsMetafile() && !src.hasAlphaChannel()) {
+            bgr = src.convertToFormat(QImage::Format_BGR888);
+        } else {
+            QImage rgb = WhiteBitmap(w, h);
+            if (rgb.isNull())
+                return nullptr;
+            image->DrawInto(rgb, QRectF(0, 0, w, h));
+            bgr = rgb.convertToFormat(QImage::Format_BGR888);
+        }
         std::vector<uint8_t> dib = pic::MakeDib(w, h, 24);
-        if (dib.empty())
+        if (bgr.isNull() || dib.empty())
             return nullptr;
         const size_t stride = fw::DibStride(w, 24);
-        for (int y = 0; y < h; ++y) {
-            const uint8_t* s = rgb.constScanLine(y);
-            uint8_t* d = dib.data() + 40 + size_t(h - 1 - y) * stride;
-            for (int x = 0; x < w; ++x) {
-                d[3 * x] = s[3 * x + 2];
-                d[3 * x + 1] = s[3 * x + 1];
-                d[3 * x + 2] = s[3 * x];
-            }
-        }
+        for (int y = 0; y < h; ++y)
+            std::memcpy(dib.data() + 40 + size_t(h - 1 - y) * stride, bgr.constScanLine(y), size_t(w) * 3);
         return pic::HandleOf(dib);
     }
     const bool mono = src.format() == QImage::Format_Mono || src.format() == QImage::Format_MonoLSB;
