@@ -292,3 +292,21 @@ TEST_F(ImageFiles, MetafilesAndDrawingsThroughTheOutsidePlugins)
     QFile::copy(dxf, cgm);
     EXPECT_EQ(fx.GetImage(cgm), nullptr);
 }
+
+TEST_F(ImageFiles, HeapCopiesAreDibsOnly)
+{
+    Engine fx;
+    HGLOBALMEM bmp = Block(Read(Path("bgra32.bmp")));
+    const PackedDib dib = fx.GetImagePtr(bmp, "picture.bmp");
+    GlobalMemFree(bmp);
+    ASSERT_TRUE(dib);
+    EXPECT_EQ(dib.Header()->biBitCount, 24);
+    EXPECT_EQ(MaxDifference(Picture(dib.Bytes()), PilPicture(Path("bgra32.bmp"), s_dir->path())), 0);
+    // A vector holder's copy would point at a metafile freed with the handle: none is made.
+    const std::vector<uint8_t> wmf = ClassicMetafile();
+    HGLOBALMEM bytes = Block(QByteArray(reinterpret_cast<const char*>(wmf.data()), qsizetype(wmf.size())));
+    EXPECT_FALSE(fx.GetImagePtr(bytes, "picture.wmf"));
+    Owned holder(fx.GetImage(bytes, "picture.wmf"));
+    EXPECT_TRUE(holder); // the metafile itself reads
+    GlobalMemFree(bytes);
+}
