@@ -50,7 +50,8 @@ struct tagZELIMGINFO {
 };
 static_assert(sizeof(tagZELIMGINFO) == 24);
 
-// A packed DIB in a plain heap block (the Parts' "packed-DIB pointer"): the caller owns it.
+// A packed DIB in a plain heap block (what the platform hands over as a bare header pointer):
+// the caller owns it.
 class PICENGINE_API PackedDib {
 public:
     PackedDib() = default;
