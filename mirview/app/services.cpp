@@ -11,6 +11,8 @@
 #include "editing/zelop.h"
 #include "fields/bookmark.h"
 #include "fields/fieldarray.h"
+#include "framework/prompt.h"
+#include "imgfx.h"
 #include "layout/breakrules.h"
 #include "layout/fieldtext.h"
 #include "layout/fontlink.h"
@@ -25,6 +27,7 @@
 #include "model/modelhooks.h"
 #include "model/typeset.h"
 #include "pictures/imageusers.h"
+#include "pictures/imgstack.h"
 #include "present/presentpage.h"
 #include "view/drawservices.h"
 
@@ -87,7 +90,36 @@ void InitNewPageContent(CZelDoc& doc, TCPage& page, bool withParagraph)
         EnsureFrameText(&doc, first, false);
 }
 
+// The image store's pictures decoded by the image engine: bytes by their content (the name only
+// hints at the type), files by name.
+HGLOBALMEM DecodeImageBytes(const std::vector<uint8_t>& bytes, const QString& nameHint)
+{
+    HGLOBALMEM memory = GlobalMemAlloc(0, bytes.size());
+    if (!memory)
+        return nullptr;
+    std::copy(bytes.begin(), bytes.end(), memory->data);
+    HGLOBALMEM image = ProgramImgFX().GetImage(memory, nameHint.isEmpty() ? QStringLiteral("picture") : nameHint);
+    GlobalMemFree(memory);
+    return image;
+}
+
+HGLOBALMEM DecodeImageFile(const QString& path)
+{
+    return ProgramImgFX().GetImage(path);
+}
+
+int EngineMessageBox(const QString& text, const QString& caption, unsigned type)
+{
+    return fw::Prompt(text, caption.isEmpty() ? fw::ProgramCaption() : caption, type);
+}
+
 } // namespace
+
+CImgFX& ProgramImgFX()
+{
+    static CImgFX fx;
+    return fx;
+}
 
 void InstallDocumentServices()
 {
@@ -123,5 +155,8 @@ void InstallDocumentServices()
         InstallDrawServices();
         CZelDoc::GetServices().collectImageUsers = CollectImageUsers;
         CZelDoc::GetServices().initPageContent = InitNewPageContent;
+        ImgFXServices().messageBox = EngineMessageBox;
+        ImgEngineHooks().decodeBytes = DecodeImageBytes;
+        ImgEngineHooks().decodeFile = DecodeImageFile;
     });
 }

@@ -35,6 +35,7 @@
 #include "model/paraatt.h"
 #include "model/style.h"
 #include "model/typeset.h"
+#include "imgfx.h"
 #include "pictures/imgstack.h"
 #include "view/frametext.h"
 #include "view/frameupkeep.h"
@@ -72,8 +73,6 @@ constexpr char kCaretIssue[] = "\"Operation object, caret, hit testing, selectio
 constexpr char kInputIssue[] = "\"Input dispatch and selecting text with the mouse\"";
 constexpr char kViewIssue[] = "\"View core: window, painting, coordinates, scrolling, zoom, timers, status indicators\"";
 constexpr char kShellIssue[] = "\"Application shell I: start-up, shutdown, opening, batch switches, utilities\"";
-constexpr char kImageIssue[] = "\"Image engine I: handles, types, kernels, reduction, resizing, I/O, TIFF pages, "
-                               "thumbnails, scanning\"";
 constexpr char kPicturesIssue[] = "\"Pictures in pages and page images: picture frames, drawing, insertion, "
                                   "page/PDF/TIFF export\"";
 constexpr char kFormattingIssue[] = "\"Formatting: character and paragraph attributes, bullets and outline numbering\"";
@@ -185,6 +184,7 @@ const TCServiceSlot kSlots[] = {
 
     MIR_SLOT(ImgEngineHooks(), decodeBytes, kImage),
     MIR_SLOT(ImgEngineHooks(), decodeFile, kImage),
+    MIR_SLOT(ImgFXServices(), messageBox, kShell),
     MIR_SLOT(ImgEngineHooks(), pack, kShell),
     MIR_SLOT(ImgEngineHooks(), unpack, kShell),
 
@@ -380,8 +380,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"CharEditHooks()", "isFrameProtected", "not scheduled: the record dialog, which settles the protection byte"},
     {"CharEditHooks()", "nextCellPiece", kTableEditing},
 
-    {"ImgEngineHooks()", "decodeBytes", kImageIssue},
-    {"ImgEngineHooks()", "decodeFile", kImageIssue},
     {"ImgEngineHooks()", "pack", kShellIssue},
     {"ImgEngineHooks()", "unpack", kShellIssue},
 
@@ -503,6 +501,7 @@ const TCNotASlot kNotSlots[] = {
 };
 
 const TCSlotTable kSlotTables[] = {
+    {"ImgFXServices()", "include/imgfx.h", "TCImgFXServices"},
     {"ModelHooks()", "mirview/model/modelhooks.h", "TCModelHooks"},
     {"FrameFactories()", "mirview/model/framecontent.h", "TCFrameFactories"},
     {"PageFactories()", "mirview/model/page.h", "TCPageFactories"},

@@ -113,14 +113,14 @@ TEST(SlotRegistry, EverySlotTableAndSetterOfTheSourceIsKnown)
 
     // Tables handed out by reference, and setters that take a hook, a filter, a service …
     const QRegularExpression table(QStringLiteral(
-        "^\\s*(?:static\\s+)?[\\w:<>]+&\\s+(\\w*(?:Hooks|Services|Factories|Options|Lookup))\\(\\);"),
+        "^\\s*(?:static\\s+|[A-Z]+_API\\s+)?[\\w:<>]+&\\s+(\\w*(?:Hooks|Services|Factories|Options|Lookup))\\(\\);"),
         QRegularExpression::MultilineOption);
     const QRegularExpression setter(QStringLiteral(
-        "^\\s*(?:static\\s+)?[\\w:<>*]+\\s+((?:Set|Install)\\w*(?:Hook|Filter|Query|Loader|Service|Responder|Factory|"
+        "^\\s*(?:static\\s+|[A-Z]+_API\\s+)?[\\w:<>*]+\\s+((?:Set|Install)\\w*(?:Hook|Filter|Query|Loader|Service|Responder|Factory|"
         "Lookup|Clock|Runner|Provider|Handler|Callback|Test))\\(\\s*[^)\\s]"),
         QRegularExpression::MultilineOption);
     int headers = 0;
-    for (const char* folder : {"mirview", "framework", "outside", "satloader", "pathstore", "include"}) {
+    for (const char* folder : {"mirview", "framework", "outside", "satloader", "pathstore", "picengine", "include"}) {
         QDirIterator it(SourcePath(folder), {QStringLiteral("*.h")},
                         QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "app/dispoptions.h"
+#include "app/services.h"
 #include "docfile/summaryinfo.h"
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
@@ -12,6 +13,7 @@
 #include "framework/exceptions.h"
 #include "framework/prompt.h"
 #include "framework/storage/compoundfile.h"
+#include "imgfx.h"
 #include "framework/strings.h"
 #include "model/fonttable.h"
 #include "model/modelprompt.h"
@@ -67,6 +69,7 @@ bool CZelDoc::OpenOwnFile(const QString& path)
 
 bool CZelDoc::OnOpenDocument(const QString& path)
 {
+    ProgramImgFX().InitImageLibrary();
     NewSummaryInformation();
     m_summaryInfo->StartEditTimer();
     const bool ok = OpenOwnFile(path);
