@@ -164,16 +164,11 @@ int SaveImageFile(const char16_t* path, HGLOBALMEM image, tagIMAGECALLBACK*)
         PutLe16(out.data() + 20, sum);
     }
     out.insert(out.end(), bytes.begin(), bytes.end());
-    const int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
+    // A new file beside the target, put in place only once it is whole: a failed save keeps the
+    // old file.
+    ReplacementFile file;
+    if (!file.Create(p, false) || !WriteAll(file.Fd(), out.data(), out.size()) || !file.Commit())
         return 0;
-    const bool ok = WriteAll(fd, out.data(), out.size());
-    const int err = errno;
-    if (close(fd) != 0 || !ok) {
-        unlink(p.c_str());
-        errno = ok ? errno : err;
-        return 0;
-    }
     return 1;
 }
 
