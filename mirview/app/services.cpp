@@ -5,6 +5,7 @@
 #include "app/appenv.h"
 #include "docfile/zeldoc.h"
 #include "drawing/drawfactory.h"
+#include "editing/editinstall.h"
 #include "fields/bookmark.h"
 #include "fields/fieldarray.h"
 #include "layout/breakrules.h"
@@ -53,6 +54,7 @@ void InstallDocumentServices()
         InstallBreakRuleHooks();
         RegisterTextWrapFactories();
         InstallFlowServices();
+        InstallEditingServices();
         InstallFieldTextHooks();
         InstallFontLinkService();
         ModelHooks().fieldLoadFlags = FieldLoadFlags;
