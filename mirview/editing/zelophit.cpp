@@ -427,9 +427,15 @@ int TCZelOp::HitTestText(TCFrame* frame, QPoint device, TCPosition& position, in
         } else {
             // Right-to-left lines keep their own boundary offsets; the side says which edge of the
             // run the caret stands on.
+            // Left of every boundary: the leftmost one. (Right-to-left runs store decreasing left
+            // edges, so the leftmost boundary need not be index 0.)
             int s = 2;
-            if (x < Offset(line, 0)) {
-                index = 0;
+            int leftmost = 0;
+            for (int i = 1; i <= n; ++i)
+                if (Offset(line, i) < Offset(line, leftmost))
+                    leftmost = i;
+            if (x < Offset(line, leftmost)) {
+                index = leftmost;
             } else {
                 int li = -1, ri = -1, mi = 0;
                 for (int i = 0; i <= n; ++i) {
