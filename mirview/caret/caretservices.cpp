@@ -554,7 +554,11 @@ bool TCCaret::IsSingleWordSelection() const
 {
     if (m_mode != kBlock)
         return false;
-    TCRange range(m_anchorLine, m_anchorIndex, m_line, m_index);
+    TCLine* a = m_anchorLine;
+    TCLine* c = m_line;
+    int ai = m_anchorIndex, ci = m_index;
+    OrderPositions(a, ai, c, ci);
+    TCRange range(c, ci, a, ai); // end first, then the start
     char16_t buffer[131] = {};
     const int n = range.CopyText(buffer, 131, 0, false, false, false, false, false);
     if (n <= 0 || n >= 130)

@@ -2,6 +2,11 @@
 // finders over anchored frames, groups and a saved and reopened document.
 #include "editing/zelop.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -192,6 +197,32 @@ TEST_F(HitTest, UnlaidTextAndPendingLines)
         << "a pending line needs layout";
     EXPECT_EQ(m_op->HitTestText(m_frame, At(line, 10), p, 0, nullptr, false, false, true, false), 1);
     EXPECT_FALSE(line->IsRelayoutPending());
+}
+
+TEST_F(HitTest, BenchTenThousandHitTests)
+{
+    if (!std::getenv("MIR_BENCH") || std::string(std::getenv("MIR_BENCH")) != "1")
+        GTEST_SKIP() << "set MIR_BENCH=1 to run";
+    m_frame->SetFrameRect({1000, 1000, 1000 + kWidth, 200000}); // room for every line: no overflow
+    for (int i = 0; i < 60; ++i)
+        AddParagraph(QStringLiteral("The quick brown fox jumps over the lazy dog, again and again %1.").arg(i));
+    ComposeAll();
+    const TCLine* last = m_frame->GetLastLine();
+    const int bottom = last->GetY();
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    int found = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10000; ++i) {
+        const int x = int(next() % uint32_t(kWidth)), y = int(next() % uint32_t(bottom));
+        TCPosition p;
+        found += m_op->HitTestText(m_frame, QPoint(m_op->FrameXToDevice(m_frame, x), m_op->FrameYToDevice(m_frame, y)), p, 0,
+                                   nullptr, false, false, true, false);
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(found, 10000);
+    std::printf("BENCH 10000 text hit tests over %d composed lines: %.1f ms (%.2f us each)\n",
+                m_frame->GetLineList()->GetCount(), ms, ms * 1000 / 10000);
 }
 
 // ---- finders ----

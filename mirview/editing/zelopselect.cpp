@@ -417,7 +417,7 @@ void InvalidateFrameArea(CZelDoc* doc, TCFrame* frame)
     if (!doc || !frame || doc->m_redrawSuppressFrame)
         return;
     TRect r;
-    frame->GetExtentRect(r, 2);
+    frame->GetExtentRect(r, 1);
     InvalidatePageRect(doc, frame->GetPage(), Grown(r, kFrameAreaGrowth));
 }
 
@@ -446,7 +446,7 @@ void InvalidateSelectedFrames(CZelDoc* doc, TCSelectionSet* selection)
     if (!doc || !selection || selection->IsEmpty() || doc->m_redrawSuppressFrame)
         return;
     TRect r;
-    selection->GetBoundingRect(r, 2);
+    selection->GetBoundingRect(r, 1);
     for (TCFrame* f : selection->GetFrames()) {
         if (f->IsTextBearing()) {
             AddAnchoredFrameRects(doc, f, r);
