@@ -14,6 +14,7 @@
 #include "framework/gdi/testing.h"
 #include "layout/composer.h"
 #include "layout/measure.h"
+#include "layout/invalidate.h"
 #include "layout/navigation_testdoc.h"
 #include "model/paraatt.h"
 #include "model/textatt.h"
@@ -316,6 +317,72 @@ TEST_F(CaretTest, ProtectedNodesAreSteppedOver)
     EXPECT_EQ(Caret().m_index, 0) << "back over the mark, the field start and the letter";
     Caret().StepForwardProtected(false);
     EXPECT_EQ(Caret().m_index, 1);
+}
+
+TEST_F(CaretTest, ColumnBlockCopiesEndEachLineWithAParagraphEnd)
+{
+    TCScopedEditingServices keep;
+    const uint16_t a = Att(200);
+    TCLine* l1 = AddLine(QStringLiteral("abcdef"), {a}, true);
+    TCLine* l2 = AddLine(QStringLiteral("ghijkl\n"), {a}, false);
+    EditingServices().columnBlockRange = [](TCCaret&, TCLine*, int& from, int& to) {
+        from = 1;
+        to = 3;
+        return true;
+    };
+    Caret().SetSelection(l1, 1, l2, 3);
+    Caret().m_column = 1;
+    TCLineList copies;
+    Caret().CopySelectedLines(copies);
+    ASSERT_EQ(copies.GetCount(), 2);
+    EXPECT_EQ(TestDoc::Text(copies.GetFirst()), QStringLiteral("bc\n"));
+    EXPECT_EQ(TestDoc::Text(copies.GetLast()), QStringLiteral("hi\n"));
+    EXPECT_TRUE(copies.GetFirst()->IsParagraphLast());
+    EXPECT_FALSE(copies.GetFirst()->IsParagraphFirst());
+    // A plain block: the anchor line's end, the caret line's start.
+    Caret().m_column = 0;
+    TCLineList plain;
+    Caret().CopySelectedLines(plain);
+    ASSERT_EQ(plain.GetCount(), 2);
+    EXPECT_EQ(TestDoc::Text(plain.GetFirst()), QStringLiteral("bcdef"));
+    EXPECT_EQ(TestDoc::Text(plain.GetLast()), QStringLiteral("ghi"));
+    Caret().ClearMode();
+}
+
+// A dialog over text in the lower half of the screen moves above it, with the pointer.
+TEST_F(CaretTest, AWindowCoveringTheSelectionMovesAboveIt)
+{
+    class Dialog : public TCMovableWindow {
+    public:
+        QRect GetScreenRect() const override { return rect; }
+        void MoveTo(QPoint p) override { rect.moveTopLeft(p); }
+        QSize GetScreenSize() const override { return {1000, 800}; }
+        QPoint GetCursorPos() const override { return cursor; }
+        void SetCursorPos(QPoint p) override { cursor = p; }
+        QRect rect;
+        QPoint cursor{500, 700};
+    } dialog;
+    TCImageView view(*m_op, 1000, 800);
+    TCLine* line = AddLine(QStringLiteral("selected text\n"), {Att(200)});
+    Compose();
+    m_op->m_scrollY = -9000; // the text lands in the lower half of the window
+    m_op->m_mappingOriginY = 0;
+    m_frame->SetFrameRect({1000, 9000, 9000, 15000});
+    Compose();
+    Caret().SetSelection(line, 0, line, 8);
+    TRect text;
+    ASSERT_TRUE(GetCharRangeRect(&m_t.doc, m_frame, line, 0, 8, text));
+    m_op->PageToDeviceRect(m_page, &text);
+    ASSERT_GT(text.top, 400);
+    dialog.rect = QRect(text.left, text.top - 20, 300, 200);
+    ASSERT_TRUE(Caret().MoveWindowOutOfSelection(dialog));
+    EXPECT_EQ(dialog.rect.bottom() + 1, text.top - 5);
+    EXPECT_EQ(dialog.cursor, QPoint(500, 700) + QPoint(0, text.top - 5 - 200 - (text.top - 20)));
+    // A window clear of the text stays.
+    const QRect clear = dialog.rect;
+    EXPECT_TRUE(Caret().MoveWindowOutOfSelection(dialog));
+    EXPECT_EQ(dialog.rect, clear);
+    Caret().ClearMode();
 }
 
 } // namespace
