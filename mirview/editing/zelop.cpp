@@ -115,8 +115,11 @@ TCZelOp::~TCZelOp()
     }
     if (state.dropCaret.op == this)
         state.dropCaret = {};
-    if (m_caret && m_caret->m_owner == this)
-        m_caret->SetOwner(nullptr, false);
+    // The document's own object takes the caret back from a view that goes.
+    if (m_caret && m_caret->m_owner == this) {
+        TCZelOp* own = m_document ? m_document->GetZelOp() : nullptr;
+        m_caret->SetOwner(own != this ? own : nullptr, false);
+    }
 }
 
 void TCZelOp::Reset()

@@ -341,4 +341,16 @@ TEST_F(FinderTest, ReinsertingAFrameGoesAfterItsNeighbour)
     EXPECT_EQ(ReinsertFrameOnPage(&m_t.doc, 9, 0, back, false), 0);
 }
 
+// A damaged document whose text box holds its own anchor: the searches end.
+TEST_F(FinderTest, AFrameAnchoredInItsOwnTextDoesNotTrapTheSearch)
+{
+    TCFrame* box = Anchored(TCFrame::kTextBox, m_text, 0);
+    TCLine* own = TestDoc::AddLine(box, QStringLiteral("loop\n"), true, true);
+    AnchorAt(box->m_id, own, 0);
+    TCPosition p;
+    EXPECT_EQ(FindDocumentFrame(&m_t.doc, 31337), nullptr);
+    EXPECT_FALSE(FindFramePosition(&m_t.doc, 31337, p, TCZelOp::kFullSearch));
+    EXPECT_EQ(FindAnchoredFrameAt(&m_t.doc, m_t.doc.GetZelOp(), m_body, {2500, 2500}), box);
+}
+
 } // namespace

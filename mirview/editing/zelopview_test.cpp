@@ -1,20 +1,26 @@
 // Page placement, the layout extent and the page-to-device mapping of the operation object.
 #include "editing/zelop.h"
 
+#include <limits>
+
 #include <QProcess>
 #include <QStringList>
 #include <gtest/gtest.h>
 
 #include "app/appenv.h"
 #include "app/dispoptions.h"
+#include "app/services.h"
 #include "caret/caret.h"
 #include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
 #include "editing/editservices.h"
 #include "editing/imageview_testing.h"
+#include "layout/composer.h"
 #include "layout/glyphrun.h"
 #include "model/frame.h"
 #include "model/framelist.h"
+#include "model/line.h"
+#include "model/linelist.h"
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "model/pagenumbering.h"
@@ -433,6 +439,56 @@ TEST_F(MappingTest, WebLayoutAndBackRestoreZoomScrollAndPagesOnScreen)
     EXPECT_EQ(viewOp.m_scrollY, 20000);
     EXPECT_EQ(viewOp.m_firstPageOnScreen, 2);
     EXPECT_EQ(viewOp.m_lastPageOnScreen, 3);
+}
+
+// A stored record can hold any resolution: the scale is kept within 32 bits instead of
+// overflowing.
+TEST_F(MappingTest, AnAbsurdStoredResolutionStaysWithinIntegers)
+{
+    m_op->m_resolutionX = std::numeric_limits<int32_t>::max();
+    m_op->m_zoom = 400;
+    EXPECT_EQ(m_op->DocToDeviceX(1000), fw::MulDiv(1000, std::numeric_limits<int32_t>::max(), 144000));
+    m_op->m_pagePositions.SetPagePosition(1, {std::numeric_limits<int32_t>::max(), 0});
+    m_op->m_mappingOriginX = std::numeric_limits<int32_t>::min();
+    m_op->m_resolutionX = 96;
+    m_op->m_zoom = 100;
+    EXPECT_EQ(m_op->PageXToDevice(Page(1), 1000), fw::MulDiv(std::numeric_limits<int32_t>::max(), 9600, 144000));
+}
+
+// Narrowing the web page lays its whole text out again, not only its last line.
+TEST_F(MappingTest, TheWebPageWidthReflowsAllItsText)
+{
+    InstallDocumentServices();
+    TCPage* web = m_doc.GetWebPages()->GetAt(0);
+    ASSERT_NE(web, nullptr);
+    web->m_paper.m_width = 40000;
+    web->m_layout.m_left = web->m_layout.m_right = 1000;
+    auto* body = new TCFrame;
+    body->m_type = TCFrame::kBodyText;
+    web->GetBodyFrames().AddFrame(body, TCFrame::kNoZOrder);
+    body->SetPage(web, 0);
+    body->SetFrameRect({1000, 1000, 39000, 400000});
+    TCLineList* list = body->EnsureLineList();
+    const QString text = QStringLiteral("Words that fill a wide web page from one edge to the other edge. ").repeated(4);
+    for (int i = 0; i < 2; ++i) {
+        auto* line = new TCLine;
+        line->EnsureNodes()->InsertText(text + QChar(10), 0, 0);
+        line->SetY(0);
+        line->SetFlagByte(2, 0x01);
+        list->AddTail(line);
+    }
+    for (TCLine* l = list->GetFirst(); l; l = list->GetNext(l))
+        ComposeParagraph(&m_doc, l, 1, 1);
+    TCLine* first = list->GetFirst();
+    const int wide = first->GetCharCount();
+    ASSERT_EQ(list->GetCount(), 2) << "each paragraph fits one wide line";
+    m_doc.m_flags |= CZelDoc::kWebLayout;
+    m_op->FitWebPageWidth(false);
+    EXPECT_EQ(web->m_paper.m_width, 11906);
+    EXPECT_EQ(body->m_rect.right, 11906 - 1000);
+    EXPECT_LT(list->GetFirst()->GetCharCount(), wide) << "the first paragraph breaks at the new width";
+    EXPECT_GT(list->GetCount(), 2);
+    m_doc.m_flags &= ~CZelDoc::kWebLayout;
 }
 
 } // namespace
