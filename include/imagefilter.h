@@ -76,9 +76,11 @@ static_assert(sizeof(tagIMAGECALLBACK) == 56);
 static_assert(offsetof(tagIMAGECALLBACK, requestFrames) == 24);
 
 // The engine's vector image holder. Offsets 0..21 are a placeable-metafile header. On this
-// platform the metafile handle is an HGLOBALMEM holding the metafile's bytes (WMF when key is
-// kVectorImageKey, EMF when key is 0), so plug-ins can build one without the drawing layer; the
-// holder therefore grows to 40 bytes and `size` says so.
+// platform the metafile handle is an HGLOBALMEM holding the metafile's bytes, so plug-ins can
+// build one without the drawing layer; the holder therefore grows to 40 bytes and `size` says
+// so. The key is kVectorImageKey for every metafile the plug-ins return; whether the bytes are a
+// Windows or an enhanced metafile is told by the bytes themselves (an EMF carries " EMF" at
+// offset 40).
 struct tagVECTORIMAGE {
     uint32_t key = 0;
     uint16_t hmf = 0;

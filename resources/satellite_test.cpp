@@ -60,7 +60,7 @@ TEST(Satellite, StringsByNumberFromBothLanguages)
 TEST(Satellite, TheDocumentFilesMessagesExistInBothLanguages)
 {
     // Shown by the open and save of documents; the ones with a number take it through %d.
-    const unsigned ids[] = {9048, 9641, 170, 171, 172, 173, 9698, 22195, 21558, 21557, 21791};
+    const unsigned ids[] = {9048, 9641, 170, 171, 172, 173, 9698, 22195, 21558, 21557, 21563, 21564, 21791};
     for (unsigned language : {0x0409u, 0x0412u}) {
         Loaded satellite(language);
         ASSERT_NE(satellite.module, nullptr) << language;

@@ -12,6 +12,7 @@
 #include "framework/gdi/testing.h"
 
 using namespace fw;
+using fw::gditest::CountColor;
 using fw::gditest::CountDifferent;
 using fw::gditest::PixelAt;
 using fw::gditest::Render;
@@ -163,6 +164,22 @@ TEST(EmfRecorder, PlaysBackToTheSamePixelsAsDrawingDirectly)
     const std::vector<uint8_t> again = copy.Finish();
     const QImage replayed = Render(200, 150, [&](DC& dc) { PlayEmf(dc, again, QRect(0, 0, 200, 150)); }, 254);
     EXPECT_LE(CountDifferent(played, replayed, 40), 200 * 150 / 200);
+}
+
+TEST(EmfRecorder, CosmeticPensStayOnePixelWhenPlayedLarger)
+{
+    EmfRecorder rec(QRect(QPoint(0, 0), QPoint(2000, 1500)), 254, QStringLiteral("pens"));
+    rec.SelectPen(LogPen::Cosmetic(kRed));
+    rec.MoveTo(10, 40);
+    rec.LineTo(190, 40);
+    rec.SelectPen(LogPen::Solid(kBlue, 1));
+    rec.MoveTo(10, 100);
+    rec.LineTo(190, 100);
+    const std::vector<uint8_t> emf = rec.Finish();
+    // Four times as large: the plain width-1 pen grows with the picture, the cosmetic one does not.
+    const QImage big = Render(800, 600, [&](DC& dc) { PlayEmf(dc, emf, QRect(0, 0, 800, 600)); }, 254);
+    EXPECT_EQ(CountColor(big, QRect(400, 0, 1, 600), kRed), 1);
+    EXPECT_EQ(CountColor(big, QRect(400, 0, 1, 600), kBlue), 4);
 }
 
 TEST(EmfPlayer, DamagedFilesStopCleanly)

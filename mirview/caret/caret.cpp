@@ -106,6 +106,16 @@ void TCCaret::Reset()
     m_finalLines[0] = m_finalLines[1] = nullptr;
 }
 
+void TCCaret::ReleaseLines()
+{
+    HideCaret();
+    Reset();
+    m_secondShown = 0;
+    m_secondLines[0] = m_secondLines[1] = nullptr;
+    m_markLine = nullptr;
+    m_markIndex = -1;
+}
+
 CZelDoc* TCCaret::GetDocument() const
 {
     if (m_owner && m_owner->m_document)

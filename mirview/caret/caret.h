@@ -66,6 +66,8 @@ public:
     TCCaret& operator=(const TCCaret&) = delete;
 
     void Reset();
+    // Reset, and every remembered line forgotten: the text the caret stood in is going.
+    void ReleaseLines();
     // Makes op the owner; with redraw and a different owner the old and the new owner repaint the
     // selection on their views.
     void SetOwner(TCZelOp* op, bool redraw);

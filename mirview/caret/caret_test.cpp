@@ -2,6 +2,7 @@
 // attribute it picks, selections, the input-method state and the services for commands.
 #include "caret/caret.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "app/appenv.h"
@@ -383,6 +384,32 @@ TEST_F(CaretTest, AWindowCoveringTheSelectionMovesAboveIt)
     EXPECT_TRUE(Caret().MoveWindowOutOfSelection(dialog));
     EXPECT_EQ(dialog.rect, clear);
     Caret().ClearMode();
+}
+
+// A new document's caret stands in its empty first paragraph; loading a file replaces that page,
+// and the caret lets go of it instead of keeping a line that is gone.
+TEST_F(CaretTest, LoadingLetsTheCaretGoOfTheReplacedPage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("plain.mrt");
+    {
+        CZelDoc doc;
+        ASSERT_TRUE(doc.SaveToCompoundFile(path));
+    }
+    CZelDoc reopened;
+    ASSERT_EQ(reopened.m_caret->m_mode, TCCaret::kText) << "a new document puts its caret in its text";
+    ASSERT_TRUE(reopened.LoadFromCompoundFile(path));
+    TCCaret& caret = *reopened.m_caret;
+    if (caret.m_line) {
+        // Whatever line it holds is one of the loaded document's.
+        TCFrame* frame = caret.m_line->GetFrame();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(reopened.GetBodyPages()->IndexOf(frame->GetPage()), 0);
+    }
+    caret.SetSelection(reopened.GetFirstBodyLine(), 0, reopened.GetFirstBodyLine(), 0);
+    caret.ClearMode();
+    EXPECT_EQ(caret.m_mode, TCCaret::kNone);
 }
 
 } // namespace

@@ -3,10 +3,14 @@
 // attached files. Every stream but "Contents" goes through CZelFile, keyed when the document has
 // a password.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include <unistd.h>
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 
 #include "docfile/zeldoc.h"
 #include "docfile/summaryinfo.h"
@@ -53,6 +57,33 @@ constexpr fw::ClassId kRootClassId = {0x51, 0x4A, 0x2F, 0xDE, 0xDA, 0xB5, 0x94, 
                                       0x94, 0xB8, 0x8A, 0xAE, 0x75, 0xE2, 0x86, 0xAD};
 
 qint64 g_saveFaultAfter = -1;
+
+// Writes the bytes to the file; 0, or the errno of the write that failed. The test fault makes
+// the disk fill up after its count of bytes.
+int WriteAll(int fd, const std::vector<uint8_t>& bytes)
+{
+    if (fd < 0)
+        return EBADF;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        size_t chunk = bytes.size() - done;
+        if (g_saveFaultAfter >= 0) {
+            if (size_t(g_saveFaultAfter) <= done)
+                return ENOSPC;
+            chunk = std::min(chunk, size_t(g_saveFaultAfter) - done);
+        }
+        const ssize_t n = ::write(fd, bytes.data() + done, chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return ENOSPC;
+        done += size_t(n);
+    }
+    return 0;
+}
 
 bool SignatureIs(const uint8_t* field, const char* text)
 {
@@ -179,8 +210,11 @@ int CZelDoc::ReadAttributeStream()
 
 void CZelDoc::NewSummaryInformation()
 {
-    m_ownedSummaryInfo = std::make_unique<TCSummaryInfo>();
+    m_ownedSummaryInfo = std::make_unique<TCSummaryInfo>(GetUserInfoName());
     m_summaryInfo = m_ownedSummaryInfo.get();
+    m_summaryInfo->StartEditTimer();
+    m_summaryInfo->SetCreateTime();
+    m_summaryInfo->SetPageCount(1);
 }
 
 void CZelDoc::WriteDocumentRecord(fw::Archive& ar)
@@ -434,6 +468,7 @@ void CZelDoc::Serialize(fw::Archive& ar)
 
 bool CZelDoc::SaveToCompoundFile(const QString& path)
 {
+    m_saveFailedForSpace = false;
     // The file is built in memory and replaces the old one only when complete, so a failed save
     // never leaves the previous document damaged or emptied.
     try {
@@ -456,14 +491,19 @@ bool CZelDoc::SaveToCompoundFile(const QString& path)
         contents.reset();
         cf->Commit();
         const std::vector<uint8_t> bytes = cf->ToBytes();
+        // The old file stays until the new one is complete, so the new one needs its whole size
+        // free beside it.
+        const QStorageInfo volume(QFileInfo(path).absolutePath());
+        if (volume.isValid() && volume.bytesAvailable() >= 0 && volume.bytesAvailable() < qint64(bytes.size())) {
+            m_saveFailedForSpace = true;
+            return false;
+        }
         QSaveFile out(path);
         if (!out.open(QIODevice::WriteOnly))
             return false;
-        qint64 size = qint64(bytes.size());
-        const bool fault = g_saveFaultAfter >= 0 && g_saveFaultAfter < size;
-        if (fault)
-            size = g_saveFaultAfter; // the disk fills up after this many bytes
-        if (out.write(reinterpret_cast<const char*>(bytes.data()), size) != size || fault) {
+        const int error = WriteAll(out.handle(), bytes);
+        if (error) {
+            m_saveFailedForSpace = error == ENOSPC || error == EDQUOT;
             out.cancelWriting();
             return false;
         }

@@ -4,11 +4,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "app/services.h"
+#include "docfile/olefile_testing.h"
 #include "docfile/zeldoc.h"
 #include "framework/storage/compoundfile.h"
 #include "layout/navigation_testdoc.h"
@@ -118,19 +118,15 @@ TEST_F(DocFormat, SaveWritesTheHeaderAndTheStreams)
     EXPECT_EQ(h.U16(44), 12);
 
     // An outside reader sees the same streams and the root class id.
-    if (!QFile::exists("/usr/bin/python3") ||
-        QProcess::execute("/usr/bin/python3", {"-c", "import olefile"}) != 0)
+    if (!olefiletest::Available())
         GTEST_SKIP() << "python3 with olefile is not installed";
-    QProcess py;
-    py.start("/usr/bin/python3",
-             {"-c", "import olefile,sys\n"
-                    "o=olefile.OleFileIO(sys.argv[1])\n"
-                    "print(o.root.clsid)\n"
-                    "print('|'.join(sorted('/'.join(e) for e in o.listdir(streams=True, storages=True))))\n",
-              path});
-    ASSERT_TRUE(py.waitForFinished(20000));
-    const QStringList out = QString::fromUtf8(py.readAllStandardOutput()).trimmed().split('\n');
-    ASSERT_EQ(out.size(), 2) << py.readAllStandardError().toStdString();
+    const QString read = olefiletest::Run("import olefile,sys\n"
+                                          "o=olefile.OleFileIO(sys.argv[1])\n"
+                                          "print(o.root.clsid)\n"
+                                          "print('|'.join(sorted('/'.join(e) for e in o.listdir(streams=True, storages=True))))\n",
+                                          path);
+    const QStringList out = read.trimmed().split('\n');
+    ASSERT_EQ(out.size(), 2) << read.toStdString();
     EXPECT_EQ(out[0].trimmed(), QStringLiteral("DE2F4A51-B5DA-4894-94B8-8AAE75E286AD"));
     EXPECT_EQ(out[1].trimmed(), QChar(5) + QStringLiteral("SummaryInformation|Anchored Frame|Attribute|Contents|"
                                                           "Image Stack|Master Anchored Frame|MasterPAGE0|PAGE0|PAGE1|"
@@ -366,7 +362,7 @@ TEST_F(DocFormat, SessionReadOnlyMarkIsNotStored)
 
 TEST_F(DocFormat, APasswordKeepsThePagePictureOutOfThePlainSummary)
 {
-    if (!QFile::exists("/usr/bin/python3") || QProcess::execute("/usr/bin/python3", {"-c", "import olefile"}) != 0)
+    if (!olefiletest::Available())
         GTEST_SKIP() << "python3 with olefile is not installed";
     for (bool password : {false, true}) {
         TestDoc d;
@@ -384,16 +380,13 @@ TEST_F(DocFormat, APasswordKeepsThePagePictureOutOfThePlainSummary)
                                                  int(bytes.size()), d.doc.m_passwordDigest, &d.doc.m_passwordCheck));
         }
         ASSERT_TRUE(d.doc.SaveToCompoundFile(path));
-        QProcess py;
-        py.start("/usr/bin/python3", {"-c", "import olefile,sys\n"
-                                            "o=olefile.OleFileIO(sys.argv[1])\n"
-                                            "p=o.getproperties('\\x05SummaryInformation')\n"
-                                            "v=p.get(17)\n"
-                                            "print(b'pageone!' in v if isinstance(v,bytes) else 'none')\n",
-                                      path});
-        ASSERT_TRUE(py.waitForFinished(20000));
-        EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), password ? "none" : "True")
-            << password << py.readAllStandardError().toStdString();
+        const QString read = olefiletest::Run("import olefile,sys\n"
+                                              "o=olefile.OleFileIO(sys.argv[1])\n"
+                                              "p=o.getproperties('\\x05SummaryInformation')\n"
+                                              "v=p.get(17)\n"
+                                              "print(b'pageone!' in v if isinstance(v,bytes) else 'none')\n",
+                                              path);
+        EXPECT_EQ(read.trimmed(), password ? "none" : "True") << password;
     }
 }
 

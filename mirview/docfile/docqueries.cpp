@@ -107,9 +107,12 @@ bool CZelDoc::IsMasterPage(const TCPage* page) const
 
 TCFrame* CZelDoc::NewFrame(int type)
 {
+    const int32_t id = NewFrameId();
+    if (!id)
+        return nullptr;
     auto* frame = new TCFrame;
     frame->m_type = uint8_t(type);
-    frame->m_id = NewFrameId();
+    frame->m_id = id;
     return frame;
 }
 

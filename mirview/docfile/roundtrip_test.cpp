@@ -3,11 +3,12 @@
 // and saving the reopened document twice gives the same bytes.
 #include <QCryptographicHash>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "app/appenv.h"
 #include "app/services.h"
+#include "docfile/olefile_testing.h"
 #include "docfile/zeldoc.h"
 #include "doctools/attach.h"
 #include "drawing/drawbasic.h"
@@ -19,6 +20,7 @@
 #include "framework/storage/compoundfile.h"
 #include "layout/navigation_testdoc.h"
 #include "model/modelprompt.h"
+#include "model/pagenumbering.h"
 #include "model/style.h"
 #include "model/typeset.h"
 #include "pictures/imgstack.h"
@@ -41,24 +43,15 @@ HGLOBALMEM Dib(uint8_t mark)
     return h;
 }
 
-bool HaveOlefile()
-{
-    return QFile::exists("/usr/bin/python3") && QProcess::execute("/usr/bin/python3", {"-c", "import olefile"}) == 0;
-}
-
 // Every stream of the file (storages walked), with its size and digest, as olefile reads them.
 QString OlefileStreams(const QString& path)
 {
-    QProcess py;
-    py.start("/usr/bin/python3", {"-c", "import olefile,sys,hashlib\n"
-                                        "o=olefile.OleFileIO(sys.argv[1])\n"
-                                        "for e in sorted(o.listdir(streams=True,storages=False)):\n"
-                                        "  d=o.openstream(e).read()\n"
-                                        "  print('/'.join(e),len(d),hashlib.sha256(d).hexdigest())\n",
-                                  path});
-    if (!py.waitForFinished(20000))
-        return QStringLiteral("olefile did not finish");
-    return QString::fromUtf8(py.readAllStandardOutput()) + QString::fromUtf8(py.readAllStandardError());
+    return olefiletest::Run("import olefile,sys,hashlib\n"
+                            "o=olefile.OleFileIO(sys.argv[1])\n"
+                            "for e in sorted(o.listdir(streams=True,storages=False)):\n"
+                            "  d=o.openstream(e).read()\n"
+                            "  print('/'.join(e),len(d),hashlib.sha256(d).hexdigest())\n",
+                            path);
 }
 
 QByteArray FileBytes(const QString& path)
@@ -148,7 +141,7 @@ protected:
 
 TEST_F(RoundTrip, EveryRecordKindSurvivesOpenSaveOpen)
 {
-    if (!HaveOlefile())
+    if (!olefiletest::Available())
         GTEST_SKIP() << "python3 with olefile is not installed";
     const QString first = dir.filePath("first.mrt"), second = dir.filePath("second.mrt"),
                   third = dir.filePath("third.mrt");
@@ -179,6 +172,131 @@ TEST_F(RoundTrip, EveryRecordKindSurvivesOpenSaveOpen)
     last.GetAttachArray()->ExtractTo(*last.GetAttachArray()->GetAt(0), extracted, root.get());
     EXPECT_EQ(FileBytes(extracted), attachedBytes);
     EXPECT_EQ(last.GetImgStack()->GetSize(), 3);
+    EXPECT_TRUE(shown.empty());
+}
+
+// Options whose new-document defaults differ from the built-in ones in every part a new
+// document takes: paper, facing pages, the two page layouts and a user style. Installed for the
+// object's lifetime.
+class NewDocumentOptions {
+public:
+    NewDocumentOptions() : m_previous(GetAppEnv())
+    {
+        TCPaperSize paper;
+        paper.SetPaperSize(10320, 14580);
+        env.SetDefaultPaperSize(&paper);
+        TCPagination facing;
+        facing.m_optionA = 1;
+        env.SetDefaultPagination(&facing);
+        odd.m_left = 1500;
+        odd.m_right = 900;
+        odd.m_top = 1000;
+        even.m_left = 900;
+        even.m_right = 1500;
+        even.m_bottom = 1100;
+        env.SetDefaultPageLayout1(odd);
+        env.SetDefaultPageLayout2(even);
+        TCStyleAtt memo;
+        memo.m_name = QStringLiteral("Memo");
+        env.GetStyleAttArray()->AddStyle(memo);
+        env.m_face2 = QStringLiteral("DejaVu Sans");
+        SetAppEnv(&env);
+    }
+    ~NewDocumentOptions() { SetAppEnv(m_previous); }
+    NewDocumentOptions(const NewDocumentOptions&) = delete;
+    NewDocumentOptions& operator=(const NewDocumentOptions&) = delete;
+
+    TCAppEnv env;
+    TCPageLayout odd, even;
+
+private:
+    TCAppEnv* m_previous;
+};
+
+// The ids of every frame on the first pages of the three page arrays.
+std::vector<int32_t> FirstPageFrameIds(const CZelDoc& doc)
+{
+    std::vector<int32_t> ids;
+    for (TCPageArray* array : {doc.GetBodyPages(), doc.GetMasterPages(), doc.GetWebPages()})
+        for (int i = 0; i < array->GetSize(); ++i)
+            for (TCFrame* f = array->GetAt(i)->GetFirstFrame(); f; f = array->GetAt(i)->GetBodyFrames().GetNext(f))
+                ids.push_back(f->m_id);
+    return ids;
+}
+
+TEST(NewDocument, TakesTheOptionsPagesAndStylesAndEveryFirstPageHasItsFrames)
+{
+    InstallDocumentServices();
+    NewDocumentOptions options;
+    CZelDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+
+    // Facing pages: two master pages, the odd-page layout first.
+    ASSERT_EQ(doc.GetMasterPages()->GetSize(), 2);
+    ASSERT_EQ(doc.GetBodyPages()->GetSize(), 1);
+    ASSERT_EQ(doc.GetWebPages()->GetSize(), 1);
+    EXPECT_EQ(doc.GetMasterPages()->GetAt(0)->m_layout, options.odd);
+    EXPECT_EQ(doc.GetMasterPages()->GetAt(1)->m_layout, options.even);
+    TCPage* body = doc.GetBodyPages()->GetAt(0);
+    EXPECT_EQ(body->m_layout, options.odd);
+    for (TCPage* page : {body, doc.GetMasterPages()->GetAt(0), doc.GetMasterPages()->GetAt(1)}) {
+        EXPECT_EQ(page->m_paper.m_width, 10320);
+        EXPECT_EQ(page->m_paper.m_height, 14580);
+    }
+    // The web page: the default paper a thousand A4 heights long, margins of 113 twips.
+    TCPage* web = doc.GetWebPages()->GetAt(0);
+    EXPECT_EQ(web->m_paper.m_width, 10320);
+    EXPECT_EQ(web->m_paper.m_height, 16838000);
+    for (int side : {0, 1, 7, 8})
+        EXPECT_EQ(web->m_layout.GetMargin(unsigned(side)), 113) << side;
+    EXPECT_EQ(web->m_layout.m_regionSize[0], 16838000 - 226);
+    EXPECT_EQ(web->m_layout.m_columnWidth[0][0], 10320 - 226);
+
+    // Every first page has its frames, each with its own id; the body text is one empty paragraph.
+    EXPECT_EQ(FirstPageFrameIds(doc), std::vector<int32_t>({1, 2, 3, 4}));
+    EXPECT_EQ(doc.m_nextFrameId, 4);
+    TCLine* line = body->GetFirstLine();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(body->GetFirstFrame()->GetLineList()->GetNext(line), nullptr);
+    ASSERT_EQ(line->GetCharCount(), 1);
+    EXPECT_EQ(line->GetCharNode(0)->value, 10u);
+    EXPECT_TRUE(line->IsParagraphFirst() && line->IsParagraphLast());
+    EXPECT_EQ(web->GetFirstLine(), nullptr);
+    // The user's style set and Latin face are the new document's.
+    EXPECT_NE(doc.GetStyleAttArray()->FindByName(QStringLiteral("Memo")), nullptr);
+    EXPECT_EQ(doc.GetFontName(doc.GetDefaultTextAtt()->GetLatinFace()), QStringLiteral("DejaVu Sans"));
+
+    // Without options (nothing loaded them) the built-in pages still get their frames.
+    SetAppEnv(nullptr);
+    CZelDoc plain;
+    ASSERT_TRUE(plain.OnNewDocument());
+    EXPECT_EQ(plain.GetMasterPages()->GetSize(), 1);
+    EXPECT_EQ(FirstPageFrameIds(plain), std::vector<int32_t>({1, 2, 3}));
+    ASSERT_NE(plain.GetBodyPages()->GetAt(0)->GetFirstLine(), nullptr);
+    EXPECT_EQ(plain.GetStyleAttArray()->FindByName(QStringLiteral("Memo")), nullptr);
+}
+
+TEST_F(RoundTrip, ANewDocumentSavesAndReopensWithIdenticalStreams)
+{
+    if (!olefiletest::Available())
+        GTEST_SKIP() << "python3 with olefile is not installed";
+    NewDocumentOptions options;
+    const QString first = dir.filePath("new.mrt"), second = dir.filePath("again.mrt"), third = dir.filePath("third.mrt");
+    {
+        CZelDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        ASSERT_TRUE(doc.SaveToCompoundFile(first));
+    }
+    CZelDoc reopened;
+    ASSERT_TRUE(reopened.LoadFromCompoundFile(first));
+    EXPECT_EQ(reopened.GetMasterPages()->GetSize(), 2);
+    EXPECT_EQ(FirstPageFrameIds(reopened), std::vector<int32_t>({1, 2, 3, 4}));
+    ASSERT_TRUE(reopened.SaveToCompoundFile(second));
+    const QString streams = OlefileStreams(first);
+    EXPECT_TRUE(streams.contains(QStringLiteral("WebPAGE0 "))) << streams.toStdString();
+    EXPECT_EQ(OlefileStreams(second).toStdString(), streams.toStdString());
+    ASSERT_TRUE(reopened.SaveToCompoundFile(third));
+    EXPECT_EQ(FileBytes(third), FileBytes(second));
     EXPECT_TRUE(shown.empty());
 }
 

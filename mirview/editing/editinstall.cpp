@@ -4,12 +4,15 @@
 
 #include "caret/caret.h"
 #include "caret/position.h"
+#include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
 #include "editing/editservices.h"
 #include "editing/zelop.h"
 #include "layout/composer.h"
 #include "layout/invalidate.h"
+#include "layout/lineedit.h"
 #include "layout/reflow.h"
+#include "layout/textwrap.h"
 #include "model/frame.h"
 #include "model/framegeom.h"
 #include "model/line.h"
@@ -93,10 +96,6 @@ void InstallFlowHooks()
             c->HideCaret();
     };
     s.invalidateFrameArea = InvalidateFrameArea;
-    s.computeLayoutExtent = [](CZelDoc* doc) {
-        if (TCZelOp* op = doc ? doc->GetZelOp() : nullptr)
-            op->ComputeLayoutExtent();
-    };
     InvalidateServices().lastRepaintLine = GetLastLineToInvalidate;
 }
 
@@ -120,6 +119,18 @@ void InstallFrameHooks()
         index = position.GetIndex();
         return line != nullptr;
     };
+    SelectionServices().selectedFrames = [](TCSelectionSet* selection) {
+        return selection ? selection->GetFrames() : std::vector<TCFrame*>{};
+    };
+    TextWrapServices().findFramePosition = [](CZelDoc* doc, TCPage* page, int32_t id, TCLine*& line, int& index) {
+        TCPosition position;
+        if (!FindFramePositionOnPage(doc, page, id, position, 0x1F0300) || !position.GetLine())
+            return false;
+        line = position.GetLine();
+        index = position.GetIndex();
+        return true;
+    };
+    LineEditHooks().clampRectToPage = [](CZelDoc*, TCPage* page, TRect& rect) { ClampRectToPage(page, rect); };
     FrameUpkeepServices().moveCaretOffLine = [](CZelDoc* doc, TCLine* removed, TCLine* previous) {
         TCCaret* c = doc ? doc->m_caret : nullptr;
         if (!c || !removed)

@@ -88,7 +88,6 @@ struct TCEditingServices {
     std::function<void(TCZelOp&, int noteNumber)> relayoutFromNoteRef;
     // The first line of a note's text (kind 1 footnote, 4 endnote).
     std::function<TCLine*(CZelDoc*, int kind, int noteNumber)> findNoteText;
-    std::function<int(CZelDoc*)> endnoteCount;
     std::function<bool(TCZelOp&, TCLine* line, int index)> jumpFromNoteNode;
 
     // ---- macros ----

@@ -1,6 +1,7 @@
 #include "editing/zelop.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/appenv.h"
 #include "app/dispoptions.h"
@@ -29,6 +30,8 @@
 #include "view/frametext.h"
 
 namespace {
+
+TCZelOp::UserOptionsFilter g_userOptions = nullptr;
 
 // Options read here (settings-file offsets).
 constexpr size_t kOptZoom = 602;
@@ -98,6 +101,11 @@ void TCVectorArray::Serialize(fw::Archive& ar)
 }
 
 // ---- TCZelOp: lifecycle ----
+
+TCZelOp::UserOptionsFilter TCZelOp::SetUserOptionsFilter(UserOptionsFilter filter)
+{
+    return std::exchange(g_userOptions, filter);
+}
 
 TCZelOp::TCZelOp()
 {
@@ -234,11 +242,8 @@ void TCZelOp::Serialize(fw::Archive& ar)
     m_extentWidth = v.I32(28);
     m_extentHeight = v.I32(32);
     m_mouseMode = v.I16(44);
-    // Bits that belong to no field are kept as stored.
-    DisplayOptionBits bits;
-    bits.SetWord(m_optionBits);
-    bits.RefreshFromOptions();
-    m_optionBits = (m_optionBits & 0xC0000000u) | bits.GetWord();
+    if (g_userOptions)
+        m_optionBits = g_userOptions(m_optionBits);
     m_pagePositions.Serialize(ar);
 }
 

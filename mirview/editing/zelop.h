@@ -99,6 +99,12 @@ public:
     // The full search flags of the frame finders.
     static constexpr int32_t kFullSearch = 0x31F0300;
 
+    // Applies the user's current options to the fields of a read option word that follow them;
+    // the options object installs it once it has loaded the options. Unset, the stored word stays.
+    // Returns the previous filter.
+    using UserOptionsFilter = uint32_t (*)(uint32_t storedOptions);
+    static UserOptionsFilter SetUserOptionsFilter(UserOptionsFilter filter);
+
     TCZelOp();
     ~TCZelOp() override;
     TCZelOp(const TCZelOp&) = delete;
@@ -115,8 +121,8 @@ public:
     // layout's pages on screen and fit mode); clears the attribute undo mode.
     void CopyFrom(const TCZelOp& other);
     // Record 0x14000000, then the page-position table. A failed read shows message 9627 and
-    // throws fw::UserException; after a read the option fields that follow the user's current
-    // options (1, 4, 7, 8, 9, 20) are taken from them again.
+    // throws fw::UserException; after a read the user options filter brings the option fields
+    // that follow the user's current options up to date.
     virtual void Serialize(fw::Archive& ar);
 
     // The view that shows this object; null for the document's own.

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/appenv.h"
-#include "app/dispoptions.h"
+#include "caret/caret.h"
+#include "caret/selectionset.h"
 #include "framework/exceptions.h"
+#include "layout/navigation_testdoc.h"
+#include "model/grapatt.h"
 #include "model/modeltest_p.h"
 
 using namespace modeltest;
@@ -14,6 +16,7 @@ namespace {
 class ZelOpRecord : public ::testing::Test {
 protected:
     MessageLog log;
+    void TearDown() override { TCZelOp::SetUserOptionsFilter(nullptr); }
 };
 
 } // namespace
@@ -66,21 +69,10 @@ TEST_F(ZelOpRecord, ReadOptionsFollowTheUsersCurrentOnes)
     TCZelOp op;
     op.m_optionBits = 0x0000FF00;
     const auto bytes = Store([&](fw::Archive& ar) { op.Serialize(ar); });
-    // The user's options: fields 1, 4 and 8 on, 7 and 9 off, corner marks (20) shown.
-    TCAppEnv env;
-    for (size_t off : {637, 626, 632})
-        env.SetOptionU8(off, 1);
-    for (size_t off : {631, 638})
-        env.SetOptionU8(off, 0);
-    env.SetOptionU8(1901, 0);
-    SetAppEnv(&env);
-    DisplayOptionBits::SetOptionsLoaded(true);
+    TCZelOp::SetUserOptionsFilter([](uint32_t stored) { return (stored & ~0xFu) | 0x5u; });
     TCZelOp back;
     Load(bytes, [&](fw::Archive& ar) { back.Serialize(ar); });
-    DisplayOptionBits::SetOptionsLoaded(false);
-    SetAppEnv(nullptr);
-    // Byte 1 keeps its stored bits but field 9's; byte 0 and field 20 follow the options.
-    EXPECT_EQ(back.m_optionBits, 0x1000FE89u);
+    EXPECT_EQ(back.m_optionBits, 0x0000FF05u);
 }
 
 TEST_F(ZelOpRecord, DamagedRecordsFailWithTheirMessage)
@@ -117,11 +109,6 @@ TEST_F(ZelOpRecord, DamagedRecordsFailWithTheirMessage)
 }
 
 // ---- bindings and working state ----
-
-#include "caret/caret.h"
-#include "caret/selectionset.h"
-#include "layout/navigation_testdoc.h"
-#include "model/grapatt.h"
 
 TEST(ZelOpBindings, AttachCopyAndTheRememberedLine)
 {
