@@ -11,6 +11,7 @@
 #include "model/line.h"
 #include "model/linelist.h"
 #include "model/page.h"
+#include "view/frameupkeep.h"
 
 namespace {
 
@@ -24,13 +25,6 @@ TRect Union(const TRect& a, const TRect& b)
 }
 
 void SetBits(uint32_t& word, uint32_t mask, uint32_t value) { word = (word & ~mask) | (value & mask); }
-
-// The text that wraps around or anchors the frames is laid out again after their properties changed.
-void ReflowAround(CZelDoc* doc, const std::vector<TCFrame*>& frames)
-{
-    for (TCFrame* f : frames)
-        ReflowAroundFrame(doc, f, false);
-}
 
 // The default wrap side and wrap bits of new frames: bits 4-7 of the document's flags word.
 constexpr uint32_t kDocWrapMask = 0xF0;
@@ -280,9 +274,9 @@ void TCSelectionSet::ApplyFrameProperties(CZelDoc* doc, const TCFrameProps& prop
     if (!(doc->m_flags & CZelDoc::kMasterPageMode)) {
         TCFrame* last = GetLastFrame();
         if (last->IsFloating())
-            ReflowAround(doc, GetFrames());
+            ReflowAroundSelectedFrames(doc, this);
         else if (!(props.groups & TCFrameProps::kNoRelayoutAroundAnchored))
-            ReflowAround(doc, {last});
+            ReflowAroundFrame(doc, last, false);
         doc->UpdateAllViews(nullptr);
     }
     doc->SetModifiedMark(true);
