@@ -3,113 +3,15 @@
 
 #include <algorithm>
 #include <array>
-#include <mutex>
+#include <memory>
 
+#include "blitroutines.h"
 #include "framework/gdi/dib.h"
 #include "framework/records.h"
 
 namespace {
 
 using fw::COLORREF;
-
-constexpr uint32_t Quad(int r, int g, int b)
-{
-    return uint32_t(b) | (uint32_t(g) << 8) | (uint32_t(r) << 16);
-}
-int QuadRed(uint32_t q) { return int((q >> 16) & 0xFF); }
-int QuadGreen(uint32_t q) { return int((q >> 8) & 0xFF); }
-int QuadBlue(uint32_t q) { return int(q & 0xFF); }
-
-std::vector<uint32_t> Make16()
-{
-    return {Quad(0, 0, 0),       Quad(0, 0, 128),   Quad(0, 128, 0),   Quad(0, 128, 128),
-            Quad(128, 0, 0),     Quad(128, 0, 128), Quad(128, 128, 0), Quad(192, 192, 192),
-            Quad(128, 128, 128), Quad(0, 0, 255),   Quad(0, 255, 0),   Quad(0, 255, 255),
-            Quad(255, 0, 0),     Quad(255, 0, 255), Quad(255, 255, 0), Quad(255, 255, 255)};
-}
-
-// Black and the dark colours at 192, a light green-grey, a 6×6×6 colour cube, a grey ramp, white.
-std::vector<uint32_t> Make256()
-{
-    std::vector<uint32_t> p = {Quad(0, 0, 0),     Quad(192, 0, 0),   Quad(0, 192, 0),   Quad(192, 192, 0),
-                               Quad(0, 0, 192),   Quad(192, 0, 192), Quad(0, 192, 192), Quad(192, 192, 192),
-                               Quad(192, 220, 192)};
-    for (int r = 0; r < 6; ++r)
-        for (int g = 0; g < 6; ++g)
-            for (int b = 0; b < 6; ++b)
-                p.push_back(Quad(r * 51, g * 51, b * 51));
-    for (int i = 1; p.size() < 255; ++i)
-        p.push_back(Quad(i * 255 / 31, i * 255 / 31, i * 255 / 31));
-    p.push_back(Quad(255, 255, 255));
-    return p;
-}
-
-// Nearest palette colour of a 15-bit colour, searched once and remembered (0xFFFF: not yet).
-class InverseTable {
-public:
-    explicit InverseTable(const std::vector<uint32_t>& palette) : m_palette(palette)
-    {
-        m_table.fill(0xFFFF);
-        for (size_t i = 0; i < palette.size(); ++i)
-            m_byRed.push_back(int(i));
-        std::stable_sort(m_byRed.begin(), m_byRed.end(),
-                         [&](int a, int b) { return QuadRed(palette[size_t(a)]) < QuadRed(palette[size_t(b)]); });
-    }
-
-    int Lookup(int r, int g, int b)
-    {
-        const int key = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
-        std::lock_guard lock(m_mutex);
-        if (m_table[size_t(key)] == 0xFFFF)
-            m_table[size_t(key)] = uint16_t(Search((r >> 3) * 8, (g >> 3) * 8, (b >> 3) * 8));
-        return m_table[size_t(key)];
-    }
-
-private:
-    // Starts at the first colour whose red is not below the target's and walks both ways while
-    // the red difference alone can still beat the best distance.
-    int Search(int r, int g, int b) const
-    {
-        const int n = int(m_byRed.size());
-        int start = 0;
-        while (start < n && QuadRed(m_palette[size_t(m_byRed[size_t(start)])]) < r)
-            ++start;
-        int best = -1, bestDist = INT32_MAX;
-        auto consider = [&](int k) {
-            const uint32_t c = m_palette[size_t(m_byRed[size_t(k)])];
-            const int dr = QuadRed(c) - r, dg = QuadGreen(c) - g, db = QuadBlue(c) - b;
-            if (dr * dr >= bestDist)
-                return false;
-            const int d = dr * dr + dg * dg + db * db;
-            if (d < bestDist) {
-                bestDist = d;
-                best = m_byRed[size_t(k)];
-            }
-            return true;
-        };
-        for (int k = start; k < n && consider(k); ++k) {
-        }
-        for (int k = start - 1; k >= 0 && consider(k); --k) {
-        }
-        return best < 0 ? 0 : best;
-    }
-
-    const std::vector<uint32_t>& m_palette;
-    std::vector<int> m_byRed;
-    std::array<uint16_t, 32768> m_table{};
-    std::mutex m_mutex;
-};
-
-InverseTable& Inverse16()
-{
-    static InverseTable t(CZelDC::Palette16());
-    return t;
-}
-InverseTable& Inverse256()
-{
-    static InverseTable t(CZelDC::Palette256());
-    return t;
-}
 
 // A bottom-up packed DIB with a 40-byte header, optionally a colour table, rows zeroed.
 fw::RecordBuffer NewDib(int w, int h, int bits, const std::vector<uint32_t>& table)
@@ -129,46 +31,17 @@ fw::RecordBuffer NewDib(int w, int h, int bits, const std::vector<uint32_t>& tab
     return b;
 }
 
-// Floyd–Steinberg reduction of a 24-bit DIB to 4 or 8 bits with a fixed table.
+// Floyd–Steinberg reduction of a 24-bit DIB to 4 or 8 bits with the standard table.
 std::vector<uint8_t> Reduce(const std::vector<uint8_t>& dib24, int bits)
 {
     auto lay = fw::ParseDib(dib24);
     if (!lay || lay->header.bitCount != 24)
         return {};
     const std::vector<uint32_t>& palette = bits == 4 ? CZelDC::Palette16() : CZelDC::Palette256();
-    InverseTable& inverse = bits == 4 ? Inverse16() : Inverse256();
-    const int w = lay->width, h = lay->height;
-    fw::RecordBuffer out = NewDib(w, h, bits, palette);
-    const size_t outStride = fw::DibStride(w, bits);
-    const size_t outBits = fw::kBitmapInfoHeaderSize + palette.size() * 4;
-    // Errors carried to this row and the next, per channel, with one pixel of margin each side.
-    std::vector<std::array<int, 3>> cur(size_t(w) + 2, {0, 0, 0}), next(size_t(w) + 2, {0, 0, 0});
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* src = dib24.data() + lay->RowOffset(y);
-        uint8_t* dst = out.data() + outBits + size_t(h - 1 - y) * outStride;
-        for (int x = 0; x < w; ++x) {
-            const int blue = src[3 * x], green = src[3 * x + 1], red = src[3 * x + 2];
-            std::array<int, 3>& e = cur[size_t(x) + 1];
-            const int r = std::clamp(red + (e[0] >> 4), 0, 255);
-            const int g = std::clamp(green + (e[1] >> 4), 0, 255);
-            const int b = std::clamp(blue + (e[2] >> 4), 0, 255);
-            const int idx = inverse.Lookup(r, g, b);
-            if (bits == 4)
-                dst[x >> 1] |= uint8_t((x & 1) ? idx : idx << 4);
-            else
-                dst[x] = uint8_t(idx);
-            const uint32_t q = palette[size_t(idx)];
-            const int err[3] = {r - QuadRed(q), g - QuadGreen(q), b - QuadBlue(q)};
-            for (int c = 0; c < 3; ++c) {
-                cur[size_t(x) + 2][size_t(c)] += 7 * err[c];
-                next[size_t(x)][size_t(c)] += 3 * err[c];
-                next[size_t(x) + 1][size_t(c)] += 5 * err[c];
-                next[size_t(x) + 2][size_t(c)] += err[c];
-            }
-        }
-        std::swap(cur, next);
-        std::fill(next.begin(), next.end(), std::array<int, 3>{0, 0, 0});
-    }
+    fw::RecordBuffer out = NewDib(lay->width, lay->height, bits, palette);
+    std::unique_ptr<ColorCache> cache = MakeStandardColorCache(int(palette.size()));
+    if (!cache || !MapDIBWithDiffusion(dib24, out.bytes(), *cache))
+        return {};
     return std::move(out.bytes());
 }
 
@@ -192,13 +65,13 @@ std::vector<uint8_t> CommentRecord(bool after, int x, int y, int w, int h)
 
 const std::vector<uint32_t>& CZelDC::Palette16()
 {
-    static const std::vector<uint32_t> p = Make16();
+    static const std::vector<uint32_t> p(StandardTable16().begin(), StandardTable16().end());
     return p;
 }
 
 const std::vector<uint32_t>& CZelDC::Palette256()
 {
-    static const std::vector<uint32_t> p = Make256();
+    static const std::vector<uint32_t> p(StandardTable256().begin(), StandardTable256().end());
     return p;
 }
 

@@ -8,22 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "framework/gdi/dib.h"
+#include "framework/gdi/testing.h"
 #include "framework/records.h"
 
 namespace {
-
-struct GuiEnvironment : ::testing::Environment {
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "zeldc_test";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    void TearDown() override { app.reset(); }
-    std::unique_ptr<QGuiApplication> app;
-};
-const auto* const kGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
 constexpr fw::COLORREF kMagenta = fw::RGB(255, 0, 255);
 constexpr fw::COLORREF kGreen = fw::RGB(0, 160, 0);
@@ -92,6 +80,34 @@ TEST(ZelDC, TransparentColourShowsTheBackground)
     // A colour no pixel has: an opaque rectangle.
     blit.SetColor(fw::RGB(1, 2, 3));
     ExpectDrawn(blit, [](int, int) { return false; });
+}
+
+TEST(ZelDC, MaskedDrawOnAPdfPageShowsThePictureInsideTheMaskAndThePageOutside)
+{
+    // 60 x 40: a red left half, the right half in the transparent colour.
+    QImage pic(60, 40, QImage::Format_RGB32);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x)
+            pic.setPixel(x, y, x < 30 ? qRgb(255, 0, 0) : qRgb(255, 0, 255));
+    CZelDC blit;
+    blit.SetColor(kMagenta);
+    ASSERT_EQ(blit.SetBitmap(&pic), 1);
+    const std::optional<QImage> page = fw::gditest::PdfPageImage([&](fw::DC& dc) {
+        // What the page holds before: green under the left part of the picture, paper elsewhere.
+        dc.FillRect(QRect(0, 0, 65, 100), fw::LogBrush::Solid(kGreen));
+        blit.Draw(&dc, 20, 20, 60, 40, 0, 0);
+    }, 72);
+    if (!page)
+        GTEST_SKIP() << "pdftoppm is not available";
+    auto near = [&](int x, int y, fw::COLORREF c) {
+        const QRgb p = page->pixel(x, y);
+        return std::abs(qRed(p) - fw::GetRValue(c)) <= 12 && std::abs(qGreen(p) - fw::GetGValue(c)) <= 12 &&
+               std::abs(qBlue(p) - fw::GetBValue(c)) <= 12;
+    };
+    EXPECT_TRUE(near(35, 40, fw::RGB(255, 0, 0))) << "the picture inside the mask";
+    EXPECT_TRUE(near(57, 40, kGreen)) << "the page's green through the mask";
+    EXPECT_TRUE(near(72, 40, fw::RGB(255, 255, 255))) << "the paper through the mask";
+    EXPECT_TRUE(near(10, 40, kGreen)) << "the page beside the picture";
 }
 
 TEST(ZelDC, MaskBitmapDecidesAlone)

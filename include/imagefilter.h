@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "framework/globalmem.h"
 
@@ -75,10 +76,24 @@ struct tagIMAGECALLBACK {
 static_assert(sizeof(tagIMAGECALLBACK) == 56);
 static_assert(offsetof(tagIMAGECALLBACK, requestFrames) == 24);
 
+// The frame list of an animated picture, handed back in tagIMAGECALLBACK::frames when frames
+// are asked for: a 16-byte head (kFrameListMagic, the frame count, a reserved word, the index of
+// the background colour in the first image's colour table), then one record per frame after the
+// picture's first image: x, y, width, height, delay (1/100 second), transparent colour (-1 for
+// none), a reserved word, and the frame's image handle (a packed DIB the receiver takes over),
+// which is 8 bytes wide here, making each record 36 bytes. All values little-endian; the receiver
+// frees the block and the handles it does not keep.
+constexpr uint32_t kFrameListMagic = 0x19650509u;
+constexpr size_t kFrameListHeadSize = 16;
+constexpr size_t kFrameRecordSize = 36;
+constexpr size_t kFrameHandleOffset = 28;
+
 // The engine's vector image holder. Offsets 0..21 are a placeable-metafile header. On this
-// platform the metafile handle is an HGLOBALMEM holding the metafile's bytes (WMF when key is
-// kVectorImageKey, EMF when key is 0), so plug-ins can build one without the drawing layer; the
-// holder therefore grows to 40 bytes and `size` says so.
+// platform the metafile handle is an HGLOBALMEM holding the metafile's bytes, so plug-ins can
+// build one without the drawing layer; the holder therefore grows to 40 bytes and `size` says
+// so. The key is kVectorImageKey for every metafile the plug-ins return; whether the bytes are a
+// Windows or an enhanced metafile is told by the bytes themselves (an EMF carries " EMF" at
+// offset 40).
 struct tagVECTORIMAGE {
     uint32_t key = 0;
     uint16_t hmf = 0;
@@ -94,6 +109,44 @@ struct tagVECTORIMAGE {
 static_assert(offsetof(tagVECTORIMAGE, checksum) == 20);
 static_assert(offsetof(tagVECTORIMAGE, metafile) == 24);
 constexpr uint32_t kVectorImageKey = 0x9AC6CDD7u;
+
+// A new vector holder taking a copy of a metafile's bytes. A classic metafile gets the placeable
+// key, its box (left, top, right, bottom in metafile units) and units per inch, with the header's
+// checksum; an enhanced one key 0. Null when memory is short or there are no bytes.
+inline HGLOBALMEM MakeVectorHolder(const uint8_t* bytes, size_t size, bool enhanced, int16_t left = 0, int16_t top = 0,
+                                   int16_t right = 0, int16_t bottom = 0, uint16_t unitsPerInch = 1440)
+{
+    if (!bytes || !size)
+        return nullptr;
+    HGLOBALMEM meta = GlobalMemAlloc(0, size);
+    HGLOBALMEM holder = meta ? GlobalMemAlloc(kGmemZeroInit, sizeof(tagVECTORIMAGE)) : nullptr;
+    if (!holder) {
+        GlobalMemFree(meta);
+        return nullptr;
+    }
+    std::memcpy(meta->data, bytes, size);
+    tagVECTORIMAGE v;
+    if (enhanced) {
+        v.key = 0;
+        v.inch = 0;
+    } else {
+        v.key = kVectorImageKey;
+        v.left = left;
+        v.top = top;
+        v.right = right;
+        v.bottom = bottom;
+        v.inch = unitsPerInch;
+        unsigned char head[20];
+        std::memcpy(head, &v, sizeof head);
+        uint16_t sum = 0;
+        for (int i = 0; i < 10; ++i)
+            sum ^= uint16_t(head[2 * i] | (head[2 * i + 1] << 8));
+        v.checksum = sum;
+    }
+    v.metafile = meta;
+    std::memcpy(holder->data, &v, sizeof v);
+    return holder;
+}
 
 struct ImageFilterTable;
 

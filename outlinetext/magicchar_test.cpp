@@ -9,19 +9,6 @@
 
 namespace {
 
-struct GuiEnvironment : ::testing::Environment {
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "magicchar_test";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    void TearDown() override { app.reset(); }
-    std::unique_ptr<QGuiApplication> app;
-};
-const auto* const kGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
-
 // One glyph's outline, cut out of the result at the close-figure marks.
 struct GlyphPoly {
     std::vector<QPoint> points;

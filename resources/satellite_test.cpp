@@ -57,6 +57,22 @@ TEST(Satellite, StringsByNumberFromBothLanguages)
     EXPECT_EQ(script.Shown()[1].text, QString::fromUtf8("내부 오류가 발생했습니다 (코드 1000)."));
 }
 
+TEST(Satellite, TheDocumentFilesMessagesExistInBothLanguages)
+{
+    // Shown by the open and save of documents; the ones with a number take it through %d.
+    const unsigned ids[] = {9048, 9641, 170, 171, 172, 173, 9698, 22195, 21558, 21557, 21563, 21564, 21791};
+    for (unsigned language : {0x0409u, 0x0412u}) {
+        Loaded satellite(language);
+        ASSERT_NE(satellite.module, nullptr) << language;
+        for (unsigned id : ids) {
+            EXPECT_TRUE(fw::HasResourceString(id)) << language << " " << id;
+            EXPECT_FALSE(fw::LoadResourceString(id).isEmpty()) << language << " " << id;
+        }
+        for (unsigned id : {170u, 9698u})
+            EXPECT_TRUE(fw::LoadResourceString(id).contains(QLatin1String("%d"))) << language << " " << id;
+    }
+}
+
 TEST(Satellite, TableCompilerRejectsMalformedTables)
 {
     struct Case {

@@ -71,14 +71,5 @@ int QuerySaveFormat(HGLOBALMEM image, int type, DibInfoHeader* requirements)
 
 ImageFilterTable* RegisterImageFilter()
 {
-    ImageFilterTable* t = NewTable();
-    if (!t)
-        return nullptr;
-    t->LoadImageFile = LoadImageFile;
-    t->SaveImageFile = SaveImageFile;
-    t->LoadImageAtOffset = LoadImageAtOffset;
-    t->FilterOption = OptionOne;
-    t->LoadImageMemory = NoMemoryLoad;
-    t->QuerySaveFormat = QuerySaveFormat;
-    return t;
+    return NewTable<LoadImageFile, SaveImageFile, LoadImageAtOffset, OptionOne, nullptr, nullptr, NoMemoryLoad, QuerySaveFormat>();
 }

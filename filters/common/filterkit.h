@@ -1,17 +1,21 @@
 // Shared building blocks of the format plug-ins: UTF-16 path conversion, a bounded buffered
 // reader over a descriptor, a packed-DIB builder, a validated view of a DIB handed to an
-// encoder, and the common entry wrappers. Header-only so that every plug-in stays one
-// self-contained module that links nothing of ours.
+// encoder, the exception barrier every slot goes through, and the common entry wrappers.
+// Header-only so that every plug-in stays one self-contained module that links nothing of ours.
 #pragma once
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
+#include <random>
 #include <string>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 
 #include "imagefilter.h"
@@ -21,6 +25,58 @@ namespace filterkit {
 // Largest pixel block a decoder will allocate; anything beyond is treated as a damaged file.
 constexpr uint64_t kMaxImageBytes = 512ull << 20;
 constexpr int64_t kMaxDimension = 1 << 20;
+// A vector picture's metafile, together with one bitmap being decoded into it, stays within
+// the same bound as one picture.
+constexpr uint64_t kMaxMetafileBytes = kMaxImageBytes / 2;
+
+// Pictures up to this size are taken at their word, whatever the size of their file (a file cut
+// short still shows what it has). A larger picture must come with enough coded bytes to hold it.
+constexpr uint64_t kUncheckedImageBytes = 16ull << 20;
+// Codings that repeat whole rows from a couple of bytes have no useful bound of their own; a
+// real picture of that kind still needs at least one file byte per this many picture bytes.
+constexpr uint64_t kRowRepeatRatio = 1024;
+
+// Whether `pictureBytes` of decoded picture can honestly come from `codedBytes` of file when
+// the coding yields at most `maxRatio` picture bytes per coded byte. A tiny file that claims an
+// enormous picture is a damaged or hostile one, and is refused before anything is allocated.
+constexpr bool FileCanHold(uint64_t pictureBytes, uint64_t codedBytes, uint64_t maxRatio)
+{
+    if (pictureBytes > kMaxImageBytes)
+        return false;
+    return pictureBytes <= kUncheckedImageBytes || pictureBytes / maxRatio <= codedBytes;
+}
+
+// Test hook: with MIR_FILTER_TEST_FAULT=bad_alloc in the environment, building a picture and
+// starting a save throw std::bad_alloc the way an exhausted heap would, so the tests can show
+// that no slot lets it out.
+inline void FaultPoint()
+{
+    const char* fault = std::getenv("MIR_FILTER_TEST_FAULT");
+    if (fault && std::strcmp(fault, "bad_alloc") == 0)
+        throw std::bad_alloc();
+}
+
+// Every slot of a plug-in's table is an exception barrier: whatever a decoder or encoder throws
+// (std::bad_alloc above all) becomes the slot's failure answer, null or 0, with errno telling
+// why, and never reaches the host. NewTable() below puts every slot behind one.
+template <auto Fn>
+struct Barrier;
+template <class R, class... A, R (*Fn)(A...)>
+struct Barrier<Fn> {
+    static R Call(A... args) noexcept
+    {
+        try {
+            return Fn(args...);
+        } catch (const std::bad_alloc&) {
+            errno = ENOMEM;
+        } catch (...) {
+            errno = EIO;
+        }
+        return R{};
+    }
+};
+template <auto Fn>
+inline constexpr auto Guarded = &Barrier<Fn>::Call;
 
 inline std::string Utf16ToUtf8(const char16_t* s)
 {
@@ -187,9 +243,16 @@ public:
         }
     }
 
+    // Bytes of the pixel rows of a picture of this size and depth.
+    static constexpr uint64_t PixelBytes(int64_t width, int64_t height, unsigned bpp)
+    {
+        return width <= 0 || height <= 0 ? 0 : DibRowStride(uint64_t(width), bpp) * uint64_t(height);
+    }
+
     // colors: table entries (0 for none). False for sizes beyond the limits or short memory.
     bool Create(int64_t width, int64_t height, unsigned bpp, uint32_t colors)
     {
+        FaultPoint();
         if (width <= 0 || height <= 0 || width > kMaxDimension || height > kMaxDimension)
             return false;
         if (colors > 256)
@@ -239,6 +302,9 @@ public:
     uint32_t Height() const { return m_height; }
     size_t Stride() const { return m_stride; }
     uint32_t Colors() const { return m_colors; }
+    // The packed DIB built so far.
+    const uint8_t* Data() const { return m_data; }
+    size_t Size() const { return m_block ? GlobalMemSize(m_block) : 0; }
 
     HGLOBALMEM Release()
     {
@@ -359,25 +425,128 @@ inline bool WriteAll(int fd, const void* data, size_t n)
     return true;
 }
 
+// A file opened for reading, closed however the scope is left (a decoder may throw).
+class ReadFile {
+public:
+    explicit ReadFile(const char16_t* path)
+    {
+        const std::string p = Utf16ToUtf8(path);
+        m_fd = p.empty() ? -1 : open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    ~ReadFile()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    ReadFile(const ReadFile&) = delete;
+    ReadFile& operator=(const ReadFile&) = delete;
+    int Fd() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+};
+
 // Common LoadImageFile: open for reading, decode from offset 0, close.
 template <class Decoder>
 HGLOBALMEM LoadFileWith(const char16_t* path, Decoder decode)
 {
-    std::string p = Utf16ToUtf8(path);
-    if (p.empty())
-        return nullptr;
-    int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    HGLOBALMEM h = decode(fd, 0);
-    close(fd);
-    return h;
+    ReadFile file(path);
+    return file.Fd() < 0 ? nullptr : decode(file.Fd(), 0);
 }
 
-// Common SaveImageFile: create the file, encode the locked DIB, and on failure delete the
-// half-written file while keeping the encoder's errno for the caller.
+// The file a save writes: a new file beside the target that replaces the target only once the
+// whole picture is written and flushed, so a failed save (a refused picture, a full disk, an
+// exception) leaves a file already at that path exactly as it was. Without Commit() the new
+// file is removed again.
+class ReplacementFile {
+public:
+    ReplacementFile() = default;
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+    ~ReplacementFile()
+    {
+        const int err = errno;
+        if (m_fd >= 0)
+            close(m_fd);
+        if (!m_temp.empty())
+            unlink(m_temp.c_str());
+        errno = err;
+    }
+
+    // Creates the new file in the target's folder (a link's target when the path is a symbolic
+    // link, so the link stays). False with errno set when the folder takes no new file.
+    bool Create(const std::string& path, bool readWrite)
+    {
+        m_target = path;
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            if (char* real = realpath(path.c_str(), nullptr)) {
+                m_target = real;
+                std::free(real);
+            }
+        }
+        const bool exists = stat(m_target.c_str(), &st) == 0;
+        if (exists && !S_ISREG(st.st_mode)) {
+            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            return false;
+        }
+        const size_t slash = m_target.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string() : m_target.substr(0, slash + 1);
+        const std::string name = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
+        std::random_device entropy;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            char suffix[24];
+            std::snprintf(suffix, sizeof suffix, ".%08x%08x", unsigned(entropy()), unsigned(entropy()));
+            std::string temp = folder + "." + name + suffix;
+            // The mode goes through the umask as a plain create would.
+            m_fd = open(temp.c_str(), (readWrite ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (m_fd >= 0) {
+                m_temp = std::move(temp);
+                if (exists)
+                    (void)fchmod(m_fd, st.st_mode & 07777); // a replaced file keeps its permissions
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+    int Fd() const { return m_fd; }
+    // For writers that close the descriptor themselves.
+    void Release() { m_fd = -1; }
+
+    // Flushes the new file and renames it over the target. False with errno set.
+    bool Commit()
+    {
+        const int fd = m_fd >= 0 ? m_fd : open(m_temp.c_str(), O_RDONLY | O_CLOEXEC);
+        m_fd = -1;
+        if (fd < 0)
+            return false;
+        if (fsync(fd) != 0) {
+            const int err = errno;
+            close(fd);
+            errno = err;
+            return false;
+        }
+        if (close(fd) != 0)
+            return false;
+        if (rename(m_temp.c_str(), m_target.c_str()) != 0)
+            return false;
+        m_temp.clear();
+        return true;
+    }
+
+private:
+    std::string m_target;
+    std::string m_temp;
+    int m_fd = -1;
+};
+
+// Common SaveImageFile: checks the picture first, encodes the locked DIB into a replacement file
+// and puts it in place only when the encoder succeeded; on failure errno is the encoder's.
+// `encoderClosesFile` is for encoders that take over the descriptor (and need it readable).
 template <class Encoder>
-int SaveFileWith(const char16_t* path, HGLOBALMEM image, Encoder encode)
+int SaveFileWith(const char16_t* path, HGLOBALMEM image, Encoder encode, bool encoderClosesFile = false)
 {
     if (!image)
         return 0;
@@ -386,28 +555,40 @@ int SaveFileWith(const char16_t* path, HGLOBALMEM image, Encoder encode)
         errno = ENOENT;
         return 0;
     }
-    int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return 0;
-    const auto* data = static_cast<const uint8_t*>(GlobalMemLock(image));
+    struct Lock {
+        explicit Lock(HGLOBALMEM h) : block(h), data(static_cast<const uint8_t*>(GlobalMemLock(h))) {}
+        ~Lock() { GlobalMemUnlock(block); }
+        HGLOBALMEM block;
+        const uint8_t* data;
+    } lock(image);
     DibView dib;
-    int result = 0;
-    if (dib.Parse(data, GlobalMemSize(image)))
-        result = encode(fd, dib);
-    else
+    if (!dib.Parse(lock.data, GlobalMemSize(image))) {
         errno = EINVAL;
-    int err = errno;
-    if (close(fd) != 0 && result) {
-        result = 0;
-        err = errno;
-    }
-    GlobalMemUnlock(image);
-    if (!result) {
-        unlink(p.c_str());
-        errno = err;
         return 0;
     }
-    return result;
+    ReplacementFile file;
+    if (!file.Create(p, encoderClosesFile))
+        return 0;
+    FaultPoint();
+    const int fd = file.Fd();
+    if (encoderClosesFile)
+        file.Release();
+    const int result = encode(fd, dib);
+    if (!result)
+        return 0; // the replacement file goes, errno stays the encoder's
+    return file.Commit() ? result : 0;
+}
+
+// Frees what a load slot returned: a packed DIB, or a vector holder with its metafile.
+inline void FreePicture(HGLOBALMEM picture)
+{
+    if (picture && GlobalMemSize(picture) == sizeof(tagVECTORIMAGE)) {
+        tagVECTORIMAGE v;
+        std::memcpy(&v, picture->data, sizeof v);
+        if (v.key == kVectorImageKey && v.size == sizeof v)
+            GlobalMemFree(v.metafile);
+    }
+    GlobalMemFree(picture);
 }
 
 inline int CopyText(char* buffer, const char* text)
@@ -425,18 +606,41 @@ inline int ReleaseTable(ImageFilterTable* table)
     return 1;
 }
 
-inline ImageFilterTable* NewTable()
-{
-    auto* t = static_cast<ImageFilterTable*>(std::calloc(1, sizeof(ImageFilterTable)));
-    if (t)
-        t->ReleaseFilter = ReleaseTable;
-    return t;
-}
-
 inline HGLOBALMEM NoMemoryLoad(HGLOBALMEM, tagIMAGECALLBACK*) { return nullptr; }
 inline int NoSave(const char16_t*, HGLOBALMEM, tagIMAGECALLBACK*) { return 0; }
 inline HGLOBALMEM NoLoadAtOffset(int, int64_t, tagIMAGECALLBACK*) { return nullptr; }
 inline int OptionZero(uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
 inline int OptionOne(uint32_t, uint32_t, uint32_t, uint32_t) { return 1; }
+
+// A slot behind the exception barrier, or null for a slot given as nullptr.
+template <auto Fn>
+constexpr auto Slot()
+{
+    if constexpr (std::is_null_pointer_v<decltype(Fn)>)
+        return nullptr;
+    else
+        return Guarded<Fn>;
+}
+
+// RegisterImageFilter's table, zero-filled and filled with the plug-in's entry points in slot
+// order (slot 0 is the kit's release), every one of them behind the exception barrier.
+template <auto LoadFile, auto SaveFile, auto LoadAtOffset, auto Option, auto Extensions, auto Description,
+          auto LoadMemory, auto QuerySave = nullptr>
+ImageFilterTable* NewTable()
+{
+    auto* t = static_cast<ImageFilterTable*>(std::calloc(1, sizeof(ImageFilterTable)));
+    if (!t)
+        return nullptr;
+    t->ReleaseFilter = Guarded<ReleaseTable>;
+    t->LoadImageFile = Slot<LoadFile>();
+    t->SaveImageFile = Slot<SaveFile>();
+    t->LoadImageAtOffset = Slot<LoadAtOffset>();
+    t->FilterOption = Slot<Option>();
+    t->GetFilterExtensions = Slot<Extensions>();
+    t->GetFilterDescription = Slot<Description>();
+    t->LoadImageMemory = Slot<LoadMemory>();
+    t->QuerySaveFormat = Slot<QuerySave>();
+    return t;
+}
 
 } // namespace filterkit

@@ -1,8 +1,7 @@
 # mir_image_filter(<name> SOURCES ... [LIBS ...])
 # One format plug-in: a MODULE library <name> (hidden visibility but for RegisterImageFilter),
-# built from an OBJECT library <name>_obj that the fuzz tree links straight into the fuzzers so
-# the sanitizers see the decoder. Tests (*_test.cpp) link the test support and wait for the module;
-# fuzzers (*_fuzz.cpp) link the objects.
+# built from an OBJECT library <name>_obj that the fuzzers link straight in, so the sanitizers see
+# the decoder. Tests (*_test.cpp) join the filters' test program and load the module by name.
 function(mir_image_filter name)
   cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name}_obj OBJECT ${P_SOURCES})
@@ -12,17 +11,16 @@ function(mir_image_filter name)
                         POSITION_INDEPENDENT_CODE ON)
   target_link_libraries(${name}_obj PUBLIC ${P_LIBS})
   mir_warnings(${name}_obj)
-  if(MIR_FUZZ)
-    mir_auto_tests(DIRS ${CMAKE_CURRENT_SOURCE_DIR} LIBS ${name}_obj)
-  else()
-    add_library(${name} MODULE $<TARGET_OBJECTS:${name}_obj>)
-    target_link_libraries(${name} PRIVATE ${P_LIBS})
+  add_library(${name} MODULE $<TARGET_OBJECTS:${name}_obj>)
+  target_link_libraries(${name} PRIVATE ${P_LIBS})
+  if(NOT MIR_SANITIZE)
+    # Sanitized modules leave the runtime's symbols to the program that loads them.
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
-    mir_auto_tests(DIRS ${CMAKE_CURRENT_SOURCE_DIR} LIBS filtertest)
-    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-    foreach(t IN LISTS tests)
-      get_filename_component(n ${t} NAME_WE)
-      add_dependencies(${n} ${name})
-    endforeach()
   endif()
+  mir_auto_tests(GROUP filters DIRS ${CMAKE_CURRENT_SOURCE_DIR} LIBS filtertest FUZZ_LIBS ${name}_obj FUZZ_RSS_MB 1024)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(t IN LISTS tests)
+    get_filename_component(n ${t} NAME_WE)
+    mir_test_depends(${n} ${name})
+  endforeach()
 endfunction()

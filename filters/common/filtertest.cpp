@@ -1,8 +1,12 @@
 #include "filtertest.h"
 
+#include "filterkit.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -313,6 +317,44 @@ QImage ReadReference(const QString& path)
     return img.convertToFormat(QImage::Format_RGB32);
 }
 
+QImage ReadPnmRounded(const QString& path)
+{
+    const QByteArray bytes = ReadAll(path);
+    if (bytes.size() < 2 || bytes[0] != 'P' || (bytes[1] != '5' && bytes[1] != '6'))
+        return {};
+    const int channels = bytes[1] == '6' ? 3 : 1;
+    // Three numbers after the magic, each after white space, then one white-space byte.
+    int at = 2;
+    long fields[3] = {};
+    for (long& f : fields) {
+        while (at < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[at])))
+            ++at;
+        if (at >= bytes.size() || !std::isdigit(static_cast<unsigned char>(bytes[at])))
+            return {};
+        while (at < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[at])))
+            f = f * 10 + (bytes[at++] - '0');
+    }
+    ++at;
+    const long width = fields[0], height = fields[1], max = fields[2];
+    const int sampleBytes = max > 255 ? 2 : 1;
+    if (width <= 0 || height <= 0 || max <= 0 || max > 65535 ||
+        bytes.size() - at < width * height * channels * sampleBytes)
+        return {};
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData()) + at;
+    auto sample = [&]() {
+        long v = sampleBytes == 2 ? (p[0] << 8) | p[1] : p[0];
+        p += sampleBytes;
+        return int((v * 255 + max / 2) / max);
+    };
+    QImage img(int(width), int(height), QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int r = sample(), g = channels == 3 ? sample() : r, b = channels == 3 ? sample() : r;
+            img.setPixel(x, y, qRgb(r, g, b));
+        }
+    return img;
+}
+
 QByteArray ReadAll(const QString& path)
 {
     QFile f(path);
@@ -325,6 +367,42 @@ bool WriteAll(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+void FreePicture(HGLOBALMEM picture) { filterkit::FreePicture(picture); }
+
+QByteArray WrapInDosEps(const QByteArray& tiff)
+{
+    const QByteArray ps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 30 20\nshowpage\n";
+    QByteArray out(30, '\0');
+    auto put = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out[at + i] = char(v >> (8 * i));
+    };
+    out[0] = char(0xC5), out[1] = char(0xD0), out[2] = char(0xD3), out[3] = char(0xC6);
+    put(4, 30);
+    put(8, uint32_t(ps.size()));
+    put(20, uint32_t(30 + ps.size()));
+    put(24, uint32_t(tiff.size()));
+    out[28] = out[29] = char(0xFF); // no checksum
+    return out + ps + tiff;
+}
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : m_name(name)
+{
+    if (const char* old = std::getenv(name)) {
+        m_had = true;
+        m_old = old;
+    }
+    setenv(name, value, 1);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (m_had)
+        setenv(m_name.c_str(), m_old.c_str(), 1);
+    else
+        unsetenv(m_name.c_str());
 }
 
 } // namespace filtertest

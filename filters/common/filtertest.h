@@ -65,9 +65,30 @@ bool RunTool(const QString& program, const QStringList& args, const QString& in 
              const QString& out = {});
 // Reads a picture written by an outside tool (PNG, PNM, ...) as Format_RGB32.
 QImage ReadReference(const QString& path);
+// Reads a binary PGM or PPM of any maximum value, each sample rounded to 8 bits as the plug-ins
+// round 16-bit samples: (v * 255 + max / 2) / max. Null when it is no such file.
+QImage ReadPnmRounded(const QString& path);
 
 QByteArray ReadAll(const QString& path);
 bool WriteAll(const QString& path, const QByteArray& bytes);
+
+// Frees what a load slot returned: a packed DIB, or a vector holder with its metafile.
+void FreePicture(HGLOBALMEM picture);
+// A DOS EPS binary header around a small PostScript body and the given TIFF preview.
+QByteArray WrapInDosEps(const QByteArray& tiff);
+
+// Sets an environment variable for the life of the guard, then restores what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name, m_old;
+    bool m_had = false;
+};
 
 } // namespace filtertest
 

@@ -28,15 +28,5 @@ int Description(char* buffer) { return CopyText(buffer, "AutoCAD DXF format"); }
 
 extern "C" ImageFilterTable* RegisterImageFilter()
 {
-    ImageFilterTable* t = NewTable();
-    if (!t)
-        return nullptr;
-    t->LoadImageFile = &LoadImageFile;
-    t->SaveImageFile = &NoSave;
-    t->LoadImageAtOffset = &LoadImageAtOffset;
-    t->FilterOption = &OptionZero;
-    t->GetFilterExtensions = &Extensions;
-    t->GetFilterDescription = &Description;
-    t->LoadImageMemory = &NoMemoryLoad;
-    return t;
+    return NewTable<LoadImageFile, NoSave, LoadImageAtOffset, OptionZero, Extensions, Description, NoMemoryLoad>();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "filters/dxffilter/emfwriter.h"
 #include "filtertest.h"
 
 using namespace filtertest;
@@ -341,7 +342,8 @@ TEST_F(DxfFilter, TextBecomesArialAtItsHeight)
 
 TEST_F(DxfFilter, DeeplyNestedReferencesStayBounded)
 {
-    // Each block inserts the one before it ten times: 10^12 lines if expanded in full.
+    // Each block inserts the one before it ten times: 10^12 lines if expanded in full. Such a
+    // drawing is refused in bounded time and memory rather than shown cut off.
     Pairs blocks = Pairs{{0, "BLOCK"}, {2, "B0"}, {10, "0"}, {20, "0"}} + Line(0, 0, 1, 1) + Pairs{{0, "ENDBLK"}};
     for (int b = 1; b <= 12; ++b) {
         blocks = blocks + Pairs{{0, "BLOCK"}, {2, "B" + std::to_string(b)}, {10, "0"}, {20, "0"}};
@@ -351,8 +353,12 @@ TEST_F(DxfFilter, DeeplyNestedReferencesStayBounded)
     }
     const Picture p = Load(Build(Section("BLOCKS", blocks) +
                                  Section("ENTITIES", {{0, "INSERT"}, {8, "0"}, {2, "B12"}, {10, "0"}, {20, "0"}}) + kEof));
-    ASSERT_TRUE(p.ok);
-    EXPECT_LT(p.records.size(), 10000000u);
+    EXPECT_FALSE(p.ok);
+    // Three levels (a thousand lines) are an ordinary drawing.
+    const Picture small = Load(Build(Section("BLOCKS", blocks) +
+                                     Section("ENTITIES", {{0, "INSERT"}, {8, "0"}, {2, "B3"}, {10, "0"}, {20, "0"}}) + kEof));
+    ASSERT_TRUE(small.ok);
+    EXPECT_EQ(small.Of(54).size(), 1000u);
 }
 
 TEST(DxfFilterTable, SlotsAndTexts)
@@ -364,6 +370,24 @@ TEST(DxfFilterTable, SlotsAndTexts)
     EXPECT_EQ(m.Table()->FilterOption(0, 0, 0, 0), 0);
     EXPECT_EQ(m.Table()->QuerySaveFormat, nullptr);
     EXPECT_EQ(m.LoadMemory(QByteArray("  0\r\nSECTION\r\n")), nullptr);
+}
+
+TEST(EmfRecorder, ADrawingBeyondItsBudgetGivesNoMetafile)
+{
+    emf::Recorder fits(100, 100, 72, 4096);
+    fits.MoveTo({1, 2});
+    HGLOBALMEM block = fits.Finish();
+    ASSERT_NE(block, nullptr);
+    uint32_t stated = 0;
+    std::memcpy(&stated, block->data + 48, 4);
+    EXPECT_EQ(stated, block->size); // the header states the whole metafile
+    GlobalMemFree(block);
+
+    emf::Recorder over(100, 100, 72, 4096);
+    over.Polyline(std::vector<emf::Point>(600)); // 4,828 bytes
+    EXPECT_TRUE(over.Full());
+    EXPECT_EQ(over.Room(), 0u);
+    EXPECT_EQ(over.Finish(), nullptr);
 }
 
 }  // namespace

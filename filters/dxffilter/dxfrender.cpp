@@ -54,10 +54,12 @@ std::array<uint8_t, 3> PaletteColor(int n)
 namespace {
 
 constexpr uint32_t kSystemFont = 0x8000000Du;
-// Nested block references deeper than this, or more primitives than this in all, are not
-// drawn: a drawing that expands without bound must not hang the load.
+// Block references nested deeper than this are not expanded (a block that references itself).
 constexpr int kMaxDepth = 32;
-constexpr uint64_t kMaxPrimitives = 2000000;
+// Drawing work in all, counting every entity drawn and every polyline vertex: block references
+// can multiply a small file without bound, and a drawing that needs more than this (or more
+// metafile than the recorder's budget) is not loaded at all rather than shown cut off.
+constexpr uint64_t kMaxWork = 4000000;
 
 struct Frame {
     const Entity* ref;
@@ -70,6 +72,8 @@ public:
 
     void DrawList(const std::vector<Entity>& list, int depth);
     void Finish();
+    // The drawing did not fit the work or the metafile's budget.
+    bool Overflowed() const { return m_work > kMaxWork || m_out.Full(); }
 
 private:
     int ResolveColor(const Entity& e) const;
@@ -97,7 +101,7 @@ private:
     std::pair<int, bool> m_textKey{-1, false};
     uint32_t m_selectedPen = 0, m_selectedBrush = 0;
     emf::Point m_last{32767, 32767};
-    uint64_t m_primitives = 0;
+    uint64_t m_work = 0;
 };
 
 int Renderer::ResolveColor(const Entity& e) const
@@ -171,7 +175,8 @@ void Renderer::UsePen(const Entity& e, bool needBrush, bool forText)
 void Renderer::DrawList(const std::vector<Entity>& list, int depth)
 {
     for (const Entity& e : list) {
-        if (m_primitives >= kMaxPrimitives)
+        m_work += 1 + e.vertices.size();
+        if (Overflowed())
             return;
         Draw(e, depth);
     }
@@ -179,7 +184,6 @@ void Renderer::DrawList(const std::vector<Entity>& list, int depth)
 
 void Renderer::Draw(const Entity& e, int depth)
 {
-    ++m_primitives;
     auto nullBrush = [&]() {
         if (m_selectedBrush) {
             m_out.Select(emf::kStockNullBrush);
@@ -331,6 +335,8 @@ HGLOBALMEM RenderDrawing(const Drawing& d)
     out.Select(emf::kStockNullBrush);
     Renderer r(d, out, base);
     r.DrawList(d.entities, 0);
+    if (r.Overflowed())
+        return nullptr;
     r.Finish();
     return emf::MakeVectorImage(out.Finish(), width, height, unitsPerInch);
 }

@@ -1,7 +1,9 @@
 // A small enhanced-metafile recorder for the vector plug-ins: it writes the few MS-EMF records
 // they draw with (pens, brushes, fonts, lines, polylines, polygons, ellipses, arcs, pixels,
-// text, stretched DIBs) byte-exact into memory, and wraps the result in the engine's vector
-// holder. Header-only so each plug-in stays self-contained; one recorder per drawing.
+// text, stretched DIBs) byte-exact into one memory block, and wraps the result in the engine's
+// vector holder. The block has a byte budget: a drawing that would outgrow it is not recorded
+// further and the recorder answers no metafile. Header-only so each plug-in stays
+// self-contained; one recorder per drawing.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "filterkit.h"
 #include "framework/globalmem.h"
 #include "imagefilter.h"
 
@@ -44,13 +47,22 @@ struct Font {
 class Recorder {
 public:
     // The picture spans (0, 0)-(width, height) picture units; unitsPerInch gives its physical size.
-    Recorder(int32_t width, int32_t height, uint32_t unitsPerInch)
+    Recorder(int32_t width, int32_t height, uint32_t unitsPerInch, uint64_t budget = filterkit::kMaxMetafileBytes)
         : m_width(std::max(width, 1)), m_height(std::max(height, 1)), m_upi(std::max<uint32_t>(unitsPerInch, 1)),
-          m_refDpi(m_upi <= 2400 ? m_upi : 1200)
+          m_refDpi(m_upi <= 2400 ? m_upi : 1200), m_budget(std::min<uint64_t>(budget, UINT32_MAX))
     {
-        m_out.resize(108); // the header, filled in by Finish()
+        filterkit::FaultPoint();
+        Grow(108); // the header, filled in by Finish()
         m_records = 1;
     }
+    ~Recorder() { GlobalMemFree(m_block); }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    // Once a record did not fit the budget (or memory ran short) nothing more is recorded.
+    bool Full() const { return m_full; }
+    // Bytes that records may still take.
+    uint64_t Room() const { return m_full ? 0 : m_budget - m_size; }
 
     // Logical to device mapping as the anisotropic mode gives it.
     void SetMapping(int32_t orgX, int32_t orgY, int32_t extX, int32_t extY, int32_t vpExtX, int32_t vpExtY)
@@ -86,7 +98,9 @@ public:
     uint32_t CreateFont(const Font& f)
     {
         uint32_t ih = NewHandle();
-        std::vector<uint8_t> r(8 + 4 + 92, 0);
+        uint8_t* r = Begin(82, 8 + 4 + 92);
+        if (!r)
+            return ih;
         Put32(&r[8], ih);
         uint8_t* lf = &r[12];
         Put32(lf, uint32_t(f.height));
@@ -106,7 +120,6 @@ public:
             lf[28 + 2 * i] = uint8_t(f.face[i]);
             lf[29 + 2 * i] = uint8_t(f.face[i] >> 8);
         }
-        Emit(82, r);
         return ih;
     }
     void Select(uint32_t ih) { U32Record(37, {ih}); }
@@ -133,7 +146,9 @@ public:
     {
         const size_t chars = text.size();
         const size_t strBytes = (chars * 2 + 3) & ~size_t(3);
-        std::vector<uint8_t> r(76 + strBytes, 0);
+        uint8_t* r = Begin(84, 76 + strBytes);
+        if (!r)
+            return;
         Bounds(&r[8], {at});
         Put32(&r[24], 1); // compatible graphics mode
         float one = 1.0f;
@@ -149,15 +164,19 @@ public:
             r[76 + 2 * i] = uint8_t(text[i]);
             r[77 + 2 * i] = uint8_t(text[i] >> 8);
         }
-        Emit(84, r);
     }
-    // A packed DIB (header, colour table, bits) stretched over the destination rectangle.
-    void StretchDib(int32_t x, int32_t y, int32_t cx, int32_t cy, const std::vector<uint8_t>& dib, size_t bitsOffset,
+    // A packed DIB of `size` bytes (header, colour table, then the bits at `bitsOffset`)
+    // stretched over the destination rectangle.
+    void StretchDib(int32_t x, int32_t y, int32_t cx, int32_t cy, const uint8_t* dib, size_t size, size_t bitsOffset,
                     int32_t srcWidth, int32_t srcHeight)
     {
-        const size_t bmi = bitsOffset, bits = dib.size() - bitsOffset;
+        if (bitsOffset > size)
+            return;
+        const size_t bmi = bitsOffset, bits = size - bitsOffset;
         const size_t bmiPad = (bmi + 3) & ~size_t(3);
-        std::vector<uint8_t> r(80 + bmiPad + ((bits + 3) & ~size_t(3)), 0);
+        uint8_t* r = Begin(81, 80 + uint64_t(bmiPad) + ((uint64_t(bits) + 3) & ~uint64_t(3)));
+        if (!r)
+            return;
         Bounds(&r[8], {{x, y}, {x + cx, y + cy}});
         Put32(&r[24], uint32_t(x));
         Put32(&r[28], uint32_t(y));
@@ -173,16 +192,18 @@ public:
         Put32(&r[68], 0x00CC0020); // source copy
         Put32(&r[72], uint32_t(cx));
         Put32(&r[76], uint32_t(cy));
-        std::memcpy(&r[80], dib.data(), bmi);
-        std::memcpy(&r[80 + bmiPad], dib.data() + bmi, bits);
-        Emit(81, r);
+        std::memcpy(&r[80], dib, bmi);
+        std::memcpy(&r[80 + bmiPad], dib + bmi, bits);
     }
 
-    // Closes the metafile: the EOF record and the header. The bytes are the finished EMF.
-    std::vector<uint8_t> Finish()
+    // Closes the metafile: the EOF record and the header. The block holds the finished EMF and
+    // belongs to the caller; null when the drawing outgrew the budget or memory ran short.
+    HGLOBALMEM Finish()
     {
         U32Record(14, {0, 16, 20});
-        uint8_t* h = m_out.data();
+        if (m_full)
+            return nullptr;
+        uint8_t* h = m_block->data;
         Put32(h, 1);
         Put32(h + 4, 108);
         Put32(h + 8, 0);
@@ -196,7 +217,7 @@ public:
         Put32(h + 36, uint32_t(int64_t(m_height) * 2540 / m_upi));
         Put32(h + 40, 0x464D4520); // " EMF"
         Put32(h + 44, 0x10000);
-        Put32(h + 48, uint32_t(m_out.size()));
+        Put32(h + 48, uint32_t(m_size));
         Put32(h + 52, m_records);
         h[56] = uint8_t(m_handles + 1);
         h[57] = uint8_t((m_handles + 1) >> 8);
@@ -210,7 +231,13 @@ public:
         // no pixel format, no OpenGL
         Put32(h + 100, 254000);
         Put32(h + 104, 254000);
-        return std::move(m_out);
+        if (m_block->size > m_size)
+            GlobalMemReAlloc(m_block, size_t(m_size), 0); // a failed shrink keeps the larger block
+        m_block->size = size_t(m_size);
+        HGLOBALMEM out = m_block;
+        m_block = nullptr;
+        m_full = true;
+        return out;
     }
 
 private:
@@ -230,22 +257,50 @@ private:
         }
         return ++m_handles;
     }
-    void Emit(uint32_t type, std::vector<uint8_t>& r)
+    // Makes room for `bytes` more at the end of the block; the room is zero-filled. Growth
+    // goes through realloc, which moves large blocks without copying them.
+    bool Grow(uint64_t bytes)
     {
-        Put32(&r[0], type);
-        Put32(&r[4], uint32_t(r.size()));
-        m_out.insert(m_out.end(), r.begin(), r.end());
+        if (m_full || bytes > m_budget - m_size) {
+            m_full = true;
+            return false;
+        }
+        const uint64_t need = m_size + bytes;
+        const uint64_t have = m_block ? m_block->size : 0;
+        if (need > have) {
+            const uint64_t want = std::min(m_budget, std::max(need, std::max<uint64_t>(have * 2, 4096)));
+            HGLOBALMEM grown = GlobalMemReAlloc(m_block, size_t(want), kGmemZeroInit);
+            if (!grown) {
+                m_full = true;
+                return false;
+            }
+            m_block = grown;
+        }
+        m_size = need;
+        return true;
+    }
+    // A new record of `size` bytes with its type and size filled in; where its payload goes,
+    // or null when it does not fit.
+    uint8_t* Begin(uint32_t type, uint64_t size)
+    {
+        if (!Grow(size))
+            return nullptr;
+        uint8_t* r = m_block->data + (m_size - size);
+        Put32(r, type);
+        Put32(r + 4, uint32_t(size));
         ++m_records;
+        return r;
     }
     void U32Record(uint32_t type, std::initializer_list<uint32_t> values)
     {
-        std::vector<uint8_t> r(8 + 4 * values.size());
+        uint8_t* r = Begin(type, 8 + 4 * values.size());
+        if (!r)
+            return;
         size_t i = 8;
         for (uint32_t v : values) {
             Put32(&r[i], v);
             i += 4;
         }
-        Emit(type, r);
     }
     // Picture units to pixels of the reference device.
     int32_t ToDevice(int32_t v) const { return int32_t(std::llround(double(v) * m_refDpi / m_upi)); }
@@ -274,18 +329,21 @@ private:
     }
     void Poly(uint32_t type, const std::vector<Point>& pts)
     {
-        std::vector<uint8_t> r(28 + 8 * pts.size());
+        uint8_t* r = Begin(type, 28 + 8 * uint64_t(pts.size()));
+        if (!r)
+            return;
         BoundsOf(&r[8], pts.data(), pts.size());
         Put32(&r[24], uint32_t(pts.size()));
         for (size_t i = 0; i < pts.size(); ++i) {
             Put32(&r[28 + 8 * i], uint32_t(pts[i].x));
             Put32(&r[32 + 8 * i], uint32_t(pts[i].y));
         }
-        Emit(type, r);
     }
     void BoxRecord(uint32_t type, int32_t l, int32_t t, int32_t rt, int32_t b, const Point* ends)
     {
-        std::vector<uint8_t> r(24 + (ends ? 16 : 0));
+        uint8_t* r = Begin(type, 24 + (ends ? 16 : 0));
+        if (!r)
+            return;
         Put32(&r[8], uint32_t(l));
         Put32(&r[12], uint32_t(t));
         Put32(&r[16], uint32_t(rt));
@@ -296,14 +354,16 @@ private:
             Put32(&r[32], uint32_t(ends[1].x));
             Put32(&r[36], uint32_t(ends[1].y));
         }
-        Emit(type, r);
     }
 
     int32_t m_width, m_height;
     uint32_t m_upi;
     uint32_t m_refDpi; // players accept reference devices of ordinary resolutions only
     int32_t m_orgX = 0, m_orgY = 0, m_extX = 1, m_extY = 1, m_vpX = 1, m_vpY = 1;
-    std::vector<uint8_t> m_out;
+    uint64_t m_budget;
+    HGLOBALMEM m_block = nullptr;
+    uint64_t m_size = 0;
+    bool m_full = false;
     uint32_t m_records = 0;
     uint32_t m_handles = 0;
     std::vector<uint32_t> m_free;
@@ -336,14 +396,13 @@ inline std::u16string AnsiToUtf16(const std::string& in)
     return out;
 }
 
-// The engine's vector holder around finished metafile bytes: the placeable key, the picture's
-// box and units per inch, and the metafile's bytes in a block of their own. Null when memory is short.
-inline HGLOBALMEM MakeVectorImage(std::vector<uint8_t> bytes, int32_t width, int32_t height, uint32_t unitsPerInch)
+// The engine's vector holder around a finished metafile: the placeable key, the picture's box
+// and units per inch, and the metafile's block, which the holder takes over. Null (the metafile
+// freed) when there is no metafile or memory is short.
+inline HGLOBALMEM MakeVectorImage(HGLOBALMEM meta, int32_t width, int32_t height, uint32_t unitsPerInch)
 {
-    HGLOBALMEM meta = GlobalMemAlloc(0, bytes.size());
     if (!meta)
         return nullptr;
-    std::memcpy(meta->data, bytes.data(), bytes.size());
     HGLOBALMEM holder = GlobalMemAlloc(kGmemZeroInit, sizeof(tagVECTORIMAGE));
     if (!holder) {
         GlobalMemFree(meta);

@@ -49,15 +49,5 @@ int Description(char* buffer) { return CopyText(buffer, "Enhanced/Windows Metafi
 
 extern "C" ImageFilterTable* RegisterImageFilter()
 {
-    ImageFilterTable* t = NewTable();
-    if (!t)
-        return nullptr;
-    t->LoadImageFile = &LoadImageFile;
-    t->SaveImageFile = &NoSave;
-    t->LoadImageAtOffset = &NoLoadAtOffset;
-    t->FilterOption = &OptionOne;
-    t->GetFilterExtensions = &Extensions;
-    t->GetFilterDescription = &Description;
-    t->LoadImageMemory = &NoMemoryLoad;
-    return t;
+    return NewTable<LoadImageFile, NoSave, NoLoadAtOffset, OptionOne, Extensions, Description, NoMemoryLoad>();
 }

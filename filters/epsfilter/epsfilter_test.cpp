@@ -10,24 +10,6 @@ using namespace filtertest;
 
 namespace {
 
-// A DOS EPS binary header around a PostScript body and a TIFF preview.
-QByteArray WrapEps(const QByteArray& tiff)
-{
-    const QByteArray ps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 30 20\nshowpage\n";
-    QByteArray out(30, '\0');
-    auto put = [&](int at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out[at + i] = char(v >> (8 * i));
-    };
-    out[0] = char(0xC5), out[1] = char(0xD0), out[2] = char(0xD3), out[3] = char(0xC6);
-    put(4, 30);
-    put(8, uint32_t(ps.size()));
-    put(20, uint32_t(30 + ps.size()));
-    put(24, uint32_t(tiff.size()));
-    out[28] = out[29] = char(0xFF); // no checksum
-    return out + ps + tiff;
-}
-
 class EpsFilter : public ::testing::Test {
 protected:
     void SetUp() override
@@ -46,7 +28,7 @@ TEST_F(EpsFilter, TiffPreviewRendersAtItsSizeAt96Dpi)
         GTEST_SKIP() << "ImageMagick missing";
     ASSERT_TRUE(SeedImage(31, 17, 1000).save(dir.filePath("seed.png")));
     ASSERT_TRUE(RunTool("convert", {dir.filePath("seed.png"), "-compress", "lzw", "TIFF:" + dir.filePath("prev.tif")}));
-    ASSERT_TRUE(WriteAll(dir.filePath("pic.eps"), WrapEps(ReadAll(dir.filePath("prev.tif")))));
+    ASSERT_TRUE(WriteAll(dir.filePath("pic.eps"), WrapInDosEps(ReadAll(dir.filePath("prev.tif")))));
     HGLOBALMEM h = m.LoadFile(dir.filePath("pic.eps"));
     ASSERT_NE(h, nullptr);
     const auto* info = reinterpret_cast<const DibInfoHeader*>(h->data);
@@ -58,8 +40,8 @@ TEST_F(EpsFilter, TiffPreviewRendersAtItsSizeAt96Dpi)
 TEST_F(EpsFilter, FilesWithoutAUsablePreviewGiveNoImage)
 {
     ASSERT_TRUE(WriteAll(dir.filePath("plain.eps"), "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n"));
-    ASSERT_TRUE(WriteAll(dir.filePath("badtiff.eps"), WrapEps(QByteArray("II*\0garbage-not-a-tiff", 22))));
-    ASSERT_TRUE(WriteAll(dir.filePath("cut.eps"), WrapEps(QByteArray(100, 'x')).left(60)));
+    ASSERT_TRUE(WriteAll(dir.filePath("badtiff.eps"), WrapInDosEps(QByteArray("II*\0garbage-not-a-tiff", 22))));
+    ASSERT_TRUE(WriteAll(dir.filePath("cut.eps"), WrapInDosEps(QByteArray(100, 'x')).left(60)));
     for (const char* name : {"plain.eps", "badtiff.eps", "cut.eps", "missing.eps"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(m.LoadFile(dir.filePath(name)), nullptr);

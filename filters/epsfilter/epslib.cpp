@@ -15,8 +15,8 @@ namespace {
 // The TIFF preview as a packed DIB, decoded by the TIFF plug-in that sits beside this module.
 HGLOBALMEM LoadPreview(const char16_t* path)
 {
-    const std::string p = Utf16ToUtf8(path);
-    int fd = p.empty() ? -1 : ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    ReadFile file(path);
+    const int fd = file.Fd();
     if (fd < 0)
         return nullptr;
     HGLOBALMEM result = nullptr;
@@ -42,7 +42,6 @@ HGLOBALMEM LoadPreview(const char16_t* path)
             }
         }
     }
-    ::close(fd);
     return result;
 }
 

@@ -83,6 +83,10 @@ HGLOBALMEM DecodeGemImg(int fd, uint64_t offset)
     if ((planes != 1 && planes != 4 && planes != 8) || patternLength == 0 || patternLength > 255)
         return nullptr;
 
+    // One four-byte record repeats a scan line up to 255 times: a small file can describe a
+    // huge blank picture, which is taken for a damaged one.
+    if (!FileCanHold(DibBuilder::PixelBytes(width, height, planes), s.Remaining(), kRowRepeatRatio))
+        return nullptr;
     DibBuilder dib;
     if (!dib.Create(width, height, planes, 1u << planes))
         return nullptr;
@@ -147,15 +151,5 @@ int Description(char* buffer) { return CopyText(buffer, "IMG format"); }
 
 extern "C" ImageFilterTable* RegisterImageFilter()
 {
-    ImageFilterTable* t = NewTable();
-    if (!t)
-        return nullptr;
-    t->LoadImageFile = &LoadImageFile;
-    t->SaveImageFile = &NoSave;
-    t->LoadImageAtOffset = &LoadImageAtOffset;
-    t->FilterOption = &OptionZero;
-    t->GetFilterExtensions = &Extensions;
-    t->GetFilterDescription = &Description;
-    t->LoadImageMemory = &NoMemoryLoad;
-    return t;
+    return NewTable<LoadImageFile, NoSave, LoadImageAtOffset, OptionZero, Extensions, Description, NoMemoryLoad>();
 }

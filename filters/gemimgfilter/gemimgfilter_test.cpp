@@ -96,4 +96,31 @@ TEST(GemImgFilterTable, SlotsAndTexts)
     GlobalMemFree(img);
 }
 
+TEST(GemImgFilter, RepeatedLinesMakeABlankPictureUpTo16MiBFromAFewBytes)
+{
+    // 8 planes of 4096 pixels: 4 KiB a scan line, each repeated 255 times by one record. A
+    // 16 MiB picture from a few hundred bytes loads; a bigger one needs a file of proportion.
+    auto file = [](uint32_t height) {
+        QByteArray out;
+        for (uint32_t w : {1u, 8u, 8u, 1u, 85u, 85u, 4096u, height})
+            out.append(char(w >> 8)).append(char(w));
+        QByteArray line;
+        for (int k = 0; k < 8 * 512 / 127; ++k)
+            line.append(char(0x7F));
+        line.append(char(8 * 512 % 127));
+        for (uint32_t y = 0; y < height; y += 255)
+            out.append(QByteArray("\x00\x00\xff\xff", 4)).append(line);
+        return out;
+    };
+    QTemporaryDir dir;
+    FilterModule m("gemimgfilter");
+    ASSERT_TRUE(m.Ok()) << m.Error();
+    ASSERT_TRUE(WriteAll(dir.filePath("blank.img"), file(4096)));
+    const QImage blank = TakeDib(m.LoadFile(dir.filePath("blank.img")));
+    ASSERT_EQ(blank.size(), QSize(4096, 4096));
+    EXPECT_EQ(blank.pixel(4095, 4095) & 0xFFFFFF, 0xFFFFFFu); // no ink in any plane: all ones
+    ASSERT_TRUE(WriteAll(dir.filePath("taller.img"), file(4097)));
+    EXPECT_EQ(m.LoadFile(dir.filePath("taller.img")), nullptr);
+}
+
 }  // namespace

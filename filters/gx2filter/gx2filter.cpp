@@ -1,5 +1,6 @@
 // gx2filter: reads GX2 pictures (planes of change-masked, run-length packed rows) into a
-// packed DIB. Read-only. The unpacked planes are held in memory.
+// packed DIB. Read-only. Single-plane rows go straight into the DIB; bit planes are held in
+// memory at their own size until all of them are read.
 #include "gx2filter.h"
 
 #include "filterkit.h"
@@ -70,6 +71,13 @@ HGLOBALMEM DecodeGx2(int fd, uint64_t offset)
     if (bits == 24 && planes != 3)
         return nullptr; // a full-colour picture in one plane has no known row layout
 
+    // An unchanged row costs only its mask, and the packing makes up to 127 bytes from two: at
+    // most about 4,000 bytes of picture per byte of file (three bit planes of 24-bit pixels).
+    const size_t planeRow = planes == 1 ? width : (width + 7) / 8;
+    const size_t maskLen = (planeRow + 7) / 8;
+    if (!FileCanHold(DibBuilder::PixelBytes(width, height, bits), s.Remaining(), 4096))
+        return nullptr;
+
     const uint32_t colors = bits <= 8 ? 1u << bits : 0;
     DibBuilder dib;
     if (!dib.Create(width, height, bits, colors))
@@ -92,19 +100,14 @@ HGLOBALMEM DecodeGx2(int fd, uint64_t offset)
     if ((flags & 0x40) && !s.Skip(16))
         return nullptr;
 
-    // Unpack every row of every plane; each row after the very first is a change mask
-    // against the row before it (across plane boundaries too).
-    const size_t planeRow = planes == 1 ? width : (width + 7) / 8;
-    const size_t maskLen = (planeRow + 7) / 8;
+    // Every row of every plane; each row after the very first is a change mask against the row
+    // before it (across plane boundaries too). One byte a pixel in a single plane is packed
+    // into the DIB's depth as the row arrives, so nothing larger than the picture is held.
     const size_t rows = size_t(planes) * height;
-    // Grows with what the stream really delivers, so a small damaged file cannot claim a
-    // huge buffer up front.
-    std::vector<uint8_t> data;
-    std::vector<uint8_t> mask(maskLen);
+    std::vector<uint8_t> row(planeRow), prev(planeRow), mask(maskLen);
+    std::vector<uint8_t> bitPlanes(planes > 1 ? rows * planeRow : 0);
     Unpacker in(s);
     for (size_t r = 0; r < rows; ++r) {
-        data.resize((r + 1) * planeRow);
-        uint8_t* row = data.data() + r * planeRow;
         if (r == 0) {
             for (size_t i = 0; i < planeRow; ++i) {
                 int b = in.Next();
@@ -112,44 +115,48 @@ HGLOBALMEM DecodeGx2(int fd, uint64_t offset)
                     return nullptr;
                 row[i] = uint8_t(b);
             }
-            continue;
-        }
-        for (size_t i = 0; i < maskLen; ++i) {
-            int b = in.Next();
-            if (b < 0)
-                return nullptr;
-            mask[i] = uint8_t(b);
-        }
-        const uint8_t* prev = row - planeRow;
-        for (size_t i = 0; i < planeRow; ++i) {
-            if (mask[i >> 3] & (0x80 >> (i & 7))) {
+        } else {
+            for (size_t i = 0; i < maskLen; ++i) {
                 int b = in.Next();
                 if (b < 0)
                     return nullptr;
-                row[i] = uint8_t(b);
-            } else {
-                row[i] = prev[i];
+                mask[i] = uint8_t(b);
+            }
+            for (size_t i = 0; i < planeRow; ++i) {
+                if (mask[i >> 3] & (0x80 >> (i & 7))) {
+                    int b = in.Next();
+                    if (b < 0)
+                        return nullptr;
+                    row[i] = uint8_t(b);
+                } else {
+                    row[i] = prev[i];
+                }
             }
         }
+        if (planes > 1) {
+            std::memcpy(bitPlanes.data() + r * planeRow, row.data(), planeRow);
+        } else {
+            uint8_t* out = dib.Row(uint32_t(r));
+            if (bits == 8) {
+                std::memcpy(out, row.data(), width);
+            } else { // one byte a pixel in the file, packed into the DIB's depth
+                for (uint32_t x = 0; x < width; ++x) {
+                    if (bits == 4)
+                        out[x >> 1] |= uint8_t((x & 1) ? (row[x] & 15) : (row[x] & 15) << 4);
+                    else if (row[x])
+                        out[x >> 3] |= uint8_t(0x80 >> (x & 7));
+                }
+            }
+        }
+        row.swap(prev);
     }
+    if (planes == 1)
+        return dib.Release();
 
     const size_t planeSize = size_t(height) * planeRow;
     for (uint32_t y = 0; y < height; ++y) {
         uint8_t* out = dib.Row(y);
-        const uint8_t* p0 = data.data() + size_t(y) * planeRow;
-        if (planes == 1) {
-            if (bits == 8) {
-                std::memcpy(out, p0, width);
-            } else { // one byte a pixel in the file, packed into the DIB's depth
-                for (uint32_t x = 0; x < width; ++x) {
-                    if (bits == 4)
-                        out[x >> 1] |= uint8_t((x & 1) ? (p0[x] & 15) : (p0[x] & 15) << 4);
-                    else if (p0[x])
-                        out[x >> 3] |= uint8_t(0x80 >> (x & 7));
-                }
-            }
-            continue;
-        }
+        const uint8_t* p0 = bitPlanes.data() + size_t(y) * planeRow;
         for (uint32_t x = 0; x < width; ++x) {
             const size_t byte = x >> 3;
             const uint8_t bit = uint8_t(0x80 >> (x & 7));
@@ -176,15 +183,5 @@ int Description(char* buffer) { return CopyText(buffer, "GX2 format"); }
 
 extern "C" ImageFilterTable* RegisterImageFilter()
 {
-    ImageFilterTable* t = NewTable();
-    if (!t)
-        return nullptr;
-    t->LoadImageFile = &LoadImageFile;
-    t->SaveImageFile = &NoSave;
-    t->LoadImageAtOffset = &NoLoadAtOffset;
-    t->FilterOption = &OptionZero;
-    t->GetFilterExtensions = &Extensions;
-    t->GetFilterDescription = &Description;
-    t->LoadImageMemory = &NoMemoryLoad;
-    return t;
+    return NewTable<LoadImageFile, NoSave, NoLoadAtOffset, OptionZero, Extensions, Description, NoMemoryLoad>();
 }

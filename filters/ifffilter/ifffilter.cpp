@@ -133,15 +133,5 @@ int Description(char* buffer) { return CopyText(buffer, "IFF format"); }
 
 extern "C" ImageFilterTable* RegisterImageFilter()
 {
-    ImageFilterTable* t = NewTable();
-    if (!t)
-        return nullptr;
-    t->LoadImageFile = &LoadImageFile;
-    t->SaveImageFile = &NoSave;
-    t->LoadImageAtOffset = &NoLoadAtOffset;
-    t->FilterOption = &OptionZero;
-    t->LoadImageMemory = &NoMemoryLoad;
-    t->GetFilterExtensions = &Extensions;
-    t->GetFilterDescription = &Description;
-    return t;
+    return NewTable<LoadImageFile, NoSave, NoLoadAtOffset, OptionZero, Extensions, Description, NoMemoryLoad>();
 }

@@ -12,6 +12,11 @@ HGLOBALMEM DecodePcd(const char16_t* path)
     PcdImage* image = nullptr;
     if (PcdOpen(path, &image) != 0)
         return nullptr;
+    // The library's image is closed however the decoding ends.
+    struct Closer {
+        PcdImage* image;
+        ~Closer() { PcdClose(image); }
+    } closer{image};
     HGLOBALMEM result = nullptr;
     uint8_t info[16];
     if (PcdGetInfo(image, info) == 0) {
@@ -25,7 +30,6 @@ HGLOBALMEM DecodePcd(const char16_t* path)
                 result = dib.Release();
         }
     }
-    PcdClose(image);
     return result;
 }
 
@@ -39,15 +43,5 @@ int Description(char* buffer) { return CopyText(buffer, "Photo CD format"); }
 
 extern "C" ImageFilterTable* RegisterImageFilter()
 {
-    ImageFilterTable* t = NewTable();
-    if (!t)
-        return nullptr;
-    t->LoadImageFile = &LoadImageFile;
-    t->SaveImageFile = &NoSave;
-    t->LoadImageAtOffset = &NoLoadAtOffset;
-    t->FilterOption = &OptionOne;
-    t->GetFilterExtensions = &Extensions;
-    t->GetFilterDescription = &Description;
-    t->LoadImageMemory = &NoMemoryLoad;
-    return t;
+    return NewTable<LoadImageFile, NoSave, NoLoadAtOffset, OptionOne, Extensions, Description, NoMemoryLoad>();
 }

@@ -1,5 +1,6 @@
 // PC Paintbrush pictures and their multi-page container: reads 1-, 4-, 8- and 24-bit PCX
-// images and the first page of a DCX file; writes run-length encoded PCX and one-page DCX.
+// images (and 32-bit ones without their alpha plane) and the first page of a DCX file; writes
+// run-length encoded PCX and one-page DCX.
 #include "filterkit.h"
 
 #include <cctype>
@@ -58,8 +59,8 @@ HGLOBALMEM DecodePcx(int fd, int64_t offset)
         bpp = 4;
     else if (planes == 1 && bits == 8)
         bpp = 8;
-    else if (planes == 3 && bits == 8)
-        bpp = 24;
+    else if ((planes == 3 || planes == 4) && bits == 8)
+        bpp = 24; // a fourth plane (alpha, as other programs write it) is read and left out
     else
         return nullptr;
     int64_t xmin = Le16(h + 4), ymin = Le16(h + 6), xmax = Le16(h + 8), ymax = Le16(h + 10);
@@ -126,7 +127,7 @@ HGLOBALMEM DecodePcx(int fd, int64_t offset)
         uint8_t* row = dib.Row(y);
         if (planes == 1) {
             std::memcpy(row, line.data(), std::min(bytesPerLine, dib.Stride()));
-        } else if (planes == 4) {
+        } else if (bpp == 4) { // four planes of one bit
             size_t limit = std::min(usedPlaneBytes, bytesPerLine);
             for (size_t i = 0; i < limit && 4 * i < dib.Stride(); ++i) {
                 for (unsigned px = 0; px < 8; ++px) {
@@ -278,15 +279,5 @@ int GetFilterDescription(char* buffer) { return CopyText(buffer, "PCX/DCX format
 
 ImageFilterTable* RegisterImageFilter()
 {
-    ImageFilterTable* t = NewTable();
-    if (!t)
-        return nullptr;
-    t->LoadImageFile = LoadImageFile;
-    t->SaveImageFile = SaveImageFile;
-    t->LoadImageAtOffset = LoadImageAtOffset;
-    t->FilterOption = OptionZero;
-    t->GetFilterExtensions = GetFilterExtensions;
-    t->GetFilterDescription = GetFilterDescription;
-    t->LoadImageMemory = NoMemoryLoad;
-    return t;
+    return NewTable<LoadImageFile, SaveImageFile, LoadImageAtOffset, OptionZero, GetFilterExtensions, GetFilterDescription, NoMemoryLoad>();
 }

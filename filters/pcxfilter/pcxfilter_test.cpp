@@ -172,4 +172,20 @@ TEST_F(PcxFilter, RunsOfCountLookingBytesAndDcxByCapitalExtension)
     EXPECT_EQ(Compare(TakeDib(m_filter.LoadFile(dcx)), expected), "");
 }
 
+TEST(PcxFilterForeign, FourPlanesOfRgbAndAlphaLoadTheirColours)
+{
+    // ImageMagick writes a picture with alpha as four 8-bit planes; the fourth is left out.
+    FilterModule m("pcxfilter");
+    ASSERT_TRUE(m.Ok()) << m.Error();
+    for (const char* file : {"pcx_rgba.pcx", "dcx_rgba.dcx"}) {
+        SCOPED_TRACE(file);
+        const QString base = QString(MIR_SOURCE_DIR "/testdata/filters/foreign/") + file;
+        std::string why;
+        HGLOBALMEM h = m.LoadFile(base);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(reinterpret_cast<const DibInfoHeader*>(h->data)->biBitCount, 24);
+        EXPECT_EQ(Compare(TakeDib(h, &why), ReadReference(base.left(base.size() - 3) + "ppm")), "") << why;
+    }
+}
+
 } // namespace

@@ -229,6 +229,9 @@ bool PictReader::ReadBitmap(uint32_t op)
     }
     if (!direct && srcBits != 1 && srcBits != 2 && srcBits != 4 && srcBits != 8)
         return false;
+    // Component planes are red, green and blue, after an alpha plane when there are four.
+    if (direct && packType == 4 && cmpCount != 3 && cmpCount != 4)
+        return false;
     if (!m_s.Skip(18)) // source and destination rectangles, mode
         return false;
     if (region) {
@@ -255,6 +258,10 @@ bool PictReader::ReadBitmap(uint32_t op)
             height = std::max<int64_t>(m_runningHeight, band);
         }
         const uint32_t colors = bits <= 8 ? 1u << bits : 0;
+        // Rows may be stored empty, and the picture may be taller than its bands: a few bytes
+        // can claim a huge picture.
+        if (!FileCanHold(DibBuilder::PixelBytes(width, height, bits), m_s.Remaining(), kRowRepeatRatio))
+            return false;
         if (!m_dib.Create(width, height, bits, colors))
             return false;
         if (invert || !pixMap) {
@@ -605,15 +612,5 @@ int Description(char* buffer) { return CopyText(buffer, "apple PICT format"); }
 
 extern "C" ImageFilterTable* RegisterImageFilter()
 {
-    ImageFilterTable* t = NewTable();
-    if (!t)
-        return nullptr;
-    t->LoadImageFile = &LoadImageFile;
-    t->SaveImageFile = &SaveImageFile;
-    t->LoadImageAtOffset = &NoLoadAtOffset;
-    t->FilterOption = &OptionOne;
-    t->GetFilterExtensions = &Extensions;
-    t->GetFilterDescription = &Description;
-    t->LoadImageMemory = &NoMemoryLoad;
-    return t;
+    return NewTable<LoadImageFile, SaveImageFile, NoLoadAtOffset, OptionOne, Extensions, Description, NoMemoryLoad>();
 }

@@ -1,5 +1,5 @@
 // Portable Network Graphics reader: every colour type and bit depth, plain or interlaced,
-// inflated with zlib. Alpha and transparency are dropped; 16-bit samples keep their high byte.
+// inflated with zlib. Alpha and transparency are dropped; 16-bit samples are rounded to 8 bits.
 #include "filterkit.h"
 
 #include <vector>
@@ -98,6 +98,9 @@ bool Unfilter(uint8_t* row, const uint8_t* prev, size_t n, size_t bpp)
     return true;
 }
 
+// A big-endian 16-bit sample rounded to 8 bits.
+uint8_t Round16(const uint8_t* p) { return uint8_t((uint32_t(Be16(p)) * 255 + 32767) / 65535); }
+
 class PixelMapper {
 public:
     PixelMapper(const Header& h, unsigned dibBpp) : m_h(h), m_dibBpp(dibBpp) {}
@@ -109,10 +112,15 @@ public:
         if (m_dibBpp == 24) {
             size_t step = (m_h.colorType == 6 ? 4 : 3) * (d / 8);
             const uint8_t* p = src + i * step;
-            size_t s = d / 8; // high byte of each 16-bit sample comes first
-            dst[3 * x] = p[2 * s];
-            dst[3 * x + 1] = p[s];
-            dst[3 * x + 2] = p[0];
+            if (d == 16) {
+                dst[3 * x] = Round16(p + 4);
+                dst[3 * x + 1] = Round16(p + 2);
+                dst[3 * x + 2] = Round16(p);
+            } else {
+                dst[3 * x] = p[2];
+                dst[3 * x + 1] = p[1];
+                dst[3 * x + 2] = p[0];
+            }
             return;
         }
         unsigned v;
@@ -123,7 +131,8 @@ public:
                 v *= 5; // four grey levels onto the 16-step grey table
         } else {
             size_t samples = m_h.colorType == 4 ? 2 : 1;
-            v = src[i * samples * (d / 8)];
+            const uint8_t* p = src + i * samples * (d / 8);
+            v = d == 16 ? Round16(p) : *p;
         }
         if (m_dibBpp == 8) {
             dst[x] = uint8_t(v);
@@ -260,15 +269,5 @@ int GetFilterDescription(char* buffer) { return CopyText(buffer, "PNG format"); 
 
 ImageFilterTable* RegisterImageFilter()
 {
-    ImageFilterTable* t = NewTable();
-    if (!t)
-        return nullptr;
-    t->LoadImageFile = LoadImageFile;
-    t->SaveImageFile = NoSave;
-    t->LoadImageAtOffset = LoadImageAtOffset;
-    t->FilterOption = OptionZero;
-    t->GetFilterExtensions = GetFilterExtensions;
-    t->GetFilterDescription = GetFilterDescription;
-    t->LoadImageMemory = NoMemoryLoad;
-    return t;
+    return NewTable<LoadImageFile, NoSave, LoadImageAtOffset, OptionZero, GetFilterExtensions, GetFilterDescription, NoMemoryLoad>();
 }

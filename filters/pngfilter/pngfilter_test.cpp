@@ -160,4 +160,18 @@ TEST_F(PngFilter, ChunkWalk)
     EXPECT_EQ(m_filter.LoadFile(hugePath), nullptr);
 }
 
+TEST(PngFilterForeign, SixteenBitSamplesRoundToEightBits)
+{
+    // netpbm's 16-bit pictures: rounded, not cut to their high byte.
+    FilterModule m("pngfilter");
+    ASSERT_TRUE(m.Ok()) << m.Error();
+    for (const char* name : {"png_rgb16.ppm", "png_grey16.pgm"}) {
+        SCOPED_TRACE(name);
+        const QString reference = QString(MIR_SOURCE_DIR "/testdata/filters/foreign/") + name;
+        std::string why;
+        const QImage got = TakeDib(m.LoadFile(reference.left(reference.size() - 3) + "png"), &why);
+        EXPECT_EQ(Compare(got, ReadPnmRounded(reference)), "") << why;
+    }
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 // Layered-editor pictures: reads the flattened composite of bitmap, greyscale, indexed, RGB,
-// CMYK and Lab files (8 bits per channel, 1 for bitmap), raw or PackBits; writes 1-bit, 8-bit
+// CMYK and Lab files (8 or 16 bits per channel, 16-bit samples rounded to 8; 1 bit for bitmap),
+// raw or PackBits, each channel straight into its place in the picture; writes 1-bit, 8-bit
 // indexed and 24-bit RGB files without compression.
 #include "filterkit.h"
 
@@ -86,11 +87,14 @@ HGLOBALMEM DecodePsd(int fd, int64_t offset)
     case kGrey: case kIndexed: planes = 1, bpp = 8; break;
     case kRgb: case kLab: planes = 3, bpp = 24; break;
     case kCmyk: planes = 4, bpp = 24; break;
-    default: planes = 1, bpp = depth; break;
+    default: planes = 1, bpp = 8; break;
     }
-    if ((mode == kBitmap) != (depth == 1) || (depth != 1 && depth != 8) || channels < planes)
+    if ((mode == kBitmap) != (depth == 1) || (depth != 1 && depth != 8 && depth != 16) ||
+        (mode == kIndexed && depth != 8) || channels < planes)
         return nullptr;
-    size_t rowBytes = bpp == 24 ? width : (size_t(width) * bpp + 7) / 8;
+    // Bytes of one channel's row in the file: bits for bitmap mode, else one or two a sample.
+    const size_t sampleBytes = depth == 16 ? 2 : 1;
+    const size_t rowBytes = depth == 1 ? (size_t(width) + 7) / 8 : size_t(width) * sampleBytes;
     // Four bytes of packed data give at most 128 bytes of a row.
     uint64_t planeBytes = uint64_t(rowBytes) * height;
     if (planeBytes * planes / 64 > in.Remaining())
@@ -134,38 +138,45 @@ HGLOBALMEM DecodePsd(int fd, int64_t offset)
     if (compression == 1 && !in.Skip(uint64_t(channels) * height * 2))
         return nullptr;
 
+    // Each channel's rows go straight to their place in the picture: the only buffer is one row.
     PlaneReader reader(in, compression == 1);
-    if (planes == 1) {
-        for (uint32_t y = 0; y < height; ++y)
-            if (!reader.Row(dib.Row(y), rowBytes))
+    std::vector<uint8_t> row(rowBytes);
+    auto sample = [&](uint32_t x) {
+        if (sampleBytes == 1)
+            return row[x];
+        return uint8_t((uint32_t(Be16(&row[2 * size_t(x)])) * 255 + 32767) / 65535);
+    };
+    for (unsigned k = 0; k < planes; ++k) {
+        for (uint32_t y = 0; y < height; ++y) {
+            uint8_t* out = dib.Row(y);
+            if (planes == 1 && sampleBytes == 1) {
+                if (!reader.Row(out, rowBytes))
+                    return nullptr;
+                continue;
+            }
+            if (!reader.Row(row.data(), rowBytes))
                 return nullptr;
-        return dib.Release();
-    }
-    std::vector<uint8_t> data(static_cast<size_t>(planeBytes * planes));
-    for (unsigned k = 0; k < planes; ++k)
-        for (uint32_t y = 0; y < height; ++y)
-            if (!reader.Row(data.data() + (size_t(k) * height + y) * rowBytes, rowBytes))
-                return nullptr;
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* c[4];
-        for (unsigned k = 0; k < planes; ++k)
-            c[k] = data.data() + (size_t(k) * height + y) * rowBytes;
-        uint8_t* out = dib.Row(y);
-        for (uint32_t x = 0; x < width; ++x, out += 3) {
-            if (mode == kCmyk) {
-                // Stored inverted: 255 is no ink.
-                out[0] = uint8_t(c[2][x] * c[3][x] / 255);
-                out[1] = uint8_t(c[1][x] * c[3][x] / 255);
-                out[2] = uint8_t(c[0][x] * c[3][x] / 255);
-            } else if (mode == kLab) {
-                LabToBgr(c[0][x], c[1][x], c[2][x], out);
-            } else {
-                out[0] = c[2][x];
-                out[1] = c[1][x];
-                out[2] = c[0][x];
+            if (planes == 1) {
+                for (uint32_t x = 0; x < width; ++x)
+                    out[x] = sample(x);
+            } else if (k < 3) { // red, green, blue (or C, M, Y, or L, a, b) to bytes 2, 1, 0
+                for (uint32_t x = 0; x < width; ++x)
+                    out[3 * size_t(x) + 2 - k] = sample(x);
+            } else { // black of CMYK; the inks are stored inverted, 255 meaning none
+                for (uint32_t x = 0; x < width; ++x) {
+                    const uint32_t black = sample(x);
+                    for (int c = 0; c < 3; ++c)
+                        out[3 * size_t(x) + c] = uint8_t(out[3 * size_t(x) + c] * black / 255);
+                }
             }
         }
     }
+    if (mode == kLab)
+        for (uint32_t y = 0; y < height; ++y) {
+            uint8_t* out = dib.Row(y);
+            for (uint32_t x = 0; x < width; ++x, out += 3)
+                LabToBgr(out[2], out[1], out[0], out);
+        }
     return dib.Release();
 }
 
@@ -244,15 +255,5 @@ int GetFilterDescription(char* buffer) { return CopyText(buffer, "Photo-shop Ima
 
 ImageFilterTable* RegisterImageFilter()
 {
-    ImageFilterTable* t = NewTable();
-    if (!t)
-        return nullptr;
-    t->LoadImageFile = LoadImageFile;
-    t->SaveImageFile = SaveImageFile;
-    t->LoadImageAtOffset = LoadImageAtOffset;
-    t->FilterOption = OptionZero;
-    t->GetFilterExtensions = GetFilterExtensions;
-    t->GetFilterDescription = GetFilterDescription;
-    t->LoadImageMemory = NoMemoryLoad;
-    return t;
+    return NewTable<LoadImageFile, SaveImageFile, LoadImageAtOffset, OptionZero, GetFilterExtensions, GetFilterDescription, NoMemoryLoad>();
 }

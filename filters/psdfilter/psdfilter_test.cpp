@@ -139,4 +139,18 @@ TEST_F(PsdFilter, SavedFilesReadBackHereAndInImageMagick)
     GlobalMemFree(four);
 }
 
+TEST(PsdFilterForeign, SixteenBitChannelsRoundToEightBits)
+{
+    // ImageMagick's 16-bit files, packed (RGB) and raw (grey), against its own 16-bit reading.
+    FilterModule m("psdfilter");
+    ASSERT_TRUE(m.Ok()) << m.Error();
+    for (const char* name : {"psd_rgb16.ppm", "psd_grey16.pgm"}) {
+        SCOPED_TRACE(name);
+        const QString reference = QString(MIR_SOURCE_DIR "/testdata/filters/foreign/") + name;
+        std::string why;
+        const QImage got = TakeDib(m.LoadFile(reference.left(reference.size() - 3) + "psd"), &why);
+        EXPECT_EQ(Compare(got, ReadPnmRounded(reference)), "") << why;
+    }
+}
+
 } // namespace

@@ -136,25 +136,30 @@ int EncodeRas(int fd, const DibView& dib)
     PutBe32(h + 12, depth);
     PutBe32(h + 16, uint32_t(rowLength * dib.height));
     PutBe32(h + 20, kTypeRgb);
-    PutBe32(h + 24, bpp == 24 ? 0 : 1);
-    PutBe32(h + 28, bpp == 24 ? 0 : bpp == 1 ? 6 : 768);
+    // 1-bit files carry no map: other readers take a set bit as black whatever a map says.
+    const bool mapped = bpp == 4 || bpp == 8;
+    PutBe32(h + 24, mapped ? 1 : 0);
+    PutBe32(h + 28, mapped ? 768 : 0);
     if (!WriteAll(fd, h, sizeof h))
         return 0;
-    if (bpp != 24) {
-        // The picture's own colours: a 1-bit picture need not be black on white.
-        uint32_t n = bpp == 1 ? 2 : 256;
-        std::vector<uint8_t> map(3 * n, 0);
-        for (uint32_t i = 0; i < n && i < dib.colorCount; ++i) {
+    if (mapped) {
+        std::vector<uint8_t> map(768, 0);
+        for (uint32_t i = 0; i < 256 && i < dib.colorCount; ++i) {
             map[i] = dib.colors[4 * i + 2];
-            map[n + i] = dib.colors[4 * i + 1];
-            map[2 * n + i] = dib.colors[4 * i];
-        }
-        if (bpp == 1 && dib.colorCount < 2) {
-            map[1] = map[n + 1] = map[2 * n + 1] = 255;
+            map[256 + i] = dib.colors[4 * i + 1];
+            map[512 + i] = dib.colors[4 * i];
         }
         if (!WriteAll(fd, map.data(), map.size()))
             return 0;
     }
+    // The darker of a 1-bit picture's two colours is the one drawn black.
+    auto luma = [&](uint32_t i, uint32_t missing) {
+        if (i >= dib.colorCount)
+            return missing;
+        const uint8_t* c = dib.colors + 4 * i;
+        return 299u * c[2] + 587u * c[1] + 114u * c[0];
+    };
+    const bool invert = bpp == 1 && luma(0, 0) <= luma(1, 255000);
     std::vector<uint8_t> row(rowLength, 0);
     for (uint32_t y = 0; y < dib.height; ++y) {
         const uint8_t* src = dib.Row(y);
@@ -170,6 +175,9 @@ int EncodeRas(int fd, const DibView& dib)
             }
         } else {
             std::memcpy(row.data(), src, std::min(rowLength, dib.stride));
+            if (invert)
+                for (uint8_t& b : row)
+                    b = uint8_t(~b);
         }
         if (!WriteAll(fd, row.data(), row.size()))
             return 0;
@@ -186,15 +194,5 @@ int GetFilterDescription(char* buffer) { return CopyText(buffer, "RAS format"); 
 
 ImageFilterTable* RegisterImageFilter()
 {
-    ImageFilterTable* t = NewTable();
-    if (!t)
-        return nullptr;
-    t->LoadImageFile = LoadImageFile;
-    t->SaveImageFile = SaveImageFile;
-    t->LoadImageAtOffset = NoLoadAtOffset;
-    t->FilterOption = OptionOne;
-    t->GetFilterExtensions = GetFilterExtensions;
-    t->GetFilterDescription = GetFilterDescription;
-    t->LoadImageMemory = NoMemoryLoad;
-    return t;
+    return NewTable<LoadImageFile, SaveImageFile, NoLoadAtOffset, OptionOne, GetFilterExtensions, GetFilterDescription, NoMemoryLoad>();
 }

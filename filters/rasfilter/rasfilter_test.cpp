@@ -139,4 +139,20 @@ TEST_F(RasFilter, MonoSaveKeepsAnInvertedPalette)
     EXPECT_EQ(Compare(TakeDib(m_filter.LoadFile(path)), seed), "");
 }
 
+TEST_F(RasFilter, MonoSaveHasNoMapAndSetBitsBlackAsOtherReadersExpect)
+{
+    FILTERTEST_REQUIRE_TOOL("convert");
+    const QImage seed = SeedImage(13, 5, 2);
+    HGLOBALMEM dib = ImageToDib(seed, 1);
+    const QString path = m_dir.path() + "/mono.ras";
+    ASSERT_NE(m_filter.SaveFile(path, dib), 0);
+    GlobalMemFree(dib);
+    const QByteArray bytes = ReadAll(path);
+    ASSERT_GE(bytes.size(), 32);
+    EXPECT_EQ(bytes.mid(24, 8), QByteArray(8, '\0')); // map type 0, map length 0
+    EXPECT_EQ(bytes.size(), 32 + 5 * 2);
+    // ImageMagick reads a 1-bit file's set bits as black, map or not.
+    EXPECT_EQ(Compare(ConvertWithTool(m_dir.path(), path, "convert", {"{in}", "-depth", "8", "ppm:{out}"}), seed), "");
+}
+
 } // namespace

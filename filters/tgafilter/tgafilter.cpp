@@ -238,15 +238,5 @@ int GetFilterDescription(char* buffer) { return CopyText(buffer, "True-vision Ta
 
 ImageFilterTable* RegisterImageFilter()
 {
-    ImageFilterTable* t = NewTable();
-    if (!t)
-        return nullptr;
-    t->LoadImageFile = LoadImageFile;
-    t->SaveImageFile = SaveImageFile;
-    t->LoadImageAtOffset = LoadImageAtOffset;
-    t->FilterOption = OptionOne;
-    t->GetFilterExtensions = GetFilterExtensions;
-    t->GetFilterDescription = GetFilterDescription;
-    t->LoadImageMemory = NoMemoryLoad;
-    return t;
+    return NewTable<LoadImageFile, SaveImageFile, LoadImageAtOffset, OptionOne, GetFilterExtensions, GetFilterDescription, NoMemoryLoad>();
 }

@@ -96,6 +96,13 @@ TEST_F(TifFilter, RefusesWhatItDoesNotRead)
         ASSERT_FALSE(file.isEmpty());
         EXPECT_EQ(m_filter.LoadFile(file), nullptr);
     }
+    if (HaveTool("convert")) { // an extra alpha sample, as ImageMagick writes transparency
+        QImage rgba(5, 3, QImage::Format_ARGB32);
+        rgba.fill(qRgba(10, 20, 30, 128));
+        ASSERT_TRUE(rgba.save(Path("rgba.png")));
+        ASSERT_TRUE(RunTool("convert", {Path("rgba.png"), Path("rgba.tif")}));
+        EXPECT_EQ(m_filter.LoadFile(Path("rgba.tif")), nullptr);
+    }
     QString junk = Path("junk.tif");
     ASSERT_TRUE(WriteAll(junk, "XX*\0\0\0\0\0junk"));
     EXPECT_EQ(m_filter.LoadFile(junk), nullptr);

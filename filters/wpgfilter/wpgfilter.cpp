@@ -48,6 +48,7 @@ struct Context {
     FdReader s;
     uint32_t width = 0, height = 0; // picture units, from the start record
     uint8_t colors[256][3] = {};
+    bool overBudget = false; // a bitmap larger than the room it was given
 };
 
 // Decodes bitmap rows (top first) into the DIB. Rows are run-length packed: n (1-127) literal
@@ -121,8 +122,10 @@ bool DecodeRows(FdReader& s, uint64_t end, uint32_t width, uint32_t depth, DibBu
     return true;
 }
 
-// A bitmap record (type 11, or type 20 with its rotation and box first) as a DIB.
-bool DecodeBitmap(Context& c, const Record& r, DibBuilder& dib, uint32_t& bmWidth, uint32_t& bmHeight)
+// A bitmap record (type 11, or type 20 with its rotation and box first) as a DIB of at most
+// `maxBytes` of pixels.
+bool DecodeBitmap(Context& c, const Record& r, DibBuilder& dib, uint32_t& bmWidth, uint32_t& bmHeight,
+                  uint64_t maxBytes = kMaxImageBytes)
 {
     FdReader& s = c.s;
     if (!s.Seek(r.start) || (r.type == 20 && !s.Skip(10)))
@@ -134,6 +137,15 @@ bool DecodeBitmap(Context& c, const Record& r, DibBuilder& dib, uint32_t& bmWidt
     if (depth != 1 && depth != 2 && depth != 4 && depth != 8)
         return false;
     const uint32_t bits = depth == 2 ? 4 : depth;
+    // A row-repeat escape stands for up to 255 rows in two bytes, so a few hundred bytes can
+    // describe hundreds of megabytes of blank picture.
+    const uint64_t pixels = DibBuilder::PixelBytes(width, height, bits);
+    if (pixels > maxBytes) {
+        c.overBudget = true;
+        return false;
+    }
+    if (!FileCanHold(pixels, r.length, kRowRepeatRatio))
+        return false;
     if (!dib.Create(width, height, bits, 1u << bits))
         return false;
     dib.SetResolution(11811, 11811);
@@ -175,15 +187,14 @@ HGLOBALMEM DecodeVector(Context& c, uint64_t firstRecord)
             break;
         pos = r.start + r.length;
         if (r.type == 11) {
+            // Each bitmap goes into the metafile whole, so it must fit what the metafile has left.
             DibBuilder dib;
             uint32_t bw = 0, bh = 0;
-            if (DecodeBitmap(c, r, dib, bw, bh)) {
-                HGLOBALMEM block = dib.Release();
-                const uint32_t colors = 1u << reinterpret_cast<const DibInfoHeader*>(block->data)->biBitCount;
-                std::vector<uint8_t> bytes(block->data, block->data + block->size);
-                GlobalMemFree(block);
-                out.StretchDib(0, h, w, -h, bytes, 40 + 4 * colors, int32_t(bw), int32_t(bh));
-            }
+            if (DecodeBitmap(c, r, dib, bw, bh, out.Room()))
+                out.StretchDib(0, h, w, -h, dib.Data(), dib.Size(), kDibHeaderSize + 4 * dib.Colors(), int32_t(bw),
+                               int32_t(bh));
+            if (c.overBudget || out.Full())
+                return nullptr; // the picture does not fit: no picture rather than part of one
             continue;
         }
         if (r.type > 13 || r.type == 3 || r.type == 4 || r.type == 10 || r.type == 0)
@@ -446,16 +457,5 @@ int Description(char* buffer) { return CopyText(buffer, "WPG format"); }
 
 extern "C" ImageFilterTable* RegisterImageFilter()
 {
-    ImageFilterTable* t = NewTable();
-    if (!t)
-        return nullptr;
-    t->LoadImageFile = &LoadImageFile;
-    t->SaveImageFile = &SaveImageFile;
-    t->LoadImageAtOffset = &LoadImageAtOffset;
-    t->FilterOption = &OptionZero;
-    t->GetFilterExtensions = &Extensions;
-    t->GetFilterDescription = &Description;
-    t->LoadImageMemory = &NoMemoryLoad;
-    t->QuerySaveFormat = &QuerySaveFormat;
-    return t;
+    return NewTable<LoadImageFile, SaveImageFile, LoadImageAtOffset, OptionZero, Extensions, Description, NoMemoryLoad, QuerySaveFormat>();
 }

@@ -209,6 +209,23 @@ std::vector<NamedColor> LoadColorNames()
     return table;
 }
 
+// The X11 colour names built in, for names the system's rgb.txt lacks (it may be missing, or an
+// older one without the CSS names X.Org added, such as olive and teal).
+struct BuiltInColor {
+    const char* name;
+    uint8_t r, g, b;
+};
+constexpr BuiltInColor kBuiltInColors[] = {
+#include "xcolornames.inc"
+};
+
+const BuiltInColor* FindBuiltInColor(const std::string& name)
+{
+    auto it = std::lower_bound(std::begin(kBuiltInColors), std::end(kBuiltInColors), name,
+                               [](const BuiltInColor& a, const std::string& key) { return strcasecmp(a.name, key.c_str()) < 0; });
+    return it != std::end(kBuiltInColors) && strcasecmp(it->name, name.c_str()) == 0 ? it : nullptr;
+}
+
 struct PixColor {
     std::string chars;
     uint8_t r = 0, g = 0, b = 0;
@@ -232,7 +249,31 @@ void ParseColorValue(const std::string& v, const std::vector<NamedColor>& names,
     });
     if (it != names.end() && strcasecmp(it->name.c_str(), v.c_str()) == 0) {
         c.r = it->r, c.g = it->g, c.b = it->b;
+    } else if (const BuiltInColor* builtIn = FindBuiltInColor(v)) {
+        c.r = builtIn->r, c.g = builtIn->g, c.b = builtIn->b;
     }
+}
+
+// "static char", or "static const char" as most programs write the array today.
+bool IsPixmapDeclaration(const std::string& line)
+{
+    if (!StartsWith(line, "static"))
+        return false;
+    size_t i = 6;
+    auto blanks = [&]() {
+        const size_t from = i;
+        while (i < line.size() && IsBlank(line[i]))
+            ++i;
+        return i > from;
+    };
+    if (!blanks())
+        return false;
+    if (line.compare(i, 5, "const") == 0) {
+        i += 5;
+        if (!blanks())
+            return false;
+    }
+    return line.compare(i, 4, "char") == 0;
 }
 
 // Next line that is not a comment.
@@ -252,7 +293,7 @@ HGLOBALMEM DecodeXpm(int fd, int64_t offset)
         return nullptr;
     LineReader lines(in);
     std::string line;
-    if (!lines.Next(line) || !StartsWith(line, "/* XPM */") || !lines.Next(line) || !StartsWith(line, "static char"))
+    if (!lines.Next(line) || !StartsWith(line, "/* XPM */") || !lines.Next(line) || !IsPixmapDeclaration(line))
         return nullptr;
     if (!NextContentLine(lines, line) || line.empty() || line[0] != '"')
         return nullptr;
@@ -511,16 +552,5 @@ int GetFilterDescription(char* buffer) { return CopyText(buffer, "XBM/XPM format
 
 ImageFilterTable* RegisterImageFilter()
 {
-    ImageFilterTable* t = NewTable();
-    if (!t)
-        return nullptr;
-    t->LoadImageFile = LoadImageFile;
-    t->SaveImageFile = SaveImageFile;
-    t->LoadImageAtOffset = LoadImageAtOffset;
-    t->FilterOption = OptionZero;
-    t->GetFilterExtensions = GetFilterExtensions;
-    t->GetFilterDescription = GetFilterDescription;
-    t->LoadImageMemory = NoMemoryLoad;
-    t->QuerySaveFormat = QuerySaveFormat;
-    return t;
+    return NewTable<LoadImageFile, SaveImageFile, LoadImageAtOffset, OptionZero, GetFilterExtensions, GetFilterDescription, NoMemoryLoad, QuerySaveFormat>();
 }

@@ -139,4 +139,16 @@ TEST_F(XbmFilter, QuerySaveFormatAsksForTheDepthOfEachFormat)
     }
 }
 
+TEST_F(XbmFilter, PixmapsOtherProgramsWriteLoad)
+{
+    // ImageMagick declares the array "static const char"; netpbm names colours such as Olive and
+    // Teal, which the system's rgb.txt may lack.
+    for (const char* name : {"xpm_const", "xpm_names"}) {
+        SCOPED_TRACE(name);
+        const QString base = QString(MIR_SOURCE_DIR "/testdata/filters/foreign/") + name;
+        std::string why;
+        EXPECT_EQ(Compare(TakeDib(m_filter.LoadFile(base + ".xpm"), &why), ReadReference(base + ".ppm")), "") << why;
+    }
+}
+
 } // namespace

@@ -210,15 +210,5 @@ int GetFilterDescription(char* buffer) { return CopyText(buffer, "XWD format"); 
 
 ImageFilterTable* RegisterImageFilter()
 {
-    ImageFilterTable* t = NewTable();
-    if (!t)
-        return nullptr;
-    t->LoadImageFile = LoadImageFile;
-    t->SaveImageFile = SaveImageFile;
-    t->LoadImageAtOffset = NoLoadAtOffset;
-    t->FilterOption = OptionOne;
-    t->GetFilterExtensions = GetFilterExtensions;
-    t->GetFilterDescription = GetFilterDescription;
-    t->LoadImageMemory = NoMemoryLoad;
-    return t;
+    return NewTable<LoadImageFile, SaveImageFile, NoLoadAtOffset, OptionOne, GetFilterExtensions, GetFilterDescription, NoMemoryLoad>();
 }

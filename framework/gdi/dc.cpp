@@ -302,7 +302,8 @@ int DC::SetTextCharacterExtra(int extra) { std::swap(extra, m_s.charExtra); retu
 
 double DC::PenDeviceWidth() const
 {
-    if (m_s.pen.Kind() == PS_NULL || m_s.pen.width <= 1)
+    // The width goes through the mapping: only width 0 and cosmetic pens stay one pixel.
+    if (m_s.pen.Kind() == PS_NULL || m_s.pen.width <= 0 || m_s.pen.cosmetic)
         return 0;
     const QTransform t = LogicalToDevice();
     const double w = QLineF(t.map(QPointF(0, 0)), t.map(QPointF(m_s.pen.width, 0))).length();

@@ -128,15 +128,29 @@ enum : uint8_t { DEFAULT_PITCH = 0, FIXED_PITCH = 1, VARIABLE_PITCH = 2, FF_ROMA
 
 // ---- Objects ------------------------------------------------------------------------------------
 
-// A pen as ExtCreatePen makes it. Width is logical units; 0 (or a cosmetic pen) is one device pixel.
+// A pen. Width is logical units, turned into device pixels by the mapping: a width-1 pen under a
+// 4x mapping is 4 pixels wide. Width 0, and a cosmetic pen (ExtCreatePen with PS_COSMETIC), are
+// one device pixel whatever the mapping. The dash styles hold for pens of logical width 0 or 1
+// and for geometric pens; a wider pen of another type draws solid.
 struct LogPen {
     uint32_t style = PS_SOLID;     // style | end cap | join | type
     int32_t width = 0;
     COLORREF color = 0;
     std::vector<uint32_t> userStyle; // dash and gap lengths for PS_USERSTYLE
+    // Made by ExtCreatePen as a cosmetic pen (its type bits are 0 as a plain pen's are).
+    bool cosmetic = false;
     bool operator==(const LogPen&) const = default;
 
     static LogPen Solid(COLORREF c, int32_t w = 0) { LogPen p; p.color = c; p.width = w; return p; }
+    static LogPen Cosmetic(COLORREF c, uint32_t style = PS_SOLID)
+    {
+        LogPen p;
+        p.style = style;
+        p.color = c;
+        p.width = 1;
+        p.cosmetic = true;
+        return p;
+    }
     static LogPen Null() { LogPen p; p.style = PS_NULL; return p; }
     uint32_t Kind() const { return style & PS_STYLE_MASK; }
     bool IsGeometric() const { return (style & PS_TYPE_MASK) == PS_GEOMETRIC; }
@@ -534,7 +548,7 @@ protected:
     virtual void DevClipChanged() {}
 
     // Helpers for subclasses.
-    double PenDeviceWidth() const;       // 0 for a one-pixel (cosmetic) pen
+    double PenDeviceWidth() const;       // 0 for a one-pixel pen (width 0, cosmetic, or thinner than a pixel)
     CachedFontPtr FontForDevice(const LogFont& lf) const;
     State& MutableState() { return m_s; }
     QRect DeviceRectOf(int l, int t, int r, int b) const;  // normalised, right/bottom exclusive
@@ -559,12 +573,16 @@ private:
 };
 
 // A context drawing onto a QPainter. Constructed on a QImage, it owns the painter and makes the
-// raster operations exact on the image's pixels; on an outside painter (widget, QPdfWriter,
-// QPrinter) it uses the painter's composition modes for them.
-// Text is gathered: consecutive text calls in one font and colour go out as one glyph run when
-// anything else is drawn, the clip changes, the image or painter is asked for, Flush is called
-// or the context ends. Call Flush before drawing on an outside painter directly or starting a
-// new page on it.
+// raster operations exact on the image's pixels. On an outside painter whose pixels cannot be
+// read back (PDF, printer) raster operations are composed in an image first: each pixel keeps its
+// result as a function of the unknown page below (bits of it kept, bits flipped), consecutive
+// operations on the same area combine, and the result goes out through an alpha image: pixels
+// that no longer depend on the page are painted, pixels that are the page are left out, and the
+// rest are taken over white paper. Masked drawing (AND then OR, or the XOR-AND-XOR form) thus
+// shows the picture inside the mask and the page outside it.
+// Text is gathered too: consecutive text calls in one font, colour and clip go out as one glyph
+// run when anything else is drawn, the clip changes, the image or painter is asked for, Flush is
+// called or the context ends.
 class PainterDC : public DC {
 public:
     explicit PainterDC(QImage* image);
@@ -572,8 +590,14 @@ public:
     ~PainterDC() override;
 
     QImage* TargetImage() override;
-    QPainter* painter();
-    // Draws the text gathered so far.
+    // The painter, with the text and raster composition still being gathered put out first.
+    QPainter* painter()
+    {
+        Flush();
+        return m_painter;
+    }
+    // Puts out the text and the raster composition still being gathered (before drawing on the
+    // painter directly or starting a new page, for instance).
     void Flush();
 
 protected:
@@ -596,7 +620,23 @@ private:
     QBrush MakeBrush(const LogBrush& b, bool forFill) const;
     QPen MakePen() const;
     void RenderLayer(const QRect& bounds, const std::function<void(QPainter&)>& draw, int rop2);
+    std::optional<QRegion> EffectiveClip() const;
+    // Readies the composition for an operation over area (device pixels); false when the area is
+    // empty or too large to compose, and the operation must go out as it is.
+    bool BeginComposition(QRect& area);
+    // Combines the pixel at (x, y) with an operation whose result is g0 over a black and g1 over
+    // a white destination bit by bit.
+    void Compose(int x, int y, uint32_t g0, uint32_t g1);
+
+    struct Composition {
+        QRect rect;
+        std::optional<QRegion> clip;
+        std::vector<uint32_t> keep, flip; // result = (destination & keep) ^ flip, COLORREF order
+    };
+    std::unique_ptr<Composition> m_composition;
+    void FlushComposition();
     struct PendingText;
+    void FlushText();
 
     std::unique_ptr<PendingText> m_text;   // text gathered for one glyph run per face
     std::unique_ptr<QImage> m_ownedImage;

@@ -349,6 +349,64 @@ TEST_P(PenStyles, GeometricWidthCapsAndInsideFrame)
     EXPECT_EQ(PixelAt(img, left + w - 2, mid), kRed);
 }
 
+// Pen width and style under the mapping: width 0 and cosmetic pens are one pixel, other widths
+// go through the mapping; the dash styles hold up to a logical width of 1 and for geometric pens.
+TEST(Pens, WidthAndDashFollowTheMappingAndTheLogicalWidth)
+{
+    struct Case {
+        const char* name;
+        uint32_t style;
+        int32_t width;
+        bool cosmetic;
+        double scale; // device pixels per logical unit
+        int thickness;
+        bool dashed;
+    } cases[] = {
+        {"width 0 at 1x", PS_SOLID, 0, false, 1, 1, false},
+        {"width 0 at 4x", PS_SOLID, 0, false, 4, 1, false},
+        {"width 1 at 1x", PS_SOLID, 1, false, 1, 1, false},
+        {"width 1 at 4x", PS_SOLID, 1, false, 4, 4, false},
+        {"width 2 at 4x", PS_SOLID, 2, false, 4, 8, false},
+        {"cosmetic at 4x", PS_SOLID, 1, true, 4, 1, false},
+        {"dashed width 0 at 4x", PS_DASH, 0, false, 4, 1, true},
+        {"dashed width 1 at 1x", PS_DASH, 1, false, 1, 1, true},
+        {"dashed width 1 at 4x", PS_DASH, 1, false, 4, 4, true},
+        {"dashed cosmetic at 4x", PS_DASH, 1, true, 4, 1, true},
+        {"dashed width 2 at 1x", PS_DASH, 2, false, 1, 2, false},
+        {"dashed width 3 thinner than a pixel", PS_DASH, 3, false, 0.25, 1, false},
+        {"geometric dashed width 2 at 1x", PS_GEOMETRIC | PS_DASH, 2, false, 1, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage img = Render(400, 80, [&](DC& dc) {
+            dc.SetBkMode(TRANSPARENT);
+            dc.SetMapMode(MM_ANISOTROPIC);
+            // Whole numbers of both extents give the scale: 4/1 or 1/4.
+            const int window = c.scale < 1 ? int(1 / c.scale) : 1, viewport = c.scale < 1 ? 1 : int(c.scale);
+            dc.SetWindowExt(window, window);
+            dc.SetViewportExt(viewport, viewport);
+            LogPen pen = c.cosmetic ? LogPen::Cosmetic(kBlack, c.style) : LogPen::Solid(kBlack, c.width);
+            pen.style = c.style;
+            dc.SelectPen(pen);
+            dc.MoveTo(int(20 / c.scale), int(40 / c.scale));
+            dc.LineTo(int(380 / c.scale), int(40 / c.scale));
+        });
+        int thickness = 0, row = 0, rowCount = 0;
+        for (int x = 22; x < 378; ++x)
+            thickness = std::max(thickness, CountColor(img, QRect(x, 0, 1, 80), kBlack));
+        for (int y = 0; y < 80; ++y) {
+            const int n = CountColor(img, QRect(22, y, 356, 1), kBlack);
+            if (n > rowCount) {
+                row = y;
+                rowCount = n;
+            }
+        }
+        EXPECT_EQ(thickness, c.thickness);
+        const std::vector<int> runs = Runs(img, row, 22, 378, kBlack);
+        EXPECT_EQ(runs.size() > 1, c.dashed) << "runs along the line: " << runs.size();
+    }
+}
+
 // Hatch brushes: the tile seen on the device, one character per pixel row of the 8x8 tile
 // (scaled by whole screen pixels at printer resolution).
 TEST_P(PenStyles, HatchBrushes)
@@ -779,6 +837,71 @@ TEST(Targets, PdfWriterGetsTextAndShapes)
     EXPECT_TRUE(text.contains(QStringLiteral("abc")));
 }
 
+// Raster operations on a PDF page come out as they do on an image: the page cannot be read back,
+// so they are composed first (read back here with pdftoppm).
+TEST(Targets, RasterOperationsOnAPdfPageComposeLikeOnAnImage)
+{
+    constexpr COLORREF kGreen = RGB(0, 255, 0), kYellow = RGB(255, 255, 0);
+    // A 40 x 40 picture: red on the left, black (left out) on the right; its mask black where the
+    // picture shows and white where the page does.
+    QImage picture(40, 40, QImage::Format_RGB32), mask(40, 40, QImage::Format_RGB32), blue(40, 40, QImage::Format_RGB32);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            picture.setPixel(x, y, x < 20 ? qRgb(255, 0, 0) : qRgb(0, 0, 0));
+            mask.setPixel(x, y, x < 20 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+        }
+    blue.fill(qRgb(0, 0, 255));
+    const auto draw = [&](DC& dc) {
+        dc.FillRect(QRect(0, 0, 300, 100), LogBrush::Solid(kGreen));
+        // AND the mask, OR the picture.
+        dc.BitBlt(20, 20, 40, 40, mask, 0, 0, SRCAND);
+        dc.BitBlt(20, 20, 40, 40, picture, 0, 0, SRCPAINT);
+        // XOR the picture, AND the mask, XOR again.
+        dc.BitBlt(120, 20, 40, 40, picture, 0, 0, SRCINVERT);
+        dc.BitBlt(120, 20, 40, 40, mask, 0, 0, SRCAND);
+        dc.BitBlt(120, 20, 40, 40, picture, 0, 0, SRCINVERT);
+        // Drawn afterwards, over the picture.
+        dc.FillRect(QRect(125, 25, 5, 5), LogBrush::Solid(kBlack));
+        // Single operations on white paper.
+        dc.BitBlt(20, 150, 40, 40, blue, 0, 0, SRCAND);
+        dc.BitBlt(80, 150, 40, 40, blue, 0, 0, SRCPAINT);
+        dc.BitBlt(140, 150, 40, 40, blue, 0, 0, SRCINVERT);
+        // A shape under a binary raster operation: inverting white paper.
+        dc.SetROP2(R2_NOT);
+        dc.Rectangle(200, 150, 240, 190);
+        dc.SetROP2(R2_COPYPEN);
+    };
+    const std::optional<QImage> page = fw::gditest::PdfPageImage(draw, 72);
+    if (!page)
+        GTEST_SKIP() << "pdftoppm is not available";
+    const QImage image = Render(300, 200, draw, 72);
+    auto near = [](COLORREF a, COLORREF b) {
+        return std::abs(GetRValue(a) - GetRValue(b)) <= 12 && std::abs(GetGValue(a) - GetGValue(b)) <= 12 &&
+               std::abs(GetBValue(a) - GetBValue(b)) <= 12;
+    };
+    struct Probe {
+        const char* name;
+        int x, y;
+        COLORREF expected;
+    } probes[] = {
+        {"masked picture inside the mask", 30, 40, kRed},
+        {"the page outside the mask", 50, 40, kGreen},
+        {"XOR-masked picture inside the mask", 130, 40, kRed},
+        {"the page outside the XOR mask", 150, 40, kGreen},
+        {"what is drawn later lies on top", 127, 27, kBlack},
+        {"AND on white paper", 40, 170, kBlue},
+        {"OR on white paper", 100, 170, kWhite},
+        {"XOR on white paper", 160, 170, kYellow},
+        {"an inverted shape on white paper", 220, 170, kBlack},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(PixelAt(image, p.x, p.y), p.expected) << "on an image";
+        EXPECT_TRUE(near(PixelAt(*page, p.x, p.y), p.expected))
+            << std::hex << "on the PDF page: " << PixelAt(*page, p.x, p.y);
+    }
+}
+
 TEST(GdiPlus, SmoothingTogglesAntialiasedEdges)
 {
     auto distinct = [](bool smooth) {
@@ -825,9 +948,3 @@ TEST(RecordingDC, LogsCallsAsLines)
                          "ExtTextOut 5 6 0x000000 \"ab\"");
 }
 
-int main(int argc, char** argv)
-{
-    fw::gditest::EnsureGuiApp();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -296,7 +296,7 @@ uint32_t EmfRecorder::MakePen(const LogPen& pen)
     if (pen.Kind() == PS_NULL)
         return kStock | NULL_PEN;
     const uint32_t h = NewHandle();
-    if (pen.IsGeometric() || pen.Kind() == PS_USERSTYLE) {
+    if (pen.IsGeometric() || pen.cosmetic || pen.Kind() == PS_USERSTYLE) {
         const size_t n = pen.Kind() == PS_USERSTYLE ? std::min<size_t>(pen.userStyle.size(), 16) : 0;
         RecordBuffer& r = Begin(EMR_EXTCREATEPEN, 52 + 4 * n);
         r.U32(8, h);
@@ -1411,6 +1411,7 @@ bool EmfPlayer::Play(const RecordView& r, uint32_t type)
         o->pen = LogPen();
         o->pen.style = r.U32(28);
         o->pen.width = int32_t(std::min<uint32_t>(r.U32(32), 0x7FFFFFFF));
+        o->pen.cosmetic = (o->pen.style & PS_TYPE_MASK) == PS_COSMETIC;
         o->pen.color = r.U32(40) & 0xFFFFFF;
         const uint64_t n = r.U32(48);
         if (n * 4 > r.size() || !r.Has(52, size_t(n * 4)))

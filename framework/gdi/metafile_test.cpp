@@ -12,6 +12,7 @@
 #include "framework/gdi/testing.h"
 
 using namespace fw;
+using fw::gditest::CountColor;
 using fw::gditest::CountDifferent;
 using fw::gditest::PixelAt;
 using fw::gditest::Render;
@@ -165,6 +166,22 @@ TEST(EmfRecorder, PlaysBackToTheSamePixelsAsDrawingDirectly)
     EXPECT_LE(CountDifferent(played, replayed, 40), 200 * 150 / 200);
 }
 
+TEST(EmfRecorder, CosmeticPensStayOnePixelWhenPlayedLarger)
+{
+    EmfRecorder rec(QRect(QPoint(0, 0), QPoint(2000, 1500)), 254, QStringLiteral("pens"));
+    rec.SelectPen(LogPen::Cosmetic(kRed));
+    rec.MoveTo(10, 40);
+    rec.LineTo(190, 40);
+    rec.SelectPen(LogPen::Solid(kBlue, 1));
+    rec.MoveTo(10, 100);
+    rec.LineTo(190, 100);
+    const std::vector<uint8_t> emf = rec.Finish();
+    // Four times as large: the plain width-1 pen grows with the picture, the cosmetic one does not.
+    const QImage big = Render(800, 600, [&](DC& dc) { PlayEmf(dc, emf, QRect(0, 0, 800, 600)); }, 254);
+    EXPECT_EQ(CountColor(big, QRect(400, 0, 1, 600), kRed), 1);
+    EXPECT_EQ(CountColor(big, QRect(400, 0, 1, 600), kBlue), 4);
+}
+
 TEST(EmfPlayer, DamagedFilesStopCleanly)
 {
     const std::vector<uint8_t> good = RecordScene();
@@ -304,9 +321,3 @@ TEST(EmfRecorder, OutsideRendererSeesTheSameShapes)
     EXPECT_EQ(PixelAt(out, 3 * w / 4, h / 2), kBlue);
 }
 
-int main(int argc, char** argv)
-{
-    fw::gditest::EnsureGuiApp();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

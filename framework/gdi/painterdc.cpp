@@ -76,9 +76,87 @@ PainterDC::~PainterDC()
         m_own->end();
 }
 
+// ---- Raster operations on targets that cannot be read back ------------------------------------
+
+namespace {
+// Beyond this many pixels an operation goes out as it is rather than through a composition.
+constexpr int64_t kMaxComposedPixels = int64_t(1) << 24;
+constexpr uint32_t kAllBits = 0xFFFFFF;
+} // namespace
+
+std::optional<QRegion> PainterDC::EffectiveClip() const
+{
+    const auto& clip = GetState().clip;
+    if (clip)
+        return m_outerClip ? clip->intersected(*m_outerClip) : *clip;
+    return m_outerClip;
+}
+
+bool PainterDC::BeginComposition(QRect& area)
+{
+    const int w = GetDeviceCaps(HORZRES), h = GetDeviceCaps(VERTRES);
+    if (w > 0 && h > 0)
+        area = area.intersected(QRect(0, 0, w, h));
+    if (area.isEmpty())
+        return false;
+    const std::optional<QRegion> clip = EffectiveClip();
+    if (m_composition && (!m_composition->rect.contains(area) || m_composition->clip != clip))
+        FlushComposition();
+    if (m_composition)
+        return true;
+    if (int64_t(area.width()) * area.height() > kMaxComposedPixels)
+        return false;
+    m_composition = std::make_unique<Composition>();
+    m_composition->rect = area;
+    m_composition->clip = clip;
+    const size_t n = size_t(area.width()) * size_t(area.height());
+    m_composition->keep.assign(n, kAllBits);
+    m_composition->flip.assign(n, 0);
+    return true;
+}
+
+void PainterDC::Compose(int x, int y, uint32_t g0, uint32_t g1)
+{
+    Composition& c = *m_composition;
+    const size_t i = size_t(y - c.rect.top()) * size_t(c.rect.width()) + size_t(x - c.rect.left());
+    // Bit by bit the operation is 0, 1, d or not d; applied to (d & keep) ^ flip it gives the
+    // same form again.
+    const uint32_t varies = (g0 ^ g1) & kAllBits;
+    c.keep[i] &= varies;
+    c.flip[i] = ((c.flip[i] & varies) ^ g0) & kAllBits;
+}
+
+void PainterDC::FlushComposition()
+{
+    if (!m_composition)
+        return;
+    const std::unique_ptr<Composition> c = std::move(m_composition);
+    QImage out(c->rect.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < out.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const size_t i = size_t(y) * size_t(out.width()) + size_t(x);
+            const uint32_t keep = c->keep[i], flip = c->flip[i];
+            // What the page shows through stays out; the rest is judged over white paper.
+            const uint32_t overWhite = (kAllBits & keep) ^ flip;
+            row[x] = (keep == kAllBits && flip == 0) || (keep != 0 && overWhite == kAllBits) ? 0u
+                     : keep == 0 ? FromRef(flip) : FromRef(overWhite);
+        }
+    }
+    m_painter->save();
+    m_painter->setWorldTransform(m_base);
+    if (c->clip)
+        m_painter->setClipRegion(*c->clip);
+    else
+        m_painter->setClipping(false);
+    m_painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_painter->drawImage(c->rect.topLeft(), out);
+    m_painter->restore();
+}
+
 void PainterDC::DevClipChanged()
 {
-    Flush();   // gathered text keeps the clip it was drawn under
+    FlushText();   // gathered text keeps the clip it was drawn under
     ApplyClip();
 }
 
@@ -115,11 +193,12 @@ QPen PainterDC::MakePen() const
         p.setJoinStyle(join == PS_JOIN_BEVEL ? Qt::BevelJoin : join == PS_JOIN_MITER ? Qt::MiterJoin : Qt::RoundJoin);
         p.setMiterLimit(s.miterLimit);
     }
-    // Dash lengths: cosmetic pens in screen pixels, geometric pens in pen widths. A wide pen that
-    // is not geometric draws solid whatever its style, as GDI does.
+    // Dash lengths: one-pixel pens in screen pixels, geometric pens in pen widths. A pen that is
+    // not geometric keeps its style up to a logical width of 1 (under a magnifying mapping its
+    // dashes grow with it) and draws solid when wider, whatever its width on the device.
     QList<qreal> dash;
     const qreal k = PixelScale(DpiX());
-    if (w == 0) {
+    if (!lp.IsGeometric() && (lp.width <= 1 || lp.cosmetic)) {
         switch (kind) {
         case PS_DASH: dash = {18 * k, 6 * k}; break;
         case PS_DOT: dash = {3 * k, 3 * k}; break;
@@ -213,7 +292,31 @@ void PainterDC::RenderLayer(const QRect& bounds, const std::function<void(QPaint
 {
     if (rop2 == R2_NOP)
         return;
+    if (!m_image && rop2 != R2_COPYPEN) {
+        // A target that cannot be read back: the figure's pixels join the composition.
+        QRect area = bounds;
+        if (BeginComposition(area)) {
+            QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+            layer.fill(0);
+            {
+                QPainter lp(&layer);
+                lp.setRenderHint(QPainter::Antialiasing, false);
+                lp.translate(-area.left(), -area.top());
+                draw(lp);
+            }
+            for (int y = 0; y < area.height(); ++y) {
+                const QRgb* l = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+                for (int x = 0; x < area.width(); ++x)
+                    if (qAlpha(l[x]) >= 128) {
+                        const uint32_t pen = ToRef(l[x]);
+                        Compose(area.left() + x, area.top() + y, Rop2(pen, 0, rop2), Rop2(pen, kAllBits, rop2));
+                    }
+            }
+            return;
+        }
+    }
     if (rop2 == R2_COPYPEN || !m_image) {
+        Flush();
         m_painter->save();
         m_painter->setWorldTransform(m_base);
         m_painter->setRenderHint(QPainter::Antialiasing, false);
@@ -255,7 +358,7 @@ void PainterDC::RenderLayer(const QRect& bounds, const std::function<void(QPaint
 
 void PainterDC::DevShape(const QPainterPath& dev, bool fill, bool stroke)
 {
-    Flush();   // the text gathered so far comes first
+    FlushText();   // the text gathered so far comes first
     const State& s = GetState();
     const QBrush brush = fill ? MakeBrush(s.brush, true) : QBrush(Qt::NoBrush);
     const QPen pen = stroke ? MakePen() : QPen(Qt::NoPen);
@@ -282,7 +385,7 @@ void PainterDC::DevShape(const QPainterPath& dev, bool fill, bool stroke)
 
 void PainterDC::DevFillRegion(const QRegion& dev, const LogBrush& brush, int rop2Override)
 {
-    Flush();   // the text gathered so far comes first
+    FlushText();   // the text gathered so far comes first
     if (dev.isEmpty())
         return;
     const QBrush br = MakeBrush(brush, true);
@@ -372,6 +475,14 @@ struct PainterDC::PendingText {
 
 void PainterDC::Flush()
 {
+    // At most one of the two waits: text gathering puts out a composition first, and an operation
+    // that composes puts out the text first.
+    FlushText();
+    FlushComposition();
+}
+
+void PainterDC::FlushText()
+{
     if (!m_text)
         return;
     const std::unique_ptr<PendingText> text = std::move(m_text);
@@ -390,12 +501,6 @@ QImage* PainterDC::TargetImage()
 {
     Flush();
     return m_image;
-}
-
-QPainter* PainterDC::painter()
-{
-    Flush();
-    return m_painter;
 }
 
 void PainterDC::DevText(const QString& text, const std::vector<QPointF>& positions, const CachedFontPtr& fontPtr,
@@ -421,8 +526,9 @@ void PainterDC::DevText(const QString& text, const std::vector<QPointF>& positio
 
     // Plain glyphs at their positions join the text gathered before them.
     if (angle == 0 && opaqueBox.isEmpty() && !outlines && !shapedWhole && !qfont.underline() && !qfont.strikeOut()) {
+        FlushComposition();
         if (m_text && (m_text->font != fontPtr || m_text->color != color || m_text->clip != clipBox))
-            Flush();
+            FlushText();
         if (!m_text) {
             m_text = std::make_unique<PendingText>();
             m_text->font = fontPtr;
@@ -431,7 +537,7 @@ void PainterDC::DevText(const QString& text, const std::vector<QPointF>& positio
         }
         m_text->glyphs += CollectGlyphs(text, positions, font, nullptr, m_text->faces, nullptr, nullptr);
         if (m_text->glyphs >= kMaxPendingGlyphs)
-            Flush();
+            FlushText();
         return;
     }
 
@@ -503,35 +609,57 @@ void PainterDC::DevText(const QString& text, const std::vector<QPointF>& positio
 
 void PainterDC::DevBlt(const QRect& dest, const QImage* scaledSrc, uint32_t rop)
 {
-    Flush();   // the text gathered so far comes first
+    FlushText();   // the text gathered so far comes first
     const State& s = GetState();
     const uint32_t code = (rop >> 16) & 0xFF;
     const bool needP = ((code >> 4) & 0x0F) != (code & 0x0F);
     if (needP && s.brush.style == BS_NULL)
         return;
     if (!m_image) {
-        m_painter->save();
-        m_painter->setWorldTransform(m_base);
-        switch (code) {
-        case 0xCC: if (scaledSrc) m_painter->drawImage(dest.topLeft(), *scaledSrc); break;
-        case 0x00: m_painter->fillRect(dest, Qt::black); break;
-        case 0xFF: m_painter->fillRect(dest, Qt::white); break;
-        case 0xF0: m_painter->fillRect(dest, MakeBrush(s.brush, true)); break;
-        default:
-            // Outside raster targets only the painter's raster modes are at hand.
-            if (scaledSrc) {
-                m_painter->setCompositionMode(code == 0x88 ? QPainter::RasterOp_SourceAndDestination
-                                              : code == 0xEE ? QPainter::RasterOp_SourceOrDestination
-                                              : code == 0x66 ? QPainter::RasterOp_SourceXorDestination
-                                                             : QPainter::CompositionMode_SourceOver);
-                m_painter->drawImage(dest.topLeft(), *scaledSrc);
-            } else if (code == 0x55) {
-                m_painter->setCompositionMode(QPainter::RasterOp_NotDestination);
-                m_painter->fillRect(dest, Qt::black);
+        // Plain copies go straight to the page; anything that reads the page below, or meets a
+        // composition under way, is composed first.
+        const bool plain = code == 0xCC || code == 0x00 || code == 0xFF || code == 0xF0;
+        QRect area = dest;
+        if (plain && !m_composition) {
+            m_painter->save();
+            m_painter->setWorldTransform(m_base);
+            switch (code) {
+            case 0xCC: if (scaledSrc) m_painter->drawImage(dest.topLeft(), *scaledSrc); break;
+            case 0x00: m_painter->fillRect(dest, Qt::black); break;
+            case 0xFF: m_painter->fillRect(dest, Qt::white); break;
+            default: m_painter->fillRect(dest, MakeBrush(s.brush, true)); break;
             }
-            break;
+            m_painter->restore();
+            return;
         }
-        m_painter->restore();
+        if (!BeginComposition(area)) {
+            if (scaledSrc) {
+                m_painter->save();
+                m_painter->setWorldTransform(m_base);
+                m_painter->drawImage(dest.topLeft(), *scaledSrc);
+                m_painter->restore();
+            }
+            return;
+        }
+        QImage pat;
+        if (needP) {
+            pat = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+            pat.fill(0xFF000000u);
+            QPainter pp(&pat);
+            pp.translate(-area.left(), -area.top());
+            pp.fillRect(area, MakeBrush(s.brush, true));
+        }
+        const QPoint so = area.topLeft() - dest.topLeft();
+        for (int y = 0; y < area.height(); ++y) {
+            const QRgb* pr = needP ? reinterpret_cast<const QRgb*>(pat.constScanLine(y)) : nullptr;
+            const QRgb* sr = scaledSrc && so.y() + y < scaledSrc->height()
+                                 ? reinterpret_cast<const QRgb*>(scaledSrc->constScanLine(so.y() + y)) : nullptr;
+            for (int x = 0; x < area.width(); ++x) {
+                const uint32_t P = pr ? ToRef(pr[x]) : 0;
+                const uint32_t S = sr && so.x() + x < scaledSrc->width() ? ToRef(sr[so.x() + x]) : 0;
+                Compose(area.left() + x, area.top() + y, Rop3(P, S, 0, rop), Rop3(P, S, kAllBits, rop));
+            }
+        }
         return;
     }
     QRect b = dest.intersected(m_image->rect());
@@ -569,7 +697,7 @@ void PainterDC::DevBlt(const QRect& dest, const QImage* scaledSrc, uint32_t rop)
 
 void PainterDC::DevSetPixel(const QPoint& p, COLORREF c)
 {
-    Flush();   // the text gathered so far comes first
+    Flush();
     if (m_image && !m_image->rect().contains(p))
         return;
     m_painter->save();
@@ -581,7 +709,7 @@ void PainterDC::DevSetPixel(const QPoint& p, COLORREF c)
 
 COLORREF PainterDC::DevGetPixel(const QPoint& p)
 {
-    Flush();   // the text gathered so far comes first
+    FlushText();   // the text gathered so far comes first
     if (!m_image || !m_image->rect().contains(p))
         return CLR_INVALID;
     return ToRef(m_image->pixel(p));
@@ -589,7 +717,7 @@ COLORREF PainterDC::DevGetPixel(const QPoint& p)
 
 void PainterDC::DevGpPath(const QPainterPath& dev, const QPen* pen, const QBrush* brush)
 {
-    Flush();   // the text gathered so far comes first
+    Flush();
     m_painter->save();
     m_painter->setWorldTransform(m_base);
     m_painter->setRenderHint(QPainter::Antialiasing, GetState().smoothing);
@@ -602,7 +730,7 @@ void PainterDC::DevGpPath(const QPainterPath& dev, const QPen* pen, const QBrush
 
 void PainterDC::DevGpImage(const QImage& img, const QRectF& dev, const QRectF& src, double opacity)
 {
-    Flush();   // the text gathered so far comes first
+    Flush();
     m_painter->save();
     m_painter->setWorldTransform(m_base);
     m_painter->setRenderHint(QPainter::SmoothPixmapTransform, GetState().smoothing);

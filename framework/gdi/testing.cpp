@@ -193,24 +193,51 @@ QImage Render(int w, int h, const std::function<void(DC&)>& fn, double dpi, COLO
     return img;
 }
 
+namespace {
+
+// One A4 page at dpi drawn by fn through a painter context on a PDF writer in dir; its path.
+QString WritePdfPage(const QTemporaryDir& dir, const std::function<void(DC&)>& fn, int dpi)
+{
+    EnsureGuiApp();
+    const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+    QPdfWriter writer(pdf);
+    writer.setResolution(dpi);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&writer);
+    PainterDC dc(&painter, &writer);
+    dc.SetDeviceResolution(dpi, dpi);
+    fn(dc);
+    return pdf;
+}
+
+} // namespace
+
+std::optional<QImage> PdfPageImage(const std::function<void(DC&)>& fn, int dpi)
+{
+    const QString tool = QStringLiteral("/usr/bin/pdftoppm");
+    if (!QFile::exists(tool))
+        return std::nullopt;
+    QTemporaryDir dir;
+    const QString pdf = WritePdfPage(dir, fn, dpi);
+    QProcess p;
+    p.start(tool, {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                   pdf, dir.filePath(QStringLiteral("page"))});
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return std::nullopt;
+    QImage img(dir.filePath(QStringLiteral("page.png")));
+    if (img.isNull())
+        return std::nullopt;
+    return img.convertToFormat(QImage::Format_RGB32);
+}
+
 std::optional<QString> PdfPageText(const std::function<void(DC&)>& fn, int dpi, bool layout)
 {
     const QString tool = QStringLiteral("/usr/bin/pdftotext");
     if (!QFile::exists(tool))
         return std::nullopt;
-    EnsureGuiApp();
     QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
-    {
-        QPdfWriter writer(pdf);
-        writer.setResolution(dpi);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        QPainter painter(&writer);
-        PainterDC dc(&painter, &writer);
-        dc.SetDeviceResolution(dpi, dpi);
-        fn(dc);
-    }
+    const QString pdf = WritePdfPage(dir, fn, dpi);
     QStringList args;
     if (layout)
         args << QStringLiteral("-layout");

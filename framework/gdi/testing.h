@@ -84,6 +84,10 @@ QImage Render(int w, int h, const std::function<void(DC&)>& fn, double dpi = 96,
 // pdftotext reads back from it (laid out as on the page with layout); none without the tool.
 std::optional<QString> PdfPageText(const std::function<void(DC&)>& fn, int dpi = 300, bool layout = false);
 
+// Draws with fn on one A4 PDF page at dpi through a painter context and renders the page back
+// with pdftoppm at the same resolution; none without the tool.
+std::optional<QImage> PdfPageImage(const std::function<void(DC&)>& fn, int dpi = 72);
+
 // The pixel at (x, y) as a COLORREF; CLR_INVALID outside the image.
 COLORREF PixelAt(const QImage& img, int x, int y);
 // How many pixels of area have exactly colour c.

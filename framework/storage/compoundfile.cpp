@@ -770,6 +770,12 @@ FileException::Cause CauseOfErrno(int e)
 void Doc::CommitToDisk()
 {
     QFileInfo info(path);
+    // Through a symbolic link the file it points at is replaced (the temporary file goes beside
+    // it), and the link stays a link.
+    if (info.isSymLink()) {
+        const QString resolved = info.canonicalFilePath();
+        info = QFileInfo(resolved.isEmpty() ? info.symLinkTarget() : resolved);
+    }
     QByteArray target = QFile::encodeName(info.absoluteFilePath());
     QByteArray dirName = QFile::encodeName(info.absolutePath());
     struct stat st {};

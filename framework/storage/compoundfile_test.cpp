@@ -368,6 +368,29 @@ TEST_F(CompoundFileTest, FailedCommitLeavesThePreviousFile)
     EXPECT_FALSE(cf->Root()->Exists("More"));
 }
 
+TEST_F(CompoundFileTest, CommitThroughASymbolicLinkWritesTheLinkedFile)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("real"));
+    const QString target = Path("real/doc.cfb");
+    {
+        auto cf = CompoundFile::Create(target);
+        Put(*cf->Root(), "Contents", Pattern(100, 1));
+        cf->Commit();
+    }
+    const QString link = Path("link.cfb");
+    ASSERT_TRUE(QFile::link(target, link));
+    {
+        auto cf = CompoundFile::Open(link, CompoundFile::Access::ReadWrite);
+        Put(*cf->Root(), "Contents", Pattern(200, 2));
+        cf->Commit();
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), QFileInfo(target).absoluteFilePath());
+    auto cf = CompoundFile::Open(target);
+    EXPECT_EQ(ReadAll(*cf->Root()->OpenStream("Contents")), Pattern(200, 2));
+    EXPECT_EQ(QDir(Path("real")).entryList(QDir::Files | QDir::Hidden), QStringList{"doc.cfb"});
+}
+
 TEST_F(CompoundFileTest, CreateInAMissingFolderFails)
 {
     EXPECT_THROW(CompoundFile::Create(Path("no/such/folder/x.cfb")), FileException);

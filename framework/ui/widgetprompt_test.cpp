@@ -12,14 +12,12 @@ using namespace fw;
 
 namespace {
 
-int g_argc = 1;
-char g_name[] = "widgetprompt_test";
-char* g_argv[] = {g_name, nullptr};
-
+// The test program's application object: message boxes need a widget application.
 QApplication& App()
 {
-    static QApplication app(g_argc, g_argv);
-    return app;
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    Q_ASSERT_X(app, "widgetprompt_test", "the test main makes a QApplication");
+    return *app;
 }
 
 // Answers the next message box by pressing the button with the given standard role (or closing it).

@@ -16,8 +16,11 @@
 #include "framework/file.h"
 #include "framework/records.h"
 #include "framework/strings.h"
+#include "framework/gdi/muldiv.h"
+#include "model/fonttable.h"
 #include "model/grapatt.h"
 #include "model/modelprompt.h"
+#include "model/pagearray.h"
 #include "docfile/zeldoc.h"
 #include "drawing/dbrush.h"
 #include "model/page.h"
@@ -107,6 +110,44 @@ private:
 
 TCAppEnv* GetAppEnv() { return g_appEnv; }
 
+namespace {
+
+// The layout a page takes by the facing-pages rule: the first default for odd pages when odd and
+// even pages face each other, else the second.
+constexpr int kOddPageLayout = 1;
+constexpr int kEvenPageLayout = 2;
+// Web pages are one very long sheet with narrow margins.
+constexpr int32_t kWebPageHeightFactor = 1000;
+constexpr int kWebPageMargin = 113;
+
+void ApplyDefaultPages(CZelDoc& doc, const TCAppEnv& env)
+{
+    const bool facing = doc.GetPagination()->m_optionA == 1;
+    // Page 1 is an odd page.
+    const int firstPageLayout = facing ? kOddPageLayout : kEvenPageLayout;
+    if (TCPage* body = doc.GetBodyPages()->GetAt(0)) {
+        body->m_paper = *env.GetPaperSize();
+        body->m_layout.LoadAppDefault(firstPageLayout);
+    }
+    TCPageArray& masters = *doc.GetMasterPages();
+    if (facing && masters.GetSize() == 1)
+        masters.InsertPage(1, std::make_unique<TCPage>(&masters));
+    for (int i = 0; i < std::min(masters.GetSize(), facing ? 2 : 1); ++i)
+        if (TCPage* master = masters.GetAt(i)) {
+            master->m_paper = *env.GetPaperSize();
+            master->m_layout.LoadAppDefault(i == 1 ? kEvenPageLayout : firstPageLayout);
+        }
+    if (TCPage* web = doc.GetWebPages()->GetAt(0)) {
+        web->m_paper = *env.GetPaperSize();
+        web->m_paper.m_height = kWebPageHeightFactor * fw::MulDiv(297, 14400, 254);
+        web->m_layout.LoadAppDefault(firstPageLayout);
+        web->m_layout.SetMarginsForPaper(&web->m_paper, kWebPageMargin, kWebPageMargin, kWebPageMargin,
+                                         kWebPageMargin);
+    }
+}
+
+} // namespace
+
 void InstallApplicationDefaults()
 {
     CZelDoc::GetServices().applyApplicationDefaults = [](CZelDoc& doc) {
@@ -114,8 +155,24 @@ void InstallApplicationDefaults()
         if (!env)
             return;
         doc.GetPagination()->CopyFrom(*env->GetPagination());
+        ApplyDefaultPages(doc, *env);
         doc.SetDefaultParaAtt(TCParaAtt(env->m_paraAtt.data()));
-        doc.SetDefaultTextAtt(TCTextAtt(env->m_textAtt.data()));
+        TCTextAtt text(env->m_textAtt.data());
+        // Default faces other than the font table's own defaults join the table.
+        TCFontArray& fonts = *doc.GetFontArray();
+        const std::pair<const QString*, int> faces[] = {{&env->m_face1, 0}, {&env->m_face2, 1}};
+        for (auto [face, slot] : faces) {
+            const TCFontEntry* builtIn = fonts.GetAt(slot);
+            if (face->isEmpty() || (builtIn && builtIn->GetFaceName() == *face))
+                continue;
+            const uint16_t index = uint16_t(fonts.FindOrAddFontByName(*face));
+            if (slot == 0)
+                text.SetHangulFace(index);
+            else
+                text.SetLatinFace(index);
+        }
+        doc.SetDefaultTextAtt(text);
+        doc.GetStyleAttArray()->Build(env->GetStyleAttArray());
         // Line-break rules, lone-line rule, hanging punctuation and Latin spaces.
         const std::pair<uint32_t, size_t> switches[] = {
             {CZelDoc::kLineBreakRules, 708},

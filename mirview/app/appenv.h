@@ -93,6 +93,14 @@ public:
     // (negative: never).
     static void SetSaveFaultForTesting(qint64 failAfterBytes);
 
+    // Saving options (file offsets). The check of the target: before a document replaces a file,
+    // the file is looked at, so a damaged compound file is not overwritten unasked. Field update:
+    // every field is brought up to date before a document is written.
+    static constexpr size_t kCheckTargetOption = 80;
+    static constexpr size_t kUpdateFieldsOnSaveOption = 1368;
+    bool ChecksTargetBeforeSaving() const { return GetOptionU8(kCheckTargetOption) != 0; }
+    bool UpdatesFieldsOnSave() const { return GetOptionU32(kUpdateFieldsOnSaveOption) != 0; }
+
     // The option block by file offset.
     uint8_t GetOptionU8(size_t fileOffset) const;
     void SetOptionU8(size_t fileOffset, uint8_t v);

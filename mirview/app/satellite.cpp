@@ -3,7 +3,8 @@
 #include <dlfcn.h>
 
 #include <QFile>
-#include <QFileInfo>
+
+#include "app/appservices.h"
 
 #include "framework/strings.h"
 #include "satloader.h"
@@ -27,10 +28,10 @@ SatelliteModule g_satellite;
 
 bool LoadSatelliteResources(unsigned short language)
 {
-    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QString program = ProgramFolder();
     if (program.isEmpty())
         return false;
-    const QByteArray folder = QFile::encodeName(QFileInfo(program).absolutePath() + QLatin1Char('/'));
+    const QByteArray folder = QFile::encodeName(program);
     void* module = LoadSatelliteDLL(folder.constData(), language ? language : kLangEnglish, "mirview");
     if (!module)
         return false;

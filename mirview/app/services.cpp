@@ -3,18 +3,32 @@
 #include <mutex>
 
 #include "app/appenv.h"
+#include "app/textutil.h"
 #include "docfile/zeldoc.h"
 #include "drawing/drawfactory.h"
+#include "editing/charedit.h"
+#include "editing/editinstall.h"
+#include "editing/notes.h"
+#include "editing/zelop.h"
 #include "fields/bookmark.h"
 #include "fields/fieldarray.h"
+#include "framework/prompt.h"
+#include "imgfx.h"
 #include "layout/breakrules.h"
 #include "layout/fieldtext.h"
 #include "layout/fontlink.h"
+#include "layout/glyphrun.h"
+#include "layout/lineedit.h"
+#include "layout/measure.h"
+#include "layout/overflow.h"
 #include "layout/reflow.h"
 #include "layout/textwrap.h"
+#include "model/captionset.h"
 #include "model/framerecinfo.h"
 #include "model/modelhooks.h"
 #include "model/typeset.h"
+#include "pictures/imageusers.h"
+#include "pictures/imgstack.h"
 #include "present/presentpage.h"
 #include "view/drawservices.h"
 
@@ -38,7 +52,75 @@ bool BookmarkExists(fw::Document* doc, uint16_t id)
     return zel->GetTypesetInfo()->GetBookmarks().FindById(id) != nullptr;
 }
 
+const TCTextAttSource* TextAtts(fw::Document* doc)
+{
+    auto* zel = dynamic_cast<CZelDoc*>(doc);
+    return zel ? zel->GetTextAttSource() : nullptr;
+}
+
+// Another kind of document holds no notes of ours.
+TCLine* FootnoteText(fw::Document* doc, int number)
+{
+    return FindNoteText(dynamic_cast<CZelDoc*>(doc), kNoteKindFootnote, number);
+}
+
+bool FootnoteRange(fw::Document* doc, uint32_t frameId, int* first, int* last)
+{
+    return FrameFootnoteRefRange(dynamic_cast<CZelDoc*>(doc), int32_t(frameId), first, last);
+}
+
+void UpdateDeletedBookmarks(CZelDoc* doc, TCCharNodeArray* marks)
+{
+    if (doc && marks && doc->GetTypesetInfo())
+        UpdateBookmarksOfDeletedNodes(&doc->GetTypesetInfo()->GetBookmarks(), *marks, nullptr);
+}
+
+// The id of the caption setting with exactly that label, 0 when the document has none.
+uint32_t CaptionSettingId(CZelDoc* doc, const QString& label)
+{
+    TCTypesetInfo* typeset = doc ? doc->GetTypesetInfo() : nullptr;
+    const TCCapEnv* setting = typeset ? typeset->GetCaptions().FindOrAdd(label, false) : nullptr;
+    return setting ? setting->m_id : 0;
+}
+
+// A new document's first pages: their body frames, and on the body page an empty paragraph.
+void InitNewPageContent(CZelDoc& doc, TCPage& page, bool withParagraph)
+{
+    TCFrame* first = EnsurePageFrames(&doc, &page);
+    if (first && withParagraph)
+        EnsureFrameText(&doc, first, false);
+}
+
+// The image store's pictures decoded by the image engine: bytes by their content (the name only
+// hints at the type), files by name.
+HGLOBALMEM DecodeImageBytes(const std::vector<uint8_t>& bytes, const QString& nameHint)
+{
+    HGLOBALMEM memory = GlobalMemAlloc(0, bytes.size());
+    if (!memory)
+        return nullptr;
+    std::copy(bytes.begin(), bytes.end(), memory->data);
+    HGLOBALMEM image = ProgramImgFX().GetImage(memory, nameHint.isEmpty() ? QStringLiteral("picture") : nameHint);
+    GlobalMemFree(memory);
+    return image;
+}
+
+HGLOBALMEM DecodeImageFile(const QString& path)
+{
+    return ProgramImgFX().GetImage(path);
+}
+
+int EngineMessageBox(const QString& text, const QString& caption, unsigned type)
+{
+    return fw::Prompt(text, caption.isEmpty() ? fw::ProgramCaption() : caption, type);
+}
+
 } // namespace
+
+CImgFX& ProgramImgFX()
+{
+    static CImgFX fx;
+    return fx;
+}
 
 void InstallDocumentServices()
 {
@@ -52,11 +134,31 @@ void InstallDocumentServices()
         InstallBreakRuleHooks();
         RegisterTextWrapFactories();
         InstallFlowServices();
+        InstallEditingServices();
         InstallFieldTextHooks();
         InstallFontLinkService();
-        ModelHooks().fieldLoadFlags = FieldLoadFlags;
-        ModelHooks().bookmarkExists = BookmarkExists;
+        TCModelHooks& model = ModelHooks();
+        model.fieldLoadFlags = FieldLoadFlags;
+        model.bookmarkExists = BookmarkExists;
+        model.textAtts = TextAtts;
+        model.cp949CodeToUnicode = [](uint32_t code) -> uint32_t { return Cp949CodeToUnicode(uint16_t(code)); };
+        model.findNoteText = FootnoteText;
+        model.frameFootnoteRefRange = FootnoteRange;
+        CharEditHooks().updateBookmarksOfDeletedNodes = UpdateDeletedBookmarks;
+        FieldCaptionSettingLookup() = CaptionSettingId;
+        // Fonts of pages drawn for the slide show or into pictures are smoothed.
+        MeasureHooks().slideShowRendering = [] { return RunDrawFlags().slideShowRendering; };
+        // Until views exist, the document's own operation object holds the layout extent.
+        FlowServices().computeLayoutExtent = [](CZelDoc* doc) {
+            if (doc && doc->GetZelOp())
+                doc->GetZelOp()->ComputeLayoutExtent();
+        };
         InstallApplicationDefaults();
         InstallDrawServices();
+        CZelDoc::GetServices().collectImageUsers = CollectImageUsers;
+        CZelDoc::GetServices().initPageContent = InitNewPageContent;
+        ImgFXServices().messageBox = EngineMessageBox;
+        ImgEngineHooks().decodeBytes = DecodeImageBytes;
+        ImgEngineHooks().decodeFile = DecodeImageFile;
     });
 }

@@ -6,3 +6,7 @@
 #pragma once
 
 void InstallDocumentServices();
+
+class CImgFX;
+// The program's one image engine object.
+CImgFX& ProgramImgFX();

@@ -3,11 +3,15 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QString>
 
+#include "app/appenv.h"
+#include "app/appservices.h"
+#include "app/dispoptions.h"
 #include "app/satellite.h"
 #include "app/services.h"
 #include "app/version.h"
@@ -44,6 +48,10 @@ constexpr char kHelp[] =
     "Without a display, run with QT_QPA_PLATFORM=offscreen.\n";
 
 constexpr char kMissingResources[] = "You have resource Dlls missing. Please install again.";
+// Options the start-up sets after loading: the runtime typing state is cleared, the language is
+// the one the program runs in.
+constexpr size_t kTypingStateOption = 620;
+constexpr size_t kUiLanguageOption = 1898;
 
 // "/X…" or "-X…" with X a letter or digit; a "/" argument that names a file, or holds another
 // slash, is a path.
@@ -75,6 +83,32 @@ unsigned short ChooseUiLanguage()
 
 unsigned short UiLanguage() { return g_uiLanguage; }
 
+bool StartUpServices()
+{
+    if (HasDisplay())
+        fw::ui::InstallWidgetPrompts();
+    g_uiLanguage = ChooseUiLanguage();
+    if (!LoadSatelliteResources(g_uiLanguage))
+        return false;
+    // The options' defaults already follow the language (paper, faces), so the language comes first.
+    InstallApplicationServices();
+
+    // The options live until the process ends; every subsystem reads them through GetAppEnv().
+    static std::unique_ptr<TCAppEnv> options;
+    auto loaded = std::make_unique<TCAppEnv>();
+    loaded->LoadAppEnv();
+    loaded->ConvertDefaultFaces();
+    loaded->SetOptionU8(kTypingStateOption, 0);
+    loaded->SetOptionU16(kUiLanguageOption, g_uiLanguage);
+    SetAppEnv(loaded.get());
+    options = std::move(loaded);
+    DisplayOptionBits::SetOptionsLoaded(true);
+    TakeFieldColoursFromOptions(*options);
+
+    InstallDocumentServices();
+    return true;
+}
+
 int RunMirview(int argc, char** argv)
 {
     bool unavailable = false;
@@ -95,15 +129,10 @@ int RunMirview(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
-    if (HasDisplay())
-        fw::ui::InstallWidgetPrompts();
-
-    g_uiLanguage = ChooseUiLanguage();
-    if (!LoadSatelliteResources(g_uiLanguage)) {
+    if (!StartUpServices()) {
         fw::Prompt(QString::fromLatin1(kMissingResources), fw::ProgramCaption(), fw::MB_OK);
         return 1;
     }
-    InstallDocumentServices();
 
     for (int i = 1; i < argc; ++i) {
         if (IsSwitch(argv[i]))

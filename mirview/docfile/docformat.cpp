@@ -2,9 +2,15 @@
 // page counts), "Attribute", the page streams, the anchored-frame lists, the image store and the
 // attached files. Every stream but "Contents" goes through CZelFile, keyed when the document has
 // a password.
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
+#include <unistd.h>
+
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 
 #include "docfile/zeldoc.h"
 #include "docfile/summaryinfo.h"
@@ -51,6 +57,33 @@ constexpr fw::ClassId kRootClassId = {0x51, 0x4A, 0x2F, 0xDE, 0xDA, 0xB5, 0x94, 
                                       0x94, 0xB8, 0x8A, 0xAE, 0x75, 0xE2, 0x86, 0xAD};
 
 qint64 g_saveFaultAfter = -1;
+
+// Writes the bytes to the file; 0, or the errno of the write that failed. The test fault makes
+// the disk fill up after its count of bytes.
+int WriteAll(int fd, const std::vector<uint8_t>& bytes)
+{
+    if (fd < 0)
+        return EBADF;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        size_t chunk = bytes.size() - done;
+        if (g_saveFaultAfter >= 0) {
+            if (size_t(g_saveFaultAfter) <= done)
+                return ENOSPC;
+            chunk = std::min(chunk, size_t(g_saveFaultAfter) - done);
+        }
+        const ssize_t n = ::write(fd, bytes.data() + done, chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return ENOSPC;
+        done += size_t(n);
+    }
+    return 0;
+}
 
 bool SignatureIs(const uint8_t* field, const char* text)
 {
@@ -177,8 +210,11 @@ int CZelDoc::ReadAttributeStream()
 
 void CZelDoc::NewSummaryInformation()
 {
-    m_ownedSummaryInfo = std::make_unique<TCSummaryInfo>();
+    m_ownedSummaryInfo = std::make_unique<TCSummaryInfo>(GetUserInfoName());
     m_summaryInfo = m_ownedSummaryInfo.get();
+    m_summaryInfo->StartEditTimer();
+    m_summaryInfo->SetCreateTime();
+    m_summaryInfo->SetPageCount(1);
 }
 
 void CZelDoc::WriteDocumentRecord(fw::Archive& ar)
@@ -186,7 +222,9 @@ void CZelDoc::WriteDocumentRecord(fw::Archive& ar)
     ElementPtr e = NewElement(kDocumentRecordTag, kDocumentRecordSize);
     AllocElementParts(e.get());
     fw::RecordBuffer r(kDocumentRecordSize);
-    r.U32(0, m_flags);
+    // Every document this program opens is read-only for the session; only the document's own
+    // read-only setting (with its second-word mark) belongs in the file.
+    r.U32(0, (m_flags2 & kOwnReadOnly) ? m_flags : (m_flags & ~kReadOnly));
     r.U32(4, m_flags2);
     r.I32(8, m_nextFrameId);
     r.I32(12, m_backgroundKey);
@@ -289,6 +327,10 @@ void CZelDoc::WriteContentsStream(fw::Archive& ar)
     if (m_storage) {
         if (!m_summaryInfo)
             NewSummaryInformation();
+        // The summary stream is never keyed: a document with a password shows no picture of its
+        // first page there.
+        if (m_flags & kPassword)
+            m_summaryInfo->SetThumbnail(nullptr);
         m_summaryInfo->WriteToStorage(*m_storage);
     }
 }
@@ -392,6 +434,8 @@ void CZelDoc::LoadContents(fw::Archive& ar)
     } else {
         NewSummaryInformation();
     }
+    // New ids must not collide with the ids present, whatever the stored counter says.
+    m_nextFrameId = std::max(m_nextFrameId, LargestFrameId());
     RebuildImageReferences();
 }
 
@@ -424,9 +468,17 @@ void CZelDoc::Serialize(fw::Archive& ar)
 
 bool CZelDoc::SaveToCompoundFile(const QString& path)
 {
+    m_saveFailedForSpace = false;
     // The file is built in memory and replaces the old one only when complete, so a failed save
     // never leaves the previous document damaged or emptied.
     try {
+        // The attached files' data lives in the file the document came from; it is copied into
+        // the new file, whatever its name.
+        if (m_attachments->GetSize() > 0 && !m_storagePath.isEmpty() && QFileInfo(m_storagePath).isFile()) {
+            std::unique_ptr<fw::CompoundFile> source =
+                fw::CompoundFile::Open(m_storagePath, fw::CompoundFile::Access::Read);
+            m_attachments->CommitStorage(*source->Root());
+        }
         std::unique_ptr<fw::CompoundFile> cf = fw::CompoundFile::CreateInMemory();
         std::unique_ptr<fw::Storage> root = cf->Root();
         root->SetClass(kRootClassId);
@@ -439,18 +491,26 @@ bool CZelDoc::SaveToCompoundFile(const QString& path)
         contents.reset();
         cf->Commit();
         const std::vector<uint8_t> bytes = cf->ToBytes();
+        // The old file stays until the new one is complete, so the new one needs its whole size
+        // free beside it.
+        const QStorageInfo volume(QFileInfo(path).absolutePath());
+        if (volume.isValid() && volume.bytesAvailable() >= 0 && volume.bytesAvailable() < qint64(bytes.size())) {
+            m_saveFailedForSpace = true;
+            return false;
+        }
         QSaveFile out(path);
         if (!out.open(QIODevice::WriteOnly))
             return false;
-        qint64 size = qint64(bytes.size());
-        const bool fault = g_saveFaultAfter >= 0 && g_saveFaultAfter < size;
-        if (fault)
-            size = g_saveFaultAfter; // the disk fills up after this many bytes
-        if (out.write(reinterpret_cast<const char*>(bytes.data()), size) != size || fault) {
+        const int error = WriteAll(out.handle(), bytes);
+        if (error) {
+            m_saveFailedForSpace = error == ENOSPC || error == EDQUOT;
             out.cancelWriting();
             return false;
         }
-        return out.commit();
+        if (!out.commit())
+            return false;
+        m_storagePath = QFileInfo(path).absoluteFilePath();
+        return true;
     } catch (const fw::Exception&) {
         m_storage = nullptr;
         return false;
@@ -467,7 +527,10 @@ bool CZelDoc::LoadFromCompoundFile(const QString& path)
     try {
         std::unique_ptr<fw::CompoundFile> cf = fw::CompoundFile::Open(path, fw::CompoundFile::Access::Read);
         std::unique_ptr<fw::Storage> root = cf->Root();
-        return LoadFromStorage(*root);
+        if (!LoadFromStorage(*root))
+            return false;
+        m_storagePath = QFileInfo(path).absoluteFilePath();
+        return true;
     } catch (const fw::Exception&) {
         return false;
     }

@@ -2,12 +2,13 @@
 #include <cstdio>
 #include <map>
 
+#include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "app/services.h"
+#include "docfile/olefile_testing.h"
 #include "docfile/zeldoc.h"
 #include "framework/storage/compoundfile.h"
 #include "layout/navigation_testdoc.h"
@@ -117,19 +118,15 @@ TEST_F(DocFormat, SaveWritesTheHeaderAndTheStreams)
     EXPECT_EQ(h.U16(44), 12);
 
     // An outside reader sees the same streams and the root class id.
-    if (!QFile::exists("/usr/bin/python3") ||
-        QProcess::execute("/usr/bin/python3", {"-c", "import olefile"}) != 0)
+    if (!olefiletest::Available())
         GTEST_SKIP() << "python3 with olefile is not installed";
-    QProcess py;
-    py.start("/usr/bin/python3",
-             {"-c", "import olefile,sys\n"
-                    "o=olefile.OleFileIO(sys.argv[1])\n"
-                    "print(o.root.clsid)\n"
-                    "print('|'.join(sorted('/'.join(e) for e in o.listdir(streams=True, storages=True))))\n",
-              path});
-    ASSERT_TRUE(py.waitForFinished(20000));
-    const QStringList out = QString::fromUtf8(py.readAllStandardOutput()).trimmed().split('\n');
-    ASSERT_EQ(out.size(), 2) << py.readAllStandardError().toStdString();
+    const QString read = olefiletest::Run("import olefile,sys\n"
+                                          "o=olefile.OleFileIO(sys.argv[1])\n"
+                                          "print(o.root.clsid)\n"
+                                          "print('|'.join(sorted('/'.join(e) for e in o.listdir(streams=True, storages=True))))\n",
+                                          path);
+    const QStringList out = read.trimmed().split('\n');
+    ASSERT_EQ(out.size(), 2) << read.toStdString();
     EXPECT_EQ(out[0].trimmed(), QStringLiteral("DE2F4A51-B5DA-4894-94B8-8AAE75E286AD"));
     EXPECT_EQ(out[1].trimmed(), QChar(5) + QStringLiteral("SummaryInformation|Anchored Frame|Attribute|Contents|"
                                                           "Image Stack|Master Anchored Frame|MasterPAGE0|PAGE0|PAGE1|"
@@ -296,11 +293,101 @@ TEST_F(DocFormat, RecordStringKeepsAtMost259Characters)
 TEST_F(DocFormat, FailedSaveKeepsTheOldFile)
 {
     SaveTwoPages();
-    const Streams before = RootStreams(path);
-    TestDoc d;
-    d.AddFrame(d.AddPage(), TCFrame::kBodyText);
-    EXPECT_FALSE(d.doc.SaveToCompoundFile(dir.filePath("missing/folder/x.zel")));
-    EXPECT_EQ(RootStreams(path), before);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    // The same document, changed, is written over the old one and the disk fills up part-way.
+    CZelDoc doc;
+    ASSERT_TRUE(doc.LoadFromCompoundFile(path));
+    doc.m_recordString = QStringLiteral("changed");
+    for (qint64 cut : {qint64(0), qint64(512), qint64(before.size() / 2), qint64(before.size() - 1)}) {
+        CZelDoc::SetSaveFaultForTesting(cut);
+        EXPECT_FALSE(doc.SaveToCompoundFile(path)) << cut;
+        CZelDoc::SetSaveFaultForTesting(-1);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before) << cut;
+        file.close();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"two.zel"}) << cut;
+    }
+    ASSERT_TRUE(doc.SaveToCompoundFile(path));
+    CZelDoc reread;
+    ASSERT_TRUE(reread.LoadFromCompoundFile(path));
+    EXPECT_EQ(reread.m_recordString, QStringLiteral("changed"));
+}
+
+TEST_F(DocFormat, StoredFrameIdCounterNeverHandsOutAnIdInUseOrWraps)
+{
+    struct Case {
+        const char* what;
+        int32_t stored;
+        int32_t next; // the id the reopened document hands out next
+    };
+    const Case cases[] = {
+        {"below the ids present", 3, 51},
+        {"negative", -20, 51},
+        {"above them", 70, 71},
+        {"at the end of the range", INT32_MAX, 0},
+    };
+    for (const Case& c : cases) {
+        TestDoc d;
+        TCFrame* f = d.AddFrame(d.AddPage(), TCFrame::kBodyText);
+        f->m_id = 50;
+        d.doc.m_nextFrameId = c.stored;
+        ASSERT_TRUE(d.doc.SaveToCompoundFile(path)) << c.what;
+        CZelDoc loaded;
+        ASSERT_TRUE(loaded.LoadFromCompoundFile(path)) << c.what;
+        EXPECT_EQ(loaded.NewFrameId(), c.next) << c.what;
+        EXPECT_EQ(loaded.NewFrameId(), c.next ? c.next + 1 : 0) << c.what;
+    }
+}
+
+TEST_F(DocFormat, SessionReadOnlyMarkIsNotStored)
+{
+    for (bool own : {false, true}) {
+        TestDoc d;
+        d.AddFrame(d.AddPage(), TCFrame::kBodyText);
+        d.doc.m_flags |= CZelDoc::kReadOnly;
+        if (own)
+            d.doc.m_flags2 |= CZelDoc::kOwnReadOnly;
+        ASSERT_TRUE(d.doc.SaveToCompoundFile(path));
+        const std::vector<uint8_t> contents = RootStreams(path).at(QStringLiteral("Contents"));
+        // The document record follows the header as an element (tag, sizes, fixed part).
+        ASSERT_GE(contents.size(), CZelDoc::kHeaderSize + 12 + 8);
+        const fw::RecordView record(contents.data() + CZelDoc::kHeaderSize + 12, 8);
+        EXPECT_EQ((record.U32(0) & CZelDoc::kReadOnly) != 0, own) << own;
+        EXPECT_EQ((record.U32(4) & CZelDoc::kOwnReadOnly) != 0, own) << own;
+    }
+}
+
+TEST_F(DocFormat, APasswordKeepsThePagePictureOutOfThePlainSummary)
+{
+    if (!olefiletest::Available())
+        GTEST_SKIP() << "python3 with olefile is not installed";
+    for (bool password : {false, true}) {
+        TestDoc d;
+        d.AddFrame(d.AddPage(), TCFrame::kBodyText);
+        d.doc.NewSummaryInformation();
+        TCThumbnailPicture picture;
+        picture.header[1] = 11906;
+        picture.header[2] = 16838;
+        picture.metafileBits = {'p', 'a', 'g', 'e', 'o', 'n', 'e', '!'};
+        ASSERT_TRUE(d.doc.m_summaryInfo->SetThumbnail(&picture));
+        if (password) {
+            d.doc.m_flags |= CZelDoc::kPassword;
+            const QByteArray bytes = CDocPassword::PasswordBytes("opensesame");
+            ASSERT_TRUE(CDocPassword::MakeDigest(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                                 int(bytes.size()), d.doc.m_passwordDigest, &d.doc.m_passwordCheck));
+        }
+        ASSERT_TRUE(d.doc.SaveToCompoundFile(path));
+        const QString read = olefiletest::Run("import olefile,sys\n"
+                                              "o=olefile.OleFileIO(sys.argv[1])\n"
+                                              "p=o.getproperties('\\x05SummaryInformation')\n"
+                                              "v=p.get(17)\n"
+                                              "print(b'pageone!' in v if isinstance(v,bytes) else 'none')\n",
+                                              path);
+        EXPECT_EQ(read.trimmed(), password ? "none" : "True") << password;
+    }
 }
 
 // Answers the password dialog from a list; an empty entry cancels.

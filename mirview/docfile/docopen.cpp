@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "app/dispoptions.h"
+#include "app/services.h"
 #include "docfile/summaryinfo.h"
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
@@ -12,6 +13,7 @@
 #include "framework/exceptions.h"
 #include "framework/prompt.h"
 #include "framework/storage/compoundfile.h"
+#include "imgfx.h"
 #include "framework/strings.h"
 #include "model/fonttable.h"
 #include "model/modelprompt.h"
@@ -42,6 +44,8 @@ bool CZelDoc::OpenCompoundFile(const QString& path)
             m_writeDenied = 1;
         std::unique_ptr<fw::Storage> root = cf->Root();
         ok = LoadFromStorage(*root);
+        if (ok)
+            m_storagePath = QFileInfo(path).absoluteFilePath();
     } catch (const fw::Exception&) {
         ok = false;
     }
@@ -65,6 +69,7 @@ bool CZelDoc::OpenOwnFile(const QString& path)
 
 bool CZelDoc::OnOpenDocument(const QString& path)
 {
+    ProgramImgFX().InitImageLibrary();
     NewSummaryInformation();
     m_summaryInfo->StartEditTimer();
     const bool ok = OpenOwnFile(path);
@@ -105,7 +110,7 @@ bool CZelDoc::SaveModified()
 {
     if (FullScreenView())
         return false;
-    if (m_openLock.IsHeldShared() || ((m_flags & kReadOnly) && !(m_flags2 & kOwnReadOnly)))
+    if (m_openedWhileHeld || ((m_flags & kReadOnly) && !(m_flags2 & kOwnReadOnly)))
         return true;
     if (m_embedded || !IsModified())
         return true;

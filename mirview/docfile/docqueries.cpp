@@ -2,12 +2,15 @@
 // counts, shared tables and settings, frame creation and lookup.
 #include "docfile/zeldoc.h"
 
+#include <algorithm>
+
 #include "dialogs/bullet.h"
 #include "fields/bookmark.h"
 #include "fields/fieldarray.h"
 #include "framework/strings.h"
 #include "model/fonttable.h"
 #include "model/frame.h"
+#include "model/framecontent.h"
 #include "model/framelist.h"
 #include "model/line.h"
 #include "model/linelist.h"
@@ -30,6 +33,19 @@ void CollectPictureFrames(TCFrameList* list, std::vector<TCFrame*>& out)
             out.push_back(f);
         if (f->m_type == TCFrame::kGroup)
             CollectPictureFrames(f->GetGroupList(), out);
+    }
+}
+
+void MaxFrameId(TCFrameList* list, int32_t& largest, int depth)
+{
+    if (!list || depth > 64)
+        return;
+    for (TCFrame* f = list->GetFirst(); f; f = list->GetNext(f)) {
+        largest = std::max(largest, f->m_id);
+        if (f->m_type == TCFrame::kGroup)
+            MaxFrameId(f->GetGroupList(), largest, depth + 1);
+        if (TCFrameContent* content = f->PeekContent())
+            content->ForEachPartFrame([&](TCFrame& part) { largest = std::max(largest, part.m_id); });
     }
 }
 
@@ -91,10 +107,27 @@ bool CZelDoc::IsMasterPage(const TCPage* page) const
 
 TCFrame* CZelDoc::NewFrame(int type)
 {
+    const int32_t id = NewFrameId();
+    if (!id)
+        return nullptr;
     auto* frame = new TCFrame;
     frame->m_type = uint8_t(type);
-    frame->m_id = NewFrameId();
+    frame->m_id = id;
     return frame;
+}
+
+int32_t CZelDoc::LargestFrameId() const
+{
+    int32_t largest = 0;
+    MaxFrameId(m_masterAnchored.get(), largest, 0);
+    MaxFrameId(m_bodyAnchored.get(), largest, 0);
+    for (TCPageArray* array : {m_masterPages.get(), m_bodyPages.get(), m_webPages.get()})
+        for (int i = 0; array && i < array->GetSize(); ++i)
+            if (TCPage* page = array->GetAt(i)) {
+                MaxFrameId(&page->GetBodyFrames(), largest, 0);
+                MaxFrameId(&page->GetLayoutFrames(), largest, 0);
+            }
+    return largest;
 }
 
 TCFrame* CZelDoc::FindFrameById(int32_t id, const TCLine* line) const

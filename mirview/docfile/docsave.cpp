@@ -4,14 +4,21 @@
 // The compound file is built whole in memory and written to a temporary file in the target's
 // folder, which is flushed and renamed over the target only when complete: a failed save (a full
 // disk, a vanished folder) leaves the previous file as it was.
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include "app/appenv.h"
 #include "docfile/docpaths.h"
 #include "docfile/summaryinfo.h"
+#include "docfile/textwriter.h"
 #include "docfile/zeldoc.h"
+#include "fields/fieldarray.h"
+#include "framework/exceptions.h"
+#include "framework/storage/compoundfile.h"
 #include "framework/prompt.h"
 #include "framework/strings.h"
 #include "model/frame.h"
@@ -88,18 +95,33 @@ bool CanWriteInFolder(const QString& path)
 
 bool ComparePaths(const QString& a, const QString& b)
 {
-    return QString::compare(QDir::cleanPath(a), QDir::cleanPath(b), Qt::CaseInsensitive) == 0;
+    // File names on this platform tell case apart: a.mrt and A.mrt are two documents.
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
 }
 
 // ---- open lock -----------------------------------------------------------------------------
+
+void CZelDoc::ShowHeldByOther(const QString& computer, const QString& user)
+{
+    QString text = fw::LoadResourceString(kHeldByOtherMessage);
+    for (const QString& name : {computer, user}) {
+        const qsizetype at = text.indexOf(QLatin1String("%s"));
+        if (at >= 0)
+            text.replace(at, 2, name);
+    }
+    fw::Prompt(text, fw::ProgramCaption(), fw::MB_OK | fw::MB_ICONEXCLAMATION);
+}
 
 bool CZelDoc::TakeOpenLock(const QString& path)
 {
     ReleaseOpenLock();
     m_openLock.Reset();
-    // The first program to hold a document edits it; later holders share it.
-    const int flag = IsDocumentFree(path) ? 0 : 1;
-    if (!m_openLock.Attach(path, 0) || !m_openLock.AddEntry(flag)) {
+    // A viewer never marks itself as the document's editor, so other programs that keep to the
+    // lock format are not kept from the document: every entry is a shared one. Whether somebody
+    // held the document first decides whether this copy may write it back.
+    QString computer, user;
+    m_openedWhileHeld = GetOtherOpenLockHolder(path, 0, computer, user);
+    if (!m_openLock.Attach(path, 0) || !m_openLock.AddEntry(1)) {
         m_openLock.Reset();
         return false;
     }
@@ -109,6 +131,7 @@ bool CZelDoc::TakeOpenLock(const QString& path)
 
 bool CZelDoc::ReleaseOpenLock()
 {
+    m_openedWhileHeld = false;
     if (!m_openLock.IsHeld())
         return false;
     m_openLock.Release();
@@ -137,10 +160,19 @@ bool CZelDoc::SaveCompoundFile(const QString& path)
     }
     m_sameAsLoaded = !GetPathName().isEmpty() && ComparePaths(path, GetPathName());
     const bool replacing = m_sameAsLoaded;
+    // Another program has the target open: replacing it under its feet is refused.
+    QString computer, user;
+    if (!replacing && GetOtherOpenLockHolder(path, 0, computer, user)) {
+        ShowHeldByOther(computer, user);
+        m_sameAsLoaded = m_remember = true;
+        return false;
+    }
 
     // A full disk fails the write of the temporary file; the target stays as it was.
     const bool ok = SaveToCompoundFile(path);
-    if (!ok && !m_autoSaving)
+    if (!ok && SaveFailedForSpace())
+        ShowModelMessage(kDiskFullMessage);
+    else if (!ok && !m_autoSaving)
         ShowResourceMessage(kSaveFailedMessage, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
     if (ok && !replacing && m_remember) {
         // The document now lives in the new file: its lock entry moves there.
@@ -151,8 +183,49 @@ bool CZelDoc::SaveCompoundFile(const QString& path)
     return ok;
 }
 
+void CZelDoc::UpdateDocumentStatistics()
+{
+    if (!m_summaryInfo)
+        return;
+    // Master pages hold no text of the document's own.
+    const uint32_t masterMode = m_flags & kMasterPageMode;
+    m_flags &= ~kMasterPageMode;
+    TCTextWriter writer;
+    if (writer.Bind(this))
+        writer.Count();
+    m_flags |= masterMode;
+    m_summaryInfo->SetPageCount(uint32_t(std::max(0, writer.GetPageCount())));
+    m_summaryInfo->SetWordCount(writer.m_words);
+    m_summaryInfo->SetCharCount(writer.m_wordChars);
+}
+
+bool CZelDoc::TargetMayBeReplaced(const QString& path)
+{
+    const TCAppEnv* options = GetAppEnv();
+    if (!options || !options->ChecksTargetBeforeSaving() || !QFileInfo(path).isFile())
+        return true;
+    // A compound file that no longer opens may still hold what its owner wants back: replacing
+    // it is the user's choice. The target is only read, so nothing of it changes here.
+    QFile target(path);
+    if (!target.open(QIODevice::ReadOnly) || target.read(8) != QByteArray::fromHex("D0CF11E0A1B11AE1"))
+        return true;
+    target.close();
+    try {
+        std::unique_ptr<fw::CompoundFile> opened = fw::CompoundFile::Open(path, fw::CompoundFile::Access::Read);
+        opened->Root();
+        return true;
+    } catch (const fw::Exception&) {
+    }
+    if (ShowResourceMessage(kTargetDamagedQuestion, 0, fw::MB_YESNO | fw::MB_ICONQUESTION) == fw::IDYES)
+        return true;
+    ShowResourceMessage(kTargetDamagedRefusal, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+    return false;
+}
+
 bool CZelDoc::OnSaveDocument(const QString& path)
 {
+    if (!m_autoSaving && !TargetMayBeReplaced(path))
+        return false;
     const bool ok = SaveCompoundFile(path);
     if (ok && m_mergeData && GetServices().writeCompanionData)
         GetServices().writeCompanionData(*this, path);
@@ -217,13 +290,18 @@ bool CZelDoc::DoSave(const QString& path, bool replace)
     }
 
     if (m_summaryInfo) {
-        m_summaryInfo->SetPageCount(GetBodyPageCount());
+        UpdateDocumentStatistics();
         m_summaryInfo->SetLastSaveTime();
         m_summaryInfo->IncrementRevision();
+        m_summaryInfo->SetLastAuthor(GetUserInfoName());
         m_summaryInfo->AddEditTime();
         m_summaryInfo->StartEditTimer();
         m_summaryInfo->SetPasswordFlag((m_flags & kPassword) != 0);
     }
+    const TCAppEnv* options = GetAppEnv();
+    if (options && options->UpdatesFieldsOnSave() && m_fields->GetSize() > 1 && !(m_flags & kNoFieldUpdate) &&
+        !IsLabelDocument() && GetServices().updateAllFields)
+        GetServices().updateAllFields(*this);
 
     const int code = m_ownFormatSave ? kFormatOwn : m_sourceFormat;
     // Other formats are written by the export code, which is not part of this program yet.
@@ -282,16 +360,13 @@ void CZelDoc::FileSave()
         SaveIfNeeded();
         return;
     }
+    // This copy was opened while another program held the document: while that holder is still
+    // there, the document is written under another name only.
     QString computer, user;
-    if (!path.isEmpty() && m_openLock.IsHeldShared() && GetOpenLockHolder(path, computer, user, -1) &&
-        !computer.isEmpty() && !user.isEmpty()) {
-        QString text = fw::LoadResourceString(kHeldByOtherMessage);
-        for (const QString& name : {computer, user}) {
-            const qsizetype at = text.indexOf(QLatin1String("%s"));
-            if (at >= 0)
-                text.replace(at, 2, name);
-        }
-        fw::Prompt(text, fw::ProgramCaption(), fw::MB_OK | fw::MB_ICONEXCLAMATION);
+    if (!path.isEmpty() && m_openedWhileHeld &&
+        GetOtherOpenLockHolder(path, m_openLock.GetEntryIndex(), computer, user) && !computer.isEmpty() &&
+        !user.isEmpty()) {
+        ShowHeldByOther(computer, user);
         return;
     }
     if (DoSave(path, true))

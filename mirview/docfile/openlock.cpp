@@ -419,6 +419,28 @@ bool GetOpenLockHolder(const QString& documentPath, QString& computerName, QStri
            == 1;
 }
 
+bool GetOtherOpenLockHolder(const QString& documentPath, int ownEntry, QString& computerName, QString& userName)
+{
+    computerName.clear();
+    userName.clear();
+    const QString lockPath = TCOpenLock::LockFilePath(documentPath);
+    {
+        // A lock file that nobody keeps open is what crashed holders left behind: no holder.
+        Fd fd(OpenFile(lockPath, O_RDONLY));
+        if (!fd || Flock(fd.get(), LOCK_EX | LOCK_NB))
+            return false;
+    }
+    int index = 0;
+    return ScanEntries(lockPath, [&](const auto& e) {
+               if (++index == ownEntry || !HasMarker(e) || !IsActive(e))
+                   return false;
+               computerName = EntryText(e, 0, kComputerField);
+               userName = EntryText(e, kComputerField, kUserField);
+               return true;
+           })
+           == 1;
+}
+
 void TouchOpenLockHeader(const QString& lockPath)
 {
     Fd fd(OpenFile(lockPath, O_RDWR));

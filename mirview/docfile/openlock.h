@@ -71,5 +71,8 @@ bool IsDocumentFree(const QString& documentPath);
 int CountOpenLockEntries(const QString& documentPath);
 // The first active editing holder (n = -1) or the n-th active entry (n >= 0).
 bool GetOpenLockHolder(const QString& documentPath, QString& computerName, QString& userName, int n);
+// The first active entry, whatever its flag, of a lock file that some holder keeps open, other
+// than the caller's own entry (1-based; 0 when the caller holds none there).
+bool GetOtherOpenLockHolder(const QString& documentPath, int ownEntry, QString& computerName, QString& userName);
 // Rewrites the header text, so that watchers of the file see it change.
 void TouchOpenLockHeader(const QString& lockPath);

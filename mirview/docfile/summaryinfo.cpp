@@ -21,7 +21,22 @@ uint64_t SystemFileTime() { return uint64_t(QDateTime::currentMSecsSinceEpoch())
 
 TCSummaryInfo::Clock g_clock = SystemFileTime;
 
+// Where the per-user information keeps the user's name.
+constexpr char kUserInfoKey[] = "Software\\Orvanta\\User Info 2005";
+constexpr char kUserInfoName[] = "Name";
+// The information store reads a name through a buffer of 255 characters.
+constexpr qsizetype kUserNameUnits = 255;
+
 } // namespace
+
+QString GetUserInfoName()
+{
+    const fw::ProfileValue v =
+        fw::ProfileRead(fw::ProfileRoot::User, QString::fromLatin1(kUserInfoKey), QString::fromLatin1(kUserInfoName));
+    if (!v.IsString() || v.text.size() >= kUserNameUnits)
+        return {};
+    return v.text;
+}
 
 TCSummaryInfo::Clock TCSummaryInfo::SetClock(Clock clock)
 {

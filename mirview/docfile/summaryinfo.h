@@ -146,6 +146,10 @@ private:
     uint64_t m_editStart = 0;
 };
 
+// The user's name (value "Name" of the per-user information key of the profile); empty when it
+// is not there or is no text. It stands in for the user-information store for authors.
+QString GetUserInfoName();
+
 // The text of a security level: the profile's name for it below the highest level, else its number.
 QString GetSecurityLevelText(uint32_t level);
 // The security page's list: levels 0 to the larger of the highest level - 1 and the current one.

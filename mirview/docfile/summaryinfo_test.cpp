@@ -4,9 +4,9 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
+#include "docfile/olefile_testing.h"
 #include "framework/profile.h"
 #include "framework/profile_testing.h"
 #include "framework/records.h"
@@ -49,20 +49,16 @@ protected:
 // olefile's summary of a file, as JSON.
 QJsonObject OlefileMetadata(const QString& path)
 {
-    QProcess py;
-    py.start(QStringLiteral("/usr/bin/python3"),
-             {QStringLiteral("-c"),
-              QStringLiteral("import olefile,sys,json\n"
-                             "m=olefile.OleFileIO(sys.argv[1]).get_metadata()\n"
-                             // olefile keeps the terminating zero of UTF-16 strings.
-                             "t=lambda v: (v.decode('cp949') if isinstance(v,bytes) else v).rstrip('\\x00')\n"
-                             "print(json.dumps({'title':t(m.title),'author':t(m.author),'revision':t(m.revision_number),"
-                             "'pages':m.num_pages,'words':m.num_words,'chars':m.num_chars,'codepage':m.codepage,"
-                             "'created':str(m.create_time),'security':m.security}))\n"),
-              path});
-    if (!py.waitForFinished(30000) || py.exitCode() != 0)
-        return {};
-    return QJsonDocument::fromJson(py.readAllStandardOutput()).object();
+    const QString read =
+        olefiletest::Run("import olefile,sys,json\n"
+                         "m=olefile.OleFileIO(sys.argv[1]).get_metadata()\n"
+                         // olefile keeps the terminating zero of UTF-16 strings.
+                         "t=lambda v: (v.decode('cp949') if isinstance(v,bytes) else v).rstrip('\\x00')\n"
+                         "print(json.dumps({'title':t(m.title),'author':t(m.author),'revision':t(m.revision_number),"
+                         "'pages':m.num_pages,'words':m.num_words,'chars':m.num_chars,'codepage':m.codepage,"
+                         "'created':str(m.create_time),'security':m.security}))\n",
+                         path);
+    return QJsonDocument::fromJson(read.toUtf8()).object();
 }
 
 } // namespace
@@ -103,7 +99,7 @@ TEST_F(SummaryInfoTest, OlefileReadsTheSummaryWeWrite)
     ASSERT_NE(back.GetSummarySection()->Get(TCSummaryInfo::kPidPassword), nullptr);
     EXPECT_EQ(back.GetSummarySection()->Get(TCSummaryInfo::kPidPassword)->GetValue()[0], 1);
 
-    if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import olefile")}) != 0)
+    if (!olefiletest::Available())
         GTEST_SKIP() << "python3 olefile not available";
     const QJsonObject m = OlefileMetadata(path);
     EXPECT_EQ(m.value(QStringLiteral("title")).toString(), QString::fromUtf8("보고서 Report"));

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include "caret/caret.h"
+#include "caret/selectionset.h"
 #include "dialogs/bullet.h"
 #include "docfile/summaryinfo.h"
 #include "doctools/attach.h"
@@ -59,8 +61,32 @@ CZelDoc::Services& CZelDoc::GetServices()
     return services;
 }
 
+namespace {
+
+// Follows the document's current table, which a reset or a load replaces.
+class DocTextAttSource : public TCTextAttSource {
+public:
+    explicit DocTextAttSource(const CZelDoc& doc) : m_doc(doc) {}
+    const uint8_t* GetTextAttRecord(uint16_t index) const override
+    {
+        const TCTextAttArray* atts = m_doc.GetTextAttArray();
+        return atts ? atts->GetAtOrDefault(index).data() : nullptr;
+    }
+    QString GetHangulFaceName(uint16_t index) const override
+    {
+        const TCTextAttArray* atts = m_doc.GetTextAttArray();
+        return atts ? m_doc.GetFontName(atts->GetAtOrDefault(index).GetHangulFace()) : QString();
+    }
+
+private:
+    const CZelDoc& m_doc;
+};
+
+} // namespace
+
 CZelDoc::CZelDoc()
-    : m_masterAnchored(std::make_unique<TCFrameList>()), m_tableManager(std::make_unique<TCTableManager>()),
+    : m_masterAnchored(std::make_unique<TCFrameList>()), m_textAttSource(std::make_unique<DocTextAttSource>(*this)),
+      m_tableManager(std::make_unique<TCTableManager>()),
       m_fontCache(std::make_unique<TCFontCache>()), m_defaultLine(std::make_unique<TCDrawLine>()),
       m_defaultShape(std::make_unique<TCDrawRectangle>())
 {
@@ -73,7 +99,12 @@ CZelDoc::CZelDoc()
 CZelDoc::~CZelDoc()
 {
     m_removedFrames.clear();
+    // The operation object lets go of the caret before the caret goes.
     m_zelOp.reset();
+    m_caret = nullptr;
+    m_selection = nullptr;
+    m_ownedCaret.reset();
+    m_ownedSelection.reset();
     m_bullets.reset();
     // Anchored frames point at pages; they go first.
     m_bodyAnchored.reset();
@@ -127,7 +158,11 @@ void CZelDoc::CreateContents()
     m_imgStack = std::make_unique<TCImgStack>();
     m_attachments = std::make_unique<TCAttachArray>(this);
     m_zelOp = std::make_unique<TCZelOp>();
-    m_zelOp->m_document = this;
+    m_ownedCaret = std::make_unique<TCCaret>();
+    m_caret = m_ownedCaret.get();
+    m_ownedSelection = std::make_unique<TCSelectionSet>();
+    m_selection = m_ownedSelection.get();
+    m_zelOp->Attach(this);
     m_presentObj = std::make_unique<CPresentObj>();
     ResetInitialValues();
 }
@@ -155,6 +190,10 @@ void CZelDoc::ResetInitialValues()
 void CZelDoc::ResetContents()
 {
     m_zelOp.reset();
+    m_caret = nullptr;
+    m_selection = nullptr;
+    m_ownedCaret.reset();
+    m_ownedSelection.reset();
     m_bullets.reset();
     // The master anchored list object stays, emptied: its frames point at the old master pages.
     m_bodyAnchored.reset();
@@ -175,14 +214,30 @@ void CZelDoc::ResetContents()
 
 void CZelDoc::ApplyApplicationDefaults()
 {
+    // The options' pages, page numbering, attributes, fonts, styles and switches, when the
+    // options are there.
     if (GetServices().applyApplicationDefaults)
         GetServices().applyApplicationDefaults(*this);
     TCTextAtt att = *GetDefaultTextAtt();
     att.data()[39] = ScriptForLanguage(ModelHooks().uiLanguage ? ModelHooks().uiLanguage() : 0);
     SetDefaultTextAtt(att);
+    // The first pages get their frames; the body text starts as one empty paragraph. (Putting
+    // the caret at its start is the caret's business.)
+    if (const auto& init = GetServices().initPageContent) {
+        if (TCPage* body = m_bodyPages->GetAt(0))
+            init(*this, *body, true);
+        for (int i = 0; i < 2; ++i)
+            if (TCPage* master = m_masterPages->GetAt(i))
+                init(*this, *master, false);
+        if (TCPage* web = m_webPages->GetAt(0))
+            init(*this, *web, false);
+    }
     if (TCPage* first = m_bodyPages->GetAt(0)) {
         m_zelOp->m_extentWidth = first->m_paper.m_width + 2 * 57;
         m_zelOp->m_extentHeight = first->m_paper.m_height + 2 * 57;
+        // The caret starts at the body text.
+        if (TCFrame* body = first->GetFirstFrame(); body && body->GetFirstLine())
+            m_caret->MoveToFrame(body, false);
     }
 }
 

@@ -35,6 +35,7 @@ class TCParaAtt;
 class TCParaAttArray;
 class TCTextAtt;
 class TCTextAttArray;
+class TCTextAttSource;
 class TCStyleAttArray;
 class TCFieldArray;
 class TCPagination;
@@ -131,6 +132,10 @@ public:
         std::function<bool(CZelDoc&, QString& name, int& formatCode, int flags)> askSaveName;
         // Updates every field of the document (the fields subsystem).
         std::function<void(CZelDoc&)> updateAllFields;
+        // Gives a page without body frames the frames of its layout, with ids from the
+        // document's counter, and with `withParagraph` the first of them an empty paragraph (the
+        // editing engine's page set-up). Unset, a new document's pages stay without frames.
+        std::function<void(CZelDoc&, TCPage&, bool withParagraph)> initPageContent;
     };
     static Services& GetServices();
 
@@ -172,9 +177,14 @@ public:
     // Looks a frame up among anchored frames: the line's page's list first (else the list being
     // edited), then the other anchored list. Page frame lists are not searched.
     TCFrame* FindFrameById(int32_t id, const TCLine* line) const;
-    // Hands out the next frame id.
-    int32_t NewFrameId() { return ++m_nextFrameId; }
-    // A new frame of the type with the next id; the caller puts it into a list.
+    // Hands out the next frame id; 0 (no id) once every positive id was handed out, rather than
+    // wrapping into ids already in use.
+    int32_t NewFrameId() { return m_nextFrameId >= 0 && m_nextFrameId < INT32_MAX ? ++m_nextFrameId : 0; }
+    // The largest frame id held by any frame of the document (groups and table cells included);
+    // 0 when there is none.
+    int32_t LargestFrameId() const;
+    // A new frame of the type with the next id; the caller puts it into a list. Null once the
+    // document has no id left.
     TCFrame* NewFrame(int type);
     // Frames filled with a picture in the master, then the body anchored list, groups included.
     int CollectImageFilledFrames(std::vector<TCFrame*>& out) const;
@@ -184,6 +194,8 @@ public:
     TCFontArray* GetFontArray() const { return m_fonts.get(); }
     TCParaAttArray* GetParaAttArray() const { return m_paraAtts.get(); }
     TCTextAttArray* GetTextAttArray() const { return m_textAtts.get(); }
+    // The character attribute table as the node tests read it (the model's textAtts hook).
+    const TCTextAttSource* GetTextAttSource() const { return m_textAttSource.get(); }
     TCStyleAttArray* GetStyleAttArray() const { return m_styles.get(); }
     TCFieldArray* GetFieldArray() const { return m_fields.get(); }
     TCPagination* GetPagination() const { return m_pagination.get(); }
@@ -260,11 +272,14 @@ public:
     int ReadAttributeStream();
     int WriteAttributeStream();
     // Whole-file entry points: false (after any message) when the file cannot be written or read.
+    // A failed save leaves the file as it was; SaveFailedForSpace tells whether the disk was full.
     bool SaveToCompoundFile(const QString& path);
+    bool SaveFailedForSpace() const { return m_saveFailedForSpace; }
     bool LoadFromCompoundFile(const QString& path);
     // Loads from the root storage of an open compound file.
     bool LoadFromStorage(fw::Storage& root);
-    // Gives the document an empty summary information set (m_summaryInfo), owned by the document.
+    // Gives the document a fresh summary information set (m_summaryInfo), owned by the document:
+    // the user as author, created now, one page, its editing time counted from now.
     void NewSummaryInformation();
     // An open password given in advance (automation); empty asks the user.
     QString m_openPassword;
@@ -312,11 +327,16 @@ public:
     bool m_fieldColorSuppressed = false;
     int32_t m_tagSuppression = 0;
 
-    // Placeholders for what the caret, selection, undo, label-sheet, script, summary and merge
-    // subsystems will own here; null until they do.
+    // The caret and the selection set the document owns (made with it); the placeholders for
+    // what the undo, label-sheet, script, summary and merge subsystems will own here.
     TCSummaryInfo* m_summaryInfo = nullptr;
     TCCaret* m_caret = nullptr;
     TCSelectionSet* m_selection = nullptr;
+    // Frame margins new frames take; the frame that suppresses repaints of frame areas while it is
+    // set; the busy mark that keeps the drop caret away.
+    TRect m_defaultFrameMargins;
+    TCFrame* m_redrawSuppressFrame = nullptr;
+    int32_t m_busy = 0;
     TCUndoManager* m_undoManager = nullptr;
     CLabel* m_label = nullptr;
     TCScriptList* m_scriptList = nullptr;
@@ -341,6 +361,14 @@ public:
     int32_t m_showParaMarks = 0;
     int32_t m_showSpaceMarks = 0;
     TCField* m_currentField = nullptr;
+    // Frame text drawing lays out no frame while the deferred-layout flag is set; it sets the
+    // quiet-layout mark while it composes a converted document that is not modified (frame
+    // placement then adjusts stored offsets instead of moving and repainting frames); the cell
+    // clip is the cell text rectangle being drawn (page twips), valid while the flag is set.
+    int32_t m_layoutDeferred = 0;
+    int32_t m_quietLayout = 0;
+    TRect m_cellClip;
+    int32_t m_cellClipValid = 0;
     // Single character nodes to highlight (find results, summary), with the search cursor.
     struct HighlightEntry {
         TCLine* line = nullptr;
@@ -368,6 +396,9 @@ public:
     static constexpr int kOpenFailedMessage = 61697;
     static constexpr int kSaveFailedMessage = 61698;
     static constexpr int kFolderNotWritableMessage = 21557;
+    static constexpr int kDiskFullMessage = 21558;
+    static constexpr int kTargetDamagedQuestion = 21563;
+    static constexpr int kTargetDamagedRefusal = 21564;
     static constexpr int kHeldByOtherMessage = 21791;
     static constexpr int kAskToSaveMessage = 61444;
     bool OnOpenDocument(const QString& path);
@@ -381,14 +412,17 @@ public:
     void UpdateFieldValues();
     bool DoSave(const QString& path, bool replace);
     bool OnSaveDocument(const QString& path);
+    // The summary's page, word and character counts from the document's text.
+    void UpdateDocumentStatistics();
     bool SaveCompoundFile(const QString& path);
     void SaveIfNeeded();
     void FileSave();
     void SetPathName(const QString& path, bool addToRecentFiles = true);
-    // This program's open-lock entry for the path: an editing entry when nobody else edits the
-    // document, else a shared one. False when no lock file could be made (the document stays
-    // open without an entry).
+    // This program's open-lock entry for the path, always a shared one. False when no lock file
+    // could be made (the document stays open without an entry).
     bool TakeOpenLock(const QString& path);
+    // Another program held the document when this one took its entry.
+    bool m_openedWhileHeld = false;
     bool ReleaseOpenLock();
     TCOpenLock& GetOpenLock() { return m_openLock; }
     // Test support: the next document saves fail with a full disk once this many bytes of the
@@ -407,6 +441,11 @@ public:
 
 private:
     void RebuildImageReferences();
+    // A compound file at the path that no longer opens is replaced only when the user agrees
+    // (when the options ask for the check).
+    bool TargetMayBeReplaced(const QString& path);
+    // Message 21791 with the holder's computer and user names.
+    void ShowHeldByOther(const QString& computer, const QString& user);
     void CreateContents();
     void ResetInitialValues();
     void LoadContents(fw::Archive& ar);
@@ -416,6 +455,10 @@ private:
     bool KeyOpensAttributeStream();
 
     fw::Storage* m_storage = nullptr;
+    bool m_saveFailedForSpace = false;
+    // The compound file the document was last read from or written to: the attached files' data
+    // is carried from it into the next file written.
+    QString m_storagePath;
     std::unique_ptr<TCSummaryInfo> m_ownedSummaryInfo;
     // The last failed load already told the user (or must stay silent).
     bool m_loadFailureReported = false;
@@ -438,6 +481,7 @@ private:
     std::unique_ptr<TCFontArray> m_fonts;
     std::unique_ptr<TCParaAttArray> m_paraAtts;
     std::unique_ptr<TCTextAttArray> m_textAtts;
+    std::unique_ptr<TCTextAttSource> m_textAttSource;
     std::unique_ptr<TCStyleAttArray> m_styles;
     std::unique_ptr<TCFieldArray> m_fields;
     std::unique_ptr<TCPagination> m_pagination;
@@ -445,6 +489,8 @@ private:
     std::unique_ptr<TCImgStack> m_imgStack;
     std::unique_ptr<TCAttachArray> m_attachments;
     std::unique_ptr<TCZelOp> m_zelOp;
+    std::unique_ptr<TCCaret> m_ownedCaret;
+    std::unique_ptr<TCSelectionSet> m_ownedSelection;
     std::unique_ptr<TCTableManager> m_tableManager;
     std::unique_ptr<CPresentObj> m_presentObj;
     std::unique_ptr<TCFormInfo> m_formInfo;

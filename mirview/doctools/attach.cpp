@@ -167,6 +167,7 @@ void TCAttachArray::SerializeFiles(fw::Archive& ar, fw::Storage& root)
 
 void TCAttachArray::WriteFiles(fw::Storage& root)
 {
+    MoveStreamsAside(root);
     int n = 1;
     for (size_t i = 0; i < m_entries.size();) {
         TCAttachFile& e = *m_entries[i];
@@ -180,6 +181,45 @@ void TCAttachArray::WriteFiles(fw::Storage& root)
         ++n;
         ++i;
     }
+}
+
+void TCAttachArray::MoveStreamsAside(fw::Storage& root)
+{
+    if (!root.Exists(kStorageName))
+        return;
+    auto files = root.OpenStorage(kStorageName);
+    // The streams of kept entries are renamed to File1, File2 … in list order. A document may list
+    // them in another order (File2 before File1): renaming one straight onto the other's name
+    // would fail every save, so each stream that must move first takes a name of its own.
+    std::vector<QString> claimed;
+    int n = 1, aside = 1;
+    for (auto& e : m_entries) {
+        if (e->m_state == TCAttachFile::kRemoved)
+            continue;
+        const int position = n++;
+        if (e->m_state != TCAttachFile::kAttached || !IsStored(*e))
+            continue;
+        const bool taken = std::any_of(claimed.begin(), claimed.end(), [&](const QString& c) {
+            return c.compare(e->m_streamName, Qt::CaseInsensitive) == 0;
+        });
+        if (taken) {
+            // Two entries naming one stream: the first keeps it; the other has no data of its own.
+            e->m_size = -1;
+            e->m_streamName.clear();
+            continue;
+        }
+        claimed.push_back(e->m_streamName);
+        if (e->m_streamName.compare(StreamNameFor(position), Qt::CaseInsensitive) == 0 ||
+            !files->Exists(e->m_streamName))
+            continue;
+        QString temporary;
+        do
+            temporary = QStringLiteral("~Moving%1").arg(aside++);
+        while (files->Exists(temporary));
+        files->RenameElement(e->m_streamName, temporary);
+        e->m_streamName = temporary;
+    }
+    files->Commit();
 }
 
 void TCAttachArray::DeleteFileStream(fw::Storage& root, TCAttachFile& entry)
@@ -206,6 +246,9 @@ void TCAttachArray::WriteFileStream(fw::Storage& root, TCAttachFile& entry, int 
     // from a document keeps its (empty) stream, since its source is not read again.
     if ((entry.m_size != 0 || entry.m_fromDocument) && IsStored(entry) && files->Exists(entry.m_streamName)) {
         if (entry.m_streamName.compare(target, Qt::CaseInsensitive) != 0) {
+            // What still has the name belongs to no kept entry (they were moved aside).
+            if (files->Exists(target))
+                files->DestroyElement(target);
             files->RenameElement(entry.m_streamName, target);
             entry.m_streamName = target;
         }

@@ -69,6 +69,9 @@ public:
     // The data step: removed entries lose their streams and leave the list; kept entries are
     // renamed to File1, File2, ... in list order, and new ones copied in from their source files.
     void WriteFiles(fw::Storage& root);
+    // Before the renaming: streams that must move to another number first take names of their
+    // own, so no rename lands on a stream still in use.
+    void MoveStreamsAside(fw::Storage& root);
     void DeleteFileStream(fw::Storage& root, TCAttachFile& entry);
     void WriteFileStream(fw::Storage& root, TCAttachFile& entry, int n);
 

@@ -224,6 +224,30 @@ TEST_F(AttachTest, PendingStorageCarriesDataIntoANewFile)
     EXPECT_FALSE(list.HasPendingStorage());
 }
 
+TEST_F(AttachTest, EntriesListedOutOfStreamOrderAreRenumberedWithTheirData)
+{
+    TCAttachArray list;
+    AddNew(list, MakeFile("a.txt", "alpha"));
+    AddNew(list, MakeFile("b.txt", "bravo"));
+    AddNew(list, MakeFile("c.txt", "charlie"));
+    const std::vector<uint8_t> contents = Save(list);
+    // A document whose entries name File3, File1, File2 in that order (as its records may).
+    TCAttachArray crafted;
+    Load(contents, [&](fw::Archive& ar) { crafted.Serialize(ar); });
+    const char* names[] = {"File3", "File1", "File2"};
+    for (size_t i = 0; i < 3; ++i)
+        crafted.GetAt(i)->m_streamName = QString::fromLatin1(names[i]);
+
+    const std::vector<uint8_t> saved = Save(crafted);
+    EXPECT_EQ(StreamNames(), (std::vector<QString>{"File1", "File2", "File3"}));
+    TCAttachArray again;
+    Load(saved, [&](fw::Archive& ar) { again.Serialize(ar); });
+    // Each entry keeps the data its stream held.
+    EXPECT_EQ(Extract(again, 0, m_root.get()), "charlie");
+    EXPECT_EQ(Extract(again, 1, m_root.get()), "alpha");
+    EXPECT_EQ(Extract(again, 2, m_root.get()), "bravo");
+}
+
 TEST_F(AttachTest, UnstoredEntryExtractsFromItsSource)
 {
     TCAttachArray list;

@@ -1,5 +1,7 @@
 #include "doctools/docpassword.h"
 
+#include <utility>
+
 #include <algorithm>
 
 #include <QApplication>
@@ -133,7 +135,10 @@ CDocPassword::~CDocPassword()
     m_dlg->m_entered.fill(QChar(0));
 }
 
-void CDocPassword::SetSilentModeQuery(bool (*query)()) { g_silentMode = query; }
+CDocPassword::SilentModeQuery CDocPassword::SetSilentModeQuery(SilentModeQuery query)
+{
+    return std::exchange(g_silentMode, query);
+}
 
 QByteArray CDocPassword::PasswordBytes(const QString& password) { return fw::AnsiFromUtf16(password); }
 

@@ -118,8 +118,9 @@ public:
     int AskSecurityPassword(uint8_t* digest, uint8_t* check, uint8_t expected, int variant);
 
     // Whether the program runs silently (automation opening documents); the automation side
-    // installs its flag here.
-    static void SetSilentModeQuery(bool (*query)());
+    // installs its flag here. Returns the previous query.
+    using SilentModeQuery = bool (*)();
+    static SilentModeQuery SetSilentModeQuery(SilentModeQuery query);
 
 private:
     // Runs the dialog with these texts; false when cancelled, else the entry in bytes.

@@ -340,10 +340,7 @@ TEST_F(DocPasswordTest, NewSecurityPasswordIsConfirmed)
 
 TEST_F(DocPasswordTest, OnScreenDialogTakesTheTypedEntry)
 {
-    int argc = 1;
-    char name[] = "docpassword_test";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    ASSERT_NE(qobject_cast<QApplication*>(QCoreApplication::instance()), nullptr);
     InstallPasswordDialogRunner(nullptr);
     // Types into the dialog once it shows: first too short (it stays), then the password.
     std::vector<QString> typed = {QStringLiteral("abc"), QStringLiteral("on screen")};

@@ -32,4 +32,13 @@ void RegisterDrawingFactories()
         return others ? others(type) : nullptr;
     };
     f.shape = [](uint32_t tag) -> std::unique_ptr<TCGrapAtt> { return CreateAutoShapeByFamily(tag); };
+    // A drawing frame that lost its object keeps its place as a shape nobody sees.
+    f.repairDrawing = [](int32_t width, int32_t height) -> std::unique_ptr<TCFrameContent> {
+        auto shape = std::make_unique<TCDrawRoundRect>();
+        shape->SetFrameRect({0, 0, width, height});
+        shape->SetCornerRadius(0);
+        shape->m_pen.m_style = 0;
+        shape->SetNoFill(true);
+        return shape;
+    };
 }

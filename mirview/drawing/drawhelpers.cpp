@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include <QObject>
 #include <QSize>
@@ -400,9 +401,9 @@ void DrawStyledRect(TCDrawRectangle* shape, fw::DC& dc, const TRect& rect, int s
     shape->DrawWithMode(dc, rect, 0, 0);
 }
 
-void SetResourceBitmapLoader(TCBitmapLoader loader)
+TCBitmapLoader SetResourceBitmapLoader(TCBitmapLoader loader)
 {
-    g_bitmapLoader = loader;
+    return std::exchange(g_bitmapLoader, loader);
 }
 
 void DrawCornerMarkBitmap(fw::DC& dc, int x, int y)

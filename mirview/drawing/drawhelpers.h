@@ -54,7 +54,8 @@ void DrawStyledRect(TCDrawRectangle* shape, fw::DC& dc, const TRect& rect, int s
 
 // Bitmaps from the resource library (a bitmap that does not load is not drawn).
 using TCBitmapLoader = QImage (*)(unsigned id);
-void SetResourceBitmapLoader(TCBitmapLoader loader);
+// Returns the previous loader.
+TCBitmapLoader SetResourceBitmapLoader(TCBitmapLoader loader);
 void DrawCornerMarkBitmap(fw::DC& dc, int x, int y);
 void StretchResourceBitmap(fw::DC& dc, unsigned bitmapId, const TRect& rect);
 

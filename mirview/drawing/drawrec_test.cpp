@@ -194,15 +194,37 @@ TEST_F(DrawingRecords, EachKindStoresLoadsAsItsClassAndStoresAgainToTheSameBytes
         EXPECT_TRUE(messages.empty());
         if (c.shape) {
             ASSERT_NE(back.GetGrapAtt(), nullptr);
-            EXPECT_EQ(typeid(*back.GetGrapAtt()), c.cls);
+            const TCGrapAtt& att = *back.GetGrapAtt();
+            EXPECT_EQ(typeid(att), c.cls);
             EXPECT_EQ(back.GetGrapAtt()->GetShapeTag(), frame->GetGrapAtt()->GetShapeTag());
         } else {
             ASSERT_NE(back.PeekContent(), nullptr);
-            EXPECT_EQ(typeid(*back.PeekContent()), c.cls);
+            const TCFrameContent& content = *back.PeekContent();
+            EXPECT_EQ(typeid(content), c.cls);
             EXPECT_EQ(back.PeekContent()->IsValid(), 1);
         }
         EXPECT_EQ(StoreFrame(back), first);
     }
+}
+
+TEST_F(DrawingRecords, ADrawingFrameWithoutObjectBecomesAnInvisibleRoundedRectangle)
+{
+    TCFrame f;
+    f.m_type = TCFrame::kLine;
+    f.SetFrameRect({100, 200, 700, 500});
+    auto* shape = dynamic_cast<TCDrawRoundRect*>(f.GetContent());
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(f.m_type, TCFrame::kRoundRect);
+    EXPECT_EQ(shape->GetFrameRect(), (TRect{0, 0, 600, 300}));
+    EXPECT_EQ(shape->GetCornerRadius(), 0);
+    EXPECT_EQ(shape->m_pen.m_style, 0);
+    EXPECT_TRUE(shape->IsNoFill());
+
+    TCFrame empty;
+    empty.m_type = TCFrame::kEllipse;
+    empty.SetFrameRect({100, 200, 100, 500});
+    EXPECT_EQ(empty.GetContent(), nullptr) << "an empty rectangle gets no object";
+    EXPECT_EQ(empty.m_type, TCFrame::kRoundRect);
 }
 
 TEST_F(DrawingRecords, ContentFactoryKeepsTheTypesOfOtherSubsystems)
@@ -225,6 +247,7 @@ TEST_F(DrawingRecords, ContentFactoryKeepsTheTypesOfOtherSubsystems)
         SCOPED_TRACE(type);
         std::unique_ptr<TCFrameContent> c = f.CreateContent(type);
         ASSERT_NE(c, nullptr);
-        EXPECT_EQ(typeid(*c), *cls);
+        const TCFrameContent& content = *c;
+        EXPECT_EQ(typeid(content), *cls);
     }
 }

@@ -1,6 +1,7 @@
 #include "drawing/metatagdc.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "docfile/zeldoc.h"
 #include "framework/records.h"
@@ -22,9 +23,9 @@ std::vector<uint8_t> MakeRecord(uint16_t kind, std::span<const uint8_t> payload)
 
 } // namespace
 
-void SetMetaTagObjectQuery(TCMetaTagObjectQuery query)
+TCMetaTagObjectQuery SetMetaTagObjectQuery(TCMetaTagObjectQuery query)
 {
-    g_objectQuery = query;
+    return std::exchange(g_objectQuery, query);
 }
 
 std::vector<uint8_t> MakeMetaTagValueRecord(uint16_t kind, uint32_t value)

@@ -45,7 +45,8 @@ struct TCMetaTagObjectState {
 };
 // The embedded object's state of a type-14 frame; unset, plain embedded objects.
 using TCMetaTagObjectQuery = TCMetaTagObjectState (*)(const TCFrame* frame);
-void SetMetaTagObjectQuery(TCMetaTagObjectQuery query);
+// Returns the previous query.
+TCMetaTagObjectQuery SetMetaTagObjectQuery(TCMetaTagObjectQuery query);
 
 class TCMetaTagDC : public fw::DC {
 public:

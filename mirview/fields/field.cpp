@@ -40,11 +40,12 @@ void TCField::StoreBase(fw::Archive& ar, tagELEMENTHEADER* e) const
     fixed.U32(4, m_id);
     fixed.U32(8, m_paramLength);
     fixed.U32(12, uint32_t(m_result.size()));
-    fixed.U16(16, uint16_t(m_name.size()));
-    fixed.U16(18, uint16_t(m_secondText.size()));
-    fixed.U16(20, uint16_t(m_thirdText.size()));
+    // Texts longer than their 16-bit lengths are cut, and the lengths say so.
+    auto storedLength = [](const QString& text) { return uint16_t(std::min<qsizetype>(text.size(), 0xFFFF)); };
+    fixed.U16(16, storedLength(m_name));
+    fixed.U16(18, storedLength(m_secondText));
+    fixed.U16(20, storedLength(m_thirdText));
     TailWriter tail;
-    // Texts longer than their 16-bit lengths are cut so the lengths describe the tail exactly.
     tail.Text(m_name.left(0xFFFF));
     tail.Text(m_secondText.left(0xFFFF));
     tail.Text(m_thirdText.left(0xFFFF));

@@ -128,6 +128,28 @@ TEST(FieldRecords, EveryKindRoundTripsThroughTheArrayByteForByte)
     EXPECT_TRUE(log.Ids().empty());
 }
 
+TEST(FieldRecords, TextsBeyondSixteenBitLengthsAreCutAndStillLoad)
+{
+    MessageLog log;
+    TCFieldArray array(nullptr);
+    auto f = std::make_unique<TCField>();
+    QString name(70000, QLatin1Char('n'));
+    name[65534] = QLatin1Char('z'); // the last unit kept
+    f->SetName(name);
+    f->SetSecondText(QString(65536, QLatin1Char('s')));
+    f->SetThirdText(QStringLiteral("short"));
+    ASSERT_NE(array.AddField(f), 0);
+    const std::vector<uint8_t> bytes = StoreArray(array);
+
+    TCFieldArray loaded;
+    LoadArray(loaded, bytes);
+    EXPECT_TRUE(log.Ids().empty());
+    ASSERT_EQ(loaded.GetSize(), 2);
+    EXPECT_EQ(loaded.GetAt(1)->GetName(), name.left(65535));
+    EXPECT_EQ(loaded.GetAt(1)->GetSecondText().size(), 65535);
+    EXPECT_EQ(loaded.GetAt(1)->GetThirdText(), QStringLiteral("short"));
+}
+
 TEST(FieldRecords, KindsKeepTheirOwnDataThroughALoad)
 {
     TCFieldArray array(nullptr);

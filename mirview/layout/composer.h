@@ -105,6 +105,10 @@ public:
     // ---- measurement ----
     int MeasureNodes(int from);
     int MeasureGridNodes(int from);
+    // Advance and height of a text node in vertical writing; pairSecond carries the pairing of
+    // upright half-width characters from node to node.
+    void MeasureVerticalNode(int index, const TCCharNode& node, const TCTextAtt& att, int32_t& adv, int32_t& h,
+                             bool& pairSecond);
     void ComputeGridOffset();
     int RecomputeLineHeight();
 

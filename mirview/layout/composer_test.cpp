@@ -386,6 +386,80 @@ TEST_F(ComposerTest, TabsLineUpOnTheirStops)
     }
 }
 
+TEST_F(ComposerTest, TrailingSpacesNeverPushARightAlignedOrCentredLine)
+{
+    const int frameWidth = m_frame->m_rect.Width();
+    struct Case {
+        const char* name;
+        int alignment;
+        QChar end;
+    } cases[] = {{"right, paragraph mark", 1, QChar(10)}, {"right, line break", 1, QChar(11)},
+                 {"centre, paragraph mark", 2, QChar(10)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_frame->GetLineList()->DeleteAll();
+        TCLine* line = AddParagraph(QString::fromUtf8("가나   "), Para(c.alignment, 0), m_attIndex);
+        if (c.end != QChar(10))
+            (*line->GetNodes())[5].value = c.end.unicode();
+        ComposeAll();
+        const std::vector<int32_t>& x = line->XPositions();
+        ASSERT_GE(x.size(), 3u);
+        const int visible = Width(*line->GetNodes(), 0) + Width(*line->GetNodes(), 1);
+        if (c.alignment == 1)
+            EXPECT_EQ(x[1] + Width(*line->GetNodes(), 1), frameWidth) << "the text ends flush right";
+        else
+            EXPECT_EQ(x[0], (frameWidth - visible) / 2) << "the text alone is centred";
+    }
+}
+
+TEST_F(ComposerTest, VerticalWritingMeasuresUprightCellsPunctuationAndPairs)
+{
+    m_frame->m_textDirection = 1;
+    const uint16_t ownPunctuation = AddFace(QStringLiteral("DejaVu Sans"), 0x20);
+    struct Case {
+        const char* name;
+        const char* text;
+        uint8_t writing; // attribute byte 17
+        uint16_t style;
+        bool faceFlag;
+        int node;
+        int advance; // -1: the measured width of `width` in the attribute
+        int height;  // -1: the measured width of `width` in the attribute
+        char16_t width;
+    } cases[] = {
+        {"comma: the ideographic comma's width across the column", "가,", 0, 0, false, 1, 200, -1, 0x3001},
+        {"full stop after a digit: the middle dot", "1.", 0, 0, false, 1, 200, -1, 0x00B7},
+        {"full stop after a letter: the ideographic full stop", "a.", 0, 0, false, 1, 200, -1, 0x3002},
+        {"a raised character takes 0.6 of its size", "가a", 0, 1, false, 1, 120, -1, u'a'},
+        {"turned punctuation exchanges advance and height", "가(", 0x80, 0, false, 1, 200, -1, u'('},
+        {"the face's own upright punctuation stays", "가(", 0x80, 0, true, 1, -1, 200, u'('},
+        {"the first of an upright pair takes no room", "ab", 0x40, 0, false, 0, 0, -1, u'a'},
+        {"the second of an upright pair takes the cell", "ab", 0x40, 0, false, 1, 200, -1, u'b'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCTextAtt att;
+        att.SetHangulFace(m_face);
+        att.SetLatinFace(c.faceFlag ? ownPunctuation : m_face);
+        att.SetHangulSize(400);
+        att.SetLatinSize(200);
+        att.SetStyle(c.style);
+        att.data()[17] = c.writing;
+        const uint16_t index = m_t->doc.GetTextAttArray()->FindOrAdd(att);
+        m_frame->GetLineList()->DeleteAll();
+        TCLine* line = AddParagraph(QString::fromUtf8(c.text), Para(0, 0), index);
+        TCLineComposer composer;
+        ASSERT_EQ(composer.Setup(&m_t->doc, m_page, m_frame, line), 1);
+        ASSERT_EQ(composer.Start(), 1);
+        TCCharNodeArray probe;
+        probe.InsertText(QString(QChar(c.width)), index, 0);
+        const int measured = Width(probe, 0);
+        ASSERT_GT(measured, 0);
+        EXPECT_EQ(composer.Advances()[size_t(c.node)], c.advance < 0 ? measured : c.advance);
+        EXPECT_EQ(composer.Heights()[size_t(c.node)], c.height < 0 ? measured : c.height);
+    }
+}
+
 TEST_F(ComposerTest, RightToLeftRunKeepsItsNumbersLeftToRight)
 {
     TCTextAtt att = m_t->doc.GetTextAttArray()->GetAtOrDefault(m_attIndex);

@@ -48,8 +48,9 @@ int FindFootnoteToMove(CZelDoc* doc, TCFrame* frame, TCLine* line)
         const TCCharNodeArray* nodes = l->GetNodes();
         for (int i = 0; nodes && i < nodes->GetSize(); ++i) {
             const TCCharNode& n = (*nodes)[i];
+            // The note number is the value's low 16 bits, as the line's note range reads it.
             if (IsFootnoteRef(n))
-                return n.attr;
+                return int(n.value & 0xFFFF);
             // Tables and text boxes anchored in body text carry their references along.
             int first = 0, last = 0;
             if (frame->m_type == TCFrame::kBodyText && n.IsObject() && ModelHooks().frameFootnoteRefRange &&

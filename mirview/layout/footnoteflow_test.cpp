@@ -13,7 +13,8 @@ using namespace flowtest;
 
 namespace {
 
-TCCharNode FootnoteRef(uint16_t note) { return MakeCharNode(0, note, 2, 1); }
+// A footnote reference carries its note number in the value; its attribute is any text attribute.
+TCCharNode FootnoteRef(uint16_t note) { return MakeCharNode(note, 5, 2, 1); }
 
 // The note texts the notes service would find, by number.
 std::map<int, TCLine*>& NoteLines()

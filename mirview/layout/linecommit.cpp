@@ -10,9 +10,11 @@
 #include "layout/lineedit.h"
 #include "layout/measure.h"
 #include "layout/overflow.h"
+#include "layout/reflow.h"
 #include "model/frame.h"
 #include "model/line.h"
 #include "model/linelist.h"
+#include "model/page.h"
 #include "model/paraatt.h"
 #include "model/textatt.h"
 #include "print/forminfo.h"
@@ -134,14 +136,23 @@ int TCLineComposer::CommitLine(int mayCross)
     TCLine* next = NextLineInChain();
     if (!next)
         return kComposeDone;
-    // Note areas take text back only during a note pass, which footnote placement drives.
-    if (type == TCFrame::kFootnoteArea)
+    // Note areas take text back only during a note pass, and only the notes it lays out.
+    if (type == TCFrame::kFootnoteArea &&
+        !(LayoutState().notePass && next->GetNoteNumber() <= m_doc->GetTypesetOption()))
         return kComposeDone;
-    if (!next->GetFrame())
+    TCFrame* nextFrame = next->GetFrame();
+    if (!nextFrame)
         return kComposeFailed;
     const TCCharNode* last = m_line->GetLastNode();
-    if (type == TCFrame::kBodyText && IsTextCode(last, 10) && (last->flags & 0x03))
+    if (type == TCFrame::kBodyText && IsTextCode(last, 10) && (last->flags & 0x03)) {
+        // A column break sends what follows to the page's next column, wherever it was before.
+        if (last->flags & 0x01) {
+            TCFrame* column = m_page->GetBodyFrames().GetNext(m_frame);
+            if (column && column != m_frame && nextFrame != column)
+                MoveLinesToFrame(next, column, 0);
+        }
         return kComposeDone;
+    }
     if (mayCross || type != TCFrame::kCellText) {
         if (m_skipContinuationOnce)
             m_skipContinuationOnce = 0;
@@ -204,13 +215,13 @@ void TCLineComposer::AlignSegment(int a, int end, int L, int W)
     if (m_line->IsRightToLeft() || W == 0 || m_noAlignment || align == 0 || align > 5 || end <= a)
         return;
     const int32_t e = L + W;
+    // Trailing spaces never push a right-aligned or centred line, also when the paragraph mark
+    // or a line break comes after them: the marks at the end count as trailing too.
     auto trailing = [&](int j) {
         const TCCharNode* n = Node(j);
-        if (IsTextCode(n, 32))
+        if (IsTextCode(n, 32) || IsTextCode(n, 10) || IsTextCode(n, 11))
             return true;
-        if (align <= 2)
-            return false;
-        return IsTextCode(n, 10) || IsTextCode(n, 11) || (n && n->IsMarkContinuation(&m_attSource));
+        return align > 2 && n && n->IsMarkContinuation(&m_attSource);
     };
     int v = end;
     while (v > a && trailing(v - 1))

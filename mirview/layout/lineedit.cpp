@@ -373,6 +373,8 @@ TCFrame* CreateTextBoxFrame(CZelDoc* doc, TCPage* page, const TRect& rect)
     if (!doc || !page)
         return nullptr;
     TCFrame* frame = doc->NewFrame(TCFrame::kTextBox);
+    if (!frame)
+        return nullptr;
     frame->SetPage(page, 0);
     frame->m_textDirection = uint8_t((doc->m_flags & CZelDoc::kTextDirection) >> 14);
     TRect r {std::min(rect.left, rect.right), std::min(rect.top, rect.bottom), std::max(rect.left, rect.right),

@@ -11,6 +11,7 @@
 #include "layout/lineedit.h"
 #include "layout/measure.h"
 #include "layout/scripttests.h"
+#include "model/fonttable.h"
 #include "model/frame.h"
 #include "model/line.h"
 #include "model/linelist.h"
@@ -48,6 +49,62 @@ int32_t TCLineComposer::LetterSpacing(const TCCharNode& n, int32_t advance, int3
     const int base = (m_doc->m_flags2 & kLayoutSpacingBySize) ? height : advance;
     // Half a unit is added before truncation toward zero: 10% of 250 is 25, -10% is -24.
     return int32_t(std::trunc(double(spacing) * base / 100.0 + 0.5));
+}
+
+void TCLineComposer::MeasureVerticalNode(int i, const TCCharNode& n, const TCTextAtt& att, int32_t& adv, int32_t& h,
+                                         bool& pairSecond)
+{
+    const uint16_t c = n.TextCode();
+    const uint8_t writing = att.GetUnderlineDetail(); // byte 17: the vertical-writing class
+    const bool wasSecond = pairSecond;
+    pairSecond = false;
+    // A space is half the size, a page break spans the line, marks after the first node take
+    // no room; other characters stand in upright cells or are turned.
+    if (c == 32) {
+        adv = h = att.GetHangulSize() / 2;
+        return;
+    }
+    if (c == 12) {
+        h = att.GetHangulSize();
+        adv = m_availWidth;
+        return;
+    }
+    if ((c == 9 || c == 10 || c == 11) && i > 0) {
+        adv = 0;
+        if (c == 9 || m_normalHeight > 0)
+            h = 0;
+        return;
+    }
+    if (IsHidden(att))
+        return; // hidden text keeps its zero advance
+    if (writing & 0x80) {
+        const TCFontEntry* latin = m_doc->GetFontArray() ? m_doc->GetFontArray()->GetAt(att.GetLatinFace()) : nullptr;
+        const bool faceFlag = latin && (latin->GetFaceFlags2() & 0x20);
+        if (IsTurnedInVertical(c, writing, faceFlag))
+            std::swap(adv, h);
+        return;
+    }
+    if (c == ',' || c == '.') {
+        // The ideographic forms stand in for them; a full stop after a digit is a middle dot.
+        const TCCharNode* before = i > 0 ? Node(i - 1) : nullptr;
+        const uint16_t neighbour = before && before->IsText() ? before->TextCode() : 0;
+        const uint16_t form = uint16_t(ToVerticalPunctuation(neighbour, c));
+        adv = MeasureCharsWithAttr(m_doc, att, form, &n, m_nodes, i);
+    }
+    const int32_t oldHeight = h;
+    std::swap(adv, h);
+    // Raised and lowered characters take a smaller cell.
+    if (att.GetStyle() & 0x03)
+        adv = int32_t(oldHeight * 0.6);
+    // Two half-width letters or digits kept upright share one cell: the first takes no room, so
+    // both stand at the second's position.
+    if (!wasSecond && IsUprightAlnum(c, writing) && i + 1 < NodeCount()) {
+        const TCCharNode* next = Node(i + 1);
+        if (next->IsText() && IsUprightAlnum(next->TextCode(), AttOf(*next).GetUnderlineDetail())) {
+            adv = 0;
+            pairSecond = true;
+        }
+    }
 }
 
 int TCLineComposer::MeasureNodes(int from)
@@ -91,6 +148,8 @@ int TCLineComposer::MeasureNodes(int from)
             m_smallestHeight = h;
     };
 
+    // The second of two upright half-width characters sharing one cell.
+    bool pairSecond = false;
     for (int i = from; i < count; ++i) {
         const TCCharNode& n = *Node(i);
 
@@ -170,21 +229,8 @@ int TCLineComposer::MeasureNodes(int from)
                 adv = MeasureCharsWithAttr(m_doc, att, c, &n, m_nodes, i);
             if (IsHidden(att))
                 adv = 0;
-            if (m_vertical) {
-                // Upright cells: a space is half the size, other characters turn unless kept upright.
-                if (c == 32) {
-                    adv = h = att.GetHangulSize() / 2;
-                } else if (c == 12) {
-                    h = att.GetHangulSize();
-                    adv = m_availWidth;
-                } else if ((c == 9 || c == 10 || c == 11) && i > 0) {
-                    adv = 0;
-                    if (c == 9 || m_normalHeight > 0)
-                        h = 0;
-                } else if (!IsHidden(att) && IsTurnedInVertical(c, att.GetUnderlineDetail(), false)) {
-                    std::swap(adv, h);
-                }
-            }
+            if (m_vertical)
+                MeasureVerticalNode(i, n, att, adv, h, pairSecond);
             if (c == 32 && i == 0 && m_leadingSpaceRule)
                 adv = 0;
             else

@@ -57,7 +57,10 @@ int TCLineComposer::ComputeLineTop()
 {
     TCLine* p = m_lineList->GetPrev(m_line);
     if (m_gridActive && m_formInfo) {
-        return p ? m_formInfo->SnapToRowBoundary(p->GetY()) : m_formInfo->SnapToRowBoundary(0);
+        if (p)
+            return m_formInfo->SnapToRowBoundary(p->GetY());
+        // A header reaching into the frame pushes the first line to the first row below it.
+        return m_formInfo->SnapToRowBoundary(GetHeaderOverlap(m_page, m_frame));
     }
     const uint32_t mode = m_doc->m_flags2;
     if (p) {
@@ -70,6 +73,8 @@ int TCLineComposer::ComputeLineTop()
         return top;
     }
     int32_t top = m_vertical ? m_frame->m_insets.right : m_frame->m_insets.top;
+    if (IsBodyText())
+        top = std::max(top, GetHeaderOverlap(m_page, m_frame));
     const bool alignedVertically = (m_frame->m_flags & 0x0C) != 0;
     bool addBefore = true;
     if (m_frame->m_type == TCFrame::kCellText && m_paraAtt->GetTableLineOption() == 1 && ((m_frame->m_flags >> 2) & 3) == 1)
@@ -90,10 +95,15 @@ int TCLineComposer::GetBottomLimit()
     if (m_gridActive && m_formInfo && m_formInfo->m_rowCount > 0) {
         limit = m_formInfo->RowBottomAtOrBelow(INT32_MAX / 2);
         limit = std::min(limit, m_frameRect.Height());
-    } else if (m_vertical) {
-        limit = m_frameRect.Width() - m_frame->m_insets.left;
+        // A note area or footer that starts above the last row ends the grid there.
+        if (GetFootAreaOverlap(m_page, m_frame) > 0)
+            limit = std::min(limit, GetFootAreaTop(m_page, m_frame) - m_frameRect.top);
     } else {
-        limit = m_frameRect.Height() - m_frame->m_insets.bottom;
+        limit = m_vertical ? m_frameRect.Width() - m_frame->m_insets.left
+                           : m_frameRect.Height() - m_frame->m_insets.bottom;
+        // Body text stops where the page's note area or footer reaches into the frame.
+        if (IsBodyText())
+            limit -= GetFootAreaOverlap(m_page, m_frame);
     }
     return std::max(limit, 0);
 }
@@ -164,16 +174,18 @@ int TCLineComposer::OnlyHeaderFooterWrap() const
     if (records < 1 || records > 2)
         return 0;
     const TCFrameList& layout = m_page->GetLayoutFrames();
-    int headers = 0, footers = 0;
+    bool header = false, footer = false;
     for (TCFrame* f = layout.GetFirst(); f; f = layout.GetNext(f)) {
         if (f->m_type == TCFrame::kHeader)
-            ++headers;
+            header = true;
         else if (f->m_type == TCFrame::kFooter)
-            ++footers;
+            footer = true;
         else
             return 0;
     }
-    return (headers + footers == 3 && headers >= 1 && footers >= 1) ? 1 : 0;
+    // One wrap record for each kind the page has.
+    const int kinds = int(header) + int(footer);
+    return kinds > 0 && records == kinds ? 1 : 0;
 }
 
 void TCLineComposer::WidenAutoWidthBox()
@@ -220,9 +232,9 @@ int TCLineComposer::PlaceNextLine()
             break;
         m_segments.clear();
         if (!m_holdsTable && m_placementFlags != 0 && m_placementFlags != 4) {
+            // Every wrap region counts: a capped list would leave text running over the frames
+            // past the cap.
             ComputeLineSegments(m_doc, m_frame, m_line, band, m_page, m_segments);
-            if (m_segments.size() > 51)
-                m_segments.resize(51);
         } else if (m_vertical) {
             m_segments.push_back({band.top, band.bottom});
         } else {

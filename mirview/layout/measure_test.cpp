@@ -316,12 +316,6 @@ TEST(LineMeasure, ObjectsAndFieldNodes)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    fw::gditest::EnsureGuiApp();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
 
 TEST_F(MeasureTest, WidthRatioNarrowsHangulInProportion)
 {

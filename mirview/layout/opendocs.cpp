@@ -149,9 +149,9 @@ int MakeTempFileName(QString& path)
     int fd = mkstemp(templ.data());
     if (fd < 0)
         return 0;
+    // The file stays (empty, readable and writable by the user alone), so no other process can
+    // take the name between now and the caller's own open of it.
     close(fd);
-    // Callers want a name they create themselves; the system's placeholder goes at once.
-    unlink(templ.constData());
     path = QFile::decodeName(templ);
     return 1;
 }

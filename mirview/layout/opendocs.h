@@ -49,7 +49,8 @@ CZelDoc* NextMdiChildDocument(TCMdiChild*& child);
 int CopyFileNameFromPath(const QString& path, char16_t* buffer, int length);
 QString GetFileExtension(const QString& name);
 int ChangeFileExtension(QString& path, const QString& name);
-// A fresh name in the temporary folder with the prefix "zel"; the file is not left behind.
+// A fresh empty file in the temporary folder with the prefix "zel", created for this process
+// alone; the caller writes it and deletes it.
 int MakeTempFileName(QString& path);
 void LoadProfileList(QStringList& list, const QString& section);
 void SaveProfileList(const QStringList& list, const QString& section);

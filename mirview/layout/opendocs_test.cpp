@@ -147,7 +147,16 @@ TEST(FileNames, TempFileName)
     ASSERT_EQ(MakeTempFileName(b), 1);
     EXPECT_NE(a, b);
     EXPECT_TRUE(QFileInfo(a).fileName().startsWith(QLatin1String("zel")));
-    EXPECT_FALSE(QFileInfo::exists(a)) << "the placeholder file is gone";
+    // The name is held by a file of our own, so no other process can take it in between.
+    for (const QString& name : {a, b}) {
+        QFileInfo info(name);
+        EXPECT_TRUE(info.exists()) << name.toStdString();
+        EXPECT_EQ(info.size(), 0);
+        EXPECT_EQ(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
+                                        QFileDevice::WriteOther),
+                  QFileDevice::Permissions());
+        QFile::remove(name);
+    }
 }
 
 TEST(ProfileLists, RoundTripAndMissingCount)

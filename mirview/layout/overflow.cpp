@@ -34,6 +34,16 @@ TCCaret* CaretOf(CZelDoc* doc) { return S().caret ? S().caret(doc) : nullptr; }
 // Pagination mode 1: odd and even pages mirror their side margins.
 bool MirroredFacingPages(CZelDoc* doc) { return doc->GetPagination() && doc->GetPagination()->m_optionA == 1; }
 
+// Gives every frame of a new list its document-wide id; false once the document has no id left
+// (the frames then must not be kept).
+bool NumberNewFrames(CZelDoc* doc, TCFrameList& list)
+{
+    for (TCFrame* f = list.GetFirst(); f; f = list.GetNext(f))
+        if (!(f->m_id = doc->NewFrameId()))
+            return false;
+    return true;
+}
+
 } // namespace
 
 int OverflowFrameText(CZelDoc* doc, TCPage* page, TCFrame* frame, TCLine* line)
@@ -277,9 +287,8 @@ TCFrame* InsertNewPage(CZelDoc* doc, int n, int before)
     if (!before && (doc->m_flags & 0x20000000))
         page->m_layout.KeepLastRegion();
     page->CreateBodyFrames();
-    for (TCFrame* f = page->GetBodyFrames().GetFirst(); f; f = page->GetBodyFrames().GetNext(f))
-        f->m_id = doc->NewFrameId();
-
+    if (!NumberNewFrames(doc, page->GetBodyFrames()))
+        return nullptr; // the document has no frame id left: no page is added
     TCPage* inserted = page.get();
     if (before)
         pages->InsertPageBefore(n, std::move(page));
@@ -344,8 +353,10 @@ TCFrame* EnsurePageFrames(CZelDoc* doc, TCPage* page)
     if (TCFrame* first = page->GetFirstFrame())
         return first;
     page->CreateBodyFrames();
-    for (TCFrame* f = page->GetBodyFrames().GetFirst(); f; f = page->GetBodyFrames().GetNext(f))
-        f->m_id = doc->NewFrameId();
+    if (!NumberNewFrames(doc, page->GetBodyFrames())) {
+        page->GetBodyFrames().RemoveAll();
+        return nullptr;
+    }
     return page->GetFirstFrame();
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "layout/lineedit.h"
 #include "layout/reflow_testdoc.h"
 #include "model/pagenumbering.h"
 
@@ -207,6 +208,27 @@ TEST(Overflow, PullBackStopsAtAPageBreakOnTheSamePage)
     ASSERT_EQ(PullLinesFromNextFrame(d.Body(1, 0), d.Body(1, 1)), 1);
     EXPECT_EQ(d.Dump(), "1:a1 b1/|2:c1/");
     EXPECT_TRUE(d.Find("b1")->IsRelayoutPending());
+}
+
+TEST(Overflow, NoPageOrFrameIsMadeOnceTheDocumentRunsOutOfFrameIds)
+{
+    FlowDoc d(1, 2);
+    TCPage* bare = d.AddPage(2);
+    bare->GetBodyFrames().RemoveAll();
+    // One id is left: the first of two new columns would take it, the second would get none.
+    d.doc.m_nextFrameId = INT32_MAX - 1;
+    EXPECT_EQ(InsertNewPage(&d.doc, 1, 0), nullptr);
+    EXPECT_EQ(d.doc.GetBodyPages()->GetSize(), 2);
+    d.doc.m_nextFrameId = INT32_MAX - 1;
+    EXPECT_EQ(EnsurePageFrames(&d.doc, bare), nullptr);
+    EXPECT_EQ(bare->GetFirstFrame(), nullptr);
+    // A text box needs one id; with none left there is no frame rather than one with id 0.
+    EXPECT_EQ(CreateTextBoxFrame(&d.doc, d.Page(1), TRect {0, 0, 2000, 2000}), nullptr);
+    // While ids last, the same calls succeed.
+    d.doc.m_nextFrameId = 100;
+    ASSERT_NE(InsertNewPage(&d.doc, 1, 0), nullptr);
+    EXPECT_EQ(d.Body(2, 0)->m_id, 101);
+    EXPECT_EQ(d.Body(2, 1)->m_id, 102);
 }
 
 TEST(Overflow, MirroredFacingPagesTakeTheirSettingsFromThePageOfTheSameParity)

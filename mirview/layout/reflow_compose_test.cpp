@@ -26,22 +26,9 @@ protected:
     {
         auto d = std::make_unique<FlowDoc>(pages);
         InstallFlowServices();
-        if (fullPages) {
-            // A4 with the default margins instead of the small test pages.
-            for (int n = 1; n <= pages; ++n) {
-                TCPage* p = d->Page(n);
-                p->GetBodyFrames().RemoveAll();
-                p->CopySettingsFrom(nullptr);
-                p->m_layout.SetDefaults();
-                EnsurePageFrames(&d->doc, p);
-            }
-        }
-        TCFontEntry entry;
-        TCLogFont lf;
-        lf.SetFaceName(QStringLiteral("굴림"));
-        lf.SetCharSet(fw::HANGUL_CHARSET);
-        entry.SetLogFont(lf);
-        const uint16_t face = uint16_t(d->doc.GetFontArray()->FindOrAddFont(entry));
+        if (fullPages)
+            d->UseA4Pages();
+        const uint16_t face = d->AddFace(QStringLiteral("굴림"));
         TCTextAtt att;
         att.SetHangulFace(face);
         att.SetLatinFace(face);

@@ -16,6 +16,7 @@
 #include "layout/navigation.h"
 #include "layout/overflow.h"
 #include "layout/reflow.h"
+#include "model/fonttable.h"
 #include "model/frame.h"
 #include "model/framelist.h"
 #include "model/line.h"
@@ -131,6 +132,30 @@ struct FlowDoc {
         TCPage* raw = page.get();
         pages->InsertPage(pages->GetSize(), std::move(page));
         return raw;
+    }
+
+    // Gives every page A4 paper with the default margins and its body frame, in place of the small
+    // test pages.
+    void UseA4Pages()
+    {
+        for (int n = 1; n <= doc.GetBodyPages()->GetSize(); ++n) {
+            TCPage* p = Page(n);
+            while (TCFrame* f = p->GetBodyFrames().GetFirst())
+                p->GetBodyFrames().DeleteFrame(f);
+            p->CopySettingsFrom(nullptr);
+            p->m_layout.SetDefaults();
+            EnsurePageFrames(&doc, p);
+        }
+    }
+    // The font table index of a face, found or added with the Korean character set.
+    uint16_t AddFace(const QString& name)
+    {
+        TCFontEntry entry;
+        TCLogFont lf;
+        lf.SetFaceName(name);
+        lf.SetCharSet(fw::HANGUL_CHARSET);
+        entry.SetLogFont(lf);
+        return uint16_t(doc.GetFontArray()->FindOrAddFont(entry));
     }
 
     TCPage* Page(int n) const { return doc.GetBodyPages()->GetAt(n - 1); }

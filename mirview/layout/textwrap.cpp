@@ -563,6 +563,12 @@ static const TCFrame* FootArea(const TCPage* page, const TCFrame* frame)
         return nullptr;
     if (const TCFrame* notes = page->FindFootnoteFrame(frame->m_ownerFrameId))
         return notes;
+    // Note areas name the body frame they serve in their own owner field; the body frame's
+    // field stays 0 in files and in the areas the flow makes.
+    const TCFrameList& list = page->GetLayoutFrames();
+    for (const TCFrame* f = list.GetFirst(); f; f = list.GetNext(f))
+        if (f->m_type == TCFrame::kFootnoteArea && frame->m_id > 0 && f->m_ownerFrameId == frame->m_id)
+            return f;
     return page->GetFooterFrame();
 }
 

@@ -1,5 +1,8 @@
 #include "model/frame.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -114,6 +117,15 @@ void TCFrame::SetPage(TCPage* page, int flags)
         CZelDoc* doc = GetDocument();
         if (!lines || !doc)
             return;
+        // Frames anchored in each other's text (a stored cycle) or a very deep chain of them must
+        // not recurse without end: each frame is visited once per walk, and the walk stops deep.
+        static thread_local std::vector<const TCFrame*> walking;
+        if (walking.size() >= 64 || std::find(walking.begin(), walking.end(), this) != walking.end())
+            return;
+        walking.push_back(this);
+        struct Pop {
+            ~Pop() { walking.pop_back(); }
+        } pop;
         for (TCLine* line = lines->GetFirst(); line; line = lines->GetNext(line)) {
             const TCCharNodeArray* nodes = line->GetNodes();
             if (!nodes)

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "editing/charnode.h"
 #include "framework/exceptions.h"
 #include "model/framelist.h"
+#include "model/line.h"
 #include "model/linelist.h"
 #include "model/modeltest_p.h"
 #include "model/pagearray.h"
@@ -337,4 +339,23 @@ TEST(Frame, NewFrameAndDrawingRepair)
     f.m_type = TCFrame::kLine;
     EXPECT_EQ(f.GetContent(), nullptr);
     EXPECT_EQ(f.m_type, TCFrame::kRoundRect);
+}
+
+TEST_F(FrameRecords, TextBoxesAnchoredInEachOthersTextTakeThePageOnce)
+{
+    // Two in-text boxes, each anchored in the other's text: a stored cycle.
+    TCFrame* a = Make(TCFrame::kTextBox, 41);
+    TCFrame* b = Make(TCFrame::kTextBox, 42);
+    for (auto [frame, other] : {std::pair{a, b}, std::pair{b, a}}) {
+        doc.GetBodyAnchoredFrames()->AddFrame(frame, TCFrame::kNoZOrder);
+        frame->SetPage(Body(1), 0);
+        frame->EnsureLineList();
+        auto* line = new TCLine;
+        line->EnsureNodes()->Add(MakeCharNode(uint32_t(other->m_id), 0, 3));
+        frame->GetLineList()->AddTail(line);
+    }
+    doc.GetBodyPages()->InsertPage(2, std::make_unique<TCPage>(doc.GetBodyPages()));
+    a->SetPage(Body(2), 2);
+    EXPECT_EQ(a->GetPage(), Body(2));
+    EXPECT_EQ(b->GetPage(), Body(2));
 }

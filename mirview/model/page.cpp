@@ -403,7 +403,7 @@ int TCPage::FindGuide(bool horizontal, int32_t position, int32_t tolerance) cons
 
 void TCPage::MoveGuide(bool horizontal, int index, int32_t position, int32_t tolerance)
 {
-    const int32_t count = horizontal ? m_hGuideCount : m_vGuideCount;
+    const int32_t count = std::clamp(horizontal ? m_hGuideCount : m_vGuideCount, 0, int32_t(kMaxGuides));
     int32_t* guides = horizontal ? m_hGuides : m_vGuides;
     if (index < 1 || index > std::min(count, int32_t(kMaxGuides)))
         return;
@@ -426,7 +426,8 @@ void TCPage::DeleteGuide(bool horizontal, int index)
         InvalidatePage();
         return;
     }
-    if (index < 1 || index > std::min(count, int32_t(kMaxGuides)))
+    count = std::clamp(count, 0, int32_t(kMaxGuides));
+    if (index < 1 || index > count)
         return;
     const int32_t at = guides[index - 1];
     std::move(guides + index, guides + count, guides + index - 1);
@@ -502,9 +503,9 @@ void TCPage::Serialize(fw::Archive& ar)
     m_pageNumber = v.U16(28);
     m_masterPageNumber = v.U16(30);
     m_pageFlags = v.U32(32);
-    // Guide counts are kept as stored; every reader clamps them to the ten slots.
-    m_hGuideCount = v.I32(36);
-    m_vGuideCount = v.I32(80);
+    // A page holds ten guides: a larger stored count would send the guide edits past the slots.
+    m_hGuideCount = std::clamp(v.I32(36), 0, int32_t(kMaxGuides));
+    m_vGuideCount = std::clamp(v.I32(80), 0, int32_t(kMaxGuides));
     for (int i = 0; i < kMaxGuides; ++i) {
         m_hGuides[i] = v.I32(40 + 4 * i);
         m_vGuides[i] = v.I32(84 + 4 * i);

@@ -158,6 +158,31 @@ TEST_F(Pages, GuidesRefuseTheEleventhAndMergeOnMove)
     doc.RemoveListener(&hints);
 }
 
+TEST_F(Pages, StoredGuideCountsBeyondTheSlotsAreClamped)
+{
+    TCPage* page = Body(1);
+    page->CreateBodyFrames();
+    page->m_hGuideCount = 1000; // as a damaged file could hold them
+    page->m_vGuideCount = -7;
+    page->m_hGuides[9] = 900;
+    const std::vector<uint8_t> bytes = Store([&](fw::Archive& ar) { page->Serialize(ar); }, &doc);
+    page->m_hGuideCount = page->m_vGuideCount = 0;
+
+    auto read = std::make_unique<TCPage>(doc.GetBodyPages());
+    TCPage* r = read.get();
+    doc.GetBodyPages()->InsertPage(1, std::move(read));
+    Load(bytes, [&](fw::Archive& ar) { r->Serialize(ar); }, &doc);
+    EXPECT_EQ(r->m_hGuideCount, 10);
+    EXPECT_EQ(r->m_vGuideCount, 0);
+    // Moving the last guide onto its neighbour and deleting the first stay inside the slots.
+    r->m_hGuides[8] = 800;
+    r->MoveGuide(true, 10, 801, 10);
+    EXPECT_EQ(r->m_hGuideCount, 9);
+    r->DeleteGuide(true, 1);
+    EXPECT_EQ(r->m_hGuideCount, 8);
+    EXPECT_EQ(r->m_hGuides[7], 800);
+}
+
 TEST_F(Pages, MasterPageLookup)
 {
     TCPageArray* masters = doc.GetMasterPages();

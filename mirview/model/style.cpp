@@ -4,6 +4,8 @@
 #include <cstring>
 #include <set>
 
+#include <QSaveFile>
+
 #include "dialogs/bullet.h"
 #include "docfile/zeldoc.h"
 #include "framework/archive.h"
@@ -570,20 +572,26 @@ bool TCStyleAttArray::LoadStyleSheet(const QString& fileName, const QString& fol
 
 bool TCStyleAttArray::SaveStyleSheet(const QString& fileName, const QString& folder)
 {
-    fw::DiskFile file;
+    // Built whole in memory, then written beside the old sheet and renamed over it: a failed save
+    // leaves the previous sheet as it was.
+    bool ok = false;
     try {
-        file.Open(StyleSheetPath(fileName, folder), fw::DiskFile::ModeWrite | fw::DiskFile::ModeCreate);
-        fw::Archive ar(&file, fw::Archive::Store, 4096);
+        fw::MemFile bytes;
+        fw::Archive ar(&bytes, fw::Archive::Store, 4096);
         uint8_t header[kSheetHeaderSize] = {};
         std::memcpy(header, kSheetSignature, sizeof kSheetSignature - 1);
         ar.Write(header, sizeof header);
         m_saveMode = kSaveSheet;
         Serialize(ar);
         ar.Close();
-        file.Close();
+        QSaveFile out(StyleSheetPath(fileName, folder));
+        const qint64 size = qint64(bytes.GetLength());
+        ok = out.open(QIODevice::WriteOnly) &&
+             out.write(reinterpret_cast<const char*>(bytes.Data()), size) == size && out.commit();
     } catch (const fw::Exception&) {
-        ModelShowMessage(kSheetWriteFailedMessage, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
-        return false;
+        ok = false;
     }
-    return true;
+    if (!ok)
+        ModelShowMessage(kSheetWriteFailedMessage, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+    return ok;
 }

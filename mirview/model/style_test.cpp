@@ -338,6 +338,30 @@ TEST_F(Styles, StyleSheetFileRoundTripsAndChecksItsHeader)
     EXPECT_FALSE(back.LoadStyleSheet("missing.sty", folder));
 }
 
+TEST_F(Styles, SavingASheetReplacesTheFileWholeInsteadOfRewritingIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path() + "/";
+    TCStyleAttArray first;
+    ASSERT_TRUE(first.SaveStyleSheet("sheet.sty", folder));
+    QFile old(folder + "sheet.sty");
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    const qint64 oldSize = old.size();
+
+    // A reader that has the old sheet open keeps reading the old sheet whole: the new one is a
+    // new file renamed over it, never the old one cut short and written again.
+    TCStyleAttArray second;
+    for (const char* name : {"One", "Two", "Three"})
+        second.AddStyle(*Named(name));
+    ASSERT_TRUE(second.SaveStyleSheet("sheet.sty", folder));
+    const QByteArray seen = old.readAll();
+    EXPECT_EQ(seen.size(), oldSize);
+    EXPECT_EQ(seen.left(31), QByteArray("ORVANTA ZelMar Style Sheet 9.00"));
+    EXPECT_GT(QFileInfo(folder + "sheet.sty").size(), oldSize);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"sheet.sty"});
+}
+
 TEST_F(Styles, ForeignOrDamagedSheetKeepsTheStyles)
 {
     QTemporaryDir dir;

@@ -228,7 +228,17 @@ HGLOBALMEM TCImgItem::GetImage()
         return m_image;
     m_decodeTried = true;
     const TCImgEngineHooks& hooks = ImgEngineHooks();
-    if (!m_fileBytes.empty()) {
+    if (!m_packed.bits.empty()) {
+        std::vector<uint8_t> out;
+        if (hooks.unpack && hooks.unpack(m_packed.bits, out)) {
+            m_image = m_packed.kind == kKindDib ? DibFrom(out)
+                                                : VectorFrom(m_packed.holder, out, m_packed.objectType != kObjMetafile);
+            if (m_image)
+                m_packed = {};
+        }
+        if (!m_image)
+            m_decodeTried = hooks.unpack != nullptr; // asked again once an unpacker is there
+    } else if (!m_fileBytes.empty()) {
         if (hooks.decodeBytes)
             m_image = hooks.decodeBytes(m_fileBytes, m_name);
     } else if (!m_name.isEmpty() && !m_name.startsWith('#') && hooks.decodeFile) {
@@ -310,6 +320,8 @@ std::unique_ptr<TCImgItem> TCImgItem::Clone(bool embedded) const
         c->m_fileBytes = m_fileBytes;
     else if (m_image)
         c->m_image = DuplicateImageHandle(m_image);
+    else
+        c->m_packed = m_packed;
     c->m_key = m_key;
     c->m_creationTime = m_creationTime;
     c->m_lastWriteTime = m_lastWriteTime;
@@ -326,6 +338,7 @@ void TCImgItem::FreeData()
     m_decodeTried = false;
     m_fileBytes.clear();
     m_fileBytes.shrink_to_fit();
+    m_packed = {};
 }
 
 void TCImgItem::Serialize(fw::Archive& ar)
@@ -343,6 +356,17 @@ void TCImgItem::Serialize(fw::Archive& ar)
             kind = kKindFileBytes;
             count = uint32_t(m_fileBytes.size());
             tail.Bytes(at, m_fileBytes.data(), m_fileBytes.size());
+        } else if (embedded > 0 && !m_image && !m_packed.bits.empty()) {
+            // Never unpacked here: written back exactly as it was read.
+            flags = kNotPlain | kFromImage;
+            kind = m_packed.kind;
+            objectType = m_packed.objectType;
+            count = uint32_t(m_packed.bits.size());
+            if (kind == kKindVector) {
+                tail.Bytes(at, m_packed.holder.data(), m_packed.holder.size());
+                at += m_packed.holder.size();
+            }
+            tail.Bytes(at, m_packed.bits.data(), m_packed.bits.size());
         } else if (embedded > 0 && IsDibHandle(m_image)) {
             flags = kFromImage;
             kind = kKindDib;
@@ -404,8 +428,10 @@ void TCImgItem::Serialize(fw::Archive& ar)
         FailModelRead(kIdsReadFailed);
 
     FreeData();
+    // The stored counts stand until the document counts its users again; without that count a
+    // picture whose users are not known here would be dropped by the next save.
     m_hiddenRefs = 0;
-    m_refs = 0;
+    m_refs = std::max(f.I32(28), 0);
     m_embeddedRefs = 0;
     m_key = f.I32(0);
     m_flags = flags;
@@ -415,6 +441,7 @@ void TCImgItem::Serialize(fw::Archive& ar)
     m_name = t.Utf16(0, nameBytes / 2);
     if (embedded <= 0)
         return;
+    m_embeddedRefs = embedded;
     const std::span<const uint8_t> holder = t.Sub(nameBytes, holderBytes);
     const std::span<const uint8_t> data = t.Sub(nameBytes + holderBytes, dataBytes);
     std::vector<uint8_t> bytes(data.begin(), data.end());
@@ -428,6 +455,11 @@ void TCImgItem::Serialize(fw::Archive& ar)
             m_image = VectorFrom(holder, bytes, objectType == kObjEnhMetafile);
     } else if (!(flags & kFromImage)) {
         m_fileBytes = std::move(bytes);
+    } else if ((kind == kKindDib || kind == kKindVector) && !unpack) {
+        m_packed.kind = kind;
+        m_packed.objectType = objectType;
+        m_packed.holder.assign(holder.begin(), holder.end());
+        m_packed.bits = std::move(bytes);
     } else if (kind == kKindDib) {
         std::vector<uint8_t> out;
         if (unpacked(out))
@@ -439,7 +471,7 @@ void TCImgItem::Serialize(fw::Archive& ar)
     }
     // Bytes that were stored but could not become an image leave the item without one, as an
     // image that fails to decode does; the decoder is not asked again.
-    m_decodeTried = m_fileBytes.empty();
+    m_decodeTried = m_fileBytes.empty() && m_packed.bits.empty();
 }
 
 // ---- TCImgStack ----

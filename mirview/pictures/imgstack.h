@@ -74,7 +74,7 @@ public:
     void SetKey(int32_t key) { m_key = key; }
     // The decoded image, decoded on first use; the item keeps ownership.
     HGLOBALMEM GetImage();
-    bool HasData() const { return m_image || !m_fileBytes.empty(); }
+    bool HasData() const { return m_image || !m_fileBytes.empty() || !m_packed.bits.empty(); }
 
     int32_t AddRef(bool embedded);
     void Hide(bool embedded);
@@ -103,6 +103,14 @@ public:
     uint32_t m_flags = 0;
     int32_t m_key = -1;
     std::vector<uint8_t> m_fileBytes; // the source file's bytes, kept unchanged
+    // Packed image bytes read while no unpacker was installed: kept as stored, written back as
+    // stored, and unpacked when the image is first asked for once an unpacker is there.
+    struct Packed {
+        uint32_t kind = 0;
+        uint32_t objectType = 0;
+        std::vector<uint8_t> holder;
+        std::vector<uint8_t> bits;
+    } m_packed;
     int32_t m_embeddedRefs = 0;
     int32_t m_hiddenRefs = 0;
     int32_t m_refs = 0;
@@ -158,7 +166,9 @@ public:
     // A user read after the store adds its reference; an embedded one counts as embedded only
     // when the item holds data.
     void AddLoadedUser(int32_t key, bool embedded);
-    // Counts every reference again from the document's users (key, embedded) after a load.
+    // Counts every reference again from the document's users (key, embedded) after a load. Until
+    // then the items keep the counts they were stored with, so that no picture whose users
+    // cannot be counted is dropped by the next save.
     void RebuildReferences(const std::vector<std::pair<int32_t, bool>>& users);
 
     int CountEmbeddedItems() const;
@@ -166,8 +176,9 @@ public:
     TCImgItem* GetAt(int i) const { return i >= 0 && i < GetSize() ? m_items[size_t(i)].get() : nullptr; }
     void RemoveAll() { m_items.clear(); }
 
-    // Writes the items with embedded references, or reads a store (which replaces this one). A
-    // store that cannot be read shows its message and throws fw::UserException, unchanged.
+    // Writes the items with embedded references, or reads a store (which replaces this one; the
+    // items keep their stored counts). A store that cannot be read shows its message and throws
+    // fw::UserException, unchanged.
     void Serialize(fw::Archive& ar);
 
     int m_displayDepth = 0; // 4 or 8 limit effect images to palette displays; else no limit

@@ -260,7 +260,10 @@ TEST(ImgStack, StoreRoundTripsEveryKindOfImageBytes)
         TCImgStack back;
         Load(bytes, [&](fw::Archive& ar) { back.Serialize(ar); });
         ASSERT_EQ(back.GetSize(), 3);
-        EXPECT_EQ(back.CountEmbeddedItems(), 0); // users count again as they are read
+        // The stored counts stand until the document counts the users again.
+        EXPECT_EQ(back.CountEmbeddedItems(), 3);
+        EXPECT_EQ(back.FindItem(dib)->m_refs, 1);
+        EXPECT_EQ(Store([&](fw::Archive& ar) { back.Serialize(ar); }), bytes);
         back.RebuildReferences({{dib, true}, {wmf, true}, {jpg, true}, {77, true}});
         EXPECT_EQ(back.FindItem(jpg)->m_refs, 1);
         EXPECT_EQ(back.FindItem(jpg)->m_embeddedRefs, 1);
@@ -282,6 +285,12 @@ TEST(ImgStack, StoreRoundTripsEveryKindOfImageBytes)
     Load(packed, [&](fw::Archive& ar) { back.Serialize(ar); });
     ASSERT_EQ(back.GetSize(), 1);
     EXPECT_EQ(back.GetImage(1), nullptr);
+    // ... and the packed bytes are written back as they were read, until an unpacker reads them.
+    EXPECT_EQ(Store([&](fw::Archive& ar) { back.Serialize(ar); }), packed);
+    ScopedEngineHooks unpacker({nullptr, nullptr, nullptr, &TestUnpack});
+    HGLOBALMEM image = back.GetImage(1);
+    ASSERT_NE(image, nullptr);
+    EXPECT_FALSE(IsDibHandle(image));
 }
 
 TEST(ImgStack, DamagedStoresFailAndBytesThatAreNoDibGiveNoImage)

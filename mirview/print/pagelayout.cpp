@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/appenv.h"
+#include "drawing/drawhelpers.h"
+#include "framework/gdi/dc.h"
 #include "framework/gdi/muldiv.h"
 #include "model/frame.h"
 #include "model/modelhooks.h"
@@ -729,4 +732,32 @@ bool TCPageLayout::FindWidestColumn(int region, int columns, int& index) const
         if (m_columnWidth[region][k] >= m_columnWidth[region][index])
             index = k;
     return true;
+}
+
+void TCPageLayout::LoadAppDefault(int which)
+{
+    const TCAppEnv* env = GetAppEnv();
+    if (!env) {
+        SetDefaults();
+        return;
+    }
+    *this = which == 1 ? env->GetPageLayout1() : env->GetPageLayout2();
+}
+
+void TCPageLayout::DrawColumnPreview(fw::DC& dc, int32_t pageWidth, int dx, int dy, float scale) const
+{
+    if (m_columnCount[0] == 0)
+        return;
+    constexpr uint32_t kGrey = 0x808080;
+    TRect rects[kRegions * kColumns];
+    GetColumnRects(rects, pageWidth);
+    auto scaled = [scale](int32_t v) { return int(float(v) * scale + 0.5f); };
+    for (int j = 0; j < GetRegionCount(); ++j)
+        for (int k = 0; k < Cols(m_columnCount[j]); ++k) {
+            const TRect& c = rects[j * kColumns + k];
+            const TRect r {scaled(c.left) + dx, scaled(c.top) + dy, scaled(c.right) + dx, scaled(c.bottom) + dy};
+            DrawRectFrameBand(dc, r, 1, 4, kGrey);
+            QRect text(r.left, r.top, r.Width(), r.Height());
+            dc.DrawText(QString::number(m_flowNumber[j][k]), &text, fw::DT_CENTER | fw::DT_VCENTER | fw::DT_SINGLELINE);
+        }
 }

@@ -11,6 +11,9 @@
 
 class TCPaperSize;
 class TCFrame;
+namespace fw {
+class DC;
+}
 
 class TCPageLayout {
 public:
@@ -22,6 +25,9 @@ public:
     TCPageLayout() { SetDefaults(); }
 
     void SetDefaults();
+    // One of the options' two default layouts: the first for which = 1, else the second. Without
+    // the options object the built-in defaults, which are what a fresh options object holds.
+    void LoadAppDefault(int which);
     // The 516-byte form at an offset of a record (throws fw::RecordError past its end).
     void Read(const fw::RecordView& v, size_t offset);
     void Write(fw::RecordBuffer& out, size_t offset) const;
@@ -48,6 +54,9 @@ public:
     void KeepLastRegion();
     bool GetRegionSeparator(int region, TPoint paperSize, TPoint& a, TPoint& b) const;
     bool GetColumnSeparator(int region, int column, TPoint paperSize, TPoint& a, TPoint& b) const;
+    // Frames every column in use (its page rectangle scaled, offset by dx, dy) in grey and
+    // writes its flow number in its middle: the preview of the page-setup sheet.
+    void DrawColumnPreview(fw::DC& dc, int32_t pageWidth, int dx, int dy, float scale) const;
     void MillimetresToTwips();
     void TwipsToMillimetres();
     void FitRegionSizes(int length, int regions);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
+#include "app/appenv.h"
+#include "framework/gdi/testing.h"
 #include "model/modelhooks.h"
 
 namespace {
@@ -273,4 +277,76 @@ TEST(PageLayout, KeepLastRegionMakesOneRegionOfTheWholeBody)
     EXPECT_EQ(l.m_regionSize[0], 5000 + 400 + 6000 + 0);
     EXPECT_EQ(l.m_columnWidth[0][2], 3000);
     EXPECT_EQ(l.m_flowNumber[0][2], 3);
+}
+
+TEST(PageLayout, LoadAppDefaultTakesTheOptionsFirstOrSecondLayout)
+{
+    TCAppEnv env;
+    TCPageLayout first, second;
+    first.m_left = 111;
+    first.m_columnCount[0] = 2;
+    second.m_left = 222;
+    second.m_vertical = 1;
+    env.SetDefaultPageLayout1(first);
+    env.SetDefaultPageLayout2(second);
+    TCAppEnv* previous = GetAppEnv();
+    SetAppEnv(&env);
+    struct Restore {
+        TCAppEnv* env;
+        ~Restore() { SetAppEnv(env); }
+    } restore {previous};
+
+    TCPageLayout l = TwoRegions();
+    l.LoadAppDefault(1);
+    EXPECT_EQ(l, first);
+    for (int which : {2, 0, 7}) {
+        l.LoadAppDefault(which);
+        EXPECT_EQ(l, second) << which;
+    }
+    // Without the options object the built-in defaults are taken.
+    SetAppEnv(nullptr);
+    l.LoadAppDefault(1);
+    EXPECT_EQ(l, TCPageLayout());
+}
+
+TEST(PageLayout, ColumnPreviewFramesEveryColumnAndShowsItsFlowNumber)
+{
+    fw::gditest::EnsureGuiApp();
+    TCPageLayout l = TwoRegions();
+    ASSERT_TRUE(l.MoveColumnNumber(1, 2, 1)); // the last column is read first
+    fw::gditest::RecordingDC dc;
+    l.DrawColumnPreview(dc, 12000, 5, 7, 0.01f);
+
+    // The last column of the second region: x 7534..10534, y 6817..12817 on the page, scaled
+    // with rounding and offset to (80, 75)-(110, 135); its frame is a band of one unit around it.
+    const QStringList& lines = dc.Lines();
+    for (const char* band : {"Rectangle 79 74 111 76", "Rectangle 109 74 111 136", "Rectangle 79 134 111 136",
+                             "Rectangle 79 74 81 136"})
+        EXPECT_TRUE(lines.contains(QLatin1String(band))) << band << "\n" << dc.Text().toStdString();
+    EXPECT_EQ(lines.filter(QRegularExpression("^Rectangle ")).size(), 5 * 4);
+    EXPECT_TRUE(lines.contains(QLatin1String("SetTextColor 0x808080")));
+
+    // Each column shows its number inside its own frame: 1 in that last column now.
+    QStringList numbers;
+    const QRegularExpression text("^ExtTextOut (-?\\d+) (-?\\d+) \\S+ \"(\\d)\"$");
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch m = text.match(line);
+        if (!m.hasMatch())
+            continue;
+        numbers << m.captured(3);
+        if (m.captured(3) == QLatin1String("1")) {
+            EXPECT_GT(m.captured(1).toInt(), 80);
+            EXPECT_LT(m.captured(1).toInt(), 110);
+            EXPECT_GT(m.captured(2).toInt(), 75);
+            EXPECT_LT(m.captured(2).toInt(), 135);
+        }
+    }
+    numbers.sort();
+    EXPECT_EQ(numbers.join(QLatin1Char(',')), QStringLiteral("1,2,3,4,5"));
+
+    // A layout without regions draws nothing.
+    dc.Clear();
+    l.ClearRegionsFrom(0);
+    l.DrawColumnPreview(dc, 12000, 5, 7, 0.01f);
+    EXPECT_TRUE(dc.Lines().isEmpty());
 }

@@ -24,18 +24,11 @@ void InstallDrawServices()
         TCLineSegments segments;
         if (ComputeLineSegments(doc, frame, line, lineRect, page, segments) <= 0)
             return 0;
-        int n = 0;
-        for (const TCLineSegment& seg : segments) {
-            if (seg.IsEmpty())
-                continue;
-            // The table has a fixed size; a band cut into more pieces keeps its first ones.
-            if (n == TCWrapSegmentTable::kCapacity)
-                break;
-            table.segments[n].start = seg.start;
-            table.segments[n].end = seg.end;
-            ++n;
-        }
-        return n;
+        table.Clear();
+        for (const TCLineSegment& seg : segments)
+            if (!seg.IsEmpty())
+                table.Add(seg.start, seg.end);
+        return table.count;
     };
     s.alignFrameTextVertically = [](CZelDoc* doc, TCFrame* frame) { AlignFrameTextVertically(doc, frame, 1); };
     LineQueryServices().measureMarkRun = [](CZelDoc* doc, const TCLine* line, int index, int32_t& size,

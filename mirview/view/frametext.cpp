@@ -10,6 +10,7 @@
 #include "layout/glyphrun.h"
 #include "layout/invalidate.h"
 #include "layout/measure.h"
+#include "layout/navigation.h"
 #include "model/frame.h"
 #include "model/framelist.h"
 #include "model/line.h"
@@ -19,6 +20,7 @@
 #include "model/paraatt.h"
 #include "model/typeset.h"
 #include "view/linedecor.h"
+#include "view/frameupkeep.h"
 #include "view/linedraw.h"
 #include "view/pagedraw.h"
 #include "view/paraborder.h"
@@ -99,6 +101,12 @@ TCFrameTextServices& FrameTextServices()
     return services;
 }
 
+TCViewAreaServices& ViewAreaServices()
+{
+    static TCViewAreaServices services;
+    return services;
+}
+
 int GetLineExtraSpacing(CZelDoc* doc, TCLine* line)
 {
     return GetLineSpacingExtra(doc, line, false);
@@ -150,24 +158,62 @@ void RestoreWrapSegments(CZelDoc* doc)
     SaveStack().pop_back();
 }
 
-TCPage* FindFramePage(CZelDoc* doc, TCFrame* frame)
+namespace {
+
+TCPage* FindFramePageAt(CZelDoc* doc, TCFrame* frame, int depth)
 {
-    if (!doc || !frame)
+    if (!doc || !frame || depth > 32)
         return nullptr;
     if (frame->GetPage())
         return frame->GetPage();
-    // A text-anchored frame takes the page of the frame that holds its anchor line.
-    if (frame->GetPlacementMode() != 0 && frame->m_anchorLine) {
-        TCFrame* holder = frame->m_anchorLine->GetFrame();
-        TCPage* page = nullptr;
+    TCPage* page = nullptr;
+    if (frame->m_type == TCFrame::kCellText) {
+        // Cell text is on the page of its table frame.
+        TCFrame* table = TableNavHooks().tableFrameOfCell ? TableNavHooks().tableFrameOfCell(frame) : nullptr;
+        if (table && table->IsValid())
+            page = table->GetPage() ? table->GetPage()
+                   : table->GetPlacementMode() != 0 ? FindFramePageAt(doc, table, depth + 1) : nullptr;
+    } else if (frame->GetPlacementMode() != 0) {
+        // A text-anchored frame takes the page of the frame that holds its anchor line.
+        TCLine* anchor = frame->m_anchorLine;
+        int index = 0;
+        if (!anchor)
+            FindFrameAnchor(doc, frame, anchor, index);
+        TCFrame* holder = anchor ? anchor->GetFrame() : nullptr;
         if (holder && holder != frame)
-            page = holder->GetPage() ? holder->GetPage() : FindFramePage(doc, holder);
-        if (page) {
-            frame->SetPage(page, 7);
-            return page;
-        }
+            page = FindFramePageAt(doc, holder, depth + 1);
     }
-    return nullptr;
+    if (!page)
+        return nullptr;
+    frame->SetPage(page, 7);
+    return page;
+}
+
+// Sets the document's quiet-layout mark for the length of one laying-out and clears it again.
+class QuietLayout {
+public:
+    QuietLayout(CZelDoc* doc, bool on) : m_doc(on ? doc : nullptr)
+    {
+        if (m_doc)
+            m_doc->m_quietLayout = 1;
+    }
+    ~QuietLayout()
+    {
+        if (m_doc)
+            m_doc->m_quietLayout = 0;
+    }
+    QuietLayout(const QuietLayout&) = delete;
+    QuietLayout& operator=(const QuietLayout&) = delete;
+
+private:
+    CZelDoc* m_doc;
+};
+
+} // namespace
+
+TCPage* FindFramePage(CZelDoc* doc, TCFrame* frame)
+{
+    return FindFramePageAt(doc, frame, 0);
 }
 
 bool EnsureFrameLaidOut(CZelDoc* doc, TCFrame* frame)
@@ -176,6 +222,8 @@ bool EnsureFrameLaidOut(CZelDoc* doc, TCFrame* frame)
         return false;
     if (!frame->GetPage())
         FindFramePage(doc, frame);
+    if (doc->m_layoutDeferred)
+        return true;
     const int kind = (frame->m_type == TCFrame::kBodyText || frame->m_type == TCFrame::kFootnoteArea) ? 1
                      : (frame->m_type == TCFrame::kTextBox || frame->m_type == TCFrame::kCellText) ? 2
                                                                                                      : 0;
@@ -186,6 +234,8 @@ bool EnsureFrameLaidOut(CZelDoc* doc, TCFrame* frame)
     TCLine* first = list->GetFirst();
     if (!first || first->GetY() == -1)
         return false;
+    // A converted document that is not modified is composed without moving page-anchored frames.
+    const QuietLayout quiet(doc, doc->m_converted && !doc->IsModified());
 
     TCLine* start = first;
     if ((first->GetFlagByte(1) & kLineContinued) && (IsPending(first) || !IsLineValid(first))) {
@@ -386,6 +436,8 @@ void DrawFrameText(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame)
         frame->m_cellClip = frame->m_rect;
         frame->m_cellClip.left += frame->m_insets.left;
         frame->m_cellClipValid = 1;
+        doc->m_cellClip = frame->m_cellClip;
+        doc->m_cellClipValid = 1;
         const TRect d = ctx->ToDevice(frame->m_rect);
         dc->IntersectClipRect(d.left - 1, d.top - 1, d.right + 1, d.bottom + 1);
     }
@@ -405,13 +457,26 @@ void DrawFrameText(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame)
         TRect band;
         if (IsPending(line) || !IsLineValid(line) || !GetLineTextRect(doc, frame, line, band))
             continue;
+        // Web layout on screen draws only what the view shows: lines above it are skipped and
+        // the first line below or beside it ends the frame.
+        if (!vertical && (doc->m_flags & CZelDoc::kWebLayout) && !doc->m_printing &&
+            ViewAreaServices().getRectVisibility) {
+            const int where = ViewAreaServices().getRectVisibility(doc, frame->GetPage(), band);
+            if (where == 1)
+                continue;
+            if (where >= 2 && where <= 4)
+                break;
+        }
 
-        WrapSegments().count = 0;
-        if (services.fillWrapSegments)
-            WrapSegments().count = services.fillWrapSegments(doc, frame->GetPage(), frame, line, band, WrapSegments());
+        WrapSegments().Clear();
+        if (services.fillWrapSegments && services.fillWrapSegments(doc, frame->GetPage(), frame, line, band,
+                                                                   WrapSegments()) < 1)
+            WrapSegments().Clear();
         if (WrapSegments().count < 1) {
-            WrapSegments().segments[0] = {band.left, band.right};
-            WrapSegments().count = 1;
+            if (vertical)
+                WrapSegments().Add(band.top, band.bottom);
+            else
+                WrapSegments().Add(band.left, band.right);
         }
         const int segments = WrapSegments().count;
 
@@ -457,8 +522,10 @@ void DrawFrameText(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame)
         line->SetFlagByte(2, uint8_t(line->GetFlagByte(2) & ~kLineRedraw));
     }
 
-    if (cell)
+    if (cell) {
         frame->m_cellClipValid = 0;
+        doc->m_cellClipValid = 0;
+    }
     dc->RestoreDC(saved);
     if (frame->m_hasParaBorders)
         DrawFrameBorders(&doc->GetDefaultShape(), &doc->GetDefaultLine(), dc, ctx, frame);

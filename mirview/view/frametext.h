@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "model/modeltypes.h"
 
@@ -19,14 +20,24 @@ class TCLine;
 class TCPage;
 
 // The free stretches of the line being drawn ({start, end}, page twips), around wrap regions.
+// Every stretch is kept, however many wrap regions cut the band.
 struct TCWrapSegmentTable {
-    static constexpr int kCapacity = 50;
     struct Segment {
         int32_t start = 0;
         int32_t end = 0;
     };
-    Segment segments[kCapacity];
+    std::vector<Segment> segments;
     int count = 0;
+    void Clear()
+    {
+        segments.clear();
+        count = 0;
+    }
+    void Add(int32_t start, int32_t end)
+    {
+        segments.push_back({start, end});
+        count = int(segments.size());
+    }
 };
 TCWrapSegmentTable& WrapSegments();
 
@@ -44,6 +55,15 @@ struct TCFrameTextServices {
     std::function<void(CZelDoc* doc, TCFrame* frame)> alignFrameTextVertically;
 };
 TCFrameTextServices& FrameTextServices();
+
+// Where a page rectangle lies against the active view's visible client area (owner: the view's
+// input side, the operation object's GetRectVisibility): 0 visible, 1 above, 2 below, 3 left,
+// 4 right. Web-layout text drawing skips lines above the area and stops at the first line below
+// or beside it. Unset, every line counts as visible.
+struct TCViewAreaServices {
+    std::function<int(CZelDoc* doc, TCPage* page, const TRect& rect)> getRectVisibility;
+};
+TCViewAreaServices& ViewAreaServices();
 
 void DrawFrameText(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame);
 // Composes what is stale in the frame's text; false when the frame has no laid-out first line,

@@ -13,6 +13,8 @@
 #include "fields/mergefields.h"
 #include "framework/gdi/dc.h"
 #include "layout/glyphrun.h"
+#include "layout/measure.h"
+#include "layout/runoutput.h"
 #include "model/frame.h"
 #include "model/line.h"
 #include "model/linelist.h"
@@ -35,8 +37,6 @@ bool OnScreenForFields(const CZelDoc* doc)
 {
     return doc->m_printing == int(IsPictureRendering()) && !doc->m_inViewPreview;
 }
-
-bool IsHebrewOrArabic(uint16_t c) { return c >= 0x0590 && c <= 0x06FF; }
 
 // Whether the highlight list holds (line, index); a hit moves the cursor there, a miss resets it.
 bool InHighlightList(CZelDoc* doc, const TCLine* line, int index)
@@ -98,12 +98,13 @@ uint32_t NodeBackground(CZelDoc* doc, TCLine* line, int index, const TCCharNode&
 
 } // namespace
 
-void DrawUnderlineRun(fw::DC* dc, int x1, int y1, int x2, int y2, int style, int width, uint32_t colour)
+namespace {
+
+// Line style code and offset away from the text of an underline style.
+void UnderlineLook(int style, int& code, int& offset)
 {
-    if (!dc)
-        return;
-    int code = 1;
-    int offset = 0;
+    code = 1;
+    offset = 0;
     switch (style) {
     case 6: code = 3; break;
     case 8: code = 2; break;
@@ -115,139 +116,158 @@ void DrawUnderlineRun(fw::DC* dc, int x1, int y1, int x2, int y2, int style, int
     case 48: code = 9; offset = 4; break;
     default: break;
     }
-    TCDrawLine shape;
-    DrawStyledLine(&shape, *dc, x1, y1 + offset, x2, y2 + offset, code, width, 2, colour);
 }
 
-void DrawLineBackground(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine* line, int x, int y, int segments)
+// Where one line's backgrounds and decorations go on the device. Along the line runs x in
+// horizontal writing and y in vertical writing, from the frame's edge; across it the distance is
+// counted from the line's axis (the baseline), positive away from the text: below a horizontal
+// baseline, left of a vertical axis.
+struct LineAxes {
+    TCDrawContext* ctx = nullptr;
+    TCFrame* frame = nullptr;
+    TCLine* line = nullptr;
+    bool vertical = false;
+    int origin = 0; // device position of the frame's left (top) edge along the line
+    int axis = 0;   // device position of the baseline across the line
+    int segments = 0;
+    // Right-to-left nodes were laid out from the right: their x is their left edge.
+    bool rightToLeft = false;
+
+    int Along(int32_t offset) const
+    {
+        return origin + (vertical ? ctx->ToDeviceY(offset, false) : ctx->ToDeviceX(offset, false));
+    }
+    QPoint At(int along, int across) const
+    {
+        return vertical ? QPoint(axis - across, along) : QPoint(along, axis + across);
+    }
+    int32_t FrameEdge() const { return vertical ? frame->m_rect.top : frame->m_rect.left; }
+};
+
+// A stretch along the line, frame-relative twips.
+struct Extent {
+    int32_t from = 0;
+    int32_t to = 0;
+    bool Touches(const Extent& o) const { return from == o.to || to == o.from; }
+    void Join(const Extent& o)
+    {
+        from = std::min(from, o.from);
+        to = std::max(to, o.to);
+    }
+};
+
+// The stretch a node covers: from its position to where it ends, kept inside the wrap segment
+// it stands in, so nothing is drawn over a gap that a wrapped frame cut into the line.
+Extent NodeExtent(CZelDoc* doc, const LineAxes& a, int i)
 {
-    if (!dc || !ctx || !ctx->doc || !frame || !line)
-        return;
-    CZelDoc* doc = ctx->doc;
-    const TCTextAttArray* atts = doc->GetTextAttArray();
-    const TCCharNodeArray* nodes = line->GetNodes();
-    const int count = nodes ? nodes->GetSize() : 0;
-    const std::vector<int32_t>& xs = line->XPositions();
-    if (!atts || count == 0 || int(xs.size()) < count + 1)
-        return;
-    if (line->IsParagraphLast() && count == 1)
-        return;
-    if (line->GetLineFlag(5))
-        SetFieldAtLineStart(doc, line);
-
-    const int top = y - ctx->ToDeviceY(line->GetAscent(), false);
-    const bool rtl = line->IsRightToLeft();
-    auto dev = [&](int32_t offset) { return x + ctx->ToDeviceX(offset, false); };
-
-    // The first run starts where the line's first free segment does, if later than its text.
-    int32_t startOffset = xs[0];
+    const TCCharNodeArray* nodes = a.line->GetNodes();
+    const std::vector<int32_t>& xs = a.line->XPositions();
+    const int count = nodes->GetSize();
+    Extent e{xs[size_t(i)], xs[size_t(i) + 1]};
+    if (a.rightToLeft) {
+        // Positions tile the line, so the nearest one to the right closes the node.
+        e.to = RightToLeftEdge(xs.data(), count + 1, i);
+        if (e.to <= e.from) {
+            const TCCharNode& n = (*nodes)[i];
+            const TCTextAtt& att = doc->GetTextAttArray()->GetAtOrDefault(n.attr);
+            e.to = e.from + std::max(0, MeasureCharsWithAttr(doc, att, n.TextCode(), &n, nodes, i));
+        }
+    }
+    if (e.to < e.from)
+        e.to = e.from;
     const TCWrapSegmentTable& table = WrapSegments();
-    for (int s = 0; s < std::min(segments, table.count); ++s) {
-        if (table.segments[s].end - frame->m_rect.left >= xs[0]) {
-            startOffset = std::max(xs[0], table.segments[s].start - frame->m_rect.left);
+    const int32_t edge = a.FrameEdge();
+    for (int s = 0; s < std::min(a.segments, table.count); ++s) {
+        const int32_t start = table.segments[size_t(s)].start - edge, end = table.segments[size_t(s)].end - edge;
+        if (end > e.from) {
+            e.from = std::max(e.from, start);
+            e.to = std::max(e.from, std::min(e.to, end));
             break;
         }
     }
+    return e;
+}
 
-    int runStart = dev(startOffset);
-    int runFirst = 0;
-    uint32_t runColour = kNone;
-    auto close = [&](int endX, int current) {
-        if (runColour == kNone)
+bool LineDrawable(CZelDoc* doc, TCLine* line)
+{
+    const TCCharNodeArray* nodes = line->GetNodes();
+    const int count = nodes ? nodes->GetSize() : 0;
+    return doc->GetTextAttArray() && count > 0 && int(line->XPositions().size()) >= count + 1;
+}
+
+void FillBackgrounds(fw::DC* dc, const LineAxes& a)
+{
+    CZelDoc* doc = a.ctx->doc;
+    const TCTextAttArray* atts = doc->GetTextAttArray();
+    const TCCharNodeArray* nodes = a.line->GetNodes();
+    const int count = nodes->GetSize();
+    if (a.line->GetLineFlag(5))
+        SetFieldAtLineStart(doc, a.line);
+    const int thickness = a.vertical ? a.ctx->ToDeviceX(a.line->GetAscent(), false)
+                                     : a.ctx->ToDeviceY(a.line->GetAscent(), false);
+    // The band runs from the baseline towards the text over the line's ascent.
+    auto fill = [&](const Extent& run, uint32_t colour) {
+        if (colour == kNone || run.to <= run.from)
             return;
-        int left = runStart;
-        int right = endX;
-        if (rtl) {
-            const TCCharNode& first = (*nodes)[runFirst];
-            if (first.IsRightToLeft(AttSource(doc)) && IsHebrewOrArabic(first.TextCode()))
-                right = dev(xs[size_t(runFirst) + 1]);
-            if (current > 0 && IsHebrewOrArabic((*nodes)[current - 1].TextCode())) {
-                int32_t best = INT32_MIN;
-                for (int k = 0; k <= count; ++k)
-                    if (xs[size_t(k)] < xs[size_t(current)] && xs[size_t(k)] > best)
-                        best = xs[size_t(k)];
-                if (best != INT32_MIN)
-                    left = dev(best);
-            }
-        }
-        if (right < left)
-            std::swap(left, right);
-        FillSolidRectKeepBk(*dc, TRect{left, top, right, y}, runColour, true);
+        const QPoint p = a.At(a.Along(run.from), -thickness), q = a.At(a.Along(run.to), 0);
+        FillSolidRectKeepBk(*dc, TRect{std::min(p.x(), q.x()), std::min(p.y(), q.y()), std::max(p.x(), q.x()),
+                                       std::max(p.y(), q.y())},
+                            colour, true);
     };
+    Extent run;
+    uint32_t runColour = kNone;
     for (int i = 0; i < count; ++i) {
         const TCCharNode& node = (*nodes)[i];
-        const uint32_t colour = NodeBackground(doc, line, i, node, atts->GetAtOrDefault(node.attr));
-        if (i == 0) {
-            runColour = colour;
+        // Every node is asked in order: field marks and the highlight cursor move as they go.
+        const uint32_t colour = NodeBackground(doc, a.line, i, node, atts->GetAtOrDefault(node.attr));
+        const Extent e = NodeExtent(doc, a, i);
+        if (i > 0 && colour == runColour && run.Touches(e)) {
+            run.Join(e);
             continue;
         }
-        if (colour != runColour) {
-            close(dev(xs[size_t(i)]), i);
-            runStart = dev(xs[size_t(i)]);
-            runFirst = i;
-            runColour = colour;
-        }
+        if (i > 0)
+            fill(run, runColour);
+        run = e;
+        runColour = colour;
     }
-    close(dev(xs[size_t(count)]), count);
+    fill(run, runColour);
 }
 
-void DrawLineBackgroundVertical(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine* line, int x, int y,
-                                int segments)
+// One underline run in its style along the line at the axis; the style's offset moves it away
+// from the text.
+void UnderlineAlong(fw::DC* dc, const LineAxes& a, int from, int to, int style, uint32_t colour)
 {
-    (void)segments;
-    if (!dc || !ctx || !ctx->doc || !frame || !line)
-        return;
-    CZelDoc* doc = ctx->doc;
-    const TCTextAttArray* atts = doc->GetTextAttArray();
-    const TCCharNodeArray* nodes = line->GetNodes();
-    const int count = nodes ? nodes->GetSize() : 0;
-    const std::vector<int32_t>& xs = line->XPositions();
-    if (!atts || count == 0 || int(xs.size()) < count + 1)
-        return;
-    const int right = x + ctx->ToDeviceX(line->GetAscent(), false);
-    int runStart = y + ctx->ToDeviceY(xs[0], false);
-    uint32_t runColour = kNone;
-    for (int i = 0; i <= count; ++i) {
-        const uint32_t colour =
-            i < count ? NodeBackground(doc, line, i, (*nodes)[i], atts->GetAtOrDefault((*nodes)[i].attr)) : kNone;
-        if (i == 0) {
-            runColour = colour;
-            continue;
-        }
-        if (colour != runColour || i == count) {
-            const int at = y + ctx->ToDeviceY(xs[size_t(i)], false);
-            if (runColour != kNone)
-                FillSolidRectKeepBk(*dc, TRect{x, runStart, right, at}, runColour, true);
-            runStart = at;
-            runColour = colour;
-        }
-    }
+    int code = 1, offset = 0;
+    UnderlineLook(style, code, offset);
+    const QPoint p = a.At(from, offset), q = a.At(to, offset);
+    TCDrawLine shape;
+    DrawStyledLine(&shape, *dc, p.x(), p.y(), q.x(), q.y(), code, 1, 2, colour);
 }
 
-void DrawLineDecorations(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine* line, int x, int y, int segments,
-                         uint8_t flags)
+void StraightAlong(fw::DC* dc, const LineAxes& a, int from, int to, int across, uint32_t colour)
 {
-    (void)segments;
-    if (!dc || !ctx || !ctx->doc || !frame || !line)
-        return;
-    CZelDoc* doc = ctx->doc;
+    const QPoint p = a.At(from, across), q = a.At(to, across);
+    DrawStraightLine(*dc, p.x(), p.y(), q.x(), q.y(), 1, colour);
+}
+
+void DrawDecorations(fw::DC* dc, const LineAxes& a, uint8_t flags)
+{
+    CZelDoc* doc = a.ctx->doc;
     const TCTextAttArray* atts = doc->GetTextAttArray();
-    const TCCharNodeArray* nodes = line->GetNodes();
-    const int count = nodes ? nodes->GetSize() : 0;
-    const std::vector<int32_t>& xs = line->XPositions();
-    if (!atts || count == 0 || int(xs.size()) < count + 1)
-        return;
-    auto dev = [&](int32_t offset) { return x + ctx->ToDeviceX(offset, false); };
-    const int ascent = ctx->ToDeviceY(line->GetAscent(), false);
+    const TCCharNodeArray* nodes = a.line->GetNodes();
+    const int count = nodes->GetSize();
+    const int ascent = a.vertical ? a.ctx->ToDeviceX(a.line->GetAscent(), false)
+                                  : a.ctx->ToDeviceY(a.line->GetAscent(), false);
 
     if (flags & 0x01) {
-        // Underline runs join pieces of equal style, underline bit and colour.
+        // Underline runs join touching pieces of equal style, underline bit and colour.
         bool open = false;
-        int runX1 = 0, runX2 = 0, runStyle = 0;
+        Extent run;
+        int runStyle = 0;
         uint32_t runColour = 0;
         auto flush = [&] {
             if (open)
-                DrawUnderlineRun(dc, runX1, y, runX2, y, runStyle, 1, runColour);
+                UnderlineAlong(dc, a, a.Along(run.from), a.Along(run.to), runStyle, runColour);
             open = false;
         };
         for (int i = 0; i < count; ++i) {
@@ -265,39 +285,38 @@ void DrawLineDecorations(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine*
                 flush();
                 continue;
             }
-            const int x1 = dev(xs[size_t(i)]);
-            const int x2 = dev(xs[size_t(i) + 1]);
+            const Extent e = NodeExtent(doc, a, i);
+            const int from = a.Along(e.from), to = a.Along(e.to);
             if (hyper) {
                 const uint32_t linkColour = hyper->GetTextColor();
                 const uint32_t colour = (linkColour != kNone && att.GetTextColor() == 0) ? linkColour : att.GetTextColor();
                 flush();
-                if (x2 > x1)
-                    DrawStraightLine(*dc, x1, y, x2 + 1, y, 1, colour);
+                if (to > from)
+                    StraightAlong(dc, a, from, to + 1, 0, colour);
                 continue;
             }
-            const uint32_t colour = IsHighlightAtCursor(doc, line, i)                      ? 0
+            const uint32_t colour = IsHighlightAtCursor(doc, a.line, i)                   ? 0
                                     : (att.GetStyle() & TCTextAtt::kStyleReverse) ? att.GetBackColor()
                                                                                   : att.GetTextColor();
             if (underline) {
                 int style = att.GetUnderlineDetail() & 0x3E;
                 if (style == 0)
                     style = 4;
-                if (open && (style != runStyle || colour != runColour))
+                if (open && (style != runStyle || colour != runColour || !run.Touches(e)))
                     flush();
                 if (!open) {
                     open = true;
-                    runX1 = x1;
+                    run = e;
                     runStyle = style;
                     runColour = colour;
+                } else {
+                    run.Join(e);
                 }
-                runX2 = x2;
             } else {
                 flush();
             }
-            if (strike && x2 > x1) {
-                const int sy = y - ascent / 2;
-                DrawStraightLine(*dc, x1, sy, x2 + 1, sy, 1, colour);
-            }
+            if (strike && to > from)
+                StraightAlong(dc, a, from, to + 1, -(ascent / 2), colour);
         }
         flush();
     }
@@ -309,53 +328,91 @@ void DrawLineDecorations(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine*
             if (node.kind != 0 || !(node.value & kSpellMark) || code == 10 || code == ' ' ||
                 node.IsMarkedInline(AttSource(doc)))
                 continue;
-            for (int px = dev(xs[size_t(i)]); px < dev(xs[size_t(i) + 1]); ++px) {
-                if (px % 3 == 0)
-                    dc->SetPixel(px, y, 0x0000FF);
-                else if (px % 3 == 1)
-                    dc->SetPixel(px, y + 1, 0x0000FF);
+            const Extent e = NodeExtent(doc, a, i);
+            for (int p = a.Along(e.from); p < a.Along(e.to); ++p) {
+                if (p % 3 == 2)
+                    continue;
+                const QPoint at = a.At(p, p % 3);
+                dc->SetPixel(at.x(), at.y(), 0x0000FF);
             }
         }
     }
 
     if ((flags & 0x02) && !(doc->m_flags & kDocGridLayout) && doc->GetParaAttArray()) {
         std::vector<int32_t> bars;
-        doc->GetParaAttArray()->GetAt(line->GetParaAttIndex()).CollectBarTabs(bars);
+        doc->GetParaAttArray()->GetAt(a.line->GetParaAttIndex()).CollectBarTabs(bars);
         TRect rect;
-        if (!bars.empty() && GetLineDecorationRect(doc, frame, line, &rect)) {
-            const TRect d = ctx->ToDevice(rect);
+        if (!bars.empty() && GetLineDecorationRect(doc, a.frame, a.line, &rect)) {
+            const TRect d = a.ctx->ToDevice(rect);
             for (int32_t pos : bars) {
-                const int bx = dev(pos);
-                if (bx >= d.left && bx <= d.right)
-                    DrawStraightLine(*dc, bx, d.top, bx, d.bottom, 1, 0);
+                const int at = a.Along(pos);
+                if (a.vertical ? (at >= d.top && at <= d.bottom) : (at >= d.left && at <= d.right)) {
+                    if (a.vertical)
+                        DrawStraightLine(*dc, d.left, at, d.right, at, 1, 0);
+                    else
+                        DrawStraightLine(*dc, at, d.top, at, d.bottom, 1, 0);
+                }
             }
         }
     }
 }
 
+LineAxes Axes(TCDrawContext* ctx, TCFrame* frame, TCLine* line, int x, int y, int segments, bool vertical)
+{
+    LineAxes a;
+    a.ctx = ctx;
+    a.frame = frame;
+    a.line = line;
+    a.vertical = vertical;
+    a.origin = vertical ? y : x;
+    a.axis = vertical ? x : y;
+    a.segments = segments;
+    a.rightToLeft = !vertical && line->IsRightToLeft();
+    return a;
+}
+
+} // namespace
+
+void DrawUnderlineRun(fw::DC* dc, int x1, int y1, int x2, int y2, int style, int width, uint32_t colour)
+{
+    if (!dc)
+        return;
+    int code = 1, offset = 0;
+    UnderlineLook(style, code, offset);
+    TCDrawLine shape;
+    DrawStyledLine(&shape, *dc, x1, y1 + offset, x2, y2 + offset, code, width, 2, colour);
+}
+
+void DrawLineBackground(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine* line, int x, int y, int segments)
+{
+    if (!dc || !ctx || !ctx->doc || !frame || !line || !LineDrawable(ctx->doc, line))
+        return;
+    // A paragraph end alone shows no background.
+    if (line->IsParagraphLast() && line->GetNodes()->GetSize() == 1)
+        return;
+    FillBackgrounds(dc, Axes(ctx, frame, line, x, y, segments, false));
+}
+
+void DrawLineBackgroundVertical(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine* line, int x, int y,
+                                int segments)
+{
+    if (!dc || !ctx || !ctx->doc || !frame || !line || !LineDrawable(ctx->doc, line))
+        return;
+    FillBackgrounds(dc, Axes(ctx, frame, line, x, y, segments, true));
+}
+
+void DrawLineDecorations(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine* line, int x, int y, int segments,
+                         uint8_t flags)
+{
+    if (!dc || !ctx || !ctx->doc || !frame || !line || !LineDrawable(ctx->doc, line))
+        return;
+    DrawDecorations(dc, Axes(ctx, frame, line, x, y, segments, false), flags);
+}
+
 void DrawLineDecorationsVertical(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine* line, int x, int y,
                                  int segments, uint8_t flags)
 {
-    (void)segments;
-    if (!dc || !ctx || !ctx->doc || !frame || !line || !(flags & 0x01))
+    if (!dc || !ctx || !ctx->doc || !frame || !line || !LineDrawable(ctx->doc, line))
         return;
-    CZelDoc* doc = ctx->doc;
-    const TCTextAttArray* atts = doc->GetTextAttArray();
-    const TCCharNodeArray* nodes = line->GetNodes();
-    const int count = nodes ? nodes->GetSize() : 0;
-    const std::vector<int32_t>& xs = line->XPositions();
-    if (!atts || count == 0 || int(xs.size()) < count + 1)
-        return;
-    const int ascent = ctx->ToDeviceX(line->GetAscent(), false);
-    for (int i = 0; i < count; ++i) {
-        const TCTextAtt& att = atts->GetAtOrDefault((*nodes)[i].attr);
-        const int y1 = y + ctx->ToDeviceY(xs[size_t(i)], false);
-        const int y2 = y + ctx->ToDeviceY(xs[size_t(i) + 1], false);
-        if (y2 <= y1)
-            continue;
-        if (att.GetStyle() & TCTextAtt::kStyleUnderline)
-            DrawStraightLine(*dc, x, y1, x, y2 + 1, 1, att.GetTextColor());
-        if (att.GetStyle() & TCTextAtt::kStyleStrikeOut)
-            DrawStraightLine(*dc, x + ascent / 2, y1, x + ascent / 2, y2 + 1, 1, att.GetTextColor());
-    }
+    DrawDecorations(dc, Axes(ctx, frame, line, x, y, segments, true), flags);
 }

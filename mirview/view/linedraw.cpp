@@ -555,9 +555,13 @@ void DrawTextLine(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine* line, 
         w.baselineOffset = GetRunTopGap(*dc, ctx, nodes->GetData(), count);
     InitGlyphRun(&GlyphRunCache());
 
-    if (auto* already = dynamic_cast<TCMetaTagDC*>(dc)) {
+    // A tagging wrapper that frame drawing put round the target is used only under the same
+    // rule: a document that suppresses tags, or a printing target, gets the plain walk.
+    if (!WantsTagging(dc, ctx, doc)) {
+        WalkLine(dc, ctx, w, false);
+    } else if (auto* already = dynamic_cast<TCMetaTagDC*>(dc)) {
         WalkLine(already, ctx, w, true);
-    } else if (WantsTagging(dc, ctx, doc)) {
+    } else {
         {
             TCMetaTagDC tag;
             if (tag.AttachFrom(*dc) != 0 && (ctx->dcKind == 4 || ctx->dcObjectType == 4))
@@ -569,8 +573,6 @@ void DrawTextLine(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine* line, 
         }
         // What the wrapper selected went into the target, unknown to the cache.
         InitGlyphRun(&GlyphRunCache());
-    } else {
-        WalkLine(dc, ctx, w, false);
     }
     dc->SetTextAlign(savedAlign);
 }

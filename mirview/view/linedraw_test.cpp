@@ -403,6 +403,37 @@ TEST_F(LineDrawTest, PageNumberingNodesRestartOrHideNumbersFromTheirPage)
     EXPECT_EQ(pagination->FindFormat(1)->GetFlags(), 0);
 }
 
+TEST_F(LineDrawTest, ATaggingWrapperTakesThePlainWalkWhereTaggingIsNotWanted)
+{
+    TCPagination* pagination = m_doc.GetPagination();
+    ASSERT_TRUE(pagination);
+    const uint16_t a = Att();
+    TCLine* line = AddLine(u"#\n", {a});
+    (*line->GetNodes())[0] = MakeCharNode(7, a, 10, 0x40);
+    m_ctx.dcKind = 12;
+    struct Case {
+        const char* name;
+        bool suppressed;
+        bool printing;
+    } cases[] = {{"the document suppresses tags", true, false}, {"the target prints", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pagination->GetFormat(0)->SetStartNumber(1);
+        m_doc.m_tagSuppression = c.suppressed ? 1 : 0;
+        fw::EmfRecorder emf(QRect(0, 0, 2000, 2000));
+        RecordingDC printer;
+        printer.SetTechnology(fw::DT_RASPRINTER);
+        TCMetaTagDC tag;
+        tag.AttachFrom(c.printing ? static_cast<fw::DC&>(printer) : emf);
+        tag.SetOwner(&m_doc);
+        Draw(tag, line);
+        // Page-numbering nodes are handled by the plain walk only.
+        EXPECT_EQ(pagination->FindFormat(1)->GetStartNumber(), 7);
+    }
+    m_doc.m_tagSuppression = 0;
+    m_ctx.dcKind = 0;
+}
+
 // Tag records as they come out of a recorded metafile, with the text outputs between them.
 QStringList TagSequence(fw::EmfRecorder& emf)
 {

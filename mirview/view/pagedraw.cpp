@@ -265,6 +265,9 @@ TRect PlacePageNumber(const TCDrawContext& ctx, const TCPage& page, const TRect&
     return out;
 }
 
+// A rule colour of all ones means the format has no rule.
+constexpr uint32_t kNoRuleColour = 0xFFFFFFFF;
+
 void DrawPageNumber(fw::DC& dc, const TCDrawContext& ctx, TCPage& page, const TRect& pageRect)
 {
     CZelDoc* doc = ctx.doc;
@@ -280,19 +283,31 @@ void DrawPageNumber(fw::DC& dc, const TCDrawContext& ctx, TCPage& page, const TR
     QString text, circled;
     if (doc->GetPageNumberText(page.m_pageNumber, &text, &circled, true, true) <= 0)
         return;
-    const bool decorated = (f->GetFlags() & TCPageNumberFormat::kRuleFlag) && f->GetRuleWidth();
+    // The rule under the number: none, a plain straight line (kind 1 with end style 2), or a
+    // styled line of its kind. Bytes 17, 19 and 20 of the format: rule kind, rule end style and
+    // the underline shape of the number text.
+    const uint8_t* raw = f->data();
+    const int ruleKind = raw[17], ruleStyle = raw[19], underlineShape = raw[20];
+    int mode = 0;
+    if ((f->GetFlags() & TCPageNumberFormat::kRuleFlag) && ruleKind && f->GetRuleWidth())
+        mode = ruleKind == 1 && ruleStyle == 2 ? 1 : 2;
+    const bool decorated = mode != 0;
     int size = 0;
     const TRect box = PlacePageNumber(ctx, page, pageRect, pagination, *f, &size, decorated, text, 0);
     uint16_t style = f->GetStyle();
     if (decorated) {
-        DrawStraightLine(dc, box.left, box.bottom, box.right, box.bottom,
-                         std::max(1, ctx.ToDeviceY(f->GetRuleWidth(), false)), f->GetRuleColor());
+        const int width = std::max(1, ctx.ToDeviceY(f->GetRuleWidth(), false));
+        if (f->GetRuleColor() != kNoRuleColour) {
+            if (mode == 1) {
+                DrawStraightLine(dc, box.left, box.bottom, box.right, box.bottom, width, f->GetRuleColor());
+            } else {
+                TCDrawLine rule;
+                DrawStyledLine(&rule, dc, box.left, box.bottom, box.right, box.bottom, ruleKind, width, ruleStyle,
+                               f->GetRuleColor());
+            }
+        }
         if (style == 0x2000)
             style = 0;
-    }
-    if (style & 0x2000) {
-        DrawStraightLine(dc, box.left, box.bottom, box.right, box.bottom, 1, f->GetTextColor());
-        style &= uint16_t(~0x2000);
     }
     if (f->GetNumberStyle() == 8 && value >= 16 && value <= 100 && !circled.isEmpty()) {
         const QString prefix = f->GetPrefix(), suffix = f->GetSuffix();
@@ -304,6 +319,27 @@ void DrawPageNumber(fw::DC& dc, const TCDrawContext& ctx, TCPage& page, const TR
         TRect p2 = PlacePageNumber(ctx, page, pageRect, pagination, *f, &size, decorated, text, 2);
         DrawTextEffects(dc, &p2, suffix, size, style, 0, f->GetTextColor(), QString(), fw::TRANSPARENT);
         return;
+    }
+    if (style & 0x2000) {
+        // The underline in the shape the format names; no shape is the plain single line, as
+        // for underlined text.
+        int kind = 0;
+        switch (underlineShape & 0x3E) {
+        case 0: case 4: kind = 1; break;
+        case 6: kind = 2; break;
+        case 8: kind = 3; break;
+        case 10: kind = 4; break;
+        case 12: kind = 5; break;
+        case 14: kind = 6; break;
+        case 16: kind = 7; break;
+        case 32: kind = 8; break;
+        case 48: kind = 9; break;
+        default: break;
+        }
+        TCDrawLine underline;
+        DrawStyledLine(&underline, dc, box.left, box.bottom, box.right, box.bottom, kind, 1, ruleStyle,
+                       f->GetTextColor());
+        style &= uint16_t(~0x2000);
     }
     TRect b = box;
     DrawTextEffects(dc, &b, text, size, style, 0, f->GetTextColor(), f->GetFaceName(), fw::TRANSPARENT);

@@ -37,6 +37,7 @@
 #include "view/frametext.h"
 #include "view/frameupkeep.h"
 #include "layout/measure.h"
+#include "layout/navigation.h"
 #include "view/linedraw.h"
 
 using fw::gditest::CountColor;
@@ -273,6 +274,117 @@ TEST_F(PageDrawTest, ShadedAndBorderedParagraphsShareOneBox)
     EXPECT_EQ(CountColor(img, QRect(left, Px(1440 + 1600 - 200), right - left, Px(200)), kRed), 0);
 }
 
+// A paragraph attribute with a border and shading block (flags, solid lines of width 15 in red,
+// shadow of 90 twips in blue, solid yellow shading when shaded).
+uint16_t BorderPara(CZelDoc& doc, uint8_t flags, bool shaded)
+{
+    TCParaAtt para;
+    para.data()[15] |= 0x08;
+    std::array<uint8_t, 24> block{};
+    block[0] = flags;
+    block[1] = 1;
+    block[2] = shaded ? 2 : 0;
+    block[3] = 90;
+    fw::PutU32(block.data() + 4, 15);
+    fw::PutU32(block.data() + 8, kRed);
+    fw::PutU32(block.data() + 12, kYellow);
+    fw::PutU32(block.data() + 20, kBlue);
+    para.SetBorderBlock(block);
+    return doc.GetParaAttArray()->FindOrAdd(para);
+}
+
+TEST_F(PageDrawTest, BoxShadowFallsRightAndBelowOrLeftAndBelowInVerticalWriting)
+{
+    const uint16_t shadowed = BorderPara(m_doc, 0x2F, false);
+    TCFrame* across = AddTextFrame({1440, 1440, 7440, 4440});
+    TCLine* a = AddLine(across, QStringLiteral("one"), 400, Att(), 240, shadowed);
+    TCFrame* down = AddTextFrame({1440, 6000, 4440, 12000});
+    down->m_textDirection = 1;
+    TCLine* d = AddLine(down, QStringLiteral("two"), 400, Att(), 240, shadowed);
+    const QImage img = Render(96);
+    const int s = std::max(2, Px(90));
+    TRect r;
+    ASSERT_TRUE(GetLineDecorationRect(&m_doc, across, a, &r));
+    r = m_ctx.ToDevice(r);
+    int mid = (r.top + r.bottom) / 2;
+    EXPECT_EQ(PixelAt(img, r.right + s / 2, mid + s / 2), kBlue) << "right of the box";
+    EXPECT_EQ(PixelAt(img, r.left + s + 3, r.bottom + s / 2), kBlue) << "under the box";
+    EXPECT_EQ(PixelAt(img, r.left + s / 2, r.bottom + s / 2), 0xFFFFFFu) << "the shadow is offset";
+    EXPECT_EQ(PixelAt(img, r.left - s / 2, mid), 0xFFFFFFu);
+    ASSERT_TRUE(GetLineDecorationRect(&m_doc, down, d, &r));
+    r = m_ctx.ToDevice(r);
+    mid = (r.top + r.bottom) / 2;
+    EXPECT_EQ(PixelAt(img, r.left - s / 2, mid + s / 2), kBlue) << "left of the box";
+    EXPECT_EQ(PixelAt(img, r.right - s - 3, r.bottom + s / 2), kBlue) << "under the box";
+    EXPECT_EQ(PixelAt(img, r.right - s / 2, r.bottom + s / 2), 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(img, r.right + s / 2, mid), 0xFFFFFFu) << "nothing to the right";
+}
+
+TEST_F(PageDrawTest, BorderSidesAreSeparateLinesAndARuleRunsUnderEveryLine)
+{
+    struct Case {
+        const char* name;
+        uint8_t flags;
+        bool top, bottom, left, right, rules;
+    } cases[] = {
+        {"three sides", 0x0E, false, true, true, true, false},
+        {"the closed box", 0x0F, true, true, true, true, false},
+        {"left side and a rule under each line", 0x14, false, false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (TCFrame* old = m_page->GetBodyFrames().GetFirst())
+            m_page->GetBodyFrames().DeleteFrame(old);
+        const uint16_t para = BorderPara(m_doc, c.flags, false);
+        TCFrame* f = AddTextFrame({1440, 1440, 7440, 4440});
+        TCLine* first = AddLine(f, QStringLiteral("one"), 400, Att(), 240, para, false);
+        first->SetFlagByte(0, kLineParaFirst);
+        TCLine* second = AddLine(f, QStringLiteral("two"), 900, Att(), 240, para);
+        second->SetFlagByte(0, kLineParaLast);
+        const QImage img = Render(96);
+        TRect r1, r2;
+        ASSERT_TRUE(GetLineDecorationRect(&m_doc, f, first, &r1));
+        ASSERT_TRUE(GetLineDecorationRect(&m_doc, f, second, &r2));
+        r1 = m_ctx.ToDevice(r1);
+        r2 = m_ctx.ToDevice(r2);
+        const TRect box{r1.left, r1.top, r2.right, r2.bottom};
+        // Sides are sampled in the upper part of the first line, away from the rules.
+        const int midX = (box.left + box.right) / 2, midY = r1.top + (r1.bottom - r1.top) / 3;
+        auto redNear = [&](int x, int y) { return CountColor(img, QRect(x - 1, y - 1, 3, 3), kRed) > 0; };
+        EXPECT_EQ(redNear(midX, box.top), c.top);
+        EXPECT_EQ(redNear(midX, box.bottom), c.bottom);
+        EXPECT_EQ(redNear(box.left, midY), c.left);
+        EXPECT_EQ(redNear(box.right, midY), c.right);
+        // The rule, two pixels wide, stands just above each line's bottom edge, clear of the box's
+        // and the bottom side's own lines.
+        const int rw = std::max(2, Px(15));
+        auto ruleAt = [&](const TRect& line) {
+            return CountColor(img, QRect(midX - 1, line.bottom - (rw / 2 + 1) - 1, 3, 2), kRed) > 0;
+        };
+        EXPECT_EQ(ruleAt(r1), c.rules);
+        EXPECT_EQ(ruleAt(r2), c.rules);
+    }
+}
+
+TEST_F(PageDrawTest, ShadingWaitsForTheFirstLineOfItsParagraphToBeLaidOut)
+{
+    const uint16_t shaded = BorderPara(m_doc, 0, true);
+    TCFrame* f = AddTextFrame({1440, 1440, 7440, 4440});
+    AddLine(f, QStringLiteral("plain"), 400, Att());
+    TCLine* pending = AddLine(f, QStringLiteral("one"), 800, Att(), 240, shaded);
+    TCLine* later = AddLine(f, QStringLiteral("two"), 1200, Att(), 240, shaded);
+    pending->SetY(-1);
+    QImage img = Render(96);
+    EXPECT_EQ(CountColor(img, img.rect(), kYellow), 0);
+    // Once laid out, both lines are shaded.
+    pending->SetY(800);
+    img = Render(96);
+    TRect r;
+    ASSERT_TRUE(GetLineDecorationRect(&m_doc, f, later, &r));
+    r = m_ctx.ToDevice(r);
+    EXPECT_EQ(PixelAt(img, r.right - 3, r.top + 2), kYellow);
+}
+
 TEST_F(PageDrawTest, FramesDrawInLayerOrder)
 {
     // Three overlapping shaded frames: behind the text first, then body frames in list order.
@@ -390,6 +502,62 @@ TEST_F(PageDrawTest, PageNumberShowsBelowTheTextAreaUnlessSwitchedOff)
         EXPECT_EQ(CountDark(img, box) > 0, c.shown);
         // Nothing but the number is on the empty page.
         EXPECT_EQ(CountDark(img, QRect(0, 0, Px(11906), box.top() - 2)), 0);
+    }
+}
+
+TEST_F(PageDrawTest, PageNumberRuleAndUnderlineTakeTheLinesTheFormatNames)
+{
+    TCPageNumberFormat* f = m_doc.GetPagination()->GetFormat(0);
+    ASSERT_NE(f, nullptr);
+    // The band below the text area where the number and its lines stand.
+    const QRect band(0, Px(16838 - 1440), Px(11906), Px(1440) - 2);
+    // The longest run of one colour along a row of the band.
+    auto longestRow = [&](const QImage& img, uint32_t colour) {
+        int best = 0;
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            int run = 0;
+            for (int x = band.left(); x <= band.right(); ++x) {
+                run = PixelAt(img, x, y) == colour ? run + 1 : 0;
+                best = std::max(best, run);
+            }
+        }
+        return best;
+    };
+    struct Case {
+        const char* name;
+        uint16_t flags, style;
+        uint8_t kind, endStyle, shape;
+        int ruleRun, underlineRun; // the longest straight run expected, in pixels (0: none)
+    } cases[] = {
+        {"a plain rule is a straight line of its width", 1 | 4, 0, 1, 2, 0, Px(1134) - 2, 0},
+        {"a dashed rule is a styled line, not a straight one", 1 | 4, 0, 2, 2, 0, 0, 0},
+        {"the rule's end style makes it a styled line too", 1 | 4, 0, 1, 1, 0, 0, 0},
+        {"a single underline shape is a straight underline", 1, 0x2000, 0, 2, 4, 0, 10},
+        {"no underline shape is the plain single line", 1, 0x2000, 0, 2, 0, 0, 10},
+        {"a dashed underline shape is a styled line", 1, 0x2000, 0, 2, 6, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::array<uint8_t, TCPageNumberFormat::kSize> bytes{};
+        std::copy(f->data(), f->data() + bytes.size(), bytes.begin());
+        bytes[17] = c.kind;
+        bytes[19] = c.endStyle;
+        bytes[20] = c.shape;
+        *f = TCPageNumberFormat(bytes.data());
+        f->SetFlags(c.flags);
+        f->SetStyle(c.style);
+        f->SetRuleWidth(30);
+        f->SetRuleColor(kRed);
+        f->SetTextColor(kBlue);
+        const QImage img = Render();
+        if (c.ruleRun)
+            EXPECT_GE(longestRow(img, kRed), c.ruleRun);
+        else
+            EXPECT_LT(longestRow(img, kRed), 4);
+        if (c.underlineRun)
+            EXPECT_GE(longestRow(img, kBlue), c.underlineRun);
+        else
+            EXPECT_LT(longestRow(img, kBlue), 8) << "the digits alone";
     }
 }
 
@@ -523,6 +691,40 @@ TEST_F(PageDrawTest, VerticalFrameStacksLinesLeftwardsFromItsRightEdge)
     EXPECT_EQ(CountColor(img, QRect(Px(1440), Px(1440), Px(4440 - 900) - Px(1440), Px(600)), kRed), 0);
 }
 
+TEST_F(PageDrawTest, VerticalLinesGetEveryDecorationOfHorizontalOnes)
+{
+    TCFrame* f = AddTextFrame({1440, 1440, 6440, 7440});
+    f->m_textDirection = 1;
+    DrawState().spellMarksShown = true;
+    // Strike-out runs half the ascent into the text, right of the line's axis.
+    AddLine(f, QStringLiteral("ab"), 300, Att(TCTextAtt::kStyleStrikeOut, kBlue), 240, 0, false);
+    // A misspelt word gets its red zigzag along the axis.
+    TCLine* misspelt = AddLine(f, QStringLiteral("cd"), 1200, Att(), 240, 0, false);
+    (*misspelt->GetNodes())[0].value |= 1u << 31;
+    // A bar tab crosses the line at its position down the column.
+    TCParaAtt bar;
+    bar.data()[15] |= 0x08;
+    bar.SetTab(0, 2000, 0, 4);
+    AddLine(f, QStringLiteral("ef"), 2100, Att(), 240, m_doc.GetParaAttArray()->FindOrAdd(bar), false);
+    // The node at the highlight list's cursor is underlined in black, whatever its colour.
+    TCLine* found = AddLine(f, QStringLiteral("gh"), 3000, Att(TCTextAtt::kStyleUnderline, kBlue), 240, 0, false);
+    m_doc.m_highlights.push_back({found, 1});
+    const QImage img = Render();
+
+    auto column = [&](int x, int from, int to, uint32_t colour) {
+        return CountColor(img, QRect(x, Px(1440 + from), 1, Px(1440 + to) - Px(1440 + from)), colour);
+    };
+    const int axis1 = Px(6440 - 300), axis2 = Px(6440 - 1200), axis3 = Px(6440 - 2100), axis4 = Px(6440 - 3000);
+    EXPECT_GT(column(axis1 + Px(240) / 2, 0, 480, kBlue), Px(480) - 2);
+    EXPECT_GT(column(axis2, 0, 240, kRed), 0);
+    EXPECT_GT(column(axis2 - 1, 0, 240, kRed), 0);
+    EXPECT_EQ(column(axis2, 240, 480, kRed), 0) << "only the misspelt node";
+    const int barY = Px(1440 + 2000);
+    EXPECT_GT(CountColor(img, QRect(axis3 - Px(60), barY, Px(300), 1), 0x000000), Px(240));
+    EXPECT_GT(column(axis4, 240, 480, 0x000000), Px(240) / 2) << "the found node's underline is black";
+    EXPECT_GT(column(axis4, 0, 240, kBlue), Px(240) / 2) << "the other node keeps its colour";
+}
+
 TEST_F(PageDrawTest, TextAnchoredFrameIsDrawnByItsLineOnly)
 {
     auto* inText = new TCFrame;
@@ -573,8 +775,8 @@ TEST(WrapSegmentSaves, NestedSavesRestoreInTurn)
 {
     CZelDoc doc;
     auto set = [](int v) {
-        WrapSegments().count = 1;
-        WrapSegments().segments[0] = {v, v + 1};
+        WrapSegments().Clear();
+        WrapSegments().Add(v, v + 1);
     };
     set(10);
     SaveWrapSegments(&doc); // outer line
@@ -628,6 +830,172 @@ TEST_F(PageDrawTest, TrailingEmptyParagraphLineIsDroppedButNotTheOnlyLine)
     EXPECT_EQ(out.TextCode(), 10);
     EXPECT_EQ(nodes->GetAt(&out, nodes->GetSize()), nullptr) << "past the end is refused";
     EXPECT_EQ(nodes->GetAt(&out, -1), nullptr);
+}
+
+// Puts a slot table back as it was when the test is done.
+template <class Table>
+class ScopedSlots {
+public:
+    explicit ScopedSlots(Table& table) : m_table(table), m_saved(table) {}
+    ~ScopedSlots() { m_table = m_saved; }
+    ScopedSlots(const ScopedSlots&) = delete;
+    ScopedSlots& operator=(const ScopedSlots&) = delete;
+
+private:
+    Table& m_table;
+    Table m_saved;
+};
+
+TEST_F(PageDrawTest, WebLayoutDrawsOnlyTheLinesTheViewShows)
+{
+    ScopedSlots<TCViewAreaServices> slots{ViewAreaServices()};
+    TCFrame* f = AddTextFrame({1440, 1440, 7440, 6440});
+    for (int i = 1; i <= 4; ++i)
+        AddLine(f, QStringLiteral("L%1").arg(i), 400 * i, Att());
+    // The view shows the band of the second line: the first is above it, the rest below.
+    int asked = 0;
+    ViewAreaServices().getRectVisibility = [&](CZelDoc*, TCPage* page, const TRect& r) {
+        ++asked;
+        EXPECT_EQ(page, m_page);
+        return r.top < 1440 + 500 ? 1 : r.top > 1440 + 900 ? 2 : 0;
+    };
+    auto drawn = [&] {
+        fw::gditest::RecordingDC dc;
+        m_page->Draw(&dc, &m_ctx, true, false);
+        QStringList texts;
+        for (const QString& l : dc.Lines().filter(QStringLiteral("ExtTextOut")))
+            for (int i = 1; i <= 4; ++i)
+                if (l.contains(QStringLiteral("\"L%1").arg(i)))
+                    texts << QStringLiteral("L%1").arg(i);
+        return texts;
+    };
+    m_doc.m_flags |= CZelDoc::kWebLayout;
+    EXPECT_EQ(drawn(), QStringList{QStringLiteral("L2")});
+    EXPECT_EQ(asked, 3) << "the walk ends at the first line below";
+    // Printing draws every line; so does a page layout that is not web layout.
+    m_doc.m_printing = 1;
+    EXPECT_EQ(drawn().size(), 4);
+    m_doc.m_printing = 0;
+    m_doc.m_flags &= ~CZelDoc::kWebLayout;
+    EXPECT_EQ(drawn().size(), 4);
+}
+
+TEST_F(PageDrawTest, CellTextIsDrawnUnderTheDocumentsCellClip)
+{
+    ScopedSlots<TCFrameTextServices> slots{FrameTextServices()};
+    TCFrame* cell = AddTextFrame({2000, 2000, 5000, 3000}, TCFrame::kCellText);
+    cell->m_insets.left = 100;
+    AddLine(cell, QStringLiteral("cell"), 400, Att());
+    std::vector<std::pair<int, TRect>> seen;
+    FrameTextServices().fillWrapSegments = [&](CZelDoc* doc, TCPage*, TCFrame*, TCLine*, const TRect&,
+                                               TCWrapSegmentTable&) {
+        seen.emplace_back(doc->m_cellClipValid, doc->m_cellClip);
+        return 0;
+    };
+    fw::gditest::RecordingDC dc;
+    DrawFrameText(&dc, &m_ctx, cell);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].first, 1);
+    EXPECT_EQ(seen[0].second, (TRect{2100, 2000, 5000, 3000}));
+    EXPECT_EQ(m_doc.m_cellClipValid, 0) << "valid only while the cell is drawn";
+}
+
+TEST_F(PageDrawTest, LayingOutForDrawingWaitsWhileDeferredAndIsQuietForConvertedDocuments)
+{
+    ScopedSlots<TCFrameTextServices> slots{FrameTextServices()};
+    TCFrame* f = AddTextFrame({1440, 1440, 7440, 6440}, TCFrame::kBodyText);
+    AddLine(f, QStringLiteral("one"), 400, Att());
+    TCLine* stale = AddLine(f, QStringLiteral("two"), 800, Att());
+    std::vector<int> quietWhileComposing;
+    FrameTextServices().composeParagraph = [&](CZelDoc* doc, TCLine* line) {
+        quietWhileComposing.push_back(doc->m_quietLayout);
+        line->SetFlagByte(2, 0x04);
+    };
+    struct Case {
+        const char* name;
+        bool deferred, converted, modified;
+        std::vector<int> composed; // the quiet mark seen by each composing
+    } cases[] = {
+        {"deferred layout composes nothing", true, true, false, {}},
+        {"a converted, unmodified document is composed quietly", false, true, false, {1}},
+        {"a modified one is not", false, true, true, {0}},
+        {"nor a document of this version", false, false, false, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stale->SetFlagByte(2, 0x05); // pending relayout
+        quietWhileComposing.clear();
+        m_doc.m_layoutDeferred = c.deferred ? 1 : 0;
+        m_doc.m_converted = c.converted ? 1 : 0;
+        m_doc.SetModifiedMark(c.modified);
+        EXPECT_TRUE(EnsureFrameLaidOut(&m_doc, f));
+        EXPECT_EQ(quietWhileComposing, c.composed);
+        EXPECT_EQ(m_doc.m_quietLayout, 0) << "cleared on the way out";
+    }
+    m_doc.m_layoutDeferred = 0;
+}
+
+TEST_F(PageDrawTest, CellTextAndTextAnchoredFramesFindTheirPage)
+{
+    TCFrame* text = AddTextFrame({1440, 1440, 7440, 6440});
+    TCLine* line = AddLine(text, QStringLiteral("ab"), 400, Att());
+    // A table laid out in that line (its anchor node names it), without its page yet.
+    TCFrame table;
+    table.m_type = TCFrame::kTable;
+    table.m_id = m_doc.NewFrameId();
+    table.m_flags = 0x100;
+    line->GetNodes()->InsertAt(1, MakeCharNode(uint32_t(table.m_id), Att(), 3));
+    line->XPositions().insert(line->XPositions().begin() + 1, line->XPositions()[1]);
+    TCFrame cell;
+    cell.m_type = TCFrame::kCellText;
+    const TCTableNavHooks saved = TableNavHooks();
+    TableNavHooks().tableFrameOfCell = [](TCFrame* c) -> TCFrame* {
+        return c && c->m_type == TCFrame::kCellText ? static_cast<TCFrame*>(c->m_tableCell) : nullptr;
+    };
+    cell.m_tableCell = &table;
+    EXPECT_EQ(FindFramePage(&m_doc, &cell), m_page);
+    EXPECT_EQ(cell.GetPage(), m_page);
+    EXPECT_EQ(table.GetPage(), m_page) << "the table found its page through its anchor";
+    TableNavHooks() = saved;
+    // A cell whose table cannot be found stays without a page.
+    TCFrame lost;
+    lost.m_type = TCFrame::kCellText;
+    EXPECT_EQ(FindFramePage(&m_doc, &lost), nullptr);
+}
+
+TEST_F(PageDrawTest, HyperlinkRectangleCoversItsTextOrTheRestOfItsFirstFrame)
+{
+    TCFrame* f = AddTextFrame({1440, 1440, 7440, 2440});
+    TCLine* l1 = AddLine(f, QStringLiteral("abcdef"), 400, Att(), 240, 0, false);
+    TCLine* l2 = AddLine(f, QStringLiteral("ghij"), 800, Att());
+    TCFrame* next = AddTextFrame({1440, 3000, 7440, 4000});
+    TCLine* l3 = AddLine(next, QStringLiteral("kl"), 400, Att());
+    TCShowLinkWalker walker;
+    walker.m_doc = &m_doc;
+    TRect r;
+    // Within one line: exactly its characters, start to end inclusive.
+    walker.m_start = TCPosition(l1, 1);
+    walker.m_end = TCPosition(l1, 3);
+    walker.GetLinkRect(&r);
+    EXPECT_EQ(r.left, 1440 + 240);
+    EXPECT_EQ(r.right, 1440 + 4 * 240);
+    EXPECT_EQ(r.top, 1440 + 400 - 240);
+    EXPECT_GT(r.bottom, 1440 + 400);
+    // Over two lines of one frame: both rectangles together.
+    walker.m_end = TCPosition(l2, 2);
+    walker.GetLinkRect(&r);
+    EXPECT_EQ(r.left, 1440);
+    EXPECT_EQ(r.right, 1440 + 6 * 240);
+    EXPECT_EQ(r.top, 1440 + 400 - 240);
+    EXPECT_GT(r.bottom, 1440 + 800);
+    // Into the next frame: the rest of the first frame below the start line's top.
+    walker.m_end = TCPosition(l3, 1);
+    walker.GetLinkRect(&r);
+    EXPECT_EQ(r, (TRect{1440, 1440 + 400 - 240, 7440, 2440}));
+    // A position past its line's nodes gives nothing.
+    walker.m_end = TCPosition(l3, 9);
+    walker.GetLinkRect(&r);
+    EXPECT_EQ(r, TRect{});
 }
 
 TEST_F(PageDrawTest, BenchPageDraw)

@@ -57,12 +57,12 @@ protected:
         fw::gditest::EnsureGuiApp();
         InstallDocumentServices();
         m_d = std::make_unique<flowtest::FlowDoc>(1);
+        // Pages are drawn with their master page: here it stays without the frames a new
+        // document gives it, so only this page's frames are drawn.
+        m_d->doc.GetMasterPages()->GetAt(0)->GetBodyFrames().RemoveAll();
         InstallFlowServices();
+        m_d->UseA4Pages();
         TCPage* p = m_d->Page(1);
-        p->GetBodyFrames().RemoveAll();
-        p->CopySettingsFrom(nullptr);
-        p->m_layout.SetDefaults();
-        EnsurePageFrames(&m_d->doc, p);
         m_ctx.doc = &m_d->doc;
         m_ctx.options.SetOutputDefaults();
 

@@ -170,6 +170,20 @@ struct CZelFile::Impl {
         return false;
     }
     QString Path() const { return stream ? stream->GetFilePath() : QString(); }
+    // A keyed stream is bound to its name (as the file compares names, without letter case), so
+    // two keyed streams of one document cannot be swapped unnoticed.
+    std::vector<uint8_t> Context() const
+    {
+        std::vector<uint8_t> bytes;
+        if (!stream || key.empty())
+            return bytes;
+        const QString name = stream->GetName().toUpper();
+        for (QChar c : name) {
+            bytes.push_back(uint8_t(c.unicode() & 0xFF));
+            bytes.push_back(uint8_t(c.unicode() >> 8));
+        }
+        return bytes;
+    }
 };
 
 CZelFile::CZelFile() : m_impl(std::make_unique<Impl>()) {}
@@ -222,7 +236,7 @@ int CZelFile::ReadInit(int mode, const uint8_t* key, int keyLength)
                 return 0;
             got += n;
         }
-        auto plain = docstore::DecodeStream(encoded, mode, d.key);
+        auto plain = docstore::DecodeStream(encoded, mode, d.key, d.Context());
         if (!plain)
             return 0;
         d.buf = std::move(*plain);
@@ -295,7 +309,7 @@ void CZelFile::Close()
     if (d.state == Impl::State::Writing) {
         std::vector<uint8_t> encoded;
         try {
-            encoded = docstore::EncodeStream(d.buf, d.mode, d.key);
+            encoded = docstore::EncodeStream(d.buf, d.mode, d.key, d.Context());
         } catch (const std::exception&) {
             throw fw::FileException(fw::FileException::Cause::Generic, d.Path());
         }

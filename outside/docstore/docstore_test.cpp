@@ -79,15 +79,16 @@ std::vector<uint8_t> StreamBytes(const std::vector<uint8_t>& file)
     return out;
 }
 
-// ReadInit over the given encoded bytes put in a fresh stream.
-int ReadInitOver(const std::vector<uint8_t>& encoded, const uint8_t* key, int keyLength, CZelFile& f)
+// ReadInit over the given encoded bytes put in a fresh stream of that name.
+int ReadInitOver(const std::vector<uint8_t>& encoded, const uint8_t* key, int keyLength, CZelFile& f,
+                 const QString& name = QStringLiteral("Attribute"))
 {
     auto cf = fw::CompoundFile::CreateInMemory();
     {
-        auto s = cf->Root()->CreateStream("Attribute");
+        auto s = cf->Root()->CreateStream(name);
         s->Write(encoded.data(), encoded.size());
     }
-    f.Attach(cf->Root()->OpenStream("Attribute"));
+    f.Attach(cf->Root()->OpenStream(name));
     return f.ReadInit(1, key, keyLength);
 }
 
@@ -140,6 +141,31 @@ TEST(DocStore, KeyMismatchFailsTheRead)
         CZelFile f;
         EXPECT_EQ(ReadInitOver(*c.bytes, c.key, c.keyLength, f), 0);
         EXPECT_THROW(f.Read(nullptr, 1), fw::FileException) << "a failed ReadInit leaves nothing to read";
+    }
+}
+
+TEST(DocStore, KeyedStreamReadsOnlyUnderItsOwnName)
+{
+    const auto keyed = StreamBytes(WriteDocument(kKey, 8));
+    const auto plain = StreamBytes(WriteDocument(nullptr, 1));
+    struct Case {
+        const char* name;
+        bool keyedBytes;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"Attribute", true, true},
+        {"ATTRIBUTE", true, true}, // the file itself does not tell these names apart
+        {"PAGE0", true, false},
+        {"Attribute2", true, false},
+        {"PAGE0", false, true}, // a plain stream carries no authentication
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.keyedBytes ? " keyed" : " plain"));
+        CZelFile f;
+        EXPECT_EQ(ReadInitOver(c.keyedBytes ? keyed : plain, c.keyedBytes ? kKey : nullptr, c.keyedBytes ? 8 : 1, f,
+                               QString::fromLatin1(c.name)),
+                  c.reads ? 1 : 0);
     }
 }
 

@@ -126,9 +126,18 @@ std::optional<std::vector<uint8_t>> Inflate(std::span<const uint8_t> in, uint32_
     return out;
 }
 
+// What a keyed stream authenticates besides its payload: its front and the caller's context.
+std::vector<uint8_t> AssociatedData(std::span<const uint8_t> front, std::span<const uint8_t> context)
+{
+    std::vector<uint8_t> aad(front.begin(), front.end());
+    aad.insert(aad.end(), context.begin(), context.end());
+    return aad;
+}
+
 } // namespace
 
-std::vector<uint8_t> EncodeStream(std::span<const uint8_t> plain, int mode, std::span<const uint8_t> key)
+std::vector<uint8_t> EncodeStream(std::span<const uint8_t> plain, int mode, std::span<const uint8_t> key,
+                                  std::span<const uint8_t> context)
 {
     if (plain.size() > kMaxPlainSize)
         throw std::length_error("document stream too large");
@@ -154,9 +163,9 @@ std::vector<uint8_t> EncodeStream(std::span<const uint8_t> plain, int mode, std:
     uint8_t k[32];
     if (!DeriveKey(key, out.data() + kHeaderSize, k))
         throw std::runtime_error("key derivation failed");
-    size_t aadSize = front;
-    bool ok = Gcm(true, k, out.data() + kHeaderSize + kSaltSize, {out.data(), aadSize}, payload,
-                  out.data() + aadSize, out.data() + aadSize + payload.size());
+    const std::vector<uint8_t> aad = AssociatedData({out.data(), front}, context);
+    bool ok = Gcm(true, k, out.data() + kHeaderSize + kSaltSize, aad, payload, out.data() + front,
+                  out.data() + front + payload.size());
     OPENSSL_cleanse(k, sizeof k);
     if (!ok)
         throw std::runtime_error("enciphering failed");
@@ -164,7 +173,7 @@ std::vector<uint8_t> EncodeStream(std::span<const uint8_t> plain, int mode, std:
 }
 
 std::optional<std::vector<uint8_t>> DecodeStream(std::span<const uint8_t> encoded, int mode,
-                                                 std::span<const uint8_t> key)
+                                                 std::span<const uint8_t> key, std::span<const uint8_t> context)
 {
     if (mode != 0 && mode != 1)
         return std::nullopt;
@@ -198,8 +207,8 @@ std::optional<std::vector<uint8_t>> DecodeStream(std::span<const uint8_t> encode
         clear.resize(payloadSize);
         uint8_t tag[kTagSize];
         std::memcpy(tag, encoded.data() + front + payloadSize, kTagSize);
-        bool ok = Gcm(false, k, encoded.data() + kHeaderSize + kSaltSize, encoded.first(front), payload,
-                      clear.data(), tag);
+        const std::vector<uint8_t> aad = AssociatedData(encoded.first(front), context);
+        bool ok = Gcm(false, k, encoded.data() + kHeaderSize + kSaltSize, aad, payload, clear.data(), tag);
         OPENSSL_cleanse(k, sizeof k);
         if (!ok)
             return std::nullopt;

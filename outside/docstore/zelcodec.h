@@ -9,7 +9,9 @@
 //   8  u32 plain length
 //  12  u32 payload length
 //  keyed: 16-byte salt, 12-byte nonce; then the payload; keyed: the 16-byte tag.
-// The header, salt and nonce are authenticated with the payload.
+// The header, salt and nonce are authenticated with the payload, and so is the caller's context
+// (a document stream's name), which is not stored: a keyed stream moved under another name no
+// longer reads.
 #pragma once
 
 #include <cstddef>
@@ -23,13 +25,14 @@ namespace docstore {
 // The most plain bytes one stream may hold; larger claims are refused on reading.
 constexpr uint32_t kMaxPlainSize = 1u << 30;
 
-// mode 0 stores, mode 1 deflates; key is empty or 8 bytes. Throws std::runtime_error when the
-// crypto library fails.
-std::vector<uint8_t> EncodeStream(std::span<const uint8_t> plain, int mode, std::span<const uint8_t> key);
+// mode 0 stores, mode 1 deflates; key is empty or 8 bytes; context is authenticated with a keyed
+// stream. Throws std::runtime_error when the crypto library fails.
+std::vector<uint8_t> EncodeStream(std::span<const uint8_t> plain, int mode, std::span<const uint8_t> key,
+                                  std::span<const uint8_t> context = {});
 
 // The plain bytes, or nothing when the stream is damaged, of another mode, keyed differently
-// from the caller's expectation, or enciphered under another key.
+// from the caller's expectation, enciphered under another key or written with another context.
 std::optional<std::vector<uint8_t>> DecodeStream(std::span<const uint8_t> encoded, int mode,
-                                                 std::span<const uint8_t> key);
+                                                 std::span<const uint8_t> key, std::span<const uint8_t> context = {});
 
 } // namespace docstore

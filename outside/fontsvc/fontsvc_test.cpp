@@ -6,6 +6,9 @@
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
+// The first test runs before any GUI exists, so this program makes its own application object.
+extern const bool kTestMainMakesApplication = false;
+
 namespace {
 
 fw::LogFont FaceOf(const uint8_t* entry)

@@ -1,0 +1,126 @@
+#include "app/appservices.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "app/appenv.h"
+#include "app/dispoptions.h"
+#include "app/startup.h"
+#include "docfile/zeldoc.h"
+#include "editing/zelop.h"
+#include "fields/field.h"
+#include "framework/prompt.h"
+#include "framework/strings.h"
+#include "layout/lineedit.h"
+#include "model/modelhooks.h"
+#include "model/modelprompt.h"
+#include "model/style.h"
+
+namespace {
+
+constexpr size_t kFieldShadeOption = 1288;
+constexpr size_t kFieldTextOption = 1292;
+constexpr size_t kHyperlinkOption = 1296;
+constexpr size_t kNoticeFlagsOption = 1901;
+// The table defaults' creation option read when a frame gets its first line: the alignment of a
+// new cell's first paragraph.
+constexpr size_t kCellAlignmentDefault = 20;
+
+// Where each conversion of a format starts ("%%" is none).
+std::vector<qsizetype> ConversionStarts(const QString& format)
+{
+    std::vector<qsizetype> starts;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        if (format.at(i) != QLatin1Char('%'))
+            continue;
+        if (i + 1 < format.size() && format.at(i + 1) == QLatin1Char('%'))
+            ++i;
+        else
+            starts.push_back(i);
+    }
+    return starts;
+}
+
+void ShowMessageWithArguments(int stringId, const std::vector<int>& args)
+{
+    if (args.empty()) {
+        ModelShowMessage(stringId);
+        return;
+    }
+    AppMessageBox(FormatWithArguments(fw::LoadResourceString(unsigned(stringId)), args), fw::MB_OK);
+}
+
+QString StyleSheetFolder()
+{
+    QString path;
+    return GetUserDataPath(path, 0) ? path : QString();
+}
+
+int DefaultCellAlignment()
+{
+    const TCAppEnv* env = GetAppEnv();
+    return env ? env->TableDefaults()[kCellAlignmentDefault] & 0x0F : 0;
+}
+
+} // namespace
+
+QString FormatWithArguments(const QString& format, const std::vector<int>& args)
+{
+    const std::vector<qsizetype> starts = ConversionStarts(format);
+    if (starts.empty())
+        return fw::FormatWithArgument(format, 0);
+    // Each piece holds one conversion and the text up to the next one.
+    QString out = fw::FormatWithArgument(format.left(starts.front()), 0);
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const qsizetype end = k + 1 < starts.size() ? starts[k + 1] : format.size();
+        const QString piece = format.mid(starts[k], end - starts[k]);
+        if (k < args.size())
+            out += fw::FormatWithArgument(piece, args[k]);
+        else // a leading conversion takes the argument, so the piece's own gives nothing
+            out += fw::FormatWithArgument(QStringLiteral("%c") + piece, 0).mid(1);
+    }
+    return out;
+}
+
+QString ProgramFolder()
+{
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    return program.isEmpty() ? QString() : QFileInfo(program).absolutePath() + QLatin1Char('/');
+}
+
+void TakeFieldColoursFromOptions(const TCAppEnv& env)
+{
+    TCFieldColorOptions& colours = FieldColorOptions();
+    colours.shade = env.GetOptionU32(kFieldShadeOption);
+    colours.text = env.GetOptionU32(kFieldTextOption);
+    colours.hyperlink = env.GetOptionU32(kHyperlinkOption);
+}
+
+bool ShowNewerVersionNotice()
+{
+    const TCAppEnv* env = GetAppEnv();
+    if (env && (env->GetOptionU8(kNoticeFlagsOption) & kNewerVersionNoticeOff))
+        return false;
+    const unsigned type = fw::MB_OKCANCEL | fw::MB_ICONINFORMATION;
+    return AppMessageBox(fw::LoadResourceString(kIdsNewerVersionNotice), type) == fw::IDOK;
+}
+
+uint32_t KeepUserDisplayOptions(uint32_t storedOptions)
+{
+    DisplayOptionBits bits;
+    bits.SetWord(storedOptions);
+    bits.RefreshFromOptions();
+    // The two top bits belong to no field; they stay as stored.
+    return (storedOptions & 0xC0000000u) | bits.GetWord();
+}
+
+void InstallApplicationServices()
+{
+    ModelHooks().uiLanguage = [] { return int(UiLanguage()); };
+    SetModelMessageHook(ShowMessageWithArguments);
+    StyleServices().userDataPath = StyleSheetFolder;
+    StyleServices().programFolder = ProgramFolder;
+    CZelDoc::GetServices().newerVersionNotice = ShowNewerVersionNotice;
+    TCZelOp::SetUserOptionsFilter(KeepUserDisplayOptions);
+    LineEditHooks().defaultCellAlignment = DefaultCellAlignment;
+}

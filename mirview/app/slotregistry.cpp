@@ -1,0 +1,627 @@
+#include "app/slotregistry.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "app/appenv.h"
+#include "app/dispoptions.h"
+#include "caret/position.h"
+#include "docfile/doctemplate.h"
+#include "docfile/zeldoc.h"
+#include "doctools/docpassword.h"
+#include "drawing/drawhelpers.h"
+#include "drawing/metatagdc.h"
+#include "editing/charedit.h"
+#include "editing/editservices.h"
+#include "editing/editstate.h"
+#include "editing/zelop.h"
+#include "fields/field.h"
+#include "fields/fieldarray.h"
+#include "framework/strings.h"
+#include "layout/composer.h"
+#include "layout/glyphrun.h"
+#include "layout/invalidate.h"
+#include "layout/lineedit.h"
+#include "layout/measure.h"
+#include "layout/navigation.h"
+#include "layout/reflow.h"
+#include "layout/textwrap.h"
+#include "model/docwalker.h"
+#include "model/framecontent.h"
+#include "model/framegeom.h"
+#include "model/linequery.h"
+#include "model/modelhooks.h"
+#include "model/modelprompt.h"
+#include "model/page.h"
+#include "model/paraatt.h"
+#include "model/style.h"
+#include "model/typeset.h"
+#include "imgfx.h"
+#include "pictures/imgstack.h"
+#include "view/frametext.h"
+#include "view/frameupkeep.h"
+
+namespace {
+
+// Owners, by subsystem.
+constexpr char kShell[] = "Application shell";
+constexpr char kModel[] = "Document model";
+constexpr char kDocFile[] = "Document file";
+constexpr char kLayout[] = "Layout and rendering";
+constexpr char kView[] = "Document view";
+constexpr char kEditing[] = "Editing engine";
+constexpr char kCaret[] = "Caret, selection and input";
+constexpr char kUndo[] = "Undo and redo";
+constexpr char kDrawing[] = "Drawing objects";
+constexpr char kShapes[] = "Auto-shapes";
+constexpr char kTable[] = "Table model";
+constexpr char kTableEdit[] = "Table editing and calculation";
+constexpr char kImage[] = "Image engine";
+constexpr char kPictures[] = "Pictures and embedded objects";
+constexpr char kFields[] = "Fields, indexes and merge";
+constexpr char kDialogs[] = "Formatting dialogs";
+constexpr char kControls[] = "Toolbar and palette controls";
+constexpr char kInterchange[] = "HTML and RTF interchange";
+constexpr char kConversion[] = "Document version conversion";
+constexpr char kPresentation[] = "Presentation";
+constexpr char kAutomation[] = "Automation and macros";
+constexpr char kJisCodes[] = "jiscodes (outside library)";
+
+// The work that builds an owner not built yet: an open issue by its title, or what is not
+// scheduled.
+constexpr char kUndoIssue[] = "\"Undo manager and text undo\"";
+constexpr char kEditingAtCaret[] = "\"Editing at the caret\"";
+constexpr char kKoreanInput[] = "\"Korean input, spelling, quick correction, hot keys\"";
+constexpr char kInputIssue[] = "\"Input dispatch and selecting text with the mouse\"";
+constexpr char kViewIssue[] = "\"View core: window, painting, coordinates, scrolling, zoom, timers, status indicators\"";
+constexpr char kShellIssue[] = "\"Application shell I: start-up, shutdown, opening, batch switches, utilities\"";
+constexpr char kPicturesIssue[] = "\"Pictures in pages and page images: picture frames, drawing, insertion, "
+                                  "page/PDF/TIFF export\"";
+constexpr char kFormattingIssue[] = "\"Formatting: character and paragraph attributes, bullets and outline numbering\"";
+constexpr char kNoteAreas[] = "not scheduled: note areas, headers and footers (editing engine)";
+constexpr char kNotes[] = "not scheduled: footnotes and endnotes (editing engine)";
+constexpr char kFrameEditing[] = "not scheduled: frame operations (editing engine)";
+constexpr char kTableModel[] = "not scheduled: table model";
+constexpr char kTableEditing[] = "not scheduled: table editing and calculation";
+constexpr char kDrawingGeometry[] = "not scheduled: drawing objects' geometry and rendering";
+constexpr char kShapeGeometry[] = "not scheduled: auto-shape geometry";
+constexpr char kUndoLater[] = "not scheduled: undo records of pages and frames";
+constexpr char kMerge[] = "not scheduled: merge data and the companion data file (fields)";
+constexpr char kSlideShow[] = "not scheduled: slide show";
+
+#define MIR_SLOT(accessor, member, owner) \
+    TCServiceSlot { #accessor, #member, owner, [] { return static_cast<bool>(accessor.member); } }
+
+// Whether a setter that hands back the previous value holds one.
+template <class T, T (*Set)(T)>
+bool Holds()
+{
+    T previous = Set(T{});
+    const bool filled = static_cast<bool>(previous);
+    Set(std::move(previous));
+    return filled;
+}
+
+// The options' field colours are what fields are drawn with.
+bool FieldColoursFollowOptions()
+{
+    const TCAppEnv* env = GetAppEnv();
+    const TCFieldColorOptions& c = FieldColorOptions();
+    return env && c.shade == env->GetOptionU32(1288) && c.text == env->GetOptionU32(1292)
+           && c.hyperlink == env->GetOptionU32(1296);
+}
+
+const TCServiceSlot kSlots[] = {
+    MIR_SLOT(ModelHooks(), fieldLoadFlags, kFields),
+    MIR_SLOT(ModelHooks(), bookmarkExists, kFields),
+    MIR_SLOT(ModelHooks(), textAtts, kDocFile),
+    MIR_SLOT(ModelHooks(), frameFootnoteRefRange, kEditing),
+    MIR_SLOT(ModelHooks(), cp949CodeToUnicode, kShell),
+    MIR_SLOT(ModelHooks(), isLineBreakChar, kLayout),
+    MIR_SLOT(ModelHooks(), htmlClipWriting, kInterchange),
+    MIR_SLOT(ModelHooks(), htmlClipPrevLine, kInterchange),
+    MIR_SLOT(ModelHooks(), findNoteText, kEditing),
+    MIR_SLOT(ModelHooks(), uiLanguage, kShell),
+
+    MIR_SLOT(FrameFactories(), content, kDrawing),
+    MIR_SLOT(FrameFactories(), shape, kShapes),
+    MIR_SLOT(FrameFactories(), pictureFrame, kPictures),
+    MIR_SLOT(FrameFactories(), presentation, kPresentation),
+    MIR_SLOT(FrameFactories(), recordInfo, kModel),
+    MIR_SLOT(FrameFactories(), repairDrawing, kDrawing),
+    MIR_SLOT(FrameFactories(), bindPicture, kPictures),
+
+    MIR_SLOT(PageFactories(), wrapArray, kLayout),
+    MIR_SLOT(PageFactories(), showSettings, kPresentation),
+    MIR_SLOT(PageFactories(), headerFooter, kModel),
+    MIR_SLOT(PageServices(), headerFooterGap, kModel),
+    MIR_SLOT(PageServices(), footnoteSpacing, kModel),
+    MIR_SLOT(PageServices(), reflowFrom, kLayout),
+
+    MIR_SLOT(NoteAreaServices(), goToNoteIfRoom, kEditing),
+    MIR_SLOT(NoteAreaServices(), goToNoteFromFrame, kEditing),
+    MIR_SLOT(NoteAreaServices(), fitHeaderFooterFrame, kEditing),
+    MIR_SLOT(NoteAreaServices(), growHeaderFooterFrame, kEditing),
+
+    MIR_SLOT(StyleServices(), userDataPath, kShell),
+    MIR_SLOT(StyleServices(), programFolder, kShell),
+    MIR_SLOT(StyleServices(), refillStyleCombos, kControls),
+
+    MIR_SLOT(FrameGeomServices(), drawObjectHitTest, kDrawing),
+    MIR_SLOT(FrameGeomServices(), arrowBounds, kDrawing),
+    MIR_SLOT(FrameGeomServices(), shapeBounds, kShapes),
+    MIR_SLOT(FrameGeomServices(), shapeOutlinePoints, kShapes),
+    MIR_SLOT(FrameGeomServices(), tableCellExtent, kTable),
+    MIR_SLOT(FrameGeomServices(), anchorBesideTable, kTableEdit),
+    MIR_SLOT(FrameGeomServices(), selectionHandleSize, kEditing),
+    MIR_SLOT(FrameGeomServices(), lineWidth5, kDialogs),
+    MIR_SLOT(FrameGeomServices(), textFrameAt, kEditing),
+    MIR_SLOT(FrameGeomServices(), hitTestText, kEditing),
+    MIR_SLOT(FrameGeomServices(), pasteCaret, kView),
+    MIR_SLOT(FrameGeomServices(), lastTablePiece, kTableEdit),
+    MIR_SLOT(FrameGeomServices(), offsetTableFrame, kTableEdit),
+    MIR_SLOT(FrameGeomServices(), drawShapeFill, kDrawing),
+
+    MIR_SLOT(WalkerTableHooks(), rowCount, kTable),
+    MIR_SLOT(WalkerTableHooks(), cellCount, kTable),
+    MIR_SLOT(WalkerTableHooks(), cell, kTable),
+    MIR_SLOT(WalkerTableHooks(), cellFrame, kTable),
+
+    MIR_SLOT(LineQueryServices(), measureMarkRun, kLayout),
+
+    MIR_SLOT(CharEditHooks(), isReplaying, kUndo),
+    MIR_SLOT(CharEditHooks(), clearHistory, kUndo),
+    MIR_SLOT(CharEditHooks(), recordTyping, kUndo),
+    MIR_SLOT(CharEditHooks(), recordDeleteChar, kUndo),
+    MIR_SLOT(CharEditHooks(), pushReplace, kUndo),
+    MIR_SLOT(CharEditHooks(), copyLineRange, kLayout),
+    MIR_SLOT(CharEditHooks(), collectReferenceNodes, kLayout),
+    MIR_SLOT(CharEditHooks(), detachAnchoredFrames, kLayout),
+    MIR_SLOT(CharEditHooks(), updateBookmarksOfDeletedNodes, kFields),
+    MIR_SLOT(CharEditHooks(), extractNotesOfNodes, kEditing),
+    MIR_SLOT(CharEditHooks(), renumberFootnotes, kEditing),
+    MIR_SLOT(CharEditHooks(), renumberEndnotes, kEditing),
+    MIR_SLOT(CharEditHooks(), isFrameProtected, kModel),
+    MIR_SLOT(CharEditHooks(), nextCellPiece, kTableEdit),
+
+    MIR_SLOT(ImgEngineHooks(), decodeBytes, kImage),
+    MIR_SLOT(ImgEngineHooks(), decodeFile, kImage),
+    MIR_SLOT(ImgFXServices(), messageBox, kShell),
+    MIR_SLOT(ImgEngineHooks(), pack, kShell),
+    MIR_SLOT(ImgEngineHooks(), unpack, kShell),
+
+    MIR_SLOT(TableNavHooks(), firstCellFrame, kTableEdit),
+    MIR_SLOT(TableNavHooks(), lastCellFrame, kTableEdit),
+    MIR_SLOT(TableNavHooks(), nextCellFrame, kTableEdit),
+    MIR_SLOT(TableNavHooks(), prevCellFrame, kTableEdit),
+    MIR_SLOT(TableNavHooks(), tableFrameOfCell, kTableEdit),
+    MIR_SLOT(TableNavHooks(), continuedCellFrame, kTableEdit),
+
+    MIR_SLOT(FlowServices(), composeParagraph, kLayout),
+    MIR_SLOT(FlowServices(), setComposerFullRelayout, kLayout),
+    MIR_SLOT(FlowServices(), invalidateLines, kLayout),
+    MIR_SLOT(FlowServices(), invalidateLineSpan, kLayout),
+    MIR_SLOT(FlowServices(), invalidateFrameArea, kEditing),
+    MIR_SLOT(FlowServices(), removeEmptyLines, kLayout),
+    MIR_SLOT(FlowServices(), removeEmptyLine, kLayout),
+    MIR_SLOT(FlowServices(), splitLine, kLayout),
+    MIR_SLOT(FlowServices(), findNextNonEmptyLine, kLayout),
+    MIR_SLOT(FlowServices(), findPrevNonEmptyLine, kLayout),
+    MIR_SLOT(FlowServices(), reflowAroundFrame, kLayout),
+    MIR_SLOT(FlowServices(), reflowPageText, kLayout),
+    MIR_SLOT(FlowServices(), rebuildRunAroundArray, kLayout),
+    MIR_SLOT(FlowServices(), getLineBottom, kLayout),
+    MIR_SLOT(FlowServices(), renumberFootnotes, kEditing),
+    MIR_SLOT(FlowServices(), moveFootnoteToPage, kEditing),
+    MIR_SLOT(FlowServices(), getFrameExtent, kEditing),
+    MIR_SLOT(FlowServices(), createFootnoteFrame, kEditing),
+    MIR_SLOT(FlowServices(), findChainFrameOnPage, kEditing),
+    MIR_SLOT(FlowServices(), offsetFrameText, kEditing),
+    MIR_SLOT(FlowServices(), computeLayoutExtent, kEditing),
+    MIR_SLOT(FlowServices(), copyHeaderFooterToPage, kEditing),
+    MIR_SLOT(FlowServices(), refreshPageIndicator, kView),
+    MIR_SLOT(FlowServices(), cellContinuation, kTable),
+    MIR_SLOT(FlowServices(), setCellContinuation, kTable),
+    MIR_SLOT(FlowServices(), reflowCellText, kTableEdit),
+    MIR_SLOT(FlowServices(), invalidateCellPieces, kTableEdit),
+    MIR_SLOT(FlowServices(), tableFrameOfCell, kTableEdit),
+    MIR_SLOT(FlowServices(), refitCell, kTableEdit),
+    MIR_SLOT(FlowServices(), computeTextInsets, kShapes),
+    MIR_SLOT(FlowServices(), resizeShapeToRect, kShapes),
+    MIR_SLOT(FlowServices(), isUserInputPending, kShell),
+    MIR_SLOT(FlowServices(), caretLine, kCaret),
+    MIR_SLOT(FlowServices(), caret, kCaret),
+    MIR_SLOT(FlowServices(), showCaret, kCaret),
+    MIR_SLOT(FlowServices(), undoCollectsDeletedPages, kUndo),
+    MIR_SLOT(FlowServices(), keepDeletedPages, kUndo),
+    MIR_SLOT(FlowServices(), recordFrameResize, kUndo),
+    MIR_SLOT(FlowServices(), recordPageInsertion, kUndo),
+
+    MIR_SLOT(TextWrapServices(), findFramePosition, kEditing),
+    MIR_SLOT(TextWrapServices(), queueCellForFit, kTableEdit),
+    MIR_SLOT(TextWrapServices(), caretInTableOf, kTableEdit),
+    MIR_SLOT(TextWrapServices(), syncTableCellSelection, kTableEdit),
+    MIR_SLOT(TextWrapServices(), waitCursor, kEditing),
+
+    MIR_SLOT(MeasureHooks(), slideShowRendering, kLayout),
+    MIR_SLOT(MeasureHooks(), formatPageNumber, kLayout),
+    MIR_SLOT(MeasureHooks(), formatDateTimeField, kLayout),
+    MIR_SLOT(MeasureHooks(), renderedPageNumber, kLayout),
+    MIR_SLOT(MeasureHooks(), noteReferenceText, kLayout),
+    MIR_SLOT(MeasureHooks(), composeParagraph, kLayout),
+
+    MIR_SLOT(LineEditHooks(), dropPosition, kView),
+    MIR_SLOT(LineEditHooks(), viewLineRemoved, kView),
+    MIR_SLOT(LineEditHooks(), notePassLastNote, kEditing),
+    MIR_SLOT(LineEditHooks(), defaultCellAlignment, kShell),
+    MIR_SLOT(LineEditHooks(), clampRectToPage, kEditing),
+    MIR_SLOT(LineEditHooks(), deletePageRange, kLayout),
+
+    MIR_SLOT(ComposerServices(), placeLineFootnotes, kEditing),
+    MIR_SLOT(ComposerServices(), moveFootnoteToPage, kEditing),
+    MIR_SLOT(ComposerServices(), moveFrameTo, kEditing),
+    MIR_SLOT(ComposerServices(), caretKind, kCaret),
+    MIR_SLOT(ComposerServices(), caretLine, kCaret),
+    MIR_SLOT(ComposerServices(), caretEndOfLineFixup, kCaret),
+    MIR_SLOT(ComposerServices(), isKeyInputPending, kShell),
+
+    MIR_SLOT(InvalidateServices(), lastRepaintLine, kEditing),
+    MIR_SLOT(InvalidateServices(), activeViewZoom, kView),
+    MIR_SLOT(InvalidateServices(), repaintNow, kView),
+    MIR_SLOT(InvalidateServices(), borderLineWidth, kDialogs),
+    MIR_SLOT(InvalidateServices(), skipGridIndent, kEditing),
+
+    MIR_SLOT(GlyphRunServices(), jisUnit, kJisCodes),
+    MIR_SLOT(GlyphRunServices(), extendedHanjaCode, kConversion),
+    MIR_SLOT(GlyphRunServices(), composeOldHangulGlyphs, kPictures),
+    MIR_SLOT(GlyphRunServices(), mapShowColor, kPresentation),
+    MIR_SLOT(GlyphRunServices(), showTextShadows, kPresentation),
+
+    MIR_SLOT(CaretHooks(), getMode, kCaret),
+    MIR_SLOT(CaretHooks(), setMode, kCaret),
+    MIR_SLOT(CaretHooks(), getPosition, kCaret),
+    MIR_SLOT(CaretHooks(), getAnchor, kCaret),
+    MIR_SLOT(CaretHooks(), setPosition, kCaret),
+    MIR_SLOT(CaretHooks(), setAnchor, kCaret),
+    MIR_SLOT(CaretHooks(), toggleSelectionHighlight, kCaret),
+    MIR_SLOT(CaretHooks(), dropSecondRange, kCaret),
+    MIR_SLOT(CaretHooks(), clearColumnBlock, kCaret),
+    MIR_SLOT(CaretHooks(), ensureVisible, kCaret),
+    MIR_SLOT(CaretHooks(), getRememberedLine, kCaret),
+    MIR_SLOT(CaretHooks(), setRememberedLine, kCaret),
+    MIR_SLOT(CaretHooks(), clearMarkText, kCaret),
+    MIR_SLOT(CaretHooks(), hide, kCaret),
+    MIR_SLOT(CaretHooks(), mouseMode, kCaret),
+
+    MIR_SLOT(FrameUpkeepServices(), moveCaretOffLine, kCaret),
+
+    MIR_SLOT(FrameTextServices(), composeParagraph, kLayout),
+    MIR_SLOT(FrameTextServices(), reflowLines, kLayout),
+    MIR_SLOT(FrameTextServices(), reflowParagraph, kLayout),
+    MIR_SLOT(FrameTextServices(), fillWrapSegments, kLayout),
+    MIR_SLOT(FrameTextServices(), alignFrameTextVertically, kLayout),
+    MIR_SLOT(ViewAreaServices(), getRectVisibility, kView),
+    MIR_SLOT(SelectionServices(), selectedFrames, kCaret),
+
+    MIR_SLOT(EditState(), inputPending, kView),
+    MIR_SLOT(EditingServices(), ensureCaretVisible, kEditing),
+    MIR_SLOT(EditingServices(), pageFromPoint, kEditing),
+    MIR_SLOT(EditingServices(), frameFromPoint, kEditing),
+    MIR_SLOT(EditingServices(), hitTolerance, kEditing),
+    MIR_SLOT(EditingServices(), trackedEdges, kEditing),
+    MIR_SLOT(EditingServices(), lastMousePoint, kView),
+    MIR_SLOT(EditingServices(), forgetMousePoint, kView),
+    MIR_SLOT(EditingServices(), columnBlockRange, kCaret),
+    MIR_SLOT(EditingServices(), resetBlockMoveState, kCaret),
+    MIR_SLOT(EditingServices(), insertTypedChar, kCaret),
+    MIR_SLOT(EditingServices(), resetAutomaton, kCaret),
+    MIR_SLOT(EditingServices(), flushPendingSpelling, kCaret),
+    MIR_SLOT(EditingServices(), checkWordBeforeCaret, kCaret),
+    MIR_SLOT(EditingServices(), spellWhileTyping, kShell),
+    MIR_SLOT(EditingServices(), quickCorrectorActive, kCaret),
+    MIR_SLOT(EditingServices(), takeQuickCorrectorSkip, kCaret),
+    MIR_SLOT(EditingServices(), convertWordBeforeCaret, kCaret),
+    MIR_SLOT(EditingServices(), expandArchaicHangul, kPictures),
+    MIR_SLOT(EditingServices(), selectTable, kTableEdit),
+    MIR_SLOT(EditingServices(), endCellSelection, kTableEdit),
+    MIR_SLOT(EditingServices(), endResize, kTableEdit),
+    MIR_SLOT(EditingServices(), selectTableOfCellFrame, kTableEdit),
+    MIR_SLOT(EditingServices(), isAtTableBoundary, kTableEdit),
+    MIR_SLOT(EditingServices(), clearPendingFlag, kTableEdit),
+    MIR_SLOT(EditingServices(), hasActiveTable, kTableEdit),
+    MIR_SLOT(EditingServices(), forgetActiveTable, kTableEdit),
+    MIR_SLOT(EditingServices(), currentTableRect, kTableEdit),
+    MIR_SLOT(EditingServices(), pushToLinkedChart, kTable),
+    MIR_SLOT(EditingServices(), cellAddress, kTable),
+    MIR_SLOT(EditingServices(), relayoutFromNoteRef, kEditing),
+    MIR_SLOT(EditingServices(), findNoteText, kEditing),
+    MIR_SLOT(EditingServices(), jumpFromNoteNode, kEditing),
+    MIR_SLOT(EditingServices(), macroRecording, kAutomation),
+    MIR_SLOT(EditingServices(), recordCaretMove, kAutomation),
+    MIR_SLOT(EditingServices(), countMatches, kCaret),
+    MIR_SLOT(EditingServices(), deletePendingSelectionScope, kShell),
+    MIR_SLOT(EditingServices(), restoreTextCursor, kShell),
+    MIR_SLOT(EditingServices(), typographicQuotes, kShell),
+
+    MIR_SLOT(CZelDoc::GetServices(), applyApplicationDefaults, kShell),
+    MIR_SLOT(CZelDoc::GetServices(), newerVersionNotice, kAutomation),
+    MIR_SLOT(CZelDoc::GetServices(), newMergeData, kFields),
+    MIR_SLOT(CZelDoc::GetServices(), deleteMergeData, kFields),
+    MIR_SLOT(CZelDoc::GetServices(), applyCompanionData, kFields),
+    MIR_SLOT(CZelDoc::GetServices(), writeCompanionData, kFields),
+    MIR_SLOT(CZelDoc::GetServices(), collectImageUsers, kPictures),
+    MIR_SLOT(CZelDoc::GetServices(), askSaveName, kShell),
+    MIR_SLOT(CZelDoc::GetServices(), updateAllFields, kFields),
+    MIR_SLOT(CZelDoc::GetServices(), initPageContent, kEditing),
+
+    MIR_SLOT(TCDocTemplate::GetServices(), showFileViewer, kShell),
+
+    // Setters and settings.
+    {"", "SetModelMessageHook", kShell, Holds<ModelMessageHook, SetModelMessageHook>},
+    {"", "TCZelOp::SetUserOptionsFilter", kShell, Holds<TCZelOp::UserOptionsFilter, TCZelOp::SetUserOptionsFilter>},
+    {"", "FieldColorOptions()", kShell, FieldColoursFollowOptions},
+    {"", "FieldCaptionSettingLookup()", kModel, [] { return FieldCaptionSettingLookup() != nullptr; }},
+    {"", "SetFontLinkService", kLayout, [] { return GetFontLinkService() != nullptr; }},
+    {"", "SetLineOnlyTablesTest", kTable, Holds<TCLineOnlyTablesFn, SetLineOnlyTablesTest>},
+    {"", "SetResourceBitmapLoader", kShell, Holds<TCBitmapLoader, SetResourceBitmapLoader>},
+    {"", "SetMetaTagObjectQuery", kPictures, Holds<TCMetaTagObjectQuery, SetMetaTagObjectQuery>},
+    {"", "CDocPassword::SetSilentModeQuery", kAutomation,
+     Holds<CDocPassword::SilentModeQuery, CDocPassword::SetSilentModeQuery>},
+    {"", "SetAppEnv", kShell, [] { return GetAppEnv() != nullptr; }},
+    {"", "DisplayOptionBits::SetOptionsLoaded", kShell, [] { return DisplayOptionBits::OptionsLoaded(); }},
+    {"", "fw::SetResourceModule", kShell, [] { return fw::ResourceModule() != nullptr; }},
+};
+
+#undef MIR_SLOT
+
+const TCUnfilledSlot kUnfilled[] = {
+    {"ModelHooks()", "htmlClipWriting", "not scheduled: the HTML clip writer"},
+    {"ModelHooks()", "htmlClipPrevLine", "not scheduled: the HTML clip writer"},
+
+    {"FrameFactories()", "pictureFrame", kPicturesIssue},
+    {"FrameFactories()", "bindPicture", kPicturesIssue},
+
+    {"NoteAreaServices()", "goToNoteIfRoom", kNoteAreas},
+    {"NoteAreaServices()", "goToNoteFromFrame", kNoteAreas},
+    {"NoteAreaServices()", "fitHeaderFooterFrame", kNoteAreas},
+    {"NoteAreaServices()", "growHeaderFooterFrame", kNoteAreas},
+
+    {"StyleServices()", "refillStyleCombos", "not scheduled: the toolbar's style combo"},
+
+    {"FrameGeomServices()", "drawObjectHitTest", kDrawingGeometry},
+    {"FrameGeomServices()", "arrowBounds", kDrawingGeometry},
+    {"FrameGeomServices()", "shapeBounds", kShapeGeometry},
+    {"FrameGeomServices()", "shapeOutlinePoints", kShapeGeometry},
+    {"FrameGeomServices()", "tableCellExtent", kTableModel},
+    {"FrameGeomServices()", "anchorBesideTable", kTableEditing},
+    {"FrameGeomServices()", "selectionHandleSize", kInputIssue},
+    {"FrameGeomServices()", "lineWidth5", "not scheduled: the drawing line-width list (formatting dialogs)"},
+    {"FrameGeomServices()", "pasteCaret", "not scheduled: paste and drop in the view"},
+    {"FrameGeomServices()", "lastTablePiece", kTableEditing},
+    {"FrameGeomServices()", "offsetTableFrame", kTableEditing},
+    {"FrameGeomServices()", "drawShapeFill", kDrawingGeometry},
+
+    {"WalkerTableHooks()", "rowCount", kTableModel},
+    {"WalkerTableHooks()", "cellCount", kTableModel},
+    {"WalkerTableHooks()", "cell", kTableModel},
+    {"WalkerTableHooks()", "cellFrame", kTableModel},
+
+    {"CharEditHooks()", "isReplaying", kUndoIssue},
+    {"CharEditHooks()", "clearHistory", kUndoIssue},
+    {"CharEditHooks()", "recordTyping", kUndoIssue},
+    {"CharEditHooks()", "recordDeleteChar", kUndoIssue},
+    {"CharEditHooks()", "pushReplace", kUndoIssue},
+    {"CharEditHooks()", "copyLineRange", kUndoIssue},
+    {"CharEditHooks()", "collectReferenceNodes", kUndoIssue},
+    {"CharEditHooks()", "detachAnchoredFrames", kUndoIssue},
+    {"CharEditHooks()", "extractNotesOfNodes", kNotes},
+    {"CharEditHooks()", "renumberFootnotes", kNotes},
+    {"CharEditHooks()", "renumberEndnotes", kNotes},
+    {"CharEditHooks()", "isFrameProtected", "not scheduled: the record dialog, which settles the protection byte"},
+    {"CharEditHooks()", "nextCellPiece", kTableEditing},
+
+    {"ImgEngineHooks()", "pack", kShellIssue},
+    {"ImgEngineHooks()", "unpack", kShellIssue},
+
+    {"TableNavHooks()", "firstCellFrame", kTableEditing},
+    {"TableNavHooks()", "lastCellFrame", kTableEditing},
+    {"TableNavHooks()", "nextCellFrame", kTableEditing},
+    {"TableNavHooks()", "prevCellFrame", kTableEditing},
+    {"TableNavHooks()", "tableFrameOfCell", kTableEditing},
+    {"TableNavHooks()", "continuedCellFrame", kTableEditing},
+
+    {"FlowServices()", "renumberFootnotes", kNotes},
+    {"FlowServices()", "moveFootnoteToPage", kNoteAreas},
+    {"FlowServices()", "getFrameExtent", kNoteAreas},
+    {"FlowServices()", "createFootnoteFrame", kNoteAreas},
+    {"FlowServices()", "findChainFrameOnPage", kNoteAreas},
+    {"FlowServices()", "offsetFrameText", kFrameEditing},
+    {"FlowServices()", "copyHeaderFooterToPage", kNoteAreas},
+    {"FlowServices()", "refreshPageIndicator", kViewIssue},
+    {"FlowServices()", "cellContinuation", kTableModel},
+    {"FlowServices()", "setCellContinuation", kTableModel},
+    {"FlowServices()", "reflowCellText", kTableEditing},
+    {"FlowServices()", "invalidateCellPieces", kTableEditing},
+    {"FlowServices()", "tableFrameOfCell", kTableEditing},
+    {"FlowServices()", "refitCell", kTableEditing},
+    {"FlowServices()", "computeTextInsets", kShapeGeometry},
+    {"FlowServices()", "resizeShapeToRect", kShapeGeometry},
+    {"FlowServices()", "undoCollectsDeletedPages", kUndoLater},
+    {"FlowServices()", "keepDeletedPages", kUndoLater},
+    {"FlowServices()", "recordFrameResize", kUndoLater},
+    {"FlowServices()", "recordPageInsertion", kUndoIssue},
+
+    {"TextWrapServices()", "queueCellForFit", kTableEditing},
+    {"TextWrapServices()", "caretInTableOf", kTableEditing},
+    {"TextWrapServices()", "syncTableCellSelection", kTableEditing},
+    {"TextWrapServices()", "waitCursor", kViewIssue},
+
+    {"LineEditHooks()", "dropPosition", "not scheduled: drag and drop in the view"},
+    {"LineEditHooks()", "viewLineRemoved", kViewIssue},
+    {"LineEditHooks()", "notePassLastNote", kNoteAreas},
+    {"LineEditHooks()", "deletePageRange", "not scheduled: page ranges (layout)"},
+
+    {"ComposerServices()", "placeLineFootnotes", kNoteAreas},
+    {"ComposerServices()", "moveFootnoteToPage", kNoteAreas},
+    {"ComposerServices()", "moveFrameTo", kFrameEditing},
+
+    {"InvalidateServices()", "activeViewZoom", kViewIssue},
+    {"InvalidateServices()", "repaintNow", kViewIssue},
+    {"InvalidateServices()", "borderLineWidth", "not scheduled: the border line list (formatting dialogs)"},
+    {"InvalidateServices()", "skipGridIndent", kFormattingIssue},
+
+    {"GlyphRunServices()", "jisUnit", "not scheduled: the JIS code library (outside)"},
+    {"GlyphRunServices()", "extendedHanjaCode", "not scheduled: document version conversion"},
+    {"GlyphRunServices()", "composeOldHangulGlyphs", "not scheduled: old composed syllables (pictures and objects)"},
+    {"GlyphRunServices()", "mapShowColor", kSlideShow},
+    {"GlyphRunServices()", "showTextShadows", kSlideShow},
+
+    {"CaretHooks()", "clearMarkText", "not scheduled: deleting at the caret and the selection (caret subsystem)"},
+
+    {"ViewAreaServices()", "getRectVisibility", kInputIssue},
+
+    {"EditState()", "inputPending", kViewIssue},
+    {"EditingServices()", "ensureCaretVisible", kInputIssue},
+    {"EditingServices()", "pageFromPoint", kInputIssue},
+    {"EditingServices()", "frameFromPoint", kInputIssue},
+    {"EditingServices()", "hitTolerance", kInputIssue},
+    {"EditingServices()", "trackedEdges", kInputIssue},
+    {"EditingServices()", "lastMousePoint", kInputIssue},
+    {"EditingServices()", "forgetMousePoint", kInputIssue},
+    {"EditingServices()", "columnBlockRange", kEditingAtCaret},
+    {"EditingServices()", "resetBlockMoveState", kEditingAtCaret},
+    {"EditingServices()", "insertTypedChar", kEditingAtCaret},
+    {"EditingServices()", "resetAutomaton", kKoreanInput},
+    {"EditingServices()", "flushPendingSpelling", kKoreanInput},
+    {"EditingServices()", "checkWordBeforeCaret", kKoreanInput},
+    {"EditingServices()", "spellWhileTyping", kKoreanInput},
+    {"EditingServices()", "quickCorrectorActive", kKoreanInput},
+    {"EditingServices()", "takeQuickCorrectorSkip", kKoreanInput},
+    {"EditingServices()", "convertWordBeforeCaret", kKoreanInput},
+    {"EditingServices()", "expandArchaicHangul", "not scheduled: old composed syllables (pictures and objects)"},
+    {"EditingServices()", "selectTable", kTableEditing},
+    {"EditingServices()", "endCellSelection", kTableEditing},
+    {"EditingServices()", "endResize", kTableEditing},
+    {"EditingServices()", "selectTableOfCellFrame", kTableEditing},
+    {"EditingServices()", "isAtTableBoundary", kTableEditing},
+    {"EditingServices()", "clearPendingFlag", kTableEditing},
+    {"EditingServices()", "hasActiveTable", kTableEditing},
+    {"EditingServices()", "forgetActiveTable", kTableEditing},
+    {"EditingServices()", "currentTableRect", kTableEditing},
+    {"EditingServices()", "pushToLinkedChart", kTableModel},
+    {"EditingServices()", "cellAddress", kTableModel},
+    {"EditingServices()", "relayoutFromNoteRef", kNoteAreas},
+    {"EditingServices()", "findNoteText", kNotes},
+    {"EditingServices()", "jumpFromNoteNode", kNotes},
+    {"EditingServices()", "macroRecording", "not scheduled: the macro recorder (automation and macros)"},
+    {"EditingServices()", "recordCaretMove", "not scheduled: the macro recorder (automation and macros)"},
+    {"EditingServices()", "countMatches", "not scheduled: the find engine (caret subsystem)"},
+    {"EditingServices()", "deletePendingSelectionScope", kShellIssue},
+    {"EditingServices()", "restoreTextCursor", kShellIssue},
+    {"EditingServices()", "typographicQuotes", kShellIssue},
+
+    {"CZelDoc::GetServices()", "newMergeData", kMerge},
+    {"CZelDoc::GetServices()", "deleteMergeData", kMerge},
+    {"CZelDoc::GetServices()", "applyCompanionData", kMerge},
+    {"CZelDoc::GetServices()", "writeCompanionData", kMerge},
+    {"CZelDoc::GetServices()", "askSaveName", kShellIssue},
+    {"CZelDoc::GetServices()", "updateAllFields", "not scheduled: field updates (fields)"},
+
+    {"TCDocTemplate::GetServices()", "showFileViewer", kShellIssue},
+
+    {"", "SetLineOnlyTablesTest", kTableModel},
+    {"", "SetResourceBitmapLoader", "not scheduled: bitmaps in the satellite resources"},
+    {"", "SetMetaTagObjectQuery", "not scheduled: embedded-object items"},
+    {"", "CDocPassword::SetSilentModeQuery", "not scheduled: the automation server"},
+};
+
+const TCNotASlot kNotSlots[] = {
+    {"ModelHooks()", "showErrorCode", "unset, the program's own internal-error message box"},
+    {"ModelHooks()", "showMessage", "unset, the program's own message box"},
+    {"ModelHooks()", "specialFontAvailable", "unset, the font services library answers"},
+    {"MeasureHooks()", "objectExtent", "unset, the frame found by id gives its outer extent"},
+    {"TextWrapServices()", "reflowAndRepaint", "unset, the layout's own reflow drivers"},
+    {"TextWrapServices()", "moveTextInto", "unset, the layout's own line move"},
+    {"GlyphRunServices()", "fieldDisplayColor", "unset, the field's own text colour"},
+    {"", "SetFieldClock", "unset, the system clock; tests fix the time"},
+    {"", "TCSummaryInfo::SetClock", "unset, the system clock; tests fix the time"},
+    {"", "InstallPasswordDialogRunner", "unset, the dialog itself; tests script it"},
+    {"", "fw::InstallPromptResponder", "never empty: the console responder, or with a display the widget one"},
+    {"", "fw::InstallProgressViewFactory", "unset, no progress window (headless); with a display start-up installs one"},
+    {"", "fw::SetResourceLookup", "the satellite's own lookup, set with the resource module"},
+    {"", "CompoundFile::SetCommitHookForTest", "a test seam"},
+};
+
+const TCSlotTable kSlotTables[] = {
+    {"ImgFXServices()", "include/imgfx.h", "TCImgFXServices"},
+    {"ModelHooks()", "mirview/model/modelhooks.h", "TCModelHooks"},
+    {"FrameFactories()", "mirview/model/framecontent.h", "TCFrameFactories"},
+    {"PageFactories()", "mirview/model/page.h", "TCPageFactories"},
+    {"PageServices()", "mirview/model/page.h", "TCPageServices"},
+    {"NoteAreaServices()", "mirview/model/typeset.h", "TCNoteAreaServices"},
+    {"StyleServices()", "mirview/model/style.h", "TCStyleServices"},
+    {"FrameGeomServices()", "mirview/model/framegeom.h", "TCFrameGeomServices"},
+    {"WalkerTableHooks()", "mirview/model/docwalker.h", "TCWalkerTableHooks"},
+    {"LineQueryServices()", "mirview/model/linequery.h", "TCLineQueryServices"},
+    {"CharEditHooks()", "mirview/editing/charedit.h", "TCCharEditHooks"},
+    {"ImgEngineHooks()", "mirview/pictures/imgstack.h", "TCImgEngineHooks"},
+    {"TableNavHooks()", "mirview/layout/navigation.h", "TCTableNavHooks"},
+    {"FlowServices()", "mirview/layout/reflow.h", "TCFlowServices"},
+    {"TextWrapServices()", "mirview/layout/textwrap.h", "TCTextWrapServices"},
+    {"MeasureHooks()", "mirview/layout/measure.h", "TCMeasureHooks"},
+    {"LineEditHooks()", "mirview/layout/lineedit.h", "TCLineEditHooks"},
+    {"ComposerServices()", "mirview/layout/composer.h", "TCComposerServices"},
+    {"InvalidateServices()", "mirview/layout/invalidate.h", "TCInvalidateServices"},
+    {"GlyphRunServices()", "mirview/layout/glyphrun.h", "TCGlyphRunServices"},
+    {"CaretHooks()", "mirview/caret/position.h", "TCCaretHooks"},
+    {"FrameUpkeepServices()", "mirview/view/frameupkeep.h", "TCFrameUpkeepServices"},
+    {"FrameTextServices()", "mirview/view/frametext.h", "TCFrameTextServices"},
+    {"ViewAreaServices()", "mirview/view/frametext.h", "TCViewAreaServices"},
+    {"SelectionServices()", "mirview/view/frameupkeep.h", "TCSelectionServices"},
+    {"EditingServices()", "mirview/editing/editservices.h", "TCEditingServices"},
+    {"CZelDoc::GetServices()", "mirview/docfile/zeldoc.h", "Services"},
+    {"TCDocTemplate::GetServices()", "mirview/docfile/doctemplate.h", "Services"},
+};
+
+bool Same(const char* table, const char* name, const char* otherTable, const char* otherName)
+{
+    return !std::strcmp(table, otherTable) && !std::strcmp(name, otherName);
+}
+
+} // namespace
+
+std::span<const TCServiceSlot> ServiceSlots() { return kSlots; }
+std::span<const TCUnfilledSlot> UnfilledSlots() { return kUnfilled; }
+std::span<const TCNotASlot> NotSlots() { return kNotSlots; }
+std::span<const TCSlotTable> SlotTables() { return kSlotTables; }
+
+std::string SlotName(const char* table, const char* name)
+{
+    return *table ? std::string(table) + "." + name : std::string(name);
+}
+
+std::vector<std::string> CheckSlotWiring()
+{
+    std::vector<std::string> problems;
+    for (const TCServiceSlot& slot : kSlots) {
+        const bool listed = std::any_of(std::begin(kUnfilled), std::end(kUnfilled), [&](const TCUnfilledSlot& u) {
+            return Same(u.table, u.name, slot.table, slot.name);
+        });
+        const bool filled = slot.isFilled();
+        if (!filled && !listed)
+            problems.push_back(SlotName(slot.table, slot.name) + " (" + slot.owner
+                               + ") is empty and not on the unfilled-slot list");
+        if (filled && listed)
+            problems.push_back(SlotName(slot.table, slot.name) + " is filled but still on the unfilled-slot list");
+    }
+    for (const TCUnfilledSlot& u : kUnfilled)
+        if (std::none_of(std::begin(kSlots), std::end(kSlots),
+                         [&](const TCServiceSlot& s) { return Same(s.table, s.name, u.table, u.name); }))
+            problems.push_back(SlotName(u.table, u.name) + " is on the unfilled-slot list but is no registered slot");
+    for (const TCNotASlot& n : kNotSlots)
+        if (std::any_of(std::begin(kSlots), std::end(kSlots),
+                        [&](const TCServiceSlot& s) { return Same(s.table, s.name, n.table, n.name); }))
+            problems.push_back(SlotName(n.table, n.name) + " is registered as a slot and as no slot");
+    return problems;
+}

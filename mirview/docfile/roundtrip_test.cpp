@@ -1,0 +1,303 @@
+// The whole document through open → save → open: one document holding every kind of record the
+// model carries today comes back with identical streams (read by olefile, not by our own reader),
+// and saving the reopened document twice gives the same bytes.
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "app/appenv.h"
+#include "app/services.h"
+#include "docfile/olefile_testing.h"
+#include "docfile/zeldoc.h"
+#include "doctools/attach.h"
+#include "drawing/drawbasic.h"
+#include "fields/bookmark.h"
+#include "fields/fieldarray.h"
+#include "fields/hyperfields.h"
+#include "framework/globalmem.h"
+#include "framework/records.h"
+#include "framework/storage/compoundfile.h"
+#include "layout/navigation_testdoc.h"
+#include "model/modelprompt.h"
+#include "model/pagenumbering.h"
+#include "model/style.h"
+#include "model/typeset.h"
+#include "pictures/imgstack.h"
+#include "present/presentobj.h"
+#include "present/presentpage.h"
+#include "shapes/template.h"
+
+namespace {
+
+// A 2 × 1 24-bit DIB whose first pixel byte is `mark`.
+HGLOBALMEM Dib(uint8_t mark)
+{
+    HGLOBALMEM h = GlobalMemAlloc(kGmemZeroInit, 48);
+    fw::PutU32(h->data, 40);
+    fw::PutU32(h->data + 4, 2);
+    fw::PutU32(h->data + 8, 1);
+    fw::PutU16(h->data + 12, 1);
+    fw::PutU16(h->data + 14, 24);
+    h->data[40] = mark;
+    return h;
+}
+
+// Every stream of the file (storages walked), with its size and digest, as olefile reads them.
+QString OlefileStreams(const QString& path)
+{
+    return olefiletest::Run("import olefile,sys,hashlib\n"
+                            "o=olefile.OleFileIO(sys.argv[1])\n"
+                            "for e in sorted(o.listdir(streams=True,storages=False)):\n"
+                            "  d=o.openstream(e).read()\n"
+                            "  print('/'.join(e),len(d),hashlib.sha256(d).hexdigest())\n",
+                            path);
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class RoundTrip : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InstallDocumentServices();
+        ASSERT_TRUE(dir.isValid());
+        previousHook = SetModelMessageHook([this](int id, const std::vector<int>&) { shown.push_back(id); });
+    }
+    void TearDown() override { SetModelMessageHook(previousHook); }
+
+    // Text with a field and a bookmark, a footnote area, header settings, a user style, a drawing
+    // object, an auto-shape, a background picture, a presentation page with a picture, the
+    // show-wide background picture and an attached file.
+    void Build(TestDoc& d)
+    {
+        CZelDoc& doc = d.doc;
+        TCPage* page = d.AddPage();
+        page->CreateBodyFrames();
+        TCFrame* body = page->GetFirstFrame();
+        body->EnsureLineList();
+        TestDoc::AddLine(body, QStringLiteral("Dear \uD55C\uAE00 reader,\n"), true, true);
+
+        auto link = std::make_unique<TCField_Hyper>();
+        link->m_linkKind = TCField_Hyper::kWeb;
+        link->m_address = QStringLiteral("http://example.org/");
+        link->SetName(QStringLiteral("home"));
+        std::unique_ptr<TCField> field = std::move(link);
+        ASSERT_NE(doc.GetFieldArray()->AddField(field), 0);
+        ASSERT_NE(doc.GetTypesetInfo()->GetBookmarks().AddBookmark(QStringLiteral("start")), nullptr);
+        doc.GetTypesetInfo()->GetFootnote().m_noteCount = 3;
+
+        TCFrame* notes = d.AddFrame(page, TCFrame::kFootnoteArea, &page->GetLayoutFrames());
+        notes->m_ownerFrameId = body->m_id;
+        TestDoc::AddLine(notes, QStringLiteral("1 A note.\n"), true, true);
+        ASSERT_NE(dynamic_cast<TCHeaderFooter*>(page->m_header.get()), nullptr);
+        dynamic_cast<TCHeaderFooter*>(page->m_header.get())->m_gap = 99;
+
+        uint16_t textIndex = 0, paraIndex = 0;
+        ASSERT_NE(doc.FindOrAddStyle(QStringLiteral("Letterhead"), &textIndex, &paraIndex), 0);
+
+        TCFrame* line = d.AddFrame(page, TCFrame::kLine, doc.GetBodyAnchoredFrames());
+        line->m_rect = {1000, 2000, 4000, 2000};
+        auto stroke = std::make_unique<TCDrawLine>();
+        stroke->SetPoints({{0, 0}, {3000, 0}});
+        line->SetContent(std::move(stroke));
+
+        TCFrame* star = d.AddFrame(page, TCFrame::kTextBox, doc.GetBodyAnchoredFrames());
+        star->m_rect = {1000, 3000, 4000, 4500};
+        std::unique_ptr<TCTemplate> shape = CreateAutoShapeByFamily(TCTemplate::kStarTag);
+        shape->CreateShape({0, 0, 3000, 1500}, 308);
+        star->SetGrapAtt(std::move(shape));
+
+        TCImgStack& store = *doc.GetImgStack();
+        doc.m_backgroundKey = store.AddImageData({}, Dib(1), true);
+        doc.m_flags |= 0x100000;
+        auto show = std::make_unique<CPresentPage>();
+        show->m_pictureKey = store.AddImageData({}, Dib(2), true);
+        show->m_memo = QStringLiteral("speaker notes");
+        page->m_showSettings = std::move(show);
+        doc.GetPresentObj()->m_flags =
+            (doc.GetPresentObj()->m_flags | CPresentObj::kShowBackground) & ~CPresentObj::kGradientBackground;
+        doc.GetPresentObj()->m_backgroundKey = uint32_t(store.AddImageData({}, Dib(3), true));
+
+        QFile attached(dir.filePath("minutes.txt"));
+        ASSERT_TRUE(attached.open(QIODevice::WriteOnly));
+        attached.write(attachedBytes);
+        attached.close();
+        auto entry = std::make_unique<TCAttachFile>();
+        entry->m_state = TCAttachFile::kAttached;
+        entry->m_name = attached.fileName();
+        doc.GetAttachArray()->Add(std::move(entry));
+    }
+
+    QTemporaryDir dir;
+    std::vector<int> shown;
+    ModelMessageHook previousHook;
+    const QByteArray attachedBytes = QByteArray("minutes of the meeting\n").repeated(300);
+};
+
+TEST_F(RoundTrip, EveryRecordKindSurvivesOpenSaveOpen)
+{
+    if (!olefiletest::Available())
+        GTEST_SKIP() << "python3 with olefile is not installed";
+    const QString first = dir.filePath("first.mrt"), second = dir.filePath("second.mrt"),
+                  third = dir.filePath("third.mrt");
+    {
+        TestDoc d;
+        Build(d);
+        ASSERT_TRUE(d.doc.SaveToCompoundFile(first));
+    }
+    QFile::remove(dir.filePath("minutes.txt")); // from now on only the document holds it
+
+    CZelDoc reopened;
+    ASSERT_TRUE(reopened.LoadFromCompoundFile(first));
+    EXPECT_EQ(reopened.GetImgStack()->GetSize(), 3);
+    ASSERT_TRUE(reopened.SaveToCompoundFile(second));
+    const QString streams = OlefileStreams(first);
+    EXPECT_TRUE(streams.contains(QStringLiteral("AttachFiles/File1 "))) << streams.toStdString();
+    EXPECT_EQ(OlefileStreams(second).toStdString(), streams.toStdString());
+    // Saved again, the reopened document gives the same bytes.
+    ASSERT_TRUE(reopened.SaveToCompoundFile(third));
+    EXPECT_EQ(FileBytes(third), FileBytes(second));
+
+    CZelDoc last;
+    ASSERT_TRUE(last.LoadFromCompoundFile(second));
+    ASSERT_EQ(last.GetAttachArray()->GetSize(), 1u);
+    const QString extracted = dir.filePath("extracted.txt");
+    auto cf = fw::CompoundFile::Open(second);
+    auto root = cf->Root();
+    last.GetAttachArray()->ExtractTo(*last.GetAttachArray()->GetAt(0), extracted, root.get());
+    EXPECT_EQ(FileBytes(extracted), attachedBytes);
+    EXPECT_EQ(last.GetImgStack()->GetSize(), 3);
+    EXPECT_TRUE(shown.empty());
+}
+
+// Options whose new-document defaults differ from the built-in ones in every part a new
+// document takes: paper, facing pages, the two page layouts and a user style. Installed for the
+// object's lifetime.
+class NewDocumentOptions {
+public:
+    NewDocumentOptions() : m_previous(GetAppEnv())
+    {
+        TCPaperSize paper;
+        paper.SetPaperSize(10320, 14580);
+        env.SetDefaultPaperSize(&paper);
+        TCPagination facing;
+        facing.m_optionA = 1;
+        env.SetDefaultPagination(&facing);
+        odd.m_left = 1500;
+        odd.m_right = 900;
+        odd.m_top = 1000;
+        even.m_left = 900;
+        even.m_right = 1500;
+        even.m_bottom = 1100;
+        env.SetDefaultPageLayout1(odd);
+        env.SetDefaultPageLayout2(even);
+        TCStyleAtt memo;
+        memo.m_name = QStringLiteral("Memo");
+        env.GetStyleAttArray()->AddStyle(memo);
+        env.m_face2 = QStringLiteral("DejaVu Sans");
+        SetAppEnv(&env);
+    }
+    ~NewDocumentOptions() { SetAppEnv(m_previous); }
+    NewDocumentOptions(const NewDocumentOptions&) = delete;
+    NewDocumentOptions& operator=(const NewDocumentOptions&) = delete;
+
+    TCAppEnv env;
+    TCPageLayout odd, even;
+
+private:
+    TCAppEnv* m_previous;
+};
+
+// The ids of every frame on the first pages of the three page arrays.
+std::vector<int32_t> FirstPageFrameIds(const CZelDoc& doc)
+{
+    std::vector<int32_t> ids;
+    for (TCPageArray* array : {doc.GetBodyPages(), doc.GetMasterPages(), doc.GetWebPages()})
+        for (int i = 0; i < array->GetSize(); ++i)
+            for (TCFrame* f = array->GetAt(i)->GetFirstFrame(); f; f = array->GetAt(i)->GetBodyFrames().GetNext(f))
+                ids.push_back(f->m_id);
+    return ids;
+}
+
+TEST(NewDocument, TakesTheOptionsPagesAndStylesAndEveryFirstPageHasItsFrames)
+{
+    InstallDocumentServices();
+    NewDocumentOptions options;
+    CZelDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+
+    // Facing pages: two master pages, the odd-page layout first.
+    ASSERT_EQ(doc.GetMasterPages()->GetSize(), 2);
+    ASSERT_EQ(doc.GetBodyPages()->GetSize(), 1);
+    ASSERT_EQ(doc.GetWebPages()->GetSize(), 1);
+    EXPECT_EQ(doc.GetMasterPages()->GetAt(0)->m_layout, options.odd);
+    EXPECT_EQ(doc.GetMasterPages()->GetAt(1)->m_layout, options.even);
+    TCPage* body = doc.GetBodyPages()->GetAt(0);
+    EXPECT_EQ(body->m_layout, options.odd);
+    for (TCPage* page : {body, doc.GetMasterPages()->GetAt(0), doc.GetMasterPages()->GetAt(1)}) {
+        EXPECT_EQ(page->m_paper.m_width, 10320);
+        EXPECT_EQ(page->m_paper.m_height, 14580);
+    }
+    // The web page: the default paper a thousand A4 heights long, margins of 113 twips.
+    TCPage* web = doc.GetWebPages()->GetAt(0);
+    EXPECT_EQ(web->m_paper.m_width, 10320);
+    EXPECT_EQ(web->m_paper.m_height, 16838000);
+    for (int side : {0, 1, 7, 8})
+        EXPECT_EQ(web->m_layout.GetMargin(unsigned(side)), 113) << side;
+    EXPECT_EQ(web->m_layout.m_regionSize[0], 16838000 - 226);
+    EXPECT_EQ(web->m_layout.m_columnWidth[0][0], 10320 - 226);
+
+    // Every first page has its frames, each with its own id; the body text is one empty paragraph.
+    EXPECT_EQ(FirstPageFrameIds(doc), std::vector<int32_t>({1, 2, 3, 4}));
+    EXPECT_EQ(doc.m_nextFrameId, 4);
+    TCLine* line = body->GetFirstLine();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(body->GetFirstFrame()->GetLineList()->GetNext(line), nullptr);
+    ASSERT_EQ(line->GetCharCount(), 1);
+    EXPECT_EQ(line->GetCharNode(0)->value, 10u);
+    EXPECT_TRUE(line->IsParagraphFirst() && line->IsParagraphLast());
+    EXPECT_EQ(web->GetFirstLine(), nullptr);
+    // The user's style set and Latin face are the new document's.
+    EXPECT_NE(doc.GetStyleAttArray()->FindByName(QStringLiteral("Memo")), nullptr);
+    EXPECT_EQ(doc.GetFontName(doc.GetDefaultTextAtt()->GetLatinFace()), QStringLiteral("DejaVu Sans"));
+
+    // Without options (nothing loaded them) the built-in pages still get their frames.
+    SetAppEnv(nullptr);
+    CZelDoc plain;
+    ASSERT_TRUE(plain.OnNewDocument());
+    EXPECT_EQ(plain.GetMasterPages()->GetSize(), 1);
+    EXPECT_EQ(FirstPageFrameIds(plain), std::vector<int32_t>({1, 2, 3}));
+    ASSERT_NE(plain.GetBodyPages()->GetAt(0)->GetFirstLine(), nullptr);
+    EXPECT_EQ(plain.GetStyleAttArray()->FindByName(QStringLiteral("Memo")), nullptr);
+}
+
+TEST_F(RoundTrip, ANewDocumentSavesAndReopensWithIdenticalStreams)
+{
+    if (!olefiletest::Available())
+        GTEST_SKIP() << "python3 with olefile is not installed";
+    NewDocumentOptions options;
+    const QString first = dir.filePath("new.mrt"), second = dir.filePath("again.mrt"), third = dir.filePath("third.mrt");
+    {
+        CZelDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        ASSERT_TRUE(doc.SaveToCompoundFile(first));
+    }
+    CZelDoc reopened;
+    ASSERT_TRUE(reopened.LoadFromCompoundFile(first));
+    EXPECT_EQ(reopened.GetMasterPages()->GetSize(), 2);
+    EXPECT_EQ(FirstPageFrameIds(reopened), std::vector<int32_t>({1, 2, 3, 4}));
+    ASSERT_TRUE(reopened.SaveToCompoundFile(second));
+    const QString streams = OlefileStreams(first);
+    EXPECT_TRUE(streams.contains(QStringLiteral("WebPAGE0 "))) << streams.toStdString();
+    EXPECT_EQ(OlefileStreams(second).toStdString(), streams.toStdString());
+    ASSERT_TRUE(reopened.SaveToCompoundFile(third));
+    EXPECT_EQ(FileBytes(third), FileBytes(second));
+    EXPECT_TRUE(shown.empty());
+}
+
+} // namespace
