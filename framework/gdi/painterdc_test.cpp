@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <utility>
 
 #include "framework/gdi/testing.h"
 
@@ -240,14 +241,17 @@ int DarkPixels(const QImage& img)
     return n;
 }
 
-// The page of a PDF as pdftoppm renders it at 150 dpi in grey; null when the tool is missing.
-QImage PdfAsImage(const QString& pdf)
+// The page of a PDF as pdftoppm renders it at 150 dpi, in grey or in colour; null when the tool
+// is missing.
+QImage PdfAsImage(const QString& pdf, bool gray = true)
 {
     const QString base = pdf + QStringLiteral("-page");
-    if (!RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-gray"),
-                                               QStringLiteral("-singlefile"), pdf, base}))
+    QStringList args{QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-singlefile")};
+    if (gray)
+        args << QStringLiteral("-gray");
+    if (!RunTool(QStringLiteral("pdftoppm"), args << pdf << base))
         return QImage();
-    return QImage(base + QStringLiteral(".pgm"));
+    return QImage(base + (gray ? QStringLiteral(".pgm") : QStringLiteral(".ppm")));
 }
 
 } // namespace
@@ -286,4 +290,45 @@ TEST(PainterText, BoldKoreanIsHeavierAtEverySizeOnImagesAndInPdf)
                 << "PDF: " << DarkPixels(pdfRegular) << " regular, " << DarkPixels(pdfBold) << " bold";
         }
     }
+}
+
+// On a PDF page, raster operations are composed before they go out and text is gathered into
+// runs; what is drawn later still lies on top. Red text under a black box made by a composed blit
+// is hidden; red text drawn over the next box shows.
+TEST(PainterText, PdfTextAndComposedBlitsKeepTheirOrder)
+{
+    gditest::EnsureGuiApp();
+    QTemporaryDir dir;
+    QImage white(400, 120, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    // Character by character, as a line's nodes are drawn, so the text is gathered.
+    auto text = [](DC& dc, int x, int y) {
+        for (const QChar c : QString::fromUtf8("가나다"))
+            dc.TextOut(std::exchange(x, x + 80), y, QString(c));
+    };
+    const QString pdf = WritePdf(dir, [&](DC& dc) {
+        dc.SelectFont(FontEntry(QStringLiteral("굴림"), -80));
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(RGB(255, 0, 0));
+        text(dc, 120, 120);
+        dc.BitBlt(100, 100, 400, 120, white, 0, 0, NOTSRCCOPY);   // black over the text
+        dc.BitBlt(100, 400, 400, 120, white, 0, 0, NOTSRCCOPY);   // black, then text over it
+        text(dc, 120, 420);
+    });
+    ASSERT_FALSE(pdf.isEmpty());
+    const QImage page = PdfAsImage(pdf, false);
+    if (page.isNull())
+        GTEST_SKIP() << "pdftoppm is not available";
+    // pdftoppm renders at 150 dpi, half the page's 300.
+    auto reds = [&](const QRect& area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb p = page.pixel(x, y);
+                n += qRed(p) > 160 && qGreen(p) < 90 && qBlue(p) < 90;
+            }
+        return n;
+    };
+    EXPECT_EQ(reds(QRect(50, 50, 200, 60)), 0);
+    EXPECT_GT(reds(QRect(50, 200, 200, 60)), 100);
 }
