@@ -22,6 +22,7 @@
 #include "framework/strings.h"
 #include "framework/ui/accel.h"
 #include "framework/ui/command.h"
+#include "model/modelhooks.h"
 #include "satloader.h"
 #include "view/viewdoc_testing.h"
 #include "view/pagedraw.h"
@@ -405,6 +406,38 @@ TEST_F(ViewTest, EscThroughTheDefaultTableCollapsesABlockThenLeavesFullScreen)
     esc();
     EXPECT_EQ(frame.left, 1);
     EXPECT_EQ(m_options.Env().GetOptionU8(606), 0);
+}
+
+TEST_F(ViewTest, TheCustomZoomMenuTextAndTheModePaneComeFromTheLanguageResources)
+{
+    Open(1, 400, 300);
+    m_options.Env().SetOptionU16(602, 85);
+    const auto previous = ModelHooks().uiLanguage;
+    struct Row {
+        unsigned short satellite;
+        int language;
+        const char* menu;
+        const char* mode;
+    } rows[] = {{0x0409, 1033, "Custom Zoom(85%)", "Select"}, {0x0412, 1042, "사용자 정의 배율(85%)(&U)", "선택"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.language);
+        void* satellite = LoadSatelliteDLL(MIR_BINARY_DIR "/bin/", r.satellite, "mirview");
+        ASSERT_NE(satellite, nullptr);
+        fw::SetResourceModule(satellite);
+        ModelHooks().uiLanguage = r.language == 1033 ? +[] { return 1033; } : +[] { return 1042; };
+        fw::ui::CmdUI menu(4708), mode(8506);
+        m_view->OnUpdateCommand(menu);
+        m_view->OnUpdateCommand(mode);
+        EXPECT_EQ(menu.GetText(), QString::fromUtf8(r.menu));
+        EXPECT_EQ(mode.GetText(), QString::fromUtf8(r.mode));
+        fw::SetResourceModule(nullptr);
+        dlclose(satellite);
+    }
+    ModelHooks().uiLanguage = previous;
+    // The custom zoom command applies the options' value with scale 100.
+    m_view->OnCommand(4708);
+    EXPECT_EQ(Op().m_zoom, 85);
+    EXPECT_EQ(m_view->ScaleX(), 100);
 }
 
 TEST_F(ViewTest, DisplayOptionTogglesWithoutCheckMarksAndTheClickRepeatWindow)
