@@ -451,8 +451,9 @@ TEST_F(ViewTest, DisplayOptionTogglesWithoutCheckMarksAndTheClickRepeatWindow)
         m_view->OnUpdateCommand(ui);
         EXPECT_TRUE(ui.IsEnabled());
         EXPECT_FALSE(ui.CheckWasSet());
-        if (id != 4725)
+        if (id != 4725) {
             EXPECT_NE(Op().m_optionBits, before);
+        }
     }
     // The paragraph marks do show their state.
     m_view->OnCommand(4716);
@@ -495,6 +496,53 @@ TEST_F(ViewTest, PageArrayHintsPlaceNewPagesAndUpdateTheBars)
     EXPECT_EQ(Op().m_pagePositions.GetCount(), 3u);
     EXPECT_GT(Op().m_extentHeight, extent);
     EXPECT_EQ(m_view->verticalScrollBar()->maximum() - before, Op().m_extentHeight - extent);
+}
+
+} // namespace
+
+// ---- benchmarks (MIR_BENCH=1) ----
+
+namespace {
+
+bool Benchmarking() { return std::getenv("MIR_BENCH") && std::string(std::getenv("MIR_BENCH")) == "1"; }
+
+TEST_F(ViewTest, BenchScrollingFiftyPagesByWheelNotchesAndRepaints)
+{
+    if (!Benchmarking())
+        GTEST_SKIP() << "set MIR_BENCH=1 to run";
+    QElapsedTimer build;
+    build.start();
+    Open(500, 800, 1000);
+    std::printf("500-page document made and laid out in %lld ms\n", static_cast<long long>(build.elapsed()));
+    ASSERT_EQ(m_doc->GetPageCount() >= 500, true);
+    m_view->OnCommand(4703); // 100 %
+    const int start = Op().m_pagePositions.GetPagePosition(100).y;
+    m_view->OnVScroll(5, start);
+    const int target = Op().m_pagePositions.GetPagePosition(150).y;
+    QElapsedTimer clock;
+    clock.start();
+    int frames = 0;
+    while (Op().m_scrollY < target && frames < 100000) {
+        m_view->OnMouseWheel(Qt::NoModifier, Qt::NoButton, -120, QPoint());
+        ++frames;
+    }
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    std::printf("scrolling 50 pages: %d wheel notches in %.3f s = %.1f frames per second\n", frames, seconds,
+                frames / seconds);
+
+    const QRect small(200, 200, 50, 50);
+    clock.restart();
+    const int rounds = 200;
+    for (int i = 0; i < rounds; ++i) {
+        m_view->InvalidateClientRect(&small, false);
+        m_view->UpdateWindowNow();
+    }
+    std::printf("50 x 50 repaint: %.3f ms\n", clock.nsecsElapsed() / 1e6 / rounds);
+    clock.restart();
+    for (int i = 0; i < 20; ++i)
+        FullRepaint(*m_view);
+    std::printf("full repaint (800 x 1000): %.3f ms\n", clock.nsecsElapsed() / 1e6 / 20);
+    EXPECT_GT(frames, 0);
 }
 
 } // namespace
