@@ -36,6 +36,16 @@ uint32_t Option32(size_t offset, uint32_t fallback)
     return env ? env->GetOptionU32(offset) : fallback;
 }
 
+// The colour around the pages: master-page mode, web layout or page layout; -1 for none.
+uint32_t DeskColour(const CZelDoc& doc)
+{
+    if (doc.IsMasterPageMode())
+        return Option32(kOptMasterDesk, kNoColour);
+    if (doc.m_flags & CZelDoc::kWebLayout)
+        return Option32(kOptPaper, 0xFFFFFF);
+    return Option32(kOptLayoutDesk, 0x808080);
+}
+
 std::unique_ptr<fw::ImageDC>& Offscreen()
 {
     static std::unique_ptr<fw::ImageDC> dc;
@@ -179,20 +189,19 @@ void CZelView::OnInitialUpdate()
     // step 11 belongs to input dispatch.
 }
 
-void CZelView::AttachEngineFromDocument()
+std::unique_ptr<TCZelOp> CZelView::AttachEngineFromDocument()
 {
     if (!m_doc)
-        return;
+        return nullptr;
     auto engine = std::make_unique<TCZelOp>();
     engine->CopyFrom(*m_doc->GetZelOp());
     engine->Attach(m_doc);
     engine->SetView(this);
     if (m_doc->m_caret)
         m_doc->m_caret->SetOwner(engine.get(), false);
-    // The caller frees the old object.
-    (void)m_engine.release();
-    m_engine = std::move(engine);
+    std::swap(m_engine, engine);
     m_zoomX = m_zoomY = m_scaleX = m_scaleY = m_engine->m_zoom;
+    return engine;
 }
 
 // ---- coordinates ------------------------------------------------------------------------------
@@ -396,9 +405,7 @@ void CZelView::OnDraw(fw::DC* dc)
         region.Offset(origin.x(), origin.y());
         off.SelectClipRgn(&region);
         ExcludePagesFromClip(&off);
-        uint32_t colour = m_doc->IsMasterPageMode()                  ? Option32(kOptMasterDesk, kNoColour)
-                          : (m_doc->m_flags & CZelDoc::kWebLayout) ? Option32(kOptPaper, 0xFFFFFF)
-                                                                     : Option32(kOptLayoutDesk, 0x808080);
+        uint32_t colour = DeskColour(*m_doc);
         if (colour == kNoColour)
             colour = Option32(kOptPaper, 0xFFFFFF);
         off.FillRect(clip, fw::LogBrush::Solid(colour));
@@ -423,9 +430,7 @@ void CZelView::ExcludePagesFromClip(fw::DC* dc)
 {
     if (!dc || dc->IsPrinting() || !m_engine || !m_doc)
         return;
-    const uint32_t colour = m_doc->IsMasterPageMode()                  ? Option32(kOptMasterDesk, kNoColour)
-                            : (m_doc->m_flags & CZelDoc::kWebLayout) ? Option32(kOptPaper, 0xFFFFFF)
-                                                                       : Option32(kOptLayoutDesk, 0x808080);
+    const uint32_t colour = DeskColour(*m_doc);
     const bool background = (m_doc->m_flags & CZelDoc::kBackgroundPicture) || m_doc->m_backgroundColor != kNoColour;
     if (!background && colour == kNoColour)
         return;
@@ -464,9 +469,7 @@ bool CZelView::OnEraseBkgnd(fw::DC* dc)
     // Partial updates are covered by the off-screen paint.
     if (clip != client)
         return true;
-    const uint32_t colour = m_doc->IsMasterPageMode()                  ? Option32(kOptMasterDesk, kNoColour)
-                            : (m_doc->m_flags & CZelDoc::kWebLayout) ? Option32(kOptPaper, 0xFFFFFF)
-                                                                       : Option32(kOptLayoutDesk, 0x808080);
+    const uint32_t colour = DeskColour(*m_doc);
     const bool background = (m_doc->m_flags & CZelDoc::kBackgroundPicture) || m_doc->m_backgroundColor != kNoColour;
     const bool cut = background || colour != kNoColour;
     const int saved = dc->SaveDC();

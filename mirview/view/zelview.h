@@ -61,7 +61,8 @@ public:
 
     // ---- window and painting (zelview.cpp) ----
     void OnInitialUpdate();
-    void AttachEngineFromDocument();
+    // A new operation object copied from the document's; the previous one goes to the caller.
+    std::unique_ptr<TCZelOp> AttachEngineFromDocument();
     // Paints the clip box of the DC (logical units) onto it, as the document looks in this view.
     void OnDraw(fw::DC* dc);
     void OnUpdate(fw::Document::Listener* sender, intptr_t hint, const fw::UpdateHint& object) override;

@@ -10,7 +10,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -216,6 +219,23 @@ TEST_F(ViewTest, ScrollDeltasMoveInStepsOfEightPixels)
     const int before = Op().m_scrollY;
     m_view->OnVScroll(5, before + Op().DeviceToDocY(5));
     EXPECT_EQ(Op().m_scrollY - before, Op().DeviceToDocY(5));
+
+    // High-resolution wheel steps wait until they make 8 pixels; Shift with the wheel does nothing.
+    const auto wheel = [&](int delta, Qt::KeyboardModifiers keys) {
+        QWheelEvent e(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, delta), Qt::NoButton, keys,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(m_view->viewport(), &e);
+    };
+    const int still = Op().m_scrollY;
+    wheel(-3, Qt::NoModifier);
+    wheel(-3, Qt::NoModifier);
+    EXPECT_EQ(Op().m_scrollY, still);
+    wheel(-3, Qt::NoModifier);
+    EXPECT_EQ(Op().m_scrollY - still, Op().DeviceToDocY(8));
+    wheel(-120, Qt::ShiftModifier);
+    EXPECT_EQ(Op().m_scrollY - still, Op().DeviceToDocY(8));
+    wheel(120, Qt::NoModifier);
+    EXPECT_EQ(Op().m_scrollY - still, Op().DeviceToDocY(8 - 120));
 }
 
 TEST_F(ViewTest, LineAndPageStepsPastTheGuardEndWhereAFullRepaintWouldBe)
@@ -249,6 +269,12 @@ TEST_F(ViewTest, AThumbJumpLandsOneMillimetreAboveThePage)
     EXPECT_EQ(m_view->verticalScrollBar()->value(), top - 57);
     m_view->OnVScroll(4, 0);
     EXPECT_EQ(ViewGlobals().pageTipPage, 0);
+
+    // The bar's own actions take the view's steps: a line is one inch, and the bar follows.
+    const int before = Op().m_scrollY;
+    m_view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(Op().m_scrollY - before, 1440);
+    EXPECT_EQ(m_view->verticalScrollBar()->value(), Op().m_scrollY);
 }
 
 // Two stacked panes of one column.
@@ -470,8 +496,15 @@ TEST_F(ViewTest, DisplayOptionTogglesWithoutCheckMarksAndTheClickRepeatWindow)
     EXPECT_EQ(m_view->ClickRepeatState(), 0);
     QElapsedTimer clock;
     clock.start();
-    while (m_view->ClickRepeatState() != -1 && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // A real event loop until the window closes (or a generous limit on a loaded machine).
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (m_view->ClickRepeatState() == -1 || clock.elapsed() > 30000)
+            loop.quit();
+    });
+    poll.start(10);
+    loop.exec();
     EXPECT_EQ(m_view->ClickRepeatState(), -1);
     EXPECT_GE(clock.elapsed(), 950);
     EXPECT_FALSE(m_view->IsTimerRunning(5011));
