@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
@@ -83,6 +84,10 @@ CZelView::CZelView(CZelDoc* doc, QWidget* parent) : QAbstractScrollArea(parent),
     viewport()->setAttribute(Qt::WA_NoSystemBackground);
     ConnectScrollBars();
     BuildCommandMap();
+    // A changed clipboard is the clipboard-chain notice.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            connect(clipboard, &QClipboard::dataChanged, this, [this] { OnDrawClipboard(); });
     if (m_doc)
         m_doc->AddListener(this);
 }

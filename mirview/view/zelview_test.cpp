@@ -510,6 +510,56 @@ TEST_F(ViewTest, DisplayOptionTogglesWithoutCheckMarksAndTheClickRepeatWindow)
     EXPECT_FALSE(m_view->IsTimerRunning(5011));
 }
 
+// A status object that keeps what the panes send it.
+class FakeStatus : public TCStatusObject {
+public:
+    void SetPageInfo(int d, int c, int n, bool m) override { page = {d, c, n, m ? 1 : 0}; }
+    void SetIcons(bool, bool, bool, bool password) override { locked = password; }
+    void SetCaretInfo(int line, int column, const QString&, const QString&) override { caret = {line, column}; }
+    void SetMousePosition(int, int) override {}
+    void ClearPositionPane() override { caret = {0, 0}; }
+    void SetTableManager(TCTableManager*) override {}
+    void RunUpdateHandlers() override { ++runs; }
+    void SetPrompt(const QString& text) override { prompt = text; }
+    std::vector<int> page;
+    std::pair<int, int> caret;
+    bool locked = false;
+    int runs = 0;
+    QString prompt;
+};
+
+TEST_F(ViewTest, StatusPanesReportPageCaretAndPasswordAndRefreshOnRequest)
+{
+    Open(3, 500, 400);
+    ScopedViewServices services;
+    FakeStatus status;
+    ViewServices().statusObject = &status;
+    TCCaret* caret = m_doc->m_caret;
+    TCLine* line = m_doc->GetBodyPages()->GetAt(0)->GetFirstLine();
+    ASSERT_TRUE(caret && line);
+    caret->SetOwner(m_view->GetZelOp(), false);
+    caret->SetPosition(line, 3, TCCaret::kText);
+    Op().m_mouseMode = 1;
+    m_doc->m_flags |= CZelDoc::kPassword;
+    for (int id : {8502, 8503, 8507}) {
+        fw::ui::CmdUI ui(id);
+        m_view->OnUpdateCommand(ui);
+    }
+    EXPECT_EQ(status.page, (std::vector<int>{1, 1, m_doc->GetPageCount(), 0}));
+    EXPECT_EQ(status.caret.first, 1);
+    EXPECT_EQ(status.caret.second, 4);
+    EXPECT_TRUE(status.locked);
+
+    m_view->RefreshStatusIndicator(8504);
+    m_view->RefreshStatusIndicator(8512); // not a pane the view refreshes
+    m_doc->m_clipLoading = true;
+    m_view->RefreshStatusIndicator(8502); // nothing while the clip loads
+    m_doc->m_clipLoading = false;
+    EXPECT_EQ(status.runs, 1);
+    m_view->ShowPrompt(QString());
+    EXPECT_EQ(status.prompt, fw::LoadResourceString(57345));
+}
+
 TEST_F(ViewTest, PageArrayHintsPlaceNewPagesAndUpdateTheBars)
 {
     Open(2, 500, 400);
