@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <QAbstractEventDispatcher>
 #include <QLabel>
 #include <QScrollBar>
-#include <QTimer>
 #include <QWheelEvent>
 
 #include "app/appenv.h"
@@ -187,10 +187,13 @@ bool CZelView::OnScrollBy(QSize delta, bool doScroll)
             if (!g.deferredArmed) {
                 g.deferredArmed = true;
                 g.deferredRepaint = QRect();
-                if (!m_idleQueued) {
-                    m_idleQueued = true;
-                    QTimer::singleShot(0, this, [this] { OnIdleRepaint(); });
-                }
+                // The collected strips are repainted when the event queue runs dry.
+                if (!m_idleQueued)
+                    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+                        m_idleQueued = true;
+                        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { OnIdleRepaint(); },
+                                Qt::SingleShotConnection);
+                    }
             } else {
                 const QSize client = GetClientSize();
                 QRect strip;

@@ -253,9 +253,15 @@ TEST_F(ViewTest, LineAndPageStepsPastTheGuardEndWhereAFullRepaintWouldBe)
     m_view->OnVScroll(3, 0);
     m_view->OnVScroll(1, 0);
     m_view->OnVScroll(2, 0);
-    m_view->OnIdleRepaint();
+    // The program goes idle: the collected strips are repainted.
+    EXPECT_TRUE(ViewGlobals().deferredArmed);
+    EXPECT_FALSE(ViewGlobals().deferredRepaint.isEmpty());
+    QEventLoop idle;
+    QTimer::singleShot(50, &idle, &QEventLoop::quit);
+    idle.exec();
     const QImage scrolled = m_view->Surface().copy();
     EXPECT_EQ(scrolled, FullRepaint(*m_view));
+    EXPECT_FALSE(ViewGlobals().deferredArmed);
     EXPECT_TRUE(ViewGlobals().deferredRepaint.isEmpty());
 }
 
@@ -558,6 +564,35 @@ TEST_F(ViewTest, StatusPanesReportPageCaretAndPasswordAndRefreshOnRequest)
     EXPECT_EQ(status.runs, 1);
     m_view->ShowPrompt(QString());
     EXPECT_EQ(status.prompt, fw::LoadResourceString(57345));
+}
+
+TEST_F(ViewTest, RemovingGuideLinesClearsTheUndoHistoryFirst)
+{
+    Open(3, 500, 400);
+    ScopedViewServices services;
+    std::vector<std::string> log;
+    ViewServices().clearUndoStacks = [&](CZelDoc&) { log.push_back("undo cleared"); };
+    TCPageArray* pages = m_doc->GetPageArray();
+    ASSERT_TRUE(pages->GetAt(0)->AddGuide(true, 1000, 10));
+    ASSERT_TRUE(pages->GetAt(2)->AddGuide(false, 2000, 10));
+    const auto enabled = [&](int id) {
+        fw::ui::CmdUI ui(id);
+        m_view->OnUpdateCommand(ui);
+        return ui.IsEnabled();
+    };
+    EXPECT_TRUE(enabled(4738)); // the caret's page (1) has one
+    EXPECT_TRUE(enabled(4739));
+    m_view->OnCommand(4738);
+    EXPECT_EQ(pages->GetAt(0)->m_hGuideCount, 0);
+    EXPECT_EQ(pages->GetAt(2)->m_vGuideCount, 1);
+    EXPECT_FALSE(enabled(4738));
+    m_view->OnCommand(4739);
+    EXPECT_EQ(pages->GetAt(2)->m_vGuideCount, 0);
+    EXPECT_FALSE(enabled(4739));
+    EXPECT_EQ(log, (std::vector<std::string>{"undo cleared", "undo cleared"}));
+    // Read-only documents keep their guides.
+    m_doc->m_flags |= CZelDoc::kReadOnly;
+    EXPECT_FALSE(enabled(4736));
 }
 
 TEST_F(ViewTest, PageArrayHintsPlaceNewPagesAndUpdateTheBars)
