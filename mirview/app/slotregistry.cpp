@@ -76,7 +76,6 @@ constexpr char kUndoIssue[] = "\"Undo manager and text undo\"";
 constexpr char kEditingAtCaret[] = "\"Editing at the caret\"";
 constexpr char kKoreanInput[] = "\"Korean input, spelling, quick correction, hot keys\"";
 constexpr char kInputIssue[] = "\"Input dispatch and selecting text with the mouse\"";
-constexpr char kViewIssue[] = "\"View core: window, painting, coordinates, scrolling, zoom, timers, status indicators\"";
 constexpr char kShellIssue[] = "\"Application shell I: start-up, shutdown, opening, batch switches, utilities\"";
 constexpr char kPicturesIssue[] = "\"Pictures in pages and page images: picture frames, drawing, insertion, "
                                   "page/PDF/TIFF export\"";
@@ -500,7 +499,7 @@ const TCUnfilledSlot kUnfilled[] = {
     {"TextWrapServices()", "syncTableCellSelection", kTableEditing},
 
     {"LineEditHooks()", "dropPosition", "not scheduled: drag and drop in the view"},
-    {"LineEditHooks()", "viewLineRemoved", kViewIssue},
+    {"LineEditHooks()", "viewLineRemoved", kInputIssue},
     {"LineEditHooks()", "notePassLastNote", kNoteAreas},
     {"LineEditHooks()", "deletePageRange", "not scheduled: page ranges (layout)"},
 
@@ -521,7 +520,7 @@ const TCUnfilledSlot kUnfilled[] = {
 
     {"ViewAreaServices()", "getRectVisibility", kInputIssue},
 
-    {"EditState()", "inputPending", kViewIssue},
+    {"EditState()", "inputPending", "not scheduled: a query of waiting input (Qt offers none; unset, nothing waits)"},
     {"EditingServices()", "ensureCaretVisible", kInputIssue},
     {"EditingServices()", "pageFromPoint", kInputIssue},
     {"EditingServices()", "frameFromPoint", kInputIssue},
