@@ -22,8 +22,9 @@ class DC;
 // A rectangle as the platform's RECT: right and bottom are edges, not the last pixel.
 struct tagRECT32 {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
-    int32_t Width() const { return right - left; }
-    int32_t Height() const { return bottom - top; }
+    // Clamped to 32 bits: rectangles may come from files.
+    int32_t Width() const { return int32_t(std::clamp<int64_t>(int64_t(right) - left, INT32_MIN, INT32_MAX)); }
+    int32_t Height() const { return int32_t(std::clamp<int64_t>(int64_t(bottom) - top, INT32_MIN, INT32_MAX)); }
     bool IsEmpty() const { return right <= left || bottom <= top; }
     bool operator==(const tagRECT32&) const = default;
 };
