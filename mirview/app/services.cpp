@@ -7,6 +7,7 @@
 #include "docfile/zeldoc.h"
 #include "drawing/drawfactory.h"
 #include "editing/charedit.h"
+#include "editing/editinstall.h"
 #include "editing/notes.h"
 #include "editing/zelop.h"
 #include "fields/bookmark.h"
@@ -133,6 +134,7 @@ void InstallDocumentServices()
         InstallBreakRuleHooks();
         RegisterTextWrapFactories();
         InstallFlowServices();
+        InstallEditingServices();
         InstallFieldTextHooks();
         InstallFontLinkService();
         TCModelHooks& model = ModelHooks();

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include "caret/caret.h"
+#include "caret/selectionset.h"
 #include "dialogs/bullet.h"
 #include "docfile/summaryinfo.h"
 #include "doctools/attach.h"
@@ -97,7 +99,12 @@ CZelDoc::CZelDoc()
 CZelDoc::~CZelDoc()
 {
     m_removedFrames.clear();
+    // The operation object lets go of the caret before the caret goes.
     m_zelOp.reset();
+    m_caret = nullptr;
+    m_selection = nullptr;
+    m_ownedCaret.reset();
+    m_ownedSelection.reset();
     m_bullets.reset();
     // Anchored frames point at pages; they go first.
     m_bodyAnchored.reset();
@@ -151,7 +158,11 @@ void CZelDoc::CreateContents()
     m_imgStack = std::make_unique<TCImgStack>();
     m_attachments = std::make_unique<TCAttachArray>(this);
     m_zelOp = std::make_unique<TCZelOp>();
-    m_zelOp->m_document = this;
+    m_ownedCaret = std::make_unique<TCCaret>();
+    m_caret = m_ownedCaret.get();
+    m_ownedSelection = std::make_unique<TCSelectionSet>();
+    m_selection = m_ownedSelection.get();
+    m_zelOp->Attach(this);
     m_presentObj = std::make_unique<CPresentObj>();
     ResetInitialValues();
 }
@@ -179,6 +190,10 @@ void CZelDoc::ResetInitialValues()
 void CZelDoc::ResetContents()
 {
     m_zelOp.reset();
+    m_caret = nullptr;
+    m_selection = nullptr;
+    m_ownedCaret.reset();
+    m_ownedSelection.reset();
     m_bullets.reset();
     // The master anchored list object stays, emptied: its frames point at the old master pages.
     m_bodyAnchored.reset();
@@ -220,6 +235,9 @@ void CZelDoc::ApplyApplicationDefaults()
     if (TCPage* first = m_bodyPages->GetAt(0)) {
         m_zelOp->m_extentWidth = first->m_paper.m_width + 2 * 57;
         m_zelOp->m_extentHeight = first->m_paper.m_height + 2 * 57;
+        // The caret starts at the body text.
+        if (TCFrame* body = first->GetFirstFrame(); body && body->GetFirstLine())
+            m_caret->MoveToFrame(body, false);
     }
 }
 

@@ -327,11 +327,16 @@ public:
     bool m_fieldColorSuppressed = false;
     int32_t m_tagSuppression = 0;
 
-    // Placeholders for what the caret, selection, undo, label-sheet, script, summary and merge
-    // subsystems will own here; null until they do.
+    // The caret and the selection set the document owns (made with it); the placeholders for
+    // what the undo, label-sheet, script, summary and merge subsystems will own here.
     TCSummaryInfo* m_summaryInfo = nullptr;
     TCCaret* m_caret = nullptr;
     TCSelectionSet* m_selection = nullptr;
+    // Frame margins new frames take; the frame that suppresses repaints of frame areas while it is
+    // set; the busy mark that keeps the drop caret away.
+    TRect m_defaultFrameMargins;
+    TCFrame* m_redrawSuppressFrame = nullptr;
+    int32_t m_busy = 0;
     TCUndoManager* m_undoManager = nullptr;
     CLabel* m_label = nullptr;
     TCScriptList* m_scriptList = nullptr;
@@ -484,6 +489,8 @@ private:
     std::unique_ptr<TCImgStack> m_imgStack;
     std::unique_ptr<TCAttachArray> m_attachments;
     std::unique_ptr<TCZelOp> m_zelOp;
+    std::unique_ptr<TCCaret> m_ownedCaret;
+    std::unique_ptr<TCSelectionSet> m_ownedSelection;
     std::unique_ptr<TCTableManager> m_tableManager;
     std::unique_ptr<CPresentObj> m_presentObj;
     std::unique_ptr<TCFormInfo> m_formInfo;

@@ -1,21 +1,49 @@
-// TCZelOp: the operation object that binds one document to one way of looking at it. This is the
-// part the document stores (resolution, options, zoom, pages on screen, scroll, extent, mouse mode
-// and the page-position table); the editing members come later with the editing engine.
+// TCZelOp: the operation object that binds one document to one way of looking at it: the
+// document, at most one view (through the view interface), the document's caret and selection
+// set, the shared attribute tables, and the mapping between document units (1/1440 inch) and
+// device pixels (resolution, zoom, the pages on screen, the scroll position, the extent of the
+// laid-out pages and the screen position of every page). The document owns one without a view;
+// each view owns one with it. Edits, hit tests, page placement and conversions are its members.
+//
+// The document's own object stores its view state (record 0x14000000 and the page-position table
+// 0x11011b00). User-interface thread only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include "editing/charnode.h"
+#include "model/docwalker.h"
 #include "model/modeltypes.h"
+#include "view/selmarks.h"
 
 namespace fw {
 class Archive;
+class DC;
 }
 class CZelDoc;
+class TCBulletArray;
+class TCCaret;
 class TCFrame;
+class TCFrameList;
+class TCLine;
 class TCPage;
 class TCPageArray;
+class TCParaAttArray;
+class TCPosition;
+class TCSelectionSet;
+class TCStyleAttArray;
+class TCTableManager;
+class TCTextAtt;
+class TCTextAttArray;
+class TCUndoManager;
+class TCViewInterface;
 struct TCDrawContext;
 
 // Where each page of the array being edited lies on the screen surface, in document units: entry
@@ -48,7 +76,17 @@ private:
     std::vector<TPoint> m_entries;
 };
 
-class TCZelOp {
+// What the HTML reader and writer keep per operation object.
+struct HtmlInterchangeState {
+    QString baseFolder;
+    QString pictureFolder;
+    QString title;
+    QString charset;
+    QStringList pictures;
+    int32_t flags = 0;
+};
+
+class TCZelOp : public TCSelectionMarksHost {
 public:
     static constexpr uint32_t kTag = 0x14000000;
     static constexpr uint32_t kFixedSize = 48;
@@ -58,6 +96,8 @@ public:
     // A4 plus a 1 mm margin on each side: MulDiv(210, 14400, 254) + 114 by MulDiv(297, 14400, 254) + 114.
     static constexpr int32_t kDefaultExtentWidth = 11906 + 2 * TCVectorArray::kOneMm;
     static constexpr int32_t kDefaultExtentHeight = 16838 + 2 * TCVectorArray::kOneMm;
+    // The full search flags of the frame finders.
+    static constexpr int32_t kFullSearch = 0x31F0300;
 
     // Applies the user's current options to the fields of a read option word that follow them;
     // the options object installs it once it has loaded the options. Unset, the stored word stays.
@@ -65,16 +105,38 @@ public:
     using UserOptionsFilter = uint32_t (*)(uint32_t storedOptions);
     static UserOptionsFilter SetUserOptionsFilter(UserOptionsFilter filter);
 
-    TCZelOp() = default;
-    virtual ~TCZelOp() = default;
+    TCZelOp();
+    ~TCZelOp() override;
     TCZelOp(const TCZelOp&) = delete;
     TCZelOp& operator=(const TCZelOp&) = delete;
 
+    // ---- lifecycle (editing/zelop.cpp) ----
+    // Resolution, options, zoom, pages on screen, scroll, extent and the working fields back to
+    // their starting values, the options taken from the program's options once loaded.
+    void Reset();
+    // Binds the document: its caret (of which this object becomes the owner), selection set and
+    // attribute tables.
+    void Attach(CZelDoc* doc);
+    // Copies another object's bindings and view state (not the remembered line, nor the other
+    // layout's pages on screen and fit mode); clears the attribute undo mode.
+    void CopyFrom(const TCZelOp& other);
     // Record 0x14000000, then the page-position table. A failed read shows message 9627 and
-    // throws fw::UserException.
+    // throws fw::UserException; after a read the user options filter brings the option fields
+    // that follow the user's current options up to date.
     virtual void Serialize(fw::Archive& ar);
 
+    // The view that shows this object; null for the document's own.
+    void SetView(TCViewInterface* view);
+    TCViewInterface* GetView() const { return m_view; }
+    fw::DC* GetViewDC();
+    void ReleaseViewDC(fw::DC* dc);
+    CZelDoc* GetDocument() override { return m_document; }
     CZelDoc* GetDocument() const { return m_document; }
+    TCCaret* GetCaret() const { return m_caret; }
+    TCSelectionSet* GetSelection() const { return m_selection; }
+    TCUndoManager* GetUndoManager() const;
+    // The document's table manager, with this object stored in it as the current one.
+    TCTableManager* GetTableManager();
 
     // Deferred layout (defined with the typesetter): finishes pending layout while idle, forces it
     // up to a page (0 or the page count: the end), and lays one changed frame out again.
@@ -82,24 +144,136 @@ public:
     void LayoutUpToPage(int target, int frameOnly = 0);
     int RelayoutFrame(TCFrame* frame, int spare = 0);
 
-    // Mapping and page placement (editing/zelopview.cpp).
-    // Resolutions, zoom, origin (0, 0), the document, the option bits as draw flags and pass 0.
+    // The remembered line: a key that survives relayout.
+    void SetCurrentLine(TCLine* line);
+    TCLine* GetKeyedLine() const;
+
+    // Anchoring mode bits, positioning basis and z-order of a frame, re-anchored at the caret.
+    void SetFramePositioning(TCPage* page, TCFrame* frame, int anchoringMode, int basis, int32_t zOrder);
+    // Pen of the first selected frame with graphic attributes, else the document's defaults.
+    int GetPenStyle() const;
+    int GetLineWidthIndex() const;
+    // Largest width and bottom of the frames with content in the anchored list being edited.
+    int32_t GetWidestAnchoredFrame() const;
+    int32_t GetLowestAnchoredFrameBottom() const;
+    // Counts the matches of the last search text through the find engine (clearing the keyword
+    // highlights); nothing without a find engine.
+    void FindAgain();
+    QString GetLastSearchText() const { return m_lastSearchText; }
+    void SetLastSearchText(const QString& text) { m_lastSearchText = text; }
+    // Redraws the text selection highlight, the second range and the selection marks.
+    void RepaintSelection(fw::DC* dc);
+
+    // ---- mapping (editing/zelopview.cpp) ----
     void GetDrawContext(TCDrawContext* ctx) const;
-    // A document length in device pixels: MulDiv(n, zoom × dpi, 144000).
+    int DeviceToDocX(int n) const;
+    int DeviceToDocY(int n) const;
+    void DeviceToDocSize(int& width, int& height) const;
+    void DeviceToDocXY(int& x, int& y) const;
     int DocToDeviceX(int n) const;
     int DocToDeviceY(int n) const;
-    // A rectangle on a page to device pixels of the scrolled surface: the page's screen position
-    // added, the mapping origin taken off, then scaled.
+    void DocToDeviceSize(int& width, int& height) const;
+    int DeviceXToDoc(int x) const;
+    int DeviceYToDoc(int y) const;
+    void DeviceXYToDoc(int& x, int& y) const;
+    int DocXToDevice(int x) const;
+    int DocYToDevice(int y) const;
+    // Page coordinates; a null page changes nothing (in place) or gives the argument back.
     void PageToDeviceRect(const TCPage* page, TRect* rect) const;
+    void PageToDeviceXY(const TCPage* page, int& x, int& y) const;
+    void PageToDevicePoint(const TCPage* page, TPoint& point) const;
+    int PageXToDevice(const TCPage* page, int x) const;
+    int PageYToDevice(const TCPage* page, int y) const;
+    void DeviceToPageRect(const TCPage* page, TRect* rect) const;
+    void DeviceToPageXY(const TCPage* page, int& x, int& y) const;
+    void DeviceToPagePoint(const TCPage* page, TPoint& point) const;
+    int DeviceXToPage(const TCPage* page, int x) const;
+    int DeviceYToPage(const TCPage* page, int y) const;
+    // Limits a device point to the page's paper.
+    void ClampToPageDevice(const TCPage* page, int& x, int& y) const;
+    // Frame coordinates (through the frame's page).
+    void FrameToDeviceXY(const TCFrame* frame, int& x, int& y) const;
+    void DeviceToFrameXY(const TCFrame* frame, int& x, int& y) const;
+    int FrameXToDevice(const TCFrame* frame, int x) const;
+    int FrameYToDevice(const TCFrame* frame, int y) const;
+    int DeviceXToFrame(const TCFrame* frame, int x) const;
+    int DeviceYToFrame(const TCFrame* frame, int y) const;
+    // Snapping of dragged points to page guide lines and the grid; true when it snapped.
+    bool SnapToGuidesAndGrid(TCPage* page, TPoint& point, bool moving);
+    bool SnapXToGuides(TCPage* page, int& value, int distance, bool moving);
+    bool SnapYToGuides(TCPage* page, int& value, int distance, bool moving);
+    bool SnapXToGrid(TCPage* page, int& value, int spacing, bool moving);
+    bool SnapYToGrid(TCPage* page, int& value, int spacing, bool moving);
+    // Whether the Alt key is held (snapping off); set by the view around a gesture.
+    bool m_altDown = false;
+
+    // ---- page placement and the visible range (editing/zelopview.cpp) ----
     // The mapping origin follows the scroll position, never below 0.
     void SyncMappingOrigin();
-    // Gives the pages of the array from `start` on their screen positions (one or two columns).
-    // The result is unused by every caller.
+    // Gives the pages of the array from `start` on their screen positions (one or two columns, or
+    // the view's multi-page arrangement). The result is unused by every caller.
     int16_t PlacePages(TCPageArray* pages, int16_t start);
-    // The extent of the placed pages: the largest right and bottom edges plus 1 mm.
+    // The extent of the placed pages: the largest right and bottom edges plus 1 mm; a view then
+    // updates its scroll bars.
     void ComputeLayoutExtent();
+    // Limits the scroll position to the extent (centring narrow pages).
+    void ClampScrollOrigin();
+    // The first and last page that the visible band of the view touches.
+    void FindPagesOnScreen();
+    // The number of the page that holds the selection or the caret, else the remembered page,
+    // else the page on screen; limitToScreen keeps it among the pages on screen.
+    int GetCurrentPageNumber(bool limitToScreen);
+    TCPage* GetCurrentPage(bool limitToScreen);
+    // The page whose screen rectangle holds a device point, among the pages on screen or (whole)
+    // all pages of the array being edited; null when none.
+    TCPage* PageFromPoint(QPoint device, bool wholeDocument);
+    // Switches web layout on or off, exchanging the two layouts' zoom, pages on screen, scroll,
+    // extent and fit mode.
+    int SwitchWebLayout(bool webLayout);
+    // The web page's paper width: the window's width (toWindow) or 210 mm.
+    int FitWebPageWidth(bool toWindow);
 
-    CZelDoc* m_document = nullptr; // not owned
+    // ---- hit testing and frame lookup (editing/zelophit.cpp) ----
+    // The text position under a device point of a text frame; 0 when the frame has no laid-out
+    // text or a pending line would need layout that layoutPending does not allow.
+    int HitTestText(TCFrame* frame, QPoint device, TCPosition& position, int ignored, int* side, bool allowTableEdge,
+                    bool moveOffTableEdge, bool layoutPending, bool stopAbove);
+    // The text frame under a page point; the frame of the page's first line, or its first body
+    // frame, when none is.
+    TCFrame* HitTestFrames(TCPage* page, TCFrame* excluded, TPoint point, bool skipTables, bool skipAnchored);
+
+    // ---- selection upkeep and highlight (editing/zelopselect.cpp) ----
+    void DeselectAll();
+    void EndTextCursor();
+    void LeaveTextEditing();
+    void RecordCaretMove();
+    void TrackDropCaret(QPoint device);
+    void DrawDropCaret(TCLine* line, int index);
+    void PaintTextSelection(fw::DC* dc, TCLine* start, TCLine* end, int startIndex, int endIndex);
+    void PaintBlockSelection(fw::DC* dc, TCLine* first, TCLine* last);
+    void InvertTextRange(fw::DC* dc, TCLine* start, TCLine* end, int startIndex, int endIndex, bool light);
+    void InvertColumnBlock(fw::DC* dc, TCLine* first, TCLine* last);
+    void InvertLineSpan(fw::DC* dc, TCPage* page, TCFrame* frame, TCLine* line, int from, int to, bool light);
+
+    // ---- the selection marks' host ----
+    int GetToolState() override { return m_objectState; }
+    bool IsLoading() override;
+    TRect PageToDeviceRect(TCPage* page, const TRect& r) override;
+    QPoint FrameToDeviceXY(TCFrame* frame, TPoint p) override;
+    void InvalidateDocRect(const TRect& deviceRect, bool erase) override;
+
+    // ---- bindings ----
+    CZelDoc* m_document = nullptr;   // not owned
+    TCViewInterface* m_view = nullptr; // not owned
+    TCCaret* m_caret = nullptr;      // the document's
+    TCSelectionSet* m_selection = nullptr; // the document's
+    TCTextAttArray* m_textAtts = nullptr;
+    TCParaAttArray* m_paraAtts = nullptr;
+    TCStyleAttArray* m_styles = nullptr;
+    TCBulletArray* m_bullets = nullptr;
+    TCPositionKey m_rememberedLine;
+
+    // ---- the stored view state ----
     int32_t m_resolutionX = 96;
     int32_t m_resolutionY = 96;
     uint32_t m_optionBits = kEditingDefaultOptions;
@@ -115,4 +289,99 @@ public:
     // The document point that device (0, 0) shows; not stored.
     int32_t m_mappingOriginX = 0;
     int32_t m_mappingOriginY = 0;
+
+    // ---- the other layout (web while page layout is on, and the reverse) ----
+    int16_t m_otherZoom = 100;
+    int16_t m_otherFirstPage = 1;
+    int16_t m_otherLastPage = 1;
+    int32_t m_otherScrollX = 0;
+    int32_t m_otherScrollY = 0;
+    int32_t m_otherExtentWidth = kDefaultExtentWidth;
+    int32_t m_otherExtentHeight = kDefaultExtentHeight;
+    int32_t m_otherFitMode = 0;
+
+    // ---- working state ----
+    int16_t m_autoShapeCode = 0;
+    int16_t m_objectState = 0;
+    int16_t m_previousObjectState = 0;
+    int16_t m_rememberedPage = 0;
+    int16_t m_masterReturnPage = 0;
+    int32_t m_dragOut[6] = {0, 0, 0, 0, 0, 0};
+    int32_t m_caretKeyFlag = 0;
+    int32_t m_attributeUndoMode = 0;
+    int32_t m_editSuppression = 0;
+    uint8_t m_styleToggleGuard = 0;
+    std::unique_ptr<TCTextAtt> m_pasteAttribute;
+    int32_t m_pageSetupRead = 0;
+    int32_t m_pageSetupPage = 0;
+    HtmlInterchangeState m_html;
+    int32_t m_allMatches = 0;
+    QString m_lastSearchText;
+
+private:
+    // The scale of one direction, z × dpi, kept within 32 bits whatever a stored record says.
+    int32_t ScaleX() const;
+    int32_t ScaleY() const;
+    TPoint PageOrigin(const TCPage* page) const;
+    bool SnapToGuides(TCPage* page, int& value, int distance, bool moving, bool horizontal);
+    bool SnapToGrid(TCPage* page, int& value, int spacing, bool moving, bool horizontal);
+    void SetTextCaretVisible(bool visible);
 };
+
+// Frame coordinates against page coordinates: the frame's top-left corner is the origin.
+void PageToFrameXY(const TCFrame* frame, int& x, int& y);
+void PageToFrameRect(const TCFrame* frame, TRect& rect);
+void PageToFramePoint(const TCFrame* frame, TPoint& point);
+void FrameToPageXY(const TCFrame* frame, int& x, int& y);
+void FrameToPageRect(const TCFrame* frame, TRect& rect);
+void FrameToPagePoint(const TCFrame* frame, TPoint& point);
+// Paper limits: x to [0, paper width], y to [0, paper height].
+void ClampXYToPage(const TCPage* page, int& x, int& y);
+void ClampPointToPage(const TCPage* page, TPoint& point);
+void ClampRectToPage(const TCPage* page, TRect& rect);
+
+// The smallest first and largest last page on screen over the views of the document; false when
+// no view shows it.
+bool GetVisiblePageRange(const CZelDoc* doc, int& first, int& last);
+// The operation object of the first view that shows the document; null when none does.
+TCZelOp* GetFirstViewEngine(const CZelDoc* doc);
+
+// A walker that lays out the pending paragraphs of every text box, table cell, note area, header
+// and footer frame it meets (anchored list, note/header/footer lists, frame text, groups, cells).
+class TCNullDocWalker : public TCDocWalker {
+public:
+    // Binds to the page array being edited from page 1 with walk flags 0x3E and runs; 0 without a
+    // document.
+    int RunOnDocument(CZelDoc* doc);
+    void OnFrameBegin(TCFrame* frame) override;
+
+private:
+    CZelDoc* m_doc = nullptr;
+};
+
+// ---- frame lookup (editing/zelophit.cpp) ----
+// The frame with the id anywhere in the document (full search flags).
+TCFrame* FindDocumentFrame(CZelDoc* doc, int32_t id);
+// The frame with the id, searched by the flags; the position of its anchor node when it was met
+// through one.
+TCFrame* FindDocumentFrameEx(CZelDoc* doc, int32_t id, TCPosition& position, int32_t flags);
+// The position of the frame's anchor; removes anchor nodes of vanished frames on the way.
+bool FindFramePosition(CZelDoc* doc, int32_t id, TCPosition& position, int32_t flags);
+bool FindFramePositionOnPage(CZelDoc* doc, TCPage* page, int32_t id, TCPosition& position, int32_t flags);
+TCFrame* FindFrameOnPage(CZelDoc* doc, TCPage* page, int32_t id, TCPosition& position, int32_t flags);
+TCFrame* FindFrameInList(CZelDoc* doc, TCFrameList* list, int32_t id, TCPosition& position, int32_t flags);
+// The innermost frame anchored in a text frame (or a table's cells) whose area holds the page
+// point; the frame itself when none; null for a frame that carries no text.
+TCFrame* FindAnchoredFrameAt(CZelDoc* doc, TCZelOp* op, TCFrame* frame, TPoint point);
+// For an anchored or cell frame: the text frame of its page's body list that holds its anchor.
+TCFrame* FindAnchorHostInPage(TCFrame* frame);
+TCFrame* GetAnchorHostFrame(CZelDoc* doc, TCFrame* frame);
+// Puts a frame back on a body page (undo and redo) after the neighbour with that id.
+int ReinsertFrameOnPage(CZelDoc* doc, int pageNumber, int32_t neighbourId, TCFrame* frame, bool reanchor);
+
+// ---- repaint areas (editing/zelopselect.cpp) ----
+void EraseDropCaret();
+TCLine* GetLastLineToInvalidate(CZelDoc* doc, TCFrame* frame, TCLine* line, TCLine* other);
+void InvalidateFrameArea(CZelDoc* doc, TCFrame* frame);
+void InvalidateSelectedFrames(CZelDoc* doc, TCSelectionSet* selection);
+void AddAnchoredFrameRects(CZelDoc* doc, TCFrame* frame, TRect& rect);

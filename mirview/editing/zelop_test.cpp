@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "caret/caret.h"
+#include "caret/selectionset.h"
 #include "framework/exceptions.h"
+#include "layout/navigation_testdoc.h"
+#include "model/grapatt.h"
 #include "model/modeltest_p.h"
 
 using namespace modeltest;
@@ -102,4 +106,66 @@ TEST_F(ZelOpRecord, DamagedRecordsFailWithTheirMessage)
         EXPECT_THROW(Load(c.bytes, [&](fw::Archive& ar) { back.Serialize(ar); }), fw::UserException);
         EXPECT_EQ(log.Ids(), std::vector<int>{c.message});
     }
+}
+
+// ---- bindings and working state ----
+
+TEST(ZelOpBindings, AttachCopyAndTheRememberedLine)
+{
+    TestDoc t;
+    TCZelOp& own = *t.doc.GetZelOp();
+    EXPECT_EQ(own.GetCaret(), t.doc.m_caret);
+    EXPECT_EQ(t.doc.m_caret->m_owner, &own);
+    EXPECT_EQ(own.m_textAtts, t.doc.GetTextAttArray());
+
+    TCPage* page = t.AddPage();
+    TCFrame* body = t.AddFrame(page, TCFrame::kBodyText);
+    TestDoc::AddLine(body, QStringLiteral("one\n"), true, true);
+    TCLine* second = TestDoc::AddLine(body, QStringLiteral("two\n"), true, true);
+    own.SetCurrentLine(second);
+    EXPECT_EQ(own.GetKeyedLine(), second);
+
+    own.m_zoom = 120;
+    own.m_otherFirstPage = 4;
+    own.m_otherFitMode = 2;
+    own.m_attributeUndoMode = 1;
+    own.m_pagePositions.SetCount(3);
+    TCZelOp view;
+    view.m_attributeUndoMode = 1;
+    view.CopyFrom(own);
+    EXPECT_EQ(view.m_zoom, 120);
+    EXPECT_EQ(view.GetCaret(), t.doc.m_caret);
+    EXPECT_EQ(view.m_pagePositions.GetCount(), 3u);
+    EXPECT_EQ(view.m_otherFirstPage, 1) << "the other layout's pages on screen are not copied";
+    EXPECT_EQ(view.m_otherFitMode, 0);
+    EXPECT_EQ(view.m_attributeUndoMode, 0);
+    EXPECT_EQ(view.GetKeyedLine(), nullptr) << "the remembered line is not copied";
+    own.SetCurrentLine(nullptr);
+    EXPECT_EQ(own.GetKeyedLine(), nullptr);
+}
+
+TEST(ZelOpBindings, PenOfTheFirstSelectedFrameWithGraphicAttributes)
+{
+    TestDoc t;
+    TCZelOp& op = *t.doc.GetZelOp();
+    t.doc.GetGrapAtt()->m_pen.m_style = 3;
+    t.doc.GetGrapAtt()->m_pen.m_width = 0;
+    EXPECT_EQ(op.GetPenStyle(), 3);
+    EXPECT_EQ(op.GetLineWidthIndex(), 0);
+    TCPage* page = t.AddPage();
+    TCFrame* group = t.AddFrame(page, TCFrame::kGroup);
+    TCFrame* box = t.AddFrame(page, TCFrame::kTextBox);
+    auto att = std::make_unique<TCGrapAtt>();
+    att->m_pen.m_style = 7; // styles 6 to 8 count as width 5
+    box->SetGrapAtt(std::move(att));
+    t.doc.m_selection->AddTail(group);
+    t.doc.m_selection->AddTail(box);
+    EXPECT_EQ(op.GetPenStyle(), 7);
+    EXPECT_EQ(op.GetLineWidthIndex(), 1) << "width 5 twips, 0.1 mm";
+    box->GetGrapAtt()->m_pen.m_style = 1;
+    box->GetGrapAtt()->m_pen.m_width = 57; // 1 mm
+    EXPECT_EQ(op.GetLineWidthIndex(), 6);
+    box->GetGrapAtt()->m_pen.m_width = 12345;
+    EXPECT_EQ(op.GetLineWidthIndex(), 12) << "not in the list";
+    t.doc.m_selection->RemoveAll(false);
 }

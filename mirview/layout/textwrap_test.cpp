@@ -393,8 +393,12 @@ TEST(TextWrap, InTextFrameReflowsItsParagraphFromTheLineBefore)
     TextWrapServices().reflowAndRepaint = [&](CZelDoc*, TCLine* from, TCLine* to, int) { reflows.emplace_back(from, to); };
 
     // Without a caret there is nothing to re-lay out for.
+    TCCaret* ownCaret = d.doc.m_caret;
+    d.doc.m_caret = nullptr;
+    FlowServices().caret = nullptr;
     ReflowAroundFrame(&d.doc, inText, false);
     EXPECT_TRUE(reflows.empty());
+    d.doc.m_caret = ownCaret;
 
     int caretStandIn = 0; // only its presence is asked
     FlowServices().caret = [&](CZelDoc*) { return reinterpret_cast<TCCaret*>(&caretStandIn); };

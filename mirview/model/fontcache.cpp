@@ -1,5 +1,6 @@
 #include "model/fontcache.h"
 
+#include "caret/filetypes.h"
 #include "model/modelhooks.h"
 
 TCCachedFont::TCCachedFont(const TCLogFont& lf) : m_key(lf), m_font(std::make_unique<fw::LogFont>(lf.ToLogFont())) {}
@@ -47,8 +48,8 @@ TCFontHandle TCFontCache::FindByLogFont(const TCLogFont& lf)
 
 TCFontHandle TCFontCache::Add(const TCLogFont& lf)
 {
-    auto entry = std::make_unique<TCCachedFont>(lf);
-    if (!entry->GetFont())
+    std::unique_ptr<TCCachedFont> entry = CreateFontCacheEntry(lf);
+    if (!entry)
         return nullptr;
     TCFontHandle font = entry->GetFont();
     m_fonts.insert(m_fonts.begin(), std::move(entry));

@@ -94,7 +94,7 @@ int TCFrame::FindAnchorPosition(TCLine*& line, int& index, bool floating, int fl
     if (!m_pagePtr || !svc.textFrameAt || !svc.hitTestText)
         return 0;
     TPoint pt{m_rect.left - m_margins.left, m_rect.top - m_margins.top + 1};
-    TCFrame* text = svc.textFrameAt(m_pagePtr, pt, floating, frameSearch);
+    TCFrame* text = svc.textFrameAt(m_pagePtr, this, pt, floating, frameSearch);
     if (!text)
         return 0;
     if (text->m_textDirection != 0)

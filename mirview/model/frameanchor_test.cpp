@@ -96,7 +96,7 @@ TEST(FrameAnchor, FloatingFrameDropsAtItsParagraphStart)
 
     TPoint asked;
     TCFrameGeomServices s;
-    s.textFrameAt = [&](TCPage*, TPoint pt, bool floating, int) {
+    s.textFrameAt = [&](TCPage*, TCFrame*, TPoint pt, bool floating, int) {
         asked = pt;
         return floating ? d.column : nullptr;
     };
@@ -176,7 +176,7 @@ TEST(FrameAnchor, ApplyingAnOffsetThatMovesUpReanchors)
     f->SetAnchor(d.second, 0);
     int finds = 0;
     TCFrameGeomServices s;
-    s.textFrameAt = [&](TCPage*, TPoint, bool, int) { return d.column; };
+    s.textFrameAt = [&](TCPage*, TCFrame*, TPoint, bool, int) { return d.column; };
     s.hitTestText = [&](TCFrame*, TPoint, int, int, TCLine*& line, int& index) {
         ++finds;
         line = d.first;

@@ -43,8 +43,9 @@ struct TCFrameGeomServices {
     std::function<int32_t()> lineWidth5;
 
     // Anchoring, from the editing engine of the document's first view (unset: no view):
-    // the text frame under a page point (floating: for a floating frame; frameSearch passed on);
-    std::function<TCFrame*(TCPage* page, TPoint pt, bool floating, int frameSearch)> textFrameAt;
+    // the text frame under a page point other than `self` (floating: for a floating frame;
+    // frameSearch passed on);
+    std::function<TCFrame*(TCPage* page, TCFrame* self, TPoint pt, bool floating, int frameSearch)> textFrameAt;
     // the text position under a page point of a text frame (the engine turns it into device units).
     std::function<bool(TCFrame* textFrame, TPoint pt, int flagA, int flagB, TCLine*& line, int& index)> hitTestText;
     // While the view inserts pasted or dropped content and the caret is plain: its line and frame.

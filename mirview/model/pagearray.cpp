@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "caret/caret.h"
 #include "docfile/zeldoc.h"
 #include "framework/file.h"
 #include "framework/archive.h"
 #include "framework/exceptions.h"
 #include "model/elementio.h"
+#include "model/line.h"
 #include "model/modelprompt.h"
 #include "model/page.h"
 
@@ -135,17 +137,41 @@ std::unique_ptr<TCPage> TCPageArray::TakeAt(int index)
     return std::move(m_pages[size_t(index)]);
 }
 
+namespace {
+
+// The document's caret lets go of the pages [first, last) of an array before they are deleted, so
+// that it never keeps a line of a page that is gone (a load replaces the new document's page on
+// which the caret stands).
+void ReleaseCaretFrom(CZelDoc* doc, const TCPageArray& pages, int first, int last)
+{
+    TCCaret* caret = doc ? doc->m_caret : nullptr;
+    if (!caret)
+        return;
+    auto goes = [&](const TCLine* line) {
+        const TCPage* page = line ? line->GetPage() : nullptr;
+        const int i = page && page->GetOwner() == &pages ? pages.IndexOf(page) : -1;
+        return i >= first && i < last;
+    };
+    if (goes(caret->m_line) || goes(caret->m_anchorLine) || goes(caret->m_markLine) || goes(caret->m_secondLines[0])
+        || goes(caret->m_secondLines[1]) || goes(caret->m_finalLines[0]) || goes(caret->m_finalLines[1]))
+        caret->ReleaseLines();
+}
+
+} // namespace
+
 void TCPageArray::DeletePages(int position, int count, bool deleteObjects)
 {
     if (position < 1 || position > GetSize() || count <= 0)
         return;
     const int end = std::min(GetSize(), position - 1 + count);
+    ReleaseCaretFrom(m_doc, *this, position - 1, end);
     m_pages.erase(m_pages.begin() + (position - 1), m_pages.begin() + end);
     RenumberFrom(position > GetSize() ? GetSize() : position);
 }
 
 void TCPageArray::DeleteAllPages()
 {
+    ReleaseCaretFrom(m_doc, *this, 0, GetSize());
     m_pages.clear();
 }
 

@@ -1,0 +1,196 @@
+// TCCaret: where text input goes and what is selected in one document: a text caret at a
+// position, a text block between an anchor and the caret (a column block when its column flag is
+// set), or selected objects (the frames are then in the selection set). It keeps the character
+// attribute the next typed character takes, the window caret's geometry, form and colour, and the
+// input-method state. The operation object of the view that shows the document is its owner.
+//
+// Every document owns one caret; it owns its input attribute. User-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include "model/textatt.h"
+
+class CZelDoc;
+class TCFrame;
+class TCLine;
+class TCLineList;
+class TCPage;
+class TCParaAtt;
+class TCZelOp;
+class TCLogFont;
+
+// A top-level window the caret moves out of the way of a selection (the find dialog).
+class TCMovableWindow {
+public:
+    virtual ~TCMovableWindow() = default;
+    virtual QRect GetScreenRect() const = 0;
+    virtual void MoveTo(QPoint topLeft) = 0;
+    virtual QSize GetScreenSize() const = 0;
+    virtual QPoint GetCursorPos() const = 0;
+    virtual void SetCursorPos(QPoint p) = 0;
+};
+
+// Two positions given as node offsets from their lines (find).
+struct TCOffsetRange {
+    TCLine* startLine = nullptr;
+    int startOffset = 0;
+    TCLine* endLine = nullptr;
+    int endOffset = 0;
+};
+
+class TCCaret {
+public:
+    // Modes.
+    static constexpr uint8_t kNone = 0, kText = 1, kBlock = 2, kObjects = 4;
+    // Mode value of SetPosition that keeps the mode.
+    static constexpr int kKeepMode = 255;
+    // Internal errors: a frame without lines, a line whose list has no frame.
+    static constexpr int kFrameWithoutLinesError = 1000;
+    static constexpr int kLineWithoutFrameError = 1001;
+    static constexpr int kMissingLineError = 1002;
+    static constexpr int kEmptyLineError = 1003;
+    static constexpr int kRangeEndError = 1005;
+    // The secondary highlight's tint.
+    static constexpr uint32_t kLightTint = 0x002020;
+
+    TCCaret();
+    ~TCCaret();
+    TCCaret(const TCCaret&) = delete;
+    TCCaret& operator=(const TCCaret&) = delete;
+
+    void Reset();
+    // Reset, and every remembered line forgotten: the text the caret stood in is going.
+    void ReleaseLines();
+    // Makes op the owner; with redraw and a different owner the old and the new owner repaint the
+    // selection on their views.
+    void SetOwner(TCZelOp* op, bool redraw);
+    CZelDoc* GetDocument() const;
+
+    TCFrame* GetCurrentFrame() const;
+    TCPage* GetCurrentPage() const;
+    void SetFrame(TCFrame* frame);
+    void MoveToFrame(TCFrame* frame, bool sync);
+    // A null line resets the caret. Mode kKeepMode keeps the mode; pick picks the input attribute;
+    // with sync and a new frame the result is the table cell synchronisation's, else sync itself.
+    int SetPosition(TCLine* line, int index, int mode = kKeepMode, bool pick = false, bool sync = false);
+    bool SetAnchor(TCLine* line, int index);
+    void SetSelection(TCLine* anchorLine, int anchorIndex, TCLine* caretLine, int caretIndex);
+    // Hides the caret, erases the highlight or the selection marks; mode 0. The old mode.
+    int ClearMode();
+
+    // The input attribute: picked from the text around the caret after a placement.
+    const TCTextAtt& PickInputAttribute();
+    const TCTextAtt& GetInputAttr() const { return *m_inputAttr; }
+    void SetInputAttr(const TCTextAtt& att) { *m_inputAttr = att; }
+    uint16_t GetInputAttrIndex(bool clearColour);
+    int GetInputCharHeight() const;
+    const TCParaAtt* GetParagraphAttr() const;
+
+    void ShowCaret();
+    void HideCaret();
+    // Computes the window caret's geometry for the current position (device pixels); a zero
+    // size means it cannot be shown.
+    void ComputeGeometry();
+    void ToggleSelectionHighlight();
+    bool HasNonEmptySelection() const;
+    int SelectAll();
+    int SelectFrameText();
+    int SyncTableCellSelection(int a, int b, int c);
+    void FlushChartUpdate();
+    void FlushPendingLayout();
+    void RestoreOnPage();
+    void SetDocumentModified(bool modified);
+
+    // The input method's state as the program keeps it.
+    static bool IsImeNativeMode();
+    void SetImeMode(bool native);
+    void ToggleImeMode();
+    void OnInputLanguageChanged(int language);
+
+    // ---- services for commands (caret/caretservices.cpp) ----
+    bool IsProtectedAt(int direction) const;
+    void StepForwardProtected(bool protect);
+    void StepBackwardProtected(bool protect);
+    bool SelectionContainsNode(int kind, int flags) const;
+    int SelectionAnchorsAllInline(CZelDoc* doc) const;
+    void CopySelectedLines(TCLineList& target) const;
+    void GetSelectionText(QString& out) const;
+    bool GetTextArtSource(QString& text, TCLogFont& font, uint32_t& colour, uint32_t& shade);
+    uint16_t MapTypedQuote(uint16_t ch) const;
+    bool GetStatusPosition(int& lineNumber, int& column);
+    int GetCaretOffset(TCLine* line) const;
+    bool InsertFormFeed();
+    bool SetAnchorToLine(TCFrame* frame, int lineNumber, int index);
+    void SnapIndexToLineStart();
+    void SelectByOffsets(const TCOffsetRange& range);
+    bool MoveWindowOutOfSelection(TCMovableWindow& window);
+    bool IsSingleWordSelection() const;
+    bool JumpFromNoteReference();
+    void StepOverFieldEnd();
+    void NotifyTableChange(CZelDoc* doc);
+
+    // ---- members ----
+    TCZelOp* m_owner = nullptr; // not owned
+    int32_t m_typing = 0;
+    uint16_t m_index = 0;
+    uint16_t m_anchorIndex = 0;
+    uint32_t m_reserved[2] = {0, 0};
+    int32_t m_stopValue = 0;
+    TCFrame* m_frame = nullptr;
+    TCLine* m_line = nullptr;
+    TCLine* m_anchorLine = nullptr;
+    uint8_t m_mode = kNone;
+    uint8_t m_column = 0;
+    uint32_t m_lineSelection = 0;
+    uint32_t m_rightToLeft = 0;
+    uint8_t m_side = 0;
+    QPoint m_caretPos;
+    uint16_t m_caretWidth = 0;
+    uint16_t m_caretHeight = 0;
+    bool m_created = false;
+    bool m_shown = false;
+    uint8_t m_nativeInput = 0;
+    uint8_t m_frameKind = 0;
+    int32_t m_frameId = 0;
+    uint32_t m_lineNumber = 0;
+    int16_t m_pendingNote = 0;
+    uint16_t m_pendingEndnote = 0;
+    int32_t m_typingWord = 0;
+    int32_t m_secondShown = 0;
+    TCLine* m_secondLines[2] = {nullptr, nullptr};
+    int16_t m_secondIndexes[2] = {0, 0};
+    int16_t m_reservedHalf = 0;
+    TCLine* m_markLine = nullptr;
+    int32_t m_markIndex = -1;
+    int16_t m_reservedHalf2 = -1;
+    uint32_t m_finalWords[3] = {0, 0, 0};
+    TCLine* m_finalLines[2] = {nullptr, nullptr};
+    int32_t m_chartUpdate = 0;
+
+private:
+    // The coloured caret's bitmap as last made: its size and colour.
+    struct Bitmap {
+        bool valid = false;
+        int width = 0;
+        int height = 0;
+        uint32_t colour = 0;
+    } m_bitmap;
+    std::unique_ptr<TCTextAtt> m_inputAttr;
+
+    void MakeWindowCaret();
+    void ClearSecondRange() { m_secondShown = 0; }
+};
+
+// Whether a keyboard or interim-character message waits, and (user input) also a mouse button
+// or command message. Headless: never.
+bool IsKeyInputPending();
+bool IsUserInputPending();
+// Tab, space and the ideographic space.
+bool IsBlankChar(uint16_t ch);
