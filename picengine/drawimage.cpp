@@ -180,8 +180,9 @@ void FillOutline(fw::DC* dc, const pic::Figures& f)
 }
 
 // The picture twice with XOR around a black outline, marked for PostScript printers, which clip
-// through the path escapes instead: the form a classic metafile can hold.
-void MetafileOutline(DrawJob& job, const pic::Figures& f)
+// through the path escapes instead: the form a classic metafile can hold. The path is the outline
+// as the engine reads it: polygons, or Bézier chains.
+void MetafileOutline(DrawJob& job, const pic::Figures& f, bool polygons)
 {
     fw::DC* dc = job.dc;
     Comment(dc, {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00}, {job.X(), job.Y(), job.X() + job.W(), job.Y() + job.H()});
@@ -199,7 +200,7 @@ void MetafileOutline(DrawJob& job, const pic::Figures& f)
     dc->SelectPen(fw::StockPen(fw::WHITE_PEN));
     dc->SetROP2(fw::R2_NOP);
     dc->Escape(kBeginPath, {});
-    OutlinePath(dc, f, false);
+    OutlinePath(dc, f, polygons);
     uint8_t info[26] = {};
     info[2] = 1; // alternate fill
     info[3] = 1; // transparent background
@@ -374,7 +375,7 @@ void RunEngine(CImgFX& fx, Engine engine, fw::DC* dc, std::span<const uint8_t> b
             job.Stretch(block, fw::SRCAND);
         }
     } else if (figures && dynamic_cast<fw::WmfRecorder*>(dc)) {
-        MetafileOutline(job, *figures);
+        MetafileOutline(job, *figures, !bezier);
     } else if (figures) {
         ClipOutline(job, *figures, !bezier);
     } else if (!shape || !ShapeBranch(job, *shape)) {

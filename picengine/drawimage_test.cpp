@@ -293,3 +293,173 @@ TEST(DrawImage, NullImagesDrawYellowAndTheContextIsLeftAsFound)
         EXPECT_EQ(path.Count(), 3) << "the caller's path stays the caller's";
     }
 }
+
+// ---- Outlines ----
+
+namespace {
+
+tagDRAWSHAPE AutoShape(tagSHAPEPATH* path)
+{
+    tagDRAWSHAPE shape;
+    shape.nKind = kShapeAuto;
+    shape.pPath = path;
+    return shape;
+}
+
+// The path's elements as text: "M x y", "L x y", "C x y x y x y".
+std::string Elements(const QPainterPath& path)
+{
+    std::string out;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const auto e = path.elementAt(i);
+        const char* kind = e.isMoveTo() ? "M" : e.isLineTo() ? "L" : e.isCurveTo() ? "C" : "";
+        out += (*kind ? std::string(out.empty() ? "" : " ") + kind : std::string()) + " " + std::to_string(int(e.x)) +
+               " " + std::to_string(int(e.y));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(Outlines, AutoShapePathsOneFigurePerCall)
+{
+    struct Row {
+        const char* name;
+        tagSHAPEPATH path;
+        std::vector<std::pair<int, int>> calls; // (result, index after the call)
+        std::string elements;
+    };
+    const std::vector<Row> rows = {
+        {"square with a close point",
+         {1, {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, {kPathMove, kPathLine, kPathLine, kPathClose}},
+         {{0, 4}, {1, 4}},
+         "M 0 0 L 100 0 L 100 100 L 0 100 L 0 0"},
+        // Bézier points are cubic segments from the start point (not a curve through them).
+        {"Bézier figure",
+         {1, {{0, 0}, {30, -40}, {70, -40}, {100, 0}, {100, 0}}, {kPathMove, kPathBezier, kPathBezier, kPathBezier, kPathClose}},
+         {{0, 5}},
+         "M 0 0 C 30 -40 70 -40 100 0 L 0 0"},
+        {"two figures without close points",
+         {1, {{0, 0}, {10, 0}, {10, 10}, {50, 50}, {60, 50}, {60, 60}},
+          {kPathMove, kPathLine, kPathLine, kPathMove, kPathLine, kPathLine}},
+         {{0, 3}, {1, 6}},
+         "M 0 0 L 10 0 L 10 10 M 50 50 L 60 50 L 60 60"},
+        // A control point equal to its neighbour is kept, so the groups of three stay whole.
+        {"a repeated control point",
+         {1, {{0, 0}, {0, 0}, {70, -40}, {100, 0}, {100, 0}, {50, 50}, {0, 0}, {0, 0}},
+          {kPathMove, kPathBezier, kPathBezier, kPathBezier, kPathBezier, kPathBezier, kPathBezier, kPathClose}},
+         {{0, 8}},
+         "M 0 0 C 0 0 70 -40 100 0 C 100 0 50 50 0 0"},
+    };
+    for (Row r : rows) {
+        SCOPED_TRACE(r.name);
+        const tagDRAWSHAPE shape = AutoShape(&r.path);
+        QPainterPath path;
+        int index = 0;
+        for (const auto& [result, after] : r.calls) {
+            EXPECT_EQ(CImgFX::MakeOutline(nullptr, path, index, &shape), result);
+            EXPECT_EQ(index, after);
+        }
+        EXPECT_EQ(Elements(path), r.elements);
+    }
+}
+
+TEST(Outlines, PolygonBezierAndAutoShapeOutlinesClipOnAnImageAndAPdfPage)
+{
+    const QImage quad = Quadrants();
+    Owned image(Handle24(quad));
+    // A triangle: the upper-left half of the destination (0, 0)–(200, 100).
+    const QPoint triangle[3] = {{20, 20}, {220, 20}, {20, 120}};
+    tagIMGOUTLINE polygon{3, triangle, {}};
+    // A Bézier lens over the top half of the destination: start, three points, back to start.
+    const QPoint lens[7] = {{20, 70}, {80, -10}, {160, -10}, {220, 70}, {160, 150}, {80, 150}, {20, 70}};
+    tagIMGOUTLINE bezier{7, lens, {}};
+    tagSHAPEPATH path{1, {{20, 20}, {220, 20}, {20, 120}}, {kPathMove, kPathLine, kPathClose}};
+    const tagDRAWSHAPE shape = AutoShape(&path);
+    struct Row {
+        const char* name;
+        const tagIMGOUTLINE* outline;
+        uint32_t flags;
+        const tagDRAWSHAPE* shape;
+        QPoint inside, outside;
+    };
+    const Row rows[] = {
+        {"polygon", &polygon, 0, nullptr, {40, 30}, {200, 110}},
+        {"Bézier", &bezier, kEffectBezier, nullptr, {100, 60}, {30, 25}},
+        {"auto-shape path", nullptr, kEffectBezier, &shape, {40, 30}, {200, 110}},
+    };
+    for (const bool pdf : {false, true})
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(r.name) + (pdf ? " on a PDF page" : " on an image"));
+            tagIMGEFFECT effect;
+            effect.pOutline = r.outline;
+            effect.dwFlags = r.flags;
+            const tagRECT32 dest{kMargin, kMargin, kMargin + 200, kMargin + 100};
+            const QImage got = Draw(pdf, 200, 100, [&](fw::DC& dc) {
+                CImgFX fx;
+                tagDRAWIMAGE draw{&effect, &dc, 1, image.get(), nullptr, &dest, nullptr};
+                fx.DrawImageEx(&draw, r.shape);
+            });
+            if (got.isNull())
+                GTEST_SKIP() << "pdftoppm is not available";
+            auto near = [](fw::COLORREF a, QRgb b) {
+                return std::abs(int(fw::GetRValue(a)) - qRed(b)) < 24 && std::abs(int(fw::GetGValue(a)) - qGreen(b)) < 24 &&
+                       std::abs(int(fw::GetBValue(a)) - qBlue(b)) < 24;
+            };
+            const QPoint in = r.inside, out = r.outside;
+            EXPECT_TRUE(near(PixelAt(got, in.x(), in.y()), quad.pixel((in.x() - kMargin) / 2, (in.y() - kMargin) / 2)));
+            EXPECT_TRUE(near(PixelAt(got, out.x(), out.y()), qRgb(255, 255, 255)));
+            EXPECT_EQ(path.Count(), 3);
+        }
+}
+
+TEST(Outlines, InAClassicMetafileTheXorPassesAndEscapesComeInOrderAndPlayInside)
+{
+    const QImage quad = Quadrants();
+    Owned image(Handle24(quad));
+    const QPoint triangle[3] = {{0, 0}, {200, 0}, {0, 100}};
+    tagIMGOUTLINE polygon{3, triangle, {}};
+    tagIMGEFFECT effect;
+    effect.pOutline = &polygon;
+    fw::WmfRecorder rec;
+    const tagRECT32 dest{0, 0, 200, 100};
+    tagDRAWIMAGE draw{&effect, &rec, 1, image.get(), nullptr, &dest, nullptr};
+    CImgFX().DrawImage(&draw);
+    const std::vector<uint8_t> wmf = rec.Finish();
+
+    // The escapes and the drawing records between them, as text.
+    QStringList seq;
+    ASSERT_TRUE(fw::WalkWmfRecords(wmf, [&](uint16_t function, fw::RecordView r) {
+        if (function == 0x0626) {
+            const int escape = r.U16(6), n = r.U16(8);
+            QString s = QStringLiteral("esc %1").arg(escape);
+            if (escape == 15) {
+                const QByteArray data(reinterpret_cast<const char*>(r.data() + 10), n);
+                s = data.startsWith("TNPP") ? QStringLiteral("xor %1").arg(data.at(4) == 6 ? "begins" : "ends")
+                    : data.size() == 22       ? QStringLiteral("begin with rectangle")
+                    : data.at(4) == 0         ? QStringLiteral("begin")
+                                              : QStringLiteral("end");
+            } else if (n == 2) {
+                s += QStringLiteral(" %1").arg(r.U16(10));
+            }
+            seq << s;
+        } else if (function == 0x0B41 || function == 0x0F43) {
+            seq << QStringLiteral("picture");
+        } else if (function == 0x0324 || function == 0x0538) {
+            seq << QStringLiteral("outline");
+        }
+        return true;
+    }));
+    EXPECT_EQ(seq.join(QStringLiteral(", ")).toStdString(),
+              "begin with rectangle, begin, esc 38 1, xor begins, picture, xor ends, esc 38 0, "
+              "esc 4097 0, esc 4096, outline, esc 4098, esc 4097 2, esc 38 1, esc 38 0, esc 38 1, outline, esc 38 0, "
+              "xor begins, picture, xor ends, esc 4097 1, end");
+
+    // The framework's player shows the picture only inside the outline.
+    const QImage played = fw::gditest::Render(200, 100, [&](fw::DC& dc) {
+        dc.FillRect(QRect(0, 0, 200, 100), fw::LogBrush::Solid(0x00FFFF));
+        fw::PlayWmf(dc, wmf, QRect(0, 0, 200, 100));
+    });
+    EXPECT_EQ(PixelAt(played, 20, 10), fw::COLORREF(0x0000FF)) << "inside: the picture";
+    EXPECT_EQ(PixelAt(played, 180, 90), fw::COLORREF(0x00FFFF)) << "outside: the paper";
+}
