@@ -124,9 +124,11 @@ bool WmfShear::Record(uint16_t fn, const fw::RecordView& r)
     case META_LINETO: case META_MOVETO:
         return MovePoint(rec, 6, 8) && Play(rec);
     case META_CREATEFONTINDIRECT:
+        // The turned picture runs counterclockwise on screen (its y axis points up), and so does
+        // a positive escapement: the text turns with the picture when the angle is added.
         if (!r.Has(10, 4)) return false;
-        Put16(rec, 10, p16(10) - m_t.angleTenths);
-        Put16(rec, 12, p16(12) - m_t.angleTenths);
+        Put16(rec, 10, p16(10) + m_t.angleTenths);
+        Put16(rec, 12, p16(12) + m_t.angleTenths);
         return Play(rec);
     case META_POLYGON: case META_POLYLINE: {
         if (!r.Has(6, 2)) return false;
