@@ -2,6 +2,7 @@
 #include "flatten.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 
@@ -20,9 +21,19 @@ constexpr double kTurn = 6.283185307;
 constexpr double kDegToRad = 0.017453292519444445;
 constexpr double kRadToDeg = 57.29577951308;
 
+// Shapes come from files: sums and far points are kept within 32 bits.
+int Sat(int64_t v)
+{
+    return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+int Sat(double v)
+{
+    return std::isnan(v) ? 0 : int(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
+}
+
 QPoint Mid(const QPoint& a, const QPoint& b)
 {
-    return QPoint((a.x() + b.x()) / 2, (a.y() + b.y()) / 2);
+    return QPoint(int((int64_t(a.x()) + b.x()) / 2), int((int64_t(a.y()) + b.y()) / 2));
 }
 
 void Append(PointList& out, const PointList& part)
@@ -32,21 +43,21 @@ void Append(PointList& out, const PointList& part)
 
 int RoundAway(double v)
 {
-    return int(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5));
+    return Sat(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5));
 }
 
 // Rounded by adding one half and cutting toward zero, as the arc builder always did.
 int RoundHalfUp(float v)
 {
-    return int(std::trunc(v + 0.5f));
+    return Sat(double(std::trunc(v + 0.5f)));
 }
 
 int LegSteps(const QPoint& a, const QPoint& b)
 {
-    int m = std::max(std::abs(b.x() - a.x()), std::abs(b.y() - a.y()));
+    int64_t m = std::max(std::abs(int64_t(b.x()) - a.x()), std::abs(int64_t(b.y()) - a.y()));
     if (m < 2)
         m = 1;
-    return std::clamp(m / 2, 1, 64);
+    return int(std::clamp<int64_t>(m / 2, 1, 64));
 }
 
 } // namespace
@@ -59,7 +70,7 @@ PointList QuadraticSegmentPoints(const QPoint& a, const QPoint& b, const QPoint&
         const double u = double(n - k), t = double(k);
         const double abx = (u * a.x() + t * b.x()) / n, aby = (u * a.y() + t * b.y()) / n;
         const double bcx = (u * b.x() + t * c.x()) / n, bcy = (u * b.y() + t * c.y()) / n;
-        const QPoint p(int(std::trunc((u * abx + t * bcx) / n)), int(std::trunc((u * aby + t * bcy) / n)));
+        const QPoint p(Sat(std::trunc((u * abx + t * bcx) / n)), Sat(std::trunc((u * aby + t * bcy) / n)));
         if (p != out.back())
             out.push_back(p);
     }
@@ -163,7 +174,7 @@ PointList EllipsePolygon(const tagRECT32& box)
         return {};
     PointList out = CirclePolygon(r);
     for (QPoint& p : out)
-        p = QPoint(fw::MulDiv(p.x(), hw, r) + left + hw, fw::MulDiv(p.y(), hh, r) + top + hh);
+        p = QPoint(Sat(int64_t(fw::MulDiv(p.x(), hw, r)) + left + hw), Sat(int64_t(fw::MulDiv(p.y(), hh, r)) + top + hh));
     return out;
 }
 
@@ -196,7 +207,7 @@ PointList QuarterArcPolyline(const QPoint& p, const QPoint& q)
 {
     const int minX = std::min(p.x(), q.x()), maxX = std::max(p.x(), q.x());
     const int minY = std::min(p.y(), q.y()), maxY = std::max(p.y(), q.y());
-    const int w = maxX - minX, h = maxY - minY, r = std::max(w, h);
+    const int w = Sat(int64_t(maxX) - minX), h = Sat(int64_t(maxY) - minY), r = std::max(w, h);
     if (r <= 0)
         return {};
     const double dir = DirectionAngle(p.x(), p.y(), q.x(), q.y());
@@ -213,7 +224,7 @@ PointList QuarterArcPolyline(const QPoint& p, const QPoint& q)
     }
     PointList out = ArcPoints(r, from, to, false);
     for (QPoint& pt : out)
-        pt = QPoint(fw::MulDiv(pt.x(), w, r) + centre.x(), fw::MulDiv(pt.y(), h, r) + centre.y());
+        pt = QPoint(Sat(int64_t(fw::MulDiv(pt.x(), w, r)) + centre.x()), Sat(int64_t(fw::MulDiv(pt.y(), h, r)) + centre.y()));
     return out;
 }
 
@@ -229,7 +240,7 @@ PointList PiePolygon(const QPoint& s, const QPoint& e, const QPoint& c)
         a2 += kTurn;
     PointList out = ArcPoints(int(rr), a1, a2, true);
     for (QPoint& p : out)
-        p += c;
+        p = QPoint(Sat(int64_t(p.x()) + c.x()), Sat(int64_t(p.y()) + c.y()));
     return out;
 }
 

@@ -2,6 +2,7 @@
 // been moved record by record, shapes that cannot be turned are replaced by flattened polygons,
 // and fonts turn by their escapement. Integer arithmetic with sine and cosine scaled by 10000.
 // Every count and point array is checked against its record first; a damaged record ends the walk.
+#include <climits>
 #include <cmath>
 #include <map>
 
@@ -409,17 +410,30 @@ bool EmfShear::Record(uint32_t type, std::vector<uint8_t>& rec)
         const uint64_t n = r.U32(32 + 8);
         if (n > (cb - 32) / 16)
             return Fail();
-        fw::Region joined;
+        // The rectangles turned into quadrilaterals and joined: one polygon runs round each
+        // quadrilateral in turn (all normalised, so they run the same way round) and back along
+        // the way it came, which winding fill makes their union in a single pass. The region is
+        // made scan line by scan line: more work than any picture needs is damage.
+        constexpr int64_t kMaxRegionLines = 8192, kMaxRegionWork = int64_t(1) << 18;
+        std::vector<QPoint> poly;
+        poly.reserve(size_t(n) * 6);
+        int lo = INT_MAX, hi = INT_MIN;
         for (size_t i = 0; i < n; ++i) {
             const size_t o = 64 + 16 * i;
-            const int l = i32(o), t = i32(o + 4), rr = i32(o + 8), b = i32(o + 12);
+            const int l = std::min(i32(o), i32(o + 8)), rr = std::max(i32(o), i32(o + 8));
+            const int t = std::min(i32(o + 4), i32(o + 12)), b = std::max(i32(o + 4), i32(o + 12));
             QPoint c[] = {m_t.Emf(l, t), m_t.Emf(rr, t), m_t.Emf(rr, b), m_t.Emf(l, b)};
             m_out.LPtoDP(c);
-            fw::Region part = fw::Region::Polygon(c, fw::WINDING);
-            fw::Region sum;
-            sum.Combine(joined, part, fw::RGN_OR);
-            joined = sum;
+            for (const QPoint& p : c)
+                lo = std::min(lo, p.y()), hi = std::max(hi, p.y());
+            poly.insert(poly.end(), std::begin(c), std::end(c));
+            poly.push_back(c[0]);
         }
+        if (n && (int64_t(hi) - lo + 1 > kMaxRegionLines || (int64_t(hi) - lo + 1) * int64_t(n) > kMaxRegionWork))
+            return Fail();
+        for (size_t i = n; i-- > 1;)
+            poly.push_back(poly[5 * (i - 1)]);
+        const fw::Region joined = fw::Region::Polygon(poly, fw::WINDING);
         const uint32_t ih = r.U32(28);
         const auto it = m_brushes.find(ih);
         const fw::LogBrush brush = (ih & 0x80000000u) ? fw::StockBrush(int(ih & 0x7FFFFFFF))

@@ -213,9 +213,11 @@ void EmfRecorder::PutBounds(RecordBuffer& r, std::span<const QPoint> logical)
         b = b.isNull() ? QRectF(d, QSizeF(0, 0)) : b.united(QRectF(d, QSizeF(0, 0)));
     }
     // Wide pens reach past the points.
-    const int pad = int(std::ceil(PenDeviceWidth() / 2));
-    const QRect d(QPoint(int(std::floor(b.left())) - pad, int(std::floor(b.top())) - pad),
-                  QPoint(int(std::ceil(b.right())) + pad, int(std::ceil(b.bottom())) + pad));
+    // Points far out (a transform of a picture from a file) are kept within 32 bits.
+    const auto edge = [](double v) { return int(std::clamp(v, -1e9, 1e9)); };
+    const int pad = edge(std::ceil(PenDeviceWidth() / 2));
+    const QRect d(QPoint(edge(std::floor(b.left())) - pad, edge(std::floor(b.top())) - pad),
+                  QPoint(edge(std::ceil(b.right())) + pad, edge(std::ceil(b.bottom())) + pad));
     r.I32(8, d.left());
     r.I32(12, d.top());
     r.I32(16, d.right());
