@@ -4,6 +4,7 @@
 
 #include "dibref.h"
 #include "enginetest.h"
+#include "kernels.h"
 #include "framework/gdi/metafile.h"
 #include "framework/gdi/testing.h"
 #include "vectorholder.h"
@@ -348,4 +349,62 @@ TEST(DeviceBitmaps, DibsOfBitmapsAtDepthsAndResolutions)
     Owned mono(CImgFX::DIBFromBitmap(bitmap, 1, false, 96));
     EXPECT_EQ(Bits(mono.get()), 1);
     EXPECT_EQ(Field32(mono.get(), 24), 3780u);
+}
+
+namespace {
+
+// The display's depth as a test sets it, put back at the end of the scope.
+class ScopedDisplayDepth {
+public:
+    explicit ScopedDisplayDepth(int depth) { CImgFX::SetDeviceColorForTesting(depth); }
+    ~ScopedDisplayDepth() { CImgFX::SetDeviceColorForTesting(0); }
+    ScopedDisplayDepth(const ScopedDisplayDepth&) = delete;
+    ScopedDisplayDepth& operator=(const ScopedDisplayDepth&) = delete;
+};
+
+} // namespace
+
+TEST(Palettes, TheCachedPaletteAndPaletteDisplays)
+{
+    {
+        ScopedDisplayDepth depth(24);
+        CImgFX fx;
+        const ZelPalette* p = fx.GetGoodPalette(0);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(p->stock);
+        EXPECT_EQ(fx.GetGoodPalette(8), p) << "the cache ignores the depth asked for";
+        fx.OnChangeSysColor();
+        const ZelPalette* built = fx.GetGoodPalette(8);
+        EXPECT_FALSE(built->stock);
+        EXPECT_EQ(built->version, 0x300);
+        EXPECT_EQ(built->entries.size(), 256u);
+        // True colour: no palette-relative colours, no swatches, no reduction for the display.
+        EXPECT_EQ(fx.GetPaletteColor(0x0000FF), 0x0000FFu);
+        fw::ImageDC dc(8, 8);
+        EXPECT_TRUE(fx.GetColorBitmap(&dc, 0x0000FF).isNull());
+        EXPECT_FALSE(fx.DrawColorBitmap(&dc, tagRECT32{0, 0, 8, 8}, 0x0000FF));
+        Owned colour(Handle(Solid24(4, 4, 1, 2, 3)));
+        EXPECT_EQ(fx.MakeDisplayableDIB(colour.get()), nullptr);
+        // A 4-bit picture becomes a device bitmap through a 24-bit copy: its colours are kept.
+        Owned four(Handle(Dib(2, 1, 4, {0x0000FF, 0x00FF00}, [](int, uint8_t* row) { row[0] = 0x01; })));
+        const QImage bmp = fx.GetGoodBitmap(four.get());
+        ASSERT_FALSE(bmp.isNull());
+        EXPECT_EQ(bmp.pixel(0, 0) & 0xFFFFFF, 0x0000FFu);
+        EXPECT_EQ(bmp.pixel(1, 0) & 0xFFFFFF, 0x00FF00u);
+    }
+    {
+        ScopedDisplayDepth depth(8);
+        CImgFX fx;
+        // Pure red: the first pure red entry of the standard table; a colour far from every
+        // entry comes back as it was.
+        const COLORREF32 red = fx.GetPaletteColor(0x0000FF);
+        EXPECT_EQ(red & 0xFF000000u, 0x01000000u);
+        EXPECT_EQ(StandardTable256()[red & 0xFF], StdQuad(255, 0, 0));
+        for (uint32_t i = 0; i < (red & 0xFF); ++i)
+            EXPECT_NE(StandardTable256()[i], StdQuad(255, 0, 0));
+        Owned colour(Handle(Solid24(4, 4, 200, 10, 10)));
+        Owned shown(fx.MakeDisplayableDIB(colour.get()));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(Bits(shown.get()), 8);
+    }
 }
