@@ -463,3 +463,50 @@ TEST(Outlines, InAClassicMetafileTheXorPassesAndEscapesComeInOrderAndPlayInside)
     EXPECT_EQ(PixelAt(played, 20, 10), fw::COLORREF(0x0000FF)) << "inside: the picture";
     EXPECT_EQ(PixelAt(played, 180, 90), fw::COLORREF(0x00FFFF)) << "outside: the paper";
 }
+
+TEST(Outlines, DrawingObjectShapesClipThePicture)
+{
+    Owned image(Handle24(Quadrants()));
+    struct Row {
+        const char* name;
+        int kind;
+        bool rotated;
+        bool clipsCorner;
+    };
+    const Row rows[] = {
+        {"ellipse", kShapeEllipse, false, true},
+        {"pie", kShapePie, false, true},
+        {"rounded rectangle", kShapeRoundRect, false, true},
+        {"rectangle: no clip", 1, false, false},
+        {"turned ellipse", kShapeEllipse, true, true},
+    };
+    for (const Row& r : rows)
+        for (const bool second : {false, true}) {
+            SCOPED_TRACE(std::string(r.name) + (second ? ", second engine" : ""));
+            tagDRAWSHAPE shape;
+            shape.nKind = r.kind;
+            shape.boxB = tagSHAPEBOX{1, 0, 0, 200, 100};
+            shape.fPieStart = 0;
+            shape.fPieSweep = 360;
+            shape.nRadiusX = shape.nRadiusY = 30;
+            shape.nRight = 200;
+            shape.nBottom = 100;
+            shape.bRotated = r.rotated;
+            shape.dAngle = 90;
+            shape.rcFrame = tagRECT32{0, 0, 200, 100};
+            tagIMGEFFECT effect;
+            effect.dwFlags = second ? kEffectBezier : 0;
+            const tagRECT32 dest{200, 0, 0, 100}; // mirrored: the shape branch mirrors too
+            const QImage got = fw::gditest::Render(200, 100, [&](fw::DC& dc) {
+                tagDRAWIMAGE draw{&effect, &dc, 1, image.get(), nullptr, &dest, nullptr};
+                CImgFX().DrawImageEx(&draw, &shape);
+            });
+            EXPECT_EQ(PixelAt(got, 1, 1) == 0xFFFFFF, r.clipsCorner);
+            EXPECT_EQ(PixelAt(got, 60, 30), fw::COLORREF(0x00A000)) << "mirrored: the top-right quadrant on the left";
+            if (r.rotated) {
+                // Turned a quarter about the frame's centre: the ellipse stands upright, 100 wide.
+                EXPECT_EQ(PixelAt(got, 30, 50), fw::COLORREF(0xFFFFFF));
+                EXPECT_NE(PixelAt(got, 100, 5), fw::COLORREF(0xFFFFFF));
+            }
+        }
+}

@@ -225,8 +225,9 @@ TEST(Masks, TransparentColourAndScreen)
         EXPECT_EQ(Bits(mask.get()), 1);
         EXPECT_EQ(MaskBit(mask.get(), 2, 1), !r.dropped);
         EXPECT_TRUE(MaskBit(mask.get(), 12, 1));
-        if (r.dropped)
+        if (r.dropped) {
             EXPECT_EQ(Picture(image.get()).pixel(2, 1) & 0xFFFFFF, 0xFFFFFFu) << "the masked pixels turn white";
+        }
     }
     // Drawn with its mask on green paper: the transparent pixels show the paper.
     tagIMGEFFECTEX e = NoEffect();
