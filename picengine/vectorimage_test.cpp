@@ -259,15 +259,16 @@ std::vector<uint8_t> Wmf(const std::vector<std::pair<uint16_t, std::vector<int16
         for (size_t i = 0; i < params.size(); ++i)
             fw::PutU16(body.data() + at + 6 + 2 * i, uint16_t(params[i]));
     }
-    std::vector<uint8_t> out(18);
+    // Header, records, end record.
+    std::vector<uint8_t> out(18 + body.size() + 6, 0);
     fw::PutU16(out.data(), 1);
     fw::PutU16(out.data() + 2, 9);
     fw::PutU16(out.data() + 4, 0x300);
-    fw::PutU32(out.data() + 6, uint32_t((18 + body.size() + 6) / 2));
+    fw::PutU32(out.data() + 6, uint32_t(out.size() / 2));
     fw::PutU16(out.data() + 10, 1);
     fw::PutU32(out.data() + 12, 8);
-    out.insert(out.end(), body.begin(), body.end());
-    out.insert(out.end(), {3, 0, 0, 0, 0, 0});
+    std::copy(body.begin(), body.end(), out.begin() + 18);
+    fw::PutU32(out.data() + out.size() - 6, 3);
     return out;
 }
 
@@ -463,4 +464,73 @@ TEST(Flattening, EllipsesArcsAndDirections)
     const auto seg = pic::QuadraticSegmentPoints(QPoint(0, 0), QPoint(3, 0), QPoint(3, 3));
     for (size_t i = 1; i < seg.size(); ++i)
         EXPECT_NE(seg[i], seg[i - 1]);
+}
+
+namespace {
+
+// A recording context that also keeps the last font selected.
+class FontKeepingDC : public fw::gditest::RecordingDC {
+public:
+    fw::LogFont SelectFont(const fw::LogFont& f) override
+    {
+        last = f;
+        return RecordingDC::SelectFont(f);
+    }
+    fw::LogFont last;
+};
+
+// A META_CREATEFONTINDIRECT record: height, width, escapement, the rest zero, a face.
+std::pair<uint16_t, std::vector<int16_t>> FontRecord(int16_t height, int16_t width, int16_t escapement)
+{
+    std::vector<int16_t> p(9 + 16, 0);
+    p[0] = height, p[1] = width, p[2] = escapement, p[4] = 400;
+    p[9] = int16_t('A' | 'b' << 8);
+    return {0x02FB, p};
+}
+
+} // namespace
+
+TEST(ScaledReplay, WindowArithmeticFontsAndSavedStates)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::pair<uint16_t, std::vector<int16_t>>> records;
+        tagRECT32 dest;
+        std::string lines;
+    };
+    const std::vector<Row> rows = {
+        {"no window records: one to one at the destination's corner",
+         {{0x0214, {6, 5}}, {0x0213, {-20, -10}}},
+         {10, 20, 110, 70},
+         "MoveTo 15 26\nLineTo 0 0"},
+        {"a window of 1000 × 500 into 200 × 100",
+         {{0x020C, {500, 1000}}, {0x0213, {500, 1000}}, {0x0213, {250, 500}}},
+         {10, 20, 210, 120},
+         "LineTo 210 120\nLineTo 110 70"},
+        // (The record player keeps restores within the metafile's own saves, so the target's
+        // state is not popped.)
+        {"a restore with nothing saved keeps the state",
+         {{0x020C, {500, 1000}}, {0x0127, {-1}}, {0x0213, {500, 1000}}},
+         {0, 0, 200, 100},
+         "LineTo 200 100"},
+        {"a saved state comes back",
+         {{0x001E, {}}, {0x020C, {500, 1000}}, {0x0127, {-1}}, {0x0213, {50, 100}}},
+         {0, 0, 200, 100},
+         "SaveDC\nRestoreDC -1\nLineTo 100 50"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        fw::gditest::RecordingDC rec;
+        CImgFX::PlayMetaFileOwner(&rec, Wmf(r.records), &r.dest);
+        EXPECT_EQ(rec.Text().toStdString(), r.lines);
+    }
+    // A font of height −24 and width 0 under a scale of one half: −12 high, −6 wide, its
+    // escapement negated.
+    FontKeepingDC dc;
+    const tagRECT32 half{0, 0, 200, 100};
+    CImgFX::PlayMetaFileOwner(&dc, Wmf({{0x020C, {200, 400}}, FontRecord(-24, 0, 450), {0x012D, {0}}}), &half);
+    EXPECT_EQ(dc.last.height, -12);
+    EXPECT_EQ(dc.last.width, -6);
+    EXPECT_EQ(dc.last.escapement, -450);
+    EXPECT_EQ(dc.last.faceName, QStringLiteral("Ab"));
 }
