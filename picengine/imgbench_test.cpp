@@ -93,19 +93,9 @@ TEST(ImageEngineBench, PhotoEffectsMaskAndDrawing)
 
 TEST(ImageEngineBench, PhotoDecodeThumbnailAndDiffusion)
 {
-    if (!std::getenv("MIR_BENCH") || std::string(std::getenv("MIR_BENCH")) != "1")
+    if (!Benching())
         GTEST_SKIP() << "set MIR_BENCH=1 to run";
-    // A photograph's kind of picture: smooth light and colour with fine grain.
-    QImage photo(4000, 3000, QImage::Format_RGB32);
-    uint32_t grain = 12345;
-    for (int y = 0; y < photo.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(photo.scanLine(y));
-        for (int x = 0; x < photo.width(); ++x) {
-            grain = grain * 1103515245u + 12345u;
-            const int n = int((grain >> 16) & 15) - 8;
-            row[x] = qRgb(std::clamp(x / 16 + n, 0, 255), std::clamp(y / 12 + n, 0, 255), std::clamp((x + y) / 28 + n, 0, 255));
-        }
-    }
+    const QImage photo = Photo();
     QTemporaryDir dir;
     const QString path = dir.filePath("photo.jpg");
     ASSERT_TRUE(photo.save(path, "JPEG", 90));

@@ -422,6 +422,16 @@ TEST(MetafileShear, SineAndCosineAreTruncatedAndZeroHeightShearsNothing)
         });
         ASSERT_TRUE(p);
         EXPECT_EQ(*p, QPoint(50, -10));
+        // An enhanced LINETO (50, 10): no translation follows the transform, so a shift would show.
+        const auto emfOut = ShearMetaFile(Emf({{54, {50, 10}}}), tagRECT32{0, 0, 100, 0}, shear, 0, false);
+        std::optional<QPoint> q;
+        fw::WalkEmfRecords(emfOut, [&](uint32_t type, fw::RecordView r) {
+            if (type == 54)
+                q = QPoint(r.I32(8), r.I32(12));
+            return true;
+        });
+        ASSERT_TRUE(q);
+        EXPECT_EQ(*q, QPoint(50, 10));
     }
     // A quarter turn of (0, 0, 200, 100), y down: the top-right corner goes to (0, 0), the
     // top-left to (0, −200), and the window extent is (100, −200).

@@ -274,15 +274,22 @@ void EmfRecorder::PolyPoints(uint32_t type, std::span<const QPoint> pts, std::sp
     EMF_COMMIT();
 }
 
+// The first free slot of an object table from index first on, taken (the table grows by one
+// when none is free).
+static size_t TakeFreeSlot(std::vector<bool>& used, size_t first)
+{
+    for (size_t i = first; i < used.size(); ++i)
+        if (!used[i]) {
+            used[i] = true;
+            return i;
+        }
+    used.push_back(true);
+    return used.size() - 1;
+}
+
 uint32_t EmfRecorder::NewHandle()
 {
-    for (size_t i = 1; i < m_used.size(); ++i)
-        if (!m_used[i]) {
-            m_used[i] = true;
-            return uint32_t(i);
-        }
-    m_used.push_back(true);
-    return uint32_t(m_used.size() - 1);
+    return uint32_t(TakeFreeSlot(m_used, 1));
 }
 
 void EmfRecorder::FreeHandle(uint32_t h)
@@ -2406,13 +2413,7 @@ void WmfRecorder::Box(uint16_t function, int l, int t, int r, int b, std::initia
 
 int WmfRecorder::NewObject()
 {
-    for (size_t i = 0; i < m_slots.size(); ++i)
-        if (!m_slots[i]) {
-            m_slots[i] = true;
-            return int(i);
-        }
-    m_slots.push_back(true);
-    return int(m_slots.size() - 1);
+    return int(TakeFreeSlot(m_slots, 0));
 }
 
 void WmfRecorder::DeleteObject(int index)
