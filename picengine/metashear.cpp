@@ -262,7 +262,7 @@ std::vector<uint8_t> ShearWmf(std::span<const uint8_t> bytes, const tagRECT32& b
 
 class EmfShear {
 public:
-    EmfShear(const Transform& t, fw::DC& out) : m_t(t), m_out(out) {}
+    EmfShear(const Transform& t, fw::EmfRecorder& out) : m_t(t), m_out(out) {}
     // True to play the (changed) record, false to drop it; throws RecordError when it is damaged.
     bool Record(uint32_t type, std::vector<uint8_t>& rec);
     bool Damaged() const { return m_damaged; }
@@ -300,7 +300,7 @@ private:
     }
 
     const Transform& m_t;
-    fw::DC& m_out;
+    fw::EmfRecorder& m_out;
     std::map<uint32_t, fw::LogBrush> m_brushes;
     bool m_damaged = false;
     bool m_first = true;
@@ -468,6 +468,9 @@ bool EmfShear::Record(uint32_t type, std::vector<uint8_t>& rec)
         return points(24, 28, true);
     case fw::EMR_POLYPOLYLINE16: case fw::EMR_POLYPOLYGON16:
         return polys(true);
+    case 79: // EMR_PLGBLT: kept as it is (the player does not draw it)
+        m_out.AppendRecord(rec);
+        return false;
     case 96: case 97: {
         if (!r.Has(36, 4))
             return Fail();

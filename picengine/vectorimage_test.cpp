@@ -3,6 +3,8 @@
 // flattened ellipses the turn uses.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -543,4 +545,45 @@ TEST(ScaledReplay, WindowArithmeticFontsAndSavedStates)
     EXPECT_EQ(dc.last.width, -6);
     EXPECT_EQ(dc.last.escapement, -450);
     EXPECT_EQ(dc.last.faceName, QStringLiteral("Ab"));
+}
+
+TEST(MetafileShear, RecordsKeptReplacedAndDropped)
+{
+    // Classic: chords, bitmaps and clip rectangles go; rectangles and ellipses become polygons;
+    // fonts turn with the picture.
+    const auto wmf = Wmf({{0x020C, {100, 200}},
+                          {0x0830, {0, 0, 0, 0, 50, 100, 0, 0}},
+                          {0x0B41, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+                          {0x0415, {10, 10, 0, 0}},
+                          {0x041B, {50, 100, 0, 0}},
+                          {0x0418, {50, 100, 0, 0}},
+                          FontRecord(-12, 0, 0),
+                          {0x012D, {0}}});
+    const auto turned = ShearMetaFile(wmf, tagRECT32{0, 0, 200, 100}, 0, 30, false);
+    std::map<uint16_t, int> seen;
+    int escapement = 0;
+    fw::WalkWmfRecords(turned, [&](uint16_t fn, fw::RecordView r) {
+        ++seen[fn];
+        if (fn == 0x02FB)
+            escapement = r.I16(10);
+        return true;
+    });
+    EXPECT_EQ(seen.count(0x0830), 0u);
+    EXPECT_EQ(seen.count(0x0B41), 0u);
+    EXPECT_EQ(seen.count(0x0415), 0u);
+    EXPECT_EQ(seen.count(0x041B), 0u);
+    EXPECT_EQ(seen.count(0x0418), 0u);
+    EXPECT_EQ(seen[0x0324], 2) << "the rectangle and the ellipse as polygons";
+    EXPECT_EQ(escapement, 300);
+    // Enhanced: a parallelogram blit is kept as it is; a rectangle becomes a polygon.
+    const auto emf = Emf({{79, {0, 0, 0, 0}}, {43, {0, 0, 100, 50}}});
+    const auto turnedEmf = ShearMetaFile(emf, tagRECT32{0, 0, 100, 50}, 0, 30, false);
+    std::map<uint32_t, int> types;
+    fw::WalkEmfRecords(turnedEmf, [&](uint32_t type, fw::RecordView) {
+        ++types[type];
+        return true;
+    });
+    EXPECT_EQ(types[79], 1);
+    EXPECT_EQ(types.count(43), 0u);
+    EXPECT_GE(types[3] + types[86], 1);
 }

@@ -202,6 +202,18 @@ void EmfRecorder::TouchDevice(const QRect& d)
     m_bounds = m_bounds.isNull() ? d : m_bounds.united(d);
 }
 
+void EmfRecorder::AppendRecord(std::span<const uint8_t> record)
+{
+    RecordView r(record);
+    if (m_depth || !r.Has(0, 8) || r.U32(4) != record.size() || record.size() % 4)
+        return;
+    m_body.insert(m_body.end(), record.begin(), record.end());
+    ++m_records;
+    // Records with a bounds rectangle in device units (the drawing ones) keep the header's bounds.
+    if (r.Has(8, 16) && r.I32(8) <= r.I32(16) && r.I32(12) <= r.I32(20))
+        TouchDevice(QRect(QPoint(r.I32(8), r.I32(12)), QPoint(r.I32(16), r.I32(20))));
+}
+
 void EmfRecorder::PutBounds(RecordBuffer& r, std::span<const QPoint> logical)
 {
     if (logical.empty())

@@ -168,6 +168,10 @@ public:
     bool GdiComment(std::span<const uint8_t> data) override;
     // MFCOMMENT becomes a comment record; other escapes an EMR_EXTESCAPE record.
     int Escape(int escape, std::span<const uint8_t> in) override;
+    // A whole record passed on as it is: one this recorder has no call for and that names no
+    // object handle (a parallelogram blit carries its bitmap). A record whose size field does not
+    // match its bytes is left out.
+    void AppendRecord(std::span<const uint8_t> record);
 
 private:
     void RecordPathUse(uint32_t type);
