@@ -510,3 +510,42 @@ TEST(Outlines, DrawingObjectShapesClipThePicture)
             }
         }
 }
+
+TEST(DrawImage, AMirroredDestinationCoversExactlyItsPixelsInEveryBranch)
+{
+    const QImage quad = Quadrants();
+    Owned image(Handle24(quad));
+    CImgFX fx;
+    tagIMGEFFECT semi;
+    semi.bSemiTransparent = 0;
+    Owned copy(Handle24(quad));
+    Owned mask(fx.GetMaskDIB(copy.get(), &semi)); // all white: every pixel drawn
+    ASSERT_TRUE(mask);
+    const QPoint whole[4] = {{0, 0}, {300, 0}, {300, 200}, {0, 200}};
+    tagIMGOUTLINE outline{4, whole, {}};
+    tagSHAPEPATH path{1, {{0, 0}, {300, 0}, {300, 200}, {0, 200}}, {kPathMove, kPathLine, kPathLine, kPathClose}};
+    const tagDRAWSHAPE shape = AutoShape(&path);
+    struct Row {
+        const char* name;
+        bool useMask, useOutline, useShape;
+    } rows[] = {{"plain", false, false, false},
+                {"masked", true, false, false},
+                {"outline", false, true, false},
+                {"shape", false, false, true}};
+    for (const Row& r : rows)
+        for (const tagRECT32 dest : {tagRECT32{220, 20, 20, 120}, tagRECT32{20, 120, 220, 20}, tagRECT32{220, 120, 20, 20}}) {
+            SCOPED_TRACE(testing::Message() << r.name << " " << dest.left << "," << dest.top << "," << dest.right << ","
+                                            << dest.bottom);
+            tagIMGEFFECT effect;
+            effect.dwFlags = kEffectBezier | kEffectStraightOutline;
+            effect.pOutline = r.useOutline ? &outline : nullptr;
+            const QImage got = fw::gditest::Render(240, 140, [&](fw::DC& dc) {
+                tagDRAWIMAGE draw{&effect, &dc, 1, image.get(), r.useMask ? mask.get() : nullptr, &dest, nullptr};
+                fx.DrawImageEx(&draw, r.useShape ? &shape : nullptr);
+            });
+            EXPECT_EQ(InkBox(got), QRect(QPoint(20, 20), QPoint(219, 119)));
+            // The corner that holds the picture's top-left quadrant (red) after the mirroring.
+            const int x = dest.left > dest.right ? 215 : 25, y = dest.top > dest.bottom ? 115 : 25;
+            EXPECT_EQ(PixelAt(got, x, y), fw::COLORREF(0x0000FF));
+        }
+}
