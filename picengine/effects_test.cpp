@@ -365,6 +365,40 @@ public:
 
 } // namespace
 
+namespace {
+
+// An image context that reports a palette display's depth.
+class PaletteDisplayDC : public fw::ImageDC {
+public:
+    explicit PaletteDisplayDC(int bits) : ImageDC(16, 16), m_bits(bits) {}
+    int GetDeviceCaps(int index) const override
+    {
+        return index == fw::BITSPIXEL ? m_bits : index == fw::PLANES ? 1 : ImageDC::GetDeviceCaps(index);
+    }
+
+private:
+    int m_bits;
+};
+
+} // namespace
+
+TEST(Palettes, SwatchesOnPaletteDisplaysHoldOneColourEverywhere)
+{
+    CImgFX fx;
+    for (const int bits : {4, 8}) {
+        SCOPED_TRACE(bits);
+        PaletteDisplayDC dc(bits);
+        const QImage swatch = fx.GetColorBitmap(&dc, 0x0000FF);
+        ASSERT_EQ(swatch.size(), QSize(8, 8));
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                EXPECT_EQ(swatch.pixel(x, y) & 0xFFFFFF, 0xFF0000u) << x << "," << y;
+        EXPECT_TRUE(fx.DrawColorBitmap(&dc, tagRECT32{2, 2, 14, 14}, 0x0000FF));
+        EXPECT_EQ(fw::gditest::PixelAt(dc.image(), 3, 13), fw::COLORREF(0x0000FF));
+        EXPECT_EQ(fw::gditest::PixelAt(dc.image(), 14, 14), fw::COLORREF(0xFFFFFF));
+    }
+}
+
 TEST(Palettes, TheCachedPaletteAndPaletteDisplays)
 {
     {
