@@ -128,9 +128,7 @@ QImage CImgFX::GetColorBitmap(fw::DC* dc, COLORREF32 colour)
     if (index < 0)
         return QImage();
     std::vector<uint8_t> dib = pic::MakeDib(8, 8, bits, table);
-    // Every pixel holds the index: in both nibbles of a 4-bit byte.
-    const uint8_t fill = bits == 4 ? uint8_t((index & 15) * 17) : uint8_t(index);
-    std::fill(pic::PixelsOf(dib, table.size()), dib.data() + dib.size(), fill);
+    std::fill(pic::PixelsOf(dib, table.size()), dib.data() + dib.size(), uint8_t(index));
     return DDBFromDIB(dib);
 }
 
