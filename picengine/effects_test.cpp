@@ -443,3 +443,55 @@ TEST(Palettes, TheCachedPaletteAndPaletteDisplays)
         EXPECT_EQ(Bits(shown.get()), 8);
     }
 }
+
+TEST(DeviceBitmaps, DrawnWithAMaskOrAnOutline)
+{
+    CImgFX fx;
+    QImage bitmap(20, 10, QImage::Format_RGB32);
+    bitmap.fill(qRgb(255, 0, 0));
+    // The mask: white (drawn) on the left half, black (the paper shows) on the right.
+    QImage mask(20, 10, QImage::Format_Mono);
+    mask.setColorCount(2);
+    mask.setColor(0, qRgb(0, 0, 0));
+    mask.setColor(1, qRgb(255, 255, 255));
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            mask.setPixel(x, y, x < 10 ? 1 : 0);
+    const tagRECT32 dest{0, 0, 40, 20};
+    tagDRAWIMAGE draw;
+    draw.pMaskBitmap = &mask;
+    const QImage masked = fw::gditest::Render(40, 20, [&](fw::DC& dc) {
+        dc.FillRect(QRect(0, 0, 40, 20), fw::LogBrush::Solid(0x00FF00));
+        draw.pDC = &dc;
+        fx.DrawImage(&dc, bitmap, &dest, nullptr, &draw);
+    });
+    // The mask goes down with OR and the picture with AND: where the mask is white the picture
+    // shows; where it is black the paper is ANDed with the picture (the engine's masks come with
+    // those pixels turned white, so the paper shows; this red picture leaves green black).
+    EXPECT_EQ(PixelAt(masked, 5, 10), fw::COLORREF(0x0000FF));
+    EXPECT_EQ(PixelAt(masked, 35, 10), fw::COLORREF(0x000000));
+    // An outline: the picture inside the triangle, the paper outside.
+    const QPoint tri[3] = {{0, 0}, {40, 0}, {0, 20}};
+    tagIMGOUTLINE outline{3, tri, {}};
+    tagIMGEFFECT e;
+    e.pOutline = &outline;
+    tagDRAWIMAGE withOutline;
+    withOutline.pEffect = &e;
+    const QImage clipped = fw::gditest::Render(40, 20, [&](fw::DC& dc) {
+        dc.FillRect(QRect(0, 0, 40, 20), fw::LogBrush::Solid(0x00FF00));
+        withOutline.pDC = &dc;
+        fx.DrawImage(&dc, bitmap, &dest, nullptr, &withOutline);
+    });
+    EXPECT_EQ(PixelAt(clipped, 5, 3), fw::COLORREF(0x0000FF));
+    EXPECT_EQ(PixelAt(clipped, 35, 17), fw::COLORREF(0x00FF00));
+    // Into a classic metafile the outline case writes its comment records around the XOR passes.
+    fw::WmfRecorder rec;
+    withOutline.pDC = &rec;
+    fx.DrawImage(&rec, bitmap, &dest, nullptr, &withOutline);
+    int comments = 0;
+    fw::WalkWmfRecords(rec.Finish(), [&](uint16_t fn, fw::RecordView r) {
+        comments += fn == 0x0626 && r.U16(6) == 15;
+        return true;
+    });
+    EXPECT_EQ(comments, 6) << "begin, XOR begins and ends twice, end";
+}
