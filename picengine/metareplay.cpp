@@ -97,8 +97,10 @@ bool Replayer::CreateFont(const fw::RecordView& r)
     fw::LogFont f;
     f.height = m_s.DY(P(r, 0));
     f.width = P(r, 1) ? m_s.DX(P(r, 1)) : m_s.DY(P(r, 0)) / 2;
-    f.escapement = -P(r, 2);
-    f.orientation = -P(r, 3);
+    // Escapement runs counterclockwise on the device whatever the mapping, so the replayed text
+    // keeps the record's angles (negated, it would turn the other way than drawn directly).
+    f.escapement = P(r, 2);
+    f.orientation = P(r, 3);
     f.weight = P(r, 4);
     f.italic = r.U8(16), f.underline = r.U8(17), f.strikeOut = r.U8(18), f.charSet = r.U8(19);
     f.outPrecision = r.U8(20), f.clipPrecision = r.U8(21), f.quality = r.U8(22), f.pitchAndFamily = r.U8(23);

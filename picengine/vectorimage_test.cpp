@@ -537,13 +537,13 @@ TEST(ScaledReplay, WindowArithmeticFontsAndSavedStates)
         EXPECT_EQ(rec.Text().toStdString(), r.lines);
     }
     // A font of height −24 and width 0 under a scale of one half: −12 high, −6 wide, its
-    // escapement negated.
+    // escapement kept.
     FontKeepingDC dc;
     const tagRECT32 half{0, 0, 200, 100};
     CImgFX::PlayMetaFileOwner(&dc, Wmf({{0x020C, {200, 400}}, FontRecord(-24, 0, 450), {0x012D, {0}}}), &half);
     EXPECT_EQ(dc.last.height, -12);
     EXPECT_EQ(dc.last.width, -6);
-    EXPECT_EQ(dc.last.escapement, -450);
+    EXPECT_EQ(dc.last.escapement, 450);
     EXPECT_EQ(dc.last.faceName, QStringLiteral("Ab"));
 }
 
@@ -586,4 +586,28 @@ TEST(MetafileShear, RecordsKeptReplacedAndDropped)
     EXPECT_EQ(types[79], 1);
     EXPECT_EQ(types.count(43), 0u);
     EXPECT_GE(types[3] + types[86], 1);
+}
+
+// Turned text replayed into a rectangle reads the way the same metafile drawn directly does.
+TEST(ScaledReplay, TurnedTextReadsTheSameWayAsDrawnDirectly)
+{
+    const QByteArray file = ReadFixture("picengine/text.wmf");
+    Owned holder(WmfHolder(AsBytes(file)));
+    const QPoint corners[4];
+    CImgFX fx;
+    fx.ShearImage(holder.get(), corners, 0xFFFFFF, 0, 90);
+    const std::vector<uint8_t> turned = MetafileOf(holder.get());
+    const QImage direct = DrawHolder(holder.get(), 144, 288);
+    const QImage replayed = fw::gditest::Render(144, 288, [&](fw::DC& dc) {
+        const tagRECT32 dest{0, 0, 144, 288};
+        CImgFX::PlayMetaFileOwner(&dc, turned, &dest);
+    });
+    const QRect text(0, 0, 144, 188);
+    const QRect a = InkBox(replayed, text), b = InkBox(direct, text);
+    ASSERT_FALSE(a.isEmpty());
+    EXPECT_NEAR(a.left(), b.left(), 3);
+    EXPECT_NEAR(a.top(), b.top(), 3);
+    EXPECT_NEAR(a.right(), b.right(), 3);
+    EXPECT_NEAR(a.bottom(), b.bottom(), 3);
+    EXPECT_LT(CountDifferent(direct, replayed, 60), 144 * 288 / 40);
 }
