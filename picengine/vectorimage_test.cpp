@@ -203,6 +203,33 @@ TEST(VectorImages, TurnedAQuarterTurnDrawsTheFirstDrawingRotated)
     EXPECT_NEAR(InkBox(theirs, bar).bottom(), InkBox(turned, bar).bottom(), 2);
 }
 
+// The shapes fixture turned a quarter and a half: its rectangle and ellipse become polygons and
+// land where ImageMagick's rotation of the first drawing puts them.
+TEST(VectorImages, TurnedShapesMatchTheRotatedDrawing)
+{
+    ENGINETEST_REQUIRE(HaveProgram(QStringLiteral("convert")), "ImageMagick");
+    QTemporaryDir dir;
+    const QByteArray file = ReadFixture("metafile/shapes.wmf");
+    for (const int angle : {90, 180}) {
+        SCOPED_TRACE(angle);
+        Owned holder(WmfHolder(AsBytes(file)));
+        const QImage first = DrawHolder(holder.get(), 288, 144);
+        first.save(dir.filePath(QStringLiteral("first.png")));
+        enginetest::Run(QStringLiteral("convert"), {dir.filePath(QStringLiteral("first.png")), QStringLiteral("-rotate"),
+                                                    QString::number(-angle), dir.filePath(QStringLiteral("rotated.png"))});
+        const QImage rotated = QImage(dir.filePath(QStringLiteral("rotated.png"))).convertToFormat(QImage::Format_RGB32);
+        const QPoint corners[4];
+        CImgFX().ShearImage(holder.get(), corners, 0xFFFFFF, 0, angle);
+        const QImage turned = DrawHolder(holder.get(), rotated.width(), rotated.height());
+        // The drawing maps the box onto one pixel less than the destination, so the first drawing
+        // is a pixel or two short on its right and bottom, and rotated that margin changes sides:
+        // the edges may differ by two pixels (and the flattened ellipse is a polygon).
+        EXPECT_LT(CountDifferent(turned, rotated, 60), rotated.width() * rotated.height() / 20);
+        EXPECT_EQ(PixelAt(turned, rotated.width() / 2, rotated.height() / 2) != 0xFFFFFF,
+                  PixelAt(rotated, rotated.width() / 2, rotated.height() / 2) != 0xFFFFFF);
+    }
+}
+
 TEST(VectorImages, ReplayedIntoTheClassicRecorderRendersLikeADirectDraw)
 {
     ENGINETEST_REQUIRE(HaveProgram(QStringLiteral("wmf2gd")), "libwmf-bin");
