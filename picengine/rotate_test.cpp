@@ -111,7 +111,7 @@ TEST(MergeDIB, TilesInAColumnFirstOnTopAndProgress)
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), std::make_pair(3, 3));
 
-    // Two 24-bit tiles side by side; 4-bit tiles joined with their bits shifted into place.
+    // Two 24-bit tiles side by side, the first 32 pixels wide.
     Owned left(Handle(Dib(32, 4, 24, {}, [](int, uint8_t* row) { std::fill(row, row + 96, uint8_t(0x40)); })));
     Owned right(Handle(Dib(8, 4, 24, {}, [](int, uint8_t* row) { std::fill(row, row + 24, uint8_t(0x80)); })));
     const HGLOBALMEM pair[2] = {left.get(), right.get()};
