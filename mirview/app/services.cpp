@@ -28,6 +28,7 @@
 #include "model/modelhooks.h"
 #include "model/typeset.h"
 #include "pictures/imageusers.h"
+#include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
 #include "present/presentpage.h"
 #include "view/drawservices.h"
@@ -160,5 +161,10 @@ void InstallDocumentServices()
         ImgFXServices().messageBox = EngineMessageBox;
         ImgEngineHooks().decodeBytes = DecodeImageBytes;
         ImgEngineHooks().decodeFile = DecodeImageFile;
+        FrameFactories().pictureFrame = [] { return std::unique_ptr<TCFrame>(new TCImgObj); };
+        FrameFactories().bindPicture = [](TCFrame& frame, CZelDoc* doc) {
+            if (auto* picture = dynamic_cast<TCImgObj*>(&frame))
+                picture->BindToDocument(doc);
+        };
     });
 }

@@ -76,8 +76,6 @@ constexpr char kKoreanInput[] = "\"Korean input, spelling, quick correction, hot
 constexpr char kInputIssue[] = "\"Input dispatch and selecting text with the mouse\"";
 constexpr char kViewIssue[] = "\"View core: window, painting, coordinates, scrolling, zoom, timers, status indicators\"";
 constexpr char kShellIssue[] = "\"Application shell I: start-up, shutdown, opening, batch switches, utilities\"";
-constexpr char kPicturesIssue[] = "\"Pictures in pages and page images: picture frames, drawing, insertion, "
-                                  "page/PDF/TIFF export\"";
 constexpr char kFormattingIssue[] = "\"Formatting: character and paragraph attributes, bullets and outline numbering\"";
 constexpr char kNoteAreas[] = "not scheduled: note areas, headers and footers (editing engine)";
 constexpr char kNotes[] = "not scheduled: footnotes and endnotes (editing engine)";
@@ -378,9 +376,6 @@ const TCServiceSlot kSlots[] = {
 const TCUnfilledSlot kUnfilled[] = {
     {"ModelHooks()", "htmlClipWriting", "not scheduled: the HTML clip writer"},
     {"ModelHooks()", "htmlClipPrevLine", "not scheduled: the HTML clip writer"},
-
-    {"FrameFactories()", "pictureFrame", kPicturesIssue},
-    {"FrameFactories()", "bindPicture", kPicturesIssue},
 
     {"NoteAreaServices()", "goToNoteIfRoom", kNoteAreas},
     {"NoteAreaServices()", "goToNoteFromFrame", kNoteAreas},

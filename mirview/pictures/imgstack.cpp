@@ -1,5 +1,7 @@
 #include "pictures/imgstack.h"
 
+#include "docfile/zeldoc.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -344,6 +346,7 @@ void TCImgItem::FreeData()
 void TCImgItem::Serialize(fw::Archive& ar)
 {
     if (ar.IsStoring()) {
+        CompressForSave(dynamic_cast<CZelDoc*>(ar.GetDocument()));
         const QString name = m_name.left(std::numeric_limits<uint16_t>::max());
         fw::RecordBuffer tail;
         tail.Utf16(0, name);
