@@ -100,12 +100,24 @@ protected:
             nodes->InsertText(QStringLiteral("쪽 %1 Page %1 한글").arg(n) + QChar(10), text, 0);
             ReflowFrame(&m_d->doc, body);
         }
+        AddPicture(1, {1440, 1440, 2880, 2880}, 0xFF0000);
+    }
+    // A picture of one colour on page n.
+    void AddPicture(int n, const TRect& rect, uint32_t colour)
+    {
         TCImgStack& store = *m_d->doc.GetImgStack();
-        auto* picture = new TCImgObj(QString(), &store, store.AddImageData(QString(), SolidDib(8, 8, 0xFF0000), true), true);
+        auto* picture = new TCImgObj(QString(), &store, store.AddImageData(QString(), SolidDib(8, 8, colour), true), true);
         picture->m_id = m_d->doc.NewFrameId();
-        picture->SetFrameRect({1440, 1440, 2880, 2880}, true);
-        m_d->Page(1)->GetBodyFrames().AddFrame(picture, TCFrame::kNoZOrder);
-        picture->SetPage(m_d->Page(1), 0);
+        picture->SetFrameRect(rect, true);
+        m_d->Page(n)->GetBodyFrames().AddFrame(picture, TCFrame::kNoZOrder);
+        picture->SetPage(m_d->Page(n), 0);
+    }
+    // Black marks in two opposite corners of page n, as page borders give.
+    void AddCornerMarks(int n)
+    {
+        const TCPaperSize& paper = m_d->Page(n)->m_paper;
+        AddPicture(n, {0, 0, 144, 144}, 0);
+        AddPicture(n, {paper.m_width - 144, paper.m_height - 144, paper.m_width, paper.m_height}, 0);
     }
     CZelDoc& Doc() { return m_d->doc; }
 
@@ -243,26 +255,32 @@ TEST_F(PageImages, BatchExportWritesNumberedFilesOutsideToolsRead)
                                                     QStringLiteral("pcxtoppm '%1' | head -c 20").arg(m_dir.filePath("doc1.pcx"))});
     if (!pnm.isEmpty())
         EXPECT_TRUE(pnm.contains(QStringLiteral("2480 3508"))) << pnm.toStdString();
+    // wmf2gd shows what a metafile draws (the extent of its drawing): with marks in the page's
+    // corners that is the whole page. The landscape page plays as a landscape picture, and the
+    // blue picture one inch in lies where our page image has it.
+    AddCornerMarks(1);
+    AddCornerMarks(2);
     ASSERT_EQ(ExportPagesAsImages(Doc(), source, 300, kExportWmf), 2);
-    // wmf2gd plays the landscape page's metafile into a landscape picture of its own box.
-    const QString png = m_dir.filePath("page2.png");
-    if (!Tool(QStringLiteral("wmf2gd"), {QStringLiteral("-t"), QStringLiteral("png"), QStringLiteral("-o"), png,
-                                         m_dir.filePath("doc2.wmf")})
-             .isNull()) {
-        const QImage played(png);
-        ASSERT_FALSE(played.isNull());
-        EXPECT_GT(played.width(), played.height());
-        EXPECT_NEAR(double(played.width()) / played.height(), double(kA4Height) / kA4Width, 0.02);
-        const QImage first(m_dir.filePath("page1.png"));
-        Tool(QStringLiteral("wmf2gd"), {QStringLiteral("-t"), QStringLiteral("png"), QStringLiteral("-o"),
-                                        m_dir.filePath("page1.png"), m_dir.filePath("doc1.wmf")});
-        const QImage portrait(m_dir.filePath("page1.png"));
+    const auto play = [&](int n) {
+        const QString png = m_dir.filePath(QStringLiteral("played%1.png").arg(n));
+        Tool(QStringLiteral("wmf2gd"), {QStringLiteral("-t"), QStringLiteral("png"), QStringLiteral("-o"), png,
+                                        m_dir.filePath(QStringLiteral("doc%1.wmf").arg(n))});
+        return QImage(png);
+    };
+    if (!QStandardPaths::findExecutable(QStringLiteral("wmf2gd")).isEmpty()) {
+        const QImage landscape = play(2);
+        ASSERT_FALSE(landscape.isNull());
+        EXPECT_NEAR(double(landscape.width()) / landscape.height(), double(kA4Height) / kA4Width, 0.02);
+        const QImage portrait = play(1);
         ASSERT_FALSE(portrait.isNull());
-        // The blue picture one inch in, and dark text in the body, where our page image has them.
-        const int x = portrait.width() * 2160 / kA4Width, y = portrait.height() * 2160 / kA4Height;
-        const QRgb blue = portrait.pixel(x, y);
+        EXPECT_NEAR(double(portrait.width()) / portrait.height(), double(kA4Width) / kA4Height, 0.02);
+        const QRgb blue = portrait.pixel(portrait.width() * 2160 / kA4Width, portrait.height() * 2160 / kA4Height);
         EXPECT_LT(qRed(blue), 80);
         EXPECT_GT(qBlue(blue), 170);
+        const QRgb white = portrait.pixel(portrait.width() * 3400 / kA4Width, portrait.height() * 2160 / kA4Height);
+        EXPECT_GT(qRed(white), 200);
+        const QRgb corner = portrait.pixel(1, 1);
+        EXPECT_LT(qGreen(corner), 80);
     }
 }
 
