@@ -328,6 +328,7 @@ namespace {
 constexpr int kIdsPdfPathTooLong = 40035;
 constexpr int kIdsPdfConverterMissing = 21531;
 constexpr int kIdsPdfConverterBroken = 21532;
+constexpr int kIdsPdfConversionFailed = 21533;
 constexpr int kPdfPathLimit = 126;
 
 void ShowExportMessage(int id, unsigned icon)
@@ -384,6 +385,7 @@ bool ExportPdf(CZelDoc& doc, const QString& path, int r)
         FreeImageHandle(image);
         pageFiles.push_back(QFile::encodeName(file));
     }
+    const bool rendered = ok;
     if (ok) {
         const QByteArray pdf = QFile::encodeName(work.filePath(QStringLiteral("out.pdf")));
         uint8_t state[kEmf2PdfStateSize] = {};
@@ -394,5 +396,26 @@ bool ExportPdf(CZelDoc& doc, const QString& path, int r)
         ok = ok && std::rename(pdf.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) == 0;
     }
     converter.unload();
+    // A page without a picture fails quietly; a failure of the converter is reported.
+    if (rendered && !ok)
+        ShowExportMessage(kIdsPdfConversionFailed, fw::MB_ICONSTOP);
     return ok;
+}
+
+int RunPageImageSwitch(const QString& option, const QString& documentPath)
+{
+    if (option.size() != 2 || (option[0] != u'/' && option[0] != u'-'))
+        return -1;
+    int r, format;
+    switch (option[1].toUpper().unicode()) {
+    case u'C': r = 300; format = kExportPcx; break;
+    case u'M': r = 300; format = kExportWmf; break;
+    case u'T': r = 200; format = kExportTiff; break;
+    default: return -1;
+    }
+    CZelDoc doc;
+    if (!doc.LoadFromCompoundFile(documentPath))
+        return 1;
+    const int written = ExportPagesAsImages(doc, documentPath, r, format);
+    return written == doc.GetBodyPageCount() ? 0 : 1;
 }

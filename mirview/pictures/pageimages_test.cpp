@@ -6,12 +6,14 @@
 #include <QFile>
 #include <QLibrary>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "app/services.h"
 #include "framework/gdi/testing.h"
+#include "framework/profile_testing.h"
 #include "framework/prompt.h"
 #include "framework/records.h"
 #include "imgfx.h"
@@ -282,6 +284,35 @@ TEST_F(PageImages, BatchExportWritesNumberedFilesOutsideToolsRead)
         const QRgb corner = portrait.pixel(1, 1);
         EXPECT_LT(qGreen(corner), 80);
     }
+}
+
+TEST_F(PageImages, HeadlessProgramWritesTheTiffPagesOfADocument)
+{
+    Make(9, false);
+    const QString document = m_dir.filePath("doc.mrt");
+    ASSERT_TRUE(Doc().SaveToCompoundFile(document));
+    fw::TempProfile profile;
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(MIR_BINARY_DIR "/bin/mirview"), {QStringLiteral("/T"), document});
+    ASSERT_TRUE(program.waitForFinished(300000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    for (int n = 1; n <= 9; ++n)
+        EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("doc%1.tif").arg(n)))) << n;
+    EXPECT_FALSE(QFile::exists(m_dir.filePath("doc10.tif")));
+    const QString info = Tool(QStringLiteral("tiffinfo"), {m_dir.filePath("doc9.tif")});
+    if (!info.isNull()) {
+        EXPECT_TRUE(info.contains(QStringLiteral("Image Width: 1654 Image Length: 2339"))) << info.toStdString();
+        EXPECT_TRUE(info.contains(QStringLiteral("Bits/Sample: 1"))) << info.toStdString();
+        EXPECT_TRUE(info.contains(QStringLiteral("Resolution: 200, 200"))) << info.toStdString();
+    }
+    // A document that cannot be opened ends with a failure.
+    program.start(QStringLiteral(MIR_BINARY_DIR "/bin/mirview"), {QStringLiteral("/T"), m_dir.filePath("doc1.tif")});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 1);
 }
 
 // ---- multi-page TIFF -----------------------------------------------------------------------
