@@ -27,11 +27,13 @@
 #include "outside/emf2pdf/emf2pdf.h"
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
+#include "pictures/pageimages_testdoc.h"
 #include "view/pagedraw.h"
 
 namespace {
 
-constexpr int kA4Width = 11906, kA4Height = 16838;
+using pagetest::kA4Height;
+using pagetest::kA4Width;
 
 // The standard output of a tool, or a null string when it is not installed or fails.
 QString Tool(const QString& program, const QStringList& args)
@@ -45,86 +47,8 @@ QString Tool(const QString& program, const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// A 24-bit DIB of one colour, w × h.
-HGLOBALMEM SolidDib(int w, int h, uint32_t colour)
-{
-    const int stride = (w * 3 + 3) & ~3;
-    HGLOBALMEM dib = GlobalMemAlloc(kGmemZeroInit, size_t(40 + stride * h));
-    fw::PutU32(dib->data, 40);
-    fw::PutU32(dib->data + 4, uint32_t(w));
-    fw::PutU32(dib->data + 8, uint32_t(h));
-    fw::PutU16(dib->data + 12, 1);
-    fw::PutU16(dib->data + 14, 24);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* p = dib->data + 40 + y * stride + 3 * x;
-            p[0] = uint8_t(colour >> 16);
-            p[1] = uint8_t(colour >> 8);
-            p[2] = uint8_t(colour);
-        }
-    return dib;
-}
-
-// A document of A4 pages (the second landscape when asked), each with one composed paragraph of
-// Korean and Latin text, and a blue one-inch picture one inch from page 1's top-left corner.
-class PageImages : public ::testing::Test {
+class PageImages : public ::testing::Test, public pagetest::PageDoc {
 protected:
-    void Make(int pages, bool landscapeSecond)
-    {
-        fw::gditest::EnsureGuiApp();
-        InstallDocumentServices();
-        m_d = std::make_unique<flowtest::FlowDoc>(pages);
-        InstallFlowServices();
-        m_d->UseA4Pages();
-        if (landscapeSecond && pages >= 2) {
-            TCPage* p = m_d->Page(2);
-            p->m_paper.SetPaperSize(kA4Height, kA4Width);
-        }
-        const uint16_t gulim = m_d->AddFace(QStringLiteral("굴림"));
-        TCTextAtt att;
-        att.SetHangulFace(gulim);
-        att.SetLatinFace(gulim);
-        att.SetHangulSize(240);
-        att.SetLatinSize(240);
-        const uint16_t text = m_d->doc.GetTextAttArray()->FindOrAdd(att);
-        // Text boxes of their own: body columns flow into each other and would merge the pages.
-        for (int n = 1; n <= pages; ++n) {
-            auto* body = new TCFrame;
-            body->m_type = TCFrame::kTextBox;
-            body->m_id = m_d->doc.NewFrameId();
-            body->SetFrameRect({1440, 4320, 10000, 6000}, true);
-            m_d->Page(n)->GetBodyFrames().AddFrame(body, TCFrame::kNoZOrder);
-            body->SetPage(m_d->Page(n), 0);
-            body->EnsureLineList();
-            TCLine* line = flowtest::FlowDoc::AddLine(body, QString(), true, true);
-            TCCharNodeArray* nodes = line->GetNodes();
-            nodes->RemoveAll();
-            nodes->InsertText(QStringLiteral("쪽 %1 Page %1 한글").arg(n) + QChar(10), text, 0);
-            ReflowFrame(&m_d->doc, body);
-        }
-        AddPicture(1, {1440, 1440, 2880, 2880}, 0xFF0000);
-    }
-    // A picture of one colour on page n.
-    void AddPicture(int n, const TRect& rect, uint32_t colour)
-    {
-        TCImgStack& store = *m_d->doc.GetImgStack();
-        auto* picture = new TCImgObj(QString(), &store, store.AddImageData(QString(), SolidDib(8, 8, colour), true), true);
-        picture->m_id = m_d->doc.NewFrameId();
-        picture->SetFrameRect(rect, true);
-        m_d->Page(n)->GetBodyFrames().AddFrame(picture, TCFrame::kNoZOrder);
-        picture->SetPage(m_d->Page(n), 0);
-    }
-    // Black marks in two opposite corners of page n, as page borders give.
-    void AddCornerMarks(int n)
-    {
-        const TCPaperSize& paper = m_d->Page(n)->m_paper;
-        AddPicture(n, {0, 0, 144, 144}, 0);
-        AddPicture(n, {paper.m_width - 144, paper.m_height - 144, paper.m_width, paper.m_height}, 0);
-    }
-    CZelDoc& Doc() { return m_d->doc; }
-
-    ScopedDrawState m_state;
-    std::unique_ptr<flowtest::FlowDoc> m_d;
     QTemporaryDir m_dir;
 };
 
