@@ -39,6 +39,7 @@
 #include "model/typeset.h"
 #include "imgfx.h"
 #include "pictures/imgstack.h"
+#include "pictures/pictureinsert.h"
 #include "view/frametext.h"
 #include "view/frameupkeep.h"
 
@@ -129,6 +130,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(FrameFactories(), recordInfo, kModel),
     MIR_SLOT(FrameFactories(), repairDrawing, kDrawing),
     MIR_SLOT(FrameFactories(), bindPicture, kPictures),
+    MIR_SLOT(PictureInsertServices(), recordInsertedFrame, kUndo),
 
     MIR_SLOT(PageFactories(), wrapArray, kLayout),
     MIR_SLOT(PageFactories(), showSettings, kPresentation),
@@ -377,6 +379,8 @@ const TCUnfilledSlot kUnfilled[] = {
     {"ModelHooks()", "htmlClipWriting", "not scheduled: the HTML clip writer"},
     {"ModelHooks()", "htmlClipPrevLine", "not scheduled: the HTML clip writer"},
 
+    {"PictureInsertServices()", "recordInsertedFrame", kUndoIssue},
+
     {"NoteAreaServices()", "goToNoteIfRoom", kNoteAreas},
     {"NoteAreaServices()", "goToNoteFromFrame", kNoteAreas},
     {"NoteAreaServices()", "fitHeaderFooterFrame", kNoteAreas},
@@ -561,6 +565,7 @@ const TCSlotTable kSlotTables[] = {
     {"LineQueryServices()", "mirview/model/linequery.h", "TCLineQueryServices"},
     {"CharEditHooks()", "mirview/editing/charedit.h", "TCCharEditHooks"},
     {"ImgEngineHooks()", "mirview/pictures/imgstack.h", "TCImgEngineHooks"},
+    {"PictureInsertServices()", "mirview/pictures/pictureinsert.h", "TCPictureInsertServices"},
     {"TableNavHooks()", "mirview/layout/navigation.h", "TCTableNavHooks"},
     {"FlowServices()", "mirview/layout/reflow.h", "TCFlowServices"},
     {"TextWrapServices()", "mirview/layout/textwrap.h", "TCTextWrapServices"},

@@ -391,6 +391,34 @@ void TCImgObj::SetCrop(const TRect* rect)
     ReleaseCachedImages();
 }
 
+void TCImgObj::FitIntoRect(const TRect& bounds)
+{
+    const TRect former = m_rect;
+    int64_t w = std::abs(int64_t(m_rect.right) - m_rect.left), h = std::abs(int64_t(m_rect.bottom) - m_rect.top);
+    const int64_t bw = std::max<int64_t>(1, int64_t(bounds.right) - bounds.left);
+    const int64_t bh = std::max<int64_t>(1, int64_t(bounds.bottom) - bounds.top);
+    if (w > bw || h > bh) {
+        // Shrunk by the tighter of the two ratios, so that the picture keeps its proportions.
+        if (w * bh > h * bw) {
+            h = w ? h * bw / w : h;
+            w = bw;
+        } else {
+            w = h ? w * bh / h : w;
+            h = bh;
+        }
+    }
+    w = std::max<int64_t>(w, 1);
+    h = std::max<int64_t>(h, 1);
+    TRect r{bounds.left, bounds.top, int32_t(bounds.left + w), int32_t(bounds.top + h)};
+    if (IsFloating()) {
+        r.left += former.left;
+        r.right += former.left;
+        r.top += former.top;
+        r.bottom += former.top;
+    }
+    SetFrameRect(r, true);
+}
+
 int TCImgObj::GetRotationDegrees() const
 {
     TPoint origin, zero;

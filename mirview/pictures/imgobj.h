@@ -73,6 +73,9 @@ public:
     // The frame sized to the image's natural size at the document origin.
     void FitToImage(HGLOBALMEM image = nullptr);
     void SetCrop(const TRect* rect);
+    // Moves the frame to the bounds' top-left corner and shrinks it proportionally into them; a
+    // floating frame keeps its former offset.
+    void FitIntoRect(const TRect& bounds);
     int GetRotationDegrees() const;
     void ResetEffects();
     bool IsVectorImage() const;

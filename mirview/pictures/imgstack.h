@@ -16,6 +16,7 @@ class Archive;
 class DC;
 }
 class CZelDoc;
+struct tagIMAGECALLBACK;
 
 // Image handles are the image engine's: a block holding a packed DIB (first 32-bit value 40) or
 // a vector holder (tagVECTORIMAGE) whose metafile block the holder owns.
@@ -151,7 +152,9 @@ public:
     int32_t AddEmptyItem();
     // The key of a picture file, with one more reference: the stored item of that file, else the
     // file decoded by the image engine's hook. 0 when it cannot be read.
-    int32_t LoadImage(const QString& path, bool embedded);
+    // With a callback record the image engine decodes the file itself and fills the record
+    // (transparent colour, an animated picture's frames), also for a file the store already holds.
+    int32_t LoadImage(const QString& path, bool embedded, tagIMAGECALLBACK* callback = nullptr);
     int32_t NextFreeKey() const;
 
     TCImgItem* FindItem(int32_t key) const;

@@ -11,6 +11,7 @@
 #include "framework/gdi/dc.h"
 #include "framework/gdi/muldiv.h"
 #include "imgfx.h"
+#include "include/imagefilter.h"
 
 namespace {
 
@@ -26,6 +27,25 @@ int32_t AddUnnamed(TCImgStack& store, HGLOBALMEM image)
 }
 
 } // namespace
+
+// The image engine reads the file; an item of the same file (name, size and times) is shared.
+int32_t TCImgStack::LoadImage(const QString& path, bool embedded, tagIMAGECALLBACK* callback)
+{
+    if (path.isEmpty())
+        return 0;
+    if (const int32_t key = FindByFile(path)) {
+        // Decoded once more only so that the caller's record is filled.
+        if (callback)
+            FreeImageHandle(ProgramImgFX().GetImage(path, QString(), callback));
+        return AddRef(key, embedded);
+    }
+    if (callback)
+        return AddImageData(path, ProgramImgFX().GetImage(path, QString(), callback), embedded);
+    HGLOBALMEM (*decode)(const QString&) = ImgEngineHooks().decodeFile;
+    if (!decode)
+        return 0;
+    return AddImageData(path, decode(path), embedded);
+}
 
 int32_t TCImgStack::GetEffectImage(int32_t key, tagIMGEFFECT& effect, int32_t* maskKey)
 {
