@@ -120,6 +120,10 @@ int EngineMessageBox(const QString& text, const QString& caption, unsigned type)
 CImgFX& ProgramImgFX()
 {
     static CImgFX fx;
+    // The codecs start once, before any picture is decoded or encoded: pictures of a new document
+    // are read the same way as those of an opened one.
+    static const bool started = (fx.InitImageLibrary(), true);
+    (void)started;
     return fx;
 }
 

@@ -47,6 +47,25 @@ HGLOBALMEM RowDib(const std::vector<uint32_t>& colours)
     return h;
 }
 
+HGLOBALMEM SolidDib(int w, int h, uint32_t colour)
+{
+    const int stride = (w * 3 + 3) & ~3;
+    HGLOBALMEM dib = GlobalMemAlloc(kGmemZeroInit, size_t(40 + stride * h));
+    fw::PutU32(dib->data, 40);
+    fw::PutU32(dib->data + 4, uint32_t(w));
+    fw::PutU32(dib->data + 8, uint32_t(h));
+    fw::PutU16(dib->data + 12, 1);
+    fw::PutU16(dib->data + 14, 24);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* px = dib->data + 40 + y * stride + 3 * x;
+            px[0] = uint8_t(colour >> 16);
+            px[1] = uint8_t(colour >> 8);
+            px[2] = uint8_t(colour);
+        }
+    return dib;
+}
+
 HGLOBALMEM SmallDib(uint8_t mark) { return RowDib({uint32_t(mark), 0x000000}); }
 
 // A 4-bit DIB whose colour table entry i is table[i].
@@ -336,6 +355,22 @@ TEST_F(PictureTest, HorizontalFlipMirrorsThePictureAndItsCrop)
     EXPECT_NEAR(int(PixelAt(dc.image(), 5, 2) & 0xFF), 170, 2);
     EXPECT_NEAR(int(PixelAt(dc.image(), 15, 2) & 0xFF), 150, 2);
     EXPECT_NEAR(int(PixelAt(dc.image(), 25, 2) & 0xFF), 130, 2);
+}
+
+TEST_F(PictureTest, TurnedPictureDrawsTurned)
+{
+    MemDoc doc;
+    TCImgObj p(QString(), doc.GetImgStack(), doc.GetImgStack()->AddImageData(QString(), SolidDib(40, 20, 0x00FF00), true), true);
+    p.SetFrameRect({720, 720, 2160, 1440}, true);
+    ASSERT_EQ(p.Rotate(30, nullptr), 1);
+    TCDrawContext ctx;
+    ctx.doc = &doc;
+    ctx.options.SetOutputDefaults();
+    fw::ImageDC dc(200, 200);
+    p.Draw(&dc, &ctx);
+    // The middle is the picture's; a corner of the unturned rectangle is no longer covered.
+    EXPECT_EQ(PixelAt(dc.image(), 96, 72), 0x00FF00u);
+    EXPECT_EQ(PixelAt(dc.image(), 49, 49), 0xFFFFFFu);
 }
 
 // ---- the frame's draw ----------------------------------------------------------------------
