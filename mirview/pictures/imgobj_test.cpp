@@ -206,8 +206,9 @@ TEST_F(PictureTest, AnimationElementsFollowThePictureAndCountTheirImages)
         EXPECT_EQ(e.View().I32(4), 2);
         ASSERT_TRUE(ReadModelElement(ar, CAnimateFrame::kTag, 28, e));
         const std::vector<int32_t> first{1, 2, 3, 4, 5, p.GetAnimation()->GetFrame(0)->m_key, int32_t(0x80123456)};
-        for (size_t i = 0; i < first.size(); ++i)
+        for (size_t i = 0; i < first.size(); ++i) {
             EXPECT_EQ(e.View().I32(4 * i), first[i]) << i;
+        }
         ASSERT_TRUE(ReadModelElement(ar, CAnimateFrame::kTag, 28, e));
         EXPECT_EQ(e.View().I32(24), -1);
     });

@@ -158,8 +158,9 @@ TEST(PageFileNames, NumbersAreAsWideAsThePageCount)
         {"/d.x/name", 2, 3, kExportTiff, "/d2.tif"},   // cut at the last "." anywhere
         {"/d/name", 2, 3, kExportTiff, "/d/name2.tif"}, // no "." at all: the whole path
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(NumberedPageFileName(QString::fromUtf8(c.source), c.page, c.count, c.format), QString::fromUtf8(c.expected));
+    }
 }
 
 TEST_F(PageImages, BatchExportWritesNumberedFilesOutsideToolsRead)
@@ -179,8 +180,9 @@ TEST_F(PageImages, BatchExportWritesNumberedFilesOutsideToolsRead)
     ASSERT_EQ(ExportPagesAsImages(Doc(), source, 300, kExportPcx), 2);
     const QString pnm = Tool(QStringLiteral("sh"), {QStringLiteral("-c"),
                                                     QStringLiteral("pcxtoppm '%1' | head -c 20").arg(m_dir.filePath("doc1.pcx"))});
-    if (!pnm.isEmpty())
+    if (!pnm.isEmpty()) {
         EXPECT_TRUE(pnm.contains(QStringLiteral("2480 3508"))) << pnm.toStdString();
+    }
     // wmf2gd shows what a metafile draws (the extent of its drawing): with marks in the page's
     // corners that is the whole page. The landscape page plays as a landscape picture, and the
     // blue picture one inch in lies where our page image has it.
@@ -224,8 +226,9 @@ TEST_F(PageImages, HeadlessProgramWritesTheTiffPagesOfADocument)
     ASSERT_TRUE(program.waitForFinished(300000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
-    for (int n = 1; n <= 9; ++n)
+    for (int n = 1; n <= 9; ++n) {
         EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("doc%1.tif").arg(n)))) << n;
+    }
     EXPECT_FALSE(QFile::exists(m_dir.filePath("doc10.tif")));
     const QString info = Tool(QStringLiteral("tiffinfo"), {m_dir.filePath("doc9.tif")});
     if (!info.isNull()) {
@@ -244,7 +247,8 @@ TEST_F(PageImages, HeadlessProgramWritesTheTiffPagesOfADocument)
 TEST_F(PageImages, MultiPageTiffHoldsEveryPageAtItsSize)
 {
     Make(3, true);
-    const QString path = m_dir.filePath("pages.tif");
+    // A Korean name goes to libtiff as the file system's bytes.
+    const QString path = m_dir.filePath(QStringLiteral("쪽들.tif"));
     EXPECT_EQ(SaveAsMultiPageTiff(Doc(), path, 5, 150.0f), 1);
     const QString info = Tool(QStringLiteral("tiffinfo"), {path});
     if (!info.isNull()) {
@@ -277,10 +281,11 @@ TEST_F(PageImages, MultiPageTiffHoldsEveryPageAtItsSize)
 TEST_F(PageImages, PdfHoldsEveryPageWithItsTextAndLeavesNoPageFiles)
 {
     Make(3, true);
-    const QString pdf = m_dir.filePath("out.pdf");
+    // A Korean name reaches the converter as the file system's bytes.
+    const QString pdf = m_dir.filePath(QStringLiteral("보고서.pdf"));
     ASSERT_TRUE(ExportPdf(Doc(), pdf, 600));
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("out.pdf")});
+              QStringList{QStringLiteral("보고서.pdf")});
     const QString info = Tool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                                                          QStringLiteral("3"), pdf});
     if (info.isNull())
@@ -291,9 +296,10 @@ TEST_F(PageImages, PdfHoldsEveryPageWithItsTextAndLeavesNoPageFiles)
     const QString fonts = Tool(QStringLiteral("pdffonts"), {pdf});
     const QStringList fontLines = fonts.split(u'\n', Qt::SkipEmptyParts).mid(2);
     ASSERT_FALSE(fontLines.isEmpty()) << fonts.toStdString();
-    for (const QString& line : fontLines)
+    for (const QString& line : fontLines) {
         EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral("\\byes\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$"))))
             << line.toStdString();
+    }
     const QString text = Tool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     const qsizetype one = text.indexOf(QStringLiteral("쪽 1 Page 1 한글"));
     const qsizetype two = text.indexOf(QStringLiteral("쪽 2 Page 2 한글"));

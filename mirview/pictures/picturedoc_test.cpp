@@ -81,8 +81,9 @@ TEST_F(PictureDocument, PicturesOfOtherProgramsSurviveSaveAndReopenAndDrawAsThei
     Convert({"-size", "40x30", "xc:gray60", "-type", "palette", "-colors", "16"}, "grey.bmp");
     Convert({"-size", "40x30", "xc:lime", "-depth", "8", "-compress", "lzw"}, "lzw.tif");
     Convert({"-size", "40x30", "xc:yellow"}, "yellow.pcx");
-    for (const char* name : {"photo.jpg", "anim.gif", "alpha.png", "grey.bmp", "lzw.tif", "yellow.pcx"})
+    for (const char* name : {"photo.jpg", "anim.gif", "alpha.png", "grey.bmp", "lzw.tif", "yellow.pcx"}) {
         ASSERT_TRUE(QFile::exists(Path(name))) << name;
+    }
     {
         fw::EmfRecorder emf(QRect(0, 0, 2540, 2540));
         emf.SelectBrush(fw::LogBrush::Solid(0x00FFFF));
