@@ -4,12 +4,16 @@
 #include <cmath>
 #include <cstring>
 
+#include <QFile>
 #include <QFileInfo>
 
 #include "docfile/zeldoc.h"
 #include "framework/archive.h"
 #include "framework/gdi/muldiv.h"
 #include "framework/records.h"
+#include "app/services.h"
+#include "framework/gdi/dc.h"
+#include "imgfx.h"
 #include "include/imagefilter.h"
 #include "layout/glyphrun.h"
 #include "model/elementio.h"
@@ -521,4 +525,206 @@ void TCImgObj::NextAnimationFrame()
 {
     if (IsAnimated() && !(m_imgFlags & kAnimationStopped) && m_animation)
         m_animation->NextFrame();
+}
+
+// ---- further operations -------------------------------------------------------------------
+
+void TCImgObj::SetRotation(int degrees)
+{
+    const int current = GetRotationDegrees();
+    if (current == ((degrees % 360) + 360) % 360)
+        return;
+    Rotate(double(degrees - current), nullptr);
+    UpdateBoundsFromCorners();
+}
+
+void TCImgObj::SetFrameRectEx(const TRect* rect, bool cropMode)
+{
+    if (!cropMode) {
+        if (rect)
+            SetFrameRect(*rect, true);
+        return;
+    }
+    if (!rect || rect->right == rect->left || rect->bottom == rect->top) {
+        m_crop = TRect{};
+        ReleaseCachedImages();
+        return;
+    }
+    TRect r = *rect;
+    if (r.left > r.right) {
+        FlipHorizontal();
+        std::swap(r.left, r.right);
+    }
+    if (r.top > r.bottom) {
+        FlipVertical();
+        std::swap(r.top, r.bottom);
+    }
+    const TRect old = m_rect;
+    const int64_t ow = std::max<int64_t>(1, int64_t(old.right) - old.left);
+    const int64_t oh = std::max<int64_t>(1, int64_t(old.bottom) - old.top);
+    // The whole picture's rectangle, worked back from the old rectangle and the old crop.
+    TRect whole = old;
+    const bool cropped = m_crop.right > m_crop.left && m_crop.bottom > m_crop.top;
+    if (cropped) {
+        const int64_t cw = int64_t(m_crop.right) - m_crop.left, ch = int64_t(m_crop.bottom) - m_crop.top;
+        const int64_t ww = ow * kCropWhole / cw, wh = oh * kCropWhole / ch;
+        whole.left = int32_t(old.left - ww * m_crop.left / kCropWhole);
+        whole.top = int32_t(old.top - wh * m_crop.top / kCropWhole);
+        whole.right = int32_t(whole.left + ww);
+        whole.bottom = int32_t(whole.top + wh);
+    }
+    const int32_t ww = std::max(1, whole.right - whole.left), wh = std::max(1, whole.bottom - whole.top);
+    TRect crop{MulDiv(kCropWhole, r.left - whole.left, ww), MulDiv(kCropWhole, r.top - whole.top, wh),
+               MulDiv(kCropWhole, r.right - whole.left, ww), MulDiv(kCropWhole, r.bottom - whole.top, wh)};
+    if (cropped) {
+        // Edges dragged past the picture stop at its edge.
+        if (crop.left < 0) {
+            crop.left = 0;
+            r.left = whole.left;
+        }
+        if (crop.top < 0) {
+            crop.top = 0;
+            r.top = whole.top;
+        }
+        if (crop.right > kCropWhole) {
+            crop.right = kCropWhole;
+            r.right = whole.right;
+        }
+        if (crop.bottom > kCropWhole) {
+            crop.bottom = kCropWhole;
+            r.bottom = whole.bottom;
+        }
+    }
+    m_crop = crop == TRect{0, 0, kCropWhole, kCropWhole} ? TRect{} : crop;
+    if (r.right == r.left)
+        r.right = r.left + 1;
+    if (r.bottom == r.top)
+        r.bottom = r.top + 1;
+    ReleaseCachedImages();
+    SetFrameRect(r, true);
+}
+
+int TCImgObj::PickTransparentColor(TPoint point)
+{
+    if (!m_store || point.x < m_rect.left || point.x >= m_rect.right || point.y < m_rect.top || point.y >= m_rect.bottom)
+        return 0;
+    HGLOBALMEM image = m_effectKey > 0 ? m_store->GetImage(m_effectKey) : m_store->GetImage(m_imageKey);
+    if (!IsDibHandle(image) || GlobalMemSize(image) < 40)
+        return 0;
+    const int32_t iw = int32_t(fw::GetU32(image->data + 4)), ih = std::abs(int32_t(fw::GetU32(image->data + 8)));
+    // Rounding can reach one past the last pixel: it is kept on the picture.
+    const QPoint pixel(std::clamp(MulDiv(iw, point.x - m_rect.left, m_rect.right - m_rect.left), 0, std::max(0, iw - 1)),
+                       std::clamp(MulDiv(ih, point.y - m_rect.top, m_rect.bottom - m_rect.top), 0, std::max(0, ih - 1)));
+    const uint32_t colour = ProgramImgFX().GetColorFromPoint(image, pixel);
+    if (colour == 0xFFFFFFFFu)
+        return 0;
+    m_transparent = int32_t(colour);
+    ReleaseCachedImages();
+    return 1;
+}
+
+int TCImgObj::ExportImage(QString& path)
+{
+    if (path.isEmpty())
+        return 0;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += IsAnimated() ? QStringLiteral(".gif") : QStringLiteral(".jpg");
+    CImgFX& fx = ProgramImgFX();
+    // An unchanged JPEG is written as the very bytes it was read from.
+    const TCImgItem* item = m_store ? m_store->FindItem(m_imageKey) : nullptr;
+    if (CImgFX::GetImageType(path) == kImgJpg && CImgFX::GetImageType(m_path) == kImgJpg && item &&
+        !item->m_fileBytes.empty() && item->m_fileSize == item->m_fileBytes.size()) {
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) ||
+            out.write(reinterpret_cast<const char*>(item->m_fileBytes.data()), qint64(item->m_fileBytes.size())) !=
+                qint64(item->m_fileBytes.size()))
+            return 0;
+        return 1;
+    }
+    TCDrawContext ctx;
+    ctx.doc = GetDocument();
+    ctx.options.SetOutputDefaults();
+    const int w = std::max(1, ctx.ToDeviceX(m_rect.right - m_rect.left, false));
+    const int h = std::max(1, ctx.ToDeviceY(m_rect.bottom - m_rect.top, false));
+    ctx.originX = -ctx.ToDeviceX(m_rect.left, false);
+    ctx.originY = -ctx.ToDeviceY(m_rect.top, false);
+    fw::ImageDC bitmap(w, h);
+    DrawPicture(&bitmap, &ctx, true);
+    HGLOBALMEM dib = CImgFX::DIBFromBitmap(bitmap.image());
+    tagIMAGECALLBACK save;
+    save.option = 1;
+    save.dpi = 96;
+    const int ok = dib ? fx.SaveImage(path, dib, &save) : 0;
+    FreeImageHandle(dib);
+    return ok ? 1 : 0;
+}
+
+bool TCImgObj::IsUnmodified() const
+{
+    if (m_imgFlags & (kPixelSize | kAnimated))
+        return false;
+    if (CanRotate())
+        return false;
+    const bool cropped = m_crop.right > m_crop.left && m_crop.bottom > m_crop.top;
+    return !cropped || m_crop == TRect{0, 0, kCropWhole, kCropWhole};
+}
+
+bool TCImgObj::CanRotate() const
+{
+    HGLOBALMEM image = m_store && m_imageKey ? m_store->GetImage(m_imageKey) : nullptr;
+    return image && ProgramImgFX().IsAvailRotate(image);
+}
+
+bool TCImgObj::IsUprightUnsheared() const
+{
+    if (IsAnimated() || (m_imgFlags & kPixelSize) || m_transparent != -1)
+        return false;
+    TPoint origin, zero;
+    double angle = 0, ratio = 0;
+    GetRotation(origin, angle, ratio, zero);
+    const int degrees = GetRotationDegrees();
+    return ratio == 0 && (degrees == 0 || degrees == 180);
+}
+
+bool TCImgObj::IncludesText() const
+{
+    HGLOBALMEM image = m_store && m_imageKey ? m_store->GetImage(m_imageKey) : nullptr;
+    return image && CImgFX::IsIncludeText(image);
+}
+
+QImage* TCImgObj::PrepareAnimationBitmap(int width, int height, bool recreate)
+{
+    if (!m_animation || width <= 0 || height <= 0)
+        return nullptr;
+    QImage& bitmap = m_animation->m_bitmap;
+    if (!bitmap.isNull() && bitmap.size() != QSize(width, height)) {
+        bitmap = QImage();
+        if (!recreate)
+            return nullptr;
+    }
+    if (bitmap.isNull())
+        bitmap = QImage(width, height, QImage::Format_RGB32);
+    if (m_animation->m_background != 0xFFFFFFFFu) {
+        const uint32_t c = m_animation->m_background;
+        bitmap.fill(QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
+    }
+    return &bitmap;
+}
+
+void TCImgObj::DrawTransparent(fw::DC* dc, const TRect& rect)
+{
+    if (!dc || !m_store)
+        return;
+    uint8_t own[40];
+    m_store->GetImageHeader(m_imageKey, own);
+    const TRect at = m_animation ? m_animation->GetFrameRect(rect, int32_t(fw::GetU32(own + 4)),
+                                                             std::abs(int32_t(fw::GetU32(own + 8))))
+                                 : rect;
+    HGLOBALMEM image = m_store->GetImage(CurrentImageKey());
+    if (!image)
+        return;
+    const tagRECT32 dest{at.left, at.top, at.right, at.bottom};
+    // A frame's transparent value carries the engine's palette index under its top bit.
+    const int32_t transparent = GetTransparentColor();
+    ProgramImgFX().DrawTransparentImage(dc, &dest, image, transparent == -1 ? 0xFFFFFFFFu : uint32_t(transparent) & 0x7FFFFFFFu);
 }

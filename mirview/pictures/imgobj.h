@@ -77,6 +77,28 @@ public:
     // floating frame keeps its former offset.
     void FitIntoRect(const TRect& bounds);
     int GetRotationDegrees() const;
+    // Turns the picture to the given whole degrees around its rectangle's centre.
+    void SetRotation(int degrees);
+    // Sets the rectangle; in crop mode (the crop tool dragging) the crop follows the rectangle
+    // instead of the picture being scaled, and edges dragged past the picture stop at its edge.
+    void SetFrameRectEx(const TRect* rect, bool cropMode);
+    // The colour of the image under a document point inside the frame becomes the transparent
+    // colour; 1 when one was taken (never for a vector picture).
+    int PickTransparentColor(TPoint point);
+    // Writes the picture to an image file (".jpg", or ".gif" when animated, added to a name
+    // without extension): an unchanged JPEG's own bytes, else the frame drawn at 96 dots per inch.
+    // 1 on success, the final path back in path.
+    int ExportImage(QString& path);
+    bool IsUnmodified() const;
+    bool CanRotate() const;
+    bool IsUprightUnsheared() const;
+    bool IncludesText() const;
+    // The animation's off-screen bitmap, (re)made at the size and filled with its background; null
+    // without an animation, or when the size changed and recreate is not asked.
+    QImage* PrepareAnimationBitmap(int width, int height, bool recreate);
+    // The current image (the frame's, or the picture's own at position 0) into the current frame's
+    // rectangle of rect, with its transparent colour.
+    void DrawTransparent(fw::DC* dc, const TRect& rect);
     void ResetEffects();
     bool IsVectorImage() const;
     bool IsEmbedded() const { return (m_imgFlags & kEmbedded) != 0; }

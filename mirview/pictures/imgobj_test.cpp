@@ -10,6 +10,7 @@
 
 #include "app/services.h"
 #include "framework/gdi/dc.h"
+#include "framework/gdi/metafile.h"
 #include "framework/gdi/testing.h"
 #include "framework/records.h"
 #include "imgdraw.h"
@@ -415,6 +416,68 @@ TEST_F(PictureTest, EmbeddedPictureDrawsItsImageAtTheFramePlace)
     EXPECT_EQ(PixelAt(dc.image(), 140, 60), 0xFF0000u);
     EXPECT_EQ(PixelAt(dc.image(), 40, 60), 0xFFFFFFu);
     EXPECT_EQ(PixelAt(dc.image(), 100, 100), 0xFFFFFFu);
+}
+
+// ---- crop mode, picked colours, export ----------------------------------------------------
+
+TEST_F(PictureTest, CropModeCropsInsteadOfScalingAndStopsAtThePictureEdge)
+{
+    TCImgObj p(QString(), &store, store.AddImageData(QString(), SolidDib(40, 20, 0x0000FF), true), true);
+    p.SetFrameRect({1000, 1000, 2000, 1500}, true);
+    // The right half dragged in: the crop keeps the left half, the rectangle shrinks with it.
+    TRect half{1000, 1000, 1500, 1500};
+    p.SetFrameRectEx(&half, true);
+    EXPECT_EQ(p.m_crop, (TRect{0, 0, 50000, 100000}));
+    EXPECT_EQ(p.m_rect, half);
+    // Dragged out past the picture's right edge: stops at the edge, which is no crop at all.
+    TRect wide{1000, 1000, 2600, 1500};
+    p.SetFrameRectEx(&wide, true);
+    EXPECT_EQ(p.m_crop, TRect{});
+    EXPECT_EQ(p.m_rect, (TRect{1000, 1000, 2000, 1500}));
+    // A rectangle turned inside out flips the picture.
+    TRect flipped{1800, 1000, 1000, 1500};
+    p.SetFrameRectEx(&flipped, true);
+    EXPECT_EQ(p.m_imgFlags & TCImgObj::kFlipH, TCImgObj::kFlipH);
+    // Outside crop mode the rectangle is set as it is.
+    TRect plain{0, 0, 300, 300};
+    p.SetFrameRectEx(&plain, false);
+    EXPECT_EQ(p.m_rect, plain);
+}
+
+TEST_F(PictureTest, PickedColourBecomesTransparentOnlyForRasterPictures)
+{
+    TCImgObj p(QString(), &store, store.AddImageData(QString(), RowDib({0x112233, 0x445566}), true), true);
+    p.SetFrameRect({0, 0, 200, 100}, true);
+    EXPECT_EQ(p.PickTransparentColor({150, 50}), 1);
+    EXPECT_EQ(p.m_transparent, 0x445566);
+    EXPECT_EQ(p.PickTransparentColor({250, 50}), 0); // outside the frame
+    fw::WmfRecorder wmf;
+    wmf.Rectangle(0, 0, 10, 10);
+    const std::vector<uint8_t> bytes = wmf.Finish();
+    TCImgObj vector(QString(), &store, store.AddImageData(QString(), MakeVectorHolder(bytes.data(), bytes.size(), false, 0, 0, 10, 10, 1440), true), true);
+    EXPECT_EQ(vector.PickTransparentColor({5, 5}), 0);
+    EXPECT_EQ(vector.m_transparent, -1);
+}
+
+TEST_F(PictureTest, ExportWritesAnUnchangedJpegAsItsOwnBytes)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("photo.jpg");
+    HGLOBALMEM dib = SolidDib(16, 8, 0x2080C0);
+    ASSERT_NE(ProgramImgFX().SaveImage(source, dib), 0);
+    GlobalMemFree(dib);
+    TCImgObj p(source, &store, store.LoadImage(source, true), true);
+    ASSERT_NE(p.m_imageKey, 0);
+    QString target = dir.filePath("copy"); // no extension: ".jpg"
+    ASSERT_EQ(p.ExportImage(target), 1);
+    EXPECT_EQ(target, dir.filePath("copy.jpg"));
+    QFile a(source), b(target);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+    // As a bitmap file the picture is drawn: 16 × 8 pixels at 96 per inch.
+    QString png = dir.filePath("copy.bmp");
+    ASSERT_EQ(p.ExportImage(png), 1);
+    EXPECT_EQ(QImage(png).size(), QSize(16, 8));
 }
 
 // ---- linked pictures -----------------------------------------------------------------------
