@@ -23,6 +23,7 @@
 #include "pictures/animate.h"
 #include "pictures/imageusers.h"
 #include "pictures/imgstack.h"
+#include "pictures/pageimages_testdoc.h"
 
 using namespace modeltest;
 using fw::gditest::PixelAt;
@@ -48,24 +49,7 @@ HGLOBALMEM RowDib(const std::vector<uint32_t>& colours)
     return h;
 }
 
-HGLOBALMEM SolidDib(int w, int h, uint32_t colour)
-{
-    const int stride = (w * 3 + 3) & ~3;
-    HGLOBALMEM dib = GlobalMemAlloc(kGmemZeroInit, size_t(40 + stride * h));
-    fw::PutU32(dib->data, 40);
-    fw::PutU32(dib->data + 4, uint32_t(w));
-    fw::PutU32(dib->data + 8, uint32_t(h));
-    fw::PutU16(dib->data + 12, 1);
-    fw::PutU16(dib->data + 14, 24);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            uint8_t* px = dib->data + 40 + y * stride + 3 * x;
-            px[0] = uint8_t(colour >> 16);
-            px[1] = uint8_t(colour >> 8);
-            px[2] = uint8_t(colour);
-        }
-    return dib;
-}
+using pagetest::SolidDib;
 
 HGLOBALMEM SmallDib(uint8_t mark) { return RowDib({uint32_t(mark), 0x000000}); }
 
@@ -478,6 +462,27 @@ TEST_F(PictureTest, ExportWritesAnUnchangedJpegAsItsOwnBytes)
     QString png = dir.filePath("copy.bmp");
     ASSERT_EQ(p.ExportImage(png), 1);
     EXPECT_EQ(QImage(png).size(), QSize(16, 8));
+}
+
+TEST_F(PictureTest, StoreKeepsTheBytesOfJpegAndTiffFilesByTheirContent)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* saveAs;
+        const char* rename;
+        bool kept;
+    };
+    for (const Case c : {Case{"a.jpg", "a.dat", true}, Case{"b.tif", "b.bin", true}, Case{"c.bmp", "c.jpg", false}}) {
+        SCOPED_TRACE(c.rename);
+        HGLOBALMEM dib = SolidDib(8, 8, 0x406080);
+        ASSERT_NE(ProgramImgFX().SaveImage(dir.filePath(c.saveAs), dib), 0);
+        GlobalMemFree(dib);
+        ASSERT_TRUE(QFile::rename(dir.filePath(c.saveAs), dir.filePath(c.rename)));
+        const int32_t key = store.LoadImage(dir.filePath(c.rename), true);
+        ASSERT_NE(key, 0);
+        EXPECT_EQ(!store.FindItem(key)->m_fileBytes.empty(), c.kept);
+        store.ReleaseImage(key, true, false);
+    }
 }
 
 // ---- linked pictures -----------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "pictures/imgstack.h"
 
 #include "docfile/zeldoc.h"
+#include "imgfx.h"
 
 #include <algorithm>
 #include <climits>
@@ -211,8 +212,10 @@ int TCImgItem::SetImage(const QString& name, HGLOBALMEM image, int32_t key)
     m_creationTime = id.created;
     m_lastWriteTime = id.written;
     m_fileSize = id.size;
-    const QString lower = name.toLower();
-    const bool keepBytes = lower.endsWith(".jpg") || lower.endsWith(".tif") || lower.endsWith(".tiff");
+    // JPEG and TIFF files are kept as they are; the content tells, else the name.
+    const char* sniffed = CImgFX::GetImageFileType(name, nullptr);
+    const QString type = sniffed ? QString::fromLatin1(sniffed).toLower() : name.toLower();
+    const bool keepBytes = type.contains(QLatin1String(".jpg")) || type.contains(QLatin1String(".tif"));
     if (keepBytes && m_fileSize) {
         QFile f(name);
         if (f.open(QIODevice::ReadOnly)) {
