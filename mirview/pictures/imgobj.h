@@ -13,6 +13,7 @@
 #include "model/frame.h"
 
 class CAnimateImage;
+class QImage;
 class TCImgStack;
 struct tagIMGEFFECT;
 struct tagIMGOUTLINE;
