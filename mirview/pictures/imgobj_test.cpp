@@ -485,6 +485,85 @@ TEST_F(PictureTest, StoreKeepsTheBytesOfJpegAndTiffFilesByTheirContent)
     }
 }
 
+TEST_F(PictureTest, ViewerArchiveItemsAreWrittenFieldByField)
+{
+    // Packing prefixes 12 bytes; restored on exit.
+    struct PackGuard {
+        PackGuard() : saved(ImgEngineHooks())
+        {
+            ImgEngineHooks().pack = [](const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
+                out.assign(12, 0xEE);
+                out.insert(out.end(), in.begin(), in.end());
+                return true;
+            };
+        }
+        ~PackGuard() { ImgEngineHooks() = saved; }
+        TCImgEngineHooks saved;
+    } guard;
+    const auto expectString = [](std::vector<uint8_t>& e, const QString& s) {
+        e.insert(e.end(), {0xFF, 0xFE, 0xFF, uint8_t(s.size())});
+        for (QChar c : s)
+            e.insert(e.end(), {uint8_t(c.unicode()), uint8_t(c.unicode() >> 8)});
+    };
+    const auto u32 = [](std::vector<uint8_t>& e, uint32_t v) {
+        e.insert(e.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+    };
+
+    // A DIB: key, flags 3, name, 40, count and the packed bytes.
+    const int32_t key = store.AddImageData(QStringLiteral("pic"), RowDib({0x010203}), true);
+    TCImgItem* item = store.FindItem(key);
+    const std::vector<uint8_t> got = Store([&](fw::Archive& ar) { item->WriteToArchive(ar); });
+    std::vector<uint8_t> expected;
+    u32(expected, uint32_t(key));
+    u32(expected, 3);
+    expectString(expected, QStringLiteral("pic"));
+    u32(expected, 40);
+    HGLOBALMEM dib = store.GetImage(key);
+    u32(expected, uint32_t(12 + GlobalMemSize(dib)));
+    expected.insert(expected.end(), 12, 0xEE);
+    expected.insert(expected.end(), dib->data, dib->data + GlobalMemSize(dib));
+    EXPECT_EQ(got, expected);
+
+    // Kept file bytes: flags 1, then the count and the bytes as they are.
+    item->m_fileBytes = {0xFF, 0xD8, 0xFF, 0xD9};
+    std::vector<uint8_t> file;
+    u32(file, uint32_t(key));
+    u32(file, 1);
+    expectString(file, QStringLiteral("pic"));
+    u32(file, 4);
+    file.insert(file.end(), {0xFF, 0xD8, 0xFF, 0xD9});
+    EXPECT_EQ(Store([&](fw::Archive& ar) { item->WriteToArchive(ar); }), file);
+
+    // A WMF: 32, the holder (placeable header, size 32 at 28), object type 9, count, packed bits.
+    fw::WmfRecorder wmf;
+    wmf.Rectangle(0, 0, 10, 10);
+    const std::vector<uint8_t> bits = wmf.Finish();
+    const int32_t vkey = store.AddImageData(QString(), MakeVectorHolder(bits.data(), bits.size(), false, 0, 0, 200, 100, 1440), true);
+    std::vector<uint8_t> meta;
+    u32(meta, uint32_t(vkey));
+    u32(meta, 3);
+    expectString(meta, QString());
+    u32(meta, 32);
+    std::vector<uint8_t> holder(32, 0);
+    fw::PutU32(holder.data(), kVectorImageKey);
+    fw::PutU16(holder.data() + 10, 200);
+    fw::PutU16(holder.data() + 12, 100);
+    fw::PutU16(holder.data() + 14, 1440);
+    uint16_t sum = 0;
+    for (int i = 0; i < 10; ++i)
+        sum ^= fw::GetU16(holder.data() + 2 * i);
+    fw::PutU16(holder.data() + 20, sum);
+    fw::PutU32(holder.data() + 28, 32);
+    meta.insert(meta.end(), holder.begin(), holder.end());
+    u32(meta, 9);
+    u32(meta, uint32_t(12 + bits.size()));
+    meta.insert(meta.end(), 12, 0xEE);
+    meta.insert(meta.end(), bits.begin(), bits.end());
+    EXPECT_EQ(Store([&](fw::Archive& ar) { store.FindItem(vkey)->WriteToArchive(ar); }), meta);
+    store.ReleaseImage(key, true, false);
+    store.ReleaseImage(vkey, true, false);
+}
+
 // ---- linked pictures -----------------------------------------------------------------------
 
 TEST_F(PictureTest, LinkedPicturesReadOnlyRegularFilesAndLookBesideTheDocument)

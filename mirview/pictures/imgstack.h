@@ -95,6 +95,11 @@ public:
     // Writes or reads element 0x11011801 with its name and image bytes. A record that cannot be
     // read shows its message and throws fw::UserException.
     void Serialize(fw::Archive& ar);
+    // The item for the presentation viewer's archive: key, flags (bit 0, and bit 1 without kept
+    // file bytes), the name as a framework string, then the kept file bytes with their count, or
+    // 40, the count and the DIB packed (plain when packing fails), or 32, the 32-byte holder, the
+    // metafile's object type, the count and its bits packed (or plain).
+    void WriteToArchive(fw::Archive& ar);
     // On a normal save of the document: cuts the save crop out of the stored image (when one user
     // shows it) and downscales it to its largest display size at the resampling resolution, then
     // forgets both wishes. Failures keep the bytes as they were.

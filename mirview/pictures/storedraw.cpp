@@ -8,6 +8,7 @@
 #include "app/services.h"
 #include "docfile/zeldoc.h"
 #include "drawing/metatagdc.h"
+#include "framework/archive.h"
 #include "framework/gdi/dc.h"
 #include "framework/gdi/muldiv.h"
 #include "imgfx.h"
@@ -26,7 +27,76 @@ int32_t AddUnnamed(TCImgStack& store, HGLOBALMEM image)
     return store.AddItemNewKey(std::move(item));
 }
 
+// A string as the framework's archives hold one: the Unicode marker (0xFF, 0xFFFE), the length
+// in UTF-16 units (a byte, else 0xFF and a word, else 0xFFFF and a double word), then the units.
+void WriteFrameworkString(fw::Archive& ar, const QString& text)
+{
+    ar << uint8_t(0xFF) << uint16_t(0xFFFE);
+    const uint32_t n = uint32_t(text.size());
+    if (n < 0xFF) {
+        ar << uint8_t(n);
+    } else if (n < 0xFFFE) {
+        ar << uint8_t(0xFF) << uint16_t(n);
+    } else {
+        ar << uint8_t(0xFF) << uint16_t(0xFFFF) << n;
+    }
+    for (QChar c : text)
+        ar << uint16_t(c.unicode());
+}
+
+void WriteCountedBytes(fw::Archive& ar, const std::vector<uint8_t>& bytes)
+{
+    ar << uint32_t(bytes.size());
+    if (!bytes.empty())
+        ar.Write(bytes.data(), bytes.size());
+}
+
+// Packed by the packing library when it is there and succeeds; plain otherwise.
+std::vector<uint8_t> PackedOrPlain(std::vector<uint8_t> bytes)
+{
+    std::vector<uint8_t> packed;
+    if (ImgEngineHooks().pack && ImgEngineHooks().pack(bytes, packed))
+        return packed;
+    return bytes;
+}
+
 } // namespace
+
+void TCImgItem::WriteToArchive(fw::Archive& ar)
+{
+    ar << uint32_t(m_key) << uint32_t(m_fileBytes.empty() ? 0x3u : 0x1u);
+    WriteFrameworkString(ar, m_name);
+    if (!m_fileBytes.empty()) {
+        WriteCountedBytes(ar, m_fileBytes);
+        return;
+    }
+    HGLOBALMEM image = GetImage();
+    if (IsDibHandle(image)) {
+        ar << uint32_t(kKindDib);
+        WriteCountedBytes(ar, PackedOrPlain(std::vector<uint8_t>(image->data, image->data + GlobalMemSize(image))));
+        return;
+    }
+    tagVECTORIMAGE v;
+    if (image && GlobalMemSize(image) >= sizeof v) {
+        std::memcpy(&v, image->data, sizeof v);
+        const bool emf = v.key != kVectorImageKey;
+        // The stored 32-byte holder: the placeable header of a WMF, the size at 28.
+        uint8_t holder[32] = {};
+        if (!emf)
+            std::memcpy(holder, &v, 22);
+        fw::PutU32(holder + 28, 32);
+        ar << uint32_t(kKindVector);
+        ar.Write(holder, sizeof holder);
+        ar << uint32_t(emf ? kObjEnhMetafile : kObjMetafile);
+        std::vector<uint8_t> bits;
+        if (v.metafile)
+            bits.assign(v.metafile->data, v.metafile->data + GlobalMemSize(v.metafile));
+        WriteCountedBytes(ar, PackedOrPlain(std::move(bits)));
+        return;
+    }
+    // Nothing to show: an empty DIB entry keeps the stream readable.
+    ar << uint32_t(kKindDib) << uint32_t(0);
+}
 
 // The image engine reads the file; an item of the same file (name, size and times) is shared.
 int32_t TCImgStack::LoadImage(const QString& path, bool embedded, tagIMAGECALLBACK* callback)
