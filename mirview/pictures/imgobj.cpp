@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QFileInfo>
 
 #include "docfile/zeldoc.h"
@@ -727,4 +729,113 @@ void TCImgObj::DrawTransparent(fw::DC* dc, const TRect& rect)
     // A frame's transparent value carries the engine's palette index under its top bit.
     const int32_t transparent = GetTransparentColor();
     ProgramImgFX().DrawTransparentImage(dc, &dest, image, transparent == -1 ? 0xFFFFFFFFu : uint32_t(transparent) & 0x7FFFFFFFu);
+}
+
+// ---- picture transfer block ---------------------------------------------------------------
+
+std::vector<uint8_t> TCImgObj::MakeTransferBlock() const
+{
+    HGLOBALMEM image = m_store && m_imageKey ? m_store->GetImage(m_imageKey) : nullptr;
+    if (!image)
+        return {};
+    const TCImgItem* item = m_store->FindItem(m_imageKey);
+    fw::RecordBuffer head(kTransferHeadSize);
+    std::vector<uint8_t> bytes;
+    tagVECTORIMAGE v;
+    if (ReadVectorHolder(image, v)) {
+        head.U32(0, 1);
+        if (v.key == kVectorImageKey) {
+            uint8_t placeable[22];
+            std::memcpy(placeable, &v, sizeof placeable);
+            head.Bytes(324, placeable, sizeof placeable);
+        }
+        head.U32(324 + 28, 32);
+        if (v.metafile)
+            bytes.assign(v.metafile->data, v.metafile->data + GlobalMemSize(v.metafile));
+    } else {
+        head.U32(0, 0);
+        bytes.assign(image->data, image->data + GlobalMemSize(image));
+    }
+    // The path in the system code page (Korean), at most 259 bytes and a terminating NUL.
+    QStringEncoder encoder("windows-949");
+    QByteArray path = encoder.isValid() ? QByteArray(encoder(m_path)) : m_path.toLatin1();
+    if (path.size() > kMaxPathUnits)
+        path.truncate(kMaxPathUnits);
+    head.Bytes(4, path.constData(), size_t(path.size()));
+    head.U16(264, m_imgFlags);
+    head.U16(266, m_effectLevel);
+    head.I16(268, m_tone[0]);
+    head.I16(270, m_tone[1]);
+    head.I16(272, m_tone[2]);
+    head.U16(274, m_colorMode);
+    head.I32(276, m_transparent);
+    head.I32(280, m_imageKey);
+    head.I32(284, m_crop.left);
+    head.I32(288, m_crop.top);
+    head.I32(292, m_crop.right);
+    head.I32(296, m_crop.bottom);
+    if (item) {
+        head.U64(300, item->m_creationTime);
+        head.U64(308, item->m_lastWriteTime);
+        head.U32(316, item->m_fileSize);
+        head.U32(320, item->m_flags);
+    }
+    head.U32(356, uint32_t(bytes.size()));
+    std::vector<uint8_t> block = head.bytes();
+    block.insert(block.end(), bytes.begin(), bytes.end());
+    return block;
+}
+
+bool TCImgObj::ReadTransferBlock(std::span<const uint8_t> block)
+{
+    if (block.size() < kTransferHeadSize || !m_store)
+        return false;
+    const fw::RecordView v(block.subspan(0, kTransferHeadSize));
+    const uint32_t count = v.U32(356);
+    if (count == 0 || count > block.size() - kTransferHeadSize)
+        return false;
+    const std::span<const uint8_t> bytes = block.subspan(kTransferHeadSize, count);
+    HGLOBALMEM image = nullptr;
+    if (v.U32(0) == 1) {
+        const uint8_t* holder = block.data() + 324;
+        if (fw::GetU32(holder) == kVectorImageKey)
+            image = MakeVectorHolder(bytes.data(), bytes.size(), false, int16_t(fw::GetU16(holder + 6)),
+                                     int16_t(fw::GetU16(holder + 8)), int16_t(fw::GetU16(holder + 10)),
+                                     int16_t(fw::GetU16(holder + 12)), fw::GetU16(holder + 14));
+        else
+            image = MakeVectorHolder(bytes.data(), bytes.size(), true);
+    } else if (count >= 40 && fw::GetU32(bytes.data()) == 40) {
+        image = GlobalMemAlloc(0, count);
+        if (image)
+            std::memcpy(image->data, bytes.data(), count);
+    }
+    if (!image)
+        return false;
+    const char* pathBytes = reinterpret_cast<const char*>(block.data() + 4);
+    QStringDecoder decoder("windows-949");
+    const QByteArray raw(pathBytes, qsizetype(strnlen(pathBytes, 260)));
+    const QString path = decoder.isValid() ? QString(decoder(raw)) : QString::fromLatin1(raw);
+
+    ReleaseCachedImages();
+    if (m_imageKey)
+        m_store->ReleaseImage(m_imageKey, IsEmbedded(), m_hidden != 0);
+    m_imageKey = 0;
+    m_imgFlags = uint16_t(v.U16(264) | kEmbedded);
+    m_effectLevel = v.U16(266);
+    m_tone[0] = v.I16(268);
+    m_tone[1] = v.I16(270);
+    m_tone[2] = v.I16(272);
+    m_colorMode = v.U16(274);
+    m_transparent = v.I32(276);
+    m_crop = {v.I32(284), v.I32(288), v.I32(292), v.I32(296)};
+    m_path = path;
+    // Stored as a picture of its own (the file it names may be another machine's).
+    auto item = std::make_unique<TCImgItem>(true);
+    item->SetImage(QString(), image, -1);
+    item->m_name = path;
+    item->m_creationTime = v.U64(300);
+    item->m_lastWriteTime = v.U64(308);
+    item->m_fileSize = v.U32(316);
+    m_imageKey = m_store->AddItem(std::move(item), true);
+    return m_imageKey != 0;
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include <QString>
 
@@ -104,6 +106,14 @@ public:
     bool IsVectorImage() const;
     bool IsEmbedded() const { return (m_imgFlags & kEmbedded) != 0; }
     bool IsAnimated() const { return (m_imgFlags & kAnimated) != 0; }
+
+    // ---- picture transfer block (RTF writer and automation) ----
+    static constexpr size_t kTransferHeadSize = 360;
+    // The picture with its image bytes as one self-contained block; empty without an image.
+    std::vector<uint8_t> MakeTransferBlock() const;
+    // Takes every field of a block back; the image is stored under the path as embedded with the
+    // block's source-file information. False for a block that is short or holds no image.
+    bool ReadTransferBlock(std::span<const uint8_t> block);
 
     // ---- animation ----
     // Builds the animation from the engine's frame list; nothing without its magic or frames.

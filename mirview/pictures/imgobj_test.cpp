@@ -564,6 +564,69 @@ TEST_F(PictureTest, ViewerArchiveItemsAreWrittenFieldByField)
     store.ReleaseImage(vkey, true, false);
 }
 
+TEST_F(PictureTest, TransferBlockCarriesThePictureFieldByFieldAndBack)
+{
+    TCImgObj p(QStringLiteral("C:\\그림\\a.bmp"), &store, store.AddImageData(QString(), RowDib({0x0A0B0C, 0x0D0E0F}), true), true);
+    p.m_imgFlags = TCImgObj::kEmbedded | TCImgObj::kInvert;
+    p.m_effectLevel = 0x0102;
+    p.m_tone[0] = -3;
+    p.m_tone[1] = 4;
+    p.m_tone[2] = -5;
+    p.m_colorMode = 7;
+    p.m_transparent = 0x00ABCDEF;
+    p.m_crop = {11, 22, 33, 44};
+    TCImgItem* item = store.FindItem(p.m_imageKey);
+    item->m_creationTime = 0x1112131415161718ull;
+    item->m_lastWriteTime = 0x2122232425262728ull;
+    item->m_fileSize = 0x31323334;
+    const std::vector<uint8_t> block = p.MakeTransferBlock();
+    HGLOBALMEM dib = store.GetImage(p.m_imageKey);
+    ASSERT_EQ(block.size(), TCImgObj::kTransferHeadSize + GlobalMemSize(dib));
+
+    std::vector<uint8_t> head(360, 0);
+    // The path in code page 949: "C:\그림\a.bmp".
+    const uint8_t path[] = {0x43, 0x3a, 0x5c, 0xb1, 0xd7, 0xb8, 0xb2, 0x5c, 0x61, 0x2e, 0x62, 0x6d, 0x70};
+    std::memcpy(head.data() + 4, path, sizeof path);
+    fw::PutU16(head.data() + 264, TCImgObj::kEmbedded | TCImgObj::kInvert);
+    fw::PutU16(head.data() + 266, 0x0102);
+    fw::PutU16(head.data() + 268, uint16_t(-3));
+    fw::PutU16(head.data() + 270, 4);
+    fw::PutU16(head.data() + 272, uint16_t(-5));
+    fw::PutU16(head.data() + 274, 7);
+    fw::PutU32(head.data() + 276, 0x00ABCDEF);
+    fw::PutU32(head.data() + 280, uint32_t(p.m_imageKey));
+    fw::PutU32(head.data() + 284, 11);
+    fw::PutU32(head.data() + 288, 22);
+    fw::PutU32(head.data() + 292, 33);
+    fw::PutU32(head.data() + 296, 44);
+    fw::PutU64(head.data() + 300, 0x1112131415161718ull);
+    fw::PutU64(head.data() + 308, 0x2122232425262728ull);
+    fw::PutU32(head.data() + 316, 0x31323334);
+    fw::PutU32(head.data() + 320, item->m_flags);
+    fw::PutU32(head.data() + 356, uint32_t(GlobalMemSize(dib)));
+    EXPECT_EQ(std::vector<uint8_t>(block.begin(), block.begin() + 360), head);
+    EXPECT_TRUE(std::equal(dib->data, dib->data + GlobalMemSize(dib), block.begin() + 360));
+
+    // Read back into another store: the same picture, image and file information.
+    TCImgStack other;
+    TCImgObj back;
+    back.SetImageStack(&other);
+    ASSERT_TRUE(back.ReadTransferBlock(block));
+    EXPECT_EQ(back.m_path, p.m_path);
+    EXPECT_EQ(back.m_crop, p.m_crop);
+    EXPECT_EQ(back.m_tone[2], -5);
+    EXPECT_EQ(back.m_transparent, 0x00ABCDEF);
+    const TCImgItem* copy = other.FindItem(back.m_imageKey);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->m_lastWriteTime, 0x2122232425262728ull);
+    EXPECT_TRUE(ImageHandlesEqual(other.GetImage(back.m_imageKey), dib));
+    // A block cut short, or one that says more bytes follow than do, is refused.
+    EXPECT_FALSE(back.ReadTransferBlock(std::span<const uint8_t>(block.data(), 359)));
+    std::vector<uint8_t> lying = block;
+    fw::PutU32(lying.data() + 356, uint32_t(block.size()));
+    EXPECT_FALSE(back.ReadTransferBlock(lying));
+}
+
 // ---- linked pictures -----------------------------------------------------------------------
 
 TEST_F(PictureTest, LinkedPicturesReadOnlyRegularFilesAndLookBesideTheDocument)
