@@ -94,11 +94,33 @@ TEST_F(PictureDocument, PicturesOfOtherProgramsSurviveSaveAndReopenAndDrawAsThei
         f.write(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
     }
 
+    {
+        // A classic metafile with its placeable header: a magenta square, 1440 units per inch.
+        fw::WmfRecorder wmf;
+        wmf.SelectBrush(fw::LogBrush::Solid(0xFF00FF));
+        wmf.SelectPen(fw::LogPen::Null());
+        wmf.Rectangle(0, 0, 1441, 1441);
+        const std::vector<uint8_t> bits = wmf.Finish();
+        std::vector<uint8_t> file(22, 0);
+        fw::PutU32(file.data(), 0x9AC6CDD7u);
+        fw::PutU16(file.data() + 10, 1440);
+        fw::PutU16(file.data() + 12, 1440);
+        fw::PutU16(file.data() + 14, 1440);
+        uint16_t sum = 0;
+        for (int i = 0; i < 10; ++i)
+            sum ^= fw::GetU16(file.data() + 2 * i);
+        fw::PutU16(file.data() + 20, sum);
+        file.insert(file.end(), bits.begin(), bits.end());
+        QFile f(Path("square.wmf"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char*>(file.data()), qsizetype(file.size()));
+    }
+
     TCZelOp& op = *Doc().GetZelOp();
     op.GetCaret()->ClearMode();
     const QStringList files{Path("photo.jpg"), Path("shared.jpg"), Path("shared.jpg"), Path("alpha.png"),
                             Path("anim.gif"),  Path("grey.bmp"),   Path("lzw.tif"),    Path("yellow.pcx"),
-                            Path("square.emf")};
+                            Path("square.emf"), Path("square.wmf")};
     ASSERT_EQ(op.InsertPictures(files, 10, 10, nullptr), int(files.size()));
 
     // The photograph is shown one inch wide and asks to be cut to its top-left quarter and stored
@@ -118,6 +140,21 @@ TEST_F(PictureDocument, PicturesOfOtherProgramsSurviveSaveAndReopenAndDrawAsThei
     PictureOf(Doc(), "lzw.tif")->Rotate(30, nullptr);
     PictureOf(Doc(), "alpha.png")->m_colorMode = 0;
     ASSERT_TRUE(PictureOf(Doc(), "anim.gif")->IsAnimated());
+    // The metafile square is put where no other picture covers its middle.
+    PictureOf(Doc(), "square.wmf")->SetFrameRect({1000, 12000, 2440, 13440}, true);
+    // The grey picture's colour is transparent: what lies below shows through.
+    TCImgObj* grey = PictureOf(Doc(), "grey.bmp");
+    ASSERT_EQ(grey->PickTransparentColor({(grey->m_rect.left + grey->m_rect.right) / 2, (grey->m_rect.top + grey->m_rect.bottom) / 2}), 1);
+    // A linked picture: only its path is stored, and it is read again when drawn.
+    auto* linked = new TCImgObj;
+    linked->m_path = Path("linked.pcx");
+    linked->m_imgFlags = 0;
+    linked->m_id = Doc().NewFrameId();
+    linked->SetImageStack(Doc().GetImgStack());
+    linked->SetFrameRect({8000, 1000, 9440, 2440}, true);
+    m_d->Page(1)->GetBodyFrames().AddFrame(linked, TCFrame::kNoZOrder);
+    linked->SetPage(m_d->Page(1), 0);
+    Convert({"-size", "40x40", "xc:cyan"}, "linked.pcx");
 
     const QString first = Path("first.mrt"), second = Path("second.mrt"), third = Path("third.mrt");
     ASSERT_TRUE(Doc().SaveToCompoundFile(first));
@@ -187,7 +224,7 @@ TEST_F(PictureDocument, PicturesOfOtherProgramsSurviveSaveAndReopenAndDrawAsThei
         const QStringList parts = out.section(u'(', 1, 1).section(u')', 0, 0).split(u',');
         return parts.size() >= 3 ? qRgb(parts[0].toInt(), parts[1].toInt(), parts[2].toInt()) : QRgb(0);
     };
-    for (const char* name : {"alpha.png", "grey.bmp", "lzw.tif", "yellow.pcx"}) {
+    for (const char* name : {"alpha.png", "lzw.tif", "yellow.pcx", "linked.pcx"}) {
         SCOPED_TRACE(name);
         const QRgb expected = sourceColour(name, "txt:-");
         const uint32_t got = middle(name); // 0x00BBGGRR
@@ -196,6 +233,13 @@ TEST_F(PictureDocument, PicturesOfOtherProgramsSurviveSaveAndReopenAndDrawAsThei
         EXPECT_NEAR(int((got >> 16) & 0xFF), qBlue(expected), 8);
     }
     EXPECT_EQ(middle("square.emf"), 0x00FFFFu);
+    EXPECT_EQ(middle("square.wmf"), 0xFF00FFu);
+    const uint32_t below = middle("grey.bmp");
+    EXPECT_FALSE(std::abs(int(below & 0xFF) - 153) < 20 && std::abs(int((below >> 8) & 0xFF) - 153) < 20 &&
+                 std::abs(int((below >> 16) & 0xFF) - 153) < 20)
+        << std::hex << below;
+    // The linked picture's file is not in the document.
+    EXPECT_EQ(again.GetImgStack()->FindItem(PictureOf(again, "linked.pcx")->m_imageKey)->m_embeddedRefs, 0);
 }
 
 } // namespace
