@@ -25,6 +25,8 @@
 #include "imgfx.h"
 #include "include/imagefilter.h"
 #include "layout/glyphrun.h"
+#include "caret/selectionset.h"
+#include "model/frame.h"
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "outside/emf2pdf/emf2pdf.h"
@@ -130,6 +132,99 @@ int RenderPageTiles(CZelDoc& doc, int pageNumber, uint16_t bits, bool grey, int 
     return 1;
 }
 
+namespace {
+
+// Draws every selected frame with its own draw, the current page number taken from its page.
+void DrawSelectedFrames(CZelDoc& doc, fw::DC* dc, TCDrawContext& ctx)
+{
+    for (TCFrame* frame : doc.m_selection->GetFrames()) {
+        if (const TCPage* page = frame->GetPage())
+            RunDrawFlags().currentPageNumber = page->m_pageNumber;
+        frame->Draw(dc, &ctx);
+    }
+}
+
+} // namespace
+
+int RenderSelectionTiles(CZelDoc& doc, uint16_t bits, bool grey, int r, std::vector<HGLOBALMEM>& tiles, int& columns,
+                         int& rows, const PageProgress& progress)
+{
+    columns = rows = 0;
+    if (!doc.m_selection || doc.m_selection->IsEmpty() || r <= 0)
+        return 1;
+    RenderingScope scope(doc);
+    TRect area;
+    doc.m_selection->GetBoundingRect(area, 2);
+    TCDrawContext ctx = OutputContext(doc, r);
+    const int left = ctx.ToDeviceX(area.left, false), top = ctx.ToDeviceY(area.top, false);
+    const int width = ctx.ToDeviceX(area.right, false) - left + 2;
+    const int height = ctx.ToDeviceY(area.bottom, false) - top + 2;
+    if (width <= 2 || height <= 2)
+        return 1;
+    columns = (width + kPageTileSize - 1) / kPageTileSize;
+    rows = (height + kPageTileSize - 1) / kPageTileSize;
+    const int total = columns * rows;
+    std::unique_ptr<fw::ImageDC> bitmap;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const int x = column * kPageTileSize, y = row * kPageTileSize;
+            const int w = std::min(kPageTileSize, width - x), h = std::min(kPageTileSize, height - y);
+            if (!bitmap || bitmap->image().width() != w || bitmap->image().height() != h)
+                bitmap = std::make_unique<fw::ImageDC>(w, h, 0xFFFFFF, r);
+            else
+                bitmap->PatBlt(0, 0, w, h, fw::WHITENESS);
+            // One pixel of margin on every side.
+            ctx.originX = 1 - x - left;
+            ctx.originY = 1 - y - top;
+            DrawSelectedFrames(doc, bitmap.get(), ctx);
+            HGLOBALMEM dib = CImgFX::DIBFromBitmap(bitmap->image(), bits, grey, r);
+            if (!dib)
+                return 0;
+            tiles.push_back(dib);
+            if (progress && !progress(int(tiles.size()), total))
+                return 0;
+        }
+    }
+    return 1;
+}
+
+HGLOBALMEM RenderSelectionToMetafile(CZelDoc& doc, bool enhanced)
+{
+    if (!doc.m_selection || doc.m_selection->IsEmpty())
+        return nullptr;
+    RenderingScope scope(doc);
+    TRect area;
+    doc.m_selection->GetBoundingRect(area, enhanced ? 3 : 2);
+    if (enhanced)
+        area = {area.left - 10, area.top - 10, area.right + 10, area.bottom + 10};
+    TCDrawContext ctx = OutputContext(doc, 96);
+    ctx.pass = 2;
+    ctx.originX = -ctx.ToDeviceX(area.left, false);
+    ctx.originY = -ctx.ToDeviceY(area.top, false);
+    const int w = std::max(1, ctx.ToDeviceX(area.Width(), false)), h = std::max(1, ctx.ToDeviceY(area.Height(), false));
+    if (enhanced) {
+        const QRect frame(0, 0, MulDiv(area.Width(), 2540, 1440), MulDiv(area.Height(), 2540, 1440));
+        fw::EmfRecorder emf(frame, 96, QStringLiteral("Mireth Viewer"));
+        emf.SetWindowOrg(0, 0);
+        emf.SetWindowExt(w, h);
+        ctx.dcKind = 12;
+        DrawSelectedFrames(doc, &emf, ctx);
+        const std::vector<uint8_t> bytes = emf.Finish();
+        return MakeVectorHolder(bytes.data(), bytes.size(), true);
+    }
+    fw::WmfRecorder wmf(fw::WmfRecorder::Units::Logical, 96);
+    wmf.SetMapMode(fw::MM_ANISOTROPIC);
+    wmf.SetWindowOrg(1, 1);
+    wmf.SetWindowExt(std::max(1, w - 2), std::max(1, h - 2));
+    ctx.dcKind = 4;
+    DrawSelectedFrames(doc, &wmf, ctx);
+    const std::vector<uint8_t> bytes = wmf.Finish();
+    const int longest = std::max(area.Width(), area.Height());
+    const int unitsPerInch = longest > 32767 ? int(1440LL * 32767 / longest) : 1440;
+    return MakeVectorHolder(bytes.data(), bytes.size(), false, 0, 0, int16_t(MulDiv(area.Width(), unitsPerInch, 1440)),
+                            int16_t(MulDiv(area.Height(), unitsPerInch, 1440)), uint16_t(unitsPerInch));
+}
+
 std::vector<PagePicture> RenderPagesToPictures(CZelDoc& doc, int first, int last, bool master, int kind,
                                                int resolution, bool printing)
 {
@@ -214,16 +309,20 @@ std::vector<PagePicture> RenderPagesToPictures(CZelDoc& doc, int first, int last
 }
 
 HGLOBALMEM MakePageImage(CZelDoc& doc, int pageNumber, const QString& target, int colourMode, int r,
-                         const PageProgress& progress)
+                         const PageProgress& progress, bool useSelection)
 {
     uint16_t bits = 24;
     bool grey = false;
     if (!PageImageDepth(colourMode, &bits, &grey))
         return nullptr;
+    const bool selection = useSelection && doc.m_selection && !doc.m_selection->IsEmpty();
+    if (selection && !CImgFX::IsDIBType(target))
+        return RenderSelectionToMetafile(doc, CImgFX::GetImageType(target) == kImgEmf);
     if (CImgFX::IsDIBType(target)) {
         std::vector<HGLOBALMEM> tiles;
         int columns = 0, rows = 0;
-        const int done = RenderPageTiles(doc, pageNumber, bits, grey, r, tiles, columns, rows, progress);
+        const int done = selection ? RenderSelectionTiles(doc, bits, grey, r, tiles, columns, rows, progress)
+                                   : RenderPageTiles(doc, pageNumber, bits, grey, r, tiles, columns, rows, progress);
         HGLOBALMEM result = nullptr;
         if (done && tiles.size() == 1) {
             result = tiles.front();

@@ -28,6 +28,14 @@ constexpr int kPageTileSize = 1024;
 int RenderPageTiles(CZelDoc& doc, int pageNumber, uint16_t bits, bool grey, int r, std::vector<HGLOBALMEM>& tiles,
                     int& columns, int& rows, const PageProgress& progress = {});
 
+// The selected frames (their bounding rectangle, 2 pixels larger) in tiles at r pixels per inch;
+// as RenderPageTiles. Nothing selected: done, no tiles.
+int RenderSelectionTiles(CZelDoc& doc, uint16_t bits, bool grey, int r, std::vector<HGLOBALMEM>& tiles, int& columns,
+                         int& rows, const PageProgress& progress = {});
+// The selected frames as a vector holder at 96 dots per inch (an enhanced metafile when asked,
+// else a placeable classic one whose box is the selection's size); null without a selection.
+HGLOBALMEM RenderSelectionToMetafile(CZelDoc& doc, bool enhanced);
+
 // One page rendered by RenderPagesToPictures: a bitmap, or the bytes of a classic or an enhanced
 // metafile whose window is the page's pixel size.
 struct PagePicture {
@@ -47,8 +55,9 @@ std::vector<PagePicture> RenderPagesToPictures(CZelDoc& doc, int first, int last
 // The picture of body page n for the target file: a DIB of the colour mode at r dots per inch for
 // a raster target, else a vector holder (an enhanced metafile for ".emf") whose box is page n's
 // size. Null when nothing could be made. The caller owns the handle.
+// With useSelection and frames selected, the picture is of the selection instead.
 HGLOBALMEM MakePageImage(CZelDoc& doc, int pageNumber, const QString& target, int colourMode, int r,
-                         const PageProgress& progress = {});
+                         const PageProgress& progress = {}, bool useSelection = false);
 
 // Every body page into one multi-page TIFF file: the result of the last page write, 0 when the
 // mode or resolution is out of range, the file cannot be opened or a page fails.

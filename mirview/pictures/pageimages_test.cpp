@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "app/services.h"
+#include "framework/gdi/muldiv.h"
 #include "framework/gdi/testing.h"
 #include "framework/profile_testing.h"
 #include "framework/prompt.h"
@@ -25,6 +26,7 @@
 #include "model/pagearray.h"
 #include "model/textatt.h"
 #include "outside/emf2pdf/emf2pdf.h"
+#include "caret/selectionset.h"
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
 #include "pictures/pageimages_testdoc.h"
@@ -139,6 +141,42 @@ TEST_F(PageImages, VectorPageImagesTakeTheirOwnPageSize)
     EXPECT_EQ(v.key, 0u);
     ASSERT_NE(v.metafile, nullptr);
     EXPECT_EQ(std::memcmp(v.metafile->data + 40, " EMF", 4), 0);
+}
+
+TEST_F(PageImages, SelectedFramesMakeThePictureInsteadOfThePage)
+{
+    Make(1, false);
+    TCFrame* picture = nullptr;
+    for (TCFrame* f = m_d->Page(1)->GetBodyFrames().GetFirst(); f; f = m_d->Page(1)->GetBodyFrames().GetNext(f))
+        if (dynamic_cast<TCImgObj*>(f))
+            picture = f;
+    ASSERT_NE(picture, nullptr);
+    Doc().m_selection->AddTail(picture);
+    // Raster: the selection's extent (the picture with what surrounds it) at 100 per inch, and a
+    // pixel of margin around it.
+    TRect area;
+    Doc().m_selection->GetBoundingRect(area, 2);
+    ASSERT_GE(area.Width(), 1440);
+    Owned raster(MakePageImage(Doc(), 1, QStringLiteral("sel.bmp"), 5, 100, {}, true));
+    ASSERT_NE(raster.h, nullptr);
+    const QImage image = ProgramImgFX().GetGoodBitmap(raster.h);
+    // Each edge is converted on its own.
+    EXPECT_EQ(image.size(), QSize(fw::MulDiv(area.right, 100, 1440) - fw::MulDiv(area.left, 100, 1440) + 2,
+                                  fw::MulDiv(area.bottom, 100, 1440) - fw::MulDiv(area.top, 100, 1440) + 2));
+    EXPECT_EQ(fw::gditest::PixelAt(image, image.width() / 2, image.height() / 2), 0xFF0000u);
+    EXPECT_EQ(fw::gditest::PixelAt(image, 0, 50), 0xFFFFFFu);
+    // Vector: a placeable metafile whose box is the selection's size.
+    Owned vector(MakePageImage(Doc(), 1, QStringLiteral("sel.wmf"), 1, 100, {}, true));
+    ASSERT_NE(vector.h, nullptr);
+    tagVECTORIMAGE v;
+    std::memcpy(&v, vector.h->data, sizeof v);
+    EXPECT_EQ(v.key, kVectorImageKey);
+    EXPECT_EQ(v.right - v.left, area.Width());
+    EXPECT_EQ(v.bottom - v.top, area.Height());
+    // Without the flag the page is drawn as ever.
+    Owned page(MakePageImage(Doc(), 1, QStringLiteral("page.bmp"), 5, 100));
+    EXPECT_EQ(ProgramImgFX().GetGoodBitmap(page.h).size(), QSize(827, 1169));
+    Doc().m_selection->RemoveAll(false);
 }
 
 // ---- numbered page files -------------------------------------------------------------------

@@ -137,6 +137,15 @@ TCLine* TCZelOp::InsertFrameAnchor(TCLine* line, int index, TCFrame* frame, bool
         attr = m_caret->GetInputAttrIndex(false);
     else if (nodes->GetSize() > 0)
         attr = (*nodes)[std::max(0, index - 1)].attr;
+    // An anchor in marked text takes the attribute without its marks.
+    if (TCTextAttArray* atts = m_document ? m_document->GetTextAttArray() : nullptr) {
+        TCTextAtt att = atts->GetAtOrDefault(attr);
+        if (att.GetMarkFlags() & 3) {
+            att.data()[10] = 0;
+            att.data()[26] = 0;
+            attr = atts->FindOrAdd(att);
+        }
+    }
 
     frame->m_flags = (frame->m_flags & ~TCFrame::kFlagPlacementMask) | (1u << 8);
     TCPage* page = line->GetPage();
