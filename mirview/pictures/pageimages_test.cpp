@@ -285,9 +285,12 @@ TEST_F(PageImages, HeadlessProgramWritesTheTiffPagesOfADocument)
 TEST_F(PageImages, MultiPageTiffHoldsEveryPageAtItsSize)
 {
     Make(3, true);
+    // A selected frame does not turn every page into a picture of the selection.
+    Doc().m_selection->AddTail(m_d->Page(1)->GetBodyFrames().GetLast());
     // A Korean name goes to libtiff as the file system's bytes.
     const QString path = m_dir.filePath(QStringLiteral("쪽들.tif"));
     EXPECT_EQ(SaveAsMultiPageTiff(Doc(), path, 5, 150.0f), 1);
+    Doc().m_selection->RemoveAll(false);
     const QString info = Tool(QStringLiteral("tiffinfo"), {path});
     if (!info.isNull()) {
         EXPECT_EQ(info.count(QStringLiteral("TIFF Directory")), 3) << info.toStdString();
