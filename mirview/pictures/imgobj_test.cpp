@@ -691,6 +691,33 @@ TEST_F(PictureTest, AnimationStepsThroughItsFramesAndPlacesThem)
     EXPECT_EQ(a.GetFrameRect({0, 0, 200, 100}, 100, 50), (TRect{20, 10, 100, 50}));
 }
 
+TEST_F(PictureTest, AnimationFramesDrawIntoTheirPlaceOfTheOffScreenBitmap)
+{
+    // The picture's own image is 20 × 10 red; frame 1 is a blue 10 × 10 picture at x 10.
+    TCImgObj p(QString(), &store, store.AddImageData(QString(), SolidDib(20, 10, 0x0000FF), true), true);
+    auto animation = std::make_unique<CAnimateImage>();
+    animation->m_store = &store;
+    animation->m_background = 0x00FF00;
+    animation->SetFrameCount(1);
+    animation->SetFrame(0, store.AddImageData(QStringLiteral("AniGif"), SolidDib(10, 10, 0xFF0000), true), 10, 0, 10, 10, 0, -1);
+    p.SetAnimation(std::move(animation));
+    QImage* bitmap = p.PrepareAnimationBitmap(40, 20, true);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->pixel(5, 5), qRgb(0, 255, 0)); // the background fill
+    EXPECT_EQ(p.PrepareAnimationBitmap(30, 20, false), nullptr); // another size, not recreated
+    bitmap = p.PrepareAnimationBitmap(40, 20, true);
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_EQ(p.StepAnimation(), 1);
+    p.NextAnimationFrame();
+    {
+        fw::PainterDC dc(bitmap);
+        p.DrawTransparent(&dc, {0, 0, 40, 20});
+    }
+    // Frame 1 covers the right half; the left half keeps the background.
+    EXPECT_EQ(bitmap->pixel(30, 10), qRgb(0, 0, 255));
+    EXPECT_EQ(bitmap->pixel(10, 10), qRgb(0, 255, 0));
+}
+
 TEST_F(PictureTest, FrameListBuildsTheAnimationOnlyWithItsMagicAndFrames)
 {
     const auto makeList = [](uint32_t magic, uint32_t count) {

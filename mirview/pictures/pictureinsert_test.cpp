@@ -13,6 +13,7 @@
 #include "imgfx.h"
 #include "model/framelist.h"
 #include "model/line.h"
+#include "model/textatt.h"
 #include "pictures/pageimages_testdoc.h"
 
 namespace {
@@ -99,6 +100,24 @@ TEST_F(PictureInsert, AtTheCaretThePictureBecomesAnAnchorCharacter)
     // 40 × 20 pixels at 96 per inch, fitted into the text box, which it fits.
     EXPECT_EQ(picture->m_rect.Width(), 600);
     EXPECT_EQ(picture->m_rect.Height(), 300);
+}
+
+TEST_F(PictureInsert, AnAnchorInMarkedTextTakesTheAttributeWithoutMarks)
+{
+    TCLine* line = TextBox()->GetFirstLine();
+    TCTextAtt marked = Doc().GetTextAttArray()->GetAtOrDefault((*line->GetNodes())[2].attr);
+    marked.SetMarkFlags(0x05);
+    const uint16_t markedIndex = Doc().GetTextAttArray()->FindOrAdd(marked);
+    line->GetNodes()->At(2)->attr = markedIndex;
+    m_op->GetCaret()->ClearMode(); // the caret elsewhere: the node before gives the attribute
+    auto* frame = new TCFrame;
+    frame->m_id = Doc().NewFrameId();
+    m_op->InsertFrameAnchor(line, 3, frame, false, 0, TCFrame::kNoZOrder);
+    const TCCharNode& anchor = (*line->GetNodes())[3];
+    EXPECT_EQ(anchor.kind, 3);
+    EXPECT_NE(anchor.attr, markedIndex);
+    EXPECT_EQ(Doc().GetTextAttArray()->GetAtOrDefault(anchor.attr).GetMarkFlags(), 0);
+    EXPECT_EQ(frame->GetPlacementMode(), 1);
 }
 
 TEST_F(PictureInsert, SeveralFilesFloatInACascadeEachItsOwnStep)
