@@ -7,6 +7,7 @@
 #include <QGlyphRun>
 #include <QTextLayout>
 #include <QThread>
+#include <QThreadStorage>
 
 #include <bit>
 #include <cmath>
@@ -148,25 +149,41 @@ private:
 // Whether this thread's fonts are given back when the application ends: only the application's
 // own thread needs it (other threads give theirs back when they end).
 enum class Cleanup { Unchecked, Registered, NotNeeded };
-thread_local Cleanup t_cleanup = Cleanup::Unchecked;
+
+struct ThreadFonts {
+    FontCache cache;
+    Cleanup cleanup = Cleanup::Unchecked;
+};
+
+// Qt's per-thread storage rather than thread_local: this code is also linked into libraries
+// loaded at run time, whose dynamic thread-local blocks the leak checker cannot walk. Never
+// destroyed, so a thread ending late still finds it.
+ThreadFonts& ThisThreadsFonts()
+{
+    static auto* storage = new QThreadStorage<ThreadFonts*>;
+    if (!storage->hasLocalData())
+        storage->setLocalData(new ThreadFonts);
+    return *storage->localData();
+}
 
 FontCache& ThisThreadsCache()
 {
-    thread_local FontCache cache;
-    if (t_cleanup == Cleanup::Unchecked) {
+    ThreadFonts& fonts = ThisThreadsFonts();
+    if (fonts.cleanup == Cleanup::Unchecked) {
         const QCoreApplication* app = QCoreApplication::instance();
         if (app && app->thread() == QThread::currentThread()) {
             // Given back while Qt's font database still exists; a later application registers anew.
             qAddPostRoutine([] {
-                ThisThreadsCache().Clear();
-                t_cleanup = Cleanup::Unchecked;
+                ThreadFonts& own = ThisThreadsFonts();
+                own.cache.Clear();
+                own.cleanup = Cleanup::Unchecked;
             });
-            t_cleanup = Cleanup::Registered;
+            fonts.cleanup = Cleanup::Registered;
         } else if (app) {
-            t_cleanup = Cleanup::NotNeeded;
+            fonts.cleanup = Cleanup::NotNeeded;
         }
     }
-    return cache;
+    return fonts.cache;
 }
 
 } // namespace

@@ -448,7 +448,10 @@ bool ExportPdf(CZelDoc& doc, const QString& path, int r)
         ShowExportMessage(kIdsPdfPathTooLong, fw::MB_ICONEXCLAMATION);
         return false;
     }
+    // Once loaded the converter stays: it carries its own copy of the drawing framework, whose
+    // per-thread font cache lives as long as the threads that used it.
     QLibrary converter(PdfConverterPath());
+    converter.setLoadHints(QLibrary::PreventUnloadHint);
     if (!converter.load()) {
         ShowExportMessage(kIdsPdfConverterMissing, fw::MB_ICONSTOP);
         return false;
@@ -458,7 +461,6 @@ bool ExportPdf(CZelDoc& doc, const QString& path, int r)
     const auto close = reinterpret_cast<Emf2PdfCloseFn>(converter.resolve("ZEL_Emf2PDF_Close"));
     if (!start || !page || !close) {
         ShowExportMessage(kIdsPdfConverterBroken, fw::MB_ICONSTOP);
-        converter.unload();
         return false;
     }
 
@@ -494,7 +496,6 @@ bool ExportPdf(CZelDoc& doc, const QString& path, int r)
         ok = close(pdf.constData(), state) != 0 && ok;
         ok = ok && std::rename(pdf.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) == 0;
     }
-    converter.unload();
     // A page without a picture fails quietly; a failure of the converter is reported.
     if (rendered && !ok)
         ShowExportMessage(kIdsPdfConversionFailed, fw::MB_ICONSTOP);
