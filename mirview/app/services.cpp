@@ -30,6 +30,7 @@
 #include "pictures/imageusers.h"
 #include "pictures/imgstack.h"
 #include "present/presentpage.h"
+#include "undo/undoinstall.h"
 #include "view/drawservices.h"
 
 namespace {
@@ -135,6 +136,7 @@ void InstallDocumentServices()
         RegisterTextWrapFactories();
         InstallFlowServices();
         InstallEditingServices();
+        InstallUndoServices();
         InstallFieldTextHooks();
         InstallFontLinkService();
         TCModelHooks& model = ModelHooks();

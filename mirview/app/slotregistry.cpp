@@ -41,6 +41,7 @@
 #include "pictures/imgstack.h"
 #include "view/frametext.h"
 #include "view/frameupkeep.h"
+#include "undo/undorecord.h"
 
 namespace {
 
@@ -162,6 +163,21 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(FrameGeomServices(), lastTablePiece, kTableEdit),
     MIR_SLOT(FrameGeomServices(), offsetTableFrame, kTableEdit),
     MIR_SLOT(FrameGeomServices(), drawShapeFill, kDrawing),
+
+    MIR_SLOT(UndoServices(), listSelectionCount, kControls),
+    MIR_SLOT(UndoServices(), resetListSelection, kControls),
+    MIR_SLOT(UndoServices(), completeImeComposition, kCaret),
+    MIR_SLOT(UndoServices(), openingFromCommandLine, kShell),
+    MIR_SLOT(UndoServices(), removeBulletText, kEditing),
+    MIR_SLOT(UndoServices(), renumberBullets, kEditing),
+    MIR_SLOT(UndoServices(), increaseBulletDepth, kEditing),
+    MIR_SLOT(UndoServices(), decreaseBulletDepth, kEditing),
+    MIR_SLOT(UndoServices(), applyFormGrid, kEditing),
+    MIR_SLOT(UndoServices(), dropSelection, kEditing),
+    MIR_SLOT(UndoServices(), extractNoteTexts, kEditing),
+    MIR_SLOT(UndoServices(), restoreNoteTexts, kEditing),
+    MIR_SLOT(UndoServices(), mergeTablePieces, kTableEdit),
+    MIR_SLOT(UndoServices(), joinCellPieces, kTableEdit),
 
     MIR_SLOT(WalkerTableHooks(), rowCount, kTable),
     MIR_SLOT(WalkerTableHooks(), cellCount, kTable),
@@ -402,19 +418,26 @@ const TCUnfilledSlot kUnfilled[] = {
     {"FrameGeomServices()", "offsetTableFrame", kTableEditing},
     {"FrameGeomServices()", "drawShapeFill", kDrawingGeometry},
 
+    {"UndoServices()", "listSelectionCount", "not scheduled: the undo and redo drop-down lists (widgetry)"},
+    {"UndoServices()", "resetListSelection", "not scheduled: the undo and redo drop-down lists (widgetry)"},
+    {"UndoServices()", "completeImeComposition", kKoreanInput},
+    {"UndoServices()", "openingFromCommandLine", kShellIssue},
+    {"UndoServices()", "removeBulletText", kFormattingIssue},
+    {"UndoServices()", "renumberBullets", kFormattingIssue},
+    {"UndoServices()", "increaseBulletDepth", kFormattingIssue},
+    {"UndoServices()", "decreaseBulletDepth", kFormattingIssue},
+    {"UndoServices()", "applyFormGrid", "not scheduled: laying a document out on a form grid (editing engine)"},
+    {"UndoServices()", "dropSelection", "not scheduled: paste and drop in the view"},
+    {"UndoServices()", "extractNoteTexts", kNotes},
+    {"UndoServices()", "restoreNoteTexts", kNotes},
+    {"UndoServices()", "mergeTablePieces", kTableEditing},
+    {"UndoServices()", "joinCellPieces", kTableEditing},
+
     {"WalkerTableHooks()", "rowCount", kTableModel},
     {"WalkerTableHooks()", "cellCount", kTableModel},
     {"WalkerTableHooks()", "cell", kTableModel},
     {"WalkerTableHooks()", "cellFrame", kTableModel},
 
-    {"CharEditHooks()", "isReplaying", kUndoIssue},
-    {"CharEditHooks()", "clearHistory", kUndoIssue},
-    {"CharEditHooks()", "recordTyping", kUndoIssue},
-    {"CharEditHooks()", "recordDeleteChar", kUndoIssue},
-    {"CharEditHooks()", "pushReplace", kUndoIssue},
-    {"CharEditHooks()", "copyLineRange", kUndoIssue},
-    {"CharEditHooks()", "collectReferenceNodes", kUndoIssue},
-    {"CharEditHooks()", "detachAnchoredFrames", kUndoIssue},
     {"CharEditHooks()", "extractNotesOfNodes", kNotes},
     {"CharEditHooks()", "renumberFootnotes", kNotes},
     {"CharEditHooks()", "renumberEndnotes", kNotes},
@@ -565,6 +588,7 @@ const TCSlotTable kSlotTables[] = {
     {"WalkerTableHooks()", "mirview/model/docwalker.h", "TCWalkerTableHooks"},
     {"LineQueryServices()", "mirview/model/linequery.h", "TCLineQueryServices"},
     {"CharEditHooks()", "mirview/editing/charedit.h", "TCCharEditHooks"},
+    {"UndoServices()", "mirview/undo/undorecord.h", "TCUndoServices"},
     {"ImgEngineHooks()", "mirview/pictures/imgstack.h", "TCImgEngineHooks"},
     {"TableNavHooks()", "mirview/layout/navigation.h", "TCTableNavHooks"},
     {"FlowServices()", "mirview/layout/reflow.h", "TCFlowServices"},
