@@ -156,6 +156,30 @@ protected:
                 return l;
         return nullptr;
     }
+    // The body text, a line a row: page, y, flag bytes, paragraph attribute and text.
+    QString Dump(int lines = 1 << 30) const
+    {
+        QString out;
+        for (TCLine* l = Body()->GetFirstLine(); l && lines-- > 0; l = NextLine(l)) {
+            QString text;
+            for (int i = 0; i < l->GetCharCount(); ++i) {
+                const TCCharNode* n = l->GetCharNode(uint16_t(i));
+                text += n->kind == 0 ? (n->value == 10 ? QStringLiteral("¶") : QString(QChar(char16_t(n->value))))
+                                     : QStringLiteral("<%1:%2>").arg(n->kind).arg(n->value);
+            }
+            out += QStringLiteral("%1 y%2 %3/%4/%5/%6 p%7 %8\n")
+                       .arg(l->GetPage() ? l->GetPage()->m_pageNumber : -1)
+                       .arg(l->GetY())
+                       .arg(l->GetFlagByte(0), 2, 16, QLatin1Char('0'))
+                       .arg(l->GetFlagByte(1), 2, 16, QLatin1Char('0'))
+                       .arg(l->GetFlagByte(2), 2, 16, QLatin1Char('0'))
+                       .arg(l->GetFlagByte(3), 2, 16, QLatin1Char('0'))
+                       .arg(l->GetParaAttIndex())
+                       .arg(text);
+        }
+        return out;
+    }
+
     TCUndoManager& Undo() const { return *doc->m_undoManager; }
     TCZelOp* Op() const { return doc->GetZelOp(); }
     void Relayout(TCLine* line) { ComposeFromLine(doc.get(), line, line, 0, kRepaintToFrameEnd, nullptr, 0); }

@@ -512,11 +512,22 @@ int TCUndoManager::SaveTextRange(CZelDoc* doc, TCLine* startLine, TCLine* endLin
             merged.ApplyTo(startLine);
         ApplyToParagraphFrom(endLine, merged);
     }
-    // Lines the cut emptied leave the text (the composer cannot start past an empty line).
+    // Lines the cut emptied leave the text (the composer cannot start past an empty line). What
+    // is left of the end line continues the start line's paragraph until the composer joins
+    // them, so that positions counted by paragraphs find their place before the next layout.
     if (startLine != endLine) {
-        if (NodeCount(endLine) == 0 && (Prev(endLine) || Next(endLine)))
+        const bool startGoes = NodeCount(startLine) == 0 && (Prev(startLine) || Next(startLine));
+        const bool endGoes = NodeCount(endLine) == 0 && (Prev(endLine) || Next(endLine));
+        const bool startWasFirst = startLine->IsParagraphFirst();
+        if (!startGoes && !endGoes) {
+            startLine->SetFlagByte(0, uint8_t(startLine->GetFlagByte(0) & ~kLineParaLast));
+            endLine->SetFlagByte(0, uint8_t(endLine->GetFlagByte(0) & ~kLineParaFirst));
+        } else if (startGoes && !endGoes && startWasFirst) {
+            endLine->SetFlagByte(0, uint8_t(endLine->GetFlagByte(0) | kLineParaFirst));
+        }
+        if (endGoes)
             endLine->DeleteThroughOwner();
-        if (NodeCount(startLine) == 0 && (Prev(startLine) || Next(startLine)))
+        if (startGoes)
             startLine->DeleteThroughOwner();
     } else if (NodeCount(startLine) == 0 && (Prev(startLine) || Next(startLine))) {
         startLine->DeleteThroughOwner();

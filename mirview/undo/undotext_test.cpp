@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "editing/charedit.h"
+#include "editing/linesplice.h"
+#include "model/paraatt.h"
+#include "model/style.h"
+#include "undo/undo_p.h"
 #include "undo/undo_testdoc.h"
 
 using namespace undotest;
@@ -50,4 +54,140 @@ TEST_F(UndoDocTest, DeleteAndBackspaceRunsAreOneEntryEach)
     EXPECT_EQ(back->m_key.charIndex, 4);
     const Streams s1 = Save();
     ExpectCycles(s1, 2);
+}
+
+TEST_F(UndoDocTest, ACutRangeComesBackWithItsFrameAndBookmark)
+{
+    TCLine* from = Paragraph(2);
+    TCLine* to = Paragraph(4);
+    ASSERT_EQ(doc->GetTypesetInfo()->GetBookmarks().GetSize(), 1);
+    auto record = std::make_unique<TCUndoTextRangeRecord>();
+    ASSERT_EQ(Undo().SaveTextRange(doc.get(), from, to, 1, 8, record.get()), 1);
+    // Both marks and the anchor went with the text; so did the bookmark and the text box.
+    EXPECT_EQ(doc->GetTypesetInfo()->GetBookmarks().GetSize(), 0);
+    EXPECT_EQ(doc->GetBodyAnchoredFrames()->FindFrameById(m_boxId), nullptr);
+    ASSERT_NE(record->m_frames, nullptr);
+    EXPECT_NE(record->m_frames->FindFrameById(m_boxId), nullptr);
+    std::unique_ptr<TCUndoRecord> pushed = std::move(record);
+    ASSERT_EQ(Undo().PushAction(8225, pushed), 1);
+    Relayout(from);
+    const QString cut = Dump();
+    const Streams s1 = Save();
+    ASSERT_FALSE(s1 == s0);
+    ExpectCycles(s1);
+    // Cut again by the redo, the text is laid out as the first cut left it.
+    EXPECT_EQ(Dump().toStdString(), cut.toStdString());
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_EQ(doc->GetTypesetInfo()->GetBookmarks().GetSize(), 1);
+    EXPECT_NE(doc->GetBodyAnchoredFrames()->FindFrameById(m_boxId), nullptr);
+}
+
+TEST_F(UndoDocTest, InsertedLinesGoOutAndComeBack)
+{
+    TCLine* at = Paragraph(7);
+    const uint16_t attr = at->GetCharNode(0)->attr;
+    TCLineList lines;
+    for (const char* text : {"inserted 한글 line\n", "and a second"}) {
+        auto* l = new TCLine(*at);
+        l->SetNodes(std::make_unique<TCCharNodeArray>(10));
+        l->GetNodes()->InsertText(QString::fromUtf8(text), attr, 0);
+        lines.AddTail(l);
+    }
+    auto record = std::make_unique<TCUndoTextRangeRecord>();
+    ASSERT_NE(record->m_startKey.Set(doc.get(), Body(), at, 5), 0);
+    TCLine* end = nullptr;
+    int endIndex = 0;
+    ASSERT_EQ(SpliceLines(doc.get(), at, 5, &lines, false, end, endIndex), 1);
+    Relayout(at);
+    // The end: as many characters on from the start as went in, counted in the laid-out text.
+    TCLine* endLine = nullptr;
+    ASSERT_NE(record->m_startKey.Resolve(doc.get(), endLine, endIndex, false), 0);
+    ASSERT_TRUE(undo_p::Advance(endLine, endIndex, 17 + 12));
+    ASSERT_NE(record->m_endKey.Set(doc.get(), Body(), endLine, endIndex), 0);
+    std::unique_ptr<TCUndoRecord> pushed = std::move(record);
+    ASSERT_EQ(Undo().PushAction(8229, pushed), 1);
+    const Streams s1 = Save();
+    ASSERT_FALSE(s1 == s0);
+    ExpectCycles(s1);
+}
+
+TEST_F(UndoDocTest, InPlaceChangesSwapBackAndForth)
+{
+    struct Family {
+        const char* name;
+        uint32_t action;
+    };
+    // One edit per family, each on a paragraph of its own; undone as three entries.
+    TCLine* attrLine = Paragraph(8);
+    TCLine* attrEnd = Paragraph(9);
+    std::unique_ptr<TCUndoRecord> attr(TCUndoManager::CreateTwoPositionRecord(doc.get(), attrLine, attrEnd, 2, 10, 1));
+    ASSERT_NE(attr, nullptr);
+    TCTextAtt bigger = doc->GetTextAttArray()->GetAtOrDefault(attrLine->GetCharNode(0)->attr);
+    bigger.SetLatinSize(uint16_t(bigger.GetLatinSize() + 200));
+    const uint16_t big = doc->GetTextAttArray()->FindOrAdd(bigger);
+    s0 = Save(); // the attribute table keeps what was added
+    ASSERT_EQ(Undo().PushAction(8478, attr), 1);
+    for (TCLine* l = attrLine; l; l = NextLine(l)) {
+        const int begin = l == attrLine ? 2 : 0;
+        const int stop = l == attrEnd ? 10 : l->GetCharCount();
+        for (int i = begin; i < stop; ++i)
+            l->GetNodes()->GetData()[i].attr = big;
+        SetLineRelayoutPending(l, true);
+        if (l == attrEnd)
+            break;
+    }
+    Relayout(attrLine);
+
+    TCLine* replaced = Paragraph(10);
+    TCCharNodeArray with;
+    with.Add(MakeCharNode(u'Ω', replaced->GetCharNode(0)->attr, 0));
+    ASSERT_EQ(ReplaceCharNodes(doc.get(), replaced, 3, 2, &with, true, false), 1);
+    Relayout(replaced);
+    ASSERT_EQ(Undo().GetUndoTop()->m_action, 8524u);
+
+    TCLine* cased = Paragraph(11);
+    std::unique_ptr<TCUndoRecord> values(TCUndoManager::CreateCharValuesRecord(doc.get(), cased, cased, 20, 40));
+    ASSERT_NE(values, nullptr);
+    ASSERT_EQ(Undo().PushAction(8548, values), 1);
+    for (int i = 20; i < 40; ++i) {
+        TCCharNode& n = cased->GetNodes()->GetData()[i];
+        if (n.value >= 'a' && n.value <= 'z')
+            n.value -= 32;
+    }
+    SetLineRelayoutPending(cased, true);
+    Relayout(cased);
+
+    const Streams s1 = Save();
+    ASSERT_FALSE(s1 == s0);
+    ExpectCycles(s1, 3);
+}
+
+TEST_F(UndoDocTest, ParagraphAttributesAndStylesSwap)
+{
+    TCLine* from = Paragraph(12);
+    TCLine* last = Paragraph(15);
+    last = last ? last->GetOwner()->GetPrevLine(last) : nullptr;
+    ASSERT_NE(last, nullptr);
+    std::unique_ptr<TCUndoRecord> record(TCUndoManager::CreateParagraphAttrRecord(doc.get(), from, last, 0,
+        last->GetCharCount() - 1, 1, 1));
+    ASSERT_NE(record, nullptr);
+    TCParaAtt centred = doc->GetParaAttArray()->GetAt(from->GetParaAttIndex());
+    centred.SetAlignment(3);
+    const uint16_t index = doc->GetParaAttArray()->FindOrAdd(centred);
+    uint16_t textIndex = 0, paraIndex = 0;
+    ASSERT_NE(doc->FindOrAddStyle(QStringLiteral("Memo"), &textIndex, &paraIndex), 0);
+    ASSERT_GE(doc->GetStyleAttArray()->GetSize(), 2);
+    s0 = Save(); // the tables keep what was added
+    ASSERT_EQ(Undo().PushAction(8479, record), 1);
+    for (TCLine* l = from; l; l = NextLine(l)) {
+        l->SetParaAttIndex(index);
+        l->SetStyleNumber(1);
+        SetLineRelayoutPending(l, true);
+        if (l == last)
+            break;
+    }
+    Relayout(from);
+    const Streams s1 = Save();
+    ASSERT_FALSE(s1 == s0);
+    ExpectCycles(s1);
 }
