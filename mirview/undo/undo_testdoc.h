@@ -80,7 +80,7 @@ protected:
         }
         doc = std::make_unique<CZelDoc>();
         ASSERT_TRUE(doc->LoadFromCompoundFile(built));
-        ASSERT_GE(doc->GetBodyPages()->GetSize(), 2);
+        ASSERT_GE(doc->GetBodyPages()->GetSize(), m_plain ? 1 : 2);
         s0 = Save();
         ASSERT_FALSE(s0.empty());
     }
@@ -105,11 +105,15 @@ protected:
                                                "사맛디 아니할쎄 lazy dog 1234 이런 전차로 어린 百姓이 니르고져 홇 배");
         line->GetNodes()->RemoveAll();
         line->GetNodes()->InsertText(text + QChar(10), a, 0);
-        for (int i = 1; i < 30; ++i) {
+        for (int i = 1; i < m_paragraphs; ++i) {
             auto* next = new TCLine(*line);
             next->SetNodes(std::make_unique<TCCharNodeArray>(10));
             next->GetNodes()->InsertText(QStringLiteral("%1 ").arg(i) + text + QChar(10), a, 0);
             body->GetLineList()->AddTail(next);
+        }
+        if (m_plain) {
+            ReflowFrame(&d, body);
+            return;
         }
         std::vector<TCLine*> paragraphs;
         for (TCLine* l = body->GetFirstLine(); l; l = body->GetLineList()->GetNext(l))
@@ -156,7 +160,8 @@ protected:
                 return l;
         return nullptr;
     }
-    // The body text, a line a row: page, y, flag bytes, paragraph attribute and text.
+    // The body text, a line a row: page, y, flag bytes (without the two bits no store keeps),
+    // paragraph attribute and text.
     QString Dump(int lines = 1 << 30) const
     {
         QString out;
@@ -172,8 +177,8 @@ protected:
                        .arg(l->GetY())
                        .arg(l->GetFlagByte(0), 2, 16, QLatin1Char('0'))
                        .arg(l->GetFlagByte(1), 2, 16, QLatin1Char('0'))
-                       .arg(l->GetFlagByte(2), 2, 16, QLatin1Char('0'))
-                       .arg(l->GetFlagByte(3), 2, 16, QLatin1Char('0'))
+                       .arg(l->GetFlagByte(2) & ~0x04, 2, 16, QLatin1Char('0'))
+                       .arg(l->GetFlagByte(3) & ~0x04, 2, 16, QLatin1Char('0'))
                        .arg(l->GetParaAttIndex())
                        .arg(text);
         }
@@ -200,6 +205,9 @@ protected:
         }
     }
 
+    // Text only (no bookmark, no text box), in this many paragraphs.
+    bool m_plain = false;
+    int m_paragraphs = 30;
     QTemporaryDir m_dir;
     std::unique_ptr<CZelDoc> doc;
     Streams s0;

@@ -103,29 +103,34 @@ bool AreBookmarkMarks(TCLine* line, int index, int count)
     return count == 0;
 }
 
-// The caret and the selection must not keep lines that leave the document.
-void ForgetLines(CZelDoc* doc, TCLineList* lines)
+// The caret and the selection must not keep lines that leave the document. The caret's lines
+// are compared, never followed: one of them may already be gone.
+void ForgetLine(CZelDoc* doc, const TCLine* line)
 {
     TCCaret* caret = doc ? doc->m_caret : nullptr;
-    if (!caret || !lines)
+    if (!caret || !line)
         return;
-    auto in = [lines](const TCLine* l) { return l && l->GetOwner() == lines; };
-    if (in(caret->m_line) || in(caret->m_anchorLine)) {
+    if (caret->m_line == line || caret->m_anchorLine == line) {
         caret->HideCaret();
         caret->Reset();
     }
-    if (in(caret->m_markLine)) {
+    if (caret->m_markLine == line) {
         caret->m_markLine = nullptr;
         caret->m_markIndex = -1;
     }
-    for (TCLine*& l : caret->m_secondLines)
-        if (in(l)) {
-            caret->m_secondLines[0] = caret->m_secondLines[1] = nullptr;
-            caret->m_secondShown = 0;
-        }
+    if (caret->m_secondLines[0] == line || caret->m_secondLines[1] == line) {
+        caret->m_secondLines[0] = caret->m_secondLines[1] = nullptr;
+        caret->m_secondShown = 0;
+    }
     for (TCLine*& l : caret->m_finalLines)
-        if (in(l))
+        if (l == line)
             l = nullptr;
+}
+
+void ForgetLines(CZelDoc* doc, TCLineList* lines)
+{
+    for (TCLine* l = lines ? lines->GetFirst() : nullptr; l; l = lines->GetNext(l))
+        ForgetLine(doc, l);
 }
 
 // Paragraph-break entries for the nodes about to be removed from (line, index), count of them;
@@ -412,18 +417,21 @@ int TCUndoManager::SaveTextRange(CZelDoc* doc, TCLine* startLine, TCLine* endLin
     TCPositionKey startKey, endKey;
     if (!SetKey(doc, startLine, startIndex, startKey) || !SetKey(doc, endLine, endIndex, endKey))
         return 0;
-    // The cut joins the paragraph before it with the one after it when it holds a paragraph end.
-    bool joined = false;
-    for (TCLine* l = startLine; l && l != endLine && !joined; l = Next(l))
-        joined = l->IsParagraphLast();
+    // The cut joins the paragraph before it with the one after it when it holds a paragraph end;
+    // the one after it starts where the cut ends (on the next line when the cut ends a line).
     const TCParagraphValues startValues = TCParagraphValues::Of(startLine);
-    const TCParagraphValues endValues = TCParagraphValues::Of(endLine);
+    TCLine* following = endIndex < NodeCount(endLine) || !Next(endLine) ? endLine : Next(endLine);
+    const TCParagraphValues endValues = TCParagraphValues::Of(following);
     const bool startParagraphGoes = startIndex == 0 && startLine->IsParagraphFirst();
 
     auto lines = std::make_unique<TCLineList>();
     if (!CopyLineRange(startLine, startIndex, endLine, endIndex, lines.get()))
         return 0;
     ForgetLines(doc, lines.get());
+    bool joined = false;
+    for (TCLine* l = lines->GetFirst(); l && !joined; l = lines->GetNext(l))
+        for (int i = 0; i < NodeCount(l) && !joined; ++i)
+            joined = IsUndoParagraphBreak(l->GetCharNode(uint16_t(i)));
     TCCharNodeArray bookmarks, notes, objects, fields;
     CollectReferenceNodes(doc, lines.get(), &bookmarks, &notes, &objects, &fields);
 
@@ -504,32 +512,34 @@ int TCUndoManager::SaveTextRange(CZelDoc* doc, TCLine* startLine, TCLine* endLin
         ranges->push_back(std::move(entry));
     }
 
-    // The paragraph the cut leaves takes the values of its first part (of the part after the cut
-    // when nothing of the first is left).
+    // Lines the cut emptied leave the text (the composer cannot start past an empty line).
+    const bool startGoes = NodeCount(startLine) == 0 && (Prev(startLine) || Next(startLine));
+    const bool endGoes = startLine != endLine && NodeCount(endLine) == 0 && (Prev(endLine) || Next(endLine));
+    TCLine* tail = startLine != endLine && !endGoes ? endLine : Next(endLine);
+    if (tail == startLine)
+        tail = nullptr;
+    // A joined paragraph takes the values of its first part (of the part after the cut when
+    // nothing of the first is left), and its lines say so before the composer runs, so that
+    // positions counted by paragraphs find their place until the next layout.
     if (joined) {
         const TCParagraphValues& merged = startParagraphGoes ? endValues : startValues;
-        if (startIndex > 0 || !startParagraphGoes)
+        if (!startGoes)
             merged.ApplyTo(startLine);
-        ApplyToParagraphFrom(endLine, merged);
-    }
-    // Lines the cut emptied leave the text (the composer cannot start past an empty line). What
-    // is left of the end line continues the start line's paragraph until the composer joins
-    // them, so that positions counted by paragraphs find their place before the next layout.
-    if (startLine != endLine) {
-        const bool startGoes = NodeCount(startLine) == 0 && (Prev(startLine) || Next(startLine));
-        const bool endGoes = NodeCount(endLine) == 0 && (Prev(endLine) || Next(endLine));
-        const bool startWasFirst = startLine->IsParagraphFirst();
-        if (!startGoes && !endGoes) {
+        if (tail)
+            ApplyToParagraphFrom(tail, merged);
+        if (!startGoes && tail) {
             startLine->SetFlagByte(0, uint8_t(startLine->GetFlagByte(0) & ~kLineParaLast));
-            endLine->SetFlagByte(0, uint8_t(endLine->GetFlagByte(0) & ~kLineParaFirst));
-        } else if (startGoes && !endGoes && startWasFirst) {
-            endLine->SetFlagByte(0, uint8_t(endLine->GetFlagByte(0) | kLineParaFirst));
+            tail->SetFlagByte(0, uint8_t(tail->GetFlagByte(0) & ~kLineParaFirst));
+        } else if (startGoes && tail && startLine->IsParagraphFirst()) {
+            tail->SetFlagByte(0, uint8_t(tail->GetFlagByte(0) | kLineParaFirst));
         }
-        if (endGoes)
-            endLine->DeleteThroughOwner();
-        if (startGoes)
-            startLine->DeleteThroughOwner();
-    } else if (NodeCount(startLine) == 0 && (Prev(startLine) || Next(startLine))) {
+    }
+    if (endGoes) {
+        ForgetLine(doc, endLine);
+        endLine->DeleteThroughOwner();
+    }
+    if (startGoes) {
+        ForgetLine(doc, startLine);
         startLine->DeleteThroughOwner();
     }
 
@@ -660,25 +670,33 @@ int TCUndoManager::UndoClearMarkText(TCZelOp* op, TCUndoRecord* base)
 
     TCLine* endLine = nullptr;
     int endIndex = 0;
-    const bool splitsLine = index > 0;
-    TCLine* lastNew = r->m_lines->GetLast();
-    const bool lastEndsParagraph = IsUndoParagraphBreak(lastNew->GetLastNode());
+    TCLine* firstNew = r->m_lines->GetFirst();
     if (!SpliceLines(doc, line, index, r->m_lines.get(), true, endLine, endIndex))
         return 0;
     r->m_lines.reset();
-    // The paragraphs at the two ends get their own values back.
+    // The text came back in front of the line (at its start) or into it.
+    TCLine* from = endLine != line && index == 0 ? firstNew : line;
+    // The two paragraphs the cut had joined get their own values back: the first up to the first
+    // paragraph end that came back, the one after the last paragraph end from there on.
     if (r->m_joined) {
-        if (splitsLine)
-            for (TCLine* l = line->GetParagraphFirstLine(); l; l = Next(l)) {
+        TCLine* first = from->GetParagraphFirstLine() ? from->GetParagraphFirstLine() : from;
+        TCLine* afterBreak = nullptr;
+        bool firstDone = false;
+        for (TCLine* l = first; l; l = Next(l)) {
+            const bool ends = IsUndoParagraphBreak(l->GetLastNode());
+            if (!firstDone)
                 r->m_startValues.ApplyTo(l);
-                if (l == line)
-                    break;
-            }
-        if (!lastEndsParagraph && endLine == lastNew && Next(lastNew))
-            ApplyToParagraphFrom(Next(lastNew), r->m_endValues);
+            firstDone = firstDone || ends;
+            if (ends)
+                afterBreak = Next(l);
+            if (l == endLine)
+                break;
+        }
+        if (afterBreak)
+            ApplyToParagraphFrom(afterBreak, r->m_endValues);
     }
     doc->SetModifiedMark(true);
-    Compose(doc, line, Next(endLine) ? Next(endLine) : endLine);
+    Compose(doc, from, Next(endLine) ? Next(endLine) : endLine);
 
     if (caret) {
         if (r->m_noteRenumbering && startFrame && startFrame->m_type != TCFrame::kBodyText)

@@ -191,3 +191,37 @@ TEST_F(UndoDocTest, ParagraphAttributesAndStylesSwap)
     ASSERT_FALSE(s1 == s0);
     ExpectCycles(s1);
 }
+
+// A paragraph end pasted into a line, or in front of it, leaves and comes back with the layout it had.
+TEST_F(UndoDocTest, APastedParagraphEndGoesAndComesBackInsideAndBeforeALine)
+{
+    TCLine* at = Paragraph(3);
+    const uint16_t attr = at->GetCharNode(0)->attr;
+    const QString before = Dump(12);
+    for (int index : {4, 0}) {
+        SCOPED_TRACE(index);
+        auto record = std::make_unique<TCUndoTextRangeRecord>();
+        ASSERT_NE(record->m_startKey.Set(doc.get(), Body(), at, index), 0);
+        TCLineList lines;
+        auto* l = new TCLine(*at);
+        l->SetNodes(std::make_unique<TCCharNodeArray>(10));
+        l->GetNodes()->InsertText(QString::fromUtf8("new 줄\n"), attr, 0);
+        lines.AddTail(l);
+        TCLine* end = nullptr;
+        int endIndex = 0;
+        ASSERT_EQ(SpliceLines(doc.get(), at, index, &lines, false, end, endIndex), 1);
+        Relayout(at);
+        TCLine* e = nullptr;
+        ASSERT_NE(record->m_startKey.Resolve(doc.get(), e, endIndex, false), 0);
+        ASSERT_TRUE(undo_p::Advance(e, endIndex, 6));
+        ASSERT_NE(record->m_endKey.Set(doc.get(), Body(), e, endIndex), 0);
+        std::unique_ptr<TCUndoRecord> pushed = std::move(record);
+        ASSERT_EQ(Undo().PushAction(8229, pushed), 1);
+        const QString after = Dump(12);
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+        EXPECT_EQ(Dump(12).toStdString(), before.toStdString());
+        ASSERT_EQ(Undo().Redo(Op()), 1);
+        EXPECT_EQ(Dump(12).toStdString(), after.toStdString());
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+    }
+}
