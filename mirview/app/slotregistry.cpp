@@ -71,7 +71,6 @@ constexpr char kJisCodes[] = "jiscodes (outside library)";
 
 // The work that builds an owner not built yet: an open issue by its title, or what is not
 // scheduled.
-constexpr char kUndoIssue[] = "\"Undo manager and text undo\"";
 constexpr char kEditingAtCaret[] = "\"Editing at the caret\"";
 constexpr char kKoreanInput[] = "\"Korean input, spelling, quick correction, hot keys\"";
 constexpr char kInputIssue[] = "\"Input dispatch and selecting text with the mouse\"";
@@ -473,7 +472,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"FlowServices()", "undoCollectsDeletedPages", kUndoLater},
     {"FlowServices()", "keepDeletedPages", kUndoLater},
     {"FlowServices()", "recordFrameResize", kUndoLater},
-    {"FlowServices()", "recordPageInsertion", kUndoIssue},
 
     {"TextWrapServices()", "queueCellForFit", kTableEditing},
     {"TextWrapServices()", "caretInTableOf", kTableEditing},

@@ -92,6 +92,7 @@ CZelDoc::CZelDoc()
       m_defaultShape(std::make_unique<TCDrawRectangle>())
 {
     m_ownedUndo = std::make_unique<TCUndoManager>(undo::kDefaultLimit);
+    m_ownedUndo->m_document = this;
     m_undoManager = m_ownedUndo.get();
     CreateContents();
     m_serial = ++g_documentSerials;

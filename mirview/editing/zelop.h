@@ -35,9 +35,6 @@ class TCFrameList;
 class TCLine;
 class TCPage;
 class TCPageArray;
-class TCPageLayout;
-class TCPagination;
-class TCPaperSize;
 class TCParaAttArray;
 class TCPosition;
 class TCSelectionSet;
@@ -235,33 +232,6 @@ public:
     int SwitchWebLayout(bool webLayout);
     // The web page's paper width: the window's width (toWindow) or 210 mm.
     int FitWebPageWidth(bool toWindow);
-
-    // ---- page setup (editing/pagesetup.cpp) ----
-    // The current page's paper and its two layouts (by the facing-pages rule) with the document's
-    // page numbering; the application's defaults without a document or page. The page's number.
-    int GetPageSetup(TCPagination& pagination, TCPaperSize& paper, TCPageLayout& layoutA, TCPageLayout& layoutB);
-    // The page numbering and, per body page, its paper and layout; false without arrays.
-    bool CollectPageSetups(TCPagination& pagination, std::vector<TCPaperSize>* papers,
-        std::vector<TCPageLayout>* layouts);
-    // To the current page, or (allPages) to every page and the master pages; lays out again.
-    void ApplyPageSetup(int allPages, const TCPaperSize& paper, const TCPagination& pagination,
-        const TCPageLayout& layoutA, const TCPageLayout& layoutB);
-    // Gives body page n the n-th paper and layout.
-    void ApplyPageSetups(const TCPagination& pagination, const std::vector<TCPaperSize>& papers,
-        const std::vector<TCPageLayout>& layouts);
-    // The layouts to the current page, or (all) to every page of that paper size, recording 8641;
-    // ApplyPageLayoutAt does the same from a page, recording nothing.
-    void ApplyPageLayout(int all, int paperWidth, int paperHeight, const TCPageLayout& layoutA,
-        const TCPageLayout& layoutB);
-    void ApplyPageLayoutAt(int all, int pageNumber, int paperWidth, int paperHeight, const TCPageLayout& layoutA,
-        const TCPageLayout& layoutB);
-    void ApplyPageSetupToPage(TCPage* page, const TCPaperSize& paper, const TCPagination& pagination,
-        const TCPageLayout& layoutA, const TCPageLayout& layoutB);
-    // Rebuilds the page's body frames (keeping their ids and text), note area, header and footer
-    // for its layout.
-    void InitPageContent(TCPage* page);
-    // Set while a caller must make no undo record (imports, generated text).
-    int32_t m_noUndo = 0;
 
     // ---- hit testing and frame lookup (editing/zelophit.cpp) ----
     // The text position under a device point of a text frame; 0 when the frame has no laid-out

@@ -91,13 +91,23 @@ inline void FinishCaret(TCZelOp* op, TCCaret* caret, bool sync = true)
         EditingServices().ensureCaretVisible(*op, caret->m_line, caret->m_index, 0, 0);
 }
 
-// Lays the text out again from a line to another (the paragraph of the first from its start).
+// Lays the paragraphs from one line's to another's out again from the first one's start. Every
+// line of them is composed afresh, so that a replay gives the layout the text alone makes,
+// whatever breaks the lines kept from the state before.
 inline void Compose(CZelDoc* doc, TCLine* from, TCLine* to)
 {
     if (!doc || !from)
         return;
-    TCLine* first = from->GetParagraphFirstLine();
-    ComposeFromLine(doc, first ? first : from, to, 0, kRepaintToFrameEnd, nullptr, 0);
+    TCLine* first = from->GetParagraphFirstLine() ? from->GetParagraphFirstLine() : from;
+    TCLine* last = to ? to : from;
+    bool reached = false;
+    for (TCLine* l = first; l; l = Next(l)) {
+        SetLineRelayoutPending(l, true);
+        reached = reached || l == last;
+        if (reached && l->IsParagraphLast())
+            break;
+    }
+    ComposeFromLine(doc, first, to, 0, kRepaintToFrameEnd, nullptr, 0);
 }
 
 // The place count nodes after (line, index) along the chain.

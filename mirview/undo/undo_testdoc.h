@@ -53,12 +53,24 @@ inline void ReadStorage(fw::Storage& storage, const QString& prefix, Streams& ou
 inline QString Differences(const Streams& a, const Streams& b)
 {
     QStringList names;
-    for (const auto& [name, bytes] : a)
-        if (!b.count(name) || b.at(name) != bytes)
-            names << name;
+    for (const auto& [name, bytes] : a) {
+        if (!b.count(name)) {
+            names << name + QStringLiteral(" (only first)");
+        } else if (b.at(name) != bytes) {
+            const QByteArray& other = b.at(name);
+            qsizetype at = 0;
+            while (at < bytes.size() && at < other.size() && bytes[at] == other[at])
+                ++at;
+            names << QStringLiteral("%1 (%2 and %3 bytes, first difference at %4)")
+                         .arg(name)
+                         .arg(bytes.size())
+                         .arg(other.size())
+                         .arg(at);
+        }
+    }
     for (const auto& [name, bytes] : b)
         if (!a.count(name))
-            names << name;
+            names << name + QStringLiteral(" (only second)");
     return names.join(QStringLiteral(", "));
 }
 
@@ -187,7 +199,20 @@ protected:
 
     TCUndoManager& Undo() const { return *doc->m_undoManager; }
     TCZelOp* Op() const { return doc->GetZelOp(); }
-    void Relayout(TCLine* line) { ComposeFromLine(doc.get(), line, line, 0, kRepaintToFrameEnd, nullptr, 0); }
+    // The paragraphs from the line's to the end line's, laid out afresh from the first one's start
+    // (a layout that depends on the text alone, so that states can be compared).
+    void Relayout(TCLine* line, TCLine* end = nullptr)
+    {
+        TCLine* first = line->GetParagraphFirstLine() ? line->GetParagraphFirstLine() : line;
+        bool reached = false;
+        for (TCLine* l = first; l; l = NextLine(l)) {
+            SetLineRelayoutPending(l, true);
+            reached = reached || l == (end ? end : line);
+            if (reached && l->IsParagraphLast())
+                break;
+        }
+        ComposeFromLine(doc.get(), first, end ? end : line, 0, kRepaintToFrameEnd, nullptr, 0);
+    }
 
     // Three cycles: undo gives the first bytes back, redo the bytes after the edit.
     void ExpectCycles(const Streams& after, int steps = 1)

@@ -25,6 +25,8 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kPasteClip, &M::ReplayDrop, &M::RedoDrop},
     TCUndoDispatchEntry {undo::kReplaceNodes, &M::ReplayReplaceNodes, &M::RedoReplaceNodes},
     TCUndoDispatchEntry {undo::kCharValues, &M::ReplayCharValues, &M::RedoCharValues},
+    TCUndoDispatchEntry {undo::kPageSetup, &M::ReplayPageSetup, &M::ReplayPageSetup},
+    TCUndoDispatchEntry {undo::kPagination, &M::ReplayPagination, &M::ReplayPagination},
     TCUndoDispatchEntry {undo::kTypingOverwrite, &M::UndoTyping, &M::RedoTyping},
     TCUndoDispatchEntry {undo::kCaretSelection, &M::ReplayCaretSelection, &M::RedoCaretSelection},
     TCUndoDispatchEntry {undo::kParagraphAttrAlt, &M::ReplayParagraphAttr, &M::RedoParagraphAttr},

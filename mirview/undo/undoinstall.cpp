@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "docfile/zeldoc.h"
 #include "editing/charedit.h"
+#include "layout/reflow.h"
 #include "layout/refnodes.h"
 #include "layout/textsnap.h"
 #include "model/line.h"
@@ -64,6 +66,10 @@ void InstallUndoServices()
     };
     h.detachAnchoredFrames = [](CZelDoc* doc, TCCharNodeArray* anchors, TCFrameList* into) {
         return DetachAnchoredFrames(doc, anchors, into, false) != 0;
+    };
+    FlowServices().recordPageInsertion = [](CZelDoc* doc, TCPage* inserted, TCPage*) {
+        if (doc && doc->m_undoManager)
+            doc->m_undoManager->RecordPageInsertion(doc, inserted);
     };
     TCUndoManager::SweepStaleScratchFiles();
 }

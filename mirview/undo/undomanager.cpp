@@ -181,6 +181,7 @@ int TCUndoManager::PushAction(uint32_t actionId, std::unique_ptr<TCUndoRecord>& 
     DeleteStack(m_redoTop, m_redoCount);
     node->m_action = actionId;
     node->m_record = std::move(record);
+    node->m_frameIds = m_document ? m_document->m_nextFrameId : -1;
     node->m_continuation = m_groupMode && !m_groupStartPending ? 1 : 0;
     if (node->m_continuation == 0) {
         if (m_descriptionOverride) {
@@ -227,6 +228,14 @@ int TCUndoManager::Undo(TCZelOp* op)
 {
     if (!CanUndo() || !m_undoTop->m_record)
         return 0;
+    const int result = UndoStep(op);
+    if (result && m_redoTop)
+        GiveBackFrameIds(m_redoTop->m_frameIds);
+    return result;
+}
+
+int TCUndoManager::UndoStep(TCZelOp* op)
+{
     for (;;) {
         if (!Replay(op, true))
             return 0; // a failure inside a group is reported too: the caller clears the history
@@ -247,6 +256,29 @@ int TCUndoManager::Redo(TCZelOp* op)
 {
     if (!CanRedo() || !m_redoTop->m_record)
         return 0;
+    return RedoStep(op);
+}
+
+// Frames the layout made for an undone step (the pages of an overflow) went with it; their ids
+// go back too, so that the document is what it was and a redo numbers them as before. Not while
+// a record of the redo stack keeps frames, whose ids must stay taken.
+void TCUndoManager::GiveBackFrameIds(int32_t idsAtPush)
+{
+    constexpr int32_t kMostChecked = 4096;
+    if (!m_document || idsAtPush < 0 || m_document->m_nextFrameId <= idsAtPush
+        || m_document->m_nextFrameId - idsAtPush > kMostChecked)
+        return;
+    for (TCUndoNode* n = m_redoTop; n; n = n->m_next)
+        if (n->m_record && n->m_record->HoldsFrames())
+            return;
+    for (int32_t id = idsAtPush + 1; id <= m_document->m_nextFrameId; ++id)
+        if (m_document->FindFrameById(id))
+            return;
+    m_document->m_nextFrameId = idsAtPush;
+}
+
+int TCUndoManager::RedoStep(TCZelOp* op)
+{
     for (;;) {
         if (!Replay(op, false))
             return 0;

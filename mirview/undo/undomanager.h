@@ -89,6 +89,8 @@ public:
     std::unique_ptr<TCUndoRecord> m_record;
     int32_t m_continuation = 0; // 1: a later push of a group
     QString m_description;
+    // The document's frame-id counter when the entry was pushed (-1 without a document).
+    int32_t m_frameIds = -1;
 };
 
 class TCUndoManager {
@@ -205,17 +207,14 @@ public:
     int RedoCaretSelection(TCZelOp* op, TCUndoRecord* record) { return ReplayCaretSelection(op, record); }
 
     // ---- pages (undopage.cpp) ----
-    static TCUndoRecord* CreateFormGridRecord(CZelDoc* doc, int appliedCommand);
-    int ReplayFormGrid(TCZelOp* op, TCUndoRecord* record);
-    int RedoFormGrid(TCZelOp* op, TCUndoRecord* record) { return ReplayFormGrid(op, record); }
-    static TCUndoRecord* CreatePageSetupRecord(TCZelOp* op, int scope, const TCPaperSize& paper,
-        const TCPagination& pagination, const TCPageLayout& layoutA, const TCPageLayout& layoutB);
-    static TCUndoRecord* CreatePageNumberingRecord(int allPages, int pageNumber, int paperWidth, int paperHeight,
-        const TCPageLayout& nextA, const TCPageLayout& nextB, const TCPageLayout& afterA, const TCPageLayout& afterB);
-    static TCUndoRecord* CreatePaginationRecord(CZelDoc* doc);
+    // A page appended while text overflowed: recorded as part of the edit that caused it.
+    void RecordPageInsertion(CZelDoc* doc, TCPage* inserted);
     int ReplayPageSetup(TCZelOp* op, TCUndoRecord* record);
-    int ReplayPageNumbering(TCZelOp* op, TCUndoRecord* record);
+    static TCUndoRecord* CreatePaginationRecord(CZelDoc* doc);
     int ReplayPagination(TCZelOp* op, TCUndoRecord* record);
+
+    // The document whose history this is (for the frame ids an undone step gives back).
+    CZelDoc* m_document = nullptr;
 
     // ---- state (fields of the manager, as the callers set them) ----
     int32_t m_busy = 0;
@@ -239,6 +238,9 @@ private:
     void LinkUndoTop(TCUndoNode* node, bool inheritDescription);
     static void DropBottom(TCUndoNode*& top, int& count);
     int Replay(TCZelOp* op, bool undo);
+    int UndoStep(TCZelOp* op);
+    int RedoStep(TCZelOp* op);
+    void GiveBackFrameIds(int32_t idsAtPush);
     void CloseScratch();
 
     std::unique_ptr<std::vector<TCFrameContent*>> m_keptOleItems;

@@ -28,6 +28,8 @@ public:
     virtual ~TCUndoRecord() = default;
     TCUndoRecord(const TCUndoRecord&) = delete;
     TCUndoRecord& operator=(const TCUndoRecord&) = delete;
+    // Whether the record keeps frames out of the document (they keep their ids).
+    virtual bool HoldsFrames() const { return false; }
 };
 
 // What undo calls in other subsystems. An unset entry makes the replay that needs it answer 0

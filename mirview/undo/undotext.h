@@ -77,6 +77,7 @@ class TCUndoTextRangeRecord : public TCUndoRecord {
 public:
     TCUndoTextRangeRecord();
     ~TCUndoTextRangeRecord() override;
+    bool HoldsFrames() const override { return m_frames != nullptr; }
 
     TCPositionKey m_startKey;
     TCPositionKey m_endKey;

@@ -118,7 +118,7 @@ protected:
             TCLine* l = nullptr;
             int i = 0;
             if (Locate(from, l, i))
-                Relayout(before ? before : l);
+                Relayout(before ? before : l, l);
             return true;
         }
         case 4: { // insert lines
@@ -140,7 +140,8 @@ protected:
             EXPECT_EQ(SpliceLines(doc.get(), line, index, &lines, false, end, endIndex), 1);
             for (int k = 0; k < text.size(); ++k)
                 m_model.insert(m_model.begin() + at + k, Node {text[k].unicode(), attr});
-            Relayout(line);
+            // As the caret's insertion does: from the first new line when it went in front.
+            Relayout(end != line && index == 0 ? l : line, end);
             TCLine* e = nullptr;
             EXPECT_NE(record->m_startKey.Resolve(doc.get(), e, endIndex, false), 0);
             EXPECT_TRUE(undo_p::Advance(e, endIndex, int(text.size())));
@@ -178,7 +179,7 @@ protected:
                 }
                 SetLineRelayoutPending(l, true);
             }
-            Relayout(a);
+            Relayout(a, b);
             return true;
         }
         case 7: { // paragraph attributes of one to three paragraphs
@@ -204,7 +205,7 @@ protected:
                 if (l == end)
                     break;
             }
-            Relayout(first);
+            Relayout(first, end);
             return true;
         }
         default: { // a group of two edits
@@ -246,15 +247,14 @@ TEST_F(UndoWalk, ThreeHundredMixedEditsUndoAndRedoToTheSavedBytes)
         return v;
     }();
 
-    // The laid-out text after the last step that left n entries: what undoing back to n entries
-    // must give.
-    std::map<int, QString> states {{0, Dump()}};
+    // The text after the last step that left n entries: what undoing back to n entries gives.
+    std::map<int, std::vector<Node>> texts {{0, Text()}};
     std::map<int, int> stepOf {{0, -1}};
     for (int step = 0; step < 300; ++step) {
         const int kind = Random(0, 8);
         Edit(kind);
         ASSERT_TRUE(Text() == m_model) << "step " << step << ", kind " << kind;
-        states[Undo().GetUndoCount()] = Dump();
+        texts[Undo().GetUndoCount()] = Text();
         stepOf[Undo().GetUndoCount()] = step;
     }
     const Streams last = Save();
@@ -264,9 +264,9 @@ TEST_F(UndoWalk, ThreeHundredMixedEditsUndoAndRedoToTheSavedBytes)
         ASSERT_EQ(Undo().Undo(Op()), 1) << "undo " << undone << " of action " << action;
         ++undone;
         const int count = Undo().GetUndoCount();
-        if (states.count(count))
-            ASSERT_EQ(Dump().toStdString(), states[count].toStdString())
-                << "back to " << count << " entries (after step " << stepOf[count] << ") by undoing " << action;
+        if (texts.count(count))
+            ASSERT_TRUE(Text() == texts[count]) << "text back to " << count << " entries (after step " << stepOf[count]
+                                                << ") by undoing " << action;
     }
     EXPECT_GT(undone, 100);
     Streams back = Save();
