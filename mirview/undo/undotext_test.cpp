@@ -6,6 +6,7 @@
 
 #include "editing/charedit.h"
 #include "editing/linesplice.h"
+#include "model/pagenumbering.h"
 #include "model/paraatt.h"
 #include "model/style.h"
 #include "undo/undo_p.h"
@@ -224,4 +225,63 @@ TEST_F(UndoDocTest, APastedParagraphEndGoesAndComesBackInsideAndBeforeALine)
         EXPECT_EQ(Dump(12).toStdString(), after.toStdString());
         ASSERT_EQ(Undo().Undo(Op()), 1);
     }
+}
+
+// Two pages with little room left on the second.
+class UndoFullPages : public UndoDocTest {
+protected:
+    UndoFullPages() { m_paragraphs = 42; }
+};
+
+TEST_F(UndoFullPages, APageAppendedByTypingGoesWithTheTypingsUndo)
+{
+    const int pages = doc->GetBodyPages()->GetSize();
+    const int32_t ids = doc->m_nextFrameId;
+    TCLine* line = Paragraph(m_paragraphs - 1);
+    const uint16_t attr = line->GetCharNode(0)->attr;
+    // Characters typed at the end of the text until a page is appended.
+    int typed = 0;
+    while (doc->GetBodyPages()->GetSize() == pages && typed < 600) {
+        TCLine* last = line;
+        while (NextLine(last))
+            last = NextLine(last);
+        ASSERT_EQ(InsertCharNode(doc.get(), last, 0, Char(u'가', attr), kUndoRecord), 1);
+        Relayout(last);
+        ++typed;
+    }
+    ASSERT_EQ(doc->GetBodyPages()->GetSize(), pages + 1);
+    ASSERT_GT(doc->m_nextFrameId, ids);
+    // The page's record lies on the typing's entry and goes with it.
+    ASSERT_EQ(Undo().GetUndoTop()->m_action, 8552u);
+    EXPECT_EQ(Undo().GetUndoTop()->m_continuation, 1);
+    const int entries = Undo().GetUndoCount();
+    const Streams s1 = Save();
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        while (Undo().CanUndo())
+            ASSERT_EQ(Undo().Undo(Op()), 1);
+        EXPECT_EQ(doc->GetBodyPages()->GetSize(), pages);
+        EXPECT_EQ(doc->m_nextFrameId, ids);
+        Streams undone = Save();
+        EXPECT_TRUE(undone == s0) << Differences(undone, s0).toStdString();
+        while (Undo().CanRedo())
+            ASSERT_EQ(Undo().Redo(Op()), 1);
+        EXPECT_EQ(Undo().GetUndoCount(), entries);
+        Streams redone = Save();
+        EXPECT_TRUE(redone == s1) << Differences(redone, s1).toStdString();
+    }
+}
+
+TEST_F(UndoDocTest, PageNumberFormatsSwap)
+{
+    std::unique_ptr<TCUndoRecord> record(TCUndoManager::CreatePaginationRecord(doc.get()));
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(Undo().PushAction(8554, record), 1);
+    TCPageNumberFormat format = *doc->GetPagination()->GetFormat(0);
+    format.SetStart(2);
+    format.SetLength(1);
+    doc->GetPagination()->SetFormat(format, false);
+    const Streams s1 = Save();
+    ASSERT_FALSE(s1 == s0);
+    ExpectCycles(s1);
 }
