@@ -2,6 +2,11 @@
 // the dispatch by action id.
 #include "undo/undomanager.h"
 
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include "app/satellite.h"
@@ -10,7 +15,9 @@
 #include "editing/editservices.h"
 #include "editing/zelop.h"
 #include "framework/strings.h"
+#include "framework/archive.h"
 #include "layout/navigation_testdoc.h"
+#include "model/framecontent.h"
 #include "undo/undotext.h"
 
 namespace {
@@ -31,6 +38,15 @@ int Push(TCUndoManager& m, uint32_t action, int* deleted = nullptr)
     std::unique_ptr<TCUndoRecord> r = std::make_unique<Plain>(deleted);
     return m.PushAction(action, r);
 }
+
+// An embedded item's stand-in: it writes a few bytes of its own.
+struct OleStandIn : TCFrameContent {
+    void Serialize(fw::Archive& ar) override
+    {
+        if (ar.IsStoring())
+            ar << uint32_t(0x4F4C4531);
+    }
+};
 
 TCUndoNode* Bottom(TCUndoNode* top)
 {
@@ -292,4 +308,65 @@ TEST_F(CaretGroup, AClearDuringAReplayIsDeferredAndTheReplayFails)
     EXPECT_EQ(m.GetRedoCount(), 0);
     m.Clear();
     EXPECT_EQ(m.GetUndoCount(), 0);
+}
+
+TEST(UndoManager, AFailureInsideAGroupIsReported)
+{
+    TCUndoManager m;
+    const int previous = m.SetGroupMode(1, 0);
+    ASSERT_EQ(Push(m, 8283), 1); // the group's first push: no routine, its replay fails
+    ASSERT_EQ(Push(m, 8560), 1);
+    ASSERT_EQ(Push(m, 8560), 1);
+    m.SetGroupMode(previous, 0);
+    // The two later pushes replay; the failure at the group's start reaches the caller, who
+    // clears the history.
+    EXPECT_EQ(m.Undo(nullptr), 0);
+    EXPECT_EQ(m.GetUndoCount(), 1);
+    EXPECT_EQ(m.GetRedoCount(), 2);
+}
+
+TEST(UndoManager, TheScratchFileIsPrivateGoesWithTheManagerAndStaleOnesAreSwept)
+{
+    const QString folder = TCUndoManager::ScratchFolder();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // A file left by a process that has ended (no process has id 0x7ffffff0 here).
+    const QString stale = folder + QStringLiteral("/undo-2147483632-1.cfb");
+    {
+        QFile f(stale);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString ours = folder + QStringLiteral("/undo-%1-999.cfb").arg(QCoreApplication::applicationPid());
+    {
+        QFile f(ours);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_GE(TCUndoManager::SweepStaleScratchFiles(), 1);
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(ours)); // a running process keeps its files
+    QFile::remove(ours);
+
+    InstallDocumentServices();
+    QString path;
+    {
+        TestDoc d;
+        TCFrame* ole = d.AddFrame(d.AddPage(), TCFrame::kOleItem, d.doc.GetBodyAnchoredFrames());
+        ole->SetContent(std::make_unique<OleStandIn>());
+        ASSERT_NE(ole->GetContent(), nullptr);
+        TCUndoManager& m = *d.doc.m_undoManager;
+        m.DetachFrame(ole);
+        ASSERT_NE(m.GetKeptOleItems(), nullptr);
+        ASSERT_EQ(m.GetKeptOleItems()->size(), 1u);
+        ASSERT_TRUE(m.SaveKeptItems());
+        path = m.GetScratchPath();
+        ASSERT_FALSE(path.isEmpty());
+        EXPECT_TRUE(path.startsWith(folder));
+        struct stat st {};
+        ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_NE(m.GetScratchStorage(), nullptr);
+        m.ReattachFrame(ole);
+        EXPECT_TRUE(m.GetKeptOleItems()->empty());
+        m.DetachFrame(ole);
+    }
+    EXPECT_FALSE(QFile::exists(path));
 }
