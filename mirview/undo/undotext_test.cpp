@@ -285,3 +285,56 @@ TEST_F(UndoDocTest, PageNumberFormatsSwap)
     ASSERT_FALSE(s1 == s0);
     ExpectCycles(s1);
 }
+
+namespace {
+
+// The numbering engine's stand-ins: generated characters are plain nodes with flag 8 at a
+// paragraph's start; renumbering leaves them as they are.
+void RemoveNumbering(TCZelOp&, TCLine* first)
+{
+    while (first->GetCharCount() > 0 && first->GetCharNode(0)->kind == 0 && (first->GetCharNode(0)->flags & 0x08))
+        first->GetNodes()->RemoveAt(0);
+    SetLineRelayoutPending(first, true);
+}
+
+} // namespace
+
+TEST_F(UndoDocTest, BulletHeadsComeBackAndWithoutTheNumberingEngineNothingChanges)
+{
+    std::vector<TCLine*> heads {Paragraph(5), Paragraph(6), Paragraph(7)};
+    const uint16_t attr = heads[0]->GetCharNode(0)->attr;
+    for (size_t i = 0; i < heads.size(); ++i) {
+        heads[i]->GetNodes()->InsertAt(0, MakeCharNode(u'.', attr, 0, 0x08));
+        heads[i]->GetNodes()->InsertAt(0, MakeCharNode(u'1' + i, attr, 0, 0x08));
+        Relayout(heads[i]);
+    }
+    TCParaAtt indented = doc->GetParaAttArray()->GetAt(heads[0]->GetParaAttIndex());
+    indented.SetAlignment(2);
+    const uint16_t index = doc->GetParaAttArray()->FindOrAdd(indented);
+    s0 = Save();
+    TCLine* last = Paragraph(8)->GetOwner()->GetPrevLine(Paragraph(8));
+    std::unique_ptr<TCUndoRecord> record(TCUndoManager::CreateBulletRecord(doc.get(), heads[0], 0, last, 3));
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(Undo().PushAction(8517, record), 1);
+    TCScopedUndoServices services;
+    UndoServices().removeBulletText = RemoveNumbering;
+    UndoServices().renumberBullets = [](TCZelOp&, TCLine* from) { return from; };
+    for (TCLine* h : heads) {
+        RemoveNumbering(*Op(), h);
+        for (TCLine* l = h; l; l = NextLine(l)) {
+            l->SetParaAttIndex(index);
+            if (l->IsParagraphLast())
+                break;
+        }
+        Relayout(h);
+    }
+    const Streams s1 = Save();
+    ASSERT_FALSE(s1 == s0);
+    ExpectCycles(s1);
+
+    // Without the numbering engine the replay answers 0 before it changes anything.
+    UndoServices().removeBulletText = nullptr;
+    EXPECT_EQ(Undo().Undo(Op()), 0);
+    Streams unchanged = Save();
+    EXPECT_TRUE(unchanged == s1) << Differences(unchanged, s1).toStdString();
+}
