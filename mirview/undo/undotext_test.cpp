@@ -230,7 +230,7 @@ TEST_F(UndoDocTest, APastedParagraphEndGoesAndComesBackInsideAndBeforeALine)
 // Two pages with little room left on the second.
 class UndoFullPages : public UndoDocTest {
 protected:
-    UndoFullPages() { m_paragraphs = 42; }
+    UndoFullPages() { m_paragraphs = 43; }
 };
 
 TEST_F(UndoFullPages, APageAppendedByTypingGoesWithTheTypingsUndo)
@@ -245,9 +245,13 @@ TEST_F(UndoFullPages, APageAppendedByTypingGoesWithTheTypingsUndo)
         TCLine* last = line;
         while (NextLine(last))
             last = NextLine(last);
-        ASSERT_EQ(InsertCharNode(doc.get(), last, 0, Char(u'가', attr), kUndoRecord), 1);
+        // Ten characters at a time (one recorded run, as a composed input hands them over).
+        auto run = new TCCharNodeArray(10);
+        for (int k = 0; k < 10; ++k)
+            run->Add(Char(u"가나다라마바사아자차"[k], attr));
+        ASSERT_EQ(InsertCharNodes(doc.get(), last, 0, run, kUndoRecord), 1);
         Relayout(last);
-        ++typed;
+        typed += 10;
     }
     ASSERT_EQ(doc->GetBodyPages()->GetSize(), pages + 1);
     ASSERT_GT(doc->m_nextFrameId, ids);
@@ -256,6 +260,11 @@ TEST_F(UndoFullPages, APageAppendedByTypingGoesWithTheTypingsUndo)
     EXPECT_EQ(Undo().GetUndoTop()->m_continuation, 1);
     const int entries = Undo().GetUndoCount();
     const Streams s1 = Save();
+    // A read-only document takes no page change: the replay fails and the entry stays.
+    doc->m_flags |= CZelDoc::kReadOnly;
+    EXPECT_EQ(Undo().Undo(Op()), 0);
+    EXPECT_EQ(Undo().GetUndoCount(), entries);
+    doc->m_flags &= ~CZelDoc::kReadOnly;
     for (int cycle = 0; cycle < 3; ++cycle) {
         SCOPED_TRACE(cycle);
         while (Undo().CanUndo())
