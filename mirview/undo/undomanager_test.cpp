@@ -15,6 +15,7 @@
 #include "editing/editservices.h"
 #include "editing/zelop.h"
 #include "framework/strings.h"
+#include "docfile/olefile_testing.h"
 #include "framework/archive.h"
 #include "layout/navigation_testdoc.h"
 #include "model/framecontent.h"
@@ -364,6 +365,15 @@ TEST(UndoManager, TheScratchFileIsPrivateGoesWithTheManagerAndStaleOnesAreSwept)
         ASSERT_EQ(stat(QFile::encodeName(path).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
         EXPECT_NE(m.GetScratchStorage(), nullptr);
+        // A compound file another reader takes, holding the item's bytes.
+        if (olefiletest::Available())
+            EXPECT_EQ(olefiletest::Run("import olefile,sys\n"
+                                       "o=olefile.OleFileIO(sys.argv[1])\n"
+                                       "print(o.listdir(), o.openstream('Item1').read().hex())\n",
+                          path)
+                          .trimmed()
+                          .toStdString(),
+                "[['Item1']] 31454c4f");
         m.ReattachFrame(ole);
         EXPECT_TRUE(m.GetKeptOleItems()->empty());
         m.DetachFrame(ole);
