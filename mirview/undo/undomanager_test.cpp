@@ -366,7 +366,7 @@ TEST(UndoManager, TheScratchFileIsPrivateGoesWithTheManagerAndStaleOnesAreSwept)
         EXPECT_EQ(st.st_mode & 0777, 0600u);
         EXPECT_NE(m.GetScratchStorage(), nullptr);
         // A compound file another reader takes, holding the item's bytes.
-        if (olefiletest::Available())
+        if (olefiletest::Available()) {
             EXPECT_EQ(olefiletest::Run("import olefile,sys\n"
                                        "o=olefile.OleFileIO(sys.argv[1])\n"
                                        "print(o.listdir(), o.openstream('Item1').read().hex())\n",
@@ -374,6 +374,7 @@ TEST(UndoManager, TheScratchFileIsPrivateGoesWithTheManagerAndStaleOnesAreSwept)
                           .trimmed()
                           .toStdString(),
                 "[['Item1']] 31454c4f");
+        }
         m.ReattachFrame(ole);
         EXPECT_TRUE(m.GetKeptOleItems()->empty());
         m.DetachFrame(ole);

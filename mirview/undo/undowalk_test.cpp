@@ -264,9 +264,10 @@ TEST_F(UndoWalk, ThreeHundredMixedEditsUndoAndRedoToTheSavedBytes)
         ASSERT_EQ(Undo().Undo(Op()), 1) << "undo " << undone << " of action " << action;
         ++undone;
         const int count = Undo().GetUndoCount();
-        if (texts.count(count))
+        if (texts.count(count)) {
             ASSERT_TRUE(Text() == texts[count]) << "text back to " << count << " entries (after step " << stepOf[count]
                                                 << ") by undoing " << action;
+        }
     }
     EXPECT_GT(undone, 100);
     Streams back = Save();
