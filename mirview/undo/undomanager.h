@@ -56,6 +56,10 @@ constexpr uint32_t kPageSetup = 8552;
 constexpr uint32_t kPagination = 8554;
 constexpr uint32_t kTypingOverwrite = 8555;
 constexpr uint32_t kFormGrid = 8556;
+// The form-grid commands.
+constexpr int kGridRuled = 4619;
+constexpr int kGridCells = 4620;
+constexpr int kGridSingleColumn = 4621;
 constexpr uint32_t kCaretSelection = 8558;
 constexpr uint32_t kMarker = 8560;
 constexpr uint32_t kParagraphAttrAlt = 8639;
@@ -212,6 +216,9 @@ public:
     int ReplayPageSetup(TCZelOp* op, TCUndoRecord* record);
     static TCUndoRecord* CreatePaginationRecord(CZelDoc* doc);
     int ReplayPagination(TCZelOp* op, TCUndoRecord* record);
+    static TCUndoRecord* CreateFormGridRecord(CZelDoc* doc, int appliedCommand);
+    int ReplayFormGrid(TCZelOp* op, TCUndoRecord* record);
+    int RedoFormGrid(TCZelOp* op, TCUndoRecord* record) { return ReplayFormGrid(op, record); }
 
     // The document whose history this is (for the frame ids an undone step gives back).
     CZelDoc* m_document = nullptr;

@@ -7,6 +7,7 @@
 #include "model/frame.h"
 #include "model/framelist.h"
 #include "model/pagearray.h"
+#include "undo/undo_p.h"
 #include "undo/undomanager.h"
 
 namespace {
@@ -107,5 +108,77 @@ int TCUndoManager::ReplayPagination(TCZelOp* op, TCUndoRecord* base)
     r->m_count = uint16_t(r->m_entries.size());
     doc->SetModifiedMark(true);
     doc->UpdateAllViews(nullptr, 0, nullptr);
+    return 1;
+}
+
+// ---- 8556 ----
+
+TCUndoRecord* TCUndoManager::CreateFormGridRecord(CZelDoc* doc, int appliedCommand)
+{
+    if (!doc)
+        return nullptr;
+    auto r = std::make_unique<TCUndoFormGridRecord>();
+    if (const TCFormInfo* info = doc->GetFormInfo()) {
+        r->m_formInfo = std::make_unique<TCFormInfo>();
+        r->m_formInfo->CopyFrom(*info);
+    }
+    r->m_applied = appliedCommand;
+    if ((doc->m_flags & CZelDoc::kFormGrid) && r->m_formInfo) {
+        const TCFormInfo& info = *r->m_formInfo;
+        r->m_previous = info.m_columnCount <= 1 ? undo::kGridSingleColumn
+                        : info.m_rowGap != 0   ? undo::kGridRuled
+                                               : undo::kGridCells;
+    }
+    if (doc->GetPagination())
+        r->m_pagination.CopyFrom(*doc->GetPagination());
+    if (TCPageArray* pages = doc->GetBodyPages(); pages && pages->GetSize() > 0) {
+        r->m_paper = pages->GetAt(0)->m_paper;
+        r->m_layout = pages->GetAt(0)->m_layout;
+    }
+    return r.release();
+}
+
+int TCUndoManager::ReplayFormGrid(TCZelOp* op, TCUndoRecord* base)
+{
+    auto* r = dynamic_cast<TCUndoFormGridRecord*>(base);
+    CZelDoc* doc = op ? op->GetDocument() : nullptr;
+    if (!r || !doc)
+        return 0;
+    // Everything the replay needs is checked before anything changes: the form-grid layout for a
+    // grid kind, and for no grid pages that already have the recorded paper and layout (giving
+    // pages another one rebuilds their frames, which the page-setup operations do).
+    const bool gridOff = r->m_previous == 0 && (doc->m_flags & CZelDoc::kFormGrid);
+    if (r->m_previous != 0 && !UndoServices().applyFormGrid)
+        return 0;
+    if (gridOff) {
+        TCPageArray* pages = doc->GetBodyPages();
+        for (int i = 0; pages && i < pages->GetSize(); ++i)
+            if (!SamePaper(pages->GetAt(i)->m_paper, r->m_paper) || !(pages->GetAt(i)->m_layout == r->m_layout))
+                return 0;
+    }
+    // The settings change places with the document's.
+    if (doc->GetFormInfo() && r->m_formInfo) {
+        TCFormInfo held;
+        held.CopyFrom(*doc->GetFormInfo());
+        doc->GetFormInfo()->CopyFrom(*r->m_formInfo);
+        r->m_formInfo->CopyFrom(held);
+    } else if (doc->GetFormInfo()) {
+        r->m_formInfo = std::make_unique<TCFormInfo>();
+        r->m_formInfo->CopyFrom(*doc->GetFormInfo());
+        doc->SetFormInfo(nullptr);
+    } else if (r->m_formInfo) {
+        doc->SetFormInfo(std::move(r->m_formInfo));
+    }
+    if (r->m_previous != 0) {
+        UndoServices().applyFormGrid(*op, r->m_previous, 0);
+    } else if (gridOff) {
+        undo_p::WaitCursor wait;
+        doc->m_flags &= ~CZelDoc::kFormGrid;
+        if (doc->GetPagination())
+            doc->GetPagination()->CopyFrom(r->m_pagination);
+        doc->UpdateAllViews(nullptr, 0, nullptr);
+    }
+    std::swap(r->m_applied, r->m_previous);
+    doc->SetModifiedMark(true);
     return 1;
 }

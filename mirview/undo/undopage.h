@@ -9,6 +9,7 @@
 
 #include "model/page.h"
 #include "model/pagenumbering.h"
+#include "print/forminfo.h"
 #include "print/pagelayout.h"
 #include "undo/undorecord.h"
 
@@ -35,4 +36,16 @@ public:
     uint16_t m_count = 0;
     uint16_t m_size = uint16_t(TCPageNumberFormat::kSize);
     std::vector<TCPageNumberFormat> m_entries;
+};
+
+// 8556: the document's form-grid state before a form-grid command (4619-4621, 0 removes the grid),
+// with the paper, numbering and layout of the first body page.
+class TCUndoFormGridRecord : public TCUndoRecord {
+public:
+    int32_t m_applied = 0;
+    int32_t m_previous = 0;
+    TCPagination m_pagination;
+    TCPaperSize m_paper;
+    TCPageLayout m_layout;
+    std::unique_ptr<TCFormInfo> m_formInfo;
 };

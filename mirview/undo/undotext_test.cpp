@@ -7,6 +7,8 @@
 #include "editing/charedit.h"
 #include "editing/linesplice.h"
 #include "model/pagenumbering.h"
+#include "print/forminfo.h"
+#include "undo/undopage.h"
 #include "model/paraatt.h"
 #include "model/style.h"
 #include "undo/undo_p.h"
@@ -346,4 +348,40 @@ TEST_F(UndoDocTest, BulletHeadsComeBackAndWithoutTheNumberingEngineNothingChange
     EXPECT_EQ(Undo().Undo(Op()), 0);
     Streams unchanged = Save();
     EXPECT_TRUE(unchanged == s1) << Differences(unchanged, s1).toStdString();
+}
+
+TEST_F(UndoDocTest, AFormGridPutOnGoesWithItsUndoAndItsRedoWaitsForTheGridLayout)
+{
+    std::unique_ptr<TCUndoRecord> record(TCUndoManager::CreateFormGridRecord(doc.get(), 4619));
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(Undo().PushAction(8556, record), 1);
+    // The grid as the form-grid command would put it on, pages unchanged.
+    auto grid = std::make_unique<TCFormInfo>();
+    grid->m_rowGap = 120;
+    grid->m_columnCount = 20;
+    doc->SetFormInfo(std::move(grid));
+    doc->m_flags |= CZelDoc::kFormGrid;
+    const Streams s1 = Save();
+    ASSERT_FALSE(s1 == s0);
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    Streams undone = Save();
+    EXPECT_TRUE(undone == s0) << Differences(undone, s0).toStdString();
+    EXPECT_EQ(doc->GetFormInfo(), nullptr);
+    // Putting the grid on again is the form-grid layout's: without it the redo changes nothing.
+    EXPECT_EQ(Undo().Redo(Op()), 0);
+    Streams still = Save();
+    EXPECT_TRUE(still == s0) << Differences(still, s0).toStdString();
+    EXPECT_EQ(Undo().GetRedoCount(), 1);
+    // With it, the grid kind that was applied runs again.
+    TCScopedUndoServices services;
+    int ran = 0;
+    UndoServices().applyFormGrid = [&](TCZelOp&, int command, int withUndo) {
+        ran = command;
+        EXPECT_EQ(withUndo, 0);
+        return 1;
+    };
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    EXPECT_EQ(ran, 4619);
+    ASSERT_NE(doc->GetFormInfo(), nullptr);
+    EXPECT_EQ(doc->GetFormInfo()->m_rowGap, 120);
 }
