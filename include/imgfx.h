@@ -25,8 +25,10 @@
 #include <QStringList>
 
 #include "imagefilter.h"
+#include "imgdraw.h"
 
 class QObject;
+class QPainterPath;
 class GpImage;
 class CTwainScanner;
 typedef struct tiff TIFF;
@@ -67,6 +69,21 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
+// A logical palette (the platform's palette handle): version 0x300 and its entries as
+// red | green << 8 | blue << 16, flags 0.
+struct ZelPalette {
+    uint16_t version = 0x300;
+    std::vector<uint32_t> entries;
+    bool stock = false; // the stock default palette, never deleted
+};
+// The stock default palette: the twenty reserved system colours.
+PICENGINE_API const ZelPalette* StockPalette();
+// A palette selected into a device context, as the platform's wrapper holds it; the wrapper never
+// owns the palette.
+struct CPalette {
+    const ZelPalette* handle = nullptr;
+};
+
 // Image type codes of file extensions.
 enum ImageTypeCode : int {
     kImgBmp = 0, kImgClp = 1, kImgIco = 2, kImgMsp = 4, kImgDxf = 5, kImgEps = 6, kImgGif = 7, kImgIff = 9,
@@ -99,7 +116,7 @@ public:
     static void SetDeviceColorForTesting(int depth); // 0 restores the screen's
     // Forgets the cached display palette so the next request builds it again.
     void OnChangeSysColor();
-    bool HasCachedPalette() const { return !m_palette.empty(); }
+    bool HasCachedPalette() const { return m_palette != nullptr; }
     // Error box: caption string 32, no text, error icon.
     void ShowImageErrorMessage(QObject* owner);
     // Colour of one pixel of a DIB handle (y from the top); 0xFFFFFFFF outside, for a vector
@@ -190,6 +207,90 @@ public:
     HGLOBALMEM Promote24(HGLOBALMEM image);
     HGLOBALMEM Promote8(HGLOBALMEM image);
 
+    // ---- Palettes and device bitmaps (device bitmaps are QImages) ----
+    // The cached display palette; the first call builds it for the depth (0: the display's) and
+    // every later call returns it whatever depth it names.
+    const ZelPalette* GetGoodPalette(uint16_t depth);
+    // Selects the cached palette for the context's depth and realises it; the entries mapped.
+    int RealizeZelPalette(fw::DC* dc);
+    // Selects the cached palette; the previously selected one is handed back to DetachPalette.
+    std::unique_ptr<CPalette> AttachPalette(fw::DC* dc);
+    void DetachPalette(fw::DC* dc, std::unique_ptr<CPalette> previous);
+    // The palette-relative form (0x01000000 | index) of a colour on a display of 8 bits or fewer.
+    COLORREF32 GetPaletteColor(COLORREF32 colour);
+    // An 8 × 8 swatch of the colour for a palette display; null on other displays.
+    QImage GetColorBitmap(fw::DC* dc, COLORREF32 colour);
+    bool DrawColorBitmap(fw::DC* dc, const tagRECT32& rect, COLORREF32 colour);
+    // The picture reduced to the display's colours; 0 when no reduction is needed.
+    HGLOBALMEM MakeDisplayableDIB(HGLOBALMEM image);
+    QImage BitmapFromDIB(HGLOBALMEM image, const ZelPalette* palette);
+    QImage GetGoodBitmap(HGLOBALMEM image);
+    QImage GetGoodBitmap(std::span<const uint8_t> dib);
+    // A 24-bit DIB of the bitmap; the second form converts it to bits (grey for 8 bits when asked)
+    // and sets dpi (0 leaves the resolution).
+    static HGLOBALMEM DIBFromBitmap(const QImage& bitmap);
+    static HGLOBALMEM DIBFromBitmap(const QImage& bitmap, uint16_t bits, bool grey, int dpi);
+
+    // ---- Effects and masks (new handles; the caller's image is never changed) ----
+    HGLOBALMEM GetEffectDIB(HGLOBALMEM image, const tagIMGEFFECT* effect);
+    HGLOBALMEM GetEffectDIBEx(HGLOBALMEM image, const tagIMGEFFECTEX* effect);
+    // The one-bit mask of outline, screen and (Ex, with a reference picture) transparent colour;
+    // the pixels it masks turn white in image, which is the caller's effect copy.
+    HGLOBALMEM GetMaskDIB(HGLOBALMEM image, const tagIMGEFFECT* effect);
+    HGLOBALMEM GetMaskDIBEx(HGLOBALMEM image, HGLOBALMEM reference, const tagIMGEFFECTEX* effect);
+    QImage GetMaskDDB(const QImage& bitmap, const tagIMGEFFECT* effect);
+
+    // ---- Drawing ----
+    // A null image fills the destination yellow. Each call leaves the context as it found it.
+    void DrawImage(tagDRAWIMAGE* draw, const tagDRAWSHAPE* shape = nullptr);
+    void DrawImage(fw::DC* dc, HGLOBALMEM image, const tagRECT32* dest, const tagRECT32* clip, tagDRAWIMAGE* draw,
+                   const tagDRAWSHAPE* shape = nullptr);
+    // A locked block: a packed DIB, or a vector holder that goes to DrawVectorImage.
+    void DrawImage(fw::DC* dc, std::span<const uint8_t> block, const tagRECT32* dest, const tagRECT32* clip,
+                   tagDRAWIMAGE* draw, const tagDRAWSHAPE* shape = nullptr);
+    // A device bitmap; the record's mask is pMaskBitmap.
+    void DrawImage(fw::DC* dc, const QImage& bitmap, const tagRECT32* dest, const tagRECT32* clip, tagDRAWIMAGE* draw);
+    void DrawImageEx(tagDRAWIMAGE* draw, const tagDRAWSHAPE* shape = nullptr);
+    void DrawImageEx(fw::DC* dc, std::span<const uint8_t> block, const tagRECT32* dest, const tagRECT32* clip,
+                     tagDRAWIMAGE* draw, const tagDRAWSHAPE* shape = nullptr);
+    // The whole palette picture stretched into dest with one colour-table index transparent
+    // (-1: none). The caller's colour table is never written.
+    void DrawTransparentImage(fw::DC* dc, const tagRECT32* dest, HGLOBALMEM image, uint32_t index);
+    // Tiles of the source at scale × its pixel size over the destination; 0 (nothing drawn) when a
+    // scale is 0. Source rows count from the top.
+    int TileDIB(fw::DC* dc, int x, int y, int width, int height, int sx, int sy, int sw, int sh,
+                std::span<const uint8_t> dib, uint32_t rop, double scaleX, double scaleY);
+    int TileMaskDIB(fw::DC* dc, int x, int y, int width, int height, int sx, int sy, int sw, int sh,
+                    std::span<const uint8_t> dib, std::span<const uint8_t> mask, double scaleX, double scaleY);
+    // One figure of an auto-shape's path from index on, added to path: 0 at the end of a figure
+    // (index at the next point), 1 when the points are exhausted. The surface is not drawn on.
+    static int MakeOutline(fw::DC* surface, QPainterPath& path, int& index, const tagDRAWSHAPE* shape);
+
+    // ---- Vector images ----
+    void DrawVectorImage(fw::DC* dc, const tagVECTORIMAGE* image, const tagRECT32* dest, const tagRECT32* source,
+                         const tagDRAWIMAGE* options);
+    void DrawVectorImage_GDIPLUS(fw::DC* dc, const tagVECTORIMAGE* image, const tagRECT32* dest,
+                                 const tagRECT32* source, const tagDRAWIMAGE* options);
+    // The picture's bounds; with scan, the window its records set, and whether its y axis points up.
+    bool GetVectorImageInfo(const tagVECTORIMAGE* image, tagRECT32* bounds, bool scan);
+    static bool IsIncludeText(HGLOBALMEM image);
+    // Whether a vector image's metafile holds raster records.
+    bool IsAvailRotate(HGLOBALMEM image);
+    // Replays a classic metafile into dest doing the window arithmetic itself (for metafile targets).
+    static bool PlayMetaFileOwner(fw::DC* dc, std::span<const uint8_t> metafile, const tagRECT32* dest);
+    // A turned and sheared copy of the metafile's bytes (either kind); empty on failure.
+    std::vector<uint8_t> ShearVectorImageInfo(std::span<const uint8_t> metafile, const tagRECT32& bounds, double shear,
+                                              double angle, bool yUp);
+
+    // ---- Turning, shearing and joining rasters ----
+    HGLOBALMEM RotateDIB(HGLOBALMEM image, int angle, COLORREF32 background);
+    // A DIB drawn into the parallelogram of the corners (a new 24-bit DIB); a vector image has its
+    // metafile replaced in place and gives 0.
+    HGLOBALMEM ShearImage(HGLOBALMEM image, const QPoint* corners, COLORREF32 background, double shear, double angle);
+    // Tiles in row-major order joined into one DIB; progress gets (position, tile count).
+    static HGLOBALMEM MergeDIB(std::span<const HGLOBALMEM> tiles, int columns, int rows,
+                               const std::function<void(int, int)>& progress = {});
+
 protected:
     // Private members of the bridge and the loaders; protected so the engine's tests can reach them.
     HGLOBALMEM MakeDIBFromGDIBitmap(GpImage* image);
@@ -204,9 +305,21 @@ protected:
     HGLOBALMEM ReencodeRaw(HGLOBALMEM memory, const std::function<HGLOBALMEM(GpImage*)>& change);
 
 private:
-    std::vector<uint32_t> m_palette; // the cached display palette (its entries); empty = none
+    const ZelPalette* m_palette = nullptr;     // the cached display palette; null = none
+    std::unique_ptr<ZelPalette> m_ownPalette;  // set when m_palette is one built here
     int m_lastPluginError = 0;
 };
+
+// Softens the edges of a 24-bit DIB in place towards white (inside the effect's outline when it
+// has one); 0 when the image is not 24-bit.
+PICENGINE_API int SoftenImageEdges(HGLOBALMEM image, const tagIMGEFFECT* effect, int bezier);
+// Whether a metafile's records include raster ones.
+PICENGINE_API bool MetaFileHasRasterRecords(std::span<const uint8_t> wmf);
+PICENGINE_API bool EnhMetaFileHasRasterRecords(std::span<const uint8_t> emf);
+// The metafile (either kind) turned by angle degrees and sheared, in a new metafile of its kind;
+// bounds are its picture's bounds in its own units. Empty on failure.
+PICENGINE_API std::vector<uint8_t> ShearMetaFile(std::span<const uint8_t> metafile, const tagRECT32& bounds, double shear,
+                                                 double angle, bool yUp);
 
 // A new 24-bit DIB of a 16- or 32-bit packed DIB (16 bits: 5-5-5, or by its bit-field masks).
 PICENGINE_API HGLOBALMEM AkkConvert2TrueColor(std::span<const uint8_t> dib);

@@ -506,19 +506,9 @@ void CImgFX::StretchImage(fw::DC* dc, int x, int y, int width, int height, int s
         dc->GpDrawImage(f.image, QRectF(f.x, f.y, std::abs(width), std::abs(height)), QRectF(f.sx, f.sy, sw, sh));
         return;
     }
-    if (width >= 1 && height >= 1) {
-        dc->StretchDIBits(x, y, width, height, sx, bottomSy, sw, sh, img, rop);
-        return;
-    }
-    // A mirrored copy at the DIB's own size, handed on as an upright picture.
-    QImage work = WhiteBitmap(img.width(), img.height());
-    {
-        QPainter p(&work);
-        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        p.drawImage(QRectF(-1, -1, img.width() + 1, img.height() + 1), img);
-    }
-    const Flipped f = Flip(work, x, y, width, height, sx, sy, sw, sh);
-    dc->StretchDIBits(f.x, f.y, std::abs(width), std::abs(height), f.sx, f.image.height() - f.sy - sh, sw, sh, f.image, rop);
+    // The context mirrors negative extents over exactly the pixels of the normalised rectangle, so
+    // a mirrored picture needs no smoothed copy (which would blur a mask and shift it by a pixel).
+    dc->StretchDIBits(x, y, width, height, sx, bottomSy, sw, sh, img, rop);
 }
 
 void CImgFX::StretchImageUseGDI(fw::DC* dc, int x, int y, int width, int height, int sx, int sy, int sw, int sh,

@@ -13,6 +13,8 @@
 
 #include "dibref.h"
 #include "enginetest.h"
+#include "framework/gdi/metafile.h"
+#include "framework/gdi/testing.h"
 #include "framework/prompt.h"
 #include "imgfx.h"
 #include "vectorholder.h"
@@ -277,6 +279,32 @@ TEST_F(ImageFiles, MetafilesAndDrawingsThroughTheOutsidePlugins)
     EXPECT_TRUE(std::equal(h->bytes.begin(), h->bytes.end(), wmf.begin(), wmf.end()));
     // A classic metafile is not written as an enhanced one.
     EXPECT_EQ(fx.SaveImage(s_dir->filePath("pic.emf"), holder.get()), 0);
+    // An enhanced one is written as a classic one too: a placeable file whose box is its frame in
+    // twips (2540 × 1270 hundredths of a millimetre: 1440 × 720), holding the drawing.
+    fw::EmfRecorder rec(QRect(0, 0, 2540, 1270));
+    rec.FillRect(QRect(0, 0, 48, 24), fw::LogBrush::Solid(0x0000FF));
+    Owned enhanced(pic::MakeHolder(rec.Finish()));
+    const QString converted = s_dir->filePath("enhanced.wmf");
+    ASSERT_NE(fx.SaveImage(converted, enhanced.get()), 0);
+    QFile file(converted);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    ASSERT_GE(saved.size(), 40);
+    const auto* sb = reinterpret_cast<const uint8_t*>(saved.constData());
+    EXPECT_EQ(fw::GetU32(sb), 0x9AC6CDD7u);
+    EXPECT_EQ(fw::GetU16(sb + 10) - fw::GetU16(sb + 6), 1440);
+    EXPECT_EQ(fw::GetU16(sb + 12) - fw::GetU16(sb + 8), 720);
+    EXPECT_EQ(fw::GetU16(sb + 14), 1440);
+    EXPECT_EQ(fw::GetU16(sb + 22), 1) << "a classic metafile header follows";
+    Owned reread(fx.GetImage(converted));
+    ASSERT_TRUE(reread);
+    const QImage shown = fw::gditest::Render(48, 24, [&](fw::DC& dc) {
+        const tagRECT32 dest{0, 0, 48, 24};
+        fx.DrawImage(&dc, reread.get(), &dest, nullptr, nullptr);
+    });
+    // The fill covers the frame's upper-left quarter (48 × 24 pixels at 96 dpi of 1 × ½ inch).
+    EXPECT_EQ(fw::gditest::PixelAt(shown, 10, 5), fw::COLORREF(0x0000FF));
+    EXPECT_EQ(fw::gditest::PixelAt(shown, 36, 18), fw::COLORREF(0xFFFFFF));
 
     // DXF goes to the program's DXF plug-in; formats without a reader fail.
     const QString dxf = s_dir->filePath("line.dxf");

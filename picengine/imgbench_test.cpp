@@ -1,5 +1,7 @@
-// Benchmark: a 4000 × 3000 JPEG photograph decoded, made into an 80-pixel thumbnail and reduced
-// to two levels by error diffusion. Runs only with MIR_BENCH=1.
+// Benchmarks: a 4000 × 3000 JPEG photograph decoded, made into an 80-pixel thumbnail and reduced
+// to two levels by error diffusion; and the same size of photograph given a frame's effects (tone,
+// contrast, a transparent colour, an outline), its mask, and drawn on a 150 dpi page. Run only
+// with MIR_BENCH=1.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "enginetest.h"
+#include "framework/gdi/dc.h"
 #include "imgfx.h"
 
 using namespace enginetest;
@@ -24,13 +27,9 @@ double Milliseconds(F&& f)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-} // namespace
-
-TEST(ImageEngineBench, PhotoDecodeThumbnailAndDiffusion)
+// A photograph's kind of picture: smooth light and colour with fine grain.
+QImage Photo()
 {
-    if (!std::getenv("MIR_BENCH") || std::string(std::getenv("MIR_BENCH")) != "1")
-        GTEST_SKIP() << "set MIR_BENCH=1 to run";
-    // A photograph's kind of picture: smooth light and colour with fine grain.
     QImage photo(4000, 3000, QImage::Format_RGB32);
     uint32_t grain = 12345;
     for (int y = 0; y < photo.height(); ++y) {
@@ -41,6 +40,62 @@ TEST(ImageEngineBench, PhotoDecodeThumbnailAndDiffusion)
             row[x] = qRgb(std::clamp(x / 16 + n, 0, 255), std::clamp(y / 12 + n, 0, 255), std::clamp((x + y) / 28 + n, 0, 255));
         }
     }
+    return photo;
+}
+
+bool Benching()
+{
+    return std::getenv("MIR_BENCH") && std::string(std::getenv("MIR_BENCH")) == "1";
+}
+
+} // namespace
+
+TEST(ImageEngineBench, PhotoEffectsMaskAndDrawing)
+{
+    if (!Benching())
+        GTEST_SKIP() << "set MIR_BENCH=1 to run";
+    CImgFX fx;
+    HGLOBALMEM photo = Handle24(Photo());
+    ASSERT_NE(photo, nullptr);
+    // An octagon in the frame's units (a 8 × 6 inch frame in twips).
+    const QPoint octagon[8] = {{2880, 0}, {8640, 0}, {11520, 2160}, {11520, 6480}, {8640, 8640}, {2880, 8640}, {0, 6480}, {0, 2160}};
+    tagIMGOUTLINE outline{8, octagon, {}};
+    tagIMGEFFECTEX e;
+    e.nBright = 12;
+    e.nContrast = 25;
+    e.crTransparent = 0x808080;
+    e.pOutline = &outline;
+    e.rcFrame = tagRECT32{0, 0, 11520, 8640};
+    e.dwFlags = kEffectBezier | kEffectStraightOutline;
+    HGLOBALMEM effect = nullptr, mask = nullptr;
+    const double effectMs = Milliseconds([&] { effect = fx.GetEffectDIBEx(photo, &e); });
+    ASSERT_NE(effect, nullptr);
+    const double maskMs = Milliseconds([&] { mask = fx.GetMaskDIBEx(effect, photo, &e); });
+    ASSERT_NE(mask, nullptr);
+    // Drawn 8 × 6 inches at 150 dpi: with the mask, and clipped to the outline in page pixels.
+    fw::ImageDC page(1200, 900, 0xFFFFFF, 150);
+    const tagRECT32 dest{0, 0, 1200, 900};
+    tagDRAWIMAGE draw{&e, &page, 1, effect, mask, &dest, nullptr};
+    const double maskedMs = Milliseconds([&] { fx.DrawImageEx(&draw); });
+    const QPoint pageOctagon[8] = {{300, 0}, {900, 0}, {1200, 225}, {1200, 675}, {900, 900}, {300, 900}, {0, 675}, {0, 225}};
+    tagIMGOUTLINE pageOutline{8, pageOctagon, {}};
+    tagIMGEFFECTEX clip = e;
+    clip.pOutline = &pageOutline;
+    tagDRAWIMAGE clipped{&clip, &page, 1, effect, nullptr, &dest, nullptr};
+    const double clippedMs = Milliseconds([&] { fx.DrawImageEx(&clipped); });
+    std::printf("4000 x 3000 photo (tone, contrast, transparent colour, outline): effect image %.0f ms, mask %.0f ms, "
+                "DrawImageEx at 150 dpi with the mask %.0f ms, clipped to the outline %.0f ms\n",
+                effectMs, maskMs, maskedMs, clippedMs);
+    fx.DeleteImageHandle(mask);
+    fx.DeleteImageHandle(effect);
+    fx.DeleteImageHandle(photo);
+}
+
+TEST(ImageEngineBench, PhotoDecodeThumbnailAndDiffusion)
+{
+    if (!Benching())
+        GTEST_SKIP() << "set MIR_BENCH=1 to run";
+    const QImage photo = Photo();
     QTemporaryDir dir;
     const QString path = dir.filePath("photo.jpg");
     ASSERT_TRUE(photo.save(path, "JPEG", 90));

@@ -101,7 +101,8 @@ void CImgFX::SetDeviceColorForTesting(int depth)
 
 void CImgFX::OnChangeSysColor()
 {
-    m_palette.clear();
+    m_palette = nullptr;
+    m_ownPalette.reset();
 }
 
 void CImgFX::ShowImageErrorMessage(QObject* owner)

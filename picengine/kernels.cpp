@@ -108,12 +108,8 @@ void SharpenSoftenDIB(HGLOBALMEM handle, int amount)
 
 // ---- Masks ----
 
-namespace {
-
-// The mask's rows as a QImage (one byte per pixel, 0 or 255) for painting outlines.
-void PaintOutline(std::vector<uint8_t>& mask, const pic::DibRef& ref, const MaskOutline& outline, bool curve)
+QImage OutlineCoverage(int w, int h, const MaskOutline& outline, bool curve)
 {
-    const int w = ref.Width(), h = ref.Height();
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
     size_t at = 0;
@@ -133,12 +129,24 @@ void PaintOutline(std::vector<uint8_t>& mask, const pic::DibRef& ref, const Mask
         path.closeSubpath();
     }
     QImage canvas(w, h, QImage::Format_Grayscale8);
+    if (canvas.isNull())
+        return canvas;
     canvas.fill(0);
-    {
-        QPainter p(&canvas);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.fillPath(path, Qt::white);
-    }
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillPath(path, Qt::white);
+    return canvas;
+}
+
+namespace {
+
+// Paints the outline's coverage into the one-bit mask's rows (set bits inside).
+void PaintOutline(std::vector<uint8_t>& mask, const pic::DibRef& ref, const MaskOutline& outline, bool curve)
+{
+    const int w = ref.Width(), h = ref.Height();
+    const QImage canvas = OutlineCoverage(w, h, outline, curve);
+    if (canvas.isNull())
+        return;
     const size_t stride = fw::DibStride(w, 1);
     uint8_t* bits = mask.data() + 48;
     for (int y = 0; y < h; ++y) {

@@ -35,6 +35,8 @@ struct MaskOutline {
     std::span<const int> counts;
     std::span<const QPoint> points;
 };
+// Pixels inside the figures (255) and outside (0), y from the top; Bézier chains with curve.
+QImage OutlineCoverage(int width, int height, const MaskOutline& outline, bool curve);
 HGLOBALMEM MakeMaskDIB(HGLOBALMEM dib24, HGLOBALMEM source, int32_t transparent, bool halftone,
                        const MaskOutline* outline, uint8_t tolerance, bool curve);
 

@@ -1,12 +1,14 @@
 // zelwmf2: the outside metafile library of the image engine's table. A .wmf file (placeable or
 // bare) becomes a vector holder of a classic metafile with its picture box, a .emf file one of an
-// enhanced metafile; each kind is written back to a file of its own extension. Headers and
-// sizes are checked; the records themselves are the players' business.
+// enhanced metafile; each kind is written back to a file of its own extension, and an enhanced
+// metafile to a .wmf file as well, converted to a classic one. Headers and sizes are checked; the
+// records themselves are the players' business.
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "filterkit.h"
+#include "framework/gdi/metafile.h"
 
 using namespace filterkit;
 
@@ -144,7 +146,23 @@ int SaveImageFile(const char16_t* path, HGLOBALMEM image, tagIMAGECALLBACK*)
     const auto* m = static_cast<const uint8_t*>(GlobalMemLock(v.metafile));
     std::vector<uint8_t> bytes(m, m + GlobalMemSize(v.metafile));
     GlobalMemUnlock(v.metafile);
-    const bool emf = IsEmf(bytes);
+    bool emf = IsEmf(bytes);
+    if (emf && EndsWith(p, ".wmf")) {
+        // An enhanced metafile drawn into a classic one, in twips of its frame.
+        QRect frame;
+        bytes = fw::EmfToWmf(bytes, &frame);
+        if (bytes.empty()) {
+            errno = EINVAL;
+            return 0;
+        }
+        auto c16 = [](int x) { return int16_t(std::clamp(x, -32768, 32767)); };
+        v.left = c16(frame.left());
+        v.top = c16(frame.top());
+        v.right = c16(frame.left() + frame.width());
+        v.bottom = c16(frame.top() + frame.height());
+        v.inch = 1440;
+        emf = false;
+    }
     if (emf ? !EndsWith(p, ".emf") : !EndsWith(p, ".wmf")) {
         errno = EINVAL;
         return 0;

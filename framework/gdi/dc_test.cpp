@@ -523,6 +523,24 @@ TEST(RasterOps, BlitOperations)
     }
 }
 
+TEST(RasterOps, BlacknessAndWhitenessKeepToAnUnevenClip)
+{
+    // The clip is two squares; the blit covers both and the gap between them.
+    for (uint32_t rop : {BLACKNESS, WHITENESS}) {
+        SCOPED_TRACE(::testing::Message() << std::hex << rop);
+        const COLORREF D = RGB(0x55, 0xAA, 0x0F), want = rop == BLACKNESS ? 0 : 0xFFFFFF;
+        const QImage img = Render(20, 10, [&](DC& dc) {
+            dc.FillRect(QRect(0, 0, 20, 10), LogBrush::Solid(D));
+            dc.IntersectClipRect(0, 0, 20, 10);
+            dc.ExcludeClipRect(5, 0, 15, 10);
+            dc.PatBlt(0, 0, 20, 10, rop);
+        });
+        EXPECT_EQ(PixelAt(img, 2, 5), want);
+        EXPECT_EQ(PixelAt(img, 17, 5), want);
+        EXPECT_EQ(PixelAt(img, 10, 5), D);   // between the squares, outside the clip
+    }
+}
+
 TEST(RasterOps, StretchMirrorsAndDibRowsCountFromTheBottom)
 {
     QImage src(2, 2, QImage::Format_RGB32);

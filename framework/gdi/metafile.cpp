@@ -2,6 +2,7 @@
 #include "framework/gdi/metafile.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <cmath>
@@ -201,6 +202,18 @@ void EmfRecorder::TouchDevice(const QRect& d)
     m_bounds = m_bounds.isNull() ? d : m_bounds.united(d);
 }
 
+void EmfRecorder::AppendRecord(std::span<const uint8_t> record)
+{
+    RecordView r(record);
+    if (m_depth || !r.Has(0, 8) || r.U32(4) != record.size() || record.size() % 4)
+        return;
+    m_body.insert(m_body.end(), record.begin(), record.end());
+    ++m_records;
+    // Records with a bounds rectangle in device units (the drawing ones) keep the header's bounds.
+    if (r.Has(8, 16) && r.I32(8) <= r.I32(16) && r.I32(12) <= r.I32(20))
+        TouchDevice(QRect(QPoint(r.I32(8), r.I32(12)), QPoint(r.I32(16), r.I32(20))));
+}
+
 void EmfRecorder::PutBounds(RecordBuffer& r, std::span<const QPoint> logical)
 {
     if (logical.empty())
@@ -212,9 +225,11 @@ void EmfRecorder::PutBounds(RecordBuffer& r, std::span<const QPoint> logical)
         b = b.isNull() ? QRectF(d, QSizeF(0, 0)) : b.united(QRectF(d, QSizeF(0, 0)));
     }
     // Wide pens reach past the points.
-    const int pad = int(std::ceil(PenDeviceWidth() / 2));
-    const QRect d(QPoint(int(std::floor(b.left())) - pad, int(std::floor(b.top())) - pad),
-                  QPoint(int(std::ceil(b.right())) + pad, int(std::ceil(b.bottom())) + pad));
+    // Points far out (a transform of a picture from a file) are kept within 32 bits.
+    const auto edge = [](double v) { return int(std::clamp(v, -1e9, 1e9)); };
+    const int pad = edge(std::ceil(PenDeviceWidth() / 2));
+    const QRect d(QPoint(edge(std::floor(b.left())) - pad, edge(std::floor(b.top())) - pad),
+                  QPoint(edge(std::ceil(b.right())) + pad, edge(std::ceil(b.bottom())) + pad));
     r.I32(8, d.left());
     r.I32(12, d.top());
     r.I32(16, d.right());
@@ -271,15 +286,22 @@ void EmfRecorder::PolyPoints(uint32_t type, std::span<const QPoint> pts, std::sp
     EMF_COMMIT();
 }
 
+// The first free slot of an object table from index first on, taken (the table grows by one
+// when none is free).
+static size_t TakeFreeSlot(std::vector<bool>& used, size_t first)
+{
+    for (size_t i = first; i < used.size(); ++i)
+        if (!used[i]) {
+            used[i] = true;
+            return i;
+        }
+    used.push_back(true);
+    return used.size() - 1;
+}
+
 uint32_t EmfRecorder::NewHandle()
 {
-    for (size_t i = 1; i < m_used.size(); ++i)
-        if (!m_used[i]) {
-            m_used[i] = true;
-            return uint32_t(i);
-        }
-    m_used.push_back(true);
-    return uint32_t(m_used.size() - 1);
+    return uint32_t(TakeFreeSlot(m_used, 1));
 }
 
 void EmfRecorder::FreeHandle(uint32_t h)
@@ -1045,13 +1067,17 @@ struct MfObject {
 // The player's bracket around the target: everything it changes is undone at the end.
 class Playback {
 public:
-    Playback(DC& dc) : m_dc(dc), m_dpiX(dc.DpiX()), m_dpiY(dc.DpiY())
+    // Without the bracket the records play straight onto the context (single-record replay).
+    explicit Playback(DC& dc, bool bracket = true) : m_dc(dc), m_dpiX(dc.DpiX()), m_dpiY(dc.DpiY()), m_bracket(bracket)
     {
-        m_level = m_dc.SaveDC();
+        if (m_bracket)
+            m_level = m_dc.SaveDC();
         m_callerClip = m_dc.GetState().clip;
     }
     ~Playback()
     {
+        if (!m_bracket)
+            return;
         m_dc.RestoreDC(m_level);
         m_dc.SetDeviceResolution(m_dpiX, m_dpiY);
     }
@@ -1125,6 +1151,7 @@ public:
 private:
     DC& m_dc;
     double m_dpiX, m_dpiY;
+    bool m_bracket = true;
     int m_level = 0;
     int m_depth = 0;
     std::optional<QRegion> m_callerClip;
@@ -1702,18 +1729,20 @@ enum : uint16_t {
 
 class WmfPlayer {
 public:
-    WmfPlayer(Playback& pb, size_t objects) : m_pb(pb), m_obj(objects) {}
+    // raw: the records' own mapping calls go to the context too (single-record replay).
+    WmfPlayer(Playback& pb, size_t objects, bool raw = false) : m_pb(pb), m_obj(objects), m_raw(raw) {}
     bool Play(const RecordView& r, uint16_t fn);
+    MfObject* Add();
 
 private:
     DC& dc() { return m_pb.dc(); }
     int P(const RecordView& r, size_t i) { return r.I16(6 + 2 * i); }
-    MfObject* Add();
     MfObject* Obj(int i) { return i >= 0 && size_t(i) < m_obj.size() ? &m_obj[size_t(i)] : nullptr; }
     QRegion ToDevice(const QRegion& logical);
 
     Playback& m_pb;
     std::vector<MfObject> m_obj;
+    bool m_raw = false;
 };
 
 MfObject* WmfPlayer::Add()
@@ -1741,7 +1770,13 @@ bool WmfPlayer::Play(const RecordView& r, uint16_t fn)
     auto need = [&](size_t n) { return words >= n; };
     switch (fn) {
     case META_SETBKMODE: if (!need(1)) return false; dc().SetBkMode(P(r, 0)); return true;
-    case META_SETMAPMODE: return true;   // the picture is fitted to the destination whatever its mode
+    case META_SETMAPMODE:
+        // The picture is fitted to the destination whatever its mode, unless the records play raw.
+        if (m_raw) {
+            if (!need(1)) return false;
+            dc().SetMapMode(P(r, 0));
+        }
+        return true;
     case META_SETROP2: if (!need(1)) return false; dc().SetROP2(P(r, 0)); return true;
     case META_SETPOLYFILLMODE: if (!need(1)) return false; dc().SetPolyFillMode(P(r, 0)); return true;
     case META_SETSTRETCHBLTMODE: if (!need(1)) return false; dc().SetStretchBltMode(P(r, 0)); return true;
@@ -1752,7 +1787,18 @@ bool WmfPlayer::Play(const RecordView& r, uint16_t fn)
     case META_SETWINDOWORG: if (!need(2)) return false; dc().SetWindowOrg(P(r, 1), P(r, 0)); return true;
     case META_SETWINDOWEXT: if (!need(2)) return false; dc().SetWindowExt(P(r, 1), P(r, 0)); return true;
     case META_SETVIEWPORTORG: case META_SETVIEWPORTEXT: case META_OFFSETVIEWPORTORG: case META_SCALEVIEWPORTEXT:
-        return true;   // the viewport is the destination
+        if (!m_raw)
+            return true;   // the viewport is the destination
+        if (fn == META_SCALEVIEWPORTEXT) {
+            if (!need(4)) return false;
+            dc().ScaleViewportExt(P(r, 3), P(r, 2), P(r, 1), P(r, 0));
+            return true;
+        }
+        if (!need(2)) return false;
+        if (fn == META_SETVIEWPORTORG) dc().SetViewportOrg(P(r, 1), P(r, 0));
+        else if (fn == META_SETVIEWPORTEXT) dc().SetViewportExt(P(r, 1), P(r, 0));
+        else dc().OffsetViewportOrg(P(r, 1), P(r, 0));
+        return true;
     case META_OFFSETWINDOWORG: if (!need(2)) return false; dc().OffsetWindowOrg(P(r, 1), P(r, 0)); return true;
     case META_SCALEWINDOWEXT: if (!need(4)) return false; dc().ScaleWindowExt(P(r, 3), P(r, 2), P(r, 1), P(r, 0)); return true;
     case META_LINETO: if (!need(2)) return false; dc().LineTo(P(r, 1), P(r, 0)); return true;
@@ -2125,6 +2171,1025 @@ bool PlayMetafile(DC& dc, std::span<const uint8_t> data, const QRect& dest, QStr
     if (v.Has(0, 44) && v.U32(0) == EMR_HEADER && v.U32(40) == kEmfSignature)
         return PlayEmf(dc, data, dest, error);
     return PlayWmf(dc, data, dest, error);
+}
+
+
+// ---- Record walks and single-record replay ------------------------------------------------------
+
+bool WalkWmfRecords(std::span<const uint8_t> data, const std::function<bool(uint16_t, RecordView)>& fn)
+{
+    RecordView v(data);
+    const size_t head = PlaceableHeader::Read(data) ? PlaceableHeader::kSize : 0;
+    if (!v.Has(head, 18) || (v.U16(head) != 1 && v.U16(head) != 2) || v.U16(head + 2) != 9)
+        return false;
+    for (size_t off = head + 18; off < data.size();) {
+        if (!v.Has(off, 6))
+            return false;
+        const uint64_t size = uint64_t(v.U32(off)) * 2;
+        const uint16_t func = v.U16(off + 4);
+        if (size < 6 || size > data.size() - off)
+            return false;
+        if (func == META_EOF)
+            return true;
+        if (!fn(func, RecordView(data.data() + off, size_t(size))))
+            return true;
+        off += size_t(size);
+    }
+    return true;
+}
+
+bool WalkEmfRecords(std::span<const uint8_t> data, const std::function<bool(uint32_t, RecordView)>& fn)
+{
+    RecordView v(data);
+    if (!v.Has(0, 88) || v.U32(0) != EMR_HEADER || v.U32(40) != kEmfSignature)
+        return false;
+    for (size_t off = 0; off < data.size();) {
+        if (!v.Has(off, 8))
+            return false;
+        const uint32_t type = v.U32(off), size = v.U32(off + 4);
+        if (size < 8 || size % 4 || size > data.size() - off)
+            return false;
+        if (!fn(type, RecordView(data.data() + off, size)))
+            return true;
+        if (type == EMR_EOF)
+            return true;
+        off += size;
+    }
+    return true;
+}
+
+QString DecodeMetafileText(uint8_t charSet, std::span<const uint8_t> bytes)
+{
+    std::vector<int> counts;
+    return DecodeAnsi(charSet, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())), &counts);
+}
+
+struct WmfRecordPlayer::Impl {
+    Impl(DC& dc, size_t objects) : pb(dc, false), player(pb, objects, true) {}
+    Playback pb;
+    WmfPlayer player;
+};
+
+WmfRecordPlayer::WmfRecordPlayer(DC& dc, size_t objects) : m_impl(std::make_unique<Impl>(dc, objects)) {}
+WmfRecordPlayer::~WmfRecordPlayer() = default;
+
+bool WmfRecordPlayer::Play(RecordView record)
+{
+    if (record.size() < 6)
+        return false;
+    try {
+        return m_impl->player.Play(record, record.U16(4));
+    } catch (const RecordError&) {
+        return false;
+    }
+}
+
+bool WmfRecordPlayer::AddFont(const LogFont& font)
+{
+    MfObject* o = m_impl->player.Add();
+    if (!o)
+        return false;
+    o->kind = MfObject::Kind::Font;
+    o->font = font;
+    return true;
+}
+
+// ---- Classic-metafile recorder -------------------------------------------------------------------
+
+namespace {
+
+int16_t Clamp16(double v)
+{
+    return int16_t(std::clamp<double>(std::round(v), -32768, 32767));
+}
+
+// A font's face in the single-byte code page its character set stands for.
+QByteArray EncodeAnsi(uint8_t charSet, const QString& text, std::vector<int>* bytesPerUnit = nullptr)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        QByteArray enc;
+        if (c.unicode() < 0x80) {
+            enc = QByteArray(1, char(c.unicode()));
+        } else if (charSet == HANGUL_CHARSET) {
+            QStringEncoder e("windows-949"); // Qt's "CP949" is IBM's table, not the Windows Korean one
+            enc = e(QString(c));
+            if (e.hasError() || enc.isEmpty())
+                enc = QByteArray(1, '?');
+        } else {
+            enc = QByteArray(1, c.unicode() < 0x100 ? char(c.unicode()) : '?');
+        }
+        out += enc;
+        if (bytesPerUnit)
+            bytesPerUnit->push_back(int(enc.size()));
+    }
+    return out;
+}
+
+} // namespace
+
+class WmfRecorder::Guard {
+public:
+    explicit Guard(WmfRecorder& r) : m_r(r) { ++m_r.m_depth; }
+    ~Guard() { --m_r.m_depth; }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+private:
+    WmfRecorder& m_r;
+};
+
+WmfRecorder::WmfRecorder(Units units, double dpi) : m_units(units)
+{
+    SetDeviceResolution(dpi, dpi);
+    SetDeviceSize(int(std::lround(dpi * 20)), int(std::lround(dpi * 12)));
+    SetTechnology(DT_METAFILE);
+}
+
+WmfRecorder::~WmfRecorder() = default;
+
+RecordBuffer& WmfRecorder::Begin(uint16_t function, size_t paramBytes)
+{
+    m_rec = RecordBuffer(6 + ((paramBytes + 1) & ~size_t(1)));
+    m_rec.U32(0, uint32_t(m_rec.size() / 2));
+    m_rec.U16(4, function);
+    return m_rec;
+}
+
+void WmfRecorder::Commit()
+{
+    // A record can grow past its first size while it is filled.
+    if (m_rec.size() % 2)
+        m_rec.U8(m_rec.size(), 0);
+    m_rec.U32(0, uint32_t(m_rec.size() / 2));
+    m_maxRecordWords = std::max(m_maxRecordWords, uint32_t(m_rec.size() / 2));
+    m_body.insert(m_body.end(), m_rec.bytes().begin(), m_rec.bytes().end());
+    ++m_records;
+}
+
+void WmfRecorder::Words(uint16_t function, std::initializer_list<int> params)
+{
+    RecordBuffer& r = Begin(function, 2 * params.size());
+    size_t off = 6;
+    for (int v : params) {
+        r.I16(off, Clamp16(v));
+        off += 2;
+    }
+    Commit();
+}
+
+QPoint WmfRecorder::Pt(int x, int y) const
+{
+    if (m_units == Units::Logical)
+        return QPoint(Clamp16(x), Clamp16(y));
+    const QPointF d = LPtoDPF(QPointF(x, y));
+    return QPoint(Clamp16(d.x()), Clamp16(d.y()));
+}
+
+int WmfRecorder::LenX(int v) const
+{
+    if (m_units == Units::Logical)
+        return v;
+    const QTransform t = LogicalToDevice();
+    return int(std::lround(v * QLineF(t.map(QPointF(0, 0)), t.map(QPointF(1, 0))).length()));
+}
+
+int WmfRecorder::LenY(int v) const
+{
+    if (m_units == Units::Logical)
+        return v;
+    const QTransform t = LogicalToDevice();
+    return int(std::lround(v * QLineF(t.map(QPointF(0, 0)), t.map(QPointF(0, 1))).length()));
+}
+
+void WmfRecorder::PointsRecord(uint16_t function, std::span<const QPoint> logical)
+{
+    for (size_t at = 0; at < logical.size();) {
+        // A record holds at most as many points as its 16-bit count allows.
+        const size_t n = std::min<size_t>(logical.size() - at, 0x3FF0);
+        RecordBuffer& r = Begin(function, 2 + 4 * n);
+        r.U16(6, uint16_t(n));
+        for (size_t i = 0; i < n; ++i) {
+            const QPoint p = Pt(logical[at + i]);
+            r.I16(8 + 4 * i, int16_t(p.x()));
+            r.I16(10 + 4 * i, int16_t(p.y()));
+        }
+        Commit();
+        at += n;
+        if (at < logical.size())
+            --at; // the next piece starts where this one ended
+    }
+}
+
+// Figures of a device path as polygons (fill) or polylines, written in device units even in
+// logical mode, through a temporary identity of the points.
+void WmfRecorder::DevicePolygons(const QPainterPath& device, bool fill)
+{
+    const QTransform back = LogicalToDevice().inverted();
+    for (const QPolygonF& poly : device.toSubpathPolygons()) {
+        std::vector<QPoint> pts;
+        for (const QPointF& p : poly) {
+            const QPointF l = m_units == Units::Logical ? back.map(p) : p;
+            pts.push_back(QPoint(Clamp16(l.x()), Clamp16(l.y())));
+        }
+        if (pts.size() < 2)
+            continue;
+        RecordBuffer& r = Begin(fill ? META_POLYGON : META_POLYLINE, 2 + 4 * pts.size());
+        r.U16(6, uint16_t(std::min<size_t>(pts.size(), 0xFFFF)));
+        for (size_t i = 0; i < pts.size() && i < 0xFFFF; ++i) {
+            r.I16(8 + 4 * i, int16_t(pts[i].x()));
+            r.I16(10 + 4 * i, int16_t(pts[i].y()));
+        }
+        Commit();
+    }
+}
+
+void WmfRecorder::Box(uint16_t function, int l, int t, int r, int b, std::initializer_list<int> tail)
+{
+    const QPoint a = Pt(l, t), c = Pt(r, b);
+    RecordBuffer& rec = Begin(function, 2 * (tail.size() + 4));
+    size_t off = 6;
+    // Parameters are stored last first: the tail (reversed pairs), then bottom, right, top, left.
+    for (auto it = tail.end(); it != tail.begin();) {
+        --it;
+        rec.I16(off, Clamp16(*it));
+        off += 2;
+    }
+    rec.I16(off, int16_t(c.y()));
+    rec.I16(off + 2, int16_t(c.x()));
+    rec.I16(off + 4, int16_t(a.y()));
+    rec.I16(off + 6, int16_t(a.x()));
+    Commit();
+}
+
+int WmfRecorder::NewObject()
+{
+    return int(TakeFreeSlot(m_slots, 0));
+}
+
+void WmfRecorder::DeleteObject(int index)
+{
+    if (index < 0 || size_t(index) >= m_slots.size())
+        return;
+    Words(META_DELETEOBJECT, {index});
+    m_slots[size_t(index)] = false;
+}
+
+int WmfRecorder::CreatePen(const LogPen& pen)
+{
+    const int h = NewObject();
+    RecordBuffer& r = Begin(META_CREATEPENINDIRECT, 10);
+    r.U16(6, uint16_t(pen.style & 0xFFFF));
+    r.I16(8, Clamp16(pen.cosmetic ? 0 : LenY(pen.width)));
+    r.I16(10, 0);
+    r.U32(12, pen.color & 0xFFFFFF);
+    Commit();
+    return h;
+}
+
+int WmfRecorder::CreateBrush(const LogBrush& b)
+{
+    const int h = NewObject();
+    if ((b.style == BS_PATTERN || b.style == BS_DIBPATTERN) && !b.pattern.isNull()) {
+        const std::vector<uint8_t> dib = ImageToDib(b.pattern.depth() == 1 ? b.pattern : b.pattern.convertToFormat(QImage::Format_RGB32),
+                                                    b.pattern.depth() == 1 ? 1 : 24);
+        RecordBuffer& r = Begin(META_DIBCREATEPATTERNBRUSH, 4 + dib.size());
+        r.U16(6, BS_DIBPATTERN);
+        r.U16(8, 0); // colours are RGB values
+        r.Bytes(10, dib.data(), dib.size());
+        Commit();
+        return h;
+    }
+    RecordBuffer& r = Begin(META_CREATEBRUSHINDIRECT, 8);
+    r.U16(6, uint16_t(b.style == BS_NULL ? BS_NULL : b.style == BS_HATCHED ? BS_HATCHED : BS_SOLID));
+    r.U32(8, b.color & 0xFFFFFF);
+    r.U16(12, uint16_t(b.hatch));
+    Commit();
+    return h;
+}
+
+int WmfRecorder::CreateFont(const LogFont& f)
+{
+    const int h = NewObject();
+    RecordBuffer& r = Begin(META_CREATEFONTINDIRECT, 18 + 32);
+    r.I16(6, Clamp16(LenY(f.height)));
+    r.I16(8, Clamp16(LenX(f.width)));
+    r.I16(10, Clamp16(f.escapement));
+    r.I16(12, Clamp16(f.orientation));
+    r.I16(14, Clamp16(f.weight));
+    r.U8(16, f.italic);
+    r.U8(17, f.underline);
+    r.U8(18, f.strikeOut);
+    r.U8(19, f.charSet);
+    r.U8(20, f.outPrecision);
+    r.U8(21, f.clipPrecision);
+    r.U8(22, f.quality);
+    r.U8(23, f.pitchAndFamily);
+    const QByteArray face = EncodeAnsi(f.charSet, f.faceName.left(31)).left(31);
+    r.Bytes(24, face.constData(), size_t(face.size()));
+    Commit();
+    return h;
+}
+
+// A classic metafile has no stock objects: the selections are made again from this context's
+// state (after a restore, whose selections may name deleted objects).
+void WmfRecorder::Reselect()
+{
+    const int p = CreatePen(GetPen());
+    Words(META_SELECTOBJECT, {p});
+    DeleteObject(m_pen);
+    m_pen = p;
+    const int b = CreateBrush(GetBrush());
+    Words(META_SELECTOBJECT, {b});
+    DeleteObject(m_brush);
+    m_brush = b;
+    const int f = CreateFont(GetFont());
+    Words(META_SELECTOBJECT, {f});
+    DeleteObject(m_font);
+    m_font = f;
+}
+
+void WmfRecorder::SelectTemporaryBrush(const LogBrush& brush, const std::function<void()>& draw)
+{
+    const int b = CreateBrush(brush);
+    Words(META_SELECTOBJECT, {b});
+    draw();
+    if (m_brush < 0) {
+        // The player's default brush cannot be named: select one like it before deleting.
+        m_brush = CreateBrush(GetBrush());
+    }
+    Words(META_SELECTOBJECT, {m_brush});
+    DeleteObject(b);
+}
+
+#define WMF_LOGICAL_ONLY if (!m_depth && m_units == Units::Logical)
+#define WMF_RECORD if (!m_depth)
+
+int WmfRecorder::SetMapMode(int mode) { WMF_LOGICAL_ONLY Words(META_SETMAPMODE, {mode}); Guard g(*this); return DC::SetMapMode(mode); }
+QPoint WmfRecorder::SetWindowOrg(int x, int y) { WMF_LOGICAL_ONLY Words(META_SETWINDOWORG, {y, x}); Guard g(*this); return DC::SetWindowOrg(x, y); }
+QSize WmfRecorder::SetWindowExt(int x, int y) { WMF_LOGICAL_ONLY Words(META_SETWINDOWEXT, {y, x}); Guard g(*this); return DC::SetWindowExt(x, y); }
+QPoint WmfRecorder::SetViewportOrg(int x, int y) { WMF_LOGICAL_ONLY Words(META_SETVIEWPORTORG, {y, x}); Guard g(*this); return DC::SetViewportOrg(x, y); }
+QSize WmfRecorder::SetViewportExt(int x, int y) { WMF_LOGICAL_ONLY Words(META_SETVIEWPORTEXT, {y, x}); Guard g(*this); return DC::SetViewportExt(x, y); }
+QPoint WmfRecorder::OffsetWindowOrg(int x, int y) { WMF_LOGICAL_ONLY Words(META_OFFSETWINDOWORG, {y, x}); Guard g(*this); return DC::OffsetWindowOrg(x, y); }
+QSize WmfRecorder::ScaleWindowExt(int a, int b, int c, int d) { WMF_LOGICAL_ONLY Words(META_SCALEWINDOWEXT, {d, c, b, a}); Guard g(*this); return DC::ScaleWindowExt(a, b, c, d); }
+QSize WmfRecorder::ScaleViewportExt(int a, int b, int c, int d) { WMF_LOGICAL_ONLY Words(META_SCALEVIEWPORTEXT, {d, c, b, a}); Guard g(*this); return DC::ScaleViewportExt(a, b, c, d); }
+
+LogPen WmfRecorder::SelectPen(const LogPen& pen)
+{
+    WMF_RECORD if (m_pen < 0 || !(pen == GetPen())) {
+        Guard g(*this);
+        const LogPen old = DC::SelectPen(pen); // the device width of the new pen is measured selected
+        const int h = CreatePen(pen);
+        Words(META_SELECTOBJECT, {h});
+        DeleteObject(m_pen);
+        m_pen = h;
+        return old;
+    }
+    Guard g(*this);
+    return DC::SelectPen(pen);
+}
+
+LogBrush WmfRecorder::SelectBrush(const LogBrush& brush)
+{
+    WMF_RECORD if (m_brush < 0 || !(brush == GetBrush())) {
+        const int h = CreateBrush(brush);
+        Words(META_SELECTOBJECT, {h});
+        DeleteObject(m_brush);
+        m_brush = h;
+    }
+    Guard g(*this);
+    return DC::SelectBrush(brush);
+}
+
+LogFont WmfRecorder::SelectFont(const LogFont& font)
+{
+    WMF_RECORD if (m_font < 0 || !(font == GetFont())) {
+        const int h = CreateFont(font);
+        Words(META_SELECTOBJECT, {h});
+        DeleteObject(m_font);
+        m_font = h;
+    }
+    Guard g(*this);
+    return DC::SelectFont(font);
+}
+
+int WmfRecorder::SetROP2(int v) { WMF_RECORD Words(META_SETROP2, {v}); Guard g(*this); return DC::SetROP2(v); }
+int WmfRecorder::SetBkMode(int v) { WMF_RECORD Words(META_SETBKMODE, {v}); Guard g(*this); return DC::SetBkMode(v); }
+int WmfRecorder::SetPolyFillMode(int v) { WMF_RECORD Words(META_SETPOLYFILLMODE, {v}); Guard g(*this); return DC::SetPolyFillMode(v); }
+int WmfRecorder::SetStretchBltMode(int v) { WMF_RECORD Words(META_SETSTRETCHBLTMODE, {v}); Guard g(*this); return DC::SetStretchBltMode(v); }
+int WmfRecorder::SetTextCharacterExtra(int v) { WMF_RECORD Words(META_SETTEXTCHAREXTRA, {LenX(v)}); Guard g(*this); return DC::SetTextCharacterExtra(v); }
+uint32_t WmfRecorder::SetTextAlign(uint32_t a) { WMF_RECORD Words(META_SETTEXTALIGN, {int(a & 0xFFFF), 0}); Guard g(*this); return DC::SetTextAlign(a); }
+
+COLORREF WmfRecorder::SetBkColor(COLORREF c)
+{
+    WMF_RECORD {
+        RecordBuffer& r = Begin(META_SETBKCOLOR, 4);
+        r.U32(6, c & 0xFFFFFF);
+        Commit();
+    }
+    Guard g(*this);
+    return DC::SetBkColor(c);
+}
+
+COLORREF WmfRecorder::SetTextColor(COLORREF c)
+{
+    WMF_RECORD {
+        RecordBuffer& r = Begin(META_SETTEXTCOLOR, 4);
+        r.U32(6, c & 0xFFFFFF);
+        Commit();
+    }
+    Guard g(*this);
+    return DC::SetTextColor(c);
+}
+
+QPoint WmfRecorder::MoveTo(int x, int y)
+{
+    WMF_RECORD {
+        const QPoint p = Pt(x, y);
+        Words(META_MOVETO, {p.y(), p.x()});
+    }
+    Guard g(*this);
+    return DC::MoveTo(x, y);
+}
+
+bool WmfRecorder::LineTo(int x, int y)
+{
+    WMF_RECORD {
+        const QPoint p = Pt(x, y);
+        Words(META_LINETO, {p.y(), p.x()});
+    }
+    Guard g(*this);
+    return DC::LineTo(x, y);
+}
+
+bool WmfRecorder::Polyline(std::span<const QPoint> p) { WMF_RECORD if (p.size() >= 2) PointsRecord(META_POLYLINE, p); Guard g(*this); return DC::Polyline(p); }
+bool WmfRecorder::Polygon(std::span<const QPoint> p) { WMF_RECORD if (p.size() >= 2) PointsRecord(META_POLYGON, p); Guard g(*this); return DC::Polygon(p); }
+
+bool WmfRecorder::PolylineTo(std::span<const QPoint> p)
+{
+    WMF_RECORD if (!p.empty()) {
+        std::vector<QPoint> pts{GetCurrentPosition()};
+        pts.insert(pts.end(), p.begin(), p.end());
+        PointsRecord(META_POLYLINE, pts);
+        const QPoint last = Pt(p.back());
+        Words(META_MOVETO, {last.y(), last.x()});
+    }
+    Guard g(*this);
+    return DC::PolylineTo(p);
+}
+
+bool WmfRecorder::PolyPolyline(std::span<const QPoint> p, std::span<const int> c)
+{
+    WMF_RECORD {
+        size_t at = 0;
+        for (int n : c) {
+            if (n < 0 || size_t(n) > p.size() - at)
+                break;
+            if (n >= 2)
+                PointsRecord(META_POLYLINE, p.subspan(at, size_t(n)));
+            at += size_t(n);
+        }
+    }
+    Guard g(*this);
+    return DC::PolyPolyline(p, c);
+}
+
+bool WmfRecorder::PolyPolygon(std::span<const QPoint> p, std::span<const int> c)
+{
+    WMF_RECORD {
+        size_t total = 0;
+        std::vector<int> counts;
+        for (int n : c) {
+            if (n < 0 || size_t(n) > p.size() - total || counts.size() >= 0x3FF0)
+                break;
+            counts.push_back(n);
+            total += size_t(n);
+        }
+        if (total <= 0x3FF0 && !counts.empty()) {
+            RecordBuffer& r = Begin(META_POLYPOLYGON, 2 + 2 * counts.size() + 4 * total);
+            r.U16(6, uint16_t(counts.size()));
+            for (size_t i = 0; i < counts.size(); ++i)
+                r.U16(8 + 2 * i, uint16_t(counts[i]));
+            const size_t base = 8 + 2 * counts.size();
+            for (size_t i = 0; i < total; ++i) {
+                const QPoint q = Pt(p[i]);
+                r.I16(base + 4 * i, int16_t(q.x()));
+                r.I16(base + 4 * i + 2, int16_t(q.y()));
+            }
+            Commit();
+        }
+    }
+    Guard g(*this);
+    return DC::PolyPolygon(p, c);
+}
+
+// Curves, paths and anti-aliased shapes have no classic record: they go out flattened, taken from
+// what the base context would draw (device geometry, mapped back where the units are logical).
+bool WmfRecorder::PolyBezier(std::span<const QPoint> p)
+{
+    WMF_RECORD if (p.size() >= 4) {
+        QPainterPath path(p[0]);
+        for (size_t i = 1; i + 2 < p.size(); i += 3)
+            path.cubicTo(p[i], p[i + 1], p[i + 2]);
+        DevicePolygons(LogicalToDevice().map(path), false);
+    }
+    Guard g(*this);
+    return DC::PolyBezier(p);
+}
+
+bool WmfRecorder::PolyBezierTo(std::span<const QPoint> p)
+{
+    WMF_RECORD if (p.size() >= 3) {
+        QPainterPath path(GetCurrentPosition());
+        for (size_t i = 0; i + 2 < p.size(); i += 3)
+            path.cubicTo(p[i], p[i + 1], p[i + 2]);
+        DevicePolygons(LogicalToDevice().map(path), false);
+        const QPoint last = Pt(p[(p.size() / 3) * 3 - 1]);
+        Words(META_MOVETO, {last.y(), last.x()});
+    }
+    Guard g(*this);
+    return DC::PolyBezierTo(p);
+}
+
+bool WmfRecorder::PolyDraw(std::span<const QPoint> p, std::span<const uint8_t> t)
+{
+    WMF_RECORD if (p.size() == t.size()) {
+        QPainterPath path(GetCurrentPosition());
+        for (size_t i = 0; i < p.size(); ++i) {
+            const uint8_t k = t[i] & ~PT_CLOSEFIGURE;
+            if (k == PT_MOVETO)
+                path.moveTo(p[i]);
+            else if (k == PT_BEZIERTO && i + 2 < p.size()) {
+                path.cubicTo(p[i], p[i + 1], p[i + 2]);
+                i += 2;
+            } else
+                path.lineTo(p[i]);
+            if (t[i] & PT_CLOSEFIGURE)
+                path.closeSubpath();
+        }
+        DevicePolygons(LogicalToDevice().map(path), false);
+    }
+    Guard g(*this);
+    return DC::PolyDraw(p, t);
+}
+
+bool WmfRecorder::Rectangle(int l, int t, int r, int b) { WMF_RECORD Box(META_RECTANGLE, l, t, r, b); Guard g(*this); return DC::Rectangle(l, t, r, b); }
+bool WmfRecorder::Ellipse(int l, int t, int r, int b) { WMF_RECORD Box(META_ELLIPSE, l, t, r, b); Guard g(*this); return DC::Ellipse(l, t, r, b); }
+
+bool WmfRecorder::RoundRect(int l, int t, int r, int b, int ew, int eh)
+{
+    WMF_RECORD Box(META_ROUNDRECT, l, t, r, b, {LenX(ew), LenY(eh)});
+    Guard g(*this);
+    return DC::RoundRect(l, t, r, b, ew, eh);
+}
+
+// Arc records store end y, end x, start y, start x, then the box as bottom, right, top, left.
+#define WMF_ARC(NAME, FN)                                                                            \
+    bool WmfRecorder::NAME(int l, int t, int r, int b, int xs, int ys, int xe, int ye)             \
+    {                                                                                              \
+        WMF_RECORD {                                                                               \
+            const QPoint s = Pt(xs, ys), e = Pt(xe, ye);                                           \
+            const QPoint a = Pt(l, t), c = Pt(r, b);                                               \
+            Words(FN, {e.y(), e.x(), s.y(), s.x(), c.y(), c.x(), a.y(), a.x()});                   \
+        }                                                                                          \
+        Guard g(*this);                                                                            \
+        return DC::NAME(l, t, r, b, xs, ys, xe, ye);                                               \
+    }
+WMF_ARC(Arc, META_ARC)
+WMF_ARC(Chord, META_CHORD)
+WMF_ARC(Pie, META_PIE)
+#undef WMF_ARC
+
+bool WmfRecorder::ArcTo(int l, int t, int r, int b, int xs, int ys, int xe, int ye)
+{
+    WMF_RECORD {
+        // No classic record: a line to the arc's start, the arc, and the pen moved to its end.
+        QPainterPath path;
+        {
+            Guard g(*this);
+            BeginPath();
+            DC::ArcTo(l, t, r, b, xs, ys, xe, ye);
+            EndPath();
+            std::vector<QPoint> pts;
+            std::vector<uint8_t> types;
+            GetPath(&pts, &types);
+            AbortPath();
+            if (!pts.empty())
+                path.moveTo(pts[0]);
+            for (size_t i = 1; i < pts.size(); ++i)
+                path.lineTo(pts[i]);
+        }
+        DevicePolygons(LogicalToDevice().map(path), false);
+    }
+    Guard g(*this);
+    return DC::ArcTo(l, t, r, b, xs, ys, xe, ye);
+}
+
+bool WmfRecorder::AngleArc(int x, int y, uint32_t radius, float start, float sweep)
+{
+    WMF_RECORD {
+        QPainterPath path(GetCurrentPosition());
+        const double r = std::min<double>(radius, 1 << 20);
+        path.arcTo(QRectF(x - r, y - r, 2 * r, 2 * r), start, sweep);
+        DevicePolygons(LogicalToDevice().map(path), false);
+        const QPointF end = path.currentPosition();
+        const QPoint e = Pt(int(std::lround(end.x())), int(std::lround(end.y())));
+        Words(META_MOVETO, {e.y(), e.x()});
+    }
+    Guard g(*this);
+    return DC::AngleArc(x, y, radius, start, sweep);
+}
+
+bool WmfRecorder::PatBlt(int x, int y, int w, int h, uint32_t rop)
+{
+    WMF_RECORD {
+        const QPoint a = Pt(x, y), c = Pt(x + w, y + h);
+        RecordBuffer& r = Begin(META_PATBLT, 12);
+        r.U32(6, rop);
+        r.I16(10, int16_t(c.y() - a.y()));
+        r.I16(12, int16_t(c.x() - a.x()));
+        r.I16(14, int16_t(a.y()));
+        r.I16(16, int16_t(a.x()));
+        Commit();
+    }
+    Guard g(*this);
+    return DC::PatBlt(x, y, w, h, rop);
+}
+
+bool WmfRecorder::FillRect(const QRect& rc, const LogBrush& brush)
+{
+    WMF_RECORD SelectTemporaryBrush(brush, [&] {
+        Guard g(*this);
+        const QPoint a = Pt(rc.left(), rc.top()), c = Pt(rc.left() + rc.width(), rc.top() + rc.height());
+        RecordBuffer& r = Begin(META_PATBLT, 12);
+        r.U32(6, PATCOPY);
+        r.I16(10, int16_t(c.y() - a.y()));
+        r.I16(12, int16_t(c.x() - a.x()));
+        r.I16(14, int16_t(a.y()));
+        r.I16(16, int16_t(a.x()));
+        Commit();
+    });
+    Guard g(*this);
+    return DC::FillRect(rc, brush);
+}
+
+bool WmfRecorder::FrameRect(const QRect& rc, const LogBrush& brush)
+{
+    WMF_RECORD {
+        const int l = rc.left(), t = rc.top(), r = rc.left() + rc.width(), b = rc.top() + rc.height();
+        SelectTemporaryBrush(brush, [&] {
+            const QRect sides[] = {{l, t, r - l, 1}, {l, b - 1, r - l, 1}, {l, t, 1, b - t}, {r - 1, t, 1, b - t}};
+            for (const QRect& s : sides) {
+                const QPoint a = Pt(s.left(), s.top()), c = Pt(s.left() + s.width(), s.top() + s.height());
+                Words(META_PATBLT, {int(PATCOPY & 0xFFFF), int(PATCOPY >> 16), c.y() - a.y(), c.x() - a.x(), a.y(), a.x()});
+            }
+        });
+    }
+    Guard g(*this);
+    return DC::FrameRect(rc, brush);
+}
+
+bool WmfRecorder::InvertRect(const QRect& rc)
+{
+    WMF_RECORD {
+        const QPoint a = Pt(rc.left(), rc.top()), c = Pt(rc.left() + rc.width(), rc.top() + rc.height());
+        Words(META_PATBLT, {int(DSTINVERT & 0xFFFF), int(DSTINVERT >> 16), c.y() - a.y(), c.x() - a.x(), a.y(), a.x()});
+    }
+    Guard g(*this);
+    return DC::InvertRect(rc);
+}
+
+COLORREF WmfRecorder::SetPixel(int x, int y, COLORREF c)
+{
+    WMF_RECORD {
+        const QPoint p = Pt(x, y);
+        RecordBuffer& r = Begin(META_SETPIXEL, 8);
+        r.U32(6, c & 0xFFFFFF);
+        r.I16(10, int16_t(p.y()));
+        r.I16(12, int16_t(p.x()));
+        Commit();
+    }
+    Guard g(*this);
+    return DC::SetPixel(x, y, c);
+}
+
+// Regions are device pixels: each rectangle goes out as a pattern blit of the brush.
+bool WmfRecorder::FillRgn(const Region& rgn, const LogBrush& brush)
+{
+    WMF_RECORD SelectTemporaryBrush(brush, [&] {
+        const QTransform back = m_units == Units::Logical ? LogicalToDevice().inverted() : QTransform();
+        for (const QRect& q : rgn.qregion()) {
+            const QRect l = back.mapRect(QRectF(q)).toRect();
+            Words(META_PATBLT, {int(PATCOPY & 0xFFFF), int(PATCOPY >> 16), l.height(), l.width(), l.top(), l.left()});
+        }
+    });
+    Guard g(*this);
+    return DC::FillRgn(rgn, brush);
+}
+
+bool WmfRecorder::FrameRgn(const Region& rgn, const LogBrush& brush, int w, int h)
+{
+    Guard g(*this);
+    return DC::FrameRgn(rgn, brush, w, h);
+}
+
+bool WmfRecorder::PaintRgn(const Region& rgn)
+{
+    WMF_RECORD {
+        const QTransform back = m_units == Units::Logical ? LogicalToDevice().inverted() : QTransform();
+        for (const QRect& q : rgn.qregion()) {
+            const QRect l = back.mapRect(QRectF(q)).toRect();
+            Words(META_PATBLT, {int(PATCOPY & 0xFFFF), int(PATCOPY >> 16), l.height(), l.width(), l.top(), l.left()});
+        }
+    }
+    Guard g(*this);
+    return DC::PaintRgn(rgn);
+}
+
+bool WmfRecorder::InvertRgn(const Region& rgn)
+{
+    WMF_RECORD {
+        const QTransform back = m_units == Units::Logical ? LogicalToDevice().inverted() : QTransform();
+        for (const QRect& q : rgn.qregion()) {
+            const QRect l = back.mapRect(QRectF(q)).toRect();
+            Words(META_PATBLT, {int(DSTINVERT & 0xFFFF), int(DSTINVERT >> 16), l.height(), l.width(), l.top(), l.left()});
+        }
+    }
+    Guard g(*this);
+    return DC::InvertRgn(rgn);
+}
+
+namespace {
+QPainterPath DevicePathOf(const DC& dc)
+{
+    std::vector<QPoint> pts;
+    std::vector<uint8_t> types;
+    if (dc.GetPath(&pts, &types) <= 0)
+        return QPainterPath();
+    QPainterPath path;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const uint8_t k = types[i] & ~PT_CLOSEFIGURE;
+        if (k == PT_MOVETO || i == 0)
+            path.moveTo(pts[i]);
+        else if (k == PT_BEZIERTO && i + 2 < pts.size()) {
+            path.cubicTo(pts[i], pts[i + 1], pts[i + 2]);
+            i += 2;
+        } else
+            path.lineTo(pts[i]);
+        if (types[i] & PT_CLOSEFIGURE)
+            path.closeSubpath();
+    }
+    return dc.LogicalToDevice().map(path);
+}
+} // namespace
+
+bool WmfRecorder::FillPath() { WMF_RECORD DevicePolygons(DevicePathOf(*this), true); Guard g(*this); return DC::FillPath(); }
+bool WmfRecorder::StrokePath() { WMF_RECORD DevicePolygons(DevicePathOf(*this), false); Guard g(*this); return DC::StrokePath(); }
+bool WmfRecorder::StrokeAndFillPath() { WMF_RECORD DevicePolygons(DevicePathOf(*this), true); Guard g(*this); return DC::StrokeAndFillPath(); }
+
+int WmfRecorder::IntersectClipRect(int l, int t, int r, int b)
+{
+    WMF_RECORD {
+        const QPoint a = Pt(l, t), c = Pt(r, b);
+        Words(META_INTERSECTCLIPRECT, {c.y(), c.x(), a.y(), a.x()});
+    }
+    Guard g(*this);
+    return DC::IntersectClipRect(l, t, r, b);
+}
+
+int WmfRecorder::ExcludeClipRect(int l, int t, int r, int b)
+{
+    WMF_RECORD {
+        const QPoint a = Pt(l, t), c = Pt(r, b);
+        Words(META_EXCLUDECLIPRECT, {c.y(), c.x(), a.y(), a.x()});
+    }
+    Guard g(*this);
+    return DC::ExcludeClipRect(l, t, r, b);
+}
+
+int WmfRecorder::OffsetClipRgn(int dx, int dy) { WMF_RECORD Words(META_OFFSETCLIPRGN, {LenY(dy), LenX(dx)}); Guard g(*this); return DC::OffsetClipRgn(dx, dy); }
+int WmfRecorder::SaveDC() { WMF_RECORD Words(META_SAVEDC, {}); Guard g(*this); return DC::SaveDC(); }
+
+bool WmfRecorder::RestoreDC(int level)
+{
+    Guard g(*this);
+    const int rel = level > 0 ? level - GetSaveLevel() - 1 : level;
+    if (!DC::RestoreDC(level))
+        return false;
+    if (m_depth == 1) {
+        Words(META_RESTOREDC, {rel});
+        Reselect();
+    }
+    return true;
+}
+
+bool WmfRecorder::ExtTextOut(int x, int y, uint32_t options, const QRect* rect, const QString& text, std::span<const int> dx)
+{
+    Guard g(*this);
+    if (m_depth == 1) {
+        std::vector<int> perUnit;
+        const QByteArray bytes = EncodeAnsi(GetFont().charSet, text, &perUnit);
+        const bool pdy = options & ETO_PDY;
+        std::vector<int> adv;
+        if (!dx.empty() && dx.size() >= size_t(text.size()) * (pdy ? 2 : 1)) {
+            // Advances per byte: a double-byte character carries its advance on its first byte.
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                adv.push_back(LenX(dx[size_t(i) * (pdy ? 2 : 1)]));
+                for (int k = 1; k < perUnit[size_t(i)]; ++k)
+                    adv.push_back(0);
+            }
+        }
+        const bool hasRect = rect && (options & (ETO_OPAQUE | ETO_CLIPPED));
+        const size_t n = std::min<size_t>(size_t(bytes.size()), 0x7FFF);
+        const size_t strBytes = (n + 1) & ~size_t(1);
+        RecordBuffer& r = Begin(META_EXTTEXTOUT, 8 + (hasRect ? 8 : 0) + strBytes + 2 * adv.size());
+        const QPoint p = Pt(x, y);
+        r.I16(6, int16_t(p.y()));
+        r.I16(8, int16_t(p.x()));
+        r.U16(10, uint16_t(n));
+        r.U16(12, uint16_t(options & (ETO_OPAQUE | ETO_CLIPPED)));
+        size_t off = 14;
+        if (hasRect) {
+            const QPoint a = Pt(rect->left(), rect->top()), c = Pt(rect->left() + rect->width(), rect->top() + rect->height());
+            r.I16(off, int16_t(a.x()));
+            r.I16(off + 2, int16_t(a.y()));
+            r.I16(off + 4, int16_t(c.x()));
+            r.I16(off + 6, int16_t(c.y()));
+            off += 8;
+        }
+        r.Bytes(off, bytes.constData(), n);
+        off += strBytes;
+        for (size_t i = 0; i < adv.size() && i < n; ++i)
+            r.I16(off + 2 * i, Clamp16(adv[i]));
+        Commit();
+    }
+    return DC::ExtTextOut(x, y, options, rect, text, dx);
+}
+
+// A blit record with its packed DIB (24 bits, or 1 for two-colour pictures).
+void WmfRecorder::BlitRecord(uint16_t function, int x, int y, int w, int h, int sx, int sy, int sw, int sh,
+                             const QImage& src, uint32_t rop)
+{
+    const bool mono = src.depth() == 1;
+    const std::vector<uint8_t> dib = ImageToDib(mono ? src : src.convertToFormat(QImage::Format_RGB32), mono ? 1 : 24);
+    if (dib.empty())
+        return;
+    const QPoint a = Pt(x, y), c = Pt(x + w, y + h);
+    const bool stretchDib = function == META_STRETCHDIB;
+    RecordBuffer& r = Begin(function, 4 + (stretchDib ? 2 : 0) + 16 + dib.size());
+    r.U32(6, rop);
+    size_t off = 10;
+    if (stretchDib) {
+        r.U16(off, 0); // colours are RGB values
+        off += 2;
+    }
+    r.I16(off, Clamp16(sh));
+    r.I16(off + 2, Clamp16(sw));
+    r.I16(off + 4, Clamp16(sy));
+    r.I16(off + 6, Clamp16(sx));
+    r.I16(off + 8, int16_t(c.y() - a.y()));
+    r.I16(off + 10, int16_t(c.x() - a.x()));
+    r.I16(off + 12, int16_t(a.y()));
+    r.I16(off + 14, int16_t(a.x()));
+    r.Bytes(off + 16, dib.data(), dib.size());
+    Commit();
+}
+
+bool WmfRecorder::StretchBlt(int x, int y, int w, int h, const QImage& src, int sx, int sy, int sw, int sh, uint32_t rop)
+{
+    WMF_RECORD {
+        const uint32_t code = (rop >> 16) & 0xFF;
+        if (((code >> 2) & 0x33) == (code & 0x33)) {
+            PatBlt(x, y, w, h, rop);
+            return true;
+        }
+        if (src.isNull() || !sw || !sh)
+            return false;
+        BlitRecord(META_DIBSTRETCHBLT, x, y, w, h, sx, sy, sw, sh, src, rop);
+    }
+    Guard g(*this);
+    return DC::StretchBlt(x, y, w, h, src, sx, sy, sw, sh, rop);
+}
+
+int WmfRecorder::StretchDIBits(int x, int y, int w, int h, int sx, int sy, int sw, int sh, const QImage& src, uint32_t rop)
+{
+    WMF_RECORD {
+        if (src.isNull())
+            return 0;
+        BlitRecord(META_STRETCHDIB, x, y, w, h, sx, sy, sw, sh, src, rop);
+    }
+    Guard g(*this);
+    return DC::StretchDIBits(x, y, w, h, sx, sy, sw, sh, src, rop);
+}
+
+bool WmfRecorder::GdiComment(std::span<const uint8_t> data)
+{
+    Escape(MFCOMMENT, data);
+    return true;
+}
+
+int WmfRecorder::Escape(int escape, std::span<const uint8_t> in)
+{
+    if (escape == QUERYESCSUPPORT)
+        return 1;
+    WMF_RECORD {
+        const size_t n = std::min<size_t>(in.size(), 0xFFFF);
+        RecordBuffer& r = Begin(META_ESCAPE, 4 + n);
+        r.U16(6, uint16_t(escape));
+        r.U16(8, uint16_t(n));
+        r.Bytes(10, in.data(), n);
+        Commit();
+    }
+    return 1;
+}
+
+void WmfRecorder::GpDrawPath(const QPainterPath& logical, const GpPen& pen)
+{
+    WMF_RECORD {
+        const LogPen old = GetPen();
+        SelectPen(LogPen::Solid(FromQColor(pen.color), int(std::lround(pen.width))));
+        DevicePolygons(LogicalToDevice().map(logical), false);
+        SelectPen(old);
+    }
+    Guard g(*this);
+    DC::GpDrawPath(logical, pen);
+}
+
+void WmfRecorder::GpFillPath(const QPainterPath& logical, const QBrush& brush)
+{
+    WMF_RECORD {
+        const LogPen oldPen = GetPen();
+        SelectPen(LogPen::Null());
+        SelectTemporaryBrush(LogBrush::Solid(FromQColor(brush.color())), [&] { DevicePolygons(LogicalToDevice().map(logical), true); });
+        SelectPen(oldPen);
+    }
+    Guard g(*this);
+    DC::GpFillPath(logical, brush);
+}
+
+void WmfRecorder::GpDrawImage(const QImage& img, const QRectF& logicalDest, const QRectF& srcRect, double opacity)
+{
+    WMF_RECORD if (!img.isNull()) {
+        const QRectF s = srcRect.isNull() ? QRectF(img.rect()) : srcRect;
+        const QRect d = logicalDest.toRect();
+        const QRect si = s.toRect();
+        BlitRecord(META_DIBSTRETCHBLT, d.left(), d.top(), d.width(), d.height(), si.left(), si.top(), si.width(), si.height(), img,
+                   SRCCOPY);
+    }
+    Guard g(*this);
+    DC::GpDrawImage(img, logicalDest, srcRect, opacity);
+}
+
+#undef WMF_RECORD
+#undef WMF_LOGICAL_ONLY
+
+std::vector<uint8_t> WmfRecorder::Finish()
+{
+    if (!m_finished) {
+        Words(META_EOF, {});
+        m_finished = true;
+    }
+    RecordBuffer h(18);
+    h.U16(0, 1);
+    h.U16(2, 9);
+    h.U16(4, 0x300);
+    h.U32(6, uint32_t((18 + m_body.size()) / 2));
+    h.U16(10, uint16_t(std::min<size_t>(std::max<size_t>(m_slots.size(), 1), 0xFFFF)));
+    h.U32(12, m_maxRecordWords);
+    h.U16(16, 0);
+    std::vector<uint8_t> out = h.bytes();
+    out.insert(out.end(), m_body.begin(), m_body.end());
+    return out;
+}
+
+std::vector<uint8_t> EmfToWmf(std::span<const uint8_t> emf, QRect* box)
+{
+    MetafileInfo info;
+    if (!ReadMetafileInfo(emf, &info) || !info.enhanced)
+        return {};
+    QRect frame = info.frame;
+    if (frame.width() <= 1 || frame.height() <= 1) {
+        // No frame: the bounds on the reference device.
+        const double dpiX = info.refPixels.width() > 0 && info.refMillimeters.width() > 0 ? info.refPixels.width() * 25.4 / info.refMillimeters.width() : 96;
+        const double dpiY = info.refPixels.height() > 0 && info.refMillimeters.height() > 0 ? info.refPixels.height() * 25.4 / info.refMillimeters.height() : 96;
+        frame = QRect(QPoint(int(info.bounds.left() * 2540.0 / dpiX), int(info.bounds.top() * 2540.0 / dpiY)),
+                      QPoint(int(info.bounds.right() * 2540.0 / dpiX), int(info.bounds.bottom() * 2540.0 / dpiY)));
+    }
+    // Hundredths of a millimetre to twips, inside the 16-bit range of the records.
+    auto twips = [](int v) { return int(std::clamp<int64_t>(std::llround(v * 1440.0 / 2540.0), -32000, 32000)); };
+    const QRect dest(QPoint(twips(frame.left()), twips(frame.top())), QPoint(twips(frame.right()), twips(frame.bottom())));
+    if (dest.width() <= 0 || dest.height() <= 0)
+        return {};
+    WmfRecorder rec(WmfRecorder::Units::Device, 1440);
+    rec.Words(META_SETMAPMODE, {MM_ANISOTROPIC});
+    rec.Words(META_SETWINDOWORG, {dest.top(), dest.left()});
+    rec.Words(META_SETWINDOWEXT, {dest.height(), dest.width()});
+    if (!PlayEmf(rec, emf, dest))
+        return {};
+    if (box)
+        *box = dest;
+    return rec.Finish();
 }
 
 } // namespace fw

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -167,6 +168,10 @@ public:
     bool GdiComment(std::span<const uint8_t> data) override;
     // MFCOMMENT becomes a comment record; other escapes an EMR_EXTESCAPE record.
     int Escape(int escape, std::span<const uint8_t> in) override;
+    // A whole record passed on as it is: one this recorder has no call for and that names no
+    // object handle (a parallelogram blit carries its bitmap). A record whose size field does not
+    // match its bytes is left out.
+    void AppendRecord(std::span<const uint8_t> record);
 
 private:
     void RecordPathUse(uint32_t type);
@@ -196,6 +201,157 @@ private:
     QString m_description;
     bool m_finished = false;
 };
+
+// A device context that records a classic (16-bit) metafile, beside EmfRecorder. Coordinates are
+// stored as 16-bit values. In logical mode (the default) every call is stored with its logical
+// arguments and the mapping calls are recorded, as a metafile context does; in device mode the
+// calls are stored in this context's device units (after mapping, world transform and outer
+// transform) and mapping calls are not recorded, which is how a picture of another kind is
+// turned into a classic metafile. Bézier curves, paths and the anti-aliased calls are stored
+// flattened as polygons and polylines; escapes and comments become escape records.
+class WmfRecorder : public DC {
+public:
+    enum class Units { Logical, Device };
+    explicit WmfRecorder(Units units = Units::Logical, double dpi = 96);
+    ~WmfRecorder() override;
+
+    // The metafile's bytes (18-byte header, records, end record); no placeable header.
+    std::vector<uint8_t> Finish();
+    bool IsMetafile() const override { return true; }
+    uint32_t RecordCount() const { return m_records; }
+
+    int SetMapMode(int mode) override;
+    QPoint SetWindowOrg(int x, int y) override;
+    QSize SetWindowExt(int cx, int cy) override;
+    QPoint SetViewportOrg(int x, int y) override;
+    QSize SetViewportExt(int cx, int cy) override;
+    QPoint OffsetWindowOrg(int dx, int dy) override;
+    QSize ScaleWindowExt(int xNum, int xDenom, int yNum, int yDenom) override;
+    QSize ScaleViewportExt(int xNum, int xDenom, int yNum, int yDenom) override;
+    LogPen SelectPen(const LogPen& pen) override;
+    LogBrush SelectBrush(const LogBrush& brush) override;
+    LogFont SelectFont(const LogFont& font) override;
+    int SetROP2(int rop2) override;
+    int SetBkMode(int mode) override;
+    COLORREF SetBkColor(COLORREF c) override;
+    COLORREF SetTextColor(COLORREF c) override;
+    uint32_t SetTextAlign(uint32_t align) override;
+    int SetPolyFillMode(int mode) override;
+    int SetStretchBltMode(int mode) override;
+    int SetTextCharacterExtra(int extra) override;
+    QPoint MoveTo(int x, int y) override;
+    bool LineTo(int x, int y) override;
+    bool Polyline(std::span<const QPoint> pts) override;
+    bool PolylineTo(std::span<const QPoint> pts) override;
+    bool PolyPolyline(std::span<const QPoint> pts, std::span<const int> counts) override;
+    bool Polygon(std::span<const QPoint> pts) override;
+    bool PolyPolygon(std::span<const QPoint> pts, std::span<const int> counts) override;
+    bool PolyBezier(std::span<const QPoint> pts) override;
+    bool PolyBezierTo(std::span<const QPoint> pts) override;
+    bool PolyDraw(std::span<const QPoint> pts, std::span<const uint8_t> types) override;
+    bool Rectangle(int l, int t, int r, int b) override;
+    bool RoundRect(int l, int t, int r, int b, int ew, int eh) override;
+    bool Ellipse(int l, int t, int r, int b) override;
+    bool Arc(int l, int t, int r, int b, int xs, int ys, int xe, int ye) override;
+    bool ArcTo(int l, int t, int r, int b, int xs, int ys, int xe, int ye) override;
+    bool Chord(int l, int t, int r, int b, int xs, int ys, int xe, int ye) override;
+    bool Pie(int l, int t, int r, int b, int xs, int ys, int xe, int ye) override;
+    bool AngleArc(int x, int y, uint32_t radius, float start, float sweep) override;
+    bool FillRect(const QRect& r, const LogBrush& brush) override;
+    bool FrameRect(const QRect& r, const LogBrush& brush) override;
+    bool InvertRect(const QRect& r) override;
+    bool PatBlt(int x, int y, int w, int h, uint32_t rop) override;
+    COLORREF SetPixel(int x, int y, COLORREF c) override;
+    bool FillRgn(const Region& rgn, const LogBrush& brush) override;
+    bool FrameRgn(const Region& rgn, const LogBrush& brush, int w, int h) override;
+    bool PaintRgn(const Region& rgn) override;
+    bool InvertRgn(const Region& rgn) override;
+    bool FillPath() override;
+    bool StrokePath() override;
+    bool StrokeAndFillPath() override;
+    int IntersectClipRect(int l, int t, int r, int b) override;
+    int ExcludeClipRect(int l, int t, int r, int b) override;
+    int OffsetClipRgn(int dx, int dy) override;
+    int SaveDC() override;
+    bool RestoreDC(int level) override;
+    bool ExtTextOut(int x, int y, uint32_t options, const QRect* rect, const QString& text,
+                    std::span<const int> dx = {}) override;
+    bool StretchBlt(int x, int y, int w, int h, const QImage& src, int sx, int sy, int sw, int sh, uint32_t rop) override;
+    int StretchDIBits(int x, int y, int w, int h, int sx, int sy, int sw, int sh, const QImage& src, uint32_t rop) override;
+    // MFCOMMENT escape records.
+    bool GdiComment(std::span<const uint8_t> data) override;
+    // Every escape is stored as an escape record (players leave them to the devices that know them).
+    int Escape(int escape, std::span<const uint8_t> in) override;
+    void GpDrawPath(const QPainterPath& logical, const GpPen& pen) override;
+    void GpFillPath(const QPainterPath& logical, const QBrush& brush) override;
+    void GpDrawImage(const QImage& img, const QRectF& logicalDest, const QRectF& srcRect, double opacity = 1.0) override;
+
+private:
+    friend std::vector<uint8_t> EmfToWmf(std::span<const uint8_t> emf, QRect* box);
+    class Guard;
+    RecordBuffer& Begin(uint16_t function, size_t paramBytes);
+    void Commit();
+    void Words(uint16_t function, std::initializer_list<int> params);
+    QPoint Pt(int x, int y) const;
+    QPoint Pt(const QPoint& p) const { return Pt(p.x(), p.y()); }
+    int LenX(int v) const;
+    int LenY(int v) const;
+    void PointsRecord(uint16_t function, std::span<const QPoint> logical);
+    void DevicePolygons(const QPainterPath& device, bool fill);
+    void Box(uint16_t function, int l, int t, int r, int b, std::initializer_list<int> tail = {});
+    void BlitRecord(uint16_t function, int x, int y, int w, int h, int sx, int sy, int sw, int sh, const QImage& src, uint32_t rop);
+    int NewObject();
+    void DeleteObject(int index);
+    int CreatePen(const LogPen& pen);
+    int CreateBrush(const LogBrush& brush);
+    int CreateFont(const LogFont& font);
+    void Reselect();
+    void SelectTemporaryBrush(const LogBrush& brush, const std::function<void()>& draw);
+
+    Units m_units;
+    std::vector<uint8_t> m_body;
+    RecordBuffer m_rec;
+    uint32_t m_records = 0;
+    uint32_t m_maxRecordWords = 3;
+    std::vector<bool> m_slots;
+    int m_pen = -1, m_brush = -1, m_font = -1;   // selected objects (-1: the player's defaults)
+    int m_depth = 0;
+    bool m_finished = false;
+};
+
+// A classic metafile of an enhanced one, as a picture converter makes it: the records drawn in
+// units of 1/1440 inch under an anisotropic mapping whose window is the picture's frame. box gets
+// that frame. Empty when the enhanced metafile cannot be read.
+std::vector<uint8_t> EmfToWmf(std::span<const uint8_t> emf, QRect* box = nullptr);
+
+// The records of a classic metafile (with or without the placeable header) one by one: fn gets
+// each record's function and its bytes (size word, function word, parameters) and returns false to
+// stop. The walk ends at the end record; false when a record's size is damaged or the header is
+// not a classic metafile's.
+bool WalkWmfRecords(std::span<const uint8_t> data, const std::function<bool(uint16_t function, RecordView record)>& fn);
+// The same for an enhanced metafile (the header record included): type and bytes of each record.
+bool WalkEmfRecords(std::span<const uint8_t> data, const std::function<bool(uint32_t type, RecordView record)>& fn);
+
+// Plays single classic-metafile records onto a context under the context's own mapping (mapping
+// records included), keeping the metafile's object table. A damaged record plays nothing and
+// gives false.
+class WmfRecordPlayer {
+public:
+    WmfRecordPlayer(DC& dc, size_t objects);
+    ~WmfRecordPlayer();
+    WmfRecordPlayer(const WmfRecordPlayer&) = delete;
+    WmfRecordPlayer& operator=(const WmfRecordPlayer&) = delete;
+    bool Play(RecordView record);
+    // Puts a font into the first empty slot of the object table; false when there is none.
+    bool AddFont(const LogFont& font);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// The text of a classic metafile's single-byte string in the code page of a character set.
+QString DecodeMetafileText(uint8_t charSet, std::span<const uint8_t> bytes);
 
 // Plays an enhanced metafile onto dc, its frame fitted into dest (logical units of dc).
 // Returns false with a reason when the data is damaged; records before the damage are drawn.

@@ -321,3 +321,50 @@ TEST(EmfRecorder, OutsideRendererSeesTheSameShapes)
     EXPECT_EQ(PixelAt(out, 3 * w / 4, h / 2), kBlue);
 }
 
+
+// The classic-metafile recorder: what it records plays back as drawn, the conversion of an
+// enhanced metafile plays back like the enhanced one, and the record walks stop at damage.
+TEST(WmfRecorder, RecordsPlaysBackAndConvertsEnhancedMetafiles)
+{
+    const QImage direct = Render(200, 150, Scene, 254);
+    WmfRecorder rec;
+    Scene(rec);
+    const std::vector<uint8_t> wmf = rec.Finish();
+    MetafileInfo info;
+    ASSERT_TRUE(ReadMetafileInfo(wmf, &info));
+    EXPECT_FALSE(info.enhanced);
+    const QImage played = Render(200, 150, [&](DC& dc) {
+        dc.SetMapMode(MM_TEXT);
+        WmfRecordPlayer player(dc, 64);
+        EXPECT_TRUE(WalkWmfRecords(wmf, [&](uint16_t, RecordView r) { return player.Play(r); }));
+    }, 254);
+    EXPECT_EQ(PixelAt(played, 50, 40), kRed);
+    EXPECT_EQ(PixelAt(played, 60, 110), RGB(200, 100, 0));
+    EXPECT_LE(CountDifferent(direct, played, 40), 200 * 150 / 25);
+
+    // An enhanced metafile converted: a placeable-free classic metafile whose box is the frame in
+    // twips, playing back like the original.
+    const std::vector<uint8_t> emf = RecordScene();
+    QRect box;
+    const std::vector<uint8_t> converted = EmfToWmf(emf, &box);
+    ASSERT_FALSE(converted.empty());
+    EXPECT_EQ(box.width(), 1135); // 2001 hundredths of a millimetre: (0, 0)–(2000, 1500) inclusive
+    const QImage fromEmf = Render(200, 150, [&](DC& dc) { PlayEmf(dc, emf, QRect(0, 0, 200, 150)); }, 254);
+    const QImage fromWmf = Render(200, 150, [&](DC& dc) { PlayWmf(dc, converted, QRect(0, 0, 200, 150)); }, 254);
+    EXPECT_EQ(PixelAt(fromWmf, 50, 40), kRed);
+    EXPECT_LE(CountDifferent(fromEmf, fromWmf, 40), 200 * 150 / 25);
+
+    // A record whose size runs past the data ends the walk with false; the records before it are
+    // walked.
+    std::vector<uint8_t> damaged = wmf;
+    size_t second = 18 + 2 * GetU32(damaged.data() + 18);
+    PutU32(damaged.data() + second, 0x7FFFFFFF);
+    int walked = 0;
+    EXPECT_FALSE(WalkWmfRecords(damaged, [&](uint16_t, RecordView) { return ++walked, true; }));
+    EXPECT_EQ(walked, 1);
+    std::vector<uint8_t> emfDamaged = emf;
+    PutU32(emfDamaged.data() + GetU32(emfDamaged.data() + 4) + 4, 3);
+    walked = 0;
+    EXPECT_FALSE(WalkEmfRecords(emfDamaged, [&](uint32_t, RecordView) { return ++walked, true; }));
+    EXPECT_EQ(walked, 1);
+}

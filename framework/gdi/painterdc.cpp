@@ -667,6 +667,16 @@ void PainterDC::DevBlt(const QRect& dest, const QImage* scaledSrc, uint32_t rop)
         b = b.intersected(s.clip->boundingRect());
     if (b.isEmpty())
         return;
+    if (code == 0x00 || code == 0xFF) {
+        // Blackness and whiteness never read the page: a plain fill (under the painter's clip) gives
+        // the same pixels as the per-pixel walk, without copying the area out and back.
+        m_painter->save();
+        m_painter->setWorldTransform(m_base);
+        m_painter->setCompositionMode(QPainter::CompositionMode_Source);
+        m_painter->fillRect(b, code == 0x00 ? Qt::black : Qt::white);
+        m_painter->restore();
+        return;
+    }
     QImage pat;
     if (needP) {
         pat = QImage(b.size(), QImage::Format_ARGB32_Premultiplied);

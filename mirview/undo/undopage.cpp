@@ -107,7 +107,7 @@ int TCUndoManager::ReplayPagination(TCZelOp* op, TCUndoRecord* base)
     pagination->SwapEntries(r->m_entries);
     r->m_count = uint16_t(r->m_entries.size());
     doc->SetModifiedMark(true);
-    doc->UpdateAllViews(nullptr, 0, nullptr);
+    doc->UpdateAllViews(nullptr);
     return 1;
 }
 
@@ -176,7 +176,7 @@ int TCUndoManager::ReplayFormGrid(TCZelOp* op, TCUndoRecord* base)
         doc->m_flags &= ~CZelDoc::kFormGrid;
         if (doc->GetPagination())
             doc->GetPagination()->CopyFrom(r->m_pagination);
-        doc->UpdateAllViews(nullptr, 0, nullptr);
+        doc->UpdateAllViews(nullptr);
     }
     std::swap(r->m_applied, r->m_previous);
     doc->SetModifiedMark(true);

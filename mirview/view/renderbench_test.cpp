@@ -180,9 +180,7 @@ TEST(RenderBench, BenchRenderDocument)
     fw::ImageDC dc(w, h, 0xFFFFFF, 96);
     const auto t1 = std::chrono::steady_clock::now();
     for (int n = 1; n <= pages; ++n) {
-        // A plain fill: a WHITENESS blit runs the per-pixel raster operation over the whole page and
-        // would take most of the time measured here.
-        dc.FillRect(QRect(0, 0, w, h), fw::LogBrush::Solid(0xFFFFFF));
+        dc.PatBlt(0, 0, w, h, fw::WHITENESS);
         d.DrawPage(dc, ctx, n);
     }
     const double draw = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
