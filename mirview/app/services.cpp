@@ -28,6 +28,7 @@
 #include "model/modelhooks.h"
 #include "model/typeset.h"
 #include "pictures/imageusers.h"
+#include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
 #include "present/presentpage.h"
 #include "undo/undocommands.h"
@@ -125,6 +126,10 @@ int EngineMessageBox(const QString& text, const QString& caption, unsigned type)
 CImgFX& ProgramImgFX()
 {
     static CImgFX fx;
+    // The codecs start once, before any picture is decoded or encoded: pictures of a new document
+    // are read the same way as those of an opened one.
+    static const bool started = (fx.InitImageLibrary(), true);
+    (void)started;
     return fx;
 }
 
@@ -182,5 +187,10 @@ void InstallDocumentServices()
         ImgFXServices().messageBox = EngineMessageBox;
         ImgEngineHooks().decodeBytes = DecodeImageBytes;
         ImgEngineHooks().decodeFile = DecodeImageFile;
+        FrameFactories().pictureFrame = [] { return std::unique_ptr<TCFrame>(new TCImgObj); };
+        FrameFactories().bindPicture = [](TCFrame& frame, CZelDoc* doc) {
+            if (auto* picture = dynamic_cast<TCImgObj*>(&frame))
+                picture->BindToDocument(doc);
+        };
     });
 }

@@ -39,6 +39,7 @@
 #include "model/typeset.h"
 #include "imgfx.h"
 #include "pictures/imgstack.h"
+#include "pictures/pictureinsert.h"
 #include "view/frametext.h"
 #include "view/viewhosts.h"
 #include "view/frameupkeep.h"
@@ -154,6 +155,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(FrameFactories(), recordInfo, kModel),
     MIR_SLOT(FrameFactories(), repairDrawing, kDrawing),
     MIR_SLOT(FrameFactories(), bindPicture, kPictures),
+    MIR_SLOT(PictureInsertServices(), recordInsertedFrame, kUndo),
 
     MIR_SLOT(PageFactories(), wrapArray, kLayout),
     MIR_SLOT(PageFactories(), showSettings, kPresentation),
@@ -434,8 +436,7 @@ const TCUnfilledSlot kUnfilled[] = {
     {"ModelHooks()", "htmlClipWriting", "not scheduled: the HTML clip writer"},
     {"ModelHooks()", "htmlClipPrevLine", "not scheduled: the HTML clip writer"},
 
-    {"FrameFactories()", "pictureFrame", kPicturesIssue},
-    {"FrameFactories()", "bindPicture", kPicturesIssue},
+    {"PictureInsertServices()", "recordInsertedFrame", kUndoIssue},
 
     {"NoteAreaServices()", "goToNoteIfRoom", kNoteAreas},
     {"NoteAreaServices()", "goToNoteFromFrame", kNoteAreas},
@@ -624,6 +625,7 @@ const TCSlotTable kSlotTables[] = {
     {"CharEditHooks()", "mirview/editing/charedit.h", "TCCharEditHooks"},
     {"UndoServices()", "mirview/undo/undorecord.h", "TCUndoServices"},
     {"ImgEngineHooks()", "mirview/pictures/imgstack.h", "TCImgEngineHooks"},
+    {"PictureInsertServices()", "mirview/pictures/pictureinsert.h", "TCPictureInsertServices"},
     {"TableNavHooks()", "mirview/layout/navigation.h", "TCTableNavHooks"},
     {"FlowServices()", "mirview/layout/reflow.h", "TCFlowServices"},
     {"TextWrapServices()", "mirview/layout/textwrap.h", "TCTextWrapServices"},

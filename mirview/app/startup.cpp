@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 
@@ -18,6 +19,7 @@
 #include "framework/profile.h"
 #include "framework/prompt.h"
 #include "framework/ui/widgetprompt.h"
+#include "pictures/pageimages.h"
 #include "satloader.h"
 
 namespace {
@@ -38,7 +40,7 @@ constexpr char kHelp[] =
     "  /G<n>         open the first view at page n             (not yet available)\n"
     "  /A src dst    write document src to dst and end         (not yet available)\n"
     "  /C, /M, /T file  save every page of file as numbered PCX, WMF or TIFF\n"
-    "                pictures and end                          (not yet available)\n"
+    "                pictures and end\n"
     "  /H, /IT, /R, /W file  import file from another word processor's\n"
     "                format                                    (not yet available)\n"
     "  /0 ... /11    translate a copy of the file and end      (not yet available)\n"
@@ -132,6 +134,15 @@ int RunMirview(int argc, char** argv)
     if (!StartUpServices()) {
         fw::Prompt(QString::fromLatin1(kMissingResources), fw::ProgramCaption(), fw::MB_OK);
         return 1;
+    }
+
+    // The page-image batch switches run their job and end the program.
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (!IsSwitch(argv[i]) || IsSwitch(argv[i + 1]))
+            continue;
+        const int status = RunPageImageSwitch(QString::fromLocal8Bit(argv[i]), QFile::decodeName(argv[i + 1]));
+        if (status >= 0)
+            return status;
     }
 
     for (int i = 1; i < argc; ++i) {

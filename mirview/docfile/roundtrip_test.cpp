@@ -23,6 +23,8 @@
 #include "model/pagenumbering.h"
 #include "model/style.h"
 #include "model/typeset.h"
+#include "pictures/animate.h"
+#include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
 #include "present/presentobj.h"
 #include "present/presentpage.h"
@@ -72,7 +74,7 @@ protected:
 
     // Text with a field and a bookmark, a footnote area, header settings, a user style, a drawing
     // object, an auto-shape, a background picture, a presentation page with a picture, the
-    // show-wide background picture and an attached file.
+    // show-wide background picture, an animated picture, a linked picture and an attached file.
     void Build(TestDoc& d)
     {
         CZelDoc& doc = d.doc;
@@ -123,6 +125,32 @@ protected:
             (doc.GetPresentObj()->m_flags | CPresentObj::kShowBackground) & ~CPresentObj::kGradientBackground;
         doc.GetPresentObj()->m_backgroundKey = uint32_t(store.AddImageData({}, Dib(3), true));
 
+        // A flipped, cropped picture with a two-frame animation, and a linked picture whose file
+        // is not stored.
+        auto* picture = new TCImgObj(QStringLiteral("C:\\pictures\\wave.gif"), &store,
+                                     store.AddImageData({}, Dib(4), true), true);
+        picture->m_id = doc.NewFrameId();
+        picture->OffsetBy(1500, 5000);
+        picture->m_crop = {100, 200, 99000, 98000};
+        picture->m_tone[1] = 12;
+        auto animation = std::make_unique<CAnimateImage>();
+        animation->m_store = &store;
+        animation->m_pause = 25;
+        animation->SetFrameCount(2);
+        animation->SetFrame(0, store.AddImageData(QStringLiteral("AniGif"), Dib(5), true), 0, 0, 2, 1, 10, -1);
+        animation->SetFrame(1, store.AddImageData(QStringLiteral("AniGif"), Dib(6), true), 1, 0, 1, 1, 20, 3);
+        picture->SetAnimation(std::move(animation));
+        page->GetBodyFrames().AddFrame(picture, TCFrame::kNoZOrder);
+        picture->SetPage(page, 0);
+        auto* linked = new TCImgObj;
+        linked->m_id = doc.NewFrameId();
+        linked->m_path = dir.filePath("linked.png");
+        linked->m_imgFlags = TCImgObj::kFlipH;
+        linked->SetImageStack(&store);
+        linked->SetFrameRect({2000, 7000, 3000, 8000}, true);
+        doc.GetBodyAnchoredFrames()->AddFrame(linked, TCFrame::kNoZOrder);
+        linked->SetPage(page, 0);
+
         QFile attached(dir.filePath("minutes.txt"));
         ASSERT_TRUE(attached.open(QIODevice::WriteOnly));
         attached.write(attachedBytes);
@@ -154,7 +182,7 @@ TEST_F(RoundTrip, EveryRecordKindSurvivesOpenSaveOpen)
 
     CZelDoc reopened;
     ASSERT_TRUE(reopened.LoadFromCompoundFile(first));
-    EXPECT_EQ(reopened.GetImgStack()->GetSize(), 3);
+    EXPECT_EQ(reopened.GetImgStack()->GetSize(), 6);
     ASSERT_TRUE(reopened.SaveToCompoundFile(second));
     const QString streams = OlefileStreams(first);
     EXPECT_TRUE(streams.contains(QStringLiteral("AttachFiles/File1 "))) << streams.toStdString();
@@ -171,7 +199,7 @@ TEST_F(RoundTrip, EveryRecordKindSurvivesOpenSaveOpen)
     auto root = cf->Root();
     last.GetAttachArray()->ExtractTo(*last.GetAttachArray()->GetAt(0), extracted, root.get());
     EXPECT_EQ(FileBytes(extracted), attachedBytes);
-    EXPECT_EQ(last.GetImgStack()->GetSize(), 3);
+    EXPECT_EQ(last.GetImgStack()->GetSize(), 6);
     EXPECT_TRUE(shown.empty());
 }
 

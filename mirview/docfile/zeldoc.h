@@ -40,6 +40,7 @@ class TCStyleAttArray;
 class TCFieldArray;
 class TCPagination;
 class TCBulletArray;
+class TCImgObj;
 class TCImgStack;
 class TCAttachArray;
 class TCZelOp;
@@ -200,6 +201,9 @@ public:
     TCFieldArray* GetFieldArray() const { return m_fields.get(); }
     TCPagination* GetPagination() const { return m_pagination.get(); }
     TCBulletArray* GetBulletArray() const { return m_bullets.get(); }
+    // A picture frame of the store's key with the next frame id and the document's picture
+    // defaults (pictures/pictureinsert.cpp); the caller loaded the key and releases it on failure.
+    TCImgObj* CreateImageFrame(const QString& name, int32_t key, bool embedded);
     TCImgStack* GetImgStack() const { return m_imgStack.get(); }
     TCAttachArray* GetAttachArray() const { return m_attachments.get(); }
     TCZelOp* GetZelOp() const { return m_zelOp.get(); }

@@ -30,8 +30,11 @@ class DC;
 class CZelDoc;
 class TCBulletArray;
 class TCCaret;
+class QMimeData;
+class QSize;
 class TCFrame;
 class TCFrameList;
+class TCImgObj;
 class TCLine;
 class TCPage;
 class TCPageArray;
@@ -150,6 +153,23 @@ public:
 
     // Anchoring mode bits, positioning basis and z-order of a frame, re-anchored at the caret.
     void SetFramePositioning(TCPage* page, TCFrame* frame, int anchoringMode, int basis, int32_t zOrder);
+
+    // ---- anchors and pictures (pictures/pictureinsert.cpp) ----
+    // Anchors the frame in the line at the index as a character (anchoring mode 1), linked into
+    // the anchored frames of the line's page at the z-order (-99999 appends); the line.
+    TCLine* InsertFrameAnchor(TCLine* line, int index, TCFrame* frame, bool invalidate, int ignored, int32_t zOrder);
+    // Places a ready picture frame at the caret (as a character) or floating on the current page,
+    // centred in the visible part of the page; the document owns the frame afterwards. With undo,
+    // one undo step. Nonzero when inserted (the frame is the caller's otherwise).
+    int InsertImageObject(TCImgObj* frame, const TRect* rect, const QPoint* offset, const QSize* size, bool undo);
+    // A picture file inserted embedded; the frame, or null when it cannot be read.
+    TCImgObj* InsertPictureFromFile(const QString& path, const TRect* rect, bool applyRect);
+    // Several picture files, each moved by the cascade distances (millimetres) from the one before
+    // and sized to the defined size when one is given; the number inserted.
+    int InsertPictures(const QStringList& paths, int cascadeXMm, int cascadeYMm, const QSize* definedSize);
+    // A picture of the clipboard's data object (a DIB, an enhanced or classic metafile, an image);
+    // 0 when it holds none.
+    int PasteClipboardPicture(const QMimeData& data);
     // Pen of the first selected frame with graphic attributes, else the document's defaults.
     int GetPenStyle() const;
     int GetLineWidthIndex() const;

@@ -66,7 +66,18 @@ public:
     // Storing: fills and writes e's record and the follow-on objects. Loading: e already holds
     // the 124-byte record; reads the follow-on objects and resolves the page.
     virtual void SerializeRecord(fw::Archive& ar, const std::vector<uint8_t>& record);
-    void StoreRecord(fw::Archive& ar);
+    // Writes the frame's element and its follow-on objects; a picture frame adds its own.
+    virtual void StoreRecord(fw::Archive& ar);
+
+    // ---- copies and picture fill (model/framecopy.cpp) ----
+    // Copies the other frame's plain fields (type, ids, flags, geometry, anchor, page); the owned
+    // objects and the list links stay this frame's own.
+    void CopyFrom(const TCFrame& other);
+    // Stores the anchor offset, then copies this frame into the target (a new plain frame when
+    // none is given), which is returned. A picture frame copies its picture too.
+    virtual TCFrame* CopyTo(TCFrame* target);
+    // Sets or clears the picture flag (bit 15).
+    void SetImageFillFlag(bool on);
 
     // Type groups.
     static bool IsTextType(int type);

@@ -1,5 +1,8 @@
 #include "pictures/imgstack.h"
 
+#include "docfile/zeldoc.h"
+#include "imgfx.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -209,8 +212,10 @@ int TCImgItem::SetImage(const QString& name, HGLOBALMEM image, int32_t key)
     m_creationTime = id.created;
     m_lastWriteTime = id.written;
     m_fileSize = id.size;
-    const QString lower = name.toLower();
-    const bool keepBytes = lower.endsWith(".jpg") || lower.endsWith(".tif") || lower.endsWith(".tiff");
+    // JPEG and TIFF files are kept as they are; the content tells, else the name.
+    const char* sniffed = CImgFX::GetImageFileType(name, nullptr);
+    const QString type = sniffed ? QString::fromLatin1(sniffed).toLower() : name.toLower();
+    const bool keepBytes = type.contains(QLatin1String(".jpg")) || type.contains(QLatin1String(".tif"));
     if (keepBytes && m_fileSize) {
         QFile f(name);
         if (f.open(QIODevice::ReadOnly)) {
@@ -344,6 +349,7 @@ void TCImgItem::FreeData()
 void TCImgItem::Serialize(fw::Archive& ar)
 {
     if (ar.IsStoring()) {
+        CompressForSave(dynamic_cast<CZelDoc*>(ar.GetDocument()));
         const QString name = m_name.left(std::numeric_limits<uint16_t>::max());
         fw::RecordBuffer tail;
         tail.Utf16(0, name);

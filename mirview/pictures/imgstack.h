@@ -9,10 +9,14 @@
 #include <QString>
 
 #include "framework/globalmem.h"
+#include "imgdraw.h"
 
 namespace fw {
 class Archive;
+class DC;
 }
+class CZelDoc;
+struct tagIMAGECALLBACK;
 
 // Image handles are the image engine's: a block holding a packed DIB (first 32-bit value 40) or
 // a vector holder (tagVECTORIMAGE) whose metafile block the holder owns.
@@ -91,6 +95,15 @@ public:
     // Writes or reads element 0x11011801 with its name and image bytes. A record that cannot be
     // read shows its message and throws fw::UserException.
     void Serialize(fw::Archive& ar);
+    // The item for the presentation viewer's archive: key, flags (bit 0, and bit 1 without kept
+    // file bytes), the name as a framework string, then the kept file bytes with their count, or
+    // 40, the count and the DIB packed (plain when packing fails), or 32, the 32-byte holder, the
+    // metafile's object type, the count and its bits packed (or plain).
+    void WriteToArchive(fw::Archive& ar);
+    // On a normal save of the document: cuts the save crop out of the stored image (when one user
+    // shows it) and downscales it to its largest display size at the resampling resolution, then
+    // forgets both wishes. Failures keep the bytes as they were.
+    void CompressForSave(CZelDoc* doc);
 
     int32_t m_resampleMode = -1;
     int32_t m_neverDownscale = 0;
@@ -144,7 +157,9 @@ public:
     int32_t AddEmptyItem();
     // The key of a picture file, with one more reference: the stored item of that file, else the
     // file decoded by the image engine's hook. 0 when it cannot be read.
-    int32_t LoadImage(const QString& path, bool embedded);
+    // With a callback record the image engine decodes the file itself and fills the record
+    // (transparent colour, an animated picture's frames), also for a file the store already holds.
+    int32_t LoadImage(const QString& path, bool embedded, tagIMAGECALLBACK* callback = nullptr);
     int32_t NextFreeKey() const;
 
     TCImgItem* FindItem(int32_t key) const;
@@ -171,6 +186,18 @@ public:
     // cannot be counted is dropped by the next save.
     void RebuildReferences(const std::vector<std::pair<int32_t, bool>>& users);
 
+    // ---- effects and drawing (pictures/storedraw.cpp) ----
+    // A new item holding the image with the effect applied (reduced for a palette display), and in
+    // maskKey the key of its transparency mask when the effect asks for one; 0 when the effect
+    // changes nothing and the image itself can be shown.
+    int32_t GetEffectImage(int32_t key, tagIMGEFFECT& effect, int32_t* maskKey);
+    // A new unnamed item holding the mask of a DIB (0 for a vector image or on failure).
+    int32_t MakeMask(HGLOBALMEM dib, HGLOBALMEM unprocessed, tagIMGEFFECT& effect);
+    // Draws the key's image (with the mask's) into dest through the image engine; 1 when drawn, 0
+    // when the key or its image is absent.
+    int DrawImage(int32_t key, int32_t maskKey, fw::DC* dc, const tagRECT32& dest, tagIMGEFFECT* effect,
+                  CZelDoc* doc, const tagDRAWSHAPE* fill);
+
     int CountEmbeddedItems() const;
     int GetSize() const { return int(m_items.size()); }
     TCImgItem* GetAt(int i) const { return i >= 0 && i < GetSize() ? m_items[size_t(i)].get() : nullptr; }
@@ -186,6 +213,9 @@ public:
 private:
     int32_t Append(std::unique_ptr<TCImgItem> item);
     std::vector<std::unique_ptr<TCImgItem>> m_items;
+    // The outline of the last mask, moved to image pixels (the effect record points at it).
+    std::vector<QPoint> m_outlinePixels;
+    tagIMGOUTLINE m_outlineCopy;
 };
 
 // After a load: every embedded picture whose key has no item gets an empty item instead, so that

@@ -647,18 +647,6 @@ bool CZelDoc::SetBackgroundImage(const QString& name, uint32_t colour, int key)
     return true;
 }
 
-int32_t TCImgStack::LoadImage(const QString& path, bool embedded)
-{
-    if (path.isEmpty())
-        return 0;
-    if (const int32_t key = FindByFile(path))
-        return AddRef(key, embedded);
-    HGLOBALMEM (*decode)(const QString&) = ImgEngineHooks().decodeFile;
-    if (!decode)
-        return 0;
-    return AddImageData(path, decode(path), embedded);
-}
-
 TCAppEnv::PrinterArea TCAppEnv::GetPrinterArea() const
 {
     const uint8_t* p = PrintSettings() + kPrinterAreaOffset;

@@ -1,0 +1,520 @@
+#include "pictures/pageimages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QTemporaryDir>
+
+#include <tiffio.h>
+
+#include "app/services.h"
+#include "docfile/zeldoc.h"
+#include "drawing/metatagdc.h"
+#include "framework/gdi/dc.h"
+#include "framework/gdi/metafile.h"
+#include "framework/gdi/muldiv.h"
+#include "framework/prompt.h"
+#include "framework/strings.h"
+#include "imgfx.h"
+#include "include/imagefilter.h"
+#include "layout/glyphrun.h"
+#include "caret/selectionset.h"
+#include "model/frame.h"
+#include "model/page.h"
+#include "model/pagearray.h"
+#include "outside/emf2pdf/emf2pdf.h"
+#include "pictures/imgstack.h"
+#include "view/pagedraw.h"
+
+namespace {
+
+using fw::MulDiv;
+
+// The switches every page rendering sets for its time: pages drawn into pictures (frames leave
+// their screen-only marks out), the document's rendering flag and the page being drawn.
+class RenderingScope {
+public:
+    explicit RenderingScope(CZelDoc& doc) : m_doc(doc), m_wasRendering(doc.m_pictureRendering)
+    {
+        RunDrawFlags().slideShowRendering = true;
+        doc.m_pictureRendering = true;
+    }
+    ~RenderingScope() { m_doc.m_pictureRendering = m_wasRendering; }
+    RenderingScope(const RenderingScope&) = delete;
+    RenderingScope& operator=(const RenderingScope&) = delete;
+
+private:
+    ScopedDrawState m_state;
+    CZelDoc& m_doc;
+    bool m_wasRendering;
+};
+
+TCDrawContext OutputContext(CZelDoc& doc, int dpi)
+{
+    TCDrawContext ctx;
+    ctx.dpiX = ctx.dpiY = dpi;
+    ctx.zoom = 100;
+    ctx.doc = &doc;
+    ctx.options.SetOutputDefaults();
+    return ctx;
+}
+
+// The page's size in twips: A4 in web layout, else its paper (a damaged page may have none).
+QSize PageTwips(const TCPage& page, bool web)
+{
+    if (web)
+        return QSize(MulDiv(210, 14400, 254), MulDiv(297, 14400, 254));
+    return QSize(std::max(0, page.m_paper.m_width), std::max(0, page.m_paper.m_height));
+}
+
+bool IsWebLayout(const CZelDoc& doc) { return (doc.m_flags & 0x80000000u) != 0; }
+
+} // namespace
+
+bool PageImageDepth(int colourMode, uint16_t* bits, bool* grey)
+{
+    static constexpr uint16_t kBits[6] = {1, 1, 4, 8, 8, 24};
+    if (colourMode < 0 || colourMode > 5)
+        return false;
+    *bits = kBits[colourMode];
+    *grey = colourMode == 4;
+    return true;
+}
+
+int RenderPageTiles(CZelDoc& doc, int pageNumber, uint16_t bits, bool grey, int r, std::vector<HGLOBALMEM>& tiles,
+                    int& columns, int& rows, const PageProgress& progress)
+{
+    columns = rows = 0;
+    TCPageArray* pages = doc.GetBodyPages();
+    TCPage* page = pages && pageNumber >= 1 && pageNumber <= pages->GetSize() ? pages->GetAt(pageNumber - 1) : nullptr;
+    if (!page || r <= 0)
+        return 1;
+    RenderingScope scope(doc);
+    RunDrawFlags().currentPageNumber = page->m_pageNumber;
+
+    // Pixels carry exactly r per inch, as the DIBs say.
+    const QSize twips = PageTwips(*page, IsWebLayout(doc));
+    const int width = std::max(1, MulDiv(twips.width(), r, 1440));
+    const int height = std::max(1, MulDiv(twips.height(), r, 1440));
+    columns = (width + kPageTileSize - 1) / kPageTileSize;
+    rows = (height + kPageTileSize - 1) / kPageTileSize;
+    const int total = columns * rows;
+    std::unique_ptr<fw::ImageDC> bitmap;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const int x = column * kPageTileSize, y = row * kPageTileSize;
+            const int w = std::min(kPageTileSize, width - x), h = std::min(kPageTileSize, height - y);
+            // One bitmap while the tile size stays the same.
+            if (!bitmap || bitmap->image().width() != w || bitmap->image().height() != h)
+                bitmap = std::make_unique<fw::ImageDC>(w, h, 0xFFFFFF, r);
+            else
+                bitmap->PatBlt(0, 0, w, h, fw::WHITENESS);
+            TCDrawContext ctx = OutputContext(doc, r);
+            ctx.originX = -x;
+            ctx.originY = -y;
+            ctx.pass = 0;
+            page->Draw(bitmap.get(), &ctx, (page->m_pageFlags & TCPage::kShowMaster) != 0, false);
+            HGLOBALMEM dib = CImgFX::DIBFromBitmap(bitmap->image(), bits, grey, r);
+            if (!dib)
+                return 0;
+            tiles.push_back(dib);
+            if (progress && !progress(int(tiles.size()), total))
+                return 0;
+        }
+    }
+    return 1;
+}
+
+namespace {
+
+// Draws every selected frame with its own draw, the current page number taken from its page.
+void DrawSelectedFrames(CZelDoc& doc, fw::DC* dc, TCDrawContext& ctx)
+{
+    for (TCFrame* frame : doc.m_selection->GetFrames()) {
+        if (const TCPage* page = frame->GetPage())
+            RunDrawFlags().currentPageNumber = page->m_pageNumber;
+        frame->Draw(dc, &ctx);
+    }
+}
+
+} // namespace
+
+int RenderSelectionTiles(CZelDoc& doc, uint16_t bits, bool grey, int r, std::vector<HGLOBALMEM>& tiles, int& columns,
+                         int& rows, const PageProgress& progress)
+{
+    columns = rows = 0;
+    if (!doc.m_selection || doc.m_selection->IsEmpty() || r <= 0)
+        return 1;
+    RenderingScope scope(doc);
+    TRect area;
+    doc.m_selection->GetBoundingRect(area, 2);
+    TCDrawContext ctx = OutputContext(doc, r);
+    const int left = ctx.ToDeviceX(area.left, false), top = ctx.ToDeviceY(area.top, false);
+    const int width = ctx.ToDeviceX(area.right, false) - left + 2;
+    const int height = ctx.ToDeviceY(area.bottom, false) - top + 2;
+    if (width <= 2 || height <= 2)
+        return 1;
+    columns = (width + kPageTileSize - 1) / kPageTileSize;
+    rows = (height + kPageTileSize - 1) / kPageTileSize;
+    const int total = columns * rows;
+    std::unique_ptr<fw::ImageDC> bitmap;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const int x = column * kPageTileSize, y = row * kPageTileSize;
+            const int w = std::min(kPageTileSize, width - x), h = std::min(kPageTileSize, height - y);
+            if (!bitmap || bitmap->image().width() != w || bitmap->image().height() != h)
+                bitmap = std::make_unique<fw::ImageDC>(w, h, 0xFFFFFF, r);
+            else
+                bitmap->PatBlt(0, 0, w, h, fw::WHITENESS);
+            // One pixel of margin on every side.
+            ctx.originX = 1 - x - left;
+            ctx.originY = 1 - y - top;
+            DrawSelectedFrames(doc, bitmap.get(), ctx);
+            HGLOBALMEM dib = CImgFX::DIBFromBitmap(bitmap->image(), bits, grey, r);
+            if (!dib)
+                return 0;
+            tiles.push_back(dib);
+            if (progress && !progress(int(tiles.size()), total))
+                return 0;
+        }
+    }
+    return 1;
+}
+
+HGLOBALMEM RenderSelectionToMetafile(CZelDoc& doc, bool enhanced)
+{
+    if (!doc.m_selection || doc.m_selection->IsEmpty())
+        return nullptr;
+    RenderingScope scope(doc);
+    TRect area;
+    doc.m_selection->GetBoundingRect(area, enhanced ? 3 : 2);
+    if (enhanced)
+        area = {area.left - 10, area.top - 10, area.right + 10, area.bottom + 10};
+    TCDrawContext ctx = OutputContext(doc, 96);
+    ctx.pass = 2;
+    ctx.originX = -ctx.ToDeviceX(area.left, false);
+    ctx.originY = -ctx.ToDeviceY(area.top, false);
+    const int w = std::max(1, ctx.ToDeviceX(area.Width(), false)), h = std::max(1, ctx.ToDeviceY(area.Height(), false));
+    if (enhanced) {
+        const QRect frame(0, 0, MulDiv(area.Width(), 2540, 1440), MulDiv(area.Height(), 2540, 1440));
+        fw::EmfRecorder emf(frame, 96, QStringLiteral("Mireth Viewer"));
+        emf.SetWindowOrg(0, 0);
+        emf.SetWindowExt(w, h);
+        ctx.dcKind = 12;
+        DrawSelectedFrames(doc, &emf, ctx);
+        const std::vector<uint8_t> bytes = emf.Finish();
+        return MakeVectorHolder(bytes.data(), bytes.size(), true);
+    }
+    fw::WmfRecorder wmf(fw::WmfRecorder::Units::Logical, 96);
+    wmf.SetMapMode(fw::MM_ANISOTROPIC);
+    wmf.SetWindowOrg(1, 1);
+    wmf.SetWindowExt(std::max(1, w - 2), std::max(1, h - 2));
+    ctx.dcKind = 4;
+    DrawSelectedFrames(doc, &wmf, ctx);
+    const std::vector<uint8_t> bytes = wmf.Finish();
+    const int longest = std::max(area.Width(), area.Height());
+    const int unitsPerInch = longest > 32767 ? int(1440LL * 32767 / longest) : 1440;
+    return MakeVectorHolder(bytes.data(), bytes.size(), false, 0, 0, int16_t(MulDiv(area.Width(), unitsPerInch, 1440)),
+                            int16_t(MulDiv(area.Height(), unitsPerInch, 1440)), uint16_t(unitsPerInch));
+}
+
+std::vector<PagePicture> RenderPagesToPictures(CZelDoc& doc, int first, int last, bool master, int kind,
+                                               int resolution, bool printing)
+{
+    std::vector<PagePicture> out;
+    int dpi;
+    switch (kind) {
+    case 1: dpi = resolution > 0 ? resolution : 313; break;
+    case 2: dpi = 104; break;
+    case 3: dpi = 8; break;
+    case 4: dpi = 96; break;
+    case 5: dpi = resolution > 0 ? resolution : 96; break;
+    case 6: dpi = 7; break;
+    case 7: dpi = resolution > 0 ? resolution : 100; break;
+    case 8: dpi = resolution > 0 ? resolution : 600; break;
+    default: return out;
+    }
+    TCPageArray* pages = master ? doc.GetMasterPages() : doc.GetPageArray();
+    if (!pages)
+        return out;
+    if (first == -1) {
+        first = 1;
+        last = pages->GetSize();
+    }
+    const bool web = IsWebLayout(doc);
+    for (int n = std::max(1, first); n <= last && n <= pages->GetSize(); ++n) {
+        TCPage* page = pages->GetAt(n - 1);
+        if (!page)
+            continue;
+        RenderingScope scope(doc);
+        RunDrawFlags().currentPageNumber = page->m_pageNumber;
+        const QSize twips = PageTwips(*page, web);
+        if (twips.isEmpty()) // no picture can be made of a page without a size
+            continue;
+        const int width = std::max(1, MulDiv(twips.width(), dpi, 1440));
+        const int height = std::max(1, MulDiv(twips.height(), dpi, 1440));
+        TCDrawContext ctx = OutputContext(doc, dpi);
+        if (kind == 2)
+            ctx.pass = 1;
+        if (kind == 5)
+            ctx.options.Set(5, 1);
+        const bool useMaster = (page->m_pageFlags & TCPage::kShowMaster) != 0;
+        PagePicture picture;
+        picture.pageNumber = n;
+        picture.resolution = dpi;
+        if (kind == 3 || kind == 5 || kind == 6 || kind == 7) {
+            fw::ImageDC bitmap(width, height, 0xFFFFFF, dpi);
+            page->Draw(&bitmap, &ctx, useMaster, false);
+            picture.bitmap = bitmap.image().copy();
+        } else if (kind == 8) {
+            // The frame is the page in 0.01 mm.
+            const QRect frame(0, 0, MulDiv(twips.width(), 2540, 1440), MulDiv(twips.height(), 2540, 1440));
+            fw::EmfRecorder emf(frame, dpi, QStringLiteral("ZelWord99"));
+            emf.SetWindowOrg(0, 0);
+            emf.SetWindowExt(width, height);
+            TCMetaTagDC tag;
+            tag.AttachFrom(emf);
+            tag.SetOwner(&doc);
+            tag.WriteValueRecord(9, uint32_t(dpi));
+            tag.WriteValueRecord(7, page->m_paper.m_code);
+            tag.WriteValueRecord(6, page->m_paper.m_landscape);
+            tag.WriteValueRecord(10, uint32_t(MulDiv(twips.width(), 254, 14400)));
+            tag.WriteValueRecord(11, uint32_t(MulDiv(twips.height(), 254, 14400)));
+            ctx.dcKind = 12;
+            page->Draw(&tag, &ctx, useMaster, false);
+            picture.metafile = emf.Finish();
+            picture.enhanced = true;
+        } else {
+            fw::WmfRecorder wmf(fw::WmfRecorder::Units::Logical, dpi);
+            wmf.SetMapMode(fw::MM_ANISOTROPIC);
+            wmf.SetWindowOrg(0, 0);
+            wmf.SetWindowExt(width, height);
+            ctx.dcKind = 4;
+            if (kind == 1 && printing)
+                doc.m_printing = 0;
+            page->Draw(&wmf, &ctx, useMaster, false);
+            picture.metafile = wmf.Finish();
+        }
+        if (!picture.bitmap.isNull() || !picture.metafile.empty())
+            out.push_back(std::move(picture));
+    }
+    return out;
+}
+
+HGLOBALMEM MakePageImage(CZelDoc& doc, int pageNumber, const QString& target, int colourMode, int r,
+                         const PageProgress& progress, bool useSelection)
+{
+    uint16_t bits = 24;
+    bool grey = false;
+    if (!PageImageDepth(colourMode, &bits, &grey))
+        return nullptr;
+    const bool selection = useSelection && doc.m_selection && !doc.m_selection->IsEmpty();
+    if (selection && !CImgFX::IsDIBType(target))
+        return RenderSelectionToMetafile(doc, CImgFX::GetImageType(target) == kImgEmf);
+    if (CImgFX::IsDIBType(target)) {
+        std::vector<HGLOBALMEM> tiles;
+        int columns = 0, rows = 0;
+        const int done = selection ? RenderSelectionTiles(doc, bits, grey, r, tiles, columns, rows, progress)
+                                   : RenderPageTiles(doc, pageNumber, bits, grey, r, tiles, columns, rows, progress);
+        HGLOBALMEM result = nullptr;
+        if (done && tiles.size() == 1) {
+            result = tiles.front();
+            tiles.clear();
+        } else if (done && !tiles.empty() && int(tiles.size()) == columns * rows) {
+            result = CImgFX::MergeDIB(tiles, columns, rows);
+        }
+        for (HGLOBALMEM tile : tiles)
+            FreeImageHandle(tile);
+        return result;
+    }
+    const bool emf = CImgFX::GetImageType(target) == kImgEmf;
+    std::vector<PagePicture> pictures =
+        RenderPagesToPictures(doc, pageNumber, pageNumber, false, emf ? 8 : 1, r > 0 ? r : -1, false);
+    if (pictures.empty())
+        return nullptr;
+    const std::vector<uint8_t>& bytes = pictures.front().metafile;
+    if (emf)
+        return MakeVectorHolder(bytes.data(), bytes.size(), true);
+    // The placeable box is page n's own size; a page over the 16-bit range gets fewer units per
+    // inch, so that the box stays true.
+    TCPageArray* pages = doc.GetPageArray();
+    const TCPage* page = pages ? pages->GetAt(pageNumber - 1) : nullptr;
+    const QSize twips = page ? PageTwips(*page, IsWebLayout(doc)) : QSize(1, 1);
+    const int longest = std::max(twips.width(), twips.height());
+    const int unitsPerInch = longest > 32767 ? int(1440LL * 32767 / longest) : 1440;
+    const int16_t w = int16_t(MulDiv(twips.width(), unitsPerInch, 1440));
+    const int16_t h = int16_t(MulDiv(twips.height(), unitsPerInch, 1440));
+    return MakeVectorHolder(bytes.data(), bytes.size(), false, 0, 0, w, h, uint16_t(unitsPerInch));
+}
+
+int SaveAsMultiPageTiff(CZelDoc& doc, const QString& path, int colourMode, float resolution)
+{
+    if (colourMode < 0 || colourMode > 5 || !(resolution >= 1 && resolution <= 500) || path.isEmpty())
+        return 0;
+    const int pageCount = doc.GetPageArray() ? doc.GetPageArray()->GetSize() : 0;
+    if (pageCount <= 0)
+        return 0;
+    // libtiff takes the file-system bytes of the path.
+    const QByteArray name = QFile::encodeName(path);
+    TIFF* tiff = TIFFOpen(name.constData(), "w");
+    if (!tiff) {
+        std::printf("Could not open %s for writing\n", name.constData());
+        std::fflush(stdout);
+        return 0;
+    }
+    CImgFX& fx = ProgramImgFX();
+    int result = 0;
+    for (int n = 1; n <= pageCount; ++n) {
+        if (n == 2) {
+            tiff = TIFFOpen(name.constData(), "a");
+            if (!tiff)
+                return 0;
+        }
+        HGLOBALMEM image = MakePageImage(doc, n, path, colourMode, int(resolution));
+        result = image ? fx.SaveMultipageTiff(tiff, image, n, colourMode, resolution) : 0;
+        if (n == 1 || result != 1) {
+            TIFFClose(tiff);
+            tiff = nullptr;
+        }
+        if (result != 1)
+            return 0;
+    }
+    if (tiff)
+        TIFFClose(tiff);
+    return result;
+}
+
+QString NumberedPageFileName(const QString& source, int pageNumber, int pageCount, int formatId)
+{
+    const char* extension = formatId == kExportTiff ? ".tif" : formatId == kExportWmf ? ".wmf" : ".pcx";
+    const qsizetype dot = source.lastIndexOf(u'.');
+    const QString base = dot >= 0 ? source.left(dot) : source;
+    const int width = int(std::log10(std::max(1, pageCount))) + 1;
+    return base + QStringLiteral("%1").arg(pageNumber, width, 10, QLatin1Char('0')) + QLatin1String(extension);
+}
+
+int ExportPagesAsImages(CZelDoc& doc, const QString& source, int r, int formatId)
+{
+    if (formatId != kExportTiff && formatId != kExportWmf && formatId != kExportPcx)
+        return -1;
+    const int pageCount = doc.GetBodyPageCount();
+    CImgFX& fx = ProgramImgFX();
+    int written = 0;
+    for (int n = 1; n <= pageCount; ++n) {
+        const QString file = NumberedPageFileName(source, n, pageCount, formatId);
+        HGLOBALMEM image = MakePageImage(doc, n, file, 1, r);
+        if (!image)
+            continue;
+        tagIMAGECALLBACK save;
+        save.option = 1;
+        save.dpi = uint16_t(r);
+        if (fx.SaveImage(file, image, &save))
+            ++written;
+        FreeImageHandle(image);
+    }
+    return written;
+}
+
+namespace {
+
+constexpr int kIdsPdfPathTooLong = 40035;
+constexpr int kIdsPdfConverterMissing = 21531;
+constexpr int kIdsPdfConverterBroken = 21532;
+constexpr int kIdsPdfConversionFailed = 21533;
+constexpr int kPdfPathLimit = 126;
+
+void ShowExportMessage(int id, unsigned icon)
+{
+    fw::Prompt(fw::LoadResourceString(unsigned(id)), fw::ProgramCaption(), fw::MB_OK | icon);
+}
+
+} // namespace
+
+QString PdfConverterPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/libEmf2pdf0.so");
+}
+
+bool ExportPdf(CZelDoc& doc, const QString& path, int r)
+{
+    if (path.size() >= kPdfPathLimit) {
+        ShowExportMessage(kIdsPdfPathTooLong, fw::MB_ICONEXCLAMATION);
+        return false;
+    }
+    QLibrary converter(PdfConverterPath());
+    if (!converter.load()) {
+        ShowExportMessage(kIdsPdfConverterMissing, fw::MB_ICONSTOP);
+        return false;
+    }
+    const auto start = reinterpret_cast<Emf2PdfStartFn>(converter.resolve("ZEL_Emf2PDF_Start"));
+    const auto page = reinterpret_cast<Emf2PdfPageFn>(converter.resolve("ZEL_Emf2PDF"));
+    const auto close = reinterpret_cast<Emf2PdfCloseFn>(converter.resolve("ZEL_Emf2PDF_Close"));
+    if (!start || !page || !close) {
+        ShowExportMessage(kIdsPdfConverterBroken, fw::MB_ICONSTOP);
+        converter.unload();
+        return false;
+    }
+
+    // The page files and the new PDF live in a folder of their own beside the target, removed
+    // whatever happens; the new PDF replaces the target only once every page went in.
+    const QFileInfo target(path);
+    QTemporaryDir work(target.absolutePath() + QStringLiteral("/.pdfpages-XXXXXX"));
+    if (!work.isValid())
+        return false;
+    const QString base = target.fileName().contains(u'.') ? target.fileName().left(target.fileName().lastIndexOf(u'.'))
+                                                          : target.fileName();
+    const int count = doc.GetBodyPageCount();
+    std::vector<QByteArray> pageFiles;
+    CImgFX& fx = ProgramImgFX();
+    bool ok = count > 0;
+    for (int n = 1; ok && n <= count; ++n) {
+        const QString file = work.filePath(base + QString::asprintf("%03x.emf", unsigned(n)));
+        HGLOBALMEM image = MakePageImage(doc, n, file, 1, r);
+        tagIMAGECALLBACK save;
+        save.option = 1;
+        save.dpi = uint16_t(std::clamp(r, 0, 65535));
+        ok = image && fx.SaveImage(file, image, &save) != 0;
+        FreeImageHandle(image);
+        pageFiles.push_back(QFile::encodeName(file));
+    }
+    const bool rendered = ok;
+    if (ok) {
+        const QByteArray pdf = QFile::encodeName(work.filePath(QStringLiteral("out.pdf")));
+        uint8_t state[kEmf2PdfStateSize] = {};
+        ok = start(pdf.constData(), state) != 0;
+        for (int n = 0; ok && n < count; ++n)
+            ok = page(pageFiles[size_t(n)].constData(), pdf.constData(), state, n) != 0;
+        ok = close(pdf.constData(), state) != 0 && ok;
+        ok = ok && std::rename(pdf.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) == 0;
+    }
+    converter.unload();
+    // A page without a picture fails quietly; a failure of the converter is reported.
+    if (rendered && !ok)
+        ShowExportMessage(kIdsPdfConversionFailed, fw::MB_ICONSTOP);
+    return ok;
+}
+
+int RunPageImageSwitch(const QString& option, const QString& documentPath)
+{
+    if (option.size() != 2 || (option[0] != u'/' && option[0] != u'-'))
+        return -1;
+    int r, format;
+    switch (option[1].toUpper().unicode()) {
+    case u'C': r = 300; format = kExportPcx; break;
+    case u'M': r = 300; format = kExportWmf; break;
+    case u'T': r = 200; format = kExportTiff; break;
+    default: return -1;
+    }
+    CZelDoc doc;
+    if (!doc.LoadFromCompoundFile(documentPath))
+        return 1;
+    const int written = ExportPagesAsImages(doc, documentPath, r, format);
+    return written == doc.GetBodyPageCount() ? 0 : 1;
+}

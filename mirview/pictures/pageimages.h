@@ -1,0 +1,89 @@
+// Pages as pictures, without a window: tiled raster images of a page at a chosen resolution, page
+// metafiles, the page image behind every export (picture files, numbered page files of the batch
+// switches, multi-page TIFF, PDF through the outside converter). Everything draws through the
+// pages' own drawing with a draw context set to the target resolution. User-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <QImage>
+#include <QString>
+
+#include "framework/globalmem.h"
+
+class CZelDoc;
+
+// Bits per pixel and grey of the export colour modes 0 to 5; false for another mode.
+bool PageImageDepth(int colourMode, uint16_t* bits, bool* grey);
+
+// Progress of a long rendering: (done, total); returning false cancels.
+using PageProgress = std::function<bool(int done, int total)>;
+
+// Tiles of at most kPageTileSize pixels square, in rows, of body page n drawn at r pixels per
+// inch, as DIBs of the depth. 1 when done (also without such a page: then no tiles), 0 when a DIB
+// could not be made or the progress cancelled (the caller frees the tiles made so far).
+constexpr int kPageTileSize = 1024;
+int RenderPageTiles(CZelDoc& doc, int pageNumber, uint16_t bits, bool grey, int r, std::vector<HGLOBALMEM>& tiles,
+                    int& columns, int& rows, const PageProgress& progress = {});
+
+// The selected frames (their bounding rectangle, 2 pixels larger) in tiles at r pixels per inch;
+// as RenderPageTiles. Nothing selected: done, no tiles.
+int RenderSelectionTiles(CZelDoc& doc, uint16_t bits, bool grey, int r, std::vector<HGLOBALMEM>& tiles, int& columns,
+                         int& rows, const PageProgress& progress = {});
+// The selected frames as a vector holder at 96 dots per inch (an enhanced metafile when asked,
+// else a placeable classic one whose box is the selection's size); null without a selection.
+HGLOBALMEM RenderSelectionToMetafile(CZelDoc& doc, bool enhanced);
+
+// One page rendered by RenderPagesToPictures: a bitmap, or the bytes of a classic or an enhanced
+// metafile whose window is the page's pixel size.
+struct PagePicture {
+    int pageNumber = 0;
+    QImage bitmap;
+    std::vector<uint8_t> metafile;
+    bool enhanced = false;
+    int resolution = 0;
+};
+// Kinds: 1 classic metafile (default 313 dpi), 2 classic metafile for the show (104 dpi, pages
+// without their show items), 3 bitmap at 8 dpi, 4 classic metafile at 96 dpi, 5 bitmap (given
+// resolution, pictures shown), 6 bitmap at 7 dpi, 7 bitmap (default 100 dpi), 8 enhanced
+// metafile (default 600 dpi, tagged). First -1 means every page. Missing pages give no entry.
+std::vector<PagePicture> RenderPagesToPictures(CZelDoc& doc, int first, int last, bool master, int kind,
+                                               int resolution, bool printing);
+
+// The picture of body page n for the target file: a DIB of the colour mode at r dots per inch for
+// a raster target, else a vector holder (an enhanced metafile for ".emf") whose box is page n's
+// size. Null when nothing could be made. The caller owns the handle.
+// With useSelection and frames selected, the picture is of the selection instead.
+HGLOBALMEM MakePageImage(CZelDoc& doc, int pageNumber, const QString& target, int colourMode, int r,
+                         const PageProgress& progress = {}, bool useSelection = false);
+
+// Every body page into one multi-page TIFF file: the result of the last page write, 0 when the
+// mode or resolution is out of range, the file cannot be opened or a page fails.
+int SaveAsMultiPageTiff(CZelDoc& doc, const QString& path, int colourMode, float resolution);
+
+// Format ids of the numbered page export.
+constexpr int kExportTiff = 483;
+constexpr int kExportWmf = 484;
+constexpr int kExportPcx = 485;
+// Every body page as a numbered image file beside source (its name without the extension, the
+// page number zero-padded to the page count's digits): the number of files written, -1 for an
+// unknown format.
+int ExportPagesAsImages(CZelDoc& doc, const QString& source, int r, int formatId);
+
+// The file name of page n of the numbered export.
+QString NumberedPageFileName(const QString& source, int pageNumber, int pageCount, int formatId);
+
+// The document as a PDF file through the outside converter, one enhanced metafile per body page:
+// true when every page was rendered and converted. On failure an existing file at path is left
+// as it was.
+bool ExportPdf(CZelDoc& doc, const QString& path, int r);
+// Where the converter library is looked for: the program's folder.
+QString PdfConverterPath();
+
+// The batch switches /C, /M and /T (also -C, -M, -T, any case): every page of the document file as
+// numbered PCX at 300, WMF at 300 or TIFF at 200 dots per inch beside it. The exit status: 0 when
+// every page was written, 1 when the document cannot be opened or a page was not written; -1 when
+// the switch is none of them.
+int RunPageImageSwitch(const QString& option, const QString& documentPath);

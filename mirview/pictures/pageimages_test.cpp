@@ -1,0 +1,408 @@
+#include "pictures/pageimages.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLibrary>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "app/services.h"
+#include "framework/gdi/muldiv.h"
+#include "framework/gdi/testing.h"
+#include "framework/profile_testing.h"
+#include "framework/prompt.h"
+#include "framework/records.h"
+#include "imgfx.h"
+#include "include/imagefilter.h"
+#include "layout/reflow.h"
+#include "layout/reflow_testdoc.h"
+#include "model/fonttable.h"
+#include "model/page.h"
+#include "model/pagearray.h"
+#include "model/textatt.h"
+#include "outside/emf2pdf/emf2pdf.h"
+#include "caret/selectionset.h"
+#include "pictures/imgobj.h"
+#include "pictures/imgstack.h"
+#include "pictures/pageimages_testdoc.h"
+#include "view/pagedraw.h"
+
+namespace {
+
+using pagetest::kA4Height;
+using pagetest::kA4Width;
+
+// The standard output of a tool, or a null string when it is not installed or fails.
+QString Tool(const QString& program, const QStringList& args)
+{
+    if (QStandardPaths::findExecutable(program).isEmpty())
+        return QString();
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class PageImages : public ::testing::Test, public pagetest::PageDoc {
+protected:
+    QTemporaryDir m_dir;
+};
+
+struct Owned {
+    explicit Owned(HGLOBALMEM h) : h(h) {}
+    ~Owned() { FreeImageHandle(h); }
+    HGLOBALMEM h;
+};
+
+// ---- tiles and page images -----------------------------------------------------------------
+
+TEST_F(PageImages, TilesCarryExactlyThePixelsOfTheResolution)
+{
+    Make(1, false);
+    std::vector<HGLOBALMEM> tiles;
+    int columns = 0, rows = 0;
+    ASSERT_EQ(RenderPageTiles(Doc(), 1, 24, false, 200, tiles, columns, rows), 1);
+    // 11906 × 16838 twips at 200 per inch: 1654 × 2339 pixels, two columns of three rows.
+    EXPECT_EQ(columns, 2);
+    EXPECT_EQ(rows, 3);
+    ASSERT_EQ(tiles.size(), 6u);
+    EXPECT_EQ(fw::GetU32(tiles[1]->data + 4), 1654u - 1024u);
+    EXPECT_EQ(fw::GetU32(tiles[5]->data + 8), 2339u - 2048u);
+    for (HGLOBALMEM t : tiles)
+        FreeImageHandle(t);
+    tiles.clear();
+    // No such page: done, no tiles.
+    EXPECT_EQ(RenderPageTiles(Doc(), 2, 24, false, 200, tiles, columns, rows), 1);
+    EXPECT_TRUE(tiles.empty());
+
+    Owned page(MakePageImage(Doc(), 1, QStringLiteral("page.bmp"), 5, 200));
+    ASSERT_NE(page.h, nullptr);
+    const QImage image = ProgramImgFX().GetGoodBitmap(page.h);
+    ASSERT_EQ(image.size(), QSize(1654, 2339));
+    // The DIB says 200 per inch, and the picture one inch in is one inch wide at that resolution.
+    EXPECT_EQ(fw::GetU32(page.h->data + 24), 7874u);
+    EXPECT_EQ(fw::gditest::PixelAt(image, 300, 300), 0xFF0000u);
+    EXPECT_EQ(fw::gditest::PixelAt(image, 395, 300), 0xFF0000u);
+    EXPECT_EQ(fw::gditest::PixelAt(image, 405, 300), 0xFFFFFFu);
+}
+
+TEST_F(PageImages, ColourModesGiveTheirDepths)
+{
+    Make(1, false);
+    struct Case {
+        int mode;
+        uint16_t bits;
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 1}, Case{2, 4}, Case{3, 8}, Case{4, 8}, Case{5, 24}}) {
+        SCOPED_TRACE(c.mode);
+        Owned page(MakePageImage(Doc(), 1, QStringLiteral("page.bmp"), c.mode, 20));
+        ASSERT_NE(page.h, nullptr);
+        EXPECT_EQ(fw::GetU16(page.h->data + 14), c.bits);
+    }
+    EXPECT_EQ(MakePageImage(Doc(), 1, QStringLiteral("page.bmp"), 6, 20), nullptr);
+    // Mode 4 is grey: every table entry has equal red, green and blue.
+    Owned grey(MakePageImage(Doc(), 1, QStringLiteral("page.bmp"), 4, 20));
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t* e = grey.h->data + 40 + 4 * i;
+        ASSERT_TRUE(e[0] == e[1] && e[1] == e[2]) << i;
+    }
+}
+
+TEST_F(PageImages, VectorPageImagesTakeTheirOwnPageSize)
+{
+    Make(2, true);
+    Owned wmf(MakePageImage(Doc(), 2, QStringLiteral("page.wmf"), 1, 96));
+    ASSERT_NE(wmf.h, nullptr);
+    tagVECTORIMAGE v;
+    std::memcpy(&v, wmf.h->data, sizeof v);
+    EXPECT_EQ(v.key, kVectorImageKey);
+    EXPECT_EQ(v.right, kA4Height);
+    EXPECT_EQ(v.bottom, kA4Width);
+    EXPECT_EQ(v.inch, 1440);
+
+    // A page longer than the 16-bit box keeps its proportions with fewer units per inch.
+    m_d->Page(1)->m_paper.SetPaperSize(kA4Width, 50000);
+    Owned tall(MakePageImage(Doc(), 1, QStringLiteral("page.wmf"), 1, 20));
+    ASSERT_NE(tall.h, nullptr);
+    std::memcpy(&v, tall.h->data, sizeof v);
+    EXPECT_LT(v.inch, 1440);
+    EXPECT_NEAR(double(v.bottom) / v.inch, 50000.0 / 1440, 0.01);
+    EXPECT_NEAR(double(v.right) / v.inch, double(kA4Width) / 1440, 0.01);
+
+    Owned emf(MakePageImage(Doc(), 1, QStringLiteral("page.emf"), 1, 96));
+    ASSERT_NE(emf.h, nullptr);
+    std::memcpy(&v, emf.h->data, sizeof v);
+    EXPECT_EQ(v.key, 0u);
+    ASSERT_NE(v.metafile, nullptr);
+    EXPECT_EQ(std::memcmp(v.metafile->data + 40, " EMF", 4), 0);
+}
+
+TEST_F(PageImages, SelectedFramesMakeThePictureInsteadOfThePage)
+{
+    Make(1, false);
+    TCFrame* picture = nullptr;
+    for (TCFrame* f = m_d->Page(1)->GetBodyFrames().GetFirst(); f; f = m_d->Page(1)->GetBodyFrames().GetNext(f))
+        if (dynamic_cast<TCImgObj*>(f))
+            picture = f;
+    ASSERT_NE(picture, nullptr);
+    Doc().m_selection->AddTail(picture);
+    // Raster: the selection's extent (the picture with what surrounds it) at 100 per inch, and a
+    // pixel of margin around it.
+    TRect area;
+    Doc().m_selection->GetBoundingRect(area, 2);
+    ASSERT_GE(area.Width(), 1440);
+    Owned raster(MakePageImage(Doc(), 1, QStringLiteral("sel.bmp"), 5, 100, {}, true));
+    ASSERT_NE(raster.h, nullptr);
+    const QImage image = ProgramImgFX().GetGoodBitmap(raster.h);
+    // Each edge is converted on its own.
+    EXPECT_EQ(image.size(), QSize(fw::MulDiv(area.right, 100, 1440) - fw::MulDiv(area.left, 100, 1440) + 2,
+                                  fw::MulDiv(area.bottom, 100, 1440) - fw::MulDiv(area.top, 100, 1440) + 2));
+    EXPECT_EQ(fw::gditest::PixelAt(image, image.width() / 2, image.height() / 2), 0xFF0000u);
+    EXPECT_EQ(fw::gditest::PixelAt(image, 0, 50), 0xFFFFFFu);
+    // Vector: a placeable metafile whose box is the selection's size.
+    Owned vector(MakePageImage(Doc(), 1, QStringLiteral("sel.wmf"), 1, 100, {}, true));
+    ASSERT_NE(vector.h, nullptr);
+    tagVECTORIMAGE v;
+    std::memcpy(&v, vector.h->data, sizeof v);
+    EXPECT_EQ(v.key, kVectorImageKey);
+    EXPECT_EQ(v.right - v.left, area.Width());
+    EXPECT_EQ(v.bottom - v.top, area.Height());
+    // Without the flag the page is drawn as ever.
+    Owned page(MakePageImage(Doc(), 1, QStringLiteral("page.bmp"), 5, 100));
+    EXPECT_EQ(ProgramImgFX().GetGoodBitmap(page.h).size(), QSize(827, 1169));
+    Doc().m_selection->RemoveAll(false);
+}
+
+// ---- numbered page files -------------------------------------------------------------------
+
+TEST(PageFileNames, NumbersAreAsWideAsThePageCount)
+{
+    struct Case {
+        const char* source;
+        int page, count, format;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/d/name.mrt", 1, 9, kExportPcx, "/d/name1.pcx"},
+        {"/d/name.mrt", 1, 10, kExportPcx, "/d/name01.pcx"},
+        {"/d/name.mrt", 10, 10, kExportTiff, "/d/name10.tif"},
+        {"/d/name.mrt", 7, 100, kExportWmf, "/d/name007.wmf"},
+        {"/d.x/name", 2, 3, kExportTiff, "/d2.tif"},   // cut at the last "." anywhere
+        {"/d/name", 2, 3, kExportTiff, "/d/name2.tif"}, // no "." at all: the whole path
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NumberedPageFileName(QString::fromUtf8(c.source), c.page, c.count, c.format), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST_F(PageImages, BatchExportWritesNumberedFilesOutsideToolsRead)
+{
+    Make(2, true);
+    const QString source = m_dir.filePath("doc.mrt");
+    EXPECT_EQ(ExportPagesAsImages(Doc(), source, 200, 999), -1);
+    ASSERT_EQ(ExportPagesAsImages(Doc(), source, 200, kExportTiff), 2);
+    const QString info = Tool(QStringLiteral("tiffinfo"), {m_dir.filePath("doc1.tif")});
+    if (!info.isNull()) {
+        EXPECT_TRUE(info.contains(QStringLiteral("Image Width: 1654 Image Length: 2339"))) << info.toStdString();
+        EXPECT_TRUE(info.contains(QStringLiteral("Bits/Sample: 1"))) << info.toStdString();
+        EXPECT_TRUE(info.contains(QStringLiteral("Resolution: 200, 200"))) << info.toStdString();
+        const QString landscape = Tool(QStringLiteral("tiffinfo"), {m_dir.filePath("doc2.tif")});
+        EXPECT_TRUE(landscape.contains(QStringLiteral("Image Width: 2339 Image Length: 1654"))) << landscape.toStdString();
+    }
+    ASSERT_EQ(ExportPagesAsImages(Doc(), source, 300, kExportPcx), 2);
+    const QString pnm = Tool(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                                    QStringLiteral("pcxtoppm '%1' | head -c 20").arg(m_dir.filePath("doc1.pcx"))});
+    if (!pnm.isEmpty()) {
+        EXPECT_TRUE(pnm.contains(QStringLiteral("2480 3508"))) << pnm.toStdString();
+    }
+    // wmf2gd shows what a metafile draws (the extent of its drawing): with marks in the page's
+    // corners that is the whole page. The landscape page plays as a landscape picture, and the
+    // blue picture one inch in lies where our page image has it.
+    AddCornerMarks(1);
+    AddCornerMarks(2);
+    ASSERT_EQ(ExportPagesAsImages(Doc(), source, 300, kExportWmf), 2);
+    const auto play = [&](int n) {
+        const QString png = m_dir.filePath(QStringLiteral("played%1.png").arg(n));
+        Tool(QStringLiteral("wmf2gd"), {QStringLiteral("-t"), QStringLiteral("png"), QStringLiteral("-o"), png,
+                                        m_dir.filePath(QStringLiteral("doc%1.wmf").arg(n))});
+        return QImage(png);
+    };
+    if (!QStandardPaths::findExecutable(QStringLiteral("wmf2gd")).isEmpty()) {
+        const QImage landscape = play(2);
+        ASSERT_FALSE(landscape.isNull());
+        EXPECT_NEAR(double(landscape.width()) / landscape.height(), double(kA4Height) / kA4Width, 0.02);
+        const QImage portrait = play(1);
+        ASSERT_FALSE(portrait.isNull());
+        EXPECT_NEAR(double(portrait.width()) / portrait.height(), double(kA4Width) / kA4Height, 0.02);
+        const QRgb blue = portrait.pixel(portrait.width() * 2160 / kA4Width, portrait.height() * 2160 / kA4Height);
+        EXPECT_LT(qRed(blue), 80);
+        EXPECT_GT(qBlue(blue), 170);
+        const QRgb white = portrait.pixel(portrait.width() * 3400 / kA4Width, portrait.height() * 2160 / kA4Height);
+        EXPECT_GT(qRed(white), 200);
+        const QRgb corner = portrait.pixel(1, 1);
+        EXPECT_LT(qGreen(corner), 80);
+    }
+}
+
+TEST_F(PageImages, HeadlessProgramWritesTheTiffPagesOfADocument)
+{
+    Make(9, false);
+    const QString document = m_dir.filePath("doc.mrt");
+    ASSERT_TRUE(Doc().SaveToCompoundFile(document));
+    fw::TempProfile profile;
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(MIR_BINARY_DIR "/bin/mirview"), {QStringLiteral("/T"), document});
+    ASSERT_TRUE(program.waitForFinished(300000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    for (int n = 1; n <= 9; ++n) {
+        EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("doc%1.tif").arg(n)))) << n;
+    }
+    EXPECT_FALSE(QFile::exists(m_dir.filePath("doc10.tif")));
+    const QString info = Tool(QStringLiteral("tiffinfo"), {m_dir.filePath("doc9.tif")});
+    if (!info.isNull()) {
+        EXPECT_TRUE(info.contains(QStringLiteral("Image Width: 1654 Image Length: 2339"))) << info.toStdString();
+        EXPECT_TRUE(info.contains(QStringLiteral("Bits/Sample: 1"))) << info.toStdString();
+        EXPECT_TRUE(info.contains(QStringLiteral("Resolution: 200, 200"))) << info.toStdString();
+    }
+    // A document that cannot be opened ends with a failure.
+    program.start(QStringLiteral(MIR_BINARY_DIR "/bin/mirview"), {QStringLiteral("/T"), m_dir.filePath("doc1.tif")});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 1);
+}
+
+// ---- multi-page TIFF -----------------------------------------------------------------------
+
+TEST_F(PageImages, MultiPageTiffHoldsEveryPageAtItsSize)
+{
+    Make(3, true);
+    // A selected frame does not turn every page into a picture of the selection.
+    Doc().m_selection->AddTail(m_d->Page(1)->GetBodyFrames().GetLast());
+    // A Korean name goes to libtiff as the file system's bytes.
+    const QString path = m_dir.filePath(QStringLiteral("쪽들.tif"));
+    EXPECT_EQ(SaveAsMultiPageTiff(Doc(), path, 5, 150.0f), 1);
+    Doc().m_selection->RemoveAll(false);
+    const QString info = Tool(QStringLiteral("tiffinfo"), {path});
+    if (!info.isNull()) {
+        EXPECT_EQ(info.count(QStringLiteral("TIFF Directory")), 3) << info.toStdString();
+        EXPECT_EQ(info.count(QStringLiteral("Image Width: 1240 Image Length: 1754")), 2);
+        EXPECT_EQ(info.count(QStringLiteral("Image Width: 1754 Image Length: 1240")), 1);
+        EXPECT_EQ(info.count(QStringLiteral("PackBits")), 3);
+        EXPECT_EQ(info.count(QStringLiteral("Resolution: 150, 150")), 3);
+    }
+    struct Refused {
+        int mode;
+        float dpi;
+        QString path;
+    };
+    const Refused refused[] = {
+        {6, 150.0f, m_dir.filePath("mode6.tif")},
+        {5, 501.0f, m_dir.filePath("dpi501.tif")},
+        {5, 0.5f, m_dir.filePath("dpihalf.tif")},
+        {5, 150.0f, m_dir.filePath("missing/folder.tif")},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.path.toStdString());
+        EXPECT_EQ(SaveAsMultiPageTiff(Doc(), r.path, r.mode, r.dpi), 0);
+        EXPECT_FALSE(QFile::exists(r.path));
+    }
+}
+
+// ---- PDF -----------------------------------------------------------------------------------
+
+TEST_F(PageImages, PdfHoldsEveryPageWithItsTextAndLeavesNoPageFiles)
+{
+    Make(3, true);
+    // A Korean name reaches the converter as the file system's bytes.
+    const QString pdf = m_dir.filePath(QStringLiteral("보고서.pdf"));
+    ASSERT_TRUE(ExportPdf(Doc(), pdf, 600));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("보고서.pdf")});
+    const QString info = Tool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                         QStringLiteral("3"), pdf});
+    if (info.isNull())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page\\s+1 size:\\s+595 x 842")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page\\s+2 size:\\s+842 x 595")))) << info.toStdString();
+    const QString fonts = Tool(QStringLiteral("pdffonts"), {pdf});
+    const QStringList fontLines = fonts.split(u'\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_FALSE(fontLines.isEmpty()) << fonts.toStdString();
+    for (const QString& line : fontLines) {
+        EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral("\\byes\\s+(yes|no)\\s+(yes|no)\\s+\\d+\\s+\\d+\\s*$"))))
+            << line.toStdString();
+    }
+    const QString text = Tool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    const qsizetype one = text.indexOf(QStringLiteral("쪽 1 Page 1 한글"));
+    const qsizetype two = text.indexOf(QStringLiteral("쪽 2 Page 2 한글"));
+    const qsizetype three = text.indexOf(QStringLiteral("쪽 3 Page 3 한글"));
+    EXPECT_TRUE(one >= 0 && two > one && three > two) << text.toStdString();
+}
+
+TEST_F(PageImages, FailedPdfLeavesTheOldFileAsItWas)
+{
+    Make(2, false);
+    const QString pdf = m_dir.filePath("keep.pdf");
+    QFile old(pdf);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("the old file");
+    old.close();
+    // A page of no size (a damaged document) cannot become a PDF page.
+    m_d->Page(2)->m_paper.m_width = 0;
+    m_d->Page(2)->m_paper.m_height = 0;
+    EXPECT_FALSE(ExportPdf(Doc(), pdf, 300));
+    QFile back(pdf);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), QByteArray("the old file"));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("keep.pdf")});
+
+    // A path of 126 characters or more is refused with its message; 125 is accepted.
+    fw::ScriptedResponder prompts;
+    fw::ScopedPromptResponder installed(&prompts);
+    const QString longPath = m_dir.filePath(QString(126 - m_dir.path().size() - 1 - 4, u'x') + QStringLiteral(".pdf"));
+    ASSERT_EQ(longPath.size(), 126);
+    EXPECT_FALSE(ExportPdf(Doc(), longPath, 96));
+    EXPECT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_FALSE(QFile::exists(longPath));
+    const QString fits = longPath.left(longPath.size() - 5) + QStringLiteral(".pdf");
+    ASSERT_EQ(fits.size(), 125);
+    m_d->Page(2)->m_paper.SetPaperSize(kA4Width, kA4Height);
+    EXPECT_TRUE(ExportPdf(Doc(), fits, 96));
+    EXPECT_EQ(prompts.Shown().size(), 1u);
+}
+
+TEST(Emf2Pdf, ConverterRefusesPagesOutOfOrderAndRemovesAnUnfinishedFile)
+{
+    QTemporaryDir dir;
+    const QByteArray pdf = QFile::encodeName(dir.filePath("c.pdf"));
+    const QByteArray bad = QFile::encodeName(dir.filePath("bad.emf"));
+    QFile f(dir.filePath("bad.emf"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a metafile");
+    f.close();
+    QLibrary converter(PdfConverterPath());
+    ASSERT_TRUE(converter.load()) << converter.errorString().toStdString();
+    const auto start = reinterpret_cast<Emf2PdfStartFn>(converter.resolve("ZEL_Emf2PDF_Start"));
+    const auto page = reinterpret_cast<Emf2PdfPageFn>(converter.resolve("ZEL_Emf2PDF"));
+    const auto close = reinterpret_cast<Emf2PdfCloseFn>(converter.resolve("ZEL_Emf2PDF_Close"));
+    ASSERT_TRUE(start && page && close);
+    uint8_t state[kEmf2PdfStateSize] = {};
+    ASSERT_EQ(start(pdf.constData(), state), 1);
+    EXPECT_EQ(page(bad.constData(), pdf.constData(), state, 1), 0); // out of order
+    EXPECT_EQ(page(bad.constData(), pdf.constData(), state, 0), 0);
+    EXPECT_EQ(close(pdf.constData(), state), 0);
+    EXPECT_FALSE(QFile::exists(dir.filePath("c.pdf")));
+    converter.unload();
+}
+
+} // namespace

@@ -1,0 +1,254 @@
+// The drawing side of a picture frame: the frame's draw operation, the effect record handed to
+// the image engine and the per-picture cache of the effect image and its mask.
+#include "pictures/imgobj.h"
+
+#include <cmath>
+#include <optional>
+
+#include <QRect>
+
+#include "docfile/zeldoc.h"
+#include "drawing/metatagdc.h"
+#include "framework/gdi/dc.h"
+#include "imgdraw.h"
+#include "include/imagefilter.h"
+#include "layout/glyphrun.h"
+#include "pictures/animate.h"
+#include "pictures/imgstack.h"
+#include "view/pagedraw.h"
+
+namespace {
+
+int ObjectTypeOf(fw::DC& dc)
+{
+    if (const auto* tag = dynamic_cast<const TCMetaTagDC*>(&dc); tag && tag->GetMetafileType() != 0)
+        return tag->GetMetafileType();
+    return dc.IsMetafile() ? 12 : 0;
+}
+
+bool RenderingPictures(const CZelDoc* doc)
+{
+    return IsPictureRendering() || (doc && doc->m_pictureRendering);
+}
+
+tagRECT32 ToRect32(const TRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+// A path too wide for the placeholder keeps its start and its file name and loses the folders
+// between them ("C:\Pictures\...\photo.png"); other texts end with an ellipsis when drawn.
+QString FitPlaceholderText(fw::DC& dc, const QString& path, int width)
+{
+    const qsizetype nameAt = path.lastIndexOf(u'\\');
+    if (nameAt < 0 || width <= 0)
+        return path;
+    const int saved = dc.SaveDC();
+    dc.SelectFont(fw::StockFont(fw::DEFAULT_GUI_FONT));
+    QString head = path.left(nameAt);
+    const QString tail = QStringLiteral("...") + path.mid(nameAt);
+    QString text = path;
+    while (!head.isEmpty() && dc.GetTextExtentPoint32(text).width() > width) {
+        head.chop(1);
+        text = head + tail;
+    }
+    dc.RestoreDC(saved);
+    return text;
+}
+
+// The placeholder's text column: the frame inset by 3 less the symbol (16) and its gap.
+constexpr int kPlaceholderTextInset = 3 + 16 + 3 + 4;
+
+} // namespace
+
+void TCImgObj::BuildImageEffect(const TCImgObj& picture, tagIMGEFFECT& e)
+{
+    const bool vector = picture.IsVectorImage();
+    const bool pixelRaster = !vector && (picture.m_imgFlags & kPixelSize);
+    const uint16_t flags = picture.m_imgFlags;
+
+    TPoint origin, zero;
+    double angle = 0, ratio = 0;
+    picture.GetRotation(origin, angle, ratio, zero);
+    if (pixelRaster) {
+        e.dRotate = 0;
+    } else {
+        // Hundredths of a degree, so that the flips' reflections stay exact in integers.
+        int64_t r = int64_t(std::lround(angle * 100));
+        if (flags & kFlipH)
+            r = (54000 - r) % 36000;
+        else if (flags & kFlipV)
+            r = (72000 - r) % 36000;
+        e.dRotate = double(r) / 100;
+    }
+    e.dShear = pixelRaster ? 0 : ratio;
+    e.nBright = picture.m_tone[0];
+    e.nContrast = picture.m_tone[1];
+    e.nSharp = vector ? 0 : picture.m_tone[2];
+    e.bInvert = (flags & kInvert) ? 1 : 0;
+    e.nColorMode = vector ? 0 : picture.m_colorMode;
+    e.bWashOut = (flags & kFilter) ? 1 : 0;
+    e.bTransform = pixelRaster ? 0 : ((e.dRotate != 0 || ratio != 0) ? 1 : 0);
+    e.nSoftEdge = vector ? 0 : picture.m_effectLevel;
+    e.bSemiTransparent = vector ? 0 : ((flags & kMaskRequest) ? 1 : 0);
+    e.bTile = vector ? 0 : ((flags & kPixelSize) ? 1 : 0);
+    e.crTransparent = vector ? -1 : picture.GetTransparentColor();
+    e.nMatchMask = picture.IsAnimated() ? 255 : 252;
+    if (e.bTransform)
+        for (int i = 0; i < 4; ++i)
+            e.ptCorners[i] = QPoint(picture.m_corners[i].x, picture.m_corners[i].y);
+    e.dwFlags |= kEffectBezier;
+}
+
+int DrawImageObject(TCImgObj& picture, fw::DC* dc, const TRect& deviceRect, bool printing,
+                    const tagIMGOUTLINE* polygons, int zoom, bool notWmfRecorder, const tagDRAWSHAPE* fill)
+{
+    TCImgStack* store = picture.GetImageStack();
+    if (!store || !dc)
+        return 0;
+    const int32_t key = picture.CurrentImageKey();
+    HGLOBALMEM image = store->GetImage(key);
+    if (!image)
+        return 0;
+    const bool dib = IsDibHandle(image);
+
+    tagRECT32 dest = ToRect32(deviceRect);
+    if (dest.right == dest.left)
+        dest.right = dest.left + 1;
+    if (dest.bottom == dest.top)
+        dest.bottom = dest.top + 1;
+    tagIMGEFFECT effect;
+    effect.crTransparent = -1;
+    effect.rcFrame = dest;
+    effect.nCallerData = printing ? 1 : 0;
+    effect.rcCrop = ToRect32(picture.m_crop);
+
+    const bool flipH = picture.m_imgFlags & TCImgObj::kFlipH;
+    const bool flipV = picture.m_imgFlags & TCImgObj::kFlipV;
+    if (flipH) {
+        std::swap(dest.left, dest.right);
+        if (!effect.rcCrop.IsEmpty())
+            effect.rcCrop = {TCImgObj::kCropWhole - effect.rcCrop.right, effect.rcCrop.top,
+                             TCImgObj::kCropWhole - effect.rcCrop.left, effect.rcCrop.bottom};
+    }
+    if (flipV) {
+        std::swap(dest.top, dest.bottom);
+        if (!effect.rcCrop.IsEmpty())
+            effect.rcCrop = {effect.rcCrop.left, TCImgObj::kCropWhole - effect.rcCrop.bottom, effect.rcCrop.right,
+                             TCImgObj::kCropWhole - effect.rcCrop.top};
+    }
+    if (polygons && !polygons->ptPoints.empty() && polygons->nCount > 0)
+        effect.pOutline = polygons;
+    else if (polygons && polygons->nCount == 0)
+        notWmfRecorder = false;
+
+    TCImgObj::BuildImageEffect(picture, effect);
+    effect.dwFlags = (effect.dwFlags & ~kEffectBezier) | (notWmfRecorder ? kEffectBezier : 0);
+
+    // The effect engine runs once per look: its result and mask stay cached in the store until
+    // the picture changes. A picture printed with an image the display cannot hold is drawn once.
+    int32_t tempKey = 0, tempMask = 0;
+    if (printing) {
+        if (picture.m_effectKey < 0) {
+            int32_t mask = 0;
+            const int32_t made = store->GetEffectImage(key, effect, &mask);
+            if (made > 0 && store->IsDisplayable(made) && picture.m_effectKey < 0) {
+                picture.m_effectKey = made;
+                picture.m_maskKey = mask;
+            } else {
+                tempKey = made;
+                tempMask = mask;
+            }
+        }
+    } else if (picture.m_effectKey < 0 && picture.m_maskKey == 0) {
+        picture.m_effectKey = store->GetEffectImage(key, effect, &picture.m_maskKey);
+    }
+
+    if (effect.bTransform && dib) {
+        // The turn already holds the flips.
+        if (flipH)
+            std::swap(dest.left, dest.right);
+        if (flipV)
+            std::swap(dest.top, dest.bottom);
+    }
+    if ((picture.m_imgFlags & TCImgObj::kPixelSize) && picture.m_effectLevel == 0) {
+        if (printing) {
+            effect.dTileScaleX = dc->GetDeviceCaps(fw::LOGPIXELSX) / 96.0;
+            effect.dTileScaleY = dc->GetDeviceCaps(fw::LOGPIXELSY) / 96.0;
+        } else {
+            effect.dTileScaleX = effect.dTileScaleY = zoom / 100.0;
+        }
+    }
+
+    const int32_t drawKey = tempKey > 0 ? tempKey : (picture.m_effectKey > 0 ? picture.m_effectKey : key);
+    const int32_t maskKey = tempKey > 0 ? tempMask : picture.m_maskKey;
+    const int result = store->DrawImage(drawKey, maskKey, dc, dest, &effect, picture.GetDocument(), fill);
+    if (tempKey > 0)
+        store->ReleaseImage(tempKey, false, false);
+    if (tempMask > 0)
+        store->ReleaseImage(tempMask, false, false);
+    return result;
+}
+
+void TCImgObj::Draw(fw::DC* dc, TCDrawContext* ctx)
+{
+    DrawPicture(dc, ctx, false);
+}
+
+int TCImgObj::DrawPicture(fw::DC* dc, TCDrawContext* ctx, bool suppressDecorations)
+{
+    if (!dc || !ctx)
+        return 0;
+    if (ctx->pass == 1 && GetPresentation())
+        return 1;
+    if (ctx->pass == 2 && !GetPresentation())
+        return 2;
+    CZelDoc* doc = ctx->doc;
+    ctx->dcObjectType = ObjectTypeOf(*dc);
+
+    if (!RenderingPictures(doc)) {
+        const TRect outer = GetOuterRect();
+        const TRect grown{outer.left - 40, outer.top - 40, outer.right + 40, outer.bottom + 40};
+        const TRect d = ctx->ToDevice(grown);
+        if (!dc->RectVisible(QRect(std::min(d.left, d.right), std::min(d.top, d.bottom), std::abs(d.Width()),
+                                   std::abs(d.Height()))))
+            return 0;
+    }
+
+    // In a metafile the picture is bracketed by its frame records, as every frame is.
+    std::optional<TCMetaTagDC> tag;
+    if (doc && (ctx->dcObjectType == 4 || ctx->dcObjectType == 12)) {
+        tag.emplace();
+        tag->AttachFrom(*dc);
+        if (auto* outer = dynamic_cast<TCMetaTagDC*>(dc); outer && outer->GetMetafileType() == 4)
+            tag->SetMetafileType(4);
+        tag->SetOwner(doc);
+        tag->BeginFrame(this);
+    }
+    fw::DC* target = tag ? &*tag : dc;
+
+    TRect device = ctx->ToDevice(m_rect);
+    if (device.left > device.right)
+        std::swap(device.left, device.right);
+    if (device.top > device.bottom)
+        std::swap(device.top, device.bottom);
+    int result = 0;
+    const bool printing = dc->IsPrinting() || (doc && doc->m_printing);
+    if (device.Width() == 0 || device.Height() == 0) {
+        if (!suppressDecorations && doc)
+            DrawAttributes(target, ctx, &device);
+    } else if (printing || (ctx->options.Get(5) && !DrawState().quickDrawing)) {
+        if (EnsureImageLoaded(doc) && m_store && m_store->GetImage(CurrentImageKey())) {
+            if (!suppressDecorations && doc)
+                DrawAttributes(target, ctx, &device);
+            result = DrawImageObject(*this, target, device, printing, nullptr, ctx->zoom, ctx->dcObjectType != 4,
+                                     nullptr);
+        } else if (!printing) {
+            DrawPlaceholder(target, &device, FitPlaceholderText(*target, m_path, device.Width() - kPlaceholderTextInset),
+                            fw::DT_END_ELLIPSIS);
+        }
+    } else {
+        DrawPlaceholder(target, &device, FitPlaceholderText(*target, m_path, device.Width() - kPlaceholderTextInset),
+                        fw::DT_END_ELLIPSIS);
+    }
+    if (tag)
+        tag->EndFrame(this);
+    return result;
+}

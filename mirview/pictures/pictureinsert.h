@@ -1,0 +1,29 @@
+// Bringing pictures into a document: the one insertion every path ends in (files, several files
+// at once, the clipboard), in the text at the caret or floating on the current page. The
+// operations are TCZelOp's and CZelDoc's (declared with them); this header holds what they need
+// of other subsystems and the clipboard's picture formats. User-interface thread only.
+#pragma once
+
+#include <QString>
+
+class TCFrame;
+class TCZelOp;
+
+// What picture insertion asks of the undo subsystem: one undo step (action 8493) for a frame just
+// inserted, in text or floating; false when no record can be made (the undo stacks are then
+// cleared by the undo subsystem). Unset, insertions record nothing.
+struct TCPictureInsertServices {
+    bool (*recordInsertedFrame)(TCZelOp& op, TCFrame& frame, bool inText) = nullptr;
+};
+TCPictureInsertServices& PictureInsertServices();
+
+// Clipboard picture formats, as mime types of the data object: a packed DIB (with or without the
+// 14-byte bitmap file header), enhanced and classic metafiles (a classic one with or without its
+// placeable header), and Qt's own image.
+inline const QString kMimeDib = QStringLiteral("image/bmp");
+inline const QString kMimeEmf = QStringLiteral("image/x-emf");
+inline const QString kMimeWmf = QStringLiteral("image/x-wmf");
+inline const QString kMimeQtImage = QStringLiteral("application/x-qt-image");
+
+// One millimetre in document units.
+constexpr int kTwipsPerMm100 = 14400;
