@@ -436,7 +436,7 @@ const TCUnfilledSlot kUnfilled[] = {
     {"ModelHooks()", "htmlClipWriting", "not scheduled: the HTML clip writer"},
     {"ModelHooks()", "htmlClipPrevLine", "not scheduled: the HTML clip writer"},
 
-    {"PictureInsertServices()", "recordInsertedFrame", kUndoIssue},
+    {"PictureInsertServices()", "recordInsertedFrame", kUndoLater},
 
     {"NoteAreaServices()", "goToNoteIfRoom", kNoteAreas},
     {"NoteAreaServices()", "goToNoteFromFrame", kNoteAreas},
