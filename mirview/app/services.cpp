@@ -31,7 +31,12 @@
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
 #include "present/presentpage.h"
+#include "undo/undocommands.h"
+#include "undo/undoinstall.h"
+#include "undo/undomanager.h"
+#include "view/viewhosts.h"
 #include "view/viewinstall.h"
+#include "view/zelview.h"
 #include "view/drawservices.h"
 
 namespace {
@@ -141,7 +146,22 @@ void InstallDocumentServices()
         RegisterTextWrapFactories();
         InstallFlowServices();
         InstallEditingServices();
+        InstallUndoServices();
         InstallViewServices();
+        // The view's Edit Undo and Edit Redo reach the undo subsystem's commands.
+        ViewServices().undoCommand = [](CZelView& view, int id) {
+            if (id == undo::kEditUndo)
+                RunEditUndo(view.GetZelOp());
+            else if (id == undo::kEditRedo)
+                RunEditRedo(view.GetZelOp());
+        };
+        ViewServices().updateUndoCommand = [](CZelView& view, fw::ui::CmdUI& ui) {
+            ui.Enable(ui.GetID() == undo::kEditUndo ? CanRunEditUndo(view.GetZelOp()) : CanRunEditRedo(view.GetZelOp()));
+        };
+        ViewServices().clearUndoStacks = [](CZelDoc& doc) {
+            if (doc.m_undoManager)
+                doc.m_undoManager->Clear();
+        };
         InstallFieldTextHooks();
         InstallFontLinkService();
         TCModelHooks& model = ModelHooks();

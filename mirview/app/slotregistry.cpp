@@ -43,6 +43,7 @@
 #include "view/frametext.h"
 #include "view/viewhosts.h"
 #include "view/frameupkeep.h"
+#include "undo/undorecord.h"
 
 namespace {
 
@@ -73,7 +74,6 @@ constexpr char kJisCodes[] = "jiscodes (outside library)";
 
 // The work that builds an owner not built yet: an open issue by its title, or what is not
 // scheduled.
-constexpr char kUndoIssue[] = "\"Undo manager and text undo\"";
 constexpr char kEditingAtCaret[] = "\"Editing at the caret\"";
 constexpr char kKoreanInput[] = "\"Korean input, spelling, quick correction, hot keys\"";
 constexpr char kInputIssue[] = "\"Input dispatch and selecting text with the mouse\"";
@@ -187,6 +187,21 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(FrameGeomServices(), lastTablePiece, kTableEdit),
     MIR_SLOT(FrameGeomServices(), offsetTableFrame, kTableEdit),
     MIR_SLOT(FrameGeomServices(), drawShapeFill, kDrawing),
+
+    MIR_SLOT(UndoServices(), listSelectionCount, kControls),
+    MIR_SLOT(UndoServices(), resetListSelection, kControls),
+    MIR_SLOT(UndoServices(), completeImeComposition, kCaret),
+    MIR_SLOT(UndoServices(), openingFromCommandLine, kShell),
+    MIR_SLOT(UndoServices(), removeBulletText, kEditing),
+    MIR_SLOT(UndoServices(), renumberBullets, kEditing),
+    MIR_SLOT(UndoServices(), increaseBulletDepth, kEditing),
+    MIR_SLOT(UndoServices(), decreaseBulletDepth, kEditing),
+    MIR_SLOT(UndoServices(), applyFormGrid, kEditing),
+    MIR_SLOT(UndoServices(), dropSelection, kEditing),
+    MIR_SLOT(UndoServices(), extractNoteTexts, kEditing),
+    MIR_SLOT(UndoServices(), restoreNoteTexts, kEditing),
+    MIR_SLOT(UndoServices(), mergeTablePieces, kTableEdit),
+    MIR_SLOT(UndoServices(), joinCellPieces, kTableEdit),
 
     MIR_SLOT(WalkerTableHooks(), rowCount, kTable),
     MIR_SLOT(WalkerTableHooks(), cellCount, kTable),
@@ -403,9 +418,6 @@ const TCServiceSlot kSlots[] = {
 const TCUnfilledSlot kUnfilled[] = {
     {"ViewServices()", "mainFrame", kShellIIIssue},
     {"ViewServices()", "statusObject", kShellIIIssue},
-    {"ViewServices()", "undoCommand", kUndoIssue},
-    {"ViewServices()", "updateUndoCommand", kUndoIssue},
-    {"ViewServices()", "clearUndoStacks", kUndoIssue},
     {"ViewServices()", "cancelTableResize", kTableEditing},
     {"ViewServices()", "tableTakesEscape", kTableEditing},
     {"ViewServices()", "inPrintPreview", kPrintingIssue},
@@ -424,7 +436,7 @@ const TCUnfilledSlot kUnfilled[] = {
     {"ModelHooks()", "htmlClipWriting", "not scheduled: the HTML clip writer"},
     {"ModelHooks()", "htmlClipPrevLine", "not scheduled: the HTML clip writer"},
 
-    {"PictureInsertServices()", "recordInsertedFrame", kUndoIssue},
+    {"PictureInsertServices()", "recordInsertedFrame", kUndoLater},
 
     {"NoteAreaServices()", "goToNoteIfRoom", kNoteAreas},
     {"NoteAreaServices()", "goToNoteFromFrame", kNoteAreas},
@@ -446,19 +458,26 @@ const TCUnfilledSlot kUnfilled[] = {
     {"FrameGeomServices()", "offsetTableFrame", kTableEditing},
     {"FrameGeomServices()", "drawShapeFill", kDrawingGeometry},
 
+    {"UndoServices()", "listSelectionCount", "not scheduled: the undo and redo drop-down lists (widgetry)"},
+    {"UndoServices()", "resetListSelection", "not scheduled: the undo and redo drop-down lists (widgetry)"},
+    {"UndoServices()", "completeImeComposition", kKoreanInput},
+    {"UndoServices()", "openingFromCommandLine", kShellIssue},
+    {"UndoServices()", "removeBulletText", kFormattingIssue},
+    {"UndoServices()", "renumberBullets", kFormattingIssue},
+    {"UndoServices()", "increaseBulletDepth", kFormattingIssue},
+    {"UndoServices()", "decreaseBulletDepth", kFormattingIssue},
+    {"UndoServices()", "applyFormGrid", "not scheduled: laying a document out on a form grid (editing engine)"},
+    {"UndoServices()", "dropSelection", "not scheduled: paste and drop in the view"},
+    {"UndoServices()", "extractNoteTexts", kNotes},
+    {"UndoServices()", "restoreNoteTexts", kNotes},
+    {"UndoServices()", "mergeTablePieces", kTableEditing},
+    {"UndoServices()", "joinCellPieces", kTableEditing},
+
     {"WalkerTableHooks()", "rowCount", kTableModel},
     {"WalkerTableHooks()", "cellCount", kTableModel},
     {"WalkerTableHooks()", "cell", kTableModel},
     {"WalkerTableHooks()", "cellFrame", kTableModel},
 
-    {"CharEditHooks()", "isReplaying", kUndoIssue},
-    {"CharEditHooks()", "clearHistory", kUndoIssue},
-    {"CharEditHooks()", "recordTyping", kUndoIssue},
-    {"CharEditHooks()", "recordDeleteChar", kUndoIssue},
-    {"CharEditHooks()", "pushReplace", kUndoIssue},
-    {"CharEditHooks()", "copyLineRange", kUndoIssue},
-    {"CharEditHooks()", "collectReferenceNodes", kUndoIssue},
-    {"CharEditHooks()", "detachAnchoredFrames", kUndoIssue},
     {"CharEditHooks()", "extractNotesOfNodes", kNotes},
     {"CharEditHooks()", "renumberFootnotes", kNotes},
     {"CharEditHooks()", "renumberEndnotes", kNotes},
@@ -493,7 +512,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"FlowServices()", "undoCollectsDeletedPages", kUndoLater},
     {"FlowServices()", "keepDeletedPages", kUndoLater},
     {"FlowServices()", "recordFrameResize", kUndoLater},
-    {"FlowServices()", "recordPageInsertion", kUndoIssue},
 
     {"TextWrapServices()", "queueCellForFit", kTableEditing},
     {"TextWrapServices()", "caretInTableOf", kTableEditing},
@@ -605,6 +623,7 @@ const TCSlotTable kSlotTables[] = {
     {"WalkerTableHooks()", "mirview/model/docwalker.h", "TCWalkerTableHooks"},
     {"LineQueryServices()", "mirview/model/linequery.h", "TCLineQueryServices"},
     {"CharEditHooks()", "mirview/editing/charedit.h", "TCCharEditHooks"},
+    {"UndoServices()", "mirview/undo/undorecord.h", "TCUndoServices"},
     {"ImgEngineHooks()", "mirview/pictures/imgstack.h", "TCImgEngineHooks"},
     {"PictureInsertServices()", "mirview/pictures/pictureinsert.h", "TCPictureInsertServices"},
     {"TableNavHooks()", "mirview/layout/navigation.h", "TCTableNavHooks"},

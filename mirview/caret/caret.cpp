@@ -116,6 +116,15 @@ void TCCaret::ReleaseLines()
     m_markIndex = -1;
 }
 
+void TCCaret::SkipFieldEnd()
+{
+    if (m_mode != kText || !m_line || !m_line->GetNodes() || m_index >= m_line->GetCharCount())
+        return;
+    const TCCharNode* n = m_line->GetCharNode(uint16_t(m_index));
+    if (n->kind == 4 && (n->flags & 0x02) && !(n->flags & 0x20))
+        SetPosition(m_line, m_index + 1, kText, false, false);
+}
+
 CZelDoc* TCCaret::GetDocument() const
 {
     if (m_owner && m_owner->m_document)

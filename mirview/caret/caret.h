@@ -68,6 +68,8 @@ public:
     void Reset();
     // Reset, and every remembered line forgotten: the text the caret stood in is going.
     void ReleaseLines();
+    // A text caret standing on a field-end mark steps one node forward past it (after a redo).
+    void SkipFieldEnd();
     // Makes op the owner; with redraw and a different owner the old and the new owner repaint the
     // selection on their views.
     void SetOwner(TCZelOp* op, bool redraw);

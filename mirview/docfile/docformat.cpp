@@ -13,6 +13,7 @@
 #include <QStorageInfo>
 
 #include "docfile/zeldoc.h"
+#include "undo/undomanager.h"
 #include "docfile/summaryinfo.h"
 #include "dialogs/bullet.h"
 #include "doctools/attach.h"
@@ -510,6 +511,10 @@ bool CZelDoc::SaveToCompoundFile(const QString& path)
         if (!out.commit())
             return false;
         m_storagePath = QFileInfo(path).absoluteFilePath();
+        // Embedded items that undo records hold out of the document are kept beside it, in the
+        // history's own scratch file (none while the history holds none).
+        if (m_undoManager)
+            m_undoManager->SaveKeptItems();
         return true;
     } catch (const fw::Exception&) {
         m_storage = nullptr;

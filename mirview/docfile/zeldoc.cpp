@@ -29,6 +29,7 @@
 #include "present/presentobj.h"
 #include "print/forminfo.h"
 #include "tableedit/tablemanager.h"
+#include "undo/undomanager.h"
 
 namespace {
 
@@ -90,6 +91,9 @@ CZelDoc::CZelDoc()
       m_fontCache(std::make_unique<TCFontCache>()), m_defaultLine(std::make_unique<TCDrawLine>()),
       m_defaultShape(std::make_unique<TCDrawRectangle>())
 {
+    m_ownedUndo = std::make_unique<TCUndoManager>(undo::kDefaultLimit);
+    m_ownedUndo->m_document = this;
+    m_undoManager = m_ownedUndo.get();
     CreateContents();
     m_serial = ++g_documentSerials;
     m_guid = QUuid::createUuid();
@@ -98,6 +102,9 @@ CZelDoc::CZelDoc()
 
 CZelDoc::~CZelDoc()
 {
+    // Records own lines and frames taken out of this document; they go before the pages.
+    m_undoManager = nullptr;
+    m_ownedUndo.reset();
     m_removedFrames.clear();
     // The operation object lets go of the caret before the caret goes.
     m_zelOp.reset();
@@ -189,6 +196,9 @@ void CZelDoc::ResetInitialValues()
 
 void CZelDoc::ResetContents()
 {
+    // No record may replay over contents that are about to be replaced.
+    if (m_ownedUndo)
+        m_ownedUndo->Clear();
     m_zelOp.reset();
     m_caret = nullptr;
     m_selection = nullptr;

@@ -494,6 +494,8 @@ private:
     std::unique_ptr<TCAttachArray> m_attachments;
     std::unique_ptr<TCZelOp> m_zelOp;
     std::unique_ptr<TCCaret> m_ownedCaret;
+    // The undo history lives as long as the document; m_undoManager observes it.
+    std::unique_ptr<TCUndoManager> m_ownedUndo;
     std::unique_ptr<TCSelectionSet> m_ownedSelection;
     std::unique_ptr<TCTableManager> m_tableManager;
     std::unique_ptr<CPresentObj> m_presentObj;

@@ -206,13 +206,13 @@ int ReplaceCharNodes(CZelDoc* doc, TCLine* line, int index, int count, const TCC
     return 1;
 }
 
-int DeleteChars(CZelDoc* doc, TCLine* line, int index, int count, int /*extra*/, int undo)
+int DeleteChars(CZelDoc* doc, TCLine* line, int index, int count, int extra, int undo)
 {
     if (!line)
         return 0;
     bool replaying = Replaying();
     if (undo == kUndoRecord && !replaying && doc && doc->m_undoManager && CharEditHooks().recordDeleteChar) {
-        if (CharEditHooks().recordDeleteChar(doc->m_undoManager, doc, line, index, count))
+        if (CharEditHooks().recordDeleteChar(doc->m_undoManager, doc, line, index, count, extra))
             return 1;
     }
     if (undo == kUndoNone || (undo == kUndoRecord && replaying))

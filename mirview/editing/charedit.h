@@ -36,8 +36,10 @@ struct TCCharEditHooks {
     void (*clearHistory)(TCUndoManager* undo) = nullptr;
     void (*recordTyping)(TCUndoManager* undo, CZelDoc* doc, TCFrame* frame, TCLine* line, int index, int count,
         int action) = nullptr;
-    // Removes the nodes itself while recording them; false when it did not.
-    bool (*recordDeleteChar)(TCUndoManager* undo, CZelDoc* doc, TCLine* line, int index, int count) = nullptr;
+    // Removes the nodes itself while recording them; false when it did not. forward: 1 for the
+    // Delete key, 0 for Backspace (runs of one direction coalesce).
+    bool (*recordDeleteChar)(TCUndoManager* undo, CZelDoc* doc, TCLine* line, int index, int count,
+        int forward) = nullptr;
     // Takes the removed nodes on success.
     bool (*pushReplace)(TCUndoManager* undo, CZelDoc* doc, TCLine* line, int index, TCCharNodeArray* removed,
         int removedCount, int insertedCount) = nullptr;
@@ -75,6 +77,7 @@ int InsertCharNodes(CZelDoc* doc, TCLine* line, int index, TCCharNodeArray* node
 int InsertCharNodeArray(CZelDoc* doc, TCLine* line, int index, const TCCharNodeArray* nodes);
 int ReplaceCharNodes(CZelDoc* doc, TCLine* line, int index, int count, const TCCharNodeArray* nodes, bool undo,
     bool moveCaret);
+// extra: the direction of a deletion at the caret (1 Delete, 0 Backspace), which the record keeps.
 int DeleteChars(CZelDoc* doc, TCLine* line, int index, int count, int extra, int undo);
 int DeleteTextRange(CZelDoc* doc, TCLine* startLine, TCLine* endLine, int startIndex, int endIndex, int mode,
     bool protectionCheck);

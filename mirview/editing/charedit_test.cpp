@@ -27,6 +27,7 @@ struct UndoLog {
         acceptReplace = true;
         TCCharEditHooks& h = CharEditHooks();
         h.isReplaying = [] { return replaying; };
+        h.recordDeleteChar = nullptr;
         h.clearHistory = [](TCUndoManager*) { ++clears; };
         h.recordTyping = [](TCUndoManager*, CZelDoc*, TCFrame*, TCLine*, int index, int count, int action) {
             typing.push_back({index, count, action});

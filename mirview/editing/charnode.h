@@ -105,6 +105,12 @@ public:
     const TCCharNode& operator[](int index) const { return m_data[index]; }
 
     int Add(const TCCharNode& node);
+    // Appends a node from its word (kind in the low byte, flags in the second, attribute index in
+    // the high half) and its value; the new node's index.
+    int AppendNode(uint32_t word, uint32_t value)
+    {
+        return Add(TCCharNode {uint8_t(word), uint8_t(word >> 8), uint16_t(word >> 16), value});
+    }
     // Copies the element at index into out and returns out; null (out untouched) for an index
     // outside the array.
     TCCharNode* GetAt(TCCharNode* out, int index) const;

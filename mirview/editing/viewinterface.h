@@ -66,4 +66,8 @@ public:
     virtual void RefreshStatusIndicator(int paneId) {}
     virtual void NoteDocumentChange(int x, int y, int code) {}
     virtual void PostCommand(int commandId) {}
+
+    // The busy mark of the view while an undo or redo replays, and the keyboard focus.
+    virtual void SetBusy(bool busy) {}
+    virtual void SetFocus() {}
 };

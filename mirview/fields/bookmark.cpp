@@ -115,6 +115,15 @@ TCBookmark* TCBkMkArray::Append(std::unique_ptr<TCBookmark> bookmark)
     return m_bookmarks.back().get();
 }
 
+TCBookmark* TCBkMkArray::InsertAt(int index, std::unique_ptr<TCBookmark> bookmark)
+{
+    if (!bookmark)
+        return nullptr;
+    if (index < 0 || size_t(index) >= m_bookmarks.size())
+        return Append(std::move(bookmark));
+    return m_bookmarks.insert(m_bookmarks.begin() + index, std::move(bookmark))->get();
+}
+
 std::unique_ptr<TCBookmark> TCBkMkArray::RemoveById(uint16_t id)
 {
     int index = 0;

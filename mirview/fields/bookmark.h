@@ -63,6 +63,8 @@ public:
     TCBookmark* AddBookmark(const QString& name);
     // Appends a bookmark that was taken out earlier (undo puts it back this way).
     TCBookmark* Append(std::unique_ptr<TCBookmark> bookmark);
+    // Puts a bookmark back at its index in the list (appended past the end).
+    TCBookmark* InsertAt(int index, std::unique_ptr<TCBookmark> bookmark);
     // Takes the first bookmark with that id out of the array; the caller keeps it.
     std::unique_ptr<TCBookmark> RemoveById(uint16_t id);
     void RemoveAll();

@@ -104,8 +104,13 @@ int AppendOverflowPage(CZelDoc* doc, TCPage* page, TCFrame* frame, TCLine* line)
     if (!doc || !page || !frame || !line || frame->m_type != TCFrame::kBodyText || LayoutState().notePass)
         return 0;
     TCFrame* target = GetNextLinkedFrame(page->GetLastFrame());
-    if (!target)
+    if (!target) {
         target = InsertNewPage(doc, page->m_pageNumber, 0);
+        // A page made for the overflow goes with the undo of the edit that caused it, and so do
+        // the frame ids it took.
+        if (target && S().recordPageInsertion)
+            S().recordPageInsertion(doc, target->GetPage(), nullptr);
+    }
     if (!target) {
         ResetLinesFrom(doc, frame, line);
         return 0;

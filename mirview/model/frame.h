@@ -98,6 +98,10 @@ public:
     // Content, made by type on demand by CreateContent.
     virtual TCFrameContent* GetContent();
     TCFrameContent* PeekContent() const { return m_content.get(); }
+    // Called when the frame leaves the document into an undo record and when it comes back
+    // (picture frames move their image-store use between the document and the history).
+    virtual void OnDetachForUndo() {}
+    virtual void OnReattachFromUndo() {}
     std::unique_ptr<TCFrameContent> CreateContent(int type);
     void SetContent(std::unique_ptr<TCFrameContent> content);
     std::unique_ptr<TCFrameContent> TakeContent() { return std::move(m_content); }

@@ -215,7 +215,8 @@ void TCFrameList::SortByZOrder()
 
 void TCFrameList::ReinsertFrames(CZelDoc* doc, TCFrameList& other)
 {
-    while (TCFrame* f = other.GetLast()) {
+    // Head first: a frame taken out right after another one finds that one back in place.
+    while (TCFrame* f = other.GetFirst()) {
         other.RemoveFrame(f);
         if (f->m_predecessorId == 0) {
             AddHead(f);

@@ -147,6 +147,18 @@ TEST(FrameList, MovesOfWholeLists)
     b.AddFrame(three, TCFrame::kNoZOrder);
     a.ReinsertFrames(nullptr, b);
     EXPECT_EQ(Ids(a), (std::vector<int32_t>{4, 5, 1, 2, 3}));
+
+    // Neighbours taken out together: the second follows the first, which comes back first.
+    TCFrame* one = a.FindFrameById(1);
+    TCFrame* two = a.FindFrameById(2);
+    one->m_predecessorId = 5;
+    two->m_predecessorId = 1;
+    a.RemoveFrame(one);
+    a.RemoveFrame(two);
+    b.AddFrame(one, TCFrame::kNoZOrder);
+    b.AddFrame(two, TCFrame::kNoZOrder);
+    a.ReinsertFrames(nullptr, b);
+    EXPECT_EQ(Ids(a), (std::vector<int32_t>{4, 5, 1, 2, 3}));
 }
 
 TEST(FrameList, FitIntoPageCentresANarrowBlockAndPullsInWideFrames)

@@ -137,6 +137,9 @@ public:
     uint8_t m_optionB = 0;
     uint16_t m_optionC = 0;
 
+    // Exchanges the formats with a list kept elsewhere (undo keeps the document's formats so).
+    void SwapEntries(std::vector<TCPageNumberFormat>& other) { m_entries.swap(other); }
+
 private:
     std::vector<TCPageNumberFormat> m_entries;
 };

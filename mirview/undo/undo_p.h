@@ -1,0 +1,134 @@
+// Helpers the replay routines share: keys, the caret (optional: headless documents replay
+// without view and caret), the wait cursor and relayout. Internal to the undo subsystem.
+#pragma once
+
+#include "caret/caret.h"
+#include "caret/position.h"
+#include "docfile/zeldoc.h"
+#include "editing/charnode.h"
+#include "editing/editservices.h"
+#include "editing/zelop.h"
+#include "layout/reflow.h"
+#include "layout/textwrap.h"
+#include "model/frame.h"
+#include "model/line.h"
+#include "model/linelist.h"
+
+namespace undo_p {
+
+// The wait cursor for the length of a replay step.
+class WaitCursor {
+public:
+    WaitCursor()
+    {
+        if (TextWrapServices().waitCursor)
+            TextWrapServices().waitCursor(true);
+    }
+    ~WaitCursor()
+    {
+        if (TextWrapServices().waitCursor)
+            TextWrapServices().waitCursor(false);
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+inline bool KeySet(const TCPositionKey& key) { return key.frameType != 0 && key.pageNumber != 0; }
+
+inline bool SetKey(CZelDoc* doc, TCLine* line, int index, TCPositionKey& key)
+{
+    return doc && line && key.Set(doc, line->GetFrame(), line, index) != 0;
+}
+
+inline bool Resolve(CZelDoc* doc, const TCPositionKey& key, TCLine*& line, int& index, bool clamp = false)
+{
+    line = nullptr;
+    index = 0;
+    return KeySet(key) && key.Resolve(doc, line, index, clamp) != 0 && line;
+}
+
+inline int NodeCount(const TCLine* line) { return line && line->GetNodes() ? line->GetNodes()->GetSize() : 0; }
+inline TCLine* Next(const TCLine* line) { return line && line->GetOwner() ? line->GetOwner()->GetNextLine(line) : nullptr; }
+inline TCLine* Prev(const TCLine* line) { return line && line->GetOwner() ? line->GetOwner()->GetPrevLine(line) : nullptr; }
+
+inline CZelDoc* DocOf(TCZelOp* op) { return op ? op->GetDocument() : nullptr; }
+inline TCCaret* CaretOf(TCZelOp* op)
+{
+    CZelDoc* doc = DocOf(op);
+    return doc ? doc->m_caret : nullptr;
+}
+
+inline void HideCaret(TCCaret* caret)
+{
+    if (caret)
+        caret->HideCaret();
+}
+
+// A text caret at the place (mode 1), or a text block from the anchor (mode 2).
+inline void PlaceCaret(TCCaret* caret, TCLine* line, int index)
+{
+    if (caret && line)
+        caret->SetPosition(line, index, TCCaret::kText, true, false);
+}
+inline void SelectRange(TCCaret* caret, TCLine* anchor, int anchorIndex, TCLine* line, int index)
+{
+    if (!caret || !anchor || !line)
+        return;
+    caret->SetAnchor(anchor, anchorIndex);
+    caret->SetPosition(line, index, TCCaret::kBlock, true, false);
+}
+
+// Shows a text caret, scrolls it into view and lets the table manager follow it.
+inline void FinishCaret(TCZelOp* op, TCCaret* caret, bool sync = true)
+{
+    if (!caret)
+        return;
+    if (sync)
+        caret->SyncTableCellSelection(0, 0, 1);
+    if (caret->m_mode == TCCaret::kText)
+        caret->ShowCaret();
+    if (op && caret->m_line && EditingServices().ensureCaretVisible)
+        EditingServices().ensureCaretVisible(*op, caret->m_line, caret->m_index, 0, 0);
+}
+
+// Lays the paragraphs from one line's to another's out again from the first one's start. Every
+// line of them is composed afresh, so that a replay gives the layout the text alone makes,
+// whatever breaks the lines kept from the state before.
+inline void Compose(CZelDoc* doc, TCLine* from, TCLine* to)
+{
+    if (!doc || !from)
+        return;
+    TCLine* first = from->GetParagraphFirstLine() ? from->GetParagraphFirstLine() : from;
+    TCLine* last = to ? to : from;
+    bool reached = false;
+    for (TCLine* l = first; l; l = Next(l)) {
+        SetLineRelayoutPending(l, true);
+        reached = reached || l == last;
+        if (reached && l->IsParagraphLast())
+            break;
+    }
+    ComposeFromLine(doc, first, to, 0, kRepaintToFrameEnd, nullptr, 0);
+}
+
+// The place count nodes after (line, index) along the chain.
+inline bool Advance(TCLine*& line, int& index, int count)
+{
+    while (line) {
+        const int left = NodeCount(line) - index;
+        if (count <= left) {
+            index += count;
+            return true;
+        }
+        count -= left;
+        TCLine* next = Next(line);
+        if (!next) {
+            index = NodeCount(line);
+            return false;
+        }
+        line = next;
+        index = 0;
+    }
+    return false;
+}
+
+} // namespace undo_p

@@ -1,0 +1,52 @@
+// The undo dispatch table: for each action id, the routine that undoes its record and the one that
+// redoes it. Record families built later add their rows here; an id without a row fails its replay
+// (the marker step 8560 needs none: the manager lets it succeed without a call).
+#include "undo/undomanager.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+using M = TCUndoManager;
+
+// Sorted by action id.
+constexpr std::array kDispatch {
+    TCUndoDispatchEntry {undo::kTyping, &M::UndoTyping, &M::RedoTyping},
+    TCUndoDispatchEntry {undo::kTextBlock, &M::UndoTyping, &M::RedoTyping},
+    TCUndoDispatchEntry {undo::kDeleteChar, &M::RedoTyping, &M::UndoTyping},
+    TCUndoDispatchEntry {undo::kClearMarkText, &M::UndoClearMarkText, &M::RedoClearMarkText},
+    TCUndoDispatchEntry {undo::kInsertTextRange, &M::UndoInsertTextRange, &M::UndoClearMarkText},
+    TCUndoDispatchEntry {undo::kCharAttr, &M::ReplayCharAttr, &M::RedoCharAttr},
+    TCUndoDispatchEntry {undo::kParagraphAttr, &M::ReplayParagraphAttr, &M::RedoParagraphAttr},
+    TCUndoDispatchEntry {undo::kDeeperLevel, &M::ReplayOutlineLevel, &M::ReplayOutlineLevel},
+    TCUndoDispatchEntry {undo::kHigherLevel, &M::ReplayOutlineLevel, &M::ReplayOutlineLevel},
+    TCUndoDispatchEntry {undo::kBullets, &M::ReplayBullets, &M::RedoBullets},
+    TCUndoDispatchEntry {undo::kPasteClip, &M::ReplayDrop, &M::RedoDrop},
+    TCUndoDispatchEntry {undo::kReplaceNodes, &M::ReplayReplaceNodes, &M::RedoReplaceNodes},
+    TCUndoDispatchEntry {undo::kCharValues, &M::ReplayCharValues, &M::RedoCharValues},
+    TCUndoDispatchEntry {undo::kPageSetup, &M::ReplayPageSetup, &M::ReplayPageSetup},
+    TCUndoDispatchEntry {undo::kPagination, &M::ReplayPagination, &M::ReplayPagination},
+    TCUndoDispatchEntry {undo::kTypingOverwrite, &M::UndoTyping, &M::RedoTyping},
+    TCUndoDispatchEntry {undo::kFormGrid, &M::ReplayFormGrid, &M::RedoFormGrid},
+    TCUndoDispatchEntry {undo::kCaretSelection, &M::ReplayCaretSelection, &M::RedoCaretSelection},
+    TCUndoDispatchEntry {undo::kParagraphAttrAlt, &M::ReplayParagraphAttr, &M::RedoParagraphAttr},
+};
+
+constexpr bool Sorted()
+{
+    for (size_t i = 1; i < kDispatch.size(); ++i)
+        if (kDispatch[i - 1].action >= kDispatch[i].action)
+            return false;
+    return true;
+}
+static_assert(Sorted(), "the dispatch table is looked up by binary search");
+
+} // namespace
+
+const TCUndoDispatchEntry* FindUndoDispatch(uint32_t actionId)
+{
+    auto it = std::lower_bound(kDispatch.begin(), kDispatch.end(), actionId,
+        [](const TCUndoDispatchEntry& e, uint32_t id) { return e.action < id; });
+    return it != kDispatch.end() && it->action == actionId ? &*it : nullptr;
+}

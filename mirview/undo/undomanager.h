@@ -1,0 +1,271 @@
+// TCUndoManager: the per-document undo history. Two bounded stacks of entries (undo and redo),
+// each entry an action id with the record that takes the document back and forward again.
+// Pushes can be tied into groups that undo and redo as one step; typing and deleting coalesce
+// into the top entry. Undo and Redo replay a record through the routines its action id has in
+// the dispatch table (undodispatch.cpp), which later record families extend.
+//
+// The document owns its manager (created with it, limit 512); the manager owns its entries and
+// their records, and the scratch compound file in which a save keeps the embedded items that
+// records hold. User-interface thread only; no locks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <QString>
+
+#include "editing/charnode.h"
+#include "undo/undorecord.h"
+
+namespace fw {
+class Storage;
+class CompoundFile;
+}
+class CZelDoc;
+class TCFrame;
+class TCFrameContent;
+class TCFrameList;
+class TCLine;
+class TCLineList;
+class TCPage;
+class TCPaperSize;
+class TCPageLayout;
+class TCPagination;
+class TCBookmark;
+class TCZelOp;
+class TCUndoTextRangeRecord;
+struct TCUndoBookmarkRange;
+
+// Undo action ids of the families built here (the rest are in the dispatch table's comments).
+namespace undo {
+constexpr uint32_t kTyping = 8218;
+constexpr uint32_t kTextBlock = 8219;
+constexpr uint32_t kDeleteChar = 8222;
+constexpr uint32_t kClearMarkText = 8225;
+constexpr uint32_t kInsertTextRange = 8229;
+constexpr uint32_t kCharAttr = 8478;
+constexpr uint32_t kParagraphAttr = 8479;
+constexpr uint32_t kDeeperLevel = 8513;
+constexpr uint32_t kHigherLevel = 8514;
+constexpr uint32_t kBullets = 8517;
+constexpr uint32_t kPasteClip = 8521;
+constexpr uint32_t kReplaceNodes = 8524;
+constexpr uint32_t kCharValues = 8548;
+constexpr uint32_t kPageSetup = 8552;
+constexpr uint32_t kPagination = 8554;
+constexpr uint32_t kTypingOverwrite = 8555;
+constexpr uint32_t kFormGrid = 8556;
+// The form-grid commands.
+constexpr int kGridRuled = 4619;
+constexpr int kGridCells = 4620;
+constexpr int kGridSingleColumn = 4621;
+constexpr uint32_t kCaretSelection = 8558;
+constexpr uint32_t kMarker = 8560;
+constexpr uint32_t kParagraphAttrAlt = 8639;
+constexpr uint32_t kPageNumbering = 8641;
+
+// Edit commands of the view.
+constexpr int kEditUndo = 57643;
+constexpr int kEditRedo = 57644;
+// Stack limits: the document's undo limit, and the redo limit whatever the undo limit.
+constexpr int kDefaultLimit = 512;
+constexpr int kRedoLimit = 512;
+// The recording state a caller switches back on with.
+constexpr int kRecording = 3;
+} // namespace undo
+
+class TCUndoNode {
+public:
+    TCUndoNode() = default;
+    ~TCUndoNode() = default;
+    TCUndoNode(const TCUndoNode&) = delete;
+    TCUndoNode& operator=(const TCUndoNode&) = delete;
+
+    // Action ids 8201-8644 take string id + 25800; other ids are string ids; an empty string
+    // gives "UnDo/ReDo".
+    static void SetDescription(uint32_t id, QString& out);
+    // The part of a command's prompt string after its last line feed.
+    static void SetDescriptionFromCommand(int commandId, QString& out);
+
+    TCUndoNode* m_next = nullptr; // towards older entries; not owned
+    uint32_t m_action = 0;
+    std::unique_ptr<TCUndoRecord> m_record;
+    int32_t m_continuation = 0; // 1: a later push of a group
+    QString m_description;
+    // The document's frame-id counter when the entry was pushed (-1 without a document).
+    int32_t m_frameIds = -1;
+};
+
+class TCUndoManager {
+public:
+    explicit TCUndoManager(int limit = undo::kDefaultLimit);
+    virtual ~TCUndoManager();
+    TCUndoManager(const TCUndoManager&) = delete;
+    TCUndoManager& operator=(const TCUndoManager&) = delete;
+
+    // ---- the stacks ----
+    int CanUndo() const;
+    int CanRedo() const;
+    void Clear();
+    // Takes the record when it answers 1; with recording off (0) the record stays with the caller.
+    int PushAction(uint32_t actionId, std::unique_ptr<TCUndoRecord>& record);
+    int Undo(TCZelOp* op);
+    int Redo(TCZelOp* op);
+    // Opens (non-zero) or closes a group; the previous mode, for nesting.
+    int SetGroupMode(int mode, uint32_t descriptionId);
+    int SetTopDescription(const QString& text);
+    void DropTopAction();
+    void RelayoutAfterReplay(TCZelOp* op, uint32_t actionId);
+
+    // Read access to the top entries (and write access to the top's continuation flag).
+    TCUndoNode* GetUndoTop() const { return m_undoTop; }
+    TCUndoNode* GetRedoTop() const { return m_redoTop; }
+    int GetUndoCount() const { return m_undoCount; }
+    int GetRedoCount() const { return m_redoCount; }
+    int GetUndoLimit() const { return m_undoLimit; }
+
+    // While any manager replays: the edit primitives record nothing and clear instead.
+    static bool IsReplaying();
+
+    // ---- frames kept by records ----
+    void DetachFramesForRecord(TCFrameList* list);
+    void ReattachFramesFromRecord(TCFrameList* list);
+    void DetachFrame(TCFrame* frame);
+    void ReattachFrame(TCFrame* frame);
+    void AddKeptOleItem(TCFrame* frame);
+    void ReleaseKeptOleItem(TCFrame* frame);
+    const std::vector<TCFrameContent*>* GetKeptOleItems() const { return m_keptOleItems.get(); }
+
+    // ---- scratch storage of kept embedded items ----
+    // Writes every kept item into a new scratch compound file (private to the user, in the
+    // runtime folder) and keeps it open; without kept items the manager holds none. False when
+    // the file could not be written (the manager then holds none).
+    bool SaveKeptItems();
+    fw::Storage* GetScratchStorage() const { return m_scratchRoot.get(); }
+    const QString& GetScratchPath() const { return m_scratchPath; }
+    // The folder of scratch files and the removal of those whose process is gone.
+    static QString ScratchFolder();
+    static int SweepStaleScratchFiles();
+
+    // ---- toolbar lists ----
+    int GetListSelectionCount(int commandId) const;
+    void ResetListSelection(int commandId) const;
+
+    // ---- typing and deletion (undotext.cpp) ----
+    int RecordTyping(CZelDoc* doc, TCFrame* frame, TCLine* line, int index, int count, int inputMode);
+    int RecordTextBlock(CZelDoc* doc, TCFrame* frame, TCLine* line, int index, TCLineList* lines);
+    int RecordDeleteChar(CZelDoc* doc, TCFrame* frame, TCLine* line, int index, int count, int forward);
+    int SaveTextRange(CZelDoc* doc, TCLine* startLine, TCLine* endLine, int startIndex, int endIndex,
+        TCUndoTextRangeRecord* record);
+    int SaveBookmarkRange(CZelDoc* doc, uint16_t bookmarkId, TCUndoBookmarkRange& entry);
+    int RestoreBookmarkRange(CZelDoc* doc, TCUndoBookmarkRange& entry);
+    int UndoTyping(TCZelOp* op, TCUndoRecord* record);
+    int RedoTyping(TCZelOp* op, TCUndoRecord* record);
+    int UndoClearMarkText(TCZelOp* op, TCUndoRecord* record);
+    int RedoClearMarkText(TCZelOp* op, TCUndoRecord* record);
+    int UndoInsertTextRange(TCZelOp* op, TCUndoRecord* record);
+
+    // ---- in-place changes (undoinplace.cpp) ----
+    static TCUndoRecord* CreateTwoPositionRecord(CZelDoc* doc, TCLine* startLine, TCLine* endLine, int startIndex,
+        int endIndex, int restoreSelection);
+    static TCUndoRecord* CreateCharValuesRecord(CZelDoc* doc, TCLine* startLine, TCLine* endLine, int startIndex,
+        int endIndex);
+    static TCUndoRecord* CreateReplaceNodesRecord(CZelDoc* doc, TCLine* line, int index, int count);
+    int ReplayCharAttr(TCZelOp* op, TCUndoRecord* record);
+    int RedoCharAttr(TCZelOp* op, TCUndoRecord* record) { return ReplayCharAttr(op, record); }
+    int ReplayReplaceNodes(TCZelOp* op, TCUndoRecord* record);
+    int RedoReplaceNodes(TCZelOp* op, TCUndoRecord* record) { return ReplayReplaceNodes(op, record); }
+    int ReplayCharValues(TCZelOp* op, TCUndoRecord* record);
+    int RedoCharValues(TCZelOp* op, TCUndoRecord* record) { return ReplayCharValues(op, record); }
+
+    // ---- paragraphs, bullets and levels (undopara.cpp) ----
+    static TCUndoRecord* CreateParagraphAttrRecord(CZelDoc* doc, TCLine* fromLine, TCLine* toLine, int fromIndex,
+        int toIndex, int restoreSelection, int withStyles);
+    int ReplayParagraphAttr(TCZelOp* op, TCUndoRecord* record);
+    int RedoParagraphAttr(TCZelOp* op, TCUndoRecord* record) { return ReplayParagraphAttr(op, record); }
+    static TCUndoRecord* CreateBulletRecord(CZelDoc* doc, TCLine* fromLine, int fromIndex, TCLine* toLine,
+        int toIndex);
+    static TCUndoRecord* CreateOutlineLevelRecord(CZelDoc* doc, TCLine* fromLine, TCLine* toLine, int fromIndex,
+        int toIndex, int direction);
+    static TCUndoRecord* CreateDeeperLevelRecord(CZelDoc* doc, TCLine* fromLine, TCLine* toLine, int fromIndex,
+        int toIndex)
+    {
+        return CreateOutlineLevelRecord(doc, fromLine, toLine, fromIndex, toIndex, 1);
+    }
+    static TCUndoRecord* CreateHigherLevelRecord(CZelDoc* doc, TCLine* fromLine, TCLine* toLine, int fromIndex,
+        int toIndex)
+    {
+        return CreateOutlineLevelRecord(doc, fromLine, toLine, fromIndex, toIndex, 0);
+    }
+    static void SaveOutlineLevels(TCLine* first, TCLine* last, std::vector<uint16_t>& levels);
+    int ReplayBullets(TCZelOp* op, TCUndoRecord* record);
+    int RedoBullets(TCZelOp* op, TCUndoRecord* record) { return ReplayBullets(op, record); }
+    int ReplayOutlineLevel(TCZelOp* op, TCUndoRecord* record);
+    int SwapOutlineLevel(TCZelOp* op, TCUndoRecord* record);
+
+    // ---- drop and caret (undocaret.cpp) ----
+    int ReplayDrop(TCZelOp* op, TCUndoRecord* record);
+    int RedoDrop(TCZelOp* op, TCUndoRecord* record);
+    int ReplayCaretSelection(TCZelOp* op, TCUndoRecord* record);
+    int RedoCaretSelection(TCZelOp* op, TCUndoRecord* record) { return ReplayCaretSelection(op, record); }
+
+    // ---- pages (undopage.cpp) ----
+    // A page appended while text overflowed: recorded as part of the edit that caused it.
+    void RecordPageInsertion(CZelDoc* doc, TCPage* inserted);
+    int ReplayPageSetup(TCZelOp* op, TCUndoRecord* record);
+    static TCUndoRecord* CreatePaginationRecord(CZelDoc* doc);
+    int ReplayPagination(TCZelOp* op, TCUndoRecord* record);
+    static TCUndoRecord* CreateFormGridRecord(CZelDoc* doc, int appliedCommand);
+    int ReplayFormGrid(TCZelOp* op, TCUndoRecord* record);
+    int RedoFormGrid(TCZelOp* op, TCUndoRecord* record) { return ReplayFormGrid(op, record); }
+
+    // The document whose history this is (for the frame ids an undone step gives back).
+    CZelDoc* m_document = nullptr;
+
+    // ---- state (fields of the manager, as the callers set them) ----
+    int32_t m_busy = 0;
+    int32_t m_clearPending = 0;
+    int32_t m_groupMode = 0;
+    int32_t m_groupStartPending = 0;
+    int32_t m_coalescingBlocked = 0;
+    uint32_t m_groupDescriptionId = 0;
+    int32_t m_descriptionOverride = 0;
+    uint32_t m_descriptionOverrideId = 0;
+    int32_t m_commandOverride = 0;
+    int32_t m_commandOverrideId = 0;
+    // Objects the merge-table records keep; Clear deletes them.
+    std::unique_ptr<std::vector<std::unique_ptr<TCUndoRecord>>> m_mergeTableObjects;
+    int32_t m_recording = undo::kRecording;
+
+private:
+    using Routine = int (TCUndoManager::*)(TCZelOp*, TCUndoRecord*);
+    void DeleteStack(TCUndoNode*& top, int& count);
+    // Puts a node on top of the undo stack, dropping the oldest past the limit (with the group rule).
+    void LinkUndoTop(TCUndoNode* node, bool inheritDescription);
+    static void DropBottom(TCUndoNode*& top, int& count);
+    int Replay(TCZelOp* op, bool undo);
+    int UndoStep(TCZelOp* op);
+    int RedoStep(TCZelOp* op);
+    void GiveBackFrameIds(int32_t idsAtPush);
+    void CloseScratch();
+
+    std::unique_ptr<std::vector<TCFrameContent*>> m_keptOleItems;
+    std::unique_ptr<fw::CompoundFile> m_scratchFile;
+    std::unique_ptr<fw::Storage> m_scratchRoot;
+    QString m_scratchPath;
+    TCUndoNode* m_undoTop = nullptr;
+    int m_undoLimit;
+    int m_undoCount = 0;
+    TCUndoNode* m_redoTop = nullptr;
+    int m_redoLimit = undo::kRedoLimit;
+    int m_redoCount = 0;
+};
+
+// The undo and redo routines of an action id; null when the id has none.
+struct TCUndoDispatchEntry {
+    uint32_t action;
+    int (TCUndoManager::*undo)(TCZelOp*, TCUndoRecord*);
+    int (TCUndoManager::*redo)(TCZelOp*, TCUndoRecord*);
+};
+const TCUndoDispatchEntry* FindUndoDispatch(uint32_t actionId);

@@ -1,0 +1,184 @@
+#include "undo/undopage.h"
+
+#include <algorithm>
+
+#include "docfile/zeldoc.h"
+#include "editing/zelop.h"
+#include "model/frame.h"
+#include "model/framelist.h"
+#include "model/pagearray.h"
+#include "undo/undo_p.h"
+#include "undo/undomanager.h"
+
+namespace {
+
+bool SamePaper(const TCPaperSize& a, const TCPaperSize& b)
+{
+    return a.m_width == b.m_width && a.m_height == b.m_height && a.m_code == b.m_code
+           && a.m_landscape == b.m_landscape && a.m_extra == b.m_extra
+           && std::equal(a.m_edges, a.m_edges + 4, b.m_edges) && std::equal(a.m_further, a.m_further + 3, b.m_further);
+}
+
+void CopySet(TCUndoPageSetupRecord::Set& to, const TCUndoPageSetupRecord::Set& from)
+{
+    to.paper = from.paper;
+    to.pagination.CopyFrom(from.pagination);
+    to.layoutA = from.layoutA;
+    to.layoutB = from.layoutB;
+}
+
+} // namespace
+
+// ---- 8552 ----
+
+void TCUndoManager::RecordPageInsertion(CZelDoc* doc, TCPage* inserted)
+{
+    if (!doc || !inserted || !m_recording || m_busy)
+        return;
+    auto r = std::make_unique<TCUndoPageSetupRecord>();
+    r->m_scope = 0;
+    r->m_pageNumber = inserted->m_pageNumber;
+    // The page comes with the settings it was made with: both sets are those.
+    for (TCUndoPageSetupRecord::Set* set : {&r->m_before, &r->m_after}) {
+        set->paper = inserted->m_paper;
+        if (doc->GetPagination())
+            set->pagination.CopyFrom(*doc->GetPagination());
+        set->layoutA = inserted->m_layout;
+        set->layoutB = inserted->m_layout;
+    }
+    std::unique_ptr<TCUndoRecord> record = std::move(r);
+    if (!PushAction(undo::kPageSetup, record))
+        return;
+    // It goes with the edit below it.
+    if (m_undoTop->m_next) {
+        m_undoTop->m_continuation = 1;
+        m_undoTop->m_description.clear();
+    }
+}
+
+int TCUndoManager::ReplayPageSetup(TCZelOp* op, TCUndoRecord* base)
+{
+    auto* r = dynamic_cast<TCUndoPageSetupRecord*>(base);
+    CZelDoc* doc = op ? op->GetDocument() : nullptr;
+    // A read-only document takes no change; the record stays for a later try.
+    if (!r || !doc || (doc->m_flags & CZelDoc::kReadOnly))
+        return 0;
+    TCPageArray* pages = doc->GetBodyPages();
+    TCPage* page = pages && r->m_pageNumber >= 1 && r->m_pageNumber <= pages->GetSize()
+                       ? pages->GetAt(r->m_pageNumber - 1)
+                       : nullptr;
+    // Setting another paper or layout rebuilds the page's frames, which the page-setup
+    // operations do; without them only a set the page already has can be applied.
+    const bool pageGone = !page;
+    if (!pageGone
+        && (r->m_scope != 0 || !SamePaper(page->m_paper, r->m_before.paper) || !(page->m_layout == r->m_before.layoutA)
+            || !(page->m_layout == r->m_before.layoutB)))
+        return 0;
+    if (doc->GetPagination())
+        doc->GetPagination()->CopyFrom(r->m_before.pagination);
+    TCUndoPageSetupRecord::Set held;
+    CopySet(held, r->m_before);
+    CopySet(r->m_before, r->m_after);
+    CopySet(r->m_after, held);
+    return 1;
+}
+
+// ---- 8554 ----
+
+TCUndoRecord* TCUndoManager::CreatePaginationRecord(CZelDoc* doc)
+{
+    TCPagination* pagination = doc ? doc->GetPagination() : nullptr;
+    if (!pagination)
+        return nullptr;
+    auto r = std::make_unique<TCUndoPaginationRecord>();
+    for (int i = 0; i < pagination->GetCount(); ++i)
+        r->m_entries.push_back(*pagination->GetFormat(i));
+    r->m_count = uint16_t(r->m_entries.size());
+    return r.release();
+}
+
+int TCUndoManager::ReplayPagination(TCZelOp* op, TCUndoRecord* base)
+{
+    auto* r = dynamic_cast<TCUndoPaginationRecord*>(base);
+    CZelDoc* doc = op ? op->GetDocument() : nullptr;
+    TCPagination* pagination = doc ? doc->GetPagination() : nullptr;
+    if (!r || !pagination)
+        return 0;
+    pagination->SwapEntries(r->m_entries);
+    r->m_count = uint16_t(r->m_entries.size());
+    doc->SetModifiedMark(true);
+    doc->UpdateAllViews(nullptr);
+    return 1;
+}
+
+// ---- 8556 ----
+
+TCUndoRecord* TCUndoManager::CreateFormGridRecord(CZelDoc* doc, int appliedCommand)
+{
+    if (!doc)
+        return nullptr;
+    auto r = std::make_unique<TCUndoFormGridRecord>();
+    if (const TCFormInfo* info = doc->GetFormInfo()) {
+        r->m_formInfo = std::make_unique<TCFormInfo>();
+        r->m_formInfo->CopyFrom(*info);
+    }
+    r->m_applied = appliedCommand;
+    if ((doc->m_flags & CZelDoc::kFormGrid) && r->m_formInfo) {
+        const TCFormInfo& info = *r->m_formInfo;
+        r->m_previous = info.m_columnCount <= 1 ? undo::kGridSingleColumn
+                        : info.m_rowGap != 0   ? undo::kGridRuled
+                                               : undo::kGridCells;
+    }
+    if (doc->GetPagination())
+        r->m_pagination.CopyFrom(*doc->GetPagination());
+    if (TCPageArray* pages = doc->GetBodyPages(); pages && pages->GetSize() > 0) {
+        r->m_paper = pages->GetAt(0)->m_paper;
+        r->m_layout = pages->GetAt(0)->m_layout;
+    }
+    return r.release();
+}
+
+int TCUndoManager::ReplayFormGrid(TCZelOp* op, TCUndoRecord* base)
+{
+    auto* r = dynamic_cast<TCUndoFormGridRecord*>(base);
+    CZelDoc* doc = op ? op->GetDocument() : nullptr;
+    if (!r || !doc)
+        return 0;
+    // Everything the replay needs is checked before anything changes: the form-grid layout for a
+    // grid kind, and for no grid pages that already have the recorded paper and layout (giving
+    // pages another one rebuilds their frames, which the page-setup operations do).
+    const bool gridOff = r->m_previous == 0 && (doc->m_flags & CZelDoc::kFormGrid);
+    if (r->m_previous != 0 && !UndoServices().applyFormGrid)
+        return 0;
+    if (gridOff) {
+        TCPageArray* pages = doc->GetBodyPages();
+        for (int i = 0; pages && i < pages->GetSize(); ++i)
+            if (!SamePaper(pages->GetAt(i)->m_paper, r->m_paper) || !(pages->GetAt(i)->m_layout == r->m_layout))
+                return 0;
+    }
+    // The settings change places with the document's.
+    if (doc->GetFormInfo() && r->m_formInfo) {
+        TCFormInfo held;
+        held.CopyFrom(*doc->GetFormInfo());
+        doc->GetFormInfo()->CopyFrom(*r->m_formInfo);
+        r->m_formInfo->CopyFrom(held);
+    } else if (doc->GetFormInfo()) {
+        r->m_formInfo = std::make_unique<TCFormInfo>();
+        r->m_formInfo->CopyFrom(*doc->GetFormInfo());
+        doc->SetFormInfo(nullptr);
+    } else if (r->m_formInfo) {
+        doc->SetFormInfo(std::move(r->m_formInfo));
+    }
+    if (r->m_previous != 0) {
+        UndoServices().applyFormGrid(*op, r->m_previous, 0);
+    } else if (gridOff) {
+        undo_p::WaitCursor wait;
+        doc->m_flags &= ~CZelDoc::kFormGrid;
+        if (doc->GetPagination())
+            doc->GetPagination()->CopyFrom(r->m_pagination);
+        doc->UpdateAllViews(nullptr);
+    }
+    std::swap(r->m_applied, r->m_previous);
+    doc->SetModifiedMark(true);
+    return 1;
+}

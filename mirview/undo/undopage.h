@@ -1,0 +1,51 @@
+// The undo records of page-level settings: a page setup (8552, also a page appended while text
+// overflowed) and the page-number formats of the document (8554). Each keeps copies, never
+// pointers into the document, and one replay routine exchanges them with the document's state.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "model/page.h"
+#include "model/pagenumbering.h"
+#include "print/forminfo.h"
+#include "print/pagelayout.h"
+#include "undo/undorecord.h"
+
+// 8552. The sets hold a page's paper, the document's page numbering and the page's two layouts:
+// the first replay applies the before set, the next the after set.
+class TCUndoPageSetupRecord : public TCUndoRecord {
+public:
+    struct Set {
+        TCPaperSize paper;
+        TCPagination pagination;
+        TCPageLayout layoutA;
+        TCPageLayout layoutB;
+    };
+    Set m_before;
+    Set m_after;
+    int32_t m_scope = 0; // 0 the current page, else all pages
+    // The page the set belongs to (the appended one, for an overflow).
+    int32_t m_pageNumber = 0;
+};
+
+// 8554: the document's page-number formats, held while the document has the others.
+class TCUndoPaginationRecord : public TCUndoRecord {
+public:
+    uint16_t m_count = 0;
+    uint16_t m_size = uint16_t(TCPageNumberFormat::kSize);
+    std::vector<TCPageNumberFormat> m_entries;
+};
+
+// 8556: the document's form-grid state before a form-grid command (4619-4621, 0 removes the grid),
+// with the paper, numbering and layout of the first body page.
+class TCUndoFormGridRecord : public TCUndoRecord {
+public:
+    int32_t m_applied = 0;
+    int32_t m_previous = 0;
+    TCPagination m_pagination;
+    TCPaperSize m_paper;
+    TCPageLayout m_layout;
+    std::unique_ptr<TCFormInfo> m_formInfo;
+};
