@@ -436,7 +436,7 @@ const TCUnfilledSlot kUnfilled[] = {
     {"ModelHooks()", "htmlClipWriting", "not scheduled: the HTML clip writer"},
     {"ModelHooks()", "htmlClipPrevLine", "not scheduled: the HTML clip writer"},
 
-    {"PictureInsertServices()", "recordInsertedFrame", kUndoLater},
+    {"PictureInsertServices()", "recordInsertedFrame", kPicturesIssue},
 
     {"NoteAreaServices()", "goToNoteIfRoom", kNoteAreas},
     {"NoteAreaServices()", "goToNoteFromFrame", kNoteAreas},
