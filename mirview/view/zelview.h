@@ -167,6 +167,10 @@ public:
     void HideCaret() override;
     void DestroyCaret() override;
     void PostCommand(int commandId) override;
+    void SetBusy(bool busy) override { m_busy = busy ? 1 : 0; }
+    void SetFocus() override { setFocus(Qt::OtherFocusReason); }
+    // 1 while an undo or redo replays.
+    uint32_t IsBusy() const { return m_busy; }
 
     // The off-screen image all views compose partial repaints in, as large as the virtual screen
     // (the application makes it again when the display changes).
@@ -230,6 +234,7 @@ private:
     bool m_caretSolid = true;
     bool m_caretShown = false;
     uint32_t m_caretColour = 0;
+    uint32_t m_busy = 0;
 
     // Timers: the id of each running one by the view's timer id.
     std::map<int, int> m_timers;

@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QWheelEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -514,6 +515,25 @@ TEST_F(ViewTest, DisplayOptionTogglesWithoutCheckMarksAndTheClickRepeatWindow)
     EXPECT_EQ(m_view->ClickRepeatState(), -1);
     EXPECT_GE(clock.elapsed(), 950);
     EXPECT_FALSE(m_view->IsTimerRunning(5011));
+}
+
+// The undo commands mark the view busy while they replay and give it the focus afterwards.
+TEST_F(ViewTest, TheUndoCommandsReachTheBusyMarkAndFocusOfTheView)
+{
+    Open(1, 400, 300);
+    QLineEdit other;
+    other.show();
+    m_view->show();
+    m_view->activateWindow();
+    QApplication::setActiveWindow(m_view.get());
+    other.setFocus();
+    TCViewInterface& view = *m_view;
+    view.SetBusy(true);
+    EXPECT_EQ(m_view->IsBusy(), 1u);
+    view.SetBusy(false);
+    EXPECT_EQ(m_view->IsBusy(), 0u);
+    view.SetFocus();
+    EXPECT_TRUE(m_view->hasFocus());
 }
 
 // A status object that keeps what the panes send it.
