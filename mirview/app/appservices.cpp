@@ -82,8 +82,16 @@ QString FormatWithArguments(const QString& format, const std::vector<int>& args)
     return out;
 }
 
+namespace {
+QString g_programFolderForTesting;
+}
+
+void SetProgramFolderForTesting(const QString& folder) { g_programFolderForTesting = folder; }
+
 QString ProgramFolder()
 {
+    if (!g_programFolderForTesting.isEmpty())
+        return g_programFolderForTesting;
     const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
     return program.isEmpty() ? QString() : QFileInfo(program).absolutePath() + QLatin1Char('/');
 }

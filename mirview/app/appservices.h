@@ -20,6 +20,8 @@ void TakeFieldColoursFromOptions(const TCAppEnv& env);
 
 // The program's folder with a trailing "/"; empty when it cannot be found.
 QString ProgramFolder();
+// Tests: the folder ProgramFolder() answers (with a trailing "/"); empty goes back to the real one.
+void SetProgramFolderForTesting(const QString& folder);
 
 // A message text with integer arguments, each conversion taking the next argument by the
 // platform's wsprintf rules; conversions beyond the arguments give nothing.

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "app/appenv.h"
+#include "app/appstate.h"
 #include "app/textutil.h"
 #include "docfile/zeldoc.h"
 #include "drawing/drawfactory.h"
@@ -160,5 +161,10 @@ void InstallDocumentServices()
         ImgFXServices().messageBox = EngineMessageBox;
         ImgEngineHooks().decodeBytes = DecodeImageBytes;
         ImgEngineHooks().decodeFile = DecodeImageFile;
+        ImgEngineHooks().pack = [](const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
+            out = PackMemoryBlock(in);
+            return !out.empty();
+        };
+        ImgEngineHooks().unpack = UnpackMemoryBlock;
     });
 }

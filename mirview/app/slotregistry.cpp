@@ -421,9 +421,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"CharEditHooks()", "isFrameProtected", "not scheduled: the record dialog, which settles the protection byte"},
     {"CharEditHooks()", "nextCellPiece", kTableEditing},
 
-    {"ImgEngineHooks()", "pack", kShellIssue},
-    {"ImgEngineHooks()", "unpack", kShellIssue},
-
     {"TableNavHooks()", "firstCellFrame", kTableEditing},
     {"TableNavHooks()", "lastCellFrame", kTableEditing},
     {"TableNavHooks()", "nextCellFrame", kTableEditing},
