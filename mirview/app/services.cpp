@@ -5,6 +5,7 @@
 #include "app/appenv.h"
 #include "app/appstate.h"
 #include "app/textutil.h"
+#include "app/zelapp.h"
 #include "docfile/zeldoc.h"
 #include "drawing/drawfactory.h"
 #include "editing/charedit.h"
@@ -158,6 +159,7 @@ void InstallDocumentServices()
         InstallDrawServices();
         CZelDoc::GetServices().collectImageUsers = CollectImageUsers;
         CZelDoc::GetServices().initPageContent = InitNewPageContent;
+        CZelDoc::GetServices().documentState = RecordDocumentState;
         ImgFXServices().messageBox = EngineMessageBox;
         ImgEngineHooks().decodeBytes = DecodeImageBytes;
         ImgEngineHooks().decodeFile = DecodeImageFile;

@@ -6,6 +6,8 @@
 
 #include "app/appenv.h"
 #include "app/dispoptions.h"
+#include "app/mainframe.h"
+#include "app/zelapp.h"
 #include "caret/position.h"
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
@@ -76,6 +78,7 @@ constexpr char kKoreanInput[] = "\"Korean input, spelling, quick correction, hot
 constexpr char kInputIssue[] = "\"Input dispatch and selecting text with the mouse\"";
 constexpr char kViewIssue[] = "\"View core: window, painting, coordinates, scrolling, zoom, timers, status indicators\"";
 constexpr char kShellIssue[] = "\"Application shell I: start-up, shutdown, opening, batch switches, utilities\"";
+constexpr char kShellRoads[] = "\"Application shell III: …\" (hand-over, registration, recent files, availability, recovery)";
 constexpr char kPicturesIssue[] = "\"Pictures in pages and page images: picture frames, drawing, insertion, "
                                   "page/PDF/TIFF export\"";
 constexpr char kFormattingIssue[] = "\"Formatting: character and paragraph attributes, bullets and outline numbering\"";
@@ -354,6 +357,16 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(CZelDoc::GetServices(), askSaveName, kShell),
     MIR_SLOT(CZelDoc::GetServices(), updateAllFields, kFields),
     MIR_SLOT(CZelDoc::GetServices(), initPageContent, kEditing),
+    MIR_SLOT(CZelDoc::GetServices(), documentState, kShell),
+
+    MIR_SLOT(CZelApp::GetServices(), findAppInstance, kShell),
+    MIR_SLOT(CZelApp::GetServices(), registerShellTypes, kShell),
+    MIR_SLOT(CZelApp::GetServices(), loadRecentFileList, kShell),
+    MIR_SLOT(CZelApp::GetServices(), reopenRecoveredDocuments, kShell),
+    MIR_SLOT(CZelApp::GetServices(), checkDocumentAvailable, kShell),
+    MIR_SLOT(CZelApp::GetServices(), noteOpenedDocument, kShell),
+    MIR_SLOT(CZelApp::GetServices(), exportPagesAsImages, kPictures),
+    MIR_SLOT(CChildFrame::GetServices(), makeView, kView),
 
     MIR_SLOT(TCDocTemplate::GetServices(), showFileViewer, kShell),
 
@@ -527,6 +540,15 @@ const TCUnfilledSlot kUnfilled[] = {
 
     {"TCDocTemplate::GetServices()", "showFileViewer", kShellIssue},
 
+    {"CZelApp::GetServices()", "findAppInstance", kShellRoads},
+    {"CZelApp::GetServices()", "registerShellTypes", kShellRoads},
+    {"CZelApp::GetServices()", "loadRecentFileList", kShellRoads},
+    {"CZelApp::GetServices()", "reopenRecoveredDocuments", kShellRoads},
+    {"CZelApp::GetServices()", "checkDocumentAvailable", kShellRoads},
+    {"CZelApp::GetServices()", "noteOpenedDocument", kShellRoads},
+    {"CZelApp::GetServices()", "exportPagesAsImages", kPicturesIssue},
+    {"CChildFrame::GetServices()", "makeView", kViewIssue},
+
     {"", "SetLineOnlyTablesTest", kTableModel},
     {"", "SetResourceBitmapLoader", "not scheduled: bitmaps in the satellite resources"},
     {"", "SetMetaTagObjectQuery", "not scheduled: embedded-object items"},
@@ -579,6 +601,8 @@ const TCSlotTable kSlotTables[] = {
     {"EditingServices()", "mirview/editing/editservices.h", "TCEditingServices"},
     {"CZelDoc::GetServices()", "mirview/docfile/zeldoc.h", "Services"},
     {"TCDocTemplate::GetServices()", "mirview/docfile/doctemplate.h", "Services"},
+    {"CZelApp::GetServices()", "mirview/app/zelapp.h", "Services"},
+    {"CChildFrame::GetServices()", "mirview/app/mainframe.h", "Services"},
 };
 
 bool Same(const char* table, const char* name, const char* otherTable, const char* otherName)

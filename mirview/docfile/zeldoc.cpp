@@ -93,11 +93,17 @@ CZelDoc::CZelDoc()
     CreateContents();
     m_serial = ++g_documentSerials;
     m_guid = QUuid::createUuid();
+    if (GetServices().documentState)
+        GetServices().documentState(*this, 3, 1, {});
     ApplyApplicationDefaults();
 }
 
 CZelDoc::~CZelDoc()
 {
+    if (GetServices().documentState) {
+        GetServices().documentState(*this, 3, 0, {});
+        GetServices().documentState(*this, 0, 0, {});
+    }
     m_removedFrames.clear();
     // The operation object lets go of the caret before the caret goes.
     m_zelOp.reset();
