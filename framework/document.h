@@ -10,6 +10,13 @@
 
 namespace fw {
 
+// What the object of a view-update hint is; views dispatch on it.
+enum class HintKind : uint8_t { None, Frame, Page, PageArray, EmbeddedItem };
+struct UpdateHint {
+    HintKind kind = HintKind::None;
+    void* object = nullptr;
+};
+
 class Document {
 public:
     virtual ~Document() = default;
@@ -18,18 +25,19 @@ public:
     class Listener {
     public:
         virtual ~Listener() = default;
-        virtual void OnUpdate(Listener* sender, intptr_t hint, void* hintObject) = 0;
+        virtual void OnUpdate(Listener* sender, intptr_t hint, const UpdateHint& object) = 0;
     };
 
     void AddListener(Listener* l) { m_listeners.push_back(l); }
     void RemoveListener(Listener* l) { std::erase(m_listeners, l); }
     // Tells every listener but the sender what changed.
-    void UpdateAllViews(Listener* sender, intptr_t hint = 0, void* hintObject = nullptr)
+    void UpdateAllViews(Listener* sender, intptr_t hint = 0, UpdateHint object = {})
     {
         for (Listener* l : std::vector<Listener*>(m_listeners))
             if (l != sender)
-                l->OnUpdate(sender, hint, hintObject);
+                l->OnUpdate(sender, hint, object);
     }
+    const std::vector<Listener*>& GetListeners() const { return m_listeners; }
 
     bool IsModified() const { return m_modified; }
     // The framework's own modified mark (documents may override their SetModifiedFlag).

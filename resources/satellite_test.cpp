@@ -6,10 +6,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "framework/prompt.h"
 #include "framework/strings.h"
+#include "framework/ui/accel.h"
 #include "satloader.h"
 
 namespace {
@@ -98,6 +101,74 @@ TEST(Satellite, TableCompilerRejectsMalformedTables)
         f.write(c.table);
         f.close();
         const QString command = QString("'%1/mir_satgen' '%2' 0409 '%3/t.cpp' 2>/dev/null").arg(kBin, in, dir.path());
+        EXPECT_EQ(std::system(command.toLocal8Bit().constData()) == 0, c.ok);
+    }
+}
+
+TEST(Satellite, TheDefaultAcceleratorTableInBothLanguages)
+{
+    using namespace fw::ui;
+    struct Row {
+        uint8_t modifiers;
+        uint16_t key;
+        uint16_t command;
+    } rows[] = {
+        {0, 0x1B, 32768},                   // Esc cancels
+        {FCONTROL, 'Z', 57643},             // undo
+        {FCONTROL, 'Y', 57644},             // redo
+        {FCONTROL | FSHIFT, 0x25, 4489},    // block extension, first and last
+        {FCONTROL | FSHIFT, 0x22, 4496},
+        {FALT, 0x21, 7109},                 // caret commands, first and last
+        {FCONTROL, 0x23, 7119},
+    };
+    for (unsigned language : {0x0409u, 0x0412u}) {
+        SCOPED_TRACE(language);
+        Loaded satellite(language);
+        ASSERT_NE(satellite.module, nullptr);
+        const AccelTable table = LoadAcceleratorTable(128);
+        for (const Row& r : rows)
+            EXPECT_EQ(table.Find(r.modifiers, r.key), r.command) << r.command;
+        // Every command the caret and the block extension leave to the table has a key.
+        std::vector<int> commands;
+        for (const AccelEntry& e : table.Entries())
+            commands.push_back(e.command);
+        for (int id = 4489; id <= 4496; ++id)
+            EXPECT_NE(std::count(commands.begin(), commands.end(), id), 0) << id;
+        for (int id = 7109; id <= 7119; ++id)
+            EXPECT_NE(std::count(commands.begin(), commands.end(), id), 0) << id;
+        EXPECT_TRUE(LoadAcceleratorTable(129).IsEmpty());
+    }
+    EXPECT_TRUE(LoadAcceleratorTable(128).IsEmpty());  // no satellite loaded
+}
+
+TEST(Satellite, TableCompilerRejectsMalformedAcceleratorTables)
+{
+    struct Case {
+        const char* name;
+        const char* table;
+        bool ok;
+    } cases[] = {
+        {"keys with modifiers", "# c\n128\tCtrl+Shift+Num+\t4489\n128\tEsc\t32768\n129\tEsc\t1\n", true},
+        {"unknown key", "128\tCtrl+Banana\t1\n", false},
+        {"a key twice in one table", "128\tCtrl+Z\t1\n128\tCtrl+Z\t2\n", false},
+        {"command above 65535", "128\tEsc\t65536\n", false},
+        {"missing command", "128\tEsc\n", false},
+    };
+    QTemporaryDir dir;
+    const QString strings = dir.path() + "/t.strings";
+    QFile s(strings);
+    ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+    s.write("1\ttext\n");
+    s.close();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString in = dir.path() + "/t.accel";
+        QFile f(in);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.table);
+        f.close();
+        const QString command =
+            QString("'%1/mir_satgen' '%2' 0409 '%3/t.cpp' '%4' 2>/dev/null").arg(kBin, strings, dir.path(), in);
         EXPECT_EQ(std::system(command.toLocal8Bit().constData()) == 0, c.ok);
     }
 }

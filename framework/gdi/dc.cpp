@@ -1109,27 +1109,21 @@ double DC::LogicalPerDeviceY() const
     return sy > 0 ? sy : 1.0;
 }
 
-QFont DC::FontForDevice(const LogFont& lf) const
+CachedFontPtr DC::FontForDevice(const LogFont& lf) const
 {
     const QTransform t = LogicalToDevice();
     const double sx = QLineF(t.map(QPointF(0, 0)), t.map(QPointF(1, 0))).length();
-    const double sy = LogicalPerDeviceY();
-    QFont f = QFontFromLogFont(lf, sy);
-    if (sx > 0 && std::abs(sx - sy) > 1e-9 * sy) {
-        const int st = f.stretch() <= 0 ? 100 : f.stretch();
-        f.setStretch(int(std::clamp(std::lround(st * sx / sy), 1L, 4000L)));
-    }
-    return f;
+    return FindCachedFont(lf, LogicalPerDeviceY(), sx);
 }
 
-QFont DC::DeviceFont() const { return FontForDevice(m_s.font); }
+QFont DC::DeviceFont() const { return FontForDevice(m_s.font)->Font(); }
 
 namespace {
 
 // Measuring in logical units: small heights are measured at a multiple and scaled back so that
 // rounding to whole units does not swallow the shape of the advances.
 struct LogicalMeasure {
-    QFont font;
+    CachedFontPtr font;
     double k = 1;
 };
 
@@ -1138,26 +1132,23 @@ LogicalMeasure MeasureFont(const LogFont& lf)
     LogicalMeasure m;
     const int h = lf.height == 0 ? 16 : std::abs(lf.height);
     m.k = h >= 64 ? 1.0 : std::ceil(64.0 / std::max(1, h));
-    m.font = QFontFromLogFont(lf, m.k);
+    m.font = FindCachedFont(lf, m.k);
     return m;
 }
 
 } // namespace
 
-QFontMetricsF DC::LogicalMetrics() const { return QFontMetricsF(MeasureFont(m_s.font).font); }
-
 static std::vector<int> UnitAdvances(const LogFont& lf, const QString& text, int extra)
 {
     const LogicalMeasure m = MeasureFont(lf);
-    QFontMetricsF fm(m.font);
     std::vector<int> adv(size_t(text.size()), 0);
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            adv[size_t(i)] = RoundI(fm.horizontalAdvance(text.mid(i, 2)) / m.k) + extra;
+            adv[size_t(i)] = RoundI(m.font->Advance(QChar::surrogateToUcs4(text[i], text[i + 1])) / m.k) + extra;
             ++i;   // the low half advances by nothing
             continue;
         }
-        adv[size_t(i)] = RoundI(fm.horizontalAdvance(QString(text[i])) / m.k) + extra;
+        adv[size_t(i)] = RoundI(m.font->Advance(text[i].unicode()) / m.k) + extra;
     }
     return adv;
 }
@@ -1165,11 +1156,10 @@ static std::vector<int> UnitAdvances(const LogFont& lf, const QString& text, int
 QSize DC::GetTextExtentPoint32(const QString& text) const
 {
     const LogicalMeasure m = MeasureFont(m_s.font);
-    QFontMetricsF fm(m.font);
     int w = 0;
     for (int a : UnitAdvances(m_s.font, text, m_s.charExtra))
         w += a;
-    return QSize(w, RoundI(fm.ascent() / m.k) + RoundI(fm.descent() / m.k));
+    return QSize(w, RoundI(m.font->Ascent() / m.k) + RoundI(m.font->Descent() / m.k));
 }
 
 QSize DC::GetTextExtentExPoint(const QString& text, int maxExtent, int* fit, std::vector<int>* extents) const
@@ -1202,12 +1192,10 @@ bool DC::GetCharWidth32(uint32_t first, uint32_t last, std::vector<int>* widths)
     if (last < first || last - first > 0x10000 || last > 0x10FFFF || !widths)
         return false;
     const LogicalMeasure m = MeasureFont(m_s.font);
-    QFontMetricsF fm(m.font);
     widths->clear();
-    for (uint32_t c = first; c <= last; ++c) {
-        const char32_t u = char32_t(c);
-        widths->push_back(RoundI(fm.horizontalAdvance(QString::fromUcs4(&u, 1)) / m.k));
-    }
+    widths->reserve(last - first + 1);
+    for (uint32_t c = first; c <= last; ++c)
+        widths->push_back(RoundI(m.font->Advance(char32_t(c)) / m.k));
     return true;
 }
 
@@ -1216,15 +1204,15 @@ bool DC::GetTextMetrics(TextMetric* tm) const
     if (!tm)
         return false;
     const LogicalMeasure m = MeasureFont(m_s.font);
-    QFontMetricsF fm(m.font);
+    const CachedFont& f = *m.font;
     *tm = TextMetric();
-    tm->ascent = RoundI(fm.ascent() / m.k);
-    tm->descent = RoundI(fm.descent() / m.k);
+    tm->ascent = RoundI(f.Ascent() / m.k);
+    tm->descent = RoundI(f.Descent() / m.k);
     tm->height = tm->ascent + tm->descent;
-    tm->internalLeading = std::max(0, tm->height - RoundI(m.font.pixelSize() / m.k));
-    tm->externalLeading = std::max(0, RoundI(fm.leading() / m.k));
-    tm->aveCharWidth = RoundI(WeightedAverageCharWidth(m.font) / m.k);
-    tm->maxCharWidth = RoundI(fm.maxWidth() / m.k);
+    tm->internalLeading = std::max(0, tm->height - RoundI(f.Font().pixelSize() / m.k));
+    tm->externalLeading = std::max(0, RoundI(f.Leading() / m.k));
+    tm->aveCharWidth = RoundI(f.AverageWidth() / m.k);
+    tm->maxCharWidth = RoundI(f.MaxWidth() / m.k);
     tm->weight = m_s.font.weight <= 0 ? FW_NORMAL : m_s.font.weight;
     tm->italic = m_s.font.italic;
     tm->underlined = m_s.font.underline;
@@ -1240,16 +1228,14 @@ bool DC::GetCharABCWidths(uint32_t first, uint32_t last, std::vector<AbcWidth>* 
     if (last < first || last - first > 0x10000 || last > 0x10FFFF || !widths)
         return false;
     const LogicalMeasure m = MeasureFont(m_s.font);
-    QFontMetricsF fm(m.font);
+    QFontMetricsF fm(m.font->Font());
     widths->clear();
     for (uint32_t c = first; c <= last; ++c) {
-        const char32_t u = char32_t(c);
-        const QString s = QString::fromUcs4(&u, 1);
-        const int adv = RoundI(fm.horizontalAdvance(s) / m.k);
+        const int adv = RoundI(m.font->Advance(char32_t(c)) / m.k);
         AbcWidth w;
-        if (s.size() == 1) {
-            w.a = RoundI(fm.leftBearing(s[0]) / m.k);
-            w.c = RoundI(fm.rightBearing(s[0]) / m.k);
+        if (c < 0x10000) {
+            w.a = RoundI(fm.leftBearing(QChar(char16_t(c))) / m.k);
+            w.c = RoundI(fm.rightBearing(QChar(char16_t(c))) / m.k);
         }
         w.b = uint32_t(std::max(0, adv - w.a - w.c));
         w.c = adv - w.a - int(w.b);
@@ -1367,8 +1353,7 @@ bool DC::ExtTextOut(int x, int y, uint32_t options, const QRect* rect, const QSt
 
     // Logical layout along the baseline.
     const LogicalMeasure lm = MeasureFont(m_s.font);
-    QFontMetricsF fm(lm.font);
-    const double ascent = fm.ascent() / lm.k, descent = fm.descent() / lm.k;
+    const double ascent = lm.font->Ascent() / lm.k, descent = lm.font->Descent() / lm.k;
     std::vector<QPointF> off;   // logical offsets of each unit from the reference point
     off.reserve(size_t(text.size()));
     double ax = 0, ay = 0;
@@ -1434,7 +1419,7 @@ bool DC::ExtTextOut(int x, int y, uint32_t options, const QRect* rect, const QSt
         }
     }
 
-    const QFont devFont = FontForDevice(m_s.font);
+    const CachedFontPtr devFont = FontForDevice(m_s.font);
     const double angleDeg = m_s.font.escapement / 10.0;
     if (dx.empty() && !m_s.pathOpen)
         devPos.resize(1);   // whole run, shaped
@@ -1448,7 +1433,7 @@ bool DC::ExtTextOut(int x, int y, uint32_t options, const QRect* rect, const QSt
                 continue;
             const int n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
             QPainterPath g;
-            g.addText(0, 0, devFont, text.mid(i, n));
+            g.addText(0, 0, devFont->Font(), text.mid(i, n));
             glyphs.addPath((rot * QTransform::fromTranslate(devPos[size_t(i)].x(), devPos[size_t(i)].y())).map(g));
         }
         AddToPath(glyphs, true);

@@ -33,6 +33,7 @@
 #include <QString>
 #include <QTransform>
 
+#include "framework/gdi/cachedfont.h"
 #include "framework/gdi/muldiv.h"
 #include "framework/records.h"
 
@@ -217,8 +218,9 @@ struct AbcWidth {
 // ---- Fonts --------------------------------------------------------------------------------------
 
 // The installed family that a face name from a document stands for, through the one substitution
-// table (Korean and Windows faces to the Baekmuk, Nanum, Un, Liberation/DejaVu and Wine fonts).
-// A face the table does not know is returned unchanged and left to fontconfig.
+// table (Korean and Windows faces to the Un, Nanum, Baekmuk, Liberation/DejaVu and Wine fonts).
+// A leading "@" (a face's vertical-writing form) is dropped; a face the table does not know is
+// returned otherwise unchanged and left to fontconfig.
 QString ResolveFaceName(const QString& face);
 
 // The QFont of a font entry at devicePixelsPerUnit device pixels per logical unit of height.
@@ -533,7 +535,7 @@ protected:
     // Text: glyph positions are device points on the baseline, already laid out and aligned, one per
     // UTF-16 unit; a single position means "draw the whole run from here" (shaped by Qt). The
     // background is the opaque box (empty for none); angle in degrees counterclockwise.
-    virtual void DevText(const QString& text, const std::vector<QPointF>& positions, const QFont& font,
+    virtual void DevText(const QString& text, const std::vector<QPointF>& positions, const CachedFontPtr& font,
                          double angle, const QRectF& opaqueBox, const QRectF& clipBox) {}
     // A raster operation over the destination rectangle with an already scaled source (may be null
     // for operations without a source); the pattern is the current brush.
@@ -547,7 +549,7 @@ protected:
 
     // Helpers for subclasses.
     double PenDeviceWidth() const;       // 0 for a one-pixel pen (width 0, cosmetic, or thinner than a pixel)
-    QFont FontForDevice(const LogFont& lf) const;
+    CachedFontPtr FontForDevice(const LogFont& lf) const;
     State& MutableState() { return m_s; }
     QRect DeviceRectOf(int l, int t, int r, int b) const;  // normalised, right/bottom exclusive
     static uint32_t Rop3(uint32_t p, uint32_t s, uint32_t d, uint32_t rop);
@@ -561,7 +563,6 @@ private:
     QPainterPath ArcPath(int l, int t, int r, int b, int xs, int ys, int xe, int ye, int kind, QPointF* endPt);
     QPainterPath PathFromBracket() const;
     void ClipTo(const QRegion& r, int mode);
-    QFontMetricsF LogicalMetrics() const;
     double LogicalPerDeviceY() const;
 
     State m_s;
@@ -579,20 +580,24 @@ private:
 // that no longer depend on the page are painted, pixels that are the page are left out, and the
 // rest are taken over white paper. Masked drawing (AND then OR, or the XOR-AND-XOR form) thus
 // shows the picture inside the mask and the page outside it.
+// Text is gathered too: consecutive text calls in one font, colour and clip go out as one glyph
+// run when anything else is drawn, the clip changes, the image or painter is asked for, Flush is
+// called or the context ends.
 class PainterDC : public DC {
 public:
     explicit PainterDC(QImage* image);
     PainterDC(QPainter* painter, QPaintDevice* device);
     ~PainterDC() override;
 
-    QImage* TargetImage() override { return m_image; }
-    // The painter, with any raster composition still being gathered put out first.
+    QImage* TargetImage() override;
+    // The painter, with the text and raster composition still being gathered put out first.
     QPainter* painter()
     {
         Flush();
         return m_painter;
     }
-    // Puts out the raster composition still being gathered (before a new page, for instance).
+    // Puts out the text and the raster composition still being gathered (before drawing on the
+    // painter directly or starting a new page, for instance).
     void Flush();
 
 protected:
@@ -601,7 +606,7 @@ protected:
 
     void DevShape(const QPainterPath& dev, bool fill, bool stroke) override;
     void DevFillRegion(const QRegion& dev, const LogBrush& brush, int rop2Override) override;
-    void DevText(const QString& text, const std::vector<QPointF>& positions, const QFont& font, double angle,
+    void DevText(const QString& text, const std::vector<QPointF>& positions, const CachedFontPtr& font, double angle,
                  const QRectF& opaqueBox, const QRectF& clipBox) override;
     void DevBlt(const QRect& dest, const QImage* scaledSrc, uint32_t rop) override;
     void DevSetPixel(const QPoint& p, COLORREF c) override;
@@ -629,7 +634,11 @@ private:
         std::vector<uint32_t> keep, flip; // result = (destination & keep) ^ flip, COLORREF order
     };
     std::unique_ptr<Composition> m_composition;
+    void FlushComposition();
+    struct PendingText;
+    void FlushText();
 
+    std::unique_ptr<PendingText> m_text;   // text gathered for one glyph run per face
     std::unique_ptr<QImage> m_ownedImage;
     QImage* m_image = nullptr;
     QPainter* m_painter = nullptr;

@@ -88,28 +88,72 @@ TEST(LogFontRecord, ReadsAndWritesTheByteLayout)
     EXPECT_THROW(LogFont::Read(RecordView(shortRec)), RecordError);
 }
 
-TEST(Fonts, FaceNamesResolveThroughTheSubstitutionTable)
+// Every Korean face the documents and the program name, and the Windows faces, with the
+// installed family each lands on (the fonts scripts/deps installs). Myeongjo faces take a serif
+// Korean face, Gothic, Gulim and Dotum faces a sans one; each holds Hangul, the serif and sans
+// ones hold ideographs too, and Batang, Gulim and Dotum keep their syllables a full em wide.
+TEST(Fonts, FaceTableResolvesEveryNamedFace)
 {
-    const QString batang = ResolveFaceName(QStringLiteral("바탕"));
-    EXPECT_TRUE(batang == "Baekmuk Batang" || batang == "NanumMyeongjo") << batang.toStdString();
-    EXPECT_EQ(ResolveFaceName(QStringLiteral("BatangChe")), batang);
-    EXPECT_EQ(ResolveFaceName(QStringLiteral("돋움")), "Baekmuk Dotum");
-    const QString gulim = ResolveFaceName(QStringLiteral("gulim"));
-    EXPECT_TRUE(gulim == "Baekmuk Gulim" || gulim == "NanumGothic");
-    EXPECT_EQ(ResolveFaceName(QStringLiteral("궁서")), "UnGungseo");
-    EXPECT_EQ(ResolveFaceName(QStringLiteral("Wingdings")), "Wingdings");
-    EXPECT_TRUE(ResolveFaceName(QStringLiteral("Times New Roman")).contains("Serif"));
-    EXPECT_EQ(ResolveFaceName(QStringLiteral("Some Unknown Face")), "Some Unknown Face");
-
-    // The QFont really lands on the installed font, Korean glyphs included.
-    LogFont lf;
-    lf.height = -200;
-    lf.faceName = QStringLiteral("굴림");
-    const QFont q = QFontFromLogFont(lf);
-    EXPECT_EQ(QFontInfo(q).family(), gulim);
-    EXPECT_TRUE(QRawFont::fromFont(q).supportsCharacter(QChar(0xAC00)));
-    lf.faceName = QStringLiteral("Wingdings");
-    EXPECT_EQ(QFontInfo(QFontFromLogFont(lf)).family(), "Wingdings");
+    gditest::EnsureGuiApp();
+    struct Row {
+        const char16_t* face;
+        const char* family;
+    };
+    const Row rows[] = {
+        {u"바탕", "UnBatang"}, {u"Batang", "UnBatang"}, {u"바탕체", "UnBatang"}, {u"BatangChe", "UnBatang"},
+        {u"Batang Che", "UnBatang"}, {u"신명조", "UnBatang"}, {u"HY신명조", "UnBatang"}, {u"순명조", "UnBatang"},
+        {u"견명조", "UnBatang"}, {u"한컴바탕", "UnBatang"}, {u"Mireth바탕", "UnBatang"}, {u"윤디자인웹명조", "UnBatang"},
+        {u"SinMyungJo Old Hangul", "UnBatang"}, {u"@SinMyungJo Old Hangul", "UnBatang"}, {u"Zelmar고어명조", "UnBatang"},
+        {u"한컴바탕확장", "UnBatang"}, {u"@한컴바탕확장", "UnBatang"}, {u"HY신명조확장1", "UnBatang"},
+        {u"HY신명조확장2", "UnBatang"}, {u"HY신명조확장3", "UnBatang"}, {u"팔만대장경체", "UnBatang"},
+        {u"팔만대장경체확장하나", "UnBatang"}, {u"팔만대장경체확장둘", "UnBatang"}, {u"팔만대장경체확장셋", "UnBatang"},
+        {u"굴림", "UnDotum"}, {u"gulim", "UnDotum"}, {u"굴림체", "UnDotum"}, {u"GulimChe", "UnDotum"},
+        {u"새굴림", "UnDotum"}, {u"New Gulim", "UnDotum"}, {u"", "UnDotum"},
+        {u"돋움", "UnDotum"}, {u"Dotum", "UnDotum"}, {u"돋움체", "UnDotum"}, {u"DotumChe", "UnDotum"},
+        {u"한컴돋움", "UnDotum"}, {u"Mireth돋움", "UnDotum"},
+        {u"맑은 고딕", "NanumGothic"}, {u"Malgun Gothic", "NanumGothic"},
+        {u"견고딕", "UnDotum"}, {u"윤디자인웹고딕", "UnDotum"}, {u"JungGothic Old Hangul", "UnDotum"},
+        {u"@JungGothic Old Hangul", "UnDotum"}, {u"Zelmar일어중고딕", "UnDotum"},
+        {u"헤드라인", "Baekmuk Headline"}, {u"신그래픽", "UnGraphic"},
+        {u"궁서", "UnGungseo"}, {u"GungSuh", "UnGungseo"}, {u"궁서체", "UnGungseo"}, {u"GungSuhChe", "UnGungseo"},
+        {u"HY해서M", "UnGungseo"}, {u"옛체", "UnGungseo"},
+        {u"엽서체", "UnPilgi"}, {u"샘물체", "UnPilgi"},
+        {u"Arial", "Liberation Sans"}, {u"Helvetica", "Liberation Sans"}, {u"Times New Roman", "Liberation Serif"},
+        {u"Times", "Liberation Serif"}, {u"Courier New", "Liberation Mono"}, {u"Courier", "Liberation Mono"},
+        {u"Wingdings", "Wingdings"}, {u"Symbol", "Symbol"}, {u"Webdings", "Webdings"}, {u"Marlett", "Marlett"},
+        {u"Some Unknown Face", "Some Unknown Face"},
+    };
+    const QString serifOrSans = QStringLiteral("UnBatang UnDotum NanumGothic");
+    for (const Row& r : rows) {
+        const QString face = QString::fromUtf16(r.face);
+        SCOPED_TRACE(face.toStdString());
+        const QString family = QString::fromUtf8(r.family);
+        EXPECT_EQ(ResolveFaceName(face).toStdString(), r.family);
+        if (family == QLatin1String("Some Unknown Face"))
+            continue;
+        // The font really is that installed family, not a fontconfig stand-in.
+        LogFont lf;
+        lf.height = -40;
+        lf.faceName = face;
+        const QFont q = QFontFromLogFont(lf);
+        EXPECT_EQ(QFontInfo(q).family().toStdString(), r.family);
+        const QRawFont raw = QRawFont::fromFont(q);
+        const bool korean = family.startsWith(QLatin1String("Un")) || family.startsWith(QLatin1String("Nanum")) ||
+                            family.startsWith(QLatin1String("Baekmuk"));
+        EXPECT_TRUE(!korean || raw.supportsCharacter(QChar(0xAC00)));
+        // 百: the serif and sans faces hold the ideographs as well.
+        EXPECT_TRUE(!serifOrSans.split(QLatin1Char(' ')).contains(family) || raw.supportsCharacter(QChar(0x767E)));
+    }
+    for (const char16_t* face : {u"바탕", u"굴림", u"돋움", u"궁서"}) {
+        LogFont lf;
+        lf.height = -1000;
+        lf.faceName = QString::fromUtf16(face);
+        EXPECT_EQ(QFontMetricsF(QFontFromLogFont(lf)).horizontalAdvance(QChar(0xAC00)), 1000.0) << lf.faceName.toStdString();
+    }
+    // Old Hangul letters: the Myeongjo rows land on the face that has them.
+    LogFont old;
+    old.faceName = QStringLiteral("Zelmar고어명조");
+    EXPECT_TRUE(QRawFont::fromFont(QFontFromLogFont(old)).supportsCharacter(QChar(0xA960)));
 }
 
 TEST(Fonts, CellHeightAndEmHeight)
@@ -702,7 +746,7 @@ TEST(Text, AdvanceArrayPlacesGlyphsWhereAsked)
 
     EXPECT_EQ(PixelAt(right, 199, 12), kBlue);
     EXPECT_EQ(PixelAt(right, 201, 12), kWhite);
-    EXPECT_EQ(PixelAt(right, 140, 12) == kWhite, false);
+    EXPECT_EQ(PixelAt(right, 150, 12) == kWhite, false);
 }
 
 TEST(Text, DrawTextBreaksAlignsAndMeasures)

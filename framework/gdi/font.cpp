@@ -1,5 +1,7 @@
 // Font entries: the 92-byte record, the face substitution table and the QFont they become.
 #include "framework/gdi/dc.h"
+#include "framework/gdi/font_p.h"
+#include "framework/gdi/cachedfont.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -87,17 +89,36 @@ const QSet<QString>& InstalledFamilies()
 }
 
 struct Substitution {
-    const char16_t* faces[6];     // names a document may use (case-insensitive), null-terminated
-    const char* installed[3];     // installed families, first found wins, null-terminated
+    const char16_t* faces[16];    // names a document may use (case-insensitive), null-terminated
+    const char* installed[4];     // installed families, first found wins, null-terminated
 };
 
-// The one table from document faces to installed fonts.
+// The one table from document faces to installed fonts: Myeongjo and Batang faces to a serif
+// Korean face, Gothic, Gulim and Dotum faces to a sans one, brush, handwriting and display faces
+// to their nearest kin. The Un and Nanum faces come first where they hold the glyphs, Baekmuk
+// last. UnBatang and UnDotum hold the ideographs and the conjoining Hangul letters (UnBatang the
+// old ones too) and set a syllable a full em wide, as the faces documents name do, so lines break
+// where they did.
 const Substitution kSubstitutions[] = {
-    {{u"바탕", u"Batang", u"바탕체", u"BatangChe", nullptr}, {"Baekmuk Batang", "NanumMyeongjo", nullptr}},
-    {{u"돋움", u"Dotum", u"돋움체", u"DotumChe", nullptr}, {"Baekmuk Dotum", "NanumGothic", nullptr}},
-    {{u"굴림", u"Gulim", u"굴림체", u"GulimChe", u"새굴림", nullptr}, {"Baekmuk Gulim", "NanumGothic", nullptr}},
-    {{u"궁서", u"Gungsuh", u"궁서체", u"GungsuhChe", nullptr}, {"UnGungseo", "Baekmuk Batang", nullptr}},
-    {{u"맑은 고딕", u"Malgun Gothic", nullptr}, {"NanumGothic", "Baekmuk Gulim", nullptr}},
+    {{u"바탕", u"Batang", u"바탕체", u"BatangChe", u"Batang Che", u"신명조", u"HY신명조", u"순명조", u"견명조",
+      u"한컴바탕", u"Mireth바탕", u"윤디자인웹명조", nullptr},
+     {"UnBatang", "NanumMyeongjo", "Baekmuk Batang", nullptr}},
+    // Old Hangul and the extended ideograph planes.
+    {{u"SinMyungJo Old Hangul", u"Zelmar고어명조", u"한컴바탕확장", u"HY신명조확장1", u"HY신명조확장2",
+      u"HY신명조확장3", u"팔만대장경체", u"팔만대장경체확장하나", u"팔만대장경체확장둘", u"팔만대장경체확장셋", nullptr},
+     {"UnBatang", "NanumMyeongjo", "Baekmuk Batang", nullptr}},
+    {{u"굴림", u"Gulim", u"굴림체", u"GulimChe", u"새굴림", u"New Gulim", nullptr},
+     {"UnDotum", "NanumGothic", "Baekmuk Gulim", nullptr}},
+    {{u"돋움", u"Dotum", u"돋움체", u"DotumChe", u"한컴돋움", u"Mireth돋움", nullptr},
+     {"UnDotum", "NanumGothic", "Baekmuk Dotum", nullptr}},
+    {{u"맑은 고딕", u"Malgun Gothic", nullptr}, {"NanumGothic", "UnDotum", "Baekmuk Gulim", nullptr}},
+    {{u"견고딕", u"윤디자인웹고딕", u"JungGothic Old Hangul", u"Zelmar일어중고딕", nullptr},
+     {"UnDotum", "NanumGothic", "Baekmuk Gulim", nullptr}},
+    {{u"헤드라인", nullptr}, {"Baekmuk Headline", "NanumGothic", nullptr}},
+    {{u"신그래픽", nullptr}, {"UnGraphic", "NanumGothic", nullptr}},
+    {{u"궁서", u"Gungsuh", u"궁서체", u"GungsuhChe", u"HY해서M", u"옛체", nullptr},
+     {"UnGungseo", "UnBatang", "Baekmuk Batang", nullptr}},
+    {{u"엽서체", u"샘물체", nullptr}, {"UnPilgi", "NanumGothic", nullptr}},
     {{u"Wingdings", nullptr}, {"Wingdings", nullptr}},
     {{u"Symbol", nullptr}, {"Symbol", nullptr}},
     {{u"Webdings", nullptr}, {"Webdings", nullptr}},
@@ -107,28 +128,41 @@ const Substitution kSubstitutions[] = {
     {{u"Courier New", u"Courier", nullptr}, {"Liberation Mono", "DejaVu Sans Mono", nullptr}},
 };
 
+// Document faces (case-folded) to the first family of their row that is installed. Built once:
+// the installed fonts do not change while the program runs.
+const QHash<QString, QString>& SubstitutionIndex()
+{
+    static const QHash<QString, QString> index = [] {
+        QHash<QString, QString> h;
+        const QSet<QString>& installed = InstalledFamilies();
+        for (const Substitution& s : kSubstitutions) {
+            QString family;
+            for (const char* const* i = s.installed; *i && family.isEmpty(); ++i)
+                if (installed.contains(QString::fromUtf8(*i).toCaseFolded()))
+                    family = QString::fromUtf8(*i);
+            if (family.isEmpty())
+                continue;   // nothing of the row is installed: fontconfig matches the name itself
+            for (const char16_t* const* f = s.faces; *f; ++f)
+                h.insert(QString::fromUtf16(*f).toCaseFolded(), family);
+        }
+        return h;
+    }();
+    return index;
+}
+
 } // namespace
 
 QString ResolveFaceName(const QString& face)
 {
-    const QString key = face.trimmed().toCaseFolded();
-    const QSet<QString>& installed = InstalledFamilies();
-    for (const Substitution& s : kSubstitutions) {
-        bool match = false;
-        for (const char16_t* const* f = s.faces; *f && !match; ++f)
-            match = QString::fromUtf16(*f).toCaseFolded() == key;
-        if (!match)
-            continue;
-        for (const char* const* i = s.installed; *i; ++i) {
-            const QString fam = QString::fromUtf8(*i);
-            if (installed.contains(fam.toCaseFolded()))
-                return fam;
-        }
-        break;   // nothing of the row is installed: let fontconfig match the name
-    }
-    if (key.isEmpty())
+    QString trimmed = face.trimmed();
+    // "@" names the vertical-writing form of a face; the glyphs are the face's own.
+    if (trimmed.startsWith(QLatin1Char('@')))
+        trimmed = trimmed.mid(1).trimmed();
+    if (trimmed.isEmpty())
         return ResolveFaceName(QStringLiteral("굴림"));
-    return face.trimmed();
+    const QHash<QString, QString>& index = SubstitutionIndex();
+    const auto it = index.constFind(trimmed.toCaseFolded());
+    return it != index.constEnd() ? *it : trimmed;
 }
 
 double EmHeightForCellHeight(const QFont& font, double cellHeight)
@@ -168,7 +202,7 @@ double WeightedAverageCharWidth(const QFont& font)
     return avg > 0 ? avg : fm.averageCharWidth();
 }
 
-QFont QFontFromLogFont(const LogFont& lf, double devicePixelsPerUnit)
+QFont MakeQFont(const LogFont& lf, double devicePixelsPerUnit, double pixelsPerUnitX)
 {
     const QString family = ResolveFaceName(lf.faceName);
     QFont f(family);
@@ -210,7 +244,18 @@ QFont QFontFromLogFont(const LogFont& lf, double devicePixelsPerUnit)
             f.setStretch(int(std::clamp(std::lround(100.0 * want / avg), 1L, 4000L)));
         }
     }
+    // A mapping with unequal axes widens or narrows the glyphs.
+    const double sx = pixelsPerUnitX, sy = scale;
+    if (sx > 0 && std::abs(sx - sy) > 1e-9 * sy) {
+        const int st = f.stretch() <= 0 ? 100 : f.stretch();
+        f.setStretch(int(std::clamp(std::lround(st * sx / sy), 1L, 4000L)));
+    }
     return f;
+}
+
+QFont QFontFromLogFont(const LogFont& lf, double devicePixelsPerUnit)
+{
+    return FindCachedFont(lf, devicePixelsPerUnit)->Font();
 }
 
 } // namespace fw

@@ -1,12 +1,15 @@
 // Rendering of device contexts with a QPainter; exact raster operations on QImage targets.
 #include "framework/gdi/dc.h"
 
+#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace fw {
 
@@ -98,7 +101,7 @@ bool PainterDC::BeginComposition(QRect& area)
         return false;
     const std::optional<QRegion> clip = EffectiveClip();
     if (m_composition && (!m_composition->rect.contains(area) || m_composition->clip != clip))
-        Flush();
+        FlushComposition();
     if (m_composition)
         return true;
     if (int64_t(area.width()) * area.height() > kMaxComposedPixels)
@@ -123,7 +126,7 @@ void PainterDC::Compose(int x, int y, uint32_t g0, uint32_t g1)
     c.flip[i] = ((c.flip[i] & varies) ^ g0) & kAllBits;
 }
 
-void PainterDC::Flush()
+void PainterDC::FlushComposition()
 {
     if (!m_composition)
         return;
@@ -151,7 +154,11 @@ void PainterDC::Flush()
     m_painter->restore();
 }
 
-void PainterDC::DevClipChanged() { ApplyClip(); }
+void PainterDC::DevClipChanged()
+{
+    FlushText();   // gathered text keeps the clip it was drawn under
+    ApplyClip();
+}
 
 void PainterDC::ApplyClip()
 {
@@ -351,6 +358,7 @@ void PainterDC::RenderLayer(const QRect& bounds, const std::function<void(QPaint
 
 void PainterDC::DevShape(const QPainterPath& dev, bool fill, bool stroke)
 {
+    FlushText();   // the text gathered so far comes first
     const State& s = GetState();
     const QBrush brush = fill ? MakeBrush(s.brush, true) : QBrush(Qt::NoBrush);
     const QPen pen = stroke ? MakePen() : QPen(Qt::NoPen);
@@ -377,6 +385,7 @@ void PainterDC::DevShape(const QPainterPath& dev, bool fill, bool stroke)
 
 void PainterDC::DevFillRegion(const QRegion& dev, const LogBrush& brush, int rop2Override)
 {
+    FlushText();   // the text gathered so far comes first
     if (dev.isEmpty())
         return;
     const QBrush br = MakeBrush(brush, true);
@@ -388,59 +397,219 @@ void PainterDC::DevFillRegion(const QRegion& dev, const LogBrush& brush, int rop
                 rop2Override ? rop2Override : GetState().rop2);
 }
 
-void PainterDC::DevText(const QString& text, const std::vector<QPointF>& positions, const QFont& font, double angle,
-                        const QRectF& opaqueBox, const QRectF& clipBox)
+namespace {
+
+// The glyphs of one face gathered for one glyph run.
+struct FaceGlyphs {
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+};
+
+// Where the glyphs of text at one position per unit go, by face: the face's own glyph where it
+// draws the character alone, else the glyphs that shaping the character alone gives (in other
+// faces for the characters this one lacks). Positions are mapped by toLocal when given; left and
+// right grow to the run's extent. Returns how many glyphs were added.
+size_t CollectGlyphs(const QString& text, const std::vector<QPointF>& positions, const CachedFont& font,
+                     const QTransform* toLocal, std::vector<FaceGlyphs>& faces, double* left, double* right)
+{
+    size_t added = 0;
+    if (faces.empty())
+        faces.resize(1);
+    for (qsizetype i = 0; i < text.size() && size_t(i) < positions.size(); ++i) {
+        if (text[i].isLowSurrogate())
+            continue;
+        char32_t c = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+        const QPointF at = toLocal ? toLocal->map(positions[size_t(i)]) : positions[size_t(i)];
+        if (const uint32_t glyph = font.Glyph(c)) {
+            faces[0].glyphs.append(glyph);
+            faces[0].positions.append(at);
+            ++added;
+        } else {
+            for (const CachedFont::Piece& piece : font.Pieces(c)) {
+                if (faces.size() <= piece.face)
+                    faces.resize(size_t(piece.face) + 1);
+                faces[piece.face].glyphs.append(piece.glyph);
+                faces[piece.face].positions.append(at + piece.offset);
+                ++added;
+            }
+        }
+        if (left && right) {
+            *left = std::min(*left, at.x());
+            *right = std::max(*right, at.x() + font.Advance(c));
+        }
+    }
+    return added;
+}
+
+// One positioned glyph run per face: one text object each on a PDF page.
+void DrawFaceRuns(QPainter& painter, const CachedFont& font, const std::vector<FaceGlyphs>& faces)
+{
+    const QFont& qfont = font.Font();
+    for (size_t f = 0; f < faces.size(); ++f) {
+        if (faces[f].glyphs.isEmpty())
+            continue;
+        QGlyphRun run;
+        run.setRawFont(font.RawFont(int(f)));
+        run.setGlyphIndexes(faces[f].glyphs);
+        run.setPositions(faces[f].positions);
+        run.setUnderline(qfont.underline());
+        run.setStrikeOut(qfont.strikeOut());
+        painter.drawGlyphRun(QPointF(0, 0), run);
+    }
+}
+
+// Text calls gathered into one glyph run per face are drawn once this many glyphs wait.
+constexpr size_t kMaxPendingGlyphs = 1024;
+
+} // namespace
+
+struct PainterDC::PendingText {
+    CachedFontPtr font;
+    QColor color;
+    QRectF clip;
+    std::vector<FaceGlyphs> faces;
+    size_t glyphs = 0;
+};
+
+void PainterDC::Flush()
+{
+    // At most one of the two waits: text gathering puts out a composition first, and an operation
+    // that composes puts out the text first.
+    FlushText();
+    FlushComposition();
+}
+
+void PainterDC::FlushText()
+{
+    if (!m_text)
+        return;
+    const std::unique_ptr<PendingText> text = std::move(m_text);
+    if (text->glyphs == 0)
+        return;
+    m_painter->save();
+    m_painter->setWorldTransform(m_base);
+    if (!text->clip.isNull())
+        m_painter->setClipRect(text->clip, m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    m_painter->setPen(text->color);
+    DrawFaceRuns(*m_painter, *text->font, text->faces);
+    m_painter->restore();
+}
+
+QImage* PainterDC::TargetImage()
 {
     Flush();
+    return m_image;
+}
+
+void PainterDC::DevText(const QString& text, const std::vector<QPointF>& positions, const CachedFontPtr& fontPtr,
+                        double angle, const QRectF& opaqueBox, const QRectF& clipBox)
+{
+    if (positions.empty() || text.isEmpty() || !fontPtr)
+        return;
+    const CachedFont& font = *fontPtr;
     const State& s = GetState();
+    const QColor color = ToQColor(s.textColor);
+    const QFont& qfont = font.Font();
+    // Very large glyphs go through outlines: the painter's glyph cache would render each one whole
+    // into memory even when only a corner shows.
+    const bool asPath = qfont.pixelSize() > 256;
+    // A face without a bold cut is thickened by Qt only in the glyphs its raster glyph cache
+    // renders (below 64 pixels); larger glyphs and outlines get the same thickening here, as a
+    // stroke of an em/24 around the outline. PDF output strikes such glyphs twice by itself.
+    const bool raster = m_painter->paintEngine() && m_painter->paintEngine()->type() == QPaintEngine::Raster;
+    const double devicePixels = qfont.pixelSize() * std::sqrt(std::abs(m_base.determinant()));
+    const bool strokeBold = font.SyntheticBold() && (asPath || (raster && devicePixels >= 64));
+    const bool outlines = asPath || strokeBold;
+    const bool shapedWhole = positions.size() == 1 && text.size() > 1;
+
+    // Plain glyphs at their positions join the text gathered before them.
+    if (angle == 0 && opaqueBox.isEmpty() && !outlines && !shapedWhole && !qfont.underline() && !qfont.strikeOut()) {
+        FlushComposition();
+        if (m_text && (m_text->font != fontPtr || m_text->color != color || m_text->clip != clipBox))
+            FlushText();
+        if (!m_text) {
+            m_text = std::make_unique<PendingText>();
+            m_text->font = fontPtr;
+            m_text->color = color;
+            m_text->clip = clipBox;
+        }
+        m_text->glyphs += CollectGlyphs(text, positions, font, nullptr, m_text->faces, nullptr, nullptr);
+        if (m_text->glyphs >= kMaxPendingGlyphs)
+            FlushText();
+        return;
+    }
+
+    Flush();
     m_painter->save();
     m_painter->setWorldTransform(m_base);
     if (!clipBox.isNull())
         m_painter->setClipRect(clipBox, m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     if (!opaqueBox.isEmpty())
         m_painter->fillRect(opaqueBox, ToQColor(s.bkColor));
-    m_painter->setFont(font);
-    m_painter->setPen(ToQColor(s.textColor));
-    // Very large glyphs go through outlines: the painter's glyph cache would render each one whole
-    // into memory even when only a corner shows.
-    const bool asPath = font.pixelSize() > 256;
-    if (asPath)
-        m_painter->setRenderHint(QPainter::Antialiasing, font.styleStrategy() != QFont::NoAntialias);
-    auto drawAt = [&](const QPointF& at, const QString& t) {
-        if (asPath) {
-            QPainterPath glyphs;
-            glyphs.addText(0, 0, font, t);
-            QTransform tr;
-            tr.translate(at.x(), at.y());
-            tr.rotate(-angle);
-            m_painter->fillPath(tr.map(glyphs), ToQColor(s.textColor));
-            return;
+    m_painter->setFont(qfont);
+    m_painter->setPen(color);
+    auto fillOutline = [&](QPainterPath path) {
+        path.setFillRule(Qt::WindingFill);
+        m_painter->setRenderHint(QPainter::Antialiasing, qfont.styleStrategy() != QFont::NoAntialias);
+        m_painter->fillPath(path, color);
+        if (strokeBold) {
+            QPen pen(color, qfont.pixelSize() / 24.0);
+            pen.setJoinStyle(Qt::RoundJoin);
+            m_painter->strokePath(path, pen);
         }
-        if (angle == 0) {
-            m_painter->drawText(at, t);
-            return;
-        }
-        m_painter->save();
-        m_painter->translate(at);
-        m_painter->rotate(-angle);
-        m_painter->drawText(QPointF(0, 0), t);
-        m_painter->restore();
     };
-    if (positions.size() == 1 && text.size() > 1) {
-        drawAt(positions[0], text);
-    } else {
-        for (qsizetype i = 0; i < text.size() && size_t(i) < positions.size(); ++i) {
-            if (text[i].isLowSurrogate())
-                continue;
-            const int n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-            drawAt(positions[size_t(i)], text.mid(i, n));
+    // Rotated text is drawn in the run's own frame, turned about its first position.
+    const QPointF origin = positions[0];
+    QTransform toLocal;
+    if (angle != 0) {
+        m_painter->translate(origin);
+        m_painter->rotate(-angle);
+        toLocal = QTransform().translate(origin.x(), origin.y()).rotate(-angle).inverted();
+    }
+
+    if (shapedWhole) {
+        // One position: the run is shaped as a whole.
+        const QPointF at = angle != 0 ? QPointF(0, 0) : origin;
+        if (outlines) {
+            QPainterPath glyphs;
+            glyphs.addText(at, qfont, text);
+            fillOutline(glyphs);
+        } else {
+            m_painter->drawText(at, text);
         }
+        m_painter->restore();
+        return;
+    }
+
+    std::vector<FaceGlyphs> faces;
+    double left = std::numeric_limits<double>::max(), right = std::numeric_limits<double>::lowest();
+    const size_t count = CollectGlyphs(text, positions, font, angle != 0 ? &toLocal : nullptr, faces, &left, &right);
+    if (outlines) {
+        QPainterPath glyphs;
+        for (size_t f = 0; f < faces.size(); ++f) {
+            const QRawFont& raw = font.RawFont(int(f));
+            for (qsizetype k = 0; k < faces[f].glyphs.size(); ++k)
+                glyphs.addPath(raw.pathForGlyph(faces[f].glyphs[k]).translated(faces[f].positions[k]));
+        }
+        // Underline and strike-out along the run, where a glyph run draws them.
+        const QFontMetricsF fm(qfont);
+        const double baseline = angle != 0 ? 0 : origin.y();
+        if (count && qfont.underline())
+            glyphs.addRect(QRectF(left, baseline + fm.underlinePos(), right - left, fm.lineWidth()));
+        if (count && qfont.strikeOut())
+            glyphs.addRect(QRectF(left, baseline - fm.strikeOutPos(), right - left, fm.lineWidth()));
+        fillOutline(glyphs);
+    } else {
+        DrawFaceRuns(*m_painter, font, faces);
     }
     m_painter->restore();
 }
 
 void PainterDC::DevBlt(const QRect& dest, const QImage* scaledSrc, uint32_t rop)
 {
+    FlushText();   // the text gathered so far comes first
     const State& s = GetState();
     const uint32_t code = (rop >> 16) & 0xFF;
     const bool needP = ((code >> 4) & 0x0F) != (code & 0x0F);
@@ -540,6 +709,7 @@ void PainterDC::DevSetPixel(const QPoint& p, COLORREF c)
 
 COLORREF PainterDC::DevGetPixel(const QPoint& p)
 {
+    FlushText();   // the text gathered so far comes first
     if (!m_image || !m_image->rect().contains(p))
         return CLR_INVALID;
     return ToRef(m_image->pixel(p));

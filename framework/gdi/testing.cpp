@@ -172,6 +172,15 @@ void RecordingDC::GpFillPath(const QPainterPath& p, const QBrush& brush)
     DC::GpFillPath(p, brush);
 }
 
+LogFont FontEntry(const QString& face, int32_t height, int32_t weight)
+{
+    LogFont lf;
+    lf.faceName = face;
+    lf.height = height;
+    lf.weight = weight;
+    return lf;
+}
+
 QImage Render(int w, int h, const std::function<void(DC&)>& fn, double dpi, COLORREF background)
 {
     EnsureGuiApp();

@@ -74,6 +74,9 @@ private:
     QStringList m_lines;
 };
 
+// A font entry of a face at a height (negative: the em height) and weight.
+LogFont FontEntry(const QString& face, int32_t height, int32_t weight = FW_NORMAL);
+
 // Draws with fn on a fresh white image context of w x h pixels at dpi and returns the image.
 QImage Render(int w, int h, const std::function<void(DC&)>& fn, double dpi = 96, COLORREF background = 0xFFFFFF);
 

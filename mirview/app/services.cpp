@@ -32,6 +32,7 @@
 #include "pictures/imageusers.h"
 #include "pictures/imgstack.h"
 #include "present/presentpage.h"
+#include "view/viewinstall.h"
 #include "view/drawservices.h"
 
 namespace {
@@ -137,6 +138,7 @@ void InstallDocumentServices()
         RegisterTextWrapFactories();
         InstallFlowServices();
         InstallEditingServices();
+        InstallViewServices();
         InstallFieldTextHooks();
         InstallFontLinkService();
         TCModelHooks& model = ModelHooks();

@@ -42,6 +42,7 @@
 #include "imgfx.h"
 #include "pictures/imgstack.h"
 #include "view/frametext.h"
+#include "view/viewhosts.h"
 #include "view/frameupkeep.h"
 
 namespace {
@@ -52,6 +53,7 @@ constexpr char kModel[] = "Document model";
 constexpr char kDocFile[] = "Document file";
 constexpr char kLayout[] = "Layout and rendering";
 constexpr char kView[] = "Document view";
+constexpr char kPrinting[] = "Printing";
 constexpr char kEditing[] = "Editing engine";
 constexpr char kCaret[] = "Caret, selection and input";
 constexpr char kUndo[] = "Undo and redo";
@@ -81,6 +83,8 @@ constexpr char kShellIssue[] = "\"Application shell I: start-up, shutdown, openi
 constexpr char kShellRoads[] = "\"Application shell III: …\" (hand-over, registration, recent files, availability, recovery)";
 constexpr char kPicturesIssue[] = "\"Pictures in pages and page images: picture frames, drawing, insertion, "
                                   "page/PDF/TIFF export\"";
+constexpr char kShellIIIssue[] = "\"Application shell II: main frame, bars, child frames, tabs, navigation\"";
+constexpr char kPrintingIssue[] = "\"Printing: job, page loops, settings, print sheet, preview, direct printing\"";
 constexpr char kFormattingIssue[] = "\"Formatting: character and paragraph attributes, bullets and outline numbering\"";
 constexpr char kNoteAreas[] = "not scheduled: note areas, headers and footers (editing engine)";
 constexpr char kNotes[] = "not scheduled: footnotes and endnotes (editing engine)";
@@ -116,6 +120,26 @@ bool FieldColoursFollowOptions()
 }
 
 const TCServiceSlot kSlots[] = {
+    MIR_SLOT(ViewServices(), mainFrame, kShell),
+    MIR_SLOT(ViewServices(), statusObject, kShell),
+    MIR_SLOT(ViewServices(), undoCommand, kUndo),
+    MIR_SLOT(ViewServices(), updateUndoCommand, kUndo),
+    MIR_SLOT(ViewServices(), clearUndoStacks, kUndo),
+    MIR_SLOT(ViewServices(), cancelTableResize, kTableEdit),
+    MIR_SLOT(ViewServices(), tableTakesEscape, kTableEdit),
+    MIR_SLOT(ViewServices(), inPrintPreview, kPrinting),
+    MIR_SLOT(ViewServices(), closePrintPreview, kPrinting),
+    MIR_SLOT(ViewServices(), repaintRulers, kShell),
+    MIR_SLOT(ViewServices(), createViewChildren, kView),
+    MIR_SLOT(ViewServices(), destroyViewChildren, kView),
+    MIR_SLOT(ViewServices(), runAppCommand, kShell),
+    MIR_SLOT(ViewServices(), takeReadOnlyViewing, kShell),
+    MIR_SLOT(ViewServices(), takeStartPage, kShell),
+    MIR_SLOT(ViewServices(), countAnimatedFrames, kPictures),
+    MIR_SLOT(ViewServices(), animatePictures, kPictures),
+    MIR_SLOT(ViewServices(), hoverAfterZoom, kView),
+    MIR_SLOT(ViewServices(), viewActivated, kShell),
+
     MIR_SLOT(ModelHooks(), fieldLoadFlags, kFields),
     MIR_SLOT(ModelHooks(), bookmarkExists, kFields),
     MIR_SLOT(ModelHooks(), textAtts, kDocFile),
@@ -245,7 +269,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(TextWrapServices(), queueCellForFit, kTableEdit),
     MIR_SLOT(TextWrapServices(), caretInTableOf, kTableEdit),
     MIR_SLOT(TextWrapServices(), syncTableCellSelection, kTableEdit),
-    MIR_SLOT(TextWrapServices(), waitCursor, kEditing),
+    MIR_SLOT(TextWrapServices(), waitCursor, kView),
 
     MIR_SLOT(MeasureHooks(), slideShowRendering, kLayout),
     MIR_SLOT(MeasureHooks(), formatPageNumber, kLayout),
@@ -389,6 +413,26 @@ const TCServiceSlot kSlots[] = {
 #undef MIR_SLOT
 
 const TCUnfilledSlot kUnfilled[] = {
+    {"ViewServices()", "mainFrame", kShellIIIssue},
+    {"ViewServices()", "statusObject", kShellIIIssue},
+    {"ViewServices()", "undoCommand", kUndoIssue},
+    {"ViewServices()", "updateUndoCommand", kUndoIssue},
+    {"ViewServices()", "clearUndoStacks", kUndoIssue},
+    {"ViewServices()", "cancelTableResize", kTableEditing},
+    {"ViewServices()", "tableTakesEscape", kTableEditing},
+    {"ViewServices()", "inPrintPreview", kPrintingIssue},
+    {"ViewServices()", "closePrintPreview", kPrintingIssue},
+    {"ViewServices()", "repaintRulers", kShellIIIssue},
+    {"ViewServices()", "createViewChildren", "not scheduled: the view's option buttons and formula bar"},
+    {"ViewServices()", "destroyViewChildren", "not scheduled: the view's option buttons and formula bar"},
+    {"ViewServices()", "runAppCommand", kShellIIIssue},
+    {"ViewServices()", "takeReadOnlyViewing", kShellIssue},
+    {"ViewServices()", "takeStartPage", kShellIssue},
+    {"ViewServices()", "countAnimatedFrames", kPicturesIssue},
+    {"ViewServices()", "animatePictures", kPicturesIssue},
+    {"ViewServices()", "hoverAfterZoom", kInputIssue},
+    {"ViewServices()", "viewActivated", kShellIIIssue},
+
     {"ModelHooks()", "htmlClipWriting", "not scheduled: the HTML clip writer"},
     {"ModelHooks()", "htmlClipPrevLine", "not scheduled: the HTML clip writer"},
 
@@ -448,7 +492,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"FlowServices()", "findChainFrameOnPage", kNoteAreas},
     {"FlowServices()", "offsetFrameText", kFrameEditing},
     {"FlowServices()", "copyHeaderFooterToPage", kNoteAreas},
-    {"FlowServices()", "refreshPageIndicator", kViewIssue},
     {"FlowServices()", "cellContinuation", kTableModel},
     {"FlowServices()", "setCellContinuation", kTableModel},
     {"FlowServices()", "reflowCellText", kTableEditing},
@@ -465,7 +508,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"TextWrapServices()", "queueCellForFit", kTableEditing},
     {"TextWrapServices()", "caretInTableOf", kTableEditing},
     {"TextWrapServices()", "syncTableCellSelection", kTableEditing},
-    {"TextWrapServices()", "waitCursor", kViewIssue},
 
     {"LineEditHooks()", "dropPosition", "not scheduled: drag and drop in the view"},
     {"LineEditHooks()", "viewLineRemoved", kViewIssue},
@@ -476,8 +518,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"ComposerServices()", "moveFootnoteToPage", kNoteAreas},
     {"ComposerServices()", "moveFrameTo", kFrameEditing},
 
-    {"InvalidateServices()", "activeViewZoom", kViewIssue},
-    {"InvalidateServices()", "repaintNow", kViewIssue},
     {"InvalidateServices()", "borderLineWidth", "not scheduled: the border line list (formatting dialogs)"},
     {"InvalidateServices()", "skipGridIndent", kFormattingIssue},
 
@@ -599,6 +639,7 @@ const TCSlotTable kSlotTables[] = {
     {"ViewAreaServices()", "mirview/view/frametext.h", "TCViewAreaServices"},
     {"SelectionServices()", "mirview/view/frameupkeep.h", "TCSelectionServices"},
     {"EditingServices()", "mirview/editing/editservices.h", "TCEditingServices"},
+    {"ViewServices()", "mirview/view/viewhosts.h", "TCViewServices"},
     {"CZelDoc::GetServices()", "mirview/docfile/zeldoc.h", "Services"},
     {"TCDocTemplate::GetServices()", "mirview/docfile/doctemplate.h", "Services"},
     {"CZelApp::GetServices()", "mirview/app/zelapp.h", "Services"},

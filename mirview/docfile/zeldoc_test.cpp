@@ -183,7 +183,7 @@ TEST(ZelDoc, DefaultAttributesAndStylesGoThroughTheTables)
 TEST(ZelDoc, RedrawSuspension)
 {
     struct Views : fw::Document::Listener {
-        void OnUpdate(Listener*, intptr_t, void*) override { ++updates; }
+        void OnUpdate(Listener*, intptr_t, const fw::UpdateHint&) override { ++updates; }
         int updates = 0;
     } views;
     CZelDoc doc;

@@ -246,7 +246,7 @@ int DeleteTextRange(CZelDoc* doc, TCLine* startLine, TCLine* endLine, int startI
         TCFrameList scratch;
         if (h.detachAnchoredFrames(doc, &anchors, &scratch))
             for (TCFrame* f = scratch.GetFirst(); f; f = scratch.GetNext(f))
-                doc->UpdateAllViews(nullptr, 0, f); // repaint where the frame was
+                doc->UpdateAllViews(nullptr, 0, {fw::HintKind::Frame, f}); // repaint where the frame was
         while (TCFrame* f = scratch.GetFirst())
             scratch.DeleteFrame(f);
     }

@@ -216,10 +216,10 @@ TEST_F(HighlightTest, CaretMovesAreLoggedForTheMacroRecorder)
 
 class HintLog : public fw::Document::Listener {
 public:
-    void OnUpdate(Listener*, intptr_t hint, void* page) override
+    void OnUpdate(Listener*, intptr_t hint, const fw::UpdateHint& page) override
     {
         if (hint > 0x1000)
-            rects.emplace_back(*reinterpret_cast<const TRect*>(hint), static_cast<TCPage*>(page));
+            rects.emplace_back(*reinterpret_cast<const TRect*>(hint), static_cast<TCPage*>(page.object));
     }
     std::vector<std::pair<TRect, TCPage*>> rects;
 };

@@ -121,7 +121,7 @@ void TCZelOp::LayoutInBackground()
         RenumberPageFootnotes(resume->GetPage(), next);
     }
     if (doc->GetPageCount() != pageCount)
-        doc->UpdateAllViews(nullptr, 0x10, doc->GetPageArray());
+        doc->UpdateAllViews(nullptr, 0x10, {fw::HintKind::PageArray, doc->GetPageArray()});
 }
 
 void TCZelOp::LayoutUpToPage(int target, int frameOnly)
@@ -186,7 +186,7 @@ void TCZelOp::LayoutUpToPage(int target, int frameOnly)
         FootnoteCount(doc) != 0 && doc->GetTypesetInfo()->GetFootnote().m_scope != 0)
         RenumberPageFootnotes(first->GetPage(), stop);
     if (doc->GetPageCount() != pageCount)
-        doc->UpdateAllViews(nullptr, 0x10, doc->GetPageArray());
+        doc->UpdateAllViews(nullptr, 0x10, {fw::HintKind::PageArray, doc->GetPageArray()});
 }
 
 int TCZelOp::RelayoutFrame(TCFrame* frame, int spare)

@@ -4,6 +4,7 @@
 #include <QRawFont>
 
 #include "framework/gdi/dc.h"
+#include "framework/gdi/cachedfont.h"
 
 namespace {
 
@@ -60,9 +61,10 @@ uint32_t TCSystemFontLink::GetCharCodePages(uint16_t c)
 
 uint32_t TCSystemFontLink::GetFontCodePages(fw::DC&, const fw::LogFont& font)
 {
-    const QFont qf = fw::QFontFromLogFont(font);
-    const QRawFont raw = QRawFont::fromFont(qf);
-    const QString family = raw.isValid() ? raw.familyName() : qf.family();
+    // The framework's cached font: its face was resolved once for this record.
+    const fw::CachedFontPtr cached = fw::FindCachedFont(font);
+    const QRawFont& raw = cached->Raw();
+    const QString family = raw.isValid() ? raw.familyName() : cached->Family();
     if (auto it = m_covered.find(family); it != m_covered.end())
         return it->second;
     uint32_t pages = 0;

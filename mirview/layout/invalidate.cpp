@@ -132,7 +132,7 @@ void InvalidatePageRect(CZelDoc* doc, TCPage* page, const TRect& rect, fw::Docum
     if (!doc)
         return;
     TRect r = NormalisedRect(rect);
-    doc->UpdateAllViews(sender, reinterpret_cast<intptr_t>(&r), page);
+    doc->UpdateAllViews(sender, reinterpret_cast<intptr_t>(&r), {fw::HintKind::Page, page});
 }
 
 // ---- line rectangles --------------------------------------------------------------------------

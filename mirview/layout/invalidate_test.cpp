@@ -11,12 +11,12 @@ namespace {
 // A view that records the rectangles and pages it is told to repaint (the page-count hints 1
 // and 0x10 carry no rectangle).
 struct RecordingView : fw::Document::Listener {
-    void OnUpdate(Listener*, intptr_t hint, void* object) override
+    void OnUpdate(Listener*, intptr_t hint, const fw::UpdateHint& object) override
     {
         if (hint == 1 || hint == 0x10)
             return;
         rects.push_back(*reinterpret_cast<const TRect*>(hint));
-        pages.push_back(static_cast<TCPage*>(object));
+        pages.push_back(static_cast<TCPage*>(object.object));
     }
     std::vector<TRect> rects;
     std::vector<TCPage*> pages;

@@ -144,7 +144,7 @@ TCLine* FrameUpkeep(CZelDoc* doc, Driver driver, TCLine* start, TCFrame* frame, 
             result = RenumberPageFootnotes(frame->GetPage(), result);
         }
         if (doc->GetPageCount() != pageCountBefore)
-            doc->UpdateAllViews(nullptr, 0x10, doc->GetPageArray());
+            doc->UpdateAllViews(nullptr, 0x10, {fw::HintKind::PageArray, doc->GetPageArray()});
     } else if (frame->m_type == TCFrame::kTextBox && (frame->m_flags & TCFrame::kFlagGrowsWithText)) {
         TCPage* page = frame->GetPage();
         if (TCLine* unplaced = FindFirstUnplacedLine(frame)) {

@@ -81,13 +81,13 @@ inline int FakeCompose(CZelDoc* doc, TCLine* line, int mayPull, int mayCross)
 
 // A view that keeps every hint.
 struct HintLog : fw::Document::Listener {
-    void OnUpdate(Listener*, intptr_t hint, void* object) override
+    void OnUpdate(Listener*, intptr_t hint, const fw::UpdateHint& object) override
     {
         if (hint == 1 || hint == 0x10)
             hints.push_back(hint);
         else
             rects.push_back(*reinterpret_cast<const TRect*>(hint));
-        objects.push_back(object);
+        objects.push_back(object.object);
     }
     int Count(intptr_t hint) const { return int(std::count(hints.begin(), hints.end(), hint)); }
     std::vector<intptr_t> hints;

@@ -33,7 +33,7 @@ bool UiIsEnglish() { return ModelHooks().uiLanguage && ModelHooks().uiLanguage()
 void InvalidateRect(const TCPage& page, TRect r)
 {
     if (CZelDoc* doc = page.GetDocument())
-        doc->UpdateAllViews(nullptr, reinterpret_cast<intptr_t>(&r), const_cast<TCPage*>(&page));
+        doc->UpdateAllViews(nullptr, reinterpret_cast<intptr_t>(&r), {fw::HintKind::Page, const_cast<TCPage*>(&page)});
 }
 
 } // namespace

@@ -25,10 +25,10 @@ protected:
 
 // Records the view hints a change sends.
 struct HintLog : fw::Document::Listener {
-    void OnUpdate(Listener*, intptr_t hint, void* object) override
+    void OnUpdate(Listener*, intptr_t hint, const fw::UpdateHint& object) override
     {
         rects.push_back(*reinterpret_cast<const TRect*>(hint));
-        pages.push_back(object);
+        pages.push_back(object.object);
     }
     std::vector<TRect> rects;
     std::vector<void*> pages;

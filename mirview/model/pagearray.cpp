@@ -185,7 +185,7 @@ int TCPageArray::RenumberFrom(int start)
             return i;
         page->m_pageNumber = uint16_t(i);
     }
-    m_doc->UpdateAllViews(nullptr, 1, this);
+    m_doc->UpdateAllViews(nullptr, 1, {fw::HintKind::PageArray, this});
     return m_doc->OnPagesRenumbered(this, start);
 }
 

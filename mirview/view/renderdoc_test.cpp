@@ -384,7 +384,8 @@ TEST_F(RenderDocTest, FootnoteReferenceRuleAndTextAreDrawnWhereTheLayoutPutThem)
     const QRegularExpressionMatch words =
         QRegularExpression(QStringLiteral("ExtTextOut (-?\\d+) (-?\\d+) \\S+ \"Footnote")).match(text);
     ASSERT_TRUE(words.hasMatch()) << text.toStdString();
-    EXPECT_EQ(words.captured(1).toInt(), AreaNodeX(f, 96));
+    // The line walk turns the frame's left edge and the node's offset into pixels apart.
+    EXPECT_NEAR(words.captured(1).toInt(), AreaNodeX(f, 96), 1);
     EXPECT_LE(words.captured(2).toInt(), AreaBaseY(96));
     // The separator rule above the area: gap plus half the pen over the rule's own length.
     const int ruleY = fw::MulDiv(m_area->m_rect.top - note.m_gap - note.m_separator.m_pen.m_width / 2, 96, 1440);

@@ -1,0 +1,29 @@
+// The records of the view's modal dialogs, run through the dialog runner by template id. The
+// dialogs themselves belong to the formatting dialogs; until they register, the runner answers
+// Cancel and the commands change nothing.
+#pragma once
+
+#include <cstdint>
+
+// The custom zoom (view command 4709): the options' custom zoom in percent.
+struct TCSpinRecord {
+    static constexpr int kTemplate = 430;
+    int value = 0;
+};
+
+// The grid (view command 4740): shown, snapping, spacing in twips, the options' grid setting and
+// lines (else dots). The dialog has no template number of its own: it runs under its command's.
+struct TCGridRecord {
+    static constexpr int kTemplate = 4740;
+    uint8_t shown = 0;
+    uint8_t snap = 0;
+    int32_t spacing = 0;
+    int32_t setting = 0;
+    uint8_t lines = 0;
+};
+
+// The multi-page layout (view command 4714): pages across. Run under its command's number.
+struct TCPagesAcrossRecord {
+    static constexpr int kTemplate = 4714;
+    int pages = 2;
+};

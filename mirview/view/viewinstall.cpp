@@ -1,0 +1,40 @@
+#include "view/viewinstall.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+#include "docfile/zeldoc.h"
+#include "editing/zelop.h"
+#include "layout/invalidate.h"
+#include "layout/reflow.h"
+#include "layout/textwrap.h"
+#include "view/viewhosts.h"
+#include "view/zelview.h"
+
+void InstallViewServices()
+{
+    InvalidateServices().activeViewZoom = [] {
+        const CZelView* view = ViewGlobals().activeView;
+        return view && view->GetZelOp() ? int(view->GetZelOp()->m_zoom) : 100;
+    };
+    InvalidateServices().repaintNow = [](fw::Document::Listener* listener, TCPage* page, const TRect& rect) {
+        if (auto* view = dynamic_cast<CZelView*>(listener))
+            view->RedrawPageArea(page, rect);
+    };
+    FlowServices().refreshPageIndicator = [](CZelDoc* doc) {
+        if (!doc)
+            return;
+        for (fw::Document::Listener* listener : doc->GetListeners())
+            if (auto* view = dynamic_cast<CZelView*>(listener))
+                view->RefreshStatusIndicator(8502);
+    };
+    TextWrapServices().waitCursor = [](bool on) {
+        // Headless runs have no cursor to change.
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            return;
+        if (on)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        else
+            QGuiApplication::restoreOverrideCursor();
+    };
+}

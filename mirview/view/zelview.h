@@ -1,0 +1,242 @@
+// CZelView: the window that shows one document's pages. It owns an operation object (its zoom,
+// scroll position and page placement), keeps its pixels in a client-size surface image that paints
+// compose into, mirrors the operation object's scroll state in two always-shown scroll bars, and
+// routes its commands (zoom, display options, cancel, undo, status panes) through a command map.
+// Partial repaints are composed in one program-wide off-screen image of the virtual screen's size.
+//
+// Coordinates: logical units of the view's device contexts are the operation object's device
+// pixels; logical (0, 0) lies at client (centring offset x, centring offset y).
+// User-interface thread only.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QRegion>
+#include <QTimer>
+
+#include "editing/viewinterface.h"
+#include "framework/document.h"
+#include "framework/ui/command.h"
+#include "model/modeltypes.h"
+
+class CZelDoc;
+class TCCaret;
+class TCPage;
+class TCPageArray;
+class TCViewSplitter;
+class TCZelOp;
+namespace fw {
+class DC;
+class ImageDC;
+}
+
+class CZelView : public QAbstractScrollArea, public TCViewInterface, public fw::Document::Listener {
+public:
+    // Preset zoom steps; preset command 4700 + i selects step i.
+    static constexpr int kZoomPresets[8] = {30, 50, 70, 100, 120, 150, 200, 400};
+    static constexpr int kFirstZoomPreset = 4700;
+    static constexpr int kOneMm = 57;  // MulDiv(1, 14400, 254)
+
+    explicit CZelView(CZelDoc* doc, QWidget* parent = nullptr);
+    ~CZelView() override;
+    CZelView(const CZelView&) = delete;
+    CZelView& operator=(const CZelView&) = delete;
+
+    CZelDoc* GetDocument() const { return m_doc; }
+    TCZelOp* GetZelOp() const { return m_engine.get(); }
+    TCCaret* GetCaret() const;
+    TCPageArray* GetBodyPageArray() const;
+    // The splitter of the child frame that holds the view; none by default (a lone view).
+    void SetSplitter(TCViewSplitter* splitter) { m_splitter = splitter; }
+    TCViewSplitter* GetSplitter() const { return m_splitter; }
+    // The view's commands and update handlers (the main frame routes to them first).
+    const fw::ui::CommandMap& Commands() const { return m_commands; }
+    bool OnCommand(int id);
+    void OnUpdateCommand(fw::ui::CmdUI& ui);
+    bool IsSelected(const void* item) const;
+
+    // ---- window and painting (zelview.cpp) ----
+    void OnInitialUpdate();
+    void AttachEngineFromDocument();
+    // Paints the clip box of the DC (logical units) onto it, as the document looks in this view.
+    void OnDraw(fw::DC* dc);
+    void OnUpdate(fw::Document::Listener* sender, intptr_t hint, const fw::UpdateHint& object) override;
+    // The pixels of the window as last composed.
+    const QImage& Surface() const { return m_surface; }
+    // Composes what is invalid into the surface now and shows it.
+    void UpdateWindowNow();
+    // Marks client pixels for composing; null the whole client area.
+    void InvalidateClientRect(const QRect* client, bool erase);
+    // Moves the surface's pixels by a client offset; the exposed strip becomes invalid.
+    void ScrollWindow(int dx, int dy);
+    // The pages whose paper the clip of the DC leaves out (a background picture or colour shows).
+    void ExcludePagesFromClip(fw::DC* dc);
+    bool OnEraseBkgnd(fw::DC* dc);
+    int EraseCount() const { return m_eraseCount; }
+    void OnSetFocus();
+    void OnKillFocus();
+    void OnSize();
+
+    // ---- coordinates and device contexts (zelview.cpp) ----
+    void OnPrepareDC(fw::DC* dc, bool printing = false);
+    void DocToClientRect(TRect* r) const;
+    void ClientToDocRect(TRect* r) const;
+    void DocToClientPoint(QPoint* p) const;
+    void ClientToDocPoint(QPoint* p) const;
+    void DocToClientSize(QSize* s) const;
+    void ClientToDocSize(QSize* s) const;
+    fw::DC* GetClientDC();
+    int ReleaseClientDC(fw::DC* dc);
+    bool InvalidateDocRect(const TRect* logical, bool erase);
+    QPoint CentringOffset() const { return {m_centreX, m_centreY}; }
+
+    // ---- scrolling (viewscroll.cpp) ----
+    bool OnScrollBy(QSize delta, bool doScroll);
+    void UpdateScrollBars(int which) override;
+    void OnHScroll(int code, int position);
+    void OnVScroll(int code, int position);
+    bool OnMouseWheel(Qt::KeyboardModifiers keys, Qt::MouseButtons buttons, int delta, QPoint screen);
+    void RefitZoom();
+    int ScrollPointIntoView(const TRect& rect);
+    void DrawPageTip(QRect& rect, int pageNumber);
+    // The idle repaint of the deferred rectangle (the application's idle time).
+    void OnIdleRepaint();
+    int GetScrollCode() const { return m_scrollCode; }
+
+    // ---- zoom (viewzoom.cpp) ----
+    int SetZoom(int zoomX, int zoomY, int scaleX, int scaleY);
+    void ApplyZoom();
+    int FitLayoutWidthZoom() const;
+    int FitPageZoom() const;
+    int FitTextWidthZoom() const;
+    void OnZoomPreset(int id);
+    void ArrangePagesAcross(int n);
+    int ZoomX() const { return m_zoomX; }
+    int ZoomY() const { return m_zoomY; }
+    int ScaleX() const { return m_scaleX; }
+    int ScaleY() const { return m_scaleY; }
+
+    // ---- view option, window and cancel commands (viewcommands.cpp) ----
+    void OnCancel();
+    void OnFullScreen();
+
+    // ---- timers and activation (viewtimers.cpp) ----
+    void OnTimer(int id);
+    int ArmRefreshTimer(bool force);
+    void KillRefreshTimer();
+    int AnimatePictures();
+    void ScheduleServerUpdate(int milliseconds);
+    void RedrawPageArea(TCPage* page, const TRect& rect);
+    void OnActivateView(bool activate);
+    void OnDrawClipboard();
+    // Window timers by id (1289, 5010, 5011, 5020, the server update).
+    void SetTimer(int id, int milliseconds);
+    void KillTimer(int id);
+    bool IsTimerRunning(int id) const;
+    // The click-repeat window of a double click (timer 5011).
+    void ArmClickRepeat(QPoint point);
+    int ClickRepeatState() const { return m_clickRepeatState; }
+
+    // ---- status indicators (viewcommands.cpp) ----
+    void RefreshStatusIndicator(int paneId) override;
+    void ShowPrompt(const QString& text);
+    int UpdatePagePane();
+    int UpdateCaretPositionPane();
+
+    // ---- the view interface of the operation object ----
+    QSize GetClientSize() const override;
+    QPoint DocToClientPoint(QPoint device) const override;
+    QPoint ClientToScreen(QPoint client) const override;
+    fw::DC* GetViewDC() override { return GetClientDC(); }
+    void ReleaseViewDC(fw::DC* dc) override { ReleaseClientDC(dc); }
+    void RunViewCommand(int commandId) override { OnCommand(commandId); }
+    void SetZoom(int zoomPercent) override;
+    void ArrangePages(int pagesPerRow) override { ArrangePagesAcross(pagesPerRow); }
+    void ScrollBy(int dx, int dy) override { OnScrollBy(QSize(dx, dy), true); }
+    void RefreshZoomAndScroll() override;
+    void Invalidate(const TRect* deviceRect, bool erase) override { InvalidateDocRect(deviceRect, erase); }
+    void UpdateWindow() override { UpdateWindowNow(); }
+    void CreateCaret(int width, int height, bool solid, uint32_t colour) override;
+    void SetCaretPos(QPoint client) override;
+    void ShowCaret() override;
+    void HideCaret() override;
+    void DestroyCaret() override;
+    void PostCommand(int commandId) override;
+
+    // The off-screen image all views compose partial repaints in, as large as the virtual screen
+    // (the application makes it again when the display changes).
+    static fw::ImageDC& OffscreenDC();
+    static void ResetOffscreenDC(QSize virtualScreen);
+    static QSize VirtualScreenSize();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    void BuildCommandMap();
+    void ConnectScrollBars();
+    void OnScrollBarAction(bool vertical, int action);
+    // Composes the invalid region into the surface.
+    void Compose();
+    void XorCaret();
+    bool ScrollAxis(bool vertical, int& d, bool& guardFired);
+    void LeaveMultiPage();
+    void SetFitMode(int mode);
+    bool InPlace() const { return false; }  // no document is edited inside a container here
+    bool InPrintPreview() const;
+    void ToggleDisplayOption(int id);
+    void OnGuideCommand(int id);
+    void UpdateGuideCommand(fw::ui::CmdUI& ui);
+    void UpdateStatusPane(fw::ui::CmdUI& ui);
+    QString MouseModeText() const;
+
+    CZelDoc* m_doc;
+    std::unique_ptr<TCZelOp> m_engine;
+    TCViewSplitter* m_splitter = nullptr;
+    fw::ui::CommandMap m_commands;
+
+    int m_scaleX = 100, m_scaleY = 100, m_zoomX = 100, m_zoomY = 100;
+    int m_scrollCode = -1;
+    int m_centreX = 0, m_centreY = 0;
+    int m_toolLock = 0;
+
+    // The window surface and what must be composed into it.
+    QImage m_surface;
+    QRegion m_invalid;
+    bool m_eraseWanted = false;
+    int m_eraseCount = 0;
+    bool m_settingBars = false;
+    // Client DCs handed out (their drawing lands on the surface).
+    std::vector<std::unique_ptr<fw::DC>> m_clientDCs;
+    // High-resolution wheel steps not yet a whole 8-pixel step.
+    int m_wheelRemainder = 0;
+
+    // The window caret, XORed into the surface while shown.
+    QSize m_caretSize;
+    QPoint m_caretPos;
+    bool m_caretSolid = true;
+    bool m_caretShown = false;
+    uint32_t m_caretColour = 0;
+
+    // Timers: the id of each running one by the view's timer id.
+    std::map<int, int> m_timers;
+    bool m_animTimerArmed = false;
+    int m_serverUpdateTimer = 0;
+    bool m_serverUpdatePending = false;
+    int m_clickRepeatState = -1;
+    QPoint m_clickRepeatPoint{-1, -1};
+    int m_edgeHoverCount = -1;
+    bool m_idleQueued = false;
+};
