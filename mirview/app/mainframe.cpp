@@ -9,6 +9,8 @@
 #include "app/zelapp.h"
 #include "docfile/zeldoc.h"
 #include "framework/prompt.h"
+#include "framework/ui/accel.h"
+#include "view/zelview.h"
 #include "framework/strings.h"
 
 namespace {
@@ -50,6 +52,25 @@ CMainFrame::CMainFrame()
     m_mdi->setViewMode(QMdiArea::SubWindowView);
     setCentralWidget(m_mdi);
     m_previousHost = SetMdiHost(this);
+    m_keys = new fw::ui::AcceleratorFilter(this, [this](int command) { return OnCommand(command); });
+    m_keys->SetTable(fw::ui::LoadAcceleratorTable(128));
+}
+
+CZelView* CMainFrame::GetActiveView() const
+{
+    auto* frame = dynamic_cast<CChildFrame*>(m_mdi->activeSubWindow());
+    return frame ? dynamic_cast<CZelView*>(frame->GetActiveView()) : nullptr;
+}
+
+bool CMainFrame::OnCommand(int id)
+{
+    if (CZelView* view = GetActiveView(); view && view->OnCommand(id))
+        return true;
+    if (id == kIdFileOpen) {
+        OnFileOpen();
+        return true;
+    }
+    return false;
 }
 
 CMainFrame::~CMainFrame()

@@ -12,6 +12,11 @@
 
 #include "layout/opendocs.h"
 
+namespace fw::ui {
+class AcceleratorFilter;
+}
+class CZelView;
+
 class CZelDoc;
 class QMdiArea;
 class CMainFrame;
@@ -50,6 +55,11 @@ public:
     // Closes every child window (documents stay with the template).
     void CloseAllChildren();
     QMdiArea* MdiArea() const { return m_mdi; }
+    // The view of the active child, null when none.
+    CZelView* GetActiveView() const;
+    // A command: the active view's first, then the frame's own (57601 open). False when nobody
+    // handled it.
+    bool OnCommand(int id);
     CChildFrame* FindChild(CZelDoc* doc) const;
 
     // TCMdiHost
@@ -66,4 +76,6 @@ public:
 private:
     QMdiArea* m_mdi = nullptr;
     TCMdiHost* m_previousHost = nullptr;
+    // The default key table (resource 128) of the frame and everything in it.
+    fw::ui::AcceleratorFilter* m_keys = nullptr;
 };

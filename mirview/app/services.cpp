@@ -1,10 +1,12 @@
 #include "app/services.h"
 
 #include <mutex>
+#include <utility>
 
 #include "app/appenv.h"
 #include "app/appstate.h"
 #include "app/textutil.h"
+#include "app/mainframe.h"
 #include "app/zelapp.h"
 #include "docfile/zeldoc.h"
 #include "drawing/drawfactory.h"
@@ -34,6 +36,8 @@
 #include "present/presentpage.h"
 #include "view/viewinstall.h"
 #include "view/drawservices.h"
+#include "view/viewhosts.h"
+#include "view/zelview.h"
 
 namespace {
 
@@ -162,6 +166,15 @@ void InstallDocumentServices()
         CZelDoc::GetServices().collectImageUsers = CollectImageUsers;
         CZelDoc::GetServices().initPageContent = InitNewPageContent;
         CZelDoc::GetServices().documentState = RecordDocumentState;
+        // Each child frame holds one view of its document.
+        CChildFrame::GetServices().makeView = [](CZelDoc* doc, CChildFrame* frame) -> QWidget* {
+            auto* view = new CZelView(doc, frame);
+            view->OnInitialUpdate();
+            return view;
+        };
+        // The command line's /G and /V reach the first view made, once.
+        ViewServices().takeStartPage = [] { return std::exchange(TheApp().m_startPage, 0); };
+        ViewServices().takeReadOnlyViewing = [] { return std::exchange(TheApp().m_readOnlyViewing, false); };
         ImgFXServices().messageBox = EngineMessageBox;
         ImgEngineHooks().decodeBytes = DecodeImageBytes;
         ImgEngineHooks().decodeFile = DecodeImageFile;

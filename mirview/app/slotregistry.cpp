@@ -426,8 +426,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"ViewServices()", "createViewChildren", "not scheduled: the view's option buttons and formula bar"},
     {"ViewServices()", "destroyViewChildren", "not scheduled: the view's option buttons and formula bar"},
     {"ViewServices()", "runAppCommand", kShellIIIssue},
-    {"ViewServices()", "takeReadOnlyViewing", kShellIssue},
-    {"ViewServices()", "takeStartPage", kShellIssue},
     {"ViewServices()", "countAnimatedFrames", kPicturesIssue},
     {"ViewServices()", "animatePictures", kPicturesIssue},
     {"ViewServices()", "hoverAfterZoom", kInputIssue},
@@ -587,7 +585,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"CZelApp::GetServices()", "checkDocumentAvailable", kShellRoads},
     {"CZelApp::GetServices()", "noteOpenedDocument", kShellRoads},
     {"CZelApp::GetServices()", "exportPagesAsImages", kPicturesIssue},
-    {"CChildFrame::GetServices()", "makeView", kViewIssue},
 
     {"", "SetLineOnlyTablesTest", kTableModel},
     {"", "SetResourceBitmapLoader", "not scheduled: bitmaps in the satellite resources"},

@@ -437,6 +437,7 @@ int CZelApp::ProcessImportSwitches()
             m_startPage = arg.mid(2).toInt();
         } else if (letter == QLatin1Char('V')) {
             m_readOnlyStart = true;
+            m_readOnlyViewing = true;
         } else if (letter.isDigit()) {
             const int code = arg.mid(1).toInt();
             if (code >= 0 && code <= 11) {

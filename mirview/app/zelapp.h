@@ -93,6 +93,8 @@ public:
     // Program-wide values of the start.
     int m_startPage = 0;
     bool m_readOnlyStart = false;
+    // /V also gives the first view the viewer's display preset.
+    bool m_readOnlyViewing = false;
     bool m_embedded = false;
     bool m_hiddenOpen = false;
     bool m_handedOver = false;
