@@ -184,8 +184,14 @@ void CZelApp::InitCore(const QStringList& args)
 bool CZelApp::RunRecovery()
 {
     bool opened = false;
-    if (!m_recoveryList.empty() && GetServices().reopenRecoveredDocuments)
+    if (!m_recoveryList.empty() && GetServices().reopenRecoveredDocuments) {
         opened = GetServices().reopenRecoveredDocuments(m_recoveryList);
+    } else {
+        // Nothing can offer them again yet: at least say what a run that ended left open.
+        for (const TCRecoveryRecord& r : m_recoveryList)
+            if (r.kind != 0)
+                ReportOnStderr(QStringLiteral("a run that ended unexpectedly had %1 open (state %2)").arg(r.path).arg(r.kind));
+    }
     // The scanned records have served their purpose once the recovery step has run.
     DeleteOrphanKeys(m_recoveryList);
     return opened;
