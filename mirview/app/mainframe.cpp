@@ -1,5 +1,7 @@
 #include "app/mainframe.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QFileInfo>
@@ -54,6 +56,18 @@ CMainFrame::CMainFrame()
     m_previousHost = SetMdiHost(this);
     m_keys = new fw::ui::AcceleratorFilter(this, [this](int command) { return OnCommand(command); });
     m_keys->SetTable(fw::ui::LoadAcceleratorTable(128));
+    TheApp().SetMainFrame(this);
+    // Idle work runs each time the event loop has nothing left to do.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [] { TheApp().OnIdle(0); });
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (TheApp().SaveAllModified())
+        event->accept();
+    else
+        event->ignore();
 }
 
 CZelView* CMainFrame::GetActiveView() const
@@ -75,6 +89,8 @@ bool CMainFrame::OnCommand(int id)
 
 CMainFrame::~CMainFrame()
 {
+    if (TheApp().GetMainFrame() == this)
+        TheApp().SetMainFrame(nullptr);
     SetMdiHost(m_previousHost);
 }
 

@@ -70,6 +70,11 @@ public:
     CZelDoc* GetLastActiveViewDocument() override;
     uint32_t GetDocumentSerial(CZelDoc* doc) override;
 
+protected:
+    // Closing asks the application first (documents to save, the clip to keep).
+    void closeEvent(QCloseEvent* event) override;
+
+public:
     // Tests: answers the open dialog instead of a user (the chosen files; empty cancels).
     static std::function<QStringList()>& OpenDialogScript();
 

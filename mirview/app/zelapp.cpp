@@ -15,14 +15,25 @@
 #include "app/appstate.h"
 #include "app/helperlib.h"
 #include "app/limitpath.h"
+#include "app/mainframe.h"
 #include "app/startup.h"
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
+#include "editing/zelop.h"
+#include "view/viewhosts.h"
+#include "view/zelview.h"
+#include "framework/clipboard.h"
 #include "framework/profile.h"
+#include "framework/strings.h"
 #include "framework/prompt.h"
 #include "model/modelprompt.h"
 
 bool g_bDocumentLoading = false;
+
+namespace {
+// Options file offset: ask at exit whether a large clip stays on the clipboard.
+constexpr size_t kLargeClipQuestionOption = 1372;
+}
 
 namespace {
 
@@ -176,9 +187,58 @@ void CZelApp::InitCore(const QStringList& args)
     m_measurementUnit = LanguageClassOfLangId(UiLanguage());
     // Documents record their state under this instance while they live.
     g_recordingApp = this;
+    RegisterClipboardFormats();
     m_template = std::make_unique<TCDocTemplate>();
     m_template->m_quiet = m_quiet;
     WriteSpecialCharDefaults(UiLanguage());
+}
+
+void CZelApp::RegisterClipboardFormats()
+{
+    for (const char* name : {"Mireth format", "Rich Text Format", "HTML Format", "Link Source", "FileNameW",
+                             "Embedded Object"})
+        fw::RegisterClipboardFormat(QString::fromLatin1(name));
+    fw::RegisterClipboardFormat(fw::LoadResourceString(114));
+    m_scrapbookFormat = fw::RegisterClipboardFormat(QStringLiteral("ScrapBook Item"));
+}
+
+bool CZelApp::SaveAllModified()
+{
+    if (m_template) {
+        for (int i = 0; i < m_template->GetDocumentCount(); ++i)
+            if (CZelDoc* doc = m_template->GetDocument(i); doc && !doc->SaveModified())
+                return false;
+    }
+    fw::ClipSource* clip = fw::CurrentClipboardClip();
+    const TCAppEnv* env = GetAppEnv();
+    constexpr qint64 kLargeClip = 100000;
+    if (!clip || !env || env->GetOptionU32(kLargeClipQuestionOption) == 0 || (!clip->HoldsFrames() && clip->TextLength() <= kLargeClip))
+        return true;
+    const int text = clip->HoldsFrames() ? 20246 : 20245;
+    switch (fw::Prompt(fw::LoadResourceString(text), fw::ProgramCaption(), fw::MB_YESNOCANCEL | fw::MB_ICONQUESTION)) {
+    case fw::IDCANCEL:
+        return false;
+    case fw::IDNO:
+        fw::ClearClipboardClip();
+        return true;
+    default:
+        return true;
+    }
+}
+
+bool CZelApp::OnIdle(int count)
+{
+    (void)count;
+    if (g_bDocumentLoading || !m_mainFrame)
+        return false;
+    CZelView* view = m_mainFrame->GetActiveView();
+    if (!view)
+        return false;
+    if (ViewGlobals().deferredArmed)
+        view->OnIdleRepaint();
+    if (TCZelOp* op = view->GetZelOp())
+        op->LayoutInBackground();
+    return false;
 }
 
 bool CZelApp::RunRecovery()

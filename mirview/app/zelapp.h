@@ -16,6 +16,7 @@
 
 #include "app/procstate.h"
 
+class CMainFrame;
 class CZelDoc;
 class TCDocTemplate;
 
@@ -74,6 +75,18 @@ public:
     std::vector<CZelDoc*> OpenCommandLineFiles();
     // Runs the recovery when the recovery list holds records, then deletes their keys.
     bool RunRecovery();
+    // Registers the clipboard formats of the program (and "ScrapBook Item").
+    void RegisterClipboardFormats();
+    // Before the program closes: every modified document may be saved, then the question whether
+    // a large clip stays on the clipboard. False cancels the closing.
+    bool SaveAllModified();
+    // Idle work once the event loop has drained: the active view's deferred repaint and its
+    // document's background layout; nothing while a document is read or written. False: no more
+    // idle calls until new events came.
+    bool OnIdle(int count);
+    // The main frame; null before it exists (and without a display).
+    CMainFrame* GetMainFrame() const { return m_mainFrame; }
+    void SetMainFrame(CMainFrame* frame) { m_mainFrame = frame; }
     // Exit: process-state marks, language, application state, policy. Returns the exit code.
     int ExitInstance();
 
@@ -102,6 +115,7 @@ public:
     int16_t m_rememberedImportType = 0;
     int16_t m_pendingImportType = 0;
     int m_measurementUnit = 0;
+    unsigned m_scrapbookFormat = 0;
     QString m_helpFile;
     // The exit code a batch job leaves (0 only when its output was written).
     int m_batchExitCode = 0;
@@ -119,6 +133,7 @@ private:
     QStringList m_args;
     std::unique_ptr<TCDocTemplate> m_template;
     bool m_started = false;
+    CMainFrame* m_mainFrame = nullptr;
 };
 
 // The process-state record of a document, written under the started application's instance
