@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMdiArea>
 
+#include "app/filedialog.h"
 #include "app/zelapp.h"
 #include "docfile/zeldoc.h"
 #include "framework/prompt.h"
@@ -38,12 +39,6 @@ CChildFrame::CChildFrame(CZelDoc* doc, QWidget* parent) : QMdiSubWindow(parent),
         m_view = new QWidget(this);
     setWidget(m_view);
     setWindowTitle(doc ? doc->GetTitle() : QString());
-}
-
-std::function<QStringList()>& CMainFrame::OpenDialogScript()
-{
-    static std::function<QStringList()> script;
-    return script;
 }
 
 CMainFrame::CMainFrame()
@@ -122,16 +117,7 @@ void CMainFrame::OnFileOpen()
     CZelApp& app = TheApp();
     if (app.m_embedded)
         return;
-    QStringList files;
-    if (OpenDialogScript()) {
-        files = OpenDialogScript()();
-    } else {
-        const QString platform = QGuiApplication::platformName();
-        if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
-            return;
-        files = QFileDialog::getOpenFileNames(this, fw::LoadResourceString(9420), QString(),
-                                              fw::LoadResourceString(9408));
-    }
+    const QStringList files = PromptFileNames(1, {}, this);
     app.m_pendingImportType = app.m_rememberedImportType;
     for (const QString& name : files) {
         bool writable = true, held = false;

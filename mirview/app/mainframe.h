@@ -49,8 +49,8 @@ public:
     CChildFrame* AddDocumentWindow(CZelDoc* doc);
     // The child's title from its document.
     void OnUpdateFrameTitle(CZelDoc* doc);
-    // The open command: asks for files and opens them. With no display or a cancelled dialog it
-    // does nothing.
+    // The open command: asks for files (the open dialog) and opens them; a cancelled dialog (and
+    // every dialog without a display) does nothing.
     void OnFileOpen();
     // Closes every child window (documents stay with the template).
     void CloseAllChildren();
@@ -73,10 +73,6 @@ public:
 protected:
     // Closing asks the application first (documents to save, the clip to keep).
     void closeEvent(QCloseEvent* event) override;
-
-public:
-    // Tests: answers the open dialog instead of a user (the chosen files; empty cancels).
-    static std::function<QStringList()>& OpenDialogScript();
 
 private:
     QMdiArea* m_mdi = nullptr;

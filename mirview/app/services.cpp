@@ -6,6 +6,7 @@
 #include "app/appenv.h"
 #include "app/appstate.h"
 #include "app/textutil.h"
+#include "app/filedialog.h"
 #include "app/mainframe.h"
 #include "app/zelapp.h"
 #include "docfile/zeldoc.h"
@@ -166,6 +167,16 @@ void InstallDocumentServices()
         CZelDoc::GetServices().collectImageUsers = CollectImageUsers;
         CZelDoc::GetServices().initPageContent = InitNewPageContent;
         CZelDoc::GetServices().documentState = RecordDocumentState;
+        // Saving a document without a name asks for one with the save dialog.
+        CZelDoc::GetServices().askSaveName = [](CZelDoc&, QString& name, int& formatCode, int) {
+            const QStringList files = PromptFileNames(8);
+            if (files.isEmpty())
+                return false;
+            name = files.first();
+            formatCode = 0;
+            return true;
+        };
+        CFileDialogEx::RegisterScreenDialog();
         // Each child frame holds one view of its document.
         CChildFrame::GetServices().makeView = [](CZelDoc* doc, CChildFrame* frame) -> QWidget* {
             auto* view = new CZelView(doc, frame);

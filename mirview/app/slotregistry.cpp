@@ -573,7 +573,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"CZelDoc::GetServices()", "deleteMergeData", kMerge},
     {"CZelDoc::GetServices()", "applyCompanionData", kMerge},
     {"CZelDoc::GetServices()", "writeCompanionData", kMerge},
-    {"CZelDoc::GetServices()", "askSaveName", kShellIssue},
     {"CZelDoc::GetServices()", "updateAllFields", "not scheduled: field updates (fields)"},
 
     {"TCDocTemplate::GetServices()", "showFileViewer", kShellIssue},
