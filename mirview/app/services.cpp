@@ -8,7 +8,9 @@
 #include "app/textutil.h"
 #include "app/filedialog.h"
 #include "app/mainframe.h"
+#include "app/noticedialogs.h"
 #include "app/zelapp.h"
+#include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
 #include "drawing/drawfactory.h"
 #include "editing/charedit.h"
@@ -177,6 +179,8 @@ void InstallDocumentServices()
             return true;
         };
         CFileDialogEx::RegisterScreenDialog();
+        RegisterNoticeDialogs();
+        TCDocTemplate::GetServices().showFileViewer = ShowFileViewer;
         // Each child frame holds one view of its document.
         CChildFrame::GetServices().makeView = [](CZelDoc* doc, CChildFrame* frame) -> QWidget* {
             auto* view = new CZelView(doc, frame);

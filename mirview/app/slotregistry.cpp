@@ -575,7 +575,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"CZelDoc::GetServices()", "writeCompanionData", kMerge},
     {"CZelDoc::GetServices()", "updateAllFields", "not scheduled: field updates (fields)"},
 
-    {"TCDocTemplate::GetServices()", "showFileViewer", kShellIssue},
 
     {"CZelApp::GetServices()", "findAppInstance", kShellRoads},
     {"CZelApp::GetServices()", "registerShellTypes", kShellRoads},
