@@ -15,6 +15,7 @@
 #include "app/dispoptions.h"
 #include "app/satellite.h"
 #include "app/services.h"
+#include "app/keyboardlayouts.h"
 #include "app/mainframe.h"
 #include "app/version.h"
 #include "app/zelapp.h"
@@ -84,6 +85,7 @@ int RunWithWindows(CZelApp& zel, bool hasFiles)
     for (CZelDoc* doc : zel.OpenCommandLineFiles())
         frame.OnUpdateFrameTitle(doc);
     frame.showMaximized();
+    BuildKeyboardLayoutList();
     if (!hasFiles)
         frame.OnFileOpen();
     const int code = QApplication::exec();
