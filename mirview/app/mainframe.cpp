@@ -3,11 +3,13 @@
 #include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 
+#include "app/displayinfo.h"
 #include "app/filedialog.h"
 #include "app/zelapp.h"
 #include "docfile/zeldoc.h"
@@ -52,6 +54,10 @@ CMainFrame::CMainFrame()
     m_keys = new fw::ui::AcceleratorFilter(this, [this](int command) { return OnCommand(command); });
     m_keys->SetTable(fw::ui::LoadAcceleratorTable(128));
     TheApp().SetMainFrame(this);
+    // The monitor list follows the screens.
+    Displays().Refresh();
+    connect(qApp, &QGuiApplication::screenAdded, this, [] { Displays().Refresh(); });
+    connect(qApp, &QGuiApplication::screenRemoved, this, [] { Displays().Refresh(); });
     // Idle work runs each time the event loop has nothing left to do.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [] { TheApp().OnIdle(0); });
