@@ -1,11 +1,14 @@
 #include "app/appstate.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include <QDir>
 
 #include "app/appservices.h"
 #include "app/helperlib.h"
+#include "framework/profile.h"
+#include "framework/prompt.h"
 
 namespace {
 
@@ -116,4 +119,43 @@ bool UnpackMemoryBlock(const std::vector<uint8_t>& packed, std::vector<uint8_t>&
     buffer.resize(n);
     out = std::move(buffer);
     return true;
+}
+
+bool CreateFolderPath(const QString& path)
+{
+    const qsizetype slash = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    if (slash <= 0)
+        return false;
+    QString folder = path.left(slash);
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir().mkpath(folder);
+}
+
+bool ReadWindowPlacement(TCWindowPlacement& p, const QString& section)
+{
+    const QStringList parts = fw::GetProfileString(section, QStringLiteral("ResizingWindowPos")).split(QLatin1Char(','));
+    if (parts.size() != 10)
+        return false;
+    int v[10];
+    for (int i = 0; i < 10; ++i) {
+        bool ok = false;
+        v[i] = parts.at(i).trimmed().toInt(&ok);
+        if (!ok)
+            return false;
+    }
+    p = {uint32_t(v[0]), uint32_t(v[1]), v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]};
+    return true;
+}
+
+void WriteWindowPlacement(const TCWindowPlacement& p, const QString& section)
+{
+    fw::WriteProfileString(section, QStringLiteral("ResizingWindowPos"),
+                           QString::asprintf("%u,%u,%d,%d,%d,%d,%d,%d,%d,%d", p.flags, p.showCmd, p.minX, p.minY,
+                                             p.maxX, p.maxY, p.left, p.top, p.right, p.bottom));
+}
+
+void ShowSystemErrorMessage(const QString& caption, int error)
+{
+    const int code = error ? error : errno;
+    fw::Prompt(QString::fromLocal8Bit(std::strerror(code)), caption, fw::MB_OK | fw::MB_ICONINFORMATION);
 }

@@ -51,3 +51,23 @@ std::vector<uint8_t> PackMemoryBlock(const std::vector<uint8_t>& data);
 // The unpacked bytes of a packed block; false when packmem is missing or the block is damaged
 // (its header's lengths are checked against the bytes there are).
 bool UnpackMemoryBlock(const std::vector<uint8_t>& packed, std::vector<uint8_t>& out);
+
+// Creates every folder of the path's folder part in turn (the file name part is not created); a
+// folder that exists is no failure. False when the path has no folder part or a folder cannot be
+// made.
+bool CreateFolderPath(const QString& path);
+
+// A window placement as the profile keeps it: value "ResizingWindowPos" of a section, the text
+// "flags,show,minX,minY,maxX,maxY,left,top,right,bottom".
+struct TCWindowPlacement {
+    uint32_t flags = 0;
+    uint32_t showCmd = 0;
+    int minX = 0, minY = 0, maxX = 0, maxY = 0;
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+// False unless all ten numbers are there.
+bool ReadWindowPlacement(TCWindowPlacement& placement, const QString& section);
+void WriteWindowPlacement(const TCWindowPlacement& placement, const QString& section);
+
+// The system's text for an error number (0: the last one, errno) in an information box.
+void ShowSystemErrorMessage(const QString& caption, int error);

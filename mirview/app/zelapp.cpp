@@ -271,6 +271,9 @@ int CZelApp::ExitInstance()
             fw::WriteProfileInt(QStringLiteral("Resource Language"), QStringLiteral("ChangedLanguage"),
                                 language != UiLanguage() ? 1 : 0);
         }
+        // The update-check switch goes back as it was read (1 when it was missing).
+        const QString updateKey = QStringLiteral("Mireth\\9.01");
+        WriteProfileDwordKey(updateKey, QStringLiteral("UpdateCheck"), ReadProfileDwordKey(updateKey, QStringLiteral("UpdateCheck"), 1));
     }
     // Documents close before the instance's record goes, so none is left behind.
     if (m_template)
