@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/xvfb_testing.h"
+
 namespace {
 
 // A text clip that counts its renderings and tells when it is freed.
@@ -123,20 +125,8 @@ TEST(ClipboardOnX, UnderXvfb)
         GTEST_SKIP();
     if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xclip").isEmpty())
         GTEST_SKIP() << "Xvfb or xclip is not installed";
-    QProcess server;
-    QString display;
-    for (int n = 300 + int(QCoreApplication::applicationPid() % 200); n < 700 && display.isEmpty(); n += 11) {
-        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-        if (QFile::exists(socket) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-            continue;
-        server.start("Xvfb", {QStringLiteral(":%1").arg(n), "-nolisten", "tcp"});
-        for (int i = 0; i < 50 && !QFile::exists(socket); ++i)
-            QThread::msleep(100);
-        if (QFile::exists(socket))
-            display = QStringLiteral(":%1").arg(n);
-        else
-            server.kill(), server.waitForFinished();
-    }
+    fw::VirtualDisplay x(300);
+    const QString display = x.Display();
     ASSERT_FALSE(display.isEmpty());
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -150,7 +140,5 @@ TEST(ClipboardOnX, UnderXvfb)
     const QString log = QString::fromUtf8(child.readAllStandardOutput() + child.readAllStandardError());
     EXPECT_EQ(child.exitCode(), 0) << log.toStdString();
     EXPECT_TRUE(log.contains("[  PASSED  ] 1 test")) << log.toStdString();
-    server.terminate();
-    server.waitForFinished(5000);
     // xclip -i keeps serving the text until the display goes; it ends with it.
 }

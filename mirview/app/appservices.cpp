@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 #include "app/appenv.h"
 #include "app/dispoptions.h"
@@ -84,6 +85,12 @@ QString FormatWithArguments(const QString& format, const std::vector<int>& args)
 
 namespace {
 QString g_programFolderForTesting;
+}
+
+bool ScreenAvailable()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
 void SetProgramFolderForTesting(const QString& folder) { g_programFolderForTesting = folder; }

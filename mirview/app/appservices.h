@@ -18,6 +18,10 @@ void InstallApplicationServices();
 // The options' field colours become the colours every field is drawn with.
 void TakeFieldColoursFromOptions(const TCAppEnv& env);
 
+// True when the program runs on a real display (not offscreen or minimal): only then can a
+// dialog wait for the user.
+bool ScreenAvailable();
+
 // The program's folder with a trailing "/"; empty when it cannot be found.
 QString ProgramFolder();
 // Tests: the folder ProgramFolder() answers (with a trailing "/"); empty goes back to the real one.

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include "framework/profile.h"
+#include "app/appservices.h"
 #include "framework/prompt.h"
 #include "framework/strings.h"
 #include "framework/ui/dialogrunner.h"
@@ -14,12 +15,6 @@ namespace {
 
 // The profile keeps no "/" in a section name; the open/save section is named with a "-".
 constexpr char kFolderSection[] = "Initial Document Open-Save Directory";
-
-bool ScreenAvailable()
-{
-    const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-}
 
 int RunScreenDialog(TCFileDialogRecord& r)
 {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/xvfb_testing.h"
+
 namespace {
 
 // A rules file in the XKB registry's form: two layouts, one with a variant.
@@ -85,20 +87,8 @@ TEST(KeyboardLayouts, TheXServersLayoutsAreRead)
 {
     if (QStandardPaths::findExecutable("Xvfb").isEmpty())
         GTEST_SKIP() << "Xvfb is not installed";
-    QProcess server;
-    QString display;
-    for (int n = 700 + int(getpid() % 200); n < 1000 && display.isEmpty(); n += 13) {
-        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-        if (QFile::exists(socket) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-            continue;
-        server.start("Xvfb", {QStringLiteral(":%1").arg(n), "-nolisten", "tcp"});
-        for (int i = 0; i < 50 && !QFile::exists(socket); ++i)
-            QThread::msleep(100);
-        if (QFile::exists(socket))
-            display = QStringLiteral(":%1").arg(n);
-        else
-            server.kill(), server.waitForFinished();
-    }
+    fw::VirtualDisplay x(700);
+    const QString display = x.Display();
     ASSERT_FALSE(display.isEmpty());
     // Give the server a Korean layout beside the US one, as a session would.
     if (!QStandardPaths::findExecutable("setxkbmap").isEmpty())
@@ -106,8 +96,6 @@ TEST(KeyboardLayouts, TheXServersLayoutsAreRead)
     xcb_connection_t* c = xcb_connect(display.toLatin1().constData(), nullptr);
     const QByteArray names = ReadXkbRulesNames(c);
     xcb_disconnect(c);
-    server.terminate();
-    server.waitForFinished(5000);
     ASSERT_FALSE(names.isEmpty());
     QFile rules(QStringLiteral("/usr/share/X11/xkb/rules/%1.xml").arg(QString::fromLatin1(names.left(names.indexOf('\0')))));
     ASSERT_TRUE(rules.open(QIODevice::ReadOnly));

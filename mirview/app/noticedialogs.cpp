@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "framework/codepage.h"
+#include "app/appservices.h"
 #include "framework/prompt.h"
 #include "framework/strings.h"
 #include "framework/ui/dialogrunner.h"
@@ -16,12 +17,6 @@
 namespace {
 
 constexpr int kBytesShown = 50;
-
-bool ScreenAvailable()
-{
-    const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-}
 
 int ShowContentNotice(CFileContentDialog& d)
 {

@@ -71,12 +71,6 @@ bool IsSwitch(const char* arg)
     return !std::strchr(arg + 1, '/') && !QFileInfo::exists(QString::fromLocal8Bit(arg));
 }
 
-bool HasDisplay()
-{
-    const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-}
-
 // The interactive start: the main frame, the files in child frames, the open dialog, the loop.
 int RunWithWindows(CZelApp& zel, bool hasFiles)
 {
@@ -85,6 +79,7 @@ int RunWithWindows(CZelApp& zel, bool hasFiles)
     for (CZelDoc* doc : zel.OpenCommandLineFiles())
         frame.OnUpdateFrameTitle(doc);
     frame.showMaximized();
+    zel.FinishStartUp();
     BuildKeyboardLayoutList();
     if (!hasFiles)
         frame.OnFileOpen();
@@ -110,7 +105,7 @@ unsigned short UiLanguage() { return g_uiLanguage; }
 
 bool StartUpServices()
 {
-    if (HasDisplay())
+    if (ScreenAvailable())
         fw::ui::InstallWidgetPrompts();
     g_uiLanguage = ChooseUiLanguage();
     if (!LoadSatelliteResources(g_uiLanguage))
@@ -176,10 +171,12 @@ int RunMirview(int argc, char** argv)
 
     const bool hasFiles = std::any_of(args.begin() + 1, args.end(), [](const QString& a) { return QFileInfo(a).isFile(); });
     zel.RunRecovery();
-    if (HasDisplay())
+    if (ScreenAvailable())
         return RunWithWindows(zel, hasFiles);
     // Without a display nothing can wait for the user: the files are opened and reported.
-    for (CZelDoc* doc : zel.OpenCommandLineFiles())
+    const std::vector<CZelDoc*> opened = zel.OpenCommandLineFiles();
+    zel.FinishStartUp();
+    for (CZelDoc* doc : opened)
         std::fprintf(stderr, "mirview: opened %s (%d pages)\n", qUtf8Printable(doc->GetPathName()),
                      int(doc->GetBodyPageCount()));
     for (int i = 1; i < argc; ++i)

@@ -18,44 +18,29 @@
 #include "app/procstate.h"
 #include "framework/profile.h"
 #include "framework/profile_testing.h"
+#include "framework/xvfb_testing.h"
 
 namespace {
 
 const QString kProgram = QStringLiteral(MIR_BINARY_DIR "/bin/mirview");
 const QString kWelcome = QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt");
 
-// A virtual X server for the test's lifetime.
-class VirtualDisplay {
+// A virtual X server with a screen to photograph.
+class VirtualDisplay : public fw::VirtualDisplay {
 public:
-    VirtualDisplay()
+    VirtualDisplay() : fw::VirtualDisplay(90, {"-screen", "0", "1280x1024x24"})
     {
-        if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("import").isEmpty())
-            return;
-        for (int n = 90 + int(getpid() % 200); n < 400 && m_display.isEmpty(); n += 7) {
-            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-                continue;
-            m_server.start("Xvfb", {QStringLiteral(":%1").arg(n), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-            for (int i = 0; i < 50 && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); ++i)
-                QThread::msleep(100);
-            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-                m_display = QStringLiteral(":%1").arg(n);
-            else
-                m_server.kill(), m_server.waitForFinished();
-        }
+        if (QStandardPaths::findExecutable("import").isEmpty())
+            m_usable = false;
     }
-    ~VirtualDisplay()
-    {
-        m_server.terminate();
-        m_server.waitForFinished(5000);
-    }
-    const QString& Display() const { return m_display; }
+    QString Usable() const { return m_usable ? Display() : QString(); }
 
     // The whole screen.
     QImage Shot(const QString& file) const
     {
         QProcess import;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", m_display);
+        env.insert("DISPLAY", Display());
         import.setProcessEnvironment(env);
         import.start("import", {"-window", "root", file});
         import.waitForFinished(20000);
@@ -63,8 +48,7 @@ public:
     }
 
 private:
-    QProcess m_server;
-    QString m_display;
+    bool m_usable = true;
 };
 
 QProcessEnvironment WindowEnvironment(const QString& display)
@@ -142,7 +126,7 @@ int InstancesWithDocuments()
 TEST(StartUpInAWindow, ShowsTheFirstPageAndOpensAtTheStartPage)
 {
     VirtualDisplay x;
-    if (x.Display().isEmpty())
+    if (x.Usable().isEmpty())
         GTEST_SKIP() << "Xvfb or ImageMagick's import is not installed";
     fw::TempProfile profile;
     QTemporaryDir dir;
@@ -181,7 +165,7 @@ TEST(StartUpInAWindow, ShowsTheFirstPageAndOpensAtTheStartPage)
 TEST(StartUpInAWindow, ANewStartListsTheDocumentsOfTheInstanceThatWasKilled)
 {
     VirtualDisplay x;
-    if (x.Display().isEmpty())
+    if (x.Usable().isEmpty())
         GTEST_SKIP() << "Xvfb or ImageMagick's import is not installed";
     fw::TempProfile profile;
     QTemporaryDir dir;

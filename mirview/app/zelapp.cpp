@@ -193,6 +193,12 @@ void CZelApp::InitCore(const QStringList& args)
     WriteSpecialCharDefaults(UiLanguage());
 }
 
+void CZelApp::FinishStartUp()
+{
+    if (m_started)
+        WriteProcessState(m_instanceGuid, kStateStartUp, false);
+}
+
 void CZelApp::RegisterClipboardFormats()
 {
     for (const char* name : {"Mireth format", "Rich Text Format", "HTML Format", "Link Source", "FileNameW",

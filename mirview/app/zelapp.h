@@ -75,6 +75,8 @@ public:
     std::vector<CZelDoc*> OpenCommandLineFiles();
     // Runs the recovery when the recovery list holds records, then deletes their keys.
     bool RunRecovery();
+    // The start is over: the instance's "StartUp" mark goes to 0.
+    void FinishStartUp();
     // Registers the clipboard formats of the program (and "ScrapBook Item").
     void RegisterClipboardFormats();
     // Before the program closes: every modified document may be saved, then the question whether

@@ -298,6 +298,10 @@ TEST(ProcessState, DocumentsRecordTheirPathWhenOpenedNotOnlyWhenSaved)
     WriteTwoPageDocument(path);
     CZelApp app;
     app.InitCore({"mirview"});
+    EXPECT_EQ(ReadProfileDwordKey(InstanceKeyPath(app.GetInstanceGuid()), "StartUp", 7), 1u);
+    EXPECT_EQ(ReadProfileDwordKey(InstanceKeyPath(app.GetInstanceGuid()), "Process ID", 0), uint32_t(getpid()));
+    app.FinishStartUp();
+    EXPECT_EQ(ReadProfileDwordKey(InstanceKeyPath(app.GetInstanceGuid()), "StartUp", 7), 0u);
     CZelDoc* doc = app.OpenDocumentFile(path);
     ASSERT_NE(doc, nullptr);
     const QString key = DocumentKeyPath(app.GetInstanceGuid(), doc->GetGuid());
