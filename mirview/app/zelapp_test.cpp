@@ -218,6 +218,74 @@ TEST(HelperLibraries, LoadOnlyFromTheProgramsFolder)
     QDir::setCurrent(cwd);
 }
 
+TEST(OpenRoads, AnHwpFilesFirstBytesPickItsLibraryFromTheProgramsFolderOnly)
+{
+    fw::TempProfile profile;
+    QTemporaryDir program, work;
+    const QString probe = QStringLiteral(MIR_BINARY_DIR "/bin/mir_importprobe.so");
+    ASSERT_TRUE(QFile::exists(probe));
+    for (const char* name : {"ImHMDll.so", "ChoHab.so", "brH2MDllWn.so"})
+        ASSERT_TRUE(QFile::copy(probe, program.filePath(name)));
+    const QString log = work.filePath("calls.log");
+    qputenv("MIR_IMPORT_PROBE_LOG", log.toLocal8Bit());
+    struct Case {
+        const char* file;
+        QByteArray head;
+        const char* entry;
+    } cases[] = {
+        {"a.hwp", QByteArray("HWP Document File"), "HwpToMrt"},
+        {"b.hwp", QByteArray("\xD0\xCF\x11\xE0", 4), "HwpToMrt"},
+        {"c.hwp", QByteArray("\x1A\x1A rest", 7), "ImportHMToZel"},
+        {"d.hwp", QByteArray("plain"), "ImportChoHabToZel"},
+    };
+    std::vector<int> shown;
+    ModelMessageHook previous = SetModelMessageHook([&](int id, const std::vector<int>&) { shown.push_back(id); });
+    SetProgramFolderForTesting(program.path() + "/");
+    const QString cwd = QDir::currentPath();
+    {
+        CZelApp app;
+        app.InitCore({"mirview"});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.file);
+            QFile::remove(log);
+            QFile f(work.filePath(c.file));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.head);
+            f.close();
+            EXPECT_EQ(app.OpenDocumentOfType(f.fileName(), 5, false, 0, 1), nullptr);
+            QFile calls(log);
+            ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
+            EXPECT_EQ(calls.readAll(), QByteArray(c.entry) + "\n");
+            EXPECT_EQ(shown.back(), CZelApp::kNothingOpenedMessage);
+        }
+        // The same library in the current directory, with the program's folder empty of it, is
+        // never loaded.
+        SetProgramFolderForTesting(work.path() + "/empty/");
+        ASSERT_TRUE(QFile::copy(probe, work.filePath("ImHMDll.so")));
+        QDir::setCurrent(work.path());
+        QFile::remove(log);
+        EXPECT_EQ(app.OpenDocumentOfType(work.filePath("c.hwp"), 5, false, 0, 1), nullptr);
+        EXPECT_FALSE(QFile::exists(log));
+        app.ExitInstance();
+    }
+    QDir::setCurrent(cwd);
+    SetProgramFolderForTesting({});
+    SetModelMessageHook(previous);
+    qunsetenv("MIR_IMPORT_PROBE_LOG");
+}
+
+TEST(Switches, StartPageAndReadOnlyAreTakenNotJobs)
+{
+    fw::TempProfile profile;
+    CZelApp app;
+    app.InitCore({"mirview", "/g3", "-v", "letter.mrt"});
+    EXPECT_EQ(app.ProcessImportSwitches(), 0);
+    EXPECT_EQ(app.m_startPage, 3);
+    EXPECT_TRUE(app.m_readOnlyStart);
+    EXPECT_TRUE(app.m_readOnlyViewing);
+    app.ExitInstance();
+}
+
 TEST(PackMemory, BlocksCarryTheirPayloadLengthAtFourAndUnpackThroughZlib)
 {
     QByteArray text = QByteArray("a picture's bits ").repeated(200);
