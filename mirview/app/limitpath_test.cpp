@@ -133,8 +133,9 @@ TEST(LimitPath, SaveIsAllowedOnlyByAnEmptyOrExactWord)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        if (QFile::exists(Fixture(c.file)))
+        if (QFile::exists(Fixture(c.file))) {
             EXPECT_EQ(XmllintAccepts(Fixture(c.file)), QLatin1String(c.file) != QLatin1String("malformed.xml"));
+        }
         LimitPathPolicy policy;
         EXPECT_EQ(policy.Parse(Fixture(c.file)), c.parsed);
         EXPECT_EQ(policy.IsSaveAllowed(), c.allowed);

@@ -158,8 +158,9 @@ TEST(WriteSwitch, AMissingSourceOrFolderFailsWithAMessageAndNoFile)
         const ProgramRun r = RunProgram(args);
         EXPECT_NE(r.exitCode, 0);
         EXPECT_TRUE(r.err.contains("mirview:")) << r.err.toStdString();
-        if (!c.destination.isEmpty())
+        if (!c.destination.isEmpty()) {
             EXPECT_FALSE(QFile::exists(c.destination));
+        }
     }
     // Only the source and the fixture's own files are there: no partial output.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"source.mrt"});

@@ -418,8 +418,9 @@ TEST_F(ViewTest, DisplayOptionTogglesWithoutCheckMarksAndTheClickRepeatWindow)
         m_view->OnUpdateCommand(ui);
         EXPECT_TRUE(ui.IsEnabled());
         EXPECT_FALSE(ui.CheckWasSet());
-        if (id != 4725)
+        if (id != 4725) {
             EXPECT_NE(Op().m_optionBits, before);
+        }
     }
     // The paragraph marks do show their state.
     m_view->OnCommand(4716);
