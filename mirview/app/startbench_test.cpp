@@ -83,7 +83,7 @@ TEST(StartBench, BenchWriteSwitch500Pages)
         TCFrame* body = doc.GetBodyPages()->GetAt(0)->GetFirstFrame();
         const QString korean = QString::fromUtf8("나랏말싸미 듕귁에 달아 문자와로 서르 사맛디 아니할쎄 이런 전차로 어린 百姓이 "
                                                  "니르고져 홇 배 이셔도 마참내 제 뜨들 시러 펴디 몯핧 노미 하니라 ");
-        for (int i = 0; i < 5200; ++i) {
+        for (int i = 0; i < 5600; ++i) {
             auto* line = new TCLine;
             line->EnsureNodes()->InsertText(korean + QStringLiteral("The quick brown fox jumps over the lazy dog. ") + korean
                                                 + QChar(10),
