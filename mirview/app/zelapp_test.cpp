@@ -238,6 +238,8 @@ TEST(OpenRoads, AnHwpFilesFirstBytesPickItsLibraryFromTheProgramsFolderOnly)
         {"b.hwp", QByteArray("\xD0\xCF\x11\xE0", 4), "HwpToMrt"},
         {"c.hwp", QByteArray("\x1A\x1A rest", 7), "ImportHMToZel"},
         {"d.hwp", QByteArray("plain"), "ImportChoHabToZel"},
+        // An unknown extension is tried as a document first, then on the same road.
+        {"e.xyz", QByteArray("\x1A\x1A rest", 7), "ImportHMToZel"},
     };
     std::vector<int> shown;
     ModelMessageHook previous = SetModelMessageHook([&](int id, const std::vector<int>&) { shown.push_back(id); });
