@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -291,6 +292,8 @@ int CZelApp::ExitInstance()
         DeleteInstanceKey(m_instanceGuid);
         m_started = false;
     }
+    for (const QString& folder : std::exchange(m_convertFolders, {}))
+        QDir(folder).removeRecursively();
     TCAppState::Instance().Release();
     DeleteLimitPathPolicy();
     return m_batchExitCode;
@@ -383,6 +386,10 @@ CZelDoc* CZelApp::ConvertThroughLibrary(const QString& library, const char* entr
                 doc->ReleaseOpenLock();
                 doc->SetPathNameOnly(path);
                 doc->SetTitle(QFileInfo(path).fileName());
+                // The document may still read from its converted file (attachments); the folder
+                // goes at exit.
+                folder.setAutoRemove(false);
+                m_convertFolders << folder.path();
             }
         }
     }

@@ -133,6 +133,8 @@ private:
     QUuid m_instanceGuid;
     TCRecoveryList m_recoveryList;
     QStringList m_args;
+    // Private folders of converted files still open, removed at exit.
+    QStringList m_convertFolders;
     std::unique_ptr<TCDocTemplate> m_template;
     bool m_started = false;
     CMainFrame* m_mainFrame = nullptr;

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -29,6 +30,7 @@
 namespace {
 
 const QString kProgram = QStringLiteral(MIR_BINARY_DIR "/bin/mirview");
+const QString kWelcomeSample = QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt");
 
 struct ProgramRun {
     int exitCode = -1;
@@ -261,6 +263,24 @@ TEST(OpenRoads, AnHwpFilesFirstBytesPickItsLibraryFromTheProgramsFolderOnly)
             EXPECT_EQ(calls.readAll(), QByteArray(c.entry) + "\n");
             EXPECT_EQ(shown.back(), CZelApp::kNothingOpenedMessage);
         }
+        // A converter that succeeds: the document keeps the source's path and name, and the
+        // converted file lies in a folder only this user can enter.
+        const QStringList before = QDir(QDir::tempPath()).entryList({"mirview-convert-*"}, QDir::Dirs);
+        qputenv("MIR_IMPORT_PROBE_DOCUMENT", kWelcomeSample.toLocal8Bit());
+        CZelDoc* converted = app.OpenDocumentOfType(work.filePath("a.hwp"), 5, false, 0, 1);
+        qunsetenv("MIR_IMPORT_PROBE_DOCUMENT");
+        ASSERT_NE(converted, nullptr);
+        EXPECT_EQ(converted->GetPathName(), work.filePath("a.hwp"));
+        EXPECT_EQ(converted->GetTitle(), QStringLiteral("a.hwp"));
+        EXPECT_EQ(converted->GetBodyPageCount(), 2);
+        QStringList made = QDir(QDir::tempPath()).entryList({"mirview-convert-*"}, QDir::Dirs);
+        for (const QString& old : before)
+            made.removeAll(old);
+        ASSERT_EQ(made.size(), 1);
+        const QString folder = QDir::tempPath() + "/" + made.first();
+        EXPECT_EQ(QFile::permissions(folder) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                                | QFile::WriteOther | QFile::ExeOther),
+                  QFile::Permissions());
         // The same library in the current directory, with the program's folder empty of it, is
         // never loaded.
         SetProgramFolderForTesting(work.path() + "/empty/");
@@ -270,6 +290,7 @@ TEST(OpenRoads, AnHwpFilesFirstBytesPickItsLibraryFromTheProgramsFolderOnly)
         EXPECT_EQ(app.OpenDocumentOfType(work.filePath("c.hwp"), 5, false, 0, 1), nullptr);
         EXPECT_FALSE(QFile::exists(log));
         app.ExitInstance();
+        EXPECT_FALSE(QFileInfo::exists(folder));
     }
     QDir::setCurrent(cwd);
     SetProgramFolderForTesting({});
