@@ -72,7 +72,7 @@ bool IsSwitch(const char* arg)
 }
 
 // The interactive start: the main frame, the files in child frames, the open dialog, the loop.
-int RunWithWindows(CZelApp& zel, bool hasFiles)
+int RunWithWindows(CZelApp& zel)
 {
     CMainFrame frame;
     zel.m_onDocumentOpened = [&frame](CZelDoc* doc) { frame.AddDocumentWindow(doc); };
@@ -81,8 +81,8 @@ int RunWithWindows(CZelApp& zel, bool hasFiles)
     frame.showMaximized();
     zel.FinishStartUp();
     BuildKeyboardLayoutList();
-    if (!hasFiles)
-        frame.OnFileOpen();
+    // Every interactive start shows the open dialog.
+    frame.OnCommand(CMainFrame::kIdFileOpen);
     const int code = QApplication::exec();
     zel.m_onDocumentOpened = nullptr;
     frame.CloseAllChildren();
@@ -169,10 +169,9 @@ int RunMirview(int argc, char** argv)
         if (IsSwitch(argv[i]) && !std::strchr("gGvVaA", argv[i][1]))
             std::fprintf(stderr, "mirview: the switch %s is not yet available\n", argv[i]);
 
-    const bool hasFiles = std::any_of(args.begin() + 1, args.end(), [](const QString& a) { return QFileInfo(a).isFile(); });
     zel.RunRecovery();
     if (ScreenAvailable())
-        return RunWithWindows(zel, hasFiles);
+        return RunWithWindows(zel);
     // Without a display nothing can wait for the user: the files are opened and reported.
     const std::vector<CZelDoc*> opened = zel.OpenCommandLineFiles();
     zel.FinishStartUp();
