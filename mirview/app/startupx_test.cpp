@@ -75,8 +75,18 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name)
     return atom;
 }
 
+// Whether the window is shown.
+bool Viewable(xcb_connection_t* c, xcb_window_t w)
+{
+    xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+    const bool shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(a);
+    return shown;
+}
+
 // Answers the program's open dialog with Cancel, as a user would by closing the window titled
-// "Open". False when no such window came within the time.
+// "Open" (the caption of string 9420, in English or Korean). Asks again until the dialog is gone;
+// false when it never came or never went.
 bool CancelOpenDialog(const QString& display)
 {
     xcb_connection_t* c = xcb_connect(display.toLatin1().constData(), nullptr);
@@ -85,17 +95,20 @@ bool CancelOpenDialog(const QString& display)
         return false;
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    bool sent = false;
-    for (int i = 0; i < 200 && !sent; ++i) {
+    bool sent = false, gone = false;
+    for (int i = 0; i < 300 && !gone; ++i) {
         QThread::msleep(100);
         xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
         if (!tree)
             continue;
         const xcb_window_t* children = xcb_query_tree_children(tree);
-        for (int k = 0; k < xcb_query_tree_children_length(tree) && !sent; ++k) {
-            // The caption of string 9420, in English or Korean.
+        bool shown = false;
+        for (int k = 0; k < xcb_query_tree_children_length(tree); ++k) {
             const QByteArray name = WindowName(c, children[k]);
-            if (name != "Open" && name != QByteArray("\xEC\x97\xB4\xEA\xB8\xB0"))
+            if ((name != "Open" && name != QByteArray("\xEC\x97\xB4\xEA\xB8\xB0")) || !Viewable(c, children[k]))
+                continue;
+            shown = true;
+            if (i % 5 != 0 && sent)
                 continue;
             // The window's close box: the dialog ends as cancelled.
             xcb_client_message_event_t close{};
@@ -109,10 +122,11 @@ bool CancelOpenDialog(const QString& display)
             xcb_flush(c);
             sent = true;
         }
+        gone = sent && !shown;
         std::free(tree);
     }
     xcb_disconnect(c);
-    return sent;
+    return gone;
 }
 
 QProcessEnvironment WindowEnvironment(const QString& display)
