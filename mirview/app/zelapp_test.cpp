@@ -20,6 +20,7 @@
 #include "app/helperlib.h"
 #include "app/procstate.h"
 #include "app/services.h"
+#include "docfile/doctemplate.h"
 #include "docfile/olefile_testing.h"
 #include "docfile/zeldoc.h"
 #include "framework/profile.h"
@@ -400,6 +401,12 @@ TEST(ProcessState, DocumentsRecordTheirPathWhenOpenedNotOnlyWhenSaved)
     EXPECT_EQ(ReadProfileStringKey(key, "Recent File"), QFileInfo(path).absoluteFilePath());
     EXPECT_EQ(ReadProfileDwordKey(key, "Working", 0), 1u);
     EXPECT_EQ(ReadProfileDwordKey(key, "Open", 9), 0u);
+    // A new document is recorded by its title while it has no path.
+    CZelDoc* fresh = app.GetDocTemplate()->OpenDocumentFile(QString(), true);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(ReadProfileStringKey(DocumentKeyPath(app.GetInstanceGuid(), fresh->GetGuid()), "Recent File"),
+              fresh->GetTitle());
+    EXPECT_FALSE(fresh->GetTitle().isEmpty());
     app.ExitInstance();
     EXPECT_EQ(ReadProfileDwordKey(key, "Working", 7), 7u);
     EXPECT_TRUE(fw::ProfileSubKeys(fw::ProfileRoot::User, QString(kMakerKey) + "\\" + kLauncherKey).isEmpty());
