@@ -169,6 +169,32 @@ bool ProfileDelete(ProfileRoot root, const QString& keyPath, const QString& name
     return s.status() == QSettings::NoError;
 }
 
+QStringList ProfileSubKeys(ProfileRoot root, const QString& keyPath)
+{
+    const QString path = ProfileFilePath(root);
+    QString group;
+    if (path.isEmpty() || !ToGroup(keyPath, &group))
+        return {};
+    QSettings s(path, QSettings::IniFormat);
+    if (!group.isEmpty())
+        s.beginGroup(group);
+    return s.childGroups();
+}
+
+bool ProfileDeleteKey(ProfileRoot root, const QString& keyPath)
+{
+    const QString path = ProfileFilePath(root);
+    QString group;
+    if (path.isEmpty() || !ToGroup(keyPath, &group) || group.isEmpty())
+        return false;
+    QSettings s(path, QSettings::IniFormat);
+    if (!s.isWritable())
+        return false;
+    s.remove(group);
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
 int GetProfileInt(const QString& section, const QString& entry, int defaultValue)
 {
     const ProfileValue v = ProfileRead(ProfileRoot::User, AppKey(section), entry);

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace fw {
 
@@ -49,6 +50,10 @@ ProfileValue ProfileRead(ProfileRoot root, const QString& keyPath, const QString
 bool ProfileWrite(ProfileRoot root, const QString& keyPath, const QString& name, const ProfileValue& value);
 // Removes one value; false when it was not there or the root cannot be written.
 bool ProfileDelete(ProfileRoot root, const QString& keyPath, const QString& name);
+// The names of a key's subkeys, in the store's order.
+QStringList ProfileSubKeys(ProfileRoot root, const QString& keyPath);
+// Removes a key with its values and subkeys; false when the root cannot be written.
+bool ProfileDeleteKey(ProfileRoot root, const QString& keyPath);
 
 // The program's profile, by section and entry below kAppProfileKey, in the user root.
 int GetProfileInt(const QString& section, const QString& entry, int defaultValue);

@@ -2,10 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 #include "app/appenv.h"
 #include "app/dispoptions.h"
 #include "app/startup.h"
+#include "app/zelapp.h"
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
 #include "fields/field.h"
@@ -15,6 +17,7 @@
 #include "model/modelhooks.h"
 #include "model/modelprompt.h"
 #include "model/style.h"
+#include "pictures/pageimages.h"
 
 namespace {
 
@@ -82,8 +85,22 @@ QString FormatWithArguments(const QString& format, const std::vector<int>& args)
     return out;
 }
 
+namespace {
+QString g_programFolderForTesting;
+}
+
+bool ScreenAvailable()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+void SetProgramFolderForTesting(const QString& folder) { g_programFolderForTesting = folder; }
+
 QString ProgramFolder()
 {
+    if (!g_programFolderForTesting.isEmpty())
+        return g_programFolderForTesting;
     const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
     return program.isEmpty() ? QString() : QFileInfo(program).absolutePath() + QLatin1Char('/');
 }
@@ -123,4 +140,8 @@ void InstallApplicationServices()
     CZelDoc::GetServices().newerVersionNotice = ShowNewerVersionNotice;
     TCZelOp::SetUserOptionsFilter(KeepUserDisplayOptions);
     LineEditHooks().defaultCellAlignment = DefaultCellAlignment;
+    // The batch switches /C, /M and /T write every page beside the document as a numbered picture.
+    CZelApp::GetServices().exportPagesAsImages = [](CZelDoc* doc, int imageType, int dpi) {
+        return doc && ExportPagesAsImages(*doc, doc->GetPathName(), dpi, imageType) == doc->GetBodyPageCount();
+    };
 }

@@ -18,8 +18,14 @@ void InstallApplicationServices();
 // The options' field colours become the colours every field is drawn with.
 void TakeFieldColoursFromOptions(const TCAppEnv& env);
 
+// True when the program runs on a real display (not offscreen or minimal): only then can a
+// dialog wait for the user.
+bool ScreenAvailable();
+
 // The program's folder with a trailing "/"; empty when it cannot be found.
 QString ProgramFolder();
+// Tests: the folder ProgramFolder() answers (with a trailing "/"); empty goes back to the real one.
+void SetProgramFolderForTesting(const QString& folder);
 
 // A message text with integer arguments, each conversion taking the next argument by the
 // platform's wsprintf rules; conversions beyond the arguments give nothing.

@@ -1,9 +1,16 @@
 #include "app/services.h"
 
 #include <mutex>
+#include <utility>
 
 #include "app/appenv.h"
+#include "app/appstate.h"
 #include "app/textutil.h"
+#include "app/filedialog.h"
+#include "app/mainframe.h"
+#include "app/noticedialogs.h"
+#include "app/zelapp.h"
+#include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
 #include "drawing/drawfactory.h"
 #include "editing/charedit.h"
@@ -38,6 +45,8 @@
 #include "view/viewinstall.h"
 #include "view/zelview.h"
 #include "view/drawservices.h"
+#include "view/viewhosts.h"
+#include "view/zelview.h"
 
 namespace {
 
@@ -184,6 +193,28 @@ void InstallDocumentServices()
         InstallDrawServices();
         CZelDoc::GetServices().collectImageUsers = CollectImageUsers;
         CZelDoc::GetServices().initPageContent = InitNewPageContent;
+        CZelDoc::GetServices().documentState = RecordDocumentState;
+        // Saving a document without a name asks for one with the save dialog.
+        CZelDoc::GetServices().askSaveName = [](CZelDoc&, QString& name, int& formatCode, int) {
+            const QStringList files = PromptFileNames(8);
+            if (files.isEmpty())
+                return false;
+            name = files.first();
+            formatCode = 0;
+            return true;
+        };
+        CFileDialogEx::RegisterScreenDialog();
+        RegisterNoticeDialogs();
+        TCDocTemplate::GetServices().showFileViewer = ShowFileViewer;
+        // Each child frame holds one view of its document.
+        CChildFrame::GetServices().makeView = [](CZelDoc* doc, CChildFrame* frame) -> QWidget* {
+            auto* view = new CZelView(doc, frame);
+            view->OnInitialUpdate();
+            return view;
+        };
+        // The command line's /G and /V reach the first view made, once.
+        ViewServices().takeStartPage = [] { return std::exchange(TheApp().m_startPage, 0); };
+        ViewServices().takeReadOnlyViewing = [] { return std::exchange(TheApp().m_readOnlyViewing, false); };
         ImgFXServices().messageBox = EngineMessageBox;
         ImgEngineHooks().decodeBytes = DecodeImageBytes;
         ImgEngineHooks().decodeFile = DecodeImageFile;
@@ -192,5 +223,10 @@ void InstallDocumentServices()
             if (auto* picture = dynamic_cast<TCImgObj*>(&frame))
                 picture->BindToDocument(doc);
         };
+        ImgEngineHooks().pack = [](const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
+            out = PackMemoryBlock(in);
+            return !out.empty();
+        };
+        ImgEngineHooks().unpack = UnpackMemoryBlock;
     });
 }

@@ -6,6 +6,8 @@
 
 #include "app/appenv.h"
 #include "app/dispoptions.h"
+#include "app/mainframe.h"
+#include "app/zelapp.h"
 #include "caret/position.h"
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
@@ -78,6 +80,7 @@ constexpr char kEditingAtCaret[] = "\"Editing at the caret\"";
 constexpr char kKoreanInput[] = "\"Korean input, spelling, quick correction, hot keys\"";
 constexpr char kInputIssue[] = "\"Input dispatch and selecting text with the mouse\"";
 constexpr char kShellIssue[] = "\"Application shell I: start-up, shutdown, opening, batch switches, utilities\"";
+constexpr char kShellRoads[] = "\"Application shell III: …\" (hand-over, registration, recent files, availability, recovery)";
 constexpr char kPicturesIssue[] = "\"Pictures in pages and page images: picture frames, drawing, insertion, "
                                   "page/PDF/TIFF export\"";
 constexpr char kShellIIIssue[] = "\"Application shell II: main frame, bars, child frames, tabs, navigation\"";
@@ -394,6 +397,16 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(CZelDoc::GetServices(), askSaveName, kShell),
     MIR_SLOT(CZelDoc::GetServices(), updateAllFields, kFields),
     MIR_SLOT(CZelDoc::GetServices(), initPageContent, kEditing),
+    MIR_SLOT(CZelDoc::GetServices(), documentState, kShell),
+
+    MIR_SLOT(CZelApp::GetServices(), findAppInstance, kShell),
+    MIR_SLOT(CZelApp::GetServices(), registerShellTypes, kShell),
+    MIR_SLOT(CZelApp::GetServices(), loadRecentFileList, kShell),
+    MIR_SLOT(CZelApp::GetServices(), reopenRecoveredDocuments, kShell),
+    MIR_SLOT(CZelApp::GetServices(), checkDocumentAvailable, kShell),
+    MIR_SLOT(CZelApp::GetServices(), noteOpenedDocument, kShell),
+    MIR_SLOT(CZelApp::GetServices(), exportPagesAsImages, kPictures),
+    MIR_SLOT(CChildFrame::GetServices(), makeView, kView),
 
     MIR_SLOT(TCDocTemplate::GetServices(), showFileViewer, kShell),
 
@@ -426,8 +439,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"ViewServices()", "createViewChildren", "not scheduled: the view's option buttons and formula bar"},
     {"ViewServices()", "destroyViewChildren", "not scheduled: the view's option buttons and formula bar"},
     {"ViewServices()", "runAppCommand", kShellIIIssue},
-    {"ViewServices()", "takeReadOnlyViewing", kShellIssue},
-    {"ViewServices()", "takeStartPage", kShellIssue},
     {"ViewServices()", "countAnimatedFrames", kPicturesIssue},
     {"ViewServices()", "animatePictures", kPicturesIssue},
     {"ViewServices()", "hoverAfterZoom", kInputIssue},
@@ -483,9 +494,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"CharEditHooks()", "renumberEndnotes", kNotes},
     {"CharEditHooks()", "isFrameProtected", "not scheduled: the record dialog, which settles the protection byte"},
     {"CharEditHooks()", "nextCellPiece", kTableEditing},
-
-    {"ImgEngineHooks()", "pack", kShellIssue},
-    {"ImgEngineHooks()", "unpack", kShellIssue},
 
     {"TableNavHooks()", "firstCellFrame", kTableEditing},
     {"TableNavHooks()", "lastCellFrame", kTableEditing},
@@ -583,10 +591,15 @@ const TCUnfilledSlot kUnfilled[] = {
     {"CZelDoc::GetServices()", "deleteMergeData", kMerge},
     {"CZelDoc::GetServices()", "applyCompanionData", kMerge},
     {"CZelDoc::GetServices()", "writeCompanionData", kMerge},
-    {"CZelDoc::GetServices()", "askSaveName", kShellIssue},
     {"CZelDoc::GetServices()", "updateAllFields", "not scheduled: field updates (fields)"},
 
-    {"TCDocTemplate::GetServices()", "showFileViewer", kShellIssue},
+
+    {"CZelApp::GetServices()", "findAppInstance", kShellRoads},
+    {"CZelApp::GetServices()", "registerShellTypes", kShellRoads},
+    {"CZelApp::GetServices()", "loadRecentFileList", kShellRoads},
+    {"CZelApp::GetServices()", "reopenRecoveredDocuments", kShellRoads},
+    {"CZelApp::GetServices()", "checkDocumentAvailable", kShellRoads},
+    {"CZelApp::GetServices()", "noteOpenedDocument", kShellRoads},
 
     {"", "SetLineOnlyTablesTest", kTableModel},
     {"", "SetResourceBitmapLoader", "not scheduled: bitmaps in the satellite resources"},
@@ -643,6 +656,8 @@ const TCSlotTable kSlotTables[] = {
     {"ViewServices()", "mirview/view/viewhosts.h", "TCViewServices"},
     {"CZelDoc::GetServices()", "mirview/docfile/zeldoc.h", "Services"},
     {"TCDocTemplate::GetServices()", "mirview/docfile/doctemplate.h", "Services"},
+    {"CZelApp::GetServices()", "mirview/app/zelapp.h", "Services"},
+    {"CChildFrame::GetServices()", "mirview/app/mainframe.h", "Services"},
 };
 
 bool Same(const char* table, const char* name, const char* otherTable, const char* otherName)

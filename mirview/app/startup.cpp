@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -15,11 +16,14 @@
 #include "app/dispoptions.h"
 #include "app/satellite.h"
 #include "app/services.h"
+#include "app/keyboardlayouts.h"
+#include "app/mainframe.h"
 #include "app/version.h"
+#include "app/zelapp.h"
+#include "docfile/zeldoc.h"
 #include "framework/profile.h"
 #include "framework/prompt.h"
 #include "framework/ui/widgetprompt.h"
-#include "pictures/pageimages.h"
 #include "satloader.h"
 
 namespace {
@@ -36,18 +40,20 @@ constexpr char kHelp[] =
     "\n"
     "Switches (written /X or -X, letters in either case):\n"
     "  /O, /V        hand the files to a running mirview       (not yet available)\n"
-    "  /V            open the first document read-only         (not yet available)\n"
-    "  /G<n>         open the first view at page n             (not yet available)\n"
-    "  /A src dst    write document src to dst and end         (not yet available)\n"
+    "  /V            open the first document read-only\n"
+    "  /G<n>         open the first view at page n\n"
+    "  /A src dst    write document src to dst and end; exit status 0 only\n"
+    "                when dst was written (no display needed)\n"
     "  /C, /M, /T file  save every page of file as numbered PCX, WMF or TIFF\n"
     "                pictures and end\n"
     "  /H, /IT, /R, /W file  import file from another word processor's\n"
     "                format                                    (not yet available)\n"
-    "  /0 ... /11    translate a copy of the file and end      (not yet available)\n"
+    "  /0 ... /11    translate a copy of the file and end      (not available)\n"
     "\n"
     "A /X argument that names an existing file is taken as the file.\n"
     "Settings: $XDG_CONFIG_HOME/mirview/profile.ini.\n"
-    "Without a display, run with QT_QPA_PLATFORM=offscreen.\n";
+    "Without a display (QT_QPA_PLATFORM=offscreen) the named files are opened,\n"
+    "reported on standard error, and the program ends.\n";
 
 constexpr char kMissingResources[] = "You have resource Dlls missing. Please install again.";
 // Options the start-up sets after loading: the runtime typing state is cleared, the language is
@@ -66,10 +72,23 @@ bool IsSwitch(const char* arg)
     return !std::strchr(arg + 1, '/') && !QFileInfo::exists(QString::fromLocal8Bit(arg));
 }
 
-bool HasDisplay()
+// The interactive start: the main frame, the files in child frames, the open dialog, the loop.
+int RunWithWindows(CZelApp& zel)
 {
-    const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+    CMainFrame frame;
+    zel.m_onDocumentOpened = [&frame](CZelDoc* doc) { frame.AddDocumentWindow(doc); };
+    for (CZelDoc* doc : zel.OpenCommandLineFiles())
+        frame.OnUpdateFrameTitle(doc);
+    frame.showMaximized();
+    zel.FinishStartUp();
+    BuildKeyboardLayoutList();
+    // Every interactive start shows the open dialog.
+    frame.OnCommand(CMainFrame::kIdFileOpen);
+    const int code = QApplication::exec();
+    zel.m_onDocumentOpened = nullptr;
+    frame.CloseAllChildren();
+    const int exitCode = zel.ExitInstance();
+    return code != 0 ? code : exitCode;
 }
 
 } // namespace
@@ -87,7 +106,7 @@ unsigned short UiLanguage() { return g_uiLanguage; }
 
 bool StartUpServices()
 {
-    if (HasDisplay())
+    if (ScreenAvailable())
         fw::ui::InstallWidgetPrompts();
     g_uiLanguage = ChooseUiLanguage();
     if (!LoadSatelliteResources(g_uiLanguage))
@@ -113,7 +132,6 @@ bool StartUpServices()
 
 int RunMirview(int argc, char** argv)
 {
-    bool unavailable = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (!std::strcmp(arg, "--version")) {
@@ -131,26 +149,38 @@ int RunMirview(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
+    CZelApp& zel = TheApp();
+    if (!zel.InitApplication())
+        return 0;
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (CZelApp::GetServices().findAppInstance && CZelApp::GetServices().findAppInstance(args)) {
+        zel.m_handedOver = true;
+        return zel.ExitInstance();
+    }
     if (!StartUpServices()) {
         fw::Prompt(QString::fromLatin1(kMissingResources), fw::ProgramCaption(), fw::MB_OK);
         return 1;
     }
-
-    // The page-image batch switches run their job and end the program.
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (!IsSwitch(argv[i]) || IsSwitch(argv[i + 1]))
-            continue;
-        const int status = RunPageImageSwitch(QString::fromLocal8Bit(argv[i]), QFile::decodeName(argv[i + 1]));
-        if (status >= 0)
-            return status;
-    }
-
-    for (int i = 1; i < argc; ++i) {
-        if (IsSwitch(argv[i]))
+    zel.InitCore(args);
+    if (zel.ProcessImportSwitches() == -1)
+        return zel.ExitInstance();
+    for (int i = 1; i < argc; ++i)
+        if (IsSwitch(argv[i]) && !std::strchr("gGvVaA", argv[i][1]))
             std::fprintf(stderr, "mirview: the switch %s is not yet available\n", argv[i]);
-        else
-            std::fprintf(stderr, "mirview: opening %s is not yet available\n", argv[i]);
-        unavailable = true;
-    }
-    return unavailable ? 2 : 0;
+
+    zel.RunRecovery();
+    if (ScreenAvailable())
+        return RunWithWindows(zel);
+    // Without a display nothing can wait for the user: the files are opened and reported.
+    const std::vector<CZelDoc*> opened = zel.OpenCommandLineFiles();
+    zel.FinishStartUp();
+    for (CZelDoc* doc : opened)
+        std::fprintf(stderr, "mirview: opened %s (%d pages)\n", qUtf8Printable(doc->GetPathName()),
+                     int(doc->GetBodyPageCount()));
+    for (int i = 1; i < argc; ++i)
+        if (!IsSwitch(argv[i]) && !QFileInfo(QString::fromLocal8Bit(argv[i])).isFile())
+            std::fprintf(stderr, "mirview: %s is no file\n", argv[i]);
+    return zel.ExitInstance();
 }

@@ -65,10 +65,13 @@ TEST(Startup, VersionHelpAndCleanExit)
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains("resource Dlls"));
 
-    // A requested job that cannot run yet is not reported as done.
+    // A job that could not be done is not reported as done.
     r = RunProgram(kProgram, {"-A", "in.mrt", "out.mrt"});
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_TRUE(r.err.contains("-A is not yet available")) << r.err.toStdString();
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains("in.mrt could not be opened")) << r.err.toStdString();
+    r = RunProgram(kProgram, {"/3", "in.mrt"});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains("translation")) << r.err.toStdString();
     EXPECT_EQ(RunProgram(kProgram, {"--bogus"}).exitCode, 2);
 }
 

@@ -69,11 +69,21 @@ bool CZelDoc::OpenOwnFile(const QString& path)
 
 bool CZelDoc::OnOpenDocument(const QString& path)
 {
+    const auto& state = GetServices().documentState;
+    if (state)
+        state(*this, 2, 1, {});
     ProgramImgFX().InitImageLibrary();
     NewSummaryInformation();
     m_summaryInfo->StartEditTimer();
     const bool ok = OpenOwnFile(path);
     m_flags |= kReadOnly;
+    if (state) {
+        state(*this, 2, 0, {});
+        // Recorded when opened, so that a document that is changed and auto-saved but never
+        // saved can be offered after a crash.
+        if (ok)
+            state(*this, -1, 0, path);
+    }
     if (!ok)
         return false;
     m_flags &= ~kDocManagerUpdate;

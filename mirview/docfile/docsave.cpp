@@ -146,6 +146,8 @@ void CZelDoc::SetPathName(const QString& path, bool addToRecentFiles)
     SetPathNameOnly(info.absoluteFilePath());
     m_embedded = false;
     SetTitle(info.fileName());
+    if (GetServices().documentState)
+        GetServices().documentState(*this, -1, 0, GetPathName());
     if (m_openLock.IsHeld() && m_openLock.HasReadOnlyMark())
         m_openLock.ClearReadOnlyMark();
     // The recent-file list belongs to the application shell, which adds the path itself.
@@ -224,9 +226,26 @@ bool CZelDoc::TargetMayBeReplaced(const QString& path)
 
 bool CZelDoc::OnSaveDocument(const QString& path)
 {
-    if (!m_autoSaving && !TargetMayBeReplaced(path))
+    const auto& state = GetServices().documentState;
+    if (state && !m_autoSaving) {
+        state(*this, -1, 0, path);
+        state(*this, 4, 1, {});
+    }
+    if (!m_autoSaving && !TargetMayBeReplaced(path)) {
+        if (state)
+            state(*this, 4, 0, {});
         return false;
+    }
     const bool ok = SaveCompoundFile(path);
+    if (state) {
+        if (m_autoSaving) {
+            if (ok)
+                state(*this, 7, 1, {});
+        } else {
+            state(*this, 4, 0, {});
+            state(*this, 7, 0, {});
+        }
+    }
     if (ok && m_mergeData && GetServices().writeCompanionData)
         GetServices().writeCompanionData(*this, path);
     if (ok)

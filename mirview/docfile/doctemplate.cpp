@@ -172,6 +172,9 @@ CZelDoc* TCDocTemplate::OpenDocumentFile(const QString& path, bool makeVisible)
         doc->TakeOpenLock(doc->GetPathName().isEmpty() ? opened : doc->GetPathName());
     } else {
         doc->SetTitle(GetDocName() + QString::number(m_untitledCount + 1));
+        // A document without a path is recorded by its title until it gets one.
+        if (CZelDoc::GetServices().documentState)
+            CZelDoc::GetServices().documentState(*doc, -1, 0, {});
         doc->m_embedded = !makeVisible;
         if (!doc->OnNewDocument())
             return nullptr;

@@ -97,11 +97,17 @@ CZelDoc::CZelDoc()
     CreateContents();
     m_serial = ++g_documentSerials;
     m_guid = QUuid::createUuid();
+    if (GetServices().documentState)
+        GetServices().documentState(*this, 3, 1, {});
     ApplyApplicationDefaults();
 }
 
 CZelDoc::~CZelDoc()
 {
+    if (GetServices().documentState) {
+        GetServices().documentState(*this, 3, 0, {});
+        GetServices().documentState(*this, 0, 0, {});
+    }
     // Records own lines and frames taken out of this document; they go before the pages.
     m_undoManager = nullptr;
     m_ownedUndo.reset();

@@ -137,6 +137,10 @@ public:
         // document's counter, and with `withParagraph` the first of them an empty paragraph (the
         // editing engine's page set-up). Unset, a new document's pages stay without frames.
         std::function<void(CZelDoc&, TCPage&, bool withParagraph)> initPageContent;
+        // The application's process-state record of the document (kinds 2 "Open", 3 "Working",
+        // 4 "Save", 7 "Auto-Saved", 8 "Backup-Saved"); kind 0 with an empty text deletes the
+        // record, kind -1 writes the text as its "Recent File".
+        std::function<void(const CZelDoc&, int kind, uint32_t value, const QString& text)> documentState;
     };
     static Services& GetServices();
 

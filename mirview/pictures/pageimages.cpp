@@ -502,20 +502,3 @@ bool ExportPdf(CZelDoc& doc, const QString& path, int r)
     return ok;
 }
 
-int RunPageImageSwitch(const QString& option, const QString& documentPath)
-{
-    if (option.size() != 2 || (option[0] != u'/' && option[0] != u'-'))
-        return -1;
-    int r, format;
-    switch (option[1].toUpper().unicode()) {
-    case u'C': r = 300; format = kExportPcx; break;
-    case u'M': r = 300; format = kExportWmf; break;
-    case u'T': r = 200; format = kExportTiff; break;
-    default: return -1;
-    }
-    CZelDoc doc;
-    if (!doc.LoadFromCompoundFile(documentPath))
-        return 1;
-    const int written = ExportPagesAsImages(doc, documentPath, r, format);
-    return written == doc.GetBodyPageCount() ? 0 : 1;
-}

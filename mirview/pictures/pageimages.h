@@ -82,8 +82,3 @@ bool ExportPdf(CZelDoc& doc, const QString& path, int r);
 // Where the converter library is looked for: the program's folder.
 QString PdfConverterPath();
 
-// The batch switches /C, /M and /T (also -C, -M, -T, any case): every page of the document file as
-// numbered PCX at 300, WMF at 300 or TIFF at 200 dots per inch beside it. The exit status: 0 when
-// every page was written, 1 when the document cannot be opened or a page was not written; -1 when
-// the switch is none of them.
-int RunPageImageSwitch(const QString& option, const QString& documentPath);

@@ -1,0 +1,56 @@
+// Test helper: a virtual X server (Xvfb) on a free display for the lifetime of the object, for
+// tests that need a real X display (windows photographed, the X clipboard, keyboard layouts).
+// Display() is empty when Xvfb is not installed or did not start.
+#pragma once
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <unistd.h>
+
+namespace fw {
+
+class VirtualDisplay {
+public:
+    // `first`: the display number to try first (tests pick different ranges so that they can run
+    // side by side).
+    explicit VirtualDisplay(int first, const QStringList& extra = {})
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+            return;
+        for (int n = first + int(getpid() % 97); n < first + 300 && m_display.isEmpty(); n += 7) {
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
+            if (QFile::exists(socket) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+                continue;
+            m_server.start(QStringLiteral("Xvfb"), QStringList{QStringLiteral(":%1").arg(n), QStringLiteral("-nolisten"),
+                                                               QStringLiteral("tcp")} + extra);
+            for (int i = 0; i < 50 && !QFile::exists(socket); ++i)
+                QThread::msleep(100);
+            if (QFile::exists(socket)) {
+                m_display = QStringLiteral(":%1").arg(n);
+            } else {
+                m_server.kill();
+                m_server.waitForFinished();
+            }
+        }
+    }
+    ~VirtualDisplay()
+    {
+        m_server.terminate();
+        m_server.waitForFinished(5000);
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    const QString& Display() const { return m_display; }
+
+private:
+    QProcess m_server;
+    QString m_display;
+};
+
+} // namespace fw

@@ -1,0 +1,184 @@
+#include "app/procstate.h"
+
+#include <unistd.h>
+
+#include <QFile>
+
+#include "framework/profile.h"
+
+namespace {
+
+constexpr char kProcessId[] = "Process ID";
+constexpr char kStartTime[] = "Start Time";
+
+const char* StateName(int kind)
+{
+    switch (kind) {
+    case kStateStartUp: return "StartUp";
+    case kStateOpen: return "Open";
+    case kStateWorking: return "Working";
+    case kStateSave: return "Save";
+    case kStateExit: return "Exit";
+    case kStateSetup: return "Setup";
+    case kStateAutoSaved: return "Auto-Saved";
+    case kStateBackupSaved: return "Backup-Saved";
+    default: return nullptr;
+    }
+}
+
+QString Under(const QString& path)
+{
+    return path.isEmpty() ? QString::fromLatin1(kMakerKey) : QString::fromLatin1(kMakerKey) + QLatin1Char('\\') + path;
+}
+
+QString LauncherPath() { return QString::fromLatin1(kLauncherKey); }
+
+QString GuidText(const QUuid& id) { return id.toString(QUuid::WithBraces).toUpper(); }
+
+} // namespace
+
+uint32_t ReadProfileDwordKey(const QString& path, const QString& name, uint32_t defaultValue)
+{
+    const fw::ProfileValue v = fw::ProfileRead(fw::ProfileRoot::User, Under(path), name);
+    return v.IsDword() ? v.number : defaultValue;
+}
+
+bool WriteProfileDwordKey(const QString& path, const QString& name, uint32_t value)
+{
+    return fw::ProfileWrite(fw::ProfileRoot::User, Under(path), name, fw::ProfileValue::Dword(value));
+}
+
+QString ReadProfileStringKey(const QString& path, const QString& name, const QString& defaultValue)
+{
+    const fw::ProfileValue v = fw::ProfileRead(fw::ProfileRoot::User, Under(path), name);
+    return v.IsString() ? v.text : defaultValue;
+}
+
+bool WriteProfileStringKey(const QString& path, const QString& name, const QString& text)
+{
+    if (name.isNull())
+        return fw::ProfileDeleteKey(fw::ProfileRoot::User, Under(path));
+    if (text.isNull())
+        return fw::ProfileDelete(fw::ProfileRoot::User, Under(path), name);
+    return fw::ProfileWrite(fw::ProfileRoot::User, Under(path), name, fw::ProfileValue::String(text));
+}
+
+QString InstanceKeyPath(const QUuid& instance) { return LauncherPath() + QLatin1Char('\\') + GuidText(instance); }
+
+QString DocumentKeyPath(const QUuid& instance, const QUuid& document)
+{
+    return InstanceKeyPath(instance) + QLatin1Char('\\') + GuidText(document);
+}
+
+void WriteProcessState(const QUuid& instance, int kind, bool set)
+{
+    if (kind != kStateStartUp && kind != kStateExit && kind != kStateSetup)
+        return;
+    const QString key = InstanceKeyPath(instance);
+    WriteProfileDwordKey(key, QString::fromLatin1(StateName(kind)), set ? 1 : 0);
+    if (kind == kStateStartUp && set) {
+        const int64_t pid = getpid();
+        WriteProfileDwordKey(key, QString::fromLatin1(kProcessId), uint32_t(pid));
+        // Beside the id, so that a later process that gets the same id is not taken for this one.
+        WriteProfileStringKey(key, QString::fromLatin1(kStartTime), QString::number(ProcessStartTime(pid)));
+    }
+}
+
+void WriteDocumentState(const QUuid& instance, const QUuid& document, int kind, uint32_t value)
+{
+    const char* name = StateName(kind);
+    if (!name)
+        return;
+    WriteProfileDwordKey(DocumentKeyPath(instance, document), QString::fromLatin1(name), value);
+}
+
+void WriteDocumentRecentFile(const QUuid& instance, const QUuid& document, const QString& path)
+{
+    WriteProfileStringKey(DocumentKeyPath(instance, document), QStringLiteral("Recent File"), path);
+}
+
+void DeleteInstanceKey(const QUuid& instance)
+{
+    fw::ProfileDeleteKey(fw::ProfileRoot::User, Under(InstanceKeyPath(instance)));
+}
+
+void DeleteDocumentKey(const QUuid& instance, const QUuid& document)
+{
+    fw::ProfileDeleteKey(fw::ProfileRoot::User, Under(DocumentKeyPath(instance, document)));
+}
+
+uint64_t ProcessStartTime(int64_t pid)
+{
+    if (pid <= 0)
+        return 0;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    // The command name in parentheses may hold blanks; the fields are counted after its end.
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0)
+        return 0;
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    // Field 22 overall is the 20th after the name (fields 3 onward).
+    constexpr int kStartTimeIndex = 22 - 3;
+    if (fields.size() <= kStartTimeIndex)
+        return 0;
+    return fields.at(kStartTimeIndex).toULongLong();
+}
+
+bool IsProcessRunning(int64_t pid, uint64_t startTime)
+{
+    const uint64_t actual = ProcessStartTime(pid);
+    return actual != 0 && actual == startTime;
+}
+
+int ScanProcessStates(TCRecoveryList& list)
+{
+    if (ReadProfileDwordKey(LauncherPath(), QStringLiteral("Setup"), 0) != 0)
+        return 6;
+    const QStringList instances = fw::ProfileSubKeys(fw::ProfileRoot::User, Under(LauncherPath()));
+    for (const QString& instance : instances) {
+        const QString key = LauncherPath() + QLatin1Char('\\') + instance;
+        const int64_t pid = int64_t(int32_t(ReadProfileDwordKey(key, QString::fromLatin1(kProcessId), uint32_t(-1))));
+        const uint64_t started = ReadProfileStringKey(key, QString::fromLatin1(kStartTime)).toULongLong();
+        if (pid > 0 && IsProcessRunning(pid, started))
+            continue;
+        for (const QString& document : fw::ProfileSubKeys(fw::ProfileRoot::User, Under(key))) {
+            const QString docKey = key + QLatin1Char('\\') + document;
+            auto read = [&](int kind) { return ReadProfileDwordKey(docKey, QString::fromLatin1(StateName(kind)), 0); };
+            TCRecoveryRecord r;
+            r.instanceKey = instance;
+            r.documentKey = document;
+            r.autoSaved = read(kStateAutoSaved) != 0;
+            r.backupSaved = read(kStateBackupSaved) != 0;
+            const QString recent = ReadProfileStringKey(docKey, QStringLiteral("Recent File"));
+            if (read(kStateOpen) >= 1)
+                r.kind = 2;
+            else if (read(kStateSave) >= 1)
+                r.kind = 4;
+            else if (read(kStateWorking) >= 1)
+                r.kind = 3;
+            if (r.kind != 0) {
+                r.path = recent;
+                r.processId = pid;
+            }
+            list.push_back(r);
+        }
+        TCRecoveryRecord own;
+        own.instanceKey = instance;
+        list.push_back(own);
+    }
+    return 0;
+}
+
+void DeleteOrphanKeys(TCRecoveryList& list)
+{
+    for (TCRecoveryRecord& r : list) {
+        QString key = LauncherPath() + QLatin1Char('\\') + r.instanceKey;
+        if (!r.documentKey.isEmpty())
+            key += QLatin1Char('\\') + r.documentKey;
+        fw::ProfileDeleteKey(fw::ProfileRoot::User, Under(key));
+        r.processId = -1;
+    }
+}

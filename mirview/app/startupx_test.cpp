@@ -1,0 +1,286 @@
+// The program's real start-up in a window: under a virtual X server (Xvfb), photographed with
+// ImageMagick's import. Skipped where Xvfb is not installed.
+#include <signal.h>
+#include <xcb/xcb.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include "app/procstate.h"
+#include "framework/profile.h"
+#include "framework/profile_testing.h"
+#include "framework/xvfb_testing.h"
+
+namespace {
+
+const QString kProgram = QStringLiteral(MIR_BINARY_DIR "/bin/mirview");
+const QString kWelcome = QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt");
+
+// A virtual X server with a screen to photograph.
+class VirtualDisplay : public fw::VirtualDisplay {
+public:
+    VirtualDisplay() : fw::VirtualDisplay(90, {"-screen", "0", "1280x1024x24"})
+    {
+        if (QStandardPaths::findExecutable("import").isEmpty())
+            m_usable = false;
+    }
+    QString Usable() const { return m_usable ? Display() : QString(); }
+
+    // The whole screen.
+    QImage Shot(const QString& file) const
+    {
+        QProcess import;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", Display());
+        import.setProcessEnvironment(env);
+        import.start("import", {"-window", "root", file});
+        import.waitForFinished(20000);
+        return QImage(file);
+    }
+
+private:
+    bool m_usable = true;
+};
+
+// The title of a window (WM_NAME), empty when it has none.
+QByteArray WindowName(xcb_connection_t* c, xcb_window_t w)
+{
+    xcb_get_property_reply_t* r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
+    if (!r)
+        return {};
+    const QByteArray name(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
+    std::free(r);
+    return name;
+}
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(r);
+    return atom;
+}
+
+// Whether the window is shown.
+bool Viewable(xcb_connection_t* c, xcb_window_t w)
+{
+    xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+    const bool shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(a);
+    return shown;
+}
+
+// Answers the program's open dialog with Cancel, as a user would by closing the window titled
+// "Open" (the caption of string 9420, in English or Korean). Asks again until the dialog is gone;
+// false when it never came or never went.
+bool CancelOpenDialog(const QString& display)
+{
+    xcb_connection_t* c = xcb_connect(display.toLatin1().constData(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    bool sent = false, gone = false;
+    for (int i = 0; i < 300 && !gone; ++i) {
+        QThread::msleep(100);
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+        if (!tree)
+            continue;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        bool shown = false;
+        for (int k = 0; k < xcb_query_tree_children_length(tree); ++k) {
+            const QByteArray name = WindowName(c, children[k]);
+            if ((name != "Open" && name != QByteArray("\xEC\x97\xB4\xEA\xB8\xB0")) || !Viewable(c, children[k]))
+                continue;
+            shown = true;
+            if (i % 5 != 0 && sent)
+                continue;
+            // The window's close box: the dialog ends as cancelled.
+            xcb_client_message_event_t close{};
+            close.response_type = XCB_CLIENT_MESSAGE;
+            close.format = 32;
+            close.window = children[k];
+            close.type = Atom(c, "WM_PROTOCOLS");
+            close.data.data32[0] = Atom(c, "WM_DELETE_WINDOW");
+            close.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_send_event(c, 0, children[k], XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
+            xcb_flush(c);
+            sent = true;
+        }
+        gone = sent && !shown;
+        std::free(tree);
+    }
+    xcb_disconnect(c);
+    return gone;
+}
+
+QProcessEnvironment WindowEnvironment(const QString& display)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    return env;
+}
+
+// Dark pixels in a rectangle of the picture.
+int DarkPixels(const QImage& image, const QRect& area)
+{
+    int dark = 0;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 80)
+                ++dark;
+    return dark;
+}
+
+// Dark pixels of text on paper: only counted where the area is mostly white, so an empty (black)
+// screen has none.
+int TextPixels(const QImage& image, const QRect& area)
+{
+    const QRect r = area.intersected(image.rect());
+    int white = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qGray(image.pixel(x, y)) > 200)
+                ++white;
+    return white * 2 > r.width() * r.height() ? DarkPixels(image, r) : 0;
+}
+
+// Waits until the program's window shows dark text in the top third of the screen and has
+// stopped changing.
+QImage WaitForPage(const VirtualDisplay& x, const QString& file)
+{
+    QImage shot, previous;
+    for (int i = 0; i < 60; ++i) {
+        QThread::msleep(250);
+        shot = x.Shot(file);
+        if (!shot.isNull() && TextPixels(shot, QRect(0, 60, shot.width(), shot.height() / 3)) > 500 && shot == previous)
+            break;
+        previous = shot;
+    }
+    return shot;
+}
+
+int InstanceCount()
+{
+    return int(fw::ProfileSubKeys(fw::ProfileRoot::User, QString(kMakerKey) + "\\" + kLauncherKey).size());
+}
+
+// Instances whose documents are recorded as open ("Working" with a path).
+int InstancesWithDocuments()
+{
+    const QString launcher = QString(kMakerKey) + "\\" + kLauncherKey;
+    int n = 0;
+    for (const QString& instance : fw::ProfileSubKeys(fw::ProfileRoot::User, launcher)) {
+        for (const QString& doc : fw::ProfileSubKeys(fw::ProfileRoot::User, launcher + "\\" + instance)) {
+            const QString key = QString(kLauncherKey) + "\\" + instance + "\\" + doc;
+            if (ReadProfileDwordKey(key, "Working", 0) == 1 && !ReadProfileStringKey(key, "Recent File").isEmpty()) {
+                ++n;
+                break;
+            }
+        }
+    }
+    return n;
+}
+
+} // namespace
+
+TEST(StartUpInAWindow, ShowsTheFirstPageAndOpensAtTheStartPage)
+{
+    VirtualDisplay x;
+    if (x.Usable().isEmpty())
+        GTEST_SKIP() << "Xvfb or ImageMagick's import is not installed";
+    fw::TempProfile profile;
+    QTemporaryDir dir;
+    QImage pages[2];
+    QString output;
+    for (int i = 0; i < 2; ++i) {
+        QProcess program;
+        program.setProcessEnvironment(WindowEnvironment(x.Display()));
+        QStringList args{kWelcome};
+        if (i == 1)
+            args.prepend("/G2");
+        program.start(kProgram, args);
+        ASSERT_TRUE(program.waitForStarted());
+        // Every interactive start asks for files first; the user cancels.
+        EXPECT_TRUE(CancelOpenDialog(x.Display()));
+        pages[i] = WaitForPage(x, dir.filePath(QStringLiteral("page%1.png").arg(i + 1)));
+        program.terminate();
+        program.waitForFinished(10000);
+        output += QString::fromUtf8(program.readAllStandardError());
+    }
+    // Kept for a person to look at.
+    const QString keep = QStringLiteral(MIR_BINARY_DIR "/startupx-welcome.png");
+    QFile::remove(keep);
+    QFile::copy(dir.filePath("page1.png"), keep);
+    QFile::remove(QStringLiteral(MIR_BINARY_DIR "/startupx-page2.png"));
+    QFile::copy(dir.filePath("page2.png"), QStringLiteral(MIR_BINARY_DIR "/startupx-page2.png"));
+    ASSERT_FALSE(pages[0].isNull());
+    // The title line of page 1 (large bold text) lies near the top of the page.
+    const QRect titleBand(0, 100, pages[0].width() / 2, 120);
+    EXPECT_GT(TextPixels(pages[0], titleBand), 2000) << "no text where page 1 begins; see " << keep.toStdString()
+                                                     << "\n" << output.toStdString();
+    // Page 2 starts with body text, not with the title.
+    ASSERT_FALSE(pages[1].isNull());
+    EXPECT_GT(TextPixels(pages[1], QRect(0, 60, pages[1].width(), pages[1].height() / 3)), 500);
+    EXPECT_NE(pages[0].copy(titleBand), pages[1].copy(titleBand));
+}
+
+TEST(StartUpInAWindow, ANewStartListsTheDocumentsOfTheInstanceThatWasKilled)
+{
+    VirtualDisplay x;
+    if (x.Usable().isEmpty())
+        GTEST_SKIP() << "Xvfb or ImageMagick's import is not installed";
+    fw::TempProfile profile;
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("a") && QDir(dir.path()).mkpath("b"));
+    const QString a = dir.filePath("a/welcome.mrt"), b = dir.filePath("b/welcome.mrt");
+    ASSERT_TRUE(QFile::copy(kWelcome, a) && QFile::copy(kWelcome, b));
+
+    QProcess first, second;
+    for (auto [program, path] : {std::pair{&first, a}, std::pair{&second, b}}) {
+        program->setProcessEnvironment(WindowEnvironment(x.Display()));
+        program->start(kProgram, {path});
+        ASSERT_TRUE(program->waitForStarted());
+    }
+    // Both instances have written their records with their documents.
+    for (int i = 0; i < 200 && InstancesWithDocuments() < 2; ++i)
+        QThread::msleep(100);
+    ASSERT_EQ(InstancesWithDocuments(), 2);
+    kill(pid_t(second.processId()), SIGKILL);
+    second.waitForFinished(5000);
+
+    QProcess third;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    third.setProcessEnvironment(env);
+    QElapsedTimer clock;
+    clock.start();
+    third.start(kProgram, {kWelcome});
+    ASSERT_TRUE(third.waitForFinished(10000));
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(third.exitCode(), 0);
+    const QString err = QString::fromUtf8(third.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("had %1 open (state 3)").arg(b))) << err.toStdString();
+    EXPECT_FALSE(err.contains(a)) << err.toStdString();
+    // The killed instance's records are gone after that start; the living one's stay.
+    EXPECT_EQ(InstanceCount(), 1);
+    first.terminate();
+    first.waitForFinished(10000);
+}

@@ -1,0 +1,586 @@
+#include "app/zelapp.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <utility>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "app/appenv.h"
+#include "app/appservices.h"
+#include "app/appstate.h"
+#include "app/helperlib.h"
+#include "app/limitpath.h"
+#include "app/mainframe.h"
+#include "app/startup.h"
+#include "docfile/doctemplate.h"
+#include "docfile/zeldoc.h"
+#include "editing/zelop.h"
+#include "view/viewhosts.h"
+#include "view/zelview.h"
+#include "framework/clipboard.h"
+#include "framework/profile.h"
+#include "framework/strings.h"
+#include "framework/prompt.h"
+#include "model/modelprompt.h"
+
+bool g_bDocumentLoading = false;
+
+namespace {
+// Options file offset: ask at exit whether a large clip stays on the clipboard.
+constexpr size_t kLargeClipQuestionOption = 1372;
+}
+
+namespace {
+
+// The application whose instance record documents write into; none before start-up.
+CZelApp* g_recordingApp = nullptr;
+
+// Saves the busy flag, sets it, and puts the saved value back.
+class BusyScope {
+public:
+    BusyScope() : m_saved(g_bDocumentLoading) { g_bDocumentLoading = true; }
+    ~BusyScope() { g_bDocumentLoading = m_saved; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    bool m_saved;
+};
+
+struct ExtensionType {
+    const char* extension;
+    int16_t type;
+};
+
+const ExtensionType kExtensionTypes[] = {
+    {"mrt", 0}, {"frm", 0}, {"bkg", 0},  {"sav", 0}, {"hwp", 5},  {"txt", 7},  {"cap", 7},
+    {"rtf", 9}, {"doc", 10}, {"htm", 11}, {"html", 11}, {"luv", 16}, {"myw", 17}, {"sgm", 22},
+    {"bmp", -1}, {"jpg", -1}, {"gif", -1}, {"wmf", -1}, {"emf", -1}, {"png", -1}, {"docx", -1},
+};
+
+// The special-character history a new profile starts with.
+const char16_t kDefaultSpecialChars[] = {0x203B, 0x2606, 0x25CB, 0x25CE, 0x260F, 0x321C, 0x02DA,
+                                         0x25B6, 0x03C7, 0x03C0, 0x03B1, 0x2126, 0x33A1, 0x339E,
+                                         0x339D, 0x3260, 0x3261, 0x24D0, 0x24D1, 0x326E, 0x326F};
+
+void WriteSpecialCharDefaults(unsigned short language)
+{
+    const QString section = QStringLiteral("MRU Special Char");
+    if (!fw::GetProfileBinary(section, QStringLiteral("MRU_CharCode")).isEmpty())
+        return;
+    QByteArray bytes;
+    for (char16_t c : kDefaultSpecialChars) {
+        bytes.append(char(c & 0xFF));
+        bytes.append(char(c >> 8));
+    }
+    fw::WriteProfileBinary(section, QStringLiteral("MRU_CharCode"), bytes);
+    const bool korean = language == 1042 && QLocale::system().language() == QLocale::Korean;
+    const QString face = korean ? QString::fromUtf8("바탕") : QStringLiteral("Batang");
+    for (int n = 1; n <= 21; ++n)
+        fw::WriteProfileString(section, QStringLiteral("MRU_CharFont%1").arg(n, 2), face);
+}
+
+QString HelpFileOf(unsigned short language)
+{
+    switch (language) {
+    case 1041: return QStringLiteral("Mireth_ja.chm");
+    case 1042: return QStringLiteral("Mireth_ko.chm");
+    case 2052: return QStringLiteral("Mireth_ch.chm");
+    default: return QStringLiteral("Mireth_en.chm");
+    }
+}
+
+bool IsSwitchArgument(const QString& arg)
+{
+    return arg.size() >= 2 && (arg.at(0) == QLatin1Char('/') || arg.at(0) == QLatin1Char('-'))
+           && !QFileInfo::exists(arg);
+}
+
+void ReportOnStderr(const QString& text)
+{
+    std::fprintf(stderr, "mirview: %s\n", qUtf8Printable(text));
+    std::fflush(stderr);
+}
+
+} // namespace
+
+int16_t DocumentTypeFromExtension(const QString& path)
+{
+    const QString name = path.mid(qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot + 1 >= name.size())
+        return -1;
+    const QString extension = name.mid(dot + 1);
+    for (const ExtensionType& e : kExtensionTypes)
+        if (extension.compare(QLatin1String(e.extension), Qt::CaseInsensitive) == 0)
+            return e.type;
+    return 26;
+}
+
+int LanguageClassOfLangId(uint32_t language)
+{
+    switch (language & 0xFFFF) {
+    case 1033: return 2;
+    case 1041:
+    case 2052: return 1;
+    default: return 0;
+    }
+}
+
+void RecordDocumentState(const CZelDoc& doc, int kind, uint32_t value, const QString& text)
+{
+    if (!g_recordingApp)
+        return;
+    const QUuid& instance = g_recordingApp->GetInstanceGuid();
+    if (kind == -1)
+        WriteDocumentRecentFile(instance, doc.GetGuid(), text.isEmpty() ? doc.GetTitle() : text);
+    else if (kind == 0)
+        DeleteDocumentKey(instance, doc.GetGuid());
+    else
+        WriteDocumentState(instance, doc.GetGuid(), kind, value);
+}
+
+CZelApp::Services& CZelApp::GetServices()
+{
+    static Services services;
+    return services;
+}
+
+CZelApp& TheApp()
+{
+    static CZelApp app;
+    return app;
+}
+
+CZelApp::CZelApp() = default;
+
+CZelApp::~CZelApp()
+{
+    if (g_recordingApp == this)
+        g_recordingApp = nullptr;
+}
+
+bool CZelApp::InitApplication()
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    WriteProfileStringKey(QString::fromLatin1(kLauncherKey), QStringLiteral("App Path"), program);
+    // The launcher is not part of this system: its mark cannot start anything, so the scan's
+    // answer only tells that it is set.
+    ScanProcessStates(m_recoveryList);
+    return true;
+}
+
+void CZelApp::InitCore(const QStringList& args)
+{
+    m_args = args;
+    m_instanceGuid = QUuid::createUuid();
+    WriteProcessState(m_instanceGuid, kStateStartUp, true);
+    m_started = true;
+    TCAppState::Instance().Start();
+    m_helpFile = HelpFileOf(UiLanguage());
+    CreateLimitPathPolicy();
+    m_measurementUnit = LanguageClassOfLangId(UiLanguage());
+    // Documents record their state under this instance while they live.
+    g_recordingApp = this;
+    RegisterClipboardFormats();
+    m_template = std::make_unique<TCDocTemplate>();
+    m_template->m_quiet = m_quiet;
+    WriteSpecialCharDefaults(UiLanguage());
+}
+
+void CZelApp::FinishStartUp()
+{
+    if (m_started)
+        WriteProcessState(m_instanceGuid, kStateStartUp, false);
+}
+
+void CZelApp::RegisterClipboardFormats()
+{
+    for (const char* name : {"Mireth format", "Rich Text Format", "HTML Format", "Link Source", "FileNameW",
+                             "Embedded Object"})
+        fw::RegisterClipboardFormat(QString::fromLatin1(name));
+    fw::RegisterClipboardFormat(fw::LoadResourceString(114));
+    m_scrapbookFormat = fw::RegisterClipboardFormat(QStringLiteral("ScrapBook Item"));
+}
+
+bool CZelApp::SaveAllModified()
+{
+    if (m_template) {
+        for (int i = 0; i < m_template->GetDocumentCount(); ++i)
+            if (CZelDoc* doc = m_template->GetDocument(i); doc && !doc->SaveModified())
+                return false;
+    }
+    fw::ClipSource* clip = fw::CurrentClipboardClip();
+    const TCAppEnv* env = GetAppEnv();
+    constexpr qint64 kLargeClip = 100000;
+    if (!clip || !env || env->GetOptionU32(kLargeClipQuestionOption) == 0 || (!clip->HoldsFrames() && clip->TextLength() <= kLargeClip))
+        return true;
+    const int text = clip->HoldsFrames() ? 20246 : 20245;
+    switch (fw::Prompt(fw::LoadResourceString(text), fw::ProgramCaption(), fw::MB_YESNOCANCEL | fw::MB_ICONQUESTION)) {
+    case fw::IDCANCEL:
+        return false;
+    case fw::IDNO:
+        fw::ClearClipboardClip();
+        return true;
+    default:
+        return true;
+    }
+}
+
+bool CZelApp::OnIdle(int count)
+{
+    (void)count;
+    if (g_bDocumentLoading || !m_mainFrame)
+        return false;
+    CZelView* view = m_mainFrame->GetActiveView();
+    if (!view)
+        return false;
+    if (ViewGlobals().deferredArmed)
+        view->OnIdleRepaint();
+    if (TCZelOp* op = view->GetZelOp())
+        op->LayoutInBackground();
+    return false;
+}
+
+bool CZelApp::RunRecovery()
+{
+    bool opened = false;
+    if (!m_recoveryList.empty() && GetServices().reopenRecoveredDocuments) {
+        opened = GetServices().reopenRecoveredDocuments(m_recoveryList);
+    } else {
+        // Nothing can offer them again yet: at least say what a run that ended left open.
+        for (const TCRecoveryRecord& r : m_recoveryList)
+            if (r.kind != 0)
+                ReportOnStderr(QStringLiteral("a run that ended unexpectedly had %1 open (state %2)").arg(r.path).arg(r.kind));
+    }
+    // The scanned records have served their purpose once the recovery step has run.
+    DeleteOrphanKeys(m_recoveryList);
+    return opened;
+}
+
+int CZelApp::ExitInstance()
+{
+    if (m_handedOver) {
+        DeleteLimitPathPolicy();
+        return 0;
+    }
+    if (m_started) {
+        WriteProcessState(m_instanceGuid, kStateExit, true);
+        if (const TCAppEnv* env = GetAppEnv()) {
+            const unsigned short language = env->GetOptionU16(1898);
+            fw::WriteProfileInt(QStringLiteral("Resource Language"), QStringLiteral("ID"), language);
+            fw::WriteProfileInt(QStringLiteral("Resource Language"), QStringLiteral("ChangedLanguage"),
+                                language != UiLanguage() ? 1 : 0);
+        }
+        // The update-check switch goes back as it was read (1 when it was missing).
+        const QString updateKey = QStringLiteral("Mireth\\9.01");
+        WriteProfileDwordKey(updateKey, QStringLiteral("UpdateCheck"), ReadProfileDwordKey(updateKey, QStringLiteral("UpdateCheck"), 1));
+    }
+    // Documents close before the instance's record goes, so none is left behind.
+    if (m_template)
+        m_template.reset();
+    if (g_recordingApp == this)
+        g_recordingApp = nullptr;
+    if (m_started) {
+        WriteProcessState(m_instanceGuid, kStateExit, false);
+        DeleteInstanceKey(m_instanceGuid);
+        m_started = false;
+    }
+    for (const QString& folder : std::exchange(m_convertFolders, {}))
+        QDir(folder).removeRecursively();
+    TCAppState::Instance().Release();
+    DeleteLimitPathPolicy();
+    return m_batchExitCode;
+}
+
+int CZelApp::CheckDocumentAvailable(const QString& path, bool quiet, bool* folderWritable, bool* held)
+{
+    if (folderWritable)
+        *folderWritable = true;
+    if (held)
+        *held = false;
+    if (GetServices().checkDocumentAvailable)
+        return GetServices().checkDocumentAvailable(path, quiet, folderWritable, held);
+    return kAvailableOpen;
+}
+
+void CZelApp::NoteOpenedDocument(const QString& path, CZelDoc* doc, bool folderWritable, bool held)
+{
+    if (GetServices().noteOpenedDocument)
+        GetServices().noteOpenedDocument(path, doc, folderWritable, held);
+}
+
+bool CZelApp::SameNameIsOpen(const QString& path) const
+{
+    if (!m_template)
+        return false;
+    const QString name = QFileInfo(path).fileName();
+    for (int i = 0; i < m_template->GetDocumentCount(); ++i) {
+        const CZelDoc* doc = m_template->GetDocument(i);
+        if (doc && !doc->GetPathName().isEmpty() && QFileInfo(doc->GetPathName()).fileName() == name)
+            return true;
+    }
+    return false;
+}
+
+CZelDoc* CZelApp::OpenDocumentFile(const QString& path)
+{
+    const int16_t type = DocumentTypeFromExtension(path);
+    if ((type != 0 && type != 26) || !m_template)
+        return nullptr;
+    CZelDoc* doc = m_template->OpenDocumentFile(path, !m_hiddenOpen);
+    if (doc && !m_hiddenOpen && m_onDocumentOpened)
+        m_onDocumentOpened(doc);
+    return doc;
+}
+
+CZelDoc* CZelApp::OpenThroughTemplate(const QString& path)
+{
+    if (!m_template) {
+        ShowModelMessage(130, {7006});
+        return nullptr;
+    }
+    m_hiddenOpen = true;
+    CZelDoc* doc = m_template->OpenDocumentFile(path, false);
+    m_hiddenOpen = false;
+    return doc;
+}
+
+CZelDoc* CZelApp::ImportThroughLibrary(const QString& library, const QString& path, const char* entry, int mode)
+{
+    // No import library reports a document here unless it opened one into the template.
+    const int before = m_template ? m_template->GetDocumentCount() : 0;
+    if (CallImportLibrary(library, path, entry, mode) == 0 || !m_template)
+        return nullptr;
+    return m_template->GetDocumentCount() > before ? m_template->GetActiveDocument() : nullptr;
+}
+
+CZelDoc* CZelApp::ConvertThroughLibrary(const QString& library, const char* entry, const QString& format,
+                                        const QString& path)
+{
+    void* module = LoadHelperLibrary(library);
+    if (!module)
+        return nullptr;
+    using Convert = int (*)(const char16_t*, const char16_t*);
+    auto convert = reinterpret_cast<Convert>(HelperLibrarySymbol(module, entry));
+    CZelDoc* doc = nullptr;
+    // The converted file goes into a folder of its own that only this user can enter.
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/mirview-convert-XXXXXX"));
+    if (convert && folder.isValid()) {
+        QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        std::random_device seed;
+        const QString target = folder.path() + QLatin1Char('/') + QFileInfo(path).completeBaseName()
+                               + QString::asprintf(qPrintable(format), int(seed() % 100000));
+        if (convert(reinterpret_cast<const char16_t*>(path.utf16()), reinterpret_cast<const char16_t*>(target.utf16())) == 1
+            && m_template) {
+            m_template->m_openingImportTemp = true;
+            doc = m_template->OpenDocumentFile(target, true);
+            m_template->m_openingImportTemp = false;
+            if (doc) {
+                doc->ReleaseOpenLock();
+                doc->SetPathNameOnly(path);
+                doc->SetTitle(QFileInfo(path).fileName());
+                // The document may still read from its converted file (attachments); the folder
+                // goes at exit.
+                folder.setAutoRemove(false);
+                m_convertFolders << folder.path();
+            }
+        }
+    }
+    FreeHelperLibrary(module);
+    return doc;
+}
+
+CZelDoc* CZelApp::OpenDocumentOfType(const QString& path, int type, bool insert, int fourth, int firstPage)
+{
+    (void)fourth;
+    (void)firstPage;
+    if (SameNameIsOpen(path)) {
+        if (!m_quiet)
+            ShowModelMessage(kSameNameOpenMessage);
+        return nullptr;
+    }
+    type = DocumentTypeFromExtension(path);
+    if (type == -1)
+        return nullptr;
+    CZelDoc* doc = nullptr;
+    {
+        BusyScope busy;
+        const int mode = insert ? 2 : 1;
+        switch (type) {
+        case 0:
+        case 26:
+            doc = insert ? nullptr : OpenDocumentFile(path);
+            if (doc || type == 0)
+                break;
+            [[fallthrough]];
+        case 5: {
+            QFile file(path);
+            QByteArray head;
+            if (file.open(QIODevice::ReadOnly))
+                head = file.read(3);
+            if (head.isEmpty())
+                break;
+            if (head == "HWP" || head == QByteArray("\xD0\xCF\x11", 3))
+                doc = ConvertThroughLibrary(QStringLiteral("brH2MDllWn.dll"), "HwpToMrt", QStringLiteral("_hwp%d.mrt"), path);
+            else if (head.size() >= 2 && uint8_t(head[0]) == 0x1A && uint8_t(head[1]) == 0x1A)
+                doc = ImportThroughLibrary(QStringLiteral("ImHMDll"), path, "ImportHMToZel", mode);
+            else
+                doc = ImportThroughLibrary(QStringLiteral("ChoHab"), path, "ImportChoHabToZel", mode);
+            break;
+        }
+        case 7:
+            doc = ImportThroughLibrary(QStringLiteral("ChoHab"), path, "ImportChoHabToZel", mode);
+            break;
+        case 9:
+            doc = ImportThroughLibrary(QStringLiteral("ImRtfDll"), path, "ImportRtfToZel", mode);
+            break;
+        case 10:
+            if (CallImportLibrary(QStringLiteral("ImRtfDll"), path, "IsRtfFile", 0) == 1)
+                doc = ImportThroughLibrary(QStringLiteral("ImRtfDll"), path, "ImportRtfToZel", mode);
+            else
+                doc = ConvertThroughLibrary(QStringLiteral("brD2MDllWn.dll"), "DocToMrt2005", QStringLiteral("_doc%d.mrt"), path);
+            break;
+        case 16:
+            doc = ImportThroughLibrary(QStringLiteral("MyLuv"), path, "ImportMyWordToZel", mode);
+            break;
+        case 17:
+            doc = ImportThroughLibrary(QStringLiteral("MyWord"), path, "MYWORD_to_HWP", mode);
+            break;
+        default:
+            // HTML and SGML need readers this program does not have yet.
+            break;
+        }
+    }
+    if (!doc && !m_quiet)
+        ShowModelMessage(kNothingOpenedMessage);
+    return doc;
+}
+
+int CZelApp::RunWriteSwitch(const QString& source, const QString& destination)
+{
+    CZelDoc* doc = OpenDocumentOfType(source, 0, false, 0, 0);
+    if (!doc) {
+        ReportOnStderr(QStringLiteral("%1 could not be opened; nothing was written").arg(source));
+        return 3;
+    }
+    doc->m_flags &= ~uint32_t(0x2);
+    const QString target = QFileInfo(destination).absoluteFilePath();
+    const bool existed = QFileInfo::exists(target);
+    const bool saved = doc->DoSave(target, true);
+    if (!saved || !QFileInfo::exists(target)) {
+        ReportOnStderr(existed ? QStringLiteral("%1 could not be written; it was left as it was").arg(destination)
+                               : QStringLiteral("%1 could not be written").arg(destination));
+        return 4;
+    }
+    return 0;
+}
+
+int CZelApp::ProcessImportSwitches()
+{
+    bool imported = false;
+    QString importedFile;
+    for (int i = 1; i < m_args.size(); ++i) {
+        const QString& arg = m_args.at(i);
+        if (!IsSwitchArgument(arg))
+            continue;
+        const QChar letter = arg.at(1).toUpper();
+        const QString next = i + 1 < m_args.size() ? m_args.at(i + 1) : QString();
+        if (letter == QLatin1Char('A')) {
+            const QString destination = i + 2 < m_args.size() ? m_args.at(i + 2) : QString();
+            if (next.isEmpty() || destination.isEmpty()) {
+                ReportOnStderr(QStringLiteral("%1 needs a source and a destination").arg(arg));
+                m_batchExitCode = 2;
+            } else {
+                m_batchExitCode = RunWriteSwitch(next, destination);
+            }
+            return -1;
+        }
+        if (letter == QLatin1Char('C') || letter == QLatin1Char('M') || letter == QLatin1Char('T')) {
+            m_pendingImportType = 0;
+            CZelDoc* doc = next.isEmpty() ? nullptr : OpenDocumentOfType(next, m_rememberedImportType, false, 0, 0);
+            const int imageType = letter == QLatin1Char('C') ? 485 : letter == QLatin1Char('M') ? 484 : 483;
+            const int dpi = letter == QLatin1Char('T') ? 200 : 300;
+            if (!doc) {
+                m_batchExitCode = 3;
+            } else if (!GetServices().exportPagesAsImages || !GetServices().exportPagesAsImages(doc, imageType, dpi)) {
+                ReportOnStderr(QStringLiteral("saving pages as pictures (%1) is not available yet").arg(arg));
+                m_batchExitCode = 2;
+            }
+            return -1;
+        }
+        if (letter == QLatin1Char('G')) {
+            m_startPage = arg.mid(2).toInt();
+        } else if (letter == QLatin1Char('V')) {
+            m_readOnlyStart = true;
+            m_readOnlyViewing = true;
+        } else if (letter.isDigit()) {
+            const int code = arg.mid(1).toInt();
+            if (code >= 0 && code <= 11) {
+                ReportOnStderr(QStringLiteral("translation (%1) is not available in this program").arg(arg));
+                m_batchExitCode = 2;
+                return -1;
+            }
+        } else if (letter == QLatin1Char('H') || letter == QLatin1Char('R') || letter == QLatin1Char('W')
+                   || (letter == QLatin1Char('I') && arg.size() > 2 && arg.at(2).toUpper() == QLatin1Char('T'))) {
+            const char* library = letter == QLatin1Char('H')   ? "ImHwpDll"
+                                  : letter == QLatin1Char('R') ? "ImRtfDll"
+                                  : letter == QLatin1Char('W') ? "ImHmDll"
+                                                               : "ChoHab";
+            const char* entry = letter == QLatin1Char('H')   ? "ImportHwpToZel"
+                                : letter == QLatin1Char('R') ? "ImportRtfToZel"
+                                : letter == QLatin1Char('W') ? "ImportHmToZel"
+                                                             : "ImportChoHabToZel";
+            const int result = next.isEmpty() ? 0 : CallImportLibrary(QString::fromLatin1(library), next, entry, 1);
+            const bool ok = letter == QLatin1Char('R') ? result == 1 : result != 0;
+            if (ok) {
+                imported = true;
+                importedFile = next;
+            } else {
+                ReportOnStderr(QStringLiteral("%1: the import library is not available").arg(arg));
+            }
+            if (letter == QLatin1Char('I') && !imported)
+                return 1;
+        } else if (letter == QLatin1Char('I')) {
+            if (!imported)
+                return 1;
+        }
+    }
+    if (imported) {
+        if (CZelDoc* doc = m_template ? m_template->GetActiveDocument() : nullptr)
+            doc->SetTitle(QFileInfo(importedFile).fileName());
+        return 1;
+    }
+    return 0;
+}
+
+std::vector<CZelDoc*> CZelApp::OpenCommandLineFiles()
+{
+    std::vector<CZelDoc*> opened;
+    for (int i = 1; i < m_args.size(); ++i) {
+        const QString& arg = m_args.at(i);
+        if (!QFileInfo(arg).isFile())
+            continue;
+        const QString path = QFileInfo(arg).absoluteFilePath();
+        bool writable = true, held = false;
+        const int answer = CheckDocumentAvailable(path, m_quiet, &writable, &held);
+        if (answer == kAvailableAlreadyOpen)
+            continue;
+        CZelDoc* doc = OpenDocumentOfType(path, -1, false, 0, 0);
+        if (!doc)
+            continue;
+        if (m_readOnlyStart) {
+            doc->m_flags |= 0x800;
+            m_readOnlyStart = false;
+        }
+        NoteOpenedDocument(path, doc, writable, held);
+        opened.push_back(doc);
+    }
+    return opened;
+}

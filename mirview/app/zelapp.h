@@ -1,0 +1,148 @@
+// CZelApp: the application object from the process start to the exit, without its windows: the
+// pre-start scan of the process-state records, the start-up steps, the command line with its
+// batch switches, the roads that open documents by type, and the exit. One program-wide instance
+// (TheApp()); the main frame and its children are the windows' part (mainframe.h). The roads and
+// call sites whose owners are other pieces of the shell go through CZelApp::Services.
+// User-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include "app/procstate.h"
+
+class CMainFrame;
+class CZelDoc;
+class TCDocTemplate;
+
+// Set while a document is read or written: idle work waits until it is clear.
+extern bool g_bDocumentLoading;
+
+// Import type of a path by its extension (after the last "."; without case): 0 native, 5, 7, 9,
+// 10, 11, 16, 17, 22 the other formats, 26 any other extension, -1 refused or no extension.
+int16_t DocumentTypeFromExtension(const QString& path);
+
+// The measurement unit class of a language: 2 for 1033, 1 for 1041 and 2052, 0 otherwise.
+int LanguageClassOfLangId(uint32_t language);
+
+// Answers of the availability check.
+inline constexpr int kAvailableOpen = 11;
+inline constexpr int kAvailableReadOnly = 13;
+inline constexpr int kAvailableAlreadyOpen = 14;
+
+class CZelApp {
+public:
+    static constexpr int kSameNameOpenMessage = 160;
+    static constexpr int kNothingOpenedMessage = 162;
+
+    // What later pieces of the shell and other subsystems add. Unset: the step is skipped (the
+    // availability check answers 11 and records nothing).
+    struct Services {
+        // A running instance took the command line (true ends this start).
+        std::function<bool(const QStringList& args)> findAppInstance;
+        // Registry check and repair of the shell registration (interactive starts).
+        std::function<void()> registerShellTypes;
+        std::function<void()> loadRecentFileList;
+        // Reopens the documents of dead instances; true when something was opened.
+        std::function<bool(TCRecoveryList&)> reopenRecoveredDocuments;
+        std::function<int(const QString& path, bool quiet, bool* folderWritable, bool* held)> checkDocumentAvailable;
+        std::function<void(const QString& path, CZelDoc*, bool folderWritable, bool held)> noteOpenedDocument;
+        // Saves every page of the document as numbered pictures (type 483 TIFF, 484 WMF, 485 PCX).
+        std::function<bool(CZelDoc*, int imageType, int dpi)> exportPagesAsImages;
+    };
+    static Services& GetServices();
+
+    CZelApp();
+    ~CZelApp();
+    CZelApp(const CZelApp&) = delete;
+    CZelApp& operator=(const CZelApp&) = delete;
+
+    // Program folder, "App Path", the scan of the process-state records into the recovery list.
+    // False when the launcher must take over.
+    bool InitApplication();
+    // The start-up without the windows' steps, up to the command line: instance record,
+    // application state, save-path policy, template, special-character defaults. The caller has
+    // loaded the language, the satellite and the options (StartUpServices).
+    void InitCore(const QStringList& args);
+    // Batch and import switches: 0 nothing, 1 a document was imported, -1 a batch job ran.
+    int ProcessImportSwitches();
+    // Opens the command-line files (after the recovery); the documents opened.
+    std::vector<CZelDoc*> OpenCommandLineFiles();
+    // Runs the recovery when the recovery list holds records, then deletes their keys.
+    bool RunRecovery();
+    // The start is over: the instance's "StartUp" mark goes to 0.
+    void FinishStartUp();
+    // Registers the clipboard formats of the program (and "ScrapBook Item").
+    void RegisterClipboardFormats();
+    // Before the program closes: every modified document may be saved, then the question whether
+    // a large clip stays on the clipboard. False cancels the closing.
+    bool SaveAllModified();
+    // Idle work once the event loop has drained: the active view's deferred repaint and its
+    // document's background layout; nothing while a document is read or written. False: no more
+    // idle calls until new events came.
+    bool OnIdle(int count);
+    // The main frame; null before it exists (and without a display).
+    CMainFrame* GetMainFrame() const { return m_mainFrame; }
+    void SetMainFrame(CMainFrame* frame) { m_mainFrame = frame; }
+    // Exit: process-state marks, language, application state, policy. Returns the exit code.
+    int ExitInstance();
+
+    CZelDoc* OpenDocumentFile(const QString& path);
+    CZelDoc* OpenDocumentOfType(const QString& path, int type, bool insert, int fourth, int firstPage);
+    CZelDoc* OpenThroughTemplate(const QString& path);
+    int CheckDocumentAvailable(const QString& path, bool quiet, bool* folderWritable, bool* held);
+    void NoteOpenedDocument(const QString& path, CZelDoc* doc, bool folderWritable, bool held);
+
+    TCDocTemplate* GetDocTemplate() { return m_template.get(); }
+    const QUuid& GetInstanceGuid() const { return m_instanceGuid; }
+    TCRecoveryList& GetRecoveryList() { return m_recoveryList; }
+    const QStringList& Arguments() const { return m_args; }
+    // Called by the frames when a document was opened (to make its window).
+    std::function<void(CZelDoc*)> m_onDocumentOpened;
+
+    // Program-wide values of the start.
+    int m_startPage = 0;
+    bool m_readOnlyStart = false;
+    // /V also gives the first view the viewer's display preset.
+    bool m_readOnlyViewing = false;
+    bool m_embedded = false;
+    bool m_hiddenOpen = false;
+    bool m_handedOver = false;
+    bool m_quiet = false;
+    int16_t m_rememberedImportType = 0;
+    int16_t m_pendingImportType = 0;
+    int m_measurementUnit = 0;
+    unsigned m_scrapbookFormat = 0;
+    QString m_helpFile;
+    // The exit code a batch job leaves (0 only when its output was written).
+    int m_batchExitCode = 0;
+
+private:
+    CZelDoc* OpenNative(const QString& path, bool insert);
+    CZelDoc* ImportThroughLibrary(const QString& library, const QString& path, const char* entry, int mode);
+    CZelDoc* ConvertThroughLibrary(const QString& library, const char* entry, const QString& format,
+                                   const QString& path);
+    int RunWriteSwitch(const QString& source, const QString& destination);
+    bool SameNameIsOpen(const QString& path) const;
+
+    QUuid m_instanceGuid;
+    TCRecoveryList m_recoveryList;
+    QStringList m_args;
+    // Private folders of converted files still open, removed at exit.
+    QStringList m_convertFolders;
+    std::unique_ptr<TCDocTemplate> m_template;
+    bool m_started = false;
+    CMainFrame* m_mainFrame = nullptr;
+};
+
+// The process-state record of a document, written under the started application's instance
+// (nothing before start-up); installed as the document's state slot.
+void RecordDocumentState(const CZelDoc& doc, int kind, uint32_t value, const QString& text);
+
+// The program-wide application object.
+CZelApp& TheApp();

@@ -1,0 +1,413 @@
+#include "app/zelapp.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "app/appservices.h"
+#include "app/appstate.h"
+#include "app/helperlib.h"
+#include "app/procstate.h"
+#include "app/services.h"
+#include "docfile/doctemplate.h"
+#include "docfile/olefile_testing.h"
+#include "docfile/zeldoc.h"
+#include "framework/profile.h"
+#include "framework/profile_testing.h"
+#include "layout/navigation_testdoc.h"
+#include "model/modelprompt.h"
+
+namespace {
+
+const QString kProgram = QStringLiteral(MIR_BINARY_DIR "/bin/mirview");
+const QString kWelcomeSample = QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt");
+
+struct ProgramRun {
+    int exitCode = -1;
+    QString err;
+};
+
+ProgramRun RunProgram(const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("DISPLAY");
+    p.setProcessEnvironment(env);
+    p.start(kProgram, args);
+    EXPECT_TRUE(p.waitForFinished(30000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
+}
+
+// Two body pages of Korean and Latin text, saved as a document.
+void WriteTwoPageDocument(const QString& path)
+{
+    InstallDocumentServices();
+    TestDoc d;
+    for (const char* text : {"Welcome \xED\x99\x98\xEC\x98\x81\xED\x95\xA9\xEB\x8B\x88\xEB\x8B\xA4 page one\n",
+                             "Second \xEC\xAA\xBD page\n"}) {
+        TCPage* page = d.AddPage();
+        page->CreateBodyFrames();
+        TCFrame* body = page->GetFirstFrame();
+        body->EnsureLineList();
+        TestDoc::AddLine(body, QString::fromUtf8(text), true, true);
+    }
+    ASSERT_TRUE(d.doc.SaveToCompoundFile(path));
+}
+
+QStringList BodyTexts(CZelDoc& doc)
+{
+    QStringList texts;
+    for (int i = 0; i < doc.GetBodyPages()->GetSize(); ++i) {
+        TCFrame* body = doc.GetBodyPages()->GetAt(i)->GetFirstFrame();
+        TCLineList* lines = body ? body->GetLineList() : nullptr;
+        for (TCLine* line = lines ? lines->GetFirst() : nullptr; line; line = lines->GetNext(line))
+            texts << TestDoc::Text(line);
+    }
+    return texts;
+}
+
+QString OlefileListing(const QString& path)
+{
+    return olefiletest::Run("import olefile,sys\n"
+                            "o=olefile.OleFileIO(sys.argv[1])\n"
+                            "print('clsid', o.root.clsid)\n"
+                            "for e in sorted(o.listdir(streams=True,storages=False)):\n"
+                            "  print('/'.join(e))\n",
+                            path);
+}
+
+} // namespace
+
+TEST(DocumentType, ByExtensionWithoutCase)
+{
+    struct Case {
+        const char* path;
+        int16_t type;
+    } cases[] = {
+        {"a.mrt", 0},     {"a.FRM", 0},      {"a.bkg", 0},      {"a.sav", 0},    {"a.hwp", 5},
+        {"a.txt", 7},     {"a.cap", 7},      {"a.rtf", 9},      {"a.DOC", 10},   {"a.htm", 11},
+        {"a.html", 11},   {"a.luv", 16},     {"a.myw", 17},     {"a.sgm", 22},   {"a.PNG", -1},
+        {"a.docx", -1},   {"a.jpg", -1},     {"a.xyz", 26},     {"a.", -1},      {"noext", -1},
+        {"/x.d/file", -1}, {"/x.d/file.Mrt", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(DocumentTypeFromExtension(QString::fromLatin1(c.path)), c.type);
+    }
+}
+
+TEST(WriteSwitch, WritesTheDocumentWithoutADisplayAndOnlyThenSucceeds)
+{
+    if (!olefiletest::Available())
+        GTEST_SKIP() << "python3 with olefile is not installed";
+    fw::TempProfile profile;
+    QTemporaryDir dir;
+    const QString source = dir.filePath("source.mrt"), out = dir.filePath("out.mrt");
+    WriteTwoPageDocument(source);
+
+    ProgramRun r = RunProgram({"/A", source, out});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString listing = OlefileListing(out);
+    EXPECT_TRUE(listing.contains("clsid DE2F4A51-B5DA-4894-94B8-8AAE75E286AD")) << listing.toStdString();
+    // The same streams as the source, the summary aside.
+    auto streams = [](const QString& l) {
+        QStringList s = l.split('\n', Qt::SkipEmptyParts).filter(QRegularExpression("^[^c]"));
+        s.removeIf([](const QString& n) { return n.contains("SummaryInformation"); });
+        return s;
+    };
+    EXPECT_EQ(streams(listing), streams(OlefileListing(source))) << listing.toStdString();
+    EXPECT_TRUE(listing.contains("Contents"));
+
+    CZelDoc original, copy;
+    ASSERT_TRUE(original.LoadFromCompoundFile(source));
+    ASSERT_TRUE(copy.LoadFromCompoundFile(out));
+    EXPECT_EQ(copy.GetBodyPageCount(), 2);
+    EXPECT_EQ(BodyTexts(copy), BodyTexts(original));
+    EXPECT_TRUE(BodyTexts(copy).join("").contains(QString::fromUtf8("환영합니다")));
+}
+
+TEST(WriteSwitch, AMissingSourceOrFolderFailsWithAMessageAndNoFile)
+{
+    fw::TempProfile profile;
+    QTemporaryDir dir;
+    const QString source = dir.filePath("source.mrt");
+    WriteTwoPageDocument(source);
+    struct Case {
+        const char* name;
+        QString source;
+        QString destination;
+    } cases[] = {
+        {"missing source", dir.filePath("nothing.mrt"), dir.filePath("a.mrt")},
+        {"missing folder", source, dir.filePath("no/such/folder/b.mrt")},
+        {"no destination", source, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList args{"-a", c.source};
+        if (!c.destination.isEmpty())
+            args << c.destination;
+        const ProgramRun r = RunProgram(args);
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_TRUE(r.err.contains("mirview:")) << r.err.toStdString();
+        if (!c.destination.isEmpty()) {
+            EXPECT_FALSE(QFile::exists(c.destination));
+        }
+    }
+    // Only the source and the fixture's own files are there: no partial output.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"source.mrt"});
+}
+
+TEST(OpenRoads, AFileNamedLikeAnOpenDocumentIsRefusedWith160)
+{
+    fw::TempProfile profile;
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("one") && QDir(dir.path()).mkpath("two"));
+    WriteTwoPageDocument(dir.filePath("one/letter.mrt"));
+    WriteTwoPageDocument(dir.filePath("two/letter.mrt"));
+    std::vector<int> shown;
+    ModelMessageHook previous = SetModelMessageHook([&](int id, const std::vector<int>&) { shown.push_back(id); });
+    {
+        CZelApp app;
+        app.InitCore({"mirview"});
+        EXPECT_NE(app.OpenDocumentOfType(dir.filePath("one/letter.mrt"), 0, false, 0, 1), nullptr);
+        EXPECT_EQ(app.OpenDocumentOfType(dir.filePath("two/letter.mrt"), 0, false, 0, 1), nullptr);
+        EXPECT_EQ(shown, std::vector<int>{160});
+        shown.clear();
+        // Refused extensions say nothing; an unknown one is tried as a document, then by its
+        // first bytes, and with no import library there ends in 162.
+        EXPECT_EQ(app.OpenDocumentOfType(dir.filePath("picture.png"), 0, false, 0, 1), nullptr);
+        EXPECT_TRUE(shown.empty());
+        QFile other(dir.filePath("notes.xyz"));
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("\x1A\x1A plain");
+        other.close();
+        EXPECT_EQ(app.OpenDocumentOfType(other.fileName(), 0, false, 0, 1), nullptr);
+        EXPECT_EQ(shown.back(), CZelApp::kNothingOpenedMessage);
+        app.ExitInstance();
+    }
+    SetModelMessageHook(previous);
+}
+
+TEST(HelperLibraries, LoadOnlyFromTheProgramsFolder)
+{
+    QTemporaryDir program, elsewhere;
+    const QString real = QStringLiteral(MIR_BINARY_DIR "/bin/libpackmem.so");
+    ASSERT_TRUE(QFile::exists(real));
+    ASSERT_TRUE(QFile::copy(real, program.filePath("ChoHab.so")));
+    ASSERT_TRUE(QFile::copy(real, elsewhere.filePath("ImHMDll.so")));
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(elsewhere.path());
+    SetProgramFolderForTesting(program.path() + "/");
+    void* found = LoadHelperLibrary(QStringLiteral("C:\\Program\\ChoHab.dll"));
+    EXPECT_NE(found, nullptr);
+    FreeHelperLibrary(found);
+    // The same kind of file in the current directory, or a path that leaves the folder, is not taken.
+    EXPECT_EQ(LoadHelperLibrary(QStringLiteral("ImHMDll")), nullptr);
+    EXPECT_EQ(LoadHelperLibrary(QStringLiteral("../ImHMDll")), nullptr);
+    EXPECT_EQ(HelperLibraryPath(QStringLiteral("..")), QString());
+    EXPECT_EQ(CallImportLibrary(QStringLiteral("ChoHab"), QStringLiteral("/x.txt"), "ImportChoHabToZel", 1), 0);
+    SetProgramFolderForTesting({});
+    QDir::setCurrent(cwd);
+}
+
+TEST(OpenRoads, AnHwpFilesFirstBytesPickItsLibraryFromTheProgramsFolderOnly)
+{
+    fw::TempProfile profile;
+    QTemporaryDir program, work;
+    const QString probe = QStringLiteral(MIR_BINARY_DIR "/bin/mir_importprobe.so");
+    ASSERT_TRUE(QFile::exists(probe));
+    for (const char* name : {"ImHMDll.so", "ChoHab.so", "brH2MDllWn.so"})
+        ASSERT_TRUE(QFile::copy(probe, program.filePath(name)));
+    const QString log = work.filePath("calls.log");
+    qputenv("MIR_IMPORT_PROBE_LOG", log.toLocal8Bit());
+    struct Case {
+        const char* file;
+        QByteArray head;
+        const char* entry;
+    } cases[] = {
+        {"a.hwp", QByteArray("HWP Document File"), "HwpToMrt"},
+        {"b.hwp", QByteArray("\xD0\xCF\x11\xE0", 4), "HwpToMrt"},
+        {"c.hwp", QByteArray("\x1A\x1A rest", 7), "ImportHMToZel"},
+        {"d.hwp", QByteArray("plain"), "ImportChoHabToZel"},
+        // An unknown extension is tried as a document first, then on the same road.
+        {"e.xyz", QByteArray("\x1A\x1A rest", 7), "ImportHMToZel"},
+    };
+    std::vector<int> shown;
+    ModelMessageHook previous = SetModelMessageHook([&](int id, const std::vector<int>&) { shown.push_back(id); });
+    SetProgramFolderForTesting(program.path() + "/");
+    const QString cwd = QDir::currentPath();
+    {
+        CZelApp app;
+        app.InitCore({"mirview"});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.file);
+            QFile::remove(log);
+            QFile f(work.filePath(c.file));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.head);
+            f.close();
+            EXPECT_EQ(app.OpenDocumentOfType(f.fileName(), 5, false, 0, 1), nullptr);
+            QFile calls(log);
+            ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
+            EXPECT_EQ(calls.readAll(), QByteArray(c.entry) + "\n");
+            EXPECT_EQ(shown.back(), CZelApp::kNothingOpenedMessage);
+        }
+        // A converter that succeeds: the document keeps the source's path and name, and the
+        // converted file lies in a folder only this user can enter.
+        const QStringList before = QDir(QDir::tempPath()).entryList({"mirview-convert-*"}, QDir::Dirs);
+        qputenv("MIR_IMPORT_PROBE_DOCUMENT", kWelcomeSample.toLocal8Bit());
+        CZelDoc* converted = app.OpenDocumentOfType(work.filePath("a.hwp"), 5, false, 0, 1);
+        qunsetenv("MIR_IMPORT_PROBE_DOCUMENT");
+        ASSERT_NE(converted, nullptr);
+        EXPECT_EQ(converted->GetPathName(), work.filePath("a.hwp"));
+        EXPECT_EQ(converted->GetTitle(), QStringLiteral("a.hwp"));
+        EXPECT_EQ(converted->GetBodyPageCount(), 2);
+        QStringList made = QDir(QDir::tempPath()).entryList({"mirview-convert-*"}, QDir::Dirs);
+        for (const QString& old : before)
+            made.removeAll(old);
+        ASSERT_EQ(made.size(), 1);
+        const QString folder = QDir::tempPath() + "/" + made.first();
+        EXPECT_EQ(QFile::permissions(folder) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                                | QFile::WriteOther | QFile::ExeOther),
+                  QFile::Permissions());
+        // The same library in the current directory, with the program's folder empty of it, is
+        // never loaded.
+        SetProgramFolderForTesting(work.path() + "/empty/");
+        ASSERT_TRUE(QFile::copy(probe, work.filePath("ImHMDll.so")));
+        QDir::setCurrent(work.path());
+        QFile::remove(log);
+        EXPECT_EQ(app.OpenDocumentOfType(work.filePath("c.hwp"), 5, false, 0, 1), nullptr);
+        EXPECT_FALSE(QFile::exists(log));
+        app.ExitInstance();
+        EXPECT_FALSE(QFileInfo::exists(folder));
+    }
+    QDir::setCurrent(cwd);
+    SetProgramFolderForTesting({});
+    SetModelMessageHook(previous);
+    qunsetenv("MIR_IMPORT_PROBE_LOG");
+}
+
+TEST(Switches, StartPageAndReadOnlyAreTakenNotJobs)
+{
+    fw::TempProfile profile;
+    CZelApp app;
+    app.InitCore({"mirview", "/g3", "-v", "letter.mrt"});
+    EXPECT_EQ(app.ProcessImportSwitches(), 0);
+    EXPECT_EQ(app.m_startPage, 3);
+    EXPECT_TRUE(app.m_readOnlyStart);
+    EXPECT_TRUE(app.m_readOnlyViewing);
+    app.ExitInstance();
+}
+
+TEST(PackMemory, BlocksCarryTheirPayloadLengthAtFourAndUnpackThroughZlib)
+{
+    QByteArray text = QByteArray("a picture's bits ").repeated(200);
+    const std::vector<uint8_t> data(text.begin(), text.end());
+    const std::vector<uint8_t> packed = PackMemoryBlock(data);
+    ASSERT_GT(packed.size(), 12u);
+    const uint32_t payload = uint32_t(packed[4]) | uint32_t(packed[5]) << 8 | uint32_t(packed[6]) << 16 | uint32_t(packed[7]) << 24;
+    EXPECT_EQ(payload, packed.size() - 12);
+    // The payload is zlib's own format: zlib (not our code) gives the bytes back.
+    std::vector<uint8_t> direct(data.size());
+    uLongf n = uLongf(direct.size());
+    ASSERT_EQ(uncompress(direct.data(), &n, packed.data() + 12, payload), Z_OK);
+    EXPECT_EQ(direct, data);
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(UnpackMemoryBlock(packed, back));
+    EXPECT_EQ(back, data);
+    // A header claiming more payload than the block holds, or a cut block, is refused.
+    std::vector<uint8_t> damaged = packed;
+    damaged[4] = 0xFF;
+    damaged[5] = 0xFF;
+    EXPECT_FALSE(UnpackMemoryBlock(damaged, back));
+    EXPECT_FALSE(UnpackMemoryBlock(std::vector<uint8_t>(packed.begin(), packed.begin() + 11), back));
+    EXPECT_TRUE(PackMemoryBlock({}).empty());
+    BindPackingLibrary(false);
+}
+
+TEST(ProcessState, ANewStartListsOnlyTheRecordsOfInstancesThatDied)
+{
+    fw::TempProfile profile;
+    const QUuid alive = QUuid::createUuid(), aliveDoc = QUuid::createUuid();
+    WriteProcessState(alive, kStateStartUp, true);
+    WriteDocumentState(alive, aliveDoc, kStateWorking, 1);
+    WriteDocumentRecentFile(alive, aliveDoc, "/docs/alive.mrt");
+
+    const QUuid dead = QUuid::createUuid(), deadDoc = QUuid::createUuid();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        WriteProcessState(dead, kStateStartUp, true);
+        WriteDocumentState(dead, deadDoc, kStateWorking, 1);
+        WriteDocumentRecentFile(dead, deadDoc, "/docs/welcome.mrt");
+        raise(SIGKILL);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    TCRecoveryList list;
+    EXPECT_EQ(ScanProcessStates(list), 0);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list.front().kind, 3);
+    EXPECT_EQ(list.front().path, QStringLiteral("/docs/welcome.mrt"));
+    EXPECT_EQ(list.front().processId, int64_t(child));
+    EXPECT_EQ(list.back().documentKey, QString());
+    DeleteOrphanKeys(list);
+    TCRecoveryList again;
+    ScanProcessStates(again);
+    EXPECT_TRUE(again.empty());
+    // The living instance's records were kept.
+    EXPECT_EQ(ReadProfileStringKey(DocumentKeyPath(alive, aliveDoc), "Recent File"), QStringLiteral("/docs/alive.mrt"));
+
+    // A running process with another start time than the one stored is a dead instance.
+    WriteProfileStringKey(InstanceKeyPath(alive), "Start Time", "1");
+    TCRecoveryList reused;
+    ScanProcessStates(reused);
+    ASSERT_EQ(reused.size(), 2u);
+    EXPECT_EQ(reused.front().path, QStringLiteral("/docs/alive.mrt"));
+    EXPECT_TRUE(IsProcessRunning(getpid(), ProcessStartTime(getpid())));
+    EXPECT_FALSE(IsProcessRunning(getpid(), 1));
+}
+
+TEST(ProcessState, DocumentsRecordTheirPathWhenOpenedNotOnlyWhenSaved)
+{
+    fw::TempProfile profile;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("kept.mrt");
+    WriteTwoPageDocument(path);
+    CZelApp app;
+    app.InitCore({"mirview"});
+    EXPECT_EQ(ReadProfileDwordKey(InstanceKeyPath(app.GetInstanceGuid()), "StartUp", 7), 1u);
+    EXPECT_EQ(ReadProfileDwordKey(InstanceKeyPath(app.GetInstanceGuid()), "Process ID", 0), uint32_t(getpid()));
+    app.FinishStartUp();
+    EXPECT_EQ(ReadProfileDwordKey(InstanceKeyPath(app.GetInstanceGuid()), "StartUp", 7), 0u);
+    CZelDoc* doc = app.OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    const QString key = DocumentKeyPath(app.GetInstanceGuid(), doc->GetGuid());
+    EXPECT_EQ(ReadProfileStringKey(key, "Recent File"), QFileInfo(path).absoluteFilePath());
+    EXPECT_EQ(ReadProfileDwordKey(key, "Working", 0), 1u);
+    EXPECT_EQ(ReadProfileDwordKey(key, "Open", 9), 0u);
+    // A new document is recorded by its title while it has no path.
+    CZelDoc* fresh = app.GetDocTemplate()->OpenDocumentFile(QString(), true);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(ReadProfileStringKey(DocumentKeyPath(app.GetInstanceGuid(), fresh->GetGuid()), "Recent File"),
+              fresh->GetTitle());
+    EXPECT_FALSE(fresh->GetTitle().isEmpty());
+    app.ExitInstance();
+    EXPECT_EQ(ReadProfileDwordKey(key, "Working", 7), 7u);
+    EXPECT_TRUE(fw::ProfileSubKeys(fw::ProfileRoot::User, QString(kMakerKey) + "\\" + kLauncherKey).isEmpty());
+}
