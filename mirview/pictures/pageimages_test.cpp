@@ -277,7 +277,8 @@ TEST_F(PageImages, HeadlessProgramWritesTheTiffPagesOfADocument)
     // A document that cannot be opened ends with a failure.
     program.start(QStringLiteral(MIR_BINARY_DIR "/bin/mirview"), {QStringLiteral("/T"), m_dir.filePath("doc1.tif")});
     ASSERT_TRUE(program.waitForFinished(60000));
-    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(program.exitCode(), 0);
 }
 
 // ---- multi-page TIFF -----------------------------------------------------------------------
