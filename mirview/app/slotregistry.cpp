@@ -583,9 +583,9 @@ const TCUnfilledSlot kUnfilled[] = {
     {"EditingServices()", "macroRecording", "not scheduled: the macro recorder (automation and macros)"},
     {"EditingServices()", "recordCaretMove", "not scheduled: the macro recorder (automation and macros)"},
     {"EditingServices()", "countMatches", "not scheduled: the find engine (caret subsystem)"},
-    {"EditingServices()", "deletePendingSelectionScope", kShellIssue},
-    {"EditingServices()", "restoreTextCursor", kShellIssue},
-    {"EditingServices()", "typographicQuotes", kShellIssue},
+    {"EditingServices()", "deletePendingSelectionScope", "not scheduled: format copy scope and text cursor swaps"},
+    {"EditingServices()", "restoreTextCursor", "not scheduled: format copy scope and text cursor swaps"},
+    {"EditingServices()", "typographicQuotes", kEditingAtCaret},
 
     {"CZelDoc::GetServices()", "newMergeData", kMerge},
     {"CZelDoc::GetServices()", "deleteMergeData", kMerge},
