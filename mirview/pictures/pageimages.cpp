@@ -76,6 +76,36 @@ QSize PageTwips(const TCPage& page, bool web)
 
 bool IsWebLayout(const CZelDoc& doc) { return (doc.m_flags & 0x80000000u) != 0; }
 
+// Cuts width x height pixels into tiles, draws each into a white bitmap (one bitmap while the tile
+// size stays the same) and keeps it as a DIB of the given depth.
+template <class Draw>
+int DrawTiles(int width, int height, uint16_t bits, bool grey, int r, std::vector<HGLOBALMEM>& tiles, int& columns,
+              int& rows, const PageProgress& progress, Draw drawTile)
+{
+    columns = (width + kPageTileSize - 1) / kPageTileSize;
+    rows = (height + kPageTileSize - 1) / kPageTileSize;
+    const int total = columns * rows;
+    std::unique_ptr<fw::ImageDC> bitmap;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const int x = column * kPageTileSize, y = row * kPageTileSize;
+            const int w = std::min(kPageTileSize, width - x), h = std::min(kPageTileSize, height - y);
+            if (!bitmap || bitmap->image().width() != w || bitmap->image().height() != h)
+                bitmap = std::make_unique<fw::ImageDC>(w, h, 0xFFFFFF, r);
+            else
+                bitmap->PatBlt(0, 0, w, h, fw::WHITENESS);
+            drawTile(bitmap.get(), x, y);
+            HGLOBALMEM dib = CImgFX::DIBFromBitmap(bitmap->image(), bits, grey, r);
+            if (!dib)
+                return 0;
+            tiles.push_back(dib);
+            if (progress && !progress(int(tiles.size()), total))
+                return 0;
+        }
+    }
+    return 1;
+}
+
 } // namespace
 
 bool PageImageDepth(int colourMode, uint16_t* bits, bool* grey)
@@ -103,33 +133,13 @@ int RenderPageTiles(CZelDoc& doc, int pageNumber, uint16_t bits, bool grey, int 
     const QSize twips = PageTwips(*page, IsWebLayout(doc));
     const int width = std::max(1, MulDiv(twips.width(), r, 1440));
     const int height = std::max(1, MulDiv(twips.height(), r, 1440));
-    columns = (width + kPageTileSize - 1) / kPageTileSize;
-    rows = (height + kPageTileSize - 1) / kPageTileSize;
-    const int total = columns * rows;
-    std::unique_ptr<fw::ImageDC> bitmap;
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            const int x = column * kPageTileSize, y = row * kPageTileSize;
-            const int w = std::min(kPageTileSize, width - x), h = std::min(kPageTileSize, height - y);
-            // One bitmap while the tile size stays the same.
-            if (!bitmap || bitmap->image().width() != w || bitmap->image().height() != h)
-                bitmap = std::make_unique<fw::ImageDC>(w, h, 0xFFFFFF, r);
-            else
-                bitmap->PatBlt(0, 0, w, h, fw::WHITENESS);
-            TCDrawContext ctx = OutputContext(doc, r);
-            ctx.originX = -x;
-            ctx.originY = -y;
-            ctx.pass = 0;
-            page->Draw(bitmap.get(), &ctx, (page->m_pageFlags & TCPage::kShowMaster) != 0, false);
-            HGLOBALMEM dib = CImgFX::DIBFromBitmap(bitmap->image(), bits, grey, r);
-            if (!dib)
-                return 0;
-            tiles.push_back(dib);
-            if (progress && !progress(int(tiles.size()), total))
-                return 0;
-        }
-    }
-    return 1;
+    return DrawTiles(width, height, bits, grey, r, tiles, columns, rows, progress, [&](fw::DC* dc, int x, int y) {
+        TCDrawContext ctx = OutputContext(doc, r);
+        ctx.originX = -x;
+        ctx.originY = -y;
+        ctx.pass = 0;
+        page->Draw(dc, &ctx, (page->m_pageFlags & TCPage::kShowMaster) != 0, false);
+    });
 }
 
 namespace {
@@ -161,31 +171,12 @@ int RenderSelectionTiles(CZelDoc& doc, uint16_t bits, bool grey, int r, std::vec
     const int height = ctx.ToDeviceY(area.bottom, false) - top + 2;
     if (width <= 2 || height <= 2)
         return 1;
-    columns = (width + kPageTileSize - 1) / kPageTileSize;
-    rows = (height + kPageTileSize - 1) / kPageTileSize;
-    const int total = columns * rows;
-    std::unique_ptr<fw::ImageDC> bitmap;
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            const int x = column * kPageTileSize, y = row * kPageTileSize;
-            const int w = std::min(kPageTileSize, width - x), h = std::min(kPageTileSize, height - y);
-            if (!bitmap || bitmap->image().width() != w || bitmap->image().height() != h)
-                bitmap = std::make_unique<fw::ImageDC>(w, h, 0xFFFFFF, r);
-            else
-                bitmap->PatBlt(0, 0, w, h, fw::WHITENESS);
-            // One pixel of margin on every side.
-            ctx.originX = 1 - x - left;
-            ctx.originY = 1 - y - top;
-            DrawSelectedFrames(doc, bitmap.get(), ctx);
-            HGLOBALMEM dib = CImgFX::DIBFromBitmap(bitmap->image(), bits, grey, r);
-            if (!dib)
-                return 0;
-            tiles.push_back(dib);
-            if (progress && !progress(int(tiles.size()), total))
-                return 0;
-        }
-    }
-    return 1;
+    return DrawTiles(width, height, bits, grey, r, tiles, columns, rows, progress, [&](fw::DC* dc, int x, int y) {
+        // One pixel of margin on every side.
+        ctx.originX = 1 - x - left;
+        ctx.originY = 1 - y - top;
+        DrawSelectedFrames(doc, dc, ctx);
+    });
 }
 
 HGLOBALMEM RenderSelectionToMetafile(CZelDoc& doc, bool enhanced)
