@@ -113,6 +113,11 @@ int Prompt(const QString& text, const QString& caption, unsigned type)
     return g_responder.load()->Respond({text, caption, type});
 }
 
+void Beep()
+{
+    g_responder.load()->Beep();
+}
+
 QString ProgramCaption()
 {
     const QString caption = LoadResourceString(kIdsMessageCaption);

@@ -66,6 +66,8 @@ public:
     virtual ~PromptResponder() = default;
     // Shows the prompt and returns the button pressed, one of PromptButtons(request.type).
     virtual int Respond(const PromptRequest& request) = 0;
+    // The short warning sound of a refused key or edit.
+    virtual void Beep() {}
 };
 
 // Logs "caption: text" to stderr and answers the default button.
@@ -79,11 +81,14 @@ class ScriptedResponder : public PromptResponder {
 public:
     void Queue(int answer) { m_answers.push_back(answer); }
     int Respond(const PromptRequest& request) override;
+    void Beep() override { ++m_beeps; }
     const std::vector<PromptRequest>& Shown() const { return m_shown; }
+    int Beeps() const { return m_beeps; }
 
 private:
     std::deque<int> m_answers;
     std::vector<PromptRequest> m_shown;
+    int m_beeps = 0;
 };
 
 // Installs a responder (not owned); null restores the console responder. Returns the previous one.
@@ -103,6 +108,8 @@ private:
 
 // Shows a prompt through the installed responder.
 int Prompt(const QString& text, const QString& caption, unsigned type);
+// Sounds the refusal beep through the installed responder (silent headless).
+void Beep();
 
 // The caption of the program's message boxes: string 128, or the program's name without it.
 QString ProgramCaption();

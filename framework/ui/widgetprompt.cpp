@@ -52,6 +52,11 @@ std::unique_ptr<ProgressView> MakeProgressWindow(QObject* parent)
 
 } // namespace
 
+void WidgetResponder::Beep()
+{
+    QApplication::beep();
+}
+
 int WidgetResponder::Respond(const PromptRequest& request)
 {
     QMessageBox box(IconOf(request.type), request.caption, request.text, QMessageBox::NoButton, ActiveOwner());

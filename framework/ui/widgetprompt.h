@@ -15,6 +15,7 @@ namespace fw::ui {
 class WidgetResponder : public PromptResponder {
 public:
     int Respond(const PromptRequest& request) override;
+    void Beep() override;
 };
 
 // The modeless progress window: a bar (object name "1001") from 0 to 100, centred over its parent.

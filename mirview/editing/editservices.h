@@ -48,6 +48,20 @@ struct TCEditingServices {
     std::function<void(TCCaret&)> resetBlockMoveState;
     // Inserts one character at the caret as typed input (kind, flags); false when refused.
     std::function<bool(TCCaret&, uint32_t code, int kind, int flags)> insertTypedChar;
+    // The caret's own key and character handlers, which the operation object's dispatch calls
+    // (unset: the key is not taken). keyboardFlag is 1 for keys typed on the keyboard.
+    std::function<void(TCCaret&, uint32_t virtualKey, uint32_t repeatCount)> caretKeyDown;
+    std::function<void(TCCaret&, uint32_t code, uint16_t repeatCount, int keyboardFlag)> caretChar;
+    // A packed syllable (a code above 0xFFFF) inserted at the caret; false when refused.
+    std::function<bool(TCCaret&, uint32_t packed, int kind, int flags)> insertPackedSyllable;
+    // Typing is allowed at the caret (messages shown when asked); unset: allowed.
+    std::function<bool(TCCaret&, bool showMessages)> canEditAtCaret;
+    // Deletes at the caret (one place or the block) and the block between anchor and caret.
+    std::function<bool(TCCaret&, bool forward, bool undo, bool whole)> clearMarkText;
+    std::function<bool(TCCaret&, bool undo, bool whole)> deleteSelectionContent;
+    // Orders anchor and caret of a block in text order; selects the marked run at the caret.
+    std::function<void(TCCaret&)> normalizeBlock;
+    std::function<bool(TCCaret&)> selectMarkedRun;
 
     // ---- Korean input, spelling, quick correction ----
     std::function<void()> resetAutomaton;
