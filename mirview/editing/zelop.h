@@ -38,6 +38,9 @@ class TCImgObj;
 class TCLine;
 class TCPage;
 class TCPageArray;
+class TCPageLayout;
+class TCPagination;
+class TCPaperSize;
 class TCParaAttArray;
 class TCPosition;
 class TCSelectionSet;
@@ -253,6 +256,46 @@ public:
     // The web page's paper width: the window's width (toWindow) or 210 mm.
     int FitWebPageWidth(bool toWindow);
 
+    // ---- page setup (editing/pagesetup.cpp) ----
+    // The current page's paper, the document's pagination and the page's two layouts (by the
+    // facing-pages rule); the application's defaults without a document or page. The current
+    // page's number, 0 without one.
+    int GetPageSetup(TCPagination* pagination, TCPaperSize* paper, TCPageLayout* layoutA, TCPageLayout* layoutB);
+    // The same for a given page.
+    int GetPageSetupOf(TCPage* page, TCPagination* pagination, TCPaperSize* paper, TCPageLayout* layoutA,
+                       TCPageLayout* layoutB);
+    // Every body page's paper and layout, in page order; false without the arrays.
+    bool CollectPageSetups(TCPagination* pagination, std::vector<TCPaperSize>* papers,
+                           std::vector<TCPageLayout>* layouts);
+    // Applies a setup to the current page or to all pages (master pages too), rebuilding the
+    // pages' body frames and laying the text out again; 0 when refused (read-only, quick formula)
+    // or without a page.
+    int ApplyPageSetup(bool allPages, const TCPaperSize& paper, const TCPagination& pagination,
+                       const TCPageLayout& layoutA, const TCPageLayout& layoutB);
+    // What the page-setup sheet does with the setup the user chose (the sheet itself is the
+    // caller's): a layout without body regions is checked and confirmed, the old setup recorded
+    // for undo (8552), then applied. 0 when refused or answered No.
+    int ApplyChosenPageSetup(bool allPages, const TCPaperSize& paper, const TCPagination& pagination,
+                             const TCPageLayout& layoutA, const TCPageLayout& layoutB);
+    // The same with the page that stands for the current one given.
+    int ApplyPageSetupFrom(bool allPages, TCPage* current, const TCPaperSize& paper, const TCPagination& pagination,
+                           const TCPageLayout& layoutA, const TCPageLayout& layoutB);
+    // Body page n takes the n-th paper and layout.
+    int ApplyPageSetups(const TCPagination& pagination, const std::vector<TCPaperSize>& papers,
+                        const std::vector<TCPageLayout>& layouts);
+    // The layouts for the current page, or for every page of that paper size (whole millimetres),
+    // recorded for undo.
+    int ApplyPageLayout(bool allPages, int32_t paperWidth, int32_t paperHeight, const TCPageLayout& layoutA,
+                        const TCPageLayout& layoutB);
+    // The same without undo, from a given page.
+    int ApplyPageLayoutAt(bool allPages, int pageNumber, int32_t paperWidth, int32_t paperHeight,
+                          const TCPageLayout& layoutA, const TCPageLayout& layoutB);
+    void ApplyPageSetupToPage(TCPage* page, const TCPaperSize& paper, const TCPagination& pagination,
+                              const TCPageLayout& layoutA, const TCPageLayout& layoutB);
+    // Rebuilds a page's body frames for its layout (keeping their ids and text) and merges its
+    // note areas.
+    void InitPageContent(TCPage* page);
+
     // ---- hit testing and frame lookup (editing/zelophit.cpp) ----
     // The text position under a device point of a text frame; 0 when the frame has no laid-out
     // text or a pending line would need layout that layoutPending does not allow.
@@ -346,6 +389,8 @@ private:
     bool SnapToGuides(TCPage* page, int& value, int distance, bool moving, bool horizontal);
     bool SnapToGrid(TCPage* page, int& value, int spacing, bool moving, bool horizontal);
     void SetTextCaretVisible(bool visible);
+    // Extent, relayout of the changed lines, master-page mode back, views and caret.
+    void FinishPageChange(CZelDoc* doc, TCLine* first, TCLine* last, uint32_t masterMode);
 };
 
 // Frame coordinates against page coordinates: the frame's top-left corner is the origin.

@@ -31,6 +31,7 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kFormGrid, &M::ReplayFormGrid, &M::RedoFormGrid},
     TCUndoDispatchEntry {undo::kCaretSelection, &M::ReplayCaretSelection, &M::RedoCaretSelection},
     TCUndoDispatchEntry {undo::kParagraphAttrAlt, &M::ReplayParagraphAttr, &M::RedoParagraphAttr},
+    TCUndoDispatchEntry {undo::kPageNumbering, &M::ReplayPageNumbering, &M::ReplayPageNumbering},
 };
 
 constexpr bool Sorted()

@@ -213,7 +213,15 @@ public:
     // ---- pages (undopage.cpp) ----
     // A page appended while text overflowed: recorded as part of the edit that caused it.
     void RecordPageInsertion(CZelDoc* doc, TCPage* inserted);
+    // A page setup about to be applied by the operation object (scope 0 the current page, else
+    // all pages): the state before from the document, the state after from the arguments.
+    static TCUndoRecord* CreatePageSetupRecord(TCZelOp* op, int scope, const TCPaperSize& paper,
+        const TCPagination& pagination, const TCPageLayout& layoutA, const TCPageLayout& layoutB);
     int ReplayPageSetup(TCZelOp* op, TCUndoRecord* record);
+    static TCUndoRecord* CreatePageNumberingRecord(int allPages, int pageNumber, int32_t paperWidth,
+        int32_t paperHeight, const TCPageLayout& firstA, const TCPageLayout& firstB, const TCPageLayout& secondA,
+        const TCPageLayout& secondB);
+    int ReplayPageNumbering(TCZelOp* op, TCUndoRecord* record);
     static TCUndoRecord* CreatePaginationRecord(CZelDoc* doc);
     int ReplayPagination(TCZelOp* op, TCUndoRecord* record);
     static TCUndoRecord* CreateFormGridRecord(CZelDoc* doc, int appliedCommand);

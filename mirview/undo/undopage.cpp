@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "docfile/zeldoc.h"
+#include "editing/pagesetup.h"
 #include "editing/zelop.h"
 #include "model/frame.h"
 #include "model/framelist.h"
@@ -37,6 +38,7 @@ void TCUndoManager::RecordPageInsertion(CZelDoc* doc, TCPage* inserted)
         return;
     auto r = std::make_unique<TCUndoPageSetupRecord>();
     r->m_scope = 0;
+    r->m_overflow = true;
     r->m_pageNumber = inserted->m_pageNumber;
     // The page comes with the settings it was made with: both sets are those.
     for (TCUndoPageSetupRecord::Set* set : {&r->m_before, &r->m_after}) {
@@ -56,6 +58,29 @@ void TCUndoManager::RecordPageInsertion(CZelDoc* doc, TCPage* inserted)
     }
 }
 
+TCUndoRecord* TCUndoManager::CreatePageSetupRecord(TCZelOp* op, int scope, const TCPaperSize& paper,
+    const TCPagination& pagination, const TCPageLayout& layoutA, const TCPageLayout& layoutB)
+{
+    if (!op || !op->GetDocument())
+        return nullptr;
+    auto r = std::make_unique<TCUndoPageSetupRecord>();
+    r->m_scope = scope;
+    if (scope != 0) {
+        op->CollectPageSetups(&r->m_before.pagination, &r->m_papers, &r->m_layouts);
+        CollectMasterPageSetups(op->GetDocument(), r->m_masterPapers, r->m_masterLayouts);
+    } else {
+        r->m_pageNumber = op->GetPageSetup(&r->m_before.pagination, &r->m_before.paper, &r->m_before.layoutA,
+                                           &r->m_before.layoutB);
+        if (r->m_pageNumber == 0)
+            return nullptr;
+    }
+    r->m_after.paper = paper;
+    r->m_after.pagination.CopyFrom(pagination);
+    r->m_after.layoutA = layoutA;
+    r->m_after.layoutB = layoutB;
+    return r.release();
+}
+
 int TCUndoManager::ReplayPageSetup(TCZelOp* op, TCUndoRecord* base)
 {
     auto* r = dynamic_cast<TCUndoPageSetupRecord*>(base);
@@ -64,22 +89,78 @@ int TCUndoManager::ReplayPageSetup(TCZelOp* op, TCUndoRecord* base)
     if (!r || !doc || (doc->m_flags & CZelDoc::kReadOnly))
         return 0;
     TCPageArray* pages = doc->GetBodyPages();
-    TCPage* page = pages && r->m_pageNumber >= 1 && r->m_pageNumber <= pages->GetSize()
-                       ? pages->GetAt(r->m_pageNumber - 1)
-                       : nullptr;
-    // Setting another paper or layout rebuilds the page's frames, which the page-setup
-    // operations do; without them only a set the page already has can be applied.
-    const bool pageGone = !page;
-    if (!pageGone
-        && (r->m_scope != 0 || !SamePaper(page->m_paper, r->m_before.paper) || !(page->m_layout == r->m_before.layoutA)
-            || !(page->m_layout == r->m_before.layoutB)))
-        return 0;
-    if (doc->GetPagination())
-        doc->GetPagination()->CopyFrom(r->m_before.pagination);
+    if (r->m_overflow) {
+        // The page came with the edit below this entry, which takes it away and brings it back;
+        // the page keeps the settings it was made with.
+        TCPage* page = pages && r->m_pageNumber >= 1 && r->m_pageNumber <= pages->GetSize()
+                           ? pages->GetAt(r->m_pageNumber - 1)
+                           : nullptr;
+        if (page
+            && (!SamePaper(page->m_paper, r->m_before.paper) || !(page->m_layout == r->m_before.layoutA)
+                || !(page->m_layout == r->m_before.layoutB)))
+            return 0;
+        if (doc->GetPagination())
+            doc->GetPagination()->CopyFrom(r->m_before.pagination);
+    } else if (r->m_scope != 0) {
+        TCPagination pagination;
+        std::vector<TCPaperSize> papers, masterPapers;
+        std::vector<TCPageLayout> layouts, masterLayouts;
+        op->CollectPageSetups(&pagination, &papers, &layouts);
+        CollectMasterPageSetups(doc, masterPapers, masterLayouts);
+        if (!op->ApplyPageSetups(r->m_before.pagination, r->m_papers, r->m_layouts))
+            return 0;
+        if (!(doc->m_flags & CZelDoc::kWebLayout))
+            SetMasterPageSetups(doc, r->m_masterPapers, r->m_masterLayouts);
+        r->m_papers = std::move(papers);
+        r->m_layouts = std::move(layouts);
+        r->m_masterPapers = std::move(masterPapers);
+        r->m_masterLayouts = std::move(masterLayouts);
+        r->m_before.pagination.CopyFrom(pagination);
+    } else {
+        // The page the setup was applied to, wherever the caret is now.
+        TCPage* page = pages && r->m_pageNumber >= 1 && r->m_pageNumber <= pages->GetSize()
+                           ? pages->GetAt(r->m_pageNumber - 1)
+                           : nullptr;
+        if (!page || !op->ApplyPageSetupFrom(false, page, r->m_before.paper, r->m_before.pagination,
+                                             r->m_before.layoutA, r->m_before.layoutB))
+            return 0;
+    }
     TCUndoPageSetupRecord::Set held;
     CopySet(held, r->m_before);
     CopySet(r->m_before, r->m_after);
     CopySet(r->m_after, held);
+    return 1;
+}
+
+// ---- 8641 ----
+
+TCUndoRecord* TCUndoManager::CreatePageNumberingRecord(int allPages, int pageNumber, int32_t paperWidth,
+    int32_t paperHeight, const TCPageLayout& firstA, const TCPageLayout& firstB, const TCPageLayout& secondA,
+    const TCPageLayout& secondB)
+{
+    auto r = std::make_unique<TCUndoPageNumberingRecord>();
+    r->m_allPages = allPages;
+    r->m_pageNumber = pageNumber;
+    r->m_paperWidth = paperWidth;
+    r->m_paperHeight = paperHeight;
+    r->m_firstA = firstA;
+    r->m_firstB = firstB;
+    r->m_secondA = secondA;
+    r->m_secondB = secondB;
+    return r.release();
+}
+
+int TCUndoManager::ReplayPageNumbering(TCZelOp* op, TCUndoRecord* base)
+{
+    auto* r = dynamic_cast<TCUndoPageNumberingRecord*>(base);
+    CZelDoc* doc = op ? op->GetDocument() : nullptr;
+    if (!r || !doc || (doc->m_flags & CZelDoc::kReadOnly))
+        return 0;
+    if (!op->ApplyPageLayoutAt(r->m_allPages != 0, r->m_pageNumber, r->m_paperWidth, r->m_paperHeight, r->m_firstA,
+                               r->m_firstB))
+        return 0;
+    std::swap(r->m_firstA, r->m_secondA);
+    std::swap(r->m_firstB, r->m_secondB);
     return 1;
 }
 
@@ -150,11 +231,12 @@ int TCUndoManager::ReplayFormGrid(TCZelOp* op, TCUndoRecord* base)
     const bool gridOff = r->m_previous == 0 && (doc->m_flags & CZelDoc::kFormGrid);
     if (r->m_previous != 0 && !UndoServices().applyFormGrid)
         return 0;
+    TCPage* current = nullptr;
     if (gridOff) {
         TCPageArray* pages = doc->GetBodyPages();
-        for (int i = 0; pages && i < pages->GetSize(); ++i)
-            if (!SamePaper(pages->GetAt(i)->m_paper, r->m_paper) || !(pages->GetAt(i)->m_layout == r->m_layout))
-                return 0;
+        current = pages && pages->GetSize() > 0 ? pages->GetAt(0) : nullptr;
+        if (!current || (doc->m_flags & CZelDoc::kReadOnly))
+            return 0;
     }
     // The settings change places with the document's.
     if (doc->GetFormInfo() && r->m_formInfo) {
@@ -174,9 +256,7 @@ int TCUndoManager::ReplayFormGrid(TCZelOp* op, TCUndoRecord* base)
     } else if (gridOff) {
         undo_p::WaitCursor wait;
         doc->m_flags &= ~CZelDoc::kFormGrid;
-        if (doc->GetPagination())
-            doc->GetPagination()->CopyFrom(r->m_pagination);
-        doc->UpdateAllViews(nullptr);
+        op->ApplyPageSetupFrom(true, current, r->m_paper, r->m_pagination, r->m_layout, r->m_layout);
     }
     std::swap(r->m_applied, r->m_previous);
     doc->SetModifiedMark(true);

@@ -1,5 +1,5 @@
 // The undo records of page-level settings: a page setup (8552, also a page appended while text
-// overflowed) and the page-number formats of the document (8554). Each keeps copies, never
+// overflowed), page layouts (8641) and the page-number formats of the document (8554). Each keeps copies, never
 // pointers into the document, and one replay routine exchanges them with the document's state.
 #pragma once
 
@@ -28,6 +28,28 @@ public:
     int32_t m_scope = 0; // 0 the current page, else all pages
     // The page the set belongs to (the appended one, for an overflow).
     int32_t m_pageNumber = 0;
+    // A page appended while text overflowed: the sets are the page's own, nothing to apply.
+    bool m_overflow = false;
+    // All pages: every body page's paper and layout, the state the next replay applies; and
+    // the master pages' (an all-pages setup changes them too, and may add the second one).
+    std::vector<TCPaperSize> m_papers;
+    std::vector<TCPageLayout> m_layouts;
+    std::vector<TCPaperSize> m_masterPapers;
+    std::vector<TCPageLayout> m_masterLayouts;
+};
+
+// 8641: layouts applied to the current page or to every page of one paper size. The next replay
+// applies the first pair, then the pairs change places.
+class TCUndoPageNumberingRecord : public TCUndoRecord {
+public:
+    int32_t m_allPages = 0;
+    int32_t m_pageNumber = 0;
+    int32_t m_paperWidth = 0;
+    int32_t m_paperHeight = 0;
+    TCPageLayout m_firstA;
+    TCPageLayout m_firstB;
+    TCPageLayout m_secondA;
+    TCPageLayout m_secondB;
 };
 
 // 8554: the document's page-number formats, held while the document has the others.

@@ -352,6 +352,10 @@ TEST_F(UndoDocTest, BulletHeadsComeBackAndWithoutTheNumberingEngineNothingChange
 
 TEST_F(UndoDocTest, AFormGridPutOnGoesWithItsUndoAndItsRedoWaitsForTheGridLayout)
 {
+    // The undo puts the page setup back on all pages, which places them: start from placed pages.
+    Op()->PlacePages(doc->GetBodyPages(), 1);
+    Op()->ComputeLayoutExtent();
+    s0 = Save();
     std::unique_ptr<TCUndoRecord> record(TCUndoManager::CreateFormGridRecord(doc.get(), 4619));
     ASSERT_NE(record, nullptr);
     ASSERT_EQ(Undo().PushAction(8556, record), 1);
