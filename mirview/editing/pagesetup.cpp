@@ -189,6 +189,13 @@ int FrameTextBreak(const TCFrame* frame)
     return 0;
 }
 
+bool SamePageSettings(const TCPage& page, const TCPaperSize& paper, const TCPageLayout& layout)
+{
+    const TCPaperSize& p = page.m_paper;
+    return p.m_width == paper.m_width && p.m_height == paper.m_height && p.m_code == paper.m_code
+           && p.m_landscape == paper.m_landscape && page.m_layout == layout;
+}
+
 // Some body page holds more than an empty paragraph.
 bool DocumentHasBodyText(const CZelDoc* doc)
 {
@@ -401,16 +408,27 @@ int TCZelOp::ApplyPageSetups(const TCPagination& pagination, const std::vector<T
         own->CopyFrom(pagination);
     const uint32_t masterMode = doc->m_flags & CZelDoc::kMasterPageMode;
     doc->m_flags &= ~CZelDoc::kMasterPageMode;
-    const size_t count = std::min({papers.size(), layouts.size(), size_t(pages->GetSize())});
-    for (size_t i = 0; i < count; ++i) {
-        TCPage* page = pages->GetAt(int(i));
-        page->m_paper = papers[i];
-        page->m_layout = layouts[i];
-        InitPageContent(page);
+    // Pages the text needs again after the layout (a setup with more room may have let some go)
+    // are made by the layout from the page before them: they take their own settings in a further
+    // pass, from the first page that has the wrong ones.
+    const size_t wanted = std::min(papers.size(), layouts.size());
+    size_t from = 0;
+    for (size_t pass = 0; pass <= wanted; ++pass) {
+        const size_t count = std::min(wanted, size_t(pages->GetSize()));
+        while (from < count && SamePageSettings(*pages->GetAt(int(from)), papers[from], layouts[from]))
+            ++from;
+        if (from >= count)
+            break;
+        for (size_t i = from; i < count; ++i) {
+            TCPage* page = pages->GetAt(int(i));
+            page->m_paper = papers[i];
+            page->m_layout = layouts[i];
+            InitPageContent(page);
+        }
+        PlacePages(pages, int16_t(from + 1));
+        FinishPageChange(doc, pages->GetAt(int(from))->GetFirstLine(), pages->GetAt(pages->GetSize() - 1)->GetLastLine(),
+                         masterMode);
     }
-    PlacePages(pages, 1);
-    FinishPageChange(doc, pages->GetAt(0)->GetFirstLine(), pages->GetAt(pages->GetSize() - 1)->GetLastLine(),
-                     masterMode);
     return 1;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "docfile/zeldoc.h"
+#include "editing/editstate.h"
 #include "editing/pagesetup.h"
 #include "editing/zelop.h"
 #include "model/frame.h"
@@ -26,6 +27,56 @@ void CopySet(TCUndoPageSetupRecord::Set& to, const TCUndoPageSetupRecord::Set& f
     to.pagination.CopyFrom(from.pagination);
     to.layoutA = from.layoutA;
     to.layoutB = from.layoutB;
+}
+
+// Body frame ids of every body page, then of every master page.
+std::vector<std::vector<int32_t>> CollectBodyFrameIds(CZelDoc* doc)
+{
+    std::vector<std::vector<int32_t>> out;
+    for (TCPageArray* pages : {doc->GetBodyPages(), doc->GetMasterPages()})
+        for (int i = 0; pages && i < pages->GetSize(); ++i) {
+            std::vector<int32_t>& ids = out.emplace_back();
+            TCFrameList& body = pages->GetAt(i)->GetBodyFrames();
+            for (TCFrame* f = body.GetFirst(); f; f = body.GetNext(f))
+                ids.push_back(f->m_id);
+        }
+    return out;
+}
+
+// Gives the frames the kept ids where no other frame holds them.
+void RestoreBodyFrameIds(CZelDoc* doc, const std::vector<std::vector<int32_t>>& kept)
+{
+    size_t at = 0;
+    for (TCPageArray* pages : {doc->GetBodyPages(), doc->GetMasterPages()})
+        for (int i = 0; pages && i < pages->GetSize(); ++i, ++at) {
+            if (at >= kept.size())
+                return;
+            TCFrameList& body = pages->GetAt(i)->GetBodyFrames();
+            size_t j = 0;
+            for (TCFrame* f = body.GetFirst(); f && j < kept[at].size(); f = body.GetNext(f), ++j) {
+                const int32_t id = kept[at][j];
+                TCFrame* holder = id > 0 ? doc->FindFrameById(id) : nullptr;
+                if (id > 0 && (!holder || holder == f))
+                    f->m_id = id;
+            }
+        }
+}
+
+// Puts the frame-id counter where it stood with a kept state: up always, down only past ids no
+// frame holds.
+void RestoreFrameCounter(CZelDoc* doc, int32_t counter)
+{
+    constexpr int32_t kMostChecked = 4096;
+    if (counter < 0 || counter == doc->m_nextFrameId)
+        return;
+    if (counter < doc->m_nextFrameId) {
+        if (doc->m_nextFrameId - counter > kMostChecked)
+            return;
+        for (int32_t id = counter + 1; id <= doc->m_nextFrameId; ++id)
+            if (doc->FindFrameById(id))
+                return;
+    }
+    doc->m_nextFrameId = counter;
 }
 
 } // namespace
@@ -68,6 +119,8 @@ TCUndoRecord* TCUndoManager::CreatePageSetupRecord(TCZelOp* op, int scope, const
     if (scope != 0) {
         op->CollectPageSetups(&r->m_before.pagination, &r->m_papers, &r->m_layouts);
         CollectMasterPageSetups(op->GetDocument(), r->m_masterPapers, r->m_masterLayouts);
+        r->m_frameIds = CollectBodyFrameIds(op->GetDocument());
+        r->m_frameCounter = op->GetDocument()->m_nextFrameId;
     } else {
         r->m_pageNumber = op->GetPageSetup(&r->m_before.pagination, &r->m_before.paper, &r->m_before.layoutA,
                                            &r->m_before.layoutB);
@@ -107,10 +160,20 @@ int TCUndoManager::ReplayPageSetup(TCZelOp* op, TCUndoRecord* base)
         std::vector<TCPageLayout> layouts, masterLayouts;
         op->CollectPageSetups(&pagination, &papers, &layouts);
         CollectMasterPageSetups(doc, masterPapers, masterLayouts);
-        if (!op->ApplyPageSetups(r->m_before.pagination, r->m_papers, r->m_layouts))
+        std::vector<std::vector<int32_t>> frameIds = CollectBodyFrameIds(doc);
+        const int32_t frameCounter = doc->m_nextFrameId;
+        if (EditState().quickFormula)
             return 0;
+        // Master pages first: the pages made on the way number their frames after them, as the
+        // setup did.
         if (!(doc->m_flags & CZelDoc::kWebLayout))
             SetMasterPageSetups(doc, r->m_masterPapers, r->m_masterLayouts);
+        if (!op->ApplyPageSetups(r->m_before.pagination, r->m_papers, r->m_layouts))
+            return 0;
+        RestoreBodyFrameIds(doc, r->m_frameIds);
+        RestoreFrameCounter(doc, r->m_frameCounter);
+        r->m_frameIds = std::move(frameIds);
+        r->m_frameCounter = frameCounter;
         r->m_papers = std::move(papers);
         r->m_layouts = std::move(layouts);
         r->m_masterPapers = std::move(masterPapers);

@@ -36,6 +36,11 @@ public:
     std::vector<TCPageLayout> m_layouts;
     std::vector<TCPaperSize> m_masterPapers;
     std::vector<TCPageLayout> m_masterLayouts;
+    // The ids of each page's body frames (body pages, then master pages): pages the layout makes
+    // again number their frames afresh, and the undo gives them their own ids back.
+    std::vector<std::vector<int32_t>> m_frameIds;
+    // The document's frame-id counter with that state.
+    int32_t m_frameCounter = -1;
 };
 
 // 8641: layouts applied to the current page or to every page of one paper size. The next replay

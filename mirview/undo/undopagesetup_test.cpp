@@ -71,7 +71,7 @@ TEST_F(UndoPageSetupTest, ASetupOfTheCurrentPageComesBackByteForByte)
     EXPECT_EQ(BodyFrames(1), 2);
 }
 
-TEST_F(UndoPageSetupTest, DISABLED_ASetupOfAllPagesGivesEveryPageItsOwnSettingsBack)
+TEST_F(UndoPageSetupTest, ASetupOfAllPagesGivesEveryPageItsOwnSettingsBack)
 {
     // Page 2 has a layout of its own before the change.
     TCPagination pagination;
@@ -85,6 +85,7 @@ TEST_F(UndoPageSetupTest, DISABLED_ASetupOfAllPagesGivesEveryPageItsOwnSettingsB
     Op()->ApplyPageSetupFrom(false, Page(2), paper, pagination, narrow, narrow);
     Undo().Clear();
     s0 = Save();
+    const QString d0 = Dump();
 
     // All pages: landscape A4 in two columns.
     TCPaperSize wide = paper;
@@ -100,6 +101,13 @@ TEST_F(UndoPageSetupTest, DISABLED_ASetupOfAllPagesGivesEveryPageItsOwnSettingsB
     }
     EXPECT_TRUE(doc->GetMasterPages()->GetAt(0)->m_layout == two);
     const Streams s1 = Save();
+    // Page 2 goes (the text fits on one landscape page); the undo brings it back with its own
+    // layout, its frame's id and the text laid out for it.
+    ASSERT_EQ(doc->GetBodyPages()->GetSize(), 1);
+    Undo().Undo(Op());
+    ASSERT_EQ(doc->GetBodyPages()->GetSize(), 2);
+    EXPECT_EQ(Dump().toStdString(), d0.toStdString());
+    Undo().Redo(Op());
     ExpectCycles(s1);
     Undo().Undo(Op());
     EXPECT_TRUE(Page(2)->m_layout == narrow);
