@@ -95,8 +95,13 @@ int TCLineComposer::CountFittingNodes(TCLine* line, int startX, int width, int f
             j = std::min(end, size - 1);
             continue;
         }
+        const int32_t before = sum;
         sum += NodeWidth(line, j);
         if (sum > width) {
+            // Spaces after what fits hang past the margin, as they do on a line that breaks there
+            // (they take no room at the break): the word before them comes along.
+            if (IsTextCode(&n, 32) && before <= width && j > from)
+                return j - from + keepAfter(j);
             if (mode == 0)
                 return j - from;
             return lastBreak < 0 ? 0 : lastBreak + keepAfter(from + lastBreak);
