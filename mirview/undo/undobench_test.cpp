@@ -73,12 +73,12 @@ TEST_F(UndoBench, TenThousandKeystrokesUndoneAndRedone)
         for (int i = 0; i < l->GetCharCount(); ++i)
             after.push_back(l->GetCharNode(uint16_t(i))->value ^ (uint32_t(l->GetCharNode(uint16_t(i))->attr) << 16));
     EXPECT_TRUE(after == text);
-    // The saved pages, reported: some lines of this long document break differently after the
-    // edits and their undo (see the closing note).
+    // Undo all gives the first file back, every page included.
     const Streams back = Save();
     int differing = 0;
     for (const auto& [name, bytes] : s0)
         differing += back.count(name) && back.at(name) == bytes ? 0 : 1;
+    EXPECT_EQ(differing, 0) << Differences(back, s0).toStdString();
 
     const auto redoing = std::chrono::steady_clock::now();
     while (Undo().CanRedo())
