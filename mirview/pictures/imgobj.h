@@ -61,7 +61,12 @@ public:
     int Shear(int mode, int32_t a, int32_t b, const TPoint* anchor);
     void DetachImage();
     void ReattachImage();
+    // Kept by an undo record, the picture's image counts as hidden in the store.
+    void OnDetachForUndo() override { DetachImage(); }
+    void OnReattachFromUndo() override { ReattachImage(); }
     TCFrame* CopyTo(TCFrame* target) override;
+    // A picture carries no drawing object: it is never repaired into a shape.
+    TCFrameContent* GetContent() override { return PeekContent(); }
     // A copy sharing the image, without the animation.
     TCImgObj* CopyShallow();
     void SetImageStack(TCImgStack* store);

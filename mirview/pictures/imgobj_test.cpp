@@ -225,9 +225,25 @@ TEST_F(PictureTest, DetachKeepsTheImageForUndoAndCopiesShareIt)
     EXPECT_EQ(store.FindItem(key)->m_hiddenRefs, 1);
     p->ReattachImage();
     EXPECT_EQ(store.FindItem(key)->m_refs, 1);
+    // The undo hooks of a frame are the picture's detach and reattach.
+    TCFrame* frame = p;
+    frame->OnDetachForUndo();
+    EXPECT_EQ(store.FindItem(key)->m_hiddenRefs, 1);
+    frame->OnReattachFromUndo();
+    EXPECT_EQ(store.FindItem(key)->m_hiddenRefs, 0);
+    EXPECT_EQ(store.FindItem(key)->m_refs, 1);
     p->DetachImage();
     delete p; // a hidden picture gives back its hidden reference
     EXPECT_EQ(store.GetSize(), 0);
+}
+
+TEST_F(PictureTest, AskingAPictureForItsContentLeavesItAPicture)
+{
+    TCImgObj p(QStringLiteral("x.bmp"), &store, store.AddImageData(QStringLiteral("x.bmp"), RowDib({1, 2, 3}), true), true);
+    const uint8_t type = p.m_type;
+    EXPECT_EQ(static_cast<TCFrame&>(p).GetContent(), nullptr);
+    EXPECT_EQ(p.m_type, type);
+    EXPECT_EQ(p.GetGrapAtt(), nullptr);
 }
 
 TEST_F(PictureTest, AnimatedPicturesRefuseFlipsTurnsAndShears)

@@ -227,7 +227,10 @@ int TCZelOp::InsertImageObject(TCImgObj* frame, const TRect* rect, const QPoint*
         if (!rect) {
             // Centred in the part of the page that is visible (the whole page without a view),
             // never left of or above it, then moved by the offset.
-            const TRect visible{0, 0, paperWidth, paperHeight};
+            TRect visible{0, 0, paperWidth, paperHeight};
+            if (TRect shown; PictureInsertServices().visiblePageArea
+                             && PictureInsertServices().visiblePageArea(*this, *page, shown))
+                visible = shown;
             const int32_t left = std::max(visible.left, visible.left + (visible.Width() - frame->m_rect.Width()) / 2);
             const int32_t top = std::max(visible.top, visible.top + (visible.Height() - frame->m_rect.Height()) / 2);
             frame->SetFrameRect({left + dx, top + dy, left + dx + frame->m_rect.Width(), top + dy + frame->m_rect.Height()},

@@ -6,7 +6,10 @@
 
 #include <QString>
 
+#include "model/modeltypes.h"
+
 class TCFrame;
+class TCPage;
 class TCZelOp;
 
 // What picture insertion asks of the undo subsystem: one undo step (action 8493) for a frame just
@@ -14,6 +17,10 @@ class TCZelOp;
 // cleared by the undo subsystem). Unset, insertions record nothing.
 struct TCPictureInsertServices {
     bool (*recordInsertedFrame)(TCZelOp& op, TCFrame& frame, bool inText) = nullptr;
+    // What it asks of the view: the part of the page the view shows (its client area in page
+    // coordinates, clipped to the paper); false without a view or when none of the page is shown.
+    // Unset, the whole page counts as visible.
+    bool (*visiblePageArea)(TCZelOp& op, const TCPage& page, TRect& area) = nullptr;
 };
 TCPictureInsertServices& PictureInsertServices();
 

@@ -34,6 +34,7 @@ class TCPageLayout;
 class TCPagination;
 class TCBookmark;
 class TCZelOp;
+class TCSelectionSet;
 class TCUndoTextRangeRecord;
 struct TCUndoBookmarkRange;
 
@@ -219,6 +220,16 @@ public:
     static TCUndoRecord* CreateFormGridRecord(CZelDoc* doc, int appliedCommand);
     int ReplayFormGrid(TCZelOp* op, TCUndoRecord* record);
     int RedoFormGrid(TCZelOp* op, TCUndoRecord* record) { return ReplayFormGrid(op, record); }
+
+    // ---- inserted frames (undoframes.cpp) ----
+    // A record of one frame just inserted (8493); null when its entry cannot be made.
+    TCUndoRecord* CreateFrameStateRecord(TCZelOp* op, TCFrame* frame, int adjust, int nodeValue);
+    // A record of the selected frames, copies made by dragging (8296); null when empty or failed.
+    TCUndoRecord* CreateSelectedFramesStateRecord(TCZelOp* op, TCSelectionSet* selection);
+    int UndoInsertFrames(TCZelOp* op, TCUndoRecord* record);
+    int RedoInsertFrames(TCZelOp* op, TCUndoRecord* record);
+    int UndoTextAndFrames(TCZelOp* op, TCUndoRecord* record);
+    int RedoTextAndFrames(TCZelOp* op, TCUndoRecord* record);
 
     // The document whose history this is (for the frame ids an undone step gives back).
     CZelDoc* m_document = nullptr;
