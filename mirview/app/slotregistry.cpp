@@ -158,6 +158,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(FrameFactories(), bindPicture, kPictures),
     MIR_SLOT(PictureInsertServices(), recordInsertedFrame, kUndo),
     MIR_SLOT(PictureInsertServices(), visiblePageArea, kView),
+    MIR_SLOT(PictureInsertServices(), armRefreshTimer, kView),
 
     MIR_SLOT(PageFactories(), wrapArray, kLayout),
     MIR_SLOT(PageFactories(), showSettings, kPresentation),

@@ -268,6 +268,8 @@ TCImgObj* TCZelOp::InsertPictureFromFile(const QString& path, const TRect* rect,
         delete picture;
         return nullptr;
     }
+    if (picture->IsAnimated() && PictureInsertServices().armRefreshTimer)
+        PictureInsertServices().armRefreshTimer(*this);
     return picture;
 }
 
@@ -278,6 +280,7 @@ int TCZelOp::InsertPictures(const QStringList& paths, int cascadeXMm, int cascad
     TCImgStack& store = *m_document->GetImgStack();
     QPoint offset(0, 0);
     int inserted = 0;
+    bool animated = false;
     for (const QString& path : paths) {
         tagIMAGECALLBACK cb = LoadCallback();
         const int32_t key = store.LoadImage(path, true, &cb);
@@ -289,12 +292,16 @@ int TCZelOp::InsertPictures(const QStringList& paths, int cascadeXMm, int cascad
             continue;
         }
         TakeLoadResults(*picture, cb);
-        if (InsertImageObject(picture, nullptr, &offset, definedSize, true))
+        if (InsertImageObject(picture, nullptr, &offset, definedSize, true)) {
             ++inserted;
-        else
+            animated = animated || picture->IsAnimated();
+        } else {
             delete picture;
+        }
         offset += QPoint(Mm(cascadeXMm), Mm(cascadeYMm));
     }
+    if (animated && PictureInsertServices().armRefreshTimer)
+        PictureInsertServices().armRefreshTimer(*this);
     return inserted;
 }
 

@@ -21,6 +21,8 @@ struct TCPictureInsertServices {
     // coordinates, clipped to the paper); false without a view or when none of the page is shown.
     // Unset, the whole page counts as visible.
     bool (*visiblePageArea)(TCZelOp& op, const TCPage& page, TRect& area) = nullptr;
+    // Starts the view's picture-animation timer once an animated picture came in.
+    void (*armRefreshTimer)(TCZelOp& op) = nullptr;
 };
 TCPictureInsertServices& PictureInsertServices();
 

@@ -41,6 +41,12 @@ bool VisiblePageArea(TCZelOp& op, const TCPage& page, TRect& area)
     return area.left < area.right && area.top < area.bottom;
 }
 
+void ArmTimer(TCZelOp& op)
+{
+    if (auto* view = dynamic_cast<CZelView*>(op.GetView()))
+        view->ArmRefreshTimer(true);
+}
+
 } // namespace
 
 std::vector<TCImgObj*> CollectAnimatedPictures(CZelView& view)
@@ -92,9 +98,7 @@ void InstallViewPictureServices()
 {
     ViewServices().countAnimatedFrames = [](CZelView& view) { return int(CollectAnimatedPictures(view).size()); };
     ViewServices().animatePictures = AnimatePicturesOnScreen;
-    UndoServices().armRefreshTimer = [](TCZelOp& op) {
-        if (auto* view = dynamic_cast<CZelView*>(op.GetView()))
-            view->ArmRefreshTimer(true);
-    };
+    UndoServices().armRefreshTimer = ArmTimer;
+    PictureInsertServices().armRefreshTimer = ArmTimer;
     PictureInsertServices().visiblePageArea = VisiblePageArea;
 }

@@ -127,8 +127,9 @@ TEST_F(ViewPictures, TheTickStepsAnAnimatedPictureOnScreenAndStopsWhenNoneRuns)
     ASSERT_NE(gif, nullptr);
     ASSERT_TRUE(gif->IsAnimated());
     EXPECT_EQ(CollectAnimatedPictures(*m_view).size(), 1u);
-    EXPECT_EQ(m_view->ArmRefreshTimer(false), 1);
+    // The insertion started the timer.
     EXPECT_TRUE(m_view->IsTimerRunning(kAnimationTimer));
+    EXPECT_EQ(m_view->ArmRefreshTimer(false), 1);
 
     m_view->InvalidateClientRect(nullptr, true);
     m_view->UpdateWindowNow();
