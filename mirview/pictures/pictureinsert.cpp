@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include <QImage>
 #include <QMimeData>
 #include <QSize>
 
+#include "app/appenv.h"
 #include "app/services.h"
 #include "caret/caret.h"
 #include "caret/selectionset.h"
@@ -14,6 +16,8 @@
 #include "editing/charnode.h"
 #include "editing/zelop.h"
 #include "framework/gdi/muldiv.h"
+#include "framework/profile.h"
+#include "framework/ui/dialogrunner.h"
 #include "framework/records.h"
 #include "imgfx.h"
 #include "include/imagefilter.h"
@@ -303,6 +307,24 @@ int TCZelOp::InsertPictures(const QStringList& paths, int cascadeXMm, int cascad
     if (animated && PictureInsertServices().armRefreshTimer)
         PictureInsertServices().armRefreshTimer(*this);
     return inserted;
+}
+
+int TCZelOp::InsertPictures()
+{
+    if (!m_document)
+        return 0;
+    TCImgFileDialogRecord files;
+    if (fw::ui::RunDialog(TCImgFileDialogRecord::kTemplate, files) != fw::IDOK || files.paths.isEmpty())
+        return 0;
+    const TCAppEnv* env = GetAppEnv();
+    const int dx = env ? int8_t(env->GetOptionU8(kCascadeXOption)) : 0;
+    const int dy = env ? int8_t(env->GetOptionU8(kCascadeYOption)) : 0;
+    std::optional<QSize> size;
+    if (fw::GetProfileInt(kImageProfileSection, QStringLiteral("Use size define"), 0) != 0)
+        size = QSize(fw::GetProfileInt(kImageProfileSection, QStringLiteral("Load image width"), kDefaultLoadSize),
+                     fw::GetProfileInt(kImageProfileSection, QStringLiteral("Load image height"), kDefaultLoadSize));
+    InsertPictures(files.paths, dx, dy, size ? &*size : nullptr);
+    return 1;
 }
 
 int TCZelOp::PasteClipboardPicture(const QMimeData& data)

@@ -5,6 +5,7 @@
 #include "app/dispoptions.h"
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
+#include "framework/ui/command.h"
 #include "model/page.h"
 #include "pictures/imageusers.h"
 #include "pictures/imgobj.h"
@@ -92,6 +93,15 @@ int AnimatePicturesOnScreen(CZelView& view)
             view.RedrawPageArea(picture->GetPage(), picture->m_rect);
     }
     return int(pictures.size());
+}
+
+void AddPictureCommands(CZelView& view, fw::ui::CommandMap& commands)
+{
+    commands.On(kInsertPicturesCommand, [&view](int) {
+        if (TCZelOp* op = view.GetZelOp())
+            op->InsertPictures();
+    });
+    commands.OnUpdate(kInsertPicturesCommand, [&view](fw::ui::CmdUI& ui) { ui.Enable(view.GetZelOp() != nullptr); });
 }
 
 void InstallViewPictureServices()

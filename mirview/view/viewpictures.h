@@ -7,6 +7,12 @@
 
 class CZelView;
 class TCImgObj;
+namespace fw::ui {
+class CommandMap;
+}
+
+// Command 4004 of the view: pictures chosen in the picture file dialog.
+constexpr int kInsertPicturesCommand = 4004;
 
 // The running animated pictures of the pages the view shows.
 std::vector<TCImgObj*> CollectAnimatedPictures(CZelView& view);
@@ -14,5 +20,8 @@ std::vector<TCImgObj*> CollectAnimatedPictures(CZelView& view);
 // changed and lie wholly inside the client area. The number of animated pictures found (0 stops
 // the timer).
 int AnimatePicturesOnScreen(CZelView& view);
+
+// The view's picture commands.
+void AddPictureCommands(CZelView& view, fw::ui::CommandMap& commands);
 
 void InstallViewPictureServices();

@@ -12,6 +12,10 @@
 #include "caret/caret.h"
 #include "editing/zelop.h"
 #include "framework/gdi/testing.h"
+#include "framework/profile_testing.h"
+#include "framework/ui/dialogrunner.h"
+#include "pictures/pictureinsert.h"
+#include "undo/undomanager.h"
 #include "pictures/imgobj.h"
 #include "view/pagedraw.h"
 #include "view/viewdoc_testing.h"
@@ -30,6 +34,7 @@ public:
         SetAppEnv(&m_env);
     }
     ~ScopedOptions() { SetAppEnv(m_previous); }
+    TCAppEnv& Env() { return m_env; }
     ScopedOptions(const ScopedOptions&) = delete;
     ScopedOptions& operator=(const ScopedOptions&) = delete;
 
@@ -86,6 +91,7 @@ protected:
         return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
 
+    fw::TempProfile m_profile;
     ScopedOptions m_options;
     ScopedDrawState m_drawState;
     QTemporaryDir m_dir;
@@ -147,6 +153,45 @@ TEST_F(ViewPictures, TheTickStepsAnAnimatedPictureOnScreenAndStopsWhenNoneRuns)
     gif->m_imgFlags |= TCImgObj::kAnimationStopped;
     m_view->OnTimer(kAnimationTimer);
     EXPECT_FALSE(m_view->IsTimerRunning(kAnimationTimer));
+}
+
+TEST_F(ViewPictures, TheInsertCommandCascadesTheChosenFilesByTheOptions)
+{
+    for (const char* name : {"one.bmp", "two.bmp", "three.bmp"})
+        Convert({"-size", "30x30", "xc:green"}, name);
+    m_options.Env().SetOptionU8(kCascadeXOption, 5);
+    m_options.Env().SetOptionU8(kCascadeYOption, uint8_t(-3));
+    m_doc->m_caret->ClearMode();
+    const int undoSteps = m_doc->m_undoManager->GetUndoCount();
+
+    fw::ui::ScopedDialogScript script;
+    script.Answer<TCImgFileDialogRecord>(TCImgFileDialogRecord::kTemplate, [&](TCImgFileDialogRecord& r) {
+        EXPECT_EQ(r.mode, TCImgFileDialogRecord::kOpenSeveral);
+        r.paths = {Path("one.bmp"), Path("two.bmp"), Path("three.bmp")};
+        return fw::IDOK;
+    });
+    const int framesBefore = m_doc->m_nextFrameId;
+    ASSERT_TRUE(m_view->OnCommand(kInsertPicturesCommand));
+    std::vector<TCFrame*> pictures;
+    for (int32_t id = framesBefore + 1; id <= m_doc->m_nextFrameId; ++id)
+        if (TCFrame* f = m_doc->FindFrameById(id); dynamic_cast<TCImgObj*>(f))
+            pictures.push_back(f);
+    ASSERT_EQ(pictures.size(), 3u);
+    for (size_t i = 1; i < pictures.size(); ++i) {
+        // 5 mm right and 3 mm up: MulDiv(5, 14400, 254) and MulDiv(-3, 14400, 254) twips.
+        EXPECT_EQ(pictures[i]->m_rect.left - pictures[i - 1]->m_rect.left, 283);
+        EXPECT_EQ(pictures[i]->m_rect.top - pictures[i - 1]->m_rect.top, -170);
+    }
+    // Without a defined size each keeps its natural size: 30 pixels at 96 per inch.
+    EXPECT_EQ(pictures[0]->m_rect.Width(), 450);
+    EXPECT_EQ(pictures[0]->m_rect.Height(), 450);
+    EXPECT_EQ(m_doc->m_undoManager->GetUndoCount(), undoSteps + 3);
+
+    // Cancelled, nothing comes in.
+    script.Answer<TCImgFileDialogRecord>(TCImgFileDialogRecord::kTemplate, [](TCImgFileDialogRecord&) { return fw::IDCANCEL; });
+    const int32_t idsAfter = m_doc->m_nextFrameId;
+    EXPECT_EQ(Op().InsertPictures(), 0);
+    EXPECT_EQ(m_doc->m_nextFrameId, idsAfter);
 }
 
 } // namespace
