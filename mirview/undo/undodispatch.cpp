@@ -3,6 +3,7 @@
 // (the marker step 8560 needs none: the manager lets it succeed without a call).
 #include "undo/undomanager.h"
 #include "undo/undoframes.h"
+#include "undo/undopicture.h"
 
 #include <algorithm>
 #include <array>
@@ -26,6 +27,7 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kHigherLevel, &M::ReplayOutlineLevel, &M::ReplayOutlineLevel},
     TCUndoDispatchEntry {undo::kBullets, &M::ReplayBullets, &M::RedoBullets},
     TCUndoDispatchEntry {undo::kPasteClip, &M::ReplayDrop, &M::RedoDrop},
+    TCUndoDispatchEntry {undo::kPictureState, &M::ReplayFrameGeometry, &M::ReplayFrameGeometry},
     TCUndoDispatchEntry {undo::kTextAndFrames, &M::UndoTextAndFrames, &M::RedoTextAndFrames},
     TCUndoDispatchEntry {undo::kReplaceNodes, &M::ReplayReplaceNodes, &M::RedoReplaceNodes},
     TCUndoDispatchEntry {undo::kCharValues, &M::ReplayCharValues, &M::RedoCharValues},

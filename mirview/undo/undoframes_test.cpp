@@ -11,6 +11,7 @@
 #include "pictures/imgstack.h"
 #include "pictures/pictureinsert.h"
 #include "undo/undo_testdoc.h"
+#include "undo/undopicture.h"
 
 namespace {
 
@@ -168,6 +169,42 @@ TEST_F(UndoFramesTest, AnAnchorThatNoLongerResolvesFailsAndLeavesTheFrameInTheDo
     // The history goes; the picture stays the document's (LeakSanitizer and ASan watch both).
     Undo().Clear();
     EXPECT_EQ(FindDocumentFrame(doc.get(), picture->m_id), picture);
+}
+
+TEST_F(UndoFramesTest, APickedTransparentColourIsOneStepThatUndoAndRedoExchange)
+{
+    Caret().ClearMode();
+    TCImgObj* picture = Op()->InsertPictureFromFile(Picture("teal.bmp", 40, 40, qRgb(0, 128, 128)), nullptr, false);
+    ASSERT_NE(picture, nullptr);
+    const Streams inserted = Save();
+    const auto refs = References();
+    const TPoint middle {(picture->m_rect.left + picture->m_rect.right) / 2, (picture->m_rect.top + picture->m_rect.bottom) / 2};
+    ASSERT_EQ(picture->PickTransparentColor(middle), 1);
+    // Colour values are 0x00BBGGRR.
+    EXPECT_EQ(picture->m_transparent, 0x808000);
+    ASSERT_EQ(Undo().GetUndoTop()->m_action, 8522u);
+    auto* record = static_cast<TCUndoFrameGeometryList*>(Undo().GetUndoTop()->m_record.get());
+    ASSERT_EQ(record->m_snapshots.size(), 1u);
+    EXPECT_EQ(record->m_snapshots[0]->m_frameId, picture->m_id);
+    EXPECT_EQ(record->m_snapshots[0]->m_state.transparent, -1);
+    const Streams picked = Save();
+    ASSERT_FALSE(picked == inserted);
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+        EXPECT_EQ(picture->m_transparent, -1);
+        const Streams undone = Save();
+        EXPECT_TRUE(undone == inserted) << undotest::Differences(undone, inserted).toStdString();
+        ASSERT_EQ(Undo().Redo(Op()), 1);
+        EXPECT_EQ(picture->m_transparent, 0x808000);
+        const Streams redone = Save();
+        EXPECT_TRUE(redone == picked) << undotest::Differences(redone, picked).toStdString();
+        EXPECT_EQ(References(), refs);
+    }
+    // The insertion below it still undoes.
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_EQ(FindDocumentFrame(doc.get(), picture->m_id), nullptr);
 }
 
 } // namespace

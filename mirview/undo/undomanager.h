@@ -35,6 +35,7 @@ class TCPagination;
 class TCBookmark;
 class TCZelOp;
 class TCSelectionSet;
+class TCUndoFrameGeometry;
 class TCUndoTextRangeRecord;
 struct TCUndoBookmarkRange;
 
@@ -230,6 +231,14 @@ public:
     int RedoInsertFrames(TCZelOp* op, TCUndoRecord* record);
     int UndoTextAndFrames(TCZelOp* op, TCUndoRecord* record);
     int RedoTextAndFrames(TCZelOp* op, TCUndoRecord* record);
+
+    // ---- picture state (undopicture.cpp) ----
+    // A snapshot of a picture's state and geometry; null for a frame that is not a picture.
+    static TCUndoFrameGeometry* CaptureFrameGeometry(TCFrame* frame);
+    // Exchanges every snapshot with its picture (the same for undo and redo); with the rectangle
+    // flag the frame rectangles too.
+    int ReplayFrameGeometryList(TCZelOp* op, TCUndoRecord* record, int rectFlag);
+    int ReplayFrameGeometry(TCZelOp* op, TCUndoRecord* record) { return ReplayFrameGeometryList(op, record, 1); }
 
     // The document whose history this is (for the frame ids an undone step gives back).
     CZelDoc* m_document = nullptr;
