@@ -41,8 +41,11 @@
 #include "undo/undocommands.h"
 #include "undo/undoinstall.h"
 #include "undo/undomanager.h"
+#include "undo/undoframes.h"
+#include "pictures/pictureinsert.h"
 #include "view/viewhosts.h"
 #include "view/viewinstall.h"
+#include "view/viewpictures.h"
 #include "view/zelview.h"
 #include "view/drawservices.h"
 #include "view/viewhosts.h"
@@ -228,5 +231,7 @@ void InstallDocumentServices()
             return !out.empty();
         };
         ImgEngineHooks().unpack = UnpackMemoryBlock;
+        PictureInsertServices().recordInsertedFrame = RecordInsertedFrameStep;
+        InstallViewPictureServices();
     });
 }

@@ -81,8 +81,6 @@ constexpr char kKoreanInput[] = "\"Korean input, spelling, quick correction, hot
 constexpr char kInputIssue[] = "\"Input dispatch and selecting text with the mouse\"";
 constexpr char kShellIssue[] = "\"Application shell I: start-up, shutdown, opening, batch switches, utilities\"";
 constexpr char kShellRoads[] = "\"Application shell III: …\" (hand-over, registration, recent files, availability, recovery)";
-constexpr char kPicturesIssue[] = "\"Pictures in pages and page images: picture frames, drawing, insertion, "
-                                  "page/PDF/TIFF export\"";
 constexpr char kShellIIIssue[] = "\"Application shell II: main frame, bars, child frames, tabs, navigation\"";
 constexpr char kPrintingIssue[] = "\"Printing: job, page loops, settings, print sheet, preview, direct printing\"";
 constexpr char kFormattingIssue[] = "\"Formatting: character and paragraph attributes, bullets and outline numbering\"";
@@ -159,6 +157,8 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(FrameFactories(), repairDrawing, kDrawing),
     MIR_SLOT(FrameFactories(), bindPicture, kPictures),
     MIR_SLOT(PictureInsertServices(), recordInsertedFrame, kUndo),
+    MIR_SLOT(PictureInsertServices(), visiblePageArea, kView),
+    MIR_SLOT(PictureInsertServices(), armRefreshTimer, kView),
 
     MIR_SLOT(PageFactories(), wrapArray, kLayout),
     MIR_SLOT(PageFactories(), showSettings, kPresentation),
@@ -205,6 +205,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(UndoServices(), restoreNoteTexts, kEditing),
     MIR_SLOT(UndoServices(), mergeTablePieces, kTableEdit),
     MIR_SLOT(UndoServices(), joinCellPieces, kTableEdit),
+    MIR_SLOT(UndoServices(), armRefreshTimer, kView),
 
     MIR_SLOT(WalkerTableHooks(), rowCount, kTable),
     MIR_SLOT(WalkerTableHooks(), cellCount, kTable),
@@ -447,15 +448,11 @@ const TCUnfilledSlot kUnfilled[] = {
     {"ViewServices()", "createViewChildren", "not scheduled: the view's option buttons and formula bar"},
     {"ViewServices()", "destroyViewChildren", "not scheduled: the view's option buttons and formula bar"},
     {"ViewServices()", "runAppCommand", kShellIIIssue},
-    {"ViewServices()", "countAnimatedFrames", kPicturesIssue},
-    {"ViewServices()", "animatePictures", kPicturesIssue},
     {"ViewServices()", "hoverAfterZoom", kInputIssue},
     {"ViewServices()", "viewActivated", kShellIIIssue},
 
     {"ModelHooks()", "htmlClipWriting", "not scheduled: the HTML clip writer"},
     {"ModelHooks()", "htmlClipPrevLine", "not scheduled: the HTML clip writer"},
-
-    {"PictureInsertServices()", "recordInsertedFrame", kPicturesIssue},
 
     {"NoteAreaServices()", "goToNoteIfRoom", kNoteAreas},
     {"NoteAreaServices()", "goToNoteFromFrame", kNoteAreas},

@@ -170,6 +170,9 @@ public:
     // Several picture files, each moved by the cascade distances (millimetres) from the one before
     // and sized to the defined size when one is given; the number inserted.
     int InsertPictures(const QStringList& paths, int cascadeXMm, int cascadeYMm, const QSize* definedSize);
+    // The view's command: the picture files chosen in the picture file dialog, cascaded by the
+    // options' distances and sized by the profile's load size; nonzero when files were chosen.
+    int InsertPictures();
     // A picture of the clipboard's data object (a DIB, an enhanced or classic metafile, an image);
     // 0 when it holds none.
     int PasteClipboardPicture(const QMimeData& data);

@@ -21,6 +21,8 @@
 #include "model/elementio.h"
 #include "pictures/animate.h"
 #include "pictures/imgstack.h"
+#include "undo/undomanager.h"
+#include "undo/undopicture.h"
 
 namespace {
 
@@ -620,9 +622,52 @@ int TCImgObj::PickTransparentColor(TPoint point)
     const uint32_t colour = ProgramImgFX().GetColorFromPoint(image, pixel);
     if (colour == 0xFFFFFFFFu)
         return 0;
+    // The former state goes into the history first.
+    if (CZelDoc* doc = GetDocument(); doc && doc->m_undoManager) {
+        auto record = std::make_unique<TCUndoFrameGeometryList>();
+        if (std::unique_ptr<TCUndoFrameGeometry> snapshot {TCUndoManager::CaptureFrameGeometry(this)}) {
+            record->m_snapshots.push_back(std::move(snapshot));
+            std::unique_ptr<TCUndoRecord> pushed = std::move(record);
+            doc->m_undoManager->PushAction(undo::kPictureState, pushed);
+        }
+    }
     m_transparent = int32_t(colour);
     ReleaseCachedImages();
     return 1;
+}
+
+TCImgObjState TCImgObj::GetState() const
+{
+    TCImgObjState state;
+    state.imageKey = m_imageKey;
+    state.flags = m_imgFlags;
+    state.effectLevel = m_effectLevel;
+    state.transparent = m_transparent;
+    std::copy(std::begin(m_tone), std::end(m_tone), state.tone);
+    state.colorMode = m_colorMode;
+    state.crop = m_crop;
+    return state;
+}
+
+void TCImgObj::SwapProperties(TCImgObjState& state)
+{
+    // A picture that was given its own copy of a shared image keeps it.
+    if (m_privateCopy)
+        state.imageKey = m_imageKey;
+    if (state.imageKey != m_imageKey && m_store && !m_hidden) {
+        if (m_imageKey)
+            m_store->HideImage(m_imageKey, IsEmbedded());
+        if (state.imageKey)
+            m_store->UnhideImage(state.imageKey, (state.flags & kEmbedded) != 0);
+    }
+    std::swap(m_imageKey, state.imageKey);
+    std::swap(m_imgFlags, state.flags);
+    std::swap(m_effectLevel, state.effectLevel);
+    std::swap(m_transparent, state.transparent);
+    std::swap(m_tone, state.tone);
+    std::swap(m_colorMode, state.colorMode);
+    std::swap(m_crop, state.crop);
+    ReleaseCachedImages();
 }
 
 int TCImgObj::ExportImage(QString& path)

@@ -21,6 +21,18 @@ struct tagIMGEFFECT;
 struct tagIMGOUTLINE;
 struct tagDRAWSHAPE;
 
+// The picture properties an undo step exchanges with the picture: its image, flags, effect
+// level, transparent colour, tones, colour mode and crop, in the picture's own order.
+struct TCImgObjState {
+    int32_t imageKey = 0;
+    uint16_t flags = 0;
+    uint16_t effectLevel = 0;
+    int32_t transparent = -1;
+    int16_t tone[3] = {0, 0, 0};
+    uint16_t colorMode = 0;
+    TRect crop;
+};
+
 class TCImgObj : public TCFrame {
 public:
     static constexpr uint32_t kTag = 0x11030000;
@@ -61,7 +73,12 @@ public:
     int Shear(int mode, int32_t a, int32_t b, const TPoint* anchor);
     void DetachImage();
     void ReattachImage();
+    // Kept by an undo record, the picture's image counts as hidden in the store.
+    void OnDetachForUndo() override { DetachImage(); }
+    void OnReattachFromUndo() override { ReattachImage(); }
     TCFrame* CopyTo(TCFrame* target) override;
+    // A picture carries no drawing object: it is never repaired into a shape.
+    TCFrameContent* GetContent() override { return PeekContent(); }
     // A copy sharing the image, without the animation.
     TCImgObj* CopyShallow();
     void SetImageStack(TCImgStack* store);
@@ -88,6 +105,10 @@ public:
     // The colour of the image under a document point inside the frame becomes the transparent
     // colour; 1 when one was taken (never for a vector picture).
     int PickTransparentColor(TPoint point);
+    // The properties as they are now, and their exchange with an undo step's (the store's counts
+    // follow a changed image: the one left is hidden, the one taken back visible again).
+    TCImgObjState GetState() const;
+    void SwapProperties(TCImgObjState& state);
     // Writes the picture to an image file (".jpg", or ".gif" when animated, added to a name
     // without extension): an unchanged JPEG's own bytes, else the frame drawn at 96 dots per inch.
     // 1 on success, the final path back in path.

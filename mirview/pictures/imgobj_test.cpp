@@ -225,9 +225,65 @@ TEST_F(PictureTest, DetachKeepsTheImageForUndoAndCopiesShareIt)
     EXPECT_EQ(store.FindItem(key)->m_hiddenRefs, 1);
     p->ReattachImage();
     EXPECT_EQ(store.FindItem(key)->m_refs, 1);
+    // The undo hooks of a frame are the picture's detach and reattach.
+    TCFrame* frame = p;
+    frame->OnDetachForUndo();
+    EXPECT_EQ(store.FindItem(key)->m_hiddenRefs, 1);
+    frame->OnReattachFromUndo();
+    EXPECT_EQ(store.FindItem(key)->m_hiddenRefs, 0);
+    EXPECT_EQ(store.FindItem(key)->m_refs, 1);
     p->DetachImage();
     delete p; // a hidden picture gives back its hidden reference
     EXPECT_EQ(store.GetSize(), 0);
+}
+
+TEST_F(PictureTest, SwappedPropertiesMoveTheImageBetweenVisibleAndHiddenAndComeBack)
+{
+    TCImgObj p(QStringLiteral("x.bmp"), &store, store.AddImageData(QStringLiteral("x.bmp"), RowDib({1, 2, 3}), true), true);
+    const int32_t first = p.m_imageKey;
+    p.m_transparent = 0x0000FF;
+    p.m_tone[1] = 40;
+    p.m_crop = {10, 20, 90000, 80000};
+    const TCImgObjState before = p.GetState();
+    // A command put another image in and kept the first for undo.
+    const int32_t second = store.AddImageData(QStringLiteral("y.bmp"), RowDib({4, 5}), true);
+    store.HideImage(first, true);
+    p.m_imageKey = second;
+    p.m_transparent = -1;
+    p.m_tone[1] = 0;
+    p.m_crop = {};
+    TCImgObjState state = before;
+    p.SwapProperties(state);
+    EXPECT_EQ(p.m_imageKey, first);
+    EXPECT_EQ(p.m_transparent, 0x0000FF);
+    EXPECT_EQ(p.m_tone[1], 40);
+    EXPECT_EQ(p.m_crop, (TRect{10, 20, 90000, 80000}));
+    EXPECT_EQ(store.FindItem(first)->m_refs, 1);
+    EXPECT_EQ(store.FindItem(first)->m_hiddenRefs, 0);
+    EXPECT_EQ(store.FindItem(second)->m_refs, 0);
+    EXPECT_EQ(store.FindItem(second)->m_hiddenRefs, 1);
+    EXPECT_EQ(state.imageKey, second);
+    EXPECT_EQ(state.transparent, -1);
+    // And back.
+    p.SwapProperties(state);
+    EXPECT_EQ(p.m_imageKey, second);
+    EXPECT_EQ(store.FindItem(first)->m_hiddenRefs, 1);
+    EXPECT_EQ(store.FindItem(second)->m_refs, 1);
+    // A picture with its own copy of the image keeps it.
+    p.m_privateCopy = 1;
+    p.SwapProperties(state);
+    EXPECT_EQ(p.m_imageKey, second);
+    EXPECT_EQ(p.m_transparent, 0x0000FF);
+    store.ReleaseImage(first, true, true);
+}
+
+TEST_F(PictureTest, AskingAPictureForItsContentLeavesItAPicture)
+{
+    TCImgObj p(QStringLiteral("x.bmp"), &store, store.AddImageData(QStringLiteral("x.bmp"), RowDib({1, 2, 3}), true), true);
+    const uint8_t type = p.m_type;
+    EXPECT_EQ(static_cast<TCFrame&>(p).GetContent(), nullptr);
+    EXPECT_EQ(p.m_type, type);
+    EXPECT_EQ(p.GetGrapAtt(), nullptr);
 }
 
 TEST_F(PictureTest, AnimatedPicturesRefuseFlipsTurnsAndShears)

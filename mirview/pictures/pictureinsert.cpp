@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include <QImage>
 #include <QMimeData>
 #include <QSize>
 
+#include "app/appenv.h"
 #include "app/services.h"
 #include "caret/caret.h"
 #include "caret/selectionset.h"
@@ -14,6 +16,8 @@
 #include "editing/charnode.h"
 #include "editing/zelop.h"
 #include "framework/gdi/muldiv.h"
+#include "framework/profile.h"
+#include "framework/ui/dialogrunner.h"
 #include "framework/records.h"
 #include "imgfx.h"
 #include "include/imagefilter.h"
@@ -227,7 +231,10 @@ int TCZelOp::InsertImageObject(TCImgObj* frame, const TRect* rect, const QPoint*
         if (!rect) {
             // Centred in the part of the page that is visible (the whole page without a view),
             // never left of or above it, then moved by the offset.
-            const TRect visible{0, 0, paperWidth, paperHeight};
+            TRect visible{0, 0, paperWidth, paperHeight};
+            if (TRect shown; PictureInsertServices().visiblePageArea
+                             && PictureInsertServices().visiblePageArea(*this, *page, shown))
+                visible = shown;
             const int32_t left = std::max(visible.left, visible.left + (visible.Width() - frame->m_rect.Width()) / 2);
             const int32_t top = std::max(visible.top, visible.top + (visible.Height() - frame->m_rect.Height()) / 2);
             frame->SetFrameRect({left + dx, top + dy, left + dx + frame->m_rect.Width(), top + dy + frame->m_rect.Height()},
@@ -265,6 +272,8 @@ TCImgObj* TCZelOp::InsertPictureFromFile(const QString& path, const TRect* rect,
         delete picture;
         return nullptr;
     }
+    if (picture->IsAnimated() && PictureInsertServices().armRefreshTimer)
+        PictureInsertServices().armRefreshTimer(*this);
     return picture;
 }
 
@@ -275,6 +284,7 @@ int TCZelOp::InsertPictures(const QStringList& paths, int cascadeXMm, int cascad
     TCImgStack& store = *m_document->GetImgStack();
     QPoint offset(0, 0);
     int inserted = 0;
+    bool animated = false;
     for (const QString& path : paths) {
         tagIMAGECALLBACK cb = LoadCallback();
         const int32_t key = store.LoadImage(path, true, &cb);
@@ -286,13 +296,35 @@ int TCZelOp::InsertPictures(const QStringList& paths, int cascadeXMm, int cascad
             continue;
         }
         TakeLoadResults(*picture, cb);
-        if (InsertImageObject(picture, nullptr, &offset, definedSize, true))
+        if (InsertImageObject(picture, nullptr, &offset, definedSize, true)) {
             ++inserted;
-        else
+            animated = animated || picture->IsAnimated();
+        } else {
             delete picture;
+        }
         offset += QPoint(Mm(cascadeXMm), Mm(cascadeYMm));
     }
+    if (animated && PictureInsertServices().armRefreshTimer)
+        PictureInsertServices().armRefreshTimer(*this);
     return inserted;
+}
+
+int TCZelOp::InsertPictures()
+{
+    if (!m_document)
+        return 0;
+    TCImgFileDialogRecord files;
+    if (fw::ui::RunDialog(TCImgFileDialogRecord::kTemplate, files) != fw::IDOK || files.paths.isEmpty())
+        return 0;
+    const TCAppEnv* env = GetAppEnv();
+    const int dx = env ? int8_t(env->GetOptionU8(kCascadeXOption)) : 0;
+    const int dy = env ? int8_t(env->GetOptionU8(kCascadeYOption)) : 0;
+    std::optional<QSize> size;
+    if (fw::GetProfileInt(kImageProfileSection, QStringLiteral("Use size define"), 0) != 0)
+        size = QSize(fw::GetProfileInt(kImageProfileSection, QStringLiteral("Load image width"), kDefaultLoadSize),
+                     fw::GetProfileInt(kImageProfileSection, QStringLiteral("Load image height"), kDefaultLoadSize));
+    InsertPictures(files.paths, dx, dy, size ? &*size : nullptr);
+    return 1;
 }
 
 int TCZelOp::PasteClipboardPicture(const QMimeData& data)

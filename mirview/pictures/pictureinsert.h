@@ -4,9 +4,15 @@
 // of other subsystems and the clipboard's picture formats. User-interface thread only.
 #pragma once
 
+#include <cstddef>
+
 #include <QString>
+#include <QStringList>
+
+#include "model/modeltypes.h"
 
 class TCFrame;
+class TCPage;
 class TCZelOp;
 
 // What picture insertion asks of the undo subsystem: one undo step (action 8493) for a frame just
@@ -14,8 +20,30 @@ class TCZelOp;
 // cleared by the undo subsystem). Unset, insertions record nothing.
 struct TCPictureInsertServices {
     bool (*recordInsertedFrame)(TCZelOp& op, TCFrame& frame, bool inText) = nullptr;
+    // What it asks of the view: the part of the page the view shows (its client area in page
+    // coordinates, clipped to the paper); false without a view or when none of the page is shown.
+    // Unset, the whole page counts as visible.
+    bool (*visiblePageArea)(TCZelOp& op, const TCPage& page, TRect& area) = nullptr;
+    // Starts the view's picture-animation timer once an animated picture came in.
+    void (*armRefreshTimer)(TCZelOp& op) = nullptr;
 };
 TCPictureInsertServices& PictureInsertServices();
+
+// The picture file dialog asked for several files to open (its custom template's number): the
+// chosen paths come back. Run through the dialog runner; until the dialog registers, Cancel.
+struct TCImgFileDialogRecord {
+    static constexpr int kTemplate = 519;
+    static constexpr int kOpenSeveral = 1;
+    int mode = kOpenSeveral;
+    QStringList paths;
+};
+
+// The profile section and entries of the size given to pictures inserted several at a time, and
+// the options of the distances between them (signed millimetres).
+inline const QString kImageProfileSection = QStringLiteral("image import/export");
+constexpr size_t kCascadeXOption = 623;
+constexpr size_t kCascadeYOption = 624;
+constexpr int kDefaultLoadSize = 567;
 
 // Clipboard picture formats, as mime types of the data object: a packed DIB (with or without the
 // 14-byte bitmap file header), enhanced and classic metafiles (a classic one with or without its

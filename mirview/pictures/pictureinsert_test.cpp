@@ -1,5 +1,7 @@
 #include "pictures/pictureinsert.h"
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include <QMimeData>
@@ -50,6 +52,7 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_op = Doc().GetZelOp();
         ASSERT_NE(m_op, nullptr);
+        m_steps.emplace();
     }
     // A 40 × 20 picture file.
     QString PictureFile(const QString& name, uint32_t colour)
@@ -71,7 +74,8 @@ protected:
 
     QTemporaryDir m_dir;
     TCZelOp* m_op = nullptr;
-    RecordedSteps m_steps;
+    // Made after the document (whose start-up installs the real undo step), restored before it.
+    std::optional<RecordedSteps> m_steps;
 };
 
 TEST_F(PictureInsert, AtTheCaretThePictureBecomesAnAnchorCharacter)
@@ -96,7 +100,7 @@ TEST_F(PictureInsert, AtTheCaretThePictureBecomesAnAnchorCharacter)
     for (TCLine* l = TextBox()->GetFirstLine(); l; l = TextBox()->GetLineList()->GetNext(l))
         total += l->GetNodes()->GetSize();
     EXPECT_EQ(total, before + 1);
-    EXPECT_EQ(m_steps.steps, (std::vector<std::pair<int32_t, bool>>{{picture->m_id, true}}));
+    EXPECT_EQ(m_steps->steps, (std::vector<std::pair<int32_t, bool>>{{picture->m_id, true}}));
     // 40 × 20 pixels at 96 per inch, fitted into the text box, which it fits.
     EXPECT_EQ(picture->m_rect.Width(), 600);
     EXPECT_EQ(picture->m_rect.Height(), 300);
@@ -125,9 +129,9 @@ TEST_F(PictureInsert, SeveralFilesFloatInACascadeEachItsOwnStep)
     m_op->GetCaret()->ClearMode();
     const QStringList files{PictureFile("1.bmp", 0xFF0000), PictureFile("2.bmp", 0x00FF00), PictureFile("3.bmp", 0x0000FF)};
     EXPECT_EQ(m_op->InsertPictures(files, 5, 5, nullptr), 3);
-    ASSERT_EQ(m_steps.steps.size(), 3u);
+    ASSERT_EQ(m_steps->steps.size(), 3u);
     std::vector<TCImgObj*> pictures;
-    for (const auto& [id, inText] : m_steps.steps) {
+    for (const auto& [id, inText] : m_steps->steps) {
         EXPECT_FALSE(inText);
         TCFrame* frame = Doc().FindFrameById(id);
         ASSERT_NE(dynamic_cast<TCImgObj*>(frame), nullptr);
@@ -168,7 +172,7 @@ TEST_F(PictureInsert, ClipboardPicturesOfEachKind)
         QMimeData data;
         data.setData(kMimeDib, dib);
         ASSERT_EQ(m_op->PasteClipboardPicture(data), 1);
-        const TCFrame* frame = Doc().FindFrameById(m_steps.steps.back().first);
+        const TCFrame* frame = Doc().FindFrameById(m_steps->steps.back().first);
         const auto* picture = dynamic_cast<const TCImgObj*>(frame);
         ASSERT_NE(picture, nullptr);
         HGLOBALMEM stored = store.GetImage(picture->m_imageKey);
@@ -185,7 +189,7 @@ TEST_F(PictureInsert, ClipboardPicturesOfEachKind)
         QMimeData data;
         data.setData(kMimeEmf, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
         ASSERT_EQ(m_op->PasteClipboardPicture(data), 1);
-        const auto* picture = dynamic_cast<const TCImgObj*>(Doc().FindFrameById(m_steps.steps.back().first));
+        const auto* picture = dynamic_cast<const TCImgObj*>(Doc().FindFrameById(m_steps->steps.back().first));
         ASSERT_NE(picture, nullptr);
         EXPECT_TRUE(picture->IsVectorImage());
         // The frame is the metafile's frame, 1 × 0.5 inch (its edges are inclusive).
@@ -200,19 +204,19 @@ TEST_F(PictureInsert, ClipboardPicturesOfEachKind)
         QMimeData data;
         data.setData(kMimeWmf, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
         ASSERT_EQ(m_op->PasteClipboardPicture(data), 1);
-        const auto* picture = dynamic_cast<const TCImgObj*>(Doc().FindFrameById(m_steps.steps.back().first));
+        const auto* picture = dynamic_cast<const TCImgObj*>(Doc().FindFrameById(m_steps->steps.back().first));
         ASSERT_NE(picture, nullptr);
         EXPECT_TRUE(picture->IsVectorImage());
         EXPECT_EQ(picture->m_rect.Width(), 1440);
     }
-    const size_t steps = m_steps.steps.size();
+    const size_t steps = m_steps->steps.size();
     QMimeData text;
     text.setText(QStringLiteral("no picture"));
     EXPECT_EQ(m_op->PasteClipboardPicture(text), 0);
     QMimeData broken;
     broken.setData(kMimeDib, QByteArray("BM not a bitmap"));
     EXPECT_EQ(m_op->PasteClipboardPicture(broken), 0);
-    EXPECT_EQ(m_steps.steps.size(), steps);
+    EXPECT_EQ(m_steps->steps.size(), steps);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // redoes it. Record families built later add their rows here; an id without a row fails its replay
 // (the marker step 8560 needs none: the manager lets it succeed without a call).
 #include "undo/undomanager.h"
+#include "undo/undoframes.h"
+#include "undo/undopicture.h"
 
 #include <algorithm>
 #include <array>
@@ -17,12 +19,16 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kDeleteChar, &M::RedoTyping, &M::UndoTyping},
     TCUndoDispatchEntry {undo::kClearMarkText, &M::UndoClearMarkText, &M::RedoClearMarkText},
     TCUndoDispatchEntry {undo::kInsertTextRange, &M::UndoInsertTextRange, &M::UndoClearMarkText},
+    TCUndoDispatchEntry {undo::kFramesDragCopied, &M::UndoInsertFrames, &M::RedoInsertFrames},
     TCUndoDispatchEntry {undo::kCharAttr, &M::ReplayCharAttr, &M::RedoCharAttr},
     TCUndoDispatchEntry {undo::kParagraphAttr, &M::ReplayParagraphAttr, &M::RedoParagraphAttr},
+    TCUndoDispatchEntry {undo::kFramesInserted, &M::UndoInsertFrames, &M::RedoInsertFrames},
     TCUndoDispatchEntry {undo::kDeeperLevel, &M::ReplayOutlineLevel, &M::ReplayOutlineLevel},
     TCUndoDispatchEntry {undo::kHigherLevel, &M::ReplayOutlineLevel, &M::ReplayOutlineLevel},
     TCUndoDispatchEntry {undo::kBullets, &M::ReplayBullets, &M::RedoBullets},
     TCUndoDispatchEntry {undo::kPasteClip, &M::ReplayDrop, &M::RedoDrop},
+    TCUndoDispatchEntry {undo::kPictureState, &M::ReplayFrameGeometry, &M::ReplayFrameGeometry},
+    TCUndoDispatchEntry {undo::kTextAndFrames, &M::UndoTextAndFrames, &M::RedoTextAndFrames},
     TCUndoDispatchEntry {undo::kReplaceNodes, &M::ReplayReplaceNodes, &M::RedoReplaceNodes},
     TCUndoDispatchEntry {undo::kCharValues, &M::ReplayCharValues, &M::RedoCharValues},
     TCUndoDispatchEntry {undo::kPageSetup, &M::ReplayPageSetup, &M::ReplayPageSetup},

@@ -34,6 +34,8 @@ class TCPageLayout;
 class TCPagination;
 class TCBookmark;
 class TCZelOp;
+class TCSelectionSet;
+class TCUndoFrameGeometry;
 class TCUndoTextRangeRecord;
 struct TCUndoBookmarkRange;
 
@@ -227,6 +229,24 @@ public:
     static TCUndoRecord* CreateFormGridRecord(CZelDoc* doc, int appliedCommand);
     int ReplayFormGrid(TCZelOp* op, TCUndoRecord* record);
     int RedoFormGrid(TCZelOp* op, TCUndoRecord* record) { return ReplayFormGrid(op, record); }
+
+    // ---- inserted frames (undoframes.cpp) ----
+    // A record of one frame just inserted (8493); null when its entry cannot be made.
+    TCUndoRecord* CreateFrameStateRecord(TCZelOp* op, TCFrame* frame, int adjust, int nodeValue);
+    // A record of the selected frames, copies made by dragging (8296); null when empty or failed.
+    TCUndoRecord* CreateSelectedFramesStateRecord(TCZelOp* op, TCSelectionSet* selection);
+    int UndoInsertFrames(TCZelOp* op, TCUndoRecord* record);
+    int RedoInsertFrames(TCZelOp* op, TCUndoRecord* record);
+    int UndoTextAndFrames(TCZelOp* op, TCUndoRecord* record);
+    int RedoTextAndFrames(TCZelOp* op, TCUndoRecord* record);
+
+    // ---- picture state (undopicture.cpp) ----
+    // A snapshot of a picture's state and geometry; null for a frame that is not a picture.
+    static TCUndoFrameGeometry* CaptureFrameGeometry(TCFrame* frame);
+    // Exchanges every snapshot with its picture (the same for undo and redo); with the rectangle
+    // flag the frame rectangles too.
+    int ReplayFrameGeometryList(TCZelOp* op, TCUndoRecord* record, int rectFlag);
+    int ReplayFrameGeometry(TCZelOp* op, TCUndoRecord* record) { return ReplayFrameGeometryList(op, record, 1); }
 
     // The document whose history this is (for the frame ids an undone step gives back).
     CZelDoc* m_document = nullptr;

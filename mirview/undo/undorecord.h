@@ -83,6 +83,10 @@ struct TCUndoServices {
     std::function<TCFrame*(CZelDoc*, TCFrame* cellFrame)> mergeTablePieces;
     // Joins the pieces of the continued cell that holds the line again.
     std::function<void(CZelDoc*, TCLine* line)> joinCellPieces;
+
+    // ---- the view (unset: animated pictures put back stay still until the view looks again) ----
+    // Restarts the view's picture-animation timer.
+    std::function<void(TCZelOp&)> armRefreshTimer;
 };
 TCUndoServices& UndoServices();
 

@@ -24,6 +24,7 @@
 #include "view/selmarks.h"
 #include "view/viewdialogs.h"
 #include "view/viewhosts.h"
+#include "view/viewpictures.h"
 
 namespace {
 
@@ -256,6 +257,9 @@ void CZelView::BuildCommandMap()
         else
             ui.Enable(false);
     });
+
+    // ---- pictures ----
+    AddPictureCommands(*this, m);
 
     // ---- status panes ----
     m.OnUpdateRange(8502, 8513, [this](CmdUI& ui) { UpdateStatusPane(ui); });
