@@ -42,6 +42,7 @@
 #include "imgfx.h"
 #include "pictures/imgstack.h"
 #include "pictures/pictureinsert.h"
+#include "print/printjob.h"
 #include "view/frametext.h"
 #include "view/viewhosts.h"
 #include "view/frameupkeep.h"
@@ -159,6 +160,8 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(FrameFactories(), repairDrawing, kDrawing),
     MIR_SLOT(FrameFactories(), bindPicture, kPictures),
     MIR_SLOT(PictureInsertServices(), recordInsertedFrame, kUndo),
+    MIR_SLOT(PrintServices(), updateAllFields, kFields),
+    MIR_SLOT(PrintServices(), printBoundDocument, kShell),
 
     MIR_SLOT(PageFactories(), wrapArray, kLayout),
     MIR_SLOT(PageFactories(), showSettings, kPresentation),
@@ -456,6 +459,8 @@ const TCUnfilledSlot kUnfilled[] = {
     {"ModelHooks()", "htmlClipPrevLine", "not scheduled: the HTML clip writer"},
 
     {"PictureInsertServices()", "recordInsertedFrame", kPicturesIssue},
+    {"PrintServices()", "updateAllFields", "not scheduled: field update (the field array's UpdateAllFields)"},
+    {"PrintServices()", "printBoundDocument", kShellIIIssue},
 
     {"NoteAreaServices()", "goToNoteIfRoom", kNoteAreas},
     {"NoteAreaServices()", "goToNoteFromFrame", kNoteAreas},
@@ -655,6 +660,7 @@ const TCSlotTable kSlotTables[] = {
     {"UndoServices()", "mirview/undo/undorecord.h", "TCUndoServices"},
     {"ImgEngineHooks()", "mirview/pictures/imgstack.h", "TCImgEngineHooks"},
     {"PictureInsertServices()", "mirview/pictures/pictureinsert.h", "TCPictureInsertServices"},
+    {"PrintServices()", "mirview/print/printjob.h", "TCPrintServices"},
     {"TableNavHooks()", "mirview/layout/navigation.h", "TCTableNavHooks"},
     {"FlowServices()", "mirview/layout/reflow.h", "TCFlowServices"},
     {"TextWrapServices()", "mirview/layout/textwrap.h", "TCTextWrapServices"},
