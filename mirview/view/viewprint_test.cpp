@@ -15,6 +15,7 @@
 #include "doctools/bookbind.h"
 #include "model/typeset.h"
 #include <QFileInfo>
+#include <optional>
 
 namespace {
 
@@ -352,4 +353,71 @@ TEST_F(PrintLoopTest, BoundDocumentsPrintOnceEachWithTheSwitchCleared)
     EXPECT_EQ(calls[0].second, 8);   // after seven pages
     EXPECT_EQ(calls[1].second, 16);  // 8 + 7 = 15, raised to the next even number
     EXPECT_EQ(switchSeen, (std::vector<bool>{false, false}));
+}
+
+namespace {
+
+struct WordBox {
+    QString word;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+
+std::vector<WordBox> WordBoxes(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    std::vector<WordBox> boxes;
+    const QRegularExpression re(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        boxes.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                         m.captured(4).toDouble()});
+    }
+    return boxes;
+}
+
+// The lowest box of a word on the page (the header texts stand below the body text).
+std::optional<WordBox> Lowest(const std::vector<WordBox>& boxes, const QString& word)
+{
+    std::optional<WordBox> found;
+    for (const WordBox& b : boxes)
+        if (b.word == word && (!found || b.yMin > found->yMin))
+            found = b;
+    return found;
+}
+
+} // namespace
+
+// The page number stands one text height (10 points) above the file name when both are at the
+// bottom centre; with the file name at the top left the two are placed independently.
+TEST_F(PrintLoopTest, HeaderTextsStandWhereTheirFlagsPutThem)
+{
+    Make(1);
+    Opt().setHeaderFlags(TCPrintOptions::kHeaderFileName | TCPrintOptions::kHeaderPageNumber);
+    Opt().setHeaderAlign(41);
+    QString pdf = PrintToPdf();
+    ASSERT_FALSE(pdf.isEmpty());
+    auto boxes = WordBoxes(pdf);
+    auto name = Lowest(boxes, QStringLiteral("report.mrt"));
+    auto number = Lowest(boxes, QStringLiteral("1"));
+    ASSERT_TRUE(name && number);
+    EXPECT_GT(name->yMin, 780);
+    EXPECT_NEAR(name->yMax - number->yMax, 10.0, 1.5);
+    EXPECT_NEAR((number->xMin + number->xMax) / 2, (name->xMin + name->xMax) / 2, 3.0);
+
+    m_env.SetDefaultPrintSettings();
+    Opt().setHeaderFlags(TCPrintOptions::kHeaderFileName | TCPrintOptions::kHeaderPageNumber);
+    Opt().setHeaderAlign(32);
+    pdf = PrintToPdf();
+    ASSERT_FALSE(pdf.isEmpty());
+    boxes = WordBoxes(pdf);
+    name = Lowest(boxes, QStringLiteral("report.mrt"));
+    number = Lowest(boxes, QStringLiteral("1"));
+    ASSERT_TRUE(name && number);
+    EXPECT_LT(name->yMax, 30);
+    EXPECT_LT(name->xMin, 30);
+    EXPECT_GT(number->yMin, 800);
 }
