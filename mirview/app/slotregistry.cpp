@@ -85,7 +85,6 @@ constexpr char kShellRoads[] = "\"Application shell III: …\" (hand-over, regis
 constexpr char kPicturesIssue[] = "\"Pictures in pages and page images: picture frames, drawing, insertion, "
                                   "page/PDF/TIFF export\"";
 constexpr char kShellIIIssue[] = "\"Application shell II: main frame, bars, child frames, tabs, navigation\"";
-constexpr char kPrintingIssue[] = "\"Printing: job, page loops, settings, print sheet, preview, direct printing\"";
 constexpr char kFormattingIssue[] = "\"Formatting: character and paragraph attributes, bullets and outline numbering\"";
 constexpr char kNoteAreas[] = "not scheduled: note areas, headers and footers (editing engine)";
 constexpr char kNotes[] = "not scheduled: footnotes and endnotes (editing engine)";
@@ -444,8 +443,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"ViewServices()", "statusObject", kShellIIIssue},
     {"ViewServices()", "cancelTableResize", kTableEditing},
     {"ViewServices()", "tableTakesEscape", kTableEditing},
-    {"ViewServices()", "inPrintPreview", kPrintingIssue},
-    {"ViewServices()", "closePrintPreview", kPrintingIssue},
     {"ViewServices()", "repaintRulers", kShellIIIssue},
     {"ViewServices()", "createViewChildren", "not scheduled: the view's option buttons and formula bar"},
     {"ViewServices()", "destroyViewChildren", "not scheduled: the view's option buttons and formula bar"},

@@ -572,6 +572,10 @@ void CZelView::BuildPrintCommands()
     m_commands.OnUpdateRange(kIdFilePrint, kIdFilePrintDirect, [this](fw::ui::CmdUI& ui) {
         ui.Enable(m_doc && !(m_doc->m_flags2 & 0x10) && !InPlace());
     });
+    m_commands.On(57609, [this](int) { OnFilePrintPreview(); });
+    m_commands.On(4094, [this](int) { OnFilePrintPreview(); });
+    m_commands.OnUpdate(57609, [this](fw::ui::CmdUI& ui) { ui.Enable(m_doc && !(m_doc->m_flags2 & 0x10) && !InPlace()); });
+    m_commands.OnUpdate(4094, [this](fw::ui::CmdUI& ui) { ui.Enable(m_doc && !InPlace() && m_doc->m_inViewPreview); });
 }
 
 // ---- the print sheet -------------------------------------------------------------------------------

@@ -170,6 +170,11 @@ public:
     // The whole document on a named scheduler destination without dialogs; every step logged.
     int PrintDirect(const QString& printer, int16_t color, int16_t duplex, int16_t copies, int16_t source);
     uint32_t IsPrinting() const { return m_printing; }
+    // 57609 (enter or leave) and 4094 (leave).
+    void OnFilePrintPreview();
+    // Enters print preview when the document is not in it, else leaves it (closing the preview
+    // window too when closeWindow is set).
+    void TogglePrintPreview(bool closeWindow);
 
     // ---- the view interface of the operation object ----
     QSize GetClientSize() const override;
