@@ -46,7 +46,12 @@ uint16_t SystemUiLanguage()
     }
 }
 
-void SetProgramLanguageProvider(std::function<uint16_t()> provider) { ProgramLanguage() = std::move(provider); }
+ProgramLanguageProvider SetProgramLanguageProvider(ProgramLanguageProvider provider)
+{
+    ProgramLanguageProvider previous = std::move(ProgramLanguage());
+    ProgramLanguage() = std::move(provider);
+    return previous;
+}
 
 void SetSystemLanguageForTesting(uint16_t language) { SystemLanguageOverride() = language; }
 

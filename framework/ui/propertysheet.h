@@ -19,9 +19,10 @@ namespace fw::ui {
 
 // The system's interface language as a Windows language id (2052 for Simplified Chinese).
 uint16_t SystemUiLanguage();
-// Where the sheet reads the program's interface language (1042, 1033, …) at each test; tests and
-// start-up set it. Unset: 1033.
-void SetProgramLanguageProvider(std::function<uint16_t()> provider);
+// Where the sheet reads the program's interface language (1042, 1033, …) at each test; start-up
+// sets it. Unset: 1033. Returns the previous provider.
+using ProgramLanguageProvider = std::function<uint16_t()>;
+ProgramLanguageProvider SetProgramLanguageProvider(ProgramLanguageProvider provider);
 // Test support: the system language a sheet sees from now on (0: the real one).
 void SetSystemLanguageForTesting(uint16_t language);
 

@@ -21,6 +21,7 @@
 #include "fields/field.h"
 #include "fields/fieldarray.h"
 #include "framework/strings.h"
+#include "framework/ui/propertysheet.h"
 #include "layout/composer.h"
 #include "layout/glyphrun.h"
 #include "layout/invalidate.h"
@@ -423,6 +424,8 @@ const TCServiceSlot kSlots[] = {
     // Setters and settings.
     {"", "SetModelMessageHook", kShell, Holds<ModelMessageHook, SetModelMessageHook>},
     {"", "TCZelOp::SetUserOptionsFilter", kShell, Holds<TCZelOp::UserOptionsFilter, TCZelOp::SetUserOptionsFilter>},
+    {"", "fw::ui::SetProgramLanguageProvider", kShell,
+     Holds<fw::ui::ProgramLanguageProvider, fw::ui::SetProgramLanguageProvider>},
     {"", "FieldColorOptions()", kShell, FieldColoursFollowOptions},
     {"", "FieldCaptionSettingLookup()", kModel, [] { return FieldCaptionSettingLookup() != nullptr; }},
     {"", "SetFontLinkService", kLayout, [] { return GetFontLinkService() != nullptr; }},

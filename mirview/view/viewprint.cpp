@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include "app/zelapp.h"
+#include "dialogs/printsheet.h"
 #include "dialogs/printstatus.h"
 #include "docfile/summaryinfo.h"
 #include "docfile/zeldoc.h"
@@ -582,13 +583,66 @@ void CZelView::BuildPrintCommands()
 
 int CZelView::RunPrintSheet(TCPrintInfo* info)
 {
-    // The sheet is a dialog of its own template; while none is registered the job does not start.
-    if (fw::ui::RunDialog(577, *info) != fw::IDOK || !info->dc) {
-        TCPrintOptions opt = info->Options();
+    TCPrintOptions opt = info->Options();
+    const auto refuse = [&] {
         opt.setCopies(1);
         opt.setPrintBoundDocuments(false);
         opt.setScalePercent(100);
         return 2;
+    };
+    if (PrintState().currentPrinter.isEmpty()) {
+        const QString printer = fw::print::DefaultDestinationName();
+        if (printer.isEmpty() && fw::print::ListDestinations().empty()) {
+            AppMessageBox(fw::LoadResourceString(21463), fw::MB_OK | fw::MB_ICONEXCLAMATION);
+            return 2;
+        }
+        PrintState().currentPrinter = printer;
     }
+    TCPrintSheetRecord r;
+    r.currentPrinter = PrintState().currentPrinter;
+    r.pageCount = m_doc->GetBodyPageCount();
+    r.currentPage = m_engine ? std::max(1, m_engine->GetCurrentPageNumber(false)) : 1;
+    r.collate = opt.collate();
+    if (TCTypesetInfo* typeset = m_doc->GetTypesetInfo())
+        r.boundDocuments = typeset->GetBookBinding().m_paths;
+    if (fw::ui::RunDialog(TCPrintSheet::kTemplate, r) != fw::IDOK || r.printer.isEmpty())
+        return refuse();
+    if (!r.bound) {
+        info->minPage = uint16_t(std::min(r.from, r.to));
+        info->maxPage = uint16_t(std::max(r.from, r.to));
+    }
+    fw::DevMode mode;
+    mode.deviceName = r.printer.left(31);
+    mode.fields = fw::DM_ORIENTATION | fw::DM_PAPERSIZE | fw::DM_COPIES | fw::DM_COLLATE;
+    mode.collate = r.collate ? 1 : 0;
+    mode.copies = int16_t(r.copies);
+    if (r.collate && (mode.fields & (fw::DM_COLLATE | fw::DM_COPIES)) != (fw::DM_COLLATE | fw::DM_COPIES))
+        mode.copies = 1;
+    if (r.toFile && !r.bound)
+        info->flags |= PD_PRINTTOFILE;
+    info->devMode = mode;
+    info->dc = fw::PrinterDC::Create(r.printer, &mode);
+    if (!info->dc)
+        return refuse();
+    opt.setCopies(uint16_t(std::max(1, r.copies)));
+    opt.setOddEvenPages(uint8_t(std::clamp(r.oddEven, 0, 2)));
+    opt.setScalePercent(uint16_t(r.sizeMode == 2 ? std::clamp(r.scale, 10, 400) : 100));
+    opt.setSelectionOnly(r.selection && r.hasSelection);
+    opt.setCollate(r.collate);
+    opt.setFitToPaper(uint8_t(r.sizeMode));
+    opt.setTilePages(r.tiles);
+    opt.setReverseOrder(r.reverse);
+    opt.setHandoutLayout(r.handouts);
+    opt.setUseFirstPageNumber(r.firstNumberOn);
+    opt.setFirstPageNumber(int16_t(r.firstNumber));
+    opt.setPagesPerSheet(int8_t(r.perSheetOn || r.handouts ? std::clamp(r.perSheet, 2, 25) : 1));
+    opt.setGridLayout(r.perSheetOn);
+    opt.setPrintBoundDocuments(r.bound);
+    opt.setUseBanding(r.banding);
+    opt.setUpdateFields(r.updateFields);
+    opt.setHeaderFlags(uint8_t((r.fileName ? 1 : 0) | (r.fullPath ? 2 : 0) | (r.pageNumbers ? 4 : 0)));
+    opt.setHeaderAlign(TCPrintOptions::HeaderAlignForPosition(r.position));
+    if (m_doc->m_inViewPreview && m_doc->m_showPrintableArea)
+        InvalidateClientRect(nullptr, false);
     return 1;
 }
