@@ -167,8 +167,9 @@ TEST_F(PrintLoopTest, SettingsChooseOrderPagesAndLayout)
         ASSERT_FALSE(info.sizes.empty());
         EXPECT_NEAR(info.sizes[0].width(), c.sheet.width(), 0.6);
         EXPECT_NEAR(info.sizes[0].height(), c.sheet.height(), 0.6);
-        if (!c.pages.empty())
+        if (!c.pages.empty()) {
             EXPECT_EQ(PagesInPdf(pdf), c.pages);
+        }
         // The first page number applies to one job only.
         EXPECT_FALSE(Opt().useFirstPageNumber());
     }
