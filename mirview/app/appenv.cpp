@@ -28,6 +28,7 @@
 #include "model/paraatt.h"
 #include "model/style.h"
 #include "model/textatt.h"
+#include "print/printoptions.h"
 #include "outside/fontsvc/fontsvc.h"
 
 namespace {
@@ -356,12 +357,7 @@ void TCAppEnv::SetDefaultTableOptions()
 
 void TCAppEnv::SetDefaultPrintSettings()
 {
-    m_print.fill(0);
-    for (size_t off : {0, 4, 6, 8})
-        fw::PutU16(&m_print[off], 1);
-    fw::PutU16(&m_print[2], 100);
-    for (size_t off : {12, 15, 568, 569})
-        m_print[off] = 1;
+    TCPrintOptions(m_print.data()).SetDefaults();
 }
 
 void TCAppEnv::CopyFrom(const TCAppEnv& other)
@@ -574,6 +570,7 @@ void TCAppEnv::ClampAfterLoad()
     SetOptionU8(1896, std::clamp<uint8_t>(GetOptionU8(1896), 1, 16));
     if (GetUiLanguageIndex() < 0)
         SetOptionU16(1898, kUiLanguageNotChosen);
+    TCPrintOptions(m_print.data()).ClampLoaded();
 }
 
 void TCAppEnv::LoadFromBytes(const QByteArray& bytes)

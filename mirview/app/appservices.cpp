@@ -8,6 +8,7 @@
 #include "app/dispoptions.h"
 #include "app/startup.h"
 #include "app/zelapp.h"
+#include "framework/ui/propertysheet.h"
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
 #include "fields/field.h"
@@ -139,6 +140,8 @@ void InstallApplicationServices()
     StyleServices().programFolder = ProgramFolder;
     CZelDoc::GetServices().newerVersionNotice = ShowNewerVersionNotice;
     TCZelOp::SetUserOptionsFilter(KeepUserDisplayOptions);
+    // Property sheets pick their font by the program's interface language.
+    fw::ui::SetProgramLanguageProvider([] { return uint16_t(UiLanguage()); });
     LineEditHooks().defaultCellAlignment = DefaultCellAlignment;
     // The batch switches /C, /M and /T write every page beside the document as a numbered picture.
     CZelApp::GetServices().exportPagesAsImages = [](CZelDoc* doc, int imageType, int dpi) {

@@ -38,6 +38,7 @@
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
 #include "present/presentpage.h"
+#include "view/viewprintinstall.h"
 #include "undo/undocommands.h"
 #include "undo/undoinstall.h"
 #include "undo/undomanager.h"
@@ -160,6 +161,7 @@ void InstallDocumentServices()
         InstallEditingServices();
         InstallUndoServices();
         InstallViewServices();
+        InstallPrintServices();
         // The view's Edit Undo and Edit Redo reach the undo subsystem's commands.
         ViewServices().undoCommand = [](CZelView& view, int id) {
             if (id == undo::kEditUndo)

@@ -21,6 +21,7 @@
 #include "fields/field.h"
 #include "fields/fieldarray.h"
 #include "framework/strings.h"
+#include "framework/ui/propertysheet.h"
 #include "layout/composer.h"
 #include "layout/glyphrun.h"
 #include "layout/invalidate.h"
@@ -42,6 +43,7 @@
 #include "imgfx.h"
 #include "pictures/imgstack.h"
 #include "pictures/pictureinsert.h"
+#include "print/printjob.h"
 #include "view/frametext.h"
 #include "view/viewhosts.h"
 #include "view/frameupkeep.h"
@@ -82,7 +84,6 @@ constexpr char kInputIssue[] = "\"Input dispatch and selecting text with the mou
 constexpr char kShellIssue[] = "\"Application shell I: start-up, shutdown, opening, batch switches, utilities\"";
 constexpr char kShellRoads[] = "\"Application shell III: …\" (hand-over, registration, recent files, availability, recovery)";
 constexpr char kShellIIIssue[] = "\"Application shell II: main frame, bars, child frames, tabs, navigation\"";
-constexpr char kPrintingIssue[] = "\"Printing: job, page loops, settings, print sheet, preview, direct printing\"";
 constexpr char kFormattingIssue[] = "\"Formatting: character and paragraph attributes, bullets and outline numbering\"";
 constexpr char kNoteAreas[] = "not scheduled: note areas, headers and footers (editing engine)";
 constexpr char kNotes[] = "not scheduled: footnotes and endnotes (editing engine)";
@@ -159,6 +160,8 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(PictureInsertServices(), recordInsertedFrame, kUndo),
     MIR_SLOT(PictureInsertServices(), visiblePageArea, kView),
     MIR_SLOT(PictureInsertServices(), armRefreshTimer, kView),
+    MIR_SLOT(PrintServices(), updateAllFields, kFields),
+    MIR_SLOT(PrintServices(), printBoundDocument, kShell),
 
     MIR_SLOT(PageFactories(), wrapArray, kLayout),
     MIR_SLOT(PageFactories(), showSettings, kPresentation),
@@ -422,6 +425,8 @@ const TCServiceSlot kSlots[] = {
     // Setters and settings.
     {"", "SetModelMessageHook", kShell, Holds<ModelMessageHook, SetModelMessageHook>},
     {"", "TCZelOp::SetUserOptionsFilter", kShell, Holds<TCZelOp::UserOptionsFilter, TCZelOp::SetUserOptionsFilter>},
+    {"", "fw::ui::SetProgramLanguageProvider", kShell,
+     Holds<fw::ui::ProgramLanguageProvider, fw::ui::SetProgramLanguageProvider>},
     {"", "FieldColorOptions()", kShell, FieldColoursFollowOptions},
     {"", "FieldCaptionSettingLookup()", kModel, [] { return FieldCaptionSettingLookup() != nullptr; }},
     {"", "SetFontLinkService", kLayout, [] { return GetFontLinkService() != nullptr; }},
@@ -442,8 +447,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"ViewServices()", "statusObject", kShellIIIssue},
     {"ViewServices()", "cancelTableResize", kTableEditing},
     {"ViewServices()", "tableTakesEscape", kTableEditing},
-    {"ViewServices()", "inPrintPreview", kPrintingIssue},
-    {"ViewServices()", "closePrintPreview", kPrintingIssue},
     {"ViewServices()", "repaintRulers", kShellIIIssue},
     {"ViewServices()", "createViewChildren", "not scheduled: the view's option buttons and formula bar"},
     {"ViewServices()", "destroyViewChildren", "not scheduled: the view's option buttons and formula bar"},
@@ -453,6 +456,9 @@ const TCUnfilledSlot kUnfilled[] = {
 
     {"ModelHooks()", "htmlClipWriting", "not scheduled: the HTML clip writer"},
     {"ModelHooks()", "htmlClipPrevLine", "not scheduled: the HTML clip writer"},
+
+    {"PrintServices()", "updateAllFields", "not scheduled: field update (the field array's UpdateAllFields)"},
+    {"PrintServices()", "printBoundDocument", kShellIIIssue},
 
     {"NoteAreaServices()", "goToNoteIfRoom", kNoteAreas},
     {"NoteAreaServices()", "goToNoteFromFrame", kNoteAreas},
@@ -652,6 +658,7 @@ const TCSlotTable kSlotTables[] = {
     {"UndoServices()", "mirview/undo/undorecord.h", "TCUndoServices"},
     {"ImgEngineHooks()", "mirview/pictures/imgstack.h", "TCImgEngineHooks"},
     {"PictureInsertServices()", "mirview/pictures/pictureinsert.h", "TCPictureInsertServices"},
+    {"PrintServices()", "mirview/print/printjob.h", "TCPrintServices"},
     {"TableNavHooks()", "mirview/layout/navigation.h", "TCTableNavHooks"},
     {"FlowServices()", "mirview/layout/reflow.h", "TCFlowServices"},
     {"TextWrapServices()", "mirview/layout/textwrap.h", "TCTextWrapServices"},

@@ -84,6 +84,7 @@ void CZelView::BuildCommandMap()
 {
     using fw::ui::CmdUI;
     fw::ui::CommandMap& m = m_commands;
+    BuildPrintCommands();
 
     // ---- zoom ----
     m.OnRange(4700, 4707, [this](int id) { OnZoomPreset(id); });

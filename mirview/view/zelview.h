@@ -23,8 +23,10 @@
 #include "framework/ui/command.h"
 #include "model/modeltypes.h"
 
+class CPrintStatusDlg;
 class CZelDoc;
 class TCCaret;
+struct TCPrintInfo;
 class TCPage;
 class TCPageArray;
 class TCViewSplitter;
@@ -32,6 +34,7 @@ class TCZelOp;
 namespace fw {
 class DC;
 class ImageDC;
+class PrinterDC;
 }
 
 class CZelView : public QAbstractScrollArea, public TCViewInterface, public fw::Document::Listener {
@@ -148,6 +151,31 @@ public:
     int UpdatePagePane();
     int UpdateCaretPositionPane();
 
+    // ---- printing (viewprint.cpp, viewprintloops.cpp) ----
+    // 57607 (with the print sheet) and 57608 (at once with the current settings).
+    void OnFilePrint(int commandId);
+    // The job on a print info whose printer context may already be made (print to a file, a
+    // named printer): the StartDoc value (> 0), or 0 / SP_ERROR when no job started.
+    int RunPrintJob(TCPrintInfo& info);
+    bool OnPreparePrinting(TCPrintInfo* info);
+    void OnBeginPrinting(fw::DC* dc, TCPrintInfo* info);
+    void OnPrint(fw::DC* dc, TCPrintInfo* info);
+    void OnEndPrinting(fw::DC* dc, TCPrintInfo* info);
+    // 1 when the sheet was confirmed and a printer context made, 2 otherwise.
+    int RunPrintSheet(TCPrintInfo* info);
+    // Page loops: 0 when they ran to their end, 1 on a failed or cancelled page.
+    int PrintLoopSheetLayout(fw::PrinterDC* dc, TCPrintInfo* info, CPrintStatusDlg* status);
+    int PrintLoopPagesPerSheet(fw::PrinterDC* dc, TCPrintInfo* info, CPrintStatusDlg* status);
+    int PrintLoopTiles(fw::PrinterDC* dc, TCPrintInfo* info, CPrintStatusDlg* status);
+    // The whole document on a named scheduler destination without dialogs; every step logged.
+    int PrintDirect(const QString& printer, int16_t color, int16_t duplex, int16_t copies, int16_t source);
+    uint32_t IsPrinting() const { return m_printing; }
+    // 57609 (enter or leave) and 4094 (leave).
+    void OnFilePrintPreview();
+    // Enters print preview when the document is not in it, else leaves it (closing the preview
+    // window too when closeWindow is set).
+    void TogglePrintPreview(bool closeWindow);
+
     // ---- the view interface of the operation object ----
     QSize GetClientSize() const override;
     QPoint DocToClientPoint(QPoint device) const override;
@@ -245,4 +273,15 @@ private:
     QPoint m_clickRepeatPoint{-1, -1};
     int m_edgeHoverCount = -1;
     bool m_idleQueued = false;
+    // 1 from OnBeginPrinting to OnEndPrinting.
+    uint32_t m_printing = 0;
+
+    // Printing helpers (viewprint.cpp).
+    void BuildPrintCommands();
+    void PreparePrintDC(fw::DC* dc, TCPrintInfo* info);
+    void ReadDeviceValues(fw::DC* dc, TCPrintInfo* info);
+    void DrawHeaderTexts(fw::DC* dc, TCPrintInfo* info, int pageNumber);
+    int StandardLoop(fw::PrinterDC* dc, TCPrintInfo* info, CPrintStatusDlg* status, int firstNumber);
+    bool TurnPaperForPage(fw::PrinterDC* dc, TCPrintInfo* info, const TCPage* page, bool reread);
+    void PrintBoundDocuments(TCPrintInfo* info);
 };

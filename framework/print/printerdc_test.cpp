@@ -1,0 +1,106 @@
+#include "framework/print/printerdc.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "framework/gdi/testing.h"
+
+namespace {
+
+QString PdfInfo(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {QStringLiteral("-l"), QStringLiteral("99"), path});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString PdfText(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(PrinterDC, MeasuresLikeAPrinterAndTurnsPagesOnReset)
+{
+    fw::gditest::EnsureGuiApp();
+    auto dc = fw::PrinterDC::Create(QString(), nullptr);
+    ASSERT_TRUE(dc);
+    EXPECT_TRUE(dc->IsPrinting());
+    EXPECT_EQ(dc->GetDeviceCaps(fw::TECHNOLOGY), fw::DT_RASPRINTER);
+    EXPECT_EQ(dc->GetDeviceCaps(fw::LOGPIXELSX), 600);
+    // A4 as PDF pages carry it (595 by 842 points) at 600 dots per inch; PDF output has no
+    // unprintable margin and makes no copies itself.
+    EXPECT_EQ(dc->GetDeviceCaps(fw::PHYSICALWIDTH), 4958);
+    EXPECT_EQ(dc->GetDeviceCaps(fw::PHYSICALHEIGHT), 7017);
+    EXPECT_EQ(dc->GetDeviceCaps(fw::HORZRES), 4958);
+    EXPECT_EQ(dc->GetDeviceCaps(fw::PHYSICALOFFSETX), 0);
+    EXPECT_EQ(dc->Mode().fields & (fw::DM_COPIES | fw::DM_COLLATE), 0u);
+    // No scheduler destination of a made-up name (nor a path) gives a context.
+    EXPECT_FALSE(fw::PrinterDC::Create(QStringLiteral("/tmp/not-a-printer"), nullptr));
+
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("two.pdf"));
+    EXPECT_EQ(dc->StartPage(), fw::SP_ERROR);  // outside a document
+    ASSERT_EQ(dc->StartDoc(QStringLiteral("two pages"), out), 1);
+    ASSERT_GT(dc->StartPage(), 0);
+    dc->TextOut(100, 100, QStringLiteral("first sheet"));
+    ASSERT_GT(dc->EndPage(), 0);
+    fw::DevMode wide = dc->Mode();
+    wide.orientation = fw::DMORIENT_LANDSCAPE;
+    ASSERT_TRUE(dc->ResetDC(wide));
+    EXPECT_EQ(dc->GetDeviceCaps(fw::HORZRES), 7017);
+    ASSERT_GT(dc->StartPage(), 0);
+    dc->TextOut(100, 100, QStringLiteral("second sheet"));
+    ASSERT_GT(dc->EndPage(), 0);
+    // Nothing at the target until the document ends.
+    EXPECT_FALSE(QFile::exists(out));
+    ASSERT_GT(dc->EndDoc(), 0);
+    const QString info = PdfInfo(out);
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page\\s+1 size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)?"))))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page\\s+2 size:\\s+84[12](\\.\\d+)? x 595(\\.\\d+)?"))))
+        << info.toStdString();
+    const QString text = PdfText(out);
+    EXPECT_LT(text.indexOf(QLatin1String("first sheet")), text.indexOf(QLatin1String("second sheet")));
+    EXPECT_GE(text.indexOf(QLatin1String("first sheet")), 0);
+    // Only the document is left in the folder.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("two.pdf")});
+}
+
+TEST(PrinterDC, AnAbortedOrEmptyDocumentLeavesTheTargetAsItWas)
+{
+    fw::gditest::EnsureGuiApp();
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("kept.pdf"));
+    {
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    for (bool abort : {true, false}) {
+        SCOPED_TRACE(abort);
+        auto dc = fw::PrinterDC::Create(QString(), nullptr);
+        ASSERT_EQ(dc->StartDoc(QStringLiteral("x"), out), 1);
+        if (abort) {
+            ASSERT_GT(dc->StartPage(), 0);
+            dc->TextOut(10, 10, QStringLiteral("lost"));
+            dc->AbortDoc();
+        } else {
+            EXPECT_EQ(dc->EndDoc(), fw::SP_ERROR);  // no page: nothing to deliver
+        }
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("old"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+}

@@ -1,0 +1,51 @@
+// The spooler: print destinations, their state and their jobs, through libcups. The server is
+// libcups' own choice (CUPS_SERVER, the client configuration, or the local scheduler), so a test
+// can point the program at a private scheduler. Any thread; each call opens its own connection.
+#pragma once
+
+#include <vector>
+
+#include <QString>
+
+namespace fw::print {
+
+struct Destination {
+    QString name;
+    QString info;        // the queue's description
+    QString location;
+    QString makeModel;   // the driver
+    QString deviceUri;   // the port
+    bool isDefault = false;
+    bool paused = false; // printer-state 5 (stopped)
+    bool accepting = true;
+};
+
+// Margins and size of a destination's default medium, in points.
+struct Media {
+    double width = 0, height = 0;
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Every destination the scheduler knows, the default one marked.
+std::vector<Destination> ListDestinations();
+// The destination of that exact name (not a path, not a URI); false when there is none.
+bool FindDestination(const QString& name, Destination* out = nullptr);
+QString DefaultDestinationName();
+// Jobs of the destination not finished yet (pending, held, processing, stopped).
+int ActiveJobCount(const QString& name);
+// The default medium of a destination; false when the scheduler cannot say.
+bool DestinationMedia(const QString& name, Media* out);
+
+struct JobOptions {
+    int copies = 1;
+    bool collate = false;
+    bool landscape = false;
+};
+
+// A new job on the destination: its id (> 0), or 0 on failure.
+int CreateJob(const QString& name, const QString& title, const JobOptions& options);
+// Sends a PDF file as the job's only document and closes the job; false on failure.
+bool SendPdf(const QString& name, int jobId, const QString& pdfPath, const QString& title);
+bool CancelJob(const QString& name, int jobId);
+
+} // namespace fw::print

@@ -1,0 +1,156 @@
+// Jobs through a real print queue: a private CUPS scheduler with a cups-pdf queue (the cupsd
+// fixture), whose PDF files are read back with poppler's tools. Slow: each job takes seconds.
+#include "view/zelview.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "app/appenv.h"
+#include "framework/print/spooler.h"
+#include "framework/strings.h"
+#include "pictures/pageimages_testdoc.h"
+#include "print/printjob.h"
+
+namespace {
+
+QString RunTool(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The PDF the queue wrote for a job; empty when it did not come within the time.
+QString WaitForJobPdf(int job)
+{
+    const QDir dir(qEnvironmentVariable("MIR_CUPS_PDF_DIR"));
+    QElapsedTimer t;
+    t.start();
+    const QString suffix = QStringLiteral("-job_%1.pdf").arg(job);
+    while (t.elapsed() < 90000) {
+        for (const QString& name : dir.entryList(QDir::Files))
+            if (name.endsWith(suffix)) {
+                const QString path = dir.filePath(name);
+                // cups-pdf writes the file and then leaves it: wait until pdfinfo can read it.
+                if (RunTool(QStringLiteral("pdfinfo"), {path}).contains(QLatin1String("Pages:")))
+                    return path;
+            }
+        QThread::msleep(200);
+    }
+    return QString();
+}
+
+std::vector<int> PagesInPdf(const QString& path)
+{
+    std::vector<int> found;
+    const QRegularExpression re(QStringLiteral("Page (\\d+)"));
+    for (auto it = re.globalMatch(RunTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")})); it.hasNext();)
+        found.push_back(it.next().captured(1).toInt());
+    return found;
+}
+
+class PrintQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(qEnvironmentVariable("CUPS_SERVER").isEmpty()) << "runs with the cupsd fixture";
+        m_queue = fw::print::DefaultDestinationName();
+        ASSERT_FALSE(m_queue.isEmpty());
+        m_env.SetDefaults();
+        m_previous = GetAppEnv();
+        SetAppEnv(&m_env);
+        SetPrintLogFolderForTesting(m_dir.path());
+        m_doc.Make(7, false);
+        m_doc.Doc().SetTitle(QStringLiteral("queued"));
+        m_view = std::make_unique<CZelView>(&m_doc.Doc());
+        m_view->OnInitialUpdate();
+    }
+    void TearDown() override
+    {
+        m_view.reset();
+        SetPrintLogFolderForTesting(QString());
+        SetAppEnv(m_previous);
+        for (const QString& f : m_outputs)
+            QFile::remove(f);
+    }
+
+    QString m_queue;
+    QTemporaryDir m_dir;
+    TCAppEnv m_env;
+    TCAppEnv* m_previous = nullptr;
+    pagetest::PageDoc m_doc;
+    std::unique_ptr<CZelView> m_view;
+    QStringList m_outputs;
+};
+
+} // namespace
+
+TEST_F(PrintQueueTest, DirectPrintCommandSendsEveryPageInOrder)
+{
+    const QDir dir(qEnvironmentVariable("MIR_CUPS_PDF_DIR"));
+    const QStringList before = dir.entryList(QDir::Files);
+    m_view->OnCommand(57608);
+    // The new job is the one whose PDF was not there before.
+    QString pdf;
+    QElapsedTimer t;
+    t.start();
+    const QRegularExpression job(QStringLiteral("-job_(\\d+)\\.pdf$"));
+    while (pdf.isEmpty() && t.elapsed() < 90000) {
+        for (const QString& name : dir.entryList(QDir::Files))
+            if (!before.contains(name) && job.match(name).hasMatch())
+                pdf = WaitForJobPdf(job.match(name).captured(1).toInt());
+        QThread::msleep(200);
+    }
+    ASSERT_FALSE(pdf.isEmpty());
+    m_outputs << pdf;
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+7\\n")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("595(\\.\\d+)? x 84[12](\\.\\d+)? pts")))) << info.toStdString();
+    EXPECT_EQ(PagesInPdf(pdf), (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST_F(PrintQueueTest, PrintDirectAnswersTheJobIdAndLogsItsSteps)
+{
+    const int job = m_view->PrintDirect(m_queue, -1, -1, 0, -1);
+    ASSERT_GT(job, 0);
+    const QString pdf = WaitForJobPdf(job);
+    ASSERT_FALSE(pdf.isEmpty());
+    m_outputs << pdf;
+    EXPECT_EQ(PagesInPdf(pdf).size(), 7u);
+    QFile log(PrintLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray bytes = log.readAll();
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    for (const char* step : {"<OpenPrinter>\n", "<CreateDC>\n", "<DC StartDoc>\n", "nCurPage = 7\n", "<DC EndDoc>\n",
+                             "<DC Detach>\n"})
+        EXPECT_TRUE(text.contains(QLatin1String(step))) << step;
+    EXPECT_FALSE(text.contains(QLatin1String("AbortDoc")));
+}
+
+TEST_F(PrintQueueTest, APausedQueueShowsItsWaitingJobs)
+{
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cupsdisable"), {m_queue}), 0);
+    for (int i = 0; i < 3; ++i) {
+        const int job = fw::print::CreateJob(m_queue, QStringLiteral("held %1").arg(i), {});
+        ASSERT_GT(job, 0);
+        const QString file = m_dir.filePath(QStringLiteral("p%1.pdf").arg(i));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4\n%%EOF\n");
+        f.close();
+        ASSERT_TRUE(fw::print::SendPdf(m_queue, job, file, QStringLiteral("held")));
+    }
+    const QString state = PrinterStateText(m_queue);
+    QProcess::execute(QStringLiteral("cancel"), {QStringLiteral("-a"), m_queue});
+    QProcess::execute(QStringLiteral("cupsenable"), {m_queue});
+    EXPECT_EQ(state, fw::LoadResourceString(21672) + fw::LoadResourceString(21673) + QStringLiteral("3")
+                         + fw::LoadResourceString(21675));
+}

@@ -1,0 +1,125 @@
+// The print sheet against the private CUPS scheduler (the cupsd fixture): its printer list is the
+// scheduler's, and its choices reach the print settings and the job.
+#include "view/zelview.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QProcess>
+#include <QSpinBox>
+
+#include "app/appenv.h"
+#include "dialogs/printsheet.h"
+#include "framework/print/printerdc.h"
+#include "framework/prompt.h"
+#include "framework/strings.h"
+#include "framework/ui/dialogrunner.h"
+#include "pictures/pageimages_testdoc.h"
+#include "print/printjob.h"
+
+namespace {
+
+// Answers message boxes and keeps the texts shown.
+class RecordingResponder : public fw::PromptResponder {
+public:
+    int Respond(const fw::PromptRequest& request) override
+    {
+        shown << request.text;
+        return fw::IDOK;
+    }
+    QStringList shown;
+};
+
+class PrintSheetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(qEnvironmentVariable("CUPS_SERVER").isEmpty()) << "runs with the cupsd fixture";
+        m_env.SetDefaults();
+        m_previous = GetAppEnv();
+        SetAppEnv(&m_env);
+        m_doc.Make(7, false);
+        m_view = std::make_unique<CZelView>(&m_doc.Doc());
+        m_view->OnInitialUpdate();
+    }
+    void TearDown() override
+    {
+        m_view.reset();
+        SetAppEnv(m_previous);
+    }
+    TCPrintOptions Opt() { return TCPrintOptions(m_env.PrintSettings()); }
+
+    TCAppEnv m_env;
+    TCAppEnv* m_previous = nullptr;
+    pagetest::PageDoc m_doc;
+    std::unique_ptr<CZelView> m_view;
+};
+
+} // namespace
+
+TEST_F(PrintSheetTest, PrinterListRangeScaleAndPositionReachTheJob)
+{
+    QProcess lpstat;
+    lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-p")});
+    lpstat.waitForFinished(30000);
+    QStringList expected;
+    for (const QString& line : QString::fromUtf8(lpstat.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("printer ")))
+            expected << line.section(QLatin1Char(' '), 1, 1);
+    ASSERT_FALSE(expected.isEmpty());
+
+    RecordingResponder responder;
+    fw::ScopedPromptResponder scoped(&responder);
+    fw::ui::ScopedDialogScript script;
+    QStringList listed;
+    bool scaleRefused = false, exclusive = false;
+    script.Answer<TCPrintSheetRecord>(TCPrintSheet::kTemplate, [&](TCPrintSheetRecord& r) {
+        TCPrintSheet sheet;
+        sheet.Init(r);
+        for (int i = 0; i < sheet.m_page->m_printer->count(); ++i)
+            listed << sheet.m_page->m_printer->itemText(i);
+        sheet.m_page->m_from->setValue(5);
+        sheet.m_page->m_to->setValue(3);
+        // A scale of 450 keeps the sheet on its first page with message 22174.
+        sheet.m_page->m_sizeMode->setCurrentIndex(2);
+        sheet.m_page->m_scale->setValue(450);
+        sheet.SetActivePage(1);
+        sheet.accept();
+        scaleRefused = sheet.result() != QDialog::Accepted && sheet.GetActiveIndex() == 0;
+        sheet.m_page->m_scale->setValue(100);
+        // Several pages per sheet and tiles exclude each other.
+        sheet.m_exPage->m_tiles->setChecked(true);
+        sheet.m_exPage->m_perSheetOn->setChecked(true);
+        exclusive = !sheet.m_exPage->m_tiles->isChecked();
+        sheet.m_exPage->m_tiles->setChecked(true);
+        exclusive = exclusive && !sheet.m_exPage->m_perSheetOn->isChecked();
+        sheet.m_exPage->m_tiles->setChecked(false);
+        sheet.m_exPage->m_fileName->setChecked(true);
+        sheet.m_exPage->m_position->setCurrentIndex(4);
+        sheet.Read(r);
+        return fw::IDOK;
+    });
+    TCPrintInfo info;
+    info.userData = m_env.PrintSettings();
+    ASSERT_EQ(m_view->RunPrintSheet(&info), 1);
+    EXPECT_EQ(listed, expected);
+    EXPECT_TRUE(scaleRefused);
+    EXPECT_TRUE(responder.shown.contains(fw::LoadResourceString(22174)));
+    EXPECT_TRUE(exclusive);
+    // From 5 to 3 prints 3 to 5.
+    EXPECT_EQ(info.minPage, 3);
+    EXPECT_EQ(info.maxPage, 5);
+    EXPECT_EQ(Opt().headerAlign(), 41);
+    EXPECT_EQ(Opt().headerFlags(), TCPrintOptions::kHeaderFileName);
+    ASSERT_TRUE(info.dc);
+    EXPECT_EQ(info.dc->Destination(), expected.front());
+
+    // A cancelled sheet starts no job and resets what does not outlive one.
+    Opt().setCopies(3);
+    fw::ui::ScopedDialogScript cancel;
+    TCPrintInfo none;
+    none.userData = m_env.PrintSettings();
+    EXPECT_EQ(m_view->RunPrintSheet(&none), 2);
+    EXPECT_EQ(Opt().copies(), 1);
+}

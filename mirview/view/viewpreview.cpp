@@ -1,0 +1,136 @@
+// Print preview: a mode of the document shown in a second window on it, with the preview tool
+// bar in place of the main frame's own.
+#include "view/zelview.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QToolBar>
+
+#include "app/mainframe.h"
+#include "docfile/zeldoc.h"
+#include "editing/zelop.h"
+#include "framework/print/printerdc.h"
+#include "framework/strings.h"
+#include "print/printjob.h"
+#include "view/viewhosts.h"
+
+namespace {
+
+constexpr int kPreviewToolBar = 2420;
+constexpr int kPreviewTitle = 22097;
+
+// What entering the preview changed, put back when it is left.
+struct PreviewState {
+    bool leftWebLayout = false;
+    int savedHScroll = 0;
+    std::vector<QToolBar*> hiddenBars;
+    QMdiSubWindow* window = nullptr;
+};
+PreviewState& Preview()
+{
+    static PreviewState state;
+    return state;
+}
+
+QToolBar* PreviewBar(CMainFrame* main, bool make)
+{
+    const QString name = QString::number(kPreviewToolBar);
+    for (QToolBar* bar : main->findChildren<QToolBar*>())
+        if (bar->objectName() == name)
+            return bar;
+    if (!make)
+        return nullptr;
+    auto* bar = new QToolBar(main);
+    bar->setObjectName(name);
+    main->addToolBar(bar);
+    return bar;
+}
+
+} // namespace
+
+void CZelView::OnFilePrintPreview()
+{
+    if (!m_doc || !m_engine)
+        return;
+    PreviewState& state = Preview();
+    bool restoredWeb = false;
+    if (m_doc->m_flags & CZelDoc::kWebLayout) {
+        OnCommand(4742);
+        state.leftWebLayout = !(m_doc->m_flags & CZelDoc::kWebLayout);
+    } else if (m_doc->m_inViewPreview && state.leftWebLayout) {
+        restoredWeb = true;
+        state.leftWebLayout = false;
+    }
+    if (TCZelOp* own = m_doc->GetZelOp())
+        own->CopyFrom(*m_engine);
+    CZelDoc* doc = m_doc;
+    TogglePrintPreview(true);
+    if (restoredWeb) {
+        // This view may be the preview window that just closed: the document's remaining view.
+        auto* main = dynamic_cast<CMainFrame*>(window());
+        CZelView* view = main ? main->GetActiveView() : this;
+        if (view && view->GetDocument() == doc) {
+            if (!(doc->m_flags & CZelDoc::kWebLayout))
+                view->OnCommand(4742);
+            view->OnZoomPreset(4703);
+            view->horizontalScrollBar()->setValue(state.savedHScroll);
+        }
+    }
+}
+
+void CZelView::TogglePrintPreview(bool closeWindow)
+{
+    if (!m_doc)
+        return;
+    PreviewState& state = Preview();
+    auto* main = dynamic_cast<CMainFrame*>(window());
+    if (main)
+        main->setUpdatesEnabled(false);
+    if (m_doc->m_inViewPreview) {
+        m_doc->m_inViewPreview = 0;
+        m_doc->m_showPrintableArea = 0;
+        QMdiSubWindow* preview = state.window;
+        state.window = nullptr;
+        if (main) {
+            for (QToolBar* bar : state.hiddenBars)
+                bar->show();
+            if (QToolBar* bar = PreviewBar(main, false))
+                bar->hide();
+        }
+        state.hiddenBars.clear();
+        if (closeWindow && preview)
+            preview->close();
+        if (TCZelOp* op = m_doc->GetZelOp()) {
+            op->PlacePages(m_doc->GetPageArray(), 1);
+            op->ComputeLayoutExtent();
+        }
+    } else {
+        // The printer's values for the printable-area frame; zero without a printer.
+        TCPrintOptions opt = TCPrintOptions::Current();
+        std::unique_ptr<fw::PrinterDC> dc;
+        if (const QString printer = EffectivePrinterName(); !printer.isEmpty())
+            dc = fw::PrinterDC::Create(printer, nullptr);
+        opt.setDpi(dc ? dc->GetDeviceCaps(fw::LOGPIXELSX) : 0, dc ? dc->GetDeviceCaps(fw::LOGPIXELSY) : 0);
+        opt.setOffsets(dc ? dc->GetDeviceCaps(fw::PHYSICALOFFSETX) : 0, dc ? dc->GetDeviceCaps(fw::PHYSICALOFFSETY) : 0);
+        opt.setPrintableSize(dc ? dc->GetDeviceCaps(fw::HORZRES) : 0, dc ? dc->GetDeviceCaps(fw::VERTRES) : 0);
+        m_doc->m_inViewPreview = 1;
+        state.savedHScroll = horizontalScrollBar()->value();
+        if (main) {
+            state.hiddenBars.clear();
+            for (QToolBar* bar : main->findChildren<QToolBar*>())
+                if (bar->isVisible() && bar->objectName() != QString::number(kPreviewToolBar)) {
+                    state.hiddenBars.push_back(bar);
+                    bar->hide();
+                }
+            PreviewBar(main, true)->show();
+            if (CChildFrame* child = main->AddDocumentWindow(m_doc)) {
+                child->setWindowTitle(m_doc->GetTitle() + QStringLiteral("-") + fw::LoadResourceString(kPreviewTitle));
+                child->showMaximized();
+                state.window = child;
+            }
+        }
+    }
+    if (main)
+        main->setUpdatesEnabled(true);
+}
