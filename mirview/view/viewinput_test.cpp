@@ -23,7 +23,13 @@
 #include "framework/cursors.h"
 #include "framework/gdi/testing.h"
 #include "framework/prompt.h"
+#include "layout/composer.h"
+#include "layout/measure.h"
+#include "model/frame.h"
 #include "model/line.h"
+#include "model/linelist.h"
+#include "model/page.h"
+#include "model/pagearray.h"
 #include "view/pagedraw.h"
 #include "view/viewdoc_testing.h"
 
@@ -257,6 +263,95 @@ TEST_F(InputTest, DeletingAtAPlainCaretCountsAndSkipsOnceAfterACut)
     Op().DeleteSelectedObjects(5, 0);
     EXPECT_EQ(deletions, 4);
     EXPECT_FALSE(InputState().repeatDeleting);
+}
+
+// ---- the mouse through Qt's events ----
+
+class MouseInputTest : public InputTest {
+protected:
+    void SetUp() override
+    {
+        InputTest::SetUp();
+        TCFrame* body = m_doc->GetBodyPages()->GetAt(0)->GetFirstFrame();
+        for (TCLine* l = body->GetLineList()->GetFirst(); l; l = body->GetLineList()->GetNext(l))
+            if (l->IsRelayoutPending())
+                ComposeParagraph(m_doc.get(), l, 1, 1);
+        m_line = body->GetLineList()->GetNext(body->GetLineList()->GetFirst()); // "Paragraph 1: …"
+    }
+    QPoint ClientAt(int index) const
+    {
+        int x = GetCharOffsetInLine(m_doc.get(), m_line, index), y = m_line->GetY() - m_line->GetAscent() / 2;
+        m_view->GetZelOp()->FrameToDeviceXY(m_line->GetFrame(), x, y);
+        return m_view->DocToClientPoint(QPoint(x, y));
+    }
+    void Send(QEvent::Type type, QPoint client, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QMouseEvent e(type, QPointF(client), QPointF(m_view->viewport()->mapToGlobal(client)), Qt::LeftButton, buttons, mods);
+        QApplication::sendEvent(m_view->viewport(), &e);
+    }
+    void Press(QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier) { Send(QEvent::MouseButtonPress, p, Qt::LeftButton, mods); }
+    void Release(QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier) { Send(QEvent::MouseButtonRelease, p, Qt::NoButton, mods); }
+    std::pair<int, int> Block() const
+    {
+        const TCCaret* c = m_doc->m_caret;
+        EXPECT_EQ(c->m_mode, TCCaret::kBlock);
+        EXPECT_EQ(c->m_line, m_line);
+        return {c->m_anchorIndex, c->m_index};
+    }
+
+    TCLine* m_line = nullptr;
+};
+
+TEST_F(MouseInputTest, DoubleAndTripleClicksSelectTheWordThenTheParagraph)
+{
+    // "Paragraph 1: the quick brown fox …": "quick" is 17..22.
+    const QPoint p = ClientAt(19);
+    Press(p);
+    Release(p);
+    EXPECT_EQ(m_doc->m_caret->m_mode, TCCaret::kText);
+    Send(QEvent::MouseButtonDblClick, p, Qt::LeftButton);
+    Release(p);
+    EXPECT_EQ(Block(), std::make_pair(17, 22));
+    EXPECT_EQ(m_view->ClickRepeatState(), 1);
+    // A third press 2 pixels away within the second: the paragraph, its mark included (more text
+    // follows it).
+    Press(p + QPoint(2, -2));
+    Release(p + QPoint(2, -2));
+    EXPECT_EQ(Block(), std::make_pair(0, int(m_line->GetCharCount())));
+    EXPECT_EQ(m_view->ClickRepeatState(), -1);
+    EXPECT_FALSE(InputState().mouseCaptured);
+}
+
+TEST_F(MouseInputTest, AfterTheClickRepeatWindowAPressStartsANewGesture)
+{
+    const QPoint p = ClientAt(19);
+    Press(p);
+    Release(p);
+    Send(QEvent::MouseButtonDblClick, p, Qt::LeftButton);
+    Release(p);
+    m_view->OnTimer(5011); // the second has passed
+    Press(p);
+    Release(p);
+    EXPECT_EQ(m_doc->m_caret->m_mode, TCCaret::kText);
+    // A press 3 pixels away is no third click either.
+    Send(QEvent::MouseButtonDblClick, p, Qt::LeftButton);
+    Release(p);
+    Press(p + QPoint(3, 0));
+    Release(p + QPoint(3, 0));
+    EXPECT_EQ(m_doc->m_caret->m_mode, TCCaret::kText);
+}
+
+TEST_F(MouseInputTest, ADragAndAShiftClickThroughTheViewSelect)
+{
+    Press(ClientAt(2));
+    Send(QEvent::MouseMove, ClientAt(8), Qt::LeftButton);
+    EXPECT_TRUE(InputState().mouseCaptured);
+    Release(ClientAt(8));
+    EXPECT_FALSE(InputState().mouseCaptured);
+    EXPECT_EQ(Block(), std::make_pair(2, 8));
+    Press(ClientAt(12), Qt::ShiftModifier);
+    Release(ClientAt(12), Qt::ShiftModifier);
+    EXPECT_EQ(Block(), std::make_pair(2, 12));
 }
 
 } // namespace
