@@ -667,6 +667,7 @@ const TCNotASlot kNotSlots[] = {
     {"", "fw::InstallProgressViewFactory", "unset, no progress window (headless); with a display start-up installs one"},
     {"", "fw::SetResourceLookup", "the satellite's own lookup, set with the resource module"},
     {"", "CompoundFile::SetCommitHookForTest", "a test seam"},
+    {"", "InstallImeContextProvider", "unset, no input context: Qt's input methods report no conversion mode"},
 };
 
 const TCSlotTable kSlotTables[] = {

@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethod>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -22,6 +23,7 @@
 #include "model/pagearray.h"
 #include "view/pagedraw.h"
 #include "view/viewhosts.h"
+#include "view/viewime.h"
 
 namespace {
 
@@ -87,6 +89,15 @@ CZelView::CZelView(CZelDoc* doc, QWidget* parent) : QAbstractScrollArea(parent),
     // Moves without a button reach the dispatch too (hover hit tests and cursor shapes).
     viewport()->setMouseTracking(true);
     setAttribute(Qt::WA_InputMethodEnabled);
+    m_ime = std::make_unique<TCViewIme>(*this);
+    // The keyboard language follows the input method's locale.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        if (QInputMethod* method = QGuiApplication::inputMethod()) {
+            m_ime->OnInputLanguageChanged(TCViewIme::LanguageOfLocale(method->locale()), 0);
+            connect(method, &QInputMethod::localeChanged, this, [this] {
+                m_ime->OnInputLanguageChanged(TCViewIme::LanguageOfLocale(QGuiApplication::inputMethod()->locale()), 0);
+            });
+        }
     m_dragRepeat.setSingleShot(true);
     connect(&m_dragRepeat, &QTimer::timeout, this, [this] { OnDragRepeat(); });
     // A changed clipboard is the clipboard-chain notice.
@@ -432,6 +443,8 @@ void CZelView::OnDraw(fw::DC* dc)
     // The selection highlight is drawn again over the fresh pixels.
     if (!printing && !InPrintPreview() && m_doc->m_caret && m_doc->m_caret->m_owner == m_engine.get())
         m_engine->RepaintSelection(dc);
+    if (!printing && m_ime)
+        m_ime->DrawCompositionUnderlines(dc);
     dc->RestoreDC(saved);
     m_doc->m_printing = savedPrinting;
 }

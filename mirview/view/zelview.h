@@ -28,6 +28,7 @@ class TCCaret;
 class TCPage;
 class TCPageArray;
 class TCViewSplitter;
+class TCViewIme;
 class TCZelOp;
 namespace fw {
 class DC;
@@ -172,6 +173,8 @@ public:
     bool GetScrollPosition(bool vertical, int& position, int& limit) const override;
     void ScrollStep(bool vertical, int code) override;
     bool IsLeftButtonDown() const override;
+    // The input-method side of the view.
+    TCViewIme& Ime() { return *m_ime; }
 
     // ---- the view interface of the operation object ----
     QSize GetClientSize() const override;
@@ -290,4 +293,5 @@ private:
     QTimer m_dragRepeat;
     uintptr_t m_lastMoveWParam = 0;
     QPoint m_lastMoveClient;
+    std::unique_ptr<TCViewIme> m_ime;
 };
