@@ -16,6 +16,7 @@
 #include "model/line.h"
 #include "model/pagearray.h"
 #include "tableedit/tablemanager.h"
+#include "undo/undomanager.h"
 
 using namespace winmsg;
 
@@ -156,8 +157,9 @@ void TCZelOp::DeleteSelectedObjects(int count, int flag)
         // The cells' text goes whether or not the undo manager records it (bulk imports switch it
         // off, and the block must still end up empty).
         const TCUndoManager* undo = GetUndoManager();
+        const bool recording = undo && undo->m_recording == undo::kRecording && !EditState().bulkLoad;
         if (InputServices().clearCellBlock)
-            InputServices().clearCellBlock(*this, undo != nullptr && !EditState().bulkLoad);
+            InputServices().clearCellBlock(*this, recording);
         m_caret->m_mode = TCCaret::kNone;
         m_caret->m_column = 0;
         UpdatePanels(*this);

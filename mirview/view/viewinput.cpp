@@ -9,6 +9,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 
 #include "caret/caret.h"
@@ -58,6 +59,39 @@ QPoint PointOf(intptr_t lParam) { return {int16_t(lParam & 0xFFFF), int16_t((lPa
 intptr_t PackPoint(QPoint p) { return intptr_t((uint32_t(uint16_t(p.y())) << 16) | uint16_t(p.x())); }
 
 bool ReadOnly(const CZelDoc* doc) { return doc && (doc->m_flags & CZelDoc::kReadOnly); }
+
+// The cursor shows on the view that took the last mouse event. The program's cursor resources
+// are stood in for by Qt's shapes of the same meaning.
+QPointer<QWidget> g_cursorWidget;
+
+Qt::CursorShape ShapeOf(int id)
+{
+    switch (id) {
+    case fw::IDC_IBEAM:
+    case 294: // text
+    case 290: // vertical text
+        return Qt::IBeamCursor;
+    case fw::IDC_WAIT: return Qt::WaitCursor;
+    case fw::IDC_SIZENWSE: return Qt::SizeFDiagCursor;
+    case fw::IDC_SIZENESW: return Qt::SizeBDiagCursor;
+    case fw::IDC_SIZEWE: return Qt::SizeHorCursor;
+    case fw::IDC_SIZENS: return Qt::SizeVerCursor;
+    case fw::IDC_NO: return Qt::ForbiddenCursor;
+    case 288: return Qt::DragMoveCursor;
+    case 301: return Qt::DragCopyCursor;
+    case 298: return Qt::SizeAllCursor;
+    case 292:
+    case 293: return Qt::PointingHandCursor;
+    case 284: case 286: case 287: case 305: case 475: return Qt::CrossCursor;
+    default: return Qt::ArrowCursor;
+    }
+}
+
+void ShowCursorOnView(int id)
+{
+    if (g_cursorWidget)
+        g_cursorWidget->setCursor(QCursor(ShapeOf(id)));
+}
 
 void RecordMacroAction(int action)
 {
@@ -404,6 +438,9 @@ uint32_t CZelView::KeyStateWord(Qt::MouseButtons buttons, Qt::KeyboardModifiers 
 
 bool CZelView::DispatchMouse(QMouseEvent* event)
 {
+    static const bool sinkInstalled = (fw::InstallCursorSink(&ShowCursorOnView), true);
+    (void)sinkInstalled;
+    g_cursorWidget = viewport();
     m_keyModifiers = event->modifiers();
     m_mouseButtons = event->buttons();
     const QPoint client = event->position().toPoint();

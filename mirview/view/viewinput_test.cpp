@@ -30,6 +30,8 @@
 #include "model/linelist.h"
 #include "model/page.h"
 #include "model/pagearray.h"
+#include "tableedit/tablemanager.h"
+#include "undo/undomanager.h"
 #include "view/pagedraw.h"
 #include "view/viewdoc_testing.h"
 
@@ -263,6 +265,27 @@ TEST_F(InputTest, DeletingAtAPlainCaretCountsAndSkipsOnceAfterACut)
     Op().DeleteSelectedObjects(5, 0);
     EXPECT_EQ(deletions, 4);
     EXPECT_FALSE(InputState().repeatDeleting);
+}
+
+TEST_F(InputTest, ACellBlockIsClearedWhetherOrNotUndoRecords)
+{
+    // The table model is not built here: a marker stands for the current table.
+    int marker = 0;
+    TCTableManager* tables = m_doc->GetTableManager();
+    tables->m_currentTable = reinterpret_cast<CTable*>(&marker);
+    m_doc->m_caret->m_mode = TCCaret::kNone;
+    std::vector<bool> cleared; // withUndo of each clearing
+    InputServices().hasCellBlock = [](TCTableManager&) { return true; };
+    InputServices().clearCellBlock = [&](TCZelOp&, bool withUndo) { cleared.push_back(withUndo); };
+    TCUndoManager* undo = Op().GetUndoManager();
+    ASSERT_TRUE(undo);
+    const int32_t recording = undo->m_recording;
+    Op().DeleteSelectedObjects(0, 1);
+    undo->m_recording = 0;
+    Op().DeleteSelectedObjects(0, 1);
+    undo->m_recording = recording;
+    tables->m_currentTable = nullptr;
+    EXPECT_EQ(cleared, (std::vector<bool>{true, false}));
 }
 
 // ---- the mouse through Qt's events ----
