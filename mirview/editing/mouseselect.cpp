@@ -11,6 +11,7 @@
 #include "caret/selectionset.h"
 #include "app/dispoptions.h"
 #include "docfile/zeldoc.h"
+#include "editing/charedit.h"
 #include "editing/charnode.h"
 #include "editing/editservices.h"
 #include "editing/editstate.h"
@@ -27,6 +28,8 @@
 #include "model/line.h"
 #include "model/linelist.h"
 #include "model/page.h"
+#include "model/paraatt.h"
+#include "layout/composer.h"
 #include "model/pagearray.h"
 #include "tableedit/tablemanager.h"
 
@@ -424,6 +427,83 @@ void RecordTextMark(TCZelOp& op, TCCaret* caret)
 
 } // namespace
 
+namespace {
+
+bool IsTabNode(const TCCharNode* n) { return n && (n->kind == 0 || n->kind == 4) && uint16_t(n->value) == 9; }
+bool IsMarkNode(const TCCharNode* n) { return n && (n->kind == 0 || n->kind == 4) && uint16_t(n->value) == 10; }
+
+// The remembered paragraph is tidied before a press: a tab standing right before its final mark
+// goes with the paragraph's last tab stop, or the empty paragraphs after it up to the frame's end
+// go (their mark flags 1 and 2 move onto its mark). True when the text changed.
+bool TidyRememberedParagraph(TCZelOp& op)
+{
+    CZelDoc* doc = op.GetDocument();
+    TCLine* keyed = op.GetKeyedLine();
+    TCLineList* lines = keyed ? keyed->GetOwner() : nullptr;
+    if (!doc || !lines)
+        return false;
+    TCLine* first = keyed;
+    for (TCLine* prev; !first->IsParagraphFirst() && (prev = lines->GetPrev(first));)
+        first = prev;
+    TCLine* last = keyed;
+    for (TCLine* next; !last->IsParagraphLast() && (next = lines->GetNext(last));)
+        last = next;
+    const int n = last->GetCharCount();
+    bool changed = false;
+    if (n >= 2 && IsMarkNode(last->GetCharNode(uint16_t(n - 1))) && IsTabNode(last->GetCharNode(uint16_t(n - 2)))) {
+        DeleteChars(doc, last, n - 2, 1, 0, 0);
+        if (TCParaAttArray* atts = doc->GetParaAttArray()) {
+            TCParaAtt att = atts->GetAt(last->GetParaAttIndex());
+            for (int slot = TCParaAtt::kTabSlots - 1; slot >= 0; --slot)
+                if (att.GetTabPos(slot)) {
+                    att.SetTab(slot, 0, 0, 0);
+                    break;
+                }
+            const uint16_t index = atts->FindOrAdd(att);
+            for (TCLine* l = first; l; l = lines->GetNext(l)) {
+                l->SetParaAttIndex(index);
+                if (l == last)
+                    break;
+            }
+        }
+        changed = true;
+    } else {
+        std::vector<TCLine*> empty;
+        for (TCLine* l = lines->GetNext(last); l; l = lines->GetNext(l)) {
+            if (l->GetCharCount() != 1 || !IsMarkNode(l->GetCharNode(0))) {
+                empty.clear();
+                break;
+            }
+            empty.push_back(l);
+        }
+        if (!empty.empty() && n > 0 && IsMarkNode(last->GetCharNode(uint16_t(n - 1)))) {
+            uint8_t flags = 0;
+            for (TCLine* l : empty)
+                flags |= l->GetCharNode(0)->flags & 0x03;
+            last->GetCharNode(uint16_t(n - 1))->flags |= flags;
+            TCCaret* caret = op.GetCaret();
+            for (TCLine* l : empty) {
+                if (caret && (caret->m_line == l || caret->m_anchorLine == l))
+                    caret->SetPosition(last, n - 1, TCCaret::kKeepMode);
+                lines->RemoveAndDelete(l);
+            }
+            changed = true;
+        }
+    }
+    if (!changed)
+        return false;
+    last->SetFlagByte(2, uint8_t(last->GetFlagByte(2) | 0x01));
+    ComposeParagraph(doc, first, 1, 1);
+    if (TCCaret* caret = op.GetCaret())
+        caret->SetPosition(first, 0, TCCaret::kKeepMode);
+    if (TCPage* page = first->GetPage())
+        doc->UpdateAllViews(nullptr, 0, {fw::HintKind::Page, page});
+    op.SetCurrentLine(nullptr);
+    return true;
+}
+
+} // namespace
+
 void TCZelOp::BeginDragSelect(fw::DC* dc, QPoint device)
 {
     TCSelectGesture& g = SelectGesture();
@@ -645,6 +725,11 @@ void TCZelOp::DragSelection(fw::DC* dc, int kind, int x, int y, uint32_t keys)
             if (TCTableManager* tables = GetTableManager(); tables && InputServices().cancelResize)
                 InputServices().cancelResize(*tables);
             g.dragState = 0;
+        }
+        // The remembered paragraph is tidied, and the press handled again on the tidied text.
+        if (TidyRememberedParagraph(*this)) {
+            DragSelection(dc, kind, x, y, keys);
+            return;
         }
         g.press = device;
         return;

@@ -21,6 +21,7 @@
 #include "layout/measure.h"
 #include "layout/navigation_testdoc.h"
 #include "model/framelist.h"
+#include "model/paraatt.h"
 #include "view/viewdoc_testing.h"
 
 namespace {
@@ -336,6 +337,47 @@ TEST_F(MouseTest, ACandidatePastTheListReplacesNothing)
     EXPECT_EQ(m_op->ReplaceWithCandidate(1), 1);
     EXPECT_TRUE(TestDoc::Text(line).startsWith(QStringLiteral("CDragraph")));
     CandidateList().Clear();
+}
+
+TEST_F(MouseTest, APressTidiesTheRememberedParagraphFirst)
+{
+    // A tab right before the mark of the remembered paragraph goes, with its last tab stop.
+    TCLine* line = Line(2);
+    const int n = line->GetCharCount();
+    line->GetNodes()->InsertAt(n - 1, MakeCharNode(9, line->GetCharNode(0)->attr, 0), 1);
+    TCParaAtt att = m_doc->GetParaAttArray()->GetAt(line->GetParaAttIndex());
+    att.SetTab(0, 2000, 0, 0);
+    att.SetTab(1, 4000, 0, 0);
+    line->SetParaAttIndex(m_doc->GetParaAttArray()->FindOrAdd(att));
+    line->SetFlagByte(2, 0x01);
+    ComposeParagraph(m_doc.get(), line, 1, 1);
+    m_op->SetCurrentLine(line);
+    Click(At(Line(3), 4));
+    EXPECT_EQ(line->GetCharCount(), n);
+    EXPECT_EQ(line->GetCharNode(uint16_t(n - 2))->value, uint32_t('.'));
+    const TCParaAtt& now = m_doc->GetParaAttArray()->GetAt(line->GetParaAttIndex());
+    EXPECT_EQ(now.GetTabPos(0), 2000);
+    EXPECT_EQ(now.GetTabPos(1), 0);
+    EXPECT_EQ(m_op->GetKeyedLine(), nullptr);
+    // The press was handled on the tidied text: the caret is where it went.
+    EXPECT_EQ(CaretEnd(), std::make_pair(Line(3), 4));
+
+    // Empty paragraphs after the remembered one up to the frame's end go; their flag moves.
+    TCFrame* frame = m_doc->GetBodyPages()->GetAt(m_doc->GetPageCount() - 1)->GetFirstFrame();
+    TCLine* last = frame->GetLineList()->GetLast();
+    for (int i = 0; i < 2; ++i) {
+        auto* empty = new TCLine;
+        empty->EnsureNodes()->Add(MakeCharNode(10, last->GetCharNode(0)->attr, 0, uint8_t(i == 1 ? 2 : 0)));
+        empty->SetLineFlag(6, 3);
+        empty->SetY(-1);
+        empty->SetFlagByte(2, 0x01);
+        frame->GetLineList()->AddTail(empty);
+    }
+    ASSERT_EQ(frame->GetLineList()->GetLast()->GetCharCount(), 1);
+    m_op->SetCurrentLine(last);
+    Click(At(Line(3), 4));
+    EXPECT_EQ(frame->GetLineList()->GetLast(), last);
+    EXPECT_EQ(last->GetLastNode()->flags & 0x02, 0x02);
 }
 
 } // namespace
