@@ -87,6 +87,7 @@ void CZelView::BuildCommandMap()
 
     // ---- input methods (before the status-pane range: panes 8508 and 8512 are theirs) ----
     AddImeCommands(*this, m);
+    AddInputCommands(m);
 
     // ---- zoom ----
     m.OnRange(4700, 4707, [this](int id) { OnZoomPreset(id); });

@@ -675,3 +675,21 @@ bool CZelView::OnLeftButtonDblClk(uintptr_t wParam, QPoint client)
     }
     return false;
 }
+
+// ---- small text commands -----------------------------------------------------------------------
+
+void CZelView::AddInputCommands(fw::ui::CommandMap& map)
+{
+    map.On(7120, [this](int) {
+        if (m_engine)
+            m_engine->TypeSpecialSpace1();
+    });
+    map.On(7121, [this](int) {
+        if (m_engine)
+            m_engine->TypeSpecialSpace2();
+    });
+    map.OnRange(5222, 5231, [this](int id) {
+        if (m_engine)
+            m_engine->ReplaceWithCandidate(id - 5222);
+    });
+}

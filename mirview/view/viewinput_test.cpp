@@ -288,6 +288,24 @@ TEST_F(InputTest, ACellBlockIsClearedWhetherOrNotUndoRecords)
     EXPECT_EQ(cleared, (std::vector<bool>{true, false}));
 }
 
+TEST_F(InputTest, SpecialSpacesAreTypedWithTheirFlagAtAPlainCaretOnly)
+{
+    TCCaret* caret = m_doc->m_caret;
+    std::vector<uint8_t> flagsWhileTyping;
+    EditingServices().caretChar = [&](TCCaret& c, uint32_t ch, uint16_t, int) {
+        EXPECT_EQ(ch, 0x20u);
+        flagsWhileTyping.push_back(c.GetInputAttr().GetFlags());
+    };
+    caret->m_mode = TCCaret::kText;
+    m_view->OnCommand(7120);
+    m_view->OnCommand(7121);
+    EXPECT_EQ(flagsWhileTyping, (std::vector<uint8_t>{0x10, 0x20}));
+    EXPECT_EQ(caret->GetInputAttr().GetFlags(), 0);
+    caret->m_mode = TCCaret::kBlock;
+    m_view->OnCommand(7120);
+    EXPECT_EQ(flagsWhileTyping.size(), 2u);
+}
+
 // ---- the mouse through Qt's events ----
 
 class MouseInputTest : public InputTest {

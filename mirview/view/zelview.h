@@ -162,6 +162,8 @@ public:
     void SetFrameTool150();
     void SetFrameTool151();
     void SwitchModeForHit(int hitKind);
+    // The special spaces (7120, 7121) and the candidate replacements (5222-5231).
+    void AddInputCommands(fw::ui::CommandMap& map);
     void PrepareContextMenu(uint32_t message, uintptr_t wParam, intptr_t lParam);
     // Whether a key (VK_SHIFT, VK_CONTROL, VK_MENU, VK_LBUTTON) is held, as the last input event
     // said.
