@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <QGuiApplication>
+#include <QInputMethod>
 
 #include "app/keyboardlayouts.h"
 #include "caret/caret.h"
@@ -340,6 +341,29 @@ void TCViewIme::OnInputKindCommand(int id)
     }
     if (id >= 8552 && id <= 8555)
         InputKindState().SetKind(id - 8550);
+}
+
+void TCViewIme::OnFocusChanged(bool gained)
+{
+    const bool automaton = InputKindState().Kind() == 1;
+    if (!gained) {
+        if (automaton && EditingServices().resetAutomaton)
+            EditingServices().resetAutomaton();
+        if (composition.composing && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            QGuiApplication::inputMethod()->commit();
+        return;
+    }
+    if (automaton && !contextDetached) {
+        m_view.setAttribute(Qt::WA_InputMethodEnabled, false);
+        contextDetached = true;
+        if (TCCaret* caret = m_view.GetCaret(); caret && caret->m_mode == TCCaret::kText) {
+            caret->HideCaret();
+            caret->ShowCaret();
+        }
+    } else if (!automaton && contextDetached) {
+        m_view.setAttribute(Qt::WA_InputMethodEnabled, true);
+        contextDetached = false;
+    }
 }
 
 void TCViewIme::OnToggleInputKind()

@@ -93,6 +93,9 @@ public:
     void OnInputKindCommand(int id);
     void OnToggleInputKind();
     void OnKeyboardLayoutCommand(int index);
+    // Focus: the built-in keyboard keeps the input method's context away from the window while it
+    // is in use; losing the focus drops its pending keys and completes a composition.
+    void OnFocusChanged(bool gained);
     // Panes 8508 and 8512.
     void UpdateKeyboardPane(fw::ui::CmdUI& ui);
     QString ModePaneText() const;

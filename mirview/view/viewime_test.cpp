@@ -218,4 +218,14 @@ TEST_F(ImeTest, CompositionUnderlinesByLanguage)
     c = TCComposition();
 }
 
+TEST_F(ImeTest, TheAutomatonKeepsTheInputContextAwayWhileTheViewHasTheFocus)
+{
+    EditState().inputMethodChoice = 1;
+    m_view->OnSetFocus();
+    EXPECT_FALSE(m_view->testAttribute(Qt::WA_InputMethodEnabled));
+    EditState().inputMethodChoice = 0;
+    m_view->OnSetFocus();
+    EXPECT_TRUE(m_view->testAttribute(Qt::WA_InputMethodEnabled));
+}
+
 } // namespace

@@ -227,6 +227,15 @@ bool CZelView::OnWndMsg(uint32_t message, uintptr_t wParam, intptr_t lParam, int
         return OnLeftButtonUp(wParam, PointOf(lParam));
     case WM_LBUTTONDBLCLK:
         return OnLeftButtonDblClk(wParam, PointOf(lParam));
+    case WM_RBUTTONUP:
+        // Without the print preview's magnifier: a running table-edge resize ends, no menu.
+        if (input.scriptRunning)
+            return true;
+        if (m_engine)
+            if (TCTableManager* tables = m_engine->GetTableManager(); tables && InputServices().cancelResize)
+                InputServices().cancelResize(*tables);
+        PrepareContextMenu(message, wParam, lParam);
+        return true;
     case WM_MBUTTONDOWN:
         m_lastMiddleScreen = mapToGlobal(PointOf(lParam));
         return false;

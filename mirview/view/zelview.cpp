@@ -443,7 +443,7 @@ void CZelView::OnDraw(fw::DC* dc)
     // The selection highlight is drawn again over the fresh pixels.
     if (!printing && !InPrintPreview() && m_doc->m_caret && m_doc->m_caret->m_owner == m_engine.get())
         m_engine->RepaintSelection(dc);
-    if (!printing && m_ime)
+    if (!printing && m_ime && m_doc->m_caret && m_doc->m_caret->m_mode == TCCaret::kText)
         m_ime->DrawCompositionUnderlines(dc);
     dc->RestoreDC(saved);
     m_doc->m_printing = savedPrinting;
@@ -689,12 +689,16 @@ void CZelView::OnSetFocus()
         if (caret->m_mode == TCCaret::kText)
             caret->ShowCaret();
     }
+    if (m_ime)
+        m_ime->OnFocusChanged(true);
 }
 
 void CZelView::OnKillFocus()
 {
     if (!m_engine || !m_doc)
         return;
+    if (m_ime)
+        m_ime->OnFocusChanged(false);
     if (TCCaret* caret = m_doc->m_caret; caret && caret->m_owner == m_engine.get() && caret->m_mode == TCCaret::kText)
         caret->HideCaret();
 }
