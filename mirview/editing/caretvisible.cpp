@@ -215,7 +215,9 @@ int TCZelOp::CenterOnPage(QPoint& device, QSize size)
 
 void TCZelOp::EnsureCaretVisible(TCLine* line, int index, int code, int flag)
 {
-    if (!m_caret || m_caret->m_mode == TCCaret::kNone || !line || !line->GetFrame() || !m_document)
+    // Without a view nothing is shown, so nothing is laid out ahead of time either (the document's
+    // own object and headless runs).
+    if (!m_view || !m_caret || m_caret->m_mode == TCCaret::kNone || !line || !line->GetFrame() || !m_document)
         return;
     TCFrame* frame = line->GetFrame();
 

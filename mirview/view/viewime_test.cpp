@@ -65,12 +65,16 @@ protected:
         m_oldProvider = InstallImeContextProvider(&Provide);
         m_oldFonts = InstallComposedFontCheck(&FontsPresent);
         m_kind = EditState().inputMethodChoice;
+        m_native = EditState().nativeMode;
+        m_imeNative = EditState().imeNative;
     }
     void TearDown() override
     {
         InstallImeContextProvider(m_oldProvider);
         InstallComposedFontCheck(m_oldFonts);
         EditState().inputMethodChoice = m_kind;
+        EditState().nativeMode = m_native;
+        EditState().imeNative = m_imeNative;
         g_context = nullptr;
         m_view.reset();
         m_doc.reset();
@@ -89,6 +93,8 @@ protected:
     TCImeContextProvider m_oldProvider = nullptr;
     TCComposedFontCheck m_oldFonts = nullptr;
     int m_kind = 0;
+    uint8_t m_native = 0;
+    bool m_imeNative = false;
     std::unique_ptr<CZelDoc> m_doc;
     std::unique_ptr<CZelView> m_view;
 };
