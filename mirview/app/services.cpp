@@ -15,6 +15,7 @@
 #include "drawing/drawfactory.h"
 #include "editing/charedit.h"
 #include "editing/editinstall.h"
+#include "editing/inputinstall.h"
 #include "editing/notes.h"
 #include "editing/zelop.h"
 #include "fields/bookmark.h"
@@ -162,6 +163,7 @@ void InstallDocumentServices()
         InstallUndoServices();
         InstallViewServices();
         InstallPrintServices();
+        InstallInputServices();
         // The view's Edit Undo and Edit Redo reach the undo subsystem's commands.
         ViewServices().undoCommand = [](CZelView& view, int id) {
             if (id == undo::kEditUndo)

@@ -17,6 +17,7 @@
 #include "editing/charedit.h"
 #include "editing/editservices.h"
 #include "editing/editstate.h"
+#include "editing/inputservices.h"
 #include "editing/zelop.h"
 #include "fields/field.h"
 #include "fields/fieldarray.h"
@@ -80,7 +81,6 @@ constexpr char kJisCodes[] = "jiscodes (outside library)";
 // scheduled.
 constexpr char kEditingAtCaret[] = "\"Editing at the caret\"";
 constexpr char kKoreanInput[] = "\"Korean input, spelling, quick correction, hot keys\"";
-constexpr char kInputIssue[] = "\"Input dispatch and selecting text with the mouse\"";
 constexpr char kShellIssue[] = "\"Application shell I: start-up, shutdown, opening, batch switches, utilities\"";
 constexpr char kShellRoads[] = "\"Application shell III: …\" (hand-over, registration, recent files, availability, recovery)";
 constexpr char kShellIIIssue[] = "\"Application shell II: main frame, bars, child frames, tabs, navigation\"";
@@ -95,6 +95,10 @@ constexpr char kShapeGeometry[] = "not scheduled: auto-shape geometry";
 constexpr char kUndoLater[] = "not scheduled: undo records of pages and frames";
 constexpr char kMerge[] = "not scheduled: merge data and the companion data file (fields)";
 constexpr char kSlideShow[] = "not scheduled: slide show";
+constexpr char kObjectLoop[] = "not scheduled: the object loop, creation and guide dragging (editing engine)";
+constexpr char kSelectionDrag[] = "not scheduled: dragging and dropping the text selection (editing engine)";
+constexpr char kMacros[] = "not scheduled: the macro recorder (automation and macros)";
+constexpr char kContextPanels[] = "not scheduled: context tool panels (document view)";
 
 #define MIR_SLOT(accessor, member, owner) \
     TCServiceSlot { #accessor, #member, owner, [] { return static_cast<bool>(accessor.member); } }
@@ -352,6 +356,23 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(SelectionServices(), selectedFrames, kCaret),
 
     MIR_SLOT(EditState(), inputPending, kView),
+    MIR_SLOT(InputServices(), tableKeyDown, kTableEdit),
+    MIR_SLOT(InputServices(), tableCellChar, kTableEdit),
+    MIR_SLOT(InputServices(), hasCellBlock, kTableEdit),
+    MIR_SLOT(InputServices(), clearCellBlock, kTableEdit),
+    MIR_SLOT(InputServices(), cancelResize, kTableEdit),
+    MIR_SLOT(InputServices(), tableMouse, kTableEdit),
+    MIR_SLOT(InputServices(), finishQuickCalc, kTableEdit),
+    MIR_SLOT(InputServices(), objectMouse, kEditing),
+    MIR_SLOT(InputServices(), createObjectByDrag, kEditing),
+    MIR_SLOT(InputServices(), dragGuideLine, kEditing),
+    MIR_SLOT(InputServices(), deleteSelectedFrames, kEditing),
+    MIR_SLOT(InputServices(), dragSelectionOut, kEditing),
+    MIR_SLOT(InputServices(), updateContextPanels, kView),
+    MIR_SLOT(InputServices(), selectionCompleted, kShell),
+    MIR_SLOT(InputServices(), recordTextMark, kAutomation),
+    MIR_SLOT(InputServices(), openNoteAtCaret, kEditing),
+    MIR_SLOT(InputServices(), setInputLanguage, kCaret),
     MIR_SLOT(EditingServices(), ensureCaretVisible, kEditing),
     MIR_SLOT(EditingServices(), pageFromPoint, kEditing),
     MIR_SLOT(EditingServices(), frameFromPoint, kEditing),
@@ -451,7 +472,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"ViewServices()", "createViewChildren", "not scheduled: the view's option buttons and formula bar"},
     {"ViewServices()", "destroyViewChildren", "not scheduled: the view's option buttons and formula bar"},
     {"ViewServices()", "runAppCommand", kShellIIIssue},
-    {"ViewServices()", "hoverAfterZoom", kInputIssue},
     {"ViewServices()", "viewActivated", kShellIIIssue},
 
     {"ModelHooks()", "htmlClipWriting", "not scheduled: the HTML clip writer"},
@@ -473,7 +493,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"FrameGeomServices()", "shapeOutlinePoints", kShapeGeometry},
     {"FrameGeomServices()", "tableCellExtent", kTableModel},
     {"FrameGeomServices()", "anchorBesideTable", kTableEditing},
-    {"FrameGeomServices()", "selectionHandleSize", kInputIssue},
     {"FrameGeomServices()", "lineWidth5", "not scheduled: the drawing line-width list (formatting dialogs)"},
     {"FrameGeomServices()", "pasteCaret", "not scheduled: paste and drop in the view"},
     {"FrameGeomServices()", "lastTablePiece", kTableEditing},
@@ -537,7 +556,7 @@ const TCUnfilledSlot kUnfilled[] = {
     {"TextWrapServices()", "syncTableCellSelection", kTableEditing},
 
     {"LineEditHooks()", "dropPosition", "not scheduled: drag and drop in the view"},
-    {"LineEditHooks()", "viewLineRemoved", kInputIssue},
+    {"LineEditHooks()", "viewLineRemoved", "not scheduled: the view's remembered line with two counters (document view)"},
     {"LineEditHooks()", "notePassLastNote", kNoteAreas},
     {"LineEditHooks()", "deletePageRange", "not scheduled: page ranges (layout)"},
 
@@ -556,16 +575,26 @@ const TCUnfilledSlot kUnfilled[] = {
 
     {"CaretHooks()", "clearMarkText", "not scheduled: deleting at the caret and the selection (caret subsystem)"},
 
-    {"ViewAreaServices()", "getRectVisibility", kInputIssue},
 
     {"EditState()", "inputPending", "not scheduled: a query of waiting input (Qt offers none; unset, nothing waits)"},
-    {"EditingServices()", "ensureCaretVisible", kInputIssue},
-    {"EditingServices()", "pageFromPoint", kInputIssue},
-    {"EditingServices()", "frameFromPoint", kInputIssue},
-    {"EditingServices()", "hitTolerance", kInputIssue},
-    {"EditingServices()", "trackedEdges", kInputIssue},
-    {"EditingServices()", "lastMousePoint", kInputIssue},
-    {"EditingServices()", "forgetMousePoint", kInputIssue},
+    {"EditingServices()", "trackedEdges", kObjectLoop},
+    {"InputServices()", "tableKeyDown", kTableEditing},
+    {"InputServices()", "tableCellChar", kTableEditing},
+    {"InputServices()", "hasCellBlock", kTableEditing},
+    {"InputServices()", "clearCellBlock", kTableEditing},
+    {"InputServices()", "cancelResize", kTableEditing},
+    {"InputServices()", "tableMouse", kTableEditing},
+    {"InputServices()", "finishQuickCalc", kTableEditing},
+    {"InputServices()", "objectMouse", kObjectLoop},
+    {"InputServices()", "createObjectByDrag", kObjectLoop},
+    {"InputServices()", "dragGuideLine", kObjectLoop},
+    {"InputServices()", "deleteSelectedFrames", "not scheduled: deleting the selected frames (editing engine)"},
+    {"InputServices()", "dragSelectionOut", kSelectionDrag},
+    {"InputServices()", "updateContextPanels", kContextPanels},
+    {"InputServices()", "selectionCompleted", "not scheduled: format copy scope and text cursor swaps"},
+    {"InputServices()", "recordTextMark", kMacros},
+    {"InputServices()", "openNoteAtCaret", kNotes},
+    {"InputServices()", "setInputLanguage", kKoreanInput},
     {"EditingServices()", "columnBlockRange", kEditingAtCaret},
     {"EditingServices()", "resetBlockMoveState", kEditingAtCaret},
     {"EditingServices()", "insertTypedChar", kEditingAtCaret},
@@ -641,6 +670,7 @@ const TCNotASlot kNotSlots[] = {
     {"", "fw::InstallProgressViewFactory", "unset, no progress window (headless); with a display start-up installs one"},
     {"", "fw::SetResourceLookup", "the satellite's own lookup, set with the resource module"},
     {"", "CompoundFile::SetCommitHookForTest", "a test seam"},
+    {"", "InstallImeContextProvider", "unset, no input context: Qt's input methods report no conversion mode"},
 };
 
 const TCSlotTable kSlotTables[] = {
@@ -673,6 +703,7 @@ const TCSlotTable kSlotTables[] = {
     {"ViewAreaServices()", "mirview/view/frametext.h", "TCViewAreaServices"},
     {"SelectionServices()", "mirview/view/frameupkeep.h", "TCSelectionServices"},
     {"EditingServices()", "mirview/editing/editservices.h", "TCEditingServices"},
+    {"InputServices()", "mirview/editing/inputservices.h", "TCInputServices"},
     {"ViewServices()", "mirview/view/viewhosts.h", "TCViewServices"},
     {"CZelDoc::GetServices()", "mirview/docfile/zeldoc.h", "Services"},
     {"TCDocTemplate::GetServices()", "mirview/docfile/doctemplate.h", "Services"},

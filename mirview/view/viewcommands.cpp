@@ -1,6 +1,7 @@
 // The view's command map: zoom, display options, guide lines, the window commands, cancel, undo
 // and redo (routed to the undo subsystem), and the update handlers of the status panes.
 #include "view/zelview.h"
+#include "view/viewime.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -85,6 +86,10 @@ void CZelView::BuildCommandMap()
     using fw::ui::CmdUI;
     fw::ui::CommandMap& m = m_commands;
     BuildPrintCommands();
+
+    // ---- input methods (before the status-pane range: panes 8508 and 8512 are theirs) ----
+    AddImeCommands(*this, m);
+    AddInputCommands(m);
 
     // ---- zoom ----
     m.OnRange(4700, 4707, [this](int id) { OnZoomPreset(id); });

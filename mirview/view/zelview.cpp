@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethod>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -22,6 +23,7 @@
 #include "model/pagearray.h"
 #include "view/pagedraw.h"
 #include "view/viewhosts.h"
+#include "view/viewime.h"
 
 namespace {
 
@@ -84,6 +86,20 @@ CZelView::CZelView(CZelDoc* doc, QWidget* parent) : QAbstractScrollArea(parent),
     viewport()->setAttribute(Qt::WA_NoSystemBackground);
     ConnectScrollBars();
     BuildCommandMap();
+    // Moves without a button reach the dispatch too (hover hit tests and cursor shapes).
+    viewport()->setMouseTracking(true);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    m_ime = std::make_unique<TCViewIme>(*this);
+    // The keyboard language follows the input method's locale.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        if (QInputMethod* method = QGuiApplication::inputMethod()) {
+            m_ime->OnInputLanguageChanged(TCViewIme::LanguageOfLocale(method->locale()), 0);
+            connect(method, &QInputMethod::localeChanged, this, [this] {
+                m_ime->OnInputLanguageChanged(TCViewIme::LanguageOfLocale(QGuiApplication::inputMethod()->locale()), 0);
+            });
+        }
+    m_dragRepeat.setSingleShot(true);
+    connect(&m_dragRepeat, &QTimer::timeout, this, [this] { OnDragRepeat(); });
     // A changed clipboard is the clipboard-chain notice.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         if (QClipboard* clipboard = QGuiApplication::clipboard())
@@ -427,6 +443,8 @@ void CZelView::OnDraw(fw::DC* dc)
     // The selection highlight is drawn again over the fresh pixels.
     if (!printing && !InPrintPreview() && m_doc->m_caret && m_doc->m_caret->m_owner == m_engine.get())
         m_engine->RepaintSelection(dc);
+    if (!printing && m_ime && m_doc->m_caret && m_doc->m_caret->m_mode == TCCaret::kText)
+        m_ime->DrawCompositionUnderlines(dc);
     dc->RestoreDC(saved);
     m_doc->m_printing = savedPrinting;
 }
@@ -575,6 +593,12 @@ bool CZelView::viewportEvent(QEvent* event)
     case QEvent::Wheel:
         wheelEvent(static_cast<QWheelEvent*>(event));
         return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        DispatchMouse(static_cast<QMouseEvent*>(event));
+        return true;
     default:
         return QAbstractScrollArea::viewportEvent(event);
     }
@@ -665,12 +689,16 @@ void CZelView::OnSetFocus()
         if (caret->m_mode == TCCaret::kText)
             caret->ShowCaret();
     }
+    if (m_ime)
+        m_ime->OnFocusChanged(true);
 }
 
 void CZelView::OnKillFocus()
 {
     if (!m_engine || !m_doc)
         return;
+    if (m_ime)
+        m_ime->OnFocusChanged(false);
     if (TCCaret* caret = m_doc->m_caret; caret && caret->m_owner == m_engine.get() && caret->m_mode == TCCaret::kText)
         caret->HideCaret();
 }
@@ -696,11 +724,6 @@ void CZelView::OnSize()
         m_engine->FitWebPageWidth(true);
 }
 
-void CZelView::keyPressEvent(QKeyEvent* event)
-{
-    // Keys are dispatched by the input code; the scroll area's own key scrolling is not used.
-    QWidget::keyPressEvent(event);
-}
 
 // ---- the window caret --------------------------------------------------------------------------
 

@@ -30,6 +30,7 @@ struct TCPrintInfo;
 class TCPage;
 class TCPageArray;
 class TCViewSplitter;
+class TCViewIme;
 class TCZelOp;
 namespace fw {
 class DC;
@@ -175,6 +176,34 @@ public:
     // Enters print preview when the document is not in it, else leaves it (closing the preview
     // window too when closeWindow is set).
     void TogglePrintPreview(bool closeWindow);
+    // ---- input dispatch (viewinput.cpp, viewime.cpp) ----
+    // A window message of the client area before the command map; true when handled, false lets
+    // the default processing go on.
+    bool OnWndMsg(uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t* result);
+    // Commands that carry a value in lParam (4111, 4164, 5125, 5207, 6022, 6023).
+    bool OnCommand(int id, intptr_t lParam);
+    void SetArrowMode();
+    void SetTextMode(int restoreCaret);
+    void SetTextFrameMode();
+    void SetDrawMode(int kind);
+    void SetFrameTool150();
+    void SetFrameTool151();
+    void SwitchModeForHit(int hitKind);
+    // The special spaces (7120, 7121) and the candidate replacements (5222-5231).
+    void AddInputCommands(fw::ui::CommandMap& map);
+    void PrepareContextMenu(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    // Whether a key (VK_SHIFT, VK_CONTROL, VK_MENU, VK_LBUTTON) is held, as the last input event
+    // said.
+    bool IsKeyHeld(uint32_t virtualKey) const;
+    // The tool lock: 0 normal, 2 objects only.
+    int ToolLock() const { return m_toolLock; }
+    // The drag-repeat timer runs (a drag rests outside the window).
+    bool IsDragRepeatRunning() const { return m_dragRepeat.isActive(); }
+    bool GetScrollPosition(bool vertical, int& position, int& limit) const override;
+    void ScrollStep(bool vertical, int code) override;
+    bool IsLeftButtonDown() const override;
+    // The input-method side of the view.
+    TCViewIme& Ime() { return *m_ime; }
 
     // ---- the view interface of the operation object ----
     QSize GetClientSize() const override;
@@ -212,6 +241,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
@@ -284,4 +316,22 @@ private:
     int StandardLoop(fw::PrinterDC* dc, TCPrintInfo* info, CPrintStatusDlg* status, int firstNumber);
     bool TurnPaperForPage(fw::PrinterDC* dc, TCPrintInfo* info, const TCPage* page, bool reread);
     void PrintBoundDocuments(TCPrintInfo* info);
+
+    // Input dispatch.
+    bool DispatchMouse(QMouseEvent* event);
+    uint32_t KeyStateWord(Qt::MouseButtons buttons, Qt::KeyboardModifiers keys) const;
+    bool OnLeftButtonDown(uintptr_t wParam, QPoint client);
+    bool OnLeftButtonUp(uintptr_t wParam, QPoint client);
+    bool OnLeftButtonDblClk(uintptr_t wParam, QPoint client);
+    bool OnMouseMove(uintptr_t wParam, QPoint client);
+    void FillHit(uint32_t message, uintptr_t wParam, QPoint client);
+    void OnDragRepeat();
+    Qt::KeyboardModifiers m_keyModifiers;
+    Qt::MouseButtons m_mouseButtons;
+    QPoint m_lastMiddleScreen;
+    // Re-feeds the last mouse point while a drag rests outside the window.
+    QTimer m_dragRepeat;
+    uintptr_t m_lastMoveWParam = 0;
+    QPoint m_lastMoveClient;
+    std::unique_ptr<TCViewIme> m_ime;
 };
