@@ -76,7 +76,6 @@ constexpr char kJisCodes[] = "jiscodes (outside library)";
 
 // The work that builds an owner not built yet: an open issue by its title, or what is not
 // scheduled.
-constexpr char kEditingAtCaret[] = "\"Editing at the caret\"";
 constexpr char kKoreanInput[] = "\"Korean input, spelling, quick correction, hot keys\"";
 constexpr char kInputIssue[] = "\"Input dispatch and selecting text with the mouse\"";
 constexpr char kShellIssue[] = "\"Application shell I: start-up, shutdown, opening, batch switches, utilities\"";
@@ -401,6 +400,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(EditingServices(), jumpFromNoteNode, kEditing),
     MIR_SLOT(EditingServices(), macroRecording, kAutomation),
     MIR_SLOT(EditingServices(), recordCaretMove, kAutomation),
+    MIR_SLOT(EditingServices(), recordMacroText, kAutomation),
     MIR_SLOT(EditingServices(), countMatches, kCaret),
     MIR_SLOT(EditingServices(), deletePendingSelectionScope, kShell),
     MIR_SLOT(EditingServices(), restoreTextCursor, kShell),
@@ -562,7 +562,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"GlyphRunServices()", "mapShowColor", kSlideShow},
     {"GlyphRunServices()", "showTextShadows", kSlideShow},
 
-    {"CaretHooks()", "clearMarkText", "not scheduled: deleting at the caret and the selection (caret subsystem)"},
 
     {"ViewAreaServices()", "getRectVisibility", kInputIssue},
 
@@ -574,17 +573,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"EditingServices()", "trackedEdges", kInputIssue},
     {"EditingServices()", "lastMousePoint", kInputIssue},
     {"EditingServices()", "forgetMousePoint", kInputIssue},
-    {"EditingServices()", "columnBlockRange", kEditingAtCaret},
-    {"EditingServices()", "resetBlockMoveState", kEditingAtCaret},
-    {"EditingServices()", "insertTypedChar", kEditingAtCaret},
-    {"EditingServices()", "caretKeyDown", kEditingAtCaret},
-    {"EditingServices()", "caretChar", kEditingAtCaret},
-    {"EditingServices()", "insertPackedSyllable", kEditingAtCaret},
-    {"EditingServices()", "canEditAtCaret", kEditingAtCaret},
-    {"EditingServices()", "clearMarkText", kEditingAtCaret},
-    {"EditingServices()", "deleteSelectionContent", kEditingAtCaret},
-    {"EditingServices()", "normalizeBlock", kEditingAtCaret},
-    {"EditingServices()", "selectMarkedRun", kEditingAtCaret},
     {"EditingServices()", "applyBullet", kFormattingIssue},
     {"EditingServices()", "applyOutline", kFormattingIssue},
     {"EditingServices()", "deleteBullet", kFormattingIssue},
@@ -620,10 +608,10 @@ const TCUnfilledSlot kUnfilled[] = {
     {"EditingServices()", "jumpFromNoteNode", kNotes},
     {"EditingServices()", "macroRecording", "not scheduled: the macro recorder (automation and macros)"},
     {"EditingServices()", "recordCaretMove", "not scheduled: the macro recorder (automation and macros)"},
+    {"EditingServices()", "recordMacroText", "not scheduled: the macro recorder (automation and macros)"},
     {"EditingServices()", "countMatches", "not scheduled: the find engine (caret subsystem)"},
     {"EditingServices()", "deletePendingSelectionScope", "not scheduled: format copy scope and text cursor swaps"},
     {"EditingServices()", "restoreTextCursor", "not scheduled: format copy scope and text cursor swaps"},
-    {"EditingServices()", "typographicQuotes", kEditingAtCaret},
 
     {"CZelDoc::GetServices()", "newMergeData", kMerge},
     {"CZelDoc::GetServices()", "deleteMergeData", kMerge},
