@@ -16,6 +16,7 @@
 #include "drawing/drawfactory.h"
 #include "editing/charedit.h"
 #include "editing/editinstall.h"
+#include "editing/inputinstall.h"
 #include "editing/notes.h"
 #include "editing/zelop.h"
 #include "fields/bookmark.h"
@@ -159,6 +160,7 @@ void InstallDocumentServices()
         InstallCaretEditing();
         InstallUndoServices();
         InstallViewServices();
+        InstallInputServices();
         // The view's Edit Undo and Edit Redo reach the undo subsystem's commands.
         ViewServices().undoCommand = [](CZelView& view, int id) {
             if (id == undo::kEditUndo)

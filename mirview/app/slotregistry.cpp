@@ -17,6 +17,7 @@
 #include "editing/charedit.h"
 #include "editing/editservices.h"
 #include "editing/editstate.h"
+#include "editing/inputservices.h"
 #include "editing/zelop.h"
 #include "fields/field.h"
 #include "fields/fieldarray.h"
@@ -77,7 +78,6 @@ constexpr char kJisCodes[] = "jiscodes (outside library)";
 // The work that builds an owner not built yet: an open issue by its title, or what is not
 // scheduled.
 constexpr char kKoreanInput[] = "\"Korean input, spelling, quick correction, hot keys\"";
-constexpr char kInputIssue[] = "\"Input dispatch and selecting text with the mouse\"";
 constexpr char kShellIssue[] = "\"Application shell I: start-up, shutdown, opening, batch switches, utilities\"";
 constexpr char kShellRoads[] = "\"Application shell III: …\" (hand-over, registration, recent files, availability, recovery)";
 constexpr char kPicturesIssue[] = "\"Pictures in pages and page images: picture frames, drawing, insertion, "
@@ -95,6 +95,10 @@ constexpr char kShapeGeometry[] = "not scheduled: auto-shape geometry";
 constexpr char kUndoLater[] = "not scheduled: undo records of pages and frames";
 constexpr char kMerge[] = "not scheduled: merge data and the companion data file (fields)";
 constexpr char kSlideShow[] = "not scheduled: slide show";
+constexpr char kObjectLoop[] = "not scheduled: the object loop, creation and guide dragging (editing engine)";
+constexpr char kSelectionDrag[] = "not scheduled: dragging and dropping the text selection (editing engine)";
+constexpr char kMacros[] = "not scheduled: the macro recorder (automation and macros)";
+constexpr char kContextPanels[] = "not scheduled: context tool panels (document view)";
 
 #define MIR_SLOT(accessor, member, owner) \
     TCServiceSlot { #accessor, #member, owner, [] { return static_cast<bool>(accessor.member); } }
@@ -347,6 +351,23 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(SelectionServices(), selectedFrames, kCaret),
 
     MIR_SLOT(EditState(), inputPending, kView),
+    MIR_SLOT(InputServices(), tableKeyDown, kTableEdit),
+    MIR_SLOT(InputServices(), tableCellChar, kTableEdit),
+    MIR_SLOT(InputServices(), hasCellBlock, kTableEdit),
+    MIR_SLOT(InputServices(), clearCellBlock, kTableEdit),
+    MIR_SLOT(InputServices(), cancelResize, kTableEdit),
+    MIR_SLOT(InputServices(), tableMouse, kTableEdit),
+    MIR_SLOT(InputServices(), finishQuickCalc, kTableEdit),
+    MIR_SLOT(InputServices(), objectMouse, kEditing),
+    MIR_SLOT(InputServices(), createObjectByDrag, kEditing),
+    MIR_SLOT(InputServices(), dragGuideLine, kEditing),
+    MIR_SLOT(InputServices(), deleteSelectedFrames, kEditing),
+    MIR_SLOT(InputServices(), dragSelectionOut, kEditing),
+    MIR_SLOT(InputServices(), updateContextPanels, kView),
+    MIR_SLOT(InputServices(), selectionCompleted, kShell),
+    MIR_SLOT(InputServices(), recordTextMark, kAutomation),
+    MIR_SLOT(InputServices(), openNoteAtCaret, kEditing),
+    MIR_SLOT(InputServices(), setInputLanguage, kCaret),
     MIR_SLOT(EditingServices(), ensureCaretVisible, kEditing),
     MIR_SLOT(EditingServices(), pageFromPoint, kEditing),
     MIR_SLOT(EditingServices(), frameFromPoint, kEditing),
@@ -460,7 +481,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"ViewServices()", "runAppCommand", kShellIIIssue},
     {"ViewServices()", "countAnimatedFrames", kPicturesIssue},
     {"ViewServices()", "animatePictures", kPicturesIssue},
-    {"ViewServices()", "hoverAfterZoom", kInputIssue},
     {"ViewServices()", "viewActivated", kShellIIIssue},
 
     {"ModelHooks()", "htmlClipWriting", "not scheduled: the HTML clip writer"},
@@ -481,7 +501,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"FrameGeomServices()", "shapeOutlinePoints", kShapeGeometry},
     {"FrameGeomServices()", "tableCellExtent", kTableModel},
     {"FrameGeomServices()", "anchorBesideTable", kTableEditing},
-    {"FrameGeomServices()", "selectionHandleSize", kInputIssue},
     {"FrameGeomServices()", "lineWidth5", "not scheduled: the drawing line-width list (formatting dialogs)"},
     {"FrameGeomServices()", "pasteCaret", "not scheduled: paste and drop in the view"},
     {"FrameGeomServices()", "lastTablePiece", kTableEditing},
@@ -545,7 +564,7 @@ const TCUnfilledSlot kUnfilled[] = {
     {"TextWrapServices()", "syncTableCellSelection", kTableEditing},
 
     {"LineEditHooks()", "dropPosition", "not scheduled: drag and drop in the view"},
-    {"LineEditHooks()", "viewLineRemoved", kInputIssue},
+    {"LineEditHooks()", "viewLineRemoved", "not scheduled: the view's remembered line with two counters (document view)"},
     {"LineEditHooks()", "notePassLastNote", kNoteAreas},
     {"LineEditHooks()", "deletePageRange", "not scheduled: page ranges (layout)"},
 
@@ -563,16 +582,26 @@ const TCUnfilledSlot kUnfilled[] = {
     {"GlyphRunServices()", "showTextShadows", kSlideShow},
 
 
-    {"ViewAreaServices()", "getRectVisibility", kInputIssue},
 
     {"EditState()", "inputPending", "not scheduled: a query of waiting input (Qt offers none; unset, nothing waits)"},
-    {"EditingServices()", "ensureCaretVisible", kInputIssue},
-    {"EditingServices()", "pageFromPoint", kInputIssue},
-    {"EditingServices()", "frameFromPoint", kInputIssue},
-    {"EditingServices()", "hitTolerance", kInputIssue},
-    {"EditingServices()", "trackedEdges", kInputIssue},
-    {"EditingServices()", "lastMousePoint", kInputIssue},
-    {"EditingServices()", "forgetMousePoint", kInputIssue},
+    {"EditingServices()", "trackedEdges", kObjectLoop},
+    {"InputServices()", "tableKeyDown", kTableEditing},
+    {"InputServices()", "tableCellChar", kTableEditing},
+    {"InputServices()", "hasCellBlock", kTableEditing},
+    {"InputServices()", "clearCellBlock", kTableEditing},
+    {"InputServices()", "cancelResize", kTableEditing},
+    {"InputServices()", "tableMouse", kTableEditing},
+    {"InputServices()", "finishQuickCalc", kTableEditing},
+    {"InputServices()", "objectMouse", kObjectLoop},
+    {"InputServices()", "createObjectByDrag", kObjectLoop},
+    {"InputServices()", "dragGuideLine", kObjectLoop},
+    {"InputServices()", "deleteSelectedFrames", "not scheduled: deleting the selected frames (editing engine)"},
+    {"InputServices()", "dragSelectionOut", kSelectionDrag},
+    {"InputServices()", "updateContextPanels", kContextPanels},
+    {"InputServices()", "selectionCompleted", "not scheduled: format copy scope and text cursor swaps"},
+    {"InputServices()", "recordTextMark", kMacros},
+    {"InputServices()", "openNoteAtCaret", kNotes},
+    {"InputServices()", "setInputLanguage", kKoreanInput},
     {"EditingServices()", "applyBullet", kFormattingIssue},
     {"EditingServices()", "applyOutline", kFormattingIssue},
     {"EditingServices()", "deleteBullet", kFormattingIssue},
@@ -679,6 +708,7 @@ const TCSlotTable kSlotTables[] = {
     {"ViewAreaServices()", "mirview/view/frametext.h", "TCViewAreaServices"},
     {"SelectionServices()", "mirview/view/frameupkeep.h", "TCSelectionServices"},
     {"EditingServices()", "mirview/editing/editservices.h", "TCEditingServices"},
+    {"InputServices()", "mirview/editing/inputservices.h", "TCInputServices"},
     {"ViewServices()", "mirview/view/viewhosts.h", "TCViewServices"},
     {"CZelDoc::GetServices()", "mirview/docfile/zeldoc.h", "Services"},
     {"TCDocTemplate::GetServices()", "mirview/docfile/doctemplate.h", "Services"},

@@ -202,6 +202,15 @@ public:
     // The two x coordinates of a column block (document units within the line).
     int32_t m_columnX[2] = {0, 0};
 
+    // ---- the mouse's placement (caret/caretpoint.cpp) ----
+    // Puts the caret at the text under a device point of the frame; with show as a plain caret,
+    // shown. False (mode 0) when the frame has no text there.
+    bool PlaceAtPoint(TCFrame* frame, QPoint device, int show);
+    // Keeps both ends of a block in one text run (a note area against the body).
+    void NormalizeSelectionEnds();
+    // The field that is active at the caret (its id; 0 none).
+    uint32_t m_activeFieldId = 0;
+
     // ---- members ----
     TCZelOp* m_owner = nullptr; // not owned
     int32_t m_typing = 0;
