@@ -719,8 +719,12 @@ void TCCaret::OnKeyDown(uint32_t key, uint32_t count)
 {
     if (key != kPageUp && key != kPageDown)
         m_caretPos = QPoint(-1, -1);
-    if (key == 0x2E)
+    if (key == 0x2E) {
+        // The view routes no Delete command yet: the key deletes through the operation object.
+        if (m_owner && (m_mode == kText || m_mode == kBlock))
+            m_owner->DeleteSelectedObjects(int(std::max<uint32_t>(1, count & 0xFFFF)), 1);
         return;
+    }
     if (key == kInsert) {
         TypingOptions().overwrite = !TypingOptions().overwrite;
         return;

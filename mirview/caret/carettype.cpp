@@ -244,8 +244,13 @@ int TCCaret::OnChar(uint32_t ch, uint16_t count, int keyboardFlag)
         keyboardFlag = 0;
     if (m_mode == kNone || m_mode == kObjects)
         return 0; // deleting selected objects is the operation object's
-    if (ch == 8)
+    if (ch == 8) {
+        // The view's dispatch sends Backspace only as a character: it deletes backwards here.
+        for (int i = 0; i < std::max<int>(1, count); ++i)
+            if (!ClearMarkText(0, 1, 1))
+                break;
         return 0;
+    }
     const int k = keyboardFlag;
     if (ch == 9) {
         InsertTypedChar(9, 0, 0, k, 4);
