@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "caret/caretedit_p.h"
+#include "caret/fieldbounds.h"
 #include "caret/position.h"
 #include "editing/charedit.h"
 #include "editing/editservices.h"
@@ -57,7 +58,7 @@ bool PushRange(CZelDoc* doc, TCUndoManager* undo, TCLine* a, int ai, TCLine* b, 
 
 } // namespace
 
-// ---- helpers of other callers ----
+// ---- fields and a block ----
 
 bool SelectionHasWholeFields(const TCCaret& caret)
 {

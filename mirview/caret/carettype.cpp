@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 
 #include "caret/caretedit_p.h"
+#include "caret/fieldbounds.h"
 #include "caret/position.h"
 #include "editing/charedit.h"
 #include "editing/editservices.h"
@@ -30,8 +31,6 @@
 #include "undo/undomanager.h"
 
 using namespace caretedit;
-
-bool SelectionHasWholeFields(const TCCaret& caret);
 
 namespace {
 
