@@ -10,6 +10,7 @@
 #include "app/mainframe.h"
 #include "app/noticedialogs.h"
 #include "app/zelapp.h"
+#include "caret/caretinstall.h"
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
 #include "drawing/drawfactory.h"
@@ -160,6 +161,7 @@ void InstallDocumentServices()
         RegisterTextWrapFactories();
         InstallFlowServices();
         InstallEditingServices();
+        InstallCaretEditing();
         InstallUndoServices();
         InstallViewServices();
         InstallPrintServices();

@@ -79,7 +79,6 @@ constexpr char kJisCodes[] = "jiscodes (outside library)";
 
 // The work that builds an owner not built yet: an open issue by its title, or what is not
 // scheduled.
-constexpr char kEditingAtCaret[] = "\"Editing at the caret\"";
 constexpr char kKoreanInput[] = "\"Korean input, spelling, quick correction, hot keys\"";
 constexpr char kShellIssue[] = "\"Application shell I: start-up, shutdown, opening, batch switches, utilities\"";
 constexpr char kShellRoads[] = "\"Application shell III: …\" (hand-over, registration, recent files, availability, recovery)";
@@ -391,6 +390,17 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(EditingServices(), deleteSelectionContent, kCaret),
     MIR_SLOT(EditingServices(), normalizeBlock, kCaret),
     MIR_SLOT(EditingServices(), selectMarkedRun, kCaret),
+    MIR_SLOT(EditingServices(), applyBullet, kEditing),
+    MIR_SLOT(EditingServices(), applyOutline, kEditing),
+    MIR_SLOT(EditingServices(), deleteBullet, kEditing),
+    MIR_SLOT(EditingServices(), deleteOutline, kEditing),
+    MIR_SLOT(EditingServices(), renumberBullets, kEditing),
+    MIR_SLOT(EditingServices(), increaseBulletDepth, kEditing),
+    MIR_SLOT(EditingServices(), decreaseBulletDepth, kEditing),
+    MIR_SLOT(EditingServices(), getCurrentBullet, kEditing),
+    MIR_SLOT(EditingServices(), setFontFace, kEditing),
+    MIR_SLOT(EditingServices(), applyCharAttribute, kEditing),
+    MIR_SLOT(EditingServices(), applyParagraphAttribute, kEditing),
     MIR_SLOT(EditingServices(), resetAutomaton, kCaret),
     MIR_SLOT(EditingServices(), flushPendingSpelling, kCaret),
     MIR_SLOT(EditingServices(), checkWordBeforeCaret, kCaret),
@@ -415,6 +425,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(EditingServices(), jumpFromNoteNode, kEditing),
     MIR_SLOT(EditingServices(), macroRecording, kAutomation),
     MIR_SLOT(EditingServices(), recordCaretMove, kAutomation),
+    MIR_SLOT(EditingServices(), recordMacroText, kAutomation),
     MIR_SLOT(EditingServices(), countMatches, kCaret),
     MIR_SLOT(EditingServices(), deletePendingSelectionScope, kShell),
     MIR_SLOT(EditingServices(), restoreTextCursor, kShell),
@@ -573,7 +584,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"GlyphRunServices()", "mapShowColor", kSlideShow},
     {"GlyphRunServices()", "showTextShadows", kSlideShow},
 
-    {"CaretHooks()", "clearMarkText", "not scheduled: deleting at the caret and the selection (caret subsystem)"},
 
 
     {"EditState()", "inputPending", "not scheduled: a query of waiting input (Qt offers none; unset, nothing waits)"},
@@ -595,17 +605,17 @@ const TCUnfilledSlot kUnfilled[] = {
     {"InputServices()", "recordTextMark", kMacros},
     {"InputServices()", "openNoteAtCaret", kNotes},
     {"InputServices()", "setInputLanguage", kKoreanInput},
-    {"EditingServices()", "columnBlockRange", kEditingAtCaret},
-    {"EditingServices()", "resetBlockMoveState", kEditingAtCaret},
-    {"EditingServices()", "insertTypedChar", kEditingAtCaret},
-    {"EditingServices()", "caretKeyDown", kEditingAtCaret},
-    {"EditingServices()", "caretChar", kEditingAtCaret},
-    {"EditingServices()", "insertPackedSyllable", kEditingAtCaret},
-    {"EditingServices()", "canEditAtCaret", kEditingAtCaret},
-    {"EditingServices()", "clearMarkText", kEditingAtCaret},
-    {"EditingServices()", "deleteSelectionContent", kEditingAtCaret},
-    {"EditingServices()", "normalizeBlock", kEditingAtCaret},
-    {"EditingServices()", "selectMarkedRun", kEditingAtCaret},
+    {"EditingServices()", "applyBullet", kFormattingIssue},
+    {"EditingServices()", "applyOutline", kFormattingIssue},
+    {"EditingServices()", "deleteBullet", kFormattingIssue},
+    {"EditingServices()", "deleteOutline", kFormattingIssue},
+    {"EditingServices()", "renumberBullets", kFormattingIssue},
+    {"EditingServices()", "increaseBulletDepth", kFormattingIssue},
+    {"EditingServices()", "decreaseBulletDepth", kFormattingIssue},
+    {"EditingServices()", "getCurrentBullet", kFormattingIssue},
+    {"EditingServices()", "setFontFace", kFormattingIssue},
+    {"EditingServices()", "applyCharAttribute", kFormattingIssue},
+    {"EditingServices()", "applyParagraphAttribute", kFormattingIssue},
     {"EditingServices()", "resetAutomaton", kKoreanInput},
     {"EditingServices()", "flushPendingSpelling", kKoreanInput},
     {"EditingServices()", "checkWordBeforeCaret", kKoreanInput},
@@ -630,10 +640,10 @@ const TCUnfilledSlot kUnfilled[] = {
     {"EditingServices()", "jumpFromNoteNode", kNotes},
     {"EditingServices()", "macroRecording", "not scheduled: the macro recorder (automation and macros)"},
     {"EditingServices()", "recordCaretMove", "not scheduled: the macro recorder (automation and macros)"},
+    {"EditingServices()", "recordMacroText", "not scheduled: the macro recorder (automation and macros)"},
     {"EditingServices()", "countMatches", "not scheduled: the find engine (caret subsystem)"},
     {"EditingServices()", "deletePendingSelectionScope", "not scheduled: format copy scope and text cursor swaps"},
     {"EditingServices()", "restoreTextCursor", "not scheduled: format copy scope and text cursor swaps"},
-    {"EditingServices()", "typographicQuotes", kEditingAtCaret},
 
     {"CZelDoc::GetServices()", "newMergeData", kMerge},
     {"CZelDoc::GetServices()", "deleteMergeData", kMerge},

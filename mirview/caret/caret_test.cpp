@@ -249,6 +249,9 @@ TEST_F(CaretTest, StatusPositionCountsLinesOfTheFrameAndColumnsFromOne)
 
 TEST_F(CaretTest, SelectionsAndTheirEnds)
 {
+    // Scrolling into view lays lines out on demand; these hand-made lines stay as they are.
+    TCScopedEditingServices keep;
+    EditingServices().ensureCaretVisible = nullptr;
     const uint16_t a = Att(200);
     TCLine* l1 = AddLine(QStringLiteral("first\n"), {a});
     TCLine* l2 = AddLine(QStringLiteral("sec ond\n"), {a});
@@ -323,6 +326,7 @@ TEST_F(CaretTest, ProtectedNodesAreSteppedOver)
 TEST_F(CaretTest, ColumnBlockCopiesEndEachLineWithAParagraphEnd)
 {
     TCScopedEditingServices keep;
+    EditingServices().ensureCaretVisible = nullptr;
     const uint16_t a = Att(200);
     TCLine* l1 = AddLine(QStringLiteral("abcdef"), {a}, true);
     TCLine* l2 = AddLine(QStringLiteral("ghijkl\n"), {a}, false);

@@ -164,4 +164,12 @@ public:
     // Lays the range's lines out again through the document's caret and re-reads the range;
     // collapse leaves a text caret.
     void RelayoutAndShow(TCZelOp* op, bool collapse);
+
+    // ---- range text edits (caret/rangeedit.cpp) ----
+    // Replaces characters in place from skip on, keeping each replaced character's attributes;
+    // the rest of the string goes in with the template node's. The range collapses at its start.
+    bool InsertWordString(const char16_t* str, int skip, int replace, int length, bool countAll, bool enterFrames);
+    bool ReplaceText(const char16_t* str, int length, bool countAll, bool enterFrames);
+    // Case commands 4104 (sentence), 4105 (upper), 4106 (lower), 4107 (words), 4108 (toggle).
+    bool ChangeCase(TCCaret* caret, int command);
 };

@@ -36,6 +36,7 @@ class TCFrame;
 class TCFrameList;
 class TCImgObj;
 class TCLine;
+class TCLineList;
 class TCPage;
 class TCPageArray;
 class TCPageLayout;
@@ -311,6 +312,17 @@ public:
 
     // ---- selection upkeep and highlight (editing/zelopselect.cpp) ----
     void DeselectAll();
+
+    // ---- text insertion at the caret (editing/textinsert.cpp) ----
+    int InsertString(const char16_t* text, int length, int undo, int composeMode, int direct, uint8_t charset,
+        int override, const TCTextAtt* overrides);
+    int InsertImportedString(const char16_t* text, int length, int undo, int composeMode, int keyboardLanguage);
+    bool InsertPlainTextInLine(const char16_t* text, int length, int reflow);
+    bool InsertLines(TCLineList* lines, int reflow, int undo, int composeMode, int ignored, int keepParagraph);
+    // A dropped or pasted plain text (text/plain); format 1: its bytes are the system's ANSI code
+    // page, else Unicode.
+    int PasteTextFromDataObject(const QMimeData* data, int format);
+    void SetVerticalInput(int commandId);
     void EndTextCursor();
     void LeaveTextEditing();
     void RecordCaretMove();
