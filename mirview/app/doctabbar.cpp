@@ -213,7 +213,8 @@ void CDocTabBar::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), palette().button());
     painter.setFont(TabFont());
     TCDocTabList& list = DocTabList();
-    QMdiSubWindow* active = m_area ? m_area->activeSubWindow() : nullptr;
+    // The front window, also while the frame itself is not the active window.
+    QMdiSubWindow* active = m_area ? m_area->currentSubWindow() : nullptr;
     const int tabAreaEnd = width() - kGripWidth;
     int heldBack = -1;
     const auto drawTab = [&](int i, bool onTop) {

@@ -80,6 +80,10 @@ QPalette LookPalette(int look)
     default: window = QColor(222, 233, 248); button = QColor(200, 218, 242); highlight = QColor(51, 94, 168); break;
     }
     QPalette p(button, window);
+    // Documents, edits and the active tab lie on white in every look.
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::Text, Qt::black);
+    p.setColor(QPalette::WindowText, Qt::black);
     p.setColor(QPalette::Highlight, highlight);
     p.setColor(QPalette::HighlightedText, Qt::white);
     return p;
