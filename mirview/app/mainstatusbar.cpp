@@ -2,12 +2,14 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QStyle>
 
 #include "app/appenv.h"
 #include "app/appservices.h"
+#include "app/hovertip.h"
 #include "app/mainframe.h"
 #include "app/zelapp.h"
 #include "framework/strings.h"
@@ -367,15 +369,58 @@ int CMainStatusBar::PaneAt(QPoint pos) const
 
 void CMainStatusBar::mousePressEvent(QMouseEvent* event)
 {
+    if (HoverTipWindow* tip = HoverTipWindow::Shared())
+        tip->Request(false, 0, nullptr, nullptr, nullptr);
     QStatusBar::mousePressEvent(event);
+    const int index = PaneAt(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || index < 0)
+        return;
+    const Pane& pane = m_panes[size_t(index)];
+    // The zoom pane offers the strip's view menu; the statistics menu needs statistics.
+    const bool statistics = pane.id == kTablePane && m_pStatsDoc && m_statsBlocks[0] && m_statsBlocks[1];
+    if (pane.id != kZoomPane && !statistics)
+        return;
+    const std::vector<TCMenuItem> items = LoadMenuResource(pane.id == kZoomPane ? 612 : 617);
+    if (items.empty())
+        return;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    FillMenu(menu, items.front().children);
+    connect(menu, &QMenu::triggered, this, [](QAction* a) {
+        if (CMainFrame* frame = TheApp().GetMainFrame())
+            frame->OnCommand(a->data().toInt());
+    });
+    menu->popup(m_box->mapToGlobal(pane.label->geometry().topLeft()));
 }
 
 void CMainStatusBar::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QStatusBar::mouseDoubleClickEvent(event);
+    const int index = PaneAt(event->position().toPoint());
+    // The page pane: go to a page (command 4102 of the main window).
+    if (index >= 0 && m_panes[size_t(index)].id == kPagePane)
+        if (CMainFrame* frame = TheApp().GetMainFrame())
+            frame->OnCommand(4102);
 }
 
 void CMainStatusBar::mouseMoveEvent(QMouseEvent* event)
 {
     QStatusBar::mouseMoveEvent(event);
+    HoverTipWindow* tip = HoverTipWindow::Shared();
+    if (!tip || event->buttons() != Qt::NoButton || !window()->isActiveWindow())
+        return;
+    const int index = PaneAt(event->position().toPoint());
+    const int id = index >= 0 ? m_panes[size_t(index)].id : 0;
+    const int tipId = id == kPagePane ? 9556 : id == kZoomPane ? 9572 : 0;
+    if (tipId == 0) {
+        if (tip->isVisible())
+            tip->Request(false, 0, nullptr, nullptr, nullptr);
+        return;
+    }
+    tip->SetPlacement(HoverTipWindow::kSideAbove, nullptr);
+    if (tip->CurrentId() != tipId) {
+        const QRect anchor(m_box->mapTo(this, m_panes[size_t(index)].label->geometry().topLeft()),
+                           m_panes[size_t(index)].label->size());
+        tip->Request(true, tipId, &anchor, this, nullptr);
+    }
 }

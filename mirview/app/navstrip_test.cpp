@@ -252,3 +252,26 @@ TEST_F(ChildFrameTest, ALastChildClosedMaximisedMakesTheNextOpenMaximised)
     ASSERT_NE(third, nullptr);
     EXPECT_TRUE(third->isMaximized());
 }
+
+TEST_F(ChildFrameTest, AModifiedDocumentsTabTextIsRed)
+{
+    CChildFrame* first = Open("welcome.mrt");
+    CChildFrame* second = Open("copy.mrt");
+    ASSERT_TRUE(first && second);
+    second->GetDocument()->SetModifiedMark(true);
+    CDocTabBar* bar = first->GetTabBar();
+    const QImage picture = bar->grab().toImage();
+    bar->ComputeWidths();
+    const auto red = [&](const QRect& r) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QRgb p = picture.pixel(x, y);
+                n += qRed(p) > 200 && qGreen(p) < 90 && qBlue(p) < 90;
+            }
+        return n;
+    };
+    EXPECT_EQ(red(bar->TabRect(0).intersected(picture.rect())), 0);
+    EXPECT_GT(red(bar->TabRect(1).intersected(picture.rect())), 5);
+    second->GetDocument()->SetModifiedMark(false);
+}
