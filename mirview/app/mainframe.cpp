@@ -27,6 +27,7 @@
 #include "app/doctabbar.h"
 #include "app/framemessages.h"
 #include "app/navstrip.h"
+#include "app/toolbarpage.h"
 #include "app/mainstatusbar.h"
 #include "editing/editservices.h"
 #include "editing/zelop.h"
@@ -158,6 +159,8 @@ constexpr int kCmdCascade = 57650;
 constexpr int kCmdTileHorizontally = 57651;
 constexpr int kCmdTileVertically = 57652;
 constexpr int kCmdExit = 57665;
+constexpr int kCmdCustomize = 59355;
+constexpr int kCmdAppearance = 4640;
 // Large or small tool-bar images (the frame's own message 0x410D, also a command here).
 constexpr int kCmdLargeIcons = 0x410D;
 
@@ -484,6 +487,14 @@ bool CMainFrame::OnFrameCommand(int id)
     case kCmdLargeIcons:
         SetLargeIcons(!m_bLargeIcons);
         return true;
+    case kCmdCustomize:
+    case kCmdAppearance: {
+        // The appearance page stands for the set-up dialog; it runs without blocking.
+        auto* page = new CBCGZelToolBarSetupPage(this, this);
+        page->setAttribute(Qt::WA_DeleteOnClose);
+        page->show();
+        return true;
+    }
     case kCmdMakersPage: {
         const QString key = QString::number(UiLanguage());
         const QString url = fw::GetProfileString(QStringLiteral("Maker Pages"), key,
@@ -527,6 +538,8 @@ void CMainFrame::OnUpdateFrameCommand(fw::ui::CmdUI& ui)
         ui.SetCheck(m_pStatusBar->isHidden() ? 0 : 1);
         return;
     case kIdFileOpen:
+    case kCmdCustomize:
+    case kCmdAppearance:
     case kCmdCascade:
     case kCmdTileHorizontally:
     case kCmdTileVertically:
