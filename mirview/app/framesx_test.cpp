@@ -2,6 +2,8 @@
 // status bar, two document windows with their tabs and navigation strips. Photographed with
 // ImageMagick's import; the picture is kept for a person to look at. Skipped where Xvfb or import
 // is not installed.
+#include <functional>
+
 #include <QFile>
 #include <QImage>
 #include <QProcess>

@@ -305,6 +305,9 @@ void CMainFrame::RebuildMenuBar()
     if (!m_pMenuBar)
         return;
     m_pMenuBar->clear();
+    // The old pop-ups go too (later: one of them may be the caller).
+    for (QMenu* old : m_pMenuBar->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
+        old->deleteLater();
     for (const TCMenuItem& item : m_themeMenu) {
         if (item.kind == TCMenuItem::Kind::Popup) {
             QMenu* menu = m_pMenuBar->addMenu(item.text);
@@ -324,15 +327,20 @@ void CMainFrame::RebuildMenuBar()
 
 void CMainFrame::UpdateMenuStates(QMenu* menu)
 {
-    // A pop-up with the tool-bar placeholder gets the tool-bar menu instead.
+    // A pop-up with the tool-bar placeholder gets the tool-bar menu instead, rebuilt each time.
+    bool barsMenu = menu->property("toolbarMenu").toBool();
     for (QAction* a : menu->actions())
-        if (!a->menu() && a->data().toInt() == kFirstBarId) {
-            menu->clear();
-            QMenu* bars = BuildToolbarMenu(menu);
-            for (QAction* b : bars->actions())
-                menu->addAction(b);
-            return;
-        }
+        barsMenu = barsMenu || (!a->menu() && a->data().toInt() == kFirstBarId);
+    if (barsMenu) {
+        menu->setProperty("toolbarMenu", true);
+        menu->clear();
+        for (QMenu* old : menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly))
+            delete old;
+        QMenu* bars = BuildToolbarMenu(menu);
+        for (QAction* b : bars->actions())
+            menu->addAction(b);
+        return;
+    }
     for (QAction* a : menu->actions()) {
         if (a->isSeparator() || a->menu())
             continue;

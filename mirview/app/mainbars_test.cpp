@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
@@ -201,4 +202,33 @@ TEST_F(BarsTest, MenuCommandsWithoutAHandlerShowDisabled)
         ++checked;
     }
     EXPECT_GT(checked, 5);
+}
+
+TEST_F(BarsTest, TheViewMenusToolbarListIsRebuiltEachTimeItShows)
+{
+    CMainFrame frame;
+    frame.OnThemeChange(130);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QMenu* toolbars = nullptr;
+    for (QMenu* m : frame.GetMenuBar()->findChildren<QMenu*>())
+        for (QAction* a : m->actions())
+            if (a->data().toInt() == 59399)
+                toolbars = m;
+    ASSERT_NE(toolbars, nullptr);
+    const auto barItems = [&] {
+        int n = 0;
+        for (QAction* a : toolbars->actions())
+            n += a->data().toInt() >= 59399 && a->data().toInt() < 59399 + 20;
+        return n;
+    };
+    emit toolbars->aboutToShow();
+    EXPECT_EQ(barItems(), 13); // set 1 lists thirteen bars
+    // Hidden bars show unchecked, and the list follows the bars each time.
+    frame.ShowToolbarById(21527, 1, true);
+    emit toolbars->aboutToShow();
+    EXPECT_EQ(barItems(), 13);
+    int checked = 0;
+    for (QAction* a : toolbars->actions())
+        checked += a->isChecked();
+    EXPECT_EQ(checked, 4); // three shown by default and the one the user showed
 }

@@ -184,7 +184,11 @@ public:
         else
             m_frame->showNormal();
     }
-    void EnterFullScreen() override { m_frame->SetFullScreenBars(false); }
+    void EnterFullScreen() override
+    {
+        m_frame->SetFullScreenBars(false);
+        m_frame->FitToMonitorWorkArea();
+    }
     void LeaveFullScreen() override { m_frame->SetFullScreenBars(true); }
     void ShowFullScreenBar(bool show) override { m_frame->ShowToolbarById(763, show ? 1 : 0, false); }
     void RecalcLayout() override
@@ -271,6 +275,15 @@ bool CMainFrame::ApplySavedPlacement()
     resize(size);
     m_showCommand = 1;
     return true;
+}
+
+void CMainFrame::FitToMonitorWorkArea()
+{
+    QRect area;
+    // The program's monitor table decides; a screen it does not know leaves the frame alone.
+    if (!Displays().GetWorkAreaOf(screen(), area) || area.isEmpty())
+        return;
+    setGeometry(area);
 }
 
 void CMainFrame::ShowAsPlaced()

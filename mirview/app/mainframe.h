@@ -98,6 +98,9 @@ public:
     // Writes "WinSize" from the frame's current state (also done when it closes).
     void SaveWindowPlacement();
     int ShowCommand() const { return m_showCommand; }
+    // Full screen: the frame's client area covers the work area of the monitor that holds it
+    // (the caption lies above it).
+    void FitToMonitorWorkArea();
 
     // ---- messages from outside the window ----
     // A second start's command line text: switches /v and /gN, then the path. True when the text

@@ -395,3 +395,18 @@ TEST(StatusValues, CellsWithTextOnlyShowTheCellCountAlone)
     // Bits 1 and 6 hidden: no average, no sum.
     EXPECT_EQ(CMainStatusBar::FormatTableStats(numbers, 0x42).count(QLatin1Char(':')), 4);
 }
+
+TEST_F(FrameOptionsTest, FullScreenFitsTheFrameToItsMonitorsWorkArea)
+{
+    Displays().SetMonitors({TCMonitor{frame->screen(), QRect(0, 0, 1000, 700), QRect(0, 20, 1000, 640), true, "a"}});
+    frame->showNormal();
+    frame->setGeometry(30, 40, 500, 400);
+    frame->FitToMonitorWorkArea();
+    EXPECT_EQ(frame->geometry(), QRect(0, 20, 1000, 640));
+    // A monitor the table does not know: the frame stays where it is.
+    Displays().SetMonitors({});
+    frame->setGeometry(30, 40, 500, 400);
+    frame->FitToMonitorWorkArea();
+    EXPECT_EQ(frame->geometry(), QRect(30, 40, 500, 400));
+    Displays().Refresh();
+}
