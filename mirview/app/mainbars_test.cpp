@@ -195,10 +195,12 @@ TEST_F(BarsTest, MenuCommandsWithoutAHandlerShowDisabled)
         if (a->isSeparator())
             continue;
         const int id = a->data().toInt();
-        if (id == 57601 || id == 57665)
+        if (id == 57601 || id == 57665) {
             EXPECT_TRUE(a->isEnabled()) << id;
-        if (id == 57600 || id == 4000 || id == 57604)
+        }
+        if (id == 57600 || id == 4000 || id == 57604) {
             EXPECT_FALSE(a->isEnabled()) << id;
+        }
         ++checked;
     }
     EXPECT_GT(checked, 5);

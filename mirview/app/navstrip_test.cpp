@@ -67,8 +67,9 @@ protected:
     CChildFrame* Open(const QString& name)
     {
         const QString path = dir.filePath(name);
-        if (!QFile::exists(path))
+        if (!QFile::exists(path)) {
             EXPECT_TRUE(QFile::copy(kWelcome, path));
+        }
         CZelDoc* doc = app.OpenDocumentFile(path);
         EXPECT_NE(doc, nullptr);
         QCoreApplication::processEvents();
