@@ -1,6 +1,7 @@
 // mir_satgen: turns a .strings table (id, tab, UTF-8 text per line), and the library's .accel
-// accelerator tables when it has them, into the C++ source of a satellite library.
-// Usage: mir_satgen <input.strings> <language hex> <output.cpp> [<input.accel>]
+// accelerator tables and .menus menus and tool bars when it has them, into the C++ source of a
+// satellite library.
+// Usage: mir_satgen <input.strings> <language hex> <output.cpp> [<input.accel>] [<input.menus>]
 // Rejects malformed lines, duplicate ids, unknown escapes, invalid UTF-8, unknown keys and keys
 // given twice in one table with the line number.
 #include <algorithm>
@@ -127,12 +128,90 @@ int ReadAccelerators(const std::string& input, std::map<unsigned, std::vector<Ac
     return 0;
 }
 
+// Menus and tool bars, one entry a line:
+//   menu <TAB> <menu id> <TAB> <depth> <TAB> <command id, "popup" or "-"> <TAB> <string id>
+//   bar <TAB> <bar id> <TAB> <command ids separated by blanks, 0 a separator>
+// A menu entry is three numbers: depth, command (0 separator, 0xFFFFFFFF pop-up), string id.
+int ReadMenus(const std::string& input, std::map<unsigned, std::vector<unsigned>>& menus,
+              std::map<unsigned, std::vector<unsigned>>& bars)
+{
+    std::ifstream in(input, std::ios::binary);
+    if (!in)
+        return Fail(input, 0, "cannot open");
+    std::string line;
+    int number = 0;
+    const auto decimal = [](const std::string& t, unsigned long& v) {
+        if (t.empty() || t.size() > 5 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return false;
+        v = std::stoul(t);
+        return v <= 0xFFFF;
+    };
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::vector<std::string> fields;
+        for (size_t at = 0;;) {
+            const size_t tab = line.find('\t', at);
+            fields.push_back(line.substr(at, tab == std::string::npos ? tab : tab - at));
+            if (tab == std::string::npos)
+                break;
+            at = tab + 1;
+        }
+        unsigned long id = 0, value = 0;
+        if (fields[0] == "bar" && fields.size() == 3) {
+            if (!decimal(fields[1], id))
+                return Fail(input, number, "the bar id is not a number from 0 to 65535");
+            std::vector<unsigned>& bar = bars[unsigned(id)];
+            if (!bar.empty())
+                return Fail(input, number, "bar " + fields[1] + " appears twice");
+            std::istringstream commands(fields[2]);
+            std::string command;
+            while (commands >> command) {
+                if (!decimal(command, value))
+                    return Fail(input, number, "a command id is not a number from 0 to 65535");
+                bar.push_back(unsigned(value));
+            }
+            continue;
+        }
+        if (fields[0] != "menu" || fields.size() != 5)
+            return Fail(input, number, "expected menu<TAB>id<TAB>depth<TAB>command<TAB>string or bar<TAB>id<TAB>commands");
+        unsigned long depth = 0, text = 0;
+        if (!decimal(fields[1], id) || !decimal(fields[2], depth) || depth > 8)
+            return Fail(input, number, "the menu id or depth is not a number");
+        std::vector<unsigned>& menu = menus[unsigned(id)];
+        const unsigned previousDepth = menu.empty() ? 0 : menu[menu.size() - 3];
+        const bool previousPopup = !menu.empty() && menu[menu.size() - 2] == 0xFFFFFFFFu;
+        if (depth > previousDepth + (previousPopup ? 1 : 0))
+            return Fail(input, number, "an entry is nested below something that is no pop-up");
+        unsigned command = 0;
+        if (fields[3] == "popup")
+            command = 0xFFFFFFFFu;
+        else if (fields[3] != "-") {
+            if (!decimal(fields[3], value) || value == 0)
+                return Fail(input, number, "the command id is not a number from 1 to 65535");
+            command = unsigned(value);
+        }
+        if (!decimal(fields[4], text))
+            return Fail(input, number, "the string id is not a number from 0 to 65535");
+        menu.insert(menu.end(), {unsigned(depth), command, unsigned(text)});
+    }
+    return 0;
+}
+
+bool EndsWith(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 && argc != 5) {
-        std::cerr << "usage: mir_satgen <input.strings> <language hex> <output.cpp> [<input.accel>]\n";
+    if (argc < 4 || argc > 6) {
+        std::cerr << "usage: mir_satgen <input.strings> <language hex> <output.cpp> [<input.accel>] [<input.menus>]\n";
         return 2;
     }
     const std::string input = argv[1];
@@ -169,9 +248,13 @@ int main(int argc, char** argv)
     }
 
     std::map<unsigned, std::vector<AccelLine>> accelerators;
-    if (argc == 5)
-        if (const int failed = ReadAccelerators(argv[4], accelerators))
+    std::map<unsigned, std::vector<unsigned>> menus, bars;
+    for (int i = 4; i < argc; ++i) {
+        const int failed = EndsWith(argv[i], ".menus") ? ReadMenus(argv[i], menus, bars)
+                                                       : ReadAccelerators(argv[i], accelerators);
+        if (failed)
             return failed;
+    }
 
     std::ostringstream out;
     out << "// Generated by mir_satgen from " << input << "; edit that file instead.\n"
@@ -215,6 +298,31 @@ int main(int argc, char** argv)
             << "            if (count)\n                *count = a.count;\n            return a.bytes;\n        }\n"
             << "    return nullptr;\n}\n";
     }
+
+    // Menus and tool bars: arrays of unsigned numbers, looked up by id.
+    const auto emitTables = [&out](const char* name, const std::map<unsigned, std::vector<unsigned>>& tables) {
+        out << "\nnamespace {\n";
+        for (const auto& [id, values] : tables) {
+            out << "constexpr unsigned k" << name << id << "[] = {";
+            for (unsigned v : values)
+                out << v << "u, ";
+            out << "0u};\n";
+        }
+        out << "struct " << name << "Table {\n    unsigned id;\n    unsigned count;\n    const unsigned* values;\n};\n"
+            << "constexpr " << name << "Table k" << name << "s[] = {\n";
+        for (const auto& [id, values] : tables)
+            out << "    {" << id << "u, " << values.size() << "u, k" << name << id << "},\n";
+        out << "    {0u, 0u, nullptr}};\n} // namespace\n\n"
+            << "extern \"C\" __attribute__((visibility(\"default\"))) const unsigned* MirSatellite" << name
+            << "(unsigned int id, unsigned int* count)\n{\n"
+            << "    for (const " << name << "Table& t : k" << name << "s)\n        if (t.values && t.id == id) {\n"
+            << "            if (count)\n                *count = t.count;\n            return t.values;\n        }\n"
+            << "    return nullptr;\n}\n";
+    };
+    if (!menus.empty())
+        emitTables("Menu", menus);
+    if (!bars.empty())
+        emitTables("Toolbar", bars);
 
     // Rewrite only on change, so an unchanged table does not relink the satellite.
     const std::string text = out.str();

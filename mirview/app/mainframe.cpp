@@ -9,14 +9,41 @@
 #include <QLabel>
 #include <QMdiArea>
 
+#include <QBasicTimer>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QStyle>
+#include <QTimerEvent>
+#include <QUrl>
+
+#include "app/appenv.h"
 #include "app/displayinfo.h"
+#include "app/doctabbar.h"
+#include "app/framemessages.h"
+#include "app/navstrip.h"
+#include "app/toolbarpage.h"
+#include "app/mainstatusbar.h"
+#include "editing/editservices.h"
+#include "editing/zelop.h"
+#include "framework/profile.h"
+#include "tableedit/tablemanager.h"
+#include "view/viewhosts.h"
+#include "widgetry/cooltoolbar.h"
 #include "app/filedialog.h"
 #include "app/zelapp.h"
 #include "docfile/zeldoc.h"
 #include "framework/prompt.h"
 #include "framework/ui/accel.h"
+#include "framework/ui/command.h"
 #include "view/zelview.h"
 #include "framework/strings.h"
+#include "app/startup.h"
 
 namespace {
 
@@ -32,7 +59,8 @@ CChildFrame::Services& CChildFrame::GetServices()
     return services;
 }
 
-CChildFrame::CChildFrame(CZelDoc* doc, QWidget* parent) : QMdiSubWindow(parent), m_doc(doc)
+CChildFrame::CChildFrame(CZelDoc* doc, QMdiArea* area, QWidget* parent)
+    : QMdiSubWindow(parent), m_doc(doc), m_area(area)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     if (GetServices().makeView)
@@ -41,6 +69,151 @@ CChildFrame::CChildFrame(CZelDoc* doc, QWidget* parent) : QMdiSubWindow(parent),
         m_view = new QWidget(this);
     setWidget(m_view);
     setWindowTitle(doc ? doc->GetTitle() : QString());
+    if (auto* view = dynamic_cast<CZelView*>(m_view)) {
+        view->SetSplitter(this);
+        // The tabs sit in front of the horizontal scroll bar, the strip above the vertical one.
+        m_tabBar = new CDocTabBar(area, view);
+        m_navStrip = new CNavButtonStrip(view);
+        m_navStrip->SetViewSource([this] { return GetActivePane(); });
+        view->addScrollBarWidget(m_tabBar, Qt::AlignLeft);
+        view->addScrollBarWidget(m_navStrip, Qt::AlignTop);
+        RecalcLayout();
+    }
+}
+
+CChildFrame::~CChildFrame()
+{
+    if (auto* view = dynamic_cast<CZelView*>(m_view))
+        view->SetSplitter(nullptr);
+}
+
+CZelView* CChildFrame::GetPane(int row, int column) const
+{
+    return row == 0 && column == 0 ? dynamic_cast<CZelView*>(m_view) : nullptr;
+}
+
+bool CChildFrame::FindPane(const CZelView* view, int& row, int& column) const
+{
+    if (!view || view != GetPane(0, 0))
+        return false;
+    row = column = 0;
+    return true;
+}
+
+void CChildFrame::RecalcLayout()
+{
+    auto* view = dynamic_cast<CZelView*>(m_view);
+    if (!view || !m_tabBar || !m_navStrip)
+        return;
+    const int arrow = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    m_tabBar->setFixedWidth(CDocTabBar::WidthFor(std::max(0, view->width() - arrow)));
+    const int strip = CNavButtonStrip::StripHeight();
+    m_navStrip->setFixedSize(arrow, strip);
+    m_navStrip->setVisible(strip > 0);
+}
+
+void CChildFrame::resizeEvent(QResizeEvent* event)
+{
+    QMdiSubWindow::resizeEvent(event);
+    RecalcLayout();
+}
+
+void CChildFrame::showEvent(QShowEvent* event)
+{
+    QMdiSubWindow::showEvent(event);
+    RecalcLayout();
+    if (m_tabBar)
+        m_tabBar->UpdateList();
+    CDocTabBar::InvalidateAllDocumentTabs();
+}
+
+bool CChildFrame::OpensMaximized()
+{
+    return fw::GetProfileInt(QStringLiteral("ChildWinSize"), QStringLiteral("ChildWinStyle"), 0) == 0;
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event)
+{
+    // The last window of a run says how the next run's first one opens.
+    if (m_area && m_area->subWindowList().size() == 1 && !(m_doc && m_doc->m_embedded))
+        fw::WriteProfileInt(QStringLiteral("ChildWinSize"), QStringLiteral("ChildWinStyle"), isMaximized() ? 0 : 1);
+    QMdiSubWindow::closeEvent(event);
+    CDocTabBar::InvalidateAllDocumentTabs();
+}
+
+namespace {
+
+constexpr char kWinSize[] = "WinSize";
+// Options (file offsets): the auto-save switch (bit 0) and its interval in minutes.
+constexpr size_t kAutoSaveSwitch = 81;
+constexpr size_t kAutoSaveMinutes = 82;
+// Commands of the application table that hang on the frame.
+constexpr int kCmdAppNew = 4000;
+constexpr int kCmdFileNew = 57600;
+constexpr int kCmdMakersPage = 4805;
+constexpr int kCmdDockSetup = 4741;
+constexpr int kCmdRepeatMenu = 7128;
+constexpr int kCmdSyncStatus = 8500;
+constexpr int kCmdStatusBar = 59393;
+constexpr int kCmdCascade = 57650;
+constexpr int kCmdTileHorizontally = 57651;
+constexpr int kCmdTileVertically = 57652;
+constexpr int kCmdExit = 57665;
+constexpr int kCmdCustomize = 59355;
+constexpr int kCmdAppearance = 4640;
+// Large or small tool-bar images (the frame's own message 0x410D, also a command here).
+constexpr int kCmdLargeIcons = 0x410D;
+
+QString WinSize() { return QString::fromLatin1(kWinSize); }
+
+} // namespace
+
+// What the view's commands ask of the frame: placement, full screen and its bars.
+class CMainFrame::ViewHost : public TCViewMainFrame {
+public:
+    explicit ViewHost(CMainFrame* frame) : m_frame(frame) {}
+    bool IsEnabled() const override { return m_frame->isEnabled(); }
+    QRect GetFrameRect() const override { return m_frame->geometry(); }
+    bool IsMaximized() const override { return m_frame->isMaximized(); }
+    void Restore() override { m_frame->showNormal(); }
+    void PlaceAndShow(const QRect& rect, int showState) override
+    {
+        m_frame->setGeometry(rect);
+        if (showState == 3)
+            m_frame->showMaximized();
+        else
+            m_frame->showNormal();
+    }
+    void EnterFullScreen() override
+    {
+        m_frame->SetFullScreenBars(false);
+        m_frame->FitToMonitorWorkArea();
+    }
+    void LeaveFullScreen() override { m_frame->SetFullScreenBars(true); }
+    void ShowFullScreenBar(bool show) override { m_frame->ShowToolbarById(763, show ? 1 : 0, false); }
+    void RecalcLayout() override
+    {
+        for (QMdiSubWindow* w : m_frame->MdiArea()->subWindowList())
+            if (auto* child = dynamic_cast<CChildFrame*>(w))
+                child->RecalcLayout();
+    }
+    void PostCommand(int id) override
+    {
+        QPointer<CMainFrame> frame(m_frame);
+        QTimer::singleShot(0, m_frame, [frame, id] {
+            if (frame)
+                frame->OnCommand(id);
+        });
+    }
+
+private:
+    CMainFrame* m_frame;
+};
+
+CMainFrame::FrameServices& CMainFrame::GetServices()
+{
+    static FrameServices services;
+    return services;
 }
 
 CMainFrame::CMainFrame()
@@ -50,6 +223,14 @@ CMainFrame::CMainFrame()
     m_mdi = new QMdiArea(this);
     m_mdi->setViewMode(QMdiArea::SubWindowView);
     setCentralWidget(m_mdi);
+    setAcceptDrops(true);
+    m_pStatusBar = new CMainStatusBar(this);
+    setStatusBar(m_pStatusBar);
+    LoadUiStringTables();
+    BuildBars();
+    m_viewHost = std::make_unique<ViewHost>(this);
+    m_previousViewHost = std::exchange(ViewServices().mainFrame, m_viewHost.get());
+    m_previousStatus = std::exchange(ViewServices().statusObject, m_pStatusBar);
     m_previousHost = SetMdiHost(this);
     m_keys = new fw::ui::AcceleratorFilter(this, [this](int command) { return OnCommand(command); });
     m_keys->SetTable(fw::ui::LoadAcceleratorTable(128));
@@ -60,15 +241,222 @@ CMainFrame::CMainFrame()
     connect(qApp, &QGuiApplication::screenRemoved, this, [] { Displays().Refresh(); });
     // Idle work runs each time the event loop has nothing left to do.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [] { TheApp().OnIdle(0); });
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            TheApp().OnIdle(0);
+            // The panes follow the active view only while the frame is in front.
+            if (isActiveWindow())
+                m_pStatusBar->RunUpdateHandlers();
+        });
+}
+
+// ---- placement ---------------------------------------------------------------------------------
+
+bool CMainFrame::ApplySavedPlacement()
+{
+    if (fw::GetProfileInt(WinSize(), QStringLiteral("WinStyle"), 0) == 0) {
+        m_showCommand = 3;
+        return false;
+    }
+    QPoint at(fw::GetProfileInt(WinSize(), QStringLiteral("WinSx"), 0),
+              fw::GetProfileInt(WinSize(), QStringLiteral("WinSy"), 0));
+    bool onScreen = false;
+    const std::vector<TCMonitor>& monitors = Displays().Monitors();
+    for (auto it = monitors.rbegin(); it != monitors.rend() && !onScreen; ++it)
+        onScreen = it->m_rect.contains(at);
+    // A monitor that was unplugged since: the frame comes back at the origin.
+    if (!onScreen)
+        at = QPoint(0, 0);
+    QSize screen(800, 600);
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        screen = primary->geometry().size();
+    const QSize size(fw::GetProfileInt(WinSize(), QStringLiteral("WinWidth"), screen.width()),
+                     fw::GetProfileInt(WinSize(), QStringLiteral("WinHeight"), screen.height()));
+    move(at);
+    resize(size);
+    m_showCommand = 1;
+    return true;
+}
+
+void CMainFrame::FitToMonitorWorkArea()
+{
+    QRect area;
+    // The program's monitor table decides; a screen it does not know leaves the frame alone.
+    if (!Displays().GetWorkAreaOf(screen(), area) || area.isEmpty())
+        return;
+    setGeometry(area);
+}
+
+void CMainFrame::ShowAsPlaced()
+{
+    if (m_showCommand == 1)
+        showNormal();
+    else
+        showMaximized();
+}
+
+void CMainFrame::SaveWindowPlacement()
+{
+    fw::WriteProfileInt(WinSize(), QStringLiteral("WinStyle"), isMaximized() ? 0 : 1);
+    fw::WriteProfileInt(WinSize(), QStringLiteral("WinSx"), pos().x());
+    fw::WriteProfileInt(WinSize(), QStringLiteral("WinSy"), pos().y());
+    fw::WriteProfileInt(WinSize(), QStringLiteral("WinWidth"), width());
+    fw::WriteProfileInt(WinSize(), QStringLiteral("WinHeight"), height());
+}
+
+// ---- messages from outside ---------------------------------------------------------------------
+
+bool CMainFrame::OnOpenFromOtherInstance(const QString& text)
+{
+    CZelApp& app = TheApp();
+    const THandOverRequest request = ParseHandOverText(text);
+    app.m_readOnlyViewing = request.viewOnly;
+    if (request.hasStartOption)
+        app.m_startPage = request.startOption;
+    const QString path = QDir::current().absoluteFilePath(request.path);
+    bool writable = true, held = false;
+    const int availability = app.CheckDocumentAvailable(path, app.m_quiet, &writable, &held);
+    if (availability != kAvailableOpen && availability != kAvailableReadOnly)
+        return true;
+    if (CZelDoc* doc = app.OpenDocumentOfType(path, -1, false, held, 1)) {
+        app.NoteOpenedDocument(path, doc, writable, held);
+        doc->m_flags |= 0x800;
+        app.m_readOnlyViewing = false;
+    }
+    return true;
+}
+
+int CMainFrame::OnScreenUpdate(int code)
+{
+    ApplyScreenUpdate(code);
+    return 0;
+}
+
+int CMainFrame::NotifyDockTemplate(int code, intptr_t value)
+{
+    (void)code;
+    (void)value;
+    return 0;
+}
+
+void CMainFrame::PostDockTemplate(int code, intptr_t value)
+{
+    (void)code;
+    (void)value;
+}
+
+int CMainFrame::InsertTextFromInputTool(int kind, const QString& text)
+{
+    if (kind != 1)
+        return 1;
+    CZelView* view = GetActiveView();
+    TCCaret* caret = view ? view->GetCaret() : nullptr;
+    if (!caret) {
+        fw::Beep();
+        return 0;
+    }
+    if (EditingServices().caretChar)
+        for (QChar c : text)
+            EditingServices().caretChar(*caret, c.unicode(), 1, 1);
+    return 1;
+}
+
+void CMainFrame::OnDropFiles(const QStringList& paths)
+{
+    if (ViewServices().inPrintPreview) {
+        CZelView* view = GetActiveView();
+        if (view && view->GetDocument() && ViewServices().inPrintPreview(*view->GetDocument())) {
+            fw::Beep();
+            return;
+        }
+    }
+    activateWindow();
+    CZelApp& app = TheApp();
+    for (const QString& path : paths) {
+        if (path.isEmpty() || QFileInfo(path).isDir())
+            continue;
+        bool writable = true, held = false;
+        const int availability = app.CheckDocumentAvailable(path, app.m_quiet, &writable, &held);
+        if (availability == 12 || availability == kAvailableAlreadyOpen)
+            continue;
+        if (CZelDoc* doc = app.OpenDocumentOfType(path, -1, false, held, 1)) {
+            app.NoteOpenedDocument(path, doc, writable, held);
+            doc->m_flags |= 0x800;
+        }
+    }
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    // Only local files: a dropped web address opens nothing.
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    event->acceptProposedAction();
+    OnDropFiles(paths);
+}
+
+// ---- auto-save and status layout ---------------------------------------------------------------
+
+void CMainFrame::StartAutoSaveTimer()
+{
+    m_autoSave.stop();
+    m_autoSaveMs = 0;
+    const TCAppEnv* env = GetAppEnv();
+    if (!env || !(env->GetOptionU8(kAutoSaveSwitch) & 1))
+        return;
+    m_autoSaveMs = int(env->GetOptionU8(kAutoSaveMinutes)) * 60000;
+    if (m_autoSaveMs > 0)
+        m_autoSave.start(m_autoSaveMs, this);
+}
+
+void CMainFrame::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_autoSave.timerId())
+        OnAutoSaveTick();
+    else
+        QMainWindow::timerEvent(event);
+}
+
+void CMainFrame::OnAutoSaveTick()
+{
+    if (GetServices().autoSaveDocument)
+        for (QMdiSubWindow* w : m_mdi->subWindowList())
+            if (auto* frame = dynamic_cast<CChildFrame*>(w); frame && frame->GetDocument())
+                GetServices().autoSaveDocument(frame->GetDocument());
+    SyncStatusLayout();
+}
+
+void CMainFrame::SyncStatusLayout()
+{
+    int layout = 0;
+    CZelView* view = ViewGlobals().activeView;
+    if (!view)
+        view = GetActiveView();
+    if (TCZelOp* engine = view ? view->GetZelOp() : nullptr; engine && view->GetDocument()) {
+        // No cell index is kept yet: the current table with its selection state stands for it.
+        const TCTableManager* tables = engine->GetTableManager();
+        layout = tables && tables->m_currentTable && tables->m_selectionState == 1 ? 3 : 1;
+    }
+    if (layout != m_pStatusBar->GetLayout())
+        m_pStatusBar->SetLayout(layout);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    if (TheApp().SaveAllModified())
-        event->accept();
-    else
+    if (!TheApp().SaveAllModified()) {
         event->ignore();
+        return;
+    }
+    m_autoSave.stop();
+    SaveWindowPlacement();
+    event->accept();
 }
 
 CZelView* CMainFrame::GetActiveView() const
@@ -81,15 +469,116 @@ bool CMainFrame::OnCommand(int id)
 {
     if (CZelView* view = GetActiveView(); view && view->OnCommand(id))
         return true;
-    if (id == kIdFileOpen) {
+    return OnFrameCommand(id);
+}
+
+bool CMainFrame::OnFrameCommand(int id)
+{
+    switch (id) {
+    case kIdFileOpen:
         OnFileOpen();
         return true;
+    case kCmdSyncStatus:
+        SyncStatusLayout();
+        return true;
+    case kCmdDockSetup:  // there is no docking template to set up
+    case kCmdRepeatMenu: // accepted, without effect
+        return true;
+    case kCmdStatusBar:
+        m_pStatusBar->setVisible(m_pStatusBar->isHidden());
+        return true;
+    case kCmdCascade:
+        m_mdi->cascadeSubWindows();
+        return true;
+    case kCmdTileHorizontally:
+    case kCmdTileVertically:
+        m_mdi->tileSubWindows();
+        return true;
+    case kCmdExit:
+        close();
+        return true;
+    case kCmdLargeIcons:
+        SetLargeIcons(!m_bLargeIcons);
+        return true;
+    case kCmdCustomize:
+    case kCmdAppearance: {
+        // The appearance page stands for the set-up dialog; it runs without blocking.
+        auto* page = new CBCGZelToolBarSetupPage(this, this);
+        page->setAttribute(Qt::WA_DeleteOnClose);
+        page->show();
+        return true;
     }
-    return false;
+    case kCmdMakersPage: {
+        const QString key = QString::number(UiLanguage());
+        const QString url = fw::GetProfileString(QStringLiteral("Maker Pages"), key,
+                                                 fw::LoadResourceString(kCmdMakersPage));
+        if (!url.isEmpty())
+            QDesktopServices::openUrl(QUrl(url));
+        return true;
+    }
+    default:
+        if (id >= kFirstBarId && id - kFirstBarId < m_nToolBars) {
+            OnToolbarVisibilityCommand(id);
+            return true;
+        }
+        return false;
+    }
+}
+
+void CMainFrame::OnUpdateCommand(fw::ui::CmdUI& ui)
+{
+    if (CZelView* view = GetActiveView()) {
+        if (const fw::ui::UpdateHandler* handler = view->Commands().FindUpdate(ui.GetID())) {
+            (*handler)(ui);
+            return;
+        }
+        if (view->Commands().FindCommand(ui.GetID())) {
+            ui.Enable(true);
+            return;
+        }
+    }
+    OnUpdateFrameCommand(ui);
+}
+
+void CMainFrame::OnUpdateFrameCommand(fw::ui::CmdUI& ui)
+{
+    switch (ui.GetID()) {
+    case kCmdAppNew:
+    case kCmdFileNew: // no new documents in this program
+        ui.Enable(false);
+        return;
+    case kCmdStatusBar:
+        ui.SetCheck(m_pStatusBar->isHidden() ? 0 : 1);
+        return;
+    case kIdFileOpen:
+    case kCmdCustomize:
+    case kCmdAppearance:
+    case kCmdCascade:
+    case kCmdTileHorizontally:
+    case kCmdTileVertically:
+    case kCmdExit:
+    case kCmdSyncStatus:
+    case kCmdDockSetup:
+    case kCmdRepeatMenu:
+    case kCmdMakersPage:
+        ui.Enable(true);
+        return;
+    default:
+        if (const int index = ui.GetID() - kFirstBarId; index >= 0 && index < m_nToolBars && ToolbarAt(index)) {
+            ui.SetCheck(ToolbarAt(index)->isHidden() ? 0 : 1);
+            return;
+        }
+        // A command nobody handles shows disabled.
+        ui.Enable(false);
+    }
 }
 
 CMainFrame::~CMainFrame()
 {
+    if (ViewServices().mainFrame == m_viewHost.get())
+        ViewServices().mainFrame = m_previousViewHost;
+    if (ViewServices().statusObject == m_pStatusBar)
+        ViewServices().statusObject = m_previousStatus;
     if (TheApp().GetMainFrame() == this)
         TheApp().SetMainFrame(nullptr);
     SetMdiHost(m_previousHost);
@@ -97,9 +586,15 @@ CMainFrame::~CMainFrame()
 
 CChildFrame* CMainFrame::AddDocumentWindow(CZelDoc* doc)
 {
-    auto* child = new CChildFrame(doc);
+    const bool first = m_mdi->subWindowList().isEmpty();
+    auto* child = new CChildFrame(doc, m_mdi);
     m_mdi->addSubWindow(child);
-    child->showMaximized();
+    if (first && CChildFrame::OpensMaximized())
+        child->showMaximized();
+    else if (first)
+        child->showNormal();
+    else
+        child->show();
     m_mdi->setActiveSubWindow(child);
     return child;
 }

@@ -134,3 +134,279 @@ TEST_F(FrameTest, ALargeClipAtExitIsKeptDroppedOrKeepsTheProgramOpen)
     EXPECT_TRUE(script.Shown().empty());
     fw::ClearClipboardClip();
 }
+
+// ---- frame messages, placement, auto-save, status layouts ------------------------------------
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include "app/displayinfo.h"
+#include "app/framemessages.h"
+#include "app/mainstatusbar.h"
+#include "framework/profile.h"
+
+namespace {
+
+// The frame works with the program's one application object; options of the test's own, put back
+// when the test ends.
+class FrameOptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InstallDocumentServices();
+        ASSERT_TRUE(QFile::copy(kWelcome, dir.filePath("welcome.mrt")));
+        env.SetDefaults();
+        SetAppEnv(&env);
+        app.InitCore({"mirview"});
+        frame = std::make_unique<CMainFrame>();
+        app.m_onDocumentOpened = [this](CZelDoc* doc) { frame->AddDocumentWindow(doc); };
+    }
+    void TearDown() override
+    {
+        app.m_onDocumentOpened = nullptr;
+        frame->CloseAllChildren();
+        frame.reset();
+        app.ExitInstance();
+        SetAppEnv(previousEnv);
+    }
+
+    fw::TempProfile profile;
+    QTemporaryDir dir;
+    CZelApp& app = TheApp();
+    std::unique_ptr<CMainFrame> frame;
+    TCAppEnv env;
+    TCAppEnv* previousEnv = GetAppEnv();
+};
+
+} // namespace
+
+TEST_F(FrameOptionsTest, AHandOverWithSwitchesOpensThePathViewOnlyWithItsStartOption)
+{
+    const QString path = dir.filePath("welcome.mrt");
+    int startSeen = -1;
+    bool viewOnlySeen = false;
+    app.m_onDocumentOpened = [&](CZelDoc* doc) {
+        startSeen = app.m_startPage;
+        viewOnlySeen = app.m_readOnlyViewing;
+        frame->AddDocumentWindow(doc);
+    };
+    EXPECT_TRUE(frame->OnOpenFromOtherInstance(QStringLiteral("/v /g12 \"") + path + QLatin1Char('"')));
+    ASSERT_EQ(frame->MdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(startSeen, 12);
+    EXPECT_TRUE(viewOnlySeen);
+    // Once opened, the view-only switch is cleared; the document is marked as opened from outside.
+    EXPECT_FALSE(app.m_readOnlyViewing);
+    auto* child = dynamic_cast<CChildFrame*>(frame->MdiArea()->subWindowList().front());
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(child->GetDocument()->m_flags & 0x800);
+}
+
+TEST_F(FrameOptionsTest, DroppingAFolderAndADocumentOpensOnlyTheDocument)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.mrt"));
+    frame->OnDropFiles({dir.filePath("folder.mrt"), dir.filePath("welcome.mrt")});
+    const QList<QMdiSubWindow*> children = frame->MdiArea()->subWindowList();
+    ASSERT_EQ(children.size(), 1);
+    EXPECT_EQ(children.front()->windowTitle(), QStringLiteral("welcome.mrt"));
+}
+
+TEST_F(FrameOptionsTest, DockingNotificationsAnswerZeroAndScreenUpdateGoesThroughTheSwitches)
+{
+    for (int code = 0; code <= 30; ++code)
+        EXPECT_EQ(frame->NotifyDockTemplate(code, 5), 0) << code;
+    // Command 4741 is taken and changes nothing.
+    EXPECT_TRUE(frame->OnCommand(4741));
+    const TCScreenUpdateSwitches saved = ScreenUpdateSwitches();
+    ScreenUpdateSwitches().current = {0, 1, 1, 0};
+    EXPECT_EQ(frame->OnScreenUpdate(2), 0);
+    EXPECT_EQ(ScreenUpdateSwitches().current, (std::array<uint8_t, 4>{0, 0, 0, 0}));
+    frame->OnScreenUpdate(3);
+    EXPECT_EQ(ScreenUpdateSwitches().current, (std::array<uint8_t, 4>{0, 1, 1, 0}));
+    ScreenUpdateSwitches() = saved;
+}
+
+TEST_F(FrameOptionsTest, InputToolTextWithoutAnActiveViewBeeps)
+{
+    fw::ScriptedResponder responder;
+    fw::ScopedPromptResponder scoped(&responder);
+    EXPECT_EQ(frame->InsertTextFromInputTool(1, QStringLiteral("abc")), 0);
+    EXPECT_EQ(responder.Beeps(), 1);
+    EXPECT_EQ(frame->InsertTextFromInputTool(0, QString()), 1);
+}
+
+TEST_F(FrameOptionsTest, AutoSaveTimerFollowsTheOptionsAndItsTickAsksEveryDocument)
+{
+    env.SetOptionU8(81, 1);
+    env.SetOptionU8(82, 7);
+    frame->StartAutoSaveTimer();
+    EXPECT_TRUE(frame->IsAutoSaveTimerRunning());
+    EXPECT_EQ(frame->AutoSaveInterval(), 7 * 60000);
+    env.SetOptionU8(81, 0);
+    frame->StartAutoSaveTimer();
+    EXPECT_FALSE(frame->IsAutoSaveTimerRunning());
+
+    ASSERT_NE(app.OpenDocumentFile(dir.filePath("welcome.mrt")), nullptr);
+    std::vector<CZelDoc*> saved;
+    const auto previous = CMainFrame::GetServices().autoSaveDocument;
+    CMainFrame::GetServices().autoSaveDocument = [&](CZelDoc* doc) { saved.push_back(doc); };
+    frame->OnAutoSaveTick();
+    CMainFrame::GetServices().autoSaveDocument = previous;
+    ASSERT_EQ(saved.size(), 1u);
+    // The tick also brings the status layout in line: a document's view is active.
+    EXPECT_EQ(frame->GetStatusBar()->GetLayout(), 1);
+}
+
+TEST_F(FrameOptionsTest, NewAndTheApplicationsNewCommandShowDisabled)
+{
+    for (int id : {4000, 57600, 4801, 31999}) {
+        fw::ui::CmdUI ui(id);
+        frame->OnUpdateCommand(ui);
+        EXPECT_FALSE(ui.IsEnabled()) << id;
+    }
+    fw::ui::CmdUI open(57601);
+    frame->OnUpdateCommand(open);
+    EXPECT_TRUE(open.IsEnabled());
+}
+
+TEST_F(FrameOptionsTest, PlacementOverTwoRuns)
+{
+    // First run: nothing saved, the frame opens maximised.
+    EXPECT_FALSE(frame->ApplySavedPlacement());
+    EXPECT_EQ(frame->ShowCommand(), 3);
+    frame->ShowAsPlaced();
+    frame->showNormal();
+    frame->move(50, 40);
+    frame->resize(800, 600);
+    frame->SaveWindowPlacement();
+    EXPECT_EQ(fw::GetProfileInt("WinSize", "WinStyle", -1), 1);
+
+    CMainFrame second;
+    Displays().SetMonitors({TCMonitor{nullptr, QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040), true, "a"}});
+    EXPECT_TRUE(second.ApplySavedPlacement());
+    EXPECT_EQ(second.ShowCommand(), 1);
+    EXPECT_EQ(second.pos(), QPoint(50, 40));
+    EXPECT_EQ(second.size(), QSize(800, 600));
+
+    // The saved point lies on a monitor that is gone: the origin, with the saved size.
+    fw::WriteProfileInt("WinSize", "WinSx", 2500);
+    CMainFrame third;
+    Displays().SetMonitors({TCMonitor{nullptr, QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040), true, "a"}});
+    EXPECT_TRUE(third.ApplySavedPlacement());
+    EXPECT_EQ(third.pos(), QPoint(0, 0));
+    EXPECT_EQ(third.size(), QSize(800, 600));
+    app.SetMainFrame(frame.get());
+    Displays().Refresh();
+}
+
+namespace {
+
+struct LayoutCase {
+    const char* name;
+    uint8_t page, message, zoom;
+    int layout;
+    std::vector<int> panes;
+};
+
+} // namespace
+
+TEST_F(FrameOptionsTest, StatusLayoutsFollowThePaneOptions)
+{
+    const LayoutCase cases[] = {
+        {"NoDocumentWithMessagePane", 1, 1, 1, 0, {0}},
+        {"NoDocumentWithoutMessagePane", 1, 0, 1, 0, {0, 0}},
+        {"DocumentAllPanes", 1, 1, 1, 1, {8502, 8504, 0}},
+        {"DocumentAllOff", 0, 0, 0, 1, {0, 0}},
+        {"TableCellPageOnly", 1, 0, 0, 3, {8502, 8513}},
+        {"TableCellAllOff", 0, 0, 0, 3, {8513}},
+        {"Progress", 1, 1, 1, 9547, {9547, 0}},
+    };
+    CMainStatusBar* bar = frame->GetStatusBar();
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.SetOptionU8(644, c.page);
+        env.SetOptionU8(645, c.message);
+        env.SetOptionU8(647, c.zoom);
+        bar->SetLayout(c.layout);
+        EXPECT_EQ(bar->PaneIds(), c.panes);
+    }
+}
+
+TEST_F(FrameOptionsTest, TooNarrowABarGivesItsSeparatorsNoWidthAndDisablesThem)
+{
+    env.SetOptionU8(644, 1);
+    env.SetOptionU8(645, 1);
+    env.SetOptionU8(647, 1);
+    CMainStatusBar* bar = frame->GetStatusBar();
+    frame->showNormal();
+    const auto widen = [&](int width) {
+        frame->resize(width, 500);
+        QCoreApplication::processEvents();
+    };
+    widen(1000);
+    bar->SetLayout(1);
+    ASSERT_GT(bar->width(), 900);
+    ASSERT_EQ(bar->PaneIds(), (std::vector<int>{8502, 8504, 0}));
+    EXPECT_GT(bar->PaneWidth(2), 20);
+    EXPECT_TRUE(bar->PaneEnabled(2));
+    EXPECT_EQ(bar->PaneWidth(0), 130);
+    EXPECT_EQ(bar->PaneWidth(1), 30);
+    widen(200);
+    ASSERT_LT(bar->width(), 240);
+    EXPECT_EQ(bar->PaneWidth(2), 0);
+    EXPECT_FALSE(bar->PaneEnabled(2));
+    widen(1000);
+    EXPECT_TRUE(bar->PaneEnabled(2));
+    EXPECT_GT(bar->PaneWidth(2), 20);
+}
+
+TEST_F(FrameOptionsTest, EndProgressWithoutBeginProgressGivesLayoutZero)
+{
+    CMainStatusBar* bar = frame->GetStatusBar();
+    bar->SetLayout(1);
+    EXPECT_TRUE(bar->EndProgress());
+    EXPECT_EQ(bar->GetLayout(), 0);
+    EXPECT_TRUE(bar->BeginProgress(9548));
+    EXPECT_EQ(bar->GetLayout(), 9548);
+    bar->SetProgressPos(40);
+    EXPECT_EQ(bar->ProgressPos(), 40);
+    bar->EndProgress();
+    EXPECT_FALSE(bar->InProgress());
+    EXPECT_EQ(bar->GetLayout(), 0);
+}
+
+TEST(StatusValues, StatisticsNumbersTakeTheirForms)
+{
+    EXPECT_EQ(CMainStatusBar::FormatStatValue(12345678901.5), QStringLiteral("1.234568e+10"));
+    EXPECT_EQ(CMainStatusBar::FormatStatValue(1234567890.5), QStringLiteral("1234567890.5"));
+    EXPECT_EQ(CMainStatusBar::FormatStatValue(12.5), QStringLiteral("12.5"));
+    EXPECT_EQ(CMainStatusBar::FormatStatValue(3), QStringLiteral("3"));
+    EXPECT_EQ(CMainStatusBar::FormatStatValue(-0.25), QStringLiteral("-0.25"));
+}
+
+TEST(StatusValues, CellsWithTextOnlyShowTheCellCountAlone)
+{
+    TCSelectionStats text;
+    text.cells = 4;
+    const QString only = CMainStatusBar::FormatTableStats(text, 0);
+    EXPECT_TRUE(only.endsWith(QStringLiteral(": 4 "))) << only.toStdString();
+    EXPECT_EQ(only.count(QLatin1Char(':')), 1);
+    TCSelectionStats numbers{3, 2, 1.5, 2, 1, 3};
+    EXPECT_EQ(CMainStatusBar::FormatTableStats(numbers, 0).count(QLatin1Char(':')), 6);
+    // Bits 1 and 6 hidden: no average, no sum.
+    EXPECT_EQ(CMainStatusBar::FormatTableStats(numbers, 0x42).count(QLatin1Char(':')), 4);
+}
+
+TEST_F(FrameOptionsTest, FullScreenFitsTheFrameToItsMonitorsWorkArea)
+{
+    Displays().SetMonitors({TCMonitor{frame->screen(), QRect(0, 0, 1000, 700), QRect(0, 20, 1000, 640), true, "a"}});
+    frame->showNormal();
+    frame->setGeometry(30, 40, 500, 400);
+    frame->FitToMonitorWorkArea();
+    EXPECT_EQ(frame->geometry(), QRect(0, 20, 1000, 640));
+    // A monitor the table does not know: the frame stays where it is.
+    Displays().SetMonitors({});
+    frame->setGeometry(30, 40, 500, 400);
+    frame->FitToMonitorWorkArea();
+    EXPECT_EQ(frame->geometry(), QRect(30, 40, 500, 400));
+    Displays().Refresh();
+}

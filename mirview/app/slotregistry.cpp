@@ -122,8 +122,6 @@ bool FieldColoursFollowOptions()
 }
 
 const TCServiceSlot kSlots[] = {
-    MIR_SLOT(ViewServices(), mainFrame, kShell),
-    MIR_SLOT(ViewServices(), statusObject, kShell),
     MIR_SLOT(ViewServices(), undoCommand, kUndo),
     MIR_SLOT(ViewServices(), updateUndoCommand, kUndo),
     MIR_SLOT(ViewServices(), clearUndoStacks, kUndo),
@@ -451,6 +449,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(CZelApp::GetServices(), noteOpenedDocument, kShell),
     MIR_SLOT(CZelApp::GetServices(), exportPagesAsImages, kPictures),
     MIR_SLOT(CChildFrame::GetServices(), makeView, kView),
+    MIR_SLOT(CMainFrame::GetServices(), autoSaveDocument, kDocFile),
 
     MIR_SLOT(TCDocTemplate::GetServices(), showFileViewer, kShell),
 
@@ -475,8 +474,6 @@ const TCServiceSlot kSlots[] = {
 #undef MIR_SLOT
 
 const TCUnfilledSlot kUnfilled[] = {
-    {"ViewServices()", "mainFrame", kShellIIIssue},
-    {"ViewServices()", "statusObject", kShellIIIssue},
     {"ViewServices()", "cancelTableResize", kTableEditing},
     {"ViewServices()", "tableTakesEscape", kTableEditing},
     {"ViewServices()", "repaintRulers", kShellIIIssue},
@@ -658,6 +655,7 @@ const TCUnfilledSlot kUnfilled[] = {
     {"CZelApp::GetServices()", "reopenRecoveredDocuments", kShellRoads},
     {"CZelApp::GetServices()", "checkDocumentAvailable", kShellRoads},
     {"CZelApp::GetServices()", "noteOpenedDocument", kShellRoads},
+    {"CMainFrame::GetServices()", "autoSaveDocument", kShellRoads},
 
     {"", "SetLineOnlyTablesTest", kTableModel},
     {"", "SetResourceBitmapLoader", "not scheduled: bitmaps in the satellite resources"},
@@ -666,6 +664,8 @@ const TCUnfilledSlot kUnfilled[] = {
 };
 
 const TCNotASlot kNotSlots[] = {
+    {"ViewServices()", "mainFrame", "set by the main frame while it exists; none without a display"},
+    {"ViewServices()", "statusObject", "the main frame's status bar while the frame exists; none without a display"},
     {"ModelHooks()", "showErrorCode", "unset, the program's own internal-error message box"},
     {"ModelHooks()", "showMessage", "unset, the program's own message box"},
     {"ModelHooks()", "specialFontAvailable", "unset, the font services library answers"},
@@ -719,6 +719,7 @@ const TCSlotTable kSlotTables[] = {
     {"TCDocTemplate::GetServices()", "mirview/docfile/doctemplate.h", "Services"},
     {"CZelApp::GetServices()", "mirview/app/zelapp.h", "Services"},
     {"CChildFrame::GetServices()", "mirview/app/mainframe.h", "Services"},
+    {"CMainFrame::GetServices()", "mirview/app/mainframe.h", "FrameServices"},
 };
 
 bool Same(const char* table, const char* name, const char* otherTable, const char* otherName)

@@ -76,10 +76,13 @@ bool IsSwitch(const char* arg)
 int RunWithWindows(CZelApp& zel)
 {
     CMainFrame frame;
+    frame.ApplySavedPlacement();
+    frame.ApplyMenuBarOption();
+    frame.StartAutoSaveTimer();
     zel.m_onDocumentOpened = [&frame](CZelDoc* doc) { frame.AddDocumentWindow(doc); };
     for (CZelDoc* doc : zel.OpenCommandLineFiles())
         frame.OnUpdateFrameTitle(doc);
-    frame.showMaximized();
+    frame.ShowAsPlaced();
     zel.FinishStartUp();
     BuildKeyboardLayoutList();
     // Every interactive start shows the open dialog.

@@ -23,6 +23,7 @@
 #include "framework/profile.h"
 #include "framework/profile_testing.h"
 #include "framework/xvfb_testing.h"
+#include "app/xwindows_testing.h"
 
 namespace {
 
@@ -54,80 +55,6 @@ public:
 private:
     bool m_usable = true;
 };
-
-// The title of a window (WM_NAME), empty when it has none.
-QByteArray WindowName(xcb_connection_t* c, xcb_window_t w)
-{
-    xcb_get_property_reply_t* r =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr);
-    if (!r)
-        return {};
-    const QByteArray name(static_cast<const char*>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
-    std::free(r);
-    return name;
-}
-
-xcb_atom_t Atom(xcb_connection_t* c, const char* name)
-{
-    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(r);
-    return atom;
-}
-
-// Whether the window is shown.
-bool Viewable(xcb_connection_t* c, xcb_window_t w)
-{
-    xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
-    const bool shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-    std::free(a);
-    return shown;
-}
-
-// Answers the program's open dialog with Cancel, as a user would by closing the window titled
-// "Open" (the caption of string 9420, in English or Korean). Asks again until the dialog is gone;
-// false when it never came or never went.
-bool CancelOpenDialog(const QString& display)
-{
-    xcb_connection_t* c = xcb_connect(display.toLatin1().constData(), nullptr);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return false;
-    }
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    bool sent = false, gone = false;
-    for (int i = 0; i < 300 && !gone; ++i) {
-        QThread::msleep(100);
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
-        if (!tree)
-            continue;
-        const xcb_window_t* children = xcb_query_tree_children(tree);
-        bool shown = false;
-        for (int k = 0; k < xcb_query_tree_children_length(tree); ++k) {
-            const QByteArray name = WindowName(c, children[k]);
-            if ((name != "Open" && name != QByteArray("\xEC\x97\xB4\xEA\xB8\xB0")) || !Viewable(c, children[k]))
-                continue;
-            shown = true;
-            if (i % 5 != 0 && sent)
-                continue;
-            // The window's close box: the dialog ends as cancelled.
-            xcb_client_message_event_t close{};
-            close.response_type = XCB_CLIENT_MESSAGE;
-            close.format = 32;
-            close.window = children[k];
-            close.type = Atom(c, "WM_PROTOCOLS");
-            close.data.data32[0] = Atom(c, "WM_DELETE_WINDOW");
-            close.data.data32[1] = XCB_CURRENT_TIME;
-            xcb_send_event(c, 0, children[k], XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
-            xcb_flush(c);
-            sent = true;
-        }
-        gone = sent && !shown;
-        std::free(tree);
-    }
-    xcb_disconnect(c);
-    return gone;
-}
 
 QProcessEnvironment WindowEnvironment(const QString& display)
 {
@@ -219,7 +146,7 @@ TEST(StartUpInAWindow, ShowsTheFirstPageAndOpensAtTheStartPage)
         program.start(kProgram, args);
         ASSERT_TRUE(program.waitForStarted());
         // Every interactive start asks for files first; the user cancels.
-        EXPECT_TRUE(CancelOpenDialog(x.Display()));
+        EXPECT_TRUE(xtest::CancelOpenDialog(x.Display()));
         pages[i] = WaitForPage(x, dir.filePath(QStringLiteral("page%1.png").arg(i + 1)));
         program.terminate();
         program.waitForFinished(10000);

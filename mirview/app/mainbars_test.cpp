@@ -1,0 +1,236 @@
+#include "app/mainframe.h"
+
+#include <dlfcn.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+
+#include <gtest/gtest.h>
+
+#include "app/appenv.h"
+#include "framework/profile.h"
+#include "framework/profile_testing.h"
+#include "framework/strings.h"
+#include "satloader.h"
+#include "widgetry/cooltoolbar.h"
+
+namespace {
+
+// The English satellite as the resource module: menus, bars and their names come from it.
+class BarsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_satellite = LoadSatelliteDLL(MIR_BINARY_DIR "/bin/", 0x0409, "mirview");
+        ASSERT_NE(m_satellite, nullptr);
+        fw::SetResourceModule(m_satellite);
+        m_style = QApplication::style()->name();
+        m_palette = QApplication::palette();
+    }
+    void TearDown() override
+    {
+        fw::SetResourceModule(nullptr);
+        if (m_satellite)
+            dlclose(m_satellite);
+        QApplication::setStyle(m_style);
+        QApplication::setPalette(m_palette);
+    }
+
+    fw::TempProfile profile;
+    void* m_satellite = nullptr;
+    QString m_style;
+    QPalette m_palette;
+};
+
+QStringList MenuTitles(QMenuBar* bar)
+{
+    QStringList titles;
+    for (QAction* a : bar->actions())
+        titles << a->text();
+    return titles;
+}
+
+} // namespace
+
+TEST_F(BarsTest, TheStartUpSetGivesTwoBarsWithTheirControlIdsAndNames)
+{
+    CMainFrame frame;
+    ASSERT_EQ(frame.ToolbarCount(), 2);
+    ASSERT_NE(frame.ToolbarAt(0), nullptr);
+    EXPECT_EQ(frame.ToolbarAt(0)->property("controlId").toInt(), 59399);
+    EXPECT_EQ(frame.ToolbarAt(1)->property("controlId").toInt(), 59400);
+    EXPECT_EQ(frame.ToolbarAt(0)->GetResourceId(), 128u);
+    EXPECT_EQ(frame.ToolbarAt(1)->GetResourceId(), 763u);
+    // Both bars of the start-up set are named by string 21711.
+    EXPECT_EQ(frame.ToolbarAt(0)->windowTitle(), fw::LoadResourceString(21711));
+    EXPECT_FALSE(frame.ToolbarAt(0)->windowTitle().isEmpty());
+    EXPECT_FALSE(frame.ToolbarAt(0)->isHidden());
+    EXPECT_TRUE(frame.ToolbarAt(1)->isHidden());
+    EXPECT_EQ(frame.ToolbarAt(0)->iconSize(), QSize(16, 15));
+    // The menu bar is the theme's text menu.
+    EXPECT_EQ(MenuTitles(frame.GetMenuBar()).size(), 5);
+}
+
+TEST_F(BarsTest, ToolbarNamesFollowTheSetsStringTable)
+{
+    ASSERT_TRUE(CMainFrame::LoadUiStringTables());
+    EXPECT_EQ(CMainFrame::ToolbarSet(0)[12].name, fw::LoadResourceString(22101));
+    EXPECT_EQ(CMainFrame::ToolbarSet(0)[13].name, fw::LoadResourceString(21723));
+    EXPECT_EQ(CMainFrame::ToolbarSet(0)[16].name, fw::LoadResourceString(22194));
+    EXPECT_EQ(CMainFrame::ToolbarSet(1)[15].name, fw::LoadResourceString(21749));
+    EXPECT_EQ(CMainFrame::ToolbarSet(2)[10].name, fw::LoadResourceString(21760));
+    fw::SetResourceModule(nullptr);
+    EXPECT_FALSE(CMainFrame::LoadUiStringTables());
+    fw::SetResourceModule(m_satellite);
+}
+
+TEST_F(BarsTest, ToolbarMenuIdsEqualTheBarsControlIds)
+{
+    CMainFrame frame;
+    frame.OnThemeChange(129); // set 0: listed bars first, the unlisted ones come after
+    ASSERT_EQ(frame.ToolbarCount(), 17);
+    std::unique_ptr<QMenu> menu(frame.BuildToolbarMenu(nullptr));
+    int listed = 0;
+    for (QAction* a : menu->actions()) {
+        const int id = a->data().toInt();
+        if (id < 59399 || id > 59399 + 19)
+            continue;
+        CCoolTBarWGX* bar = frame.ToolbarAt(id - 59399);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->property("controlId").toInt(), id);
+        EXPECT_EQ(a->text(), bar->windowTitle());
+        ++listed;
+    }
+    EXPECT_EQ(listed, 12); // the twelve bars with flag bit 1; 766, 2420, 141, 763 and 2460 are not listed
+    // Choosing an item is the user's choice of that bar.
+    frame.OnCommand(59399 + 5);
+    EXPECT_FALSE(frame.ToolbarAt(5)->isHidden());
+    EXPECT_TRUE(frame.ToolbarAt(5)->IsManualShowed());
+}
+
+TEST_F(BarsTest, AContextBarGoesWithTheContextUnlessTheUserShowedIt)
+{
+    CMainFrame frame;
+    frame.OnThemeChange(129);
+    frame.ShowToolbarById(2420, 1, false);
+    EXPECT_TRUE(frame.IsToolbarVisible(2420));
+    frame.HideContextToolbars();
+    EXPECT_FALSE(frame.IsToolbarVisible(2420));
+    // Shown from the tool-bar menu (index 13, id 59412): it stays.
+    frame.OnCommand(59399 + 13);
+    ASSERT_TRUE(frame.IsToolbarVisible(2420));
+    frame.HideContextToolbars();
+    EXPECT_TRUE(frame.IsToolbarVisible(2420));
+    // Bars shown by default are never hidden by the rule.
+    EXPECT_TRUE(frame.IsToolbarVisible(128));
+    // Unknown bars change nothing.
+    frame.ShowToolbarById(99999, 1, true);
+}
+
+TEST_F(BarsTest, ThemesComeBackWithTheirBarsWhereTheUserLeftThem)
+{
+    CMainFrame frame;
+    frame.OnThemeChange(129);
+    ASSERT_EQ(frame.GetMenuTheme(), 129);
+    frame.ShowToolbarById(2420, 1, true);  // the user shows print preview's bar
+    frame.ShowToolbarById(140, 0, true);   // and hides the second default bar
+    frame.OnThemeChange(130);
+    EXPECT_EQ(frame.GetMenuTheme(), 130);
+    EXPECT_EQ(frame.ToolbarCount(), 18);
+    EXPECT_EQ(fw::GetProfileInt("ZelBar", "Bar Theme", -1), 1);
+    EXPECT_EQ(frame.ToolbarAt(0)->GetResourceId(), 21522u);
+    frame.OnThemeChange(129);
+    EXPECT_EQ(frame.ToolbarCount(), 17);
+    EXPECT_TRUE(frame.IsToolbarVisible(2420));
+    EXPECT_TRUE(frame.FindToolbar(2420)->IsManualShowed());
+    EXPECT_FALSE(frame.IsToolbarVisible(140));
+    EXPECT_TRUE(frame.IsToolbarVisible(128));
+    // The same theme again changes nothing.
+    frame.SelectMenuTheme(129, true);
+    EXPECT_EQ(frame.GetMenuTheme(), 129);
+}
+
+TEST_F(BarsTest, StoredThemeAndLookAreClampedAndTheThemeWrittenBack)
+{
+    fw::WriteProfileInt("ZelBar", "Bar Theme", 7);
+    fw::WriteProfileInt("ZelBar", "AppLook", -3);
+    CMainFrame frame;
+    EXPECT_EQ(frame.GetMenuTheme(), 131);
+    EXPECT_EQ(fw::GetProfileInt("ZelBar", "Bar Theme", -1), 2);
+    EXPECT_EQ(frame.GetAppLook(), 1606);
+    // Looks are palettes on one style; the system theme is the platform's look.
+    EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
+    fw::WriteProfileInt("ZelBar", "AppLook", 1);
+    frame.ReloadLook();
+    EXPECT_EQ(frame.GetAppLook(), 1607);
+    const QColor olive = QApplication::palette().color(QPalette::Window);
+    fw::WriteProfileInt("ZelBar", "AppLook", 2);
+    frame.ReloadLook();
+    EXPECT_NE(QApplication::palette().color(QPalette::Window), olive);
+}
+
+TEST_F(BarsTest, LargeIconsReloadTheBarsAtTheLargeSize)
+{
+    CMainFrame frame;
+    frame.SetLargeIcons(true);
+    EXPECT_EQ(frame.ToolbarAt(0)->iconSize(), QSize(22, 21));
+    EXPECT_EQ(frame.ToolbarAt(0)->ButtonSize(), QSize(28, 27));
+    EXPECT_EQ(fw::GetProfileInt("ZelBar", "LargeIcons", -1), 1);
+    frame.SetLargeIcons(false);
+    EXPECT_EQ(frame.ToolbarAt(0)->iconSize(), QSize(16, 15));
+    EXPECT_EQ(fw::GetProfileInt("ZelBar", "LargeIcons", -1), 0);
+}
+
+TEST_F(BarsTest, MenuCommandsWithoutAHandlerShowDisabled)
+{
+    CMainFrame frame;
+    QMenu* file = frame.GetMenuBar()->actions().front()->menu();
+    ASSERT_NE(file, nullptr);
+    emit file->aboutToShow();
+    int checked = 0;
+    for (QAction* a : file->actions()) {
+        if (a->isSeparator())
+            continue;
+        const int id = a->data().toInt();
+        if (id == 57601 || id == 57665) {
+            EXPECT_TRUE(a->isEnabled()) << id;
+        }
+        if (id == 57600 || id == 4000 || id == 57604) {
+            EXPECT_FALSE(a->isEnabled()) << id;
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 5);
+}
+
+TEST_F(BarsTest, TheViewMenusToolbarListIsRebuiltEachTimeItShows)
+{
+    CMainFrame frame;
+    frame.OnThemeChange(130);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QMenu* toolbars = nullptr;
+    for (QMenu* m : frame.GetMenuBar()->findChildren<QMenu*>())
+        for (QAction* a : m->actions())
+            if (a->data().toInt() == 59399)
+                toolbars = m;
+    ASSERT_NE(toolbars, nullptr);
+    const auto barItems = [&] {
+        int n = 0;
+        for (QAction* a : toolbars->actions())
+            n += a->data().toInt() >= 59399 && a->data().toInt() < 59399 + 20;
+        return n;
+    };
+    emit toolbars->aboutToShow();
+    EXPECT_EQ(barItems(), 13); // set 1 lists thirteen bars
+    // Hidden bars show unchecked, and the list follows the bars each time.
+    frame.ShowToolbarById(21527, 1, true);
+    emit toolbars->aboutToShow();
+    EXPECT_EQ(barItems(), 13);
+    int checked = 0;
+    for (QAction* a : toolbars->actions())
+        checked += a->isChecked();
+    EXPECT_EQ(checked, 4); // three shown by default and the one the user showed
+}
