@@ -80,7 +80,6 @@ constexpr char kEditingAtCaret[] = "\"Editing at the caret\"";
 constexpr char kKoreanInput[] = "\"Korean input, spelling, quick correction, hot keys\"";
 constexpr char kInputIssue[] = "\"Input dispatch and selecting text with the mouse\"";
 constexpr char kShellIssue[] = "\"Application shell I: start-up, shutdown, opening, batch switches, utilities\"";
-constexpr char kShellRoads[] = "\"Application shell III: …\" (hand-over, registration, recent files, availability, recovery)";
 constexpr char kPicturesIssue[] = "\"Pictures in pages and page images: picture frames, drawing, insertion, "
                                   "page/PDF/TIFF export\"";
 constexpr char kShellIIIssue[] = "\"Application shell II: main frame, bars, child frames, tabs, navigation\"";
@@ -406,6 +405,8 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(CZelDoc::GetServices(), updateAllFields, kFields),
     MIR_SLOT(CZelDoc::GetServices(), initPageContent, kEditing),
     MIR_SLOT(CZelDoc::GetServices(), documentState, kShell),
+    MIR_SLOT(CZelDoc::GetServices(), programBusy, kShell),
+    MIR_SLOT(CZelDoc::GetServices(), writeAutoSaveLog, kShell),
 
     MIR_SLOT(CZelApp::GetServices(), findAppInstance, kShell),
     MIR_SLOT(CZelApp::GetServices(), registerShellTypes, kShell),
@@ -610,12 +611,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"CZelDoc::GetServices()", "updateAllFields", "not scheduled: field updates (fields)"},
 
 
-    {"CZelApp::GetServices()", "findAppInstance", kShellRoads},
-    {"CZelApp::GetServices()", "registerShellTypes", kShellRoads},
-    {"CZelApp::GetServices()", "loadRecentFileList", kShellRoads},
-    {"CZelApp::GetServices()", "reopenRecoveredDocuments", kShellRoads},
-    {"CZelApp::GetServices()", "checkDocumentAvailable", kShellRoads},
-    {"CZelApp::GetServices()", "noteOpenedDocument", kShellRoads},
 
     {"", "SetLineOnlyTablesTest", kTableModel},
     {"", "SetResourceBitmapLoader", "not scheduled: bitmaps in the satellite resources"},
