@@ -132,6 +132,12 @@ void ReleaseWatchers::FolderWatchThread(ReleaseWatch* watch)
         ::close(fd);
         return;
     }
+    // The holder may have let go before the watch was in place: look once before waiting.
+    if (!IsDocumentHeld(watch->path)) {
+        PostReleased(watch);
+        ::close(fd);
+        return;
+    }
     for (;;) {
         if (WaitFor(m_stopFd, fd, -1) != 1)
             break;

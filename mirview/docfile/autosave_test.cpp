@@ -4,9 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -240,4 +245,33 @@ TEST(AutoSave, APasswordDocumentsCopyOpensOnlyWithItsPassword)
     CZelDoc back;
     back.m_openPassword = QStringLiteral("opensesame");
     ASSERT_TRUE(back.OnOpenDocument(copy));
+}
+
+// Only with MIR_BENCH=1: the user-interface thread's and the writer's time for one auto-save of
+// a 500-page document.
+TEST(AutoSaveBench, BenchFiveHundredPages)
+{
+    const char* bench = std::getenv("MIR_BENCH");
+    if (!bench || std::strcmp(bench, "1") != 0)
+        GTEST_SKIP() << "MIR_BENCH=1 measures";
+    DocumentFolder folder;
+    TestDoc d;
+    for (int page = 0; page < 500; ++page) {
+        TCPage* p = d.AddPage();
+        p->CreateBodyFrames();
+        TCFrame* body = p->GetFirstFrame();
+        body->EnsureLineList();
+        for (int line = 0; line < 40; ++line)
+            TestDoc::AddLine(body, QStringLiteral("Page %1 line %2 \uD55C\uAE00 text of the benchmark document\n").arg(page).arg(line),
+                             line == 0, line == 39);
+    }
+    d.doc.SetTitle("Bench.mrt");
+    d.doc.SetModifiedMark(true);
+    QElapsedTimer ui;
+    ui.start();
+    ASSERT_EQ(d.doc.AutoSave(false), 1);
+    const qint64 uiNs = ui.nsecsElapsed();
+    ASSERT_TRUE(WaitUntil([] { return TCBackgroundSaves::Instance().Count() == 0; }, 120000));
+    std::printf("auto-save of 500 pages: user-interface thread %.1f ms, writer %.1f ms, copy %lld bytes\n", uiNs / 1e6,
+                TCBackgroundSaves::Instance().LastWriteNs() / 1e6, QFileInfo(folder.AutoSave("Bench.sav")).size());
 }
