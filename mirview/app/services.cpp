@@ -9,6 +9,7 @@
 #include "app/filedialog.h"
 #include "app/mainframe.h"
 #include "app/noticedialogs.h"
+#include "app/shellservices.h"
 #include "app/zelapp.h"
 #include "caret/caretinstall.h"
 #include "docfile/doctemplate.h"
@@ -202,7 +203,8 @@ void InstallDocumentServices()
         InstallDrawServices();
         CZelDoc::GetServices().collectImageUsers = CollectImageUsers;
         CZelDoc::GetServices().initPageContent = InitNewPageContent;
-        CZelDoc::GetServices().documentState = RecordDocumentState;
+        CZelDoc::GetServices().documentState = RecordDocumentStateAndLocks;
+        InstallShellRoadServices();
         // Saving a document without a name asks for one with the save dialog.
         CZelDoc::GetServices().askSaveName = [](CZelDoc&, QString& name, int& formatCode, int) {
             const QStringList files = PromptFileNames(8);

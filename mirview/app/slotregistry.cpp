@@ -81,7 +81,6 @@ constexpr char kJisCodes[] = "jiscodes (outside library)";
 // scheduled.
 constexpr char kKoreanInput[] = "\"Korean input, spelling, quick correction, hot keys\"";
 constexpr char kShellIssue[] = "\"Application shell I: start-up, shutdown, opening, batch switches, utilities\"";
-constexpr char kShellRoads[] = "\"Application shell III: …\" (hand-over, registration, recent files, availability, recovery)";
 constexpr char kShellIIIssue[] = "\"Application shell II: main frame, bars, child frames, tabs, navigation\"";
 constexpr char kFormattingIssue[] = "\"Formatting: character and paragraph attributes, bullets and outline numbering\"";
 constexpr char kNoteAreas[] = "not scheduled: note areas, headers and footers (editing engine)";
@@ -440,6 +439,8 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(CZelDoc::GetServices(), updateAllFields, kFields),
     MIR_SLOT(CZelDoc::GetServices(), initPageContent, kEditing),
     MIR_SLOT(CZelDoc::GetServices(), documentState, kShell),
+    MIR_SLOT(CZelDoc::GetServices(), programBusy, kShell),
+    MIR_SLOT(CZelDoc::GetServices(), writeAutoSaveLog, kShell),
 
     MIR_SLOT(CZelApp::GetServices(), findAppInstance, kShell),
     MIR_SLOT(CZelApp::GetServices(), registerShellTypes, kShell),
@@ -649,13 +650,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"CZelDoc::GetServices()", "updateAllFields", "not scheduled: field updates (fields)"},
 
 
-    {"CZelApp::GetServices()", "findAppInstance", kShellRoads},
-    {"CZelApp::GetServices()", "registerShellTypes", kShellRoads},
-    {"CZelApp::GetServices()", "loadRecentFileList", kShellRoads},
-    {"CZelApp::GetServices()", "reopenRecoveredDocuments", kShellRoads},
-    {"CZelApp::GetServices()", "checkDocumentAvailable", kShellRoads},
-    {"CZelApp::GetServices()", "noteOpenedDocument", kShellRoads},
-    {"CMainFrame::GetServices()", "autoSaveDocument", kShellRoads},
 
     {"", "SetLineOnlyTablesTest", kTableModel},
     {"", "SetResourceBitmapLoader", "not scheduled: bitmaps in the satellite resources"},

@@ -16,6 +16,8 @@
 #include "app/dispoptions.h"
 #include "app/satellite.h"
 #include "app/services.h"
+#include "app/shellservices.h"
+#include "app/singleinstance.h"
 #include "app/keyboardlayouts.h"
 #include "app/mainframe.h"
 #include "app/version.h"
@@ -79,6 +81,15 @@ int RunWithWindows(CZelApp& zel)
     frame.ApplySavedPlacement();
     frame.ApplyMenuBarOption();
     frame.StartAutoSaveTimer();
+    // Interactive starts only: the socket later starts hand their files to, the desktop's
+    // registration, the recent files.
+    InstanceServer instance;
+    instance.Listen();
+    const CZelApp::Services& services = CZelApp::GetServices();
+    if (services.registerShellTypes)
+        services.registerShellTypes();
+    if (services.loadRecentFileList)
+        services.loadRecentFileList();
     zel.m_onDocumentOpened = [&frame](CZelDoc* doc) { frame.AddDocumentWindow(doc); };
     for (CZelDoc* doc : zel.OpenCommandLineFiles())
         frame.OnUpdateFrameTitle(doc);
@@ -158,6 +169,8 @@ int RunMirview(int argc, char** argv)
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
+    // The hand-over runs before the rest of the services: a start that hands over loads nothing.
+    InstallShellRoadServices();
     if (CZelApp::GetServices().findAppInstance && CZelApp::GetServices().findAppInstance(args)) {
         zel.m_handedOver = true;
         return zel.ExitInstance();

@@ -17,6 +17,7 @@
 #include "app/helperlib.h"
 #include "app/limitpath.h"
 #include "app/mainframe.h"
+#include "app/shellservices.h"
 #include "app/startup.h"
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
@@ -282,6 +283,8 @@ int CZelApp::ExitInstance()
         const QString updateKey = QStringLiteral("Mireth\\9.01");
         WriteProfileDwordKey(updateKey, QStringLiteral("UpdateCheck"), ReadProfileDwordKey(updateKey, QStringLiteral("UpdateCheck"), 1));
     }
+    // No watcher or background save outlives the documents.
+    StopShellWorkers();
     // Documents close before the instance's record goes, so none is left behind.
     if (m_template)
         m_template.reset();

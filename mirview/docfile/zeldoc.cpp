@@ -182,6 +182,7 @@ void CZelDoc::CreateContents()
 
 void CZelDoc::ResetInitialValues()
 {
+    m_autoSaved = 0;
     m_flags = 0;
     m_flags2 = 0;
     m_nextFrameId = 0;

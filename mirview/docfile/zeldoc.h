@@ -141,6 +141,10 @@ public:
         // 4 "Save", 7 "Auto-Saved", 8 "Backup-Saved"); kind 0 with an empty text deletes the
         // record, kind -1 writes the text as its "Recent File".
         std::function<void(const CZelDoc&, int kind, uint32_t value, const QString& text)> documentState;
+        // The program is busy with a long edit or a load: no auto-save now.
+        std::function<bool()> programBusy;
+        // Appends a line to the application's auto-save log (when the log is on).
+        std::function<void(const QByteArray& line)> writeAutoSaveLog;
     };
     static Services& GetServices();
 
@@ -433,6 +437,20 @@ public:
     bool m_openedWhileHeld = false;
     bool ReleaseOpenLock();
     TCOpenLock& GetOpenLock() { return m_openLock; }
+    // ---- auto-save (autosave.cpp) ----
+    static constexpr int kAutoSaveFailedMessage = 9049;
+    static constexpr int kUntitledName = 21824;
+    // The auto-save copy: "AutoSave/<title without extension>.sav" in the user's document
+    // folder (made when missing). False when no folder can be had or the title ends in ".sav".
+    bool MakeAutoSavePath(QString& path) const;
+    // 1 when nothing needed saving or a background save started, 0 when not this time.
+    int AutoSave(bool interactive);
+    // Serializes the document here and hands the bytes to a writer thread.
+    bool StartBackgroundSave(const QString& path);
+    // The whole document as the normal save writes it (keyed streams included), in memory.
+    bool SerializeToMemory(std::vector<uint8_t>& bytes);
+    // Set by a successful auto-save; a document is auto-saved once until it is reset.
+    int32_t m_autoSaved = 0;
     // Test support: the next document saves fail with a full disk once this many bytes of the
     // file were written (negative: never).
     static void SetSaveFaultForTesting(qint64 failAfterBytes);

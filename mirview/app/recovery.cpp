@@ -1,0 +1,234 @@
+#include "app/recovery.h"
+
+#include <cstdio>
+#include <memory>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+#include "app/appservices.h"
+#include "app/recentfiles.h"
+#include "app/zelapp.h"
+#include "docfile/autosave.h"
+#include "docfile/zeldoc.h"
+#include "framework/records.h"
+#include "framework/strings.h"
+#include "framework/ui/dialogrunner.h"
+#include "pathstore.h"
+
+namespace {
+
+constexpr unsigned kCopySuffix = 21490;
+
+bool g_logSwitch = false;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+std::unique_ptr<std::FILE, FileCloser>& LogFile()
+{
+    static std::unique_ptr<std::FILE, FileCloser> file;
+    return file;
+}
+
+QString WithSlash(QString folder)
+{
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+} // namespace
+
+void CRecoveryListDlg::AddFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return;
+    m_copies.push_back({path, info.size(), info.lastModified()});
+}
+
+int CRecoveryListDlg::DoModal()
+{
+    m_chosenPath.clear();
+    return fw::ui::RunDialog(kTemplateId, *this);
+}
+
+std::vector<int> LoadColumnOrder(const QString& path, int columns)
+{
+    std::vector<int> order(static_cast<size_t>(std::max(0, columns)));
+    for (int i = 0; i < columns; ++i)
+        order[size_t(i)] = i;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return order;
+    const QByteArray bytes = file.read(4 + 4 * qint64(std::max(0, columns)) + 1);
+    if (bytes.size() < 4)
+        return order;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const int32_t n = int32_t(fw::GetU32(data));
+    // The count is never trusted beyond the columns there are, nor beyond the bytes there are.
+    if (n != columns || bytes.size() < 4 + 4 * qint64(n))
+        return order;
+    std::vector<int> read(static_cast<size_t>(n));
+    std::vector<bool> seen(size_t(n), false);
+    for (int i = 0; i < n; ++i) {
+        const int32_t v = int32_t(fw::GetU32(data + 4 + 4 * i));
+        if (v < 0 || v >= n || seen[size_t(v)])
+            return order;
+        seen[size_t(v)] = true;
+        read[size_t(i)] = v;
+    }
+    return read;
+}
+
+bool SaveColumnOrder(const QString& path, const std::vector<int>& order)
+{
+    QByteArray bytes(int(4 + 4 * order.size()), '\0');
+    auto* data = reinterpret_cast<uint8_t*>(bytes.data());
+    fw::PutU32(data, uint32_t(order.size()));
+    for (size_t i = 0; i < order.size(); ++i)
+        fw::PutU32(data + 4 + 4 * i, uint32_t(order[i]));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (file.write(bytes) != bytes.size()) {
+        file.close();
+        file.remove();
+        return false;
+    }
+    return true;
+}
+
+QString FormatNumberGrouped(qint64 value)
+{
+    QString digits = QString::number(value < 0 ? -value : value);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, QLatin1Char(','));
+    return value < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+QString CopyTitle(const QString& path)
+{
+    return QFileInfo(path).completeBaseName() + QLatin1Char(' ') + fw::LoadResourceString(kCopySuffix);
+}
+
+bool ChooseRecoveryCopy(const TCRecoveryRecord& record, QString& chosen)
+{
+    const QString name = QFileInfo(record.path).completeBaseName();
+    CRecoveryListDlg dlg;
+    if (record.autoSaved) {
+        const QString folder = WithSlash(TRegGetDocumentPath(1));
+        if (!folder.isEmpty())
+            dlg.AddFile(folder + QStringLiteral("AutoSave/") + name + QStringLiteral(".sav"));
+    }
+    if (record.backupSaved) {
+        const QString folder = WithSlash(TRegGetBackupPath(1));
+        if (!folder.isEmpty())
+            dlg.AddFile(folder + name + QStringLiteral(".bkg"));
+    }
+    if (dlg.GetCopyCount() == 0)
+        return false;
+    dlg.m_state = record.kind;
+    if (dlg.DoModal() != fw::IDOK || dlg.m_chosenPath.isEmpty())
+        return false;
+    chosen = dlg.m_chosenPath;
+    return true;
+}
+
+bool ReopenRecoveredDocuments(TCRecoveryList& list)
+{
+    CZelApp& app = TheApp();
+    bool opened = false;
+    // Without a screen nobody can choose: what the run left, and its copies, are reported.
+    if (!ScreenAvailable()) {
+        for (const TCRecoveryRecord& r : list) {
+            if (r.kind == 0)
+                continue;
+            std::fprintf(stderr, "mirview: a run that ended unexpectedly had %s open (state %d)\n", qUtf8Printable(r.path), r.kind);
+            const QString name = QFileInfo(r.path).completeBaseName();
+            const QString copy = WithSlash(TRegGetDocumentPath(1)) + QStringLiteral("AutoSave/") + name + QStringLiteral(".sav");
+            if (r.autoSaved && QFileInfo(copy).isFile())
+                std::fprintf(stderr, "mirview: its auto-saved copy is %s\n", qUtf8Printable(copy));
+        }
+        std::fflush(stderr);
+    }
+    for (const TCRecoveryRecord& record : list) {
+        if (record.path.isEmpty() || record.kind < 2 || record.kind > 4)
+            continue;
+        QString copy;
+        if (!ChooseRecoveryCopy(record, copy))
+            continue;
+        bool writable = true, held = false;
+        if (QFileInfo(record.path).isAbsolute() &&
+            app.CheckDocumentAvailable(record.path, app.m_quiet, &writable, &held) == kAvailableAlreadyOpen)
+            continue;
+        // The copy opens as a new, unsaved document named after its original: the original file
+        // is never written over with what may be an older copy.
+        CZelDoc* doc = app.OpenDocumentOfType(copy, -1, false, 0, 0);
+        if (!doc)
+            continue;
+        doc->ReleaseOpenLock();
+        doc->SetPathNameOnly(QString());
+        doc->SetTitle(CopyTitle(record.path));
+        doc->SetModifiedMark(true);
+        if (RecentFileMenuList* recent = RecentFiles()) {
+            for (int i = 0; i < recent->GetSize(); ++i)
+                if ((*recent)[i] == QFileInfo(copy).absoluteFilePath()) {
+                    recent->Remove(i);
+                    recent->WriteList();
+                    break;
+                }
+        }
+        if (CZelDoc::GetServices().documentState)
+            CZelDoc::GetServices().documentState(*doc, -1, 0, doc->GetTitle());
+        opened = true;
+    }
+    return opened;
+}
+
+void SetAutoSaveLogSwitch(bool on) { g_logSwitch = on; }
+bool AutoSaveLogSwitch() { return g_logSwitch; }
+
+QString AutoSaveLogPath()
+{
+    // Only in the user's document folder: no fixed folder of the machine stands in for it.
+    const QString folder = WithSlash(TRegGetDocumentPath(1));
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("AutoSaveLog.Txt");
+}
+
+bool OpenAutoSaveLog()
+{
+    if (!g_logSwitch)
+        return false;
+    if (LogFile())
+        return true;
+    const QString path = AutoSaveLogPath();
+    if (path.isEmpty())
+        return false;
+    LogFile().reset(std::fopen(QFile::encodeName(path).constData(), "a+"));
+    return LogFile() != nullptr;
+}
+
+bool WriteAutoSaveLog(const QByteArray& text)
+{
+    if (!g_logSwitch)
+        return false;
+    if (!LogFile() && !OpenAutoSaveLog())
+        return false;
+    if (std::fwrite(text.constData(), 1, size_t(text.size()), LogFile().get()) != size_t(text.size()))
+        return false;
+    std::fflush(LogFile().get());
+    return true;
+}
+
+bool CloseAutoSaveLog()
+{
+    if (!LogFile())
+        return false;
+    LogFile().reset();
+    return true;
+}

@@ -1,0 +1,63 @@
+// Recovery after a run that ended unexpectedly: the documents it left open are offered again
+// from their auto-saved or backed-up copies, each chosen copy opening as an untitled document
+// named after its original (which stays as it is). Also the auto-save log, a diagnostic record
+// of the auto-save timer's work. User-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <QDateTime>
+#include <QString>
+
+#include "app/procstate.h"
+
+// The recovery list dialog's record (template 833): the copies found for one document, the
+// previous run's state of it, and the copy the user chose.
+struct CRecoveryListDlg {
+    static constexpr int kTemplateId = 833;
+    struct Copy {
+        QString path;
+        qint64 size = 0;
+        QDateTime lastWrite;
+    };
+    std::vector<Copy> m_copies;
+    int m_state = 0;
+    QString m_chosenPath;
+
+    // Appends a copy with its size and last-write time; a missing file is ignored.
+    void AddFile(const QString& path);
+    int GetCopyCount() const { return int(m_copies.size()); }
+    // The explanation above the list: 9749 for state 2, 9748 for state 4, 22173 otherwise.
+    int StateTextId() const { return m_state == 2 ? 9749 : m_state == 4 ? 9748 : 22173; }
+    // Runs the dialog through the dialog runner: IDOK with m_chosenPath set, or IDCANCEL.
+    int DoModal();
+};
+
+// The column order file beside the program ("DRFHO.Dat"): a count, then that many positions,
+// all 32-bit little-endian. A file shorter than it announces, a count other than the column
+// count, or positions that are not a permutation give the default order.
+std::vector<int> LoadColumnOrder(const QString& path, int columns);
+bool SaveColumnOrder(const QString& path, const std::vector<int>& order);
+
+// A number with groups of three separated by "," (the recovery list's sizes).
+QString FormatNumberGrouped(qint64 value);
+
+// Looks for the record's copies (its auto-save copy, its backup copy) and lets the user choose
+// one; true with the chosen copy's path.
+bool ChooseRecoveryCopy(const TCRecoveryRecord& record, QString& chosen);
+// The start-up's recovery: every record of kind 2, 3 or 4 with a copy is offered; true when a
+// document was opened.
+bool ReopenRecoveredDocuments(TCRecoveryList& list);
+
+// The copy title: the file name without its extension, a blank and string 21490.
+QString CopyTitle(const QString& path);
+
+// The auto-save log ("AutoSaveLog.Txt" in the user's document folder), written while its switch
+// is on (view command 9965 toggles it).
+void SetAutoSaveLogSwitch(bool on);
+bool AutoSaveLogSwitch();
+QString AutoSaveLogPath();
+bool OpenAutoSaveLog();
+bool WriteAutoSaveLog(const QByteArray& text);
+bool CloseAutoSaveLog();

@@ -1,0 +1,227 @@
+#include "app/recovery.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "app/releasewatch.h"
+#include "app/services.h"
+#include "app/shellservices.h"
+#include "app/zelapp.h"
+#include "docfile/autosave.h"
+#include "docfile/doctemplate.h"
+#include "docfile/zeldoc.h"
+#include "framework/profile_testing.h"
+#include "framework/prompt.h"
+#include "framework/strings.h"
+#include "framework/ui/dialogrunner.h"
+#include "layout/navigation_testdoc.h"
+#include "model/frame.h"
+#include "model/linelist.h"
+#include "model/page.h"
+#include "model/pagearray.h"
+#include "pathstore.h"
+
+namespace {
+
+const QString kWelcomeSample = QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt");
+
+bool WaitUntil(const std::function<bool()>& done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+QByteArray Read(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void Write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray Le32(std::initializer_list<uint32_t> values)
+{
+    QByteArray out;
+    for (uint32_t v : values)
+        for (int i = 0; i < 4; ++i)
+            out.append(char((v >> (8 * i)) & 0xFF));
+    return out;
+}
+
+QString AllText(CZelDoc& doc)
+{
+    QString text;
+    for (int i = 0; i < doc.GetBodyPages()->GetSize(); ++i) {
+        TCFrame* body = doc.GetBodyPages()->GetAt(i)->GetFirstFrame();
+        TCLineList* lines = body ? body->GetLineList() : nullptr;
+        for (TCLine* line = lines ? lines->GetFirst() : nullptr; line; line = lines->GetNext(line))
+            text += TestDoc::Text(line);
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(RecoveryList, ColumnOrderIsReadOnlyWhenWholeAndBounded)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("DRFHO.Dat");
+    const std::vector<int> def{0, 1, 2};
+    EXPECT_EQ(LoadColumnOrder(path, 3), def);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::vector<int> expected;
+    } cases[] = {
+        {"a whole order", Le32({3, 2, 0, 1}), {2, 0, 1}},
+        {"count larger than the data", Le32({3, 2, 0}), def},
+        {"count beyond the columns", Le32({1000, 2, 0, 1}), def},
+        {"fewer columns than the list", Le32({2, 1, 0}), def},
+        {"a position twice", Le32({3, 1, 1, 0}), def},
+        {"a position out of range", Le32({3, 0, 1, 7}), def},
+        {"a negative count", Le32({0xFFFFFFFFu, 0, 1, 2}), def},
+        {"too short for a count", QByteArray("\x03\x00", 2), def},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(path, c.bytes);
+        EXPECT_EQ(LoadColumnOrder(path, 3), c.expected);
+    }
+    // Written: the count, then the positions, 32-bit little-endian, for this user only.
+    ASSERT_TRUE(SaveColumnOrder(path, {1, 2, 0}));
+    EXPECT_EQ(Read(path), Le32({3, 1, 2, 0}));
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup), 0);
+    EXPECT_EQ(LoadColumnOrder(path, 3), (std::vector<int>{1, 2, 0}));
+}
+
+TEST(RecoveryList, SizesAreGroupedInThrees)
+{
+    const std::pair<qint64, const char*> cases[] = {
+        {0, "0"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"}, {-1234, "-1,234"}};
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(FormatNumberGrouped(value), text) << value;
+}
+
+TEST(Recovery, AKilledRunsChangeComesBackAsAnUntitledCopyAndTheOriginalStaysUntouched)
+{
+    fw::TempProfile profile;
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("docs")));
+    TRegSetDocumentPath(dir.filePath("docs"));
+    const QString original = dir.filePath("welcome.mrt");
+    ASSERT_TRUE(QFile::copy(kWelcomeSample, original));
+    const QByteArray originalBytes = Read(original);
+    InstallDocumentServices();
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        CZelApp& app = TheApp();
+        app.InitCore({"mirview"});
+        SetAutoSaveLogSwitch(true);
+        CZelDoc* doc = app.OpenDocumentFile(original);
+        char ok = 0;
+        if (doc) {
+            TCFrame* body = doc->GetBodyPages()->GetAt(0)->GetFirstFrame();
+            TestDoc::AddLine(body, QStringLiteral("Changed before the crash\n"), true, true);
+            doc->SetModifiedMark(true);
+            if (doc->AutoSave(false) == 1)
+                ok = WaitUntil([] { return TCBackgroundSaves::Instance().Count() == 0; }, 20000) ? 1 : 0;
+        }
+        [[maybe_unused]] ssize_t n = ::write(ready[1], &ok, 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_EQ(ok, 1);
+
+    // The log has one line for the auto-save.
+    const QList<QByteArray> log = Read(dir.filePath("docs/AutoSaveLog.Txt")).split('\n');
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[0].startsWith(QFile::encodeName(dir.filePath("docs/AutoSave/welcome.sav")) + "\t"));
+    EXPECT_TRUE(log[1].isEmpty());
+
+    // The next start lists the dead run's document with its copy and offers it.
+    fw::ui::ScopedDialogScript script;
+    QStringList offered;
+    int state = 0;
+    script.Answer<CRecoveryListDlg>(CRecoveryListDlg::kTemplateId, [&](CRecoveryListDlg& dlg) {
+        for (const auto& c : dlg.m_copies)
+            offered << c.path;
+        state = dlg.m_state;
+        dlg.m_chosenPath = dlg.m_copies.front().path;
+        return fw::IDOK;
+    });
+    CZelApp& app = TheApp();
+    app.InitApplication();
+    app.InitCore({"mirview"});
+    EXPECT_TRUE(app.RunRecovery());
+    EXPECT_EQ(offered, QStringList{dir.filePath("docs/AutoSave/welcome.sav")});
+    // Open and changed ("Working"), not in the middle of a save.
+    EXPECT_EQ(state, 3);
+    ASSERT_EQ(app.GetDocTemplate()->GetDocumentCount(), 1);
+    CZelDoc* doc = app.GetDocTemplate()->GetDocument(0);
+    EXPECT_TRUE(doc->GetPathName().isEmpty());
+    EXPECT_EQ(doc->GetTitle(), "welcome " + fw::LoadResourceString(21490));
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(AllText(*doc).contains("Changed before the crash"));
+    EXPECT_EQ(Read(original), originalBytes);
+    // The records are gone after the choice: a further start offers nothing.
+    EXPECT_TRUE(app.GetRecoveryList().empty() || app.GetRecoveryList().front().processId == -1);
+    app.ExitInstance();
+    SetAutoSaveLogSwitch(false);
+}
+
+TEST(Recovery, RecordsWithoutCopiesOrOfOtherKindsAskNothing)
+{
+    fw::TempProfile profile;
+    QTemporaryDir dir;
+    TRegSetDocumentPath(dir.path());
+    fw::ui::ScopedDialogScript script;
+    TCRecoveryList list;
+    list.push_back({1, dir.filePath("a.mrt"), {}, {}, 1, true, false});
+    list.push_back({3, dir.filePath("b.mrt"), {}, {}, 1, true, true});
+    EXPECT_FALSE(ReopenRecoveredDocuments(list));
+    EXPECT_TRUE(script.Shown().empty());
+}
+
+TEST(AutoSaveLog, WritesOnlyWhileSwitchedOnAndOnlyInTheDocumentFolder)
+{
+    fw::TempProfile profile;
+    QTemporaryDir dir;
+    TRegSetDocumentPath(dir.path());
+    EXPECT_FALSE(WriteAutoSaveLog("line\n"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("AutoSaveLog.Txt")));
+    SetAutoSaveLogSwitch(true);
+    EXPECT_TRUE(WriteAutoSaveLog("one\n"));
+    EXPECT_TRUE(WriteAutoSaveLog("two\n"));
+    EXPECT_EQ(Read(dir.filePath("AutoSaveLog.Txt")), "one\ntwo\n");
+    EXPECT_TRUE(CloseAutoSaveLog());
+    EXPECT_FALSE(CloseAutoSaveLog());
+    SetAutoSaveLogSwitch(false);
+}
