@@ -15,6 +15,7 @@
 #include "drawing/drawfactory.h"
 #include "editing/charedit.h"
 #include "editing/editinstall.h"
+#include "editing/formatinstall.h"
 #include "editing/notes.h"
 #include "editing/zelop.h"
 #include "fields/bookmark.h"
@@ -156,6 +157,7 @@ void InstallDocumentServices()
         InstallFlowServices();
         InstallEditingServices();
         InstallUndoServices();
+        InstallFormatServices();
         InstallViewServices();
         // The view's Edit Undo and Edit Redo reach the undo subsystem's commands.
         ViewServices().undoCommand = [](CZelView& view, int id) {

@@ -17,6 +17,7 @@
 #include "editing/charedit.h"
 #include "editing/editservices.h"
 #include "editing/editstate.h"
+#include "editing/formatservices.h"
 #include "editing/zelop.h"
 #include "fields/field.h"
 #include "fields/fieldarray.h"
@@ -348,6 +349,13 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(SelectionServices(), selectedFrames, kCaret),
 
     MIR_SLOT(EditState(), inputPending, kView),
+    MIR_SLOT(FormatServices(), recordMacroAction, kAutomation),
+    MIR_SLOT(FormatServices(), numberingSizeOption, kShell),
+    MIR_SLOT(FormatServices(), outlineFaceOption, kShell),
+    MIR_SLOT(FormatServices(), skipEmptyParagraphsOption, kShell),
+    MIR_SLOT(FormatServices(), specialSymbolFont, kEditing),
+    MIR_SLOT(FormatServices(), defaultLanguageFont, kEditing),
+    MIR_SLOT(FormatServices(), showFontInBox, kControls),
     MIR_SLOT(EditingServices(), ensureCaretVisible, kEditing),
     MIR_SLOT(EditingServices(), pageFromPoint, kEditing),
     MIR_SLOT(EditingServices(), frameFromPoint, kEditing),
@@ -481,10 +489,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"UndoServices()", "resetListSelection", "not scheduled: the undo and redo drop-down lists (widgetry)"},
     {"UndoServices()", "completeImeComposition", kKoreanInput},
     {"UndoServices()", "openingFromCommandLine", kShellIssue},
-    {"UndoServices()", "removeBulletText", kFormattingIssue},
-    {"UndoServices()", "renumberBullets", kFormattingIssue},
-    {"UndoServices()", "increaseBulletDepth", kFormattingIssue},
-    {"UndoServices()", "decreaseBulletDepth", kFormattingIssue},
     {"UndoServices()", "applyFormGrid", "not scheduled: laying a document out on a form grid (editing engine)"},
     {"UndoServices()", "dropSelection", "not scheduled: paste and drop in the view"},
     {"UndoServices()", "extractNoteTexts", kNotes},
@@ -596,6 +600,11 @@ const TCUnfilledSlot kUnfilled[] = {
     {"EditingServices()", "relayoutFromNoteRef", kNoteAreas},
     {"EditingServices()", "findNoteText", kNotes},
     {"EditingServices()", "jumpFromNoteNode", kNotes},
+    {"FormatServices()", "recordMacroAction", "not scheduled: the macro recorder (automation and macros)"},
+    {"FormatServices()", "numberingSizeOption", "not scheduled: the numbering options of the options object"},
+    {"FormatServices()", "outlineFaceOption", "not scheduled: the numbering options of the options object"},
+    {"FormatServices()", "skipEmptyParagraphsOption", "not scheduled: the numbering options of the options object"},
+    {"FormatServices()", "showFontInBox", "not scheduled: the toolbar's font box (toolbar and palette controls)"},
     {"EditingServices()", "macroRecording", "not scheduled: the macro recorder (automation and macros)"},
     {"EditingServices()", "recordCaretMove", "not scheduled: the macro recorder (automation and macros)"},
     {"EditingServices()", "countMatches", "not scheduled: the find engine (caret subsystem)"},
@@ -669,6 +678,7 @@ const TCSlotTable kSlotTables[] = {
     {"ViewAreaServices()", "mirview/view/frametext.h", "TCViewAreaServices"},
     {"SelectionServices()", "mirview/view/frameupkeep.h", "TCSelectionServices"},
     {"EditingServices()", "mirview/editing/editservices.h", "TCEditingServices"},
+    {"FormatServices()", "mirview/editing/formatservices.h", "TCFormatServices"},
     {"ViewServices()", "mirview/view/viewhosts.h", "TCViewServices"},
     {"CZelDoc::GetServices()", "mirview/docfile/zeldoc.h", "Services"},
     {"TCDocTemplate::GetServices()", "mirview/docfile/doctemplate.h", "Services"},
