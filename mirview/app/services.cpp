@@ -10,12 +10,14 @@
 #include "app/mainframe.h"
 #include "app/noticedialogs.h"
 #include "app/zelapp.h"
+#include "caret/caretinstall.h"
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
 #include "drawing/drawfactory.h"
 #include "editing/charedit.h"
 #include "editing/editinstall.h"
 #include "editing/formatinstall.h"
+#include "editing/inputinstall.h"
 #include "editing/notes.h"
 #include "editing/zelop.h"
 #include "fields/bookmark.h"
@@ -156,9 +158,11 @@ void InstallDocumentServices()
         RegisterTextWrapFactories();
         InstallFlowServices();
         InstallEditingServices();
+        InstallCaretEditing();
         InstallUndoServices();
-        InstallFormatServices();
         InstallViewServices();
+        InstallInputServices();
+        InstallFormatServices();
         // The view's Edit Undo and Edit Redo reach the undo subsystem's commands.
         ViewServices().undoCommand = [](CZelView& view, int id) {
             if (id == undo::kEditUndo)

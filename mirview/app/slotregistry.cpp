@@ -18,6 +18,7 @@
 #include "editing/editservices.h"
 #include "editing/editstate.h"
 #include "editing/formatservices.h"
+#include "editing/inputservices.h"
 #include "editing/zelop.h"
 #include "fields/field.h"
 #include "fields/fieldarray.h"
@@ -77,9 +78,7 @@ constexpr char kJisCodes[] = "jiscodes (outside library)";
 
 // The work that builds an owner not built yet: an open issue by its title, or what is not
 // scheduled.
-constexpr char kEditingAtCaret[] = "\"Editing at the caret\"";
 constexpr char kKoreanInput[] = "\"Korean input, spelling, quick correction, hot keys\"";
-constexpr char kInputIssue[] = "\"Input dispatch and selecting text with the mouse\"";
 constexpr char kShellIssue[] = "\"Application shell I: start-up, shutdown, opening, batch switches, utilities\"";
 constexpr char kShellRoads[] = "\"Application shell III: …\" (hand-over, registration, recent files, availability, recovery)";
 constexpr char kPicturesIssue[] = "\"Pictures in pages and page images: picture frames, drawing, insertion, "
@@ -97,6 +96,10 @@ constexpr char kShapeGeometry[] = "not scheduled: auto-shape geometry";
 constexpr char kUndoLater[] = "not scheduled: undo records of pages and frames";
 constexpr char kMerge[] = "not scheduled: merge data and the companion data file (fields)";
 constexpr char kSlideShow[] = "not scheduled: slide show";
+constexpr char kObjectLoop[] = "not scheduled: the object loop, creation and guide dragging (editing engine)";
+constexpr char kSelectionDrag[] = "not scheduled: dragging and dropping the text selection (editing engine)";
+constexpr char kMacros[] = "not scheduled: the macro recorder (automation and macros)";
+constexpr char kContextPanels[] = "not scheduled: context tool panels (document view)";
 
 #define MIR_SLOT(accessor, member, owner) \
     TCServiceSlot { #accessor, #member, owner, [] { return static_cast<bool>(accessor.member); } }
@@ -356,6 +359,23 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(FormatServices(), specialSymbolFont, kEditing),
     MIR_SLOT(FormatServices(), defaultLanguageFont, kEditing),
     MIR_SLOT(FormatServices(), showFontInBox, kControls),
+    MIR_SLOT(InputServices(), tableKeyDown, kTableEdit),
+    MIR_SLOT(InputServices(), tableCellChar, kTableEdit),
+    MIR_SLOT(InputServices(), hasCellBlock, kTableEdit),
+    MIR_SLOT(InputServices(), clearCellBlock, kTableEdit),
+    MIR_SLOT(InputServices(), cancelResize, kTableEdit),
+    MIR_SLOT(InputServices(), tableMouse, kTableEdit),
+    MIR_SLOT(InputServices(), finishQuickCalc, kTableEdit),
+    MIR_SLOT(InputServices(), objectMouse, kEditing),
+    MIR_SLOT(InputServices(), createObjectByDrag, kEditing),
+    MIR_SLOT(InputServices(), dragGuideLine, kEditing),
+    MIR_SLOT(InputServices(), deleteSelectedFrames, kEditing),
+    MIR_SLOT(InputServices(), dragSelectionOut, kEditing),
+    MIR_SLOT(InputServices(), updateContextPanels, kView),
+    MIR_SLOT(InputServices(), selectionCompleted, kShell),
+    MIR_SLOT(InputServices(), recordTextMark, kAutomation),
+    MIR_SLOT(InputServices(), openNoteAtCaret, kEditing),
+    MIR_SLOT(InputServices(), setInputLanguage, kCaret),
     MIR_SLOT(EditingServices(), ensureCaretVisible, kEditing),
     MIR_SLOT(EditingServices(), pageFromPoint, kEditing),
     MIR_SLOT(EditingServices(), frameFromPoint, kEditing),
@@ -374,6 +394,17 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(EditingServices(), deleteSelectionContent, kCaret),
     MIR_SLOT(EditingServices(), normalizeBlock, kCaret),
     MIR_SLOT(EditingServices(), selectMarkedRun, kCaret),
+    MIR_SLOT(EditingServices(), applyBullet, kEditing),
+    MIR_SLOT(EditingServices(), applyOutline, kEditing),
+    MIR_SLOT(EditingServices(), deleteBullet, kEditing),
+    MIR_SLOT(EditingServices(), deleteOutline, kEditing),
+    MIR_SLOT(EditingServices(), renumberBullets, kEditing),
+    MIR_SLOT(EditingServices(), increaseBulletDepth, kEditing),
+    MIR_SLOT(EditingServices(), decreaseBulletDepth, kEditing),
+    MIR_SLOT(EditingServices(), getCurrentBullet, kEditing),
+    MIR_SLOT(EditingServices(), setFontFace, kEditing),
+    MIR_SLOT(EditingServices(), applyCharAttribute, kEditing),
+    MIR_SLOT(EditingServices(), applyParagraphAttribute, kEditing),
     MIR_SLOT(EditingServices(), resetAutomaton, kCaret),
     MIR_SLOT(EditingServices(), flushPendingSpelling, kCaret),
     MIR_SLOT(EditingServices(), checkWordBeforeCaret, kCaret),
@@ -398,6 +429,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(EditingServices(), jumpFromNoteNode, kEditing),
     MIR_SLOT(EditingServices(), macroRecording, kAutomation),
     MIR_SLOT(EditingServices(), recordCaretMove, kAutomation),
+    MIR_SLOT(EditingServices(), recordMacroText, kAutomation),
     MIR_SLOT(EditingServices(), countMatches, kCaret),
     MIR_SLOT(EditingServices(), deletePendingSelectionScope, kShell),
     MIR_SLOT(EditingServices(), restoreTextCursor, kShell),
@@ -457,7 +489,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"ViewServices()", "runAppCommand", kShellIIIssue},
     {"ViewServices()", "countAnimatedFrames", kPicturesIssue},
     {"ViewServices()", "animatePictures", kPicturesIssue},
-    {"ViewServices()", "hoverAfterZoom", kInputIssue},
     {"ViewServices()", "viewActivated", kShellIIIssue},
 
     {"ModelHooks()", "htmlClipWriting", "not scheduled: the HTML clip writer"},
@@ -478,7 +509,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"FrameGeomServices()", "shapeOutlinePoints", kShapeGeometry},
     {"FrameGeomServices()", "tableCellExtent", kTableModel},
     {"FrameGeomServices()", "anchorBesideTable", kTableEditing},
-    {"FrameGeomServices()", "selectionHandleSize", kInputIssue},
     {"FrameGeomServices()", "lineWidth5", "not scheduled: the drawing line-width list (formatting dialogs)"},
     {"FrameGeomServices()", "pasteCaret", "not scheduled: paste and drop in the view"},
     {"FrameGeomServices()", "lastTablePiece", kTableEditing},
@@ -538,7 +568,7 @@ const TCUnfilledSlot kUnfilled[] = {
     {"TextWrapServices()", "syncTableCellSelection", kTableEditing},
 
     {"LineEditHooks()", "dropPosition", "not scheduled: drag and drop in the view"},
-    {"LineEditHooks()", "viewLineRemoved", kInputIssue},
+    {"LineEditHooks()", "viewLineRemoved", "not scheduled: the view's remembered line with two counters (document view)"},
     {"LineEditHooks()", "notePassLastNote", kNoteAreas},
     {"LineEditHooks()", "deletePageRange", "not scheduled: page ranges (layout)"},
 
@@ -555,29 +585,26 @@ const TCUnfilledSlot kUnfilled[] = {
     {"GlyphRunServices()", "mapShowColor", kSlideShow},
     {"GlyphRunServices()", "showTextShadows", kSlideShow},
 
-    {"CaretHooks()", "clearMarkText", "not scheduled: deleting at the caret and the selection (caret subsystem)"},
 
-    {"ViewAreaServices()", "getRectVisibility", kInputIssue},
 
     {"EditState()", "inputPending", "not scheduled: a query of waiting input (Qt offers none; unset, nothing waits)"},
-    {"EditingServices()", "ensureCaretVisible", kInputIssue},
-    {"EditingServices()", "pageFromPoint", kInputIssue},
-    {"EditingServices()", "frameFromPoint", kInputIssue},
-    {"EditingServices()", "hitTolerance", kInputIssue},
-    {"EditingServices()", "trackedEdges", kInputIssue},
-    {"EditingServices()", "lastMousePoint", kInputIssue},
-    {"EditingServices()", "forgetMousePoint", kInputIssue},
-    {"EditingServices()", "columnBlockRange", kEditingAtCaret},
-    {"EditingServices()", "resetBlockMoveState", kEditingAtCaret},
-    {"EditingServices()", "insertTypedChar", kEditingAtCaret},
-    {"EditingServices()", "caretKeyDown", kEditingAtCaret},
-    {"EditingServices()", "caretChar", kEditingAtCaret},
-    {"EditingServices()", "insertPackedSyllable", kEditingAtCaret},
-    {"EditingServices()", "canEditAtCaret", kEditingAtCaret},
-    {"EditingServices()", "clearMarkText", kEditingAtCaret},
-    {"EditingServices()", "deleteSelectionContent", kEditingAtCaret},
-    {"EditingServices()", "normalizeBlock", kEditingAtCaret},
-    {"EditingServices()", "selectMarkedRun", kEditingAtCaret},
+    {"EditingServices()", "trackedEdges", kObjectLoop},
+    {"InputServices()", "tableKeyDown", kTableEditing},
+    {"InputServices()", "tableCellChar", kTableEditing},
+    {"InputServices()", "hasCellBlock", kTableEditing},
+    {"InputServices()", "clearCellBlock", kTableEditing},
+    {"InputServices()", "cancelResize", kTableEditing},
+    {"InputServices()", "tableMouse", kTableEditing},
+    {"InputServices()", "finishQuickCalc", kTableEditing},
+    {"InputServices()", "objectMouse", kObjectLoop},
+    {"InputServices()", "createObjectByDrag", kObjectLoop},
+    {"InputServices()", "dragGuideLine", kObjectLoop},
+    {"InputServices()", "deleteSelectedFrames", "not scheduled: deleting the selected frames (editing engine)"},
+    {"InputServices()", "dragSelectionOut", kSelectionDrag},
+    {"InputServices()", "updateContextPanels", kContextPanels},
+    {"InputServices()", "selectionCompleted", "not scheduled: format copy scope and text cursor swaps"},
+    {"InputServices()", "recordTextMark", kMacros},
+    {"InputServices()", "openNoteAtCaret", kNotes},
     {"EditingServices()", "resetAutomaton", kKoreanInput},
     {"EditingServices()", "flushPendingSpelling", kKoreanInput},
     {"EditingServices()", "checkWordBeforeCaret", kKoreanInput},
@@ -607,10 +634,10 @@ const TCUnfilledSlot kUnfilled[] = {
     {"FormatServices()", "showFontInBox", "not scheduled: the toolbar's font box (toolbar and palette controls)"},
     {"EditingServices()", "macroRecording", "not scheduled: the macro recorder (automation and macros)"},
     {"EditingServices()", "recordCaretMove", "not scheduled: the macro recorder (automation and macros)"},
+    {"EditingServices()", "recordMacroText", "not scheduled: the macro recorder (automation and macros)"},
     {"EditingServices()", "countMatches", "not scheduled: the find engine (caret subsystem)"},
     {"EditingServices()", "deletePendingSelectionScope", "not scheduled: format copy scope and text cursor swaps"},
     {"EditingServices()", "restoreTextCursor", "not scheduled: format copy scope and text cursor swaps"},
-    {"EditingServices()", "typographicQuotes", kEditingAtCaret},
 
     {"CZelDoc::GetServices()", "newMergeData", kMerge},
     {"CZelDoc::GetServices()", "deleteMergeData", kMerge},
@@ -679,6 +706,7 @@ const TCSlotTable kSlotTables[] = {
     {"SelectionServices()", "mirview/view/frameupkeep.h", "TCSelectionServices"},
     {"EditingServices()", "mirview/editing/editservices.h", "TCEditingServices"},
     {"FormatServices()", "mirview/editing/formatservices.h", "TCFormatServices"},
+    {"InputServices()", "mirview/editing/inputservices.h", "TCInputServices"},
     {"ViewServices()", "mirview/view/viewhosts.h", "TCViewServices"},
     {"CZelDoc::GetServices()", "mirview/docfile/zeldoc.h", "Services"},
     {"TCDocTemplate::GetServices()", "mirview/docfile/doctemplate.h", "Services"},

@@ -138,6 +138,79 @@ public:
     void StepOverFieldEnd();
     void NotifyTableChange(CZelDoc* doc);
 
+    // ---- editing at the caret (caretdelete.cpp, carettype.cpp, caretmove.cpp, caretrtl.cpp,
+    //      caretbreaks.cpp) ----
+    // Deleting: one character (or cluster) forward or backward, or the block.
+    bool ClearMarkText(int forward, int undo, int whole);
+    bool DeleteSelectionContent(int undo, int whole);
+    bool CheckDeleteForward();
+    bool CheckBlockDelete();
+    bool SelectObjectAnchor();
+    void SelectNode();
+    void SelectNextNumbering(TCLine* next);
+    void SelectWholeField();
+    bool SelectMarkedRun();
+    // Typing.
+    int OnChar(uint32_t ch, uint16_t count, int keyboardFlag);
+    int InsertTypedChar(uint16_t ch, uint8_t kind, uint8_t flags, int undoMode, int composeFlags);
+    bool CanEditAtCaret(int showMessages);
+    bool IsAtBulletStart(int withSelection);
+    int ShiftBulletLevelByTab(int byKey);
+    bool ReplaceCharBeforeCaret(uint16_t ch, int overwrite, int undoMode);
+    // Moving.
+    void OnKeyDown(uint32_t key, uint32_t count);
+    void MoveLeft(int interactive, int skipFields);
+    void MoveRight(int interactive, int skipFields);
+    void MoveUp(int interactive);
+    void MoveDown(int interactive);
+    void PageUp();
+    void PageDown();
+    void HomeKey();
+    void EndKey();
+    bool StepLeft();
+    bool StepRight();
+    void StartOfDoc(int goToPage);
+    void EndOfDoc();
+    void StartOfPara();
+    void EndOfPara();
+    void PrevWord();
+    void NextWord();
+    void WordEnd();
+    void StepCaret(uint32_t type, uint32_t count);
+    uint16_t IndexFromX(TCLine* line, int32_t x);
+    bool GetColumnBlockRange(TCLine* line, uint16_t& first, uint16_t& last);
+    void FollowLineSplit(TCLine* line, uint16_t index, TCLine* newLine, int flags);
+    bool IsAnchorFirst() const;
+    void NormalizeBlock();
+    // Right-to-left lines.
+    uint16_t LogicalIndex(int ofAnchor) const;
+    void SetLogicalIndex(TCLine* line, uint16_t index);
+    // The visual steps of Left, Right and End in right-to-left lines; false when the logical step
+    // applies.
+    bool MoveLeftRightToLeft();
+    bool MoveRightRightToLeft();
+    void EndKeyRightToLeft();
+    // Breaks, word and line deletion, pairs, packed syllables.
+    bool InsertColumnBreak();
+    bool InsertPageBreak();
+    int DeleteLine(int wholeLine);
+    void DeletePrevWord();
+    void DeleteNextWord();
+    bool EncloseWithPair(uint16_t opening, uint16_t closing);
+    bool InsertPackedSyllable(uint32_t value, uint8_t kind, uint8_t flags, int undoMode);
+
+    // The two x coordinates of a column block (document units within the line).
+    int32_t m_columnX[2] = {0, 0};
+
+    // ---- the mouse's placement (caret/caretpoint.cpp) ----
+    // Puts the caret at the text under a device point of the frame; with show as a plain caret,
+    // shown. False (mode 0) when the frame has no text there.
+    bool PlaceAtPoint(TCFrame* frame, QPoint device, int show);
+    // Keeps both ends of a block in one text run (a note area against the body).
+    void NormalizeSelectionEnds();
+    // The field that is active at the caret (its id; 0 none).
+    uint32_t m_activeFieldId = 0;
+
     // ---- members ----
     TCZelOp* m_owner = nullptr; // not owned
     int32_t m_typing = 0;
@@ -194,5 +267,8 @@ private:
 // or command message. Headless: never.
 bool IsKeyInputPending();
 bool IsUserInputPending();
+// The faces of the input attribute for the keyboard's script (0 none, 1 Korean, 2 Chinese,
+// 3 Japanese, 4 English, else a charset); the selection's faces go through formatting.
+void DefaultFontFace(TCCaret& caret, TCTextAtt& att, uint8_t script);
 // Tab, space and the ideographic space.
 bool IsBlankChar(uint16_t ch);

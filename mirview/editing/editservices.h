@@ -15,11 +15,15 @@
 #include "model/modeltypes.h"
 
 class CZelDoc;
+class TCBullet;
 class TCCaret;
+class TCFontEntry;
 class TCFrame;
 class TCLine;
 class TCPage;
+class TCParaAtt;
 class TCTableManager;
+class TCTextAtt;
 class TCZelOp;
 
 struct TCEditingServices {
@@ -62,6 +66,31 @@ struct TCEditingServices {
     // Orders anchor and caret of a block in text order; selects the marked run at the caret.
     std::function<void(TCCaret&)> normalizeBlock;
     std::function<bool(TCCaret&)> selectMarkedRun;
+
+    // ---- formatting: character and paragraph attributes, bullets and outline numbering ----
+    // A symbol bullet or numbering on the paragraphs of the caret or block (typing: typed input
+    // carried it over to a new paragraph); unset: nothing is applied, answer 0.
+    std::function<int(TCZelOp&, TCBullet* bullet, int forceIndent, int typing)> applyBullet;
+    std::function<int(TCZelOp&, TCBullet* bullet, int startNumber, int typing, int optionA, int optionB, int unread,
+        int levelChanged, int recordUndo)>
+        applyOutline;
+    std::function<int(TCZelOp&)> deleteBullet;
+    std::function<int(TCZelOp&)> deleteOutline;
+    // Renumbers the numbered paragraphs from a line on; the last line it touched (unset: null).
+    std::function<TCLine*(TCZelOp&, TCLine* from)> renumberBullets;
+    // The outline level of the caret's paragraphs one deeper or higher (unset: 0, nothing changes).
+    std::function<int(TCZelOp&, int bulletKind, int recordUndo, int option)> increaseBulletDepth;
+    std::function<int(TCZelOp&, int bulletKind, int recordUndo, int option)> decreaseBulletDepth;
+    // The bullet of the caret's paragraph (unset: none).
+    std::function<TCBullet*(TCZelOp&)> getCurrentBullet;
+    // A face for the selected text (which: 1 Hangul, 2 Latin, else both). A text caret's input
+    // attribute is changed by the caret itself; this is the block case.
+    std::function<void(TCZelOp&, const TCFontEntry& entry, int which)> setFontFace;
+    // A character or paragraph attribute change (record and change mask) applied to what is
+    // selected (unset: nothing changes, answer 0).
+    std::function<int(TCZelOp&, const TCTextAtt& att, uint32_t mask, int macroFlag, int step)> applyCharAttribute;
+    std::function<int(TCZelOp&, const TCParaAtt& att, uint32_t mask, int macroFlag, int styleId)>
+        applyParagraphAttribute;
 
     // ---- Korean input, spelling, quick correction ----
     std::function<void()> resetAutomaton;
@@ -109,6 +138,8 @@ struct TCEditingServices {
     // A caret move: 8350 in body text (line number, index), 8510 in a table cell (row, cell,
     // index), 8240 in another frame (frame id, line number, index).
     std::function<void(int action, int a, int b, int c)> recordCaretMove;
+    // Text typed or inserted (action 8218 for typing).
+    std::function<void(int action, const QString& text)> recordMacroText;
 
     // ---- find ----
     // Counts the matches of the text (and empties the highlight list match by match).

@@ -43,6 +43,16 @@ public:
     virtual void UpdateScrollBars(int bars) = 0;
     // Scrolls the window by a device offset.
     virtual void ScrollBy(int dx, int dy) = 0;
+    // The position and the largest position of a scroll bar; false without one.
+    virtual bool GetScrollPosition(bool vertical, int& position, int& limit) const
+    {
+        (void)vertical, (void)position, (void)limit;
+        return false;
+    }
+    // One step of a scroll bar (the bar's SB_ codes: 0 line back, 1 line on).
+    virtual void ScrollStep(bool vertical, int code) { (void)vertical, (void)code; }
+    // Whether the left mouse button is held now.
+    virtual bool IsLeftButtonDown() const { return false; }
     // After the page placement or zoom changed: scroll position, bars and a repaint.
     virtual void RefreshZoomAndScroll() {}
     // Invalidates a device rectangle (null: the whole window).

@@ -41,6 +41,7 @@ class TCFrame;
 class TCFrameList;
 class TCImgObj;
 class TCLine;
+class TCLineList;
 class TCPage;
 class TCPageArray;
 class TCParaAttArray;
@@ -53,6 +54,7 @@ class TCTextAttArray;
 class TCUndoManager;
 class TCViewInterface;
 struct TCDrawContext;
+struct TCMouseHit;
 
 // Where each page of the array being edited lies on the screen surface, in document units: entry
 // n belongs to page number n (1-based).
@@ -269,6 +271,17 @@ public:
 
     // ---- selection upkeep and highlight (editing/zelopselect.cpp) ----
     void DeselectAll();
+
+    // ---- text insertion at the caret (editing/textinsert.cpp) ----
+    int InsertString(const char16_t* text, int length, int undo, int composeMode, int direct, uint8_t charset,
+        int override, const TCTextAtt* overrides);
+    int InsertImportedString(const char16_t* text, int length, int undo, int composeMode, int keyboardLanguage);
+    bool InsertPlainTextInLine(const char16_t* text, int length, int reflow);
+    bool InsertLines(TCLineList* lines, int reflow, int undo, int composeMode, int ignored, int keepParagraph);
+    // A dropped or pasted plain text (text/plain); format 1: its bytes are the system's ANSI code
+    // page, else Unicode.
+    int PasteTextFromDataObject(const QMimeData* data, int format);
+    void SetVerticalInput(int commandId);
     void EndTextCursor();
     void LeaveTextEditing();
     void RecordCaretMove();
@@ -382,6 +395,58 @@ public:
     int RunOutlineDialog(int flag);
     int RunNumberingStyleDialog();
     int RunBulletLevelDialog();
+
+    // ---- input dispatch (editing/keyinput.cpp, mousehit.cpp, mouseselect.cpp, clickselect.cpp,
+    // caretvisible.cpp, fieldactivation.cpp) ----
+    // A key press and a typed character, routed to the table manager, the caret or the objects.
+    void OnKeyDown(uint32_t key, uint32_t flags);
+    void OnChar(uint32_t ch, uint32_t flags);
+    // One character inserted as typed; false when nothing could take it.
+    bool InsertChar(uint32_t code, int kind, int flags);
+    // Removes whatever is selected (count: deletions at a plain caret; flag: anchored frames too).
+    void DeleteSelectedObjects(int count, int flag);
+    // Keys in object mode: without a selected frame the arrows scroll the view one step.
+    void OnObjectKeyDown(uint32_t key, uint32_t flags);
+    // Fills the hit record from its device point; true when something was hit.
+    bool HitTestPoint(TCMouseHit& hit);
+    // The text frame under a device point on the page under it.
+    TCFrame* FrameFromPoint(QPoint device, bool flag);
+    TCFrame* FindFrameAtPagePoint(TCPage* page, TPoint point, bool flag);
+    // The visibility of device points and page rectangles against the client area.
+    bool IsDocPointVisible(QPoint device, int marginX, int marginY, int* side);
+    int GetRectVisibility(TCPage* page, const TRect& rect);
+    // Scrolls towards a point beyond an edge of the client area; the scroll done (device).
+    QPoint AutoScroll(fw::DC* dc, QPoint device, int stepX, int stepY, bool slowNearEdge);
+    // Scrolls so that a document point lies at the window's left or top edge where it is hidden.
+    void ScrollToDocPoint(int x, int y);
+    void EnsureCaretVisible(TCLine* line, int index, int code, int flag);
+    TCPage* FindPageAtPoint(QPoint device, bool onScreenOnly);
+    int CenterOnPage(QPoint& device, QSize size);
+    // Text selection with the mouse (x, y device; keys MK_ bits).
+    void DragSelection(fw::DC* dc, int kind, int x, int y, uint32_t keys);
+    bool IsPointInSelection(TCFrame* frame, QPoint device);
+    TCLine* SelectedLineAtPoint(QPoint device, TCLine* anchorLine, int anchorIndex, TCLine* caretLine, int caretIndex);
+    bool CanSelectAcross(TCFrame* a, TCFrame* b);
+    void KeepFieldsWhole(TCLine*& lastLine, int& lastIndex);
+    bool IsCaretBesideField();
+    void BeginDragSelect(fw::DC* dc, QPoint device);
+    void ExtendSelectionToPoint(fw::DC* dc, QPoint device);
+    void DragSelectStep(fw::DC* dc, QPoint device);
+    void EndDragSelect(fw::DC* dc, QPoint device);
+    // Word and paragraph selection by double and triple clicks.
+    void ClickText(fw::DC* dc, QPoint device, int paragraph);
+    void SelectWordAtPoint(fw::DC* dc, QPoint device);
+    void SelectParagraphAtPoint(fw::DC* dc, QPoint device, int spare);
+    // Field activation at the caret and the small text operations.
+    int UpdateFieldActivation(int force);
+    void SyncActiveField();
+    void TypeSpecialSpace1();
+    void TypeSpecialSpace2();
+    int ReplaceWithCandidate(int n);
+    int16_t m_lastClickedFrameId = 0;
+    bool m_pendingClick = false;
+    // Set by the Cut command before it deletes; the next deletion at a plain caret is skipped.
+    int32_t m_skipDeletion = 0;
 
     // ---- the selection marks' host ----
     int GetToolState() override { return m_objectState; }

@@ -133,3 +133,19 @@ int TCField::GetStorageSize() const
     return 48 + int(m_name.size() + m_secondText.size() + m_thirdText.size()) +
            2 * (int(m_paramLength) + int(m_result.size()));
 }
+
+int TCField::OnActivate(TCViewInterface* view, TCCaret* caret, int force)
+{
+    (void)view, (void)caret, (void)force;
+    ++m_activations;
+    return 0;
+}
+
+int TCField::OnDeActivate(TCViewInterface* view)
+{
+    (void)view;
+    m_activations = 0;
+    // The deactivation script (third text) runs through the macro engine, which this program
+    // does not have yet.
+    return 0;
+}

@@ -19,6 +19,8 @@ namespace fw {
 class Archive;
 }
 class CZelDoc;
+class TCCaret;
+class TCViewInterface;
 struct tagELEMENTHEADER;
 
 // Colours the fields ask of the application options; the options object fills these in.
@@ -78,6 +80,12 @@ public:
     // 0 no form field, 1 text, 2 check box, 3 list, 4 button.
     virtual int IsFormField() const { return 0; }
     virtual bool IsAutoUpdate() const { return false; }
+    // The caret enters the field (the view, the caret, forced) and leaves it. The activation
+    // count says how often the field was activated since it became active; an active field is
+    // activated again only when it answers 2 or more.
+    virtual int OnActivate(TCViewInterface* view, TCCaret* caret, int force);
+    virtual int OnDeActivate(TCViewInterface* view);
+    virtual int GetActivationCount() const { return m_activations; }
     virtual uint32_t GetShadeColor() const { return FieldColorOptions().shade; }
     virtual uint32_t GetTextColor() const { return FieldColorOptions().text; }
     virtual int GetStorageSize() const;
@@ -138,6 +146,7 @@ private:
     QString m_name;
     QString m_secondText;
     QString m_thirdText;
+    int m_activations = 0;
     uint32_t m_paramLength = 0;
     std::vector<uint8_t> m_param; // 2 × length bytes as stored, then one zero code unit
     CZelDoc* m_doc = nullptr;     // not owned

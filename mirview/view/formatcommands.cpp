@@ -214,10 +214,7 @@ void CZelView::IndentAtPosition(int id)
                        && !IsNumberingNode(nodes->At(i + count)) && IsBlank((*nodes)[i + count].TextCode()))
                     ++count;
             if (count) {
-                if (undo && undo->m_recording)
-                    undo->RecordDeleteChar(doc, l->GetFrame(), l, i, count, 1);
-                else
-                    DeleteChars(doc, l, i, count, 1, 2);
+                DeleteChars(doc, l, i, count, 1, undo && undo->m_recording ? kUndoRecord : 2);
                 if (caret->m_line == l && caret->m_index > i)
                     caret->m_index = uint16_t(std::max(i, caret->m_index - count));
                 if (caret->m_anchorLine == l && caret->m_anchorIndex > i)

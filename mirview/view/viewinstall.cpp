@@ -8,6 +8,7 @@
 #include "layout/invalidate.h"
 #include "layout/reflow.h"
 #include "layout/textwrap.h"
+#include "editing/mousehit.h"
 #include "view/viewhosts.h"
 #include "view/zelview.h"
 
@@ -27,6 +28,21 @@ void InstallViewServices()
         for (fw::Document::Listener* listener : doc->GetListeners())
             if (auto* view = dynamic_cast<CZelView*>(listener))
                 view->RefreshStatusIndicator(8502);
+    };
+    // After a Ctrl+wheel zoom the point under the mouse is hit-tested afresh, as for a move.
+    ViewServices().hoverAfterZoom = [](CZelView& view, QPoint client) {
+        TCZelOp* op = view.GetZelOp();
+        if (!op)
+            return;
+        TCMouseHit hit;
+        hit.client = client;
+        hit.message = 0x0200;
+        QPoint device = client;
+        view.ClientToDocPoint(&device);
+        hit.device = device;
+        hit.TrackButton(false);
+        op->HitTestPoint(hit);
+        hit.UpdateCursor(op->m_mouseMode, op->m_objectState, view.GetDocument(), view.IsKeyHeld(0x11));
     };
     TextWrapServices().waitCursor = [](bool on) {
         // Headless runs have no cursor to change.

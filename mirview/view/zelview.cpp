@@ -84,6 +84,11 @@ CZelView::CZelView(CZelDoc* doc, QWidget* parent) : QAbstractScrollArea(parent),
     viewport()->setAttribute(Qt::WA_NoSystemBackground);
     ConnectScrollBars();
     BuildCommandMap();
+    // Moves without a button reach the dispatch too (hover hit tests and cursor shapes).
+    viewport()->setMouseTracking(true);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    m_dragRepeat.setSingleShot(true);
+    connect(&m_dragRepeat, &QTimer::timeout, this, [this] { OnDragRepeat(); });
     // A changed clipboard is the clipboard-chain notice.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         if (QClipboard* clipboard = QGuiApplication::clipboard())
@@ -575,6 +580,12 @@ bool CZelView::viewportEvent(QEvent* event)
     case QEvent::Wheel:
         wheelEvent(static_cast<QWheelEvent*>(event));
         return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        DispatchMouse(static_cast<QMouseEvent*>(event));
+        return true;
     default:
         return QAbstractScrollArea::viewportEvent(event);
     }
@@ -696,11 +707,6 @@ void CZelView::OnSize()
         m_engine->FitWebPageWidth(true);
 }
 
-void CZelView::keyPressEvent(QKeyEvent* event)
-{
-    // Keys are dispatched by the input code; the scroll area's own key scrolling is not used.
-    QWidget::keyPressEvent(event);
-}
 
 // ---- the window caret --------------------------------------------------------------------------
 

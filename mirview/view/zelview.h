@@ -149,6 +149,31 @@ public:
     int UpdatePagePane();
     int UpdateCaretPositionPane();
 
+    // ---- input dispatch (viewinput.cpp, viewime.cpp) ----
+    // A window message of the client area before the command map; true when handled, false lets
+    // the default processing go on.
+    bool OnWndMsg(uint32_t message, uintptr_t wParam, intptr_t lParam, intptr_t* result);
+    // Commands that carry a value in lParam (4111, 4164, 5125, 5207, 6022, 6023).
+    bool OnCommand(int id, intptr_t lParam);
+    void SetArrowMode();
+    void SetTextMode(int restoreCaret);
+    void SetTextFrameMode();
+    void SetDrawMode(int kind);
+    void SetFrameTool150();
+    void SetFrameTool151();
+    void SwitchModeForHit(int hitKind);
+    void PrepareContextMenu(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    // Whether a key (VK_SHIFT, VK_CONTROL, VK_MENU, VK_LBUTTON) is held, as the last input event
+    // said.
+    bool IsKeyHeld(uint32_t virtualKey) const;
+    // The tool lock: 0 normal, 2 objects only.
+    int ToolLock() const { return m_toolLock; }
+    // The drag-repeat timer runs (a drag rests outside the window).
+    bool IsDragRepeatRunning() const { return m_dragRepeat.isActive(); }
+    bool GetScrollPosition(bool vertical, int& position, int& limit) const override;
+    void ScrollStep(bool vertical, int code) override;
+    bool IsLeftButtonDown() const override;
+
     // ---- the view interface of the operation object ----
     QSize GetClientSize() const override;
     QPoint DocToClientPoint(QPoint device) const override;
@@ -201,6 +226,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
@@ -267,4 +295,21 @@ private:
     bool m_idleQueued = false;
     // Off while the indent commands run the numbered-text alignment inside their own undo group.
     bool m_alignBracketing = true;
+
+    // Input dispatch.
+    bool DispatchMouse(QMouseEvent* event);
+    uint32_t KeyStateWord(Qt::MouseButtons buttons, Qt::KeyboardModifiers keys) const;
+    bool OnLeftButtonDown(uintptr_t wParam, QPoint client);
+    bool OnLeftButtonUp(uintptr_t wParam, QPoint client);
+    bool OnLeftButtonDblClk(uintptr_t wParam, QPoint client);
+    bool OnMouseMove(uintptr_t wParam, QPoint client);
+    void FillHit(uint32_t message, uintptr_t wParam, QPoint client);
+    void OnDragRepeat();
+    Qt::KeyboardModifiers m_keyModifiers;
+    Qt::MouseButtons m_mouseButtons;
+    QPoint m_lastMiddleScreen;
+    // Re-feeds the last mouse point while a drag rests outside the window.
+    QTimer m_dragRepeat;
+    uintptr_t m_lastMoveWParam = 0;
+    QPoint m_lastMoveClient;
 };
