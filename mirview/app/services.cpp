@@ -17,6 +17,7 @@
 #include "drawing/drawfactory.h"
 #include "editing/charedit.h"
 #include "editing/editinstall.h"
+#include "editing/formatinstall.h"
 #include "editing/inputinstall.h"
 #include "editing/notes.h"
 #include "editing/zelop.h"
@@ -167,6 +168,7 @@ void InstallDocumentServices()
         InstallViewServices();
         InstallPrintServices();
         InstallInputServices();
+        InstallFormatServices();
         // The view's Edit Undo and Edit Redo reach the undo subsystem's commands.
         ViewServices().undoCommand = [](CZelView& view, int id) {
             if (id == undo::kEditUndo)

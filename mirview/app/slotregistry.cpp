@@ -17,6 +17,7 @@
 #include "editing/charedit.h"
 #include "editing/editservices.h"
 #include "editing/editstate.h"
+#include "editing/formatservices.h"
 #include "editing/inputservices.h"
 #include "editing/zelop.h"
 #include "fields/field.h"
@@ -352,6 +353,13 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(SelectionServices(), selectedFrames, kCaret),
 
     MIR_SLOT(EditState(), inputPending, kView),
+    MIR_SLOT(FormatServices(), recordMacroAction, kAutomation),
+    MIR_SLOT(FormatServices(), numberingSizeOption, kShell),
+    MIR_SLOT(FormatServices(), outlineFaceOption, kShell),
+    MIR_SLOT(FormatServices(), skipEmptyParagraphsOption, kShell),
+    MIR_SLOT(FormatServices(), specialSymbolFont, kEditing),
+    MIR_SLOT(FormatServices(), defaultLanguageFont, kEditing),
+    MIR_SLOT(FormatServices(), showFontInBox, kControls),
     MIR_SLOT(InputServices(), tableKeyDown, kTableEdit),
     MIR_SLOT(InputServices(), tableCellChar, kTableEdit),
     MIR_SLOT(InputServices(), hasCellBlock, kTableEdit),
@@ -512,10 +520,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"UndoServices()", "resetListSelection", "not scheduled: the undo and redo drop-down lists (widgetry)"},
     {"UndoServices()", "completeImeComposition", kKoreanInput},
     {"UndoServices()", "openingFromCommandLine", kShellIssue},
-    {"UndoServices()", "removeBulletText", kFormattingIssue},
-    {"UndoServices()", "renumberBullets", kFormattingIssue},
-    {"UndoServices()", "increaseBulletDepth", kFormattingIssue},
-    {"UndoServices()", "decreaseBulletDepth", kFormattingIssue},
     {"UndoServices()", "applyFormGrid", "not scheduled: laying a document out on a form grid (editing engine)"},
     {"UndoServices()", "dropSelection", "not scheduled: paste and drop in the view"},
     {"UndoServices()", "extractNoteTexts", kNotes},
@@ -602,18 +606,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"InputServices()", "selectionCompleted", "not scheduled: format copy scope and text cursor swaps"},
     {"InputServices()", "recordTextMark", kMacros},
     {"InputServices()", "openNoteAtCaret", kNotes},
-    {"InputServices()", "setInputLanguage", kKoreanInput},
-    {"EditingServices()", "applyBullet", kFormattingIssue},
-    {"EditingServices()", "applyOutline", kFormattingIssue},
-    {"EditingServices()", "deleteBullet", kFormattingIssue},
-    {"EditingServices()", "deleteOutline", kFormattingIssue},
-    {"EditingServices()", "renumberBullets", kFormattingIssue},
-    {"EditingServices()", "increaseBulletDepth", kFormattingIssue},
-    {"EditingServices()", "decreaseBulletDepth", kFormattingIssue},
-    {"EditingServices()", "getCurrentBullet", kFormattingIssue},
-    {"EditingServices()", "setFontFace", kFormattingIssue},
-    {"EditingServices()", "applyCharAttribute", kFormattingIssue},
-    {"EditingServices()", "applyParagraphAttribute", kFormattingIssue},
     {"EditingServices()", "resetAutomaton", kKoreanInput},
     {"EditingServices()", "flushPendingSpelling", kKoreanInput},
     {"EditingServices()", "checkWordBeforeCaret", kKoreanInput},
@@ -636,6 +628,11 @@ const TCUnfilledSlot kUnfilled[] = {
     {"EditingServices()", "relayoutFromNoteRef", kNoteAreas},
     {"EditingServices()", "findNoteText", kNotes},
     {"EditingServices()", "jumpFromNoteNode", kNotes},
+    {"FormatServices()", "recordMacroAction", "not scheduled: the macro recorder (automation and macros)"},
+    {"FormatServices()", "numberingSizeOption", "not scheduled: the numbering options of the options object"},
+    {"FormatServices()", "outlineFaceOption", "not scheduled: the numbering options of the options object"},
+    {"FormatServices()", "skipEmptyParagraphsOption", "not scheduled: the numbering options of the options object"},
+    {"FormatServices()", "showFontInBox", "not scheduled: the toolbar's font box (toolbar and palette controls)"},
     {"EditingServices()", "macroRecording", "not scheduled: the macro recorder (automation and macros)"},
     {"EditingServices()", "recordCaretMove", "not scheduled: the macro recorder (automation and macros)"},
     {"EditingServices()", "recordMacroText", "not scheduled: the macro recorder (automation and macros)"},
@@ -707,6 +704,7 @@ const TCSlotTable kSlotTables[] = {
     {"ViewAreaServices()", "mirview/view/frametext.h", "TCViewAreaServices"},
     {"SelectionServices()", "mirview/view/frameupkeep.h", "TCSelectionServices"},
     {"EditingServices()", "mirview/editing/editservices.h", "TCEditingServices"},
+    {"FormatServices()", "mirview/editing/formatservices.h", "TCFormatServices"},
     {"InputServices()", "mirview/editing/inputservices.h", "TCInputServices"},
     {"ViewServices()", "mirview/view/viewhosts.h", "TCViewServices"},
     {"CZelDoc::GetServices()", "mirview/docfile/zeldoc.h", "Services"},

@@ -420,3 +420,15 @@ void TCBulletArray::Serialize(fw::Archive& ar)
     }
     m_entries = std::move(entries);
 }
+
+bool TCBullet::IsSymbolBullet() const
+{
+    const TCBulletLevel* first = levels[0].get();
+    return levelCount == 1 && first && (first->kind == TCBulletLevel::kKindSymbol || first->kind == TCBulletLevel::kKindNothing);
+}
+
+bool TCBullet::IsOutlineBulletStyle() const
+{
+    const TCBulletLevel* first = levels[0].get();
+    return first && first->kind == TCBulletLevel::kKindSymbol && type == 24;
+}

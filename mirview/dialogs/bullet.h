@@ -86,6 +86,10 @@ public:
     TCBulletLevel* GetLevel(int i) const { return i >= 0 && i < kMaxLevels ? levels[size_t(i)].get() : nullptr; }
     void CopyFrom(const TCBullet& other);
     bool IsEqual(const TCBullet& other) const;
+    // One level whose format is a symbol (127) or the second symbol form (126).
+    bool IsSymbolBullet() const;
+    // The outline bullet style: first level a symbol (127), style type 24.
+    bool IsOutlineBulletStyle() const;
     int GetChainStart(int level) const;
     int ComposeNumberText(QString& out, int level, const int numbers[9], bool withPrefix, bool withSuffix);
     int ComposeAllLevelsText(QString& out, int number);

@@ -9,6 +9,7 @@
 // 0x11011b00). User-interface thread only.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,7 +29,11 @@ class Archive;
 class DC;
 }
 class CZelDoc;
+class TCBullet;
 class TCBulletArray;
+class TCFontEntry;
+struct TCParaAttChange;
+struct TCTextAttChange;
 class TCCaret;
 class QMimeData;
 class QSize;
@@ -333,6 +338,109 @@ public:
     void InvertTextRange(fw::DC* dc, TCLine* start, TCLine* end, int startIndex, int endIndex, bool light);
     void InvertColumnBlock(fw::DC* dc, TCLine* first, TCLine* last);
     void InvertLineSpan(fw::DC* dc, TCPage* page, TCFrame* frame, TCLine* line, int from, int to, bool light);
+
+    // ---- paragraph attributes and their queries (editing/paraformat.cpp) ----
+    // The attribute of the caret's paragraph (or the defaults) with the caret's two spacing
+    // values; with merge, clears the mask bits of fields that differ over the selection and
+    // answers 1 while some bit remains, else -1.
+    int GetParagraphAttribute(TCParaAttChange& edit, bool merge);
+    // Applies the masked fields (step 0 sets, 1 steps up, other values step down) to the cell
+    // block, the selected frames, the selection or the defaults; record: the macro log gets it.
+    int ApplyParagraphAttribute(const TCParaAttChange& edit, int record, int step, uint16_t style, bool withStyle);
+    uint16_t MapParagraphAttrIndex(const TCParaAttChange& edit, uint16_t index, int step);
+    void AdjustCharacterSpacing(TCTextAtt& out, const TCTextAtt& att, const TCParaAttChange& edit, int step);
+    void SetParagraphAlignment(int code);
+    void SetProtectHangulWords(bool on);
+    void SetProtectLatinWords(bool on);
+    void SetLineSpacing(int value, int mode, int step);
+    void SetParagraphSpaceAfter(int value, int step);
+    void SetCharacterSpacing(int value, int step);
+    void SetParagraphBorder(const std::array<uint8_t, 24>& border);
+    void SetFrameParagraphAlignment(TCFrame* frame, int code);
+    void SetCaretParagraphAttribute(int code);
+    void SetImportLineSpacing(int value, bool previous);
+    void RemapParagraphAttributes(const TCParaAttChange& edit, TCLine* line);
+    void SetFrameVerticalAlignment(int commandId);
+    void SetTextDirection(int direction);
+    void SetCaretFrameDirection(int direction);
+    void StepCharacterPercent(bool up);
+    bool HasTextSelection() const;
+    bool HasCaretOrSelectedFrames() const;
+    int GetCurrentAlignment();
+    int GetCharacterSpacing();
+    int GetLineSpacingMode();
+    int GetLineSpacingValue(int mode);
+    int GetSpaceAfter();
+    QString FormatLineSpacingLabel();
+    QString FormatSpaceAfterLabel();
+    int IsVerticalText();
+    int GetCurrentVerticalAlignment(bool& applies);
+    static int ConvertLineSpacing(int value, int height, int toMode, int fromMode);
+
+    // ---- character attributes (editing/charformat.cpp) ----
+    // Copies the current attribute into the change; with collect narrows its mask to the fields
+    // equal over the whole selection.
+    void GetCharAttribute(TCTextAttChange& change, bool collect);
+    int ApplyCharAttribute(const TCTextAttChange& change, int macroFlag, int step);
+    void ApplyCharAttributeToBlock(const TCTextAttChange& change, int step, uint16_t limit);
+    void ApplyCharAttributeToFrames(const TCTextAttChange& change, int step, int reflow);
+    int SetFontSize(int size, int which, int step);
+    void SetFontFace(const TCFontEntry& entry, int which);
+    void ToggleCharStyle(uint16_t value);
+    void SetCharWidthRatio(int value, int which);
+    void SetScriptPosition(uint16_t style);
+    void SetTextColor(int64_t colour, bool shade, bool fromCommand);
+    void SetInputLanguage(int language, bool hangulOnly);
+    void GetSelectionColors(uint32_t& text, int64_t& shade, int& state);
+    uint16_t GetCurrentCharStyle();
+    uint16_t GetFrameCharStyle(TCFrame* frame);
+    uint16_t GetCaretCharStyle();
+    int GetCurrentCharWidth();
+    int GetFrameCharWidth(TCFrame* frame);
+    int GetShadowKind();
+    int GetCharWidthIndex();
+    int GetCurrentScriptPosition();
+    uint8_t GetBlockUnderlineForm();
+    uint8_t GetCurrentUnderlineForm();
+    int GetSelectionStyleIndex();
+    // The underline form the underline toggle puts on (bits 1-5).
+    uint8_t m_underlineForm = 4;
+    // The user's two width ratios (the options' bytes) for GetCharWidthIndex.
+    uint8_t m_userWidthRatios[2] = {0, 0};
+    // The Korean face the caret keeps for switching back to Korean input; -1 none.
+    int32_t m_koreanFace = -1;
+
+    // ---- bullets and outline numbering (editing/bulletops.cpp) ----
+    TCBullet* GetCurrentBullet(int& level, bool any);
+    void ApplyDefaultBullet(int n, int forceIndent);
+    void ApplyDefaultNumbering(int n);
+    void ApplyBullet(const TCBullet& bullet, int forceIndent, int typing);
+    void ApplyOutline(const TCBullet& bullet, int start, int typing, int option1, int option2, int unused,
+                      int levelChanged, int recordUndo);
+    void ApplyOutlineNumbering(int start);
+    void ToggleOutline();
+    void DeleteBullet();
+    void DeleteOutline();
+    TCLine* RenumberBullets(TCLine* line);
+    bool MakeBulletText(TCLine* line, TCBullet& bullet, int forcedNumber, QString& text, int option1, int option2,
+                        int continueFlag, int* numbers = nullptr);
+    int SetParagraphBullet(TCLine* line, const TCBullet& bullet, int level, int force);
+    void ClearParagraphBullet(TCLine* line, int level);
+    int RemoveBulletText(TCLine* line, int undo);
+    int ComputeLevelNumber(TCLine* line, int level, int paragraphLevel, int continueFlag);
+    void AlignTextAfterNumber(TCLine* line);
+    bool HasSymbolBullet();
+    bool HasNumbering();
+    bool HasOutlineBullet();
+    bool HasDefaultBullet(int type);
+    int GetBulletButtonIndex();
+    // Outline depth (6.108): one level deeper or higher; levels gives each paragraph's new level.
+    bool IncreaseBulletDepth(int force, int recordUndo, const std::vector<uint16_t>* levels);
+    bool DecreaseBulletDepth(int force, int recordUndo, const std::vector<uint16_t>* levels);
+    int RunBulletDialog(int flag);
+    int RunOutlineDialog(int flag);
+    int RunNumberingStyleDialog();
+    int RunBulletLevelDialog();
 
     // ---- input dispatch (editing/keyinput.cpp, mousehit.cpp, mouseselect.cpp, clickselect.cpp,
     // caretvisible.cpp, fieldactivation.cpp) ----

@@ -124,6 +124,7 @@ enum : uint32_t {
     kParaMaskKeepLatin = 0x0800,
     kParaMaskSpaceAfter = 0x1000,
     kParaMaskDefaultTab = 0x2000,
+    kParaMaskLineSpacingMode = 0x4000,
     kParaMaskTableLine = 0x8000,
 };
 
@@ -132,8 +133,8 @@ enum : uint32_t {
 struct TCParaAttChange {
     TCParaAtt att;
     uint32_t mask = 0;
-    uint16_t charSpacing = 0;
-    uint16_t wordSpacing = 0;
+    int16_t charSpacing = 0;
+    int16_t wordSpacing = 0;
 };
 
 // Copies into the target the fields the mask selects (all three tab arrays for the tabs).

@@ -59,6 +59,14 @@ public:
     void SetUnderlineDetail(uint8_t v) { m_b[17] = v; }
     int16_t GetCharSpacing() const { return int16_t(U16(18)); }
     int16_t GetSpaceSpacing() const { return int16_t(U16(20)); }
+    void SetCharSpacing(int16_t v) { PutU16(18, uint16_t(v)); }
+    void SetSpaceSpacing(int16_t v) { PutU16(20, uint16_t(v)); }
+    // The signed step value at offset 22 (-100 to 100 in steps of 10).
+    int16_t GetStepValue() const { return int16_t(U16(22)); }
+    void SetStepValue(int16_t v) { PutU16(22, uint16_t(v)); }
+    // The character style applied to the character (0 none).
+    uint16_t GetCharStyleId() const { return U16(24); }
+    void SetLanguage(uint8_t v) { m_b[39] = v; }
     uint8_t GetMarkFlags() const { return m_b[26]; }
     void SetMarkFlags(uint8_t v) { m_b[26] = v; }
     uint32_t GetTextColor() const { return fw::GetU32(m_b.data() + 28); }

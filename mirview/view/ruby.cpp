@@ -319,23 +319,32 @@ bool MeasureMarkRun(CZelDoc* doc, const TCCharNodeArray* nodes, int index, bool 
     if (doc && nodes && doc->GetTextAttArray() && index >= 0 && index < nodes->GetSize()) {
         TCRubyGlyphDrawer& measure = measurer ? *measurer : DefaultRubyGlyphDrawer();
         const TCTextAttArray& table = *doc->GetTextAttArray();
+        bool lowerStarted = false;
+        int lastAttr = -1;
+        const TCTextAtt* att = nullptr;
         for (int i = index; i < nodes->GetSize(); ++i) {
             const TCCharNode& node = (*nodes)[i];
-            const TCTextAtt& att = table.GetAtOrDefault(node.attr);
-            const uint8_t mark = att.GetMarkFlags();
-            if (!node.IsText() || !(mark & (kRubyBase | kRubyText)) || (i > index && (mark & kRubyStart)))
+            if (node.attr != lastAttr) { // runs share their attribute: look it up once per change
+                att = &table.GetAtOrDefault(node.attr);
+                lastAttr = node.attr;
+            }
+            const uint8_t mark = att->GetMarkFlags();
+            if (!node.IsText() || (!lowerStarted && !(mark & (kRubyBase | kRubyText)))
+                || (lowerStarted && !(mark & kRubyText)) || (n > 0 && (mark & kRubyStart)))
                 break;
             if (i == index) {
-                gap = att.data()[10] * 20;
-                position = att.GetMarkPlacement();
+                gap = att->data()[10] * 20;
+                position = att->GetMarkPlacement();
             }
             const int group = (mark & kRubyBase) ? 0 : 1;
-            int along = measure.MeasureNode(doc, &node, &att);
-            int across = att.GetHangulSize();
+            int along = measure.MeasureNode(doc, &node, att);
+            int across = node.TextCode() > 0xFF ? att->GetHangulSize() : att->GetLatinSize();
             if (vertical)
                 std::swap(along, across);  // glyphs stand upright in the column
             widths[group] += along;
             heights[group] = std::max(heights[group], across);
+            if (group == 1)
+                lowerStarted = true;
             ++n;
             if (mark & kRubyEnd)
                 break;
@@ -346,7 +355,7 @@ bool MeasureMarkRun(CZelDoc* doc, const TCCharNodeArray* nodes, int index, bool 
         if (out)
             *out = v;
     };
-    put(count, n);
+    put(count, n >= 2 ? n : 0);
     put(baseWidth, widths[0]);
     put(rubyWidth, widths[1]);
     put(runWidth, std::max(widths[0], widths[1]));

@@ -207,10 +207,11 @@ TEST(MeasureMarkRunTest, Table)
         {"above", {B | S, B, R, R, R | E}, 0x00, false, true, 5, 600, 640, 0, 600, 450},
         {"below", {B | S, R, R, R, R | E}, 0x10, false, true, 5, 600, 400, 240, 300, 600},
         {"vertical swaps", {B | S, B, R, R | E}, 0x00, true, true, 4, 800, 490, 0, 800, 400},
-        {"one node", {B | S | E, 0}, 0x00, false, false, 1, 300, 440, 0, 300, 0},
+        {"one node", {B | S | E, 0}, 0x00, false, false, 0, 300, 440, 0, 300, 0},
         {"ends at end bit", {B | S, R | E, R, R}, 0x00, false, true, 2, 300, 640, 0, 300, 150},
         {"ends before start bit", {B | S, R, B | S, R}, 0x00, false, true, 2, 300, 640, 0, 300, 150},
         {"ends before plain text", {B | S, R, 0, R}, 0x00, false, true, 2, 300, 640, 0, 300, 150},
+        {"a base after the reading ends it", {B | S, R, B, R | E}, 0x00, false, true, 2, 300, 640, 0, 300, 150},
     };
     for (const MarkRunCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,6 +235,25 @@ TEST(MeasureMarkRunTest, Table)
         EXPECT_EQ(h2, c.height2);
         EXPECT_EQ(bw, c.baseWidth);
         EXPECT_EQ(rw, c.rubyWidth);
+    }
+    // Latin characters stand as high as the Latin size.
+    {
+        CZelDoc doc;
+        TCCharNodeArray nodes;
+        for (uint8_t mark : {uint8_t(B | S), uint8_t(R | E)}) {
+            TCTextAtt att;
+            att.SetMarkFlags(mark);
+            att.SetHangulSize(400);
+            att.SetLatinSize((mark & kRubyText) ? 120 : 260);
+            nodes.Add(MakeCharNode(u'a', doc.GetTextAttArray()->FindOrAdd(att), 0));
+        }
+        FakeDrawer measurer;
+        int h1 = -1, bh = -1, rh = -1;
+        EXPECT_TRUE(MeasureMarkRun(&doc, &nodes, 0, false, nullptr, &h1, nullptr, &bh, &rh, nullptr, nullptr, nullptr,
+                                   &measurer));
+        EXPECT_EQ(bh, 260);
+        EXPECT_EQ(rh, 120);
+        EXPECT_EQ(h1, 380);
     }
     // Out of range start: no run, nothing read.
     CZelDoc doc;

@@ -269,6 +269,9 @@ void CZelView::BuildCommandMap()
 
     // ---- status panes ----
     m.OnUpdateRange(8502, 8513, [this](CmdUI& ui) { UpdateStatusPane(ui); });
+
+    // ---- character, paragraph, bullet and indent commands ----
+    BuildFormatCommands();
 }
 
 void CZelView::ToggleDisplayOption(int id)

@@ -27,6 +27,7 @@ class CPrintStatusDlg;
 class CZelDoc;
 class TCCaret;
 struct TCPrintInfo;
+class TCFrame;
 class TCPage;
 class TCPageArray;
 class TCViewSplitter;
@@ -235,6 +236,22 @@ public:
     static void ResetOffscreenDC(QSize virtualScreen);
     static QSize VirtualScreenSize();
 
+    // ---- format commands (formatcommands.cpp) ----
+    // Whether every bulleted paragraph of the text block has a symbol bullet or the outline
+    // bullet style (and there is one).
+    bool BlockHasOnlySymbolOrOutlineBullets() const;
+    // Puts the paste-options anchor under a pasted table; the anchor's y.
+    int32_t SetPasteAnchorAtTable(TCFrame* frame);
+    // Where the paste-options button belongs after a paste: page coordinates and the page.
+    struct PasteAnchor {
+        int32_t x = 0;
+        int32_t y = 0;
+        TCPage* page = nullptr;
+    } m_pasteAnchor;
+    // The numbering levels the last numbered-text alignment found (-1 in empty slots).
+    int m_alignLevels[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    int m_alignLevelCount = 0;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -251,6 +268,9 @@ protected:
 
 private:
     void BuildCommandMap();
+    void BuildFormatCommands();
+    void IndentAtPosition(int id);
+    void AlignNumberedText(int id);
     void ConnectScrollBars();
     void OnScrollBarAction(bool vertical, int action);
     // Composes the invalid region into the surface.
@@ -316,6 +336,8 @@ private:
     int StandardLoop(fw::PrinterDC* dc, TCPrintInfo* info, CPrintStatusDlg* status, int firstNumber);
     bool TurnPaperForPage(fw::PrinterDC* dc, TCPrintInfo* info, const TCPage* page, bool reread);
     void PrintBoundDocuments(TCPrintInfo* info);
+    // Off while the indent commands run the numbered-text alignment inside their own undo group.
+    bool m_alignBracketing = true;
 
     // Input dispatch.
     bool DispatchMouse(QMouseEvent* event);

@@ -1,0 +1,739 @@
+// Character attribute operations of the editing engine: reading the attribute of the caret, the
+// block or the selected frames (with the mask of the fields common to all of it), the small
+// setters the view's commands call (faces, sizes, style toggles, width ratios, script position,
+// colours, input language), and the applier that carries one change into the caret's input
+// attribute, a text block, the selected frames or the document's default attribute.
+#include "editing/zelop.h"
+
+#include <algorithm>
+
+#include "caret/selectionset.h"
+#include "dialogs/bullet.h"
+#include "editing/editservices.h"
+#include "editing/format_p.h"
+#include "editing/formatservices.h"
+#include "framework/prompt.h"
+#include "layout/invalidate.h"
+#include "layout/reflow.h"
+#include "model/bulletquery.h"
+#include "model/fonttable.h"
+#include "model/textatt.h"
+#include "print/forminfo.h"
+
+using namespace fmt_p;
+
+namespace {
+
+constexpr uint32_t kLow24 = 0xFFFFFF;
+constexpr uint32_t kFaceBits = kTextMaskHangulFace | kTextMaskLatinFace;
+constexpr uint32_t kSizeBits = kTextMaskHangulSize | kTextMaskLatinSize;
+
+bool IsParagraphEndNode(const TCCharNode* n) { return n && n->IsText() && n->TextCode() == 10; }
+
+// Nodes whose attribute counts for the selection's common attribute.
+bool CountsForSelection(const TCCharNode& n, CZelDoc* doc, int index)
+{
+    if (!n.IsText())
+        return false;
+    if (IsParagraphEndNode(&n) && index != 0)
+        return false;
+    if (n.kind == 0 && (n.flags & kNumberingTextFlag))
+        return false;
+    return !n.IsMarked(static_cast<fw::Document*>(doc));
+}
+
+// Check-box symbols never change face.
+bool IsCheckBoxSymbol(const TCCharNode& n) { return n.kind == 4 && n.flags && (n.value == 254 || n.value == 168); }
+
+// The first character attribute of a frame's text; the default entry without one.
+const TCTextAtt& FirstTextAttribute(CZelDoc* doc, TCFrame* frame)
+{
+    const TCTextAttArray* atts = doc->GetTextAttArray();
+    if (frame && IsTextFrameType(frame->m_type))
+        for (TCLine* l = frame->GetFirstLine(); l; l = frame->GetLineList()->GetNext(l))
+            if (const TCCharNode* n = l->GetFirstTextNode())
+                return atts->GetAtOrDefault(n->attr);
+    return atts->GetDefault();
+}
+
+// What one node gets of a change: numbering text and check-box symbols keep some fields.
+uint32_t NodeMask(CZelDoc* doc, const TCLine* line, const TCCharNode& n, uint32_t mask, bool block)
+{
+    uint32_t m = mask;
+    if (n.kind == 0 && (n.flags & kNumberingTextFlag)) {
+        TCBullet* bullet = GetLineBullet(doc, line, true);
+        if ((m & kTextMaskTextColor) && bullet) {
+            const TCBulletLevel* level = bullet->GetLevel(line->GetOutlineLevel() < 9 ? line->GetOutlineLevel() : 0);
+            if (level && level->charAtt.GetTextColor() != 0)
+                m &= ~kTextMaskTextColor;
+        }
+        const TCFormatServices& svc = FormatServices();
+        if (block && svc.numberingSizeOption && svc.numberingSizeOption())
+            m &= ~kSizeBits;
+        if (svc.outlineFaceOption && svc.outlineFaceOption() && bullet && !bullet->IsSymbolBullet())
+            m &= ~kFaceBits;
+    } else if (IsCheckBoxSymbol(n)) {
+        m &= ~kFaceBits;
+    }
+    return m;
+}
+
+// Merges the change into nodes [from, to) of a line; runs of one old index are merged once.
+void MergeNodes(CZelDoc* doc, TCLine* line, int from, int to, const TCTextAttChange& change, int step, uint16_t limit,
+    bool block)
+{
+    TCCharNodeArray* nodes = line ? line->GetNodes() : nullptr;
+    if (!nodes)
+        return;
+    TCTextAttArray* atts = doc->GetTextAttArray();
+    int cachedOld = -1;
+    uint32_t cachedMask = 0;
+    uint16_t cachedNew = 0;
+    for (int i = std::max(0, from); i < std::min(to, nodes->GetSize()); ++i) {
+        TCCharNode& n = (*nodes)[i];
+        const uint32_t m = NodeMask(doc, line, n, change.mask, block);
+        if (!m)
+            continue;
+        if (n.attr != cachedOld || m != cachedMask) {
+            TCTextAtt merged = atts->GetAtOrDefault(n.attr);
+            MergeTextAttribute(merged, change.att, m, step, limit);
+            cachedOld = n.attr;
+            cachedMask = m;
+            cachedNew = atts->FindOrAdd(merged);
+        }
+        n.attr = cachedNew;
+    }
+}
+
+} // namespace
+
+// ---- reading ----
+
+void TCZelOp::GetCharAttribute(TCTextAttChange& change, bool collect)
+{
+    CZelDoc* doc = m_document;
+    if (!doc || !m_caret || !m_selection)
+        return;
+    TCCaret& caret = *m_caret;
+    const bool atCaret = caret.m_line && (caret.m_mode == TCCaret::kText || caret.m_mode == TCCaret::kBlock);
+    const std::vector<TCFrame*> frames = m_selection->GetFrames();
+    if (atCaret)
+        change.att = caret.GetInputAttr();
+    else if (!frames.empty())
+        change.att = FirstTextAttribute(doc, frames.front());
+    else
+        change.att = doc->GetTextAttArray()->GetDefault();
+    if (!collect)
+        return;
+    TCTextAtt::ResetCommonShade();
+    const TCTextAttArray* atts = doc->GetTextAttArray();
+    bool first = true;
+    int lastIndex = -1;
+    auto visit = [&](TCLine* line, int from, int to) {
+        const TCCharNodeArray* nodes = line->GetNodes();
+        for (int i = from; nodes && i < to && i < nodes->GetSize(); ++i) {
+            const TCCharNode& n = (*nodes)[i];
+            if (!CountsForSelection(n, doc, i))
+                continue;
+            if (first) {
+                change.att = atts->GetAtOrDefault(n.attr);
+                first = false;
+            } else if (n.attr != lastIndex) {
+                if (change.att.NarrowCommonMask(atts->GetAtOrDefault(n.attr), change.mask) < 0)
+                    return false;
+            }
+            lastIndex = n.attr;
+        }
+        return true;
+    };
+    if (caret.m_mode == TCCaret::kBlock && caret.m_line) {
+        const Span s = BlockSpan(caret);
+        for (TCLine* l = s.first; l; l = NextLine(l)) {
+            int from = l == s.first ? s.firstIndex : 0;
+            int to = l == s.last ? s.lastIndex : l->GetCharCount();
+            if (caret.m_column && EditingServices().columnBlockRange)
+                EditingServices().columnBlockRange(caret, l, from, to);
+            if (!visit(l, from, to) || l == s.last)
+                break;
+        }
+    } else if (!atCaret) {
+        for (TCFrame* f : frames) {
+            if (!IsTextFrameType(f->m_type))
+                continue;
+            bool go = true;
+            for (TCLine* l = f->GetFirstLine(); l && go; l = f->GetLineList()->GetNext(l))
+                go = visit(l, 0, l->GetCharCount());
+            if (!go)
+                break;
+        }
+    }
+}
+
+// ---- applying ----
+
+int TCZelOp::ApplyCharAttribute(const TCTextAttChange& changeIn, int macroFlag, int step)
+{
+    CZelDoc* doc = m_document;
+    if (!doc || !m_caret || !m_selection)
+        return 0;
+    if (((doc->m_flags & CZelDoc::kReadOnly) && !EditState().programEdit && !EditState().bulkLoad)
+        || EditState().quickFormula || !(changeIn.mask & kLow24))
+        return 0;
+    WaitCursor wait;
+    TCTextAttChange change = changeIn;
+    TCCaret& caret = *m_caret;
+    const uint8_t mode = caret.m_mode;
+    uint16_t limit = 0;
+    if ((doc->m_flags & CZelDoc::kFormGrid) && (change.mask & kSizeBits)
+        && (mode == TCCaret::kText || mode == TCCaret::kBlock) && caret.m_line && caret.m_line->GetFrame()
+        && caret.m_line->GetFrame()->m_type == TCFrame::kBodyText) {
+        if (const TCFormInfo* grid = doc->GetFormInfo()) {
+            limit = uint16_t(std::clamp(grid->m_cellWidth, 0, 0xFFFF));
+            if (limit) {
+                change.att.SetHangulSize(std::min(change.att.GetHangulSize(), limit));
+                change.att.SetLatinSize(std::min(change.att.GetLatinSize(), limit));
+            }
+        } else {
+            ShowErrorCode(1000);
+        }
+    }
+    const bool frames = !m_selection->IsEmpty() && (mode == TCCaret::kObjects || mode == TCCaret::kNone);
+    if (frames) {
+        ApplyCharAttributeToFrames(change, step, 1);
+    } else if (mode == TCCaret::kNone || mode == TCCaret::kObjects || !caret.m_line) {
+        TCTextAtt def = doc->GetTextAttArray()->GetDefault();
+        MergeTextAttribute(def, change.att, change.mask, step, limit);
+        doc->SetDefaultTextAtt(def);
+    } else if (mode == TCCaret::kBlock) {
+        ApplyCharAttributeToBlock(change, step, limit);
+    } else {
+        caret.HideCaret();
+        TCTextAtt input = caret.GetInputAttr();
+        MergeTextAttribute(input, change.att, change.mask, step, limit);
+        caret.SetInputAttr(input);
+        TCLine* line = caret.m_line;
+        TCCharNode* end = line->GetCharNode(caret.m_index);
+        if (line->IsParagraphLast() && IsParagraphEndNode(end)) {
+            TCTextAttArray* atts = doc->GetTextAttArray();
+            TCTextAtt merged = atts->GetAtOrDefault(end->attr);
+            MergeTextAttribute(merged, change.att, change.mask, step, limit);
+            const uint16_t index = atts->FindOrAdd(merged);
+            if (index != end->attr) {
+                TCUndoManager* undo = GetUndoManager();
+                if (UndoOn(undo))
+                    Push(undo, undo::kCharAttr,
+                        TCUndoManager::CreateTwoPositionRecord(doc, line, line, caret.m_index, caret.m_index + 1, 0));
+                end = line->GetCharNode(caret.m_index);
+                end->attr = index;
+                doc->SetModifiedMark(true);
+                if (TextMaskAffectsLayout(change.mask)) {
+                    MarkLineRelayout(line);
+                    ComposeFromLine(doc, line, line, 0, 0, nullptr, 0);
+                    if (line->IsRelayoutPending())
+                        InvalidateFrameArea(doc, line->GetFrame());
+                } else {
+                    InvalidateLines(doc, line, line, 0, nullptr);
+                }
+            }
+        }
+        caret.ShowCaret();
+    }
+    // Macro log.
+    if (macroFlag) {
+        const uint32_t m = change.mask;
+        const TCTextAtt& a = change.att;
+        const TCFontArray* fonts = doc->GetFontArray();
+        auto faceName = [&](uint16_t index) {
+            const TCFontEntry* e = fonts ? fonts->GetAt(index) : nullptr;
+            return e ? e->GetLogFont().GetFaceName() : QString();
+        };
+        auto rgb = [](uint32_t c) { return std::vector<int>{int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)}; };
+        if (m & kTextMaskHangulFace)
+            RecordFormatMacro(8279, {1}, faceName(a.GetHangulFace()));
+        if (m & kTextMaskLatinFace)
+            RecordFormatMacro(8279, {2}, faceName(a.GetLatinFace()));
+        if (m & kSizeBits)
+            RecordFormatMacro(8280, {(m & kTextMaskHangulSize) ? a.GetHangulSize() : a.GetLatinSize()});
+        if (m & kTextMaskTextColor)
+            RecordFormatMacro(8282, rgb(a.GetTextColor()));
+        if (m & (kTextMaskBackColor | kTextMaskBackShown))
+            RecordFormatMacro(8281, rgb(a.GetBackShown() ? a.GetBackColor() : 0xFFFFFF));
+        const uint16_t st = a.GetStyle();
+        const int position = (st & 3) == 2 ? 1 : (st & 3) == 1 ? 2 : 0;
+        if (m & kTextMaskNormal) {
+            RecordFormatMacro(8326);
+        } else {
+            if (m & kTextMaskBold)
+                RecordFormatMacro(8331, {(st & 0x8000) ? 1 : 0});
+            if (m & kTextMaskItalic)
+                RecordFormatMacro(8333, {(st & 0x4000) ? 1 : 0});
+            if (m & kTextMaskUnderline)
+                RecordFormatMacro(8332, {(st & 0x2000) ? 1 : 0});
+            if (m & kTextMaskStrikeOut)
+                RecordFormatMacro(8412, {(st & 0x1000) ? 1 : 0});
+            if (m & kTextMaskReverse)
+                RecordFormatMacro(8337, {(st & 0x40) ? 1 : 0});
+            if (m & kTextMaskShadow)
+                RecordFormatMacro(8336, {(st & 0x800) ? 1 : 0});
+        }
+        if (m & kTextMaskPosition)
+            RecordFormatMacro(8334, {position});
+    }
+    return 1;
+}
+
+void TCZelOp::ApplyCharAttributeToBlock(const TCTextAttChange& change, int step, uint16_t limit)
+{
+    CZelDoc* doc = m_document;
+    TCCaret& caret = *m_caret;
+    if (caret.m_mode != TCCaret::kBlock || !caret.m_line)
+        return;
+    const Span s = BlockSpan(caret);
+    // The paragraph end right after the block takes the change too.
+    TCCharNode* end = s.last->GetCharNode(uint16_t(s.lastIndex));
+    const bool withEnd = s.last->IsParagraphLast() && IsParagraphEndNode(end);
+    TCUndoManager* undo = GetUndoManager();
+    std::unique_ptr<UndoGroup> group;
+    if (!EditState().bulkLoad && UndoOn(undo)) {
+        group = std::make_unique<UndoGroup>(undo, 8615);
+        Push(undo, undo::kCharAttr,
+            TCUndoManager::CreateTwoPositionRecord(doc, s.first, s.last, s.firstIndex, s.lastIndex + (withEnd ? 1 : 0), 1));
+    }
+    caret.ToggleSelectionHighlight();
+    for (TCLine* l = s.first; l; l = NextLine(l)) {
+        int from = l == s.first ? s.firstIndex : 0;
+        int to = l == s.last ? s.lastIndex : l->GetCharCount();
+        if (caret.m_column && EditingServices().columnBlockRange)
+            EditingServices().columnBlockRange(caret, l, from, to);
+        MergeNodes(doc, l, from, to, change, step, limit, true);
+        // Text boxes standing in the text as characters take the change over their own text.
+        if (const TCCharNodeArray* nodes = l->GetNodes())
+            for (int i = std::max(0, from); i < std::min(to, nodes->GetSize()); ++i) {
+                const TCCharNode& n = (*nodes)[i];
+                if (n.kind == 3 || (n.kind == 4 && (n.flags & 0x20)))
+                    if (TCFrame* f = TCCharNode::GetAnchoredFrame(&n, doc); f && IsTextFrameType(f->m_type)) {
+                        for (TCLine* fl = f->GetFirstLine(); fl; fl = f->GetLineList()->GetNext(fl))
+                            MergeNodes(doc, fl, 0, fl->GetCharCount(), change, step, limit, false);
+                        if (TextMaskAffectsLayout(change.mask)) {
+                            SetFullRelayout(true);
+                            ReflowFrame(doc, f);
+                            SetFullRelayout(false);
+                        }
+                    }
+            }
+        if (l == s.last)
+            break;
+    }
+    if (withEnd)
+        MergeNodes(doc, s.last, s.lastIndex, s.lastIndex + 1, change, step, limit, true);
+    TCTextAtt input = caret.GetInputAttr();
+    MergeTextAttribute(input, change.att, change.mask, step, limit);
+    caret.SetInputAttr(input);
+    doc->SetModifiedMark(true);
+    if (TextMaskAffectsLayout(change.mask)) {
+        InvalidateLines(doc, s.first, s.last, 0, nullptr);
+        TCLine* from = s.first;
+        if (TCLine* p = PrevLine(from); p && !from->IsParagraphFirst())
+            from = p;
+        for (TCLine* l = from; l; l = NextLine(l)) {
+            MarkLineRelayout(l);
+            if (l == s.last)
+                break;
+        }
+        ComposeFromLine(doc, from, s.last, 2, 0, nullptr, 0);
+    } else {
+        InvalidateLines(doc, s.first, s.last, 0, nullptr);
+    }
+    if (caret.m_column) {
+        // A column block ends at its anchor.
+        caret.m_column = 0;
+        caret.SetPosition(caret.m_anchorLine, caret.m_anchorIndex, TCCaret::kText);
+        caret.ShowCaret();
+    } else {
+        caret.ToggleSelectionHighlight();
+    }
+}
+
+void TCZelOp::ApplyCharAttributeToFrames(const TCTextAttChange& change, int step, int reflow)
+{
+    CZelDoc* doc = m_document;
+    const std::vector<TCFrame*> frames = m_selection->GetFrames();
+    InvalidateSelectedFrames(doc, m_selection);
+    TCUndoManager* undo = GetUndoManager();
+    {
+        UndoGroup group(UndoOn(undo) ? undo : nullptr, 8615);
+        for (TCFrame* f : frames) {
+            if (!f || !IsTextFrameType(f->m_type) || !f->GetFirstLine())
+                continue;
+            TCLine* first = f->GetFirstLine();
+            TCLine* last = f->GetLineList()->GetLast();
+            if (!EditState().bulkLoad && UndoOn(undo))
+                Push(undo, undo::kCharAttr,
+                    TCUndoManager::CreateTwoPositionRecord(doc, first, last, 0, last->GetCharCount(), 0));
+            for (TCLine* l = first; l; l = f->GetLineList()->GetNext(l))
+                MergeNodes(doc, l, 0, l->GetCharCount(), change, step, 0, false);
+        }
+    }
+    doc->SetModifiedMark(true);
+    if (TextMaskAffectsLayout(change.mask) && reflow)
+        for (TCFrame* f : frames)
+            if (f && IsTextFrameType(f->m_type) && f->GetFirstLine()) {
+                for (TCLine* l = f->GetFirstLine(); l; l = f->GetLineList()->GetNext(l))
+                    MarkLineRelayout(l);
+                SetFullRelayout(true);
+                ReflowFrame(doc, f);
+                SetFullRelayout(false);
+            }
+    InvalidateSelectedFrames(doc, m_selection);
+}
+
+// ---- setters ----
+
+namespace {
+
+TCTextAttChange ReadChange(TCZelOp& op)
+{
+    TCTextAttChange change;
+    change.att.SetDefault();
+    op.GetCharAttribute(change, false);
+    change.mask = 0;
+    return change;
+}
+
+} // namespace
+
+int TCZelOp::SetFontSize(int size, int which, int step)
+{
+    TCTextAttChange change = ReadChange(*this);
+    const uint16_t v = uint16_t(std::clamp(size, 0, 0xFFFF));
+    if (which != 2)
+        change.att.SetHangulSize(v);
+    if (which != 1)
+        change.att.SetLatinSize(v);
+    change.mask = which == 1 ? kTextMaskHangulSize : which == 2 ? kTextMaskLatinSize : kSizeBits;
+    CommandDescription d(GetUndoManager(), 6032);
+    return ApplyCharAttribute(change, 1, step);
+}
+
+void TCZelOp::SetFontFace(const TCFontEntry& entry, int which)
+{
+    if (!m_document || !m_document->GetFontArray())
+        return;
+    TCTextAttChange change = ReadChange(*this);
+    const uint16_t index = uint16_t(m_document->GetFontArray()->FindOrAddFont(entry));
+    if (which != 2)
+        change.att.SetHangulFace(index);
+    if (which != 1)
+        change.att.SetLatinFace(index);
+    change.mask = which == 1 ? kTextMaskHangulFace : which == 2 ? kTextMaskLatinFace : kFaceBits;
+    ApplyCharAttribute(change, 1, 0);
+    if (FormatServices().showFontInBox)
+        FormatServices().showFontInBox(entry);
+}
+
+void TCZelOp::ToggleCharStyle(uint16_t value)
+{
+    TCTextAttChange change = ReadChange(*this);
+    TCTextAtt& a = change.att;
+    const uint16_t selector = value & 0xFFC0;
+    const bool off = (value & 3) != 0;
+    uint16_t style = a.GetStyle();
+    auto simple = [&](uint16_t bit, uint32_t mask) {
+        style = off ? uint16_t(style & ~bit) : uint16_t(style | bit);
+        change.mask = mask;
+    };
+    switch (selector) {
+    case 0:
+        style &= 3;
+        change.mask = kTextMaskNormal;
+        break;
+    case 0x40:
+        simple(0x40, kTextMaskReverse);
+        break;
+    case 0x80:
+        simple(0x80, kTextMaskOutline);
+        break;
+    case 0x1000:
+        simple(0x1000, kTextMaskStrikeOut);
+        break;
+    case 0x2000:
+        if (off) {
+            style &= ~0x2000;
+            a.SetUnderlineDetail(uint8_t(a.GetUnderlineDetail() & 0xC1));
+            m_underlineForm = a.GetUnderlineDetail();
+        } else {
+            style |= 0x2000;
+            if (!(m_underlineForm & 0x3E))
+                m_underlineForm |= 4;
+            a.SetUnderlineDetail(m_underlineForm);
+        }
+        change.mask = kTextMaskUnderline;
+        break;
+    case 0x4000:
+        simple(0x4000, kTextMaskItalic);
+        break;
+    case 0x8000:
+        simple(0x8000, kTextMaskBold);
+        break;
+    default:
+        style = off ? uint16_t(style & 0xF0FF) : uint16_t((style & 0xF8FF) | (value & 0x0F00));
+        change.mask = kTextMaskShadow | kTextMaskShadowBit10 | kTextMaskShadowBits8to9;
+        break;
+    }
+    a.SetStyle(style);
+    ApplyCharAttribute(change, 1, 0);
+}
+
+void TCZelOp::SetCharWidthRatio(int value, int which)
+{
+    TCTextAttChange change = ReadChange(*this);
+    const uint8_t v = uint8_t(std::clamp(value, 0, 255));
+    if (which != 2)
+        change.att.SetHangulRatio(v);
+    if (which != 1)
+        change.att.SetLatinRatio(v);
+    change.mask = which == 1 ? kTextMaskHangulRatio : which == 2 ? kTextMaskLatinRatio
+                                                                 : kTextMaskHangulRatio | kTextMaskLatinRatio;
+    ApplyCharAttribute(change, 1, 0);
+}
+
+void TCZelOp::SetScriptPosition(uint16_t style)
+{
+    TCTextAttChange change = ReadChange(*this);
+    change.att.SetStyle(uint16_t((change.att.GetStyle() & ~3) | (style & 3)));
+    change.mask = kTextMaskPosition;
+    ApplyCharAttribute(change, 1, 0);
+}
+
+void TCZelOp::SetTextColor(int64_t colour, bool shade, bool fromCommand)
+{
+    TCTextAttChange change = ReadChange(*this);
+    if (shade) {
+        if (colour == -1) {
+            change.att.SetBackShown(0);
+            change.att.SetBackColor(0xFFFFFF);
+        } else {
+            change.att.SetBackShown(1);
+            change.att.SetBackColor(uint32_t(colour));
+        }
+        change.mask = kTextMaskBackColor | kTextMaskBackShown;
+    } else {
+        if (colour == -1)
+            return;
+        change.att.SetTextColor(uint32_t(colour));
+        change.mask = kTextMaskTextColor;
+    }
+    TCUndoManager* undo = GetUndoManager();
+    std::unique_ptr<CommandDescription> byCommand;
+    std::unique_ptr<ActionDescription> byAction;
+    if (fromCommand)
+        byCommand = std::make_unique<CommandDescription>(undo, 6036);
+    else
+        byAction = std::make_unique<ActionDescription>(undo, shade ? 8630 : 8629);
+    ApplyCharAttribute(change, 1, 0);
+}
+
+void TCZelOp::SetInputLanguage(int language, bool hangulOnly)
+{
+    static int s_lastLanguage = 0;
+    if (!m_caret || !m_document)
+        return;
+    TCCaret& caret = *m_caret;
+    TCTextAtt input = caret.GetInputAttr();
+    if (caret.m_mode != TCCaret::kText) {
+        s_lastLanguage = language;
+        return;
+    }
+    if (s_lastLanguage == 1042)
+        m_koreanFace = input.GetHangulFace();
+    const int script = language == 1033 ? 4 : language == 1041 ? 3 : language == 1042 ? 1 : language == 2052 ? 2
+                                                                                                              : (language & 0xFF);
+    const TCFontArray* fonts = m_document->GetFontArray();
+    if (language != 1042 || m_koreanFace < 0) {
+        TCFontEntry entry;
+        if (FormatServices().defaultLanguageFont && FormatServices().defaultLanguageFont(language, entry))
+            SetFontFace(entry, 0);
+    } else if (const TCFontEntry* e = fonts ? fonts->GetAt(m_koreanFace) : nullptr) {
+        const TCFontEntry copy = *e;
+        SetFontFace(copy, hangulOnly ? 1 : 0);
+    }
+    TCTextAtt after = caret.GetInputAttr();
+    after.SetLanguage(uint8_t(script));
+    caret.SetInputAttr(after);
+    s_lastLanguage = language;
+}
+
+// ---- queries ----
+
+void TCZelOp::GetSelectionColors(uint32_t& text, int64_t& shade, int& state)
+{
+    state &= ~3;
+    TCTextAttChange change;
+    change.mask = kTextMaskTextColor | kTextMaskBackColor | kTextMaskBackShown;
+    GetCharAttribute(change, true);
+    text = change.att.GetTextColor();
+    shade = change.att.GetBackShown() ? int64_t(change.att.GetBackColor()) : -1;
+    if (change.mask & kTextMaskTextColor)
+        state |= 1;
+    if ((change.mask & (kTextMaskBackColor | kTextMaskBackShown)) == (kTextMaskBackColor | kTextMaskBackShown))
+        state |= 2;
+}
+
+uint16_t TCZelOp::GetCaretCharStyle()
+{
+    if (!m_document || !m_caret)
+        return 0;
+    const TCCaret& caret = *m_caret;
+    if (caret.m_mode == TCCaret::kText)
+        return caret.GetInputAttr().GetStyle();
+    if (caret.m_mode == TCCaret::kBlock && caret.m_line && caret.m_index > 0)
+        if (const TCCharNode* n = caret.m_line->GetCharNode(uint16_t(caret.m_index - 1)))
+            return m_document->GetTextAttArray()->GetAtOrDefault(n->attr).GetStyle();
+    return m_document->GetTextAttArray()->GetDefault().GetStyle();
+}
+
+uint16_t TCZelOp::GetFrameCharStyle(TCFrame* frame)
+{
+    if (!m_document)
+        return 0;
+    if (frame && frame->GetFirstLine())
+        if (const TCCharNode* n = frame->GetFirstLine()->GetFirstNode())
+            return m_document->GetTextAttArray()->GetAtOrDefault(n->attr).GetStyle();
+    return m_document->GetTextAttArray()->GetDefault().GetStyle();
+}
+
+uint16_t TCZelOp::GetCurrentCharStyle()
+{
+    if (!m_document || !m_caret)
+        return 0;
+    const TCCaret& caret = *m_caret;
+    if (caret.m_mode == TCCaret::kBlock && caret.m_line) {
+        // The block's first character decides, whichever end the caret stands at.
+        const Span s = BlockSpan(caret);
+        for (TCLine* l = s.first; l; l = NextLine(l)) {
+            const int from = l == s.first ? s.firstIndex : 0;
+            for (int i = from; i < l->GetCharCount(); ++i)
+                if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n && n->IsText()
+                    && !(n->kind == 0 && (n->flags & kNumberingTextFlag)))
+                    return m_document->GetTextAttArray()->GetAtOrDefault(n->attr).GetStyle();
+            if (l == s.last)
+                break;
+        }
+        return caret.GetInputAttr().GetStyle();
+    }
+    if (caret.m_mode == TCCaret::kText)
+        return GetCaretCharStyle();
+    if (m_selection && !m_selection->IsEmpty())
+        for (TCFrame* f : m_selection->GetFrames())
+            if (f && IsTextFrameType(f->m_type))
+                return GetFrameCharStyle(f);
+    return m_document->GetTextAttArray()->GetDefault().GetStyle();
+}
+
+int TCZelOp::GetFrameCharWidth(TCFrame* frame)
+{
+    if (!m_document)
+        return 0;
+    if (frame && frame->GetFirstLine())
+        if (const TCCharNode* n = frame->GetFirstLine()->GetFirstNode())
+            return m_document->GetTextAttArray()->GetAtOrDefault(n->attr).GetHangulRatio();
+    return m_document->GetTextAttArray()->GetDefault().GetHangulRatio();
+}
+
+int TCZelOp::GetCurrentCharWidth()
+{
+    if (!m_document || !m_caret)
+        return 0;
+    if (m_caret->m_mode == TCCaret::kText)
+        return m_caret->GetInputAttr().GetHangulRatio();
+    if (m_caret->m_mode == TCCaret::kBlock) {
+        TCTextAttChange change;
+        change.mask = kTextMaskHangulRatio;
+        GetCharAttribute(change, true);
+        return (change.mask & kTextMaskHangulRatio) ? change.att.GetHangulRatio() : 255;
+    }
+    if (m_selection)
+        for (TCFrame* f : m_selection->GetFrames())
+            if (f && (f->m_type == TCFrame::kTextBox || f->m_type == TCFrame::kCellText))
+                return GetFrameCharWidth(f);
+    return m_document->GetTextAttArray()->GetDefault().GetHangulRatio();
+}
+
+int TCZelOp::GetShadowKind()
+{
+    const uint16_t style = GetCurrentCharStyle();
+    return (style & 0x800) ? ((style >> 8) & 7) + 1 : 0;
+}
+
+int TCZelOp::GetCharWidthIndex()
+{
+    const int r = GetCurrentCharWidth();
+    static constexpr int kList[] = {100, 90, 80, 70, 60, 50, 110, 120, 130, 140, 150};
+    if (r == 0)
+        return 0;
+    for (int i = 0; i < 11; ++i)
+        if (kList[i] == r)
+            return i;
+    if (r == m_userWidthRatios[0])
+        return 11;
+    if (r == m_userWidthRatios[1])
+        return 12;
+    return -1;
+}
+
+int TCZelOp::GetCurrentScriptPosition()
+{
+    const int p = GetCurrentCharStyle() & 3;
+    return p == 3 ? -1 : p;
+}
+
+uint8_t TCZelOp::GetBlockUnderlineForm()
+{
+    if (!m_document || !m_caret)
+        return 0;
+    if (m_caret->m_mode == TCCaret::kBlock && m_caret->m_line && m_caret->m_index > 0)
+        if (const TCCharNode* n = m_caret->m_line->GetCharNode(uint16_t(m_caret->m_index - 1)))
+            return m_document->GetTextAttArray()->GetAtOrDefault(n->attr).GetUnderlineDetail();
+    return m_caret->GetInputAttr().GetUnderlineDetail();
+}
+
+uint8_t TCZelOp::GetCurrentUnderlineForm()
+{
+    if (!m_document || !m_caret)
+        return 0;
+    if (m_caret->m_mode == TCCaret::kBlock)
+        return GetBlockUnderlineForm();
+    if (m_caret->m_mode != TCCaret::kText && m_selection && !m_selection->IsEmpty())
+        return FirstTextAttribute(m_document, m_selection->GetFirstFrame()).GetUnderlineDetail();
+    return m_caret->GetInputAttr().GetUnderlineDetail();
+}
+
+int TCZelOp::GetSelectionStyleIndex()
+{
+    if (!m_caret)
+        return -2;
+    std::vector<std::pair<TCLine*, TCLine*>> runs;
+    if (m_caret->m_mode == TCCaret::kText && m_caret->m_line) {
+        runs.push_back({m_caret->m_line, m_caret->m_line});
+    } else if (m_caret->m_mode == TCCaret::kBlock && m_caret->m_line) {
+        const Span s = BlockSpan(*m_caret);
+        runs.push_back({s.first, s.last});
+    } else if (m_selection) {
+        for (TCFrame* f : m_selection->GetFrames())
+            if (f && IsTextFrameType(f->m_type) && f->GetFirstLine())
+                runs.push_back({f->GetFirstLine(), f->GetLineList()->GetLast()});
+    }
+    if (runs.empty())
+        return -2;
+    int value = -3;
+    for (const auto& [from, to] : runs)
+        for (TCLine* l = from; l; l = NextLine(l)) {
+            if (value == -3)
+                value = l->GetStyleNumber();
+            else if (value != l->GetStyleNumber())
+                return -1;
+            if (l == to)
+                break;
+        }
+    return value;
+}

@@ -1,0 +1,223 @@
+// Character attribute operations on a laid-out document: size steps, the toggles and their
+// remembered underline form, colours (which never recompose), the paragraph-end mark at the
+// caret, numbering text that keeps a level colour, the state queries, and undo to the saved bytes.
+#include "dialogs/bullet.h"
+#include "editing/format_testdoc.h"
+#include "editing/formatservices.h"
+#include "framework/prompt.h"
+
+namespace {
+
+using formattest::FormatDocTest;
+
+class CharFormatTest : public FormatDocTest {};
+
+TEST_F(CharFormatTest, SizeStepsMoveEachCharacterByWholePoints)
+{
+    // Characters of 1, 1.5 and 10.5 points in paragraph 0.
+    const uint16_t sizes[] = {20, 30, 210};
+    for (int i = 0; i < 3; ++i) {
+        TCTextAtt a = CharAtt(0, i);
+        a.SetHangulSize(sizes[i]);
+        a.SetLatinSize(sizes[i]);
+        Paragraph(0)->GetCharNode(uint16_t(i))->attr = doc->GetTextAttArray()->FindOrAdd(a);
+    }
+    Select(0, 0, 0, 3);
+    Op()->SetFontSize(0, 0, 2);
+    EXPECT_EQ(CharAtt(0, 0).GetLatinSize(), 20);
+    EXPECT_EQ(CharAtt(0, 1).GetLatinSize(), 20);
+    EXPECT_EQ(CharAtt(0, 2).GetLatinSize(), 180);
+    Select(0, 2, 0, 3);
+    Op()->SetFontSize(0, 0, 1);
+    EXPECT_EQ(CharAtt(0, 2).GetLatinSize(), 200);
+    // 10.5 points grow to 11.
+    TCTextAtt half = CharAtt(0, 2);
+    half.SetHangulSize(210);
+    half.SetLatinSize(210);
+    Paragraph(0)->GetCharNode(2)->attr = doc->GetTextAttArray()->FindOrAdd(half);
+    Op()->SetFontSize(0, 0, 1);
+    EXPECT_EQ(CharAtt(0, 2).GetLatinSize(), 220);
+    EXPECT_EQ(CharAtt(0, 2).GetHangulSize(), 220);
+    Op()->SetFontSize(300, 1, 0);
+    EXPECT_EQ(CharAtt(0, 2).GetHangulSize(), 300);
+    EXPECT_EQ(CharAtt(0, 2).GetLatinSize(), 220);
+}
+
+TEST_F(CharFormatTest, UnderlineRemembersItsForm)
+{
+    Select(0, 0, 0, 2);
+    Op()->ToggleCharStyle(0x2000);
+    EXPECT_TRUE(CharAtt(0, 0).GetStyle() & 0x2000);
+    EXPECT_EQ(CharAtt(0, 0).GetUnderlineDetail() & 0x3E, 4);
+    // Off keeps only bits 0, 6 and 7 of the form byte (read from the caret's attribute).
+    TCTextAtt input = Caret()->GetInputAttr();
+    input.SetUnderlineDetail(0xFF);
+    Caret()->SetInputAttr(input);
+    Op()->ToggleCharStyle(0x2003);
+    EXPECT_FALSE(CharAtt(0, 0).GetStyle() & 0x2000);
+    EXPECT_EQ(CharAtt(0, 0).GetUnderlineDetail(), 0xC1);
+    EXPECT_EQ(Op()->m_underlineForm, 0xC1);
+}
+
+TEST_F(CharFormatTest, ToggleTable)
+{
+    struct Case {
+        uint16_t value;
+        uint16_t start;
+        uint16_t expected;
+    };
+    const Case cases[] = {
+        {0x8000, 0x0000, 0x8000}, {0x8003, 0x8000, 0x0000}, {0x4000, 0x0001, 0x4001}, {0x1000, 0, 0x1000},
+        {0x0040, 0, 0x0040},      {0x0083, 0x0080, 0},       {0x0000, 0xF8C2, 0x0002}, // plain keeps the position
+        {0x0A00, 0x0000, 0x0A00}, {0x0803, 0x0B00, 0x0000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        TCTextAtt a = CharAtt(1, 0);
+        a.SetStyle(c.start);
+        Paragraph(1)->GetCharNode(0)->attr = doc->GetTextAttArray()->FindOrAdd(a);
+        Select(1, 0, 1, 1);
+        Op()->ToggleCharStyle(c.value);
+        EXPECT_EQ(CharAtt(1, 0).GetStyle(), c.expected);
+    }
+    // A shadow kind set is read back unchanged.
+    Select(1, 0, 1, 1);
+    Op()->ToggleCharStyle(uint16_t(0x800 | (5 << 8)));
+    EXPECT_EQ(Op()->GetShadowKind(), 6);
+}
+
+TEST_F(CharFormatTest, AColourOnlyRedrawsAndALayoutChangeRecomposes)
+{
+    // A composer run would put the lines back where they belong.
+    Paragraph(1)->SetY(12345);
+    Select(0, 0, 2, 3);
+    Op()->SetTextColor(0x0000FF, false, true);
+    EXPECT_EQ(CharAtt(1, 0).GetTextColor(), 0x0000FFu);
+    EXPECT_EQ(Paragraph(1)->GetY(), 12345);
+    Op()->ToggleCharStyle(0x8000);
+    EXPECT_NE(Paragraph(1)->GetY(), 12345);
+    // Nothing for -1 as a text colour: no change, no record.
+    const int count = Undo().GetUndoCount();
+    Op()->SetTextColor(-1, false, true);
+    EXPECT_EQ(Undo().GetUndoCount(), count);
+    // -1 as shade switches shading off.
+    Op()->SetTextColor(0x00FF00, true, true);
+    EXPECT_EQ(CharAtt(1, 0).GetBackShown(), 1);
+    Op()->SetTextColor(-1, true, true);
+    EXPECT_EQ(CharAtt(1, 0).GetBackShown(), 0);
+    EXPECT_EQ(CharAtt(1, 0).GetBackColor(), 0xFFFFFFu);
+}
+
+TEST_F(CharFormatTest, TheParagraphEndTakesTheChangeOnlyRightBeforeIt)
+{
+    const int end = Paragraph(0)->GetCharCount() - 1;
+    PlaceCaret(0, 2);
+    Op()->ToggleCharStyle(0x8000);
+    EXPECT_TRUE(Caret()->GetInputAttr().GetStyle() & 0x8000);
+    EXPECT_FALSE(CharAtt(0, end).GetStyle() & 0x8000);
+    EXPECT_EQ(Undo().GetUndoCount(), 0);
+    PlaceCaret(0, end);
+    Op()->ToggleCharStyle(0x8000);
+    EXPECT_TRUE(CharAtt(0, end).GetStyle() & 0x8000);
+    ExpectUndoCycle(s0);
+    // A block ending right before the paragraph end takes it too.
+    Select(1, 1, 1, Paragraph(1)->GetCharCount() - 1);
+    Op()->ToggleCharStyle(0x4000);
+    EXPECT_TRUE(CharAtt(1, Paragraph(1)->GetCharCount() - 1).GetStyle() & 0x4000);
+    EXPECT_FALSE(CharAtt(1, 0).GetStyle() & 0x4000);
+}
+
+TEST_F(CharFormatTest, BlockChangesUndoToTheSavedBytes)
+{
+    Select(0, 1, 2, 3);
+    Op()->ToggleCharStyle(0x8000);
+    Op()->SetCharWidthRatio(80, 0);
+    Op()->SetScriptPosition(1);
+    ExpectUndoCycle(s0, 3);
+}
+
+TEST_F(CharFormatTest, QueriesOfTheSelection)
+{
+    Select(0, 0, 0, 3);
+    Op()->SetCharWidthRatio(0, 0);
+    EXPECT_EQ(Op()->GetCharWidthIndex(), 0);
+    Op()->SetCharWidthRatio(100, 0);
+    EXPECT_EQ(Op()->GetCharWidthIndex(), 0);
+    Op()->SetCharWidthRatio(130, 0);
+    EXPECT_EQ(Op()->GetCharWidthIndex(), 8);
+    Op()->SetCharWidthRatio(77, 0);
+    EXPECT_EQ(Op()->GetCharWidthIndex(), -1);
+    Op()->m_userWidthRatios[1] = 77;
+    EXPECT_EQ(Op()->GetCharWidthIndex(), 12);
+    // Mixed width ratios over the block.
+    Select(0, 0, 1, 2);
+    EXPECT_EQ(Op()->GetCurrentCharWidth(), 255);
+    Op()->SetScriptPosition(2);
+    EXPECT_EQ(Op()->GetCurrentScriptPosition(), 2);
+    // Two styles over the block's lines.
+    Paragraph(1)->SetStyleNumber(3);
+    EXPECT_EQ(Op()->GetSelectionStyleIndex(), -1);
+    Select(1, 0, 1, 2);
+    EXPECT_EQ(Op()->GetSelectionStyleIndex(), 3);
+    Caret()->ClearMode();
+    EXPECT_EQ(Op()->GetSelectionStyleIndex(), -2);
+    // Colours: uniform text colour, shading mixed.
+    Select(0, 0, 0, 2);
+    Op()->SetTextColor(0x112233, false, true);
+    Op()->SetTextColor(0x445566, true, true);
+    Select(0, 0, 0, 4);
+    uint32_t text = 0;
+    int64_t shade = 0;
+    int state = 0xFF;
+    Op()->GetSelectionColors(text, shade, state);
+    EXPECT_EQ(state & 3, 0) << "the text colour differs too: only two of four characters have it";
+    Select(0, 0, 0, 2);
+    Op()->GetSelectionColors(text, shade, state);
+    EXPECT_EQ(state & 3, 3);
+    EXPECT_EQ(text, 0x112233u);
+    EXPECT_EQ(shade, 0x445566);
+}
+
+TEST_F(CharFormatTest, NothingSelectedChangesTheDefaultAttribute)
+{
+    Caret()->ClearMode();
+    Caret()->m_line = nullptr;
+    Op()->ToggleCharStyle(0x8000);
+    EXPECT_TRUE(doc->GetTextAttArray()->GetDefault().GetStyle() & 0x8000);
+    EXPECT_FALSE(CharAtt(0, 0).GetStyle() & 0x8000);
+}
+
+TEST_F(CharFormatTest, StepValueMovesByTensAndBeepsAtTheEnds)
+{
+    fw::ScriptedResponder responder;
+    fw::ScopedPromptResponder scope(&responder);
+    Select(0, 0, 0, 2);
+    for (int i = 0; i < 10; ++i)
+        Op()->StepCharacterPercent(true);
+    EXPECT_EQ(CharAtt(0, 0).GetStepValue(), 100);
+    Op()->StepCharacterPercent(true);
+    EXPECT_EQ(responder.Beeps(), 1);
+    Op()->StepCharacterPercent(false);
+    EXPECT_EQ(CharAtt(0, 0).GetStepValue(), 0);
+    Op()->StepCharacterPercent(false);
+    EXPECT_EQ(CharAtt(0, 0).GetStepValue(), -10);
+}
+
+TEST_F(CharFormatTest, MacroActionsFollowTheMask)
+{
+    TCScopedFormatServices guard;
+    std::vector<std::pair<int, std::vector<int>>> log;
+    FormatServices().recordMacroAction = [&](int action, const std::vector<int>& values, const QString&) {
+        log.push_back({action, values});
+    };
+    Select(0, 0, 0, 2);
+    Op()->ToggleCharStyle(0x8000);
+    Op()->SetTextColor(0x030201, false, true);
+    Op()->SetScriptPosition(1);
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0], (std::pair<int, std::vector<int>>{8331, {1}}));
+    EXPECT_EQ(log[1], (std::pair<int, std::vector<int>>{8282, {1, 2, 3}}));
+    EXPECT_EQ(log[2], (std::pair<int, std::vector<int>>{8334, {2}}));
+}
+
+} // namespace
