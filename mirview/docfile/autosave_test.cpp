@@ -101,8 +101,9 @@ TEST(AutoSave, PathsFollowTheTitle)
         doc.SetTitle(QString::fromUtf8(c.title));
         QString path;
         ASSERT_EQ(doc.MakeAutoSavePath(path), c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(path, folder.AutoSave(c.file));
+        }
     }
     // Untitled: the untitled name.
     CZelDoc doc;
