@@ -14,6 +14,7 @@
 
 #include "app/appenv.h"
 #include "app/mainstatusbar.h"
+#include "app/recentfiles.h"
 #include "framework/ui/command.h"
 #include "framework/profile.h"
 #include "framework/strings.h"
@@ -341,6 +342,9 @@ void CMainFrame::UpdateMenuStates(QMenu* menu)
             menu->addAction(b);
         return;
     }
+    // The recent files stand in their place in the menu, numbered, before it shows.
+    if (RecentFileMenuList* list = RecentFiles())
+        list->UpdateMenu(menu);
     for (QAction* a : menu->actions()) {
         if (a->isSeparator() || a->menu())
             continue;

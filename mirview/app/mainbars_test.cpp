@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/appenv.h"
+#include "app/recentfiles.h"
 #include "framework/profile.h"
 #include "framework/profile_testing.h"
 #include "framework/strings.h"
@@ -233,4 +234,36 @@ TEST_F(BarsTest, TheViewMenusToolbarListIsRebuiltEachTimeItShows)
     for (QAction* a : toolbars->actions())
         checked += a->isChecked();
     EXPECT_EQ(checked, 4); // three shown by default and the one the user showed
+}
+
+TEST_F(BarsTest, TheFileMenuNumbersTheRecentFilesAndTheHelpMenuOffersTheDefaultProgram)
+{
+    fw::WriteProfileString("Recent File List", "File1", "/nowhere/first.mrt");
+    fw::WriteProfileString("Recent File List", "File2", "/nowhere/second.mrt");
+    LoadRecentFileList();
+    ASSERT_NE(RecentFiles(), nullptr);
+    CMainFrame frame;
+    QMenu* file = frame.GetMenuBar()->actions().front()->menu();
+    ASSERT_NE(file, nullptr);
+    emit file->aboutToShow();
+    QStringList recent;
+    for (QAction* a : file->actions()) {
+        const int id = a->data().toInt();
+        if (id >= RecentFileMenuList::kFirstCommand && id <= RecentFileMenuList::kLastCommand) {
+            EXPECT_TRUE(a->isEnabled()) << id;
+            recent << a->text();
+        }
+    }
+    ASSERT_EQ(recent.size(), 2);
+    EXPECT_TRUE(recent[0].startsWith("&1 ")) << recent[0].toStdString();
+    EXPECT_TRUE(recent[1].startsWith("&2 ")) << recent[1].toStdString();
+    // The default-program question hangs on the Help menu, enabled.
+    QMenu* help = frame.GetMenuBar()->actions().back()->menu();
+    ASSERT_NE(help, nullptr);
+    emit help->aboutToShow();
+    bool offered = false;
+    for (QAction* a : help->actions())
+        offered = offered || (a->data().toInt() == 4803 && a->isEnabled());
+    EXPECT_TRUE(offered);
+    DropRecentFileList();
 }

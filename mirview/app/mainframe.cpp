@@ -27,6 +27,8 @@
 #include "app/doctabbar.h"
 #include "app/framemessages.h"
 #include "app/navstrip.h"
+#include "app/recentfiles.h"
+#include "app/shellregistration.h"
 #include "app/toolbarpage.h"
 #include "app/mainstatusbar.h"
 #include "editing/editservices.h"
@@ -151,6 +153,7 @@ constexpr size_t kAutoSaveMinutes = 82;
 constexpr int kCmdAppNew = 4000;
 constexpr int kCmdFileNew = 57600;
 constexpr int kCmdMakersPage = 4805;
+constexpr int kCmdDefaultProgram = 4803;
 constexpr int kCmdDockSetup = 4741;
 constexpr int kCmdRepeatMenu = 7128;
 constexpr int kCmdSyncStatus = 8500;
@@ -474,9 +477,14 @@ bool CMainFrame::OnCommand(int id)
 
 bool CMainFrame::OnFrameCommand(int id)
 {
+    if (id >= RecentFileMenuList::kFirstCommand && id <= RecentFileMenuList::kLastCommand)
+        return OnOpenRecentFile(id);
     switch (id) {
     case kIdFileOpen:
         OnFileOpen();
+        return true;
+    case kCmdDefaultProgram:
+        OnRegisterDefaultProgram();
         return true;
     case kCmdSyncStatus:
         SyncStatusLayout();
@@ -542,7 +550,15 @@ void CMainFrame::OnUpdateCommand(fw::ui::CmdUI& ui)
 
 void CMainFrame::OnUpdateFrameCommand(fw::ui::CmdUI& ui)
 {
+    if (ui.GetID() >= RecentFileMenuList::kFirstCommand && ui.GetID() <= RecentFileMenuList::kLastCommand) {
+        RecentFileMenuList* list = RecentFiles();
+        ui.Enable(list && !(*list)[ui.GetID() - RecentFileMenuList::kFirstCommand].isEmpty());
+        return;
+    }
     switch (ui.GetID()) {
+    case kCmdDefaultProgram:
+        ui.Enable(true);
+        return;
     case kCmdAppNew:
     case kCmdFileNew: // no new documents in this program
         ui.Enable(false);
