@@ -33,11 +33,18 @@ PreviewState& Preview()
     return state;
 }
 
+bool IsPreviewBar(const QToolBar* bar)
+{
+    const QString id = QString::number(kPreviewToolBar);
+    return bar->objectName() == id || bar->objectName() == QStringLiteral("Toolbar") + id;
+}
+
+// The frame's own preview bar when its bar set has one, else a bar made for the preview.
 QToolBar* PreviewBar(CMainFrame* main, bool make)
 {
     const QString name = QString::number(kPreviewToolBar);
     for (QToolBar* bar : main->findChildren<QToolBar*>())
-        if (bar->objectName() == name)
+        if (IsPreviewBar(bar))
             return bar;
     if (!make)
         return nullptr;
@@ -119,7 +126,7 @@ void CZelView::TogglePrintPreview(bool closeWindow)
         if (main) {
             state.hiddenBars.clear();
             for (QToolBar* bar : main->findChildren<QToolBar*>())
-                if (bar->isVisible() && bar->objectName() != QString::number(kPreviewToolBar)) {
+                if (bar->isVisible() && !IsPreviewBar(bar)) {
                     state.hiddenBars.push_back(bar);
                     bar->hide();
                 }

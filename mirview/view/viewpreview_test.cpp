@@ -49,7 +49,10 @@ TEST(PrintPreview, OpensASecondWindowAndLeavesBackToWebLayout)
         EXPECT_EQ(active->windowTitle(), QStringLiteral("preview.mrt-") + fw::LoadResourceString(22097));
         EXPECT_TRUE(active->isMaximized());
         EXPECT_FALSE(standard->isVisible());
-        QToolBar* previewBar = frame.findChild<QToolBar*>(QStringLiteral("2420"));
+        // The frame's bar 2420 when its bar set has one, else the bar the preview made.
+        QToolBar* previewBar = frame.findChild<QToolBar*>(QStringLiteral("Toolbar2420"));
+        if (!previewBar)
+            previewBar = frame.findChild<QToolBar*>(QStringLiteral("2420"));
         ASSERT_TRUE(previewBar);
         EXPECT_TRUE(previewBar->isVisible());
 
