@@ -42,21 +42,33 @@ ProfileValue Decode(const QVariant& v)
     return ProfileValue::String(s);
 }
 
-// "a\\b\\\\c" → "a/b/c"; empty when a piece holds a slash, which QSettings would take as nesting.
+// A slash inside a key or value name ("image import/export") is stored as U+2215, since QSettings
+// takes '/' as nesting; names read back from the store turn it into a slash again.
+constexpr QChar kStoredSlash(0x2215);
+
+QString ToStoredName(QString name)
+{
+    return name.replace(QLatin1Char('/'), kStoredSlash);
+}
+
+QString FromStoredName(QString name)
+{
+    return name.replace(kStoredSlash, QLatin1Char('/'));
+}
+
+// "a\\b\\\\c" → "a/b/c", each piece's own slashes kept apart from the nesting.
 bool ToGroup(const QString& keyPath, QString* group)
 {
-    const QStringList pieces = keyPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-    for (const QString& p : pieces) {
-        if (p.contains(QLatin1Char('/')))
-            return false;
-    }
+    QStringList pieces = keyPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    for (QString& p : pieces)
+        p = ToStoredName(p);
     *group = pieces.join(QLatin1Char('/'));
     return true;
 }
 
 bool ValidName(const QString& name)
 {
-    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+    return !name.contains(QLatin1Char('\\'));
 }
 
 // The value's full QSettings key; false for names the store cannot hold.
@@ -66,7 +78,7 @@ bool SettingsKey(const QString& keyPath, const QString& name, QString* key)
     if (!ToGroup(keyPath, &group) || !ValidName(name))
         return false;
     // The unnamed (default) value of a key gets a fixed name.
-    const QString entry = name.isEmpty() ? QStringLiteral("@default") : name;
+    const QString entry = name.isEmpty() ? QStringLiteral("@default") : ToStoredName(name);
     *key = group.isEmpty() ? entry : group + QLatin1Char('/') + entry;
     return true;
 }
@@ -178,7 +190,10 @@ QStringList ProfileSubKeys(ProfileRoot root, const QString& keyPath)
     QSettings s(path, QSettings::IniFormat);
     if (!group.isEmpty())
         s.beginGroup(group);
-    return s.childGroups();
+    QStringList keys = s.childGroups();
+    for (QString& key : keys)
+        key = FromStoredName(key);
+    return keys;
 }
 
 bool ProfileDeleteKey(ProfileRoot root, const QString& keyPath)

@@ -53,9 +53,14 @@ TEST(Profile, KeysDeletesAndRoots)
     EXPECT_TRUE(ProfileDelete(ProfileRoot::Machine, "SOFTWARE\\Orvanta\\Deep\\Key", "v"));
     EXPECT_FALSE(ProfileKeyExists(ProfileRoot::Machine, "SOFTWARE\\Orvanta\\Deep\\Key"));
 
-    // Names QSettings would read as nesting are refused rather than written elsewhere.
-    EXPECT_FALSE(ProfileWrite(ProfileRoot::User, kKey, "a/b", ProfileValue::String("x")));
-    EXPECT_FALSE(ProfileWrite(ProfileRoot::User, "a/b\\c", "v", ProfileValue::String("x")));
+    // A slash in a key or value name is part of the name, not nesting: "a/b" is not key "a" with
+    // a sub key "b".
+    ASSERT_TRUE(ProfileWrite(ProfileRoot::User, kKey, "a/b", ProfileValue::String("x")));
+    ASSERT_TRUE(ProfileWrite(ProfileRoot::User, "Top\\image import/export", "Use size define", ProfileValue::Dword(1)));
+    EXPECT_EQ(ProfileRead(ProfileRoot::User, kKey, "a/b").text, "x");
+    EXPECT_EQ(ProfileRead(ProfileRoot::User, "Top\\image import/export", "Use size define").number, 1u);
+    EXPECT_FALSE(ProfileKeyExists(ProfileRoot::User, "Top\\image import"));
+    EXPECT_EQ(ProfileSubKeys(ProfileRoot::User, "Top"), QStringList{"image import/export"});
 
     EXPECT_FALSE(ProfileWrite(ProfileRoot::Classes, kKey, "v", ProfileValue::String("x")));
     EXPECT_EQ(ProfileRead(ProfileRoot::Classes, kKey, "v").type, ProfileType::None);
