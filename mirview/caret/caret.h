@@ -163,6 +163,7 @@ public:
     void MoveRight(int interactive, int skipFields);
     void MoveUp(int interactive);
     void MoveDown(int interactive);
+    void MoveVertically(bool down, int interactive);
     void PageUp();
     void PageDown();
     void HomeKey();

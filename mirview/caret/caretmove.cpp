@@ -270,32 +270,17 @@ void TCCaret::MoveRight(int interactive, int skipFields)
 
 void TCCaret::MoveUp(int interactive)
 {
-    if (interactive) {
-        if (m_mode == kNone)
-            return;
-        if (m_mode == kBlock) {
-            ToggleSelectionHighlight();
-            m_mode = kText;
-            SetPosition(m_anchorLine, m_anchorIndex);
-        }
-        HideCaret();
-        if (g_rememberedX == -1)
-            g_rememberedX = GetCharOffsetInLine(GetDocument(), m_line, m_index);
-    } else {
-        g_rememberedX = GetCharOffsetInLine(GetDocument(), m_line, m_index);
-    }
-    if (TCLine* prev = PrevLine(m_line))
-        SetPosition(prev, IndexFromX(prev, g_rememberedX));
-    else
-        m_index = 0;
-    if (interactive) {
-        SetPosition(m_line, m_index, kKeepMode, true, true);
-        ShowCaret();
-        EnsureVisible(*this, kUp);
-    }
+    MoveVertically(false, interactive);
 }
 
 void TCCaret::MoveDown(int interactive)
+{
+    MoveVertically(true, interactive);
+}
+
+// One line up or down at the remembered x; a block collapses to its anchor going up, to its
+// caret going down.
+void TCCaret::MoveVertically(bool down, int interactive)
 {
     if (interactive) {
         if (m_mode == kNone)
@@ -303,7 +288,10 @@ void TCCaret::MoveDown(int interactive)
         if (m_mode == kBlock) {
             ToggleSelectionHighlight();
             m_mode = kText;
-            SetPosition(m_line, m_index);
+            if (down)
+                SetPosition(m_line, m_index);
+            else
+                SetPosition(m_anchorLine, m_anchorIndex);
         }
         HideCaret();
         if (g_rememberedX == -1)
@@ -311,14 +299,14 @@ void TCCaret::MoveDown(int interactive)
     } else {
         g_rememberedX = GetCharOffsetInLine(GetDocument(), m_line, m_index);
     }
-    if (TCLine* next = NextLine(m_line))
-        SetPosition(next, IndexFromX(next, g_rememberedX));
+    if (TCLine* to = down ? NextLine(m_line) : PrevLine(m_line))
+        SetPosition(to, IndexFromX(to, g_rememberedX));
     else
-        m_index = uint16_t(std::max(0, Count(m_line) - 1));
+        m_index = down ? uint16_t(std::max(0, Count(m_line) - 1)) : uint16_t(0);
     if (interactive) {
         SetPosition(m_line, m_index, kKeepMode, true, true);
         ShowCaret();
-        EnsureVisible(*this, kDown);
+        EnsureVisible(*this, down ? kDown : kUp);
     }
 }
 
