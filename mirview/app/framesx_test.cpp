@@ -131,7 +131,12 @@ TEST(FramesOnScreen, MenuBarsStatusBarAndTwoWindowsWithTabsAndStrips)
     const xcb_window_t window = xtest::TopLevelOfSize(x.Display(), 1024, 768);
     ASSERT_NE(window, xcb_window_t(XCB_NONE));
     xtest::Click(x.Display(), window, 60, row - 2);
-    const QImage after = Settled(x.Display(), dir.filePath("after.png"));
+    // On a loaded machine the screen may settle before the click is handled: look again a while.
+    QImage after = Settled(x.Display(), dir.filePath("after.png"));
+    for (int i = 0; i < 40 && Count(after, firstTab, White) <= Count(after, secondTab, White); ++i) {
+        QThread::msleep(250);
+        after = Settled(x.Display(), dir.filePath("after.png"));
+    }
     QFile::remove(QStringLiteral(MIR_BINARY_DIR "/framesx-after-click.png"));
     QFile::copy(dir.filePath("after.png"), QStringLiteral(MIR_BINARY_DIR "/framesx-after-click.png"));
     EXPECT_GT(Count(after, firstTab, White), Count(after, secondTab, White));

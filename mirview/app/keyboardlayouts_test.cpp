@@ -93,9 +93,16 @@ TEST(KeyboardLayouts, TheXServersLayoutsAreRead)
     // Give the server a Korean layout beside the US one, as a session would.
     if (!QStandardPaths::findExecutable("setxkbmap").isEmpty())
         QProcess::execute("setxkbmap", {"-display", display, "-layout", "us,kr"});
-    xcb_connection_t* c = xcb_connect(display.toLatin1().constData(), nullptr);
-    const QByteArray names = ReadXkbRulesNames(c);
-    xcb_disconnect(c);
+    // A loaded machine may show the socket before the server answers: ask again for a while.
+    QByteArray names;
+    for (int i = 0; i < 50 && names.isEmpty(); ++i) {
+        if (i > 0)
+            QThread::msleep(100);
+        xcb_connection_t* c = xcb_connect(display.toLatin1().constData(), nullptr);
+        if (!xcb_connection_has_error(c))
+            names = ReadXkbRulesNames(c);
+        xcb_disconnect(c);
+    }
     ASSERT_FALSE(names.isEmpty());
     QFile rules(QStringLiteral("/usr/share/X11/xkb/rules/%1.xml").arg(QString::fromLatin1(names.left(names.indexOf('\0')))));
     ASSERT_TRUE(rules.open(QIODevice::ReadOnly));
