@@ -48,6 +48,41 @@ std::vector<int> PrintedPages(const printrun::Run& run, uint8_t oddEven)
 
 } // namespace
 
+// The sheets of a grid or handout job: each copy set walks the pages perSheet at a time, each sheet
+// repeated for uncollated copies; drawSheet draws the pages first..last on the started sheet and
+// moves the status step. 1 on a failed or cancelled sheet, 0 otherwise.
+int CZelView::PrintSheets(fw::PrinterDC* dc, TCPrintInfo* info, CPrintStatusDlg* status, int runCount,
+                          const std::vector<int>& pages, int perSheet, int copies,
+                          const std::function<void(size_t first, size_t last, int& step)>& drawSheet)
+{
+    int sets = 1, repeats = 1;
+    printrun::CopiesFrom(info->devMode, copies, &sets, &repeats);
+    for (int set = 0; set < sets; ++set) {
+        if (status) {
+            status->SetRange(0, 2 * runCount);
+            status->SetPos(0);
+        }
+        int step = 0;
+        for (size_t first = 0; first < pages.size(); first += size_t(perSheet)) {
+            const size_t last = std::min(pages.size(), first + size_t(perSheet));
+            for (int r = 0; r < repeats; ++r) {
+                if (PrintState().cancel)
+                    return 1;
+                PreparePrintDC(dc, info);
+                if (!info->continuePrinting)
+                    return 0;
+                dc->ResetDC(*info->devMode);
+                if (dc->StartPage() < 0)
+                    return 1;
+                drawSheet(first, last, step);
+                if (dc->EndPage() < 0 || !PrintAbortProc(dc, 0))
+                    return 1;
+            }
+        }
+    }
+    return 0;
+}
+
 // ---- several pages per sheet in a grid ------------------------------------------------------------
 
 int CZelView::PrintLoopSheetLayout(fw::PrinterDC* dc, TCPrintInfo* info, CPrintStatusDlg* status)
@@ -79,72 +114,49 @@ int CZelView::PrintLoopSheetLayout(fw::PrinterDC* dc, TCPrintInfo* info, CPrintS
     const int cellTwipsH = fw::MulDiv(cellH, 144000, std::max(1, opt.dpiY()) * 100);
 
     const printrun::Run run = printrun::MakeRun(*info, n, opt.reverseOrder(), true);
-    int sets = 1, repeats = 1;
-    printrun::CopiesFrom(info->devMode, opt.copies(), &sets, &repeats);
     const std::vector<int> pages = PrintedPages(run, opt.oddEvenPages());
-    for (int set = 0; set < sets; ++set) {
-        if (status) {
-            status->SetRange(0, 2 * run.Count());
-            status->SetPos(0);
-        }
-        int step = 0;
-        for (size_t first = 0; first < pages.size(); first += size_t(perSheet)) {
-            const size_t last = std::min(pages.size(), first + size_t(perSheet));
-            for (int r = 0; r < repeats; ++r) {
-                if (PrintState().cancel)
-                    return 1;
-                PreparePrintDC(dc, info);
-                if (!info->continuePrinting)
-                    return 0;
-                dc->ResetDC(*info->devMode);
-                if (dc->StartPage() < 0)
-                    return 1;
-                for (size_t i = first; i < last; ++i) {
-                    const int p = pages[i];
-                    const int cell = int(i - first);
-                    TCPage* page = printrun::BodyPageAt(m_doc, p - n + 1);
-                    if (status) {
-                        status->SetPos(++step);
-                        status->SetPageText(printrun::StatusLine(p - n + 1, run.last() - n + 1));
-                    }
-                    info->curPage = uint32_t(p);
-                    PreparePrintDC(dc, info);
-                    if (!page)
-                        continue;
-                    const int scale = printrun::GridScale(cellTwipsW, cellTwipsH, page->m_paper.m_width, page->m_paper.m_height);
-                    opt.setScalePercent(uint16_t(scale));
-                    m_engine->m_zoom = int16_t(scale);
-                    TCDrawContext ctx;
-                    m_engine->GetDrawContext(&ctx);
-                    ctx.originX = (cell % grid.cols) * cellW;
-                    ctx.originY = (cell / grid.cols) * cellH;
-                    ctx.pass = 0;
-                    m_doc->m_printing = 1;
-                    m_printing = 1;
-                    RunDrawFlags().currentPageNumber = page->m_pageNumber;
-                    const int w = fw::MulDiv(page->m_paper.m_width, ctx.zoom * ctx.dpiX, 144000);
-                    const int h = fw::MulDiv(page->m_paper.m_height, ctx.zoom * ctx.dpiY, 144000);
-                    dc->Rectangle(ctx.originX, ctx.originY, ctx.originX + w, ctx.originY + h);
-                    if (opt.headerFlags() & TCPrintOptions::kHeaderPageNumber) {
-                        TRect t{ctx.originX, ctx.originY, ctx.originX + w, ctx.originY + h};
-                        DrawSampleText(*dc, &t, QString::number(p), fw::MulDiv(opt.dpiX() * 160, 1, 1440), 41, 0, 0, 0,
-                                       HeaderFace(), 1);
-                    }
-                    page->Draw(dc, &ctx, (page->m_pageFlags & TCPage::kShowMaster) != 0, true);
-                    if (status)
-                        status->SetPos(++step);
-                }
-                if (opt.headerFlags() & TCPrintOptions::kHeaderFileName) {
-                    TRect t{0, 0, opt.printableWidth(), opt.printableHeight()};
-                    DrawSampleText(*dc, &t, FileNameText(m_doc, opt), fw::MulDiv(opt.dpiY() * 160, 1, 1440),
-                                   uint32_t(opt.headerAlign()), 0, 0, 0, HeaderFace(), 1);
-                }
-                if (dc->EndPage() < 0 || !PrintAbortProc(dc, 0))
-                    return 1;
+    return PrintSheets(dc, info, status, run.Count(), pages, perSheet, opt.copies(), [&](size_t first, size_t last, int& step) {
+        for (size_t i = first; i < last; ++i) {
+            const int p = pages[i];
+            const int cell = int(i - first);
+            TCPage* page = printrun::BodyPageAt(m_doc, p - n + 1);
+            if (status) {
+                status->SetPos(++step);
+                status->SetPageText(printrun::StatusLine(p - n + 1, run.last() - n + 1));
             }
+            info->curPage = uint32_t(p);
+            PreparePrintDC(dc, info);
+            if (!page)
+                continue;
+            const int scale = printrun::GridScale(cellTwipsW, cellTwipsH, page->m_paper.m_width, page->m_paper.m_height);
+            opt.setScalePercent(uint16_t(scale));
+            m_engine->m_zoom = int16_t(scale);
+            TCDrawContext ctx;
+            m_engine->GetDrawContext(&ctx);
+            ctx.originX = (cell % grid.cols) * cellW;
+            ctx.originY = (cell / grid.cols) * cellH;
+            ctx.pass = 0;
+            m_doc->m_printing = 1;
+            m_printing = 1;
+            RunDrawFlags().currentPageNumber = page->m_pageNumber;
+            const int w = fw::MulDiv(page->m_paper.m_width, ctx.zoom * ctx.dpiX, 144000);
+            const int h = fw::MulDiv(page->m_paper.m_height, ctx.zoom * ctx.dpiY, 144000);
+            dc->Rectangle(ctx.originX, ctx.originY, ctx.originX + w, ctx.originY + h);
+            if (opt.headerFlags() & TCPrintOptions::kHeaderPageNumber) {
+                TRect t{ctx.originX, ctx.originY, ctx.originX + w, ctx.originY + h};
+                DrawSampleText(*dc, &t, QString::number(p), fw::MulDiv(opt.dpiX() * 160, 1, 1440), 41, 0, 0, 0,
+                               HeaderFace(), 1);
+            }
+            page->Draw(dc, &ctx, (page->m_pageFlags & TCPage::kShowMaster) != 0, true);
+            if (status)
+                status->SetPos(++step);
         }
-    }
-    return 0;
+        if (opt.headerFlags() & TCPrintOptions::kHeaderFileName) {
+            TRect t{0, 0, opt.printableWidth(), opt.printableHeight()};
+            DrawSampleText(*dc, &t, FileNameText(m_doc, opt), fw::MulDiv(opt.dpiY() * 160, 1, 1440),
+                           uint32_t(opt.headerAlign()), 0, 0, 0, HeaderFace(), 1);
+        }
+    });
 }
 
 // ---- handouts --------------------------------------------------------------------------------------
@@ -196,87 +208,64 @@ int CZelView::PrintLoopPagesPerSheet(fw::PrinterDC* dc, TCPrintInfo* info, CPrin
     const int mm = fw::MulDiv(1, 14400, 254);
 
     const printrun::Run run = printrun::MakeRun(*info, n, opt.reverseOrder(), true);
-    int sets = 1, repeats = 1;
-    printrun::CopiesFrom(info->devMode, opt.copies(), &sets, &repeats);
     const std::vector<int> pages = PrintedPages(run, opt.oddEvenPages());
-    for (int set = 0; set < sets; ++set) {
-        if (status) {
-            status->SetRange(0, 2 * run.Count());
-            status->SetPos(0);
+    return PrintSheets(dc, info, status, run.Count(), pages, perSheet, opt.copies(), [&](size_t first, size_t last, int& step) {
+        if (opt.headerFlags() & TCPrintOptions::kHeaderFileName) {
+            TRect t{0, 0, pw - 2 * opt.offsetX(), ph - 2 * opt.offsetY()};
+            DrawSampleText(*dc, &t, FileNameText(m_doc, opt), textHeight, uint32_t(opt.headerAlign()), 0, 0, 0,
+                           HeaderFace(), 1);
         }
-        int step = 0;
-        for (size_t first = 0; first < pages.size(); first += size_t(perSheet)) {
-            const size_t last = std::min(pages.size(), first + size_t(perSheet));
-            for (int r = 0; r < repeats; ++r) {
-                if (PrintState().cancel)
-                    return 1;
-                PreparePrintDC(dc, info);
-                if (!info->continuePrinting)
-                    return 0;
-                dc->ResetDC(*info->devMode);
-                if (dc->StartPage() < 0)
-                    return 1;
-                if (opt.headerFlags() & TCPrintOptions::kHeaderFileName) {
-                    TRect t{0, 0, pw - 2 * opt.offsetX(), ph - 2 * opt.offsetY()};
-                    DrawSampleText(*dc, &t, FileNameText(m_doc, opt), textHeight, uint32_t(opt.headerAlign()), 0, 0, 0,
-                                   HeaderFace(), 1);
-                }
-                int x = gx, y = gy, col = 0;
-                for (size_t i = first; i < last; ++i) {
-                    const int p = pages[i];
-                    TCPage* page = printrun::BodyPageAt(m_doc, p - n + 1);
-                    if (status) {
-                        status->SetPos(++step);
-                        status->SetPageText(printrun::StatusLine(p - n + 1, run.last() - n + 1));
-                    }
-                    info->curPage = uint32_t(p);
-                    PreparePrintDC(dc, info);
-                    m_engine->m_zoom = int16_t(scale);
-                    if (page) {
-                        TCDrawContext ctx;
-                        m_engine->GetDrawContext(&ctx);
-                        ctx.originX = x;
-                        ctx.originY = y;
-                        m_doc->m_printing = 1;
-                        m_printing = 1;
-                        RunDrawFlags().currentPageNumber = page->m_pageNumber;
-                        const int w = fw::MulDiv(page->m_paper.m_width, scale * ctx.dpiX, 144000);
-                        const int h = fw::MulDiv(page->m_paper.m_height, scale * ctx.dpiY, 144000);
-                        const fw::LogPen old = dc->SelectPen(fw::LogPen::Solid(0, std::max(1, fw::MulDiv(mm, scale * ctx.dpiX, 144000))));
-                        const fw::LogBrush oldBrush = dc->SelectBrush(fw::LogBrush::Null());
-                        dc->Rectangle(x, y, x + w, y + h);
-                        if (perSheet >= 3 && perSheet <= 5) {
-                            for (int k = 1; k <= 7; ++k) {
-                                const int ly = y + k * (ch / 7);
-                                dc->MoveTo(x + cw + gx, ly);
-                                dc->LineTo(x + cw + gx + cw, ly);
-                            }
-                        }
-                        dc->SelectBrush(oldBrush);
-                        dc->SelectPen(old);
-                        if (opt.headerFlags() & TCPrintOptions::kHeaderPageNumber) {
-                            const int top = y + h + 2 * fw::MulDiv(fw::MulDiv(5, 14400, 254), scale * ctx.dpiY, 144000);
-                            TRect t{x, top, x + w, top + gy};
-                            DrawSampleText(*dc, &t, QString::number(p), textHeight, 1, 0, 0, 0, HeaderFace(), 1);
-                        }
-                        page->Draw(dc, &ctx, (page->m_pageFlags & TCPage::kShowMaster) != 0, true);
-                    }
-                    if (status)
-                        status->SetPos(++step);
-                    if (++col < cols) {
-                        x += gx + cw;
-                    } else {
-                        col = 0;
-                        x = gx;
-                        y += gy + ch;
+        int x = gx, y = gy, col = 0;
+        for (size_t i = first; i < last; ++i) {
+            const int p = pages[i];
+            TCPage* page = printrun::BodyPageAt(m_doc, p - n + 1);
+            if (status) {
+                status->SetPos(++step);
+                status->SetPageText(printrun::StatusLine(p - n + 1, run.last() - n + 1));
+            }
+            info->curPage = uint32_t(p);
+            PreparePrintDC(dc, info);
+            m_engine->m_zoom = int16_t(scale);
+            if (page) {
+                TCDrawContext ctx;
+                m_engine->GetDrawContext(&ctx);
+                ctx.originX = x;
+                ctx.originY = y;
+                m_doc->m_printing = 1;
+                m_printing = 1;
+                RunDrawFlags().currentPageNumber = page->m_pageNumber;
+                const int w = fw::MulDiv(page->m_paper.m_width, scale * ctx.dpiX, 144000);
+                const int h = fw::MulDiv(page->m_paper.m_height, scale * ctx.dpiY, 144000);
+                const fw::LogPen old = dc->SelectPen(fw::LogPen::Solid(0, std::max(1, fw::MulDiv(mm, scale * ctx.dpiX, 144000))));
+                const fw::LogBrush oldBrush = dc->SelectBrush(fw::LogBrush::Null());
+                dc->Rectangle(x, y, x + w, y + h);
+                if (perSheet >= 3 && perSheet <= 5) {
+                    for (int k = 1; k <= 7; ++k) {
+                        const int ly = y + k * (ch / 7);
+                        dc->MoveTo(x + cw + gx, ly);
+                        dc->LineTo(x + cw + gx + cw, ly);
                     }
                 }
-                if (dc->EndPage() < 0 || !PrintAbortProc(dc, 0))
-                    return 1;
+                dc->SelectBrush(oldBrush);
+                dc->SelectPen(old);
+                if (opt.headerFlags() & TCPrintOptions::kHeaderPageNumber) {
+                    const int top = y + h + 2 * fw::MulDiv(fw::MulDiv(5, 14400, 254), scale * ctx.dpiY, 144000);
+                    TRect t{x, top, x + w, top + gy};
+                    DrawSampleText(*dc, &t, QString::number(p), textHeight, 1, 0, 0, 0, HeaderFace(), 1);
+                }
+                page->Draw(dc, &ctx, (page->m_pageFlags & TCPage::kShowMaster) != 0, true);
+            }
+            if (status)
+                status->SetPos(++step);
+            if (++col < cols) {
+                x += gx + cw;
+            } else {
+                col = 0;
+                x = gx;
+                y += gy + ch;
             }
         }
-    }
-    return 0;
+    });
 }
 
 // ---- one page over several sheets ---------------------------------------------------------------

@@ -9,6 +9,7 @@
 // User-interface thread only.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -334,6 +335,9 @@ private:
     void ReadDeviceValues(fw::DC* dc, TCPrintInfo* info);
     void DrawHeaderTexts(fw::DC* dc, TCPrintInfo* info, int pageNumber);
     int StandardLoop(fw::PrinterDC* dc, TCPrintInfo* info, CPrintStatusDlg* status, int firstNumber);
+    int PrintSheets(fw::PrinterDC* dc, TCPrintInfo* info, CPrintStatusDlg* status, int runCount,
+                    const std::vector<int>& pages, int perSheet, int copies,
+                    const std::function<void(size_t first, size_t last, int& step)>& drawSheet);
     bool TurnPaperForPage(fw::PrinterDC* dc, TCPrintInfo* info, const TCPage* page, bool reread);
     void PrintBoundDocuments(TCPrintInfo* info);
     // Off while the indent commands run the numbered-text alignment inside their own undo group.
