@@ -126,8 +126,14 @@ QString ProgramCaption()
 
 QString FormatWithArgument(const QString& format, int argument)
 {
+    const int arguments[] = {argument};
+    return FormatWithArguments(format, arguments);
+}
+
+QString FormatWithArguments(const QString& format, std::span<const int> arguments)
+{
     QString out;
-    bool used = false;
+    size_t used = 0;
     const qsizetype n = format.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = format.at(i);
@@ -173,9 +179,9 @@ QString FormatWithArgument(const QString& format, int argument)
             out += format.mid(start, i - start + 1);
             continue;
         }
-        if (!used && type != QLatin1Char('s') && type != QLatin1Char('S'))
-            out += Convert(type, argument, left, alternate, zero, width, precision);
-        used = true;
+        if (used < arguments.size() && type != QLatin1Char('s') && type != QLatin1Char('S'))
+            out += Convert(type, arguments[used], left, alternate, zero, width, precision);
+        ++used;
     }
     return out;
 }
@@ -229,4 +235,29 @@ void PercentProgressDialog::SetPercent(int percent)
     m_percent = qBound(0, percent, 100);
     if (m_view)
         m_view->SetPercent(m_percent);
+}
+
+void PercentProgressDialog::SetTitle(const QString& title)
+{
+    m_title = title;
+    if (m_view)
+        m_view->SetTitle(title);
+}
+
+void PercentProgressDialog::SetText(const QString& text)
+{
+    m_text = text;
+    if (m_view)
+        m_view->SetText(text);
+}
+
+void PercentProgressDialog::OfferCancel()
+{
+    if (m_view)
+        m_view->OfferCancel();
+}
+
+bool PercentProgressDialog::CancelPressed()
+{
+    return m_view && m_view->CancelPressed();
 }

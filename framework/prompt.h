@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <memory>
+#include <span>
 #include <vector>
 
 class QObject;
@@ -117,12 +118,22 @@ QString ProgramCaption();
 // Formats one integer argument by the platform's wsprintf rules (%d %i %u %x %X %c with flags,
 // width and precision; %%). Conversions after the first get nothing, as there is one argument.
 QString FormatWithArgument(const QString& format, int argument);
+// The same with one argument per conversion, in order; conversions past the last get nothing.
+QString FormatWithArguments(const QString& format, std::span<const int> arguments);
 
 // What a progress window shows; the widget form lives in framework/ui.
 class ProgressView {
 public:
     virtual ~ProgressView() = default;
     virtual void SetPercent(int percent) = 0;
+    // The window's caption and its one line of text.
+    virtual void SetTitle(const QString&) {}
+    virtual void SetText(const QString&) {}
+    // Shows a Cancel button from now on.
+    virtual void OfferCancel() {}
+    // True once Cancel was pressed. The window takes its pending input first, so a job that polls
+    // this between steps can be stopped.
+    virtual bool CancelPressed() { return false; }
 };
 using ProgressViewFactory = std::unique_ptr<ProgressView> (*)(QObject* parent);
 // Null (the default) keeps progress windows invisible, for headless runs.
@@ -157,8 +168,17 @@ public:
     // Clamped to 0..100.
     void SetPercent(int percent);
     int Percent() const { return m_percent; }
+    void SetTitle(const QString& title);
+    void SetText(const QString& text);
+    const QString& Title() const { return m_title; }
+    const QString& Text() const { return m_text; }
+    // A Cancel button for jobs that can stop; CancelPressed polls it (never true headless).
+    void OfferCancel();
+    bool CancelPressed();
 
 private:
     std::unique_ptr<fw::ProgressView> m_view;
     int m_percent = 0;
+    QString m_title;
+    QString m_text;
 };

@@ -105,6 +105,9 @@ TEST(Prompt, FormatFollowsWsprintfRules)
         else
             EXPECT_LE(out.size(), 10001);
     }
+    // Several arguments go to the conversions in order; one past the last stays empty.
+    const int two[] = {2, 5};
+    EXPECT_EQ(FormatWithArguments(QStringLiteral("%d min %02d s %d%%"), two), QStringLiteral("2 min 05 s %"));
 }
 
 TEST(Prompt, DefaultAnswersAndButtons)

@@ -1,6 +1,7 @@
 #include "framework/ui/widgetprompt.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -88,13 +89,21 @@ int WidgetResponder::Respond(const PromptRequest& request)
     return it != byButton.end() ? it->second : byButton[escape];
 }
 
-PercentProgressWindow::PercentProgressWindow(QWidget* parent) : QDialog(parent), m_bar(new QProgressBar(this))
+PercentProgressWindow::PercentProgressWindow(QWidget* parent)
+    : QDialog(parent), m_text(new QLabel(this)), m_bar(new QProgressBar(this)), m_cancel(new QPushButton(this))
 {
+    m_text->setObjectName(QStringLiteral("1002"));
     m_bar->setObjectName(QStringLiteral("1001"));
     m_bar->setRange(0, 100);
     m_bar->setValue(0);
+    m_cancel->setObjectName(QStringLiteral("2"));
+    m_cancel->setText(QObject::tr("Cancel"));
+    m_cancel->hide();
+    connect(m_cancel, &QPushButton::clicked, this, &PercentProgressWindow::reject);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_text);
     layout->addWidget(m_bar);
+    layout->addWidget(m_cancel, 0, Qt::AlignRight);
     setModal(false);
     resize(320, sizeHint().height());
     show();
@@ -105,6 +114,36 @@ PercentProgressWindow::PercentProgressWindow(QWidget* parent) : QDialog(parent),
 }
 
 void PercentProgressWindow::SetPercent(int percent) { m_bar->setValue(percent); }
+
+void PercentProgressWindow::SetTitle(const QString& title) { setWindowTitle(title); }
+
+void PercentProgressWindow::SetText(const QString& text) { m_text->setText(text); }
+
+void PercentProgressWindow::OfferCancel()
+{
+    // Modal from here on: the events the job lets through reach this window only.
+    hide();
+    setWindowModality(Qt::ApplicationModal);
+    m_cancel->show();
+    if (!m_cancelPressed)
+        show();
+}
+
+bool PercentProgressWindow::CancelPressed()
+{
+    if (!m_cancelPressed && !m_cancel->isHidden())
+        QCoreApplication::processEvents();
+    return m_cancelPressed;
+}
+
+void PercentProgressWindow::reject()
+{
+    // Escape and the close box count as Cancel only where Cancel is offered.
+    if (m_cancel->isHidden())
+        return;
+    m_cancelPressed = true;
+    hide();
+}
 
 void InstallWidgetPrompts()
 {

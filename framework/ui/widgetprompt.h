@@ -6,7 +6,9 @@
 
 #include "framework/prompt.h"
 
+class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace fw::ui {
 
@@ -18,15 +20,27 @@ public:
     void Beep() override;
 };
 
-// The modeless progress window: a bar (object name "1001") from 0 to 100, centred over its parent.
+// The modeless progress window: a bar (object name "1001") from 0 to 100 under a line of text
+// ("1002"), centred over its parent. With Cancel offered ("2") the window is modal, so that while
+// the job polls it only the window takes input; Cancel hides it.
 class PercentProgressWindow : public QDialog, public ProgressView {
 public:
     explicit PercentProgressWindow(QWidget* parent);
     void SetPercent(int percent) override;
+    void SetTitle(const QString& title) override;
+    void SetText(const QString& text) override;
+    void OfferCancel() override;
+    bool CancelPressed() override;
     QProgressBar* Bar() const { return m_bar; }
 
+protected:
+    void reject() override;
+
 private:
+    QLabel* m_text;
     QProgressBar* m_bar;
+    QPushButton* m_cancel;
+    bool m_cancelPressed = false;
 };
 
 // Installs the widget responder and the progress window factory.

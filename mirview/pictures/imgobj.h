@@ -123,6 +123,9 @@ public:
     // The current image (the frame's, or the picture's own at position 0) into the current frame's
     // rectangle of rect, with its transparent colour.
     void DrawTransparent(fw::DC* dc, const TRect& rect);
+    // Where the current image goes inside the picture's device rectangle: the whole of it, or for
+    // a frame of a running animation its own part, after the animation's background was laid.
+    TRect AnimationFrameArea(fw::DC* dc, const TRect& device) const;
     void ResetEffects();
     bool IsVectorImage() const;
     bool IsEmbedded() const { return (m_imgFlags & kEmbedded) != 0; }

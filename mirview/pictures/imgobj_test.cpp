@@ -774,6 +774,36 @@ TEST_F(PictureTest, AnimationFramesDrawIntoTheirPlaceOfTheOffScreenBitmap)
     EXPECT_EQ(bitmap->pixel(10, 10), qRgb(0, 255, 0));
 }
 
+TEST_F(PictureTest, ThePicturesOwnDrawPutsAnAnimationFrameInItsPlace)
+{
+    // As above, drawn the way painting and the view's animation tick draw a picture.
+    MemDoc doc;
+    TCImgStack& pictures = *doc.GetImgStack();
+    TCImgObj p(QString(), &pictures, pictures.AddImageData(QString(), SolidDib(20, 10, 0x0000FF), true), true);
+    auto animation = std::make_unique<CAnimateImage>();
+    animation->m_store = &pictures;
+    animation->m_background = 0x00FF00;
+    animation->SetFrameCount(1);
+    animation->SetFrame(0, pictures.AddImageData(QStringLiteral("AniGif"), SolidDib(10, 10, 0xFF0000), true), 10, 0, 10,
+                        10, 0, -1);
+    p.SetAnimation(std::move(animation));
+    p.SetFrameRect({0, 0, 600, 300}, true); // 40 x 20 pixels at 96 per inch
+    TCDrawContext ctx;
+    ctx.doc = &doc;
+    ctx.options.SetOutputDefaults();
+    const auto draw = [&] {
+        fw::ImageDC dc(60, 40);
+        p.Draw(&dc, &ctx);
+        return std::pair{PixelAt(dc.image(), 10, 10), PixelAt(dc.image(), 30, 10)};
+    };
+    EXPECT_EQ(draw(), std::pair(0x0000FFu, 0x0000FFu)); // the picture's own image
+    ASSERT_EQ(p.StepAnimation(), 1);
+    p.NextAnimationFrame();
+    EXPECT_EQ(draw(), std::pair(0x00FF00u, 0xFF0000u)); // background, then frame 1 on the right
+    p.m_imgFlags |= TCImgObj::kAnimationStopped;
+    EXPECT_EQ(draw(), std::pair(0x0000FFu, 0x0000FFu));
+}
+
 TEST_F(PictureTest, FrameListBuildsTheAnimationOnlyWithItsMagicAndFrames)
 {
     const auto makeList = [](uint32_t magic, uint32_t count) {

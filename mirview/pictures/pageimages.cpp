@@ -6,14 +6,18 @@
 #include <memory>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLibrary>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <tiffio.h>
 
+#include "app/progressdialog.h"
 #include "app/services.h"
 #include "docfile/zeldoc.h"
 #include "drawing/metatagdc.h"
@@ -76,15 +80,25 @@ QSize PageTwips(const TCPage& page, bool web)
 
 bool IsWebLayout(const CZelDoc& doc) { return (doc.m_flags & 0x80000000u) != 0; }
 
+constexpr unsigned kIdsRenderingPage = 136;
+constexpr unsigned kIdsJoiningTiles = 137;
+constexpr unsigned kIdsSavingPage = 138;
+
 // Cuts width x height pixels into tiles, draws each into a white bitmap (one bitmap while the tile
 // size stays the same) and keeps it as a DIB of the given depth.
 template <class Draw>
 int DrawTiles(int width, int height, uint16_t bits, bool grey, int r, std::vector<HGLOBALMEM>& tiles, int& columns,
-              int& rows, const PageProgress& progress, Draw drawTile)
+              int& rows, ProgressDialog* progress, Draw drawTile)
 {
     columns = (width + kPageTileSize - 1) / kPageTileSize;
     rows = (height + kPageTileSize - 1) / kPageTileSize;
     const int total = columns * rows;
+    if (progress) {
+        progress->SetRange(total);
+        progress->SetPos(0);
+    }
+    QElapsedTimer clock;
+    clock.start();
     std::unique_ptr<fw::ImageDC> bitmap;
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
@@ -99,8 +113,12 @@ int DrawTiles(int width, int height, uint16_t bits, bool grey, int r, std::vecto
             if (!dib)
                 return 0;
             tiles.push_back(dib);
-            if (progress && !progress(int(tiles.size()), total))
-                return 0;
+            if (progress) {
+                const int done = int(tiles.size());
+                if (!progress->SetPos(done))
+                    return 0;
+                progress->ShowTimeLeft(EstimatedSecondsLeft(clock.elapsed(), done + 1, total - done));
+            }
         }
     }
     return 1;
@@ -119,9 +137,11 @@ bool PageImageDepth(int colourMode, uint16_t* bits, bool* grey)
 }
 
 int RenderPageTiles(CZelDoc& doc, int pageNumber, uint16_t bits, bool grey, int r, std::vector<HGLOBALMEM>& tiles,
-                    int& columns, int& rows, const PageProgress& progress)
+                    int& columns, int& rows, ProgressDialog* progress)
 {
     columns = rows = 0;
+    if (progress)
+        SetWindowTextResource(*progress, kIdsRenderingPage);
     TCPageArray* pages = doc.GetBodyPages();
     TCPage* page = pages && pageNumber >= 1 && pageNumber <= pages->GetSize() ? pages->GetAt(pageNumber - 1) : nullptr;
     if (!page || r <= 0)
@@ -157,9 +177,11 @@ void DrawSelectedFrames(CZelDoc& doc, fw::DC* dc, TCDrawContext& ctx)
 } // namespace
 
 int RenderSelectionTiles(CZelDoc& doc, uint16_t bits, bool grey, int r, std::vector<HGLOBALMEM>& tiles, int& columns,
-                         int& rows, const PageProgress& progress)
+                         int& rows, ProgressDialog* progress)
 {
     columns = rows = 0;
+    if (progress)
+        SetWindowTextResource(*progress, kIdsRenderingPage);
     if (!doc.m_selection || doc.m_selection->IsEmpty() || r <= 0)
         return 1;
     RenderingScope scope(doc);
@@ -214,6 +236,35 @@ HGLOBALMEM RenderSelectionToMetafile(CZelDoc& doc, bool enhanced)
     const int unitsPerInch = longest > 32767 ? int(1440LL * 32767 / longest) : 1440;
     return MakeVectorHolder(bytes.data(), bytes.size(), false, 0, 0, int16_t(MulDiv(area.Width(), unitsPerInch, 1440)),
                             int16_t(MulDiv(area.Height(), unitsPerInch, 1440)), uint16_t(unitsPerInch));
+}
+
+QImage RenderSelectionToBitmap(CZelDoc& doc)
+{
+    if (!doc.m_selection || doc.m_selection->IsEmpty())
+        return QImage();
+    RenderingScope scope(doc);
+    TRect area;
+    doc.m_selection->GetBoundingRect(area, 2);
+    TCDrawContext ctx = OutputContext(doc, 96);
+    const int left = ctx.ToDeviceX(area.left, false), top = ctx.ToDeviceY(area.top, false);
+    const int width = ctx.ToDeviceX(area.right, false) - left, height = ctx.ToDeviceY(area.bottom, false) - top;
+    if (width <= 0 || height <= 0)
+        return QImage();
+    fw::ImageDC bitmap(width, height, 0xFFFFFF, 96);
+    ctx.originX = -left;
+    ctx.originY = -top;
+    DrawSelectedFrames(doc, &bitmap, ctx);
+    return bitmap.image().copy();
+}
+
+HGLOBALMEM RenderSelectionToDib(CZelDoc& doc)
+{
+    const QImage bitmap = RenderSelectionToBitmap(doc);
+    if (bitmap.isNull())
+        return nullptr;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int depth = screen ? screen->depth() : 24;
+    return CImgFX::DIBFromBitmap(bitmap, uint16_t(std::clamp(depth, 1, 32)), false, 96);
 }
 
 std::vector<PagePicture> RenderPagesToPictures(CZelDoc& doc, int first, int last, bool master, int kind,
@@ -300,7 +351,7 @@ std::vector<PagePicture> RenderPagesToPictures(CZelDoc& doc, int first, int last
 }
 
 HGLOBALMEM MakePageImage(CZelDoc& doc, int pageNumber, const QString& target, int colourMode, int r,
-                         const PageProgress& progress, bool useSelection)
+                         ProgressDialog* progress, bool useSelection)
 {
     uint16_t bits = 24;
     bool grey = false;
@@ -319,7 +370,18 @@ HGLOBALMEM MakePageImage(CZelDoc& doc, int pageNumber, const QString& target, in
             result = tiles.front();
             tiles.clear();
         } else if (done && !tiles.empty() && int(tiles.size()) == columns * rows) {
-            result = CImgFX::MergeDIB(tiles, columns, rows);
+            std::function<void(int, int)> joined;
+            if (progress) {
+                SetWindowTextResource(*progress, kIdsJoiningTiles);
+                progress->SetPos(0);
+                progress->ShowPercent(-1);
+                joined = [progress](int pos, int count) {
+                    if (progress->Range() != count)
+                        progress->SetRange(count);
+                    progress->SetPos(pos);
+                };
+            }
+            result = CImgFX::MergeDIB(tiles, columns, rows, joined);
         }
         for (HGLOBALMEM tile : tiles)
             FreeImageHandle(tile);
@@ -345,21 +407,33 @@ HGLOBALMEM MakePageImage(CZelDoc& doc, int pageNumber, const QString& target, in
     return MakeVectorHolder(bytes.data(), bytes.size(), false, 0, 0, w, h, uint16_t(unitsPerInch));
 }
 
-int SaveAsMultiPageTiff(CZelDoc& doc, const QString& path, int colourMode, float resolution)
+int SaveAsMultiPageTiff(CZelDoc& doc, const QString& path, int colourMode, float resolution, QObject* parent)
 {
     if (colourMode < 0 || colourMode > 5 || !(resolution >= 1 && resolution <= 500) || path.isEmpty())
         return 0;
     const int pageCount = doc.GetPageArray() ? doc.GetPageArray()->GetSize() : 0;
     if (pageCount <= 0)
         return 0;
+    // The pages go into a file of a folder of its own beside the target, which replaces the
+    // target only once every page is in: a failed or cancelled export leaves the old file.
+    const QFileInfo target(path);
+    QTemporaryDir work(target.absolutePath() + QStringLiteral("/.tiffpages-XXXXXX"));
     // libtiff takes the file-system bytes of the path.
-    const QByteArray name = QFile::encodeName(path);
-    TIFF* tiff = TIFFOpen(name.constData(), "w");
-    if (!tiff) {
-        std::printf("Could not open %s for writing\n", name.constData());
+    const QByteArray shownName = QFile::encodeName(path);
+    if (!work.isValid()) {
+        std::printf("Could not open %s for writing\n", shownName.constData());
         std::fflush(stdout);
         return 0;
     }
+    const QByteArray name = QFile::encodeName(work.filePath(QStringLiteral("pages.tif")));
+    TIFF* tiff = TIFFOpen(name.constData(), "w");
+    if (!tiff) {
+        std::printf("Could not open %s for writing\n", shownName.constData());
+        std::fflush(stdout);
+        return 0;
+    }
+    ProgressDialog progress(parent);
+    SetWindowTextResource(progress, kIdsSavingPage);
     CImgFX& fx = ProgramImgFX();
     int result = 0;
     for (int n = 1; n <= pageCount; ++n) {
@@ -368,7 +442,7 @@ int SaveAsMultiPageTiff(CZelDoc& doc, const QString& path, int colourMode, float
             if (!tiff)
                 return 0;
         }
-        HGLOBALMEM image = MakePageImage(doc, n, path, colourMode, int(resolution));
+        HGLOBALMEM image = MakePageImage(doc, n, path, colourMode, int(resolution), &progress);
         result = image ? fx.SaveMultipageTiff(tiff, image, n, colourMode, resolution) : 0;
         if (n == 1 || result != 1) {
             TIFFClose(tiff);
@@ -379,6 +453,8 @@ int SaveAsMultiPageTiff(CZelDoc& doc, const QString& path, int colourMode, float
     }
     if (tiff)
         TIFFClose(tiff);
+    if (std::rename(name.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        return 0;
     return result;
 }
 
@@ -391,24 +467,32 @@ QString NumberedPageFileName(const QString& source, int pageNumber, int pageCoun
     return base + QStringLiteral("%1").arg(pageNumber, width, 10, QLatin1Char('0')) + QLatin1String(extension);
 }
 
-int ExportPagesAsImages(CZelDoc& doc, const QString& source, int r, int formatId)
+int ExportPagesAsImages(CZelDoc& doc, const QString& source, int r, int formatId, QObject* parent)
 {
     if (formatId != kExportTiff && formatId != kExportWmf && formatId != kExportPcx)
         return -1;
     const int pageCount = doc.GetBodyPageCount();
+    ProgressDialog progress(parent);
+    progress.SetRange(pageCount);
+    SetWindowTextResource(progress, unsigned(formatId));
+    QElapsedTimer clock;
+    clock.start();
     CImgFX& fx = ProgramImgFX();
     int written = 0;
     for (int n = 1; n <= pageCount; ++n) {
         const QString file = NumberedPageFileName(source, n, pageCount, formatId);
-        HGLOBALMEM image = MakePageImage(doc, n, file, 1, r);
-        if (!image)
-            continue;
-        tagIMAGECALLBACK save;
-        save.option = 1;
-        save.dpi = uint16_t(r);
-        if (fx.SaveImage(file, image, &save))
-            ++written;
-        FreeImageHandle(image);
+        if (HGLOBALMEM image = MakePageImage(doc, n, file, 1, r)) {
+            tagIMAGECALLBACK save;
+            save.option = 1;
+            save.dpi = uint16_t(r);
+            if (fx.SaveImage(file, image, &save))
+                ++written;
+            FreeImageHandle(image);
+        }
+        if (pageCount > 1)
+            progress.ShowTimeLeft(EstimatedSecondsLeft(clock.elapsed(), n, pageCount - n));
+        if (!progress.SetPos(n))
+            break;
     }
     return written;
 }
@@ -416,6 +500,7 @@ int ExportPagesAsImages(CZelDoc& doc, const QString& source, int r, int formatId
 namespace {
 
 constexpr int kIdsPdfPathTooLong = 40035;
+constexpr unsigned kIdsSavingPdf = 21530;
 constexpr int kIdsPdfConverterMissing = 21531;
 constexpr int kIdsPdfConverterBroken = 21532;
 constexpr int kIdsPdfConversionFailed = 21533;
@@ -433,17 +518,21 @@ QString PdfConverterPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/libEmf2pdf0.so");
 }
 
-bool ExportPdf(CZelDoc& doc, const QString& path, int r)
+bool ExportPdf(CZelDoc& doc, const QString& path, int r, QObject* parent)
 {
     if (path.size() >= kPdfPathLimit) {
         ShowExportMessage(kIdsPdfPathTooLong, fw::MB_ICONEXCLAMATION);
         return false;
     }
+    // The status window goes before any message is shown.
+    auto status = std::make_unique<PercentProgressDialog>(parent);
+    status->SetText(fw::LoadResourceString(kIdsSavingPdf));
     // Once loaded the converter stays: it carries its own copy of the drawing framework, whose
     // per-thread font cache lives as long as the threads that used it.
     QLibrary converter(PdfConverterPath());
     converter.setLoadHints(QLibrary::PreventUnloadHint);
     if (!converter.load()) {
+        status.reset();
         ShowExportMessage(kIdsPdfConverterMissing, fw::MB_ICONSTOP);
         return false;
     }
@@ -451,6 +540,7 @@ bool ExportPdf(CZelDoc& doc, const QString& path, int r)
     const auto page = reinterpret_cast<Emf2PdfPageFn>(converter.resolve("ZEL_Emf2PDF"));
     const auto close = reinterpret_cast<Emf2PdfCloseFn>(converter.resolve("ZEL_Emf2PDF_Close"));
     if (!start || !page || !close) {
+        status.reset();
         ShowExportMessage(kIdsPdfConverterBroken, fw::MB_ICONSTOP);
         return false;
     }
@@ -464,6 +554,7 @@ bool ExportPdf(CZelDoc& doc, const QString& path, int r)
     const QString base = target.fileName().contains(u'.') ? target.fileName().left(target.fileName().lastIndexOf(u'.'))
                                                           : target.fileName();
     const int count = doc.GetBodyPageCount();
+    const auto percentAfter = [count](int n) { return (n * 10 / count + 1) * 5; };
     std::vector<QByteArray> pageFiles;
     CImgFX& fx = ProgramImgFX();
     bool ok = count > 0;
@@ -476,18 +567,24 @@ bool ExportPdf(CZelDoc& doc, const QString& path, int r)
         ok = image && fx.SaveImage(file, image, &save) != 0;
         FreeImageHandle(image);
         pageFiles.push_back(QFile::encodeName(file));
+        status->SetPercent(percentAfter(n));
     }
     const bool rendered = ok;
     if (ok) {
         const QByteArray pdf = QFile::encodeName(work.filePath(QStringLiteral("out.pdf")));
         uint8_t state[kEmf2PdfStateSize] = {};
         ok = start(pdf.constData(), state) != 0;
-        for (int n = 0; ok && n < count; ++n)
+        for (int n = 0; ok && n < count; ++n) {
             ok = page(pageFiles[size_t(n)].constData(), pdf.constData(), state, n) != 0;
+            status->SetPercent(percentAfter(n + 1));
+        }
         ok = close(pdf.constData(), state) != 0 && ok;
         ok = ok && std::rename(pdf.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) == 0;
     }
     // A page without a picture fails quietly; a failure of the converter is reported.
+    if (ok)
+        status->SetPercent(100);
+    status.reset();
     if (rendered && !ok)
         ShowExportMessage(kIdsPdfConversionFailed, fw::MB_ICONSTOP);
     return ok;

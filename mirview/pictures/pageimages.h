@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include <QImage>
@@ -14,27 +13,34 @@
 #include "framework/globalmem.h"
 
 class CZelDoc;
+class ProgressDialog;
+class QObject;
 
 // Bits per pixel and grey of the export colour modes 0 to 5; false for another mode.
 bool PageImageDepth(int colourMode, uint16_t* bits, bool* grey);
 
-// Progress of a long rendering: (done, total); returning false cancels.
-using PageProgress = std::function<bool(int done, int total)>;
-
 // Tiles of at most kPageTileSize pixels square, in rows, of body page n drawn at r pixels per
 // inch, as DIBs of the depth. 1 when done (also without such a page: then no tiles), 0 when a DIB
-// could not be made or the progress cancelled (the caller frees the tiles made so far).
+// could not be made or the progress window was cancelled (the caller frees the tiles made so
+// far). The window counts the tiles and shows the time left.
 constexpr int kPageTileSize = 1024;
 int RenderPageTiles(CZelDoc& doc, int pageNumber, uint16_t bits, bool grey, int r, std::vector<HGLOBALMEM>& tiles,
-                    int& columns, int& rows, const PageProgress& progress = {});
+                    int& columns, int& rows, ProgressDialog* progress = nullptr);
 
 // The selected frames (their bounding rectangle, 2 pixels larger) in tiles at r pixels per inch;
 // as RenderPageTiles. Nothing selected: done, no tiles.
 int RenderSelectionTiles(CZelDoc& doc, uint16_t bits, bool grey, int r, std::vector<HGLOBALMEM>& tiles, int& columns,
-                         int& rows, const PageProgress& progress = {});
+                         int& rows, ProgressDialog* progress = nullptr);
 // The selected frames as a vector holder at 96 dots per inch (an enhanced metafile when asked,
 // else a placeable classic one whose box is the selection's size); null without a selection.
 HGLOBALMEM RenderSelectionToMetafile(CZelDoc& doc, bool enhanced);
+
+// The selected frames on white at 96 dots per inch, as large as their bounding rectangle; null
+// without a selection.
+QImage RenderSelectionToBitmap(CZelDoc& doc);
+// That picture as a DIB of the screen's colour depth at 96 dots per inch; null without a
+// selection.
+HGLOBALMEM RenderSelectionToDib(CZelDoc& doc);
 
 // One page rendered by RenderPagesToPictures: a bitmap, or the bytes of a classic or an enhanced
 // metafile whose window is the page's pixel size.
@@ -55,13 +61,16 @@ std::vector<PagePicture> RenderPagesToPictures(CZelDoc& doc, int first, int last
 // The picture of body page n for the target file: a DIB of the colour mode at r dots per inch for
 // a raster target, else a vector holder (an enhanced metafile for ".emf") whose box is page n's
 // size. Null when nothing could be made. The caller owns the handle.
-// With useSelection and frames selected, the picture is of the selection instead.
+// With useSelection and frames selected, the picture is of the selection instead. A cancelled
+// progress window gives null.
 HGLOBALMEM MakePageImage(CZelDoc& doc, int pageNumber, const QString& target, int colourMode, int r,
-                         const PageProgress& progress = {}, bool useSelection = false);
+                         ProgressDialog* progress = nullptr, bool useSelection = false);
 
 // Every body page into one multi-page TIFF file: the result of the last page write, 0 when the
-// mode or resolution is out of range, the file cannot be opened or a page fails.
-int SaveAsMultiPageTiff(CZelDoc& doc, const QString& path, int colourMode, float resolution);
+// mode or resolution is out of range, the file cannot be opened, a page fails or the progress
+// window (over parent) was cancelled. The file replaces path only when every page went in.
+int SaveAsMultiPageTiff(CZelDoc& doc, const QString& path, int colourMode, float resolution,
+                        QObject* parent = nullptr);
 
 // Format ids of the numbered page export.
 constexpr int kExportTiff = 483;
@@ -69,16 +78,16 @@ constexpr int kExportWmf = 484;
 constexpr int kExportPcx = 485;
 // Every body page as a numbered image file beside source (its name without the extension, the
 // page number zero-padded to the page count's digits): the number of files written, -1 for an
-// unknown format.
-int ExportPagesAsImages(CZelDoc& doc, const QString& source, int r, int formatId);
+// unknown format. Cancel in the progress window (over parent) ends the export between pages.
+int ExportPagesAsImages(CZelDoc& doc, const QString& source, int r, int formatId, QObject* parent = nullptr);
 
 // The file name of page n of the numbered export.
 QString NumberedPageFileName(const QString& source, int pageNumber, int pageCount, int formatId);
 
 // The document as a PDF file through the outside converter, one enhanced metafile per body page:
 // true when every page was rendered and converted. On failure an existing file at path is left
-// as it was.
-bool ExportPdf(CZelDoc& doc, const QString& path, int r);
+// as it was. A status window over parent shows how far it got.
+bool ExportPdf(CZelDoc& doc, const QString& path, int r, QObject* parent = nullptr);
 // Where the converter library is looked for: the program's folder.
 QString PdfConverterPath();
 

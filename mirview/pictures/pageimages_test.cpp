@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
@@ -11,12 +13,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "app/satellite.h"
 #include "app/services.h"
 #include "framework/gdi/muldiv.h"
 #include "framework/gdi/testing.h"
 #include "framework/profile_testing.h"
 #include "framework/prompt.h"
 #include "framework/records.h"
+#include "framework/strings.h"
 #include "imgfx.h"
 #include "include/imagefilter.h"
 #include "layout/reflow.h"
@@ -53,6 +57,39 @@ class PageImages : public ::testing::Test, public pagetest::PageDoc {
 protected:
     QTemporaryDir m_dir;
 };
+
+// A progress window whose Cancel is "pressed" at the given poll (0: never); it keeps what the job
+// showed.
+struct ScriptedProgress : fw::ProgressView {
+    static inline int cancelAtPoll = 0;
+    static inline int polls = 0;
+    static inline std::vector<QString> titles;
+    static inline std::vector<int> percents;
+
+    void SetPercent(int percent) override { percents.push_back(percent); }
+    void SetTitle(const QString& title) override { titles.push_back(title); }
+    bool CancelPressed() override { return ++polls >= cancelAtPoll && cancelAtPoll > 0; }
+    static std::unique_ptr<fw::ProgressView> Make(QObject*) { return std::make_unique<ScriptedProgress>(); }
+};
+
+struct ScopedScriptedProgress {
+    explicit ScopedScriptedProgress(int cancelAt)
+    {
+        ScriptedProgress::cancelAtPoll = cancelAt;
+        ScriptedProgress::polls = 0;
+        ScriptedProgress::titles.clear();
+        ScriptedProgress::percents.clear();
+        fw::InstallProgressViewFactory(&ScriptedProgress::Make);
+    }
+    ~ScopedScriptedProgress() { fw::InstallProgressViewFactory(nullptr); }
+    ScopedScriptedProgress(const ScopedScriptedProgress&) = delete;
+    ScopedScriptedProgress& operator=(const ScopedScriptedProgress&) = delete;
+};
+
+QStringList FolderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
 
 struct Owned {
     explicit Owned(HGLOBALMEM h) : h(h) {}
@@ -176,7 +213,22 @@ TEST_F(PageImages, SelectedFramesMakeThePictureInsteadOfThePage)
     // Without the flag the page is drawn as ever.
     Owned page(MakePageImage(Doc(), 1, QStringLiteral("page.bmp"), 5, 100));
     EXPECT_EQ(ProgramImgFX().GetGoodBitmap(page.h).size(), QSize(827, 1169));
+    // The clipboard's bitmap: 96 per inch, no margin; as a DIB of the screen's depth
+    // (24 bits for a 32-bit screen) that says 96 per inch.
+    const QImage bitmap = RenderSelectionToBitmap(Doc());
+    EXPECT_EQ(bitmap.size(), QSize(fw::MulDiv(area.right, 96, 1440) - fw::MulDiv(area.left, 96, 1440),
+                                   fw::MulDiv(area.bottom, 96, 1440) - fw::MulDiv(area.top, 96, 1440)));
+    EXPECT_EQ(fw::gditest::PixelAt(bitmap, bitmap.width() / 2, bitmap.height() / 2), 0xFF0000u);
+    Owned dib(RenderSelectionToDib(Doc()));
+    ASSERT_NE(dib.h, nullptr);
+    EXPECT_EQ(fw::GetU32(dib.h->data), 40u);
+    EXPECT_EQ(int32_t(fw::GetU32(dib.h->data + 4)), bitmap.width());
+    EXPECT_EQ(fw::GetU16(dib.h->data + 14), 24);
+    EXPECT_EQ(fw::GetU32(dib.h->data + 24), 3780u); // 96 per inch in pixels per metre
+    EXPECT_EQ(ProgramImgFX().GetGoodBitmap(dib.h).pixel(bitmap.width() / 2, bitmap.height() / 2), qRgb(0, 0, 255));
     Doc().m_selection->RemoveAll(false);
+    EXPECT_TRUE(RenderSelectionToBitmap(Doc()).isNull());
+    EXPECT_EQ(RenderSelectionToDib(Doc()), nullptr);
 }
 
 // ---- numbered page files -------------------------------------------------------------------
@@ -318,6 +370,62 @@ TEST_F(PageImages, MultiPageTiffHoldsEveryPageAtItsSize)
     }
 }
 
+TEST_F(PageImages, CancelStopsTheExportsAndLeavesNoPartialFile)
+{
+    ASSERT_TRUE(LoadSatelliteResources(0x0409));
+    ASSERT_FALSE(fw::LoadResourceString(137).isEmpty());
+    Make(3, true);
+    // Not cancelled: every page goes in; page 1's tiles were joined under string 137.
+    const QString whole = m_dir.filePath("whole.tif");
+    int polls = 0;
+    {
+        ScopedScriptedProgress progress(0);
+        EXPECT_EQ(SaveAsMultiPageTiff(Doc(), whole, 5, 150.0f), 1);
+        polls = ScriptedProgress::polls;
+        ASSERT_FALSE(ScriptedProgress::titles.empty());
+        EXPECT_EQ(ScriptedProgress::titles.front(), fw::LoadResourceString(138));
+        EXPECT_NE(std::find(ScriptedProgress::titles.begin(), ScriptedProgress::titles.end(), fw::LoadResourceString(137)),
+                  ScriptedProgress::titles.end());
+    }
+    const QString info = Tool(QStringLiteral("tiffinfo"), {whole});
+    if (!info.isNull())
+        EXPECT_EQ(info.count(QStringLiteral("TIFF Directory")), 3) << info.toStdString();
+    ASSERT_TRUE(QFile::remove(whole));
+    ASSERT_GE(polls, 6);
+
+    // Cancelled inside page 2: nothing is polled after it, and the old file stays as it was.
+    const QString path = m_dir.filePath("pages.tif");
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("the old file");
+    old.close();
+    {
+        const int cancelAt = polls / 3 + 2;
+        ScopedScriptedProgress progress(cancelAt);
+        EXPECT_EQ(SaveAsMultiPageTiff(Doc(), path, 5, 150.0f), 0);
+        EXPECT_EQ(ScriptedProgress::polls, cancelAt);
+    }
+    QFile back(path);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), QByteArray("the old file"));
+    back.close();
+    EXPECT_EQ(FolderEntries(m_dir.path()), QStringList{QStringLiteral("pages.tif")});
+
+    // The numbered export polls once a page: cancelled after page 1, pages 2 and 3 never start.
+    QTemporaryDir numbered;
+    {
+        ScopedScriptedProgress progress(1);
+        EXPECT_EQ(ExportPagesAsImages(Doc(), numbered.filePath("doc.mrt"), 100, kExportTiff), 1);
+        EXPECT_EQ(ScriptedProgress::polls, 1);
+        ASSERT_FALSE(ScriptedProgress::titles.empty());
+        EXPECT_EQ(ScriptedProgress::titles.front(), fw::LoadResourceString(483));
+    }
+    EXPECT_EQ(FolderEntries(numbered.path()), QStringList{QStringLiteral("doc1.tif")});
+    const QString first = Tool(QStringLiteral("tiffinfo"), {numbered.filePath("doc1.tif")});
+    if (!first.isNull())
+        EXPECT_TRUE(first.contains(QStringLiteral("Image Width: 827 Image Length: 1169"))) << first.toStdString();
+}
+
 // ---- PDF -----------------------------------------------------------------------------------
 
 TEST_F(PageImages, PdfHoldsEveryPageWithItsTextAndLeavesNoPageFiles)
@@ -347,6 +455,14 @@ TEST_F(PageImages, PdfHoldsEveryPageWithItsTextAndLeavesNoPageFiles)
     const qsizetype two = text.indexOf(QStringLiteral("쪽 2 Page 2 한글"));
     const qsizetype three = text.indexOf(QStringLiteral("쪽 3 Page 3 한글"));
     EXPECT_TRUE(one >= 0 && two > one && three > two) << text.toStdString();
+}
+
+TEST_F(PageImages, PdfStatusWindowCountsRenderingAndConverting)
+{
+    Make(1, false);
+    ScopedScriptedProgress progress(0);
+    ASSERT_TRUE(ExportPdf(Doc(), m_dir.filePath("one.pdf"), 96));
+    EXPECT_EQ(ScriptedProgress::percents, (std::vector<int>{55, 55, 100}));
 }
 
 TEST_F(PageImages, FailedPdfLeavesTheOldFileAsItWas)

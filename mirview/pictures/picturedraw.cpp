@@ -3,6 +3,7 @@
 #include "pictures/imgobj.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 #include <QRect>
@@ -10,6 +11,7 @@
 #include "docfile/zeldoc.h"
 #include "drawing/metatagdc.h"
 #include "framework/gdi/dc.h"
+#include "framework/records.h"
 #include "imgdraw.h"
 #include "include/imagefilter.h"
 #include "layout/glyphrun.h"
@@ -187,6 +189,20 @@ int DrawImageObject(TCImgObj& picture, fw::DC* dc, const TRect& deviceRect, bool
     return result;
 }
 
+TRect TCImgObj::AnimationFrameArea(fw::DC* dc, const TRect& device) const
+{
+    // A frame of a running animation covers its own part of the picture over the animation's
+    // background, as the frames of the file are meant to be shown.
+    if (!IsAnimated() || (m_imgFlags & kAnimationStopped) || !m_animation || m_animation->m_position <= 0 || !m_store)
+        return device;
+    if (m_animation->m_background != 0xFFFFFFFFu)
+        dc->FillRect(QRect(device.left, device.top, device.Width(), device.Height()),
+                     fw::LogBrush::Solid(m_animation->m_background));
+    uint8_t own[40];
+    m_store->GetImageHeader(m_imageKey, own);
+    return m_animation->GetFrameRect(device, int32_t(fw::GetU32(own + 4)), std::abs(int32_t(fw::GetU32(own + 8))));
+}
+
 void TCImgObj::Draw(fw::DC* dc, TCDrawContext* ctx)
 {
     DrawPicture(dc, ctx, false);
@@ -238,8 +254,8 @@ int TCImgObj::DrawPicture(fw::DC* dc, TCDrawContext* ctx, bool suppressDecoratio
         if (EnsureImageLoaded(doc) && m_store && m_store->GetImage(CurrentImageKey())) {
             if (!suppressDecorations && doc)
                 DrawAttributes(target, ctx, &device);
-            result = DrawImageObject(*this, target, device, printing, nullptr, ctx->zoom, ctx->dcObjectType != 4,
-                                     nullptr);
+            result = DrawImageObject(*this, target, AnimationFrameArea(target, device), printing, nullptr, ctx->zoom,
+                                     ctx->dcObjectType != 4, nullptr);
         } else if (!printing) {
             DrawPlaceholder(target, &device, FitPlaceholderText(*target, m_path, device.Width() - kPlaceholderTextInset),
                             fw::DT_END_ELLIPSIS);
