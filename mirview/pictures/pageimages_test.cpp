@@ -388,8 +388,9 @@ TEST_F(PageImages, CancelStopsTheExportsAndLeavesNoPartialFile)
                   ScriptedProgress::titles.end());
     }
     const QString info = Tool(QStringLiteral("tiffinfo"), {whole});
-    if (!info.isNull())
+    if (!info.isNull()) {
         EXPECT_EQ(info.count(QStringLiteral("TIFF Directory")), 3) << info.toStdString();
+    }
     ASSERT_TRUE(QFile::remove(whole));
     ASSERT_GE(polls, 6);
 
@@ -422,8 +423,9 @@ TEST_F(PageImages, CancelStopsTheExportsAndLeavesNoPartialFile)
     }
     EXPECT_EQ(FolderEntries(numbered.path()), QStringList{QStringLiteral("doc1.tif")});
     const QString first = Tool(QStringLiteral("tiffinfo"), {numbered.filePath("doc1.tif")});
-    if (!first.isNull())
+    if (!first.isNull()) {
         EXPECT_TRUE(first.contains(QStringLiteral("Image Width: 827 Image Length: 1169"))) << first.toStdString();
+    }
 }
 
 // ---- PDF -----------------------------------------------------------------------------------
