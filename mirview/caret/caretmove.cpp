@@ -17,8 +17,11 @@
 #include "layout/navigation.h"
 #include "layout/scripttests.h"
 #include "model/bulletquery.h"
+#include "model/framelist.h"
 #include "model/markedtext.h"
 #include "model/modelprompt.h"
+#include "model/page.h"
+#include "model/pagearray.h"
 
 using namespace caretedit;
 
@@ -781,4 +784,56 @@ void TCCaret::OnKeyDown(uint32_t key, uint32_t count)
     }
     if (EditState().inputMethodChoice == 1 && (m_nativeInput & 1) && EditingServices().resetAutomaton)
         EditingServices().resetAutomaton();
+}
+
+namespace {
+
+// The body frame before or after this one: in the page's list, else the last (first) frame of
+// the page before (after).
+TCFrame* NeighbourBodyFrame(TCFrame* frame, bool next)
+{
+    TCFrameList* list = frame->GetOwnerList();
+    if (TCFrame* f = list ? (next ? list->GetNext(frame) : list->GetPrev(frame)) : nullptr)
+        return f;
+    TCPage* page = frame->GetPage();
+    TCPageArray* pages = page ? page->GetOwner() : nullptr;
+    const int i = pages ? pages->IndexOf(page) + (next ? 1 : -1) : -1;
+    TCPage* other = pages && i >= 0 && i < pages->GetSize() && pages->IndexOf(page) >= 0 ? pages->GetAt(i) : nullptr;
+    return other ? (next ? other->GetFirstFrame() : other->GetLastFrame()) : nullptr;
+}
+
+} // namespace
+
+void TCCaret::EndOfPrevFrame()
+{
+    TCFrame* frame = m_line ? m_line->GetFrame() : nullptr;
+    if ((m_mode != kText && m_mode != kBlock) || !frame || frame->m_type != TCFrame::kBodyText)
+        return;
+    TCFrame* prev = NeighbourBodyFrame(frame, false);
+    TCLine* last = prev ? prev->GetLastLine() : nullptr;
+    if (!last)
+        return;
+    if (m_mode == kBlock)
+        ToggleSelectionHighlight();
+    HideCaret();
+    SetPosition(last, last->IsParagraphLast() && Count(last) > 0 ? Count(last) - 1 : Count(last), kText, true, true);
+    ShowCaret();
+    EnsureVisible(*this, 0);
+}
+
+void TCCaret::StartOfNextFrame()
+{
+    TCFrame* frame = m_line ? m_line->GetFrame() : nullptr;
+    if ((m_mode != kText && m_mode != kBlock) || !frame || frame->m_type != TCFrame::kBodyText)
+        return;
+    TCFrame* next = NeighbourBodyFrame(frame, true);
+    TCLine* first = next ? next->GetFirstLine() : nullptr;
+    if (!first)
+        return;
+    if (m_mode == kBlock)
+        ToggleSelectionHighlight();
+    HideCaret();
+    SetPosition(first, 0, kText, true, true);
+    ShowCaret();
+    EnsureVisible(*this, 0);
 }

@@ -165,3 +165,37 @@ TEST_F(CaretEditTest, EnterAtTheStartOfAContinuedLineEndsTheLineBefore)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CaretEditTest, FrameMovesCrossToTheNeighbouringPage)
+{
+    QStringList paragraphs;
+    for (int i = 0; i < 150; ++i)
+        paragraphs << QStringLiteral("line %1").arg(i);
+    SetText(paragraphs.join(QLatin1Char('\n')));
+    TCPageArray* pages = doc->GetBodyPages();
+    ASSERT_GE(pages->GetSize(), 2);
+    TCFrame* first = Body();
+    TCFrame* second = pages->GetAt(1)->GetFirstFrame();
+    TCFrame* last = pages->GetAt(pages->GetSize() - 1)->GetFirstFrame();
+    Caret().SetPosition(first->GetFirstLine(), 2, TCCaret::kText);
+    Caret().StartOfNextFrame();
+    EXPECT_EQ(Caret().m_line, second->GetFirstLine());
+    EXPECT_EQ(Caret().m_index, 0);
+    Caret().EndOfPrevFrame();
+    TCLine* end = first->GetLastLine();
+    EXPECT_EQ(Caret().m_line, end);
+    EXPECT_EQ(Caret().m_index, end->IsParagraphLast() ? end->GetCharCount() - 1 : end->GetCharCount());
+    // Nothing before the first frame and nothing after the last: the caret stays.
+    Caret().SetPosition(first->GetFirstLine(), 1, TCCaret::kText);
+    Caret().EndOfPrevFrame();
+    EXPECT_EQ(Caret().m_line, first->GetFirstLine());
+    EXPECT_EQ(Caret().m_index, 1);
+    Caret().SetPosition(last->GetFirstLine(), 1, TCCaret::kText);
+    Caret().StartOfNextFrame();
+    EXPECT_EQ(Caret().m_line, last->GetFirstLine());
+    EXPECT_EQ(Caret().m_index, 1);
+}
+
+} // namespace
