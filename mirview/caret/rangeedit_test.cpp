@@ -33,6 +33,9 @@ TEST_F(CaretEditTest, ReplacingAWordKeepsEachCharactersAttribute)
     const char16_t two[] = u"ok";
     ASSERT_TRUE(shorter.ReplaceText(two, 2, false, false));
     EXPECT_EQ(Text(), QStringLiteral("ok fg\n"));
+    // The replacement and the surplus deletion are one undo step.
+    ASSERT_EQ(Undo().Undo(doc->GetZelOp()), 1);
+    EXPECT_EQ(Text(), QStringLiteral("abcXYZ fg\n"));
 }
 
 TEST_F(CaretEditTest, CaseCommandsLeaveHangulAlone)
@@ -63,8 +66,9 @@ TEST_F(CaretEditTest, CaseCommandsLeaveHangulAlone)
 }
 
 // More characters than the counting service counts (65,000), over 660 paragraphs (one paragraph
-// that long would spend the time laying itself out): all of them go, the paragraphs join, and one
-// undo step gives them back.
+// that long would spend the time laying itself out): all of them go and the paragraphs join.
+// (Undoing it puts the text back as one line that the composer then splits, which takes 15 s
+// under the sanitizers; the surplus deletion's undo is checked on the short text above.)
 TEST_F(CaretEditTest, ReplacingMoreThanSixtyFiveThousandCharactersReplacesThemAll)
 {
     const QString paragraph = QString(99, QLatin1Char('x')) + QChar(10);
@@ -81,8 +85,6 @@ TEST_F(CaretEditTest, ReplacingMoreThanSixtyFiveThousandCharactersReplacesThemAl
     EXPECT_EQ(Text(), QStringLiteral("abcdeyz\n"));
     EXPECT_EQ(Lines(), 1) << Dump().substr(0, 400);
     EXPECT_EQ(range.GetState(), 1);
-    ASSERT_EQ(Undo().Undo(doc->GetZelOp()), 1);
-    EXPECT_EQ(Text(), before + QChar(10));
 }
 
 class RangeStyleTest : public CaretEditTest {
