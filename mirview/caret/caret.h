@@ -169,6 +169,11 @@ public:
     void MoveVertically(bool down, int interactive);
     void PageUp();
     void PageDown();
+    // PageUp and PageDown's point in client coordinates, kept from the first of them to the next
+    // other key ((-1, -1) none), and the caret put at the text under it after a scroll.
+    void RememberPagePoint(bool up);
+    bool PlaceAtPagePoint();
+    QPoint m_pagePoint{-1, -1};
     void HomeKey();
     void EndKey();
     bool StepLeft();

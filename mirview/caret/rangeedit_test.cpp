@@ -9,7 +9,11 @@
 
 namespace {
 
-TEST_F(CaretEditTest, ReplacingAWordKeepsEachCharactersAttribute)
+// Its own suite, so that this file runs only its own cases.
+class RangeEditTest : public CaretEditTest {};
+
+
+TEST_F(RangeEditTest, ReplacingAWordKeepsEachCharactersAttribute)
 {
     SetText(QStringLiteral("abcde fg"));
     TCLine* line = Body()->GetFirstLine();
@@ -38,7 +42,7 @@ TEST_F(CaretEditTest, ReplacingAWordKeepsEachCharactersAttribute)
     EXPECT_EQ(Text(), QStringLiteral("abcXYZ fg\n"));
 }
 
-TEST_F(CaretEditTest, CaseCommandsLeaveHangulAlone)
+TEST_F(RangeEditTest, CaseCommandsLeaveHangulAlone)
 {
     struct Case {
         int command;
@@ -69,7 +73,7 @@ TEST_F(CaretEditTest, CaseCommandsLeaveHangulAlone)
 // that long would spend the time laying itself out): all of them go and the paragraphs join.
 // (Undoing it puts the text back as one line that the composer then splits, which takes 15 s
 // under the sanitizers; the surplus deletion's undo is checked on the short text above.)
-TEST_F(CaretEditTest, ReplacingMoreThanSixtyFiveThousandCharactersReplacesThemAll)
+TEST_F(RangeEditTest, ReplacingMoreThanSixtyFiveThousandCharactersReplacesThemAll)
 {
     const QString paragraph = QString(99, QLatin1Char('x')) + QChar(10);
     QString before;
