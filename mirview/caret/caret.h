@@ -157,6 +157,9 @@ public:
     bool IsAtBulletStart(int withSelection);
     int ShiftBulletLevelByTab(int byKey);
     bool ReplaceCharBeforeCaret(uint16_t ch, int overwrite, int undoMode);
+    bool ReplacePackedBeforeCaret(uint32_t value, int overwrite, int undoMode);
+    // Flips the caret-skip mark of the character two places before the caret (command 4339).
+    bool ToggleSkipMarkBeforeCaret();
     // Moving.
     void OnKeyDown(uint32_t key, uint32_t count);
     void MoveLeft(int interactive, int skipFields);
@@ -166,6 +169,11 @@ public:
     void MoveVertically(bool down, int interactive);
     void PageUp();
     void PageDown();
+    // PageUp and PageDown's point in client coordinates, kept from the first of them to the next
+    // other key ((-1, -1) none), and the caret put at the text under it after a scroll.
+    void RememberPagePoint(bool up);
+    bool PlaceAtPagePoint();
+    QPoint m_pagePoint{-1, -1};
     void HomeKey();
     void EndKey();
     bool StepLeft();
@@ -173,6 +181,10 @@ public:
     void StartOfDoc(int goToPage);
     void EndOfDoc();
     void StartOfPara();
+    // The end of the body frame before (its last line) and the start of the one after, across
+    // pages (commands 7109, 7110).
+    void EndOfPrevFrame();
+    void StartOfNextFrame();
     void EndOfPara();
     void PrevWord();
     void NextWord();
@@ -199,6 +211,15 @@ public:
     void DeleteNextWord();
     bool EncloseWithPair(uint16_t opening, uint16_t closing);
     bool InsertPackedSyllable(uint32_t value, uint8_t kind, uint8_t flags, int undoMode);
+    // Block ends moved off the anchors of floating frames; false outside a block.
+    bool TrimObjectEnds(CZelDoc* doc);
+    // Deletes the text between two character offsets counted from the line on (the input
+    // method's composition), takes the matching typing record off the undo stack and puts the
+    // caret at the start; the caret's frame.
+    TCFrame* DeleteCharsByOffset(TCLine* line, int start, int end);
+    // Deletes the blanks that open the paragraphs from the anchor's to the caret's; true when
+    // some went.
+    bool RemoveLeadingBlanks(CZelDoc* doc);
 
     // The two x coordinates of a column block (document units within the line).
     int32_t m_columnX[2] = {0, 0};
@@ -262,6 +283,8 @@ private:
 
     void MakeWindowCaret();
     void ClearSecondRange() { m_secondShown = 0; }
+    // The in-place replacement of the character before the caret (a code or a packed syllable).
+    bool ReplaceBeforeCaret(uint32_t value, bool packed, int overwrite, int undoMode);
 };
 
 // Whether a keyboard or interim-character message waits, and (user input) also a mouse button

@@ -11,6 +11,7 @@
 #include "layout/reflow.h"
 #include "model/page.h"
 #include "model/textatt.h"
+#include "undo/undomanager.h"
 
 using namespace caretedit;
 
@@ -216,6 +217,36 @@ bool TCCaret::InsertPackedSyllable(uint32_t value, uint8_t kind, uint8_t flags, 
     ComposeFromLine(doc, line, line, 2, 4, nullptr, 0);
     ShowCaret();
     EnsureVisible(*this, 0);
+    SetDocumentModified(true);
+    return true;
+}
+
+bool TCCaret::ToggleSkipMarkBeforeCaret()
+{
+    CZelDoc* doc = GetDocument();
+    if (!doc || m_mode != kText || m_index < 2 || IsReadOnly(doc))
+        return false;
+    TCCharNode* node = NodeAt(m_line, m_index - 2);
+    if (!node)
+        return false;
+    if (TCUndoManager* undo = RecordingUndo(doc); undo && !EditState().bulkLoad) {
+        // The record is described as the command that made it.
+        undo->m_commandOverride = 1;
+        undo->m_commandOverrideId = 4339;
+        std::unique_ptr<TCUndoRecord> record(
+            TCUndoManager::CreateTwoPositionRecord(doc, m_line, m_line, m_index - 2, m_index - 1, 0));
+        if (record)
+            undo->PushAction(undo::kCharAttr, record);
+        undo->m_commandOverride = 0;
+        undo->m_commandOverrideId = 0;
+    }
+    TCTextAtt att = doc->GetTextAttArray()->GetAtOrDefault(node->attr);
+    att.data()[16] ^= 0x04;
+    node->attr = doc->GetTextAttArray()->FindOrAdd(att);
+    HideCaret();
+    MarkLineRelayout(m_line);
+    ComposeAfterEdit(*this, m_line, m_line, 2, 4);
+    ShowCaret();
     SetDocumentModified(true);
     return true;
 }

@@ -544,3 +544,119 @@ bool TCCaret::ClearMarkText(int forward, int undo, int whole)
     EnsureVisible(*this, 0);
     return true;
 }
+
+// ---- block ends, composition text and leading blanks ----
+
+bool TCCaret::TrimObjectEnds(CZelDoc* doc)
+{
+    if (m_mode != kBlock || !m_line || !m_anchorLine)
+        return false;
+    auto floats = [doc](const TCCharNode* n) {
+        TCFrame* frame = IsAnchorNode(n) ? TCCharNode::GetAnchoredFrame(n, doc) : nullptr;
+        return frame && frame->IsFloating();
+    };
+    const bool anchorFirst = IsAnchorFirst();
+    TCLine*& lowLine = anchorFirst ? m_anchorLine : m_line;
+    uint16_t& lowIndex = anchorFirst ? m_anchorIndex : m_index;
+    TCLine*& highLine = anchorFirst ? m_line : m_anchorLine;
+    uint16_t& highIndex = anchorFirst ? m_index : m_anchorIndex;
+    // The earlier end steps forward over floating anchors, the later one back; they never cross.
+    while ((lowLine != highLine || lowIndex < highIndex) && floats(NodeAt(lowLine, lowIndex)))
+        ++lowIndex;
+    while ((lowLine != highLine || lowIndex < highIndex) && highIndex > 0 && floats(NodeAt(highLine, highIndex - 1)))
+        --highIndex;
+    return true;
+}
+
+TCFrame* TCCaret::DeleteCharsByOffset(TCLine* line, int start, int end)
+{
+    CZelDoc* doc = GetDocument();
+    if (!doc || !line || start >= end || start < 0)
+        return nullptr;
+    // The line and index of a character offset counted from the line on.
+    auto locate = [line](int offset, TCLine*& at, int& index) {
+        for (TCLine* l = line; l; l = NextLine(l)) {
+            if (offset < Count(l) || (offset == Count(l) && !NextLine(l))) {
+                at = l;
+                index = offset;
+                return true;
+            }
+            offset -= Count(l);
+        }
+        return false;
+    };
+    TCLine* first = nullptr;
+    TCLine* last = nullptr;
+    int firstIndex = 0, lastIndex = 0;
+    if (!locate(start, first, firstIndex) || !locate(end, last, lastIndex))
+        return nullptr;
+    if (!DeleteTextRange(doc, first, last, firstIndex, lastIndex, 4, true))
+        return nullptr;
+    // The composition's typing goes off the stack with it; anything else cannot be undone past.
+    if (TCUndoManager* undo = doc->m_undoManager) {
+        const int n = end - start;
+        TCUndoNode* top = undo->GetUndoTop();
+        auto* typing = top ? dynamic_cast<TCUndoTypingRecord*>(top->m_record.get()) : nullptr;
+        if (typing && (top->m_action == undo::kTyping || top->m_action == undo::kTextBlock) && typing->m_count == n)
+            undo->DropTopAction();
+        else if (typing && top->m_action == undo::kTyping && typing->m_count > n)
+            typing->m_count -= n;
+        else
+            undo->Clear();
+    }
+    TCLine* at = nullptr;
+    int index = 0;
+    if (locate(start, at, index))
+        SetPosition(at, index, kText);
+    return GetCurrentFrame();
+}
+
+bool TCCaret::RemoveLeadingBlanks(CZelDoc* doc)
+{
+    if (!doc || !m_line)
+        return false;
+    TCLine* from = m_mode == kBlock && m_anchorLine ? m_anchorLine : m_line;
+    TCLine* to = m_line;
+    if (m_mode == kBlock && !IsAnchorFirst())
+        std::swap(from, to);
+    while (from && !from->IsParagraphFirst() && PrevLine(from))
+        from = PrevLine(from);
+    TCUndoManager* undo = RecordingUndo(doc);
+    bool removed = false;
+    for (TCLine* l = from; l; l = NextLine(l)) {
+        if (l->IsParagraphFirst()) {
+            int runStart = CountBulletPrefixNodes(l);
+            for (const TCCharNode* n = NodeAt(l, runStart); IsAnchorNode(n); n = NodeAt(l, runStart)) {
+                TCFrame* frame = TCCharNode::GetAnchoredFrame(n, doc);
+                if (frame && frame->IsFloating())
+                    break;
+                ++runStart;
+            }
+            int runEnd = runStart;
+            while (runEnd < Count(l) && IsPlainText(NodeAt(l, runEnd)) && IsBlankChar(Code(NodeAt(l, runEnd))))
+                ++runEnd;
+            if (runEnd > runStart) {
+                // Caret and anchor keep their place against the text that stays.
+                auto shift = [&](TCLine* line, uint16_t& index) {
+                    if (line == l && index > runStart)
+                        index = uint16_t(std::max(runStart, index - (runEnd - runStart)));
+                };
+                const bool ok = undo ? PushRange(doc, undo, l, runStart, l, runEnd, removed)
+                                     : DeleteChars(doc, l, runStart, runEnd - runStart, 0, kUndoNone) != 0;
+                if (ok) {
+                    shift(m_line, m_index);
+                    shift(m_anchorLine, m_anchorIndex);
+                    MarkLineRelayout(l);
+                    removed = true;
+                }
+            }
+        }
+        if (l == to)
+            break;
+    }
+    if (removed) {
+        ComposeAfterEdit(*this, from, to, 2, 4);
+        SetDocumentModified(true);
+    }
+    return removed;
+}

@@ -13,10 +13,14 @@
 
 namespace {
 
+// Its own suite, so that this file runs only its own cases.
+class CaretDeleteTest : public CaretEditTest {};
+
+
 using undo::kClearMarkText;
 using undo::kTyping;
 
-TEST_F(CaretEditTest, TypingARunIsOneRecordThatGrowsWhileTheCaretFollows)
+TEST_F(CaretDeleteTest, TypingARunIsOneRecordThatGrowsWhileTheCaretFollows)
 {
     SetText(QStringLiteral("abc"));
     PlaceAt(3);
@@ -37,7 +41,7 @@ TEST_F(CaretEditTest, TypingARunIsOneRecordThatGrowsWhileTheCaretFollows)
     EXPECT_EQ(Text(), QStringLiteral("abc\n"));
 }
 
-TEST_F(CaretEditTest, EveryPageBreakIsAnUndoStepOfItsOwn)
+TEST_F(CaretDeleteTest, EveryPageBreakIsAnUndoStepOfItsOwn)
 {
     SetText(QStringLiteral("one two"));
     PlaceAt(3);
@@ -49,7 +53,7 @@ TEST_F(CaretEditTest, EveryPageBreakIsAnUndoStepOfItsOwn)
     EXPECT_EQ(Text(), QStringLiteral("one two\n"));
 }
 
-TEST_F(CaretEditTest, TypingOverABlockIsOneStep)
+TEST_F(CaretDeleteTest, TypingOverABlockIsOneStep)
 {
     SetText(QStringLiteral("abcdef"));
     Caret().SetSelection(Body()->GetFirstLine(), 1, Body()->GetFirstLine(), 4);
@@ -63,7 +67,7 @@ TEST_F(CaretEditTest, TypingOverABlockIsOneStep)
     EXPECT_FALSE(Undo().CanUndo());
 }
 
-TEST_F(CaretEditTest, ABlockWithAnInlinePictureIsTwoRecordsUndoneAsOne)
+TEST_F(CaretDeleteTest, ABlockWithAnInlinePictureIsTwoRecordsUndoneAsOne)
 {
     SetText(QStringLiteral("xabcdy"));
     auto* picture = new TCFrame;
@@ -102,7 +106,7 @@ TEST_F(CaretEditTest, ABlockWithAnInlinePictureIsTwoRecordsUndoneAsOne)
     EXPECT_FALSE(Undo().CanUndo());
 }
 
-TEST_F(CaretEditTest, DeleteBeforeAnInlinePictureSelectsItFirst)
+TEST_F(CaretDeleteTest, DeleteBeforeAnInlinePictureSelectsItFirst)
 {
     SetText(QStringLiteral("ab"));
     auto* picture = new TCFrame;
@@ -126,7 +130,7 @@ TEST_F(CaretEditTest, DeleteBeforeAnInlinePictureSelectsItFirst)
     EXPECT_TRUE(responder.Shown().empty());
 }
 
-TEST_F(CaretEditTest, DeleteBeforeAFloatingFrameAsksFirst)
+TEST_F(CaretDeleteTest, DeleteBeforeAFloatingFrameAsksFirst)
 {
     for (const int answer : {fw::IDYES, fw::IDNO}) {
         SCOPED_TRACE(answer);
@@ -156,7 +160,7 @@ TEST_F(CaretEditTest, DeleteBeforeAFloatingFrameAsksFirst)
     }
 }
 
-TEST_F(CaretEditTest, ABlockHoldingOnlyAFieldStartDeletesNothing)
+TEST_F(CaretDeleteTest, ABlockHoldingOnlyAFieldStartDeletesNothing)
 {
     SetText(QStringLiteral("abcd"));
     TCLine* line = Body()->GetFirstLine();
@@ -171,7 +175,7 @@ TEST_F(CaretEditTest, ABlockHoldingOnlyAFieldStartDeletesNothing)
     EXPECT_FALSE(Undo().CanUndo());
 }
 
-TEST_F(CaretEditTest, TheMacroRecordIsWrittenOnlyForACharacterThatWentIn)
+TEST_F(CaretDeleteTest, TheMacroRecordIsWrittenOnlyForACharacterThatWentIn)
 {
     TCScopedEditingServices scoped;
     QStringList recorded;
@@ -187,7 +191,7 @@ TEST_F(CaretEditTest, TheMacroRecordIsWrittenOnlyForACharacterThatWentIn)
     EXPECT_EQ(recorded, QStringList{QStringLiteral("x")});
 }
 
-TEST_F(CaretEditTest, APackedSyllableKeepsItsTwentyFiveBits)
+TEST_F(CaretDeleteTest, APackedSyllableKeepsItsTwentyFiveBits)
 {
     SetText(QStringLiteral("ab"));
     PlaceAt(1);

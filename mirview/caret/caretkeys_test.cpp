@@ -138,4 +138,59 @@ TEST(CaretKeys, KeyEventsThroughTheViewEqualDirectCaretCalls)
     SetAppEnv(previousEnv);
 }
 
+// PageDown scrolls half a window and puts the caret under the point it started from; at the limit
+// it goes before the last mark, PageUp at the top to the start of page 1.
+TEST(CaretKeys, PageKeysScrollTheViewAndKeepTheCaretsPlaceOnScreen)
+{
+    fw::gditest::EnsureGuiApp();
+    TCAppEnv env;
+    env.SetDefaults();
+    TCAppEnv* previousEnv = GetAppEnv();
+    SetAppEnv(&env);
+    ScopedDrawState drawState;
+    auto doc = viewtest::MakeDocument(2);
+    ASSERT_TRUE(doc);
+    auto view = std::make_unique<CZelView>(doc.get());
+    view->show();
+    view->resize(640, 480);
+    view->OnInitialUpdate();
+    TCCaret& caret = *doc->m_caret;
+    TCLine* first = doc->GetBodyPages()->GetAt(0)->GetFirstFrame()->GetFirstLine();
+    caret.SetPosition(caretedit::NextLine(first), 3, TCCaret::kText);
+    int position = 0, limit = 0;
+    ASSERT_TRUE(view->GetScrollPosition(true, position, limit));
+    ASSERT_EQ(position, 0);
+    ASSERT_GT(limit, 0);
+    auto caretClientY = [&] {
+        caret.ComputeGeometry();
+        return view->DocToClientPoint(caret.m_caretPos).y();
+    };
+    const int startY = caretClientY();
+    caret.OnKeyDown(0x22, 1);
+    int after = 0;
+    ASSERT_TRUE(view->GetScrollPosition(true, after, limit));
+    EXPECT_GT(after, 0);
+    EXPECT_NE(caret.m_line, caretedit::NextLine(first));
+    // The caret is under the remembered point: about the same height in the window.
+    EXPECT_NEAR(caretClientY(), startY, 40);
+    const QPoint remembered = caret.m_pagePoint;
+    caret.OnKeyDown(0x22, 1);
+    EXPECT_EQ(caret.m_pagePoint, remembered); // kept from the first PageDown on
+    for (int k = 0; k < 100 && (view->GetScrollPosition(true, after, limit), after < limit); ++k)
+        caret.OnKeyDown(0x22, 1);
+    caret.OnKeyDown(0x22, 1);
+    TCLine* last = caret.m_line;
+    EXPECT_EQ(caretedit::NextLine(last), nullptr);
+    EXPECT_EQ(caret.m_index, last->GetCharCount() - 1);
+    caret.OnKeyDown(0x25, 1);
+    EXPECT_EQ(caret.m_pagePoint, QPoint(-1, -1)); // another key forgets the point
+    for (int k = 0; k < 100 && (view->GetScrollPosition(true, after, limit), after > 0); ++k)
+        caret.OnKeyDown(0x21, 1);
+    caret.OnKeyDown(0x21, 1);
+    EXPECT_EQ(caret.m_line, first);
+    EXPECT_EQ(caret.m_index, 0);
+    view.reset();
+    SetAppEnv(previousEnv);
+}
+
 } // namespace

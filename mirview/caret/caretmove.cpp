@@ -10,6 +10,7 @@
 #include "caret/posorder.h"
 #include "editing/editservices.h"
 #include "editing/editstate.h"
+#include "editing/viewinterface.h"
 #include "editing/zelop.h"
 #include "framework/prompt.h"
 #include "layout/composer.h"
@@ -17,8 +18,11 @@
 #include "layout/navigation.h"
 #include "layout/scripttests.h"
 #include "model/bulletquery.h"
+#include "model/framelist.h"
 #include "model/markedtext.h"
 #include "model/modelprompt.h"
+#include "model/page.h"
+#include "model/pagearray.h"
 
 using namespace caretedit;
 
@@ -346,6 +350,63 @@ void TCCaret::EndKey()
     EnsureVisible(*this, kEnd);
 }
 
+namespace {
+
+// The view's vertical scroll position and limit; false without a view that scrolls.
+bool VerticalScroll(TCZelOp* op, int& position, int& limit)
+{
+    TCViewInterface* view = op ? op->GetView() : nullptr;
+    position = limit = 0;
+    return view && view->GetScrollPosition(true, position, limit);
+}
+
+// A line of a body page by its 1-based number (clamped to the document).
+TCPage* BodyPage(CZelDoc* doc, int number)
+{
+    TCPageArray* pages = doc ? doc->GetBodyPages() : nullptr;
+    if (!pages || pages->GetSize() == 0)
+        return nullptr;
+    return pages->GetAt(std::clamp(number, 1, pages->GetSize()) - 1);
+}
+
+} // namespace
+
+void TCCaret::RememberPagePoint(bool up)
+{
+    TCViewInterface* view = m_owner ? m_owner->GetView() : nullptr;
+    TCFrame* frame = m_line ? m_line->GetFrame() : nullptr;
+    if (!view || !frame || m_pagePoint.x() >= 0)
+        return;
+    int x = GetCharOffsetInLine(GetDocument(), m_line, m_index);
+    int y = m_line->GetY() + (up ? m_line->GetHeight() : 0);
+    if (IsVertical(frame)) {
+        // Across the frame: x runs down the line, y from the frame's right edge.
+        std::swap(x, y);
+        x = frame->m_rect.Width() - x;
+    }
+    m_pagePoint = view->DocToClientPoint(m_owner->FrameToDeviceXY(frame, TPoint{x, y}));
+}
+
+bool TCCaret::PlaceAtPagePoint()
+{
+    TCViewInterface* view = m_owner ? m_owner->GetView() : nullptr;
+    if (!view || m_pagePoint.x() < 0)
+        return false;
+    const QSize client = view->GetClientSize();
+    QPoint p = m_pagePoint;
+    p.setX(std::clamp(p.x(), 0, std::max(0, client.width() - 1)));
+    p.setY(p.y() < 0 ? client.height() - 1 : std::min(p.y(), client.height() - 1));
+    // Client to device: the view's mapping is a shift by the scroll position.
+    const QPoint device = p - view->DocToClientPoint(QPoint(0, 0));
+    TCFrame* frame = m_owner->FrameFromPoint(device, false);
+    TCPosition position;
+    if (!frame || !m_owner->HitTestText(frame, device, position, 0, nullptr, false, false, true, false)
+        || !position.GetLine())
+        return false;
+    SetPosition(position.GetLine(), position.GetIndex(), kKeepMode, true, true);
+    return true;
+}
+
 void TCCaret::PageUp()
 {
     if (m_mode == kNone)
@@ -356,15 +417,22 @@ void TCCaret::PageUp()
         SetPosition(m_anchorLine, m_anchorIndex);
     }
     HideCaret();
-    // Without a scrolled view the view is at its top: the start of the text.
-    const bool atTop = !m_owner || !m_owner->GetView() || m_owner->m_scrollY <= 0;
-    if (atTop) {
-        TCLine* first = m_line->GetChainFirstLine();
+    int position = 0, limit = 0;
+    if (!VerticalScroll(m_owner, position, limit) || position <= 0) {
+        // At the top: the start of body page 1 (of the chain without pages).
+        TCPage* page = BodyPage(GetDocument(), 1);
+        TCLine* first = page && page->GetFirstLine() && page->GetFirstLine()->GetChainFirstLine() == m_line->GetChainFirstLine()
+                            ? page->GetFirstLine()
+                            : m_line->GetChainFirstLine();
         SetPosition(first ? first : m_line, 0, kKeepMode, true, true);
-    } else if (TCLine* l = m_line) {
-        for (int k = 0; k < 20 && PrevLine(l); ++k)
-            l = PrevLine(l);
-        SetPosition(l, 0, kKeepMode, true, true);
+    } else {
+        TCViewInterface* view = m_owner->GetView();
+        view->ScrollBy(0, -view->GetClientSize().height() / 2);
+        if (!PlaceAtPagePoint()) {
+            TCPage* page = BodyPage(GetDocument(), m_owner->m_firstPageOnScreen);
+            if (TCLine* last = page ? page->GetLastLine() : nullptr)
+                SetPosition(last, 0, kKeepMode, true, true);
+        }
     }
     ShowCaret();
     EnsureVisible(*this, kPageUp);
@@ -379,10 +447,24 @@ void TCCaret::PageDown()
         m_mode = kText;
     }
     HideCaret();
-    // Headless views have nothing left to scroll: the limit puts the caret before the last mark.
-    TCLine* last = m_line->GetChainLastLine();
-    if (last)
-        SetPosition(last, std::max(0, Count(last) - 1), kKeepMode, true, true);
+    int position = 0, limit = 0;
+    if (!VerticalScroll(m_owner, position, limit) || position >= limit) {
+        // At the scroll limit: before the last mark of the last page (of the chain without pages).
+        TCPage* page = BodyPage(GetDocument(), 1 << 15);
+        TCLine* last = page && page->GetLastLine() && page->GetLastLine()->GetChainFirstLine() == m_line->GetChainFirstLine()
+                           ? page->GetLastLine()
+                           : m_line->GetChainLastLine();
+        if (last)
+            SetPosition(last, std::max(0, Count(last) - 1), kKeepMode, true, true);
+    } else {
+        TCViewInterface* view = m_owner->GetView();
+        view->ScrollBy(0, view->GetClientSize().height() / 2);
+        if (!PlaceAtPagePoint()) {
+            TCPage* page = BodyPage(GetDocument(), m_owner->m_lastPageOnScreen);
+            if (TCLine* first = page ? page->GetFirstLine() : nullptr)
+                SetPosition(first, 0, kKeepMode, true, true);
+        }
+    }
     ShowCaret();
     EnsureVisible(*this, kPageDown);
 }
@@ -705,8 +787,10 @@ void TCCaret::FollowLineSplit(TCLine* line, uint16_t index, TCLine* newLine, int
 
 void TCCaret::OnKeyDown(uint32_t key, uint32_t count)
 {
-    if (key != kPageUp && key != kPageDown)
-        m_caretPos = QPoint(-1, -1);
+    if ((key != kPageUp && key != kPageDown) || m_mode == kNone)
+        m_pagePoint = QPoint(-1, -1);
+    else
+        RememberPagePoint(key == kPageUp);
     if (key == 0x2E) {
         // The view routes no Delete command yet: the key deletes through the operation object.
         if (m_owner && (m_mode == kText || m_mode == kBlock))
@@ -781,4 +865,56 @@ void TCCaret::OnKeyDown(uint32_t key, uint32_t count)
     }
     if (EditState().inputMethodChoice == 1 && (m_nativeInput & 1) && EditingServices().resetAutomaton)
         EditingServices().resetAutomaton();
+}
+
+namespace {
+
+// The body frame before or after this one: in the page's list, else the last (first) frame of
+// the page before (after).
+TCFrame* NeighbourBodyFrame(TCFrame* frame, bool next)
+{
+    TCFrameList* list = frame->GetOwnerList();
+    if (TCFrame* f = list ? (next ? list->GetNext(frame) : list->GetPrev(frame)) : nullptr)
+        return f;
+    TCPage* page = frame->GetPage();
+    TCPageArray* pages = page ? page->GetOwner() : nullptr;
+    const int i = pages ? pages->IndexOf(page) + (next ? 1 : -1) : -1;
+    TCPage* other = pages && i >= 0 && i < pages->GetSize() && pages->IndexOf(page) >= 0 ? pages->GetAt(i) : nullptr;
+    return other ? (next ? other->GetFirstFrame() : other->GetLastFrame()) : nullptr;
+}
+
+} // namespace
+
+void TCCaret::EndOfPrevFrame()
+{
+    TCFrame* frame = m_line ? m_line->GetFrame() : nullptr;
+    if ((m_mode != kText && m_mode != kBlock) || !frame || frame->m_type != TCFrame::kBodyText)
+        return;
+    TCFrame* prev = NeighbourBodyFrame(frame, false);
+    TCLine* last = prev ? prev->GetLastLine() : nullptr;
+    if (!last)
+        return;
+    if (m_mode == kBlock)
+        ToggleSelectionHighlight();
+    HideCaret();
+    SetPosition(last, last->IsParagraphLast() && Count(last) > 0 ? Count(last) - 1 : Count(last), kText, true, true);
+    ShowCaret();
+    EnsureVisible(*this, 0);
+}
+
+void TCCaret::StartOfNextFrame()
+{
+    TCFrame* frame = m_line ? m_line->GetFrame() : nullptr;
+    if ((m_mode != kText && m_mode != kBlock) || !frame || frame->m_type != TCFrame::kBodyText)
+        return;
+    TCFrame* next = NeighbourBodyFrame(frame, true);
+    TCLine* first = next ? next->GetFirstLine() : nullptr;
+    if (!first)
+        return;
+    if (m_mode == kBlock)
+        ToggleSelectionHighlight();
+    HideCaret();
+    SetPosition(first, 0, kText, true, true);
+    ShowCaret();
+    EnsureVisible(*this, 0);
 }

@@ -8,9 +8,13 @@
 
 namespace {
 
+// Its own suite, so that this file runs only its own cases.
+class CaretMoveTest : public CaretEditTest {};
+
+
 constexpr uint32_t kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28, kEnd = 0x23, kPageDown = 0x22;
 
-TEST_F(CaretEditTest, UpAndDownKeepTheColumnOfTheFirstMove)
+TEST_F(CaretMoveTest, UpAndDownKeepTheColumnOfTheFirstMove)
 {
     SetText(QStringLiteral("abcdefghij\nab\nabcdefghij"));
     TCLine* first = Body()->GetFirstLine();
@@ -36,7 +40,7 @@ TEST_F(CaretEditTest, UpAndDownKeepTheColumnOfTheFirstMove)
     EXPECT_EQ(Offset(), 24);
 }
 
-TEST_F(CaretEditTest, EndStopsBeforeTheMarkAndRightThereGoesOn)
+TEST_F(CaretMoveTest, EndStopsBeforeTheMarkAndRightThereGoesOn)
 {
     SetText(QStringLiteral("abc\ndef"));
     PlaceAt(1);
@@ -54,7 +58,7 @@ TEST_F(CaretEditTest, EndStopsBeforeTheMarkAndRightThereGoesOn)
     EXPECT_EQ(Offset(), 7);
 }
 
-TEST_F(CaretEditTest, WordMoves)
+TEST_F(CaretMoveTest, WordMoves)
 {
     SetText(QStringLiteral("one two  three"));
     struct Case {
@@ -77,7 +81,7 @@ TEST_F(CaretEditTest, WordMoves)
     }
 }
 
-TEST_F(CaretEditTest, ArrowsTurnInVerticalFrames)
+TEST_F(CaretMoveTest, ArrowsTurnInVerticalFrames)
 {
     SetText(QStringLiteral("abc\ndef"));
     Body()->m_textDirection = 1;
@@ -91,7 +95,7 @@ TEST_F(CaretEditTest, ArrowsTurnInVerticalFrames)
     EXPECT_EQ(Offset(), 5);
 }
 
-TEST_F(CaretEditTest, TheCaretNeverRestsInsideSkipRunsOrClusters)
+TEST_F(CaretMoveTest, TheCaretNeverRestsInsideSkipRunsOrClusters)
 {
     // A caret-skip mark on "t" ties it to the character after it.
     SetText(QStringLiteral("xtay"));
@@ -113,7 +117,7 @@ TEST_F(CaretEditTest, TheCaretNeverRestsInsideSkipRunsOrClusters)
     EXPECT_EQ(Offset(), 1);
 }
 
-TEST_F(CaretEditTest, IndexFromXTiesTakeTheLeftBoundary)
+TEST_F(CaretMoveTest, IndexFromXTiesTakeTheLeftBoundary)
 {
     SetText(QStringLiteral("abcd"));
     TCLine* line = Body()->GetFirstLine();
@@ -132,7 +136,7 @@ TEST_F(CaretEditTest, IndexFromXTiesTakeTheLeftBoundary)
     EXPECT_EQ(last, 3);
 }
 
-TEST_F(CaretEditTest, AJapaneseKeyboardSetsBothFaces)
+TEST_F(CaretMoveTest, AJapaneseKeyboardSetsBothFaces)
 {
     SetText(QStringLiteral("ab"));
     PlaceAt(1);
@@ -148,7 +152,7 @@ TEST_F(CaretEditTest, AJapaneseKeyboardSetsBothFaces)
     EXPECT_EQ(typed.GetLanguage(), 3);
 }
 
-TEST_F(CaretEditTest, EnterAtTheStartOfAContinuedLineEndsTheLineBefore)
+TEST_F(CaretMoveTest, EnterAtTheStartOfAContinuedLineEndsTheLineBefore)
 {
     SetText(QString(QStringLiteral("word ")).repeated(40));
     TCLine* first = Body()->GetFirstLine();
@@ -162,6 +166,40 @@ TEST_F(CaretEditTest, EnterAtTheStartOfAContinuedLineEndsTheLineBefore)
     ASSERT_NE(mark, nullptr);
     EXPECT_EQ(mark->value, 10u) << "the paragraph end went at the end of the line before";
     EXPECT_TRUE(first->IsParagraphLast());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CaretMoveTest, FrameMovesCrossToTheNeighbouringPage)
+{
+    QStringList paragraphs;
+    for (int i = 0; i < 150; ++i)
+        paragraphs << QStringLiteral("line %1").arg(i);
+    SetText(paragraphs.join(QLatin1Char('\n')));
+    TCPageArray* pages = doc->GetBodyPages();
+    ASSERT_GE(pages->GetSize(), 2);
+    TCFrame* first = Body();
+    TCFrame* second = pages->GetAt(1)->GetFirstFrame();
+    TCFrame* last = pages->GetAt(pages->GetSize() - 1)->GetFirstFrame();
+    Caret().SetPosition(first->GetFirstLine(), 2, TCCaret::kText);
+    Caret().StartOfNextFrame();
+    EXPECT_EQ(Caret().m_line, second->GetFirstLine());
+    EXPECT_EQ(Caret().m_index, 0);
+    Caret().EndOfPrevFrame();
+    TCLine* end = first->GetLastLine();
+    EXPECT_EQ(Caret().m_line, end);
+    EXPECT_EQ(Caret().m_index, end->IsParagraphLast() ? end->GetCharCount() - 1 : end->GetCharCount());
+    // Nothing before the first frame and nothing after the last: the caret stays.
+    Caret().SetPosition(first->GetFirstLine(), 1, TCCaret::kText);
+    Caret().EndOfPrevFrame();
+    EXPECT_EQ(Caret().m_line, first->GetFirstLine());
+    EXPECT_EQ(Caret().m_index, 1);
+    Caret().SetPosition(last->GetFirstLine(), 1, TCCaret::kText);
+    Caret().StartOfNextFrame();
+    EXPECT_EQ(Caret().m_line, last->GetFirstLine());
+    EXPECT_EQ(Caret().m_index, 1);
 }
 
 } // namespace

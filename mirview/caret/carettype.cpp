@@ -193,6 +193,16 @@ int TCCaret::ShiftBulletLevelByTab(int byKey)
 
 bool TCCaret::ReplaceCharBeforeCaret(uint16_t ch, int overwrite, int undoMode)
 {
+    return ReplaceBeforeCaret(ch, false, overwrite, undoMode);
+}
+
+bool TCCaret::ReplacePackedBeforeCaret(uint32_t value, int overwrite, int undoMode)
+{
+    return ReplaceBeforeCaret(value & 0x1FFFFFFu, true, overwrite, undoMode);
+}
+
+bool TCCaret::ReplaceBeforeCaret(uint32_t ch, bool packed, int overwrite, int undoMode)
+{
     CZelDoc* doc = GetDocument();
     if (EditState().bulkLoad)
         undoMode = 0;
@@ -226,8 +236,12 @@ bool TCCaret::ReplaceCharBeforeCaret(uint16_t ch, int overwrite, int undoMode)
     }
     TCCharNode* before = NodeAt(m_line, m_index - 1);
     if (before && IsPlainText(before) && ((Code(before) & 0xFF00) || before->kind == 7)) {
-        before->value = (before->value & 0xFFFF0000u) | ch;
-        if (before->kind == 7)
+        // A 16-bit code keeps the node's upper bits and makes a packed node plain; a packed
+        // syllable takes the whole value and stays packed.
+        before->value = packed ? ch : (before->value & 0xFFFF0000u) | ch;
+        if (packed && before->kind == 0)
+            before->kind = 7;
+        else if (!packed && before->kind == 7)
             before->kind = 0;
         MarkLineRelayout(m_line);
         ComposeAfterEdit(*this, m_line, m_line, 2, 4);
@@ -480,11 +494,13 @@ int TCCaret::InsertTypedChar(uint16_t ch, uint8_t kind, uint8_t flags, int undoM
 
     if (nextStyle >= 0 && doc->GetStyleAttArray()) {
         TCStyleAtt* style = doc->GetStyleAttArray()->FindById(uint16_t(nextStyle));
-        if (style && style->m_next != style->m_id) {
-            // The new paragraph takes the next style's id; applying its attributes is the
-            // formatting work's.
+        // A next style of 0 names none: the new paragraph keeps the style it was split with.
+        if (style && style->m_next != 0 && style->m_next != style->m_id) {
             m_line->SetStyleNumber(style->m_next);
-            carriedBullet = nullptr;
+            if (doc->GetStyleAttArray()->FindById(style->m_next) && m_owner) {
+                m_owner->ApplyStyle(doc->GetStyleAttArray()->IndexOfId(style->m_next), 0xFF);
+                carriedBullet = nullptr; // the next style's numbering wins
+            }
         }
     }
     if (carriedBullet && m_owner) {

@@ -172,4 +172,19 @@ public:
     bool ReplaceText(const char16_t* str, int length, bool countAll, bool enterFrames);
     // Case commands 4104 (sentence), 4105 (upper), 4106 (lower), 4107 (words), 4108 (toggle).
     bool ChangeCase(TCCaret* caret, int command);
+    // Inserts count characters at the range's end (a block is deleted first, without undo), each
+    // a copy of the node before the end with the character replaced; attr -1 keeps its attribute,
+    // a non-zero kind or flags replaces the template's.
+    bool InsertTextAtEnd(const char16_t* chars, int count, uint8_t kind, uint8_t flags, int attr, int undo);
+    // Field marks of a block become plain characters (or anchors, for marks with flag 0x20).
+    bool UnlinkFields();
+    // The lines of the range take the paragraph style; the nodes take the character style id.
+    void SetLineStyle(TCZelOp* op, uint16_t id);
+    void SetCharStyle(TCZelOp* op, uint16_t id);
+    // Applies the style with the given id paragraph by paragraph (only the range's paragraphs with
+    // rangeOnly, from its start with fromRange); false when the style does not exist.
+    bool ApplyStyle(TCZelOp* op, uint16_t id, bool rangeOnly, bool fromRange);
+    // Takes the style off every character or paragraph that uses it; styles based on it lose
+    // their base.
+    bool RemoveStyleUses(TCZelOp* op, uint16_t id);
 };

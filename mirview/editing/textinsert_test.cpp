@@ -10,6 +10,10 @@
 
 namespace {
 
+// Its own suite, so that this file runs only its own cases.
+class TextInsertTest : public CaretEditTest {};
+
+
 std::vector<int> Counts(TCLine* first)
 {
     std::vector<int> out;
@@ -18,7 +22,7 @@ std::vector<int> Counts(TCLine* first)
     return out;
 }
 
-TEST_F(CaretEditTest, AFiveThousandCharacterStringMakesLinesOf2048)
+TEST_F(TextInsertTest, AFiveThousandCharacterStringMakesLinesOf2048)
 {
     SetText(QString());
     const std::u16string text(5000, u'a');
@@ -29,7 +33,7 @@ TEST_F(CaretEditTest, AFiveThousandCharacterStringMakesLinesOf2048)
     EXPECT_EQ(Text(), QStringLiteral("\n"));
 }
 
-TEST_F(CaretEditTest, ACarriageReturnLineFeedPairEndsOneParagraph)
+TEST_F(TextInsertTest, ACarriageReturnLineFeedPairEndsOneParagraph)
 {
     SetText(QString());
     const char16_t text[] = u"a\r\nb";
@@ -37,7 +41,7 @@ TEST_F(CaretEditTest, ACarriageReturnLineFeedPairEndsOneParagraph)
     EXPECT_EQ(Text(), QStringLiteral("a\nb\n"));
 }
 
-TEST_F(CaretEditTest, TheFastPathDropsCarriageReturns)
+TEST_F(TextInsertTest, TheFastPathDropsCarriageReturns)
 {
     SetText(QStringLiteral("[]"));
     PlaceAt(1);
@@ -51,7 +55,7 @@ TEST_F(CaretEditTest, TheFastPathDropsCarriageReturns)
     EXPECT_EQ(Text().count(QLatin1Char('z')), 30000);
 }
 
-TEST_F(CaretEditTest, AStringEndsAtItsNulWhateverTheLength)
+TEST_F(TextInsertTest, AStringEndsAtItsNulWhateverTheLength)
 {
     SetText(QStringLiteral("."));
     const char16_t text[] = {u'a', u'b', 0, u'z', u'z'};
@@ -59,7 +63,7 @@ TEST_F(CaretEditTest, AStringEndsAtItsNulWhateverTheLength)
     EXPECT_EQ(Text(), QStringLiteral("ab.\n"));
 }
 
-TEST_F(CaretEditTest, WhenTheUndoRecordFailsTheHistoryIsCleared)
+TEST_F(TextInsertTest, WhenTheUndoRecordFailsTheHistoryIsCleared)
 {
     SetText(QStringLiteral("."));
     Caret().InsertTypedChar('q', 0, 0, 1, 4);
@@ -72,7 +76,7 @@ TEST_F(CaretEditTest, WhenTheUndoRecordFailsTheHistoryIsCleared)
     EXPECT_EQ(Undo().m_clearPending, 1) << "a typing record over shifted text would undo the wrong characters";
 }
 
-TEST_F(CaretEditTest, PastedAnsiTextIsTheKoreanCodePage)
+TEST_F(TextInsertTest, PastedAnsiTextIsTheKoreanCodePage)
 {
     SetText(QStringLiteral("<>"));
     PlaceAt(1);
@@ -88,7 +92,7 @@ TEST_F(CaretEditTest, PastedAnsiTextIsTheKoreanCodePage)
     EXPECT_EQ(Text(), QString::fromUtf8("<한글\nab漢>\n"));
 }
 
-TEST_F(CaretEditTest, VerticalInputSetsTheDirectionBits)
+TEST_F(TextInsertTest, VerticalInputSetsTheDirectionBits)
 {
     SetText(QStringLiteral("abc"));
     TCZelOp* op = doc->GetZelOp();

@@ -328,6 +328,10 @@ public:
     // page, else Unicode.
     int PasteTextFromDataObject(const QMimeData* data, int format);
     void SetVerticalInput(int commandId);
+    // Applies style n of the style table (kind 0xFF), or the n-th style whose flags share a bit
+    // with kind, to the paragraphs of the caret or block as one undo step; false when there is no
+    // such style or no text caret (editing/styleapply.cpp).
+    bool ApplyStyle(int n, int kind);
     void EndTextCursor();
     void LeaveTextEditing();
     void RecordCaretMove();
