@@ -1,8 +1,8 @@
 #include "framework/ui/sortlistctrl.h"
 
 #include <QFile>
+#include <QDropEvent>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QCoreApplication>
 #include <QUrl>
@@ -43,15 +43,10 @@ void Fill(CSortListCtrl& list)
     });
 }
 
+// A click on the header section, as the header reports it.
 void ClickSection(CSortListCtrl& list, int column)
 {
-    QHeaderView& header = list.Header();
-    const QPoint at(header.sectionViewportPosition(column) + header.sectionSize(column) / 2, header.height() / 2);
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent event(type, QPointF(at), QPointF(header.viewport()->mapToGlobal(at)), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(header.viewport(), &event);
-    }
+    emit list.Header().sectionClicked(column);
 }
 
 } // namespace

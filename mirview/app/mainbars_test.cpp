@@ -283,13 +283,15 @@ TEST_F(BarsTest, AFloatingBarShownOnAnotherMonitorComesToTheFramesMonitor)
         bar->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
         bar->setGeometry(1500, 300, 120, 30);
         ASSERT_TRUE(bar->isFloating());
-        frame.ShowToolbarById(bar->GetResourceId(), 1, true);
+        ASSERT_TRUE(bar->isHidden());
+        frame.OnCommand(59400); // the bar's visibility command shows it
+        ASSERT_FALSE(bar->isHidden());
         // The same place relative to the work area, on the frame's monitor.
         EXPECT_EQ(bar->frameGeometry().topLeft(), QPoint(500, 260));
 
         // A bar already on the frame's monitor stays where it is; so does a docked one.
         bar->move(300, 500);
-        frame.ShowToolbarById(bar->GetResourceId(), 1, true);
+        frame.MoveBarToFrameMonitor(bar);
         EXPECT_EQ(bar->frameGeometry().topLeft(), QPoint(300, 500));
         CCoolTBarWGX* docked = frame.ToolbarAt(0);
         const QPoint at = docked->pos();

@@ -169,7 +169,7 @@ void CPropViewCtrl::LoadFile(const QString& path)
             std::unique_ptr<fw::Storage> root = file ? file->Root() : nullptr;
             if (root && read.ReadFromStorage(*root))
                 summary = &read;
-            else if (m_message.isEmpty())
+            else if (!HasMessage())
                 SetMessage(kNothingRead);
         } catch (const fw::FileException& e) {
             if (const int id = MessageOfOpenFailure(e.m_cause))
@@ -192,7 +192,7 @@ void CPropViewCtrl::LoadFile(const QString& path)
         m_appName = summary->GetAppName();
         m_security = summary->GetSecurityText();
     }
-    if (m_message.isEmpty())
+    if (!HasMessage())
         SetMessage(kNothingRead);
     file.reset();
     m_scrollPos = 0;

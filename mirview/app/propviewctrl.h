@@ -68,6 +68,8 @@ protected:
 
 private:
     void SetMessage(int stringId);
+    // A message was set (a string id counts even while its text is empty).
+    bool HasMessage() const { return m_messageId != 0 || !m_message.isEmpty(); }
 
     int m_scrollPos = 0;
     QImage m_cache;

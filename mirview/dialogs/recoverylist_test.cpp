@@ -43,6 +43,7 @@ protected:
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(size, 'x'));
+        f.flush();
         f.setFileTime(when, QFileDevice::FileModificationTime);
         return path;
     }
