@@ -122,9 +122,14 @@ TEST(SortList, TheHeadersColumnOrderOutlivesTheList)
     EXPECT_FALSE(fw::ui::LoadColumnOrder(third.Header(), dir.filePath("missing.dat")));
 }
 
+// The list with its drop handler in reach.
+struct DropTarget : CSortListCtrl {
+    using CSortListCtrl::dropEvent;
+};
+
 TEST(SortList, DroppedFilesGoToTheOwnersCallbackOnlyWhenItIsSet)
 {
-    CSortListCtrl list;
+    DropTarget list;
     list.resize(200, 100);
     QStringList got;
     int owner = 7;
@@ -136,7 +141,7 @@ TEST(SortList, DroppedFilesGoToTheOwnersCallbackOnlyWhenItIsSet)
             urls << (f.startsWith('/') ? QUrl::fromLocalFile(f) : QUrl(f));
         data.setUrls(urls);
         QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
-        QCoreApplication::sendEvent(list.viewport(), &event);
+        list.dropEvent(&event);
     };
     drop({"/tmp/a.mrt"});
     EXPECT_TRUE(got.isEmpty());

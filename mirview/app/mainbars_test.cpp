@@ -272,10 +272,10 @@ TEST_F(BarsTest, TheFileMenuNumbersTheRecentFilesAndTheHelpMenuOffersTheDefaultP
 TEST_F(BarsTest, AFloatingBarShownOnAnotherMonitorComesToTheFramesMonitor)
 {
     // Two monitors side by side; the second one's work area starts 40 px down.
-    Displays().SetMonitors({{nullptr, QRect(0, 0, 1000, 800), QRect(0, 0, 1000, 760), true, "one"},
-                            {nullptr, QRect(1000, 0, 1000, 800), QRect(1000, 40, 1000, 760), false, "two"}});
     {
         CMainFrame frame;
+        Displays().SetMonitors({{nullptr, QRect(0, 0, 1000, 800), QRect(0, 0, 1000, 760), true, "one"},
+                                {nullptr, QRect(1000, 0, 1000, 800), QRect(1000, 40, 1000, 760), false, "two"}});
         frame.setGeometry(100, 100, 600, 400);
         CCoolTBarWGX* bar = frame.ToolbarAt(1);
         ASSERT_NE(bar, nullptr);
