@@ -157,18 +157,29 @@ TEST(RecoveryList, SizesAreGroupedInThrees)
         EXPECT_EQ(FormatNumberGrouped(value), text) << value;
 }
 
-TEST(Recovery, AKilledRunsChangeComesBackAsAnUntitledCopyAndTheOriginalStaysUntouched)
-{
+// welcome.mrt in a folder of the test's own, with a document folder beside it, after a run that
+// changed it, auto-saved it and was killed.
+class KilledRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("docs")));
+        TRegSetDocumentPath(dir.filePath("docs"));
+        original = dir.filePath("welcome.mrt");
+        ASSERT_TRUE(QFile::copy(kWelcomeSample, original));
+        originalBytes = Read(original);
+        InstallDocumentServices();
+        ASSERT_TRUE(ChangeAutoSaveAndDie(original));
+    }
+
     fw::TempProfile profile;
     QTemporaryDir dir;
-    ASSERT_TRUE(QDir().mkpath(dir.filePath("docs")));
-    TRegSetDocumentPath(dir.filePath("docs"));
-    const QString original = dir.filePath("welcome.mrt");
-    ASSERT_TRUE(QFile::copy(kWelcomeSample, original));
-    const QByteArray originalBytes = Read(original);
-    InstallDocumentServices();
+    QString original;
+    QByteArray originalBytes;
+};
 
-    ASSERT_TRUE(ChangeAutoSaveAndDie(original));
+TEST_F(KilledRunTest, TheChangeComesBackAsAnUntitledCopyAndTheOriginalStaysUntouched)
+{
 
     // The log has one line for the auto-save.
     const QList<QByteArray> log = Read(dir.filePath("docs/AutoSaveLog.Txt")).split('\n');
@@ -236,17 +247,8 @@ TEST(AutoSaveLog, WritesOnlyWhileSwitchedOnAndOnlyInTheDocumentFolder)
     SetAutoSaveLogSwitch(false);
 }
 
-TEST(Recovery, TheRealProgramsNextStartReportsTheKilledRunsDocumentAndItsCopy)
+TEST_F(KilledRunTest, TheRealProgramsNextStartReportsTheDocumentAndItsCopy)
 {
-    fw::TempProfile profile;
-    QTemporaryDir dir;
-    ASSERT_TRUE(QDir().mkpath(dir.filePath("docs")));
-    TRegSetDocumentPath(dir.filePath("docs"));
-    const QString original = dir.filePath("welcome.mrt");
-    ASSERT_TRUE(QFile::copy(kWelcomeSample, original));
-    const QByteArray originalBytes = Read(original);
-    InstallDocumentServices();
-    ASSERT_TRUE(ChangeAutoSaveAndDie(original));
 
     // The program itself, without a screen: nobody can choose, so it says what the run left.
     QProcess program;

@@ -22,18 +22,25 @@ W* Find(QWidget& window, int id)
     return window.findChild<W*>(QString::number(id));
 }
 
+// Both programs registered; the question asked with the open command given.
+CDefaultProgramDlg AskedWith(const QString& openCommand, int ask)
+{
+    WriteProfileStringKey("Mireth Viewer", "RegApp1", "/opt/mireth/bin/mirview,Mireth Viewer");
+    WriteProfileStringKey("Mireth", "RegApp1", "/opt/mireth/bin/mireth,Mireth Word");
+    CDefaultProgramDlg record;
+    record.m_title = "Mirview";
+    record.m_openCommand = openCommand.toUpper();
+    record.m_ask = ask;
+    record.OnInitDialog();
+    return record;
+}
+
 } // namespace
 
 TEST(DefaultProgramWindow, TheViewerIsPreselectedAndOnlyAnotherChoiceEnablesYes)
 {
     fw::TempProfile profile;
-    WriteProfileStringKey("Mireth Viewer", "RegApp1", "/opt/mireth/bin/mirview,Mireth Viewer");
-    WriteProfileStringKey("Mireth", "RegApp1", "/opt/mireth/bin/mireth,Mireth Word");
-    CDefaultProgramDlg record;
-    record.m_title = "Mirview";
-    record.m_openCommand = QString("/opt/mireth/bin/mirview /o %f").toUpper();
-    record.m_ask = 1;
-    record.OnInitDialog();
+    CDefaultProgramDlg record = AskedWith("/opt/mireth/bin/mirview /o %f", 1);
 
     CDefaultProgramWindow window(record);
     window.show();
@@ -66,13 +73,7 @@ TEST(DefaultProgramWindow, TheViewerIsPreselectedAndOnlyAnotherChoiceEnablesYes)
 TEST(DefaultProgramWindow, YesHandsTheChosenProgramOverAndAFullProgramDefaultIsNotRecognised)
 {
     fw::TempProfile profile;
-    WriteProfileStringKey("Mireth Viewer", "RegApp1", "/opt/mireth/bin/mirview,Mireth Viewer");
-    WriteProfileStringKey("Mireth", "RegApp1", "/opt/mireth/bin/mireth,Mireth Word");
-    CDefaultProgramDlg record;
-    record.m_title = "Mirview";
-    record.m_openCommand = QString("/opt/mireth/bin/mireth %f").toUpper();
-    record.m_ask = 0;
-    record.OnInitDialog();
+    CDefaultProgramDlg record = AskedWith("/opt/mireth/bin/mireth %f", 0);
 
     CDefaultProgramWindow window(record);
     window.show();
