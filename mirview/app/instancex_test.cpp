@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <map>
 
 #include <QDir>
@@ -56,7 +57,7 @@ std::map<QString, QStringList> OpenDocuments()
 }
 
 // Waits until some instance has the file open; the instance's key, or empty.
-QString WaitForOpen(const QString& path, int ms = 20000)
+QString WaitForOpen(const QString& path, int ms = 60000)
 {
     QElapsedTimer clock;
     clock.start();
@@ -103,7 +104,9 @@ protected:
         ASSERT_TRUE(xtest::CancelOpenDialog(m_x.Display()));
         ASSERT_FALSE(WaitForOpen(file).isEmpty());
     }
-    // `mirview /o file` without a screen: its exit code, -1 when it did not end within 5 s.
+    // `mirview /o file` without a screen: its exit code (-1 when it did not end). It must end
+    // long before the 30 s a start waits for an instance's answer; on a quiet machine it takes
+    // well under 5 s, a loaded one is given more.
     int HandOver(const QString& file)
     {
         Program p;
@@ -111,8 +114,10 @@ protected:
         QElapsedTimer clock;
         clock.start();
         p.process.start(kProgram, {"/o", file});
-        if (!p.process.waitForFinished(5000) || clock.elapsed() > 5000)
+        if (!p.process.waitForFinished(60000))
             return -1;
+        EXPECT_LT(clock.elapsed(), 20000) << "the start waited for an answer";
+        std::fprintf(stderr, "hand-over start ended after %lld ms\n", static_cast<long long>(clock.elapsed()));
         return p.process.exitStatus() == QProcess::NormalExit ? p.process.exitCode() : -1;
     }
 

@@ -172,8 +172,9 @@ TEST(PreviewControl, OldFormatPreviewsAreReadOnlyWhereTheFileHoldsThem)
         QString comments;
         EXPECT_TRUE(CPropViewCtrl::ReadOldFormatPreview(path, 6, &picture, &comments));
         EXPECT_EQ(picture.size(), c.expected);
-        if (c.expected)
+        if (c.expected) {
             EXPECT_EQ(picture[0], uint8_t(999 & 0x7F));
+        }
         EXPECT_EQ(comments, "Old comment");
     }
     EXPECT_FALSE(CPropViewCtrl::ReadOldFormatPreview(path, 7, nullptr, nullptr));
