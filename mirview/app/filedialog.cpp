@@ -1,6 +1,8 @@
 #include "app/filedialog.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -32,8 +34,20 @@ int RunScreenDialog(TCFileDialogRecord& r)
     const QStringList filters = r.filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts);
     if (r.filterIndex >= 0 && r.filterIndex < filters.size())
         dialog.selectNameFilter(filters.at(r.filterIndex));
+    QCheckBox* copy = nullptr;
+    if (r.offerCopy) {
+        // The platform's own dialog takes no extra control; Qt's dialog has a grid to add it to.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+            copy = new QCheckBox(QStringLiteral("Open as a copy"), &dialog);
+            copy->setChecked(r.copyOption);
+            grid->addWidget(copy, grid->rowCount(), 0, 1, grid->columnCount());
+        }
+    }
     if (dialog.exec() != QDialog::Accepted)
         return fw::IDCANCEL;
+    if (copy)
+        r.copyOption = copy->isChecked();
     r.files = dialog.selectedFiles();
     r.filterIndex = int(filters.indexOf(dialog.selectedNameFilter()));
     return r.files.isEmpty() ? fw::IDCANCEL : fw::IDOK;
@@ -81,7 +95,7 @@ void CFileDialogEx::RegisterScreenDialog()
     fw::ui::RegisterDialog<TCFileDialogRecord>(kTemplateId, RunScreenDialog);
 }
 
-QStringList PromptFileNames(int mode, const QString& title, QWidget* parent)
+QStringList PromptFileNames(int mode, const QString& title, QWidget* parent, bool* copyOption)
 {
     const bool open = !(mode & (8 | 256 | 32));
     const QString value = open ? QStringLiteral("Open Directory") : QStringLiteral("Save Directory");
@@ -96,8 +110,11 @@ QStringList PromptFileNames(int mode, const QString& title, QWidget* parent)
                         : mode == 64 ? 9426 : mode == 128 ? 9427 : 9420;
     dialog.Record().title = title.isEmpty() ? fw::LoadResourceString(captionId) : title;
     dialog.Record().folder = fw::GetProfileString(QString::fromLatin1(kFolderSection), value);
+    dialog.Record().offerCopy = mode == 4;
     if (dialog.DoModal() != fw::IDOK)
         return {};
+    if (copyOption)
+        *copyOption = dialog.Record().offerCopy && dialog.Record().copyOption;
     const QStringList files = dialog.GetFileNames();
     fw::WriteProfileString(QString::fromLatin1(kFolderSection), value, QFileInfo(files.first()).absolutePath());
     return files;

@@ -25,6 +25,9 @@ struct TCFileDialogRecord {
     QWidget* parent = nullptr;
     // Out: the chosen files (absolute paths).
     QStringList files;
+    // The "open as a copy" check box: offered, and (in and out) its state.
+    bool offerCopy = false;
+    bool copyOption = false;
 };
 
 class CFileDialogEx {
@@ -55,5 +58,6 @@ private:
 };
 
 // Open-mode and save-mode question of the application: mode 1 open (several files), 8 save. The
-// chosen files, empty when cancelled. The folder last used is kept in the profile.
-QStringList PromptFileNames(int mode, const QString& title = {}, QWidget* parent = nullptr);
+// chosen files, empty when cancelled. The folder last used is kept in the profile. Mode 4 opens
+// several files with the copy option, answered through `copyOption`.
+QStringList PromptFileNames(int mode, const QString& title = {}, QWidget* parent = nullptr, bool* copyOption = nullptr);

@@ -13,6 +13,7 @@
 #include <QStyleFactory>
 
 #include "app/appenv.h"
+#include "app/displayinfo.h"
 #include "app/mainstatusbar.h"
 #include "app/recentfiles.h"
 #include "framework/ui/command.h"
@@ -197,8 +198,59 @@ void CMainFrame::ShowToolbarById(uint32_t imageId, int show, bool byUser)
         return;
     const bool on = show == -1 ? bar->isHidden() : show != 0;
     bar->setVisible(on);
+    if (on)
+        MoveBarToFrameMonitor(bar);
     if (byUser)
         bar->EnableManualShow(on);
+}
+
+namespace {
+
+// The monitor of the table nearest to the rectangle (the most overlap, else the closest centre);
+// -1 when the table is empty.
+int NearestMonitor(const QRect& r)
+{
+    const std::vector<TCMonitor>& monitors = Displays().Monitors();
+    int best = -1;
+    qint64 bestArea = -1;
+    qint64 bestDistance = 0;
+    for (int i = 0; i < int(monitors.size()); ++i) {
+        const QRect overlap = monitors[size_t(i)].m_rect.intersected(r);
+        const qint64 area = overlap.isEmpty() ? 0 : qint64(overlap.width()) * overlap.height();
+        const QPoint d = monitors[size_t(i)].m_rect.center() - r.center();
+        const qint64 distance = qint64(d.x()) * d.x() + qint64(d.y()) * d.y();
+        if (area > bestArea || (area == bestArea && distance < bestDistance)) {
+            best = i;
+            bestArea = area;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+void CMainFrame::MoveBarToFrameMonitor(QToolBar* bar)
+{
+    // A docked bar lies in the frame; only a floating one can be on another monitor.
+    if (!bar || !bar->isFloating())
+        return;
+    const QRect barRect = bar->frameGeometry();
+    const int barMonitor = NearestMonitor(barRect);
+    const int frameMonitor = NearestMonitor(frameGeometry());
+    if (barMonitor == frameMonitor)
+        return;
+    const std::vector<TCMonitor>& monitors = Displays().Monitors();
+    QPoint to;
+    if (frameMonitor < 0) {
+        to = mapToGlobal(QPoint(0, 0));
+    } else {
+        const QRect frameArea = monitors[size_t(frameMonitor)].m_workArea;
+        to = barMonitor < 0 ? frameArea.topLeft() + QPoint(100, 100)
+                            : DisplayInfo::MoveIntoWorkArea(barRect, monitors[size_t(barMonitor)].m_workArea, frameArea)
+                                  .topLeft();
+    }
+    bar->move(to);
 }
 
 int CMainFrame::HideContextToolbars()
@@ -286,6 +338,8 @@ void CMainFrame::OnToolbarVisibilityCommand(int id)
     const bool show = bar->isHidden();
     bar->EnableManualShow(show);
     bar->setVisible(show);
+    if (show)
+        MoveBarToFrameMonitor(bar);
 }
 
 // ---- menu themes --------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/appenv.h"
+#include "app/displayinfo.h"
 #include "app/recentfiles.h"
 #include "framework/profile.h"
 #include "framework/profile_testing.h"
@@ -266,4 +267,36 @@ TEST_F(BarsTest, TheFileMenuNumbersTheRecentFilesAndTheHelpMenuOffersTheDefaultP
         offered = offered || (a->data().toInt() == 4803 && a->isEnabled());
     EXPECT_TRUE(offered);
     DropRecentFileList();
+}
+
+TEST_F(BarsTest, AFloatingBarShownOnAnotherMonitorComesToTheFramesMonitor)
+{
+    // Two monitors side by side; the second one's work area starts 40 px down.
+    {
+        CMainFrame frame;
+        Displays().SetMonitors({{nullptr, QRect(0, 0, 1000, 800), QRect(0, 0, 1000, 760), true, "one"},
+                                {nullptr, QRect(1000, 0, 1000, 800), QRect(1000, 40, 1000, 760), false, "two"}});
+        frame.setGeometry(100, 100, 600, 400);
+        CCoolTBarWGX* bar = frame.ToolbarAt(1);
+        ASSERT_NE(bar, nullptr);
+        // Floating: a window of its own, on the second monitor.
+        bar->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+        bar->setGeometry(1500, 300, 120, 30);
+        ASSERT_TRUE(bar->isFloating());
+        ASSERT_TRUE(bar->isHidden());
+        frame.OnCommand(59400); // the bar's visibility command shows it
+        ASSERT_FALSE(bar->isHidden());
+        // The same place relative to the work area, on the frame's monitor.
+        EXPECT_EQ(bar->frameGeometry().topLeft(), QPoint(500, 260));
+
+        // A bar already on the frame's monitor stays where it is; so does a docked one.
+        bar->move(300, 500);
+        frame.MoveBarToFrameMonitor(bar);
+        EXPECT_EQ(bar->frameGeometry().topLeft(), QPoint(300, 500));
+        CCoolTBarWGX* docked = frame.ToolbarAt(0);
+        const QPoint at = docked->pos();
+        frame.MoveBarToFrameMonitor(docked);
+        EXPECT_EQ(docked->pos(), at);
+    }
+    Displays().Refresh();
 }

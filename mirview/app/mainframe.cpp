@@ -29,6 +29,7 @@
 #include "app/navstrip.h"
 #include "app/recentfiles.h"
 #include "app/shellregistration.h"
+#include "app/tipdialog.h"
 #include "app/toolbarpage.h"
 #include "app/mainstatusbar.h"
 #include "editing/editservices.h"
@@ -154,6 +155,8 @@ constexpr int kCmdAppNew = 4000;
 constexpr int kCmdFileNew = 57600;
 constexpr int kCmdMakersPage = 4805;
 constexpr int kCmdDefaultProgram = 4803;
+constexpr int kCmdOpenCopy = 4002;
+constexpr int kCmdTips = 4801;
 constexpr int kCmdDockSetup = 4741;
 constexpr int kCmdRepeatMenu = 7128;
 constexpr int kCmdSyncStatus = 8500;
@@ -486,6 +489,15 @@ bool CMainFrame::OnFrameCommand(int id)
     case kCmdDefaultProgram:
         OnRegisterDefaultProgram();
         return true;
+    case kCmdOpenCopy:
+        if (!TheApp().m_embedded)
+            TheApp().OnOpenCopy();
+        return true;
+    case kCmdTips: {
+        TipDialog tips;
+        tips.DoModal();
+        return true;
+    }
     case kCmdSyncStatus:
         SyncStatusLayout();
         return true;
@@ -557,6 +569,8 @@ void CMainFrame::OnUpdateFrameCommand(fw::ui::CmdUI& ui)
     }
     switch (ui.GetID()) {
     case kCmdDefaultProgram:
+    case kCmdOpenCopy:
+    case kCmdTips:
         ui.Enable(true);
         return;
     case kCmdAppNew:

@@ -154,6 +154,9 @@ public:
     CCoolTBarWGX* FindToolbar(uint32_t imageId) const;
     // show -1 toggles; byUser records the choice so that the context rule leaves the bar alone.
     void ShowToolbarById(uint32_t imageId, int show, bool byUser);
+    // A floating bar on another monitor than the frame's moves onto the frame's monitor, at the
+    // same place relative to the work area (the monitor table of Displays()).
+    void MoveBarToFrameMonitor(QToolBar* bar);
     // Hides the bars shown with a context and not by the user; the number of bars of the set.
     int HideContextToolbars();
     bool IsToolbarVisible(uint32_t imageId) const;

@@ -258,14 +258,16 @@ TEST_F(FrameOptionsTest, AutoSaveTimerFollowsTheOptionsAndItsTickAsksEveryDocume
 
 TEST_F(FrameOptionsTest, NewAndTheApplicationsNewCommandShowDisabled)
 {
-    for (int id : {4000, 57600, 4801, 31999}) {
+    for (int id : {4000, 57600, 31999}) {
         fw::ui::CmdUI ui(id);
         frame->OnUpdateCommand(ui);
         EXPECT_FALSE(ui.IsEnabled()) << id;
     }
-    fw::ui::CmdUI open(57601);
-    frame->OnUpdateCommand(open);
-    EXPECT_TRUE(open.IsEnabled());
+    for (int id : {57601, 4002, 4801}) {
+        fw::ui::CmdUI ui(id);
+        frame->OnUpdateCommand(ui);
+        EXPECT_TRUE(ui.IsEnabled()) << id;
+    }
 }
 
 TEST_F(FrameOptionsTest, PlacementOverTwoRuns)

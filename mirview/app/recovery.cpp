@@ -13,7 +13,6 @@
 #include "app/zelapp.h"
 #include "docfile/autosave.h"
 #include "docfile/zeldoc.h"
-#include "framework/records.h"
 #include "framework/strings.h"
 #include "framework/ui/dialogrunner.h"
 #include "pathstore.h"
@@ -54,53 +53,6 @@ int CRecoveryListDlg::DoModal()
 {
     m_chosenPath.clear();
     return fw::ui::RunDialog(kTemplateId, *this);
-}
-
-std::vector<int> LoadColumnOrder(const QString& path, int columns)
-{
-    std::vector<int> order(static_cast<size_t>(std::max(0, columns)));
-    for (int i = 0; i < columns; ++i)
-        order[size_t(i)] = i;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return order;
-    const QByteArray bytes = file.read(4 + 4 * qint64(std::max(0, columns)) + 1);
-    if (bytes.size() < 4)
-        return order;
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
-    const int32_t n = int32_t(fw::GetU32(data));
-    // The count is never trusted beyond the columns there are, nor beyond the bytes there are.
-    if (n != columns || bytes.size() < 4 + 4 * qint64(n))
-        return order;
-    std::vector<int> read(static_cast<size_t>(n));
-    std::vector<bool> seen(size_t(n), false);
-    for (int i = 0; i < n; ++i) {
-        const int32_t v = int32_t(fw::GetU32(data + 4 + 4 * i));
-        if (v < 0 || v >= n || seen[size_t(v)])
-            return order;
-        seen[size_t(v)] = true;
-        read[size_t(i)] = v;
-    }
-    return read;
-}
-
-bool SaveColumnOrder(const QString& path, const std::vector<int>& order)
-{
-    QByteArray bytes(int(4 + 4 * order.size()), '\0');
-    auto* data = reinterpret_cast<uint8_t*>(bytes.data());
-    fw::PutU32(data, uint32_t(order.size()));
-    for (size_t i = 0; i < order.size(); ++i)
-        fw::PutU32(data + 4 + 4 * i, uint32_t(order[i]));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    if (file.write(bytes) != bytes.size()) {
-        file.close();
-        file.remove();
-        return false;
-    }
-    return true;
 }
 
 QString FormatNumberGrouped(qint64 value)

@@ -11,6 +11,10 @@
 #include <QString>
 
 #include "app/procstate.h"
+#include "framework/ui/sortlistctrl.h"
+
+using fw::ui::LoadColumnOrder;
+using fw::ui::SaveColumnOrder;
 
 // The recovery list dialog's record (template 833): the copies found for one document, the
 // previous run's state of it, and the copy the user chose.
@@ -33,12 +37,6 @@ struct CRecoveryListDlg {
     // Runs the dialog through the dialog runner: IDOK with m_chosenPath set, or IDCANCEL.
     int DoModal();
 };
-
-// The column order file beside the program ("DRFHO.Dat"): a count, then that many positions,
-// all 32-bit little-endian. A file shorter than it announces, a count other than the column
-// count, or positions that are not a permutation give the default order.
-std::vector<int> LoadColumnOrder(const QString& path, int columns);
-bool SaveColumnOrder(const QString& path, const std::vector<int>& order);
 
 // A number with groups of three separated by "," (the recovery list's sizes).
 QString FormatNumberGrouped(qint64 value);

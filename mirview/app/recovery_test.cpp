@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -77,6 +79,42 @@ QString AllText(CZelDoc& doc)
     return text;
 }
 
+// A run that opens the document, changes it, auto-saves it (log on) and is killed: true when the
+// auto-save was written before the kill.
+bool ChangeAutoSaveAndDie(const QString& original)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        CZelApp& app = TheApp();
+        app.InitCore({"mirview"});
+        SetAutoSaveLogSwitch(true);
+        CZelDoc* doc = app.OpenDocumentFile(original);
+        char ok = 0;
+        if (doc) {
+            TCFrame* body = doc->GetBodyPages()->GetAt(0)->GetFirstFrame();
+            TestDoc::AddLine(body, QStringLiteral("Changed before the crash\n"), true, true);
+            doc->SetModifiedMark(true);
+            if (doc->AutoSave(false) == 1)
+                ok = WaitUntil([] { return TCBackgroundSaves::Instance().Count() == 0; }, 20000) ? 1 : 0;
+        }
+        [[maybe_unused]] ssize_t n = ::write(ready[1], &ok, 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char ok = 0;
+    const bool read = ::read(ready[0], &ok, 1) == 1;
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return read && ok == 1;
+}
+
 } // namespace
 
 TEST(RecoveryList, ColumnOrderIsReadOnlyWhenWholeAndBounded)
@@ -119,46 +157,29 @@ TEST(RecoveryList, SizesAreGroupedInThrees)
         EXPECT_EQ(FormatNumberGrouped(value), text) << value;
 }
 
-TEST(Recovery, AKilledRunsChangeComesBackAsAnUntitledCopyAndTheOriginalStaysUntouched)
-{
+// welcome.mrt in a folder of the test's own, with a document folder beside it, after a run that
+// changed it, auto-saved it and was killed.
+class KilledRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("docs")));
+        TRegSetDocumentPath(dir.filePath("docs"));
+        original = dir.filePath("welcome.mrt");
+        ASSERT_TRUE(QFile::copy(kWelcomeSample, original));
+        originalBytes = Read(original);
+        InstallDocumentServices();
+        ASSERT_TRUE(ChangeAutoSaveAndDie(original));
+    }
+
     fw::TempProfile profile;
     QTemporaryDir dir;
-    ASSERT_TRUE(QDir().mkpath(dir.filePath("docs")));
-    TRegSetDocumentPath(dir.filePath("docs"));
-    const QString original = dir.filePath("welcome.mrt");
-    ASSERT_TRUE(QFile::copy(kWelcomeSample, original));
-    const QByteArray originalBytes = Read(original);
-    InstallDocumentServices();
+    QString original;
+    QByteArray originalBytes;
+};
 
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(ready[0]);
-        CZelApp& app = TheApp();
-        app.InitCore({"mirview"});
-        SetAutoSaveLogSwitch(true);
-        CZelDoc* doc = app.OpenDocumentFile(original);
-        char ok = 0;
-        if (doc) {
-            TCFrame* body = doc->GetBodyPages()->GetAt(0)->GetFirstFrame();
-            TestDoc::AddLine(body, QStringLiteral("Changed before the crash\n"), true, true);
-            doc->SetModifiedMark(true);
-            if (doc->AutoSave(false) == 1)
-                ok = WaitUntil([] { return TCBackgroundSaves::Instance().Count() == 0; }, 20000) ? 1 : 0;
-        }
-        [[maybe_unused]] ssize_t n = ::write(ready[1], &ok, 1);
-        for (;;)
-            ::pause();
-    }
-    ::close(ready[1]);
-    char ok = 0;
-    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
-    ::close(ready[0]);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_EQ(ok, 1);
+TEST_F(KilledRunTest, TheChangeComesBackAsAnUntitledCopyAndTheOriginalStaysUntouched)
+{
 
     // The log has one line for the auto-save.
     const QList<QByteArray> log = Read(dir.filePath("docs/AutoSaveLog.Txt")).split('\n');
@@ -224,4 +245,27 @@ TEST(AutoSaveLog, WritesOnlyWhileSwitchedOnAndOnlyInTheDocumentFolder)
     EXPECT_TRUE(CloseAutoSaveLog());
     EXPECT_FALSE(CloseAutoSaveLog());
     SetAutoSaveLogSwitch(false);
+}
+
+TEST_F(KilledRunTest, TheRealProgramsNextStartReportsTheDocumentAndItsCopy)
+{
+
+    // The program itself, without a screen: nobody can choose, so it says what the run left.
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("DISPLAY");
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(MIR_BINARY_DIR "/bin/mirview"), QStringList{});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 0);
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("had %1 open (state 3)").arg(original))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("its auto-saved copy is %1").arg(dir.filePath("docs/AutoSave/welcome.sav"))))
+        << err.toStdString();
+    EXPECT_EQ(Read(original), originalBytes);
+    // That start deleted the dead run's records: the next one reports nothing.
+    program.start(QStringLiteral(MIR_BINARY_DIR "/bin/mirview"), QStringList{});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_FALSE(QString::fromUtf8(program.readAllStandardError()).contains(original));
 }

@@ -10,8 +10,11 @@
 #include "app/mainframe.h"
 #include "app/noticedialogs.h"
 #include "app/shellservices.h"
+#include "app/tipdialog.h"
 #include "app/zelapp.h"
 #include "caret/caretinstall.h"
+#include "dialogs/defaultprogram.h"
+#include "dialogs/recoverylist.h"
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
 #include "drawing/drawfactory.h"
@@ -218,6 +221,9 @@ void InstallDocumentServices()
         };
         CFileDialogEx::RegisterScreenDialog();
         RegisterNoticeDialogs();
+        RegisterRecoveryListDialog();
+        RegisterDefaultProgramDialog();
+        RegisterTipDialog();
         TCDocTemplate::GetServices().showFileViewer = ShowFileViewer;
         // Each child frame holds one view of its document.
         CChildFrame::GetServices().makeView = [](CZelDoc* doc, CChildFrame* frame) -> QWidget* {

@@ -251,7 +251,7 @@ void CDefaultProgramDlg::OnInitDialog()
     m_names.clear();
     m_paths.clear();
     m_currentDefault.clear();
-    int selected = -1;
+    m_selected = -1;
     const QString keys[] = {kProgramsKey, kFullProgramKey};
     for (int i = 0; i < 2; ++i) {
         const QString entry = ReadProfileStringKey(keys[i], QStringLiteral("RegApp1"));
@@ -264,10 +264,9 @@ void CDefaultProgramDlg::OnInitDialog()
         // Only the viewer's own entry is recognised as the current default.
         if (i == 0 && !path.isEmpty() && m_openCommand.contains(QFileInfo(path).fileName().toUpper())) {
             m_currentDefault = name;
-            selected = int(m_names.size()) - 1;
+            m_selected = int(m_names.size()) - 1;
         }
     }
-    (void)selected;
     m_stateText = m_currentDefault.isEmpty() ? m_title + fw::LoadResourceString(21468)
                                              : m_currentDefault + fw::LoadResourceString(21469);
     m_yesEnabled = false;

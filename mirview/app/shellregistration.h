@@ -47,6 +47,8 @@ struct CDefaultProgramDlg {
     QStringList m_names;
     QStringList m_paths;
     QString m_currentDefault;
+    // The list entry of the current default (preselected), or -1.
+    int m_selected = -1;
     QString m_stateText;
     bool m_yesEnabled = false;
     QString m_chosen;

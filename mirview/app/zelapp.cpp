@@ -14,9 +14,11 @@
 #include "app/appenv.h"
 #include "app/appservices.h"
 #include "app/appstate.h"
+#include "app/filedialog.h"
 #include "app/helperlib.h"
 #include "app/limitpath.h"
 #include "app/mainframe.h"
+#include "app/recovery.h"
 #include "app/shellservices.h"
 #include "app/startup.h"
 #include "docfile/doctemplate.h"
@@ -330,6 +332,42 @@ bool CZelApp::SameNameIsOpen(const QString& path) const
             return true;
     }
     return false;
+}
+
+CZelDoc* CZelApp::FindDocumentByPathName(const QString& path) const
+{
+    for (int i = 0; m_template && i < m_template->GetDocumentCount(); ++i)
+        if (CZelDoc* doc = m_template->GetDocument(i); doc && doc->GetPathName() == path)
+            return doc;
+    return nullptr;
+}
+
+void CZelApp::OnOpenCopy()
+{
+    bool asCopy = false;
+    const QStringList files = PromptFileNames(4, {}, m_mainFrame, &asCopy);
+    CZelDoc* last = nullptr;
+    for (const QString& name : files) {
+        CZelDoc* before = FindDocumentByPathName(name);
+        // Always an ordinary open: the copy option decides what the document becomes, never
+        // whether the file's pages go into the active document.
+        last = OpenDocumentOfType(name, m_rememberedImportType, false, 0, 0);
+        if (!last)
+            continue;
+        if (asCopy) {
+            // A copy holds nothing of its file: no lock, no path; saving asks for a name.
+            last->ReleaseOpenLock();
+            last->SetPathNameOnly(QString());
+            last->SetTitle(CopyTitle(name));
+            last->UpdateFieldValues();
+            if (CZelDoc::GetServices().documentState)
+                CZelDoc::GetServices().documentState(*last, -1, 0, last->GetTitle());
+        }
+        if (last != before && last->GetPathName() == name)
+            NoteOpenedDocument(name, last, true, false);
+    }
+    if (last)
+        last->UpdateAllViews(nullptr);
 }
 
 CZelDoc* CZelApp::OpenDocumentFile(const QString& path)

@@ -93,6 +93,11 @@ public:
     int ExitInstance();
 
     CZelDoc* OpenDocumentFile(const QString& path);
+    // Command 4002: opens the chosen files, as untitled copies named after them when the dialog's
+    // copy option is set.
+    void OnOpenCopy();
+    // The first open document whose path name is exactly the path, or null.
+    CZelDoc* FindDocumentByPathName(const QString& path) const;
     CZelDoc* OpenDocumentOfType(const QString& path, int type, bool insert, int fourth, int firstPage);
     CZelDoc* OpenThroughTemplate(const QString& path);
     int CheckDocumentAvailable(const QString& path, bool quiet, bool* folderWritable, bool* held);

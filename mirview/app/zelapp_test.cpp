@@ -17,14 +17,18 @@
 
 #include "app/appservices.h"
 #include "app/appstate.h"
+#include "app/availability.h"
+#include "app/filedialog.h"
 #include "app/helperlib.h"
 #include "app/procstate.h"
+#include "app/recovery.h"
 #include "app/services.h"
 #include "docfile/doctemplate.h"
 #include "docfile/olefile_testing.h"
 #include "docfile/zeldoc.h"
 #include "framework/profile.h"
 #include "framework/profile_testing.h"
+#include "framework/ui/dialogrunner.h"
 #include "layout/navigation_testdoc.h"
 #include "model/modelprompt.h"
 
@@ -410,4 +414,55 @@ TEST(ProcessState, DocumentsRecordTheirPathWhenOpenedNotOnlyWhenSaved)
     app.ExitInstance();
     EXPECT_EQ(ReadProfileDwordKey(key, "Working", 7), 7u);
     EXPECT_TRUE(fw::ProfileSubKeys(fw::ProfileRoot::User, QString(kMakerKey) + "\\" + kLauncherKey).isEmpty());
+}
+
+TEST(OpenCopy, ChosenFilesOpenAsUntitledCopiesOnlyWithTheCopyOption)
+{
+    fw::TempProfile profile;
+    QTemporaryDir dir;
+    const QString letter = dir.filePath("letter.mrt");
+    const QString memo = dir.filePath("memo.mrt");
+    WriteTwoPageDocument(letter);
+    WriteTwoPageDocument(memo);
+    CZelApp app;
+    app.InitCore({"mirview"});
+    fw::ui::ScopedDialogScript script;
+    QStringList answer;
+    bool copyOption = true;
+    script.Answer<TCFileDialogRecord>(CFileDialogEx::kTemplateId, [&](TCFileDialogRecord& r) {
+        EXPECT_TRUE(r.open && r.multiple && r.offerCopy);
+        r.files = answer;
+        r.copyOption = copyOption;
+        return fw::IDOK;
+    });
+
+    answer = {letter};
+    app.OnOpenCopy();
+    ASSERT_EQ(app.GetDocTemplate()->GetDocumentCount(), 1);
+    CZelDoc* copy = app.GetDocTemplate()->GetDocument(0);
+    EXPECT_TRUE(copy->GetPathName().isEmpty());
+    EXPECT_EQ(copy->GetTitle(), CopyTitle(letter));
+    EXPECT_EQ(BodyTexts(*copy).size(), 2);
+    // The copy keeps no hold on its file.
+    EXPECT_FALSE(IsDocumentWriteLocked(letter));
+    EXPECT_EQ(app.FindDocumentByPathName(letter), nullptr);
+
+    // Without the option the file opens as itself, as a document of its own (never inserted into
+    // the active one), and is noted for editing.
+    app.GetDocTemplate()->SetActiveDocument(copy);
+    copyOption = false;
+    answer = {memo};
+    app.OnOpenCopy();
+    ASSERT_EQ(app.GetDocTemplate()->GetDocumentCount(), 2);
+    CZelDoc* opened = app.FindDocumentByPathName(QFileInfo(memo).absoluteFilePath());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_NE(opened, copy);
+    EXPECT_EQ(BodyTexts(*copy).size(), 2);
+    EXPECT_TRUE(IsDocumentWriteLocked(memo));
+
+    // Cancelled: nothing opens.
+    fw::ui::ScopedDialogScript cancel;
+    app.OnOpenCopy();
+    EXPECT_EQ(app.GetDocTemplate()->GetDocumentCount(), 2);
+    app.ExitInstance();
 }
