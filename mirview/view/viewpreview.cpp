@@ -2,8 +2,10 @@
 // bar in place of the main frame's own.
 #include "view/zelview.h"
 
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QScrollBar>
 #include <QToolBar>
 
@@ -24,8 +26,8 @@ constexpr int kPreviewTitle = 22097;
 struct PreviewState {
     bool leftWebLayout = false;
     int savedHScroll = 0;
-    std::vector<QToolBar*> hiddenBars;
-    QMdiSubWindow* window = nullptr;
+    std::vector<QPointer<QToolBar>> hiddenBars;
+    QPointer<QMdiSubWindow> window;
 };
 PreviewState& Preview()
 {
@@ -53,6 +55,23 @@ QToolBar* PreviewBar(CMainFrame* main, bool make)
     main->addToolBar(bar);
     return bar;
 }
+
+// Closing the preview window by its own close box leaves the preview (without closing it again).
+class PreviewCloseWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close && watched == Preview().window) {
+            CZelView* view = watched->findChild<CZelView*>();
+            if (view && view->GetDocument() && view->GetDocument()->m_inViewPreview)
+                view->TogglePrintPreview(false);
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -100,8 +119,9 @@ void CZelView::TogglePrintPreview(bool closeWindow)
         QMdiSubWindow* preview = state.window;
         state.window = nullptr;
         if (main) {
-            for (QToolBar* bar : state.hiddenBars)
-                bar->show();
+            for (const QPointer<QToolBar>& bar : state.hiddenBars)
+                if (bar)
+                    bar->show();
             if (QToolBar* bar = PreviewBar(main, false))
                 bar->hide();
         }
@@ -135,6 +155,7 @@ void CZelView::TogglePrintPreview(bool closeWindow)
                 child->setWindowTitle(m_doc->GetTitle() + QStringLiteral("-") + fw::LoadResourceString(kPreviewTitle));
                 child->showMaximized();
                 state.window = child;
+                child->installEventFilter(new PreviewCloseWatcher(child));
             }
         }
     }

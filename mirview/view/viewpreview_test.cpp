@@ -71,3 +71,45 @@ TEST(PrintPreview, OpensASecondWindowAndLeavesBackToWebLayout)
     }
     SetAppEnv(previous);
 }
+
+// The preview window's own close box leaves the preview: the other bars come back and the mode
+// can be entered and left again by command.
+TEST(PrintPreview, ItsOwnCloseBoxLeavesThePreview)
+{
+    fw::gditest::EnsureGuiApp();
+    InstallDocumentServices();
+    TCAppEnv env;
+    env.SetDefaults();
+    TCAppEnv* previous = GetAppEnv();
+    SetAppEnv(&env);
+    auto doc = viewtest::MakeDocument(2);
+    ASSERT_TRUE(doc);
+    {
+        CMainFrame frame;
+        auto* standard = frame.addToolBar(QStringLiteral("standard"));
+        frame.show();
+        frame.AddDocumentWindow(doc.get());
+        ASSERT_TRUE(frame.GetActiveView());
+        frame.GetActiveView()->OnCommand(57609);
+        ASSERT_TRUE(doc->m_inViewPreview);
+        ASSERT_EQ(frame.MdiArea()->subWindowList().size(), 2);
+        QMdiSubWindow* preview = frame.MdiArea()->activeSubWindow();
+        ASSERT_TRUE(preview);
+        preview->close();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(doc->m_inViewPreview);
+        EXPECT_EQ(frame.MdiArea()->subWindowList().size(), 1);
+        EXPECT_TRUE(standard->isVisible());
+
+        ASSERT_TRUE(frame.GetActiveView());
+        frame.GetActiveView()->OnCommand(57609);
+        EXPECT_TRUE(doc->m_inViewPreview);
+        EXPECT_EQ(frame.MdiArea()->subWindowList().size(), 2);
+        frame.GetActiveView()->OnCommand(4094);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(doc->m_inViewPreview);
+        EXPECT_EQ(frame.MdiArea()->subWindowList().size(), 1);
+        frame.CloseAllChildren();
+    }
+    SetAppEnv(previous);
+}
