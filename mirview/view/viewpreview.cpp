@@ -10,6 +10,8 @@
 #include <QToolBar>
 
 #include "app/mainframe.h"
+#include "caret/caret.h"
+#include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
 #include "framework/print/printerdc.h"
@@ -73,6 +75,27 @@ protected:
     }
 };
 
+// Selections do not live on into or out of the preview: selected objects are deselected with
+// their marks erased (a selected cell is left by the table editor), a text block is hidden and
+// the caret shown again.
+void EndTransientSelection(CZelView& view)
+{
+    CZelDoc* doc = view.GetDocument();
+    TCCaret* caret = doc ? doc->m_caret : nullptr;
+    TCSelectionSet* selection = doc ? doc->m_selection : nullptr;
+    if (!caret || !selection || !view.GetZelOp())
+        return;
+    if (selection->GetFirstFrame()) {
+        view.GetZelOp()->DeselectAll();
+    } else if (caret->m_mode == TCCaret::kBlock) {
+        caret->ToggleSelectionHighlight();
+        caret->m_mode = TCCaret::kText;
+        caret->m_anchorLine = nullptr;
+        caret->m_anchorIndex = 0;
+        caret->ShowCaret();
+    }
+}
+
 } // namespace
 
 void CZelView::OnFilePrintPreview()
@@ -110,6 +133,7 @@ void CZelView::TogglePrintPreview(bool closeWindow)
     if (!m_doc)
         return;
     PreviewState& state = Preview();
+    EndTransientSelection(*this);
     auto* main = dynamic_cast<CMainFrame*>(window());
     if (main)
         main->setUpdatesEnabled(false);

@@ -11,21 +11,39 @@
 #include "app/mainframe.h"
 #include "app/services.h"
 #include "docfile/zeldoc.h"
+#include "caret/selectionset.h"
 #include "editing/zelop.h"
+#include "model/page.h"
+#include "model/pagearray.h"
 #include "framework/gdi/testing.h"
 #include "framework/strings.h"
 #include "view/viewdoc_testing.h"
 
+namespace {
+
+// Options of their own for each test; the services of a document installed.
+class PrintPreview : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fw::gditest::EnsureGuiApp();
+        InstallDocumentServices();
+        m_env.SetDefaults();
+        m_previous = GetAppEnv();
+        SetAppEnv(&m_env);
+    }
+    void TearDown() override { SetAppEnv(m_previous); }
+
+    TCAppEnv m_env;
+    TCAppEnv* m_previous = nullptr;
+};
+
+} // namespace
+
 // From web layout, 57609 opens a second window on the document in page layout with the preview
 // tool bar alone; 4094 closes it and gives back web layout, zoom 100 and the other bars.
-TEST(PrintPreview, OpensASecondWindowAndLeavesBackToWebLayout)
+TEST_F(PrintPreview, OpensASecondWindowAndLeavesBackToWebLayout)
 {
-    fw::gditest::EnsureGuiApp();
-    InstallDocumentServices();
-    TCAppEnv env;
-    env.SetDefaults();
-    TCAppEnv* previous = GetAppEnv();
-    SetAppEnv(&env);
     auto doc = viewtest::MakeDocument(3);
     ASSERT_TRUE(doc);
     doc->SetTitle(QStringLiteral("preview.mrt"));
@@ -69,19 +87,12 @@ TEST(PrintPreview, OpensASecondWindowAndLeavesBackToWebLayout)
         EXPECT_EQ(frame.GetActiveView()->ZoomX(), 100);
         frame.CloseAllChildren();
     }
-    SetAppEnv(previous);
 }
 
 // The preview window's own close box leaves the preview: the other bars come back and the mode
 // can be entered and left again by command.
-TEST(PrintPreview, ItsOwnCloseBoxLeavesThePreview)
+TEST_F(PrintPreview, ItsOwnCloseBoxLeavesThePreview)
 {
-    fw::gditest::EnsureGuiApp();
-    InstallDocumentServices();
-    TCAppEnv env;
-    env.SetDefaults();
-    TCAppEnv* previous = GetAppEnv();
-    SetAppEnv(&env);
     auto doc = viewtest::MakeDocument(2);
     ASSERT_TRUE(doc);
     {
@@ -111,5 +122,26 @@ TEST(PrintPreview, ItsOwnCloseBoxLeavesThePreview)
         EXPECT_EQ(frame.MdiArea()->subWindowList().size(), 1);
         frame.CloseAllChildren();
     }
-    SetAppEnv(previous);
+}
+
+// Entering the preview deselects the selected objects.
+TEST_F(PrintPreview, EnteringDeselectsObjects)
+{
+    auto doc = viewtest::MakeDocument(1);
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->m_selection && doc->m_caret);
+    {
+        CMainFrame frame;
+        frame.show();
+        frame.AddDocumentWindow(doc.get());
+        CZelView* view = frame.GetActiveView();
+        ASSERT_TRUE(view);
+        doc->m_selection->AddTail(doc->GetBodyPages()->GetAt(0)->GetFirstFrame());
+        ASSERT_FALSE(doc->m_selection->IsEmpty());
+        view->OnCommand(57609);
+        EXPECT_TRUE(doc->m_inViewPreview);
+        EXPECT_TRUE(doc->m_selection->IsEmpty());
+        frame.GetActiveView()->OnCommand(4094);
+        frame.CloseAllChildren();
+    }
 }

@@ -70,9 +70,9 @@ std::vector<int> PagesInPdf(const QString& path)
 
 class PrintLoopTest : public ::testing::Test {
 protected:
-    void Make(int pages)
+    void Make(int pages, int pictureEvery = 0)
     {
-        m_doc.Make(pages, false);
+        m_doc.Make(pages, false, pictureEvery);
         m_doc.Doc().SetTitle(QStringLiteral("report.mrt"));
         m_view = std::make_unique<CZelView>(&m_doc.Doc());
         m_view->OnInitialUpdate();
@@ -166,13 +166,7 @@ TEST_F(PrintLoopTest, PrintToFileAsksForTheFileWithTheSaveDialog)
 // selected picture (no text of the page's text box).
 TEST_F(PrintLoopTest, SelectionOnlyPrintsTheSelectedObjectOnItsPage)
 {
-    m_doc.Make(7, false, 3);
-    m_doc.Doc().SetTitle(QStringLiteral("report.mrt"));
-    m_view = std::make_unique<CZelView>(&m_doc.Doc());
-    m_view->OnInitialUpdate();
-    m_env.SetDefaults();
-    m_previous = GetAppEnv();
-    SetAppEnv(&m_env);
+    Make(7, 3);
     TCPage* third = m_doc.Doc().GetBodyPages()->GetAt(2);
     TCFrame* picture = nullptr;
     for (TCFrame* f = third->GetBodyFrames().GetFirst(); f; f = third->GetBodyFrames().GetNext(f))
