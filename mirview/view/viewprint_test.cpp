@@ -156,8 +156,9 @@ TEST_F(PrintLoopTest, PrintToFileAsksForTheFileWithTheSaveDialog)
         EXPECT_EQ(asked.initialName, fw::LoadResourceString(61510));
         EXPECT_EQ(result > 0, answer);
         EXPECT_EQ(QFile::exists(target), answer);
-        if (answer)
+        if (answer) {
             EXPECT_EQ(PagesInPdf(target), (std::vector<int>{1, 2, 3}));
+        }
         EXPECT_FALSE(m_view->IsPrinting());
     }
 }
