@@ -4,15 +4,31 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QApplication>
 #include <QLabel>
+#include <QPainter>
+#include <QGuiApplication>
+#include <QPageSetupDialog>
+#include <QPalette>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include "docfile/zeldoc.h"
+#include "drawing/drawhelpers.h"
+#include "framework/gdi/dc.h"
+#include "framework/print/printerdc.h"
 #include "framework/print/spooler.h"
 #include "framework/prompt.h"
 #include "framework/strings.h"
 #include "framework/ui/dialogrunner.h"
+#include "model/page.h"
+#include "model/pagearray.h"
+#include "print/previewpage.h"
 #include "print/printjob.h"
+#include "view/zelview.h"
 
 namespace {
 
@@ -32,9 +48,76 @@ QCheckBox* Check(QWidget* parent, int id, unsigned textId, QGridLayout* grid, in
     return c;
 }
 
+// An edit with its spin buttons: turning the buttons (not typing) runs the page's spin rule.
+class SpinEdit : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+    std::function<void()> turned;
+    void stepBy(int steps) override
+    {
+        QSpinBox::stepBy(steps);
+        if (turned)
+            turned();
+    }
+};
+
+constexpr int kPreviewControl = 11410;
+// The size modes' texts: actual size, fit to paper, scale (22203 names another dialog's button).
+constexpr unsigned kSizeModeStrings = 22207;
+
+// The printer values of a printer context: dots per inch, offsets, printable size.
+struct PrinterValues {
+    int dpiX = 0, dpiY = 0, offsetX = 0, offsetY = 0, width = 0, height = 0;
+};
+PrinterValues ValuesOf(const fw::DC& dc)
+{
+    return {dc.GetDeviceCaps(fw::LOGPIXELSX),     dc.GetDeviceCaps(fw::LOGPIXELSY),
+            dc.GetDeviceCaps(fw::PHYSICALOFFSETX), dc.GetDeviceCaps(fw::PHYSICALOFFSETY),
+            dc.GetDeviceCaps(fw::HORZRES),         dc.GetDeviceCaps(fw::VERTRES)};
+}
+
+// Fits a w by h picture into the rectangle: its own size when it fits, else scaled by the
+// percentage of the side that overflows most; centred.
+QRect FitCentred(int w, int h, const QRect& into)
+{
+    if (w > into.width() || h > into.height()) {
+        const int percent = (h - into.height()) >= (w - into.width()) ? fw::MulDiv(into.height(), 100, std::max(1, h))
+                                                                      : fw::MulDiv(into.width(), 100, std::max(1, w));
+        w = fw::MulDiv(w, percent, 100);
+        h = fw::MulDiv(h, percent, 100);
+    }
+    return QRect(into.left() + (into.width() - w) / 2, into.top() + (into.height() - h) / 2, w, h);
+}
+
+int TwipsToMm(int twips) { return fw::MulDiv(twips, 254, 14400); }
+
 } // namespace
 
-TCDlgPrintPage::TCDlgPrintPage()
+TCPreviewControl::TCPreviewControl(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QString::number(kPreviewControl));
+    setMinimumSize(160, 160);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TCPreviewControl::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    fw::PainterDC dc(&painter, this);
+    if (draw)
+        draw(dc, rect());
+}
+
+int TCDlgPrintPage::RefreshPreview(QWidget* dialog)
+{
+    QWidget* control = dialog ? dialog->findChild<QWidget*>(QString::number(kPreviewControl)) : nullptr;
+    if (!control)
+        return 0;
+    control->repaint();
+    return 1;
+}
+
+TCDlgPrintPage::TCDlgPrintPage(TCPrintSheet* sheet) : m_sheet(sheet)
 {
     setObjectName(QStringLiteral("577"));
     auto* g = new QGridLayout(this);
@@ -43,10 +126,24 @@ TCDlgPrintPage::TCDlgPrintPage()
     m_driver = Control<QLabel>(this, 205, g, 2, 0);
     m_port = Control<QLabel>(this, 207, g, 3, 0);
     m_comment = Control<QLabel>(this, 211, g, 4, 0);
+    m_properties = Control<QPushButton>(this, 10001, g, 4, 1);
+    m_properties->setText(QStringLiteral("..."));
+    connect(m_properties, &QPushButton::clicked, this, [this] { OnProperties(); });
     for (int i = 0; i < 6; ++i)
         m_range[i] = Control<QRadioButton>(this, 10051 + i, g, 5 + i, 0);
-    m_from = Control<QSpinBox>(this, 10011, g, 7, 1);
-    m_to = Control<QSpinBox>(this, 10012, g, 7, 2);
+    auto* from = Control<SpinEdit>(this, 10011, g, 7, 1);
+    auto* to = Control<SpinEdit>(this, 10012, g, 7, 2);
+    m_from = from;
+    m_to = to;
+    // Turning from above to raises to with it; turning to below from lowers from.
+    from->turned = [this] {
+        if (m_to->value() < m_from->value())
+            m_to->setValue(m_from->value());
+    };
+    to->turned = [this] {
+        if (m_from->value() > m_to->value())
+            m_from->setValue(m_to->value());
+    };
     m_copies = Control<QSpinBox>(this, 10013, g, 11, 0);
     m_copies->setRange(1, 32767);
     m_collate = Control<QCheckBox>(this, 1274, g, 12, 0);
@@ -55,16 +152,32 @@ TCDlgPrintPage::TCDlgPrintPage()
     m_scale = Control<QSpinBox>(this, 1408, g, 14, 1);
     m_scale->setRange(1, 1000);
     m_scale->setValue(100);
+    m_preview = new TCPreviewControl(this);
+    g->addWidget(m_preview, 0, 3, 15, 1);
+    if (m_sheet)
+        m_preview->draw = [this](fw::DC& dc, const QRect& r) { m_sheet->DrawPrintSheetPreview(dc, r); };
     connect(m_printer, &QComboBox::currentIndexChanged, this, [this] { OnPrinterChanged(); });
-    connect(m_sizeMode, &QComboBox::currentIndexChanged, this,
-            [this](int mode) { m_scale->setEnabled(mode == 2); });
+    connect(m_sizeMode, &QComboBox::currentIndexChanged, this, [this](int mode) {
+        m_scale->setEnabled(mode == 2);
+        RefreshPreview(this);
+    });
+    connect(m_scale, &QSpinBox::valueChanged, this, [this] { RefreshPreview(this); });
     // Typing a page number chooses the from/to range.
-    connect(m_from, &QSpinBox::valueChanged, this, [this] { m_range[2]->setChecked(true); });
-    connect(m_to, &QSpinBox::valueChanged, this, [this] { m_range[2]->setChecked(true); });
+    connect(m_from, &QSpinBox::valueChanged, this, [this] {
+        m_range[2]->setChecked(true);
+        UpdatePreviewRange();
+    });
+    connect(m_to, &QSpinBox::valueChanged, this, [this] {
+        m_range[2]->setChecked(true);
+        UpdatePreviewRange();
+    });
     const auto setRange = [this](int from, int to) {
-        const QSignalBlocker a(m_from), b(m_to);
-        m_from->setValue(from);
-        m_to->setValue(to);
+        {
+            const QSignalBlocker a(m_from), b(m_to);
+            m_from->setValue(from);
+            m_to->setValue(to);
+        }
+        UpdatePreviewRange();
     };
     connect(m_range[0], &QRadioButton::clicked, this, [this, setRange] { setRange(1, m_pageCount); });
     connect(m_range[1], &QRadioButton::clicked, this, [this, setRange] { setRange(m_currentPage, m_currentPage); });
@@ -78,7 +191,7 @@ void TCDlgPrintPage::OnInitDialog(const QString& currentPrinter, int pageCount, 
     m_currentPage = std::clamp(currentPage, 1, m_pageCount);
     for (unsigned id : {22064u, 22065u, 22066u})
         m_which->addItem(fw::LoadResourceString(id));
-    for (unsigned id : {22203u, 22204u, 22205u})
+    for (unsigned id : {kSizeModeStrings, kSizeModeStrings + 1, kSizeModeStrings + 2})
         m_sizeMode->addItem(fw::LoadResourceString(id));
     m_scale->setEnabled(false);
     m_from->setRange(1, m_pageCount);
@@ -103,8 +216,26 @@ void TCDlgPrintPage::OnInitDialog(const QString& currentPrinter, int pageCount, 
     PrintState().devModeCache.assign(m_printers.size(), std::nullopt);
     if (select < 0)
         select = fallback >= 0 ? fallback : (m_printers.empty() ? -1 : 0);
-    m_printer->setCurrentIndex(select);
+    {
+        const QSignalBlocker block(m_printer);
+        m_printer->setCurrentIndex(select);
+    }
     OnPrinterChanged();
+    m_opened = true;
+    UpdatePreviewRange();
+}
+
+void TCDlgPrintPage::UpdatePreviewRange()
+{
+    if (!m_sheet)
+        return;
+    const int from = m_from->value(), to = m_to->value();
+    if (from == m_sheet->m_previewFrom && to == m_sheet->m_previewTo)
+        return;
+    m_sheet->FreePrintPreviewCache();
+    m_sheet->m_previewFrom = from;
+    m_sheet->m_previewTo = to;
+    m_sheet->RefreshPreviews();
 }
 
 void TCDlgPrintPage::OnPrinterChanged()
@@ -119,6 +250,63 @@ void TCDlgPrintPage::OnPrinterChanged()
     m_port->setText(d.deviceUri);
     m_comment->setText(d.info);
     PrintState().currentPrinter = d.name;
+    if (!m_opened || !m_sheet)
+        return;
+    // The chosen printer's values drive the preview from now on.
+    const std::optional<fw::DevMode>& cached = size_t(i) < PrintState().devModeCache.size()
+                                                   ? PrintState().devModeCache[size_t(i)]
+                                                   : std::nullopt;
+    if (std::unique_ptr<fw::PrinterDC> dc = fw::print::FindDestination(d.name)
+                                                ? fw::PrinterDC::Create(d.name, cached ? &*cached : nullptr)
+                                                : nullptr) {
+        if (size_t(i) < PrintState().devModeCache.size() && !cached)
+            PrintState().devModeCache[size_t(i)] = dc->Mode();
+        const PrinterValues v = ValuesOf(*dc);
+        m_sheet->SetPrinterValues(v.dpiX, v.dpiY, v.offsetX, v.offsetY, v.width, v.height);
+    }
+    m_sheet->FreePrintPreviewCache();
+    m_sheet->RefreshPreviews();
+}
+
+void TCDlgPrintPage::OnProperties()
+{
+    const int i = m_printer->currentIndex();
+    if (i < 0 || size_t(i) >= m_printers.size())
+        return;
+    const QString name = m_printers[size_t(i)];
+    std::vector<std::optional<fw::DevMode>>& cache = PrintState().devModeCache;
+    if (cache.size() < m_printers.size())
+        cache.resize(m_printers.size());
+    std::optional<fw::DevMode>& entry = cache[size_t(i)];
+    bool fresh = false;
+    if (!entry || entry->deviceName != name.left(31)) {
+        // The driver's current mode replaces an entry of another printer.
+        entry.reset();
+        const std::unique_ptr<fw::PrinterDC> dc = fw::PrinterDC::Create(name, nullptr);
+        if (!dc)
+            return;
+        entry = dc->Mode();
+        fresh = true;
+    }
+    TCPrinterPropertiesRecord r;
+    r.printer = name;
+    r.mode = *entry;
+    r.mode.copies = int16_t(m_copies->value());
+    r.parent = this;
+    if (fw::ui::RunDialog(TCPrinterPropertiesRecord::kTemplate, r) != fw::IDOK) {
+        if (fresh)
+            entry.reset();
+        return;
+    }
+    entry = r.mode;
+    if (r.mode.copies > 0 && r.mode.copies != m_copies->value())
+        m_copies->setValue(r.mode.copies);
+    if (const std::unique_ptr<fw::PrinterDC> dc = fw::PrinterDC::Create(name, &r.mode); dc && m_sheet) {
+        const PrinterValues v = ValuesOf(*dc);
+        m_sheet->SetPrinterValues(v.dpiX, v.dpiY, v.offsetX, v.offsetY, v.width, v.height);
+        m_sheet->FreePrintPreviewCache();
+        m_sheet->RefreshPreviews();
+    }
 }
 
 bool TCDlgPrintPage::OnKillActive()
@@ -130,7 +318,7 @@ bool TCDlgPrintPage::OnKillActive()
     return true;
 }
 
-TCDlgPrintExPage::TCDlgPrintExPage()
+TCDlgPrintExPage::TCDlgPrintExPage(TCPrintSheet* sheet) : m_sheet(sheet)
 {
     setObjectName(QStringLiteral("578"));
     auto* g = new QGridLayout(this);
@@ -153,12 +341,23 @@ TCDlgPrintExPage::TCDlgPrintExPage()
     m_perSheet->setRange(2, 25);
     m_tiles = Check(this, 10075, 0, g, 12);
     m_boundList = Control<QComboBox>(this, 1416, g, 2, 1);
+    m_preview = new TCPreviewControl(this);
+    g->addWidget(m_preview, 0, 3, 13, 1);
+    if (m_sheet)
+        m_preview->draw = [this](fw::DC& dc, const QRect& r) { m_sheet->DrawPrintSheetPreview(dc, r); };
+    const auto stale = [this] {
+        m_previewStale = 1;
+        if (m_sheet)
+            m_sheet->RefreshPreviews();
+    };
     // Several pages per sheet and tiles exclude each other.
-    connect(m_perSheetOn, &QCheckBox::toggled, this, [this](bool on) {
+    connect(m_perSheetOn, &QCheckBox::toggled, this, [this, stale](bool on) {
         m_perSheet->setEnabled(on);
+        stale();
         if (on)
             m_tiles->setChecked(false);
     });
+    connect(m_perSheet, &QSpinBox::valueChanged, this, stale);
     connect(m_tiles, &QCheckBox::toggled, this, [this](bool on) {
         if (on)
             m_perSheetOn->setChecked(false);
@@ -201,8 +400,8 @@ void TCDlgPrintExPage::OnInitDialog(const std::vector<QString>& boundDocuments)
 
 TCPrintSheet::TCPrintSheet(QWidget* parent) : CFPropertySheet(kCaption, parent)
 {
-    m_page = new TCDlgPrintPage;
-    m_exPage = new TCDlgPrintExPage;
+    m_page = new TCDlgPrintPage(this);
+    m_exPage = new TCDlgPrintExPage(this);
     AddPage(m_page, QString());
     AddPage(m_exPage, QString());
 }
@@ -222,6 +421,10 @@ void TCPrintSheet::Read(TCPrintSheetRecord& r) const
     const TCDlgPrintExPage& e = *m_exPage;
     const int i = p.m_printer->currentIndex();
     r.printer = i >= 0 && size_t(i) < p.m_printers.size() ? p.m_printers[size_t(i)] : QString();
+    r.mode.reset();
+    if (i >= 0 && size_t(i) < PrintState().devModeCache.size() && PrintState().devModeCache[size_t(i)]
+        && PrintState().devModeCache[size_t(i)]->deviceName == r.printer.left(31))
+        r.mode = PrintState().devModeCache[size_t(i)];
     r.from = p.m_from->value();
     r.to = p.m_to->value();
     r.selection = p.m_range[5]->isChecked();
@@ -249,13 +452,182 @@ void TCPrintSheet::Read(TCPrintSheetRecord& r) const
 
 void TCPrintSheet::Init(const TCPrintSheetRecord& r)
 {
+    m_doc = r.doc;
+    m_view = r.view;
     m_page->OnInitDialog(r.currentPrinter, r.pageCount, r.currentPage, r.hasSelection);
     m_page->m_collate->setChecked(r.collate);
     m_exPage->OnInitDialog(r.boundDocuments);
 }
 
+// ---- the preview ----------------------------------------------------------------------------------
+
+void TCPrintSheet::SetPrinterValues(int dpiX, int dpiY, int offsetX, int offsetY, int width, int height)
+{
+    m_dpiX = dpiX;
+    m_dpiY = dpiY;
+    m_offsetX = offsetX;
+    m_offsetY = offsetY;
+    m_printableWidth = width;
+    m_printableHeight = height;
+}
+
+void TCPrintSheet::FreePrintPreviewCache()
+{
+    m_previewCache.clear();
+    m_previewIndex = -1;
+}
+
+void TCPrintSheet::RefreshPreviews()
+{
+    TCDlgPrintPage::RefreshPreview(m_page);
+    TCDlgPrintPage::RefreshPreview(m_exPage);
+}
+
+void TCPrintSheet::RenderPrintSheetPreviewPage()
+{
+    if (!m_doc)
+        return;
+    if (!m_dpiX || !m_dpiY || !m_printableWidth || !m_printableHeight) {
+        const QString printer = fw::print::DefaultDestinationName();
+        if (std::unique_ptr<fw::PrinterDC> dc = printer.isEmpty() ? nullptr : fw::PrinterDC::Create(printer, nullptr)) {
+            const PrinterValues v = ValuesOf(*dc);
+            SetPrinterValues(v.dpiX, v.dpiY, v.offsetX, v.offsetY, v.width, v.height);
+        }
+    }
+    TCPreviewSettings settings;
+    settings.dpiX = m_dpiX;
+    settings.dpiY = m_dpiY;
+    settings.offsetX = m_offsetX;
+    settings.offsetY = m_offsetY;
+    settings.printableWidth = m_printableWidth;
+    settings.printableHeight = m_printableHeight;
+    settings.fileName = m_exPage->m_fileName->isChecked();
+    settings.fullPath = m_exPage->m_fullPath->isChecked();
+    settings.pageNumbers = m_exPage->m_pageNumbers->isChecked();
+    settings.position = std::max(0, m_exPage->m_position->currentIndex());
+    QImage bitmap = m_doc->RenderPreviewPage(m_page->m_from->value(), &settings);
+    if (bitmap.isNull())
+        return;
+    m_previewCache.push_back(std::move(bitmap));
+    m_previewIndex = 0;
+}
+
+void TCPrintSheet::DrawPrintSheetPreview(fw::DC& dc, const QRect& rect)
+{
+    const fw::COLORREF window = fw::FromQColor(QApplication::palette().color(QPalette::Base));
+    FillRectPattern(dc, rect.left(), rect.top(), rect.right() + 2, rect.bottom() + 2, 1, window);
+    // A repaint asked for while the preview renders (the abort procedure lets events through)
+    // finds the window colour only.
+    if (m_rendering)
+        return;
+    const bool grid = m_exPage->m_perSheetOn->isChecked();
+    if (m_previewCache.empty() || m_exPage->m_previewStale) {
+        FreePrintPreviewCache();
+        m_rendering = true;
+        TCPrintOptions opt = TCPrintOptions::Current();
+        if (grid && m_view && m_doc && opt.IsValid()) {
+            opt.setPreviewFirstPage(int16_t(m_page->m_from->value()));
+            opt.setPreviewLastPage(int16_t(m_page->m_to->value()));
+            opt.setGridLayout(true);
+            opt.setPagesPerSheet(int8_t(m_exPage->m_perSheet->value()));
+            const int32_t wasPrinting = m_doc->m_printing;
+            m_doc->m_printing = 1;
+            fw::ImageDC memory(1, 1);
+            QImage bitmap = m_view->RenderPagesToBitmaps(&memory, opt);
+            m_doc->m_printing = wasPrinting;
+            if (!bitmap.isNull()) {
+                m_previewCache.push_back(std::move(bitmap));
+                m_previewIndex = 0;
+            }
+            m_exPage->m_previewStale = 0;
+        } else if (!grid) {
+            RenderPrintSheetPreviewPage();
+            m_exPage->m_previewStale = 0;
+        }
+        m_rendering = false;
+    }
+    if (m_previewIndex < 0 || size_t(m_previewIndex) >= m_previewCache.size())
+        return;
+    const QImage& bitmap = m_previewCache[size_t(m_previewIndex)];
+    const int oldMode = dc.SetStretchBltMode(fw::HALFTONE);
+    if (grid) {
+        const QRect to = FitCentred(bitmap.width(), bitmap.height(), rect);
+        dc.StretchBlt(to.left(), to.top(), to.width(), to.height(), bitmap, 0, 0, bitmap.width(), bitmap.height(),
+                      fw::SRCCOPY);
+        dc.SetStretchBltMode(oldMode);
+        return;
+    }
+    // The paper in millimetres, one pixel each at 100 %, turned like the page.
+    const TCPage* page = m_doc && m_doc->GetBodyPages() && m_page->m_from->value() >= 1
+                                 && m_page->m_from->value() <= m_doc->GetBodyPages()->GetSize()
+                             ? m_doc->GetBodyPages()->GetAt(m_page->m_from->value() - 1)
+                             : nullptr;
+    const int pageW = page ? page->m_paper.m_width : fw::MulDiv(bitmap.width(), 1440 * 100, 96 * 20);
+    const int pageH = page ? page->m_paper.m_height : fw::MulDiv(bitmap.height(), 1440 * 100, 96 * 20);
+    int paperW = TwipsToMm(pageW), paperH = TwipsToMm(pageH);
+    // Without printer values the paper is the page's own.
+    if (m_dpiX > 0 && m_dpiY > 0) {
+        paperW = TwipsToMm((m_printableWidth + 2 * m_offsetX) * 1440 / m_dpiX);
+        paperH = TwipsToMm((m_printableHeight + 2 * m_offsetY) * 1440 / m_dpiY);
+    }
+    if ((pageW > pageH) != (paperW > paperH))
+        std::swap(paperW, paperH);
+    const QRect paper = FitCentred(paperW, paperH, rect);
+    const int paperPercent = paperW > 0 ? fw::MulDiv(paper.width(), 100, paperW) : 100;
+    const int mode = std::max(0, m_page->m_sizeMode->currentIndex());
+    if (mode == 1) {
+        // Fitted keeping its shape, whether smaller or larger than the paper.
+        const int percent = std::min(fw::MulDiv(paper.width(), 100, std::max(1, bitmap.width())),
+                                     fw::MulDiv(paper.height(), 100, std::max(1, bitmap.height())));
+        const int w = fw::MulDiv(bitmap.width(), percent, 100), h = fw::MulDiv(bitmap.height(), percent, 100);
+        const QRect fit(paper.left() + (paper.width() - w) / 2, paper.top() + (paper.height() - h) / 2, w, h);
+        dc.StretchBlt(fit.left(), fit.top(), fit.width(), fit.height(), bitmap, 0, 0, bitmap.width(), bitmap.height(),
+                      fw::SRCCOPY);
+        dc.SetStretchBltMode(oldMode);
+        return;
+    }
+    int w = fw::MulDiv(TwipsToMm(pageW), paperPercent, 100), h = fw::MulDiv(TwipsToMm(pageH), paperPercent, 100);
+    if (mode == 2) {
+        FillRectPattern(dc, paper.left(), paper.top(), paper.right() + 1, paper.bottom() + 1, 1, 16707296);
+        const int scale = std::clamp(m_page->m_scale->value(), 10, 400);
+        w = fw::MulDiv(w, scale, 100);
+        h = fw::MulDiv(h, scale, 100);
+    }
+    // A page larger than the paper is cut at the paper's right and bottom edges.
+    const int shownW = std::min(w, paper.width()), shownH = std::min(h, paper.height());
+    if (w > 0 && h > 0 && shownW > 0 && shownH > 0)
+        dc.StretchBlt(paper.left(), paper.top(), shownW, shownH, bitmap, 0, 0,
+                      fw::MulDiv(bitmap.width(), shownW, w), fw::MulDiv(bitmap.height(), shownH, h), fw::SRCCOPY);
+    dc.SetStretchBltMode(oldMode);
+}
+
+namespace {
+
+// The printer's properties on screen: Qt's page setup for the printer (paper and orientation).
+int RunPrinterProperties(TCPrinterPropertiesRecord& r)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return fw::IDCANCEL;
+    QPrinter printer(QPrinterInfo::printerInfo(r.printer));
+    printer.setPageSize(fw::DevMode::PageSizeOf(r.mode.paperSize));
+    printer.setPageOrientation(r.mode.orientation == fw::DMORIENT_LANDSCAPE ? QPageLayout::Landscape
+                                                                            : QPageLayout::Portrait);
+    QPageSetupDialog dialog(&printer, r.parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return fw::IDCANCEL;
+    const QPageLayout layout = printer.pageLayout();
+    r.mode.orientation = layout.orientation() == QPageLayout::Landscape ? fw::DMORIENT_LANDSCAPE : fw::DMORIENT_PORTRAIT;
+    if (const int16_t code = fw::DevMode::PaperCodeOf(layout.pageSize()))
+        r.mode.paperSize = code;
+    r.mode.fields |= fw::DM_ORIENTATION | fw::DM_PAPERSIZE;
+    return fw::IDOK;
+}
+
+} // namespace
+
 void RegisterPrintSheet()
 {
+    fw::ui::RegisterDialog<TCPrinterPropertiesRecord>(TCPrinterPropertiesRecord::kTemplate, RunPrinterProperties);
     fw::ui::RegisterDialog<TCPrintSheetRecord>(TCPrintSheet::kTemplate, [](TCPrintSheetRecord& r) {
         TCPrintSheet sheet;
         sheet.Init(r);

@@ -2,22 +2,34 @@
 // printer (the scheduler's destinations, with their state), the page range, copies, collation,
 // which pages and the size; TCDlgPrintExPage the order, layouts, header texts, the first page
 // number, bound documents and print to file. The sheet's caller reads the pages' members after
-// OK (CZelView::RunPrintSheet). The preview control and the printer properties are not built.
-// User-interface thread only.
+// OK (CZelView::RunPrintSheet). Both pages show the sheet's preview in their owner-drawn control
+// 11410: the page (or, with several pages per sheet, one sheet of the grid) as it will print,
+// rendered once into a cache and painted scaled. User-interface thread only.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <vector>
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
+#include "framework/print/devmode.h"
 #include "framework/ui/propertysheet.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class CZelDoc;
+class CZelView;
+class TCPrintSheet;
+namespace fw {
+class DC;
+}
 
 // What the sheet is opened with and what it answers on OK.
 struct TCPrintSheetRecord {
@@ -28,24 +40,57 @@ struct TCPrintSheetRecord {
     bool hasSelection = false;
     bool collate = true;
     std::vector<QString> boundDocuments;
+    // The document printed and its view (the grid preview is rendered by the view); may be null.
+    CZelDoc* doc = nullptr;
+    CZelView* view = nullptr;
     // Out.
     QString printer;
     int from = 1, to = 1, copies = 1, oddEven = 0, sizeMode = 0, scale = 100, firstNumber = 1, position = 0,
         perSheet = 2;
+    // The chosen printer's device mode when the sheet has one (the properties dialog's choices).
+    std::optional<fw::DevMode> mode;
     bool selection = false, reverse = false, banding = false, bound = false, toFile = false,
          handouts = false, firstNumberOn = false, fileName = false, fullPath = false, pageNumbers = false,
          perSheetOn = false, tiles = false, updateFields = true;
 };
 
+// The printer's properties (paper, orientation, copies) for the print page's button 10001; the
+// dialog of this template edits the mode.
+struct TCPrinterPropertiesRecord {
+    static constexpr int kTemplate = 10001;
+    QString printer;
+    fw::DevMode mode;
+    QWidget* parent = nullptr;
+};
+
+// The owner-drawn preview control (11410): its paint hands a context and the client rectangle to
+// the draw function.
+class TCPreviewControl : public QWidget {
+public:
+    explicit TCPreviewControl(QWidget* parent);
+    std::function<void(fw::DC& dc, const QRect& rect)> draw;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 class TCDlgPrintPage : public QWidget {
 public:
-    TCDlgPrintPage();
+    explicit TCDlgPrintPage(TCPrintSheet* sheet = nullptr);
+    // Repaints the preview control 11410 of a dialog at once; 0 when it has none.
+    static int RefreshPreview(QWidget* dialog);
     // Fills the printer list and selects the current printer (or the default, or the first).
     void OnInitDialog(const QString& currentPrinter, int pageCount, int currentPage, bool hasSelection);
     void OnPrinterChanged();
+    // 10001: the printer's properties; confirmed choices stay in the device-mode cache and the
+    // preview takes the printer's new values.
+    void OnProperties();
     // Leaving the page: false (with message 22174) while the scale is outside 10 to 400.
     bool OnKillActive();
 
+    TCPrintSheet* m_sheet = nullptr;
+    // Set once the page is opened: choosing a printer then reads its values for the preview.
+    bool m_opened = false;
     std::vector<QString> m_printers;
     int m_pageCount = 1;
     int m_currentPage = 1;
@@ -54,6 +99,7 @@ public:
     QLabel* m_driver = nullptr;        // 205
     QLabel* m_port = nullptr;          // 207
     QLabel* m_comment = nullptr;       // 211
+    QPushButton* m_properties = nullptr; // 10001
     QRadioButton* m_range[6] = {};     // 10051..10056
     QSpinBox* m_from = nullptr;        // 10011
     QSpinBox* m_to = nullptr;          // 10012
@@ -62,11 +108,16 @@ public:
     QComboBox* m_which = nullptr;      // 1407
     QComboBox* m_sizeMode = nullptr;   // 1698
     QSpinBox* m_scale = nullptr;       // 1408 (10..400 enforced on leaving, not by the box)
+    TCPreviewControl* m_preview = nullptr; // 11410
+
+private:
+    // From and to changed: a new range empties the preview cache.
+    void UpdatePreviewRange();
 };
 
 class TCDlgPrintExPage : public QWidget {
 public:
-    TCDlgPrintExPage();
+    explicit TCDlgPrintExPage(TCPrintSheet* sheet = nullptr);
     void OnInitDialog(const std::vector<QString>& boundDocuments);
 
     QCheckBox* m_reverse = nullptr;    // 10071
@@ -85,6 +136,10 @@ public:
     QSpinBox* m_perSheet = nullptr;    // 10012
     QCheckBox* m_tiles = nullptr;      // 10075
     QComboBox* m_boundList = nullptr;  // 1416
+    TCPreviewControl* m_preview = nullptr; // 11410
+    TCPrintSheet* m_sheet = nullptr;
+    // The layout or the count changed: the preview is rendered again at its next paint.
+    int32_t m_previewStale = 0;
 
 private:
     void UpdatePositionRule();
@@ -102,6 +157,27 @@ public:
     void Read(TCPrintSheetRecord& record) const;
     // OK: the print page must accept leaving first.
     void accept() override;
+
+    // Paints the preview into rect (filled with the window colour first), rendering the cache
+    // when it is empty or stale.
+    void DrawPrintSheetPreview(fw::DC& dc, const QRect& rect);
+    // Renders the from page as the chosen printer will print it into the cache.
+    void RenderPrintSheetPreviewPage();
+    void FreePrintPreviewCache();
+    // The printer values of the preview: 0 until a printer is known.
+    void SetPrinterValues(int dpiX, int dpiY, int offsetX, int offsetY, int width, int height);
+    // Repaints the preview controls of both pages.
+    void RefreshPreviews();
+
+    std::vector<QImage> m_previewCache;
+    CZelDoc* m_doc = nullptr;
+    CZelView* m_view = nullptr;
+    int m_previewIndex = -1;
+    int m_previewFrom = 0, m_previewTo = 0;
+    int m_dpiX = 0, m_dpiY = 0, m_offsetX = 0, m_offsetY = 0, m_printableWidth = 0, m_printableHeight = 0;
+
+private:
+    bool m_rendering = false;
 };
 
 // Registers the sheet as the dialog of its template (start-up).

@@ -48,6 +48,7 @@ class TCTableManager;
 class TCFormInfo;
 class TCFontCache;
 class CPresentObj;
+struct TCPreviewSettings;
 class TCDrawLine;
 class TCDrawRectangle;
 // Made by their own subsystems when those arrive; the document holds them from then on.
@@ -357,6 +358,10 @@ public:
     // ---- page drawing (view/pagedraw.cpp) ----
     // The view's page loop: background and TCPage::Draw for each page near the visible range.
     void DrawPages(fw::DC* dc);
+    // The print sheet's picture of body page pageNumber (1-based) at 96 dpi and 20 %, with the
+    // unprintable strips and header texts of settings when given; a null image for no such page
+    // (print/previewpage.cpp).
+    QImage RenderPreviewPage(int pageNumber, const TCPreviewSettings* settings);
     // The number a body page shows (the page itself in master-page mode); 0 for none.
     int GetPageNumberValue(int page);
     // Fills text (and circled, for circled styles) with the page's number text; its length, 0

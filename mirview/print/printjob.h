@@ -66,6 +66,13 @@ struct TCPrintServices {
 };
 TCPrintServices& PrintServices();
 
+// The printing side of bound documents: documents the shell has opened are printed one after the
+// other through their first view's 57608 on the current printer. With a binding mode above 0 each
+// is numbered on from nextNumber (mode 2 starts every one on an even number, mode 3 on an odd
+// one) and nextNumber moves past its pages; mode 0 keeps their own numbering. Documents without a
+// view are skipped. The opener of printBoundDocument calls this for the document it opened.
+void PrintOpenedBoundDocuments(const std::vector<CZelDoc*>& documents, int mode, int& nextNumber);
+
 // The abort procedure: while the cancel flag is clear, lets the waiting events run (the status
 // dialog's Cancel among them); true while the job may go on.
 bool PrintAbortProc(fw::DC* dc, int code);

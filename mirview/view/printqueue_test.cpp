@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -17,6 +18,7 @@
 #include "framework/strings.h"
 #include "pictures/pageimages_testdoc.h"
 #include "print/printjob.h"
+#include "print/printrun.h"
 
 namespace {
 
@@ -153,4 +155,45 @@ TEST_F(PrintQueueTest, APausedQueueShowsItsWaitingJobs)
     QProcess::execute(QStringLiteral("cupsenable"), {m_queue});
     EXPECT_EQ(state, fw::LoadResourceString(21672) + fw::LoadResourceString(21673) + QStringLiteral("3")
                          + fw::LoadResourceString(21675));
+}
+
+// Bound documents the shell opened print one job each on the current printer; in mode 2 the first
+// starts on the even number given, the next one on the even number after its pages.
+TEST_F(PrintQueueTest, OpenedBoundDocumentsPrintOneJobEachNumberedOn)
+{
+    pagetest::PageDoc first, second;
+    first.Make(3, false);
+    second.Make(2, false);
+    CZelView firstView(&first.Doc()), secondView(&second.Doc());
+    firstView.OnInitialUpdate();
+    secondView.OnInitialUpdate();
+    const QScopeGuard restore([saved = PrintState().currentPrinter] { PrintState().currentPrinter = saved; });
+    PrintState().currentPrinter = m_queue;
+    const QDir dir(qEnvironmentVariable("MIR_CUPS_PDF_DIR"));
+    const QStringList before = dir.entryList(QDir::Files);
+    int next = 8;
+    PrintOpenedBoundDocuments({&first.Doc(), nullptr, &second.Doc()}, 2, next);
+    EXPECT_EQ(next, 12 + 2);  // 8 + 3 = 11, raised to 12, + 2
+    EXPECT_EQ(printrun::FirstPageNumberOf(&first.Doc()), 8);
+    EXPECT_EQ(printrun::FirstPageNumberOf(&second.Doc()), 12);
+    EXPECT_EQ(PrintState().shellCommand, 0);
+
+    std::vector<int> pageCounts;
+    QElapsedTimer t;
+    t.start();
+    const QRegularExpression job(QStringLiteral("-job_(\\d+)\\.pdf$"));
+    QStringList seen;
+    while (seen.size() < 2 && t.elapsed() < 90000) {
+        for (const QString& name : dir.entryList(QDir::Files, QDir::Time | QDir::Reversed))
+            if (!before.contains(name) && !seen.contains(name) && job.match(name).hasMatch()) {
+                const QString pdf = WaitForJobPdf(job.match(name).captured(1).toInt());
+                ASSERT_FALSE(pdf.isEmpty());
+                seen << name;
+                m_outputs << pdf;
+                pageCounts.push_back(int(PagesInPdf(pdf).size()));
+            }
+        QThread::msleep(200);
+    }
+    std::sort(pageCounts.begin(), pageCounts.end());
+    EXPECT_EQ(pageCounts, (std::vector<int>{2, 3}));
 }

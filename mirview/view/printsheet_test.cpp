@@ -123,3 +123,45 @@ TEST_F(PrintSheetTest, PrinterListRangeScaleAndPositionReachTheJob)
     EXPECT_EQ(m_view->RunPrintSheet(&none), 2);
     EXPECT_EQ(Opt().copies(), 1);
 }
+
+// 10001: the printer's properties; confirmed choices stay with the printer for the job, the copies
+// come back into 10013 and the preview takes the turned paper. Cancel on a fresh mode keeps none.
+TEST_F(PrintSheetTest, PropertiesTurnThePaperForThePreviewAndTheJob)
+{
+    fw::ui::ScopedDialogScript script;
+    bool cancelledLeftNone = false, landscapeValues = false;
+    int copiesShown = 0;
+    script.Answer<TCPrintSheetRecord>(TCPrintSheet::kTemplate, [&](TCPrintSheetRecord& r) {
+        TCPrintSheet sheet;
+        sheet.Init(r);
+        const int i = sheet.m_page->m_printer->currentIndex();
+        {
+            fw::ui::ScopedDialogScript cancel;
+            sheet.m_page->OnProperties();
+            cancelledLeftNone = !PrintState().devModeCache.at(size_t(i)).has_value();
+        }
+        fw::ui::ScopedDialogScript properties;
+        properties.Answer<TCPrinterPropertiesRecord>(TCPrinterPropertiesRecord::kTemplate,
+                                                     [](TCPrinterPropertiesRecord& p) {
+                                                         p.mode.orientation = fw::DMORIENT_LANDSCAPE;
+                                                         p.mode.copies = 3;
+                                                         return fw::IDOK;
+                                                     });
+        sheet.m_page->OnProperties();
+        copiesShown = sheet.m_page->m_copies->value();
+        landscapeValues = sheet.m_printableWidth > sheet.m_printableHeight && sheet.m_dpiX == 600;
+        sheet.Read(r);
+        return fw::IDOK;
+    });
+    TCPrintInfo info;
+    info.userData = m_env.PrintSettings();
+    ASSERT_EQ(m_view->RunPrintSheet(&info), 1);
+    EXPECT_TRUE(cancelledLeftNone);
+    EXPECT_EQ(copiesShown, 3);
+    EXPECT_TRUE(landscapeValues);
+    ASSERT_TRUE(info.devMode);
+    EXPECT_EQ(info.devMode->orientation, fw::DMORIENT_LANDSCAPE);
+    ASSERT_TRUE(info.dc);
+    EXPECT_GT(info.dc->GetDeviceCaps(fw::HORZRES), info.dc->GetDeviceCaps(fw::VERTRES));
+    PrintState().devModeCache.clear();
+}

@@ -2,12 +2,16 @@
 // bar in place of the main frame's own.
 #include "view/zelview.h"
 
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QScrollBar>
 #include <QToolBar>
 
 #include "app/mainframe.h"
+#include "caret/caret.h"
+#include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
 #include "framework/print/printerdc.h"
@@ -24,8 +28,8 @@ constexpr int kPreviewTitle = 22097;
 struct PreviewState {
     bool leftWebLayout = false;
     int savedHScroll = 0;
-    std::vector<QToolBar*> hiddenBars;
-    QMdiSubWindow* window = nullptr;
+    std::vector<QPointer<QToolBar>> hiddenBars;
+    QPointer<QMdiSubWindow> window;
 };
 PreviewState& Preview()
 {
@@ -52,6 +56,44 @@ QToolBar* PreviewBar(CMainFrame* main, bool make)
     bar->setObjectName(name);
     main->addToolBar(bar);
     return bar;
+}
+
+// Closing the preview window by its own close box leaves the preview (without closing it again).
+class PreviewCloseWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close && watched == Preview().window) {
+            CZelView* view = watched->findChild<CZelView*>();
+            if (view && view->GetDocument() && view->GetDocument()->m_inViewPreview)
+                view->TogglePrintPreview(false);
+        }
+        return false;
+    }
+};
+
+// Selections do not live on into or out of the preview: selected objects are deselected with
+// their marks erased (a selected cell is left by the table editor), a text block is hidden and
+// the caret shown again.
+void EndTransientSelection(CZelView& view)
+{
+    CZelDoc* doc = view.GetDocument();
+    TCCaret* caret = doc ? doc->m_caret : nullptr;
+    TCSelectionSet* selection = doc ? doc->m_selection : nullptr;
+    if (!caret || !selection || !view.GetZelOp())
+        return;
+    if (selection->GetFirstFrame()) {
+        view.GetZelOp()->DeselectAll();
+    } else if (caret->m_mode == TCCaret::kBlock) {
+        caret->ToggleSelectionHighlight();
+        caret->m_mode = TCCaret::kText;
+        caret->m_anchorLine = nullptr;
+        caret->m_anchorIndex = 0;
+        caret->ShowCaret();
+    }
 }
 
 } // namespace
@@ -91,6 +133,7 @@ void CZelView::TogglePrintPreview(bool closeWindow)
     if (!m_doc)
         return;
     PreviewState& state = Preview();
+    EndTransientSelection(*this);
     auto* main = dynamic_cast<CMainFrame*>(window());
     if (main)
         main->setUpdatesEnabled(false);
@@ -100,8 +143,9 @@ void CZelView::TogglePrintPreview(bool closeWindow)
         QMdiSubWindow* preview = state.window;
         state.window = nullptr;
         if (main) {
-            for (QToolBar* bar : state.hiddenBars)
-                bar->show();
+            for (const QPointer<QToolBar>& bar : state.hiddenBars)
+                if (bar)
+                    bar->show();
             if (QToolBar* bar = PreviewBar(main, false))
                 bar->hide();
         }
@@ -135,6 +179,7 @@ void CZelView::TogglePrintPreview(bool closeWindow)
                 child->setWindowTitle(m_doc->GetTitle() + QStringLiteral("-") + fw::LoadResourceString(kPreviewTitle));
                 child->showMaximized();
                 state.window = child;
+                child->installEventFilter(new PreviewCloseWatcher(child));
             }
         }
     }

@@ -11,21 +11,39 @@
 #include "app/mainframe.h"
 #include "app/services.h"
 #include "docfile/zeldoc.h"
+#include "caret/selectionset.h"
 #include "editing/zelop.h"
+#include "model/page.h"
+#include "model/pagearray.h"
 #include "framework/gdi/testing.h"
 #include "framework/strings.h"
 #include "view/viewdoc_testing.h"
 
+namespace {
+
+// Options of their own for each test; the services of a document installed.
+class PrintPreview : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fw::gditest::EnsureGuiApp();
+        InstallDocumentServices();
+        m_env.SetDefaults();
+        m_previous = GetAppEnv();
+        SetAppEnv(&m_env);
+    }
+    void TearDown() override { SetAppEnv(m_previous); }
+
+    TCAppEnv m_env;
+    TCAppEnv* m_previous = nullptr;
+};
+
+} // namespace
+
 // From web layout, 57609 opens a second window on the document in page layout with the preview
 // tool bar alone; 4094 closes it and gives back web layout, zoom 100 and the other bars.
-TEST(PrintPreview, OpensASecondWindowAndLeavesBackToWebLayout)
+TEST_F(PrintPreview, OpensASecondWindowAndLeavesBackToWebLayout)
 {
-    fw::gditest::EnsureGuiApp();
-    InstallDocumentServices();
-    TCAppEnv env;
-    env.SetDefaults();
-    TCAppEnv* previous = GetAppEnv();
-    SetAppEnv(&env);
     auto doc = viewtest::MakeDocument(3);
     ASSERT_TRUE(doc);
     doc->SetTitle(QStringLiteral("preview.mrt"));
@@ -69,5 +87,61 @@ TEST(PrintPreview, OpensASecondWindowAndLeavesBackToWebLayout)
         EXPECT_EQ(frame.GetActiveView()->ZoomX(), 100);
         frame.CloseAllChildren();
     }
-    SetAppEnv(previous);
+}
+
+// The preview window's own close box leaves the preview: the other bars come back and the mode
+// can be entered and left again by command.
+TEST_F(PrintPreview, ItsOwnCloseBoxLeavesThePreview)
+{
+    auto doc = viewtest::MakeDocument(2);
+    ASSERT_TRUE(doc);
+    {
+        CMainFrame frame;
+        auto* standard = frame.addToolBar(QStringLiteral("standard"));
+        frame.show();
+        frame.AddDocumentWindow(doc.get());
+        ASSERT_TRUE(frame.GetActiveView());
+        frame.GetActiveView()->OnCommand(57609);
+        ASSERT_TRUE(doc->m_inViewPreview);
+        ASSERT_EQ(frame.MdiArea()->subWindowList().size(), 2);
+        QMdiSubWindow* preview = frame.MdiArea()->activeSubWindow();
+        ASSERT_TRUE(preview);
+        preview->close();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(doc->m_inViewPreview);
+        EXPECT_EQ(frame.MdiArea()->subWindowList().size(), 1);
+        EXPECT_TRUE(standard->isVisible());
+
+        ASSERT_TRUE(frame.GetActiveView());
+        frame.GetActiveView()->OnCommand(57609);
+        EXPECT_TRUE(doc->m_inViewPreview);
+        EXPECT_EQ(frame.MdiArea()->subWindowList().size(), 2);
+        frame.GetActiveView()->OnCommand(4094);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(doc->m_inViewPreview);
+        EXPECT_EQ(frame.MdiArea()->subWindowList().size(), 1);
+        frame.CloseAllChildren();
+    }
+}
+
+// Entering the preview deselects the selected objects.
+TEST_F(PrintPreview, EnteringDeselectsObjects)
+{
+    auto doc = viewtest::MakeDocument(1);
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->m_selection && doc->m_caret);
+    {
+        CMainFrame frame;
+        frame.show();
+        frame.AddDocumentWindow(doc.get());
+        CZelView* view = frame.GetActiveView();
+        ASSERT_TRUE(view);
+        doc->m_selection->AddTail(doc->GetBodyPages()->GetAt(0)->GetFirstFrame());
+        ASSERT_FALSE(doc->m_selection->IsEmpty());
+        view->OnCommand(57609);
+        EXPECT_TRUE(doc->m_inViewPreview);
+        EXPECT_TRUE(doc->m_selection->IsEmpty());
+        frame.GetActiveView()->OnCommand(4094);
+        frame.CloseAllChildren();
+    }
 }

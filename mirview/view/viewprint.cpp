@@ -7,7 +7,9 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include "app/filedialog.h"
 #include "app/zelapp.h"
+#include "caret/selectionset.h"
 #include "dialogs/printsheet.h"
 #include "dialogs/printstatus.h"
 #include "docfile/summaryinfo.h"
@@ -22,6 +24,7 @@
 #include "framework/strings.h"
 #include "framework/ui/dialogrunner.h"
 #include "layout/glyphrun.h"
+#include "model/frame.h"
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "model/pagenumbering.h"
@@ -36,6 +39,9 @@ constexpr int kIdFilePrintDirect = 57608;
 constexpr int kMsgPrintFailed = 61702;
 
 QString HeaderFace() { return QString::fromUtf16(u"바탕"); }
+
+// While a selection-only job prints a selected object's page, only the selected frames are drawn.
+bool g_printSelectedFrames = false;
 
 } // namespace
 
@@ -166,6 +172,12 @@ void CZelView::OnPrint(fw::DC* dc, TCPrintInfo* info)
     // Banding has no meaning on this device: the page is drawn once.
     ctx.originX = -opt.offsetX();
     ctx.originY = -opt.offsetY();
+    if (g_printSelectedFrames && m_doc->m_selection) {
+        for (TCFrame* frame : m_doc->m_selection->GetFrames())
+            if (frame->GetPage() == page)
+                frame->Draw(dc, &ctx);
+        return;
+    }
     page->Draw(dc, &ctx, (page->m_pageFlags & TCPage::kShowMaster) != 0, true);
 }
 
@@ -211,7 +223,22 @@ bool CZelView::TurnPaperForPage(fw::PrinterDC* dc, TCPrintInfo* info, const TCPa
 int CZelView::StandardLoop(fw::PrinterDC* dc, TCPrintInfo* info, CPrintStatusDlg* status, int firstNumber)
 {
     TCPrintOptions opt = info->Options();
-    const printrun::Run run = printrun::MakeRun(*info, firstNumber, opt.reverseOrder(), true);
+    printrun::Run run = printrun::MakeRun(*info, firstNumber, opt.reverseOrder(), true);
+    // Selection only, with an object selected: the page that holds it, its selected frames alone.
+    TCFrame* selected = opt.selectionOnly() && m_doc->m_selection ? m_doc->m_selection->GetFirstFrame() : nullptr;
+    const int selectedPage = selected && selected->GetPage() && m_doc->GetBodyPages()
+                                 ? m_doc->GetBodyPages()->IndexOf(selected->GetPage()) + 1
+                                 : 0;
+    if (selectedPage > 0) {
+        run.start = selectedPage + firstNumber - 1;
+        run.end = run.start + 1;
+        run.step = 1;
+        info->minPage = info->maxPage = uint16_t(run.start);
+    }
+    struct SelectionScope {
+        explicit SelectionScope(bool on) { g_printSelectedFrames = on; }
+        ~SelectionScope() { g_printSelectedFrames = false; }
+    } selectionScope(selectedPage > 0);
     int sets = 1, repeats = 1;
     printrun::CopiesFrom(info->devMode, opt.copies(), &sets, &repeats);
     const int n = run.first;
@@ -314,9 +341,15 @@ int CZelView::RunPrintJob(TCPrintInfo& info)
     if (!info.devMode)
         info.devMode = info.dc->Mode();
     if ((info.flags & PD_PRINTTOFILE) && info.outputFile.isEmpty()) {
-        // The output file is asked for through the file prompt; without an answer nothing prints.
-        restoreWeb();
-        return 0;
+        // The output file; the dialog asks before replacing one. Cancel prints nothing.
+        CFileDialogEx dialog(false, fw::LoadResourceString(61509), fw::LoadResourceString(61510), 0,
+                             fw::LoadResourceString(61511), this);
+        dialog.Record().title = fw::LoadResourceString(61512);
+        if (dialog.DoModal() != fw::IDOK || dialog.GetPathName().isEmpty()) {
+            restoreWeb();
+            return 0;
+        }
+        info.outputFile = dialog.GetPathName();
     }
     const QString jobName = PrintJobName(m_doc->GetTitle());
     fw::PrinterDC* dc = info.dc.get();
@@ -412,6 +445,40 @@ void CZelView::PrintBoundDocuments(TCPrintInfo* info)
         if (PrintServices().printBoundDocument(path, mode, start) && mode > 0)
             next = start;
     }
+}
+
+void PrintOpenedBoundDocuments(const std::vector<CZelDoc*>& documents, int mode, int& nextNumber)
+{
+    // The nested jobs print at once on the current printer, as a print-to command would.
+    TCPrintState& state = PrintState();
+    const int savedCommand = state.shellCommand;
+    const QString savedPrinter = state.shellPrinter;
+    const QString printer = EffectivePrinterName();
+    if (!printer.isEmpty()) {
+        state.shellCommand = 3;
+        state.shellPrinter = printer;
+    }
+    for (CZelDoc* doc : documents) {
+        CZelView* view = nullptr;
+        for (fw::Document::Listener* l : doc ? doc->GetListeners() : std::vector<fw::Document::Listener*>{})
+            if ((view = dynamic_cast<CZelView*>(l)))
+                break;
+        if (!view)
+            continue;
+        if (mode > 0) {
+            if ((mode == TCBookBindArray::kContinueEven && nextNumber % 2)
+                || (mode == TCBookBindArray::kContinueOdd && !(nextNumber % 2)))
+                ++nextNumber;
+            if (TCPageNumberFormat* format = printrun::FirstFormat(doc)) {
+                format->SetStartNumber(nextNumber);
+                format->SetLength(0);
+            }
+            nextNumber += doc->GetBodyPageCount();
+        }
+        view->OnCommand(kIdFilePrintDirect);
+    }
+    state.shellCommand = savedCommand;
+    state.shellPrinter = savedPrinter;
 }
 
 // ---- direct printing ---------------------------------------------------------------------------
@@ -603,6 +670,8 @@ int CZelView::RunPrintSheet(TCPrintInfo* info)
     r.pageCount = m_doc->GetBodyPageCount();
     r.currentPage = m_engine ? std::max(1, m_engine->GetCurrentPageNumber(false)) : 1;
     r.collate = opt.collate();
+    r.doc = m_doc;
+    r.view = this;
     if (TCTypesetInfo* typeset = m_doc->GetTypesetInfo())
         r.boundDocuments = typeset->GetBookBinding().m_paths;
     if (fw::ui::RunDialog(TCPrintSheet::kTemplate, r) != fw::IDOK || r.printer.isEmpty())
@@ -611,9 +680,14 @@ int CZelView::RunPrintSheet(TCPrintInfo* info)
         info->minPage = uint16_t(std::min(r.from, r.to));
         info->maxPage = uint16_t(std::max(r.from, r.to));
     }
+    // The printer's mode as its properties left it, else the destination's own.
     fw::DevMode mode;
-    mode.deviceName = r.printer.left(31);
-    mode.fields = fw::DM_ORIENTATION | fw::DM_PAPERSIZE | fw::DM_COPIES | fw::DM_COLLATE;
+    if (r.mode) {
+        mode = *r.mode;
+    } else {
+        mode.deviceName = r.printer.left(31);
+        mode.fields = fw::DM_ORIENTATION | fw::DM_PAPERSIZE | fw::DM_COPIES | fw::DM_COLLATE;
+    }
     mode.collate = r.collate ? 1 : 0;
     mode.copies = int16_t(r.copies);
     if (r.collate && (mode.fields & (fw::DM_COLLATE | fw::DM_COPIES)) != (fw::DM_COLLATE | fw::DM_COPIES))

@@ -8,6 +8,11 @@
 #include <QTemporaryDir>
 
 #include "app/appenv.h"
+#include "app/filedialog.h"
+#include "caret/selectionset.h"
+#include "model/frame.h"
+#include "framework/strings.h"
+#include "framework/ui/dialogrunner.h"
 #include "framework/print/printerdc.h"
 #include "pictures/pageimages_testdoc.h"
 #include "print/printjob.h"
@@ -65,9 +70,9 @@ std::vector<int> PagesInPdf(const QString& path)
 
 class PrintLoopTest : public ::testing::Test {
 protected:
-    void Make(int pages)
+    void Make(int pages, int pictureEvery = 0)
     {
-        m_doc.Make(pages, false);
+        m_doc.Make(pages, false, pictureEvery);
         m_doc.Doc().SetTitle(QStringLiteral("report.mrt"));
         m_view = std::make_unique<CZelView>(&m_doc.Doc());
         m_view->OnInitialUpdate();
@@ -121,6 +126,67 @@ TEST_F(PrintLoopTest, StandardLoopPrintsEveryPageInOrderOnA4)
     EXPECT_EQ(Opt().documentPath(), QStringLiteral("report.mrt"));
     EXPECT_FALSE(m_view->IsPrinting());
     EXPECT_EQ(m_doc.Doc().m_printing, 0);
+}
+
+// Printing to a file without a name asks for one with the save dialog; Cancel prints nothing.
+TEST_F(PrintLoopTest, PrintToFileAsksForTheFileWithTheSaveDialog)
+{
+    Make(3);
+    const QString target = m_dir.filePath(QStringLiteral("chosen.pdf"));
+    for (const bool answer : {false, true}) {
+        SCOPED_TRACE(answer ? "chosen" : "cancelled");
+        fw::ui::ScopedDialogScript script;
+        TCFileDialogRecord asked;
+        script.Answer<TCFileDialogRecord>(CFileDialogEx::kTemplateId, [&](TCFileDialogRecord& r) {
+            asked = r;
+            if (!answer)
+                return fw::IDCANCEL;
+            r.files = QStringList{target};
+            return fw::IDOK;
+        });
+        TCPrintInfo info;
+        info.dc = fw::PrinterDC::Create(QString(), nullptr);
+        info.direct = true;
+        info.flags = PD_PRINTTOFILE;
+        const int result = m_view->RunPrintJob(info);
+        EXPECT_EQ(script.Shown(), std::vector<int>{CFileDialogEx::kTemplateId});
+        EXPECT_FALSE(asked.open);
+        EXPECT_EQ(asked.title, fw::LoadResourceString(61512));
+        EXPECT_EQ(asked.defaultExtension, fw::LoadResourceString(61509));
+        EXPECT_EQ(asked.initialName, fw::LoadResourceString(61510));
+        EXPECT_EQ(result > 0, answer);
+        EXPECT_EQ(QFile::exists(target), answer);
+        if (answer) {
+            EXPECT_EQ(PagesInPdf(target), (std::vector<int>{1, 2, 3}));
+        }
+        EXPECT_FALSE(m_view->IsPrinting());
+    }
+}
+
+// Selection only with an object selected: one sheet, the page that holds it, and on it only the
+// selected picture (no text of the page's text box).
+TEST_F(PrintLoopTest, SelectionOnlyPrintsTheSelectedObjectOnItsPage)
+{
+    Make(7, 3);
+    TCPage* third = m_doc.Doc().GetBodyPages()->GetAt(2);
+    TCFrame* picture = nullptr;
+    for (TCFrame* f = third->GetBodyFrames().GetFirst(); f; f = third->GetBodyFrames().GetNext(f))
+        if (f->m_type != TCFrame::kTextBox)
+            picture = f;
+    ASSERT_NE(picture, nullptr);
+    m_doc.Doc().m_selection->AddTail(picture);
+    Opt().setSelectionOnly(true);
+    Opt().setReverseOrder(true);
+    const QString pdf = PrintToPdf();
+    m_doc.Doc().m_selection->RemoveAll(false);
+    ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_EQ(ReadPdfInfo(pdf).pages, 1);
+    EXPECT_TRUE(PagesInPdf(pdf).empty());
+    QProcess images;
+    images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    images.waitForFinished(30000);
+    // Two heading lines, then one line per image.
+    EXPECT_EQ(QString::fromUtf8(images.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')).size(), 3);
 }
 
 TEST_F(PrintLoopTest, SettingsChooseOrderPagesAndLayout)

@@ -15,6 +15,7 @@
 #include "model/page.h"
 #include "print/printjob.h"
 #include "print/printrun.h"
+#include "view/pagedraw.h"
 
 namespace {
 
@@ -347,4 +348,52 @@ int CZelView::PrintLoopTiles(fw::PrinterDC* dc, TCPrintInfo* info, CPrintStatusD
         }
     }
     return 0;
+}
+
+// ---- the print sheet's grid preview ---------------------------------------------------------------
+
+QImage CZelView::RenderPagesToBitmaps(fw::DC* memoryDC, TCPrintOptions opt)
+{
+    constexpr int kDpi = 96, kZoom = 50;
+    const int first = opt.previewFirstPage(), last = opt.previewLastPage();
+    TCPage* reference = printrun::BodyPageAt(m_doc, first);
+    if (!reference)
+        return QImage();
+    TCDrawContext ctx;
+    ctx.dpiX = ctx.dpiY = kDpi;
+    ctx.zoom = kZoom;
+    ctx.doc = m_doc;
+    ctx.options.SetOutputDefaults();
+    const int w = std::max(1, ctx.ToDeviceX(reference->m_paper.m_width));
+    const int h = std::max(1, ctx.ToDeviceY(reference->m_paper.m_height));
+    const int perSheet = std::clamp<int>(opt.pagesPerSheet(), 1, TCPrintOptions::kMaxPagesPerSheet);
+    const printrun::Grid grid = printrun::GridFor(perSheet, w <= h);
+    fw::ImageDC bitmap(grid.cols * w, grid.rows * h, 0xFFFFFF, kDpi);
+    fw::DC& device = memoryDC ? *memoryDC : bitmap;
+    opt.setOffsets(device.GetDeviceCaps(fw::PHYSICALOFFSETX), device.GetDeviceCaps(fw::PHYSICALOFFSETY));
+    opt.setDpi(device.GetDeviceCaps(fw::LOGPIXELSX), device.GetDeviceCaps(fw::LOGPIXELSY));
+    const int cellTwipsW = fw::MulDiv(w, 144000, kDpi * 100), cellTwipsH = fw::MulDiv(h, 144000, kDpi * 100);
+
+    const ScopedDrawState state;
+    int cell = 0;
+    for (int p = first; p <= last && cell < perSheet; ++p, ++cell) {
+        if (PrintState().cancel)
+            return QImage();
+        TCPage* page = printrun::BodyPageAt(m_doc, p);
+        if (!page)
+            continue;
+        const int scale = printrun::GridScale(cellTwipsW, cellTwipsH, page->m_paper.m_width, page->m_paper.m_height);
+        opt.setScalePercent(uint16_t(scale));
+        ctx.zoom = scale;
+        ctx.originX = (cell % grid.cols) * w;
+        ctx.originY = (cell / grid.cols) * h;
+        ctx.pass = 0;
+        RunDrawFlags().currentPageNumber = page->m_pageNumber;
+        bitmap.Rectangle(ctx.originX, ctx.originY, ctx.ToDeviceX(page->m_paper.m_width), ctx.ToDeviceY(page->m_paper.m_height));
+        page->Draw(&bitmap, &ctx, (page->m_pageFlags & TCPage::kShowMaster) != 0, false);
+    }
+    if (!PrintAbortProc(&bitmap, 0))
+        return QImage();
+    bitmap.Flush();
+    return bitmap.image().copy();
 }

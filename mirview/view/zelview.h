@@ -28,6 +28,7 @@ class CPrintStatusDlg;
 class CZelDoc;
 class TCCaret;
 struct TCPrintInfo;
+class TCPrintOptions;
 class TCFrame;
 class TCPage;
 class TCPageArray;
@@ -170,6 +171,10 @@ public:
     int PrintLoopSheetLayout(fw::PrinterDC* dc, TCPrintInfo* info, CPrintStatusDlg* status);
     int PrintLoopPagesPerSheet(fw::PrinterDC* dc, TCPrintInfo* info, CPrintStatusDlg* status);
     int PrintLoopTiles(fw::PrinterDC* dc, TCPrintInfo* info, CPrintStatusDlg* status);
+    // The print sheet's grid preview: one sheet of previewFirstPage..previewLastPage laid out like
+    // the grid loop at 96 dpi and 50 %, on white; a null image when cancelled or without the first
+    // page. memoryDC gives the offsets and resolution stored into the options.
+    QImage RenderPagesToBitmaps(fw::DC* memoryDC, TCPrintOptions opt);
     // The whole document on a named scheduler destination without dialogs; every step logged.
     int PrintDirect(const QString& printer, int16_t color, int16_t duplex, int16_t copies, int16_t source);
     uint32_t IsPrinting() const { return m_printing; }
