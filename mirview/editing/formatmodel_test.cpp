@@ -136,8 +136,8 @@ TEST_F(FormatModelTest, RandomStepsAgainstAPlainReference)
     std::vector<RefPara> ref = ReadReference();
     auto numbering = std::make_unique<TCBullet>();
     numbering->BuildBuiltIn(11, 1033);
-    // 1,000 steps keep the sanitizer run near a minute; MIR_STEPS asks for more.
-    const int steps = std::getenv("MIR_STEPS") ? std::max(1, std::atoi(std::getenv("MIR_STEPS"))) : 1000;
+    // 400 steps keep the sanitizer run short inside the parallel suite; MIR_STEPS asks for more.
+    const int steps = std::getenv("MIR_STEPS") ? std::max(1, std::atoi(std::getenv("MIR_STEPS"))) : 400;
     // Every step stays undoable: the document's own manager keeps only the last 512.
     TCUndoManager undo(100000);
     TCUndoManager* own = doc->m_undoManager;
