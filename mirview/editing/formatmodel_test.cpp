@@ -195,14 +195,16 @@ TEST_F(FormatModelTest, RandomStepsAgainstAPlainReference)
             const bool on = pick(2);
             Op()->ToggleCharStyle(on ? bit : uint16_t(bit | 3));
             forBlock([&](RefChar& c) { c.style = on ? uint16_t(c.style | bit) : uint16_t(c.style & ~bit); });
-            if (atCaret)
+            if (atCaret) {
                 EXPECT_EQ((Caret()->GetInputAttr().GetStyle() & bit) != 0, on) << "step " << step;
+            }
         } else if (kind == 1) {
             const uint32_t colour = uint32_t(pick(4)) * 0x102030u;
             Op()->SetTextColor(colour, false, true);
             forBlock([&](RefChar& c) { c.colour = colour; });
-            if (atCaret)
+            if (atCaret) {
                 EXPECT_EQ(Caret()->GetInputAttr().GetTextColor(), colour) << "step " << step;
+            }
         } else if (kind == 2) {
             static constexpr int kRatios[] = {0, 80, 120, 150};
             const int r = kRatios[pick(4)];
@@ -216,8 +218,9 @@ TEST_F(FormatModelTest, RandomStepsAgainstAPlainReference)
             const uint16_t typed = Caret()->GetInputAttr().GetHangulSize();
             Op()->SetFontSize(0, 0, up ? 1 : 2);
             forBlock([&](RefChar& c) { c.size = StepSize(c.size, up); });
-            if (atCaret)
+            if (atCaret) {
                 EXPECT_EQ(Caret()->GetInputAttr().GetHangulSize(), StepSize(typed, up)) << "step " << step;
+            }
         } else if (kind == 4) {
             const uint16_t position = uint16_t(pick(3));
             Op()->SetScriptPosition(position);
