@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -247,6 +248,35 @@ std::optional<QString> PdfPageText(const std::function<void(DC&)>& fn, int dpi, 
     if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit)
         return std::nullopt;
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+std::optional<std::vector<PdfWord>> PdfPageWords(const std::function<void(DC&)>& fn, int dpi)
+{
+    const QString tool = QStringLiteral("/usr/bin/pdftotext");
+    if (!QFile::exists(tool))
+        return std::nullopt;
+    QTemporaryDir dir;
+    const QString pdf = WritePdfPage(dir, fn, dpi);
+    QProcess p;
+    p.start(tool, {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return std::nullopt;
+    // One <word xMin=".." yMin=".." xMax=".." yMax="..">text</word> per line of the output.
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re"));
+    std::vector<PdfWord> out;
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QString text = m.captured(5);
+        text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+            .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+            .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        out.push_back({text, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                       m.captured(4).toDouble()});
+    }
+    return out;
 }
 
 COLORREF PixelAt(const QImage& img, int x, int y)

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <QImage>
 #include <QStringList>
@@ -83,6 +84,15 @@ QImage Render(int w, int h, const std::function<void(DC&)>& fn, double dpi = 96,
 // Draws with fn on one A4 PDF page at dpi through a painter context and returns the text that
 // pdftotext reads back from it (laid out as on the page with layout); none without the tool.
 std::optional<QString> PdfPageText(const std::function<void(DC&)>& fn, int dpi = 300, bool layout = false);
+
+// A word pdftotext found on a page, with its box in points from the page's top-left.
+struct PdfWord {
+    QString text;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+// Draws with fn on one A4 PDF page at dpi through a painter context and returns the words that
+// pdftotext -bbox reads back, in its reading order; none without the tool.
+std::optional<std::vector<PdfWord>> PdfPageWords(const std::function<void(DC&)>& fn, int dpi = 300);
 
 // Draws with fn on one A4 PDF page at dpi through a painter context and renders the page back
 // with pdftoppm at the same resolution; none without the tool.

@@ -204,6 +204,29 @@ TEST_F(BulletTest, DecreasingANumberedListAtLevelZeroBeepsAndKeepsTheNumbers)
     EXPECT_EQ(Text(3), QStringLiteral("[4.\\t]four"));
 }
 
+TEST_F(BulletTest, UndoingARemovalLaysOutTheParagraphsItRenumbers)
+{
+    // 1. 2. and, after a plain paragraph, 3.
+    Select(0, 0, 1, 1);
+    Op()->ApplyOutline(*BuiltIn(11), 0, 0, 0, 0, 0, 0, 1);
+    PlaceCaret(3, 1);
+    Op()->ApplyOutline(*BuiltIn(11), 0, 0, 0, 0, 0, 0, 1);
+    ASSERT_EQ(Text(3), QStringLiteral("[3.\\t]four"));
+    const formattest::Streams numbered = Save();
+    Select(0, 3, 1, 4);
+    Op()->DeleteOutline();
+    ASSERT_EQ(Text(3), QStringLiteral("[1.\\t]four"));
+    // Undo gives the last paragraph its number back, laid out.
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_EQ(Text(3), QStringLiteral("[3.\\t]four"));
+    for (TCLine* l = Body()->GetFirstLine(); l; l = formattest::NextLine(l))
+        EXPECT_FALSE(l->IsRelayoutPending()) << l->GetCharCount();
+    formattest::Streams a = Save(), b = numbered;
+    a.erase(QStringLiteral("Attribute"));
+    b.erase(QStringLiteral("Attribute"));
+    EXPECT_TRUE(a == b) << formattest::Differences(a, b).toStdString();
+}
+
 TEST_F(BulletTest, NumbersSurviveSavingAndReopening)
 {
     NumberAll();

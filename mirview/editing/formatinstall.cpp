@@ -5,6 +5,8 @@
 #include "editing/formatservices.h"
 #include "editing/inputservices.h"
 #include "editing/zelop.h"
+#include "layout/reflow.h"
+#include "model/line.h"
 #include "model/fonttable.h"
 #include "model/modelhooks.h"
 #include "model/paraatt.h"
@@ -30,7 +32,14 @@ void InstallFormatServices()
 {
     TCUndoServices& undo = UndoServices();
     undo.removeBulletText = [](TCZelOp& op, TCLine* line) { op.RemoveBulletText(line, 0); };
-    undo.renumberBullets = [](TCZelOp& op, TCLine* from) { return op.RenumberBullets(from); };
+    // An undo replay lays out only its own lines: the numbers changed after them are laid out
+    // here, or those lines would stay marked for a layout nothing schedules.
+    undo.renumberBullets = [](TCZelOp& op, TCLine* from) {
+        TCLine* last = op.RenumberBullets(from);
+        if (last && from)
+            ComposeFromLine(op.m_document, from, last->GetParagraphLastLine(), 0, 0, nullptr, 0);
+        return last;
+    };
     undo.increaseBulletDepth = [](TCZelOp& op, const std::vector<uint16_t>& levels) {
         return op.IncreaseBulletDepth(0, 0, &levels) ? 1 : 0;
     };

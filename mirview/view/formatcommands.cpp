@@ -9,6 +9,7 @@
 
 #include "app/appenv.h"
 #include "caret/caret.h"
+#include "caret/position.h"
 #include "caret/posorder.h"
 #include "caret/selectionset.h"
 #include "dialogs/bullet.h"
@@ -755,6 +756,26 @@ void CZelView::BuildFormatCommands()
     m.OnUpdate(4343, [this](CmdUI& ui) {
         ui.Enable(!ReadOnly(m_doc) && !(m_doc->m_flags & 0x80000000u));
         ui.SetCheck((m_doc->m_flags & 0x8) != 0);
+    });
+
+    // ---- 5.148: case conversion and the caret's breaks ----
+    m.OnRange(4104, 4108, [op, caretOrBlock](int id) {
+        TCZelOp* e = op();
+        if (!e || !caretOrBlock())
+            return;
+        TCRange range;
+        range.ChangeCase(e->GetCaret(), id);
+    });
+    m.OnUpdateRange(4104, 4108, [formatAllowed, caretOrBlock](CmdUI& ui) { ui.Enable(formatAllowed() && caretOrBlock()); });
+    m.On(4340, [this, op, withOverride](int) {
+        TCZelOp* e = op();
+        if (e && e->GetCaret() && !ReadOnly(m_doc))
+            withOverride(4340, [e] { e->GetCaret()->InsertColumnBreak(); });
+    });
+    m.On(4341, [this, op, withOverride](int) {
+        TCZelOp* e = op();
+        if (e && e->GetCaret() && !ReadOnly(m_doc))
+            withOverride(4341, [e] { e->GetCaret()->InsertPageBreak(); });
     });
 
     // ---- 5.148: the step value ----

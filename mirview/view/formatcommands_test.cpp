@@ -181,6 +181,51 @@ TEST_F(FormatCommandTest, NumberedTextAlignmentTwiceEqualsOnceAndLeavesPlainPara
     EXPECT_TRUE(twice == once) << formattest::Differences(twice, once).toStdString();
 }
 
+TEST_F(FormatCommandTest, CaseCommandsConvertTheSelectionAndUndoAsOne)
+{
+    Select(1, 0, 1, 5);
+    const formattest::Streams before = Save();
+    ASSERT_TRUE(m_view->OnCommand(4105));
+    EXPECT_EQ(Text(1), QStringLiteral("BRAVO"));
+    EXPECT_EQ(Text(0), QStringLiteral("alpha"));
+    ExpectUndoCycle(before);
+    EXPECT_EQ(Text(1), QStringLiteral("bravo"));
+    Select(1, 0, 1, 5);
+    ASSERT_TRUE(m_view->OnCommand(4108));
+    EXPECT_EQ(Text(1), QStringLiteral("BRAVO"));
+    EXPECT_TRUE(Update(4104).IsEnabled());
+    Caret()->m_mode = TCCaret::kNone;
+    EXPECT_FALSE(Update(4106).IsEnabled());
+    ASSERT_TRUE(m_view->OnCommand(4106));
+    EXPECT_EQ(Text(1), QStringLiteral("BRAVO")) << "no caret: nothing";
+    Select(1, 0, 1, 5);
+    doc->m_flags |= CZelDoc::kReadOnly;
+    EXPECT_FALSE(Update(4108).IsEnabled());
+}
+
+TEST_F(FormatCommandTest, BreakCommandsSplitTheParagraphAtTheCaret)
+{
+    for (int id : {4340, 4341}) {
+        SCOPED_TRACE(id);
+        PlaceCaret(1, 2);
+        const formattest::Streams before = Save();
+        ASSERT_TRUE(m_view->OnCommand(id));
+        ASSERT_EQ(ParagraphCount(), 4);
+        EXPECT_EQ(Text(1), QStringLiteral("br"));
+        EXPECT_EQ(Text(2), QStringLiteral("avo"));
+        const TCCharNode* end = Paragraph(1)->GetCharNode(2);
+        ASSERT_TRUE(end);
+        EXPECT_EQ(end->value, 10u);
+        ASSERT_EQ(Undo().Undo(ViewOp()), 1);
+        EXPECT_EQ(ParagraphCount(), 3);
+        EXPECT_EQ(Text(1), QStringLiteral("bravo"));
+    }
+    doc->m_flags |= CZelDoc::kReadOnly;
+    PlaceCaret(1, 2);
+    ASSERT_TRUE(m_view->OnCommand(4341));
+    EXPECT_EQ(ParagraphCount(), 3);
+}
+
 TEST_F(FormatCommandTest, TheBulletBlockHelper)
 {
     Select(0, 0, 2, 1);
