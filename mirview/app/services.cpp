@@ -42,6 +42,7 @@
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
 #include "present/presentpage.h"
+#include "spell/typingspell.h"
 #include "view/viewprintinstall.h"
 #include "undo/undocommands.h"
 #include "undo/undoinstall.h"
@@ -243,5 +244,6 @@ void InstallDocumentServices()
         ImgEngineHooks().unpack = UnpackMemoryBlock;
         PictureInsertServices().recordInsertedFrame = RecordInsertedFrameStep;
         InstallViewPictureServices();
+        InstallTypingSpelling();
     });
 }
