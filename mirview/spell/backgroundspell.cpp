@@ -71,6 +71,9 @@ bool CheckSpellingInBackground(TCZelOp& op)
     CZelDoc* doc = op.GetDocument();
     if (!SpellingOptions().background || !session || !session->IsStarted() || LayoutState().mouseTracking || !caret || !doc)
         return false;
+    // Idle time never waits for the dictionaries: the lines stay unchecked until they are loaded.
+    if (!SpellDictionaries::Get().Ready())
+        return false;
     TCLine* first = nullptr;
     int lastPage = 0;
     bool chainOnly = false;

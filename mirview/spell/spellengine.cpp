@@ -100,17 +100,17 @@ SpellDictionaries& SpellDictionaries::Get()
 
 void SpellDictionaries::SetDictionaryFolderForTesting(const QString& folder)
 {
+    if (Get().m_loading.valid())
+        Get().m_loading.get();
     g_dictionaryFolderForTesting = folder;
     Get().m_impl.reset();
 }
 
-SpellDictionaries::Impl& SpellDictionaries::Loaded()
+std::unique_ptr<SpellDictionaries::Impl> SpellDictionaries::Load()
 {
-    if (m_impl)
-        return *m_impl;
-    m_impl = std::make_unique<Impl>();
-    m_impl->hasKorean = m_impl->korean.Load(QStringLiteral("ko_KR")) || m_impl->korean.Load(QStringLiteral("ko"));
-    m_impl->hasEnglish = m_impl->english.Load(QStringLiteral("en_US"));
+    auto impl = std::make_unique<Impl>();
+    impl->hasKorean = impl->korean.Load(QStringLiteral("ko_KR")) || impl->korean.Load(QStringLiteral("ko"));
+    impl->hasEnglish = impl->english.Load(QStringLiteral("en_US"));
     // The user's words from earlier sessions.
     QFile file(UserDictionaryPath());
     if (file.open(QIODevice::ReadOnly)) {
@@ -119,9 +119,34 @@ SpellDictionaries::Impl& SpellDictionaries::Loaded()
         for (QString w : words) {
             w = w.trimmed();
             if (!w.isEmpty())
-                m_impl->userWords.insert(w);
+                impl->userWords.insert(w);
         }
     }
+    return impl;
+}
+
+void SpellDictionaries::StartLoading()
+{
+    if (!m_impl && !m_loading.valid())
+        m_loading = std::async(std::launch::async, &SpellDictionaries::Load);
+}
+
+bool SpellDictionaries::Ready()
+{
+    if (m_impl)
+        return true;
+    if (m_loading.valid() && m_loading.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        m_impl = m_loading.get();
+        return true;
+    }
+    return false;
+}
+
+SpellDictionaries::Impl& SpellDictionaries::Loaded()
+{
+    if (m_impl)
+        return *m_impl;
+    m_impl = m_loading.valid() ? m_loading.get() : Load();
     return *m_impl;
 }
 

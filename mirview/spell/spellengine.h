@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,10 @@ public:
 
     // Whether a dictionary file is installed (nothing is loaded).
     static bool Available();
+    // Starts loading the dictionaries on a worker thread (the Korean one takes seconds); Ready()
+    // tells, without waiting, whether they can answer now. Every other call waits for them.
+    void StartLoading();
+    bool Ready();
     // Whether a dictionary for Hangul words / for the others is loaded.
     bool HasKorean();
     bool HasEnglish();
@@ -58,7 +63,9 @@ private:
     SpellDictionaries();
     struct Impl;
     Impl& Loaded();
+    static std::unique_ptr<Impl> Load();
     std::unique_ptr<Impl> m_impl;
+    std::future<std::unique_ptr<Impl>> m_loading;
 };
 
 // The dialog of the interactive check: a misspelt word in the text, the suggestions, and the

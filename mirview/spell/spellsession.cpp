@@ -59,6 +59,8 @@ int TCSpellSession::Open()
     m_started = m_driver->Open(0, 1, 0) ? 1 : 0;
     if (!m_started)
         m_driver.reset();
+    else
+        SpellDictionaries::Get().StartLoading();
     return m_started;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 #include <QSet>
 
 #include "caret/caretedit_testdoc.h"
@@ -29,6 +30,8 @@ protected:
         ModelHooks().uiLanguage = [] { return 1042; };
         m_savedOptions = SpellingOptions();
         ASSERT_TRUE(EnableBackgroundSpelling(true));
+        // The dictionaries load on a worker thread; the checks here wait for them.
+        ASSERT_TRUE(SpellDictionaries::Get().HasEnglish());
         InstallTypingSpelling();
     }
     void TearDown() override
@@ -200,6 +203,24 @@ TEST_F(SpellTest, CharsBeforeTheCaretPassOneBlankAndStopAtTheClassChange)
     EXPECT_EQ(CollectWordsBeforeCaret(&Caret(), codes, second, line, index, 0, 2), 6);
     EXPECT_EQ(index, 3);
     EXPECT_EQ(CollectWordsBeforeCaret(&Caret(), codes, second, line, index, 0, 0), 0);
+}
+
+TEST_F(SpellTest, IdleTimeAndTypingNeverWaitForTheDictionaries)
+{
+    SpellDictionaries::SetDictionaryFolderForTesting({}); // forgets what is loaded
+    SpellDictionaries::Get().StartLoading();
+    SetText(QStringLiteral("wrld "));
+    TCZelOp op;
+    op.Attach(doc.get());
+    // Whatever the loading thread has got to, a call either checks or returns at once; once
+    // loaded the lines are checked.
+    for (int i = 0; i < 2000 && !SpellDictionaries::Get().Ready(); ++i) {
+        EXPECT_FALSE(CheckSpellingInBackground(op));
+        EXPECT_FALSE(Body()->GetFirstLine()->IsSpellChecked());
+        QThread::msleep(10);
+    }
+    ASSERT_TRUE(SpellDictionaries::Get().Ready());
+    EXPECT_TRUE(CheckSpellingInBackground(op));
 }
 
 TEST_F(SpellTest, TheBackgroundCheckMarksTheVisiblePagesAndCatchesUpAfterEdits)

@@ -65,7 +65,8 @@ bool MarkWord(TCLine* line, int index, TCLine* endLine, int endIndex, const QStr
 bool TypingSpellActive()
 {
     TCSpellSession* session = BackgroundSpellSession();
-    return SpellingOptions().markWhileTyping && session && session->IsStarted();
+    // Typing never waits for the dictionaries to load.
+    return SpellingOptions().markWhileTyping && session && session->IsStarted() && SpellDictionaries::Get().Ready();
 }
 
 TCLine* FindSpellWordStart(TCLine* line, int& index)
