@@ -32,6 +32,7 @@
 #include "app/tipdialog.h"
 #include "app/toolbarpage.h"
 #include "app/mainstatusbar.h"
+#include "hotkeys/customhotkeys.h"
 #include "editing/editservices.h"
 #include "editing/zelop.h"
 #include "framework/profile.h"
@@ -240,6 +241,11 @@ CMainFrame::CMainFrame()
     m_previousHost = SetMdiHost(this);
     m_keys = new fw::ui::AcceleratorFilter(this, [this](int command) { return OnCommand(command); });
     m_keys->SetTable(fw::ui::LoadAcceleratorTable(128));
+    // The user's own hot keys replace the table when they are on; Ctrl+Shift+digit runs a macro slot.
+    CustomHotKeys::Get().AttachWindow(m_keys, [this](int command) {
+        QMetaObject::invokeMethod(this, [this, command] { OnCommand(command); }, Qt::QueuedConnection);
+    }, this);
+    CustomHotKeys::Get().Initialize();
     TheApp().SetMainFrame(this);
     // The monitor list follows the screens.
     Displays().Refresh();
@@ -486,6 +492,9 @@ bool CMainFrame::OnFrameCommand(int id)
     case kIdFileOpen:
         OnFileOpen();
         return true;
+    case kCustomizeHotKeysCommand:
+        CustomHotKeys::Get().Customize();
+        return true;
     case kCmdDefaultProgram:
         OnRegisterDefaultProgram();
         return true;
@@ -605,6 +614,7 @@ void CMainFrame::OnUpdateFrameCommand(fw::ui::CmdUI& ui)
 
 CMainFrame::~CMainFrame()
 {
+    CustomHotKeys::Get().DetachWindow(m_keys);
     if (ViewServices().mainFrame == m_viewHost.get())
         ViewServices().mainFrame = m_previousViewHost;
     if (ViewServices().statusObject == m_pStatusBar)

@@ -45,6 +45,7 @@
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
 #include "present/presentpage.h"
+#include "spell/typingspell.h"
 #include "view/viewprintinstall.h"
 #include "undo/undocommands.h"
 #include "undo/undoinstall.h"
@@ -249,5 +250,6 @@ void InstallDocumentServices()
         ImgEngineHooks().unpack = UnpackMemoryBlock;
         PictureInsertServices().recordInsertedFrame = RecordInsertedFrameStep;
         InstallViewPictureServices();
+        InstallTypingSpelling();
     });
 }

@@ -27,6 +27,7 @@
 #include "framework/prompt.h"
 #include "framework/ui/widgetprompt.h"
 #include "satloader.h"
+#include "spell/spellsession.h"
 
 namespace {
 
@@ -141,6 +142,8 @@ bool StartUpServices()
     TakeFieldColoursFromOptions(*options);
 
     InstallDocumentServices();
+    // The background spelling session (its dictionaries load at the first word checked).
+    EnableBackgroundSpelling(SpellingOptions().background);
     return true;
 }
 

@@ -31,6 +31,7 @@
 #include "framework/strings.h"
 #include "framework/prompt.h"
 #include "model/modelprompt.h"
+#include "spell/backgroundspell.h"
 
 bool g_bDocumentLoading = false;
 
@@ -246,8 +247,10 @@ bool CZelApp::OnIdle(int count)
         return false;
     if (ViewGlobals().deferredArmed)
         view->OnIdleRepaint();
-    if (TCZelOp* op = view->GetZelOp())
+    if (TCZelOp* op = view->GetZelOp()) {
         op->LayoutInBackground();
+        CheckSpellingInBackground(*op);
+    }
     return false;
 }
 
