@@ -464,6 +464,17 @@ int TCViewIme::GetCompositionCharRect(QRect& out, int first, int last) const
     return first + count;
 }
 
+QRect TCViewIme::CandidateRect(QRect caret) const
+{
+    if ((keyboardLanguage & 0x3FF) == 4)
+        return caret;
+    QRect box;
+    if (keyboardLanguage == kJapanese && composition.length >= composition.cursor
+        && GetCompositionCharRect(box, composition.cursor, composition.cursor + 1) == composition.cursor + 1)
+        return QRect(m_view.DocToClientPoint(box.topLeft()), m_view.DocToClientPoint(box.bottomRight() + QPoint(0, 2)));
+    return caret.isNull() ? caret : caret.adjusted(0, 0, 0, 2);
+}
+
 void TCViewIme::DrawCompositionRun(fw::DC* dc, int first, int last, int attribute) const
 {
     if (!dc || first >= last || composition.length < last)

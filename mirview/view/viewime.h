@@ -116,6 +116,10 @@ public:
     // The box of composition characters first to last - 1 on one line (device units); the index
     // where the next piece begins.
     int GetCompositionCharRect(QRect& out, int first, int last) const;
+    // The rectangle the input method places its candidate window under (client pixels), from the
+    // caret's: a Japanese composition's character at its cursor, else the caret grown by 2 below;
+    // a Chinese input method places its own, so the caret's rectangle is left as it is.
+    QRect CandidateRect(QRect caret) const;
     void DrawCompositionUnderlines(fw::DC* dc) const;
     void DrawCompositionRun(fw::DC* dc, int first, int last, int attribute) const;
 

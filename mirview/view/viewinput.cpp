@@ -30,6 +30,7 @@
 #include "tableedit/tablemanager.h"
 #include "undo/undomanager.h"
 #include "view/viewhosts.h"
+#include "view/viewime.h"
 
 using namespace winmsg;
 
@@ -170,8 +171,11 @@ void CZelView::inputMethodEvent(QInputMethodEvent* event)
 
 QVariant CZelView::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    if (query == Qt::ImCursorRectangle && m_caretShown)
-        return QRect(m_caretPos, m_caretSize.isEmpty() ? QSize(1, 16) : m_caretSize);
+    if (query == Qt::ImCursorRectangle) {
+        const QRect caret = m_caretShown ? QRect(m_caretPos, m_caretSize.isEmpty() ? QSize(1, 16) : m_caretSize) : QRect();
+        if (const QRect r = m_ime->CandidateRect(caret); !r.isNull())
+            return r;
+    }
     if (query == Qt::ImEnabled)
         return true;
     return QAbstractScrollArea::inputMethodQuery(query);
