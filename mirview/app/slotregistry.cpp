@@ -71,6 +71,7 @@ constexpr char kImage[] = "Image engine";
 constexpr char kPictures[] = "Pictures and embedded objects";
 constexpr char kFields[] = "Fields, indexes and merge";
 constexpr char kDialogs[] = "Formatting dialogs";
+constexpr char kDocTools[] = "Document tools and language services";
 constexpr char kControls[] = "Toolbar and palette controls";
 constexpr char kInterchange[] = "HTML and RTF interchange";
 constexpr char kConversion[] = "Document version conversion";
@@ -139,6 +140,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(ViewServices(), animatePictures, kPictures),
     MIR_SLOT(ViewServices(), hoverAfterZoom, kView),
     MIR_SLOT(ViewServices(), viewActivated, kShell),
+    MIR_SLOT(ViewServices(), createAutoSaveRecoveryDialog, kDocTools),
 
     MIR_SLOT(ModelHooks(), fieldLoadFlags, kFields),
     MIR_SLOT(ModelHooks(), bookmarkExists, kFields),
@@ -490,6 +492,7 @@ const TCUnfilledSlot kUnfilled[] = {
     {"ViewServices()", "destroyViewChildren", "not scheduled: the view's option buttons and formula bar"},
     {"ViewServices()", "runAppCommand", kShellIIIssue},
     {"ViewServices()", "viewActivated", kShellIIIssue},
+    {"ViewServices()", "createAutoSaveRecoveryDialog", "not scheduled: the auto-save recovery dialog (document tools)"},
 
     {"ModelHooks()", "htmlClipWriting", "not scheduled: the HTML clip writer"},
     {"ModelHooks()", "htmlClipPrevLine", "not scheduled: the HTML clip writer"},

@@ -373,6 +373,9 @@ public:
     // keeps while it draws one frame.
     int32_t m_printing = 0;
     int32_t m_inViewPreview = 0;
+    // The print preview's magnifier: while it is on, a left press zooms in and a right release
+    // zooms out instead of editing (the first preview option, view command 4092).
+    int32_t m_previewMagnifier = 0;
     int32_t m_showPrintableArea = 0;
     int32_t m_renderAll = 0;
     int32_t m_showParaMarks = 0;

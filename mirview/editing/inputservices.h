@@ -158,6 +158,12 @@ struct TCInputState {
     bool repeatDeleting = false;
     // The next release in a text drag counts as a click (set by the input-method handler).
     bool dragRestart = false;
+    // The column-block switch (view command 7129): a drag in text selects a column block as with
+    // Alt held.
+    bool columnBlockSwitch = false;
+    // A press started a column block with Alt: the frame swallows the next Alt release so that
+    // it does not open the menu bar.
+    bool altUsed = false;
 };
 
 TCInputState& InputState();

@@ -1,6 +1,13 @@
 #include "editing/mousehit.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
 #include "docfile/zeldoc.h"
+#include "editing/inputservices.h"
 #include "framework/cursors.h"
 #include "model/frame.h"
 
@@ -18,7 +25,105 @@ Classifier& History()
     return c;
 }
 
+// The window message of a mouse event (0x200 to 0x20A); 0 for other events.
+uint32_t MouseMessage(const QEvent* e)
+{
+    const auto button = [e] { return static_cast<const QMouseEvent*>(e)->button(); };
+    const auto by = [&](uint32_t left) -> uint32_t {
+        switch (button()) {
+        case Qt::LeftButton: return left;
+        case Qt::RightButton: return left + 3;
+        case Qt::MiddleButton: return left + 6;
+        default: return 0;
+        }
+    };
+    switch (e->type()) {
+    case QEvent::MouseMove: return 0x200;
+    case QEvent::MouseButtonPress: return by(0x201);
+    case QEvent::MouseButtonRelease: return by(0x202);
+    case QEvent::MouseButtonDblClick: return by(0x203);
+    case QEvent::Wheel: return 0x20A;
+    default: return 0;
+    }
+}
+
+// Watches every event of the program while the pump waits; takes the first input it records.
+class InputPump : public QObject {
+public:
+    explicit InputPump(TCMouseHit& hit) : m_hit(hit) {}
+    bool Taken() const { return m_taken; }
+    QEventLoop& Loop() { return m_loop; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (m_taken)
+            return false;
+        if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            const uint8_t end = key == Qt::Key_Escape ? 1 : (key == Qt::Key_Return || key == Qt::Key_Enter) ? 2 : 0;
+            if (!end)
+                return false;
+            m_hit.message = 0x0100;
+            m_hit.keyState = end == 1 ? 27 : 13;
+            m_hit.endKey = end;
+            return Take();
+        }
+        const uint32_t message = MouseMessage(e);
+        if (!message)
+            return false;
+        const auto* input = static_cast<const QSinglePointEvent*>(e);
+        m_hit.message = message;
+        m_hit.endKey = 0;
+        m_hit.keyState = MouseKeyState(input->buttons(), input->modifiers());
+        m_hit.client = input->position().toPoint();
+        return Take();
+    }
+
+private:
+    bool Take()
+    {
+        m_taken = true;
+        m_loop.quit();
+        return true;
+    }
+    TCMouseHit& m_hit;
+    QEventLoop m_loop;
+    bool m_taken = false;
+};
+
 } // namespace
+
+int TCMouseHit::NextInput()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QCoreApplication::closingDown())
+        return 0;
+    InputPump pump(*this);
+    app->installEventFilter(&pump);
+    pump.Loop().exec();
+    app->removeEventFilter(&pump);
+    return pump.Taken() ? 1 : 0;
+}
+
+uint32_t MouseKeyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers keys)
+{
+    using namespace winmsg;
+    uint32_t w = 0;
+    if (buttons & Qt::LeftButton)
+        w |= MK_LBUTTON;
+    if (buttons & Qt::RightButton)
+        w |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton)
+        w |= MK_MBUTTON;
+    if (keys & Qt::ShiftModifier)
+        w |= MK_SHIFT;
+    if (keys & Qt::ControlModifier)
+        w |= MK_CONTROL;
+    if (keys & Qt::AltModifier)
+        w |= MK_ALT;
+    return w;
+}
 
 TCMouseHit& MouseHit()
 {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QPoint>
+#include <Qt>
 
 #include "model/modeltypes.h"
 
@@ -52,6 +53,12 @@ struct TCMouseHit {
     int ChooseCursor(int mode, int tool, const CZelDoc* doc, bool controlHeld) const;
     // Sets the chosen cursor (no change for 0).
     void UpdateCursor(int mode, int tool, const CZelDoc* doc, bool controlHeld) const;
+    // The modal input pump of the engine's mouse loops: delivers the program's events until a
+    // mouse event or a press of Esc or Enter arrives, records that one in place of delivering it
+    // (message, key or MK_ key-state word, the point relative to the receiving widget, end key 1
+    // for Esc and 2 for Enter) and returns 1. Returns 0 when the application quits. A key's
+    // record keeps the last mouse point.
+    int NextInput();
 
     // The classifier's history (newest sample in bit 0), moved flag and press point.
     static void ResetClassifier();
@@ -59,6 +66,9 @@ struct TCMouseHit {
 
 // The program's one hit record.
 TCMouseHit& MouseHit();
+
+// The MK_ key-state word of a mouse event's buttons and modifiers (MK_ALT while Alt is held).
+uint32_t MouseKeyState(Qt::MouseButtons buttons, Qt::KeyboardModifiers keys);
 
 // The handle size of the last hit test: device pixels and page units, each kept to 8 bits as the
 // pixel count, the page units whole.

@@ -174,6 +174,10 @@ bool TCZelOp::HitTestPoint(TCMouseHit& hit)
     TPoint p{hit.device.x(), hit.device.y()};
     DeviceToPagePoint(hit.page, p);
     hit.pagePoint = p;
+    if (m_document && m_document->m_inViewPreview && m_document->m_previewMagnifier) {
+        hit.hitKind = TCMouseHit::kMagnifier;
+        return true;
+    }
     if (m_objectState == 0 && m_mouseMode >= 2)
         return false;
 
@@ -302,8 +306,14 @@ TCLine* TCZelOp::SelectedLineAtPoint(QPoint device, TCLine* anchorLine, int anch
         TCFrame* frame = line->GetFrame();
         if (LaidOut(line) && page && frame && page->m_pageNumber >= m_firstPageOnScreen
             && page->m_pageNumber <= m_lastPageOnScreen) {
-            const int from = line == anchorLine ? anchorIndex : 0;
-            const int to = line == caretLine ? caretIndex : line->GetCharCount();
+            int from = line == anchorLine ? anchorIndex : 0;
+            int to = line == caretLine ? caretIndex : line->GetCharCount();
+            // A column block covers each line's own stretch between the block's two x values.
+            if (m_caret && m_caret->m_column && EditingServices().columnBlockRange) {
+                from = 0;
+                to = line->GetCharCount();
+                EditingServices().columnBlockRange(*m_caret, line, from, to);
+            }
             int x1 = GetCharOffsetInLine(m_document, line, from), x2 = GetCharOffsetInLine(m_document, line, to);
             int y1 = line->GetY() - line->GetAscent(), y2 = line->GetY() + line->GetDescent();
             if (frame->m_textDirection == 1) {
@@ -388,10 +398,34 @@ void TCZelOp::KeepFieldsWhole(TCLine*& lastLine, int& lastIndex)
 
 namespace {
 
-void PaintDifference(TCZelOp& op, fw::DC* dc, TCSelectGesture& g, TCCaret* caret)
+// The position across a frame of a device point: x in horizontal text, y in vertical text (the
+// axis along the lines), in the frame's units.
+int32_t ColumnX(const TCZelOp& op, const TCFrame* frame, QPoint device)
 {
-    if (g.lastLine && caret->m_line)
+    if (!frame)
+        return 0;
+    int x = device.x(), y = device.y();
+    op.DeviceToFrameXY(frame, x, y);
+    return frame->m_textDirection == 0 ? x : y;
+}
+
+// Paints what changed since the last step. A column block's x extent may change with every step,
+// so its old block is taken off whole and the new one painted; a text block paints only the
+// stretch between the old and the new end.
+void PaintDifference(TCZelOp& op, fw::DC* dc, TCSelectGesture& g, TCCaret* caret, QPoint device)
+{
+    if (caret->m_column) {
+        const int32_t x = ColumnX(op, caret->m_line ? caret->m_line->GetFrame() : nullptr, device);
+        if (x != caret->m_columnX[1] || g.lastLine != caret->m_line) {
+            if (g.lastLine)
+                op.InvertTextRange(dc, caret->m_anchorLine, g.lastLine, caret->m_anchorIndex, g.lastIndex, false);
+            caret->m_columnX[1] = x;
+            if (caret->m_line)
+                op.InvertTextRange(dc, caret->m_anchorLine, caret->m_line, caret->m_anchorIndex, caret->m_index, false);
+        }
+    } else if (g.lastLine && caret->m_line) {
         op.InvertTextRange(dc, g.lastLine, caret->m_line, g.lastIndex, caret->m_index, false);
+    }
     g.lastLine = caret->m_line;
     g.lastIndex = caret->m_index;
 }
@@ -517,10 +551,14 @@ void TCZelOp::BeginDragSelect(fw::DC* dc, QPoint device)
         g.stillInside = false;
     }
     caret->SetAnchor(caret->m_line, caret->m_index);
-    if (g.column)
+    if (g.column) {
         caret->m_column = 1;
+        caret->m_columnX[0] = ColumnX(*this, frame, g.press);
+    }
     caret->PlaceAtPoint(CaretFrame(caret), device, 0);
     g.lastDrag = device;
+    if (g.column)
+        caret->m_columnX[1] = ColumnX(*this, CaretFrame(caret), device);
     caret->m_mode = TCCaret::kBlock;
     caret->NormalizeSelectionEnds();
     g.lastLine = caret->m_line;
@@ -549,7 +587,7 @@ void TCZelOp::ExtendSelectionToPoint(fw::DC* dc, QPoint device)
     g.lastDrag = device;
     caret->m_mode = TCCaret::kBlock;
     caret->NormalizeSelectionEnds();
-    PaintDifference(*this, dc, g, caret);
+    PaintDifference(*this, dc, g, caret, device);
 }
 
 void TCZelOp::DragSelectStep(fw::DC* dc, QPoint device)
@@ -606,7 +644,7 @@ void TCZelOp::DragSelectStep(fw::DC* dc, QPoint device)
     caret->m_mode = TCCaret::kBlock;
     caret->NormalizeSelectionEnds();
     KeepFieldsWhole(g.lastLine, g.lastIndex);
-    PaintDifference(*this, dc, g, caret);
+    PaintDifference(*this, dc, g, caret, device);
     caret->m_mode = TCCaret::kBlock;
 }
 
@@ -623,7 +661,7 @@ void TCZelOp::EndDragSelect(fw::DC* dc, QPoint device)
     if (caret->m_line && caret->m_index > 0 && caret->m_index == caret->m_line->GetCharCount()
         && IsParagraphMark(caret->m_line->GetCharNode(uint16_t(caret->m_index - 1))))
         caret->m_index = uint16_t(caret->m_index - 1);
-    PaintDifference(*this, dc, g, caret);
+    PaintDifference(*this, dc, g, caret, device);
     TCLine* anchorLine = caret->m_anchorLine;
     int anchorIndex = caret->m_anchorIndex;
     TCLine* caretLine = caret->m_line;
@@ -636,6 +674,8 @@ void TCZelOp::EndDragSelect(fw::DC* dc, QPoint device)
                 ++anchorIndex;
         caret->SetAnchor(anchorLine, anchorIndex);
         caret->SetPosition(caretLine, caretIndex, TCCaret::kBlock);
+        if (caret->m_columnX[0] > caret->m_columnX[1])
+            std::swap(caret->m_columnX[0], caret->m_columnX[1]);
         caret->m_column = g.column ? 1 : 0;
         g.column = false;
         RecordTextMark(*this, caret);
@@ -717,8 +757,10 @@ void TCZelOp::DragSelection(fw::DC* dc, int kind, int x, int y, uint32_t keys)
             caret->m_mode = TCCaret::kNone;
             caret->m_column = 0;
             g.dragState = 2;
-            if (keys & MK_ALT)
+            if ((keys & MK_ALT) || InputState().columnBlockSwitch) {
                 g.column = true;
+                InputState().altUsed = true;
+            }
         } else {
             caret->SetFrame(nullptr);
             EndTextCursor();

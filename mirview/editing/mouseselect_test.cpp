@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
 #include "app/dispoptions.h"
 #include "caret/caret.h"
+#include "caret/caretinstall.h"
 #include "caret/position.h"
 #include "editing/editservices.h"
 #include "editing/imageview_testing.h"
@@ -51,6 +56,8 @@ protected:
     void TearDown() override
     {
         SelectGesture() = TCSelectGesture();
+        InputState().columnBlockSwitch = false;
+        InputState().altUsed = false;
         m_view.reset();
         m_doc.reset();
     }
@@ -116,6 +123,66 @@ TEST(MouseClassifier, ThreeSamplesGiveTheClickStates)
             states.push_back(hit.TrackButton(down));
         }
         EXPECT_EQ(states, c.states);
+    }
+}
+
+// Counts the events the pump lets through.
+class EventCounter : public QObject {
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress)
+            keys.push_back(static_cast<QKeyEvent*>(e)->key());
+        else if (e->type() == QEvent::MouseMove)
+            ++moves;
+        return QObject::event(e);
+    }
+    std::vector<int> keys;
+    int moves = 0;
+};
+
+TEST(MousePump, TheNextInputIsAMouseEventOrEscOrEnterAndEverythingElseIsDelivered)
+{
+    fw::gditest::EnsureGuiApp();
+    EventCounter target;
+    TCMouseHit hit;
+    // A letter goes to its receiver; Esc ends the loop with exit code 1.
+    QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+    QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    ASSERT_EQ(hit.NextInput(), 1);
+    EXPECT_EQ(target.keys, std::vector<int>{Qt::Key_A});
+    EXPECT_EQ(hit.message, WM_KEYDOWN);
+    EXPECT_EQ(hit.keyState, 27u);
+    EXPECT_EQ(hit.endKey, 1);
+    QCoreApplication::postEvent(&target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+    ASSERT_EQ(hit.NextInput(), 1);
+    EXPECT_EQ(hit.endKey, 2);
+    EXPECT_EQ(hit.keyState, 13u);
+    // A move with the left button and Shift held: its point, MK_LBUTTON | MK_SHIFT, and it is not
+    // delivered.
+    QCoreApplication::postEvent(&target, new QMouseEvent(QEvent::MouseMove, QPointF(-7, 19), QPointF(-7, 19),
+                                                         Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier));
+    ASSERT_EQ(hit.NextInput(), 1);
+    EXPECT_EQ(hit.message, WM_MOUSEMOVE);
+    EXPECT_EQ(hit.keyState, MK_LBUTTON | MK_SHIFT);
+    EXPECT_EQ(hit.client, QPoint(-7, 19));
+    EXPECT_EQ(hit.endKey, 0);
+    EXPECT_EQ(target.moves, 0);
+    const struct {
+        QEvent::Type type;
+        Qt::MouseButton button;
+        uint32_t message;
+    } presses[] = {{QEvent::MouseButtonRelease, Qt::LeftButton, WM_LBUTTONUP},
+                   {QEvent::MouseButtonPress, Qt::RightButton, WM_RBUTTONDOWN},
+                   {QEvent::MouseButtonDblClick, Qt::LeftButton, WM_LBUTTONDBLCLK},
+                   {QEvent::MouseButtonRelease, Qt::MiddleButton, WM_MBUTTONUP}};
+    for (const auto& c : presses) {
+        SCOPED_TRACE(c.message);
+        QCoreApplication::postEvent(&target, new QMouseEvent(c.type, QPointF(3, 4), QPointF(3, 4), c.button, Qt::NoButton,
+                                                             Qt::ControlModifier));
+        ASSERT_EQ(hit.NextInput(), 1);
+        EXPECT_EQ(hit.message, c.message);
+        EXPECT_EQ(hit.keyState, MK_CONTROL);
     }
 }
 
@@ -239,6 +306,74 @@ TEST_F(MouseTest, ShiftClickExtendsTheSelection)
     EXPECT_EQ(m_caret->m_mode, TCCaret::kBlock);
     EXPECT_EQ(Anchor(), std::make_pair(a, 5));
     EXPECT_EQ(CaretEnd(), std::make_pair(b, 3));
+}
+
+// The share of dark pixels in a rectangle of the view's picture (a highlighted stretch of text is
+// mostly dark, plain text mostly light).
+double DarkShare(const QImage& image, QRect r)
+{
+    int dark = 0, all = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x, ++all)
+            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    return all ? double(dark) / all : 0;
+}
+
+TEST_F(MouseTest, AnAltDragSelectsAColumnBlockBetweenThePressAndTheReleaseX)
+{
+    InstallCaretEditing(); // the column of each line (the fixture restores the table)
+    TCLine* first = Line(1);
+    TCLine* last = Line(3);
+    const QPoint press = At(first, 3);
+    const int wideX = At(first, 20).x(), endX = At(first, 12).x();
+    Mouse(TCMouseHit::kPressed, press, MK_ALT);
+    EXPECT_TRUE(InputState().altUsed);
+    // Wide first, then back to the end column: the block follows the last x only.
+    Mouse(TCMouseHit::kDragging, QPoint(wideX, At(last, 0).y()), MK_ALT);
+    Mouse(TCMouseHit::kDragging, QPoint(endX, At(last, 0).y()), MK_ALT);
+    Mouse(TCMouseHit::kDragReleased, QPoint(endX, At(last, 0).y()), MK_ALT);
+    EXPECT_EQ(m_caret->m_mode, TCCaret::kBlock);
+    EXPECT_EQ(m_caret->m_column, 1);
+    EXPECT_EQ(Anchor().first, first);
+    EXPECT_EQ(CaretEnd().first, last);
+    uint16_t from = 0, to = 0;
+    ASSERT_TRUE(m_caret->GetColumnBlockRange(first, from, to));
+    EXPECT_EQ(std::make_pair(int(from), int(to)), std::make_pair(3, 12));
+    // On screen: every line of the block dark inside the column, light left of it and in the
+    // stretch the wide step had covered.
+    const QImage& image = m_view->Image();
+    for (TCLine* l : {first, Line(2), last}) {
+        SCOPED_TRACE(l == first ? "first line" : l == last ? "last line" : "middle line");
+        const int top = At(l, 0).y() - 2, bottom = top + 4;
+        EXPECT_GT(DarkShare(image, QRect(QPoint(At(first, 4).x(), top), QPoint(At(first, 11).x(), bottom))), 0.6);
+        EXPECT_LT(DarkShare(image, QRect(QPoint(At(first, 0).x() + 1, top), QPoint(At(first, 2).x(), bottom))), 0.4);
+        EXPECT_LT(DarkShare(image, QRect(QPoint(At(first, 14).x(), top), QPoint(At(first, 19).x(), bottom))), 0.4);
+    }
+    // A point on the block's lines counts as selected only inside the column.
+    EXPECT_TRUE(m_op->IsPointInSelection(m_body, QPoint(At(first, 8).x(), At(Line(2), 0).y())));
+    EXPECT_FALSE(m_op->IsPointInSelection(m_body, QPoint(At(first, 16).x(), At(Line(2), 0).y())));
+}
+
+TEST_F(MouseTest, ADragRightToLeftOrdersTheColumnAndTheSwitchActsAsAlt)
+{
+    InstallCaretEditing();
+    InputState().columnBlockSwitch = true;
+    TCLine* line = Line(2);
+    Mouse(TCMouseHit::kPressed, At(line, 14));
+    const QPoint end(At(line, 5).x(), At(Line(4), 0).y());
+    Mouse(TCMouseHit::kDragging, end);
+    Mouse(TCMouseHit::kDragReleased, end);
+    InputState().columnBlockSwitch = false;
+    EXPECT_EQ(m_caret->m_column, 1);
+    EXPECT_LE(m_caret->m_columnX[0], m_caret->m_columnX[1]);
+    uint16_t from = 0, to = 0;
+    ASSERT_TRUE(m_caret->GetColumnBlockRange(line, from, to));
+    EXPECT_EQ(std::make_pair(int(from), int(to)), std::make_pair(5, 14));
+    // A plain drag afterwards is a text block again.
+    Mouse(TCMouseHit::kPressed, At(line, 2));
+    Mouse(TCMouseHit::kDragging, At(line, 6));
+    Mouse(TCMouseHit::kDragReleased, At(line, 6));
+    EXPECT_EQ(m_caret->m_column, 0);
 }
 
 TEST_F(MouseTest, DoubleClickSelectsTheWordAndATripleClickTheParagraph)

@@ -14,6 +14,7 @@
 
 class CZelView;
 class CZelDoc;
+class QWidget;
 class TCTableManager;
 namespace fw::ui {
 class CmdUI;
@@ -119,6 +120,9 @@ struct TCViewServices {
     std::function<void(CZelView&, QPoint client)> hoverAfterZoom;
     // A view was activated (the document-switch bookkeeping, style combos, docking template).
     std::function<void(CZelView&, bool activate)> viewActivated;
+    // The auto-save recovery dialog (template 718) made for a view and shown modeless; the view
+    // keeps it as the one open. Unset or null: no dialog.
+    std::function<QWidget*(CZelView&)> createAutoSaveRecoveryDialog;
 };
 TCViewServices& ViewServices();
 

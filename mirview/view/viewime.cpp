@@ -4,6 +4,10 @@
 
 #include <QGuiApplication>
 #include <QInputMethod>
+#include <QPointer>
+#include <QWidget>
+
+#include "app/appenv.h"
 
 #include "app/keyboardlayouts.h"
 #include "caret/caret.h"
@@ -21,6 +25,7 @@
 #include "model/line.h"
 #include "model/linelist.h"
 #include "outside/fontsvc/fontsvc.h"
+#include "view/viewhosts.h"
 #include "view/zelview.h"
 
 namespace {
@@ -459,6 +464,17 @@ int TCViewIme::GetCompositionCharRect(QRect& out, int first, int last) const
     return first + count;
 }
 
+QRect TCViewIme::CandidateRect(QRect caret) const
+{
+    if ((keyboardLanguage & 0x3FF) == 4)
+        return caret;
+    QRect box;
+    if (keyboardLanguage == kJapanese && composition.length >= composition.cursor
+        && GetCompositionCharRect(box, composition.cursor, composition.cursor + 1) == composition.cursor + 1)
+        return QRect(m_view.DocToClientPoint(box.topLeft()), m_view.DocToClientPoint(box.bottomRight() + QPoint(0, 2)));
+    return caret.isNull() ? caret : caret.adjusted(0, 0, 0, 2);
+}
+
 void TCViewIme::DrawCompositionRun(fw::DC* dc, int first, int last, int attribute) const
 {
     if (!dc || first >= last || composition.length < last)
@@ -500,12 +516,40 @@ void TCViewIme::DrawCompositionUnderlines(fw::DC* dc) const
 
 // ---- commands ----------------------------------------------------------------------------------
 
+bool UsesImeHanjaList()
+{
+    const TCAppEnv* env = GetAppEnv();
+    return env && (env->GetOptionU8(kImeOptionByte) & kImeOwnHanjaList);
+}
+
+void TCViewIme::OnToggleHanjaCandidates()
+{
+    if (TCAppEnv* env = GetAppEnv())
+        env->SetOptionU8(kImeOptionByte, uint8_t(env->GetOptionU8(kImeOptionByte) ^ kImeOwnHanjaList));
+}
+
+void TCViewIme::OnUpdateHanjaCandidates(fw::ui::CmdUI& ui) { ui.Enable(InputKindState().Kind() != 1); }
+
+void TCViewIme::OnAutoSaveRecovery()
+{
+    // The one open dialog; it is gone once the dialog is destroyed.
+    static QPointer<QWidget> s_open;
+    if (s_open || !ViewServices().createAutoSaveRecoveryDialog)
+        return;
+    s_open = ViewServices().createAutoSaveRecoveryDialog(m_view);
+    if (s_open)
+        m_view.setFocus();
+}
+
 void AddImeCommands(CZelView& view, fw::ui::CommandMap& map)
 {
     map.OnRange(8550, 8560, [&view](int id) { view.Ime().OnInputKindCommand(id); });
     map.OnRange(8570, 8870, [&view](int id) { view.Ime().OnKeyboardLayoutCommand(id - 8570); });
     map.OnRange(8871, 8881, [&view](int id) { view.Ime().OnImeModeCommand(id - 8871); });
     map.On(7014, [&view](int) { view.Ime().OnToggleInputKind(); });
+    map.On(725, [&view](int) { view.Ime().OnToggleHanjaCandidates(); });
+    map.OnUpdate(725, [&view](fw::ui::CmdUI& ui) { view.Ime().OnUpdateHanjaCandidates(ui); });
+    map.On(8562, [&view](int) { view.Ime().OnAutoSaveRecovery(); });
     map.OnUpdate(8508, [&view](fw::ui::CmdUI& ui) { view.Ime().UpdateKeyboardPane(ui); });
     map.OnUpdate(8512, [&view](fw::ui::CmdUI& ui) {
         ui.Enable(true);

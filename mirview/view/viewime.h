@@ -6,6 +6,7 @@
 // answers for the cursor rectangle. User-interface thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -34,6 +35,12 @@ inline constexpr uint32_t kPropAtCaret = 0x10000;
 // The conversion modes of the Japanese commands, by row.
 inline constexpr uint32_t kModeRows[6] = {9, 11, 3, 0, 0, 1};
 } // namespace ime
+
+// The options' input-method byte (file offset) and its bit: the input method's own Hanja candidate
+// window is used; clear, the program's Hanja conversion takes the candidate request.
+inline constexpr size_t kImeOptionByte = 1900;
+inline constexpr uint8_t kImeOwnHanjaList = 0x10;
+bool UsesImeHanjaList();
 
 // The conversion state of an input context. Qt's input methods (IBus, Fcitx) expose none, so the
 // program finds no context and the mode routines do nothing; tests install one.
@@ -93,6 +100,12 @@ public:
     void OnInputKindCommand(int id);
     void OnToggleInputKind();
     void OnKeyboardLayoutCommand(int index);
+    // 725: the input method's own Hanja candidates on or off (not while the built-in keyboard is
+    // the input kind).
+    void OnToggleHanjaCandidates();
+    void OnUpdateHanjaCandidates(fw::ui::CmdUI& ui);
+    // 8562: the auto-save recovery dialog, one at most; the view keeps the focus.
+    void OnAutoSaveRecovery();
     // Focus: the built-in keyboard keeps the input method's context away from the window while it
     // is in use; losing the focus drops its pending keys and completes a composition.
     void OnFocusChanged(bool gained);
@@ -103,6 +116,10 @@ public:
     // The box of composition characters first to last - 1 on one line (device units); the index
     // where the next piece begins.
     int GetCompositionCharRect(QRect& out, int first, int last) const;
+    // The rectangle the input method places its candidate window under (client pixels), from the
+    // caret's: a Japanese composition's character at its cursor, else the caret grown by 2 below;
+    // a Chinese input method places its own, so the caret's rectangle is left as it is.
+    QRect CandidateRect(QRect caret) const;
     void DrawCompositionUnderlines(fw::DC* dc) const;
     void DrawCompositionRun(fw::DC* dc, int first, int last, int attribute) const;
 
@@ -126,5 +143,6 @@ private:
     CZelView& m_view;
 };
 
-// The commands of the input method (8550-8560, 8570-8870, 8871-8881, 7014) on the view's map.
+// The commands of the input method (8550-8560, 8570-8870, 8871-8881, 7014, 725, 8562) on the
+// view's map.
 void AddImeCommands(CZelView& view, fw::ui::CommandMap& map);

@@ -16,6 +16,7 @@
 #include "framework/strings.h"
 #include "framework/ui/command.h"
 #include "layout/composer.h"
+#include "layout/measure.h"
 #include "model/frame.h"
 #include "model/line.h"
 #include "model/linelist.h"
@@ -221,6 +222,47 @@ TEST_F(ImeTest, CompositionUnderlinesByLanguage)
     Ime().keyboardLanguage = 0x409;
     Ime().DrawCompositionUnderlines(&dc);
     EXPECT_EQ(dc.Text().count(QStringLiteral("LineTo")), 1) << qPrintable(dc.Text());
+    c = TCComposition();
+}
+
+TEST_F(ImeTest, TheCandidateWindowGoesUnderTheCaretOrTheJapaneseCursorCharacter)
+{
+    const QRect caret(10, 20, 2, 16);
+    const std::pair<uint32_t, QRect> plain[] = {
+        {1042, QRect(10, 20, 2, 18)}, // 2 pixels below the caret
+        {0x804, caret},               // Chinese: the input method's own placement
+        {0x404, caret},
+        {1041, QRect(10, 20, 2, 18)}, // Japanese without a composition
+    };
+    for (auto [language, expected] : plain) {
+        SCOPED_TRACE(language);
+        Ime().keyboardLanguage = language;
+        EXPECT_EQ(Ime().CandidateRect(caret), expected);
+    }
+    // A Japanese composition: the character at its cursor, 2 pixels lower.
+    TCFrame* body = m_doc->GetBodyPages()->GetAt(0)->GetFirstFrame();
+    TCLine* line = body->GetLineList()->GetNext(body->GetLineList()->GetFirst());
+    TCComposition& c = Ime().composition;
+    c.composing = true;
+    c.length = 4;
+    c.cursor = 2;
+    c.firstLine = line;
+    c.startIndex = 3;
+    TCZelOp& op = *m_view->GetZelOp();
+    const auto client = [&](int index, int y) {
+        int x = GetCharOffsetInLine(m_doc.get(), line, index);
+        op.FrameToDeviceXY(line->GetFrame(), x, y);
+        return m_view->DocToClientPoint(QPoint(x, y));
+    };
+    const QRect r = Ime().CandidateRect(caret);
+    EXPECT_EQ(r.left(), client(5, 0).x());
+    EXPECT_EQ(r.right(), client(6, 0).x());
+    EXPECT_EQ(r.top(), client(5, line->GetY() - line->GetAscent()).y());
+    EXPECT_GT(r.bottom(), client(5, line->GetY()).y() + 2);
+    EXPECT_EQ(static_cast<QWidget*>(m_view.get())->inputMethodQuery(Qt::ImCursorRectangle).toRect(), r) << "what the input method is told";
+    // A cursor past the composition: under the caret again.
+    c.cursor = 5;
+    EXPECT_EQ(Ime().CandidateRect(caret), QRect(10, 20, 2, 18));
     c = TCComposition();
 }
 

@@ -30,6 +30,7 @@
 #include "tableedit/tablemanager.h"
 #include "undo/undomanager.h"
 #include "view/viewhosts.h"
+#include "view/viewime.h"
 
 using namespace winmsg;
 
@@ -170,8 +171,11 @@ void CZelView::inputMethodEvent(QInputMethodEvent* event)
 
 QVariant CZelView::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    if (query == Qt::ImCursorRectangle && m_caretShown)
-        return QRect(m_caretPos, m_caretSize.isEmpty() ? QSize(1, 16) : m_caretSize);
+    if (query == Qt::ImCursorRectangle) {
+        const QRect caret = m_caretShown ? QRect(m_caretPos, m_caretSize.isEmpty() ? QSize(1, 16) : m_caretSize) : QRect();
+        if (const QRect r = m_ime->CandidateRect(caret); !r.isNull())
+            return r;
+    }
     if (query == Qt::ImEnabled)
         return true;
     return QAbstractScrollArea::inputMethodQuery(query);
@@ -228,6 +232,19 @@ bool CZelView::OnWndMsg(uint32_t message, uintptr_t wParam, intptr_t lParam, int
     case WM_LBUTTONDBLCLK:
         return OnLeftButtonDblClk(wParam, PointOf(lParam));
     case WM_RBUTTONUP:
+        if (MagnifierOn()) {
+            if (EditState().bulkLoad || input.translating)
+                return false;
+            FillHit(WM_RBUTTONUP, wParam, PointOf(lParam));
+            if (m_engine) {
+                TCMouseHit& hit = MouseHit();
+                m_engine->HitTestPoint(hit);
+                hit.UpdateCursor(m_engine->m_mouseMode, m_engine->m_objectState, m_doc, wParam & MK_CONTROL);
+                if (hit.hitKind == TCMouseHit::kMagnifier)
+                    ZoomByMagnifier(hit.device, false);
+            }
+            return true;
+        }
         // Without the print preview's magnifier: a running table-edge resize ends, no menu.
         if (input.scriptRunning)
             return true;
@@ -429,20 +446,7 @@ void CZelView::PrepareContextMenu(uint32_t message, uintptr_t wParam, intptr_t l
 
 uint32_t CZelView::KeyStateWord(Qt::MouseButtons buttons, Qt::KeyboardModifiers keys) const
 {
-    uint32_t w = 0;
-    if (buttons & Qt::LeftButton)
-        w |= MK_LBUTTON;
-    if (buttons & Qt::RightButton)
-        w |= MK_RBUTTON;
-    if (buttons & Qt::MiddleButton)
-        w |= MK_MBUTTON;
-    if (keys & Qt::ShiftModifier)
-        w |= MK_SHIFT;
-    if (keys & Qt::ControlModifier)
-        w |= MK_CONTROL;
-    if (keys & Qt::AltModifier)
-        w |= MK_ALT;
-    return w;
+    return MouseKeyState(buttons, keys);
 }
 
 bool CZelView::DispatchMouse(QMouseEvent* event)
@@ -546,6 +550,31 @@ bool CZelView::OnMouseMove(uintptr_t wParam, QPoint client)
     return false;
 }
 
+bool CZelView::MagnifierOn() const { return InPrintPreview() && m_doc->m_previewMagnifier; }
+
+void CZelView::ZoomByMagnifier(QPoint device, bool zoomIn)
+{
+    if (!m_engine)
+        return;
+    const int zoom = m_zoomX + (zoomIn ? 30 : -30);
+    if (zoomIn ? zoom > 400 : zoom < 40) {
+        OnCommand(4712);
+        return;
+    }
+    // The document point under the click, taken at the zoom it was clicked at.
+    int x = device.x(), y = device.y();
+    m_engine->DeviceXYToDoc(x, y);
+    SetFitMode(0);
+    SetZoom(zoom, zoom, m_scaleX, m_scaleY);
+    if (zoomIn) {
+        const QSize client = GetClientSize();
+        m_engine->m_scrollX = x - m_engine->DeviceToDocX(client.width() / 2);
+        m_engine->m_scrollY = y - m_engine->DeviceToDocY(client.height() / 2);
+        ApplyZoom();
+    }
+    UpdateScrollBars(3);
+}
+
 void CZelView::OnDragRepeat()
 {
     if (!InputState().mouseCaptured || !m_engine || m_engine->m_mouseMode != 1 || !(m_mouseButtons & Qt::LeftButton))
@@ -579,6 +608,10 @@ bool CZelView::OnLeftButtonDown(uintptr_t wParam, QPoint client)
             fw::RefreshMouseCursor();
             return false;
         }
+    }
+    if (hit.hitKind == TCMouseHit::kMagnifier) {
+        ZoomByMagnifier(hit.device, true);
+        return false;
     }
     if ((hit.hitKind == TCMouseHit::kGuideVertical || hit.hitKind == TCMouseHit::kGuideHorizontal)
         && InputServices().dragGuideLine) {
@@ -657,7 +690,7 @@ bool CZelView::OnLeftButtonUp(uintptr_t wParam, QPoint client)
 
 bool CZelView::OnLeftButtonDblClk(uintptr_t wParam, QPoint client)
 {
-    if (!m_engine || EditState().bulkLoad || InputState().translating)
+    if (!m_engine || EditState().bulkLoad || InputState().translating || MagnifierOn())
         return false;
     m_engine->m_pendingClick = false;
     if (m_engine->m_mouseMode == 1) {
@@ -689,6 +722,11 @@ bool CZelView::OnLeftButtonDblClk(uintptr_t wParam, QPoint client)
 
 void CZelView::AddInputCommands(fw::ui::CommandMap& map)
 {
+    map.On(7129, [](int) { InputState().columnBlockSwitch = !InputState().columnBlockSwitch; });
+    map.OnUpdate(7129, [](fw::ui::CmdUI& ui) {
+        ui.Enable(true);
+        ui.SetCheck(InputState().columnBlockSwitch ? 1 : 0);
+    });
     map.On(7120, [this](int) {
         if (m_engine)
             m_engine->TypeSpecialSpace1();

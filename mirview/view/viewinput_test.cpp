@@ -11,9 +11,11 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 
 #include "app/appenv.h"
+#include "app/dispoptions.h"
 #include "caret/caret.h"
 #include "editing/editservices.h"
 #include "editing/editstate.h"
@@ -23,6 +25,7 @@
 #include "framework/cursors.h"
 #include "framework/gdi/testing.h"
 #include "framework/prompt.h"
+#include "framework/ui/command.h"
 #include "layout/composer.h"
 #include "layout/measure.h"
 #include "model/frame.h"
@@ -34,6 +37,8 @@
 #include "undo/undomanager.h"
 #include "view/pagedraw.h"
 #include "view/viewdoc_testing.h"
+#include "view/viewhosts.h"
+#include "view/viewime.h"
 
 namespace {
 
@@ -393,6 +398,156 @@ TEST_F(MouseInputTest, ADragAndAShiftClickThroughTheViewSelect)
     Press(ClientAt(12), Qt::ShiftModifier);
     Release(ClientAt(12), Qt::ShiftModifier);
     EXPECT_EQ(Block(), std::make_pair(2, 12));
+}
+
+// ---- the print preview's magnifier ----
+
+class MagnifierTest : public MouseInputTest {
+protected:
+    void SetUp() override
+    {
+        MouseInputTest::SetUp();
+        m_doc->m_inViewPreview = 1;
+        m_doc->m_previewMagnifier = 1;
+    }
+    void TearDown() override
+    {
+        m_doc->m_inViewPreview = 0;
+        MouseInputTest::TearDown();
+    }
+    void Zoom(int percent) { m_view->SetZoom(percent, percent, 100, 100); }
+    void RightRelease(QPoint p)
+    {
+        QMouseEvent e(QEvent::MouseButtonRelease, QPointF(p), QPointF(m_view->viewport()->mapToGlobal(p)), Qt::RightButton,
+                      Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(m_view->viewport(), &e);
+    }
+    int FitMode() const
+    {
+        DisplayOptionBits options;
+        options.SetWord(m_view->GetZelOp()->m_optionBits);
+        return options.Get(14);
+    }
+};
+
+TEST_F(MagnifierTest, ALeftPressZoomsInAboutThePointAndARightReleaseZoomsOut)
+{
+    Zoom(100);
+    TCZelOp& op = Op();
+    const QPoint client(320, 240);
+    QPoint device = client;
+    m_view->ClientToDocPoint(&device);
+    int docX = device.x(), docY = device.y();
+    op.DeviceXYToDoc(docX, docY);
+    const int modeBefore = m_doc->m_caret->m_mode;
+    Press(client);
+    Release(client);
+    EXPECT_EQ(m_view->ZoomX(), 130);
+    EXPECT_EQ(FitMode(), 0);
+    EXPECT_FALSE(InputState().mouseCaptured);
+    EXPECT_EQ(m_doc->m_caret->m_mode, modeBefore) << "the press edits nothing";
+    // The clicked document point is now at the window's centre.
+    int x = op.DocXToDevice(docX), y = op.DocYToDevice(docY);
+    const QPoint centre = m_view->DocToClientPoint(QPoint(x, y));
+    EXPECT_NEAR(centre.x(), m_view->GetClientSize().width() / 2, 2);
+    EXPECT_NEAR(centre.y(), m_view->GetClientSize().height() / 2, 2);
+    // A double click selects no word; a right release zooms back out.
+    Send(QEvent::MouseButtonDblClick, client, Qt::LeftButton);
+    EXPECT_EQ(m_view->ClickRepeatState(), -1);
+    EXPECT_EQ(m_view->ZoomX(), 130);
+    RightRelease(client);
+    EXPECT_EQ(m_view->ZoomX(), 100);
+}
+
+TEST_F(MagnifierTest, PastTheZoomLimitsTheWholePageIsFitted)
+{
+    const struct {
+        int zoom;
+        bool in;
+        int expected; // 0: fitted
+    } cases[] = {{370, true, 400}, {380, true, 0}, {70, false, 40}, {60, false, 0}};
+    const QPoint client(300, 200);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zoom);
+        Zoom(c.zoom);
+        m_view->OnCommand(4700); // any fit mode but the whole page
+        Zoom(c.zoom);
+        if (c.in) {
+            Press(client);
+            Release(client);
+        } else {
+            RightRelease(client);
+        }
+        if (c.expected) {
+            EXPECT_EQ(m_view->ZoomX(), c.expected);
+            EXPECT_EQ(FitMode(), 0);
+        } else {
+            EXPECT_EQ(FitMode(), 3) << "command 4712";
+        }
+    }
+}
+
+TEST_F(MagnifierTest, WithoutTheMagnifierThePreviewIsEdited)
+{
+    m_doc->m_previewMagnifier = 0;
+    Zoom(100);
+    Press(ClientAt(2));
+    Send(QEvent::MouseMove, ClientAt(8), Qt::LeftButton);
+    Release(ClientAt(8));
+    EXPECT_EQ(Block(), std::make_pair(2, 8));
+    EXPECT_EQ(m_view->ZoomX(), 100);
+}
+
+// ---- small commands of the input side ----
+
+TEST_F(InputTest, TheColumnBlockSwitchAndTheHanjaCandidateOptionToggle)
+{
+    fw::ui::CmdUI ui(7129);
+    m_view->OnCommand(7129);
+    EXPECT_TRUE(InputState().columnBlockSwitch);
+    m_view->OnUpdateCommand(ui);
+    EXPECT_TRUE(ui.IsEnabled());
+    EXPECT_EQ(ui.GetCheck(), 1);
+    m_view->OnCommand(7129);
+    EXPECT_FALSE(InputState().columnBlockSwitch);
+
+    TCAppEnv* env = GetAppEnv();
+    const uint8_t others = env->GetOptionU8(kImeOptionByte);
+    EXPECT_FALSE(UsesImeHanjaList());
+    m_view->OnCommand(725);
+    EXPECT_TRUE(UsesImeHanjaList());
+    EXPECT_EQ(env->GetOptionU8(kImeOptionByte), others | kImeOwnHanjaList) << "the byte's other bits stay";
+    m_view->OnCommand(725);
+    EXPECT_FALSE(UsesImeHanjaList());
+    // Not offered while the built-in keyboard is the input kind.
+    const int kind = InputKindState().Kind();
+    for (int k : {0, 1}) {
+        InputKindState().SetKind(k);
+        fw::ui::CmdUI hanja(725);
+        m_view->OnUpdateCommand(hanja);
+        EXPECT_EQ(hanja.IsEnabled(), k != 1);
+    }
+    InputKindState().SetKind(kind);
+}
+
+TEST_F(InputTest, OneAutoSaveRecoveryDialogIsOpenAtATime)
+{
+    const auto saved = ViewServices().createAutoSaveRecoveryDialog;
+    int made = 0;
+    QPointer<QWidget> dialog;
+    ViewServices().createAutoSaveRecoveryDialog = [&](CZelView&) {
+        ++made;
+        dialog = new QWidget;
+        return dialog.data();
+    };
+    m_view->OnCommand(8562);
+    m_view->OnCommand(8562);
+    EXPECT_EQ(made, 1);
+    delete dialog.data();
+    m_view->OnCommand(8562);
+    EXPECT_EQ(made, 2);
+    delete dialog.data();
+    ViewServices().createAutoSaveRecoveryDialog = saved;
 }
 
 } // namespace

@@ -196,7 +196,8 @@ public:
     void SetFrameTool150();
     void SetFrameTool151();
     void SwitchModeForHit(int hitKind);
-    // The special spaces (7120, 7121) and the candidate replacements (5222-5231).
+    // The special spaces (7120, 7121), the candidate replacements (5222-5231) and the column-block
+    // switch (7129).
     void AddInputCommands(fw::ui::CommandMap& map);
     void PrepareContextMenu(uint32_t message, uintptr_t wParam, intptr_t lParam);
     // Whether a key (VK_SHIFT, VK_CONTROL, VK_MENU, VK_LBUTTON) is held, as the last input event
@@ -357,6 +358,11 @@ private:
     bool OnMouseMove(uintptr_t wParam, QPoint client);
     void FillHit(uint32_t message, uintptr_t wParam, QPoint client);
     void OnDragRepeat();
+    // The print preview's magnifier is on for this view's document.
+    bool MagnifierOn() const;
+    // The magnifier's zoom step: in by 30 % centred on the clicked point, or out by 30 % in place;
+    // past 400 % or below 40 % the whole page is fitted instead.
+    void ZoomByMagnifier(QPoint device, bool zoomIn);
     Qt::KeyboardModifiers m_keyModifiers;
     Qt::MouseButtons m_mouseButtons;
     QPoint m_lastMiddleScreen;
