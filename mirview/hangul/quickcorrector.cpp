@@ -1,5 +1,7 @@
 #include "hangul/quickcorrector.h"
 
+#include <utility>
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -56,6 +58,11 @@ TCQuickCorrector& EnsureQuickCorrector()
         Instance()->Init();
     }
     return *Instance();
+}
+
+std::unique_ptr<TCQuickCorrector> ExchangeQuickCorrector(std::unique_ptr<TCQuickCorrector> corrector)
+{
+    return std::exchange(Instance(), std::move(corrector));
 }
 
 void ReleaseQuickCorrector()
@@ -155,8 +162,17 @@ bool TCQuickCorrector::CollectBeforeCaret(TCCaret& caret, int max, QString& text
     records.clear();
     if (caret.m_mode != TCCaret::kText || !caret.m_line)
         return false;
-    TCLine* line = caret.m_line;
-    int index = std::min<int>(caret.m_index, line->GetCharCount());
+    return CollectBefore(caret.m_line, caret.m_index, max, text, records, firstLine, firstIndex);
+}
+
+bool TCQuickCorrector::CollectBefore(TCLine* line, int index, int max, QString& text, std::vector<uint16_t>& records,
+    TCLine*& firstLine, int& firstIndex)
+{
+    text.clear();
+    records.clear();
+    if (!line)
+        return false;
+    index = std::clamp(index, 0, int(line->GetCharCount()));
     firstLine = line;
     firstIndex = index;
     while (text.size() <= max) {
@@ -181,7 +197,8 @@ bool TCQuickCorrector::CollectBeforeCaret(TCCaret& caret, int max, QString& text
     return !text.isEmpty();
 }
 
-bool TCQuickCorrector::ReplaceCollectedText(TCZelOp& op, TCLine* line, int index, int count, const QString& text, int after)
+bool TCQuickCorrector::ReplaceCollectedText(TCZelOp& op, TCLine* line, int index, int count, const QString& text, int after,
+    bool layout)
 {
     TCCaret* caret = op.m_caret;
     CZelDoc* doc = caret ? caret->GetDocument() : nullptr;
@@ -198,6 +215,10 @@ bool TCQuickCorrector::ReplaceCollectedText(TCZelOp& op, TCLine* line, int index
     TCLine* start = line;
     if (!ReplaceCharNodes(doc, line, index, count, &nodes, true, false))
         return false;
+    if (!layout) {
+        caret->SetDocumentModified(true);
+        return true;
+    }
     // The caret: after the new text and the characters that followed the replaced part.
     int offset = index + int(text.size()) + after;
     TCLine* l = line;

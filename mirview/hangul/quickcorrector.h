@@ -48,9 +48,14 @@ public:
     // first; false when there are none.
     static bool CollectBeforeCaret(TCCaret& caret, int max, QString& text, std::vector<uint16_t>& records,
         TCLine*& firstLine, int& firstIndex);
+    // The same from any place of the text (the word stops at the paragraph's start).
+    static bool CollectBefore(TCLine* line, int index, int max, QString& text, std::vector<uint16_t>& records,
+        TCLine*& firstLine, int& firstIndex);
     // Replaces count characters from (line, index) by text, keeping their attributes; the caret
-    // ends after the text and `after` more characters.
-    bool ReplaceCollectedText(TCZelOp& op, TCLine* line, int index, int count, const QString& text, int after);
+    // ends after the text and `after` more characters. With layout false the text is not laid out
+    // again and the caret stays (the caller lays out once for many replacements).
+    bool ReplaceCollectedText(TCZelOp& op, TCLine* line, int index, int count, const QString& text, int after,
+        bool layout = true);
 
 private:
     TCQCRT m_table;
@@ -62,6 +67,8 @@ private:
 TCQuickCorrector* QuickCorrector();
 TCQuickCorrector& EnsureQuickCorrector();
 void ReleaseQuickCorrector();
+// Tests: puts a corrector in place (null: none) and hands back the one that was there.
+std::unique_ptr<TCQuickCorrector> ExchangeQuickCorrector(std::unique_ptr<TCQuickCorrector> corrector);
 // The table's file: the user's in the configuration folder; the defaults in the data folder.
 QString UserCorrectionTablePath();
 QString DefaultCorrectionTablePath();
