@@ -5,11 +5,13 @@
 #include <QGuiApplication>
 #include <QInputMethod>
 
+#include "app/appstate.h"
 #include "caret/caret.h"
 #include "editing/editservices.h"
 #include "editing/editstate.h"
 #include "hangul/imecompose.h"
 #include "hangul/koreanautomaton.h"
+#include "hangul/qcorrect.h"
 #include "hangul/quickcorrector.h"
 #include "undo/undorecord.h"
 #include "view/keystate.h"
@@ -79,6 +81,7 @@ void InstallKoreanInput()
             corrector->ConvertWordBeforeCaret(op, false);
         }
     };
+    TCAppState::Instance().SetHangulConverter(ConvertHangulEnglish);
     SetHangulCapsLockSource([] { return KeyLockOn(KeyLock::Caps); });
     UndoServices().completeImeComposition = [](TCZelOp& op) {
         const bool composing = ImeComposer().Composing();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/codepage.h"
+
 namespace {
 
 // Byte builders for fixtures written field by field.
@@ -183,6 +185,20 @@ TEST(HangulEnglishConversion, BothWays)
     EXPECT_EQ(ConvertHangulEnglish(QStringLiteral("RK"), caps), QString::fromUtf8("가"));
     const uint16_t syllableCaps[] = {2 << 12 | 0b11 << 6};
     EXPECT_EQ(ConvertHangulEnglish(QString::fromUtf8("가"), syllableCaps), QStringLiteral("RK"));
+}
+
+} // namespace
+
+namespace {
+
+// The list the program installs parses whole: every line an entry whose keys type it.
+TEST(PostpositionList, InstalledListParses)
+{
+    TCJosaArray a;
+    ASSERT_TRUE(a.Load(QStringLiteral(MIR_BINARY_DIR "/bin/data/JOSA.DAT")));
+    ASSERT_GT(a.Entries().size(), 20u);
+    for (const TCJosa& j : a.Entries())
+        EXPECT_EQ(ConvertHangulEnglish(QString::fromStdString(j.keys), nullptr), fw::AnsiToUnicode(j.text)) << j.keys;
 }
 
 } // namespace

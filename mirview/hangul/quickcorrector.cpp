@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 
 #include "app/appservices.h"
+#include "app/appstate.h"
 #include "caret/caret.h"
 #include "docfile/zeldoc.h"
 #include "editing/charedit.h"
@@ -42,6 +43,12 @@ bool IsHangulText(const QString& s)
 }
 
 } // namespace
+
+QString ConvertThroughHanconv(const QString& text, const uint16_t* records)
+{
+    const auto convert = TCAppState::Instance().GetHangulConverter();
+    return convert ? convert(text, records) : QString();
+}
 
 std::function<bool(const QString&)>& EnglishWordCheck()
 {
@@ -100,6 +107,7 @@ bool TCQuickCorrector::Load()
     QFile file(path);
     if (!file.exists()) {
         // No table anywhere: the defaults are written for the user.
+        ShowResourceMessage(9010, 0, fw::MB_OK);
         m_table = TCQCRT();
         return Save();
     }
@@ -288,7 +296,7 @@ bool TCQuickCorrector::ConvertWordBeforeCaret(TCZelOp& op, bool toggle)
     int count = int(text.size());
     bool switchMode = false;
     if (native) {
-        const QString english = ConvertHangulEnglish(text, records.data());
+        const QString english = ConvertThroughHanconv(text, records.data());
         if (english.isEmpty())
             return false;
         if (IsEnglishWord(english)) {
@@ -321,7 +329,7 @@ bool TCQuickCorrector::ConvertWordBeforeCaret(TCZelOp& op, bool toggle)
             index += int(text.size()) - keys;
             count = keys;
         } else {
-            replacement = ConvertHangulEnglish(text, records.data());
+            replacement = ConvertThroughHanconv(text, records.data());
             if (!IsHangulText(replacement))
                 return false;
         }

@@ -63,6 +63,9 @@ private:
     bool m_ready = false;
 };
 
+// hanconv's conversion as the application binds it (empty without it: nothing converts).
+QString ConvertThroughHanconv(const QString& text, const uint16_t* records);
+
 // The program's corrector (null until created) and its creation.
 TCQuickCorrector* QuickCorrector();
 TCQuickCorrector& EnsureQuickCorrector();

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "app/appstate.h"
 #include "caret/caretedit_testdoc.h"
 #include "editing/editservices.h"
 #include "editing/zelop.h"
@@ -74,6 +75,17 @@ TEST_F(QuickCorrectorTest, WordTypedInTheWrongModeTurnsIntoTheMeantOne)
         EXPECT_EQ(Text(), QString::fromUtf8(c.expected) + QChar(10));
         EXPECT_EQ((Caret().m_nativeInput & 1) != 0, c.native != c.switched);
     }
+}
+
+TEST_F(QuickCorrectorTest, WithoutTheConversionNothingChanges)
+{
+    const auto converter = TCAppState::Instance().GetHangulConverter();
+    ASSERT_TRUE(converter); // the start-up's
+    TCAppState::Instance().SetHangulConverter(nullptr);
+    SetText(QString());
+    Type(QStringLiteral("dkssud "));
+    TCAppState::Instance().SetHangulConverter(converter);
+    EXPECT_EQ(Text(), QStringLiteral("dkssud \n"));
 }
 
 TEST_F(QuickCorrectorTest, SelectionConversionIsOneUndoStep)

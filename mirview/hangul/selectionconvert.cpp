@@ -105,7 +105,7 @@ int TCZelOp::ConvertSelectionWords(int showMessages, int toggle)
             break;
         }
         first = false;
-        const QString result = ConvertHangulEnglish(text, records.data());
+        const QString result = ConvertThroughHanconv(text, records.data());
         if (result.isEmpty())
             break;
         // Block conversions are laid out once at the end, so the lines stay where they are.
