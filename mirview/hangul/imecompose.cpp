@@ -9,14 +9,16 @@
 #include "layout/reflow.h"
 #include "model/line.h"
 #include "model/linelist.h"
+#include "hangul/hangultext_p.h"
 
 namespace {
+
+using hangultext::NextLineOf;
+using hangultext::PrevLineOf;
 
 // Composition characters are the caller's to record: none is recorded while they are provisional.
 constexpr int kProvisional = 2;
 
-TCLine* NextLineOf(const TCLine* line) { return line && line->GetOwner() ? line->GetOwner()->GetNextLine(line) : nullptr; }
-TCLine* PrevLineOf(const TCLine* line) { return line && line->GetOwner() ? line->GetOwner()->GetPrevLine(line) : nullptr; }
 
 // The line and index of a character offset counted from the anchor's first character.
 bool PositionOf(TCLine* anchor, int offset, TCLine*& line, int& index)

@@ -20,8 +20,12 @@
 #include "layout/reflow.h"
 #include "model/line.h"
 #include "model/linelist.h"
+#include "hangul/hangultext_p.h"
 
 namespace {
+
+using hangultext::NextLineOf;
+using hangultext::PrevLineOf;
 
 std::unique_ptr<TCQuickCorrector>& Instance()
 {
@@ -29,8 +33,6 @@ std::unique_ptr<TCQuickCorrector>& Instance()
     return corrector;
 }
 
-TCLine* PrevLineOf(const TCLine* line) { return line && line->GetOwner() ? line->GetOwner()->GetPrevLine(line) : nullptr; }
-TCLine* NextLineOf(const TCLine* line) { return line && line->GetOwner() ? line->GetOwner()->GetNextLine(line) : nullptr; }
 
 bool IsPlainChar(const TCCharNode* n) { return n && n->kind == 0 && !(n->flags & 0x08); }
 

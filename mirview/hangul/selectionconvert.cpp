@@ -14,15 +14,18 @@
 #include "layout/reflow.h"
 #include "model/line.h"
 #include "model/linelist.h"
+#include "hangul/hangultext_p.h"
 #include "undo/undomanager.h"
 
 namespace {
+
+using hangultext::NextLineOf;
+using hangultext::PrevLineOf;
 
 constexpr uint32_t kConversionUndo = 8627;
 constexpr int kNoWord = 9055, kTooLong = 9056;
 constexpr int kMaxWord = 4000;
 
-TCLine* PrevLineOf(const TCLine* line) { return line && line->GetOwner() ? line->GetOwner()->GetPrevLine(line) : nullptr; }
 
 // The place before (line, index) one character back; false at the start of the text.
 bool StepBack(TCLine*& line, int& index)
