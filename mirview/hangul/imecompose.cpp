@@ -139,7 +139,8 @@ bool TCImeComposer::OnInputMethod(TCZelOp& op, const QString& commit, const QStr
     if (m_length == 0)
         StartAtCaret(op);
     KeystrokeRecord().hold = 1;
-    if (m_length > 0 && m_shown.size() == 1 && preedit.size() == 1) {
+    if (m_length > 0 && m_shown.size() == 1 && preedit.size() == 1 && m_shown.at(0).unicode() > 0xFF
+        && preedit.at(0).unicode() > 0xFF) {
         // A Korean syllable growing key by key is replaced in place.
         caret.ReplaceCharBeforeCaret(preedit.at(0).unicode(), 0, kProvisional);
     } else {
