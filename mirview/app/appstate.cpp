@@ -41,7 +41,7 @@ void TCAppState::Start()
     if (!temp.endsWith(QLatin1Char('/')))
         temp += QLatin1Char('/');
     m_tempFolder = temp;
-    // hanconv is not part of this system; its users take the type of a missing library.
+    // hanconv is our own two-set conversion (installed with Korean input).
     m_hangulSystemType = 2;
     m_initialized = true;
 }

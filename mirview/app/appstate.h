@@ -1,7 +1,7 @@
 // TCAppState: what the whole program needs to know about the machine and the run (screen
 // resolution, system kinds, program and temporary folders, the chosen printer name) and the
 // outside libraries it binds for everyone: packmem, which packs the memory blocks of stored
-// pictures, and hanconv, the Hangul/English conversion library (absent here, system type 2).
+// pictures, and hanconv, the Hangul/English conversion (our own, on the built-in keyboard's tables).
 // One static instance; start-up starts it, exit releases it. User-interface thread only.
 #pragma once
 
@@ -27,8 +27,13 @@ public:
     const QString& ProgramFolder() const { return m_programFolder; }
     // The system's temporary folder with a trailing "/".
     const QString& TempFolder() const { return m_tempFolder; }
-    // hanconv's system type: 2 while the library is missing.
+    // hanconv's system type: 2, the two-set keyboard.
     uint8_t HangulSystemType() const { return m_hangulSystemType; }
+    // hanconv's conversion: the other keyboard mode's reading of a text (keystroke records may be
+    // null); empty when nothing converts. Korean input installs it; unset, nothing converts.
+    using HangulConverter = QString (*)(const QString& text, const uint16_t* records);
+    HangulConverter GetHangulConverter() const { return m_hangulConverter; }
+    void SetHangulConverter(HangulConverter converter) { m_hangulConverter = converter; }
 
     const QString& ChosenPrinterName() const { return m_printerName; }
     // A null name changes nothing.
@@ -39,6 +44,7 @@ private:
     QString m_programFolder;
     QString m_tempFolder;
     uint8_t m_hangulSystemType = 2;
+    HangulConverter m_hangulConverter = nullptr;
     QString m_printerName;
 };
 

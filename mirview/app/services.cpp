@@ -26,6 +26,7 @@
 #include "editing/zelop.h"
 #include "fields/bookmark.h"
 #include "fields/fieldarray.h"
+#include "hangul/hangulinstall.h"
 #include "framework/prompt.h"
 #include "imgfx.h"
 #include "layout/breakrules.h"
@@ -173,6 +174,8 @@ void InstallDocumentServices()
         InstallPrintServices();
         InstallInputServices();
         InstallFormatServices();
+        // After the caret's: the built-in keyboard stands before its character handler.
+        InstallKoreanInput();
         // The view's Edit Undo and Edit Redo reach the undo subsystem's commands.
         ViewServices().undoCommand = [](CZelView& view, int id) {
             if (id == undo::kEditUndo)

@@ -81,7 +81,6 @@ constexpr char kJisCodes[] = "jiscodes (outside library)";
 
 // The work that builds an owner not built yet: an open issue by its title, or what is not
 // scheduled.
-constexpr char kKoreanInput[] = "\"Korean input, spelling, quick correction, hot keys\"";
 constexpr char kShellIssue[] = "\"Application shell I: start-up, shutdown, opening, batch switches, utilities\"";
 constexpr char kShellIIIssue[] = "\"Application shell II: main frame, bars, child frames, tabs, navigation\"";
 constexpr char kFormattingIssue[] = "\"Formatting: character and paragraph attributes, bullets and outline numbering\"";
@@ -521,7 +520,6 @@ const TCUnfilledSlot kUnfilled[] = {
 
     {"UndoServices()", "listSelectionCount", "not scheduled: the undo and redo drop-down lists (widgetry)"},
     {"UndoServices()", "resetListSelection", "not scheduled: the undo and redo drop-down lists (widgetry)"},
-    {"UndoServices()", "completeImeComposition", kKoreanInput},
     {"UndoServices()", "openingFromCommandLine", kShellIssue},
     {"UndoServices()", "applyFormGrid", "not scheduled: laying a document out on a form grid (editing engine)"},
     {"UndoServices()", "dropSelection", "not scheduled: paste and drop in the view"},
@@ -609,10 +607,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"InputServices()", "selectionCompleted", "not scheduled: format copy scope and text cursor swaps"},
     {"InputServices()", "recordTextMark", kMacros},
     {"InputServices()", "openNoteAtCaret", kNotes},
-    {"EditingServices()", "resetAutomaton", kKoreanInput},
-    {"EditingServices()", "quickCorrectorActive", kKoreanInput},
-    {"EditingServices()", "takeQuickCorrectorSkip", kKoreanInput},
-    {"EditingServices()", "convertWordBeforeCaret", kKoreanInput},
     {"EditingServices()", "expandArchaicHangul", "not scheduled: old composed syllables (pictures and objects)"},
     {"EditingServices()", "selectTable", kTableEditing},
     {"EditingServices()", "endCellSelection", kTableEditing},

@@ -322,6 +322,9 @@ public:
     int InsertString(const char16_t* text, int length, int undo, int composeMode, int direct, uint8_t charset,
         int override, const TCTextAtt* overrides);
     int InsertImportedString(const char16_t* text, int length, int undo, int composeMode, int keyboardLanguage);
+    // Converts the word before the caret, or every word of the block, to the other keyboard mode
+    // as one undo step (defined with Korean input).
+    int ConvertSelectionWords(int showMessages, int toggle);
     bool InsertPlainTextInLine(const char16_t* text, int length, int reflow);
     bool InsertLines(TCLineList* lines, int reflow, int undo, int composeMode, int ignored, int keepParagraph);
     // A dropped or pasted plain text (text/plain); format 1: its bytes are the system's ANSI code

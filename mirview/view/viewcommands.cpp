@@ -90,6 +90,11 @@ void CZelView::BuildCommandMap()
     // ---- input methods (before the status-pane range: panes 8508 and 8512 are theirs) ----
     AddImeCommands(*this, m);
     AddInputCommands(m);
+    // Hangul/English conversion of the word before the caret or of the selected words.
+    m.On(4109, [this](int) {
+        if (m_engine)
+            m_engine->ConvertSelectionWords(1, 1);
+    });
 
     // ---- zoom ----
     m.OnRange(4700, 4707, [this](int id) { OnZoomPreset(id); });

@@ -1,0 +1,118 @@
+// Input-method events sent to an offscreen view: the composition stands in the text at the caret,
+// grows in place, gives way to the committed text, and a cancel leaves nothing behind.
+#include "hangul/imecompose.h"
+
+#include <QCoreApplication>
+#include <QInputMethodEvent>
+#include <gtest/gtest.h>
+
+#include "caret/caret.h"
+#include "editing/charedit.h"
+#include "editing/zelop.h"
+#include "framework/gdi/testing.h"
+#include "model/frame.h"
+#include "model/line.h"
+#include "model/page.h"
+#include "model/pagearray.h"
+#include "undo/undomanager.h"
+#include "view/viewdoc_testing.h"
+#include "view/zelview.h"
+
+namespace {
+
+class ImeCompositionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fw::gditest::EnsureGuiApp();
+        m_doc = viewtest::MakeDocument(1);
+        ASSERT_TRUE(m_doc);
+        m_view = std::make_unique<CZelView>(m_doc.get());
+        m_view->resize(400, 300);
+        m_view->OnInitialUpdate();
+        Caret().SetPosition(FirstLine(), 0, TCCaret::kText);
+        m_doc->m_undoManager->Clear();
+    }
+    void TearDown() override
+    {
+        m_view.reset();
+        m_doc.reset();
+        ImeComposer().Forget();
+    }
+    TCCaret& Caret() const { return *m_doc->m_caret; }
+    TCLine* FirstLine() const { return m_doc->GetBodyPages()->GetAt(0)->GetFirstFrame()->GetFirstLine(); }
+    // The first line's text: an empty paragraph before the numbered ones.
+    QString Text() const
+    {
+        QString out;
+        for (int i = 0; i < FirstLine()->GetCharCount(); ++i)
+            out += QChar(char16_t(FirstLine()->GetCharNode(uint16_t(i))->value));
+        return out;
+    }
+    void Send(const QString& preedit, const QString& commit, int cursor = -1)
+    {
+        QList<QInputMethodEvent::Attribute> attributes;
+        if (cursor >= 0)
+            attributes.append({QInputMethodEvent::Cursor, cursor, 1, QVariant()});
+        QInputMethodEvent event(preedit, attributes);
+        event.setCommitString(commit);
+        QCoreApplication::sendEvent(m_view.get(), &event);
+    }
+    std::unique_ptr<CZelDoc> m_doc;
+    std::unique_ptr<CZelView> m_view;
+};
+
+TEST_F(ImeCompositionTest, KoreanSyllablesComposeInPlaceAndCommitAsTyping)
+{
+    Send(QString::fromUtf8("가"), {});
+    EXPECT_EQ(Text(), QString::fromUtf8("가\n"));
+    EXPECT_EQ(Caret().m_index, 1);
+    Send(QString::fromUtf8("간"), {});
+    EXPECT_EQ(Text(), QString::fromUtf8("간\n"));
+    // Nothing provisional reaches the undo stack.
+    EXPECT_EQ(m_doc->m_undoManager->CanUndo(), 0);
+    // The final consonant moves on: 가 is committed, 나 composes after it.
+    Send(QString::fromUtf8("나"), QString::fromUtf8("가"));
+    EXPECT_EQ(Text(), QString::fromUtf8("가나\n"));
+    EXPECT_EQ(Caret().m_index, 2);
+    EXPECT_TRUE(ImeComposer().Composing());
+    Send({}, QString::fromUtf8("나"));
+    EXPECT_EQ(Text(), QString::fromUtf8("가나\n"));
+    EXPECT_FALSE(ImeComposer().Composing());
+    // The committed text is typing: one undo takes it away.
+    ASSERT_NE(m_doc->m_undoManager->CanUndo(), 0);
+    m_doc->m_undoManager->Undo(m_doc->GetZelOp());
+    EXPECT_EQ(Text(), QStringLiteral("\n"));
+}
+
+TEST_F(ImeCompositionTest, CancelLeavesNothingAndCursorFollowsTheInputMethod)
+{
+    Send(QString::fromUtf8("かんじ"), {}, 1);
+    EXPECT_EQ(Text(), QString::fromUtf8("かんじ\n"));
+    EXPECT_EQ(Caret().m_index, 1);
+    Send({}, {});
+    EXPECT_EQ(Text(), QStringLiteral("\n"));
+    EXPECT_EQ(Caret().m_index, 0);
+    EXPECT_EQ(m_doc->m_undoManager->CanUndo(), 0);
+}
+
+TEST_F(ImeCompositionTest, CompletingKeepsTheShownText)
+{
+    Send(QString::fromUtf8("한"), {});
+    CompleteImeComposition(*m_doc->GetZelOp());
+    EXPECT_FALSE(ImeComposer().Composing());
+    EXPECT_EQ(Text(), QString::fromUtf8("한\n"));
+    EXPECT_NE(m_doc->m_undoManager->CanUndo(), 0);
+}
+
+TEST_F(ImeCompositionTest, LockedFrameTakesNoComposition)
+{
+    auto saved = CharEditHooks().isFrameProtected;
+    CharEditHooks().isFrameProtected = [](TCFrame*) { return true; };
+    Send(QString::fromUtf8("가"), {});
+    Send({}, QString::fromUtf8("가"));
+    CharEditHooks().isFrameProtected = saved;
+    EXPECT_EQ(Text(), QStringLiteral("\n"));
+}
+
+} // namespace

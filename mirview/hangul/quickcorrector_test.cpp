@@ -1,0 +1,117 @@
+// Quick correction while typing and the selection's Hangul/English conversion, on a document
+// through the real caret and the installed character handler.
+#include "hangul/quickcorrector.h"
+
+#include <set>
+
+#include "app/appstate.h"
+#include "caret/caretedit_testdoc.h"
+#include "editing/editservices.h"
+#include "editing/zelop.h"
+
+namespace {
+
+class QuickCorrectorTest : public CaretEditTest {
+protected:
+    void SetUp() override
+    {
+        CaretEditTest::SetUp();
+        auto corrector = std::make_unique<TCQuickCorrector>();
+        corrector->Table().autoConvert = 1;
+        corrector->StartEnglishCheck();
+        // 에서 after an English word.
+        corrector->Postpositions().Parse(QByteArray("\xBF\xA1\xBC\xAD dp tj\n"));
+        m_saved = ExchangeQuickCorrector(std::move(corrector));
+        m_check = EnglishWordCheck();
+        EnglishWordCheck() = [](const QString& w) {
+            static const std::set<QString> words = {QStringLiteral("hello"), QStringLiteral("file"), QStringLiteral("DKSSUD")};
+            return words.count(w) > 0;
+        };
+        m_imeNative = EditState().imeNative;
+        m_choice = EditState().inputMethodChoice;
+        EditState().inputMethodChoice = 0;
+        Caret().SetImeMode(false);
+    }
+    void TearDown() override
+    {
+        ExchangeQuickCorrector(std::move(m_saved));
+        EnglishWordCheck() = m_check;
+        EditState().imeNative = m_imeNative;
+        EditState().inputMethodChoice = m_choice;
+        CaretEditTest::TearDown();
+    }
+    void Type(const QString& text)
+    {
+        TCScopedEditFlag dispatch(EditState().keyboardDispatch, true);
+        for (QChar c : text)
+            EditingServices().caretChar(Caret(), c.unicode(), 1, 1);
+    }
+    std::unique_ptr<TCQuickCorrector> m_saved;
+    std::function<bool(const QString&)> m_check;
+    bool m_imeNative = false;
+    int m_choice = 0;
+};
+
+TEST_F(QuickCorrectorTest, WordTypedInTheWrongModeTurnsIntoTheMeantOne)
+{
+    struct Case {
+        const char* name;
+        bool native;
+        const char* typed;
+        const char* expected;
+        bool switched;
+    } cases[] = {
+        {"English keys meant as Hangul", false, "dkssud ", "안녕 ", true},
+        {"capitals stay", false, "DKSSUD ", "DKSSUD ", false},
+        {"an English word stays", false, "file ", "file ", false},
+        {"a postposition after an English word", false, "filedptj ", "file에서 ", true},
+        {"Hangul keys meant as English", true, "ㅗ디ㅣㅐ ", "hello ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetText(QString());
+        Caret().SetImeMode(c.native);
+        Type(QString::fromUtf8(c.typed));
+        EXPECT_EQ(Text(), QString::fromUtf8(c.expected) + QChar(10));
+        EXPECT_EQ((Caret().m_nativeInput & 1) != 0, c.native != c.switched);
+    }
+}
+
+TEST_F(QuickCorrectorTest, WithoutTheConversionNothingChanges)
+{
+    const auto converter = TCAppState::Instance().GetHangulConverter();
+    ASSERT_TRUE(converter); // the start-up's
+    TCAppState::Instance().SetHangulConverter(nullptr);
+    SetText(QString());
+    Type(QStringLiteral("dkssud "));
+    TCAppState::Instance().SetHangulConverter(converter);
+    EXPECT_EQ(Text(), QStringLiteral("dkssud \n"));
+}
+
+TEST_F(QuickCorrectorTest, SelectionConversionIsOneUndoStep)
+{
+    SetText(QStringLiteral("dkssud gksrmf tkfkd"));
+    Caret().SetSelection(Body()->GetFirstLine(), 0, Body()->GetFirstLine(), 19);
+    ASSERT_EQ(doc->GetZelOp()->ConvertSelectionWords(0, 1), 1);
+    EXPECT_EQ(Text(), QString::fromUtf8("안녕 한글 사랑\n"));
+    ASSERT_NE(Undo().CanUndo(), 0);
+    Undo().Undo(doc->GetZelOp());
+    EXPECT_EQ(Text(), QStringLiteral("dkssud gksrmf tkfkd\n"));
+    EXPECT_EQ(Undo().CanUndo(), 0);
+}
+
+TEST_F(QuickCorrectorTest, TextCaretConvertsTheWordBeforeItAndSwitchesTheMode)
+{
+    SetText(QStringLiteral("abc dkssud"));
+    PlaceAt(10);
+    ASSERT_EQ(doc->GetZelOp()->ConvertSelectionWords(0, 1), 1);
+    EXPECT_EQ(Text(), QString::fromUtf8("abc 안녕\n"));
+    EXPECT_TRUE(Caret().m_nativeInput & 1);
+    // With the built-in keyboard chosen nothing happens.
+    EditState().inputMethodChoice = 1;
+    PlaceAt(3);
+    EXPECT_EQ(doc->GetZelOp()->ConvertSelectionWords(0, 1), 0);
+    EXPECT_EQ(Text(), QString::fromUtf8("abc 안녕\n"));
+}
+
+} // namespace
