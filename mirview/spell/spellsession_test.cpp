@@ -9,6 +9,10 @@
 
 #include "caret/caretedit_testdoc.h"
 #include "editing/editservices.h"
+#include "editing/editstate.h"
+#include "hangul/hangulinstall.h"
+#include "hangul/quickcorrector.h"
+#include "caret/caretinstall.h"
 #include "editing/zelop.h"
 #include "framework/profile_testing.h"
 #include "layout/textpos.h"
@@ -148,6 +152,31 @@ TEST_F(SpellTest, AMisspeltWordTypedWithABlankIsMarkedAndUnmarkedOnceCorrected)
     PlaceAt(2);
     EditingServices().flushPendingSpelling(Caret());
     EXPECT_EQ(Marked(), QStringLiteral("wrld\n"));
+}
+
+TEST_F(SpellTest, OnceTheQuickCorrectorExistsAWordEndedFromTheKeyboardIsMarkedAtOnce)
+{
+    SpellingOptions().markWhileTyping = true;
+    // A corrector that neither converts nor corrects: only the spelling step is looked at.
+    auto corrector = std::make_unique<TCQuickCorrector>();
+    corrector->Table().autoConvert = 0;
+    corrector->Table().quickCorrection = 0;
+    auto saved = ExchangeQuickCorrector(std::move(corrector));
+    const int choice = std::exchange(EditState().inputMethodChoice, 0);
+    // The program's character road: the caret's handler behind the Korean keyboard's.
+    InstallCaretEditing();
+    InstallKoreanInput();
+    SetText(QString());
+    {
+        TCScopedEditFlag dispatch(EditState().keyboardDispatch, true);
+        for (QChar c : QStringLiteral("a wrld don't "))
+            EditingServices().caretChar(Caret(), c.unicode(), 1, 1);
+    }
+    EditState().inputMethodChoice = choice;
+    ExchangeQuickCorrector(std::move(saved));
+    // No caret move and no idle pass: the blank itself checked the word; the apostrophe did not
+    // end "don".
+    EXPECT_EQ(Marked(), QStringLiteral("a w*r*l*d* don't \n"));
 }
 
 TEST_F(SpellTest, OneLetterWordsNeverKeepAMark)
