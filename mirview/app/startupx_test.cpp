@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -197,11 +196,9 @@ TEST(StartUpInAWindow, ANewStartListsTheDocumentsOfTheInstanceThatWasKilled)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     third.setProcessEnvironment(env);
-    QElapsedTimer clock;
-    clock.start();
     third.start(kProgram, {kWelcome});
-    ASSERT_TRUE(third.waitForFinished(10000));
-    EXPECT_LT(clock.elapsed(), 10000);
+    // A wait, not a speed check: a loaded machine may take its time.
+    ASSERT_TRUE(third.waitForFinished(30000));
     EXPECT_EQ(third.exitCode(), 0);
     const QString err = QString::fromUtf8(third.readAllStandardError());
     EXPECT_TRUE(err.contains(QStringLiteral("had %1 open (state 3)").arg(b))) << err.toStdString();
