@@ -465,6 +465,15 @@ void TCCaret::HideCaret()
     m_shown = false;
 }
 
+void TCCaret::DropTextBlock()
+{
+    ToggleSelectionHighlight();
+    m_mode = kText;
+    m_anchorLine = nullptr;
+    m_anchorIndex = 0;
+    ShowCaret();
+}
+
 void TCCaret::ToggleSelectionHighlight()
 {
     if (m_mode != kBlock || !m_owner)

@@ -101,6 +101,8 @@ public:
     // size means it cannot be shown.
     void ComputeGeometry();
     void ToggleSelectionHighlight();
+    // A text block ends where its caret stands: its highlight goes, the caret shows again.
+    void DropTextBlock();
     bool HasNonEmptySelection() const;
     int SelectAll();
     int SelectFrameText();

@@ -467,11 +467,7 @@ void CZelView::OnCancel()
         if (ViewServices().tableTakesEscape && ViewServices().tableTakesEscape(*m_doc)) {
             // the cell selection took the key
         } else if (caret->m_mode == TCCaret::kBlock) {
-            caret->ToggleSelectionHighlight();
-            caret->m_mode = TCCaret::kText;
-            caret->m_anchorLine = nullptr;
-            caret->m_anchorIndex = 0;
-            caret->ShowCaret();
+            caret->DropTextBlock();
         } else {
             const bool jumped = caret->m_mode == TCCaret::kText && EditingServices().jumpFromNoteNode
                                 && EditingServices().jumpFromNoteNode(*m_engine, caret->m_line, caret->m_index);

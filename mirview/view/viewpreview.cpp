@@ -88,11 +88,7 @@ void EndTransientSelection(CZelView& view)
     if (selection->GetFirstFrame()) {
         view.GetZelOp()->DeselectAll();
     } else if (caret->m_mode == TCCaret::kBlock) {
-        caret->ToggleSelectionHighlight();
-        caret->m_mode = TCCaret::kText;
-        caret->m_anchorLine = nullptr;
-        caret->m_anchorIndex = 0;
-        caret->ShowCaret();
+        caret->DropTextBlock();
     }
 }
 
