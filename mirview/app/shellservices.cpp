@@ -1,5 +1,8 @@
 #include "app/shellservices.h"
 
+#include <memory>
+#include <utility>
+
 #include "app/availability.h"
 #include "app/mainframe.h"
 #include "app/recentfiles.h"
@@ -11,6 +14,9 @@
 #include "docfile/autosave.h"
 #include "docfile/openlock.h"
 #include "docfile/zeldoc.h"
+#include "docfile/doctemplate.h"
+#include "print/printjob.h"
+#include "view/zelview.h"
 
 void RecordDocumentStateAndLocks(const CZelDoc& doc, int kind, uint32_t value, const QString& text)
 {
@@ -37,6 +43,33 @@ void InstallShellRoadServices()
     CMainFrame::GetServices().autoSaveDocument = [](CZelDoc* doc) {
         if (doc)
             doc->AutoSave(true);
+    };
+    // A bound document prints in its own job: opened (a document open already is refused with the
+    // open road's message and skipped, so nothing the user has open is closed), printed, closed
+    // unsaved: the page numbers it printed with belong to the job, not to the file.
+    PrintServices().printBoundDocument = [](const QString& path, int mode, int& nextNumber) {
+        CZelApp& app = TheApp();
+        const bool quiet = std::exchange(app.m_quiet, false);
+        CZelDoc* doc = app.OpenDocumentOfType(path, -1, false, 0, 0);
+        app.m_quiet = quiet;
+        if (!doc)
+            return false;
+        CMainFrame* frame = app.GetMainFrame();
+        CChildFrame* child = frame ? frame->FindChild(doc) : nullptr;
+        // Without a window (no main frame) the job still needs a view to print through.
+        std::unique_ptr<CZelView> view;
+        if (!child) {
+            view = std::make_unique<CZelView>(doc);
+            view->OnInitialUpdate();
+        }
+        PrintOpenedBoundDocuments({doc}, mode, nextNumber);
+        // The view must not outlive the document.
+        view.reset();
+        delete child;
+        doc->SetModifiedFlag(false);
+        if (TCDocTemplate* tmpl = app.GetDocTemplate())
+            tmpl->CloseDocument(doc);
+        return true;
     };
     s.checkDocumentAvailable = [](const QString& path, bool quiet, bool* folderWritable, bool* held) {
         return CheckDocumentAvailable(TheApp().GetDocTemplate(), path, quiet, folderWritable, held);

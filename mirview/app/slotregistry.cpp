@@ -497,7 +497,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"ModelHooks()", "htmlClipPrevLine", "not scheduled: the HTML clip writer"},
 
     {"PrintServices()", "updateAllFields", "not scheduled: field update (the field array's UpdateAllFields)"},
-    {"PrintServices()", "printBoundDocument", kShellIIIssue},
 
     {"NoteAreaServices()", "goToNoteIfRoom", kNoteAreas},
     {"NoteAreaServices()", "goToNoteFromFrame", kNoteAreas},

@@ -14,6 +14,10 @@
 #include <QThread>
 
 #include "app/appenv.h"
+#include "app/services.h"
+#include "app/zelapp.h"
+#include "docfile/doctemplate.h"
+#include "framework/profile_testing.h"
 #include "framework/print/spooler.h"
 #include "framework/strings.h"
 #include "pictures/pageimages_testdoc.h"
@@ -197,3 +201,53 @@ TEST_F(PrintQueueTest, OpenedBoundDocumentsPrintOneJobEachNumberedOn)
     std::sort(pageCounts.begin(), pageCounts.end());
     EXPECT_EQ(pageCounts, (std::vector<int>{2, 3}));
 }
+
+namespace {
+
+// The program's opener of bound documents: each one opens, prints one job numbered on, and closes;
+// a path that does not open is skipped.
+TEST_F(PrintQueueTest, TheProgramOpensABoundDocumentPrintsItAndClosesIt)
+{
+    fw::TempProfile profile;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bound.mrt"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt"), path));
+    InstallDocumentServices();
+    ASSERT_TRUE(PrintServices().printBoundDocument);
+    CZelApp& app = TheApp();
+    app.InitCore({QStringLiteral("mirview")});
+    const QScopeGuard exit([&app] { app.ExitInstance(); });
+    const QScopeGuard restore([saved = PrintState().currentPrinter] { PrintState().currentPrinter = saved; });
+    PrintState().currentPrinter = m_queue;
+    const QDir out(qEnvironmentVariable("MIR_CUPS_PDF_DIR"));
+    const QStringList before = out.entryList(QDir::Files);
+
+    int next = 8;
+    EXPECT_TRUE(PrintServices().printBoundDocument(path, 2, next));
+    EXPECT_EQ(app.GetDocTemplate()->GetDocumentCount(), 0);
+    int missing = next;
+    EXPECT_FALSE(PrintServices().printBoundDocument(dir.filePath(QStringLiteral("gone.mrt")), 2, missing));
+    EXPECT_EQ(missing, next);
+
+    const QRegularExpression job(QStringLiteral("-job_(\\d+)\\.pdf$"));
+    QString pdf;
+    QElapsedTimer t;
+    t.start();
+    while (pdf.isEmpty() && t.elapsed() < 90000) {
+        for (const QString& name : out.entryList(QDir::Files))
+            if (!before.contains(name) && job.match(name).hasMatch())
+                pdf = WaitForJobPdf(job.match(name).captured(1).toInt());
+        QThread::msleep(200);
+    }
+    ASSERT_FALSE(pdf.isEmpty());
+    m_outputs << pdf;
+    // The sample's pages carry no page texts: pdfinfo counts them.
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(RunTool(QStringLiteral("pdfinfo"), {pdf}));
+    ASSERT_TRUE(m.hasMatch());
+    const int pages = m.captured(1).toInt();
+    EXPECT_GT(pages, 0);
+    EXPECT_EQ(next, 8 + pages);
+}
+
+} // namespace
