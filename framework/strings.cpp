@@ -42,4 +42,15 @@ bool HasResourceString(unsigned int id)
     return lookup && lookup(id);
 }
 
+QString FillStrings(QString text, std::initializer_list<QString> values)
+{
+    for (const QString& value : values) {
+        const qsizetype at = text.indexOf(QLatin1String("%s"));
+        if (at < 0)
+            break;
+        text.replace(at, 2, value);
+    }
+    return text;
+}
+
 } // namespace fw

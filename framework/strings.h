@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <initializer_list>
+
 namespace fw {
 
 using SatelliteLookup = const char* (*)(unsigned int id);
@@ -22,6 +24,9 @@ void SetResourceLookup(SatelliteLookup lookup);
 
 // The text of a string id; empty when no satellite is set or the id does not exist.
 QString LoadResourceString(unsigned int id);
+
+// A resource text with its %s conversions filled in order; conversions without a value stay.
+QString FillStrings(QString text, std::initializer_list<QString> values);
 bool HasResourceString(unsigned int id);
 
 } // namespace fw

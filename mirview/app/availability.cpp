@@ -57,18 +57,6 @@ int TakeWriteLock(const QString& path)
     return fd;
 }
 
-// Fills the first %s conversions of a resource text in order.
-QString FillStrings(QString text, std::initializer_list<QString> values)
-{
-    for (const QString& value : values) {
-        const qsizetype at = text.indexOf(QLatin1String("%s"));
-        if (at < 0)
-            break;
-        text.replace(at, 2, value);
-    }
-    return text;
-}
-
 } // namespace
 
 QString FolderOfPath(const QString& path)
@@ -155,7 +143,7 @@ int CheckDocumentAvailable(TCDocTemplate* tmpl, const QString& path, bool quiet,
         return kAvailableOpen;
     if (IsOpenedHere(path, tmpl)) {
         if (!quiet)
-            fw::Prompt(FillStrings(fw::LoadResourceString(kAlreadyOpenMessage), {path}), fw::ProgramCaption(), fw::MB_OK);
+            fw::Prompt(fw::FillStrings(fw::LoadResourceString(kAlreadyOpenMessage), {path}), fw::ProgramCaption(), fw::MB_OK);
         return kAvailableAlreadyOpen;
     }
     return kAvailableReadOnly;
@@ -178,7 +166,7 @@ int AskLockOwnerChoice(const QString& path, QString* ownerComputer, QString* own
         *ownerUser = user;
     CLockOwnerDialog dlg;
     if (!computer.isEmpty() && !user.isEmpty()) {
-        dlg.m_message = FillStrings(fw::LoadResourceString(kHeldByMessage), {FileNameFromPath(path), user, computer, path});
+        dlg.m_message = fw::FillStrings(fw::LoadResourceString(kHeldByMessage), {FileNameFromPath(path), user, computer, path});
     } else {
         dlg.m_message = fw::LoadResourceString(kHeldByUnknownMessage) + fw::LoadResourceString(kHeldByUnknownMessage2);
         dlg.m_thirdButton = false;

@@ -41,17 +41,6 @@ int WaitFor(int stopFd, int fd, int timeoutMs)
     return (fd >= 0 && (fds[1].revents & POLLIN)) ? 1 : -1;
 }
 
-QString Fill(QString text, std::initializer_list<QString> values)
-{
-    for (const QString& value : values) {
-        const qsizetype at = text.indexOf(QLatin1String("%s"));
-        if (at < 0)
-            break;
-        text.replace(at, 2, value);
-    }
-    return text;
-}
-
 } // namespace
 
 ReleaseWatchers& ReleaseWatchers::Instance()
@@ -206,7 +195,7 @@ void ReleaseWatchers::OnWatchedFileReleased(int code, ReleaseWatch* watch)
     const QString user = owned->ownerUser;
     owned.reset();
 
-    const QString question = Fill(fw::LoadResourceString(kReleasedQuestion), {user, computer, path});
+    const QString question = fw::FillStrings(fw::LoadResourceString(kReleasedQuestion), {user, computer, path});
     if (fw::Prompt(question, fw::LoadResourceString(kReleasedCaption), fw::MB_YESNO | fw::MB_ICONQUESTION) != fw::IDYES)
         return;
     bool writable = true, held = false;

@@ -17,6 +17,17 @@ using namespace caretedit;
 
 namespace {
 
+// The word deletions: [from, to) of the caret line goes as a block would, and the line is laid out.
+void DeleteRunOnCaretLine(TCCaret& caret, CZelDoc* doc, int from, int to)
+{
+    TCLine* line = caret.m_line;
+    caret.HideCaret();
+    caret.SetSelection(line, from, line, to);
+    caret.m_mode = TCCaret::kBlock;
+    caret.DeleteSelectionContent(1, 1);
+    ComposeFromLine(doc, caret.m_line, caret.m_line, 2, 3, nullptr, 0);
+}
+
 void RecordAction(int action)
 {
     const TCEditingServices& s = EditingServices();
@@ -104,14 +115,8 @@ void TCCaret::DeletePrevWord()
         --i;
     while (i > 0 && m_line->GetCharBefore(i) != 32 && m_line->GetCharBefore(i) != 9)
         --i;
-    if (i < m_index) {
-        TCLine* line = m_line;
-        HideCaret();
-        SetSelection(line, i, line, m_index);
-        m_mode = kBlock;
-        DeleteSelectionContent(1, 1);
-        ComposeFromLine(doc, m_line, m_line, 2, 3, nullptr, 0);
-    }
+    if (i < m_index)
+        DeleteRunOnCaretLine(*this, doc, i, m_index);
     ShowCaret();
     EnsureVisible(*this, 0);
     RecordAction(8372);
@@ -147,14 +152,8 @@ void TCCaret::DeleteNextWord()
         ++i;
     while (i < count && Code(NodeAt(m_line, i)) != 10 && Code(NodeAt(m_line, i)) != 32 && Code(NodeAt(m_line, i)) != 9)
         ++i;
-    if (i > m_index) {
-        TCLine* line = m_line;
-        HideCaret();
-        SetSelection(line, m_index, line, i);
-        m_mode = kBlock;
-        DeleteSelectionContent(1, 1);
-        ComposeFromLine(doc, m_line, m_line, 2, 3, nullptr, 0);
-    }
+    if (i > m_index)
+        DeleteRunOnCaretLine(*this, doc, m_index, i);
     ShowCaret();
     EnsureVisible(*this, 0);
     RecordAction(8373);

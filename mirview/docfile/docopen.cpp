@@ -124,10 +124,7 @@ bool CZelDoc::SaveModified()
         return true;
     if (m_embedded || !IsModified())
         return true;
-    QString text = fw::LoadResourceString(kAskToSaveMessage);
-    const qsizetype at = text.indexOf(QLatin1String("%s"));
-    if (at >= 0)
-        text.replace(at, 2, GetTitle());
+    const QString text = fw::FillStrings(fw::LoadResourceString(kAskToSaveMessage), {GetTitle()});
     m_convertedOverwrite = 1;
     bool result = true;
     switch (fw::Prompt(text, fw::ProgramCaption(), fw::MB_YESNOCANCEL | fw::MB_ICONEXCLAMATION)) {

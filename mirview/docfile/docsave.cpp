@@ -103,12 +103,7 @@ bool ComparePaths(const QString& a, const QString& b)
 
 void CZelDoc::ShowHeldByOther(const QString& computer, const QString& user)
 {
-    QString text = fw::LoadResourceString(kHeldByOtherMessage);
-    for (const QString& name : {computer, user}) {
-        const qsizetype at = text.indexOf(QLatin1String("%s"));
-        if (at >= 0)
-            text.replace(at, 2, name);
-    }
+    const QString text = fw::FillStrings(fw::LoadResourceString(kHeldByOtherMessage), {computer, user});
     fw::Prompt(text, fw::ProgramCaption(), fw::MB_OK | fw::MB_ICONEXCLAMATION);
 }
 

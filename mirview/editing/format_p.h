@@ -18,22 +18,7 @@
 
 namespace fmt_p {
 
-// The wait cursor for the length of an operation.
-class WaitCursor {
-public:
-    WaitCursor()
-    {
-        if (TextWrapServices().waitCursor)
-            TextWrapServices().waitCursor(true);
-    }
-    ~WaitCursor()
-    {
-        if (TextWrapServices().waitCursor)
-            TextWrapServices().waitCursor(false);
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
+using WaitCursor = TCWaitCursorScope;
 
 inline TCLine* NextLine(const TCLine* l) { return l && l->GetOwner() ? l->GetOwner()->GetNextLine(l) : nullptr; }
 inline TCLine* PrevLine(const TCLine* l) { return l && l->GetOwner() ? l->GetOwner()->GetPrevLine(l) : nullptr; }

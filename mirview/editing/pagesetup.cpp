@@ -46,21 +46,7 @@ bool PageSetupRefused(const CZelDoc* doc)
     return doc && (doc->m_flags & CZelDoc::kReadOnly) && !g_bDocumentLoading && !EditState().programEdit;
 }
 
-class WaitCursorScope {
-public:
-    WaitCursorScope()
-    {
-        if (TextWrapServices().waitCursor)
-            TextWrapServices().waitCursor(true);
-    }
-    ~WaitCursorScope()
-    {
-        if (TextWrapServices().waitCursor)
-            TextWrapServices().waitCursor(false);
-    }
-    WaitCursorScope(const WaitCursorScope&) = delete;
-    WaitCursorScope& operator=(const WaitCursorScope&) = delete;
-};
+using WaitCursorScope = TCWaitCursorScope;
 
 void ShowTextCaret(TCCaret* caret, bool visible)
 {

@@ -155,6 +155,23 @@ struct TCTextWrapServices {
 };
 TCTextWrapServices& TextWrapServices();
 
+// The wait cursor for the length of a scope (an operation, a replay step).
+class TCWaitCursorScope {
+public:
+    TCWaitCursorScope()
+    {
+        if (TextWrapServices().waitCursor)
+            TextWrapServices().waitCursor(true);
+    }
+    ~TCWaitCursorScope()
+    {
+        if (TextWrapServices().waitCursor)
+            TextWrapServices().waitCursor(false);
+    }
+    TCWaitCursorScope(const TCWaitCursorScope&) = delete;
+    TCWaitCursorScope& operator=(const TCWaitCursorScope&) = delete;
+};
+
 // The wrap commands of the operation object, over its selected frames (the editing engine's
 // TCZelOp::SetWrapSide and TCZelOp::SelectionHasWrappedFrame forward here).
 // With frames: each gets side & 3, the first one's page is rebuilt and reflowed. Without: the

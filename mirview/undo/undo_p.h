@@ -16,22 +16,7 @@
 
 namespace undo_p {
 
-// The wait cursor for the length of a replay step.
-class WaitCursor {
-public:
-    WaitCursor()
-    {
-        if (TextWrapServices().waitCursor)
-            TextWrapServices().waitCursor(true);
-    }
-    ~WaitCursor()
-    {
-        if (TextWrapServices().waitCursor)
-            TextWrapServices().waitCursor(false);
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
+using WaitCursor = TCWaitCursorScope;
 
 inline bool KeySet(const TCPositionKey& key) { return key.frameType != 0 && key.pageNumber != 0; }
 
