@@ -23,6 +23,8 @@
 #include <QUrl>
 
 #include "app/appenv.h"
+#include "app/childsplitter.h"
+#include "app/customizedialog.h"
 #include "app/displayinfo.h"
 #include "app/doctabbar.h"
 #include "app/framemessages.h"
@@ -67,54 +69,33 @@ CChildFrame::CChildFrame(CZelDoc* doc, QMdiArea* area, QWidget* parent)
     : QMdiSubWindow(parent), m_doc(doc), m_area(area)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    if (GetServices().makeView)
-        m_view = GetServices().makeView(doc, this);
-    if (!m_view)
-        m_view = new QWidget(this);
-    setWidget(m_view);
+    m_wndSplitter = new CChildSplitter(doc, area, this);
+    QWidget* view = GetServices().makeView ? GetServices().makeView(doc, this) : nullptr;
+    if (!view)
+        view = new QWidget(this);
+    if (auto* zelView = dynamic_cast<CZelView*>(view))
+        zelView->SetSplitter(m_wndSplitter);
+    m_wndSplitter->SetFirstPane(view);
+    setWidget(m_wndSplitter);
     setWindowTitle(doc ? doc->GetTitle() : QString());
-    if (auto* view = dynamic_cast<CZelView*>(m_view)) {
-        view->SetSplitter(this);
-        // The tabs sit in front of the horizontal scroll bar, the strip above the vertical one.
-        m_tabBar = new CDocTabBar(area, view);
-        m_navStrip = new CNavButtonStrip(view);
-        m_navStrip->SetViewSource([this] { return GetActivePane(); });
-        view->addScrollBarWidget(m_tabBar, Qt::AlignLeft);
-        view->addScrollBarWidget(m_navStrip, Qt::AlignTop);
-        RecalcLayout();
-    }
 }
 
-CChildFrame::~CChildFrame()
-{
-    if (auto* view = dynamic_cast<CZelView*>(m_view))
-        view->SetSplitter(nullptr);
-}
+CChildFrame::~CChildFrame() = default;
 
-CZelView* CChildFrame::GetPane(int row, int column) const
-{
-    return row == 0 && column == 0 ? dynamic_cast<CZelView*>(m_view) : nullptr;
-}
+QWidget* CChildFrame::GetActiveView() const { return m_wndSplitter->GetActiveWidget(); }
+CDocTabBar* CChildFrame::GetTabBar() const { return m_wndSplitter->GetTabBar(); }
+CNavButtonStrip* CChildFrame::GetNavStrip() const { return m_wndSplitter->GetNavStrip(); }
+int CChildFrame::GetRowCount() const { return m_wndSplitter->GetRowCount(); }
+int CChildFrame::GetColumnCount() const { return m_wndSplitter->GetColumnCount(); }
+CZelView* CChildFrame::GetPane(int row, int column) const { return m_wndSplitter->GetPane(row, column); }
+CZelView* CChildFrame::GetActivePane() const { return m_wndSplitter->GetActivePane(); }
 
 bool CChildFrame::FindPane(const CZelView* view, int& row, int& column) const
 {
-    if (!view || view != GetPane(0, 0))
-        return false;
-    row = column = 0;
-    return true;
+    return m_wndSplitter->FindPane(view, row, column);
 }
 
-void CChildFrame::RecalcLayout()
-{
-    auto* view = dynamic_cast<CZelView*>(m_view);
-    if (!view || !m_tabBar || !m_navStrip)
-        return;
-    const int arrow = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    m_tabBar->setFixedWidth(CDocTabBar::WidthFor(std::max(0, view->width() - arrow)));
-    const int strip = CNavButtonStrip::StripHeight();
-    m_navStrip->setFixedSize(arrow, strip);
-    m_navStrip->setVisible(strip > 0);
-}
+void CChildFrame::RecalcLayout() { m_wndSplitter->RecalcLayout(); }
 
 void CChildFrame::resizeEvent(QResizeEvent* event)
 {
@@ -126,8 +107,8 @@ void CChildFrame::showEvent(QShowEvent* event)
 {
     QMdiSubWindow::showEvent(event);
     RecalcLayout();
-    if (m_tabBar)
-        m_tabBar->UpdateList();
+    if (CDocTabBar* tabs = GetTabBar())
+        tabs->UpdateList();
     CDocTabBar::InvalidateAllDocumentTabs();
 }
 
@@ -166,6 +147,8 @@ constexpr int kCmdCascade = 57650;
 constexpr int kCmdTileHorizontally = 57651;
 constexpr int kCmdTileVertically = 57652;
 constexpr int kCmdExit = 57665;
+constexpr int kCmdSplit = 57653;
+constexpr int kCmdLeavePreview = 4094;
 constexpr int kCmdCustomize = 59355;
 constexpr int kCmdAppearance = 4640;
 // Large or small tool-bar images (the frame's own message 0x410D, also a command here).
@@ -460,8 +443,23 @@ void CMainFrame::SyncStatusLayout()
         m_pStatusBar->SetLayout(layout);
 }
 
+bool CMainFrame::OnSysCommandClose()
+{
+    // The window's close box while the active document previews only leaves the preview.
+    CZelView* view = GetActiveView();
+    if (!view || !view->GetDocument() || !ViewServices().inPrintPreview
+        || !ViewServices().inPrintPreview(*view->GetDocument()))
+        return true;
+    OnCommand(kCmdLeavePreview);
+    return isMinimized();
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    if (event->spontaneous() && !OnSysCommandClose()) {
+        event->ignore();
+        return;
+    }
     if (!TheApp().SaveAllModified()) {
         event->ignore();
         return;
@@ -526,15 +524,18 @@ bool CMainFrame::OnFrameCommand(int id)
     case kCmdExit:
         close();
         return true;
+    case kCmdSplit:
+        if (auto* child = dynamic_cast<CChildFrame*>(m_mdi->activeSubWindow()))
+            child->GetSplitterWindow()->ToggleSplit();
+        return true;
     case kCmdLargeIcons:
         SetLargeIcons(!m_bLargeIcons);
         return true;
     case kCmdCustomize:
     case kCmdAppearance: {
-        // The appearance page stands for the set-up dialog; it runs without blocking.
-        auto* page = new CBCGZelToolBarSetupPage(this, this);
-        page->setAttribute(Qt::WA_DeleteOnClose);
-        page->show();
+        CToolbarCustomizeDialog customize(*this, id == kCmdAppearance ? CToolbarCustomizeDialog::kAppearancePage
+                                                                      : CToolbarCustomizeDialog::kCommandsPage);
+        customize.DoModal();
         return true;
     }
     case kCmdMakersPage: {
@@ -589,6 +590,12 @@ void CMainFrame::OnUpdateFrameCommand(fw::ui::CmdUI& ui)
     case kCmdStatusBar:
         ui.SetCheck(m_pStatusBar->isHidden() ? 0 : 1);
         return;
+    case kCmdSplit: {
+        // No split of a document in print preview.
+        auto* child = dynamic_cast<CChildFrame*>(m_mdi->activeSubWindow());
+        ui.Enable(child && child->GetSplitterWindow()->CanSplit());
+        return;
+    }
     case kIdFileOpen:
     case kCmdCustomize:
     case kCmdAppearance:

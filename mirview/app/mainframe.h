@@ -30,6 +30,7 @@ class QMdiArea;
 class CMainFrame;
 class CMainStatusBar;
 class CDocTabBar;
+class CChildSplitter;
 class CNavButtonStrip;
 class CCoolTBarWGX;
 class QMenu;
@@ -46,19 +47,21 @@ public:
     CChildFrame(CZelDoc* doc, QMdiArea* area, QWidget* parent = nullptr);
     ~CChildFrame() override;
     CZelDoc* GetDocument() const { return m_doc; }
-    QWidget* GetActiveView() const { return m_view; }
-    CDocTabBar* GetTabBar() const { return m_tabBar; }
-    CNavButtonStrip* GetNavStrip() const { return m_navStrip; }
+    // The active pane's view (the first pane's until another one had the focus).
+    QWidget* GetActiveView() const;
+    CChildSplitter* GetSplitterWindow() const { return m_wndSplitter; }
+    CDocTabBar* GetTabBar() const;
+    CNavButtonStrip* GetNavStrip() const;
     // The tab bar and the strip take their places beside the view's scroll bars again.
     void RecalcLayout() override;
     // The first window of a run opens maximised unless the last one of a run was closed normal.
     static bool OpensMaximized();
 
-    // TCViewSplitter: one pane.
-    int GetRowCount() const override { return 1; }
-    int GetColumnCount() const override { return 1; }
+    // TCViewSplitter: the split window's panes.
+    int GetRowCount() const override;
+    int GetColumnCount() const override;
     CZelView* GetPane(int row, int column) const override;
-    CZelView* GetActivePane() const override { return GetPane(0, 0); }
+    CZelView* GetActivePane() const override;
     bool FindPane(const CZelView* view, int& row, int& column) const override;
 
 protected:
@@ -69,9 +72,7 @@ protected:
 private:
     CZelDoc* m_doc;
     QMdiArea* m_area;
-    QWidget* m_view = nullptr;
-    CDocTabBar* m_tabBar = nullptr;
-    CNavButtonStrip* m_navStrip = nullptr;
+    CChildSplitter* m_wndSplitter = nullptr;
 };
 
 class CMainFrame : public QMainWindow, public TCMdiHost {
@@ -208,6 +209,9 @@ public:
     // nobody handles shows disabled.
     void OnUpdateCommand(fw::ui::CmdUI& ui);
     CChildFrame* FindChild(CZelDoc* doc) const;
+    // The window's close box (not the exit command): false when it only left the active
+    // document's print preview and the frame stays open.
+    bool OnSysCommandClose();
 
     // TCMdiHost
     TCMdiChild* GetActiveChild() override;

@@ -412,3 +412,19 @@ TEST_F(FrameOptionsTest, FullScreenFitsTheFrameToItsMonitorsWorkArea)
     EXPECT_EQ(frame->geometry(), QRect(30, 40, 500, 400));
     Displays().Refresh();
 }
+
+TEST_F(FrameOptionsTest, TheCloseBoxWhilePreviewingOnlyLeavesThePreview)
+{
+    CZelDoc* doc = app.OpenDocumentFile(dir.filePath("welcome.mrt"));
+    ASSERT_NE(doc, nullptr);
+    frame->show();
+    EXPECT_TRUE(frame->OnSysCommandClose());
+    ASSERT_NE(frame->GetActiveView(), nullptr);
+    frame->GetActiveView()->OnCommand(57609);
+    ASSERT_TRUE(doc->m_inViewPreview);
+    EXPECT_FALSE(frame->OnSysCommandClose());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(doc->m_inViewPreview);
+    // The second close box closes.
+    EXPECT_TRUE(frame->OnSysCommandClose());
+}

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/appenv.h"
+#include "app/customizedialog.h"
 #include "app/appstate.h"
 #include "app/textutil.h"
 #include "app/filedialog.h"
@@ -13,6 +14,7 @@
 #include "app/tipdialog.h"
 #include "app/zelapp.h"
 #include "caret/caretinstall.h"
+#include "dialogs/infonotices.h"
 #include "dialogs/defaultprogram.h"
 #include "dialogs/recoverylist.h"
 #include "docfile/doctemplate.h"
@@ -228,6 +230,8 @@ void InstallDocumentServices()
         RegisterRecoveryListDialog();
         RegisterDefaultProgramDialog();
         RegisterTipDialog();
+        RegisterInfoNotices();
+        RegisterToolbarCustomizeDialog();
         TCDocTemplate::GetServices().showFileViewer = ShowFileViewer;
         // Each child frame holds one view of its document.
         CChildFrame::GetServices().makeView = [](CZelDoc* doc, CChildFrame* frame) -> QWidget* {

@@ -126,3 +126,25 @@ TEST_F(TipsTest, TheFileFollowsTheLanguageAndOKStoresTheStartUpBox)
     EXPECT_EQ(tips.DoModal(), 1);
     EXPECT_EQ(fw::GetProfileInt("Tip", "StartUp", -1), 1);
 }
+
+TEST(ShippedTips, EachLanguagesFileBesideTheProgramGivesTips)
+{
+    fw::TempProfile profile;
+    SetProgramFolderForTesting(QStringLiteral(MIR_BINARY_DIR "/bin/"));
+    for (unsigned short language : {1033, 1042}) {
+        SCOPED_TRACE(language);
+        TipDialog tips(language);
+        ASSERT_FALSE(tips.m_text.isEmpty());
+        QString first, out;
+        tips.NextTip(first);
+        EXPECT_GT(first.size(), 20);
+        // Every line is a tip: the dialog goes round the file and comes back to the first.
+        const int lines = int(tips.m_text.trimmed().count(QLatin1Char('\n'))) + 1;
+        for (int i = 0; i < lines; ++i) {
+            tips.NextTip(out);
+            EXPECT_NE(out, QStringLiteral("\r\n ") + fw::LoadResourceString(110));
+        }
+        EXPECT_EQ(out, first);
+    }
+    SetProgramFolderForTesting({});
+}

@@ -1,0 +1,243 @@
+#include "app/childsplitter.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "app/appenv.h"
+#include "app/doctabbar.h"
+#include "app/mainframe.h"
+#include "app/navstrip.h"
+#include "app/services.h"
+#include "app/zelapp.h"
+#include "docfile/zeldoc.h"
+#include "editing/inputservices.h"
+#include "framework/profile_testing.h"
+#include "framework/ui/command.h"
+#include "view/viewhosts.h"
+#include "view/zelview.h"
+
+namespace {
+
+const QString kWelcome = QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt");
+constexpr int kSplit = 57653;
+
+// A document view that counts the key releases it receives.
+class CountingView : public CZelView {
+public:
+    using CZelView::CZelView;
+    int releases = 0;
+
+protected:
+    void keyReleaseEvent(QKeyEvent* event) override
+    {
+        ++releases;
+        CZelView::keyReleaseEvent(event);
+    }
+};
+
+class SplitTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InstallDocumentServices();
+        ASSERT_TRUE(QFile::copy(kWelcome, dir.filePath("welcome.mrt")));
+        env.SetDefaults();
+        SetAppEnv(&env);
+        app.InitCore({"mirview"});
+        frame = std::make_unique<CMainFrame>();
+        frame->resize(900, 700);
+        app.m_onDocumentOpened = [this](CZelDoc* doc) { frame->AddDocumentWindow(doc); };
+        CChildFrame::GetServices().makeView = [](CZelDoc* doc, CChildFrame* child) -> QWidget* {
+            auto* view = new CountingView(doc, child);
+            view->OnInitialUpdate();
+            return view;
+        };
+        doc = app.OpenDocumentFile(dir.filePath("welcome.mrt"));
+        ASSERT_NE(doc, nullptr);
+        child = frame->FindChild(doc);
+        ASSERT_NE(child, nullptr);
+        frame->show();
+        child->showNormal();
+        child->resize(800, 600);
+        QCoreApplication::processEvents();
+        splitter = child->GetSplitterWindow();
+    }
+    void TearDown() override
+    {
+        InputState().altUsed = false;
+        app.m_onDocumentOpened = nullptr;
+        frame->CloseAllChildren();
+        frame.reset();
+        app.ExitInstance();
+        SetAppEnv(previousEnv);
+        CChildFrame::GetServices() = savedChild;
+    }
+    bool Enabled(int id)
+    {
+        fw::ui::CmdUI ui(id);
+        frame->OnUpdateCommand(ui);
+        return ui.IsEnabled();
+    }
+    static void Activate(CZelView* view)
+    {
+        QFocusEvent focus(QEvent::FocusIn);
+        QCoreApplication::sendEvent(view, &focus);
+    }
+    static void DeletePending() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    CChildFrame::Services savedChild = CChildFrame::GetServices();
+    fw::TempProfile profile;
+    QTemporaryDir dir;
+    CZelApp& app = TheApp();
+    std::unique_ptr<CMainFrame> frame;
+    TCAppEnv env;
+    TCAppEnv* previousEnv = GetAppEnv();
+    CZelDoc* doc = nullptr;
+    CChildFrame* child = nullptr;
+    CChildSplitter* splitter = nullptr;
+};
+
+} // namespace
+
+TEST_F(SplitTest, TheSplitCommandMakesFourViewsOfTheDocumentAndJoinsIntoTheActiveOne)
+{
+    CZelView* first = child->GetPane(0, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(doc->m_paneCount, 1);
+    EXPECT_TRUE(Enabled(kSplit));
+    ASSERT_TRUE(frame->OnCommand(kSplit));
+    ASSERT_EQ(child->GetRowCount(), 2);
+    ASSERT_EQ(child->GetColumnCount(), 2);
+    EXPECT_EQ(doc->m_paneCount, 4);
+    std::vector<QPointer<CZelView>> panes;
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) {
+            SCOPED_TRACE(testing::Message() << r << "," << c);
+            CZelView* view = child->GetPane(r, c);
+            ASSERT_NE(view, nullptr);
+            EXPECT_EQ(view->GetDocument(), doc);
+            EXPECT_EQ(view->GetSplitter(), splitter);
+            // Each pane has an operation object of its own on the document.
+            ASSERT_NE(view->GetZelOp(), nullptr);
+            for (const auto& other : panes)
+                EXPECT_NE(other->GetZelOp(), view->GetZelOp());
+            int row = -1, column = -1;
+            EXPECT_TRUE(child->FindPane(view, row, column));
+            EXPECT_EQ(row * 2 + column, r * 2 + c);
+            panes.emplace_back(view);
+        }
+    EXPECT_EQ(child->GetPane(0, 0), first);
+    // The tabs stay in front of the bottom-left pane's horizontal bar, the strip above the
+    // top-right pane's vertical bar.
+    EXPECT_TRUE(child->GetPane(1, 0)->scrollBarWidgets(Qt::AlignLeft).contains(child->GetTabBar()));
+    EXPECT_TRUE(child->GetPane(0, 1)->scrollBarWidgets(Qt::AlignTop).contains(child->GetNavStrip()));
+    EXPECT_FALSE(first->scrollBarWidgets(Qt::AlignLeft).contains(child->GetTabBar()));
+
+    // The bottom-right pane takes the focus; the command joins the window into it.
+    Activate(panes[3]);
+    EXPECT_EQ(frame->GetActiveView(), panes[3]);
+    ASSERT_TRUE(frame->OnCommand(kSplit));
+    EXPECT_EQ(child->GetRowCount(), 1);
+    EXPECT_EQ(child->GetColumnCount(), 1);
+    EXPECT_EQ(child->GetPane(0, 0), panes[3]);
+    EXPECT_EQ(frame->GetActiveView(), panes[3]);
+    EXPECT_EQ(doc->m_paneCount, 1);
+    EXPECT_TRUE(panes[3]->scrollBarWidgets(Qt::AlignLeft).contains(child->GetTabBar()));
+    EXPECT_TRUE(panes[3]->scrollBarWidgets(Qt::AlignTop).contains(child->GetNavStrip()));
+    // The other three go once the command's event is over; the tabs and the strip live on.
+    DeletePending();
+    EXPECT_TRUE(panes[0].isNull());
+    EXPECT_TRUE(panes[1].isNull());
+    EXPECT_TRUE(panes[2].isNull());
+    EXPECT_NE(child->GetTabBar(), nullptr);
+    EXPECT_EQ(child->GetTabBar()->parentWidget()->parentWidget(), panes[3].data());
+}
+
+TEST_F(SplitTest, NoSplitWhileTheDocumentIsInPrintPreview)
+{
+    ScopedViewServices scoped;
+    bool preview = true;
+    ViewServices().inPrintPreview = [&preview](const CZelDoc&) { return preview; };
+    EXPECT_FALSE(Enabled(kSplit));
+    frame->OnCommand(kSplit);
+    EXPECT_EQ(child->GetRowCount(), 1);
+    EXPECT_EQ(child->GetColumnCount(), 1);
+    EXPECT_FALSE(splitter->SetGrid(2, 1));
+    preview = false;
+    EXPECT_TRUE(Enabled(kSplit));
+    EXPECT_TRUE(splitter->SetGrid(2, 1));
+    // Nor does a split window join while previewing.
+    preview = true;
+    EXPECT_FALSE(splitter->ToggleSplit());
+    EXPECT_EQ(child->GetRowCount(), 2);
+}
+
+TEST_F(SplitTest, ASplitBarDraggedPastAPanesMinimumRemovesThatRowOrColumn)
+{
+    ASSERT_TRUE(splitter->SetGrid(2, 2));
+    CZelView* bottomRight = child->GetPane(1, 1);
+    CZelView* bottomLeft = child->GetPane(1, 0);
+    // An ordinary move: both rows stay, at the new sizes.
+    splitter->MoveSplitBar(true, 200);
+    ASSERT_EQ(child->GetRowCount(), 2);
+    EXPECT_EQ(splitter->PaneSizes(true).value(0), 200);
+    // Columns line up across the rows.
+    splitter->MoveSplitBar(false, 300);
+    EXPECT_EQ(splitter->PaneSizes(false).value(0), 300);
+
+    // The horizontal bar dragged to the top: the top row goes, the bottom one moves up.
+    splitter->MoveSplitBar(true, CChildSplitter::kMinPane - 1);
+    ASSERT_EQ(child->GetRowCount(), 1);
+    ASSERT_EQ(child->GetColumnCount(), 2);
+    EXPECT_EQ(child->GetPane(0, 0), bottomLeft);
+    EXPECT_EQ(child->GetPane(0, 1), bottomRight);
+    EXPECT_EQ(doc->m_paneCount, 2);
+    // The vertical bar dragged to the right edge: the right column goes.
+    const QList<int> widths = splitter->PaneSizes(false);
+    splitter->MoveSplitBar(false, widths.value(0) + widths.value(1) - 3);
+    EXPECT_EQ(child->GetColumnCount(), 1);
+    EXPECT_EQ(child->GetPane(0, 0), bottomLeft);
+    EXPECT_EQ(doc->m_paneCount, 1);
+    DeletePending();
+}
+
+TEST_F(SplitTest, TheAltReleaseAfterAColumnDragIsSwallowedOnce)
+{
+    auto* view = dynamic_cast<CountingView*>(child->GetPane(0, 0));
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        const char* name;
+        bool altUsed;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool swallowed;
+    };
+    const Case cases[] = {
+        {"alt released after a column drag", true, Qt::Key_Alt, Qt::NoModifier, true},
+        {"a key released with alt held", true, Qt::Key_X, Qt::AltModifier, true},
+        {"a plain key release", true, Qt::Key_X, Qt::NoModifier, false},
+        {"alt released without a drag", false, Qt::Key_Alt, Qt::NoModifier, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputState().altUsed = c.altUsed;
+        view->releases = 0;
+        QKeyEvent release(QEvent::KeyRelease, c.key, c.modifiers);
+        QCoreApplication::sendEvent(view, &release);
+        EXPECT_EQ(view->releases, c.swallowed ? 0 : 1);
+        // The mark is used up by the release it swallowed and kept by any other.
+        EXPECT_EQ(InputState().altUsed, c.altUsed && !c.swallowed);
+    }
+    // A pane made by the split swallows it too.
+    ASSERT_TRUE(splitter->SetGrid(1, 2));
+    InputState().altUsed = true;
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(child->GetPane(0, 1), &release);
+    EXPECT_FALSE(InputState().altUsed);
+}
