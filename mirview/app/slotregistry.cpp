@@ -82,7 +82,6 @@ constexpr char kJisCodes[] = "jiscodes (outside library)";
 // The work that builds an owner not built yet: an open issue by its title, or what is not
 // scheduled.
 constexpr char kShellIssue[] = "\"Application shell I: start-up, shutdown, opening, batch switches, utilities\"";
-constexpr char kShellIIIssue[] = "\"Application shell II: main frame, bars, child frames, tabs, navigation\"";
 constexpr char kFormattingIssue[] = "\"Formatting: character and paragraph attributes, bullets and outline numbering\"";
 constexpr char kNoteAreas[] = "not scheduled: note areas, headers and footers (editing engine)";
 constexpr char kNotes[] = "not scheduled: footnotes and endnotes (editing engine)";
@@ -486,11 +485,11 @@ const TCServiceSlot kSlots[] = {
 const TCUnfilledSlot kUnfilled[] = {
     {"ViewServices()", "cancelTableResize", kTableEditing},
     {"ViewServices()", "tableTakesEscape", kTableEditing},
-    {"ViewServices()", "repaintRulers", kShellIIIssue},
+    {"ViewServices()", "repaintRulers", "not scheduled: the rulers (no ruler windows are built)"},
     {"ViewServices()", "createViewChildren", "not scheduled: the view's option buttons and formula bar"},
     {"ViewServices()", "destroyViewChildren", "not scheduled: the view's option buttons and formula bar"},
-    {"ViewServices()", "runAppCommand", kShellIIIssue},
-    {"ViewServices()", "viewActivated", kShellIIIssue},
+    {"ViewServices()", "runAppCommand", "not scheduled: the application's view commands (hyperlink stop, mouse-mode cycle, master pages, table edge markers)"},
+    {"ViewServices()", "viewActivated", "not scheduled: the document-switch bookkeeping and the style combos"},
     {"ViewServices()", "createAutoSaveRecoveryDialog", "not scheduled: the auto-save recovery dialog (document tools)"},
 
     {"ModelHooks()", "htmlClipWriting", "not scheduled: the HTML clip writer"},
