@@ -15,6 +15,8 @@
 #include "app/appservices.h"
 #include "app/appstate.h"
 #include "app/filedialog.h"
+#include "docfile/autosave.h"
+#include "pathstore.h"
 #include "app/helperlib.h"
 #include "app/limitpath.h"
 #include "app/mainframe.h"
@@ -177,6 +179,9 @@ bool CZelApp::InitApplication()
     // The launcher is not part of this system: its mark cannot start anything, so the scan's
     // answer only tells that it is set.
     ScanProcessStates(m_recoveryList);
+    // A killed run's half-written copies are of no use to the recovery.
+    if (const QString documents = TRegGetDocumentPath(1); !documents.isEmpty())
+        SweepStaleAutoSaveTemporaries(QDir(documents).filePath(QStringLiteral("AutoSave")));
     return true;
 }
 

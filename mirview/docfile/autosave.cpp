@@ -1,6 +1,7 @@
 #include "docfile/autosave.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,6 +57,25 @@ QString AutoSaveFolder()
 }
 
 // ---- the document's side ------------------------------------------------------------------
+
+int SweepStaleAutoSaveTemporaries(const QString& folder)
+{
+    int removed = 0;
+    if (folder.isEmpty())
+        return 0;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral(".autosave-*")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        // A writer that is alive holds the lock; a killed run's temporary has none.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.constData()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
+}
 
 bool CZelDoc::MakeAutoSavePath(QString& path) const
 {
@@ -121,6 +141,8 @@ bool CZelDoc::StartBackgroundSave(const QString& path)
     if (job->fd < 0)
         return false;
     job->tempPath = QFile::decodeName(pattern);
+    // The lock tells a later start's sweep that this temporary is still being written.
+    ::flock(job->fd, LOCK_EX);
     return TCBackgroundSaves::Instance().Start(std::move(job));
 }
 
@@ -236,13 +258,14 @@ void TCBackgroundSaves::Run(TCSaveJob* job)
             done += size_t(w);
     }
     ok = ok && ::fsync(job->fd) == 0;
-    ok = (::close(job->fd) == 0) && ok;
-    job->fd = -1;
-    // Only a whole copy replaces the previous one; otherwise only our temporary goes.
+    // Only a whole copy replaces the previous one; otherwise only our temporary goes. Both happen
+    // while the file is still open and locked, so no sweep takes it in between.
     if (ok && !job->cancel.load() && ::rename(temp.constData(), QFile::encodeName(job->path).constData()) == 0)
         job->written = true;
     else
         ::unlink(temp.constData());
+    ::close(job->fd);
+    job->fd = -1;
     job->bytes = {};
     job->writeNs = clock.nsecsElapsed();
     if (QCoreApplication* app = QCoreApplication::instance())

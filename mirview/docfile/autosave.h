@@ -60,3 +60,6 @@ private:
 // The auto-save folder with a trailing "/": "AutoSave/" in the user's document folder, made
 // when missing; empty when it cannot be had.
 QString AutoSaveFolder();
+// Deletes the auto-save temporaries (".autosave-*") in a folder that no writer holds any more:
+// what a run killed half-way through a copy left. The number deleted.
+int SweepStaleAutoSaveTemporaries(const QString& folder);

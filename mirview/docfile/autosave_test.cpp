@@ -211,9 +211,16 @@ TEST(AutoSave, AProcessKilledHalfWayLeavesThePreviousCopyWhole)
                 return true;
         return false;
     }, 20000));
+    // A sweep while the writer lives leaves its temporary alone; after the kill the temporary is
+    // stale and goes, and only it.
+    const QString folderPath = QFileInfo(copy).absolutePath();
+    EXPECT_EQ(SweepStaleAutoSaveTemporaries(folderPath), 0);
+    EXPECT_EQ(QDir(folderPath).entryList({".autosave-*"}, QDir::Files | QDir::Hidden).size(), 1);
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
+    EXPECT_EQ(SweepStaleAutoSaveTemporaries(folderPath), 1);
+    EXPECT_EQ(QDir(folderPath).entryList(QDir::Files | QDir::Hidden), QStringList{"Report.sav"});
     EXPECT_EQ(Read(copy), before);
     CZelDoc back;
     EXPECT_TRUE(back.OnOpenDocument(copy));
