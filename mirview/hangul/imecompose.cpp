@@ -114,8 +114,10 @@ void TCImeComposer::StartAtCaret(TCZelOp& op, bool afterResult)
     m_length = 0;
     m_shown.clear();
     // After a result the key that moved on is still in the record: it begins the new syllable.
-    if (!afterResult)
+    if (!afterResult) {
+        caret.m_typing = 1;
         KeystrokeRecord().Clear();
+    }
 }
 
 void TCImeComposer::RemoveText(TCZelOp& op)

@@ -126,7 +126,10 @@ TEST_F(ImeCompositionTest, CommittedSyllablesCarryTheirKeys)
         ~Restore() { SetHangulCapsLockSource({}); }
     } restore;
     const auto record = [this](int index) { return uint16_t(FirstLine()->GetCharNode(uint16_t(index))->value >> 16); };
+    Caret().m_typing = 0;
     Send(QString::fromUtf8("ㄱ"), {});
+    // A composition start counts as letters typed (quick correction looks at the word).
+    EXPECT_EQ(Caret().m_typing, 1);
     Send(QString::fromUtf8("가"), {});
     Send(QString::fromUtf8("간"), {});
     caps = false;
