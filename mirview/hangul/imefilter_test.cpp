@@ -92,8 +92,9 @@ TEST(ImeFilter, RoutesEachMessageAsTheTableSays)
         EXPECT_EQ(FilterImeMessage(view, c.message, c.wParam, lParam), c.handled);
         EXPECT_EQ(view.log, c.log);
         EXPECT_EQ(lParam, c.message == WM_IME_SETCONTEXT ? intptr_t(0x40000000) : intptr_t(0xC000000F));
-        if (c.message == WM_INPUTLANGCHANGE)
+        if (c.message == WM_INPUTLANGCHANGE) {
             EXPECT_TRUE(view.modified);
+        }
     }
 }
 
