@@ -79,7 +79,7 @@ TEST(ImeSession, HangulThroughIbusComposesInTheView)
 {
     if (!qEnvironmentVariable(kSessionDir).isEmpty())
         GTEST_SKIP();
-    for (const char* tool : {"ibus-daemon", "ibus", "dbus-run-session", "xdotool", "timeout"})
+    for (const char* tool : {"ibus-daemon", "ibus", "gsettings", "dbus-run-session", "xdotool", "timeout"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             GTEST_SKIP() << tool << " is not installed (scripts/deps installs it)";
     if (!QFileInfo::exists(QStringLiteral("/usr/share/ibus/component/hangul.xml")))
