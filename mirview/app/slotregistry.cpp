@@ -665,6 +665,7 @@ const TCNotASlot kNotSlots[] = {
     {"", "fw::SetResourceLookup", "the satellite's own lookup, set with the resource module"},
     {"", "CompoundFile::SetCommitHookForTest", "a test seam"},
     {"", "InstallImeContextProvider", "unset, no input context: Qt's input methods report no conversion mode"},
+    {"", "InstallPopupRunner", "unset, the pop-up menu itself; tests script it"},
     {"", "fw::ui::CSortListCtrl::SetDropCallback", "a sorted list's own owner sets it for that list; no program-wide service"},
 };
 

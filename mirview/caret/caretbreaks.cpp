@@ -7,6 +7,7 @@
 #include "editing/charedit.h"
 #include "editing/editservices.h"
 #include "editing/editstate.h"
+#include "hangul/keystrokerecord.h"
 #include "layout/invalidate.h"
 #include "layout/reflow.h"
 #include "model/page.h"
@@ -204,11 +205,11 @@ bool TCCaret::InsertPackedSyllable(uint32_t value, uint8_t kind, uint8_t flags, 
             SetPosition(m_anchorLine, m_anchorIndex, kText);
         }
     }
-    // The keystroke record has no source here yet: its bits stay 0, and the syllable keeps all of
-    // its 25 bits.
-    const uint32_t keystrokes = 0;
+    // The syllable's keys are taken off the record like any typed character's, but the packed
+    // positions fill the value's upper half: the syllable keeps its 25 bits and no record.
+    (void)KeystrokeRecord().TakeForChar(1);
     const uint16_t attr = doc->GetTextAttArray()->FindOrAdd(GetInputAttr());
-    const TCCharNode node = MakeCharNode((value & 0x1FFFFFFu) | (keystrokes << 25), attr, kind, flags);
+    const TCCharNode node = MakeCharNode(value & 0x1FFFFFFu, attr, kind, flags);
     TCLine* line = m_line;
     if (!InsertCharNode(doc, line, m_index, node, undoMode, flags))
         return false;

@@ -17,6 +17,7 @@
 #include "editing/zelop.h"
 #include "app/startup.h"
 #include "framework/prompt.h"
+#include "hangul/keystrokerecord.h"
 #include "layout/breakrules.h"
 #include "layout/invalidate.h"
 #include "layout/navigation.h"
@@ -238,7 +239,10 @@ bool TCCaret::ReplaceBeforeCaret(uint32_t ch, bool packed, int overwrite, int un
     if (before && IsPlainText(before) && ((Code(before) & 0xFF00) || before->kind == 7)) {
         // A 16-bit code keeps the node's upper bits and makes a packed node plain; a packed
         // syllable takes the whole value and stays packed.
-        before->value = packed ? ch : (before->value & 0xFFFF0000u) | ch;
+        // The marks stay; a 16-bit code takes the record of the keys that type it, a packed
+        // syllable has no room for one.
+        const uint32_t marks = before->value & kNodeMarkBits;
+        before->value = marks | (packed ? ch : RecordNodeBits(KeystrokeRecord().TakeForChar(KeystrokesForChar(uint16_t(ch)))) | ch);
         if (packed && before->kind == 0)
             before->kind = 7;
         else if (!packed && before->kind == 7)
@@ -270,10 +274,17 @@ int TCCaret::OnChar(uint32_t ch, uint16_t count, int keyboardFlag)
     } else if (ch == 10 || ch == 13) {
         InsertTypedChar(IsShiftDown() ? 11 : 10, 0, 0, k, 4);
     } else {
-        if (ch < 128 && QChar::isLetter(char32_t(ch)))
+        // A letter's keys travel with it, so a word typed in the wrong mode can be converted back.
+        TCKeystrokeRecord& record = KeystrokeRecord();
+        record.hold = 0;
+        const bool letter = ch < 128 && QChar::isLetter(char32_t(ch));
+        if (letter)
             m_typing = 1;
-        for (int i = 0; i < std::max<int>(1, count); ++i)
+        for (int i = 0; i < std::max<int>(1, count); ++i) {
+            if (letter)
+                record.Append(IsShiftDown(), IsCapsLockOn());
             InsertTypedChar(uint16_t(ch), 0, 0, k, 4);
+        }
     }
     ResetRememberedX();
     return 1;
@@ -459,7 +470,7 @@ int TCCaret::InsertTypedChar(uint16_t ch, uint8_t kind, uint8_t flags, int undoM
 
     TCLine* insertLine = m_line;
     const int insertIndex = m_index;
-    const TCCharNode node = MakeCharNode(ch, attrIndex, kind, flags);
+    const TCCharNode node = MakeCharNode(RecordNodeBits(KeystrokeRecord().TakeForChar(1)) | ch, attrIndex, kind, flags);
     if (!InsertCharNode(doc, insertLine, insertIndex, node, undoMode, flags))
         return 0;
     // The macro log gets the character once it is in the text.

@@ -1,10 +1,13 @@
 #include "hangul/imecompose.h"
 
+#include <vector>
+
 #include "caret/caret.h"
 #include "docfile/zeldoc.h"
 #include "editing/charedit.h"
 #include "editing/charnode.h"
 #include "editing/zelop.h"
+#include "hangul/imefilter.h"
 #include "hangul/koreanautomaton.h"
 #include "layout/reflow.h"
 #include "model/line.h"
@@ -33,6 +36,41 @@ bool PositionOf(TCLine* anchor, int offset, TCLine*& line, int& index)
         offset -= n;
     }
     return false;
+}
+
+// Keys that type a text on the two-set layout.
+int KeysOf(const QString& text)
+{
+    int keys = 0;
+    for (QChar c : text)
+        keys += KeystrokesForChar(c.unicode());
+    return keys;
+}
+
+// The records the committed characters take, as replacing the composition in place gives them: a
+// syllable over a one-character composition takes the keys that type it, a second character (a
+// final consonant that moved on) one key; a longer result is pasted text and takes none.
+std::vector<int16_t> CommittedRecords(int composedLength, const QString& commit)
+{
+    std::vector<int16_t> records(size_t(commit.size()), 0);
+    TCKeystrokeRecord& record = KeystrokeRecord();
+    if (composedLength == 1 && commit.size() <= 2) {
+        records[0] = record.TakeForChar(KeystrokesForChar(commit.at(0).unicode()));
+        if (commit.size() == 2)
+            records[1] = record.TakeForChar(1);
+    }
+    return records;
+}
+
+// The typed node before the caret takes the record computed for it.
+void StampRecord(TCCaret& caret, char16_t c, int16_t record)
+{
+    TCLine* line = caret.m_line;
+    if (caret.m_mode != TCCaret::kText || !line || caret.m_index == 0 || caret.m_index > line->GetCharCount())
+        return;
+    TCCharNode* node = line->GetCharNode(uint16_t(caret.m_index - 1));
+    if (node->kind == 0 && char16_t(node->value) == c)
+        node->value = (node->value & kNodeMarkBits) | RecordNodeBits(record) | c;
 }
 
 } // namespace
@@ -64,7 +102,7 @@ bool TCImeComposer::CanCompose(TCZelOp& op) const
     return !(frame && CharEditHooks().isFrameProtected && CharEditHooks().isFrameProtected(frame));
 }
 
-void TCImeComposer::StartAtCaret(TCZelOp& op)
+void TCImeComposer::StartAtCaret(TCZelOp& op, bool afterResult)
 {
     TCCaret& caret = *op.m_caret;
     TCLine* line = caret.m_mode == TCCaret::kBlock && caret.m_anchorLine ? caret.m_anchorLine : caret.m_line;
@@ -75,7 +113,11 @@ void TCImeComposer::StartAtCaret(TCZelOp& op)
     m_start = caret.GetCaretOffset(line);
     m_length = 0;
     m_shown.clear();
-    KeystrokeRecord().Clear();
+    // After a result the key that moved on is still in the record: it begins the new syllable.
+    if (!afterResult) {
+        caret.m_typing = 1;
+        KeystrokeRecord().Clear();
+    }
 }
 
 void TCImeComposer::RemoveText(TCZelOp& op)
@@ -117,16 +159,27 @@ bool TCImeComposer::OnInputMethod(TCZelOp& op, const QString& commit, const QStr
     if (m_caret != &caret)
         Forget();
     m_caret = &caret;
-    if (!commit.isEmpty()) {
-        // The result replaces the provisional text and goes in as typed.
+    const bool committed = !commit.isEmpty();
+    if (committed) {
+        // The result replaces the provisional text and goes in as typed, each character with the
+        // keys that composed it.
+        const int composed = m_length;
         if (m_length > 0)
             RemoveText(op);
         KeystrokeRecord().hold = 0;
         Forget();
-        if (typeCommitted)
-            typeCommitted(commit);
-        else
-            InsertText(op, commit, kUndoRecord);
+        const std::vector<int16_t> records = CommittedRecords(composed, commit);
+        const TCKeystrokeRecord left = KeystrokeRecord();
+        for (qsizetype i = 0; i < commit.size(); ++i) {
+            const QString one(commit.at(i));
+            if (typeCommitted)
+                typeCommitted(one);
+            else
+                InsertText(op, one, kUndoRecord);
+            if (op.m_caret)
+                StampRecord(*op.m_caret, one.at(0).unicode(), records[size_t(i)]);
+        }
+        KeystrokeRecord() = left;
         if (!CanCompose(op))
             return true;
     }
@@ -136,9 +189,17 @@ bool TCImeComposer::OnInputMethod(TCZelOp& op, const QString& commit, const QStr
         Forget();
         return true;
     }
+    // Every update is one key: Backspace when the composition now takes fewer keys (the input
+    // method keeps the key itself, so its state is not to be had).
+    const bool backspace = m_length > 0 && KeysOf(preedit) < KeysOf(m_shown);
     if (m_length == 0)
-        StartAtCaret(op);
-    KeystrokeRecord().hold = 1;
+        StartAtCaret(op, committed);
+    TCKeystrokeRecord& record = KeystrokeRecord();
+    record.hold = 1;
+    if (backspace)
+        record.StepBack();
+    else
+        record.Append(IsShiftDown(), IsCapsLockOn());
     if (m_length > 0 && m_shown.size() == 1 && preedit.size() == 1 && m_shown.at(0).unicode() > 0xFF
         && preedit.at(0).unicode() > 0xFF) {
         // A Korean syllable growing key by key is replaced in place.

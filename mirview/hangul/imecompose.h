@@ -31,7 +31,7 @@ public:
 
 private:
     bool CanCompose(TCZelOp& op) const;
-    void StartAtCaret(TCZelOp& op);
+    void StartAtCaret(TCZelOp& op, bool afterResult);
     // Removes the composition text and puts the caret where it began.
     void RemoveText(TCZelOp& op);
     void InsertText(TCZelOp& op, const QString& text, int undoMode);

@@ -9,6 +9,7 @@
 #include "caret/caret.h"
 #include "editing/charedit.h"
 #include "editing/zelop.h"
+#include "hangul/koreanautomaton.h"
 #include "framework/gdi/testing.h"
 #include "model/frame.h"
 #include "model/line.h"
@@ -113,6 +114,36 @@ TEST_F(ImeCompositionTest, LockedFrameTakesNoComposition)
     Send({}, QString::fromUtf8("가"));
     CharEditHooks().isFrameProtected = saved;
     EXPECT_EQ(Text(), QStringLiteral("\n"));
+}
+
+// Each composition update is one key in the keystroke record; the committed syllable takes the
+// keys that typed it, and the key that moved on starts the next one.
+TEST_F(ImeCompositionTest, CommittedSyllablesCarryTheirKeys)
+{
+    bool caps = true;
+    SetHangulCapsLockSource([&caps] { return caps; });
+    struct Restore {
+        ~Restore() { SetHangulCapsLockSource({}); }
+    } restore;
+    const auto record = [this](int index) { return uint16_t(FirstLine()->GetCharNode(uint16_t(index))->value >> 16); };
+    Caret().m_typing = 0;
+    Send(QString::fromUtf8("ㄱ"), {});
+    // A composition start counts as letters typed (quick correction looks at the word).
+    EXPECT_EQ(Caret().m_typing, 1);
+    Send(QString::fromUtf8("가"), {});
+    Send(QString::fromUtf8("간"), {});
+    caps = false;
+    // r k s, then k: 가 takes r k, s stays for 나.
+    Send(QString::fromUtf8("나"), QString::fromUtf8("가"));
+    EXPECT_EQ(record(0), 2 << 12 | 0b11 << 6);
+    Send(QString::fromUtf8("낙"), {});
+    // Backspace: the composition takes fewer keys and the record steps back.
+    Send(QString::fromUtf8("나"), {});
+    Send({}, QString::fromUtf8("나"));
+    EXPECT_EQ(Text(), QString::fromUtf8("가나\n"));
+    EXPECT_EQ(record(1), 2 << 12 | 0b10 << 6);
+    EXPECT_EQ(KeystrokeRecord().count, 0);
+    EXPECT_EQ(KeystrokeRecord().hold, 0u);
 }
 
 } // namespace

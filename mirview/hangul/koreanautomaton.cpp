@@ -169,98 +169,17 @@ public:
         KeystrokeRecord().hold = 0;
         m_caret.InsertTypedChar(ch, 0, 0, 1, 4);
     }
-    void ReplaceCharBeforeCaret(uint16_t ch) override
-    {
-        // A packed node turns plain: its upper bits held the packed positions, not keystrokes.
-        if (TCCharNode* before = NodeBefore(); before && before->kind == 7) {
-            before->kind = 0;
-            before->value = 0xAC00;
-        }
-        m_caret.ReplaceCharBeforeCaret(ch, 0, 1);
-    }
+    void ReplaceCharBeforeCaret(uint16_t ch) override { m_caret.ReplaceCharBeforeCaret(ch, 0, 1); }
     void InsertPackedSyllable(uint32_t packed) override { m_caret.InsertPackedSyllable(packed, 7, 0, 1); }
-    void ReplacePackedBeforeCaret(uint32_t packed) override
-    {
-        TCCharNode* before = NodeBefore();
-        if (!before || !(before->kind == 0 || before->kind == 7) || (before->kind == 0 && !(before->value & 0xFF00)))
-            return;
-        before->kind = 7;
-        before->value = packed & 0x1FFFFFFu;
-        if (CZelDoc* doc = m_caret.GetDocument()) {
-            ComposeFromLine(doc, m_caret.m_line, m_caret.m_line, 2, 4, nullptr, 0);
-            m_caret.SetDocumentModified(true);
-        }
-        m_caret.ShowCaret();
-    }
+    void ReplacePackedBeforeCaret(uint32_t packed) override { m_caret.ReplacePackedBeforeCaret(packed, 0, 1); }
     void DeleteBeforeCaret() override { m_caret.ClearMarkText(0, 1, 1); }
     bool CapsLockOn() const override { return IsHangulCapsLockOn(); }
 
 private:
-    TCCharNode* NodeBefore() const
-    {
-        TCLine* line = m_caret.m_line;
-        if (m_caret.m_mode != TCCaret::kText || !line || m_caret.m_index == 0 || m_caret.m_index > line->GetCharCount())
-            return nullptr;
-        return line->GetCharNode(uint16_t(m_caret.m_index - 1));
-    }
     TCCaret& m_caret;
 };
 
 } // namespace
-
-// ---- keystroke record ----------------------------------------------------------------------------
-
-TCKeystrokeRecord& KeystrokeRecord()
-{
-    static TCKeystrokeRecord record;
-    return record;
-}
-
-void TCKeystrokeRecord::Append(bool shift, bool caps)
-{
-    if (count >= 5)
-        return;
-    ++count;
-    shiftBits = uint8_t(shiftBits << 1 | (shift ? 1 : 0));
-    capsBits = uint8_t(capsBits << 1 | (caps ? 1 : 0));
-}
-
-void TCKeystrokeRecord::StepBack()
-{
-    if (count >= 1 && count <= 6) {
-        --count;
-        shiftBits >>= 1;
-        capsBits >>= 1;
-    } else {
-        Clear();
-    }
-}
-
-int16_t TCKeystrokeRecord::Pack() const
-{
-    return int16_t(uint16_t(count << 12 | ((capsBits << 6) & 0xFC0) | (shiftBits & 0x3F)));
-}
-
-int16_t TCKeystrokeRecord::TakeForChar(int n)
-{
-    if (hold)
-        return Pack();
-    if (n == count) {
-        const int16_t packed = Pack();
-        Clear();
-        return packed;
-    }
-    if (n < count) {
-        TCKeystrokeRecord older = *this;
-        older.StepBack();
-        const int16_t packed = older.Pack();
-        count = 1;
-        shiftBits &= 1;
-        capsBits &= 1;
-        return packed;
-    }
-    return 0;
-}
 
 // ---- the automaton -------------------------------------------------------------------------------
 

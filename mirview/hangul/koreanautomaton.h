@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "hangul/keystrokerecord.h"
+
 class TCCaret;
 
 // Bit 24 marks a packed syllable: initial, medial and final positions in bits 16-23, 8-15, 0-7.
@@ -33,23 +35,6 @@ public:
     virtual bool CapsLockOn() const = 0;
 };
 
-// The keystrokes that typed the character being entered: count, Shift bits and Caps Lock bits,
-// the newest keystroke in bit 0 of each.
-struct TCKeystrokeRecord {
-    uint8_t count = 0;
-    uint8_t shiftBits = 0;
-    uint8_t capsBits = 0;
-    uint32_t hold = 0;
-
-    void Clear() { count = shiftBits = capsBits = 0; }
-    // Appends one keystroke (only while fewer than five are recorded).
-    void Append(bool shift, bool caps);
-    void StepBack();
-    // The packed record for a character that takes n keystrokes (see the definition).
-    int16_t TakeForChar(int n);
-    int16_t Pack() const;
-};
-TCKeystrokeRecord& KeystrokeRecord();
 
 class TCKoreanAutomaton {
 public:
@@ -109,9 +94,6 @@ TCKoreanAutomaton& KoreanAutomaton();
 // The character of a packed code; false for an archaic syllable without one. A code without bit
 // 24 is a plain character and comes back unchanged.
 bool PackedJamoToCode(uint32_t packed, uint16_t& out);
-// Keys that type the character on the two-set layout (compatibility jamo, modern syllables,
-// ASCII letters; 0 for anything else).
-int KeystrokesForChar(uint16_t ch);
 // The two-set key string of a modern syllable or compatibility jamo (empty for anything else).
 std::string KeysForChar(uint16_t ch);
 bool HasNoJamoOrLetter(const uint16_t* codes, int n);

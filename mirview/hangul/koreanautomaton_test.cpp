@@ -283,4 +283,61 @@ TEST_F(KoreanAutomatonCaret, ComposesInTheDocument)
     EXPECT_EQ(Caret().m_nativeInput & 2, 0);
 }
 
+// Caps Lock as a test sets it; the program's source comes back on exit.
+class ScopedCapsLock {
+public:
+    explicit ScopedCapsLock(const bool& on) { SetHangulCapsLockSource([&on] { return on; }); }
+    ~ScopedCapsLock() { SetHangulCapsLockSource({}); }
+};
+
+uint16_t RecordOf(const TCCharNode* node) { return uint16_t(node->value >> 16); }
+
+// Letters typed outside the automaton carry their keys in the node; a character replaced before
+// the caret takes the keys that type it; a packed syllable keeps its 25 bits and the text's marks.
+TEST_F(KoreanAutomatonCaret, TypedNodesCarryTheirKeystrokes)
+{
+    bool caps = true;
+    ScopedCapsLock guard(caps);
+    KeystrokeRecord() = {};
+    SetText(QStringLiteral("x"));
+    PlaceAt(1);
+    Caret().OnChar('A', 1, 1);
+    caps = false;
+    Caret().OnChar('b', 1, 1);
+    Caret().OnChar('1', 1, 1);
+    TCLine* line = Caret().m_line;
+    EXPECT_EQ(RecordOf(line->GetCharNode(1)), 1 << 12 | 1 << 6);
+    EXPECT_EQ(RecordOf(line->GetCharNode(2)), 1 << 12);
+    EXPECT_EQ(RecordOf(line->GetCharNode(3)), 0);
+    EXPECT_EQ(KeystrokeRecord().count, 0);
+
+    // 가 typed by the automaton (no keys recorded there), then replaced by a three-key syllable
+    // while three keys are recorded: the node takes all three, the record is emptied.
+    Caret().m_nativeInput = 1;
+    TCKoreanAutomaton a;
+    a.InputKey(&Caret(), 'r');
+    a.InputKey(&Caret(), 'k');
+    TCCharNode* syllable = line->GetCharNode(uint16_t(Caret().m_index - 1));
+    EXPECT_EQ(RecordOf(syllable), 0);
+    syllable->value |= 0x80000000u; // the background spelling mark
+    KeystrokeRecord().Append(false, true);
+    KeystrokeRecord().Append(false, false);
+    KeystrokeRecord().Append(false, true);
+    ASSERT_TRUE(Caret().ReplaceCharBeforeCaret(u'간', 0, 1));
+    EXPECT_EQ(syllable->value & 0xFFFF, u'간');
+    EXPECT_EQ(syllable->value >> 31, 1u);
+    EXPECT_EQ(RecordOf(syllable) & 0x7FFF, 3 << 12 | 0b101 << 6);
+    EXPECT_EQ(KeystrokeRecord().count, 0);
+    // An archaic syllable replaces it: the packed code stands whole beside the mark.
+    KeystrokeRecord().Append(true, true);
+    ASSERT_TRUE(Caret().ReplacePackedBeforeCaret(Packed(0x41, 0x3E, 0), 0, 1));
+    EXPECT_EQ(syllable->kind, 7);
+    EXPECT_EQ(syllable->value, 0x80000000u | Packed(0x41, 0x3E, 0));
+    // An inserted packed syllable takes its key off the record without storing it.
+    EXPECT_EQ(KeystrokeRecord().count, 1);
+    ASSERT_TRUE(Caret().InsertPackedSyllable(Packed(0x41, 0x3E, 0), 7, 0, 1));
+    EXPECT_EQ(line->GetCharNode(uint16_t(Caret().m_index - 1))->value, Packed(0x41, 0x3E, 0));
+    EXPECT_EQ(KeystrokeRecord().count, 0);
+}
+
 } // namespace

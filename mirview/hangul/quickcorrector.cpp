@@ -1,5 +1,6 @@
 #include "hangul/quickcorrector.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QDir>
@@ -20,6 +21,7 @@
 #include "layout/reflow.h"
 #include "model/line.h"
 #include "model/linelist.h"
+#include "spell/spellsession.h"
 #include "hangul/hangultext_p.h"
 
 namespace {
@@ -165,14 +167,23 @@ bool TCQuickCorrector::SplitJosaEnglishWord(std::string& word, int& index) const
     return true;
 }
 
-bool TCQuickCorrector::CollectBeforeCaret(TCCaret& caret, int max, QString& text, std::vector<uint16_t>& records,
+bool TCQuickCorrector::CollectForPass(TCCaret& caret, int max, int words, QString& text, std::vector<uint16_t>& records,
     TCLine*& firstLine, int& firstIndex)
 {
     text.clear();
     records.clear();
-    if (caret.m_mode != TCCaret::kText || !caret.m_line)
+    std::vector<uint16_t> codes;
+    // The word pass reaches back over blanks to the given one; the end-of-word pass takes one word
+    // of one script.
+    const int n = words > 0 ? CollectWordsBeforeCaret(&caret, codes, records, firstLine, firstIndex, max, words)
+                            : CollectCharsBeforeCaret(&caret, codes, records, firstLine, firstIndex, max, false, true);
+    if (n <= 0)
         return false;
-    return CollectBefore(caret.m_line, caret.m_index, max, text, records, firstLine, firstIndex);
+    // Collected nearest first: reading order is the reverse.
+    std::reverse(codes.begin(), codes.end());
+    std::reverse(records.begin(), records.end());
+    text = QString(reinterpret_cast<const QChar*>(codes.data()), qsizetype(codes.size()));
+    return true;
 }
 
 bool TCQuickCorrector::CollectBefore(TCLine* line, int index, int max, QString& text, std::vector<uint16_t>& records,
@@ -255,7 +266,8 @@ bool TCQuickCorrector::CorrectWordBeforeCaret(TCZelOp& op)
     std::vector<uint16_t> records;
     TCLine* line = nullptr;
     int index = 0;
-    if (!CollectBeforeCaret(*caret, 400, text, records, line, index) || text.size() > 400)
+    // A line break before the caret ends the collection at once: nothing to correct.
+    if (!CollectForPass(*caret, 400, 3, text, records, line, index))
         return false;
     TCQCRT::Match m;
     if (!m_table.FindEntry(text, m))
@@ -277,8 +289,13 @@ bool TCQuickCorrector::ConvertWordBeforeCaret(TCZelOp& op, bool toggle)
     std::vector<uint16_t> records;
     TCLine* line = nullptr;
     int index = 0;
-    if (!CollectBeforeCaret(*caret, 50, text, records, line, index) || text.size() < 2 || text.size() > 50)
+    if (!CollectForPass(*caret, 50, 0, text, records, line, index) || text.size() < 2)
         return false;
+    // A blank just typed before the caret was passed over; the caret stays after it.
+    const int blankAfter = caret->m_index > 0 && caret->m_line
+                                   && char16_t(caret->m_line->GetCharNode(uint16_t(caret->m_index - 1))->value) == u' '
+                               ? 1
+                               : 0;
     const bool native = (caret->m_nativeInput & 1) != 0;
     int capitals = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -338,7 +355,7 @@ bool TCQuickCorrector::ConvertWordBeforeCaret(TCZelOp& op, bool toggle)
         switchMode = true;
     }
     const bool saved = caret->m_typing != 0;
-    if (!ReplaceCollectedText(op, line, index, count, replacement, 0))
+    if (!ReplaceCollectedText(op, line, index, count, replacement, blankAfter))
         return false;
     if (toggle && switchMode) {
         caret->ToggleImeMode();

@@ -44,11 +44,14 @@ public:
     // and clears it.
     bool m_skipNextModeChange = false;
 
-    // The characters before the caret back to a blank (at most max), the line and index of the
-    // first; false when there are none.
-    static bool CollectBeforeCaret(TCCaret& caret, int max, QString& text, std::vector<uint16_t>& records,
+    // The characters before the caret in reading order with their keystroke records, through the
+    // caret's collection service: back to the words-th blank (the word pass), or with words 0 the
+    // one word of one script (the end-of-word pass); at most max. The line and index of the first;
+    // false when there are none or more than max.
+    static bool CollectForPass(TCCaret& caret, int max, int words, QString& text, std::vector<uint16_t>& records,
         TCLine*& firstLine, int& firstIndex);
-    // The same from any place of the text (the word stops at the paragraph's start).
+    // The characters before any place of the text back to a blank (the word stops at the
+    // paragraph's start): the selection conversion walks a block word by word.
     static bool CollectBefore(TCLine* line, int index, int max, QString& text, std::vector<uint16_t>& records,
         TCLine*& firstLine, int& firstIndex);
     // Replaces count characters from (line, index) by text, keeping their attributes; the caret

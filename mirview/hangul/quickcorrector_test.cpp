@@ -114,4 +114,25 @@ TEST_F(QuickCorrectorTest, TextCaretConvertsTheWordBeforeItAndSwitchesTheMode)
     EXPECT_EQ(Text(), QString::fromUtf8("abc 안녕\n"));
 }
 
+// The word pass sees back to the third blank, so an entry of two words matches a paragraph that
+// begins with them; the end-of-word pass run after a blank was typed (the mode-change handler's
+// case) leaves the caret after that blank.
+TEST_F(QuickCorrectorTest, PassesCollectThroughTheCaretsService)
+{
+    TCQuickCorrector& corrector = *QuickCorrector();
+    corrector.Table().autoConvert = 0;
+    corrector.Table().quickCorrection = 1;
+    corrector.Table().entries.push_back({QStringLiteral("in teh"), QStringLiteral("in the"), 0});
+    SetText(QString());
+    Type(QStringLiteral("in teh "));
+    EXPECT_EQ(Text(), QStringLiteral("in the \n"));
+
+    corrector.Table().quickCorrection = 0;
+    SetText(QStringLiteral("dkssud "));
+    PlaceAt(7);
+    ASSERT_TRUE(corrector.ConvertWordBeforeCaret(*doc->GetZelOp(), false));
+    EXPECT_EQ(Text(), QString::fromUtf8("안녕 \n"));
+    EXPECT_EQ(Offset(), 3);
+}
+
 } // namespace

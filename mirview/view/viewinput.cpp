@@ -26,7 +26,7 @@
 #include "framework/prompt.h"
 #include "framework/strings.h"
 #include "framework/ui/accel.h"
-#include "hangul/imecompose.h"
+#include "hangul/imefilter.h"
 #include "model/frame.h"
 #include "tableedit/tablemanager.h"
 #include "undo/undomanager.h"
@@ -162,23 +162,9 @@ void CZelView::keyReleaseEvent(QKeyEvent* event)
 
 void CZelView::inputMethodEvent(QInputMethodEvent* event)
 {
-    // The composition stands in the text at the caret; committed text arrives as characters, as
-    // the default processing of a finished composition gives them.
-    const auto typeCommitted = [this](const QString& text) {
-        intptr_t result = 0;
-        for (QChar c : text)
-            OnWndMsg(WM_CHAR, c.unicode(), 1, &result);
-    };
-    int cursor = -1;
-    for (const QInputMethodEvent::Attribute& a : event->attributes())
-        if (a.type == QInputMethodEvent::Cursor)
-            cursor = a.start;
-    if (m_engine && !InputState().mouseCaptured) {
-        TCScopedEditFlag dispatch(EditState().keyboardDispatch, true);
-        ImeComposer().OnInputMethod(*m_engine, event->commitString(), event->preeditString(), cursor, typeCommitted);
-    } else {
-        typeCommitted(event->commitString());
-    }
+    // The event stands for the input method's messages; they take the filter's road, and the
+    // composition stands in the text at the caret.
+    RouteInputMethodEvent(*this, *event);
     event->accept();
 }
 
