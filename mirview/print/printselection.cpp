@@ -148,12 +148,16 @@ bool TCSelectionPrint::BeginBodyText(int* firstPage, int* lastPage)
     int index = 0;
     TCLine* last = nullptr;
     int lastIndex = 0;
-    if (!m_startBreak.Resolve(m_doc, line, index, false) || !m_endBreak.Resolve(m_doc, last, lastIndex, false))
-        return true; // printed as a normal run; Restore still takes the breaks out
-    TCLine* first = NextInText(line);
-    *firstPage = PhysicalPage(m_doc, first ? first : line);
-    *lastPage = PhysicalPage(m_doc, last);
-    return *firstPage > 0 && *lastPage >= *firstPage;
+    if (m_startBreak.Resolve(m_doc, line, index, false) && m_endBreak.Resolve(m_doc, last, lastIndex, false)) {
+        TCLine* first = NextInText(line);
+        *firstPage = PhysicalPage(m_doc, first ? first : line);
+        *lastPage = PhysicalPage(m_doc, last);
+        if (*firstPage > 0 && *lastPage >= *firstPage)
+            return true;
+    }
+    // The block's pages cannot be told: the normal run prints the text as it was.
+    Restore();
+    return false;
 }
 
 void TCSelectionPrint::Restore()
