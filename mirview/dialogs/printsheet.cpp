@@ -62,6 +62,11 @@ public:
 };
 
 constexpr int kPreviewControl = 11410;
+constexpr int kCollatedBitmap = 586, kUncollatedBitmap = 587;
+// Labels: 1274 collate, then the extra page's check boxes 10071..10080 at 40571..40580, 1410 and
+// 1409 at 40581 and 40582.
+constexpr unsigned kCollateLabel = 40570;
+constexpr unsigned kExLabels = 40570;
 // The size modes' texts: actual size, fit to paper, scale (22203 names another dialog's button).
 constexpr unsigned kSizeModeStrings = 22207;
 
@@ -92,6 +97,47 @@ QRect FitCentred(int w, int h, const QRect& into)
 int TwipsToMm(int twips) { return fw::MulDiv(twips, 254, 14400); }
 
 } // namespace
+
+QImage LoadCollationBitmap(int id)
+{
+    if (id != kCollatedBitmap && id != kUncollatedBitmap)
+        return QImage();
+    // Two copies of three pages: sets side by side, or each page's copies stacked together.
+    constexpr int kPageW = 14, kPageH = 18, kShift = 3, kGap = 6;
+    const bool collated = id == kCollatedBitmap;
+    const int stacks = collated ? 2 : 3, perStack = collated ? 3 : 2;
+    const int stackW = kPageW + (perStack - 1) * kShift, stackH = kPageH + (perStack - 1) * kShift;
+    QImage image(stacks * stackW + (stacks - 1) * kGap, stackH, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    QFont font = p.font();
+    font.setPixelSize(9);
+    p.setFont(font);
+    for (int s = 0; s < stacks; ++s) {
+        // The back page first, so the front one (the lowest number of a set) covers it.
+        for (int k = perStack - 1; k >= 0; --k) {
+            const QRect page(s * (stackW + kGap) + k * kShift, k * kShift, kPageW - 1, kPageH - 1);
+            p.setPen(Qt::black);
+            p.setBrush(Qt::white);
+            p.drawRect(page);
+            const int number = collated ? perStack - k : s + 1;
+            p.drawText(page, Qt::AlignCenter, QString::number(number));
+        }
+    }
+    return image;
+}
+
+TCCollationPicture::TCCollationPicture(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("1001"));
+    setMinimumSize(LoadCollationBitmap(kCollatedBitmap).size().expandedTo(LoadCollationBitmap(kUncollatedBitmap).size()));
+}
+
+void TCCollationPicture::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.drawImage(0, 0, LoadCollationBitmap(m_collate ? kCollatedBitmap : kUncollatedBitmap));
+}
 
 TCPreviewControl::TCPreviewControl(QWidget* parent) : QWidget(parent)
 {
@@ -147,6 +193,16 @@ TCDlgPrintPage::TCDlgPrintPage(TCPrintSheet* sheet) : m_sheet(sheet)
     m_copies = Control<QSpinBox>(this, 10013, g, 11, 0);
     m_copies->setRange(1, 32767);
     m_collate = Control<QCheckBox>(this, 1274, g, 12, 0);
+    m_collate->setText(fw::LoadResourceString(kCollateLabel));
+    m_collatePicture = Control<TCCollationPicture>(this, 1001, g, 12, 1);
+    m_collatePicture->m_collate = m_collate->isChecked();
+    connect(m_collate, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_collatePicture->m_collate == on)
+            return;
+        m_collatePicture->m_collate = on;
+        update(m_collatePicture->geometry().adjusted(-100, -100, 100, 100));
+        m_collatePicture->update();
+    });
     m_which = Control<QComboBox>(this, 1407, g, 13, 0);
     m_sizeMode = Control<QComboBox>(this, 1698, g, 14, 0);
     m_scale = Control<QSpinBox>(this, 1408, g, 14, 1);
@@ -322,24 +378,24 @@ TCDlgPrintExPage::TCDlgPrintExPage(TCPrintSheet* sheet) : m_sheet(sheet)
 {
     setObjectName(QStringLiteral("578"));
     auto* g = new QGridLayout(this);
-    m_reverse = Check(this, 10071, 0, g, 0);
-    m_banding = Check(this, 10072, 0, g, 1);
-    m_bound = Check(this, 10073, 0, g, 2);
-    m_toFile = Check(this, 10074, 0, g, 3);
-    m_handouts = Check(this, 10076, 0, g, 4);
-    m_firstNumberOn = Check(this, 10077, 0, g, 5);
-    m_fileName = Check(this, 10078, 0, g, 6);
-    m_fullPath = Check(this, 10079, 0, g, 7);
-    m_pageNumbers = Check(this, 10080, 0, g, 8);
+    m_reverse = Check(this, 10071, kExLabels + 1, g, 0);
+    m_banding = Check(this, 10072, kExLabels + 2, g, 1);
+    m_bound = Check(this, 10073, kExLabels + 3, g, 2);
+    m_toFile = Check(this, 10074, kExLabels + 4, g, 3);
+    m_handouts = Check(this, 10076, kExLabels + 6, g, 4);
+    m_firstNumberOn = Check(this, 10077, kExLabels + 7, g, 5);
+    m_fileName = Check(this, 10078, kExLabels + 8, g, 6);
+    m_fullPath = Check(this, 10079, kExLabels + 9, g, 7);
+    m_pageNumbers = Check(this, 10080, kExLabels + 10, g, 8);
     m_position = Control<QComboBox>(this, 100, g, 9, 0);
-    m_perSheetOn = Check(this, 1410, 0, g, 10);
-    m_updateFields = Check(this, 1409, 0, g, 11);
+    m_perSheetOn = Check(this, 1410, kExLabels + 11, g, 10);
+    m_updateFields = Check(this, 1409, kExLabels + 12, g, 11);
     m_firstNumber = Control<QSpinBox>(this, 10011, g, 5, 1);
     m_firstNumber->setRange(-32768, 32767);
     m_firstNumber->setValue(1);
     m_perSheet = Control<QSpinBox>(this, 10012, g, 10, 1);
     m_perSheet->setRange(2, 25);
-    m_tiles = Check(this, 10075, 0, g, 12);
+    m_tiles = Check(this, 10075, kExLabels + 5, g, 12);
     m_boundList = Control<QComboBox>(this, 1416, g, 2, 1);
     m_preview = new TCPreviewControl(this);
     g->addWidget(m_preview, 0, 3, 13, 1);

@@ -74,6 +74,20 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+// The collation pictures of the print page: 586 a collated run (1 2 3, 1 2 3), 587 an uncollated
+// one (1 1, 2 2, 3 3). A null image for any other id.
+QImage LoadCollationBitmap(int id);
+
+// Control 1001: where the collation picture is painted, 586 or 587 by the collate check box.
+class TCCollationPicture : public QWidget {
+public:
+    explicit TCCollationPicture(QWidget* parent);
+    bool m_collate = true;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 class TCDlgPrintPage : public QWidget {
 public:
     explicit TCDlgPrintPage(TCPrintSheet* sheet = nullptr);
@@ -105,6 +119,7 @@ public:
     QSpinBox* m_to = nullptr;          // 10012
     QSpinBox* m_copies = nullptr;      // 10013
     QCheckBox* m_collate = nullptr;    // 1274
+    TCCollationPicture* m_collatePicture = nullptr; // 1001
     QComboBox* m_which = nullptr;      // 1407
     QComboBox* m_sizeMode = nullptr;   // 1698
     QSpinBox* m_scale = nullptr;       // 1408 (10..400 enforced on leaving, not by the box)

@@ -9,12 +9,15 @@
 #include <QComboBox>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <dlfcn.h>
 
 #include "app/appenv.h"
 #include "framework/gdi/dc.h"
 #include "pictures/pageimages_testdoc.h"
 #include "print/printjob.h"
 #include "view/zelview.h"
+#include "framework/strings.h"
+#include "satloader.h"
 
 namespace {
 
@@ -182,4 +185,56 @@ TEST_F(PrintSheetPreview, SpinsKeepFromAndToInOrder)
     page.m_from->setValue(3);
     page.m_to->setValue(2);
     EXPECT_EQ(page.m_from->value(), 3);
+}
+
+// Control 1001 shows picture 586 while 1274 (collate) is checked and 587 while it is not; the two
+// differ (sets side by side against each page's copies together).
+TEST_F(PrintSheetPreview, TheCollationPictureFollowsTheCollateBox)
+{
+    QWidget* placeholder = m_sheet->m_page->findChild<QWidget*>(QStringLiteral("1001"));
+    ASSERT_TRUE(placeholder);
+    const QImage collated = LoadCollationBitmap(586), uncollated = LoadCollationBitmap(587);
+    ASSERT_FALSE(collated.isNull() || uncollated.isNull());
+    EXPECT_NE(collated, uncollated);
+    EXPECT_TRUE(LoadCollationBitmap(588).isNull());
+    placeholder->resize(placeholder->minimumSize());
+    const auto shown = [&] { return placeholder->grab().toImage().convertToFormat(QImage::Format_ARGB32); };
+    const auto same = [](const QImage& a, const QImage& b) {
+        // Transparent bitmap pixels show the dialog's background: compare the opaque ones.
+        for (int y = 0; y < b.height(); ++y)
+            for (int x = 0; x < b.width(); ++x)
+                if (qAlpha(b.pixel(x, y)) == 255 && a.pixel(x, y) != b.pixel(x, y))
+                    return false;
+        return true;
+    };
+    m_sheet->m_page->m_collate->setChecked(true);
+    EXPECT_TRUE(same(shown(), collated));
+    m_sheet->m_page->m_collate->setChecked(false);
+    EXPECT_TRUE(same(shown(), uncollated));
+    EXPECT_FALSE(same(shown(), collated));
+}
+
+// The check boxes of both pages carry their labels from the satellite of the language.
+TEST_F(PrintSheetPreview, CheckBoxesAreLabelledFromTheSatellite)
+{
+    void* korean = LoadSatelliteDLL(MIR_BINARY_DIR "/bin/", 0x0412, "mirview");
+    ASSERT_NE(korean, nullptr);
+    fw::SetResourceModule(korean);
+    {
+        TCPrintSheet sheet;
+        EXPECT_EQ(sheet.m_page->m_collate->text(), QStringLiteral("한 부씩 인쇄"));
+        EXPECT_EQ(sheet.m_exPage->m_reverse->text(), QStringLiteral("역순으로 인쇄"));
+        EXPECT_EQ(sheet.m_exPage->m_tiles->text(), QStringLiteral("한 쪽을 여러 장에 나누어 인쇄"));
+        EXPECT_EQ(sheet.m_exPage->m_updateFields->text(), QStringLiteral("필드 갱신"));
+        QStringList texts;
+        for (QCheckBox* box : sheet.m_exPage->findChildren<QCheckBox*>()) {
+            EXPECT_FALSE(box->text().isEmpty()) << box->objectName().toStdString();
+            texts << box->text();
+        }
+        EXPECT_EQ(texts.size(), 12);
+        texts.removeDuplicates();
+        EXPECT_EQ(texts.size(), 12);
+    }
+    fw::SetResourceModule(nullptr);
+    dlclose(korean);
 }

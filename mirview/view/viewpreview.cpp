@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QToolBar>
 
+#include "app/appenv.h"
 #include "app/mainframe.h"
 #include "caret/caret.h"
 #include "caret/selectionset.h"
@@ -16,6 +17,8 @@
 #include "editing/zelop.h"
 #include "framework/print/printerdc.h"
 #include "framework/strings.h"
+#include "model/frame.h"
+#include "model/line.h"
 #include "print/printjob.h"
 #include "view/viewhosts.h"
 
@@ -75,9 +78,13 @@ protected:
     }
 };
 
-// Selections do not live on into or out of the preview: selected objects are deselected with
-// their marks erased (a selected cell is left by the table editor), a text block is hidden and
-// the caret shown again.
+// The options' full-screen switch, as the full-screen command (4713) keeps it.
+constexpr size_t kOptFullScreen = 606;
+
+// Transient editing states do not live on into or out of the preview: a running table resize
+// stops; selected objects are deselected with their marks erased (a selected cell is left by the
+// table editor); a text block is hidden and the caret shown again; otherwise the full-screen view
+// is left.
 void EndTransientSelection(CZelView& view)
 {
     CZelDoc* doc = view.GetDocument();
@@ -85,10 +92,18 @@ void EndTransientSelection(CZelView& view)
     TCSelectionSet* selection = doc ? doc->m_selection : nullptr;
     if (!caret || !selection || !view.GetZelOp())
         return;
-    if (selection->GetFirstFrame()) {
-        view.GetZelOp()->DeselectAll();
+    if (ViewServices().cancelTableResize)
+        ViewServices().cancelTableResize(*doc);
+    if (TCFrame* first = selection->GetFirstFrame()) {
+        if (first->m_type != TCFrame::kCellText || !ViewServices().tableTakesEscape
+            || !ViewServices().tableTakesEscape(*doc))
+            view.GetZelOp()->DeselectAll();
     } else if (caret->m_mode == TCCaret::kBlock) {
         caret->DropTextBlock();
+    } else if (caret->m_mode == TCCaret::kText && caret->m_line && caret->m_line->GetNoteNumber() != 0) {
+        // A caret in a note's text stays there: going back to its reference needs the note jump.
+    } else if (GetAppEnv() && GetAppEnv()->GetOptionU8(kOptFullScreen)) {
+        view.OnCommand(4713);
     }
 }
 
@@ -135,6 +150,7 @@ void CZelView::TogglePrintPreview(bool closeWindow)
         main->setUpdatesEnabled(false);
     if (m_doc->m_inViewPreview) {
         m_doc->m_inViewPreview = 0;
+        m_doc->m_previewMagnifier = 0;
         m_doc->m_showPrintableArea = 0;
         QMdiSubWindow* preview = state.window;
         state.window = nullptr;
@@ -162,6 +178,7 @@ void CZelView::TogglePrintPreview(bool closeWindow)
         opt.setOffsets(dc ? dc->GetDeviceCaps(fw::PHYSICALOFFSETX) : 0, dc ? dc->GetDeviceCaps(fw::PHYSICALOFFSETY) : 0);
         opt.setPrintableSize(dc ? dc->GetDeviceCaps(fw::HORZRES) : 0, dc ? dc->GetDeviceCaps(fw::VERTRES) : 0);
         m_doc->m_inViewPreview = 1;
+        m_doc->m_previewMagnifier = 1;
         state.savedHScroll = horizontalScrollBar()->value();
         if (main) {
             state.hiddenBars.clear();

@@ -145,3 +145,72 @@ TEST_F(PrintPreview, EnteringDeselectsObjects)
         frame.CloseAllChildren();
     }
 }
+
+// The preview's magnifier is on while the preview shows: entering sets it, 4092 toggles it (and
+// checks its button); leaving clears it and 4092 outside the preview changes
+// nothing. 4093 toggles the printable-area display the same way.
+TEST_F(PrintPreview, MagnifierIsOnInThePreviewAndCommand4092TogglesIt)
+{
+    auto doc = viewtest::MakeDocument(1);
+    ASSERT_TRUE(doc);
+    {
+        CMainFrame frame;
+        frame.show();
+        frame.AddDocumentWindow(doc.get());
+        ASSERT_TRUE(frame.GetActiveView());
+        frame.GetActiveView()->OnCommand(57609);
+        CZelView* view = frame.GetActiveView();
+        ASSERT_TRUE(view && doc->m_inViewPreview);
+        const auto checked = [](CZelView* v, int id) {
+            fw::ui::CmdUI ui(id);
+            v->OnUpdateCommand(ui);
+            return ui.CheckWasSet() ? ui.GetCheck() : -1;
+        };
+        EXPECT_EQ(doc->m_previewMagnifier, 1);
+        EXPECT_EQ(checked(view, 4092), 1);
+        EXPECT_TRUE(view->OnCommand(4092));
+        EXPECT_EQ(doc->m_previewMagnifier, 0);
+        EXPECT_EQ(checked(view, 4092), 0);
+        view->OnCommand(4092);
+        EXPECT_EQ(doc->m_previewMagnifier, 1);
+        EXPECT_EQ(checked(view, 4093), 0);
+        view->OnCommand(4093);
+        EXPECT_EQ(doc->m_showPrintableArea, 1);
+        EXPECT_EQ(checked(view, 4093), 1);
+
+        view->OnCommand(4094);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(doc->m_inViewPreview);
+        EXPECT_EQ(doc->m_previewMagnifier, 0);
+        EXPECT_EQ(doc->m_showPrintableArea, 0);
+        ASSERT_TRUE(frame.GetActiveView());
+        frame.GetActiveView()->OnCommand(4092);
+        frame.GetActiveView()->OnCommand(4093);
+        EXPECT_EQ(doc->m_previewMagnifier, 0);
+        EXPECT_EQ(doc->m_showPrintableArea, 0);
+        EXPECT_EQ(checked(frame.GetActiveView(), 4092), -1);
+        frame.CloseAllChildren();
+    }
+}
+
+// Entering the preview from the full-screen view leaves it (with nothing selected).
+TEST_F(PrintPreview, EnteringLeavesTheFullScreenView)
+{
+    auto doc = viewtest::MakeDocument(1);
+    ASSERT_TRUE(doc);
+    {
+        CMainFrame frame;
+        frame.show();
+        frame.AddDocumentWindow(doc.get());
+        CZelView* view = frame.GetActiveView();
+        ASSERT_TRUE(view);
+        view->OnCommand(4713);
+        ASSERT_EQ(m_env.GetOptionU8(606), 1);
+        view->OnCommand(57609);
+        EXPECT_TRUE(doc->m_inViewPreview);
+        EXPECT_EQ(m_env.GetOptionU8(606), 0);
+        frame.GetActiveView()->OnCommand(4094);
+        QCoreApplication::processEvents();
+        frame.CloseAllChildren();
+    }
+}

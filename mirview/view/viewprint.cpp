@@ -31,6 +31,7 @@
 #include "model/typeset.h"
 #include "print/printjob.h"
 #include "print/printrun.h"
+#include "print/printselection.h"
 
 namespace {
 
@@ -224,21 +225,27 @@ int CZelView::StandardLoop(fw::PrinterDC* dc, TCPrintInfo* info, CPrintStatusDlg
 {
     TCPrintOptions opt = info->Options();
     printrun::Run run = printrun::MakeRun(*info, firstNumber, opt.reverseOrder(), true);
-    // Selection only, with an object selected: the page that holds it, its selected frames alone.
+    // Selection only: with an object selected, the page that holds it and its selected frames
+    // alone; else a text block, standing alone on its pages while the job runs.
     TCFrame* selected = opt.selectionOnly() && m_doc->m_selection ? m_doc->m_selection->GetFirstFrame() : nullptr;
-    const int selectedPage = selected && selected->GetPage() && m_doc->GetBodyPages()
-                                 ? m_doc->GetBodyPages()->IndexOf(selected->GetPage()) + 1
-                                 : 0;
-    if (selectedPage > 0) {
-        run.start = selectedPage + firstNumber - 1;
-        run.end = run.start + 1;
+    int firstSelected = selected && selected->GetPage() && m_doc->GetBodyPages()
+                            ? m_doc->GetBodyPages()->IndexOf(selected->GetPage()) + 1
+                            : 0;
+    int lastSelected = firstSelected;
+    TCSelectionPrint textSelection(m_doc);
+    if (opt.selectionOnly() && !selected && !textSelection.Begin(&firstSelected, &lastSelected))
+        firstSelected = 0;
+    if (firstSelected > 0) {
+        run.start = firstSelected + firstNumber - 1;
+        run.end = lastSelected + firstNumber;
         run.step = 1;
-        info->minPage = info->maxPage = uint16_t(run.start);
+        info->minPage = uint16_t(run.start);
+        info->maxPage = uint16_t(run.end - 1);
     }
     struct SelectionScope {
         explicit SelectionScope(bool on) { g_printSelectedFrames = on; }
         ~SelectionScope() { g_printSelectedFrames = false; }
-    } selectionScope(selectedPage > 0);
+    } selectionScope(firstSelected > 0 && (selected || textSelection.DrawsSelectedFrames()));
     int sets = 1, repeats = 1;
     printrun::CopiesFrom(info->devMode, opt.copies(), &sets, &repeats);
     const int n = run.first;
@@ -644,6 +651,25 @@ void CZelView::BuildPrintCommands()
     m_commands.On(4094, [this](int) { OnFilePrintPreview(); });
     m_commands.OnUpdate(57609, [this](fw::ui::CmdUI& ui) { ui.Enable(m_doc && !(m_doc->m_flags2 & 0x10) && !InPlace()); });
     m_commands.OnUpdate(4094, [this](fw::ui::CmdUI& ui) { ui.Enable(m_doc && !InPlace() && m_doc->m_inViewPreview); });
+    // The preview's two options: the magnifier, and the printable-area display (repainted).
+    m_commands.On(4092, [this](int) {
+        if (m_doc && InPrintPreview())
+            m_doc->m_previewMagnifier = m_doc->m_previewMagnifier ? 0 : 1;
+    });
+    m_commands.On(4093, [this](int) {
+        if (!m_doc || !InPrintPreview())
+            return;
+        m_doc->m_showPrintableArea = m_doc->m_showPrintableArea ? 0 : 1;
+        InvalidateClientRect(nullptr, false);
+    });
+    m_commands.OnUpdate(4092, [this](fw::ui::CmdUI& ui) {
+        if (InPrintPreview())
+            ui.SetCheck(m_doc->m_previewMagnifier != 0);
+    });
+    m_commands.OnUpdate(4093, [this](fw::ui::CmdUI& ui) {
+        if (InPrintPreview())
+            ui.SetCheck(m_doc->m_showPrintableArea != 0);
+    });
 }
 
 // ---- the print sheet -------------------------------------------------------------------------------

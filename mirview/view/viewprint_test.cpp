@@ -9,6 +9,7 @@
 
 #include "app/appenv.h"
 #include "app/filedialog.h"
+#include "caret/caret.h"
 #include "caret/selectionset.h"
 #include "model/frame.h"
 #include "framework/strings.h"
@@ -68,11 +69,61 @@ std::vector<int> PagesInPdf(const QString& path)
     return found;
 }
 
+// The whole text of a PDF, its non-empty lines in order.
+QStringList PdfLines(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    QStringList lines;
+    for (const QString& l : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (!l.trimmed().isEmpty())
+            lines << l.trimmed();
+    return lines;
+}
+
+// The page documents of the loop tests, or one of body text: paragraphs "Line 1".."Line n"
+// flowing over A4 pages through the real composer.
+class PrintDoc : public pagetest::PageDoc {
+public:
+    void MakeBodyText(int paragraphs)
+    {
+        fw::gditest::EnsureGuiApp();
+        InstallDocumentServices();
+        m_d = std::make_unique<flowtest::FlowDoc>(1);
+        InstallFlowServices();
+        m_d->UseA4Pages();
+        const uint16_t gulim = m_d->AddFace(QStringLiteral("굴림"));
+        TCTextAtt att;
+        att.SetHangulFace(gulim);
+        att.SetLatinFace(gulim);
+        att.SetHangulSize(240);
+        att.SetLatinSize(240);
+        const uint16_t text = m_d->doc.GetTextAttArray()->FindOrAdd(att);
+        for (int n = 1; n <= paragraphs; ++n) {
+            TCLine* line = flowtest::FlowDoc::AddLine(m_d->Body(1), QString(), true, true);
+            line->GetNodes()->RemoveAll();
+            line->GetNodes()->InsertText(QStringLiteral("Line %1").arg(n) + QChar(10), text, 0);
+        }
+        ReflowFrame(&m_d->doc, m_d->Body(1));
+    }
+    flowtest::FlowDoc& Flow() { return *m_d; }
+};
+
 class PrintLoopTest : public ::testing::Test {
 protected:
     void Make(int pages, int pictureEvery = 0)
     {
         m_doc.Make(pages, false, pictureEvery);
+        Open();
+    }
+    void MakeBodyText(int paragraphs)
+    {
+        m_doc.MakeBodyText(paragraphs);
+        Open();
+    }
+    void Open()
+    {
         m_doc.Doc().SetTitle(QStringLiteral("report.mrt"));
         m_view = std::make_unique<CZelView>(&m_doc.Doc());
         m_view->OnInitialUpdate();
@@ -98,8 +149,20 @@ protected:
         return result > 0 && QFile::exists(info.outputFile) ? info.outputFile : QString();
     }
 
+    // A text block from (anchor, anchorIndex) to (line, index), as the mouse leaves it.
+    void SelectText(TCLine* anchor, int anchorIndex, TCLine* line, int index)
+    {
+        TCCaret* caret = m_doc.Doc().m_caret;
+        caret->m_mode = TCCaret::kBlock;
+        caret->m_anchorLine = anchor;
+        caret->m_anchorIndex = uint16_t(anchorIndex);
+        caret->m_line = line;
+        caret->m_index = uint16_t(index);
+        caret->m_frame = line->GetFrame();
+    }
+
     QTemporaryDir m_dir;
-    pagetest::PageDoc m_doc;
+    PrintDoc m_doc;
     std::unique_ptr<CZelView> m_view;
     TCAppEnv m_env;
     TCAppEnv* m_previous = nullptr;
@@ -187,6 +250,74 @@ TEST_F(PrintLoopTest, SelectionOnlyPrintsTheSelectedObjectOnItsPage)
     images.waitForFinished(30000);
     // Two heading lines, then one line per image.
     EXPECT_EQ(QString::fromUtf8(images.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')).size(), 3);
+}
+
+// Selection only with a text block in a text box: one sheet, the page of the box, and in the box
+// only the selected words; the box gets its own lines back.
+TEST_F(PrintLoopTest, SelectedTextOfATextBoxPrintsAloneOnThePageOfTheBox)
+{
+    Make(5);
+    CZelDoc& doc = m_doc.Doc();
+    TCFrameList& frames = doc.GetBodyPages()->GetAt(2)->GetBodyFrames();
+    TCFrame* box = frames.GetFirst();
+    while (box && box->m_type != TCFrame::kTextBox)
+        box = frames.GetNext(box);
+    ASSERT_TRUE(box);
+    TCLine* line = box->GetFirstLine();
+    ASSERT_EQ(flowtest::FlowDoc::Text(line), QStringLiteral("쪽 3 Page 3 한글"));
+    SelectText(line, 4, line, 11);  // "Page 3 "
+    doc.SetModifiedMark(false);
+    Opt().setSelectionOnly(true);
+    Opt().setReverseOrder(true);
+    const QString pdf = PrintToPdf();
+    ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_EQ(ReadPdfInfo(pdf).pages, 1);
+    EXPECT_EQ(PdfLines(pdf), QStringList{QStringLiteral("Page 3")});
+    EXPECT_EQ(box->GetFirstLine(), line);
+    EXPECT_EQ(box->GetLineList()->GetCount(), 1);
+    EXPECT_EQ(flowtest::FlowDoc::Text(line), QStringLiteral("쪽 3 Page 3 한글"));
+    EXPECT_EQ(doc.m_selection->GetFirstFrame(), nullptr);
+    EXPECT_FALSE(doc.IsModified());
+}
+
+// Selection only with a text block in body text: the block starts and ends a page while the job
+// runs, so only its text prints, on as many pages as it needs; afterwards every line stands where
+// it stood, the block is the same text and the document is not modified.
+TEST_F(PrintLoopTest, SelectedBodyTextPrintsAloneOnItsPagesAndTheTextComesBack)
+{
+    MakeBodyText(150);
+    CZelDoc& doc = m_doc.Doc();
+    const int pages = doc.GetBodyPageCount();
+    ASSERT_GE(pages, 3);
+    const std::string before = m_doc.Flow().Dump();
+    TCLine* from = m_doc.Flow().Find(QStringLiteral("Line 40"));
+    TCLine* to = m_doc.Flow().Find(QStringLiteral("Line 100"));
+    ASSERT_TRUE(from && to);
+    ASSERT_NE(from->GetPage()->GetFirstLine(), from);  // the block does not start a page already
+    // Anchored at the end, the caret at the start: the block is still printed forwards.
+    SelectText(to, 2, from, 2);
+    doc.SetModifiedMark(false);
+    Opt().setSelectionOnly(true);
+    Opt().setReverseOrder(true);
+    const QString pdf = PrintToPdf();
+    ASSERT_FALSE(pdf.isEmpty());
+    QStringList expected{QStringLiteral("ne 40")};
+    for (int n = 41; n <= 99; ++n)
+        expected << QStringLiteral("Line %1").arg(n);
+    expected << QStringLiteral("Li");
+    EXPECT_EQ(PdfLines(pdf), expected);
+    const int sheets = ReadPdfInfo(pdf).pages;
+    EXPECT_GE(sheets, 2);
+    EXPECT_LT(sheets, pages);
+
+    EXPECT_EQ(m_doc.Flow().Dump(), before);
+    EXPECT_EQ(doc.GetBodyPageCount(), pages);
+    EXPECT_FALSE(doc.IsModified());
+    const TCCaret* caret = doc.m_caret;
+    EXPECT_EQ(flowtest::FlowDoc::Text(caret->m_anchorLine), QStringLiteral("Line 100"));
+    EXPECT_EQ(caret->m_anchorIndex, 2);
+    EXPECT_EQ(flowtest::FlowDoc::Text(caret->m_line), QStringLiteral("Line 40"));
+    EXPECT_EQ(caret->m_index, 2);
 }
 
 TEST_F(PrintLoopTest, SettingsChooseOrderPagesAndLayout)
