@@ -82,9 +82,10 @@ TEST_F(ViewCaretCommandTest, WindowEdgesTakeTheFirstAndLastLineShowingAtTheCaret
 {
     const int clientHeight = view->GetClientSize().height();
     view->OnScrollBy(QSize(0, clientHeight * 3 / 2), true);
-    // The view does not keep the operation object's range of pages on screen up to date yet.
-    view->GetZelOp()->m_firstPageOnScreen = 1;
-    view->GetZelOp()->m_lastPageOnScreen = 2;
+    // The scroll refreshes the pages on screen: the window now shows the end of page 1 and the
+    // top of page 2.
+    ASSERT_EQ(view->GetZelOp()->m_firstPageOnScreen, 1);
+    ASSERT_EQ(view->GetZelOp()->m_lastPageOnScreen, 2);
     TCLine* start = NextLine(PageLine(0, false));
     for (int command : {7116, 7117}) {
         SCOPED_TRACE(command);
