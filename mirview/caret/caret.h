@@ -187,6 +187,10 @@ public:
     // pages (commands 7109, 7110).
     void EndOfPrevFrame();
     void StartOfNextFrame();
+    // The caret to the first (last) line whose point at the caret's index shows in the window,
+    // walking the pages on screen (commands 7116, 7117).
+    void TopOfWindow();
+    void BottomOfWindow();
     void EndOfPara();
     void PrevWord();
     void NextWord();
@@ -284,6 +288,7 @@ private:
     std::unique_ptr<TCTextAtt> m_inputAttr;
 
     void MakeWindowCaret();
+    void MoveToWindowEdge(bool bottom);
     void ClearSecondRange() { m_secondShown = 0; }
     // The in-place replacement of the character before the caret (a code or a packed syllable).
     bool ReplaceBeforeCaret(uint32_t value, bool packed, int overwrite, int undoMode);

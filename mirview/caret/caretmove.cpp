@@ -830,11 +830,8 @@ void TCCaret::OnKeyDown(uint32_t key, uint32_t count)
     case kUp:
     case kDown: {
         uint32_t k = key;
-        if (vertical) {
-            static const uint32_t turned[] = {kDown, kUp, kLeft, kRight}; // Left, Up, Right, Down
+        if (vertical)
             k = key == kLeft ? kDown : key == kRight ? kUp : key == kUp ? kLeft : kRight;
-            (void)turned;
-        }
         if (k == kLeft || k == kRight) {
             g_rememberedX = -1;
             if (count <= 1) {
@@ -918,3 +915,57 @@ void TCCaret::StartOfNextFrame()
     ShowCaret();
     EnsureVisible(*this, 0);
 }
+
+namespace {
+
+// The caret index's point of a line in client coordinates (x at the index, y the line's top;
+// across the frame in vertical frames).
+QPoint LineClientPoint(TCZelOp* op, TCViewInterface* view, TCLine* line, int index)
+{
+    TCFrame* frame = line->GetFrame();
+    int x = GetCharOffsetInLine(op->GetDocument(), line, std::min(index, Count(line)));
+    int y = line->GetY();
+    if (IsVertical(frame)) {
+        std::swap(x, y);
+        x = frame->m_rect.Width() - x;
+    }
+    return view->DocToClientPoint(op->FrameToDeviceXY(frame, TPoint{x, y}));
+}
+
+int PageNumberOf(const TCLine* line)
+{
+    const TCFrame* frame = line ? line->GetFrame() : nullptr;
+    const TCPage* page = frame ? frame->GetPage() : nullptr;
+    return page ? page->m_pageNumber : -1;
+}
+
+} // namespace
+
+void TCCaret::MoveToWindowEdge(bool bottom)
+{
+    TCViewInterface* view = m_owner ? m_owner->GetView() : nullptr;
+    if ((m_mode != kText && m_mode != kBlock) || !view || !m_line)
+        return;
+    const int first = m_owner->m_firstPageOnScreen, last = m_owner->m_lastPageOnScreen;
+    TCPage* page = BodyPage(GetDocument(), bottom ? last : first);
+    const QRect client(QPoint(0, 0), view->GetClientSize());
+    for (TCLine* line = page ? (bottom ? page->GetLastLine() : page->GetFirstLine()) : nullptr; line;
+         line = bottom ? PrevLine(line) : NextLine(line)) {
+        const int number = PageNumberOf(line);
+        if (number < first || number > last)
+            break; // the walk left the pages on screen
+        if (!HasLayout(line) || !client.contains(LineClientPoint(m_owner, view, line, m_index)))
+            continue;
+        if (m_mode == kBlock)
+            ToggleSelectionHighlight();
+        HideCaret();
+        const int end = line->IsParagraphLast() && Count(line) > 0 ? Count(line) - 1 : Count(line);
+        SetPosition(line, std::min<int>(m_index, end), kText, true, true);
+        ShowCaret();
+        return;
+    }
+}
+
+void TCCaret::TopOfWindow() { MoveToWindowEdge(false); }
+
+void TCCaret::BottomOfWindow() { MoveToWindowEdge(true); }

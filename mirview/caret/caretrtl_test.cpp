@@ -56,14 +56,20 @@ protected:
 
 TEST_F(RightToLeftTest, TheComposersVisualOrderIsFribidis)
 {
-    // Right-to-left words in left-to-right text. (Several right-to-left words in a row are
-    // still laid out word by word: the composer does not join the blanks and numbers between
-    // them into the right-to-left run.)
+    // Right-to-left words in left-to-right text; blanks and digits between right-to-left words
+    // and digits after them read with the run.
     const QString cases[] = {
         QString::fromUtf8("שלום"),
         QString::fromUtf8("abc שלום def"),
         QString::fromUtf8("x مرحبا y"),
         QString::fromUtf8("12 אבג"),
+        QString::fromUtf8("שלום עולם"),
+        QString::fromUtf8("abc שלום  עולם def"),
+        QString::fromUtf8("אבג 123 דהו"),
+        QString::fromUtf8("אבג 12 abc"),
+        QString::fromUtf8("x مرحبا بالعالم 42 y"),
+        QString::fromUtf8("السلام عليكم 7 و 2024"),
+        QString::fromUtf8("שלום עולם ok"),
     };
     for (const QString& text : cases) {
         SCOPED_TRACE(text.toStdString());

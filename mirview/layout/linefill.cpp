@@ -360,9 +360,17 @@ int TCLineComposer::Fill(int mayPull, int mayCross)
 
         if (isText && node.IsRightToLeft(&m_attSource)) {
             m_line->SetFlagByte(3, uint8_t(m_line->GetFlagByte(3) | kLineRightToLeft));
+            // Blanks and digits between right-to-left characters read with them, so that several
+            // words make one run; digits after a right-to-left character are its numbers and join
+            // it too. Blanks after the run's last such character stay out.
             int end = i + 1;
-            while (end < count && Node(end)->IsText() && Node(end)->IsRightToLeft(&m_attSource))
-                ++end;
+            for (int j = i + 1; j < count && Node(j)->IsText(); ++j) {
+                const TCCharNode* next = Node(j);
+                if (next->IsRightToLeft(&m_attSource) || IsDigit(next->TextCode()))
+                    end = j + 1;
+                else if (next->TextCode() != ' ')
+                    break;
+            }
             if (end - i >= 2) {
                 int m = 0;
                 int32_t run = 0;

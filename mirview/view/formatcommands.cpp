@@ -716,30 +716,9 @@ void CZelView::BuildFormatCommands()
         if (formatAllowed())
             ui.SetCheck(m_engine->IsVerticalText() == 1);
     });
-    m.On(4339, [this, op](int) {
-        TCZelOp* e = op();
-        TCCaret* caret = e ? e->GetCaret() : nullptr;
-        if (!caret || caret->m_mode != TCCaret::kText || !caret->m_line || caret->m_index < 1 || ReadOnly(m_doc))
-            return;
-        TCLine* line = caret->m_line;
-        TCCharNode* node = line->GetCharNode(uint16_t(caret->m_index - 1));
-        if (!node)
-            return;
-        TCUndoManager* undo = m_doc->m_undoManager;
-        if (undo && undo->m_recording) {
-            Override o(m_doc, 4339);
-            std::unique_ptr<TCUndoRecord> r(
-                TCUndoManager::CreateTwoPositionRecord(m_doc, line, line, caret->m_index - 1, caret->m_index, 0));
-            if (r)
-                undo->PushAction(undo::kCharAttr, r);
-        }
-        TCTextAtt att = m_doc->GetTextAttArray()->GetAtOrDefault(node->attr);
-        att.data()[16] ^= 0x04;
-        node->attr = m_doc->GetTextAttArray()->FindOrAdd(att);
-        caret->HideCaret();
-        MarkLineRelayout(line);
-        ReflowAndRepaint(m_doc, line, line, 0, nullptr);
-        caret->ShowCaret();
+    m.On(4339, [op](int) {
+        if (TCZelOp* e = op(); e && e->GetCaret())
+            e->GetCaret()->ToggleSkipMarkBeforeCaret();
     });
     m.On(4342, [this](int) {
         if (!ReadOnly(m_doc))

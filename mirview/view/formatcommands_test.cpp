@@ -226,6 +226,22 @@ TEST_F(FormatCommandTest, BreakCommandsSplitTheParagraphAtTheCaret)
     EXPECT_EQ(ParagraphCount(), 3);
 }
 
+TEST_F(FormatCommandTest, TheSkipMarkGoesOnTheCharacterTwoBeforeTheCaretAndUndoes)
+{
+    PlaceCaret(1, 3); // "bra|vo": the mark belongs to the 'r' two places back
+    const formattest::Streams before = Save();
+    ASSERT_TRUE(m_view->OnCommand(4339));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ((CharAtt(1, i).data()[16] & 0x04) != 0, i == 1) << i;
+    ASSERT_TRUE(Undo().GetUndoTop());
+    EXPECT_EQ(Undo().GetUndoTop()->m_action, undo::kCharAttr);
+    ExpectUndoCycle(before);
+    PlaceCaret(1, 1); // too near the line's start: nothing
+    ASSERT_TRUE(m_view->OnCommand(4339));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(CharAtt(1, i).data()[16] & 0x04) << i;
+}
+
 TEST_F(FormatCommandTest, TheBulletBlockHelper)
 {
     Select(0, 0, 2, 1);

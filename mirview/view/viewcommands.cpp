@@ -23,6 +23,7 @@
 #include "model/pagearray.h"
 #include "view/keystate.h"
 #include "view/selmarks.h"
+#include "view/viewcaretcommands.h"
 #include "view/viewdialogs.h"
 #include "view/viewhosts.h"
 #include "view/viewpictures.h"
@@ -90,6 +91,7 @@ void CZelView::BuildCommandMap()
     // ---- input methods (before the status-pane range: panes 8508 and 8512 are theirs) ----
     AddImeCommands(*this, m);
     AddInputCommands(m);
+    AddCaretCommands(*this, m);
     // Hangul/English conversion of the word before the caret or of the selected words.
     m.On(4109, [this](int) {
         if (m_engine)
