@@ -13,6 +13,7 @@
 #include "app/tipdialog.h"
 #include "app/zelapp.h"
 #include "caret/caretinstall.h"
+#include "dialogs/autosaverecovery.h"
 #include "dialogs/defaultprogram.h"
 #include "dialogs/recoverylist.h"
 #include "docfile/doctemplate.h"
@@ -226,6 +227,8 @@ void InstallDocumentServices()
         CFileDialogEx::RegisterScreenDialog();
         RegisterNoticeDialogs();
         RegisterRecoveryListDialog();
+        RegisterAutoSaveRecoveryDialog();
+        ViewServices().createAutoSaveRecoveryDialog = CreateAutoSaveRecoveryDialog;
         RegisterDefaultProgramDialog();
         RegisterTipDialog();
         TCDocTemplate::GetServices().showFileViewer = ShowFileViewer;

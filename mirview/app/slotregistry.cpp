@@ -491,7 +491,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"ViewServices()", "destroyViewChildren", "not scheduled: the view's option buttons and formula bar"},
     {"ViewServices()", "runAppCommand", kShellIIIssue},
     {"ViewServices()", "viewActivated", kShellIIIssue},
-    {"ViewServices()", "createAutoSaveRecoveryDialog", "not scheduled: the auto-save recovery dialog (document tools)"},
 
     {"ModelHooks()", "htmlClipWriting", "not scheduled: the HTML clip writer"},
     {"ModelHooks()", "htmlClipPrevLine", "not scheduled: the HTML clip writer"},
