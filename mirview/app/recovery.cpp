@@ -91,6 +91,30 @@ bool ChooseRecoveryCopy(const TCRecoveryRecord& record, QString& chosen)
     return true;
 }
 
+CZelDoc* OpenCopyAsUntitled(const QString& copy, const QString& original)
+{
+    // The copy opens as a new, unsaved document named after its original: the original file
+    // is never written over with what may be an older copy.
+    CZelDoc* doc = TheApp().OpenDocumentOfType(copy, -1, false, 0, 0);
+    if (!doc)
+        return nullptr;
+    doc->ReleaseOpenLock();
+    doc->SetPathNameOnly(QString());
+    doc->SetTitle(CopyTitle(original));
+    doc->SetModifiedMark(true);
+    if (RecentFileMenuList* recent = RecentFiles()) {
+        for (int i = 0; i < recent->GetSize(); ++i)
+            if ((*recent)[i] == QFileInfo(copy).absoluteFilePath()) {
+                recent->Remove(i);
+                recent->WriteList();
+                break;
+            }
+    }
+    if (CZelDoc::GetServices().documentState)
+        CZelDoc::GetServices().documentState(*doc, -1, 0, doc->GetTitle());
+    return doc;
+}
+
 bool ReopenRecoveredDocuments(TCRecoveryList& list)
 {
     CZelApp& app = TheApp();
@@ -118,25 +142,8 @@ bool ReopenRecoveredDocuments(TCRecoveryList& list)
         if (QFileInfo(record.path).isAbsolute() &&
             app.CheckDocumentAvailable(record.path, app.m_quiet, &writable, &held) == kAvailableAlreadyOpen)
             continue;
-        // The copy opens as a new, unsaved document named after its original: the original file
-        // is never written over with what may be an older copy.
-        CZelDoc* doc = app.OpenDocumentOfType(copy, -1, false, 0, 0);
-        if (!doc)
+        if (!OpenCopyAsUntitled(copy, record.path))
             continue;
-        doc->ReleaseOpenLock();
-        doc->SetPathNameOnly(QString());
-        doc->SetTitle(CopyTitle(record.path));
-        doc->SetModifiedMark(true);
-        if (RecentFileMenuList* recent = RecentFiles()) {
-            for (int i = 0; i < recent->GetSize(); ++i)
-                if ((*recent)[i] == QFileInfo(copy).absoluteFilePath()) {
-                    recent->Remove(i);
-                    recent->WriteList();
-                    break;
-                }
-        }
-        if (CZelDoc::GetServices().documentState)
-            CZelDoc::GetServices().documentState(*doc, -1, 0, doc->GetTitle());
         opened = true;
     }
     return opened;

@@ -13,6 +13,8 @@
 #include "app/procstate.h"
 #include "framework/ui/sortlistctrl.h"
 
+class CZelDoc;
+
 using fw::ui::LoadColumnOrder;
 using fw::ui::SaveColumnOrder;
 
@@ -50,6 +52,9 @@ bool ReopenRecoveredDocuments(TCRecoveryList& list);
 
 // The copy title: the file name without its extension, a blank and string 21490.
 QString CopyTitle(const QString& path);
+// Opens a copy (auto-saved or backed up) as a new, modified, untitled document titled after
+// its original; null when it does not open.
+CZelDoc* OpenCopyAsUntitled(const QString& copy, const QString& original);
 
 // The auto-save log ("AutoSaveLog.Txt" in the user's document folder), written while its switch
 // is on (view command 9965 toggles it).

@@ -15,6 +15,7 @@
 #include "app/zelapp.h"
 #include "caret/caretinstall.h"
 #include "dialogs/infonotices.h"
+#include "dialogs/autosaverecovery.h"
 #include "dialogs/defaultprogram.h"
 #include "dialogs/recoverylist.h"
 #include "docfile/doctemplate.h"
@@ -228,6 +229,8 @@ void InstallDocumentServices()
         CFileDialogEx::RegisterScreenDialog();
         RegisterNoticeDialogs();
         RegisterRecoveryListDialog();
+        RegisterAutoSaveRecoveryDialog();
+        ViewServices().createAutoSaveRecoveryDialog = CreateAutoSaveRecoveryDialog;
         RegisterDefaultProgramDialog();
         RegisterTipDialog();
         RegisterInfoNotices();

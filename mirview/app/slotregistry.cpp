@@ -490,7 +490,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"ViewServices()", "destroyViewChildren", "not scheduled: the view's option buttons and formula bar"},
     {"ViewServices()", "runAppCommand", "not scheduled: the application's view commands (hyperlink stop, mouse-mode cycle, master pages, table edge markers)"},
     {"ViewServices()", "viewActivated", "not scheduled: the document-switch bookkeeping and the style combos"},
-    {"ViewServices()", "createAutoSaveRecoveryDialog", "not scheduled: the auto-save recovery dialog (document tools)"},
 
     {"ModelHooks()", "htmlClipWriting", "not scheduled: the HTML clip writer"},
     {"ModelHooks()", "htmlClipPrevLine", "not scheduled: the HTML clip writer"},

@@ -184,6 +184,11 @@ public:
 
     // Looks a frame up by id in the anchored lists and on every page (groups included).
     TCFrame* FindFrameById(int32_t id) const;
+    // Frames carrying record information (form frames) in document order: body pages from the
+    // first, on each the body anchored frames of that page in list order, a table's cells in the
+    // table's order. The first such frame; the next one after a frame (null after the last).
+    TCFrame* GetFirstRecordFrame() const;
+    TCFrame* GetNextFrame(TCFrame* frame) const;
     // Looks a frame up among anchored frames: the line's page's list first (else the list being
     // edited), then the other anchored list. Page frame lists are not searched.
     TCFrame* FindFrameById(int32_t id, const TCLine* line) const;

@@ -101,7 +101,20 @@ void TCZelOp::OnChar(uint32_t ch, uint32_t flags)
     if (interactive) {
         flags = 1;
         UpdateFieldActivation(0);
-        if (InputServices().hasCellBlock && InputServices().hasCellBlock(*tables)) {
+        const bool tabInText = ch == VK_TAB && m_caret->m_line
+                               && (m_caret->m_mode == TCCaret::kText || m_caret->m_mode == TCCaret::kBlock);
+        if (tabInText) {
+            // Tab in a form frame goes on to the next form frame, its text selected for retyping.
+            TCFrame* frame = m_caret->GetCurrentFrame();
+            TCFrame* next = frame && frame->GetRecordInfo() && m_document ? m_document->GetNextFrame(frame) : nullptr;
+            if (next && next->GetFirstLine()) {
+                if (m_caret->m_mode == TCCaret::kBlock)
+                    m_caret->ToggleSelectionHighlight();
+                m_caret->MoveToFrame(next, false);
+                m_caret->SelectFrameText();
+                return;
+            }
+        } else if (InputServices().hasCellBlock && InputServices().hasCellBlock(*tables)) {
             // A typed character ends a cell-block selection: Enter as itself, anything else as Esc.
             if (InputServices().tableKeyDown)
                 InputServices().tableKeyDown(*tables, ch == VK_RETURN ? VK_RETURN : VK_ESCAPE, 1);

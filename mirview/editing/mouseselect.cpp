@@ -135,10 +135,19 @@ TCFrame* TCZelOp::FindFrameAtPagePoint(TCPage* page, TPoint point, bool flag)
             if (f->GetPage() == page)
                 if (TCFrame* hit = textFrameAt(f, false))
                     return hit;
+    // Hidden headers and footers take no clicks.
+    DisplayOptionBits options;
+    options.SetWord(m_optionBits);
     TCFrameList& layout = page->GetLayoutFrames();
-    for (TCFrame* f = layout.GetFirst(); f; f = layout.GetNext(f))
+    for (TCFrame* f = layout.GetFirst(); f; f = layout.GetNext(f)) {
+        if ((f->m_type == TCFrame::kHeader && !options.Get(7)) || (f->m_type == TCFrame::kFooter && !options.Get(8)))
+            continue;
         if (TCFrame* hit = textFrameAt(f, true))
             return hit;
+    }
+    // Master pages are edited without the body text.
+    if (m_document->IsMasterPageMode())
+        return nullptr;
     TCFrameList& body = page->GetBodyFrames();
     for (TCFrame* f = body.GetFirst(); f; f = body.GetNext(f))
         if (TCFrame* hit = textFrameAt(f, true))
@@ -248,6 +257,9 @@ bool TCZelOp::HitTestPoint(TCMouseHit& hit)
             return true;
         }
         hit.hitKind = text->IsFloating() || text->m_type == TCFrame::kBodyText ? TCMouseHit::kFrameBody : TCMouseHit::kInlineBody;
+        // A text box's border band takes the box itself (to move or select it), not its text.
+        if (text->m_type == TCFrame::kTextBox && IsOnTextBoxOutline(hit.page, text, p))
+            return true;
         TCPosition position;
         int side = 0;
         if (HitTestText(text, hit.device, position, 0, &side, false, false, false, false) && position.GetLine()
@@ -280,6 +292,20 @@ bool TCZelOp::HitTestPoint(TCMouseHit& hit)
 }
 
 // ---- small tests -------------------------------------------------------------------------------
+
+bool TCZelOp::IsOnTextBoxOutline(TCPage* page, TCFrame* frame, TPoint point)
+{
+    (void)page;
+    if (!frame)
+        return false;
+    // The band runs from the handle size outside each edge to half of it inside.
+    const int g = LastHandleSize().pageUnits;
+    const TRect& r = frame->m_rect;
+    if (point.x < r.left - g || point.x > r.right + g || point.y < r.top - g || point.y > r.bottom + g)
+        return false;
+    return point.x <= r.left + g / 2 || point.x >= r.right - g / 2 || point.y <= r.top + g / 2
+           || point.y >= r.bottom - g / 2;
+}
 
 bool TCZelOp::CanSelectAcross(TCFrame* a, TCFrame* b)
 {
@@ -545,6 +571,10 @@ void TCZelOp::BeginDragSelect(fw::DC* dc, QPoint device)
     TCFrame* frame = CaretFrame(caret);
     if (!caret->PlaceAtPoint(frame, g.press, 0))
         return;
+    if (g.nested && g.pressFrame && g.pressFrame->m_type == TCFrame::kTextBox) {
+        g.boxAnchorLine = caret->m_line;
+        g.boxAnchorIndex = caret->m_index;
+    }
     if (g.nested && g.holder && CanSelectAcross(FrameFromPoint(device, false), g.holder)) {
         if (caret->PlaceAtPoint(g.holder, g.press, 0))
             frame = g.holder;
@@ -617,6 +647,7 @@ void TCZelOp::DragSelectStep(fw::DC* dc, QPoint device)
     TCPage* page = FindPageAtPoint(device, true);
     if (!page)
         return;
+    MoveBetweenBoxAndHolder(dc, device);
     TPoint pp{device.x(), device.y()};
     DeviceToPagePoint(page, pp);
     TCFrame* frame = CaretFrame(caret);
@@ -646,6 +677,41 @@ void TCZelOp::DragSelectStep(fw::DC* dc, QPoint device)
     KeepFieldsWhole(g.lastLine, g.lastIndex);
     PaintDifference(*this, dc, g, caret, device);
     caret->m_mode = TCCaret::kBlock;
+}
+
+void TCZelOp::MoveBetweenBoxAndHolder(fw::DC* dc, QPoint device)
+{
+    TCSelectGesture& g = SelectGesture();
+    TCCaret* caret = m_caret;
+    if (!g.nested || !g.holder || !g.pressFrame || g.pressFrame->m_type != TCFrame::kTextBox)
+        return;
+    TCFrame* under = FrameFromPoint(device, false);
+    const auto erase = [&] {
+        if (g.lastLine && caret->m_anchorLine)
+            InvertTextRange(dc, caret->m_anchorLine, g.lastLine, caret->m_anchorIndex, g.lastIndex, false);
+    };
+    if (g.stillInside) {
+        // Out of the box into text that can join its holder: the selection starts again in the
+        // holder, at the press point (where the box is anchored).
+        if (!CanSelectAcross(under, g.holder))
+            return;
+        erase();
+        if (!caret->PlaceAtPoint(g.holder, g.press, 0))
+            return;
+        g.stillInside = false;
+    } else {
+        // Back into the box: the selection returns to where it began inside it.
+        if (under != g.pressFrame || !g.boxAnchorLine)
+            return;
+        erase();
+        caret->SetFrame(g.pressFrame);
+        caret->m_line = g.boxAnchorLine;
+        caret->m_index = uint16_t(g.boxAnchorIndex);
+        g.stillInside = true;
+    }
+    caret->SetAnchor(caret->m_line, caret->m_index);
+    g.lastLine = caret->m_line;
+    g.lastIndex = caret->m_index;
 }
 
 void TCZelOp::EndDragSelect(fw::DC* dc, QPoint device)
@@ -724,6 +790,7 @@ void TCZelOp::DragSelection(fw::DC* dc, int kind, int x, int y, uint32_t keys)
             g.holder = FindAnchorHostInPage(frame);
             if (!g.holder)
                 g.nested = false;
+            g.stillInside = g.nested;
         }
         g.pressFrame = frame;
         if (IsCellFrame(frame)) {

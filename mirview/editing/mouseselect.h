@@ -17,6 +17,9 @@ struct TCSelectGesture {
     bool nested = false;
     TCFrame* holder = nullptr;
     bool stillInside = false;
+    // Where the selection began inside a nested text box, to return to when the point comes back.
+    TCLine* boxAnchorLine = nullptr;
+    int boxAnchorIndex = 0;
     int tableAnswer = 1;
     bool column = false;
     TCLine* lastLine = nullptr;

@@ -14,6 +14,7 @@
 #include "caret/caret.h"
 #include "caret/caretinstall.h"
 #include "caret/position.h"
+#include "editing/charnode.h"
 #include "editing/editservices.h"
 #include "editing/imageview_testing.h"
 #include "editing/inputservices.h"
@@ -236,6 +237,80 @@ TEST_F(MouseTest, HitKindsOfTextFieldsOverflowAndTheDesk)
     m_body->m_textDirection = 0;
 }
 
+TEST_F(MouseTest, ATextBoxIsTakenWholeOnItsBorderBandAndByItsTextInside)
+{
+    // The body frame stands in for a text box.
+    m_body->m_type = TCFrame::kTextBox;
+    const int w = m_body->m_rect.Width();
+    const int line = Line(1)->GetY() - Line(1)->GetAscent() / 2;
+    // At 100 % the handle is 75 units: the band runs 75 outside an edge to 37 inside (a pixel is 15).
+    const struct {
+        const char* name;
+        int x;
+        int kind;
+    } cases[] = {{"on the left edge", 0, 14}, {"a pixel inside", 15, 14}, {"well inside", 600, 24}, {"a pixel inside the right", w - 15, 14}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int x = c.x, y = line;
+        m_op->FrameToDeviceXY(m_body, x, y);
+        TCMouseHit hit;
+        hit.device = QPoint(x, y);
+        m_op->HitTestPoint(hit);
+        EXPECT_EQ(hit.hitKind, c.kind);
+        EXPECT_EQ(hit.frame, m_body);
+    }
+    m_body->m_type = TCFrame::kBodyText;
+}
+
+TEST_F(MouseTest, HiddenHeadersAndFootersAndTheBodyInMasterPageModeTakeNoClicks)
+{
+    TCPage* page = m_body->GetPage();
+    const auto band = [&](int type, int top) {
+        TCFrame* f = m_doc->NewFrame(type);
+        page->GetLayoutFrames().AddFrame(f, TCFrame::kNoZOrder);
+        f->SetPage(page, 0);
+        f->SetFrameRect({m_body->m_rect.left, top, m_body->m_rect.right, top + 600});
+        f->EnsureLineList();
+        TCLine* l = TestDoc::AddLine(f, QStringLiteral("band") + QChar(10), true, true);
+        ComposeParagraph(m_doc.get(), l, 1, 1);
+        return f;
+    };
+    TCFrame* header = band(TCFrame::kHeader, 200);
+    TCFrame* footer = band(TCFrame::kFooter, page->m_paper.m_height - 900);
+    const auto at = [&](TCFrame* f) {
+        TCLine* l = f->GetFirstLine();
+        int x = GetCharOffsetInLine(m_doc.get(), l, 1), y = l->GetY() - l->GetAscent() / 2;
+        m_op->FrameToDeviceXY(f, x, y);
+        return QPoint(x, y);
+    };
+    const auto show = [&](int field, bool on) {
+        DisplayOptionBits options;
+        options.SetWord(m_op->m_optionBits);
+        options.Set(uint16_t(field), on ? 1 : 0);
+        m_op->m_optionBits = options.GetWord();
+    };
+    // A hidden band's point falls through to the body text's column.
+    const struct {
+        bool headers, footers;
+        TCFrame* atHeader;
+        TCFrame* atFooter;
+    } cases[] = {{true, true, header, footer}, {false, true, m_body, footer}, {true, false, header, m_body}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.headers << c.footers);
+        show(7, c.headers);
+        show(8, c.footers);
+        EXPECT_EQ(m_op->FrameFromPoint(at(header), false), c.atHeader);
+        EXPECT_EQ(m_op->FrameFromPoint(at(footer), false), c.atFooter);
+    }
+    const QPoint device = At(Line(2), 3);
+    TPoint inBody{device.x(), device.y()};
+    m_op->DeviceToPagePoint(page, inBody);
+    EXPECT_EQ(m_op->FindFrameAtPagePoint(page, inBody, false), m_body);
+    m_doc->m_flags |= CZelDoc::kMasterPageMode;
+    EXPECT_EQ(m_op->FindFrameAtPagePoint(page, inBody, false), nullptr);
+    m_doc->m_flags &= ~CZelDoc::kMasterPageMode;
+}
+
 TEST_F(MouseTest, TheOverflowBoxIsThereOnlyWhileTheTextOverflows)
 {
     // The body frame stands in for a text box whose last line has no room.
@@ -273,6 +348,57 @@ TEST_F(MouseTest, ADragEndingPastTheParagraphMarkSelectsUpToIt)
     EXPECT_EQ(SelectGesture().dragState, 0);
     EXPECT_EQ(Anchor(), std::make_pair(line, 0));
     EXPECT_EQ(CaretEnd(), std::make_pair(line, line->GetCharCount() - 1));
+}
+
+TEST_F(MouseTest, ADragFromATextBoxAnchoredInTextMovesBetweenTheBoxAndItsHolderAtEveryStep)
+{
+    // A text box standing in line 3 of the body text, like a character, with its own paragraph.
+    TCLine* holderLine = Line(3);
+    TCFrame* box = m_doc->NewFrame(TCFrame::kTextBox);
+    m_doc->GetBodyAnchoredFrames()->AddFrame(box, TCFrame::kNoZOrder);
+    box->SetPage(m_body->GetPage(), 0);
+    box->m_flags = (box->m_flags & ~TCFrame::kFlagPlacementMask) | 0x100;
+    box->SetFrameRect({0, 0, 4000, 1200});
+    box->EnsureLineList();
+    TCLine* boxLine = TestDoc::AddLine(box, QStringLiteral("inside the box") + QChar(10), true, true);
+    holderLine->GetNodes()->InsertAt(10, MakeCharNode(uint32_t(box->m_id), 0, 3, 0));
+    holderLine->SetLineFlag(1, 1);
+    ComposeParagraph(m_doc.get(), holderLine, 1, 1);
+    // The taller line pushes the lines after it down.
+    for (int n = 4; n <= 8; ++n)
+        ComposeParagraph(m_doc.get(), Line(n), 1, 1);
+    // The line that now holds the anchor (the paragraph was laid out again).
+    for (TCLine* l = m_body->GetLineList()->GetFirst(); l; l = m_body->GetLineList()->GetNext(l))
+        for (int i = 0; i < l->GetCharCount(); ++i)
+            if (l->GetCharNode(uint16_t(i))->IsObject() && l->GetCharNode(uint16_t(i))->value == uint32_t(box->m_id))
+                holderLine = l;
+    ComposeParagraph(m_doc.get(), boxLine, 1, 1);
+    ASSERT_EQ(m_op->FrameFromPoint(At(boxLine, 2), false), box);
+    TCLine* below = Line(6);
+    ASSERT_EQ(m_op->FrameFromPoint(At(below, 4), false), m_body);
+
+    Mouse(TCMouseHit::kPressed, At(boxLine, 1));
+    Mouse(TCMouseHit::kDragging, At(boxLine, 4));
+    EXPECT_EQ(Anchor(), std::make_pair(boxLine, 1));
+    EXPECT_EQ(CaretEnd(), std::make_pair(boxLine, 4));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // Out into the holder's text: the selection starts at the box's place in the holder.
+        Mouse(TCMouseHit::kDragging, At(below, 4));
+        EXPECT_EQ(Anchor().first, holderLine);
+        EXPECT_EQ(CaretEnd(), std::make_pair(below, 4));
+        EXPECT_FALSE(SelectGesture().stillInside);
+        // Back into the box: it starts where it began inside the box.
+        Mouse(TCMouseHit::kDragging, At(boxLine, 6));
+        EXPECT_EQ(Anchor(), std::make_pair(boxLine, 1));
+        EXPECT_EQ(CaretEnd(), std::make_pair(boxLine, 6));
+        EXPECT_TRUE(SelectGesture().stillInside);
+    }
+    Mouse(TCMouseHit::kDragging, At(below, 4));
+    Mouse(TCMouseHit::kDragReleased, At(below, 4));
+    EXPECT_EQ(Anchor().first, holderLine);
+    EXPECT_EQ(CaretEnd(), std::make_pair(below, 4));
+    EXPECT_EQ(m_caret->m_mode, TCCaret::kBlock);
 }
 
 TEST_F(MouseTest, HoldingTheButtonBelowTheWindowScrollsFasterFurtherAway)

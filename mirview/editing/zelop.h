@@ -485,6 +485,11 @@ public:
     void BeginDragSelect(fw::DC* dc, QPoint device);
     void ExtendSelectionToPoint(fw::DC* dc, QPoint device);
     void DragSelectStep(fw::DC* dc, QPoint device);
+    // A drag that began in a text box anchored in text: leaving the box for text that can join
+    // its holder re-anchors the selection there; coming back returns it into the box.
+    void MoveBetweenBoxAndHolder(fw::DC* dc, QPoint device);
+    // Whether the page point lies on the border band of the text box (handle-size wide).
+    bool IsOnTextBoxOutline(TCPage* page, TCFrame* frame, TPoint point);
     void EndDragSelect(fw::DC* dc, QPoint device);
     // Word and paragraph selection by double and triple clicks.
     void ClickText(fw::DC* dc, QPoint device, int paragraph);

@@ -28,7 +28,10 @@
 #include "framework/ui/command.h"
 #include "layout/composer.h"
 #include "layout/measure.h"
+#include "layout/navigation_testdoc.h"
 #include "model/frame.h"
+#include "model/framelist.h"
+#include "model/framerecinfo.h"
 #include "model/line.h"
 #include "model/linelist.h"
 #include "model/page.h"
@@ -309,6 +312,41 @@ TEST_F(InputTest, SpecialSpacesAreTypedWithTheirFlagAtAPlainCaretOnly)
     caret->m_mode = TCCaret::kBlock;
     m_view->OnCommand(7120);
     EXPECT_EQ(flagsWhileTyping.size(), 2u);
+}
+
+TEST_F(InputTest, TabGoesOnToTheNextFormFrameWithItsTextSelectedAndFromTheLastIsTyped)
+{
+    TCPage* page = m_doc->GetBodyPages()->GetAt(0);
+    const auto box = [&](const QString& text, bool form) {
+        TCFrame* f = m_doc->NewFrame(TCFrame::kTextBox);
+        m_doc->GetBodyAnchoredFrames()->AddFrame(f, TCFrame::kNoZOrder);
+        f->SetPage(page, 0);
+        f->SetFrameRect({2000, 2000, 6000, 3000});
+        f->EnsureLineList();
+        TestDoc::AddLine(f, text + QChar(10), true, true);
+        if (form)
+            f->SetRecordInfo(std::make_unique<TCFrameRecInfo>());
+        return f;
+    };
+    TCFrame* name = box(QStringLiteral("Name"), true);
+    box(QStringLiteral("plain"), false);
+    TCFrame* city = box(QStringLiteral("City"), true);
+    TCCaret* caret = m_doc->m_caret;
+    caret->MoveToFrame(name, false);
+    caret->m_index = 2;
+
+    Key(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    EXPECT_TRUE(m_rec.chars.empty());
+    EXPECT_EQ(caret->GetCurrentFrame(), city);
+    EXPECT_EQ(caret->m_mode, TCCaret::kBlock);
+    EXPECT_EQ(caret->m_anchorLine, city->GetFirstLine());
+    EXPECT_EQ(caret->m_anchorIndex, 0);
+    EXPECT_EQ(caret->m_index, 4); // up to the paragraph mark
+
+    // The last form frame has no next one: the Tab is typed as any character.
+    Key(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    EXPECT_EQ(m_rec.chars, (std::vector<uint32_t>{VK_TAB}));
+    EXPECT_EQ(caret->GetCurrentFrame(), city);
 }
 
 // ---- the mouse through Qt's events ----

@@ -21,6 +21,7 @@
 #include "model/frame.h"
 #include "model/page.h"
 #include "model/pagearray.h"
+#include "view/formulabar.h"
 #include "view/pagedraw.h"
 #include "view/viewhosts.h"
 #include "view/viewime.h"
@@ -204,6 +205,7 @@ void CZelView::OnInitialUpdate()
     }
     m_toolLock = 0;
     RefitZoom();
+    FormulaBarOf(*this);
     if (ViewServices().createViewChildren)
         ViewServices().createViewChildren(*this);
     // Step 10 (switching the keyboard layout unasked) is not done; the input-method set-up of

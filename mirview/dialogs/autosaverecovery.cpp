@@ -1,0 +1,114 @@
+#include "dialogs/autosaverecovery.h"
+
+#include <QDir>
+#include <QPushButton>
+
+#include "app/appservices.h"
+#include "dialogs/recoverylist.h"
+#include "docfile/autosave.h"
+#include "framework/strings.h"
+#include "framework/ui/dialogrunner.h"
+#include "framework/ui/sortlistctrl.h"
+#include "view/zelview.h"
+
+namespace {
+
+constexpr int kColumns = 3;
+constexpr unsigned kHeaderTexts[kColumns] = {9750, 9751, 9752};
+constexpr int kColumnWidths[kColumns] = {260, 64, 160};
+
+} // namespace
+
+void CAutoSaveRecoveryDlg::CollectCopies(const QString& folder)
+{
+    if (folder.isEmpty())
+        return;
+    const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.sav")}, QDir::Files, QDir::Time);
+    for (const QFileInfo& f : files)
+        m_copies.AddFile(f.absoluteFilePath());
+}
+
+CAutoSaveRecoveryWindow::CAutoSaveRecoveryWindow(const CAutoSaveRecoveryDlg& record, QWidget* parent)
+    : QDialog(parent), m_record(record)
+{
+    setObjectName(QString::number(CAutoSaveRecoveryDlg::kTemplateId));
+    setWindowTitle(fw::ProgramCaption());
+    resize(520, 300);
+    m_list = new fw::ui::CSortListCtrl(this);
+    m_list->setObjectName(QString::number(CAutoSaveRecoveryDlg::kListId));
+    m_list->setGeometry(12, 12, 496, 236);
+    m_list->setColumnCount(kColumns);
+    QStringList titles;
+    for (unsigned id : kHeaderTexts)
+        titles << fw::LoadResourceString(id).left(64);
+    m_list->setHeaderLabels(titles);
+    for (int column = 0; column < kColumns; ++column)
+        m_list->setColumnWidth(column, kColumnWidths[column]);
+    // Item data is the copy's index plus one; the folder listing is already newest first.
+    for (size_t i = 0; i < m_record.m_copies.m_copies.size(); ++i) {
+        QStringList texts;
+        for (int column = 0; column < kColumns; ++column)
+            texts << RecoveryCellText(m_record.m_copies, i, column);
+        m_list->InsertItem(texts, quintptr(i + 1));
+    }
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok->setObjectName(QString::number(fw::IDOK));
+    m_ok->setGeometry(300, 260, 100, 28);
+    m_ok->setEnabled(false);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QString::number(fw::IDCANCEL));
+    cancel->setGeometry(408, 260, 100, 28);
+    QObject::connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
+    QObject::connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    QObject::connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { m_ok->setEnabled(!SelectedPath().isEmpty()); });
+    QObject::connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { OnOK(); });
+}
+
+QString CAutoSaveRecoveryWindow::SelectedPath() const
+{
+    const QList<QTreeWidgetItem*> items = m_list->selectedItems();
+    if (items.isEmpty())
+        return {};
+    const quintptr data = fw::ui::CSortListCtrl::ItemData(items.back());
+    if (data == 0 || data > m_record.m_copies.m_copies.size())
+        return {};
+    return m_record.m_copies.m_copies[data - 1].path;
+}
+
+void CAutoSaveRecoveryWindow::OnOK()
+{
+    const QString path = SelectedPath();
+    if (path.isEmpty())
+        return;
+    // A copy that does not open leaves the list up, to choose another.
+    if (m_record.m_open && !m_record.m_open(path))
+        return;
+    accept();
+}
+
+QWidget* CreateAutoSaveRecoveryDialog(CZelView& view)
+{
+    CAutoSaveRecoveryDlg record;
+    record.CollectCopies(AutoSaveFolder());
+    record.m_parent = &view;
+    record.m_open = [](const QString& copy) { return OpenCopyAsUntitled(copy, copy) != nullptr; };
+    if (fw::ui::RunDialog(CAutoSaveRecoveryDlg::kTemplateId, record) != fw::IDOK)
+        return nullptr;
+    if (!record.m_window && !record.m_chosenPath.isEmpty())
+        record.m_open(record.m_chosenPath);
+    return record.m_window;
+}
+
+void RegisterAutoSaveRecoveryDialog()
+{
+    fw::ui::RegisterDialog<CAutoSaveRecoveryDlg>(CAutoSaveRecoveryDlg::kTemplateId, [](CAutoSaveRecoveryDlg& record) {
+        if (!ScreenAvailable())
+            return int(fw::IDCANCEL);
+        auto* window = new CAutoSaveRecoveryWindow(record, record.m_parent);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setModal(false);
+        window->show();
+        record.m_window = window;
+        return int(fw::IDOK);
+    });
+}
