@@ -197,9 +197,9 @@ inline void FormatModelTest::RunModel(unsigned offset)
     std::vector<RefPara> ref = ReadReference();
     auto numbering = std::make_unique<TCBullet>();
     numbering->BuildBuiltIn(11, 1033);
-    // 400 steps a run keep each sanitizer run short inside the parallel suite (five runs make
+    // 250 steps a run keep each sanitizer run short inside the parallel suite (eight runs make
     // 2,000 steps); MIR_STEPS asks for more.
-    const int steps = std::getenv("MIR_STEPS") ? std::max(1, std::atoi(std::getenv("MIR_STEPS"))) : 400;
+    const int steps = std::getenv("MIR_STEPS") ? std::max(1, std::atoi(std::getenv("MIR_STEPS"))) : 250;
     // Every step stays undoable: the document's own manager keeps only the last 512.
     TCUndoManager undo(100000);
     TCUndoManager* own = doc->m_undoManager;
