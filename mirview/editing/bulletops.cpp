@@ -819,7 +819,25 @@ bool ChangeDepth(TCZelOp& op, bool deeper, int force, int recordUndo, const std:
     bool changed = false;
     size_t at = 0;
     if (numbered) {
-        pushRecord();
+        // Numbering goes again over the whole block, so paragraphs of it that show none take
+        // it up; a level record's replay could not take that text off again. Such a block is
+        // recorded as a bullet change, whose undo restores the paragraphs' heads as they were.
+        const bool takesUpNumbering = std::any_of(paragraphs.begin(), paragraphs.end(), [&](TCLine* p) {
+            const TCBullet* b = GetLineBullet(doc, p, false);
+            return !b || b->IsSymbolBullet();
+        });
+        if (!takesUpNumbering) {
+            pushRecord();
+        } else if (recordUndo && UndoOn(undo)) {
+            CommandDescription d(undo, deeper ? 5133 : 5134);
+            const Span s = caret.m_mode == TCCaret::kBlock ? BlockSpan(caret)
+                                                            : Span{caret.m_line, caret.m_index, caret.m_line, caret.m_index};
+            std::unique_ptr<TCUndoRecord> r(
+                TCUndoManager::CreateBulletRecord(doc, s.first, s.firstIndex, s.last, s.lastIndex));
+            pushed = r && undo->PushAction(undo::kBullets, r);
+            if (!pushed)
+                undo->Clear();
+        }
         for (TCLine* p : paragraphs) {
             const int level = p->GetOutlineLevel() > 8 ? 0 : p->GetOutlineLevel();
             int next = level;

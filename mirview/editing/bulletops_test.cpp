@@ -227,6 +227,23 @@ TEST_F(BulletTest, UndoingARemovalLaysOutTheParagraphsItRenumbers)
     EXPECT_TRUE(a == b) << formattest::Differences(a, b).toStdString();
 }
 
+TEST_F(BulletTest, UndoingTheDepthOfAPartlyNumberedBlockTakesTheNewNumbersOff)
+{
+    PlaceCaret(0, 1);
+    Op()->ApplyOutline(*BuiltIn(11), 0, 0, 0, 0, 0, 0, 1);
+    const formattest::Streams start = Save();
+    // The numbered first paragraph decides: the plain ones of the block are numbered too.
+    Select(0, 1, 2, 2);
+    ASSERT_TRUE(Op()->IncreaseBulletDepth(0, 1, nullptr));
+    ASSERT_EQ(Text(0), QStringLiteral("[1.1.\\t]one"));
+    ASSERT_EQ(Text(1), QStringLiteral("[1.\\t]two"));
+    ASSERT_EQ(Text(2), QStringLiteral("[2.\\t]three"));
+    ExpectUndoCycle(start);
+    EXPECT_EQ(Text(0), QStringLiteral("[1.\\t]one"));
+    EXPECT_EQ(Text(1), QStringLiteral("two"));
+    EXPECT_EQ(Text(2), QStringLiteral("three"));
+}
+
 TEST_F(BulletTest, NumbersSurviveSavingAndReopening)
 {
     NumberAll();

@@ -3,6 +3,7 @@
 // conversion and the toolbar labels, and undo back to the saved bytes.
 #include "editing/format_testdoc.h"
 #include "editing/formatservices.h"
+#include "print/pagelayout.h"
 
 namespace {
 
@@ -165,6 +166,69 @@ TEST_F(ParaFormatTest, CharacterSpacingAtTheCaretChangesTheWholeParagraph)
     EXPECT_EQ(Op()->GetCharacterSpacing(), 20);
     // Both records go as one step.
     ExpectUndoCycle(s0);
+}
+
+// Body text turns with its page: the layout's direction byte, columns measured again along the
+// new axes, the frames made again around the same text, and the lines laid out along the height.
+class BodyDirectionTest : public FormatDocTest {
+protected:
+    BodyDirectionTest()
+    {
+        // A long paragraph fills its lines to the end of the column.
+        m_texts = {QStringLiteral("x").repeated(400), QStringLiteral("end")};
+    }
+    int LineCount() const
+    {
+        int n = 0;
+        for (TCLine* l = Body()->GetFirstLine(); l; l = formattest::NextLine(l))
+            ++n;
+        return n;
+    }
+};
+
+TEST_F(BodyDirectionTest, TheCaretPageTurnsWithItsColumnsAndText)
+{
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    TCPageLayout& layout = page->m_layout;
+    // Two columns side by side, so the recomputed geometry shows.
+    const int32_t width = page->m_paper.m_width - layout.m_left - layout.m_right;
+    const int32_t height = page->m_paper.m_height - layout.m_top - layout.m_bottom;
+    ASSERT_GT(height, width);
+    layout.m_columnCount[0] = 2;
+    layout.m_columnGap[0][0] = 400;
+    layout.m_columnWidth[0][0] = layout.m_columnWidth[0][1] = (width - 400) / 2;
+    layout.m_flowNumber[0][1] = 2;
+    Op()->InitPageContent(page);
+    ReflowFrame(doc.get(), page->GetFirstFrame());
+    const int horizontalLines = LineCount();
+    const int32_t horizontalColumn = page->GetFirstFrame()->m_rect.Width();
+    ASSERT_FALSE(Paragraph(0)->XPositions().empty());
+    ASSERT_LE(Paragraph(0)->XPositions().back(), horizontalColumn);
+    const QString text = Text(0);
+
+    PlaceCaret(0, 3);
+    Op()->SetTextDirection(1);
+    EXPECT_EQ(layout.m_vertical, 1);
+    // Along the page height now: the region spans the width, the columns split the height.
+    EXPECT_EQ(layout.m_regionSize[0], width);
+    EXPECT_EQ(layout.m_columnWidth[0][0] + layout.m_columnGap[0][0] + layout.m_columnWidth[0][1], height);
+    TCFrame* f = page->GetFirstFrame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->m_textDirection, 1);
+    EXPECT_EQ(f->m_rect.Height(), layout.m_columnWidth[0][0]);
+    EXPECT_EQ(f->m_rect.Width(), width);
+    // The first line runs down its column, further than a horizontal column is wide.
+    ASSERT_FALSE(Paragraph(0)->XPositions().empty());
+    EXPECT_GT(Paragraph(0)->XPositions().back(), horizontalColumn);
+    EXPECT_EQ(Text(0), text);
+    EXPECT_EQ(Caret()->m_line->GetFrame()->GetPage(), page);
+
+    Op()->SetTextDirection(0);
+    EXPECT_EQ(layout.m_vertical, 0);
+    EXPECT_EQ(page->GetFirstFrame()->m_textDirection, 0);
+    EXPECT_EQ(page->GetFirstFrame()->m_rect.Width(), layout.m_columnWidth[0][0]);
+    EXPECT_EQ(LineCount(), horizontalLines);
+    EXPECT_EQ(Text(0), text);
 }
 
 TEST_F(ParaFormatTest, ReadOnlyDocumentsRefuse)
