@@ -14,7 +14,9 @@
 #include "app/zelapp.h"
 #include "caret/caretinstall.h"
 #include "dialogs/defaultprogram.h"
+#include "dialogs/hotkeydialog.h"
 #include "dialogs/recoverylist.h"
+#include "dialogs/spelldialog.h"
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
 #include "drawing/drawfactory.h"
@@ -228,6 +230,8 @@ void InstallDocumentServices()
         RegisterRecoveryListDialog();
         RegisterDefaultProgramDialog();
         RegisterTipDialog();
+        RegisterSpellDialog();
+        RegisterHotKeyDialog();
         TCDocTemplate::GetServices().showFileViewer = ShowFileViewer;
         // Each child frame holds one view of its document.
         CChildFrame::GetServices().makeView = [](CZelDoc* doc, CChildFrame* frame) -> QWidget* {
