@@ -76,8 +76,9 @@ TEST(SpellDialog, EachButtonAnswersItsAction)
         Find<QPushButton>(dialog, c.button)->click();
         EXPECT_EQ(dialog.result(), c.result);
         EXPECT_EQ(record.action, c.action);
-        if (c.result == QDialog::Accepted)
+        if (c.result == QDialog::Accepted) {
             EXPECT_EQ(record.replacement, "whirled");
+        }
     }
 }
 
