@@ -16,8 +16,10 @@
 #include "caret/caretinstall.h"
 #include "dialogs/autosaverecovery.h"
 #include "dialogs/defaultprogram.h"
+#include "dialogs/hotkeydialog.h"
 #include "dialogs/infonotices.h"
 #include "dialogs/recoverylist.h"
+#include "dialogs/spelldialog.h"
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
 #include "drawing/drawfactory.h"
@@ -235,6 +237,8 @@ void InstallDocumentServices()
         RegisterTipDialog();
         RegisterInfoNotices();
         RegisterToolbarCustomizeDialog();
+        RegisterSpellDialog();
+        RegisterHotKeyDialog();
         TCDocTemplate::GetServices().showFileViewer = ShowFileViewer;
         // Each child frame holds one view of its document.
         CChildFrame::GetServices().makeView = [](CZelDoc* doc, CChildFrame* frame) -> QWidget* {

@@ -409,6 +409,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(EditingServices(), resetAutomaton, kCaret),
     MIR_SLOT(EditingServices(), flushPendingSpelling, kCaret),
     MIR_SLOT(EditingServices(), checkWordBeforeCaret, kCaret),
+    MIR_SLOT(EditingServices(), checkWordAtCaret, kCaret),
     MIR_SLOT(EditingServices(), spellWhileTyping, kShell),
     MIR_SLOT(EditingServices(), quickCorrectorActive, kCaret),
     MIR_SLOT(EditingServices(), takeQuickCorrectorSkip, kCaret),

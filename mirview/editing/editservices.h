@@ -97,6 +97,8 @@ struct TCEditingServices {
     // The spelling check typing left pending, and the mark of the word before the caret.
     std::function<void(TCCaret&)> flushPendingSpelling;
     std::function<void(TCCaret&)> checkWordBeforeCaret;
+    // The mark of the word around the caret, after a deletion.
+    std::function<void(TCCaret&)> checkWordAtCaret;
     // Typing-time spell checking is on.
     std::function<bool()> spellWhileTyping;
     // The quick corrector is loaded and active; its skip flag (read and cleared); its end-of-word

@@ -6,11 +6,15 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QStandardPaths>
 #include <QWidget>
 
 #include "app/appservices.h"
 #include "framework/profile.h"
+#include "framework/prompt.h"
+#include "framework/strings.h"
 #include "hotkeys/hotkeyengine.h"
 
 namespace {
@@ -18,6 +22,12 @@ namespace {
 const QString kSettings = QStringLiteral("Settings");
 const QString kEnabledEntry = QStringLiteral("CustomHotKey");
 const QString kFileEntry = QStringLiteral("CustomHotKeyFile");
+
+// The notice of command 4633 with Shift held: its text (state, file), the two state texts, caption.
+constexpr unsigned kStateNoticeText = 21569;
+constexpr unsigned kStateOnText = 21570;
+constexpr unsigned kStateOffText = 21571;
+constexpr unsigned kStateNoticeCaption = 21572;
 
 // The user's folder for written hot-key files.
 QString UserHotKeyFolder()
@@ -91,6 +101,7 @@ void CustomHotKeys::ResetForTesting()
     m_post = {};
     delete m_keyFilter;
     m_keyFilter = nullptr;
+    m_menu = nullptr;
 }
 
 void CustomHotKeys::AttachWindow(fw::ui::AcceleratorFilter* keys, std::function<void(int)> postCommand, QWidget* window)
@@ -99,6 +110,8 @@ void CustomHotKeys::AttachWindow(fw::ui::AcceleratorFilter* keys, std::function<
     m_post = std::move(postCommand);
     delete m_keyFilter;
     m_keyFilter = window ? new HotKeyFilter(window) : nullptr;
+    if (auto* frame = qobject_cast<QMainWindow*>(window))
+        AttachMenu(frame->menuBar());
 }
 
 void CustomHotKeys::DetachWindow(fw::ui::AcceleratorFilter* keys)
@@ -110,6 +123,7 @@ void CustomHotKeys::DetachWindow(fw::ui::AcceleratorFilter* keys)
     m_keyFilter = nullptr;
     m_window = nullptr;
     m_post = {};
+    m_menu = nullptr;
 }
 
 bool CustomHotKeys::IsEnabled()
@@ -194,12 +208,14 @@ void CustomHotKeys::Shutdown()
 
 void CustomHotKeys::OnFrameActivated()
 {
-    if (IsEnabled() && m_engine)
-        m_engine->SetMenu(0);
+    // Every document shares the main frame's one menu bar.
+    if (IsEnabled() && m_engine && m_menu)
+        m_engine->SetMenu(m_menu);
 }
 
-void CustomHotKeys::AttachMenu(intptr_t menu)
+void CustomHotKeys::AttachMenu(QWidget* menu)
 {
+    m_menu = menu;
     if (IsEnabled() && m_engine)
         m_engine->SetMenu(menu);
 }
@@ -231,6 +247,11 @@ void CustomHotKeys::RestoreDefaultAccelerators()
 
 void CustomHotKeys::Customize()
 {
+    Customize(QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
+}
+
+void CustomHotKeys::Customize(bool shiftHeld)
+{
     if (IsEnabled()) {
         if (!m_engine)
             CreateHotKeyObject();
@@ -247,7 +268,13 @@ void CustomHotKeys::Customize()
         m_file = MakeDefaultHotKeyPath(QString());
     m_engine->SetFileName(m_file);
     const QString before = m_file;
-    m_engine->ShowEditor(0, 0, 0, 0, 0);
+    if (shiftHeld) {
+        const QString text = fw::FillStrings(fw::LoadResourceString(kStateNoticeText),
+            {fw::LoadResourceString(IsEnabled() ? kStateOnText : kStateOffText), m_file});
+        fw::Prompt(text, fw::LoadResourceString(kStateNoticeCaption), fw::MB_OK | fw::MB_ICONINFORMATION);
+    }
+    // The menu-string messages of a separate key server have no use in-process.
+    m_engine->ShowEditor(m_keyFilter ? qobject_cast<QWidget*>(m_keyFilter->parent()) : nullptr, 0, 0, m_menu, 0);
     const int16_t result = m_engine->RunDialog();
     m_file = m_engine->GetFileName();
     InstallKeyTable();
@@ -256,7 +283,7 @@ void CustomHotKeys::Customize()
     if (result == 1) {
         SetEnabled(1);
         SaveHotKeyFile();
-        m_engine->SetMenu(0);
+        m_engine->SetMenu(m_menu);
     } else if (result == 2) {
         SetEnabled(0);
         RestoreDefaultAccelerators();
@@ -264,7 +291,7 @@ void CustomHotKeys::Customize()
         const QString name = m_file.section(QLatin1Char('/'), -1).toLower();
         if (name == QLatin1String("hkhan2004.hky") || name == QLatin1String("hkword2003.hky")) {
             SetEnabled(1);
-            m_engine->SetMenu(0);
+            m_engine->SetMenu(m_menu);
         }
     }
     if (!IsEnabled())
@@ -315,7 +342,7 @@ int CustomHotKeys::ApplyPreset(const QString& name)
         }
         m_engine->LoadFile(m_file);
         m_engine->SetMode(1);
-        m_engine->SetMenu(0);
+        m_engine->SetMenu(m_menu);
         InstallKeyTable();
         return 1;
     }
@@ -347,7 +374,7 @@ std::optional<fw::ui::AccelTable> CustomHotKeys::BuildAcceleratorTable()
 void CustomHotKeys::NotifyCommand()
 {
     if (m_engine)
-        m_engine->SetMode(m_engine->Mode());
+        m_engine->OnCommandDone();
 }
 
 bool CustomHotKeys::HandleMacroShortcut(uint32_t message, uint32_t wParam, uint32_t lParam, bool ctrl, bool shift, bool alt,

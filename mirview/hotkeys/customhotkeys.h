@@ -40,8 +40,11 @@ public:
     void Initialize();
     void Shutdown();
     void OnFrameActivated();
-    void AttachMenu(intptr_t menu);
+    // The menu the keys address: the main frame's menu bar (taken from the window it attaches).
+    void AttachMenu(QWidget* menu);
+    // Command 4633; with Shift held a notice of the state and the file comes first.
     void Customize();
+    void Customize(bool shiftHeld);
     // A key-down of a document window (message, virtual key, lParam with the scan code in bits
     // 16-23); true when consumed.
     bool PreTranslateKey(uint32_t message, uint32_t wParam, uint32_t lParam);
@@ -84,4 +87,5 @@ private:
     fw::ui::AcceleratorFilter* m_window = nullptr;
     std::function<void(int)> m_post;
     QPointer<QObject> m_keyFilter; // owned by the window
+    QPointer<QWidget> m_menu;
 };

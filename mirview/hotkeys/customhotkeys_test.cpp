@@ -5,12 +5,17 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include "app/appservices.h"
 #include "framework/profile.h"
 #include "framework/profile_testing.h"
+#include "framework/prompt.h"
+#include "framework/strings.h"
 #include "framework/ui/dialogrunner.h"
 #include "hotkeys/hotkeyengine.h"
 
@@ -196,6 +201,69 @@ TEST(HotKeyEngine, KeyTextsRoundTripAndStrangeFilesAreBounded)
     ASSERT_TRUE(engine.LoadFile(path));
     EXPECT_EQ(engine.Keys().Entries(), (std::vector<AccelEntry> {{FVIRTKEY | FCONTROL, 'D', 4100}}));
     EXPECT_FALSE(engine.LoadFile(dir.path() + QStringLiteral("/missing.hky")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HotKeysTest, ShiftShowsTheStateNoticeFirstAndTheDialogNamesTheMenuCommands)
+{
+    // A frame with a menu bar: its commands are what the dialog names.
+    QMainWindow frame;
+    QMenu* edit = frame.menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->addAction(QStringLiteral("&Undo\tCtrl+Z"))->setData(57643);
+    edit->addAction(QStringLiteral("Spelling (&S)..."))->setData(4600);
+    edit->addSeparator();
+    auto* filter = new fw::ui::AcceleratorFilter(&frame, {});
+    CustomHotKeys::Get().AttachWindow(filter, {}, &frame);
+    fw::WriteProfileString(QStringLiteral("Settings"), QStringLiteral("CustomHotKeyFile"), QStringLiteral("/tmp/k.hky"));
+
+    for (const bool shift : {true, false}) {
+        SCOPED_TRACE(shift);
+        fw::ScriptedResponder responder;
+        fw::ScopedPromptResponder scoped(&responder);
+        fw::ui::ScopedDialogScript script;
+        std::map<uint16_t, QString> names;
+        size_t noticesBeforeDialog = 0;
+        script.Answer<HotKeyDialogRecord>(HotKeyDialogRecord::kTemplate, [&](HotKeyDialogRecord& r) {
+            names = r.names;
+            noticesBeforeDialog = responder.Shown().size();
+            return fw::IDCANCEL;
+        });
+        CustomHotKeys::Get().Customize(shift);
+        EXPECT_EQ(noticesBeforeDialog, shift ? 1u : 0u);
+        ASSERT_EQ(responder.Shown().size(), noticesBeforeDialog);
+        if (shift) {
+            EXPECT_EQ(responder.Shown()[0].caption, fw::LoadResourceString(21572));
+            EXPECT_EQ(responder.Shown()[0].text,
+                fw::FillStrings(fw::LoadResourceString(21569), {fw::LoadResourceString(21571), QStringLiteral("/tmp/k.hky")}));
+            EXPECT_EQ(responder.Shown()[0].type, fw::MB_OK | fw::MB_ICONINFORMATION);
+        }
+        EXPECT_EQ(names, (std::map<uint16_t, QString> {{57643, QStringLiteral("Undo")}, {4600, QStringLiteral("Spelling...")}}));
+    }
+    CustomHotKeys::Get().DetachWindow(filter);
+}
+
+TEST_F(HotKeysTest, ThePresetAddressesTheFramesMenuAndCommandsReachTheEngine)
+{
+    QMainWindow frame;
+    auto* filter = new fw::ui::AcceleratorFilter(&frame, {});
+    CustomHotKeys::Get().AttachWindow(filter, {}, &frame);
+    QTemporaryDir root;
+    QFile preset(root.path() + QStringLiteral("/HKWord2003.dat"));
+    ASSERT_TRUE(preset.open(QIODevice::WriteOnly));
+    preset.write("[Keys]\n4600=F7\n");
+    preset.close();
+    SetProgramFolderForTesting(root.path() + QLatin1Char('/'));
+    ASSERT_EQ(CustomHotKeys::Get().ApplyPreset(QStringLiteral("MS Word 2003")), 1);
+    TCHotKeyEngine* engine = CustomHotKeys::Get().Engine();
+    ASSERT_TRUE(engine);
+    EXPECT_EQ(engine->Menu(), frame.menuBar());
+    CustomHotKeys::Get().NotifyCommand();
+    CustomHotKeys::Get().NotifyCommand();
+    EXPECT_EQ(engine->CommandsSeen(), 2);
+    CustomHotKeys::Get().DetachWindow(filter);
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "hotkeys/hotkeyengine.h"
 
+#include <QAction>
 #include <QFileInfo>
 #include <QKeySequence>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include "framework/ui/dialogrunner.h"
@@ -74,6 +77,37 @@ bool AccelEntryFromText(const QString& text, fw::ui::AccelEntry& entry)
     return true;
 }
 
+namespace {
+
+void CollectNames(const QList<QAction*>& actions, std::map<uint16_t, QString>& names, int depth)
+{
+    if (depth > 8)
+        return;
+    for (const QAction* a : actions) {
+        if (QMenu* sub = a->menu()) {
+            CollectNames(sub->actions(), names, depth + 1);
+            continue;
+        }
+        const int id = a->data().toInt();
+        if (id <= 0 || id > 0xFFFF || a->isSeparator())
+            continue;
+        QString text = a->text().section(QLatin1Char('\t'), 0, 0);
+        text.remove(QRegularExpression(QStringLiteral("\\s*\\(&.\\)")));
+        text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&')).replace(QLatin1Char('\x01'), QLatin1Char('&'));
+        names.emplace(uint16_t(id), text.trimmed());
+    }
+}
+
+} // namespace
+
+std::map<uint16_t, QString> CommandNamesOfMenu(const QWidget* menu)
+{
+    std::map<uint16_t, QString> names;
+    if (menu)
+        CollectNames(menu->actions(), names, 0);
+    return names;
+}
+
 TCHotKeyEngine::~TCHotKeyEngine() { End(); }
 
 HGLOBALMEM TCHotKeyEngine::GetKeyTable()
@@ -104,7 +138,7 @@ bool TCHotKeyEngine::HandleKey(uint32_t message, uint32_t wParam, uint32_t lPara
     return false;
 }
 
-void TCHotKeyEngine::ShowEditor(intptr_t window, int32_t getMenuString, int32_t setMenuString, intptr_t menu, int32_t reserved)
+void TCHotKeyEngine::ShowEditor(QWidget* window, int32_t getMenuString, int32_t setMenuString, QWidget* menu, int32_t reserved)
 {
     (void)getMenuString;
     (void)setMenuString;
@@ -120,6 +154,7 @@ int16_t TCHotKeyEngine::RunDialog()
     record.keys = m_keys;
     record.defaults = m_defaults;
     record.file = m_file;
+    record.names = CommandNamesOfMenu(m_menu);
     if (fw::ui::RunDialog(HotKeyDialogRecord::kTemplate, record) != fw::IDOK)
         return 0;
     m_file = record.file;

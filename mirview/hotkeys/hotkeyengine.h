@@ -8,8 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include "framework/globalmem.h"
 #include "framework/ui/accel.h"
@@ -20,6 +23,7 @@ struct HotKeyDialogRecord {
     fw::ui::AccelTable keys;     // the keys in force, edited in place
     fw::ui::AccelTable defaults; // the program's own keys
     QString file;                // the hot-key file, changed when the user picks another
+    std::map<uint16_t, QString> names; // command names, from the menu the keys address
     // 1: use these keys (they are saved to the file), 2: go back to the program's own keys.
     int16_t result = 0;
 };
@@ -44,32 +48,40 @@ public:
     bool Start(const fw::ui::AccelTable& defaults);
     // 6: a key message; the accelerator table does the work, so the engine consumes nothing.
     bool HandleKey(uint32_t message, uint32_t wParam, uint32_t lParam);
-    // 7: the menu the keys address (kept for the dialog's command names).
-    void SetMenu(intptr_t menu) { m_menu = menu; }
+    // 7: the menu the keys address (a menu bar or menu; kept for the dialog's command names).
+    void SetMenu(QWidget* menu) { m_menu = menu; }
     // 8: the customisation dialog: 1 use the keys, 2 the default keys, other nothing.
     int16_t RunDialog();
     // 9, 10: reads or writes a hot-key file; false when it cannot be read or written.
     bool LoadFile(const QString& path);
     bool SaveFile(const QString& path);
     // 11: what the dialog needs of the program (main window, the two message numbers, menu).
-    void ShowEditor(intptr_t window, int32_t getMenuString, int32_t setMenuString, intptr_t menu, int32_t reserved);
+    void ShowEditor(QWidget* window, int32_t getMenuString, int32_t setMenuString, QWidget* menu, int32_t reserved);
+    // 12: told after every command and view activation.
+    void OnCommandDone() { ++m_commandsSeen; }
     // 13: the engine's mode.
     void SetMode(int16_t mode) { m_mode = mode; }
 
     const fw::ui::AccelTable& Keys() const { return m_keys; }
     void SetKeys(fw::ui::AccelTable keys) { m_keys = std::move(keys); }
     int16_t Mode() const { return m_mode; }
+    QWidget* Menu() const { return m_menu; }
+    int CommandsSeen() const { return m_commandsSeen; }
 
 private:
     QString m_file;
     fw::ui::AccelTable m_keys;
     fw::ui::AccelTable m_defaults;
     HGLOBALMEM m_block = nullptr;
-    intptr_t m_menu = 0;
-    intptr_t m_window = 0;
+    QPointer<QWidget> m_menu;
+    QPointer<QWidget> m_window;
+    int m_commandsSeen = 0;
     int16_t m_mode = 0;
 };
 
 // A key sequence's text and back, for one accelerator entry (empty / false for keys without one).
 QString AccelEntryToText(const fw::ui::AccelEntry& entry);
 bool AccelEntryFromText(const QString& text, fw::ui::AccelEntry& entry);
+// The commands of a menu bar or menu and its submenus with their item texts (mnemonics and
+// shortcut texts taken off).
+std::map<uint16_t, QString> CommandNamesOfMenu(const QWidget* menu);

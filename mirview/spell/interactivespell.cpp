@@ -10,6 +10,8 @@
 #include "editing/charnode.h"
 #include "editing/zelop.h"
 #include "framework/prompt.h"
+#include "model/docwalker.h"
+#include "model/frame.h"
 #include "model/line.h"
 #include "model/linelist.h"
 #include "spell/backgroundspell.h"
@@ -19,55 +21,65 @@
 namespace {
 
 constexpr int kWalkGuard = 10000000;
+// Nodes that are not text stand in the checked text as this character, which the checker never
+// sees (it is taken out with its place remembered).
+constexpr char16_t kSkipChar = 7;
 
-int NodeCount(const TCLine* line) { return line && line->GetNodes() ? line->GetNodes()->GetSize() : 0; }
-TCLine* NextLine(const TCLine* line) { return line && line->GetOwner() ? line->GetOwner()->GetNextLine(line) : nullptr; }
-
-// A paragraph's text from a position to its end, line breaks as CR LF, with the place of every
-// UTF-16 unit: only characters go to the checker (frames, fields and marks stay out of it).
-struct ParagraphText {
-    QString text;
-    std::vector<TCPosition> at; // one per unit of text
-    TCLine* endLine = nullptr;  // the paragraph's last line
-    TCPosition end;             // after its last character (before the paragraph mark)
+// A table the walk went into: the table, the cell it is in, and the anchor it came from.
+struct TableVisit {
+    void* table = nullptr;
+    int row = 0;
+    int column = -1;
+    TCPosition anchor;
 };
 
-ParagraphText ReadParagraph(TCLine* line, int index)
+// The table frame anchored by the node after the run, if any.
+TCFrame* TableAfter(const TCRange& run, CZelDoc* doc)
 {
-    ParagraphText p;
-    for (int guard = 0; line && guard < kWalkGuard; ++guard, line = NextLine(line), index = 0) {
-        const int n = NodeCount(line);
-        for (int i = index; i < n; ++i) {
-            const TCCharNode* node = line->GetCharNode(uint16_t(i));
-            if (node->kind != 0)
-                continue;
-            const char16_t c = char16_t(node->value & 0xFFFF);
-            if (c == 10 || c == 13) {
-                p.endLine = line;
-                p.end = TCPosition(line, i);
-                return p;
-            }
-            if (c == 11) {
-                p.text += QStringLiteral("\r\n");
-                p.at.push_back(TCPosition(line, i));
-                p.at.push_back(TCPosition(line, i));
-                continue;
-            }
-            p.text += QChar(c);
-            p.at.push_back(TCPosition(line, i));
-        }
-        p.endLine = line;
-        p.end = TCPosition(line, n);
-        if (line->IsParagraphLast())
-            return p;
-    }
-    return p;
+    const TCCharNode* n = run.m_end.GetNode(2);
+    if (!n || !(n->kind == 3 || (n->kind == 4 && (n->flags & 0x20))))
+        return nullptr;
+    TCFrame* frame = TCCharNode::GetAnchoredFrame(n, doc);
+    return frame && frame->m_type == TCFrame::kTable ? frame : nullptr;
 }
 
-// The place after a unit of the text: the next unit's place, or the paragraph's end.
-TCPosition After(const ParagraphText& p, int unit)
+// The run ends at the first table anchored inside it, so the table's cells are visited in their
+// place in the text.
+void CutAtTable(TCRange& run, CZelDoc* doc)
 {
-    return unit + 1 < int(p.at.size()) ? p.at[size_t(unit) + 1] : p.end;
+    if (run.GetState() != 2)
+        return;
+    TCRange probe = run;
+    for (int guard = 0; guard < kWalkGuard && !probe.m_start.IsSame(run.m_end); ++guard) {
+        probe.m_end = probe.m_start;
+        if (TableAfter(probe, doc)) {
+            run.m_end = probe.m_start;
+            return;
+        }
+        if (probe.m_start.MoveToNextCharacter(false) == kStepNone)
+            return;
+    }
+}
+
+// The first text line of the next cell after the visit's current one that has one; the visit
+// moves to that cell.
+TCLine* NextCellLine(TableVisit& visit)
+{
+    const TCWalkerTableHooks& h = WalkerTableHooks();
+    if (!visit.table || !h.rowCount || !h.cellCount || !h.cell || !h.cellFrame)
+        return nullptr;
+    const int rows = h.rowCount(visit.table);
+    for (int r = visit.row, c = visit.column + 1; r < rows; ++r, c = 0)
+        for (const int n = h.cellCount(visit.table, r); c < n; ++c) {
+            void* cell = h.cell(visit.table, r, c);
+            TCFrame* frame = cell ? h.cellFrame(cell) : nullptr;
+            if (TCLine* line = frame ? frame->GetFirstLine() : nullptr) {
+                visit.row = r;
+                visit.column = c;
+                return line;
+            }
+        }
+    return nullptr;
 }
 
 } // namespace
@@ -103,10 +115,9 @@ bool TCSpell::HasCheckableLetters(const QString& text)
 bool TCSpell::RemoveUserDicTemp()
 {
     const QString path = SpellDictionaries::UserDictionaryPath();
-    if (!QFile::exists(path) || !QFile::remove(path))
-        return false;
-    SpellDictionaries::Get().ForgetUserWords();
-    return true;
+    // The words stay for this session: the check of the whole document that may follow must not
+    // mark them again.
+    return QFile::exists(path) && QFile::remove(path);
 }
 
 bool TCSpell::CheckSelection(TCZelOp& op, int mode)
@@ -117,63 +128,106 @@ bool TCSpell::CheckSelection(TCZelOp& op, int mode)
     TCCaret* caret = op.GetCaret();
     if (!doc || !caret)
         return false;
-    TCLine* line = nullptr;
-    int index = 0;
-    if (caret->m_mode == TCCaret::kText || caret->m_mode == TCCaret::kBlock) {
-        line = caret->m_line;
-        index = caret->m_index;
-        if (caret->m_mode == TCCaret::kBlock && caret->m_anchorLine) {
-            line = caret->m_anchorLine;
-            index = caret->m_anchorIndex;
-            caret->ToggleSelectionHighlight();
-            caret->SetPosition(line, index, TCCaret::kText);
+    // From the caret (a block's anchor end, the block dropped), else from the start of the text.
+    m_text = TCRangeText();
+    m_text.m_skipChar = kSkipChar;
+    if (!m_text.SetFromCaret(&op))
+        return false;
+    std::vector<TableVisit> tables;
+    // Where the walk goes on after a place it cannot pass: the next cell, or after the table.
+    const auto leaveCell = [&](TCPosition& next) {
+        while (!tables.empty()) {
+            if (TCLine* line = NextCellLine(tables.back()))
+                return next.Set(line, 0);
+            next = tables.back().anchor;
+            tables.pop_back();
+            if (next.MoveToNext(1, true, false))
+                return true;
         }
-    } else {
-        TCPosition start;
-        if (!start.SetPositionToStartOfDoc(doc))
-            return false;
-        line = start.GetLine();
-        index = start.GetIndex();
-    }
-    caret->HideCaret();
-    for (int guard = 0; line && guard < kWalkGuard; ++guard) {
-        ParagraphText p = ReadParagraph(line, index);
-        if (!p.text.isEmpty() && p.text != QStringLiteral("\r\n") && HasCheckableLetters(p.text)) {
-            caret->SetSelection(p.at.front().GetLine(), p.at.front().GetIndex(), p.end.GetLine(), p.end.GetIndex());
-            const int32_t result = m_checker->CheckText(p.text);
+        return false;
+    };
+    const auto collapseAt = [this](const TCPosition& p) {
+        m_text.m_range.m_start = p;
+        m_text.m_range.m_end = p;
+    };
+    for (int guard = 0; guard < kWalkGuard; ++guard) {
+        TCRange& run = m_text.m_range;
+        TCPosition end = run.m_start;
+        end.MoveToEndOfPara();
+        run.m_end = end;
+        NarrowToTextRun(run, doc);
+        CutAtTable(run, doc);
+        TCFrame* table = TableAfter(run, doc);
+        if (table && run.GetState() == 1) {
+            TableVisit visit {table->GetContent(), 0, -1, run.m_end};
+            TCPosition next = run.m_end;
+            if (TCLine* line = NextCellLine(visit)) {
+                tables.push_back(visit);
+                next.Set(line, 0);
+            } else if (!next.MoveToNext(1, true, false) && !leaveCell(next)) {
+                break; // a table without text at the end of the text
+            }
+            collapseAt(next);
+            continue;
+        }
+        if (!m_text.Extract()) {
+            TCPosition next = run.m_end;
+            if (!next.MoveToNextPara() && !leaveCell(next))
+                break;
+            collapseAt(next);
+            continue;
+        }
+        if (m_text.m_text != QStringLiteral("\r\n") && HasCheckableLetters(m_text.m_text)) {
+            caret->SetSelection(run.m_start.GetLine(), run.m_start.GetIndex(), run.m_end.GetLine(), run.m_end.GetIndex());
+            const int32_t result = m_checker->CheckText(m_text.m_text);
             if (result == SpellCheckerDriver::kCancelled) {
-                caret->SetPosition(p.at.front().GetLine(), p.at.front().GetIndex(), TCCaret::kText);
+                caret->SetPosition(run.m_start.GetLine(), run.m_start.GetIndex(), TCCaret::kText);
                 caret->ShowCaret();
                 return false;
             }
-            if (result == SpellCheckerDriver::kCorrectionWaiting && !(m_checker->GetStatus() & 0x8000)) {
-                QString replacement;
-                int16_t start = 0, length = 0;
-                if (m_checker->GetCorrection(replacement, start, length) && start >= 0 && length > 0
-                    && start + length <= p.text.size()) {
-                    TCUndoManager* undo = doc->m_undoManager;
-                    const int previous = undo ? undo->SetGroupMode(1, kSpellCorrectionAction) : 0;
-                    TCRange range;
-                    range.SetPositions(After(p, start + length - 1), p.at[size_t(start)]);
-                    const std::u16string text = replacement.toStdU16String();
-                    if (!range.ReplaceText(text.c_str(), int(text.size()), true, false))
-                        ShowResourceMessage(kSpellReplaceFailedMessage, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
-                    range.RelayoutAndShow(&op, false);
-                    if (undo)
-                        undo->SetGroupMode(previous, kSpellCorrectionAction);
-                    // The same paragraph again, from its start.
-                    line = p.at.front().GetLine();
-                    index = p.at.front().GetIndex();
-                    continue;
-                }
+            if (result == SpellCheckerDriver::kCorrectionWaiting) {
+                TCUndoManager* undo = doc->m_undoManager;
+                const int previous = undo ? undo->SetGroupMode(1, kSpellCorrectionAction) : 0;
+                const bool applied = ApplyCorrection(mode);
+                if (applied)
+                    run.RelayoutAndShow(&op, false);
+                if (undo)
+                    undo->SetGroupMode(previous, kSpellCorrectionAction);
+                caret->ShowCaret();
+                if (!applied)
+                    break;
+                // The same run again, with the correction in it.
+                continue;
             }
         }
-        // The next paragraph.
-        line = NextLine(p.endLine);
-        index = 0;
+        // On past the run; a table after it is visited next.
+        TCPosition next = run.m_end;
+        if (!table && (!next.MoveToNext(1, true, false) || next.IsSame(run.m_end))) {
+            if (!leaveCell(next))
+                break;
+        }
+        collapseAt(next);
     }
     caret->SetPosition(caret->m_line, caret->m_index, TCCaret::kText);
     ShowResourceMessage(mode == 3 ? kSpellExtendedDoneMessage : kSpellDoneMessage, 0, fw::MB_OK | fw::MB_ICONINFORMATION);
     caret->ShowCaret();
+    return true;
+}
+
+bool TCSpell::ApplyCorrection(int mode)
+{
+    if (!m_checker || m_started != 1 || (m_checker->GetStatus() & 0x8000))
+        return false;
+    QString replacement;
+    int16_t start = 0, length = 0;
+    if (!m_checker->GetCorrection(replacement, start, length) || start < 0 || length < 0
+        || start + length > m_text.m_text.size())
+        return false;
+    if (!m_text.ReplaceWithString(replacement, start, start + length))
+        return true; // message shown; the check goes on
+    if (mode != 3)
+        m_text.m_range.CollapseToStart();
+    else if (!TCRangeText::IsLatin1Only(replacement))
+        m_text.m_range.CollapseToEnd();
     return true;
 }

@@ -1,7 +1,8 @@
 // The interactive spelling check of a document window: from the caret (or the start of a block)
-// to the end of its text, paragraph by paragraph, each paragraph's text goes to the checker, whose
-// dialog offers corrections; an accepted correction replaces the characters it names (line breaks
-// count as CR LF in the text sent) as one undo step, and the paragraph is checked again.
+// to the end of its text, paragraph by paragraph and into table cells, each run of plain text goes
+// to the checker, whose dialog offers corrections; an accepted correction replaces the characters
+// it names (line breaks count as CR LF in the text sent) as one undo step, and the run is checked
+// again.
 //
 // User-interface thread only.
 #pragma once
@@ -10,6 +11,7 @@
 
 #include <QString>
 
+#include "spell/rangetext.h"
 #include "spell/spellengine.h"
 
 class TCZelOp;
@@ -35,12 +37,16 @@ public:
     // Checks from the caret to the end of its text; false when there is no checker or the user
     // cancelled.
     bool CheckSelection(TCZelOp& op, int mode);
+    // Applies the correction the user accepted to the run being checked; false when there is
+    // none (the check then ends).
+    bool ApplyCorrection(int mode);
     // The user dictionary of this user is deleted; true when there was one.
     static bool RemoveUserDicTemp();
     // A Latin letter, or under the Korean interface a Hangul letter.
     static bool HasCheckableLetters(const QString& text);
 
 private:
+    TCRangeText m_text;
     std::unique_ptr<SpellCheckerDriver> m_checker;
     int m_started = 0;
 };

@@ -1,4 +1,5 @@
 #include "spell/spellengine.h"
+#include "spell/suffixcorrection.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,15 @@ TEST(SpellEngine, PostpositionsFollowTheFinalSound)
         ASSERT_TRUE(driver.CorrectSuffix(QString::fromUtf8(c.word), int16_t(c.firstLength), QString::fromUtf8(c.text), result));
         EXPECT_EQ(result, QString::fromUtf8(c.expected));
     }
+    // The same through the program's suffix corrector, which leaves the text alone when nothing fits.
+    TCSuffixCorrection corrector;
+    ASSERT_TRUE(corrector.IsStarted());
+    QString corrected = QStringLiteral("unchanged");
+    EXPECT_EQ(corrector.Correct(QString::fromUtf8("이름은 왔다"), 2, QString::fromUtf8("철수"), corrected), 1);
+    EXPECT_EQ(corrected, QString::fromUtf8("철수는 왔다"));
+    corrected = QStringLiteral("unchanged");
+    EXPECT_EQ(corrector.Correct(QString::fromUtf8("이름 다음"), 2, QStringLiteral("x"), corrected), 0);
+    EXPECT_EQ(corrected, QStringLiteral("unchanged"));
     QString result;
     EXPECT_FALSE(driver.CorrectSuffix(QStringLiteral("x"), 2, QString::fromUtf8("이름 다음"), result));
     EXPECT_FALSE(driver.CorrectSuffix(QStringLiteral("x"), 9, QStringLiteral("ab"), result));

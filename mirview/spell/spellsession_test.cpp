@@ -21,6 +21,8 @@
 #include "spell/interactivespell.h"
 #include "framework/ui/dialogrunner.h"
 #include "spell/typingspell.h"
+#include "model/docwalker.h"
+#include "model/framecontent.h"
 
 namespace {
 
@@ -323,6 +325,73 @@ TEST_F(SpellTest, TheInteractiveCheckReplacesAWordAfterALineBreak)
     EXPECT_TRUE(Undo().CanUndo());
 }
 
+// A table of cell frames in rows, as the table model hands them to walkers.
+struct FakeTable : TCFrameContent {
+    void Serialize(fw::Archive&) override {}
+    std::vector<std::vector<std::unique_ptr<TCFrame>>> rows;
+};
+
+TEST_F(SpellTest, TheInteractiveCheckVisitsTableCellsInTheirPlace)
+{
+    SetText(QStringLiteral("befre #aftr\nlast wrdd"));
+    TCZelOp op;
+    op.Attach(doc.get());
+    PlaceAt(0);
+    // Three cells, the middle one without lines, in two rows.
+    auto content = std::make_unique<FakeTable>();
+    const auto cell = [&](const QString& text) {
+        auto f = std::make_unique<TCFrame>();
+        f->m_type = TCFrame::kCellText;
+        if (!text.isEmpty()) {
+            auto* line = new TCLine(*Body()->GetFirstLine());
+            line->SetNodes(std::make_unique<TCCharNodeArray>(10));
+            line->GetNodes()->InsertText(text + QChar(10), m_att, 0);
+            f->EnsureLineList()->AddTail(line);
+        }
+        return f;
+    };
+    content->rows.resize(2);
+    content->rows[0].push_back(cell(QStringLiteral("celll one")));
+    content->rows[0].push_back(cell(QString()));
+    content->rows[1].push_back(cell(QStringLiteral("thrd")));
+    auto* table = new TCFrame;
+    table->m_type = TCFrame::kTable;
+    table->m_id = 4711;
+    table->SetContent(std::move(content));
+    TCCharNode* anchor = Body()->GetFirstLine()->GetCharNode(6);
+    anchor->kind = 3;
+    TCCharNode::AttachFrame(anchor, doc.get(), table);
+
+    TCWalkerTableHooks& hooks = WalkerTableHooks();
+    const TCWalkerTableHooks saved = hooks;
+    struct Restore {
+        TCWalkerTableHooks& hooks;
+        TCWalkerTableHooks saved;
+        ~Restore() { hooks = saved; }
+    } restore {hooks, saved};
+    hooks.rowCount = [](void* t) { return int(static_cast<FakeTable*>(static_cast<TCFrameContent*>(t))->rows.size()); };
+    hooks.cellCount = [](void* t, int r) { return int(static_cast<FakeTable*>(static_cast<TCFrameContent*>(t))->rows[size_t(r)].size()); };
+    hooks.cell = [](void* t, int r, int c) -> void* {
+        return static_cast<FakeTable*>(static_cast<TCFrameContent*>(t))->rows[size_t(r)][size_t(c)].get();
+    };
+    hooks.cellFrame = [](void* c) { return static_cast<TCFrame*>(c); };
+
+    fw::ui::ScopedDialogScript script;
+    QStringList words;
+    script.Answer<SpellDialogRecord>(SpellDialogRecord::kTemplate, [&](SpellDialogRecord& r) {
+        words.append(r.word);
+        r.action = SpellDialogRecord::Action::Ignore;
+        return fw::IDOK;
+    });
+    fw::ScriptedResponder responder;
+    fw::ScopedPromptResponder scoped(&responder);
+    TCSpell spell;
+    ASSERT_TRUE(spell.CheckSelection(op, 1));
+    // Before the table, its cells in order, after it, then the next paragraph; each once.
+    EXPECT_EQ(words, QStringList({"befre", "celll", "thrd", "aftr", "wrdd"}));
+    EXPECT_EQ(responder.Shown().size(), 1u);
+}
+
 TEST_F(SpellTest, CancellingTheInteractiveCheckShowsNoMessage)
 {
     SetText(QStringLiteral("bad wrld"));
@@ -349,6 +418,9 @@ TEST_F(SpellTest, RemovingTheUserDictionaryDeletesOnlyThatFile)
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(other.exists());
     EXPECT_FALSE(TCSpell::RemoveUserDicTemp());
+    // Known for the rest of the session, gone with it.
+    EXPECT_TRUE(SpellDictionaries::Get().IsWordCorrect(QStringLiteral("mirview")));
+    SpellDictionaries::Get().ForgetUserWords();
     EXPECT_FALSE(SpellDictionaries::Get().IsWordCorrect(QStringLiteral("mirview")));
 }
 

@@ -208,5 +208,6 @@ void InstallTypingSpelling()
     TCEditingServices& s = EditingServices();
     s.flushPendingSpelling = [](TCCaret& caret) { FlushPendingReflow(caret); };
     s.checkWordBeforeCaret = [](TCCaret& caret) { CheckWordBeforeCaret(caret); };
+    s.checkWordAtCaret = [](TCCaret& caret) { CheckWordAtCaret(caret); };
     s.spellWhileTyping = [] { return SpellingOptions().markWhileTyping; };
 }

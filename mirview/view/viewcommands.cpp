@@ -98,6 +98,11 @@ void CZelView::BuildCommandMap()
             m_engine->ConvertSelectionWords(1, 1);
     });
 
+    // ---- spelling ----
+    m.On(4600, [this](int) { OnCheckSpelling(); });
+    m.On(4635, [this](int) { OnCheckSpellingExtended(); });
+    m.On(4602, [this](int) { OnSpellingOptions(); });
+
     // ---- zoom ----
     m.OnRange(4700, 4707, [this](int id) { OnZoomPreset(id); });
     m.OnUpdateRange(4700, 4707, [this](CmdUI& ui) {

@@ -243,6 +243,13 @@ public:
     static void ResetOffscreenDC(QSize virtualScreen);
     static QSize VirtualScreenSize();
 
+    // ---- spelling commands (spellcommands.cpp) ----
+    // 4600, 4635: the interactive check from the caret with the ordinary / extended checker.
+    void OnCheckSpelling();
+    void OnCheckSpellingExtended();
+    // 4602: the spelling and quick-correction options (nothing without the correction table).
+    void OnSpellingOptions();
+
     // ---- format commands (formatcommands.cpp) ----
     // Whether every bulleted paragraph of the text block has a symbol bullet or the outline
     // bullet style (and there is one).
@@ -276,6 +283,7 @@ protected:
 private:
     void BuildCommandMap();
     void BuildFormatCommands();
+    void RunSpellCheck(int mode);
     void IndentAtPosition(int id);
     void AlignNumberedText(int id);
     void ConnectScrollBars();
