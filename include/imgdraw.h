@@ -119,6 +119,7 @@ struct tagDRAWSHAPE {
     float fArcStart = 0, fArcSweep = 0;
     int32_t nRadiusX = 0, nRadiusY = 0; // rounded rectangle corners
     int32_t nRight = 0, nBottom = 0;    // rounded rectangle right and bottom edges
+    int32_t nShapeCode = 0;             // an auto-shape's code (kind kShapeAuto); 0 otherwise
     // The first present box in the order A, B, C, D, E; null when none is.
     const tagSHAPEBOX* Box() const
     {

@@ -161,6 +161,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(PictureInsertServices(), recordInsertedFrame, kUndo),
     MIR_SLOT(PictureInsertServices(), visiblePageArea, kView),
     MIR_SLOT(PictureInsertServices(), armRefreshTimer, kView),
+    MIR_SLOT(PictureInsertServices(), recordImageMacro, kAutomation),
     MIR_SLOT(PrintServices(), updateAllFields, kFields),
     MIR_SLOT(PrintServices(), printBoundDocument, kShell),
 
@@ -628,6 +629,7 @@ const TCUnfilledSlot kUnfilled[] = {
     {"EditingServices()", "macroRecording", "not scheduled: the macro recorder (automation and macros)"},
     {"EditingServices()", "recordCaretMove", "not scheduled: the macro recorder (automation and macros)"},
     {"EditingServices()", "recordMacroText", "not scheduled: the macro recorder (automation and macros)"},
+    {"PictureInsertServices()", "recordImageMacro", "not scheduled: the macro recorder (automation and macros)"},
     {"EditingServices()", "countMatches", "not scheduled: the find engine (caret subsystem)"},
     {"EditingServices()", "deletePendingSelectionScope", "not scheduled: format copy scope and text cursor swaps"},
     {"EditingServices()", "restoreTextCursor", "not scheduled: format copy scope and text cursor swaps"},

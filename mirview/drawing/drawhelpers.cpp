@@ -406,6 +406,8 @@ TCBitmapLoader SetResourceBitmapLoader(TCBitmapLoader loader)
     return std::exchange(g_bitmapLoader, loader);
 }
 
+QImage LoadResourceBitmap(unsigned id) { return g_bitmapLoader ? g_bitmapLoader(id & 0xFFFF) : QImage(); }
+
 void DrawCornerMarkBitmap(fw::DC& dc, int x, int y)
 {
     if (!g_bitmapLoader)

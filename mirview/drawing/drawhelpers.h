@@ -56,6 +56,8 @@ void DrawStyledRect(TCDrawRectangle* shape, fw::DC& dc, const TRect& rect, int s
 using TCBitmapLoader = QImage (*)(unsigned id);
 // Returns the previous loader.
 TCBitmapLoader SetResourceBitmapLoader(TCBitmapLoader loader);
+// The bitmap of that id; a null image without a loader or such a bitmap.
+QImage LoadResourceBitmap(unsigned id);
 void DrawCornerMarkBitmap(fw::DC& dc, int x, int y);
 void StretchResourceBitmap(fw::DC& dc, unsigned bitmapId, const TRect& rect);
 

@@ -184,3 +184,7 @@ private:
 // The drawing core: the picture into the device rectangle with its effects; the store's result.
 int DrawImageObject(TCImgObj& picture, fw::DC* dc, const TRect& deviceRect, bool printing,
                     const tagIMGOUTLINE* polygons, int zoom, bool notWmfRecorder, const tagDRAWSHAPE* fill);
+// The formatting dialogs' sample: as on screen at 100 percent (scale 1 in pixel-size mode), the
+// outline drawn as polygons, the effect image kept even beside a mask.
+int DrawImageObjectNoTemp(TCImgObj& picture, fw::DC* dc, const TRect& deviceRect, const tagIMGOUTLINE* polygons,
+                          bool notWmfRecorder, const tagDRAWSHAPE* fill);

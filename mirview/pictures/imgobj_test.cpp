@@ -302,6 +302,51 @@ TEST_F(PictureTest, AnimatedPicturesRefuseFlipsTurnsAndShears)
     EXPECT_EQ(p.m_imgFlags & TCImgObj::kFlipH, TCImgObj::kFlipH);
 }
 
+TEST_F(PictureTest, TheDialogSampleShowsPixelSizeAtScaleOne)
+{
+    // Two pixels, red and blue, shown pixel for pixel: at 300 percent each takes three device
+    // pixels, in the sample one.
+    TCImgObj p(QString(), &store, store.AddImageData(QString(), RowDib({0x0000FF, 0xFF0000}), true), true);
+    p.m_imgFlags |= TCImgObj::kPixelSize;
+    fw::ImageDC screen(12, 4);
+    ASSERT_EQ(DrawImageObject(p, &screen, TRect{0, 0, 12, 4}, false, nullptr, 300, true, nullptr), 1);
+    EXPECT_EQ(PixelAt(screen.image(), 1, 2), 0x0000FFu);
+    EXPECT_EQ(PixelAt(screen.image(), 4, 2), 0xFF0000u);
+    fw::ImageDC sample(12, 4);
+    ASSERT_EQ(DrawImageObjectNoTemp(p, &sample, TRect{0, 0, 12, 4}, nullptr, true, nullptr), 1);
+    EXPECT_EQ(PixelAt(sample.image(), 0, 2), 0x0000FFu);
+    EXPECT_EQ(PixelAt(sample.image(), 1, 2), 0xFF0000u);
+    EXPECT_EQ(PixelAt(sample.image(), 2, 2), 0x0000FFu);
+}
+
+TEST_F(PictureTest, APictureFillingSomeAutoShapesReachesAboveAndBelowItsFrame)
+{
+    const int32_t key = store.AddImageData(QString(), SolidDib(4, 4, 0x0000FF), true);
+    tagSHAPEPATH outline;
+    outline.nMarker = 1;
+    outline.ptPoints = {{0, 0}, {60, 0}, {60, 400}, {0, 400}};
+    outline.byTypes = {kPathMove, kPathLine, kPathLine, kPathClose};
+    struct Case {
+        int32_t code;
+        bool grows;
+    };
+    for (const Case c : {Case{231, true}, Case{239, true}, Case{240, true}, Case{307, true}, Case{312, true},
+                         Case{232, false}}) {
+        SCOPED_TRACE(c.code);
+        tagDRAWSHAPE fill;
+        fill.nKind = kShapeAuto;
+        fill.nShapeCode = c.code;
+        fill.pPath = &outline;
+        fw::ImageDC dc(60, 400);
+        const tagRECT32 dest{10, 150, 50, 250};
+        ASSERT_EQ(store.DrawImage(key, 0, &dc, dest, nullptr, nullptr, &fill), 1);
+        EXPECT_EQ(PixelAt(dc.image(), 30, 60) == 0x0000FFu, c.grows);
+        EXPECT_EQ(PixelAt(dc.image(), 30, 340) == 0x0000FFu, c.grows);
+        EXPECT_EQ(PixelAt(dc.image(), 30, 200), 0x0000FFu);
+        EXPECT_NE(PixelAt(dc.image(), 30, 20), 0x0000FFu);
+    }
+}
+
 TEST_F(PictureTest, EffectImageIsMadeOnceAndDroppedWhenTheLookChanges)
 {
     TCImgObj p(QString(), &store, store.AddImageData(QString(), RowDib({0x0000FF, 0xFF0000}), true), true);

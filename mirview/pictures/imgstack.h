@@ -160,6 +160,12 @@ public:
     // With a callback record the image engine decodes the file itself and fills the record
     // (transparent colour, an animated picture's frames), also for a file the store already holds.
     int32_t LoadImage(const QString& path, bool embedded, tagIMAGECALLBACK* callback = nullptr);
+    // A bitmap of the program's resources (the broken-picture placeholder is kBrokenImageResource),
+    // under the name "#Broken": one item however many pictures fall back to it. 0 when the
+    // resources have no such bitmap. The callback record is left as it is.
+    int32_t LoadImage(uint16_t resourceId, bool embedded, tagIMAGECALLBACK* callback = nullptr);
+    static constexpr uint16_t kBrokenImageResource = 645;
+    static inline const QString kBrokenImageName = QStringLiteral("#Broken");
     int32_t NextFreeKey() const;
 
     TCImgItem* FindItem(int32_t key) const;

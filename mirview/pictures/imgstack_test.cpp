@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "drawing/drawhelpers.h"
 #include "framework/exceptions.h"
 #include "framework/records.h"
 #include "include/imagefilter.h"
@@ -180,6 +181,37 @@ TEST(ImgStack, SameFileIsSharedAndItsBytesStoredOnceUnchanged)
     // A name beginning with "#" matches without a file.
     store.AddImageData("#Broken", Dib(9), true);
     EXPECT_NE(store.FindByFile("#broken"), 0);
+}
+
+TEST(ImgStack, PicturesFallingBackToTheResourcePlaceholderShareOneItem)
+{
+    TCImgStack store;
+    // Without the resources' bitmaps nothing loads.
+    struct LoaderGuard {
+        TCBitmapLoader saved = SetResourceBitmapLoader(nullptr);
+        ~LoaderGuard() { SetResourceBitmapLoader(saved); }
+    } guard;
+    EXPECT_EQ(store.LoadImage(TCImgStack::kBrokenImageResource, true), 0);
+    SetResourceBitmapLoader([](unsigned id) {
+        QImage bitmap(id == TCImgStack::kBrokenImageResource ? 3 : 0, 2, QImage::Format_RGB32);
+        bitmap.fill(QColor(0x11, 0x22, 0x33));
+        return bitmap;
+    });
+    const int32_t key = store.LoadImage(TCImgStack::kBrokenImageResource, true);
+    ASSERT_NE(key, 0);
+    EXPECT_EQ(store.LoadImage(TCImgStack::kBrokenImageResource, false), key);
+    EXPECT_EQ(store.GetSize(), 1);
+    const TCImgItem* item = store.FindItem(key);
+    EXPECT_EQ(item->m_name, QStringLiteral("#Broken"));
+    EXPECT_EQ(item->m_refs, 2);
+    EXPECT_EQ(item->m_embeddedRefs, 1);
+    uint8_t header[40];
+    store.GetImageHeader(key, header);
+    EXPECT_EQ(fw::GetU32(header + 4), 3u);
+    EXPECT_EQ(fw::GetU32(header + 8), 2u);
+    // An id the resources do not hold loads nothing.
+    TCImgStack other;
+    EXPECT_EQ(other.LoadImage(uint16_t(1), true), 0);
 }
 
 TEST(ImgStack, LinkedOnlyItemsAreNotWritten)

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "caret/caret.h"
@@ -158,6 +160,15 @@ TEST_F(PictureDocument, PicturesOfOtherProgramsSurviveSaveAndReopenAndDrawAsThei
 
     const QString first = Path("first.mrt"), second = Path("second.mrt"), third = Path("third.mrt");
     ASSERT_TRUE(Doc().SaveToCompoundFile(first));
+    // For looking at the document in the program: MIR_KEEP_PICTURE_DOC names a folder that gets
+    // the document and its linked picture.
+    if (const QString keep = qEnvironmentVariable("MIR_KEEP_PICTURE_DOC"); !keep.isEmpty()) {
+        QDir().mkpath(keep);
+        for (const QString& name : {QStringLiteral("first.mrt"), QStringLiteral("linked.pcx")}) {
+            QFile::remove(QDir(keep).filePath(name));
+            QFile::copy(m_dir.filePath(name), QDir(keep).filePath(name));
+        }
+    }
     CZelDoc reopened;
     ASSERT_TRUE(reopened.LoadFromCompoundFile(first));
     ASSERT_TRUE(reopened.SaveToCompoundFile(second));

@@ -99,8 +99,12 @@ void TCImgObj::BuildImageEffect(const TCImgObj& picture, tagIMGEFFECT& e)
     e.dwFlags |= kEffectBezier;
 }
 
-int DrawImageObject(TCImgObj& picture, fw::DC* dc, const TRect& deviceRect, bool printing,
-                    const tagIMGOUTLINE* polygons, int zoom, bool notWmfRecorder, const tagDRAWSHAPE* fill)
+namespace {
+
+// One drawing of a picture; a preview (the formatting dialogs' samples) draws as on screen at
+// 100 percent, with outlines as plain polygons, and always keeps its effect image.
+int DrawPicture(TCImgObj& picture, fw::DC* dc, const TRect& deviceRect, bool printing, const tagIMGOUTLINE* polygons,
+                int zoom, bool notWmfRecorder, const tagDRAWSHAPE* fill, bool preview)
 {
     TCImgStack* store = picture.GetImageStack();
     if (!store || !dc)
@@ -143,6 +147,8 @@ int DrawImageObject(TCImgObj& picture, fw::DC* dc, const TRect& deviceRect, bool
 
     TCImgObj::BuildImageEffect(picture, effect);
     effect.dwFlags = (effect.dwFlags & ~kEffectBezier) | (notWmfRecorder ? kEffectBezier : 0);
+    if (preview)
+        effect.dwFlags |= kEffectStraightOutline;
 
     // The effect engine runs once per look: its result and mask stay cached in the store until
     // the picture changes. A picture printed with an image the display cannot hold is drawn once.
@@ -159,7 +165,9 @@ int DrawImageObject(TCImgObj& picture, fw::DC* dc, const TRect& deviceRect, bool
                 tempMask = mask;
             }
         }
-    } else if (picture.m_effectKey < 0 && picture.m_maskKey == 0) {
+    } else if (picture.m_effectKey < 0 && (preview || picture.m_maskKey == 0)) {
+        if (picture.m_maskKey > 0)
+            store->ReleaseImage(picture.m_maskKey, false, false);
         picture.m_effectKey = store->GetEffectImage(key, effect, &picture.m_maskKey);
     }
 
@@ -171,7 +179,9 @@ int DrawImageObject(TCImgObj& picture, fw::DC* dc, const TRect& deviceRect, bool
             std::swap(dest.top, dest.bottom);
     }
     if ((picture.m_imgFlags & TCImgObj::kPixelSize) && picture.m_effectLevel == 0) {
-        if (printing) {
+        if (preview) {
+            effect.dTileScaleX = effect.dTileScaleY = 1.0;
+        } else if (printing) {
             effect.dTileScaleX = dc->GetDeviceCaps(fw::LOGPIXELSX) / 96.0;
             effect.dTileScaleY = dc->GetDeviceCaps(fw::LOGPIXELSY) / 96.0;
         } else {
@@ -187,6 +197,20 @@ int DrawImageObject(TCImgObj& picture, fw::DC* dc, const TRect& deviceRect, bool
     if (tempMask > 0)
         store->ReleaseImage(tempMask, false, false);
     return result;
+}
+
+} // namespace
+
+int DrawImageObject(TCImgObj& picture, fw::DC* dc, const TRect& deviceRect, bool printing,
+                    const tagIMGOUTLINE* polygons, int zoom, bool notWmfRecorder, const tagDRAWSHAPE* fill)
+{
+    return DrawPicture(picture, dc, deviceRect, printing, polygons, zoom, notWmfRecorder, fill, false);
+}
+
+int DrawImageObjectNoTemp(TCImgObj& picture, fw::DC* dc, const TRect& deviceRect, const tagIMGOUTLINE* polygons,
+                          bool notWmfRecorder, const tagDRAWSHAPE* fill)
+{
+    return DrawPicture(picture, dc, deviceRect, false, polygons, 100, notWmfRecorder, fill, true);
 }
 
 TRect TCImgObj::AnimationFrameArea(fw::DC* dc, const TRect& device) const

@@ -11,9 +11,12 @@
 #include "app/appenv.h"
 #include "app/services.h"
 #include "caret/caret.h"
+#include "caret/fieldbounds.h"
+#include "caret/position.h"
 #include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
+#include "editing/editservices.h"
 #include "editing/zelop.h"
 #include "framework/gdi/muldiv.h"
 #include "framework/profile.h"
@@ -35,6 +38,22 @@ namespace {
 using fw::MulDiv;
 
 int32_t Mm(int mm) { return MulDiv(mm, kTwipsPerMm100, 254); }
+
+constexpr uint32_t kGrowsWithTextFlag = 0x1000;
+
+// While a macro is recorded, the insertion of a file goes into it: 0 for a floating picture, 1
+// for the caret modes in text (caret, block, objects); other modes record nothing.
+void RecordImageMacro(TCZelOp& op, const TCImgObj& picture, const QString& path, const TRect* rect)
+{
+    const TCPictureInsertServices& s = PictureInsertServices();
+    if (!s.recordImageMacro || !EditingServices().macroRecording || !EditingServices().macroRecording() || !op.m_caret)
+        return;
+    const int mode = op.m_caret->m_mode;
+    if (mode == TCCaret::kNone)
+        s.recordImageMacro(op, picture.m_id, 0, path, rect);
+    else if (mode == TCCaret::kText || mode == TCCaret::kBlock || mode == TCCaret::kObjects)
+        s.recordImageMacro(op, picture.m_id, 1, path, rect);
+}
 
 // The callback record of picture loads: the transparent colour comes back, and an animated
 // picture's frames.
@@ -109,7 +128,48 @@ HGLOBALMEM DibFromClipboard(const QByteArray& bytes)
     return block;
 }
 
+// The remembered insertion position: its document (compared, never followed) and its key.
+struct RememberedInsertPosition {
+    CZelDoc* doc = nullptr;
+    TCPositionKey key;
+};
+RememberedInsertPosition& Remembered()
+{
+    static RememberedInsertPosition remembered;
+    return remembered;
+}
+
+// The remembered position in this document's current text, or nothing; an invalid one is
+// forgotten.
+std::optional<TCPosition> TakeRememberedPosition(CZelDoc* doc, bool forget)
+{
+    RememberedInsertPosition& r = Remembered();
+    if (!r.doc)
+        return std::nullopt;
+    TCLine* line = nullptr;
+    int index = 0;
+    if (r.doc != doc || !r.key.Resolve(doc, line, index, false) || !line) {
+        ForgetPictureInsertPosition();
+        return std::nullopt;
+    }
+    if (forget)
+        ForgetPictureInsertPosition();
+    return TCPosition(line, index);
+}
+
 } // namespace
+
+void RememberPictureInsertPosition(CZelDoc* doc, TCLine* line, int index)
+{
+    ForgetPictureInsertPosition();
+    TCPositionKey key;
+    if (doc && line && key.Set(doc, line->GetFrame(), line, index))
+        Remembered() = {doc, key};
+}
+
+void ForgetPictureInsertPosition() { Remembered() = {}; }
+
+bool HasPictureInsertPosition() { return Remembered().doc != nullptr; }
 
 TCPictureInsertServices& PictureInsertServices()
 {
@@ -179,14 +239,29 @@ int TCZelOp::InsertImageObject(TCImgObj* frame, const TRect* rect, const QPoint*
 {
     if (!frame || !m_document || !m_caret || !m_selection)
         return 0;
-    const bool inText = m_caret->m_line && (m_caret->m_mode == TCCaret::kText || m_caret->m_mode == TCCaret::kBlock ||
-                                            m_caret->m_mode == TCCaret::kObjects);
+    const bool caretInText = m_caret->m_line && (m_caret->m_mode == TCCaret::kText || m_caret->m_mode == TCCaret::kBlock ||
+                                                 m_caret->m_mode == TCCaret::kObjects);
+    // A position another command left: checked first, an invalid one is forgotten.
+    TakeRememberedPosition(m_document, false);
+    const bool inText = (m_mouseMode == 1 && HasPictureInsertPosition()) || caretInText;
     if (inText) {
         TCLine* line = m_caret->m_line;
         int index = m_caret->m_index;
+        m_caret->HideCaret();
         if (m_caret->m_mode == TCCaret::kBlock)
             m_caret->ClearMode();
-        TCFrame* host = line->GetFrame();
+        else if (m_caret->m_mode == TCCaret::kObjects && line && line->GetNodes())
+            index = std::min(index + 1, line->GetNodes()->GetSize());
+        if (std::optional<TCPosition> remembered = TakeRememberedPosition(m_document, true)) {
+            line = remembered->GetLine();
+            index = remembered->GetIndex();
+        }
+        // Never between a field's start and what it shows.
+        if (TCPosition at(line, index); line && MovePositionOutOfField(at)) {
+            line = at.GetLine();
+            index = at.GetIndex();
+        }
+        TCFrame* host = line ? line->GetFrame() : nullptr;
         if (!host)
             return 0;
         if (host->GetPage())
@@ -202,6 +277,9 @@ int TCZelOp::InsertImageObject(TCImgObj* frame, const TRect* rect, const QPoint*
             if (rect->Height() < bounds.Height())
                 bounds.bottom = bounds.top + rect->Height() + Mm(2) + 1;
         }
+        // A frame that grows with its text is given room as tall as it is wide.
+        if (host->m_type != 2 && (host->m_flags & kGrowsWithTextFlag))
+            bounds.bottom = std::max(bounds.bottom, bounds.top + bounds.Width());
         if (!rect && !size)
             frame->FitIntoRect(bounds);
         if (frame->m_rect.Width() + 2 * Mm(2) < bounds.Width() && frame->m_rect.Height() + 2 * Mm(2) < bounds.Height())
@@ -209,6 +287,9 @@ int TCZelOp::InsertImageObject(TCImgObj* frame, const TRect* rect, const QPoint*
         InsertFrameAnchor(line, index, frame, false, 0, TCFrame::kNoZOrder);
         m_caret->SetPosition(line, index + 1, TCCaret::kText);
         ComposeFromLine(m_document, line, line, 0, 1, nullptr, 0);
+        if (line->XPositions().empty() || host->m_type == 16)
+            InvalidateFrameArea(m_document, host);
+        m_caret->ShowCaret();
     } else {
         TCPage* page = GetCurrentPage(false);
         if (!page)
@@ -272,6 +353,7 @@ TCImgObj* TCZelOp::InsertPictureFromFile(const QString& path, const TRect* rect,
         delete picture;
         return nullptr;
     }
+    RecordImageMacro(*this, *picture, path, rect);
     if (picture->IsAnimated() && PictureInsertServices().armRefreshTimer)
         PictureInsertServices().armRefreshTimer(*this);
     return picture;
@@ -299,6 +381,7 @@ int TCZelOp::InsertPictures(const QStringList& paths, int cascadeXMm, int cascad
         if (InsertImageObject(picture, nullptr, &offset, definedSize, true)) {
             ++inserted;
             animated = animated || picture->IsAnimated();
+            RecordImageMacro(*this, *picture, path, nullptr);
         } else {
             delete picture;
         }

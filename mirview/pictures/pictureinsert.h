@@ -11,7 +11,9 @@
 
 #include "model/modeltypes.h"
 
+class CZelDoc;
 class TCFrame;
+class TCLine;
 class TCPage;
 class TCZelOp;
 
@@ -26,8 +28,19 @@ struct TCPictureInsertServices {
     bool (*visiblePageArea)(TCZelOp& op, const TCPage& page, TRect& area) = nullptr;
     // Starts the view's picture-animation timer once an animated picture came in.
     void (*armRefreshTimer)(TCZelOp& op) = nullptr;
+    // What it asks of the macro recorder while a macro is recorded: the new frame's id as the
+    // script variable "FrameID" and the insertion of a file (0 floating, 1 in the text; the path
+    // and the rectangle given, if any). The recorder skips it while a macro replays.
+    void (*recordImageMacro)(TCZelOp& op, int32_t frameId, int inText, const QString& path, const TRect* rect) = nullptr;
 };
 TCPictureInsertServices& PictureInsertServices();
+
+// A text position another command leaves for the next picture insertion, one for the program.
+// It is kept as a key into the document's text, so a line deleted meanwhile only makes it
+// invalid; an insertion into another document, or one it no longer resolves in, forgets it.
+void RememberPictureInsertPosition(CZelDoc* doc, TCLine* line, int index);
+void ForgetPictureInsertPosition();
+bool HasPictureInsertPosition();
 
 // The picture file dialog asked for several files to open (its custom template's number): the
 // chosen paths come back. Run through the dialog runner; until the dialog registers, Cancel.

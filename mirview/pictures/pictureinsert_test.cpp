@@ -10,6 +10,7 @@
 
 #include "caret/caret.h"
 #include "caret/selectionset.h"
+#include "editing/editservices.h"
 #include "editing/zelop.h"
 #include "framework/gdi/metafile.h"
 #include "imgfx.h"
@@ -104,6 +105,105 @@ TEST_F(PictureInsert, AtTheCaretThePictureBecomesAnAnchorCharacter)
     // 40 × 20 pixels at 96 per inch, fitted into the text box, which it fits.
     EXPECT_EQ(picture->m_rect.Width(), 600);
     EXPECT_EQ(picture->m_rect.Height(), 300);
+}
+
+TEST_F(PictureInsert, ARememberedPositionTakesThePictureOnceAndAStaleOneIsForgotten)
+{
+    TCLine* line = TextBox()->GetFirstLine();
+    ASSERT_GE(line->GetNodes()->GetSize(), 6);
+    // With no caret in the text, a position left by another command still puts the picture in
+    // the text, there, and is used once.
+    m_op->GetCaret()->ClearMode();
+    m_op->m_mouseMode = 1;
+    RememberPictureInsertPosition(&Doc(), line, 5);
+    TCImgObj* first = m_op->InsertPictureFromFile(PictureFile("a.bmp", 0x0000FF), nullptr, false);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_anchorLine, line);
+    EXPECT_EQ(first->m_anchorIndex, 5);
+    EXPECT_EQ(m_op->GetCaret()->m_mode, TCCaret::kText);
+    EXPECT_FALSE(HasPictureInsertPosition());
+
+    // A position the text no longer holds is dropped; the picture goes where the caret is.
+    RememberPictureInsertPosition(&Doc(), line, 5);
+    EXPECT_TRUE(HasPictureInsertPosition());
+    line->GetNodes()->RemoveAt(1, line->GetNodes()->GetSize() - 2);
+    m_op->GetCaret()->SetPosition(line, 1, TCCaret::kText);
+    TCImgObj* second = m_op->InsertPictureFromFile(PictureFile("b.bmp", 0x00FF00), nullptr, false);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->m_anchorLine, line);
+    EXPECT_EQ(second->m_anchorIndex, 1);
+    EXPECT_FALSE(HasPictureInsertPosition());
+
+    // One left in another document is forgotten too, and without a text caret the picture floats.
+    struct OtherDoc : pagetest::PageDoc {
+        TCLine* FirstLine() const { return m_d->Page(1)->GetBodyFrames().GetFirst()->GetFirstLine(); }
+    } other;
+    other.Make(1, false);
+    RememberPictureInsertPosition(&other.Doc(), other.FirstLine(), 0);
+    m_op->GetCaret()->ClearMode();
+    m_op->m_mouseMode = 0;
+    TCImgObj* third = m_op->InsertPictureFromFile(PictureFile("c.bmp", 0xFF0000), nullptr, false);
+    ASSERT_NE(third, nullptr);
+    EXPECT_TRUE(third->IsFloating());
+    EXPECT_FALSE(HasPictureInsertPosition());
+}
+
+TEST_F(PictureInsert, APictureNeverGoesBetweenAFieldStartAndItsText)
+{
+    TCLine* line = TextBox()->GetFirstLine();
+    ASSERT_GE(line->GetNodes()->GetSize(), 4);
+    line->GetNodes()->At(2)->kind = 4;
+    line->GetNodes()->At(2)->flags = 0x01;
+    m_op->GetCaret()->SetPosition(line, 3, TCCaret::kText);
+    TCImgObj* picture = m_op->InsertPictureFromFile(PictureFile("a.bmp", 0x0000FF), nullptr, false);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->m_anchorIndex, 2);
+    EXPECT_EQ((*line->GetNodes())[3].kind, 4);
+}
+
+TEST_F(PictureInsert, ATextFrameThatGrowsGivesThePictureRoomAsTallAsItIsWide)
+{
+    TCFrame* box = TextBox();
+    box->m_flags |= 0x1000;
+    box->m_rect.bottom = box->m_rect.top + 200;
+    // 40 × 20 pixels = 600 × 300 twips: it fits the box's width, and now its height too.
+    m_op->GetCaret()->SetPosition(box->GetFirstLine(), 1, TCCaret::kText);
+    TCImgObj* picture = m_op->InsertPictureFromFile(PictureFile("a.bmp", 0x0000FF), nullptr, false);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->m_rect.Height(), 300);
+}
+
+TEST_F(PictureInsert, AMacroBeingRecordedGetsTheFileAndWhereItWent)
+{
+    struct Recorded {
+        int32_t id;
+        int inText;
+        QString path;
+    };
+    static std::vector<Recorded> recorded;
+    recorded.clear();
+    TCScopedEditingServices editing;
+    EditingServices().macroRecording = [] { return true; };
+    PictureInsertServices().recordImageMacro = [](TCZelOp&, int32_t id, int inText, const QString& path, const TRect*) {
+        recorded.push_back({id, inText, path});
+    };
+    m_op->GetCaret()->SetPosition(TextBox()->GetFirstLine(), 1, TCCaret::kText);
+    const QString a = PictureFile("a.bmp", 0x0000FF);
+    TCImgObj* inText = m_op->InsertPictureFromFile(a, nullptr, false);
+    m_op->GetCaret()->ClearMode();
+    const QString b = PictureFile("b.bmp", 0x00FF00), c = PictureFile("c.bmp", 0xFF0000);
+    ASSERT_EQ(m_op->InsertPictures({b, c}, 5, 5, nullptr), 2);
+    ASSERT_NE(inText, nullptr);
+    ASSERT_EQ(recorded.size(), 3u);
+    EXPECT_EQ(recorded[0].id, inText->m_id);
+    EXPECT_EQ(recorded[0].inText, 1);
+    EXPECT_EQ(recorded[0].path, a);
+    EXPECT_EQ(recorded[1].inText, 0);
+    EXPECT_EQ(recorded[2].path, c);
+    // Not recording: nothing.
+    EditingServices().macroRecording = [] { return false; };
+    m_op->InsertPictureFromFile(a, nullptr, false);
+    EXPECT_EQ(recorded.size(), 3u);
 }
 
 TEST_F(PictureInsert, AnAnchorInMarkedTextTakesTheAttributeWithoutMarks)

@@ -7,6 +7,7 @@
 
 #include "app/services.h"
 #include "docfile/zeldoc.h"
+#include "drawing/drawhelpers.h"
 #include "drawing/metatagdc.h"
 #include "framework/archive.h"
 #include "framework/gdi/dc.h"
@@ -15,6 +16,9 @@
 #include "include/imagefilter.h"
 
 namespace {
+
+// Pictures filling these auto-shapes are drawn this much higher and lower than their frame.
+constexpr int32_t kShapeFillOverhang = 100;
 
 // Effect images and masks are items of their own, never shared with an identical picture: only
 // the picture that caches them holds them.
@@ -117,6 +121,18 @@ int32_t TCImgStack::LoadImage(const QString& path, bool embedded, tagIMAGECALLBA
     return AddImageData(path, decode(path), embedded);
 }
 
+int32_t TCImgStack::LoadImage(uint16_t resourceId, bool embedded, tagIMAGECALLBACK*)
+{
+    // Every picture from the program's resources stands for one that could not be shown: they
+    // share one item under that name, which needs no file to match.
+    if (const int32_t key = FindByFile(kBrokenImageName))
+        return AddRef(key, embedded);
+    const QImage bitmap = LoadResourceBitmap(resourceId);
+    if (bitmap.isNull())
+        return 0;
+    return AddImageData(kBrokenImageName, CImgFX::DIBFromBitmap(bitmap), embedded);
+}
+
 int32_t TCImgStack::GetEffectImage(int32_t key, tagIMGEFFECT& effect, int32_t* maskKey)
 {
     if (maskKey)
@@ -186,6 +202,16 @@ int TCImgStack::DrawImage(int32_t key, int32_t maskKey, fw::DC* dc, const tagREC
         tag.BeginObject(kMetaTagPicture);
     }
     tagRECT32 rect = dest;
+    // These auto-shapes reach above and below their frame: the picture filling them does too.
+    if (fill && fill->nKind == kShapeAuto && fill->pPath && fill->pPath->nMarker) {
+        const int32_t code = fill->nShapeCode;
+        if (code == 231 || code == 239 || code == 240 || code == 307 || code == 312) {
+            int32_t& upper = rect.top <= rect.bottom ? rect.top : rect.bottom;
+            int32_t& lower = rect.top <= rect.bottom ? rect.bottom : rect.top;
+            upper -= kShapeFillOverhang;
+            lower += kShapeFillOverhang;
+        }
+    }
     HGLOBALMEM image = item->GetImage();
     int result = 0;
     if (image) {

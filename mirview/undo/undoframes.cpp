@@ -16,9 +16,14 @@ using namespace undo_p;
 
 namespace {
 
-// A picture whose animation runs restarts the view's animation timer when it comes back.
+// Frames that run on the view's refresh timer restart it when they come back: the timed kinds 11
+// and 13, and a picture whose animation runs.
+constexpr int16_t kConnectorToolState = 5;
+
 bool IsTimedItem(TCFrame* frame)
 {
+    if (frame->m_type == 11 || frame->m_type == 13)
+        return true;
     auto* picture = dynamic_cast<TCImgObj*>(frame);
     return picture && picture->IsAnimated();
 }
@@ -287,6 +292,11 @@ int TCUndoManager::RedoInsertFrames(TCZelOp* op, TCUndoRecord* base)
             if (selection && (frame->m_type < TCFrame::kFootnoteArea || frame->m_type > TCFrame::kFooter)
                 && !selection->FindNode(frame))
                 selection->AddTail(frame);
+        }
+        // A connector that comes back is picked up by the connector tool.
+        if (frame->m_type == TCFrame::kConnector) {
+            op->m_previousObjectState = op->m_objectState;
+            op->m_objectState = kConnectorToolState;
         }
         e->m_frame = nullptr;
     }

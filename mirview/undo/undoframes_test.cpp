@@ -6,6 +6,7 @@
 
 #include "caret/caret.h"
 #include "caret/selectionset.h"
+#include "drawing/drawobj.h"
 #include "editing/zelop.h"
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
@@ -205,6 +206,65 @@ TEST_F(UndoFramesTest, APickedTransparentColourIsOneStepThatUndoAndRedoExchange)
     ASSERT_EQ(Undo().Undo(Op()), 1);
     ASSERT_EQ(Undo().Undo(Op()), 1);
     EXPECT_EQ(FindDocumentFrame(doc.get(), picture->m_id), nullptr);
+}
+
+TEST_F(UndoFramesTest, AReplayedRectangleResizesTheShapeThePictureCarries)
+{
+    Caret().ClearMode();
+    TCImgObj* picture = Op()->InsertPictureFromFile(Picture("teal.bmp", 40, 40, qRgb(0, 128, 128)), nullptr, false);
+    ASSERT_NE(picture, nullptr);
+    auto shape = std::make_unique<TCDrawObj>();
+    TCDrawObj* carried = shape.get();
+    picture->SetContent(std::move(shape));
+    picture->SetFrameRect({100, 200, 1100, 700}, true);
+    TCUndoFrameGeometryList list;
+    list.m_snapshots.emplace_back(TCUndoManager::CaptureFrameGeometry(picture));
+    picture->SetFrameRect({100, 200, 3100, 2200}, true);
+    carried->SetFrameRect({0, 0, 3000, 2000});
+    ASSERT_EQ(Undo().ReplayFrameGeometryList(Op(), &list, 1), 1);
+    EXPECT_EQ(picture->m_rect, (TRect{100, 200, 1100, 700}));
+    EXPECT_EQ(carried->GetFrameRect(), (TRect{0, 0, 1000, 500}));
+    // Replayed again, the later size comes back, to the shape too.
+    ASSERT_EQ(Undo().ReplayFrameGeometryList(Op(), &list, 1), 1);
+    EXPECT_EQ(carried->GetFrameRect(), (TRect{0, 0, 3000, 2000}));
+    // Without the rectangle flag (a frame resize's own replay) the shape is left alone.
+    ASSERT_EQ(Undo().ReplayFrameGeometryList(Op(), &list, 0), 1);
+    EXPECT_EQ(carried->GetFrameRect(), (TRect{0, 0, 3000, 2000}));
+}
+
+TEST_F(UndoFramesTest, RedoneConnectorsTakeTheConnectorToolAndTimedKindsRestartTheTimer)
+{
+    struct Case {
+        uint8_t type;
+        int16_t toolState;
+        bool timer;
+    };
+    for (const Case c : {Case{TCFrame::kConnector, 5, false}, Case{11, 2, true}, Case{13, 2, true},
+                         Case{TCFrame::kRectangle, 2, false}}) {
+        SCOPED_TRACE(int(c.type));
+        int armed = 0;
+        TCScopedUndoServices scoped;
+        UndoServices().armRefreshTimer = [&armed](TCZelOp&) { ++armed; };
+        auto* frame = new TCFrame;
+        frame->m_type = c.type;
+        frame->m_id = doc->NewFrameId();
+        frame->SetFrameRect({1000, 1000, 2000, 2000}, true);
+        TCPage* page = Op()->GetCurrentPage(false);
+        ASSERT_NE(page, nullptr);
+        frame->SetPage(page, 0);
+        Caret().ClearMode();
+        Op()->SetFramePositioning(page, frame, 0, 0, TCFrame::kNoZOrder);
+        std::unique_ptr<TCUndoRecord> record(Undo().CreateFrameStateRecord(Op(), frame, 1, 0));
+        ASSERT_NE(record, nullptr);
+        ASSERT_EQ(Undo().UndoInsertFrames(Op(), record.get()), 1);
+        Op()->m_objectState = 2;
+        Op()->m_previousObjectState = 0;
+        ASSERT_EQ(Undo().RedoInsertFrames(Op(), record.get()), 1);
+        EXPECT_EQ(Op()->m_objectState, c.toolState);
+        EXPECT_EQ(Op()->m_previousObjectState, c.type == TCFrame::kConnector ? 2 : 0);
+        EXPECT_EQ(armed, c.timer ? 1 : 0);
+        Op()->m_objectState = 0;
+    }
 }
 
 } // namespace

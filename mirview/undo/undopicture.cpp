@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "caret/selectionset.h"
+#include "drawing/drawobj.h"
 #include "undo/undo_p.h"
 #include "undo/undomanager.h"
 #include "view/frameupkeep.h"
@@ -72,6 +73,10 @@ int TCUndoManager::ReplayFrameGeometryList(TCZelOp* op, TCUndoRecord* base, int 
         // A turned picture keeps its corners: its rectangle is their bounds.
         if (rectFlag && !(s->m_frameRect == picture->m_rect) && s->m_frameRect.Width() > 0 && s->m_frameRect.Height() > 0)
             picture->SetFrameRect(s->m_frameRect, picture->GetRotationDegrees() == 0);
+        // A shape the picture carries (a picture-filled shape) takes the restored size.
+        if (rectFlag && !picture->GetGrapAtt() && s->m_frameRect.Width() > 0 && s->m_frameRect.Height() > 0)
+            if (auto* shape = dynamic_cast<TCDrawObj*>(picture->PeekContent()))
+                shape->SetFrameRect({0, 0, s->m_frameRect.Width(), s->m_frameRect.Height()});
         s->m_frameRect = kept;
     }
     InvalidateSelectedFrames(doc, selection);
