@@ -541,6 +541,10 @@ bool TCCaret::ClearMarkText(int forward, int undo, int whole)
         PickInputAttribute();
     ShowCaret();
     FlushPendingLayout();
+    // The word the deletion changed gets its spelling mark again while typing is checked.
+    const TCEditingServices& svc = EditingServices();
+    if (svc.spellWhileTyping && svc.spellWhileTyping() && svc.checkWordAtCaret)
+        svc.checkWordAtCaret(*this);
     EnsureVisible(*this, 0);
     return true;
 }

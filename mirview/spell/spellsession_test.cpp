@@ -181,6 +181,22 @@ TEST_F(SpellTest, OnceTheQuickCorrectorExistsAWordEndedFromTheKeyboardIsMarkedAt
     EXPECT_EQ(Marked(), QStringLiteral("a w*r*l*d* don't \n"));
 }
 
+TEST_F(SpellTest, ADeletionThatMendsAWordTakesItsMarkOff)
+{
+    SpellingOptions().markWhileTyping = true;
+    SetText(QStringLiteral("a worxld"));
+    CheckLineSpelling(Body()->GetFirstLine(), nullptr);
+    ASSERT_EQ(Marked(), QStringLiteral("a w*o*r*x*l*d*\n"));
+    // Backspace over the stray letter: the word around the caret is checked again at once.
+    PlaceAt(6);
+    ASSERT_TRUE(Caret().ClearMarkText(0, 1, 1));
+    EXPECT_EQ(Marked(), QStringLiteral("a world\n"));
+    // And a deletion that breaks a word marks it.
+    PlaceAt(3);
+    ASSERT_TRUE(Caret().ClearMarkText(1, 1, 1));
+    EXPECT_EQ(Marked(), QStringLiteral("a w*r*l*d*\n"));
+}
+
 TEST_F(SpellTest, OneLetterWordsNeverKeepAMark)
 {
     SetText(QStringLiteral("q x"));
