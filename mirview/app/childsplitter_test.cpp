@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/appenv.h"
+#include "app/appservices.h"
 #include "app/doctabbar.h"
 #include "app/mainframe.h"
 #include "app/navstrip.h"
@@ -19,6 +20,8 @@
 #include "editing/inputservices.h"
 #include "framework/profile_testing.h"
 #include "framework/ui/command.h"
+#include "hotkeys/customhotkeys.h"
+#include "hotkeys/hotkeyengine.h"
 #include "view/viewhosts.h"
 #include "view/zelview.h"
 
@@ -240,4 +243,23 @@ TEST_F(SplitTest, TheAltReleaseAfterAColumnDragIsSwallowedOnce)
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
     QCoreApplication::sendEvent(child->GetPane(0, 1), &release);
     EXPECT_FALSE(InputState().altUsed);
+}
+
+TEST_F(SplitTest, CommandsThroughADocumentWindowReachTheHotKeyManager)
+{
+    QTemporaryDir root;
+    QFile preset(root.path() + QStringLiteral("/HKWord2003.dat"));
+    ASSERT_TRUE(preset.open(QIODevice::WriteOnly));
+    preset.write("[Keys]\n4600=F7\n");
+    preset.close();
+    SetProgramFolderForTesting(root.path() + QLatin1Char('/'));
+    ASSERT_EQ(CustomHotKeys::Get().ApplyPreset(QStringLiteral("MS Word 2003")), 1);
+    TCHotKeyEngine* engine = CustomHotKeys::Get().Engine();
+    ASSERT_NE(engine, nullptr);
+    const int before = engine->CommandsSeen();
+    frame->OnCommand(kSplit);
+    frame->OnCommand(kSplit);
+    EXPECT_EQ(engine->CommandsSeen(), before + 2);
+    CustomHotKeys::Get().ResetForTesting();
+    SetProgramFolderForTesting({});
 }

@@ -477,7 +477,11 @@ CZelView* CMainFrame::GetActiveView() const
 
 bool CMainFrame::OnCommand(int id)
 {
-    if (CZelView* view = GetActiveView(); view && view->OnCommand(id))
+    CZelView* view = GetActiveView();
+    // A command through a document window tells the hot-key manager (the child frame's filter).
+    if (view)
+        CustomHotKeys::Get().NotifyCommand();
+    if (view && view->OnCommand(id))
         return true;
     return OnFrameCommand(id);
 }
