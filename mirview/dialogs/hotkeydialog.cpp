@@ -12,21 +12,10 @@
 #include <QTableWidget>
 
 #include "app/appservices.h"
+#include "dialogs/idbutton.h"
 #include "framework/prompt.h"
 #include "framework/ui/dialogrunner.h"
 #include "hotkeys/hotkeyengine.h"
-
-namespace {
-
-QPushButton* Button(QWidget* parent, const QString& text, int id)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::number(id));
-    b->setAutoDefault(false);
-    return b;
-}
-
-} // namespace
 
 CHotKeyDialog::CHotKeyDialog(HotKeyDialogRecord& record, QWidget* parent) : QDialog(parent), m_record(record)
 {
@@ -46,13 +35,13 @@ CHotKeyDialog::CHotKeyDialog(HotKeyDialogRecord& record, QWidget* parent) : QDia
 
     m_keyEdit = new QKeySequenceEdit(this);
     m_keyEdit->setObjectName(QString::number(kKeyEditId));
-    auto* assign = Button(this, QStringLiteral("&Assign"), kAssignId);
-    auto* remove = Button(this, QStringLiteral("&Remove Keys"), kRemoveId);
+    auto* assign = IdButton(this, QStringLiteral("&Assign"), kAssignId);
+    auto* remove = IdButton(this, QStringLiteral("&Remove Keys"), kRemoveId);
     m_file = new QLineEdit(record.file, this);
     m_file->setObjectName(QString::number(kFileId));
-    auto* use = Button(this, QStringLiteral("&Use These Keys"), kUseId);
-    auto* defaults = Button(this, QStringLiteral("&Program's Keys"), kDefaultsId);
-    auto* close = Button(this, QStringLiteral("Close"), kCloseId);
+    auto* use = IdButton(this, QStringLiteral("&Use These Keys"), kUseId);
+    auto* defaults = IdButton(this, QStringLiteral("&Program's Keys"), kDefaultsId);
+    auto* close = IdButton(this, QStringLiteral("Close"), kCloseId);
 
     auto* keyRow = new QHBoxLayout;
     keyRow->addWidget(new QLabel(QStringLiteral("New key:"), this));

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/appservices.h"
+#include "dialogs/idbutton.h"
 #include "framework/prompt.h"
 #include "framework/ui/dialogrunner.h"
 #include "spell/spellengine.h"
@@ -32,13 +33,6 @@ QString ContextHtml(const SpellDialogRecord& r)
         + plain(start + length, to) + (to < r.text.size() ? QStringLiteral("…") : QString());
 }
 
-QPushButton* Button(QWidget* parent, const QString& text, int id)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::number(id));
-    b->setAutoDefault(false);
-    return b;
-}
 
 } // namespace
 
@@ -70,12 +64,12 @@ CSpellDialog::CSpellDialog(SpellDialogRecord& record, QWidget* parent) : QDialog
     }
 
     auto* buttons = new QVBoxLayout;
-    auto* ignore = Button(this, QStringLiteral("&Ignore"), kIgnoreId);
-    auto* ignoreAll = Button(this, QStringLiteral("I&gnore All"), kIgnoreAllId);
-    auto* add = Button(this, QStringLiteral("&Add to Dictionary"), kAddId);
-    m_replace = Button(this, QStringLiteral("&Change"), kReplaceId);
-    m_replaceAll = Button(this, QStringLiteral("Change A&ll"), kReplaceAllId);
-    auto* cancel = Button(this, QStringLiteral("Cancel"), kCancelId);
+    auto* ignore = IdButton(this, QStringLiteral("&Ignore"), kIgnoreId);
+    auto* ignoreAll = IdButton(this, QStringLiteral("I&gnore All"), kIgnoreAllId);
+    auto* add = IdButton(this, QStringLiteral("&Add to Dictionary"), kAddId);
+    m_replace = IdButton(this, QStringLiteral("&Change"), kReplaceId);
+    m_replaceAll = IdButton(this, QStringLiteral("Change A&ll"), kReplaceAllId);
+    auto* cancel = IdButton(this, QStringLiteral("Cancel"), kCancelId);
     for (QPushButton* b : {ignore, ignoreAll, add, m_replace, m_replaceAll})
         buttons->addWidget(b);
     buttons->addStretch();
