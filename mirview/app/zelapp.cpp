@@ -15,14 +15,13 @@
 #include "app/appservices.h"
 #include "app/appstate.h"
 #include "app/filedialog.h"
-#include "docfile/autosave.h"
-#include "pathstore.h"
 #include "app/helperlib.h"
 #include "app/limitpath.h"
 #include "app/mainframe.h"
 #include "app/recovery.h"
 #include "app/shellservices.h"
 #include "app/startup.h"
+#include "docfile/autosave.h"
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
@@ -33,6 +32,7 @@
 #include "framework/strings.h"
 #include "framework/prompt.h"
 #include "model/modelprompt.h"
+#include "pathstore.h"
 #include "spell/backgroundspell.h"
 
 bool g_bDocumentLoading = false;

@@ -487,6 +487,30 @@ int TCZelOp::ApplyPageLayoutAt(bool allPages, int pageNumber, int32_t paperWidth
     return 1;
 }
 
+void TCZelOp::TurnBodyPages(int from, int to, int direction)
+{
+    CZelDoc* doc = m_document;
+    TCPageArray* pages = doc ? doc->GetPageArray() : nullptr;
+    if (!pages || from < 1 || to > pages->GetSize() || from > to)
+        return;
+    ShowTextCaret(m_caret, false);
+    TCLine* first = nullptr;
+    TCLine* last = nullptr;
+    for (int n = from; n <= to; ++n) {
+        TCPage* page = pages->GetAt(n - 1);
+        page->m_layout.m_vertical = uint8_t(direction);
+        const TRect paper{0, 0, page->m_paper.m_width, page->m_paper.m_height};
+        page->m_layout.Recalculate(0, &paper, -1, -1, false);
+        InitPageContent(page);
+        if (!first)
+            first = page->GetFirstLine();
+        if (TCLine* l = page->GetLastLine())
+            last = l;
+    }
+    PlacePages(pages, int16_t(from));
+    FinishPageChange(doc, first, last, 0);
+}
+
 void TCZelOp::ApplyPageSetupToPage(TCPage* page, const TCPaperSize& paper, const TCPagination& pagination,
                                    const TCPageLayout& layoutA, const TCPageLayout& layoutB)
 {

@@ -632,72 +632,22 @@ void TCZelOp::SetTextDirection(int d)
     doc->SetModifiedMark(true);
 }
 
-namespace {
-
-TCLine* NextAlongChain(TCLine* l) { return l && l->GetOwner() ? l->GetOwner()->GetNextLine(l) : nullptr; }
-
-// Body text turns with its pages: each page from the anchor's to the caret's takes the direction
-// in its layout, its regions and columns measured again along the new axes (the stored gaps kept),
-// its body frames made again around the same text, and that text laid out again.
-void TurnBodyPages(TCZelOp& op, int d)
-{
-    CZelDoc* doc = op.m_document;
-    TCCaret* caret = op.m_caret;
-    TCPageArray* pages = doc ? doc->GetPageArray() : nullptr;
-    auto pageOf = [](TCLine* l) {
-        TCFrame* f = l ? l->GetFrame() : nullptr;
-        return f && f->m_type == TCFrame::kBodyText ? f->GetPage() : nullptr;
-    };
-    TCPage* caretPage = pageOf(caret->m_line);
-    TCPage* anchorPage = caret->m_mode == TCCaret::kBlock ? pageOf(caret->m_anchorLine) : caretPage;
-    if (!pages || !caretPage || !anchorPage)
-        return;
-    const int from = std::min<int>(anchorPage->m_pageNumber, caretPage->m_pageNumber);
-    const int to = std::max<int>(anchorPage->m_pageNumber, caretPage->m_pageNumber);
-    if (from < 1 || to > pages->GetSize())
-        return;
-    caret->HideCaret();
-    TCLine* first = nullptr;
-    TCLine* last = nullptr;
-    for (int n = from; n <= to; ++n) {
-        TCPage* page = pages->GetAt(n - 1);
-        page->m_layout.m_vertical = uint8_t(d);
-        const TRect paper{0, 0, page->m_paper.m_width, page->m_paper.m_height};
-        page->m_layout.Recalculate(0, &paper, -1, -1, false);
-        op.InitPageContent(page);
-        if (!first)
-            first = page->GetFirstLine();
-        if (TCLine* l = page->GetLastLine())
-            last = l;
-    }
-    op.PlacePages(pages, int16_t(from));
-    op.ComputeLayoutExtent();
-    if (first) {
-        for (TCLine* l = first; l; l = NextAlongChain(l)) {
-            SetLineRelayoutPending(l, true);
-            if (l == last)
-                break;
-        }
-        SetFullRelayout(true);
-        ReflowLines(doc, first, last, 0);
-        SetFullRelayout(false);
-    }
-    // The text may have taken pages or given some up.
-    op.PlacePages(pages, int16_t(from));
-    op.ComputeLayoutExtent();
-    doc->UpdateAllViews(nullptr);
-    caret->ShowCaret();
-}
-
-} // namespace
-
 void TCZelOp::SetCaretFrameDirection(int d)
 {
     TCFrame* f = m_caret && m_caret->m_line ? m_caret->m_line->GetFrame() : nullptr;
     if (!f)
         return;
     if (f->m_type == TCFrame::kBodyText) {
-        TurnBodyPages(*this, d);
+        // Body text turns with its pages, from the anchor's page to the caret's.
+        auto pageOf = [](TCLine* l) {
+            TCFrame* frame = l ? l->GetFrame() : nullptr;
+            return frame && frame->m_type == TCFrame::kBodyText ? frame->GetPage() : nullptr;
+        };
+        TCPage* caretPage = pageOf(m_caret->m_line);
+        TCPage* anchorPage = m_caret->m_mode == TCCaret::kBlock ? pageOf(m_caret->m_anchorLine) : caretPage;
+        if (caretPage && anchorPage)
+            TurnBodyPages(std::min<int>(anchorPage->m_pageNumber, caretPage->m_pageNumber),
+                          std::max<int>(anchorPage->m_pageNumber, caretPage->m_pageNumber), d);
         return;
     }
     m_caret->HideCaret();

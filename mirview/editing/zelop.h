@@ -579,6 +579,9 @@ private:
     void SetTextCaretVisible(bool visible);
     // Extent, relayout of the changed lines, master-page mode back, views and caret.
     void FinishPageChange(CZelDoc* doc, TCLine* first, TCLine* last, uint32_t masterMode);
+    // Body pages from..to (1-based) take a writing direction: their layouts measured again along
+    // the new axes (the stored gaps kept), body frames made again around the same text, relaid.
+    void TurnBodyPages(int from, int to, int direction);
 };
 
 // Frame coordinates against page coordinates: the frame's top-left corner is the origin.
