@@ -129,7 +129,9 @@ bool ReadRowRecords(FdReader& in, DibBuilder& dib)
         rec.resize(Le16(len) - 2u);
         if (!in.Read(rec.data(), rec.size()))
             return false;
-        std::memcpy(dib.Row(dib.Height() - 1 - i), rec.data(), std::min(rec.size(), dib.Stride()));
+        // An empty record leaves its row blank (and gives memcpy no null source).
+        if (!rec.empty())
+            std::memcpy(dib.Row(dib.Height() - 1 - i), rec.data(), std::min(rec.size(), dib.Stride()));
     }
     return true;
 }
