@@ -121,11 +121,13 @@ void RecentFileMenuList::UpdateMenu(QMenu* menu)
     if (!menu)
         return;
     QAction* before = nullptr;
+    bool hasPlace = false;
     const QList<QAction*> actions = menu->actions();
     for (QAction* a : actions) {
         const int id = a->data().toInt();
         if (id < kFirstCommand || id > kLastCommand)
             continue;
+        hasPlace = true;
         if (m_savedMenuText.isEmpty() && id == kFirstCommand)
             m_savedMenuText = a->text();
         const qsizetype at = menu->actions().indexOf(a);
@@ -133,6 +135,9 @@ void RecentFileMenuList::UpdateMenu(QMenu* menu)
         menu->removeAction(a);
         delete a;
     }
+    // Only the menu that holds the list's place shows the files.
+    if (!hasPlace)
+        return;
     if (m_entries.isEmpty()) {
         if (!m_savedMenuText.isEmpty()) {
             auto* item = new QAction(m_savedMenuText, menu);

@@ -71,6 +71,13 @@ TEST(RecentFiles, TheMenuShowsTheEntriesUnderTheirCommands)
     EXPECT_EQ(menu.actions()[2]->data().toInt(), RecentFileMenuList::kFirstCommand + 1);
     EXPECT_TRUE(menu.actions()[1]->text().startsWith("&1 "));
     EXPECT_EQ(menu.actions()[3]->text(), "Exit");
+    // A menu without the list's place (Edit, Window, ...) gets no files.
+    QMenu edit;
+    edit.addAction("Undo")->setData(57643);
+    edit.addAction("Select All")->setData(57642);
+    list.UpdateMenu(&edit);
+    ASSERT_EQ(edit.actions().size(), 2);
+    EXPECT_EQ(edit.actions()[1]->text(), "Select All");
 }
 
 TEST(RecentFiles, OpenedDocumentsJoinAndAnEntryThatFailsToOpenLeaves)
