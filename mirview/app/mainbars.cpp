@@ -82,12 +82,16 @@ QPalette LookPalette(int look)
     default: window = QColor(222, 233, 248); button = QColor(200, 218, 242); highlight = QColor(51, 94, 168); break;
     }
     QPalette p(button, window);
-    // Documents, edits and the active tab lie on white in every look.
-    p.setColor(QPalette::Base, Qt::white);
-    p.setColor(QPalette::Text, Qt::black);
-    p.setColor(QPalette::WindowText, Qt::black);
-    p.setColor(QPalette::Highlight, highlight);
-    p.setColor(QPalette::HighlightedText, Qt::white);
+    // Documents, edits and the active tab lie on white in every look. Only the enabled groups
+    // change: disabled commands keep the grey text the palette derived for them.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Base, Qt::white);
+        p.setColor(group, QPalette::Text, Qt::black);
+        p.setColor(group, QPalette::WindowText, Qt::black);
+        p.setColor(group, QPalette::Highlight, highlight);
+        p.setColor(group, QPalette::HighlightedText, Qt::white);
+    }
+    p.setColor(QPalette::Disabled, QPalette::Base, Qt::white);
     return p;
 }
 

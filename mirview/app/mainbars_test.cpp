@@ -172,6 +172,15 @@ TEST_F(BarsTest, StoredThemeAndLookAreClampedAndTheThemeWrittenBack)
     fw::WriteProfileInt("ZelBar", "AppLook", 2);
     frame.ReloadLook();
     EXPECT_NE(QApplication::palette().color(QPalette::Window), olive);
+    // In every look a disabled command reads differently from an enabled one.
+    for (int look = 0; look <= 4; ++look) {
+        fw::WriteProfileInt("ZelBar", "AppLook", look);
+        frame.ReloadLook();
+        const QPalette p = QApplication::palette();
+        for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+            EXPECT_NE(p.color(QPalette::Disabled, role), p.color(QPalette::Active, role)) << look << ' ' << role;
+        EXPECT_EQ(p.color(QPalette::Active, QPalette::Text), QColor(Qt::black));
+    }
 }
 
 TEST_F(BarsTest, LargeIconsReloadTheBarsAtTheLargeSize)
