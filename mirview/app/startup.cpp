@@ -165,6 +165,11 @@ int RunMirview(int argc, char** argv)
         }
     }
 
+    // A start without any display (a batch conversion over ssh, a cron job) runs off-screen
+    // instead of failing for want of a window system.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     CZelApp& zel = TheApp();
     if (!zel.InitApplication())

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "app/satellite.h"
@@ -73,6 +74,25 @@ TEST(Startup, VersionHelpAndCleanExit)
     EXPECT_NE(r.exitCode, 0);
     EXPECT_TRUE(r.err.contains("translation")) << r.err.toStdString();
     EXPECT_EQ(RunProgram(kProgram, {"--bogus"}).exitCode, 2);
+}
+
+TEST(Startup, ABatchConversionNeedsNoDisplay)
+{
+    // Started from a shell with no window system and no platform chosen.
+    fw::TempProfile profile;
+    QTemporaryDir dir;
+    const QString source = dir.filePath("in.mrt");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt"), source));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(name);
+    p.setProcessEnvironment(env);
+    p.start(kProgram, {"/A", source, dir.filePath("out.mrt")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_GT(QFileInfo(dir.filePath("out.mrt")).size(), 0);
 }
 
 TEST(Startup, MissingSatelliteStopsWithTheMessage)
