@@ -9,7 +9,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QString>
+#include <QTranslator>
 
 #include "app/appenv.h"
 #include "app/appservices.h"
@@ -119,6 +122,31 @@ unsigned short ChooseUiLanguage()
 
 unsigned short UiLanguage() { return g_uiLanguage; }
 
+bool InstallToolkitTexts(unsigned short language)
+{
+    // One translator for the whole run; a later call replaces it.
+    static QTranslator* installed = nullptr;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    QLocale::Language lang = QLocale::AnyLanguage;
+    switch (language) {
+    case 0x0412: lang = QLocale::Korean; break;
+    case 0x0411: lang = QLocale::Japanese; break;
+    case 0x0804: lang = QLocale::Chinese; break;
+    default: return false; // the toolkit's own texts are English
+    }
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QLocale(lang), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    installed = translator.release();
+    QCoreApplication::installTranslator(installed);
+    return true;
+}
+
 bool StartUpServices()
 {
     if (ScreenAvailable())
@@ -126,6 +154,8 @@ bool StartUpServices()
     g_uiLanguage = ChooseUiLanguage();
     if (!LoadSatelliteResources(g_uiLanguage))
         return false;
+    // The toolkit's dialogs and buttons (file dialogs, OK/Cancel) speak the interface's language too.
+    InstallToolkitTexts(g_uiLanguage);
     // The options' defaults already follow the language (paper, faces), so the language comes first.
     InstallApplicationServices();
 

@@ -16,3 +16,6 @@ bool StartUpServices();
 unsigned short ChooseUiLanguage();
 // The language the running program chose (0 before start-up).
 unsigned short UiLanguage();
+// Loads the toolkit's own texts for the interface language (none for English); false when there are
+// none to load.
+bool InstallToolkitTexts(unsigned short language);

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QCoreApplication>
 #include <QProcessEnvironment>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -93,6 +94,17 @@ TEST(Startup, ABatchConversionNeedsNoDisplay)
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << p.readAllStandardError().toStdString();
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_GT(QFileInfo(dir.filePath("out.mrt")).size(), 0);
+}
+
+TEST(Startup, TheToolkitsOwnTextsFollowTheInterfaceLanguage)
+{
+    const auto ok = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    ASSERT_EQ(ok(), QStringLiteral("Cancel"));
+    EXPECT_TRUE(InstallToolkitTexts(0x0412));
+    EXPECT_EQ(ok(), QString::fromUtf8("취소"));
+    // English: the built-in texts again.
+    EXPECT_FALSE(InstallToolkitTexts(0x0409));
+    EXPECT_EQ(ok(), QStringLiteral("Cancel"));
 }
 
 TEST(Startup, MissingSatelliteStopsWithTheMessage)
