@@ -45,7 +45,7 @@ constexpr char kHelp[] =
     "  --version     show the version and exit\n"
     "\n"
     "Switches (written /X or -X, letters in either case):\n"
-    "  /O, /V        hand the files to a running mirview       (not yet available)\n"
+    "  /O, /V        hand the files to a running mirview, if one runs\n"
     "  /V            open the first document read-only\n"
     "  /G<n>         open the first view at page n\n"
     "  /A src dst    write document src to dst and end; exit status 0 only\n"
