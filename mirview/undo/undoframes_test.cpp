@@ -350,8 +350,9 @@ TEST_F(UndoFramesInView, InsertionUndoAndRedoLeaveTheViewInTheirModes)
         ASSERT_EQ(Undo().Redo(&ViewOp()), 1);
         EXPECT_EQ(ViewOp().m_mouseMode, c.redone);
         EXPECT_TRUE(Selected(picture));
-        if (c.atCaret)
+        if (c.atCaret) {
             EXPECT_EQ(Caret().m_mode, TCCaret::kObjects);
+        }
 
         ExpectFrameCycles(after, 1, &ViewOp());
         EXPECT_EQ(ViewOp().m_mouseMode, c.redone);
