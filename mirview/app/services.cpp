@@ -60,6 +60,7 @@
 #include "pictures/pictureinsert.h"
 #include "view/viewhosts.h"
 #include "view/viewinstall.h"
+#include "view/viewmodes.h"
 #include "view/viewpictures.h"
 #include "view/zelview.h"
 #include "view/drawservices.h"
@@ -264,6 +265,7 @@ void InstallDocumentServices()
         ImgEngineHooks().unpack = UnpackMemoryBlock;
         PictureInsertServices().recordInsertedFrame = RecordInsertedFrameStep;
         InstallViewPictureServices();
+        InstallViewModeServices();
         InstallTypingSpelling();
     });
 }

@@ -162,6 +162,8 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(PictureInsertServices(), visiblePageArea, kView),
     MIR_SLOT(PictureInsertServices(), armRefreshTimer, kView),
     MIR_SLOT(PictureInsertServices(), recordImageMacro, kAutomation),
+    MIR_SLOT(PictureInsertServices(), setTextMode, kView),
+    MIR_SLOT(PictureInsertServices(), setArrowMode, kView),
     MIR_SLOT(PrintServices(), updateAllFields, kFields),
     MIR_SLOT(PrintServices(), printBoundDocument, kShell),
 
@@ -211,6 +213,8 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(UndoServices(), mergeTablePieces, kTableEdit),
     MIR_SLOT(UndoServices(), joinCellPieces, kTableEdit),
     MIR_SLOT(UndoServices(), armRefreshTimer, kView),
+    MIR_SLOT(UndoServices(), setArrowMode, kView),
+    MIR_SLOT(UndoServices(), setTextMode, kView),
 
     MIR_SLOT(WalkerTableHooks(), rowCount, kTable),
     MIR_SLOT(WalkerTableHooks(), cellCount, kTable),

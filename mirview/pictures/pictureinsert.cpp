@@ -285,6 +285,8 @@ int TCZelOp::InsertImageObject(TCImgObj* frame, const TRect* rect, const QPoint*
         if (frame->m_rect.Width() + 2 * Mm(2) < bounds.Width() && frame->m_rect.Height() + 2 * Mm(2) < bounds.Height())
             frame->m_margins = {Mm(1), Mm(1), Mm(1), Mm(1)};
         InsertFrameAnchor(line, index, frame, false, 0, TCFrame::kNoZOrder);
+        if (m_mouseMode != 1 && PictureInsertServices().setTextMode)
+            PictureInsertServices().setTextMode(*this);
         m_caret->SetPosition(line, index + 1, TCCaret::kText);
         ComposeFromLine(m_document, line, line, 0, 1, nullptr, 0);
         if (line->XPositions().empty() || host->m_type == 16)
@@ -322,6 +324,8 @@ int TCZelOp::InsertImageObject(TCImgObj* frame, const TRect* rect, const QPoint*
                                 true);
         }
         SetFramePositioning(page, frame, 0, 0, TCFrame::kNoZOrder);
+        if (PictureInsertServices().setArrowMode)
+            PictureInsertServices().setArrowMode(*this);
         m_selection->RemoveAll(false);
         m_selection->AddTail(frame);
         InvalidateFrameArea(m_document, frame);

@@ -28,6 +28,11 @@ struct TCPictureInsertServices {
     bool (*visiblePageArea)(TCZelOp& op, const TCPage& page, TRect& area) = nullptr;
     // Starts the view's picture-animation timer once an animated picture came in.
     void (*armRefreshTimer)(TCZelOp& op) = nullptr;
+    // The view's mouse modes: text mode for a picture put in the text, arrow mode for a floating
+    // one (both empty the selection and end the caret's mode). Unset, or without a view, the mode
+    // stays.
+    void (*setTextMode)(TCZelOp& op) = nullptr;
+    void (*setArrowMode)(TCZelOp& op) = nullptr;
     // What it asks of the macro recorder while a macro is recorded: the new frame's id as the
     // script variable "FrameID" and the insertion of a file (0 floating, 1 in the text; the path
     // and the rectangle given, if any). The recorder skips it while a macro replays.

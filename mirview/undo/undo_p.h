@@ -13,6 +13,7 @@
 #include "model/frame.h"
 #include "model/line.h"
 #include "model/linelist.h"
+#include "undo/undorecord.h"
 
 namespace undo_p {
 
@@ -61,6 +62,14 @@ inline void SelectRange(TCCaret* caret, TCLine* anchor, int anchorIndex, TCLine*
         return;
     caret->SetAnchor(anchor, anchorIndex);
     caret->SetPosition(line, index, TCCaret::kBlock, true, false);
+}
+
+// The view leaves text mode so that the frames a replay restores can be selected; this empties
+// the selection and ends the caret's mode. Headless (no view) the engine keeps its mode.
+inline void EnterArrowMode(TCZelOp& op)
+{
+    if (UndoServices().setArrowMode)
+        UndoServices().setArrowMode(op);
 }
 
 // Shows a text caret, scrolls it into view and lets the table manager follow it.

@@ -200,6 +200,7 @@ int TCUndoManager::UndoInsertFrames(TCZelOp* op, TCUndoRecord* base)
     CZelDoc* doc = DocOf(op);
     if (!r || !doc)
         return 0;
+    EnterArrowMode(*op);
     TCSelectionSet* selection = op->GetSelection();
     TCCaret* caret = CaretOf(op);
     for (int i = 0; i < r->m_entries->GetCount(); ++i) {
@@ -230,6 +231,8 @@ int TCUndoManager::UndoInsertFrames(TCZelOp* op, TCUndoRecord* base)
         TCLine* line = nullptr;
         int index = 0;
         if (r->m_caretFlag && caret && Resolve(doc, e->m_anchorKey, line, index, true)) {
+            if (UndoServices().setTextMode)
+                UndoServices().setTextMode(*op);
             PlaceCaret(caret, line, index);
             if (UndoServices().joinCellPieces)
                 UndoServices().joinCellPieces(doc, line);
@@ -247,6 +250,7 @@ int TCUndoManager::RedoInsertFrames(TCZelOp* op, TCUndoRecord* base)
     CZelDoc* doc = DocOf(op);
     if (!r || !doc)
         return 0;
+    EnterArrowMode(*op);
     TCSelectionSet* selection = op->GetSelection();
     TCCaret* caret = CaretOf(op);
     bool timed = false;

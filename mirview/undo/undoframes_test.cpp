@@ -13,6 +13,8 @@
 #include "pictures/pictureinsert.h"
 #include "undo/undo_testdoc.h"
 #include "undo/undopicture.h"
+#include "view/pagedraw.h"
+#include "view/zelview.h"
 
 namespace {
 
@@ -55,17 +57,19 @@ protected:
         doc->m_nextFrameId = counter;
         return out;
     }
-    // Three cycles of undoing and redoing the steps.
-    void ExpectFrameCycles(const Streams& after, int steps = 1)
+    // Three cycles of undoing and redoing the steps (through the given operation object, the
+    // document's own by default).
+    void ExpectFrameCycles(const Streams& after, int steps = 1, TCZelOp* op = nullptr)
     {
+        op = op ? op : Op();
         for (int cycle = 0; cycle < 3; ++cycle) {
             SCOPED_TRACE(cycle);
             for (int i = 0; i < steps; ++i)
-                ASSERT_EQ(Undo().Undo(Op()), 1);
+                ASSERT_EQ(Undo().Undo(op), 1);
             const Streams undone = SaveUndone();
             EXPECT_TRUE(undone == s0) << undotest::Differences(undone, s0).toStdString();
             for (int i = 0; i < steps; ++i)
-                ASSERT_EQ(Undo().Redo(Op()), 1);
+                ASSERT_EQ(Undo().Redo(op), 1);
             const Streams redone = Save();
             EXPECT_TRUE(redone == after) << undotest::Differences(redone, after).toStdString();
         }
@@ -264,6 +268,99 @@ TEST_F(UndoFramesTest, RedoneConnectorsTakeTheConnectorToolAndTimedKindsRestartT
         EXPECT_EQ(Op()->m_previousObjectState, c.type == TCFrame::kConnector ? 2 : 0);
         EXPECT_EQ(armed, c.timer ? 1 : 0);
         Op()->m_objectState = 0;
+    }
+}
+
+// The document shown in a view, the mode slots filled by the document services as at start-up:
+// a picture put in the text leaves the view in text mode, a floating one in arrow mode; undo
+// leaves arrow mode, or text mode with the caret where the picture was; redo leaves arrow mode
+// with the picture selected. The mode is the view's: the document's bytes round-trip as before.
+class UndoFramesInView : public UndoFramesTest {
+protected:
+    void SetUp() override
+    {
+        UndoFramesTest::SetUp();
+        m_view = std::make_unique<CZelView>(doc.get());
+        m_view->resize(640, 480);
+        m_view->OnInitialUpdate();
+    }
+    void TearDown() override
+    {
+        m_view.reset();
+        UndoFramesTest::TearDown();
+    }
+    TCZelOp& ViewOp() const { return *m_view->GetZelOp(); }
+    bool Selected(const TCFrame* frame) const { return ViewOp().GetSelection()->FindNode(frame) != nullptr; }
+
+    ScopedDrawState m_drawState;
+    std::unique_ptr<CZelView> m_view;
+};
+
+TEST_F(UndoFramesInView, InsertionUndoAndRedoLeaveTheViewInTheirModes)
+{
+    ASSERT_TRUE(UndoServices().setArrowMode && UndoServices().setTextMode) << "installed by the document services";
+    ASSERT_TRUE(PictureInsertServices().setArrowMode && PictureInsertServices().setTextMode);
+    struct Case {
+        const char* name;
+        int16_t startMode;
+        bool atCaret;
+        int16_t inserted, undone, redone;
+    };
+    const Case cases[] = {
+        {"at the caret in text mode", 1, true, 1, 1, 0},
+        {"at the caret in arrow mode", 0, true, 1, 1, 0},
+        {"floating from text mode", 1, false, 0, 0, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.startMode == 1)
+            m_view->SetTextMode(0);
+        else
+            m_view->SetArrowMode();
+        ASSERT_EQ(ViewOp().m_mouseMode, c.startMode);
+        TCLine* line = Paragraph(5);
+        if (c.atCaret)
+            Caret().SetPosition(line, 4, TCCaret::kText, true);
+        else
+            Caret().ClearMode();
+        ++n;
+        const QString file = Picture(QStringLiteral("m%1.bmp").arg(n), 30, 20, qRgb(10 * n, 0, 0));
+        TCImgObj* picture = ViewOp().InsertPictureFromFile(file, nullptr, false);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(ViewOp().m_mouseMode, c.inserted);
+        if (c.atCaret) {
+            EXPECT_EQ(Caret().m_mode, TCCaret::kText);
+            EXPECT_EQ(Caret().m_index, 5) << "behind the picture";
+            EXPECT_FALSE(Selected(picture));
+        } else {
+            EXPECT_TRUE(Selected(picture));
+            EXPECT_EQ(ViewOp().GetSelection()->GetCount(), 1);
+        }
+        const Streams after = Save();
+
+        ASSERT_EQ(Undo().Undo(&ViewOp()), 1);
+        EXPECT_EQ(ViewOp().m_mouseMode, c.undone);
+        EXPECT_EQ(ViewOp().GetSelection()->GetCount(), 0);
+        if (c.atCaret) {
+            EXPECT_EQ(Caret().m_mode, TCCaret::kText);
+            EXPECT_EQ(Caret().m_line, line);
+            EXPECT_EQ(Caret().m_index, 4);
+        }
+        ASSERT_EQ(Undo().Redo(&ViewOp()), 1);
+        EXPECT_EQ(ViewOp().m_mouseMode, c.redone);
+        EXPECT_TRUE(Selected(picture));
+        if (c.atCaret) {
+            EXPECT_EQ(Caret().m_mode, TCCaret::kObjects);
+        }
+
+        ExpectFrameCycles(after, 1, &ViewOp());
+        EXPECT_EQ(ViewOp().m_mouseMode, c.redone);
+        // Back to the first bytes for the next case.
+        ASSERT_EQ(Undo().Undo(&ViewOp()), 1);
+        Undo().Clear();
+        m_idsAtStart = doc->m_nextFrameId;
+        s0 = Save();
     }
 }
 

@@ -87,6 +87,11 @@ struct TCUndoServices {
     // ---- the view (unset: animated pictures put back stay still until the view looks again) ----
     // Restarts the view's picture-animation timer.
     std::function<void(TCZelOp&)> armRefreshTimer;
+    // The view's mouse modes (unset, or an operation object without a view: the mode stays).
+    // Arrow mode before frames are selected (it empties the selection and ends the caret's mode);
+    // text mode before a caret goes back into the text.
+    std::function<void(TCZelOp&)> setArrowMode;
+    std::function<void(TCZelOp&)> setTextMode;
 };
 TCUndoServices& UndoServices();
 
