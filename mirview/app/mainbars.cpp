@@ -17,6 +17,7 @@
 #include "app/mainstatusbar.h"
 #include "app/recentfiles.h"
 #include "framework/ui/command.h"
+#include "hotkeys/customhotkeys.h"
 #include "framework/profile.h"
 #include "framework/strings.h"
 #include "widgetry/cooltoolbar.h"
@@ -414,8 +415,13 @@ void CMainFrame::UpdateMenuStates(QMenu* menu)
 
 void CMainFrame::SetThemeLabel(int themeId)
 {
-    // The hot-key presets that go with the themes belong to the hot-key manager, not built yet.
-    (void)themeId;
+    if (themeId == 0)
+        themeId = m_nMenuTheme;
+    // Each menu theme brings the hot keys of the program it imitates.
+    static const std::array<const char*, 3> kLabels{"Zelmirth 2005", "MS Word 2003", "한글 2004"};
+    if (themeId >= 129 && themeId <= 131)
+        CustomHotKeys::Get().ApplyPreset(QString::fromUtf8(kLabels[size_t(themeId - 129)]));
+    CustomHotKeys::Get().AttachMenu(m_pMenuBar);
     RebuildMenuBar();
 }
 
