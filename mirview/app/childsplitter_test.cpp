@@ -3,7 +3,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QScreen>
 #include <QScrollBar>
 #include <QMdiArea>
 #include <QPointer>
@@ -22,6 +26,7 @@
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
 #include "editing/inputservices.h"
+#include "framework/profile.h"
 #include "framework/profile_testing.h"
 #include "framework/ui/command.h"
 #include "hotkeys/customhotkeys.h"
@@ -394,4 +399,101 @@ TEST_F(SplitTest, TurningTheRulersOffInOnePaneTurnsThemOffInEvery)
     ASSERT_TRUE(child->GetPane(1, 1)->OnCommand(4715));
     EXPECT_EQ(RulersOf(child->GetPane(1, 1)), 1);
     EXPECT_EQ(RulersOf(child->GetPane(0, 0)), 0);
+}
+
+TEST_F(SplitTest, WindowCyclingKeysStayWhileTheActiveDocumentPreviews)
+{
+    ASSERT_TRUE(QFile::copy(kWelcome, dir.filePath("second.mrt")));
+    CZelDoc* second = app.OpenDocumentFile(dir.filePath("second.mrt"));
+    ASSERT_NE(second, nullptr);
+    QCoreApplication::processEvents();
+    ScopedViewServices scoped;
+    bool preview = false;
+    ViewServices().inPrintPreview = [&preview](const CZelDoc&) { return preview; };
+    struct Key {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Key keys[] = {
+        {"Ctrl+F6", Qt::Key_F6, Qt::ControlModifier},
+        {"Ctrl+Shift+F6", Qt::Key_F6, Qt::ControlModifier | Qt::ShiftModifier},
+        {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier},
+        {"Ctrl+Shift+Tab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier},
+    };
+    for (const Key& k : keys) {
+        SCOPED_TRACE(k.name);
+        for (bool previewing : {false, true}) {
+            preview = previewing;
+            QMdiSubWindow* before = frame->MdiArea()->activeSubWindow();
+            ASSERT_NE(before, nullptr);
+            QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers);
+            QCoreApplication::sendEvent(before->widget(), &press);
+            if (previewing)
+                EXPECT_EQ(frame->MdiArea()->activeSubWindow(), before);
+            else
+                EXPECT_NE(frame->MdiArea()->activeSubWindow(), before);
+        }
+    }
+}
+
+TEST_F(SplitTest, ThePreviewWindowHasNoWindowButtonsAndClosingTheDocumentsWindowLeavesThePreview)
+{
+    CZelView* view = child->GetPane(0, 0);
+    EXPECT_TRUE(child->windowFlags() & Qt::WindowMinimizeButtonHint);
+    view->TogglePrintPreview(true);
+    ASSERT_TRUE(doc->m_inViewPreview);
+    auto* previewWindow = dynamic_cast<CChildFrame*>(frame->MdiArea()->activeSubWindow());
+    ASSERT_NE(previewWindow, nullptr);
+    ASSERT_NE(previewWindow, child);
+    EXPECT_FALSE(previewWindow->windowFlags() & Qt::WindowSystemMenuHint);
+    EXPECT_FALSE(previewWindow->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(previewWindow->windowFlags() & Qt::WindowMaximizeButtonHint);
+    // The document's own window closed while it previews: the pages go back first.
+    child->close();
+    EXPECT_FALSE(doc->m_inViewPreview);
+    QCoreApplication::processEvents();
+}
+
+TEST_F(SplitTest, ActivatingADocumentWindowRebuildsTheMenuBar)
+{
+    ASSERT_TRUE(QFile::copy(kWelcome, dir.filePath("second.mrt")));
+    ASSERT_NE(app.OpenDocumentFile(dir.filePath("second.mrt")), nullptr);
+    QCoreApplication::processEvents();
+    // Without a satellite the theme menu is empty: a stray entry shows whether the bar was made again.
+    QPointer<QAction> stray = frame->GetMenuBar()->addAction(QStringLiteral("stray"));
+    frame->MdiArea()->setActiveSubWindow(child);
+    EXPECT_FALSE(frame->GetMenuBar()->actions().contains(stray.data()));
+}
+
+TEST_F(SplitTest, AMenuThemeBringsItsHotKeyPreset)
+{
+    const struct {
+        int theme;
+        const char* file;
+    } cases[] = {{130, "HKWord2003.hky"}, {131, "HKHan2004.hky"}, {129, "HKMireth.hky"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.theme);
+        frame->SetThemeLabel(c.theme);
+        EXPECT_TRUE(fw::GetProfileString(QStringLiteral("Settings"), QStringLiteral("CustomHotKeyFile"))
+                        .endsWith(QLatin1String(c.file)));
+        EXPECT_TRUE(CustomHotKeys::Get().IsEnabled());
+    }
+    // Another id applies none.
+    frame->SetThemeLabel(200);
+    EXPECT_TRUE(fw::GetProfileString(QStringLiteral("Settings"), QStringLiteral("CustomHotKeyFile")).endsWith(QLatin1String("HKMireth.hky")));
+    CustomHotKeys::Get().ResetForTesting();
+}
+
+TEST_F(SplitTest, InFullScreenAWindowIsNoTallerThanTheScreenLessTheDockedBars)
+{
+    env.SetOptionU8(606, 1);
+    child->UpdateTrackLimits();
+    const int border = child->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, child);
+    const int caption = child->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, child);
+    EXPECT_EQ(child->maximumHeight(),
+              border + caption + child->screen()->geometry().height() - frame->GetDockedBarsHeight());
+    env.SetOptionU8(606, 0);
+    child->UpdateTrackLimits();
+    EXPECT_EQ(child->maximumHeight(), QWIDGETSIZE_MAX);
 }

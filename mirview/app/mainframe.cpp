@@ -78,11 +78,11 @@ CChildFrame::CChildFrame(CZelDoc* doc, QMdiArea* area, QWidget* parent)
     : QMdiSubWindow(parent), m_doc(doc), m_area(area)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    // A window made while the active document previews (the preview's own window) can be neither
-    // minimised, maximised nor closed from a system menu.
+    // A window made while the active document previews (the preview's own window) has no system
+    // menu and no window buttons: the preview bar's command leaves it.
     if (area)
         if (auto* active = dynamic_cast<CChildFrame*>(area->activeSubWindow()); active && active->InPrintPreview())
-            setWindowFlags(windowFlags() & ~(Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint));
+            setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     m_wndSplitter = new CChildSplitter(doc, area, this);
     QWidget* view = GetServices().makeView ? GetServices().makeView(doc, this) : nullptr;
     if (!view)
