@@ -413,14 +413,21 @@ void CMainFrame::UpdateMenuStates(QMenu* menu)
     }
 }
 
+QString CMainFrame::MenuThemeLabel(int themeId)
+{
+    static const std::array<const char*, 3> kLabels{"Zelmirth 2005", "MS Word 2003", "한글 2004"};
+    if (themeId < 129 || themeId > 131)
+        return {};
+    return QString::fromUtf8(kLabels[size_t(themeId - 129)]);
+}
+
 void CMainFrame::SetThemeLabel(int themeId)
 {
     if (themeId == 0)
         themeId = m_nMenuTheme;
     // Each menu theme brings the hot keys of the program it imitates.
-    static const std::array<const char*, 3> kLabels{"Zelmirth 2005", "MS Word 2003", "한글 2004"};
-    if (themeId >= 129 && themeId <= 131)
-        CustomHotKeys::Get().ApplyPreset(QString::fromUtf8(kLabels[size_t(themeId - 129)]));
+    if (const QString label = MenuThemeLabel(themeId); !label.isEmpty())
+        CustomHotKeys::Get().ApplyPreset(label);
     CustomHotKeys::Get().AttachMenu(m_pMenuBar);
     RebuildMenuBar();
 }

@@ -181,6 +181,8 @@ public:
     int GetMenuTheme() const { return m_nMenuTheme; }
     void RebuildMenuBar();
     void SetThemeLabel(int themeId);
+    // The label of menu theme 129 to 131 (also the name of its hot-key preset); empty for others.
+    static QString MenuThemeLabel(int themeId);
     // The theme change of the appearance page: this theme's bars are kept in its own profile
     // group, the new theme's bars come back the way the user left them.
     void OnThemeChange(int themeId);
