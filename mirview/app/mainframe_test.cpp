@@ -1,6 +1,7 @@
 #include "app/mainframe.h"
 
 #include <QFile>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
@@ -427,4 +428,22 @@ TEST_F(FrameOptionsTest, TheCloseBoxWhilePreviewingOnlyLeavesThePreview)
     EXPECT_FALSE(doc->m_inViewPreview);
     // The second close box closes.
     EXPECT_TRUE(frame->OnSysCommandClose());
+}
+
+TEST(StatusValues, TheStatisticsMenuChecksTheFiguresShown)
+{
+    QMenu menu;
+    menu.addAction(QStringLiteral("x"))->setData(33107);
+    for (int id = 33108; id <= 33113; ++id)
+        menu.addAction(QString::number(id))->setData(id);
+    // Bits 1 (average) and 6 (sum) hidden; bit 0 and bit 7 belong to no item.
+    CMainStatusBar::CheckStatisticsItems(&menu, 0x02 | 0x40 | 0x01 | 0x80);
+    const QList<QAction*> actions = menu.actions();
+    EXPECT_FALSE(actions[0]->isCheckable());
+    const bool expected[6] = {false, true, true, true, true, false};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(33108 + i);
+        EXPECT_TRUE(actions[i + 1]->isCheckable());
+        EXPECT_EQ(actions[i + 1]->isChecked(), expected[i]);
+    }
 }

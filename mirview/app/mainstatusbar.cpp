@@ -22,6 +22,7 @@ namespace {
 constexpr size_t kPagePaneOption = 644;
 constexpr size_t kMessagePaneOption = 645;
 constexpr size_t kZoomPaneOption = 647;
+constexpr size_t kStatsMaskOption = 655;
 constexpr int kPageFormat = 9506;
 constexpr int kStatsLabels[6] = {22188, 22189, 22190, 22191, 22192, 22193};
 
@@ -283,6 +284,17 @@ QString CMainStatusBar::FormatStatValue(double value)
     return text;
 }
 
+void CMainStatusBar::CheckStatisticsItems(QMenu* menu, uint8_t hiddenMask)
+{
+    for (QAction* a : menu->actions()) {
+        const int bit = a->data().toInt() - 33107;
+        if (a->menu() || bit < 1 || bit > 6)
+            continue;
+        a->setCheckable(true);
+        a->setChecked((hiddenMask & (1u << bit)) == 0);
+    }
+}
+
 QString CMainStatusBar::FormatTableStats(const TCSelectionStats& s, uint8_t hidden)
 {
     auto shown = [hidden](int bit) { return (hidden & (1u << bit)) == 0; };
@@ -386,6 +398,9 @@ void CMainStatusBar::mousePressEvent(QMouseEvent* event)
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     FillMenu(menu, items.front().children);
+    if (statistics)
+        if (const TCAppEnv* env = GetAppEnv())
+            CheckStatisticsItems(menu, env->GetOptionU8(kStatsMaskOption));
     connect(menu, &QMenu::triggered, this, [](QAction* a) {
         if (CMainFrame* frame = TheApp().GetMainFrame())
             frame->OnCommand(a->data().toInt());

@@ -5,6 +5,8 @@
 // give. Owned by the main frame; user-interface thread only.
 #pragma once
 
+class QMenu;
+
 #include <vector>
 
 #include <QStatusBar>
@@ -57,6 +59,8 @@ public:
     static QString FormatStatValue(double value);
     // The statistics text for a mask of hidden parts (bits 1 to 6 of the options' byte 655).
     static QString FormatTableStats(const TCSelectionStats& stats, uint8_t hiddenMask);
+    // The statistics menu: items 33108 to 33113 checked for the option bits 1 to 6 that are clear.
+    static void CheckStatisticsItems(QMenu* menu, uint8_t hiddenMask);
 
     // TCStatusObject
     void SetPageInfo(int displayed, int current, int count, bool master) override;
