@@ -174,6 +174,13 @@ int CMainFrame::CreateToolbars()
                                      : (d.style & kBarLeft) ? Qt::LeftToolBarArea
                                                             : Qt::TopToolBarArea;
         addToolBar(area, bar);
+        if (!(d.flags & 1)) {
+            // Not docked at creation: a window of its own at the frame's client origin, laid out
+            // as along the top. The main window's layout skips a bar that is a window.
+            bar->setOrientation(Qt::Horizontal);
+            bar->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+            bar->move(mapToGlobal(QPoint(0, 0)));
+        }
         bar->setVisible((d.style & kBarShown) != 0);
         if (m_bLargeIcons)
             bar->RestoreOriginalstate(true);
