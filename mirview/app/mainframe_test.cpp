@@ -1,6 +1,7 @@
 #include "app/mainframe.h"
 
 #include <QFile>
+#include <QApplication>
 #include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -445,5 +446,27 @@ TEST(StatusValues, TheStatisticsMenuChecksTheFiguresShown)
         SCOPED_TRACE(33108 + i);
         EXPECT_TRUE(actions[i + 1]->isCheckable());
         EXPECT_EQ(actions[i + 1]->isChecked(), expected[i]);
+    }
+}
+
+TEST(StatusValues, AfterASettingsChangeTheBarTakesTheChosenLanguagesFace)
+{
+    const QString menuFace = QApplication::font("QMenu").family();
+    const struct {
+        unsigned short defined, session;
+        QString face;
+    } cases[] = {
+        {0x0412, 0x0409, QStringLiteral("Gulim")},
+        {0x0409, 0x0412, QStringLiteral("MS Sans Serif")},
+        {1041, 0x0409, QStringLiteral("MS UI Gothic")},
+        {2052, 0x0412, QStringLiteral("SimSun")},
+        // The same language as the session's, none chosen, or one without a face of its own.
+        {0x0412, 0x0412, menuFace},
+        {0x0800, 0x0412, menuFace},
+        {0x0407, 0x0409, menuFace},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.defined << " " << c.session);
+        EXPECT_EQ(CMainStatusBar::SettingsFont(c.defined, c.session).family(), c.face);
     }
 }

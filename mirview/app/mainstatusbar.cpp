@@ -1,5 +1,6 @@
 #include "app/mainstatusbar.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -13,6 +14,7 @@
 #include "app/mainframe.h"
 #include "app/zelapp.h"
 #include "framework/strings.h"
+#include "satloader.h"
 #include "tableedit/tablemanager.h"
 #include "view/zelview.h"
 
@@ -282,6 +284,30 @@ QString CMainStatusBar::FormatStatValue(double value)
             text.chop(1);
     }
     return text;
+}
+
+QFont CMainStatusBar::SettingsFont(unsigned short definedLanguage, unsigned short sessionLanguage)
+{
+    QFont font = QApplication::font("QMenu");
+    if (definedLanguage == kLangNotChosen || definedLanguage == sessionLanguage)
+        return font;
+    switch (definedLanguage) {
+    case 1033: font.setFamily(QStringLiteral("MS Sans Serif")); break;
+    case 1041: font.setFamily(QStringLiteral("MS UI Gothic")); break;
+    case 1042: font.setFamily(QStringLiteral("Gulim")); break;
+    case 2052: font.setFamily(QStringLiteral("SimSun")); break;
+    default: break;
+    }
+    return font;
+}
+
+bool CMainStatusBar::event(QEvent* event)
+{
+    const bool handled = QStatusBar::event(event);
+    // The system's fonts changed: the bar follows the menu font in the chosen language's face.
+    if (event->type() == QEvent::ApplicationFontChange)
+        setFont(SettingsFont(GetDefinedResourceLanguageID(), DetectLanguage()));
+    return handled;
 }
 
 void CMainStatusBar::CheckStatisticsItems(QMenu* menu, uint8_t hiddenMask)
