@@ -1,15 +1,21 @@
 #include "app/childsplitter.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QRubberBand>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
+#include <QStyleOption>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 #include "app/doctabbar.h"
 #include "app/navstrip.h"
 #include "docfile/zeldoc.h"
 #include "editing/inputservices.h"
+#include "app/dispoptions.h"
+#include "editing/zelop.h"
 #include "view/zelview.h"
 
 CChildSplitter::CChildSplitter(CZelDoc* doc, QMdiArea* area, QWidget* parent)
@@ -28,6 +34,10 @@ CChildSplitter::CChildSplitter(CZelDoc* doc, QMdiArea* area, QWidget* parent)
     }
     m_columns[1]->hide();
     connect(m_rows, &QSplitter::splitterMoved, this, [this] { OnSplitBarMoved(m_rows); });
+    m_rowBox = new CSplitBox(this, true);
+    m_columnBox = new CSplitBox(this, false);
+    m_rowBox->hide();
+    m_columnBox->hide();
 }
 
 CChildSplitter::~CChildSplitter()
@@ -106,8 +116,18 @@ void CChildSplitter::Adopt(QWidget* pane)
 {
     pane->setMinimumSize(kMinPane, kMinPane);
     pane->installEventFilter(this);
-    if (auto* view = dynamic_cast<CZelView*>(pane))
-        view->viewport()->installEventFilter(this);
+    auto* view = dynamic_cast<CZelView*>(pane);
+    if (!view)
+        return;
+    view->viewport()->installEventFilter(this);
+    // After the view's own handling of its bar (connected first), the panes sharing it follow.
+    for (bool vertical : {false, true}) {
+        QScrollBar* bar = vertical ? view->verticalScrollBar() : view->horizontalScrollBar();
+        connect(bar, &QAbstractSlider::actionTriggered, this,
+                [this, view, vertical](int action) { ShareScroll(view, vertical, action, false); });
+        connect(bar, &QAbstractSlider::sliderReleased, this,
+                [this, view, vertical] { ShareScroll(view, vertical, QAbstractSlider::SliderNoAction, true); });
+    }
 }
 
 void CChildSplitter::Drop(QWidget* pane)
@@ -251,6 +271,70 @@ void CChildSplitter::OnSplitBarMoved(QSplitter* moved)
     RecalcLayout();
 }
 
+QScrollBar* CChildSplitter::SharedScrollBar(bool vertical, int index) const
+{
+    CZelView* view = vertical ? GetPane(index, m_columnCount - 1) : GetPane(m_rowCount - 1, index);
+    if (!view)
+        return nullptr;
+    return vertical ? view->verticalScrollBar() : view->horizontalScrollBar();
+}
+
+void CChildSplitter::ShareScroll(CZelView* from, bool vertical, int action, bool released)
+{
+    int row = 0, column = 0;
+    if (m_sharing || !FindPane(from, row, column))
+        return;
+    QScrollBar* bar = vertical ? from->verticalScrollBar() : from->horizontalScrollBar();
+    int code = -1;
+    if (released) {
+        code = 4;
+    } else {
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepSub: code = 0; break;
+        case QAbstractSlider::SliderSingleStepAdd: code = 1; break;
+        case QAbstractSlider::SliderPageStepSub: code = 2; break;
+        case QAbstractSlider::SliderPageStepAdd: code = 3; break;
+        case QAbstractSlider::SliderToMinimum: code = 6; break;
+        case QAbstractSlider::SliderToMaximum: code = 7; break;
+        // A dragged vertical thumb scrolls as it goes; a horizontal one when it is let go.
+        case QAbstractSlider::SliderMove: code = vertical ? 5 : -1; break;
+        default: break;
+        }
+    }
+    if (code < 0)
+        return;
+    const int position = bar->sliderPosition();
+    m_sharing = true;
+    const int count = vertical ? m_columnCount : m_rowCount;
+    for (int i = 0; i < count; ++i) {
+        CZelView* other = vertical ? GetPane(row, i) : GetPane(i, column);
+        if (!other || other == from)
+            continue;
+        if (vertical)
+            other->OnVScroll(code, position);
+        else
+            other->OnHScroll(code, position);
+    }
+    m_sharing = false;
+}
+
+void CChildSplitter::PlaceBarWidgets(CZelView* bottomLeft, CZelView* topRight)
+{
+    // Outward from the bar: the tabs (or the strip), then the split box at the very end.
+    const auto place = [this](CZelView* view, Qt::Alignment side, QWidget* nearBar, CSplitBox* box) {
+        const QWidgetList wanted{box, nearBar};
+        if (view->scrollBarWidgets(side) == wanted)
+            return;
+        for (QWidget* w : wanted)
+            if (view->scrollBarWidgets(side).contains(w))
+                w->setParent(this);
+        view->addScrollBarWidget(nearBar, side);
+        view->addScrollBarWidget(box, side);
+    };
+    place(bottomLeft, Qt::AlignLeft, m_tabBar, m_columnBox);
+    place(topRight, Qt::AlignTop, m_navStrip, m_rowBox);
+}
+
 void CChildSplitter::RecalcLayout()
 {
     if (m_arranging)
@@ -258,23 +342,149 @@ void CChildSplitter::RecalcLayout()
     int views = 0;
     for (int r = 0; r < m_rowCount; ++r)
         for (int c = 0; c < m_columnCount; ++c)
-            views += GetPane(r, c) ? 1 : 0;
+            if (CZelView* view = GetPane(r, c)) {
+                ++views;
+                // One vertical bar per row (the last column's), one horizontal bar per column
+                // (the last row's).
+                view->setVerticalScrollBarPolicy(c == m_columnCount - 1 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+                view->setHorizontalScrollBarPolicy(r == m_rowCount - 1 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+            }
     if (views > 0 && m_doc)
         m_doc->m_paneCount = views;
     CZelView* bottomLeft = GetPane(m_rowCount - 1, 0);
     CZelView* topRight = GetPane(0, m_columnCount - 1);
     if (!bottomLeft || !topRight || !m_tabBar || !m_navStrip)
         return;
-    if (!bottomLeft->scrollBarWidgets(Qt::AlignLeft).contains(m_tabBar))
-        bottomLeft->addScrollBarWidget(m_tabBar, Qt::AlignLeft);
-    if (!topRight->scrollBarWidgets(Qt::AlignTop).contains(m_navStrip))
-        topRight->addScrollBarWidget(m_navStrip, Qt::AlignTop);
+    PlaceBarWidgets(bottomLeft, topRight);
+    // In print preview the bars run the whole length: no tabs, strip or split boxes beside them.
+    const bool preview = InPreview();
     const int arrow = bottomLeft->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    m_tabBar->setFixedWidth(CDocTabBar::WidthFor(std::max(0, bottomLeft->width() - arrow)));
-    m_tabBar->show();
+    const bool rowBox = !preview && m_rowCount < kMaxRows;
+    const bool columnBox = !preview && m_columnCount < kMaxColumns;
+    m_rowBox->setVisible(rowBox);
+    m_columnBox->setVisible(columnBox);
+    const int reserve = arrow + (columnBox ? CSplitBox::kThickness : 0);
+    m_tabBar->setFixedWidth(CDocTabBar::WidthFor(std::max(0, bottomLeft->width() - reserve)));
+    m_tabBar->setVisible(!preview);
     const int strip = CNavButtonStrip::StripHeight();
     m_navStrip->setFixedSize(arrow, strip);
-    m_navStrip->setVisible(strip > 0);
+    m_navStrip->setVisible(!preview && strip > 0);
+
+    // The active pane's bars, and with four panes the bars the other row and column share.
+    CZelView* active = GetActivePane();
+    int activeRow = 0, activeColumn = 0;
+    if (!FindPane(active, activeRow, activeColumn))
+        return;
+    if (active->GetZelOp())
+        active->UpdateScrollBars(3);
+    if (m_rowCount > 1 && m_columnCount > 1) {
+        if (CZelView* view = GetPane(1 - activeRow, 0); view && view->GetZelOp())
+            view->UpdateScrollBars(1);
+        if (CZelView* view = GetPane(0, 1 - activeColumn); view && view->GetZelOp())
+            view->UpdateScrollBars(0);
+    }
+}
+
+void CChildSplitter::TurnRulersOff()
+{
+    for (int r = 0; r < m_rowCount; ++r)
+        for (int c = 0; c < m_columnCount; ++c)
+            if (CZelView* view = GetPane(r, c); view && view->GetZelOp()) {
+                TCZelOp& op = *view->GetZelOp();
+                DisplayOptionBits options;
+                options.SetWord(op.m_optionBits);
+                options.Set(1, 0);
+                op.m_optionBits = options.GetWord();
+            }
+    RecalcLayout();
+}
+
+bool CChildSplitter::SplitAt(bool rows, int position)
+{
+    if ((rows ? m_rowCount : m_columnCount) >= 2 || !CanSplit())
+        return false;
+    const int total = rows ? m_rows->height() : m_columns[0]->width();
+    // A box let go near an edge leaves the window as it was.
+    if (position < kMinPane || total - position < kMinPane)
+        return false;
+    if (!SetGrid(rows ? 2 : m_rowCount, rows ? m_columnCount : 2))
+        return false;
+    // The panes share the room less the split bar.
+    const QList<int> now = PaneSizes(rows);
+    const int room = now.value(0) + now.value(1);
+    const QList<int> sizes{position, std::max(0, room - position)};
+    if (rows) {
+        m_rows->setSizes(sizes);
+    } else {
+        for (QSplitter* row : m_columns)
+            row->setSizes(sizes);
+    }
+    RecalcLayout();
+    return true;
+}
+
+// ---- split boxes --------------------------------------------------------------------------------
+
+CSplitBox::CSplitBox(CChildSplitter* splitter, bool rows) : QWidget(splitter), m_splitter(splitter), m_rows(rows)
+{
+    setCursor(rows ? Qt::SplitVCursor : Qt::SplitHCursor);
+    if (rows)
+        setFixedHeight(kThickness);
+    else
+        setFixedWidth(kThickness);
+}
+
+QSize CSplitBox::sizeHint() const
+{
+    const int arrow = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return m_rows ? QSize(arrow, kThickness) : QSize(kThickness, arrow);
+}
+
+void CSplitBox::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOption option;
+    option.initFrom(this);
+    painter.drawPrimitive(QStyle::PE_PanelButtonBevel, option);
+}
+
+int CSplitBox::PositionIn(const QPoint& local) const
+{
+    const QPoint at = mapTo(m_splitter, local);
+    return m_rows ? at.y() : at.x();
+}
+
+void CSplitBox::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    if (!m_line)
+        m_line = new QRubberBand(QRubberBand::Line, m_splitter);
+    mouseMoveEvent(event);
+    m_line->show();
+}
+
+void CSplitBox::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_line)
+        return;
+    const int at = std::clamp(PositionIn(event->position().toPoint()), 0, m_rows ? m_splitter->height() : m_splitter->width());
+    if (m_rows)
+        m_line->setGeometry(0, at - 1, m_splitter->width(), 3);
+    else
+        m_line->setGeometry(at - 1, 0, 3, m_splitter->height());
+}
+
+void CSplitBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_line || !m_line->isVisible()) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    m_line->hide();
+    m_splitter->SplitAt(m_rows, PositionIn(event->position().toPoint()));
 }
 
 bool CChildSplitter::SwallowsAltRelease(const QEvent* event)

@@ -10,13 +10,18 @@
 
 #include <QWidget>
 
+class QMouseEvent;
+class QPaintEvent;
+
 #include "view/viewhosts.h"
 
 class CZelDoc;
 class CDocTabBar;
 class CNavButtonStrip;
 class QMdiArea;
+class QScrollBar;
 class QSplitter;
+class CSplitBox;
 
 class CChildSplitter : public QWidget, public TCViewSplitter {
 public:
@@ -49,6 +54,16 @@ public:
     QList<int> PaneSizes(bool rows) const;
     // Moves the split bar as a drag would; a pane dragged to nothing removes its row or column.
     void MoveSplitBar(bool rows, int position);
+    // A split box dropped at position (splitter coordinates, along the split direction): the
+    // window gets a second row (rows) or column there. False when it already has one, the drop
+    // leaves a pane under the minimum, or no split is allowed now.
+    bool SplitAt(bool rows, int position);
+    // The boxes at the ends of the scroll bars that split by dragging: into rows (atop the
+    // top-right pane's vertical bar) and into columns (left of the bottom-left pane's
+    // horizontal bar).
+    CSplitBox* GetSplitBox(bool rows) const { return rows ? m_rowBox : m_columnBox; }
+    // The scroll bar a row (vertical) or a column (horizontal) shares: the last pane's.
+    QScrollBar* SharedScrollBar(bool vertical, int index) const;
 
     CDocTabBar* GetTabBar() const { return m_tabBar; }
     CNavButtonStrip* GetNavStrip() const { return m_navStrip; }
@@ -59,8 +74,12 @@ public:
     CZelView* GetPane(int row, int column) const override;
     CZelView* GetActivePane() const override;
     bool FindPane(const CZelView* view, int& row, int& column) const override;
-    // The tab bar and the strip take their places again; the document learns its pane count.
+    // The tab bar, the strip and the split boxes take their places again, each row and column
+    // keeps one pair of scroll bars, the document learns its pane count and the scroll bars are
+    // brought up to date.
     void RecalcLayout() override;
+    // Rulers off in every pane's view, then the layout.
+    void TurnRulersOff() override;
 
     // A key release with Alt while a column drag used Alt: consumed (and the mark cleared), so
     // the menu bar does not open.
@@ -76,6 +95,10 @@ private:
     void Drop(QWidget* pane);
     void Arrange();
     void OnSplitBarMoved(QSplitter* moved);
+    // A scroll-bar action of one pane reaches the panes that share the bar: the other panes of
+    // its row (vertical) or of its column (horizontal). released: the thumb was let go.
+    void ShareScroll(CZelView* from, bool vertical, int action, bool released);
+    void PlaceBarWidgets(CZelView* bottomLeft, CZelView* topRight);
     // Removes the row or column split, keeping pane row or column keep.
     void Join(bool rows, int keep);
     bool InPreview() const;
@@ -90,5 +113,33 @@ private:
     QWidget* m_active = nullptr;
     CDocTabBar* m_tabBar = nullptr;
     CNavButtonStrip* m_navStrip = nullptr;
+    CSplitBox* m_rowBox = nullptr;
+    CSplitBox* m_columnBox = nullptr;
     bool m_arranging = false;
+    bool m_sharing = false;
+};
+
+// The small box at the end of a scroll bar: dragged into the window and let go, it splits the
+// window there (rows from the vertical bar's box, columns from the horizontal one's). While it is
+// dragged a line shows where the split will come.
+class CSplitBox : public QWidget {
+public:
+    static constexpr int kThickness = 7;
+
+    CSplitBox(CChildSplitter* splitter, bool rows);
+    bool SplitsRows() const { return m_rows; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    int PositionIn(const QPoint& local) const;
+
+    CChildSplitter* m_splitter;
+    bool m_rows;
+    QWidget* m_line = nullptr;
 };

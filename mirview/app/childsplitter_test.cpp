@@ -3,6 +3,12 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QScreen>
+#include <QScrollBar>
 #include <QMdiArea>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -11,13 +17,16 @@
 
 #include "app/appenv.h"
 #include "app/appservices.h"
+#include "app/dispoptions.h"
 #include "app/doctabbar.h"
 #include "app/mainframe.h"
 #include "app/navstrip.h"
 #include "app/services.h"
 #include "app/zelapp.h"
 #include "docfile/zeldoc.h"
+#include "editing/zelop.h"
 #include "editing/inputservices.h"
+#include "framework/profile.h"
 #include "framework/profile_testing.h"
 #include "framework/ui/command.h"
 #include "hotkeys/customhotkeys.h"
@@ -262,4 +271,229 @@ TEST_F(SplitTest, CommandsThroughADocumentWindowReachTheHotKeyManager)
     EXPECT_EQ(engine->CommandsSeen(), before + 2);
     CustomHotKeys::Get().ResetForTesting();
     SetProgramFolderForTesting({});
+}
+
+namespace {
+
+int RulersOf(CZelView* view)
+{
+    DisplayOptionBits options;
+    options.SetWord(view->GetZelOp()->m_optionBits);
+    return options.Get(1);
+}
+
+void SetRulers(CZelView* view, int on)
+{
+    DisplayOptionBits options;
+    options.SetWord(view->GetZelOp()->m_optionBits);
+    options.Set(1, uint8_t(on));
+    view->GetZelOp()->m_optionBits = options.GetWord();
+}
+
+// A press, a move and a release of the left button on a split box, the last two at a point of
+// the splitter.
+void DragSplitBox(CSplitBox* box, CChildSplitter* splitter, QPoint to)
+{
+    const QPoint start(2, 2);
+    const QPoint local = box->mapFrom(splitter, to);
+    QMouseEvent press(QEvent::MouseButtonPress, start, box->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &press);
+    QMouseEvent move(QEvent::MouseMove, local, box->mapToGlobal(local), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, box->mapToGlobal(local), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &release);
+}
+
+} // namespace
+
+TEST_F(SplitTest, EachRowAndColumnSharesOneScrollBarThatScrollsAllItsPanes)
+{
+    ASSERT_TRUE(splitter->SetGrid(2, 2));
+    QCoreApplication::processEvents();
+    // Vertical bars on the right column only, horizontal bars on the bottom row only.
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) {
+            SCOPED_TRACE(testing::Message() << r << "," << c);
+            CZelView* view = child->GetPane(r, c);
+            EXPECT_EQ(view->verticalScrollBarPolicy(), c == 1 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+            EXPECT_EQ(view->horizontalScrollBarPolicy(), r == 1 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        }
+    const auto y = [this](int r, int c) { return child->GetPane(r, c)->GetZelOp()->m_scrollY; };
+    const auto x = [this](int r, int c) { return child->GetPane(r, c)->GetZelOp()->m_scrollX; };
+    Activate(child->GetPane(0, 1));
+
+    // The top row's bar, a page down: both top panes go down together, the bottom row stays.
+    QScrollBar* rowBar = splitter->SharedScrollBar(true, 0);
+    ASSERT_EQ(rowBar, child->GetPane(0, 1)->verticalScrollBar());
+    ASSERT_GT(rowBar->maximum(), 0);
+    const int bottomY = y(1, 0);
+    rowBar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_GT(y(0, 1), 0);
+    EXPECT_EQ(y(0, 0), y(0, 1));
+    EXPECT_EQ(y(1, 0), bottomY);
+    EXPECT_EQ(y(1, 1), bottomY);
+
+    // The left column's bar, a step right: both left panes go right, the right column stays.
+    QScrollBar* columnBar = splitter->SharedScrollBar(false, 0);
+    ASSERT_EQ(columnBar, child->GetPane(1, 0)->horizontalScrollBar());
+    ASSERT_GT(columnBar->maximum(), 0);
+    const int rightX = x(0, 1);
+    columnBar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_NE(x(1, 0), rightX);
+    EXPECT_EQ(x(0, 0), x(1, 0));
+    EXPECT_EQ(x(0, 1), rightX);
+    EXPECT_EQ(x(1, 1), rightX);
+
+    // Joined again, the one pane has both bars.
+    ASSERT_TRUE(splitter->SetGrid(1, 1));
+    EXPECT_EQ(child->GetPane(0, 0)->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(child->GetPane(0, 0)->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    DeletePending();
+}
+
+TEST_F(SplitTest, DraggingASplitBoxIntoTheWindowSplitsItThere)
+{
+    CSplitBox* rowBox = splitter->GetSplitBox(true);
+    CSplitBox* columnBox = splitter->GetSplitBox(false);
+    ASSERT_NE(rowBox, nullptr);
+    ASSERT_NE(columnBox, nullptr);
+    EXPECT_TRUE(rowBox->isVisibleTo(splitter));
+    EXPECT_TRUE(columnBox->isVisibleTo(splitter));
+    // The row box sits atop the vertical bar beyond the strip, the column box left of the tabs.
+    CZelView* pane = child->GetPane(0, 0);
+    EXPECT_EQ(pane->scrollBarWidgets(Qt::AlignTop), (QWidgetList{rowBox, child->GetNavStrip()}));
+    EXPECT_EQ(pane->scrollBarWidgets(Qt::AlignLeft), (QWidgetList{columnBox, child->GetTabBar()}));
+
+    // Let go next to the edge: no split.
+    DragSplitBox(rowBox, splitter, QPoint(100, CChildSplitter::kMinPane - 5));
+    EXPECT_EQ(child->GetRowCount(), 1);
+
+    DragSplitBox(rowBox, splitter, QPoint(100, 150));
+    ASSERT_EQ(child->GetRowCount(), 2);
+    EXPECT_EQ(child->GetColumnCount(), 1);
+    EXPECT_EQ(splitter->PaneSizes(true).value(0), 150);
+    // Split into rows, the row box goes; the column box stays, now left of the bottom pane's bar.
+    EXPECT_FALSE(rowBox->isVisibleTo(splitter));
+    EXPECT_TRUE(child->GetPane(1, 0)->scrollBarWidgets(Qt::AlignLeft).contains(columnBox));
+
+    DragSplitBox(columnBox, splitter, QPoint(250, 100));
+    ASSERT_EQ(child->GetColumnCount(), 2);
+    EXPECT_EQ(splitter->PaneSizes(false).value(0), 250);
+    EXPECT_FALSE(columnBox->isVisibleTo(splitter));
+    EXPECT_EQ(doc->m_paneCount, 4);
+}
+
+TEST_F(SplitTest, TurningTheRulersOffInOnePaneTurnsThemOffInEvery)
+{
+    ASSERT_TRUE(splitter->SetGrid(2, 2));
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c)
+            SetRulers(child->GetPane(r, c), 1);
+    ASSERT_TRUE(child->GetPane(1, 1)->OnCommand(4715));
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) {
+            SCOPED_TRACE(testing::Message() << r << "," << c);
+            EXPECT_EQ(RulersOf(child->GetPane(r, c)), 0);
+        }
+    // Turning them on is the one pane's own.
+    ASSERT_TRUE(child->GetPane(1, 1)->OnCommand(4715));
+    EXPECT_EQ(RulersOf(child->GetPane(1, 1)), 1);
+    EXPECT_EQ(RulersOf(child->GetPane(0, 0)), 0);
+}
+
+TEST_F(SplitTest, WindowCyclingKeysStayWhileTheActiveDocumentPreviews)
+{
+    ASSERT_TRUE(QFile::copy(kWelcome, dir.filePath("second.mrt")));
+    CZelDoc* second = app.OpenDocumentFile(dir.filePath("second.mrt"));
+    ASSERT_NE(second, nullptr);
+    QCoreApplication::processEvents();
+    ScopedViewServices scoped;
+    bool preview = false;
+    ViewServices().inPrintPreview = [&preview](const CZelDoc&) { return preview; };
+    struct Key {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Key keys[] = {
+        {"Ctrl+F6", Qt::Key_F6, Qt::ControlModifier},
+        {"Ctrl+Shift+F6", Qt::Key_F6, Qt::ControlModifier | Qt::ShiftModifier},
+        {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier},
+        {"Ctrl+Shift+Tab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier},
+    };
+    for (const Key& k : keys) {
+        SCOPED_TRACE(k.name);
+        for (bool previewing : {false, true}) {
+            preview = previewing;
+            QMdiSubWindow* before = frame->MdiArea()->activeSubWindow();
+            ASSERT_NE(before, nullptr);
+            QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers);
+            QCoreApplication::sendEvent(before->widget(), &press);
+            if (previewing)
+                EXPECT_EQ(frame->MdiArea()->activeSubWindow(), before);
+            else
+                EXPECT_NE(frame->MdiArea()->activeSubWindow(), before);
+        }
+    }
+}
+
+TEST_F(SplitTest, ThePreviewWindowHasNoWindowButtonsAndClosingTheDocumentsWindowLeavesThePreview)
+{
+    CZelView* view = child->GetPane(0, 0);
+    EXPECT_TRUE(child->windowFlags() & Qt::WindowMinimizeButtonHint);
+    view->TogglePrintPreview(true);
+    ASSERT_TRUE(doc->m_inViewPreview);
+    auto* previewWindow = dynamic_cast<CChildFrame*>(frame->MdiArea()->activeSubWindow());
+    ASSERT_NE(previewWindow, nullptr);
+    ASSERT_NE(previewWindow, child);
+    EXPECT_FALSE(previewWindow->windowFlags() & Qt::WindowSystemMenuHint);
+    EXPECT_FALSE(previewWindow->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(previewWindow->windowFlags() & Qt::WindowMaximizeButtonHint);
+    // The document's own window closed while it previews: the pages go back first.
+    child->close();
+    EXPECT_FALSE(doc->m_inViewPreview);
+    QCoreApplication::processEvents();
+}
+
+TEST_F(SplitTest, ActivatingADocumentWindowRebuildsTheMenuBar)
+{
+    ASSERT_TRUE(QFile::copy(kWelcome, dir.filePath("second.mrt")));
+    ASSERT_NE(app.OpenDocumentFile(dir.filePath("second.mrt")), nullptr);
+    QCoreApplication::processEvents();
+    // Without a satellite the theme menu is empty: a stray entry shows whether the bar was made again.
+    QPointer<QAction> stray = frame->GetMenuBar()->addAction(QStringLiteral("stray"));
+    frame->MdiArea()->setActiveSubWindow(child);
+    EXPECT_FALSE(frame->GetMenuBar()->actions().contains(stray.data()));
+}
+
+TEST_F(SplitTest, AMenuThemeBringsItsHotKeyPreset)
+{
+    const struct {
+        int theme;
+        const char* file;
+    } cases[] = {{130, "HKWord2003.hky"}, {131, "HKHan2004.hky"}, {129, "HKMireth.hky"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.theme);
+        frame->SetThemeLabel(c.theme);
+        EXPECT_TRUE(fw::GetProfileString(QStringLiteral("Settings"), QStringLiteral("CustomHotKeyFile"))
+                        .endsWith(QLatin1String(c.file)));
+        EXPECT_TRUE(CustomHotKeys::Get().IsEnabled());
+    }
+    // Another id applies none.
+    frame->SetThemeLabel(200);
+    EXPECT_TRUE(fw::GetProfileString(QStringLiteral("Settings"), QStringLiteral("CustomHotKeyFile")).endsWith(QLatin1String("HKMireth.hky")));
+    CustomHotKeys::Get().ResetForTesting();
+}
+
+TEST_F(SplitTest, InFullScreenAWindowIsNoTallerThanTheScreenLessTheDockedBars)
+{
+    env.SetOptionU8(606, 1);
+    child->UpdateTrackLimits();
+    const int border = child->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, child);
+    const int caption = child->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, child);
+    EXPECT_EQ(child->maximumHeight(),
+              border + caption + child->screen()->geometry().height() - frame->GetDockedBarsHeight());
+    env.SetOptionU8(606, 0);
+    child->UpdateTrackLimits();
+    EXPECT_EQ(child->maximumHeight(), QWIDGETSIZE_MAX);
 }

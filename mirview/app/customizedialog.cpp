@@ -24,6 +24,8 @@ constexpr unsigned kCategoryMenu = 743;
 constexpr unsigned kCommandsTab = 8363;
 constexpr unsigned kToolbarsTab = 8364;
 constexpr unsigned kResetButton = 8365;
+constexpr unsigned kOkButton = 16629;
+constexpr unsigned kCancelButton = 22099;
 
 // A menu text without its mnemonic marks and its tab part.
 QString PlainText(QString text)
@@ -147,6 +149,8 @@ int ShowCustomizeDialog(CToolbarCustomizeDialog& d)
     tabs->setCurrentIndex(std::clamp(d.m_page, 0, tabs->count() - 1));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(fw::LoadResourceString(kOkButton));
+    buttons->button(QDialogButtonBox::Cancel)->setText(fw::LoadResourceString(kCancelButton));
     layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);

@@ -17,6 +17,7 @@
 #include "app/mainstatusbar.h"
 #include "app/recentfiles.h"
 #include "framework/ui/command.h"
+#include "hotkeys/customhotkeys.h"
 #include "framework/profile.h"
 #include "framework/strings.h"
 #include "widgetry/cooltoolbar.h"
@@ -177,6 +178,13 @@ int CMainFrame::CreateToolbars()
                                      : (d.style & kBarLeft) ? Qt::LeftToolBarArea
                                                             : Qt::TopToolBarArea;
         addToolBar(area, bar);
+        if (!(d.flags & 1)) {
+            // Not docked at creation: a window of its own at the frame's client origin, laid out
+            // as along the top. The main window's layout skips a bar that is a window.
+            bar->setOrientation(Qt::Horizontal);
+            bar->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+            bar->move(mapToGlobal(QPoint(0, 0)));
+        }
         bar->setVisible((d.style & kBarShown) != 0);
         if (m_bLargeIcons)
             bar->RestoreOriginalstate(true);
@@ -416,10 +424,22 @@ void CMainFrame::UpdateMenuStates(QMenu* menu)
     }
 }
 
+QString CMainFrame::MenuThemeLabel(int themeId)
+{
+    static const std::array<const char*, 3> kLabels{"Zelmirth 2005", "MS Word 2003", "한글 2004"};
+    if (themeId < 129 || themeId > 131)
+        return {};
+    return QString::fromUtf8(kLabels[size_t(themeId - 129)]);
+}
+
 void CMainFrame::SetThemeLabel(int themeId)
 {
-    // The hot-key presets that go with the themes belong to the hot-key manager, not built yet.
-    (void)themeId;
+    if (themeId == 0)
+        themeId = m_nMenuTheme;
+    // Each menu theme brings the hot keys of the program it imitates.
+    if (const QString label = MenuThemeLabel(themeId); !label.isEmpty())
+        CustomHotKeys::Get().ApplyPreset(label);
+    CustomHotKeys::Get().AttachMenu(m_pMenuBar);
     RebuildMenuBar();
 }
 

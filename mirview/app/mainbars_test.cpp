@@ -16,6 +16,7 @@
 #include "framework/profile.h"
 #include "framework/profile_testing.h"
 #include "framework/strings.h"
+#include "hotkeys/customhotkeys.h"
 #include "satloader.h"
 #include "widgetry/cooltoolbar.h"
 
@@ -34,6 +35,8 @@ protected:
     }
     void TearDown() override
     {
+        // A theme change brings its hot-key preset; the next test starts without.
+        CustomHotKeys::Get().ResetForTesting();
         fw::SetResourceModule(nullptr);
         if (m_satellite)
             dlclose(m_satellite);
@@ -153,6 +156,31 @@ TEST_F(BarsTest, ThemesComeBackWithTheirBarsWhereTheUserLeftThem)
     // The same theme again changes nothing.
     frame.SelectMenuTheme(129, true);
     EXPECT_EQ(frame.GetMenuTheme(), 129);
+}
+
+TEST_F(BarsTest, BarsNotDockedAtCreationFloatAtTheFramesClientOrigin)
+{
+    CMainFrame frame;
+    frame.setGeometry(120, 90, 700, 500);
+    frame.OnThemeChange(129);
+    // Flags bit 0 clear: 2419 and 141 (bars the start-up set did not have); 128 and 140 are docked.
+    for (uint32_t id : {2419u, 141u}) {
+        SCOPED_TRACE(id);
+        CCoolTBarWGX* bar = frame.FindToolbar(id);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->isFloating());
+        EXPECT_EQ(bar->orientation(), Qt::Horizontal);
+        EXPECT_EQ(bar->pos(), frame.mapToGlobal(QPoint(0, 0)));
+    }
+    for (uint32_t id : {128u, 140u}) {
+        SCOPED_TRACE(id);
+        ASSERT_NE(frame.FindToolbar(id), nullptr);
+        EXPECT_FALSE(frame.FindToolbar(id)->isFloating());
+    }
+    // A floating bar shown takes no room from the docked ones.
+    const int docked = frame.GetDockedBarsHeight();
+    frame.ShowToolbarById(2419, 1, true);
+    EXPECT_EQ(frame.GetDockedBarsHeight(), docked);
 }
 
 TEST_F(BarsTest, StoredThemeAndLookAreClampedAndTheThemeWrittenBack)

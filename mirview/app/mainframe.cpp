@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 
@@ -57,6 +58,14 @@ namespace {
 TCMdiChild* AsChild(CChildFrame* frame) { return reinterpret_cast<TCMdiChild*>(frame); }
 CChildFrame* AsFrame(TCMdiChild* child) { return reinterpret_cast<CChildFrame*>(child); }
 
+// The options' full-screen switch.
+constexpr size_t kOptFullScreen = 606;
+
+bool DocInPreview(const CZelDoc* doc)
+{
+    return doc && ViewServices().inPrintPreview && ViewServices().inPrintPreview(*doc);
+}
+
 } // namespace
 
 CChildFrame::Services& CChildFrame::GetServices()
@@ -69,6 +78,11 @@ CChildFrame::CChildFrame(CZelDoc* doc, QMdiArea* area, QWidget* parent)
     : QMdiSubWindow(parent), m_doc(doc), m_area(area)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // A window made while the active document previews (the preview's own window) has no system
+    // menu and no window buttons: the preview bar's command leaves it.
+    if (area)
+        if (auto* active = dynamic_cast<CChildFrame*>(area->activeSubWindow()); active && active->InPrintPreview())
+            setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     m_wndSplitter = new CChildSplitter(doc, area, this);
     QWidget* view = GetServices().makeView ? GetServices().makeView(doc, this) : nullptr;
     if (!view)
@@ -103,8 +117,29 @@ void CChildFrame::resizeEvent(QResizeEvent* event)
     RecalcLayout();
 }
 
+bool CChildFrame::InPrintPreview() const
+{
+    if (const CZelView* view = GetActivePane())
+        return DocInPreview(view->GetDocument());
+    return DocInPreview(m_doc);
+}
+
+void CChildFrame::UpdateTrackLimits()
+{
+    const TCAppEnv* env = GetAppEnv();
+    const CMainFrame* main = TheApp().GetMainFrame();
+    if (!env || !env->GetOptionU8(kOptFullScreen) || !main || !screen()) {
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        return;
+    }
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    setMaximumSize(QWIDGETSIZE_MAX, border + caption + screen()->geometry().height() - main->GetDockedBarsHeight());
+}
+
 void CChildFrame::showEvent(QShowEvent* event)
 {
+    UpdateTrackLimits();
     QMdiSubWindow::showEvent(event);
     RecalcLayout();
     if (CDocTabBar* tabs = GetTabBar())
@@ -122,6 +157,9 @@ void CChildFrame::closeEvent(QCloseEvent* event)
     // The last window of a run says how the next run's first one opens.
     if (m_area && m_area->subWindowList().size() == 1 && !(m_doc && m_doc->m_embedded))
         fw::WriteProfileInt(QStringLiteral("ChildWinSize"), QStringLiteral("ChildWinStyle"), isMaximized() ? 0 : 1);
+    // A window closed while its document previews first puts the view's pages back.
+    if (CZelView* view = GetActivePane(); view && InPrintPreview())
+        view->TogglePrintPreview(false);
     QMdiSubWindow::closeEvent(event);
     CDocTabBar::InvalidateAllDocumentTabs();
 }
@@ -200,6 +238,39 @@ private:
     CMainFrame* m_frame;
 };
 
+// Ctrl+F6 and Ctrl+Tab (with Shift: backwards) inside the frame go through the frame's guard, ahead
+// of the MDI area's own window cycling.
+class CMainFrame::WindowCycleKeys : public QObject {
+public:
+    explicit WindowCycleKeys(CMainFrame* frame) : QObject(frame), m_frame(frame) { Reinstall(); }
+    ~WindowCycleKeys() override { qApp->removeEventFilter(this); }
+    // Filters run last-installed first; the MDI area installs its own as windows come.
+    void Reinstall() { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+        const bool cycle = (mods & Qt::ControlModifier) && !(mods & Qt::AltModifier)
+                           && (key->key() == Qt::Key_F6 || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!cycle || !widget || !m_frame->MdiArea()->isAncestorOf(widget))
+            return false;
+        if (event->type() == QEvent::ShortcutOverride) {
+            // Claimed here, so no shortcut takes it before the key press comes.
+            event->accept();
+            return true;
+        }
+        return m_frame->OnNextWindow(key->key() == Qt::Key_Backtab || (mods & Qt::ShiftModifier));
+    }
+
+private:
+    CMainFrame* m_frame;
+};
+
 CMainFrame::FrameServices& CMainFrame::GetServices()
 {
     static FrameServices services;
@@ -229,6 +300,8 @@ CMainFrame::CMainFrame()
         QMetaObject::invokeMethod(this, [this, command] { OnCommand(command); }, Qt::QueuedConnection);
     }, this);
     CustomHotKeys::Get().Initialize();
+    m_cycleKeys = new WindowCycleKeys(this);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) { OnChildActivated(w); });
     TheApp().SetMainFrame(this);
     // The monitor list follows the screens.
     Displays().Refresh();
@@ -496,6 +569,8 @@ bool CMainFrame::OnFrameCommand(int id)
         return true;
     case kCustomizeHotKeysCommand:
         CustomHotKeys::Get().Customize();
+        // The menus show the keys as they are now.
+        RebuildMenuBar();
         return true;
     case kCmdDefaultProgram:
         OnRegisterDefaultProgram();
@@ -640,6 +715,7 @@ CChildFrame* CMainFrame::AddDocumentWindow(CZelDoc* doc)
     const bool first = m_mdi->subWindowList().isEmpty();
     auto* child = new CChildFrame(doc, m_mdi);
     m_mdi->addSubWindow(child);
+    m_cycleKeys->Reinstall();
     if (first && CChildFrame::OpensMaximized())
         child->showMaximized();
     else if (first)
@@ -648,6 +724,30 @@ CChildFrame* CMainFrame::AddDocumentWindow(CZelDoc* doc)
         child->show();
     m_mdi->setActiveSubWindow(child);
     return child;
+}
+
+bool CMainFrame::OnNextWindow(bool previous)
+{
+    if (m_mdi->subWindowList().isEmpty())
+        return false;
+    // A document in print preview keeps its window in front.
+    auto* active = dynamic_cast<CChildFrame*>(m_mdi->activeSubWindow());
+    if (!active || !active->GetActivePane() || active->InPrintPreview())
+        return true;
+    if (previous)
+        m_mdi->activatePreviousSubWindow();
+    else
+        m_mdi->activateNextSubWindow();
+    return true;
+}
+
+void CMainFrame::OnChildActivated(QMdiSubWindow* window)
+{
+    if (!dynamic_cast<CChildFrame*>(window))
+        return;
+    // The keys address the menu bar, which is made again for the window now in front.
+    CustomHotKeys::Get().OnFrameActivated();
+    RebuildMenuBar();
 }
 
 CChildFrame* CMainFrame::FindChild(CZelDoc* doc) const

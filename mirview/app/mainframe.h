@@ -56,6 +56,11 @@ public:
     void RecalcLayout() override;
     // The first window of a run opens maximised unless the last one of a run was closed normal.
     static bool OpensMaximized();
+    // The largest size the frame may take: in full screen its caption and border lie above the
+    // screen and the docked bars below it take their height off; otherwise no limit.
+    void UpdateTrackLimits();
+    // The document shown is in print preview.
+    bool InPrintPreview() const;
 
     // TCViewSplitter: the split window's panes.
     int GetRowCount() const override;
@@ -176,6 +181,8 @@ public:
     int GetMenuTheme() const { return m_nMenuTheme; }
     void RebuildMenuBar();
     void SetThemeLabel(int themeId);
+    // The label of menu theme 129 to 131 (also the name of its hot-key preset); empty for others.
+    static QString MenuThemeLabel(int themeId);
     // The theme change of the appearance page: this theme's bars are kept in its own profile
     // group, the new theme's bars come back the way the user left them.
     void OnThemeChange(int themeId);
@@ -209,6 +216,9 @@ public:
     // nobody handles shows disabled.
     void OnUpdateCommand(fw::ui::CmdUI& ui);
     CChildFrame* FindChild(CZelDoc* doc) const;
+    // Ctrl+F6 (Ctrl+Tab) and Ctrl+Shift+F6 (Ctrl+Shift+Tab): the next or previous document
+    // window, unless the active one has no view or previews its document. True: consumed.
+    bool OnNextWindow(bool previous);
     // The window's close box (not the exit command): false when it only left the active
     // document's print preview and the frame stays open.
     bool OnSysCommandClose();
@@ -230,7 +240,9 @@ protected:
 
 private:
     class ViewHost;
+    class WindowCycleKeys;
     bool OnFrameCommand(int id);
+    void OnChildActivated(QMdiSubWindow* window);
     std::unique_ptr<ViewHost> m_viewHost;
     TCViewMainFrame* m_previousViewHost = nullptr;
     TCStatusObject* m_previousStatus = nullptr;
@@ -261,4 +273,5 @@ private:
     TCMdiHost* m_previousHost = nullptr;
     // The default key table (resource 128) of the frame and everything in it.
     fw::ui::AcceleratorFilter* m_keys = nullptr;
+    WindowCycleKeys* m_cycleKeys = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "app/mainframe.h"
 
 #include <QFile>
+#include <QApplication>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
@@ -427,4 +429,44 @@ TEST_F(FrameOptionsTest, TheCloseBoxWhilePreviewingOnlyLeavesThePreview)
     EXPECT_FALSE(doc->m_inViewPreview);
     // The second close box closes.
     EXPECT_TRUE(frame->OnSysCommandClose());
+}
+
+TEST(StatusValues, TheStatisticsMenuChecksTheFiguresShown)
+{
+    QMenu menu;
+    menu.addAction(QStringLiteral("x"))->setData(33107);
+    for (int id = 33108; id <= 33113; ++id)
+        menu.addAction(QString::number(id))->setData(id);
+    // Bits 1 (average) and 6 (sum) hidden; bit 0 and bit 7 belong to no item.
+    CMainStatusBar::CheckStatisticsItems(&menu, 0x02 | 0x40 | 0x01 | 0x80);
+    const QList<QAction*> actions = menu.actions();
+    EXPECT_FALSE(actions[0]->isCheckable());
+    const bool expected[6] = {false, true, true, true, true, false};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(33108 + i);
+        EXPECT_TRUE(actions[i + 1]->isCheckable());
+        EXPECT_EQ(actions[i + 1]->isChecked(), expected[i]);
+    }
+}
+
+TEST(StatusValues, AfterASettingsChangeTheBarTakesTheChosenLanguagesFace)
+{
+    const QString menuFace = QApplication::font("QMenu").family();
+    const struct {
+        unsigned short defined, session;
+        QString face;
+    } cases[] = {
+        {0x0412, 0x0409, QStringLiteral("Gulim")},
+        {0x0409, 0x0412, QStringLiteral("MS Sans Serif")},
+        {1041, 0x0409, QStringLiteral("MS UI Gothic")},
+        {2052, 0x0412, QStringLiteral("SimSun")},
+        // The same language as the session's, none chosen, or one without a face of its own.
+        {0x0412, 0x0412, menuFace},
+        {0x0800, 0x0412, menuFace},
+        {0x0407, 0x0409, menuFace},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.defined << " " << c.session);
+        EXPECT_EQ(CMainStatusBar::SettingsFont(c.defined, c.session).family(), c.face);
+    }
 }

@@ -1,5 +1,6 @@
 #include "app/mainstatusbar.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -13,6 +14,7 @@
 #include "app/mainframe.h"
 #include "app/zelapp.h"
 #include "framework/strings.h"
+#include "satloader.h"
 #include "tableedit/tablemanager.h"
 #include "view/zelview.h"
 
@@ -22,6 +24,7 @@ namespace {
 constexpr size_t kPagePaneOption = 644;
 constexpr size_t kMessagePaneOption = 645;
 constexpr size_t kZoomPaneOption = 647;
+constexpr size_t kStatsMaskOption = 655;
 constexpr int kPageFormat = 9506;
 constexpr int kStatsLabels[6] = {22188, 22189, 22190, 22191, 22192, 22193};
 
@@ -283,6 +286,41 @@ QString CMainStatusBar::FormatStatValue(double value)
     return text;
 }
 
+QFont CMainStatusBar::SettingsFont(unsigned short definedLanguage, unsigned short sessionLanguage)
+{
+    QFont font = QApplication::font("QMenu");
+    if (definedLanguage == kLangNotChosen || definedLanguage == sessionLanguage)
+        return font;
+    switch (definedLanguage) {
+    case 1033: font.setFamily(QStringLiteral("MS Sans Serif")); break;
+    case 1041: font.setFamily(QStringLiteral("MS UI Gothic")); break;
+    case 1042: font.setFamily(QStringLiteral("Gulim")); break;
+    case 2052: font.setFamily(QStringLiteral("SimSun")); break;
+    default: break;
+    }
+    return font;
+}
+
+bool CMainStatusBar::event(QEvent* event)
+{
+    const bool handled = QStatusBar::event(event);
+    // The system's fonts changed: the bar follows the menu font in the chosen language's face.
+    if (event->type() == QEvent::ApplicationFontChange)
+        setFont(SettingsFont(GetDefinedResourceLanguageID(), DetectLanguage()));
+    return handled;
+}
+
+void CMainStatusBar::CheckStatisticsItems(QMenu* menu, uint8_t hiddenMask)
+{
+    for (QAction* a : menu->actions()) {
+        const int bit = a->data().toInt() - 33107;
+        if (a->menu() || bit < 1 || bit > 6)
+            continue;
+        a->setCheckable(true);
+        a->setChecked((hiddenMask & (1u << bit)) == 0);
+    }
+}
+
 QString CMainStatusBar::FormatTableStats(const TCSelectionStats& s, uint8_t hidden)
 {
     auto shown = [hidden](int bit) { return (hidden & (1u << bit)) == 0; };
@@ -386,6 +424,9 @@ void CMainStatusBar::mousePressEvent(QMouseEvent* event)
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     FillMenu(menu, items.front().children);
+    if (statistics)
+        if (const TCAppEnv* env = GetAppEnv())
+            CheckStatisticsItems(menu, env->GetOptionU8(kStatsMaskOption));
     connect(menu, &QMenu::triggered, this, [](QAction* a) {
         if (CMainFrame* frame = TheApp().GetMainFrame())
             frame->OnCommand(a->data().toInt());

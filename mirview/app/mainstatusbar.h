@@ -5,8 +5,11 @@
 // give. Owned by the main frame; user-interface thread only.
 #pragma once
 
+class QMenu;
+
 #include <vector>
 
+#include <QFont>
 #include <QStatusBar>
 
 #include "view/viewhosts.h"
@@ -57,6 +60,12 @@ public:
     static QString FormatStatValue(double value);
     // The statistics text for a mask of hidden parts (bits 1 to 6 of the options' byte 655).
     static QString FormatTableStats(const TCSelectionStats& stats, uint8_t hiddenMask);
+    // The bar's font after a settings change: the menu font, with the face of the interface
+    // language the user chose when it differs from the session's (English, Japanese, Korean and
+    // Simplified Chinese faces).
+    static QFont SettingsFont(unsigned short definedLanguage, unsigned short sessionLanguage);
+    // The statistics menu: items 33108 to 33113 checked for the option bits 1 to 6 that are clear.
+    static void CheckStatisticsItems(QMenu* menu, uint8_t hiddenMask);
 
     // TCStatusObject
     void SetPageInfo(int displayed, int current, int count, bool master) override;
@@ -72,6 +81,7 @@ public:
     void SpreadFreeWidth();
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "app/appenv.h"
+#include "app/childsplitter.h"
 #include "app/doctabbar.h"
 #include "app/hovertip.h"
 #include "app/mainframe.h"
@@ -227,7 +228,8 @@ TEST_F(ChildFrameTest, TheGripKeepsItsLimitsAndTheRatioIsUsedByANewWindow)
     ASSERT_NE(next, nullptr);
     auto* view = dynamic_cast<CZelView*>(next->GetActiveView());
     ASSERT_NE(view, nullptr);
-    const int room = view->width() - view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // The bar's room: the pane's width less the bar's arrow and the column split box at its end.
+    const int room = view->width() - view->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - CSplitBox::kThickness;
     EXPECT_EQ(next->GetTabBar()->width(), CDocTabBar::WidthFor(room));
     // Never below 32, never into the reserve.
     EXPECT_EQ(CDocTabBar::WidthFor(40), CDocTabBar::kMinWidth);

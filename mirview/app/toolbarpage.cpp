@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -22,17 +23,12 @@ bool g_shadows = true;
 constexpr int kThemeQuestion = 21500;
 constexpr int kFirstAnimationName = 21575;
 
-// The names of the looks and themes are the program's own words.
-const char* LookName(int look)
-{
-    switch (look) {
-    case 1606: return "Blue";
-    case 1607: return "Olive green";
-    case 1608: return "Silver";
-    case 1609: return "Rose";
-    default: return "Plain";
-    }
-}
+// The page's own texts in the satellite: its caption, the group titles, the animation label and
+// the check boxes (the looks' names are under their radio ids).
+constexpr unsigned kPageCaption = 741;
+constexpr unsigned kAnimationLabel = 16625;
+constexpr unsigned kLooksTitle = 16627;
+constexpr unsigned kThemesTitle = 16628;
 
 } // namespace
 
@@ -44,21 +40,23 @@ CBCGZelToolBarSetupPage::CBCGZelToolBarSetupPage(CMainFrame* frame, QWidget* par
 {
     setObjectName(QStringLiteral("ToolbarSetupPage741"));
     auto* column = new QVBoxLayout(this);
-    auto* looks = new QGroupBox(this);
+    setWindowTitle(fw::LoadResourceString(kPageCaption));
+    auto* looks = new QGroupBox(fw::LoadResourceString(kLooksTitle), this);
     auto* lookColumn = new QVBoxLayout(looks);
     m_looks = new QButtonGroup(this);
     for (int look = 1606; look <= 1610; ++look) {
-        auto* radio = new QRadioButton(QString::fromLatin1(LookName(look)), looks);
+        auto* radio = new QRadioButton(fw::LoadResourceString(unsigned(look)), looks);
         m_looks->addButton(radio, look);
         lookColumn->addWidget(radio);
     }
-    m_system = new QCheckBox(this);
+    m_system = new QCheckBox(fw::LoadResourceString(unsigned(kSystemThemeCheck)), this);
     m_system->setObjectName(QString::number(kSystemThemeCheck));
-    auto* themes = new QGroupBox(this);
+    auto* themes = new QGroupBox(fw::LoadResourceString(kThemesTitle), this);
     auto* themeColumn = new QVBoxLayout(themes);
     m_themes = new QButtonGroup(this);
     for (int theme : {129, 130, 131}) {
-        auto* radio = new QRadioButton(QStringLiteral("%1").arg(theme), themes);
+        // The themes go by the names of the programs whose menus they imitate, in every language.
+        auto* radio = new QRadioButton(CMainFrame::MenuThemeLabel(theme), themes);
         m_themes->addButton(radio, theme);
         themeColumn->addWidget(radio);
     }
@@ -66,11 +64,14 @@ CBCGZelToolBarSetupPage::CBCGZelToolBarSetupPage(CMainFrame* frame, QWidget* par
     m_animation->setObjectName(QString::number(kAnimationCombo));
     for (int i = 0; i < 4; ++i)
         m_animation->addItem(fw::LoadResourceString(unsigned(kFirstAnimationName + i)));
-    m_shadows = new QCheckBox(this);
+    m_shadows = new QCheckBox(fw::LoadResourceString(unsigned(kShadowsCheck)), this);
     m_shadows->setObjectName(QString::number(kShadowsCheck));
     column->addWidget(looks);
     column->addWidget(m_system);
     column->addWidget(themes);
+    auto* animationLabel = new QLabel(fw::LoadResourceString(kAnimationLabel), this);
+    animationLabel->setBuddy(m_animation);
+    column->addWidget(animationLabel);
     column->addWidget(m_animation);
     column->addWidget(m_shadows);
 

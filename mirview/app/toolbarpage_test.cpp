@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
 
 #include <gtest/gtest.h>
 
@@ -103,4 +104,34 @@ TEST_F(SetupPageTest, ClosingAppliesTheAnimationAndShadowsEvenWithNothingElseCha
     other.ShadowsBox()->setChecked(true);
     other.accept();
     EXPECT_FALSE(QApplication::isEffectEnabled(Qt::UI_FadeMenu));
+}
+
+TEST_F(SetupPageTest, ThePagesTextsComeFromTheSatelliteOfTheInterfaceLanguage)
+{
+    void* korean = LoadSatelliteDLL(MIR_BINARY_DIR "/bin/", 0x0412, "mirview");
+    ASSERT_NE(korean, nullptr);
+    fw::SetResourceModule(korean);
+    {
+        CBCGZelToolBarSetupPage page(frame.get());
+        EXPECT_EQ(page.windowTitle(), QString::fromUtf8("모양"));
+        const auto text = [&page](int id) {
+            for (QAbstractButton* b : page.findChildren<QAbstractButton*>())
+                if (b->objectName() == QString::number(id) || b->property("radioId").toInt() == id)
+                    return b->text();
+            return QString();
+        };
+        EXPECT_EQ(text(CBCGZelToolBarSetupPage::kSystemThemeCheck), QString::fromUtf8("시스템 테마 따르기"));
+        EXPECT_EQ(text(CBCGZelToolBarSetupPage::kShadowsCheck), QString::fromUtf8("메뉴 그림자"));
+        QStringList radios;
+        for (QRadioButton* r : page.findChildren<QRadioButton*>())
+            radios << r->text();
+        // The looks in Korean; the menu themes keep their programs' names.
+        EXPECT_TRUE(radios.contains(QString::fromUtf8("파랑")));
+        EXPECT_TRUE(radios.contains(QString::fromUtf8("은색")));
+        EXPECT_TRUE(radios.contains(QStringLiteral("MS Word 2003")));
+        EXPECT_TRUE(radios.contains(QString::fromUtf8("한글 2004")));
+        EXPECT_FALSE(radios.contains(QStringLiteral("Blue")));
+    }
+    fw::SetResourceModule(m_satellite);
+    dlclose(korean);
 }

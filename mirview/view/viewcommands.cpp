@@ -300,11 +300,15 @@ void CZelView::ToggleDisplayOption(int id)
         m_doc->UpdateAllViews(this);
     };
     switch (id) {
-    case 4715:
-        CopyToOptions(kOptRulers, toggle(1));
-        if (m_splitter)
+    case 4715: {
+        const int on = toggle(1);
+        CopyToOptions(kOptRulers, on);
+        if (m_splitter && on)
             m_splitter->RecalcLayout();
+        else if (m_splitter)
+            m_splitter->TurnRulersOff();
         break;
+    }
     case 4716: CopyToOptions(kOptParaMarks, toggle(4)); repaintAll(); break;
     case 4717: toggle(18); repaintAll(); break;
     case 4718: toggle(5); repaintAll(); break;

@@ -33,6 +33,8 @@ public:
     virtual bool FindPane(const CZelView* view, int& row, int& column) const = 0;
     // Lays the panes out again (rulers shown or hidden).
     virtual void RecalcLayout() {}
+    // Rulers off in every pane, then the panes laid out again.
+    virtual void TurnRulersOff() { RecalcLayout(); }
 };
 
 // The main frame's status-bar object: it formats the panes it draws itself.
