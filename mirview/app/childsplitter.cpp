@@ -285,22 +285,10 @@ void CChildSplitter::ShareScroll(CZelView* from, bool vertical, int action, bool
     if (m_sharing || !FindPane(from, row, column))
         return;
     QScrollBar* bar = vertical ? from->verticalScrollBar() : from->horizontalScrollBar();
-    int code = -1;
-    if (released) {
-        code = 4;
-    } else {
-        switch (action) {
-        case QAbstractSlider::SliderSingleStepSub: code = 0; break;
-        case QAbstractSlider::SliderSingleStepAdd: code = 1; break;
-        case QAbstractSlider::SliderPageStepSub: code = 2; break;
-        case QAbstractSlider::SliderPageStepAdd: code = 3; break;
-        case QAbstractSlider::SliderToMinimum: code = 6; break;
-        case QAbstractSlider::SliderToMaximum: code = 7; break;
-        // A dragged vertical thumb scrolls as it goes; a horizontal one when it is let go.
-        case QAbstractSlider::SliderMove: code = vertical ? 5 : -1; break;
-        default: break;
-        }
-    }
+    int code = released ? 4 : CZelView::ScrollCodeOfAction(action);
+    // A dragged vertical thumb scrolls as it goes; a horizontal one when it is let go.
+    if (code == 5 && !vertical)
+        code = -1;
     if (code < 0)
         return;
     const int position = bar->sliderPosition();

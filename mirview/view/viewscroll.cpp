@@ -298,20 +298,26 @@ void CZelView::ConnectScrollBars()
     }
 }
 
+int CZelView::ScrollCodeOfAction(int action)
+{
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: return 0;
+    case QAbstractSlider::SliderSingleStepAdd: return 1;
+    case QAbstractSlider::SliderPageStepSub: return 2;
+    case QAbstractSlider::SliderPageStepAdd: return 3;
+    case QAbstractSlider::SliderToMinimum: return 6;
+    case QAbstractSlider::SliderToMaximum: return 7;
+    case QAbstractSlider::SliderMove: return 5;
+    default: return -1;
+    }
+}
+
 void CZelView::OnScrollBarAction(bool vertical, int action)
 {
     QScrollBar* bar = vertical ? verticalScrollBar() : horizontalScrollBar();
-    int code = -1;
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepSub: code = 0; break;
-    case QAbstractSlider::SliderSingleStepAdd: code = 1; break;
-    case QAbstractSlider::SliderPageStepSub: code = 2; break;
-    case QAbstractSlider::SliderPageStepAdd: code = 3; break;
-    case QAbstractSlider::SliderToMinimum: code = 6; break;
-    case QAbstractSlider::SliderToMaximum: code = 7; break;
-    case QAbstractSlider::SliderMove: code = 5; break;
-    default: return;
-    }
+    const int code = ScrollCodeOfAction(action);
+    if (code < 0)
+        return;
     const int wanted = bar->sliderPosition();
     if (code != 5) {
         // The bar moves only where the view puts it.

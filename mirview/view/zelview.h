@@ -105,6 +105,9 @@ public:
     // ---- scrolling (viewscroll.cpp) ----
     bool OnScrollBy(QSize delta, bool doScroll);
     void UpdateScrollBars(int which) override;
+    // The scroll code (SB_*) of a scroll bar's action: 0/1 line, 2/3 page, 5 thumb track, 6/7 top
+    // and bottom; -1 for the rest.
+    static int ScrollCodeOfAction(int action);
     void OnHScroll(int code, int position);
     void OnVScroll(int code, int position);
     bool OnMouseWheel(Qt::KeyboardModifiers keys, Qt::MouseButtons buttons, int delta, QPoint screen);
