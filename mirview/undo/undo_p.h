@@ -64,12 +64,20 @@ inline void SelectRange(TCCaret* caret, TCLine* anchor, int anchorIndex, TCLine*
     caret->SetPosition(line, index, TCCaret::kBlock, true, false);
 }
 
-// The view leaves text mode so that the frames a replay restores can be selected; this empties
-// the selection and ends the caret's mode. Headless (no view) the engine keeps its mode.
+// The view's mouse modes, set through the view so that its cursor, selection marks and macro
+// recording follow. Arrow mode comes before a replay selects frames: the view empties the
+// selection and ends the caret's mode. Text mode comes before a replay puts a caret or a text
+// block back, and it too ends the caret's mode, so it precedes the placing. Without a view the
+// engine keeps its mode (the mode is the view's, and it is saved with the document).
 inline void EnterArrowMode(TCZelOp& op)
 {
     if (UndoServices().setArrowMode)
         UndoServices().setArrowMode(op);
+}
+inline void EnterTextMode(TCZelOp& op)
+{
+    if (UndoServices().setTextMode)
+        UndoServices().setTextMode(op);
 }
 
 // Shows a text caret, scrolls it into view and lets the table manager follow it.

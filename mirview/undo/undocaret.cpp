@@ -42,13 +42,13 @@ int TCUndoManager::ReplayDrop(TCZelOp* op, TCUndoRecord* base)
     }
     fw::DC* dc = op->GetViewDC();
     if (kind == 4) {
-        op->m_mouseMode = 0;
+        EnterArrowMode(*op);
         if (op->GetSelection())
             op->GetSelection()->AddTail(frame);
         if (caret)
             caret->SetPosition(lines[0], indexes[0], TCCaret::kObjects, false, false);
     } else {
-        op->m_mouseMode = 1;
+        EnterTextMode(*op);
         SelectRange(caret, lines[0], indexes[0], lines[1], indexes[1]);
     }
     drop(*op, dc, kind == 4 ? 0 : 1, r, lines[2], indexes[2]);
@@ -90,15 +90,13 @@ int TCUndoManager::ReplayCaretSelection(TCZelOp* op, TCUndoRecord* base)
     if (r->m_mode == TCCaret::kText) {
         if (!Resolve(doc, r->m_caretKey, line, index))
             return 0;
-        if (op)
-            op->m_mouseMode = 1;
+        EnterTextMode(*op);
         PlaceCaret(caret, line, index);
         caret->ShowCaret();
     } else if (r->m_mode == TCCaret::kBlock) {
         if (!Resolve(doc, r->m_caretKey, line, index) || !Resolve(doc, r->m_anchorKey, anchor, anchorIndex))
             return 0;
-        if (op)
-            op->m_mouseMode = 1;
+        EnterTextMode(*op);
         SelectRange(caret, anchor, anchorIndex, line, index);
     }
     r->m_mode = presentMode;

@@ -231,8 +231,7 @@ int TCUndoManager::UndoInsertFrames(TCZelOp* op, TCUndoRecord* base)
         TCLine* line = nullptr;
         int index = 0;
         if (r->m_caretFlag && caret && Resolve(doc, e->m_anchorKey, line, index, true)) {
-            if (UndoServices().setTextMode)
-                UndoServices().setTextMode(*op);
+            EnterTextMode(*op);
             PlaceCaret(caret, line, index);
             if (UndoServices().joinCellPieces)
                 UndoServices().joinCellPieces(doc, line);

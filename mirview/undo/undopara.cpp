@@ -76,6 +76,8 @@ int TCUndoManager::ReplayParagraphAttr(TCZelOp* op, TCUndoRecord* base)
         r->m_styles = std::move(styles);
     doc->SetModifiedMark(true);
     TCCaret* caret = CaretOf(op);
+    if (r->m_restoreSelection)
+        EnterTextMode(*op);
     HideCaret(caret);
     Compose(doc, from, Next(to) ? Next(to) : to);
     if (r->m_restoreSelection && caret && Resolve(doc, r->m_fromKey, from, fromIndex)
@@ -112,6 +114,7 @@ int TCUndoManager::ReplayBullets(TCZelOp* op, TCUndoRecord* base)
     if (!r || !doc || !KeySet(r->m_fromKey) || !KeySet(r->m_toKey) || !r->m_heads || !svc.removeBulletText
         || !svc.renumberBullets)
         return 0;
+    EnterTextMode(*op);
     WaitCursor wait;
     TCLine *from = nullptr, *to = nullptr;
     int fromIndex = 0, toIndex = 0;
@@ -191,6 +194,7 @@ int TCUndoManager::SwapOutlineLevel(TCZelOp* op, TCUndoRecord* base)
     const auto& depth = r->m_direction ? svc.decreaseBulletDepth : svc.increaseBulletDepth;
     if (!depth)
         return 0;
+    EnterTextMode(*op);
     WaitCursor wait;
     TCLine *from = nullptr, *to = nullptr;
     int fromIndex = 0, toIndex = 0;

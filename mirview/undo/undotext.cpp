@@ -794,6 +794,7 @@ int TCUndoManager::UndoInsertTextRange(TCZelOp* op, TCUndoRecord* base)
     if (!Resolve(doc, r->m_caretKey ? *r->m_caretKey : r->m_startKey, start, startIndex)
         || !Resolve(doc, r->m_endKey, end, endIndex))
         return 0;
+    EnterTextMode(*op);
     TCCaret* caret = CaretOf(op);
 
     if (r->m_paraAttr != -1 && start->GetParaAttIndex() != uint16_t(r->m_paraAttr)) {
