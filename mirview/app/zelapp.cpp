@@ -742,10 +742,12 @@ bool CZelApp::ProcessPrintSwitches()
         if (!IsSwitchArgument(arg))
             continue;
         const QString name = arg.mid(1);
-        if (name.compare(QLatin1String("p"), Qt::CaseInsensitive) == 0)
+        if (name.compare(QLatin1String("p"), Qt::CaseInsensitive) == 0) {
             at = i;
-        else if (name.compare(QLatin1String("pt"), Qt::CaseInsensitive) == 0)
-            at = i, printTo = true;
+        } else if (name.compare(QLatin1String("pt"), Qt::CaseInsensitive) == 0) {
+            at = i;
+            printTo = true;
+        }
     }
     if (at < 0)
         return false;

@@ -547,6 +547,15 @@ TEST(Switches, APrintStartWithoutAFileEndsWithoutPrinting)
     EXPECT_EQ(app.ExitInstance(), 0);
 }
 
+// The real program: a print start of a missing file prints nothing and says so.
+TEST(Switches, TheProgramEndsAPrintStartOfAMissingFileWithAnError)
+{
+    QTemporaryDir dir;
+    const ProgramRun run = RunProgram({"/p", dir.filePath("gone.mrt")});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_TRUE(run.err.contains("nothing was printed")) << run.err.toStdString();
+}
+
 TEST(Exit, AChangedInterfaceLanguageDropsTheSavedBarLayouts)
 {
     fw::TempProfile profile;
