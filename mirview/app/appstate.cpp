@@ -7,6 +7,7 @@
 
 #include "app/appservices.h"
 #include "app/helperlib.h"
+#include "hangul/quickcorrector.h"
 #include "framework/profile.h"
 #include "framework/prompt.h"
 
@@ -53,6 +54,14 @@ void TCAppState::Release()
     BindPackingLibrary(false);
     m_printerName.clear();
     m_initialized = false;
+}
+
+void TCAppState::SetQuickCorrectionSwitch(uint8_t value)
+{
+    if (TCQuickCorrector* corrector = QuickCorrector()) {
+        corrector->Table().quickCorrection = value;
+        corrector->Table().changed = true;
+    }
 }
 
 void TCAppState::SetChosenPrinterName(const QString& name)

@@ -38,6 +38,10 @@ public:
     const QString& ChosenPrinterName() const { return m_printerName; }
     // A null name changes nothing.
     void SetChosenPrinterName(const QString& name);
+    void ClearChosenPrinterName() { m_printerName.clear(); }
+    // The quick-correction switch of the program's corrector, marked changed so that it is saved;
+    // nothing while there is no corrector.
+    void SetQuickCorrectionSwitch(uint8_t value);
 
 private:
     bool m_initialized = false;

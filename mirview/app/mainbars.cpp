@@ -452,6 +452,13 @@ void CMainFrame::SaveThemeWorkspace(int themeId)
             fw::WriteProfileBinary(group, QStringLiteral("Bar%1").arg(bar->GetResourceId()), bar->Serialize());
 }
 
+void CMainFrame::DropSavedBarLayouts()
+{
+    for (int themeId = 129; themeId <= 131; ++themeId)
+        fw::ProfileDeleteKey(fw::ProfileRoot::User,
+                             QString::fromLatin1(fw::kAppProfileKey) + QLatin1Char('\\') + ThemeGroup(themeId));
+}
+
 bool CMainFrame::LoadThemeWorkspace(int themeId)
 {
     const QString group = ThemeGroup(themeId);

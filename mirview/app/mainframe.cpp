@@ -375,6 +375,12 @@ void CMainFrame::SaveWindowPlacement()
 
 bool CMainFrame::OnOpenFromOtherInstance(const QString& text)
 {
+    // Nothing of a document handed over with /v can be undone while it opens.
+    struct ViewModeOpen {
+        explicit ViewModeOpen(bool on) : saved(g_OpeningInViewMode) { g_OpeningInViewMode = on || saved; }
+        ~ViewModeOpen() { g_OpeningInViewMode = saved; }
+        bool saved;
+    };
     CZelApp& app = TheApp();
     const THandOverRequest request = ParseHandOverText(text);
     app.m_readOnlyViewing = request.viewOnly;
@@ -385,7 +391,12 @@ bool CMainFrame::OnOpenFromOtherInstance(const QString& text)
     const int availability = app.CheckDocumentAvailable(path, app.m_quiet, &writable, &held);
     if (availability != kAvailableOpen && availability != kAvailableReadOnly)
         return true;
-    if (CZelDoc* doc = app.OpenDocumentOfType(path, -1, false, held, 1)) {
+    CZelDoc* doc = nullptr;
+    {
+        const ViewModeOpen viewMode(request.viewOnly);
+        doc = app.OpenDocumentOfType(path, -1, false, held, 1);
+    }
+    if (doc) {
         app.NoteOpenedDocument(path, doc, writable, held);
         doc->m_flags |= 0x800;
         app.m_readOnlyViewing = false;
@@ -561,6 +572,9 @@ bool CMainFrame::OnCommand(int id)
 
 bool CMainFrame::OnFrameCommand(int id)
 {
+    // Keys reach commands without a menu: what the application shows disabled does not run.
+    if (fw::ui::CmdUI state(id); TheApp().OnUpdateCommand(state) && !state.IsEnabled())
+        return true;
     if (id >= RecentFileMenuList::kFirstCommand && id <= RecentFileMenuList::kLastCommand)
         return OnOpenRecentFile(id);
     switch (id) {
@@ -630,7 +644,7 @@ bool CMainFrame::OnFrameCommand(int id)
             OnToolbarVisibilityCommand(id);
             return true;
         }
-        return false;
+        return TheApp().OnCommand(id);
     }
 }
 
@@ -651,11 +665,9 @@ void CMainFrame::OnUpdateCommand(fw::ui::CmdUI& ui)
 
 void CMainFrame::OnUpdateFrameCommand(fw::ui::CmdUI& ui)
 {
-    if (ui.GetID() >= RecentFileMenuList::kFirstCommand && ui.GetID() <= RecentFileMenuList::kLastCommand) {
-        RecentFileMenuList* list = RecentFiles();
-        ui.Enable(list && !(*list)[ui.GetID() - RecentFileMenuList::kFirstCommand].isEmpty());
+    // Open, close, print set-up and the recent files are the application's.
+    if (TheApp().OnUpdateCommand(ui))
         return;
-    }
     switch (ui.GetID()) {
     case kCmdDefaultProgram:
     case kCmdOpenCopy:
@@ -675,7 +687,6 @@ void CMainFrame::OnUpdateFrameCommand(fw::ui::CmdUI& ui)
         ui.Enable(child && child->GetSplitterWindow()->CanSplit());
         return;
     }
-    case kIdFileOpen:
     case kCmdCustomize:
     case kCmdAppearance:
     case kCmdCascade:

@@ -196,6 +196,8 @@ public:
     bool IsLargeIcons() const { return m_bLargeIcons; }
     void ApplyMenuBarOption();
     QMenuBar* GetMenuBar() const { return m_pMenuBar; }
+    // Forgets the bars' layouts saved for each theme (after a change of the interface language).
+    static void DropSavedBarLayouts();
 
     // A child frame for a document that was opened; it becomes the active child.
     CChildFrame* AddDocumentWindow(CZelDoc* doc);

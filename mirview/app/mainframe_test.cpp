@@ -470,3 +470,95 @@ TEST(StatusValues, AfterASettingsChangeTheBarTakesTheChosenLanguagesFace)
         EXPECT_EQ(CMainStatusBar::SettingsFont(c.defined, c.session).family(), c.face);
     }
 }
+
+// ---- the application's commands through the frame -----------------------------------------------
+
+#include "app/recentfiles.h"
+#include "docfile/doctemplate.h"
+#include "framework/ui/dialogrunner.h"
+
+TEST_F(FrameOptionsTest, OpenCloseAndTheRecentFilesFollowTheActiveDocumentAndItsPreview)
+{
+    const auto enabled = [this](int id) {
+        fw::ui::CmdUI ui(id);
+        frame->OnUpdateCommand(ui);
+        return ui.IsEnabled();
+    };
+    LoadRecentFileList();
+    ASSERT_NE(RecentFiles(), nullptr);
+    const QString path = dir.filePath("welcome.mrt");
+    AddToRecentFileList(path);
+    EXPECT_FALSE(enabled(57602));
+    EXPECT_TRUE(enabled(57601));
+    EXPECT_TRUE(enabled(57606));
+    EXPECT_TRUE(enabled(57616));
+    EXPECT_FALSE(enabled(57617));
+
+    CZelDoc* doc = app.OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(enabled(57602));
+    frame->GetActiveView()->OnCommand(57609);
+    ASSERT_TRUE(doc->m_inViewPreview);
+    // While the active document previews nothing else opens.
+    EXPECT_FALSE(enabled(57601));
+    EXPECT_FALSE(enabled(57616));
+    EXPECT_TRUE(enabled(57602));
+    {
+        // Nor through a key: the open dialog does not come.
+        fw::ui::ScopedDialogScript script;
+        frame->OnCommand(57601);
+        EXPECT_TRUE(script.Shown().empty());
+    }
+    frame->GetActiveView()->OnCommand(57609);
+    ASSERT_FALSE(doc->m_inViewPreview);
+    EXPECT_TRUE(enabled(57601));
+    EXPECT_TRUE(enabled(57616));
+
+    // Close: the document and its window go.
+    EXPECT_TRUE(frame->OnCommand(57602));
+    EXPECT_TRUE(frame->MdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(app.GetDocTemplate()->GetDocumentCount(), 0);
+    EXPECT_FALSE(enabled(57602));
+    DropRecentFileList();
+}
+
+TEST_F(FrameOptionsTest, CloseAsksOnceForAChangedDocumentAndCancelKeepsIt)
+{
+    CZelDoc* doc = app.OpenDocumentFile(dir.filePath("welcome.mrt"));
+    ASSERT_NE(doc, nullptr);
+    // Opened for editing, changed.
+    doc->m_flags &= ~CZelDoc::kReadOnly;
+    doc->SetModifiedMark(true);
+    fw::ScriptedResponder prompts;
+    prompts.Queue(fw::IDCANCEL);
+    const fw::ScopedPromptResponder scope(&prompts);
+    EXPECT_TRUE(frame->OnCommand(57602));
+    EXPECT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(app.GetDocTemplate()->GetDocumentCount(), 1);
+    // No: closed unsaved, asked once.
+    prompts.Queue(fw::IDNO);
+    EXPECT_TRUE(frame->OnCommand(57602));
+    EXPECT_EQ(prompts.Shown().size(), 2u);
+    EXPECT_TRUE(frame->MdiArea()->subWindowList().isEmpty());
+    EXPECT_EQ(app.GetDocTemplate()->GetDocumentCount(), 0);
+}
+
+TEST_F(FrameOptionsTest, TheCaretsPageGoesToTheDockedPanesOnceTheKeyboardIsInTheView)
+{
+    ASSERT_NE(app.OpenDocumentFile(dir.filePath("welcome.mrt")), nullptr);
+    frame->show();
+    QApplication::setActiveWindow(frame.get());
+    CZelView* view = frame->GetActiveView();
+    ASSERT_NE(view, nullptr);
+    frame->MdiArea()->setFocus();
+    QCoreApplication::processEvents();
+    app.m_pageNumberRequest = true;
+    app.OnIdle(0);
+    EXPECT_TRUE(app.m_pageNumberRequest);
+    view->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == view);
+    app.OnIdle(0);
+    EXPECT_FALSE(app.m_pageNumberRequest);
+}

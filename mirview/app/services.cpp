@@ -10,6 +10,7 @@
 #include "app/filedialog.h"
 #include "app/mainframe.h"
 #include "app/noticedialogs.h"
+#include "app/printsetup.h"
 #include "app/shellservices.h"
 #include "app/tipdialog.h"
 #include "app/zelapp.h"
@@ -235,6 +236,9 @@ void InstallDocumentServices()
         RegisterAutoSaveRecoveryDialog();
         ViewServices().createAutoSaveRecoveryDialog = CreateAutoSaveRecoveryDialog;
         RegisterDefaultProgramDialog();
+        RegisterPrintSetupDialog();
+        // Nothing can be undone while a /v document opens.
+        UndoServices().openingFromCommandLine = [] { return g_OpeningInViewMode; };
         RegisterTipDialog();
         RegisterInfoNotices();
         RegisterToolbarCustomizeDialog();

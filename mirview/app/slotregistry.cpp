@@ -81,7 +81,6 @@ constexpr char kJisCodes[] = "jiscodes (outside library)";
 
 // The work that builds an owner not built yet: an open issue by its title, or what is not
 // scheduled.
-constexpr char kShellIssue[] = "\"Application shell I: start-up, shutdown, opening, batch switches, utilities\"";
 constexpr char kFormattingIssue[] = "\"Formatting: character and paragraph attributes, bullets and outline numbering\"";
 constexpr char kNoteAreas[] = "not scheduled: note areas, headers and footers (editing engine)";
 constexpr char kNotes[] = "not scheduled: footnotes and endnotes (editing engine)";
@@ -523,7 +522,6 @@ const TCUnfilledSlot kUnfilled[] = {
 
     {"UndoServices()", "listSelectionCount", "not scheduled: the undo and redo drop-down lists (widgetry)"},
     {"UndoServices()", "resetListSelection", "not scheduled: the undo and redo drop-down lists (widgetry)"},
-    {"UndoServices()", "openingFromCommandLine", kShellIssue},
     {"UndoServices()", "applyFormGrid", "not scheduled: laying a document out on a form grid (editing engine)"},
     {"UndoServices()", "dropSelection", "not scheduled: paste and drop in the view"},
     {"UndoServices()", "extractNoteTexts", kNotes},

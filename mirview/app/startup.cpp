@@ -31,6 +31,7 @@
 #include "framework/ui/widgetprompt.h"
 #include "satloader.h"
 #include "spell/spellsession.h"
+#include "view/zelview.h"
 
 namespace {
 
@@ -50,6 +51,9 @@ constexpr char kHelp[] =
     "  /G<n>         open the first view at page n\n"
     "  /A src dst    write document src to dst and end; exit status 0 only\n"
     "                when dst was written (no display needed)\n"
+    "  /p file       print file on the current printer and end\n"
+    "  /pt file printer  print file on the named printer and end; exit status 0\n"
+    "                only when the job went to the printer\n"
     "  /C, /M, /T file  save every page of file as numbered PCX, WMF or TIFF\n"
     "                pictures and end\n"
     "  /H, /IT, /R, /W file  import file from another word processor's\n"
@@ -66,6 +70,8 @@ constexpr char kMissingResources[] = "You have resource Dlls missing. Please ins
 // the one the program runs in.
 constexpr size_t kTypingStateOption = 620;
 constexpr size_t kUiLanguageOption = 1898;
+// The options' full-screen mode.
+constexpr size_t kFullScreenOption = 606;
 
 // "/X…" or "-X…" with X a letter or digit; a "/" argument that names a file, or holds another
 // slash, is a path.
@@ -98,8 +104,14 @@ int RunWithWindows(CZelApp& zel)
     for (CZelDoc* doc : zel.OpenCommandLineFiles())
         frame.OnUpdateFrameTitle(doc);
     frame.ShowAsPlaced();
+    // A run that ended in full screen starts in it: the frame covers its monitor's work area.
+    if (const TCAppEnv* env = GetAppEnv(); env && env->GetOptionU8(kFullScreenOption))
+        frame.FitToMonitorWorkArea();
     zel.FinishStartUp();
     BuildKeyboardLayoutList();
+    // The keyboard goes to the active document's view.
+    if (CZelView* view = frame.GetActiveView())
+        view->setFocus();
     // Every interactive start shows the open dialog.
     frame.OnCommand(CMainFrame::kIdFileOpen);
     const int code = QApplication::exec();
@@ -219,6 +231,9 @@ int RunMirview(int argc, char** argv)
     }
     zel.InitCore(args);
     if (zel.ProcessImportSwitches() == -1)
+        return zel.ExitInstance();
+    // A print start prints its file and ends.
+    if (zel.ProcessPrintSwitches())
         return zel.ExitInstance();
     for (int i = 1; i < argc; ++i)
         if (IsSwitch(argv[i]) && !std::strchr("gGvVaA", argv[i][1]))

@@ -5,10 +5,12 @@
 #include <random>
 #include <utility>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include "app/appenv.h"
@@ -18,11 +20,14 @@
 #include "app/helperlib.h"
 #include "app/limitpath.h"
 #include "app/mainframe.h"
+#include "app/printsetup.h"
+#include "app/recentfiles.h"
 #include "app/recovery.h"
 #include "app/shellservices.h"
 #include "app/startup.h"
 #include "docfile/autosave.h"
 #include "docfile/doctemplate.h"
+#include "dialogs/bullet.h"
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
 #include "view/viewhosts.h"
@@ -31,15 +36,46 @@
 #include "framework/profile.h"
 #include "framework/strings.h"
 #include "framework/prompt.h"
+#include "framework/print/spooler.h"
+#include "framework/ui/command.h"
 #include "model/modelprompt.h"
+#include "framework/print/printerdc.h"
+#include "print/printjob.h"
+#include "print/printoptions.h"
 #include "pathstore.h"
 #include "spell/backgroundspell.h"
 
 bool g_bDocumentLoading = false;
+bool g_OpeningInViewMode = false;
 
 namespace {
 // Options file offset: ask at exit whether a large clip stays on the clipboard.
 constexpr size_t kLargeClipQuestionOption = 1372;
+// The application's commands and the framework's ones it answers for.
+constexpr int kCmdFileOpen = 57601;
+constexpr int kCmdFileClose = 57602;
+constexpr int kCmdPrintSetup = 57606;
+constexpr int kCmdFirstRecentFile = 57616;
+constexpr int kCmdLastRecentFile = 57631;
+constexpr uint16_t kKoreanLanguage = 1042;
+
+// The system's default locale as a language id, for the Korean face names of the defaults.
+uint16_t SystemLanguageId()
+{
+    return QLocale::system().language() == QLocale::Korean ? kKoreanLanguage : 0;
+}
+
+// Sets the flag for the scope when on, and puts the previous value back.
+class ViewModeOpenScope {
+public:
+    explicit ViewModeOpenScope(bool on) : m_saved(g_OpeningInViewMode) { g_OpeningInViewMode = on || m_saved; }
+    ~ViewModeOpenScope() { g_OpeningInViewMode = m_saved; }
+    ViewModeOpenScope(const ViewModeOpenScope&) = delete;
+    ViewModeOpenScope& operator=(const ViewModeOpenScope&) = delete;
+
+private:
+    bool m_saved;
+};
 }
 
 namespace {
@@ -86,7 +122,7 @@ void WriteSpecialCharDefaults(unsigned short language)
         bytes.append(char(c >> 8));
     }
     fw::WriteProfileBinary(section, QStringLiteral("MRU_CharCode"), bytes);
-    const bool korean = language == 1042 && QLocale::system().language() == QLocale::Korean;
+    const bool korean = language == kKoreanLanguage && SystemLanguageId() == kKoreanLanguage;
     const QString face = korean ? QString::fromUtf8("바탕") : QStringLiteral("Batang");
     for (int n = 1; n <= 21; ++n)
         fw::WriteProfileString(section, QStringLiteral("MRU_CharFont%1").arg(n, 2), face);
@@ -102,10 +138,15 @@ QString HelpFileOf(unsigned short language)
     }
 }
 
+// "/X…" or "-X…"; a "/" argument that names a file, or holds another slash, is a path (a missing
+// /home/… file is no /H import).
 bool IsSwitchArgument(const QString& arg)
 {
-    return arg.size() >= 2 && (arg.at(0) == QLatin1Char('/') || arg.at(0) == QLatin1Char('-'))
-           && !QFileInfo::exists(arg);
+    if (arg.size() < 2 || (arg.at(0) != QLatin1Char('/') && arg.at(0) != QLatin1Char('-')))
+        return false;
+    if (arg.at(0) == QLatin1Char('-'))
+        return !QFileInfo::exists(arg);
+    return arg.indexOf(QLatin1Char('/'), 1) < 0 && !QFileInfo::exists(arg);
 }
 
 void ReportOnStderr(const QString& text)
@@ -188,6 +229,9 @@ bool CZelApp::InitApplication()
 void CZelApp::InitCore(const QStringList& args)
 {
     m_args = args;
+    // The auto-save log starts switched off; opening it then opens nothing.
+    SetAutoSaveLogSwitch(false);
+    OpenAutoSaveLog();
     m_instanceGuid = QUuid::createUuid();
     WriteProcessState(m_instanceGuid, kStateStartUp, true);
     m_started = true;
@@ -200,6 +244,9 @@ void CZelApp::InitCore(const QStringList& args)
     RegisterClipboardFormats();
     m_template = std::make_unique<TCDocTemplate>();
     m_template->m_quiet = m_quiet;
+    // The bullet dialog's recent symbols start from the options' ones.
+    if (const TCAppEnv* env = GetAppEnv(); env && env->GetBulletArray())
+        env->GetBulletArray()->SaveRecentSymbols(UiLanguage(), SystemLanguageId());
     WriteSpecialCharDefaults(UiLanguage());
 }
 
@@ -252,9 +299,15 @@ bool CZelApp::OnIdle(int count)
         return false;
     if (ViewGlobals().deferredArmed)
         view->OnIdleRepaint();
-    if (TCZelOp* op = view->GetZelOp()) {
+    TCZelOp* op = view->GetZelOp();
+    if (op) {
         op->LayoutInBackground();
         CheckSpellingInBackground(*op);
+    }
+    // The docked panes learn the caret's page once the keyboard is in the view.
+    if (m_pageNumberRequest && !m_embedded && op && view->isAncestorOf(QApplication::focusWidget())) {
+        m_mainFrame->PostDockTemplate(23, int16_t(op->GetCurrentPageNumber(false)));
+        m_pageNumberRequest = false;
     }
     return false;
 }
@@ -288,6 +341,9 @@ int CZelApp::ExitInstance()
             fw::WriteProfileInt(QStringLiteral("Resource Language"), QStringLiteral("ID"), language);
             fw::WriteProfileInt(QStringLiteral("Resource Language"), QStringLiteral("ChangedLanguage"),
                                 language != UiLanguage() ? 1 : 0);
+            // The bars' saved layouts carry this language's names: the next start builds them anew.
+            if (language != UiLanguage())
+                CMainFrame::DropSavedBarLayouts();
         }
         // The update-check switch goes back as it was read (1 when it was missing).
         const QString updateKey = QStringLiteral("Mireth\\9.01");
@@ -310,6 +366,74 @@ int CZelApp::ExitInstance()
     TCAppState::Instance().Release();
     DeleteLimitPathPolicy();
     return m_batchExitCode;
+}
+
+namespace {
+
+// The active document shows its pages in print preview.
+bool ActiveDocumentPreviews(const TCDocTemplate* tmpl)
+{
+    const CZelDoc* doc = tmpl ? tmpl->GetActiveDocument() : nullptr;
+    return doc && ViewServices().inPrintPreview && ViewServices().inPrintPreview(*doc);
+}
+
+} // namespace
+
+bool CZelApp::OnCommand(int id)
+{
+    switch (id) {
+    case kCmdFileClose: {
+        // The framework's close of the active document: it may save first, then its window and
+        // the document go.
+        CZelDoc* doc = m_template ? m_template->GetActiveDocument() : nullptr;
+        if (!doc || !doc->SaveModified())
+            return true;
+        // Every window of the document goes first (a preview's too, even one already closing):
+        // no view may outlive it.
+        if (m_mainFrame)
+            for (CChildFrame* child : m_mainFrame->findChildren<CChildFrame*>())
+                if (child->GetDocument() == doc)
+                    delete child;
+        // The question was asked and answered above.
+        doc->SetModifiedMark(false);
+        m_template->CloseDocument(doc);
+        return true;
+    }
+    case kCmdPrintSetup:
+        RunPrintSetup();
+        // Print dialogs choose their printer afresh after a set-up.
+        TCAppState::Instance().ClearChosenPrinterName();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CZelApp::OnUpdateCommand(fw::ui::CmdUI& ui)
+{
+    const int id = ui.GetID();
+    const bool hasActive = m_template && m_template->GetActiveDocument();
+    if (id == kCmdFileOpen) {
+        ui.Enable(!(hasActive && (ActiveDocumentPreviews(m_template.get()) || m_embedded)));
+        return true;
+    }
+    if (id == kCmdFileClose) {
+        ui.Enable(hasActive);
+        return true;
+    }
+    if (id == kCmdPrintSetup) {
+        ui.Enable(true);
+        return true;
+    }
+    if (id >= kCmdFirstRecentFile && id <= kCmdLastRecentFile) {
+        RecentFileMenuList* list = RecentFiles();
+        const bool entry = list && id - kCmdFirstRecentFile < list->GetSize()
+                           && !(*list)[id - kCmdFirstRecentFile].isEmpty();
+        // Every entry greys while the active document previews.
+        ui.Enable(entry && !ActiveDocumentPreviews(m_template.get()));
+        return true;
+    }
+    return false;
 }
 
 int CZelApp::CheckDocumentAvailable(const QString& path, bool quiet, bool* folderWritable, bool* held)
@@ -609,6 +733,79 @@ int CZelApp::ProcessImportSwitches()
     return 0;
 }
 
+bool CZelApp::ProcessPrintSwitches()
+{
+    int at = -1;
+    bool printTo = false;
+    for (int i = 1; i < m_args.size() && at < 0; ++i) {
+        const QString& arg = m_args.at(i);
+        if (!IsSwitchArgument(arg))
+            continue;
+        const QString name = arg.mid(1);
+        if (name.compare(QLatin1String("p"), Qt::CaseInsensitive) == 0) {
+            at = i;
+        } else if (name.compare(QLatin1String("pt"), Qt::CaseInsensitive) == 0) {
+            at = i;
+            printTo = true;
+        }
+    }
+    if (at < 0)
+        return false;
+    const QString file = at + 1 < m_args.size() ? m_args.at(at + 1) : QString();
+    // /pt names the printer (its driver and port mean nothing to the scheduler); /p prints on the
+    // current one.
+    QString printer = printTo && at + 2 < m_args.size() ? m_args.at(at + 2) : QString();
+    if (file.isEmpty() || (printTo && printer.isEmpty())) {
+        ReportOnStderr(QStringLiteral("%1 needs a file%2").arg(m_args.at(at), printTo ? QStringLiteral(" and a printer") : QString()));
+        m_batchExitCode = 2;
+        return true;
+    }
+    if (!QFileInfo(file).isFile()) {
+        ReportOnStderr(QStringLiteral("%1 is no file; nothing was printed").arg(file));
+        m_batchExitCode = 3;
+        return true;
+    }
+    if (!printTo)
+        printer = EffectivePrinterName();
+    if (printer.isEmpty() || !fw::print::FindDestination(printer)) {
+        ReportOnStderr(printer.isEmpty() ? QStringLiteral("no printer is set up; nothing was printed")
+                                         : QStringLiteral("there is no printer %1; nothing was printed").arg(printer));
+        m_batchExitCode = 5;
+        return true;
+    }
+    CZelDoc* doc = OpenDocumentOfType(QFileInfo(file).absoluteFilePath(), -1, false, 0, 0);
+    if (!doc) {
+        ReportOnStderr(QStringLiteral("%1 could not be opened; nothing was printed").arg(file));
+        m_batchExitCode = 3;
+        return true;
+    }
+    int job = 0;
+    {
+        // The job needs a view of the document; no window is made for it.
+        CZelView view(doc);
+        view.OnInitialUpdate();
+        TCPrintInfo info;
+        info.userData = TCPrintOptions::Current().Data();
+        for (const std::optional<fw::DevMode>& mode : PrintState().devModeCache)
+            if (mode && mode->deviceName == printer.left(31))
+                info.devMode = *mode;
+        info.dc = fw::PrinterDC::Create(printer, info.devMode ? &*info.devMode : nullptr);
+        info.direct = true;
+        if (info.dc)
+            job = view.RunPrintJob(info);
+    }
+    if (job <= 0) {
+        ReportOnStderr(QStringLiteral("%1 could not be printed on %2").arg(file, printer));
+        m_batchExitCode = 6;
+    } else {
+        m_batchExitCode = 0;
+    }
+    // The printed document closes unchanged.
+    doc->SetModifiedMark(false);
+    m_template->CloseDocument(doc);
+    return true;
+}
+
 std::vector<CZelDoc*> CZelApp::OpenCommandLineFiles()
 {
     std::vector<CZelDoc*> opened;
@@ -621,7 +818,11 @@ std::vector<CZelDoc*> CZelApp::OpenCommandLineFiles()
         const int answer = CheckDocumentAvailable(path, m_quiet, &writable, &held);
         if (answer == kAvailableAlreadyOpen)
             continue;
-        CZelDoc* doc = OpenDocumentOfType(path, -1, false, 0, 0);
+        CZelDoc* doc = nullptr;
+        {
+            ViewModeOpenScope viewMode(m_readOnlyStart);
+            doc = OpenDocumentOfType(path, -1, false, 0, 0);
+        }
         if (!doc)
             continue;
         if (m_readOnlyStart) {

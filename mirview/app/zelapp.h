@@ -18,10 +18,16 @@
 
 class CMainFrame;
 class CZelDoc;
+namespace fw::ui {
+class CmdUI;
+}
 class TCDocTemplate;
 
 // Set while a document is read or written: idle work waits until it is clear.
 extern bool g_bDocumentLoading;
+// Set while a document named with /V (on this start's command line or handed over by another
+// start) is being opened: nothing can be undone or redone meanwhile.
+extern bool g_OpeningInViewMode;
 
 // Import type of a path by its extension (after the last "."; without case): 0 native, 5, 7, 9,
 // 10, 11, 16, 17, 22 the other formats, 26 any other extension, -1 refused or no extension.
@@ -71,6 +77,10 @@ public:
     void InitCore(const QStringList& args);
     // Batch and import switches: 0 nothing, 1 a document was imported, -1 a batch job ran.
     int ProcessImportSwitches();
+    // The print switches /p file and /pt file printer [driver port]: the file opens, prints on the
+    // current printer (/p) or the named one (/pt) and closes. False when neither switch was given;
+    // the exit code of the job is left in m_batchExitCode (0 only when the job went to the printer).
+    bool ProcessPrintSwitches();
     // Opens the command-line files (after the recovery); the documents opened.
     std::vector<CZelDoc*> OpenCommandLineFiles();
     // Runs the recovery when the recovery list holds records, then deletes their keys.
@@ -92,6 +102,13 @@ public:
     // Exit: process-state marks, language, application state, policy. Returns the exit code.
     int ExitInstance();
 
+    // The application's own commands, after the view and the frame: 57602 close, 57606 print
+    // set-up. False when the id is not one of them.
+    bool OnCommand(int id);
+    // The state of the application's commands (57601, 57602, 57606, the recent files); false when
+    // the id is not one of them.
+    bool OnUpdateCommand(fw::ui::CmdUI& ui);
+
     CZelDoc* OpenDocumentFile(const QString& path);
     // Command 4002: opens the chosen files, as untitled copies named after them when the dialog's
     // copy option is set.
@@ -112,6 +129,8 @@ public:
 
     // Program-wide values of the start.
     int m_startPage = 0;
+    // The docked panes want the caret's page number at the next idle moment.
+    bool m_pageNumberRequest = false;
     bool m_readOnlyStart = false;
     // /V also gives the first view the viewer's display preset.
     bool m_readOnlyViewing = false;

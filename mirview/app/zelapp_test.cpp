@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/appenv.h"
 #include "app/appservices.h"
 #include "app/appstate.h"
 #include "app/availability.h"
@@ -23,6 +24,10 @@
 #include "app/procstate.h"
 #include "app/recovery.h"
 #include "app/services.h"
+#include "app/startup.h"
+#include "dialogs/bullet.h"
+#include "hangul/quickcorrector.h"
+#include "undo/undorecord.h"
 #include "docfile/doctemplate.h"
 #include "docfile/olefile_testing.h"
 #include "docfile/zeldoc.h"
@@ -465,4 +470,125 @@ TEST(OpenCopy, ChosenFilesOpenAsUntitledCopiesOnlyWithTheCopyOption)
     app.OnOpenCopy();
     EXPECT_EQ(app.GetDocTemplate()->GetDocumentCount(), 2);
     app.ExitInstance();
+}
+
+TEST(StartUp, TheAutoSaveLogStartsOffAndTheOptionsRecentBulletsAreWritten)
+{
+    fw::TempProfile profile;
+    TCAppEnv env;
+    env.SetDefaults();
+    TCAppEnv* previous = GetAppEnv();
+    SetAppEnv(&env);
+    SetAutoSaveLogSwitch(true);
+    CZelApp app;
+    app.InitCore({"mirview"});
+    EXPECT_FALSE(AutoSaveLogSwitch());
+    // The six symbols of the options' first bullets, two bytes each.
+    const QByteArray symbols = fw::GetProfileBinary(QStringLiteral("Edit config"), QStringLiteral("Bullet_data"));
+    ASSERT_EQ(symbols.size(), 12);
+    const TCBulletLevel* first = env.GetBulletArray()->GetAt(0)->GetLevel(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(uint8_t(symbols[0]) | uint8_t(symbols[1]) << 8, first->symbol);
+    app.ExitInstance();
+    SetAppEnv(previous);
+}
+
+// Nothing can be undone while the first document of a /v start opens; the second opens as usual.
+TEST(Switches, OnlyTheViewOnlyDocumentOpensWithUndoHeldBack)
+{
+    fw::TempProfile profile;
+    QTemporaryDir dir;
+    const QString letter = dir.filePath("letter.mrt");
+    const QString memo = dir.filePath("memo.mrt");
+    WriteTwoPageDocument(letter);
+    WriteTwoPageDocument(memo);
+    ASSERT_TRUE(UndoServices().openingFromCommandLine) << "installed by the document services";
+    CZelApp app;
+    app.InitCore({"mirview", "/v", letter, memo});
+    ASSERT_EQ(app.ProcessImportSwitches(), 0);
+    std::vector<bool> heldBack;
+    app.m_onDocumentOpened = [&heldBack](CZelDoc*) { heldBack.push_back(UndoServices().openingFromCommandLine()); };
+    const std::vector<CZelDoc*> opened = app.OpenCommandLineFiles();
+    app.m_onDocumentOpened = nullptr;
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(heldBack, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(UndoServices().openingFromCommandLine());
+    EXPECT_TRUE(opened[0]->m_flags & 0x800);
+    app.ExitInstance();
+}
+
+TEST(Switches, APrintStartWithoutAFileEndsWithoutPrinting)
+{
+    fw::TempProfile profile;
+    QTemporaryDir dir;
+    const struct {
+        QStringList args;
+        int exitCode;
+    } cases[] = {
+        {{"mirview", "/p"}, 2},
+        {{"mirview", "/pt", dir.filePath("letter.mrt")}, 2},
+        {{"mirview", "/p", dir.filePath("gone.mrt")}, 3},
+        {{"mirview", "-PT", dir.filePath("gone.mrt"), "printer", "driver", "port"}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        CZelApp app;
+        app.InitCore(c.args);
+        ASSERT_EQ(app.ProcessImportSwitches(), 0);
+        EXPECT_TRUE(app.ProcessPrintSwitches());
+        EXPECT_EQ(app.ExitInstance(), c.exitCode);
+    }
+    // Other switches are no print start, and a missing absolute path is no switch at all (it was
+    // taken for /T, /H and the like).
+    CZelApp app;
+    app.InitCore({"mirview", "/g2", "/v", dir.filePath("gone.mrt"), "/home/gone.mrt", "/tmp/gone.mrt"});
+    EXPECT_EQ(app.ProcessImportSwitches(), 0);
+    EXPECT_FALSE(app.ProcessPrintSwitches());
+    EXPECT_EQ(app.ExitInstance(), 0);
+}
+
+// The real program: a print start of a missing file prints nothing and says so.
+TEST(Switches, TheProgramEndsAPrintStartOfAMissingFileWithAnError)
+{
+    QTemporaryDir dir;
+    const ProgramRun run = RunProgram({"/p", dir.filePath("gone.mrt")});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_TRUE(run.err.contains("nothing was printed")) << run.err.toStdString();
+}
+
+TEST(Exit, AChangedInterfaceLanguageDropsTheSavedBarLayouts)
+{
+    fw::TempProfile profile;
+    TCAppEnv env;
+    env.SetDefaults();
+    TCAppEnv* previous = GetAppEnv();
+    SetAppEnv(&env);
+    const QString group = QStringLiteral("ZelBar\\Workspace130");
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed);
+        ASSERT_TRUE(fw::WriteProfileBinary(group, QStringLiteral("Frame"), QByteArray("layout")));
+        env.SetOptionU16(1898, uint16_t(changed ? UiLanguage() + 1 : UiLanguage()));
+        CZelApp app;
+        app.InitCore({"mirview"});
+        app.ExitInstance();
+        EXPECT_EQ(fw::GetProfileInt(QStringLiteral("Resource Language"), QStringLiteral("ChangedLanguage"), -1), changed ? 1 : 0);
+        EXPECT_EQ(fw::GetProfileBinary(group, QStringLiteral("Frame")).isEmpty(), changed);
+    }
+    SetAppEnv(previous);
+}
+
+TEST(AppState, TheQuickCorrectionSwitchReachesTheCorrectorOnlyWhenThereIsOne)
+{
+    std::unique_ptr<TCQuickCorrector> saved = ExchangeQuickCorrector(nullptr);
+    TCAppState::Instance().SetQuickCorrectionSwitch(1);
+    EXPECT_EQ(QuickCorrector(), nullptr);
+    ExchangeQuickCorrector(std::make_unique<TCQuickCorrector>());
+    ASSERT_NE(QuickCorrector(), nullptr);
+    QuickCorrector()->Table().changed = false;
+    TCAppState::Instance().SetQuickCorrectionSwitch(1);
+    EXPECT_EQ(QuickCorrector()->Table().quickCorrection, 1);
+    EXPECT_TRUE(QuickCorrector()->Table().changed);
+    TCAppState::Instance().SetQuickCorrectionSwitch(0);
+    EXPECT_EQ(QuickCorrector()->Table().quickCorrection, 0);
+    ExchangeQuickCorrector(std::move(saved));
 }

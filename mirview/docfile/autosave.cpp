@@ -28,6 +28,7 @@
 #include "framework/storage/compoundfile.h"
 #include "framework/strings.h"
 #include "pathstore.h"
+#include "undo/undomanager.h"
 #include "pictures/imgstack.h"
 
 namespace {
@@ -152,6 +153,9 @@ int CZelDoc::AutoSave(bool interactive)
         return 0;
     if (m_saveInProgress || !IsModified() || m_autoSaved)
         return 1;
+    // Half an edit group would be a state the user never saw: the next tick saves it whole.
+    if (m_undoManager && m_undoManager->m_groupMode)
+        return 0;
     QString path;
     if (!MakeAutoSavePath(path) || !CanWriteInFolder(path) || TCBackgroundSaves::Instance().FindBackgroundSave(path))
         return 0;

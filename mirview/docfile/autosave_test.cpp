@@ -27,6 +27,7 @@
 #include "framework/strings.h"
 #include "layout/navigation_testdoc.h"
 #include "pathstore.h"
+#include "undo/undomanager.h"
 
 namespace {
 
@@ -151,6 +152,25 @@ TEST(AutoSave, WritesAWholeCopyInTheBackgroundAndLeavesTheDocumentAsItWas)
     EXPECT_EQ(d.doc.AutoSave(false), 1);
     EXPECT_EQ(TCBackgroundSaves::Instance().Count(), 0);
     EXPECT_EQ(Read(copy), before);
+}
+
+TEST(AutoSave, WaitsWhileAnEditGroupIsOpen)
+{
+    DocumentFolder folder;
+    TestDoc d;
+    Fill(d, "Grouped edits\n");
+    d.doc.SetTitle("Grouped.mrt");
+    d.doc.SetModifiedMark(true);
+    ASSERT_NE(d.doc.m_undoManager, nullptr);
+    d.doc.m_undoManager->SetGroupMode(1, 0);
+    EXPECT_EQ(d.doc.AutoSave(false), 0);
+    EXPECT_EQ(TCBackgroundSaves::Instance().Count(), 0);
+    EXPECT_FALSE(QFileInfo::exists(folder.AutoSave("Grouped.sav")));
+    // Once the group is closed the next tick saves.
+    d.doc.m_undoManager->SetGroupMode(0, 0);
+    EXPECT_EQ(d.doc.AutoSave(false), 1);
+    ASSERT_TRUE(WaitUntil([] { return TCBackgroundSaves::Instance().Count() == 0; }, 20000));
+    EXPECT_TRUE(QFileInfo(folder.AutoSave("Grouped.sav")).isFile());
 }
 
 TEST(AutoSave, ACancelledJobRemovesOnlyItsTemporaryAndTheCopyStaysWhole)

@@ -14,12 +14,15 @@
 #include <QThread>
 
 #include "app/appenv.h"
+#include "app/appstate.h"
+#include "app/printsetup.h"
 #include "app/services.h"
 #include "app/zelapp.h"
 #include "docfile/doctemplate.h"
 #include "framework/profile_testing.h"
 #include "framework/print/spooler.h"
 #include "framework/strings.h"
+#include "framework/ui/dialogrunner.h"
 #include "pictures/pageimages_testdoc.h"
 #include "print/printjob.h"
 #include "print/printrun.h"
@@ -248,6 +251,93 @@ TEST_F(PrintQueueTest, TheProgramOpensABoundDocumentPrintsItAndClosesIt)
     const int pages = m.captured(1).toInt();
     EXPECT_GT(pages, 0);
     EXPECT_EQ(next, 8 + pages);
+}
+
+} // namespace
+
+namespace {
+
+// A print start: the file opens, prints on the named printer (or the current one) and closes; an
+// unknown printer prints nothing and ends with an error.
+TEST_F(PrintQueueTest, PrintStartsPrintOnTheirPrinterAndEndWithTheJobsOutcome)
+{
+    fw::TempProfile profile;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("printed.mrt"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt"), path));
+    InstallDocumentServices();
+    const QDir out(qEnvironmentVariable("MIR_CUPS_PDF_DIR"));
+    const QRegularExpression job(QStringLiteral("-job_(\\d+)\\.pdf$"));
+    const auto newJobs = [&](const QStringList& before) {
+        QStringList jobs;
+        for (const QString& name : out.entryList(QDir::Files))
+            if (!before.contains(name) && job.match(name).hasMatch())
+                jobs << name;
+        return jobs;
+    };
+
+    QStringList before = out.entryList(QDir::Files);
+    {
+        CZelApp app;
+        app.InitCore({QStringLiteral("mirview"), QStringLiteral("/pt"), path, QStringLiteral("no-such-printer"),
+                      QStringLiteral("driver"), QStringLiteral("port")});
+        ASSERT_TRUE(app.ProcessPrintSwitches());
+        EXPECT_EQ(app.GetDocTemplate()->GetDocumentCount(), 0);
+        EXPECT_EQ(app.ExitInstance(), 5);
+    }
+    for (const QStringList& args : {QStringList{QStringLiteral("mirview"), QStringLiteral("/pt"), path, m_queue},
+                                    QStringList{QStringLiteral("mirview"), QStringLiteral("/p"), path}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        before = out.entryList(QDir::Files);
+        CZelApp app;
+        app.InitCore(args);
+        ASSERT_TRUE(app.ProcessPrintSwitches());
+        // Printed and closed again.
+        EXPECT_EQ(app.GetDocTemplate()->GetDocumentCount(), 0);
+        EXPECT_EQ(app.ExitInstance(), 0);
+        QString pdf;
+        QElapsedTimer t;
+        t.start();
+        while (pdf.isEmpty() && t.elapsed() < 90000) {
+            if (const QStringList jobs = newJobs(before); !jobs.isEmpty())
+                pdf = WaitForJobPdf(job.match(jobs.front()).captured(1).toInt());
+            QThread::msleep(200);
+        }
+        ASSERT_FALSE(pdf.isEmpty());
+        m_outputs << pdf;
+        EXPECT_TRUE(RunTool(QStringLiteral("pdfinfo"), {pdf}).contains(QLatin1String("Pages:")));
+    }
+}
+
+// The print set-up takes a printer the scheduler knows and forgets the print dialogs' choice.
+TEST_F(PrintQueueTest, PrintSetupTakesOnlyAKnownPrinter)
+{
+    fw::TempProfile profile;
+    InstallDocumentServices();
+    CZelApp& app = TheApp();
+    app.InitCore({QStringLiteral("mirview")});
+    const QScopeGuard exit([&app] { app.ExitInstance(); });
+    const QScopeGuard restore([saved = PrintState().currentPrinter] { PrintState().currentPrinter = saved; });
+    PrintState().currentPrinter.clear();
+    QString answer = QStringLiteral("made-up");
+    QStringList offered;
+    QString preselected;
+    fw::ui::ScopedDialogScript script;
+    script.Answer<TCPrintSetupRecord>(TCPrintSetupRecord::kTemplateId, [&](TCPrintSetupRecord& r) {
+        offered = r.printers;
+        preselected = r.printer;
+        r.printer = answer;
+        return int(fw::IDOK);
+    });
+    TCAppState::Instance().SetChosenPrinterName(QStringLiteral("chosen before"));
+    EXPECT_TRUE(app.OnCommand(57606));
+    EXPECT_TRUE(offered.contains(m_queue));
+    EXPECT_EQ(preselected, m_queue) << "the queue is the scheduler's default";
+    EXPECT_TRUE(PrintState().currentPrinter.isEmpty());
+    EXPECT_TRUE(TCAppState::Instance().ChosenPrinterName().isEmpty());
+    answer = m_queue;
+    EXPECT_TRUE(app.OnCommand(57606));
+    EXPECT_EQ(PrintState().currentPrinter, m_queue);
 }
 
 } // namespace
