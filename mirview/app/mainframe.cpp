@@ -769,6 +769,13 @@ CChildFrame* CMainFrame::FindChild(CZelDoc* doc) const
     return nullptr;
 }
 
+void CMainFrame::DeleteDocumentWindows(CZelDoc* doc)
+{
+    for (CChildFrame* child : findChildren<CChildFrame*>())
+        if (child->GetDocument() == doc)
+            delete child;
+}
+
 void CMainFrame::OnUpdateFrameTitle(CZelDoc* doc)
 {
     if (CChildFrame* frame = FindChild(doc))

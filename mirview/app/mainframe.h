@@ -218,6 +218,9 @@ public:
     // nobody handles shows disabled.
     void OnUpdateCommand(fw::ui::CmdUI& ui);
     CChildFrame* FindChild(CZelDoc* doc) const;
+    // Deletes every window of the document (a preview's too, even one already closing), so that no
+    // view outlives it; the caller closes the document after.
+    void DeleteDocumentWindows(CZelDoc* doc);
     // Ctrl+F6 (Ctrl+Tab) and Ctrl+Shift+F6 (Ctrl+Shift+Tab): the next or previous document
     // window, unless the active one has no view or previews its document. True: consumed.
     bool OnNextWindow(bool previous);

@@ -544,6 +544,23 @@ TEST_F(FrameOptionsTest, CloseAsksOnceForAChangedDocumentAndCancelKeepsIt)
     EXPECT_EQ(app.GetDocTemplate()->GetDocumentCount(), 0);
 }
 
+TEST_F(FrameOptionsTest, ADocumentsWindowsAllGoBeforeIt)
+{
+    // A second window on one document (as print preview makes) must not outlive it.
+    CZelDoc* doc = app.OpenDocumentFile(dir.filePath("welcome.mrt"));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(frame->AddDocumentWindow(doc), nullptr);
+    QTemporaryDir other;
+    ASSERT_TRUE(QFile::copy(dir.filePath("welcome.mrt"), other.filePath("other.mrt")));
+    CZelDoc* kept = app.OpenDocumentFile(other.filePath("other.mrt"));
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(frame->MdiArea()->subWindowList().size(), 3);
+    frame->DeleteDocumentWindows(doc);
+    ASSERT_EQ(frame->MdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(frame->FindChild(doc), nullptr);
+    EXPECT_NE(frame->FindChild(kept), nullptr);
+}
+
 TEST_F(FrameOptionsTest, TheCaretsPageGoesToTheDockedPanesOnceTheKeyboardIsInTheView)
 {
     ASSERT_NE(app.OpenDocumentFile(dir.filePath("welcome.mrt")), nullptr);

@@ -209,10 +209,9 @@ void ReleaseWatchers::OnWatchedFileReleased(int code, ReleaseWatch* watch)
         for (int i = 0; i < tmpl->GetDocumentCount(); ++i) {
             CZelDoc* doc = tmpl->GetDocument(i);
             if (doc && (doc->GetPathName() == path || OpenedPathOf(doc) == path)) {
-                // Its window goes first: the view must not outlive the document.
+                // Its windows go first: no view may outlive the document.
                 if (CMainFrame* frame = app.GetMainFrame())
-                    if (CChildFrame* child = frame->FindChild(doc))
-                        delete child;
+                    frame->DeleteDocumentWindows(doc);
                 tmpl->CloseDocument(doc);
                 break;
             }

@@ -55,7 +55,7 @@ void InstallShellRoadServices()
         if (!doc)
             return false;
         CMainFrame* frame = app.GetMainFrame();
-        CChildFrame* child = frame ? frame->FindChild(doc) : nullptr;
+        const CChildFrame* child = frame ? frame->FindChild(doc) : nullptr;
         // Without a window (no main frame) the job still needs a view to print through.
         std::unique_ptr<CZelView> view;
         if (!child) {
@@ -65,7 +65,8 @@ void InstallShellRoadServices()
         PrintOpenedBoundDocuments({doc}, mode, nextNumber);
         // The view must not outlive the document.
         view.reset();
-        delete child;
+        if (frame)
+            frame->DeleteDocumentWindows(doc);
         doc->SetModifiedFlag(false);
         if (TCDocTemplate* tmpl = app.GetDocTemplate())
             tmpl->CloseDocument(doc);

@@ -388,12 +388,8 @@ bool CZelApp::OnCommand(int id)
         CZelDoc* doc = m_template ? m_template->GetActiveDocument() : nullptr;
         if (!doc || !doc->SaveModified())
             return true;
-        // Every window of the document goes first (a preview's too, even one already closing):
-        // no view may outlive it.
         if (m_mainFrame)
-            for (CChildFrame* child : m_mainFrame->findChildren<CChildFrame*>())
-                if (child->GetDocument() == doc)
-                    delete child;
+            m_mainFrame->DeleteDocumentWindows(doc);
         // The question was asked and answered above.
         doc->SetModifiedMark(false);
         m_template->CloseDocument(doc);
