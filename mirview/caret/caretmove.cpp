@@ -299,9 +299,9 @@ void TCCaret::MoveVertically(bool down, int interactive)
         }
         HideCaret();
         if (g_rememberedX == -1)
-            g_rememberedX = GetCharOffsetInLine(GetDocument(), m_line, m_index);
+            g_rememberedX = DrawnOffset();
     } else {
-        g_rememberedX = GetCharOffsetInLine(GetDocument(), m_line, m_index);
+        g_rememberedX = DrawnOffset();
     }
     if (TCLine* to = down ? NextLine(m_line) : PrevLine(m_line))
         SetPosition(to, IndexFromX(to, g_rememberedX));
@@ -377,7 +377,7 @@ void TCCaret::RememberPagePoint(bool up)
     TCFrame* frame = m_line ? m_line->GetFrame() : nullptr;
     if (!view || !frame || m_pagePoint.x() >= 0)
         return;
-    int x = GetCharOffsetInLine(GetDocument(), m_line, m_index);
+    int x = DrawnOffset();
     int y = m_line->GetY() + (up ? m_line->GetHeight() : 0);
     if (IsVertical(frame)) {
         // Across the frame: x runs down the line, y from the frame's right edge.
