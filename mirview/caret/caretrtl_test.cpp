@@ -288,6 +288,50 @@ TEST_F(RightToLeftTest, ALetterTypedAtEachPlaceStandsThereInFribidisOrder)
     }
 }
 
+TEST_F(RightToLeftTest, TypingDigitsAndBackspaceInARightToLeftLineUndo)
+{
+    TCScopedKeyboardScript hebrew(177);
+    SetText(QString());
+    for (QChar c : QString::fromUtf8("שלום 12"))
+        ASSERT_EQ(Caret().InsertTypedChar(c.unicode(), 0, 0, 1, 4), 1);
+    // The number reads left to right: the caret after it waits at its right edge for more digits,
+    // and a letter typed then follows the number in storage (it shows on the number's left).
+    EXPECT_EQ(Text(), QString::fromUtf8("שלום 12\n"));
+    ASSERT_EQ(Caret().InsertTypedChar(kQof, 0, 0, 1, 4), 1);
+    EXPECT_EQ(Text(), QString::fromUtf8("שלום 12ק\n"));
+    TCLine* line = Body()->GetFirstLine();
+    EXPECT_EQ(VisualOrder(line, 8), FribidiVisualOrder(QString::fromUtf8("שלום 12ק")));
+    EXPECT_EQ(Caret().DrawnOffset(), line->XPositions()[7]);
+
+    // Backspace takes the letter, then the digits.
+    ASSERT_TRUE(Caret().ClearMarkText(0, 1, 0));
+    EXPECT_EQ(Text(), QString::fromUtf8("שלום 12\n"));
+    ASSERT_TRUE(Caret().ClearMarkText(0, 1, 0));
+    EXPECT_EQ(Text(), QString::fromUtf8("שלום 1\n"));
+    ASSERT_TRUE(Caret().ClearMarkText(0, 1, 0));
+    EXPECT_EQ(Text(), QString::fromUtf8("שלום \n"));
+    // The blank after the run reads left to right: the caret waits at its right edge, and a
+    // letter typed there follows it in storage (and shows at the run's left end).
+    line = Body()->GetFirstLine();
+    EXPECT_EQ(Caret().DrawnOffset(), line->XPositions()[5]);
+    ASSERT_EQ(Caret().InsertTypedChar(kResh, 0, 0, 1, 4), 1);
+    EXPECT_EQ(Text(), QString::fromUtf8("שלום ר\n"));
+
+    // End, then Backspace: the logical end.
+    Caret().EndKey();
+    ASSERT_TRUE(Caret().ClearMarkText(0, 1, 0));
+    EXPECT_EQ(Text(), QString::fromUtf8("שלום \n"));
+    ASSERT_TRUE(Caret().ClearMarkText(0, 1, 0));
+    EXPECT_EQ(Text(), QString::fromUtf8("שלום\n"));
+
+    while (Undo().CanUndo())
+        ASSERT_EQ(Undo().Undo(doc->GetZelOp()), 1);
+    EXPECT_EQ(Text(), QStringLiteral("\n"));
+    while (Undo().CanRedo())
+        ASSERT_EQ(Undo().Redo(doc->GetZelOp()), 1);
+    EXPECT_EQ(Text(), QString::fromUtf8("שלום\n"));
+}
+
 TEST_F(RightToLeftTest, HomeEndTheLogicalIndexAndTheNextLine)
 {
     SetTyped(QString::fromUtf8("שלום 123 עולם"));
