@@ -745,6 +745,16 @@ void TCCaret::StepCaret(uint32_t type, uint32_t count)
     }
     if (m_line == oldLine && m_index == oldIndex)
         return;
+    if (type == kLeft && m_owner) {
+        // A leftward extension that stops just after a field node (or at the start of the line
+        // after one) takes the whole field; the highlight is painted below.
+        const TCCharNode* before = m_index > 0 ? NodeAt(m_line, m_index - 1) : NodeAt(PrevLine(m_line), Count(PrevLine(m_line)) - 1);
+        if (before && before->kind == 4 && !(before->flags & 0x20)) {
+            TCLine* painted = nullptr;
+            int paintedIndex = 0;
+            m_owner->KeepFieldsWhole(painted, paintedIndex);
+        }
+    }
     SetFrame(m_line->GetFrame());
     if (m_anchorLine == m_line && m_anchorIndex == m_index) {
         m_mode = kText;
