@@ -15,6 +15,8 @@
 #include <QChar>
 
 #include "caret/caretedit_p.h"
+#include "editing/editservices.h"
+#include "editing/zelop.h"
 #include "layout/measure.h"
 #include "model/textatt.h"
 
@@ -289,8 +291,14 @@ void TCCaret::EndKeyRightToLeft()
 void TCCaret::ToPreviousLineEnd()
 {
     TCLine* prev = PrevLine(m_line);
-    if (!prev)
+    if (!prev) {
+        // At the start of a cell's text the table manager takes the caret to the previous cell.
+        TCFrame* frame = m_line ? m_line->GetFrame() : nullptr;
+        TCTableManager* tables = m_owner ? m_owner->GetTableManager() : nullptr;
+        if (frame && frame->m_type == TCFrame::kCellText && tables && EditingServices().moveToPrevCell)
+            EditingServices().moveToPrevCell(*tables);
         return;
+    }
     const int m = Count(prev);
     SetPosition(prev, m);
     if (m > 0 && IsPlainEnd(NodeAt(prev, m - 1))) {

@@ -13,6 +13,8 @@
 #include <QTemporaryFile>
 
 #include "caret/caretedit_testdoc.h"
+#include "editing/editservices.h"
+#include "editing/zelop.h"
 
 namespace {
 
@@ -370,6 +372,26 @@ TEST_F(RightToLeftTest, HomeEndTheLogicalIndexAndTheNextLine)
     EXPECT_EQ(Caret().InsertionIndex(TCCaret::kTypedRightToLeft), 3);
     Caret().SetLogicalIndex(Body()->GetFirstLine(), 1);
     EXPECT_EQ(Caret().m_index, 3);
+}
+
+TEST_F(RightToLeftTest, LeftAtTheStartOfACellsTextGoesToThePreviousCell)
+{
+    ASSERT_NE(doc->GetZelOp(), nullptr);
+    ASSERT_NE(doc->GetZelOp()->GetTableManager(), nullptr);
+    int calls = 0;
+    auto saved = EditingServices().moveToPrevCell;
+    EditingServices().moveToPrevCell = [&](TCTableManager&) { ++calls; };
+    SetTyped(QString::fromUtf8("שלום"));
+    const auto type = Body()->m_type;
+    Caret().HomeKey();
+    Caret().MoveLeft(1, 0); // body text: nothing before, nothing moves
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(Caret().m_index, 0);
+    Body()->m_type = TCFrame::kCellText;
+    Caret().MoveLeft(1, 0);
+    Body()->m_type = type;
+    EditingServices().moveToPrevCell = saved;
+    EXPECT_EQ(calls, 1);
 }
 
 } // namespace
