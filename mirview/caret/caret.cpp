@@ -376,7 +376,7 @@ void TCCaret::ComputeGeometry()
     const TCParaAtt& para = doc->GetParaAttArray()->GetAt(m_line->GetParaAttIndex());
     const int kind = para.GetTableLineOption(); // 0, 1 (0x08), 2 (0x10), 3 (0x18)
     const int placement = para.GetVerticalAlign();
-    const int offset = GetCharOffsetInLine(doc, m_line, m_index);
+    const int offset = DrawnOffset();
     const int extra = GetLineSpacingExtra(doc, m_line, true);
     if (frame->m_textDirection == 0) {
         int e = m_line->GetY();

@@ -209,6 +209,18 @@ public:
     bool MoveLeftRightToLeft();
     bool MoveRightRightToLeft();
     void EndKeyRightToLeft();
+    // Left past the start of a line: the previous line's end (or the previous cell).
+    void ToPreviousLineEnd();
+    // The x (document units within the line) where the caret is drawn: in a right-to-left line
+    // it follows the caret's visual place.
+    int32_t DrawnOffset() const;
+    // The storage index a typed character of the class goes in at for the caret's visual place
+    // (the caret index itself outside right-to-left lines).
+    enum TypedClass { kTypedRightToLeft, kTypedDigit, kTypedLeftToRight };
+    uint16_t InsertionIndex(TypedClass cls) const;
+    // Puts the caret of a right-to-left line at the visual place of a storage boundary after an
+    // edit: the trailing edge of the node before it (the leading edge of the first node for 0).
+    void PlaceAtBoundary(TCLine* line, int boundary);
     // Breaks, word and line deletion, pairs, packed syllables.
     bool InsertColumnBreak();
     bool InsertPageBreak();

@@ -399,6 +399,8 @@ bool TCCaret::ClearMarkText(int forward, int undo, int whole)
     bool blockDeleted = false;
     bool joined = false;
     int relayoutMode = 5;
+    TCLine* rtlLine = nullptr;
+    int rtlBoundary = 0;
 
     if (m_mode == kBlock) {
         if (!CheckBlockDelete())
@@ -517,8 +519,11 @@ bool TCCaret::ClearMarkText(int forward, int undo, int whole)
             if (TCLine* next = NextLine(line))
                 MarkLineRelayout(next);
         } else {
-            if (line->IsRightToLeft())
+            if (line->IsRightToLeft()) {
                 m_index = uint16_t(std::min(remembered, Count(line)));
+                rtlLine = line;
+                rtlBoundary = index;
+            }
             relayoutMode = IsKeyInputPending() ? 5 : 7;
         }
         // A wrapped paragraph may pull text back onto the line before.
@@ -535,6 +540,9 @@ bool TCCaret::ClearMarkText(int forward, int undo, int whole)
         MarkLineRelayout(first);
         ComposeFromLine(doc, first, last, relayoutMode, 0, nullptr, 0);
     }
+    // In a right-to-left line the caret stands where the deleted text was.
+    if (rtlLine && m_line == rtlLine && rtlLine->IsRightToLeft() && rtlBoundary <= Count(rtlLine))
+        PlaceAtBoundary(rtlLine, rtlBoundary);
     m_chartUpdate = 1;
     SetDocumentModified(true);
     if (blockDeleted || joined)

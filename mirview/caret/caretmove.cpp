@@ -299,9 +299,9 @@ void TCCaret::MoveVertically(bool down, int interactive)
         }
         HideCaret();
         if (g_rememberedX == -1)
-            g_rememberedX = GetCharOffsetInLine(GetDocument(), m_line, m_index);
+            g_rememberedX = DrawnOffset();
     } else {
-        g_rememberedX = GetCharOffsetInLine(GetDocument(), m_line, m_index);
+        g_rememberedX = DrawnOffset();
     }
     if (TCLine* to = down ? NextLine(m_line) : PrevLine(m_line))
         SetPosition(to, IndexFromX(to, g_rememberedX));
@@ -377,7 +377,7 @@ void TCCaret::RememberPagePoint(bool up)
     TCFrame* frame = m_line ? m_line->GetFrame() : nullptr;
     if (!view || !frame || m_pagePoint.x() >= 0)
         return;
-    int x = GetCharOffsetInLine(GetDocument(), m_line, m_index);
+    int x = DrawnOffset();
     int y = m_line->GetY() + (up ? m_line->GetHeight() : 0);
     if (IsVertical(frame)) {
         // Across the frame: x runs down the line, y from the frame's right edge.
@@ -745,6 +745,16 @@ void TCCaret::StepCaret(uint32_t type, uint32_t count)
     }
     if (m_line == oldLine && m_index == oldIndex)
         return;
+    if (type == kLeft && m_owner) {
+        // A leftward extension that stops just after a field node (or at the start of the line
+        // after one) takes the whole field; the highlight is painted below.
+        const TCCharNode* before = m_index > 0 ? NodeAt(m_line, m_index - 1) : NodeAt(PrevLine(m_line), Count(PrevLine(m_line)) - 1);
+        if (before && before->kind == 4 && !(before->flags & 0x20)) {
+            TCLine* painted = nullptr;
+            int paintedIndex = 0;
+            m_owner->KeepFieldsWhole(painted, paintedIndex);
+        }
+    }
     SetFrame(m_line->GetFrame());
     if (m_anchorLine == m_line && m_anchorIndex == m_index) {
         m_mode = kText;

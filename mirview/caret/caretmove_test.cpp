@@ -117,6 +117,36 @@ TEST_F(CaretMoveTest, TheCaretNeverRestsInsideSkipRunsOrClusters)
     EXPECT_EQ(Offset(), 1);
 }
 
+TEST_F(CaretMoveTest, ALeftwardBlockExtensionTakesFieldsWhole)
+{
+    // a b [start X Y end] c; the field's result is editable or not.
+    auto setField = [&](uint8_t startFlags, uint8_t textFlags) {
+        SetText(QStringLiteral("abc"));
+        TCLine* line = Body()->GetFirstLine();
+        line->GetNodes()->InsertAt(2, MakeCharNode(7, m_att, 4, startFlags));
+        line->GetNodes()->InsertAt(3, MakeCharNode('X', m_att, 4, textFlags));
+        line->GetNodes()->InsertAt(4, MakeCharNode('Y', m_att, 4, textFlags));
+        line->GetNodes()->InsertAt(5, MakeCharNode(7, m_att, 4, 0x02));
+        line->SetFlagByte(2, uint8_t(line->GetFlagByte(2) | 1));
+        ReflowFrame(doc.get(), Body());
+    };
+    auto extendLeftFrom = [&](int offset) {
+        PlaceAt(offset);
+        Caret().StepCaret(0x25, 0);
+        EXPECT_EQ(Caret().m_mode, TCCaret::kBlock);
+        return std::make_pair(std::min(Offset(), Offset(true)), std::max(Offset(), Offset(true)));
+    };
+    // Into an editable result, stopping just after the start mark: the end goes before it.
+    setField(0x81, 0xC4);
+    EXPECT_EQ(extendLeftFrom(4), std::make_pair(2, 4));
+    // From after the end mark of a field whose text is no place to rest: past the whole field.
+    setField(0x01, 0x04);
+    EXPECT_LE(extendLeftFrom(6).first, 2);
+    // Outside fields a leftward extension is one step.
+    SetText(QStringLiteral("abc"));
+    EXPECT_EQ(extendLeftFrom(2), std::make_pair(1, 2));
+}
+
 TEST_F(CaretMoveTest, IndexFromXTiesTakeTheLeftBoundary)
 {
     SetText(QStringLiteral("abcd"));

@@ -31,6 +31,11 @@ bool TCCaret::PlaceAtPoint(TCFrame* frame, QPoint device, int show)
         return false;
     }
     m_side = uint8_t(side);
+    // The hit test names a right-to-left line's boundaries by their offsets, which is what the
+    // caret's side 2 means there (side 1 is the line's left end at index 0, and follows a typed
+    // digit elsewhere).
+    if (position.GetLine()->IsRightToLeft())
+        m_side = 2;
     SetFrame(frame);
     if (show) {
         SetPosition(position.GetLine(), position.GetIndex(), kText, true, true);

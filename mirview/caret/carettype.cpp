@@ -394,6 +394,10 @@ int TCCaret::InsertTypedChar(uint16_t ch, uint8_t kind, uint8_t flags, int undoM
     int nextStyle = -1;
     TCBullet* carriedBullet = nullptr;
     const bool rtlScript = script == 177 || script == 178;
+    // How the character reads, for the index it goes in at in a right-to-left line.
+    const TCCaret::TypedClass typedClass = ch >= '0' && ch <= '9'                              ? kTypedDigit
+                                           : rtlScript || (ch >= 0x0590 && ch <= 0x06FF) ? kTypedRightToLeft
+                                                                                           : kTypedLeftToRight;
     if (ch == 10) {
         if (line->IsRightToLeft())
             m_index = LogicalIndex(0);
@@ -427,7 +431,8 @@ int TCCaret::InsertTypedChar(uint16_t ch, uint8_t kind, uint8_t flags, int undoM
             }
         }
     } else if (ch != 9 && IsLineBreakChar(ch, flags, false) && !(ch == 32 && rtlScript)) {
-        m_index = LogicalIndex(0);
+        if (line->IsRightToLeft())
+            m_index = InsertionIndex(typedClass);
         if (continues) {
             if (m_index == 0) {
                 SetPosition(prev, Count(prev));
@@ -440,10 +445,8 @@ int TCCaret::InsertTypedChar(uint16_t ch, uint8_t kind, uint8_t flags, int undoM
             }
         }
     } else if (ch != 9 && line->IsRightToLeft()) {
-        if (m_index < Count(line)) {
-            m_index = LogicalIndex(0);
-            m_side = 1;
-        }
+        m_index = InsertionIndex(typedClass);
+        m_side = 1;
         if (m_index == 0 && continues && !IsPlainEnd(NodeAt(line, Count(line) - 1)))
             SetPosition(prev, Count(prev));
     }
@@ -498,7 +501,9 @@ int TCCaret::InsertTypedChar(uint16_t ch, uint8_t kind, uint8_t flags, int undoM
     if (ch == 32 || ch == 0x3000)
         composeFlags |= 2;
     ComposeFromLine(doc, insertLine, insertLine, replaced ? 0 : 1, composeFlags, nullptr, 0);
-    if (rtlNode)
+    // In a right-to-left line the caret goes to the new character's trailing edge, whatever it
+    // reads like: stepping an index on could put it beside another run.
+    if (rtlNode || insertLine->IsRightToLeft())
         SetLogicalIndex(insertLine, uint16_t(insertIndex + 1));
     m_chartUpdate = 1;
     ShowCaret();

@@ -115,6 +115,8 @@ struct TCEditingServices {
     std::function<int(TCTableManager&, TCFrame* tableFrame, int a, int b, int c)> selectTable;
     std::function<void(TCTableManager&, int c)> endCellSelection;
     std::function<void(TCTableManager&)> endResize;
+    // Puts the caret at the end of the previous cell's text (Left at the start of a cell's text).
+    std::function<void(TCTableManager&)> moveToPrevCell;
     std::function<void(TCTableManager&, TCFrame* cellFrame)> selectTableOfCellFrame;
     // The position touches a table frame anchored right before or after it.
     std::function<bool(CZelDoc*, TCLine* line, int index)> isAtTableBoundary;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <QChar>
+
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
 #include "layout/breakrules.h"
@@ -24,6 +26,21 @@ constexpr uint8_t kLineRightToLeft = 0x20; // flag byte 3
 constexpr uint8_t kKeepWordBits = TCLineBreakRules::kKeepKoreanWords | TCLineBreakRules::kKeepLatinWords;
 
 bool IsDigit(uint16_t c) { return c >= '0' && c <= '9'; }
+
+// Blanks and punctuation take the direction of the text around them, whatever script they were
+// typed in; only letters (and the marks on them) start or carry a right-to-left run.
+bool IsNeutral(uint16_t c)
+{
+    switch (QChar(c).direction()) {
+    case QChar::DirL:
+    case QChar::DirR:
+    case QChar::DirAL:
+    case QChar::DirNSM:
+        return false;
+    default:
+        return !IsDigit(c);
+    }
+}
 
 bool IsFieldStart(const TCCharNode& n) { return n.kind == 4 && (n.flags & 0x01) && !(n.flags & 0x40); }
 
@@ -360,15 +377,21 @@ int TCLineComposer::Fill(int mayPull, int mayCross)
 
         if (isText && node.IsRightToLeft(&m_attSource)) {
             m_line->SetFlagByte(3, uint8_t(m_line->GetFlagByte(3) | kLineRightToLeft));
-            // Blanks and digits between right-to-left characters read with them, so that several
-            // words make one run; digits after a right-to-left character are its numbers and join
-            // it too. Blanks after the run's last such character stay out.
+        }
+        if (isText && node.IsRightToLeft(&m_attSource) && !IsDigit(c) && !IsNeutral(c)) {
+            // Blanks, punctuation and digits between right-to-left letters read with them, so
+            // that several words make one run; digits after a right-to-left letter are its
+            // numbers and join it too. Blanks and punctuation after the run's last letter or
+            // digit stay out, as do digits and blanks before its first letter.
             int end = i + 1;
             for (int j = i + 1; j < count && Node(j)->IsText(); ++j) {
                 const TCCharNode* next = Node(j);
-                if (next->IsRightToLeft(&m_attSource) || IsDigit(next->TextCode()))
+                const uint16_t code = next->TextCode();
+                if (code == 9 || code == 10 || code == 11)
+                    break;
+                if (IsDigit(code) || (next->IsRightToLeft(&m_attSource) && !IsNeutral(code)))
                     end = j + 1;
-                else if (next->TextCode() != ' ')
+                else if (!IsNeutral(code))
                     break;
             }
             if (end - i >= 2) {
