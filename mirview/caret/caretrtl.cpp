@@ -12,19 +12,16 @@
 #include <numeric>
 #include <vector>
 
-#include <QChar>
-
 #include "caret/caretedit_p.h"
 #include "editing/editservices.h"
 #include "editing/zelop.h"
 #include "layout/measure.h"
+#include "layout/scripttests.h"
 #include "model/textatt.h"
 
 using namespace caretedit;
 
 namespace {
-
-bool IsDigitCode(uint16_t c) { return c >= '0' && c <= '9'; }
 
 struct Places {
     const TCLine* line;
@@ -69,7 +66,7 @@ struct Places {
     int LeftOf(int p) const { return p > 0 ? order[size_t(p - 1)] : -1; }
     int RightOf(int p) const { return p < n ? order[size_t(p)] : -1; }
     const TCCharNode* Node(int k) const { return NodeAt(line, k); }
-    bool IsDigit(int k) const { return IsDigitCode(Code(Node(k))); }
+    bool IsDigit(int k) const { return IsAsciiDigit(Code(Node(k))); }
     // The node reads from right to left where it stands: its logical neighbour sits right
     // against it on the wrong side. A node alone between other runs reads as its script does.
     bool ReadsRtl(int k) const
@@ -83,8 +80,7 @@ struct Places {
         const TCCharNode* c = Node(k);
         if (!c || !c->IsRightToLeft(atts) || IsDigit(k))
             return false;
-        const QChar::Direction d = QChar(Code(c)).direction();
-        return d == QChar::DirR || d == QChar::DirAL || d == QChar::DirL || d == QChar::DirNSM;
+        return !IsBidiNeutral(Code(c));
     }
     // A number read from left to right inside a right-to-left run: its first and last digit
     // (false for a digit outside such a number).

@@ -6,13 +6,12 @@
 
 #include <algorithm>
 
-#include <QChar>
-
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
 #include "layout/breakrules.h"
 #include "layout/lineedit.h"
 #include "layout/measure.h"
+#include "layout/scripttests.h"
 #include "layout/textpos.h"
 #include "model/frame.h"
 #include "model/line.h"
@@ -24,23 +23,6 @@ namespace {
 
 constexpr uint8_t kLineRightToLeft = 0x20; // flag byte 3
 constexpr uint8_t kKeepWordBits = TCLineBreakRules::kKeepKoreanWords | TCLineBreakRules::kKeepLatinWords;
-
-bool IsDigit(uint16_t c) { return c >= '0' && c <= '9'; }
-
-// Blanks and punctuation take the direction of the text around them, whatever script they were
-// typed in; only letters (and the marks on them) start or carry a right-to-left run.
-bool IsNeutral(uint16_t c)
-{
-    switch (QChar(c).direction()) {
-    case QChar::DirL:
-    case QChar::DirR:
-    case QChar::DirAL:
-    case QChar::DirNSM:
-        return false;
-    default:
-        return !IsDigit(c);
-    }
-}
 
 bool IsFieldStart(const TCCharNode& n) { return n.kind == 4 && (n.flags & 0x01) && !(n.flags & 0x40); }
 
@@ -375,10 +357,10 @@ int TCLineComposer::Fill(int mayPull, int mayCross)
         const bool isText = node.IsText();
         const uint16_t c = isText ? node.TextCode() : 0;
 
-        if (isText && node.IsRightToLeft(&m_attSource)) {
+        const bool rightToLeft = isText && node.IsRightToLeft(&m_attSource);
+        if (rightToLeft)
             m_line->SetFlagByte(3, uint8_t(m_line->GetFlagByte(3) | kLineRightToLeft));
-        }
-        if (isText && node.IsRightToLeft(&m_attSource) && !IsDigit(c) && !IsNeutral(c)) {
+        if (rightToLeft && !IsAsciiDigit(c) && !IsBidiNeutral(c)) {
             // Blanks, punctuation and digits between right-to-left letters read with them, so
             // that several words make one run; digits after a right-to-left letter are its
             // numbers and join it too. Blanks and punctuation after the run's last letter or
@@ -389,9 +371,9 @@ int TCLineComposer::Fill(int mayPull, int mayCross)
                 const uint16_t code = next->TextCode();
                 if (code == 9 || code == 10 || code == 11)
                     break;
-                if (IsDigit(code) || (next->IsRightToLeft(&m_attSource) && !IsNeutral(code)))
+                if (IsAsciiDigit(code) || (next->IsRightToLeft(&m_attSource) && !IsBidiNeutral(code)))
                     end = j + 1;
-                else if (!IsNeutral(code))
+                else if (!IsBidiNeutral(code))
                     break;
             }
             if (end - i >= 2) {
@@ -409,12 +391,12 @@ int TCLineComposer::Fill(int mayPull, int mayCross)
                 }
                 // Numbers inside it still read from left to right.
                 for (int j = i; j < i + m;) {
-                    if (!IsDigit(Node(j)->TextCode())) {
+                    if (!IsAsciiDigit(Node(j)->TextCode())) {
                         ++j;
                         continue;
                     }
                     int k = j;
-                    while (k < i + m && IsDigit(Node(k)->TextCode()))
+                    while (k < i + m && IsAsciiDigit(Node(k)->TextCode()))
                         ++k;
                     if (k - j >= 2) {
                         int32_t left = m_position[size_t(j)];

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <QChar>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QLocale>
@@ -87,6 +88,19 @@ int IsHangulOrLatinLetter(uint32_t code)
             || (code >= 0x3130 && code <= 0x318F)
         ? 1
         : 0;
+}
+
+bool IsBidiNeutral(uint32_t code)
+{
+    switch (QChar::direction(char32_t(code))) {
+    case QChar::DirL:
+    case QChar::DirR:
+    case QChar::DirAL:
+    case QChar::DirNSM:
+        return false;
+    default:
+        return !IsAsciiDigit(code);
+    }
 }
 
 int IsTurnedInVertical(uint32_t code, uint8_t attrByte, bool faceFlag)

@@ -23,6 +23,12 @@ int IsInsideVietnameseCluster(const TCLine* line, int index);
 // ASCII letters, Hangul syllables and compatibility jamo.
 int IsHangulOrLatinLetter(uint32_t code);
 
+// ASCII digits.
+inline bool IsAsciiDigit(uint32_t code) { return code >= '0' && code <= '9'; }
+// Blanks and punctuation take the direction of the text around them, whatever script they were
+// typed in; only letters (and the marks on them) and digits are not neutral.
+bool IsBidiNeutral(uint32_t code);
+
 // Whether the character is drawn turned by 90 degrees in vertical writing. attrByte is byte 17 of
 // the character attribute; faceFlag the Latin face entry's byte 93 bit 5 (its own upright ASCII
 // punctuation).
