@@ -369,6 +369,17 @@ TCPage* BodyPage(CZelDoc* doc, int number)
     return pages->GetAt(std::clamp(number, 1, pages->GetSize()) - 1);
 }
 
+// A point of a line's frame (x along the line, y down the frame) in client coordinates.
+QPoint FramePointToClient(TCZelOp* op, TCViewInterface* view, TCFrame* frame, int x, int y)
+{
+    if (IsVertical(frame)) {
+        // Across the frame: x runs down the line, y from the frame's right edge.
+        std::swap(x, y);
+        x = frame->m_rect.Width() - x;
+    }
+    return view->DocToClientPoint(op->FrameToDeviceXY(frame, TPoint{x, y}));
+}
+
 } // namespace
 
 void TCCaret::RememberPagePoint(bool up)
@@ -377,14 +388,7 @@ void TCCaret::RememberPagePoint(bool up)
     TCFrame* frame = m_line ? m_line->GetFrame() : nullptr;
     if (!view || !frame || m_pagePoint.x() >= 0)
         return;
-    int x = DrawnOffset();
-    int y = m_line->GetY() + (up ? m_line->GetHeight() : 0);
-    if (IsVertical(frame)) {
-        // Across the frame: x runs down the line, y from the frame's right edge.
-        std::swap(x, y);
-        x = frame->m_rect.Width() - x;
-    }
-    m_pagePoint = view->DocToClientPoint(m_owner->FrameToDeviceXY(frame, TPoint{x, y}));
+    m_pagePoint = FramePointToClient(m_owner, view, frame, DrawnOffset(), m_line->GetY() + (up ? m_line->GetHeight() : 0));
 }
 
 bool TCCaret::PlaceAtPagePoint()
@@ -932,22 +936,12 @@ namespace {
 // across the frame in vertical frames).
 QPoint LineClientPoint(TCZelOp* op, TCViewInterface* view, TCLine* line, int index)
 {
-    TCFrame* frame = line->GetFrame();
-    int x = GetCharOffsetInLine(op->GetDocument(), line, std::min(index, Count(line)));
-    int y = line->GetY();
-    if (IsVertical(frame)) {
-        std::swap(x, y);
-        x = frame->m_rect.Width() - x;
-    }
-    return view->DocToClientPoint(op->FrameToDeviceXY(frame, TPoint{x, y}));
+    const int x = GetCharOffsetInLine(op->GetDocument(), line, std::min(index, Count(line)));
+    return FramePointToClient(op, view, line->GetFrame(), x, line->GetY());
 }
 
-int PageNumberOf(const TCLine* line)
-{
-    const TCFrame* frame = line ? line->GetFrame() : nullptr;
-    const TCPage* page = frame ? frame->GetPage() : nullptr;
-    return page ? page->m_pageNumber : -1;
-}
+// -1 for a line on no page.
+int PageNumberOf(const TCLine* line) { return line && line->GetPage() ? line->GetPage()->m_pageNumber : -1; }
 
 } // namespace
 
