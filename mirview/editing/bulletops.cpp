@@ -472,6 +472,17 @@ TCLine* TCZelOp::RenumberBullets(TCLine* line)
 namespace {
 
 // Frame of the apply and remove operations: undo record, caret hidden, composing afterwards.
+// Records the paragraphs' bullets over the span for undo; a record that cannot be made or kept
+// clears the history (it could no longer be undone in order).
+bool PushBulletRecord(TCZelOp& op, TCUndoManager& undo, const Span& s)
+{
+    std::unique_ptr<TCUndoRecord> r(TCUndoManager::CreateBulletRecord(op.m_document, s.first, s.firstIndex, s.last, s.lastIndex));
+    if (r && undo.PushAction(undo::kBullets, r))
+        return true;
+    undo.Clear();
+    return false;
+}
+
 class BulletScope {
 public:
     BulletScope(TCZelOp& op, bool recordUndo) : m_op(op)
@@ -481,16 +492,12 @@ public:
         if (m_block)
             caret.ToggleSelectionHighlight();
         caret.HideCaret();
-        const Span s = m_block ? BlockSpan(caret) : Span{caret.m_line, caret.m_index, caret.m_line, caret.m_index};
+        const Span s = CaretSpan(caret);
         m_first = s.first->GetParagraphFirstLine();
         m_last = s.last->GetParagraphLastLine();
         TCUndoManager* undo = op.GetUndoManager();
-        if (recordUndo && UndoOn(undo)) {
-            std::unique_ptr<TCUndoRecord> r(
-                TCUndoManager::CreateBulletRecord(op.m_document, s.first, s.firstIndex, s.last, s.lastIndex));
-            if (!r || !undo->PushAction(undo::kBullets, r))
-                undo->Clear();
-        }
+        if (recordUndo && UndoOn(undo))
+            PushBulletRecord(op, *undo, s);
     }
     ~BulletScope()
     {
@@ -830,13 +837,7 @@ bool ChangeDepth(TCZelOp& op, bool deeper, int force, int recordUndo, const std:
             pushRecord();
         } else if (recordUndo && UndoOn(undo)) {
             CommandDescription d(undo, deeper ? 5133 : 5134);
-            const Span s = caret.m_mode == TCCaret::kBlock ? BlockSpan(caret)
-                                                            : Span{caret.m_line, caret.m_index, caret.m_line, caret.m_index};
-            std::unique_ptr<TCUndoRecord> r(
-                TCUndoManager::CreateBulletRecord(doc, s.first, s.firstIndex, s.last, s.lastIndex));
-            pushed = r && undo->PushAction(undo::kBullets, r);
-            if (!pushed)
-                undo->Clear();
+            pushed = PushBulletRecord(op, *undo, CaretSpan(caret));
         }
         for (TCLine* p : paragraphs) {
             const int level = p->GetOutlineLevel() > 8 ? 0 : p->GetOutlineLevel();

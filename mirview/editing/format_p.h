@@ -130,5 +130,10 @@ inline Span BlockSpan(const TCCaret& caret)
         OrderPositions(s.first, s.firstIndex, s.last, s.lastIndex);
     return s;
 }
+// The block in text order, or the caret's place alone when there is no block.
+inline Span CaretSpan(const TCCaret& caret)
+{
+    return caret.m_mode == TCCaret::kBlock ? BlockSpan(caret) : Span{caret.m_line, caret.m_index, caret.m_line, caret.m_index};
+}
 
 } // namespace fmt_p

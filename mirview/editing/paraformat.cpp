@@ -280,7 +280,7 @@ int TCZelOp::ApplyParagraphAttribute(const TCParaAttChange& edit, int record, in
         if (mode == TCCaret::kBlock)
             caret.ToggleSelectionHighlight();
         caret.HideCaret();
-        const Span s = mode == TCCaret::kBlock ? BlockSpan(caret) : Span{caret.m_line, caret.m_index, caret.m_line, caret.m_index};
+        const Span s = CaretSpan(caret);
         std::unique_ptr<UndoGroup> group;
         if (edit.mask & kSpacingBits) {
             TCTextAtt input;
@@ -478,7 +478,7 @@ void TCZelOp::SetParagraphBorder(const std::array<uint8_t, 24>& border)
         || (m_caret->m_mode != TCCaret::kText && m_caret->m_mode != TCCaret::kBlock))
         return;
     TCCaret& caret = *m_caret;
-    const Span s = caret.m_mode == TCCaret::kBlock ? BlockSpan(caret) : Span{caret.m_line, caret.m_index, caret.m_line, caret.m_index};
+    const Span s = CaretSpan(caret);
     TCLine* first = s.first->GetParagraphFirstLine();
     TCLine* last = s.last->GetParagraphLastLine();
     if (caret.m_mode == TCCaret::kBlock)
