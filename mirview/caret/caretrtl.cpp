@@ -111,6 +111,13 @@ struct Places {
     }
 };
 
+// The places of a line laid out first when its offsets are stale.
+Places LaidOutPlaces(TCLine* line, CZelDoc* doc)
+{
+    GetCharOffsetInLine(doc, line, 0);
+    return Places(line, doc);
+}
+
 int32_t DrawnX(const Places& pl, int index, int side)
 {
     if (index == 0 && side != 2)
@@ -253,8 +260,7 @@ void TCCaret::PlaceAtBoundary(TCLine* line, int at)
 {
     m_line = line;
     SetFrame(line->GetFrame());
-    GetCharOffsetInLine(GetDocument(), line, 0);
-    const Places pl(line, GetDocument());
+    const Places pl = LaidOutPlaces(line, GetDocument());
     if (!pl.Valid() || at > pl.n) {
         m_index = uint16_t(std::min(at, Count(line)));
         m_side = 2;
@@ -313,8 +319,7 @@ void TCCaret::ToPreviousLineEnd()
 
 bool TCCaret::MoveLeftRightToLeft()
 {
-    GetCharOffsetInLine(GetDocument(), m_line, 0); // lays the line out when its offsets are stale
-    const Places pl(m_line, GetDocument());
+    const Places pl = LaidOutPlaces(m_line, GetDocument());
     if (!pl.Valid())
         return false;
     const int p = pl.PlaceOf(DrawnX(pl, m_index, m_side));
@@ -327,8 +332,7 @@ bool TCCaret::MoveLeftRightToLeft()
 
 bool TCCaret::MoveRightRightToLeft()
 {
-    GetCharOffsetInLine(GetDocument(), m_line, 0);
-    const Places pl(m_line, GetDocument());
+    const Places pl = LaidOutPlaces(m_line, GetDocument());
     if (!pl.Valid())
         return false;
     const int p = pl.PlaceOf(DrawnX(pl, m_index, m_side));
