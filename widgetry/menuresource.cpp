@@ -90,3 +90,12 @@ std::vector<int> MenuCommands(const std::vector<TCMenuItem>& items)
     }
     return out;
 }
+
+QString PlainText(QString text)
+{
+    text = text.section(QLatin1Char('\t'), 0, 0);
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return text;
+}

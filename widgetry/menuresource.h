@@ -28,3 +28,5 @@ std::vector<unsigned> LoadToolbarResource(unsigned id);
 void FillMenu(QMenu* menu, const std::vector<TCMenuItem>& items);
 // The commands of a menu tree, in order.
 std::vector<int> MenuCommands(const std::vector<TCMenuItem>& items);
+// A menu text without its tab part and its mnemonic marks ("&&" stays one "&").
+QString PlainText(QString text);

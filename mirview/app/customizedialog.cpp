@@ -27,16 +27,6 @@ constexpr unsigned kResetButton = 8365;
 constexpr unsigned kOkButton = 16629;
 constexpr unsigned kCancelButton = 22099;
 
-// A menu text without its mnemonic marks and its tab part.
-QString PlainText(QString text)
-{
-    text = text.section(QLatin1Char('\t'), 0, 0);
-    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-    text.remove(QLatin1Char('&'));
-    text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
-    return text;
-}
-
 } // namespace
 
 CToolbarCustomizeDialog::CToolbarCustomizeDialog(CMainFrame& frame, int page) : m_frame(frame), m_page(page)

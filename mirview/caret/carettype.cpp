@@ -5,8 +5,6 @@
 
 #include <algorithm>
 
-#include <QGuiApplication>
-
 #include "caret/caretedit_p.h"
 #include "caret/fieldbounds.h"
 #include "caret/position.h"
@@ -18,6 +16,7 @@
 #include "app/startup.h"
 #include "framework/prompt.h"
 #include "hangul/keystrokerecord.h"
+#include "hangul/koreanautomaton.h"
 #include "layout/breakrules.h"
 #include "layout/invalidate.h"
 #include "layout/navigation.h"
@@ -36,8 +35,6 @@ using namespace caretedit;
 namespace {
 
 constexpr uint32_t kTypingGroup = 8606;
-
-bool IsShiftDown() { return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier; }
 
 bool IsKoreanFace(const QString& face)
 {
@@ -282,7 +279,7 @@ int TCCaret::OnChar(uint32_t ch, uint16_t count, int keyboardFlag)
             m_typing = 1;
         for (int i = 0; i < std::max<int>(1, count); ++i) {
             if (letter)
-                record.Append(IsShiftDown(), IsCapsLockOn());
+                record.Append(IsShiftDown(), IsHangulCapsLockOn());
             InsertTypedChar(uint16_t(ch), 0, 0, k, 4);
         }
     }

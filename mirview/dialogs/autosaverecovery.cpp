@@ -11,14 +11,6 @@
 #include "framework/ui/sortlistctrl.h"
 #include "view/zelview.h"
 
-namespace {
-
-constexpr int kColumns = 3;
-constexpr unsigned kHeaderTexts[kColumns] = {9750, 9751, 9752};
-constexpr int kColumnWidths[kColumns] = {260, 64, 160};
-
-} // namespace
-
 void CAutoSaveRecoveryDlg::CollectCopies(const QString& folder)
 {
     if (folder.isEmpty())
@@ -37,20 +29,9 @@ CAutoSaveRecoveryWindow::CAutoSaveRecoveryWindow(const CAutoSaveRecoveryDlg& rec
     m_list = new fw::ui::CSortListCtrl(this);
     m_list->setObjectName(QString::number(CAutoSaveRecoveryDlg::kListId));
     m_list->setGeometry(12, 12, 496, 236);
-    m_list->setColumnCount(kColumns);
-    QStringList titles;
-    for (unsigned id : kHeaderTexts)
-        titles << fw::LoadResourceString(id).left(64);
-    m_list->setHeaderLabels(titles);
-    for (int column = 0; column < kColumns; ++column)
-        m_list->setColumnWidth(column, kColumnWidths[column]);
-    // Item data is the copy's index plus one; the folder listing is already newest first.
-    for (size_t i = 0; i < m_record.m_copies.m_copies.size(); ++i) {
-        QStringList texts;
-        for (int column = 0; column < kColumns; ++column)
-            texts << RecoveryCellText(m_record.m_copies, i, column);
-        m_list->InsertItem(texts, quintptr(i + 1));
-    }
+    SetUpRecoveryColumns(*m_list);
+    // The folder listing is already newest first.
+    FillRecoveryList(*m_list, m_record.m_copies);
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     m_ok->setObjectName(QString::number(fw::IDOK));
     m_ok->setGeometry(300, 260, 100, 28);
@@ -60,24 +41,13 @@ CAutoSaveRecoveryWindow::CAutoSaveRecoveryWindow(const CAutoSaveRecoveryDlg& rec
     cancel->setGeometry(408, 260, 100, 28);
     QObject::connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
     QObject::connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    QObject::connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { m_ok->setEnabled(!SelectedPath().isEmpty()); });
+    QObject::connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { m_ok->setEnabled(!SelectedRecoveryPath(*m_list, m_record.m_copies).isEmpty()); });
     QObject::connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { OnOK(); });
-}
-
-QString CAutoSaveRecoveryWindow::SelectedPath() const
-{
-    const QList<QTreeWidgetItem*> items = m_list->selectedItems();
-    if (items.isEmpty())
-        return {};
-    const quintptr data = fw::ui::CSortListCtrl::ItemData(items.back());
-    if (data == 0 || data > m_record.m_copies.m_copies.size())
-        return {};
-    return m_record.m_copies.m_copies[data - 1].path;
 }
 
 void CAutoSaveRecoveryWindow::OnOK()
 {
-    const QString path = SelectedPath();
+    const QString path = SelectedRecoveryPath(*m_list, m_record.m_copies);
     if (path.isEmpty())
         return;
     // A copy that does not open leaves the list up, to choose another.

@@ -43,8 +43,6 @@ public:
     void OnOK();
 
 private:
-    QString SelectedPath() const;
-
     CAutoSaveRecoveryDlg m_record;
     fw::ui::CSortListCtrl* m_list = nullptr;
     QPushButton* m_ok = nullptr;

@@ -30,6 +30,39 @@ QPushButton* MakeButton(QWidget* parent, int id, const QString& text, const QRec
 
 } // namespace
 
+void SetUpRecoveryColumns(fw::ui::CSortListCtrl& list)
+{
+    list.setColumnCount(kColumns);
+    QStringList titles;
+    for (unsigned id : kHeaderTexts)
+        titles << fw::LoadResourceString(id).left(64);
+    list.setHeaderLabels(titles);
+    for (int column = 0; column < kColumns; ++column)
+        list.setColumnWidth(column, kColumnWidths[column]);
+}
+
+void FillRecoveryList(fw::ui::CSortListCtrl& list, const CRecoveryListDlg& record)
+{
+    for (size_t i = 0; i < record.m_copies.size(); ++i) {
+        QStringList texts;
+        for (int column = 0; column < kColumns; ++column)
+            texts << RecoveryCellText(record, i, column);
+        // Item data is the copy's index plus one, so no item has data 0.
+        list.InsertItem(texts, quintptr(i + 1));
+    }
+}
+
+QString SelectedRecoveryPath(const fw::ui::CSortListCtrl& list, const CRecoveryListDlg& record)
+{
+    QString path;
+    for (QTreeWidgetItem* item : list.selectedItems()) {
+        const quintptr data = fw::ui::CSortListCtrl::ItemData(item);
+        if (data && data <= record.m_copies.size())
+            path = record.m_copies[data - 1].path;
+    }
+    return path;
+}
+
 QString RecoveryCellText(const CRecoveryListDlg& record, size_t copy, int column)
 {
     if (copy >= record.m_copies.size())
@@ -94,33 +127,16 @@ int CRecoveryListWindow::OnInitDialog()
     m_list->SetCompareFunction([this](quintptr a, quintptr b, const fw::ui::CSortListCtrl&) { return CompareItems(a, b); });
     m_stateText->setText(fw::LoadResourceString(unsigned(m_record.StateTextId())));
 
-    m_list->setColumnCount(kColumns);
-    QStringList titles;
-    for (unsigned id : kHeaderTexts)
-        titles << fw::LoadResourceString(id).left(64);
-    m_list->setHeaderLabels(titles);
+    SetUpRecoveryColumns(*m_list);
     m_list->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-    for (int column = 0; column < kColumns; ++column)
-        m_list->setColumnWidth(column, kColumnWidths[column]);
     // A missing or damaged file leaves the default order.
     fw::ui::LoadColumnOrder(m_list->Header(), ColumnOrderPath());
 
-    FillList();
+    FillRecoveryList(*m_list, m_record);
     m_list->SortByColumn(2, false);
     m_ok->setEnabled(false);
     m_saveAs->setEnabled(false);
     return 0;
-}
-
-void CRecoveryListWindow::FillList()
-{
-    for (size_t i = 0; i < m_record.m_copies.size(); ++i) {
-        QStringList texts;
-        for (int column = 0; column < kColumns; ++column)
-            texts << RecoveryCellText(m_record, i, column);
-        // Item data is the copy's index plus one, so no item has data 0.
-        m_list->InsertItem(texts, quintptr(i + 1));
-    }
 }
 
 int CRecoveryListWindow::CompareItems(quintptr a, quintptr b) const
@@ -143,27 +159,16 @@ int CRecoveryListWindow::CompareItems(quintptr a, quintptr b) const
     }
 }
 
-QString CRecoveryListWindow::SelectedPath() const
-{
-    QString path;
-    for (QTreeWidgetItem* item : m_list->selectedItems()) {
-        const quintptr data = fw::ui::CSortListCtrl::ItemData(item);
-        if (data && data <= m_record.m_copies.size())
-            path = m_record.m_copies[data - 1].path;
-    }
-    return path;
-}
-
 void CRecoveryListWindow::OnItemChanged()
 {
-    const bool any = !SelectedPath().isEmpty();
+    const bool any = !SelectedRecoveryPath(*m_list, m_record).isEmpty();
     m_ok->setEnabled(any);
     m_saveAs->setEnabled(any);
 }
 
 void CRecoveryListWindow::OnOK()
 {
-    m_record.m_chosenPath = SelectedPath();
+    m_record.m_chosenPath = SelectedRecoveryPath(*m_list, m_record);
     if (m_record.m_chosenPath.isEmpty())
         return;
     accept();
@@ -171,7 +176,7 @@ void CRecoveryListWindow::OnOK()
 
 void CRecoveryListWindow::OnSaveAs()
 {
-    const QString source = SelectedPath();
+    const QString source = SelectedRecoveryPath(*m_list, m_record);
     if (source.isEmpty())
         return;
     const QFileInfo info(source);

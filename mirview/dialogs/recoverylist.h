@@ -33,11 +33,8 @@ protected:
     void done(int result) override;
 
 private:
-    void FillList();
     void OnItemChanged();
     int CompareItems(quintptr a, quintptr b) const;
-    // The selected copy (the last one selected), or empty.
-    QString SelectedPath() const;
 
     CRecoveryListDlg& m_record;
     fw::ui::CSortListCtrl* m_list = nullptr;
@@ -48,5 +45,13 @@ private:
 
 // The cell texts: the path, the size grouped by threes, the local date and time.
 QString RecoveryCellText(const CRecoveryListDlg& record, size_t copy, int column);
+// The columns of a list of copies (this list's and the auto-save recovery's): count, titles and
+// widths. Rows take the header's alignment when inserted, so any alignment goes between this and
+// FillRecoveryList.
+void SetUpRecoveryColumns(fw::ui::CSortListCtrl& list);
+// One row per copy, in the record's order; item data is the copy's index plus one.
+void FillRecoveryList(fw::ui::CSortListCtrl& list, const CRecoveryListDlg& record);
+// The selected copy (the last one selected), or empty.
+QString SelectedRecoveryPath(const fw::ui::CSortListCtrl& list, const CRecoveryListDlg& record);
 // Registers the on-screen list with the dialog runner (start-up).
 void RegisterRecoveryListDialog();

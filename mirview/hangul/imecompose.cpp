@@ -199,7 +199,7 @@ bool TCImeComposer::OnInputMethod(TCZelOp& op, const QString& commit, const QStr
     if (backspace)
         record.StepBack();
     else
-        record.Append(IsShiftDown(), IsCapsLockOn());
+        record.Append(IsShiftDown(), IsHangulCapsLockOn());
     if (m_length > 0 && m_shown.size() == 1 && preedit.size() == 1 && m_shown.at(0).unicode() > 0xFF
         && preedit.at(0).unicode() > 0xFF) {
         // A Korean syllable growing key by key is replaced in place.

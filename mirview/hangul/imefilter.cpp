@@ -16,8 +16,6 @@
 
 using namespace imemsg;
 
-bool IsShiftDown() { return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier; }
-
 int FilterImeMessage(TCImeFilterView& view, uint32_t message, uintptr_t wParam, intptr_t& lParam)
 {
     switch (message) {

@@ -70,7 +70,6 @@ int FilterImeMessage(TCImeFilterView& view, uint32_t message, uintptr_t wParam, 
 // text is typed through the view's character dispatch.
 void RouteInputMethodEvent(CZelView& view, QInputMethodEvent& event);
 
-// Key states. Shift from the keyboard's modifiers; Caps Lock is IsCapsLockOn (keystrokerecord.h).
-// Backspace has no state to be read while an input method composes (it keeps the key): the
-// composition infers it from a composition that now takes fewer keys.
-bool IsShiftDown();
+// Key states: Shift is IsShiftDown (keystrokerecord.h), Caps Lock IsHangulCapsLockOn
+// (koreanautomaton.h). Backspace has no state to be read while an input method composes (it keeps
+// the key): the composition infers it from a composition that now takes fewer keys.

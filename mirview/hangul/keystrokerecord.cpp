@@ -1,5 +1,7 @@
 #include "hangul/keystrokerecord.h"
 
+#include <QGuiApplication>
+
 #include "hangul/koreanautomaton.h"
 
 TCKeystrokeRecord& KeystrokeRecord()
@@ -54,4 +56,4 @@ int16_t TCKeystrokeRecord::TakeForChar(int n)
     return 0;
 }
 
-bool IsCapsLockOn() { return IsHangulCapsLockOn(); }
+bool IsShiftDown() { return QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier; }

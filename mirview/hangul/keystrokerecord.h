@@ -33,6 +33,6 @@ int KeystrokesForChar(uint16_t ch);
 inline constexpr uint32_t kNodeMarkBits = 0x88000000u;
 inline constexpr uint32_t RecordNodeBits(int16_t record) { return (uint32_t(uint16_t(record)) << 16) & ~kNodeMarkBits; }
 
-// Caps Lock as typing reads it: from the installed source (the keyboard's lock state); off without
-// one.
-bool IsCapsLockOn();
+// Shift as typing reads it: from the keyboard's modifiers. Caps Lock is IsHangulCapsLockOn
+// (koreanautomaton.h).
+bool IsShiftDown();

@@ -8,6 +8,7 @@
 #include <QSettings>
 
 #include "framework/ui/dialogrunner.h"
+#include "widgetry/menuresource.h"
 
 namespace {
 
@@ -91,10 +92,11 @@ void CollectNames(const QList<QAction*>& actions, std::map<uint16_t, QString>& n
         const int id = a->data().toInt();
         if (id <= 0 || id > 0xFFFF || a->isSeparator())
             continue;
+        // A "(&X)" mnemonic goes whole, before PlainText drops the marks.
+        static const QRegularExpression kMnemonic(QStringLiteral("\\s*\\(&.\\)"));
         QString text = a->text().section(QLatin1Char('\t'), 0, 0);
-        text.remove(QRegularExpression(QStringLiteral("\\s*\\(&.\\)")));
-        text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&')).replace(QLatin1Char('\x01'), QLatin1Char('&'));
-        names.emplace(uint16_t(id), text.trimmed());
+        text.remove(kMnemonic);
+        names.emplace(uint16_t(id), PlainText(text).trimmed());
     }
 }
 

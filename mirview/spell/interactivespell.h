@@ -17,7 +17,6 @@
 class TCZelOp;
 
 // Messages of the check.
-inline constexpr int kSpellReplaceFailedMessage = 9700;
 inline constexpr int kSpellNoCheckerMessage = 9701;
 inline constexpr int kSpellDoneMessage = 9741;
 inline constexpr int kSpellExtendedDoneMessage = 9742;

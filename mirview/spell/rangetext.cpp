@@ -121,15 +121,6 @@ bool TCRangeText::SetFromCaret(TCZelOp* op)
     return m_range.SetToStartOfDoc(op->GetDocument());
 }
 
-bool TCRangeText::SetRangeFrom(const TCRange& range)
-{
-    if (!range.m_start.IsValid() || !range.m_end.IsValid())
-        return false;
-    m_range.m_start = range.m_start;
-    m_range.m_end = range.m_end;
-    return true;
-}
-
 bool TCRangeText::IsLatin1Only(const QString& string)
 {
     for (const QChar c : string)

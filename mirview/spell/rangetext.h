@@ -19,9 +19,8 @@ class TCZelOp;
 class TCRangeText {
 public:
     TCRange m_range;
-    // The character that stands for nodes that are not text (0: none), and the extraction flag.
+    // The character that stands for nodes that are not text (0: none).
     char16_t m_skipChar = 0;
-    uint32_t m_extractFlag = 1;
     // The range's characters, LF for each line break, without the skip characters.
     std::vector<char16_t> m_raw;
     // The raw indexes from which a skip character was taken out (one entry per character).
@@ -48,7 +47,6 @@ public:
     // The range collapsed at the caret (a text block's anchor end, the block cleared), or at the
     // start of the document without a text caret; the caret is hidden.
     bool SetFromCaret(TCZelOp* op);
-    bool SetRangeFrom(const TCRange& range);
 
     static bool IsLatin1Only(const QString& string);
     // Whether the text survives the Korean code page: as many question marks after the
