@@ -375,12 +375,6 @@ void CMainFrame::SaveWindowPlacement()
 
 bool CMainFrame::OnOpenFromOtherInstance(const QString& text)
 {
-    // Nothing of a document handed over with /v can be undone while it opens.
-    struct ViewModeOpen {
-        explicit ViewModeOpen(bool on) : saved(g_OpeningInViewMode) { g_OpeningInViewMode = on || saved; }
-        ~ViewModeOpen() { g_OpeningInViewMode = saved; }
-        bool saved;
-    };
     CZelApp& app = TheApp();
     const THandOverRequest request = ParseHandOverText(text);
     app.m_readOnlyViewing = request.viewOnly;
@@ -393,7 +387,8 @@ bool CMainFrame::OnOpenFromOtherInstance(const QString& text)
         return true;
     CZelDoc* doc = nullptr;
     {
-        const ViewModeOpen viewMode(request.viewOnly);
+        // Nothing of a document handed over with /v can be undone while it opens.
+        const ViewModeOpenScope viewMode(request.viewOnly);
         doc = app.OpenDocumentOfType(path, -1, false, held, 1);
     }
     if (doc) {

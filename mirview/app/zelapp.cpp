@@ -64,18 +64,6 @@ uint16_t SystemLanguageId()
 {
     return QLocale::system().language() == QLocale::Korean ? kKoreanLanguage : 0;
 }
-
-// Sets the flag for the scope when on, and puts the previous value back.
-class ViewModeOpenScope {
-public:
-    explicit ViewModeOpenScope(bool on) : m_saved(g_OpeningInViewMode) { g_OpeningInViewMode = on || m_saved; }
-    ~ViewModeOpenScope() { g_OpeningInViewMode = m_saved; }
-    ViewModeOpenScope(const ViewModeOpenScope&) = delete;
-    ViewModeOpenScope& operator=(const ViewModeOpenScope&) = delete;
-
-private:
-    bool m_saved;
-};
 }
 
 namespace {
