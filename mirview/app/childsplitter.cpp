@@ -94,7 +94,7 @@ bool CChildSplitter::FindPane(const CZelView* view, int& row, int& column) const
 
 bool CChildSplitter::InPreview() const
 {
-    return m_doc && ViewServices().inPrintPreview && ViewServices().inPrintPreview(*m_doc);
+    return DocInPrintPreview(m_doc);
 }
 
 bool CChildSplitter::CanSplit() const { return dynamic_cast<CZelView*>(m_panes[0][0]) && !InPreview(); }

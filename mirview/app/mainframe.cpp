@@ -61,11 +61,6 @@ CChildFrame* AsFrame(TCMdiChild* child) { return reinterpret_cast<CChildFrame*>(
 // The options' full-screen switch.
 constexpr size_t kOptFullScreen = 606;
 
-bool DocInPreview(const CZelDoc* doc)
-{
-    return doc && ViewServices().inPrintPreview && ViewServices().inPrintPreview(*doc);
-}
-
 } // namespace
 
 CChildFrame::Services& CChildFrame::GetServices()
@@ -120,8 +115,8 @@ void CChildFrame::resizeEvent(QResizeEvent* event)
 bool CChildFrame::InPrintPreview() const
 {
     if (const CZelView* view = GetActivePane())
-        return DocInPreview(view->GetDocument());
-    return DocInPreview(m_doc);
+        return DocInPrintPreview(view->GetDocument());
+    return DocInPrintPreview(m_doc);
 }
 
 void CChildFrame::UpdateTrackLimits()
@@ -436,12 +431,9 @@ int CMainFrame::InsertTextFromInputTool(int kind, const QString& text)
 
 void CMainFrame::OnDropFiles(const QStringList& paths)
 {
-    if (ViewServices().inPrintPreview) {
-        CZelView* view = GetActiveView();
-        if (view && view->GetDocument() && ViewServices().inPrintPreview(*view->GetDocument())) {
-            fw::Beep();
-            return;
-        }
+    if (CZelView* view = GetActiveView(); view && DocInPrintPreview(view->GetDocument())) {
+        fw::Beep();
+        return;
     }
     activateWindow();
     CZelApp& app = TheApp();
@@ -526,8 +518,7 @@ bool CMainFrame::OnSysCommandClose()
 {
     // The window's close box while the active document previews only leaves the preview.
     CZelView* view = GetActiveView();
-    if (!view || !view->GetDocument() || !ViewServices().inPrintPreview
-        || !ViewServices().inPrintPreview(*view->GetDocument()))
+    if (!view || !DocInPrintPreview(view->GetDocument()))
         return true;
     OnCommand(kCmdLeavePreview);
     return isMinimized();

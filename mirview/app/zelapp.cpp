@@ -361,8 +361,7 @@ namespace {
 // The active document shows its pages in print preview.
 bool ActiveDocumentPreviews(const TCDocTemplate* tmpl)
 {
-    const CZelDoc* doc = tmpl ? tmpl->GetActiveDocument() : nullptr;
-    return doc && ViewServices().inPrintPreview && ViewServices().inPrintPreview(*doc);
+    return DocInPrintPreview(tmpl ? tmpl->GetActiveDocument() : nullptr);
 }
 
 } // namespace
