@@ -82,8 +82,6 @@ CChildFrame::CChildFrame(CZelDoc* doc, QMdiArea* area, QWidget* parent)
     QWidget* view = GetServices().makeView ? GetServices().makeView(doc, this) : nullptr;
     if (!view)
         view = new QWidget(this);
-    if (auto* zelView = dynamic_cast<CZelView*>(view))
-        zelView->SetSplitter(m_wndSplitter);
     m_wndSplitter->SetFirstPane(view);
     setWidget(m_wndSplitter);
     setWindowTitle(doc ? doc->GetTitle() : QString());
