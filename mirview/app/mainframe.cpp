@@ -104,12 +104,6 @@ bool CChildFrame::FindPane(const CZelView* view, int& row, int& column) const
 
 void CChildFrame::RecalcLayout() { m_wndSplitter->RecalcLayout(); }
 
-void CChildFrame::resizeEvent(QResizeEvent* event)
-{
-    QMdiSubWindow::resizeEvent(event);
-    RecalcLayout();
-}
-
 bool CChildFrame::InPrintPreview() const
 {
     if (const CZelView* view = GetActivePane())
