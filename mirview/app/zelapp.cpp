@@ -52,11 +52,8 @@ namespace {
 // Options file offset: ask at exit whether a large clip stays on the clipboard.
 constexpr size_t kLargeClipQuestionOption = 1372;
 // The application's commands and the framework's ones it answers for.
-constexpr int kCmdFileOpen = 57601;
 constexpr int kCmdFileClose = 57602;
 constexpr int kCmdPrintSetup = 57606;
-constexpr int kCmdFirstRecentFile = 57616;
-constexpr int kCmdLastRecentFile = 57631;
 constexpr uint16_t kKoreanLanguage = 1042;
 
 // The system's default locale as a language id, for the Korean face names of the defaults.
@@ -396,7 +393,7 @@ bool CZelApp::OnUpdateCommand(fw::ui::CmdUI& ui)
 {
     const int id = ui.GetID();
     const bool hasActive = m_template && m_template->GetActiveDocument();
-    if (id == kCmdFileOpen) {
+    if (id == CMainFrame::kIdFileOpen) {
         ui.Enable(!(hasActive && (ActiveDocumentPreviews(m_template.get()) || m_embedded)));
         return true;
     }
@@ -408,10 +405,10 @@ bool CZelApp::OnUpdateCommand(fw::ui::CmdUI& ui)
         ui.Enable(true);
         return true;
     }
-    if (id >= kCmdFirstRecentFile && id <= kCmdLastRecentFile) {
+    if (id >= RecentFileMenuList::kFirstCommand && id <= RecentFileMenuList::kLastCommand) {
         RecentFileMenuList* list = RecentFiles();
-        const bool entry = list && id - kCmdFirstRecentFile < list->GetSize()
-                           && !(*list)[id - kCmdFirstRecentFile].isEmpty();
+        const bool entry = list && id - RecentFileMenuList::kFirstCommand < list->GetSize()
+                           && !(*list)[id - RecentFileMenuList::kFirstCommand].isEmpty();
         // Every entry greys while the active document previews.
         ui.Enable(entry && !ActiveDocumentPreviews(m_template.get()));
         return true;
