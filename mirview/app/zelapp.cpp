@@ -766,9 +766,7 @@ bool CZelApp::ProcessPrintSwitches()
         view.OnInitialUpdate();
         TCPrintInfo info;
         info.userData = TCPrintOptions::Current().Data();
-        for (const std::optional<fw::DevMode>& mode : PrintState().devModeCache)
-            if (mode && mode->deviceName == printer.left(31))
-                info.devMode = *mode;
+        info.devMode = CachedDevMode(printer);
         info.dc = fw::PrinterDC::Create(printer, info.devMode ? &*info.devMode : nullptr);
         info.direct = true;
         if (info.dc)
