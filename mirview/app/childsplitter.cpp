@@ -45,11 +45,8 @@ CChildSplitter::~CChildSplitter()
     // The panes die with the splitter's children, after this: they must not call back into it.
     for (auto& row : m_panes)
         for (QWidget* pane : row)
-            if (auto* view = dynamic_cast<CZelView*>(pane)) {
-                view->removeEventFilter(this);
-                view->viewport()->removeEventFilter(this);
-                view->SetSplitter(nullptr);
-            }
+            if (pane)
+                Unhook(pane);
 }
 
 void CChildSplitter::SetFirstPane(QWidget* pane)
@@ -94,7 +91,7 @@ bool CChildSplitter::FindPane(const CZelView* view, int& row, int& column) const
 
 bool CChildSplitter::InPreview() const
 {
-    return m_doc && ViewServices().inPrintPreview && ViewServices().inPrintPreview(*m_doc);
+    return DocInPrintPreview(m_doc);
 }
 
 bool CChildSplitter::CanSplit() const { return dynamic_cast<CZelView*>(m_panes[0][0]) && !InPreview(); }
@@ -107,7 +104,6 @@ bool CChildSplitter::ToggleSplit()
 QWidget* CChildSplitter::MakePane()
 {
     auto* view = new CZelView(m_doc, this);
-    view->SetSplitter(this);
     Adopt(view);
     return view;
 }
@@ -119,6 +115,7 @@ void CChildSplitter::Adopt(QWidget* pane)
     auto* view = dynamic_cast<CZelView*>(pane);
     if (!view)
         return;
+    view->SetSplitter(this);
     view->viewport()->installEventFilter(this);
     // After the view's own handling of its bar (connected first), the panes sharing it follow.
     for (bool vertical : {false, true}) {
@@ -130,15 +127,20 @@ void CChildSplitter::Adopt(QWidget* pane)
     }
 }
 
-void CChildSplitter::Drop(QWidget* pane)
+void CChildSplitter::Unhook(QWidget* pane)
 {
     pane->removeEventFilter(this);
     if (auto* view = dynamic_cast<CZelView*>(pane)) {
         view->viewport()->removeEventFilter(this);
         view->SetSplitter(nullptr);
-        if (ViewGlobals().activeView == view)
-            ViewGlobals().activeView = GetActivePane();
     }
+}
+
+void CChildSplitter::Drop(QWidget* pane)
+{
+    Unhook(pane);
+    if (auto* view = dynamic_cast<CZelView*>(pane); view && ViewGlobals().activeView == view)
+        ViewGlobals().activeView = GetActivePane();
     pane->hide();
     pane->setParent(this);
     // The removing command may have come from an event of this very pane.

@@ -92,6 +92,8 @@ protected:
 private:
     QWidget* MakePane();
     void Adopt(QWidget* pane);
+    // Takes back what Adopt set up (the event filters, the view's splitter).
+    void Unhook(QWidget* pane);
     void Drop(QWidget* pane);
     void Arrange();
     void OnSplitBarMoved(QSplitter* moved);

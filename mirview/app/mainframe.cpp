@@ -61,11 +61,6 @@ CChildFrame* AsFrame(TCMdiChild* child) { return reinterpret_cast<CChildFrame*>(
 // The options' full-screen switch.
 constexpr size_t kOptFullScreen = 606;
 
-bool DocInPreview(const CZelDoc* doc)
-{
-    return doc && ViewServices().inPrintPreview && ViewServices().inPrintPreview(*doc);
-}
-
 } // namespace
 
 CChildFrame::Services& CChildFrame::GetServices()
@@ -87,8 +82,6 @@ CChildFrame::CChildFrame(CZelDoc* doc, QMdiArea* area, QWidget* parent)
     QWidget* view = GetServices().makeView ? GetServices().makeView(doc, this) : nullptr;
     if (!view)
         view = new QWidget(this);
-    if (auto* zelView = dynamic_cast<CZelView*>(view))
-        zelView->SetSplitter(m_wndSplitter);
     m_wndSplitter->SetFirstPane(view);
     setWidget(m_wndSplitter);
     setWindowTitle(doc ? doc->GetTitle() : QString());
@@ -111,17 +104,11 @@ bool CChildFrame::FindPane(const CZelView* view, int& row, int& column) const
 
 void CChildFrame::RecalcLayout() { m_wndSplitter->RecalcLayout(); }
 
-void CChildFrame::resizeEvent(QResizeEvent* event)
-{
-    QMdiSubWindow::resizeEvent(event);
-    RecalcLayout();
-}
-
 bool CChildFrame::InPrintPreview() const
 {
     if (const CZelView* view = GetActivePane())
-        return DocInPreview(view->GetDocument());
-    return DocInPreview(m_doc);
+        return DocInPrintPreview(view->GetDocument());
+    return DocInPrintPreview(m_doc);
 }
 
 void CChildFrame::UpdateTrackLimits()
@@ -375,12 +362,6 @@ void CMainFrame::SaveWindowPlacement()
 
 bool CMainFrame::OnOpenFromOtherInstance(const QString& text)
 {
-    // Nothing of a document handed over with /v can be undone while it opens.
-    struct ViewModeOpen {
-        explicit ViewModeOpen(bool on) : saved(g_OpeningInViewMode) { g_OpeningInViewMode = on || saved; }
-        ~ViewModeOpen() { g_OpeningInViewMode = saved; }
-        bool saved;
-    };
     CZelApp& app = TheApp();
     const THandOverRequest request = ParseHandOverText(text);
     app.m_readOnlyViewing = request.viewOnly;
@@ -393,7 +374,8 @@ bool CMainFrame::OnOpenFromOtherInstance(const QString& text)
         return true;
     CZelDoc* doc = nullptr;
     {
-        const ViewModeOpen viewMode(request.viewOnly);
+        // Nothing of a document handed over with /v can be undone while it opens.
+        const ViewModeOpenScope viewMode(request.viewOnly);
         doc = app.OpenDocumentOfType(path, -1, false, held, 1);
     }
     if (doc) {
@@ -441,12 +423,9 @@ int CMainFrame::InsertTextFromInputTool(int kind, const QString& text)
 
 void CMainFrame::OnDropFiles(const QStringList& paths)
 {
-    if (ViewServices().inPrintPreview) {
-        CZelView* view = GetActiveView();
-        if (view && view->GetDocument() && ViewServices().inPrintPreview(*view->GetDocument())) {
-            fw::Beep();
-            return;
-        }
+    if (CZelView* view = GetActiveView(); view && DocInPrintPreview(view->GetDocument())) {
+        fw::Beep();
+        return;
     }
     activateWindow();
     CZelApp& app = TheApp();
@@ -531,8 +510,7 @@ bool CMainFrame::OnSysCommandClose()
 {
     // The window's close box while the active document previews only leaves the preview.
     CZelView* view = GetActiveView();
-    if (!view || !view->GetDocument() || !ViewServices().inPrintPreview
-        || !ViewServices().inPrintPreview(*view->GetDocument()))
+    if (!view || !DocInPrintPreview(view->GetDocument()))
         return true;
     OnCommand(kCmdLeavePreview);
     return isMinimized();

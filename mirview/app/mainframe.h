@@ -36,7 +36,7 @@ class CCoolTBarWGX;
 class QMenu;
 class QMenuBar;
 
-class CChildFrame : public QMdiSubWindow, public TCViewSplitter {
+class CChildFrame : public QMdiSubWindow {
 public:
     struct Services {
         // Makes the view widget of a document inside its child frame.
@@ -53,7 +53,7 @@ public:
     CDocTabBar* GetTabBar() const;
     CNavButtonStrip* GetNavStrip() const;
     // The tab bar and the strip take their places beside the view's scroll bars again.
-    void RecalcLayout() override;
+    void RecalcLayout();
     // The first window of a run opens maximised unless the last one of a run was closed normal.
     static bool OpensMaximized();
     // The largest size the frame may take: in full screen its caption and border lie above the
@@ -62,16 +62,15 @@ public:
     // The document shown is in print preview.
     bool InPrintPreview() const;
 
-    // TCViewSplitter: the split window's panes.
-    int GetRowCount() const override;
-    int GetColumnCount() const override;
-    CZelView* GetPane(int row, int column) const override;
-    CZelView* GetActivePane() const override;
-    bool FindPane(const CZelView* view, int& row, int& column) const override;
+    // The split window's panes (the splitter's).
+    int GetRowCount() const;
+    int GetColumnCount() const;
+    CZelView* GetPane(int row, int column) const;
+    CZelView* GetActivePane() const;
+    bool FindPane(const CZelView* view, int& row, int& column) const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -52,11 +52,8 @@ namespace {
 // Options file offset: ask at exit whether a large clip stays on the clipboard.
 constexpr size_t kLargeClipQuestionOption = 1372;
 // The application's commands and the framework's ones it answers for.
-constexpr int kCmdFileOpen = 57601;
 constexpr int kCmdFileClose = 57602;
 constexpr int kCmdPrintSetup = 57606;
-constexpr int kCmdFirstRecentFile = 57616;
-constexpr int kCmdLastRecentFile = 57631;
 constexpr uint16_t kKoreanLanguage = 1042;
 
 // The system's default locale as a language id, for the Korean face names of the defaults.
@@ -64,18 +61,6 @@ uint16_t SystemLanguageId()
 {
     return QLocale::system().language() == QLocale::Korean ? kKoreanLanguage : 0;
 }
-
-// Sets the flag for the scope when on, and puts the previous value back.
-class ViewModeOpenScope {
-public:
-    explicit ViewModeOpenScope(bool on) : m_saved(g_OpeningInViewMode) { g_OpeningInViewMode = on || m_saved; }
-    ~ViewModeOpenScope() { g_OpeningInViewMode = m_saved; }
-    ViewModeOpenScope(const ViewModeOpenScope&) = delete;
-    ViewModeOpenScope& operator=(const ViewModeOpenScope&) = delete;
-
-private:
-    bool m_saved;
-};
 }
 
 namespace {
@@ -373,8 +358,7 @@ namespace {
 // The active document shows its pages in print preview.
 bool ActiveDocumentPreviews(const TCDocTemplate* tmpl)
 {
-    const CZelDoc* doc = tmpl ? tmpl->GetActiveDocument() : nullptr;
-    return doc && ViewServices().inPrintPreview && ViewServices().inPrintPreview(*doc);
+    return DocInPrintPreview(tmpl ? tmpl->GetActiveDocument() : nullptr);
 }
 
 } // namespace
@@ -409,7 +393,7 @@ bool CZelApp::OnUpdateCommand(fw::ui::CmdUI& ui)
 {
     const int id = ui.GetID();
     const bool hasActive = m_template && m_template->GetActiveDocument();
-    if (id == kCmdFileOpen) {
+    if (id == CMainFrame::kIdFileOpen) {
         ui.Enable(!(hasActive && (ActiveDocumentPreviews(m_template.get()) || m_embedded)));
         return true;
     }
@@ -421,10 +405,10 @@ bool CZelApp::OnUpdateCommand(fw::ui::CmdUI& ui)
         ui.Enable(true);
         return true;
     }
-    if (id >= kCmdFirstRecentFile && id <= kCmdLastRecentFile) {
+    if (id >= RecentFileMenuList::kFirstCommand && id <= RecentFileMenuList::kLastCommand) {
         RecentFileMenuList* list = RecentFiles();
-        const bool entry = list && id - kCmdFirstRecentFile < list->GetSize()
-                           && !(*list)[id - kCmdFirstRecentFile].isEmpty();
+        const bool entry = list && id - RecentFileMenuList::kFirstCommand < list->GetSize()
+                           && !(*list)[id - RecentFileMenuList::kFirstCommand].isEmpty();
         // Every entry greys while the active document previews.
         ui.Enable(entry && !ActiveDocumentPreviews(m_template.get()));
         return true;
@@ -782,9 +766,7 @@ bool CZelApp::ProcessPrintSwitches()
         view.OnInitialUpdate();
         TCPrintInfo info;
         info.userData = TCPrintOptions::Current().Data();
-        for (const std::optional<fw::DevMode>& mode : PrintState().devModeCache)
-            if (mode && mode->deviceName == printer.left(31))
-                info.devMode = *mode;
+        info.devMode = CachedDevMode(printer);
         info.dc = fw::PrinterDC::Create(printer, info.devMode ? &*info.devMode : nullptr);
         info.direct = true;
         if (info.dc)

@@ -29,6 +29,18 @@ extern bool g_bDocumentLoading;
 // start) is being opened: nothing can be undone or redone meanwhile.
 extern bool g_OpeningInViewMode;
 
+// Sets g_OpeningInViewMode for the scope when on, and puts the previous value back.
+class ViewModeOpenScope {
+public:
+    explicit ViewModeOpenScope(bool on) : m_saved(g_OpeningInViewMode) { g_OpeningInViewMode = on || m_saved; }
+    ~ViewModeOpenScope() { g_OpeningInViewMode = m_saved; }
+    ViewModeOpenScope(const ViewModeOpenScope&) = delete;
+    ViewModeOpenScope& operator=(const ViewModeOpenScope&) = delete;
+
+private:
+    bool m_saved;
+};
+
 // Import type of a path by its extension (after the last "."; without case): 0 native, 5, 7, 9,
 // 10, 11, 16, 17, 22 the other formats, 26 any other extension, -1 refused or no extension.
 int16_t DocumentTypeFromExtension(const QString& path);

@@ -55,6 +55,15 @@ struct TCPrintState {
     QString shellPrinter;
 };
 TCPrintState& PrintState();
+// The print sheet's cached settings of a printer (matched on the first 31 characters of its name,
+// as a device name holds no more); none when it has none.
+inline std::optional<fw::DevMode> CachedDevMode(const QString& printer)
+{
+    for (const std::optional<fw::DevMode>& mode : PrintState().devModeCache)
+        if (mode && mode->deviceName == printer.left(31))
+            return mode;
+    return std::nullopt;
+}
 
 // Later subsystems the job calls when they are there; each is skipped while unset.
 struct TCPrintServices {

@@ -127,6 +127,11 @@ struct TCViewServices {
     std::function<QWidget*(CZelView&)> createAutoSaveRecoveryDialog;
 };
 TCViewServices& ViewServices();
+// The document shows its pages in print preview; false for no document or no preview service.
+inline bool DocInPrintPreview(const CZelDoc* doc)
+{
+    return doc && ViewServices().inPrintPreview && ViewServices().inPrintPreview(*doc);
+}
 
 // Program-wide state of painting and scrolling.
 struct TCViewGlobals {

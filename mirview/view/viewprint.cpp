@@ -310,12 +310,10 @@ void CZelView::OnFilePrint(int commandId)
                 AppMessageBox(fw::LoadResourceString(kMsgPrintFailed), fw::MB_OK | fw::MB_ICONEXCLAMATION);
                 return;
             }
-            for (const std::optional<fw::DevMode>& m : s.devModeCache)
-                if (m && m->deviceName == s.shellPrinter.left(31)) {
-                    info.devMode = *m;
-                    info.dc = fw::PrinterDC::Create(s.shellPrinter, &*m);
-                    break;
-                }
+            if (std::optional<fw::DevMode> cached = CachedDevMode(s.shellPrinter)) {
+                info.devMode = cached;
+                info.dc = fw::PrinterDC::Create(s.shellPrinter, &*info.devMode);
+            }
         }
         info.direct = true;
     }

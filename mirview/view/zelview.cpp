@@ -396,7 +396,7 @@ fw::ImageDC& CZelView::OffscreenDC()
 
 bool CZelView::InPrintPreview() const
 {
-    return m_doc && ViewServices().inPrintPreview && ViewServices().inPrintPreview(*m_doc);
+    return DocInPrintPreview(m_doc);
 }
 
 void CZelView::OnDraw(fw::DC* dc)
