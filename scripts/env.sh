@@ -10,7 +10,7 @@ export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 # them; their time stamps and macros do not matter.
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_PCH_EXTSUM=true
-jobs=$(nproc)
+jobs=${MIR_JOBS:-$(nproc)}  # MIR_JOBS bounds it where several builds share a machine
 
 configure_main() {
   if [[ ! -f "$top/build/main/build.ninja" ]]; then
