@@ -387,3 +387,89 @@ TEST(WordDialog, AChoiceComesBackAsItsCodesWithinTheBufferAndLongSpellingsAreNot
     EXPECT_EQ(listed, 0);
     EXPECT_EQ(out[0], 0);
 }
+
+TEST(OptionsDialog, TheCheckBoxFollowsTheModeAndOkWritesBothBack)
+{
+    sinotest::Core core;
+    ModalScript script;
+    script.Then([](QWidget* modal) {
+        auto* ask = Child(modal, sino::HanjaOptionsDialog::kAsk);
+        // Character by character: the check box is off.
+        EXPECT_TRUE(static_cast<QAbstractButton*>(Child(modal, sino::HanjaOptionsDialog::kCharacterByCharacter))->isChecked());
+        EXPECT_FALSE(ask->isEnabled());
+        Click(modal, sino::HanjaOptionsDialog::kWordByWord);
+        EXPECT_TRUE(ask->isEnabled());
+        Click(modal, sino::HanjaOptionsDialog::kAsk);
+        Click(modal, fw::IDOK);
+        return true;
+    });
+    int mode = 1, option = 0;
+    EXPECT_EQ(sino::HJWOptDlg(&mode, &option), 1);
+    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(option, 1);
+    // Cancelled: nothing written back.
+    ModalScript cancel;
+    cancel.Then([](QWidget* modal) {
+        Click(modal, sino::HanjaOptionsDialog::kCharacterByCharacter);
+        Click(modal, fw::IDCANCEL);
+        return true;
+    });
+    EXPECT_EQ(sino::HJWOptDlg(&mode, &option), 0);
+    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(option, 1);
+}
+
+TEST(WordDialog, ARespelledUserWordKeepsItsMeaning)
+{
+    sinotest::Dictionary dictionary;
+    {
+        fw::xbase::Table t;
+        ASSERT_TRUE(t.Open(dictionary.File("HJUSRD.DAT")));
+        ASSERT_TRUE(t.OpenIndex(dictionary.File("HJUSRI.DAT")));
+        ASSERT_EQ(t.AppendBlank(), 0);
+        t.SetFieldBytes(0, Ks(QStringLiteral("가가")));
+        t.SetFieldBytes(1, "4000400A");
+        t.SetFieldBytes(2, Ks(QStringLiteral("지킬 뜻")));
+        ASSERT_TRUE(t.Flush());
+    }
+    sinotest::Core core;
+    QString shown;
+    ModalScript script;
+    script.Then([](QWidget* modal) {
+        if (modal->objectName() != QStringLiteral("29910"))
+            return false;
+        auto* list = static_cast<sino::HanjaListBox*>(Child(modal, sino::HanjaWordDialog::kList));
+        for (int i = 0; i < list->Count(); ++i)
+            if (list->Item(i)->kind & sino::HanjaWordItem::kUserWord)
+                list->Select(i);
+        ClickLater(modal, sino::HanjaWordDialog::kRespell);
+        return true;
+    });
+    // The word is spelled anew syllable by syllable: the first Hanja twice.
+    for (int i = 0; i < 2; ++i)
+        script.Then([](QWidget* modal) {
+            if (modal->objectName() != QStringLiteral("29900"))
+                return false;
+            static_cast<sino::HanjaCharDialog*>(modal)->Select(0);
+            static_cast<QDialog*>(modal)->accept();
+            return true;
+        });
+    script.Then([&](QWidget* modal) {
+        if (modal->objectName() != QStringLiteral("29910"))
+            return false;
+        shown = static_cast<QLineEdit*>(Child(modal, sino::HanjaWordDialog::kMeaning))->text();
+        Click(modal, sino::HanjaWordDialog::kClose);
+        return true;
+    });
+    const std::u16string word = sino::TextToCodeString(QStringLiteral("가가"));
+    uint16_t out[sino::kWordOutputCodes + 1];
+    EXPECT_EQ(sino::HJWSelDlg(reinterpret_cast<const uint16_t*>(word.c_str()), out, nullptr, nullptr, 0, 0, 0, nullptr), 2);
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(shown, QStringLiteral("지킬 뜻"));
+    fw::xbase::Table t;
+    ASSERT_TRUE(t.Open(dictionary.File("HJUSRD.DAT")));
+    ASSERT_EQ(t.RecordCount(), 1u);
+    ASSERT_EQ(t.Top(), 0);
+    EXPECT_NE(t.FieldBytes(1).toByteArray().trimmed(), QByteArray("4000400A")) << "the new spelling is stored";
+    EXPECT_EQ(fw::AnsiToUnicode(t.FieldBytes(2)).trimmed(), QStringLiteral("지킬 뜻"));
+}

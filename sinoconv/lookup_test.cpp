@@ -212,3 +212,19 @@ TEST(ShortKeys, FileKindsAreJudgedByTheLastComponentsExtension)
     EXPECT_FALSE(sino::ExpandPathMacro(text));
     EXPECT_EQ(text, QStringLiteral("no macro"));
 }
+
+TEST(ShortKeys, AMissingTableIsReportedAndNothingIsShown)
+{
+    sinotest::Dictionary dictionary;
+    ASSERT_TRUE(QFile::remove(dictionary.File("ABBRD.DAT")));
+    sinotest::Core core;
+    EXPECT_EQ(sino::AbbrDlg(), 0);
+    const std::u16string key = sino::TextToCodeString(QStringLiteral("ㄱ"));
+    char16_t out[sino::kAbbrOutputCapacity] = {u'x'};
+    int kind = -5;
+    EXPECT_EQ(sino::GetAbbrWord(reinterpret_cast<const uint16_t*>(key.c_str()), out, &kind), -1);
+    EXPECT_EQ(kind, -5);
+    ASSERT_EQ(sinotest::Prompts::Shown().size(), 2u);
+    EXPECT_EQ(sinotest::Prompts::Shown()[0].first, sino::SatString(17));
+    EXPECT_EQ(sinotest::Prompts::Shown()[0].second, sino::SatString(15));
+}

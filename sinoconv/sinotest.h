@@ -232,7 +232,11 @@ public:
     }
     QByteArray Last() { return Lines().size() > 1 ? Lines()[Lines().size() - 2] : QByteArray(); }
     // Asks the host to end; Quit also waits until it has.
-    void AskToQuit() { m_process.write("quit\n"); }
+    void AskToQuit()
+    {
+        m_process.write("quit\n");
+        m_process.waitForBytesWritten(5000);
+    }
     void Quit()
     {
         AskToQuit();
