@@ -86,6 +86,37 @@ int Fail(const std::string& file, int line, const std::string& what)
     return 1;
 }
 
+// Calls visit(line, number) for each line that is neither empty nor a comment (a final CR
+// dropped), stopping at the first nonzero result, which it returns.
+template <class Visit>
+int ForEachEntry(const std::string& input, Visit visit)
+{
+    std::ifstream in(input, std::ios::binary);
+    if (!in)
+        return Fail(input, 0, "cannot open");
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (const int failed = visit(line, number))
+            return failed;
+    }
+    return 0;
+}
+
+// A decimal number from 0 to 65535.
+bool Decimal(const std::string& t, unsigned long& v)
+{
+    if (t.empty() || t.size() > 5 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    v = std::stoul(t);
+    return v <= 0xFFFF;
+}
+
 struct AccelLine {
     unsigned flags;
     unsigned key;
@@ -95,29 +126,13 @@ struct AccelLine {
 // "<table id><TAB><keys><TAB><command id>" per line into tables of entries.
 int ReadAccelerators(const std::string& input, std::map<unsigned, std::vector<AccelLine>>& tables)
 {
-    std::ifstream in(input, std::ios::binary);
-    if (!in)
-        return Fail(input, 0, "cannot open");
-    std::string line;
-    int number = 0;
-    const auto decimal = [](const std::string& t, unsigned long& v) {
-        if (t.empty() || t.size() > 5 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return false;
-        v = std::stoul(t);
-        return v <= 0xFFFF;
-    };
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
+    return ForEachEntry(input, [&](const std::string& line, int number) {
         const size_t tab1 = line.find('\t');
         const size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
         if (tab2 == std::string::npos)
             return Fail(input, number, "expected <table id><TAB><keys><TAB><command id>");
         unsigned long table = 0, command = 0;
-        if (!decimal(line.substr(0, tab1), table) || !decimal(line.substr(tab2 + 1), command))
+        if (!Decimal(line.substr(0, tab1), table) || !Decimal(line.substr(tab2 + 1), command))
             return Fail(input, number, "the table or command id is not a number from 0 to 65535");
         uint8_t flags = 0;
         uint16_t key = 0;
@@ -128,8 +143,8 @@ int ReadAccelerators(const std::string& input, std::map<unsigned, std::vector<Ac
             if (e.flags == flags && e.key == key)
                 return Fail(input, number, "the key appears twice in table " + std::to_string(table));
         entries.push_back({flags, key, unsigned(command)});
-    }
-    return 0;
+        return 0;
+    });
 }
 
 // Menus and tool bars, one entry a line:
@@ -139,23 +154,7 @@ int ReadAccelerators(const std::string& input, std::map<unsigned, std::vector<Ac
 int ReadMenus(const std::string& input, std::map<unsigned, std::vector<unsigned>>& menus,
               std::map<unsigned, std::vector<unsigned>>& bars)
 {
-    std::ifstream in(input, std::ios::binary);
-    if (!in)
-        return Fail(input, 0, "cannot open");
-    std::string line;
-    int number = 0;
-    const auto decimal = [](const std::string& t, unsigned long& v) {
-        if (t.empty() || t.size() > 5 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return false;
-        v = std::stoul(t);
-        return v <= 0xFFFF;
-    };
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
+    return ForEachEntry(input, [&](const std::string& line, int number) {
         std::vector<std::string> fields;
         for (size_t at = 0;;) {
             const size_t tab = line.find('\t', at);
@@ -166,7 +165,7 @@ int ReadMenus(const std::string& input, std::map<unsigned, std::vector<unsigned>
         }
         unsigned long id = 0, value = 0;
         if (fields[0] == "bar" && fields.size() == 3) {
-            if (!decimal(fields[1], id))
+            if (!Decimal(fields[1], id))
                 return Fail(input, number, "the bar id is not a number from 0 to 65535");
             std::vector<unsigned>& bar = bars[unsigned(id)];
             if (!bar.empty())
@@ -174,16 +173,16 @@ int ReadMenus(const std::string& input, std::map<unsigned, std::vector<unsigned>
             std::istringstream commands(fields[2]);
             std::string command;
             while (commands >> command) {
-                if (!decimal(command, value))
+                if (!Decimal(command, value))
                     return Fail(input, number, "a command id is not a number from 0 to 65535");
                 bar.push_back(unsigned(value));
             }
-            continue;
+            return 0;
         }
         if (fields[0] != "menu" || fields.size() != 5)
             return Fail(input, number, "expected menu<TAB>id<TAB>depth<TAB>command<TAB>string or bar<TAB>id<TAB>commands");
         unsigned long depth = 0, text = 0;
-        if (!decimal(fields[1], id) || !decimal(fields[2], depth) || depth > 8)
+        if (!Decimal(fields[1], id) || !Decimal(fields[2], depth) || depth > 8)
             return Fail(input, number, "the menu id or depth is not a number");
         std::vector<unsigned>& menu = menus[unsigned(id)];
         const unsigned previousDepth = menu.empty() ? 0 : menu[menu.size() - 3];
@@ -194,15 +193,15 @@ int ReadMenus(const std::string& input, std::map<unsigned, std::vector<unsigned>
         if (fields[3] == "popup")
             command = 0xFFFFFFFFu;
         else if (fields[3] != "-") {
-            if (!decimal(fields[3], value) || value == 0)
+            if (!Decimal(fields[3], value) || value == 0)
                 return Fail(input, number, "the command id is not a number from 1 to 65535");
             command = unsigned(value);
         }
-        if (!decimal(fields[4], text))
+        if (!Decimal(fields[4], text))
             return Fail(input, number, "the string id is not a number from 0 to 65535");
         menu.insert(menu.end(), {unsigned(depth), command, unsigned(text)});
-    }
-    return 0;
+        return 0;
+    });
 }
 
 // Binary resources, one a line: "data" or "bitmap", TAB, a name (data) or a number (bitmap), TAB,
@@ -217,20 +216,10 @@ struct Binary {
 int ReadBinaries(const std::string& input, const std::string& generated, std::vector<Binary>& data,
                  std::vector<Binary>& bitmaps)
 {
-    std::ifstream in(input, std::ios::binary);
-    if (!in)
-        return Fail(input, 0, "cannot open");
     const size_t slash = input.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : input.substr(0, slash);
     const std::string macro = "${GENERATED}/";
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
+    return ForEachEntry(input, [&](const std::string& line, int number) {
         const size_t tab1 = line.find('\t');
         const size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
         if (tab2 == std::string::npos || line.find('\t', tab2 + 1) != std::string::npos)
@@ -278,8 +267,8 @@ int ReadBinaries(const std::string& input, const std::string& generated, std::ve
         } else {
             data.push_back(std::move(b));
         }
-    }
-    return 0;
+        return 0;
+    });
 }
 
 void EmitBytes(std::ostringstream& out, const std::string& name, const std::vector<unsigned char>& bytes)
@@ -307,19 +296,8 @@ int main(int argc, char** argv)
     }
     const std::string input = argv[1];
     const unsigned long language = std::stoul(argv[2], nullptr, 16);
-    std::ifstream in(input, std::ios::binary);
-    if (!in)
-        return Fail(input, 0, "cannot open");
-
     std::map<unsigned, std::string> table;
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
+    const int unreadable = ForEachEntry(input, [&](const std::string& line, int number) {
         const size_t tab = line.find('\t');
         if (tab == std::string::npos || tab == 0 || tab > 5)
             return Fail(input, number, "expected <id><TAB><text>");
@@ -336,7 +314,10 @@ int main(int argc, char** argv)
             return Fail(input, number, "the text is not valid UTF-8");
         if (!table.emplace(unsigned(id), text).second)
             return Fail(input, number, "id " + idText + " appears twice");
-    }
+        return 0;
+    });
+    if (unreadable)
+        return unreadable;
 
     std::map<unsigned, std::vector<AccelLine>> accelerators;
     std::map<unsigned, std::vector<unsigned>> menus, bars;

@@ -343,6 +343,25 @@ QString AbbrDialog::CheckedProperty() const
     return m_picture->isChecked() ? QStringLiteral("I") : m_script->isChecked() ? QStringLiteral("S") : QString();
 }
 
+bool AbbrDialog::KeyAndTextFit(const QString& key, const QString& text)
+{
+    // Keys are always text of the interface's code page; a file path only needs a known kind.
+    const unsigned short language = TheModule().language;
+    if (TextFitsUiCodePage(key, language) != 1) {
+        m_key->clear();
+        m_key->setFocus();
+        if (TextFitsUiCodePage(text, language) != 1)
+            m_text->clear();
+        return false;
+    }
+    if (!m_script->isChecked() && !m_picture->isChecked() && TextFitsUiCodePage(text, language) != 1) {
+        m_text->clear();
+        m_text->setFocus();
+        return false;
+    }
+    return true;
+}
+
 bool AbbrDialog::FindKey(const QString& key)
 {
     m_table->SelectTag("T_ShortKey");
@@ -354,21 +373,9 @@ void AbbrDialog::OnAdd()
     if (!m_table)
         return;
     const QString key = m_key->text(), text = m_text->text();
-    const unsigned short language = TheModule().language;
-    if (TextFitsUiCodePage(key, language) != 1) {
-        m_key->clear();
-        m_key->setFocus();
-        if (TextFitsUiCodePage(text, language) != 1)
-            m_text->clear();
+    if (!KeyAndTextFit(key, text))
         return;
-    }
-    if (!m_script->isChecked() && !m_picture->isChecked()) {
-        if (TextFitsUiCodePage(text, language) != 1) {
-            m_text->clear();
-            m_text->setFocus();
-            return;
-        }
-    } else if (!IsAbbrFileExtension(text)) {
+    if ((m_script->isChecked() || m_picture->isChecked()) && !IsAbbrFileExtension(text)) {
         Message(20);
         m_text->clear();
         m_text->setFocus();
@@ -422,19 +429,8 @@ void AbbrDialog::OnChange()
         Message(2);
         return;
     }
-    const unsigned short language = TheModule().language;
-    if (TextFitsUiCodePage(key, language) != 1) {
-        m_key->clear();
-        m_key->setFocus();
-        if (TextFitsUiCodePage(text, language) != 1)
-            m_text->clear();
+    if (!KeyAndTextFit(key, text))
         return;
-    }
-    if (!m_script->isChecked() && !m_picture->isChecked() && TextFitsUiCodePage(text, language) != 1) {
-        m_text->clear();
-        m_text->setFocus();
-        return;
-    }
     if (key != oldKey && FindKey(key)) {
         Message(1);
         return;

@@ -77,6 +77,9 @@ private:
     void EnableEditing(bool on);
     void UpdateEditingRight();
     bool FindKey(const QString& key);
+    // False, with the edit that does not fit emptied, when the key or a text entry's text has
+    // characters the interface's code page lacks.
+    bool KeyAndTextFit(const QString& key, const QString& text);
     QString CheckedProperty() const;
     void OnAdd();
     void OnDelete();

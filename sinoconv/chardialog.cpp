@@ -1,6 +1,5 @@
 #include "sinoconv/chardialog.h"
 
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -15,6 +14,7 @@
 #include "sinoconv/hanjafonts.h"
 #include "sinoconv/lookup.h"
 #include "sinoconv/module.h"
+#include "sinoconv/wordparts.h"
 
 namespace sino {
 
@@ -126,11 +126,7 @@ HanjaCharDialog::HanjaCharDialog(QWidget* parent) : QDialog(parent)
     m_info = new QLabel(this);
     m_info->setObjectName(QString::number(kInfo));
     m_info->setMinimumWidth(200);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QString::number(fw::IDOK));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QString::number(fw::IDCANCEL));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QWidget* buttons = AddOkCancel(this);
 
     auto* side = new QVBoxLayout;
     side->addWidget(m_preview, 0, Qt::AlignHCenter);

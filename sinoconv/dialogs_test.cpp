@@ -54,7 +54,6 @@ void ClickLater(QWidget* dialog, int id)
     QTimer::singleShot(0, button, &QAbstractButton::click);
 }
 
-QByteArray Ks(const QString& text) { return fw::UnicodeToAnsi(text); }
 
 } // namespace
 
@@ -187,16 +186,7 @@ TEST(WordDialog, ACancelledNewWordEndsWithThreeAndWritesNothing)
 TEST(WordDialog, ANewWordIsStoredAndAnEditedMeaningKeptWhenClosed)
 {
     sinotest::Dictionary dictionary;
-    {
-        fw::xbase::Table t;
-        ASSERT_TRUE(t.Open(dictionary.File("HJUSRD.DAT")));
-        ASSERT_TRUE(t.OpenIndex(dictionary.File("HJUSRI.DAT")));
-        ASSERT_EQ(t.AppendBlank(), 0);
-        t.SetFieldBytes(0, Ks(QStringLiteral("가성")));
-        t.SetFieldBytes(1, "4000400A");
-        t.SetFieldBytes(2, Ks(QStringLiteral("옛 뜻")));
-        ASSERT_TRUE(t.Flush());
-    }
+    sinotest::AddUserWord(dictionary, QStringLiteral("가성"), "4000400A", QStringLiteral("옛 뜻"));
     sinotest::Core core;
     // The word dialog: the user word selected, its meaning edited, closed with button 29921.
     ModalScript script;
@@ -334,15 +324,7 @@ TEST(WordDialog, AChoiceComesBackAsItsCodesWithinTheBufferAndLongSpellingsAreNot
 {
     sinotest::Dictionary dictionary;
     const QString eleven(11, QChar(u'가'));
-    {
-        fw::xbase::Table t;
-        ASSERT_TRUE(t.Open(dictionary.File("HJUSRD.DAT")));
-        ASSERT_TRUE(t.OpenIndex(dictionary.File("HJUSRI.DAT")));
-        ASSERT_EQ(t.AppendBlank(), 0);
-        t.SetFieldBytes(0, Ks(eleven));
-        t.SetFieldBytes(1, QByteArray("4000").repeated(11));
-        ASSERT_TRUE(t.Flush());
-    }
+    sinotest::AddUserWord(dictionary, eleven, QByteArray("4000").repeated(11), QString());
     sinotest::Core core;
     const std::u16string word = sino::TextToCodeString(QStringLiteral("가성"));
     // The spellings handed in, as a caller passes the sorted rows.
@@ -422,16 +404,7 @@ TEST(OptionsDialog, TheCheckBoxFollowsTheModeAndOkWritesBothBack)
 TEST(WordDialog, ARespelledUserWordKeepsItsMeaning)
 {
     sinotest::Dictionary dictionary;
-    {
-        fw::xbase::Table t;
-        ASSERT_TRUE(t.Open(dictionary.File("HJUSRD.DAT")));
-        ASSERT_TRUE(t.OpenIndex(dictionary.File("HJUSRI.DAT")));
-        ASSERT_EQ(t.AppendBlank(), 0);
-        t.SetFieldBytes(0, Ks(QStringLiteral("가가")));
-        t.SetFieldBytes(1, "4000400A");
-        t.SetFieldBytes(2, Ks(QStringLiteral("지킬 뜻")));
-        ASSERT_TRUE(t.Flush());
-    }
+    sinotest::AddUserWord(dictionary, QStringLiteral("가가"), "4000400A", QStringLiteral("지킬 뜻"));
     sinotest::Core core;
     QString shown;
     ModalScript script;

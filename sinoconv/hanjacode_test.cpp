@@ -93,8 +93,9 @@ TEST(HanjaCode, HexadecimalTextsBuildOrEmptyTheList)
         for (const sino::HanjaCode& code : list.Codes())
             values.push_back(code.Value());
         EXPECT_EQ(values, c.values);
-        if (!c.values.empty())
+        if (!c.values.empty()) {
             EXPECT_EQ(list.ToHex(), QString::fromLatin1(c.text));
+        }
     }
     // Without a face for them, extended values are refused everywhere.
     ForcedExtended none(0);

@@ -35,19 +35,6 @@ void CopyCodes(uint16_t* row, int width, const std::u16string& codes)
     row[n] = 0;
 }
 
-// Walks the rows of a table whose "WORDKEY" is exactly word; visit returns false to stop.
-template <class Table, class Visit>
-void ForEachWordRow(Table& table, const QString& word, Visit visit)
-{
-    table.SelectTag("T_WordKey");
-    if (!table.Seek(word, false) || table.key != word)
-        return;
-    do {
-        if (table.key != word || !visit())
-            return;
-    } while (table.SeekNext(word, false));
-}
-
 } // namespace
 
 bool CollectSyllableCandidates(char16_t syllable, std::vector<HanjaCode>& out, int capacity, const CountTables& tables)

@@ -43,4 +43,18 @@ bool RaiseCharacter(const QString& syllable, const QString& hanja);
 bool RaiseWord(const QString& hangul, const QString& text, bool inWordTable, bool inUserTable);
 int SetHanjaPriority(const QString& hangul, const QString& hanja);
 
+// Walks the rows of a word or user word table whose "WORDKEY" is exactly word, each read into the
+// table's members; visit returns false to stop.
+template <class Table, class Visit>
+void ForEachWordRow(Table& table, const QString& word, Visit visit)
+{
+    table.SelectTag("T_WordKey");
+    if (!table.Seek(word, false) || table.key != word)
+        return;
+    do {
+        if (table.key != word || !visit())
+            return;
+    } while (table.SeekNext(word, false));
+}
+
 } // namespace sino

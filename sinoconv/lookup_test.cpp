@@ -13,26 +13,14 @@ namespace {
 
 using sinotest::Library;
 
-QByteArray Ks(const QString& text) { return fw::UnicodeToAnsi(text); }
+using sinotest::AddUserWord;
+using sinotest::Ks;
 
 std::vector<char16_t> Candidates(const Library& lib, char16_t syllable, bool sorted)
 {
     char16_t out[400];
     const int n = lib.Get<int (*)(char16_t, char16_t*, int)>(sorted ? "HangeulToSortedHanja" : "HangeulToHanja")(syllable, out, 400);
     return std::vector<char16_t>(out, out + std::max(n, 0));
-}
-
-void AddUserWord(const sinotest::Dictionary& d, const QString& key, const QByteArray& hex, const QString& meaning)
-{
-    fw::xbase::Table t;
-    ASSERT_TRUE(t.Open(d.File("HJUSRD.DAT")));
-    ASSERT_TRUE(t.OpenIndex(d.File("HJUSRI.DAT")));
-    ASSERT_EQ(t.AppendBlank(), 0);
-    t.SetFieldBytes(t.FieldNumber("WORDKEY"), Ks(key));
-    t.SetFieldBytes(t.FieldNumber("HANJA"), hex);
-    t.SetFieldBytes(t.FieldNumber("MEAN"), Ks(meaning));
-    t.SetFieldLong(t.FieldNumber("FREQUENCY"), 0);
-    ASSERT_TRUE(t.Flush());
 }
 
 void AddShortKey(const sinotest::Dictionary& d, const QString& key, const QString& text, const char* property)

@@ -186,7 +186,8 @@ bool OpenHanjaDictionaries()
     WaitWindow wait;
     bool ok = true;
     try {
-        const QString folder = DictionaryFolder();
+        // The folder setting is read once, when the tables are first made.
+        const QString folder = m.words && m.userWords && m.chars ? QString() : DictionaryFolder();
         if (!m.words) {
             wait.Show();
             m.userDictionaryElsewhere = !TakeUserLock(m);

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/codepage.h"
 #include "framework/profile.h"
 #include "framework/profile_testing.h"
 #include "framework/xbase/xbase.h"
@@ -248,6 +249,22 @@ private:
     QProcess m_process;
     QByteArray m_output;
 };
+
+inline QByteArray Ks(const QString& text) { return fw::UnicodeToAnsi(text); }
+
+// A user word appended to the dictionary's user word table.
+inline void AddUserWord(const Dictionary& d, const QString& key, const QByteArray& hex, const QString& meaning)
+{
+    fw::xbase::Table t;
+    ASSERT_TRUE(t.Open(d.File("HJUSRD.DAT")));
+    ASSERT_TRUE(t.OpenIndex(d.File("HJUSRI.DAT")));
+    ASSERT_EQ(t.AppendBlank(), 0);
+    t.SetFieldBytes(t.FieldNumber("WORDKEY"), Ks(key));
+    t.SetFieldBytes(t.FieldNumber("HANJA"), hex);
+    t.SetFieldBytes(t.FieldNumber("MEAN"), Ks(meaning));
+    t.SetFieldLong(t.FieldNumber("FREQUENCY"), 0);
+    ASSERT_TRUE(t.Flush());
+}
 
 // Writes FREQUENCY of the rows of a table found under a tag.
 inline void SetFrequency(const QString& data, const QString& index, const char* tag, const QByteArray& key, long value)

@@ -204,8 +204,9 @@ TEST(Sources, RandomWordsOfTheWordListComeBackWithEverySpellingAndMeaning)
             const auto row = std::find_if(found.rows.begin(), found.rows.end(),
                                           [&](const auto& r) { return r.first == spelling; });
             ASSERT_NE(row, found.rows.end()) << qPrintable(spelling);
-            if (In949(meaning))
+            if (In949(meaning)) {
                 EXPECT_EQ(row->second, meaning) << qPrintable(spelling);
+            }
         }
     }
 }

@@ -189,40 +189,24 @@ void HanjaWordDialog::Fill()
         }
     } else {
         ResetWordResults();
-        if (m_words && m_words->IsOpen()) {
-            m_words->SelectTag("T_WordKey");
-            if (m_words->Seek(word, false) && m_words->key == word) {
-                do {
-                    if (m_words->key != word)
-                        break;
-                    auto item = std::make_unique<HanjaWordItem>();
-                    if (item->FromHanjaText(m_words->hanja)) {
-                        item->kind = HanjaWordItem::kWordTable;
-                        item->meaning = m_words->meaning;
-                        item->key = m_words->key;
-                        item->frequency = m_words->frequency;
-                        offer(std::move(item));
-                    }
-                } while (m_words->SeekNext(word, false));
-            }
-        }
-        if (m_userWords && m_userWords->IsOpen()) {
-            m_userWords->SelectTag("T_WordKey");
-            if (m_userWords->Seek(word, false) && m_userWords->key == word) {
-                do {
-                    if (m_userWords->key != word)
-                        break;
-                    auto item = std::make_unique<HanjaWordItem>();
-                    if (item->FromHex(m_userWords->hanja)) {
-                        item->kind = HanjaWordItem::kUserWord;
-                        item->meaning = m_userWords->meaning;
-                        item->key = m_userWords->key;
-                        item->frequency = m_userWords->frequency;
-                        offer(std::move(item));
-                    }
-                } while (m_userWords->SeekNext(word, false));
-            }
-        }
+        // Each table's spellings of the word, as far as they build.
+        const auto offerRows = [&](auto* table, int kind, auto build) {
+            if (!table || !table->IsOpen())
+                return;
+            ForEachWordRow(*table, word, [&] {
+                auto item = std::make_unique<HanjaWordItem>();
+                if (build(*item, table->hanja)) {
+                    item->kind = kind;
+                    item->meaning = table->meaning;
+                    item->key = table->key;
+                    item->frequency = table->frequency;
+                    offer(std::move(item));
+                }
+                return true;
+            });
+        };
+        offerRows(m_words, HanjaWordItem::kWordTable, [](HanjaWordItem& i, const QString& t) { return i.FromHanjaText(t); });
+        offerRows(m_userWords, HanjaWordItem::kUserWord, [](HanjaWordItem& i, const QString& t) { return i.FromHex(t); });
     }
     if (m_list->Count() > 0)
         m_list->Select(0);

@@ -63,6 +63,16 @@ private:
 
 } // namespace
 
+QWidget* AddOkCancel(QDialog* dialog)
+{
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QString::number(fw::IDOK));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QString::number(fw::IDCANCEL));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
+}
+
 // ---- List box
 
 HanjaListBox::HanjaListBox(QWidget* parent) : QListWidget(parent)
@@ -155,11 +165,7 @@ HanjaWordEntryDialog::HanjaWordEntryDialog(const QString& word, HanjaCodeList* r
     setWindowTitle(SatString(kTemplate));
     m_edit = new QLineEdit(word, this);
     m_edit->setObjectName(QString::number(kEdit));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QString::number(fw::IDOK));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QString::number(fw::IDCANCEL));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QWidget* buttons = AddOkCancel(this);
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(SatString(kLabel), this));
@@ -237,11 +243,7 @@ HanjaOptionsDialog::HanjaOptionsDialog(int mode, int option, QWidget* parent)
     m_word->setObjectName(QString::number(kWordByWord));
     m_character = new QRadioButton(SatString(kCharacterByCharacter), this);
     m_character->setObjectName(QString::number(kCharacterByCharacter));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QString::number(fw::IDOK));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QString::number(fw::IDCANCEL));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QWidget* buttons = AddOkCancel(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_word);
     layout->addWidget(m_character);

@@ -96,4 +96,7 @@ private:
 
 int HJWOptDlg(int* mode, int* option);
 
+// OK and Cancel buttons (named 1 and 2) that accept and reject the dialog.
+QWidget* AddOkCancel(QDialog* dialog);
+
 } // namespace sino

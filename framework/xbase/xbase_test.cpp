@@ -49,8 +49,9 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-// A word table holding the given keys (in that record order) and frequency 10 × record number.
-void MakeWords(const QString& path, const QStringList& keys)
+// A word table holding the given keys (in that record order) and frequency 10 × record number,
+// with its index when one is named.
+void MakeWords(const QString& path, const QStringList& keys, const QString& index = {})
 {
     ASSERT_TRUE(Table::Create(path, kWordFields, fw::xbase::kDriverKorean, nullptr, QDate(2024, 1, 2)));
     Table t;
@@ -60,6 +61,9 @@ void MakeWords(const QString& path, const QStringList& keys)
         t.SetFieldBytes(0, Ks(keys[i]));
         t.SetFieldLong(1, 10 * i);
         ASSERT_TRUE(t.Flush());
+    }
+    if (!index.isEmpty()) {
+        ASSERT_TRUE(t.CreateIndex(index, kWordTags));
     }
 }
 
@@ -305,12 +309,7 @@ TEST(XBase, ADamagedOrStaleIndexIsRefusedAndItsRebuildGivesTheSameOrder)
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
         const QString path = dir.filePath("W.DAT"), index = dir.filePath("W.IDX");
-        MakeWords(path, {"다", "가", "나", "가"});
-        {
-            Table t;
-            ASSERT_TRUE(t.Open(path));
-            ASSERT_TRUE(t.CreateIndex(index, kWordTags));
-        }
+        MakeWords(path, {"다", "가", "나", "가"}, index);
         c.spoil(path, index);
         Table t;
         ASSERT_TRUE(t.Open(path));
@@ -379,12 +378,7 @@ TEST(XBase, AFileThatRefusesWritingOpensReadOnlyAndRefusesEveryChange)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("W.DAT"), index = dir.filePath("W.IDX");
-    MakeWords(path, {"다", "가", "나"});
-    {
-        Table t;
-        ASSERT_TRUE(t.Open(path));
-        ASSERT_TRUE(t.CreateIndex(index, kWordTags));
-    }
+    MakeWords(path, {"다", "가", "나"}, index);
     const QByteArray before = ReadFile(path);
     // The folder is ours; readable for the child, the files not writable.
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
