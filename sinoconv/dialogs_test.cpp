@@ -46,6 +46,15 @@ void Click(QWidget* dialog, int id)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+// Selects the word dialog's (last) user word.
+void SelectUserWord(QWidget* dialog)
+{
+    auto* list = static_cast<sino::HanjaListBox*>(Child(dialog, sino::HanjaWordDialog::kList));
+    for (int i = 0; i < list->Count(); ++i)
+        if (list->Item(i)->kind & sino::HanjaWordItem::kUserWord)
+            list->Select(i);
+}
+
 // A click that may open a modal window of its own: after the script's step has returned.
 void ClickLater(QWidget* dialog, int id)
 {
@@ -193,10 +202,7 @@ TEST(WordDialog, ANewWordIsStoredAndAnEditedMeaningKeptWhenClosed)
     script.Then([](QWidget* modal) {
         if (modal->objectName() != QStringLiteral("29910"))
             return false;
-        auto* list = static_cast<sino::HanjaListBox*>(Child(modal, sino::HanjaWordDialog::kList));
-        for (int i = 0; i < list->Count(); ++i)
-            if (list->Item(i)->kind & sino::HanjaWordItem::kUserWord)
-                list->Select(i);
+        SelectUserWord(modal);
         auto* meaning = static_cast<QLineEdit*>(Child(modal, sino::HanjaWordDialog::kMeaning));
         EXPECT_EQ(meaning->text(), QStringLiteral("옛 뜻"));
         EXPECT_FALSE(meaning->isReadOnly());
@@ -411,10 +417,7 @@ TEST(WordDialog, ARespelledUserWordKeepsItsMeaning)
     script.Then([](QWidget* modal) {
         if (modal->objectName() != QStringLiteral("29910"))
             return false;
-        auto* list = static_cast<sino::HanjaListBox*>(Child(modal, sino::HanjaWordDialog::kList));
-        for (int i = 0; i < list->Count(); ++i)
-            if (list->Item(i)->kind & sino::HanjaWordItem::kUserWord)
-                list->Select(i);
+        SelectUserWord(modal);
         ClickLater(modal, sino::HanjaWordDialog::kRespell);
         return true;
     });
