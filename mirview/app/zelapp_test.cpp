@@ -120,7 +120,7 @@ QString OlefileStreamDigests(const QString& path)
                             path);
 }
 
-// The total editing time of the summary (100-nanosecond units), as olefile reads it.
+// The total editing time of the summary in whole seconds, as olefile reads it.
 qint64 OlefileEditTime(const QString& path)
 {
     const QString out = olefiletest::Run("import olefile,sys\n"
@@ -363,7 +363,7 @@ TEST(WriteSwitch, PicturesAttachmentsAndTheEditingTimeComeThroughUnchanged)
     // The editing time grew by the time the program had the document open, not by the clock.
     const qint64 added = OlefileEditTime(out) - OlefileEditTime(source);
     EXPECT_GE(added, 0);
-    EXPECT_LE(added, (wall + 2000) * 10000) << "wall " << wall << " ms";
+    EXPECT_LE(added, wall / 1000 + 2) << "wall " << wall << " ms";
 }
 
 TEST(OpenRoads, AttachmentsAreTheBytesTheDocumentWasOpenedWith)
