@@ -45,6 +45,7 @@
 #include "model/elementio.h"
 #include "model/modelprompt.h"
 #include "outside/docstore/docstore.h"
+#include "pictures/dib_testing.h"
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
 
@@ -172,19 +173,6 @@ std::vector<StoredImage> StoredImages(const QString& path)
     return items;
 }
 
-// A 2 × 1 24-bit DIB.
-HGLOBALMEM SmallDib()
-{
-    HGLOBALMEM h = GlobalMemAlloc(kGmemZeroInit, 48);
-    fw::PutU32(h->data, 40);
-    fw::PutU32(h->data + 4, 2);
-    fw::PutU32(h->data + 8, 1);
-    fw::PutU16(h->data + 12, 1);
-    fw::PutU16(h->data + 14, 24);
-    h->data[40] = 0x7F;
-    return h;
-}
-
 void WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -192,13 +180,25 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // Bytes packed by another program's packer: this program's unpacker cannot read them.
 const QByteArray kForeignPacked = QByteArray("XPK2\x01\x00", 6) + QByteArray("foreign packed picture bits ").repeated(20);
 
-// A document of one page with three pictures, each shown by a picture frame: one packed by
-// another program, a DXF drawing inserted through the program's image engine, a plain DIB; and
-// the attached files named.
-void WriteKeepsakeDocument(const QString& path, const QString& drawing, const QStringList& attached)
+const QByteArray kDrawing = "  0\nSECTION\n  2\nENTITIES\n"
+                            "  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n100\n 21\n50\n"
+                            "  0\nCIRCLE\n  8\n0\n 10\n50\n 20\n25\n 40\n20\n"
+                            "  0\nENDSEC\n  0\nEOF\n";
+
+// Writes into the folder a document of one page with three pictures, each shown by a picture
+// frame: one packed by another program, a DXF drawing (plan.dxf) inserted through the program's
+// image engine, a plain DIB; and the files (name, bytes), written there and attached.
+void WriteKeepsakeDocument(const QTemporaryDir& dir, const QString& name,
+                           const std::vector<std::pair<QString, QByteArray>>& attached)
 {
     InstallDocumentServices();
     ProgramImgFX().InitImageLibrary();
@@ -224,21 +224,18 @@ void WriteKeepsakeDocument(const QString& path, const QString& drawing, const QS
     foreign->m_stored = {TCImgItem::kNotPlain | TCImgItem::kFromImage, TCImgItem::kKindDib, 0, {},
                          std::vector<uint8_t>(kForeignPacked.begin(), kForeignPacked.end())};
     show(store.AddItemNewKey(std::move(foreign)));
-    show(store.LoadImage(drawing, true));
-    show(store.AddImageData({}, SmallDib(), true));
-    for (const QString& file : attached) {
+    WriteFile(dir.filePath("plan.dxf"), kDrawing);
+    show(store.LoadImage(dir.filePath("plan.dxf"), true));
+    show(store.AddImageData({}, TestDib(0x7F), true));
+    for (const auto& [file, bytes] : attached) {
+        WriteFile(dir.filePath(file), bytes);
         auto entry = std::make_unique<TCAttachFile>();
         entry->m_state = TCAttachFile::kAttached;
-        entry->m_name = file;
+        entry->m_name = dir.filePath(file);
         d.doc.GetAttachArray()->Add(std::move(entry));
     }
-    ASSERT_TRUE(d.doc.SaveToCompoundFile(path));
+    ASSERT_TRUE(d.doc.SaveToCompoundFile(dir.filePath(name)));
 }
-
-const QByteArray kDrawing = "  0\nSECTION\n  2\nENTITIES\n"
-                            "  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n100\n 21\n50\n"
-                            "  0\nCIRCLE\n  8\n0\n 10\n50\n 20\n25\n 40\n20\n"
-                            "  0\nENDSEC\n  0\nEOF\n";
 
 } // namespace
 
@@ -327,11 +324,9 @@ TEST(WriteSwitch, PicturesAttachmentsAndTheEditingTimeComeThroughUnchanged)
         GTEST_SKIP() << "python3 with olefile is not installed";
     fw::TempProfile profile;
     QTemporaryDir dir;
-    const QString drawing = dir.filePath("plan.dxf"), source = dir.filePath("source.mrt"), out = dir.filePath("out.mrt");
-    WriteFile(drawing, kDrawing);
-    WriteFile(dir.filePath("minutes.txt"), QByteArray("minutes of the meeting\n").repeated(40));
-    WriteFile(dir.filePath("scan.bin"), QByteArray(3000, '\xA5'));
-    WriteKeepsakeDocument(source, drawing, {dir.filePath("minutes.txt"), dir.filePath("scan.bin")});
+    const QString source = dir.filePath("source.mrt"), out = dir.filePath("out.mrt");
+    WriteKeepsakeDocument(dir, "source.mrt",
+                          {{"minutes.txt", QByteArray("minutes of the meeting\n").repeated(40)}, {"scan.bin", QByteArray(3000, '\xA5')}});
     QFile::remove(dir.filePath("minutes.txt")); // only the document holds them now
     QFile::remove(dir.filePath("scan.bin"));
 
@@ -372,21 +367,12 @@ TEST(OpenRoads, AttachmentsAreTheBytesTheDocumentWasOpenedWith)
         GTEST_SKIP() << "python3 with olefile is not installed";
     fw::TempProfile profile;
     QTemporaryDir dir;
-    const QString drawing = dir.filePath("plan.dxf"), source = dir.filePath("source.mrt"), other = dir.filePath("other.mrt");
-    WriteFile(drawing, kDrawing);
-    WriteFile(dir.filePath("a.txt"), "alpha, the first file");
-    WriteFile(dir.filePath("b.txt"), QByteArray("bravo ").repeated(700));
-    WriteKeepsakeDocument(source, drawing, {dir.filePath("a.txt"), dir.filePath("b.txt")});
-    WriteFile(dir.filePath("a.txt"), "another document's alpha");
-    WriteFile(dir.filePath("b.txt"), "another document's bravo");
-    WriteKeepsakeDocument(other, drawing, {dir.filePath("a.txt"), dir.filePath("b.txt")});
-    QFile sourceFile(source);
-    ASSERT_TRUE(sourceFile.open(QIODevice::ReadOnly));
-    const QByteArray original = sourceFile.readAll();
-    sourceFile.close();
-    QFile otherFile(other);
-    ASSERT_TRUE(otherFile.open(QIODevice::ReadOnly));
-    const QByteArray otherBytes = otherFile.readAll();
+    const QString source = dir.filePath("source.mrt");
+    WriteKeepsakeDocument(dir, "source.mrt", {{"a.txt", "alpha, the first file"}, {"b.txt", QByteArray("bravo ").repeated(700)}});
+    // Another document naming the same files, with other contents.
+    WriteKeepsakeDocument(dir, "other.mrt", {{"a.txt", "another document's alpha"}, {"b.txt", "another document's bravo"}});
+    const QByteArray original = FileBytes(source), otherBytes = FileBytes(dir.filePath("other.mrt"));
+    ASSERT_FALSE(original.isEmpty() || otherBytes.isEmpty());
     const QString opened = OlefileStreamDigests(source);
 
     const struct {
@@ -424,14 +410,9 @@ TEST(OpenRoads, AnAttachmentThatCannotBeStoredFailsTheSaveAndKeepsTheFile)
 {
     fw::TempProfile profile;
     QTemporaryDir dir;
-    const QString drawing = dir.filePath("plan.dxf"), path = dir.filePath("letter.mrt");
-    WriteFile(drawing, kDrawing);
-    WriteFile(dir.filePath("a.txt"), "alpha");
-    WriteKeepsakeDocument(path, drawing, {dir.filePath("a.txt")});
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray before = file.readAll();
-    file.close();
+    const QString path = dir.filePath("letter.mrt");
+    WriteKeepsakeDocument(dir, "letter.mrt", {{"a.txt", "alpha"}});
+    const QByteArray before = FileBytes(path);
     // A file there, but larger than an attachment record can state (sparse, so it takes no disk).
     QFile huge(dir.filePath("huge.iso"));
     ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
@@ -453,9 +434,7 @@ TEST(OpenRoads, AnAttachmentThatCannotBeStoredFailsTheSaveAndKeepsTheFile)
         EXPECT_FALSE(doc->DoSave(path, true));
         // One message, the one that says why.
         EXPECT_EQ(shown, std::vector<int>{TCAttachArray::kIdsWriteFailed});
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.readAll(), before);
-        file.close();
+        EXPECT_EQ(FileBytes(path), before);
         // The list is as it was: the first file still stored, the new one still waiting.
         TCAttachArray* list = doc->GetAttachArray();
         ASSERT_EQ(list->GetSize(), 2u);

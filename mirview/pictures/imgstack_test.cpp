@@ -13,23 +13,11 @@
 #include "include/imagefilter.h"
 #include "model/elementio.h"
 #include "model/modeltest_p.h"
+#include "pictures/dib_testing.h"
 
 using namespace modeltest;
 
 namespace {
-
-// A 2 × 1 24-bit DIB whose first pixel byte is `mark`.
-HGLOBALMEM Dib(uint8_t mark, uint16_t bits = 24)
-{
-    HGLOBALMEM h = GlobalMemAlloc(kGmemZeroInit, 48);
-    fw::PutU32(h->data, 40);
-    fw::PutU32(h->data + 4, 2);
-    fw::PutU32(h->data + 8, 1);
-    fw::PutU16(h->data + 12, 1);
-    fw::PutU16(h->data + 14, bits);
-    h->data[40] = mark;
-    return h;
-}
 
 HGLOBALMEM Bytes(std::vector<uint8_t> bytes)
 {
@@ -95,9 +83,9 @@ TEST(ImgStack, NextFreeKeyFillsTheFirstGap)
 TEST(ImgStack, IdenticalImagesShareOneItemUntilTheLastRelease)
 {
     TCImgStack store;
-    const int32_t a = store.AddImageData({}, Dib(7), true);
-    const int32_t b = store.AddImageData({}, Dib(7), false);
-    const int32_t c = store.AddImageData({}, Dib(8), true);
+    const int32_t a = store.AddImageData({}, TestDib(7), true);
+    const int32_t b = store.AddImageData({}, TestDib(7), false);
+    const int32_t c = store.AddImageData({}, TestDib(8), true);
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, a);
     EXPECT_EQ(c, 2);
@@ -124,7 +112,7 @@ TEST(ImgStack, RemovedUsersKeepTheItemThroughTheHiddenCount)
     for (bool embedded : {true, false}) {
         SCOPED_TRACE(embedded);
         TCImgStack store;
-        const int32_t key = store.AddImageData({}, Dib(1), embedded);
+        const int32_t key = store.AddImageData({}, TestDib(1), embedded);
         store.HideImage(key, embedded);
         TCImgItem* item = store.FindItem(key);
         ASSERT_NE(item, nullptr);
@@ -151,10 +139,10 @@ TEST(ImgStack, SameFileIsSharedAndItsBytesStoredOnceUnchanged)
         f.write(jpeg);
     }
     TCImgStack store;
-    const int32_t a = store.AddImageData(path, Dib(3), true);
+    const int32_t a = store.AddImageData(path, TestDib(3), true);
     EXPECT_EQ(store.FindByFile(path.toLower().replace("photo.jpg", "PHOTO.jpg")), 0); // other file on disk
     EXPECT_EQ(store.FindByFile(path), a);
-    const int32_t b = store.AddImageData(path, Dib(3), true);
+    const int32_t b = store.AddImageData(path, TestDib(3), true);
     EXPECT_EQ(a, b);
     EXPECT_EQ(store.GetSize(), 1);
     TCImgItem* item = store.FindItem(a);
@@ -179,7 +167,7 @@ TEST(ImgStack, SameFileIsSharedAndItsBytesStoredOnceUnchanged)
     EXPECT_EQ(e.tail.size(), 2 * size_t(path.size()) + 22);
 
     // A name beginning with "#" matches without a file.
-    store.AddImageData("#Broken", Dib(9), true);
+    store.AddImageData("#Broken", TestDib(9), true);
     EXPECT_NE(store.FindByFile("#broken"), 0);
 }
 
@@ -217,8 +205,8 @@ TEST(ImgStack, PicturesFallingBackToTheResourcePlaceholderShareOneItem)
 TEST(ImgStack, LinkedOnlyItemsAreNotWritten)
 {
     TCImgStack store;
-    store.AddImageData({}, Dib(1), false);
-    const int32_t kept = store.AddImageData({}, Dib(2), true);
+    store.AddImageData({}, TestDib(1), false);
+    const int32_t kept = store.AddImageData({}, TestDib(2), true);
     EXPECT_EQ(store.CountEmbeddedItems(), 1);
     std::vector<uint8_t> bytes = Store([&](fw::Archive& ar) { store.Serialize(ar); });
     Load(bytes, [&](fw::Archive& ar) {
@@ -263,7 +251,7 @@ TEST(ImgStack, StoreRoundTripsEveryKindOfImageBytes)
         }
         ScopedEngineHooks scoped(hooks);
         TCImgStack store;
-        const int32_t dib = store.AddImageData("scan", Dib(5), true);
+        const int32_t dib = store.AddImageData("scan", TestDib(5), true);
         const int32_t wmf = store.AddImageData({}, MakeVectorImageBlock(Bytes({9, 8, 7, 6}), false, 30, 40), true);
         auto file = std::make_unique<TCImgItem>(true);
         file->m_name = "a.jpg";
@@ -355,7 +343,7 @@ TEST(ImgStack, DamagedStoresFailAndBytesThatAreNoDibGiveNoImage)
         SCOPED_TRACE(c.name);
         MessageLog log;
         TCImgStack store;
-        store.AddImageData({}, Dib(1), true);
+        store.AddImageData({}, TestDib(1), true);
         EXPECT_THROW(Load(c.bytes, [&](fw::Archive& ar) { store.Serialize(ar); }), fw::UserException);
         EXPECT_EQ(log.Ids(), std::vector<int>{c.message});
         EXPECT_EQ(store.GetSize(), 1);
@@ -477,7 +465,7 @@ TEST(ImgStack, PackedBytesAreWrittenBackAsStoredWhetherOrNotTheyUnpack)
             }
         });
     };
-    HGLOBALMEM dib = Dib(9);
+    HGLOBALMEM dib = TestDib(9);
     std::vector<uint8_t> ours, oursMeta;
     ASSERT_TRUE(TestPack(std::vector<uint8_t>(dib->data, dib->data + dib->size), ours));
     ASSERT_TRUE(TestPack(EmfBits(0, 0, 8, 4), oursMeta));
@@ -509,7 +497,7 @@ TEST(ImgStack, PackedBytesAreWrittenBackAsStoredWhetherOrNotTheyUnpack)
 TEST(ImgStack, RepairGivesMissingPicturesAnEmptyItem)
 {
     TCImgStack store;
-    const int32_t present = store.AddImageData({}, Dib(1), true);
+    const int32_t present = store.AddImageData({}, TestDib(1), true);
     int32_t keys[] = {present, 40, 0};
     RepairImageStack(store, {&keys[0], &keys[1], &keys[2]});
     EXPECT_EQ(keys[0], present);
@@ -531,7 +519,7 @@ TEST(ImgStack, RepairGivesMissingPicturesAnEmptyItem)
 TEST(ImgStack, ImageHeaderOfDibsAndVectorImages)
 {
     TCImgStack store;
-    const int32_t dib = store.AddImageData({}, Dib(1), true);
+    const int32_t dib = store.AddImageData({}, TestDib(1), true);
     const int32_t wmf = store.AddImageData({}, MakeVectorImageBlock(Bytes({1}), false, 300, 120), true);
     // An EMF holder: zero but for the metafile, whose header record gives the bounds; an EMF
     // is an EMF by its bits even with a box in its holder.
@@ -555,8 +543,8 @@ TEST(ImgStack, ImageHeaderOfDibsAndVectorImages)
 TEST(ImgStack, DisplayDepthLimitsDibs)
 {
     TCImgStack store;
-    const int32_t deep = store.AddImageData({}, Dib(1, 8), true);
-    const int32_t low = store.AddImageData({}, Dib(1, 4), true);
+    const int32_t deep = store.AddImageData({}, TestDib(1, 8), true);
+    const int32_t low = store.AddImageData({}, TestDib(1, 4), true);
     EXPECT_TRUE(store.IsDisplayable(deep));
     store.m_displayDepth = 8;
     EXPECT_FALSE(store.IsDisplayable(deep));
@@ -573,7 +561,7 @@ int g_decodes = 0;
 HGLOBALMEM CountingDecode(const std::vector<uint8_t>& bytes, const QString&)
 {
     ++g_decodes;
-    return bytes.size() > 2 ? Dib(bytes[2]) : nullptr;
+    return bytes.size() > 2 ? TestDib(bytes[2]) : nullptr;
 }
 } // namespace
 
@@ -612,7 +600,7 @@ TEST(ImgStack, FileIdentityChangesWhenTheFileDoes)
     };
     write("abc");
     TCImgStack store;
-    const int32_t key = store.AddImageData(path, Dib(1), false);
+    const int32_t key = store.AddImageData(path, TestDib(1), false);
     EXPECT_TRUE(store.FindItem(key)->m_fileBytes.empty()); // only JPEG and TIFF bytes are kept
     EXPECT_EQ(store.FindByFile(path), key);
     write("abcd");
