@@ -110,12 +110,20 @@ public:
     bool Locked() const { return Holding(); }
 };
 
-// Another instance of this program holding a document for editing: its entry (flag 0, editing)
-// in the document's lock file.
+// Another instance of this program holding a document for editing, as it does: a write lock on
+// the file and its shared entry in the document's lock file (no editing entry is marked).
 class InstanceHolder : public HoldingChild {
 public:
     explicit InstanceHolder(const QString& path, std::shared_ptr<TCOpenLock> lock = std::make_shared<TCOpenLock>())
-        : HoldingChild([path, lock] { return lock->Attach(path, 0) && lock->AddEntry(0); }, [lock] { lock->Release(); })
+        : HoldingChild(
+              [path, lock] {
+                  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
+                  struct flock fl {};
+                  fl.l_type = F_WRLCK;
+                  fl.l_whence = SEEK_SET;
+                  return fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &fl) == 0 && lock->Attach(path, 0) && lock->AddEntry(1);
+              },
+              [lock] { lock->Release(); })
     {
     }
 };
