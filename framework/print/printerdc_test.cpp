@@ -135,8 +135,9 @@ TEST(PrinterDC, TheModesChoicesBecomeTheJobsStandardOptions)
         EXPECT_EQ(o.sides, QLatin1String(c.sides));
         EXPECT_EQ(o.mediaSource, QLatin1String(c.source));
         // The way back, as the properties dialog reads the queue's names.
-        if (*c.source)
+        if (*c.source) {
             EXPECT_EQ(fw::DevMode::SourceOf(QLatin1String(c.source), queueSources), c.bin);
+        }
     }
     EXPECT_EQ(fw::DevMode::SourceOf(QStringLiteral("by-pass-tray"), queueSources), fw::DMBIN_USER + 2);
     EXPECT_EQ(fw::DevMode::SourceOf(QStringLiteral("roll-9"), queueSources), 0);

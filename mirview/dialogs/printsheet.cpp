@@ -759,7 +759,7 @@ TCPrinterPropertiesDialog::TCPrinterPropertiesDialog(const QString& printer, con
     for (const QString& source : caps.mediaSources)
         if (source != QLatin1String("auto"))
             m_source->addItem(SourceLabel(source), int(fw::DevMode::SourceOf(source, caps.mediaSources)));
-    SelectData(m_source, (mode.fields & fw::DM_DEFAULTSOURCE) ? mode.defaultSource : fw::DMBIN_AUTO);
+    SelectData(m_source, (mode.fields & fw::DM_DEFAULTSOURCE) ? int(mode.defaultSource) : int(fw::DMBIN_AUTO));
 
     for (QComboBox* box : {m_colour, m_sides, m_source})
         box->setEnabled(box->count() > 1);

@@ -569,8 +569,9 @@ TEST_F(PageDrawTest, PageNumberRuleAndUnderlineAlwaysShowALine)
         if (c.rule) {
             // At least half the box's length in the rule's colour, two pixels (30 twips) thick.
             EXPECT_GE(count(img, kRed), box);
-            if (c.straight)
+            if (c.straight) {
                 EXPECT_GE(longestRow(img, kRed), box - 2);
+            }
         } else {
             EXPECT_EQ(count(img, kRed), 0);
         }
@@ -580,8 +581,9 @@ TEST_F(PageDrawTest, PageNumberRuleAndUnderlineAlwaysShowALine)
             f->SetStyle(0);
             const int digits = count(Render(), kBlue);
             EXPECT_GE(count(img, kBlue) - digits, 8);
-            if (c.straight)
+            if (c.straight) {
                 EXPECT_GE(longestRow(img, kBlue), 10);
+            }
         } else {
             EXPECT_LT(longestRow(img, kBlue), 8) << "the digits alone";
         }
