@@ -147,8 +147,9 @@ void InstallApplicationServices()
     LineEditHooks().defaultCellAlignment = DefaultCellAlignment;
     // Bitmaps by number (the broken-picture stand-in, the overflow mark) from the satellite.
     SetResourceBitmapLoader(SatelliteBitmap);
-    // The batch switches /C, /M and /T write every page beside the document as a numbered picture.
+    // The batch switches /C, /M and /T write every page beside the document as a numbered picture,
+    // all pages or none.
     CZelApp::GetServices().exportPagesAsImages = [](CZelDoc* doc, int imageType, int dpi) {
-        return doc && ExportPagesAsImages(*doc, doc->GetPathName(), dpi, imageType) == doc->GetBodyPageCount();
+        return doc ? ExportAllPagesAsImages(*doc, doc->GetPathName(), dpi, imageType) : -1;
     };
 }
