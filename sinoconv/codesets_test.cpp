@@ -92,7 +92,7 @@ TEST(CodeSets, EveryUnitAgreesWithIconv)
     Iconv cp949("CP949"), cp932("CP932"), cp936("CP936");
     ASSERT_TRUE(cp949.Valid() && cp932.Valid() && cp936.Valid());
 
-    int hangul = 0, ksHanja = 0, sjis = 0, gbk = 0;
+    int hangul = 0, ksHanja = 0, sjis = 0, gbk = 0, librarySjis = 0, libraryGbk = 0;
     std::set<uint32_t> hangulDiffer, hanjaDiffer, sjisOnlyIconv, sjisOnlyLibrary, gbkOnlyIconv, gbkOnlyLibrary, codeDiffer;
     const std::set<uint32_t> gbkAdditions = [] {
         std::set<uint32_t> s{0x01F9, 0x1E3F, 0x30FB};
@@ -129,6 +129,7 @@ TEST(CodeSets, EveryUnitAgreesWithIconv)
         // The Shift-JIS set: what code page 932 maps, but U+0080 and the private-use area.
         const bool inSjis = cp932.Code(c) >= 0 && u != 0x80 && !PrivateUse(u);
         sjis += inSjis;
+        librarySjis += x.isSjis(c) == 1;
         if (inSjis && !x.isSjis(c))
             sjisOnlyIconv.insert(u);
         if (!inSjis && x.isSjis(c))
@@ -137,6 +138,7 @@ TEST(CodeSets, EveryUnitAgreesWithIconv)
         const int g = cp936.Code(c);
         const bool inGbk = (g >= 0 && ((g & 0xFF) || u < 0x80) && !PrivateUse(u)) || gbkAdditions.count(u);
         gbk += inGbk;
+        libraryGbk += x.isGbk(c) == 1;
         if (inGbk && !x.isGbk(c))
             gbkOnlyIconv.insert(u);
         if (!inGbk && x.isGbk(c))
@@ -153,6 +155,9 @@ TEST(CodeSets, EveryUnitAgreesWithIconv)
     EXPECT_EQ(Hex(sjisOnlyLibrary).toStdString(), "") << "the library's Shift-JIS set has these, iconv's CP932 not";
     EXPECT_EQ(Hex(gbkOnlyIconv).toStdString(), "") << "iconv's CP936 has these, the library not";
     EXPECT_EQ(Hex(gbkOnlyLibrary).toStdString(), "") << "the library's GBK set has these, iconv's CP936 not";
+    // The sizes of the two sets as the library holds them.
+    EXPECT_EQ(librarySjis, 7523);
+    EXPECT_EQ(libraryGbk, 22002);
     std::printf("iconv counts: Shift-JIS %d, GBK %d\n", sjis, gbk);
 }
 
