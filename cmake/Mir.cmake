@@ -19,6 +19,9 @@
 # (MIR_SANITIZE) in which every source compiles once for the unit tests and the fuzzers alike;
 # ./run builds an optimised tree of its own.
 
+# Files the build makes from outside data (dictionary tables, satellite resources).
+set(MIR_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+
 option(MIR_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer (clang: also the fuzzers)" OFF)
 set(MIR_FUZZ OFF)
 if(MIR_SANITIZE)

@@ -42,6 +42,22 @@ bool HasResourceString(unsigned int id)
     return lookup && lookup(id);
 }
 
+QByteArrayView SatelliteData(void* module, const char* name)
+{
+    const auto lookup = module ? reinterpret_cast<SatelliteDataLookup>(dlsym(module, kSatelliteDataSymbol)) : nullptr;
+    unsigned int size = 0;
+    const unsigned char* bytes = lookup ? lookup(name, &size) : nullptr;
+    return bytes ? QByteArrayView(bytes, size) : QByteArrayView();
+}
+
+QByteArrayView SatelliteBitmap(void* module, unsigned int id)
+{
+    const auto lookup = module ? reinterpret_cast<SatelliteBitmapLookup>(dlsym(module, kSatelliteBitmapSymbol)) : nullptr;
+    unsigned int size = 0;
+    const unsigned char* bytes = lookup ? lookup(id, &size) : nullptr;
+    return bytes ? QByteArrayView(bytes, size) : QByteArrayView();
+}
+
 QString FillStrings(QString text, std::initializer_list<QString> values)
 {
     for (const QString& value : values) {

@@ -3,6 +3,7 @@
 // id, or null when it has none.
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <initializer_list>
@@ -14,6 +15,16 @@ inline constexpr char kSatelliteLookupSymbol[] = "MirSatelliteString";
 // Optional second export: the language id the satellite was built for.
 inline constexpr char kSatelliteLanguageSymbol[] = "MirSatelliteLanguage";
 using SatelliteLanguage = unsigned short (*)();
+// Optional exports: named binary resources (count tables and other raw data) and bitmaps, each a
+// BMP file, by number.
+inline constexpr char kSatelliteDataSymbol[] = "MirSatelliteData";
+inline constexpr char kSatelliteBitmapSymbol[] = "MirSatelliteBitmap";
+using SatelliteDataLookup = const unsigned char* (*)(const char* name, unsigned int* size);
+using SatelliteBitmapLookup = const unsigned char* (*)(unsigned int id, unsigned int* size);
+// The bytes of a satellite's named resource or bitmap; empty when it has none. The bytes live as
+// long as the satellite stays loaded.
+QByteArrayView SatelliteData(void* module, const char* name);
+QByteArrayView SatelliteBitmap(void* module, unsigned int id);
 
 // Makes a loaded satellite (a dlopen handle) the source of strings; null clears it. The caller
 // keeps ownership of the handle. False when the handle exports no lookup (the source is cleared).

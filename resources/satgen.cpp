@@ -1,13 +1,17 @@
 // mir_satgen: turns a .strings table (id, tab, UTF-8 text per line), and the library's .accel
-// accelerator tables and .menus menus and tool bars when it has them, into the C++ source of a
-// satellite library.
+// accelerator tables, .menus menus and tool bars and .binary resources when it has them, into the
+// C++ source of a satellite library.
 // Usage: mir_satgen <input.strings> <language hex> <output.cpp> [<input.accel>] [<input.menus>]
+//                   [<input.binary> [--generated=<folder>]]
 // Rejects malformed lines, duplicate ids, unknown escapes, invalid UTF-8, unknown keys and keys
-// given twice in one table with the line number.
+// given twice in one table, and binary resources that are missing, named twice or (bitmaps) no
+// BMP file, with the line number.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -82,6 +86,37 @@ int Fail(const std::string& file, int line, const std::string& what)
     return 1;
 }
 
+// Calls visit(line, number) for each line that is neither empty nor a comment (a final CR
+// dropped), stopping at the first nonzero result, which it returns.
+template <class Visit>
+int ForEachEntry(const std::string& input, Visit visit)
+{
+    std::ifstream in(input, std::ios::binary);
+    if (!in)
+        return Fail(input, 0, "cannot open");
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (const int failed = visit(line, number))
+            return failed;
+    }
+    return 0;
+}
+
+// A decimal number from 0 to 65535.
+bool Decimal(const std::string& t, unsigned long& v)
+{
+    if (t.empty() || t.size() > 5 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    v = std::stoul(t);
+    return v <= 0xFFFF;
+}
+
 struct AccelLine {
     unsigned flags;
     unsigned key;
@@ -91,29 +126,13 @@ struct AccelLine {
 // "<table id><TAB><keys><TAB><command id>" per line into tables of entries.
 int ReadAccelerators(const std::string& input, std::map<unsigned, std::vector<AccelLine>>& tables)
 {
-    std::ifstream in(input, std::ios::binary);
-    if (!in)
-        return Fail(input, 0, "cannot open");
-    std::string line;
-    int number = 0;
-    const auto decimal = [](const std::string& t, unsigned long& v) {
-        if (t.empty() || t.size() > 5 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return false;
-        v = std::stoul(t);
-        return v <= 0xFFFF;
-    };
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
+    return ForEachEntry(input, [&](const std::string& line, int number) {
         const size_t tab1 = line.find('\t');
         const size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
         if (tab2 == std::string::npos)
             return Fail(input, number, "expected <table id><TAB><keys><TAB><command id>");
         unsigned long table = 0, command = 0;
-        if (!decimal(line.substr(0, tab1), table) || !decimal(line.substr(tab2 + 1), command))
+        if (!Decimal(line.substr(0, tab1), table) || !Decimal(line.substr(tab2 + 1), command))
             return Fail(input, number, "the table or command id is not a number from 0 to 65535");
         uint8_t flags = 0;
         uint16_t key = 0;
@@ -124,8 +143,8 @@ int ReadAccelerators(const std::string& input, std::map<unsigned, std::vector<Ac
             if (e.flags == flags && e.key == key)
                 return Fail(input, number, "the key appears twice in table " + std::to_string(table));
         entries.push_back({flags, key, unsigned(command)});
-    }
-    return 0;
+        return 0;
+    });
 }
 
 // Menus and tool bars, one entry a line:
@@ -135,23 +154,7 @@ int ReadAccelerators(const std::string& input, std::map<unsigned, std::vector<Ac
 int ReadMenus(const std::string& input, std::map<unsigned, std::vector<unsigned>>& menus,
               std::map<unsigned, std::vector<unsigned>>& bars)
 {
-    std::ifstream in(input, std::ios::binary);
-    if (!in)
-        return Fail(input, 0, "cannot open");
-    std::string line;
-    int number = 0;
-    const auto decimal = [](const std::string& t, unsigned long& v) {
-        if (t.empty() || t.size() > 5 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return false;
-        v = std::stoul(t);
-        return v <= 0xFFFF;
-    };
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
+    return ForEachEntry(input, [&](const std::string& line, int number) {
         std::vector<std::string> fields;
         for (size_t at = 0;;) {
             const size_t tab = line.find('\t', at);
@@ -162,7 +165,7 @@ int ReadMenus(const std::string& input, std::map<unsigned, std::vector<unsigned>
         }
         unsigned long id = 0, value = 0;
         if (fields[0] == "bar" && fields.size() == 3) {
-            if (!decimal(fields[1], id))
+            if (!Decimal(fields[1], id))
                 return Fail(input, number, "the bar id is not a number from 0 to 65535");
             std::vector<unsigned>& bar = bars[unsigned(id)];
             if (!bar.empty())
@@ -170,16 +173,16 @@ int ReadMenus(const std::string& input, std::map<unsigned, std::vector<unsigned>
             std::istringstream commands(fields[2]);
             std::string command;
             while (commands >> command) {
-                if (!decimal(command, value))
+                if (!Decimal(command, value))
                     return Fail(input, number, "a command id is not a number from 0 to 65535");
                 bar.push_back(unsigned(value));
             }
-            continue;
+            return 0;
         }
         if (fields[0] != "menu" || fields.size() != 5)
             return Fail(input, number, "expected menu<TAB>id<TAB>depth<TAB>command<TAB>string or bar<TAB>id<TAB>commands");
         unsigned long depth = 0, text = 0;
-        if (!decimal(fields[1], id) || !decimal(fields[2], depth) || depth > 8)
+        if (!Decimal(fields[1], id) || !Decimal(fields[2], depth) || depth > 8)
             return Fail(input, number, "the menu id or depth is not a number");
         std::vector<unsigned>& menu = menus[unsigned(id)];
         const unsigned previousDepth = menu.empty() ? 0 : menu[menu.size() - 3];
@@ -190,15 +193,91 @@ int ReadMenus(const std::string& input, std::map<unsigned, std::vector<unsigned>
         if (fields[3] == "popup")
             command = 0xFFFFFFFFu;
         else if (fields[3] != "-") {
-            if (!decimal(fields[3], value) || value == 0)
+            if (!Decimal(fields[3], value) || value == 0)
                 return Fail(input, number, "the command id is not a number from 1 to 65535");
             command = unsigned(value);
         }
-        if (!decimal(fields[4], text))
+        if (!Decimal(fields[4], text))
             return Fail(input, number, "the string id is not a number from 0 to 65535");
         menu.insert(menu.end(), {unsigned(depth), command, unsigned(text)});
-    }
-    return 0;
+        return 0;
+    });
+}
+
+// Binary resources, one a line: "data" or "bitmap", TAB, a name (data) or a number (bitmap), TAB,
+// a file. The file is relative to the list's folder; "${GENERATED}/" starts a path in the folder
+// of files the build makes.
+struct Binary {
+    std::string name;  // data: the name; bitmap: empty
+    unsigned id = 0;
+    std::vector<unsigned char> bytes;
+};
+
+int ReadBinaries(const std::string& input, const std::string& generated, std::vector<Binary>& data,
+                 std::vector<Binary>& bitmaps)
+{
+    const size_t slash = input.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : input.substr(0, slash);
+    const std::string macro = "${GENERATED}/";
+    return ForEachEntry(input, [&](const std::string& line, int number) {
+        const size_t tab1 = line.find('\t');
+        const size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
+        if (tab2 == std::string::npos || line.find('\t', tab2 + 1) != std::string::npos)
+            return Fail(input, number, "expected data|bitmap<TAB>name or id<TAB>file");
+        const std::string kind = line.substr(0, tab1), key = line.substr(tab1 + 1, tab2 - tab1 - 1);
+        std::string file = line.substr(tab2 + 1);
+        if (file.rfind(macro, 0) == 0) {
+            if (generated.empty())
+                return Fail(input, number, "a generated file, but no --generated folder was given");
+            file = generated + "/" + file.substr(macro.size());
+        } else if (file.empty() || file[0] != '/') {
+            file = folder + "/" + file;
+        }
+        Binary b;
+        if (kind == "data") {
+            if (key.empty() || key.size() > 32
+                || !std::all_of(key.begin(), key.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }))
+                return Fail(input, number, "a data name is 1 to 32 letters, digits or _");
+            for (const Binary& other : data)
+                if (other.name == key)
+                    return Fail(input, number, "data " + key + " appears twice");
+            b.name = key;
+        } else if (kind == "bitmap") {
+            if (key.empty() || key.size() > 5 || !std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; })
+                || std::stoul(key) > 0xFFFF)
+                return Fail(input, number, "a bitmap id is a number from 0 to 65535");
+            b.id = unsigned(std::stoul(key));
+            for (const Binary& other : bitmaps)
+                if (other.id == b.id)
+                    return Fail(input, number, "bitmap " + key + " appears twice");
+        } else {
+            return Fail(input, number, "the kind is data or bitmap");
+        }
+        std::ifstream bytes(file, std::ios::binary);
+        if (!bytes)
+            return Fail(input, number, "cannot read " + file);
+        b.bytes.assign(std::istreambuf_iterator<char>(bytes), std::istreambuf_iterator<char>());
+        if (kind == "bitmap") {
+            // A BMP file: its signature and the size its header claims.
+            const auto& v = b.bytes;
+            const size_t claimed = v.size() >= 6 ? size_t(v[2]) | size_t(v[3]) << 8 | size_t(v[4]) << 16 | size_t(v[5]) << 24 : 0;
+            if (v.size() < 54 || v[0] != 'B' || v[1] != 'M' || claimed != v.size())
+                return Fail(input, number, file + " is not a BMP file");
+            bitmaps.push_back(std::move(b));
+        } else {
+            data.push_back(std::move(b));
+        }
+        return 0;
+    });
+}
+
+void EmitBytes(std::ostringstream& out, const std::string& name, const std::vector<unsigned char>& bytes)
+{
+    out << "alignas(4) constexpr unsigned char " << name << "[] = {";
+    for (size_t i = 0; i < bytes.size(); ++i)
+        out << (i % 24 == 0 ? "\n    " : "") << unsigned(bytes[i]) << ",";
+    // A resource may be empty; the array may not.
+    out << (bytes.empty() ? "0" : "") << "\n};\n";
 }
 
 bool EndsWith(const std::string& s, const std::string& tail)
@@ -210,25 +289,15 @@ bool EndsWith(const std::string& s, const std::string& tail)
 
 int main(int argc, char** argv)
 {
-    if (argc < 4 || argc > 6) {
-        std::cerr << "usage: mir_satgen <input.strings> <language hex> <output.cpp> [<input.accel>] [<input.menus>]\n";
+    if (argc < 4 || argc > 8) {
+        std::cerr << "usage: mir_satgen <input.strings> <language hex> <output.cpp> [<input.accel>] [<input.menus>]"
+                     " [<input.binary> [--generated=<folder>]]\n";
         return 2;
     }
     const std::string input = argv[1];
     const unsigned long language = std::stoul(argv[2], nullptr, 16);
-    std::ifstream in(input, std::ios::binary);
-    if (!in)
-        return Fail(input, 0, "cannot open");
-
     std::map<unsigned, std::string> table;
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
+    const int unreadable = ForEachEntry(input, [&](const std::string& line, int number) {
         const size_t tab = line.find('\t');
         if (tab == std::string::npos || tab == 0 || tab > 5)
             return Fail(input, number, "expected <id><TAB><text>");
@@ -245,13 +314,25 @@ int main(int argc, char** argv)
             return Fail(input, number, "the text is not valid UTF-8");
         if (!table.emplace(unsigned(id), text).second)
             return Fail(input, number, "id " + idText + " appears twice");
-    }
+        return 0;
+    });
+    if (unreadable)
+        return unreadable;
 
     std::map<unsigned, std::vector<AccelLine>> accelerators;
     std::map<unsigned, std::vector<unsigned>> menus, bars;
+    std::vector<Binary> data, bitmaps;
+    std::string generated;
+    for (int i = 4; i < argc; ++i)
+        if (std::string(argv[i]).rfind("--generated=", 0) == 0)
+            generated = std::string(argv[i]).substr(12);
     for (int i = 4; i < argc; ++i) {
-        const int failed = EndsWith(argv[i], ".menus") ? ReadMenus(argv[i], menus, bars)
-                                                       : ReadAccelerators(argv[i], accelerators);
+        const std::string arg = argv[i];
+        if (arg.rfind("--generated=", 0) == 0)
+            continue;
+        const int failed = EndsWith(arg, ".menus")    ? ReadMenus(arg, menus, bars)
+                           : EndsWith(arg, ".binary") ? ReadBinaries(arg, generated, data, bitmaps)
+                                                      : ReadAccelerators(arg, accelerators);
         if (failed)
             return failed;
     }
@@ -323,6 +404,41 @@ int main(int argc, char** argv)
         emitTables("Menu", menus);
     if (!bars.empty())
         emitTables("Toolbar", bars);
+
+    // Named binary resources (bytes and size by name) and bitmaps (BMP files by number).
+    if (!data.empty()) {
+        out << "\nnamespace {\n";
+        for (size_t i = 0; i < data.size(); ++i)
+            EmitBytes(out, "kData" + std::to_string(i), data[i].bytes);
+        out << "struct Data {\n    const char* name;\n    unsigned size;\n    const unsigned char* bytes;\n};\n"
+            << "constexpr Data kDatas[] = {\n";
+        for (size_t i = 0; i < data.size(); ++i)
+            out << "    {\"" << data[i].name << "\", " << data[i].bytes.size() << "u, kData" << i << "},\n";
+        out << "};\n} // namespace\n\n"
+            << "extern \"C\" __attribute__((visibility(\"default\"))) const unsigned char* MirSatelliteData(const char* name, "
+               "unsigned int* size)\n{\n"
+            << "    for (const Data& d : kDatas)\n"
+            << "        if (name && __builtin_strcmp(d.name, name) == 0) {\n"
+            << "            if (size)\n                *size = d.size;\n            return d.bytes;\n        }\n"
+            << "    return nullptr;\n}\n";
+    }
+    if (!bitmaps.empty()) {
+        std::sort(bitmaps.begin(), bitmaps.end(), [](const Binary& a, const Binary& b) { return a.id < b.id; });
+        out << "\nnamespace {\n";
+        for (const Binary& b : bitmaps)
+            EmitBytes(out, "kBitmap" + std::to_string(b.id), b.bytes);
+        out << "struct Bitmap {\n    unsigned id;\n    unsigned size;\n    const unsigned char* bytes;\n};\n"
+            << "constexpr Bitmap kBitmaps[] = {\n";
+        for (const Binary& b : bitmaps)
+            out << "    {" << b.id << "u, " << b.bytes.size() << "u, kBitmap" << b.id << "},\n";
+        out << "};\n} // namespace\n\n"
+            << "extern \"C\" __attribute__((visibility(\"default\"))) const unsigned char* MirSatelliteBitmap(unsigned int id, "
+               "unsigned int* size)\n{\n"
+            << "    for (const Bitmap& b : kBitmaps)\n"
+            << "        if (b.id == id) {\n"
+            << "            if (size)\n                *size = b.size;\n            return b.bytes;\n        }\n"
+            << "    return nullptr;\n}\n";
+    }
 
     // Rewrite only on change, so an unchanged table does not relink the satellite.
     const std::string text = out.str();

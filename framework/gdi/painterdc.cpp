@@ -61,7 +61,8 @@ PainterDC::PainterDC(QPainter* painter, QPaintDevice* device) : m_painter(painte
             m_image = static_cast<QImage*>(device);
         SetDeviceSize(device->width(), device->height());
         SetDeviceResolution(device->logicalDpiX(), device->logicalDpiY());
-        if (device->devType() == QInternal::Printer || (device->paintEngine() && device->paintEngine()->type() == QPaintEngine::Pdf))
+        if (device->devType() == QInternal::Printer
+            || (device->devType() != QInternal::Widget && device->paintEngine() && device->paintEngine()->type() == QPaintEngine::Pdf))
             SetTechnology(DT_RASPRINTER);
     }
     m_base = painter->worldTransform();

@@ -6,10 +6,12 @@
 
 #include "app/appenv.h"
 #include "app/dispoptions.h"
+#include "app/satellite.h"
 #include "app/startup.h"
 #include "app/zelapp.h"
 #include "framework/ui/propertysheet.h"
 #include "docfile/zeldoc.h"
+#include "drawing/drawhelpers.h"
 #include "editing/zelop.h"
 #include "fields/field.h"
 #include "framework/prompt.h"
@@ -143,6 +145,8 @@ void InstallApplicationServices()
     // Property sheets pick their font by the program's interface language.
     fw::ui::SetProgramLanguageProvider([] { return uint16_t(UiLanguage()); });
     LineEditHooks().defaultCellAlignment = DefaultCellAlignment;
+    // Bitmaps by number (the broken-picture stand-in, the overflow mark) from the satellite.
+    SetResourceBitmapLoader(SatelliteBitmap);
     // The batch switches /C, /M and /T write every page beside the document as a numbered picture,
     // all pages or none.
     CZelApp::GetServices().exportPagesAsImages = [](CZelDoc* doc, int imageType, int dpi) {

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <QFile>
+#include <QImage>
 
 #include "app/appservices.h"
 
@@ -48,3 +49,11 @@ bool LoadSatelliteResources(unsigned short language)
 }
 
 void* SatelliteResourceHandle() { return g_satellite.handle; }
+
+QImage SatelliteBitmap(unsigned id)
+{
+    const QByteArrayView bytes = fw::SatelliteBitmap(fw::ResourceModule(), id);
+    if (bytes.isEmpty())
+        return QImage();
+    return QImage::fromData(bytes, "BMP").convertToFormat(QImage::Format_RGB32);
+}

@@ -647,7 +647,6 @@ const TCUnfilledSlot kUnfilled[] = {
 
 
     {"", "SetLineOnlyTablesTest", kTableModel},
-    {"", "SetResourceBitmapLoader", "not scheduled: bitmaps in the satellite resources"},
     {"", "SetMetaTagObjectQuery", "not scheduled: embedded-object items"},
     {"", "CDocPassword::SetSilentModeQuery", "not scheduled: the automation server"},
 };

@@ -19,6 +19,7 @@
 #include "app/dispoptions.h"
 #include "app/slotregistry.h"
 #include "docfile/zeldoc.h"
+#include "drawing/drawhelpers.h"
 #include "editing/charnode.h"
 #include "editing/zelop.h"
 #include "fields/field.h"
@@ -36,6 +37,7 @@
 #include "model/pagearray.h"
 #include "model/paraatt.h"
 #include "model/textatt.h"
+#include "pictures/imgstack.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -187,6 +189,33 @@ TEST(StartUpWiring, LanguageMarksOldCodesAndMessagesReachDocuments)
             ShowModelMessage(130, {7006});
             ASSERT_EQ(responder.Shown().size(), 1u);
             EXPECT_EQ(responder.Shown()[0].text, QString::fromUtf8(c.message));
+        });
+    }
+}
+
+TEST(StartUpWiring, TheSatellitesBitmapsLoadInEveryLanguage)
+{
+    for (unsigned language : {1042u, 1033u}) {
+        SCOPED_TRACE(language);
+        fw::TempProfile profile;
+        StoreLanguage(language);
+        InStartedProcess([] {
+            // The broken-picture stand-in and the overflow mark: sizes and a pixel of each drawing.
+            const QImage broken = LoadResourceBitmap(TCImgStack::kBrokenImageResource);
+            ASSERT_EQ(broken.size(), QSize(32, 32));
+            EXPECT_EQ(broken.pixel(0, 0), qRgb(96, 96, 96));      // frame
+            EXPECT_EQ(broken.pixel(6, 6), qRgb(204, 0, 0));       // the cross
+            EXPECT_EQ(broken.pixel(14, 5), qRgb(160, 200, 240));  // sky
+            EXPECT_EQ(broken.pixel(5, 26), qRgb(64, 144, 64));    // hill
+            const QImage overflow = LoadResourceBitmap(281);
+            ASSERT_EQ(overflow.size(), QSize(12, 12));
+            EXPECT_EQ(overflow.pixel(0, 0), qRgb(204, 0, 0));
+            EXPECT_EQ(overflow.pixel(2, 2), qRgb(255, 255, 255));
+            EXPECT_EQ(overflow.pixel(5, 4), qRgb(204, 0, 0));
+            EXPECT_TRUE(LoadResourceBitmap(4).isNull()) << "no bitmap of that number";
+            // The picture store takes the stand-in for a picture that cannot be shown.
+            TCImgStack store;
+            EXPECT_NE(store.LoadImage(TCImgStack::kBrokenImageResource, true), 0);
         });
     }
 }

@@ -1,0 +1,53 @@
+#!/usr/bin/env python3
+# Draws the program's own resource bitmaps as 24-bit BMP files, pixel by pixel, so they can be
+# made again byte for byte: 281 the mark of text that overflows its frame (12 x 12), 645 the
+# stand-in for a picture that cannot be shown (32 x 32).
+import struct
+import sys
+from pathlib import Path
+
+
+def write_bmp(path, pixels):
+    height, width = len(pixels), len(pixels[0])
+    stride = (width * 3 + 3) & ~3
+    rows = b''
+    for row in reversed(pixels):  # bottom-up
+        line = b''.join(bytes((b, g, r)) for (r, g, b) in row)
+        rows += line + b'\0' * (stride - len(line))
+    info = struct.pack('<IiiHHIIiiII', 40, width, height, 1, 24, 0, len(rows), 3780, 3780, 0, 0)
+    header = struct.pack('<2sIHHI', b'BM', 14 + len(info) + len(rows), 0, 0, 14 + len(info))
+    Path(path).write_bytes(header + info + rows)
+
+
+WHITE, RED, GREY, DARK, SKY, HILL = (255, 255, 255), (204, 0, 0), (192, 192, 192), (96, 96, 96), (160, 200, 240), (64, 144, 64)
+
+
+def overflow_mark():
+    # A red box with a down-pointing triangle: more text below.
+    px = [[WHITE] * 12 for _ in range(12)]
+    for i in range(12):
+        px[0][i] = px[11][i] = px[i][0] = px[i][11] = RED
+    for row, (a, b) in enumerate([(3, 8), (4, 7), (5, 6)]):
+        for x in range(a, b + 1):
+            px[4 + row][x] = RED
+    return px
+
+
+def broken_picture():
+    # A framed landscape torn by a red cross.
+    px = [[GREY] * 32 for _ in range(32)]
+    for i in range(32):
+        px[0][i] = px[31][i] = px[i][0] = px[i][31] = DARK
+    for y in range(4, 28):
+        for x in range(4, 28):
+            px[y][x] = HILL if y > 18 - abs(x - 14) // 2 else SKY
+    for i in range(6, 26):
+        for d in (0, 1):
+            px[i][i + d - 0] = RED
+            px[i][31 - i - d] = RED
+    return px
+
+
+out = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).parent)
+write_bmp(out / 'overflow281.bmp', overflow_mark())
+write_bmp(out / 'broken645.bmp', broken_picture())
