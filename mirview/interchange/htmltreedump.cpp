@@ -170,8 +170,11 @@ bool IsBlock(const CHtmlElement& e)
 {
     switch (e.kind) {
     case HEK_PARAGRAPH: case HEK_LIST_ITEM: case HEK_CELL: case HEK_ROW: case HEK_TABLE: case HEK_LIST:
-    case HEK_LAYER: case HEK_BREAK: case HEK_CENTER: case HEK_RULE:
+    case HEK_BREAK: case HEK_CENTER: case HEK_RULE:
         return true;
+    case HEK_LAYER:
+        // A span read as a layer stays in its line.
+        return static_cast<const CHtmlLayerElement&>(e).tag == html::kTagDiv;
     case HEK_FONT:
         return static_cast<const CHtmlFontElement&>(e).htmlSize < 0;
     case HEK_TEXT:
