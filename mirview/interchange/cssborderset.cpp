@@ -214,8 +214,7 @@ int CCssBorderSet::GetWidth(Side side) const
     case css::kLenIn: factor = 1440; break;
     default: return -1;
     }
-    const double t = width[side] * factor;
-    return t >= 2147483647.0 ? 2147483647 : t <= -2147483648.0 ? -2147483647 - 1 : int(t);
+    return css::TruncToInt(width[side] * factor);
 }
 
 void CCssBorderSet::MergeFrom(const CCssBorderSet& other, bool overwrite)

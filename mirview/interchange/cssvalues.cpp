@@ -61,17 +61,6 @@ QStringView Trim(QStringView t)
     return t;
 }
 
-int Trunc(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return 2147483647;
-    if (v <= -2147483648.0)
-        return -2147483647 - 1;
-    return int(v);
-}
-
 // Words split at blanks, empty ones skipped.
 QList<QStringView> Words(QStringView text)
 {
@@ -89,9 +78,20 @@ QList<QStringView> Words(QStringView text)
     return words;
 }
 
-int PixelsToTwips(double pixels) { return pixels == kNotSet ? kNotSet : Trunc(pixels * 15); }
+int PixelsToTwips(double pixels) { return pixels == kNotSet ? kNotSet : TruncToInt(pixels * 15); }
 
 } // namespace
+
+int TruncToInt(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return 2147483647;
+    if (v <= -2147483648.0)
+        return -2147483647 - 1;
+    return int(v);
+}
 
 uint32_t WindowTextColor()
 {
@@ -295,7 +295,7 @@ int CssLengthToTwips(double value, int unit)
     case kNumEx: factor = 120; break;
     default: break;
     }
-    return Trunc(value * factor);
+    return TruncToInt(value * factor);
 }
 
 namespace {
@@ -308,31 +308,31 @@ int LengthTwips(QStringView text, bool keepPixels)
         const QStringView number = text.first(text.size() - 2);
         if (Is(unit, "px")) {
             ReadNumber(number, v);
-            return keepPixels ? Trunc(v) : Trunc(v * 15);
+            return keepPixels ? TruncToInt(v) : TruncToInt(v * 15);
         }
         if (Is(unit, "pt")) {
             ReadNumber(number, v);
-            return Trunc(v * 20);
+            return TruncToInt(v * 20);
         }
         if (Is(unit, "pc")) {
             ReadNumber(number, v);
-            return Trunc(v * 12 * 20);
+            return TruncToInt(v * 12 * 20);
         }
         if (Is(unit, "mm")) {
             ReadNumber(number, v);
-            return Trunc(v * kTwipsPerMm);
+            return TruncToInt(v * kTwipsPerMm);
         }
         if (Is(unit, "cm")) {
             ReadNumber(number, v);
-            return Trunc(v * 10 * kTwipsPerMm);
+            return TruncToInt(v * 10 * kTwipsPerMm);
         }
         if (Is(unit, "in")) {
             ReadNumber(number, v);
-            return Trunc(v * 25.4 * kTwipsPerMm);
+            return TruncToInt(v * 25.4 * kTwipsPerMm);
         }
     }
     ReadNumber(text, v);
-    return keepPixels ? Trunc(v) : Trunc(v * 15);
+    return keepPixels ? TruncToInt(v) : TruncToInt(v * 15);
 }
 
 } // namespace
@@ -405,18 +405,18 @@ int ParseFontSize(QStringView text)
     double v = 0;
     if (!text.isEmpty() && text.back() == QLatin1Char('%')) {
         ReadNumber(text.first(text.size() - 1), v);
-        return PixelsToTwips(Trunc(v * 0.16));
+        return PixelsToTwips(TruncToInt(v * 0.16));
     }
     if (text.size() >= 2) {
         const QStringView unit = text.last(2);
         const QStringView number = text.first(text.size() - 2);
         if (Is(unit, "pt")) {
             ReadNumber(number, v);
-            return Trunc(v) * 20;
+            return TruncToInt(v) * 20;
         }
         if (Is(unit, "pc")) {
             ReadNumber(number, v);
-            return Trunc(v * 12) * 20;
+            return TruncToInt(v * 12) * 20;
         }
         if (Is(unit, "px")) {
             ReadNumber(number, v);
@@ -425,7 +425,7 @@ int ParseFontSize(QStringView text)
         const double perUnit = Is(unit, "mm") ? 1 : Is(unit, "cm") ? 10 : Is(unit, "in") ? 25.4 : 0;
         if (perUnit != 0) {
             ReadNumber(number, v);
-            return fw::MulDiv(Trunc(v * perUnit), 14400, 254);
+            return fw::MulDiv(TruncToInt(v * perUnit), 14400, 254);
         }
     }
     ReadNumber(text, v);

@@ -33,6 +33,9 @@ enum BorderStyleCode : int {
 inline constexpr double kTwipsPerMm = 56.69291338582677;
 inline constexpr double kTwipsPerCm = 566.9291338582676;
 
+// A double truncated toward zero into an int, clamped to the int range (0 for NaN).
+int TruncToInt(double v);
+
 // The system's window-text colour (the application palette's, black without one).
 uint32_t WindowTextColor();
 

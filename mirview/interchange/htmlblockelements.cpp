@@ -1,5 +1,8 @@
 #include "interchange/htmlblockelements.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "interchange/htmlinline.h"
 #include "interchange/htmlvalues.h"
 
@@ -85,41 +88,40 @@ void CHtmlFramesetElement::ParseSizes(const QString& text)
 
 void CHtmlFramesetElement::GetChildRect(int out[4]) const
 {
-    const int length = columns ? rect[2] - rect[0] : rect[3] - rect[1];
+    const int64_t length = columns ? int64_t(rect[2]) - rect[0] : int64_t(rect[3]) - rect[1];
     // Pixels as they are, per cent of the length, stars shared out of what is left.
-    int fixed = 0;
+    int64_t fixed = 0;
     int stars = 0;
-    int resolved[10];
+    int64_t resolved[10];
     for (int i = 0; i < sizeCount; ++i) {
         const int s = sizes[i];
         if (s == 0) {
             ++stars;
             resolved[i] = 0;
         } else {
-            resolved[i] = s < 0 ? int(int64_t(length) * -s / 100) : s;
+            resolved[i] = s < 0 ? length * -int64_t(s) / 100 : s;
             fixed += resolved[i];
         }
     }
     if (stars) {
-        const int share = (length - fixed) / stars;
+        const int64_t share = (length - fixed) / stars;
         for (int i = 0; i < sizeCount; ++i)
             if (sizes[i] == 0)
                 resolved[i] = share;
     }
-    int start = 0;
+    int64_t start = 0;
     const int index = currentChild < sizeCount ? currentChild : sizeCount - 1;
     for (int i = 0; i < index; ++i)
         start += resolved[i];
-    const int size = index >= 0 ? resolved[index] : length;
-    out[0] = rect[0];
-    out[1] = rect[1];
-    out[2] = rect[2];
-    out[3] = rect[3];
+    const int64_t size = index >= 0 ? resolved[index] : length;
+    const auto clamp = [](int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    for (int i = 0; i < 4; ++i)
+        out[i] = rect[i];
     if (columns) {
-        out[0] = rect[0] + start;
-        out[2] = out[0] + size;
+        out[0] = clamp(rect[0] + start);
+        out[2] = clamp(int64_t(out[0]) + size);
     } else {
-        out[1] = rect[1] + start;
-        out[3] = out[1] + size;
+        out[1] = clamp(rect[1] + start);
+        out[3] = clamp(int64_t(out[1]) + size);
     }
 }

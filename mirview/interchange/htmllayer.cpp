@@ -7,12 +7,13 @@ namespace {
 
 bool Is(QStringView text, const char* word) { return text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; }
 
+
 int LengthOrPercent(QStringView value)
 {
     if (value.endsWith(QLatin1Char('%'))) {
         double v = 0;
         css::ReadNumber(value.first(value.size() - 1), v);
-        return -int(v);
+        return -css::TruncToInt(v);
     }
     return css::ParseLengthTwips(value);
 }
@@ -21,7 +22,7 @@ int Integer(QStringView value)
 {
     double v = 0;
     css::ReadNumber(value, v);
-    return int(v);
+    return css::TruncToInt(v);
 }
 
 } // namespace

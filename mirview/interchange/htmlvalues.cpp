@@ -30,20 +30,10 @@ int LeadingInt(QStringView text)
     return int(negative ? -v : v);
 }
 
-int Trunc(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return 2147483647;
-    if (v <= -2147483648.0)
-        return -2147483647 - 1;
-    return int(v);
-}
 
 } // namespace
 
-int DoubleToIntKeepUnset(double x) { return x == -999999.0 ? kNotSet : Trunc(x); }
+int DoubleToIntKeepUnset(double x) { return x == -999999.0 ? kNotSet : css::TruncToInt(x); }
 
 int ParseHtmlLength(QStringView text, int deflt)
 {
@@ -54,7 +44,7 @@ int ParseHtmlLength(QStringView text, int deflt)
     if (text.size() > 2 && text.endsWith(QLatin1String("mm"))) {
         double mm = 0;
         css::ReadNumber(text.first(text.size() - 2), mm);
-        return fw::MulDiv(fw::MulDiv(Trunc(mm), 14400, 254), 1, 20);
+        return fw::MulDiv(fw::MulDiv(css::TruncToInt(mm), 14400, 254), 1, 20);
     }
     int64_t v = 0;
     qsizetype i = 0;
@@ -79,44 +69,44 @@ int ParseCssLength(QStringView text, int& unitKind)
     const QStringView unit = t.sliced(n).trimmed();
     if (unit.isEmpty()) {
         unitKind = 0;
-        return Trunc(value * 100);
+        return css::TruncToInt(value * 100);
     }
     const QChar first = unit.front().toLower();
     if (first == QLatin1Char('%')) {
         if (unit.size() == 1) {
             unitKind = 2;
-            return Trunc(value);
+            return css::TruncToInt(value);
         }
         return 0;
     }
     if (first == QLatin1Char('c'))
-        return Is(unit, "cm") ? Trunc(value * css::kTwipsPerCm) : 0;
+        return Is(unit, "cm") ? css::TruncToInt(value * css::kTwipsPerCm) : 0;
     if (first == QLatin1Char('e')) {
         if (Is(unit, "em")) {
             unitKind = 2;
-            return Trunc(value * 100);
+            return css::TruncToInt(value * 100);
         }
         if (Is(unit, "ex")) {
             unitKind = 2;
-            return Trunc(value * 70);
+            return css::TruncToInt(value * 70);
         }
         return 0;
     }
     if (first == QLatin1Char('i'))
-        return Is(unit, "in") ? Trunc(value * 1440) : 0;
+        return Is(unit, "in") ? css::TruncToInt(value * 1440) : 0;
     if (first == QLatin1Char('m'))
-        return Is(unit, "mm") ? Trunc(value * css::kTwipsPerMm) : 0;
+        return Is(unit, "mm") ? css::TruncToInt(value * css::kTwipsPerMm) : 0;
     if (first == QLatin1Char('p')) {
         if (Is(unit, "px"))
-            return Trunc(value * 15);
+            return css::TruncToInt(value * 15);
         if (Is(unit, "pt"))
-            return Trunc(value * 20);
+            return css::TruncToInt(value * 20);
         if (Is(unit, "pc"))
-            return Trunc(value * 240);
+            return css::TruncToInt(value * 240);
         return 0;
     }
     unitKind = 3;
-    return 100 * Trunc(value);
+    return css::TruncToInt(100.0 * css::TruncToInt(value));
 }
 
 int32_t ParseHtmlColor(QStringView text)
@@ -162,7 +152,7 @@ int ParseBorderStyle(QStringView text)
 
 int TwipsToPixels(int twips) { return twips >= 1 && twips <= 14 ? 1 : fw::MulDiv(twips, 1, 15); }
 
-int PixelsToTwips(double pixels) { return pixels == kNotSet ? kNotSet : Trunc(pixels * 15); }
+int PixelsToTwips(double pixels) { return pixels == kNotSet ? kNotSet : css::TruncToInt(pixels * 15); }
 
 int TwipsToQuarterPoints(int twips)
 {

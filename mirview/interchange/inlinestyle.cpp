@@ -31,16 +31,6 @@ enum Property : int {
 // Sides in the order of the paragraph's mask bits and the cell's fields.
 enum Side { kTop, kBottom, kLeft, kRight };
 
-int Trunc(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return 2147483647;
-    if (v <= -2147483648.0)
-        return -2147483647 - 1;
-    return int(v);
-}
 
 QStringList Words(const QString& value) { return value.split(QLatin1Char(' '), Qt::SkipEmptyParts); }
 
@@ -191,14 +181,14 @@ void LineHeight(CHtmlParagraphElement& p, const QString& value)
         return;
     int height = 0;
     switch (unit) {
-    case css::kNumNone: height = Trunc(v * -100); break;
+    case css::kNumNone: height = css::TruncToInt(v * -100); break;
     case css::kNumPt: case css::kNumPc: case css::kNumPx: case css::kNumMm: case css::kNumCm: case css::kNumIn:
     case 10:
         height = fw::MulDiv(css::CssLengthToTwips(v, unit), 1, 20);
         break;
-    case css::kNumEm: height = Trunc(v * 12); break;
-    case css::kNumEx: height = Trunc(v * 6); break;
-    case css::kNumPercent: height = Trunc(v * 0.12); break;
+    case css::kNumEm: height = css::TruncToInt(v * 12); break;
+    case css::kNumEx: height = css::TruncToInt(v * 6); break;
+    case css::kNumPercent: height = css::TruncToInt(v * 0.12); break;
     default: height = 0; break;
     }
     p.lineHeight = height;
@@ -422,11 +412,11 @@ void Apply(Context& c, int property, const QString& value)
         if (base == 0)
             break;
         switch (unit) {
-        case css::kNumNone: span->letterSpacing = Trunc(v * 1500 / base); break;
-        case css::kNumEm: span->letterSpacing = Trunc(v * 100); break;
-        case css::kNumEx: span->letterSpacing = Trunc(v * 50); break;
-        case css::kNumPercent: span->letterSpacing = Trunc(v); break;
-        default: span->letterSpacing = Trunc(double(css::CssLengthToTwips(v, unit)) * 100 / base); break;
+        case css::kNumNone: span->letterSpacing = css::TruncToInt(v * 1500 / base); break;
+        case css::kNumEm: span->letterSpacing = css::TruncToInt(v * 100); break;
+        case css::kNumEx: span->letterSpacing = css::TruncToInt(v * 50); break;
+        case css::kNumPercent: span->letterSpacing = css::TruncToInt(v); break;
+        default: span->letterSpacing = css::TruncToInt(double(css::CssLengthToTwips(v, unit)) * 100 / base); break;
         }
         break;
     }
@@ -528,7 +518,7 @@ void Apply(Context& c, int property, const QString& value)
         case css::kNumPercent: space = normal; break;
         default: space = css::CssLengthToTwips(v, unit); break;
         }
-        const int s = space < 0 ? 0 : Trunc(space);
+        const int s = space < 0 ? 0 : css::TruncToInt(space);
         para->wordSpacing = int((int64_t(s) - normal) * 100 / normal);
         break;
     }
