@@ -84,25 +84,23 @@ bool IsValidUtf8(QByteArrayView bytes)
 
 } // namespace
 
-QString DecodeUtf16Le(QByteArrayView bytes)
+namespace {
+
+QString DecodeUtf16(QByteArrayView bytes, bool bigEndian)
 {
     QString out(bytes.size() / 2, Qt::Uninitialized);
     char16_t* d = reinterpret_cast<char16_t*>(out.data());
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const int high = bigEndian ? 0 : 1;
     for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
-        *d++ = char16_t(b[i] | b[i + 1] << 8);
+        *d++ = char16_t(b[i + high] << 8 | b[i + 1 - high]);
     return out;
 }
 
-QString DecodeUtf16Be(QByteArrayView bytes)
-{
-    QString out(bytes.size() / 2, Qt::Uninitialized);
-    char16_t* d = reinterpret_cast<char16_t*>(out.data());
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
-        *d++ = char16_t(b[i] << 8 | b[i + 1]);
-    return out;
-}
+} // namespace
+
+QString DecodeUtf16Le(QByteArrayView bytes) { return DecodeUtf16(bytes, false); }
+QString DecodeUtf16Be(QByteArrayView bytes) { return DecodeUtf16(bytes, true); }
 
 QString CharsetFromContent(const QString& content)
 {

@@ -27,22 +27,7 @@ namespace {
 
 QStringView View(const QString* s) { return s ? QStringView(*s) : QStringView(); }
 
-// Leading blanks, a sign and digits, as the C library reads an int (0 without digits).
-int ReadInt(const QString* s)
-{
-    if (!s)
-        return 0;
-    qsizetype i = 0;
-    while (i < s->size() && (*s)[i].isSpace())
-        ++i;
-    bool negative = false;
-    if (i < s->size() && ((*s)[i] == QLatin1Char('-') || (*s)[i] == QLatin1Char('+')))
-        negative = (*s)[i++] == QLatin1Char('-');
-    int64_t v = 0;
-    for (; i < s->size() && (*s)[i].isDigit() && (*s)[i].unicode() < 128; ++i)
-        v = std::min<int64_t>(v * 10 + ((*s)[i].unicode() - '0'), 2147483647);
-    return int(negative ? -v : v);
-}
+int ReadInt(const QString* s) { return s ? htmlvalue::LeadingInt(*s) : 0; }
 
 void Inline(TCZelOp* op, CHtmlElement& e)
 {

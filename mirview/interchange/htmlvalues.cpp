@@ -12,7 +12,8 @@ namespace {
 
 bool Is(QStringView text, const char* word) { return text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; }
 
-// Leading blanks, a sign and decimal digits, as the C library reads an int; 0 without digits.
+} // namespace
+
 int LeadingInt(QStringView text)
 {
     qsizetype i = 0;
@@ -29,9 +30,6 @@ int LeadingInt(QStringView text)
     }
     return int(negative ? -v : v);
 }
-
-
-} // namespace
 
 int DoubleToIntKeepUnset(double x) { return x == -999999.0 ? kNotSet : css::TruncToInt(x); }
 

@@ -16,6 +16,9 @@ inline constexpr int kNotSet = -999999;
 // Alignment codes: 0 left, 1 right, 2 centre, 3 justified; vertical 0 top, 1 middle, 2 bottom.
 // Border line styles: 0 none, 1 solid, 2 dotted, 3 dashed, 6 double.
 
+// Leading blanks, a sign and decimal digits, as the C library reads an int (clamped); 0 without
+// digits.
+int LeadingInt(QStringView text);
 // -999999 for -999999.0, else truncated toward zero.
 int DoubleToIntKeepUnset(double x);
 // A width or height attribute: "50%" gives -50, "10mm" points, leading digits their value, else

@@ -308,11 +308,10 @@ constexpr CharsetRow kCharsets[kCharsetCount] = {
     {"unicodeFFFE", 0},
 };
 
-// Case-insensitive comparison of UTF-16 text with an ASCII name (letters A-Z only fold).
-int CompareNoCase(QStringView text, const char* name)
+// Compares UTF-16 text with an ASCII name, the letters A-Z folded when asked.
+int CompareName(QStringView text, const char* name, bool fold)
 {
-    qsizetype i = 0;
-    for (;; ++i) {
+    for (qsizetype i = 0;; ++i) {
         const unsigned char n = static_cast<unsigned char>(name[i]);
         if (i == text.size())
             return n ? -1 : 0;
@@ -320,29 +319,17 @@ int CompareNoCase(QStringView text, const char* name)
             return 1;
         char16_t a = text[i].unicode();
         unsigned b = n;
-        if (a >= u'A' && a <= u'Z')
+        if (fold && a >= u'A' && a <= u'Z')
             a = char16_t(a + 32);
-        if (b >= 'A' && b <= 'Z')
+        if (fold && b >= 'A' && b <= 'Z')
             b += 32;
         if (a != b)
             return a < b ? -1 : 1;
     }
 }
 
-int CompareExact(QStringView text, const char* name)
-{
-    qsizetype i = 0;
-    for (;; ++i) {
-        const unsigned char n = static_cast<unsigned char>(name[i]);
-        if (i == text.size())
-            return n ? -1 : 0;
-        if (!n)
-            return 1;
-        const char16_t a = text[i].unicode();
-        if (a != n)
-            return a < n ? -1 : 1;
-    }
-}
+int CompareNoCase(QStringView text, const char* name) { return CompareName(text, name, true); }
+int CompareExact(QStringView text, const char* name) { return CompareName(text, name, false); }
 
 template <class Row, class Key, class Compare>
 int BinarySearch(QStringView name, std::span<const Row> rows, Key key, Compare compare)

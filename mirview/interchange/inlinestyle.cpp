@@ -196,6 +196,21 @@ void LineHeight(CHtmlParagraphElement& p, const QString& value)
     p.lineHeightFromCss = 1;
 }
 
+// One side's border: the element's border set, a cell's own side, a paragraph's side bit.
+void SideBorder(Context& c, const QString& value, bool (CCssBorderSet::*parse)(QStringView), Side side, uint8_t mask)
+{
+    CHtmlElement& e = c.e;
+    if (e.kind == HEK_TABLE)
+        (static_cast<CHtmlTableElement&>(e).borderSet.*parse)(value);
+    if (e.kind == HEK_CELL) {
+        auto& cell = static_cast<CHtmlCellElement&>(e);
+        (cell.box.*parse)(value);
+        CellBorder(cell, value, {side});
+    }
+    if (e.kind == HEK_PARAGRAPH)
+        ParagraphBorder(static_cast<CHtmlParagraphElement&>(e), value, mask);
+}
+
 void Apply(Context& c, int property, const QString& value)
 {
     CHtmlElement& e = c.e;
@@ -235,36 +250,17 @@ void Apply(Context& c, int property, const QString& value)
             PictureBorder(*picture, value);
         break;
     case kBorderBottom: case kMsoBorderBottomAlt:
-        if (set)
-            set->ParseBorderBottom(value);
-        if (cell)
-            CellBorder(*cell, value, {kBottom});
-        if (para)
-            ParagraphBorder(*para, value, 2);
+        SideBorder(c, value, &CCssBorderSet::ParseBorderBottom, kBottom, 2);
         break;
     case kBorderLeft: case kMsoBorderLeftAlt:
-        if (set)
-            set->ParseBorderLeft(value);
-        if (cell)
-            CellBorder(*cell, value, {kLeft});
-        if (para)
-            ParagraphBorder(*para, value, 4);
+        SideBorder(c, value, &CCssBorderSet::ParseBorderLeft, kLeft, 4);
         break;
     case kBorderRight: case kMsoBorderRightAlt:
-        if (set)
-            set->ParseBorderRight(value);
-        if (cell)
-            CellBorder(*cell, value, {kRight});
-        if (para)
-            ParagraphBorder(*para, value, 8);
+        SideBorder(c, value, &CCssBorderSet::ParseBorderRight, kRight, 8);
         break;
     case kBorderTop: case kMsoBorderTopAlt:
-        if (set)
-            set->ParseBorderTop(value);
-        if (cell)
-            CellBorder(*cell, value, {kTop});
-        if (para)
-            ParagraphBorder(*para, value, 1);
+        SideBorder(c, value, &CCssBorderSet::ParseBorderTop, kTop, 1);
+        // The top border is the one a picture takes.
         if (picture)
             PictureBorder(*picture, value);
         break;
