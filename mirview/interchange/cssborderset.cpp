@@ -1,5 +1,8 @@
 #include "interchange/cssborderset.h"
 
+#include <QList>
+#include <QStringList>
+
 #include "interchange/cssvalues.h"
 
 namespace {

@@ -1,5 +1,7 @@
 #include "interchange/cssvalues.h"
 
+#include <QList>
+#include <QStringList>
 #include <charconv>
 #include <cmath>
 #include <string>

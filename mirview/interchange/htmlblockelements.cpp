@@ -1,5 +1,7 @@
 #include "interchange/htmlblockelements.h"
 
+#include <QList>
+#include <QStringList>
 #include <algorithm>
 #include <cstdint>
 

@@ -1,5 +1,7 @@
 #include "interchange/htmldecoding.h"
 
+#include <QList>
+#include <QStringList>
 #include <QStringDecoder>
 
 #include "framework/codepage.h"

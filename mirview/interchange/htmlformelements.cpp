@@ -1,5 +1,8 @@
 #include "interchange/htmlformelements.h"
 
+#include <QList>
+#include <QStringList>
+
 #include "interchange/htmlvalues.h"
 
 void CHtmlInputElement::SetFromAttributes(const QString* type, const QString* valueText, const QString* checkedText,

@@ -1,5 +1,8 @@
 #include "interchange/htmllayer.h"
 
+#include <QList>
+#include <QStringList>
+
 #include "interchange/cssvalues.h"
 #include "interchange/htmlvalues.h"
 

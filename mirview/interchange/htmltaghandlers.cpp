@@ -3,6 +3,8 @@
 // (or opened and closed at once).
 #include "interchange/htmltreebuilder.h"
 
+#include <QList>
+#include <QStringList>
 #include <QRegularExpression>
 
 #include "editing/zelop.h"

@@ -94,6 +94,8 @@ const DumpCase kDumpCases[] = {
      u"root\n  p\n    phrase b on\n    text \"bold\"\n    phrase b off\n    text \" text, a &\"\n"
      u"    text \" b, c\u00a0\" latin1\n    text \" d, \"\n    phrase i on\n    text \"x\"\n    phrase i off\n"
      u"    text \" y\"\n"},
+    {"a reference without its semicolon leaves the next character to the markup", u"a&amp<b>c</b>", 0,
+     u"root\n  text \"a&\"\n  phrase b on\n  text \"c\"\n  phrase b off\n"},
     {"two blanks are one, but both in a paste", u"a  b", 0, u"root\n  text \"a b\"\n"},
     {"two blanks pasted", u"a  b", 1, u"root\n  text \"a  b\"\n"},
     {"references: named, numeric, hexadecimal, unknown and case-sensitive",
@@ -438,4 +440,34 @@ TEST(HtmlFile, MarksChooseTheDecoder)
         ASSERT_TRUE(root);
         EXPECT_EQ(HtmlTreeDump(*root), QStringLiteral("root\n  p\n    text \"한\"\n"));
     }
+}
+
+TEST(HtmlTree, PixelSizesResolveInTwipsAndColumnSpansAreBounded)
+{
+    CHtmlImport import;
+    CHtmlDocumentElement* root = import.ParseText(
+        nullptr, QStringLiteral("<table width=300><col width=5 span=99999><tr><td width=50%>x</table>"));
+    ASSERT_EQ(root->GetChildCount(), 1);
+    const auto* table = static_cast<const CHtmlTableElement*>(root->GetChild(0));
+    EXPECT_EQ(table->width, 4500) << "300 pixels";
+    EXPECT_EQ(table->columnWidths.size(), 1000u) << "a span is read up to 1000 columns";
+}
+
+TEST(HtmlTree, ATableDroppedWhileCurrentIsForgotten)
+{
+    // Events as any feeder may send them: the inner table goes into a row, which refuses it,
+    // while it is still the current table; the next cell must not read it.
+    CHtmlTreeBuilder builder;
+    CHtmlTagValues v;
+    builder.StartTag(nullptr, html::kTagTable, html::kTagTable, v);
+    builder.StartTag(nullptr, html::kTagTr, html::kTagTr, v);
+    builder.StartTag(nullptr, html::kTagTable, html::kTagTable, v);
+    builder.EndTag(nullptr, html::kTagTr);
+    EXPECT_EQ(builder.GetRoot()->currentTable, nullptr);
+    builder.StartTag(nullptr, html::kTagTd, html::kTagTd, v);
+    builder.AddChar(u'x');
+    builder.FlushText(nullptr, false);
+    builder.GetRoot()->CloseAll(nullptr);
+    EXPECT_EQ(HtmlTreeDump(*builder.GetRoot()),
+              QStringLiteral("root\n  table border=0\n    row\n    row\n      cell\n        text \"x\"\n"));
 }

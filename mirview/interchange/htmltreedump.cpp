@@ -1,5 +1,7 @@
 #include "interchange/htmltreedump.h"
 
+#include <QList>
+#include <QStringList>
 #include <vector>
 
 #include "interchange/htmlblockelements.h"

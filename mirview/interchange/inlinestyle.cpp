@@ -1,5 +1,8 @@
 #include "interchange/inlinestyle.h"
 
+#include <QList>
+#include <QStringList>
+
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
 #include "framework/gdi/muldiv.h"
