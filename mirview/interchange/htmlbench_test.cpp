@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "interchange/htmlimport.h"
+#include "interchange/htmlreaderstate.h"
 #include "interchange/htmltreebuilder.h"
 #include "interchange/htmltreedump.h"
 
@@ -46,6 +47,7 @@ TEST(HtmlBench, AFiveMegabytePageBecomesATree)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(page);
     file.close();
+    const QString title = HtmlReaderState().title;
     double best = 1e9;
     for (int run = 0; run < 3; ++run) {
         const auto start = std::chrono::steady_clock::now();
@@ -56,6 +58,7 @@ TEST(HtmlBench, AFiveMegabytePageBecomesATree)
         ASSERT_GT(root->GetChildCount(), 1000);
         best = std::min(best, seconds);
     }
+    HtmlReaderState().title = title;
     const double megabytes = double(page.size()) / (1024.0 * 1024.0);
     std::printf("HTML reading: %.2f MB read, decoded and parsed into a tree in %.3f s (best of 3): %.1f MB/s\n",
                 megabytes, best, megabytes / best);

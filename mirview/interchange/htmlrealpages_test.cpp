@@ -85,8 +85,11 @@ void CompareWithLxml(const QString& page)
     const QString expectedText = QString::fromUtf8(lxml.mid(lineEnd + 1));
     ASSERT_EQ(expected.size(), 4);
 
+    // The page's title goes to the reader's state; it is put back afterwards.
+    const QString title = HtmlReaderState().title;
     CHtmlImport import;
     const CHtmlDocumentElement* root = import.ReadFile(nullptr, page);
+    HtmlReaderState().title = title;
     ASSERT_TRUE(root);
     EXPECT_EQ(Folded(HtmlTreeText(*root, true)).toStdString(), expectedText.toStdString());
     int counts[4] = {};
