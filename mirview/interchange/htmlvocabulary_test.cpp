@@ -40,8 +40,9 @@ TEST(HtmlVocabulary, EveryEntityIsPythonsHtml401Entity)
         ASSERT_TRUE(expected.count(name));
         EXPECT_EQ(int(EntityChar(row)), expected[name]);
         EXPECT_EQ(FindEntity(name), row);
-        if (row > 0)
+        if (row > 0) {
             EXPECT_LT(QLatin1String(HtmlEntityTable()[size_t(row - 1)].name), name) << "rows in code order";
+        }
     }
     EXPECT_EQ(FindEntity(u"nbsp"), kEntityNbsp);
     EXPECT_EQ(FindEntity(u"Yuml"), -1) << "names are case-sensitive";
@@ -96,9 +97,10 @@ TEST(HtmlVocabulary, TablesSearchedByBisectionAreSortedWithoutCase)
         ASSERT_LE(row.attributeCount, kMaxTagAttributes);
         for (int i = 0; i < row.attributeCount; ++i) {
             const QString name = QLatin1String(row.attributes->names[size_t(i)]);
-            if (row.attributes->sorted && i > 0)
+            if (row.attributes->sorted && i > 0) {
                 EXPECT_LT(QString::compare(QLatin1String(row.attributes->names[size_t(i - 1)]), name,
                                            Qt::CaseInsensitive), 0);
+            }
             EXPECT_EQ(FindTagAttribute(tag, name.toUpper()), i) << row.name << " " << name.toStdString();
         }
     }
