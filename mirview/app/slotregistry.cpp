@@ -43,6 +43,7 @@
 #include "model/style.h"
 #include "model/typeset.h"
 #include "imgfx.h"
+#include "interchange/htmlreaderservices.h"
 #include "pictures/imgstack.h"
 #include "pictures/pictureinsert.h"
 #include "print/printjob.h"
@@ -96,6 +97,8 @@ constexpr char kObjectLoop[] = "not scheduled: the object loop, creation and gui
 constexpr char kSelectionDrag[] = "not scheduled: dragging and dropping the text selection (editing engine)";
 constexpr char kMacros[] = "not scheduled: the macro recorder (automation and macros)";
 constexpr char kContextPanels[] = "not scheduled: context tool panels (document view)";
+constexpr char kHtmlReadingII[] = "\"HTML reading II: HTML into documents\u2026\"";
+constexpr char kVmlBothWays[] = "\"VML both ways: drawing objects written as VML\u2026\"";
 
 #define MIR_SLOT(accessor, member, owner) \
     TCServiceSlot { #accessor, #member, owner, [] { return static_cast<bool>(accessor.member); } }
@@ -148,6 +151,15 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(ModelHooks(), htmlClipWriting, kInterchange),
     MIR_SLOT(ModelHooks(), htmlClipPrevLine, kInterchange),
     MIR_SLOT(ModelHooks(), findNoteText, kEditing),
+
+    MIR_SLOT(HtmlReaderServices(), readStyleSheet, kInterchange),
+    MIR_SLOT(HtmlReaderServices(), loadLinkedStyleSheet, kInterchange),
+    MIR_SLOT(HtmlReaderServices(), applyElementStyle, kInterchange),
+    MIR_SLOT(HtmlReaderServices(), applyCellStyleRules, kInterchange),
+    MIR_SLOT(HtmlReaderServices(), applyTableStyleRules, kInterchange),
+    MIR_SLOT(HtmlReaderServices(), applyInputClassStyle, kInterchange),
+    MIR_SLOT(HtmlReaderServices(), scanPictures, kInterchange),
+    MIR_SLOT(HtmlReaderServices(), makeVmlElement, kInterchange),
     MIR_SLOT(ModelHooks(), uiLanguage, kShell),
 
     MIR_SLOT(FrameFactories(), content, kDrawing),
@@ -500,6 +512,15 @@ const TCUnfilledSlot kUnfilled[] = {
     {"ModelHooks()", "htmlClipWriting", "not scheduled: the HTML clip writer"},
     {"ModelHooks()", "htmlClipPrevLine", "not scheduled: the HTML clip writer"},
 
+    {"HtmlReaderServices()", "readStyleSheet", kHtmlReadingII},
+    {"HtmlReaderServices()", "loadLinkedStyleSheet", kHtmlReadingII},
+    {"HtmlReaderServices()", "applyElementStyle", kHtmlReadingII},
+    {"HtmlReaderServices()", "applyCellStyleRules", kHtmlReadingII},
+    {"HtmlReaderServices()", "applyTableStyleRules", kHtmlReadingII},
+    {"HtmlReaderServices()", "applyInputClassStyle", kHtmlReadingII},
+    {"HtmlReaderServices()", "scanPictures", kHtmlReadingII},
+    {"HtmlReaderServices()", "makeVmlElement", kVmlBothWays},
+
     {"PrintServices()", "updateAllFields", "not scheduled: field update (the field array's UpdateAllFields)"},
 
     {"NoteAreaServices()", "goToNoteIfRoom", kNoteAreas},
@@ -677,6 +698,7 @@ const TCNotASlot kNotSlots[] = {
 const TCSlotTable kSlotTables[] = {
     {"ImgFXServices()", "include/imgfx.h", "TCImgFXServices"},
     {"ModelHooks()", "mirview/model/modelhooks.h", "TCModelHooks"},
+    {"HtmlReaderServices()", "mirview/interchange/htmlreaderservices.h", "TCHtmlReaderServices"},
     {"FrameFactories()", "mirview/model/framecontent.h", "TCFrameFactories"},
     {"PageFactories()", "mirview/model/page.h", "TCPageFactories"},
     {"PageServices()", "mirview/model/page.h", "TCPageServices"},

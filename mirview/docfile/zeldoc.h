@@ -265,6 +265,12 @@ public:
     void SetBaseLocation(const QString* address);
     void GetBaseLocation(QString& base, int& kind) const;
     QString GetBaseRoot() const;
+    // The background sound a page's bgsound names (its address as written); empty without one.
+    const QString& GetBackgroundSound() const { return m_backgroundSound; }
+    void SetBackgroundSound(const QString& address) { m_backgroundSound = address; }
+    // The import option that reads a no-break space of a page as a blank (off by default).
+    bool ImportsNoBreakSpaceAsBlank() const { return m_importNbspAsBlank; }
+    void SetImportNoBreakSpaceAsBlank(bool on) { m_importNbspAsBlank = on; }
 
     int GetSerial() const { return m_serial; }
     const QUuid& GetGuid() const { return m_guid; }
@@ -511,6 +517,8 @@ private:
     QUuid m_guid;
     QString m_baseLocation;
     int m_baseKind = 0;
+    QString m_backgroundSound;
+    bool m_importNbspAsBlank = false;
     std::unique_ptr<TCGrapAtt> m_grapAtt;
     std::unique_ptr<TCPageArray> m_masterPages;
     std::unique_ptr<TCPageArray> m_bodyPages;

@@ -1,0 +1,7 @@
+#include "interchange/htmlreaderstate.h"
+
+HtmlReaderStateRecord& HtmlReaderState()
+{
+    static HtmlReaderStateRecord state;
+    return state;
+}
