@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,3 +47,7 @@ std::unique_ptr<TCGrapAtt> CloneGrapAtt(const TCGrapAtt* att);
 // through their own records; null when there is none or no reader for it.
 std::unique_ptr<TCModelAttachment> CopyPresentationSettings(TCModelAttachment* source, int32_t frameId);
 std::unique_ptr<TCModelAttachment> CopyRecordInfo(TCModelAttachment* source);
+// A copy of an attachment made through its own record (written to memory, read into a new object
+// from the factory); null without a factory or when the record does not read back.
+std::unique_ptr<TCModelAttachment> CopyModelAttachment(TCModelAttachment& source,
+                                                       const std::function<std::unique_ptr<TCModelAttachment>()>& make);

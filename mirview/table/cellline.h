@@ -4,6 +4,7 @@
 // TCCellDiagonal with its two diagonal lines. Plain values; user-interface thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace fw {

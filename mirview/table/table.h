@@ -38,7 +38,6 @@ class TCTableRow;
 class TCTableRowList;
 class TCSelectionSet;
 struct TCClipData;
-struct TCCellAttrCopy;
 class TCCellRangeInfo;
 struct TCCharNode;
 
@@ -130,8 +129,6 @@ public:
     int CopyFrameFrom(CZelDoc* doc, const TCTableCell* source, int copyText, int copyFirstFormat, int copyGeometry,
                       int copyGraphics, const TRect* rect, TCClipData* clip, void* clipExtra);
     int AbsorbPiece(TCTableCell* other);
-    // Applies a captured cell format (cellattr.cpp).
-    void ApplyAttrCopy(CZelDoc* doc, const TCCellAttrCopy* copy);
 
     // ---- pieces of a continued cell (tableedit/tablepieces.cpp) ----
     static TCTableCell* GetFirstPiece(CZelDoc* doc, TCTableCell* cell);
@@ -143,7 +140,6 @@ public:
     static int MoveTextToPrevPiece(CZelDoc* doc, TCTableCell* cell);
 
     // ---- queries (tablequery.cpp) ----
-    int32_t GetMinContentHeight(CZelDoc* doc, int fromFirstLine, int oneLineMeasure) const;
     TCLine* GetFirstLine(CZelDoc* doc);
     TCLine* GetLastLine(CZelDoc* doc);
     int GetText(QString& out, CZelDoc* doc);
@@ -212,13 +208,6 @@ public:
     int32_t GetMinCellHeight() const;
     int32_t GetTotalWidth() const;
     int32_t GetMinCellTop() const;
-    int32_t GetMaxFirstLineHeight(CZelDoc* doc) const;
-    int32_t GetSpanHeight(int acrossLinked) const;
-    TCTableCell* FindCellAtX(const TCTableCell* cell) const;
-    TCTableCell* FindCellWithSameSpan(const TCTableCell* cell) const;
-    TCTableCell* FindCellAtPosition(int32_t x) const;
-    void CollectContinuationPieces(std::vector<TCTableCell*>& out) const;
-    TCTableCell* FindContinuedCellBySplitId(int32_t splitId, CZelDoc* doc, CTable* table);
 
     // ---- storage (tablestore.cpp) ----
     void SerializeRowElement(fw::Archive& ar);
@@ -317,9 +306,6 @@ public:
     }
 
     // ---- queries (tablequery.cpp) ----
-    int32_t GetMinFirstRowCellHeight(CZelDoc* doc) const;
-    int32_t GetFirstRowFixedHeight() const;
-    static TCFrame* FindContainerFrame(CTable* table, int32_t& accumulator);
     TCTableCell* FindLastCellWithText() const;
     int HasCellFormulas(int wholeChain);
     int HasContinuedCells() const;
@@ -327,7 +313,6 @@ public:
     TCTableCell* FindCellByLeftEdge(int32_t x, int32_t y, int betweenMode) const;
     void CollectCellsOnBottomEdge(std::vector<TCTableCell*>& out) const;
     TCTableCell* HitTestCell(int32_t x, int32_t y, TPoint* position) const;
-    int PartitionCellsAtY(std::vector<TCFrame*>* crossing, std::vector<TCFrame*>* below, int32_t y) const;
     void FindPageBreakY(CZelDoc* doc, int32_t& y, int32_t yMin, int limitToTable);
 
     // ---- repairs and whole-table walks (tablerepair.cpp) ----
@@ -344,21 +329,6 @@ public:
     void MoveCellToMatchingRow(TCTableCell* cell);
     int FindFreeSides(TCTableCell* cell, const TRect& frameRect);
     void ExtendCellSide(TCTableCell* cell, int side);
-
-    // ---- the table pen (tablepen.cpp) ----
-    int TrackPenStroke(uint32_t diagonalFlags, TCCellRangeInfo& state, const TRect& cellRect);
-    static int ClassifyStroke(int32_t width, int32_t height, int32_t dx, int32_t dy, int penMode,
-                              uint32_t diagonalFlags);
-    static int ClassifyStrokeSlope(int32_t width, int32_t height, int32_t dx, int32_t dy, int penMode,
-                                   uint32_t diagonalFlags);
-    void SnapStrokeToEdge(int kind, TCCellRangeInfo& state, const TRect& cellRect);
-    int SplitCellsVertically(TCCellRangeInfo& state, void* undoRecord);
-    int SplitCellsHorizontally(TCCellRangeInfo& state, void* undoRecord);
-    void SplitCellText(TCTableCell* cell, TCTableCell* newCell, int32_t y, void* undoRecord);
-    void SplitOtherPiecesVertically(TCTableCell* newCell, int32_t splitId, TCCellRangeInfo& state);
-    int EraseVerticalEdge(TCCellRangeInfo& state, void* undoRecord);
-    int EraseHorizontalEdge(TCCellRangeInfo& state, void* undoRecord);
-    void MergeCells(TCTableCell* target, TCTableCell* other, void* undoRecord);
 
     // ---- link to a chart (chartlink.cpp) ----
     void LinkChart(TCFrame* chartFrame, int32_t firstRow, int32_t lastRow, int32_t firstColumn, int32_t lastColumn);
@@ -399,6 +369,11 @@ private:
     TCFrame* m_frame = nullptr;
     bool m_justRead = false;
 };
+
+// Reads a cell's text as a number: 1 a number (in value), 2 not a number. Thousands separators,
+// currency signs, a percent sign, parentheses for negatives and (dateMode) the year, month and day
+// signs are understood; the text is read in the C locale.
+int ParseCellNumber(QString text, bool dateMode, double& value);
 
 // The table of a table frame; null for other frames.
 CTable* TableOfFrame(TCFrame* frame);
