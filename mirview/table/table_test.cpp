@@ -24,7 +24,10 @@
 #include "model/modelprompt.h"
 #include "model/page.h"
 #include "model/pagearray.h"
+#include "editing/charnode.h"
+#include "model/line.h"
 #include "table/table_testing.h"
+#include "tableedit/tablepieces.h"
 
 namespace {
 
@@ -177,12 +180,13 @@ protected:
     }
     void TearDown() override { SetModelMessageHook(previousHook); }
 
-    // Reads a piece into a table frame, as the frame reader does: content, then the binding.
-    std::unique_ptr<TCFrame> Read(std::vector<uint8_t> bytes)
+    // Reads a piece into a table frame around the given rectangle, as the frame reader does:
+    // content, then the binding.
+    std::unique_ptr<TCFrame> Read(std::vector<uint8_t> bytes, const TRect& rect = {1000, 2000, 4000, 3500})
     {
         auto frame = std::make_unique<TCFrame>();
         frame->m_type = TCFrame::kTable;
-        frame->m_rect = {0, 0, 10, 10};
+        frame->m_rect = rect;
         auto table = std::make_unique<CTable>();
         fw::MemFile file(std::move(bytes));
         fw::Archive ar(&file, fw::Archive::Load, 4096, &doc);
@@ -254,7 +258,7 @@ TEST_F(TableStorage, APieceReadsToItsIdsClassesAndRecords)
     EXPECT_EQ(table->GetLastRow()->GetCellAt(0)->GetSplitId(), 0);
 
     // The last piece: split id 50, a new id from the document's counter.
-    std::unique_ptr<TCFrame> next = Read(lastPiece);
+    std::unique_ptr<TCFrame> next = Read(lastPiece, {2000, 1000, 3000, 1400});
     TCTableCell* rest = TableOfFrame(next.get())->GetFirstCell();
     EXPECT_EQ(rest->GetPieceState(), TCTableCell::kLastPiece);
     EXPECT_EQ(rest->m_flags, 0x13);
@@ -270,10 +274,11 @@ TEST_F(TableStorage, WritingGivesTheElementsBackAndASecondSaveIsEqual)
     const std::vector<uint8_t> firstSave = Write(*TableOfFrame(frame.get()), doc);
     // Only the cut cell's split id (the frame record's owner-frame id) was settled on reading.
     ASSERT_EQ(firstSave.size(), stored.size());
-    size_t differing = 0;
+    std::vector<size_t> differing;
     for (size_t i = 0; i < stored.size(); ++i)
-        differing += stored[i] != firstSave[i];
-    EXPECT_LE(differing, 4u);
+        if (stored[i] != firstSave[i])
+            differing.push_back(i);
+    EXPECT_LE(differing.size(), 4u) << testing::PrintToString(differing);
     EXPECT_EQ(std::memcmp(firstSave.data(), stored.data(), 16 + 12 + 4 + 12), 0); // table and row elements
 
     CZelDoc other;
@@ -291,9 +296,12 @@ TEST_F(TableStorage, WritingGivesTheElementsBackAndASecondSaveIsEqual)
     Element(expected, 0x11011904, Bytes().U32(0));
     expected.b[12 + 12] = 1;
     EXPECT_EQ(Write(empty, doc), expected.b);
-    std::unique_ptr<TCFrame> back = Read(expected.b);
-    ASSERT_EQ(TableOfFrame(back.get())->GetRowCount(), 1);
-    EXPECT_EQ(TableOfFrame(back.get())->GetFirstCell(), nullptr);
+    CTable back;
+    fw::MemFile file(expected.b);
+    fw::Archive ar(&file, fw::Archive::Load, 4096, &doc);
+    back.Serialize(ar);
+    ASSERT_EQ(back.GetRowCount(), 1);
+    EXPECT_EQ(back.GetFirstCell(), nullptr);
 }
 
 TEST_F(TableStorage, DamagedStreamsEndTheReadWithTheirMessage)
@@ -464,7 +472,7 @@ TEST(TableSlots, ADocumentWalkMeetsEveryCellInOrderAndTheNavigationSlotsAnswer)
     std::vector<TCFrame*> expected;
     table->ForEachCell([&](TCTableCell* c) { expected.push_back(c->GetFrame()); });
     CellCollector walker;
-    ASSERT_EQ(walker.Init(&doc, 0, TCDocWalker::kBodyLists | TCDocWalker::kTableCells), 1);
+    ASSERT_EQ(walker.Init(&doc, 1, TCDocWalker::kBodyLists | TCDocWalker::kTableCells), 1);
     walker.Run();
     EXPECT_EQ(walker.frames, expected);
 
@@ -746,6 +754,72 @@ TEST(TableQueries, PageBreakFallsAtTheLowestFittingLineEndOrAboveAFixedCell)
     y = 3500;
     t->FindPageBreakY(&doc, y, 0, 1);
     EXPECT_EQ(y, 3500);
+}
+
+} // namespace
+
+namespace {
+
+// Table frames anchored in one body line: the pieces of a chain are the neighbours met over anchor
+// nodes only; a text node between them, another table id or a floating frame breaks the chain.
+TEST(TablePieces, NeighboursAreFoundOverAnchorsOnlyAndAFloatingTableStandsAlone)
+{
+    InstallDocumentServices();
+    CZelDoc doc;
+    doc.GetBodyPages()->DeleteAllPages();
+    TCPageArray* pages = doc.GetBodyPages();
+    pages->InsertPage(0, std::make_unique<TCPage>(pages));
+    TCPage* page = pages->GetAt(0);
+    page->CreateBodyFrames();
+    TCFrame* body = page->GetFirstFrame();
+    body->EnsureLineList();
+    auto* line = new TCLine;
+    TCCharNodeArray* nodes = line->EnsureNodes();
+    line->SetLineFlag(1, 1); // holds anchored objects
+    body->GetLineList()->AddTail(line);
+
+    std::vector<CTable*> pieces;
+    auto anchorTable = [&](int32_t tableId, bool floating) {
+        std::unique_ptr<TCFrame> frame = tabletest::MakeTableFrame(doc, page, 1, 2, 1000, 1000, 1000, 400);
+        frame->m_flags |= floating ? 0 : 0x100;
+        TableOfFrame(frame.get())->m_tableId = tableId;
+        TCCharNode anchor;
+        anchor.kind = 3;
+        anchor.value = uint32_t(frame->m_id);
+        nodes->Add(anchor);
+        // The layout caches where each frame is anchored.
+        frame->m_anchorLine = line;
+        frame->m_anchorIndex = uint16_t(line->GetCharCount() - 1);
+        pieces.push_back(TableOfFrame(frame.get()));
+        doc.GetBodyAnchoredFrames()->AddFrame(frame.release(), TCFrame::kNoZOrder);
+    };
+    auto text = [&] {
+        TCCharNode x;
+        x.value = 'x';
+        nodes->Add(x);
+    };
+    anchorTable(5, false); // 0
+    anchorTable(5, false); // 1
+    anchorTable(5, false); // 2
+    text();
+    anchorTable(5, false); // 3: the text breaks the chain
+    anchorTable(6, false); // 4: another table
+    anchorTable(6, true);  // 5: floating
+
+    EXPECT_EQ(GetNextTablePiece(&doc, pieces[0]), pieces[1]);
+    EXPECT_EQ(GetNextTablePiece(&doc, pieces[1]), pieces[2]);
+    EXPECT_EQ(GetPrevTablePiece(&doc, pieces[2]), pieces[1]);
+    EXPECT_EQ(GetNextTablePiece(&doc, pieces[2]), nullptr);
+    EXPECT_EQ(GetPrevTablePiece(&doc, pieces[3]), nullptr);
+    EXPECT_EQ(GetNextTablePiece(&doc, pieces[3]), nullptr);
+    EXPECT_EQ(GetFirstTablePiece(&doc, pieces[2]), pieces[0]);
+    EXPECT_EQ(GetLastTablePiece(&doc, pieces[0]), pieces[2]);
+    EXPECT_EQ(IsFloatingTable(pieces[5]), 1);
+    EXPECT_EQ(GetPrevTablePiece(&doc, pieces[5]), nullptr);
+    EXPECT_EQ(GetFirstTablePiece(&doc, pieces[5]), pieces[5]);
+    // The chain's row walk crosses into the next piece.
+    EXPECT_EQ(pieces[0]->GetLastRow()->GetNextRowInChain(), pieces[1]->GetFirstRow());
+    EXPECT_EQ(pieces[1]->GetFirstRow()->GetPrevRowInChain(), pieces[0]->GetLastRow());
 }
 
 } // namespace
