@@ -823,3 +823,48 @@ TEST(TablePieces, NeighboursAreFoundOverAnchorsOnlyAndAFloatingTableStandsAlone)
 }
 
 } // namespace
+
+namespace {
+
+// Geometry repairs after reading: rows back in order, cells without width gone, a cell a twip
+// short of its neighbour's edge closed against it, and the frame onto its cells (left only when
+// heading rows are repeated above).
+TEST(TableRepairs, NormalizingPutsRowsInOrderDropsEmptyCellsAndClosesGaps)
+{
+    CZelDoc doc;
+    std::unique_ptr<TCFrame> frame = tabletest::MakeTableFrame(doc, nullptr, 3, 2, 1000, 1000, 1000, 500);
+    CTable* t = TableOfFrame(frame.get());
+    TCTableRow* first = t->GetFirstRow();
+    TCTableRow* second = first->GetNextRow();
+    // Rows 0 and 1 swapped in the list.
+    t->GetRows().RemoveRow(first);
+    t->GetRows().InsertAfter(second, first);
+    // A cell of no width in the last row.
+    TCTableRow* last = t->GetLastRow();
+    TCTableCell* empty = new TCTableCell(last);
+    empty->SetFrame(tabletest::MakeCellFrame(doc, nullptr, {3000, 2000, 3000, 2500}, QStringLiteral("z")));
+    last->AddCell(empty);
+    // The last row's first cell ends a twip left of its neighbour.
+    last->GetFirstCell()->GetFrame()->m_rect.right = 1999;
+    frame->m_rect = {900, 950, 3000, 2500};
+
+    t->NormalizeGeometry();
+    EXPECT_EQ(t->GetFirstRow(), first);
+    EXPECT_EQ(t->GetFirstRow()->GetNextRow(), second);
+    EXPECT_EQ(last->GetCellCount(), 2);
+    EXPECT_EQ(last->GetFirstCell()->GetRight(), 2000);
+    EXPECT_EQ(frame->m_rect.left, 1000);
+    EXPECT_EQ(frame->m_rect.right, 3100);
+    frame->m_rect = {900, 950, 3100, 2500};
+    t->NormalizeGeometry();
+    EXPECT_EQ(frame->m_rect.top, 1000);
+
+    // With heading rows the frame keeps its top.
+    t->m_headingRows = 1;
+    frame->m_rect = {900, 700, 3000, 2500};
+    t->NormalizeGeometry();
+    EXPECT_EQ(frame->m_rect.left, 1000);
+    EXPECT_EQ(frame->m_rect.top, 700);
+}
+
+} // namespace
