@@ -761,7 +761,8 @@ TEST(TableQueries, PageBreakFallsAtTheLowestFittingLineEndOrAboveAFixedCell)
 namespace {
 
 // Table frames anchored in one body line: the pieces of a chain are the neighbours met over anchor
-// nodes only; a text node between them, another table id or a floating frame breaks the chain.
+// nodes only (an anchor whose frame is gone included); a text node between them, another table id
+// or a floating frame breaks the chain.
 TEST(TablePieces, NeighboursAreFoundOverAnchorsOnlyAndAFloatingTableStandsAlone)
 {
     InstallDocumentServices();
@@ -799,6 +800,10 @@ TEST(TablePieces, NeighboursAreFoundOverAnchorsOnlyAndAFloatingTableStandsAlone)
         nodes->Add(x);
     };
     anchorTable(5, false); // 0
+    TCCharNode stray; // the anchor of a frame that is gone: passed over
+    stray.kind = 3;
+    stray.value = 9999;
+    nodes->Add(stray);
     anchorTable(5, false); // 1
     anchorTable(5, false); // 2
     text();
