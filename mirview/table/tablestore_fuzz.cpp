@@ -1,6 +1,6 @@
 // Reads a table piece from arbitrary bytes: a damaged piece must end in a clean failure, never a
-// crash, a leak or an unbounded allocation, and a piece that reads must store and read again to
-// the same bytes.
+// crash, a leak or an unbounded allocation; a piece that reads must store and read again to the
+// same bytes, and its geometry repair (binding it to a frame) must not crash.
 //
 // With TABLESTORE_WRITE_SEEDS=<folder> the target writes stored pieces there and exits, which is
 // how the committed seeds were made.
@@ -32,17 +32,15 @@ std::vector<uint8_t> Store(CTable& table, CZelDoc& doc)
     return file.Bytes();
 }
 
-std::unique_ptr<TCFrame> Load(const std::vector<uint8_t>& bytes, CZelDoc& doc)
+// The piece as read, not yet bound to a frame (so not yet repaired).
+std::unique_ptr<CTable> Load(const std::vector<uint8_t>& bytes, CZelDoc& doc)
 {
     try {
         auto table = std::make_unique<CTable>();
         fw::MemFile file(bytes);
         fw::Archive ar(&file, fw::Archive::Load, 4096, &doc);
         table->Serialize(ar);
-        auto frame = std::make_unique<TCFrame>();
-        frame->m_type = TCFrame::kTable;
-        frame->SetContent(std::move(table));
-        return frame;
+        return table;
     } catch (const fw::Exception&) {
         return nullptr;
     }
@@ -82,16 +80,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     CZelDoc doc;
-    std::unique_ptr<TCFrame> first = Load(std::vector<uint8_t>(data, data + size), doc);
+    std::unique_ptr<CTable> first = Load(std::vector<uint8_t>(data, data + size), doc);
     if (!first)
         return 0;
-    CTable* table = TableOfFrame(first.get());
-    (void)table->IsValid();
-    const std::vector<uint8_t> stored = Store(*table, doc);
-    std::unique_ptr<TCFrame> second = Load(stored, doc);
-    if (!second || Store(*TableOfFrame(second.get()), doc) != stored) {
+    (void)first->IsValid();
+    const std::vector<uint8_t> stored = Store(*first, doc);
+    std::unique_ptr<CTable> second = Load(stored, doc);
+    if (!second || Store(*second, doc) != stored) {
         std::fprintf(stderr, "a stored table did not read back to the same bytes\n");
         std::abort();
     }
+    // The repair after reading, on a frame around the first cell, and the piece stored again.
+    auto frame = std::make_unique<TCFrame>();
+    frame->m_type = TCFrame::kTable;
+    if (const TRect* r = second->GetFirstCell() ? second->GetFirstCell()->GetRect() : nullptr)
+        frame->m_rect = *r;
+    frame->SetContent(std::move(second));
+    (void)Store(*TableOfFrame(frame.get()), doc);
     return 0;
 }
