@@ -53,6 +53,7 @@
 #include "pictures/imgstack.h"
 #include "present/presentpage.h"
 #include "spell/typingspell.h"
+#include "table/tableinstall.h"
 #include "view/viewprintinstall.h"
 #include "undo/undocommands.h"
 #include "undo/undoinstall.h"
@@ -168,6 +169,7 @@ void InstallDocumentServices()
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterDrawingFactories();
+        InstallTableServices();
         RegisterFrameRecInfoFactory();
         RegisterPresentationFactories();
         RegisterTypesetFactories();

@@ -51,6 +51,7 @@
 #include "view/viewhosts.h"
 #include "view/frameupkeep.h"
 #include "undo/undorecord.h"
+#include "tableedit/tableservices.h"
 
 namespace {
 
@@ -87,6 +88,9 @@ constexpr char kNoteAreas[] = "not scheduled: note areas, headers and footers (e
 constexpr char kNotes[] = "not scheduled: footnotes and endnotes (editing engine)";
 constexpr char kFrameEditing[] = "not scheduled: frame operations (editing engine)";
 constexpr char kTableModel[] = "not scheduled: table model";
+constexpr char kTableCore[] = "\"Table core: grid, pieces, frames, fitting, names, calculation matrix\"";
+constexpr char kTablesInFlow[] = "\"Tables in the text flow and across pages\"";
+constexpr char kClipsIssue[] = "\"Clips: container, private clipboard format, renderings, pasting into a document, document clip; find engine\"";
 constexpr char kTableEditing[] = "not scheduled: table editing and calculation";
 constexpr char kDrawingGeometry[] = "not scheduled: drawing objects' geometry and rendering";
 constexpr char kShapeGeometry[] = "not scheduled: auto-shape geometry";
@@ -248,6 +252,34 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(CharEditHooks(), renumberEndnotes, kEditing),
     MIR_SLOT(CharEditHooks(), isFrameProtected, kModel),
     MIR_SLOT(CharEditHooks(), nextCellPiece, kTableEdit),
+
+    MIR_SLOT(TableManagerServices(), getCellGridPos, kTableEdit),
+    MIR_SLOT(TableManagerServices(), getCellRowSpan, kTableEdit),
+    MIR_SLOT(TableManagerServices(), getCellColumnSpan, kTableEdit),
+    MIR_SLOT(TableManagerServices(), getCellPosition, kTableEdit),
+    MIR_SLOT(TableManagerServices(), countRowsBefore, kTableEdit),
+    MIR_SLOT(TableManagerServices(), prevRowInChain, kTableEdit),
+    MIR_SLOT(TableManagerServices(), buildGrid, kTableEdit),
+    MIR_SLOT(TableManagerServices(), gridLines, kTableEdit),
+    MIR_SLOT(TableManagerServices(), getCurrentCell, kTableEdit),
+    MIR_SLOT(TableManagerServices(), getCalcEntry, kTableEdit),
+    MIR_SLOT(TableManagerServices(), buildCalcMatrix, kTableEdit),
+    MIR_SLOT(TableManagerServices(), mergeTablePieces, kTableEdit),
+    MIR_SLOT(TableManagerServices(), queueCellForFit, kTableEdit),
+    MIR_SLOT(TableManagerServices(), hasQueuedCells, kTableEdit),
+    MIR_SLOT(TableManagerServices(), fitQueuedCells, kTableEdit),
+    MIR_SLOT(TableManagerServices(), setFitStart, kTableEdit),
+    MIR_SLOT(TableManagerServices(), invalidateCellEdges, kTableEdit),
+    MIR_SLOT(TableManagerServices(), redrawTable, kTableEdit),
+    MIR_SLOT(TableManagerServices(), measureCellContentHeight, kTableEdit),
+    MIR_SLOT(TableManagerServices(), fitCellHeightToText, kTableEdit),
+    MIR_SLOT(TableManagerServices(), stopResizeTimer, kTableEdit),
+    MIR_SLOT(TableManagerServices(), blockSelection, kTableEdit),
+    MIR_SLOT(TableManagerServices(), markedRuns, kTableEdit),
+    MIR_SLOT(TableManagerServices(), copyTableForClip, kTableEdit),
+    MIR_SLOT(TableManagerServices(), cloneTableContent, kTableEdit),
+    MIR_SLOT(TableManagerServices(), nextPieceInClip, kTableEdit),
+    MIR_SLOT(TableManagerServices(), macrosReplaying, kTableEdit),
 
     MIR_SLOT(ImgEngineHooks(), decodeBytes, kImage),
     MIR_SLOT(ImgEngineHooks(), decodeFile, kImage),
@@ -534,11 +566,9 @@ const TCUnfilledSlot kUnfilled[] = {
     {"FrameGeomServices()", "arrowBounds", kDrawingGeometry},
     {"FrameGeomServices()", "shapeBounds", kShapeGeometry},
     {"FrameGeomServices()", "shapeOutlinePoints", kShapeGeometry},
-    {"FrameGeomServices()", "tableCellExtent", kTableModel},
     {"FrameGeomServices()", "anchorBesideTable", kTableEditing},
     {"FrameGeomServices()", "lineWidth5", "not scheduled: the drawing line-width list (formatting dialogs)"},
     {"FrameGeomServices()", "pasteCaret", "not scheduled: paste and drop in the view"},
-    {"FrameGeomServices()", "lastTablePiece", kTableEditing},
     {"FrameGeomServices()", "offsetTableFrame", kTableEditing},
     {"FrameGeomServices()", "drawShapeFill", kDrawingGeometry},
 
@@ -551,36 +581,49 @@ const TCUnfilledSlot kUnfilled[] = {
     {"UndoServices()", "mergeTablePieces", kTableEditing},
     {"UndoServices()", "joinCellPieces", kTableEditing},
 
-    {"WalkerTableHooks()", "rowCount", kTableModel},
-    {"WalkerTableHooks()", "cellCount", kTableModel},
-    {"WalkerTableHooks()", "cell", kTableModel},
-    {"WalkerTableHooks()", "cellFrame", kTableModel},
+
+    {"TableManagerServices()", "getCellGridPos", kTableCore},
+    {"TableManagerServices()", "getCellRowSpan", kTableCore},
+    {"TableManagerServices()", "getCellColumnSpan", kTableCore},
+    {"TableManagerServices()", "getCellPosition", kTableCore},
+    {"TableManagerServices()", "countRowsBefore", kTableCore},
+    {"TableManagerServices()", "prevRowInChain", kTableCore},
+    {"TableManagerServices()", "buildGrid", kTableCore},
+    {"TableManagerServices()", "gridLines", kTableCore},
+    {"TableManagerServices()", "getCurrentCell", kTableCore},
+    {"TableManagerServices()", "getCalcEntry", kTableCore},
+    {"TableManagerServices()", "buildCalcMatrix", kTableCore},
+    {"TableManagerServices()", "mergeTablePieces", kTablesInFlow},
+    {"TableManagerServices()", "queueCellForFit", kTableCore},
+    {"TableManagerServices()", "hasQueuedCells", kTableCore},
+    {"TableManagerServices()", "fitQueuedCells", kTableCore},
+    {"TableManagerServices()", "setFitStart", kTableCore},
+    {"TableManagerServices()", "invalidateCellEdges", kTableCore},
+    {"TableManagerServices()", "redrawTable", kTableCore},
+    {"TableManagerServices()", "measureCellContentHeight", kTableCore},
+    {"TableManagerServices()", "fitCellHeightToText", kTableCore},
+    {"TableManagerServices()", "stopResizeTimer", kTableCore},
+    {"TableManagerServices()", "blockSelection", kTableEditing},
+    {"TableManagerServices()", "markedRuns", kTableEditing},
+    {"TableManagerServices()", "copyTableForClip", kTableCore},
+    {"TableManagerServices()", "cloneTableContent", kTableCore},
+    {"TableManagerServices()", "nextPieceInClip", kClipsIssue},
+    {"TableManagerServices()", "macrosReplaying", kMacros},
 
     {"CharEditHooks()", "extractNotesOfNodes", kNotes},
     {"CharEditHooks()", "renumberFootnotes", kNotes},
     {"CharEditHooks()", "renumberEndnotes", kNotes},
     {"CharEditHooks()", "isFrameProtected", "not scheduled: the record dialog, which settles the protection byte"},
-    {"CharEditHooks()", "nextCellPiece", kTableEditing},
 
-    {"TableNavHooks()", "firstCellFrame", kTableEditing},
-    {"TableNavHooks()", "lastCellFrame", kTableEditing},
-    {"TableNavHooks()", "nextCellFrame", kTableEditing},
-    {"TableNavHooks()", "prevCellFrame", kTableEditing},
-    {"TableNavHooks()", "tableFrameOfCell", kTableEditing},
-    {"TableNavHooks()", "continuedCellFrame", kTableEditing},
 
     {"FlowServices()", "renumberFootnotes", kNotes},
     {"FlowServices()", "moveFootnoteToPage", kNoteAreas},
     {"FlowServices()", "getFrameExtent", kNoteAreas},
     {"FlowServices()", "createFootnoteFrame", kNoteAreas},
     {"FlowServices()", "findChainFrameOnPage", kNoteAreas},
-    {"FlowServices()", "offsetFrameText", kFrameEditing},
     {"FlowServices()", "copyHeaderFooterToPage", kNoteAreas},
-    {"FlowServices()", "cellContinuation", kTableModel},
-    {"FlowServices()", "setCellContinuation", kTableModel},
     {"FlowServices()", "reflowCellText", kTableEditing},
     {"FlowServices()", "invalidateCellPieces", kTableEditing},
-    {"FlowServices()", "tableFrameOfCell", kTableEditing},
     {"FlowServices()", "refitCell", kTableEditing},
     {"FlowServices()", "computeTextInsets", kShapeGeometry},
     {"FlowServices()", "resizeShapeToRect", kShapeGeometry},
@@ -641,7 +684,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"EditingServices()", "hasActiveTable", kTableEditing},
     {"EditingServices()", "forgetActiveTable", kTableEditing},
     {"EditingServices()", "currentTableRect", kTableEditing},
-    {"EditingServices()", "pushToLinkedChart", kTableModel},
     {"EditingServices()", "cellAddress", kTableModel},
     {"EditingServices()", "relayoutFromNoteRef", kNoteAreas},
     {"EditingServices()", "findNoteText", kNotes},
@@ -667,7 +709,6 @@ const TCUnfilledSlot kUnfilled[] = {
 
 
 
-    {"", "SetLineOnlyTablesTest", kTableModel},
     {"", "SetMetaTagObjectQuery", "not scheduled: embedded-object items"},
     {"", "CDocPassword::SetSilentModeQuery", "not scheduled: the automation server"},
 };
@@ -713,6 +754,7 @@ const TCSlotTable kSlotTables[] = {
     {"PictureInsertServices()", "mirview/pictures/pictureinsert.h", "TCPictureInsertServices"},
     {"PrintServices()", "mirview/print/printjob.h", "TCPrintServices"},
     {"TableNavHooks()", "mirview/layout/navigation.h", "TCTableNavHooks"},
+    {"TableManagerServices()", "mirview/tableedit/tableservices.h", "TCTableManagerServices"},
     {"FlowServices()", "mirview/layout/reflow.h", "TCFlowServices"},
     {"TextWrapServices()", "mirview/layout/textwrap.h", "TCTextWrapServices"},
     {"MeasureHooks()", "mirview/layout/measure.h", "TCMeasureHooks"},

@@ -30,6 +30,7 @@
 #include "present/presentobj.h"
 #include "present/presentpage.h"
 #include "shapes/template.h"
+#include "table/table_testing.h"
 
 namespace {
 
@@ -139,6 +140,17 @@ protected:
         doc.GetBodyAnchoredFrames()->AddFrame(linked, TCFrame::kNoZOrder);
         linked->SetPage(page, 0);
 
+        // A table with a diagonal, a formula and Korean text in its cells.
+        std::unique_ptr<TCFrame> table = tabletest::MakeTableFrame(
+            doc, page, 2, 3, 1000, 9000, 1500, 600,
+            {QStringLiteral("\uD488\uBAA9"), QStringLiteral("12"), QStringLiteral("=B1*2")});
+        TCTableCell* cell = TableOfFrame(table.get())->GetFirstCell();
+        TCCellDiagonal diagonal;
+        diagonal.m_flags = TCCellDiagonal::kFalling;
+        cell->SetDiagonal(&diagonal);
+        cell->m_next->m_next->SetFormulaAndFormat(QStringLiteral("=B1*2"), QStringLiteral("#,##0"));
+        page->GetBodyFrames().AddFrame(table.release(), TCFrame::kNoZOrder);
+
         QFile attached(dir.filePath("minutes.txt"));
         ASSERT_TRUE(attached.open(QIODevice::WriteOnly));
         attached.write(attachedBytes);
@@ -171,6 +183,15 @@ TEST_F(RoundTrip, EveryRecordKindSurvivesOpenSaveOpen)
     CZelDoc reopened;
     ASSERT_TRUE(reopened.LoadFromCompoundFile(first));
     EXPECT_EQ(reopened.GetImgStack()->GetSize(), 6);
+    CTable* table = nullptr;
+    for (TCFrame* f = reopened.GetBodyPages()->GetAt(0)->GetBodyFrames().GetFirst(); f;
+         f = reopened.GetBodyPages()->GetAt(0)->GetBodyFrames().GetNext(f))
+        if (CTable* t = TableOfFrame(f))
+            table = t;
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->GetRowCount(), 2);
+    EXPECT_NE(table->GetFirstCell()->GetDiagonal(), nullptr);
+    EXPECT_EQ(table->GetFirstRow()->GetCellAt(2)->GetFormula()->GetFormula(), QStringLiteral("=B1*2"));
     ASSERT_TRUE(reopened.SaveToCompoundFile(second));
     const QString streams = OlefileStreams(first);
     EXPECT_TRUE(streams.contains(QStringLiteral("AttachFiles/File1 "))) << streams.toStdString();

@@ -7,6 +7,7 @@
 #include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
 #include "editing/editservices.h"
+#include "editing/frameoffset.h"
 #include "editing/zelop.h"
 #include "layout/composer.h"
 #include "layout/invalidate.h"
@@ -81,6 +82,10 @@ void InstallFlowHooks()
 {
     TCFlowServices& s = FlowServices();
     s.isUserInputPending = IsUserInputPending;
+    // Frames whose laid-out text moves take their lines and anchored frames along.
+    s.offsetFrameText = [](CZelDoc* doc, TCFrame* frame, int32_t dx, int32_t dy, int shiftLines) {
+        OffsetFrameText(doc, frame, dx, dy, shiftLines);
+    };
     s.caretLine = [](CZelDoc* doc) -> TCLine* {
         TCCaret* c = doc ? doc->m_caret : nullptr;
         return HasTextLine(c) ? c->m_line : nullptr;

@@ -556,6 +556,10 @@ void TCFrame::ReadFollowOns(fw::Archive& ar, bool presentation, bool recordInfo,
     try {
         m_content->Serialize(ar);
     } catch (const fw::Exception&) {
+        // A table that cannot be read leaves the stream at an unknown place: the load ends here,
+        // with the table's own message already shown.
+        if (m_type == kTable)
+            throw;
         ShowModelMessage(kContentFailedMessage, {int(m_type)});
         if (!RebuildDrawObject(dynamic_cast<CZelDoc*>(ar.GetDocument())))
             m_content.reset();

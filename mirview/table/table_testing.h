@@ -1,0 +1,65 @@
+// Test fixture: tables built by hand in a document, cell by cell, each cell frame holding one
+// paragraph of text, laid out on a regular grid from an origin.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QString>
+
+#include "docfile/zeldoc.h"
+#include "model/frame.h"
+#include "model/line.h"
+#include "model/linelist.h"
+#include "table/table.h"
+
+namespace tabletest {
+
+// A cell frame (type 16) of the document at the rectangle, with the text as one paragraph.
+inline std::unique_ptr<TCFrame> MakeCellFrame(CZelDoc& doc, TCPage* page, const TRect& rect, const QString& text)
+{
+    auto frame = std::make_unique<TCFrame>();
+    frame->m_type = TCFrame::kCellText;
+    frame->m_id = doc.NewFrameId();
+    frame->m_rect = rect;
+    frame->m_insets = {140, 140, 140, 140};
+    if (page)
+        frame->SetPage(page, 0);
+    frame->EnsureLineList();
+    auto* line = new TCLine;
+    line->EnsureNodes()->InsertText(text + QStringLiteral("\n"), 0, 0);
+    line->SetLineFlag(6, 3);
+    frame->GetLineList()->AddTail(line);
+    return frame;
+}
+
+// A rows × columns piece whose cells are w × h twips from (left, top); texts row by row ("r0c0",
+// … when none are given). The table gets a frame of type 15 around its cells.
+inline std::unique_ptr<TCFrame> MakeTableFrame(CZelDoc& doc, TCPage* page, int rows, int columns, int32_t left,
+                                               int32_t top, int32_t w, int32_t h,
+                                               const std::vector<QString>& texts = {})
+{
+    auto table = std::make_unique<CTable>();
+    table->m_tableId = 1;
+    for (int r = 0; r < rows; ++r) {
+        std::unique_ptr<TCTableRow> row = TCTableRow::CreateWithCells(&table->GetRows(), columns);
+        int c = 0;
+        for (TCTableCell* cell = row->GetFirstCell(); cell; cell = cell->m_next, ++c) {
+            const size_t i = size_t(r * columns + c);
+            const QString text = i < texts.size() ? texts[i] : QStringLiteral("r%1c%2").arg(r).arg(c);
+            const TRect rect{left + c * w, top + r * h, left + (c + 1) * w, top + (r + 1) * h};
+            cell->SetFrame(MakeCellFrame(doc, page, rect, text));
+        }
+        table->GetRows().AddTail(row.release());
+    }
+    auto frame = std::make_unique<TCFrame>();
+    frame->m_type = TCFrame::kTable;
+    frame->m_id = doc.NewFrameId();
+    frame->m_rect = {left, top, left + columns * w, top + rows * h};
+    if (page)
+        frame->SetPage(page, 0);
+    frame->SetContent(std::move(table));
+    return frame;
+}
+
+} // namespace tabletest

@@ -1,0 +1,176 @@
+// A table on a page drawn by page drawing into an image at 150 dpi: every edge rule sampled where
+// the edge lies, guides for invisible lines on screen only, and drawing leaves the table's stored
+// bytes as they were. MIR_BENCH=1 also times opening and drawing a page of 5,000 cells.
+#include "table/tabledraw.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "app/services.h"
+#include "docfile/zeldoc.h"
+#include "framework/archive.h"
+#include "framework/file.h"
+#include "framework/gdi/dc.h"
+#include "framework/gdi/testing.h"
+#include "model/framelist.h"
+#include "model/page.h"
+#include "model/pagearray.h"
+#include "table/table.h"
+#include "table/table_testing.h"
+#include "view/pagedraw.h"
+
+using fw::gditest::CountColor;
+using fw::gditest::PixelAt;
+
+namespace {
+
+constexpr uint32_t kRed = 0x0000FF;
+constexpr uint32_t kBlue = 0xFF0000;
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kGuideGrey = 0xC0C0C0;
+
+class TableDraw : public ::testing::Test {
+protected:
+    TableDraw()
+    {
+        fw::gditest::EnsureGuiApp();
+        InstallDocumentServices();
+        m_page = m_doc.GetBodyPages()->GetAt(0);
+        m_page->m_paper.m_width = 11906;
+        m_page->m_paper.m_height = 16838;
+        m_page->m_masterPageNumber = 0;
+        m_ctx.doc = &m_doc;
+        m_ctx.options.SetOutputDefaults();
+    }
+
+    // A 3 × 2 table of 2000 × 1000-twip cells from (1440, 1440).
+    CTable* AddTable(int rows = 3, int columns = 2)
+    {
+        std::unique_ptr<TCFrame> frame = tabletest::MakeTableFrame(m_doc, m_page, rows, columns, 1440, 1440, 2000, 1000);
+        TCFrame* raw = frame.release();
+        m_page->GetBodyFrames().AddFrame(raw, TCFrame::kNoZOrder);
+        return TableOfFrame(raw);
+    }
+
+    QImage Render(int dpi)
+    {
+        m_ctx.dpiX = m_ctx.dpiY = dpi;
+        const int w = fw::MulDiv(m_page->m_paper.m_width, dpi, 1440);
+        const int h = fw::MulDiv(m_page->m_paper.m_height, dpi, 1440);
+        return fw::gditest::Render(w, h, [&](fw::DC& dc) { m_page->Draw(&dc, &m_ctx, true, false); }, dpi);
+    }
+
+    static int Px(int twips, int dpi) { return fw::MulDiv(twips, dpi, 1440); }
+
+    static std::vector<uint8_t> Stored(CTable& table, CZelDoc& doc)
+    {
+        fw::MemFile file;
+        {
+            fw::Archive ar(&file, fw::Archive::Store, 4096, &doc);
+            table.Serialize(ar);
+            ar.Close();
+        }
+        return file.Bytes();
+    }
+
+    ScopedDrawState m_state;
+    CZelDoc m_doc;
+    TCPage* m_page = nullptr;
+    TCDrawContext m_ctx;
+};
+
+TEST_F(TableDraw, EdgesDiagonalsAndInvisibleLinesLandWhereTheCellsAre)
+{
+    CTable* t = AddTable();
+    TCTableCell* a = t->GetFirstCell();        // row 0, column 0
+    TCTableCell* b = a->m_next;                // row 0, column 1
+    TCTableCell* c = t->GetFirstRow()->GetNextRow()->GetFirstCell(); // row 1, column 0
+    TCTableCell* d = t->GetLastRow()->GetLastCell();
+    // A thick red edge between a and b (both sides agree), a blue top over b.
+    a->Line(TCCellBorderSet::kRight) = TCCellLine(kRed, 0xFFFFFF, 1, 40, 2);
+    b->Line(TCCellBorderSet::kLeft) = TCCellLine(kRed, 0xFFFFFF, 1, 40, 2);
+    b->Line(TCCellBorderSet::kTop) = TCCellLine(kBlue, 0xFFFFFF, 1, 30, 2);
+    // A thick falling diagonal in c.
+    TCCellDiagonal diagonal;
+    diagonal.m_falling = TCCellLine(kBlue, 0xFFFFFF, 1, 30, 2);
+    diagonal.m_flags = TCCellDiagonal::kFalling;
+    c->SetDiagonal(&diagonal);
+    // d's bottom and right edges are invisible.
+    d->Line(TCCellBorderSet::kBottom) = TCCellLine(0, 0xFFFFFF, 0, 0, 2);
+    d->Line(TCCellBorderSet::kRight) = TCCellLine(0, 0xFFFFFF, 0, 0, 2);
+    const int dpi = 150;
+    m_ctx.cleanOutput = 1; // what a PDF or a printer gets: no guides
+    QImage img = Render(dpi);
+    // The first drawing lays the cells' text out; from then on drawing changes nothing.
+    const std::vector<uint8_t> before = Stored(*t, m_doc);
+    img = Render(dpi);
+    const int x0 = Px(1440, dpi), y0 = Px(1440, dpi);
+    const int mid = Px(1440 + 2000, dpi);
+    EXPECT_EQ(PixelAt(img, mid, y0 + Px(500, dpi)), kRed) << "the shared red edge";
+    EXPECT_GE(CountColor(img, QRect(mid - 3, y0 + Px(100, dpi), 7, Px(800, dpi)), kRed), 2 * Px(800, dpi));
+    EXPECT_EQ(PixelAt(img, mid + Px(1000, dpi), y0), kBlue) << "b's top";
+    EXPECT_EQ(PixelAt(img, x0 + Px(1000, dpi), y0 + Px(1500, dpi)), kBlue) << "c's diagonal through its centre";
+    EXPECT_EQ(PixelAt(img, x0 + Px(1000, dpi), y0 + Px(1200, dpi)), kWhite) << "c's other corner is clear";
+    // The default lines: thin and dark on the table's left edge.
+    const uint32_t left = PixelAt(img, x0, y0 + Px(2500, dpi));
+    EXPECT_LT(fw::GetRValue(left) + fw::GetGValue(left) + fw::GetBValue(left), 3 * 128);
+    // Invisible lines draw nothing on clean output.
+    const int bottom = Px(1440 + 3000, dpi);
+    EXPECT_EQ(CountColor(img, QRect(mid + 3, bottom - 1, Px(2000, dpi) - 6, 3), kWhite), 3 * (Px(2000, dpi) - 6));
+
+    // On the editing screen the invisible lines show as light guides.
+    m_ctx.cleanOutput = 0;
+    img = Render(dpi);
+    EXPECT_GT(CountColor(img, QRect(mid + 3, bottom - 1, Px(2000, dpi) - 6, 3), kGuideGrey), Px(500, dpi));
+
+    const std::vector<uint8_t> after = Stored(*t, m_doc);
+    ASSERT_EQ(after.size(), before.size()) << "drawing changed the table";
+    std::vector<size_t> changed;
+    for (size_t i = 0; i < after.size(); ++i)
+        if (after[i] != before[i])
+            changed.push_back(i);
+    EXPECT_TRUE(changed.empty()) << "drawing changed the table at " << testing::PrintToString(changed);
+
+    // MIR_TABLE_SHOT=<file.png> keeps the screen picture, to be looked at.
+    if (const char* path = std::getenv("MIR_TABLE_SHOT"))
+        EXPECT_TRUE(img.copy(0, 0, Px(1440 * 2 + 4000, dpi), Px(1440 * 2 + 3000, dpi)).save(QString::fromLocal8Bit(path)));
+}
+
+// MIR_BENCH=1: a 5,000-cell table (1,000 rows of 5) written, read back and a page of it drawn.
+TEST_F(TableDraw, BenchOpenAndDrawALargeTable)
+{
+    if (!std::getenv("MIR_BENCH"))
+        GTEST_SKIP() << "benchmark: set MIR_BENCH=1";
+    CZelDoc source;
+    std::unique_ptr<TCFrame> big = tabletest::MakeTableFrame(source, nullptr, 1000, 5, 1440, 1440, 1800, 300);
+    fw::MemFile file;
+    {
+        fw::Archive ar(&file, fw::Archive::Store, 4096, &source);
+        big->StoreRecord(ar);
+        ar.Close();
+    }
+    const std::vector<uint8_t> bytes = file.Bytes();
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
+    fw::MemFile in(bytes);
+    fw::Archive ar(&in, fw::Archive::Load, 4096, &m_doc);
+    auto* read = new TCFrame;
+    read->Serialize(ar);
+    const auto t1 = Clock::now();
+    m_page->GetBodyFrames().AddFrame(read, TCFrame::kNoZOrder);
+    read->SetPage(m_page, 0);
+    TableOfFrame(read)->ForEachCell([&](TCTableCell* c) { c->GetFrame()->SetPage(m_page, 0); });
+    const QImage img = Render(96);
+    const auto t2 = Clock::now();
+    ASSERT_EQ(TableOfFrame(read)->GetRowCount(), 1000);
+    EXPECT_FALSE(img.isNull());
+    std::printf("[bench] 5000-cell table: read %.1f ms (%zu bytes), page drawn at 96 dpi %.1f ms\n",
+                std::chrono::duration<double, std::milli>(t1 - t0).count(), bytes.size(),
+                std::chrono::duration<double, std::milli>(t2 - t1).count());
+}
+
+} // namespace

@@ -1,0 +1,285 @@
+#include "tableedit/tablepieces.h"
+
+#include <algorithm>
+
+#include "caret/position.h"
+#include "docfile/zeldoc.h"
+#include "editing/charnode.h"
+#include "editing/zelop.h"
+#include "model/frame.h"
+#include "model/line.h"
+#include "model/linelist.h"
+#include "model/modelhooks.h"
+#include "table/table.h"
+
+namespace {
+
+bool HtmlClipWriting()
+{
+    return ModelHooks().htmlClipWriting && ModelHooks().htmlClipWriting();
+}
+
+// The anchor of the table's frame; false when it is found nowhere.
+bool FindAnchor(CZelDoc* doc, TCFrame* frame, TCLine*& line, int& index)
+{
+    TCPosition position;
+    bool found = false;
+    if (frame->GetPage())
+        found = FindFramePositionOnPage(doc, frame->GetPage(), frame->m_id, position, TCZelOp::kFullSearch);
+    if (!found)
+        found = FindFramePosition(doc, frame->m_id, position, TCZelOp::kFullSearch);
+    if (!found || !position.GetLine())
+        return false;
+    line = position.GetLine();
+    index = position.GetIndex();
+    return true;
+}
+
+TCLine* StepLine(TCLine* line, bool forward)
+{
+    TCLineList* list = line ? line->GetOwner() : nullptr;
+    if (!list)
+        return nullptr;
+    return forward ? list->GetNextLine(line) : list->GetPrevLine(line);
+}
+
+// Scans all rows of a piece for a continued cell of one of the states with the split id.
+TCTableCell* FindInPiece(CTable* piece, int32_t splitId, int stateA, int stateB, bool firstRowOnly)
+{
+    for (TCTableRow* r = piece->GetFirstRow(); r; r = firstRowOnly ? nullptr : r->GetNextRow())
+        for (TCTableCell* c = r->GetFirstCell(); c; c = c->m_next) {
+            const int s = c->GetPieceState();
+            if ((s == stateA || s == stateB) && c->GetSplitId() == splitId)
+                return c;
+        }
+    return nullptr;
+}
+
+CZelDoc* DocOf(CZelDoc* doc, const TCTableCell* cell)
+{
+    if (doc)
+        return doc;
+    TCFrame* table = cell ? cell->GetTableFrame() : nullptr;
+    return table ? table->GetDocument() : nullptr;
+}
+
+} // namespace
+
+int IsFloatingTable(const CTable* table)
+{
+    if (!table || !table->GetFrame())
+        return -1;
+    return table->GetFrame()->IsFloating() ? 1 : 0;
+}
+
+CTable* FindAdjacentTablePiece(CZelDoc* doc, CTable* table, int direction)
+{
+    if (!doc || !table || !table->GetFrame() || IsFloatingTable(table) != 0)
+        return nullptr;
+    TCFrame* frame = table->GetFrame();
+    TCLine* line = nullptr;
+    int index = 0;
+    if (!FindAnchor(doc, frame, line, index))
+        return nullptr;
+    const bool forward = direction > 0;
+    index += forward ? 1 : -1;
+    // A long run of stray anchors cannot hold the walk forever.
+    for (int guard = 0; line && guard < 1000000; ++guard) {
+        const int count = line->GetCharCount();
+        if (index < 0 || index >= count) {
+            line = StepLine(line, forward);
+            if (!line)
+                return nullptr;
+            index = forward ? 0 : line->GetCharCount() - 1;
+            continue;
+        }
+        const TCCharNode* node = line->GetCharNode(uint16_t(index));
+        if (!node || !node->IsObject())
+            return nullptr;
+        // An anchor whose frame vanished is passed over; the position search removes it.
+        TCFrame* f = doc->FindFrameById(int32_t(node->value), line);
+        if (f && f->m_type == TCFrame::kTable) {
+            f->m_anchorLine = line;
+            f->m_anchorIndex = uint16_t(index);
+            CTable* other = TableOfFrame(f);
+            if (!other || other == table || other->m_tableId != table->m_tableId)
+                return nullptr;
+            return other;
+        }
+        index += forward ? 1 : -1;
+    }
+    return nullptr;
+}
+
+CTable* GetPrevTablePiece(CZelDoc* doc, CTable* table)
+{
+    return FindAdjacentTablePiece(doc, table, -1);
+}
+
+CTable* GetNextTablePiece(CZelDoc* doc, CTable* table)
+{
+    return FindAdjacentTablePiece(doc, table, 1);
+}
+
+CTable* GetFirstTablePiece(CZelDoc* doc, CTable* table)
+{
+    if (!table)
+        return nullptr;
+    if (IsFloatingTable(table) != 0 || HtmlClipWriting())
+        return table;
+    CTable* piece = table;
+    // Each step must reach a new piece; a cycle of anchors cannot loop.
+    for (int guard = 0; guard < 100000; ++guard) {
+        CTable* prev = GetPrevTablePiece(doc, piece);
+        if (!prev || prev == table)
+            break;
+        piece = prev;
+    }
+    return piece;
+}
+
+CTable* GetLastTablePiece(CZelDoc* doc, CTable* table)
+{
+    if (!table)
+        return nullptr;
+    if (IsFloatingTable(table) != 0 || HtmlClipWriting())
+        return table;
+    CTable* piece = table;
+    for (int guard = 0; guard < 100000; ++guard) {
+        CTable* next = GetNextTablePiece(doc, piece);
+        if (!next || next == table)
+            break;
+        piece = next;
+    }
+    return piece;
+}
+
+int32_t GetHeadingRowsHeight(CZelDoc* doc, CTable* table)
+{
+    CTable* first = GetFirstTablePiece(doc, table);
+    if (!first || first->m_headingRows <= 0)
+        return 0;
+    TCTableCell* firstCell = first->GetFirstCell();
+    if (!firstCell)
+        return 0;
+    const int32_t top = firstCell->GetTop();
+    int32_t bottom = top;
+    int n = 0;
+    TCTableRow* r = first->GetFirstRow();
+    for (; r && n < first->m_headingRows; r = r->GetNextRow(), ++n)
+        for (TCTableCell* c = r->GetFirstCell(); c; c = c->m_next)
+            bottom = std::max(bottom, c->GetBottom());
+    if (n < first->m_headingRows)
+        return 0;
+    return bottom - top;
+}
+
+// ---- pieces of a cell ----------------------------------------------------------------------
+
+TCTableCell* TCTableCell::GetPrevPiece(CZelDoc* doc, TCTableCell* cell)
+{
+    if (!cell || cell->GetPieceState() == kWhole || cell->GetPieceState() == kFirstPiece)
+        return nullptr;
+    doc = DocOf(doc, cell);
+    const int32_t split = cell->GetSplitId();
+    for (CTable* piece = GetPrevTablePiece(doc, cell->GetTable()); piece; piece = GetPrevTablePiece(doc, piece))
+        if (TCTableCell* c = FindInPiece(piece, split, kFirstPiece, kMiddlePiece, false))
+            return c;
+    return nullptr;
+}
+
+TCTableCell* TCTableCell::GetFirstPiece(CZelDoc* doc, TCTableCell* cell)
+{
+    if (!cell)
+        return nullptr;
+    if (cell->GetPieceState() == kWhole || cell->GetPieceState() == kFirstPiece)
+        return cell;
+    doc = DocOf(doc, cell);
+    const int32_t split = cell->GetSplitId();
+    for (CTable* piece = GetPrevTablePiece(doc, cell->GetTable()); piece; piece = GetPrevTablePiece(doc, piece))
+        if (TCTableCell* c = FindInPiece(piece, split, kFirstPiece, kFirstPiece, false))
+            return c;
+    return nullptr;
+}
+
+TCTableCell* TCTableCell::GetNextPiece(CZelDoc* doc, TCTableCell* cell)
+{
+    if (!cell || cell->GetPieceState() == kWhole || cell->GetPieceState() == kLastPiece)
+        return nullptr;
+    doc = DocOf(doc, cell);
+    const int32_t split = cell->GetSplitId();
+    TCFrame* ownFrame = cell->GetTableFrame();
+    const int32_t width = ownFrame ? ownFrame->m_rect.Width() : -1;
+    for (CTable* piece = GetNextTablePiece(doc, cell->GetTable()); piece; piece = GetNextTablePiece(doc, piece)) {
+        TCTableRow* first = piece->GetFirstRow();
+        if (!first)
+            continue;
+        int32_t covered = 0;
+        for (TCTableCell* c = first->GetFirstCell(); c; c = c->m_next) {
+            const int s = c->GetPieceState();
+            if ((s == kMiddlePiece || s == kLastPiece) && c->GetSplitId() == split)
+                return c;
+            if (s == kWhole || s == kFirstPiece)
+                covered += c->GetWidth();
+        }
+        // A row wholly taken by cells that begin there: the cell cannot continue further on.
+        if (covered == width)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+TCTableCell* TCTableCell::GetLastPiece(CZelDoc* doc, TCTableCell* cell)
+{
+    if (!cell || cell->GetPieceState() == kWhole)
+        return nullptr;
+    if (cell->GetPieceState() == kLastPiece)
+        return cell;
+    doc = DocOf(doc, cell);
+    const int32_t split = cell->GetSplitId();
+    for (CTable* piece = GetNextTablePiece(doc, cell->GetTable()); piece; piece = GetNextTablePiece(doc, piece))
+        if (TCTableCell* c = FindInPiece(piece, split, kLastPiece, kLastPiece, true))
+            return c;
+    return nullptr;
+}
+
+TCLine* TCTableCell::GetFirstTextLine(CZelDoc* doc, TCTableCell* cell)
+{
+    if (!cell)
+        return nullptr;
+    if (cell->GetPieceState() == kWhole)
+        return cell->GetFrame() ? cell->GetFrame()->GetFirstLine() : nullptr;
+    for (TCTableCell* p = GetFirstPiece(doc, cell); p; p = GetNextPiece(doc, p))
+        if (TCLine* line = p->GetFrame() ? p->GetFrame()->GetFirstLine() : nullptr)
+            return line;
+    return nullptr;
+}
+
+TCLine* TCTableCell::GetLastTextLine(CZelDoc* doc, TCTableCell* cell)
+{
+    if (!cell)
+        return nullptr;
+    if (cell->GetPieceState() == kWhole)
+        return cell->GetFrame() ? cell->GetFrame()->GetLastLine() : nullptr;
+    TCTableCell* p = GetLastPiece(doc, cell);
+    for (; p; p = GetPrevPiece(doc, p))
+        if (TCLine* line = p->GetFrame() ? p->GetFrame()->GetLastLine() : nullptr)
+            return line;
+    return nullptr;
+}
+
+int TCTableCell::MoveTextToPrevPiece(CZelDoc* doc, TCTableCell* cell)
+{
+    if (!cell || (cell->GetPieceState() != kMiddlePiece && cell->GetPieceState() != kLastPiece))
+        return 0;
+    TCTableCell* prev = GetPrevPiece(doc, cell);
+    TCFrame* from = cell->GetFrame();
+    TCFrame* to = prev ? prev->GetFrame() : nullptr;
+    if (!from || !to || !from->GetLineList())
+        return 0;
+    if (TCLineList* own = to->GetLineList())
+        own->AppendList(from->GetLineList());
+    else
+        to->SetContent(from->TakeContent());
+    return 1;
+}

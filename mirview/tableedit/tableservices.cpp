@@ -1,0 +1,7 @@
+#include "tableedit/tableservices.h"
+
+TCTableManagerServices& TableManagerServices()
+{
+    static TCTableManagerServices services;
+    return services;
+}
