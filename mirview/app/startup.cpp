@@ -101,6 +101,8 @@ int RunWithWindows(CZelApp& zel)
     if (services.loadRecentFileList)
         services.loadRecentFileList();
     zel.m_onDocumentOpened = [&frame](CZelDoc* doc) { frame.AddDocumentWindow(doc); };
+    // What a run that ended unexpectedly left comes first, each chosen copy in a window.
+    zel.RunRecovery();
     for (CZelDoc* doc : zel.OpenCommandLineFiles())
         frame.OnUpdateFrameTitle(doc);
     frame.ShowAsPlaced();
@@ -239,10 +241,11 @@ int RunMirview(int argc, char** argv)
         if (IsSwitch(argv[i]) && !std::strchr("gGvVaA", argv[i][1]))
             std::fprintf(stderr, "mirview: the switch %s is not yet available\n", argv[i]);
 
-    zel.RunRecovery();
     if (ScreenAvailable())
         return RunWithWindows(zel);
-    // Without a display nothing can wait for the user: the files are opened and reported.
+    // Without a display nothing can wait for the user: what a run left is reported, the files
+    // are opened and reported.
+    zel.RunRecovery();
     const std::vector<CZelDoc*> opened = zel.OpenCommandLineFiles();
     zel.FinishStartUp();
     for (CZelDoc* doc : opened)
