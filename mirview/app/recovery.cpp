@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include <QDir>
 #include <QFile>
@@ -109,8 +111,12 @@ bool ChooseRecoveryCopy(const TCRecoveryRecord& record, QString& chosen)
 CZelDoc* OpenCopyAsUntitled(const QString& copy, const QString& original)
 {
     // The copy opens as a new, unsaved document named after its original: the original file
-    // is never written over with what may be an older copy.
-    CZelDoc* doc = TheApp().OpenDocumentOfType(copy, -1, false, 0, 0);
+    // is never written over with what may be an older copy. Its window is made once it is that
+    // document, so the window never shows the copy's own file name.
+    CZelApp& app = TheApp();
+    const std::function<void(CZelDoc*)> makeWindow = std::exchange(app.m_onDocumentOpened, nullptr);
+    CZelDoc* doc = app.OpenDocumentOfType(copy, -1, false, 0, 0);
+    app.m_onDocumentOpened = makeWindow;
     if (!doc)
         return nullptr;
     doc->ReleaseOpenLock();
@@ -129,6 +135,8 @@ CZelDoc* OpenCopyAsUntitled(const QString& copy, const QString& original)
     }
     if (CZelDoc::GetServices().documentState)
         CZelDoc::GetServices().documentState(*doc, -1, 0, doc->GetTitle());
+    if (makeWindow)
+        makeWindow(doc);
     return doc;
 }
 

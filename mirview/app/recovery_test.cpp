@@ -1,11 +1,5 @@
 #include "app/recovery.h"
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/recovery_testing.h"
 #include "app/releasewatch.h"
 #include "app/services.h"
 #include "app/shellservices.h"
@@ -28,24 +23,13 @@
 #include "framework/prompt.h"
 #include "framework/strings.h"
 #include "framework/ui/dialogrunner.h"
-#include "layout/navigation_testdoc.h"
-#include "model/frame.h"
-#include "model/linelist.h"
-#include "model/page.h"
-#include "model/pagearray.h"
 #include "pathstore.h"
+
+using namespace recoverytest;
 
 namespace {
 
 const QString kWelcomeSample = QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt");
-
-bool WaitUntil(const std::function<bool()>& done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 QByteArray Read(const QString& path)
 {
@@ -67,54 +51,6 @@ QByteArray Le32(std::initializer_list<uint32_t> values)
         for (int i = 0; i < 4; ++i)
             out.append(char((v >> (8 * i)) & 0xFF));
     return out;
-}
-
-QString AllText(CZelDoc& doc)
-{
-    QString text;
-    for (int i = 0; i < doc.GetBodyPages()->GetSize(); ++i) {
-        TCFrame* body = doc.GetBodyPages()->GetAt(i)->GetFirstFrame();
-        TCLineList* lines = body ? body->GetLineList() : nullptr;
-        for (TCLine* line = lines ? lines->GetFirst() : nullptr; line; line = lines->GetNext(line))
-            text += TestDoc::Text(line);
-    }
-    return text;
-}
-
-// A run that opens the document, changes it, auto-saves it (log on) and is killed: true when the
-// auto-save was written before the kill.
-bool ChangeAutoSaveAndDie(const QString& original)
-{
-    int ready[2];
-    if (::pipe(ready) != 0)
-        return false;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(ready[0]);
-        CZelApp& app = TheApp();
-        app.InitCore({"mirview"});
-        SetAutoSaveLogSwitch(true);
-        CZelDoc* doc = app.OpenDocumentFile(original);
-        char ok = 0;
-        if (doc) {
-            TCFrame* body = doc->GetBodyPages()->GetAt(0)->GetFirstFrame();
-            TestDoc::AddLine(body, QStringLiteral("Changed before the crash\n"), true, true);
-            doc->SetModifiedMark(true);
-            if (doc->AutoSave(false) == 1)
-                ok = WaitUntil([] { return TCBackgroundSaves::Instance().Count() == 0; }, 20000) ? 1 : 0;
-        }
-        [[maybe_unused]] ssize_t n = ::write(ready[1], &ok, 1);
-        for (;;)
-            ::pause();
-    }
-    ::close(ready[1]);
-    char ok = 0;
-    const bool read = ::read(ready[0], &ok, 1) == 1;
-    ::close(ready[0]);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return read && ok == 1;
 }
 
 } // namespace

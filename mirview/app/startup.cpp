@@ -87,7 +87,8 @@ bool IsSwitch(const char* arg)
 // The interactive start: the main frame, the files in child frames, the open dialog, the loop.
 int RunWithWindows(CZelApp& zel)
 {
-    CMainFrame frame;
+    auto owned = std::make_unique<CMainFrame>();
+    CMainFrame& frame = *owned;
     frame.ApplySavedPlacement();
     frame.ApplyMenuBarOption();
     frame.StartAutoSaveTimer();
@@ -119,6 +120,8 @@ int RunWithWindows(CZelApp& zel)
     const int code = QApplication::exec();
     zel.m_onDocumentOpened = nullptr;
     frame.CloseAllChildren();
+    // The windows and their views go before the documents they show.
+    owned.reset();
     const int exitCode = zel.ExitInstance();
     return code != 0 ? code : exitCode;
 }
