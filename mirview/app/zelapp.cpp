@@ -474,6 +474,8 @@ void CZelApp::OnOpenCopy()
             last->ReleaseOpenLock();
             last->SetPathNameOnly(QString());
             last->SetTitle(CopyTitle(name));
+            if (m_mainFrame)
+                m_mainFrame->OnUpdateFrameTitle(last);
             last->UpdateFieldValues();
             if (CZelDoc::GetServices().documentState)
                 CZelDoc::GetServices().documentState(*last, -1, 0, last->GetTitle());
