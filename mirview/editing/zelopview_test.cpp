@@ -13,6 +13,7 @@
 #include "caret/caret.h"
 #include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
+#include "docfile/zeldoc_testing.h"
 #include "editing/editservices.h"
 #include "editing/imageview_testing.h"
 #include "layout/composer.h"
@@ -195,6 +196,8 @@ QStringList PythonQuotients(const QStringList& cases)
     return QString::fromUtf8(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
+// The program's services (the typesetter reflows a web page) and a document of three A4 pages
+// made the model's own way, whatever the tests before installed.
 class MappingTest : public ::testing::Test {
 protected:
     MappingTest()
@@ -210,7 +213,8 @@ protected:
     }
     TCPage* Page(int n) { return m_doc.GetBodyPages()->GetAt(n - 1); }
 
-    CZelDoc m_doc;
+    bool m_installed = (InstallDocumentServices(), true);
+    PlainZelDoc m_doc;
     TCZelOp* m_op = m_doc.GetZelOp();
 };
 
@@ -458,7 +462,6 @@ TEST_F(MappingTest, AnAbsurdStoredResolutionStaysWithinIntegers)
 // Narrowing the web page lays its whole text out again, not only its last line.
 TEST_F(MappingTest, TheWebPageWidthReflowsAllItsText)
 {
-    InstallDocumentServices();
     TCPage* web = m_doc.GetWebPages()->GetAt(0);
     ASSERT_NE(web, nullptr);
     web->m_paper.m_width = 40000;
