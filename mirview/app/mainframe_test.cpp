@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/appenv_testing.h"
+
 #include "app/appenv.h"
 #include "app/filedialog.h"
 #include "app/recovery.h"
@@ -116,7 +118,7 @@ TEST_F(FrameTest, ALargeClipAtExitIsKeptDroppedOrKeepsTheProgramOpen)
 {
     TCAppEnv env;
     env.SetOptionU32(1372, 1);
-    SetAppEnv(&env);
+    ScopedAppEnv options(&env);
     struct Case {
         const char* name;
         bool frames;

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include "app/appenv_testing.h"
+
 #include "app/appenv.h"
 #include "app/dispoptions.h"
 #include "app/services.h"
@@ -47,7 +49,6 @@ protected:
         }
     }
     TPoint At(int page) const { return m_op->m_pagePositions.GetPagePosition(page); }
-    void TearDown() override { SetAppEnv(nullptr); }
 
     CZelDoc m_doc;
     TCZelOp* m_op = m_doc.GetZelOp();
@@ -66,7 +67,7 @@ TEST_F(PlacementTest, OnePageStandsOneMillimetreFromTheCorner)
 TEST_F(PlacementTest, ArrangementChoosesOneOrTwoColumns)
 {
     TCAppEnv env;
-    SetAppEnv(&env);
+    ScopedAppEnv options(&env);
     // Page 2 is taller than page 1: the next row still starts under page 1.
     SetPages({kA4H, 20000, kA4H, kA4H});
     const TPoint oneColumn[] = {{57, 57}, {57, 57 + kA4H + 114}, {57, 57 + kA4H + 114 + 20000 + 114}};
@@ -407,7 +408,7 @@ TEST_F(MappingTest, CurrentPageFollowsTheSelectionCaretOrTheRememberedPage)
 TEST_F(MappingTest, ZoomFromTheOptionsWithinTenToFourHundred)
 {
     TCAppEnv env;
-    SetAppEnv(&env);
+    ScopedAppEnv options(&env);
     DisplayOptionBits::SetOptionsLoaded(true);
     env.SetOptionU8(604, 0); // a fixed zoom, no fit mode
     for (auto [option, zoom] : {std::pair{5, 100}, {500, 100}, {10, 10}, {400, 400}, {150, 150}}) {
@@ -419,7 +420,6 @@ TEST_F(MappingTest, ZoomFromTheOptionsWithinTenToFourHundred)
     TCZelOp fitted;
     EXPECT_EQ(fitted.m_zoom, 100);
     DisplayOptionBits::SetOptionsLoaded(false);
-    SetAppEnv(nullptr);
 }
 
 TEST_F(MappingTest, WebLayoutAndBackRestoreZoomScrollAndPagesOnScreen)
