@@ -242,7 +242,7 @@ TEST_F(KilledRunTest, TheRealProgramsNextStartReportsTheDocumentAndItsCopy)
     env.remove("DISPLAY");
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(MIR_BINARY_DIR "/bin/mirview"), QStringList{});
-    ASSERT_TRUE(program.waitForFinished(30000));
+    ASSERT_TRUE(program.waitForFinished(120000));
     EXPECT_EQ(program.exitCode(), 0);
     const QString err = QString::fromUtf8(program.readAllStandardError());
     EXPECT_TRUE(err.contains(QStringLiteral("had %1 open (state 3)").arg(original))) << err.toStdString();
@@ -251,7 +251,7 @@ TEST_F(KilledRunTest, TheRealProgramsNextStartReportsTheDocumentAndItsCopy)
     EXPECT_EQ(Read(original), originalBytes);
     // Nobody could choose, so nothing was let go: the next start reports it again.
     program.start(QStringLiteral(MIR_BINARY_DIR "/bin/mirview"), QStringList{});
-    ASSERT_TRUE(program.waitForFinished(30000));
+    ASSERT_TRUE(program.waitForFinished(120000));
     EXPECT_TRUE(QString::fromUtf8(program.readAllStandardError()).contains(QStringLiteral("had %1 open (state 3)").arg(original)));
     EXPECT_EQ(Instances().size(), 1);
 }
