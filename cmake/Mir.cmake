@@ -247,7 +247,28 @@ function(mir_finish_tests)
           add_dependencies(${group} ${d})
         endif()
       endforeach()
+      list(APPEND whole_env ${more_env})
+      list(APPEND whole_fixtures ${fixtures})
     endforeach()
+    # The whole executable once more, in one process and a shuffled order (GoogleTest prints the
+    # seed; GTEST_RANDOM_SEED=n repeats an order): a test that leans on what another one set up,
+    # or leaves a slot, a global or a file behind, fails here rather than only in someone's run.
+    # Costed high so that it starts first and runs beside the per-file tests.
+    set(n ${group}_whole)
+    add_test(NAME ${n} COMMAND ${group} --gtest_shuffle WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set(env "QT_QPA_PLATFORM=offscreen;MIR_TEST=1")
+    if(MIR_SANITIZE)
+      list(APPEND env ${asan})
+    endif()
+    list(APPEND env ${whole_env})
+    list(REMOVE_DUPLICATES env)
+    set_tests_properties(${n} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 3600 LABELS whole COST 100000)
+    if(whole_fixtures)
+      list(REMOVE_DUPLICATES whole_fixtures)
+      set_tests_properties(${n} PROPERTIES FIXTURES_REQUIRED "${whole_fixtures}")
+    endif()
+    set(whole_env)
+    set(whole_fixtures)
   endforeach()
 
   get_property(fuzzers GLOBAL PROPERTY MIR_FUZZERS)

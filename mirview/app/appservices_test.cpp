@@ -2,24 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/appenv_testing.h"
+
 #include "app/appenv.h"
 #include "framework/prompt.h"
 
-namespace {
-
-// The program-wide options for the length of a test.
-class ScopedAppEnv {
-public:
-    explicit ScopedAppEnv(TCAppEnv* env) : m_saved(GetAppEnv()) { SetAppEnv(env); }
-    ~ScopedAppEnv() { SetAppEnv(m_saved); }
-    ScopedAppEnv(const ScopedAppEnv&) = delete;
-    ScopedAppEnv& operator=(const ScopedAppEnv&) = delete;
-
-private:
-    TCAppEnv* m_saved;
-};
-
-} // namespace
 
 TEST(AppServices, MessageArgumentsFillTheConversionsInOrder)
 {

@@ -415,6 +415,17 @@ TEST_F(SplitTest, WindowCyclingKeysStayWhileTheActiveDocumentPreviews)
         int key;
         Qt::KeyboardModifiers modifiers;
     };
+    // The presses below leave Qt's keyboard state at Ctrl+Shift, as if the keys were still held,
+    // and later typing would read Shift as down; a key pressed alone at the end lets them go.
+    struct ReleaseModifiers {
+        CMainFrame* frame;
+        ~ReleaseModifiers()
+        {
+            QMdiSubWindow* active = frame->MdiArea()->activeSubWindow();
+            QKeyEvent alone(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
+            QCoreApplication::sendEvent(active ? active->widget() : static_cast<QWidget*>(frame->MdiArea()), &alone);
+        }
+    } release{frame.get()};
     const Key keys[] = {
         {"Ctrl+F6", Qt::Key_F6, Qt::ControlModifier},
         {"Ctrl+Shift+F6", Qt::Key_F6, Qt::ControlModifier | Qt::ShiftModifier},

@@ -9,13 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include "app/appenv_testing.h"
+
 #include "app/appenv.h"
+#include "app/filedialog.h"
+#include "app/recovery.h"
 #include "app/services.h"
 #include "app/zelapp.h"
 #include "docfile/zeldoc.h"
 #include "framework/clipboard.h"
 #include "framework/profile_testing.h"
 #include "framework/prompt.h"
+#include "framework/ui/dialogrunner.h"
 #include "view/viewhosts.h"
 #include "view/zelview.h"
 
@@ -82,6 +87,20 @@ TEST_F(FrameTest, AnOpenedDocumentGetsOneChildWithItsViewAndTitle)
     EXPECT_EQ(GetActiveZelDoc(), doc);
 }
 
+TEST_F(FrameTest, ADocumentOpenedAsACopyHasItsWindowTitledAsTheCopy)
+{
+    fw::ui::ScopedDialogScript script;
+    script.Answer<TCFileDialogRecord>(CFileDialogEx::kTemplateId, [this](TCFileDialogRecord& r) {
+        r.files = {dir.filePath("welcome.mrt")};
+        r.copyOption = true;
+        return fw::IDOK;
+    });
+    app.OnOpenCopy();
+    const QList<QMdiSubWindow*> children = frame->MdiArea()->subWindowList();
+    ASSERT_EQ(children.size(), 1);
+    EXPECT_EQ(children.front()->windowTitle(), CopyTitle(dir.filePath("welcome.mrt")));
+}
+
 TEST_F(FrameTest, IdleWorkWaitsWhileADocumentIsRead)
 {
     ASSERT_NE(app.OpenDocumentFile(dir.filePath("welcome.mrt")), nullptr);
@@ -99,7 +118,7 @@ TEST_F(FrameTest, ALargeClipAtExitIsKeptDroppedOrKeepsTheProgramOpen)
 {
     TCAppEnv env;
     env.SetOptionU32(1372, 1);
-    SetAppEnv(&env);
+    ScopedAppEnv options(&env);
     struct Case {
         const char* name;
         bool frames;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QSet>
 
 #include "framework/profile.h"
 
@@ -70,18 +71,27 @@ QString DocumentKeyPath(const QUuid& instance, const QUuid& document)
     return InstanceKeyPath(instance) + QLatin1Char('\\') + GuidText(document);
 }
 
+namespace {
+
+// Marks the instance key as this process's.
+void WriteThisProcess(const QString& key)
+{
+    const int64_t pid = getpid();
+    WriteProfileDwordKey(key, QString::fromLatin1(kProcessId), uint32_t(pid));
+    // Beside the id, so that a later process that gets the same id is not taken for this one.
+    WriteProfileStringKey(key, QString::fromLatin1(kStartTime), QString::number(ProcessStartTime(pid)));
+}
+
+} // namespace
+
 void WriteProcessState(const QUuid& instance, int kind, bool set)
 {
     if (kind != kStateStartUp && kind != kStateExit && kind != kStateSetup)
         return;
     const QString key = InstanceKeyPath(instance);
     WriteProfileDwordKey(key, QString::fromLatin1(StateName(kind)), set ? 1 : 0);
-    if (kind == kStateStartUp && set) {
-        const int64_t pid = getpid();
-        WriteProfileDwordKey(key, QString::fromLatin1(kProcessId), uint32_t(pid));
-        // Beside the id, so that a later process that gets the same id is not taken for this one.
-        WriteProfileStringKey(key, QString::fromLatin1(kStartTime), QString::number(ProcessStartTime(pid)));
-    }
+    if (kind == kStateStartUp && set)
+        WriteThisProcess(key);
 }
 
 void WriteDocumentState(const QUuid& instance, const QUuid& document, int kind, uint32_t value)
@@ -191,11 +201,30 @@ int ScanProcessStates(TCRecoveryList& list)
 
 void DeleteOrphanKeys(TCRecoveryList& list)
 {
+    QSet<QString> holding;
+    for (const TCRecoveryRecord& r : list)
+        if (r.kept)
+            holding.insert(r.instanceKey);
     for (TCRecoveryRecord& r : list) {
-        QString key = LauncherPath() + QLatin1Char('\\') + r.instanceKey;
+        if (r.kept)
+            continue;
+        const QString instanceKey = LauncherPath() + QLatin1Char('\\') + r.instanceKey;
+        if (r.documentKey.isEmpty() && holding.contains(r.instanceKey)) {
+            WriteThisProcess(instanceKey);
+            continue;
+        }
+        QString key = instanceKey;
         if (!r.documentKey.isEmpty())
             key += QLatin1Char('\\') + r.documentKey;
         fw::ProfileDeleteKey(fw::ProfileRoot::User, Under(key));
         r.processId = -1;
     }
+}
+
+void DeleteKeptRecord(const QString& instanceKey, const QString& documentKey)
+{
+    const QString instance = LauncherPath() + QLatin1Char('\\') + instanceKey;
+    fw::ProfileDeleteKey(fw::ProfileRoot::User, Under(instance + QLatin1Char('\\') + documentKey));
+    if (fw::ProfileSubKeys(fw::ProfileRoot::User, Under(instance)).isEmpty())
+        fw::ProfileDeleteKey(fw::ProfileRoot::User, Under(instance));
 }

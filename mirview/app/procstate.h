@@ -36,6 +36,9 @@ struct TCRecoveryRecord {
     int64_t processId = -1;
     bool autoSaved = false;
     bool backupSaved = false;
+    // Its copy is open in this run: the record stays until that copy is saved or the user lets
+    // it go, so a run that ends before either offers it again.
+    bool kept = false;
 };
 using TCRecoveryList = std::list<TCRecoveryRecord>;
 
@@ -64,8 +67,12 @@ bool IsProcessRunning(int64_t pid, uint64_t startTime);
 // Collects the records of instances that are no longer alive (6 when the launcher's "Setup" mark
 // asks for the launcher, else 0).
 int ScanProcessStates(TCRecoveryList& list);
-// Deletes each record's key and sets its process id to -1.
+// Deletes each record's key and sets its process id to -1. Kept records stay, and so does the
+// instance key above them, which this process takes over (its id and start time), so that no
+// other start offers them while this one holds their copies and the next start after it does.
 void DeleteOrphanKeys(TCRecoveryList& list);
+// Deletes a kept record's document key, and its instance key once no document is left in it.
+void DeleteKeptRecord(const QString& instanceKey, const QString& documentKey);
 
 // The key path of an instance or a document below the maker key.
 QString InstanceKeyPath(const QUuid& instance);

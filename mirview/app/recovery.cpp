@@ -1,7 +1,10 @@
 #include "app/recovery.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +25,14 @@ namespace {
 constexpr unsigned kCopySuffix = 21490;
 
 bool g_logSwitch = false;
+
+// The recovered documents still holding the record they came from.
+struct HeldRecord {
+    const CZelDoc* doc;
+    QString instanceKey;
+    QString documentKey;
+};
+std::vector<HeldRecord> g_heldRecords;
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -68,20 +79,26 @@ QString CopyTitle(const QString& path)
     return QFileInfo(path).completeBaseName() + QLatin1Char(' ') + fw::LoadResourceString(kCopySuffix);
 }
 
-bool ChooseRecoveryCopy(const TCRecoveryRecord& record, QString& chosen)
+QStringList RecoveryCopies(const TCRecoveryRecord& record)
 {
     const QString name = QFileInfo(record.path).completeBaseName();
+    QStringList copies;
+    auto add = [&copies](const QString& folder, const QString& file) {
+        if (!folder.isEmpty() && QFileInfo(folder + file).isFile())
+            copies << folder + file;
+    };
+    if (record.autoSaved)
+        add(WithSlash(TRegGetDocumentPath(1)), QStringLiteral("AutoSave/") + name + QStringLiteral(".sav"));
+    if (record.backupSaved)
+        add(WithSlash(TRegGetBackupPath(1)), name + QStringLiteral(".bkg"));
+    return copies;
+}
+
+bool ChooseRecoveryCopy(const TCRecoveryRecord& record, QString& chosen)
+{
     CRecoveryListDlg dlg;
-    if (record.autoSaved) {
-        const QString folder = WithSlash(TRegGetDocumentPath(1));
-        if (!folder.isEmpty())
-            dlg.AddFile(folder + QStringLiteral("AutoSave/") + name + QStringLiteral(".sav"));
-    }
-    if (record.backupSaved) {
-        const QString folder = WithSlash(TRegGetBackupPath(1));
-        if (!folder.isEmpty())
-            dlg.AddFile(folder + name + QStringLiteral(".bkg"));
-    }
+    for (const QString& copy : RecoveryCopies(record))
+        dlg.AddFile(copy);
     if (dlg.GetCopyCount() == 0)
         return false;
     dlg.m_state = record.kind;
@@ -94,13 +111,19 @@ bool ChooseRecoveryCopy(const TCRecoveryRecord& record, QString& chosen)
 CZelDoc* OpenCopyAsUntitled(const QString& copy, const QString& original)
 {
     // The copy opens as a new, unsaved document named after its original: the original file
-    // is never written over with what may be an older copy.
-    CZelDoc* doc = TheApp().OpenDocumentOfType(copy, -1, false, 0, 0);
+    // is never written over with what may be an older copy. Its window is made once it is that
+    // document, so the window never shows the copy's own file name.
+    CZelApp& app = TheApp();
+    const std::function<void(CZelDoc*)> makeWindow = std::exchange(app.m_onDocumentOpened, nullptr);
+    CZelDoc* doc = app.OpenDocumentOfType(copy, -1, false, 0, 0);
+    app.m_onDocumentOpened = makeWindow;
     if (!doc)
         return nullptr;
     doc->ReleaseOpenLock();
     doc->SetPathNameOnly(QString());
     doc->SetTitle(CopyTitle(original));
+    // Unsaved work, not a file being viewed: it can be edited, and leaving asks to save it.
+    doc->m_flags &= ~CZelDoc::kReadOnly;
     doc->SetModifiedMark(true);
     if (RecentFileMenuList* recent = RecentFiles()) {
         for (int i = 0; i < recent->GetSize(); ++i)
@@ -112,29 +135,35 @@ CZelDoc* OpenCopyAsUntitled(const QString& copy, const QString& original)
     }
     if (CZelDoc::GetServices().documentState)
         CZelDoc::GetServices().documentState(*doc, -1, 0, doc->GetTitle());
+    if (makeWindow)
+        makeWindow(doc);
     return doc;
 }
 
 bool ReopenRecoveredDocuments(TCRecoveryList& list)
 {
     CZelApp& app = TheApp();
-    bool opened = false;
+    const bool screen = ScreenAvailable();
     // Without a screen nobody can choose: what the run left, and its copies, are reported.
-    if (!ScreenAvailable()) {
+    if (!screen) {
         for (const TCRecoveryRecord& r : list) {
             if (r.kind == 0)
                 continue;
             std::fprintf(stderr, "mirview: a run that ended unexpectedly had %s open (state %d)\n", qUtf8Printable(r.path), r.kind);
-            const QString name = QFileInfo(r.path).completeBaseName();
-            const QString copy = WithSlash(TRegGetDocumentPath(1)) + QStringLiteral("AutoSave/") + name + QStringLiteral(".sav");
-            if (r.autoSaved && QFileInfo(copy).isFile())
-                std::fprintf(stderr, "mirview: its auto-saved copy is %s\n", qUtf8Printable(copy));
+            if (r.kind >= 2 && r.kind <= 4 && !r.path.isEmpty())
+                for (const QString& copy : RecoveryCopies(r))
+                    std::fprintf(stderr, "mirview: its %s copy is %s\n",
+                                 copy.endsWith(QLatin1String(".sav")) ? "auto-saved" : "backup", qUtf8Printable(copy));
         }
         std::fflush(stderr);
     }
-    for (const TCRecoveryRecord& record : list) {
+    bool opened = false;
+    for (TCRecoveryRecord& record : list) {
         if (record.path.isEmpty() || record.kind < 2 || record.kind > 4)
             continue;
+        // A copy that nobody could be asked about is kept for a start that can ask.
+        if (!screen && !RecoveryCopies(record).isEmpty())
+            record.kept = true;
         QString copy;
         if (!ChooseRecoveryCopy(record, copy))
             continue;
@@ -142,11 +171,23 @@ bool ReopenRecoveredDocuments(TCRecoveryList& list)
         if (QFileInfo(record.path).isAbsolute() &&
             app.CheckDocumentAvailable(record.path, app.m_quiet, &writable, &held) == kAvailableAlreadyOpen)
             continue;
-        if (!OpenCopyAsUntitled(copy, record.path))
+        CZelDoc* doc = OpenCopyAsUntitled(copy, record.path);
+        if (!doc)
             continue;
+        record.kept = true;
+        g_heldRecords.push_back({doc, record.instanceKey, record.documentKey});
         opened = true;
     }
     return opened;
+}
+
+void ReleaseRecoveryRecord(const CZelDoc& doc)
+{
+    const auto held = std::find_if(g_heldRecords.begin(), g_heldRecords.end(), [&doc](const HeldRecord& h) { return h.doc == &doc; });
+    if (held == g_heldRecords.end())
+        return;
+    DeleteKeptRecord(held->instanceKey, held->documentKey);
+    g_heldRecords.erase(held);
 }
 
 void SetAutoSaveLogSwitch(bool on) { g_logSwitch = on; }

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include "app/procstate.h"
 #include "framework/ui/sortlistctrl.h"
@@ -43,12 +44,17 @@ struct CRecoveryListDlg {
 // A number with groups of three separated by "," (the recovery list's sizes).
 QString FormatNumberGrouped(qint64 value);
 
-// Looks for the record's copies (its auto-save copy, its backup copy) and lets the user choose
-// one; true with the chosen copy's path.
+// The record's copies that exist: its auto-save copy, its backup copy.
+QStringList RecoveryCopies(const TCRecoveryRecord& record);
+// Looks for the record's copies and lets the user choose one; true with the chosen copy's path.
 bool ChooseRecoveryCopy(const TCRecoveryRecord& record, QString& chosen);
 // The start-up's recovery: every record of kind 2, 3 or 4 with a copy is offered; true when a
-// document was opened.
+// document was opened. A record whose copy opened is kept (see TCRecoveryRecord::kept) and tied
+// to its document; without a screen nobody can choose, so every record with a copy is kept.
 bool ReopenRecoveredDocuments(TCRecoveryList& list);
+// The document a kept record is tied to was saved, or closed (saved, or let go when asked):
+// the record goes. Nothing for other documents.
+void ReleaseRecoveryRecord(const CZelDoc& doc);
 
 // The copy title: the file name without its extension, a blank and string 21490.
 QString CopyTitle(const QString& path);

@@ -1,20 +1,16 @@
 #include "app/recovery.h"
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopedValueRollback>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "app/recovery_testing.h"
 #include "app/releasewatch.h"
 #include "app/services.h"
 #include "app/shellservices.h"
@@ -22,28 +18,18 @@
 #include "docfile/autosave.h"
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
+#include "framework/profile.h"
 #include "framework/profile_testing.h"
 #include "framework/prompt.h"
 #include "framework/strings.h"
 #include "framework/ui/dialogrunner.h"
-#include "layout/navigation_testdoc.h"
-#include "model/frame.h"
-#include "model/linelist.h"
-#include "model/page.h"
-#include "model/pagearray.h"
 #include "pathstore.h"
+
+using namespace recoverytest;
 
 namespace {
 
 const QString kWelcomeSample = QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt");
-
-bool WaitUntil(const std::function<bool()>& done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 QByteArray Read(const QString& path)
 {
@@ -65,54 +51,6 @@ QByteArray Le32(std::initializer_list<uint32_t> values)
         for (int i = 0; i < 4; ++i)
             out.append(char((v >> (8 * i)) & 0xFF));
     return out;
-}
-
-QString AllText(CZelDoc& doc)
-{
-    QString text;
-    for (int i = 0; i < doc.GetBodyPages()->GetSize(); ++i) {
-        TCFrame* body = doc.GetBodyPages()->GetAt(i)->GetFirstFrame();
-        TCLineList* lines = body ? body->GetLineList() : nullptr;
-        for (TCLine* line = lines ? lines->GetFirst() : nullptr; line; line = lines->GetNext(line))
-            text += TestDoc::Text(line);
-    }
-    return text;
-}
-
-// A run that opens the document, changes it, auto-saves it (log on) and is killed: true when the
-// auto-save was written before the kill.
-bool ChangeAutoSaveAndDie(const QString& original)
-{
-    int ready[2];
-    if (::pipe(ready) != 0)
-        return false;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(ready[0]);
-        CZelApp& app = TheApp();
-        app.InitCore({"mirview"});
-        SetAutoSaveLogSwitch(true);
-        CZelDoc* doc = app.OpenDocumentFile(original);
-        char ok = 0;
-        if (doc) {
-            TCFrame* body = doc->GetBodyPages()->GetAt(0)->GetFirstFrame();
-            TestDoc::AddLine(body, QStringLiteral("Changed before the crash\n"), true, true);
-            doc->SetModifiedMark(true);
-            if (doc->AutoSave(false) == 1)
-                ok = WaitUntil([] { return TCBackgroundSaves::Instance().Count() == 0; }, 20000) ? 1 : 0;
-        }
-        [[maybe_unused]] ssize_t n = ::write(ready[1], &ok, 1);
-        for (;;)
-            ::pause();
-    }
-    ::close(ready[1]);
-    char ok = 0;
-    const bool read = ::read(ready[0], &ok, 1) == 1;
-    ::close(ready[0]);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return read && ok == 1;
 }
 
 } // namespace
@@ -172,49 +110,96 @@ protected:
         ASSERT_TRUE(ChangeAutoSaveAndDie(original));
     }
 
+    // The instance keys in the process-state records.
+    static QStringList Instances()
+    {
+        return fw::ProfileSubKeys(fw::ProfileRoot::User, QString(kMakerKey) + "\\" + kLauncherKey);
+    }
+
     fw::TempProfile profile;
     QTemporaryDir dir;
     QString original;
     QByteArray originalBytes;
 };
 
-TEST_F(KilledRunTest, TheChangeComesBackAsAnUntitledCopyAndTheOriginalStaysUntouched)
+TEST_F(KilledRunTest, TheChangeComesBackAsAnUntitledCopyWhoseRecordStaysUntilItIsSavedOrLetGo)
 {
-
     // The log has one line for the auto-save.
     const QList<QByteArray> log = Read(dir.filePath("docs/AutoSaveLog.Txt")).split('\n');
     ASSERT_EQ(log.size(), 2);
     EXPECT_TRUE(log[0].startsWith(QFile::encodeName(dir.filePath("docs/AutoSave/welcome.sav")) + "\t"));
     EXPECT_TRUE(log[1].isEmpty());
+    const QStringList deadRun = Instances();
+    ASSERT_EQ(deadRun.size(), 1);
 
-    // The next start lists the dead run's document with its copy and offers it.
-    fw::ui::ScopedDialogScript script;
-    QStringList offered;
-    int state = 0;
-    script.Answer<CRecoveryListDlg>(CRecoveryListDlg::kTemplateId, [&](CRecoveryListDlg& dlg) {
-        for (const auto& c : dlg.m_copies)
-            offered << c.path;
-        state = dlg.m_state;
-        dlg.m_chosenPath = dlg.m_copies.front().path;
-        return fw::IDOK;
-    });
-    CZelApp& app = TheApp();
-    app.InitApplication();
-    app.InitCore({"mirview"});
-    EXPECT_TRUE(app.RunRecovery());
-    EXPECT_EQ(offered, QStringList{dir.filePath("docs/AutoSave/welcome.sav")});
-    // Open and changed ("Working"), not in the middle of a save.
-    EXPECT_EQ(state, 3);
-    ASSERT_EQ(app.GetDocTemplate()->GetDocumentCount(), 1);
-    CZelDoc* doc = app.GetDocTemplate()->GetDocument(0);
-    EXPECT_TRUE(doc->GetPathName().isEmpty());
-    EXPECT_EQ(doc->GetTitle(), "welcome " + fw::LoadResourceString(21490));
-    EXPECT_TRUE(doc->IsModified());
-    EXPECT_TRUE(AllText(*doc).contains("Changed before the crash"));
-    EXPECT_EQ(Read(original), originalBytes);
-    // The records are gone after the choice: a further start offers nothing.
-    EXPECT_TRUE(app.GetRecoveryList().empty() || app.GetRecoveryList().front().processId == -1);
-    app.ExitInstance();
+    // Saved under a name the user gives, or let go when leaving: either way the record goes then,
+    // and only then.
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "saved" : "let go");
+        if (!save)
+            ASSERT_TRUE(ChangeAutoSaveAndDie(original));
+        ASSERT_EQ(Instances().size(), 1);
+        fw::ui::ScopedDialogScript script;
+        QStringList offered;
+        int state = 0;
+        script.Answer<CRecoveryListDlg>(CRecoveryListDlg::kTemplateId, [&](CRecoveryListDlg& dlg) {
+            for (const auto& c : dlg.m_copies)
+                offered << c.path;
+            state = dlg.m_state;
+            dlg.m_chosenPath = dlg.m_copies.front().path;
+            return fw::IDOK;
+        });
+        CZelApp& app = TheApp();
+        app.InitApplication();
+        app.InitCore({"mirview"});
+        const QStringList before = Instances();
+        EXPECT_TRUE(app.RunRecovery());
+        EXPECT_EQ(offered, QStringList{dir.filePath("docs/AutoSave/welcome.sav")});
+        // Open and changed ("Working"), not in the middle of a save.
+        EXPECT_EQ(state, 3);
+        ASSERT_EQ(app.GetDocTemplate()->GetDocumentCount(), 1);
+        CZelDoc* doc = app.GetDocTemplate()->GetDocument(0);
+        EXPECT_TRUE(doc->GetPathName().isEmpty());
+        EXPECT_EQ(doc->GetTitle(), "welcome " + fw::LoadResourceString(21490));
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_FALSE(doc->m_flags & CZelDoc::kReadOnly) << "unsaved work, not a file being viewed";
+        EXPECT_TRUE(AllText(*doc).contains("Changed before the crash"));
+        EXPECT_EQ(Read(original), originalBytes);
+
+        // The dead run's record stays, taken over by this run: another start now offers nothing,
+        // one after this run ended would offer it again.
+        EXPECT_EQ(Instances(), before);
+        TCRecoveryList concurrent;
+        ScanProcessStates(concurrent);
+        EXPECT_TRUE(concurrent.empty());
+
+        // Leaving asks about the copy.
+        fw::ScriptedResponder answers;
+        fw::ScopedPromptResponder scoped(&answers);
+        answers.Queue(save ? fw::IDYES : fw::IDNO);
+        const QString saved = dir.filePath("saved.mrt");
+        QScopedValueRollback askName(CZelDoc::GetServices().askSaveName);
+        CZelDoc::GetServices().askSaveName = [&saved](CZelDoc&, QString& name, int& code, int) {
+            name = saved;
+            code = 0;
+            return true;
+        };
+        EXPECT_TRUE(app.SaveAllModified());
+        ASSERT_EQ(answers.Shown().size(), 1u);
+        if (save) {
+            // The record went with the save, before the document closed.
+            EXPECT_EQ(Instances().size(), before.size() - 1);
+            CZelDoc back;
+            ASSERT_TRUE(back.OpenCompoundFile(saved));
+            EXPECT_TRUE(AllText(back).contains("Changed before the crash"));
+        } else {
+            EXPECT_EQ(Instances(), before) << "nothing goes before the document closes";
+        }
+        app.ExitInstance();
+        EXPECT_TRUE(Instances().isEmpty());
+        EXPECT_EQ(QFileInfo::exists(saved), save);
+        QFile::remove(saved);
+    }
     SetAutoSaveLogSwitch(false);
 }
 
@@ -257,15 +242,16 @@ TEST_F(KilledRunTest, TheRealProgramsNextStartReportsTheDocumentAndItsCopy)
     env.remove("DISPLAY");
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(MIR_BINARY_DIR "/bin/mirview"), QStringList{});
-    ASSERT_TRUE(program.waitForFinished(30000));
+    ASSERT_TRUE(program.waitForFinished(120000));
     EXPECT_EQ(program.exitCode(), 0);
     const QString err = QString::fromUtf8(program.readAllStandardError());
     EXPECT_TRUE(err.contains(QStringLiteral("had %1 open (state 3)").arg(original))) << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("its auto-saved copy is %1").arg(dir.filePath("docs/AutoSave/welcome.sav"))))
         << err.toStdString();
     EXPECT_EQ(Read(original), originalBytes);
-    // That start deleted the dead run's records: the next one reports nothing.
+    // Nobody could choose, so nothing was let go: the next start reports it again.
     program.start(QStringLiteral(MIR_BINARY_DIR "/bin/mirview"), QStringList{});
-    ASSERT_TRUE(program.waitForFinished(30000));
-    EXPECT_FALSE(QString::fromUtf8(program.readAllStandardError()).contains(original));
+    ASSERT_TRUE(program.waitForFinished(120000));
+    EXPECT_TRUE(QString::fromUtf8(program.readAllStandardError()).contains(QStringLiteral("had %1 open (state 3)").arg(original)));
+    EXPECT_EQ(Instances().size(), 1);
 }

@@ -21,6 +21,9 @@
 void RecordDocumentStateAndLocks(const CZelDoc& doc, int kind, uint32_t value, const QString& text)
 {
     RecordDocumentState(doc, kind, value, text);
+    // A recovered copy that was saved, or closed, lets go of the record it came from.
+    if (kind == 0 || (kind == 4 && value == 0 && !text.isEmpty()))
+        ReleaseRecoveryRecord(doc);
     if (kind == 0)
         ForgetOpenedDocument(&doc);
     else if (kind == -1 || (kind == 4 && value == 0))

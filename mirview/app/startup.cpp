@@ -90,7 +90,8 @@ bool IsSwitch(const char* arg)
 // The interactive start: the main frame, the files in child frames, the open dialog, the loop.
 int RunWithWindows(CZelApp& zel)
 {
-    CMainFrame frame;
+    auto owned = std::make_unique<CMainFrame>();
+    CMainFrame& frame = *owned;
     frame.ApplySavedPlacement();
     frame.ApplyMenuBarOption();
     frame.StartAutoSaveTimer();
@@ -104,6 +105,8 @@ int RunWithWindows(CZelApp& zel)
     if (services.loadRecentFileList)
         services.loadRecentFileList();
     zel.m_onDocumentOpened = [&frame](CZelDoc* doc) { frame.AddDocumentWindow(doc); };
+    // What a run that ended unexpectedly left comes first, each chosen copy in a window.
+    zel.RunRecovery();
     for (CZelDoc* doc : zel.OpenCommandLineFiles())
         frame.OnUpdateFrameTitle(doc);
     frame.ShowAsPlaced();
@@ -120,6 +123,8 @@ int RunWithWindows(CZelApp& zel)
     const int code = QApplication::exec();
     zel.m_onDocumentOpened = nullptr;
     frame.CloseAllChildren();
+    // The windows and their views go before the documents they show.
+    owned.reset();
     const int exitCode = zel.ExitInstance();
     return code != 0 ? code : exitCode;
 }
@@ -244,10 +249,11 @@ int RunMirview(int argc, char** argv)
         if (IsSwitch(argv[i]) && !std::strchr("gGvVaAoO", argv[i][1]))
             std::fprintf(stderr, "mirview: the switch %s is not yet available\n", argv[i]);
 
-    zel.RunRecovery();
     if (ScreenAvailable())
         return RunWithWindows(zel);
-    // Without a display nothing can wait for the user: the files are opened and reported.
+    // Without a display nothing can wait for the user: what a run left is reported, the files
+    // are opened and reported.
+    zel.RunRecovery();
     const std::vector<CZelDoc*> opened = zel.OpenCommandLineFiles();
     zel.FinishStartUp();
     for (CZelDoc* doc : opened)

@@ -299,17 +299,20 @@ bool CZelApp::OnIdle(int count)
 
 bool CZelApp::RunRecovery()
 {
-    bool opened = false;
-    if (!m_recoveryList.empty() && GetServices().reopenRecoveredDocuments) {
-        opened = GetServices().reopenRecoveredDocuments(m_recoveryList);
-    } else {
-        // Nothing can offer them again yet: at least say what a run that ended left open.
+    if (m_recoveryList.empty())
+        return false;
+    if (!GetServices().reopenRecoveredDocuments) {
+        // Nothing can offer them again yet: say what a run that ended left open, and keep it.
         for (const TCRecoveryRecord& r : m_recoveryList)
             if (r.kind != 0)
                 ReportOnStderr(QStringLiteral("a run that ended unexpectedly had %1 open (state %2)").arg(r.path).arg(r.kind));
+        return false;
     }
-    // The scanned records have served their purpose once the recovery step has run.
+    const bool opened = GetServices().reopenRecoveredDocuments(m_recoveryList);
+    // What was offered and refused, or had nothing to offer, has served its purpose; what was
+    // opened stays until its copy is saved or let go.
     DeleteOrphanKeys(m_recoveryList);
+    m_recoveryList.clear();
     return opened;
 }
 
@@ -471,6 +474,8 @@ void CZelApp::OnOpenCopy()
             last->ReleaseOpenLock();
             last->SetPathNameOnly(QString());
             last->SetTitle(CopyTitle(name));
+            if (m_mainFrame)
+                m_mainFrame->OnUpdateFrameTitle(last);
             last->UpdateFieldValues();
             if (CZelDoc::GetServices().documentState)
                 CZelDoc::GetServices().documentState(*last, -1, 0, last->GetTitle());

@@ -97,7 +97,8 @@ public:
     bool ProcessPrintSwitches();
     // Opens the command-line files (after the recovery); the documents opened.
     std::vector<CZelDoc*> OpenCommandLineFiles();
-    // Runs the recovery when the recovery list holds records, then deletes their keys.
+    // Runs the recovery when the recovery list holds records, then deletes the keys of those
+    // whose copy was not opened, and empties the list.
     bool RunRecovery();
     // The start is over: the instance's "StartUp" mark goes to 0.
     void FinishStartUp();

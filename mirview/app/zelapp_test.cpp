@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/appenv_testing.h"
+
 #include "app/appenv.h"
 #include "app/appservices.h"
 #include "app/appstate.h"
@@ -790,8 +792,7 @@ TEST(StartUp, TheAutoSaveLogStartsOffAndTheOptionsRecentBulletsAreWritten)
     fw::TempProfile profile;
     TCAppEnv env;
     env.SetDefaults();
-    TCAppEnv* previous = GetAppEnv();
-    SetAppEnv(&env);
+    ScopedAppEnv options(&env);
     SetAutoSaveLogSwitch(true);
     CZelApp app;
     app.InitCore({"mirview"});
@@ -803,7 +804,6 @@ TEST(StartUp, TheAutoSaveLogStartsOffAndTheOptionsRecentBulletsAreWritten)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(uint8_t(symbols[0]) | uint8_t(symbols[1]) << 8, first->symbol);
     app.ExitInstance();
-    SetAppEnv(previous);
 }
 
 // Nothing can be undone while the first document of a /v start opens; the second opens as usual.
@@ -874,8 +874,7 @@ TEST(Exit, AChangedInterfaceLanguageDropsTheSavedBarLayouts)
     fw::TempProfile profile;
     TCAppEnv env;
     env.SetDefaults();
-    TCAppEnv* previous = GetAppEnv();
-    SetAppEnv(&env);
+    ScopedAppEnv options(&env);
     const QString group = QStringLiteral("ZelBar\\Workspace130");
     for (const bool changed : {false, true}) {
         SCOPED_TRACE(changed);
@@ -887,7 +886,6 @@ TEST(Exit, AChangedInterfaceLanguageDropsTheSavedBarLayouts)
         EXPECT_EQ(fw::GetProfileInt(QStringLiteral("Resource Language"), QStringLiteral("ChangedLanguage"), -1), changed ? 1 : 0);
         EXPECT_EQ(fw::GetProfileBinary(group, QStringLiteral("Frame")).isEmpty(), changed);
     }
-    SetAppEnv(previous);
 }
 
 TEST(AppState, TheQuickCorrectionSwitchReachesTheCorrectorOnlyWhenThereIsOne)

@@ -2,10 +2,13 @@
 // attribute it picks, selections, the input-method state and the services for commands.
 #include "caret/caret.h"
 
+#include <optional>
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "app/appenv.h"
+#include "app/appenv_testing.h"
 #include "app/services.h"
 #include "caret/position.h"
 #include "editing/editservices.h"
@@ -118,7 +121,7 @@ TEST_F(CaretTest, OnARedPageTheBitmapIsBlackAndNoCaretStandsOnAnUnlaidLine)
 {
     TCAppEnv env;
     env.SetOptionU32(1272, 0x0000FF);
-    SetAppEnv(&env);
+    std::optional<ScopedAppEnv> options(std::in_place, &env);
     TCImageView view(*m_op, 800, 1100, 0x0000FF);
     TCLine* line = AddLine(QStringLiteral("ab\n"), {Att(200)});
     Compose();
@@ -127,7 +130,7 @@ TEST_F(CaretTest, OnARedPageTheBitmapIsBlackAndNoCaretStandsOnAnUnlaidLine)
     EXPECT_EQ(view.CaretColour(), 0u);
     EXPECT_EQ(view.Image().pixelColor(view.CaretRect().topLeft()), QColor(Qt::red));
     Caret().HideCaret();
-    SetAppEnv(nullptr);
+    options.reset();
 
     line->SetY(-1);
     const int made = view.caretsMade;

@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <gtest/gtest.h>
 
+#include "app/appenv_testing.h"
+
 #include "app/appenv.h"
 #include "caret/caretedit_p.h"
 #include "editing/editstate.h"
@@ -68,8 +70,7 @@ TEST(CaretKeys, KeyEventsThroughTheViewEqualDirectCaretCalls)
     fw::gditest::EnsureGuiApp();
     TCAppEnv env;
     env.SetDefaults();
-    TCAppEnv* previousEnv = GetAppEnv();
-    SetAppEnv(&env);
+    ScopedAppEnv options(&env);
     ScopedDrawState drawState;
     fw::ScriptedResponder responder;
     fw::ScopedPromptResponder prompts(&responder);
@@ -135,7 +136,6 @@ TEST(CaretKeys, KeyEventsThroughTheViewEqualDirectCaretCalls)
     EXPECT_FALSE(Stack(*viaKeys).empty());
     EXPECT_FALSE(caretedit::TypingOptions().overwrite);
     view.reset();
-    SetAppEnv(previousEnv);
 }
 
 // PageDown scrolls half a window and puts the caret under the point it started from; at the limit
@@ -145,8 +145,7 @@ TEST(CaretKeys, PageKeysScrollTheViewAndKeepTheCaretsPlaceOnScreen)
     fw::gditest::EnsureGuiApp();
     TCAppEnv env;
     env.SetDefaults();
-    TCAppEnv* previousEnv = GetAppEnv();
-    SetAppEnv(&env);
+    ScopedAppEnv options(&env);
     ScopedDrawState drawState;
     auto doc = viewtest::MakeDocument(2);
     ASSERT_TRUE(doc);
@@ -190,7 +189,6 @@ TEST(CaretKeys, PageKeysScrollTheViewAndKeepTheCaretsPlaceOnScreen)
     EXPECT_EQ(caret.m_line, first);
     EXPECT_EQ(caret.m_index, 0);
     view.reset();
-    SetAppEnv(previousEnv);
 }
 
 } // namespace

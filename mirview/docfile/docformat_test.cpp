@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QScopedValueRollback>
 #include <gtest/gtest.h>
 
 #include "app/services.h"
@@ -251,6 +252,7 @@ TEST_F(DocFormat, NewerFormatLevelAsksWhetherToStop)
     const std::vector<uint8_t> good = RootStreams(path).at(QStringLiteral("Contents"));
     int asked = 0;
     bool stop = false;
+    QScopedValueRollback notice(CZelDoc::GetServices().newerVersionNotice);
     CZelDoc::GetServices().newerVersionNotice = [&] {
         ++asked;
         return stop;
@@ -272,7 +274,6 @@ TEST_F(DocFormat, NewerFormatLevelAsksWhetherToStop)
         EXPECT_EQ(asked, c.asked) << c.level << c.stop;
         EXPECT_EQ(CZelDoc::GetLoadContext().newerVersionStop, !c.opens) << c.level << c.stop;
     }
-    CZelDoc::GetServices().newerVersionNotice = nullptr;
     CZelDoc::GetLoadContext().newerVersionStop = false;
     EXPECT_TRUE(shown.empty());
 }

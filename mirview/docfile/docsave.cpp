@@ -237,7 +237,7 @@ bool CZelDoc::OnSaveDocument(const QString& path)
             if (ok)
                 state(*this, 7, 1, {});
         } else {
-            state(*this, 4, 0, {});
+            state(*this, 4, 0, ok ? path : QString());
             state(*this, 7, 0, {});
         }
     }

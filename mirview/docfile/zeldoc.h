@@ -140,7 +140,8 @@ public:
         std::function<void(CZelDoc&, TCPage&, bool withParagraph)> initPageContent;
         // The application's process-state record of the document (kinds 2 "Open", 3 "Working",
         // 4 "Save", 7 "Auto-Saved", 8 "Backup-Saved"); kind 0 with an empty text deletes the
-        // record, kind -1 writes the text as its "Recent File".
+        // record, kind -1 writes the text as its "Recent File". Kind 4 value 0 (a save ended)
+        // carries the path written when the save succeeded, else an empty text.
         std::function<void(const CZelDoc&, int kind, uint32_t value, const QString& text)> documentState;
         // The program is busy with a long edit or a load: no auto-save now.
         std::function<bool()> programBusy;

@@ -1,5 +1,6 @@
 #include "docfile/zeldoc.h"
 
+#include "docfile/zeldoc_testing.h"
 #include <gtest/gtest.h>
 
 #include "fields/bookmark.h"
@@ -73,7 +74,7 @@ TEST(ZelDoc, DocumentsAreNumberedAndModifiedOnlyThroughTheMark)
 
 TEST(ZelDoc, NewFramesTakeIdsThatAreNeverReused)
 {
-    CZelDoc doc;
+    PlainZelDoc doc;
     std::unique_ptr<TCFrame> first(doc.NewFrame(TCFrame::kTextBox));
     std::unique_ptr<TCFrame> second(doc.NewFrame(TCFrame::kRectangle));
     EXPECT_EQ(first->m_id, 1);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "editing/editservices.h"
 #include "editing/editstate.h"
 #include "editing/imageview_testing.h"
+#include "editing/mousehit.h"
 #include "framework/gdi/testing.h"
 #include "layout/invalidate.h"
 #include "layout/navigation_testdoc.h"
@@ -63,6 +65,12 @@ protected:
                     image.setPixel(x, y, image.pixel(x, y) ^ 0x00FFFFFFu);
     }
 
+    // Frame extents grow by the handle size the last hit test left behind; these tests start from
+    // none, as the program does before its first click, and leave the size as they found it.
+    struct ScopedNoHandles {
+        TCHandleSize saved = std::exchange(LastHandleSize(), {});
+        ~ScopedNoHandles() { LastHandleSize() = saved; }
+    } m_noHandles;
     TestDoc m_t;
     TCZelOp* m_op = m_t.doc.GetZelOp();
     std::vector<TCLine*> m_lines;

@@ -7,12 +7,15 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include "app/appenv_testing.h"
+
 #include "app/appenv.h"
 #include "app/dispoptions.h"
 #include "app/services.h"
 #include "caret/caret.h"
 #include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
+#include "docfile/zeldoc_testing.h"
 #include "editing/editservices.h"
 #include "editing/imageview_testing.h"
 #include "layout/composer.h"
@@ -46,7 +49,6 @@ protected:
         }
     }
     TPoint At(int page) const { return m_op->m_pagePositions.GetPagePosition(page); }
-    void TearDown() override { SetAppEnv(nullptr); }
 
     CZelDoc m_doc;
     TCZelOp* m_op = m_doc.GetZelOp();
@@ -65,7 +67,7 @@ TEST_F(PlacementTest, OnePageStandsOneMillimetreFromTheCorner)
 TEST_F(PlacementTest, ArrangementChoosesOneOrTwoColumns)
 {
     TCAppEnv env;
-    SetAppEnv(&env);
+    ScopedAppEnv options(&env);
     // Page 2 is taller than page 1: the next row still starts under page 1.
     SetPages({kA4H, 20000, kA4H, kA4H});
     const TPoint oneColumn[] = {{57, 57}, {57, 57 + kA4H + 114}, {57, 57 + kA4H + 114 + 20000 + 114}};
@@ -195,6 +197,8 @@ QStringList PythonQuotients(const QStringList& cases)
     return QString::fromUtf8(py.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
+// The program's services (the typesetter reflows a web page) and a document of three A4 pages
+// made the model's own way, whatever the tests before installed.
 class MappingTest : public ::testing::Test {
 protected:
     MappingTest()
@@ -210,7 +214,8 @@ protected:
     }
     TCPage* Page(int n) { return m_doc.GetBodyPages()->GetAt(n - 1); }
 
-    CZelDoc m_doc;
+    bool m_installed = (InstallDocumentServices(), true);
+    PlainZelDoc m_doc;
     TCZelOp* m_op = m_doc.GetZelOp();
 };
 
@@ -403,7 +408,7 @@ TEST_F(MappingTest, CurrentPageFollowsTheSelectionCaretOrTheRememberedPage)
 TEST_F(MappingTest, ZoomFromTheOptionsWithinTenToFourHundred)
 {
     TCAppEnv env;
-    SetAppEnv(&env);
+    ScopedAppEnv options(&env);
     DisplayOptionBits::SetOptionsLoaded(true);
     env.SetOptionU8(604, 0); // a fixed zoom, no fit mode
     for (auto [option, zoom] : {std::pair{5, 100}, {500, 100}, {10, 10}, {400, 400}, {150, 150}}) {
@@ -415,7 +420,6 @@ TEST_F(MappingTest, ZoomFromTheOptionsWithinTenToFourHundred)
     TCZelOp fitted;
     EXPECT_EQ(fitted.m_zoom, 100);
     DisplayOptionBits::SetOptionsLoaded(false);
-    SetAppEnv(nullptr);
 }
 
 TEST_F(MappingTest, WebLayoutAndBackRestoreZoomScrollAndPagesOnScreen)
@@ -458,7 +462,6 @@ TEST_F(MappingTest, AnAbsurdStoredResolutionStaysWithinIntegers)
 // Narrowing the web page lays its whole text out again, not only its last line.
 TEST_F(MappingTest, TheWebPageWidthReflowsAllItsText)
 {
-    InstallDocumentServices();
     TCPage* web = m_doc.GetWebPages()->GetAt(0);
     ASSERT_NE(web, nullptr);
     web->m_paper.m_width = 40000;

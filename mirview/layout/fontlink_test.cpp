@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "layout/fontlink_testing.h"
+
 #include "docfile/zeldoc.h"
 #include "framework/gdi/dc.h"
 #include "framework/gdi/testing.h"
@@ -12,7 +14,6 @@ namespace {
 class FontLinkTest : public ::testing::Test {
 protected:
     FontLinkTest() { fw::gditest::EnsureGuiApp(); }
-    ~FontLinkTest() override { SetFontLinkService(nullptr); }
 
     static fw::LogFont Face(const QString& name)
     {
@@ -22,6 +23,7 @@ protected:
         return lf;
     }
 
+    ScopedFontLinkService m_restore{nullptr};
     TCSystemFontLink m_link;
 };
 

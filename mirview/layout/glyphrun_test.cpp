@@ -1,6 +1,11 @@
 #include "layout/glyphrun.h"
 
+#include <QScopedValueRollback>
 #include <gtest/gtest.h>
+
+#include "layout/fontlink_testing.h"
+
+#include "docfile/zeldoc_testing.h"
 
 #include "docfile/zeldoc.h"
 #include "drawing/metatagdc.h"
@@ -46,7 +51,9 @@ protected:
     }
     static QString Field(const QString& line, int i) { return line.section(QLatin1Char(' '), i, i); }
 
-    CZelDoc m_doc;
+    // Runs keep the faces they name: no font linking.
+    ScopedFontLinkService m_noLink{nullptr};
+    PlainZelDoc m_doc;
     TCTextAtt m_att;
     uint16_t m_face = 0;
     TCDrawContext m_ctx;
@@ -264,6 +271,7 @@ TEST_F(GlyphRunTest, VerticalWritingTurnsOrCentresGlyphs)
 
 TEST_F(GlyphRunTest, FieldResultsTakeTheFieldColourByKind)
 {
+    QScopedValueRollback fieldColor(GlyphRunServices().fieldDisplayColor);
     GlyphRunServices().fieldDisplayColor = [](const TCField*) { return uint32_t(0x00AA00); };
     struct KindField : TCField {
         using TCField::SetKindTag;
@@ -304,7 +312,6 @@ TEST_F(GlyphRunTest, FieldResultsTakeTheFieldColourByKind)
     BuildGlyphRun(&m_ctx, &node, &black, &run, 0);
     EXPECT_EQ(run.textColor, 0u);
     m_doc.m_currentField = nullptr;
-    GlyphRunServices().fieldDisplayColor = nullptr;
 }
 
 TEST_F(GlyphRunTest, DatePageAndNoteNodesShowTheirText)

@@ -1,6 +1,11 @@
 #include "layout/measure.h"
 
+#include <QScopedValueRollback>
 #include <gtest/gtest.h>
+
+#include "layout/fontlink_testing.h"
+
+#include "docfile/zeldoc_testing.h"
 
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
@@ -59,7 +64,10 @@ protected:
     int Measure(uint32_t code) { return MeasureCharsWithAttr(&m_doc, m_att, code, nullptr, nullptr, 0); }
 
     ScopedModelHooks m_hooks;
-    CZelDoc m_doc;
+    // No program services: each test gives the ones it uses.
+    QScopedValueRollback<TCMeasureHooks> m_measure{MeasureHooks(), TCMeasureHooks{}};
+    ScopedFontLinkService m_noLink{nullptr};
+    PlainZelDoc m_doc;
     TCTextAtt m_att;
     uint16_t m_face = 0;
 };
@@ -206,7 +214,7 @@ TEST_F(MeasureTest, FontLinkingRewritesOnlyAGivenNode)
     const QString linkedFace = m_doc.GetFontArray()->GetAt(1)->GetFaceName();
     ASSERT_FALSE(linkedFace.isEmpty());
     FakeLink link(linkedFace);
-    SetFontLinkService(&link);
+    ScopedFontLinkService linked(&link);
     const uint16_t attr = m_doc.GetTextAttArray()->FindOrAdd(m_att);
     TCCharNode node = MakeCharNode(0x05D0, attr, 0);
 
@@ -229,12 +237,12 @@ TEST_F(MeasureTest, FontLinkingRewritesOnlyAGivenNode)
     // No code pages asked: no linking.
     uint16_t plain = m_face;
     EXPECT_EQ(GetRunFont(&m_doc, nullptr, plain, 200, 0, 0, 0, 0)->faceName, QStringLiteral("굴림"));
-    SetFontLinkService(nullptr);
 }
 
 TEST(LineMeasure, OffsetsSizesAndSpacing)
 {
     ScopedModelHooks hooks({});
+    QScopedValueRollback measure(MeasureHooks(), TCMeasureHooks{});
     TestDoc t;
     TCFrame* frame = t.AddFrame(t.AddPage(), TCFrame::kBodyText);
     TCLine* line = TestDoc::AddLine(frame, QStringLiteral("a\uAC00"), true, true);
@@ -260,7 +268,6 @@ TEST(LineMeasure, OffsetsSizesAndSpacing)
     MeasureHooks().composeParagraph = [](CZelDoc*, TCLine* l) { l->SetFlagByte(2, 0x04); };
     EXPECT_EQ(GetCharOffsetInLine(doc, line, 1), 120);
     EXPECT_EQ(GetCharOffsetInLine(doc, line, 99), 420);
-    MeasureHooks().composeParagraph = nullptr;
 
     // Spacing: exact extra of 100, plus the space after on the paragraph's last line.
     TCParaAtt para;
@@ -277,6 +284,7 @@ TEST(LineMeasure, OffsetsSizesAndSpacing)
 TEST(LineMeasure, ObjectsAndFieldNodes)
 {
     ScopedModelHooks hooks({});
+    QScopedValueRollback measure(MeasureHooks(), TCMeasureHooks{});
     TestDoc t;
     TCPage* page = t.AddPage();
     TCFrame* body = t.AddFrame(page, TCFrame::kBodyText);

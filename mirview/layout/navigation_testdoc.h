@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "docfile/zeldoc.h"
+#include "docfile/zeldoc_testing.h"
 #include "model/frame.h"
 #include "model/framelist.h"
 #include "model/grapatt.h"
@@ -16,7 +17,7 @@
 #include "model/pagearray.h"
 
 struct TestDoc {
-    CZelDoc doc;
+    PlainZelDoc doc;
 
     // Starts from a document without pages.
     TestDoc() { doc.GetBodyPages()->DeleteAllPages(); }

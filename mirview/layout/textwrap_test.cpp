@@ -1,5 +1,6 @@
 #include "layout/textwrap.h"
 
+#include <QScopedValueRollback>
 #include <gtest/gtest.h>
 
 #include "framework/exceptions.h"
@@ -336,7 +337,7 @@ TEST(TextWrap, PageReflowPullsTextIntoAnEmptyBodyFrame)
         std::vector<std::pair<TCLine*, TCLine*>> reflows;
         TCLine* movedFrom = nullptr;
     } calls;
-    TCTextWrapServices saved = TextWrapServices();
+    QScopedValueRollback saved(TextWrapServices());
     TextWrapServices().reflowAndRepaint = [&](CZelDoc*, TCLine* from, TCLine* to, int mode) {
         EXPECT_EQ(mode, 2);
         calls.reflows.emplace_back(from, to);
@@ -372,13 +373,12 @@ TEST(TextWrap, PageReflowPullsTextIntoAnEmptyBodyFrame)
     ASSERT_EQ(calls.reflows.size(), 1u);
     EXPECT_EQ(calls.reflows[0], std::make_pair(a, b));
 
-    TextWrapServices() = saved;
 }
 
 TEST(TextWrap, InTextFrameReflowsItsParagraphFromTheLineBefore)
 {
-    TCTextWrapServices saved = TextWrapServices();
-    TCFlowServices savedFlow = FlowServices();
+    QScopedValueRollback saved(TextWrapServices());
+    QScopedValueRollback savedFlow(FlowServices());
     WrapDoc d;
     TCLine* anchorLine = TestDoc::AddLine(d.body, "anchor", true, true);
     TCFrame* inText = d.AddFrame(d.page, TCFrame::kTextBox, d.doc.GetBodyAnchoredFrames());
@@ -422,6 +422,4 @@ TEST(TextWrap, InTextFrameReflowsItsParagraphFromTheLineBefore)
     EXPECT_EQ(queued, d.body);
     EXPECT_TRUE(reflows.empty());
 
-    TextWrapServices() = saved;
-    FlowServices() = savedFlow;
 }

@@ -3,6 +3,8 @@
 // register (header and footer settings, auto-shapes) so pages and frames can be stored.
 #pragma once
 
+#include <QScopedValueRollback>
+
 #include <map>
 #include <utility>
 #include <vector>
@@ -10,6 +12,7 @@
 #include <QString>
 
 #include "docfile/zeldoc.h"
+#include "docfile/zeldoc_testing.h"
 #include "framework/archive.h"
 #include "framework/file.h"
 #include "model/elementio.h"
@@ -60,7 +63,7 @@ private:
 };
 
 // A document whose object streams are byte vectors by name.
-class MemDoc : public CZelDoc {
+class MemDoc : public PlainZelDoc {
 public:
     int WriteObjectStream(const QString& name, const std::function<void(fw::Archive&)>& write) override
     {
@@ -129,24 +132,22 @@ private:
     uint32_t m_tag;
 };
 
-// Installs the stand-ins for a test and restores what was registered before.
+// Installs the stand-ins for a test, and nothing else of what the program registers, and restores
+// what was registered before.
 class ScopedFactories {
 public:
-    ScopedFactories() : m_frame(FrameFactories()), m_page(PageFactories())
+    ScopedFactories()
     {
+        FrameFactories() = {};
+        PageFactories() = {};
         PageFactories().headerFooter = [] { return std::make_unique<TestAttachment>(); };
         FrameFactories().shape = [](uint32_t tag) { return std::make_unique<TestShape>(tag); };
         FrameFactories().presentation = [] { return std::make_unique<TestAttachment>(); };
     }
-    ~ScopedFactories()
-    {
-        FrameFactories() = m_frame;
-        PageFactories() = m_page;
-    }
 
 private:
-    TCFrameFactories m_frame;
-    TCPageFactories m_page;
+    QScopedValueRollback<TCFrameFactories> m_frame{FrameFactories()};
+    QScopedValueRollback<TCPageFactories> m_page{PageFactories()};
 };
 
 } // namespace modeltest

@@ -301,6 +301,7 @@ TEST(ImgStack, StoreRoundTripsEveryKindOfImageBytes)
         store.AddImageData({}, MakeVectorImageBlock(Bytes({1}), false, 1, 1), true);
         packed = Store([&](fw::Archive& ar) { store.Serialize(ar); });
     }
+    ScopedEngineHooks none({});
     TCImgStack back;
     Load(packed, [&](fw::Archive& ar) { back.Serialize(ar); });
     ASSERT_EQ(back.GetSize(), 1);

@@ -84,6 +84,7 @@ TEST_F(UpkeepTest, TheSelectionIsReadThroughItsSlot)
     // The selection set's own type belongs to the selection subsystem; only its address is used.
     int selectionStandIn = 0;
     auto* selection = reinterpret_cast<TCSelectionSet*>(&selectionStandIn);
+    SelectionServices().selectedFrames = nullptr;
     ReflowAroundSelectedFrames(&m_d.doc, selection);
     EXPECT_TRUE(m_composed.isEmpty()) << "no selection service: nothing is selected";
     SelectionServices().selectedFrames = [&](TCSelectionSet* s) {

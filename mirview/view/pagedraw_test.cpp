@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include <QScopedValueRollback>
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -16,6 +17,7 @@
 #include "app/appenv.h"
 #include "app/dispoptions.h"
 #include "docfile/zeldoc.h"
+#include "docfile/zeldoc_testing.h"
 #include "editing/zelop.h"
 #include "editing/charnode.h"
 #include "framework/gdi/dc.h"
@@ -154,7 +156,7 @@ protected:
     int Px(int twips, int dpi = 96) const { return fw::MulDiv(twips, dpi, 1440); }
 
     ScopedDrawState m_state;
-    CZelDoc m_doc;
+    PlainZelDoc m_doc;
     TCPage* m_page = nullptr;
     TCDrawContext m_ctx;
     uint16_t m_face = 0;
@@ -418,6 +420,8 @@ TEST_F(PageDrawTest, FramesDrawInLayerOrder)
 
 TEST_F(PageDrawTest, LinesThatAreNotLaidOutDrawNothing)
 {
+    // Nothing lays them out first.
+    QScopedValueRollback typesetter(FrameTextServices(), TCFrameTextServices{});
     TCFrame* f = AddTextFrame({1440, 1440, 7440, 4440});
     TCLine* line = AddLine(f, QStringLiteral("xyz"), 400, Att(0, 0, int(kGreen)), 240, 0, false);
     struct Case {
@@ -860,23 +864,9 @@ TEST_F(PageDrawTest, TrailingEmptyParagraphLineIsDroppedButNotTheOnlyLine)
     EXPECT_EQ(nodes->GetAt(&out, -1), nullptr);
 }
 
-// Puts a slot table back as it was when the test is done.
-template <class Table>
-class ScopedSlots {
-public:
-    explicit ScopedSlots(Table& table) : m_table(table), m_saved(table) {}
-    ~ScopedSlots() { m_table = m_saved; }
-    ScopedSlots(const ScopedSlots&) = delete;
-    ScopedSlots& operator=(const ScopedSlots&) = delete;
-
-private:
-    Table& m_table;
-    Table m_saved;
-};
-
 TEST_F(PageDrawTest, WebLayoutDrawsOnlyTheLinesTheViewShows)
 {
-    ScopedSlots<TCViewAreaServices> slots{ViewAreaServices()};
+    QScopedValueRollback restore(ViewAreaServices());
     TCFrame* f = AddTextFrame({1440, 1440, 7440, 6440});
     for (int i = 1; i <= 4; ++i)
         AddLine(f, QStringLiteral("L%1").arg(i), 400 * i, Att());
@@ -910,7 +900,7 @@ TEST_F(PageDrawTest, WebLayoutDrawsOnlyTheLinesTheViewShows)
 
 TEST_F(PageDrawTest, CellTextIsDrawnUnderTheDocumentsCellClip)
 {
-    ScopedSlots<TCFrameTextServices> slots{FrameTextServices()};
+    QScopedValueRollback restore(FrameTextServices());
     TCFrame* cell = AddTextFrame({2000, 2000, 5000, 3000}, TCFrame::kCellText);
     cell->m_insets.left = 100;
     AddLine(cell, QStringLiteral("cell"), 400, Att());
@@ -930,7 +920,7 @@ TEST_F(PageDrawTest, CellTextIsDrawnUnderTheDocumentsCellClip)
 
 TEST_F(PageDrawTest, LayingOutForDrawingWaitsWhileDeferredAndIsQuietForConvertedDocuments)
 {
-    ScopedSlots<TCFrameTextServices> slots{FrameTextServices()};
+    QScopedValueRollback restore(FrameTextServices());
     TCFrame* f = AddTextFrame({1440, 1440, 7440, 6440}, TCFrame::kBodyText);
     AddLine(f, QStringLiteral("one"), 400, Att());
     TCLine* stale = AddLine(f, QStringLiteral("two"), 800, Att());
@@ -1098,7 +1088,7 @@ protected:
 
     ScopedDrawState m_state;
     TCAppEnv m_env;
-    CZelDoc m_doc;
+    PlainZelDoc m_doc;
     TCZelOp* m_op = nullptr;
 };
 

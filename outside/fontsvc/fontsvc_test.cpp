@@ -6,7 +6,7 @@
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
-// The first test runs before any GUI exists, so this program makes its own application object.
+// One test runs without any GUI, so this program makes its own application object.
 extern const bool kTestMainMakesApplication = false;
 
 namespace {
@@ -16,7 +16,7 @@ fw::LogFont FaceOf(const uint8_t* entry)
     return fw::LogFont::Read(fw::RecordView(entry, kFontEntrySize));
 }
 
-// The GUI starts with the second test, so the first one runs without it; it ends before exit.
+// The GUI starts with the first test that needs it; the headless test ends it; it ends before exit.
 struct Gui : ::testing::Environment {
     void TearDown() override { app.reset(); }
     static inline std::unique_ptr<QGuiApplication> app;
@@ -32,9 +32,12 @@ void StartGui()
         Gui::app = std::make_unique<QGuiApplication>(argc, argv);
 }
 
-// Runs first, before any GUI exists: the model may ask for entries headless.
+// Without any GUI (ended when a test before made one, and the list forgotten): the model may
+// ask for entries headless.
 TEST(FontSvc, InstalledFacesWithoutGuiComeFromFontconfig)
 {
+    Gui::app.reset();
+    FsRefreshFontList();
     ASSERT_EQ(qGuiApp, nullptr);
     const uint8_t* e = FsGetFontEntry(u"NanumGothic");
     ASSERT_NE(e, nullptr);
