@@ -342,6 +342,11 @@ int TCLineComposer::Fill(int mayPull, int mayCross)
             int n = CountFittingNodes(next, x0 + acc, room, 0, mode);
             if (n == 0 && IsBodyText() && room <= 0 && nextBeginsWithMark())
                 n = 1;
+            // The node after what fits comes along: where it does not fit, the line breaks as the
+            // rules break a line that holds the whole text (a word kept whole, a hanging mark left
+            // at the end), not where the pulled part happens to end, and the rest goes back.
+            if (n < next->GetCharCount())
+                ++n;
             if (n == 0)
                 return kComposeDone;
             int result = kComposeDone;
