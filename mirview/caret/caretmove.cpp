@@ -876,6 +876,9 @@ void TCCaret::OnKeyDown(uint32_t key, uint32_t count)
     }
     if (EditState().inputMethodChoice == 1 && (m_nativeInput & 1) && EditingServices().resetAutomaton)
         EditingServices().resetAutomaton();
+    // A move onto a field's start activates the field, a move off it deactivates it.
+    if (key >= kPageUp && key <= kDown && m_owner)
+        m_owner->UpdateFieldActivation(0);
 }
 
 namespace {
