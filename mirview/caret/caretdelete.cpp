@@ -510,8 +510,9 @@ bool TCCaret::ClearMarkText(int forward, int undo, int whole)
         const int index = m_index;
         TCLine* prev = PrevLine(line);
         // A paragraph of at most one character that goes into the next one leaves that one its
-        // attribute.
+        // attribute; the character left takes it too, so the joined paragraph has one.
         const bool spread = p && !(index <= 1 && line->IsParagraphFirst() && line->IsParagraphLast());
+        const bool taken = p && !spread && index > 0 && NextLine(line);
         if (!DeleteChars(doc, line, index, count, forward ? 1 : 0, undo ? kUndoRecord : kUndoNone))
             return false;
         first = last = line;
@@ -519,6 +520,10 @@ bool TCCaret::ClearMarkText(int forward, int undo, int whole)
             joined = true;
             relayoutMode = 7;
             // The merged paragraph takes the first one's paragraph attribute.
+            if (taken && line->GetParaAttIndex() != NextLine(line)->GetParaAttIndex()) {
+                line->SetParaAttIndex(NextLine(line)->GetParaAttIndex());
+                MarkLineRelayout(line);
+            }
             const uint16_t para = line->GetParaAttIndex();
             for (TCLine* l = NextLine(line); spread && l; l = NextLine(l)) {
                 if (l->GetParaAttIndex() != para) {
@@ -536,7 +541,7 @@ bool TCCaret::ClearMarkText(int forward, int undo, int whole)
                 next->GetCharNode(0)->attr = markAttr;
             }
             if (undo && doc->m_undoManager)
-                doc->m_undoManager->NoteJoinedBreak(spread, markBefore);
+                doc->m_undoManager->NoteJoinedBreak(spread, taken, markBefore);
             if (TCLine* next = NextLine(line))
                 MarkLineRelayout(next);
         } else {

@@ -85,6 +85,8 @@ TEST_F(BreakUndoTest, DeletingAcrossBreaksUndoesEveryAttributeAndTheBytes)
         {"Backspace into an empty paragraph", "one\n\nth\nfo", 4, false, 1},
         {"Delete at an empty paragraph", "one\n\nth\nfo", 4, true, 1},
         {"Backspace from an empty paragraph's end", "one\n\nth\nfo", 5, false, 1},
+        {"Delete after a paragraph of one character", "one\nx\nth\nfo", 5, true, 1},
+        {"Delete through a paragraph of one character", "one\nx\nth\nfo", 5, true, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

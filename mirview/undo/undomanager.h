@@ -160,10 +160,11 @@ public:
     int RecordTextBlock(CZelDoc* doc, TCFrame* frame, TCLine* line, int index, TCLineList* lines);
     int RecordDeleteChar(CZelDoc* doc, TCFrame* frame, TCLine* line, int index, int count, int forward);
     // The deletion just recorded took a paragraph break and the caret joined the paragraphs:
-    // spread, the following lines took the joined paragraph's attribute; markAttr (not -1), the
-    // attribute the next paragraph's lone mark had before it took the deleted mark's. Nothing when
-    // the last deletion recorded no break.
-    void NoteJoinedBreak(bool spread, int markAttr);
+    // spread, the following lines took the joined paragraph's attribute; taken, the line that held
+    // the break took the following paragraph's; markAttr (not -1), the attribute the next
+    // paragraph's lone mark had before it took the deleted mark's. Nothing when the last deletion
+    // recorded no break.
+    void NoteJoinedBreak(bool spread, bool taken, int markAttr);
     int SaveTextRange(CZelDoc* doc, TCLine* startLine, TCLine* endLine, int startIndex, int endIndex,
         TCUndoTextRangeRecord* record);
     int SaveBookmarkRange(CZelDoc* doc, uint16_t bookmarkId, TCUndoBookmarkRange& entry);

@@ -318,13 +318,14 @@ int TCUndoManager::RecordDeleteChar(CZelDoc* doc, TCFrame* frame, TCLine* line, 
     return 1;
 }
 
-void TCUndoManager::NoteJoinedBreak(bool spread, int markAttr)
+void TCUndoManager::NoteJoinedBreak(bool spread, bool taken, int markAttr)
 {
     TCUndoTypingRecord* r = std::exchange(m_lastBreakRecord, nullptr);
     if (!r || !m_undoTop || m_undoTop->m_record.get() != r || !r->m_breaks || r->m_breaks->empty())
         return;
     TCUndoTypingRecord::BreakEntry& e = r->m_forward ? r->m_breaks->back() : r->m_breaks->front();
     e.spread = spread;
+    e.taken = taken;
     e.markAttr = markAttr;
 }
 
@@ -343,10 +344,14 @@ TCCharNode* NextParagraphMark(TCLine* line)
 }
 
 // What the caret did when a deletion took the break that ended the line: the following lines of
-// the joined paragraph take the line's paragraph attribute, the next paragraph's lone mark the
-// deleted mark's attribute.
+// the joined paragraph take the line's paragraph attribute, or the line takes theirs; the next
+// paragraph's lone mark the deleted mark's attribute.
 void JoinParagraphs(TCLine* line, const TCUndoTypingRecord::BreakEntry& e, uint16_t deletedMarkAttr)
 {
+    if (e.taken && line->GetParaAttIndex() != e.after) {
+        line->SetParaAttIndex(e.after);
+        MarkLineRelayout(line);
+    }
     if (e.spread)
         for (TCLine* l = Next(line); l; l = Next(l)) {
             if (l->GetParaAttIndex() != e.before) {

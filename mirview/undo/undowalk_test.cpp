@@ -332,6 +332,7 @@ protected:
         m_model = Text();
         // The state after the last step that left n entries: what undoing back to n gives.
         std::map<int, Snapshot> states {{0, Nodes()}};
+        std::map<int, QString> lines {{0, Dump()}};
         std::map<int, int> stepOf {{0, -1}};
         for (int step = 0; step < steps; ++step) {
             const int kind = Random(0, 12);
@@ -348,6 +349,7 @@ protected:
                 << before.toStdString() << "\nafter\n" << Dump().toStdString();
             ASSERT_GE(Undo().GetUndoCount(), entries) << "step " << step << " kind " << kind << " cleared the history";
             states[Undo().GetUndoCount()] = Nodes();
+            lines[Undo().GetUndoCount()] = Dump();
             stepOf[Undo().GetUndoCount()] = step;
         }
         const Streams lastBytes = Save();
@@ -361,7 +363,7 @@ protected:
             if (const auto s = states.find(Undo().GetUndoCount()); s != states.end())
                 ASSERT_TRUE(Nodes() == s->second)
                     << "back to " << s->first << " entries (after step " << stepOf[s->first] << ") by undoing " << action
-                    << ": " << FirstDifference(Nodes(), s->second);
+                    << ": " << FirstDifference(Nodes(), s->second) << "\n" << LineDifferences(Dump(), lines[s->first]);
         }
         const Streams back = Save();
         EXPECT_TRUE(WithoutAttributes(back) == WithoutAttributes(first))
