@@ -308,11 +308,14 @@ int TCLineComposer::Fill(int mayPull, int mayCross)
         if (b < count && !SplitAt(b, m_pulled))
             return kComposeFailed;
         count = NodeCount();
-        if (EndsWithBreakMark(m_line) && IsTextCode(m_line->GetLastNode(), 10)) {
-            if (svc.caretEndOfLineFixup && m_caret)
+        if (EndsWithBreakMark(m_line)) {
+            const TCCharNode& last = *m_line->GetLastNode();
+            // A caret after the paragraph end or line break that closes the line stands at the
+            // next line's start.
+            if ((IsTextCode(&last, 10) || IsTextCode(&last, 11)) && svc.caretEndOfLineFixup && m_caret)
                 svc.caretEndOfLineFixup(m_caret, m_line);
-            if (IsBodyText())
-                HandleParagraphBreak(*m_line->GetLastNode());
+            if (IsTextCode(&last, 10) && IsBodyText())
+                HandleParagraphBreak(last);
         }
         if (IsTextCode(Node(0), 12)) {
             // A form feed fills its line.

@@ -22,6 +22,7 @@
 #include "editing/inputservices.h"
 #include "editing/zelop.h"
 #include "fields/field.h"
+#include "fields/field_testing.h"
 #include "fields/fieldarray.h"
 #include "framework/gdi/testing.h"
 #include "hangul/imecompose.h"
@@ -34,49 +35,9 @@
 
 namespace {
 
-class ScopedOptions {
-public:
-    ScopedOptions() : m_previous(GetAppEnv())
-    {
-        m_env.SetDefaults();
-        SetAppEnv(&m_env);
-    }
-    ~ScopedOptions() { SetAppEnv(m_previous); }
-    TCAppEnv& Env() { return m_env; }
+using viewtest::ScopedOptions;
 
-private:
-    TCAppEnv m_env;
-    TCAppEnv* m_previous;
-};
-
-// The program-wide scroll state the fast-scrolling tests change.
-class ScopedViewGlobals {
-public:
-    ScopedViewGlobals() : m_saved(ViewGlobals()) {}
-    ~ScopedViewGlobals() { ViewGlobals() = m_saved; }
-    ScopedViewGlobals(const ScopedViewGlobals&) = delete;
-    ScopedViewGlobals& operator=(const ScopedViewGlobals&) = delete;
-
-private:
-    TCViewGlobals m_saved;
-};
-
-// A field that counts how often it is activated and deactivated.
-class CountingField : public TCField {
-public:
-    int OnActivate(TCViewInterface* view, TCCaret* caret, int force) override
-    {
-        ++activations;
-        return TCField::OnActivate(view, caret, force);
-    }
-    int OnDeActivate(TCViewInterface* view) override
-    {
-        ++deactivations;
-        return TCField::OnDeActivate(view);
-    }
-    int activations = 0;
-    int deactivations = 0;
-};
+using CountingField = TCCountingField;
 
 class ViewCaretInputTest : public ::testing::Test {
 protected:
