@@ -760,7 +760,9 @@ void TCCaret::StepCaret(uint32_t type, uint32_t count)
         }
     }
     SetFrame(m_line->GetFrame());
-    if (m_anchorLine == m_line && m_anchorIndex == m_index) {
+    // Back at the anchor's place (the end of a line and the start of the next are one place): the
+    // block ends.
+    if (TCPosition(m_anchorLine, m_anchorIndex).IsSame(TCPosition(m_line, m_index))) {
         m_mode = kText;
         ShowCaret();
     } else {

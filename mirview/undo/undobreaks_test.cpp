@@ -92,8 +92,9 @@ TEST_F(BreakUndoTest, DeletingAcrossBreaksUndoesEveryAttributeAndTheBytes)
         // Delete held at one place is one entry; Backspace starts another on each paragraph it
         // goes back into (its position is counted in another paragraph).
         const int entries = Undo().GetUndoCount();
-        if (c.forward)
+        if (c.forward) {
             EXPECT_EQ(entries, 1) << "the run is one entry";
+        }
         for (int cycle = 0; cycle < 2; ++cycle) {
             SCOPED_TRACE(cycle);
             for (int i = 0; i < entries; ++i)

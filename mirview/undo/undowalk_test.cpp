@@ -177,7 +177,9 @@ protected:
         const int caretAt = OffsetOf(Caret().m_line, Caret().m_index);
         const int last = int(m_model.size()) - 1; // the text's last paragraph end stays
         int from = 0, to = 0;
-        const bool block = Block(from, to) && from < to;
+        // A block whose ends met is deleted as nothing; typed over, it is a caret.
+        const bool inBlock = Block(from, to);
+        const bool block = inBlock && from < to;
         switch (kind) {
         case 0:   // a typed character, over the block when there is one
         case 1: { // Enter
@@ -192,14 +194,14 @@ protected:
         }
         case 2: // Backspace
             Char(8);
-            if (block)
+            if (inBlock)
                 m_model.remove(from, to - from);
             else if (caretAt > 0)
                 m_model.remove(caretAt - 1, 1);
             return;
         case 3: // Delete
             Key(kVkDelete);
-            if (block)
+            if (inBlock)
                 m_model.remove(from, to - from);
             else if (caretAt < last)
                 m_model.remove(caretAt, 1);
