@@ -362,10 +362,11 @@ protected:
             const uint32_t action = Undo().GetUndoTop()->m_action;
             ASSERT_EQ(Undo().Undo(Op()), 1) << "undo " << undone << " of action " << action;
             ++undone;
-            if (const auto s = states.find(Undo().GetUndoCount()); s != states.end())
+            if (const auto s = states.find(Undo().GetUndoCount()); s != states.end()) {
                 ASSERT_TRUE(Nodes() == s->second)
                     << "back to " << s->first << " entries (after step " << stepOf[s->first] << ") by undoing " << action
                     << ": " << FirstDifference(Nodes(), s->second) << "\n" << LineDifferences(Dump(), lines[s->first]);
+            }
         }
         const Streams back = Save();
         EXPECT_TRUE(WithoutAttributes(back) == WithoutAttributes(first))
@@ -374,9 +375,10 @@ protected:
         while (Undo().CanRedo()) {
             const uint32_t action = Undo().GetRedoTop()->m_action;
             ASSERT_EQ(Undo().Redo(Op()), 1) << "redo of action " << action;
-            if (const auto s = states.find(Undo().GetUndoCount()); s != states.end())
+            if (const auto s = states.find(Undo().GetUndoCount()); s != states.end()) {
                 ASSERT_TRUE(Nodes() == s->second) << "forward to " << s->first << " entries by redoing " << action << ": "
                                                   << FirstDifference(Nodes(), s->second);
+            }
         }
         ASSERT_EQ(Text().toStdString(), m_model.toStdString());
         ASSERT_TRUE(Nodes() == end) << FirstDifference(Nodes(), end);
