@@ -425,6 +425,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(InputServices(), recordTextMark, kAutomation),
     MIR_SLOT(InputServices(), openNoteAtCaret, kEditing),
     MIR_SLOT(InputServices(), setInputLanguage, kCaret),
+    MIR_SLOT(InputServices(), completeImeComposition, kCaret),
     MIR_SLOT(EditingServices(), ensureCaretVisible, kEditing),
     MIR_SLOT(EditingServices(), pageFromPoint, kEditing),
     MIR_SLOT(EditingServices(), frameFromPoint, kEditing),

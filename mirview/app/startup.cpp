@@ -29,6 +29,7 @@
 #include "framework/profile.h"
 #include "framework/prompt.h"
 #include "framework/ui/widgetprompt.h"
+#include "hangul/quickcorrector.h"
 #include "satloader.h"
 #include "spell/spellsession.h"
 #include "view/zelview.h"
@@ -192,8 +193,9 @@ bool StartUpServices()
     TakeFieldColoursFromOptions(*options);
 
     InstallDocumentServices();
-    // The background spelling session (its dictionaries load at the first word checked).
-    EnableBackgroundSpelling(SpellingOptions().background);
+    // The background spelling session as the correction table last left it (its dictionaries
+    // load at the first word checked).
+    EnableBackgroundSpelling(StoredBackgroundSpelling());
     return true;
 }
 

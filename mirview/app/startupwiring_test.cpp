@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
@@ -28,6 +30,8 @@
 #include "framework/profile.h"
 #include "framework/profile_testing.h"
 #include "framework/prompt.h"
+#include "hangul/qcorrect.h"
+#include "hangul/quickcorrector.h"
 #include "layout/lineedit.h"
 #include "model/frame.h"
 #include "model/line.h"
@@ -38,6 +42,7 @@
 #include "model/paraatt.h"
 #include "model/textatt.h"
 #include "pictures/imgstack.h"
+#include "spell/spellsession.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -272,4 +277,26 @@ TEST(StartUpWiring, SavedOptionsReachFieldsCellsAndOpenedDocuments)
         ASSERT_NE(cell.GetFirstLine(), nullptr);
         EXPECT_EQ(doc.GetParaAttArray()->GetAt(cell.GetFirstLine()->GetParaAttIndex()).GetAlignment(), 2);
     });
+}
+
+// Background spelling switched off in the correction table (as the spelling options save it)
+// stays off at the next start, and on when the table has it on.
+TEST(StartUpWiring, BackgroundSpellingStartsAsTheCorrectionTableLeftIt)
+{
+    for (const uint8_t background : {uint8_t(0), uint8_t(1)}) {
+        SCOPED_TRACE(int(background));
+        fw::TempProfile profile;
+        TCQCRT table;
+        table.backgroundSpelling = background;
+        const QString path = UserCorrectionTablePath();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_GT(file.write(table.Write()), 0);
+        file.close();
+        InStartedProcess([background] {
+            EXPECT_EQ(BackgroundSpellSession() != nullptr, background != 0);
+            EXPECT_EQ(SpellingOptions().background, background != 0);
+        });
+    }
 }

@@ -92,3 +92,50 @@ TEST_F(CaretBulletTest, TabAndBackspaceAtTheNumberChangeTheLevel)
 }
 
 } // namespace
+
+namespace {
+
+// Delete or Backspace on generated text takes the bullet or the numbering away as a whole, and
+// undo gives it back.
+TEST_F(CaretBulletTest, DeleteAtASymbolBulletRemovesItAndUndoGivesItBack)
+{
+    SetText(QStringLiteral("one\ntwo"));
+    Caret().SetSelection(Body()->GetFirstLine(), 0, Next(Body()->GetFirstLine()), 1);
+    Caret().m_mode = TCCaret::kBlock;
+    TCBullet dash;
+    dash.BuildBuiltIn(1, 1033);
+    doc->GetZelOp()->ApplyBullet(dash, 0, 0);
+    doc->m_undoManager->Clear();
+    const std::string bulleted = Paragraphs();
+    ASSERT_EQ(bulleted, "0:[-\\t]one|0:[-\\t]two");
+    const struct {
+        const char* name;
+        int offset;
+        bool forward;
+    } cases[] = {{"Delete before the bullet", 0, true}, {"Backspace after it", 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlaceAt(c.offset);
+        ASSERT_TRUE(Caret().ClearMarkText(c.forward ? 1 : 0, 1, 1));
+        EXPECT_EQ(Paragraphs(), "0:one|0:[-\\t]two") << Dump();
+        EXPECT_EQ(Body()->GetFirstLine()->GetBulletNumber(), 0);
+        ASSERT_EQ(Undo().Undo(doc->GetZelOp()), 1);
+        EXPECT_EQ(Paragraphs(), bulleted) << Dump();
+        EXPECT_NE(Body()->GetFirstLine()->GetBulletNumber(), 0);
+    }
+}
+
+TEST_F(CaretBulletTest, ABlockDeletedWithANumberRenumbersTheParagraphsAfterIt)
+{
+    SetText(QStringLiteral("one\ntwo\nthree\nfour"));
+    NumberAll();
+    ASSERT_EQ(Paragraphs(), "0:[1.\\t]one|0:[2.\\t]two|0:[3.\\t]three|0:[4.\\t]four");
+    // From inside "one" to inside "two": the second number goes with the block.
+    TCLine* first = Body()->GetFirstLine();
+    Caret().SetSelection(first, 4, Next(first), 4);
+    Caret().m_mode = TCCaret::kBlock;
+    ASSERT_TRUE(Caret().ClearMarkText(1, 1, 1));
+    EXPECT_EQ(Paragraphs(), "0:[1.\\t]owo|0:[2.\\t]three|0:[3.\\t]four") << Dump();
+}
+
+} // namespace

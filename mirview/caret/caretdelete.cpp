@@ -8,6 +8,7 @@
 #include "caret/caretedit_p.h"
 #include "caret/fieldbounds.h"
 #include "caret/position.h"
+#include "dialogs/bullet.h"
 #include "editing/charedit.h"
 #include "editing/editservices.h"
 #include "editing/zelop.h"
@@ -398,6 +399,7 @@ bool TCCaret::ClearMarkText(int forward, int undo, int whole)
     TCLine* last = nullptr;
     bool blockDeleted = false;
     bool joined = false;
+    bool numbering = false;
     int relayoutMode = 5;
     TCLine* rtlLine = nullptr;
     int rtlBoundary = 0;
@@ -421,6 +423,7 @@ bool TCCaret::ClearMarkText(int forward, int undo, int whole)
             m_anchorIndex = an;
         }
         NormalizeBlock();
+        numbering = RangeHasNumberingText(m_anchorLine, m_line, m_anchorIndex, m_index);
         InvalidateLineSpan(doc, m_anchorLine, m_line, 0, nullptr);
         if (!DeleteSelectionContent(undo, whole))
             return false;
@@ -462,12 +465,20 @@ bool TCCaret::ClearMarkText(int forward, int undo, int whole)
         if (m_mode == kBlock)
             return ClearMarkText(forward, undo, 1);
         if (RangeHasNumberingText(m_line, m_line, m_index, m_index + 1)) {
+            // Generated numbering goes as a whole: a symbol bullet with its bullet, numbering with
+            // the paragraph's outline numbering.
             if (m_owner && EditingServices().deleteOutline && EditingServices().deleteBullet) {
                 TCBullet* bullet = GetLineBullet(doc, m_line, true);
                 if (bullet) {
                     if (m_index < Count(m_line))
                         ++m_index;
-                    EditingServices().deleteOutline(*m_owner);
+                    const TCBulletLevel* first = bullet->GetLevel(0);
+                    const bool symbol = first && (first->kind == TCBulletLevel::kKindSymbol
+                                                     || first->kind == TCBulletLevel::kKindNothing);
+                    if (symbol)
+                        EditingServices().deleteBullet(*m_owner);
+                    else
+                        EditingServices().deleteOutline(*m_owner);
                 }
             }
             return true;
@@ -498,6 +509,10 @@ bool TCCaret::ClearMarkText(int forward, int undo, int whole)
         TCLine* line = m_line;
         const int index = m_index;
         TCLine* prev = PrevLine(line);
+        // A paragraph of at most one character that goes into the next one leaves that one its
+        // attribute; the character left takes it too, so the joined paragraph has one.
+        const bool spread = p && !(index <= 1 && line->IsParagraphFirst() && line->IsParagraphLast());
+        const bool taken = p && !spread && index > 0 && NextLine(line);
         if (!DeleteChars(doc, line, index, count, forward ? 1 : 0, undo ? kUndoRecord : kUndoNone))
             return false;
         first = last = line;
@@ -505,8 +520,12 @@ bool TCCaret::ClearMarkText(int forward, int undo, int whole)
             joined = true;
             relayoutMode = 7;
             // The merged paragraph takes the first one's paragraph attribute.
+            if (taken && line->GetParaAttIndex() != NextLine(line)->GetParaAttIndex()) {
+                line->SetParaAttIndex(NextLine(line)->GetParaAttIndex());
+                MarkLineRelayout(line);
+            }
             const uint16_t para = line->GetParaAttIndex();
-            for (TCLine* l = NextLine(line); l; l = NextLine(l)) {
+            for (TCLine* l = NextLine(line); spread && l; l = NextLine(l)) {
                 if (l->GetParaAttIndex() != para) {
                     l->SetParaAttIndex(para);
                     MarkLineRelayout(l);
@@ -514,8 +533,15 @@ bool TCCaret::ClearMarkText(int forward, int undo, int whole)
                 if (l->IsParagraphLast() || IsParagraphEndNode(NodeAt(l, Count(l) - 1)))
                     break;
             }
-            if (TCLine* next = NextLine(line); next && Count(next) == 1 && IsParagraphEndNode(NodeAt(next, 0)))
+            // An empty paragraph's mark ends the merged one now and looks like the mark that went.
+            int markBefore = -1;
+            if (TCLine* next = NextLine(line); next && Count(next) == 1 && IsParagraphEndNode(NodeAt(next, 0))
+                                               && next->IsParagraphLast()) {
+                markBefore = next->GetCharNode(0)->attr;
                 next->GetCharNode(0)->attr = markAttr;
+            }
+            if (undo && doc->m_undoManager)
+                doc->m_undoManager->NoteJoinedBreak(spread, taken, markBefore);
             if (TCLine* next = NextLine(line))
                 MarkLineRelayout(next);
         } else {
@@ -535,6 +561,10 @@ bool TCCaret::ClearMarkText(int forward, int undo, int whole)
         if (TCLine* prev = PrevLine(first); prev && !prev->IsParagraphLast() && !EndsInMark(prev))
             first = prev;
     }
+    // Numbers that went with the block: the numbered paragraphs after it count again.
+    if (numbering && first && m_owner && EditingServices().renumberBullets)
+        if (TCLine* renumbered = EditingServices().renumberBullets(*m_owner, first))
+            last = renumbered->GetParagraphLastLine() ? renumbered->GetParagraphLastLine() : renumbered;
     if (first) {
         // The composer carries the caret with the text it moves between lines.
         MarkLineRelayout(first);

@@ -4,6 +4,8 @@
 // of typing, deleting, moving and block replacement against a plain reference text.
 #include "caret/caret.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 
 #include "caret/caretedit_testdoc.h"
@@ -51,6 +53,22 @@ TEST_F(CaretDeleteTest, EveryPageBreakIsAnUndoStepOfItsOwn)
     EXPECT_EQ(Text().count(QChar(10)), 2);
     ASSERT_EQ(Undo().Undo(doc->GetZelOp()), 1);
     EXPECT_EQ(Text(), QStringLiteral("one two\n"));
+}
+
+TEST_F(CaretDeleteTest, ALineBreakTypedAtAWrappedLinesEndPutsTheCaretOnTheNextLine)
+{
+    SetText(QStringLiteral("The quick brown fox jumps over the lazy dog and keeps on running far away from here"));
+    TCLine* first = Body()->GetFirstLine();
+    ASSERT_NE(Next(first), nullptr) << "the paragraph wraps";
+    Caret().SetPosition(first, first->GetCharCount(), TCCaret::kText);
+    const int at = Offset();
+    ASSERT_EQ(Caret().InsertTypedChar(11, 0, 0, 1, 4), 1);
+    // After the line break, not at the end of the line it closes: Delete takes the next character.
+    EXPECT_EQ(Offset(), at + 1);
+    EXPECT_EQ(Caret().m_index, 0) << Dump();
+    const QString before = Text();
+    ASSERT_TRUE(Caret().ClearMarkText(1, 1, 1));
+    EXPECT_EQ(Text(), QString(before).remove(at + 1, 1)) << Dump();
 }
 
 TEST_F(CaretDeleteTest, TypingOverABlockIsOneStep)
@@ -204,14 +222,25 @@ TEST_F(CaretDeleteTest, APackedSyllableKeepsItsTwentyFiveBits)
 
 // ---- the model-based run ----
 
+// A fresh seed each run, printed; MIR_CARET_SEED repeats one.
 class CaretModelTest : public CaretEditTest {
 protected:
+    CaretModelTest()
+    {
+        const char* fixed = std::getenv("MIR_CARET_SEED");
+        m_seed = fixed ? unsigned(std::strtoul(fixed, nullptr, 10)) : std::random_device()() % 100000u;
+        std::printf("caret model seed %u (MIR_CARET_SEED=%u repeats it)\n", m_seed, m_seed);
+        std::fflush(stdout);
+        m_rng.seed(m_seed);
+    }
     int Random(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
-    std::mt19937 m_rng{20261217};
+    unsigned m_seed = 0;
+    std::mt19937 m_rng;
 };
 
 TEST_F(CaretModelTest, SeededEditsMatchAPlainReference)
 {
+    SCOPED_TRACE("seed " + std::to_string(m_seed) + " (MIR_CARET_SEED repeats it)");
     const QString start = QStringLiteral("The quick brown fox jumps over the lazy dog and keeps on running far away\n"
                                          "둘째 문단 글자들\nthird");
     SetText(start);

@@ -760,7 +760,9 @@ void TCCaret::StepCaret(uint32_t type, uint32_t count)
         }
     }
     SetFrame(m_line->GetFrame());
-    if (m_anchorLine == m_line && m_anchorIndex == m_index) {
+    // Back at the anchor's place (the end of a line and the start of the next are one place): the
+    // block ends.
+    if (TCPosition(m_anchorLine, m_anchorIndex).IsSame(TCPosition(m_line, m_index))) {
         m_mode = kText;
         ShowCaret();
     } else {
@@ -876,6 +878,9 @@ void TCCaret::OnKeyDown(uint32_t key, uint32_t count)
     }
     if (EditState().inputMethodChoice == 1 && (m_nativeInput & 1) && EditingServices().resetAutomaton)
         EditingServices().resetAutomaton();
+    // A move onto a field's start activates the field, a move off it deactivates it.
+    if (key >= kPageUp && key <= kDown && m_owner)
+        m_owner->UpdateFieldActivation(0);
 }
 
 namespace {

@@ -147,6 +147,28 @@ TEST_F(CaretMoveTest, ALeftwardBlockExtensionTakesFieldsWhole)
     EXPECT_EQ(extendLeftFrom(2), std::make_pair(1, 2));
 }
 
+TEST_F(CaretMoveTest, ABlockExtendedBackToItsAnchorAcrossALineEndEndsAndFormatsNothing)
+{
+    SetText(QStringLiteral("The quick brown fox jumps over the lazy dog and keeps on running far away from here"));
+    TCLine* first = Body()->GetFirstLine();
+    ASSERT_NE(Next(first), nullptr) << "the paragraph wraps";
+    // The anchor at the end of the first line, which is the second line's start.
+    Caret().SetPosition(first, first->GetCharCount(), TCCaret::kText);
+    doc->GetZelOp()->m_caretKeyFlag = 1;
+    Caret().OnKeyDown(kRight, 1); // onto the next line's start: the same place
+    Caret().OnKeyDown(kRight, 1);
+    EXPECT_EQ(Caret().m_mode, TCCaret::kBlock);
+    Caret().OnKeyDown(kLeft, 1);
+    doc->GetZelOp()->m_caretKeyFlag = 0;
+    EXPECT_EQ(Caret().m_mode, TCCaret::kText) << "back at the anchor's place";
+    // Even a block that still stands there formats nothing and leaves no entry that cannot replay.
+    Caret().SetSelection(first, first->GetCharCount(), Next(first), 0);
+    Caret().m_mode = TCCaret::kBlock;
+    const int entries = Undo().GetUndoCount();
+    doc->GetZelOp()->SetFontSize(300, 0, 0);
+    EXPECT_EQ(Undo().GetUndoCount(), entries);
+}
+
 TEST_F(CaretMoveTest, IndexFromXTiesTakeTheLeftBoundary)
 {
     SetText(QStringLiteral("abcd"));

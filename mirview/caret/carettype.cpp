@@ -497,10 +497,18 @@ int TCCaret::InsertTypedChar(uint16_t ch, uint8_t kind, uint8_t flags, int undoM
     }
     if (ch == 32 || ch == 0x3000)
         composeFlags |= 2;
-    ComposeFromLine(doc, insertLine, insertLine, replaced ? 0 : 1, composeFlags, nullptr, 0);
+    // A replaced block may have left the line before the insertion short (its tail went with
+    // the block): the paragraph is laid out again from there, as after a block deletion.
+    // (The line typed into may then go into the one before; it is not looked at again.)
+    const bool rtlPlace = rtlNode || insertLine->IsRightToLeft();
+    TCLine* composeFrom = insertLine;
+    if (replaced && !rtlPlace)
+        if (TCLine* before = PrevLine(insertLine); before && !before->IsParagraphLast() && !EndsInMark(before))
+            composeFrom = before;
+    ComposeFromLine(doc, composeFrom, composeFrom, replaced ? 0 : 1, composeFlags, nullptr, 0);
     // In a right-to-left line the caret goes to the new character's trailing edge, whatever it
     // reads like: stepping an index on could put it beside another run.
-    if (rtlNode || insertLine->IsRightToLeft())
+    if (rtlPlace)
         SetLogicalIndex(insertLine, uint16_t(insertIndex + 1));
     m_chartUpdate = 1;
     ShowCaret();

@@ -15,6 +15,7 @@
 #include "layout/invalidate.h"
 #include "layout/reflow.h"
 #include "model/bulletquery.h"
+#include "model/style.h"
 #include "model/fonttable.h"
 #include "model/paraatt.h"
 #include "model/textatt.h"
@@ -259,6 +260,21 @@ int TCZelOp::RemoveBulletText(TCLine* line, int undo)
     return count;
 }
 
+namespace {
+
+// Paragraphs of one style that brings its own numbering make one list, whichever entry of the
+// bullet table each of them points at.
+bool SameNumberingStyle(CZelDoc* doc, const TCLine* p, const TCLine* line)
+{
+    const TCStyleAttArray* styles = doc ? doc->GetStyleAttArray() : nullptr;
+    if (!styles || p->GetStyleNumber() != line->GetStyleNumber())
+        return false;
+    const TCStyleAtt* style = styles->FindById(p->GetStyleNumber());
+    return style && style->GetBullet();
+}
+
+} // namespace
+
 int TCZelOp::ComputeLevelNumber(TCLine* line, int level, int paragraphLevel, int /*continueFlag*/)
 {
     CZelDoc* doc = m_document;
@@ -268,7 +284,7 @@ int TCZelOp::ComputeLevelNumber(TCLine* line, int level, int paragraphLevel, int
         if (!b || b->IsSymbolBullet())
             continue;
         const int pl = StoredLevel(p);
-        if (p->GetBulletNumber() == own) {
+        if (p->GetBulletNumber() == own || SameNumberingStyle(doc, p, line)) {
             if (pl < level)
                 return 1;
             if (pl == level)

@@ -6,6 +6,7 @@
 #include "editing/formatservices.h"
 #include "framework/prompt.h"
 #include "framework/strings.h"
+#include "model/style.h"
 
 namespace {
 
@@ -91,6 +92,37 @@ TEST_F(BulletTest, LevelsCountApart)
     EXPECT_EQ(Text(3), QStringLiteral("[3.\\t]four"));
     ASSERT_EQ(Undo().Undo(Op()), 1);
     EXPECT_EQ(Text(1), QStringLiteral("[2.\\t]two"));
+}
+
+TEST_F(BulletTest, ParagraphsOfAStyleWithNumberingOfItsOwnCountOnAcrossBulletEntries)
+{
+    auto other = BuiltIn(11);
+    other->levels[0]->suffix = QStringLiteral(")");
+    PlaceCaret(0, 1);
+    Op()->ApplyOutline(*BuiltIn(11), 0, 0, 0, 0, 0, 0, 1);
+    PlaceCaret(1, 1);
+    Op()->ApplyOutline(*other, 0, 0, 0, 0, 0, 0, 1);
+    ASSERT_NE(Paragraph(0)->GetBulletNumber(), Paragraph(1)->GetBulletNumber());
+    EXPECT_EQ(Text(1), QStringLiteral("[1)\\t]two")) << "another bullet entry is another list";
+    // Both paragraphs take one style that brings numbering: they are one list.
+    TCStyleAtt added;
+    added.m_name = QStringLiteral("numbered list");
+    const uint16_t id = doc->GetStyleAttArray()->AddStyle(added);
+    TCStyleAtt* style = doc->GetStyleAttArray()->FindById(id);
+    ASSERT_NE(style, nullptr);
+    style->SetBullet(BuiltIn(11).get());
+    for (int n : {0, 1})
+        for (TCLine* l = Paragraph(n); l; l = formattest::NextLine(l)) {
+            l->SetStyleNumber(style->m_id);
+            if (l->IsParagraphLast())
+                break;
+        }
+    Op()->RenumberBullets(Paragraph(0));
+    EXPECT_EQ(Text(1), QStringLiteral("[2)\\t]two"));
+    // A style without numbering of its own joins nothing.
+    style->SetBullet(nullptr);
+    Op()->RenumberBullets(Paragraph(0));
+    EXPECT_EQ(Text(1), QStringLiteral("[1)\\t]two"));
 }
 
 TEST_F(BulletTest, ALevelWithZeroIndentsTakesLevelZero)

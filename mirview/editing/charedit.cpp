@@ -211,15 +211,18 @@ int DeleteChars(CZelDoc* doc, TCLine* line, int index, int count, int extra, int
     if (!line)
         return 0;
     bool replaying = Replaying();
+    bool unrecorded = undo == kUndoNone || (undo == kUndoRecord && replaying);
     if (undo == kUndoRecord && !replaying && doc && doc->m_undoManager && CharEditHooks().recordDeleteChar) {
         if (CharEditHooks().recordDeleteChar(doc->m_undoManager, doc, line, index, count, extra))
             return 1;
+        // The characters go without a record: nothing older may replay over the changed text.
+        unrecorded = true;
     }
-    if (undo == kUndoNone || (undo == kUndoRecord && replaying))
-        ClearUndo(doc);
     TCCharNodeArray scratch;
     if (!CopyCharNodes(line, index, count, &scratch, true))
         return 0;
+    if (unrecorded)
+        ClearUndo(doc);
     MarkModified(doc);
     return 1;
 }

@@ -111,6 +111,49 @@ TEST(CharEdit, UndoModesOfASingleInsertion)
     }
 }
 
+TEST(CharEdit, UndoModesOfADeletion)
+{
+    struct Row {
+        const char* name;
+        int mode;
+        bool replaying;
+        int recorder; // -1 none, 0 refusing, 1 recording (and deleting)
+        int clears;
+    };
+    const Row rows[] = {
+        {"recorded", 1, false, 1, 0},
+        {"the record failed: the characters go and so does the history", 1, false, 0, 1},
+        {"mode 0 clears the history", 0, false, -1, 1},
+        {"mode 1 during a replay clears instead", 1, true, 1, 1},
+        {"mode 2 leaves it to the caller", 2, false, 1, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TextDoc d("abcd", "e\n");
+        UndoLog log;
+        d.doc.m_undoManager = log.Manager();
+        UndoLog::replaying = r.replaying;
+        static int recorded = 0;
+        recorded = 0;
+        if (r.recorder >= 0)
+            CharEditHooks().recordDeleteChar = r.recorder
+                ? +[](TCUndoManager*, CZelDoc*, TCLine* line, int index, int count, int) {
+                      ++recorded;
+                      TCCharNodeArray taken;
+                      return CopyCharNodes(line, index, count, &taken, true) != 0;
+                  }
+                : +[](TCUndoManager*, CZelDoc*, TCLine*, int, int, int) {
+                      ++recorded;
+                      return false;
+                  };
+        ASSERT_EQ(DeleteChars(&d.doc, d.first, 1, 2, 1, r.mode), 1);
+        EXPECT_EQ(TestDoc::Text(d.first), QString("ad"));
+        EXPECT_EQ(UndoLog::clears, r.clears);
+        EXPECT_EQ(recorded, r.mode == 1 && !r.replaying && r.recorder >= 0 ? 1 : 0);
+        d.doc.m_undoManager = nullptr;
+    }
+}
+
 TEST(CharEdit, DeletionRunsOnIntoTheNextLine)
 {
     TextDoc d("0123456789", "abcdefghijklmnopqrs\n");

@@ -105,6 +105,20 @@ void MergeNodes(CZelDoc* doc, TCLine* line, int from, int to, const TCTextAttCha
     }
 }
 
+// Every character of a text frame takes the change, with an undo record of its own (pushed into
+// the caller's group) unless undo is off.
+void MergeFrameText(CZelDoc* doc, TCUndoManager* undo, TCFrame* frame, const TCTextAttChange& change, int step)
+{
+    TCLine* first = frame ? frame->GetFirstLine() : nullptr;
+    if (!first)
+        return;
+    TCLine* last = frame->GetLineList()->GetLast();
+    if (!EditState().bulkLoad && UndoOn(undo))
+        Push(undo, undo::kCharAttr, TCUndoManager::CreateTwoPositionRecord(doc, first, last, 0, last->GetCharCount(), 0));
+    for (TCLine* l = first; l; l = frame->GetLineList()->GetNext(l))
+        MergeNodes(doc, l, 0, l->GetCharCount(), change, step, 0, false);
+}
+
 } // namespace
 
 // ---- reading ----
@@ -312,8 +326,7 @@ void TCZelOp::ApplyCharAttributeToBlock(const TCTextAttChange& change, int step,
                 const TCCharNode& n = (*nodes)[i];
                 if (n.kind == 3 || (n.kind == 4 && (n.flags & 0x20)))
                     if (TCFrame* f = TCCharNode::GetAnchoredFrame(&n, doc); f && IsTextFrameType(f->m_type)) {
-                        for (TCLine* fl = f->GetFirstLine(); fl; fl = f->GetLineList()->GetNext(fl))
-                            MergeNodes(doc, fl, 0, fl->GetCharCount(), change, step, limit, false);
+                        MergeFrameText(doc, group ? undo : nullptr, f, change, step);
                         if (TextMaskAffectsLayout(change.mask)) {
                             SetFullRelayout(true);
                             ReflowFrame(doc, f);
@@ -362,17 +375,9 @@ void TCZelOp::ApplyCharAttributeToFrames(const TCTextAttChange& change, int step
     TCUndoManager* undo = GetUndoManager();
     {
         UndoGroup group(UndoOn(undo) ? undo : nullptr, 8615);
-        for (TCFrame* f : frames) {
-            if (!f || !IsTextFrameType(f->m_type) || !f->GetFirstLine())
-                continue;
-            TCLine* first = f->GetFirstLine();
-            TCLine* last = f->GetLineList()->GetLast();
-            if (!EditState().bulkLoad && UndoOn(undo))
-                Push(undo, undo::kCharAttr,
-                    TCUndoManager::CreateTwoPositionRecord(doc, first, last, 0, last->GetCharCount(), 0));
-            for (TCLine* l = first; l; l = f->GetLineList()->GetNext(l))
-                MergeNodes(doc, l, 0, l->GetCharCount(), change, step, 0, false);
-        }
+        for (TCFrame* f : frames)
+            if (f && IsTextFrameType(f->m_type))
+                MergeFrameText(doc, undo, f, change, step);
     }
     doc->SetModifiedMark(true);
     if (TextMaskAffectsLayout(change.mask) && reflow)

@@ -5,6 +5,7 @@
 #include "editing/format_testdoc.h"
 #include "editing/formatservices.h"
 #include "framework/prompt.h"
+#include "model/framelist.h"
 
 namespace {
 
@@ -134,6 +135,40 @@ TEST_F(CharFormatTest, BlockChangesUndoToTheSavedBytes)
     Op()->SetCharWidthRatio(80, 0);
     Op()->SetScriptPosition(1);
     ExpectUndoCycle(s0, 3);
+}
+
+TEST_F(CharFormatTest, ATextBoxStandingInTheBlockTakesTheChangeWithItsOwnUndo)
+{
+    // A text box anchored like a character in paragraph 1, with text of its own.
+    auto* box = new TCFrame;
+    box->m_type = TCFrame::kTextBox;
+    box->m_id = doc->NewFrameId();
+    box->m_rect = {1000, 1000, 4000, 2000};
+    box->m_flags |= 0x100;
+    doc->GetBodyAnchoredFrames()->AddFrame(box, TCFrame::kNoZOrder);
+    box->SetPage(doc->GetBodyPages()->GetAt(0), 0);
+    box->EnsureLineList();
+    auto* boxLine = new TCLine;
+    boxLine->EnsureNodes()->InsertText(QStringLiteral("box text\n"), Paragraph(1)->GetCharNode(0)->attr, 0);
+    boxLine->SetLineFlag(6, 3);
+    box->GetLineList()->AddTail(boxLine);
+    ASSERT_EQ(box->SetAnchor(Paragraph(1), 2), 1);
+    ReflowFrame(doc.get(), box);
+    ReflowFrame(doc.get(), Body());
+    const formattest::Streams start = Save();
+
+    Select(1, 0, 1, 5);
+    Op()->ToggleCharStyle(0x8000);
+    const auto boxBold = [&] { return bool(doc->GetTextAttArray()->GetAtOrDefault(boxLine->GetCharNode(0)->attr).GetStyle() & 0x8000); };
+    ASSERT_TRUE(boxBold());
+    ASSERT_TRUE(CharAtt(1, 0).GetStyle() & 0x8000);
+    // One step gives both texts back, the box's too.
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_FALSE(boxBold());
+    EXPECT_FALSE(CharAtt(1, 0).GetStyle() & 0x8000);
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    EXPECT_TRUE(boxBold());
+    ExpectUndoCycle(start);
 }
 
 TEST_F(CharFormatTest, QueriesOfTheSelection)

@@ -81,17 +81,7 @@ protected:
         ReflowFrame(&d, body);
     }
 
-    Streams Save()
-    {
-        const QString path = m_dir.filePath(QStringLiteral("s%1.mrt").arg(++m_saves));
-        Streams out;
-        EXPECT_TRUE(doc->SaveToCompoundFile(path));
-        auto file = fw::CompoundFile::Open(path);
-        auto root = file->Root();
-        undotest::ReadStorage(*root, QString(), out);
-        QFile::remove(path);
-        return out;
-    }
+    Streams Save() { return undotest::SaveStreams(*doc, m_dir.filePath(QStringLiteral("s%1.mrt").arg(++m_saves))); }
 
     TCFrame* Body() const { return doc->GetBodyPages()->GetAt(0)->GetFirstFrame(); }
     TCZelOp* Op() const { return doc->GetZelOp(); }

@@ -125,6 +125,9 @@ struct TCInputServices {
     // ---- Korean input ----
     // The keyboard language changed (language id and the caller's argument).
     std::function<void(TCZelOp&, int language, int arg)> setInputLanguage;
+    // An input-method composition under way goes into the text as it stands (a press elsewhere
+    // ends it).
+    std::function<void(TCZelOp&)> completeImeComposition;
 };
 
 TCInputServices& InputServices();

@@ -21,6 +21,7 @@
 #include "editing/mousehit.h"
 #include "editing/mouseselect.h"
 #include "fields/field.h"
+#include "fields/field_testing.h"
 #include "fields/fieldarray.h"
 #include "framework/gdi/testing.h"
 #include "layout/composer.h"
@@ -528,22 +529,7 @@ TEST_F(MouseTest, DoubleClickSelectsTheWordAndATripleClickTheParagraph)
     m_op->ReleaseViewDC(dc);
 }
 
-// A field that counts its activations and deactivations.
-class CountingField : public TCField {
-public:
-    int OnActivate(TCViewInterface* view, TCCaret* caret, int force) override
-    {
-        ++activations;
-        return TCField::OnActivate(view, caret, force);
-    }
-    int OnDeActivate(TCViewInterface* view) override
-    {
-        ++deactivations;
-        return TCField::OnDeActivate(view);
-    }
-    int activations = 0;
-    int deactivations = 0;
-};
+using CountingField = TCCountingField;
 
 TEST_F(MouseTest, CrossingAFieldActivatesItOnceAndASelectionOnlyRecordsIt)
 {

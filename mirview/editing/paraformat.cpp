@@ -309,9 +309,10 @@ int TCZelOp::ApplyParagraphAttribute(const TCParaAttChange& edit, int record, in
         const TCParaAtt& firstAtt = doc->GetParaAttArray()->GetAt(first->GetParaAttIndex());
         if (firstAtt.GetLineSpacingMode() == 0 && firstAtt.GetLineSpacingValue() < 0)
             InvalidateLineSpan(doc, first, last, 0, nullptr);
+        // The replays select the paragraphs again.
         if (UndoOn(undo))
             Push(undo, m_attributeUndoMode ? undo::kParagraphAttrAlt : undo::kParagraphAttr,
-                TCUndoManager::CreateParagraphAttrRecord(doc, first, last, 0, last->GetCharCount(), 0, withStyle));
+                TCUndoManager::CreateParagraphAttrRecord(doc, first, last, 0, last->GetCharCount(), 1, withStyle));
         int cachedOld = -1;
         uint16_t cachedNew = 0;
         for (TCLine* l = first; l; l = NextLine(l)) {
@@ -487,7 +488,7 @@ void TCZelOp::SetParagraphBorder(const std::array<uint8_t, 24>& border)
     TCUndoManager* undo = GetUndoManager();
     if (UndoOn(undo))
         Push(undo, undo::kParagraphAttr,
-            TCUndoManager::CreateParagraphAttrRecord(doc, first, last, 0, last->GetCharCount(), 0, 0));
+            TCUndoManager::CreateParagraphAttrRecord(doc, first, last, 0, last->GetCharCount(), 1, 0));
     TCParaAttArray* paras = doc->GetParaAttArray();
     uint16_t current = 0;
     for (TCLine* l = first; l; l = NextLine(l)) {

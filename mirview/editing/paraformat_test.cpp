@@ -3,6 +3,7 @@
 // conversion and the toolbar labels, and undo back to the saved bytes.
 #include "editing/format_testdoc.h"
 #include "editing/formatservices.h"
+#include "editing/inputservices.h"
 #include "print/pagelayout.h"
 
 namespace {
@@ -68,6 +69,26 @@ TEST_F(ParaFormatTest, ABlockEndingAtAParagraphStartLeavesThatParagraph)
     EXPECT_EQ(ParaAtt(1).GetAlignment(), 2);
     EXPECT_EQ(ParaAtt(2).GetAlignment(), 0);
     ExpectUndoCycle(s0);
+}
+
+TEST_F(ParaFormatTest, UndoSelectsTheParagraphsAgainOrLeavesACaretWhileTheColumnSwitchIsOn)
+{
+    struct Restore {
+        bool saved = InputState().columnBlockSwitch;
+        ~Restore() { InputState().columnBlockSwitch = saved; }
+    } restore;
+    for (const bool columns : {false, true}) {
+        SCOPED_TRACE(columns);
+        InputState().columnBlockSwitch = columns;
+        Select(0, 2, 1, 3);
+        Op()->SetParagraphAlignment(2);
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+        EXPECT_EQ(ParaAtt(0).GetAlignment(), 0);
+        // A block would be a column block while the switch is on: the caret stands at the start.
+        EXPECT_EQ(Caret()->m_mode, columns ? TCCaret::kText : TCCaret::kBlock);
+        EXPECT_EQ(Caret()->m_column, 0);
+        Undo().Clear();
+    }
 }
 
 TEST_F(ParaFormatTest, NothingSelectedChangesTheDefaultEntry)

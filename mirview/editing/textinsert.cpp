@@ -11,6 +11,8 @@
 #include <QStringDecoder>
 
 #include "caret/caret.h"
+#include "caret/fieldbounds.h"
+#include "caret/position.h"
 #include "docfile/zeldoc.h"
 #include "editing/charedit.h"
 #include "editing/editstate.h"
@@ -224,22 +226,38 @@ int TCZelOp::PasteTextFromDataObject(const QMimeData* data, int format)
         doc->GetTextAttArray()->FindOrAdd(caret->GetInputAttr()));
     if (!lines->GetFirst())
         return 0;
-    TCLine* line = caret->m_line;
-    const int index = caret->m_index;
-    if (doc->m_undoManager)
-        doc->m_undoManager->RecordTextBlock(doc, line->GetFrame(), line, index, lines.get());
+    // The text goes in beside a field's marks, never between them.
+    TCPosition at(caret->m_line, caret->m_index);
+    MovePositionOutOfField(at);
+    TCLine* line = at.GetLine();
+    const int index = at.GetIndex();
+    if (!line)
+        return 0;
+    // The history must match the text: without a record of what goes in, nothing older replays.
+    if (TCUndoManager* undo = doc->m_undoManager)
+        if (!undo->RecordTextBlock(doc, line->GetFrame(), line, index, lines.get()))
+            undo->Clear();
+    for (TCLine* l = lines->GetFirst(); l; l = lines->GetNext(l))
+        l->SetFlagByte(2, uint8_t((l->GetFlagByte(2) & 0x0F) | (line->GetFlagByte(2) & 0xF0)));
+    TCLine* const firstNew = lines->GetFirst();
     TCLine* endLine = nullptr;
     int endIndex = 0;
     if (!SpliceLines(doc, line, index, lines.get(), false, endLine, endIndex))
         return 0;
     caret->SetPosition(endLine, endIndex);
     caret->HideCaret();
-    for (TCLine* l = line; l; l = NextInChain(l)) {
+    // Lines that went in front of the position's line are laid out from the first of them.
+    TCLine* from = line;
+    if (index == 0 && endLine != line && firstNew && firstNew->GetOwner() == line->GetOwner())
+        from = firstNew;
+    for (TCLine* l = from; l; l = NextInChain(l)) {
         MarkLineRelayout(l);
         if (l == endLine)
             break;
     }
-    ComposeFromLine(doc, line, endLine, 0, 2, nullptr, 0);
+    ComposeFromLine(doc, from, endLine, 0, 2, nullptr, 0);
+    if (caret->m_line)
+        EnsureCaretVisible(caret->m_line, caret->m_index, 0, 1);
     caret->ShowCaret();
     caret->SetDocumentModified(true);
     return 1;

@@ -441,7 +441,7 @@ public:
     bool HasOutlineBullet();
     bool HasDefaultBullet(int type);
     int GetBulletButtonIndex();
-    // Outline depth (6.108): one level deeper or higher; levels gives each paragraph's new level.
+    // Outline depth: one level deeper or higher; levels gives each paragraph's new level.
     bool IncreaseBulletDepth(int force, int recordUndo, const std::vector<uint16_t>* levels);
     bool DecreaseBulletDepth(int force, int recordUndo, const std::vector<uint16_t>* levels);
     int RunBulletDialog(int flag);
@@ -575,7 +575,10 @@ private:
     int32_t ScaleX() const;
     int32_t ScaleY() const;
     TPoint PageOrigin(const TCPage* page) const;
-    bool SnapToGuides(TCPage* page, int& value, int distance, bool moving, bool horizontal);
+    // The guides of `page`; a tracked drag's edges are converted with the origin of `origin` (the
+    // page being edited, when the guides are its master page's), else of `page`.
+    bool SnapToGuides(TCPage* page, int& value, int distance, bool moving, bool horizontal,
+        TCPage* origin = nullptr);
     bool SnapToGrid(TCPage* page, int& value, int spacing, bool moving, bool horizontal);
     void SetTextCaretVisible(bool visible);
     // Extent, relayout of the changed lines, master-page mode back, views and caret.

@@ -324,8 +324,8 @@ bool TCZelOp::SnapToGuidesAndGrid(TCPage* page, TPoint& point, bool moving)
         const int d = 2 * tolerance;
         TCPage* master = (page->m_pageFlags & TCPage::kShowMaster) ? page->GetMasterPage(m_document) : nullptr;
         if (master) {
-            snappedX = SnapToGuides(master, x, d, moving, false);
-            snappedY = SnapToGuides(master, y, d, moving, true);
+            snappedX = SnapToGuides(master, x, d, moving, false, page);
+            snappedY = SnapToGuides(master, y, d, moving, true, page);
         }
         if (!snappedX)
             snappedX = SnapXToGuides(page, x, d, moving);
@@ -365,8 +365,10 @@ bool TCZelOp::SnapYToGrid(TCPage* page, int& value, int spacing, bool moving)
     return SnapToGrid(page, value, spacing, moving, true);
 }
 
-bool TCZelOp::SnapToGuides(TCPage* page, int& value, int distance, bool moving, bool horizontal)
+bool TCZelOp::SnapToGuides(TCPage* page, int& value, int distance, bool moving, bool horizontal, TCPage* origin)
 {
+    if (!origin)
+        origin = page;
     // Vertical guides hold x positions, horizontal guides y positions.
     const int count = page ? (horizontal ? page->m_hGuideCount : page->m_vGuideCount) : 0;
     if (!page || distance <= 0 || count < 1 || count > TCPage::kMaxGuides)
@@ -376,7 +378,7 @@ bool TCZelOp::SnapToGuides(TCPage* page, int& value, int distance, bool moving, 
     const bool tracked = moving && EditingServices().trackedEdges
                          && EditingServices().trackedEdges(*this, !horizontal, lead, trail, anchor);
     if (tracked) {
-        auto toPage = [&](int device) { return horizontal ? DeviceYToPage(page, device) : DeviceXToPage(page, device); };
+        auto toPage = [&](int device) { return horizontal ? DeviceYToPage(origin, device) : DeviceXToPage(origin, device); };
         lead = toPage(lead);
         trail = toPage(trail);
         anchor = toPage(anchor);

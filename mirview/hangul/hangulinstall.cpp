@@ -9,26 +9,23 @@
 #include "caret/caret.h"
 #include "editing/editservices.h"
 #include "editing/editstate.h"
+#include "editing/inputservices.h"
 #include "hangul/imecompose.h"
 #include "hangul/koreanautomaton.h"
 #include "hangul/qcorrect.h"
 #include "hangul/quickcorrector.h"
+#include "layout/scripttests.h"
 #include "spell/spellengine.h"
 #include "undo/undorecord.h"
 #include "view/keystate.h"
 
 namespace {
 
-// Characters that end a word for quick correction.
+// Characters that end a word for quick correction: any typed character but a letter (Latin,
+// Hangul syllable or jamo) and the apostrophe. Backspace and the refused code 1 type nothing.
 bool EndsWord(uint32_t code)
 {
-    switch (code) {
-    case ' ': case '\t': case '\r': case '\n': case '.': case ',': case '?': case '!': case ';': case ':':
-    case ')': case '"':
-        return true;
-    default:
-        return false;
-    }
+    return code != 8 && code != 1 && code != '\'' && !IsHangulOrLatinLetter(code);
 }
 
 // Quick correction's two passes before a word-ending character goes in, while typing.
@@ -47,6 +44,15 @@ void RunQuickCorrection(TCCaret& caret, uint32_t code)
     const TCEditingServices& svc = EditingServices();
     if (svc.spellWhileTyping && svc.spellWhileTyping() && svc.checkWordBeforeCaret)
         svc.checkWordBeforeCaret(caret);
+}
+
+// A composition under way goes into the text; the input method forgets what it was composing.
+void CompleteCompositionAndReset(TCZelOp& op)
+{
+    const bool composing = ImeComposer().Composing();
+    CompleteImeComposition(op);
+    if (composing && qGuiApp)
+        QGuiApplication::inputMethod()->reset();
 }
 
 } // namespace
@@ -89,11 +95,6 @@ void InstallKoreanInput()
     };
     TCAppState::Instance().SetHangulConverter(ConvertHangulEnglish);
     SetHangulCapsLockSource([] { return KeyLockOn(KeyLock::Caps); });
-    UndoServices().completeImeComposition = [](TCZelOp& op) {
-        const bool composing = ImeComposer().Composing();
-        CompleteImeComposition(op);
-        // The input method forgets what it was composing: its text is in the document now.
-        if (composing && qGuiApp)
-            QGuiApplication::inputMethod()->reset();
-    };
+    UndoServices().completeImeComposition = CompleteCompositionAndReset;
+    InputServices().completeImeComposition = CompleteCompositionAndReset;
 }

@@ -387,12 +387,17 @@ QString ConvertHangulEnglish(const QString& text, const uint16_t* records)
                 out += text.at(i);
                 continue;
             }
-            // A keystroke typed under Caps Lock gave the other case of its key.
+            // Each key as the English keyboard gives it: upper case when Shift was held (or the
+            // jamo needs it) unless Caps Lock turned it round.
             const uint16_t record = records ? records[i] : 0;
             const int n = int(keys.size());
             for (int j = 0; j < n; ++j) {
+                const char key = keys[size_t(j)];
                 const bool caps = (record >> 6 & 0x3F) >> (n - 1 - j) & 1;
-                out += QChar(char16_t(caps ? SwapCase(keys[size_t(j)]) : keys[size_t(j)]));
+                const bool shift = (record & 0x3F) >> (n - 1 - j) & 1;
+                const bool upper = (shift || (key >= 'A' && key <= 'Z')) != caps;
+                const char lower = key >= 'A' && key <= 'Z' ? char(key - 'A' + 'a') : key;
+                out += QChar(char16_t(upper ? lower - 'a' + 'A' : lower));
             }
         }
         return out;

@@ -1,5 +1,7 @@
 #include "hangul/qcorrect.h"
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "framework/codepage.h"
@@ -185,6 +187,24 @@ TEST(HangulEnglishConversion, BothWays)
     EXPECT_EQ(ConvertHangulEnglish(QStringLiteral("RK"), caps), QString::fromUtf8("가"));
     const uint16_t syllableCaps[] = {2 << 12 | 0b11 << 6};
     EXPECT_EQ(ConvertHangulEnglish(QString::fromUtf8("가"), syllableCaps), QStringLiteral("RK"));
+    // Shift held for a key gives its capital letter, Caps Lock turns that round; a jamo whose key
+    // needs Shift is a capital by itself.
+    struct Case {
+        const char* hangul;
+        std::vector<uint16_t> records;
+        const char* english;
+    } cases[] = {
+        {"ㄴ대ㅕㅣ", {1 << 12 | 1, 2 << 12, 1 << 12, 1 << 12}, "Seoul"},
+        {"ㅗ디ㅣㅐ", {1 << 12 | 1, 2 << 12, 1 << 12, 1 << 12}, "Hello"},
+        {"ㄴ대ㅕㅣ", {1 << 12 | 1 | 1 << 6, 2 << 12, 1 << 12, 1 << 12}, "seoul"},
+        {"ㄲ", {1 << 12 | 1}, "R"},
+        {"ㄲ", {1 << 12}, "R"},
+        {"ㄲ", {1 << 12 | 1 | 1 << 6}, "r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english);
+        EXPECT_EQ(ConvertHangulEnglish(QString::fromUtf8(c.hangul), c.records.data()), QString::fromLatin1(c.english));
+    }
 }
 
 } // namespace

@@ -100,14 +100,36 @@ bool TCQuickCorrector::Init()
     }
     if (m_table.autoConvert)
         StartEnglishCheck();
+    // Background spelling is the table's to switch; a session that does not start switches it off.
+    if (!EnableBackgroundSpelling(m_table.backgroundSpelling != 0))
+        m_table.backgroundSpelling = 0;
     return true;
+}
+
+namespace {
+
+// The table the program reads: the user's, else the one installed with the program.
+QString CorrectionTablePath()
+{
+    const QString user = UserCorrectionTablePath();
+    return QFile::exists(user) ? user : DefaultCorrectionTablePath();
+}
+
+} // namespace
+
+bool StoredBackgroundSpelling()
+{
+    QFile file(CorrectionTablePath());
+    TCQCRT table;
+    // A table that is missing or cannot be read gives the table's defaults.
+    if (file.size() <= (16 << 20) && file.open(QIODevice::ReadOnly))
+        table.Read(file.readAll());
+    return table.backgroundSpelling != 0;
 }
 
 bool TCQuickCorrector::Load()
 {
-    QString path = UserCorrectionTablePath();
-    if (!QFile::exists(path))
-        path = DefaultCorrectionTablePath();
+    const QString path = CorrectionTablePath();
     QFile file(path);
     if (!file.exists()) {
         // No table anywhere: the defaults are written for the user.

@@ -22,6 +22,10 @@ class TCZelOp;
 // word counts as English.
 std::function<bool(const QString& word)>& EnglishWordCheck();
 
+// The background-spelling option of the stored correction table (its defaults when there is none
+// or it cannot be read), without making the corrector: the program starts with it.
+bool StoredBackgroundSpelling();
+
 class TCQuickCorrector {
 public:
     // Loads the table (the user's, else the program's defaults) and the postposition list.

@@ -8,6 +8,7 @@
 #include "caret/caretedit_testdoc.h"
 #include "editing/editservices.h"
 #include "editing/zelop.h"
+#include "hangul/keystrokerecord.h"
 
 namespace {
 
@@ -75,6 +76,48 @@ TEST_F(QuickCorrectorTest, WordTypedInTheWrongModeTurnsIntoTheMeantOne)
         EXPECT_EQ(Text(), QString::fromUtf8(c.expected) + QChar(10));
         EXPECT_EQ((Caret().m_nativeInput & 1) != 0, c.native != c.switched);
     }
+}
+
+TEST_F(QuickCorrectorTest, AWordTypedWithShiftInKoreanModeComesBackWithItsCapitals)
+{
+    EnglishWordCheck() = [](const QString& w) { return w == QStringLiteral("Seoul"); };
+    // "Seoul" on the Korean layout: Shift+s gives ㄴ, then e and o make 대, u ㅕ, l ㅣ; each
+    // character keeps the keys that typed it, as the input method's composition records them.
+    const struct {
+        char16_t c;
+        std::vector<bool> shifts;
+    } keys[] = {{u'ㄴ', {true}}, {u'대', {false, false}}, {u'ㅕ', {false}}, {u'ㅣ', {false}}};
+    for (const bool shifted : {true, false}) {
+        SCOPED_TRACE(shifted);
+        SetText(QString());
+        Caret().SetImeMode(true);
+        for (const auto& k : keys) {
+            KeystrokeRecord().Clear();
+            for (size_t i = 0; i < k.shifts.size(); ++i)
+                KeystrokeRecord().Append(k.shifts[i] && shifted, false);
+            ASSERT_EQ(Caret().InsertTypedChar(k.c, 0, 0, 1, 4), 1);
+        }
+        KeystrokeRecord().Clear();
+        Type(QStringLiteral(" "));
+        // Without the Shift the word reads "seoul", which is no English word: it stays.
+        EXPECT_EQ(Text(), (shifted ? QStringLiteral("Seoul ") : QString::fromUtf8("ㄴ대ㅕㅣ ")) + QChar(10));
+        EXPECT_EQ((Caret().m_nativeInput & 1) != 0, !shifted);
+    }
+}
+
+TEST_F(QuickCorrectorTest, DigitsAndPunctuationEndAWordButTheApostropheDoesNot)
+{
+    for (const char16_t end : {u'1', u'-', u'/', u'(', u']', u'.', u'\t'}) {
+        SCOPED_TRACE(int(end));
+        SetText(QString());
+        Caret().SetImeMode(false);
+        Type(QStringLiteral("dkssud") + QChar(end));
+        EXPECT_EQ(Text(), QString::fromUtf8("안녕") + QChar(end) + QChar(10));
+    }
+    SetText(QString());
+    Caret().SetImeMode(false);
+    Type(QStringLiteral("dkssud'"));
+    EXPECT_EQ(Text(), QStringLiteral("dkssud'\n"));
 }
 
 TEST_F(QuickCorrectorTest, WithoutTheConversionNothingChanges)

@@ -308,11 +308,14 @@ int TCLineComposer::Fill(int mayPull, int mayCross)
         if (b < count && !SplitAt(b, m_pulled))
             return kComposeFailed;
         count = NodeCount();
-        if (EndsWithBreakMark(m_line) && IsTextCode(m_line->GetLastNode(), 10)) {
-            if (svc.caretEndOfLineFixup && m_caret)
+        if (EndsWithBreakMark(m_line)) {
+            const TCCharNode& last = *m_line->GetLastNode();
+            // A caret after the paragraph end or line break that closes the line stands at the
+            // next line's start.
+            if ((IsTextCode(&last, 10) || IsTextCode(&last, 11)) && svc.caretEndOfLineFixup && m_caret)
                 svc.caretEndOfLineFixup(m_caret, m_line);
-            if (IsBodyText())
-                HandleParagraphBreak(*m_line->GetLastNode());
+            if (IsTextCode(&last, 10) && IsBodyText())
+                HandleParagraphBreak(last);
         }
         if (IsTextCode(Node(0), 12)) {
             // A form feed fills its line.
@@ -342,6 +345,11 @@ int TCLineComposer::Fill(int mayPull, int mayCross)
             int n = CountFittingNodes(next, x0 + acc, room, 0, mode);
             if (n == 0 && IsBodyText() && room <= 0 && nextBeginsWithMark())
                 n = 1;
+            // The node after what fits comes along: where it does not fit, the line breaks as the
+            // rules break a line that holds the whole text (a word kept whole, a hanging mark left
+            // at the end), not where the pulled part happens to end, and the rest goes back.
+            if (n < next->GetCharCount())
+                ++n;
             if (n == 0)
                 return kComposeDone;
             int result = kComposeDone;

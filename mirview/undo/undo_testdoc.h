@@ -74,6 +74,20 @@ inline QString Differences(const Streams& a, const Streams& b)
     return names.join(QStringLiteral(", "));
 }
 
+// The document saved to the path and its streams read back; the file goes again.
+inline Streams SaveStreams(CZelDoc& doc, const QString& path)
+{
+    Streams out;
+    EXPECT_TRUE(doc.SaveToCompoundFile(path));
+    auto file = fw::CompoundFile::Open(path);
+    if (!file)
+        return out;
+    auto root = file->Root();
+    ReadStorage(*root, QString(), out);
+    QFile::remove(path);
+    return out;
+}
+
 inline TCLine* NextLine(const TCLine* l) { return l && l->GetOwner() ? l->GetOwner()->GetNextLine(l) : nullptr; }
 
 class UndoDocTest : public ::testing::Test {
@@ -151,17 +165,7 @@ protected:
         ReflowFrame(&d, body);
     }
 
-    Streams Save()
-    {
-        const QString path = m_dir.filePath(QStringLiteral("s%1.mrt").arg(++m_saves));
-        Streams out;
-        EXPECT_TRUE(doc->SaveToCompoundFile(path));
-        auto file = fw::CompoundFile::Open(path);
-        auto root = file->Root();
-        ReadStorage(*root, QString(), out);
-        QFile::remove(path);
-        return out;
-    }
+    Streams Save() { return SaveStreams(*doc, m_dir.filePath(QStringLiteral("s%1.mrt").arg(++m_saves))); }
 
     TCFrame* Body() const { return doc->GetBodyPages()->GetAt(0)->GetFirstFrame(); }
     TCLine* Paragraph(int n) const

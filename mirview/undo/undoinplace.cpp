@@ -53,7 +53,8 @@ TCUndoRecord* TCUndoManager::CreateTwoPositionRecord(CZelDoc* doc, TCLine* start
     auto r = std::make_unique<TCUndoCharAttrRecord>();
     if (!SetKey(doc, startLine, startIndex, r->m_startKey) || !SetKey(doc, endLine, endIndex, r->m_endKey))
         return nullptr;
-    if (!SaveRestoreCharAttrIndexes(from, to, kSnapSave, r->m_attrs))
+    // A range that holds no character (its ends one place on two lines) has nothing to record.
+    if (!SaveRestoreCharAttrIndexes(from, to, kSnapSave, r->m_attrs) || r->m_attrs.empty())
         return nullptr;
     r->m_restoreSelection = restoreSelection;
     r->m_subMode = doc->m_caret ? doc->m_caret->m_column : 0;

@@ -121,6 +121,7 @@ void TCUndoManager::Clear()
     }
     DeleteStack(m_undoTop, m_undoCount);
     DeleteStack(m_redoTop, m_redoCount);
+    m_lastBreakRecord = nullptr;
     m_groupMode = 0;
     m_groupStartPending = 0;
     m_coalescingBlocked = 0;

@@ -37,6 +37,7 @@ class TCZelOp;
 class TCSelectionSet;
 class TCUndoFrameGeometry;
 class TCUndoTextRangeRecord;
+class TCUndoTypingRecord;
 struct TCUndoBookmarkRange;
 
 // Undo action ids of the families built here (the rest are in the dispatch table's comments).
@@ -158,6 +159,12 @@ public:
     int RecordTyping(CZelDoc* doc, TCFrame* frame, TCLine* line, int index, int count, int inputMode);
     int RecordTextBlock(CZelDoc* doc, TCFrame* frame, TCLine* line, int index, TCLineList* lines);
     int RecordDeleteChar(CZelDoc* doc, TCFrame* frame, TCLine* line, int index, int count, int forward);
+    // The deletion just recorded took a paragraph break and the caret joined the paragraphs:
+    // spread, the following lines took the joined paragraph's attribute; taken, the line that held
+    // the break took the following paragraph's; markAttr (not -1), the attribute the next
+    // paragraph's lone mark had before it took the deleted mark's. Nothing when the last deletion
+    // recorded no break.
+    void NoteJoinedBreak(bool spread, bool taken, int markAttr);
     int SaveTextRange(CZelDoc* doc, TCLine* startLine, TCLine* endLine, int startIndex, int endIndex,
         TCUndoTextRangeRecord* record);
     int SaveBookmarkRange(CZelDoc* doc, uint16_t bookmarkId, TCUndoBookmarkRange& entry);
@@ -283,6 +290,9 @@ private:
     std::unique_ptr<fw::Storage> m_scratchRoot;
     QString m_scratchPath;
     TCUndoNode* m_undoTop = nullptr;
+    // The typing record whose break entry the last recorded deletion added (the newest entry is
+    // the last one for Delete, the first for Backspace).
+    TCUndoTypingRecord* m_lastBreakRecord = nullptr;
     int m_undoLimit;
     int m_undoCount = 0;
     TCUndoNode* m_redoTop = nullptr;

@@ -301,25 +301,35 @@ int TCUndoManager::ReplayFormGrid(TCZelOp* op, TCUndoRecord* base)
         if (!current || (doc->m_flags & CZelDoc::kReadOnly))
             return 0;
     }
-    // The settings change places with the document's.
-    if (doc->GetFormInfo() && r->m_formInfo) {
-        TCFormInfo held;
-        held.CopyFrom(*doc->GetFormInfo());
-        doc->GetFormInfo()->CopyFrom(*r->m_formInfo);
-        r->m_formInfo->CopyFrom(held);
-    } else if (doc->GetFormInfo()) {
-        r->m_formInfo = std::make_unique<TCFormInfo>();
-        r->m_formInfo->CopyFrom(*doc->GetFormInfo());
-        doc->SetFormInfo(nullptr);
-    } else if (r->m_formInfo) {
-        doc->SetFormInfo(std::move(r->m_formInfo));
-    }
+    // The settings change places with the document's (and back when the layout is refused).
+    const auto exchange = [doc, r] {
+        if (doc->GetFormInfo() && r->m_formInfo) {
+            TCFormInfo held;
+            held.CopyFrom(*doc->GetFormInfo());
+            doc->GetFormInfo()->CopyFrom(*r->m_formInfo);
+            r->m_formInfo->CopyFrom(held);
+        } else if (doc->GetFormInfo()) {
+            r->m_formInfo = std::make_unique<TCFormInfo>();
+            r->m_formInfo->CopyFrom(*doc->GetFormInfo());
+            doc->SetFormInfo(nullptr);
+        } else if (r->m_formInfo) {
+            doc->SetFormInfo(std::move(r->m_formInfo));
+        }
+    };
+    exchange();
+    int applied = 1;
     if (r->m_previous != 0) {
-        UndoServices().applyFormGrid(*op, r->m_previous, 0);
+        applied = UndoServices().applyFormGrid(*op, r->m_previous, 0);
     } else if (gridOff) {
         undo_p::WaitCursor wait;
         doc->m_flags &= ~CZelDoc::kFormGrid;
-        op->ApplyPageSetupFrom(true, current, r->m_paper, r->m_pagination, r->m_layout, r->m_layout);
+        applied = op->ApplyPageSetupFrom(true, current, r->m_paper, r->m_pagination, r->m_layout, r->m_layout);
+        if (!applied)
+            doc->m_flags |= CZelDoc::kFormGrid;
+    }
+    if (!applied) {
+        exchange();
+        return 0;
     }
     std::swap(r->m_applied, r->m_previous);
     doc->SetModifiedMark(true);

@@ -1,4 +1,7 @@
+#include "dialogs/bullet.h"
 #include "editing/charedit.h"
+#include "editing/inputservices.h"
+#include "model/bulletquery.h"
 #include "layout/textsnap.h"
 #include "undo/undo_p.h"
 #include "undo/undoinplace.h"
@@ -11,12 +14,15 @@ TCUndoBulletRecord::~TCUndoBulletRecord() = default;
 
 namespace {
 
-// A caret where the ends meet (or while the column-block toggle is on), else a block.
-void SelectParagraphRange(TCCaret* caret, TCLine* from, int fromIndex, TCLine* to, int toIndex)
+// A caret where the ends meet (or, when caretWithColumnSwitch, while the column-block switch is
+// on: a block would select a column), else a block.
+void SelectParagraphRange(TCCaret* caret, TCLine* from, int fromIndex, TCLine* to, int toIndex,
+    bool caretWithColumnSwitch = false)
 {
     if (!caret)
         return;
-    if (TCPosition(from, fromIndex).IsSame(TCPosition(to, toIndex)))
+    if (TCPosition(from, fromIndex).IsSame(TCPosition(to, toIndex))
+        || (caretWithColumnSwitch && InputState().columnBlockSwitch))
         PlaceCaret(caret, from, fromIndex);
     else
         SelectRange(caret, from, fromIndex, to, toIndex);
@@ -82,7 +88,7 @@ int TCUndoManager::ReplayParagraphAttr(TCZelOp* op, TCUndoRecord* base)
     Compose(doc, from, Next(to) ? Next(to) : to);
     if (r->m_restoreSelection && caret && Resolve(doc, r->m_fromKey, from, fromIndex)
         && Resolve(doc, r->m_toKey, to, toIndex))
-        SelectParagraphRange(caret, from, fromIndex, to, toIndex);
+        SelectParagraphRange(caret, from, fromIndex, to, toIndex, true);
     if (fromFrame && fromFrame->m_type == TCFrame::kCellText && UndoServices().joinCellPieces
         && Resolve(doc, r->m_fromKey, from, fromIndex))
         UndoServices().joinCellPieces(doc, from);
@@ -127,6 +133,13 @@ int TCUndoManager::ReplayBullets(TCZelOp* op, TCUndoRecord* base)
     if (!CopyLinesForUndo({from, fromIndex}, {to, toIndex}, present.get())
         || present->GetCount() != r->m_heads->GetCount())
         return 0;
+    // The paragraphs after the range count on from the restored ones unless those carry no
+    // numbering (none, a single symbol level, or the outline bullet style).
+    bool renumber = false;
+    if (TCLine* head = r->m_heads->GetFirst()) {
+        const TCBullet* b = GetLineBullet(doc, head, true);
+        renumber = b && !b->IsSymbolBullet() && !(b->levelCount >= 1 && b->IsOutlineBulletStyle());
+    }
     if (r->m_heads->GetFirst()) {
         if (!RestoreParagraphNumbering(doc, {from, fromIndex}, {to, toIndex}, r->m_heads.get()))
             return 0;
@@ -142,6 +155,8 @@ int TCUndoManager::ReplayBullets(TCZelOp* op, TCUndoRecord* base)
         r->m_toKey.charIndex = std::max(0, r->m_toKey.charIndex + (toAfter - toBefore));
     }
     if (Resolve(doc, r->m_fromKey, from, fromIndex, true) && Resolve(doc, r->m_toKey, to, toIndex, true)) {
+        if (renumber)
+            svc.renumberBullets(*op, from);
         TCLine* first = from->GetParagraphFirstLine();
         ComposeFromLine(doc, first ? first : from, to, 0, kRepaintToFrameEnd, nullptr, 0);
         TCCaret* caret = CaretOf(op);

@@ -1,6 +1,7 @@
 #include "undo/undotext.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "caret/selectionset.h"
 #include "editing/charedit.h"
@@ -245,6 +246,7 @@ int TCUndoManager::RecordTextBlock(CZelDoc* doc, TCFrame* frame, TCLine* line, i
 
 int TCUndoManager::RecordDeleteChar(CZelDoc* doc, TCFrame* frame, TCLine* line, int index, int count, int forward)
 {
+    m_lastBreakRecord = nullptr;
     TCPositionKey key;
     if (!m_recording || !doc || !frame || !line || count <= 0 || index < 0 || line->GetCharCount() < index
         || key.Set(doc, frame, line, index) == 0)
@@ -264,6 +266,7 @@ int TCUndoManager::RecordDeleteChar(CZelDoc* doc, TCFrame* frame, TCLine* line, 
                 if (!top->m_breaks)
                     top->m_breaks = std::make_unique<std::vector<TCUndoTypingRecord::BreakEntry>>();
                 top->m_breaks->insert(top->m_breaks->end(), breaks.begin(), breaks.end());
+                m_lastBreakRecord = top;
             }
             return 1;
         }
@@ -286,6 +289,7 @@ int TCUndoManager::RecordDeleteChar(CZelDoc* doc, TCFrame* frame, TCLine* line, 
                 if (!top->m_breaks)
                     top->m_breaks = std::make_unique<std::vector<TCUndoTypingRecord::BreakEntry>>();
                 top->m_breaks->insert(top->m_breaks->begin(), breaks.begin(), breaks.end());
+                m_lastBreakRecord = top;
             }
             return 1;
         }
@@ -302,16 +306,130 @@ int TCUndoManager::RecordDeleteChar(CZelDoc* doc, TCFrame* frame, TCLine* line, 
     record->m_removed = std::move(removed);
     if (!breaks.empty())
         record->m_breaks = std::make_unique<std::vector<TCUndoTypingRecord::BreakEntry>>(std::move(breaks));
+    TCUndoTypingRecord* kept = record.get();
     std::unique_ptr<TCUndoRecord> pushed = std::move(record);
     if (!PushAction(undo::kDeleteChar, pushed)) {
         // The characters are gone either way; no stale entry may replay over the changed text.
         Clear();
         return 1;
     }
+    if (kept->m_breaks)
+        m_lastBreakRecord = kept;
     return 1;
 }
 
+void TCUndoManager::NoteJoinedBreak(bool spread, bool taken, int markAttr)
+{
+    TCUndoTypingRecord* r = std::exchange(m_lastBreakRecord, nullptr);
+    if (!r || !m_undoTop || m_undoTop->m_record.get() != r || !r->m_breaks || r->m_breaks->empty())
+        return;
+    TCUndoTypingRecord::BreakEntry& e = r->m_forward ? r->m_breaks->back() : r->m_breaks->front();
+    e.spread = spread;
+    e.taken = taken;
+    e.markAttr = markAttr;
+}
+
 // ---- typing replays ----
+
+namespace {
+
+// The first paragraph end after the line: the mark of the paragraph that follows it.
+TCCharNode* NextParagraphMark(TCLine* line)
+{
+    for (TCLine* l = Next(line); l; l = Next(l))
+        for (int i = 0; i < NodeCount(l); ++i)
+            if (IsUndoParagraphBreak(l->GetCharNode(uint16_t(i))))
+                return l->GetCharNode(uint16_t(i));
+    return nullptr;
+}
+
+// What the caret did when a deletion took the break that ended the line: the following lines of
+// the joined paragraph take the line's paragraph attribute, or the line takes theirs; the next
+// paragraph's lone mark the deleted mark's attribute.
+void JoinParagraphs(TCLine* line, const TCUndoTypingRecord::BreakEntry& e, uint16_t deletedMarkAttr)
+{
+    if (e.taken && line->GetParaAttIndex() != e.after) {
+        line->SetParaAttIndex(e.after);
+        MarkLineRelayout(line);
+    }
+    if (e.spread)
+        for (TCLine* l = Next(line); l; l = Next(l)) {
+            if (l->GetParaAttIndex() != e.before) {
+                l->SetParaAttIndex(e.before);
+                MarkLineRelayout(l);
+            }
+            if (l->IsParagraphLast() || IsUndoParagraphBreak(l->GetLastNode()))
+                break;
+        }
+    if (e.markAttr >= 0)
+        if (TCCharNode* mark = NextParagraphMark(line)) {
+            mark->attr = deletedMarkAttr;
+            MarkLineRelayout(Next(line));
+        }
+}
+
+// Takes the record's run out of the text into `removed`, in the order the keys took it (Delete
+// from the front, Backspace from the back), doing at each break what the caret did then.
+bool RemoveRun(CZelDoc* doc, const TCUndoTypingRecord& r, TCCharNodeArray& removed)
+{
+    TCLine* line = nullptr;
+    int index = 0;
+    if (!Resolve(doc, r.m_key, line, index))
+        return false;
+    const auto& breaks = r.m_breaks ? *r.m_breaks : std::vector<TCUndoTypingRecord::BreakEntry>();
+    // The line holding the node `offset` nodes into the run.
+    auto lineAt = [&](int offset) {
+        TCLine* l = line;
+        int i = index;
+        if (!Advance(l, i, offset))
+            return static_cast<TCLine*>(nullptr);
+        while (l && i >= NodeCount(l)) {
+            l = Next(l);
+            i = 0;
+        }
+        return l;
+    };
+    if (r.m_forward) {
+        int taken = 0;
+        for (const auto& e : breaks) {
+            const int n = int(e.index) + 1 - taken;
+            TCLine* held = n > 0 ? lineAt(n - 1) : nullptr;
+            if (!held || !CopyCharNodes(line, index, n, &removed, true))
+                return false;
+            taken += n;
+            JoinParagraphs(held, e, removed[int(e.index)].attr);
+        }
+        return taken == r.m_count || CopyCharNodes(line, index, r.m_count - taken, &removed, true);
+    }
+    // Backspace took the run from its end: the part after each break went before the break did.
+    std::vector<std::unique_ptr<TCCharNodeArray>> pieces;
+    int end = r.m_count;
+    for (auto e = breaks.rbegin(); e != breaks.rend(); ++e) {
+        const int start = int(e->index);
+        TCLine* held = start < end ? lineAt(start) : nullptr;
+        TCLine* at = line;
+        int i = index;
+        if (!held || !Advance(at, i, start))
+            return false;
+        auto piece = std::make_unique<TCCharNodeArray>(10);
+        if (!CopyCharNodes(at, i, end - start, piece.get(), true))
+            return false;
+        JoinParagraphs(held, *e, (*piece)[0].attr);
+        pieces.push_back(std::move(piece));
+        end = start;
+    }
+    if (end > 0) {
+        auto piece = std::make_unique<TCCharNodeArray>(10);
+        if (!CopyCharNodes(line, index, end, piece.get(), true))
+            return false;
+        pieces.push_back(std::move(piece));
+    }
+    for (auto p = pieces.rbegin(); p != pieces.rend(); ++p)
+        removed.CopyRange(p->get(), 0, (*p)->GetSize(), true);
+    return true;
+}
+
+} // namespace
 
 int TCUndoManager::UndoTyping(TCZelOp* op, TCUndoRecord* base)
 {
@@ -331,11 +449,17 @@ int TCUndoManager::UndoTyping(TCZelOp* op, TCUndoRecord* base)
     if (!Advance(check, at, r->m_count))
         return 0; // the text no longer holds the run
     auto removed = std::make_unique<TCCharNodeArray>(10);
-    if (!CopyCharNodes(line, index, r->m_count, removed.get(), true))
+    if (!RemoveRun(doc, *r, *removed))
         return 0;
     r->m_removed = std::move(removed);
     PlaceCaret(caret, line, index);
-    Compose(doc, line, line);
+    // The joined paragraph runs to the first mark left after the run; its lines are laid out
+    // together (the joins gave some of them another attribute).
+    TCLine* last = line;
+    if (r->m_breaks)
+        while (Next(last) && !IsUndoParagraphBreak(last->GetLastNode()))
+            last = Next(last);
+    Compose(doc, line, last);
     if (UndoServices().joinCellPieces && line->GetFrame() && line->GetFrame()->m_type == TCFrame::kCellText)
         UndoServices().joinCellPieces(doc, line);
     if (caret && Resolve(doc, r->m_key, line, index))
@@ -363,18 +487,19 @@ int TCUndoManager::RedoTyping(TCZelOp* op, TCUndoRecord* base)
     doc->SetModifiedMark(true);
     r->m_removed.reset();
     Compose(doc, line, line);
-    // The paragraphs a deleted break had ended and begun take their own attributes back.
+    // The paragraphs a deleted break had ended and begun take their own attributes back, the
+    // latest deletion first: an earlier break's values were read before the later joins.
     if (r->m_breaks) {
         bool changed = false;
-        for (const auto& b : *r->m_breaks) {
+        for (auto b = r->m_breaks->rbegin(); b != r->m_breaks->rend(); ++b) {
             TCLine* at = nullptr;
             int i = 0;
-            if (!Resolve(doc, r->m_key, at, i) || !Advance(at, i, int(b.index) + 1))
+            if (!Resolve(doc, r->m_key, at, i) || !Advance(at, i, int(b->index) + 1))
                 continue;
             TCLine* first = at->GetParagraphFirstLine();
             for (TCLine* l = first ? first : at; l; l = Next(l)) {
-                if (l->GetParaAttIndex() != b.before) {
-                    l->SetParaAttIndex(b.before);
+                if (l->GetParaAttIndex() != b->before) {
+                    l->SetParaAttIndex(b->before);
                     MarkLineRelayout(l);
                     changed = true;
                 }
@@ -382,14 +507,19 @@ int TCUndoManager::RedoTyping(TCZelOp* op, TCUndoRecord* base)
                     break;
             }
             for (TCLine* l = Next(at); l; l = Next(l)) {
-                if (l->GetParaAttIndex() != b.after) {
-                    l->SetParaAttIndex(b.after);
+                if (l->GetParaAttIndex() != b->after) {
+                    l->SetParaAttIndex(b->after);
                     MarkLineRelayout(l);
                     changed = true;
                 }
                 if (l->IsParagraphLast())
                     break;
             }
+            if (b->markAttr >= 0)
+                if (TCCharNode* mark = NextParagraphMark(at); mark && mark->attr != uint16_t(b->markAttr)) {
+                    mark->attr = uint16_t(b->markAttr);
+                    changed = true;
+                }
         }
         if (changed && Resolve(doc, r->m_key, line, index)) {
             TCLine* end = line;

@@ -30,6 +30,13 @@ public:
         uint32_t index = 0;   // of the break within the removed nodes
         uint16_t before = 0;  // paragraph attribute of the paragraph the break ended
         uint16_t after = 0;   // and of the paragraph after it (the same when there is none)
+        // What the deletion at the caret did to the paragraphs it joined, so that a replay does
+        // the same: the following lines took `before` (spread), or the line that held the break
+        // took `after` (taken); the next paragraph's lone mark took the deleted mark's attribute,
+        // having had markAttr (-1: it kept its own).
+        bool spread = false;
+        bool taken = false;
+        int32_t markAttr = -1;
     };
     TCPositionKey m_key;
     int32_t m_count = 0;

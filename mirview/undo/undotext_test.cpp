@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "editing/charedit.h"
+#include "editing/editstate.h"
 #include "editing/linesplice.h"
 #include "model/pagenumbering.h"
 #include "print/forminfo.h"
@@ -367,6 +368,16 @@ TEST_F(UndoDocTest, AFormGridPutOnGoesWithItsUndoAndItsRedoWaitsForTheGridLayout
     doc->m_flags |= CZelDoc::kFormGrid;
     const Streams s1 = Save();
     ASSERT_FALSE(s1 == s0);
+    // A page setup refused (a quick formula is being entered) leaves grid and record as they were.
+    {
+        TCScopedEditFlag formula(EditState().quickFormula, true);
+        EXPECT_EQ(Undo().Undo(Op()), 0);
+    }
+    Streams refused = Save();
+    EXPECT_TRUE(refused == s1) << Differences(refused, s1).toStdString();
+    ASSERT_NE(doc->GetFormInfo(), nullptr);
+    EXPECT_EQ(doc->GetFormInfo()->m_rowGap, 120);
+    ASSERT_EQ(Undo().GetUndoCount(), 1);
     ASSERT_EQ(Undo().Undo(Op()), 1);
     Streams undone = Save();
     EXPECT_TRUE(undone == s0) << Differences(undone, s0).toStdString();

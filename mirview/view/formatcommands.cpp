@@ -86,7 +86,7 @@ int CaretMode(const TCZelOp* op) { return op && op->GetCaret() ? op->GetCaret()-
 
 } // namespace
 
-// ---- helpers (5.123) ----
+// ---- helpers ----
 
 bool CZelView::BlockHasOnlySymbolOrOutlineBullets() const
 {
@@ -135,7 +135,7 @@ int32_t CZelView::SetPasteAnchorAtTable(TCFrame* frame)
     return anchor.y;
 }
 
-// ---- 5.149: indents from visible positions, numbered-text alignment ----
+// ---- indents from visible positions, numbered-text alignment ----
 
 void CZelView::IndentAtPosition(int id)
 {
@@ -371,7 +371,7 @@ void CZelView::BuildFormatCommands()
     auto formatAllowed = [this] { return m_engine && !ReadOnly(m_doc); };
     auto caretOrBlock = [this] { return CaretMode(m_engine.get()) == TCCaret::kText || CaretMode(m_engine.get()) == TCCaret::kBlock; };
 
-    // ---- 5.147: characters ----
+    // ---- characters ----
     m.On(4200, [this, op](int) {
         TCZelOp* e = op();
         if (!e || !m_doc)
@@ -486,7 +486,7 @@ void CZelView::BuildFormatCommands()
             ui.SetCheck(ui.GetID() == 4231 + m_engine->GetCurrentScriptPosition());
     });
 
-    // ---- 5.148: spacing ----
+    // ---- spacing ----
     m.OnRange(4300, 4307, [this, op](int id) {
         TCZelOp* e = op();
         if (!e)
@@ -583,7 +583,7 @@ void CZelView::BuildFormatCommands()
             ui.SetCheck(m_engine->GetSpaceAfter() == kSpaceAfterPresets[ui.GetID() - 4365]);
     });
 
-    // ---- 5.148: paragraph sheet, initial letter, vertical alignment ----
+    // ---- paragraph sheet, initial letter, vertical alignment ----
     m.On(4321, [this, op](int) {
         TCZelOp* e = op();
         if (!e)
@@ -622,7 +622,7 @@ void CZelView::BuildFormatCommands()
         ui.SetCheck(applies && v == ui.GetID() - 4324);
     });
 
-    // ---- 5.148: bullets and numbering ----
+    // ---- bullets and numbering ----
     auto withOverride = [this](int id, auto&& f) {
         Override o(m_doc, id);
         f();
@@ -695,7 +695,7 @@ void CZelView::BuildFormatCommands()
         ui.SetCheck(formatAllowed() && caretOrBlock() && m_engine->HasNumbering());
     });
 
-    // ---- 5.148: direction and document options ----
+    // ---- direction and document options ----
     m.On(4334, [this, op](int) {
         TCZelOp* e = op();
         TCCaret* caret = e ? e->GetCaret() : nullptr;
@@ -737,7 +737,7 @@ void CZelView::BuildFormatCommands()
         ui.SetCheck((m_doc->m_flags & 0x8) != 0);
     });
 
-    // ---- 5.148: case conversion and the caret's breaks ----
+    // ---- case conversion and the caret's breaks ----
     m.OnRange(4104, 4108, [op, caretOrBlock](int id) {
         TCZelOp* e = op();
         if (!e || !caretOrBlock())
@@ -757,7 +757,7 @@ void CZelView::BuildFormatCommands()
             withOverride(4341, [e] { e->GetCaret()->InsertPageBreak(); });
     });
 
-    // ---- 5.148: the step value ----
+    // ---- the step value ----
     m.On(8003, [this, op](int) {
         if (TCZelOp* e = op()) {
             Override o(m_doc, 8003);
@@ -775,7 +775,7 @@ void CZelView::BuildFormatCommands()
         ui.Enable(formatAllowed() && m_engine->HasCaretOrSelectedFrames());
     });
 
-    // ---- 5.149: indents and numbered text ----
+    // ---- indents and numbered text ----
     m.OnRange(4374, 4376, [this](int id) { IndentAtPosition(id); });
     m.OnRange(4377, 4378, [this](int id) { AlignNumberedText(id); });
 }

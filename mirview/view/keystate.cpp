@@ -14,11 +14,11 @@ constexpr int kSuccess = 0;
 
 GetIndicatorState Lookup()
 {
-    static GetIndicatorState function = [] {
+    static TCLateSymbol<GetIndicatorState> function([]() -> void* {
         void* library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-        return library ? reinterpret_cast<GetIndicatorState>(dlsym(library, "XkbGetIndicatorState")) : nullptr;
-    }();
-    return function;
+        return library ? dlsym(library, "XkbGetIndicatorState") : nullptr;
+    });
+    return function.Get();
 }
 
 } // namespace

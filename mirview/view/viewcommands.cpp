@@ -474,6 +474,7 @@ void CZelView::OnCancel()
         EditingServices().deletePendingSelectionScope();
     if (EditingServices().restoreTextCursor)
         EditingServices().restoreTextCursor();
+    m_engine->m_pendingClick = false;
     if (!selection->GetFirstFrame()) {
         if (ViewServices().tableTakesEscape && ViewServices().tableTakesEscape(*m_doc)) {
             // the cell selection took the key

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include "app/appenv.h"
 #include "app/services.h"
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
@@ -18,6 +19,24 @@
 #include "model/pagearray.h"
 
 namespace viewtest {
+
+// The program's options for a test, with their defaults; the previous ones come back afterwards.
+class ScopedOptions {
+public:
+    ScopedOptions() : m_previous(GetAppEnv())
+    {
+        m_env.SetDefaults();
+        SetAppEnv(&m_env);
+    }
+    ~ScopedOptions() { SetAppEnv(m_previous); }
+    ScopedOptions(const ScopedOptions&) = delete;
+    ScopedOptions& operator=(const ScopedOptions&) = delete;
+    TCAppEnv& Env() { return m_env; }
+
+private:
+    TCAppEnv m_env;
+    TCAppEnv* m_previous;
+};
 
 // A new document whose body text runs over `pages` pages: numbered paragraphs of one line each,
 // laid out by the real composer, which makes the pages as the text flows on.

@@ -190,3 +190,15 @@ public:
 private:
     TCViewServices m_saved;
 };
+
+// Test support: the program-wide view state for a scope.
+class ScopedViewGlobals {
+public:
+    ScopedViewGlobals() : m_saved(ViewGlobals()) {}
+    ~ScopedViewGlobals() { ViewGlobals() = m_saved; }
+    ScopedViewGlobals(const ScopedViewGlobals&) = delete;
+    ScopedViewGlobals& operator=(const ScopedViewGlobals&) = delete;
+
+private:
+    TCViewGlobals m_saved;
+};

@@ -200,9 +200,18 @@ int TCViewIme::OnImeModeChanged()
         SetImeConversionBits(requestedConversion, 0, true);
         return 0;
     }
-    TCImeContext* ctx = Context();
-    if (!ctx)
-        return 0;
+    if (TCImeContext* ctx = Context())
+        ReadConversionMode(*ctx);
+    // The caret takes the new mode (and converts the word just typed in the wrong one).
+    m_view.setFocus(Qt::OtherFocusReason);
+    if (TCCaret* caret = m_view.GetCaret())
+        caret->OnInputLanguageChanged(int(keyboardLanguage));
+    return 0;
+}
+
+void TCViewIme::ReadConversionMode(TCImeContext& context)
+{
+    TCImeContext* ctx = &context;
     uint32_t c = 0, s = 0;
     ctx->GetConversionStatus(c, s);
     if (keyboardLanguage == kJapanese) {
@@ -224,7 +233,6 @@ int TCViewIme::OnImeModeChanged()
         imePunctState = (c & ime::kSymbol) ? 5 : 4;
     }
     modeSetByCommand = false;
-    return 0;
 }
 
 int TCViewIme::OnImeOpenStatusChanged()

@@ -95,6 +95,8 @@ public:
 
     int OnImeModeChanged();
     int OnImeOpenStatusChanged();
+    // The state of the mode panes from the context's conversion mode.
+    void ReadConversionMode(TCImeContext& context);
     void OnImeModeCommand(int k);
     void SetImeConversionBits(uint32_t conversion, uint32_t sentence, bool set);
     void OnInputKindCommand(int id);

@@ -162,6 +162,29 @@ TEST_F(ImeTest, ChineseModeCommandsSetShapesAndPunctuation)
     EXPECT_EQ(Pane(8512), QStringLiteral("EN-S-EP"));
 }
 
+TEST_F(ImeTest, AModeNotificationReachesTheCaretThroughTheViewsMessages)
+{
+    // The dispatcher posts the view WM_USER+3 after a conversion-mode change; the caret then takes
+    // the input method's mode and the word typed so far counts as ended.
+    TCCaret* caret = m_view->GetCaret();
+    ASSERT_NE(caret, nullptr);
+    caret->SetPosition(m_doc->GetFirstBodyLine(), 3, TCCaret::kText);
+    Ime().OnInputLanguageChanged(1042, 0);
+    for (const bool native : {true, false}) {
+        SCOPED_TRACE(native);
+        EditState().imeNative = native;
+        caret->m_nativeInput = native ? 0 : 1;
+        caret->m_typing = 1;
+        EditState().nativeMode = native ? 0 : 1;
+        intptr_t result = -1;
+        EXPECT_TRUE(m_view->OnWndMsg(0x400 + 3, 0, 0, &result));
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(caret->m_nativeInput & 1, native ? 1 : 0);
+        EXPECT_EQ(EditState().nativeMode, native ? 1 : 0);
+        EXPECT_EQ(caret->m_typing, 0);
+    }
+}
+
 TEST_F(ImeTest, Command7014SwitchesToTheAutomatonAndBack)
 {
     void* satellite = LoadSatelliteDLL(MIR_BINARY_DIR "/bin/", 0x0409, "mirview");

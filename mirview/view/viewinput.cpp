@@ -197,6 +197,8 @@ bool CZelView::OnWndMsg(uint32_t message, uintptr_t wParam, intptr_t lParam, int
         if (m_engine) {
             TCScopedEditFlag dispatch(EditState().keyboardDispatch, true);
             TCScopedEditFlag inputFlag(input.inputDispatch, true);
+            // The scrolls a key causes know the key (fast scrolling follows the navigation keys).
+            ScopedViewMessage message(0, int(wParam));
             m_engine->OnKeyDown(uint32_t(wParam), uint32_t(lParam));
             MarkFindEngineMoved();
         }
@@ -257,10 +259,23 @@ bool CZelView::OnWndMsg(uint32_t message, uintptr_t wParam, intptr_t lParam, int
         return false;
     case WM_MBUTTONUP:
         return true;
+    // What the input-method dispatcher posts after a language or mode change.
+    case WM_USER + 1:
+        setFocus(Qt::OtherFocusReason);
+        *result = 0;
+        return true;
+    case WM_USER + 2:
+        *result = 0;
+        return true;
+    case WM_USER + 3:
+        *result = m_ime->OnImeModeChanged();
+        return true;
+    case WM_USER + 4:
+        *result = m_ime->OnImeOpenStatusChanged();
+        return true;
     default:
         break;
     }
-    (void)result;
     return false;
 }
 
@@ -587,6 +602,9 @@ bool CZelView::OnLeftButtonDown(uintptr_t wParam, QPoint client)
         return false;
     if (TCTableManager* tables = m_engine->GetTableManager(); tables && InputServices().cancelResize)
         InputServices().cancelResize(*tables);
+    // A composition under way goes into the text where it stands before the press moves the caret.
+    if (InputServices().completeImeComposition)
+        InputServices().completeImeComposition(*m_engine);
     if (EditState().bulkLoad || InputState().translating)
         return false;
     if (InputState().lastClickedView != this) {

@@ -47,19 +47,7 @@ namespace {
 
 using namespace winmsg;
 
-class ScopedOptions {
-public:
-    ScopedOptions() : m_previous(GetAppEnv())
-    {
-        m_env.SetDefaults();
-        SetAppEnv(&m_env);
-    }
-    ~ScopedOptions() { SetAppEnv(m_previous); }
-
-private:
-    TCAppEnv m_env;
-    TCAppEnv* m_previous;
-};
+using viewtest::ScopedOptions;
 
 // What reached the caret's entry points.
 struct Recorded {

@@ -28,22 +28,7 @@ namespace {
 
 constexpr int kAnimationTimer = 1289;
 
-class ScopedOptions {
-public:
-    ScopedOptions() : m_previous(GetAppEnv())
-    {
-        m_env.SetDefaults();
-        SetAppEnv(&m_env);
-    }
-    ~ScopedOptions() { SetAppEnv(m_previous); }
-    TCAppEnv& Env() { return m_env; }
-    ScopedOptions(const ScopedOptions&) = delete;
-    ScopedOptions& operator=(const ScopedOptions&) = delete;
-
-private:
-    TCAppEnv m_env;
-    TCAppEnv* m_previous;
-};
+using viewtest::ScopedOptions;
 
 class ViewPictures : public ::testing::Test {
 protected:

@@ -182,6 +182,8 @@ void CZelView::OnActivateView(bool activate)
     } else {
         if (g.activeView == this)
             g.activeView = nullptr;
+        // A click that was waiting for its second half does not outlive the view's turn.
+        m_engine->m_pendingClick = false;
         KillRefreshTimer();
     }
     if (TCViewMainFrame* frame = ViewServices().mainFrame)

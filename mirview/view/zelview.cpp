@@ -208,8 +208,13 @@ void CZelView::OnInitialUpdate()
     FormulaBarOf(*this);
     if (ViewServices().createViewChildren)
         ViewServices().createViewChildren(*this);
-    // Step 10 (switching the keyboard layout unasked) is not done; the input-method set-up of
-    // step 11 belongs to input dispatch.
+    // The keyboard's language reaches the engine, which the constructor did not have yet, and the
+    // input method's context follows the input kind as it does when the view takes the focus.
+    // (The keyboard layout is not switched unasked: the system's input method owns it.)
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        if (QInputMethod* method = QGuiApplication::inputMethod())
+            m_ime->OnInputLanguageChanged(TCViewIme::LanguageOfLocale(method->locale()), 0);
+    m_ime->OnFocusChanged(true);
 }
 
 std::unique_ptr<TCZelOp> CZelView::AttachEngineFromDocument()
