@@ -88,10 +88,15 @@ QString FormatWithArguments(const QString& format, const std::vector<int>& args)
 
 namespace {
 QString g_programFolderForTesting;
+bool g_screenForTesting = false;
 }
+
+void SetScreenAvailableForTesting(bool available) { g_screenForTesting = available; }
 
 bool ScreenAvailable()
 {
+    if (g_screenForTesting)
+        return true;
     const QString platform = QGuiApplication::platformName();
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }

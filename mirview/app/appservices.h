@@ -21,6 +21,9 @@ void TakeFieldColoursFromOptions(const TCAppEnv& env);
 // True when the program runs on a real display (not offscreen or minimal): only then can a
 // dialog wait for the user.
 bool ScreenAvailable();
+// Tests: dialogs show (and tests close them) although the platform is offscreen; false goes back
+// to asking the platform.
+void SetScreenAvailableForTesting(bool available);
 
 // The program's folder with a trailing "/"; empty when it cannot be found.
 QString ProgramFolder();
