@@ -85,6 +85,8 @@ TEST(FramesOnScreen, MenuBarsStatusBarAndTwoWindowsWithTabsAndStrips)
     if (x.Display().isEmpty() || QStandardPaths::findExecutable("import").isEmpty())
         GTEST_SKIP() << "Xvfb or ImageMagick's import is not installed";
     fw::TempProfile profile;
+    // No tip of the day over the windows.
+    fw::WriteProfileInt("Tip", "StartUp", 1);
     // A known placement: the whole screen, not maximised (there is no window manager).
     fw::WriteProfileInt("WinSize", "WinStyle", 1);
     fw::WriteProfileInt("WinSize", "WinSx", 0);
@@ -104,8 +106,6 @@ TEST(FramesOnScreen, MenuBarsStatusBarAndTwoWindowsWithTabsAndStrips)
     program.setProcessEnvironment(env);
     program.start(kProgram, {kWelcome, copy});
     ASSERT_TRUE(program.waitForStarted());
-    // Every interactive start asks for files first; the user cancels.
-    EXPECT_TRUE(xtest::CancelOpenDialog(x.Display()));
     const QImage shot = Settled(x.Display(), dir.filePath("shot.png"));
     QFile::remove(kKeep);
     QFile::copy(dir.filePath("shot.png"), kKeep);

@@ -80,6 +80,8 @@ protected:
         QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         for (const char* name : {"first.mrt", "second.mrt", "third.mrt"})
             ASSERT_TRUE(QFile::copy(kWelcome, m_dir.filePath(name)));
+        // No tip of the day: an instance that waits for nobody.
+        fw::WriteProfileInt("Tip", "StartUp", 1);
     }
 
     QProcessEnvironment Environment(bool window) const
@@ -95,13 +97,12 @@ protected:
         }
         return env;
     }
-    // An instance in a window with its file open and its open dialog answered.
+    // An instance in a window with its file open (a start with a file asks for none).
     void StartInstance(Program& p, const QString& file)
     {
         p.process.setProcessEnvironment(Environment(true));
         p.process.start(kProgram, {file});
         ASSERT_TRUE(p.process.waitForStarted());
-        ASSERT_TRUE(xtest::CancelOpenDialog(m_x.Display()));
         ASSERT_FALSE(WaitForOpen(file).isEmpty());
     }
     // `mirview /o file` without a screen: its exit code (-1 when it did not end). It must end

@@ -774,6 +774,15 @@ CChildFrame* CMainFrame::AddDocumentWindow(CZelDoc* doc)
         child->resize(QSize(room.width() * 3 / 4, room.height() * 3 / 4)
                           .expandedTo(kMinimumChildSize)
                           .boundedTo(room.expandedTo(QSize(1, 1))));
+        // Cascaded below and right of the window in front, inside the client area.
+        QPoint at(0, 0);
+        if (const QMdiSubWindow* front = m_mdi->activeSubWindow(); front && front != child && !front->isMaximized()) {
+            const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, child);
+            at = front->pos() + QPoint(step, step);
+            if (at.x() + child->width() > room.width() || at.y() + child->height() > room.height())
+                at = QPoint(0, 0);
+        }
+        child->move(at);
         if (first)
             child->showNormal();
         else

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QThread>
 
@@ -40,6 +41,56 @@ inline bool Viewable(xcb_connection_t* c, xcb_window_t w)
     const bool shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
     std::free(a);
     return shown;
+}
+
+// The titles of the shown top-level windows.
+inline QList<QByteArray> ShownWindowTitles(const QString& display)
+{
+    QList<QByteArray> titles;
+    xcb_connection_t* c = xcb_connect(display.toLatin1().constData(), nullptr);
+    if (!xcb_connection_has_error(c)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
+            const xcb_window_t* children = xcb_query_tree_children(tree);
+            for (int k = 0; k < xcb_query_tree_children_length(tree); ++k)
+                if (Viewable(c, children[k]))
+                    titles << WindowName(c, children[k]);
+            std::free(tree);
+        }
+    }
+    xcb_disconnect(c);
+    return titles;
+}
+
+// Closes the shown top-level windows with this title through their close boxes; false when there
+// is none.
+inline bool CloseWindowTitled(const QString& display, const QByteArray& title)
+{
+    xcb_connection_t* c = xcb_connect(display.toLatin1().constData(), nullptr);
+    bool sent = false;
+    if (!xcb_connection_has_error(c)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
+            const xcb_window_t* children = xcb_query_tree_children(tree);
+            for (int k = 0; k < xcb_query_tree_children_length(tree); ++k) {
+                if (!Viewable(c, children[k]) || WindowName(c, children[k]) != title)
+                    continue;
+                xcb_client_message_event_t close{};
+                close.response_type = XCB_CLIENT_MESSAGE;
+                close.format = 32;
+                close.window = children[k];
+                close.type = Atom(c, "WM_PROTOCOLS");
+                close.data.data32[0] = Atom(c, "WM_DELETE_WINDOW");
+                close.data.data32[1] = XCB_CURRENT_TIME;
+                xcb_send_event(c, 0, children[k], XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
+                sent = true;
+            }
+            xcb_flush(c);
+            std::free(tree);
+        }
+    }
+    xcb_disconnect(c);
+    return sent;
 }
 
 // Answers the program's open dialog with Cancel, as a user would by closing the window titled
