@@ -1,5 +1,7 @@
 #include "app/appservices.h"
 
+#include <QDir>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -92,6 +94,14 @@ bool g_screenForTesting = false;
 }
 
 void SetScreenAvailableForTesting(bool available) { g_screenForTesting = available; }
+
+QString NameInMessage(const QString& format, const QString& path)
+{
+    const QString name = QDir::toNativeSeparators(path);
+    if (format.contains(QLatin1String("%s")))
+        return QString(format).replace(QLatin1String("%s"), name);
+    return format.isEmpty() ? name : name + QStringLiteral(": ") + format;
+}
 
 bool ScreenAvailable()
 {

@@ -30,6 +30,10 @@ QString ProgramFolder();
 // Tests: the folder ProgramFolder() answers (with a trailing "/"); empty goes back to the real one.
 void SetProgramFolderForTesting(const QString& folder);
 
+// A message about a file: the format's %s becomes the file's name; a format without one (or no
+// text at all) gets the name in front, so the message always names the file.
+QString NameInMessage(const QString& format, const QString& path);
+
 // A message text with integer arguments, each conversion taking the next argument by the
 // platform's wsprintf rules; conversions beyond the arguments give nothing.
 QString FormatWithArguments(const QString& format, const std::vector<int>& args);
