@@ -126,6 +126,8 @@ int CreateJob(const QString& name, const QString& title, const JobOptions& optio
     }
     if (options.landscape)
         count = cupsAddOption(CUPS_ORIENTATION, CUPS_ORIENTATION_LANDSCAPE, count, &opts);
+    if (!options.media.isEmpty())
+        count = cupsAddOption(CUPS_MEDIA, options.media.constData(), count, &opts);
     int job = 0;
     const ipp_status_t status =
         cupsCreateDestJob(CUPS_HTTP_DEFAULT, d, info, &job, title.toUtf8().constData(), count, opts);

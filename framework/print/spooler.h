@@ -40,6 +40,8 @@ struct JobOptions {
     int copies = 1;
     bool collate = false;
     bool landscape = false;
+    // The paper by the scheduler's name for it ("A5"); empty: the destination's default.
+    QByteArray media;
 };
 
 // A new job on the destination: its id (> 0), or 0 on failure.
