@@ -95,12 +95,16 @@ protected:
         fw::WriteProfileInt("ChildWinSize", "ChildWinStyle", 1);
         for (const char* name : {"a.mrt", "b.mrt"})
             ASSERT_TRUE(QFile::copy(kWelcome, m_dir.filePath(name)));
+        ASSERT_TRUE(m_runtime.isValid());
+        QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     void Start(Program& p, const QStringList& args)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DISPLAY", m_x.Display());
         env.insert("QT_QPA_PLATFORM", "xcb");
+        // A runtime folder of its own: the instance socket meets no other test's program.
+        env.insert("XDG_RUNTIME_DIR", m_runtime.path());
         p.process.setProcessEnvironment(env);
         p.process.start(kProgram, args);
         ASSERT_TRUE(p.process.waitForStarted());
@@ -120,6 +124,7 @@ protected:
     fw::TempProfile m_profile;
     fw::VirtualDisplay& m_x = *s_x;
     QTemporaryDir m_dir;
+    QTemporaryDir m_runtime;
 };
 
 fw::VirtualDisplay* WindowsTest::s_x = nullptr;
