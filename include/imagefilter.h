@@ -91,9 +91,13 @@ constexpr size_t kFrameHandleOffset = 28;
 // The engine's vector image holder. Offsets 0..21 are a placeable-metafile header. On this
 // platform the metafile handle is an HGLOBALMEM holding the metafile's bytes, so plug-ins can
 // build one without the drawing layer; the holder therefore grows to 40 bytes and `size` says
-// so. The key is kVectorImageKey for every metafile the plug-ins return; whether the bytes are a
-// Windows or an enhanced metafile is told by the bytes themselves (an EMF carries " EMF" at
-// offset 40).
+// so.
+//
+// Two questions, answered apart. Whether the bytes are a Windows or an enhanced metafile is told
+// by the bytes alone (IsEnhancedMetafileBytes), never by the key. The key says whether the
+// placeable fields hold the picture's box: kVectorImageKey with a box and units per inch (every
+// Windows metafile, and an enhanced one whose maker states its box, as the DXF and WPG plug-ins
+// do), or 0 with no box (an enhanced metafile sized by its own frame).
 struct tagVECTORIMAGE {
     uint32_t key = 0;
     uint16_t hmf = 0;
@@ -110,9 +114,21 @@ static_assert(offsetof(tagVECTORIMAGE, checksum) == 20);
 static_assert(offsetof(tagVECTORIMAGE, metafile) == 24);
 constexpr uint32_t kVectorImageKey = 0x9AC6CDD7u;
 
-// A new vector holder taking a copy of a metafile's bytes. A classic metafile gets the placeable
-// key, its box (left, top, right, bottom in metafile units) and units per inch, with the header's
-// checksum; an enhanced one key 0. Null when memory is short or there are no bytes.
+// Whether metafile bytes are an enhanced metafile: an EMR_HEADER record (type 1) carrying the
+// signature " EMF" at offset 40. Anything else is taken for a Windows metafile.
+inline bool IsEnhancedMetafileBytes(const uint8_t* bytes, size_t size)
+{
+    auto le32 = [bytes](size_t at) {
+        return uint32_t(bytes[at]) | (uint32_t(bytes[at + 1]) << 8) | (uint32_t(bytes[at + 2]) << 16) |
+               (uint32_t(bytes[at + 3]) << 24);
+    };
+    return bytes && size >= 44 && le32(0) == 1 && le32(40) == 0x464D4520u;
+}
+
+// A new vector holder taking a copy of a metafile's bytes. With `enhanced` clear the holder gets
+// the key and the box (left, top, right, bottom in metafile units) and units per inch, with the
+// header's checksum; with it set, key 0 and no box (the enhanced metafile's frame sizes it). Null
+// when memory is short or there are no bytes.
 inline HGLOBALMEM MakeVectorHolder(const uint8_t* bytes, size_t size, bool enhanced, int16_t left = 0, int16_t top = 0,
                                    int16_t right = 0, int16_t bottom = 0, uint16_t unitsPerInch = 1440)
 {

@@ -191,7 +191,8 @@ HGLOBALMEM ResizeImage(HGLOBALMEM image, int32_t width, int32_t height, uint32_t
             if (sx >= sw)
                 break;
             if (bits == 1 && greyBits) {
-                int ones = 0, total = 0;
+                // A box can hold far more pixels than 255 × ones fits in 32 bits.
+                int64_t ones = 0, total = 0;
                 for (int k = 0; k < count; ++k) {
                     const uint8_t* r = src->StoredRow(first + k);
                     for (int j = 0; j < run; ++j, ++total)
@@ -200,7 +201,7 @@ HGLOBALMEM ResizeImage(HGLOBALMEM image, int32_t width, int32_t height, uint32_t
                 if (greyBits == 8)
                     o[dx] = uint8_t(ones * 255 / total);
                 else
-                    PutNibble(o, dx, ones * 15 / total);
+                    PutNibble(o, dx, int(ones * 15 / total));
             } else if (bits == 1) {
                 bool v = Bit(row, sx);
                 if (dark || light) {
@@ -215,11 +216,13 @@ HGLOBALMEM ResizeImage(HGLOBALMEM image, int32_t width, int32_t height, uint32_t
                 o[dx] = row[sx];
             } else if (smooth && shorter) {
                 for (int ch = 0; ch < 3; ++ch) {
-                    int sum = 0;
-                    for (int k = 0; k < count; ++k)
+                    int64_t sum = 0;
+                    for (int k = 0; k < count; ++k) {
+                        const uint8_t* r = src->StoredRow(first + k) + 3 * sx + ch;
                         for (int j = 0; j < run; ++j)
-                            sum += src->StoredRow(first + k)[3 * (sx + j) + ch];
-                    o[3 * dx + ch] = uint8_t(sum / (count * run));
+                            sum += r[3 * j];
+                    }
+                    o[3 * dx + ch] = uint8_t(sum / (int64_t(count) * run));
                 }
             } else {
                 std::memcpy(o + 3 * dx, row + 3 * sx, 3);

@@ -127,3 +127,35 @@ TEST(ResizeImage, RowsRepeatAndDropInGroups)
     Owned avg(ResizeImage(box.get(), 1, 1, kResizeSmooth));
     EXPECT_EQ(Row24(avg.get(), 0, 0), (std::vector<int>{(10 + 20 + 30 + 41) / 4}));
 }
+
+TEST(ResizeImage, BoxesOfSixteenMillionPixelsAverageExactly)
+{
+    // 255 × 16,000,000 ones and 200 × 16,000,000 channel values do not fit in 32 bits.
+    const struct {
+        const char* name;
+        int size, bits;
+        uint8_t fill;
+        int width;
+        uint32_t flags;
+        int expected;
+    } cases[] = {
+        {"all white, grey-256", 8000, 1, 0xFF, 2, kResizeGrey256, 255},
+        {"every other pixel white, grey-256", 8000, 1, 0xAA, 2, kResizeGrey256, 127},
+        {"all white, grey-16", 8000, 1, 0xFF, 2, kResizeGrey16, 15},
+        {"value 200, smoothed", 4000, 24, 200, 1, kResizeSmooth, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint32_t> table = c.bits == 1 ? std::vector<uint32_t>{0x000000, 0xFFFFFF} : std::vector<uint32_t>{};
+        const size_t stride = fw::DibStride(c.size, c.bits);
+        Owned src(Handle(Dib(c.size, c.size, c.bits, table, [&](int, uint8_t* r) { std::memset(r, c.fill, stride); })));
+        Owned small(ResizeImage(src.get(), c.width, c.width, c.flags));
+        ASSERT_TRUE(small);
+        const auto d = pic::DibRef::Of(small.get());
+        for (int y = 0; y < c.width; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const uint8_t* row = d->StoredRow(y);
+                EXPECT_EQ(c.bits == 24 ? row[3 * x] : d->Index(row, x), c.expected) << x << "," << y;
+            }
+    }
+}

@@ -32,8 +32,7 @@ std::optional<Holder> HolderOf(HGLOBALMEM handle)
 
 bool IsEnhancedMetafile(std::span<const uint8_t> bytes)
 {
-    fw::RecordView v(bytes);
-    return v.Has(0, 44) && v.U32(0) == fw::EMR_HEADER && v.U32(40) == fw::kEmfSignature;
+    return IsEnhancedMetafileBytes(bytes.data(), bytes.size());
 }
 
 HGLOBALMEM MakeHolder(std::span<const uint8_t> bytes, const QRect& box, int unitsPerInch)

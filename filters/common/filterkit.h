@@ -46,15 +46,25 @@ constexpr bool FileCanHold(uint64_t pictureBytes, uint64_t codedBytes, uint64_t 
     return pictureBytes <= kUncheckedImageBytes || pictureBytes / maxRatio <= codedBytes;
 }
 
-// Test hook: with MIR_FILTER_TEST_FAULT=bad_alloc in the environment, building a picture and
-// starting a save throw std::bad_alloc the way an exhausted heap would, so the tests can show
-// that no slot lets it out.
+// Test hook, compiled into the plug-ins of the test build only (MIR_FILTER_FAULTS): with
+// MIR_FILTER_TEST_FAULT=bad_alloc in the environment, building a picture and starting a save
+// throw std::bad_alloc the way an exhausted heap would, so the tests can show that no slot lets
+// it out. The shipped plug-ins ignore the environment. The two forms live in namespaces of
+// their own, so objects built either way never share a definition.
+#ifdef MIR_FILTER_FAULTS
+inline namespace faults {
 inline void FaultPoint()
 {
     const char* fault = std::getenv("MIR_FILTER_TEST_FAULT");
     if (fault && std::strcmp(fault, "bad_alloc") == 0)
         throw std::bad_alloc();
 }
+} // namespace faults
+#else
+inline namespace nofaults {
+inline void FaultPoint() {}
+} // namespace nofaults
+#endif
 
 // Every slot of a plug-in's table is an exception barrier: whatever a decoder or encoder throws
 // (std::bad_alloc above all) becomes the slot's failure answer, null or 0, with errno telling
@@ -585,7 +595,8 @@ inline void FreePicture(HGLOBALMEM picture)
     if (picture && GlobalMemSize(picture) == sizeof(tagVECTORIMAGE)) {
         tagVECTORIMAGE v;
         std::memcpy(&v, picture->data, sizeof v);
-        if (v.key == kVectorImageKey && v.size == sizeof v)
+        // A holder with a box or without (key 0): its metafile is its own either way.
+        if (v.key != 40 && v.size == sizeof v)
             GlobalMemFree(v.metafile);
     }
     GlobalMemFree(picture);

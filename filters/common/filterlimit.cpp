@@ -4,9 +4,10 @@
 // shadow memory needs terabytes of address space, the run is given
 // ASAN_OPTIONS=max_allocation_size_mb=1024:allocator_may_return_null=1 instead.
 //
-// Usage: filterlimit MODULE FILE [--expect-picture] [--max-peak-mb N]
+// Usage: filterlimit MODULE FILE [--expect-picture] [--frames] [--max-peak-mb N]
 //   exit 0 when the slot gave no picture (or one, with --expect-picture) and the peak memory
-//   stayed below N MiB (default 256); the outcome and peaks are printed either way.
+//   stayed below N MiB (default 256); the outcome and peaks are printed either way. --frames asks
+//   for an animation's frames as the image engine does.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,11 +51,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s MODULE FILE [--expect-picture] [--max-peak-mb N]\n", argv[0]);
         return 2;
     }
-    bool expectPicture = false;
+    bool expectPicture = false, frames = false;
     long maxPeak = 256;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--expect-picture") == 0)
             expectPicture = true;
+        else if (std::strcmp(argv[i], "--frames") == 0)
+            frames = true;
         else if (std::strcmp(argv[i], "--max-peak-mb") == 0 && i + 1 < argc)
             maxPeak = std::strtol(argv[++i], nullptr, 10);
     }
@@ -81,15 +84,27 @@ int main(int argc, char** argv)
     const std::string path = argv[2];
     const std::u16string wide(path.begin(), path.end());
     tagIMAGECALLBACK callback;
+    callback.requestFrames = frames;
     HGLOBALMEM result = table->LoadImageFile(wide.c_str(), &callback);
     const bool gotPicture = result != nullptr;
     filterkit::FreePicture(result);
+    size_t frameCount = 0;
+    if (HGLOBALMEM list = callback.frames) {
+        // The frame list's records each hold an image handle; the list is the caller's.
+        frameCount = filterkit::Le32(list->data + 4);
+        for (size_t i = 0; i < frameCount; ++i) {
+            const uint8_t* handle = list->data + kFrameListHeadSize + kFrameRecordSize * i + kFrameHandleOffset;
+            const uint64_t h = filterkit::Le32(handle) | (uint64_t(filterkit::Le32(handle + 4)) << 32);
+            GlobalMemFree(reinterpret_cast<HGLOBALMEM>(uintptr_t(h)));
+        }
+        GlobalMemFree(list);
+    }
     table->ReleaseFilter(table);
     dlclose(module);
 
     const long peak = StatusMiB("VmPeak"), resident = StatusMiB("VmHWM");
-    std::printf("%s: %s; peak %ld MiB of address space, %ld MiB resident\n", path.c_str(),
-                gotPicture ? "a picture" : "no picture", peak, resident);
+    std::printf("%s: %s (%zu frames); peak %ld MiB of address space, %ld MiB resident\n", path.c_str(),
+                gotPicture ? "a picture" : "no picture", frameCount, peak, resident);
     bool ok = gotPicture == expectPicture && resident >= 0 && resident < maxPeak;
 #ifndef MIR_UNDER_ASAN
     ok = ok && peak >= 0 && peak < maxPeak;

@@ -211,6 +211,13 @@ TEST(ImageFilters, EverySlotContainsAnExhaustedHeap)
         };
         const qsizetype filesBefore = openFiles();
         const ScopedEnv fault("MIR_FILTER_TEST_FAULT", "bad_alloc");
+#ifndef MIR_FILTER_PLUGINS_HAVE_FAULTS
+        // Only the test build's plug-ins inject the fault; shipped ones ignore the environment.
+        HGLOBALMEM shipped = m.LoadFile(path);
+        EXPECT_NE(shipped, nullptr);
+        FreePicture(shipped);
+        continue;
+#endif
         EXPECT_EQ(m.LoadFile(path), nullptr);
         if (s.atOffset) {
             EXPECT_EQ(m.LoadAtOffset(path, 0), nullptr);

@@ -92,6 +92,31 @@ inline HGLOBALMEM ImageToDib(const QImage& image)
         const size_t rowBytes = mono ? size_t(src.width() + 7) / 8 : size_t(src.width());
         for (uint32_t y = 0; y < dib.Height(); ++y)
             std::memcpy(dib.Row(y), src.constScanLine(int(y)), rowBytes);
+    } else if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32) {
+        // Straight into the DIB, without a second copy of the picture: opaque pixels as they
+        // are, transparent ones white. A pixel partly transparent sends the picture the blended
+        // way below.
+        if (!dib.Create(image.width(), image.height(), 24, 0))
+            return nullptr;
+        const bool alpha = image.format() == QImage::Format_ARGB32;
+        bool blend = false;
+        for (uint32_t y = 0; y < dib.Height() && !blend; ++y) {
+            const auto* s = reinterpret_cast<const QRgb*>(image.constScanLine(int(y)));
+            uint8_t* d = dib.Row(y);
+            for (uint32_t x = 0; x < dib.Width(); ++x) {
+                const int a = alpha ? qAlpha(s[x]) : 255;
+                if (a != 0 && a != 255) {
+                    blend = true;
+                    break;
+                }
+                const QRgb c = a ? s[x] : qRgb(255, 255, 255);
+                d[3 * x] = uint8_t(qBlue(c));
+                d[3 * x + 1] = uint8_t(qGreen(c));
+                d[3 * x + 2] = uint8_t(qRed(c));
+            }
+        }
+        if (blend)
+            return ImageToDib(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     } else {
         QImage rgb(image.size(), QImage::Format_RGB888);
         rgb.fill(Qt::white);

@@ -22,12 +22,17 @@ HGLOBALMEM DecodeEps(const char16_t* path)
     int fd = p.empty() ? -1 : ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
+    const uint64_t fileBytes = FdReader(fd).Size();
     ::close(fd);
     int32_t box[4] = {};
     if (EpsBoundingBox(path, box) != 0)
         return nullptr;
     const int64_t width = int64_t(box[2] - box[0]) * 96 / kScreenDpi;
     const int64_t height = int64_t(box[3] - box[1]) * 96 / kScreenDpi;
+    // A two-level preview coded in a few bits a row would otherwise become a screen picture
+    // of hundreds of megabytes: the picture must be backed by the file like any other.
+    if (!FileCanHold(DibBuilder::PixelBytes(width, height, kScreenBits), fileBytes, kRowRepeatRatio))
+        return nullptr;
     DibBuilder dib;
     if (!dib.Create(width, height, kScreenBits, 0))
         return nullptr;

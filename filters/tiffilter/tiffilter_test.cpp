@@ -54,6 +54,10 @@ TEST_F(TifFilter, DecodesWhatLibtiffToolsWrite)
         {"rgb_none", 1000, "PPM", {"-truecolor", "-none"}, {}},
         {"rgb_bigendian", 1000, "PPM", {"-truecolor", "-none"}, {"-B"}},
         {"rgb_tiled", 1000, "PPM", {"-truecolor", "-none"}, {"-t", "-w", "16", "-l", "16", "-c", "lzw"}},
+        // Tiles reaching past the picture's foot: only their rows inside it are decoded.
+        {"grey_tall_tiles", 256, "PGM", {"-none"}, {"-t", "-w", "48", "-l", "64", "-c", "packbits"}},
+        {"mono_g4_tall_tiles", 2, "PBM", {"-none"}, {"-t", "-w", "32", "-l", "48", "-c", "g4"}},
+        {"rgb_tall_tiles_predictor", 1000, "PPM", {"-truecolor", "-none"}, {"-t", "-w", "16", "-l", "32", "-c", "lzw:2"}},
         {"rgb_planar", 1000, "PPM", {"-truecolor", "-none"}, {"-p", "separate"}},
     };
     for (const ToolCase& c : cases) {

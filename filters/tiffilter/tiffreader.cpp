@@ -188,21 +188,29 @@ HGLOBALMEM Decode(Source& source)
             return nullptr;
         tmsize_t tileRow = TIFFTileRowSize(t);
         uint64_t fullRow = (uint64_t(width) * bits + 7) / 8;
-        if (uint64_t(tileBytes) > kMaxImageBytes || fullRow * th > kMaxImageBytes)
+        if (tileRow <= 0)
             return nullptr;
-        std::vector<uint8_t> tile(static_cast<size_t>(tileBytes));
-        std::vector<uint8_t> band(static_cast<size_t>(fullRow * th));
+        // A tile may reach far past the picture: only its rows inside the picture are decoded,
+        // and like the picture those rows must be backed by the file (a tiny file naming a
+        // tile hundreds of megabytes wide is a damaged or hostile one).
+        const uint32_t bandRows = std::min(th, height);
+        const uint64_t tileUsed = uint64_t(tileRow) * bandRows;
+        if (tileUsed > kMaxImageBytes || tileUsed / 16384 > source.end + 1024 || fullRow * bandRows > kMaxImageBytes)
+            return nullptr;
+        std::vector<uint8_t> tile(static_cast<size_t>(tileUsed));
+        std::vector<uint8_t> band(static_cast<size_t>(fullRow * bandRows));
         for (uint32_t ty = 0; ty < height; ty += th) {
+            const uint32_t rows = std::min(th, height - ty);
             for (uint32_t tx = 0; tx < width; tx += tw) {
-                if (TIFFReadTile(t, tile.data(), tx, ty, 0, 0) < 0)
+                if (TIFFReadEncodedTile(t, TIFFComputeTile(t, tx, ty, 0, 0), tile.data(), tileRow * tmsize_t(rows)) < 0)
                     return nullptr;
                 // Whole bytes only: the tile widths libtiff accepts are multiples of 16.
                 size_t at = size_t(uint64_t(tx) * bits / 8);
                 size_t n = std::min<size_t>(size_t(tileRow), size_t(fullRow) - at);
-                for (uint32_t r = 0; r < th; ++r)
+                for (uint32_t r = 0; r < rows; ++r)
                     std::memcpy(band.data() + r * fullRow + at, tile.data() + size_t(r) * size_t(tileRow), n);
             }
-            for (uint32_t r = 0; r < th && ty + r < height; ++r)
+            for (uint32_t r = 0; r < rows; ++r)
                 emit(band.data() + r * fullRow, ty + r);
         }
         return dib.Release();

@@ -11,6 +11,14 @@ using namespace filterkit;
 namespace {
 
 constexpr size_t kMaxFrames = 4096;
+// Qt's reader paints every image onto a picture of the whole logical screen, 32 bits a pixel. An
+// LZW code of 12 bits stands for at most 4,096 pixels, so a file that holds less than a byte for
+// every 4,096 pixels of its screen is a damaged or hostile one.
+constexpr uint64_t kScreenBytesPerCodedByte = 4096 * 4;
+// What an animation may hold at once: every frame kept so far, the reader's screen and its copy
+// for restoring, and the frame being converted. Frames beyond it are not read (the animation
+// plays the ones before); the first image is bounded by the file instead.
+constexpr uint64_t kMaxAnimationBytes = 160ull << 20;
 
 // The transparent colour of an indexed picture (its first fully transparent table entry) as a
 // COLORREF, or -1.
@@ -64,21 +72,37 @@ HGLOBALMEM Decode(const QByteArray& bytes, tagIMAGECALLBACK* callback)
     QImageReader reader(&buffer, "gif");
     if (!qtcodec::SizeAcceptable(reader))
         return nullptr;
-    const QImage first = reader.read();
-    HGLOBALMEM image = qtcodec::ImageToDib(first);
-    if (!image || !callback)
-        return image;
-    callback->transparentColor = TransparentColour(first);
+    // The reader answers the first image's size; it paints onto the logical screen, which the
+    // header gives.
+    const auto* head = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const QSize first = reader.size();
+    const uint64_t screenBytes = uint64_t(std::max<int>(Le16(head + 6), first.width())) *
+                                 uint64_t(std::max<int>(Le16(head + 8), first.height())) * 4;
+    if (!FileCanHold(screenBytes, uint64_t(bytes.size()), kScreenBytesPerCodedByte))
+        return nullptr;
+    HGLOBALMEM image = nullptr;
+    {
+        // Let go of before the next frame is read, so the reader paints it without a copy.
+        const QImage firstImage = reader.read();
+        image = qtcodec::ImageToDib(firstImage);
+        if (!image || !callback)
+            return image;
+        callback->transparentColor = TransparentColour(firstImage);
+    }
     if (!callback->requestFrames || reader.imageCount() < 2)
         return image;
     const int pause = std::max(0, reader.nextImageDelay()) / 10;
     std::vector<Frame> frames;
+    uint64_t held = GlobalMemSize(image);
     while (frames.size() < kMaxFrames && reader.canRead()) {
+        if (held + 2 * screenBytes + GlobalMemSize(image) > kMaxAnimationBytes)
+            break;
         const int delay = std::max(0, reader.nextImageDelay()) / 10;
         const QImage frame = reader.read();
         HGLOBALMEM h = frame.isNull() ? nullptr : qtcodec::ImageToDib(frame);
         if (!h)
             break;
+        held += GlobalMemSize(h);
         frames.push_back({h, frame.width(), frame.height(), delay, TransparentColour(frame)});
     }
     HGLOBALMEM list = frames.empty() ? nullptr : MakeFrameList(frames, uint8_t(bytes[11]));

@@ -5,7 +5,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -31,11 +33,21 @@
 #include "docfile/doctemplate.h"
 #include "docfile/olefile_testing.h"
 #include "docfile/zeldoc.h"
+#include "doctools/attach.h"
+#include "framework/archive.h"
 #include "framework/profile.h"
 #include "framework/profile_testing.h"
+#include "framework/records.h"
+#include "framework/storage/compoundfile.h"
 #include "framework/ui/dialogrunner.h"
+#include "imgfx.h"
 #include "layout/navigation_testdoc.h"
+#include "model/elementio.h"
 #include "model/modelprompt.h"
+#include "outside/docstore/docstore.h"
+#include "pictures/dib_testing.h"
+#include "pictures/imgobj.h"
+#include "pictures/imgstack.h"
 
 namespace {
 
@@ -95,6 +107,134 @@ QString OlefileListing(const QString& path)
                             "for e in sorted(o.listdir(streams=True,storages=False)):\n"
                             "  print('/'.join(e))\n",
                             path);
+}
+
+// Every stream of the file but the summary, with its size and digest, as olefile reads them.
+QString OlefileStreamDigests(const QString& path)
+{
+    return olefiletest::Run("import olefile,sys,hashlib\n"
+                            "o=olefile.OleFileIO(sys.argv[1])\n"
+                            "for e in sorted(o.listdir(streams=True,storages=False)):\n"
+                            "  if e[-1].endswith('SummaryInformation'): continue\n"
+                            "  d=o.openstream(e).read()\n"
+                            "  print('/'.join(e),len(d),hashlib.sha256(d).hexdigest())\n",
+                            path);
+}
+
+// The total editing time of the summary in whole seconds, as olefile reads it.
+qint64 OlefileEditTime(const QString& path)
+{
+    const QString out = olefiletest::Run("import olefile,sys\n"
+                                         "print(olefile.OleFileIO(sys.argv[1]).get_metadata().total_edit_time)\n",
+                                         path);
+    bool ok = false;
+    const qint64 t = out.trimmed().toLongLong(&ok);
+    EXPECT_TRUE(ok) << out.toStdString();
+    return t;
+}
+
+// An item of the "Image Stack" stream as it is stored: the fixed part's fields and its bytes.
+struct StoredImage {
+    int32_t key = 0;
+    uint32_t flags = 0, kind = 0, objectType = 0;
+    std::vector<uint8_t> holder, bytes;
+};
+
+std::vector<StoredImage> StoredImages(const QString& path)
+{
+    std::vector<StoredImage> items;
+    auto cf = fw::CompoundFile::Open(path);
+    auto root = cf->Root();
+    CZelFile file;
+    file.Attach(root->OpenStream(QStringLiteral("Image Stack")));
+    static const uint8_t kNoKey = 0;
+    if (!file.ReadInit(1, &kNoKey, 1))
+        return items;
+    fw::Archive ar(&file, fw::Archive::Load, 4096, nullptr);
+    ModelElement head;
+    if (ReadModelElement(ar, TCImgStack::kTag, TCImgStack::kFixedSize, head)) {
+        for (uint32_t i = 0; i < head.View().U32(0); ++i) {
+            ModelElement e;
+            if (!ReadModelElement(ar, TCImgItem::kTag, TCImgItem::kFixedSize, e))
+                break;
+            const fw::RecordView f = e.View();
+            const size_t name = 2 * size_t(f.U16(52)), holder = f.U32(36) == TCImgItem::kKindVector ? 32 : 0;
+            StoredImage item;
+            item.key = f.I32(0);
+            item.flags = f.U32(4);
+            item.kind = f.U32(36);
+            item.objectType = f.U32(44);
+            item.holder.assign(e.tail.begin() + ptrdiff_t(name), e.tail.begin() + ptrdiff_t(name + holder));
+            item.bytes.assign(e.tail.begin() + ptrdiff_t(name + holder), e.tail.end());
+            items.push_back(std::move(item));
+        }
+    }
+    ar.Abort();
+    return items;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Bytes packed by another program's packer: this program's unpacker cannot read them.
+const QByteArray kForeignPacked = QByteArray("XPK2\x01\x00", 6) + QByteArray("foreign packed picture bits ").repeated(20);
+
+const QByteArray kDrawing = "  0\nSECTION\n  2\nENTITIES\n"
+                            "  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n100\n 21\n50\n"
+                            "  0\nCIRCLE\n  8\n0\n 10\n50\n 20\n25\n 40\n20\n"
+                            "  0\nENDSEC\n  0\nEOF\n";
+
+// Writes into the folder a document of one page with three pictures, each shown by a picture
+// frame: one packed by another program, a DXF drawing (plan.dxf) inserted through the program's
+// image engine, a plain DIB; and the files (name, bytes), written there and attached.
+void WriteKeepsakeDocument(const QTemporaryDir& dir, const QString& name,
+                           const std::vector<std::pair<QString, QByteArray>>& attached)
+{
+    InstallDocumentServices();
+    ProgramImgFX().InitImageLibrary();
+    TestDoc d;
+    TCPage* page = d.AddPage();
+    page->CreateBodyFrames();
+    TCFrame* body = page->GetFirstFrame();
+    body->EnsureLineList();
+    TestDoc::AddLine(body, QStringLiteral("Pictures and files\n"), true, true);
+    TCImgStack& store = *d.doc.GetImgStack();
+    int y = 1000;
+    auto show = [&](int32_t key) {
+        ASSERT_GT(key, 0);
+        auto* picture = new TCImgObj(QString(), &store, key, true);
+        picture->m_id = d.doc.NewFrameId();
+        picture->OffsetBy(1500, y);
+        y += 3000;
+        page->GetBodyFrames().AddFrame(picture, TCFrame::kNoZOrder);
+        picture->SetPage(page, 0);
+    };
+    auto foreign = std::make_unique<TCImgItem>(true);
+    foreign->m_refs = 1;
+    foreign->m_stored = {TCImgItem::kNotPlain | TCImgItem::kFromImage, TCImgItem::kKindDib, 0, {},
+                         std::vector<uint8_t>(kForeignPacked.begin(), kForeignPacked.end())};
+    show(store.AddItemNewKey(std::move(foreign)));
+    WriteFile(dir.filePath("plan.dxf"), kDrawing);
+    show(store.LoadImage(dir.filePath("plan.dxf"), true));
+    show(store.AddImageData({}, TestDib(0x7F), true));
+    for (const auto& [file, bytes] : attached) {
+        WriteFile(dir.filePath(file), bytes);
+        auto entry = std::make_unique<TCAttachFile>();
+        entry->m_state = TCAttachFile::kAttached;
+        entry->m_name = dir.filePath(file);
+        d.doc.GetAttachArray()->Add(std::move(entry));
+    }
+    ASSERT_TRUE(d.doc.SaveToCompoundFile(dir.filePath(name)));
 }
 
 } // namespace
@@ -176,6 +316,143 @@ TEST(WriteSwitch, AMissingSourceOrFolderFailsWithAMessageAndNoFile)
     }
     // Only the source and the fixture's own files are there: no partial output.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"source.mrt"});
+}
+
+TEST(WriteSwitch, PicturesAttachmentsAndTheEditingTimeComeThroughUnchanged)
+{
+    if (!olefiletest::Available())
+        GTEST_SKIP() << "python3 with olefile is not installed";
+    fw::TempProfile profile;
+    QTemporaryDir dir;
+    const QString source = dir.filePath("source.mrt"), out = dir.filePath("out.mrt");
+    WriteKeepsakeDocument(dir, "source.mrt",
+                          {{"minutes.txt", QByteArray("minutes of the meeting\n").repeated(40)}, {"scan.bin", QByteArray(3000, '\xA5')}});
+    QFile::remove(dir.filePath("minutes.txt")); // only the document holds them now
+    QFile::remove(dir.filePath("scan.bin"));
+
+    const std::vector<StoredImage> stored = StoredImages(source);
+    ASSERT_EQ(stored.size(), 3u);
+    // The fixture: the foreign bytes as another program packed them, the drawing an enhanced
+    // metafile whose holder states its box.
+    EXPECT_EQ(stored[0].flags, 3u);
+    EXPECT_EQ(stored[0].kind, 40u);
+    EXPECT_EQ(stored[0].bytes, std::vector<uint8_t>(kForeignPacked.begin(), kForeignPacked.end()));
+    EXPECT_EQ(stored[1].kind, 32u);
+    EXPECT_EQ(fw::GetU32(stored[1].holder.data()), kVectorImageKey);
+
+    QElapsedTimer spent;
+    spent.start();
+    ProgramRun r = RunProgram({"/A", source, out});
+    const qint64 wall = spent.elapsed();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+
+    // Every stream the same, as a reader that did not write them sees it.
+    const QString before = OlefileStreamDigests(source);
+    EXPECT_TRUE(before.contains("AttachFiles/File2 ")) << before.toStdString();
+    EXPECT_EQ(OlefileStreamDigests(out).toStdString(), before.toStdString());
+    // The drawing is stored as what it is, an enhanced metafile (object type 13).
+    const std::vector<StoredImage> copied = StoredImages(out);
+    ASSERT_EQ(copied.size(), 3u);
+    EXPECT_EQ(copied[1].objectType, TCImgItem::kObjEnhMetafile);
+    EXPECT_EQ(copied[0].bytes, stored[0].bytes);
+    // The editing time grew by the time the program had the document open, not by the clock.
+    const qint64 added = OlefileEditTime(out) - OlefileEditTime(source);
+    EXPECT_GE(added, 0);
+    EXPECT_LE(added, wall / 1000 + 2) << "wall " << wall << " ms";
+}
+
+TEST(OpenRoads, AttachmentsAreTheBytesTheDocumentWasOpenedWith)
+{
+    if (!olefiletest::Available())
+        GTEST_SKIP() << "python3 with olefile is not installed";
+    fw::TempProfile profile;
+    QTemporaryDir dir;
+    const QString source = dir.filePath("source.mrt");
+    WriteKeepsakeDocument(dir, "source.mrt", {{"a.txt", "alpha, the first file"}, {"b.txt", QByteArray("bravo ").repeated(700)}});
+    // Another document naming the same files, with other contents.
+    WriteKeepsakeDocument(dir, "other.mrt", {{"a.txt", "another document's alpha"}, {"b.txt", "another document's bravo"}});
+    const QByteArray original = FileBytes(source), otherBytes = FileBytes(dir.filePath("other.mrt"));
+    ASSERT_FALSE(original.isEmpty() || otherBytes.isEmpty());
+    const QString opened = OlefileStreamDigests(source);
+
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"source deleted", [&] { QFile::remove(source); }},
+        {"another document copied over it", [&] { WriteFile(source, otherBytes); }},
+    };
+    std::vector<int> shown;
+    ModelMessageHook previous = SetModelMessageHook([&](int id, const std::vector<int>&) { shown.push_back(id); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(source, original);
+        const QString saved = dir.filePath(QString::fromLatin1(c.name).replace(' ', '_') + ".mrt");
+        CZelApp app;
+        app.InitCore({"mirview"});
+        CZelDoc* doc = app.OpenDocumentOfType(source, 0, false, 0, 0);
+        ASSERT_NE(doc, nullptr);
+        c.change();
+        doc->m_flags &= ~uint32_t(0x2);
+        ASSERT_TRUE(doc->DoSave(saved, true));
+        EXPECT_EQ(OlefileStreamDigests(saved).toStdString(), opened.toStdString());
+        // Saved again, the streams stay the document's own.
+        const QString again = saved + ".again.mrt";
+        ASSERT_TRUE(doc->DoSave(again, true));
+        EXPECT_EQ(OlefileStreamDigests(again).toStdString(), opened.toStdString());
+        app.ExitInstance();
+    }
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    SetModelMessageHook(previous);
+}
+
+TEST(OpenRoads, AnAttachmentThatCannotBeStoredFailsTheSaveAndKeepsTheFile)
+{
+    fw::TempProfile profile;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("letter.mrt");
+    WriteKeepsakeDocument(dir, "letter.mrt", {{"a.txt", "alpha"}});
+    const QByteArray before = FileBytes(path);
+    // A file there, but larger than an attachment record can state (sparse, so it takes no disk).
+    QFile huge(dir.filePath("huge.iso"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(qint64(3) << 30));
+    huge.close();
+
+    std::vector<int> shown;
+    ModelMessageHook previous = SetModelMessageHook([&](int id, const std::vector<int>&) { shown.push_back(id); });
+    {
+        CZelApp app;
+        app.InitCore({"mirview"});
+        CZelDoc* doc = app.OpenDocumentOfType(path, 0, false, 0, 0);
+        ASSERT_NE(doc, nullptr);
+        doc->m_flags &= ~uint32_t(0x2);
+        auto entry = std::make_unique<TCAttachFile>();
+        entry->m_state = TCAttachFile::kAttached;
+        entry->m_name = huge.fileName();
+        doc->GetAttachArray()->Add(std::move(entry));
+        EXPECT_FALSE(doc->DoSave(path, true));
+        // One message, the one that says why.
+        EXPECT_EQ(shown, std::vector<int>{TCAttachArray::kIdsWriteFailed});
+        EXPECT_EQ(FileBytes(path), before);
+        // The list is as it was: the first file still stored, the new one still waiting.
+        TCAttachArray* list = doc->GetAttachArray();
+        ASSERT_EQ(list->GetSize(), 2u);
+        EXPECT_EQ(list->GetAt(0)->m_streamName, QStringLiteral("File1"));
+        EXPECT_EQ(list->GetAt(1)->m_size, -1);
+        EXPECT_TRUE(list->GetAt(1)->m_streamName.isEmpty());
+        // Without the file that cannot be stored, the save goes through with the stored one.
+        list->GetAt(1)->m_state = TCAttachFile::kRemoved;
+        shown.clear();
+        EXPECT_TRUE(doc->DoSave(path, true));
+        EXPECT_TRUE(shown.empty());
+        app.ExitInstance();
+    }
+    CZelDoc reread;
+    ASSERT_TRUE(reread.LoadFromCompoundFile(path));
+    ASSERT_EQ(reread.GetAttachArray()->GetSize(), 1u);
+    EXPECT_EQ(reread.GetAttachArray()->GetAt(0)->m_size, 5);
+    SetModelMessageHook(previous);
 }
 
 TEST(OpenRoads, AFileNamedLikeAnOpenDocumentIsRefusedWith160)
@@ -401,6 +678,42 @@ TEST(ProcessState, ANewStartListsOnlyTheRecordsOfInstancesThatDied)
     EXPECT_EQ(reused.front().path, QStringLiteral("/docs/alive.mrt"));
     EXPECT_TRUE(IsProcessRunning(getpid(), ProcessStartTime(getpid())));
     EXPECT_FALSE(IsProcessRunning(getpid(), 1));
+}
+
+// A killed instance its parent has not reaped yet (a zombie) runs no more: its records are listed
+// and deleted like any dead instance's.
+TEST(ProcessState, AnInstanceThatEndedButWasNotReapedCountsAsDead)
+{
+    fw::TempProfile profile;
+    const QUuid zombie = QUuid::createUuid(), doc = QUuid::createUuid();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        WriteProcessState(zombie, kStateStartUp, true);
+        WriteDocumentState(zombie, doc, kStateWorking, 1);
+        WriteDocumentRecentFile(zombie, doc, "/docs/zombie.mrt");
+        raise(SIGKILL);
+        _exit(0);
+    }
+    // Not reaped: the child stays a zombie until the end of the test.
+    struct Reap {
+        pid_t pid;
+        ~Reap() { waitpid(pid, nullptr, 0); }
+    } reap{child};
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, id_t(child), &info, WEXITED | WNOWAIT), 0);
+    const uint64_t started = ProcessStartTime(child);
+    ASSERT_NE(started, 0u) << "a zombie keeps its process entry";
+    EXPECT_FALSE(IsProcessRunning(child, started));
+
+    TCRecoveryList list;
+    EXPECT_EQ(ScanProcessStates(list), 0);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list.front().path, QStringLiteral("/docs/zombie.mrt"));
+    DeleteOrphanKeys(list);
+    TCRecoveryList again;
+    ScanProcessStates(again);
+    EXPECT_TRUE(again.empty());
 }
 
 TEST(ProcessState, DocumentsRecordTheirPathWhenOpenedNotOnlyWhenSaved)

@@ -36,10 +36,6 @@ namespace {
 constexpr int kSaveDoneCode = 113;
 constexpr size_t kChunk = 256 * 1024;
 
-// The root storage's class id, as stored (little-endian GUID fields).
-constexpr fw::ClassId kDocumentClassId = {0x51, 0x4A, 0x2F, 0xDE, 0xDA, 0xB5, 0x94, 0x48,
-                                          0x94, 0xB8, 0x8A, 0xAE, 0x75, 0xE2, 0x86, 0xAD};
-
 std::atomic<qint64> g_writerPause{-1};
 
 } // namespace
@@ -96,37 +92,6 @@ bool CZelDoc::MakeAutoSavePath(QString& path) const
     const qsizetype dot = title.lastIndexOf(QLatin1Char('.'));
     path = folder + (dot > 0 ? title.left(dot) : title) + QStringLiteral(".sav");
     return true;
-}
-
-bool CZelDoc::SerializeToMemory(std::vector<uint8_t>& bytes)
-{
-    // The same image as a normal save: the streams keyed by the document's password alike.
-    try {
-        if (m_attachments->GetSize() > 0 && !m_storagePath.isEmpty() && QFileInfo(m_storagePath).isFile()) {
-            std::unique_ptr<fw::CompoundFile> source = fw::CompoundFile::Open(m_storagePath, fw::CompoundFile::Access::Read);
-            m_attachments->CommitStorage(*source->Root());
-        }
-        std::unique_ptr<fw::CompoundFile> cf = fw::CompoundFile::CreateInMemory();
-        std::unique_ptr<fw::Storage> root = cf->Root();
-        root->SetClass(kDocumentClassId);
-        std::unique_ptr<fw::Stream> contents = root->CreateStream(QStringLiteral("Contents"));
-        fw::Storage* previous = std::exchange(m_storage, root.get());
-        try {
-            fw::Archive ar(contents.get(), fw::Archive::Store, 4096, this);
-            Serialize(ar);
-            ar.Close();
-        } catch (...) {
-            m_storage = previous;
-            throw;
-        }
-        m_storage = previous;
-        contents.reset();
-        cf->Commit();
-        bytes = cf->ToBytes();
-        return true;
-    } catch (const fw::Exception&) {
-        return false;
-    }
 }
 
 bool CZelDoc::StartBackgroundSave(const QString& path)

@@ -467,19 +467,14 @@ void CZelDoc::Serialize(fw::Archive& ar)
     context.nineHundredSignature = context.lowFormatLevel = context.convertedDocument = false;
 }
 
-bool CZelDoc::SaveToCompoundFile(const QString& path)
+bool CZelDoc::SerializeToMemory(std::vector<uint8_t>& bytes)
 {
-    m_saveFailedForSpace = false;
-    // The file is built in memory and replaces the old one only when complete, so a failed save
-    // never leaves the previous document damaged or emptied.
+    m_saveFailureReported = false;
+    // The data step renames, stores and drops attachments as it writes; a failed write must not
+    // leave the list describing a file that was never made.
+    const std::vector<TCAttachFile> attachments = m_attachments->SnapshotEntries();
+    fw::Storage* previous = m_storage;
     try {
-        // The attached files' data lives in the file the document came from; it is copied into
-        // the new file, whatever its name.
-        if (m_attachments->GetSize() > 0 && !m_storagePath.isEmpty() && QFileInfo(m_storagePath).isFile()) {
-            std::unique_ptr<fw::CompoundFile> source =
-                fw::CompoundFile::Open(m_storagePath, fw::CompoundFile::Access::Read);
-            m_attachments->CommitStorage(*source->Root());
-        }
         std::unique_ptr<fw::CompoundFile> cf = fw::CompoundFile::CreateInMemory();
         std::unique_ptr<fw::Storage> root = cf->Root();
         root->SetClass(kRootClassId);
@@ -488,38 +483,53 @@ bool CZelDoc::SaveToCompoundFile(const QString& path)
         fw::Archive ar(contents.get(), fw::Archive::Store, 4096, this);
         Serialize(ar);
         ar.Close();
-        m_storage = nullptr;
+        m_storage = previous;
         contents.reset();
         cf->Commit();
-        const std::vector<uint8_t> bytes = cf->ToBytes();
-        // The old file stays until the new one is complete, so the new one needs its whole size
-        // free beside it.
-        const QStorageInfo volume(QFileInfo(path).absolutePath());
-        if (volume.isValid() && volume.bytesAvailable() >= 0 && volume.bytesAvailable() < qint64(bytes.size())) {
-            m_saveFailedForSpace = true;
-            return false;
-        }
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly))
-            return false;
-        const int error = WriteAll(out.handle(), bytes);
-        if (error) {
-            m_saveFailedForSpace = error == ENOSPC || error == EDQUOT;
-            out.cancelWriting();
-            return false;
-        }
-        if (!out.commit())
-            return false;
-        m_storagePath = QFileInfo(path).absoluteFilePath();
-        // Embedded items that undo records hold out of the document are kept beside it, in the
-        // history's own scratch file (none while the history holds none).
-        if (m_undoManager)
-            m_undoManager->SaveKeptItems();
+        // What this copy holds is the attached data from now on, whatever becomes of the file.
+        m_attachments->CommitStorage(*root);
+        bytes = cf->ToBytes();
         return true;
-    } catch (const fw::Exception&) {
-        m_storage = nullptr;
+    } catch (const fw::Exception& e) {
+        m_storage = previous;
+        m_attachments->RestoreEntries(attachments);
+        // The writer that threw a user exception told the user already.
+        m_saveFailureReported = dynamic_cast<const fw::UserException*>(&e) != nullptr;
         return false;
     }
+}
+
+bool CZelDoc::SaveToCompoundFile(const QString& path)
+{
+    m_saveFailedForSpace = false;
+    // The file is built in memory and replaces the old one only when complete, so a failed save
+    // never leaves the previous document damaged or emptied.
+    std::vector<uint8_t> bytes;
+    if (!SerializeToMemory(bytes))
+        return false;
+    // The old file stays until the new one is complete, so the new one needs its whole size
+    // free beside it.
+    const QStorageInfo volume(QFileInfo(path).absolutePath());
+    if (volume.isValid() && volume.bytesAvailable() >= 0 && volume.bytesAvailable() < qint64(bytes.size())) {
+        m_saveFailedForSpace = true;
+        return false;
+    }
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    const int error = WriteAll(out.handle(), bytes);
+    if (error) {
+        m_saveFailedForSpace = error == ENOSPC || error == EDQUOT;
+        out.cancelWriting();
+        return false;
+    }
+    if (!out.commit())
+        return false;
+    // Embedded items that undo records hold out of the document are kept beside it, in the
+    // history's own scratch file (none while the history holds none).
+    if (m_undoManager)
+        m_undoManager->SaveKeptItems();
+    return true;
 }
 
 void CZelDoc::SetSaveFaultForTesting(qint64 failAfterBytes)
@@ -532,10 +542,7 @@ bool CZelDoc::LoadFromCompoundFile(const QString& path)
     try {
         std::unique_ptr<fw::CompoundFile> cf = fw::CompoundFile::Open(path, fw::CompoundFile::Access::Read);
         std::unique_ptr<fw::Storage> root = cf->Root();
-        if (!LoadFromStorage(*root))
-            return false;
-        m_storagePath = QFileInfo(path).absoluteFilePath();
-        return true;
+        return LoadFromStorage(*root);
     } catch (const fw::Exception&) {
         return false;
     }

@@ -44,8 +44,6 @@ bool CZelDoc::OpenCompoundFile(const QString& path)
             m_writeDenied = 1;
         std::unique_ptr<fw::Storage> root = cf->Root();
         ok = LoadFromStorage(*root);
-        if (ok)
-            m_storagePath = QFileInfo(path).absoluteFilePath();
     } catch (const fw::Exception&) {
         ok = false;
     }

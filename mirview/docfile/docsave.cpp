@@ -169,7 +169,7 @@ bool CZelDoc::SaveCompoundFile(const QString& path)
     const bool ok = SaveToCompoundFile(path);
     if (!ok && SaveFailedForSpace())
         ShowModelMessage(kDiskFullMessage);
-    else if (!ok && !m_autoSaving)
+    else if (!ok && !m_autoSaving && !m_saveFailureReported)
         ShowResourceMessage(kSaveFailedMessage, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
     if (ok && !replacing && m_remember) {
         // The document now lives in the new file: its lock entry moves there.

@@ -24,6 +24,7 @@
 #include "model/style.h"
 #include "model/typeset.h"
 #include "pictures/animate.h"
+#include "pictures/dib_testing.h"
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
 #include "present/presentobj.h"
@@ -31,19 +32,6 @@
 #include "shapes/template.h"
 
 namespace {
-
-// A 2 × 1 24-bit DIB whose first pixel byte is `mark`.
-HGLOBALMEM Dib(uint8_t mark)
-{
-    HGLOBALMEM h = GlobalMemAlloc(kGmemZeroInit, 48);
-    fw::PutU32(h->data, 40);
-    fw::PutU32(h->data + 4, 2);
-    fw::PutU32(h->data + 8, 1);
-    fw::PutU16(h->data + 12, 1);
-    fw::PutU16(h->data + 14, 24);
-    h->data[40] = mark;
-    return h;
-}
 
 // Every stream of the file (storages walked), with its size and digest, as olefile reads them.
 QString OlefileStreams(const QString& path)
@@ -115,20 +103,20 @@ protected:
         star->SetGrapAtt(std::move(shape));
 
         TCImgStack& store = *doc.GetImgStack();
-        doc.m_backgroundKey = store.AddImageData({}, Dib(1), true);
+        doc.m_backgroundKey = store.AddImageData({}, TestDib(1), true);
         doc.m_flags |= 0x100000;
         auto show = std::make_unique<CPresentPage>();
-        show->m_pictureKey = store.AddImageData({}, Dib(2), true);
+        show->m_pictureKey = store.AddImageData({}, TestDib(2), true);
         show->m_memo = QStringLiteral("speaker notes");
         page->m_showSettings = std::move(show);
         doc.GetPresentObj()->m_flags =
             (doc.GetPresentObj()->m_flags | CPresentObj::kShowBackground) & ~CPresentObj::kGradientBackground;
-        doc.GetPresentObj()->m_backgroundKey = uint32_t(store.AddImageData({}, Dib(3), true));
+        doc.GetPresentObj()->m_backgroundKey = uint32_t(store.AddImageData({}, TestDib(3), true));
 
         // A flipped, cropped picture with a two-frame animation, and a linked picture whose file
         // is not stored.
         auto* picture = new TCImgObj(QStringLiteral("C:\\pictures\\wave.gif"), &store,
-                                     store.AddImageData({}, Dib(4), true), true);
+                                     store.AddImageData({}, TestDib(4), true), true);
         picture->m_id = doc.NewFrameId();
         picture->OffsetBy(1500, 5000);
         picture->m_crop = {100, 200, 99000, 98000};
@@ -137,8 +125,8 @@ protected:
         animation->m_store = &store;
         animation->m_pause = 25;
         animation->SetFrameCount(2);
-        animation->SetFrame(0, store.AddImageData(QStringLiteral("AniGif"), Dib(5), true), 0, 0, 2, 1, 10, -1);
-        animation->SetFrame(1, store.AddImageData(QStringLiteral("AniGif"), Dib(6), true), 1, 0, 1, 1, 20, 3);
+        animation->SetFrame(0, store.AddImageData(QStringLiteral("AniGif"), TestDib(5), true), 0, 0, 2, 1, 10, -1);
+        animation->SetFrame(1, store.AddImageData(QStringLiteral("AniGif"), TestDib(6), true), 1, 0, 1, 1, 20, 3);
         picture->SetAnimation(std::move(animation));
         page->GetBodyFrames().AddFrame(picture, TCFrame::kNoZOrder);
         picture->SetPage(page, 0);

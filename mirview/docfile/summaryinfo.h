@@ -83,6 +83,8 @@ public:
     // Revision text + 1 (a text that is no number counts as 0).
     bool IncrementRevision();
 
+    // The editing period starts when the object is made (a summary read from a file included) and
+    // again at each StartEditTimer.
     void StartEditTimer();
     // Adds the time since StartEditTimer to the total editing time.
     bool AddEditTime();
@@ -143,7 +145,7 @@ private:
     QString TimeText(uint32_t id) const;
 
     TCPropertySection* m_section = nullptr;
-    uint64_t m_editStart = 0;
+    uint64_t m_editStart = FileTimeNow();
 };
 
 // The user's name (value "Name" of the per-user information key of the profile); empty when it

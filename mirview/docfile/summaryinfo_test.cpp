@@ -143,6 +143,28 @@ TEST_F(SummaryInfoTest, EditingTimeCountsWholeMinutes)
     EXPECT_EQ(info.GetEditTime(), QStringLiteral("3 min"));
 }
 
+TEST_F(SummaryInfoTest, ASummaryReadFromAFileCountsEditingFromWhenItWasRead)
+{
+    // Two minutes of editing saved into a file.
+    auto file = fw::CompoundFile::CreateInMemory();
+    auto root = file->Root();
+    {
+        TCSummaryInfo written;
+        g_now += 120ull * 10000000;
+        ASSERT_TRUE(written.AddEditTime());
+        ASSERT_TRUE(written.WriteToStorage(*root));
+    }
+    // Opened a day later and saved after three more minutes: five in all, not the clock's count.
+    g_now += 86400ull * 10000000;
+    TCSummaryInfo read;
+    ASSERT_TRUE(read.ReadFromStorage(*root));
+    g_now += 180ull * 10000000;
+    EXPECT_EQ(read.GetEditTime(), QStringLiteral("5 min"));
+    ASSERT_TRUE(read.AddEditTime());
+    read.StartEditTimer();
+    EXPECT_EQ(read.GetEditTime(), QStringLiteral("5 min"));
+}
+
 TEST_F(SummaryInfoTest, ThumbnailIsStoredWithItsHeaderOrCleared)
 {
     TCSummaryInfo info;

@@ -460,7 +460,9 @@ public:
     int AutoSave(bool interactive);
     // Serializes the document here and hands the bytes to a writer thread.
     bool StartBackgroundSave(const QString& path);
-    // The whole document as the normal save writes it (keyed streams included), in memory.
+    // The whole document as the normal save writes it (keyed streams included), in memory. The
+    // attached files go in from the data the document holds; afterwards it holds what this copy
+    // holds. A failure puts the attachment list back as it was.
     bool SerializeToMemory(std::vector<uint8_t>& bytes);
     // Set by a successful auto-save; a document is auto-saved once until it is reset.
     int32_t m_autoSaved = 0;
@@ -495,9 +497,8 @@ private:
 
     fw::Storage* m_storage = nullptr;
     bool m_saveFailedForSpace = false;
-    // The compound file the document was last read from or written to: the attached files' data
-    // is carried from it into the next file written.
-    QString m_storagePath;
+    // The last failed save already told the user why.
+    bool m_saveFailureReported = false;
     std::unique_ptr<TCSummaryInfo> m_ownedSummaryInfo;
     // The last failed load already told the user (or must stay silent).
     bool m_loadFailureReported = false;

@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <limits>
 
+#include <QFile>
 #include <QFileInfo>
 
+#include "docfile/zeldoc.h"
 #include "framework/archive.h"
 #include "framework/exceptions.h"
 #include "framework/file.h"
 #include "framework/records.h"
 #include "framework/storage/compoundfile.h"
 #include "model/elementio.h"
+#include "model/modelprompt.h"
 #include "outside/docstore/docstore.h"
 
 namespace {
@@ -57,6 +60,34 @@ std::unique_ptr<fw::Storage> OpenOrCreateAttachFiles(fw::Storage& root)
 }
 
 bool IsStored(const TCAttachFile& e) { return e.m_size != -1 && !e.m_streamName.isEmpty(); }
+
+bool HasStream(fw::Storage& storage, const QString& name)
+{
+    for (const fw::ElementInfo& info : storage.Elements())
+        if (info.type == fw::ElementType::Stream && info.name.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The whole file, or nothing when it cannot be read whole or is larger than a record's size can
+// state.
+std::optional<std::vector<uint8_t>> ReadWhole(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > std::numeric_limits<int32_t>::max())
+        return std::nullopt;
+    std::vector<uint8_t> bytes;
+    bytes.reserve(size_t(f.size()));
+    char block[kBlock * 32];
+    for (;;) {
+        const qint64 n = f.read(block, sizeof block);
+        if (n < 0 || bytes.size() + size_t(n) > size_t(std::numeric_limits<int32_t>::max()))
+            return std::nullopt;
+        if (n == 0)
+            return bytes;
+        bytes.insert(bytes.end(), block, block + n);
+    }
+}
 
 // Only a regular file the user chose is copied in: a document could otherwise name any file (a
 // key, a device that never ends) to be taken into it at the next save.
@@ -125,11 +156,20 @@ void TCAttachArray::Serialize(fw::Archive& ar)
                 record.Serialize(ar);
                 continue;
             }
-            // Not stored yet: the record names the stream the data step will make. The entry
-            // itself stays "not stored" so that the data step copies the file in.
+            // Not stored yet: the file is read now, and the record names the stream the data step
+            // will make of these bytes. The entry itself stays "not stored" until then.
+            e->m_data.reset();
+            if (MayCopyFrom(*e)) {
+                e->m_data = ReadWhole(e->m_name);
+                if (!e->m_data) {
+                    // There, but not to be had: a save without it would lose it unnoticed.
+                    if (!m_doc || !m_doc->m_autoSaving)
+                        ShowModelMessage(kIdsWriteFailed);
+                    throw fw::UserException();
+                }
+                e->m_size = int32_t(e->m_data->size());
+            }
             e->m_streamName = StreamNameFor(n);
-            if (MayCopyFrom(*e))
-                e->m_size = int32_t(std::min<qint64>(QFileInfo(e->m_name).size(), std::numeric_limits<int32_t>::max()));
             try {
                 e->Serialize(ar);
             } catch (...) {
@@ -163,6 +203,25 @@ void TCAttachArray::SerializeFiles(fw::Archive& ar, fw::Storage& root)
         CopyPendingStorage(root);
     if (ar.IsStoring())
         WriteFiles(root);
+    else
+        HoldStorage(root);
+}
+
+void TCAttachArray::HoldStorage(fw::Storage& root)
+{
+    try {
+        CommitStorage(root);
+    } catch (const fw::Exception&) {
+        // Attached data that cannot be read is no reason to refuse the document.
+        ReleasePendingStorage();
+    }
+    std::unique_ptr<fw::Storage> held = m_pending ? m_pending->Root() : nullptr;
+    for (auto& e : m_entries) {
+        if (IsStored(*e) && !(held && HasStream(*held, e->m_streamName))) {
+            e->m_size = -1;
+            e->m_streamName.clear();
+        }
+    }
 }
 
 void TCAttachArray::WriteFiles(fw::Storage& root)
@@ -241,10 +300,8 @@ void TCAttachArray::WriteFileStream(fw::Storage& root, TCAttachFile& entry, int 
 {
     auto files = OpenOrCreateAttachFiles(root);
     const QString target = StreamNameFor(n);
-    // Size -1 means the data never reached the document, whatever name the record carries; a
-    // named stream that is missing is copied in again rather than renamed. An empty file read
-    // from a document keeps its (empty) stream, since its source is not read again.
-    if ((entry.m_size != 0 || entry.m_fromDocument) && IsStored(entry) && files->Exists(entry.m_streamName)) {
+    // Size -1 means the data never reached the document, whatever name the record carries.
+    if (IsStored(entry) && HasStream(*files, entry.m_streamName)) {
         if (entry.m_streamName.compare(target, Qt::CaseInsensitive) != 0) {
             // What still has the name belongs to no kept entry (they were moved aside).
             if (files->Exists(target))
@@ -257,35 +314,27 @@ void TCAttachArray::WriteFileStream(fw::Storage& root, TCAttachFile& entry, int 
         return;
     }
 
-    if (!MayCopyFrom(entry)) {
+    // Not in the document and nothing read for it (its file had gone when the record was written).
+    if (!entry.m_data) {
         entry.m_size = -1;
         entry.m_streamName.clear();
         return;
     }
-    try {
-        CZelFile out;
-        out.Attach(files->CreateStream(target));
-        if (!out.WriteInit(1, nullptr, 1))
-            throw fw::FileException(fw::FileException::Cause::Generic, target);
-        fw::DiskFile source;
-        source.Open(entry.m_name, fw::DiskFile::ModeRead);
-        const uint64_t copied = CopyBlocks(source, out);
-        source.Close();
-        out.Close();
-        entry.m_size = int32_t(std::min<uint64_t>(copied, std::numeric_limits<int32_t>::max()));
-        entry.m_streamName = target;
-    } catch (const fw::Exception&) {
-        // The stream is abandoned and the entry stays "not stored", so that the next save tries
-        // again; the save of the document goes on without a message.
-        entry.m_size = -1;
-        entry.m_streamName.clear();
-        try {
-            if (files->Exists(target))
-                files->DestroyElement(target);
-        } catch (const fw::Exception&) {
-        }
-        return;
-    }
+    // What still has the name belongs to no kept entry (they were moved aside). A failure here
+    // fails the save: the record already names this stream.
+    if (files->Exists(target))
+        files->DestroyElement(target);
+    CZelFile out;
+    out.Attach(files->CreateStream(target));
+    if (!out.WriteInit(1, nullptr, 1))
+        throw fw::FileException(fw::FileException::Cause::Generic, target);
+    const std::vector<uint8_t>& data = *entry.m_data;
+    for (size_t at = 0; at < data.size(); at += kBlock)
+        out.Write(data.data() + at, std::min(kBlock, data.size() - at));
+    out.Close();
+    entry.m_size = int32_t(data.size());
+    entry.m_streamName = target;
+    entry.m_data.reset();
     files->Commit();
     root.Commit();
 }
@@ -325,6 +374,24 @@ void TCAttachArray::CopyPendingStorage(fw::Storage& root)
 void TCAttachArray::ReleasePendingStorage()
 {
     m_pending.reset();
+}
+
+std::vector<TCAttachFile> TCAttachArray::SnapshotEntries() const
+{
+    std::vector<TCAttachFile> entries;
+    for (const auto& e : m_entries)
+        entries.push_back(*e);
+    return entries;
+}
+
+void TCAttachArray::RestoreEntries(const std::vector<TCAttachFile>& entries)
+{
+    m_entries.clear();
+    for (const TCAttachFile& e : entries) {
+        auto copy = std::make_unique<TCAttachFile>(e);
+        copy->m_data.reset();
+        m_entries.push_back(std::move(copy));
+    }
 }
 
 int TCAttachArray::CountAttachments() const

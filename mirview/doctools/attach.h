@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QString>
@@ -36,17 +37,24 @@ public:
     // Read from a document rather than added by the user: its name came with the file, so the
     // file it names is never read into a document behind the user's back.
     bool m_fromDocument = false;
+    // While a save is written: the source file's bytes, read once when the entry's record is
+    // written, so that the record and the stream always agree.
+    std::optional<std::vector<uint8_t>> m_data;
 };
 
-// TCAttachArray: the document's attachments (it owns them), and the copy of "AttachFiles" that
-// carries the data into a new file on Save As. The document's root storage is handed in by the
-// caller, since the file side of the document owns it. The attachment dialog comes with the
-// dialogs.
+// TCAttachArray: the document's attachments (it owns them), and the held copy of "AttachFiles":
+// the attached data as the document was opened with it or last wrote it, which every save
+// carries into the file it writes. Nothing is read again from the file the document came from,
+// so deleting or replacing that file changes nothing. The document's root storage is handed in
+// by the caller, since the file side of the document owns it. The attachment dialog comes with
+// the dialogs.
 class TCAttachArray {
 public:
     static constexpr uint32_t kTag = 0x11011100;
     static constexpr uint32_t kFixedSize = 4;
     static constexpr int kIdsReadFailed = 9658;
+    // An attached file that exists cannot be read whole into the document: the save fails.
+    static constexpr int kIdsWriteFailed = 9659;
     static inline const QString kStorageName = QStringLiteral("AttachFiles");
 
     explicit TCAttachArray(CZelDoc* doc = nullptr);
@@ -62,10 +70,16 @@ public:
     std::unique_ptr<TCAttachArray> Clone() const;
 
     // The list record and the entries' records. Storing writes the kept entries (not removed)
-    // with the stream names they will have after the data step.
+    // with the stream names they will have after the data step, and reads each file not stored
+    // yet; a file that is there but cannot be read whole shows kIdsWriteFailed and throws
+    // fw::UserException, so the save fails and the previous file stays.
     void Serialize(fw::Archive& ar);
-    // After the pages: the pending copy of "AttachFiles" first, then (storing) the data step.
+    // After the pages. Storing: the held copy of "AttachFiles" goes into the file, then the data
+    // step. Loading: the file's "AttachFiles" is held (HoldStorage).
     void SerializeFiles(fw::Archive& ar, fw::Storage& root);
+    // Keeps a copy of the storage's "AttachFiles" as the attached data; an entry whose stream it
+    // does not hold has no data in the document (size -1, no stream name).
+    void HoldStorage(fw::Storage& root);
     // The data step: removed entries lose their streams and leave the list; kept entries are
     // renamed to File1, File2, ... in list order, and new ones copied in from their source files.
     void WriteFiles(fw::Storage& root);
@@ -75,12 +89,18 @@ public:
     void DeleteFileStream(fw::Storage& root, TCAttachFile& entry);
     void WriteFileStream(fw::Storage& root, TCAttachFile& entry, int n);
 
-    // Before the document is written: keeps a copy of its "AttachFiles" (nothing when it has none).
+    // Keeps a copy of the storage's "AttachFiles" (nothing when it has none): after a document is
+    // written, what it now holds is what the next save carries.
     void CommitStorage(fw::Storage& root);
     // Copies the kept "AttachFiles" into the document being written.
     void CopyPendingStorage(fw::Storage& root);
     void ReleasePendingStorage();
     bool HasPendingStorage() const { return m_pending != nullptr; }
+
+    // The entries as they are, and putting them back when a save fails halfway (the data step
+    // renames, stores and drops entries as it writes).
+    std::vector<TCAttachFile> SnapshotEntries() const;
+    void RestoreEntries(const std::vector<TCAttachFile>& entries);
 
     // Entries in state attached.
     int CountAttachments() const;

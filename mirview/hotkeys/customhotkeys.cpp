@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QWidget>
 
@@ -28,6 +29,29 @@ constexpr unsigned kStateNoticeText = 21569;
 constexpr unsigned kStateOnText = 21570;
 constexpr unsigned kStateOffText = 21571;
 constexpr unsigned kStateNoticeCaption = 21572;
+
+// Replaces `target` by a copy of `source` through a temporary file renamed over it, so that a
+// copy that fails halfway leaves the user's file as it was. False when nothing was replaced.
+bool ReplaceWithCopy(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    char buffer[16384];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n < 0 || (n > 0 && out.write(buffer, n) != n)) {
+            out.cancelWriting();
+            return false;
+        }
+        if (n == 0)
+            break;
+    }
+    return out.commit();
+}
 
 // The user's folder for written hot-key files.
 QString UserHotKeyFolder()
@@ -334,12 +358,9 @@ int CustomHotKeys::ApplyPreset(const QString& name)
             SetEnabled(1);
         }
         QDir().mkpath(UserHotKeyFolder());
-        const QString from = root + source;
-        if (QFileInfo::exists(from)) {
-            QFile::remove(m_file);
-            if (QFile::copy(from, m_file))
-                QFile::setPermissions(m_file, QFile::permissions(m_file) | QFileDevice::WriteOwner);
-        }
+        // When the preset cannot be copied, the user's file there is loaded as it is.
+        if (ReplaceWithCopy(root + source, m_file))
+            QFile::setPermissions(m_file, QFile::permissions(m_file) | QFileDevice::WriteOwner);
         m_engine->LoadFile(m_file);
         m_engine->SetMode(1);
         m_engine->SetMenu(m_menu);

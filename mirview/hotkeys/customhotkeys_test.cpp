@@ -122,6 +122,33 @@ TEST_F(HotKeysTest, APresetIsCopiedToTheUserFolderAndInstalled)
     EXPECT_EQ(fw::GetProfileString(QStringLiteral("Settings"), QStringLiteral("CustomHotKeyFile"), QStringLiteral("x")), QString());
 }
 
+TEST_F(HotKeysTest, APresetThatCannotBeCopiedLeavesTheUsersFileAndLoadsIt)
+{
+    // The user's own copy of the preset, changed since it was made.
+    const QString copy = ConfigFile(QStringLiteral("HKWord2003.hky"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).absolutePath()));
+    const QByteArray mine = "[Keys]\n4600=F8\n";
+    {
+        QFile f(copy);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(mine);
+    }
+    // A preset that is there but cannot be read.
+    QTemporaryDir program;
+    ASSERT_TRUE(QDir(program.path()).mkdir(QStringLiteral("HKWord2003.dat")));
+    SetProgramFolderForTesting(program.path() + QLatin1Char('/'));
+
+    CustomHotKeys::Get().Initialize();
+    ASSERT_EQ(CustomHotKeys::Get().ApplyPreset(QStringLiteral("MS Word 2003")), 1);
+    QFile f(copy);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), mine);
+    EXPECT_EQ(m_filter->Table().Entries(), (std::vector<AccelEntry>{{FVIRTKEY, 0x77, 4600}}));
+    // Nothing half-written is left beside it.
+    EXPECT_EQ(QDir(QFileInfo(copy).absolutePath()).entryList({QStringLiteral("HKWord2003*")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("HKWord2003.hky")});
+}
+
 TEST_F(HotKeysTest, KeysCustomisedSavedAndLoadedAgainGiveTheSameTable)
 {
     const AccelTable custom({{FVIRTKEY | FCONTROL | FSHIFT, 'K', 4100}, {FVIRTKEY | FALT, 0x25, 7109},

@@ -48,8 +48,13 @@ HGLOBALMEM DibFrom(const std::vector<uint8_t>& bytes)
     return BlockFrom(bytes.data(), bytes.size());
 }
 
-// A holder around metafile bits, shaped by the stored holder's placeable fields.
-HGLOBALMEM VectorFrom(std::span<const uint8_t> storedHolder, const std::vector<uint8_t>& bits, bool emf)
+bool IsEnhanced(const std::vector<uint8_t>& bits) { return IsEnhancedMetafileBytes(bits.data(), bits.size()); }
+bool IsEnhanced(HGLOBALMEM metafile) { return metafile && IsEnhancedMetafileBytes(metafile->data, metafile->size); }
+
+// A holder around metafile bits with the stored holder's placeable fields as they were written
+// (the box of an enhanced metafile whose maker stated one included). A Windows metafile, told by
+// its bits, always has the key.
+HGLOBALMEM VectorFrom(std::span<const uint8_t> storedHolder, const std::vector<uint8_t>& bits)
 {
     if (bits.empty())
         return nullptr;
@@ -61,20 +66,15 @@ HGLOBALMEM VectorFrom(std::span<const uint8_t> storedHolder, const std::vector<u
     }
     tagVECTORIMAGE v;
     fw::RecordView s(storedHolder);
-    if (!emf) {
-        v.key = kVectorImageKey;
-        v.hmf = s.U16(4);
-        v.left = s.I16(6);
-        v.top = s.I16(8);
-        v.right = s.I16(10);
-        v.bottom = s.I16(12);
-        v.inch = s.U16(14);
-        v.reserved = s.U32(16);
-        v.checksum = s.U16(20);
-    } else {
-        // An EMF holder is zero but for the handle and the size.
-        v.inch = 0;
-    }
+    v.key = IsEnhanced(bits) ? s.U32(0) : kVectorImageKey;
+    v.hmf = s.U16(4);
+    v.left = s.I16(6);
+    v.top = s.I16(8);
+    v.right = s.I16(10);
+    v.bottom = s.I16(12);
+    v.inch = s.U16(14);
+    v.reserved = s.U32(16);
+    v.checksum = s.U16(20);
     v.metafile = meta;
     std::memcpy(holder->data, &v, sizeof v);
     return holder;
@@ -153,8 +153,8 @@ bool ImageHandlesEqual(HGLOBALMEM a, HGLOBALMEM b)
     tagVECTORIMAGE va, vb;
     if (!ReadHolder(a, va) || !ReadHolder(b, vb) || !va.metafile || !vb.metafile)
         return false;
-    return (va.key == kVectorImageKey) == (vb.key == kVectorImageKey) && va.metafile->size == vb.metafile->size &&
-           std::memcmp(va.metafile->data, vb.metafile->data, va.metafile->size) == 0;
+    // Equal bits are metafiles of one kind.
+    return va.metafile->size == vb.metafile->size && std::memcmp(va.metafile->data, vb.metafile->data, va.metafile->size) == 0;
 }
 
 HGLOBALMEM MakeVectorImageBlock(HGLOBALMEM metafile, bool emf, int16_t width, int16_t height)
@@ -233,16 +233,16 @@ HGLOBALMEM TCImgItem::GetImage()
         return m_image;
     m_decodeTried = true;
     const TCImgEngineHooks& hooks = ImgEngineHooks();
-    if (!m_packed.bits.empty()) {
-        std::vector<uint8_t> out;
-        if (hooks.unpack && hooks.unpack(m_packed.bits, out)) {
-            m_image = m_packed.kind == kKindDib ? DibFrom(out)
-                                                : VectorFrom(m_packed.holder, out, m_packed.objectType != kObjMetafile);
-            if (m_image)
-                m_packed = {};
+    if (!m_stored.bits.empty()) {
+        // Only packed bytes can still become an image; the stored bytes stay either way and are
+        // what the next save writes while this image is unchanged.
+        if (IsPacked(m_stored.flags) && (m_stored.kind == kKindDib || m_stored.kind == kKindVector)) {
+            std::vector<uint8_t> out;
+            if (hooks.unpack && hooks.unpack(m_stored.bits, out))
+                m_image = m_stored.kind == kKindDib ? DibFrom(out) : VectorFrom(m_stored.holder, out);
+            if (!m_image)
+                m_decodeTried = hooks.unpack != nullptr; // asked again once an unpacker is there
         }
-        if (!m_image)
-            m_decodeTried = hooks.unpack != nullptr; // asked again once an unpacker is there
     } else if (!m_fileBytes.empty()) {
         if (hooks.decodeBytes)
             m_image = hooks.decodeBytes(m_fileBytes, m_name);
@@ -321,12 +321,13 @@ std::unique_ptr<TCImgItem> TCImgItem::Clone(bool embedded) const
 {
     auto c = std::make_unique<TCImgItem>(embedded);
     c->m_name = m_name;
-    if (!m_fileBytes.empty())
+    if (!m_fileBytes.empty()) {
         c->m_fileBytes = m_fileBytes;
-    else if (m_image)
-        c->m_image = DuplicateImageHandle(m_image);
-    else
-        c->m_packed = m_packed;
+    } else {
+        if (m_image)
+            c->m_image = DuplicateImageHandle(m_image);
+        c->m_stored = m_stored;
+    }
     c->m_key = m_key;
     c->m_creationTime = m_creationTime;
     c->m_lastWriteTime = m_lastWriteTime;
@@ -343,7 +344,7 @@ void TCImgItem::FreeData()
     m_decodeTried = false;
     m_fileBytes.clear();
     m_fileBytes.shrink_to_fit();
-    m_packed = {};
+    m_stored = {};
 }
 
 void TCImgItem::Serialize(fw::Archive& ar)
@@ -362,32 +363,31 @@ void TCImgItem::Serialize(fw::Archive& ar)
             kind = kKindFileBytes;
             count = uint32_t(m_fileBytes.size());
             tail.Bytes(at, m_fileBytes.data(), m_fileBytes.size());
-        } else if (embedded > 0 && !m_image && !m_packed.bits.empty()) {
-            // Never unpacked here: written back exactly as it was read.
-            flags = kNotPlain | kFromImage;
-            kind = m_packed.kind;
-            objectType = m_packed.objectType;
-            count = uint32_t(m_packed.bits.size());
+        } else if (embedded > 0 && !m_stored.bits.empty()) {
+            // Never repacked or rebuilt here: written back exactly as it was read.
+            flags = m_stored.flags;
+            kind = m_stored.kind;
+            objectType = m_stored.objectType;
+            count = uint32_t(m_stored.bits.size());
             if (kind == kKindVector) {
-                tail.Bytes(at, m_packed.holder.data(), m_packed.holder.size());
-                at += m_packed.holder.size();
+                tail.Bytes(at, m_stored.holder.data(), m_stored.holder.size());
+                at += m_stored.holder.size();
             }
-            tail.Bytes(at, m_packed.bits.data(), m_packed.bits.size());
+            tail.Bytes(at, m_stored.bits.data(), m_stored.bits.size());
         } else if (embedded > 0 && IsDibHandle(m_image)) {
             flags = kFromImage;
             kind = kKindDib;
             count = uint32_t(m_image->size);
             tail.Bytes(at, m_image->data, m_image->size);
         } else if (embedded > 0 && ReadHolder(m_image, v) && v.metafile) {
-            const bool emf = v.key != kVectorImageKey;
+            // The kind of metafile is told by its bits; the placeable fields (zero in a holder
+            // without a box) are stored as the holder has them.
             kind = kKindVector;
-            objectType = emf ? kObjEnhMetafile : kObjMetafile;
+            objectType = IsEnhanced(v.metafile) ? kObjEnhMetafile : kObjMetafile;
             fw::RecordBuffer holder(kStoredHolderSize);
-            if (!emf) {
-                uint8_t head[22];
-                std::memcpy(head, &v, sizeof head);
-                holder.Bytes(0, head, sizeof head);
-            }
+            uint8_t head[22];
+            std::memcpy(head, &v, sizeof head);
+            holder.Bytes(0, head, sizeof head);
             holder.U32(28, kStoredHolderSize);
             tail.Bytes(at, holder.data(), kStoredHolderSize);
             at += kStoredHolderSize;
@@ -451,33 +451,25 @@ void TCImgItem::Serialize(fw::Archive& ar)
     const std::span<const uint8_t> holder = t.Sub(nameBytes, holderBytes);
     const std::span<const uint8_t> data = t.Sub(nameBytes + holderBytes, dataBytes);
     std::vector<uint8_t> bytes(data.begin(), data.end());
-    const auto unpack = ImgEngineHooks().unpack;
-    auto unpacked = [&](std::vector<uint8_t>& out) { return unpack && unpack(bytes, out); };
 
-    if (!(flags & kNotPlain)) {
+    if ((flags & kNotPlain) && !(flags & kFromImage)) {
+        m_fileBytes = std::move(bytes);
+        m_decodeTried = false;
+        return;
+    }
+    // Plain image bytes become the image at once (a metafile's kind told by its bits, whatever
+    // the object type says); packed ones when the image is first asked for.
+    if (!IsPacked(flags)) {
         if (kind == kKindDib && count != 0)
             m_image = DibFrom(bytes);
         else if (kind == kKindVector)
-            m_image = VectorFrom(holder, bytes, objectType == kObjEnhMetafile);
-    } else if (!(flags & kFromImage)) {
-        m_fileBytes = std::move(bytes);
-    } else if ((kind == kKindDib || kind == kKindVector) && !unpack) {
-        m_packed.kind = kind;
-        m_packed.objectType = objectType;
-        m_packed.holder.assign(holder.begin(), holder.end());
-        m_packed.bits = std::move(bytes);
-    } else if (kind == kKindDib) {
-        std::vector<uint8_t> out;
-        if (unpacked(out))
-            m_image = DibFrom(out);
-    } else if (kind == kKindVector) {
-        std::vector<uint8_t> out;
-        if (unpacked(out))
-            m_image = VectorFrom(holder, out, objectType != kObjMetafile);
+            m_image = VectorFrom(holder, bytes);
     }
-    // Bytes that were stored but could not become an image leave the item without one, as an
-    // image that fails to decode does; the decoder is not asked again.
-    m_decodeTried = m_fileBytes.empty() && m_packed.bits.empty();
+    // Whatever did not become an image is kept as it was stored, so the next save gives it back:
+    // the item draws as missing, but no picture the document names loses its bytes.
+    if (!m_image && !bytes.empty())
+        m_stored = {flags, kind, objectType, std::vector<uint8_t>(holder.begin(), holder.end()), std::move(bytes)};
+    m_decodeTried = !IsPacked(flags) || m_stored.bits.empty();
 }
 
 // ---- TCImgStack ----
@@ -595,10 +587,10 @@ void TCImgStack::GetImageHeader(int32_t key, uint8_t out[40])
     if (!ReadHolder(image, v))
         return;
     int64_t width = 0, height = 0;
-    if (v.key == kVectorImageKey) {
+    if (!IsEnhanced(v.metafile)) {
         width = std::abs(int64_t(v.right) - v.left);
         height = std::abs(int64_t(v.bottom) - v.top);
-    } else if (v.metafile && v.metafile->size >= 24 && fw::GetU32(v.metafile->data) == 1) {
+    } else {
         // The bounds of the EMF header record.
         fw::RecordView h(v.metafile->data, v.metafile->size);
         width = (int64_t(h.I32(16)) - h.I32(8)) * 35;

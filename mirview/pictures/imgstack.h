@@ -54,6 +54,7 @@ public:
     // Flags of the stored bytes.
     static constexpr uint32_t kNotPlain = 0x1;   // file bytes, or packed
     static constexpr uint32_t kFromImage = 0x2;  // taken from the decoded image
+    static bool IsPacked(uint32_t flags) { return (flags & (kNotPlain | kFromImage)) == (kNotPlain | kFromImage); }
     // Kinds of stored bytes.
     static constexpr uint32_t kKindFileBytes = 0;
     static constexpr uint32_t kKindVector = 32;
@@ -78,7 +79,7 @@ public:
     void SetKey(int32_t key) { m_key = key; }
     // The decoded image, decoded on first use; the item keeps ownership.
     HGLOBALMEM GetImage();
-    bool HasData() const { return m_image || !m_fileBytes.empty() || !m_packed.bits.empty(); }
+    bool HasData() const { return m_image || !m_fileBytes.empty() || !m_stored.bits.empty(); }
 
     int32_t AddRef(bool embedded);
     void Hide(bool embedded);
@@ -116,14 +117,17 @@ public:
     uint32_t m_flags = 0;
     int32_t m_key = -1;
     std::vector<uint8_t> m_fileBytes; // the source file's bytes, kept unchanged
-    // Packed image bytes read while no unpacker was installed: kept as stored, written back as
-    // stored, and unpacked when the image is first asked for once an unpacker is there.
-    struct Packed {
+    // Image bytes as a document stored them (packed, or plain bytes that are no image this
+    // program reads): kept while the image is the one they hold and written back unchanged, so a
+    // picture packed by another writer, or damaged, is never dropped. Packed bytes are unpacked
+    // when the image is first asked for.
+    struct Stored {
+        uint32_t flags = 0;
         uint32_t kind = 0;
         uint32_t objectType = 0;
         std::vector<uint8_t> holder;
         std::vector<uint8_t> bits;
-    } m_packed;
+    } m_stored;
     int32_t m_embeddedRefs = 0;
     int32_t m_hiddenRefs = 0;
     int32_t m_refs = 0;

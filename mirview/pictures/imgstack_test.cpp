@@ -13,23 +13,11 @@
 #include "include/imagefilter.h"
 #include "model/elementio.h"
 #include "model/modeltest_p.h"
+#include "pictures/dib_testing.h"
 
 using namespace modeltest;
 
 namespace {
-
-// A 2 × 1 24-bit DIB whose first pixel byte is `mark`.
-HGLOBALMEM Dib(uint8_t mark, uint16_t bits = 24)
-{
-    HGLOBALMEM h = GlobalMemAlloc(kGmemZeroInit, 48);
-    fw::PutU32(h->data, 40);
-    fw::PutU32(h->data + 4, 2);
-    fw::PutU32(h->data + 8, 1);
-    fw::PutU16(h->data + 12, 1);
-    fw::PutU16(h->data + 14, bits);
-    h->data[40] = mark;
-    return h;
-}
 
 HGLOBALMEM Bytes(std::vector<uint8_t> bytes)
 {
@@ -95,9 +83,9 @@ TEST(ImgStack, NextFreeKeyFillsTheFirstGap)
 TEST(ImgStack, IdenticalImagesShareOneItemUntilTheLastRelease)
 {
     TCImgStack store;
-    const int32_t a = store.AddImageData({}, Dib(7), true);
-    const int32_t b = store.AddImageData({}, Dib(7), false);
-    const int32_t c = store.AddImageData({}, Dib(8), true);
+    const int32_t a = store.AddImageData({}, TestDib(7), true);
+    const int32_t b = store.AddImageData({}, TestDib(7), false);
+    const int32_t c = store.AddImageData({}, TestDib(8), true);
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, a);
     EXPECT_EQ(c, 2);
@@ -124,7 +112,7 @@ TEST(ImgStack, RemovedUsersKeepTheItemThroughTheHiddenCount)
     for (bool embedded : {true, false}) {
         SCOPED_TRACE(embedded);
         TCImgStack store;
-        const int32_t key = store.AddImageData({}, Dib(1), embedded);
+        const int32_t key = store.AddImageData({}, TestDib(1), embedded);
         store.HideImage(key, embedded);
         TCImgItem* item = store.FindItem(key);
         ASSERT_NE(item, nullptr);
@@ -151,10 +139,10 @@ TEST(ImgStack, SameFileIsSharedAndItsBytesStoredOnceUnchanged)
         f.write(jpeg);
     }
     TCImgStack store;
-    const int32_t a = store.AddImageData(path, Dib(3), true);
+    const int32_t a = store.AddImageData(path, TestDib(3), true);
     EXPECT_EQ(store.FindByFile(path.toLower().replace("photo.jpg", "PHOTO.jpg")), 0); // other file on disk
     EXPECT_EQ(store.FindByFile(path), a);
-    const int32_t b = store.AddImageData(path, Dib(3), true);
+    const int32_t b = store.AddImageData(path, TestDib(3), true);
     EXPECT_EQ(a, b);
     EXPECT_EQ(store.GetSize(), 1);
     TCImgItem* item = store.FindItem(a);
@@ -179,7 +167,7 @@ TEST(ImgStack, SameFileIsSharedAndItsBytesStoredOnceUnchanged)
     EXPECT_EQ(e.tail.size(), 2 * size_t(path.size()) + 22);
 
     // A name beginning with "#" matches without a file.
-    store.AddImageData("#Broken", Dib(9), true);
+    store.AddImageData("#Broken", TestDib(9), true);
     EXPECT_NE(store.FindByFile("#broken"), 0);
 }
 
@@ -217,8 +205,8 @@ TEST(ImgStack, PicturesFallingBackToTheResourcePlaceholderShareOneItem)
 TEST(ImgStack, LinkedOnlyItemsAreNotWritten)
 {
     TCImgStack store;
-    store.AddImageData({}, Dib(1), false);
-    const int32_t kept = store.AddImageData({}, Dib(2), true);
+    store.AddImageData({}, TestDib(1), false);
+    const int32_t kept = store.AddImageData({}, TestDib(2), true);
     EXPECT_EQ(store.CountEmbeddedItems(), 1);
     std::vector<uint8_t> bytes = Store([&](fw::Archive& ar) { store.Serialize(ar); });
     Load(bytes, [&](fw::Archive& ar) {
@@ -263,7 +251,7 @@ TEST(ImgStack, StoreRoundTripsEveryKindOfImageBytes)
         }
         ScopedEngineHooks scoped(hooks);
         TCImgStack store;
-        const int32_t dib = store.AddImageData("scan", Dib(5), true);
+        const int32_t dib = store.AddImageData("scan", TestDib(5), true);
         const int32_t wmf = store.AddImageData({}, MakeVectorImageBlock(Bytes({9, 8, 7, 6}), false, 30, 40), true);
         auto file = std::make_unique<TCImgItem>(true);
         file->m_name = "a.jpg";
@@ -355,24 +343,161 @@ TEST(ImgStack, DamagedStoresFailAndBytesThatAreNoDibGiveNoImage)
         SCOPED_TRACE(c.name);
         MessageLog log;
         TCImgStack store;
-        store.AddImageData({}, Dib(1), true);
+        store.AddImageData({}, TestDib(1), true);
         EXPECT_THROW(Load(c.bytes, [&](fw::Archive& ar) { store.Serialize(ar); }), fw::UserException);
         EXPECT_EQ(log.Ids(), std::vector<int>{c.message});
         EXPECT_EQ(store.GetSize(), 1);
     }
-    // Kind 40 with bytes that do not open with a DIB header would be taken for a vector holder.
+    // Kind 40 with bytes that do not open with a DIB header would be taken for a vector holder:
+    // no image, but the bytes stay the document's and are written back as they came.
     std::vector<uint8_t> junk(48, 0x41);
+    const std::vector<uint8_t> stored = storeWith(1, 2, 40, 48, junk);
     TCImgStack store;
-    Load(storeWith(1, 2, 40, 48, junk), [&](fw::Archive& ar) { store.Serialize(ar); });
+    Load(stored, [&](fw::Archive& ar) { store.Serialize(ar); });
     ASSERT_EQ(store.GetSize(), 1);
     EXPECT_EQ(store.GetImage(1), nullptr);
-    EXPECT_FALSE(store.GetAt(0)->HasData());
+    EXPECT_TRUE(store.GetAt(0)->HasData());
+    EXPECT_EQ(Store([&](fw::Archive& ar) { store.Serialize(ar); }), stored);
+}
+
+namespace {
+
+// The holders a store meets: (key, box) and the metafile bits.
+HGLOBALMEM Holder(uint32_t key, int16_t right, int16_t bottom, uint16_t inch, std::vector<uint8_t> bits)
+{
+    HGLOBALMEM h = GlobalMemAlloc(kGmemZeroInit, sizeof(tagVECTORIMAGE));
+    tagVECTORIMAGE v;
+    v.key = key;
+    v.right = right;
+    v.bottom = bottom;
+    v.inch = inch;
+    v.metafile = Bytes(std::move(bits));
+    std::memcpy(h->data, &v, sizeof v);
+    return h;
+}
+
+// An EMF header record whose bounds run from (left, top) to (right, bottom).
+std::vector<uint8_t> EmfBits(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    std::vector<uint8_t> bits(88, 0);
+    fw::PutU32(bits.data(), 1);
+    fw::PutU32(bits.data() + 4, 88);
+    fw::PutU32(bits.data() + 8, uint32_t(left));
+    fw::PutU32(bits.data() + 12, uint32_t(top));
+    fw::PutU32(bits.data() + 16, uint32_t(right));
+    fw::PutU32(bits.data() + 20, uint32_t(bottom));
+    fw::PutU32(bits.data() + 40, 0x464D4520); // " EMF"
+    return bits;
+}
+
+} // namespace
+
+TEST(ImgStack, EnhancedMetafilesAreToldByTheirBitsNotTheKey)
+{
+    ScopedEngineHooks plain(TCImgEngineHooks{});
+    const std::vector<uint8_t> wmfBits = {1, 0, 9, 0, 0, 3, 0x20, 0, 0, 0};
+    struct Case {
+        const char* name;
+        uint32_t key;
+        int16_t right, bottom;
+        std::vector<uint8_t> bits;
+        uint32_t objectType;
+    } cases[] = {
+        // The DXF and WPG plug-ins state the box of the enhanced metafiles they make.
+        {"enhanced, with a box", kVectorImageKey, 31620, 15820, EmfBits(0, 0, 900, 450), TCImgItem::kObjEnhMetafile},
+        {"enhanced, sized by its frame", 0, 0, 0, EmfBits(0, 0, 900, 450), TCImgItem::kObjEnhMetafile},
+        {"classic", kVectorImageKey, 300, 120, wmfBits, TCImgItem::kObjMetafile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCImgStack store;
+        const int32_t key = store.AddImageData({}, Holder(c.key, c.right, c.bottom, c.key ? 2304 : 0, c.bits), true);
+        const std::vector<uint8_t> bytes = Store([&](fw::Archive& ar) { store.Serialize(ar); });
+        const ModelElement e = ItemElement(bytes, 0);
+        const fw::RecordView f(e.fixed), t(e.tail);
+        EXPECT_EQ(f.U32(36), TCImgItem::kKindVector);
+        EXPECT_EQ(f.U32(44), c.objectType);
+        // The stored holder keeps the placeable fields the holder had.
+        EXPECT_EQ(t.U32(0), c.key);
+        EXPECT_EQ(t.I16(10), c.right);
+        EXPECT_EQ(t.I16(12), c.bottom);
+        EXPECT_EQ(t.U32(28), 32u);
+        // Read back: the same holder, and the same bytes when written again.
+        TCImgStack back;
+        Load(bytes, [&](fw::Archive& ar) { back.Serialize(ar); });
+        HGLOBALMEM image = back.GetImage(key);
+        ASSERT_NE(image, nullptr);
+        tagVECTORIMAGE v;
+        std::memcpy(&v, image->data, sizeof v);
+        EXPECT_EQ(v.key, c.key);
+        EXPECT_EQ(v.right, c.right);
+        EXPECT_TRUE(ImageHandlesEqual(image, store.GetImage(key)));
+        EXPECT_EQ(Store([&](fw::Archive& ar) { back.Serialize(ar); }), bytes);
+    }
+}
+
+TEST(ImgStack, PackedBytesAreWrittenBackAsStoredWhetherOrNotTheyUnpack)
+{
+    ScopedEngineHooks hooks({nullptr, nullptr, &TestPack, &TestUnpack});
+    // A store of a packed DIB and a packed metafile, with the given packed bytes for each.
+    auto storeOf = [](const std::vector<uint8_t>& dib, const std::vector<uint8_t>& meta) {
+        return Store([&](fw::Archive& ar) {
+            fw::RecordBuffer head(4);
+            head.U32(0, 2);
+            WriteModelElement(ar, TCImgStack::kTag, head);
+            for (uint32_t kind : {TCImgItem::kKindDib, TCImgItem::kKindVector}) {
+                const std::vector<uint8_t>& bits = kind == TCImgItem::kKindDib ? dib : meta;
+                fw::RecordBuffer f(56);
+                f.I32(0, int32_t(kind));
+                f.U32(4, TCImgItem::kNotPlain | TCImgItem::kFromImage);
+                f.I32(28, 1);
+                f.I32(32, 1);
+                f.U32(36, kind);
+                f.U32(40, uint32_t(bits.size()));
+                f.U32(44, kind == TCImgItem::kKindVector ? TCImgItem::kObjEnhMetafile : 0);
+                std::vector<uint8_t> tail;
+                if (kind == TCImgItem::kKindVector) {
+                    tail.assign(32, 0);
+                    fw::PutU32(tail.data() + 28, 32);
+                }
+                tail.insert(tail.end(), bits.begin(), bits.end());
+                WriteModelElement(ar, TCImgItem::kTag, f, tail);
+            }
+        });
+    };
+    HGLOBALMEM dib = TestDib(9);
+    std::vector<uint8_t> ours, oursMeta;
+    ASSERT_TRUE(TestPack(std::vector<uint8_t>(dib->data, dib->data + dib->size), ours));
+    ASSERT_TRUE(TestPack(EmfBits(0, 0, 8, 4), oursMeta));
+    GlobalMemFree(dib);
+    const std::vector<uint8_t> foreign = {'X', 'P', 'K', '2', 1, 0, 0x55, 0x66, 0x77};
+    const struct {
+        const char* name;
+        std::vector<uint8_t> stored;
+        bool unpacks;
+    } cases[] = {
+        {"packed by another program", storeOf(foreign, foreign), false},
+        {"packed by this one", storeOf(ours, oursMeta), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCImgStack store;
+        Load(c.stored, [&](fw::Archive& ar) { store.Serialize(ar); });
+        ASSERT_EQ(store.GetSize(), 2);
+        // Asked for, as drawing does; then written: the bytes as they were stored either way.
+        EXPECT_EQ(IsDibHandle(store.GetImage(int32_t(TCImgItem::kKindDib))), c.unpacks);
+        EXPECT_EQ(store.GetImage(int32_t(TCImgItem::kKindVector)) != nullptr, c.unpacks);
+        EXPECT_EQ(store.CountEmbeddedItems(), 2);
+        EXPECT_EQ(Store([&](fw::Archive& ar) { store.Serialize(ar); }), c.stored);
+        // A copy of an item carries them too.
+        EXPECT_EQ(store.GetAt(1)->Clone(true)->m_stored.bits, store.GetAt(1)->m_stored.bits);
+    }
 }
 
 TEST(ImgStack, RepairGivesMissingPicturesAnEmptyItem)
 {
     TCImgStack store;
-    const int32_t present = store.AddImageData({}, Dib(1), true);
+    const int32_t present = store.AddImageData({}, TestDib(1), true);
     int32_t keys[] = {present, 40, 0};
     RepairImageStack(store, {&keys[0], &keys[1], &keys[2]});
     EXPECT_EQ(keys[0], present);
@@ -394,24 +519,15 @@ TEST(ImgStack, RepairGivesMissingPicturesAnEmptyItem)
 TEST(ImgStack, ImageHeaderOfDibsAndVectorImages)
 {
     TCImgStack store;
-    const int32_t dib = store.AddImageData({}, Dib(1), true);
+    const int32_t dib = store.AddImageData({}, TestDib(1), true);
     const int32_t wmf = store.AddImageData({}, MakeVectorImageBlock(Bytes({1}), false, 300, 120), true);
-    // An EMF holder: zero but for the metafile, whose header record gives the bounds.
-    std::vector<uint8_t> emfBits(88, 0);
-    fw::PutU32(emfBits.data(), 1);
-    fw::PutU32(emfBits.data() + 8, uint32_t(-10));
-    fw::PutU32(emfBits.data() + 12, 5);
-    fw::PutU32(emfBits.data() + 16, 90);
-    fw::PutU32(emfBits.data() + 20, 45);
-    HGLOBALMEM emf = GlobalMemAlloc(kGmemZeroInit, sizeof(tagVECTORIMAGE));
-    tagVECTORIMAGE v;
-    v.inch = 0;
-    v.metafile = Bytes(emfBits);
-    std::memcpy(emf->data, &v, sizeof v);
-    const int32_t emfKey = store.AddImageData({}, emf, true);
+    // An EMF holder: zero but for the metafile, whose header record gives the bounds; an EMF
+    // is an EMF by its bits even with a box in its holder.
+    const int32_t emfKey = store.AddImageData({}, Holder(0, 0, 0, 0, EmfBits(-10, 5, 90, 45)), true);
+    const int32_t boxed = store.AddImageData({}, Holder(kVectorImageKey, 700, 300, 2304, EmfBits(0, 0, 20, 10)), true);
     struct Case {
         int32_t key, width, height;
-    } cases[] = {{dib, 2, 1}, {wmf, 300, 120}, {emfKey, 100 * 35, 40 * 35}, {99, 0, 0}};
+    } cases[] = {{dib, 2, 1}, {wmf, 300, 120}, {emfKey, 100 * 35, 40 * 35}, {boxed, 20 * 35, 10 * 35}, {99, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         uint8_t header[40];
@@ -427,8 +543,8 @@ TEST(ImgStack, ImageHeaderOfDibsAndVectorImages)
 TEST(ImgStack, DisplayDepthLimitsDibs)
 {
     TCImgStack store;
-    const int32_t deep = store.AddImageData({}, Dib(1, 8), true);
-    const int32_t low = store.AddImageData({}, Dib(1, 4), true);
+    const int32_t deep = store.AddImageData({}, TestDib(1, 8), true);
+    const int32_t low = store.AddImageData({}, TestDib(1, 4), true);
     EXPECT_TRUE(store.IsDisplayable(deep));
     store.m_displayDepth = 8;
     EXPECT_FALSE(store.IsDisplayable(deep));
@@ -445,7 +561,7 @@ int g_decodes = 0;
 HGLOBALMEM CountingDecode(const std::vector<uint8_t>& bytes, const QString&)
 {
     ++g_decodes;
-    return bytes.size() > 2 ? Dib(bytes[2]) : nullptr;
+    return bytes.size() > 2 ? TestDib(bytes[2]) : nullptr;
 }
 } // namespace
 
@@ -484,7 +600,7 @@ TEST(ImgStack, FileIdentityChangesWhenTheFileDoes)
     };
     write("abc");
     TCImgStack store;
-    const int32_t key = store.AddImageData(path, Dib(1), false);
+    const int32_t key = store.AddImageData(path, TestDib(1), false);
     EXPECT_TRUE(store.FindItem(key)->m_fileBytes.empty()); // only JPEG and TIFF bytes are kept
     EXPECT_EQ(store.FindByFile(path), key);
     write("abcd");

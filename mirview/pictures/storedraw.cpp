@@ -75,6 +75,16 @@ void TCImgItem::WriteToArchive(fw::Archive& ar)
         return;
     }
     HGLOBALMEM image = GetImage();
+    if (!image && (m_stored.kind == kKindDib || m_stored.kind == kKindVector) && !m_stored.bits.empty()) {
+        // Bytes this program cannot make an image of are passed on as the document holds them.
+        ar << m_stored.kind;
+        if (m_stored.kind == kKindVector) {
+            ar.Write(m_stored.holder.data(), m_stored.holder.size());
+            ar << m_stored.objectType;
+        }
+        WriteCountedBytes(ar, m_stored.bits);
+        return;
+    }
     if (IsDibHandle(image)) {
         ar << uint32_t(kKindDib);
         WriteCountedBytes(ar, PackedOrPlain(std::vector<uint8_t>(image->data, image->data + GlobalMemSize(image))));
@@ -83,11 +93,10 @@ void TCImgItem::WriteToArchive(fw::Archive& ar)
     tagVECTORIMAGE v;
     if (image && GlobalMemSize(image) >= sizeof v) {
         std::memcpy(&v, image->data, sizeof v);
-        const bool emf = v.key != kVectorImageKey;
-        // The stored 32-byte holder: the placeable header of a WMF, the size at 28.
+        const bool emf = v.metafile && IsEnhancedMetafileBytes(v.metafile->data, GlobalMemSize(v.metafile));
+        // The stored 32-byte holder: the placeable fields as the holder has them, the size at 28.
         uint8_t holder[32] = {};
-        if (!emf)
-            std::memcpy(holder, &v, 22);
+        std::memcpy(holder, &v, 22);
         fw::PutU32(holder + 28, 32);
         ar << uint32_t(kKindVector);
         ar.Write(holder, sizeof holder);
@@ -283,6 +292,7 @@ void TCImgItem::CompressForSave(CZelDoc* doc)
             if (HGLOBALMEM cut = fx.CropDIBImage(m_image, asQRect(m_saveCrop))) {
                 FreeImageHandle(m_image);
                 m_image = cut;
+                m_stored = {}; // the bytes read no longer hold this image
             }
             m_saveCrop = Rect{};
         }
@@ -290,6 +300,7 @@ void TCImgItem::CompressForSave(CZelDoc* doc)
             if (HGLOBALMEM scaled = fx.ScaleDIBImage(m_image, asQRect(m_displaySize), m_resampleMode)) {
                 FreeImageHandle(m_image);
                 m_image = scaled;
+                m_stored = {};
             }
             m_displaySize = Rect{};
         }

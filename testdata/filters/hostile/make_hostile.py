@@ -21,6 +21,14 @@ also seed the fuzzers: testdata/fuzz/pictfilter_fuzz, wpgfilter_fuzz, gemimgfilt
                        from 17 KB.
   dxf_nested.dxf       a 20,000-vertex polyline in blocks nested six deep, six references a
                        level: about 9 GiB of metafile from 400 KB.
+  tiff_tile.tif        a picture 8192 x 16 in one tile of 8192 x 16384 bytes: 128 MiB tile and
+                       band buffers from 260 bytes.
+  eps_g4.eps           a DOS EPS whose TIFF preview is a blank Group 4 picture of 16384 x 10800
+                       (a bit a row): a 507 MiB screen picture from 10 KB.
+  gif_screen.gif       a GIF89a of 180 one-pixel frames on a screen of 5700 x 5700: 124 MiB a
+                       frame from 4.6 KB.
+  gif_frames.gif       200 one-pixel frames on a screen of 2048 x 2048: each frame a picture of
+                       12 MiB, 2.4 GiB in all, from 5 KB (loads, with fewer frames).
 """
 import os
 import struct
@@ -115,11 +123,76 @@ def dxf_nested():
     return ("\n".join(lines) + "\n").encode()
 
 
+def tiff_entries(entries):
+    """A little-endian TIFF directory at offset 8 from (tag, type, value) entries; the data
+    offsets the entries name follow the directory."""
+    out = b"II*\x00" + struct.pack("<I", 8) + struct.pack("<H", len(entries))
+    for tag, kind, value in sorted(entries):
+        out += struct.pack("<HHII", tag, kind, 1, value) if kind == 4 else struct.pack("<HHIHH", tag, kind, 1, value, 0)
+    return out + struct.pack("<I", 0)
+
+
+def tiff_tile():
+    width, height, tile_w, tile_h = 8192, 16, 8192, 16384
+    data_at = 8 + 2 + 12 * 12 + 4
+    head = tiff_entries([(256, 4, width), (257, 4, height), (258, 3, 8), (259, 3, 1), (262, 3, 1),
+                         (277, 3, 1), (284, 3, 1), (322, 4, tile_w), (323, 4, tile_h), (324, 4, data_at),
+                         (325, 4, 64), (339, 3, 1)])
+    assert len(head) == data_at
+    return head + bytes(64)
+
+
+def g4_blank(rows):
+    """Group 4 rows that are white like the row above: one V0 code ("1") a row, then EOFB."""
+    bits = "1" * rows + "000000000001" * 2
+    bits += "0" * (-len(bits) % 8)
+    return bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+
+
+def eps_g4():
+    width, height = 16384, 10800
+    strip = g4_blank(height)
+    data_at = 8 + 2 + 10 * 12 + 4
+    tiff = tiff_entries([(256, 4, width), (257, 4, height), (258, 3, 1), (259, 3, 4), (262, 3, 0),
+                         (273, 4, data_at), (277, 3, 1), (278, 4, height), (279, 4, len(strip)), (284, 3, 1)])
+    assert len(tiff) == data_at
+    tiff += strip
+    postscript = ("%%!PS-Adobe-3.0 EPSF-3.0\n%%%%BoundingBox: 0 0 %d %d\n" % (width, height)).encode()
+    postscript += b"%% a blank page, kept long like a real one\n" * 200 + b"showpage\n%%EOF\n"
+    head_size = 30
+    return (struct.pack(">I", 0xC5D0D3C6) +
+            struct.pack("<6IH", head_size, len(postscript), 0, 0, head_size + len(postscript), len(tiff), 0xFFFF) +
+            postscript + tiff)
+
+
+def gif_frames(side, count):
+    out = b"GIF89a" + struct.pack("<HHBBB", side, side, 0x80, 0, 0) + b"\x00\x00\x00\xff\xff\xff"
+    out += b"\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00"
+    # One pixel of colour 1: clear (4), 1, end (5) in three-bit codes, first code in the low bits.
+    pixel = bytes((0x4C, 0x01)) + b"\x00"
+    for i in range(count):
+        out += b"\x21\xf9\x04\x00\x05\x00\x00\x00"
+        out += b"\x2c" + struct.pack("<HHHHB", i % side, i % side, 1, 1, 0) + b"\x02\x02" + pixel
+    return out + b"\x3b"
+
+
+def gif_screen():
+    return gif_frames(5700, 180)
+
+
+def gif_frames_many():
+    return gif_frames(2048, 200)
+
+
 SMALL = {
     "pict_components.pict": pict_components,
     "wpg_raster.wpg": wpg_raster,
     "wpg_bitmaps.wpg": wpg_bitmaps,
     "gem_repeat.img": gem_repeat,
+    "tiff_tile.tif": tiff_tile,
+    "eps_g4.eps": eps_g4,
+    "gif_screen.gif": gif_screen,
+    "gif_frames.gif": gif_frames_many,
 }
 BULKY = {
     "gx2_bitplane.gx2": gx2_bitplane,
