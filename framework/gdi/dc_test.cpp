@@ -154,9 +154,10 @@ TEST(Fonts, FaceTableResolvesEveryNamedFace)
         // 가 and 홇 (outside the common 2,350 syllables) are drawn, not only mapped.
         for (const char32_t ch : {U'가', U'홇'})
             EXPECT_TRUE(!korean || HasInk(raw, ch)) << std::hex << uint32_t(ch);
-        if (withIdeographs.contains(family))
+        if (withIdeographs.contains(family)) {
             for (const char32_t ch : {U'百', U'姓', U'字'})
                 EXPECT_TRUE(HasInk(raw, ch)) << std::hex << uint32_t(ch);
+        }
     }
     for (const char16_t* face : {u"바탕", u"굴림", u"돋움", u"궁서"}) {
         LogFont lf;

@@ -88,11 +88,7 @@ TEST(FramesOnScreen, MenuBarsStatusBarAndTwoWindowsWithTabsAndStrips)
     // No tip of the day over the windows.
     fw::WriteProfileInt("Tip", "StartUp", 1);
     // A known placement: the whole screen, not maximised (there is no window manager).
-    fw::WriteProfileInt("WinSize", "WinStyle", 1);
-    fw::WriteProfileInt("WinSize", "WinSx", 0);
-    fw::WriteProfileInt("WinSize", "WinSy", 0);
-    fw::WriteProfileInt("WinSize", "WinWidth", 1024);
-    fw::WriteProfileInt("WinSize", "WinHeight", 768);
+    xtest::PlaceFrameAtOrigin(1024, 768);
     QTemporaryDir dir;
     const QString copy = dir.filePath("copy.mrt");
     ASSERT_TRUE(QFile::copy(kWelcome, copy));

@@ -32,17 +32,7 @@ namespace {
 const QString kProgram = QStringLiteral(MIR_BINARY_DIR "/bin/mirview");
 const QString kWelcome = QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt");
 
-// A started program that is killed (and waited for) when the test leaves, whatever happened.
-struct Program {
-    QProcess process;
-    ~Program()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(10000);
-        }
-    }
-};
+using xtest::Program;
 
 // Each instance's documents recorded as open (by their "Recent File").
 std::map<QString, QStringList> OpenDocuments()

@@ -44,17 +44,7 @@ bool WaitUntil(const std::function<bool()>& done, int ms = 60000)
     return true;
 }
 
-// A started program that is killed (and waited for) when the test leaves, whatever happened.
-struct Program {
-    QProcess process;
-    ~Program()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(10000);
-        }
-    }
-};
+using xtest::Program;
 
 // Documents some instance records as open, by path.
 QStringList OpenDocuments()
@@ -87,11 +77,7 @@ protected:
             GTEST_SKIP() << "Xvfb or xdotool is not installed";
         // A known placement: the frame at the origin, 1024 x 768, not maximised (there is no
         // window manager); document windows open normal.
-        fw::WriteProfileInt("WinSize", "WinStyle", 1);
-        fw::WriteProfileInt("WinSize", "WinSx", 0);
-        fw::WriteProfileInt("WinSize", "WinSy", 0);
-        fw::WriteProfileInt("WinSize", "WinWidth", 1024);
-        fw::WriteProfileInt("WinSize", "WinHeight", 768);
+        xtest::PlaceFrameAtOrigin(1024, 768);
         fw::WriteProfileInt("ChildWinSize", "ChildWinStyle", 1);
         for (const char* name : {"a.mrt", "b.mrt"})
             ASSERT_TRUE(QFile::copy(kWelcome, m_dir.filePath(name)));

@@ -9,10 +9,36 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QProcess>
 #include <QString>
 #include <QThread>
 
+#include "framework/profile.h"
+
 namespace xtest {
+
+// A started program that is killed (and waited for) when the test leaves, whatever happened.
+struct Program {
+    QProcess process;
+    ~Program()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+};
+
+// The main frame's next placement: at the origin, this size, not maximised (there is no window
+// manager to maximise it).
+inline void PlaceFrameAtOrigin(int width, int height)
+{
+    fw::WriteProfileInt("WinSize", "WinStyle", 1);
+    fw::WriteProfileInt("WinSize", "WinSx", 0);
+    fw::WriteProfileInt("WinSize", "WinSy", 0);
+    fw::WriteProfileInt("WinSize", "WinWidth", width);
+    fw::WriteProfileInt("WinSize", "WinHeight", height);
+}
 
 // The title of a window (WM_NAME), empty when it has none.
 inline QByteArray WindowName(xcb_connection_t* c, xcb_window_t w)
@@ -62,6 +88,19 @@ inline QList<QByteArray> ShownWindowTitles(const QString& display)
     return titles;
 }
 
+// Asks a window to close as its close box does (the window manager's delete request).
+inline void SendCloseRequest(xcb_connection_t* c, xcb_window_t w)
+{
+    xcb_client_message_event_t close{};
+    close.response_type = XCB_CLIENT_MESSAGE;
+    close.format = 32;
+    close.window = w;
+    close.type = Atom(c, "WM_PROTOCOLS");
+    close.data.data32[0] = Atom(c, "WM_DELETE_WINDOW");
+    close.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
+}
+
 // Closes the shown top-level windows with this title through their close boxes; false when there
 // is none.
 inline bool CloseWindowTitled(const QString& display, const QByteArray& title)
@@ -75,14 +114,7 @@ inline bool CloseWindowTitled(const QString& display, const QByteArray& title)
             for (int k = 0; k < xcb_query_tree_children_length(tree); ++k) {
                 if (!Viewable(c, children[k]) || WindowName(c, children[k]) != title)
                     continue;
-                xcb_client_message_event_t close{};
-                close.response_type = XCB_CLIENT_MESSAGE;
-                close.format = 32;
-                close.window = children[k];
-                close.type = Atom(c, "WM_PROTOCOLS");
-                close.data.data32[0] = Atom(c, "WM_DELETE_WINDOW");
-                close.data.data32[1] = XCB_CURRENT_TIME;
-                xcb_send_event(c, 0, children[k], XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
+                SendCloseRequest(c, children[k]);
                 sent = true;
             }
             xcb_flush(c);
@@ -151,14 +183,7 @@ inline bool CancelOpenDialog(const QString& display)
             if (i % 5 != 0 && sent)
                 continue;
             // The window's close box: the dialog ends as cancelled.
-            xcb_client_message_event_t close{};
-            close.response_type = XCB_CLIENT_MESSAGE;
-            close.format = 32;
-            close.window = children[k];
-            close.type = Atom(c, "WM_PROTOCOLS");
-            close.data.data32[0] = Atom(c, "WM_DELETE_WINDOW");
-            close.data.data32[1] = XCB_CURRENT_TIME;
-            xcb_send_event(c, 0, children[k], XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
+            SendCloseRequest(c, children[k]);
             xcb_flush(c);
             sent = true;
         }

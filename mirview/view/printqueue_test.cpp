@@ -60,6 +60,22 @@ QString WaitForJobPdf(int job)
     return QString();
 }
 
+// The PDF of the first job that wrote a file not among those listed before; empty when none came.
+QString NewJobPdf(const QStringList& before)
+{
+    const QDir dir(qEnvironmentVariable("MIR_CUPS_PDF_DIR"));
+    const QRegularExpression job(QStringLiteral("-job_(\\d+)\\.pdf$"));
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 90000) {
+        for (const QString& name : dir.entryList(QDir::Files))
+            if (!before.contains(name) && job.match(name).hasMatch())
+                return WaitForJobPdf(job.match(name).captured(1).toInt());
+        QThread::msleep(200);
+    }
+    return QString();
+}
+
 std::vector<int> PagesInPdf(const QString& path)
 {
     std::vector<int> found;
@@ -111,16 +127,7 @@ TEST_F(PrintQueueTest, DirectPrintCommandSendsEveryPageInOrder)
     const QStringList before = dir.entryList(QDir::Files);
     m_view->OnCommand(57608);
     // The new job is the one whose PDF was not there before.
-    QString pdf;
-    QElapsedTimer t;
-    t.start();
-    const QRegularExpression job(QStringLiteral("-job_(\\d+)\\.pdf$"));
-    while (pdf.isEmpty() && t.elapsed() < 90000) {
-        for (const QString& name : dir.entryList(QDir::Files))
-            if (!before.contains(name) && job.match(name).hasMatch())
-                pdf = WaitForJobPdf(job.match(name).captured(1).toInt());
-        QThread::msleep(200);
-    }
+    const QString pdf = NewJobPdf(before);
     ASSERT_FALSE(pdf.isEmpty());
     m_outputs << pdf;
     const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
@@ -260,16 +267,7 @@ TEST_F(PrintQueueTest, TheProgramOpensABoundDocumentPrintsItAndClosesIt)
     EXPECT_FALSE(PrintServices().printBoundDocument(dir.filePath(QStringLiteral("gone.mrt")), 2, missing));
     EXPECT_EQ(missing, next);
 
-    const QRegularExpression job(QStringLiteral("-job_(\\d+)\\.pdf$"));
-    QString pdf;
-    QElapsedTimer t;
-    t.start();
-    while (pdf.isEmpty() && t.elapsed() < 90000) {
-        for (const QString& name : out.entryList(QDir::Files))
-            if (!before.contains(name) && job.match(name).hasMatch())
-                pdf = WaitForJobPdf(job.match(name).captured(1).toInt());
-        QThread::msleep(200);
-    }
+    const QString pdf = NewJobPdf(before);
     ASSERT_FALSE(pdf.isEmpty());
     m_outputs << pdf;
     // The sample's pages carry no page texts: pdfinfo counts them.
@@ -401,16 +399,7 @@ TEST_F(PrintQueueTest, PrintSetupsPaperAndOrientationReachADirectPrint)
     const QDir dir(qEnvironmentVariable("MIR_CUPS_PDF_DIR"));
     const QStringList before = dir.entryList(QDir::Files);
     m_view->OnCommand(57608);
-    QString pdf;
-    QElapsedTimer t;
-    t.start();
-    const QRegularExpression job(QStringLiteral("-job_(\\d+)\\.pdf$"));
-    while (pdf.isEmpty() && t.elapsed() < 90000) {
-        for (const QString& name : dir.entryList(QDir::Files))
-            if (!before.contains(name) && job.match(name).hasMatch())
-                pdf = WaitForJobPdf(job.match(name).captured(1).toInt());
-        QThread::msleep(200);
-    }
+    const QString pdf = NewJobPdf(before);
     ASSERT_FALSE(pdf.isEmpty());
     m_outputs << pdf;
     // A5: 420 x 595 points (the tall pages of the document turn the paper back to portrait).
@@ -432,7 +421,6 @@ TEST_F(PrintQueueTest, ThePrintedSampleHasItsPageNumbersAndTheSameFacesUnderEver
     const QString path = dir.filePath(QStringLiteral("welcome.mrt"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt"), path));
     const QDir out(qEnvironmentVariable("MIR_CUPS_PDF_DIR"));
-    const QRegularExpression job(QStringLiteral("-job_(\\d+)\\.pdf$"));
     QStringList fonts[2];
     for (int i = 0; i < 2; ++i) {
         const QString locale = i == 0 ? QStringLiteral("C.UTF-8") : QStringLiteral("ko_KR.UTF-8");
@@ -450,15 +438,7 @@ TEST_F(PrintQueueTest, ThePrintedSampleHasItsPageNumbersAndTheSameFacesUnderEver
         ASSERT_EQ(program.exitCode(), 0) << err.toStdString();
         EXPECT_FALSE(err.contains(QStringLiteral("propagateSizeHints"))) << err.toStdString();
         EXPECT_FALSE(err.contains(QStringLiteral("QPainter"))) << err.toStdString();
-        QString pdf;
-        QElapsedTimer t;
-        t.start();
-        while (pdf.isEmpty() && t.elapsed() < 90000) {
-            for (const QString& name : out.entryList(QDir::Files))
-                if (!before.contains(name) && job.match(name).hasMatch())
-                    pdf = WaitForJobPdf(job.match(name).captured(1).toInt());
-            QThread::msleep(200);
-        }
+        const QString pdf = NewJobPdf(before);
         ASSERT_FALSE(pdf.isEmpty());
         m_outputs << pdf;
         // Faces by name, without their subset tags.
