@@ -71,7 +71,8 @@ QImage Settled(const QString& display, const QString& file)
 // the status bar's colour; -1 when none.
 int TabRow(const QImage& shot)
 {
-    for (int y = shot.height() - 1; y > shot.height() - 80; --y)
+    // Above the status bar (its bottom 16 rows), whose panes show their texts from the start.
+    for (int y = shot.height() - 17; y > shot.height() - 80; --y)
         if (Count(shot, QRect(30, y, 150, 1), Dark) > 10)
             return y;
     return -1;

@@ -31,6 +31,9 @@ namespace {
 
 const QString kProgram = QStringLiteral(MIR_BINARY_DIR "/bin/mirview");
 const QString kWelcome = QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt");
+// SIGTERM ends an instance as File > Exit does (documents closed, records settled): a sanitised
+// build on a loaded machine takes seconds for it.
+constexpr int kOrderlyExitMs = 60000;
 
 using xtest::Program;
 
@@ -172,7 +175,7 @@ TEST_F(InstanceTest, ASecondStartHandsItsFileToTheRunningInstanceAndEnds)
     EXPECT_EQ(WaitForOpen(m_dir.filePath("second.mrt")), instance);
     EXPECT_EQ(OpenDocuments().size(), 1u) << "the second start left an instance behind";
     a.process.terminate();
-    EXPECT_TRUE(a.process.waitForFinished(10000));
+    EXPECT_TRUE(a.process.waitForFinished(kOrderlyExitMs));
 }
 
 TEST_F(InstanceTest, AStartAfterTheInstanceWasKilledTakesItsSocketOver)
@@ -190,7 +193,7 @@ TEST_F(InstanceTest, AStartAfterTheInstanceWasKilledTakesItsSocketOver)
     EXPECT_EQ(HandOver(m_dir.filePath("third.mrt")), 0);
     EXPECT_EQ(WaitForOpen(m_dir.filePath("third.mrt")), instance);
     c.process.terminate();
-    EXPECT_TRUE(c.process.waitForFinished(10000));
+    EXPECT_TRUE(c.process.waitForFinished(kOrderlyExitMs));
 }
 
 // /G2 and /V handed to a running instance: the document opens at page 2 in viewer mode (no frame
@@ -254,7 +257,7 @@ TEST_F(InstanceTest, HandedOverStartPageAndViewerModeTakeEffect)
     EXPECT_EQ(boundary(v), 0) << "the viewer shows none";
     EXPECT_EQ(OpenDocuments().size(), 1u);
     a.process.terminate();
-    EXPECT_TRUE(a.process.waitForFinished(10000));
+    EXPECT_TRUE(a.process.waitForFinished(kOrderlyExitMs));
 }
 
 // While the running instance shows a modal box (here the tip of the day at start-up), a second
@@ -300,6 +303,6 @@ TEST_F(InstanceTest, ABusyInstanceTakesTheFileAtOnceAndOpensItWhenFree)
     EXPECT_EQ(WaitForOpen(m_dir.filePath("second.mrt")), instance);
     EXPECT_EQ(OpenDocuments().size(), 1u);
     a.process.terminate();
-    EXPECT_TRUE(a.process.waitForFinished(10000));
+    EXPECT_TRUE(a.process.waitForFinished(kOrderlyExitMs));
 }
 

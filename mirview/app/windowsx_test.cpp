@@ -185,7 +185,8 @@ TEST_F(WindowsTest, ADesktopThatLogsOutEndsTheProgramAsExitDoes)
     ASSERT_TRUE(WaitUntil([&] { return OpenDocuments().contains(a); }));
     ASSERT_TRUE(WaitUntil([&] { return QFile::exists(lock); }, 20000)) << "the open lock is not where it was expected";
     kill(pid_t(p.process.processId()), SIGTERM);
-    ASSERT_TRUE(p.process.waitForFinished(30000));
+    // An orderly end: a sanitised build on a loaded machine takes a while for it.
+    ASSERT_TRUE(p.process.waitForFinished(90000));
     EXPECT_EQ(p.process.exitStatus(), QProcess::NormalExit) << "the signal killed the program";
     EXPECT_EQ(p.process.exitCode(), 0);
     EXPECT_FALSE(QFile::exists(lock)) << "the open lock was left behind";
@@ -197,7 +198,7 @@ TEST_F(WindowsTest, ADesktopThatLogsOutEndsTheProgramAsExitDoes)
     Start(q, {a});
     ASSERT_TRUE(WaitUntil([&] { return Shown("Tip of the Day"); }));
     kill(pid_t(q.process.processId()), SIGTERM);
-    ASSERT_TRUE(q.process.waitForFinished(30000));
+    ASSERT_TRUE(q.process.waitForFinished(90000));
     EXPECT_EQ(q.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(q.process.exitCode(), 0);
     EXPECT_FALSE(QFile::exists(lock));
