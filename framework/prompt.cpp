@@ -1,5 +1,7 @@
 #include "framework/prompt.h"
 
+#include "framework/shownmessages.h"
+
 #include <atomic>
 #include <cstdio>
 
@@ -110,6 +112,7 @@ PromptResponder* InstallPromptResponder(PromptResponder* responder)
 
 int Prompt(const QString& text, const QString& caption, unsigned type)
 {
+    NoteMessageShown();
     return g_responder.load()->Respond({text, caption, type});
 }
 

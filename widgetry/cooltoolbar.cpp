@@ -1,5 +1,7 @@
 #include "widgetry/cooltoolbar.h"
 
+#include "widgetry/menuresource.h"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -83,8 +85,12 @@ bool CCoolTBarWGX::LoadToolBar(unsigned resourceId, const std::vector<unsigned>&
             addSeparator();
             continue;
         }
-        QAction* action = addAction(QString::number(command));
+        // The button's name and tip come from the command's string.
+        const QString tip = CommandTip(int(command));
+        QAction* action = addAction(tip.isEmpty() ? QString::number(command) : tip);
         action->setData(int(command));
+        action->setToolTip(tip);
+        action->setStatusTip(CommandPrompt(int(command)));
         connect(action, &QAction::triggered, this, [this, command] {
             if (m_sink)
                 m_sink(int(command));

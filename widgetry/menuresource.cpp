@@ -99,3 +99,13 @@ QString PlainText(QString text)
     text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
     return text;
 }
+
+QString CommandPrompt(int command)
+{
+    return command > 0 ? fw::LoadResourceString(unsigned(command)).section(QLatin1Char('\n'), 0, 0) : QString();
+}
+
+QString CommandTip(int command)
+{
+    return command > 0 ? fw::LoadResourceString(unsigned(command)).section(QLatin1Char('\n'), -1) : QString();
+}

@@ -30,3 +30,10 @@ void FillMenu(QMenu* menu, const std::vector<TCMenuItem>& items);
 std::vector<int> MenuCommands(const std::vector<TCMenuItem>& items);
 // A menu text without its tab part and its mnemonic marks ("&&" stays one "&").
 QString PlainText(QString text);
+
+// A command's own string (string id = command id) holds its prompt, a line break and its short
+// name, which tool-tips and the customise sheet show. The prompt: the first line; empty without
+// a string.
+QString CommandPrompt(int command);
+// The short name: the part after the line break, else the whole string; empty without a string.
+QString CommandTip(int command);

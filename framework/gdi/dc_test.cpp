@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFontInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
@@ -41,6 +40,14 @@ std::vector<int> Runs(const QImage& img, int y, int x0, int x1, COLORREF c)
     }
     runs.push_back(n);
     return runs;
+}
+
+// A character the font draws with an outline of its own: a character-map entry alone may lead to
+// an empty glyph, which shows as a gap.
+bool HasInk(const QRawFont& raw, char32_t ch)
+{
+    const QList<quint32> glyphs = raw.glyphIndexesForString(QString::fromUcs4(&ch, 1));
+    return glyphs.size() == 1 && glyphs[0] != 0 && !raw.pathForGlyph(glyphs[0]).isEmpty();
 }
 
 } // namespace
@@ -105,7 +112,8 @@ TEST(Fonts, FaceTableResolvesEveryNamedFace)
         {u"견명조", "UnBatang"}, {u"한컴바탕", "UnBatang"}, {u"Mireth바탕", "UnBatang"}, {u"윤디자인웹명조", "UnBatang"},
         {u"SinMyungJo Old Hangul", "UnBatang"}, {u"@SinMyungJo Old Hangul", "UnBatang"}, {u"Zelmar고어명조", "UnBatang"},
         {u"한컴바탕확장", "UnBatang"}, {u"@한컴바탕확장", "UnBatang"}, {u"HY신명조확장1", "UnBatang"},
-        {u"HY신명조확장2", "UnBatang"}, {u"HY신명조확장3", "UnBatang"}, {u"팔만대장경체", "UnBatang"},
+        {u"HY신명조확장2", "UnBatang"}, {u"HY신명조확장3", "UnBatang"}, {u"HY해서M확장1", "UnBatang"},
+        {u"HY해서M확장2", "UnBatang"}, {u"HY해서M확장3", "UnBatang"}, {u"팔만대장경체", "UnBatang"},
         {u"팔만대장경체확장하나", "UnBatang"}, {u"팔만대장경체확장둘", "UnBatang"}, {u"팔만대장경체확장셋", "UnBatang"},
         {u"굴림", "UnDotum"}, {u"gulim", "UnDotum"}, {u"굴림체", "UnDotum"}, {u"GulimChe", "UnDotum"},
         {u"새굴림", "UnDotum"}, {u"New Gulim", "UnDotum"}, {u"", "UnDotum"},
@@ -114,7 +122,7 @@ TEST(Fonts, FaceTableResolvesEveryNamedFace)
         {u"맑은 고딕", "NanumGothic"}, {u"Malgun Gothic", "NanumGothic"},
         {u"견고딕", "UnDotum"}, {u"윤디자인웹고딕", "UnDotum"}, {u"JungGothic Old Hangul", "UnDotum"},
         {u"@JungGothic Old Hangul", "UnDotum"}, {u"Zelmar일어중고딕", "UnDotum"},
-        {u"헤드라인", "Baekmuk Headline"}, {u"신그래픽", "UnGraphic"},
+        {u"헤드라인", "NanumGothic"}, {u"신그래픽", "UnGraphic"},
         {u"궁서", "UnGungseo"}, {u"GungSuh", "UnGungseo"}, {u"궁서체", "UnGungseo"}, {u"GungSuhChe", "UnGungseo"},
         {u"HY해서M", "UnGungseo"}, {u"옛체", "UnGungseo"},
         {u"엽서체", "UnPilgi"}, {u"샘물체", "UnPilgi"},
@@ -123,7 +131,9 @@ TEST(Fonts, FaceTableResolvesEveryNamedFace)
         {u"Wingdings", "Wingdings"}, {u"Symbol", "Symbol"}, {u"Webdings", "Webdings"}, {u"Marlett", "Marlett"},
         {u"Some Unknown Face", "Some Unknown Face"},
     };
-    const QString serifOrSans = QStringLiteral("UnBatang UnDotum NanumGothic");
+    // Body faces that must draw the ideographs as well as every syllable.
+    const QStringList withIdeographs{QStringLiteral("UnBatang"), QStringLiteral("UnDotum"),
+                                     QStringLiteral("NanumGothic"), QStringLiteral("UnGungseo")};
     for (const Row& r : rows) {
         const QString face = QString::fromUtf16(r.face);
         SCOPED_TRACE(face.toStdString());
@@ -136,13 +146,18 @@ TEST(Fonts, FaceTableResolvesEveryNamedFace)
         lf.height = -40;
         lf.faceName = face;
         const QFont q = QFontFromLogFont(lf);
-        EXPECT_EQ(QFontInfo(q).family().toStdString(), r.family);
         const QRawFont raw = QRawFont::fromFont(q);
+        // The name in the font file: the one fontconfig lists first follows the user's locale.
+        EXPECT_EQ(raw.familyName().toStdString(), r.family);
         const bool korean = family.startsWith(QLatin1String("Un")) || family.startsWith(QLatin1String("Nanum")) ||
                             family.startsWith(QLatin1String("Baekmuk"));
-        EXPECT_TRUE(!korean || raw.supportsCharacter(QChar(0xAC00)));
-        // 百: the serif and sans faces hold the ideographs as well.
-        EXPECT_TRUE(!serifOrSans.split(QLatin1Char(' ')).contains(family) || raw.supportsCharacter(QChar(0x767E)));
+        // 가 and 홇 (outside the common 2,350 syllables) are drawn, not only mapped.
+        for (const char32_t ch : {U'가', U'홇'})
+            EXPECT_TRUE(!korean || HasInk(raw, ch)) << std::hex << uint32_t(ch);
+        if (withIdeographs.contains(family)) {
+            for (const char32_t ch : {U'百', U'姓', U'字'})
+                EXPECT_TRUE(HasInk(raw, ch)) << std::hex << uint32_t(ch);
+        }
     }
     for (const char16_t* face : {u"바탕", u"굴림", u"돋움", u"궁서"}) {
         LogFont lf;
@@ -154,6 +169,36 @@ TEST(Fonts, FaceTableResolvesEveryNamedFace)
     LogFont old;
     old.faceName = QStringLiteral("Zelmar고어명조");
     EXPECT_TRUE(QRawFont::fromFont(QFontFromLogFont(old)).supportsCharacter(QChar(0xA960)));
+}
+
+// Text in the headline face with ideographs and a syllable outside the common 2,350 draws every
+// glyph, on an image and on a PDF page (read back with pdftoppm): no blank gaps.
+TEST(Fonts, HeadlineFaceDrawsInkInEveryGlyphBox)
+{
+    const QString text = QStringLiteral("百姓字홇");
+    constexpr int kEm = 40, kStep = 60, kLeft = 20, kTop = 30;
+    const auto draw = [&](DC& dc) {
+        dc.SelectFont(fw::gditest::FontEntry(QStringLiteral("헤드라인"), -kEm));
+        dc.SetTextColor(kBlack);
+        dc.SetBkMode(TRANSPARENT);
+        const std::vector<int> dx(size_t(text.size()), kStep);
+        dc.ExtTextOut(kLeft, kTop, 0, nullptr, text, dx);
+    };
+    const auto inked = [&](const QImage& image, int i) {
+        int dark = 0;
+        for (int y = kTop; y < kTop + kEm + kEm / 4; ++y)
+            for (int x = kLeft + i * kStep; x < kLeft + i * kStep + kEm; ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        return dark;
+    };
+    const QImage raster = Render(300, 100, draw);
+    for (int i = 0; i < int(text.size()); ++i)
+        EXPECT_GT(inked(raster, i), 20) << "on an image, glyph " << i;
+    const std::optional<QImage> page = fw::gditest::PdfPageImage(draw, 96);
+    if (!page)
+        GTEST_SKIP() << "pdftoppm is not available";
+    for (int i = 0; i < int(text.size()); ++i)
+        EXPECT_GT(inked(*page, i), 20) << "on a PDF page, glyph " << i;
 }
 
 TEST(Fonts, CellHeightAndEmHeight)

@@ -7,7 +7,6 @@
 #include <QFontMetricsF>
 #include <QRawFont>
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -76,16 +75,14 @@ void RegisterWineFonts()
     });
 }
 
-const QSet<QString>& InstalledFamilies()
+// Whether a family is installed, by any of its names. fontconfig lists a family under the name of
+// the user's language first ("은 바탕" under a Korean locale), and Qt's family list follows it;
+// the other names are aliases, which Qt's own lookup resolves. So the table keeps the names the
+// font files carry and asks by those, and a face resolves the same whatever the locale.
+bool IsFamilyInstalled(const QString& family)
 {
-    static const QSet<QString> families = [] {
-        RegisterWineFonts();
-        QSet<QString> s;
-        for (const QString& f : QFontDatabase::families())
-            s.insert(f.toCaseFolded());
-        return s;
-    }();
-    return families;
+    RegisterWineFonts();
+    return QFontDatabase::hasFamily(family);
 }
 
 struct Substitution {
@@ -104,8 +101,11 @@ const Substitution kSubstitutions[] = {
       u"한컴바탕", u"Mireth바탕", u"윤디자인웹명조", nullptr},
      {"UnBatang", "NanumMyeongjo", "Baekmuk Batang", nullptr}},
     // Old Hangul and the extended ideograph planes.
+    // The extended faces exist for the characters their base face lacks, so coverage decides here
+    // over style: the brush face holds neither the old Hangul letters nor the rarer ideographs.
     {{u"SinMyungJo Old Hangul", u"Zelmar고어명조", u"한컴바탕확장", u"HY신명조확장1", u"HY신명조확장2",
-      u"HY신명조확장3", u"팔만대장경체", u"팔만대장경체확장하나", u"팔만대장경체확장둘", u"팔만대장경체확장셋", nullptr},
+      u"HY신명조확장3", u"HY해서M확장1", u"HY해서M확장2", u"HY해서M확장3", u"팔만대장경체", u"팔만대장경체확장하나",
+      u"팔만대장경체확장둘", u"팔만대장경체확장셋", nullptr},
      {"UnBatang", "NanumMyeongjo", "Baekmuk Batang", nullptr}},
     {{u"굴림", u"Gulim", u"굴림체", u"GulimChe", u"새굴림", u"New Gulim", nullptr},
      {"UnDotum", "NanumGothic", "Baekmuk Gulim", nullptr}},
@@ -114,7 +114,9 @@ const Substitution kSubstitutions[] = {
     {{u"맑은 고딕", u"Malgun Gothic", nullptr}, {"NanumGothic", "UnDotum", "Baekmuk Gulim", nullptr}},
     {{u"견고딕", u"윤디자인웹고딕", u"JungGothic Old Hangul", u"Zelmar일어중고딕", nullptr},
      {"UnDotum", "NanumGothic", "Baekmuk Gulim", nullptr}},
-    {{u"헤드라인", nullptr}, {"Baekmuk Headline", "NanumGothic", nullptr}},
+    // Baekmuk Headline maps the ideographs and the syllables outside the common 2,350 to empty
+    // outlines: its text would show gaps.
+    {{u"헤드라인", nullptr}, {"NanumGothic", "UnDotum", "Baekmuk Gulim", nullptr}},
     {{u"신그래픽", nullptr}, {"UnGraphic", "NanumGothic", nullptr}},
     {{u"궁서", u"Gungsuh", u"궁서체", u"GungsuhChe", u"HY해서M", u"옛체", nullptr},
      {"UnGungseo", "UnBatang", "Baekmuk Batang", nullptr}},
@@ -134,11 +136,10 @@ const QHash<QString, QString>& SubstitutionIndex()
 {
     static const QHash<QString, QString> index = [] {
         QHash<QString, QString> h;
-        const QSet<QString>& installed = InstalledFamilies();
         for (const Substitution& s : kSubstitutions) {
             QString family;
             for (const char* const* i = s.installed; *i && family.isEmpty(); ++i)
-                if (installed.contains(QString::fromUtf8(*i).toCaseFolded()))
+                if (IsFamilyInstalled(QString::fromUtf8(*i)))
                     family = QString::fromUtf8(*i);
             if (family.isEmpty())
                 continue;   // nothing of the row is installed: fontconfig matches the name itself

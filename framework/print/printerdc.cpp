@@ -1,5 +1,7 @@
 #include "framework/print/printerdc.h"
 
+#include <cmath>
+
 #include <cstdio>
 
 #include <QDir>
@@ -158,7 +160,16 @@ int PrinterDC::StartDoc(const QString& docName, const QString& outputFile)
         print::Capabilities caps;
         if ((m_mode.fields & DM_DEFAULTSOURCE) && m_mode.defaultSource >= DMBIN_USER)
             print::DestinationCapabilities(m_destination, &caps);
-        m_job = print::CreateJob(m_destination, docName, JobOptionsOf(m_mode, caps.mediaSources));
+        print::JobOptions options = JobOptionsOf(m_mode, caps.mediaSources);
+        // A paper other than the destination's own is asked for by name: the pages are laid out
+        // on it, and the scheduler would otherwise fit them to its default paper.
+        if (m_mode.fields & DM_PAPERSIZE) {
+            const QPageSize paper = DevMode::PageSizeOf(m_mode.paperSize);
+            const QSizeF points = paper.size(QPageSize::Point);
+            if (!m_hasMedia || std::abs(points.width() - m_media.width) > 2 || std::abs(points.height() - m_media.height) > 2)
+                options.media = paper.key().toLatin1();
+        }
+        m_job = print::CreateJob(m_destination, docName, options);
         if (m_job <= 0) {
             QFile::remove(m_temp);
             return SP_ERROR;

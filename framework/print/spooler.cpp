@@ -184,6 +184,10 @@ int CreateJob(const QString& name, const QString& title, const JobOptions& optio
         keyword("print-color-mode", options.colorMode);
         keyword(CUPS_SIDES, options.sides);
         keyword("media-source", options.mediaSource);
+        // The paper by its name ("A5", "Letter").
+        static const QRegularExpression paper(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]{0,62}$"));
+        if (!options.media.isEmpty() && paper.match(QString::fromLatin1(options.media)).hasMatch())
+            count = cupsAddOption(CUPS_MEDIA, options.media.constData(), count, &opts);
         const ipp_status_t status =
             cupsCreateDestJob(CUPS_HTTP_DEFAULT, d, info, &job, title.toUtf8().constData(), count, opts);
         cupsFreeOptions(count, opts);

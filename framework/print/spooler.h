@@ -58,6 +58,8 @@ struct JobOptions {
     QString colorMode;   // print-color-mode
     QString sides;       // sides
     QString mediaSource; // media-source
+    // The paper by the scheduler's name for it ("A5"); empty: the destination's default.
+    QByteArray media;
 };
 
 // A new job on the destination: its id (> 0), or 0 on failure.

@@ -57,6 +57,15 @@ uint16_t AccelTable::Find(uint8_t modifiers, uint16_t key) const
     return 0;
 }
 
+QString AccelTable::KeyTextOf(uint16_t command) const
+{
+    for (const AccelEntry& e : m_entries)
+        if (e.command == command)
+            if (const std::string text = AccelKeyText(e.flags, e.key); !text.empty())
+                return QString::fromStdString(text);
+    return {};
+}
+
 AccelTable LoadAcceleratorTable(unsigned id)
 {
     void* module = ResourceModule();

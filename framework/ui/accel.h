@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <QObject>
+#include <QString>
 
 #include "framework/ui/keynames.h"
 
@@ -40,6 +41,8 @@ public:
     // the table has none. The first matching entry wins.
     uint16_t Find(uint8_t modifiers, uint16_t key) const;
     const std::vector<AccelEntry>& Entries() const { return m_entries; }
+    // The key of the command's first entry as menus show it ("Ctrl+O"); empty when none.
+    QString KeyTextOf(uint16_t command) const;
     bool IsEmpty() const { return m_entries.empty(); }
 
 private:

@@ -87,8 +87,21 @@ TEST(AccelTable, KeyNamesParseIntoFlagsAndVirtualKeys)
         if (r.ok) {
             EXPECT_EQ(flags, r.flags);
             EXPECT_EQ(vk, r.vk);
+            // Menus show the key the way the tables write it (modifiers Ctrl, Shift, Alt first).
+            uint8_t again = 0;
+            uint16_t againVk = 0;
+            EXPECT_TRUE(ParseAccelKey(AccelKeyText(flags, vk), again, againVk)) << AccelKeyText(flags, vk);
+            EXPECT_EQ(again, flags);
+            EXPECT_EQ(againVk, vk);
         }
     }
+    EXPECT_EQ(AccelKeyText(FVIRTKEY | FCONTROL | FSHIFT, 0x22), "Ctrl+Shift+PgDn");
+    EXPECT_EQ(AccelKeyText(FVIRTKEY, 0x07), "");
+    const AccelTable table({{FVIRTKEY | FCONTROL, 'O', 57601}, {FVIRTKEY | FCONTROL, 0x73, 57602},
+                            {FVIRTKEY | FCONTROL, 'W', 57602}});
+    EXPECT_EQ(table.KeyTextOf(57601), QStringLiteral("Ctrl+O"));
+    EXPECT_EQ(table.KeyTextOf(57602), QStringLiteral("Ctrl+F4")) << "the first key of the command";
+    EXPECT_EQ(table.KeyTextOf(57603), QString());
 }
 
 TEST(AccelTable, QtKeysMapToTheirVirtualKeys)

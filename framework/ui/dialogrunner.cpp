@@ -26,6 +26,14 @@ void RegisterDialogBody(int templateId, DialogBody body)
         Registry().erase(templateId);
 }
 
+std::vector<int> RegisteredDialogTemplates()
+{
+    std::vector<int> ids;
+    for (const auto& [id, body] : Registry())
+        ids.push_back(id);
+    return ids;
+}
+
 int RunDialogBody(int templateId, std::any& record)
 {
     if (ScopedDialogScript* script = ActiveScript()) {

@@ -33,6 +33,8 @@ void RegisterDialog(int templateId, std::function<int(Record&)> run)
 }
 
 int RunDialogBody(int templateId, std::any& record);
+// The templates that have a dialog registered, in increasing order.
+std::vector<int> RegisteredDialogTemplates();
 
 // Runs the dialog of the template on the record; IDCANCEL when no dialog of that template takes
 // a record of this type.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace fw::ui {
@@ -77,6 +78,33 @@ inline constexpr bool ParseAccelKey(std::string_view text, uint8_t& flags, uint1
     }
     vk = VirtualKeyFromName(text);
     return vk != 0;
+}
+
+// The text of a key with entry flags, in the form ParseAccelKey reads ("Ctrl+Shift+Left"); empty
+// for a key without a name (or a table entry that is no virtual key).
+inline std::string AccelKeyText(uint8_t flags, uint16_t vk)
+{
+    if (!(flags & FVIRTKEY))
+        return {};
+    std::string key;
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))
+        key = std::string(1, char(vk));
+    else if (vk >= 0x70 && vk < 0x70 + 24)
+        key = "F" + std::to_string(vk - 0x70 + 1);
+    else
+        for (const KeyName& k : kKeyNames)
+            if (k.vk == vk)
+                key = std::string(k.name);
+    if (key.empty())
+        return {};
+    std::string text;
+    if (flags & FCONTROL)
+        text += "Ctrl+";
+    if (flags & FSHIFT)
+        text += "Shift+";
+    if (flags & FALT)
+        text += "Alt+";
+    return text + key;
 }
 
 } // namespace fw::ui

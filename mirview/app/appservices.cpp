@@ -1,5 +1,7 @@
 #include "app/appservices.h"
 
+#include <QDir>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -90,10 +92,23 @@ QString FormatWithArguments(const QString& format, const std::vector<int>& args)
 
 namespace {
 QString g_programFolderForTesting;
+bool g_screenForTesting = false;
+}
+
+void SetScreenAvailableForTesting(bool available) { g_screenForTesting = available; }
+
+QString NameInMessage(const QString& format, const QString& path)
+{
+    const QString name = QDir::toNativeSeparators(path);
+    if (format.contains(QLatin1String("%s")))
+        return QString(format).replace(QLatin1String("%s"), name);
+    return format.isEmpty() ? name : name + QStringLiteral(": ") + format;
 }
 
 bool ScreenAvailable()
 {
+    if (g_screenForTesting)
+        return true;
     const QString platform = QGuiApplication::platformName();
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }

@@ -21,11 +21,18 @@ void TakeFieldColoursFromOptions(const TCAppEnv& env);
 // True when the program runs on a real display (not offscreen or minimal): only then can a
 // dialog wait for the user.
 bool ScreenAvailable();
+// Tests: dialogs show (and tests close them) although the platform is offscreen; false goes back
+// to asking the platform.
+void SetScreenAvailableForTesting(bool available);
 
 // The program's folder with a trailing "/"; empty when it cannot be found.
 QString ProgramFolder();
 // Tests: the folder ProgramFolder() answers (with a trailing "/"); empty goes back to the real one.
 void SetProgramFolderForTesting(const QString& folder);
+
+// A message about a file: the format's %s becomes the file's name; a format without one (or no
+// text at all) gets the name in front, so the message always names the file.
+QString NameInMessage(const QString& format, const QString& path);
 
 // A message text with integer arguments, each conversion taking the next argument by the
 // platform's wsprintf rules; conversions beyond the arguments give nothing.

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -26,6 +27,8 @@ constexpr unsigned kToolbarsTab = 8364;
 constexpr unsigned kResetButton = 8365;
 constexpr unsigned kOkButton = 16629;
 constexpr unsigned kCancelButton = 22099;
+// Captions of the lists: categories, their commands, the bars.
+constexpr unsigned kCategoriesCaption = 22290, kCommandsCaption = 22291, kBarsCaption = 22292;
 
 } // namespace
 
@@ -82,9 +85,13 @@ int ShowCustomizeDialog(CToolbarCustomizeDialog& d)
 
     // Commands by category.
     auto* commandsPage = new QWidget(tabs);
-    auto* commandsLayout = new QHBoxLayout(commandsPage);
+    auto* commandsLayout = new QGridLayout(commandsPage);
     auto* categories = new QListWidget(commandsPage);
     auto* commands = new QListWidget(commandsPage);
+    auto* categoriesCaption = new QLabel(fw::LoadResourceString(kCategoriesCaption), commandsPage);
+    auto* commandsCaption = new QLabel(fw::LoadResourceString(kCommandsCaption), commandsPage);
+    categoriesCaption->setBuddy(categories);
+    commandsCaption->setBuddy(commands);
     for (const auto& category : d.m_categories)
         categories->addItem(category.name);
     QObject::connect(categories, &QListWidget::currentRowChanged, commands, [&d, commands](int row) {
@@ -92,14 +99,15 @@ int ShowCustomizeDialog(CToolbarCustomizeDialog& d)
         if (row < 0 || size_t(row) >= d.m_categories.size())
             return;
         for (int id : d.m_categories[size_t(row)].commands) {
-            // A command's string is its prompt and, after a line break, its tip.
-            QString text = PlainText(fw::LoadResourceString(unsigned(id))).section(QLatin1Char('\n'), -1);
+            const QString text = PlainText(CommandTip(id));
             auto* item = new QListWidgetItem(text.isEmpty() ? QString::number(id) : text, commands);
             item->setData(Qt::UserRole, id);
         }
     });
-    commandsLayout->addWidget(categories);
-    commandsLayout->addWidget(commands);
+    commandsLayout->addWidget(categoriesCaption, 0, 0);
+    commandsLayout->addWidget(commandsCaption, 0, 1);
+    commandsLayout->addWidget(categories, 1, 0);
+    commandsLayout->addWidget(commands, 1, 1);
     categories->setCurrentRow(0);
     tabs->addTab(commandsPage, QString());
 
@@ -107,6 +115,9 @@ int ShowCustomizeDialog(CToolbarCustomizeDialog& d)
     auto* barsPage = new QWidget(tabs);
     auto* barsLayout = new QVBoxLayout(barsPage);
     auto* bars = new QListWidget(barsPage);
+    auto* barsCaption = new QLabel(fw::LoadResourceString(kBarsCaption), barsPage);
+    barsCaption->setBuddy(bars);
+    barsLayout->addWidget(barsCaption);
     const auto fill = [&d, bars] {
         bars->clear();
         for (const auto& entry : d.m_bars) {

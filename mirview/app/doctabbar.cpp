@@ -102,8 +102,10 @@ bool CDocTabBar::UpdateList()
 {
     TCDocTabList& list = DocTabList();
     bool changed = false;
+    // A window that closed may wait a while before it is deleted: it has no tab from the moment
+    // it is hidden.
     for (size_t i = list.windows.size(); i-- > 0;)
-        if (!list.windows[i]) {
+        if (!list.windows[i] || list.windows[i]->isHidden()) {
             list.windows.erase(list.windows.begin() + qsizetype(i));
             list.titles.erase(list.titles.begin() + qsizetype(i));
             changed = true;
@@ -213,8 +215,12 @@ void CDocTabBar::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), palette().button());
     painter.setFont(TabFont());
     TCDocTabList& list = DocTabList();
-    // The front window, also while the frame itself is not the active window.
-    QMdiSubWindow* active = m_area ? m_area->currentSubWindow() : nullptr;
+    // Each bar raises the tab of its own window: a window in the background names its own
+    // document, and the one in front (whose bar the user looks at) the front one.
+    QMdiSubWindow* own = nullptr;
+    for (QWidget* w = parentWidget(); w && !own; w = w->parentWidget())
+        own = qobject_cast<QMdiSubWindow*>(w);
+    QMdiSubWindow* active = own ? own : (m_area ? m_area->currentSubWindow() : nullptr);
     const int tabAreaEnd = width() - kGripWidth;
     int heldBack = -1;
     const auto drawTab = [&](int i, bool onTop) {

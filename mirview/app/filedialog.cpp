@@ -18,6 +18,9 @@ namespace {
 // The profile keeps no "/" in a section name; the open/save section is named with a "-".
 constexpr char kFolderSection[] = "Initial Document Open-Save Directory";
 
+// The open dialog's "open as a copy" box.
+constexpr unsigned kOpenCopyText = 22265;
+
 int RunScreenDialog(TCFileDialogRecord& r)
 {
     // Without a display nobody could answer: the dialog is cancelled at once.
@@ -39,7 +42,7 @@ int RunScreenDialog(TCFileDialogRecord& r)
         // The platform's own dialog takes no extra control; Qt's dialog has a grid to add it to.
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-            copy = new QCheckBox(QStringLiteral("Open as a copy"), &dialog);
+            copy = new QCheckBox(fw::LoadResourceString(kOpenCopyText), &dialog);
             copy->setChecked(r.copyOption);
             grid->addWidget(copy, grid->rowCount(), 0, 1, grid->columnCount());
         }

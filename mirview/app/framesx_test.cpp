@@ -71,7 +71,8 @@ QImage Settled(const QString& display, const QString& file)
 // the status bar's colour; -1 when none.
 int TabRow(const QImage& shot)
 {
-    for (int y = shot.height() - 1; y > shot.height() - 80; --y)
+    // Above the status bar (its bottom 16 rows), whose panes show their texts from the start.
+    for (int y = shot.height() - 17; y > shot.height() - 80; --y)
         if (Count(shot, QRect(30, y, 150, 1), Dark) > 10)
             return y;
     return -1;
@@ -85,12 +86,10 @@ TEST(FramesOnScreen, MenuBarsStatusBarAndTwoWindowsWithTabsAndStrips)
     if (x.Display().isEmpty() || QStandardPaths::findExecutable("import").isEmpty())
         GTEST_SKIP() << "Xvfb or ImageMagick's import is not installed";
     fw::TempProfile profile;
+    // No tip of the day over the windows.
+    fw::WriteProfileInt("Tip", "StartUp", 1);
     // A known placement: the whole screen, not maximised (there is no window manager).
-    fw::WriteProfileInt("WinSize", "WinStyle", 1);
-    fw::WriteProfileInt("WinSize", "WinSx", 0);
-    fw::WriteProfileInt("WinSize", "WinSy", 0);
-    fw::WriteProfileInt("WinSize", "WinWidth", 1024);
-    fw::WriteProfileInt("WinSize", "WinHeight", 768);
+    xtest::PlaceFrameAtOrigin(1024, 768);
     QTemporaryDir dir;
     const QString copy = dir.filePath("copy.mrt");
     ASSERT_TRUE(QFile::copy(kWelcome, copy));
@@ -104,8 +103,6 @@ TEST(FramesOnScreen, MenuBarsStatusBarAndTwoWindowsWithTabsAndStrips)
     program.setProcessEnvironment(env);
     program.start(kProgram, {kWelcome, copy});
     ASSERT_TRUE(program.waitForStarted());
-    // Every interactive start asks for files first; the user cancels.
-    EXPECT_TRUE(xtest::CancelOpenDialog(x.Display()));
     const QImage shot = Settled(x.Display(), dir.filePath("shot.png"));
     QFile::remove(kKeep);
     QFile::copy(dir.filePath("shot.png"), kKeep);

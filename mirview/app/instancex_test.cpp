@@ -31,18 +31,11 @@ namespace {
 
 const QString kProgram = QStringLiteral(MIR_BINARY_DIR "/bin/mirview");
 const QString kWelcome = QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt");
+// SIGTERM ends an instance as File > Exit does (documents closed, records settled): a sanitised
+// build on a loaded machine takes seconds for it.
+constexpr int kOrderlyExitMs = 60000;
 
-// A started program that is killed (and waited for) when the test leaves, whatever happened.
-struct Program {
-    QProcess process;
-    ~Program()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(10000);
-        }
-    }
-};
+using xtest::Program;
 
 // Each instance's documents recorded as open (by their "Recent File").
 std::map<QString, QStringList> OpenDocuments()
@@ -84,6 +77,8 @@ protected:
         QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         for (const char* name : {"first.mrt", "second.mrt", "third.mrt"})
             ASSERT_TRUE(QFile::copy(kWelcome, m_dir.filePath(name)));
+        // No tip of the day: an instance that waits for nobody.
+        fw::WriteProfileInt("Tip", "StartUp", 1);
     }
 
     QProcessEnvironment Environment(bool window) const
@@ -99,13 +94,12 @@ protected:
         }
         return env;
     }
-    // An instance in a window with its file open and its open dialog answered.
+    // An instance in a window with its file open (a start with a file asks for none).
     void StartInstance(Program& p, const QString& file)
     {
         p.process.setProcessEnvironment(Environment(true));
         p.process.start(kProgram, {file});
         ASSERT_TRUE(p.process.waitForStarted());
-        ASSERT_TRUE(xtest::CancelOpenDialog(m_x.Display()));
         ASSERT_FALSE(WaitForOpen(file).isEmpty());
     }
     // `mirview /o file` without a screen: its exit code (-1 when it did not end). It must end
@@ -181,7 +175,7 @@ TEST_F(InstanceTest, ASecondStartHandsItsFileToTheRunningInstanceAndEnds)
     EXPECT_EQ(WaitForOpen(m_dir.filePath("second.mrt")), instance);
     EXPECT_EQ(OpenDocuments().size(), 1u) << "the second start left an instance behind";
     a.process.terminate();
-    EXPECT_TRUE(a.process.waitForFinished(10000));
+    EXPECT_TRUE(a.process.waitForFinished(kOrderlyExitMs));
 }
 
 TEST_F(InstanceTest, AStartAfterTheInstanceWasKilledTakesItsSocketOver)
@@ -199,7 +193,7 @@ TEST_F(InstanceTest, AStartAfterTheInstanceWasKilledTakesItsSocketOver)
     EXPECT_EQ(HandOver(m_dir.filePath("third.mrt")), 0);
     EXPECT_EQ(WaitForOpen(m_dir.filePath("third.mrt")), instance);
     c.process.terminate();
-    EXPECT_TRUE(c.process.waitForFinished(10000));
+    EXPECT_TRUE(c.process.waitForFinished(kOrderlyExitMs));
 }
 
 // /G2 and /V handed to a running instance: the document opens at page 2 in viewer mode (no frame
@@ -263,22 +257,28 @@ TEST_F(InstanceTest, HandedOverStartPageAndViewerModeTakeEffect)
     EXPECT_EQ(boundary(v), 0) << "the viewer shows none";
     EXPECT_EQ(OpenDocuments().size(), 1u);
     a.process.terminate();
-    EXPECT_TRUE(a.process.waitForFinished(10000));
+    EXPECT_TRUE(a.process.waitForFinished(kOrderlyExitMs));
 }
 
-// While the running instance shows a modal box (here every start's open dialog), a second start
-// is answered at once and ends; the file opens in the running instance once the box is gone, and
-// no second instance ever runs.
+// While the running instance shows a modal box (here the tip of the day at start-up), a second
+// start is answered at once and ends; the file opens in the running instance once the box is
+// gone, and no second instance ever runs.
 TEST_F(InstanceTest, ABusyInstanceTakesTheFileAtOnceAndOpensItWhenFree)
 {
+    fw::WriteProfileInt("Tip", "StartUp", 0);
+    const auto tipShown = [this] { return xtest::ShownWindowTitles(m_x.Display()).contains("Tip of the Day"); };
     Program a;
     a.process.setProcessEnvironment(Environment(true));
     a.process.start(kProgram, {m_dir.filePath("first.mrt")});
     ASSERT_TRUE(a.process.waitForStarted());
     const QString instance = WaitForOpen(m_dir.filePath("first.mrt"));
     ASSERT_FALSE(instance.isEmpty());
-    // The open dialog comes up after the first document opened.
-    ASSERT_TRUE(xtest::WaitForOpenDialog(m_x.Display()));
+    // The tip comes up after the first document opened.
+    QElapsedTimer shown;
+    shown.start();
+    while (!tipShown() && shown.elapsed() < 30000)
+        QThread::msleep(100);
+    ASSERT_TRUE(tipShown());
     Program b;
     b.process.setProcessEnvironment(Environment(false));
     QElapsedTimer clock;
@@ -294,10 +294,15 @@ TEST_F(InstanceTest, ABusyInstanceTakesTheFileAtOnceAndOpensItWhenFree)
     // Nobody opened it yet: the running instance waits for its box, the other start did not.
     EXPECT_TRUE(WaitForOpen(m_dir.filePath("second.mrt"), 1000).isEmpty());
     EXPECT_EQ(OpenDocuments().size(), 1u);
-    ASSERT_TRUE(xtest::CancelOpenDialog(m_x.Display()));
+    // Closed by its close box (asked again until the window takes the request).
+    for (int i = 0; i < 100 && tipShown(); ++i) {
+        xtest::CloseWindowTitled(m_x.Display(), "Tip of the Day");
+        QThread::msleep(300);
+    }
+    ASSERT_FALSE(tipShown());
     EXPECT_EQ(WaitForOpen(m_dir.filePath("second.mrt")), instance);
     EXPECT_EQ(OpenDocuments().size(), 1u);
     a.process.terminate();
-    EXPECT_TRUE(a.process.waitForFinished(10000));
+    EXPECT_TRUE(a.process.waitForFinished(kOrderlyExitMs));
 }
 

@@ -16,6 +16,7 @@
 #include "app/displayinfo.h"
 #include "app/mainstatusbar.h"
 #include "app/recentfiles.h"
+#include "framework/ui/accel.h"
 #include "framework/ui/command.h"
 #include "hotkeys/customhotkeys.h"
 #include "framework/profile.h"
@@ -130,7 +131,8 @@ bool CMainFrame::LoadUiStringTables()
     fill(0, [](int i) { return i == 12 ? 22101 : i == 16 ? 22194 : i < 13 ? 21711 + i : 21710 + i; });
     fill(1, [](int i) { return i == 16 ? 22101 : i == 17 ? 22194 : 21734 + i; });
     fill(2, [](int i) { return i == 11 ? 22101 : i == 12 ? 22194 : 21750 + i; });
-    fill(3, [](int) { return 21711; });
+    // The start-up set: the standard bar and the full-screen bar, each under its own name.
+    fill(3, [](int i) { return i == 0 ? 21711 : 21725; });
     return true;
 }
 
@@ -367,6 +369,26 @@ void CMainFrame::SelectMenuTheme(int themeId, bool redraw)
         RebuildMenuBar();
 }
 
+namespace {
+
+// The keys of the frame's table stand beside their commands (after a tab, as menus show keys).
+void ShowMenuKeys(QMenu* menu, const fw::ui::AccelTable& table)
+{
+    for (QAction* a : menu->actions()) {
+        if (QMenu* sub = a->menu()) {
+            ShowMenuKeys(sub, table);
+            continue;
+        }
+        if (a->isSeparator() || a->data().toInt() <= 0)
+            continue;
+        const QString key = table.KeyTextOf(uint16_t(a->data().toInt()));
+        const QString text = a->text().section(QLatin1Char('\t'), 0, 0);
+        a->setText(key.isEmpty() ? text : text + QLatin1Char('\t') + key);
+    }
+}
+
+} // namespace
+
 void CMainFrame::RebuildMenuBar()
 {
     if (!m_pMenuBar)
@@ -379,6 +401,8 @@ void CMainFrame::RebuildMenuBar()
         if (item.kind == TCMenuItem::Kind::Popup) {
             QMenu* menu = m_pMenuBar->addMenu(item.text);
             FillMenu(menu, item.children);
+            if (m_keys)
+                ShowMenuKeys(menu, m_keys->Table());
             // Every pop-up below it asks the commands' states before it shows.
             const auto hook = [this](QMenu* m) {
                 connect(m, &QMenu::aboutToShow, this, [this, m] { UpdateMenuStates(m); });

@@ -6,7 +6,12 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QStyle>
+
+#include <functional>
+#include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +24,7 @@
 #include "hotkeys/customhotkeys.h"
 #include "satloader.h"
 #include "widgetry/cooltoolbar.h"
+#include "widgetry/menuresource.h"
 
 namespace {
 
@@ -69,9 +75,11 @@ TEST_F(BarsTest, TheStartUpSetGivesTwoBarsWithTheirControlIdsAndNames)
     EXPECT_EQ(frame.ToolbarAt(1)->property("controlId").toInt(), 59400);
     EXPECT_EQ(frame.ToolbarAt(0)->GetResourceId(), 128u);
     EXPECT_EQ(frame.ToolbarAt(1)->GetResourceId(), 763u);
-    // Both bars of the start-up set are named by string 21711.
+    // The bars of the start-up set have names of their own: the standard bar, the full-screen bar.
     EXPECT_EQ(frame.ToolbarAt(0)->windowTitle(), fw::LoadResourceString(21711));
+    EXPECT_EQ(frame.ToolbarAt(1)->windowTitle(), fw::LoadResourceString(21725));
     EXPECT_FALSE(frame.ToolbarAt(0)->windowTitle().isEmpty());
+    EXPECT_NE(frame.ToolbarAt(0)->windowTitle(), frame.ToolbarAt(1)->windowTitle());
     EXPECT_FALSE(frame.ToolbarAt(0)->isHidden());
     EXPECT_TRUE(frame.ToolbarAt(1)->isHidden());
     EXPECT_EQ(frame.ToolbarAt(0)->iconSize(), QSize(16, 15));
@@ -367,4 +375,81 @@ TEST_F(BarsTest, AFloatingBarShownOnAnotherMonitorComesToTheFramesMonitor)
         EXPECT_EQ(docked->pos(), at);
     }
     Displays().Refresh();
+}
+
+// Every button of every bar set and every entry of every menu has a name and a tip from the
+// satellite, in English and in Korean; on the frame's bars the buttons show them.
+TEST_F(BarsTest, EveryButtonAndMenuEntryHasANameAndATipInBothLanguages)
+{
+    const QRegularExpression hangul(QStringLiteral("[\\x{AC00}-\\x{D7A3}]"));
+    for (const unsigned short language : {uint16_t(0x0409), uint16_t(0x0412)}) {
+        SCOPED_TRACE(::testing::Message() << "language " << std::hex << language);
+        void* satellite = LoadSatelliteDLL(MIR_BINARY_DIR "/bin/", language, "mirview");
+        ASSERT_NE(satellite, nullptr);
+        fw::SetResourceModule(satellite);
+        std::set<int> commands;
+        for (int set = 0; set < 4; ++set)
+            for (const CMainFrame::ToolbarDescriptor& bar : CMainFrame::ToolbarSet(set))
+                for (unsigned command : LoadToolbarResource(bar.imageId))
+                    if (command != 0)
+                        commands.insert(int(command));
+        // The preview's bar (the start-up set makes one when the preview opens).
+        for (unsigned command : LoadToolbarResource(2420))
+            if (command != 0)
+                commands.insert(int(command));
+        for (unsigned menu : {129u, 130u, 131u, 612u, 617u, 715u, 743u, 2054u})
+            for (int command : MenuCommands(LoadMenuResource(menu)))
+                commands.insert(command);
+        ASSERT_GT(commands.size(), 40u);
+        for (int command : commands) {
+            SCOPED_TRACE(command);
+            const QString prompt = CommandPrompt(command), tip = CommandTip(command);
+            EXPECT_FALSE(prompt.isEmpty());
+            EXPECT_FALSE(tip.isEmpty());
+            EXPECT_NE(prompt, tip) << "a prompt and a short name";
+            if (language == 0x0412) {
+                EXPECT_TRUE(hangul.match(tip).hasMatch()) << tip.toStdString();
+            }
+        }
+        {
+            CMainFrame frame;
+            for (int theme : {129, 130, 131}) {
+                frame.OnThemeChange(theme);
+                for (int i = 0; i < frame.ToolbarCount(); ++i)
+                    for (QAction* a : frame.ToolbarAt(i)->actions()) {
+                        if (a->isSeparator())
+                            continue;
+                        SCOPED_TRACE(a->data().toInt());
+                        EXPECT_EQ(a->toolTip(), CommandTip(a->data().toInt()));
+                        EXPECT_NE(a->text(), QString::number(a->data().toInt()));
+                    }
+            }
+        }
+        fw::SetResourceModule(m_satellite);
+        dlclose(satellite);
+    }
+}
+
+// The keys of the frame's table stand beside their menu entries, and the usual document keys are
+// in it.
+TEST_F(BarsTest, MenusShowTheKeysOfTheKeyTable)
+{
+    CMainFrame frame;
+    std::map<int, QString> keys;
+    const std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+        for (QAction* a : menu->actions()) {
+            if (a->menu())
+                walk(a->menu());
+            else if (a->data().toInt() > 0)
+                keys[a->data().toInt()] = a->text().section(QLatin1Char('\t'), 1);
+        }
+    };
+    for (QAction* top : frame.GetMenuBar()->actions())
+        if (top->menu())
+            walk(top->menu());
+    EXPECT_EQ(keys[57601], QStringLiteral("Ctrl+O"));
+    EXPECT_EQ(keys[57607], QStringLiteral("Ctrl+P"));
+    EXPECT_EQ(keys[57602], QStringLiteral("Ctrl+W"));
+    EXPECT_EQ(keys[57643], QStringLiteral("Ctrl+Z"));
+    EXPECT_EQ(keys[57650], QString()) << "a command without a key shows none";
 }

@@ -1,5 +1,7 @@
 #include "app/mainframe.h"
 
+#include <algorithm>
+
 #include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -44,6 +46,7 @@
 #include "widgetry/cooltoolbar.h"
 #include "app/filedialog.h"
 #include "app/zelapp.h"
+#include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
 #include "framework/prompt.h"
 #include "framework/ui/accel.h"
@@ -60,6 +63,30 @@ CChildFrame* AsFrame(TCMdiChild* child) { return reinterpret_cast<CChildFrame*>(
 
 // The options' full-screen switch.
 constexpr size_t kOptFullScreen = 606;
+
+// The caption names the document in front. A maximised window's name is added by the MDI area
+// itself ("Caption - [name]"), so the frame then keeps the plain caption; otherwise it adds it.
+void UpdateMainTitle(CMainFrame& frame)
+{
+    auto* child = dynamic_cast<CChildFrame*>(frame.MdiArea()->activeSubWindow());
+    const QString caption = fw::ProgramCaption();
+    if (child && child->isMaximized()) {
+        // Any other title (the one set before the window was maximised) goes back to the plain
+        // caption, which the area then merges anew.
+        if (frame.windowTitle() != QStringLiteral("%1 - [%2]").arg(caption, child->windowTitle()))
+            frame.setWindowTitle(caption);
+        return;
+    }
+    const QString title = child && !child->windowTitle().isEmpty() ? caption + QStringLiteral(" - ") + child->windowTitle()
+                                                                   : caption;
+    if (frame.windowTitle() != title)
+        frame.setWindowTitle(title);
+}
+
+// The smallest main window a saved placement opens, and the smallest document window that opens
+// normal (less only where the client area is smaller).
+constexpr QSize kMinimumFrameSize(640, 480);
+constexpr QSize kMinimumChildSize(480, 360);
 
 } // namespace
 
@@ -161,6 +188,9 @@ constexpr size_t kAutoSaveMinutes = 82;
 constexpr int kCmdAppNew = 4000;
 constexpr int kCmdFileNew = 57600;
 constexpr int kCmdMakersPage = 4805;
+// The maker's site for the language when the profile names none (the command's own string is its
+// prompt and name).
+constexpr unsigned kMakersPageAddress = 22261;
 constexpr int kCmdDefaultProgram = 4803;
 constexpr int kCmdOpenCopy = 4002;
 constexpr int kCmdTips = 4801;
@@ -226,7 +256,7 @@ private:
 };
 
 // Ctrl+F6 and Ctrl+Tab (with Shift: backwards) inside the frame go through the frame's guard, ahead
-// of the MDI area's own window cycling.
+// of the MDI area's own window cycling; and a click into a document window activates it.
 class CMainFrame::WindowCycleKeys : public QObject {
 public:
     explicit WindowCycleKeys(CMainFrame* frame) : QObject(frame), m_frame(frame) { Reinstall(); }
@@ -237,6 +267,19 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // A click into a document window brings that window to the front, wherever it lands (a
+        // pane of a split window, a view that keeps the focus it had): the commands then act on
+        // the document clicked.
+        if (event->type() == QEvent::MouseButtonPress) {
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && m_frame->MdiArea()->isAncestorOf(widget))
+                for (QWidget* w = widget; w && w != m_frame->MdiArea(); w = w->parentWidget())
+                    if (auto* child = dynamic_cast<CChildFrame*>(w)) {
+                        if (m_frame->MdiArea()->activeSubWindow() != child)
+                            m_frame->MdiArea()->setActiveSubWindow(child);
+                        break;
+                    }
+            return false;
+        }
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
             return false;
         const auto* key = static_cast<const QKeyEvent*>(event);
@@ -287,6 +330,8 @@ CMainFrame::CMainFrame()
         QMetaObject::invokeMethod(this, [this, command] { OnCommand(command); }, Qt::QueuedConnection);
     }, this);
     CustomHotKeys::Get().Initialize();
+    // The menus were made before the keys: now they show them.
+    RebuildMenuBar();
     m_cycleKeys = new WindowCycleKeys(this);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) { OnChildActivated(w); });
     TheApp().SetMainFrame(this);
@@ -314,18 +359,28 @@ bool CMainFrame::ApplySavedPlacement()
     }
     QPoint at(fw::GetProfileInt(WinSize(), QStringLiteral("WinSx"), 0),
               fw::GetProfileInt(WinSize(), QStringLiteral("WinSy"), 0));
-    bool onScreen = false;
     const std::vector<TCMonitor>& monitors = Displays().Monitors();
-    for (auto it = monitors.rbegin(); it != monitors.rend() && !onScreen; ++it)
-        onScreen = it->m_rect.contains(at);
+    const TCMonitor* holder = nullptr;
+    for (auto it = monitors.rbegin(); it != monitors.rend() && !holder; ++it)
+        if (it->m_rect.contains(at))
+            holder = &*it;
     // A monitor that was unplugged since: the frame comes back at the origin.
-    if (!onScreen)
+    if (!holder)
         at = QPoint(0, 0);
-    QSize screen(800, 600);
-    if (const QScreen* primary = QGuiApplication::primaryScreen())
-        screen = primary->geometry().size();
-    const QSize size(fw::GetProfileInt(WinSize(), QStringLiteral("WinWidth"), screen.width()),
-                     fw::GetProfileInt(WinSize(), QStringLiteral("WinHeight"), screen.height()));
+    QRect screen(0, 0, 800, 600);
+    if (holder && !holder->m_workArea.isEmpty())
+        screen = holder->m_workArea;
+    else if (!monitors.empty() && !monitors.front().m_workArea.isEmpty())
+        screen = monitors.front().m_workArea;
+    else if (const QScreen* primary = QGuiApplication::primaryScreen())
+        screen = primary->availableGeometry();
+    QSize size(fw::GetProfileInt(WinSize(), QStringLiteral("WinWidth"), screen.width()),
+               fw::GetProfileInt(WinSize(), QStringLiteral("WinHeight"), screen.height()));
+    // A saved size from a session that ended small (or on a larger screen) is made usable, and
+    // the frame is kept on its monitor's work area.
+    size = size.expandedTo(kMinimumFrameSize).boundedTo(screen.size());
+    at.setX(std::clamp(at.x(), screen.left(), screen.right() + 1 - size.width()));
+    at.setY(std::clamp(at.y(), screen.top(), screen.bottom() + 1 - size.height()));
     move(at);
     resize(size);
     m_showCommand = 1;
@@ -612,7 +667,7 @@ bool CMainFrame::OnFrameCommand(int id)
     case kCmdMakersPage: {
         const QString key = QString::number(UiLanguage());
         const QString url = fw::GetProfileString(QStringLiteral("Maker Pages"), key,
-                                                 fw::LoadResourceString(kCmdMakersPage));
+                                                 fw::LoadResourceString(kMakersPageAddress));
         if (!url.isEmpty())
             QDesktopServices::openUrl(QUrl(url));
         return true;
@@ -704,13 +759,35 @@ CChildFrame* CMainFrame::AddDocumentWindow(CZelDoc* doc)
     const bool first = m_mdi->subWindowList().isEmpty();
     auto* child = new CChildFrame(doc, m_mdi);
     m_mdi->addSubWindow(child);
+    // Maximising or restoring the window changes what the caption names (after the area's own
+    // change of it).
+    connect(child, &QMdiSubWindow::windowStateChanged, this, [this] {
+        QTimer::singleShot(0, this, [this] { UpdateMainTitle(*this); });
+    });
     m_cycleKeys->Reinstall();
-    if (first && CChildFrame::OpensMaximized())
+    if (first && CChildFrame::OpensMaximized()) {
         child->showMaximized();
-    else if (first)
-        child->showNormal();
-    else
-        child->show();
+    } else {
+        // A window that opens normal gets a usable size inside the client area, whatever size
+        // its contents ask for.
+        const QSize room = m_mdi->viewport()->size();
+        child->resize(QSize(room.width() * 3 / 4, room.height() * 3 / 4)
+                          .expandedTo(kMinimumChildSize)
+                          .boundedTo(room.expandedTo(QSize(1, 1))));
+        // Cascaded below and right of the window in front, inside the client area.
+        QPoint at(0, 0);
+        if (const QMdiSubWindow* front = m_mdi->activeSubWindow(); front && front != child && !front->isMaximized()) {
+            const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, child);
+            at = front->pos() + QPoint(step, step);
+            if (at.x() + child->width() > room.width() || at.y() + child->height() > room.height())
+                at = QPoint(0, 0);
+        }
+        child->move(at);
+        if (first)
+            child->showNormal();
+        else
+            child->show();
+    }
     m_mdi->setActiveSubWindow(child);
     return child;
 }
@@ -732,12 +809,22 @@ bool CMainFrame::OnNextWindow(bool previous)
 
 void CMainFrame::OnChildActivated(QMdiSubWindow* window)
 {
-    if (!dynamic_cast<CChildFrame*>(window))
+    auto* child = dynamic_cast<CChildFrame*>(window);
+    UpdateMainTitle(*this);
+    if (!child)
         return;
+    // The document of the window in front is the one the application's commands (Close, Print
+    // Setup) act on.
+    if (TCDocTemplate* docs = TheApp().GetDocTemplate(); docs && child->GetDocument())
+        docs->SetActiveDocument(child->GetDocument());
     // The keys address the menu bar, which is made again for the window now in front.
     CustomHotKeys::Get().OnFrameActivated();
     RebuildMenuBar();
+    // The status bar shows the document's panes at once, not at the first click into it.
+    SyncStatusLayout();
+    m_pStatusBar->RunUpdateHandlers();
 }
+
 
 CChildFrame* CMainFrame::FindChild(CZelDoc* doc) const
 {
@@ -758,6 +845,7 @@ void CMainFrame::OnUpdateFrameTitle(CZelDoc* doc)
 {
     if (CChildFrame* frame = FindChild(doc))
         frame->setWindowTitle(doc->GetTitle());
+    UpdateMainTitle(*this);
 }
 
 void CMainFrame::OnFileOpen()
@@ -781,6 +869,10 @@ void CMainFrame::OnFileOpen()
 void CMainFrame::CloseAllChildren()
 {
     m_mdi->closeAllSubWindows();
+    // The closed windows go now, not at a turn of the event loop that may not come (the program
+    // ends right after): their views must not outlive the documents that close next.
+    for (CChildFrame* child : findChildren<CChildFrame*>())
+        delete child;
 }
 
 TCMdiChild* CMainFrame::GetActiveChild()

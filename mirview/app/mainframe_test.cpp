@@ -1,5 +1,7 @@
 #include "app/mainframe.h"
 
+#include <dlfcn.h>
+
 #include <QFile>
 #include <QApplication>
 #include <QMenu>
@@ -21,6 +23,8 @@
 #include "framework/profile_testing.h"
 #include "framework/prompt.h"
 #include "framework/ui/dialogrunner.h"
+#include "framework/strings.h"
+#include "satloader.h"
 #include "view/viewhosts.h"
 #include "view/zelview.h"
 
@@ -317,6 +321,28 @@ TEST_F(FrameOptionsTest, PlacementOverTwoRuns)
     EXPECT_TRUE(third.ApplySavedPlacement());
     EXPECT_EQ(third.pos(), QPoint(0, 0));
     EXPECT_EQ(third.size(), QSize(800, 600));
+
+    // A session that ended small, or larger than the screen: the frame is usable and on the work area.
+    struct Saved {
+        const char* name;
+        QRect saved;
+        QRect placed;
+    } saved[] = {
+        {"tiled small", QRect(10, 20, 250, 200), QRect(10, 20, 640, 480)},
+        {"wider than the screen", QRect(100, 0, 2500, 900), QRect(0, 0, 1920, 900)},
+        {"hanging off the bottom", QRect(1000, 900, 800, 600), QRect(1000, 440, 800, 600)},
+    };
+    for (const Saved& c : saved) {
+        SCOPED_TRACE(c.name);
+        fw::WriteProfileInt("WinSize", "WinSx", c.saved.x());
+        fw::WriteProfileInt("WinSize", "WinSy", c.saved.y());
+        fw::WriteProfileInt("WinSize", "WinWidth", c.saved.width());
+        fw::WriteProfileInt("WinSize", "WinHeight", c.saved.height());
+        CMainFrame placed;
+        Displays().SetMonitors({TCMonitor{nullptr, QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040), true, "a"}});
+        EXPECT_TRUE(placed.ApplySavedPlacement());
+        EXPECT_EQ(QRect(placed.pos(), placed.size()), c.placed);
+    }
     app.SetMainFrame(frame.get());
     Displays().Refresh();
 }
@@ -371,8 +397,10 @@ TEST_F(FrameOptionsTest, TooNarrowABarGivesItsSeparatorsNoWidthAndDisablesThem)
     ASSERT_EQ(bar->PaneIds(), (std::vector<int>{8502, 8504, 0}));
     EXPECT_GT(bar->PaneWidth(2), 20);
     EXPECT_TRUE(bar->PaneEnabled(2));
-    EXPECT_EQ(bar->PaneWidth(0), 130);
-    EXPECT_EQ(bar->PaneWidth(1), 30);
+    // The fixed widths, or what the widest text needs in the bar's font: "400%" is not cut.
+    EXPECT_GE(bar->PaneWidth(0), 130);
+    EXPECT_GE(bar->PaneWidth(1), 30);
+    EXPECT_GT(bar->PaneWidth(1), bar->fontMetrics().horizontalAdvance(QStringLiteral("400%")));
     widen(200);
     ASSERT_LT(bar->width(), 240);
     EXPECT_EQ(bar->PaneWidth(2), 0);
@@ -597,4 +625,28 @@ TEST_F(FrameOptionsTest, TheCaretsPageGoesToTheDockedPanesOnceTheKeyboardIsInThe
     ASSERT_TRUE(view->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == view);
     app.OnIdle(0);
     EXPECT_FALSE(app.m_pageNumberRequest);
+}
+
+// A document opened (no click into it yet): the status bar shows the document's panes with the
+// page and the zoom at once.
+TEST_F(FrameOptionsTest, TheStatusBarShowsTheOpenedDocumentsPanesAtOnce)
+{
+    void* satellite = LoadSatelliteDLL(MIR_BINARY_DIR "/bin/", 0x0409, "mirview");
+    ASSERT_TRUE(satellite);
+    void* previousModule = fw::ResourceModule();
+    fw::SetResourceModule(satellite);
+    env.SetOptionU8(644, 1);
+    env.SetOptionU8(647, 1);
+    frame->showNormal();
+    ASSERT_NE(app.OpenDocumentOfType(dir.filePath("welcome.mrt"), 0, false, 0, 1), nullptr);
+    CMainStatusBar* bar = frame->GetStatusBar();
+    EXPECT_EQ(bar->GetLayout(), 1);
+    EXPECT_EQ(bar->PaneText(8502), QStringLiteral("Page 1 (1/2)"));
+    EXPECT_EQ(bar->PaneText(8504), QStringLiteral("100%"));
+    fw::SetResourceModule(previousModule);
+    dlclose(satellite);
+    // The caption names the document whether or not its window is maximised.
+    frame->MdiArea()->activeSubWindow()->showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame->windowTitle().endsWith(QStringLiteral(" - welcome.mrt"))) << frame->windowTitle().toStdString();
 }

@@ -1,5 +1,7 @@
 #include "app/mainstatusbar.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,6 +44,25 @@ int FixedWidth(int id)
     case CMainStatusBar::kTablePane: return 450;
     default: return 0;
     }
+}
+
+// The width of a fixed pane: its own width, or what its widest text needs in the bar's font (the
+// widths were made for a smaller screen font; a cut text helps nobody).
+int PaneWidthFor(int id, const QLabel& label)
+{
+    const int fixed = FixedWidth(id);
+    QString widest;
+    if (id == CMainStatusBar::kZoomPane) {
+        widest = QStringLiteral("400%");
+    } else if (id == CMainStatusBar::kPagePane) {
+        QString format = fw::LoadResourceString(kPageFormat);
+        format.replace(QLatin1String("%s"), QStringLiteral("M"));
+        widest = FormatWithArguments(format, {9999, 9999, 9999});
+    }
+    if (widest.isEmpty())
+        return fixed;
+    const int margins = 2 * label.frameWidth() + label.contentsMargins().left() + label.contentsMargins().right() + 8;
+    return std::max(fixed, label.fontMetrics().horizontalAdvance(widest) + margins);
 }
 
 } // namespace
@@ -110,11 +131,11 @@ bool CMainStatusBar::SetLayout(int type)
     for (size_t i = 0; i < ids.size(); ++i) {
         Pane pane;
         pane.id = ids[i];
-        pane.width = FixedWidth(pane.id);
         pane.label = new QLabel(m_box);
         pane.label->setFrameShape(QFrame::Panel);
         pane.label->setFrameShadow(QFrame::Sunken);
         pane.label->setMouseTracking(true);
+        pane.width = PaneWidthFor(pane.id, *pane.label);
         // A progress layout's first pane shows its string.
         if (pane.id != kSeparator && FixedWidth(pane.id) == 0) {
             pane.label->setText(fw::LoadResourceString(unsigned(pane.id)));

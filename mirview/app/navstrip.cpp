@@ -21,6 +21,7 @@
 #include "app/zelapp.h"
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
+#include "model/pagearray.h"
 #include "framework/strings.h"
 #include "view/zelview.h"
 #include "widgetry/cooltoolbar.h"
@@ -153,16 +154,21 @@ QString CNavButtonStrip::TipText(int kind, int* stringId) const
     return FormatWithArguments(fw::LoadResourceString(unsigned(id)), {number});
 }
 
-void CNavButtonStrip::GoToPage(int page)
+void ScrollViewToPage(CZelView& view, int page)
 {
-    CZelView* view = ActiveView();
-    TCZelOp* op = view ? view->GetZelOp() : nullptr;
-    if (!op || page < 1)
+    TCZelOp* op = view.GetZelOp();
+    const TCPageArray* pages = view.GetDocument() ? view.GetDocument()->GetPageArray() : nullptr;
+    if (!op || !pages || page < 1 || page > pages->GetSize())
         return;
-    // The page's top 1 mm below the window's top, as the start page is shown.
     op->m_scrollY = std::max(0, op->m_pagePositions.GetPagePosition(page).y - CZelView::kOneMm);
     op->SyncMappingOrigin();
-    view->RefreshZoomAndScroll();
+    view.RefreshZoomAndScroll();
+}
+
+void CNavButtonStrip::GoToPage(int page)
+{
+    if (CZelView* view = ActiveView())
+        ScrollViewToPage(*view, page);
 }
 
 void CNavButtonStrip::Act(int kind)

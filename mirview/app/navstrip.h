@@ -13,6 +13,11 @@
 class CZelView;
 class QMdiSubWindow;
 
+// Brings a page (1-based) of the view's document into view: its top 1 mm below the window's top,
+// as the start page is shown. Nothing for a page outside the document. The strip's page buttons
+// and the view's page commands go through it.
+void ScrollViewToPage(CZelView& view, int page);
+
 class CNavButtonStrip : public QWidget {
 public:
     enum Kind { kViewMenu = 0, kZoomIn = 1, kZoomOut = 2, kFirst = 3, kPrevious = 4, kNext = 5, kLast = 6, kJog = 8 };

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include "framework/codepage.h"
 #include "app/appservices.h"
 #include "framework/prompt.h"
+#include "framework/shownmessages.h"
 #include "framework/strings.h"
 #include "framework/ui/dialogrunner.h"
 
@@ -20,15 +22,22 @@ constexpr int kBytesShown = 50;
 
 int ShowContentNotice(CFileContentDialog& d)
 {
-    if (!ScreenAvailable())
-        return fw::IDCANCEL;
+    // The notice names the file it is about.
+    const QString message = QDir::toNativeSeparators(d.m_path) + QStringLiteral("\n\n")
+                            + d.MessageLines().join(QLatin1Char('\n'));
+    const QString data = fw::LoadResourceString(22155) + QStringLiteral("\n[TEXT]  ") + d.m_textView
+                         + QStringLiteral("\n[HEX]  ") + d.m_hexView;
+    if (!ScreenAvailable()) {
+        // Without a screen the message goes where every prompt goes (standard error), once.
+        fw::Prompt(message + QStringLiteral("\n\n") + data, fw::ProgramCaption(), fw::MB_OK | fw::MB_ICONSTOP);
+        return fw::IDOK;
+    }
+    fw::NoteMessageShown();
     QDialog dialog;
     dialog.setWindowTitle(fw::ProgramCaption());
     auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(d.MessageLines().join(QLatin1Char('\n')), &dialog));
-    layout->addWidget(new QLabel(fw::LoadResourceString(22155) + QStringLiteral("\n[TEXT]  ") + d.m_textView
-                                     + QStringLiteral("\n[HEX]  ") + d.m_hexView,
-                                 &dialog));
+    layout->addWidget(new QLabel(message, &dialog));
+    layout->addWidget(new QLabel(data, &dialog));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     layout->addWidget(buttons);
@@ -75,7 +84,10 @@ void CFileContentDialog::OnInitDialog()
     const qsizetype half = bytes.size() / 2;
     QByteArray text = bytes;
     for (qsizetype i = 0; i < half; ++i) {
-        m_hexView += QString::number(uint8_t(bytes[i]), 16);
+        // Two digits a byte, apart: without leading zeros 6f 00 01 would read "6f01".
+        if (i > 0)
+            m_hexView += QLatin1Char(' ');
+        m_hexView += QStringLiteral("%1").arg(uint8_t(bytes[i]), 2, 16, QLatin1Char('0'));
         if (text[i] == '\0')
             text[i] = ' ';
     }

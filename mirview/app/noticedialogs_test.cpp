@@ -20,10 +20,12 @@ TEST(FileContentNotice, ShowsTheFirstHalfOfTheFirstBytesAsTextAndHex)
         const char* hex;
     } cases[] = {
         {"one byte", QByteArray("A"), "", ""},
-        {"zero first", QByteArray("\x00\x41\x42\x43", 4), " ABC", "041"},
-        {"plain", QByteArray("hello world!"), "hello world!", "68656c6c6f20"},
+        // Two digits a byte, apart: a byte below 0x10 keeps its leading zero.
+        {"zero first", QByteArray("\x00\x41\x42\x43", 4), " ABC", "00 41"},
+        {"small bytes", QByteArray("\x6f\x00\x0axyz", 6), "o \nxyz", "6f 00 0a"},
+        {"plain", QByteArray("hello world!"), "hello world!", "68 65 6c 6c 6f 20"},
         {"long", QByteArray(80, 'x'), "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
-         "78787878787878787878787878787878787878787878787878"},
+         "78 78 78 78 78 78 78 78 78 78 78 78 78 78 78 78 78 78 78 78 78 78 78 78 78"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

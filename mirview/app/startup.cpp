@@ -7,8 +7,11 @@
 #include <memory>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QString>
@@ -21,6 +24,8 @@
 #include "app/services.h"
 #include "app/shellservices.h"
 #include "app/singleinstance.h"
+#include "app/termination.h"
+#include "app/tipdialog.h"
 #include "app/keyboardlayouts.h"
 #include "app/mainframe.h"
 #include "app/version.h"
@@ -28,6 +33,7 @@
 #include "docfile/zeldoc.h"
 #include "framework/profile.h"
 #include "framework/prompt.h"
+#include "framework/strings.h"
 #include "framework/ui/widgetprompt.h"
 #include "hangul/quickcorrector.h"
 #include "satloader.h"
@@ -74,6 +80,12 @@ constexpr char kMissingResources[] = "You have resource Dlls missing. Please ins
 // the one the program runs in.
 constexpr size_t kTypingStateOption = 620;
 constexpr size_t kUiLanguageOption = 1898;
+// File > Exit.
+constexpr int kAppExit = 57665;
+// "%s was not found." for a file named on the command line.
+constexpr unsigned kMissingFileMessage = 22262;
+// Exit status of a start whose named files did not all open.
+constexpr int kNotOpenedExit = 3;
 // The options' full-screen mode.
 constexpr size_t kFullScreenOption = 606;
 
@@ -88,11 +100,72 @@ bool IsSwitch(const char* arg)
     return !std::strchr(arg + 1, '/') && !QFileInfo::exists(QString::fromLocal8Bit(arg));
 }
 
+// The files the command line names (every argument that is no switch).
+QStringList NamedFiles(const QStringList& args)
+{
+    QStringList files;
+    for (qsizetype i = 1; i < args.size(); ++i)
+        if (!IsSwitch(args.at(i).toLocal8Bit().constData()))
+            files << args.at(i);
+    return files;
+}
+
+// The named files that are not there.
+QStringList MissingFiles(const QStringList& named)
+{
+    QStringList missing;
+    for (const QString& name : named)
+        if (!QFileInfo(name).isFile())
+            missing << name;
+    return missing;
+}
+
+// The message for a named file that is not there (string 22262 with the name).
+QString MissingFileText(const QString& name)
+{
+    return NameInMessage(fw::LoadResourceString(kMissingFileMessage), name);
+}
+
+// "/?" and "-?" ask for the help; so does "/h" or "-h" with nothing after it (followed by a file,
+// it is the import switch).
+bool AsksForHelp(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if ((arg[0] == '/' || arg[0] == '-') && arg[1] == '?' && !arg[2])
+            return true;
+        if ((arg[0] == '/' || arg[0] == '-') && (arg[1] == 'h' || arg[1] == 'H') && !arg[2] && i + 1 == argc)
+            return true;
+    }
+    return false;
+}
+
+// Ends the running program the way File > Exit does: a modal dialog that is up is cancelled
+// first, so nothing waits for an answer nobody will give.
+void EndAsExit(CMainFrame& frame)
+{
+    for (int guard = 0; guard < 16; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+    frame.OnCommand(kAppExit);
+}
+
 // The interactive start: the main frame, the files in child frames, the open dialog, the loop.
 int RunWithWindows(CZelApp& zel)
 {
     auto owned = std::make_unique<CMainFrame>();
     CMainFrame& frame = *owned;
+    // A desktop that logs out (SIGTERM) ends the program as File > Exit would.
+    TerminationWatcher termination([&owned] {
+        if (owned)
+            EndAsExit(*owned);
+    });
     frame.ApplySavedPlacement();
     frame.ApplyMenuBarOption();
     frame.StartAutoSaveTimer();
@@ -106,11 +179,16 @@ int RunWithWindows(CZelApp& zel)
     if (services.loadRecentFileList)
         services.loadRecentFileList();
     zel.m_onDocumentOpened = [&frame](CZelDoc* doc) { frame.AddDocumentWindow(doc); };
+    frame.ShowAsPlaced();
     // What a run that ended unexpectedly left comes first, each chosen copy in a window.
     zel.RunRecovery();
     for (CZelDoc* doc : zel.OpenCommandLineFiles())
         frame.OnUpdateFrameTitle(doc);
-    frame.ShowAsPlaced();
+    const QStringList named = NamedFiles(zel.Arguments());
+    // A named file that is not there is said so, once per file (an open that failed has said
+    // why itself).
+    for (const QString& name : MissingFiles(named))
+        AppMessageBox(MissingFileText(name), fw::MB_OK | fw::MB_ICONSTOP);
     // A run that ended in full screen starts in it: the frame covers its monitor's work area.
     if (const TCAppEnv* env = GetAppEnv(); env && env->GetOptionU8(kFullScreenOption))
         frame.FitToMonitorWorkArea();
@@ -119,9 +197,17 @@ int RunWithWindows(CZelApp& zel)
     // The keyboard goes to the active document's view.
     if (CZelView* view = frame.GetActiveView())
         view->setFocus();
-    // Every interactive start shows the open dialog.
-    frame.OnCommand(CMainFrame::kIdFileOpen);
-    const int code = QApplication::exec();
+    // The tip of the day, while its start-up box is ticked.
+    if (!termination.Requested()) {
+        TipDialog tips;
+        if (tips.m_bStartUp)
+            tips.DoModal();
+    }
+    // A start without files asks for them; files named on the command line are what the user
+    // wanted to see.
+    if (!termination.Requested() && named.isEmpty())
+        frame.OnCommand(CMainFrame::kIdFileOpen);
+    const int code = termination.Requested() ? 0 : QApplication::exec();
     zel.m_onDocumentOpened = nullptr;
     frame.CloseAllChildren();
     // The windows and their views go before the documents they show.
@@ -217,6 +303,11 @@ int RunMirview(int argc, char** argv)
         }
     }
 
+    if (AsksForHelp(argc, argv)) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+
     // A start without any display (a batch conversion over ssh, a cron job) runs off-screen
     // instead of failing for want of a window system.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
@@ -258,11 +349,22 @@ int RunMirview(int argc, char** argv)
     zel.RunRecovery();
     const std::vector<CZelDoc*> opened = zel.OpenCommandLineFiles();
     zel.FinishStartUp();
-    for (CZelDoc* doc : opened)
+    QSet<QString> openedPaths;
+    for (CZelDoc* doc : opened) {
         std::fprintf(stderr, "mirview: opened %s (%d pages)\n", qUtf8Printable(doc->GetPathName()),
                      int(doc->GetBodyPageCount()));
-    for (int i = 1; i < argc; ++i)
-        if (!IsSwitch(argv[i]) && !QFileInfo(QString::fromLocal8Bit(argv[i])).isFile())
-            std::fprintf(stderr, "mirview: %s is no file\n", argv[i]);
-    return zel.ExitInstance();
+        openedPaths.insert(QFileInfo(doc->GetPathName()).absoluteFilePath());
+    }
+    // A named file that is not there, or did not open (its open printed why), fails the start.
+    bool failed = false;
+    for (const QString& name : NamedFiles(args)) {
+        if (!QFileInfo(name).isFile()) {
+            std::fprintf(stderr, "mirview: %s\n", qUtf8Printable(MissingFileText(name)));
+            failed = true;
+        } else if (!openedPaths.contains(QFileInfo(name).absoluteFilePath())) {
+            failed = true;
+        }
+    }
+    const int code = zel.ExitInstance();
+    return code == 0 && failed ? kNotOpenedExit : code;
 }

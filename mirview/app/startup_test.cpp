@@ -4,7 +4,10 @@
 
 #include <dlfcn.h>
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QMap>
 #include <QProcess>
 #include <QCoreApplication>
 #include <QProcessEnvironment>
@@ -12,6 +15,10 @@
 #include <QTemporaryDir>
 
 #include "app/satellite.h"
+#include "docfile/zeldoc.h"
+#include "model/page.h"
+#include "model/pagearray.h"
+#include "model/pagenumbering.h"
 #include "framework/profile.h"
 #include "framework/profile_testing.h"
 #include "framework/strings.h"
@@ -26,11 +33,16 @@ struct ProgramRun {
     QString err;
 };
 
-ProgramRun RunProgram(const QString& program, const QStringList& args)
+ProgramRun RunProgram(const QString& program, const QStringList& args, const QString& locale = QString())
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    // A user's locale, as a desktop session sets it.
+    if (!locale.isEmpty()) {
+        env.insert("LANG", locale);
+        env.insert("LC_ALL", locale);
+    }
     p.setProcessEnvironment(env);
     p.start(program, args);
     EXPECT_TRUE(p.waitForFinished(30000)) << program.toStdString();
@@ -62,6 +74,14 @@ TEST(Startup, VersionHelpAndCleanExit)
     EXPECT_EQ(r.exitCode, 0);
     for (const char* s : {"/O, /V", "/A src dst", "/C, /M, /T", "/H, /IT, /R, /W", "/G<n>", "/0 ... /11", "not yet available"})
         EXPECT_TRUE(r.out.contains(s)) << s;
+    // The usual ways of asking for help give it too; "-h" before a file stays the import switch.
+    for (const QStringList& ask : {QStringList{"/?"}, QStringList{"-?"}, QStringList{"-h"}, QStringList{"/H"}}) {
+        SCOPED_TRACE(ask.join(' ').toStdString());
+        const ProgramRun help = RunProgram(kProgram, ask);
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_EQ(help.out, r.out);
+        EXPECT_TRUE(help.err.isEmpty()) << help.err.toStdString();
+    }
 
     r = RunProgram(kProgram, {});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -193,4 +213,128 @@ TEST(Startup, SatelliteResourcesByLanguage)
         EXPECT_EQ(fw::ResourceModule(), SatelliteResourceHandle());
         EXPECT_FALSE(fw::LoadResourceString(130).isEmpty());
     }
+}
+
+// A file named on the command line that is no document, or is not there: one message that names
+// it, and a start that does not report success.
+TEST(Startup, AFileThatDoesNotOpenIsNamedOnceAndFailsTheStart)
+{
+    fw::TempProfile env;
+    QTemporaryDir dir;
+    const QString damaged = dir.filePath("damaged.mrt");
+    QFile f(damaged);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("\x6f\x00\x01\x02 not a document at all, whatever its name says", 48));
+    f.close();
+    const QString missing = dir.filePath("missing.mrt");
+    for (const QString& file : {damaged, missing}) {
+        SCOPED_TRACE(file.toStdString());
+        const ProgramRun r = RunProgram(kProgram, {file});
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_EQ(r.err.count(file), 1) << r.err.toStdString();
+    }
+    // The damaged file's message shows its first bytes two digits a byte.
+    const ProgramRun r = RunProgram(kProgram, {damaged});
+    EXPECT_TRUE(r.err.contains("6f 00 01 02")) << r.err.toStdString();
+    // A good file beside them still opens; the start still fails for the other one.
+    const QString good = dir.filePath("good.mrt");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt"), good));
+    const ProgramRun both = RunProgram(kProgram, {good, missing});
+    EXPECT_TRUE(both.err.contains("opened " + good)) << both.err.toStdString();
+    EXPECT_NE(both.exitCode, 0);
+    EXPECT_EQ(RunProgram(kProgram, {good}).exitCode, 0);
+}
+
+// The pages of a document do not change with the user's locale: the faces it names resolve to
+// the same fonts whatever language fontconfig lists their names in.
+TEST(Startup, PageImagesAreTheSameUnderEveryLocale)
+{
+    // The Korean locale is one scripts/deps generates.
+    QProcess locale;
+    locale.start("locale", {"-a"});
+    ASSERT_TRUE(locale.waitForFinished(10000));
+    ASSERT_TRUE(QString::fromUtf8(locale.readAllStandardOutput()).contains("ko_KR.utf8", Qt::CaseInsensitive))
+        << "the ko_KR.UTF-8 locale is not generated (scripts/deps makes it)";
+    fw::TempProfile env;
+    QTemporaryDir dir;
+    QMap<QString, QByteArray> pages[2];
+    const char* locales[] = {"C.UTF-8", "ko_KR.UTF-8"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(locales[i]);
+        const QString folder = dir.filePath(QString::number(i));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString copy = folder + "/welcome.mrt";
+        ASSERT_TRUE(QFile::copy(QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt"), copy));
+        const ProgramRun r = RunProgram(kProgram, {"/T", copy}, QString::fromLatin1(locales[i]));
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        for (const QString& name : QDir(folder).entryList({"*.tif"}, QDir::Files)) {
+            QFile page(folder + "/" + name);
+            ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+            pages[i][name] = page.readAll();
+        }
+    }
+    ASSERT_EQ(pages[0].size(), 2) << "the sample has two pages";
+    EXPECT_EQ(pages[0].keys(), pages[1].keys());
+    for (const QString& name : pages[0].keys())
+        EXPECT_TRUE(pages[0][name] == pages[1][name]) << name.toStdString() << " differs";
+}
+
+namespace {
+
+// A TIFF page as an image (ImageMagick reads the fax-coded pages); null without the tool.
+QImage TiffPage(const QString& tiff, const QString& png)
+{
+    QProcess convert;
+    convert.start("convert", {tiff, png});
+    if (!convert.waitForFinished(60000) || convert.exitCode() != 0)
+        return {};
+    return QImage(png);
+}
+
+int Ink(const QImage& image, const QRect& area)
+{
+    int dark = 0;
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128;
+    return dark;
+}
+
+} // namespace
+
+// The sample numbers its pages centred below the text area ("- 1 -", 2 mm under it): the page
+// images show each number there and nowhere else along that line.
+TEST(Startup, PageNumbersStandCentredBelowTheTextOfEveryPage)
+{
+    fw::TempProfile env;
+    QTemporaryDir dir;
+    const QString copy = dir.filePath("welcome.mrt");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt"), copy));
+    const ProgramRun r = RunProgram(kProgram, {"/T", copy});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // Where the number's box lies, from the document's own layout and numbering (200 dpi pages).
+    CZelDoc doc;
+    ASSERT_TRUE(doc.LoadFromCompoundFile(copy));
+    const TCPage* page = doc.GetBodyPages()->GetAt(0);
+    const TCPageNumberFormat* format = doc.GetPagination()->GetFormat(0);
+    ASSERT_TRUE(page && format);
+    const auto px = [](int twips) { return twips * 200 / 1440; };
+    const int top = px(page->m_paper.m_height - page->m_layout.m_bottom + format->GetDistance());
+    const int height = px((format->GetSize() ? format->GetSize() : 200) + 40);
+    const int centre = px(page->m_layout.m_left + (page->m_paper.m_width - page->m_layout.m_left - page->m_layout.m_right) / 2);
+    const QRect box(centre - 40, top - 2, 80, height + 4);
+    QImage images[2];
+    for (int i = 0; i < 2; ++i) {
+        images[i] = TiffPage(dir.filePath(QString("welcome%1.tif").arg(i + 1)), dir.filePath(QString("p%1.png").arg(i + 1)));
+        if (images[i].isNull())
+            GTEST_SKIP() << "ImageMagick's convert is not installed";
+        SCOPED_TRACE(i + 1);
+        EXPECT_GT(Ink(images[i], box), 30) << "no number at the foot of the page";
+        // Left and right of it the line is empty: the number is centred, not at an edge.
+        EXPECT_EQ(Ink(images[i], box.translated(-300, 0)), 0);
+        EXPECT_EQ(Ink(images[i], box.translated(300, 0)), 0);
+    }
+    // "- 1 -" and "- 2 -" differ.
+    EXPECT_NE(images[0].copy(box), images[1].copy(box));
 }

@@ -133,6 +133,8 @@ TEST(StartUpInAWindow, ShowsTheFirstPageAndOpensAtTheStartPage)
     if (x.Usable().isEmpty())
         GTEST_SKIP() << "Xvfb or ImageMagick's import is not installed";
     fw::TempProfile profile;
+    // No tip of the day over the page.
+    fw::WriteProfileInt("Tip", "StartUp", 1);
     QTemporaryDir dir;
     QImage pages[2];
     QString output;
@@ -144,8 +146,6 @@ TEST(StartUpInAWindow, ShowsTheFirstPageAndOpensAtTheStartPage)
             args.prepend("/G2");
         program.start(kProgram, args);
         ASSERT_TRUE(program.waitForStarted());
-        // Every interactive start asks for files first; the user cancels.
-        EXPECT_TRUE(xtest::CancelOpenDialog(x.Display()));
         pages[i] = WaitForPage(x, dir.filePath(QStringLiteral("page%1.png").arg(i + 1)));
         program.terminate();
         program.waitForFinished(10000);
@@ -174,6 +174,7 @@ TEST(StartUpInAWindow, ANewStartListsTheDocumentsOfTheInstanceThatWasKilled)
     if (x.Usable().isEmpty())
         GTEST_SKIP() << "Xvfb or ImageMagick's import is not installed";
     fw::TempProfile profile;
+    fw::WriteProfileInt("Tip", "StartUp", 1);
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkpath("a") && QDir(dir.path()).mkpath("b"));
     const QString a = dir.filePath("a/welcome.mrt"), b = dir.filePath("b/welcome.mrt");

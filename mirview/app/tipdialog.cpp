@@ -18,6 +18,7 @@
 #include "framework/prompt.h"
 #include "framework/strings.h"
 #include "framework/ui/dialogrunner.h"
+#include "widgetry/menuresource.h"
 
 namespace {
 
@@ -140,13 +141,19 @@ int TipDialog::DoModal()
 
 namespace {
 
+// The menu entry's text, the start-up box and the next-tip button.
+constexpr unsigned kMenuText = 41033;
+constexpr unsigned kStartUpBoxText = 22263;
+constexpr unsigned kNextTipText = 22264;
+
 int ShowTipDialog(TipDialog& tips)
 {
     if (!ScreenAvailable())
         return fw::IDCANCEL;
     QDialog dialog;
     dialog.setObjectName(QString::number(TipDialog::kTemplateId));
-    dialog.setWindowTitle(fw::ProgramCaption());
+    // The window is named after its menu entry ("Tip of the Day").
+    dialog.setWindowTitle(PlainText(fw::LoadResourceString(kMenuText)));
     QPalette white = dialog.palette();
     white.setColor(QPalette::Window, Qt::white);
     auto* layout = new QVBoxLayout(&dialog);
@@ -167,11 +174,11 @@ int ShowTipDialog(TipDialog& tips)
         label->setAutoFillBackground(true);
         label->setPalette(white);
     }
-    auto* box = new QCheckBox(QStringLiteral("Show tips at start-up"), &dialog);
+    auto* box = new QCheckBox(fw::LoadResourceString(kStartUpBoxText), &dialog);
     box->setObjectName(QString::number(TipDialog::kStartUpBox));
     box->setChecked(tips.m_bStartUp);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
-    QPushButton* next = buttons->addButton(QStringLiteral("Next Tip"), QDialogButtonBox::ActionRole);
+    QPushButton* next = buttons->addButton(fw::LoadResourceString(kNextTipText), QDialogButtonBox::ActionRole);
     next->setObjectName(QString::number(TipDialog::kNextButton));
     next->setEnabled(!tips.m_text.isEmpty());
     layout->addWidget(heading);

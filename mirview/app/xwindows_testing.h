@@ -8,10 +8,37 @@
 #include <cstring>
 
 #include <QByteArray>
+#include <QList>
+#include <QProcess>
 #include <QString>
 #include <QThread>
 
+#include "framework/profile.h"
+
 namespace xtest {
+
+// A started program that is killed (and waited for) when the test leaves, whatever happened.
+struct Program {
+    QProcess process;
+    ~Program()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+};
+
+// The main frame's next placement: at the origin, this size, not maximised (there is no window
+// manager to maximise it).
+inline void PlaceFrameAtOrigin(int width, int height)
+{
+    fw::WriteProfileInt("WinSize", "WinStyle", 1);
+    fw::WriteProfileInt("WinSize", "WinSx", 0);
+    fw::WriteProfileInt("WinSize", "WinSy", 0);
+    fw::WriteProfileInt("WinSize", "WinWidth", width);
+    fw::WriteProfileInt("WinSize", "WinHeight", height);
+}
 
 // The title of a window (WM_NAME), empty when it has none.
 inline QByteArray WindowName(xcb_connection_t* c, xcb_window_t w)
@@ -40,6 +67,62 @@ inline bool Viewable(xcb_connection_t* c, xcb_window_t w)
     const bool shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
     std::free(a);
     return shown;
+}
+
+// The titles of the shown top-level windows.
+inline QList<QByteArray> ShownWindowTitles(const QString& display)
+{
+    QList<QByteArray> titles;
+    xcb_connection_t* c = xcb_connect(display.toLatin1().constData(), nullptr);
+    if (!xcb_connection_has_error(c)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
+            const xcb_window_t* children = xcb_query_tree_children(tree);
+            for (int k = 0; k < xcb_query_tree_children_length(tree); ++k)
+                if (Viewable(c, children[k]))
+                    titles << WindowName(c, children[k]);
+            std::free(tree);
+        }
+    }
+    xcb_disconnect(c);
+    return titles;
+}
+
+// Asks a window to close as its close box does (the window manager's delete request).
+inline void SendCloseRequest(xcb_connection_t* c, xcb_window_t w)
+{
+    xcb_client_message_event_t close{};
+    close.response_type = XCB_CLIENT_MESSAGE;
+    close.format = 32;
+    close.window = w;
+    close.type = Atom(c, "WM_PROTOCOLS");
+    close.data.data32[0] = Atom(c, "WM_DELETE_WINDOW");
+    close.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
+}
+
+// Closes the shown top-level windows with this title through their close boxes; false when there
+// is none.
+inline bool CloseWindowTitled(const QString& display, const QByteArray& title)
+{
+    xcb_connection_t* c = xcb_connect(display.toLatin1().constData(), nullptr);
+    bool sent = false;
+    if (!xcb_connection_has_error(c)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
+            const xcb_window_t* children = xcb_query_tree_children(tree);
+            for (int k = 0; k < xcb_query_tree_children_length(tree); ++k) {
+                if (!Viewable(c, children[k]) || WindowName(c, children[k]) != title)
+                    continue;
+                SendCloseRequest(c, children[k]);
+                sent = true;
+            }
+            xcb_flush(c);
+            std::free(tree);
+        }
+    }
+    xcb_disconnect(c);
+    return sent;
 }
 
 // Whether the window is the program's open dialog, shown: titled "Open" (the caption of string
@@ -100,14 +183,7 @@ inline bool CancelOpenDialog(const QString& display)
             if (i % 5 != 0 && sent)
                 continue;
             // The window's close box: the dialog ends as cancelled.
-            xcb_client_message_event_t close{};
-            close.response_type = XCB_CLIENT_MESSAGE;
-            close.format = 32;
-            close.window = children[k];
-            close.type = Atom(c, "WM_PROTOCOLS");
-            close.data.data32[0] = Atom(c, "WM_DELETE_WINDOW");
-            close.data.data32[1] = XCB_CURRENT_TIME;
-            xcb_send_event(c, 0, children[k], XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&close));
+            SendCloseRequest(c, children[k]);
             xcb_flush(c);
             sent = true;
         }

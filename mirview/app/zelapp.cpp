@@ -36,6 +36,7 @@
 #include "framework/profile.h"
 #include "framework/strings.h"
 #include "framework/prompt.h"
+#include "framework/shownmessages.h"
 #include "framework/print/spooler.h"
 #include "framework/ui/command.h"
 #include "model/modelprompt.h"
@@ -138,6 +139,13 @@ void ReportOnStderr(const QString& text)
 {
     std::fprintf(stderr, "mirview: %s\n", qUtf8Printable(text));
     std::fflush(stderr);
+}
+
+// String 162 with the file's name: the one message of an open that came to nothing.
+void ReportNothingOpened(const QString& path)
+{
+    AppMessageBox(NameInMessage(fw::LoadResourceString(CZelApp::kNothingOpenedMessage), path),
+                  fw::MB_OK | fw::MB_ICONSTOP);
 }
 
 } // namespace
@@ -568,6 +576,9 @@ CZelDoc* CZelApp::OpenDocumentOfType(const QString& path, int type, bool insert,
     if (type == -1)
         return nullptr;
     CZelDoc* doc = nullptr;
+    // What the opening says itself (a damaged record, a file of another kind) is all the user
+    // reads about this file.
+    const int shownBefore = fw::ShownMessageCount();
     {
         BusyScope busy;
         const int mode = insert ? 2 : 1;
@@ -616,8 +627,8 @@ CZelDoc* CZelApp::OpenDocumentOfType(const QString& path, int type, bool insert,
             break;
         }
     }
-    if (!doc && !m_quiet)
-        ShowModelMessage(kNothingOpenedMessage);
+    if (!doc && !m_quiet && fw::ShownMessageCount() == shownBefore)
+        ReportNothingOpened(path);
     return doc;
 }
 

@@ -466,6 +466,8 @@ TEST(OpenRoads, AFileNamedLikeAnOpenDocumentIsRefusedWith160)
     WriteTwoPageDocument(dir.filePath("two/letter.mrt"));
     std::vector<int> shown;
     ModelMessageHook previous = SetModelMessageHook([&](int id, const std::vector<int>&) { shown.push_back(id); });
+    fw::ScriptedResponder prompts;
+    fw::ScopedPromptResponder scoped(&prompts);
     {
         CZelApp app;
         app.InitCore({"mirview"});
@@ -474,15 +476,18 @@ TEST(OpenRoads, AFileNamedLikeAnOpenDocumentIsRefusedWith160)
         EXPECT_EQ(shown, std::vector<int>{160});
         shown.clear();
         // Refused extensions say nothing; an unknown one is tried as a document, then by its
-        // first bytes, and with no import library there ends in 162.
+        // first bytes, and with no import library there ends in one message that names it.
         EXPECT_EQ(app.OpenDocumentOfType(dir.filePath("picture.png"), 0, false, 0, 1), nullptr);
         EXPECT_TRUE(shown.empty());
+        EXPECT_TRUE(prompts.Shown().empty());
         QFile other(dir.filePath("notes.xyz"));
         ASSERT_TRUE(other.open(QIODevice::WriteOnly));
         other.write("\x1A\x1A plain");
         other.close();
         EXPECT_EQ(app.OpenDocumentOfType(other.fileName(), 0, false, 0, 1), nullptr);
-        EXPECT_EQ(shown.back(), CZelApp::kNothingOpenedMessage);
+        EXPECT_TRUE(shown.empty());
+        ASSERT_EQ(prompts.Shown().size(), 1u);
+        EXPECT_TRUE(prompts.Shown().back().text.contains(other.fileName())) << prompts.Shown().back().text.toStdString();
         app.ExitInstance();
     }
     SetModelMessageHook(previous);
@@ -534,6 +539,8 @@ TEST(OpenRoads, AnHwpFilesFirstBytesPickItsLibraryFromTheProgramsFolderOnly)
     };
     std::vector<int> shown;
     ModelMessageHook previous = SetModelMessageHook([&](int id, const std::vector<int>&) { shown.push_back(id); });
+    fw::ScriptedResponder prompts;
+    fw::ScopedPromptResponder scoped(&prompts);
     SetProgramFolderForTesting(program.path() + "/");
     const QString cwd = QDir::currentPath();
     {
@@ -546,11 +553,15 @@ TEST(OpenRoads, AnHwpFilesFirstBytesPickItsLibraryFromTheProgramsFolderOnly)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(c.head);
             f.close();
+            const size_t before = prompts.Shown().size() + shown.size();
             EXPECT_EQ(app.OpenDocumentOfType(f.fileName(), 5, false, 0, 1), nullptr);
             QFile calls(log);
             ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
             EXPECT_EQ(calls.readAll(), QByteArray(c.entry) + "\n");
-            EXPECT_EQ(shown.back(), CZelApp::kNothingOpenedMessage);
+            // One message, naming the file.
+            ASSERT_EQ(prompts.Shown().size() + shown.size(), before + 1);
+            ASSERT_FALSE(prompts.Shown().empty());
+            EXPECT_TRUE(prompts.Shown().back().text.contains(f.fileName())) << prompts.Shown().back().text.toStdString();
         }
         // A converter that succeeds: the document keeps the source's path and name, and the
         // converted file lies in a folder only this user can enter.

@@ -32,11 +32,11 @@ CAutoSaveRecoveryWindow::CAutoSaveRecoveryWindow(const CAutoSaveRecoveryDlg& rec
     SetUpRecoveryColumns(*m_list);
     // The folder listing is already newest first.
     FillRecoveryList(*m_list, m_record.m_copies);
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok = new QPushButton(fw::LoadResourceString(16629), this);
     m_ok->setObjectName(QString::number(fw::IDOK));
     m_ok->setGeometry(300, 260, 100, 28);
     m_ok->setEnabled(false);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* cancel = new QPushButton(fw::LoadResourceString(22099), this);
     cancel->setObjectName(QString::number(fw::IDCANCEL));
     cancel->setGeometry(408, 260, 100, 28);
     QObject::connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });

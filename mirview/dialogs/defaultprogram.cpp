@@ -10,7 +10,15 @@
 #include "app/appservices.h"
 #include "app/shellregistration.h"
 #include "framework/prompt.h"
+#include "framework/strings.h"
 #include "framework/ui/dialogrunner.h"
+
+namespace {
+
+// The list's caption, the check box and the two answers.
+constexpr unsigned kListCaption = 22322, kDoNotAsk = 22286, kYes = 22287, kNo = 22288;
+
+} // namespace
 
 CDefaultProgramWindow::CDefaultProgramWindow(CDefaultProgramDlg& record, QWidget* parent)
     : QDialog(parent), m_record(record)
@@ -21,22 +29,25 @@ CDefaultProgramWindow::CDefaultProgramWindow(CDefaultProgramDlg& record, QWidget
     m_stateText = new QLabel(record.m_stateText, this);
     m_stateText->setObjectName(QString::number(kStateTextId));
     m_stateText->setWordWrap(true);
+    auto* listCaption = new QLabel(fw::LoadResourceString(kListCaption), this);
     m_list = new QListWidget(this);
     m_list->setObjectName(QString::number(kListId));
     m_list->addItems(record.m_names);
-    m_check = new QCheckBox(QStringLiteral("Do not ask again"), this);
+    listCaption->setBuddy(m_list);
+    m_check = new QCheckBox(fw::LoadResourceString(kDoNotAsk), this);
     m_check->setObjectName(QString::number(kCheckId));
     m_check->setChecked(record.m_checked);
     m_check->setVisible(record.m_ask != 0);
     auto* buttons = new QHBoxLayout;
-    m_yes = new QPushButton(QStringLiteral("Yes"), this);
+    m_yes = new QPushButton(fw::LoadResourceString(kYes), this);
     m_yes->setObjectName(QString::number(kYesId));
-    auto* no = new QPushButton(QStringLiteral("No"), this);
+    auto* no = new QPushButton(fw::LoadResourceString(kNo), this);
     no->setObjectName(QString::number(kNoId));
     buttons->addStretch();
     buttons->addWidget(m_yes);
     buttons->addWidget(no);
     layout->addWidget(m_stateText);
+    layout->addWidget(listCaption);
     layout->addWidget(m_list);
     layout->addWidget(m_check);
     layout->addLayout(buttons);

@@ -14,18 +14,38 @@
 #include "app/appservices.h"
 #include "dialogs/idbutton.h"
 #include "framework/prompt.h"
+#include "framework/strings.h"
 #include "framework/ui/dialogrunner.h"
 #include "hotkeys/hotkeyengine.h"
+
+namespace {
+
+// The dialog's texts.
+constexpr unsigned kTitle = 22275, kCommandColumn = 22276, kKeysColumn = 22277, kAssign = 22278, kRemove = 22279,
+                   kUse = 22280, kDefaults = 22281, kClose = 22282, kNewKey = 22283, kFileCaption = 22284,
+                   kUnnamedCommand = 22285;
+QString Text(unsigned id) { return fw::LoadResourceString(id); }
+
+// A command the menus do not name: "Command 4600" (the same without a satellite).
+QString UnnamedCommand(int command)
+{
+    QString format = Text(kUnnamedCommand);
+    if (format.isEmpty())
+        format = QStringLiteral("Command %d");
+    return format.replace(QLatin1String("%d"), QString::number(command));
+}
+
+} // namespace
 
 CHotKeyDialog::CHotKeyDialog(HotKeyDialogRecord& record, QWidget* parent) : QDialog(parent), m_record(record)
 {
     setObjectName(QString::number(HotKeyDialogRecord::kTemplate));
-    setWindowTitle(QStringLiteral("Customize Hot Keys"));
+    setWindowTitle(Text(kTitle));
     auto* layout = new QGridLayout(this);
 
     m_commands = new QTableWidget(0, 2, this);
     m_commands->setObjectName(QString::number(kCommandsId));
-    m_commands->setHorizontalHeaderLabels({QStringLiteral("Command"), QStringLiteral("Keys")});
+    m_commands->setHorizontalHeaderLabels({Text(kCommandColumn), Text(kKeysColumn)});
     m_commands->horizontalHeader()->setStretchLastSection(true);
     m_commands->verticalHeader()->hide();
     m_commands->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -35,21 +55,25 @@ CHotKeyDialog::CHotKeyDialog(HotKeyDialogRecord& record, QWidget* parent) : QDia
 
     m_keyEdit = new QKeySequenceEdit(this);
     m_keyEdit->setObjectName(QString::number(kKeyEditId));
-    auto* assign = IdButton(this, QStringLiteral("&Assign"), kAssignId);
-    auto* remove = IdButton(this, QStringLiteral("&Remove Keys"), kRemoveId);
+    auto* assign = IdButton(this, Text(kAssign), kAssignId);
+    auto* remove = IdButton(this, Text(kRemove), kRemoveId);
     m_file = new QLineEdit(record.file, this);
     m_file->setObjectName(QString::number(kFileId));
-    auto* use = IdButton(this, QStringLiteral("&Use These Keys"), kUseId);
-    auto* defaults = IdButton(this, QStringLiteral("&Program's Keys"), kDefaultsId);
-    auto* close = IdButton(this, QStringLiteral("Close"), kCloseId);
+    auto* use = IdButton(this, Text(kUse), kUseId);
+    auto* defaults = IdButton(this, Text(kDefaults), kDefaultsId);
+    auto* close = IdButton(this, Text(kClose), kCloseId);
 
     auto* keyRow = new QHBoxLayout;
-    keyRow->addWidget(new QLabel(QStringLiteral("New key:"), this));
+    auto* keyCaption = new QLabel(Text(kNewKey), this);
+    keyCaption->setBuddy(m_keyEdit);
+    keyRow->addWidget(keyCaption);
     keyRow->addWidget(m_keyEdit, 1);
     keyRow->addWidget(assign);
     keyRow->addWidget(remove);
     auto* fileRow = new QHBoxLayout;
-    fileRow->addWidget(new QLabel(QStringLiteral("Hot-key file:"), this));
+    auto* fileCaption = new QLabel(Text(kFileCaption), this);
+    fileCaption->setBuddy(m_file);
+    fileRow->addWidget(fileCaption);
     fileRow->addWidget(m_file, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -94,7 +118,7 @@ void CHotKeyDialog::Fill()
     for (const uint16_t command : commands) {
         const auto name = m_record.names.find(command);
         auto* item = new QTableWidgetItem(name != m_record.names.end() && !name->second.isEmpty()
-                ? name->second : QStringLiteral("Command %1").arg(command));
+                ? name->second : UnnamedCommand(command));
         item->setData(Qt::UserRole, int(command));
         m_commands->setItem(row, 0, item);
         const auto k = keys.find(command);

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include "app/appservices.h"
 #include "docfile/zeldoc.h"
 #include "drawing/drawhelpers.h"
 #include "framework/gdi/dc.h"
@@ -37,6 +38,15 @@ W* Control(QWidget* parent, int id, QGridLayout* grid, int row, int col)
     w->setObjectName(QString::number(id));
     grid->addWidget(w, row, col);
     return w;
+}
+
+// A caption in the grid that names a field (its buddy).
+QLabel* Caption(QWidget* parent, unsigned textId, QWidget* field, QGridLayout* grid, int row, int col)
+{
+    auto* label = new QLabel(fw::LoadResourceString(textId), parent);
+    label->setBuddy(field);
+    grid->addWidget(label, row, col);
+    return label;
 }
 
 QCheckBox* Check(QWidget* parent, int id, unsigned textId, QGridLayout* grid, int row)
@@ -67,6 +77,16 @@ constexpr unsigned kCollateLabel = 40570;
 constexpr unsigned kExLabels = 40570;
 // The size modes' texts: actual size, fit to paper, scale (22203 names another dialog's button).
 constexpr unsigned kSizeModeStrings = 22207;
+// The pages' titles, the printer's captions and the properties button, the six ranges, the range
+// fields, and the captions of copies, which pages, size and scale; on the second page the caption
+// of the header position and the names of the fields a check box switches on.
+constexpr unsigned kPrintPageTitle = 22298, kMorePageTitle = 22299;
+constexpr unsigned kPrinterName = 22300, kPrinterState = 22301, kPrinterType = 22302, kPrinterWhere = 22303,
+                   kPrinterComment = 22304, kPropertiesButton = 22305;
+constexpr unsigned kRangeTexts = 22306, kRangeFrom = 22312, kRangeTo = 22313;
+constexpr unsigned kCopiesCaption = 22314, kWhichCaption = 22315, kSizeCaption = 22316, kScaleCaption = 22317;
+constexpr unsigned kPositionCaption = 22318, kBoundListName = 22319, kFirstNumberName = 22320,
+                   kPerSheetName = 22321;
 
 // The printer values of a printer context: dots per inch, offsets, printable size.
 struct PrinterValues {
@@ -165,18 +185,30 @@ TCDlgPrintPage::TCDlgPrintPage(TCPrintSheet* sheet) : m_sheet(sheet)
 {
     setObjectName(QStringLiteral("577"));
     auto* g = new QGridLayout(this);
-    m_printer = Control<QComboBox>(this, 100, g, 0, 0);
-    m_state = Control<QLabel>(this, 203, g, 1, 0);
-    m_driver = Control<QLabel>(this, 205, g, 2, 0);
-    m_port = Control<QLabel>(this, 207, g, 3, 0);
-    m_comment = Control<QLabel>(this, 211, g, 4, 0);
-    m_properties = Control<QPushButton>(this, 10001, g, 4, 1);
-    m_properties->setText(QStringLiteral("..."));
+    // Column 0 holds the captions and the range choices, columns 1 and 2 the fields.
+    m_printer = Control<QComboBox>(this, 100, g, 0, 1);
+    Caption(this, kPrinterName, m_printer, g, 0, 0);
+    m_state = Control<QLabel>(this, 203, g, 1, 1);
+    Caption(this, kPrinterState, m_state, g, 1, 0);
+    m_driver = Control<QLabel>(this, 205, g, 2, 1);
+    Caption(this, kPrinterType, m_driver, g, 2, 0);
+    m_port = Control<QLabel>(this, 207, g, 3, 1);
+    Caption(this, kPrinterWhere, m_port, g, 3, 0);
+    m_comment = Control<QLabel>(this, 211, g, 4, 1);
+    Caption(this, kPrinterComment, m_comment, g, 4, 0);
+    m_properties = Control<QPushButton>(this, 10001, g, 4, 2);
+    m_properties->setText(fw::LoadResourceString(kPropertiesButton));
     connect(m_properties, &QPushButton::clicked, this, [this] { OnProperties(); });
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         m_range[i] = Control<QRadioButton>(this, 10051 + i, g, 5 + i, 0);
+        m_range[i]->setText(fw::LoadResourceString(kRangeTexts + unsigned(i)));
+    }
     auto* from = Control<SpinEdit>(this, 10011, g, 7, 1);
     auto* to = Control<SpinEdit>(this, 10012, g, 7, 2);
+    from->setAccessibleName(fw::LoadResourceString(kRangeFrom));
+    to->setAccessibleName(fw::LoadResourceString(kRangeTo));
+    from->setPrefix(fw::LoadResourceString(kRangeFrom) + QLatin1Char(' '));
+    to->setPrefix(fw::LoadResourceString(kRangeTo) + QLatin1Char(' '));
     m_from = from;
     m_to = to;
     // Turning from above to raises to with it; turning to below from lowers from.
@@ -188,7 +220,8 @@ TCDlgPrintPage::TCDlgPrintPage(TCPrintSheet* sheet) : m_sheet(sheet)
         if (m_from->value() > m_to->value())
             m_from->setValue(m_to->value());
     };
-    m_copies = Control<QSpinBox>(this, 10013, g, 11, 0);
+    m_copies = Control<QSpinBox>(this, 10013, g, 11, 1);
+    Caption(this, kCopiesCaption, m_copies, g, 11, 0);
     m_copies->setRange(1, 32767);
     m_collate = Control<QCheckBox>(this, 1274, g, 12, 0);
     m_collate->setText(fw::LoadResourceString(kCollateLabel));
@@ -201,13 +234,16 @@ TCDlgPrintPage::TCDlgPrintPage(TCPrintSheet* sheet) : m_sheet(sheet)
         update(m_collatePicture->geometry().adjusted(-100, -100, 100, 100));
         m_collatePicture->update();
     });
-    m_which = Control<QComboBox>(this, 1407, g, 13, 0);
-    m_sizeMode = Control<QComboBox>(this, 1698, g, 14, 0);
-    m_scale = Control<QSpinBox>(this, 1408, g, 14, 1);
+    m_which = Control<QComboBox>(this, 1407, g, 13, 1);
+    Caption(this, kWhichCaption, m_which, g, 13, 0);
+    m_sizeMode = Control<QComboBox>(this, 1698, g, 14, 1);
+    Caption(this, kSizeCaption, m_sizeMode, g, 14, 0);
+    m_scale = Control<QSpinBox>(this, 1408, g, 15, 1);
+    Caption(this, kScaleCaption, m_scale, g, 15, 0);
     m_scale->setRange(1, 1000);
     m_scale->setValue(100);
     m_preview = new TCPreviewControl(this);
-    g->addWidget(m_preview, 0, 3, 15, 1);
+    g->addWidget(m_preview, 0, 3, 16, 1);
     if (m_sheet)
         m_preview->draw = [this](fw::DC& dc, const QRect& r) { m_sheet->DrawPrintSheetPreview(dc, r); };
     connect(m_printer, &QComboBox::currentIndexChanged, this, [this] { OnPrinterChanged(); });
@@ -267,7 +303,12 @@ void TCDlgPrintPage::OnInitDialog(const QString& currentPrinter, int pageCount, 
                 fallback = int(m_printers.size()) - 1;
         }
     }
-    PrintState().devModeCache.assign(m_printers.size(), std::nullopt);
+    // One entry per printer of the list; a printer keeps the choices made for it before (the print
+    // set-up's paper and orientation).
+    std::vector<std::optional<fw::DevMode>> kept;
+    for (const QString& name : m_printers)
+        kept.push_back(CachedDevMode(name));
+    PrintState().devModeCache = std::move(kept);
     if (select < 0)
         select = fallback >= 0 ? fallback : (m_printers.empty() ? -1 : 0);
     {
@@ -385,16 +426,21 @@ TCDlgPrintExPage::TCDlgPrintExPage(TCPrintSheet* sheet) : m_sheet(sheet)
     m_fileName = Check(this, 10078, kExLabels + 8, g, 6);
     m_fullPath = Check(this, 10079, kExLabels + 9, g, 7);
     m_pageNumbers = Check(this, 10080, kExLabels + 10, g, 8);
-    m_position = Control<QComboBox>(this, 100, g, 9, 0);
+    m_position = Control<QComboBox>(this, 100, g, 9, 1);
+    Caption(this, kPositionCaption, m_position, g, 9, 0);
     m_perSheetOn = Check(this, 1410, kExLabels + 11, g, 10);
     m_updateFields = Check(this, 1409, kExLabels + 12, g, 11);
     m_firstNumber = Control<QSpinBox>(this, 10011, g, 5, 1);
+    // Fields that a check box beside them switches on are named by it.
+    m_firstNumber->setAccessibleName(fw::LoadResourceString(kFirstNumberName));
     m_firstNumber->setRange(-32768, 32767);
     m_firstNumber->setValue(1);
     m_perSheet = Control<QSpinBox>(this, 10012, g, 10, 1);
+    m_perSheet->setAccessibleName(fw::LoadResourceString(kPerSheetName));
     m_perSheet->setRange(2, 25);
     m_tiles = Check(this, 10075, kExLabels + 5, g, 12);
     m_boundList = Control<QComboBox>(this, 1416, g, 2, 1);
+    m_boundList->setAccessibleName(fw::LoadResourceString(kBoundListName));
     m_preview = new TCPreviewControl(this);
     g->addWidget(m_preview, 0, 3, 13, 1);
     if (m_sheet)
@@ -456,8 +502,8 @@ TCPrintSheet::TCPrintSheet(QWidget* parent) : CFPropertySheet(kCaption, parent)
 {
     m_page = new TCDlgPrintPage(this);
     m_exPage = new TCDlgPrintExPage(this);
-    AddPage(m_page, QString());
-    AddPage(m_exPage, QString());
+    AddPage(m_page, fw::LoadResourceString(kPrintPageTitle));
+    AddPage(m_exPage, fw::LoadResourceString(kMorePageTitle));
 }
 
 void TCPrintSheet::accept()
@@ -660,6 +706,8 @@ namespace {
 // The printer's properties on screen.
 int RunPrinterProperties(TCPrinterPropertiesRecord& r)
 {
+    if (!ScreenAvailable())
+        return fw::IDCANCEL;
     TCPrinterPropertiesDialog dialog(r.printer, r.mode, r.parent);
     if (dialog.exec() != QDialog::Accepted)
         return fw::IDCANCEL;
@@ -763,6 +811,13 @@ TCPrinterPropertiesDialog::TCPrinterPropertiesDialog(const QString& printer, con
 
     for (QComboBox* box : {m_colour, m_sides, m_source})
         box->setEnabled(box->count() > 1);
+    // Each caption names the field beside it.
+    for (int r = 0; r < row; ++r) {
+        QLayoutItem* caption = grid->itemAtPosition(r, 0);
+        QLayoutItem* field = grid->itemAtPosition(r, 1);
+        if (auto* text = caption ? qobject_cast<QLabel*>(caption->widget()) : nullptr; text && field && field->widget())
+            text->setBuddy(field->widget());
+    }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     grid->addWidget(buttons, row, 0, 1, 2);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

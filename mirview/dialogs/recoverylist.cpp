@@ -84,6 +84,13 @@ QString RecoveryCellText(const CRecoveryListDlg& record, size_t copy, int column
     }
 }
 
+namespace {
+
+// The buttons' texts.
+constexpr unsigned kSaveAsText = 22289, kOkText = 16629, kCancelText = 22099;
+
+} // namespace
+
 CRecoveryListWindow::CRecoveryListWindow(CRecoveryListDlg& record, QWidget* parent)
     : CResizableDialog(CRecoveryListDlg::kTemplateId, parent), m_record(record)
 {
@@ -97,9 +104,9 @@ CRecoveryListWindow::CRecoveryListWindow(CRecoveryListDlg& record, QWidget* pare
     m_list = new fw::ui::CSortListCtrl(this);
     m_list->setObjectName(QString::number(kListId));
     m_list->setGeometry(12, 52, 536, 216);
-    m_saveAs = MakeButton(this, kSaveAsId, QStringLiteral("Save As..."), QRect(12, 280, 100, 28));
-    m_ok = MakeButton(this, fw::IDOK, QStringLiteral("OK"), QRect(340, 280, 100, 28));
-    auto* cancel = MakeButton(this, fw::IDCANCEL, QStringLiteral("Cancel"), QRect(448, 280, 100, 28));
+    m_saveAs = MakeButton(this, kSaveAsId, fw::LoadResourceString(kSaveAsText), QRect(12, 280, 100, 28));
+    m_ok = MakeButton(this, fw::IDOK, fw::LoadResourceString(kOkText), QRect(340, 280, 100, 28));
+    auto* cancel = MakeButton(this, fw::IDCANCEL, fw::LoadResourceString(kCancelText), QRect(448, 280, 100, 28));
     m_ok->setDefault(true);
     QObject::connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
     QObject::connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

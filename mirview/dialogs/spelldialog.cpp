@@ -10,6 +10,7 @@
 #include "app/appservices.h"
 #include "dialogs/idbutton.h"
 #include "framework/prompt.h"
+#include "framework/strings.h"
 #include "framework/ui/dialogrunner.h"
 #include "spell/spellengine.h"
 
@@ -17,6 +18,12 @@ namespace {
 
 // Characters of context shown on each side of the word.
 constexpr int kContext = 60;
+
+// The dialog's texts: title, captions, buttons (Cancel is the print sheet's too).
+constexpr unsigned kTitle = 22266, kWordCaption = 22267, kReplacementCaption = 22268, kSuggestionsCaption = 22269,
+                   kIgnore = 22270, kIgnoreAll = 22271, kAdd = 22272, kReplace = 22273, kReplaceAll = 22274,
+                   kCancel = 22099;
+QString Text(unsigned id) { return fw::LoadResourceString(id); }
 
 QString ContextHtml(const SpellDialogRecord& r)
 {
@@ -39,7 +46,7 @@ QString ContextHtml(const SpellDialogRecord& r)
 CSpellDialog::CSpellDialog(SpellDialogRecord& record, QWidget* parent) : QDialog(parent), m_record(record)
 {
     setObjectName(QString::number(SpellDialogRecord::kTemplate));
-    setWindowTitle(QStringLiteral("Spelling"));
+    setWindowTitle(Text(kTitle));
     auto* layout = new QGridLayout(this);
 
     auto* context = new QLabel(ContextHtml(record), this);
@@ -48,14 +55,16 @@ CSpellDialog::CSpellDialog(SpellDialogRecord& record, QWidget* parent) : QDialog
     context->setWordWrap(true);
     context->setFrameShape(QFrame::StyledPanel);
     context->setMinimumWidth(360);
-    auto* wordCaption = new QLabel(QStringLiteral("Not in dictionary:"), this);
+    auto* wordCaption = new QLabel(Text(kWordCaption), this);
     auto* word = new QLabel(record.word, this);
     word->setObjectName(QString::number(kWordId));
-    auto* replacementCaption = new QLabel(QStringLiteral("Change to:"), this);
+    auto* replacementCaption = new QLabel(Text(kReplacementCaption), this);
     m_replacement = new QLineEdit(record.replacement.isEmpty() ? record.word : record.replacement, this);
+    replacementCaption->setBuddy(m_replacement);
     m_replacement->setObjectName(QString::number(kReplacementId));
-    auto* suggestionsCaption = new QLabel(QStringLiteral("Suggestions:"), this);
+    auto* suggestionsCaption = new QLabel(Text(kSuggestionsCaption), this);
     m_suggestions = new QListWidget(this);
+    suggestionsCaption->setBuddy(m_suggestions);
     m_suggestions->setObjectName(QString::number(kSuggestionsId));
     m_suggestions->addItems(record.suggestions);
     if (const int row = int(record.suggestions.indexOf(m_replacement->text())); row >= 0) {
@@ -64,12 +73,12 @@ CSpellDialog::CSpellDialog(SpellDialogRecord& record, QWidget* parent) : QDialog
     }
 
     auto* buttons = new QVBoxLayout;
-    auto* ignore = IdButton(this, QStringLiteral("&Ignore"), kIgnoreId);
-    auto* ignoreAll = IdButton(this, QStringLiteral("I&gnore All"), kIgnoreAllId);
-    auto* add = IdButton(this, QStringLiteral("&Add to Dictionary"), kAddId);
-    m_replace = IdButton(this, QStringLiteral("&Change"), kReplaceId);
-    m_replaceAll = IdButton(this, QStringLiteral("Change A&ll"), kReplaceAllId);
-    auto* cancel = IdButton(this, QStringLiteral("Cancel"), kCancelId);
+    auto* ignore = IdButton(this, Text(kIgnore), kIgnoreId);
+    auto* ignoreAll = IdButton(this, Text(kIgnoreAll), kIgnoreAllId);
+    auto* add = IdButton(this, Text(kAdd), kAddId);
+    m_replace = IdButton(this, Text(kReplace), kReplaceId);
+    m_replaceAll = IdButton(this, Text(kReplaceAll), kReplaceAllId);
+    auto* cancel = IdButton(this, Text(kCancel), kCancelId);
     for (QPushButton* b : {ignore, ignoreAll, add, m_replace, m_replaceAll})
         buttons->addWidget(b);
     buttons->addStretch();

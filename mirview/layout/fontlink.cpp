@@ -82,13 +82,14 @@ std::optional<fw::LogFont> TCSystemFontLink::MapFont(fw::DC&, uint32_t codePages
             continue;
         auto it = m_mapped.find(cp.bit);
         if (it == m_mapped.end()) {
+            // The first family by the name in its font file: the database's own names and their
+            // order follow the user's locale ("은 바탕" under a Korean one), and a document must
+            // take the same face in every locale and from run to run.
             QString found;
-            // Families in the database's order, so the choice is the same from run to run.
             for (const QString& family : QFontDatabase::families()) {
-                if (Supports(QRawFont::fromFont(QFont(family)), cp.sample)) {
-                    found = family;
-                    break;
-                }
+                const QRawFont raw = QRawFont::fromFont(QFont(family));
+                if (Supports(raw, cp.sample) && (found.isEmpty() || raw.familyName() < found))
+                    found = raw.familyName();
             }
             it = m_mapped.emplace(cp.bit, found).first;
         }

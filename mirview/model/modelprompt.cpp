@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "framework/shownmessages.h"
 #include "model/modelhooks.h"
 
 namespace {
@@ -15,6 +16,8 @@ ModelMessageHook& Hook()
 void ShowModelMessage(int stringId, std::initializer_list<int> args)
 {
     if (Hook()) {
+        // A message a test takes in place of the user still counts as shown.
+        fw::NoteMessageShown();
         Hook()(stringId, std::vector<int>(args));
         return;
     }

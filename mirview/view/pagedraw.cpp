@@ -265,6 +265,8 @@ TRect PlacePageNumber(const TCDrawContext& ctx, const TCPage& page, const TRect&
     return out;
 }
 
+// Bit 0 of a format's flags: its page numbers are shown.
+constexpr uint16_t kPageNumbersShown = 0x0001;
 // A rule colour of all ones means the format has no rule.
 constexpr uint32_t kNoRuleColour = 0xFFFFFFFF;
 
@@ -278,7 +280,7 @@ void DrawPageNumber(fw::DC& dc, const TCDrawContext& ctx, TCPage& page, const TR
         return;
     const TCPagination& pagination = *doc->GetPagination();
     const TCPageNumberFormat* f = pagination.FindFormat(page.m_pageNumber);
-    if (!f || !(f->GetFlags() & 1))
+    if (!f || !(f->GetFlags() & kPageNumbersShown))
         return;
     QString text, circled;
     if (doc->GetPageNumberText(page.m_pageNumber, &text, &circled, true, true) <= 0)

@@ -20,6 +20,7 @@
 #include "app/zelapp.h"
 #include "docfile/doctemplate.h"
 #include "framework/profile_testing.h"
+#include "framework/print/devmode.h"
 #include "framework/print/jobattributes_testing.h"
 #include "framework/print/printerdc.h"
 #include "framework/print/spooler.h"
@@ -54,6 +55,22 @@ QString WaitForJobPdf(int job)
                 if (RunTool(QStringLiteral("pdfinfo"), {path}).contains(QLatin1String("Pages:")))
                     return path;
             }
+        QThread::msleep(200);
+    }
+    return QString();
+}
+
+// The PDF of the first job that wrote a file not among those listed before; empty when none came.
+QString NewJobPdf(const QStringList& before)
+{
+    const QDir dir(qEnvironmentVariable("MIR_CUPS_PDF_DIR"));
+    const QRegularExpression job(QStringLiteral("-job_(\\d+)\\.pdf$"));
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 90000) {
+        for (const QString& name : dir.entryList(QDir::Files))
+            if (!before.contains(name) && job.match(name).hasMatch())
+                return WaitForJobPdf(job.match(name).captured(1).toInt());
         QThread::msleep(200);
     }
     return QString();
@@ -110,16 +127,7 @@ TEST_F(PrintQueueTest, DirectPrintCommandSendsEveryPageInOrder)
     const QStringList before = dir.entryList(QDir::Files);
     m_view->OnCommand(57608);
     // The new job is the one whose PDF was not there before.
-    QString pdf;
-    QElapsedTimer t;
-    t.start();
-    const QRegularExpression job(QStringLiteral("-job_(\\d+)\\.pdf$"));
-    while (pdf.isEmpty() && t.elapsed() < 90000) {
-        for (const QString& name : dir.entryList(QDir::Files))
-            if (!before.contains(name) && job.match(name).hasMatch())
-                pdf = WaitForJobPdf(job.match(name).captured(1).toInt());
-        QThread::msleep(200);
-    }
+    const QString pdf = NewJobPdf(before);
     ASSERT_FALSE(pdf.isEmpty());
     m_outputs << pdf;
     const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
@@ -259,16 +267,7 @@ TEST_F(PrintQueueTest, TheProgramOpensABoundDocumentPrintsItAndClosesIt)
     EXPECT_FALSE(PrintServices().printBoundDocument(dir.filePath(QStringLiteral("gone.mrt")), 2, missing));
     EXPECT_EQ(missing, next);
 
-    const QRegularExpression job(QStringLiteral("-job_(\\d+)\\.pdf$"));
-    QString pdf;
-    QElapsedTimer t;
-    t.start();
-    while (pdf.isEmpty() && t.elapsed() < 90000) {
-        for (const QString& name : out.entryList(QDir::Files))
-            if (!before.contains(name) && job.match(name).hasMatch())
-                pdf = WaitForJobPdf(job.match(name).captured(1).toInt());
-        QThread::msleep(200);
-    }
+    const QString pdf = NewJobPdf(before);
     ASSERT_FALSE(pdf.isEmpty());
     m_outputs << pdf;
     // The sample's pages carry no page texts: pdfinfo counts them.
@@ -365,6 +364,107 @@ TEST_F(PrintQueueTest, PrintSetupTakesOnlyAKnownPrinter)
     answer = m_queue;
     EXPECT_TRUE(app.OnCommand(57606));
     EXPECT_EQ(PrintState().currentPrinter, m_queue);
+}
+
+// The print set-up's paper and orientation reach the jobs printed without the print sheet.
+TEST_F(PrintQueueTest, PrintSetupsPaperAndOrientationReachADirectPrint)
+{
+    fw::TempProfile profile;
+    InstallDocumentServices();
+    CZelApp& app = TheApp();
+    app.InitCore({QStringLiteral("mirview")});
+    const QScopeGuard exit([&app] { app.ExitInstance(); });
+    const QScopeGuard restore([saved = PrintState()] { PrintState() = saved; });
+    PrintState().currentPrinter.clear();
+    PrintState().devModeCache.clear();
+    int16_t offeredPaper = 0;
+    fw::ui::ScopedDialogScript script;
+    script.Answer<TCPrintSetupRecord>(TCPrintSetupRecord::kTemplateId, [&](TCPrintSetupRecord& r) {
+        offeredPaper = r.paperSize;
+        r.printer = m_queue;
+        r.paperSize = fw::DMPAPER_A5;
+        r.orientation = fw::DMORIENT_LANDSCAPE;
+        return int(fw::IDOK);
+    });
+    EXPECT_TRUE(app.OnCommand(57606));
+    EXPECT_EQ(offeredPaper, fw::DMPAPER_A4);
+    const std::optional<fw::DevMode> mode = CachedDevMode(m_queue);
+    ASSERT_TRUE(mode);
+    EXPECT_EQ(mode->paperSize, fw::DMPAPER_A5);
+    EXPECT_EQ(mode->orientation, fw::DMORIENT_LANDSCAPE);
+    // The set-up offers what was chosen the next time.
+    EXPECT_TRUE(app.OnCommand(57606));
+    EXPECT_EQ(offeredPaper, fw::DMPAPER_A5);
+
+    const QDir dir(qEnvironmentVariable("MIR_CUPS_PDF_DIR"));
+    const QStringList before = dir.entryList(QDir::Files);
+    m_view->OnCommand(57608);
+    const QString pdf = NewJobPdf(before);
+    ASSERT_FALSE(pdf.isEmpty());
+    m_outputs << pdf;
+    // A5: 420 x 595 points (the tall pages of the document turn the paper back to portrait).
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+)")).match(RunTool(QStringLiteral("pdfinfo"), {pdf}));
+    ASSERT_TRUE(size.hasMatch());
+    SCOPED_TRACE(size.captured(0).toStdString());
+    EXPECT_NEAR(size.captured(1).toDouble(), 419.5, 2.0);
+    EXPECT_NEAR(size.captured(2).toDouble(), 595.3, 2.0);
+}
+
+// The sample printed by the real program under the C and the Korean locale: the same faces are
+// embedded, each page shows its number centred at its foot, and nothing is written about windows
+// a print without a screen does not have.
+TEST_F(PrintQueueTest, ThePrintedSampleHasItsPageNumbersAndTheSameFacesUnderEveryLocale)
+{
+    fw::TempProfile profile;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("welcome.mrt"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt"), path));
+    const QDir out(qEnvironmentVariable("MIR_CUPS_PDF_DIR"));
+    QStringList fonts[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString locale = i == 0 ? QStringLiteral("C.UTF-8") : QStringLiteral("ko_KR.UTF-8");
+        SCOPED_TRACE(locale.toStdString());
+        const QStringList before = out.entryList(QDir::Files);
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LANG"), locale);
+        env.insert(QStringLiteral("LC_ALL"), locale);
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(MIR_BINARY_DIR "/bin/mirview"), {QStringLiteral("/pt"), path, m_queue});
+        ASSERT_TRUE(program.waitForFinished(120000));
+        const QString err = QString::fromUtf8(program.readAllStandardError());
+        ASSERT_EQ(program.exitCode(), 0) << err.toStdString();
+        EXPECT_FALSE(err.contains(QStringLiteral("propagateSizeHints"))) << err.toStdString();
+        EXPECT_FALSE(err.contains(QStringLiteral("QPainter"))) << err.toStdString();
+        const QString pdf = NewJobPdf(before);
+        ASSERT_FALSE(pdf.isEmpty());
+        m_outputs << pdf;
+        // Faces by name, without their subset tags.
+        const QStringList lines = RunTool(QStringLiteral("pdffonts"), {pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (qsizetype k = 2; k < lines.size(); ++k)
+            fonts[i] << lines[k].section(QLatin1Char(' '), 0, 0).section(QLatin1Char('+'), -1);
+        fonts[i].sort();
+        EXPECT_TRUE(fonts[i].join(' ').contains(QStringLiteral("UnBatang"))) << fonts[i].join(' ').toStdString();
+        // "- 1 -" and "- 2 -": the number of each page below its text, about the middle of the page.
+        for (int page = 1; page <= 2; ++page) {
+            const QString words = RunTool(QStringLiteral("pdftotext"),
+                                          {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
+                                           QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
+            bool found = false;
+            // pdftotext may keep the dashes with the number ("-1-").
+            const QRegularExpression word(QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">-? ?(\\d+) ?-?</word>"));
+            for (auto it = word.globalMatch(words); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                const double centre = (m.captured(1).toDouble() + m.captured(3).toDouble()) / 2;
+                if (m.captured(4) == QString::number(page) && m.captured(2).toDouble() > 760 && std::abs(centre - 297.6) < 30)
+                    found = true;
+            }
+            EXPECT_TRUE(found) << "page " << page << ": " << words.toStdString();
+        }
+    }
+    EXPECT_EQ(fonts[0], fonts[1]);
 }
 
 } // namespace

@@ -426,6 +426,26 @@ TEST_F(MouseInputTest, ADragAndAShiftClickThroughTheViewSelect)
     EXPECT_EQ(Block(), std::make_pair(2, 12));
 }
 
+// A press elsewhere takes the old selection's highlight off the window at once: the caret's
+// highlight is toggled while the mouse's context is open on the same bitmap, and both draw.
+TEST_F(MouseInputTest, APressElsewhereTakesTheOldHighlightOffTheWindow)
+{
+    m_view->viewport()->repaint();
+    const QPoint from = ClientAt(2), to = ClientAt(8);
+    const QRect span(QPoint(from.x(), from.y() - 3), QPoint(to.x(), to.y() + 3));
+    const QImage before = m_view->Surface().copy(span);
+    Press(from);
+    Send(QEvent::MouseMove, to, Qt::LeftButton);
+    Release(to);
+    ASSERT_EQ(Block(), std::make_pair(2, 8));
+    EXPECT_NE(m_view->Surface().copy(span), before) << "the selection shows";
+    const QPoint elsewhere = ClientAt(20);
+    Press(elsewhere);
+    Release(elsewhere);
+    EXPECT_EQ(m_doc->m_caret->m_mode, TCCaret::kText);
+    EXPECT_EQ(m_view->Surface().copy(span), before) << "the old highlight stayed";
+}
+
 // ---- the print preview's magnifier ----
 
 class MagnifierTest : public MouseInputTest {

@@ -21,6 +21,8 @@
 #include "model/line.h"
 #include "print/printjob.h"
 #include "view/viewhosts.h"
+#include "widgetry/cooltoolbar.h"
+#include "widgetry/menuresource.h"
 
 namespace {
 
@@ -55,8 +57,16 @@ QToolBar* PreviewBar(CMainFrame* main, bool make)
             return bar;
     if (!make)
         return nullptr;
-    auto* bar = new QToolBar(main);
+    // The bar set of the start-up has no preview bar: one is made from the same buttons (print,
+    // the pages, zoom, close), whose commands go through the frame.
+    auto* bar = new CCoolTBarWGX(main);
     bar->setObjectName(name);
+    bar->LoadToolBar(kPreviewToolBar, LoadToolbarResource(kPreviewToolBar));
+    QPointer<CMainFrame> frame(main);
+    bar->SetCommandSink([frame](int command) {
+        if (frame)
+            frame->OnCommand(command);
+    });
     main->addToolBar(bar);
     return bar;
 }

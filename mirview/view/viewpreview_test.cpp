@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -18,6 +20,8 @@
 #include "framework/gdi/testing.h"
 #include "framework/strings.h"
 #include "view/viewdoc_testing.h"
+#include "satloader.h"
+#include "widgetry/cooltoolbar.h"
 
 namespace {
 
@@ -213,4 +217,52 @@ TEST_F(PrintPreview, EnteringLeavesTheFullScreenView)
         QCoreApplication::processEvents();
         frame.CloseAllChildren();
     }
+}
+
+// The preview's bar has its buttons in every bar set, the start-up one too (whose bar the preview
+// makes): print, previous and next page, zoom, close; each with its tip, each doing its command.
+TEST_F(PrintPreview, ThePreviewBarHasItsButtonsAndTheyWork)
+{
+    void* satellite = LoadSatelliteDLL(MIR_BINARY_DIR "/bin/", 0x0409, "mirview");
+    ASSERT_TRUE(satellite);
+    void* previousModule = fw::ResourceModule();
+    fw::SetResourceModule(satellite);
+    auto doc = viewtest::MakeDocument(3);
+    ASSERT_TRUE(doc);
+    {
+        CMainFrame frame;
+        ASSERT_EQ(frame.GetToolbarSetIndex(), 3);
+        frame.resize(800, 600);
+        frame.show();
+        frame.AddDocumentWindow(doc.get());
+        ASSERT_TRUE(frame.GetActiveView());
+        frame.GetActiveView()->OnCommand(57609);
+        ASSERT_TRUE(doc->m_inViewPreview);
+        auto* bar = frame.findChild<CCoolTBarWGX*>(QStringLiteral("2420"));
+        ASSERT_TRUE(bar);
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_EQ(bar->Commands(), (std::vector<int>{57607, 0, 4298, 4297, 0, 4703, 4706, 0, 4094}));
+        for (QAction* a : bar->actions()) {
+            if (!a->isSeparator()) {
+                EXPECT_FALSE(a->toolTip().isEmpty()) << a->data().toInt();
+            }
+        }
+        CZelView* view = frame.GetActiveView();
+        ASSERT_TRUE(view && view->GetZelOp());
+        QCoreApplication::processEvents();
+        const int first = view->GetZelOp()->GetCurrentPageNumber(true);
+        bar->ActionOf(4297)->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->GetZelOp()->GetCurrentPageNumber(true), first + 1);
+        bar->ActionOf(4298)->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->GetZelOp()->GetCurrentPageNumber(true), first);
+        bar->ActionOf(4094)->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(doc->m_inViewPreview);
+        EXPECT_FALSE(bar->isVisible());
+        frame.CloseAllChildren();
+    }
+    fw::SetResourceModule(previousModule);
+    dlclose(satellite);
 }

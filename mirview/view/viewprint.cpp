@@ -7,7 +7,9 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include "app/appservices.h"
 #include "app/filedialog.h"
+#include "app/navstrip.h"
 #include "app/zelapp.h"
 #include "caret/selectionset.h"
 #include "dialogs/printsheet.h"
@@ -37,6 +39,9 @@ namespace {
 
 constexpr int kIdFilePrint = 57607;
 constexpr int kIdFilePrintDirect = 57608;
+// Page commands.
+constexpr int kIdNextPage = 4297;
+constexpr int kIdPreviousPage = 4298;
 constexpr int kMsgPrintFailed = 61702;
 
 QString HeaderFace() { return QString::fromUtf16(u"바탕"); }
@@ -61,6 +66,9 @@ bool CZelView::OnPreparePrinting(TCPrintInfo* info)
             const QString printer = EffectivePrinterName();
             if (printer.isEmpty())
                 return RunPrintSheet(info) == 1;
+            // The paper and orientation the print set-up (or the sheet) chose for this printer.
+            if (!info->devMode)
+                info->devMode = CachedDevMode(printer);
             info->dc = fw::PrinterDC::Create(printer, info->devMode ? &*info->devMode : nullptr);
             if (!info->dc)
                 return false;
@@ -364,7 +372,9 @@ int CZelView::RunPrintJob(TCPrintInfo& info)
         main->setEnabled(false);
     auto status = std::make_unique<CPrintStatusDlg>(this);
     status->SetDocumentName(jobName);
-    status->show();
+    // A print without a screen (a print start from a shell) has no window to show it in.
+    if (ScreenAvailable())
+        status->show();
 
     const int savedX = m_engine->m_resolutionX, savedY = m_engine->m_resolutionY;
     const int started = dc->StartDoc(jobName, (info.flags & PD_PRINTTOFILE) ? info.outputFile : QString());
@@ -651,6 +661,18 @@ void CZelView::BuildPrintCommands()
     m_commands.OnUpdateRange(kIdFilePrint, kIdFilePrintDirect, [this](fw::ui::CmdUI& ui) {
         ui.Enable(m_doc && !(m_doc->m_flags2 & 0x10) && !InPlace());
     });
+    // Next and previous page (the preview's bar has them).
+    for (const int id : {kIdNextPage, kIdPreviousPage}) {
+        m_commands.On(id, [this](int command) {
+            if (m_engine)
+                ScrollViewToPage(*this, m_engine->GetCurrentPageNumber(true) + (command == kIdNextPage ? 1 : -1));
+        });
+        m_commands.OnUpdate(id, [this](fw::ui::CmdUI& ui) {
+            const int page = m_engine ? m_engine->GetCurrentPageNumber(true) : 0;
+            ui.Enable(m_doc && page > 0
+                      && (ui.GetID() == kIdNextPage ? page < m_doc->GetPageCount() : page > 1));
+        });
+    }
     m_commands.On(57609, [this](int) { OnFilePrintPreview(); });
     m_commands.On(4094, [this](int) { OnFilePrintPreview(); });
     m_commands.OnUpdate(57609, [this](fw::ui::CmdUI& ui) { ui.Enable(m_doc && !(m_doc->m_flags2 & 0x10) && !InPlace()); });

@@ -50,6 +50,30 @@ uint32_t DeskColour(const CZelDoc& doc)
     return Option32(kOptLayoutDesk, 0x808080);
 }
 
+// A client context opened while another one draws on the window's bitmap: an image takes one
+// painter at a time, so it draws through the open one, in a state of its own that it gives back
+// when it ends (a second painter would draw nothing, and an XOR highlight would stay).
+class SharedPainterDC : public fw::PainterDC {
+public:
+    static std::unique_ptr<SharedPainterDC> Make(QPainter* painter, QImage* surface)
+    {
+        painter->save();
+        painter->setClipping(false);
+        painter->resetTransform();
+        return std::unique_ptr<SharedPainterDC>(new SharedPainterDC(painter, surface));
+    }
+    ~SharedPainterDC() override
+    {
+        Flush();
+        m_shared->restore();
+    }
+    QPainter* Shared() const { return m_shared; }
+
+private:
+    SharedPainterDC(QPainter* painter, QImage* surface) : fw::PainterDC(painter, surface), m_shared(painter) {}
+    QPainter* m_shared;
+};
+
 std::unique_ptr<fw::ImageDC>& Offscreen()
 {
     static std::unique_ptr<fw::ImageDC> dc;
@@ -329,7 +353,17 @@ fw::DC* CZelView::GetClientDC()
     }
     if (m_surface.isNull())
         return nullptr;
-    auto dc = std::make_unique<fw::PainterDC>(&m_surface);
+    // Another context open on the bitmap (the mouse's, while the caret's highlight is toggled):
+    // the new one draws through its painter.
+    fw::PainterDC* open = nullptr;
+    for (auto it = m_clientDCs.rbegin(); it != m_clientDCs.rend() && !open; ++it)
+        if (auto* painterDC = dynamic_cast<fw::PainterDC*>(it->get()); painterDC && painterDC->TargetImage() == &m_surface)
+            open = painterDC;
+    std::unique_ptr<fw::PainterDC> dc;
+    if (open)
+        dc = SharedPainterDC::Make(open->painter(), &m_surface);
+    else
+        dc = std::make_unique<fw::PainterDC>(&m_surface);
     dc->SetDeviceResolution(logicalDpiX(), logicalDpiY());
     OnPrepareDC(dc.get());
     m_clientDCs.push_back(std::move(dc));
@@ -342,7 +376,18 @@ int CZelView::ReleaseClientDC(fw::DC* dc)
     if (it == m_clientDCs.end())
         return 0;
     const bool memory = dynamic_cast<fw::ImageDC*>(dc) != nullptr;
-    m_clientDCs.erase(it); // a painter context puts out what it gathered as it ends
+    // Contexts that draw through this one's painter cannot outlive it: they end first, newest
+    // first (they are released in that order anyway).
+    if (auto* owner = dynamic_cast<fw::PainterDC*>(dc); owner && !dynamic_cast<SharedPainterDC*>(dc)) {
+        QPainter* painter = owner->painter();
+        for (auto later = m_clientDCs.end(); later != it + 1;) {
+            --later;
+            if (auto* shared = dynamic_cast<SharedPainterDC*>(later->get()); shared && shared->Shared() == painter)
+                later = m_clientDCs.erase(later);
+        }
+    }
+    const auto self = std::find_if(m_clientDCs.begin(), m_clientDCs.end(), [dc](const auto& p) { return p.get() == dc; });
+    m_clientDCs.erase(self); // a painter context puts out what it gathered as it ends
     if (memory)
         return 1;
     viewport()->update();

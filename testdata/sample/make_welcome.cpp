@@ -148,6 +148,8 @@ int main(int argc, char** argv)
     numbers.SetAlignment(1);
     numbers.SetStart(1);
     numbers.SetStartNumber(1);
+    // Bit 0 of the flags: the numbers are shown.
+    numbers.SetFlags(numbers.GetFlags() | 0x0001);
     doc.GetPagination()->SetFormat(numbers, true);
 
     if (!doc.SaveToCompoundFile(QString::fromLocal8Bit(argv[1]))) {
