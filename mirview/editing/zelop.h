@@ -518,6 +518,7 @@ public:
     TRect PageToDeviceRect(TCPage* page, const TRect& r) override;
     QPoint FrameToDeviceXY(TCFrame* frame, TPoint p) override;
     void InvalidateDocRect(const TRect& deviceRect, bool erase) override;
+    void DrawAnchorMark(fw::DC& dc, TCFrame* frame, bool show) override;
 
     // ---- bindings ----
     CZelDoc* m_document = nullptr;   // not owned
