@@ -269,21 +269,24 @@ int CZelDoc::SaveRefusedPathElsewhere(const QString& path)
 
 QString CZelDoc::ProposeSaveName(bool replace)
 {
-    QString name = GetPathName();
-    if (replace && name.isEmpty()) {
-        // The document's first words name it, as a title would.
-        for (TCLine* line = GetFirstBodyLine(); line; line = line->GetNextParagraphLine()) {
-            const QString text = line->CopyParagraphText(0, -1);
-            if (text.size() + 1 > 1) {
-                name = text.left(kProposedNameLength);
-                break;
-            }
+    // A path is proposed as it is; a name made from the text or the title stops before the first
+    // character a file name cannot hold.
+    const QString path = GetPathName();
+    if (!replace || !path.isEmpty())
+        return path;
+    // The document's first words name it, as a title would.
+    QString name;
+    for (TCLine* line = GetFirstBodyLine(); line; line = line->GetNextParagraphLine()) {
+        const QString text = line->CopyParagraphText(0, -1);
+        if (text.size() + 1 > 1) {
+            name = text.left(kProposedNameLength);
+            break;
         }
-        if (!name.isEmpty() && m_summaryInfo && m_summaryInfo->GetComments().isEmpty())
-            m_summaryInfo->SetComments(name);
-        if (name.isEmpty())
-            name = GetTitle();
     }
+    if (!name.isEmpty() && m_summaryInfo && m_summaryInfo->GetComments().isEmpty())
+        m_summaryInfo->SetComments(name);
+    if (name.isEmpty())
+        name = GetTitle();
     return CutAtForbiddenCharacter(name);
 }
 

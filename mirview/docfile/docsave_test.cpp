@@ -10,7 +10,9 @@
 #include "app/appservices.h"
 #include "app/filedialog.h"
 #include "app/limitpath.h"
+#include "app/satellite_testing.h"
 #include "app/services.h"
+#include "caret/caret.h"
 #include "docfile/doctemplate.h"
 #include "docfile/openlock.h"
 #include "docfile/summaryinfo.h"
@@ -18,8 +20,8 @@
 #include "doctools/savepathnotice.h"
 #include "framework/profile_testing.h"
 #include "framework/prompt.h"
+#include "framework/strings.h"
 #include "framework/storage/compoundfile.h"
-#include "framework/storage/stream.h"
 #include "framework/ui/dialogrunner.h"
 #include "layout/navigation_testdoc.h"
 #include "model/labelsheet.h"
@@ -35,6 +37,8 @@ void SetText(CZelDoc& doc, const QString& text)
     TCFrame* frame = doc.GetBodyPages()->GetAt(0)->GetFirstFrame();
     frame->EnsureLineList()->DeleteAll();
     TestDoc::AddLine(frame, text, true, true);
+    // The caret stood on the line just deleted.
+    doc.m_caret->SetPosition(doc.GetFirstBodyLine(), 0);
 }
 
 // What the save dialog was shown with.
@@ -85,6 +89,7 @@ protected:
         return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
+    ScopedEnglishStrings strings;
     fw::TempProfile profile;
     QTemporaryDir dir;
     TCAppEnv env;

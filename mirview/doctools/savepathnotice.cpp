@@ -5,7 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -57,24 +57,33 @@ std::unique_ptr<QDialog> MakeSavePathNoticeWindow(CSavePathNoticeDlg& d)
     message->setMinimumWidth(360);
     row->addWidget(message, 1);
     layout->addLayout(row);
-    auto* buttons = new QDialogButtonBox(w);
+    // Plain buttons in a row (a button box would show hidden ones again when it lays them out);
+    // Escape and the close box reject the dialog.
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
     const auto add = [&](int id, const QString& caption, bool shown) {
-        QPushButton* b = buttons->addButton(caption, QDialogButtonBox::ActionRole);
+        auto* b = new QPushButton(caption, w);
         b->setObjectName(QString::number(id));
+        b->setAutoDefault(false);
         b->setVisible(shown);
+        buttons->addWidget(b);
+        return b;
+    };
+    const auto choice = [&](int id, const QString& caption, bool shown) {
+        QPushButton* b = add(id, caption, shown);
         QObject::connect(b, &QPushButton::clicked, w, [&d, w, id] {
             d.OnButton(id);
             w->done(d.m_result);
         });
         return b;
     };
-    add(CSavePathNoticeDlg::kIdcPersonal, d.m_personalCaption, d.m_showPersonal);
-    add(CSavePathNoticeDlg::kIdcHistory, fw::LoadResourceString(CSavePathNoticeDlg::kIdcHistory), d.m_showHistory);
-    add(CSavePathNoticeDlg::kIdcSaveAs, fw::LoadResourceString(CSavePathNoticeDlg::kIdcSaveAs), d.m_showSaveAs)
+    choice(CSavePathNoticeDlg::kIdcPersonal, d.m_personalCaption, d.m_showPersonal);
+    choice(CSavePathNoticeDlg::kIdcHistory, fw::LoadResourceString(CSavePathNoticeDlg::kIdcHistory), d.m_showHistory);
+    choice(CSavePathNoticeDlg::kIdcSaveAs, fw::LoadResourceString(CSavePathNoticeDlg::kIdcSaveAs), d.m_showSaveAs)
         ->setDefault(true);
-    buttons->addButton(QDialogButtonBox::Cancel);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, w, &QDialog::reject);
-    layout->addWidget(buttons);
+    QPushButton* cancel = add(fw::IDCANCEL, QCoreApplication::translate("QPlatformTheme", "Cancel"), true);
+    QObject::connect(cancel, &QPushButton::clicked, w, &QDialog::reject);
+    layout->addLayout(buttons);
     return dialog;
 }
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include "app/satellite_testing.h"
 #include "framework/prompt.h"
 #include "framework/strings.h"
 #include "framework/ui/dialogrunner.h"
@@ -19,6 +20,8 @@ QPushButton* Button(QDialog& w, int id) { return w.findChild<QPushButton*>(QStri
 
 TEST(SavePathNotice, TheFlagsChooseTheButtonsAndTheFirstCaptionNamesTheUser)
 {
+    ScopedEnglishStrings strings;
+    ASSERT_FALSE(fw::LoadResourceString(59395).isEmpty());
     struct Case {
         int flags;
         bool personal;

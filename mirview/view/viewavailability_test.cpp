@@ -56,7 +56,7 @@ struct Row {
     int check = -1; // -1: no check mark set
 };
 
-class Availability : public ::testing::Test {
+class ViewAvailability : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -164,7 +164,7 @@ protected:
 
 } // namespace
 
-TEST_F(Availability, OneTableOfViewStatesThroughTheFramesUpdateRoute)
+TEST_F(ViewAvailability, OneTableOfViewStatesThroughTheFramesUpdateRoute)
 {
     using S = State;
     const Row rows[] = {
@@ -230,7 +230,7 @@ TEST_F(Availability, OneTableOfViewStatesThroughTheFramesUpdateRoute)
     }
 }
 
-TEST_F(Availability, ToolBarButtonsFollowTheUpdatesAndADisabledCommandsKeyDoesNothing)
+TEST_F(ViewAvailability, ToolBarButtonsFollowTheUpdatesAndADisabledCommandsKeyDoesNothing)
 {
     // The bars' buttons of commands that have nothing to do look disabled, as their menu items.
     frame->UpdateToolbarButtons();

@@ -53,7 +53,7 @@ constexpr char kDesktopSearch[] = "TFind2005.exe";
 constexpr char kEdmsSection[] = "EDMS";
 QString Edms() { return QString::fromLatin1(kEdmsSection); }
 
-void Message(const QString& text) { fw::AppMessageBox(text, fw::MB_OK | fw::MB_ICONEXCLAMATION); }
+void Message(const QString& text) { AppMessageBox(text, fw::MB_OK | fw::MB_ICONEXCLAMATION); }
 
 // An outside program the hand-over may start: an absolute path to an executable file, so that no
 // search path or shell decides what runs.
@@ -70,7 +70,7 @@ void CZelView::BuildFileCommands()
     fw::ui::CommandMap& m = m_commands;
     m.On(kIdFileSave, [this](int) { OnFileSave(); });
     m.On(kIdFileSaveAs, [this](int) { OnFileSaveAs(); });
-    m.On(4001, [this](int) {
+    m.On(4001, [](int) {
         if (ViewServices().openDocuments)
             ViewServices().openDocuments(2);
     });
@@ -147,7 +147,7 @@ void CZelView::OnSavePageAsPicture()
     QString computer, user;
     if (!m_doc->GetPathName().isEmpty()
         && GetOtherOpenLockHolder(m_doc->GetPathName(), m_doc->GetOpenLock().GetEntryIndex(), computer, user)) {
-        fw::ShowResourceMessage(kHeldByOtherMessage, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+        ShowResourceMessage(kHeldByOtherMessage, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
         return;
     }
     if (m_doc->m_flags & CZelDoc::kReadOnly)
@@ -255,7 +255,7 @@ void CZelView::OnDocumentManagement()
         InvalidateClientRect(nullptr, true);
     }
     if (m_doc->IsModified() || m_doc->GetPathName().isEmpty()) {
-        fw::ShowResourceMessage(kNotSavedMessage, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+        ShowResourceMessage(kNotSavedMessage, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
         return;
     }
     const QString path = m_doc->GetPathName();
@@ -311,7 +311,7 @@ void CZelView::OnDocumentManagement()
             frame->PostCommand(kIdFileClose);
         return;
     }
-    fw::ShowResourceMessage(kHandOverRefusedMessage, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+    ShowResourceMessage(kHandOverRefusedMessage, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
     ResetDocumentManagementValues();
 }
 

@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "app/appenv.h"
+#include "app/filedialog.h"
 #include "app/services.h"
+#include "caret/caret.h"
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
 #include "doctools/attach.h"
@@ -110,6 +112,7 @@ protected:
         TCFrame* body = doc->GetBodyPages()->GetAt(0)->GetFirstFrame();
         body->EnsureLineList()->DeleteAll();
         TestDoc::AddLine(body, QStringLiteral("handed over\n"), true, true);
+        doc->m_caret->SetPosition(doc->GetFirstBodyLine(), 0);
         path = dir.filePath(QStringLiteral("report.mrt"));
         ASSERT_TRUE(doc->DoSave(path, true));
         doc->SetModifiedMark(false);
