@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -42,6 +43,13 @@ TEST(SavePathNotice, TheFlagsChooseTheButtonsAndTheFirstCaptionNamesTheUser)
     // The caption is the satellite's format with the login name in it.
     CSavePathNoticeDlg notice(62, 852, 59397, QString());
     notice.OnInitDialog();
+    {
+        // Kept for a look at the window as it is laid out.
+        std::unique_ptr<QDialog> w = MakeSavePathNoticeWindow(notice);
+        w->show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w->grab().save(QStringLiteral(MIR_BINARY_DIR "/savepathnotice.png")));
+    }
     ASSERT_FALSE(CurrentLoginName().isEmpty());
     EXPECT_TRUE(notice.m_personalCaption.contains(CurrentLoginName()));
     EXPECT_FALSE(notice.m_personalCaption.contains(QLatin1String("%s")));
