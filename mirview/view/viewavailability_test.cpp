@@ -13,6 +13,9 @@
 #include "app/zelapp.h"
 #include "caret/caret.h"
 #include "caret/selectionset.h"
+#include "drawing/drawfactory.h"
+#include "drawing/drawobj.h"
+#include "editing/inputservices.h"
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
 #include "editing/editstate.h"
@@ -277,4 +280,60 @@ TEST_F(ViewAvailability, ToolBarButtonsFollowTheUpdatesAndADisabledCommandsKeyDo
     EXPECT_EQ(saves, 1);
     CZelDoc::GetServices().documentState = savedSlot;
     keys->SetTable(previous);
+}
+
+TEST_F(ViewAvailability, TheSmallCommandsAndTheObjectSheetsRule)
+{
+    // 9965 flips the program-wide auto-save log switch.
+    const bool logBefore = AutoSaveLogSwitch();
+    SetAutoSaveLogSwitch(false);
+    EXPECT_TRUE(view->OnCommand(9965));
+    EXPECT_TRUE(AutoSaveLogSwitch());
+    EXPECT_TRUE(view->OnCommand(9965));
+    EXPECT_FALSE(AutoSaveLogSwitch());
+    SetAutoSaveLogSwitch(logBefore);
+
+    // 4522: the drawing tool used last, else the rectangle (6).
+    const int16_t lastBefore = InputState().lastDrawMode;
+    for (auto [last, mode] : {std::pair{0, 6}, std::pair{8, 8}}) {
+        InputState().lastDrawMode = int16_t(last);
+        EXPECT_TRUE(view->OnCommand(4522));
+        EXPECT_EQ(view->GetZelOp()->m_mouseMode, mode) << last;
+    }
+    InputState().lastDrawMode = lastBefore;
+    view->GetZelOp()->m_mouseMode = 0;
+
+    // 4523: exactly one selected rectangle, rounded rectangle or ellipse whose drawing object is no
+    // polygon.
+    struct Case {
+        int frameType;
+        int objectOfType; // the frame type whose drawing object the frame holds
+        int count;        // frames selected
+        bool enabled;
+    };
+    const Case cases[] = {
+        {TCFrame::kRectangle, TCFrame::kRectangle, 1, true}, {TCFrame::kRoundRect, TCFrame::kRoundRect, 1, true},
+        {TCFrame::kEllipse, TCFrame::kEllipse, 1, true},     {TCFrame::kRectangle, TCFrame::kPolygon, 1, false},
+        {TCFrame::kPolygon, TCFrame::kPolygon, 1, false},    {TCFrame::kLine, TCFrame::kLine, 1, false},
+        {TCFrame::kRectangle, TCFrame::kRectangle, 2, false},
+    };
+    TCSelectionSet* selection = view->GetZelOp()->GetSelection();
+    ASSERT_NE(selection, nullptr);
+    ASSERT_TRUE(selection->IsEmpty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "frame type " << c.frameType << ", object of " << c.objectOfType << ", "
+                                        << c.count << " selected");
+        std::vector<std::unique_ptr<TCFrame>> frames;
+        for (int i = 0; i < c.count; ++i) {
+            frames.push_back(std::make_unique<TCFrame>());
+            frames.back()->m_type = uint8_t(c.frameType);
+            frames.back()->SetContent(CreateDrawObjectForFrameType(c.objectOfType));
+            selection->AddTail(frames.back().get());
+        }
+        fw::ui::CmdUI ui(4523);
+        frame->OnUpdateCommand(ui);
+        EXPECT_EQ(ui.IsEnabled(), c.enabled);
+        EXPECT_EQ(view->GetZelOp()->CanRunObjectPropertiesDialog(), c.enabled);
+        selection->RemoveAll(false);
+    }
 }
