@@ -100,6 +100,9 @@ public:
     static constexpr size_t kUpdateFieldsOnSaveOption = 1368;
     bool ChecksTargetBeforeSaving() const { return GetOptionU8(kCheckTargetOption) != 0; }
     bool UpdatesFieldsOnSave() const { return GetOptionU32(kUpdateFieldsOnSaveOption) != 0; }
+    // Saved documents carry a picture of their first page.
+    static constexpr size_t kThumbnailOption = 1356;
+    bool KeepsThumbnail() const { return GetOptionU32(kThumbnailOption) != 0; }
 
     // The option block by file offset.
     uint8_t GetOptionU8(size_t fileOffset) const;

@@ -1,6 +1,9 @@
 #include "app/filedialog.h"
 
+#include <span>
+
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QFileInfo>
@@ -98,26 +101,58 @@ void CFileDialogEx::RegisterScreenDialog()
     fw::ui::RegisterDialog<TCFileDialogRecord>(kTemplateId, RunScreenDialog);
 }
 
-QStringList PromptFileNames(int mode, const QString& title, QWidget* parent, bool* copyOption)
+namespace {
+
+// The types the dialog offers by mode, each with its filter string: open modes list the
+// documents and every file; the save modes only the types this program writes.
+struct FileTypeEntry {
+    int type;
+    unsigned filterString; // 0: every file
+};
+constexpr FileTypeEntry kOpenTypes[] = {{0, 9408}, {26, 0}};
+constexpr FileTypeEntry kSaveTypes[] = {{0, 9408}};
+constexpr FileTypeEntry kLabelSaveTypes[] = {{12, 9425}, {0, 9408}};
+
+} // namespace
+
+QStringList PromptFileNames(int mode, const QString& title, QWidget* parent, bool* copyOption, const QString& name,
+                            int* type)
 {
     const bool open = !(mode & (8 | 256 | 32));
+    const std::span<const FileTypeEntry> types = open ? std::span<const FileTypeEntry>(kOpenTypes)
+                                                 : (mode & 32) ? std::span<const FileTypeEntry>(kLabelSaveTypes)
+                                                               : std::span<const FileTypeEntry>(kSaveTypes);
     const QString value = open ? QStringLiteral("Open Directory") : QStringLiteral("Save Directory");
-    // The documents filter first in save modes; all files and documents when opening.
-    QString filter = fw::LoadResourceString(9408);
-    if (open)
-        filter = fw::LoadResourceString(9408) + QStringLiteral("\nAll Files (*)\n*");
-    CFileDialogEx dialog(open, QStringLiteral("mrt"), QString(),
+    QString filter;
+    for (const FileTypeEntry& t : types)
+        filter += t.filterString ? fw::LoadResourceString(t.filterString) : QStringLiteral("\nAll Files (*)\n*");
+    const QString folder = fw::GetProfileString(QString::fromLatin1(kFolderSection), value);
+    // A bare name goes into the folder last used; a path opens where it lies.
+    QString initial = name;
+    if (!initial.isEmpty() && !initial.contains(QLatin1Char('/')) && !folder.isEmpty())
+        initial = QDir(folder).filePath(initial);
+    CFileDialogEx dialog(open, QStringLiteral("mrt"), initial,
                          open ? CFileDialogEx::OFN_ALLOWMULTISELECT | CFileDialogEx::OFN_FILEMUSTEXIST : 0, filter,
                          parent);
     const int captionId = mode == 2 ? 9422 : mode == 4 ? 9421 : (mode == 8 || mode == 256) ? 9423 : mode == 32 ? 9424
                         : mode == 64 ? 9426 : mode == 128 ? 9427 : 9420;
     dialog.Record().title = title.isEmpty() ? fw::LoadResourceString(captionId) : title;
-    dialog.Record().folder = fw::GetProfileString(QString::fromLatin1(kFolderSection), value);
-    dialog.Record().offerCopy = mode == 4;
+    dialog.Record().folder = folder;
+    dialog.Record().offerCopy = mode == 2 || mode == 4;
+    // Mode 2 starts with the copy box set; mode 4 as the caller's choice holds it.
+    dialog.Record().copyOption = mode == 2 || (copyOption && *copyOption);
+    dialog.Record().filterIndex = 0;
+    for (size_t i = 0; type && i < types.size(); ++i)
+        if (types[i].type == *type)
+            dialog.Record().filterIndex = int(i);
     if (dialog.DoModal() != fw::IDOK)
         return {};
     if (copyOption)
         *copyOption = dialog.Record().offerCopy && dialog.Record().copyOption;
+    if (type) {
+        const int chosen = dialog.Record().filterIndex;
+        *type = types[chosen >= 0 && size_t(chosen) < types.size() ? size_t(chosen) : 0].type;
+    }
     const QStringList files = dialog.GetFileNames();
     fw::WriteProfileString(QString::fromLatin1(kFolderSection), value, QFileInfo(files.first()).absolutePath());
     return files;

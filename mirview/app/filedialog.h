@@ -57,7 +57,11 @@ private:
     unsigned m_flags;
 };
 
-// Open-mode and save-mode question of the application: mode 1 open (several files), 8 save. The
-// chosen files, empty when cancelled. The folder last used is kept in the profile. Mode 4 opens
-// several files with the copy option, answered through `copyOption`.
-QStringList PromptFileNames(int mode, const QString& title = {}, QWidget* parent = nullptr, bool* copyOption = nullptr);
+// Open-mode and save-mode question of the application. Modes: 1 open (several files), 2 open with
+// the copy option offered and set, 4 open with the copy option offered (starting as *copyOption
+// holds it), 8 save a document, 32 save a label sheet. The chosen files, empty when cancelled.
+// The folder last used is kept in the profile. `name` is the file the dialog starts on (a bare
+// name in the folder last used). `type` in: the type preselected (documents 0, every file 26,
+// label sheets 12); out: the type of the filter chosen.
+QStringList PromptFileNames(int mode, const QString& title = {}, QWidget* parent = nullptr, bool* copyOption = nullptr,
+                            const QString& name = {}, int* type = nullptr);

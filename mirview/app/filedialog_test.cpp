@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/mainframe.h"
+#include "app/recovery.h"
 #include "app/services.h"
 #include "app/zelapp.h"
 #include "docfile/doctemplate.h"
@@ -14,6 +15,7 @@
 #include "framework/profile.h"
 #include "framework/profile_testing.h"
 #include "framework/ui/dialogrunner.h"
+#include "view/zelview.h"
 
 namespace {
 const QString kWelcome = QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt");
@@ -94,6 +96,58 @@ TEST(FileDialog, TheOpenCommandOpensEveryChosenFileAndASaveWithoutANameAsksForOn
         EXPECT_TRUE(fresh->DoSave(QString(), true));
         EXPECT_TRUE(QFile::exists(dir.filePath("named.mrt")));
         app.m_onDocumentOpened = nullptr;
+        frame.CloseAllChildren();
+    }
+    app.ExitInstance();
+}
+
+// The view's open command: the dialog offers the copy box already set and gives back the type
+// chosen; kept set, the file opens as an untitled copy; cleared, as itself.
+TEST(FileDialog, TheViewsOpenCommandOffersTheCopyBoxSet)
+{
+    fw::TempProfile profile;
+    InstallDocumentServices();
+    QTemporaryDir dir;
+    const QString one = dir.filePath("one.mrt");
+    ASSERT_TRUE(QFile::copy(kWelcome, one));
+    QFile::setPermissions(one, QFile::ReadOwner | QFile::WriteOwner);
+    CZelApp& app = TheApp();
+    app.InitCore({"mirview"});
+    {
+        CMainFrame frame;
+        app.m_onDocumentOpened = [&frame](CZelDoc* doc) { frame.AddDocumentWindow(doc); };
+        CZelDoc* untitled = app.GetDocTemplate()->OpenDocumentFile(QString(), true);
+        ASSERT_NE(untitled, nullptr);
+        // Touched, so that opening a file does not replace it.
+        untitled->SetModifiedMark(true);
+        frame.AddDocumentWindow(untitled);
+        CZelView* view = frame.GetActiveView();
+        ASSERT_NE(view, nullptr);
+        fw::ui::ScopedDialogScript script;
+        bool keepCopy = true;
+        script.Answer<TCFileDialogRecord>(CFileDialogEx::kTemplateId, [&](TCFileDialogRecord& r) {
+            EXPECT_TRUE(r.open && r.multiple && r.offerCopy && r.copyOption);
+            r.copyOption = keepCopy;
+            r.files = {one};
+            r.filterIndex = 0; // the documents
+            return fw::IDOK;
+        });
+        ASSERT_TRUE(view->OnCommand(4001));
+        ASSERT_EQ(app.GetDocTemplate()->GetDocumentCount(), 2);
+        CZelDoc* copy = app.GetDocTemplate()->GetDocument(1);
+        EXPECT_TRUE(copy->GetPathName().isEmpty());
+        EXPECT_EQ(copy->GetTitle(), CopyTitle(one));
+        EXPECT_EQ(app.FindDocumentByPathName(QFileInfo(one).absoluteFilePath()), nullptr);
+        EXPECT_EQ(app.m_rememberedImportType, 0);
+
+        keepCopy = false;
+        ASSERT_TRUE(view->OnCommand(4001));
+        ASSERT_EQ(app.GetDocTemplate()->GetDocumentCount(), 3);
+        EXPECT_NE(app.FindDocumentByPathName(QFileInfo(one).absoluteFilePath()), nullptr);
+        EXPECT_EQ(script.Shown().size(), 2u);
+        app.m_onDocumentOpened = nullptr;
+        for (int i = 0; i < app.GetDocTemplate()->GetDocumentCount(); ++i)
+            app.GetDocTemplate()->GetDocument(i)->SetModifiedMark(false);
         frame.CloseAllChildren();
     }
     app.ExitInstance();

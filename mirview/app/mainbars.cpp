@@ -165,7 +165,7 @@ int CMainFrame::CreateToolbars()
         auto* bar = new CCoolTBarWGX(this);
         bar->setObjectName(QStringLiteral("Toolbar%1").arg(d.imageId));
         bar->setProperty("controlId", kFirstBarId + i);
-        bar->SetCommandSink([this](int command) { OnCommand(command); });
+        bar->SetCommandSink([this](int command) { OnUserCommand(command); });
         if (!bar->LoadToolBar(d.imageId, LoadToolbarResource(d.imageId))) {
             delete bar;
             return -1;
@@ -444,6 +444,28 @@ void CMainFrame::UpdateMenuStates(QMenu* menu)
         if (ui.CheckWasSet()) {
             a->setCheckable(true);
             a->setChecked(ui.GetCheck() != 0);
+        }
+    }
+}
+
+void CMainFrame::UpdateToolbarButtons()
+{
+    for (int i = 0; i < m_nToolBars; ++i) {
+        CCoolTBarWGX* bar = ToolbarAt(i);
+        if (!bar || bar->isHidden())
+            continue;
+        for (int command : bar->Commands()) {
+            QAction* a = command ? bar->ActionOf(command) : nullptr;
+            // Combos and pickers keep their own state.
+            if (!a || CCoolTBarWGX::IsControlID(command))
+                continue;
+            fw::ui::CmdUI ui(command);
+            OnUpdateCommand(ui);
+            a->setEnabled(ui.IsEnabled());
+            if (ui.CheckWasSet()) {
+                a->setCheckable(true);
+                a->setChecked(ui.GetCheck() != 0);
+            }
         }
     }
 }

@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QScreen>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QStyle>
 #include <QTimerEvent>
@@ -250,6 +251,7 @@ public:
                 frame->OnCommand(id);
         });
     }
+    QStringList ToolCommandLines() const override { return m_frame->LaunchToolCommandLines(); }
 
 private:
     CMainFrame* m_frame;
@@ -323,13 +325,14 @@ CMainFrame::CMainFrame()
     m_previousViewHost = std::exchange(ViewServices().mainFrame, m_viewHost.get());
     m_previousStatus = std::exchange(ViewServices().statusObject, m_pStatusBar);
     m_previousHost = SetMdiHost(this);
-    m_keys = new fw::ui::AcceleratorFilter(this, [this](int command) { return OnCommand(command); });
+    m_keys = new fw::ui::AcceleratorFilter(this, [this](int command) { return OnUserCommand(command); });
     m_keys->SetTable(fw::ui::LoadAcceleratorTable(128));
     // The user's own hot keys replace the table when they are on; Ctrl+Shift+digit runs a macro slot.
     CustomHotKeys::Get().AttachWindow(m_keys, [this](int command) {
-        QMetaObject::invokeMethod(this, [this, command] { OnCommand(command); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, command] { OnUserCommand(command); }, Qt::QueuedConnection);
     }, this);
     CustomHotKeys::Get().Initialize();
+    LoadLaunchTools();
     // The menus were made before the keys: now they show them.
     RebuildMenuBar();
     m_cycleKeys = new WindowCycleKeys(this);
@@ -343,9 +346,11 @@ CMainFrame::CMainFrame()
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
             TheApp().OnIdle(0);
-            // The panes follow the active view only while the frame is in front.
-            if (isActiveWindow())
+            // The panes and buttons follow the active view only while the frame is in front.
+            if (isActiveWindow()) {
                 m_pStatusBar->RunUpdateHandlers();
+                UpdateToolbarButtons();
+            }
         });
 }
 
@@ -601,6 +606,34 @@ bool CMainFrame::OnCommand(int id)
     if (view && view->OnCommand(id))
         return true;
     return OnFrameCommand(id);
+}
+
+bool CMainFrame::OnUserCommand(int id)
+{
+    fw::ui::CmdUI state(id);
+    OnUpdateCommand(state);
+    if (state.IsEnabled())
+        return OnCommand(id);
+    // A disabled command takes its key, as its disabled menu item would; a key whose command
+    // nobody has goes on to the window.
+    const CZelView* view = GetActiveView();
+    fw::ui::CmdUI app(id);
+    return (view && (view->Commands().FindCommand(id) || view->Commands().FindUpdate(id))) || TheApp().OnUpdateCommand(app);
+}
+
+void CMainFrame::LoadLaunchTools()
+{
+    const QString section = QStringLiteral("Launch Tools");
+    m_toolNames.clear();
+    m_toolCommandLines.clear();
+    static const QRegularExpression kSeparators(QStringLiteral("[,;/]"));
+    for (const QString& name : fw::GetProfileString(section, QString()).split(kSeparators, Qt::SkipEmptyParts)) {
+        const QString commandLine = fw::GetProfileString(section, name);
+        if (commandLine.isEmpty())
+            continue;
+        m_toolNames << name;
+        m_toolCommandLines << commandLine;
+    }
 }
 
 bool CMainFrame::OnFrameCommand(int id)

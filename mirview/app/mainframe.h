@@ -216,6 +216,17 @@ public:
     // The state of a command: the active view's update handler first, then the frame's; a command
     // nobody handles shows disabled.
     void OnUpdateCommand(fw::ui::CmdUI& ui);
+    // A command from a key or a tool-bar button: it runs only when its update leaves it enabled,
+    // as its menu item shows it. True when the key was the command's (run or refused).
+    bool OnUserCommand(int id);
+    // The tool-bar buttons take the state their commands' updates give, as menu items do.
+    void UpdateToolbarButtons();
+    // The user's tools from the profile section "Launch Tools": the names (joined by the value
+    // without a name, split at "," ";" "/") and each tool's command line; tools without a command
+    // line are skipped.
+    void LoadLaunchTools();
+    const QStringList& LaunchToolNames() const { return m_toolNames; }
+    const QStringList& LaunchToolCommandLines() const { return m_toolCommandLines; }
     CChildFrame* FindChild(CZelDoc* doc) const;
     // Deletes every window of the document (a preview's too, even one already closing), so that no
     // view outlives it; the caller closes the document after.
@@ -278,4 +289,6 @@ private:
     // The default key table (resource 128) of the frame and everything in it.
     fw::ui::AcceleratorFilter* m_keys = nullptr;
     WindowCycleKeys* m_cycleKeys = nullptr;
+    QStringList m_toolNames;
+    QStringList m_toolCommandLines;
 };

@@ -650,3 +650,24 @@ TEST_F(FrameOptionsTest, TheStatusBarShowsTheOpenedDocumentsPanesAtOnce)
     QCoreApplication::processEvents();
     EXPECT_TRUE(frame->windowTitle().endsWith(QStringLiteral(" - welcome.mrt"))) << frame->windowTitle().toStdString();
 }
+
+TEST_F(FrameTest, TheToolEntriesComeFromTheLaunchToolsSection)
+{
+    const QString section = QStringLiteral("Launch Tools");
+    // Names split at ",", ";" and "/"; a tool without a command line is left out.
+    fw::WriteProfileString(section, QString(), QStringLiteral("Editor,Mail;Empty/Notes"));
+    fw::WriteProfileString(section, QStringLiteral("Editor"), QStringLiteral("/usr/bin/editor --new"));
+    fw::WriteProfileString(section, QStringLiteral("Mail"), QStringLiteral("/opt/mail/MAIL.EXE -c"));
+    fw::WriteProfileString(section, QStringLiteral("Notes"), QStringLiteral("/home/me/notes.sbl"));
+    CMainFrame second;
+    EXPECT_EQ(second.LaunchToolNames(), (QStringList{"Editor", "Mail", "Notes"}));
+    EXPECT_EQ(second.LaunchToolCommandLines(),
+              (QStringList{"/usr/bin/editor --new", "/opt/mail/MAIL.EXE -c", "/home/me/notes.sbl"}));
+    // The view reaches them through the frame.
+    ASSERT_NE(ViewServices().mainFrame, nullptr);
+    EXPECT_EQ(ViewServices().mainFrame->ToolCommandLines(), second.LaunchToolCommandLines());
+    // No section: no tools.
+    fw::ProfileDeleteKey(fw::ProfileRoot::User, QString(fw::kAppProfileKey) + "\\" + section);
+    second.LoadLaunchTools();
+    EXPECT_TRUE(second.LaunchToolCommandLines().isEmpty());
+}

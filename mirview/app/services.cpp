@@ -10,6 +10,7 @@
 #include "app/filedialog.h"
 #include "app/mainframe.h"
 #include "app/noticedialogs.h"
+#include "doctools/savepathnotice.h"
 #include "app/printsetup.h"
 #include "app/shellservices.h"
 #include "app/tipdialog.h"
@@ -223,17 +224,19 @@ void InstallDocumentServices()
         CZelDoc::GetServices().initPageContent = InitNewPageContent;
         CZelDoc::GetServices().documentState = RecordDocumentStateAndLocks;
         InstallShellRoadServices();
-        // Saving a document without a name asks for one with the save dialog.
-        CZelDoc::GetServices().askSaveName = [](CZelDoc&, QString& name, int& formatCode, int) {
-            const QStringList files = PromptFileNames(8);
+        // Saving a document without a name asks for one with the save dialog, which starts on the
+        // proposed name and type and answers the type chosen.
+        CZelDoc::GetServices().askSaveName = [](CZelDoc&, QString& name, int& formatCode, int flags) {
+            const QStringList files = PromptFileNames(flags, {}, nullptr, nullptr, name, &formatCode);
             if (files.isEmpty())
                 return false;
             name = files.first();
-            formatCode = 0;
             return true;
         };
+        CZelDoc::GetServices().savePathNotice = ShowSavePathNoticeForDocument;
         CFileDialogEx::RegisterScreenDialog();
         RegisterNoticeDialogs();
+        RegisterSavePathNotice();
         RegisterRecoveryListDialog();
         RegisterAutoSaveRecoveryDialog();
         ViewServices().createAutoSaveRecoveryDialog = CreateAutoSaveRecoveryDialog;
@@ -253,6 +256,12 @@ void InstallDocumentServices()
             view->OnInitialUpdate();
             return view;
         };
+        // The view's open command (4001) and print set-up (57606) are the application's.
+        ViewServices().openDocuments = [](int mode) {
+            if (!TheApp().m_embedded)
+                TheApp().OnOpenCopy(mode);
+        };
+        ViewServices().runPrintSetup = [] { TheApp().OnCommand(57606); };
         // The command line's /G and /V reach the first view made, once.
         ViewServices().takeStartPage = [] { return std::exchange(TheApp().m_startPage, 0); };
         ViewServices().takeReadOnlyViewing = [] { return std::exchange(TheApp().m_readOnlyViewing, false); };

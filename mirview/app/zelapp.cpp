@@ -465,10 +465,13 @@ CZelDoc* CZelApp::FindDocumentByPathName(const QString& path) const
     return nullptr;
 }
 
-void CZelApp::OnOpenCopy()
+void CZelApp::OnOpenCopy(int mode)
 {
     bool asCopy = false;
-    const QStringList files = PromptFileNames(4, {}, m_mainFrame, &asCopy);
+    int type = m_rememberedImportType;
+    const QStringList files = PromptFileNames(mode, {}, m_mainFrame, &asCopy, {}, &type);
+    if (!files.isEmpty())
+        m_rememberedImportType = int16_t(type);
     CZelDoc* last = nullptr;
     for (const QString& name : files) {
         CZelDoc* before = FindDocumentByPathName(name);

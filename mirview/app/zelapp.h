@@ -125,9 +125,10 @@ public:
     bool OnUpdateCommand(fw::ui::CmdUI& ui);
 
     CZelDoc* OpenDocumentFile(const QString& path);
-    // Command 4002: opens the chosen files, as untitled copies named after them when the dialog's
-    // copy option is set.
-    void OnOpenCopy();
+    // Commands 4002 (mode 4: the dialog's copy option starts clear) and 4001 (mode 2: it starts
+    // set): opens the chosen files of the chosen type, as untitled copies named after them when
+    // the copy option is set.
+    void OnOpenCopy(int mode = 4);
     // The first open document whose path name is exactly the path, or null.
     CZelDoc* FindDocumentByPathName(const QString& path) const;
     CZelDoc* OpenDocumentOfType(const QString& path, int type, bool insert, int fourth, int firstPage);

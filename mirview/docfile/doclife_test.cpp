@@ -140,8 +140,9 @@ TEST_F(DocLife, SavingInPlaceLeavesOneFileAndAFailedSaveKeepsTheOldOne)
     const QString lockName = QFileInfo(TCOpenLock::LockFilePath(path)).fileName();
     EXPECT_EQ(Files(), QStringList({QStringLiteral("letter.mrt"), lockName}));
 
-    // In place: the same single file, and no temporary beside it.
-    ASSERT_TRUE(doc->DoSave(QString(), true));
+    // In place (the Save command names the document's own path): the same single file, and no
+    // temporary beside it.
+    ASSERT_TRUE(doc->DoSave(doc->GetPathName(), true));
     EXPECT_EQ(Files(), QStringList({QStringLiteral("letter.mrt"), lockName}));
 
     // The disk fills up half-way through the next save: the user is told the disk is full, and
@@ -154,7 +155,7 @@ TEST_F(DocLife, SavingInPlaceLeavesOneFileAndAFailedSaveKeepsTheOldOne)
     TestDoc::AddLine(page->GetBodyFrames().GetFirst(), QStringLiteral("version two\n"), true, true);
     CZelDoc::SetSaveFaultForTesting(oldBytes.size() / 2);
     const size_t promptsBefore = prompts.Shown().size();
-    EXPECT_FALSE(doc->DoSave(QString(), true));
+    EXPECT_FALSE(doc->DoSave(doc->GetPathName(), true));
     CZelDoc::SetSaveFaultForTesting(-1);
     EXPECT_EQ(shown, std::vector<int>({CZelDoc::kDiskFullMessage}));
     EXPECT_EQ(prompts.Shown().size(), promptsBefore); // not the general save-failed notice as well
@@ -217,7 +218,7 @@ TEST_F(DocLife, SavingCountsWordsAndCharactersAndNamesTheUser)
     // Somebody else saves it next: the author stays, the last author changes.
     ASSERT_TRUE(fw::ProfileWrite(fw::ProfileRoot::User, QStringLiteral("Software\\Orvanta\\User Info 2005"),
                                  QStringLiteral("Name"), fw::ProfileValue::String(QStringLiteral("Lee"))));
-    ASSERT_TRUE(doc->DoSave(QString(), true));
+    ASSERT_TRUE(doc->DoSave(doc->GetPathName(), true));
     EXPECT_TRUE(OlefileSummary(path).startsWith(QStringLiteral("author=Kim Minji\nlast_saved_by=Lee\n")))
         << OlefileSummary(path).toStdString();
 }

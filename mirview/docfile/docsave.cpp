@@ -22,6 +22,7 @@
 #include "framework/prompt.h"
 #include "framework/strings.h"
 #include "model/frame.h"
+#include "model/line.h"
 #include "model/framelist.h"
 #include "model/modelprompt.h"
 #include "model/page.h"
@@ -39,6 +40,8 @@ constexpr int kFormatOld50 = 28;
 constexpr int kFormatLabel = 12;
 constexpr int kSaveDialogDocument = 8;
 constexpr int kSaveDialogLabel = 32;
+// A name proposed from the document's first words is at most this long.
+constexpr int kProposedNameLength = 22;
 
 bool IsOwnFormatFamily(int code)
 {
@@ -221,6 +224,9 @@ bool CZelDoc::TargetMayBeReplaced(const QString& path)
 
 bool CZelDoc::OnSaveDocument(const QString& path)
 {
+    // The caller learns through m_savedElsewhere that this path was refused.
+    if (const int elsewhere = SaveRefusedPathElsewhere(path); elsewhere >= 0)
+        return elsewhere == 1;
     const auto& state = GetServices().documentState;
     if (state && !m_autoSaving) {
         state(*this, -1, 0, path);
@@ -248,8 +254,77 @@ bool CZelDoc::OnSaveDocument(const QString& path)
     return ok;
 }
 
+int CZelDoc::SaveRefusedPathElsewhere(const QString& path)
+{
+    if (m_autoSaving || m_embedded || !GetServices().savePathNotice)
+        return -1;
+    const int code = GetServices().savePathNotice(path);
+    if (code < 0)
+        return -1;
+    // Only the notice's save-as choice writes, and then under another name than the refused one.
+    const int wrote = code == kSavePathNoticeSaveAs && SaveIfNeeded() ? 1 : 0;
+    m_savedElsewhere = true;
+    return wrote;
+}
+
+QString CZelDoc::ProposeSaveName(bool replace)
+{
+    // A path is proposed as it is; a name made from the text or the title stops before the first
+    // character a file name cannot hold.
+    const QString path = GetPathName();
+    if (!replace || !path.isEmpty())
+        return path;
+    // The document's first words name it, as a title would.
+    QString name;
+    for (TCLine* line = GetFirstBodyLine(); line; line = line->GetNextParagraphLine()) {
+        const QString text = line->CopyParagraphText(0, -1);
+        if (text.size() + 1 > 1) {
+            name = text.left(kProposedNameLength);
+            break;
+        }
+    }
+    if (!name.isEmpty() && m_summaryInfo && m_summaryInfo->GetComments().isEmpty())
+        m_summaryInfo->SetComments(name);
+    if (name.isEmpty())
+        name = GetTitle();
+    return CutAtForbiddenCharacter(name);
+}
+
+void CZelDoc::UpdateThumbnail()
+{
+    if (!m_summaryInfo)
+        return;
+    const TCAppEnv* options = GetAppEnv();
+    if ((m_flags & kPassword) || (options && !options->KeepsThumbnail())) {
+        m_summaryInfo->SetThumbnail(nullptr);
+        return;
+    }
+    // Only a document shown in a view gets a new picture; otherwise the one it has stays.
+    if (!GetServices().firstPageMetafile)
+        return;
+    std::vector<uint8_t> metafile = GetServices().firstPageMetafile(*this);
+    if (metafile.empty())
+        return;
+    const TCPage* first = m_bodyPages->GetSize() > 0 ? m_bodyPages->GetAt(0) : nullptr;
+    const int32_t width = first ? first->m_paper.m_width : 0;
+    const int32_t height = first ? first->m_paper.m_height : 0;
+    TCThumbnailPicture picture;
+    picture.header[1] = width;
+    picture.header[2] = height;
+    picture.metafileBits = std::move(metafile);
+    m_summaryInfo->SetThumbnail(&picture);
+    m_summaryInfo->SetPaperInfo(width, height, first ? first->m_paper.m_landscape : 0);
+}
+
 bool CZelDoc::DoSave(const QString& path, bool replace)
 {
+    // A named target the save-path policy questions is saved, if at all, under another name.
+    if (!path.isEmpty())
+        if (const int elsewhere = SaveRefusedPathElsewhere(path); elsewhere >= 0) {
+            m_savedElsewhere = false;
+            return elsewhere == 1;
+        }
+
     // Frames whose content is damaged are not written: they would not read back.
     std::vector<std::pair<TCFrameList*, TCFrame*>> invalid;
     CollectInvalidFrames(m_masterAnchored.get(), invalid);
@@ -271,11 +346,12 @@ bool CZelDoc::DoSave(const QString& path, bool replace)
 
     m_saveInProgress = 1;
     const int16_t previousFormat = m_sourceFormat;
-    QString name = path.isEmpty() ? GetPathName() : path;
+    QString name = path;
     const QString previousPath = GetPathName();
     QString backupOf;
     int backupFormat = 0;
-    bool ask = name.isEmpty() || m_sourceFormat == 5 || m_sourceFormat == 10 || m_sourceFormat == 11;
+    // Without a path the user names the file; some source formats cannot be written back.
+    const bool ask = path.isEmpty() || m_sourceFormat == 5 || m_sourceFormat == 10 || m_sourceFormat == 11;
     if (!ask && (m_sourceFormat == kFormatOld45 || m_sourceFormat == kFormatOld50) && m_convertedOverwrite) {
         // Saved from the close prompt: the converted document is upgraded in place, after a
         // backup of the older file.
@@ -283,10 +359,10 @@ bool CZelDoc::DoSave(const QString& path, bool replace)
         backupFormat = m_sourceFormat;
         m_sourceFormat = kFormatOwn;
     }
-    if (ask && !m_autoSaving) {
-        if (replace && name.isEmpty())
-            name = GetTitle();
-        name = CutAtForbiddenCharacter(name);
+    if (ask && m_autoSaving) {
+        name = path;
+    } else if (ask) {
+        name = ProposeSaveName(replace);
         int code = IsLabelDocument() ? kFormatLabel : m_sourceFormat;
         const int flags = IsLabelDocument() ? kSaveDialogLabel : kSaveDialogDocument;
         if (!GetServices().askSaveName || !GetServices().askSaveName(*this, name, code, flags) || name.isEmpty()) {
@@ -295,6 +371,11 @@ bool CZelDoc::DoSave(const QString& path, bool replace)
             return false;
         }
         m_sourceFormat = int16_t(code);
+    }
+    if (name.isEmpty()) {
+        m_sourceFormat = previousFormat;
+        m_saveInProgress = 0;
+        return false;
     }
     if (!backupOf.isEmpty()) {
         QString backup;
@@ -316,10 +397,19 @@ bool CZelDoc::DoSave(const QString& path, bool replace)
     if (options && options->UpdatesFieldsOnSave() && m_fields->GetSize() > 1 && !(m_flags & kNoFieldUpdate) &&
         !IsLabelDocument() && GetServices().updateAllFields)
         GetServices().updateAllFields(*this);
+    UpdateThumbnail();
 
     const int code = m_ownFormatSave ? kFormatOwn : m_sourceFormat;
     // Other formats are written by the export code, which is not part of this program yet.
     const bool ok = (code == kFormatOwn || code == kFormatLabel) && OnSaveDocument(name);
+    if (std::exchange(m_savedElsewhere, false)) {
+        // The policy refused the name and the user saved under another one (or not at all): that
+        // save did the naming and locking; the refused name is neither taken nor locked.
+        if (!ok)
+            m_sourceFormat = previousFormat;
+        m_saveInProgress = 0;
+        return ok;
+    }
     if (ok) {
         if (replace && IsOwnFormatFamily(code)) {
             if (m_openLock.IsHeld()) {
@@ -345,23 +435,24 @@ bool CZelDoc::DoSave(const QString& path, bool replace)
     return false;
 }
 
-void CZelDoc::SaveIfNeeded()
+bool CZelDoc::SaveIfNeeded()
 {
     if (m_flags2 & kOwnReadOnly)
-        return;
+        return false;
+    // A read-only document is saved as a copy under a new name and stays on its file; so is it
+    // when the save-path notice sends the copy's save here once more.
+    const bool copy = (m_flags & kReadOnly) || m_savingCopy;
     const uint32_t readOnly = m_flags & kReadOnly;
-    if (readOnly) {
+    const bool wasCopy = std::exchange(m_savingCopy, copy);
+    if (copy) {
         m_remember = false;
         m_flags &= ~kReadOnly;
     }
-    // A read-only document is saved as a copy under a new name.
-    const QString keep = GetPathName();
-    SetPathNameOnly(QString());
-    const bool ok = DoSave(QString(), !readOnly);
-    if (!ok || readOnly)
-        SetPathNameOnly(keep);
+    const bool ok = DoSave(QString(), !copy);
     m_flags |= readOnly;
+    m_savingCopy = wasCopy;
     m_remember = true;
+    return ok;
 }
 
 void CZelDoc::FileSave()

@@ -10,6 +10,8 @@
 #include "framework/records.h"
 #include "framework/storage/compoundfile.h"
 #include "framework/strings.h"
+#include "framework/ui/dialogrunner.h"
+#include "docfile/zeldoc.h"
 
 namespace {
 
@@ -279,4 +281,18 @@ bool ApplySummarySheet(TCSummaryInfo& info, uint32_t& flags, uint32_t& flags2, c
     flags2 = v.noPrinting ? flags2 | kDocFlag2NoPrinting : flags2 & ~kDocFlag2NoPrinting;
     info.SetSecurity(v.level);
     return true;
+}
+
+void CZelDoc::ShowSummarySheet(int firstPage)
+{
+    if (!m_summaryInfo)
+        NewSummaryInformation();
+    UpdateDocumentStatistics();
+    TCSummarySheetRecord record;
+    record.values = FillSummarySheet(*m_summaryInfo, m_flags, m_flags2);
+    record.firstPage = firstPage;
+    if (fw::ui::RunDialog(TCSummarySheetRecord::kTemplate, record) != fw::IDOK)
+        return;
+    if (ApplySummarySheet(*m_summaryInfo, m_flags, m_flags2, record.values))
+        SetModifiedMark(true);
 }

@@ -177,6 +177,14 @@ inline constexpr uint32_t kDocFlag2OwnReadOnly = 0x20; // second flags word
 inline constexpr uint32_t kDocFlag2NoPrinting = 0x10;
 
 TCSummarySheetValues FillSummarySheet(const TCSummaryInfo& info, uint32_t flags, uint32_t flags2);
+
+// What the summary sheet's dialog runs on: its values and the page shown first. The sheet has no
+// template of its own; it runs under its caption's number.
+struct TCSummarySheetRecord {
+    static constexpr int kTemplate = 9642;
+    TCSummarySheetValues values;
+    int firstPage = 0;
+};
 // The sheet's OK: stores the six summary texts, the read-only and no-printing marks and the level,
 // unless the document is read-only without its own mark. Whether anything was stored (the caller
 // then marks the document modified).

@@ -132,6 +132,13 @@ public:
         // the user cancels. flags 8 document mode, 32 label-sheet mode. Unset, a save that needs
         // a name fails.
         std::function<bool(CZelDoc&, QString& name, int& formatCode, int flags)> askSaveName;
+        // The save-path policy's notice for a target path: -1 when the policy does not question
+        // the path, else the notice's answer (kSavePathNoticeSaveAs: save under another name;
+        // anything else refuses the save). Unset, no path is questioned.
+        std::function<int(const QString& path)> savePathNotice;
+        // The first body page as a classic metafile for the saved file's thumbnail; empty when the
+        // document is shown in no view (it then keeps the picture it has).
+        std::function<std::vector<uint8_t>(CZelDoc&)> firstPageMetafile;
         // Updates every field of the document (the fields subsystem).
         std::function<void(CZelDoc&)> updateAllFields;
         // Gives a page without body frames the frames of its layout, with ids from the
@@ -442,12 +449,18 @@ public:
     // Releases what refers to the document; the template destroys it afterwards.
     void OnCloseDocument();
     void UpdateFieldValues();
+    // With a path, saves there (no dialog); without one, the user names the file, starting from
+    // the document's path or, when replacing an untitled document, its first words.
     bool DoSave(const QString& path, bool replace);
+    // The answer of the save-path notice that saves under another name.
+    static constexpr int kSavePathNoticeSaveAs = 8;
     bool OnSaveDocument(const QString& path);
     // The summary's page, word and character counts from the document's text.
     void UpdateDocumentStatistics();
     bool SaveCompoundFile(const QString& path);
-    void SaveIfNeeded();
+    // Save As: the user names the file. A read-only document is written as a copy and stays on
+    // its file. Whether a file was written.
+    bool SaveIfNeeded();
     void FileSave();
     void SetPathName(const QString& path, bool addToRecentFiles = true);
     // This program's open-lock entry for the path, always a shared one. False when no lock file
@@ -478,6 +491,13 @@ public:
     static void SetSaveFaultForTesting(qint64 failAfterBytes);
 
     bool m_embedded = false;
+    // 1 while the view's Save command runs.
+    int32_t m_saveCommandRunning = 0;
+    // The document's id in an outside document-management system (the view's hand-over).
+    int32_t m_outsideDocumentId = 0;
+    // Shows the summary sheet (first page 0, 1 or 2); on OK stores what it edits and marks the
+    // document modified.
+    void ShowSummarySheet(int firstPage);
     int32_t m_saveInProgress = 0;
     int32_t m_autoSaving = 0;
     int32_t m_ownFormatSave = 0;
@@ -489,6 +509,15 @@ public:
 
 private:
     void RebuildImageReferences();
+    // The save-path notice when the policy questions the path: -1 when it does not; else 1 when
+    // the user saved under another name (SaveIfNeeded), 0 when nothing was written. Sets
+    // m_savedElsewhere when the notice was shown.
+    int SaveRefusedPathElsewhere(const QString& path);
+    // The name the save dialog starts from (the path, else the first words, else the title), cut
+    // before the first character a file name must not hold; fills empty summary comments.
+    QString ProposeSaveName(bool replace);
+    // The summary's picture of the first page, as the options and the password allow.
+    void UpdateThumbnail();
     // A compound file at the path that no longer opens is replaced only when the user agrees
     // (when the options ask for the check).
     bool TargetMayBeReplaced(const QString& path);
@@ -504,6 +533,10 @@ private:
 
     fw::Storage* m_storage = nullptr;
     bool m_saveFailedForSpace = false;
+    // The last OnSaveDocument met the save-path notice (DoSave then names and locks nothing).
+    bool m_savedElsewhere = false;
+    // A Save As of a read-only document runs: saves it reaches write copies.
+    bool m_savingCopy = false;
     // The last failed save already told the user why.
     bool m_saveFailureReported = false;
     std::unique_ptr<TCSummaryInfo> m_ownedSummaryInfo;

@@ -318,6 +318,12 @@ public:
     // ---- selection upkeep and highlight (editing/zelopselect.cpp) ----
     void DeselectAll();
 
+    // ---- the selected drawing object's property sheet (editing/objectprops.cpp) ----
+    // Exactly one frame of type 5, 6 or 7 is selected and its drawing object is no polygon.
+    bool CanRunObjectPropertiesDialog() const;
+    // The sheet on a copy of that object's attributes; OK applies them.
+    void RunObjectPropertiesDialog();
+
     // ---- text insertion at the caret (editing/textinsert.cpp) ----
     int InsertString(const char16_t* text, int length, int undo, int composeMode, int direct, uint8_t charset,
         int override, const TCTextAtt* overrides);

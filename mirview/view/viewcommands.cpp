@@ -86,7 +86,10 @@ void CZelView::BuildCommandMap()
 {
     using fw::ui::CmdUI;
     fw::ui::CommandMap& m = m_commands;
+    // First: these update entries decide for their ids whatever entries follow.
+    BuildAvailabilityCommands();
     BuildPrintCommands();
+    BuildFileCommands();
 
     // ---- input methods (before the status-pane range: panes 8508 and 8512 are theirs) ----
     AddImeCommands(*this, m);

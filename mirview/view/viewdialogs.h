@@ -4,6 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+#include <QString>
+
+#include "doctools/attach.h"
+#include "doctools/bookbind.h"
 
 // The custom zoom (view command 4709): the options' custom zoom in percent.
 struct TCSpinRecord {
@@ -26,4 +32,23 @@ struct TCGridRecord {
 struct TCPagesAcrossRecord {
     static constexpr int kTemplate = 4714;
     int pages = 2;
+};
+
+// The book binding (view command 4011, dialog template 353): a working copy of the document's list
+// of bound documents, with the document's path and title. OK replaces the document's list.
+struct TCBookBindRecord {
+    static constexpr int kTemplate = 353;
+    TCBookBindArray list;
+    QString path;
+    QString title;
+};
+
+// The attachments (view command 4012, dialog template 535): a working copy of the attachment list,
+// the document's title and whether it is read-only. OK on a writable document replaces the
+// document's entries.
+struct TCAttachRecord {
+    static constexpr int kTemplate = 535;
+    std::unique_ptr<TCAttachArray> list;
+    QString title;
+    bool readOnly = false;
 };

@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 class CZelView;
 class CZelDoc;
@@ -85,6 +86,31 @@ public:
     virtual bool HostFlag() const { return false; }
     // Posts a command to the application's main window (8500: choose the status panes).
     virtual void PostCommand(int id) { (void)id; }
+    // The user's tool entries (the command lines of the tools menu, in its order).
+    virtual QStringList ToolCommandLines() const { return {}; }
+};
+
+// What the availability of the table commands reads of the table manager: T, C, K and what the
+// single rules ask about the selection, the cells and the current table.
+struct TCTableCommandFacts {
+    bool table = false;              // a current table exists (T)
+    bool caretCell = false;          // the caret stands in a cell (C)
+    int blockKind = 0;               // 0 none, 1 a cell block, 2 a Ctrl multi-selection (K)
+    int coverage = 0;                // the selection's coverage (> 0: something to delete)
+    bool singleCell = true;          // the block is one cell
+    bool rectangular = false;        // the block fills its rectangle
+    bool spanned = false;            // the caret cell, else some cell of the block, is merged
+    int selectionKind = 0;
+    bool tableLocked = false;
+    int cellLock = -1;               // the lock bit 4415 checks; -1 for no cell frame (no change)
+    bool caretTableInText = false;   // the caret cell's table frame sits in the text
+    bool caretRowFillsTable = false; // the caret row's cells are as wide as the table frame
+    int headingRows = 0;
+    int caretCellFirstRow = 0;
+    bool currentTableInText = false; // the current table's frame sits in the text
+    bool firstTablePiece = false;    // the current table is the first of its chain
+    bool currentCell = false;
+    bool keptCells = false;          // the cell-format commands keep a list of cells
 };
 
 // Entry points of other subsystems. Unset, each does what its comment says.
@@ -125,6 +151,19 @@ struct TCViewServices {
     // The auto-save recovery dialog (template 718) made for a view and shown modeless; the view
     // keeps it as the one open. Unset or null: no dialog.
     std::function<QWidget*(CZelView&)> createAutoSaveRecoveryDialog;
+    // The table manager's answers for the table commands' availability; false without a caret or
+    // a table manager (no change). Unset: no table and no block.
+    std::function<bool(CZelView&, TCTableCommandFacts&)> tableCommandFacts;
+    // The application's open dialog for further documents (mode 2: the copy box set) and its
+    // opening of the chosen files. Unset: nothing opens.
+    std::function<void(int mode)> openDocuments;
+    // The application's print set-up. Unset: nothing is set up.
+    std::function<void()> runPrintSetup;
+    // The macro script runner: runs the script file; unset, the user is told scripts cannot run.
+    std::function<int(const QString& path, int, int)> runScriptFile;
+    // The current page or the selection saved as a picture file through the picture file dialog.
+    // Unset: nothing is saved.
+    std::function<void(CZelView&)> savePageAsImage;
 };
 TCViewServices& ViewServices();
 // The document shows its pages in print preview; false for no document or no preview service.

@@ -1,5 +1,7 @@
 #include "view/viewinstall.h"
 
+#include <algorithm>
+
 #include <QCursor>
 #include <QGuiApplication>
 
@@ -9,6 +11,7 @@
 #include "layout/reflow.h"
 #include "layout/textwrap.h"
 #include "editing/mousehit.h"
+#include "pictures/pageimages.h"
 #include "view/viewhosts.h"
 #include "view/zelview.h"
 
@@ -43,6 +46,15 @@ void InstallViewServices()
         hit.TrackButton(false);
         op->HitTestPoint(hit);
         hit.UpdateCursor(op->m_mouseMode, op->m_objectState, view.GetDocument(), view.IsKeyHeld(0x11));
+    };
+    // A saved document shown in a view carries a picture of its first page, at screen resolution.
+    CZelDoc::GetServices().firstPageMetafile = [](CZelDoc& doc) -> std::vector<uint8_t> {
+        const auto& listeners = doc.GetListeners();
+        if (std::none_of(listeners.begin(), listeners.end(),
+                         [](fw::Document::Listener* l) { return dynamic_cast<CZelView*>(l) != nullptr; }))
+            return {};
+        std::vector<PagePicture> pictures = RenderPagesToPictures(doc, 1, 1, false, 4, 0, false);
+        return pictures.empty() ? std::vector<uint8_t>() : std::move(pictures.front().metafile);
     };
     TextWrapServices().waitCursor = [](bool on) {
         // Headless runs have no cursor to change.

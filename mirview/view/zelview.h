@@ -246,6 +246,21 @@ public:
     static void ResetOffscreenDC(QSize virtualScreen);
     static QSize VirtualScreenSize();
 
+    // ---- file, document-tool and launch commands (viewfilecommands.cpp) ----
+    // 57603: Save (its menu item, button and keys stay disabled; other code sends it).
+    void OnFileSave();
+    // 57604: Save As; a read-only document is written as a copy and stays on its file.
+    void OnFileSaveAs();
+    // 4006, 4010, 4011, 4012, 4015 and the tool entries 4747-4751 (entry index 0-4).
+    void OnSavePageAsPicture();
+    void OnDocumentPassword();
+    void OnBookBinding();
+    void OnAttachments();
+    void OnDocumentManagement();
+    void RunToolEntry(int index);
+    // 4008, 4013: the maker's program of that file name beside the program.
+    static void LaunchMakersProgram(const QString& name);
+
     // ---- spelling commands (spellcommands.cpp) ----
     // 4600, 4635: the interactive check from the caret with the ordinary / extended checker.
     void OnCheckSpelling();
@@ -286,6 +301,14 @@ protected:
 private:
     void BuildCommandMap();
     void BuildFormatCommands();
+    void BuildFileCommands();
+    // The availability rules of the commands no other part of the view covers, the always
+    // disabled commands and the small commands among them (viewavailability.cpp).
+    void BuildAvailabilityCommands();
+    void UpdateTableCommand(fw::ui::CmdUI& ui);
+    void UpdateTableCalcCommand(fw::ui::CmdUI& ui);
+    void OnFilePrintSetup();
+    void ResetDocumentManagementValues();
     void RunSpellCheck(int mode);
     void IndentAtPosition(int id);
     void AlignNumberedText(int id);
@@ -357,6 +380,8 @@ private:
                     const std::function<void(size_t first, size_t last, int& step)>& drawSheet);
     bool TurnPaperForPage(fw::PrinterDC* dc, TCPrintInfo* info, const TCPage* page, bool reread);
     void PrintBoundDocuments(TCPrintInfo* info);
+    // The metafile-trimming window of a picture is up (its worker runs): no property sheet now.
+    bool m_metafileTrimming = false;
     // Off while the indent commands run the numbered-text alignment inside their own undo group.
     bool m_alignBracketing = true;
 
