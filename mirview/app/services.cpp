@@ -168,6 +168,7 @@ void InstallDocumentServices()
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterDrawingFactories();
+        InstallDrawingServices();
         RegisterFrameRecInfoFactory();
         RegisterPresentationFactories();
         RegisterTypesetFactories();

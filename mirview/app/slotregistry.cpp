@@ -87,7 +87,7 @@ constexpr char kNotes[] = "not scheduled: footnotes and endnotes (editing engine
 constexpr char kFrameEditing[] = "not scheduled: frame operations (editing engine)";
 constexpr char kTableModel[] = "not scheduled: table model";
 constexpr char kTableEditing[] = "not scheduled: table editing and calculation";
-constexpr char kDrawingGeometry[] = "not scheduled: drawing objects' geometry and rendering";
+constexpr char kDrawingRendering[] = "\"Drawing objects II: draw pipeline, rendering, fills, metafile passes, text art\"";
 constexpr char kShapeGeometry[] = "not scheduled: auto-shape geometry";
 constexpr char kUndoLater[] = "not scheduled: undo records of pages and frames";
 constexpr char kMerge[] = "not scheduled: merge data and the companion data file (fields)";
@@ -509,8 +509,6 @@ const TCUnfilledSlot kUnfilled[] = {
 
     {"StyleServices()", "refillStyleCombos", "not scheduled: the toolbar's style combo"},
 
-    {"FrameGeomServices()", "drawObjectHitTest", kDrawingGeometry},
-    {"FrameGeomServices()", "arrowBounds", kDrawingGeometry},
     {"FrameGeomServices()", "shapeBounds", kShapeGeometry},
     {"FrameGeomServices()", "shapeOutlinePoints", kShapeGeometry},
     {"FrameGeomServices()", "tableCellExtent", kTableModel},
@@ -519,7 +517,7 @@ const TCUnfilledSlot kUnfilled[] = {
     {"FrameGeomServices()", "pasteCaret", "not scheduled: paste and drop in the view"},
     {"FrameGeomServices()", "lastTablePiece", kTableEditing},
     {"FrameGeomServices()", "offsetTableFrame", kTableEditing},
-    {"FrameGeomServices()", "drawShapeFill", kDrawingGeometry},
+    {"FrameGeomServices()", "drawShapeFill", kDrawingRendering},
 
     {"UndoServices()", "listSelectionCount", "not scheduled: the undo and redo drop-down lists (widgetry)"},
     {"UndoServices()", "resetListSelection", "not scheduled: the undo and redo drop-down lists (widgetry)"},
