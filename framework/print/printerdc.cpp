@@ -27,13 +27,48 @@ std::unique_ptr<PrinterDC> PrinterDC::Create(const QString& destination, const D
     }
     if (!print::FindDestination(destination))
         return nullptr;
-    if (!mode) {
-        m.deviceName = destination.left(31);
-        m.fields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_COLLATE | DM_COLOR | DM_DUPLEX;
-    }
+    if (!mode)
+        DestinationMode(destination, &m);
     print::Media media;
     const bool known = print::DestinationMedia(destination, &media);
     return std::unique_ptr<PrinterDC>(new PrinterDC(destination, m, known ? &media : nullptr));
+}
+
+bool PrinterDC::DestinationMode(const QString& destination, DevMode* out)
+{
+    if (!out || !print::FindDestination(destination))
+        return false;
+    DevMode m;
+    m.deviceName = destination.left(31);
+    m.fields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_COLLATE | DM_COLOR | DM_DUPLEX;
+    print::Capabilities caps;
+    if (print::DestinationCapabilities(destination, &caps)) {
+        if (!caps.colorModeDefault.isEmpty())
+            m.color = DevMode::ColorOf(caps.colorModeDefault);
+        if (!caps.sidesDefault.isEmpty())
+            m.duplex = DevMode::DuplexOf(caps.sidesDefault);
+        if (const int16_t bin = DevMode::SourceOf(caps.mediaSourceDefault, caps.mediaSources)) {
+            m.defaultSource = bin;
+            m.fields |= DM_DEFAULTSOURCE;
+        }
+    }
+    *out = m;
+    return true;
+}
+
+print::JobOptions PrinterDC::JobOptionsOf(const DevMode& mode, const QStringList& destinationSources)
+{
+    print::JobOptions options;
+    if (mode.fields & DM_COPIES)
+        options.copies = std::max<int>(1, mode.copies);
+    options.collate = (mode.fields & DM_COLLATE) && mode.collate;
+    if (mode.fields & DM_COLOR)
+        options.colorMode = DevMode::ColorModeKeyword(mode.color);
+    if (mode.fields & DM_DUPLEX)
+        options.sides = DevMode::SidesKeyword(mode.duplex);
+    if (mode.fields & DM_DEFAULTSOURCE)
+        options.mediaSource = DevMode::SourceKeyword(mode.defaultSource, destinationSources);
+    return options;
 }
 
 PrinterSurface::PrinterSurface() : scratch(1, 1, QImage::Format_RGB32)
@@ -119,11 +154,11 @@ int PrinterDC::StartDoc(const QString& docName, const QString& outputFile)
             QFile::remove(m_temp);
             return SP_ERROR;
         }
-        print::JobOptions options;
-        if (m_mode.fields & DM_COPIES)
-            options.copies = std::max<int>(1, m_mode.copies);
-        options.collate = (m_mode.fields & DM_COLLATE) && m_mode.collate;
-        m_job = print::CreateJob(m_destination, docName, options);
+        // A bin of the destination's own list needs that list to be named.
+        print::Capabilities caps;
+        if ((m_mode.fields & DM_DEFAULTSOURCE) && m_mode.defaultSource >= DMBIN_USER)
+            print::DestinationCapabilities(m_destination, &caps);
+        m_job = print::CreateJob(m_destination, docName, JobOptionsOf(m_mode, caps.mediaSources));
         if (m_job <= 0) {
             QFile::remove(m_temp);
             return SP_ERROR;

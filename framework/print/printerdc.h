@@ -41,6 +41,14 @@ public:
     // destination's defaults); null when there is no such destination. With an empty name the
     // context writes PDF files only (print to file), announcing neither copies nor collation.
     static std::unique_ptr<PrinterDC> Create(const QString& destination, const DevMode* mode);
+    // The destination's current settings as a device mode (the driver's own, before any choice):
+    // its default colour, duplex and paper source with the fields that announce them. False when
+    // there is no such destination.
+    static bool DestinationMode(const QString& destination, DevMode* out);
+    // The job's standard options for a device mode: copies and collation when the mode announces
+    // them, colour, duplex and paper source when it sets them (bins past DMBIN_USER name entries
+    // of the destination's own source list).
+    static print::JobOptions JobOptionsOf(const DevMode& mode, const QStringList& destinationSources);
     ~PrinterDC() override;
 
     int GetDeviceCaps(int index) const override;

@@ -104,3 +104,43 @@ TEST(PrinterDC, AnAbortedOrEmptyDocumentLeavesTheTargetAsItWas)
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }
 }
+
+// What a device mode asks of a queue: only the choices whose fields it sets, as the standard
+// keywords; a bin past DMBIN_USER names an entry of the queue's own list.
+TEST(PrinterDC, TheModesChoicesBecomeTheJobsStandardOptions)
+{
+    const QStringList queueSources{QStringLiteral("tray-1"), QStringLiteral("tray-2"), QStringLiteral("by-pass-tray")};
+    fw::DevMode m;
+    fw::print::JobOptions o = fw::PrinterDC::JobOptionsOf(m, queueSources);
+    EXPECT_TRUE(o.colorMode.isEmpty() && o.sides.isEmpty() && o.mediaSource.isEmpty());
+    struct Case {
+        int16_t color, duplex, bin;
+        const char *colorMode, *sides, *source;
+    } cases[] = {
+        {fw::DMCOLOR_MONOCHROME, fw::DMDUP_VERTICAL, fw::DMBIN_LOWER, "monochrome", "two-sided-long-edge", "bottom"},
+        {fw::DMCOLOR_COLOR, fw::DMDUP_HORIZONTAL, fw::DMBIN_MANUAL, "color", "two-sided-short-edge", "manual"},
+        {fw::DMCOLOR_COLOR, fw::DMDUP_SIMPLEX, fw::DMBIN_AUTO, "color", "one-sided", "auto"},
+        {fw::DMCOLOR_COLOR, fw::DMDUP_SIMPLEX, int16_t(fw::DMBIN_USER + 1), "color", "one-sided", "tray-2"},
+        // Values a mode may carry that no option names: nothing is sent for them.
+        {7, 9, int16_t(fw::DMBIN_USER + 5), "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bin);
+        m.color = c.color;
+        m.duplex = c.duplex;
+        m.defaultSource = c.bin;
+        m.fields = fw::DM_COLOR | fw::DM_DUPLEX | fw::DM_DEFAULTSOURCE;
+        o = fw::PrinterDC::JobOptionsOf(m, queueSources);
+        EXPECT_EQ(o.colorMode, QLatin1String(c.colorMode));
+        EXPECT_EQ(o.sides, QLatin1String(c.sides));
+        EXPECT_EQ(o.mediaSource, QLatin1String(c.source));
+        // The way back, as the properties dialog reads the queue's names.
+        if (*c.source) {
+            EXPECT_EQ(fw::DevMode::SourceOf(QLatin1String(c.source), queueSources), c.bin);
+        }
+    }
+    EXPECT_EQ(fw::DevMode::SourceOf(QStringLiteral("by-pass-tray"), queueSources), fw::DMBIN_USER + 2);
+    EXPECT_EQ(fw::DevMode::SourceOf(QStringLiteral("roll-9"), queueSources), 0);
+    EXPECT_EQ(fw::DevMode::ColorOf(QStringLiteral("process-monochrome")), fw::DMCOLOR_MONOCHROME);
+    EXPECT_EQ(fw::DevMode::DuplexOf(QStringLiteral("two-sided-short-edge")), fw::DMDUP_HORIZONTAL);
+}

@@ -3,6 +3,7 @@
 #include <cups/cups.h>
 
 #include <QFile>
+#include <QRegularExpression>
 
 namespace fw::print {
 
@@ -86,19 +87,35 @@ int ActiveJobCount(const QString& name)
     return n < 0 ? 0 : n;
 }
 
-bool DestinationMedia(const QString& name, Media* out)
+namespace {
+
+// Runs f(destination, its information) for the destination of that name; false when there is
+// none, else what f answers.
+template <class F>
+bool WithDestInfo(const QString& name, F f)
 {
     Dests dests;
     cups_dest_t* d = dests.Find(name);
-    if (!d || !out)
+    if (!d)
         return false;
     cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, d);
     if (!info)
         return false;
-    cups_size_t size{};
-    const bool ok = cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, d, info, 0, &size) != 0;
+    const bool ok = f(d, info);
     cupsFreeDestInfo(info);
-    if (!ok || size.width <= 0 || size.length <= 0)
+    return ok;
+}
+
+} // namespace
+
+bool DestinationMedia(const QString& name, Media* out)
+{
+    cups_size_t size{};
+    if (!out || !WithDestInfo(name, [&](cups_dest_t* d, cups_dinfo_t* info) {
+            return cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, d, info, 0, &size) != 0;
+        }))
+        return false;
+    if (size.width <= 0 || size.length <= 0)
         return false;
     // Hundredths of a millimetre to points.
     const auto pt = [](int v) { return v * 72.0 / 2540.0; };
@@ -106,32 +123,75 @@ bool DestinationMedia(const QString& name, Media* out)
     return true;
 }
 
+namespace {
+
+QStringList Keywords(ipp_attribute_t* attr)
+{
+    QStringList out;
+    for (int i = 0; attr && i < ippGetCount(attr); ++i)
+        if (const char* v = ippGetString(attr, i, nullptr))
+            out << QString::fromUtf8(v);
+    return out;
+}
+
+// The user's default for the option (lpoptions), else the destination's.
+QString DefaultOf(cups_dest_t* d, cups_dinfo_t* info, const char* option)
+{
+    if (const char* own = cupsGetOption(option, d->num_options, d->options))
+        return QString::fromUtf8(own);
+    const QStringList v = Keywords(cupsFindDestDefault(CUPS_HTTP_DEFAULT, d, info, option));
+    return v.isEmpty() ? QString() : v.first();
+}
+
+} // namespace
+
+bool DestinationCapabilities(const QString& name, Capabilities* out)
+{
+    return out && WithDestInfo(name, [out](cups_dest_t* d, cups_dinfo_t* info) {
+        Capabilities c;
+        c.colorModes = Keywords(cupsFindDestSupported(CUPS_HTTP_DEFAULT, d, info, "print-color-mode"));
+        c.sides = Keywords(cupsFindDestSupported(CUPS_HTTP_DEFAULT, d, info, CUPS_SIDES));
+        c.mediaSources = Keywords(cupsFindDestSupported(CUPS_HTTP_DEFAULT, d, info, "media-source"));
+        c.colorModeDefault = DefaultOf(d, info, "print-color-mode");
+        c.sidesDefault = DefaultOf(d, info, CUPS_SIDES);
+        c.mediaSourceDefault = DefaultOf(d, info, "media-source");
+        *out = c;
+        return true;
+    });
+}
+
 int CreateJob(const QString& name, const QString& title, const JobOptions& options)
 {
-    Dests dests;
-    cups_dest_t* d = dests.Find(name);
-    if (!d)
-        return 0;
-    cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, d);
-    if (!info)
-        return 0;
-    cups_option_t* opts = nullptr;
-    int count = 0;
-    if (options.copies > 1) {
-        count = cupsAddOption(CUPS_COPIES, QByteArray::number(options.copies).constData(), count, &opts);
-        count = cupsAddOption("multiple-document-handling",
-                              options.collate ? "separate-documents-collated-copies"
-                                              : "separate-documents-uncollated-copies",
-                              count, &opts);
-    }
-    if (options.landscape)
-        count = cupsAddOption(CUPS_ORIENTATION, CUPS_ORIENTATION_LANDSCAPE, count, &opts);
     int job = 0;
-    const ipp_status_t status =
-        cupsCreateDestJob(CUPS_HTTP_DEFAULT, d, info, &job, title.toUtf8().constData(), count, opts);
-    cupsFreeOptions(count, opts);
-    cupsFreeDestInfo(info);
-    return status <= IPP_STATUS_OK_EVENTS_COMPLETE && job > 0 ? job : 0;
+    WithDestInfo(name, [&](cups_dest_t* d, cups_dinfo_t* info) {
+        cups_option_t* opts = nullptr;
+        int count = 0;
+        if (options.copies > 1) {
+            count = cupsAddOption(CUPS_COPIES, QByteArray::number(options.copies).constData(), count, &opts);
+            count = cupsAddOption("multiple-document-handling",
+                                  options.collate ? "separate-documents-collated-copies"
+                                                  : "separate-documents-uncollated-copies",
+                                  count, &opts);
+        }
+        if (options.landscape)
+            count = cupsAddOption(CUPS_ORIENTATION, CUPS_ORIENTATION_LANDSCAPE, count, &opts);
+        // Keywords only: what reaches the scheduler is a standard value, never free text.
+        const auto keyword = [&](const char* option, const QString& value) {
+            static const QRegularExpression valid(QStringLiteral("^[a-z0-9][a-z0-9._-]{0,254}$"));
+            if (!value.isEmpty() && valid.match(value).hasMatch())
+                count = cupsAddOption(option, value.toLatin1().constData(), count, &opts);
+        };
+        keyword("print-color-mode", options.colorMode);
+        keyword(CUPS_SIDES, options.sides);
+        keyword("media-source", options.mediaSource);
+        const ipp_status_t status =
+            cupsCreateDestJob(CUPS_HTTP_DEFAULT, d, info, &job, title.toUtf8().constData(), count, opts);
+        cupsFreeOptions(count, opts);
+        if (status > IPP_STATUS_OK_EVENTS_COMPLETE)
+            job = 0;
+        return job > 0;
+    });
+    return job > 0 ? job : 0;
 }
 
 bool SendPdf(const QString& name, int jobId, const QString& pdfPath, const QString& title)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 
 namespace fw::print {
 
@@ -36,10 +37,27 @@ int ActiveJobCount(const QString& name);
 // The default medium of a destination; false when the scheduler cannot say.
 bool DestinationMedia(const QString& name, Media* out);
 
+// The job options a destination offers, as IPP keywords (an attribute the destination does not
+// report leaves its list empty), and its defaults (the user's own defaults first).
+struct Capabilities {
+    QStringList colorModes;    // print-color-mode: "color", "monochrome", ...
+    QStringList sides;         // "one-sided", "two-sided-long-edge", "two-sided-short-edge"
+    QStringList mediaSources;  // "auto", "main", "manual", "tray-1", ...
+    QString colorModeDefault;
+    QString sidesDefault;
+    QString mediaSourceDefault;
+};
+// False when there is no such destination or the scheduler cannot say.
+bool DestinationCapabilities(const QString& name, Capabilities* out);
+
+// Standard job template options; an empty keyword leaves the destination's default.
 struct JobOptions {
     int copies = 1;
     bool collate = false;
     bool landscape = false;
+    QString colorMode;   // print-color-mode
+    QString sides;       // sides
+    QString mediaSource; // media-source
 };
 
 // A new job on the destination: its id (> 0), or 0 on failure.

@@ -143,8 +143,9 @@ void InstallApplicationServices()
     // Property sheets pick their font by the program's interface language.
     fw::ui::SetProgramLanguageProvider([] { return uint16_t(UiLanguage()); });
     LineEditHooks().defaultCellAlignment = DefaultCellAlignment;
-    // The batch switches /C, /M and /T write every page beside the document as a numbered picture.
+    // The batch switches /C, /M and /T write every page beside the document as a numbered picture,
+    // all pages or none.
     CZelApp::GetServices().exportPagesAsImages = [](CZelDoc* doc, int imageType, int dpi) {
-        return doc && ExportPagesAsImages(*doc, doc->GetPathName(), dpi, imageType) == doc->GetBodyPageCount();
+        return doc ? ExportAllPagesAsImages(*doc, doc->GetPathName(), dpi, imageType) : -1;
     };
 }

@@ -149,17 +149,22 @@ int CheckDocumentAvailable(TCDocTemplate* tmpl, const QString& path, bool quiet,
     return kAvailableReadOnly;
 }
 
-int AskLockOwnerChoice(const QString& path, QString* ownerComputer, QString* ownerUser)
+void GetLockHolderNames(const QString& path, QString& computer, QString& user)
 {
-    if (TheApp().m_quiet)
-        return 7;
-    QString computer, user;
     GetOpenLockHolder(path, computer, user, -1);
     if (computer.isEmpty() && user.isEmpty()) {
         const int n = CountOpenLockEntries(path);
         if (n > 0)
             GetOpenLockHolder(path, computer, user, n - 1);
     }
+}
+
+int AskLockOwnerChoice(const QString& path, QString* ownerComputer, QString* ownerUser)
+{
+    if (TheApp().m_quiet)
+        return 7;
+    QString computer, user;
+    GetLockHolderNames(path, computer, user);
     if (ownerComputer)
         *ownerComputer = computer;
     if (ownerUser)

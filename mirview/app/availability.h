@@ -42,6 +42,9 @@ int CheckReleasedDocument(const QString& path, bool quiet, bool* folderWritable,
                           QString* ownerComputer, QString* ownerUser);
 // The lock-owner question: 3 (watch), 6 (read-only) or 7 (do not open).
 int AskLockOwnerChoice(const QString& path, QString* ownerComputer, QString* ownerUser);
+// The computer and user that hold a document: its lock file's holding entry, else the last
+// active entry; both empty when the lock file names nobody (another program holds the file).
+void GetLockHolderNames(const QString& path, QString& computer, QString& user);
 void NoteOpenedDocument(const QString& path, CZelDoc* doc, bool folderWritable, bool held, int mark);
 bool IsOpenedHere(const QString& path, TCDocTemplate* tmpl);
 

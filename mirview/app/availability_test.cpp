@@ -5,6 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -15,23 +19,27 @@
 #include <gtest/gtest.h>
 
 #include "app/releasewatch.h"
+#include "app/satellite.h"
 #include "app/services.h"
 #include "app/shellservices.h"
 #include "app/zelapp.h"
 #include "docfile/doctemplate.h"
+#include "docfile/openlock.h"
 #include "docfile/zeldoc.h"
 #include "framework/profile_testing.h"
 #include "framework/prompt.h"
+#include "framework/strings.h"
 
 namespace {
 
 const QString kWelcomeSample = QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt");
 
-// Another program holding a file for editing: a child process with a write lock on it, until
-// Release() (or the end of the object). Forked before anything here locks the file.
-class OtherHolder {
+// A child process that takes hold of something (hold answers whether it did) and keeps it until
+// Release() (or the end of the object), then lets go (letGo). Forked before anything here holds
+// the same thing.
+class HoldingChild {
 public:
-    explicit OtherHolder(const QString& path)
+    explicit HoldingChild(const std::function<bool()>& hold, const std::function<void()>& letGo = {})
     {
         int ready[2], release[2];
         if (::pipe(ready) != 0 || ::pipe(release) != 0)
@@ -40,42 +48,84 @@ public:
         if (m_pid == 0) {
             ::close(ready[0]);
             ::close(release[1]);
-            const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
-            struct flock fl {};
-            fl.l_type = F_WRLCK;
-            fl.l_whence = SEEK_SET;
-            const char ok = (fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &fl) == 0) ? 1 : 0;
+            // Another holder's release must reach its own child only.
+            for (int other : ReleaseEnds())
+                ::close(other);
+            const char ok = hold() ? 1 : 0;
             [[maybe_unused]] ssize_t n = ::write(ready[1], &ok, 1);
             char c;
             n = ::read(release[0], &c, 1);
+            if (letGo)
+                letGo();
             ::_exit(0);
         }
         ::close(ready[1]);
         ::close(release[0]);
         m_release = release[1];
+        ReleaseEnds().push_back(m_release);
         char ok = 0;
-        m_locked = ::read(ready[0], &ok, 1) == 1 && ok == 1;
+        m_holding = ::read(ready[0], &ok, 1) == 1 && ok == 1;
         ::close(ready[0]);
     }
-    ~OtherHolder() { Release(); }
-    bool Locked() const { return m_locked; }
-    // The holder closes its file and ends.
+    ~HoldingChild() { Release(); }
+    bool Holding() const { return m_holding; }
     void Release()
     {
-        if (m_release >= 0)
+        if (m_release >= 0) {
+            std::erase(ReleaseEnds(), m_release);
             ::close(m_release);
-        m_release = -1;
-        if (m_pid > 0) {
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
         }
+        m_release = -1;
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
         m_pid = -1;
     }
 
 private:
+    // The parent's ends of the release pipes of the children still holding.
+    static std::vector<int>& ReleaseEnds()
+    {
+        static std::vector<int> ends;
+        return ends;
+    }
+
     pid_t m_pid = -1;
     int m_release = -1;
-    bool m_locked = false;
+    bool m_holding = false;
+};
+
+// Another program holding a file for editing: a write lock on it, no lock-file entry.
+class OtherHolder : public HoldingChild {
+public:
+    explicit OtherHolder(const QString& path)
+        : HoldingChild([path] {
+              const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
+              struct flock fl {};
+              fl.l_type = F_WRLCK;
+              fl.l_whence = SEEK_SET;
+              return fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+          })
+    {
+    }
+    bool Locked() const { return Holding(); }
+};
+
+// Another instance of this program holding a document for editing, as it does: a write lock on
+// the file and its shared entry in the document's lock file (no editing entry is marked).
+class InstanceHolder : public HoldingChild {
+public:
+    explicit InstanceHolder(const QString& path, std::shared_ptr<TCOpenLock> lock = std::make_shared<TCOpenLock>())
+        : HoldingChild(
+              [path, lock] {
+                  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
+                  struct flock fl {};
+                  fl.l_type = F_WRLCK;
+                  fl.l_whence = SEEK_SET;
+                  return fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &fl) == 0 && lock->Attach(path, 0) && lock->AddEntry(1);
+              },
+              [lock] { lock->Release(); })
+    {
+    }
 };
 
 // The program-wide application started for a test and ended with it.
@@ -213,6 +263,49 @@ TEST(ReleaseWatch, AReleasedFileIsOfferedAgainForEditing)
     // Reopened for editing: this program now holds the file.
     EXPECT_TRUE(IsDocumentWriteLocked(path));
     EXPECT_EQ(ReleaseWatchers::Instance().Count(), 0);
+}
+
+// The release question names who held the document: the instance's entry of the lock file, and
+// no empty names when another program held it without one.
+TEST(ReleaseWatch, TheQuestionNamesTheHolder)
+{
+    fw::TempProfile profile;
+    ASSERT_TRUE(LoadSatelliteResources(0x0409));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("welcome.mrt");
+    ASSERT_TRUE(QFile::copy(kWelcomeSample, path));
+    ASSERT_TRUE(QFile::copy(kWelcomeSample, dir.filePath("other.mrt")));
+    fw::ScriptedResponder responder;
+    fw::ScopedPromptResponder scoped(&responder);
+    InstanceHolder holder(path);
+    ASSERT_TRUE(holder.Holding());
+    OtherHolder program(dir.filePath("other.mrt"));
+    ASSERT_TRUE(program.Locked());
+    StartedApp started;
+    CZelApp& app = started.app();
+    QString computer, user;
+    ASSERT_TRUE(GetOpenLockHolder(path, computer, user, 0));
+    ASSERT_FALSE(computer.isEmpty() || user.isEmpty());
+
+    bool writable = true, held = false;
+    ASSERT_EQ(app.CheckDocumentAvailable(path, false, &writable, &held), kAvailableReadOnly);
+    ASSERT_TRUE(held);
+    CZelDoc* doc = app.OpenDocumentOfType(path, 0, false, 0, 1);
+    ASSERT_NE(doc, nullptr);
+    app.NoteOpenedDocument(path, doc, writable, held);
+    ASSERT_EQ(ReleaseWatchers::Instance().Count(), 1);
+    responder.Queue(fw::IDNO);
+    holder.Release();
+    ASSERT_TRUE(WaitUntil([&] { return !responder.Shown().empty(); }, 10000));
+    EXPECT_EQ(responder.Shown()[0].text, fw::FillStrings(fw::LoadResourceString(kReleasedQuestion), {user, computer, path}));
+
+    // Another program's lock names nobody: the question says so without empty names.
+    ASSERT_NE(ReleaseWatchers::Instance().WatchFileUntilFree(dir.filePath("other.mrt"), {}, {}), nullptr);
+    responder.Queue(fw::IDNO);
+    program.Release();
+    ASSERT_TRUE(WaitUntil([&] { return responder.Shown().size() == 2; }, 10000));
+    EXPECT_EQ(responder.Shown()[1].text,
+              fw::FillStrings(fw::LoadResourceString(kReleasedByProgramQuestion), {dir.filePath("other.mrt")}));
 }
 
 TEST(ReleaseWatch, ADeclinedReleaseLeavesTheReadOnlyDocumentAndNoWatch)

@@ -306,6 +306,37 @@ TEST_F(BarsTest, TheFileMenuNumbersTheRecentFilesAndTheHelpMenuOffersTheDefaultP
     DropRecentFileList();
 }
 
+// Every menu item says what it does: no two items of one menu show the same text, in either
+// language (the page set-up for new documents once showed as a second "New").
+TEST_F(BarsTest, NoTwoItemsOfAMenuShareATextInEitherLanguage)
+{
+    for (unsigned short language : {0x0409, 0x0412}) {
+        SCOPED_TRACE(language);
+        void* satellite = LoadSatelliteDLL(MIR_BINARY_DIR "/bin/", language, "mirview");
+        ASSERT_NE(satellite, nullptr);
+        fw::SetResourceModule(satellite);
+        {
+            CMainFrame frame;
+            for (QAction* top : frame.GetMenuBar()->actions()) {
+                QMenu* menu = top->menu();
+                if (!menu)
+                    continue;
+                emit menu->aboutToShow();
+                QStringList seen;
+                for (QAction* a : menu->actions()) {
+                    if (a->isSeparator() || a->text().isEmpty())
+                        continue;
+                    EXPECT_FALSE(seen.contains(a->text()))
+                        << top->text().toStdString() << ": " << a->text().toStdString() << " (" << a->data().toInt() << ")";
+                    seen << a->text();
+                }
+            }
+        }
+        fw::SetResourceModule(m_satellite);
+        dlclose(satellite);
+    }
+}
+
 TEST_F(BarsTest, AFloatingBarShownOnAnotherMonitorComesToTheFramesMonitor)
 {
     // Two monitors side by side; the second one's work area starts 40 px down.

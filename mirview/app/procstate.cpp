@@ -107,21 +107,33 @@ void DeleteDocumentKey(const QUuid& instance, const QUuid& document)
     fw::ProfileDeleteKey(fw::ProfileRoot::User, Under(DocumentKeyPath(instance, document)));
 }
 
-uint64_t ProcessStartTime(int64_t pid)
+namespace {
+
+// Field 22 (the start time) is the 20th after the command name (fields 3 onward).
+constexpr int kStartTimeIndex = 22 - 3;
+
+// The fields of /proc/<pid>/stat after the command name (field 3, the state, first); empty when
+// there is no such process.
+QList<QByteArray> ProcessStatFields(int64_t pid)
 {
     if (pid <= 0)
-        return 0;
+        return {};
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
-        return 0;
+        return {};
     const QByteArray text = stat.readAll();
     // The command name in parentheses may hold blanks; the fields are counted after its end.
     const qsizetype close = text.lastIndexOf(')');
     if (close < 0)
-        return 0;
-    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-    // Field 22 overall is the 20th after the name (fields 3 onward).
-    constexpr int kStartTimeIndex = 22 - 3;
+        return {};
+    return text.mid(close + 2).split(' ');
+}
+
+} // namespace
+
+uint64_t ProcessStartTime(int64_t pid)
+{
+    const QList<QByteArray> fields = ProcessStatFields(pid);
     if (fields.size() <= kStartTimeIndex)
         return 0;
     return fields.at(kStartTimeIndex).toULongLong();
@@ -129,8 +141,13 @@ uint64_t ProcessStartTime(int64_t pid)
 
 bool IsProcessRunning(int64_t pid, uint64_t startTime)
 {
-    const uint64_t actual = ProcessStartTime(pid);
-    return actual != 0 && actual == startTime;
+    const QList<QByteArray> fields = ProcessStatFields(pid);
+    if (fields.size() <= kStartTimeIndex || fields.at(kStartTimeIndex).toULongLong() != startTime || startTime == 0)
+        return false;
+    // A process that ended but was not reaped yet (zombie, or dead) runs no more: its records
+    // belong to the next start.
+    const QByteArray& state = fields.at(0);
+    return state != "Z" && state != "X" && state != "x";
 }
 
 int ScanProcessStates(TCRecoveryList& list)

@@ -195,7 +195,10 @@ void ReleaseWatchers::OnWatchedFileReleased(int code, ReleaseWatch* watch)
     const QString user = owned->ownerUser;
     owned.reset();
 
-    const QString question = fw::FillStrings(fw::LoadResourceString(kReleasedQuestion), {user, computer, path});
+    // A holder the lock file did not name (another program) is not named in the question either.
+    const QString question = user.isEmpty() && computer.isEmpty()
+                                 ? fw::FillStrings(fw::LoadResourceString(kReleasedByProgramQuestion), {path})
+                                 : fw::FillStrings(fw::LoadResourceString(kReleasedQuestion), {user, computer, path});
     if (fw::Prompt(question, fw::LoadResourceString(kReleasedCaption), fw::MB_YESNO | fw::MB_ICONQUESTION) != fw::IDYES)
         return;
     bool writable = true, held = false;

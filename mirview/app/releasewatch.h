@@ -14,6 +14,8 @@
 #include <QString>
 
 inline constexpr unsigned kReleasedQuestion = 9754;
+// The same question when the lock file named no holder (the path only).
+inline constexpr unsigned kReleasedByProgramQuestion = 9756;
 inline constexpr unsigned kReleasedCaption = 21529;
 
 struct ReleaseWatch {

@@ -80,7 +80,7 @@ void InstallShellRoadServices()
         // Opened read-only because someone holds it: offered again for editing once free.
         if (doc && held) {
             QString computer, user;
-            GetOpenLockHolder(path, computer, user, -1);
+            GetLockHolderNames(path, computer, user);
             ReleaseWatchers::Instance().WatchFileUntilFree(path, computer, user);
         }
     };

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include "app/mainframe.h"
 #include "app/zelapp.h"
@@ -25,6 +27,8 @@ constexpr quint8 kDde = 2;
 constexpr int kPrintDirectCommand = 57608;
 // A peer that sent nothing whole by then is dropped.
 constexpr qint64 kMaxMessage = 1 << 20;
+// How often a busy instance looks again for files handed over to it.
+constexpr int kBusyRetryMs = 200;
 
 InstanceServer* g_running = nullptr;
 
@@ -188,6 +192,11 @@ InstanceServer::InstanceServer(QObject* parent) : QObject(parent)
 {
     handOver = OpenFilesFromOtherInstance;
     ddeCommand = OnDDECommand;
+    // A modal box, an open menu or a document being read: what was handed over waits.
+    busy = [] { return QApplication::activeModalWidget() || QApplication::activePopupWidget() || g_bDocumentLoading; };
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(kBusyRetryMs);
+    connect(&m_retry, &QTimer::timeout, this, [this] { RunPendingHandOvers(); });
 }
 
 InstanceServer::~InstanceServer()
@@ -275,17 +284,47 @@ void InstanceServer::OnReadyRead(QLocalSocket* socket)
     QStringList payload;
     in >> magic >> kind >> payload;
     bool ok = false;
+    bool queued = false;
     if (in.status() == QDataStream::Ok && magic == kMagic) {
-        if (kind == kHandOver && handOver)
-            ok = handOver(payload);
-        else if (kind == kDde && payload.size() == 1 && ddeCommand)
+        if (kind == kHandOver && handOver) {
+            // Taken at once: the files open as soon as this instance is free, and the other
+            // start never waits for a box the user has not answered yet.
+            m_pending.push_back(payload);
+            ok = queued = true;
+        } else if (kind == kDde && payload.size() == 1 && ddeCommand) {
             ok = ddeCommand(payload.first());
+        }
     }
     socket->setProperty("answered", true);
     const char answer = ok ? 1 : 0;
     socket->write(&answer, 1);
     socket->flush();
     socket->disconnectFromServer();
+    if (queued)
+        QTimer::singleShot(0, this, [this] { RunPendingHandOvers(); });
+}
+
+void InstanceServer::RunPendingHandOvers()
+{
+    // A hand-over that shows a box runs the event loop: the next ones wait for it to end.
+    if (m_handingOver)
+        return;
+    if (m_pending.empty())
+        return;
+    if (busy && busy()) {
+        m_retry.start();
+        return;
+    }
+    m_handingOver = true;
+    while (!m_pending.empty() && !(busy && busy())) {
+        const QStringList args = m_pending.front();
+        m_pending.pop_front();
+        if (handOver)
+            handOver(args);
+    }
+    m_handingOver = false;
+    if (!m_pending.empty())
+        m_retry.start();
 }
 
 bool FindAppInstance(const QStringList& args, const QString& folder)
@@ -324,33 +363,34 @@ bool SendDdeCommand(const QString& command, const QString& folder)
     return Send(folder, kDde, QStringList{command}, 30000) > 0;
 }
 
+QString HandOverText(const QStringList& switches, const QString& file)
+{
+    QString text;
+    for (const QString& s : switches)
+        text += s + QLatin1Char(' ');
+    return text + QLatin1Char('"') + file + QLatin1Char('"');
+}
+
 bool OpenFilesFromOtherInstance(const QStringList& args)
 {
     CZelApp& app = TheApp();
-    bool readOnly = false;
+    CMainFrame* frame = app.GetMainFrame();
+    if (!frame)
+        return false;
+    QStringList switches, files;
     for (const QString& arg : args) {
-        if (IsSwitchArgument(arg)) {
-            if (arg.at(1) == QLatin1Char('V') || arg.at(1) == QLatin1Char('v'))
-                readOnly = true;
-            continue;
-        }
-        if (!QFileInfo(arg).isFile())
-            continue;
-        const QString path = QFileInfo(arg).absoluteFilePath();
-        bool writable = true, held = false;
-        if (app.CheckDocumentAvailable(path, app.m_quiet, &writable, &held) == kAvailableAlreadyOpen)
-            continue;
-        if (CZelDoc* doc = app.OpenDocumentOfType(path, -1, false, 0, 0)) {
-            if (std::exchange(readOnly, false))
-                doc->m_flags |= CZelDoc::kReadOnly;
-            app.NoteOpenedDocument(path, doc, writable, held);
-        }
+        if (IsSwitchArgument(arg))
+            switches << arg;
+        else if (QFileInfo(arg).isFile())
+            files << QFileInfo(arg).absoluteFilePath();
     }
-    if (CMainFrame* frame = app.GetMainFrame()) {
-        if (frame->isMinimized())
-            frame->showNormal();
-        frame->raise();
-        frame->activateWindow();
-    }
+    // The switches (/V, /G) go with the first file, as the first document of an own start takes
+    // them; every file is one hand-over to the frame.
+    for (qsizetype i = 0; i < files.size(); ++i)
+        frame->OnOpenFromOtherInstance(HandOverText(i == 0 ? switches : QStringList{}, files.at(i)));
+    if (frame->isMinimized())
+        frame->showNormal();
+    frame->raise();
+    frame->activateWindow();
     return true;
 }

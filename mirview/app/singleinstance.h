@@ -4,12 +4,14 @@
 // before anything it sent is read. User-interface thread only.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 class QLocalServer;
 class QLocalSocket;
@@ -51,17 +53,27 @@ public:
     // Peers refused for their user id (tests).
     int RefusedPeers() const { return m_refused; }
 
-    // What a hand-over does here: open the files of the other start's arguments. Nonzero: taken.
+    // What a hand-over does here: open the files of the other start's arguments. A hand-over is
+    // answered as taken as soon as it is read; it runs once the instance is not busy.
     std::function<bool(const QStringList& args)> handOver;
     std::function<bool(const QString& command)> ddeCommand;
+    // Whether the instance cannot open files now (a modal box or a menu is up, a document is
+    // being read); the hand-overs then wait.
+    std::function<bool()> busy;
+    // Hand-overs taken and not run yet.
+    int PendingHandOvers() const { return int(m_pending.size()); }
 
 private:
     void OnNewConnection();
     void OnReadyRead(QLocalSocket* socket);
+    void RunPendingHandOvers();
 
     QLocalServer* m_server = nullptr;
     QString m_path;
     int m_refused = 0;
+    std::deque<QStringList> m_pending;
+    QTimer m_retry;
+    bool m_handingOver = false;
 };
 
 // The hand-over of a second start: true when a running instance took the command line (the
@@ -69,5 +81,9 @@ private:
 bool FindAppInstance(const QStringList& args, const QString& folder = InstanceServer::DefaultFolder());
 // Sends a shell command to the running instance; its answer, false without one.
 bool SendDdeCommand(const QString& command, const QString& folder = InstanceServer::DefaultFolder());
-// The running instance's default: the named files are checked, opened and noted.
+// The text a second start hands the main frame: its switches, then one file in double quotes.
+QString HandOverText(const QStringList& switches, const QString& file);
+// The running instance's default: each named file goes to the main frame's hand-over
+// (CMainFrame::OnOpenFromOtherInstance), the switches with the first; then the frame comes to
+// the front. False without a main frame.
 bool OpenFilesFromOtherInstance(const QStringList& args);

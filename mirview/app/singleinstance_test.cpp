@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -155,9 +156,11 @@ TEST(SingleInstance, HandOverReachesTheRunningInstanceAndAStaleSocketIsReplaced)
         EXPECT_TRUE(WhileServing([&] { return FindAppInstance({"mirview", "-3", "/O", "x.mrt"}, folder); }));
         EXPECT_EQ(received, (QStringList{"-3", "/O", QFileInfo("x.mrt").absoluteFilePath()}));
         EXPECT_EQ(GetTranslationRequest().direction, 2);
-        // The running instance answering 0 lets the start go on.
-        server.handOver = [](const QStringList&) { return false; };
+        // An instance that cannot take hand-overs answers 0 and lets the start go on.
+        const auto taking = server.handOver;
+        server.handOver = nullptr;
         EXPECT_FALSE(WhileServing([&] { return FindAppInstance({"mirview", "/v", "x.mrt"}, folder); }));
+        server.handOver = taking;
         // Shell commands go the same way.
         server.ddeCommand = [](const QString& text) { return text == "[open(\"/d/a.mrt\")]"; };
         EXPECT_TRUE(WhileServing([&] { return SendDdeCommand("[open(\"/d/a.mrt\")]", folder); }));
@@ -179,6 +182,43 @@ TEST(SingleInstance, HandOverReachesTheRunningInstanceAndAStaleSocketIsReplaced)
     EXPECT_TRUE(fresh.Listen(folder));
     fresh.handOver = [](const QStringList&) { return true; };
     EXPECT_TRUE(WhileServing([&] { return FindAppInstance({"mirview", "/o", "y.mrt"}, folder); }));
+}
+
+// A busy instance (a modal box is up) takes the files at once and opens them once it is free;
+// the other start never waits for the box.
+TEST(SingleInstance, ABusyInstanceAnswersAtOnceAndOpensWhenFree)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("run");
+    InstanceServer server;
+    ASSERT_TRUE(server.Listen(folder));
+    bool busy = true;
+    QStringList received;
+    int runs = 0;
+    server.busy = [&] { return busy; };
+    server.handOver = [&](const QStringList& args) {
+        received = args;
+        ++runs;
+        return false; // whatever the opening answers, the hand-over was taken
+    };
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(WhileServing([&] { return FindAppInstance({"mirview", "/o", "a.mrt"}, folder); }));
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(server.PendingHandOvers(), 1);
+    // Still busy: nothing is opened however long the box stays.
+    WaitUntil([] { return false; }, 600);
+    EXPECT_EQ(runs, 0);
+    busy = false;
+    ASSERT_TRUE(WaitUntil([&] { return runs == 1; }, 5000));
+    EXPECT_EQ(received, (QStringList{"/o", QFileInfo("a.mrt").absoluteFilePath()}));
+    EXPECT_EQ(server.PendingHandOvers(), 0);
+}
+
+TEST(HandOver, TheTextCarriesTheSwitchesThenTheQuotedFile)
+{
+    EXPECT_EQ(HandOverText({"/G2", "/v"}, "/d/a b.mrt"), "/G2 /v \"/d/a b.mrt\"");
+    EXPECT_EQ(HandOverText({}, "/d/a.mrt"), "\"/d/a.mrt\"");
 }
 
 TEST(SingleInstance, APeerOfAnotherUserIsDroppedBeforeItIsRead)

@@ -46,7 +46,8 @@ constexpr char kHelp[] =
     "  --version     show the version and exit\n"
     "\n"
     "Switches (written /X or -X, letters in either case):\n"
-    "  /O, /V        hand the files to a running mirview, if one runs\n"
+    "  /O, /V        hand the files to a running mirview, if one runs; else\n"
+    "                open them here\n"
     "  /V            open the first document read-only\n"
     "  /G<n>         open the first view at page n\n"
     "  /A src dst    write document src to dst and end; exit status 0 only\n"
@@ -59,6 +60,8 @@ constexpr char kHelp[] =
     "  /H, /IT, /R, /W file  import file from another word processor's\n"
     "                format                                    (not yet available)\n"
     "  /0 ... /11    translate a copy of the file and end      (not available)\n"
+    "  /Automation   start for another program to drive        (not available yet)\n"
+    "  /Embedding    start to embed documents in a program     (not available)\n"
     "\n"
     "A /X argument that names an existing file is taken as the file.\n"
     "Settings: $XDG_CONFIG_HOME/mirview/profile.ini.\n"
@@ -235,8 +238,10 @@ int RunMirview(int argc, char** argv)
     // A print start prints its file and ends.
     if (zel.ProcessPrintSwitches())
         return zel.ExitInstance();
+    // /O and /V ran above (with no instance running this start goes on by itself), /G and /V are
+    // taken by the files' opening, /A ran its job.
     for (int i = 1; i < argc; ++i)
-        if (IsSwitch(argv[i]) && !std::strchr("gGvVaA", argv[i][1]))
+        if (IsSwitch(argv[i]) && !std::strchr("gGvVaAoO", argv[i][1]))
             std::fprintf(stderr, "mirview: the switch %s is not yet available\n", argv[i]);
 
     zel.RunRecovery();

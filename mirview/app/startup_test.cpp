@@ -77,6 +77,43 @@ TEST(Startup, VersionHelpAndCleanExit)
     EXPECT_EQ(RunProgram(kProgram, {"--bogus"}).exitCode, 2);
 }
 
+// The platform's standard switches and the hand-over switches say what they do: /Automation
+// and /Embedding end the start with their reason (not taken for /A, not "not yet available");
+// /O and /o without a running instance open the file here without a word about the switch.
+TEST(Startup, StandardAndHandOverSwitchesSayWhatTheyDo)
+{
+    fw::TempProfile env;
+    QTemporaryDir runtime; // no instance runs for this user here
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString welcome = QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt");
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {{"/Automation"}, 2, "the automation service is not available yet"},
+        {{"-automation"}, 2, "the automation service is not available yet"},
+        {{"/Embedding"}, 2, "embedding documents in other programs is not available"},
+        {{"/o", welcome}, 0, "opened"},
+        {{"/O", welcome}, 0, "opened"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("QT_QPA_PLATFORM", "offscreen");
+        e.insert("XDG_RUNTIME_DIR", runtime.path());
+        p.setProcessEnvironment(e);
+        p.start(kProgram, c.args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), c.exitCode) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.says)) << err.toStdString();
+        EXPECT_FALSE(err.contains("not yet available")) << err.toStdString();
+        EXPECT_FALSE(err.contains("needs a source")) << err.toStdString();
+    }
+}
+
 TEST(Startup, ABatchConversionNeedsNoDisplay)
 {
     // Started from a shell with no window system and no platform chosen.

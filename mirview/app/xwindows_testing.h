@@ -42,6 +42,38 @@ inline bool Viewable(xcb_connection_t* c, xcb_window_t w)
     return shown;
 }
 
+// Whether the window is the program's open dialog, shown: titled "Open" (the caption of string
+// 9420, in English or Korean).
+inline bool IsShownOpenDialog(xcb_connection_t* c, xcb_window_t w)
+{
+    const QByteArray name = WindowName(c, w);
+    return (name == "Open" || name == QByteArray("\xEC\x97\xB4\xEA\xB8\xB0")) && Viewable(c, w);
+}
+
+// Waits until the program's open dialog is shown; false when it did not come within the time.
+inline bool WaitForOpenDialog(const QString& display, int ms = 30000)
+{
+    xcb_connection_t* c = xcb_connect(display.toLatin1().constData(), nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    bool shown = false;
+    for (int waited = 0; waited < ms && !shown; waited += 100) {
+        QThread::msleep(100);
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+        if (!tree)
+            continue;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int k = 0; k < xcb_query_tree_children_length(tree) && !shown; ++k)
+            shown = IsShownOpenDialog(c, children[k]);
+        std::free(tree);
+    }
+    xcb_disconnect(c);
+    return shown;
+}
+
 // Answers the program's open dialog with Cancel, as a user would by closing the window titled
 // "Open" (the caption of string 9420, in English or Korean). Asks again until the dialog is gone;
 // false when it never came or never went.
@@ -62,8 +94,7 @@ inline bool CancelOpenDialog(const QString& display)
         const xcb_window_t* children = xcb_query_tree_children(tree);
         bool shown = false;
         for (int k = 0; k < xcb_query_tree_children_length(tree); ++k) {
-            const QByteArray name = WindowName(c, children[k]);
-            if ((name != "Open" && name != QByteArray("\xEC\x97\xB4\xEA\xB8\xB0")) || !Viewable(c, children[k]))
+            if (!IsShownOpenDialog(c, children[k]))
                 continue;
             shown = true;
             if (i % 5 != 0 && sent)

@@ -635,8 +635,67 @@ int CZelApp::RunWriteSwitch(const QString& source, const QString& destination)
     return 0;
 }
 
+int CZelApp::RunPageImageSwitch(const QString& arg, const QString& file)
+{
+    const QChar letter = arg.at(1).toUpper();
+    const int imageType = letter == QLatin1Char('C') ? 485 : letter == QLatin1Char('M') ? 484 : 483;
+    const char* kind = letter == QLatin1Char('C') ? "PCX" : letter == QLatin1Char('M') ? "WMF" : "TIFF";
+    const int dpi = letter == QLatin1Char('T') ? 200 : 300;
+    if (file.isEmpty()) {
+        ReportOnStderr(QStringLiteral("%1 needs a file").arg(arg));
+        return 2;
+    }
+    if (!GetServices().exportPagesAsImages) {
+        ReportOnStderr(QStringLiteral("%1: saving pages as pictures is not available in this program").arg(arg));
+        return 2;
+    }
+    m_pendingImportType = 0;
+    const bool quiet = std::exchange(m_quiet, true);
+    CZelDoc* doc = OpenDocumentOfType(file, m_rememberedImportType, false, 0, 0);
+    m_quiet = quiet;
+    if (!doc) {
+        ReportOnStderr(QStringLiteral("%1 could not be opened; no pictures were written").arg(file));
+        return 3;
+    }
+    const int failed = GetServices().exportPagesAsImages(doc, imageType, dpi);
+    if (failed > 0) {
+        ReportOnStderr(QStringLiteral("page %1 of %2 could not be saved as a %3 picture; no pictures were written")
+                           .arg(failed)
+                           .arg(file)
+                           .arg(QLatin1String(kind)));
+        return 4;
+    }
+    if (failed < 0) {
+        ReportOnStderr(QStringLiteral("the pictures of %1 could not be written in its folder; no pictures were written")
+                           .arg(file));
+        return 4;
+    }
+    return 0;
+}
+
 int CZelApp::ProcessImportSwitches()
 {
+    // The platform's two standard switches are whole words: a start for another program to drive
+    // or to embed documents in. Neither service runs on this system yet, so such a start ends.
+    for (int i = 1; i < m_args.size(); ++i) {
+        const QString& arg = m_args.at(i);
+        if (!IsSwitchArgument(arg))
+            continue;
+        const QString name = arg.mid(1);
+        if (name.compare(QLatin1String("Automation"), Qt::CaseInsensitive) == 0) {
+            ReportOnStderr(QStringLiteral("%1: the automation service is not available yet; nothing was started").arg(arg));
+            m_batchExitCode = 2;
+            return -1;
+        }
+        if (name.compare(QLatin1String("Embedding"), Qt::CaseInsensitive) == 0) {
+            ReportOnStderr(
+                QStringLiteral("%1: embedding documents in other programs is not available on this system; nothing was "
+                               "started")
+                    .arg(arg));
+            m_batchExitCode = 2;
+            return -1;
+        }
+    }
     bool imported = false;
     QString importedFile;
     for (int i = 1; i < m_args.size(); ++i) {
@@ -656,16 +715,7 @@ int CZelApp::ProcessImportSwitches()
             return -1;
         }
         if (letter == QLatin1Char('C') || letter == QLatin1Char('M') || letter == QLatin1Char('T')) {
-            m_pendingImportType = 0;
-            CZelDoc* doc = next.isEmpty() ? nullptr : OpenDocumentOfType(next, m_rememberedImportType, false, 0, 0);
-            const int imageType = letter == QLatin1Char('C') ? 485 : letter == QLatin1Char('M') ? 484 : 483;
-            const int dpi = letter == QLatin1Char('T') ? 200 : 300;
-            if (!doc) {
-                m_batchExitCode = 3;
-            } else if (!GetServices().exportPagesAsImages || !GetServices().exportPagesAsImages(doc, imageType, dpi)) {
-                ReportOnStderr(QStringLiteral("saving pages as pictures (%1) is not available yet").arg(arg));
-                m_batchExitCode = 2;
-            }
+            m_batchExitCode = RunPageImageSwitch(arg, next);
             return -1;
         }
         if (letter == QLatin1Char('G')) {

@@ -70,8 +70,10 @@ public:
         std::function<bool(TCRecoveryList&)> reopenRecoveredDocuments;
         std::function<int(const QString& path, bool quiet, bool* folderWritable, bool* held)> checkDocumentAvailable;
         std::function<void(const QString& path, CZelDoc*, bool folderWritable, bool held)> noteOpenedDocument;
-        // Saves every page of the document as numbered pictures (type 483 TIFF, 484 WMF, 485 PCX).
-        std::function<bool(CZelDoc*, int imageType, int dpi)> exportPagesAsImages;
+        // Saves every page of the document as numbered pictures (type 483 TIFF, 484 WMF, 485 PCX),
+        // all or none: 0 done, the first page that could not be written, or -1 when the folder
+        // cannot take the files.
+        std::function<int(CZelDoc*, int imageType, int dpi)> exportPagesAsImages;
     };
     static Services& GetServices();
 
@@ -164,6 +166,9 @@ private:
     CZelDoc* ConvertThroughLibrary(const QString& library, const char* entry, const QString& format,
                                    const QString& path);
     int RunWriteSwitch(const QString& source, const QString& destination);
+    // /C, /M or /T with its file: every page as a numbered picture beside it, all or none; the
+    // exit code (0 written, 2 no file named, 3 not opened, 4 not written).
+    int RunPageImageSwitch(const QString& arg, const QString& file);
     bool SameNameIsOpen(const QString& path) const;
 
     QUuid m_instanceGuid;

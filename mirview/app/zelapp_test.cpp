@@ -669,6 +669,42 @@ TEST(ProcessState, ANewStartListsOnlyTheRecordsOfInstancesThatDied)
     EXPECT_FALSE(IsProcessRunning(getpid(), 1));
 }
 
+// A killed instance its parent has not reaped yet (a zombie) runs no more: its records are listed
+// and deleted like any dead instance's.
+TEST(ProcessState, AnInstanceThatEndedButWasNotReapedCountsAsDead)
+{
+    fw::TempProfile profile;
+    const QUuid zombie = QUuid::createUuid(), doc = QUuid::createUuid();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        WriteProcessState(zombie, kStateStartUp, true);
+        WriteDocumentState(zombie, doc, kStateWorking, 1);
+        WriteDocumentRecentFile(zombie, doc, "/docs/zombie.mrt");
+        raise(SIGKILL);
+        _exit(0);
+    }
+    // Not reaped: the child stays a zombie until the end of the test.
+    struct Reap {
+        pid_t pid;
+        ~Reap() { waitpid(pid, nullptr, 0); }
+    } reap{child};
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, id_t(child), &info, WEXITED | WNOWAIT), 0);
+    const uint64_t started = ProcessStartTime(child);
+    ASSERT_NE(started, 0u) << "a zombie keeps its process entry";
+    EXPECT_FALSE(IsProcessRunning(child, started));
+
+    TCRecoveryList list;
+    EXPECT_EQ(ScanProcessStates(list), 0);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list.front().path, QStringLiteral("/docs/zombie.mrt"));
+    DeleteOrphanKeys(list);
+    TCRecoveryList again;
+    ScanProcessStates(again);
+    EXPECT_TRUE(again.empty());
+}
+
 TEST(ProcessState, DocumentsRecordTheirPathWhenOpenedNotOnlyWhenSaved)
 {
     fw::TempProfile profile;

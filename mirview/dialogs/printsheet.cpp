@@ -8,10 +8,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QGuiApplication>
-#include <QPageSetupDialog>
+#include <QDialogButtonBox>
 #include <QPalette>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -659,27 +657,140 @@ void TCPrintSheet::DrawPrintSheetPreview(fw::DC& dc, const QRect& rect)
 
 namespace {
 
-// The printer's properties on screen: Qt's page setup for the printer (paper and orientation).
+// The printer's properties on screen.
 int RunPrinterProperties(TCPrinterPropertiesRecord& r)
 {
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        return fw::IDCANCEL;
-    QPrinter printer(QPrinterInfo::printerInfo(r.printer));
-    printer.setPageSize(fw::DevMode::PageSizeOf(r.mode.paperSize));
-    printer.setPageOrientation(r.mode.orientation == fw::DMORIENT_LANDSCAPE ? QPageLayout::Landscape
-                                                                            : QPageLayout::Portrait);
-    QPageSetupDialog dialog(&printer, r.parent);
+    TCPrinterPropertiesDialog dialog(r.printer, r.mode, r.parent);
     if (dialog.exec() != QDialog::Accepted)
         return fw::IDCANCEL;
-    const QPageLayout layout = printer.pageLayout();
-    r.mode.orientation = layout.orientation() == QPageLayout::Landscape ? fw::DMORIENT_LANDSCAPE : fw::DMORIENT_PORTRAIT;
-    if (const int16_t code = fw::DevMode::PaperCodeOf(layout.pageSize()))
-        r.mode.paperSize = code;
-    r.mode.fields |= fw::DM_ORIENTATION | fw::DM_PAPERSIZE;
+    r.mode = dialog.Mode();
     return fw::IDOK;
 }
 
 } // namespace
+
+namespace {
+
+constexpr unsigned kIdsPropertiesCaption = 40583;
+constexpr unsigned kIdsPaper = 40584;
+constexpr unsigned kIdsOrientation = 40585;
+constexpr unsigned kIdsPortrait = 40586;
+constexpr unsigned kIdsLandscape = 40587;
+constexpr unsigned kIdsColour = 40588;
+constexpr unsigned kIdsInColour = 40589;
+constexpr unsigned kIdsInGrey = 40590;
+constexpr unsigned kIdsTwoSided = 40591;
+constexpr unsigned kIdsOneSided = 40592;
+constexpr unsigned kIdsLongEdge = 40593;
+constexpr unsigned kIdsShortEdge = 40594;
+constexpr unsigned kIdsSource = 40595;
+constexpr unsigned kIdsAutomatic = 40596;
+
+// A source name of the printer as people read it: "tray-1" gives "Tray 1".
+QString SourceLabel(const QString& keyword)
+{
+    QString label = keyword;
+    label.replace(QLatin1Char('-'), QLatin1Char(' '));
+    if (!label.isEmpty())
+        label[0] = label[0].toUpper();
+    return label;
+}
+
+void SelectData(QComboBox* box, int value)
+{
+    const int i = box->findData(value);
+    if (i >= 0)
+        box->setCurrentIndex(i);
+}
+
+} // namespace
+
+TCPrinterPropertiesDialog::TCPrinterPropertiesDialog(const QString& printer, const fw::DevMode& mode, QWidget* parent)
+    : QDialog(parent), m_mode(mode)
+{
+    setObjectName(QString::number(TCPrinterPropertiesRecord::kTemplate));
+    setWindowTitle(fw::FillStrings(fw::LoadResourceString(kIdsPropertiesCaption), {printer}));
+    fw::print::Capabilities caps;
+    fw::print::DestinationCapabilities(printer, &caps);
+    m_sources = caps.mediaSources;
+    auto* grid = new QGridLayout(this);
+    int row = 0;
+    auto label = [&](unsigned textId) { grid->addWidget(new QLabel(fw::LoadResourceString(textId), this), row, 0); };
+
+    label(kIdsPaper);
+    m_paper = Control<QComboBox>(this, 10011, grid, row++, 1);
+    for (int16_t code : {fw::DMPAPER_A4, fw::DMPAPER_A3, fw::DMPAPER_A5, fw::DMPAPER_B5, fw::DMPAPER_LETTER,
+                         fw::DMPAPER_LEGAL})
+        m_paper->addItem(fw::DevMode::PageSizeOf(code).name(), int(code));
+    SelectData(m_paper, mode.paperSize);
+
+    label(kIdsOrientation);
+    m_portrait = Control<QRadioButton>(this, 10012, grid, row++, 1);
+    m_portrait->setText(fw::LoadResourceString(kIdsPortrait));
+    m_landscape = Control<QRadioButton>(this, 10013, grid, row++, 1);
+    m_landscape->setText(fw::LoadResourceString(kIdsLandscape));
+    (mode.orientation == fw::DMORIENT_LANDSCAPE ? m_landscape : m_portrait)->setChecked(true);
+
+    // Colour and two-sided printing as far as the printer reports them (everything when it says
+    // nothing); the paper sources are the printer's own.
+    label(kIdsColour);
+    m_colour = Control<QComboBox>(this, 10014, grid, row++, 1);
+    const bool anyColourMode = caps.colorModes.isEmpty();
+    if (anyColourMode || caps.colorModes.contains(QLatin1String("color")))
+        m_colour->addItem(fw::LoadResourceString(kIdsInColour), int(fw::DMCOLOR_COLOR));
+    if (anyColourMode || caps.colorModes.contains(QLatin1String("monochrome")))
+        m_colour->addItem(fw::LoadResourceString(kIdsInGrey), int(fw::DMCOLOR_MONOCHROME));
+    SelectData(m_colour, mode.color);
+
+    label(kIdsTwoSided);
+    m_sides = Control<QComboBox>(this, 10015, grid, row++, 1);
+    const struct {
+        int16_t duplex;
+        unsigned text;
+    } sides[] = {{fw::DMDUP_SIMPLEX, kIdsOneSided}, {fw::DMDUP_VERTICAL, kIdsLongEdge}, {fw::DMDUP_HORIZONTAL, kIdsShortEdge}};
+    for (const auto& side : sides)
+        if (caps.sides.isEmpty() || caps.sides.contains(fw::DevMode::SidesKeyword(side.duplex)))
+            m_sides->addItem(fw::LoadResourceString(side.text), int(side.duplex));
+    SelectData(m_sides, mode.duplex);
+
+    label(kIdsSource);
+    m_source = Control<QComboBox>(this, 10016, grid, row++, 1);
+    m_source->addItem(fw::LoadResourceString(kIdsAutomatic), int(fw::DMBIN_AUTO));
+    for (const QString& source : caps.mediaSources)
+        if (source != QLatin1String("auto"))
+            m_source->addItem(SourceLabel(source), int(fw::DevMode::SourceOf(source, caps.mediaSources)));
+    SelectData(m_source, (mode.fields & fw::DM_DEFAULTSOURCE) ? int(mode.defaultSource) : int(fw::DMBIN_AUTO));
+
+    for (QComboBox* box : {m_colour, m_sides, m_source})
+        box->setEnabled(box->count() > 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    grid->addWidget(buttons, row, 0, 1, 2);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+fw::DevMode TCPrinterPropertiesDialog::Mode() const
+{
+    fw::DevMode m = m_mode;
+    m.paperSize = int16_t(m_paper->currentData().toInt());
+    m.orientation = m_landscape->isChecked() ? fw::DMORIENT_LANDSCAPE : fw::DMORIENT_PORTRAIT;
+    m.fields |= fw::DM_ORIENTATION | fw::DM_PAPERSIZE;
+    if (m_colour->count() > 0) {
+        m.color = int16_t(m_colour->currentData().toInt());
+        m.fields |= fw::DM_COLOR;
+    }
+    if (m_sides->count() > 0) {
+        m.duplex = int16_t(m_sides->currentData().toInt());
+        m.fields |= fw::DM_DUPLEX;
+    }
+    // Automatic on a printer that names no sources leaves the source to the printer.
+    const int16_t bin = int16_t(m_source->currentData().toInt());
+    if (bin != fw::DMBIN_AUTO || m_source->count() > 1 || (m.fields & fw::DM_DEFAULTSOURCE)) {
+        m.defaultSource = bin;
+        m.fields |= fw::DM_DEFAULTSOURCE;
+    }
+    return m;
+}
 
 void RegisterPrintSheet()
 {

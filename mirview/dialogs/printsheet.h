@@ -11,8 +11,10 @@
 #include <optional>
 #include <vector>
 
+#include <QDialog>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include "framework/print/devmode.h"
@@ -54,13 +56,33 @@ struct TCPrintSheetRecord {
          perSheetOn = false, tiles = false, updateFields = true;
 };
 
-// The printer's properties (paper, orientation, copies) for the print page's button 10001; the
-// dialog of this template edits the mode.
+// The printer's properties (paper, orientation, colour or grey, two-sided printing, paper source)
+// for the print page's button 10001; the dialog of this template edits the mode, offering what
+// the printer reports it can do.
 struct TCPrinterPropertiesRecord {
     static constexpr int kTemplate = 10001;
     QString printer;
     fw::DevMode mode;
     QWidget* parent = nullptr;
+};
+
+// The dialog behind template 10001 (controls found by their ids): paper 10011, orientation
+// 10012 (portrait) and 10013 (landscape), colour 10014, two-sided 10015, paper source 10016.
+class TCPrinterPropertiesDialog : public QDialog {
+public:
+    TCPrinterPropertiesDialog(const QString& printer, const fw::DevMode& mode, QWidget* parent);
+    // The mode with the choices made, each with the field that announces it.
+    fw::DevMode Mode() const;
+
+private:
+    fw::DevMode m_mode;
+    QStringList m_sources;
+    QComboBox* m_paper = nullptr;
+    QRadioButton* m_portrait = nullptr;
+    QRadioButton* m_landscape = nullptr;
+    QComboBox* m_colour = nullptr;
+    QComboBox* m_sides = nullptr;
+    QComboBox* m_source = nullptr;
 };
 
 // The owner-drawn preview control (11410): its paint hands a context and the client rectangle to

@@ -378,33 +378,39 @@ void DrawStraightLineCurrentPen(fw::DC& dc, int x1, int y1, int x2, int y2, int 
 void DrawStyledLine(TCDrawLine* shape, fw::DC& dc, int x1, int y1, int x2, int y2, int style, int width,
                     int endKind, uint32_t color)
 {
-    if (style == 1 && endKind == 2) {
-        DrawStraightLine(dc, x1, y1, x2, y2, width, color);
+    // Style 0 is the pen that draws no line.
+    if (style == 0)
         return;
+    if (style != 1 || endKind != 2) {
+        if (shape) {
+            shape->ResetGeometry();
+            const TRect r{x1, y1, x2, y2};
+            shape->SetFrameRect(r);
+            shape->SetPoints({TPoint{x1, y1}, TPoint{x2, y2}});
+            shape->SetPen(style, std::max(width, 1), color, 0xFFFFFF, 0, endKind);
+            if (shape->DrawWithMode(dc, r, 0, 0))
+                return;
+        }
     }
-    if (!shape)
-        return;
-    shape->ResetGeometry();
-    const TRect r{x1, y1, x2, y2};
-    shape->SetFrameRect(r);
-    shape->SetPoints({TPoint{x1, y1}, TPoint{x2, y2}});
-    shape->SetPen(style, std::max(width, 1), color, 0xFFFFFF, 0, endKind);
-    shape->DrawWithMode(dc, r, 0, 0);
+    // The plain form of every style (and of a style the line object cannot draw yet): a solid
+    // line of the width and colour, so a rule or an underline is never lost.
+    DrawStraightLine(dc, x1, y1, x2, y2, std::max(width, 1), color);
 }
 
 void DrawStyledRect(TCDrawRectangle* shape, fw::DC& dc, const TRect& rect, int style, int width, int endKind,
                     uint32_t color)
 {
-    if (style == 1 && endKind == 1) {
-        DrawRectOutline(dc, rect, color, width, fw::PS_SOLID);
+    if (style == 0)
         return;
+    if ((style != 1 || endKind != 1) && shape) {
+        shape->ResetGeometry();
+        shape->SetFrameRect(rect);
+        shape->SetPen(style, std::max(width, 1), color, 0xFFFFFF, 0, endKind);
+        if (shape->DrawWithMode(dc, rect, 0, 0))
+            return;
     }
-    if (!shape)
-        return;
-    shape->ResetGeometry();
-    shape->SetFrameRect(rect);
-    shape->SetPen(style, std::max(width, 1), color, 0xFFFFFF, 0, endKind);
-    shape->DrawWithMode(dc, rect, 0, 0);
+    // As for lines: the solid outline stands in for a style not drawn yet.
+    DrawRectOutline(dc, rect, color, std::max(width, 1), fw::PS_SOLID);
 }
 
 TCBitmapLoader SetResourceBitmapLoader(TCBitmapLoader loader)

@@ -359,10 +359,11 @@ bool TCDrawObj::CanDrawOnDC(const fw::DC& dc) const
     }
 }
 
-void TCDrawObj::DrawWithMode(fw::DC& dc, const TRect& rect, int mode, int flag)
+bool TCDrawObj::DrawWithMode(fw::DC& dc, const TRect& rect, int mode, int flag)
 {
     const int32_t saved = m_drawMode;
     m_drawMode = mode;
-    DrawOnDevice(dc, rect, flag);
+    const bool drawn = DrawOnDevice(dc, rect, flag);
     m_drawMode = saved;
+    return drawn;
 }

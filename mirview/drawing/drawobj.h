@@ -248,10 +248,12 @@ public:
     // unchanged) when none is, and for frames that have no marks.
     static int HitConnectionMark(TPoint& point, const TCFrame& frame, int32_t tolerance);
 
-    // Draws the object in the given mode (0 all, 1 without shadow, 2 shadow only).
-    void DrawWithMode(fw::DC& dc, const TRect& rect, int mode, int flag);
-    // The device-side draw of the current mode; later issue: the draw pipeline.
-    virtual void DrawOnDevice(fw::DC& dc, const TRect& rect, int flag) {}
+    // Draws the object in the given mode (0 all, 1 without shadow, 2 shadow only); false when the
+    // object drew nothing because its kind has no drawing yet (callers then fall back to a plain
+    // form, never to nothing).
+    bool DrawWithMode(fw::DC& dc, const TRect& rect, int mode, int flag);
+    // The device-side draw of the current mode; false while the kind has no drawing of its own.
+    virtual bool DrawOnDevice(fw::DC& dc, const TRect& rect, int flag) { return false; }
     // Called after the geometry changed; auto-shapes rebuild their paths (later issue).
     virtual void OnGeometryChanged() {}
 

@@ -28,6 +28,7 @@
 #include "model/textatt.h"
 #include "tableedit/tablemanager.h"
 #include "view/frametext.h"
+#include "view/frameupkeep.h"
 
 namespace {
 
@@ -437,6 +438,8 @@ void TCZelOp::InvalidateDocRect(const TRect& deviceRect, bool erase)
     if (m_view)
         m_view->Invalidate(&deviceRect, erase);
 }
+
+void TCZelOp::DrawAnchorMark(fw::DC& dc, TCFrame* frame, bool show) { ::DrawAnchorMark(this, &dc, frame, show); }
 
 // ---- TCNullDocWalker ----
 

@@ -513,6 +513,7 @@ public:
     TRect PageToDeviceRect(TCPage* page, const TRect& r) override;
     QPoint FrameToDeviceXY(TCFrame* frame, TPoint p) override;
     void InvalidateDocRect(const TRect& deviceRect, bool erase) override;
+    void DrawAnchorMark(fw::DC& dc, TCFrame* frame, bool show) override;
 
     // ---- the connector tracking outline's host (editing/zeloptracking.cpp) ----
     TPoint DeviceToPagePoint(TCPage* page, QPoint p) override;

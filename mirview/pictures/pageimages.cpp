@@ -20,6 +20,7 @@
 #include "app/progressdialog.h"
 #include "app/services.h"
 #include "docfile/zeldoc.h"
+#include "editing/zelop.h"
 #include "drawing/metatagdc.h"
 #include "framework/gdi/dc.h"
 #include "framework/gdi/metafile.h"
@@ -70,15 +71,28 @@ TCDrawContext OutputContext(CZelDoc& doc, int dpi)
     return ctx;
 }
 
-// The page's size in twips: A4 in web layout, else its paper (a damaged page may have none).
-QSize PageTwips(const TCPage& page, bool web)
+bool IsWebLayout(const CZelDoc& doc) { return (doc.m_flags & 0x80000000u) != 0; }
+
+// The page's size in twips: its paper (a damaged page may have none); in web layout the one long
+// web page is as high as the engine lays the text out, not as its paper.
+QSize PageTwips(CZelDoc& doc, const TCPage& page)
 {
-    if (web)
-        return QSize(MulDiv(210, 14400, 254), MulDiv(297, 14400, 254));
-    return QSize(std::max(0, page.m_paper.m_width), std::max(0, page.m_paper.m_height));
+    const QSize paper(std::max(0, page.m_paper.m_width), std::max(0, page.m_paper.m_height));
+    if (!IsWebLayout(doc))
+        return paper;
+    // A web page without text is one sheet tall; its paper is a thousand sheets long.
+    TCZelOp* engine = doc.GetZelOp();
+    if (!engine || !page.GetLastLine())
+        return QSize(paper.width(), std::min(paper.height(), MulDiv(297, 14400, 254)));
+    engine->ComputeLayoutExtent();
+    return QSize(paper.width(), std::clamp(engine->m_extentHeight, 1, std::max(1, paper.height())));
 }
 
-bool IsWebLayout(const CZelDoc& doc) { return (doc.m_flags & 0x80000000u) != 0; }
+// The array a page number counts in: the one given, else the one in use (the body pages, the
+// master pages in master-page mode, the web page in web layout), so that every export counts
+// and draws the same pages.
+TCPageArray* PagesOrInUse(CZelDoc& doc, TCPageArray* pages) { return pages ? pages : doc.GetPageArray(); }
+int PagesInUse(CZelDoc& doc) { return doc.GetPageArray() ? doc.GetPageArray()->GetSize() : 0; }
 
 constexpr unsigned kIdsRenderingPage = 136;
 constexpr unsigned kIdsJoiningTiles = 137;
@@ -137,12 +151,12 @@ bool PageImageDepth(int colourMode, uint16_t* bits, bool* grey)
 }
 
 int RenderPageTiles(CZelDoc& doc, int pageNumber, uint16_t bits, bool grey, int r, std::vector<HGLOBALMEM>& tiles,
-                    int& columns, int& rows, ProgressDialog* progress)
+                    int& columns, int& rows, ProgressDialog* progress, TCPageArray* pageArray)
 {
     columns = rows = 0;
     if (progress)
         SetWindowTextResource(*progress, kIdsRenderingPage);
-    TCPageArray* pages = doc.GetBodyPages();
+    TCPageArray* pages = PagesOrInUse(doc, pageArray);
     TCPage* page = pages && pageNumber >= 1 && pageNumber <= pages->GetSize() ? pages->GetAt(pageNumber - 1) : nullptr;
     if (!page || r <= 0)
         return 1;
@@ -150,7 +164,7 @@ int RenderPageTiles(CZelDoc& doc, int pageNumber, uint16_t bits, bool grey, int 
     RunDrawFlags().currentPageNumber = page->m_pageNumber;
 
     // Pixels carry exactly r per inch, as the DIBs say.
-    const QSize twips = PageTwips(*page, IsWebLayout(doc));
+    const QSize twips = PageTwips(doc, *page);
     const int width = std::max(1, MulDiv(twips.width(), r, 1440));
     const int height = std::max(1, MulDiv(twips.height(), r, 1440));
     return DrawTiles(width, height, bits, grey, r, tiles, columns, rows, progress, [&](fw::DC* dc, int x, int y) {
@@ -270,6 +284,13 @@ HGLOBALMEM RenderSelectionToDib(CZelDoc& doc)
 std::vector<PagePicture> RenderPagesToPictures(CZelDoc& doc, int first, int last, bool master, int kind,
                                                int resolution, bool printing)
 {
+    return RenderPagesToPictures(doc, master ? doc.GetMasterPages() : doc.GetPageArray(), first, last, kind, resolution,
+                                 printing);
+}
+
+std::vector<PagePicture> RenderPagesToPictures(CZelDoc& doc, TCPageArray* pages, int first, int last, int kind,
+                                               int resolution, bool printing)
+{
     std::vector<PagePicture> out;
     int dpi;
     switch (kind) {
@@ -283,21 +304,19 @@ std::vector<PagePicture> RenderPagesToPictures(CZelDoc& doc, int first, int last
     case 8: dpi = resolution > 0 ? resolution : 600; break;
     default: return out;
     }
-    TCPageArray* pages = master ? doc.GetMasterPages() : doc.GetPageArray();
     if (!pages)
         return out;
     if (first == -1) {
         first = 1;
         last = pages->GetSize();
     }
-    const bool web = IsWebLayout(doc);
     for (int n = std::max(1, first); n <= last && n <= pages->GetSize(); ++n) {
         TCPage* page = pages->GetAt(n - 1);
         if (!page)
             continue;
         RenderingScope scope(doc);
         RunDrawFlags().currentPageNumber = page->m_pageNumber;
-        const QSize twips = PageTwips(*page, web);
+        const QSize twips = PageTwips(doc, *page);
         if (twips.isEmpty()) // no picture can be made of a page without a size
             continue;
         const int width = std::max(1, MulDiv(twips.width(), dpi, 1440));
@@ -351,8 +370,9 @@ std::vector<PagePicture> RenderPagesToPictures(CZelDoc& doc, int first, int last
 }
 
 HGLOBALMEM MakePageImage(CZelDoc& doc, int pageNumber, const QString& target, int colourMode, int r,
-                         ProgressDialog* progress, bool useSelection)
+                         ProgressDialog* progress, bool useSelection, TCPageArray* pageArray)
 {
+    TCPageArray* pages = PagesOrInUse(doc, pageArray);
     uint16_t bits = 24;
     bool grey = false;
     if (!PageImageDepth(colourMode, &bits, &grey))
@@ -364,7 +384,7 @@ HGLOBALMEM MakePageImage(CZelDoc& doc, int pageNumber, const QString& target, in
         std::vector<HGLOBALMEM> tiles;
         int columns = 0, rows = 0;
         const int done = selection ? RenderSelectionTiles(doc, bits, grey, r, tiles, columns, rows, progress)
-                                   : RenderPageTiles(doc, pageNumber, bits, grey, r, tiles, columns, rows, progress);
+                                   : RenderPageTiles(doc, pageNumber, bits, grey, r, tiles, columns, rows, progress, pages);
         HGLOBALMEM result = nullptr;
         if (done && tiles.size() == 1) {
             result = tiles.front();
@@ -389,7 +409,7 @@ HGLOBALMEM MakePageImage(CZelDoc& doc, int pageNumber, const QString& target, in
     }
     const bool emf = CImgFX::GetImageType(target) == kImgEmf;
     std::vector<PagePicture> pictures =
-        RenderPagesToPictures(doc, pageNumber, pageNumber, false, emf ? 8 : 1, r > 0 ? r : -1, false);
+        RenderPagesToPictures(doc, pages, pageNumber, pageNumber, emf ? 8 : 1, r > 0 ? r : -1, false);
     if (pictures.empty())
         return nullptr;
     const std::vector<uint8_t>& bytes = pictures.front().metafile;
@@ -397,9 +417,8 @@ HGLOBALMEM MakePageImage(CZelDoc& doc, int pageNumber, const QString& target, in
         return MakeVectorHolder(bytes.data(), bytes.size(), true);
     // The placeable box is page n's own size; a page over the 16-bit range gets fewer units per
     // inch, so that the box stays true.
-    TCPageArray* pages = doc.GetPageArray();
     const TCPage* page = pages ? pages->GetAt(pageNumber - 1) : nullptr;
-    const QSize twips = page ? PageTwips(*page, IsWebLayout(doc)) : QSize(1, 1);
+    const QSize twips = page ? PageTwips(doc, *page) : QSize(1, 1);
     const int longest = std::max(twips.width(), twips.height());
     const int unitsPerInch = longest > 32767 ? int(1440LL * 32767 / longest) : 1440;
     const int16_t w = int16_t(MulDiv(twips.width(), unitsPerInch, 1440));
@@ -411,7 +430,10 @@ int SaveAsMultiPageTiff(CZelDoc& doc, const QString& path, int colourMode, float
 {
     if (colourMode < 0 || colourMode > 5 || !(resolution >= 1 && resolution <= 500) || path.isEmpty())
         return 0;
-    const int pageCount = doc.GetPageArray() ? doc.GetPageArray()->GetSize() : 0;
+    // The pages of the array in use (master pages in master-page mode, the web page in web
+    // layout), counted and drawn alike.
+    TCPageArray* pages = doc.GetPageArray();
+    const int pageCount = pages ? pages->GetSize() : 0;
     if (pageCount <= 0)
         return 0;
     // The pages go into a file of a folder of its own beside the target, which replaces the
@@ -442,7 +464,7 @@ int SaveAsMultiPageTiff(CZelDoc& doc, const QString& path, int colourMode, float
             if (!tiff)
                 return 0;
         }
-        HGLOBALMEM image = MakePageImage(doc, n, path, colourMode, int(resolution), &progress);
+        HGLOBALMEM image = MakePageImage(doc, n, path, colourMode, int(resolution), &progress, false, pages);
         result = image ? fx.SaveMultipageTiff(tiff, image, n, colourMode, resolution) : 0;
         if (n == 1 || result != 1) {
             TIFFClose(tiff);
@@ -467,11 +489,12 @@ QString NumberedPageFileName(const QString& source, int pageNumber, int pageCoun
     return base + QStringLiteral("%1").arg(pageNumber, width, 10, QLatin1Char('0')) + QLatin1String(extension);
 }
 
-int ExportPagesAsImages(CZelDoc& doc, const QString& source, int r, int formatId, QObject* parent)
+int ExportPagesAsImages(CZelDoc& doc, const QString& source, int r, int formatId, QObject* parent,
+                        const QString& intoFolder)
 {
     if (formatId != kExportTiff && formatId != kExportWmf && formatId != kExportPcx)
         return -1;
-    const int pageCount = doc.GetBodyPageCount();
+    const int pageCount = PagesInUse(doc);
     ProgressDialog progress(parent);
     progress.SetRange(pageCount);
     SetWindowTextResource(progress, unsigned(formatId));
@@ -480,7 +503,9 @@ int ExportPagesAsImages(CZelDoc& doc, const QString& source, int r, int formatId
     CImgFX& fx = ProgramImgFX();
     int written = 0;
     for (int n = 1; n <= pageCount; ++n) {
-        const QString file = NumberedPageFileName(source, n, pageCount, formatId);
+        QString file = NumberedPageFileName(source, n, pageCount, formatId);
+        if (!intoFolder.isEmpty())
+            file = QDir(intoFolder).filePath(QFileInfo(file).fileName());
         if (HGLOBALMEM image = MakePageImage(doc, n, file, 1, r)) {
             tagIMAGECALLBACK save;
             save.option = 1;
@@ -495,6 +520,67 @@ int ExportPagesAsImages(CZelDoc& doc, const QString& source, int r, int formatId
             break;
     }
     return written;
+}
+
+int ExportAllPagesAsImages(CZelDoc& doc, const QString& source, int r, int formatId)
+{
+    const int pageCount = PagesInUse(doc);
+    if (pageCount <= 0)
+        return 0;
+    std::vector<QString> targets;
+    for (int n = 1; n <= pageCount; ++n)
+        targets.push_back(QFileInfo(NumberedPageFileName(source, n, pageCount, formatId)).absoluteFilePath());
+    // The pages are written into a folder of their own beside where they go.
+    const QString folder = QFileInfo(targets.front()).absolutePath();
+    QTemporaryDir work(folder + QStringLiteral("/.pageimages-XXXXXX"));
+    if (!work.isValid())
+        return -1;
+    if (ExportPagesAsImages(doc, source, r, formatId, nullptr, work.path()) < 0)
+        return -1;
+    std::vector<QString> stagedFiles;
+    for (const QString& target : targets)
+        stagedFiles.push_back(work.filePath(QFileInfo(target).fileName()));
+    const auto staged = [&](int n) { return stagedFiles[size_t(n - 1)]; };
+    for (int n = 1; n <= pageCount; ++n)
+        if (!QFileInfo(staged(n)).isFile())
+            return n;
+    // Every page is there: each replaces its target, an old file kept aside until all are in.
+    const auto kept = [&](int n) { return work.filePath(QStringLiteral("kept-%1").arg(n)); };
+    std::vector<bool> hadOld(size_t(pageCount) + 1, false);
+    int moved = 0;
+    bool ok = true;
+    for (int n = 1; n <= pageCount && ok; ++n) {
+        // A link is replaced by the file it points to, as every save does.
+        QString path = targets[size_t(n - 1)];
+        const QFileInfo existing(path);
+        if (existing.isSymLink() && existing.exists())
+            path = targets[size_t(n - 1)] = existing.canonicalFilePath();
+        const QByteArray target = QFile::encodeName(path);
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+            // Only a file is replaced: a folder or a device of that name ends the export.
+            ok = QFileInfo(path).isFile() && !QFileInfo(path).isSymLink();
+            hadOld[size_t(n)] = ok && std::rename(target.constData(), QFile::encodeName(kept(n)).constData()) == 0;
+            ok = hadOld[size_t(n)];
+        }
+        if (ok && std::rename(QFile::encodeName(staged(n)).constData(), target.constData()) != 0) {
+            ok = false;
+            if (hadOld[size_t(n)])
+                std::rename(QFile::encodeName(kept(n)).constData(), target.constData());
+        }
+        if (ok)
+            moved = n;
+    }
+    if (ok)
+        return 0;
+    // Back as it was: the pages moved in go, the old files come back.
+    for (int n = 1; n <= moved; ++n) {
+        const QByteArray target = QFile::encodeName(targets[size_t(n - 1)]);
+        if (hadOld[size_t(n)])
+            std::rename(QFile::encodeName(kept(n)).constData(), target.constData());
+        else
+            std::remove(target.constData());
+    }
+    return -1;
 }
 
 namespace {
@@ -553,7 +639,7 @@ bool ExportPdf(CZelDoc& doc, const QString& path, int r, QObject* parent)
         return false;
     const QString base = target.fileName().contains(u'.') ? target.fileName().left(target.fileName().lastIndexOf(u'.'))
                                                           : target.fileName();
-    const int count = doc.GetBodyPageCount();
+    const int count = PagesInUse(doc);
     const auto percentAfter = [count](int n) { return (n * 10 / count + 1) * 5; };
     std::vector<QByteArray> pageFiles;
     CImgFX& fx = ProgramImgFX();

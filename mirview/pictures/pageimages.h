@@ -14,18 +14,21 @@
 
 class CZelDoc;
 class ProgressDialog;
+class TCPageArray;
 class QObject;
 
 // Bits per pixel and grey of the export colour modes 0 to 5; false for another mode.
 bool PageImageDepth(int colourMode, uint16_t* bits, bool* grey);
 
-// Tiles of at most kPageTileSize pixels square, in rows, of body page n drawn at r pixels per
+// Tiles of at most kPageTileSize pixels square, in rows, of page n drawn at r pixels per
 // inch, as DIBs of the depth. 1 when done (also without such a page: then no tiles), 0 when a DIB
 // could not be made or the progress window was cancelled (the caller frees the tiles made so
 // far). The window counts the tiles and shows the time left.
 constexpr int kPageTileSize = 1024;
+// Page n is of pages when given, else of the array in use (body, master or web pages). In web
+// layout a page is as high as its laid-out text.
 int RenderPageTiles(CZelDoc& doc, int pageNumber, uint16_t bits, bool grey, int r, std::vector<HGLOBALMEM>& tiles,
-                    int& columns, int& rows, ProgressDialog* progress = nullptr);
+                    int& columns, int& rows, ProgressDialog* progress = nullptr, TCPageArray* pages = nullptr);
 
 // The selected frames (their bounding rectangle, 2 pixels larger) in tiles at r pixels per inch;
 // as RenderPageTiles. Nothing selected: done, no tiles.
@@ -57,16 +60,20 @@ struct PagePicture {
 // metafile (default 600 dpi, tagged). First -1 means every page. Missing pages give no entry.
 std::vector<PagePicture> RenderPagesToPictures(CZelDoc& doc, int first, int last, bool master, int kind,
                                                int resolution, bool printing);
+// The same over the pages of one array.
+std::vector<PagePicture> RenderPagesToPictures(CZelDoc& doc, TCPageArray* pages, int first, int last, int kind,
+                                               int resolution, bool printing);
 
-// The picture of body page n for the target file: a DIB of the colour mode at r dots per inch for
+// The picture of page n (of the array in use) for the target file: a DIB of the colour mode at r dots per inch for
 // a raster target, else a vector holder (an enhanced metafile for ".emf") whose box is page n's
 // size. Null when nothing could be made. The caller owns the handle.
 // With useSelection and frames selected, the picture is of the selection instead. A cancelled
 // progress window gives null.
+// Page n is of pages when given.
 HGLOBALMEM MakePageImage(CZelDoc& doc, int pageNumber, const QString& target, int colourMode, int r,
-                         ProgressDialog* progress = nullptr, bool useSelection = false);
+                         ProgressDialog* progress = nullptr, bool useSelection = false, TCPageArray* pages = nullptr);
 
-// Every body page into one multi-page TIFF file: the result of the last page write, 0 when the
+// Every page of the array in use into one multi-page TIFF file: the result of the last page write, 0 when the
 // mode or resolution is out of range, the file cannot be opened, a page fails or the progress
 // window (over parent) was cancelled. The file replaces path only when every page went in.
 int SaveAsMultiPageTiff(CZelDoc& doc, const QString& path, int colourMode, float resolution,
@@ -76,15 +83,22 @@ int SaveAsMultiPageTiff(CZelDoc& doc, const QString& path, int colourMode, float
 constexpr int kExportTiff = 483;
 constexpr int kExportWmf = 484;
 constexpr int kExportPcx = 485;
-// Every body page as a numbered image file beside source (its name without the extension, the
+// Every page of the array in use as a numbered image file beside source (its name without the extension, the
 // page number zero-padded to the page count's digits): the number of files written, -1 for an
 // unknown format. Cancel in the progress window (over parent) ends the export between pages.
-int ExportPagesAsImages(CZelDoc& doc, const QString& source, int r, int formatId, QObject* parent = nullptr);
+// With intoFolder the files go there under the same names.
+int ExportPagesAsImages(CZelDoc& doc, const QString& source, int r, int formatId, QObject* parent = nullptr,
+                        const QString& intoFolder = QString());
+// The same, all or nothing (the batch switches): the pages are written beside their targets into a
+// folder of their own and replace the files of those names only once every page is written; a
+// failed run leaves the folder as it was. 0 when every page was written, else the number of the
+// first page that could not be written, or -1 when the folder cannot take the files.
+int ExportAllPagesAsImages(CZelDoc& doc, const QString& source, int r, int formatId);
 
 // The file name of page n of the numbered export.
 QString NumberedPageFileName(const QString& source, int pageNumber, int pageCount, int formatId);
 
-// The document as a PDF file through the outside converter, one enhanced metafile per body page:
+// The document as a PDF file through the outside converter, one enhanced metafile per page:
 // true when every page was rendered and converted. On failure an existing file at path is left
 // as it was. A status window over parent shows how far it got.
 bool ExportPdf(CZelDoc& doc, const QString& path, int r, QObject* parent = nullptr);

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -31,6 +32,8 @@
 #include "model/textatt.h"
 #include "outside/emf2pdf/emf2pdf.h"
 #include "caret/selectionset.h"
+#include "docfile/zeldoc.h"
+#include "editing/zelop.h"
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
 #include "pictures/pageimages_testdoc.h"
@@ -333,6 +336,51 @@ TEST_F(PageImages, HeadlessProgramWritesTheTiffPagesOfADocument)
     EXPECT_NE(program.exitCode(), 0);
 }
 
+// The batch switches say what went wrong, with their exit codes, and a failed export leaves the
+// folder as it was: pages written before the failure go again, files already there stay.
+TEST_F(PageImages, AFailedPageExportSaysWhyAndLeavesTheFolderAsItWas)
+{
+    Make(3, false);
+    const QString document = m_dir.filePath("doc.mrt");
+    ASSERT_TRUE(Doc().SaveToCompoundFile(document));
+    {
+        QFile old(m_dir.filePath("doc1.tif"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the old page");
+    }
+    // Page 2's file cannot be replaced: a folder stands where it goes.
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("doc2.tif"));
+    fw::TempProfile profile;
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {{"/T", document}, 4, "no pictures were written"},
+        {{"/T"}, 2, "/T needs a file"},
+        {{"-c", m_dir.filePath("missing.mrt")}, 3, "could not be opened; no pictures were written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(MIR_BINARY_DIR "/bin/mirview"), c.args);
+        ASSERT_TRUE(program.waitForFinished(300000));
+        const QString err = QString::fromUtf8(program.readAllStandardError());
+        EXPECT_EQ(program.exitCode(), c.exitCode) << err.toStdString();
+        EXPECT_TRUE(err.contains(QLatin1String(c.says))) << err.toStdString();
+        EXPECT_FALSE(err.contains(QLatin1String("not available yet"))) << err.toStdString();
+    }
+    QFile back(m_dir.filePath("doc1.tif"));
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), QByteArray("the old page"));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("doc.mrt"), QStringLiteral("doc1.tif"), QStringLiteral("doc2.tif")}));
+    EXPECT_TRUE(QFileInfo(m_dir.filePath("doc2.tif")).isDir());
+}
+
 // ---- multi-page TIFF -----------------------------------------------------------------------
 
 TEST_F(PageImages, MultiPageTiffHoldsEveryPageAtItsSize)
@@ -368,6 +416,86 @@ TEST_F(PageImages, MultiPageTiffHoldsEveryPageAtItsSize)
         EXPECT_EQ(SaveAsMultiPageTiff(Doc(), r.path, r.mode, r.dpi), 0);
         EXPECT_FALSE(QFile::exists(r.path));
     }
+}
+
+// In master-page mode the TIFF holds the master pages: as many as there are, each the one drawn
+// (its own colour where its picture stands), read back through libtiff's and netpbm's tools.
+TEST_F(PageImages, AMasterPageModeTiffHoldsTheMasterPagesItDraws)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("tiffsplit")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("tifftopnm")).isEmpty())
+        GTEST_SKIP() << "libtiff's or netpbm's tools are not installed";
+    Make(3, false);
+    // Two master pages (the document starts with one).
+    TCPageArray* masters = Doc().GetMasterPages();
+    ASSERT_LE(masters->GetSize(), 2);
+    while (masters->GetSize() < 2)
+        masters->InsertPage(masters->GetSize(), std::make_unique<TCPage>());
+    const uint32_t colours[2] = {0x0000FF, 0x00FF00}; // red, green (COLORREF)
+    for (int n = 0; n < 2; ++n) {
+        TCPage* p = masters->GetAt(n);
+        p->m_paper.SetPaperSize(kA4Width, kA4Height);
+        TCImgStack& store = *Doc().GetImgStack();
+        auto* picture = new TCImgObj(QString(), &store, store.AddImageData(QString(), pagetest::SolidDib(8, 8, colours[n]), true),
+                                     true);
+        picture->m_id = Doc().NewFrameId();
+        picture->SetFrameRect({1440, 1440, 4320, 4320}, true);
+        p->GetBodyFrames().AddFrame(picture, TCFrame::kNoZOrder);
+        picture->SetPage(p, 0);
+    }
+    Doc().m_flags |= CZelDoc::kMasterPageMode;
+    const QString path = m_dir.filePath("masters.tif");
+    const int written = SaveAsMultiPageTiff(Doc(), path, 5, 50.0f);
+    Doc().m_flags &= ~CZelDoc::kMasterPageMode;
+    ASSERT_EQ(written, 1);
+    const QString info = Tool(QStringLiteral("tiffinfo"), {path});
+    EXPECT_EQ(info.count(QStringLiteral("TIFF Directory")), 2) << info.toStdString();
+    Tool(QStringLiteral("tiffsplit"), {path, m_dir.filePath("page-")});
+    const char* parts[2] = {"page-aaa.tif", "page-aab.tif"};
+    ASSERT_TRUE(QFile::exists(m_dir.filePath(QLatin1String(parts[1]))));
+    EXPECT_FALSE(QFile::exists(m_dir.filePath("page-aac.tif")));
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n);
+        QProcess toPnm;
+        toPnm.setStandardOutputFile(m_dir.filePath(QStringLiteral("page%1.ppm").arg(n)));
+        toPnm.start(QStringLiteral("tifftopnm"), {m_dir.filePath(QLatin1String(parts[n]))});
+        ASSERT_TRUE(toPnm.waitForFinished(60000));
+        const QImage img(m_dir.filePath(QStringLiteral("page%1.ppm").arg(n)));
+        ASSERT_FALSE(img.isNull());
+        // Page size at 50 dpi; the picture's middle (2 inches in) is the master page's colour.
+        EXPECT_EQ(img.size(), QSize(fw::MulDiv(kA4Width, 50, 1440), fw::MulDiv(kA4Height, 50, 1440)));
+        const QRgb mid = img.pixel(100, 100);
+        EXPECT_EQ(qRgb(qRed(mid), qGreen(mid), qBlue(mid)), n == 0 ? qRgb(255, 0, 0) : qRgb(0, 255, 0));
+    }
+}
+
+// In web layout the one page is as tall as its laid-out text, not a sheet of paper (nor the web
+// page's paper, which is a thousand sheets long).
+TEST_F(PageImages, AWebLayoutPageImageIsAsTallAsItsText)
+{
+    Make(2, false);
+    flowtest::FlowDoc::AddLines(m_d->Body(1), QStringLiteral("web"), 40);
+    ReflowFrame(&Doc(), m_d->Body(1));
+    TCZelOp* engine = Doc().GetZelOp();
+    ASSERT_NE(engine, nullptr);
+    ASSERT_NE(Doc().GetWebPages()->GetAt(0), nullptr);
+    engine->SwitchWebLayout(true);
+    ASSERT_TRUE(Doc().m_flags & CZelDoc::kWebLayout);
+    engine->ComputeLayoutExtent();
+    const int height = engine->m_extentHeight;
+    std::vector<HGLOBALMEM> tiles;
+    int columns = 0, rows = 0;
+    const int done = RenderPageTiles(Doc(), 1, 24, false, 30, tiles, columns, rows);
+    engine->SwitchWebLayout(false);
+    ASSERT_EQ(done, 1);
+    ASSERT_EQ(tiles.size(), 1u);
+    const uint8_t* dib = tiles.front()->data;
+    const int tileHeight = std::abs(int32_t(fw::GetU32(dib + 8)));
+    for (HGLOBALMEM t : tiles)
+        FreeImageHandle(t);
+    EXPECT_GT(height, 1440);
+    EXPECT_LT(height, 100 * kA4Height);
+    EXPECT_EQ(tileHeight, std::max(1, fw::MulDiv(height, 30, 1440)));
 }
 
 TEST_F(PageImages, CancelStopsTheExportsAndLeavesNoPartialFile)

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "caret/caret.h"
 #include "docfile/zeldoc.h"
 #include "drawing/drawhelpers.h"
+#include "editing/viewinterface.h"
+#include "editing/zelop.h"
 #include "editing/charnode.h"
 #include "framework/gdi/dc.h"
 #include "layout/glyphrun.h"
@@ -94,6 +97,15 @@ bool FindAnchorOnPage(CZelDoc* doc, const TCPage* page, bool master, int32_t id,
         return true;
     const TCFrameList* anchored = master ? doc->GetMasterAnchoredFrames() : doc->GetBodyAnchoredFrames();
     return FindAnchorInList(anchored, id, page, line, index, 0);
+}
+
+// The view the user works in on the document: the one whose engine holds the document's caret.
+fw::Document::Listener* ActiveViewOf(CZelDoc* doc)
+{
+    TCZelOp* op = doc->m_caret ? doc->m_caret->m_owner : nullptr;
+    auto* view = op ? dynamic_cast<fw::Document::Listener*>(op->GetView()) : nullptr;
+    const std::vector<fw::Document::Listener*>& views = doc->GetListeners();
+    return view && std::find(views.begin(), views.end(), view) != views.end() ? view : nullptr;
 }
 
 void InvalidateFrames(CZelDoc* doc, const std::vector<TCFrame*>& frames)
@@ -215,7 +227,7 @@ void ReflowAroundFrames(CZelDoc* doc, const std::vector<TCFrame*>& frames)
         (type == TCFrame::kCellText || type == TCFrame::kFootnoteArea || type == TCFrame::kHeader ||
          type == TCFrame::kFooter))
         if (TCLine* top = reference->GetFirstLine())
-            ComposeFromLine(doc, top, nullptr, 3, 2, nullptr, 0);
+            ComposeFromLine(doc, top, nullptr, 3, 2, ActiveViewOf(doc), 0);
     if (first->m_flags & 0x20)
         doc->UpdateAllViews(nullptr);
     else
@@ -264,26 +276,36 @@ bool PlaceCaretAtFrameEnd(CZelDoc* doc, TCFrame* frame)
     return true;
 }
 
-void DrawAnchorMark(TCDrawContext* ctx, fw::DC* dc, TCFrame* frame)
+bool AnchorMarkPoint(CZelDoc* doc, const TCFrame* frame, TPoint& point)
 {
-    if (!ctx || !dc || !frame || frame->GetPlacementMode() != 0 || !frame->m_anchorLine)
-        return;
+    if (!frame || frame->GetPlacementMode() != 0 || !frame->m_anchorLine)
+        return false;
     TCLine* line = frame->m_anchorLine;
-    TCFrame* holder = line->GetFrame();
+    const TCFrame* holder = line->GetFrame();
     if (!holder || frame->m_anchorIndex >= line->XPositions().size())
-        return;
-    const int32_t half = GetLineSpacingExtra(ctx->doc, line, false) / 2;
+        return false;
+    const int32_t half = GetLineSpacingExtra(doc, line, false) / 2;
     const int32_t offset = line->XPositions()[frame->m_anchorIndex];
-    int32_t x, y;
-    if (holder->m_textDirection == 0) {
-        x = holder->m_rect.left + offset;
-        y = holder->m_rect.top + line->GetY() + half;
-    } else {
-        x = holder->m_rect.right - line->GetY() - half;
-        y = holder->m_rect.top + offset;
+    if (holder->m_textDirection == 0)
+        point = TPoint{holder->m_rect.left + offset, holder->m_rect.top + line->GetY() + half};
+    else
+        point = TPoint{holder->m_rect.right - line->GetY() - half, holder->m_rect.top + offset};
+    return true;
+}
+
+void DrawAnchorMark(TCZelOp* op, fw::DC* dc, TCFrame* frame, bool draw)
+{
+    TPoint at;
+    if (!op || !frame || !AnchorMarkPoint(op->GetDocument(), frame, at))
+        return;
+    int x = at.x, y = at.y;
+    op->PageToDeviceXY(frame->GetPage(), x, y);
+    if (draw) {
+        if (dc)
+            FillRectPattern(*dc, x - 3, y - 4, x + 3, y + 4, 1, 0xC00000);
+        return;
     }
-    const int dx = ctx->ToDeviceX(x, true), dy = ctx->ToDeviceY(y, true);
-    FillRectPattern(*dc, dx - 3, dy - 4, dx + 3, dy + 4, 1, 0xC00000);
+    op->InvalidateDocRect(TRect{x - 5, y - 5, x + 5, y + 5}, false);
 }
 
 void TCShowLinkWalker::GetLinkRect(TRect* out) const

@@ -18,6 +18,7 @@ class CZelDoc;
 class TCFrame;
 class TCLine;
 class TCSelectionSet;
+class TCZelOp;
 
 // What the upkeep asks of the caret subsystem: a caret, block end or remembered position on the
 // removed line moves to the start of the line before it.
@@ -29,9 +30,13 @@ TCFrameUpkeepServices& FrameUpkeepServices();
 // Removes the last line of a text frame when it holds nothing but a paragraph end and another
 // line comes before it in the text; true when a line was removed.
 bool PlaceCaretAtFrameEnd(CZelDoc* doc, TCFrame* frame);
-// Draws the anchor mark of a page-anchored frame with an anchor line: a small solid box at the
-// anchor position, in the context's device units (the caller erases by invalidating).
-void DrawAnchorMark(TCDrawContext* ctx, fw::DC* dc, TCFrame* frame);
+// Where the anchor mark of a page-anchored frame with an anchor line goes, in page twips: at the
+// anchor node on the line's baseline, lowered by half the line's extra spacing (across the line
+// in vertical writing). False when the line's text frame is gone or the node has no position.
+bool AnchorMarkPoint(CZelDoc* doc, const TCFrame* frame, TPoint& point);
+// Draws (draw) the anchor mark of a selected page-anchored frame into the view's context, a small
+// solid box, or erases it by invalidating the view around it (without erasing the background).
+void DrawAnchorMark(TCZelOp* op, fw::DC* dc, TCFrame* frame, bool draw);
 
 // What the upkeep reads of the selection (owner: the operation object, caret, hit testing and
 // selection): the selected frames of a selection set, in selection order. Unset, no frame counts

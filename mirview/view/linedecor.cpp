@@ -216,11 +216,36 @@ void FillBackgrounds(fw::DC* dc, const LineAxes& a)
     };
     Extent run;
     uint32_t runColour = kNone;
+    // On the master page a page number is laid out once but drawn with each page's number: one
+    // drawn wider than laid out moves the runs after it right, as the text pass moves the text.
+    int32_t shift = 0;
+    const bool masterNumbers = !a.vertical && DrawState().masterPass;
+    const std::vector<int32_t>& xs = a.line->XPositions();
     for (int i = 0; i < count; ++i) {
         const TCCharNode& node = (*nodes)[i];
+        const TCTextAtt& att = atts->GetAtOrDefault(node.attr);
         // Every node is asked in order: field marks and the highlight cursor move as they go.
-        const uint32_t colour = NodeBackground(doc, a.line, i, node, atts->GetAtOrDefault(node.attr));
-        const Extent e = NodeExtent(doc, a, i);
+        const uint32_t colour = NodeBackground(doc, a.line, i, node, att);
+        Extent e = NodeExtent(doc, a, i);
+        e.from += shift;
+        e.to += shift;
+        if (masterNumbers && node.kind == 0 && (node.flags & 0x10) && i + 1 < count) {
+            const int32_t laid = xs[size_t(i) + 1] - xs[size_t(i)];
+            const int32_t excess = MeasureAutoText(doc, a.frame->GetPage(), &att, &node) - laid;
+            if (excess > 0) {
+                // A right-aligned or centred number that opens its line grows to the left (by half
+                // when centred), as the text pass draws it.
+                int32_t left = 0;
+                const int align = doc->GetParaAttArray()
+                                      ? doc->GetParaAttArray()->GetAt(a.line->GetParaAttIndex()).GetAlignment()
+                                      : 0;
+                if (i == 0 && (align == 1 || align == 2))
+                    left = align == 2 ? excess / 2 : excess;
+                e.from -= left;
+                e.to += excess - left;
+                shift += excess - left;
+            }
+        }
         if (i > 0 && colour == runColour && run.Touches(e)) {
             run.Join(e);
             continue;
@@ -287,17 +312,21 @@ void DrawDecorations(fw::DC* dc, const LineAxes& a, uint8_t flags)
             }
             const Extent e = NodeExtent(doc, a, i);
             const int from = a.Along(e.from), to = a.Along(e.to);
-            if (hyper) {
-                const uint32_t linkColour = hyper->GetTextColor();
-                const uint32_t colour = (linkColour != kNone && att.GetTextColor() == 0) ? linkColour : att.GetTextColor();
-                flush();
-                if (to > from)
-                    StraightAlong(dc, a, from, to + 1, 0, colour);
-                continue;
-            }
             const uint32_t colour = IsHighlightAtCursor(doc, a.line, i)                   ? 0
                                     : (att.GetStyle() & TCTextAtt::kStyleReverse) ? att.GetBackColor()
                                                                                   : att.GetTextColor();
+            if (hyper) {
+                // The link's own underline takes the place of the text's; a strike-out stays.
+                const uint32_t linkColour = hyper->GetTextColor();
+                const uint32_t lineColour =
+                    (linkColour != kNone && att.GetTextColor() == 0) ? linkColour : att.GetTextColor();
+                flush();
+                if (to > from)
+                    StraightAlong(dc, a, from, to + 1, 0, lineColour);
+                if (strike && to > from)
+                    StraightAlong(dc, a, from, to + 1, -(ascent / 2), colour);
+                continue;
+            }
             if (underline) {
                 int style = att.GetUnderlineDetail() & 0x3E;
                 if (style == 0)

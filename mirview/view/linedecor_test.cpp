@@ -9,6 +9,9 @@
 
 #include "app/services.h"
 #include "editing/charnode.h"
+#include "fields/field.h"
+#include "fields/fieldarray.h"
+#include "fields/hyperfields.h"
 #include "framework/gdi/dc.h"
 #include "framework/gdi/testing.h"
 #include "layout/measure.h"
@@ -199,6 +202,66 @@ TEST_F(LineDecorTest, DecorationsStopAtTheGapAWrappedFrameCuts)
               0);
     const int row = RowOf(img, band, kBlue);
     EXPECT_GT(fw::gditest::CountColor(img, QRect(DevX(5000), row, DevX(7000) - DevX(5000), 1), kBlue), 0);
+}
+
+// Every underline kind shows a line, of its colour, under its run: kinds the line objects cannot
+// draw yet come out as plain lines, never as nothing.
+TEST_F(LineDecorTest, EveryUnderlineKindDrawsALine)
+{
+    const uint8_t kinds[] = {0, 4, 6, 8, 10, 12, 14, 16, 32, 48};
+    const uint32_t colours[] = {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0xFF00FF,
+                                0xFFFF00, 0x800000, 0x008000, 0x000080, 0x808000};
+    // One paragraph a kind: blanks (no ink) underlined between two plain letters.
+    const uint16_t plain = Att(0);
+    std::vector<TCLine*> lines;
+    for (size_t k = 0; k < std::size(kinds); ++k) {
+        TCTextAtt att = m_d->doc.GetTextAttArray()->GetAtOrDefault(Att(0, TCTextAtt::kStyleUnderline, colours[k]));
+        att.SetUnderlineDetail(kinds[k]);
+        const uint16_t underlined = m_d->doc.GetTextAttArray()->FindOrAdd(att);
+        lines.push_back(Paragraph({{QStringLiteral("x"), plain}, {QString(6, QLatin1Char(' ')), underlined},
+                                   {QStringLiteral("x"), plain}}));
+    }
+    ReflowFrame(&m_d->doc, Body());
+    const QImage img = Render();
+    for (size_t k = 0; k < std::size(kinds); ++k) {
+        SCOPED_TRACE(int(kinds[k]));
+        TCLine* line = lines[k];
+        ASSERT_NE(line->GetY(), -1);
+        ASSERT_GE(line->GetNodes()->GetSize(), 8);
+        const QRect band = BandRows(line);
+        const std::vector<int32_t>& xs = line->XPositions();
+        // Under the six blanks, at least their width less the joints in the kind's colour.
+        const int from = DevX(xs[1]), to = DevX(xs[7]);
+        ASSERT_GT(to - from, 10);
+        EXPECT_GE(fw::gditest::CountColor(img, QRect(from, band.top(), to - from, band.height()), colours[k]),
+                  to - from - 2);
+    }
+}
+
+// Struck-out text inside a hyperlink keeps its strike-out line over the link's underline.
+TEST_F(LineDecorTest, StrikeOutInsideAHyperlinkKeepsItsLine)
+{
+    std::unique_ptr<TCField> field = std::make_unique<TCField_Hyper>(&m_d->doc);
+    field->SetName(QStringLiteral("link"));
+    const uint16_t id = m_d->doc.GetFieldArray()->AddField(field);
+    ASSERT_NE(id, 0);
+    // Blanks leave no ink: black in the band is the strike-out line alone, blue the link's line.
+    const uint16_t struck = Att(0, TCTextAtt::kStyleStrikeOut, 0);
+    TCLine* line = Paragraph({{QStringLiteral("ab"), Att(0)}, {QString(8, QLatin1Char(' ')), struck},
+                              {QStringLiteral("cd"), Att(0)}});
+    TCCharNodeArray* nodes = line->GetNodes();
+    nodes->InsertAt(2, MakeCharNode(id, struck, 4, 1));
+    nodes->InsertAt(11, MakeCharNode(id, struck, 4, 2));
+    ReflowFrame(&m_d->doc, Body());
+    ASSERT_NE(line->GetY(), -1);
+    const QImage img = Render();
+    const QRect band = BandRows(line);
+    const std::vector<int32_t>& xs = line->XPositions();
+    const int from = DevX(xs[3]), to = DevX(xs[11]);
+    ASSERT_GT(to - from, 10);
+    const QRect link(from + 1, band.top(), to - from - 2, band.height());
+    EXPECT_GE(fw::gditest::CountColor(img, link, FieldColorOptions().hyperlink), to - from - 4) << "the link's underline";
+    EXPECT_GE(fw::gditest::CountColor(img, link, 0x000000), to - from - 4) << "the strike-out line";
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include "model/pagenumbering.h"
 #include "model/paraatt.h"
 #include "model/textatt.h"
+#include "view/linedecor.h"
 #include "view/pagedraw.h"
 #include "view/ruby.h"
 
@@ -367,6 +368,54 @@ TEST_F(LineDrawTest, MasterPageNumberGrowsTowardsItsAlignment)
         EXPECT_NEAR(drawnAt(1), 10 + m_ctx.ToDeviceX(3000 - one - grown, false), 1);
         // Body text keeps the laid-out start.
         EXPECT_EQ(drawnAt(0), 10 + m_ctx.ToDeviceX(3000 - one, false));
+    }
+}
+
+// The backgrounds follow the text: on the master page a number drawn wider than laid out moves
+// the shading after it right (left-aligned), or its own shading grows to the left (right-aligned).
+TEST_F(LineDrawTest, MasterPageNumberMovesTheShadingAfterIt)
+{
+    TCTextAtt green = m_doc.GetTextAttArray()->GetAtOrDefault(Att());
+    green.SetBackShown(1);
+    green.SetBackColor(0x00FF00);
+    TCTextAtt red = green;
+    red.SetBackColor(0x0000FF);
+    const uint16_t g = m_doc.GetTextAttArray()->FindOrAdd(green), r = m_doc.GetTextAttArray()->FindOrAdd(red);
+    const TCCharNode number = MakeCharNode(0, g, 0, 0x10);
+    TCPageNumberFormat* format = m_doc.GetPagination()->GetFormat(0);
+    RunDrawFlags().currentPageNumber = 1;
+    format->SetStartNumber(1);
+    const int one = MeasureAutoText(&m_doc, nullptr, &green, &number);
+    format->SetStartNumber(12345);
+    const int wide = MeasureAutoText(&m_doc, nullptr, &green, &number);
+    ASSERT_GT(wide, one);
+    const int excess = wide - one;
+    for (int align : {0, 1}) {
+        SCOPED_TRACE(align);
+        TCParaAtt para;
+        para.SetAlignment(align);
+        // The number laid out over [600, 600 + one), then "xy" over 400 twips, then the end.
+        TCLine* line = AddLine(u"#xy\n", {g, r, r, r}, {600, 600 + one, 800 + one, 1000 + one, 1000 + one},
+                               m_doc.GetParaAttArray()->FindOrAdd(para));
+        (*line->GetNodes())[0] = number;
+        auto fills = [&](int masterPass) {
+            DrawState().masterPass = masterPass;
+            RecordingDC dc;
+            DrawLineBackground(&dc, &m_ctx, m_frame, line, 10, 100, 0);
+            DrawState().masterPass = 0;
+            return dc.Lines().filter(QStringLiteral("FillRect"));
+        };
+        const auto x = [&](int twips) { return 10 + m_ctx.ToDeviceX(twips, false); };
+        const auto fill = [](int left, int right, const char* colour) {
+            return QStringLiteral("FillRect %1 80 %2 101 %3").arg(left).arg(right + 1).arg(QLatin1String(colour));
+        };
+        // Body text: as laid out.
+        EXPECT_EQ(fills(0), (QStringList{fill(x(600), x(600 + one), "0x00ff00"), fill(x(600 + one), x(1000 + one), "0x0000ff")}));
+        // Master page: left-aligned, the text after the number moves by the excess; right-aligned,
+        // the number grows to the left and the text stays.
+        const int left = align == 1 ? excess : 0;
+        EXPECT_EQ(fills(1), (QStringList{fill(x(600 - left), x(600 + wide - left), "0x00ff00"),
+                                         fill(x(600 + wide - left), x(1000 + wide - left), "0x0000ff")}));
     }
 }
 

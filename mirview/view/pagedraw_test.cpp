@@ -276,13 +276,13 @@ TEST_F(PageDrawTest, ShadedAndBorderedParagraphsShareOneBox)
 
 // A paragraph attribute with a border and shading block (flags, solid lines of width 15 in red,
 // shadow of 90 twips in blue, solid yellow shading when shaded).
-uint16_t BorderPara(CZelDoc& doc, uint8_t flags, bool shaded)
+uint16_t BorderPara(CZelDoc& doc, uint8_t flags, bool shaded, uint8_t style = 1)
 {
     TCParaAtt para;
     para.data()[15] |= 0x08;
     std::array<uint8_t, 24> block{};
     block[0] = flags;
-    block[1] = 1;
+    block[1] = style;
     block[2] = shaded ? 2 : 0;
     block[3] = 90;
     fw::PutU32(block.data() + 4, 15);
@@ -326,16 +326,21 @@ TEST_F(PageDrawTest, BorderSidesAreSeparateLinesAndARuleRunsUnderEveryLine)
         const char* name;
         uint8_t flags;
         bool top, bottom, left, right, rules;
+        uint8_t style = 1;
     } cases[] = {
         {"three sides", 0x0E, false, true, true, true, false},
         {"the closed box", 0x0F, true, true, true, true, false},
         {"left side and a rule under each line", 0x14, false, false, true, false, true},
+        // Line styles the line objects cannot draw yet still show every side and rule.
+        {"a dashed closed box", 0x0F, true, true, true, true, false, 2},
+        {"dotted sides", 0x0E, false, true, true, true, false, 3},
+        {"a double left side and rules", 0x14, false, false, true, false, true, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         while (TCFrame* old = m_page->GetBodyFrames().GetFirst())
             m_page->GetBodyFrames().DeleteFrame(old);
-        const uint16_t para = BorderPara(m_doc, c.flags, false);
+        const uint16_t para = BorderPara(m_doc, c.flags, false, c.style);
         TCFrame* f = AddTextFrame({1440, 1440, 7440, 4440});
         TCLine* first = AddLine(f, QStringLiteral("one"), 400, Att(), 240, para, false);
         first->SetFlagByte(0, kLineParaFirst);
@@ -505,13 +510,17 @@ TEST_F(PageDrawTest, PageNumberShowsBelowTheTextAreaUnlessSwitchedOff)
     }
 }
 
-TEST_F(PageDrawTest, PageNumberRuleAndUnderlineTakeTheLinesTheFormatNames)
+// Every rule and underline the format names shows a line: straight ones as straight lines of
+// their width, styled ones at least as a line of their colour along the number's box (a style
+// the line objects cannot draw yet is never nothing), and the plain underline whatever its end.
+TEST_F(PageDrawTest, PageNumberRuleAndUnderlineAlwaysShowALine)
 {
     TCPageNumberFormat* f = m_doc.GetPagination()->GetFormat(0);
     ASSERT_NE(f, nullptr);
     // The band below the text area where the number and its lines stand.
     const QRect band(0, Px(16838 - 1440), Px(11906), Px(1440) - 2);
-    // The longest run of one colour along a row of the band.
+    // The longest run of one colour along a row of the band, and how many pixels of it the band
+    // holds.
     auto longestRow = [&](const QImage& img, uint32_t colour) {
         int best = 0;
         for (int y = band.top(); y <= band.bottom(); ++y) {
@@ -523,18 +532,25 @@ TEST_F(PageDrawTest, PageNumberRuleAndUnderlineTakeTheLinesTheFormatNames)
         }
         return best;
     };
+    auto count = [&](const QImage& img, uint32_t colour) { return fw::gditest::CountColor(img, band, colour); };
+    // The decorated box is 20 mm wide (1134 twips).
+    const int box = Px(1134);
     struct Case {
         const char* name;
         uint16_t flags, style;
         uint8_t kind, endStyle, shape;
-        int ruleRun, underlineRun; // the longest straight run expected, in pixels (0: none)
+        bool rule, underline;
+        bool straight; // drawn as a straight line (not through a line object)
     } cases[] = {
-        {"a plain rule is a straight line of its width", 1 | 4, 0, 1, 2, 0, Px(1134) - 2, 0},
-        {"a dashed rule is a styled line, not a straight one", 1 | 4, 0, 2, 2, 0, 0, 0},
-        {"the rule's end style makes it a styled line too", 1 | 4, 0, 1, 1, 0, 0, 0},
-        {"a single underline shape is a straight underline", 1, 0x2000, 0, 2, 4, 0, 10},
-        {"no underline shape is the plain single line", 1, 0x2000, 0, 2, 0, 0, 10},
-        {"a dashed underline shape is a styled line", 1, 0x2000, 0, 2, 6, 0, 0},
+        {"a plain rule is a straight line of its width", 1 | 4, 0, 1, 2, 0, true, false, true},
+        {"a dashed rule shows a line", 1 | 4, 0, 2, 2, 0, true, false, false},
+        {"a double rule shows a line", 1 | 4, 0, 6, 2, 0, true, false, false},
+        {"the rule's end style makes it a styled line, still shown", 1 | 4, 0, 1, 1, 0, true, false, false},
+        {"a single underline shape is a straight underline", 1, 0x2000, 0, 2, 4, false, true, true},
+        {"no underline shape is the plain single line", 1, 0x2000, 0, 2, 0, false, true, true},
+        {"the plain underline stays whatever the end style", 1, 0x2000, 0, 1, 4, false, true, false},
+        {"a dashed underline shape shows a line", 1, 0x2000, 0, 2, 6, false, true, false},
+        {"a thick underline shape shows a line", 1, 0x2000, 0, 2, 48, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -550,14 +566,27 @@ TEST_F(PageDrawTest, PageNumberRuleAndUnderlineTakeTheLinesTheFormatNames)
         f->SetRuleColor(kRed);
         f->SetTextColor(kBlue);
         const QImage img = Render();
-        if (c.ruleRun)
-            EXPECT_GE(longestRow(img, kRed), c.ruleRun);
-        else
-            EXPECT_LT(longestRow(img, kRed), 4);
-        if (c.underlineRun)
-            EXPECT_GE(longestRow(img, kBlue), c.underlineRun);
-        else
+        if (c.rule) {
+            // At least half the box's length in the rule's colour, two pixels (30 twips) thick.
+            EXPECT_GE(count(img, kRed), box);
+            if (c.straight) {
+                EXPECT_GE(longestRow(img, kRed), box - 2);
+            }
+        } else {
+            EXPECT_EQ(count(img, kRed), 0);
+        }
+        if (c.underline) {
+            // The underline adds a line under the digits: pixels of the text's colour beyond
+            // the digits' own.
+            f->SetStyle(0);
+            const int digits = count(Render(), kBlue);
+            EXPECT_GE(count(img, kBlue) - digits, 8);
+            if (c.straight) {
+                EXPECT_GE(longestRow(img, kBlue), 10);
+            }
+        } else {
             EXPECT_LT(longestRow(img, kBlue), 8) << "the digits alone";
+        }
     }
 }
 
@@ -758,17 +787,16 @@ TEST_F(PageDrawTest, AnchorMarkSitsAtTheAnchorNode)
     picture->SetPage(m_page, 0);
     picture->m_anchorLine = line;
     picture->m_anchorIndex = 2;
-    m_ctx.dpiX = m_ctx.dpiY = 96;
-    const QImage img = fw::gditest::Render(Px(11906), Px(16838), [&](fw::DC& dc) { DrawAnchorMark(&m_ctx, &dc, picture); });
     // x = host left + offset of node 2; y = host top + baseline + half the extra spacing.
-    const int x = Px(1440 + 480), y = Px(1440 + 600 + GetLineSpacingExtra(&m_doc, line, false) / 2);
-    EXPECT_EQ(PixelAt(img, x, y), 0xC00000u);
-    // (x - 3, y - 4) to (x + 3, y + 4), the pattern fill leaving out the last column and row.
-    EXPECT_EQ(CountColor(img, QRect(x - 3, y - 4, 6, 8), 0xC00000), 5 * 7);
-    EXPECT_EQ(CountColor(img, QRect(0, 0, Px(11906), Px(16838)), 0xC00000), 5 * 7);
+    TPoint at;
+    ASSERT_TRUE(AnchorMarkPoint(&m_doc, picture, at));
+    EXPECT_EQ(at.x, 1440 + 480);
+    EXPECT_EQ(at.y, 1440 + 600 + GetLineSpacingExtra(&m_doc, line, false) / 2);
     picture->m_anchorIndex = 9; // past the line's positions
-    const QImage none = fw::gditest::Render(Px(11906), Px(16838), [&](fw::DC& dc) { DrawAnchorMark(&m_ctx, &dc, picture); });
-    EXPECT_EQ(CountColor(none, QRect(0, 0, Px(11906), Px(16838)), 0xC00000), 0);
+    EXPECT_FALSE(AnchorMarkPoint(&m_doc, picture, at));
+    picture->m_anchorIndex = 2;
+    picture->m_flags |= 0x100; // anchored to text: no mark
+    EXPECT_FALSE(AnchorMarkPoint(&m_doc, picture, at));
 }
 
 TEST(WrapSegmentSaves, NestedSavesRestoreInTurn)

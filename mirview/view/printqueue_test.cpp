@@ -20,6 +20,8 @@
 #include "app/zelapp.h"
 #include "docfile/doctemplate.h"
 #include "framework/profile_testing.h"
+#include "framework/print/jobattributes_testing.h"
+#include "framework/print/printerdc.h"
 #include "framework/print/spooler.h"
 #include "framework/strings.h"
 #include "framework/ui/dialogrunner.h"
@@ -142,6 +144,31 @@ TEST_F(PrintQueueTest, PrintDirectAnswersTheJobIdAndLogsItsSteps)
                              "<DC Detach>\n"})
         EXPECT_TRUE(text.contains(QLatin1String(step))) << step;
     EXPECT_FALSE(text.contains(QLatin1String("AbortDoc")));
+}
+
+// Colour, duplex and paper source reach the queue as the job's standard options; -1 keeps the
+// printer's own (no grey job from a colour default, nothing from a source it names no default of).
+TEST_F(PrintQueueTest, PrintDirectSendsGreyDuplexAndThePaperSourceWithTheJob)
+{
+    const int job = m_view->PrintDirect(m_queue, fw::DMCOLOR_MONOCHROME, fw::DMDUP_VERTICAL, 1, fw::DMBIN_LOWER);
+    ASSERT_GT(job, 0);
+    std::map<QString, QString> attributes = fw::printtest::JobAttributes(job);
+    EXPECT_EQ(attributes["print-color-mode"], QStringLiteral("monochrome"));
+    EXPECT_EQ(attributes["sides"], QStringLiteral("two-sided-long-edge"));
+    EXPECT_EQ(attributes["media-source"], QStringLiteral("bottom"));
+    const QString pdf = WaitForJobPdf(job);
+    ASSERT_FALSE(pdf.isEmpty());
+    m_outputs << pdf;
+
+    const int plain = m_view->PrintDirect(m_queue, -1, fw::DMDUP_HORIZONTAL, 0, -1);
+    ASSERT_GT(plain, 0);
+    attributes = fw::printtest::JobAttributes(plain);
+    EXPECT_NE(attributes["print-color-mode"], QStringLiteral("monochrome"));
+    EXPECT_EQ(attributes["sides"], QStringLiteral("two-sided-short-edge"));
+    EXPECT_EQ(attributes.count("media-source"), 0u);
+    const QString second = WaitForJobPdf(plain);
+    ASSERT_FALSE(second.isEmpty());
+    m_outputs << second;
 }
 
 TEST_F(PrintQueueTest, APausedQueueShowsItsWaitingJobs)

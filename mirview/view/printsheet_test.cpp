@@ -11,6 +11,7 @@
 
 #include "app/appenv.h"
 #include "dialogs/printsheet.h"
+#include "framework/print/jobattributes_testing.h"
 #include "framework/print/printerdc.h"
 #include "framework/prompt.h"
 #include "framework/strings.h"
@@ -165,3 +166,50 @@ TEST_F(PrintSheetTest, PropertiesTurnThePaperForThePreviewAndTheJob)
     EXPECT_GT(info.dc->GetDeviceCaps(fw::HORZRES), info.dc->GetDeviceCaps(fw::VERTRES));
     PrintState().devModeCache.clear();
 }
+
+// The properties dialog offers what the printer reports (this queue prints in colour or grey,
+// one-sided, and names no paper sources) and its grey choice reaches the job as the standard
+// option.
+TEST_F(PrintSheetTest, TheGreyChoiceOfThePropertiesReachesTheJob)
+{
+    fw::ui::ScopedDialogScript script;
+    QStringList colours, sides;
+    bool sourceFixed = false;
+    script.Answer<TCPrintSheetRecord>(TCPrintSheet::kTemplate, [&](TCPrintSheetRecord& r) {
+        TCPrintSheet sheet;
+        sheet.Init(r);
+        fw::ui::ScopedDialogScript properties;
+        properties.Answer<TCPrinterPropertiesRecord>(TCPrinterPropertiesRecord::kTemplate, [&](TCPrinterPropertiesRecord& p) {
+            TCPrinterPropertiesDialog dialog(p.printer, p.mode, nullptr);
+            auto* colour = dialog.findChild<QComboBox*>(QStringLiteral("10014"));
+            auto* side = dialog.findChild<QComboBox*>(QStringLiteral("10015"));
+            auto* source = dialog.findChild<QComboBox*>(QStringLiteral("10016"));
+            if (!colour || !side || !source)
+                return fw::IDCANCEL;
+            for (int i = 0; i < colour->count(); ++i)
+                colours << colour->itemText(i);
+            for (int i = 0; i < side->count(); ++i)
+                sides << side->itemText(i);
+            sourceFixed = !source->isEnabled();
+            colour->setCurrentIndex(colour->findData(int(fw::DMCOLOR_MONOCHROME)));
+            p.mode = dialog.Mode();
+            return fw::IDOK;
+        });
+        sheet.m_page->OnProperties();
+        sheet.Read(r);
+        return fw::IDOK;
+    });
+    TCPrintInfo info;
+    info.userData = m_env.PrintSettings();
+    ASSERT_EQ(m_view->RunPrintSheet(&info), 1);
+    PrintState().devModeCache.clear();
+    EXPECT_EQ(colours, (QStringList{fw::LoadResourceString(40589), fw::LoadResourceString(40590)}));
+    EXPECT_EQ(sides, QStringList{fw::LoadResourceString(40592)});
+    EXPECT_TRUE(sourceFixed);
+    ASSERT_TRUE(info.devMode);
+    EXPECT_EQ(info.devMode->color, fw::DMCOLOR_MONOCHROME);
+    const int job = m_view->RunPrintJob(info);
+    ASSERT_GT(job, 0);
+    EXPECT_EQ(fw::printtest::JobAttributes(job)["print-color-mode"], QStringLiteral("monochrome"));
+}
+

@@ -70,7 +70,7 @@ void DrawPointMarks(TCSelectionMarksHost& op, fw::DC& dc, TCFrame* frame, bool s
 
 void AnchorMark(TCSelectionMarksHost& op, fw::DC& dc, TCFrame* frame, bool show)
 {
-    if (frame->m_basis == 0 && frame->m_anchorLine)
+    if (frame->GetPlacementMode() == 0 && frame->m_anchorLine)
         op.DrawAnchorMark(dc, frame, show);
 }
 

@@ -17,6 +17,8 @@
 #include "pictures/pictureinsert.h"
 #include "undo/undomanager.h"
 #include "pictures/imgobj.h"
+#include "caret/selectionset.h"
+#include "view/frameupkeep.h"
 #include "view/pagedraw.h"
 #include "view/viewdoc_testing.h"
 #include "view/viewhosts.h"
@@ -153,6 +155,39 @@ TEST_F(ViewPictures, TheTickStepsAnAnimatedPictureOnScreenAndStopsWhenNoneRuns)
     gif->m_imgFlags |= TCImgObj::kAnimationStopped;
     m_view->OnTimer(kAnimationTimer);
     EXPECT_FALSE(m_view->IsTimerRunning(kAnimationTimer));
+}
+
+// A selected floating picture shows the mark of its anchor (a small dark blue box where its
+// paragraph begins) with its handles; deselected, the mark goes with them.
+TEST_F(ViewPictures, ASelectedPageAnchoredPictureShowsItsAnchorMarkUntilDeselected)
+{
+    m_doc->m_caret->ClearMode();
+    Convert({"-size", "40x20", "xc:red"}, "small.bmp");
+    TCImgObj* picture = Op().InsertPictureFromFile(Path("small.bmp"), nullptr, false);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->GetPlacementMode(), 0);
+    ASSERT_NE(picture->m_anchorLine, nullptr);
+    ASSERT_EQ(m_doc->m_selection->GetFirstFrame(), picture);
+    TPoint at;
+    ASSERT_TRUE(AnchorMarkPoint(m_doc.get(), picture, at));
+    int x = at.x, y = at.y;
+    Op().PageToDeviceXY(picture->GetPage(), x, y);
+    const QPoint mark = m_view->DocToClientPoint({x, y});
+    ASSERT_TRUE(QRect(QPoint(0, 0), m_view->GetClientSize()).contains(mark)) << "scrolled to the anchor";
+    const QRgb markColour = qRgb(0, 0, 0xC0); // COLORREF 0xC00000
+    auto markPixels = [&] {
+        int n = 0;
+        for (int dy = -4; dy < 4; ++dy)
+            for (int dx = -3; dx < 3; ++dx)
+                n += (m_view->Surface().pixel(mark + QPoint(dx, dy)) & 0xFFFFFF) == (markColour & 0xFFFFFF);
+        return n;
+    };
+    m_view->InvalidateClientRect(nullptr, true);
+    m_view->UpdateWindowNow();
+    EXPECT_GE(markPixels(), 30) << "shown with the selection marks";
+    Op().DeselectAll();
+    m_view->UpdateWindowNow();
+    EXPECT_EQ(markPixels(), 0) << "erased with the selection";
 }
 
 TEST_F(ViewPictures, TheInsertCommandCascadesTheChosenFilesByTheOptions)

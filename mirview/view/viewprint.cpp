@@ -506,11 +506,17 @@ int CZelView::PrintDirect(const QString& printer, int16_t color, int16_t duplex,
         return -3;
     }
     AppendPrintLog(QStringLiteral("<OpenPrinter>\n"));
+    // The driver's current settings, with the given overrides; a negative colour, duplex or
+    // source and copies of 0 or less keep the driver's own.
     fw::DevMode mode;
-    mode.deviceName = printer.left(31);
-    mode.fields = fw::DM_ORIENTATION | fw::DM_PAPERSIZE | fw::DM_COPIES | fw::DM_COLLATE;
-    if (copies > 0)
+    if (!fw::PrinterDC::DestinationMode(printer, &mode)) {
+        AppendPrintLog(QStringLiteral("Device Mode Handle = NULL\n"));
+        return 0;
+    }
+    if (copies > 0) {
         mode.copies = copies;
+        mode.fields |= fw::DM_COPIES;
+    }
     if (color >= 0) {
         mode.color = color;
         mode.fields |= fw::DM_COLOR;
@@ -708,9 +714,8 @@ int CZelView::RunPrintSheet(TCPrintInfo* info)
     fw::DevMode mode;
     if (r.mode) {
         mode = *r.mode;
-    } else {
-        mode.deviceName = r.printer.left(31);
-        mode.fields = fw::DM_ORIENTATION | fw::DM_PAPERSIZE | fw::DM_COPIES | fw::DM_COLLATE;
+    } else if (!fw::PrinterDC::DestinationMode(r.printer, &mode)) {
+        return refuse();
     }
     mode.collate = r.collate ? 1 : 0;
     mode.copies = int16_t(r.copies);

@@ -31,6 +31,14 @@
 #include "view/viewdoc_testing.h"
 #include "view/pagedraw.h"
 #include "view/viewhosts.h"
+#include "view/frameupkeep.h"
+#include "model/pagearray.h"
+#include "model/page.h"
+#include "model/linelist.h"
+#include "model/line.h"
+#include "model/frame.h"
+#include "layout/reflow.h"
+#include "editing/charnode.h"
 
 namespace {
 
@@ -681,6 +689,45 @@ TEST_F(ViewTest, BenchScrollingFiftyPagesByWheelNotchesAndRepaints)
         FullRepaint(*m_view);
     std::printf("full repaint (800 x 1000): %.3f ms\n", clock.nsecsElapsed() / 1e6 / 20);
     EXPECT_GT(frames, 0);
+}
+
+// A frame anchored in a cell's text is composed again with its whole cell for the view the user
+// works in (the one whose engine holds the caret), not for no view.
+TEST_F(ViewTest, TheCellOfAMovedTextAnchoredFrameIsComposedForTheActiveView)
+{
+    Open(2, 400, 300);
+    ASSERT_EQ(m_doc->m_caret->m_owner, &Op());
+    auto cell = std::make_unique<TCFrame>();
+    cell->m_type = TCFrame::kCellText;
+    cell->m_id = m_doc->NewFrameId();
+    cell->SetFrameRect({1440, 1440, 4000, 2000});
+    cell->SetPage(m_doc->GetBodyPages()->GetAt(0), 0);
+    TCLineList* lines = cell->EnsureLineList();
+    auto* line = new TCLine(lines);
+    line->EnsureNodes()->Add(MakeCharNode('x', 0, 0));
+    line->EnsureNodes()->Add(MakeCharNode(10, 0, 0));
+    lines->AddTail(line);
+    TCFrame box;
+    box.m_type = TCFrame::kTextBox;
+    box.m_flags = 0x100; // laid out in the text
+    box.m_anchorLine = line;
+    box.SetPage(m_doc->GetBodyPages()->GetAt(0), 0);
+
+    struct Call {
+        int cellMode;
+        TCFlowServices::View* view;
+    };
+    std::vector<Call> calls;
+    const auto saved = FlowServices().reflowCellText;
+    FlowServices().reflowCellText = [&](CZelDoc*, TCFrame*, TCLine*, TCLine*, int cellMode, int, TCFlowServices::View* view,
+                                        int) { calls.push_back({cellMode, view}); };
+    ReflowAroundFrames(m_doc.get(), {&box});
+    FlowServices().reflowCellText = saved;
+    box.m_anchorLine = nullptr;
+    box.SetPage(nullptr, 0);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].cellMode, 3);
+    EXPECT_EQ(calls[1].view, static_cast<fw::Document::Listener*>(m_view.get()));
 }
 
 } // namespace
