@@ -7,24 +7,15 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
-#include "app/services.h"
 #include "drawing/drawbasic.h"
 #include "editing/zelop.h"
 #include "framework/gdi/dc.h"
-#include "layout/navigation_testdoc.h"
+#include "drawing/viewpage_testing.h"
 
 namespace {
 
 class ConnMarks : public ::testing::Test {
 protected:
-    ConnMarks()
-    {
-        InstallDocumentServices();
-        m_page = m_t.AddPage();
-        m_op->m_resolutionX = m_op->m_resolutionY = 96;
-        m_op->m_zoom = 100;
-        m_op->PlacePages(m_t.doc.GetBodyPages(), 1);
-    }
     TCFrame* Add(int type, const TRect& r)
     {
         TCFrame* f = m_t.AddFrame(m_page, type);
@@ -34,9 +25,10 @@ protected:
         f->SetContent(std::move(obj));
         return f;
     }
-    TestDoc m_t;
-    TCZelOp* m_op = m_t.doc.GetZelOp();
-    TCPage* m_page = nullptr;
+    TCViewPage m_view;
+    TestDoc& m_t = m_view.t;
+    TCZelOp* m_op = m_view.op;
+    TCPage* m_page = m_view.page;
 };
 
 } // namespace

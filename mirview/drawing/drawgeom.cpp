@@ -467,36 +467,36 @@ void TCDrawObj::ComputeUnrotatedBounds()
 
 // ---- mirrors and flips --------------------------------------------------------------------------
 
+namespace {
+
+// Mirrors one coordinate of every point and corner about the axis: a pie's arc then runs the
+// other way round its centre, an arc's arrowheads change ends.
+void MirrorAbout(TCDrawObj& o, int32_t axis, int32_t TPoint::*coord)
+{
+    o.UpdateFrameFromCorners();
+    for (TPoint& p : o.m_points)
+        p.*coord = Sub(axis, p.*coord);
+    for (TPoint& p : o.m_corners)
+        p.*coord = Sub(axis, p.*coord);
+    if (o.m_kind == TCDrawObj::kPie && o.m_points.size() >= 2)
+        std::reverse(o.m_points.begin(), o.m_points.end() - 1);
+    if (o.m_kind == TCDrawObj::kArc) {
+        std::swap(o.m_startArrow, o.m_endArrow);
+        std::swap(o.m_extra1, o.m_extra2);
+    }
+    o.m_mirrored ^= 1;
+}
+
+} // namespace
+
 void TCDrawObj::MirrorX(int32_t axis)
 {
-    UpdateFrameFromCorners();
-    for (TPoint& p : m_points)
-        p.x = Sub(axis, p.x);
-    for (TPoint& p : m_corners)
-        p.x = Sub(axis, p.x);
-    if (m_kind == kPie && m_points.size() >= 2)
-        std::reverse(m_points.begin(), m_points.end() - 1);
-    if (m_kind == kArc) {
-        std::swap(m_startArrow, m_endArrow);
-        std::swap(m_extra1, m_extra2);
-    }
-    m_mirrored ^= 1;
+    MirrorAbout(*this, axis, &TPoint::x);
 }
 
 void TCDrawObj::MirrorY(int32_t axis)
 {
-    UpdateFrameFromCorners();
-    for (TPoint& p : m_points)
-        p.y = Sub(axis, p.y);
-    for (TPoint& p : m_corners)
-        p.y = Sub(axis, p.y);
-    if (m_kind == kPie && m_points.size() >= 2)
-        std::reverse(m_points.begin(), m_points.end() - 1);
-    if (m_kind == kArc) {
-        std::swap(m_startArrow, m_endArrow);
-        std::swap(m_extra1, m_extra2);
-    }
-    m_mirrored ^= 1;
+    MirrorAbout(*this, axis, &TPoint::y);
 }
 
 void TCDrawObj::FlipHorizontal()

@@ -15,7 +15,6 @@
 #include <QString>
 #include <gtest/gtest.h>
 
-#include "app/services.h"
 #include "drawing/dbrush.h"
 #include "drawing/drawbasic.h"
 #include "drawing/dpen.h"
@@ -24,7 +23,7 @@
 #include "editing/zelop.h"
 #include "framework/gdi/dc.h"
 #include "layout/glyphrun.h"
-#include "layout/navigation_testdoc.h"
+#include "drawing/viewpage_testing.h"
 #include "model/framegeom.h"
 #include "model/modeltest_p.h"
 
@@ -32,15 +31,6 @@ namespace {
 
 class DrawHit : public ::testing::Test {
 protected:
-    DrawHit()
-    {
-        InstallDocumentServices();
-        m_page = m_t.AddPage();
-        m_op->m_resolutionX = m_op->m_resolutionY = 96;
-        m_op->m_zoom = 100;
-        m_op->PlacePages(m_t.doc.GetBodyPages(), 1);
-    }
-
     // A frame of the type holding the object, at the page rectangle.
     TCFrame* Add(int type, std::unique_ptr<TCDrawObj> obj, const TRect& rect)
     {
@@ -74,9 +64,10 @@ protected:
     }
     int Hit(TCFrame* f, int deviceX, int deviceY) { return f->HitTest(m_op, PageAt(deviceX, deviceY), 0, 0); }
 
-    TestDoc m_t;
-    TCZelOp* m_op = m_t.doc.GetZelOp();
-    TCPage* m_page = nullptr;
+    TCViewPage m_view;
+    TestDoc& m_t = m_view.t;
+    TCZelOp* m_op = m_view.op;
+    TCPage* m_page = m_view.page;
 };
 
 std::unique_ptr<TCDrawObj> Line(TPoint a, TPoint b, int32_t width)
@@ -267,13 +258,10 @@ TEST(DrawBench, PrepareAndHitTestMixedObjects)
     const char* bench = std::getenv("MIR_BENCH");
     if (!bench || std::string(bench) != "1")
         GTEST_SKIP() << "set MIR_BENCH=1 to run";
-    InstallDocumentServices();
-    TestDoc t;
-    TCPage* page = t.AddPage();
-    TCZelOp* op = t.doc.GetZelOp();
-    op->m_resolutionX = op->m_resolutionY = 96;
-    op->m_zoom = 100;
-    op->PlacePages(t.doc.GetBodyPages(), 1);
+    TCViewPage view;
+    TestDoc& t = view.t;
+    TCPage* page = view.page;
+    TCZelOp* op = view.op;
     std::mt19937 rng(49);
     std::uniform_int_distribution<int> pos(0, 8000), size(300, 3000);
     struct Item {

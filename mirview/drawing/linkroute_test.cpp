@@ -6,11 +6,10 @@
 
 #include <QImage>
 
-#include "app/services.h"
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
 #include "framework/gdi/dc.h"
-#include "layout/navigation_testdoc.h"
+#include "drawing/viewpage_testing.h"
 #include "model/modeltest_p.h"
 #include "shapes/template.h"
 #include "view/tracking.h"
@@ -127,11 +126,6 @@ class LinkShapes : public ::testing::Test {
 protected:
     LinkShapes()
     {
-        InstallDocumentServices();
-        m_page = m_t.AddPage();
-        m_op->m_resolutionX = m_op->m_resolutionY = 96;
-        m_op->m_zoom = 100;
-        m_op->PlacePages(m_t.doc.GetBodyPages(), 1);
         m_shapeFrame = AddShape({3000, 3000, 4000, 4000}, 4);
         m_shape = ShapeOfFrame(m_shapeFrame);
     }
@@ -168,9 +162,10 @@ protected:
     }
     int32_t ListedSide(int32_t connectorId) const { return m_shape->GetAttachedSide(connectorId); }
 
-    TestDoc m_t;
-    TCZelOp* m_op = m_t.doc.GetZelOp();
-    TCPage* m_page = nullptr;
+    TCViewPage m_view;
+    TestDoc& m_t = m_view.t;
+    TCZelOp* m_op = m_view.op;
+    TCPage* m_page = m_view.page;
     TCFrame* m_shapeFrame = nullptr;
     TCTemplate* m_shape = nullptr;
 };
