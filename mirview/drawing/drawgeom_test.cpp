@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "drawing/drawbasic.h"
+#include "drawing/drawhelpers.h"
 #include "drawing/geomhelpers.h"
 #include "framework/gdi/dc.h"
 
