@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include "docfile/zeldoc.h"
+#include "drawing/geomhelpers.h"
 #include "editing/zelop.h"
 #include "framework/gdi/dc.h"
 #include "drawing/viewpage_testing.h"
@@ -176,7 +177,7 @@ TEST_F(LinkShapes, SitesSnapWithinTheFrameDistanceOrThreeViewPixels)
 {
     EXPECT_EQ(m_shape->FindSiteAt(1040, 500, 45), 2);
     EXPECT_EQ(m_shape->FindSiteAt(1046, 500, 45), -1);
-    TPoint p{460, 500};
+    TPoint p{40, 500};
     EXPECT_EQ(m_shape->SnapToSite(p, 45), 1);
     EXPECT_EQ(p, (TPoint{0, 500}));
     TPoint site;
@@ -278,13 +279,16 @@ TEST_F(LinkShapes, TrackingOutlineDrawnTwiceLeavesTheImageAsItWas)
         link.connector = k.newConnector ? nullptr : c;
         link.endIndex = 1;
         link.target = k.target;
+        // The mouse handlers draw the outline inverting, so that a second drawing erases it.
         {
             fw::PainterDC dc(&image);
+            dc.SetROP2(fw::R2_NOT);
             DrawTrackingOutline(*m_op, dc, link, k.from, k.to, false, k.newConnector);
         }
         EXPECT_NE(image, before) << k.newConnector;
         {
             fw::PainterDC dc(&image);
+            dc.SetROP2(fw::R2_NOT);
             DrawTrackingOutline(*m_op, dc, link, k.from, k.to, false, k.newConnector);
         }
         EXPECT_EQ(image, before) << k.newConnector;

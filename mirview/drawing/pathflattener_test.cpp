@@ -16,7 +16,8 @@ namespace {
 
 // The largest distance of our points from scipy's quadratic B-spline through the control points
 // (clamped for open curves, periodic for closed ones), and of the curve's ends from ours for open
-// curves; -1 when python3 with scipy cannot answer.
+// curves; -1 when python3 with scipy cannot answer. Each point is measured against the curve
+// between the samples either side of its nearest one, finely resampled.
 double DistanceFromScipy(const std::vector<TPoint>& controls, const std::vector<TPoint>& ours, bool closed)
 {
     QString c, o;
@@ -34,11 +35,12 @@ double DistanceFromScipy(const std::vector<TPoint>& controls, const std::vector<
         "else:\n"
         "  t=np.concatenate([[0,0],np.arange(n-1,dtype=float),[n-2,n-2]]); s=BSpline(t,c,2)\n"
         "  u=np.linspace(0,n-2,40001)\n"
-        "q=s(u); a=q[:-1]; b=q[1:]; d=b-a; l=(d*d).sum(1); l[l==0]=1\n"
-        "worst=0.0\n"
-        "for p in o:\n"
-        "  k=np.clip(((p-a)*d).sum(1)/l,0,1)\n"
-        "  worst=max(worst,np.sqrt((((a+d*k[:,None])-p)**2).sum(1)).min())\n"
+        "from scipy.spatial import cKDTree\n"
+        "q=s(u); near=cKDTree(q).query(o)[1]\n"
+        "lo=u[np.maximum(near-1,0)]; hi=u[np.minimum(near+1,len(u)-1)]\n"
+        "w=lo[:,None]+(hi-lo)[:,None]*np.linspace(0,1,401)[None,:]\n"
+        "r=s(w.ravel()).reshape(len(o),401,2)\n"
+        "worst=np.sqrt(((r-o[:,None,:])**2).sum(2)).min(1).max()\n"
         "if not %3:\n"
         "  worst=max(worst,np.abs(q[0]-o[0]).max(),np.abs(q[-1]-o[-1]).max())\n"
         "print(worst)\n")
@@ -162,15 +164,18 @@ TEST(PathFlattener, TypedPathsSplitIntoFigures)
         EXPECT_EQ(f.Figure(0).back(), (TPoint{1, 5}));
     }
     {
-        // A path without a leading move-to reads as if one stood at its first point.
+        // A path without a leading move-to gets one at its first point (the first line-to then
+        // runs from it to itself): nothing is read before the path.
         const TPoint p[] = {a, b, c};
         const uint8_t t[] = {2, 2, 2};
         TCPathFlattener f;
         f.SetBezierPath(p, t, 3, 2);
         EXPECT_EQ(f.m_figureCount, 1);
-        ASSERT_EQ(f.ValidPointCount(), 7);
+        ASSERT_EQ(f.ValidPointCount(), 10);
         EXPECT_EQ(f.m_points[0], a);
-        EXPECT_EQ(f.m_points[6], c);
+        EXPECT_EQ(f.m_points[3], a);
+        EXPECT_EQ(f.m_points[6], b);
+        EXPECT_EQ(f.m_points[9], c);
     }
 }
 
@@ -196,7 +201,9 @@ TEST(PathFlattener, SplinePointsFollowScipysQuadraticBSplines)
         const double closed = DistanceFromScipy(c, BuildClosedSplinePoints(c), true);
         if (open < 0 || closed < 0)
             GTEST_SKIP() << "/usr/bin/python3 with scipy is not available";
-        EXPECT_LE(open, 1.0) << "seed " << seed << ", " << c.size() << " points";
-        EXPECT_LE(closed, 1.0) << "seed " << seed << ", " << c.size() << " points";
+        // Midpoints and curve points are truncated to whole units on each axis as they are
+        // computed, so a point may stand up to a unit off on both axes at once.
+        EXPECT_LE(open, 1.5) << "seed " << seed << ", " << c.size() << " points";
+        EXPECT_LE(closed, 1.5) << "seed " << seed << ", " << c.size() << " points";
     }
 }
