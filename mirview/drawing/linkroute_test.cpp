@@ -211,14 +211,14 @@ TEST_F(LinkShapes, AttachedEndsFollowTheShapeAndAreFreedWhenItGoes)
     Link(snapped)->MoveHandleInFrame(*snapped, {3020, 3490}, Link(snapped)->GetLastHandleIndex());
     ASSERT_EQ(Link(snapped)->m_endFrameId, m_shapeFrame->m_id);
 
-    // AttachEnd lists the site's side, not its index: site 2 is the right side.
-    TCFrame* joined = AddConnector({6000, 6000}, {7000, 7000});
-    ASSERT_TRUE(Link(joined)->AttachEnd(*m_shapeFrame, 2, *joined, 0));
-    EXPECT_EQ(ListedSide(joined->m_id), TCLinker::kRight);
-    EXPECT_EQ(Link(joined)->m_startFrameId, m_shapeFrame->m_id);
-    EXPECT_EQ(Link(joined)->m_startSide, TCLinker::kRight);
-    EXPECT_EQ(PageEnd(joined, true), (TPoint{4000, 3500}));
-    EXPECT_EQ(PageEnd(joined, false), (TPoint{7000, 7000}));
+    // AttachEnd lists the site's side, not its index: site 0 is the left side (4).
+    TCFrame* joined = AddConnector({1000, 6000}, {2000, 7000});
+    ASSERT_TRUE(Link(joined)->AttachEnd(*m_shapeFrame, 0, *joined, 1));
+    EXPECT_EQ(ListedSide(joined->m_id), TCLinker::kLeft);
+    EXPECT_EQ(Link(joined)->m_endFrameId, m_shapeFrame->m_id);
+    EXPECT_EQ(Link(joined)->m_endSide, TCLinker::kLeft);
+    EXPECT_EQ(PageEnd(joined, false), (TPoint{3000, 3500}));
+    EXPECT_EQ(PageEnd(joined, true), (TPoint{1000, 6000}));
 
     // While the document holds its connectors, nothing follows.
     m_shapeFrame->SetFrameRect({3500, 3200, 4500, 4200});
@@ -228,15 +228,15 @@ TEST_F(LinkShapes, AttachedEndsFollowTheShapeAndAreFreedWhenItGoes)
     m_t.doc.m_connectorHold = 0;
     m_shape->FollowConnectors(m_op, *m_shapeFrame, 0);
     EXPECT_EQ(PageEnd(snapped, false), (TPoint{3500, 3700}));
-    EXPECT_EQ(PageEnd(joined, true), (TPoint{4500, 3700}));
+    EXPECT_EQ(PageEnd(joined, false), (TPoint{3500, 3700}));
     EXPECT_EQ(PageEnd(snapped, true), (TPoint{1000, 1000}));
-    EXPECT_EQ(PageEnd(joined, false), (TPoint{7000, 7000}));
+    EXPECT_EQ(PageEnd(joined, true), (TPoint{1000, 6000}));
     EXPECT_EQ(Link(snapped)->m_endFrameId, m_shapeFrame->m_id);
 
     // The shape goes: both connectors forget it, and its list empties.
     EXPECT_EQ(m_shape->DetachAllConnectors(&m_t.doc, *m_shapeFrame), 1);
     EXPECT_EQ(Link(snapped)->m_endFrameId, 0);
-    EXPECT_EQ(Link(joined)->m_startFrameId, 0);
+    EXPECT_EQ(Link(joined)->m_endFrameId, 0);
     EXPECT_FALSE(m_shape->HasAttachments());
 }
 
