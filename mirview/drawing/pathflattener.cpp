@@ -202,8 +202,9 @@ void TCPathFlattener::SetClosedSpline(const TPoint* c, int n, uint8_t depth)
     m_figureCount = 1;
 }
 
-template <class Figure>
-void TCPathFlattener::ChainFigures(const TPoint* points, const uint8_t* types, int n, Figure figure)
+// The parameter is not named Figure here: out of the class that name is the member function.
+template <class FigureFn>
+void TCPathFlattener::ChainFigures(const TPoint* points, const uint8_t* types, int n, FigureFn figure)
 {
     m_figureCount = 0;
     Clear();
