@@ -171,6 +171,7 @@ void InstallDocumentServices()
     std::call_once(once, [] {
         RegisterDrawingFactories();
         InstallTableServices();
+        InstallDrawingServices();
         RegisterFrameRecInfoFactory();
         RegisterPresentationFactories();
         RegisterTypesetFactories();

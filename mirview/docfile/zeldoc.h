@@ -354,6 +354,9 @@ public:
     int32_t m_embeddingSave = 0;
     int32_t m_convertedOverwrite = 0;
     int32_t m_currentObjectKind = 0;
+    // Set while an operation moves shapes and their connectors itself: shapes then leave their
+    // connectors where they are. Not stored.
+    int32_t m_connectorHold = 0;
     // Switches of page-picture rendering that glyph runs and metafile tagging read; not stored.
     bool m_pictureRendering = false;
     bool m_fieldColorSuppressed = false;

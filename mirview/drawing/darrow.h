@@ -1,11 +1,16 @@
-// TCDArrow: an arrowhead at one end of a line (style, size, tip and direction) and its storage
-// element. Geometry and drawing live with the drawing code.
+// TCDArrow: an arrowhead at one end of a line (style, size, tip and direction), its storage
+// element and its geometry: size from the line width, outline points, where the line's stroke
+// stops under it, and its bounds. Drawing lives with the draw pipeline.
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "model/modeltypes.h"
 
 namespace fw {
 class Archive;
+class DC;
 }
 
 class TCDArrow {
@@ -25,6 +30,18 @@ public:
     static bool IsHollowStyle(int style);
 
     bool SameValues(const TCDArrow& other) const;
+
+    // Length and width from the line's device width (on a printer from its width in hundredths
+    // of an inch at the device's pixels per inch at the zoom).
+    void SetSizeFromWidth(const fw::DC& dc, int32_t width, int32_t pixelsPerInch);
+    // The head's points turned to the line (head points first, then the two bar points of styles
+    // 9 and above); headCount gets the head points alone, shaftEnd where the line's stroke ends.
+    std::vector<TPoint> BuildGeometry(int& headCount, TPoint& shaftEnd) const;
+    // Moves the line's end back under the head, towards the neighbouring point on the line.
+    void ShortenLineEnd(TPoint& end, const TPoint& neighbour) const;
+    // The head's bounding rectangle for a line of that width (document units); the arrowhead
+    // keeps the size, tip and direction set here.
+    TRect GetBounds(int32_t tipX, int32_t tipY, int32_t dirX, int32_t dirY, int32_t lineWidth);
 
     int32_t m_tipX = 0;
     int32_t m_tipY = 0;

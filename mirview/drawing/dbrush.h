@@ -54,4 +54,9 @@ public:
     std::vector<uint32_t> m_workColors;
     int32_t m_lastStepCount = 256;
     int32_t m_vectorOutput = 0;
+    // Set on the device copy a draw fills with: whether its outline is a Bezier chain, and the
+    // device's resolution.
+    uint8_t m_bezierOutline = 0;
+    int32_t m_dpiX = 96;
+    int32_t m_dpiY = 96;
 };

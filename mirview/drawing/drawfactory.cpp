@@ -4,6 +4,7 @@
 #include "drawing/linker.h"
 #include "drawing/texture.h"
 #include "model/frame.h"
+#include "model/framegeom.h"
 #include "shapes/template.h"
 
 std::unique_ptr<TCDrawObj> CreateDrawObjectForFrameType(int frameType)
@@ -40,5 +41,24 @@ void RegisterDrawingFactories()
         shape->m_pen.m_style = 0;
         shape->SetNoFill(true);
         return shape;
+    };
+}
+
+void InstallDrawingServices()
+{
+    TCFrameGeomServices& g = FrameGeomServices();
+    // The engine the frame hands on is the view's operation object.
+    g.drawObjectHitTest = [](TCFrame& frame, void* engine, TPoint relative) -> int {
+        auto* obj = dynamic_cast<TCDrawObj*>(frame.GetContent());
+        if (!obj || !engine)
+            return 0;
+        return obj->HitTest(static_cast<TCZelOp*>(engine), nullptr, relative, &frame);
+    };
+    g.arrowBounds = [](TCFrame& frame, TRect& out) {
+        auto* obj = dynamic_cast<TCDrawObj*>(frame.GetContent());
+        if (!obj || obj->GetPoints().size() < 2)
+            return false;
+        out = obj->GetLineExtent();
+        return true;
     };
 }

@@ -13,3 +13,7 @@ std::unique_ptr<TCDrawObj> CreateDrawObjectForFrameType(int frameType);
 // Installs the content factory for the drawing frame types (other types still go to the factory
 // registered before) and the auto-shape factory by family tag. Called once at start-up.
 void RegisterDrawingFactories();
+
+// Installs what frames ask of their drawing objects: the hit test of a drawing frame and the
+// extent of a line with its arrowheads. Called once at start-up.
+void InstallDrawingServices();

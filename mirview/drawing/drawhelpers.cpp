@@ -95,14 +95,20 @@ void EffectTextOut(fw::DC& dc, int x, int y, const QString& text)
 
 } // namespace
 
+const uint8_t* PatternRows(int pattern)
+{
+    return pattern < 0 || pattern >= kPatternCount ? nullptr : kPatterns[pattern];
+}
+
 QImage PatternTile(int pattern)
 {
-    if (pattern < 0 || pattern >= kPatternCount)
+    const uint8_t* rows = PatternRows(pattern);
+    if (!rows)
         return QImage();
     QImage tile(8, 8, QImage::Format_Mono);
     tile.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
     for (int row = 0; row < 8; ++row)
-        tile.scanLine(row)[0] = kPatterns[pattern][row];
+        tile.scanLine(row)[0] = rows[row];
     return tile;
 }
 

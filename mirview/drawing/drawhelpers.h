@@ -23,6 +23,9 @@ class TCDrawRectangle;
 constexpr int kPatternCount = 63;
 // The 8 x 8 one-bit tile of a pattern (0 bits show the fill colour); null image outside 0..62.
 QImage PatternTile(int pattern);
+// The eight rows of a pattern's tile, top row first, most significant bit leftmost; null outside
+// 0..62.
+const uint8_t* PatternRows(int pattern);
 
 // Text samples (size = character height in logical units; face null or empty = default face).
 int MeasureSampleText(const QString& text, int size, uint16_t style, int ratio, const QString& face);

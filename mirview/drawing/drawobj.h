@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "drawing/darrow.h"
+#include "drawing/pathflattener.h"
 #include "model/framecontent.h"
 #include "model/grapatt.h"
 #include "model/modeltypes.h"
@@ -18,6 +19,12 @@ namespace fw {
 class Archive;
 class DC;
 }
+class TCDBrush;
+class TCDPen;
+class TCDShade;
+class TCFrame;
+class TCZelOp;
+struct TCDrawContext;
 
 class TCDrawObj : public TCGrapAtt, public TCFrameContent {
 public:
@@ -103,7 +110,144 @@ public:
     static bool IsValidKind(int32_t kind) { return kind >= 0 && kind <= 9; }
     virtual bool IsValidKind() const { return IsValidKind(m_kind); }
 
-    // Drawing, hit tests and geometry operations belong to the drawing code built on this class.
+    // ---- geometry operations (drawing/drawgeom.cpp) ----
+    // The SetAs operations give the object a kind and its points from dragged points (page or
+    // frame units alike); CreateFromDrag forwards to the class's own one (lines and rounded
+    // rectangles have none).
+    virtual void SetAsLine(const TPoint& p1, const TPoint& p2);
+    virtual void SetAsRectangle(const TPoint& p1, const TPoint& p2);
+    virtual void SetAsRoundRect(const TPoint& p1, const TPoint& p2, int32_t radius);
+    virtual void SetAsArc(const TPoint& p1, const TPoint& p2);
+    // p1 on the circle, p2 giving the end direction, c the centre.
+    virtual void SetAsPie(const TPoint& p1, const TPoint& p2, const TPoint& c);
+    virtual void SetAsEllipse(const TRect& rect);
+    virtual void SetAsPoly(const std::vector<TPoint>& points);
+    virtual void CreateFromDrag(const std::vector<TPoint>& points) {}
+    // Drag backup: held between the two; a second backup while one is held changes nothing.
+    virtual void BackupGeometry();
+    virtual void RestoreGeometry();
+    // Where an arc's start and end arrowheads sit; the first and last point for other kinds.
+    virtual TPoint GetArcStartPoint() const;
+    virtual TPoint GetArcEndPoint() const;
+    // Drags vertex `index` (a pie's end handle when not 0, its start handle when 0) to a page point.
+    virtual void MoveVertex(void* unused, TCFrame* frame, const TPoint& pagePoint, int index);
+    virtual double GetRotation() const { return m_rotation; }
+    virtual void SetRotation(double degrees) { m_rotation = degrees; }
+    virtual void SetRotationCentre(const TPoint& c) { m_rotationCentre = c; }
+    virtual TPoint GetRotationCentre() const { return m_rotationCentre; }
+    virtual void RotatePoints(const TPoint& centre, TPoint* points, size_t count, double degrees) const;
+    virtual void RemoveShear();
+    // Turns the shape upright about its bottom-left corner, keeping the angle it had.
+    virtual void Straighten();
+    virtual void ApplyShear();
+    virtual void ApplyStoredRotation();
+    virtual int32_t GetHandleDelta(int side, const TPoint& p, const TPoint& q) const;
+    virtual void ComputeShear(int side, int32_t amount);
+    virtual void UpdateFrameFromCorners();
+    // Turns counter-clockwise on screen about the centre (the frame rectangle's centre when null).
+    virtual void Rotate(double degrees, const TPoint* centre);
+    // Returns the angle turned, degrees.
+    virtual double RotateByDrag(const TPoint& centre, const TPoint& from, const TPoint& to);
+    virtual void ResizeTo(const TRect& rect) { ScaleToRect(rect, false); }
+    virtual void ScaleToRect(const TRect& rect, bool move);
+    virtual void ShearByHandle(int side, int32_t a, int32_t b, const TPoint* anchor);
+    virtual void ShearByDrag(int side, const TPoint& p, const TPoint& q);
+    virtual void FlipVertical();
+    virtual void MirrorY(int32_t axis);
+    virtual void FlipHorizontal();
+    virtual void MirrorX(int32_t axis);
+    virtual void ComputeUnrotatedBounds();
+    // Whether the point count is one the kind's outlines can be built from (2 for a line, 4 for a
+    // rectangle, at least 3 for an arc or pie, 2 for a polygon, 1 for an ellipse). Objects that
+    // fail it are kept as loaded but neither outlined nor hit.
+    bool PointCountFitsKind() const;
+
+    // ---- zoom, device points, outlines and paths (drawing/drawoutline.cpp) ----
+    virtual void GetZoom(int32_t& dpiX, int32_t& dpiY, int32_t& zoom) const;
+    virtual void SetZoom(int32_t dpiX, int32_t dpiY, int32_t zoom);
+    virtual int32_t ResetZoom();
+    virtual void ZoomPoint(TPoint& p) const;
+    virtual void ZoomPoints(TPoint* points, size_t count) const;
+    virtual void ZoomLengths(int32_t& x, int32_t& y) const;
+    virtual void ZoomPointNoOffset(TPoint& p) const;
+    virtual void ZoomPointsNoOffset(TPoint* points, size_t count) const;
+    virtual void SetOffset(int32_t x, int32_t y) { m_deviceOffset = {x, y}; }
+    // A device width clamped to 0.2 .. 3 mm at the current zoom.
+    int32_t ClampDeviceWidth(int32_t width) const;
+    // The outline in device units of the context for the rectangle (left, top, right, bottom).
+    virtual std::vector<TPoint> GetContextOutlinePoints(const TCDrawContext& ctx, int32_t left, int32_t top,
+                                                        int32_t right, int32_t bottom);
+    // Builds the device points and hands them over; the object keeps no buffer.
+    virtual std::vector<TPoint> TakeDevicePoints();
+    // The outline as a typed point path (empty for lines, connectors and the auto-shape families).
+    virtual void GetPath(TCTypedPath& path);
+    // The Bezier path of a quadratic B-spline's control points.
+    static void PolylineToBezier(const TPoint* controls, size_t n, bool closed, TCTypedPath& path);
+    virtual const std::vector<TPoint>& BuildDevicePoints();
+    virtual std::vector<TPoint> GetOutlinePoints();
+    virtual std::vector<TPoint> GetLineOutline();
+    virtual std::vector<TPoint> GetRectOutline();
+    virtual std::vector<TPoint> GetArcOutline();
+    virtual std::vector<TPoint> GetPieOutline();
+    virtual std::vector<TPoint> GetEllipseOutline();
+    virtual std::vector<TPoint> GetPolyOutline();
+    // The points d = first - second to the side of an open or closed point list.
+    virtual std::vector<TPoint> OffsetPolyline(const std::vector<TPoint>& points, int32_t first, int32_t second) const;
+    virtual std::vector<TPoint> OffsetPolygon(const std::vector<TPoint>& points, int32_t first, int32_t second) const;
+
+    // ---- outlines and extents for output (drawing/drawoutline.cpp) ----
+    // The device rectangle of the four corners (nothing else widens it); also returned.
+    virtual TRect ZoomCorners(TRect& out, const void* unused, const TCDrawContext& ctx, int32_t left, int32_t top) const;
+    // Device points, device copies of the attributes, the points shortened under the arrowheads,
+    // and the two outlines (first stroked, second filled and carrying the arrow tips).
+    virtual void PrepareDeviceOutline(fw::DC& dc, const TCDrawContext& ctx, int32_t left, int32_t top,
+                                      TCPathFlattener& first, TCPathFlattener& second, TCDPen& pen, TCDBrush& fill,
+                                      TCDShade& shade, TCDArrow& startArrow, TCDArrow& endArrow);
+    // One figure of the kind's outline, in the form the outline's Bezier flag asks for.
+    void BuildDeviceOutline(const TPoint corners[4], const TPoint* points, int n, int32_t radius,
+                            TCPathFlattener& outline);
+    std::vector<TPoint> BuildRoundRectOutline(const TPoint corners[4], const TPoint* points, int n,
+                                              int32_t counts[4], int32_t radius, bool evaluate);
+    std::vector<TPoint> CurveWithEndPoint(const TPoint* points, int n) const;
+    std::vector<TPoint> ClosedCurve(const TPoint* points, int n) const;
+    std::vector<TPoint> PolyCurve(const TPoint* points, int n) const;
+    // Whether outlines for this device and pen are Bezier chains (else polylines).
+    bool UseBezierOutline(fw::DC& dc, const TCDPen& pen, bool checkPen) const;
+    // Appends the outline as device figures: the built outline in the form of the flag's low byte
+    // when the flag is not 0, else the device points of the zoomed object as one figure.
+    virtual void TransformForOutput(std::vector<TPoint>& points, std::vector<int32_t>& counts, int& figureCount,
+                                    const TCDrawContext& ctx, int32_t left, int32_t top, int32_t right,
+                                    int32_t bottom, const int32_t* formFlag);
+    // Stroke bounds of the point list united with both arrowheads' bounds (document units).
+    TRect GetLineExtent() const;
+
+    // ---- hit testing (drawing/drawhit.cpp) ----
+    // Whether the point (frame units) hits the object in the view's device pixels.
+    virtual int HitTest(TCZelOp* op, fw::DC* dc, const TPoint& point, TCFrame* frame);
+    virtual int HitTestLine(TCZelOp* op, fw::DC* dc, const TPoint& point, TCFrame* frame);
+    virtual int HitTestRectangle(TCZelOp* op, fw::DC* dc, const TPoint& point, TCFrame* frame);
+    virtual int HitTestArcOutline(TCZelOp* op, fw::DC* dc, const TPoint& point, TCFrame* frame);
+    virtual int HitTestPieOutline(TCZelOp* op, fw::DC* dc, const TPoint& point, TCFrame* frame);
+    virtual int HitTestEllipseOutline(TCZelOp* op, fw::DC* dc, const TPoint& point, TCFrame* frame);
+    virtual int HitTestOpenPolyline(TCZelOp* op, fw::DC* dc, const TPoint& point, TCFrame* frame);
+    virtual int HitTestClosedPolygon(TCZelOp* op, fw::DC* dc, const TPoint& point, TCFrame* frame);
+    virtual int HitTestOpenCurve(TCZelOp* op, fw::DC* dc, const TPoint& point, TCFrame* frame);
+    virtual int HitTestClosedCurve(TCZelOp* op, fw::DC* dc, const TPoint& point, TCFrame* frame);
+
+    // ---- connection marks (drawing/connmarks.cpp) ----
+    // Rectangles, rounded rectangles and ellipses show four marks at their edge midpoints, XOR
+    // drawn, so that a second drawing erases them.
+    void ShowConnectionMarks(fw::DC& dc, TCZelOp& op, TCFrame& frame);
+    // Erases the marks and any highlight still on screen; the marker is -1 afterwards.
+    void HideConnectionMarks(fw::DC& dc, TCZelOp& op, TCFrame& frame);
+    void DrawConnectionMarks(fw::DC& dc, TCZelOp& op, TCFrame& frame);
+    // Highlights the mark within the tolerance of the frame-relative point (document units): 1
+    // when there is one.
+    int TrackConnectionMark(fw::DC& dc, TCZelOp& op, TCFrame& frame, int32_t x, int32_t y, int32_t tolerance);
+    // The index of the first mark within the tolerance, the point moved onto it; -1 (point
+    // unchanged) when none is, and for frames that have no marks.
+    static int HitConnectionMark(TPoint& point, const TCFrame& frame, int32_t tolerance);
+
     // Draws the object in the given mode (0 all, 1 without shadow, 2 shadow only); false when the
     // object drew nothing because its kind has no drawing yet (callers then fall back to a plain
     // form, never to nothing).
@@ -153,8 +297,58 @@ public:
     int32_t m_hitTolerance = 0;
     int32_t m_marksShown = 0;
     int32_t m_selectedMarker = -1;
+    // The tolerance (document units) the highlight on screen was drawn with, to erase it alike.
+    int32_t m_markerTolerance = 0;
 
 protected:
+    // Everything a query may change on the way and must give back (hit tests, context outlines).
+    struct GeometrySnapshot {
+        explicit GeometrySnapshot(TCDrawObj& obj);
+        ~GeometrySnapshot();
+        GeometrySnapshot(const GeometrySnapshot&) = delete;
+        GeometrySnapshot& operator=(const GeometrySnapshot&) = delete;
+        TCDrawObj& o;
+        std::vector<TPoint> points;
+        TPoint corners[4];
+        TRect frameRect, unrotatedBounds;
+        double rotation, shearX, shearY, arcStart, arcEnd;
+        TPoint rotationCentre, deviceOffset;
+        int32_t rounding;
+    };
+    // The point sheared about o: x gains dy * kx and y gains dx * ky, each truncated.
+    static TPoint ShearedAbout(const TPoint& p, const TPoint& o, double kx, double ky);
+    // Device pixels of a frame-relative point through the view.
+    static TPoint ToDevice(TCZelOp* op, TCFrame* frame, const TPoint& p);
+    // Hit tests' shared steps.
+    bool HitBand(const TPoint& a, const TPoint& b, int32_t t, const TPoint& p) const;
+    static bool HitSquares(const std::vector<TPoint>& points, size_t count, int32_t t, const TPoint& p);
+    bool HitInterior(const std::vector<TPoint>& points, const TPoint& p) const;
+    // The effective width of the pen's style: 0, 5, 9 or the width as a signed 16-bit value.
+    int32_t EffectiveWidth() const;
+    // The pen set to the device width of its line code (zoomed); returns that width.
+    int32_t SetDevicePenWidth();
+    // Interior and segment bands of straight polygons.
+    int HitTestSegments(TCZelOp* op, const TPoint& point, TCFrame* frame, bool closed);
+    // Curve tests of arcs, pies, ellipses and curved polygons.
+    int HitTestCurve(TCZelOp* op, fw::DC* dc, const TPoint& point, TCFrame* frame, int shape);
+    // Zooms a rounded rectangle's four corner arcs (as control polygons, without centres).
+    // deviceForm places the centres as the device outlines do (from the box's middle), else as the
+    // document-unit outline and path do (in from its edges).
+    std::vector<std::vector<TPoint>> CornerArcs(int32_t radius, bool deviceForm) const;
+    // The device corners and points of the context for (left, top).
+    void DevicePointsOf(const TCDrawContext& ctx, int32_t left, int32_t top, std::vector<TPoint>& points,
+                        TPoint corners[4]) const;
+    int32_t DeviceRadius(const TCDrawContext& ctx) const;
+    // Unrotated bounds of point-defined objects from device points (rule A with the arc angles).
+    void ComputeDeviceBounds(const TPoint corners[4], const TPoint* points, int n, bool withAngles);
+    // The typed paths of the basic classes.
+    void GetRectPath(TCTypedPath& path);
+    void GetArcPath(TCTypedPath& path) const;
+    void GetEllipsePath(TCTypedPath& path) const;
+    void GetPolyPath(TCTypedPath& path) const;
+    // Marks' highlight (XOR; drawing it again erases it).
+    void DrawMarkHighlight(fw::DC& dc, TCZelOp& op, TCFrame& frame, int index, int32_t tolerance);
+
     // Clones share this: a new object of the class, then CopyFrom.
     template <typename T>
     std::unique_ptr<TCDrawObj> CloneAs() const

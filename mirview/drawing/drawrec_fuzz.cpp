@@ -1,6 +1,7 @@
 // Reads drawing objects and auto-shapes from arbitrary bytes: a damaged record must end in a clean
 // failure, never a crash, a leak or an unbounded allocation, and whatever reads must store and
-// read again to the same bytes. The first byte picks the class.
+// read again to the same bytes. What reads is then outlined for a device, given its typed path
+// and hit-tested, which must leave its stored bytes as they were. The first byte picks the class.
 //
 // With DRAWREC_WRITE_SEEDS=<folder> the target writes one stored object of each class there and
 // exits, which is how the committed seeds were made.
@@ -12,12 +13,19 @@
 #include <memory>
 #include <string>
 
+#include "drawing/dbrush.h"
 #include "drawing/drawbasic.h"
+#include "drawing/dpen.h"
+#include "drawing/dshade.h"
 #include "drawing/linker.h"
 #include "drawing/texture.h"
 #include "framework/archive.h"
 #include "framework/exceptions.h"
 #include "framework/file.h"
+#include "framework/gdi/dc.h"
+#include "editing/zelop.h"
+#include "layout/glyphrun.h"
+#include "model/frame.h"
 #include "model/modelprompt.h"
 #include "shapes/template.h"
 
@@ -83,6 +91,32 @@ void WriteSeeds(const char* folder)
     }
 }
 
+// Outlines the object as a draw would, at two zooms, in both outline forms, and its typed path.
+void Outline(TCDrawObj& o)
+{
+    fw::DC dc;
+    for (int zoom : {100, 250}) {
+        TCDrawContext ctx;
+        ctx.zoom = zoom;
+        TCPathFlattener first, second;
+        TCDPen pen;
+        TCDBrush fill;
+        TCDShade shade;
+        TCDArrow start, end;
+        o.PrepareDeviceOutline(dc, ctx, 100, 200, first, second, pen, fill, shade, start, end);
+        std::vector<TPoint> points;
+        std::vector<int32_t> counts;
+        int figures = 0;
+        for (int32_t form : {0, 1, 0x100})
+            o.TransformForOutput(points, counts, figures, ctx, 100, 200, 5000, 5000, &form);
+        TRect extent;
+        o.ZoomCorners(extent, nullptr, ctx, 100, 200);
+    }
+    TCTypedPath path;
+    o.GetPath(path);
+    (void)o.GetLineExtent();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -112,5 +146,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::fprintf(stderr, "a stored object did not read back to the same bytes\n");
         std::abort();
     }
+    // Hit tests through a view at 96 dpi: a test must leave the object as it was.
+    static TCZelOp* op = new TCZelOp;
+    TCFrame frame;
+    frame.m_type = TCFrame::kRectangle;
+    frame.m_rect = {1000, 1000, 6000, 5000};
+    for (TPoint p : {TPoint{0, 0}, TPoint{400, 300}, TPoint{-20, 7000}})
+        second->HitTest(op, nullptr, p, &frame);
+    if (Store(*second) != stored) {
+        std::fprintf(stderr, "a hit test changed the stored object\n");
+        std::abort();
+    }
+    Outline(*second);
     return 0;
 }

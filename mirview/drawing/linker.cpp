@@ -2,6 +2,10 @@
 
 #include "framework/archive.h"
 #include "model/elementio.h"
+#include "model/frame.h"
+#include "model/framelist.h"
+#include "model/page.h"
+#include "shapes/template.h"
 
 TCLinker::TCLinker()
 {
@@ -55,6 +59,18 @@ void TCLinker::CopyFrom(const TCLinker& o)
     m_startFrameId = o.m_startFrameId;
     m_endFrameId = o.m_endFrameId;
     m_mark = o.m_mark;
+}
+
+void TCLinker::CopyRouting(const TCLinker& o)
+{
+    TCDrawObj::CopyFrom(o);
+    m_startSide = o.m_startSide;
+    m_endSide = o.m_endSide;
+    m_startFrameId = o.m_startFrameId;
+    m_endFrameId = o.m_endFrameId;
+    m_startStub = o.m_startStub;
+    m_middleOffset = o.m_middleOffset;
+    m_endStub = o.m_endStub;
 }
 
 int TCLinker::SetEndFrameId(int32_t frameId, int pointIndex)
@@ -122,4 +138,24 @@ std::vector<TPoint> TCLinker::GetHandlePoints() const
                        int32_t((int64_t(m_points[i].y) + m_points[i + 1].y) >> 1)});
     out.push_back(m_points.back());
     return out;
+}
+
+TCTemplate* ShapeOfFrame(const TCFrame* frame)
+{
+    return frame ? dynamic_cast<TCTemplate*>(frame->GetGrapAtt()) : nullptr;
+}
+
+void ForEachFrameOnPage(const TCFrame& onPage, const std::function<void(TCFrame&)>& fn)
+{
+    TCPage* page = onPage.GetPage();
+    TCFrameList* list = page ? page->GetAnchoredFrameList() : nullptr;
+    if (!list)
+        return;
+    for (TCFrame* f = list->GetFirst(); f;) {
+        // The callee may move frames about; the walk goes on from the next one.
+        TCFrame* next = list->GetNext(f);
+        if (f->GetPage() == page)
+            fn(*f);
+        f = next;
+    }
 }

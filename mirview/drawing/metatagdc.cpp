@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "docfile/zeldoc.h"
+#include "framework/gdi/metafile.h"
 #include "framework/records.h"
 #include "model/frame.h"
 
@@ -87,6 +88,15 @@ TCMetaTagDC::~TCMetaTagDC()
     // The run left open still gets its end record, even while tags are suppressed.
     if (m_tagMode != 0 && m_metaType != 0 && m_target)
         WriteRecord(MakeMetaTagValueRecord(kMetaTagText, 0));
+}
+
+int GetDcObjectType(const fw::DC& dc)
+{
+    if (const auto* tag = dynamic_cast<const TCMetaTagDC*>(&dc); tag && tag->GetMetafileType() != 0)
+        return tag->GetMetafileType();
+    if (dynamic_cast<const fw::WmfRecorder*>(&dc))
+        return 4;
+    return dc.IsMetafile() && !dc.IsPrinting() ? 12 : 0;
 }
 
 int TCMetaTagDC::AttachFrom(fw::DC& other)

@@ -48,6 +48,10 @@ using TCMetaTagObjectQuery = TCMetaTagObjectState (*)(const TCFrame* frame);
 // Returns the previous query.
 TCMetaTagObjectQuery SetMetaTagObjectQuery(TCMetaTagObjectQuery query);
 
+// The object type of a context as GDI tells it: 4 for a classic metafile (a tagging context set
+// to 4, or the classic recorder), 12 for an enhanced one, 0 for screens, images and printers.
+int GetDcObjectType(const fw::DC& dc);
+
 class TCMetaTagDC : public fw::DC {
 public:
     TCMetaTagDC();

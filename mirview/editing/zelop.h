@@ -23,6 +23,7 @@
 #include "model/docwalker.h"
 #include "model/modeltypes.h"
 #include "view/selmarks.h"
+#include "view/tracking.h"
 
 namespace fw {
 class Archive;
@@ -99,7 +100,7 @@ struct HtmlInterchangeState {
     int32_t flags = 0;
 };
 
-class TCZelOp : public TCSelectionMarksHost {
+class TCZelOp : public TCSelectionMarksHost, public TCConnectorTrackingHost {
 public:
     static constexpr uint32_t kTag = 0x14000000;
     static constexpr uint32_t kFixedSize = 48;
@@ -519,6 +520,17 @@ public:
     QPoint FrameToDeviceXY(TCFrame* frame, TPoint p) override;
     void InvalidateDocRect(const TRect& deviceRect, bool erase) override;
     void DrawAnchorMark(fw::DC& dc, TCFrame* frame, bool show) override;
+
+    // ---- the connector tracking outline's host (editing/zeloptracking.cpp) ----
+    TPoint DeviceToPagePoint(TCPage* page, QPoint p) override;
+    // A new connector is routed between the points inside the page; an existing one from its
+    // fixed end to the point, which snaps to a mark or site of the frame under the pointer.
+    bool RouteConnector(const TCTrackingLink& link, TPoint from, TPoint to, bool newConnector,
+                        std::vector<TPoint>& route, TPoint& boxTopLeft) override;
+    int DpiX() override { return m_resolutionX; }
+    int DpiY() override { return m_resolutionY; }
+    int Zoom() override { return m_zoom; }
+    QPoint PageOrigin(TCPage* page) override;
 
     // ---- bindings ----
     CZelDoc* m_document = nullptr;   // not owned

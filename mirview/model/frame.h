@@ -179,6 +179,11 @@ public:
     void FitIntoBodyArea();
     // The shape fill of a frame with a graphic object, for the context's drawing pass.
     void DrawShape(fw::DC* dc, TCDrawContext* ctx);
+    // The outline of the frame's drawing object (or of the shape in its graphic-attribute slot)
+    // as device polygons of the context: the points of all polygons and one count per polygon,
+    // appended; false when there is no outline. Pictures are clipped to it.
+    bool GetOutlinePolygons(std::vector<TPoint>& points, std::vector<int32_t>& counts, const TCDrawContext& ctx,
+                            bool metafile);
 
     // ---- anchoring and positioning (model/frameanchor.cpp) ----
     // The text position under the frame's top-left outer corner; 0 when there is none.

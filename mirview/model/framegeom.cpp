@@ -456,6 +456,23 @@ int TCFrame::HitTestVertex(TPoint pt, int32_t tolerance)
     return -1;
 }
 
+bool TCFrame::GetOutlinePolygons(std::vector<TPoint>& points, std::vector<int32_t>& counts, const TCDrawContext& ctx,
+                                 bool metafile)
+{
+    (void)metafile;  // drawing objects give the same device outline to every target
+    TCDrawObj* obj = DrawObject(*this);
+    if (!obj)
+        obj = dynamic_cast<TCDrawObj*>(m_grapAtt.get());
+    if (!obj)
+        return false;
+    const size_t before = points.size();
+    int figures = 0;
+    const int32_t deviceOutline = 0;
+    obj->TransformForOutput(points, counts, figures, ctx, m_rect.left, m_rect.top, m_rect.right, m_rect.bottom,
+                            &deviceOutline);
+    return figures > 0 && points.size() > before;
+}
+
 int TCFrame::HitTest(void* engine, TPoint pt, int32_t tolerance, int exact)
 {
     int32_t tol = Tolerance(tolerance);

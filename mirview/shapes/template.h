@@ -12,14 +12,12 @@
 
 #include "drawing/drawobj.h"
 
+class CZelDoc;
 class TCFrame;
+class TCZelOp;
 
 // A path of frame-relative points with one GDI point-type byte per point.
-struct TCShapePath {
-    std::vector<TPoint> points;
-    std::vector<uint8_t> types;
-    bool operator==(const TCShapePath&) const = default;
-};
+using TCShapePath = TCTypedPath;
 
 // A connector attached to one of the shape's sites: the connector frame's id and the side code.
 struct TCShapeAttachment {
@@ -82,6 +80,7 @@ public:
     virtual void ConstrainHandlePoint(TPoint& point, int index) {}
     virtual void MoveAdjustHandle(TPoint& point, int index) {}
     virtual void DrawHandleDragFeedback(fw::DC& dc, const TRect& rect, const TPoint& point, int index) {}
+    using TCDrawObj::ScaleToRect;
     virtual void ScaleToRect(const TRect& rect) {}
     void ClearPaths();
     void ClearHandles() { m_handlePoints.clear(); }
@@ -114,8 +113,27 @@ public:
     int32_t IsLinkExcluded() const { return m_linkExcluded; }
     void SetRelinkPending(int32_t flag) { m_relinkPending = flag; }
     int32_t IsRelinkPending() const { return m_relinkPending; }
-    // Index of the marked connection site, -1 for none.
-    void SetMarkedConnectPoint(int32_t index) { m_hoverSite = index; }
+    // Index of the site highlighted under the mouse, -1 for none.
+    void SetHoverSite(int32_t index) { m_hoverSite = index; }
+
+    // Sites (frame-relative; only the first four count). The first site within the tolerance
+    // square of the point (both bounds included): SnapToSite moves the point onto it (1, else 0),
+    // FindSiteAt gives its index (-1 for none).
+    int SnapToSite(TPoint& point, int32_t tolerance) const;
+    int FindSiteAt(int32_t x, int32_t y, int32_t tolerance) const;
+    // The point of site index modulo 4; false past the shape's sites.
+    bool GetSitePoint(TPoint& out, int index) const;
+    // Lists the connector at the site within 30 units of (x, y) when its side is 1 to 4; returns
+    // the site's side, 0 when no site is near.
+    int32_t AttachConnectorAt(const TCFrame& connectorFrame, int32_t x, int32_t y);
+    // Moves the attached ends of the connectors on the page (but the excepted one) to the sites
+    // they are listed at, through the view; nothing while the document holds its connectors.
+    void FollowConnectors(TCZelOp* view, TCFrame& shapeFrame, int32_t exceptedId);
+    // Every connector on the page attached to this shape forgets it.
+    void ReleaseConnectors(CZelDoc* doc, TCFrame& shapeFrame);
+    // Before the shape goes: each listed connector forgets it and leaves the list, last first.
+    // 0 (error 6005) when a listed id is not a connector frame of the document.
+    int DetachAllConnectors(CZelDoc* doc, TCFrame& shapeFrame);
 
     // The interchange shape type of the code, -1 where none is defined.
     int GetOfficeShapeType() const;
