@@ -49,6 +49,7 @@
 #include "dialogs/printsheet.h"
 #include "framework/profile.h"
 #include "framework/profile_testing.h"
+#include "doctools/savepathnotice.h"
 #include "framework/strings.h"
 #include "hotkeys/hotkeyengine.h"
 #include "satloader.h"
@@ -298,6 +299,13 @@ protected:
             return RunAndLook([] {
                 CLockOwnerDialog d;
                 d.m_message = QStringLiteral("held");
+                d.DoModal();
+            });
+        };
+        open[CSavePathNoticeDlg::kTemplateId] = [] {
+            return RunAndLook([] {
+                CSavePathNoticeDlg d(CSavePathNoticeDlg::kFlagsFileDialog, CSavePathNoticeDlg::kBitmapOther,
+                                     CSavePathNoticeDlg::kMessageOther, QStringLiteral("/tmp/refused.mrt"));
                 d.DoModal();
             });
         };

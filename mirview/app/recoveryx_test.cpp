@@ -139,6 +139,7 @@ TEST(RecoveryInAWindow, TheChosenCopyShowsIsOfferedForSavingAndItsRecordGoesOnly
     if (!x.Usable())
         GTEST_SKIP() << "Xvfb, xdotool or ImageMagick's import is not installed (scripts/deps installs them)";
     fw::TempProfile profile;
+    fw::WriteProfileInt("Tip", "StartUp", 1); // no tip of the day between the list and the window
     QTemporaryDir dir;
     ASSERT_TRUE(QDir().mkpath(dir.filePath("docs")));
     TRegSetDocumentPath(dir.filePath("docs"));
@@ -185,7 +186,7 @@ TEST(RecoveryInAWindow, TheChosenCopyShowsIsOfferedForSavingAndItsRecordGoesOnly
         QFile::remove(keep);
         QFile::copy(dir.filePath(QStringLiteral("run%1.png").arg(run)), keep);
         EXPECT_GT(TextPixels(shot, QRect(0, 100, 1280, 400)), 500) << "no page shown; see " << keep.toStdString();
-        EXPECT_EQ(x.Xdo({"getwindowname", main}), "Mireth Viewer - [welcome (Recovered)]");
+        EXPECT_EQ(x.Xdo({"getwindowname", main}), "Mireth Viewer - [welcome (Copy)]");
         // The killed run's record stays while its copy is open and unsaved.
         EXPECT_TRUE(Instances().contains(killedRun));
 

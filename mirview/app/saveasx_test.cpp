@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "docfile/olefile_testing.h"
+#include "framework/profile.h"
 #include "framework/profile_testing.h"
 #include "framework/xvfb_testing.h"
 #include "app/xwindows_testing.h"
@@ -98,6 +99,7 @@ TEST(SaveAsInAWindow, TheCopyHasTheSameStreamsButTheSummaryAndTheWindowStaysOnIt
     if (x.Display().isEmpty())
         GTEST_SKIP() << "Xvfb is not installed";
     fw::TempProfile profile;
+    fw::WriteProfileInt("Tip", "StartUp", 1); // no tip of the day over the window
     QTemporaryDir dir;
     const QString original = dir.filePath("welcome.mrt");
     ASSERT_TRUE(QFile::copy(kWelcome, original));
@@ -114,8 +116,7 @@ TEST(SaveAsInAWindow, TheCopyHasTheSameStreamsButTheSummaryAndTheWindowStaysOnIt
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.start(kProgram, {original});
     ASSERT_TRUE(program.waitForStarted());
-    // Every interactive start asks for files first; the user cancels.
-    EXPECT_TRUE(xtest::CancelOpenDialog(x.Display()));
+    // A start with a file shows it without asking for files.
     const Xdo xdo(x.Display());
     const QString window = xdo.WaitForWindow({"welcome.mrt"});
     ASSERT_FALSE(window.isEmpty()) << QString::fromLocal8Bit(program.readAll()).toStdString();

@@ -179,9 +179,10 @@ int RunWithWindows(CZelApp& zel)
     if (services.loadRecentFileList)
         services.loadRecentFileList();
     zel.m_onDocumentOpened = [&frame](CZelDoc* doc) { frame.AddDocumentWindow(doc); };
-    frame.ShowAsPlaced();
-    // What a run that ended unexpectedly left comes first, each chosen copy in a window.
+    // What a run that ended unexpectedly left comes first, before the main window shows; each
+    // chosen copy gets a window.
     zel.RunRecovery();
+    frame.ShowAsPlaced();
     for (CZelDoc* doc : zel.OpenCommandLineFiles())
         frame.OnUpdateFrameTitle(doc);
     const QStringList named = NamedFiles(zel.Arguments());

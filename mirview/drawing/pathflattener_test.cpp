@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cmath>
 #include <random>
 
 #include "drawing/geomhelpers.h"
@@ -202,8 +203,11 @@ TEST(PathFlattener, SplinePointsFollowScipysQuadraticBSplines)
         if (open < 0 || closed < 0)
             GTEST_SKIP() << "/usr/bin/python3 with scipy is not available";
         // Midpoints and curve points are truncated to whole units on each axis as they are
-        // computed, so a point may stand up to a unit off on both axes at once.
-        EXPECT_LE(open, 1.5) << "seed " << seed << ", " << c.size() << " points";
-        EXPECT_LE(closed, 1.5) << "seed " << seed << ", " << c.size() << " points";
+        // computed: a midpoint's error (under a unit an axis) reaches the curve with weights
+        // summing to at most 1, and the curve point's own truncation adds under a unit, so a
+        // point stands under 2 units off on each axis, under 2*sqrt(2) away.
+        const double bound = 2 * std::sqrt(2.0);
+        EXPECT_LE(open, bound) << "seed " << seed << ", " << c.size() << " points";
+        EXPECT_LE(closed, bound) << "seed " << seed << ", " << c.size() << " points";
     }
 }

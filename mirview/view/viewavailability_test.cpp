@@ -8,6 +8,7 @@
 
 #include "app/appenv.h"
 #include "app/mainframe.h"
+#include "app/satellite_testing.h"
 #include "app/recovery.h"
 #include "app/services.h"
 #include "app/zelapp.h"
@@ -154,6 +155,8 @@ protected:
     }
 
     fw::TempProfile profile;
+    // The bars load their buttons from the satellite: it is there before the frame is made.
+    ScopedEnglishStrings strings;
     TCAppEnv env;
     TCAppEnv* previousEnv = GetAppEnv();
     CZelApp app;
@@ -236,18 +239,21 @@ TEST_F(ViewAvailability, OneTableOfViewStatesThroughTheFramesUpdateRoute)
 TEST_F(ViewAvailability, ToolBarButtonsFollowTheUpdatesAndADisabledCommandsKeyDoesNothing)
 {
     // The bars' buttons of commands that have nothing to do look disabled, as their menu items.
+    // Bars that show are the ones kept up to date.
+    frame->show();
     frame->UpdateToolbarButtons();
     int checked = 0;
     for (int i = 0; i < frame->ToolbarCount(); ++i)
-        if (CCoolTBarWGX* bar = frame->ToolbarAt(i))
-            for (int id : {57603, 57643, 57644, 57604}) {
+        if (CCoolTBarWGX* bar = frame->ToolbarAt(i); bar && !bar->isHidden())
+            // Undo and redo (57643, 57644) are pickers, which keep their own state.
+            for (int id : {57603, 57604}) {
                 QAction* a = bar->ActionOf(id);
                 if (!a)
                     continue;
                 fw::ui::CmdUI ui(id);
                 frame->OnUpdateCommand(ui);
                 EXPECT_EQ(a->isEnabled(), ui.IsEnabled()) << id;
-                if (id == 57603 || id == 57643 || id == 57644)
+                if (id == 57603)
                     EXPECT_FALSE(a->isEnabled()) << id;
                 ++checked;
             }
@@ -257,7 +263,11 @@ TEST_F(ViewAvailability, ToolBarButtonsFollowTheUpdatesAndADisabledCommandsKeyDo
     const QString path = profile.Root() + QStringLiteral("/keyed.mrt");
     ASSERT_TRUE(doc->DoSave(path, true));
     doc->SetModifiedMark(true);
-    auto* keys = frame->findChild<fw::ui::AcceleratorFilter*>();
+    // The filter has no meta-object of its own: qobject_cast would take any plain QObject child.
+    fw::ui::AcceleratorFilter* keys = nullptr;
+    for (QObject* child : frame->children())
+        if (auto* filter = dynamic_cast<fw::ui::AcceleratorFilter*>(child))
+            keys = filter;
     ASSERT_NE(keys, nullptr);
     const fw::ui::AccelTable previous = keys->Table();
     keys->SetTable(fw::ui::AccelTable({{uint8_t(fw::ui::FVIRTKEY | fw::ui::FCONTROL), 'S', 57603}}));
