@@ -136,8 +136,9 @@ TEST_F(KilledRunTest, TheChangeComesBackAsAnUntitledCopyWhoseRecordStaysUntilItI
     // and only then.
     for (const bool save : {true, false}) {
         SCOPED_TRACE(save ? "saved" : "let go");
-        if (!save)
+        if (!save) {
             ASSERT_TRUE(ChangeAutoSaveAndDie(original));
+        }
         ASSERT_EQ(Instances().size(), 1);
         fw::ui::ScopedDialogScript script;
         QStringList offered;
