@@ -91,6 +91,10 @@ TEST(FramesOnScreen, MenuBarsStatusBarAndTwoWindowsWithTabsAndStrips)
     // A known placement: the whole screen, not maximised (there is no window manager).
     xtest::PlaceFrameAtOrigin(1024, 768);
     QTemporaryDir dir;
+    // Copies of their own: other tests open the sample at the same time, and a lock let go by one
+    // of them would put the release question over these windows.
+    const QString welcome = dir.filePath("welcome.mrt");
+    ASSERT_TRUE(QFile::copy(kWelcome, welcome));
     const QString copy = dir.filePath("copy.mrt");
     ASSERT_TRUE(QFile::copy(kWelcome, copy));
 
@@ -101,7 +105,7 @@ TEST(FramesOnScreen, MenuBarsStatusBarAndTwoWindowsWithTabsAndStrips)
     // Core pointer events, so that a click sent to the window counts as the user's.
     env.insert("QT_XCB_NO_XI2", "1");
     program.setProcessEnvironment(env);
-    program.start(kProgram, {kWelcome, copy});
+    program.start(kProgram, {welcome, copy});
     ASSERT_TRUE(program.waitForStarted());
     const QImage shot = Settled(x.Display(), dir.filePath("shot.png"));
     QFile::remove(kKeep);

@@ -12,8 +12,9 @@ class ScopedEnglishStrings {
 public:
     ScopedEnglishStrings() : m_before(fw::ResourceModule())
     {
-        if (!m_before)
+        if (!m_before) {
             EXPECT_TRUE(LoadSatelliteResources(0x0409));
+        }
     }
     ~ScopedEnglishStrings()
     {

@@ -136,12 +136,15 @@ TEST(StartUpInAWindow, ShowsTheFirstPageAndOpensAtTheStartPage)
     // No tip of the day over the page.
     fw::WriteProfileInt("Tip", "StartUp", 1);
     QTemporaryDir dir;
+    // A copy of its own: a lock on the sample let go by another test would ask over the page.
+    const QString welcome = dir.filePath("welcome.mrt");
+    ASSERT_TRUE(QFile::copy(kWelcome, welcome));
     QImage pages[2];
     QString output;
     for (int i = 0; i < 2; ++i) {
         QProcess program;
         program.setProcessEnvironment(WindowEnvironment(x.Display()));
-        QStringList args{kWelcome};
+        QStringList args{welcome};
         if (i == 1)
             args.prepend("/G2");
         program.start(kProgram, args);
@@ -197,7 +200,9 @@ TEST(StartUpInAWindow, ANewStartListsTheDocumentsOfTheInstanceThatWasKilled)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     third.setProcessEnvironment(env);
-    third.start(kProgram, {kWelcome});
+    const QString c = dir.filePath("third.mrt");
+    ASSERT_TRUE(QFile::copy(kWelcome, c));
+    third.start(kProgram, {c});
     // A wait, not a speed check: a loaded machine may take its time.
     ASSERT_TRUE(third.waitForFinished(30000));
     EXPECT_EQ(third.exitCode(), 0);

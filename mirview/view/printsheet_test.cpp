@@ -40,6 +40,8 @@ protected:
         m_env.SetDefaults();
         m_previous = GetAppEnv();
         SetAppEnv(&m_env);
+        // Printers' confirmed properties are the process's: each test starts with none kept.
+        m_devModes = std::exchange(PrintState().devModeCache, {});
         m_doc.Make(7, false);
         m_view = std::make_unique<CZelView>(&m_doc.Doc());
         m_view->OnInitialUpdate();
@@ -48,11 +50,13 @@ protected:
     {
         m_view.reset();
         SetAppEnv(m_previous);
+        PrintState().devModeCache = std::move(m_devModes);
     }
     TCPrintOptions Opt() { return TCPrintOptions(m_env.PrintSettings()); }
 
     TCAppEnv m_env;
     TCAppEnv* m_previous = nullptr;
+    std::vector<std::optional<fw::DevMode>> m_devModes;
     pagetest::PageDoc m_doc;
     std::unique_ptr<CZelView> m_view;
 };

@@ -253,8 +253,9 @@ TEST_F(ViewAvailability, ToolBarButtonsFollowTheUpdatesAndADisabledCommandsKeyDo
                 fw::ui::CmdUI ui(id);
                 frame->OnUpdateCommand(ui);
                 EXPECT_EQ(a->isEnabled(), ui.IsEnabled()) << id;
-                if (id == 57603)
+                if (id == 57603) {
                     EXPECT_FALSE(a->isEnabled()) << id;
+                }
                 ++checked;
             }
     EXPECT_GT(checked, 0);
