@@ -641,8 +641,9 @@ TEST(TableQueries, NumbersAreReadTheSameUnderEveryLocale)
             SCOPED_TRACE(testing::Message() << locale << ": " << c.text);
             double value = -99;
             EXPECT_EQ(ParseCellNumber(QString::fromUtf8(c.text), c.dateMode, value), c.result);
-            if (c.result == 1)
+            if (c.result == 1) {
                 EXPECT_DOUBLE_EQ(value, c.value);
+            }
         }
     }
     setlocale(LC_ALL, restore.c_str());
@@ -663,8 +664,9 @@ TEST(TableQueries, CellValuesOfEmptyLoneZeroAndTextCells)
         cell.SetFrame(tabletest::MakeCellFrame(doc, nullptr, {0, 0, 1000, 500}, c.text));
         double value = -1;
         EXPECT_EQ(cell.GetNumericValue(&doc, value, 0), c.result);
-        if (c.result == 1)
+        if (c.result == 1) {
             EXPECT_DOUBLE_EQ(value, c.value);
+        }
     }
 }
 

@@ -136,8 +136,9 @@ TEST_F(TableDraw, EdgesDiagonalsAndInvisibleLinesLandWhereTheCellsAre)
     EXPECT_TRUE(changed.empty()) << "drawing changed the table at " << testing::PrintToString(changed);
 
     // MIR_TABLE_SHOT=<file.png> keeps the screen picture, to be looked at.
-    if (const char* path = std::getenv("MIR_TABLE_SHOT"))
+    if (const char* path = std::getenv("MIR_TABLE_SHOT")) {
         EXPECT_TRUE(img.copy(0, 0, Px(1440 * 2 + 4000, dpi), Px(1440 * 2 + 3000, dpi)).save(QString::fromLocal8Bit(path)));
+    }
 }
 
 // MIR_BENCH=1: a 5,000-cell table (1,000 rows of 5) written, read back and a page of it drawn.
