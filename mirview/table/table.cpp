@@ -17,7 +17,7 @@
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
 #include "table/tabledraw.h"
-#include "tableedit/tablepieces.h"
+#include "tableedit/tablechain.h"
 #include "tableedit/tableservices.h"
 
 namespace {

@@ -6,7 +6,7 @@
 // A table continued over pages is a chain of separate CTable pieces sharing the table id; a cell
 // cut by a page end exists once per piece (piece state 1 first, 2 middle, 3 last) and the frames
 // of its pieces share a split id (the frame's owner-frame id). The pieces are found from their
-// anchors in the text (tableedit/tablepieces.h).
+// anchors in the text (tableedit/tablechain.h).
 //
 // Ownership: the table frame owns its CTable; the table owns its row list, the list its rows, a
 // row its cells, a cell its frame, diagonal and formula. Links between rows and cells are
@@ -130,7 +130,7 @@ public:
                       int copyGraphics, const TRect* rect, TCClipData* clip, void* clipExtra);
     int AbsorbPiece(TCTableCell* other);
 
-    // ---- pieces of a continued cell (tableedit/tablepieces.cpp) ----
+    // ---- pieces of a continued cell (tableedit/tablechain.cpp) ----
     static TCTableCell* GetFirstPiece(CZelDoc* doc, TCTableCell* cell);
     static TCTableCell* GetLastPiece(CZelDoc* doc, TCTableCell* cell);
     static TCTableCell* GetNextPiece(CZelDoc* doc, TCTableCell* cell);

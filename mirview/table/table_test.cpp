@@ -27,7 +27,7 @@
 #include "editing/charnode.h"
 #include "model/line.h"
 #include "table/table_testing.h"
-#include "tableedit/tablepieces.h"
+#include "tableedit/tablechain.h"
 
 namespace {
 

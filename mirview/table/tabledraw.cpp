@@ -18,7 +18,7 @@
 #include "model/pagearray.h"
 #include "table/table.h"
 #include "tableedit/tablemanager.h"
-#include "tableedit/tablepieces.h"
+#include "tableedit/tablechain.h"
 #include "tableedit/tableservices.h"
 #include "view/pagedraw.h"
 

@@ -14,7 +14,7 @@
 #include "model/line.h"
 #include "model/paraatt.h"
 #include "table/table.h"
-#include "tableedit/tablepieces.h"
+#include "tableedit/tablechain.h"
 
 namespace {
 

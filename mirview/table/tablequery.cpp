@@ -14,7 +14,7 @@
 #include "model/line.h"
 #include "model/linelist.h"
 #include "tableedit/tablemanager.h"
-#include "tableedit/tablepieces.h"
+#include "tableedit/tablechain.h"
 #include "tableedit/tableservices.h"
 
 namespace {

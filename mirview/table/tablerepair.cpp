@@ -12,7 +12,7 @@
 #include "model/modelprompt.h"
 #include "table/cellrange.h"
 #include "table/table.h"
-#include "tableedit/tablepieces.h"
+#include "tableedit/tablechain.h"
 #include "tableedit/tableservices.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tableedit/tablepieces.h"
+#include "tableedit/tablechain.h"
 
 #include <algorithm>
 
@@ -43,7 +43,7 @@ TCLine* StepLine(TCLine* line, bool forward)
     return forward ? list->GetNextLine(line) : list->GetPrevLine(line);
 }
 
-// Scans all rows of a piece for a continued cell of one of the states with the split id.
+// Scans all rows of a slice for a continued cell of one of the states with the split id.
 TCTableCell* FindInPiece(CTable* piece, int32_t splitId, int stateA, int stateB, bool firstRowOnly)
 {
     for (TCTableRow* r = piece->GetFirstRow(); r; r = firstRowOnly ? nullptr : r->GetNextRow())
@@ -121,37 +121,36 @@ CTable* GetNextTablePiece(CZelDoc* doc, CTable* table)
     return FindAdjacentTablePiece(doc, table, 1);
 }
 
-CTable* GetFirstTablePiece(CZelDoc* doc, CTable* table)
+namespace {
+
+// The last slice reached from `table` going in `direction`.
+CTable* EndOfChain(CZelDoc* doc, CTable* table, int direction)
 {
     if (!table)
         return nullptr;
     if (IsFloatingTable(table) != 0 || HtmlClipWriting())
         return table;
-    CTable* piece = table;
-    // Each step must reach a new piece; a cycle of anchors cannot loop.
+    CTable* slice = table;
+    // Each step must reach a new slice; a cycle of anchors cannot loop.
     for (int guard = 0; guard < 100000; ++guard) {
-        CTable* prev = GetPrevTablePiece(doc, piece);
-        if (!prev || prev == table)
+        CTable* step = FindAdjacentTablePiece(doc, slice, direction);
+        if (!step || step == table)
             break;
-        piece = prev;
+        slice = step;
     }
-    return piece;
+    return slice;
+}
+
+} // namespace
+
+CTable* GetFirstTablePiece(CZelDoc* doc, CTable* table)
+{
+    return EndOfChain(doc, table, -1);
 }
 
 CTable* GetLastTablePiece(CZelDoc* doc, CTable* table)
 {
-    if (!table)
-        return nullptr;
-    if (IsFloatingTable(table) != 0 || HtmlClipWriting())
-        return table;
-    CTable* piece = table;
-    for (int guard = 0; guard < 100000; ++guard) {
-        CTable* next = GetNextTablePiece(doc, piece);
-        if (!next || next == table)
-            break;
-        piece = next;
-    }
-    return piece;
+    return EndOfChain(doc, table, 1);
 }
 
 int32_t GetHeadingRowsHeight(CZelDoc* doc, CTable* table)
@@ -174,7 +173,7 @@ int32_t GetHeadingRowsHeight(CZelDoc* doc, CTable* table)
     return bottom - top;
 }
 
-// ---- pieces of a cell ----------------------------------------------------------------------
+// ---- slices of a cell ----------------------------------------------------------------------
 
 TCTableCell* TCTableCell::GetPrevPiece(CZelDoc* doc, TCTableCell* cell)
 {
