@@ -41,18 +41,9 @@ std::unique_ptr<TCFrameContent> CopyContentThroughRecord(TCFrameContent& source,
     std::unique_ptr<TCFrameContent> copy = FrameFactories().content(type);
     if (!copy)
         return nullptr;
-    try {
-        fw::MemFile file;
-        {
-            fw::Archive out(&file, fw::Archive::Store);
-            source.Serialize(out);
-        }
-        file.Seek(0, fw::SeekFrom::Begin);
-        fw::Archive in(&file, fw::Archive::Load);
-        copy->Serialize(in);
-    } catch (const std::exception&) { // the framework's exceptions too
+    if (!CopyThroughArchive([&](fw::Archive& out) { source.Serialize(out); },
+                            [&](fw::Archive& in) { copy->Serialize(in); }))
         return nullptr;
-    }
     return copy;
 }
 

@@ -72,6 +72,24 @@ void TCFrame::SetImageFillFlag(bool on)
 // ---- copies, replacement and picture fill ------------------------------------------------
 
 // An attachment copied through its own record: written to memory and read into a new object.
+bool CopyThroughArchive(const std::function<void(fw::Archive&)>& store,
+                        const std::function<void(fw::Archive&)>& load)
+{
+    try {
+        fw::MemFile file;
+        {
+            fw::Archive out(&file, fw::Archive::Store);
+            store(out);
+        }
+        file.Seek(0, fw::SeekFrom::Begin);
+        fw::Archive in(&file, fw::Archive::Load);
+        load(in);
+    } catch (const std::exception&) { // the framework's exceptions too
+        return false;
+    }
+    return true;
+}
+
 std::unique_ptr<TCModelAttachment> CopyModelAttachment(TCModelAttachment& source,
                                                        const std::function<std::unique_ptr<TCModelAttachment>()>& make)
 {
@@ -80,18 +98,9 @@ std::unique_ptr<TCModelAttachment> CopyModelAttachment(TCModelAttachment& source
     std::unique_ptr<TCModelAttachment> copy = make();
     if (!copy)
         return nullptr;
-    try {
-        fw::MemFile file;
-        {
-            fw::Archive out(&file, fw::Archive::Store);
-            source.Serialize(out);
-        }
-        file.Seek(0, fw::SeekFrom::Begin);
-        fw::Archive in(&file, fw::Archive::Load);
-        copy->Serialize(in);
-    } catch (const std::exception&) { // the framework's exceptions too
+    if (!CopyThroughArchive([&](fw::Archive& out) { source.Serialize(out); },
+                            [&](fw::Archive& in) { copy->Serialize(in); }))
         return nullptr;
-    }
     return copy;
 }
 

@@ -10,6 +10,9 @@
 #include <vector>
 
 class QString;
+namespace fw {
+class Archive;
+}
 class TCFrame;
 class TCGrapAtt;
 class TCImgStack;
@@ -35,6 +38,10 @@ void CollectPictureFrames(TCFrame* frame, std::vector<TCFrame*>& out);
 // Sets or clears the picture flag and switches the frame's shape (text frames) or drawing object
 // (drawing frames) to no fill: the picture stands in for any fill.
 void SetFrameImageFill(TCFrame* frame, bool on);
+
+// Stores with `store` into memory and reads that back with `load`: false when either throws.
+bool CopyThroughArchive(const std::function<void(fw::Archive&)>& store,
+                        const std::function<void(fw::Archive&)>& load);
 
 // Puts newFrame in oldFrame's place: as a cell's frame for a cell frame, else in its frame list;
 // the new frame takes the old one's text or table when it has none of its own; with deleteOld the
