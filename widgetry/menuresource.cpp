@@ -10,10 +10,9 @@ namespace {
 
 using SatelliteTable = const unsigned* (*)(unsigned int id, unsigned int* count);
 
-const unsigned* Table(const char* symbol, unsigned id, unsigned& count)
+const unsigned* Table(void* module, const char* symbol, unsigned id, unsigned& count)
 {
     count = 0;
-    void* module = fw::ResourceModule();
     if (!module)
         return nullptr;
     const auto lookup = reinterpret_cast<SatelliteTable>(dlsym(module, symbol));
@@ -24,10 +23,17 @@ constexpr unsigned kPopup = 0xFFFFFFFFu;
 
 } // namespace
 
-std::vector<TCMenuItem> LoadMenuResource(unsigned id)
+std::vector<TCMenuItem> LoadMenuResource(unsigned id) { return LoadMenuResource(fw::ResourceModule(), id); }
+
+std::vector<TCMenuItem> LoadMenuResource(void* satellite, unsigned id)
 {
     unsigned count = 0;
-    const unsigned* values = Table("MirSatelliteMenu", id, count);
+    const unsigned* values = Table(satellite, "MirSatelliteMenu", id, count);
+    const auto strings = satellite ? reinterpret_cast<fw::SatelliteLookup>(dlsym(satellite, fw::kSatelliteLookupSymbol)) : nullptr;
+    auto text = [&](unsigned stringId) {
+        const char* t = strings ? strings(stringId) : nullptr;
+        return t ? QString::fromUtf8(t) : QString();
+    };
     std::vector<TCMenuItem> top;
     if (!values)
         return top;
@@ -40,7 +46,7 @@ std::vector<TCMenuItem> LoadMenuResource(unsigned id)
         levels.resize(depth + 1);
         TCMenuItem item;
         item.stringId = values[i + 2];
-        item.text = item.stringId ? fw::LoadResourceString(item.stringId) : QString();
+        item.text = item.stringId ? text(item.stringId) : QString();
         if (values[i + 1] == kPopup)
             item.kind = TCMenuItem::Kind::Popup;
         else if (values[i + 1] == 0)
@@ -58,7 +64,7 @@ std::vector<TCMenuItem> LoadMenuResource(unsigned id)
 std::vector<unsigned> LoadToolbarResource(unsigned id)
 {
     unsigned count = 0;
-    const unsigned* values = Table("MirSatelliteToolbar", id, count);
+    const unsigned* values = Table(fw::ResourceModule(), "MirSatelliteToolbar", id, count);
     return values ? std::vector<unsigned>(values, values + count) : std::vector<unsigned>();
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # Draws the program's own resource bitmaps as 24-bit BMP files, pixel by pixel, so they can be
 # made again byte for byte: 281 the mark of text that overflows its frame (12 x 12), 645 the
-# stand-in for a picture that cannot be shown (32 x 32).
+# stand-in for a picture that cannot be shown (32 x 32), panehost's 129 the icon of a pane tab
+# whose module has none (16 x 16, white shows through).
 import struct
 import sys
 from pathlib import Path
@@ -48,6 +49,18 @@ def broken_picture():
     return px
 
 
+def pane_tab():
+    # A small window: a dark frame with a sky-blue title strip, on white.
+    px = [[WHITE] * 16 for _ in range(16)]
+    for i in range(2, 14):
+        px[2][i] = px[13][i] = px[i][2] = px[i][13] = DARK
+    for y in range(3, 6):
+        for x in range(3, 13):
+            px[y][x] = SKY
+    return px
+
+
 out = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).parent)
 write_bmp(out / 'overflow281.bmp', overflow_mark())
 write_bmp(out / 'broken645.bmp', broken_picture())
+write_bmp(out / 'panetab129.bmp', pane_tab())
