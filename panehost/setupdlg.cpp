@@ -14,7 +14,7 @@ namespace {
 
 // Texts of the dialog in the satellite: the caption, then the controls by id.
 constexpr unsigned kCaptionString = 10300;
-constexpr unsigned ControlString(int id) { return 10300u + unsigned(id); }
+constexpr unsigned ControlString(int id) { return 10300u + unsigned(id % 1000); }
 
 constexpr int kButtonIds[6] = {CDockSetupDlg::kSettings, CDockSetupDlg::kSecond, CDockSetupDlg::kUp,
                                CDockSetupDlg::kDown,     CDockSetupDlg::kOk,     CDockSetupDlg::kCancel};

@@ -320,6 +320,9 @@ TEST_F(ZelTemp2, SetupDialogOrdersChecksAndRunsModuleFunctions)
     EXPECT_EQ(list->item(2)->text(), QStringLiteral("Gamma"));
     EXPECT_EQ(list->item(2)->checkState(), Qt::Unchecked);
     EXPECT_EQ(dialog.Description(), QStringLiteral("The first module"));
+    EXPECT_FALSE(dialog.windowTitle().isEmpty());
+    for (int id : {1, 2, 1004, 1005, 1006, 1007})
+        EXPECT_FALSE(dialog.Button(id)->text().isEmpty()) << id;
     EXPECT_FALSE(dialog.Button(CDockSetupDlg::kUp)->isEnabled());
     EXPECT_TRUE(dialog.Button(CDockSetupDlg::kDown)->isEnabled());
     EXPECT_TRUE(dialog.Button(CDockSetupDlg::kSettings)->isEnabled());
