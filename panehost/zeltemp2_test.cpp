@@ -226,6 +226,11 @@ TEST_F(ZelTemp2, TabsCountEnabledModulesOnly)
     EXPECT_EQ(t->GetActiveDLV(), 1);
     EXPECT_EQ(Counts(QStringLiteral("gamma.dlv")), gamma);
 
+    // A module's window follows the size of its page.
+    CDockPanePage* page = tabs->EntryOfTab(1)->m_page;
+    page->resize(page->width() + 17, page->height() + 9);
+    EXPECT_EQ(tabs->EntryOfTab(1)->ModuleWindow()->size(), page->size());
+
     // Clicking a tab activates it.
     QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(0).center());
     EXPECT_EQ(t->GetActiveDLV(), 0);
