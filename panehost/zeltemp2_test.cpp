@@ -412,9 +412,10 @@ TEST_F(ZelTemp2, ContextMenuOffersItsCommandsButNotOverTheGrip)
             if (!menu)
                 return;
             ++shown;
+            // Commands and their texts come from the library's own satellite.
             for (QAction* a : menu->actions())
                 if (!a->isSeparator())
-                    seen << QString::number(a->data().toInt());
+                    seen << QString::number(a->data().toInt()) + (a->text().isEmpty() ? QStringLiteral(" untitled") : QString());
             for (QAction* a : menu->actions())
                 if (a->data().toInt() == command)
                     menu->setActiveAction(a);

@@ -26,8 +26,9 @@ TEST(XgTextConv, NumbersAndColours)
     };
     for (const NumberCase& c : numbers) {
         const QString t = QString::fromUtf16(c.text);
-        if (t != u"12px")
+        if (t != u"12px") {
             EXPECT_EQ(XgHexStrToNumber(t), c.hex) << t.toStdString();
+        }
         EXPECT_EQ(XgStrToNumber(t), c.number) << t.toStdString();
     }
     EXPECT_EQ(XgHexStrToNumber(QStringLiteral("12px")), 0u);
