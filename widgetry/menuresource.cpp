@@ -4,6 +4,8 @@
 
 #include <QMenu>
 
+#include <functional>
+
 #include "framework/strings.h"
 
 namespace {
@@ -23,17 +25,12 @@ constexpr unsigned kPopup = 0xFFFFFFFFu;
 
 } // namespace
 
-std::vector<TCMenuItem> LoadMenuResource(unsigned id) { return LoadMenuResource(fw::ResourceModule(), id); }
+namespace {
 
-std::vector<TCMenuItem> LoadMenuResource(void* satellite, unsigned id)
+std::vector<TCMenuItem> ReadMenu(void* module, unsigned id, const std::function<QString(unsigned)>& text)
 {
     unsigned count = 0;
-    const unsigned* values = Table(satellite, "MirSatelliteMenu", id, count);
-    const auto strings = satellite ? reinterpret_cast<fw::SatelliteLookup>(dlsym(satellite, fw::kSatelliteLookupSymbol)) : nullptr;
-    auto text = [&](unsigned stringId) {
-        const char* t = strings ? strings(stringId) : nullptr;
-        return t ? QString::fromUtf8(t) : QString();
-    };
+    const unsigned* values = Table(module, "MirSatelliteMenu", id, count);
     std::vector<TCMenuItem> top;
     if (!values)
         return top;
@@ -59,6 +56,22 @@ std::vector<TCMenuItem> LoadMenuResource(void* satellite, unsigned id)
             levels.push_back(&list.back().children);
     }
     return top;
+}
+
+} // namespace
+
+std::vector<TCMenuItem> LoadMenuResource(unsigned id)
+{
+    return ReadMenu(fw::ResourceModule(), id, [](unsigned s) { return fw::LoadResourceString(s); });
+}
+
+std::vector<TCMenuItem> LoadMenuResource(void* satellite, unsigned id)
+{
+    const auto lookup = satellite ? reinterpret_cast<fw::SatelliteLookup>(dlsym(satellite, fw::kSatelliteLookupSymbol)) : nullptr;
+    return ReadMenu(satellite, id, [lookup](unsigned s) {
+        const char* text = lookup ? lookup(s) : nullptr;
+        return text ? QString::fromUtf8(text) : QString();
+    });
 }
 
 std::vector<unsigned> LoadToolbarResource(unsigned id)
