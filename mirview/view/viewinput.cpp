@@ -716,8 +716,7 @@ bool CZelView::OnLeftButtonDblClk(uintptr_t wParam, QPoint client)
     FillHit(WM_LBUTTONDBLCLK, wParam, client);
     m_engine->HitTestPoint(MouseHit());
     if (const TCFrame* hitFrame = MouseHit().frame; hitFrame && hitFrame->m_type == TCFrame::kOleItem) {
-        if (ViewServices().statusObject)
-            ViewServices().statusObject->SetPrompt(fw::LoadResourceString(CZelCntrItem::kCannotActivateText));
+        ShowPrompt(fw::LoadResourceString(CZelCntrItem::kCannotActivateText));
         return true;
     }
     if (m_engine->m_mouseMode == 1) {
