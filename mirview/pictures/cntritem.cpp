@@ -166,6 +166,9 @@ void CZelCntrItem::Load(fw::Archive& ar)
     m_itemNumber = r.U32(4);
     m_drawAspect = r.U32(12);
     m_monikerAssigned = r.U16(16) != 0;
+    // No object is loaded to say what it is: the stored item type is kept, so the record comes
+    // back as it was.
+    m_itemType = r.U16(18);
     m_left = r.I32(20);
     m_top = r.I32(24);
     m_iconSize = {r.I32(28), r.I32(32)};
@@ -188,6 +191,14 @@ void CZelCntrItem::Load(fw::Archive& ar)
                 doc->RemoveItem(this);
             FailLoad(ar, kStorageFailedMessage, true);
         }
+    } else if (doc) {
+        // Read back from memory (a page or frame copy of this document): the storage is the one
+        // the document's item of that number holds.
+        for (const fw::ClientItem* other : doc->GetItems())
+            if (other != this && other->m_itemNumber == m_itemNumber && other->HasStorage()) {
+                ShareStorageFrom(*other);
+                break;
+            }
     }
     FinishLoad();
     if (doc)

@@ -36,7 +36,7 @@ std::vector<uint8_t> ItemElement(uint32_t version, uint32_t number, std::optiona
     fixed.U32(4, number);
     fixed.U32(12, 1);     // draw aspect
     fixed.U16(16, 1);     // moniker flag
-    fixed.U16(18, 2);     // embedded
+    fixed.U16(18, 1);     // a link: kept as read
     fixed.I32(20, 1440);  // left
     fixed.I32(24, -720);  // top
     fixed.I32(28, 11);    // icon size
@@ -218,8 +218,19 @@ TEST(EmbeddedItemRecord, CopiesOfAnItemGetStoragesOfTheirOwn)
     ASSERT_TRUE(original.ReadItem(*source));
     CZelCntrItem copy;
     Load(copy, Stored(original));
+    EXPECT_FALSE(copy.HasStorage());
     copy.ShareUnrecordedFrom(original);
     ASSERT_TRUE(copy.HasStorage());
+    // Read back from memory into the original's document (a page copy), an item takes the
+    // storage of the document's item of its number.
+    {
+        fw::Document open;
+        open.AddItem(&original);
+        CZelCntrItem readBack;
+        Load(readBack, Stored(original), &open);
+        EXPECT_EQ(readBack.GetStorageImage(), original.GetStorageImage());
+        open.RemoveItem(&original);
+    }
 
     struct SavingDocument : fw::Document {
         fw::Storage* root = nullptr;

@@ -623,7 +623,7 @@ TEST_F(ViewTest, ADoubleClickOnAnEmbeddedObjectSaysItCannotBeOpenedAndChangesNot
         status.prompt.clear();
         const int selected = m_doc->m_selection->GetCount();
         intptr_t result = 0;
-        m_view->OnWndMsg(WM_LBUTTONDBLCLK, 0, intptr_t((middle.y() << 16) | (middle.x() & 0xFFFF)), &result);
+        m_view->OnWndMsg(winmsg::WM_LBUTTONDBLCLK, 0, intptr_t((middle.y() << 16) | (middle.x() & 0xFFFF)), &result);
         EXPECT_EQ(status.prompt, fw::LoadResourceString(CZelCntrItem::kCannotActivateText));
         EXPECT_EQ(m_doc->m_selection->GetCount(), selected);
         EXPECT_EQ(Op().m_mouseMode, mode);
