@@ -322,6 +322,11 @@ protected:
         if (!olefiletest::Available())
             GTEST_SKIP() << "python3 with olefile is not installed";
         ASSERT_TRUE(m_dir.isValid());
+        // The script's items go into an empty document (ours), so nothing else is on the page.
+        InstallDocumentServices();
+        CZelDoc blank;
+        ASSERT_TRUE(blank.OnNewDocument());
+        ASSERT_TRUE(blank.SaveToCompoundFile(m_dir.filePath(QStringLiteral("blank.mrt"))));
     }
 
     // The script's document (variant as the script names them) in the test's folder.
@@ -329,7 +334,7 @@ protected:
     {
         const QString path = m_dir.filePath(name);
         QStringList args{QStringLiteral(MIR_SOURCE_DIR "/testdata/embedded/make_embedded.py"),
-                         QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt"), path};
+                         m_dir.filePath(QStringLiteral("blank.mrt")), path};
         if (!variant.isEmpty())
             args << variant;
         QProcess py;

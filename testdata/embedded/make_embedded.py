@@ -7,8 +7,8 @@ the compound file itself (version 3, 512-byte sectors, a mini stream for the sma
 
     make_embedded.py BASE.mrt OUT.mrt [VARIANT]
 
-The document's other streams are taken from BASE (the sample document); its "Anchored Frame" stream
-becomes the two floating frames on body page 1:
+The document's other streams are taken from BASE (any document of one page or more); its
+"Anchored Frame" stream becomes the two floating frames on body page 1:
   item 1: kind 1, frame (1440, 2880)-(5760, 5760) twips, a cached metafile: a black rectangle
           filling the left half of its window and the word "MIR" in its right half;
   item 2: kind 0, frame (1440, 7200)-(5760, 10080), no tail.
