@@ -745,11 +745,11 @@ void CZelView::AddInputCommands(fw::ui::CommandMap& map)
         ui.SetCheck(InputState().columnBlockSwitch ? 1 : 0);
     });
     map.On(7120, [this](int) {
-        if (m_engine)
+        if (m_engine && !ReadOnly(m_doc))
             m_engine->TypeSpecialSpace1();
     });
     map.On(7121, [this](int) {
-        if (m_engine)
+        if (m_engine && !ReadOnly(m_doc))
             m_engine->TypeSpecialSpace2();
     });
     map.OnRange(5222, 5231, [this](int id) {
