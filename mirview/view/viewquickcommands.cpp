@@ -17,6 +17,7 @@
 #include "app/zelapp.h"
 #include "caret/caret.h"
 #include "docfile/zeldoc.h"
+#include "editing/editstate.h"
 #include "editing/inputservices.h"
 #include "editing/zelop.h"
 #include "framework/prompt.h"
@@ -210,7 +211,11 @@ void CZelView::OnQuickCommand(int id)
     case 7130: {
         if (readOnly || !caret)
             return;
-        op.OnChar(9, 1);
+        {
+            // Typed as a key is (the typing flag): the caret records its undo.
+            TCScopedEditFlag typing(EditState().keyboardDispatch, true);
+            op.OnChar(9, 1);
+        }
         TCFrame* cell = caret->m_frame;
         if (caret->m_mode != TCCaret::kNone && cell && cell->m_type == TCFrame::kCellText) {
             TCLine* last = services.getLastTextLine ? services.getLastTextLine(*cell) : nullptr;
