@@ -15,6 +15,7 @@
 #include "caret/caret.h"
 #include "caret/selectionset.h"
 #include "editing/editstate.h"
+#include "editing/inputservices.h"
 #include "editing/zelop.h"
 #include "framework/gdi/testing.h"
 #include "framework/ui/command.h"
@@ -121,8 +122,9 @@ TEST_F(RangeCommandTest, OneStateTableForBothRangesReadOnlyAndWritable)
             SCOPED_TRACE(testing::Message() << r.id << (readOnly ? " read-only" : " writable"));
             const fw::ui::CmdUI ui = Update(r.id);
             EXPECT_EQ(ui.IsEnabled(), readOnly ? r.readOnly : r.writable);
-            if (r.check >= 0)
+            if (r.check >= 0) {
                 EXPECT_EQ(ui.GetCheck(), r.check);
+            }
         }
     }
     // An id of the range outside the table is left as the framework has it.
@@ -367,6 +369,76 @@ TEST_F(RangeCommandTest, TheBoxAroundTheSelectionLocksMarksAndWrapsUnlessAFrameI
     EXPECT_GE(GetRunAroundArray(page)->FindByFrameId(uint32_t(made->m_id)), 0) << "in the page's wrap array";
     EXPECT_EQ(recorded, (std::vector<std::pair<int, int>>{{8534, 5214}}));
     doc->m_selection->DeleteAllNodes();
+}
+
+TEST_F(RangeCommandTest, ClipAppendsTabsInCellsAndCellBlocksGoThroughTheirSlots)
+{
+    std::vector<std::string> calls;
+    TCRangeCommandServices& s = RangeCommandServices();
+    int kind = -1;
+    s.internalClipKind = [&] { return kind; };
+    s.appendSelectionToClip = [&](TCCaret&) { return calls.push_back("append"), true; };
+    s.deleteInternalClip = [&] { calls.push_back("delete clip"); };
+    s.deleteSelection = [&](CZelView&, int mode) { calls.push_back("delete selection " + std::to_string(mode)); };
+    // Without a block nothing; a clip of another kind only appends nothing and deletes nothing.
+    view->OnCommand(7124);
+    Caret().SetSelection(Line(1), 2, Line(1), 6);
+    kind = 1;
+    view->OnCommand(7124);
+    view->OnCommand(7126);
+    EXPECT_TRUE(calls.empty());
+    kind = 2;
+    view->OnCommand(7125);
+    view->OnCommand(7124);
+    view->OnCommand(7126);
+    EXPECT_EQ(calls, (std::vector<std::string>{"append", "append", "delete selection 0", "delete clip"}));
+    // Read-only: the cut appends and deletes nothing of the text.
+    calls.clear();
+    doc->m_flags |= CZelDoc::kReadOnly;
+    view->OnCommand(7124);
+    EXPECT_EQ(calls, (std::vector<std::string>{"append"}));
+    doc->m_flags &= ~CZelDoc::kReadOnly;
+
+    // 5104 without a caret or block moves the table's cell block when there is one.
+    Caret().ClearMode();
+    TCScopedInputServices input;
+    bool block = false;
+    InputServices().hasCellBlock = [&](TCTableManager&) { return block; };
+    std::vector<int> moved;
+    s.blockMove = [&](TCTableManager&, int key) { moved.push_back(key); };
+    s.blockExtend = [&](TCTableManager&, int key) { moved.push_back(-key); };
+    view->OnCommand(5104);
+    block = true;
+    view->OnCommand(5104);
+    view->OnCommand(5107);
+    view->OnCommand(5237);
+    EXPECT_EQ(moved, (std::vector<int>{0x25, 0x28, -0x28}));
+}
+
+TEST_F(RangeCommandTest, EscInADrawingModeCyclesToTheArrowToolAndTheResizeSwitchIsByte642)
+{
+    // Esc in a drawing mode runs the view's own mouse-mode cycle.
+    int appCommands = 0;
+    ViewServices().runAppCommand = [&](CZelView&, int id) { appCommands += id == 7004; };
+    view->GetZelOp()->m_mouseMode = 7;
+    view->OnCommand(32768);
+    EXPECT_EQ(view->GetZelOp()->m_mouseMode, 0);
+    EXPECT_EQ(appCommands, 0);
+
+    view->OnCommand(5136);
+    EXPECT_EQ(m_options.Env().GetOptionU8(642), 1);
+    EXPECT_EQ(Update(5136).GetCheck(), 1);
+    view->OnCommand(5135);
+    EXPECT_EQ(m_options.Env().GetOptionU8(642), 0);
+    EXPECT_EQ(Update(5135).GetCheck(), 1);
+
+    // A special space in text-block mode types nothing and leaves the input attribute.
+    Caret().SetSelection(Line(1), 2, Line(1), 6);
+    const int count = Line(1)->GetCharCount();
+    const uint16_t style = Caret().GetInputAttr().GetStyle();
+    view->OnCommand(7121);
+    EXPECT_EQ(Line(1)->GetCharCount(), count);
+    EXPECT_EQ(Caret().GetInputAttr().GetStyle(), style);
 }
 
 } // namespace
