@@ -49,6 +49,7 @@
 #include "model/framerecinfo.h"
 #include "model/modelhooks.h"
 #include "model/typeset.h"
+#include "pictures/cntritem.h"
 #include "pictures/imageusers.h"
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
@@ -170,6 +171,7 @@ void InstallDocumentServices()
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterDrawingFactories();
+        RegisterEmbeddedItemFactory();
         InstallTableServices();
         InstallDrawingServices();
         RegisterFrameRecInfoFactory();
