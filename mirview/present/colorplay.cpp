@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include "framework/gdi/metafile.h"
+#include "drawing/metatagdc.h"
 #include "framework/records.h"
 
 namespace {
@@ -45,28 +46,31 @@ void ReadMarkerEscape(std::span<const uint8_t> record, MetafileColorContext& ctx
     const size_t count = Le16(record, 8);
     if (record.size() - 10 < count)
         return;
-    const std::span<const uint8_t> data = record.subspan(10, count);
-    if (count < 12 || Le32(data, 0) != kMarkerSignature)
+    const std::optional<TCMetaTagRecord> tag = ReadMetaTagRecord(record.subspan(10, count));
+    if (!tag)
         return;
-    const uint16_t kind = Le16(data, 6);
     if (count == 12) {
-        if (kind < 20 || kind > 45 || !ctx.markers)
+        const std::optional<uint32_t> value = tag->Value();
+        if (tag->kind < 20 || tag->kind > 45 || !value || !ctx.markers)
             return;
-        if (Le32(data, 8) != 0)
-            ctx.markers->Push(kind);
+        if (*value != 0)
+            ctx.markers->Push(tag->kind);
         else
-            ctx.markers->PopIf(kind);
+            ctx.markers->PopIf(tag->kind);
         return;
     }
-    if (kind != 46 || count < 22 || !ctx.workDC)
+    if (tag->kind != kMetaTagPolygonFill || count < 13 || !ctx.workDC)
         return;
     // Polygon count, alpha, colour, point count, points, then one count per polygon.
-    const uint32_t polygons = Le32(data, 8);
-    const int alpha = int(Le32(data, 12) & 0xFF);
-    const COLORREF colour = Le32(data, 16);
-    const size_t points = Le16(data, 20);
-    const size_t pointsAt = 22;
-    if (polygons > 65535 || (count - pointsAt) / 8 < points || (count - pointsAt - 8 * points) / 4 < polygons)
+    const std::span<const uint8_t> data(tag->payload);
+    if (data.size() < 14)
+        return;
+    const uint32_t polygons = Le32(data, 0);
+    const int alpha = int(Le32(data, 4) & 0xFF);
+    const COLORREF colour = Le32(data, 8) & 0xFFFFFF;
+    const size_t points = Le16(data, 12);
+    const size_t pointsAt = 14;
+    if ((data.size() - pointsAt) / 8 < points || (data.size() - pointsAt - 8 * points) / 4 < polygons)
         return;
     const size_t countsAt = pointsAt + 8 * points;
     QPainterPath path;
@@ -77,7 +81,8 @@ void ReadMarkerEscape(std::span<const uint8_t> record, MetafileColorContext& ctx
         if (n > points - next)
             break;
         for (size_t i = 0; i < n; ++i) {
-            const QPointF pt(int32_t(Le32(data, pointsAt + 8 * (next + i))), int32_t(Le32(data, pointsAt + 8 * (next + i) + 4)));
+            const size_t at = pointsAt + 8 * (next + i);
+            const QPointF pt(int32_t(Le32(data, at)), int32_t(Le32(data, at + 4)));
             if (i == 0)
                 path.moveTo(pt);
             else

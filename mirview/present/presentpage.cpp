@@ -8,7 +8,7 @@
 #include "framework/records.h"
 #include "model/page.h"
 #include "present/presentelement_p.h"
-#include "present/showsound.h"
+#include "framework/sound/sound.h"
 
 namespace {
 constexpr char kDefaultsSection[] = "Present Default";
@@ -410,8 +410,8 @@ void RegisterPresentationFactories()
 
 void CPresentFrame::PlaySound() const
 {
-    if (WaveOutDeviceCount() == 0 || !m_soundData)
+    if (fw::WaveOutDeviceCount() == 0 || !m_soundData)
         return;
-    PlayWaveFromMemory(nullptr, kSoundPurge);
-    PlayWaveFromMemory(m_soundData, kSoundMemory | kSoundAsync);
+    fw::PlaySound(nullptr, fw::SND_PURGE);
+    fw::PlaySound(m_soundData, fw::SND_MEMORY | fw::SND_ASYNC);
 }

@@ -11,7 +11,7 @@
 #include "present/pagepictures.h"
 #include "present/presentpage.h"
 #include "present/showcanvas.h"
-#include "present/showsound.h"
+#include "framework/sound/sound.h"
 
 using fw::MulDiv;
 
@@ -87,10 +87,10 @@ int CShowPageSet::GetTransition(int page) const
 void CShowPageSet::PlayPageSound(int page) const
 {
     const CPresentPage* p = GetPage(page);
-    if (!p || WaveOutDeviceCount() == 0 || !p->m_soundData)
+    if (!p || fw::WaveOutDeviceCount() == 0 || !p->m_soundData)
         return;
-    PlayWaveFromMemory(nullptr, kSoundPurge);
-    PlayWaveFromMemory(p->m_soundData, kSoundMemory | kSoundAsync);
+    fw::PlaySound(nullptr, fw::SND_PURGE);
+    fw::PlaySound(p->m_soundData, fw::SND_MEMORY | fw::SND_ASYNC);
 }
 
 bool CShowPageSet::IsPortrait(int page) const
