@@ -181,6 +181,7 @@ void CShowCanvas::PlayMetafileDrawIn(fw::DC& work, const TRect& outer, MetafileC
         default: ml = mt = mr = mb = 0; break;
         }
         PaceEveryN(5);
+        QRect flown;
         for (const QPoint& o : FlightPath(effect, box, screen.width(), screen.height())) {
             const QRect f = box.translated(o);
             compose(f);
@@ -189,12 +190,20 @@ void CShowCanvas::PlayMetafileDrawIn(fw::DC& work, const TRect& outer, MetafileC
                 m_target->BitBlt(part.left(), part.top(), part.width(), part.height(), *scratch.TargetImage(),
                                  part.left() - f.left(), part.top() - f.top(), fw::SRCCOPY);
                 Present(part);
+                flown |= part;
             }
             PaceEveryN(0);
         }
         // Later texts fly over this one.
         BlitImage(m_shown, box.left() + 10, box.top() + 10, *scratch.TargetImage(), 10, 10, box.width() - 20,
                   box.height() - 20);
+        // Steps longer than the trailing margin leave traces: the screen gets the shown page back
+        // wherever the flight went.
+        if (m_target && !flown.isEmpty()) {
+            m_target->BitBlt(flown.left(), flown.top(), flown.width(), flown.height(), m_shown, flown.left(), flown.top(),
+                             fw::SRCCOPY);
+            Present(flown);
+        }
     };
 
     PlayColorMappedMetafile(*m_itemMetafile, ctx, [&](uint16_t fn, std::span<const uint8_t> record, fw::WmfRecordPlayer&) {

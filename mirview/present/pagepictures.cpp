@@ -305,7 +305,7 @@ bool CollectAnimatedItems(CZelDoc* doc, int page)
         return false;
     TCDrawContext ctx = ShowContext(*doc, 96, 100);
     for (TCFrame* frame : FramesOfPage(*p)) {
-        if (ItemRecord(frame) || !(frame->m_flags & TCFrame::kFlagPicture))
+        if (ItemRecord(frame))
             continue;
         // Embedded objects do not animate themselves here; animated pictures do.
         auto* picture = dynamic_cast<TCImgObj*>(frame);

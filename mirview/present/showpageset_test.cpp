@@ -114,7 +114,7 @@ TEST_F(ShowPages, RenderPageBitmapDrawsThePageOverItsBackgroundWithoutItsItems)
     TCFrame* picture = nullptr;
     TCPage* page1 = doc.GetBodyPages()->GetAt(0);
     for (TCFrame* f = page1->GetBodyFrames().GetFirst(); f; f = page1->GetBodyFrames().GetNext(f))
-        if (f->m_flags & TCFrame::kFlagPicture)
+        if (dynamic_cast<TCImgObj*>(f))
             picture = f;
     ASSERT_NE(picture, nullptr);
     picture->SetPresentation(std::make_unique<CPresentFrame>());
@@ -138,8 +138,9 @@ TEST_F(ShowPages, RenderPageBitmapDrawsThePageOverItsBackgroundWithoutItsItems)
     EXPECT_EQ(fw::gditest::PixelAt(bitmap, 5, 5), fw::RGB(0, 128, 0));
     EXPECT_EQ(fw::gditest::PixelAt(bitmap, 300, 700), fw::RGB(0, 128, 0));
     EXPECT_EQ(fw::gditest::CountColor(bitmap, bitmap.rect(), fw::RGB(0, 0, 255)), 0);
-    // The page's text is there.
-    EXPECT_GT(fw::gditest::CountDifferent(bitmap, QImage(600, 800, QImage::Format_RGB32)), 0);
+    // The page's text is there, in its band.
+    const QRect band(0, 150, 600, 250);
+    EXPECT_GT(band.width() * band.height() - fw::gditest::CountColor(bitmap, band, fw::RGB(0, 128, 0)), 20);
     // Kind 5 rendered the item alone, its picture in blue.
     ASSERT_FALSE(item->m_metafile.empty());
     const QImage itemImage = fw::gditest::Render(80, 80, [&](fw::DC& dc) { fw::PlayWmf(dc, item->m_metafile, QRect(0, 0, 80, 80)); });

@@ -131,7 +131,7 @@ TEST(PageTransitions, StepsFollowTheirTables)
         const TransitionRun run = Play(6, 640, 400, true);
         const QImage& f = run.frames[0];
         EXPECT_EQ(Classify(f, 639, 7), Px::Same);
-        EXPECT_EQ(Classify(f, 627, 3), Px::White); // x(49) - 1 = 626 .. the vertical edge line
+        EXPECT_EQ(Classify(f, 626, 3), Px::White); // the edge line at x(49) - 1
         EXPECT_EQ(Classify(f, 620, 3), Px::Old);
         EXPECT_EQ(Classify(f, 639, 9), Px::Old);
         EXPECT_EQ(run.steps, 50 + 1);
@@ -142,7 +142,7 @@ TEST(PageTransitions, StepsFollowTheirTables)
         const QImage& f = run.frames[0];
         EXPECT_EQ(Classify(f, 0, 0), Px::Old);
         EXPECT_EQ(Classify(f, 205, 203), Px::Same);
-        EXPECT_EQ(Classify(run.frames[run.frames.size() - 2], 0, 0), Px::Same);
+        EXPECT_EQ(Classify(run.frames[run.frames.size() - 2], 5, 5), Px::Same);
     }
     // 11: strips from both edges: after one step columns 0..7 and W-9..W-2 are new.
     {
@@ -200,7 +200,7 @@ TEST(PageTransitions, RandomPatternsFollowTheSeed)
         ASSERT_EQ(a.frames.size(), b.frames.size());
         EXPECT_EQ(a.frames[a.frames.size() / 2], b.frames[b.frames.size() / 2]);
     }
-    // 17: after the first pacing point exactly two rows of the page are new (one copied twice).
+    // 17: at the first pacing point exactly one row is new (copied twice).
     const TransitionRun r = Play(17, 320, 200, true);
     int newRows = 0;
     for (int y = 0; y < 200; ++y)
