@@ -96,12 +96,22 @@ TEST(ShowPageSet, ReleaseOtherPageImagesFreesOnlyTheFirstOtherPage)
 
 TEST(ShowPageSet, MapPageRectPlacesItemsOnTheFittedPage)
 {
-    // An A4 landscape page on a 1123 x 794 screen fills it at zoom 100: 1/1440 inch at 96 dpi.
-    const TRect r = CShowPageSet::MapPageRect({1440, 1440, 2880, 2880}, 1123, 794, kA4Height, kA4Width, 100);
-    EXPECT_EQ(r, (TRect{96, 96, 192, 192}));
-    // Half the screen: half the size, centred.
-    const TRect h = CShowPageSet::MapPageRect({1440, 1440, 2880, 2880}, 1123, 1000, kA4Height, kA4Width, 100);
-    EXPECT_EQ(h.Width(), 96);
+    // The whole page lands on the fitted rectangle (within the percent the zoom is cut to).
+    for (QSize screen : {QSize(1123, 794), QSize(1920, 1080), QSize(800, 1000)}) {
+        SCOPED_TRACE(testing::Message() << screen.width() << "x" << screen.height());
+        const QRect fit = CShowPageSet::FitRect(screen.width(), screen.height(), kA4Height, kA4Width);
+        const TRect r = CShowPageSet::MapPageRect({0, 0, kA4Height, kA4Width}, screen.width(), screen.height(), kA4Height,
+                                                  kA4Width, 100);
+        EXPECT_EQ(r.left, fit.left());
+        EXPECT_EQ(r.top, fit.top());
+        EXPECT_NEAR(r.Width(), fit.width(), fit.width() / 100 + 2);
+        EXPECT_NEAR(r.Height(), fit.height(), fit.height() / 100 + 2);
+        // A quarter of the page from its centre maps to the middle quarter.
+        const TRect q = CShowPageSet::MapPageRect({kA4Height / 4, kA4Width / 4, kA4Height * 3 / 4, kA4Width * 3 / 4},
+                                                  screen.width(), screen.height(), kA4Height, kA4Width, 100);
+        EXPECT_NEAR(q.left - r.left, r.Width() / 4, 2);
+        EXPECT_NEAR(q.Width(), r.Width() / 2, 2);
+    }
 }
 
 class ShowPages : public ::testing::Test, public pagetest::PageDoc {};
