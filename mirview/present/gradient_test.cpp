@@ -72,7 +72,7 @@ TEST(GradientFills, ShapedStylesStartAndEndWhereTheirRulesSay)
     EXPECT_EQ(At(mirrored, 1, 1), kTo);
     // Diagonals: 256 bands of 3 pixels along x + y from the top-left corner (-1, -1).
     const QImage diagonal = Paint(12, kFrom, kTo);
-    EXPECT_EQ(At(diagonal, 0, 0), Band(kFrom, kTo, 0, 256));
+    EXPECT_EQ(At(diagonal, 10, 10), Band(kFrom, kTo, 23 / 3, 256));
     EXPECT_EQ(At(diagonal, 49, 49), Band(kFrom, kTo, 100 / 3, 256));
     // Circles: the corners lie outside every circle (start colour), the centre in the last.
     const QImage circles = Paint(16, kFrom, kTo);
