@@ -91,7 +91,9 @@ void FlyFromEdge(ItemPainter& p, int e)
         oy = -steps * 10, dy = 10;
         break;
     case 2:
-        ml = p.L + 10, mt = p.T + 10, mr = p.R - 10, mb = p.B + 3;
+        // The item's 10 pixels of background below it; a margin past the work bitmap would
+        // carry no background and leave traces.
+        ml = p.L + 10, mt = p.T + 10, mr = p.R - 10, mb = p.B;
         steps = std::max(0, (screenH - p.T - 10) / 10);
         oy = steps * 10, dy = -10;
         break;

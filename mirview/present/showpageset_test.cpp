@@ -189,13 +189,24 @@ TEST_F(ShowPages, ShowColourRulesActOnlyWhileTheShowRendersAPage)
     EXPECT_EQ(MapShowColor(fw::RGB(18, 52, 86)), fw::RGB(18, 52, 86));
     EXPECT_FALSE(ShowTextShadows());
     const QImage shown = set.RenderPageBitmap(1, 600, 800);
+    // Light and dark pixels of the text (anti-aliased: few are exactly black or white).
+    auto count = [](const QImage& img, const QRect& area, bool light) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb p = img.pixel(x, y);
+                n += light ? (qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200)
+                           : (qRed(p) < 60 && qGreen(p) < 60 && qBlue(p) < 60);
+            }
+        return n;
+    };
     const QRect text(0, 150, 600, 250); // the text box's band
-    EXPECT_EQ(fw::gditest::CountColor(shown, text, 0), 0);
-    EXPECT_GT(fw::gditest::CountColor(shown, text, 0xFFFFFF), 20);
+    EXPECT_EQ(count(shown, text, false), 0);
+    EXPECT_GT(count(shown, text, true), 20);
     // A page image exported afterwards keeps its black text.
     const std::vector<PagePicture> exported = RenderPagesToPictures(doc, 1, 1, false, 5, 96, false);
     ASSERT_EQ(exported.size(), 1u);
-    EXPECT_GT(fw::gditest::CountColor(exported.front().bitmap, exported.front().bitmap.rect(), 0), 20);
+    EXPECT_GT(count(exported.front().bitmap, exported.front().bitmap.rect(), false), 20);
     EXPECT_EQ(MapShowColor(0), 0u);
 }
 

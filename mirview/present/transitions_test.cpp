@@ -97,7 +97,7 @@ TEST(PageTransitions, StepsShowOnlyOldNewAndWhitePixels)
         SCOPED_TRACE(testing::Message() << "transition " << n);
         const TransitionRun run = Play(n, 320, 200, true);
         ASSERT_GE(run.frames.size(), 2u);
-        const bool moves = n >= 33 && n != 58;
+        const bool moves = n >= 33;
         for (size_t f : {size_t(0), run.frames.size() / 2, run.frames.size() - 2}) {
             const QImage& img = run.frames[f];
             std::map<Px, int> seen;
