@@ -48,6 +48,7 @@
 #include "pictures/pictureinsert.h"
 #include "print/printjob.h"
 #include "view/frametext.h"
+#include "view/rangeservices.h"
 #include "view/viewhosts.h"
 #include "view/frameupkeep.h"
 #include "undo/undorecord.h"
@@ -101,6 +102,14 @@ constexpr char kSelectionDrag[] = "not scheduled: dragging and dropping the text
 constexpr char kMacros[] = "not scheduled: the macro recorder (automation and macros)";
 constexpr char kContextPanels[] = "not scheduled: context tool panels (document view)";
 constexpr char kHtmlReadingII[] = "\"HTML reading II: HTML into documents\u2026\"";
+constexpr char kSlideShowII[] = "\"Slide show II: show window, starting and updating a show\u2026\"";
+constexpr char kFramesMouseI[] = "\"Frames with the mouse I: selecting, creating, moving, resizing, rotating\u2026\"";
+constexpr char kFramesMouseII[] = "\"Frames with the mouse II: undo records of frames, deleting the selected frames\"";
+constexpr char kOfficialDocs[] = "\"Official documents, extraction and small tools\u2026\"";
+constexpr char kNotesIssue[] = "\"Notes, headers and footers: footnotes and endnotes\u2026\"";
+constexpr char kTableModelIssue[] = "\"Table model\"";
+constexpr char kViewClipboard[] = "\"Copy, cut and paste in the view; dragging and dropping text and objects\"";
+constexpr char kHanjaConversion[] = "not scheduled: Hangul-to-Hanja conversion in documents (editing engine)";
 constexpr char kVmlBothWays[] = "\"VML both ways: drawing objects written as VML\u2026\"";
 
 #define MIR_SLOT(accessor, member, owner) \
@@ -149,6 +158,25 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(ViewServices(), runPrintSetup, kShell),
     MIR_SLOT(ViewServices(), runScriptFile, kShell),
     MIR_SLOT(ViewServices(), savePageAsImage, kPictures),
+
+    MIR_SLOT(RangeCommandServices(), goToPage, kEditing),
+    MIR_SLOT(RangeCommandServices(), flipSelection, kEditing),
+    MIR_SLOT(RangeCommandServices(), createRectangleShape, kEditing),
+    MIR_SLOT(RangeCommandServices(), recordFrameAction, kUndo),
+    MIR_SLOT(RangeCommandServices(), editFrameRecInfo, kEditing),
+    MIR_SLOT(RangeCommandServices(), switchNoteKind, kEditing),
+    MIR_SLOT(RangeCommandServices(), convertHanja, kEditing),
+    MIR_SLOT(RangeCommandServices(), blockMove, kTableEdit),
+    MIR_SLOT(RangeCommandServices(), blockMoveSecond, kTableEdit),
+    MIR_SLOT(RangeCommandServices(), blockExtend, kTableEdit),
+    MIR_SLOT(RangeCommandServices(), markerFeatureOn, kTableEdit),
+    MIR_SLOT(RangeCommandServices(), leaveMarkers, kTableEdit),
+    MIR_SLOT(RangeCommandServices(), getLastTextLine, kTable),
+    MIR_SLOT(RangeCommandServices(), isCellEditable, kTable),
+    MIR_SLOT(RangeCommandServices(), internalClipKind, kCaret),
+    MIR_SLOT(RangeCommandServices(), appendSelectionToClip, kCaret),
+    MIR_SLOT(RangeCommandServices(), deleteInternalClip, kCaret),
+    MIR_SLOT(RangeCommandServices(), deleteSelection, kView),
 
     MIR_SLOT(ModelHooks(), fieldLoadFlags, kFields),
     MIR_SLOT(ModelHooks(), bookmarkExists, kFields),
@@ -545,11 +573,30 @@ const TCUnfilledSlot kUnfilled[] = {
     {"ViewServices()", "repaintRulers", "not scheduled: the rulers (no ruler windows are built)"},
     {"ViewServices()", "createViewChildren", "not scheduled: the view's option buttons and formula bar"},
     {"ViewServices()", "destroyViewChildren", "not scheduled: the view's option buttons and formula bar"},
-    {"ViewServices()", "runAppCommand", "not scheduled: the application's view commands (hyperlink stop, mouse-mode cycle, master pages, table edge markers)"},
+    {"ViewServices()", "runAppCommand", "not scheduled: the application's view commands (hyperlink stop, master pages, table edge markers)"},
     {"ViewServices()", "viewActivated", "not scheduled: the document-switch bookkeeping and the style combos"},
     {"ViewServices()", "tableCommandFacts", "\"Table core…\" and not scheduled: the table manager's selection queries"},
     {"ViewServices()", "runScriptFile", "\"Macros: …\" (the macro script runner)"},
     {"ViewServices()", "savePageAsImage", "not scheduled: page and selection images from the view (pictures)"},
+
+    {"RangeCommandServices()", "goToPage", kSlideShowII},
+    {"RangeCommandServices()", "flipSelection", kFramesMouseI},
+    {"RangeCommandServices()", "createRectangleShape", kFramesMouseI},
+    {"RangeCommandServices()", "recordFrameAction", kFramesMouseII},
+    {"RangeCommandServices()", "editFrameRecInfo", kOfficialDocs},
+    {"RangeCommandServices()", "switchNoteKind", kNotesIssue},
+    {"RangeCommandServices()", "convertHanja", kHanjaConversion},
+    {"RangeCommandServices()", "blockMove", kTableEditing},
+    {"RangeCommandServices()", "blockMoveSecond", kTableEditing},
+    {"RangeCommandServices()", "blockExtend", kTableEditing},
+    {"RangeCommandServices()", "markerFeatureOn", kTableEditing},
+    {"RangeCommandServices()", "leaveMarkers", kTableEditing},
+    {"RangeCommandServices()", "getLastTextLine", kTableModelIssue},
+    {"RangeCommandServices()", "isCellEditable", kTableModelIssue},
+    {"RangeCommandServices()", "internalClipKind", kClipsIssue},
+    {"RangeCommandServices()", "appendSelectionToClip", kClipsIssue},
+    {"RangeCommandServices()", "deleteInternalClip", kClipsIssue},
+    {"RangeCommandServices()", "deleteSelection", kViewClipboard},
 
     {"ModelHooks()", "htmlClipWriting", "not scheduled: the HTML clip writer"},
     {"ModelHooks()", "htmlClipPrevLine", "not scheduled: the HTML clip writer"},
@@ -743,6 +790,7 @@ const TCNotASlot kNotSlots[] = {
 };
 
 const TCSlotTable kSlotTables[] = {
+    {"RangeCommandServices()", "mirview/view/rangeservices.h", "TCRangeCommandServices"},
     {"ImgFXServices()", "include/imgfx.h", "TCImgFXServices"},
     {"ModelHooks()", "mirview/model/modelhooks.h", "TCModelHooks"},
     {"HtmlReaderServices()", "mirview/interchange/htmlreaderservices.h", "TCHtmlReaderServices"},

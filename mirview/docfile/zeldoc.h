@@ -347,6 +347,9 @@ public:
     int16_t m_sourceFormat = 0;
     QString m_recordString;
     uint8_t m_pageNumberField[4] = {0, 0, 1, 27};
+    // The date/time field flag byte of the field settings (4243); commands 7006 and 7007 insert
+    // their field with it set. Not stored.
+    uint8_t m_dateTimeFieldFlag = 0;
     int32_t m_paneCount = 0;
     int32_t m_noMergeData = 0;
     int32_t m_writeDenied = 0;

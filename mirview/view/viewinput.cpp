@@ -744,12 +744,15 @@ void CZelView::AddInputCommands(fw::ui::CommandMap& map)
         ui.Enable(true);
         ui.SetCheck(InputState().columnBlockSwitch ? 1 : 0);
     });
+    // The special spaces are typed as keys are (the typing flag): the caret records their undo.
     map.On(7120, [this](int) {
-        if (m_engine)
+        TCScopedEditFlag typing(EditState().keyboardDispatch, true);
+        if (m_engine && !ReadOnly(m_doc))
             m_engine->TypeSpecialSpace1();
     });
     map.On(7121, [this](int) {
-        if (m_engine)
+        TCScopedEditFlag typing(EditState().keyboardDispatch, true);
+        if (m_engine && !ReadOnly(m_doc))
             m_engine->TypeSpecialSpace2();
     });
     map.OnRange(5222, 5231, [this](int id) {
