@@ -97,7 +97,6 @@ constexpr char kDrawingRendering[] = "\"Drawing objects II: draw pipeline, rende
 constexpr char kShapeGeometry[] = "not scheduled: auto-shape geometry";
 constexpr char kUndoLater[] = "not scheduled: undo records of pages and frames";
 constexpr char kMerge[] = "not scheduled: merge data and the companion data file (fields)";
-constexpr char kSlideShow[] = "not scheduled: slide show";
 constexpr char kObjectLoop[] = "not scheduled: the object loop, creation and guide dragging (editing engine)";
 constexpr char kSelectionDrag[] = "not scheduled: dragging and dropping the text selection (editing engine)";
 constexpr char kMacros[] = "not scheduled: the macro recorder (automation and macros)";
@@ -706,8 +705,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"GlyphRunServices()", "jisUnit", "not scheduled: the JIS code library (outside)"},
     {"GlyphRunServices()", "extendedHanjaCode", "not scheduled: document version conversion"},
     {"GlyphRunServices()", "composeOldHangulGlyphs", "not scheduled: old composed syllables (pictures and objects)"},
-    {"GlyphRunServices()", "mapShowColor", kSlideShow},
-    {"GlyphRunServices()", "showTextShadows", kSlideShow},
 
 
 
