@@ -145,6 +145,11 @@ public:
     int GetText(QString& out, CZelDoc* doc);
     int GetNumericValue(CZelDoc* doc, double& value, int dateMode);
 
+    // ---- heights (tablemeasure.cpp) ----
+    // The height the cell needs for one line of its text (its first or last line), at least its
+    // height value unless that is only a minimum over pieces; 0 without a line.
+    int32_t GetMinContentHeight(CZelDoc* doc, int fromFirstLine, int oneLineMeasure);
+
     // ---- storage (tablestore.cpp) ----
     void SerializeCellElement(fw::Archive& ar);
 
@@ -208,6 +213,20 @@ public:
     int32_t GetMinCellHeight() const;
     int32_t GetTotalWidth() const;
     int32_t GetMinCellTop() const;
+    // -1 without a document; the largest one-line height of the row's cells (a continued cell
+    // from its first piece that gives one).
+    int32_t GetMaxFirstLineHeight(CZelDoc* doc) const;
+    // The row's height including its continuation in later pieces.
+    int32_t GetSpanHeight(int acrossLinked) const;
+    // Cells of this row by column, compared relative to their own table frames.
+    TCTableCell* FindCellAtX(const TCTableCell* cell) const;
+    TCTableCell* FindCellWithSameSpan(const TCTableCell* cell) const;
+    TCTableCell* FindCellAtPosition(int32_t x) const;
+    // Every middle and last piece of the row's cells, and of the rows of tables in their text.
+    void CollectContinuationPieces(std::vector<TCTableCell*>& out) const;
+    // The first continued cell whose frame has the split id, from this row on and depth first
+    // through tables in the cells' text.
+    TCTableCell* FindContinuedCellBySplitId(int32_t splitId, CZelDoc* doc, CTable* table) const;
 
     // ---- storage (tablestore.cpp) ----
     void SerializeRowElement(fw::Archive& ar);
@@ -314,6 +333,16 @@ public:
     void CollectCellsOnBottomEdge(std::vector<TCTableCell*>& out) const;
     TCTableCell* HitTestCell(int32_t x, int32_t y, TPoint* position) const;
     void FindPageBreakY(CZelDoc* doc, int32_t& y, int32_t yMin, int limitToTable);
+
+    // ---- heights (tablemeasure.cpp) ----
+    int32_t GetMinFirstRowCellHeight(CZelDoc* doc) const;
+    int32_t GetFirstRowFixedHeight();
+    // The text frame holding a continued table's anchor (through tables nested in cells); its
+    // inner top and bottom margins, and those of cells passed through, are added to accumulator.
+    static TCFrame* FindContainerFrame(CTable* table, int32_t& accumulator);
+    // Cell frames touching or crossing y into crossing, those starting at or below it into below;
+    // 0 when a set is missing.
+    int PartitionCellsAtY(TCSelectionSet* crossing, TCSelectionSet* below, int32_t y) const;
 
     // ---- repairs and whole-table walks (tablerepair.cpp) ----
     int IsCellEditable(const TCTableCell* cell) const;
