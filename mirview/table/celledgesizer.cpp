@@ -17,7 +17,8 @@
 
 namespace {
 
-constexpr uint32_t kFrameMarked = 0x4;
+// Bit 4 of the frame flags (bits 2-3 are the text alignment).
+constexpr uint32_t kFrameMarked = 0x10;
 
 bool IsVerticalText(const TCFrame* frame) { return frame->m_textDirection != 0; }
 
