@@ -281,6 +281,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(TableManagerServices(), stopResizeTimer, kTableEdit),
     MIR_SLOT(TableManagerServices(), blockSelection, kTableEdit),
     MIR_SLOT(TableManagerServices(), markedRuns, kTableEdit),
+    MIR_SLOT(TableManagerServices(), cellFrameReplaced, kTableEdit),
     MIR_SLOT(TableManagerServices(), copyTableForClip, kTableEdit),
     MIR_SLOT(TableManagerServices(), cloneTableContent, kTableEdit),
     MIR_SLOT(TableManagerServices(), nextPieceInClip, kTableEdit),

@@ -39,6 +39,7 @@ class TCTableRowList;
 class TCSelectionSet;
 struct TCClipData;
 class TCCellRangeInfo;
+class TCCellAttrCopy;
 struct TCCharNode;
 
 class TCTableCell {
@@ -129,6 +130,9 @@ public:
     int CopyFrameFrom(CZelDoc* doc, const TCTableCell* source, int copyText, int copyFirstFormat, int copyGeometry,
                       int copyGraphics, const TRect* rect, TCClipData* clip, void* clipExtra);
     int AbsorbPiece(TCTableCell* other);
+    // Lines, diagonal, graphic attributes, picture fill and inner margins from a captured cell
+    // format (table/cellattrcopy.cpp); nothing without a document or a copy.
+    void ApplyAttrCopy(CZelDoc* doc, const TCCellAttrCopy* copy);
 
     // ---- pieces of a continued cell (tableedit/tablechain.cpp) ----
     static TCTableCell* GetFirstPiece(CZelDoc* doc, TCTableCell* cell);
