@@ -40,6 +40,7 @@ class TCSelectionSet;
 struct TCClipData;
 class TCCellRangeInfo;
 class TCCellAttrCopy;
+struct TCPenEditLog;
 struct TCCharNode;
 
 class TCTableCell {
@@ -362,6 +363,28 @@ public:
     void MoveCellToMatchingRow(TCTableCell* cell);
     int FindFreeSides(TCTableCell* cell, const TRect& frameRect);
     void ExtendCellSide(TCTableCell* cell, int side);
+
+    // ---- the table pen (tablepen.cpp) ----
+    // Classifies and snaps the stroke held in state (start cell's rectangle and diagonal flags);
+    // the stroke kind (0 none, 1 vertical, 2 horizontal, 3 falling, 4 rising diagonal).
+    int TrackPenStroke(uint32_t diagonalFlags, TCCellRangeInfo& state, const TRect& cellRect);
+    static int ClassifyStroke(int32_t width, int32_t height, int32_t dx, int32_t dy, int penMode,
+                              uint32_t diagonalFlags);
+    static int ClassifyStrokeSlope(int32_t width, int32_t height, int32_t dx, int32_t dy, int penMode,
+                                   uint32_t diagonalFlags);
+    // The eraser's snap of a straight stroke to the nearer edge of its cell.
+    static void SnapStrokeToEdge(int kind, TCCellRangeInfo& state, const TRect& cellRect);
+    // Splits the cells along a vertical (horizontal) stroke, or gives an edge near the stroke the
+    // line; 0 when a log was given and nothing changed.
+    int SplitCellsVertically(TCCellRangeInfo& state, TCPenEditLog* log, const TCCellLine& line);
+    int SplitCellsHorizontally(TCCellRangeInfo& state, TCPenEditLog* log, const TCCellLine& line);
+    // Moves the lines of cell below y (page twips) to newCell, keeping bookmarks whole above.
+    void SplitCellText(TCTableCell* cell, TCTableCell* newCell, int32_t y, TCPenEditLog* log);
+    void SplitOtherPiecesVertically(TCTableCell* newCell, int32_t splitId, TCCellRangeInfo& state);
+    // Merges the cells on both sides of the erased edge, or clears the edge's line.
+    int EraseVerticalEdge(TCCellRangeInfo& state, TCPenEditLog* log);
+    int EraseHorizontalEdge(TCCellRangeInfo& state, TCPenEditLog* log);
+    void MergeCells(TCTableCell* target, TCTableCell* other, TCPenEditLog* log);
 
     // ---- link to a chart (chartlink.cpp) ----
     void LinkChart(TCFrame* chartFrame, int32_t firstRow, int32_t lastRow, int32_t firstColumn, int32_t lastColumn);
