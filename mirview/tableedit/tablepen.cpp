@@ -150,10 +150,11 @@ int TCTableManager::SplitCellsAlongStroke(TCCellRangeInfo* state)
             return 0;
         }
     } else if (state->m_stroke == TCCellRangeInfo::kHorizontal) {
+        // The row the new row line cuts: the row lines above it, less one.
+        const int32_t cutRow = LineIndex(table, TCCellRangeInfo::kHorizontal, state->m_start.y) - 1;
         table->SplitCellsHorizontally(*state, &log, m_penLine);
-        // A new row line among the heading rows makes one more heading row.
-        if (table->m_headingRows > 0 && !log.newCells.empty()
-            && LineIndex(table, TCCellRangeInfo::kHorizontal, state->m_start.y) < table->m_headingRows) {
+        // A new row line inside the heading rows makes one more heading row.
+        if (table->m_headingRows > 0 && !log.newCells.empty() && cutRow < table->m_headingRows) {
             log.oldHeadingRows = table->m_headingRows;
             ++table->m_headingRows;
         }
