@@ -18,6 +18,7 @@
 #include "editing/editservices.h"
 #include "editing/editstate.h"
 #include "editing/formatservices.h"
+#include "editing/noterefs.h"
 #include "editing/inputservices.h"
 #include "editing/zelop.h"
 #include "fields/field.h"
@@ -484,6 +485,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(EditingServices(), cellAddress, kTable),
     MIR_SLOT(EditingServices(), relayoutFromNoteRef, kEditing),
     MIR_SLOT(EditingServices(), findNoteText, kEditing),
+    MIR_SLOT(NoteRefServices(), setNoteTextNumber, kEditing),
     MIR_SLOT(EditingServices(), jumpFromNoteNode, kEditing),
     MIR_SLOT(EditingServices(), macroRecording, kAutomation),
     MIR_SLOT(EditingServices(), recordCaretMove, kAutomation),
@@ -587,6 +589,7 @@ const TCUnfilledSlot kUnfilled[] = {
     {"UndoServices()", "applyFormGrid", "not scheduled: laying a document out on a form grid (editing engine)"},
     {"UndoServices()", "dropSelection", "not scheduled: paste and drop in the view"},
     {"UndoServices()", "extractNoteTexts", kNotes},
+    {"NoteRefServices()", "setNoteTextNumber", kNotes},
     {"UndoServices()", "restoreNoteTexts", kNotes},
     {"UndoServices()", "mergeTablePieces", kTableEditing},
     {"UndoServices()", "joinCellPieces", kTableEditing},
@@ -615,6 +618,7 @@ const TCUnfilledSlot kUnfilled[] = {
     {"TableManagerServices()", "stopResizeTimer", kTableCore},
     {"TableManagerServices()", "blockSelection", kTableEditing},
     {"TableManagerServices()", "markedRuns", kTableEditing},
+    {"TableManagerServices()", "cellFrameReplaced", kTableEditing},
     {"TableManagerServices()", "copyTableForClip", kTableCore},
     {"TableManagerServices()", "cloneTableContent", kTableCore},
     {"TableManagerServices()", "nextPieceInClip", kClipsIssue},

@@ -42,6 +42,7 @@ class TCCellRangeInfo;
 class TCCellAttrCopy;
 struct TCPenEditLog;
 struct TCCharNode;
+class TCNoteRefArray;
 
 class TCTableCell {
 public:
@@ -149,6 +150,14 @@ public:
     TCLine* GetLastLine(CZelDoc* doc);
     int GetText(QString& out, CZelDoc* doc);
     int GetNumericValue(CZelDoc* doc, double& value, int dateMode);
+
+    // ---- note references (tablenotes.cpp) ----
+    // The first reference of the kinds (mask) and number (-1 any), forward or backward through
+    // the cell's lines (its pieces' too with acrossPieces) and the tables anchored there.
+    TCCharNode* FindNoteRef(CZelDoc* doc, int noteKinds, int number, TCFrame** frameOut, int forward,
+                            int acrossPieces);
+    // Numbers the cell's references of the kind; a middle or last piece returns its piece state.
+    int RenumberNotes(CZelDoc* doc, int noteKind, int& number, int& secondNumber, int markLines);
 
     // ---- heights (tablemeasure.cpp) ----
     // The height the cell needs for one line of its text (its first or last line), at least its
@@ -385,6 +394,11 @@ public:
     int EraseVerticalEdge(TCCellRangeInfo& state, TCPenEditLog* log);
     int EraseHorizontalEdge(TCCellRangeInfo& state, TCPenEditLog* log);
     void MergeCells(TCTableCell* target, TCTableCell* other, TCPenEditLog* log);
+
+    // ---- note references (tablenotes.cpp) ----
+    int CollectFootnoteRefs(CZelDoc* doc, TCFrame* body, TCLine* filterLine, TCNoteRefArray& refs, int acrossPieces);
+    TCCharNode* FindNoteRef(CZelDoc* doc, int noteKinds, int number, TCFrame** frameOut, int forward, int acrossPieces);
+    void RenumberNotes(CZelDoc* doc, int noteKind, int& number, int& secondNumber, int markLines);
 
     // ---- link to a chart (chartlink.cpp) ----
     void LinkChart(TCFrame* chartFrame, int32_t firstRow, int32_t lastRow, int32_t firstColumn, int32_t lastColumn);
