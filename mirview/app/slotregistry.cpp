@@ -769,6 +769,7 @@ const TCSlotTable kSlotTables[] = {
     {"PrintServices()", "mirview/print/printjob.h", "TCPrintServices"},
     {"TableNavHooks()", "mirview/layout/navigation.h", "TCTableNavHooks"},
     {"TableManagerServices()", "mirview/tableedit/tableservices.h", "TCTableManagerServices"},
+    {"NoteRefServices()", "mirview/editing/noterefs.h", "TCNoteRefServices"},
     {"FlowServices()", "mirview/layout/reflow.h", "TCFlowServices"},
     {"TextWrapServices()", "mirview/layout/textwrap.h", "TCTextWrapServices"},
     {"MeasureHooks()", "mirview/layout/measure.h", "TCMeasureHooks"},

@@ -104,7 +104,8 @@ TEST(TableMeasure, ACellNeedsOneLinePlusMarginsAndSpacingAndAtLeastItsHeightValu
     // The line's own height (200, or 300 for b's last line) + insets + spacing.
     const int32_t lineExtra = para.GetLineSpacing(a->GetFrame()->GetFirstLine(), true, doc.GetParaAttArray());
     EXPECT_EQ(a->GetMinContentHeight(&doc, 1, 0), 200 + lineExtra + 100 + 120 + 80);
-    EXPECT_EQ(b->GetMinContentHeight(&doc, 0, 0), 300 + lineExtra + 100 + 120 + 80);
+    const int32_t lastExtra = para.GetLineSpacing(b->GetFrame()->GetLastLine(), true, doc.GetParaAttArray());
+    EXPECT_EQ(b->GetMinContentHeight(&doc, 0, 0), 300 + lastExtra + 100 + 120 + 80);
 
     // A height value is the minimum unless it only counts over pieces (bit 4).
     a->m_height = 900;
@@ -194,7 +195,9 @@ TEST(TableMeasure, CellsArePartitionedAtAHeight)
     CTable* t = TableOfFrame(frame.get());
     TCTableCell* tall = t->GetFirstCell();
     tall->GetFrame()->m_rect.bottom = 2000;
-    delete t->GetFirstRow()->GetNextRow()->RemoveCell(t->GetFirstRow()->GetNextRow()->GetFirstCell());
+    TCTableCell* gone = t->GetFirstRow()->GetNextRow()->GetFirstCell();
+    t->GetFirstRow()->GetNextRow()->RemoveCell(gone);
+    delete gone;
     TCSelectionSet crossing, below;
     ASSERT_EQ(t->PartitionCellsAtY(&crossing, &below, 1500), 1);
     // Crossing or ending on 1500: both cells of row 0; starting at or below: the rest.
@@ -302,7 +305,9 @@ TEST(CellEdgeSizer, TheEdgeRisesNoFurtherThanTheFullestCellOnItAndKeeps360TwipsI
     TCTableCell* tall = span.Cell(0, 0);
     tall->GetFrame()->m_rect.bottom = 2000;
     TCTableRow* row1 = span.t->GetFirstRow()->GetNextRow();
-    delete row1->RemoveCell(row1->GetFirstCell());
+    TCTableCell* gone = row1->GetFirstCell();
+    row1->RemoveCell(gone);
+    delete gone;
     LayOut(row1->GetFirstCell()->GetFrame(), 0); // row 1's other cell does not limit it
     row1->GetFirstCell()->GetFrame()->m_rect.bottom = 2000;
     TCCellEdgeSizer spanSizer(tall);
