@@ -273,6 +273,11 @@ TEST(CellEdgeSizer, TheEdgeRisesNoFurtherThanTheFullestCellOnItAndKeeps360TwipsI
     row1->GetFirstCell()->GetFrame()->m_rect.bottom = 2000;
     TCCellEdgeSizer spanSizer(tall);
     EXPECT_EQ(spanSizer.GetShrinkLimit(1, ending, 0), 2000 - 1500 - 360);
+    // Text of 600 twips would let the edge rise to 1600, only 100 below the row's top: it stops
+    // 360 below it.
+    tall->m_height = 600;
+    EXPECT_EQ(spanSizer.GetShrinkLimit(1, ending, 0), 2000 - 1500 - 360);
+    tall->m_height = 0;
     // Already within 360 twips of it: it cannot rise at all.
     tall->GetFrame()->m_rect.bottom = 1800;
     row1->GetFirstCell()->GetFrame()->m_rect.bottom = 1800;
