@@ -37,8 +37,10 @@ struct TwoPieces {
         for (CTable* t : {first, second})
             for (TCTableRow* r = t->GetFirstRow(); r; r = r->GetNextRow(), ++row) {
                 int column = 0;
-                for (TCTableCell* c = r->GetFirstCell(); c; c = c->m_next, ++column)
+                for (TCTableCell* c = r->GetFirstCell(); c; c = c->m_next, ++column) {
                     grid[c] = {row, column};
+                    c->GetFrame()->m_margins = {column, row, column + 1, row + 1}; // its grid box
+                }
             }
         TableManagerServices().getCellGridPos = [this](TCTableManager&, const TCTableCell* c, TCGridPosition& p) {
             auto it = grid.find(c);
