@@ -18,6 +18,7 @@
 #include "editing/editservices.h"
 #include "editing/editstate.h"
 #include "editing/formatservices.h"
+#include "editing/noterefs.h"
 #include "editing/inputservices.h"
 #include "editing/zelop.h"
 #include "fields/field.h"
@@ -308,6 +309,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(TableManagerServices(), stopResizeTimer, kTableEdit),
     MIR_SLOT(TableManagerServices(), blockSelection, kTableEdit),
     MIR_SLOT(TableManagerServices(), markedRuns, kTableEdit),
+    MIR_SLOT(TableManagerServices(), cellFrameReplaced, kTableEdit),
     MIR_SLOT(TableManagerServices(), copyTableForClip, kTableEdit),
     MIR_SLOT(TableManagerServices(), cloneTableContent, kTableEdit),
     MIR_SLOT(TableManagerServices(), nextPieceInClip, kTableEdit),
@@ -510,6 +512,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(EditingServices(), cellAddress, kTable),
     MIR_SLOT(EditingServices(), relayoutFromNoteRef, kEditing),
     MIR_SLOT(EditingServices(), findNoteText, kEditing),
+    MIR_SLOT(NoteRefServices(), setNoteTextNumber, kEditing),
     MIR_SLOT(EditingServices(), jumpFromNoteNode, kEditing),
     MIR_SLOT(EditingServices(), macroRecording, kAutomation),
     MIR_SLOT(EditingServices(), recordCaretMove, kAutomation),
@@ -632,6 +635,7 @@ const TCUnfilledSlot kUnfilled[] = {
     {"UndoServices()", "applyFormGrid", "not scheduled: laying a document out on a form grid (editing engine)"},
     {"UndoServices()", "dropSelection", "not scheduled: paste and drop in the view"},
     {"UndoServices()", "extractNoteTexts", kNotes},
+    {"NoteRefServices()", "setNoteTextNumber", kNotes},
     {"UndoServices()", "restoreNoteTexts", kNotes},
     {"UndoServices()", "mergeTablePieces", kTableEditing},
     {"UndoServices()", "joinCellPieces", kTableEditing},
@@ -660,6 +664,7 @@ const TCUnfilledSlot kUnfilled[] = {
     {"TableManagerServices()", "stopResizeTimer", kTableCore},
     {"TableManagerServices()", "blockSelection", kTableEditing},
     {"TableManagerServices()", "markedRuns", kTableEditing},
+    {"TableManagerServices()", "cellFrameReplaced", kTableEditing},
     {"TableManagerServices()", "copyTableForClip", kTableCore},
     {"TableManagerServices()", "cloneTableContent", kTableCore},
     {"TableManagerServices()", "nextPieceInClip", kClipsIssue},
@@ -809,6 +814,7 @@ const TCSlotTable kSlotTables[] = {
     {"PrintServices()", "mirview/print/printjob.h", "TCPrintServices"},
     {"TableNavHooks()", "mirview/layout/navigation.h", "TCTableNavHooks"},
     {"TableManagerServices()", "mirview/tableedit/tableservices.h", "TCTableManagerServices"},
+    {"NoteRefServices()", "mirview/editing/noterefs.h", "TCNoteRefServices"},
     {"FlowServices()", "mirview/layout/reflow.h", "TCFlowServices"},
     {"TextWrapServices()", "mirview/layout/textwrap.h", "TCTextWrapServices"},
     {"MeasureHooks()", "mirview/layout/measure.h", "TCMeasureHooks"},
