@@ -179,24 +179,32 @@ TEST_F(PrintQueueTest, PrintDirectSendsGreyDuplexAndThePaperSourceWithTheJob)
     m_outputs << second;
 }
 
+// A paused queue of its own (the default one stays ready for the other tests): it reads paused with
+// its waiting jobs; the default queue reads as the default and ready.
 TEST_F(PrintQueueTest, APausedQueueShowsItsWaitingJobs)
 {
-    ASSERT_EQ(QProcess::execute(QStringLiteral("cupsdisable"), {m_queue}), 0);
+    EXPECT_EQ(PrinterStateText(m_queue), fw::LoadResourceString(21672) + fw::LoadResourceString(21676));
+    const QString paused = m_queue + QStringLiteral("_paused");
+    ASSERT_EQ(QProcess::execute(QStringLiteral("lpadmin"),
+                                {QStringLiteral("-p"), paused, QStringLiteral("-E"), QStringLiteral("-v"),
+                                 QStringLiteral("cups-pdf:/") + paused, QStringLiteral("-P"),
+                                 QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd")}),
+              0);
+    // Removing the queue cancels its jobs too.
+    const QScopeGuard remove([&] { QProcess::execute(QStringLiteral("lpadmin"), {QStringLiteral("-x"), paused}); });
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cupsdisable"), {paused}), 0);
     for (int i = 0; i < 3; ++i) {
-        const int job = fw::print::CreateJob(m_queue, QStringLiteral("held %1").arg(i), {});
+        const int job = fw::print::CreateJob(paused, QStringLiteral("held %1").arg(i), {});
         ASSERT_GT(job, 0);
         const QString file = m_dir.filePath(QStringLiteral("p%1.pdf").arg(i));
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("%PDF-1.4\n%%EOF\n");
         f.close();
-        ASSERT_TRUE(fw::print::SendPdf(m_queue, job, file, QStringLiteral("held")));
+        ASSERT_TRUE(fw::print::SendPdf(paused, job, file, QStringLiteral("held")));
     }
-    const QString state = PrinterStateText(m_queue);
-    QProcess::execute(QStringLiteral("cancel"), {QStringLiteral("-a"), m_queue});
-    QProcess::execute(QStringLiteral("cupsenable"), {m_queue});
-    EXPECT_EQ(state, fw::LoadResourceString(21672) + fw::LoadResourceString(21673) + QStringLiteral("3")
-                         + fw::LoadResourceString(21675));
+    EXPECT_EQ(PrinterStateText(paused),
+              fw::LoadResourceString(21673) + QStringLiteral("3") + fw::LoadResourceString(21675));
 }
 
 // Bound documents the shell opened print one job each on the current printer; in mode 2 the first
