@@ -1,0 +1,34 @@
+#include "datebook/windowclasses.h"
+
+#include "datebook/dayselctrl.h"
+#include "framework/ui/widgetfactory.h"
+
+namespace datebook {
+
+namespace {
+bool g_calRegistered = false;
+bool g_daySelRegistered = false;
+} // namespace
+
+void RegisterWindowClasses()
+{
+    g_daySelRegistered = fw::ui::RegisterWidgetClass(QString::fromLatin1(kDaySelCtrlClass), [](QWidget* parent) {
+        auto* w = new CDaySelCtrl(parent);
+        w->SetBorder(true);
+        return static_cast<QWidget*>(w);
+    });
+}
+
+void UnregisterWindowClasses()
+{
+    if (g_daySelRegistered)
+        fw::ui::UnregisterWidgetClass(QString::fromLatin1(kDaySelCtrlClass));
+    if (g_calRegistered)
+        fw::ui::UnregisterWidgetClass(QString::fromLatin1(kCalCtrlClass));
+    g_daySelRegistered = g_calRegistered = false;
+}
+
+bool CalCtrlRegistered() { return g_calRegistered; }
+bool DaySelCtrlRegistered() { return g_daySelRegistered; }
+
+} // namespace datebook
