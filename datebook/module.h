@@ -24,6 +24,7 @@ public:
     QByteArrayView Data(const char* name) const;
     // A named bitmap resource as an image (null image when missing).
     QImage Bitmap(const char* name) const;
+    void* Handle() const { return m_handle; }
 
 private:
     void* m_handle = nullptr;

@@ -1,5 +1,6 @@
 #include "datebook/windowclasses.h"
 
+#include "datebook/dayctrl.h"
 #include "datebook/dayselctrl.h"
 #include "framework/ui/widgetfactory.h"
 
@@ -10,6 +11,12 @@ bool g_calRegistered = false;
 bool g_daySelRegistered = false;
 } // namespace
 
+static void RegisterCalCtrl()
+{
+    g_calRegistered = fw::ui::RegisterWidgetClass(QString::fromLatin1(kCalCtrlClass),
+                                                  [](QWidget* parent) { return static_cast<QWidget*>(new CDayDlgCtrl(parent)); });
+}
+
 void RegisterWindowClasses()
 {
     g_daySelRegistered = fw::ui::RegisterWidgetClass(QString::fromLatin1(kDaySelCtrlClass), [](QWidget* parent) {
@@ -17,6 +24,7 @@ void RegisterWindowClasses()
         w->SetBorder(true);
         return static_cast<QWidget*>(w);
     });
+    RegisterCalCtrl();
 }
 
 void UnregisterWindowClasses()
