@@ -403,9 +403,9 @@ TEST(DatebookExports, FormatDateStringAuto)
     y = 2050, m = 5, d = 23, lunar = 1;
     EXPECT_EQ(datebook::FormatDateStringAuto(text, y, m, d, lunar), 0);
     EXPECT_EQ((Ymd{y, m, d, 0}), (Ymd{2050, 5, 23, 0}));
-    // Formats take numbers only, whatever else the text holds.
+    // Formats take numbers only: a text conversion gets nothing.
     EXPECT_EQ(datebook::FormatNumbers(QStringLiteral("%04d년 %02d월 %d일 %s 100%%"), {7, 3, 5}),
-              QStringLiteral("0007년 03월 5일 %s 100%"));
+              QStringLiteral("0007년 03월 5일  100%"));
     int leap = 1;
     y = 2000, m = 4, d = 1;
     EXPECT_EQ(CCalendar::ConvertToSolar(y, m, d, leap), 0);

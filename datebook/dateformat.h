@@ -1,5 +1,5 @@
-// Filling the satellite's date formats: only %d, %0Nd (N below 10) and %% are taken, each %d from
-// the numbers in order, so a format text can never read beyond the numbers given.
+// Filling the satellite's date formats with numbers, by the framework's wsprintf rules: a format
+// text can never read beyond the numbers given.
 #pragma once
 
 #include <QString>

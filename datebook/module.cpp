@@ -48,14 +48,21 @@ QString Satellite::String(unsigned id) const
 
 QByteArrayView Satellite::Data(const char* name) const { return m_handle ? fw::SatelliteData(m_handle, name) : QByteArrayView(); }
 
-QImage Satellite::Bitmap(const char* name) const
+namespace {
+
+QImage FromBmp(QByteArrayView bytes)
 {
-    const QByteArrayView bytes = Data(name);
     QImage image;
     if (!bytes.isEmpty())
         image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()), "BMP");
     return image;
 }
+
+} // namespace
+
+QImage Satellite::Bitmap(const char* name) const { return FromBmp(Data(name)); }
+
+QImage Satellite::BitmapById(unsigned id) const { return m_handle ? FromBmp(fw::SatelliteBitmap(m_handle, id)) : QImage(); }
 
 Satellite& Module()
 {

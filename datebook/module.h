@@ -24,6 +24,8 @@ public:
     QByteArrayView Data(const char* name) const;
     // A named bitmap resource as an image (null image when missing).
     QImage Bitmap(const char* name) const;
+    // A numbered bitmap resource as an image (null image when missing).
+    QImage BitmapById(unsigned id) const;
     void* Handle() const { return m_handle; }
 
 private:
