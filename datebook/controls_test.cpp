@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -324,6 +329,36 @@ TEST(DatebookLibrary, LoadsItsSatelliteRegistersItsClassesAndConverts)
     dlclose(lib);
     EXPECT_FALSE(fw::ui::IsWidgetClassRegistered(QStringLiteral("KamrelCalCtrl")));
     EXPECT_FALSE(fw::ui::IsWidgetClassRegistered(QStringLiteral("KamrelDaySelCtrl")));
+}
+
+TEST(DatebookLibrary, WithoutItsSatelliteItSaysSoOnceAndStaysInert)
+{
+    // A copy of the library in a folder without satellites.
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("libdatebook.so"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MIR_BINARY_DIR "/bin/libdatebook.so"), copy));
+    QTemporaryFile err;
+    ASSERT_TRUE(err.open());
+    fflush(stderr);
+    const int saved = dup(2);
+    dup2(err.handle(), 2);
+    void* lib = dlopen(QFile::encodeName(copy).constData(), RTLD_NOW | RTLD_LOCAL);
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    err.seek(0);
+    const QString said = QString::fromUtf8(err.readAll());
+    EXPECT_EQ(said.count(QStringLiteral("Cannot find resource DLLs for datebook.DLL")), 1) << said.toStdString();
+    auto ready = reinterpret_cast<int (*)()>(dlsym(lib, "CdtReady"));
+    auto lunarOf = reinterpret_cast<int (*)(int&, int&, int&, int&)>(dlsym(lib, "CdtGetLunarDate"));
+    ASSERT_TRUE(ready && lunarOf);
+    EXPECT_EQ(ready(), 0);
+    int y = 2001, m = 5, d = 23, leap = 0;
+    EXPECT_EQ(lunarOf(y, m, d, leap), 0);
+    EXPECT_EQ(y, 2001);
+    EXPECT_FALSE(fw::ui::IsWidgetClassRegistered(QStringLiteral("KamrelCalCtrl")));
+    dlclose(lib);
 }
 
 TEST(DayDlgCtrl, ArrowsStepAndEnterDrops)

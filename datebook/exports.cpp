@@ -1,6 +1,10 @@
 // datebook's load and unload and its exported C date functions.
 #include "datebook.h"
 
+#include <QApplication>
+
+#include "framework/ui/widgetprompt.h"
+
 #include "datebook/calendar.h"
 #include "datebook/dateformat.h"
 #include "datebook/module.h"
@@ -15,6 +19,10 @@ int Anchor() { return 0; }
 struct Loader {
     Loader()
     {
+        // With a screen the library's message boxes are windows; headless they go to the console.
+        const QString platform = QGuiApplication::platformName();
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()) && platform != u"offscreen" && platform != u"minimal")
+            fw::ui::InstallWidgetPrompts();
         if (!datebook::Module().Attach(reinterpret_cast<const void*>(&Anchor), "datebook"))
             return;
         CCalendar::Shared();
@@ -32,17 +40,26 @@ Loader g_loader;
 
 DATEBOOK_API int CdtReady() { return datebook::Module().Ready() ? 1 : 0; }
 
+// Without its satellite the library is inert: every export answers its failure value.
 DATEBOOK_API int CdtGetLunarDate(int& year, int& month, int& day, int& leap)
 {
+    if (!datebook::Module().Ready())
+        return 0;
     return CCalendar::Shared().GetLunarDate(year, month, day, leap);
 }
 
 DATEBOOK_API int CdtGetSolarDate(int& year, int& month, int& day, int& leap)
 {
+    if (!datebook::Module().Ready())
+        return 0;
     return CCalendar::Shared().GetSolarDate(year, month, day, leap);
 }
 
 DATEBOOK_API int CdtFormatDateStringAuto(QString& text, int& year, int& month, int& day, int& lunar)
 {
+    if (!datebook::Module().Ready()) {
+        text.clear();
+        return 0;
+    }
     return datebook::FormatDateStringAuto(text, year, month, day, lunar);
 }
