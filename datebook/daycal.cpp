@@ -1,7 +1,6 @@
 #include "datebook/daycal.h"
 
 #include <QApplication>
-#include <QBitmap>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
@@ -9,32 +8,19 @@
 #include <algorithm>
 
 #include "datebook/dateformat.h"
+#include "datebook/drawing.h"
 #include "datebook/module.h"
 #include "framework/prompt.h"
 
 using datebook::FormatNumbers;
 using datebook::SatString;
 
-namespace {
-
-// Glyphs are drawn with their top-left pixel's colour transparent.
-QPixmap Transparent(const QImage& image)
-{
-    if (image.isNull())
-        return {};
-    QPixmap pixmap = QPixmap::fromImage(image);
-    pixmap.setMask(QBitmap::fromImage(image.createMaskFromColor(image.pixel(0, 0), Qt::MaskInColor)));
-    return pixmap;
-}
-
-} // namespace
-
 CDayCtrlCal::CDayCtrlCal(QWidget* owner) : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint), m_owner(owner)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(false);
-    m_nav = Transparent(datebook::Module().Bitmap("DAYCTRLCALCELLNAV"));
+    m_nav = datebook::TransparentGlyph(datebook::Module().Bitmap("DAYCTRLCALCELLNAV"));
 }
 
 CDayCtrlCal::~CDayCtrlCal() = default;
@@ -330,22 +316,8 @@ void CDayCtrlCal::DrawCell(QPainter& p, const Cell& cell, bool pressed, int col)
         text = QColor(128, 0, 0);
     else if (cell.kind == Day && col == 6)
         text = QColor(0, 0, 128);
-    const QRect o = r.adjusted(0, 0, -1, -1);
-    if (pressed || cell.kind == Label) {
-        p.setPen(pal.color(QPalette::Dark));
-        p.drawLine(o.topLeft(), o.topRight());
-        p.drawLine(o.topLeft(), o.bottomLeft());
-        p.setPen(pal.color(QPalette::Light));
-        p.drawLine(o.bottomLeft(), o.bottomRight());
-        p.drawLine(o.topRight(), o.bottomRight());
-    } else if (cell.kind != Empty) {
-        p.setPen(pal.color(QPalette::Dark));
-        p.drawLine(o.bottomLeft(), o.bottomRight());
-        p.drawLine(o.topRight(), o.bottomRight());
-        p.setPen(pal.color(QPalette::Light));
-        p.drawLine(o.topLeft(), o.topRight());
-        p.drawLine(o.topLeft(), o.bottomLeft());
-    }
+    if (pressed || cell.kind == Label || cell.kind != Empty)
+        datebook::DrawEdge(p, r, pal, pressed || cell.kind == Label);
     const QRect content = pressed ? r.adjusted(3, 3, -2, -2) : r.adjusted(2, 2, -2, -2);
     if (cell.kind >= PrevYear && cell.kind <= NextMonth) {
         const QPixmap& glyphs = m_nav;

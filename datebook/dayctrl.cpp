@@ -1,7 +1,6 @@
 #include "datebook/dayctrl.h"
 
 #include <QApplication>
-#include <QBitmap>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
@@ -10,6 +9,7 @@
 
 #include "datebook/daycal.h"
 #include "datebook/dateformat.h"
+#include "datebook/drawing.h"
 #include "datebook/dayselctrl.h"
 #include "datebook/module.h"
 #include "widgetry/menuresource.h"
@@ -31,26 +31,6 @@ QString Fmt(unsigned id, std::initializer_list<int> numbers)
     for (int n : numbers)
         parts << QString::number(n);
     return parts.join(u'.');
-}
-
-QPixmap Transparent(const QImage& image)
-{
-    if (image.isNull())
-        return {};
-    QPixmap pixmap = QPixmap::fromImage(image);
-    pixmap.setMask(QBitmap::fromImage(image.createMaskFromColor(image.pixel(0, 0), Qt::MaskInColor)));
-    return pixmap;
-}
-
-void Edge(QPainter& p, const QRect& r, const QPalette& pal, bool sunken)
-{
-    const QRect o = r.adjusted(0, 0, -1, -1);
-    p.setPen(pal.color(sunken ? QPalette::Dark : QPalette::Light));
-    p.drawLine(o.topLeft(), o.topRight());
-    p.drawLine(o.topLeft(), o.bottomLeft());
-    p.setPen(pal.color(sunken ? QPalette::Light : QPalette::Shadow));
-    p.drawLine(o.bottomLeft(), o.bottomRight());
-    p.drawLine(o.topRight(), o.bottomRight());
 }
 
 } // namespace
@@ -85,7 +65,7 @@ protected:
         const QRect up(0, 0, width(), height() / 2), down(0, height() / 2, width(), height() - height() / 2);
         for (const auto& [r, sunken, pointsUp] : {std::tuple{up, m_down == 1, true}, std::tuple{down, m_down == -1, false}}) {
             p.fillRect(r, palette().color(QPalette::Button));
-            Edge(p, r, palette(), sunken);
+            datebook::DrawEdge(p, r, palette(), sunken, true);
             const QPoint c = r.center();
             QPolygon tri;
             if (pointsUp)
@@ -111,7 +91,7 @@ CDayCtrl::CDayCtrl(QWidget* parent, int id) : QWidget(parent), m_id(id), m_calen
     m_solarMark = SatString(3121);
     m_spin = new SpinButtons(this);
     m_spin->stepped = [this](int step) { ChangeValue(step); };
-    m_dropGlyph = Transparent(datebook::Module().Bitmap("DAYCTRLDROP"));
+    m_dropGlyph = datebook::TransparentGlyph(datebook::Module().Bitmap("DAYCTRLDROP"));
     m_drop = std::make_unique<CDayCtrlCal>(this);
     m_drop->EnableLunar(m_lunarEnabled);
     m_drop->EnableNoDay(m_noDayEnabled);
@@ -391,16 +371,21 @@ void CDayCtrl::ChangeFocusRight()
     }
 }
 
+void CDayCtrl::ToggleForm()
+{
+    if (m_calendar->GetLunar())
+        m_calendar->ConvertToSolar();
+    else
+        m_calendar->ConvertToLunar();
+}
+
 bool CDayCtrl::Switchable() const { return m_lunarEnabled && m_calendar->IsLunarDateConvertable(); }
 
 void CDayCtrl::SwitchSolarLunar()
 {
     if (m_status != 1 || !Switchable())
         return;
-    if (m_calendar->GetLunar())
-        m_calendar->ConvertToSolar();
-    else
-        m_calendar->ConvertToLunar();
+    ToggleForm();
     Refresh();
     Notify(1001);
     update();
@@ -409,12 +394,8 @@ void CDayCtrl::SwitchSolarLunar()
 void CDayCtrl::ChangeValue(int step)
 {
     if (m_focused == Mark) {
-        if (Switchable()) {
-            if (m_calendar->GetLunar())
-                m_calendar->ConvertToSolar();
-            else
-                m_calendar->ConvertToLunar();
-        }
+        if (Switchable())
+            ToggleForm();
     } else {
         ValidateEditMode();
         if (m_focused == Year)
@@ -565,12 +546,8 @@ void CDayCtrl::HandleChar(QKeyEvent* e)
         return;
     } else if (text == u" ") {
         if (m_focused == Mark) {
-            if (Switchable()) {
-                if (m_calendar->GetLunar())
-                    m_calendar->ConvertToSolar();
-                else
-                    m_calendar->ConvertToLunar();
-            }
+            if (Switchable())
+                ToggleForm();
         } else if (m_focused == Year) {
             m_calendar->IncYear();
         } else if (m_focused == Month) {
@@ -743,7 +720,7 @@ void CDayCtrl::paintEvent(QPaintEvent*)
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, FieldText(f));
     }
     if (m_border)
-        BorderPaint(p, rect(), pal);
+        datebook::BorderPaint(p, rect(), pal);
     const QRect b = DropButtonRect();
     p.fillRect(b, pal.color(QPalette::Button));
     const int shift = m_buttonPressed ? 1 : 0;
@@ -755,7 +732,7 @@ void CDayCtrl::paintEvent(QPaintEvent*)
         p.setBrush(pal.color(QPalette::ButtonText));
         p.drawPolygon(QPolygon({at + QPoint(0, 3), at + QPoint(6, 3), at + QPoint(3, 6)}));
     }
-    Edge(p, b, pal, m_buttonPressed);
+    datebook::DrawEdge(p, b, pal, m_buttonPressed, true);
 }
 
 // ---- The dialog form ----

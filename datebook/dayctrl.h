@@ -95,6 +95,7 @@ protected:
     void SwitchSolarLunar();
     void OnCalendarMessage(int code);
     bool Switchable() const;
+    void ToggleForm();
     void HandleChar(QKeyEvent* e);
 
     int m_id = 0;

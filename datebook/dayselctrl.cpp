@@ -1,5 +1,7 @@
 #include "datebook/dayselctrl.h"
 
+#include "datebook/drawing.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -47,24 +49,6 @@ void CDaySelCtrl::mousePressEvent(QMouseEvent* e)
 
 void CDaySelCtrl::mouseReleaseEvent(QMouseEvent*) { m_capturing = false; }
 
-void BorderPaint(QPainter& p, const QRect& r, const QPalette& pal)
-{
-    const QRect o = r.adjusted(0, 0, -1, -1);
-    p.setPen(pal.color(QPalette::Dark));
-    p.drawLine(o.topLeft(), o.topRight());
-    p.drawLine(o.topLeft(), o.bottomLeft());
-    p.setPen(pal.color(QPalette::Light));
-    p.drawLine(o.bottomLeft(), o.bottomRight());
-    p.drawLine(o.topRight(), o.bottomRight());
-    const QRect i = o.adjusted(1, 1, -1, -1);
-    p.setPen(Qt::black);
-    p.drawLine(i.topLeft(), i.topRight());
-    p.drawLine(i.topLeft(), i.bottomLeft());
-    p.setPen(pal.color(QPalette::Midlight));
-    p.drawLine(i.bottomLeft(), i.bottomRight());
-    p.drawLine(i.topRight(), i.bottomRight());
-}
-
 void CDaySelCtrl::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -83,23 +67,18 @@ void CDaySelCtrl::paintEvent(QPaintEvent*)
         p.fillRect(r, back);
         p.setPen(Qt::black);
         p.drawRect(r);
-        const QRect in = r.adjusted(1, 1, -1, -1);
+        const QRect in = r.adjusted(1, 1, 0, 0);
         if (c.selected) {
             p.setPen(pal.color(QPalette::Dark));
-            p.drawLine(in.topLeft(), in.topRight());
-            p.drawLine(in.topLeft(), in.bottomLeft());
+            p.drawLine(in.topLeft(), in.topRight() - QPoint(1, 0));
+            p.drawLine(in.topLeft(), in.bottomLeft() - QPoint(0, 1));
         } else {
-            p.setPen(pal.color(QPalette::Dark));
-            p.drawLine(in.bottomLeft(), in.bottomRight());
-            p.drawLine(in.topRight(), in.bottomRight());
-            p.setPen(pal.color(QPalette::Light));
-            p.drawLine(in.topLeft(), in.topRight());
-            p.drawLine(in.topLeft(), in.bottomLeft());
+            datebook::DrawEdge(p, in, pal, false);
         }
         p.setPen(text);
         const QRect t = c.selected ? r.adjusted(3, 3, -2, -2) : r.adjusted(2, 2, -2, -2);
         p.drawText(t, Qt::AlignCenter | Qt::TextSingleLine, c.text);
     }
     if (m_border)
-        BorderPaint(p, rect(), pal);
+        datebook::BorderPaint(p, rect(), pal);
 }

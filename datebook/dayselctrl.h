@@ -32,6 +32,3 @@ private:
     std::array<Cell, 35> m_cells;
     bool m_border = false;
 };
-
-// The sunken two-pixel border of the date controls.
-void BorderPaint(class QPainter& painter, const QRect& rect, const QPalette& palette);

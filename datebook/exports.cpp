@@ -1,10 +1,6 @@
 // datebook's load and unload and its exported C date functions.
 #include "datebook.h"
 
-#include <QApplication>
-
-#include "framework/ui/widgetprompt.h"
-
 #include "datebook/calendar.h"
 #include "datebook/dateformat.h"
 #include "datebook/module.h"
@@ -19,10 +15,7 @@ int Anchor() { return 0; }
 struct Loader {
     Loader()
     {
-        // With a screen the library's message boxes are windows; headless they go to the console.
-        const QString platform = QGuiApplication::platformName();
-        if (qobject_cast<QApplication*>(QCoreApplication::instance()) && platform != u"offscreen" && platform != u"minimal")
-            fw::ui::InstallWidgetPrompts();
+        datebook::InstallLibraryPrompts();
         if (!datebook::Module().Attach(reinterpret_cast<const void*>(&Anchor), "datebook"))
             return;
         CCalendar::Shared();

@@ -2,8 +2,11 @@
 
 #include <dlfcn.h>
 
+#include <QApplication>
+
 #include "framework/prompt.h"
 #include "framework/strings.h"
+#include "framework/ui/widgetprompt.h"
 #include "satloader.h"
 
 namespace datebook {
@@ -68,6 +71,13 @@ Satellite& Module()
 {
     static Satellite satellite;
     return satellite;
+}
+
+void InstallLibraryPrompts()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) && platform != u"offscreen" && platform != u"minimal")
+        fw::ui::InstallWidgetPrompts();
 }
 
 int ShowMessage(const QString& text, const QString& caption, unsigned type) { return fw::Prompt(text, caption, type); }

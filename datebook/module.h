@@ -42,5 +42,7 @@ inline QString SatString(unsigned id) { return Module().String(id); }
 // Message boxes of the libraries: the framework prompt (a window with a screen, the console
 // headless).
 int ShowMessage(const QString& text, const QString& caption, unsigned type);
+// At a library's load: with a screen its message boxes are windows; headless they go to the console.
+void InstallLibraryPrompts();
 
 } // namespace datebook

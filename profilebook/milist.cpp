@@ -15,6 +15,7 @@
 
 #include "datebook/dateformat.h"
 #include "datebook/dayctrl.h"
+#include "datebook/drawing.h"
 #include "framework/gdi/dc.h"
 #include "profilebook/kfx.h"
 #include "profilebook/module.h"
@@ -117,14 +118,8 @@ void CMISearchButton::paintEvent(QPaintEvent*)
     const QPalette& pal = palette();
     const QColor face = pal.color(QPalette::Button);
     p.fillRect(rect(), face);
-    const QRect o = rect().adjusted(0, 0, -1, -1);
     const bool down = isDown();
-    p.setPen(pal.color(down ? QPalette::Dark : QPalette::Light));
-    p.drawLine(o.topLeft(), o.topRight());
-    p.drawLine(o.topLeft(), o.bottomLeft());
-    p.setPen(pal.color(down ? QPalette::Light : QPalette::Shadow));
-    p.drawLine(o.bottomLeft(), o.bottomRight());
-    p.drawLine(o.topRight(), o.bottomRight());
+    datebook::DrawEdge(p, rect(), pal, down, true);
     const int shift = down ? 1 : 0;
     if (m_bitmap.isNull()) {
         p.setPen(pal.color(QPalette::ButtonText));

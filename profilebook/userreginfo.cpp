@@ -210,32 +210,24 @@ int CUserRegInfo::GetValue(int index, char16_t* buffer, int size) const
     return 1;
 }
 
-int CUserRegInfo::GetValue(int index, double& date) const
+template <typename T>
+int CUserRegInfo::ReadFixed(int index, int type, T& out) const
 {
     if (index < 0 || index >= kValueCount)
         return 0;
     const std::optional<Value> v = Read(index);
-    // Only an 8-byte binary value is a date: a text under a date's name is no date.
-    if (!v || v->type != kRegBinary || v->data.size() != 8) {
-        date = 0.0;
+    // Only a value of the asked type and size reads: a text under a date's name is no date.
+    if (!v || v->type != type || v->data.size() != qsizetype(sizeof(T))) {
+        out = T();
         return 0;
     }
-    std::memcpy(&date, v->data.constData(), 8);
+    std::memcpy(&out, v->data.constData(), sizeof(T));
     return 1;
 }
 
-int CUserRegInfo::GetValue(int index, int& number) const
-{
-    if (index < 0 || index >= kValueCount)
-        return 0;
-    const std::optional<Value> v = Read(index);
-    if (!v || v->type != kRegDword || v->data.size() != 4) {
-        number = 0;
-        return 0;
-    }
-    std::memcpy(&number, v->data.constData(), 4);
-    return 1;
-}
+int CUserRegInfo::GetValue(int index, double& date) const { return ReadFixed(index, kRegBinary, date); }
+
+int CUserRegInfo::GetValue(int index, int& number) const { return ReadFixed(index, kRegDword, number); }
 
 int CUserRegInfo::SetValue(int index, const char16_t* text)
 {
@@ -267,16 +259,23 @@ int CUserRegInfo::GetDayRaw(int selector, double& date, int& lunar) const
     return GetValue(index + 1, lunar);
 }
 
-int CUserRegInfo::GetYearMonthDay(int selector, QString& text) const
+int CUserRegInfo::ReadDay(int selector, QString& text, double& date, int& lunar) const
 {
     text.clear();
+    date = 0;
+    lunar = 0;
+    if (!GetValue(selector ? 2 : 4, date))
+        return -1;
+    GetDayRaw(selector, date, lunar);
+    return date == 0.0 ? 0 : 1;
+}
+
+int CUserRegInfo::GetYearMonthDay(int selector, QString& text) const
+{
     double date = 0;
     int lunar = 0;
-    if (!GetValue(selector ? 2 : 4, date))
-        return 0;
-    GetDayRaw(selector, date, lunar);
-    if (date == 0.0)
-        return 1;
+    if (const int r = ReadDay(selector, text, date, lunar); r <= 0)
+        return r + 1;
     const QDate d = COleDateTime(date).Date();
     text = QString::asprintf("%04d", d.year()) + Korean("년 ") + QString::asprintf("%02d", d.month()) + Korean("월 ") +
            QString::asprintf("%02d", d.day()) + Korean("일");
@@ -285,14 +284,10 @@ int CUserRegInfo::GetYearMonthDay(int selector, QString& text) const
 
 int CUserRegInfo::GetYearMonthDayEx(int selector, QString& text) const
 {
-    text.clear();
     double date = 0;
     int lunar = 0;
-    if (!GetValue(selector ? 2 : 4, date))
-        return 0;
-    GetDayRaw(selector, date, lunar);
-    if (date == 0.0)
-        return 1;
+    if (const int r = ReadDay(selector, text, date, lunar); r <= 0)
+        return r + 1;
     const QDate d = COleDateTime(date).Date();
     int y = d.year(), m = d.month(), day = d.day(), leap = 0;
     if (!lunar)
@@ -325,28 +320,20 @@ QString CUserRegInfo::MonthDayIn(double date, int lunar, int currentYear)
 
 int CUserRegInfo::GetMonthDay(int selector, QString& text) const
 {
-    text.clear();
     double date = 0;
     int lunar = 0;
-    if (!GetValue(selector ? 2 : 4, date))
-        return 0;
-    GetDayRaw(selector, date, lunar);
-    if (date == 0.0)
-        return 1;
+    if (const int r = ReadDay(selector, text, date, lunar); r <= 0)
+        return r + 1;
     text = MonthDayIn(date, lunar, QDate::currentDate().year());
     return 1;
 }
 
 int CUserRegInfo::GetMonthDayEx(int selector, QString& text) const
 {
-    text.clear();
     double date = 0;
     int lunar = 0;
-    if (!GetValue(selector ? 2 : 4, date))
-        return 0;
-    GetDayRaw(selector, date, lunar);
-    if (date == 0.0)
-        return 1;
+    if (const int r = ReadDay(selector, text, date, lunar); r <= 0)
+        return r + 1;
     const QDate d = COleDateTime(date).Date();
     int y = d.year(), m = d.month(), day = d.day(), leap = 0;
     if (lunar) {
@@ -359,43 +346,32 @@ int CUserRegInfo::GetMonthDayEx(int selector, QString& text) const
     return 1;
 }
 
-namespace {
-
-int ToBuffer(int result, const QString& text, char16_t* buffer)
+int CUserRegInfo::ToBuffer(int (CUserRegInfo::*format)(int, QString&) const, int selector, char16_t* buffer) const
 {
-    if (!result || !buffer)
+    QString text;
+    if (!(this->*format)(selector, text) || !buffer)
         return 0;
     std::memcpy(buffer, text.utf16(), size_t(text.size()) * 2);
     buffer[text.size()] = 0;
     return 1;
 }
 
-} // namespace
-
 int CUserRegInfo::GetYearMonthDay(int selector, char16_t* buffer) const
 {
-    QString text;
-    const int r = GetYearMonthDay(selector, text);
-    return ToBuffer(r, text, buffer);
+    return ToBuffer(qOverload<int, QString&>(&CUserRegInfo::GetYearMonthDay), selector, buffer);
 }
 
 int CUserRegInfo::GetYearMonthDayEx(int selector, char16_t* buffer) const
 {
-    QString text;
-    const int r = GetYearMonthDayEx(selector, text);
-    return ToBuffer(r, text, buffer);
+    return ToBuffer(qOverload<int, QString&>(&CUserRegInfo::GetYearMonthDayEx), selector, buffer);
 }
 
 int CUserRegInfo::GetMonthDay(int selector, char16_t* buffer) const
 {
-    QString text;
-    const int r = GetMonthDay(selector, text);
-    return ToBuffer(r, text, buffer);
+    return ToBuffer(qOverload<int, QString&>(&CUserRegInfo::GetMonthDay), selector, buffer);
 }
 
 int CUserRegInfo::GetMonthDayEx(int selector, char16_t* buffer) const
 {
-    QString text;
-    const int r = GetMonthDayEx(selector, text);
-    return ToBuffer(r, text, buffer);
+    return ToBuffer(qOverload<int, QString&>(&CUserRegInfo::GetMonthDayEx), selector, buffer);
 }
