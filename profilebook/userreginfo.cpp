@@ -108,8 +108,6 @@ bool Save(const Values& values)
     return ok;
 }
 
-QString Korean(const char* format) { return QString::fromUtf8(format); }
-
 } // namespace
 
 CUserRegInfo::CUserRegInfo(CUserRegInfo&& other) noexcept : m_key(other.m_key) { other.m_key = Key::None; }
@@ -270,33 +268,38 @@ int CUserRegInfo::ReadDay(int selector, QString& text, double& date, int& lunar)
     return date == 0.0 ? 0 : 1;
 }
 
-int CUserRegInfo::GetYearMonthDay(int selector, QString& text) const
+namespace {
+
+// The four texts of a stored date (never 0.0); lunar dates in their lunar form where asked.
+QString YearMonthDay(double date, int)
 {
-    double date = 0;
-    int lunar = 0;
-    if (const int r = ReadDay(selector, text, date, lunar); r <= 0)
-        return r + 1;
     const QDate d = COleDateTime(date).Date();
-    text = QString::asprintf("%04d", d.year()) + Korean("년 ") + QString::asprintf("%02d", d.month()) + Korean("월 ") +
-           QString::asprintf("%02d", d.day()) + Korean("일");
-    return 1;
+    return QString::asprintf("%04d년 %02d월 %02d일", d.year(), d.month(), d.day());
 }
 
-int CUserRegInfo::GetYearMonthDayEx(int selector, QString& text) const
+QString YearMonthDayEx(double date, int lunar)
 {
-    double date = 0;
-    int lunar = 0;
-    if (const int r = ReadDay(selector, text, date, lunar); r <= 0)
-        return r + 1;
+    if (!lunar)
+        return YearMonthDay(date, lunar);
+    const QDate d = COleDateTime(date).Date();
+    int y = d.year(), m = d.month(), day = d.day(), leap = 0;
+    CCalendar().GetLunarDate(y, m, day, leap);
+    return leap ? QString::asprintf("(음)%04d년 윤%02d월 %02d일", y, m, day) : QString::asprintf("(음)%04d년 %02d월 %02d일", y, m, day);
+}
+
+QString MonthDayNow(double date, int lunar) { return CUserRegInfo::MonthDayIn(date, lunar, QDate::currentDate().year()); }
+
+QString MonthDayEx(double date, int lunar)
+{
     const QDate d = COleDateTime(date).Date();
     int y = d.year(), m = d.month(), day = d.day(), leap = 0;
     if (!lunar)
-        return GetYearMonthDay(selector, text);
+        return QString::asprintf("%02d월 %02d일", m, day);
     CCalendar().GetLunarDate(y, m, day, leap);
-    text = Korean("(음)") + QString::asprintf("%04d", y) + Korean("년 ") + (leap ? Korean("윤") : QString()) +
-           QString::asprintf("%02d", m) + Korean("월 ") + QString::asprintf("%02d", day) + Korean("일");
-    return 1;
+    return leap ? QString::asprintf("(음)윤%02d월 %02d일", m, day) : QString::asprintf("(음)%02d월 %02d일", m, day);
 }
+
+} // namespace
 
 QString CUserRegInfo::MonthDayIn(double date, int lunar, int currentYear)
 {
@@ -315,36 +318,23 @@ QString CUserRegInfo::MonthDayIn(double date, int lunar, int currentYear)
             day = length;
         cal.GetSolarDate(y, m, day, leap);
     }
-    return QString::asprintf("%02d", m) + Korean("월 ") + QString::asprintf("%02d", day) + Korean("일");
+    return QString::asprintf("%02d월 %02d일", m, day);
 }
 
-int CUserRegInfo::GetMonthDay(int selector, QString& text) const
+int CUserRegInfo::FormatDay(int selector, QString& text, QString (*format)(double date, int lunar)) const
 {
     double date = 0;
     int lunar = 0;
     if (const int r = ReadDay(selector, text, date, lunar); r <= 0)
         return r + 1;
-    text = MonthDayIn(date, lunar, QDate::currentDate().year());
+    text = format(date, lunar);
     return 1;
 }
 
-int CUserRegInfo::GetMonthDayEx(int selector, QString& text) const
-{
-    double date = 0;
-    int lunar = 0;
-    if (const int r = ReadDay(selector, text, date, lunar); r <= 0)
-        return r + 1;
-    const QDate d = COleDateTime(date).Date();
-    int y = d.year(), m = d.month(), day = d.day(), leap = 0;
-    if (lunar) {
-        CCalendar().GetLunarDate(y, m, day, leap);
-        text = Korean("(음)") + (leap ? Korean("윤") : QString()) + QString::asprintf("%02d", m) + Korean("월 ") +
-               QString::asprintf("%02d", day) + Korean("일");
-    } else {
-        text = QString::asprintf("%02d", m) + Korean("월 ") + QString::asprintf("%02d", day) + Korean("일");
-    }
-    return 1;
-}
+int CUserRegInfo::GetYearMonthDay(int selector, QString& text) const { return FormatDay(selector, text, YearMonthDay); }
+int CUserRegInfo::GetYearMonthDayEx(int selector, QString& text) const { return FormatDay(selector, text, YearMonthDayEx); }
+int CUserRegInfo::GetMonthDay(int selector, QString& text) const { return FormatDay(selector, text, MonthDayNow); }
+int CUserRegInfo::GetMonthDayEx(int selector, QString& text) const { return FormatDay(selector, text, MonthDayEx); }
 
 int CUserRegInfo::ToBuffer(int (CUserRegInfo::*format)(int, QString&) const, int selector, char16_t* buffer) const
 {

@@ -71,6 +71,7 @@ private:
     int ReadFixed(int index, int type, T& out) const;
     // The stored date and lunar flag: -1 unreadable, 0 no date, 1 a date; text emptied.
     int ReadDay(int selector, QString& text, double& date, int& lunar) const;
+    int FormatDay(int selector, QString& text, QString (*format)(double date, int lunar)) const;
     int ToBuffer(int (CUserRegInfo::*format)(int, QString&) const, int selector, char16_t* buffer) const;
     int Write(int index, int type, const QByteArray& data);
 
