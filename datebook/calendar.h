@@ -17,6 +17,9 @@ public:
 
     // The process's shared calendar (conversions only).
     static CCalendar& Shared();
+    // Registers the two window classes again ("KamrelCalCtrl", "KamrelDaySelCtrl"); the
+    // resource instance is the library's satellite here, so the argument is not used.
+    static void InitCalendar(void* instance = nullptr);
 
     void SetExtendMode(int mode) { m_bExtend = mode; }
     int GetExtendMode() const { return m_bExtend; }

@@ -326,6 +326,12 @@ TEST(DatebookLibrary, LoadsItsSatelliteRegistersItsClassesAndConverts)
     EXPECT_EQ(fw::ui::CreateWidgetByName(QStringLiteral("NoSuchClass"), &dialog), nullptr);
     delete cal;
     delete days;
+    // Registering again (InitCalendar) keeps both classes.
+    auto* init = reinterpret_cast<void (*)(void*)>(dlsym(lib, "CdtInitCalendar"));
+    ASSERT_NE(init, nullptr);
+    init(nullptr);
+    EXPECT_TRUE(fw::ui::IsWidgetClassRegistered(QStringLiteral("KamrelCalCtrl")));
+    EXPECT_TRUE(fw::ui::IsWidgetClassRegistered(QStringLiteral("KamrelDaySelCtrl")));
     dlclose(lib);
     EXPECT_FALSE(fw::ui::IsWidgetClassRegistered(QStringLiteral("KamrelCalCtrl")));
     EXPECT_FALSE(fw::ui::IsWidgetClassRegistered(QStringLiteral("KamrelDaySelCtrl")));

@@ -56,3 +56,5 @@ DATEBOOK_API int CdtFormatDateStringAuto(QString& text, int& year, int& month, i
     }
     return datebook::FormatDateStringAuto(text, year, month, day, lunar);
 }
+
+DATEBOOK_API void CdtInitCalendar(void* instance) { CCalendar::InitCalendar(instance); }

@@ -1,5 +1,6 @@
 #include "datebook/windowclasses.h"
 
+#include "datebook/calendar.h"
 #include "datebook/dayctrl.h"
 #include "datebook/dayselctrl.h"
 #include "framework/ui/widgetfactory.h"
@@ -35,6 +36,16 @@ void UnregisterWindowClasses()
         fw::ui::UnregisterWidgetClass(QString::fromLatin1(kCalCtrlClass));
     g_daySelRegistered = g_calRegistered = false;
 }
+
+} // namespace datebook
+
+void CCalendar::InitCalendar(void*)
+{
+    datebook::UnregisterWindowClasses();
+    datebook::RegisterWindowClasses();
+}
+
+namespace datebook {
 
 bool CalCtrlRegistered() { return g_calRegistered; }
 bool DaySelCtrlRegistered() { return g_daySelRegistered; }

@@ -14,5 +14,7 @@ DATEBOOK_API int CdtGetSolarDate(int& year, int& month, int& day, int& leap);
 // lunar 0: "%d.%d.%d", result 0. lunar nonzero: the numbers converted to lunar in place, the text
 // in the satellite's lunar format (leap month or not); result the leap flag.
 DATEBOOK_API int CdtFormatDateStringAuto(QString& text, int& year, int& month, int& day, int& lunar);
+// CCalendar::InitCalendar: registers the two window classes again.
+DATEBOOK_API void CdtInitCalendar(void* instance);
 // Whether the library found its satellite (it is inert without one).
 DATEBOOK_API int CdtReady();
