@@ -104,10 +104,8 @@ TEST(CalendarAgainstIcu, EveryDayFrom1901To2050)
             const bool icuLeap = icuMonths.count({y, m, 1}) > 0;
             EXPECT_EQ(CCalendar::GetYoon(y, m), icuLeap ? 1 : 0);
             EXPECT_EQ(CCalendar::IsLunarYoonMonth(y, m), icuLeap ? 1 : 0);
-            if (icuLeap)
-                EXPECT_EQ(CCalendar::GetLunarMaxDay(y, m, 1), (icuMonths[{y, m, 1}]));
-            else
-                EXPECT_EQ(CCalendar::GetLunarMaxDay(y, m, 1), (icuMonths[{y, m, 0}]));
+            const int leapLength = icuLeap ? icuMonths[{y, m, 1}] : icuMonths[{y, m, 0}];
+            EXPECT_EQ(CCalendar::GetLunarMaxDay(y, m, 1), leapLength);
         }
     }
 }
@@ -225,8 +223,9 @@ TEST(CalendarConversion, EdgeCases)
         const int code = datebook::MonthCode(v.y, v.m);
         const int expected = b.result >= 0 ? b.result : (code == 4 ? 1 : 0);
         EXPECT_EQ(cal.GetSolarDate(v.y, v.m, v.d, v.leap), expected) << "code " << code;
-        if (!expected)
+        if (!expected) {
             EXPECT_EQ(v, b.lunar);
+        }
     }
 }
 

@@ -50,12 +50,14 @@ TEST(UserRegInfo, AllValuesRoundTripInAFreshProcessAndTheFileStaysPrivate)
         CUserRegInfo info;
         ASSERT_EQ(info.OpenWrite(), 1);
         for (int i = 0; i < CUserRegInfo::kValueCount; ++i) {
+            int written = 0;
             if (i == 2 || i == 4)
-                ASSERT_EQ(info.SetValue(i, Ole(1970, 3, 5) + i), 1);
+                written = info.SetValue(i, Ole(1970, 3, 5) + i);
             else if (i == 3 || i == 5)
-                ASSERT_EQ(info.SetValue(i, i == 3 ? 1 : 0), 1);
+                written = info.SetValue(i, i == 3 ? 1 : 0);
             else
-                ASSERT_EQ(info.SetValue(i, QStringLiteral("값 %1 ✓").arg(i)), 1);
+                written = info.SetValue(i, QStringLiteral("값 %1 ✓").arg(i));
+            ASSERT_EQ(written, 1) << i;
         }
     }
     QString expected;
