@@ -4,16 +4,17 @@
 
 #include <QMenu>
 
+#include <functional>
+
 #include "framework/strings.h"
 
 namespace {
 
 using SatelliteTable = const unsigned* (*)(unsigned int id, unsigned int* count);
 
-const unsigned* Table(const char* symbol, unsigned id, unsigned& count)
+const unsigned* Table(void* module, const char* symbol, unsigned id, unsigned& count)
 {
     count = 0;
-    void* module = fw::ResourceModule();
     if (!module)
         return nullptr;
     const auto lookup = reinterpret_cast<SatelliteTable>(dlsym(module, symbol));
@@ -24,10 +25,12 @@ constexpr unsigned kPopup = 0xFFFFFFFFu;
 
 } // namespace
 
-std::vector<TCMenuItem> LoadMenuResource(unsigned id)
+namespace {
+
+std::vector<TCMenuItem> ReadMenu(void* module, unsigned id, const std::function<QString(unsigned)>& text)
 {
     unsigned count = 0;
-    const unsigned* values = Table("MirSatelliteMenu", id, count);
+    const unsigned* values = Table(module, "MirSatelliteMenu", id, count);
     std::vector<TCMenuItem> top;
     if (!values)
         return top;
@@ -40,7 +43,7 @@ std::vector<TCMenuItem> LoadMenuResource(unsigned id)
         levels.resize(depth + 1);
         TCMenuItem item;
         item.stringId = values[i + 2];
-        item.text = item.stringId ? fw::LoadResourceString(item.stringId) : QString();
+        item.text = item.stringId ? text(item.stringId) : QString();
         if (values[i + 1] == kPopup)
             item.kind = TCMenuItem::Kind::Popup;
         else if (values[i + 1] == 0)
@@ -55,10 +58,26 @@ std::vector<TCMenuItem> LoadMenuResource(unsigned id)
     return top;
 }
 
+} // namespace
+
+std::vector<TCMenuItem> LoadMenuResource(unsigned id)
+{
+    return ReadMenu(fw::ResourceModule(), id, [](unsigned s) { return fw::LoadResourceString(s); });
+}
+
+std::vector<TCMenuItem> LoadMenuResource(void* satellite, unsigned id)
+{
+    const auto lookup = satellite ? reinterpret_cast<fw::SatelliteLookup>(dlsym(satellite, fw::kSatelliteLookupSymbol)) : nullptr;
+    return ReadMenu(satellite, id, [lookup](unsigned s) {
+        const char* text = lookup ? lookup(s) : nullptr;
+        return text ? QString::fromUtf8(text) : QString();
+    });
+}
+
 std::vector<unsigned> LoadToolbarResource(unsigned id)
 {
     unsigned count = 0;
-    const unsigned* values = Table("MirSatelliteToolbar", id, count);
+    const unsigned* values = Table(fw::ResourceModule(), "MirSatelliteToolbar", id, count);
     return values ? std::vector<unsigned>(values, values + count) : std::vector<unsigned>();
 }
 

@@ -22,6 +22,8 @@ struct TCMenuItem {
 
 // The top-level items of a menu; empty when the satellite has no such menu.
 std::vector<TCMenuItem> LoadMenuResource(unsigned id);
+// The same from a library's own satellite (a dlopen handle), its texts from that satellite.
+std::vector<TCMenuItem> LoadMenuResource(void* satellite, unsigned id);
 // The commands of a tool bar (0 a separator); empty when there is none.
 std::vector<unsigned> LoadToolbarResource(unsigned id);
 // Fills a QMenu from items; every command action's data is its command id.
