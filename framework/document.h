@@ -10,6 +10,9 @@
 
 namespace fw {
 
+class ClientItem;
+class Storage;
+
 // What the object of a view-update hint is; views dispatch on it.
 enum class HintKind : uint8_t { None, Frame, Page, PageArray, EmbeddedItem };
 struct UpdateHint {
@@ -19,7 +22,7 @@ struct UpdateHint {
 
 class Document {
 public:
-    virtual ~Document() = default;
+    virtual ~Document();
 
     // A view's share of the document: it receives the update hints.
     class Listener {
@@ -48,7 +51,26 @@ public:
     const QString& GetTitle() const { return m_title; }
     void SetTitle(const QString& title) { m_title = title; }
 
+    // Embedded items (framework/clientitem.cpp). The document lists its items without owning
+    // them; an item leaves the list when it dies, and items that outlive the document forget it.
+    void AddItem(ClientItem* item);
+    void RemoveItem(ClientItem* item);
+    const std::vector<ClientItem*>& GetItems() const { return m_items; }
+    // The number for a new item; loading raises it above every number read.
+    uint32_t GetNewItemNumber() { return m_nextItemNumber++; }
+    uint32_t GetNextItemNumber() const { return m_nextItemNumber; }
+    void RaiseNextItemNumber(uint32_t number)
+    {
+        if (number >= m_nextItemNumber)
+            m_nextItemNumber = number + 1;
+    }
+    // The root storage that items read their storages from and write them into, while a load or
+    // a save runs; null otherwise.
+    virtual Storage* GetItemRootStorage() const { return nullptr; }
+
 private:
+    std::vector<ClientItem*> m_items;
+    uint32_t m_nextItemNumber = 1;
     std::vector<Listener*> m_listeners;
     bool m_modified = false;
     QString m_pathName;

@@ -120,6 +120,15 @@ TEST(Satellite, TheDefaultAcceleratorTableInBothLanguages)
         {FCONTROL | FSHIFT, 0x22, 4496},
         {FALT, 0x21, 7109},                 // caret commands, first and last
         {FCONTROL, 0x23, 7119},
+        {FSHIFT, 0x24, 5100},               // Shift with Home, End, PgUp, PgDn, Left, Right, Up, Down
+        {FSHIFT, 0x23, 5101},
+        {FSHIFT, 0x21, 5102},
+        {FSHIFT, 0x22, 5103},
+        {FSHIFT, 0x25, 5104},
+        {FSHIFT, 0x27, 5105},
+        {FSHIFT, 0x26, 5106},
+        {FSHIFT, 0x28, 5107},
+        {0, 0x72, 7127},                    // F3: block mode
     };
     for (unsigned language : {0x0409u, 0x0412u}) {
         SCOPED_TRACE(language);

@@ -1733,11 +1733,12 @@ public:
     WmfPlayer(Playback& pb, size_t objects, bool raw = false) : m_pb(pb), m_obj(objects), m_raw(raw) {}
     bool Play(const RecordView& r, uint16_t fn);
     MfObject* Add();
+    MfObject* Obj(int i) { return i >= 0 && size_t(i) < m_obj.size() ? &m_obj[size_t(i)] : nullptr; }
+    const MfObject* Obj(int i) const { return i >= 0 && size_t(i) < m_obj.size() ? &m_obj[size_t(i)] : nullptr; }
 
 private:
     DC& dc() { return m_pb.dc(); }
     int P(const RecordView& r, size_t i) { return r.I16(6 + 2 * i); }
-    MfObject* Obj(int i) { return i >= 0 && size_t(i) < m_obj.size() ? &m_obj[size_t(i)] : nullptr; }
     QRegion ToDevice(const QRegion& logical);
 
     Playback& m_pb;
@@ -2252,6 +2253,12 @@ bool WmfRecordPlayer::AddFont(const LogFont& font)
     o->kind = MfObject::Kind::Font;
     o->font = font;
     return true;
+}
+
+const LogFont* WmfRecordPlayer::FontAt(int index) const
+{
+    const MfObject* o = m_impl->player.Obj(index);
+    return o && o->kind == MfObject::Kind::Font ? &o->font : nullptr;
 }
 
 // ---- Classic-metafile recorder -------------------------------------------------------------------

@@ -344,6 +344,8 @@ public:
     bool Play(RecordView record);
     // Puts a font into the first empty slot of the object table; false when there is none.
     bool AddFont(const LogFont& font);
+    // The font at an index of the object table; null when that slot holds no font.
+    const LogFont* FontAt(int index) const;
 
 private:
     struct Impl;

@@ -2,8 +2,12 @@
 
 #include <dlfcn.h>
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 
 #include "framework/strings.h"
@@ -16,6 +20,49 @@ namespace {
 // layout and their number, or null.
 using SatelliteAccelerators = const unsigned char* (*)(unsigned int id, unsigned int* count);
 constexpr char kSatelliteAcceleratorSymbol[] = "MirSatelliteAccelerators";
+
+// A widget the user types text into (a pane's line edit, a spin box, an editable text box).
+bool IsTextField(const QWidget* w)
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(w))
+        return !line->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(w))
+        return !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w))
+        return !plain->isReadOnly();
+    return qobject_cast<const QAbstractSpinBox*>(w) != nullptr;
+}
+
+// The keys a text field edits with itself: moving and selecting (Shift, Ctrl, no Alt), deleting,
+// and undo, redo, select all and the clipboard keys.
+bool IsTextEditingKey(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers mods = key.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    if (mods & Qt::AltModifier)
+        return false;
+    switch (key.key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        return true;
+    case Qt::Key_Z:
+    case Qt::Key_Y:
+    case Qt::Key_A:
+    case Qt::Key_C:
+    case Qt::Key_X:
+    case Qt::Key_V:
+        return (mods & Qt::ControlModifier) != 0;
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
@@ -149,6 +196,9 @@ bool AcceleratorFilter::eventFilter(QObject* watched, QEvent* event)
     if (focus ? widget != focus : !widget->isWindow())
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
+    // A text field in the window (a docked pane's line edit) keeps its own editing keys.
+    if (IsTextField(widget) && IsTextEditingKey(*key))
+        return false;
     const uint16_t command = m_table.Find(AccelModifiersFromQt(key->modifiers()), VirtualKeyFromQt(key->key()));
     if (!command)
         return false;

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <vector>
@@ -168,6 +170,53 @@ TEST(AcceleratorFilter, KeysOfTheTableBecomeCommandsBeforeTheWidgetSeesThem)
     QApplication::sendEvent(&other, &e);
     EXPECT_EQ(commands.size(), 3u);
     EXPECT_EQ(other.keys, (std::vector<int>{Qt::Key_Escape}));
+}
+
+// A line edit in the window (a docked pane's) keeps its own editing keys: Shift+arrows select in
+// it and Ctrl+Z undoes in it, though the table binds both; keys it does not edit with, and every
+// key of a read-only line edit, still go to the table.
+TEST(AcceleratorFilter, ATextFieldInTheWindowKeepsItsEditingKeys)
+{
+    KeyLog window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* edit = new QLineEdit(QStringLiteral("abcdef"), &window);
+    layout->addWidget(edit);
+    std::vector<int> commands;
+    AcceleratorFilter filter(&window, [&](int command) {
+        commands.push_back(command);
+        return true;
+    });
+    filter.SetTable(AccelTable({{FVIRTKEY | FSHIFT, 0x25, 5104}, {FVIRTKEY | FCONTROL, 'Z', 57643},
+                                {FVIRTKEY, 0x1B, 32768}, {FVIRTKEY, 0x72, 7127}}));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    edit->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+
+    const auto press = [&](int key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent e(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(edit, &e);
+    };
+    edit->setCursorPosition(6);
+    press(Qt::Key_Left, Qt::ShiftModifier);
+    press(Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("ef"));
+    press(Qt::Key_Backspace, Qt::NoModifier);
+    EXPECT_EQ(edit->text(), QStringLiteral("abcd"));
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), QStringLiteral("abcdef"));
+    EXPECT_TRUE(commands.empty());
+    // Keys the field does not edit with are the table's.
+    press(Qt::Key_Escape, Qt::NoModifier);
+    press(Qt::Key_F3, Qt::NoModifier);
+    EXPECT_EQ(commands, (std::vector<int>{32768, 7127}));
+
+    edit->setReadOnly(true);
+    commands.clear();
+    press(Qt::Key_Left, Qt::ShiftModifier);
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(commands, (std::vector<int>{5104, 57643}));
 }
 
 } // namespace

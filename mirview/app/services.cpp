@@ -49,9 +49,11 @@
 #include "model/framerecinfo.h"
 #include "model/modelhooks.h"
 #include "model/typeset.h"
+#include "pictures/cntritem.h"
 #include "pictures/imageusers.h"
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
+#include "present/pagepictures.h"
 #include "present/presentpage.h"
 #include "spell/typingspell.h"
 #include "table/tableinstall.h"
@@ -170,6 +172,7 @@ void InstallDocumentServices()
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterDrawingFactories();
+        RegisterEmbeddedItemFactory();
         InstallTableServices();
         InstallDrawingServices();
         RegisterFrameRecInfoFactory();
@@ -214,6 +217,9 @@ void InstallDocumentServices()
         FieldCaptionSettingLookup() = CaptionSettingId;
         // Fonts of pages drawn for the slide show or into pictures are smoothed.
         MeasureHooks().slideShowRendering = [] { return RunDrawFlags().slideShowRendering; };
+        // The show's colour rules and text shadows, only while the show renders a page picture.
+        GlyphRunServices().mapShowColor = MapShowColor;
+        GlyphRunServices().showTextShadows = ShowTextShadows;
         // Until views exist, the document's own operation object holds the layout extent.
         FlowServices().computeLayoutExtent = [](CZelDoc* doc) {
             if (doc && doc->GetZelOp())

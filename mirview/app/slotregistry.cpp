@@ -18,6 +18,7 @@
 #include "editing/editservices.h"
 #include "editing/editstate.h"
 #include "editing/formatservices.h"
+#include "editing/noterefs.h"
 #include "editing/inputservices.h"
 #include "editing/zelop.h"
 #include "fields/field.h"
@@ -48,6 +49,7 @@
 #include "pictures/pictureinsert.h"
 #include "print/printjob.h"
 #include "view/frametext.h"
+#include "view/rangeservices.h"
 #include "view/viewhosts.h"
 #include "view/frameupkeep.h"
 #include "undo/undorecord.h"
@@ -96,12 +98,19 @@ constexpr char kDrawingRendering[] = "\"Drawing objects II: draw pipeline, rende
 constexpr char kShapeGeometry[] = "not scheduled: auto-shape geometry";
 constexpr char kUndoLater[] = "not scheduled: undo records of pages and frames";
 constexpr char kMerge[] = "not scheduled: merge data and the companion data file (fields)";
-constexpr char kSlideShow[] = "not scheduled: slide show";
 constexpr char kObjectLoop[] = "not scheduled: the object loop, creation and guide dragging (editing engine)";
 constexpr char kSelectionDrag[] = "not scheduled: dragging and dropping the text selection (editing engine)";
 constexpr char kMacros[] = "not scheduled: the macro recorder (automation and macros)";
 constexpr char kContextPanels[] = "not scheduled: context tool panels (document view)";
 constexpr char kHtmlReadingII[] = "\"HTML reading II: HTML into documents\u2026\"";
+constexpr char kSlideShowII[] = "\"Slide show II: show window, starting and updating a show\u2026\"";
+constexpr char kFramesMouseI[] = "\"Frames with the mouse I: selecting, creating, moving, resizing, rotating\u2026\"";
+constexpr char kFramesMouseII[] = "\"Frames with the mouse II: undo records of frames, deleting the selected frames\"";
+constexpr char kOfficialDocs[] = "\"Official documents, extraction and small tools\u2026\"";
+constexpr char kNotesIssue[] = "\"Notes, headers and footers: footnotes and endnotes\u2026\"";
+constexpr char kTableModelIssue[] = "\"Table model\"";
+constexpr char kViewClipboard[] = "\"Copy, cut and paste in the view; dragging and dropping text and objects\"";
+constexpr char kHanjaConversion[] = "not scheduled: Hangul-to-Hanja conversion in documents (editing engine)";
 constexpr char kVmlBothWays[] = "\"VML both ways: drawing objects written as VML\u2026\"";
 
 #define MIR_SLOT(accessor, member, owner) \
@@ -150,6 +159,25 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(ViewServices(), runPrintSetup, kShell),
     MIR_SLOT(ViewServices(), runScriptFile, kShell),
     MIR_SLOT(ViewServices(), savePageAsImage, kPictures),
+
+    MIR_SLOT(RangeCommandServices(), goToPage, kEditing),
+    MIR_SLOT(RangeCommandServices(), flipSelection, kEditing),
+    MIR_SLOT(RangeCommandServices(), createRectangleShape, kEditing),
+    MIR_SLOT(RangeCommandServices(), recordFrameAction, kUndo),
+    MIR_SLOT(RangeCommandServices(), editFrameRecInfo, kEditing),
+    MIR_SLOT(RangeCommandServices(), switchNoteKind, kEditing),
+    MIR_SLOT(RangeCommandServices(), convertHanja, kEditing),
+    MIR_SLOT(RangeCommandServices(), blockMove, kTableEdit),
+    MIR_SLOT(RangeCommandServices(), blockMoveSecond, kTableEdit),
+    MIR_SLOT(RangeCommandServices(), blockExtend, kTableEdit),
+    MIR_SLOT(RangeCommandServices(), markerFeatureOn, kTableEdit),
+    MIR_SLOT(RangeCommandServices(), leaveMarkers, kTableEdit),
+    MIR_SLOT(RangeCommandServices(), getLastTextLine, kTable),
+    MIR_SLOT(RangeCommandServices(), isCellEditable, kTable),
+    MIR_SLOT(RangeCommandServices(), internalClipKind, kCaret),
+    MIR_SLOT(RangeCommandServices(), appendSelectionToClip, kCaret),
+    MIR_SLOT(RangeCommandServices(), deleteInternalClip, kCaret),
+    MIR_SLOT(RangeCommandServices(), deleteSelection, kView),
 
     MIR_SLOT(ModelHooks(), fieldLoadFlags, kFields),
     MIR_SLOT(ModelHooks(), bookmarkExists, kFields),
@@ -281,6 +309,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(TableManagerServices(), stopResizeTimer, kTableEdit),
     MIR_SLOT(TableManagerServices(), blockSelection, kTableEdit),
     MIR_SLOT(TableManagerServices(), markedRuns, kTableEdit),
+    MIR_SLOT(TableManagerServices(), cellFrameReplaced, kTableEdit),
     MIR_SLOT(TableManagerServices(), copyTableForClip, kTableEdit),
     MIR_SLOT(TableManagerServices(), cloneTableContent, kTableEdit),
     MIR_SLOT(TableManagerServices(), nextPieceInClip, kTableEdit),
@@ -483,6 +512,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(EditingServices(), cellAddress, kTable),
     MIR_SLOT(EditingServices(), relayoutFromNoteRef, kEditing),
     MIR_SLOT(EditingServices(), findNoteText, kEditing),
+    MIR_SLOT(NoteRefServices(), setNoteTextNumber, kEditing),
     MIR_SLOT(EditingServices(), jumpFromNoteNode, kEditing),
     MIR_SLOT(EditingServices(), macroRecording, kAutomation),
     MIR_SLOT(EditingServices(), recordCaretMove, kAutomation),
@@ -546,11 +576,30 @@ const TCUnfilledSlot kUnfilled[] = {
     {"ViewServices()", "repaintRulers", "not scheduled: the rulers (no ruler windows are built)"},
     {"ViewServices()", "createViewChildren", "not scheduled: the view's option buttons and formula bar"},
     {"ViewServices()", "destroyViewChildren", "not scheduled: the view's option buttons and formula bar"},
-    {"ViewServices()", "runAppCommand", "not scheduled: the application's view commands (hyperlink stop, mouse-mode cycle, master pages, table edge markers)"},
+    {"ViewServices()", "runAppCommand", "not scheduled: the application's view commands (hyperlink stop, master pages, table edge markers)"},
     {"ViewServices()", "viewActivated", "not scheduled: the document-switch bookkeeping and the style combos"},
     {"ViewServices()", "tableCommandFacts", "\"Table core…\" and not scheduled: the table manager's selection queries"},
     {"ViewServices()", "runScriptFile", "\"Macros: …\" (the macro script runner)"},
     {"ViewServices()", "savePageAsImage", "not scheduled: page and selection images from the view (pictures)"},
+
+    {"RangeCommandServices()", "goToPage", kSlideShowII},
+    {"RangeCommandServices()", "flipSelection", kFramesMouseI},
+    {"RangeCommandServices()", "createRectangleShape", kFramesMouseI},
+    {"RangeCommandServices()", "recordFrameAction", kFramesMouseII},
+    {"RangeCommandServices()", "editFrameRecInfo", kOfficialDocs},
+    {"RangeCommandServices()", "switchNoteKind", kNotesIssue},
+    {"RangeCommandServices()", "convertHanja", kHanjaConversion},
+    {"RangeCommandServices()", "blockMove", kTableEditing},
+    {"RangeCommandServices()", "blockMoveSecond", kTableEditing},
+    {"RangeCommandServices()", "blockExtend", kTableEditing},
+    {"RangeCommandServices()", "markerFeatureOn", kTableEditing},
+    {"RangeCommandServices()", "leaveMarkers", kTableEditing},
+    {"RangeCommandServices()", "getLastTextLine", kTableModelIssue},
+    {"RangeCommandServices()", "isCellEditable", kTableModelIssue},
+    {"RangeCommandServices()", "internalClipKind", kClipsIssue},
+    {"RangeCommandServices()", "appendSelectionToClip", kClipsIssue},
+    {"RangeCommandServices()", "deleteInternalClip", kClipsIssue},
+    {"RangeCommandServices()", "deleteSelection", kViewClipboard},
 
     {"ModelHooks()", "htmlClipWriting", "not scheduled: the HTML clip writer"},
     {"ModelHooks()", "htmlClipPrevLine", "not scheduled: the HTML clip writer"},
@@ -586,6 +635,7 @@ const TCUnfilledSlot kUnfilled[] = {
     {"UndoServices()", "applyFormGrid", "not scheduled: laying a document out on a form grid (editing engine)"},
     {"UndoServices()", "dropSelection", "not scheduled: paste and drop in the view"},
     {"UndoServices()", "extractNoteTexts", kNotes},
+    {"NoteRefServices()", "setNoteTextNumber", kNotes},
     {"UndoServices()", "restoreNoteTexts", kNotes},
     {"UndoServices()", "mergeTablePieces", kTableEditing},
     {"UndoServices()", "joinCellPieces", kTableEditing},
@@ -614,6 +664,7 @@ const TCUnfilledSlot kUnfilled[] = {
     {"TableManagerServices()", "stopResizeTimer", kTableCore},
     {"TableManagerServices()", "blockSelection", kTableEditing},
     {"TableManagerServices()", "markedRuns", kTableEditing},
+    {"TableManagerServices()", "cellFrameReplaced", kTableEditing},
     {"TableManagerServices()", "copyTableForClip", kTableCore},
     {"TableManagerServices()", "cloneTableContent", kTableCore},
     {"TableManagerServices()", "nextPieceInClip", kClipsIssue},
@@ -659,8 +710,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"GlyphRunServices()", "jisUnit", "not scheduled: the JIS code library (outside)"},
     {"GlyphRunServices()", "extendedHanjaCode", "not scheduled: document version conversion"},
     {"GlyphRunServices()", "composeOldHangulGlyphs", "not scheduled: old composed syllables (pictures and objects)"},
-    {"GlyphRunServices()", "mapShowColor", kSlideShow},
-    {"GlyphRunServices()", "showTextShadows", kSlideShow},
 
 
 
@@ -747,6 +796,7 @@ const TCNotASlot kNotSlots[] = {
 };
 
 const TCSlotTable kSlotTables[] = {
+    {"RangeCommandServices()", "mirview/view/rangeservices.h", "TCRangeCommandServices"},
     {"ImgFXServices()", "include/imgfx.h", "TCImgFXServices"},
     {"ModelHooks()", "mirview/model/modelhooks.h", "TCModelHooks"},
     {"HtmlReaderServices()", "mirview/interchange/htmlreaderservices.h", "TCHtmlReaderServices"},
@@ -765,6 +815,7 @@ const TCSlotTable kSlotTables[] = {
     {"PrintServices()", "mirview/print/printjob.h", "TCPrintServices"},
     {"TableNavHooks()", "mirview/layout/navigation.h", "TCTableNavHooks"},
     {"TableManagerServices()", "mirview/tableedit/tableservices.h", "TCTableManagerServices"},
+    {"NoteRefServices()", "mirview/editing/noterefs.h", "TCNoteRefServices"},
     {"FlowServices()", "mirview/layout/reflow.h", "TCFlowServices"},
     {"TextWrapServices()", "mirview/layout/textwrap.h", "TCTextWrapServices"},
     {"MeasureHooks()", "mirview/layout/measure.h", "TCMeasureHooks"},

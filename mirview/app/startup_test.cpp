@@ -26,6 +26,9 @@
 namespace {
 
 const QString kProgram = QStringLiteral(MIR_BINARY_DIR "/bin/mirview");
+// How long a started program may take to end: it ends in seconds, but under the sanitizers on a
+// machine busy with the other tests a start-up and a conversion have taken over a minute.
+constexpr int kProgramWaitMs = 300000;
 
 struct ProgramRun {
     int exitCode = -1;
@@ -45,7 +48,7 @@ ProgramRun RunProgram(const QString& program, const QStringList& args, const QSt
     }
     p.setProcessEnvironment(env);
     p.start(program, args);
-    EXPECT_TRUE(p.waitForFinished(30000)) << program.toStdString();
+    EXPECT_TRUE(p.waitForFinished(kProgramWaitMs)) << program.toStdString();
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
 }
@@ -125,7 +128,7 @@ TEST(Startup, StandardAndHandOverSwitchesSayWhatTheyDo)
         e.insert("XDG_RUNTIME_DIR", runtime.path());
         p.setProcessEnvironment(e);
         p.start(kProgram, c.args);
-        ASSERT_TRUE(p.waitForFinished(30000));
+        ASSERT_TRUE(p.waitForFinished(kProgramWaitMs));
         const QString err = QString::fromUtf8(p.readAllStandardError());
         EXPECT_EQ(p.exitCode(), c.exitCode) << err.toStdString();
         EXPECT_TRUE(err.contains(c.says)) << err.toStdString();
@@ -147,7 +150,7 @@ TEST(Startup, ABatchConversionNeedsNoDisplay)
         env.remove(name);
     p.setProcessEnvironment(env);
     p.start(kProgram, {"/A", source, dir.filePath("out.mrt")});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(p.waitForFinished(kProgramWaitMs));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << p.readAllStandardError().toStdString();
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_GT(QFileInfo(dir.filePath("out.mrt")).size(), 0);

@@ -69,7 +69,8 @@ ProgramRun RunProgram(const QStringList& args)
     env.remove("DISPLAY");
     p.setProcessEnvironment(env);
     p.start(kProgram, args);
-    EXPECT_TRUE(p.waitForFinished(30000));
+    // It ends in seconds; under the sanitizers on a machine busy with the other tests, in minutes.
+    EXPECT_TRUE(p.waitForFinished(300000));
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
 }
 

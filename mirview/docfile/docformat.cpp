@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <unistd.h>
 
@@ -551,6 +552,7 @@ bool CZelDoc::LoadFromCompoundFile(const QString& path)
 bool CZelDoc::LoadFromStorage(fw::Storage& root)
 {
     m_loadFailureReported = false;
+    GetLoadContext().embeddedItemFailed = false;
     try {
         if (!root.Exists(QStringLiteral("Contents")))
             return false;
@@ -567,6 +569,10 @@ bool CZelDoc::LoadFromStorage(fw::Storage& root)
         m_storage = nullptr;
         if (GetLoadContext().passwordFailed) {
             GetLoadContext().passwordFailed = false;
+            m_loadFailureReported = true;
+            return false;
+        }
+        if (std::exchange(GetLoadContext().embeddedItemFailed, false)) {
             m_loadFailureReported = true;
             return false;
         }

@@ -30,6 +30,7 @@
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "model/scriptlist.h"
+#include "profilebook/userreginfo.h"
 
 namespace {
 
@@ -200,8 +201,11 @@ TEST_F(DocLife, SavingCountsWordsAndCharactersAndNamesTheUser)
     if (!olefiletest::Available())
         GTEST_SKIP() << "python3 with olefile is not installed";
     fw::TempProfile profile;
-    ASSERT_TRUE(fw::ProfileWrite(fw::ProfileRoot::User, QStringLiteral("Software\\Orvanta\\User Info 2005"),
-                                 QStringLiteral("Name"), fw::ProfileValue::String(QStringLiteral("Kim Minji"))));
+    {
+        CUserRegInfo info;
+        ASSERT_EQ(info.OpenWrite(), 1);
+        ASSERT_EQ(info.SetValue(0, QStringLiteral("Kim Minji")), 1);
+    }
     TCDocTemplate templ;
     CZelDoc* doc = templ.OpenDocumentFile(QString());
     ASSERT_NE(doc, nullptr);
@@ -216,8 +220,11 @@ TEST_F(DocLife, SavingCountsWordsAndCharactersAndNamesTheUser)
                                                   "num_chars=16\n");
 
     // Somebody else saves it next: the author stays, the last author changes.
-    ASSERT_TRUE(fw::ProfileWrite(fw::ProfileRoot::User, QStringLiteral("Software\\Orvanta\\User Info 2005"),
-                                 QStringLiteral("Name"), fw::ProfileValue::String(QStringLiteral("Lee"))));
+    {
+        CUserRegInfo info;
+        ASSERT_EQ(info.OpenWrite(), 1);
+        ASSERT_EQ(info.SetValue(0, QStringLiteral("Lee")), 1);
+    }
     ASSERT_TRUE(doc->DoSave(doc->GetPathName(), true));
     EXPECT_TRUE(OlefileSummary(path).startsWith(QStringLiteral("author=Kim Minji\nlast_saved_by=Lee\n")))
         << OlefileSummary(path).toStdString();

@@ -24,6 +24,7 @@
 #include "model/style.h"
 #include "model/typeset.h"
 #include "pictures/animate.h"
+#include "pictures/cntritem.h"
 #include "pictures/dib_testing.h"
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
@@ -62,7 +63,7 @@ protected:
     void TearDown() override { SetModelMessageHook(previousHook); }
 
     // Text with a field and a bookmark, a footnote area, header settings, a user style, a drawing
-    // object, an auto-shape, a background picture, a presentation page with a picture, the
+    // object, an auto-shape, an embedded object with its picture and storage, a background picture, a presentation page with a picture, the
     // show-wide background picture, an animated picture, a linked picture and an attached file.
     void Build(TestDoc& d)
     {
@@ -102,6 +103,27 @@ protected:
         std::unique_ptr<TCTemplate> shape = CreateAutoShapeByFamily(TCTemplate::kStarTag);
         shape->CreateShape({0, 0, 3000, 1500}, 308);
         star->SetGrapAtt(std::move(shape));
+
+        // An embedded object: a kind-1 item with its cached picture and a storage of its own.
+        TCFrame* object = d.AddFrame(page, TCFrame::kOleItem, doc.GetBodyAnchoredFrames());
+        object->m_rect = {5000, 2000, 8000, 4000};
+        auto item = std::make_unique<CZelCntrItem>();
+        item->m_itemNumber = 5;
+        item->m_kind = CZelCntrItem::kKindMetafile;
+        item->SetDocRect(object->m_rect);
+        item->SetObjectExtentField({5292, 3528});
+        item->m_cacheBits = {1, 0, 9, 0, 0, 3, 12, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0};
+        {
+            auto memory = fw::CompoundFile::CreateInMemory();
+            auto root = memory->Root();
+            auto storage = root->CreateStorage(QStringLiteral("Embedding 5"));
+            storage->SetClass({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+            const QByteArray data = QByteArray("the object's own data ").repeated(300);
+            storage->CreateStream(QStringLiteral("CONTENTS"))->Write(data.constData(), size_t(data.size()));
+            storage->CreateStorage(QStringLiteral("ObjectPool"))->CreateStream(QStringLiteral("\001Ole"))->Write("ole", 3);
+            ASSERT_TRUE(item->ReadItem(*root));
+        }
+        object->SetContent(std::move(item));
 
         TCImgStack& store = *doc.GetImgStack();
         doc.m_backgroundKey = store.AddImageData({}, TestDib(1), true);
@@ -192,9 +214,12 @@ TEST_F(RoundTrip, EveryRecordKindSurvivesOpenSaveOpen)
     EXPECT_EQ(table->GetRowCount(), 2);
     EXPECT_NE(table->GetFirstCell()->GetDiagonal(), nullptr);
     EXPECT_EQ(table->GetFirstRow()->GetCellAt(2)->GetFormula()->GetFormula(), QStringLiteral("=B1*2"));
+    ASSERT_EQ(reopened.GetItems().size(), 1u);
     ASSERT_TRUE(reopened.SaveToCompoundFile(second));
     const QString streams = OlefileStreams(first);
     EXPECT_TRUE(streams.contains(QStringLiteral("AttachFiles/File1 "))) << streams.toStdString();
+    EXPECT_TRUE(streams.contains(QStringLiteral("Embedding 5/CONTENTS 6600 "))) << streams.toStdString();
+    EXPECT_TRUE(streams.contains(QStringLiteral("Embedding 5/ObjectPool/\001Ole 3 "))) << streams.toStdString();
     EXPECT_EQ(OlefileStreams(second).toStdString(), streams.toStdString());
     // Saved again, the reopened document gives the same bytes.
     ASSERT_TRUE(reopened.SaveToCompoundFile(third));

@@ -12,6 +12,7 @@
 #include "framework/strings.h"
 #include "framework/ui/dialogrunner.h"
 #include "docfile/zeldoc.h"
+#include "profilebook/userreginfo.h"
 
 namespace {
 
@@ -23,21 +24,16 @@ uint64_t SystemFileTime() { return uint64_t(QDateTime::currentMSecsSinceEpoch())
 
 TCSummaryInfo::Clock g_clock = SystemFileTime;
 
-// Where the per-user information keeps the user's name.
-constexpr char kUserInfoKey[] = "Software\\Orvanta\\User Info 2005";
-constexpr char kUserInfoName[] = "Name";
-// The information store reads a name through a buffer of 255 characters.
-constexpr qsizetype kUserNameUnits = 255;
-
 } // namespace
 
 QString GetUserInfoName()
 {
-    const fw::ProfileValue v =
-        fw::ProfileRead(fw::ProfileRoot::User, QString::fromLatin1(kUserInfoKey), QString::fromLatin1(kUserInfoName));
-    if (!v.IsString() || v.text.size() >= kUserNameUnits)
+    // Value 0 of the user information store: one store for the author and the options page.
+    CUserRegInfo info;
+    QString name;
+    if (!info.OpenRead() || !info.GetValue(0, name))
         return {};
-    return v.text;
+    return name;
 }
 
 TCSummaryInfo::Clock TCSummaryInfo::SetClock(Clock clock)

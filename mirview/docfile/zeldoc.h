@@ -105,6 +105,9 @@ public:
         bool newerVersionStop = false;
         // A password given in advance did not match; the open fails without a message.
         bool passwordFailed = false;
+        // An embedded item's record or storage could not be read: the open fails (its message
+        // was shown), so the next save cannot drop the object.
+        bool embeddedItemFailed = false;
     };
     static LoadContext& GetLoadContext();
 
@@ -318,6 +321,8 @@ public:
     // The storage the object streams go to while a save or load runs; null otherwise.
     fw::Storage* GetStorage() const { return m_storage; }
     void SetStorage(fw::Storage* storage) { m_storage = storage; }
+    // Embedded items read and write their storages there.
+    fw::Storage* GetItemRootStorage() const override { return m_storage; }
 
     // After pages were renumbered: the views place the pages again (hint 1 was sent already).
     virtual int OnPagesRenumbered(TCPageArray* array, int start) { return 0; }
@@ -347,6 +352,9 @@ public:
     int16_t m_sourceFormat = 0;
     QString m_recordString;
     uint8_t m_pageNumberField[4] = {0, 0, 1, 27};
+    // The date/time field flag byte of the field settings (4243); commands 7006 and 7007 insert
+    // their field with it set. Not stored.
+    uint8_t m_dateTimeFieldFlag = 0;
     int32_t m_paneCount = 0;
     int32_t m_noMergeData = 0;
     int32_t m_writeDenied = 0;

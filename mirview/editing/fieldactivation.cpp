@@ -115,7 +115,8 @@ void TypeSpecialSpace(TCZelOp& op, uint8_t bit)
         TCTextAtt att = caret->GetInputAttr();
         uint8_t bytes[TCTextAtt::kSize];
         std::copy(att.data(), att.data() + TCTextAtt::kSize, bytes);
-        bytes[16] = uint8_t(on ? bytes[16] | bit : bytes[16] & ~bit);
+        // The space-kind bits are style bits (byte 12); layout reads 0x20 as the fixed space.
+        bytes[12] = uint8_t(on ? bytes[12] | bit : bytes[12] & ~bit);
         caret->SetInputAttr(TCTextAtt(bytes));
     };
     withFlags(true);

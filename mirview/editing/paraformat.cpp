@@ -422,6 +422,15 @@ void TCZelOp::SetParagraphAlignment(int code)
     ApplyParagraphAttribute(edit, 1, 0, 0, false);
 }
 
+int TCZelOp::GetParagraphAlignment()
+{
+    TCParaAttChange edit;
+    edit.mask = kParaMaskAlignment;
+    if (GetParagraphAttribute(edit, true) < 0)
+        return -1;
+    return (edit.mask & kParaMaskAlignment) ? edit.att.GetAlignment() : -1;
+}
+
 void TCZelOp::SetProtectHangulWords(bool on)
 {
     TCParaAttChange edit = ReadEdit(*this);

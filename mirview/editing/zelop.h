@@ -364,6 +364,9 @@ public:
     uint16_t MapParagraphAttrIndex(const TCParaAttChange& edit, uint16_t index, int step);
     void AdjustCharacterSpacing(TCTextAtt& out, const TCTextAtt& att, const TCParaAttChange& edit, int step);
     void SetParagraphAlignment(int code);
+    // The alignment (0-5) of the caret's paragraph or of every paragraph of the selection; -1
+    // when the selection mixes alignments.
+    int GetParagraphAlignment();
     void SetProtectHangulWords(bool on);
     void SetProtectLatinWords(bool on);
     void SetLineSpacing(int value, int mode, int step);

@@ -187,6 +187,9 @@ bool TCImeComposer::OnInputMethod(TCZelOp& op, const QString& commit, const QStr
         if (m_length > 0)
             RemoveText(op);
         Forget();
+        // No syllable follows: keys left over (a result that took fewer than were counted, a
+        // cancel) must not go onto the next character typed, a paragraph end say.
+        KeystrokeRecord() = {};
         return true;
     }
     // Every update is one key: Backspace when the composition now takes fewer keys (the input

@@ -2,6 +2,8 @@
 // grows in place, gives way to the committed text, and a cancel leaves nothing behind.
 #include "hangul/imecompose.h"
 
+#include <functional>
+
 #include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include "caret/caret.h"
 #include "editing/charedit.h"
 #include "editing/zelop.h"
+#include "hangul/keystrokerecord.h"
 #include "hangul/koreanautomaton.h"
 #include "framework/gdi/testing.h"
 #include "model/frame.h"
@@ -33,12 +36,15 @@ protected:
         m_view->OnInitialUpdate();
         Caret().SetPosition(FirstLine(), 0, TCCaret::kText);
         m_doc->m_undoManager->Clear();
+        m_record = KeystrokeRecord();
+        KeystrokeRecord() = {};
     }
     void TearDown() override
     {
         m_view.reset();
         m_doc.reset();
         ImeComposer().Forget();
+        KeystrokeRecord() = m_record;
     }
     TCCaret& Caret() const { return *m_doc->m_caret; }
     TCLine* FirstLine() const { return m_doc->GetBodyPages()->GetAt(0)->GetFirstFrame()->GetFirstLine(); }
@@ -61,6 +67,7 @@ protected:
     }
     std::unique_ptr<CZelDoc> m_doc;
     std::unique_ptr<CZelView> m_view;
+    TCKeystrokeRecord m_record; // the program's record, given back at the end
 };
 
 TEST_F(ImeCompositionTest, KoreanSyllablesComposeInPlaceAndCommitAsTyping)
@@ -144,6 +151,35 @@ TEST_F(ImeCompositionTest, CommittedSyllablesCarryTheirKeys)
     EXPECT_EQ(record(1), 2 << 12 | 0b10 << 6);
     EXPECT_EQ(KeystrokeRecord().count, 0);
     EXPECT_EQ(KeystrokeRecord().hold, 0u);
+}
+
+// A composition that ends with no syllable after it (completed by a click, committed, cancelled)
+// leaves no keys behind: the next character typed takes none, so a paragraph end stays a plain 10
+// that the undo and the selection code know as one.
+TEST_F(ImeCompositionTest, AnEndedCompositionLeavesNoKeysForTheNextCharacter)
+{
+    const struct {
+        const char* name;
+        std::function<void()> end;
+    } cases[] = {
+        {"completed", [this] { CompleteImeComposition(*m_doc->GetZelOp()); }},
+        {"committed", [this] { Send({}, QString::fromUtf8("한")); }},
+        {"cancelled", [this] { Send({}, {}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // One update for a syllable of three keys: the result takes none of the one counted.
+        Send(QString::fromUtf8("한"), {});
+        ASSERT_TRUE(ImeComposer().Composing());
+        c.end();
+        EXPECT_FALSE(ImeComposer().Composing());
+        ASSERT_EQ(Caret().InsertTypedChar(10, 0, 0, 1, 4), 1);
+        TCLine* line = FirstLine();
+        const TCCharNode* end = line->GetCharNode(uint16_t(line->GetCharCount() - 1));
+        ASSERT_EQ(end->kind, 0);
+        EXPECT_EQ(end->value, 10u);
+        Caret().SetPosition(FirstLine(), 0, TCCaret::kText);
+    }
 }
 
 } // namespace

@@ -44,6 +44,7 @@ std::unique_ptr<TCFrameContent> CopyContentThroughRecord(TCFrameContent& source,
     if (!CopyThroughArchive([&](fw::Archive& out) { source.Serialize(out); },
                             [&](fw::Archive& in) { copy->Serialize(in); }))
         return nullptr;
+    copy->ShareUnrecordedFrom(source);
     return copy;
 }
 

@@ -34,6 +34,9 @@ public:
     virtual void AttachToFrame(TCFrame& frame) {}
     // Frames the content holds apart from any frame list (a table's cell frames).
     virtual void ForEachPartFrame(const std::function<void(TCFrame&)>& fn) {}
+    // A copy made through the content's record takes over what the record does not carry (an
+    // embedded item's storage).
+    virtual void ShareUnrecordedFrom(const TCFrameContent& source) {}
     // The table id shared by the pieces of a table continued over pages; 0 for others.
     virtual int32_t GetTableId() const { return 0; }
     // Draws the content of a frame whose type has no drawing of its own in frame drawing (tables,

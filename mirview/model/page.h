@@ -146,6 +146,17 @@ public:
     // Drawing (view/pagedraw.cpp): master page, screen decorations, page number, crop marks and
     // the frames in layer order. Nothing without a DC or a document in the context.
     void Draw(fw::DC* dc, TCDrawContext* ctx, bool useMaster, bool decorate);
+    // One frame alone as a classic metafile (view/framepictures.cpp) whose window is the frame's
+    // device size at the context's resolution and zoom, its origin the frame's top-left corner;
+    // the current page number for drawing is this page's. Empty for a null frame.
+    std::vector<uint8_t> RenderFrameMetafile(TCDrawContext* ctx, TCFrame* frame);
+    // The same with the context's zoom and origin offsets (fitted page pictures): the window is
+    // the device area the frame covers there.
+    std::vector<uint8_t> RenderFrameMetafileAt(TCDrawContext* ctx, TCFrame* frame);
+    // Every frame of an animated picture frame as a metafile of the frame's device size, with its
+    // delay; appended.
+    void RenderAnimatedPicture(std::vector<std::vector<uint8_t>>& metafiles, std::vector<uint32_t>& delays,
+                               TCDrawContext* ctx, TCFrame* frame);
     // The text area in twips: the paper less the margins, narrowed by header and footer frames.
     void GetTextArea(TRect* out) const;
 

@@ -8,6 +8,7 @@
 #include "framework/records.h"
 #include "model/page.h"
 #include "present/presentelement_p.h"
+#include "framework/sound/sound.h"
 
 namespace {
 constexpr char kDefaultsSection[] = "Present Default";
@@ -405,4 +406,12 @@ void RegisterPresentationFactories()
 {
     FrameFactories().presentation = [] { return std::make_unique<CPresentFrameInfo>(); };
     PageFactories().showSettings = [] { return std::make_unique<CPresentPageInfo>(); };
+}
+
+void CPresentFrame::PlaySound() const
+{
+    if (fw::WaveOutDeviceCount() == 0 || !m_soundData)
+        return;
+    fw::PlaySound(nullptr, fw::SND_PURGE);
+    fw::PlaySound(m_soundData, fw::SND_MEMORY | fw::SND_ASYNC);
 }

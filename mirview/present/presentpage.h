@@ -24,7 +24,8 @@ class Archive;
 }
 class TCFrame;
 
-// A rendered picture of the show: the bytes of an enhanced metafile; empty means none.
+// A rendered picture of the show: the bytes of a metafile (classic as the show renders them; the
+// kind is told by the bytes); empty means none.
 using PresentMetafile = std::vector<uint8_t>;
 
 // One pen stroke drawn over a page during a show, in show-window pixels at 100 percent zoom.
@@ -71,6 +72,8 @@ public:
 
     bool SetPlacement(const TRect& rect, int32_t frameId, int32_t value);
     bool SetMetafile(PresentMetafile metafile);
+    // Stops any sound and plays the item's sound bytes, when there is an output device.
+    void PlaySound() const;
 
     int32_t m_effect = kRandomEffect;
     int32_t m_delay = 1;

@@ -39,7 +39,10 @@ class TCTableRowList;
 class TCSelectionSet;
 struct TCClipData;
 class TCCellRangeInfo;
+class TCCellAttrCopy;
+struct TCPenEditLog;
 struct TCCharNode;
+class TCNoteRefArray;
 
 class TCTableCell {
 public:
@@ -129,6 +132,9 @@ public:
     int CopyFrameFrom(CZelDoc* doc, const TCTableCell* source, int copyText, int copyFirstFormat, int copyGeometry,
                       int copyGraphics, const TRect* rect, TCClipData* clip, void* clipExtra);
     int AbsorbPiece(TCTableCell* other);
+    // Lines, diagonal, graphic attributes, picture fill and inner margins from a captured cell
+    // format (table/cellattrcopy.cpp); nothing without a document or a copy.
+    void ApplyAttrCopy(CZelDoc* doc, const TCCellAttrCopy* copy);
 
     // ---- pieces of a continued cell (tableedit/tablechain.cpp) ----
     static TCTableCell* GetFirstPiece(CZelDoc* doc, TCTableCell* cell);
@@ -144,6 +150,19 @@ public:
     TCLine* GetLastLine(CZelDoc* doc);
     int GetText(QString& out, CZelDoc* doc);
     int GetNumericValue(CZelDoc* doc, double& value, int dateMode);
+
+    // ---- note references (tablenotes.cpp) ----
+    // The first reference of the kinds (mask) and number (-1 any), forward or backward through
+    // the cell's lines (its pieces' too with acrossPieces) and the tables anchored there.
+    TCCharNode* FindNoteRef(CZelDoc* doc, int noteKinds, int number, TCFrame** frameOut, int forward,
+                            int acrossPieces);
+    // Numbers the cell's references of the kind; a middle or last piece returns its piece state.
+    int RenumberNotes(CZelDoc* doc, int noteKind, int& number, int& secondNumber, int markLines);
+
+    // ---- heights (tablemeasure.cpp) ----
+    // The height the cell needs for one line of its text (its first or last line), at least its
+    // height value unless that is only a minimum over pieces; 0 without a line.
+    int32_t GetMinContentHeight(CZelDoc* doc, int fromFirstLine, int oneLineMeasure);
 
     // ---- storage (tablestore.cpp) ----
     void SerializeCellElement(fw::Archive& ar);
@@ -208,6 +227,20 @@ public:
     int32_t GetMinCellHeight() const;
     int32_t GetTotalWidth() const;
     int32_t GetMinCellTop() const;
+    // -1 without a document; the largest one-line height of the row's cells (a continued cell
+    // from its first piece that gives one).
+    int32_t GetMaxFirstLineHeight(CZelDoc* doc) const;
+    // The row's height including its continuation in later pieces.
+    int32_t GetSpanHeight(int acrossLinked) const;
+    // Cells of this row by column, compared relative to their own table frames.
+    TCTableCell* FindCellAtX(const TCTableCell* cell) const;
+    TCTableCell* FindCellWithSameSpan(const TCTableCell* cell) const;
+    TCTableCell* FindCellAtPosition(int32_t x) const;
+    // Every middle and last piece of the row's cells, and of the rows of tables in their text.
+    void CollectContinuationPieces(std::vector<TCTableCell*>& out) const;
+    // The first continued cell whose frame has the split id, from this row on and depth first
+    // through tables in the cells' text.
+    TCTableCell* FindContinuedCellBySplitId(int32_t splitId, CZelDoc* doc, CTable* table) const;
 
     // ---- storage (tablestore.cpp) ----
     void SerializeRowElement(fw::Archive& ar);
@@ -315,6 +348,16 @@ public:
     TCTableCell* HitTestCell(int32_t x, int32_t y, TPoint* position) const;
     void FindPageBreakY(CZelDoc* doc, int32_t& y, int32_t yMin, int limitToTable);
 
+    // ---- heights (tablemeasure.cpp) ----
+    int32_t GetMinFirstRowCellHeight(CZelDoc* doc) const;
+    int32_t GetFirstRowFixedHeight();
+    // The text frame holding a continued table's anchor (through tables nested in cells); its
+    // inner top and bottom margins, and those of cells passed through, are added to accumulator.
+    static TCFrame* FindContainerFrame(CTable* table, int32_t& accumulator);
+    // Cell frames touching or crossing y into crossing, those starting at or below it into below;
+    // 0 when a set is missing.
+    int PartitionCellsAtY(TCSelectionSet* crossing, TCSelectionSet* below, int32_t y) const;
+
     // ---- repairs and whole-table walks (tablerepair.cpp) ----
     int IsCellEditable(const TCTableCell* cell) const;
     int CheckStrokeUnlocked(const TCCellRangeInfo* stroke) const;
@@ -329,6 +372,33 @@ public:
     void MoveCellToMatchingRow(TCTableCell* cell);
     int FindFreeSides(TCTableCell* cell, const TRect& frameRect);
     void ExtendCellSide(TCTableCell* cell, int side);
+
+    // ---- the table pen (tablepen.cpp) ----
+    // Classifies and snaps the stroke held in state (start cell's rectangle and diagonal flags);
+    // the stroke kind (0 none, 1 vertical, 2 horizontal, 3 falling, 4 rising diagonal).
+    int TrackPenStroke(uint32_t diagonalFlags, TCCellRangeInfo& state, const TRect& cellRect);
+    static int ClassifyStroke(int32_t width, int32_t height, int32_t dx, int32_t dy, int penMode,
+                              uint32_t diagonalFlags);
+    static int ClassifyStrokeSlope(int32_t width, int32_t height, int32_t dx, int32_t dy, int penMode,
+                                   uint32_t diagonalFlags);
+    // The eraser's snap of a straight stroke to the nearer edge of its cell.
+    static void SnapStrokeToEdge(int kind, TCCellRangeInfo& state, const TRect& cellRect);
+    // Splits the cells along a vertical (horizontal) stroke, or gives an edge near the stroke the
+    // line; 0 when a log was given and nothing changed.
+    int SplitCellsVertically(TCCellRangeInfo& state, TCPenEditLog* log, const TCCellLine& line);
+    int SplitCellsHorizontally(TCCellRangeInfo& state, TCPenEditLog* log, const TCCellLine& line);
+    // Moves the lines of cell below y (page twips) to newCell, keeping bookmarks whole above.
+    void SplitCellText(TCTableCell* cell, TCTableCell* newCell, int32_t y, TCPenEditLog* log);
+    void SplitOtherPiecesVertically(TCTableCell* newCell, int32_t splitId, TCCellRangeInfo& state);
+    // Merges the cells on both sides of the erased edge, or clears the edge's line.
+    int EraseVerticalEdge(TCCellRangeInfo& state, TCPenEditLog* log);
+    int EraseHorizontalEdge(TCCellRangeInfo& state, TCPenEditLog* log);
+    void MergeCells(TCTableCell* target, TCTableCell* other, TCPenEditLog* log);
+
+    // ---- note references (tablenotes.cpp) ----
+    int CollectFootnoteRefs(CZelDoc* doc, TCFrame* body, TCLine* filterLine, TCNoteRefArray& refs, int acrossPieces);
+    TCCharNode* FindNoteRef(CZelDoc* doc, int noteKinds, int number, TCFrame** frameOut, int forward, int acrossPieces);
+    void RenumberNotes(CZelDoc* doc, int noteKind, int& number, int& secondNumber, int markLines);
 
     // ---- link to a chart (chartlink.cpp) ----
     void LinkChart(TCFrame* chartFrame, int32_t firstRow, int32_t lastRow, int32_t firstColumn, int32_t lastColumn);

@@ -686,14 +686,14 @@ TEST(TableQueries, HitTestReachesThirtyTwipsOutsideTheOuterEdges)
     EXPECT_EQ(t->HitTestCell(3000 + 20, 2000 + 20, nullptr), t->GetLastCell());
 }
 
-// Lines of 200 twips laid out in a cell frame from its top.
+// Lines of 200 twips laid out in a cell frame from its top (a line's position is its baseline).
 void LayOut(TCFrame* frame, int lines)
 {
     frame->GetLineList()->DeleteAll();
     for (int i = 0; i < lines; ++i) {
         auto* line = new TCLine;
         line->EnsureNodes()->InsertText(i + 1 == lines ? QStringLiteral("x\n") : QStringLiteral("x"), 0, 0);
-        line->SetY(frame->m_insets.top + 200 * i);
+        line->SetY(frame->m_insets.top + 160 + 200 * i);
         line->SetAscent(160);
         line->SetDescent(40);
         frame->GetLineList()->AddTail(line);

@@ -7,7 +7,12 @@
 
 #include <QString>
 
+#include "app/services.h"
 #include "docfile/zeldoc.h"
+#include "editing/charnode.h"
+#include "model/framelist.h"
+#include "model/page.h"
+#include "model/pagearray.h"
 #include "model/frame.h"
 #include "model/line.h"
 #include "model/linelist.h"
@@ -61,5 +66,46 @@ inline std::unique_ptr<TCFrame> MakeTableFrame(CZelDoc& doc, TCPage* page, int r
     frame->SetContent(std::move(table));
     return frame;
 }
+
+// A document with one body page whose first body line anchors table frames one after the other,
+// so that frames of one table id form a chain of pieces.
+struct ChainDoc {
+    CZelDoc doc;
+    TCPage* page = nullptr;
+    TCLine* line = nullptr;
+
+    ChainDoc()
+    {
+        InstallDocumentServices();
+        doc.GetBodyPages()->DeleteAllPages();
+        TCPageArray* pages = doc.GetBodyPages();
+        pages->InsertPage(0, std::make_unique<TCPage>(pages));
+        page = pages->GetAt(0);
+        page->CreateBodyFrames();
+        TCFrame* body = page->GetFirstFrame();
+        body->EnsureLineList();
+        line = new TCLine;
+        line->EnsureNodes();
+        line->SetLineFlag(1, 1); // holds anchored objects
+        body->GetLineList()->AddTail(line);
+    }
+
+    // Anchors a table frame (in the flow) in the line, or in another line; the doc owns it.
+    CTable* Anchor(std::unique_ptr<TCFrame> frame, int32_t tableId, TCLine* in = nullptr)
+    {
+        in = in ? in : line;
+        frame->m_flags |= 0x100;
+        TableOfFrame(frame.get())->m_tableId = tableId;
+        TCCharNode anchor;
+        anchor.kind = 3;
+        anchor.value = uint32_t(frame->m_id);
+        in->EnsureNodes()->Add(anchor);
+        frame->m_anchorLine = in;
+        frame->m_anchorIndex = uint16_t(in->GetCharCount() - 1);
+        CTable* t = TableOfFrame(frame.get());
+        doc.GetBodyAnchoredFrames()->AddFrame(frame.release(), TCFrame::kNoZOrder);
+        return t;
+    }
+};
 
 } // namespace tabletest

@@ -17,6 +17,11 @@
 #include "framework/gdi/dc.h"
 #include "framework/gdi/testing.h"
 #include "model/framelist.h"
+#include "model/grapatt.h"
+#include "model/modelprompt.h"
+#include "pictures/imgobj.h"
+#include "pictures/imgstack.h"
+#include "pictures/pageimages_testdoc.h"
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "table/table.h"
@@ -139,6 +144,159 @@ TEST_F(TableDraw, EdgesDiagonalsAndInvisibleLinesLandWhereTheCellsAre)
     if (const char* path = std::getenv("MIR_TABLE_SHOT")) {
         EXPECT_TRUE(img.copy(0, 0, Px(1440 * 2 + 4000, dpi), Px(1440 * 2 + 3000, dpi)).save(QString::fromLocal8Bit(path)));
     }
+}
+
+// The table page of the checks a user makes: a cell merged over three columns whose bottom edge
+// meets three different lines, a dashed and a compound edge, a shaded and a picture cell, a thick
+// diagonal, an invisible line and Korean text. Drawn at 150 dpi and sampled per edge rule; drawn
+// into a PDF and read back with pdftotext (row order) and pdftoppm (no guides). MIR_TABLE_DOC=<file>
+// saves the page as a document, to be opened in the program.
+class TablePage : public TableDraw {
+protected:
+    static constexpr uint32_t kGreen = 0x00A000;
+    static constexpr uint32_t kYellow = 0x00FFFF;
+    static constexpr uint32_t kMagenta = 0xFF00FF;
+
+    void SetUp() override
+    {
+        // Rows of 1000 twips, columns of 2000 from (1440, 1440); row 0 is one merged cell.
+        std::unique_ptr<TCFrame> frame = tabletest::MakeTableFrame(
+            m_doc, m_page, 3, 3, 1440, 1440, 2000, 1000,
+            {QStringLiteral("\uD569\uACC4 \uD45C"), QString(), QString(), QStringLiteral("alpha"),
+             QStringLiteral("beta"), QStringLiteral("gamma"), QStringLiteral("delta"), QStringLiteral("epsilon"),
+             QStringLiteral("\uAC00\uB098\uB2E4")});
+        TCFrame* raw = frame.release();
+        m_page->GetBodyFrames().AddFrame(raw, TCFrame::kNoZOrder);
+        t = TableOfFrame(raw);
+        TCTableRow* top = t->GetFirstRow();
+        for (int i = 0; i < 2; ++i) {
+            TCTableCell* gone = top->GetLastCell();
+            top->RemoveCell(gone);
+            delete gone;
+        }
+        top->GetFirstCell()->GetFrame()->m_rect.right = 1440 + 6000;
+        merged = top->GetFirstCell();
+        TCTableRow* middle = top->GetNextRow();
+        a = middle->GetCellAt(0);
+        b = middle->GetCellAt(1);
+        c = middle->GetCellAt(2);
+        TCTableRow* last = t->GetLastRow();
+        d = last->GetCellAt(0);
+        e = last->GetCellAt(1);
+        f = last->GetCellAt(2);
+        // The merged bottom edge meets three lines, each narrower cell's own top line.
+        a->Line(TCCellBorderSet::kTop) = TCCellLine(kRed, kWhite, 1, 40, 2);
+        b->Line(TCCellBorderSet::kTop) = TCCellLine(kBlue, kWhite, 1, 20, 2);
+        c->Line(TCCellBorderSet::kTop) = TCCellLine(kGreen, kWhite, 1, 20, 2);
+        // A dashed edge between a and b, a compound (double) one between b and c.
+        a->Line(TCCellBorderSet::kRight) = b->Line(TCCellBorderSet::kLeft) = TCCellLine(0, kWhite, 2, 20, 2);
+        b->Line(TCCellBorderSet::kRight) = c->Line(TCCellBorderSet::kLeft) = TCCellLine(0, kWhite, 6, 60, 2);
+        // d shaded, e filled with a picture, f with a thick diagonal and an invisible bottom.
+        auto shade = std::make_unique<TCGrapAtt>();
+        shade->SetFillForeColor(kYellow);
+        shade->SetFillBackColor(kYellow);
+        shade->SetFillCategory(1, 1);
+        d->GetFrame()->SetGrapAtt(std::move(shade));
+        TCImgStack* store = m_doc.GetImgStack();
+        auto picture = std::make_unique<TCImgObj>(QString(), store,
+                                                  store->AddImageData(QString(), pagetest::SolidDib(8, 8, 0xFF00FF), true), true);
+        TCFrame* old = e->GetFrame();
+        const int32_t key = picture->m_imageKey;
+        old->TCFrame::CopyTo(picture.get());
+        picture->m_imageKey = key;
+        picture->SetImageFillFlag(true);
+        picture->SetContent(old->TakeContent());
+        e->SetFrame(std::move(picture));
+        TCCellDiagonal diagonal;
+        diagonal.m_falling = TCCellLine(kBlue, kWhite, 1, 30, 2);
+        diagonal.m_flags = TCCellDiagonal::kFalling;
+        f->SetDiagonal(&diagonal);
+        f->Line(TCCellBorderSet::kBottom) = TCCellLine(0, kWhite, 0, 0, 2);
+    }
+
+    void Draw(fw::DC& dc) { m_page->Draw(&dc, &m_ctx, true, false); }
+
+    CTable* t = nullptr;
+    TCTableCell *merged = nullptr, *a = nullptr, *b = nullptr, *c = nullptr, *d = nullptr, *e = nullptr, *f = nullptr;
+};
+
+TEST_F(TablePage, EveryEdgeRuleShadedAndPictureCellsAndTextShowWhereTheyBelong)
+{
+    const int dpi = 150;
+    m_ctx.cleanOutput = 1;
+    QImage img = Render(dpi);
+    img = Render(dpi); // laid out by the first drawing
+    auto X = [&](int twips) { return Px(twips, dpi); };
+    // The three segments of the merged cell's bottom edge.
+    const int edge = X(2440);
+    EXPECT_EQ(PixelAt(img, X(2440), edge), kRed);
+    EXPECT_EQ(PixelAt(img, X(4440), edge), kBlue);
+    EXPECT_EQ(PixelAt(img, X(6440), edge), kGreen);
+    // The dashed and the compound edge are drawn (their dash pattern and double stroke come with
+    // the line object's pen kinds; until then the plain solid line of their width stands in).
+    int ink = 0;
+    for (int y = X(2540); y < X(3340); ++y)
+        ink += fw::GetRValue(PixelAt(img, X(3440), y)) < 128;
+    EXPECT_GT(ink, X(800) / 5) << "dashed edge";
+    int compound = 0;
+    for (int x = X(5440) - 8; x <= X(5440) + 8; ++x)
+        compound += fw::GetRValue(PixelAt(img, x, X(2940))) < 128;
+    EXPECT_GE(compound, 2) << "compound edge";
+    // The picture cell (a shaded cell's fill comes with the shapes' fills).
+    EXPECT_EQ(PixelAt(img, X(3440 + 1800), X(3440 + 800)), kMagenta) << "picture cell";
+    // The thick diagonal through f's centre; its invisible bottom leaves nothing on clean output.
+    EXPECT_EQ(PixelAt(img, X(6440), X(3940)), kBlue);
+    EXPECT_EQ(CountColor(img, QRect(X(5440) + 3, X(4440) - 1, X(2000) - 6, 3), kWhite), 3 * (X(2000) - 6));
+    // Korean text in the merged cell.
+    int dark = 0;
+    for (int y = X(1440) + 3; y < X(2440) - 3; ++y)
+        for (int x = X(1440) + 3; x < X(7440) - 3; ++x)
+            dark += fw::GetRValue(PixelAt(img, x, y)) < 96 && fw::GetBValue(PixelAt(img, x, y)) < 96;
+    EXPECT_GT(dark, 20) << "Korean text";
+
+    if (const char* path = std::getenv("MIR_TABLE_SHOT")) {
+        EXPECT_TRUE(img.copy(0, 0, X(1440 * 2 + 6000), X(1440 * 2 + 3000)).save(QString::fromLocal8Bit(path)));
+    }
+    if (const char* path = std::getenv("MIR_TABLE_DOC")) {
+        std::vector<int> shown;
+        ModelMessageHook previous = SetModelMessageHook([&](int id, const std::vector<int>&) { shown.push_back(id); });
+        EXPECT_TRUE(m_doc.SaveToCompoundFile(QString::fromLocal8Bit(path))) << testing::PrintToString(shown);
+        SetModelMessageHook(previous);
+    }
+}
+
+TEST_F(TablePage, ItsPdfReadsInRowOrderAndShowsNoGuides)
+{
+    m_ctx.cleanOutput = 1;
+    const int dpi = 300;
+    m_ctx.dpiX = m_ctx.dpiY = dpi;
+    const std::optional<QString> text = fw::gditest::PdfPageText([&](fw::DC& dc) { Draw(dc); }, dpi, true);
+    if (!text)
+        GTEST_SKIP() << "pdftotext is not installed";
+    // (A picture cell shows its picture, not its text.)
+    const QStringList words = {QStringLiteral("\uD569\uACC4"), QStringLiteral("alpha"), QStringLiteral("beta"),
+                               QStringLiteral("gamma"), QStringLiteral("delta"), QStringLiteral("\uAC00\uB098\uB2E4")};
+    qsizetype at = -1;
+    for (const QString& w : words) {
+        const qsizetype next = text->indexOf(w);
+        EXPECT_GT(next, at) << w.toStdString() << " in " << text->toStdString();
+        at = std::max(at, next);
+    }
+    // The page rendered back from the PDF: nothing where the invisible line is.
+    const int back = 72;
+    m_ctx.dpiX = m_ctx.dpiY = back;
+    const std::optional<QImage> page = fw::gditest::PdfPageImage([&](fw::DC& dc) { Draw(dc); }, back);
+    ASSERT_TRUE(page);
+    // (Away from the corners, where the diagonal and the side edges end.)
+    const QRect invisible(Px(5440, back) + 4, Px(4440, back) - 1, Px(2000, back) - 12, 3);
+    EXPECT_EQ(CountColor(*page, invisible, kWhite), invisible.width() * invisible.height());
+    // The visible bottom edge beside it is there.
+    EXPECT_LT(CountColor(*page, invisible.translated(-Px(2000, back), 0), kWhite), invisible.width() * invisible.height());
+    // The same drawing on the screen shows the guide.
+    m_ctx.cleanOutput = 0;
+    m_ctx.dpiX = m_ctx.dpiY = 150;
+    const QImage screen = Render(150);
+    EXPECT_GT(CountColor(screen, QRect(Px(5440, 150) + 3, Px(4440, 150) - 1, Px(2000, 150) - 6, 3), kGuideGrey), 0);
 }
 
 // MIR_BENCH=1: a 5,000-cell table (1,000 rows of 5) written, read back and a page of it drawn.

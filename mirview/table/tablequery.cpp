@@ -132,7 +132,8 @@ void CTable::FindPageBreakY(CZelDoc* doc, int32_t& y, int32_t yMin, int limitToT
         for (TCLine* line = frame->GetFirstLine(); line; line = frame->GetLineList()->GetNext(line)) {
             if (line->GetY() == -1)
                 continue;
-            const int32_t bottom = line->GetY() + line->GetAscent() + line->GetDescent() + top
+            // A line's position is its baseline in the frame.
+            const int32_t bottom = line->GetY() + line->GetDescent() + top
                                    + GetLineSpacingExtra(doc, line, true) + frame->m_insets.bottom;
             if (bottom > y) {
                 if (line->GetFlagByte(1) != 0)

@@ -4,6 +4,7 @@
 #include "framework/archive.h"
 #include "framework/records.h"
 #include "model/elementio.h"
+#include "table/table.h"
 
 void TCTableManager::Reset()
 {
@@ -40,4 +41,10 @@ int32_t TCTableManager::NextTableId()
 CZelDoc* TCTableManager::GetDocument() const
 {
     return m_operation ? m_operation->GetDocument() : nullptr;
+}
+
+void TCTableManager::SelectTable(CTable* table)
+{
+    m_currentTable = table;
+    m_currentTableId = table ? table->GetTableId() : -1;
 }

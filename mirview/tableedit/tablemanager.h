@@ -5,11 +5,14 @@
 
 #include <cstdint>
 
+#include "table/cellline.h"
+
 namespace fw {
 class Archive;
 }
 class CTable;
 class CZelDoc;
+class TCCellRangeInfo;
 class TCZelOp;
 
 class TCTableManager {
@@ -31,6 +34,15 @@ public:
     int32_t NextTableId();
     // The document of the operation object that asked last; null while unbound.
     CZelDoc* GetDocument() const;
+    // Makes the table (a piece of it) the current one.
+    void SelectTable(CTable* table);
+
+    // ---- the table pen (tableedit/tablepen.cpp) ----
+    // Commits a finished stroke: splits or draws along it (pencil), merges or clears (eraser), or
+    // adds or removes a diagonal. Table edits have no undo records yet: the history is emptied.
+    void ApplyPenStroke(TCCellRangeInfo* state, CZelDoc* doc);
+    int SplitCellsAlongStroke(TCCellRangeInfo* state);
+    int EraseEdgeAlongStroke(TCCellRangeInfo* state);
 
     TCZelOp* m_operation = nullptr;   // not owned
     CTable* m_firstTablePiece = nullptr; // not owned
@@ -39,4 +51,6 @@ public:
     int32_t m_selectionState = 0;
     int32_t m_idCounter = 0;
     int32_t m_lastTableId = 0;
+    // The line the pencil draws: the tool bar's line colour, kind and width.
+    TCCellLine m_penLine;
 };

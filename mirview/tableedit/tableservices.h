@@ -77,6 +77,9 @@ struct TCTableManagerServices {
     std::function<std::vector<std::vector<TCFrame*>>(TCTableManager&)> blockSelection;
     // The marked selection runs drawn as outlines (empty: none).
     std::function<std::vector<std::vector<TCFrame*>>(TCTableManager&)> markedRuns;
+    // A cell frame was replaced (a pasted cell format changed its picture fill): the block
+    // selection and the manager's second list name the new frame from now on.
+    std::function<void(TCTableManager&, TCFrame* oldFrame, TCFrame* newFrame)> cellFrameReplaced;
 
     // ---- copies and clips ----
     std::function<std::unique_ptr<TCFrameContent>(CZelDoc*, CTable*, TCClipData*)> copyTableForClip;

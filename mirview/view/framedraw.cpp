@@ -289,11 +289,11 @@ void TCFrame::Draw(fw::DC* dc, TCDrawContext* ctx)
     TCDrawState& state = DrawState();
     ctx->dcObjectType = DcObjectType(*dc);
 
-    // Captioned frames go in the second pass, the others in the first; group members follow
-    // their top-level group.
+    // Frames with item effects of the slide show go in the second pass, the others in the
+    // first; group members follow their top-level group.
     if (state.groupDepth == 0) {
-        const bool hasCaption = false; // captions are not built: every frame is a first-pass frame
-        state.drawEnabled = !((ctx->pass == 1 && hasCaption) || (ctx->pass == 2 && !hasCaption));
+        const bool showItem = GetPresentation() != nullptr;
+        state.drawEnabled = !((ctx->pass == 1 && showItem) || (ctx->pass == 2 && !showItem));
     }
     if (!state.drawEnabled)
         return;

@@ -10,6 +10,8 @@
 #include "docfile/zeldoc.h"
 #include "drawing/metatagdc.h"
 #include "framework/gdi/testing.h"
+#include "framework/records.h"
+#include "framework/storage/compoundfile.h"
 #include "framework/strings.h"
 #include "layout/reflow.h"
 #include "layout/reflow_testdoc.h"
@@ -17,6 +19,7 @@
 #include "model/framerecinfo.h"
 #include "model/textatt.h"
 #include "model/typeset.h"
+#include "pictures/cntritem.h"
 #include "view/pagedraw.h"
 
 using fw::gditest::RecordingDC;
@@ -45,6 +48,63 @@ public:
 const char* TestStrings(unsigned id)
 {
     return id == 491 ? "no item here" : nullptr;
+}
+
+// A classic metafile without a placeable header: window (0, 0)-(100, 100), a black rectangle over
+// its left half.
+std::vector<uint8_t> LeftHalfMetafile()
+{
+    std::vector<uint8_t> body;
+    auto rec = [&](uint16_t function, std::initializer_list<int> words) {
+        const size_t at = body.size();
+        body.resize(at + 6 + 2 * words.size());
+        fw::PutU32(body.data() + at, uint32_t(3 + words.size()));
+        fw::PutU16(body.data() + at + 4, function);
+        size_t i = at + 6;
+        for (int w : words) {
+            fw::PutU16(body.data() + i, uint16_t(w));
+            i += 2;
+        }
+    };
+    rec(0x020B, {0, 0});           // SETWINDOWORG y, x
+    rec(0x020C, {100, 100});       // SETWINDOWEXT y, x
+    rec(0x02FC, {0, 0, 0, 0});     // CREATEBRUSHINDIRECT solid black
+    rec(0x012D, {0});              // SELECTOBJECT
+    rec(0x041B, {100, 50, 0, 0});  // RECTANGLE bottom, right, top, left
+    rec(0x0000, {});
+    std::vector<uint8_t> out(18);
+    fw::PutU16(out.data(), 1);
+    fw::PutU16(out.data() + 2, 9);
+    fw::PutU16(out.data() + 4, 0x0300);
+    fw::PutU32(out.data() + 6, uint32_t((18 + body.size()) / 2));
+    fw::PutU16(out.data() + 10, 1);
+    fw::PutU32(out.data() + 12, 7);
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+// An item of the kind with the picture, and a storage whose "\1CompObj" names the object.
+std::unique_ptr<CZelCntrItem> MakeItem(int32_t kind, std::vector<uint8_t> picture, bool withStorage)
+{
+    auto item = std::make_unique<CZelCntrItem>();
+    item->m_itemNumber = 1;
+    item->m_kind = kind;
+    item->m_cacheBits = std::move(picture);
+    if (withStorage) {
+        auto memory = fw::CompoundFile::CreateInMemory();
+        auto root = memory->Root();
+        std::vector<uint8_t> compObj(28);
+        const char name[] = "Test Sheet";
+        compObj.resize(32);
+        fw::PutU32(compObj.data() + 28, sizeof name);
+        compObj.insert(compObj.end(), name, name + sizeof name);
+        compObj.resize(compObj.size() + 8);
+        root->CreateStorage(QStringLiteral("Embedding 1"))
+            ->CreateStream(QStringLiteral("\001CompObj"))
+            ->Write(compObj.data(), compObj.size());
+        EXPECT_TRUE(item->ReadItem(*root));
+    }
+    return item;
 }
 
 // One small page whose text is composed by the real composer.
@@ -151,6 +211,50 @@ TEST_F(FrameDrawTest, EmbeddedObjectWithoutItemShowsThePlaceholderText)
     ole->Draw(&quick, &m_ctx);
     EXPECT_FALSE(quick.Text().contains(QStringLiteral("no item here")));
     EXPECT_TRUE(quick.Text().contains(QStringLiteral("Polygon"))) << quick.Text().toStdString();
+    fw::SetResourceLookup(nullptr);
+}
+
+// An item of kind 1 or 3 plays its cached picture into the frame; other kinds, pictures switched
+// off on screen, or an item whose storage is missing show the placeholder: with the object's name
+// where the storage records one, else string 491.
+TEST_F(FrameDrawTest, EmbeddedObjectDrawsItsCachedPictureElseThePlaceholder)
+{
+    fw::SetResourceLookup(&TestStrings);
+    TCFrame* ole = NewFrame(TCFrame::kOleItem, {1440, 1440, 4320, 2880});
+    const TRect d = m_ctx.ToDevice(ole->m_rect);
+    const int midY = (d.top + d.bottom) / 2;
+    struct Case {
+        const char* name;
+        int32_t kind;
+        bool picture;
+        bool storage;
+        int pictures; // display option 5
+        const char* text; // the placeholder's text; null: the picture is drawn
+    } cases[] = {
+        {"kind 1", 1, true, true, 1, nullptr},
+        {"kind 3", 3, true, true, 1, nullptr},
+        {"kind 0 with bits", 0, true, true, 1, "Test Sheet"},
+        {"kind 1 without bits", 1, false, true, 1, "Test Sheet"},
+        {"pictures off", 1, true, true, 0, "Test Sheet"},
+        {"storage missing", 1, true, false, 1, "no item here"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ole->SetContent(MakeItem(c.kind, c.picture ? LeftHalfMetafile() : std::vector<uint8_t>(), c.storage));
+        m_ctx.options.Set(5, c.pictures);
+        RecordingDC dc;
+        ole->Draw(&dc, &m_ctx);
+        const QImage img = fw::gditest::Render(400, 300, [&](fw::DC& out) { ole->Draw(&out, &m_ctx); });
+        if (!c.text) {
+            EXPECT_EQ(fw::gditest::PixelAt(img, d.left + d.Width() / 4, midY), 0x000000u);
+            EXPECT_EQ(fw::gditest::PixelAt(img, d.left + 3 * d.Width() / 4, midY), 0xFFFFFFu);
+            EXPECT_FALSE(dc.Text().contains(QStringLiteral("ExtTextOut"))) << dc.Text().toStdString();
+        } else {
+            EXPECT_TRUE(dc.Text().contains(QStringLiteral("\"%1\"").arg(QLatin1String(c.text)))) << dc.Text().toStdString();
+            EXPECT_EQ(fw::gditest::PixelAt(img, d.left, midY), 0xC0C0C0u);
+            EXPECT_EQ(fw::gditest::PixelAt(img, d.left + d.Width() / 4, midY), 0xFFFFFFu);
+        }
+    }
     fw::SetResourceLookup(nullptr);
 }
 

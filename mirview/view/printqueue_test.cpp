@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -40,40 +42,70 @@ QString RunTool(const QString& program, const QStringList& args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// The PDF the queue wrote for a job; empty when it did not come within the time.
+// Waits until found() answers true: as long as the scheduler still has jobs to do (a loaded
+// machine converts slowly) up to five minutes, and half a minute more once its queue is idle (for
+// cups-pdf to finish writing). False when it never did.
+template <class F>
+bool WaitWhileTheQueueWorks(F found)
+{
+    const QString queue = fw::print::DefaultDestinationName();
+    QElapsedTimer t;
+    t.start();
+    qint64 idleSince = -1;
+    while (t.elapsed() < 300000) {
+        if (found())
+            return true;
+        if (fw::print::ActiveJobCount(queue) > 0)
+            idleSince = -1;
+        else if (idleSince < 0)
+            idleSince = t.elapsed();
+        else if (t.elapsed() - idleSince > 30000)
+            return false;
+        QThread::msleep(200);
+    }
+    return false;
+}
+
+// The PDF the queue wrote for a job; empty when it did not come.
 QString WaitForJobPdf(int job)
 {
     const QDir dir(qEnvironmentVariable("MIR_CUPS_PDF_DIR"));
-    QElapsedTimer t;
-    t.start();
     const QString suffix = QStringLiteral("-job_%1.pdf").arg(job);
-    while (t.elapsed() < 90000) {
+    QString pdf;
+    WaitWhileTheQueueWorks([&] {
         for (const QString& name : dir.entryList(QDir::Files))
             if (name.endsWith(suffix)) {
                 const QString path = dir.filePath(name);
                 // cups-pdf writes the file and then leaves it: wait until pdfinfo can read it.
-                if (RunTool(QStringLiteral("pdfinfo"), {path}).contains(QLatin1String("Pages:")))
-                    return path;
+                if (RunTool(QStringLiteral("pdfinfo"), {path}).contains(QLatin1String("Pages:"))) {
+                    pdf = path;
+                    return true;
+                }
             }
-        QThread::msleep(200);
-    }
-    return QString();
+        return false;
+    });
+    return pdf;
+}
+
+// The ids of the jobs whose PDF files are not among those listed before, oldest first.
+std::vector<int> NewJobs(const QStringList& before)
+{
+    const QRegularExpression job(QStringLiteral("-job_(\\d+)\\.pdf$"));
+    std::vector<int> ids;
+    for (const QString& name : QDir(qEnvironmentVariable("MIR_CUPS_PDF_DIR")).entryList(QDir::Files))
+        if (const QRegularExpressionMatch m = job.match(name); !before.contains(name) && m.hasMatch())
+            ids.push_back(m.captured(1).toInt());
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 // The PDF of the first job that wrote a file not among those listed before; empty when none came.
 QString NewJobPdf(const QStringList& before)
 {
-    const QDir dir(qEnvironmentVariable("MIR_CUPS_PDF_DIR"));
-    const QRegularExpression job(QStringLiteral("-job_(\\d+)\\.pdf$"));
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 90000) {
-        for (const QString& name : dir.entryList(QDir::Files))
-            if (!before.contains(name) && job.match(name).hasMatch())
-                return WaitForJobPdf(job.match(name).captured(1).toInt());
-        QThread::msleep(200);
-    }
-    return QString();
+    std::vector<int> jobs;
+    if (!WaitWhileTheQueueWorks([&] { return !(jobs = NewJobs(before)).empty(); }))
+        return QString();
+    return WaitForJobPdf(jobs.front());
 }
 
 std::vector<int> PagesInPdf(const QString& path)
@@ -179,24 +211,32 @@ TEST_F(PrintQueueTest, PrintDirectSendsGreyDuplexAndThePaperSourceWithTheJob)
     m_outputs << second;
 }
 
+// A paused queue of its own (the default one stays ready for the other tests): it reads paused with
+// its waiting jobs; the default queue reads as the default and ready.
 TEST_F(PrintQueueTest, APausedQueueShowsItsWaitingJobs)
 {
-    ASSERT_EQ(QProcess::execute(QStringLiteral("cupsdisable"), {m_queue}), 0);
+    EXPECT_EQ(PrinterStateText(m_queue), fw::LoadResourceString(21672) + fw::LoadResourceString(21676));
+    const QString paused = m_queue + QStringLiteral("_paused");
+    ASSERT_EQ(QProcess::execute(QStringLiteral("lpadmin"),
+                                {QStringLiteral("-p"), paused, QStringLiteral("-E"), QStringLiteral("-v"),
+                                 QStringLiteral("cups-pdf:/") + paused, QStringLiteral("-P"),
+                                 QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd")}),
+              0);
+    // Removing the queue cancels its jobs too.
+    const QScopeGuard remove([&] { QProcess::execute(QStringLiteral("lpadmin"), {QStringLiteral("-x"), paused}); });
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cupsdisable"), {paused}), 0);
     for (int i = 0; i < 3; ++i) {
-        const int job = fw::print::CreateJob(m_queue, QStringLiteral("held %1").arg(i), {});
+        const int job = fw::print::CreateJob(paused, QStringLiteral("held %1").arg(i), {});
         ASSERT_GT(job, 0);
         const QString file = m_dir.filePath(QStringLiteral("p%1.pdf").arg(i));
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("%PDF-1.4\n%%EOF\n");
         f.close();
-        ASSERT_TRUE(fw::print::SendPdf(m_queue, job, file, QStringLiteral("held")));
+        ASSERT_TRUE(fw::print::SendPdf(paused, job, file, QStringLiteral("held")));
     }
-    const QString state = PrinterStateText(m_queue);
-    QProcess::execute(QStringLiteral("cancel"), {QStringLiteral("-a"), m_queue});
-    QProcess::execute(QStringLiteral("cupsenable"), {m_queue});
-    EXPECT_EQ(state, fw::LoadResourceString(21672) + fw::LoadResourceString(21673) + QStringLiteral("3")
-                         + fw::LoadResourceString(21675));
+    EXPECT_EQ(PrinterStateText(paused),
+              fw::LoadResourceString(21673) + QStringLiteral("3") + fw::LoadResourceString(21675));
 }
 
 // Bound documents the shell opened print one job each on the current printer; in mode 2 the first
@@ -220,21 +260,14 @@ TEST_F(PrintQueueTest, OpenedBoundDocumentsPrintOneJobEachNumberedOn)
     EXPECT_EQ(printrun::FirstPageNumberOf(&second.Doc()), 12);
     EXPECT_EQ(PrintState().shellCommand, 0);
 
+    std::vector<int> jobs;
+    ASSERT_TRUE(WaitWhileTheQueueWorks([&] { return (jobs = NewJobs(before)).size() >= 2; }));
     std::vector<int> pageCounts;
-    QElapsedTimer t;
-    t.start();
-    const QRegularExpression job(QStringLiteral("-job_(\\d+)\\.pdf$"));
-    QStringList seen;
-    while (seen.size() < 2 && t.elapsed() < 90000) {
-        for (const QString& name : dir.entryList(QDir::Files, QDir::Time | QDir::Reversed))
-            if (!before.contains(name) && !seen.contains(name) && job.match(name).hasMatch()) {
-                const QString pdf = WaitForJobPdf(job.match(name).captured(1).toInt());
-                ASSERT_FALSE(pdf.isEmpty());
-                seen << name;
-                m_outputs << pdf;
-                pageCounts.push_back(int(PagesInPdf(pdf).size()));
-            }
-        QThread::msleep(200);
+    for (int job : jobs) {
+        const QString pdf = WaitForJobPdf(job);
+        ASSERT_FALSE(pdf.isEmpty()) << job;
+        m_outputs << pdf;
+        pageCounts.push_back(int(PagesInPdf(pdf).size()));
     }
     std::sort(pageCounts.begin(), pageCounts.end());
     EXPECT_EQ(pageCounts, (std::vector<int>{2, 3}));
@@ -293,15 +326,6 @@ TEST_F(PrintQueueTest, PrintStartsPrintOnTheirPrinterAndEndWithTheJobsOutcome)
     ASSERT_TRUE(QFile::copy(QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt"), path));
     InstallDocumentServices();
     const QDir out(qEnvironmentVariable("MIR_CUPS_PDF_DIR"));
-    const QRegularExpression job(QStringLiteral("-job_(\\d+)\\.pdf$"));
-    const auto newJobs = [&](const QStringList& before) {
-        QStringList jobs;
-        for (const QString& name : out.entryList(QDir::Files))
-            if (!before.contains(name) && job.match(name).hasMatch())
-                jobs << name;
-        return jobs;
-    };
-
     QStringList before = out.entryList(QDir::Files);
     {
         CZelApp app;
@@ -321,14 +345,7 @@ TEST_F(PrintQueueTest, PrintStartsPrintOnTheirPrinterAndEndWithTheJobsOutcome)
         // Printed and closed again.
         EXPECT_EQ(app.GetDocTemplate()->GetDocumentCount(), 0);
         EXPECT_EQ(app.ExitInstance(), 0);
-        QString pdf;
-        QElapsedTimer t;
-        t.start();
-        while (pdf.isEmpty() && t.elapsed() < 90000) {
-            if (const QStringList jobs = newJobs(before); !jobs.isEmpty())
-                pdf = WaitForJobPdf(job.match(jobs.front()).captured(1).toInt());
-            QThread::msleep(200);
-        }
+        const QString pdf = NewJobPdf(before);
         ASSERT_FALSE(pdf.isEmpty());
         m_outputs << pdf;
         EXPECT_TRUE(RunTool(QStringLiteral("pdfinfo"), {pdf}).contains(QLatin1String("Pages:")));

@@ -20,6 +20,33 @@ constexpr uint32_t kBlockSteps[] = {0x8025, 0x8027, 0x26, 0x28, 0x8024, 0x8023, 
 
 } // namespace
 
+void StepCaretShown(TCCaret& caret, uint32_t type)
+{
+    const int mode = caret.m_mode;
+    if (mode != TCCaret::kText && mode != TCCaret::kBlock)
+        return;
+    const TCLine* line = caret.m_line;
+    const TCLine* anchor = caret.m_anchorLine;
+    const int index = caret.m_index, anchorIndex = caret.m_anchorIndex;
+    // The highlight is drawn inverted: the old one is taken off before the step draws the new.
+    if (mode == TCCaret::kText)
+        caret.HideCaret();
+    else
+        caret.ToggleSelectionHighlight();
+    caret.StepCaret(type, 0);
+    const bool same = caret.m_mode == mode
+                      && ((caret.m_line == line && caret.m_index == index && (mode == TCCaret::kText
+                           || (caret.m_anchorLine == anchor && caret.m_anchorIndex == anchorIndex)))
+                          || (mode == TCCaret::kBlock && caret.m_line == anchor && caret.m_index == anchorIndex
+                              && caret.m_anchorLine == line && caret.m_anchorIndex == index));
+    if (!same)
+        return;
+    if (mode == TCCaret::kText)
+        caret.ShowCaret();
+    else
+        caret.ToggleSelectionHighlight();
+}
+
 void AddCaretCommands(CZelView& view, fw::ui::CommandMap& map)
 {
     // clearBlockMode: the command first ends the block-extension mode of command 7127.
@@ -39,13 +66,13 @@ void AddCaretCommands(CZelView& view, fw::ui::CommandMap& map)
     map.On(7111, caretCommand(true, [](TCCaret& c, TCZelOp&) { c.WordEnd(); }));
     map.On(7112, caretCommand(false, [](TCCaret& c, TCZelOp& op) {
         if (op.m_caretKeyFlag)
-            c.StepCaret(kStepHome, 0);
+            StepCaretShown(c, kStepHome);
         else
             c.HomeKey();
     }));
     map.On(7113, caretCommand(false, [](TCCaret& c, TCZelOp& op) {
         if (op.m_caretKeyFlag)
-            c.StepCaret(kStepEnd, 0);
+            StepCaretShown(c, kStepEnd);
         else
             c.EndKey();
     }));
@@ -59,6 +86,6 @@ void AddCaretCommands(CZelView& view, fw::ui::CommandMap& map)
         TCZelOp* op = view.GetZelOp();
         CZelDoc* doc = view.GetDocument();
         if (op && doc && doc->m_caret)
-            doc->m_caret->StepCaret(kBlockSteps[id - 4489], 0);
+            StepCaretShown(*doc->m_caret, kBlockSteps[id - 4489]);
     });
 }

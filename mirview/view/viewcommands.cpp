@@ -287,6 +287,10 @@ void CZelView::BuildCommandMap()
 
     // ---- character, paragraph, bullet and indent commands ----
     BuildFormatCommands();
+
+    // ---- last: the tool, caret and paragraph range and the quick command range ----
+    BuildToolCommands();
+    BuildQuickCommands();
 }
 
 void CZelView::ToggleDisplayOption(int id)
@@ -505,10 +509,10 @@ void CZelView::OnCancel()
     }
     if (InPrintPreview())
         return;
+    // The mouse-mode cycle is the view's own command.
     if ((m_engine->m_mouseMode != 0 && m_engine->m_mouseMode != 1) || m_engine->m_objectState == 12
         || m_engine->m_objectState == 13)
-        if (ViewServices().runAppCommand)
-            ViewServices().runAppCommand(*this, 7004);
+        OnQuickCommand(7004);
 }
 
 // ---- status panes ------------------------------------------------------------------------------

@@ -7,9 +7,16 @@
 #include <memory>
 
 #include <QString>
+#include <QStringList>
 
 #include "doctools/attach.h"
 #include "doctools/bookbind.h"
+
+// The print-files dialog (view command 7013): the paths to print, in order.
+struct TCPrintFilesRecord {
+    static constexpr int kTemplate = 705;
+    QStringList paths;
+};
 
 // The custom zoom (view command 4709): the options' custom zoom in percent.
 struct TCSpinRecord {

@@ -134,8 +134,8 @@ struct TCViewServices {
     // The option buttons and the formula bar made at the first update and dropped with the view.
     std::function<void(CZelView&)> createViewChildren;
     std::function<void(CZelView&)> destroyViewChildren;
-    // Application view commands run by the view's own commands (4195 before a cancel, 7004 the
-    // arrow tool, 4244 master pages, 9985 and 9986 the table edge markers).
+    // Application view commands run by the view's own commands (4195 before a cancel, 4244
+    // master pages, 9985 and 9986 the table edge markers).
     std::function<void(CZelView&, int id)> runAppCommand;
     // The command line's read-only viewing switch and start page (read once, then cleared).
     std::function<bool()> takeReadOnlyViewing;

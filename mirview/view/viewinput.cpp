@@ -28,6 +28,7 @@
 #include "framework/ui/accel.h"
 #include "hangul/imefilter.h"
 #include "model/frame.h"
+#include "pictures/cntritem.h"
 #include "tableedit/tablemanager.h"
 #include "undo/undomanager.h"
 #include "view/viewhosts.h"
@@ -710,6 +711,14 @@ bool CZelView::OnLeftButtonDblClk(uintptr_t wParam, QPoint client)
     if (!m_engine || EditState().bulkLoad || InputState().translating || MagnifierOn())
         return false;
     m_engine->m_pendingClick = false;
+    // A double click on an embedded object would open it in its program, which does not run on
+    // this system: the status line says so and nothing changes.
+    FillHit(WM_LBUTTONDBLCLK, wParam, client);
+    m_engine->HitTestPoint(MouseHit());
+    if (const TCFrame* hitFrame = MouseHit().frame; hitFrame && hitFrame->m_type == TCFrame::kOleItem) {
+        ShowPrompt(fw::LoadResourceString(CZelCntrItem::kCannotActivateText));
+        return true;
+    }
     if (m_engine->m_mouseMode == 1) {
         QPoint device = client;
         ClientToDocPoint(&device);
@@ -744,12 +753,15 @@ void CZelView::AddInputCommands(fw::ui::CommandMap& map)
         ui.Enable(true);
         ui.SetCheck(InputState().columnBlockSwitch ? 1 : 0);
     });
+    // The special spaces are typed as keys are (the typing flag): the caret records their undo.
     map.On(7120, [this](int) {
-        if (m_engine)
+        TCScopedEditFlag typing(EditState().keyboardDispatch, true);
+        if (m_engine && !ReadOnly(m_doc))
             m_engine->TypeSpecialSpace1();
     });
     map.On(7121, [this](int) {
-        if (m_engine)
+        TCScopedEditFlag typing(EditState().keyboardDispatch, true);
+        if (m_engine && !ReadOnly(m_doc))
             m_engine->TypeSpecialSpace2();
     });
     map.OnRange(5222, 5231, [this](int id) {

@@ -287,15 +287,17 @@ TEST_F(InputTest, ACellBlockIsClearedWhetherOrNotUndoRecords)
 TEST_F(InputTest, SpecialSpacesAreTypedWithTheirFlagAtAPlainCaretOnly)
 {
     TCCaret* caret = m_doc->m_caret;
-    std::vector<uint8_t> flagsWhileTyping;
+    // The space kinds are style bits (byte 12), where layout reads the fixed space.
+    std::vector<uint16_t> flagsWhileTyping;
     EditingServices().caretChar = [&](TCCaret& c, uint32_t ch, uint16_t, int) {
         EXPECT_EQ(ch, 0x20u);
-        flagsWhileTyping.push_back(c.GetInputAttr().GetFlags());
+        flagsWhileTyping.push_back(uint16_t(c.GetInputAttr().GetStyle() & 0x30));
     };
     caret->m_mode = TCCaret::kText;
     m_view->OnCommand(7120);
     m_view->OnCommand(7121);
-    EXPECT_EQ(flagsWhileTyping, (std::vector<uint8_t>{0x10, 0x20}));
+    EXPECT_EQ(flagsWhileTyping, (std::vector<uint16_t>{0x10, 0x20}));
+    EXPECT_EQ(caret->GetInputAttr().GetStyle() & 0x30, 0);
     EXPECT_EQ(caret->GetInputAttr().GetFlags(), 0);
     caret->m_mode = TCCaret::kBlock;
     m_view->OnCommand(7120);

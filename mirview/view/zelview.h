@@ -302,6 +302,27 @@ private:
     void BuildCommandMap();
     void BuildFormatCommands();
     void BuildFileCommands();
+    // The tool, caret and paragraph commands 5000-5499 (viewtoolcommands.cpp) and the quick
+    // editing and tool commands 7000-7130 (viewquickcommands.cpp): one command and one update
+    // handler per range, entered last.
+    void BuildToolCommands();
+    void OnToolCommand(int id);
+    void UpdateToolCommand(fw::ui::CmdUI& ui);
+    bool CanFlipSelection() const;
+    void MarkRecordField(int id);
+    void NumberRecordFields();
+    void BoxSelection();
+    // Runs a frame change under the undo record of the action, described by the command.
+    void RunRecorded(int action, int command, const std::function<bool()>& change);
+    void InvalidateFrameArea(TCFrame* frame);
+    void BuildQuickCommands();
+    void OnQuickCommand(int id);
+    void UpdateQuickCommand(fw::ui::CmdUI& ui);
+    void IndentToCaret();
+    void AppendToClip(bool cut);
+    void OnCharacterMap();
+    void OnWebBrowser();
+    void OnPrintFileList();
     // The availability rules of the commands no other part of the view covers, the always
     // disabled commands and the small commands among them (viewavailability.cpp).
     void BuildAvailabilityCommands();

@@ -29,6 +29,10 @@
 #include "model/modelhooks.h"
 #include "satloader.h"
 #include "view/viewdoc_testing.h"
+#include "pictures/cntritem.h"
+#include "caret/selectionset.h"
+#include "editing/inputservices.h"
+#include "model/framelist.h"
 #include "view/pagedraw.h"
 #include "view/viewhosts.h"
 #include "view/frameupkeep.h"
@@ -592,6 +596,39 @@ TEST_F(ViewTest, StatusPanesReportPageCaretAndPasswordAndRefreshOnRequest)
     EXPECT_EQ(status.runs, 1);
     m_view->ShowPrompt(QString());
     EXPECT_EQ(status.prompt, fw::LoadResourceString(57345));
+}
+
+// A double click on an embedded object would open it in its program: the status line says it
+// cannot be, in either mouse mode, and the document, its selection and the mode stay as they were.
+TEST_F(ViewTest, ADoubleClickOnAnEmbeddedObjectSaysItCannotBeOpenedAndChangesNothing)
+{
+    Open(1, 600, 500);
+    ScopedViewServices services;
+    FakeStatus status;
+    ViewServices().statusObject = &status;
+    TCPage* page = m_doc->GetBodyPages()->GetAt(0);
+    TCFrame* object = m_doc->NewFrame(TCFrame::kOleItem);
+    ASSERT_NE(object, nullptr);
+    object->SetFrameRect({1440, 1440, 4320, 4320}, true);
+    object->SetContent(std::make_unique<CZelCntrItem>());
+    m_doc->GetBodyAnchoredFrames()->AddFrame(object, TCFrame::kNoZOrder);
+    object->SetPage(page, 0);
+    TRect r = object->m_rect;
+    Op().PageToDeviceRect(page, &r);
+    m_view->DocToClientRect(&r);
+    const QPoint middle((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        Op().m_mouseMode = mode;
+        status.prompt.clear();
+        const int selected = m_doc->m_selection->GetCount();
+        intptr_t result = 0;
+        m_view->OnWndMsg(winmsg::WM_LBUTTONDBLCLK, 0, intptr_t((middle.y() << 16) | (middle.x() & 0xFFFF)), &result);
+        EXPECT_EQ(status.prompt, fw::LoadResourceString(CZelCntrItem::kCannotActivateText));
+        EXPECT_EQ(m_doc->m_selection->GetCount(), selected);
+        EXPECT_EQ(Op().m_mouseMode, mode);
+        EXPECT_FALSE(m_doc->IsModified());
+    }
 }
 
 TEST_F(ViewTest, RemovingGuideLinesClearsTheUndoHistoryFirst)

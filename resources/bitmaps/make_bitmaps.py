@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 # Draws the program's own resource bitmaps as 24-bit BMP files, pixel by pixel, so they can be
 # made again byte for byte: 281 the mark of text that overflows its frame (12 x 12), 645 the
-# stand-in for a picture that cannot be shown (32 x 32), panehost's 129 the icon of a pane tab
-# whose module has none (16 x 16, white shows through).
+# stand-in for a picture that cannot be shown (32 x 32); the date controls' glyphs: the drop
+# button's arrow (7 x 10), the month calendar's four navigation glyphs (a 40 x 9 strip of 10 x 9
+# cells: previous year, previous month, next month, next year) and the list's search button (16 x
+# 14). A glyph's top-left pixel gives its transparent colour. panehost's 129 is the icon of a pane
+# tab whose module has none (16 x 16, white shows through).
 import struct
 import sys
 from pathlib import Path
@@ -60,7 +63,53 @@ def pane_tab():
     return px
 
 
+MAGENTA, BLACK = (255, 0, 255), (0, 0, 0)
+
+
+def drop_arrow():
+    px = [[MAGENTA] * 7 for _ in range(10)]
+    for row, (a, b) in enumerate([(0, 6), (1, 5), (2, 4), (3, 3)]):
+        for x in range(a, b + 1):
+            px[3 + row][x] = BLACK
+    return px
+
+
+def navigation_strip():
+    px = [[MAGENTA] * 40 for _ in range(9)]
+
+    def arrow(cell, left, offset):
+        # A triangle 4 wide pointing left or right, its tip at column offset of the cell.
+        for i in range(4):
+            for y in range(4 - i, 5 + i):
+                x = cell * 10 + (offset + i if left else offset - i)
+                px[y][x] = BLACK
+
+    arrow(0, True, 1)
+    arrow(0, True, 5)
+    arrow(1, True, 3)
+    arrow(2, False, 6)
+    arrow(3, False, 4)
+    arrow(3, False, 8)
+    return px
+
+
+def search_glass():
+    px = [[MAGENTA] * 16 for _ in range(14)]
+    for y in range(14):
+        for x in range(16):
+            d = (x - 6) ** 2 + (y - 5) ** 2
+            if 12 <= d <= 22:
+                px[y][x] = BLACK
+    for i in range(4):
+        for d in (0, 1):
+            px[9 + i][9 + i + d] = DARK
+    return px
+
+
 out = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).parent)
 write_bmp(out / 'overflow281.bmp', overflow_mark())
 write_bmp(out / 'broken645.bmp', broken_picture())
+write_bmp(out / 'daydrop.bmp', drop_arrow())
+write_bmp(out / 'daynav.bmp', navigation_strip())
+write_bmp(out / 'search130.bmp', search_glass())
 write_bmp(out / 'panetab129.bmp', pane_tab())

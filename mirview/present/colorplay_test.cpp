@@ -1,0 +1,212 @@
+#include "present/colorplay.h"
+
+#include <gtest/gtest.h>
+
+#include "drawing/metatagdc.h"
+#include "framework/gdi/metafile.h"
+#include "framework/gdi/testing.h"
+#include "framework/records.h"
+
+namespace {
+
+using fw::COLORREF;
+
+constexpr COLORREF kText = fw::RGB(18, 52, 86);
+constexpr COLORREF kRed = fw::RGB(255, 0, 0);
+constexpr COLORREF kBlue = fw::RGB(0, 0, 255);
+constexpr COLORREF kGrey = fw::RGB(128, 128, 128);
+
+void Marker(fw::DC& dc, uint16_t kind, bool begin)
+{
+    dc.Escape(fw::MFCOMMENT, MakeMetaTagValueRecord(kind, begin ? 1 : 0));
+}
+
+// The translucent polygon record as the drawing objects write it: signature, a length one byte
+// longer than the payload, kind 46, then polygon count, alpha, colour, point count, points and
+// one count per polygon.
+std::vector<uint8_t> PolygonFillRecord(const std::vector<QPoint>& pts, int alpha, COLORREF colour)
+{
+    fw::RecordBuffer r(8 + 14 + 8 * pts.size() + 4);
+    r.U32(0, kMarkerSignature);
+    const size_t payload = 14 + 8 * pts.size() + 4;
+    r.U16(4, uint16_t(payload + 1));
+    r.U16(6, 46);
+    r.U32(8, 1);
+    r.U32(12, uint32_t(alpha));
+    r.U32(16, colour);
+    r.U16(20, uint16_t(pts.size()));
+    for (size_t i = 0; i < pts.size(); ++i) {
+        r.I32(22 + 8 * i, pts[i].x());
+        r.I32(26 + 8 * i, pts[i].y());
+    }
+    r.U32(22 + 8 * pts.size(), uint32_t(pts.size()));
+    return std::vector<uint8_t>(r.data(), r.data() + r.size());
+}
+
+// An item as the page drawing leaves it in a classic metafile: plain text, a table frame's pen
+// and fill, text inside an embedded object's markers and a translucent fill.
+std::vector<uint8_t> ItemMetafile(COLORREF textColour = kText)
+{
+    fw::gditest::EnsureGuiApp();
+    fw::WmfRecorder wmf;
+    wmf.SetMapMode(fw::MM_ANISOTROPIC);
+    wmf.SetWindowOrg(0, 0);
+    wmf.SetWindowExt(300, 120);
+    wmf.SetBkMode(fw::TRANSPARENT);
+    wmf.SelectFont(fw::gditest::FontEntry(QStringLiteral("DejaVu Sans"), -40, fw::FW_BOLD));
+    wmf.SetTextColor(textColour);
+    wmf.ExtTextOut(5, 0, 0, nullptr, QStringLiteral("███"));
+    // The table: a red pen and a red fill.
+    Marker(wmf, 34, true);
+    wmf.SelectPen(fw::LogPen::Solid(kRed, 3));
+    wmf.SelectBrush(fw::LogBrush::Solid(kRed));
+    wmf.Rectangle(150, 5, 200, 45);
+    Marker(wmf, 34, false);
+    // An embedded object's text keeps its colour.
+    Marker(wmf, 33, true);
+    wmf.SetTextColor(textColour);
+    wmf.ExtTextOut(5, 60, 0, nullptr, QStringLiteral("███"));
+    Marker(wmf, 33, false);
+    wmf.Escape(fw::MFCOMMENT, PolygonFillRecord({{220, 60}, {290, 60}, {290, 110}, {220, 110}}, 128, kBlue));
+    return wmf.Finish();
+}
+
+struct Played {
+    QImage img;
+    int shadowOffset = 0;
+};
+
+Played Play(const std::vector<uint8_t>& wmf, MetafileColorContext& ctx, COLORREF background = kGrey)
+{
+    fw::ImageDC dc(300, 120, background);
+    dc.SetMapMode(fw::MM_ANISOTROPIC);
+    dc.SetViewportOrg(0, 0);
+    dc.SetViewportExt(300, 120);
+    ctx.workDC = &dc;
+    ctx.markers = std::make_unique<MarkerKindStack>();
+    EXPECT_TRUE(PlayColorMappedMetafile(wmf, ctx));
+    EXPECT_EQ(ctx.markers->Size(), 0u);
+    return {dc.TargetImage()->copy(), ctx.shadowOffset};
+}
+
+int Count(const QImage& img, const QRect& area, COLORREF c) { return fw::gditest::CountColor(img, area, c); }
+const QRect kPlainText(0, 0, 140, 55);
+const QRect kTable(145, 0, 60, 50);
+const QRect kMarkedText(0, 56, 140, 60);
+
+TEST(ColorMappedPlayback, InvertAllTurnsTextColoursButNotMarkedText)
+{
+    MetafileColorContext ctx;
+    ctx.invertAll = 1;
+    const Played p = Play(ItemMetafile(), ctx);
+    EXPECT_GT(Count(p.img, kPlainText, fw::RGB(237, 203, 169)), 200);
+    EXPECT_EQ(Count(p.img, kPlainText, kText), 0);
+    EXPECT_GT(Count(p.img, kMarkedText, kText), 200);
+    EXPECT_EQ(Count(p.img, kMarkedText, fw::RGB(237, 203, 169)), 0);
+    // Table pens stay without the table-colour flag.
+    EXPECT_GT(Count(p.img, kTable, kRed), 200);
+}
+
+TEST(ColorMappedPlayback, InvertBlackTurnsOnlyBlackWhite)
+{
+    for (auto [colour, expected] : {std::pair{COLORREF(0), COLORREF(0xFFFFFF)}, {kRed, kRed}}) {
+        MetafileColorContext ctx;
+        ctx.invertBlack = 1;
+        const Played p = Play(ItemMetafile(colour), ctx);
+        EXPECT_GT(Count(p.img, kPlainText, expected), 200) << colour;
+        if (colour != expected)
+            EXPECT_EQ(Count(p.img, kPlainText, colour), 0);
+    }
+}
+
+TEST(ColorMappedPlayback, TablePensAndPairsMapOnlyWithTheTableFlag)
+{
+    for (int tableColours : {0, 1}) {
+        MetafileColorContext ctx;
+        ctx.tableColours = tableColours;
+        ctx.pairs = {{kRed, kBlue}, {kText, kRed}};
+        const Played p = Play(ItemMetafile(), ctx);
+        // Text follows the pairs always.
+        EXPECT_GT(Count(p.img, kPlainText, kRed), 200);
+        EXPECT_GT(Count(p.img, kTable, tableColours ? kBlue : kRed), 200) << tableColours;
+        EXPECT_EQ(Count(p.img, kTable, tableColours ? kRed : kBlue), 0) << tableColours;
+    }
+}
+
+TEST(ColorMappedPlayback, ShadowsFollowTheFontHeightButSkipMarkedText)
+{
+    MetafileColorContext ctx;
+    ctx.shadow = 1;
+    const Played p = Play(ItemMetafile(), ctx);
+    fw::ImageDC probe(10, 10);
+    probe.SelectFont(fw::gditest::FontEntry(QStringLiteral("DejaVu Sans"), -40, fw::FW_BOLD));
+    fw::TextMetric tm;
+    probe.GetTextMetrics(&tm);
+    EXPECT_EQ(p.shadowOffset, std::max(1, tm.height / 50));
+    // Black shadow pixels under the plain text, none under the marked one.
+    EXPECT_GT(Count(p.img, kPlainText, 0), 10);
+    EXPECT_EQ(Count(p.img, kMarkedText, 0), 0);
+    int textRight = 0, shadowRight = 0;
+    for (int x = 0; x < 140; ++x)
+        for (int y = 0; y < 55; ++y) {
+            const COLORREF c = fw::gditest::PixelAt(p.img, x, y);
+            if (c == kText)
+                textRight = x;
+            if (c == 0)
+                shadowRight = x;
+        }
+    // Anti-aliased edges: the shadow's last solid column lies at most one offset further.
+    EXPECT_GE(shadowRight, textRight);
+    EXPECT_LE(shadowRight - textRight, p.shadowOffset);
+}
+
+TEST(ColorMappedPlayback, TranslucentFillsAreBlendedAndDamagedOnesIgnored)
+{
+    MetafileColorContext ctx;
+    const Played p = Play(ItemMetafile(), ctx, 0xFFFFFF);
+    // Half of blue over white.
+    const COLORREF c = fw::gditest::PixelAt(p.img, 255, 85);
+    EXPECT_NEAR(fw::GetRValue(c), 127, 2);
+    EXPECT_NEAR(fw::GetBValue(c), 255, 1);
+    // A polygon record claiming more points than it carries draws nothing.
+    fw::WmfRecorder wmf;
+    std::vector<uint8_t> bad = PolygonFillRecord({{0, 0}, {50, 0}, {50, 50}}, 255, kBlue);
+    bad[20 + 0] = 200; // point count
+    wmf.Escape(fw::MFCOMMENT, bad);
+    MetafileColorContext ctx2;
+    const Played q = Play(wmf.Finish(), ctx2, 0xFFFFFF);
+    EXPECT_EQ(Count(q.img, q.img.rect(), kBlue), 0);
+}
+
+TEST(ColorMappedPlayback, MarkerStackPopsOnlyItsOwnKind)
+{
+    MarkerKindStack s;
+    EXPECT_EQ(s.Top(), 0);
+    s.Push(34);
+    s.Push(33);
+    s.PopIf(34); // not the innermost: stays
+    EXPECT_EQ(s.Top(), 33);
+    s.PopIf(33);
+    EXPECT_EQ(s.Top(), 34);
+}
+
+TEST(ColorMappedPlayback, TextRecordsDecodeTheirMarks)
+{
+    fw::gditest::EnsureGuiApp();
+    fw::ImageDC dc(10, 10);
+    auto record = [](std::vector<uint16_t> units) {
+        fw::RecordBuffer r(8 + 2 * units.size() + 4);
+        r.U32(0, uint32_t(r.size() / 2));
+        r.U16(4, kMetaTextOut);
+        r.U16(6, uint16_t(2 * units.size()));
+        for (size_t i = 0; i < units.size(); ++i)
+            r.U16(8 + 2 * i, units[i]);
+        return std::vector<uint8_t>(r.data(), r.data() + r.size());
+    };
+    EXPECT_EQ(TextRecordString(dc, record({0xFFFE, 0x41})), QStringLiteral("A"));
+    EXPECT_EQ(TextRecordString(dc, record({0xFFFE, 0xD55C, 0xAE00})), QStringLiteral("한글"));
+    EXPECT_EQ(TextRecordString(dc, record({0xFFFF, 0x4142, 0x4243})), QStringLiteral("BC"));
+    EXPECT_EQ(TextRecordString(dc, record({0x4241})), QStringLiteral("AB"));
+}
+
+} // namespace
