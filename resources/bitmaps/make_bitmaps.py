@@ -4,7 +4,8 @@
 # stand-in for a picture that cannot be shown (32 x 32); the date controls' glyphs: the drop
 # button's arrow (7 x 10), the month calendar's four navigation glyphs (a 40 x 9 strip of 10 x 9
 # cells: previous year, previous month, next month, next year) and the list's search button (16 x
-# 14). A glyph's top-left pixel gives its transparent colour.
+# 14). A glyph's top-left pixel gives its transparent colour. panehost's 129 is the icon of a pane
+# tab whose module has none (16 x 16, white shows through).
 import struct
 import sys
 from pathlib import Path
@@ -48,6 +49,17 @@ def broken_picture():
         for d in (0, 1):
             px[i][i + d - 0] = RED
             px[i][31 - i - d] = RED
+    return px
+
+
+def pane_tab():
+    # A small window: a dark frame with a sky-blue title strip, on white.
+    px = [[WHITE] * 16 for _ in range(16)]
+    for i in range(2, 14):
+        px[2][i] = px[13][i] = px[i][2] = px[i][13] = DARK
+    for y in range(3, 6):
+        for x in range(3, 13):
+            px[y][x] = SKY
     return px
 
 
@@ -100,3 +112,4 @@ write_bmp(out / 'broken645.bmp', broken_picture())
 write_bmp(out / 'daydrop.bmp', drop_arrow())
 write_bmp(out / 'daynav.bmp', navigation_strip())
 write_bmp(out / 'search130.bmp', search_glass())
+write_bmp(out / 'panetab129.bmp', pane_tab())
