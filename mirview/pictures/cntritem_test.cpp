@@ -3,6 +3,7 @@
 // opened, drawn into page pictures and copied with its items' records and storages unchanged.
 #include "pictures/cntritem.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -55,12 +56,13 @@ std::vector<uint8_t> ItemElement(uint32_t version, uint32_t number, std::optiona
         fw::PutU32(t.data() + 4, tail->second);
         t.insert(t.end(), bits.begin(), bits.end());
     }
-    std::vector<uint8_t> out(12);
+    // Sized once and copied into: g++ 12 misreads inserts at the end of a 12-byte vector.
+    std::vector<uint8_t> out(12 + 64 + t.size());
     fw::PutU32(out.data(), 0x11011400);
     fw::PutU32(out.data() + 4, 64);
     fw::PutU32(out.data() + 8, uint32_t(t.size()));
-    out.insert(out.end(), fixed.data(), fixed.data() + 64);
-    out.insert(out.end(), t.begin(), t.end());
+    std::copy(fixed.data(), fixed.data() + 64, out.begin() + 12);
+    std::copy(t.begin(), t.end(), out.begin() + 76);
     return out;
 }
 

@@ -114,8 +114,9 @@ TEST(ColorMappedPlayback, InvertBlackTurnsOnlyBlackWhite)
         ctx.invertBlack = 1;
         const Played p = Play(ItemMetafile(colour), ctx);
         EXPECT_GT(Count(p.img, kPlainText, expected), 200) << colour;
-        if (colour != expected)
+        if (colour != expected) {
             EXPECT_EQ(Count(p.img, kPlainText, colour), 0);
+        }
     }
 }
 
