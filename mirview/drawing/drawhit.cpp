@@ -86,6 +86,29 @@ bool TCDrawObj::HitBand(const TPoint& a, const TPoint& b, int32_t t, const TPoin
     const int32_t upB = TruncToInt(double(b.y) - t), downB = TruncToInt(double(b.y) + t);
     const TPoint band[4] = {RotatePoint(a, {a.x, up}, angle), RotatePoint(b, {b.x, upB}, angle),
                             RotatePoint(b, {b.x, downB}, angle), RotatePoint(a, {a.x, down}, angle)};
+    int64_t left = band[0].x, right = band[0].x, top = band[0].y, bottom = band[0].y;
+    for (const TPoint& c : band) {
+        left = std::min<int64_t>(left, c.x), right = std::max<int64_t>(right, c.x);
+        top = std::min<int64_t>(top, c.y), bottom = std::max<int64_t>(bottom, c.y);
+    }
+    if (p.x < left || p.x > right || p.y < top || p.y > bottom)
+        return false;
+    // A region of a band thousands of units long costs a rectangle per row (a damaged object's
+    // line hung the hit test for seconds): such bands take the plain crossing test instead.
+    constexpr int64_t kRegionLimit = 4096;
+    if (right - left > kRegionLimit || bottom - top > kRegionLimit) {
+        bool inside = false;
+        for (int i = 0, j = 3; i < 4; j = i++) {
+            const int64_t xi = band[i].x, yi = band[i].y, xj = band[j].x, yj = band[j].y;
+            if ((yi > p.y) != (yj > p.y)) {
+                // p.x < the edge's x at p.y, without division: compare across the edge's sign.
+                const __int128 lhs = __int128(int64_t(p.x) - xi) * (yj - yi), rhs = __int128(xj - xi) * (int64_t(p.y) - yi);
+                if (yj > yi ? lhs < rhs : lhs > rhs)
+                    inside = !inside;
+            }
+        }
+        return inside;
+    }
     const QPoint q[4] = {{band[0].x, band[0].y}, {band[1].x, band[1].y}, {band[2].x, band[2].y}, {band[3].x, band[3].y}};
     return fw::Region::Polygon(q, fw::ALTERNATE).Contains(p.x, p.y);
 }

@@ -98,6 +98,21 @@ TEST_F(DrawHit, ToleranceIsAMillimetreAndHalfTheLine)
     }
 }
 
+TEST_F(DrawHit, ALineThousandsOfPixelsLongHitsAlongItsBand)
+{
+    // 100,000 by 50,000 pixels: its band is tested without a region (a rectangle per row).
+    TCFrame* f = Add(TCFrame::kLine, Line({0, 0}, {1500000, 750000}, 0), {1500, 3000, 1501500, 753000});
+    const QPoint a = Device(f, {0, 0}), b = Device(f, {1500000, 750000});
+    for (int k : {1, 2, 3}) {
+        const int x = a.x() + (b.x() - a.x()) * k / 4, y = a.y() + (b.y() - a.y()) * k / 4;
+        EXPECT_TRUE(Hit(f, x, y)) << k;
+        EXPECT_TRUE(Hit(f, x, y + 2)) << k;
+        EXPECT_FALSE(Hit(f, x, y + 20)) << k;
+        EXPECT_FALSE(Hit(f, x, y - 20)) << k;
+    }
+    EXPECT_FALSE(Hit(f, b.x() + 40, b.y()));
+}
+
 TEST_F(DrawHit, InteriorsHitOnlyWhenFilledAndKind21CountsAsFilled)
 {
     struct Case {

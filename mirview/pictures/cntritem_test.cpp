@@ -176,10 +176,11 @@ TEST(EmbeddedItemRecord, DamagedRecordsAreRefused)
         SCOPED_TRACE(c.name);
         ShownMessages shown;
         CZelCntrItem item;
-        if (c.archiveException)
+        if (c.archiveException) {
             EXPECT_THROW(Load(item, c.bytes), fw::ArchiveException);
-        else
+        } else {
             EXPECT_THROW(Load(item, c.bytes), fw::UserException);
+        }
         EXPECT_EQ(shown.ids, c.messages);
         EXPECT_TRUE(item.m_cacheBits.empty());
     }

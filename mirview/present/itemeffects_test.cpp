@@ -89,12 +89,13 @@ TEST(ItemEffects, EveryEffectEndsAsEffectZero)
     for (int e = 1; e <= 43; ++e) {
         SCOPED_TRACE(testing::Message() << "effect " << e);
         const ItemRun run = PlayItem(e, kItem);
-        if (e < 42)
+        if (e < 42) {
             EXPECT_EQ(run.played, e);
-        else if (e == 42)
+        } else if (e == 42) {
             EXPECT_TRUE(run.played >= 32 && run.played <= 41) << run.played;
-        else
+        } else {
             EXPECT_TRUE(run.played >= 0 && run.played <= 42) << run.played;
+        }
         EXPECT_EQ(fw::gditest::CountDifferent(run.shown, base.shown), 0);
         EXPECT_EQ(fw::gditest::CountDifferent(run.target, base.target), 0);
     }

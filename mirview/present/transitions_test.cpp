@@ -105,8 +105,9 @@ TEST(PageTransitions, StepsShowOnlyOldNewAndWhitePixels)
                 for (int x = 0; x < 320; x += 3)
                     ++seen[Classify(img, x, y)];
             EXPECT_EQ(seen[Px::Other], n == 58 ? seen[Px::Other] : 0) << "frame " << f;
-            if (!moves)
+            if (!moves) {
                 EXPECT_EQ(seen[Px::Moved], 0) << "frame " << f;
+            }
         }
     }
 }
