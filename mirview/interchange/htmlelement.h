@@ -58,7 +58,7 @@ public:
     virtual void WriteHtml(CHtmlTextBuffer& output, TCZelOp* op, CHtmlElement* root, int flag);
     // A VML group's enclosing group (the link value it publishes when added); null for others.
     virtual CHtmlElement* EnclosingGroup() const { return nullptr; }
-    // The width and height specification that ResolveSizes reads, in twips (-999999, 0 or -1:
+    // The width and height that ResolveSizes reads, in twips (-999999, 0 or -1:
     // as the parent; negative: per cent). Only tables, cells and layers are sized.
     virtual bool GetSizeSpec(int& w, int& h) const;
     // The frame of the document table a table element's insertion made; null otherwise.

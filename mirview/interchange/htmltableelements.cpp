@@ -11,7 +11,7 @@ using htmlvalue::ParseHtmlLength;
 
 namespace {
 
-// A positive pixel specification in twips; per cent and unset pass through.
+// A positive pixel size in twips; per cent and unset pass through.
 int SpecTwips(int pixels) { return pixels > 0 ? htmlvalue::PixelsToTwips(pixels) : pixels; }
 
 } // namespace
