@@ -85,6 +85,12 @@ public:
     std::vector<TPoint> RouteRightToBottom(int32_t a, int32_t b, int32_t c, int32_t d) const;
     std::vector<TPoint> RouteRightToRight(int32_t a, int32_t b, int32_t c, int32_t d) const;
 
+private:
+    std::vector<TPoint> RouteSameSideAcross(int32_t a, int32_t b, int32_t c, int32_t d, bool left) const;
+    std::vector<TPoint> RouteSameSideUpDown(int32_t a, int32_t b, int32_t c, int32_t d, bool top) const;
+
+public:
+
     // ---- editing (drawing/linkedit.cpp); points in page units ----
     // Moves a handle without snapping: an end re-routes, a middle segment slides. An index that
     // is no handle changes nothing.

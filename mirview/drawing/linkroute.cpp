@@ -153,68 +153,55 @@ Route FourUpDown(int32_t a, int32_t b, int32_t c, int32_t d, int32_t y) { return
 
 } // namespace
 
+// Both ends leave through the same side, across (left, right) or up and down (top, bottom): the
+// route goes round the outer stub, the one further out on that side.
+Route TCLinker::RouteSameSideAcross(int32_t a, int32_t b, int32_t c, int32_t d, bool left) const
+{
+    const int32_t D = m_elbow[0];
+    const int32_t e = Add(a, m_startStub.x), f = Add(c, m_endStub.x);
+    if (Gap(d, b) >= D)
+        return FourAcross(a, b, c, d, left ? std::min(e, f) : std::max(e, f));
+    int32_t y;
+    if (m_pointDefined)
+        y = Add(b, m_middleOffset.y);
+    else if (left ? e < f : f < e)
+        y = d < b ? Add(d, -D) : Add(d, D);
+    else
+        y = d < b ? Add(b, D) : Add(b, -D);
+    return SixAcross(a, b, c, d, e, f, y);
+}
+
+Route TCLinker::RouteSameSideUpDown(int32_t a, int32_t b, int32_t c, int32_t d, bool top) const
+{
+    const int32_t D = m_elbow[0];
+    const int32_t e = Add(b, m_startStub.y), f = Add(d, m_endStub.y);
+    if (Gap(c, a) >= D)
+        return FourUpDown(a, b, c, d, top ? std::min(e, f) : std::max(e, f));
+    int32_t x;
+    if (m_pointDefined)
+        x = Add(a, m_middleOffset.x);
+    else if (top ? e < f : f < e)
+        x = c < a ? Add(c, -D) : Add(c, D);
+    else
+        x = c < a ? Add(a, D) : Add(a, -D);
+    return SixUpDown(a, b, c, d, e, f, x);
+}
+
 Route TCLinker::RouteLeftToLeft(int32_t a, int32_t b, int32_t c, int32_t d) const
 {
-    const int32_t D = m_elbow[0];
-    const int32_t e = Add(a, m_startStub.x), f = Add(c, m_endStub.x);
-    if (Gap(d, b) >= D)
-        return FourAcross(a, b, c, d, std::min(e, f));
-    int32_t y;
-    if (m_pointDefined)
-        y = Add(b, m_middleOffset.y);
-    else if (e < f)
-        y = d < b ? Add(d, -D) : Add(d, D);
-    else
-        y = d < b ? Add(b, D) : Add(b, -D);
-    return SixAcross(a, b, c, d, e, f, y);
+    return RouteSameSideAcross(a, b, c, d, true);
 }
-
 Route TCLinker::RouteRightToRight(int32_t a, int32_t b, int32_t c, int32_t d) const
 {
-    const int32_t D = m_elbow[0];
-    const int32_t e = Add(a, m_startStub.x), f = Add(c, m_endStub.x);
-    if (Gap(d, b) >= D)
-        return FourAcross(a, b, c, d, std::max(e, f));
-    int32_t y;
-    if (m_pointDefined)
-        y = Add(b, m_middleOffset.y);
-    else if (f < e)
-        y = d < b ? Add(d, -D) : Add(d, D);
-    else
-        y = d < b ? Add(b, D) : Add(b, -D);
-    return SixAcross(a, b, c, d, e, f, y);
+    return RouteSameSideAcross(a, b, c, d, false);
 }
-
 Route TCLinker::RouteTopToTop(int32_t a, int32_t b, int32_t c, int32_t d) const
 {
-    const int32_t D = m_elbow[0];
-    const int32_t e = Add(b, m_startStub.y), f = Add(d, m_endStub.y);
-    if (Gap(c, a) >= D)
-        return FourUpDown(a, b, c, d, std::min(e, f));
-    int32_t x;
-    if (m_pointDefined)
-        x = Add(a, m_middleOffset.x);
-    else if (e < f)
-        x = c < a ? Add(c, -D) : Add(c, D);
-    else
-        x = c < a ? Add(a, D) : Add(a, -D);
-    return SixUpDown(a, b, c, d, e, f, x);
+    return RouteSameSideUpDown(a, b, c, d, true);
 }
-
 Route TCLinker::RouteBottomToBottom(int32_t a, int32_t b, int32_t c, int32_t d) const
 {
-    const int32_t D = m_elbow[0];
-    const int32_t e = Add(b, m_startStub.y), f = Add(d, m_endStub.y);
-    if (Gap(c, a) >= D)
-        return FourUpDown(a, b, c, d, std::max(e, f));
-    int32_t x;
-    if (m_pointDefined)
-        x = Add(a, m_middleOffset.x);
-    else if (f < e)
-        x = c < a ? Add(c, -D) : Add(c, D);
-    else
-        x = c < a ? Add(a, D) : Add(a, -D);
-    return SixUpDown(a, b, c, d, e, f, x);
+    return RouteSameSideUpDown(a, b, c, d, false);
 }
 
 Route TCLinker::RouteLeftToRight(int32_t a, int32_t b, int32_t c, int32_t d) const
