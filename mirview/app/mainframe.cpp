@@ -26,6 +26,7 @@
 #include <QTimerEvent>
 #include <QUrl>
 
+#include "automation/tcif.h"
 #include "app/appenv.h"
 #include "app/childsplitter.h"
 #include "app/customizedialog.h"
@@ -582,6 +583,10 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // The programs that drive this one hear of the close first (event 2, then notice 1, which
+    // waits while a client holds on).
+    TC_IF::FireApplicationEnd();
+    TC_IF::SendDataToClient(TC_IF::ClosingNotice());
     if (!TheApp().SaveAllModified()) {
         event->ignore();
         return;

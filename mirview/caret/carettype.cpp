@@ -248,6 +248,10 @@ bool TCCaret::ReplaceBeforeCaret(uint32_t ch, bool packed, int overwrite, int un
         ComposeAfterEdit(*this, m_line, m_line, 2, 4);
         SetDocumentModified(true);
         ShowCaret();
+        // The macro log keeps only the final character of a composition.
+        const TCEditingServices& s = EditingServices();
+        if (!packed && s.macroRecording && s.macroRecording() && s.replaceLastMacroText)
+            s.replaceLastMacroText(8218, QString(QChar(char16_t(ch))));
     }
     return true;
 }

@@ -86,6 +86,8 @@ bool CZelDoc::OnOpenDocument(const QString& path)
         return false;
     m_flags &= ~kDocManagerUpdate;
     m_loaded = 1;
+    if (GetServices().documentOpened)
+        GetServices().documentOpened(*this, path);
     return true;
 }
 
@@ -111,6 +113,8 @@ bool CZelDoc::OnNewDocument()
         m_zelOp->m_optionBits = bits.GetWord();
     }
     m_newDocument = 1;
+    if (GetServices().documentCreated)
+        GetServices().documentCreated(*this);
     return true;
 }
 

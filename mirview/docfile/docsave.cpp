@@ -423,6 +423,9 @@ bool CZelDoc::DoSave(const QString& path, bool replace)
             m_sourceFormat = previousFormat;
         }
         m_saveInProgress = 0;
+        // A name chosen in the save dialog is told to the programs that drive this one.
+        if (ask && !m_autoSaving && !m_embedded && GetServices().savedUnderChosenName)
+            GetServices().savedUnderChosenName(*this, previousPath.isEmpty() ? GetTitle() : previousPath, name, code);
         return true;
     }
     m_sourceFormat = previousFormat;
