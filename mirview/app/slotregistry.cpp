@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "automation/tcif.h"
+#include "docfile/docnotices.h"
+#include "editing/macrohooks.h"
 #include "app/appenv.h"
 #include "app/dispoptions.h"
 #include "app/mainframe.h"
@@ -518,7 +520,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(EditingServices(), macroRecording, kAutomation),
     MIR_SLOT(EditingServices(), recordCaretMove, kAutomation),
     MIR_SLOT(EditingServices(), recordMacroText, kAutomation),
-    MIR_SLOT(EditingServices(), replaceLastMacroText, kAutomation),
+    MIR_SLOT(MacroHooks(), replaceLastMacroText, kAutomation),
     MIR_SLOT(EditingServices(), countMatches, kCaret),
     MIR_SLOT(EditingServices(), deletePendingSelectionScope, kShell),
     MIR_SLOT(EditingServices(), restoreTextCursor, kShell),
@@ -526,9 +528,9 @@ const TCServiceSlot kSlots[] = {
 
     MIR_SLOT(CZelDoc::GetServices(), applyApplicationDefaults, kShell),
     MIR_SLOT(CZelDoc::GetServices(), newerVersionNotice, kAutomation),
-    MIR_SLOT(CZelDoc::GetServices(), documentCreated, kAutomation),
-    MIR_SLOT(CZelDoc::GetServices(), documentOpened, kAutomation),
-    MIR_SLOT(CZelDoc::GetServices(), savedUnderChosenName, kAutomation),
+    MIR_SLOT(DocNotices(), documentCreated, kAutomation),
+    MIR_SLOT(DocNotices(), documentOpened, kAutomation),
+    MIR_SLOT(DocNotices(), savedUnderChosenName, kAutomation),
     MIR_SLOT(AutomationFamilies(), document, kAutomation),
     MIR_SLOT(AutomationFamilies(), query, kAutomation),
     MIR_SLOT(AutomationFamilies(), attribute, kAutomation),
@@ -836,6 +838,8 @@ const TCNotASlot kNotSlots[] = {
 
 const TCSlotTable kSlotTables[] = {
     {"AutomationFamilies()", "mirview/automation/tcif.h", "TCAutomationFamilies"},
+    {"DocNotices()", "mirview/docfile/docnotices.h", "TCDocNotices"},
+    {"MacroHooks()", "mirview/editing/macrohooks.h", "TCMacroHooks"},
     {"RangeCommandServices()", "mirview/view/rangeservices.h", "TCRangeCommandServices"},
     {"ImgFXServices()", "include/imgfx.h", "TCImgFXServices"},
     {"ModelHooks()", "mirview/model/modelhooks.h", "TCModelHooks"},

@@ -160,6 +160,13 @@ void EndAsExit(CMainFrame& frame)
     frame.OnCommand(kAppExit);
 }
 
+// "/Automation" or "-Automation" in any case, as a whole argument.
+bool IsAutomationSwitch(const QString& arg)
+{
+    return arg.size() > 1 && (arg.at(0) == QLatin1Char('/') || arg.at(0) == QLatin1Char('-'))
+           && arg.mid(1).compare(QLatin1String("Automation"), Qt::CaseInsensitive) == 0;
+}
+
 // The automation service of the run: the bus name when it is free, the objects, the per-user
 // activation file. A run without a session bus has none.
 std::unique_ptr<TCAutomationService> StartAutomationService()
@@ -179,7 +186,8 @@ std::unique_ptr<TCAutomationService> StartAutomationService()
 // client does, and the run ends when its last client object is gone and the window is hidden.
 int RunWithWindows(CZelApp& zel)
 {
-    const bool automated = zel.m_automated;
+    // Only a start for another program is embedded here (/Embedding itself ends).
+    const bool automated = zel.m_embedded;
     auto owned = std::make_unique<CMainFrame>();
     CMainFrame& frame = *owned;
     // A desktop that logs out (SIGTERM) ends the program as File > Exit would.
@@ -391,7 +399,7 @@ int RunMirview(int argc, char** argv)
         if (IsSwitch(argv[i]) && !std::strchr("gGvVaAoO", argv[i][1]))
             std::fprintf(stderr, "mirview: the switch %s is not yet available\n", argv[i]);
 
-    if (ScreenAvailable() || zel.m_automated)
+    if (ScreenAvailable() || zel.m_embedded)
         return RunWithWindows(zel);
     // Without a display nothing can wait for the user: what a run left is reported, the files
     // are opened and reported.

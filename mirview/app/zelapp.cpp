@@ -692,11 +692,6 @@ int CZelApp::RunPageImageSwitch(const QString& arg, const QString& file)
     return 0;
 }
 
-bool IsAutomationSwitch(const QString& arg)
-{
-    return IsSwitchArgument(arg) && arg.mid(1).compare(QLatin1String("Automation"), Qt::CaseInsensitive) == 0;
-}
-
 int CZelApp::ProcessImportSwitches()
 {
     // The platform's two standard switches are whole words: a start for another program to drive
@@ -710,7 +705,6 @@ int CZelApp::ProcessImportSwitches()
         if (name.compare(QLatin1String("Automation"), Qt::CaseInsensitive) == 0) {
             // Another program drives this run: no files, no recovery, no window until it asks.
             m_embedded = true;
-            m_automated = true;
             return 0;
         }
         if (name.compare(QLatin1String("Embedding"), Qt::CaseInsensitive) == 0) {

@@ -151,8 +151,6 @@ public:
     // /V also gives the first view the viewer's display preset.
     bool m_readOnlyViewing = false;
     bool m_embedded = false;
-    // Started by /Automation: another program drives the run over the session bus.
-    bool m_automated = false;
     bool m_hiddenOpen = false;
     bool m_handedOver = false;
     bool m_quiet = false;
@@ -191,6 +189,3 @@ void RecordDocumentState(const CZelDoc& doc, int kind, uint32_t value, const QSt
 
 // The program-wide application object.
 CZelApp& TheApp();
-
-// "/Automation" or "-Automation" in any case, as a whole argument.
-bool IsAutomationSwitch(const QString& arg);

@@ -2,12 +2,12 @@
 
 #include "automation/macrolog.h"
 #include "automation/tcif.h"
-#include "docfile/zeldoc.h"
+#include "docfile/docnotices.h"
 
 void InstallAutomation()
 {
     InstallMacroRecorder();
-    CZelDoc::Services& doc = CZelDoc::GetServices();
+    TCDocNotices& doc = DocNotices();
     doc.documentCreated = [](CZelDoc&) {
         if (MacroRecordingActive())
             CMacroLog::Instance().AddAction(8203, nullptr);

@@ -164,8 +164,14 @@ bool TCAutomationService::Handle(const QDBusMessage& message)
     if (message.type() != QDBusMessage::MethodCallMessage)
         return false;
     // Only the user's own processes drive the program; nothing runs for anyone else.
-    const QDBusReply<uint> uid = m_bus.interface()->serviceUid(message.service());
-    if (!uid.isValid() || uid.value() != uint(::getuid())) {
+    auto known = m_callerAllowed.find(message.service());
+    if (known == m_callerAllowed.end()) {
+        if (m_callerAllowed.size() > 4096)
+            m_callerAllowed.clear();
+        const QDBusReply<uint> uid = m_bus.interface()->serviceUid(message.service());
+        known = m_callerAllowed.emplace(message.service(), uid.isValid() && uid.value() == uint(::getuid())).first;
+    }
+    if (!known->second) {
         m_bus.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
                                             QStringLiteral("the automation service serves its own user only")));
         return true;

@@ -52,6 +52,8 @@ private:
     std::unique_ptr<Object> m_object;
     QDBusServiceWatcher* m_watcher = nullptr;
     std::map<QString, std::unique_ptr<TC_IF>> m_clients;
+    // Callers already checked: unique names are never reused on a bus.
+    std::map<QString, bool> m_callerAllowed;
     int m_nextObject = 1;
     bool m_ownsName = false;
 };

@@ -4,6 +4,7 @@
 
 #include "editing/editservices.h"
 #include "editing/formatservices.h"
+#include "editing/macrohooks.h"
 #include "editing/inputservices.h"
 #include "model/modeltypes.h"
 #include "pictures/pictureinsert.h"
@@ -393,7 +394,7 @@ void InstallMacroRecorder()
         for (const QChar ch : text)
             CMacroLog::Instance().Record(8218, {int16_t(ch.unicode())});
     };
-    edit.replaceLastMacroText = [](int action, const QString& text) {
+    MacroHooks().replaceLastMacroText = [](int action, const QString& text) {
         if (!MacroRecordingActive())
             return;
         CMacroLog::Instance().RemoveLastAction();

@@ -97,8 +97,16 @@ TCAutomationSignals& AutomationSignals()
 
 TC_IF& TC_IF::Program()
 {
-    static TC_IF instance;
+    static TC_IF instance{ProgramTag{}};
     return instance;
+}
+
+// The program's instance stands for the one made before any client's: it is the advise target
+// only while no client object took that place.
+TC_IF::TC_IF(ProgramTag)
+{
+    if (!State().adviseTarget)
+        State().adviseTarget = this;
 }
 
 TC_IF::TC_IF()

@@ -150,5 +150,7 @@ public:
     int16_t DisplayMessage(int32_t owner, const QString& text, const QString& caption, int16_t type);
 
 private:
+    struct ProgramTag {};
+    explicit TC_IF(ProgramTag);
     QVariant Run(const TCDispatchEntry& entry, QVariantList& args);
 };

@@ -6,6 +6,7 @@
 
 #include "app/dispoptions.h"
 #include "app/services.h"
+#include "docfile/docnotices.h"
 #include "docfile/summaryinfo.h"
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
@@ -86,8 +87,8 @@ bool CZelDoc::OnOpenDocument(const QString& path)
         return false;
     m_flags &= ~kDocManagerUpdate;
     m_loaded = 1;
-    if (GetServices().documentOpened)
-        GetServices().documentOpened(*this, path);
+    if (DocNotices().documentOpened)
+        DocNotices().documentOpened(*this, path);
     return true;
 }
 
@@ -113,8 +114,8 @@ bool CZelDoc::OnNewDocument()
         m_zelOp->m_optionBits = bits.GetWord();
     }
     m_newDocument = 1;
-    if (GetServices().documentCreated)
-        GetServices().documentCreated(*this);
+    if (DocNotices().documentCreated)
+        DocNotices().documentCreated(*this);
     return true;
 }
 

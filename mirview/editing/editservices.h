@@ -144,9 +144,6 @@ struct TCEditingServices {
     std::function<void(int action, int a, int b, int c)> recordCaretMove;
     // Text typed or inserted (action 8218 for typing).
     std::function<void(int action, const QString& text)> recordMacroText;
-    // A character still being composed was replaced: the newest action goes and the new
-    // character is recorded in its place.
-    std::function<void(int action, const QString& text)> replaceLastMacroText;
 
     // ---- find ----
     // Counts the matches of the text (and empties the highlight list match by match).

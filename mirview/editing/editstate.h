@@ -21,10 +21,6 @@ struct TCEditState {
     // switching, HTML insertion, undo replay): edits pass the read-only test, the caret is not
     // shown and new objects are not clamped to the paper.
     bool programEdit = false;
-    // Raised by bulk operations (an import, an automation script's set-up) for the table
-    // operations, which then leave out their follow-up steps.
-    bool tableBulkSteps = false;
-    bool tableBulkRefit = false;
     // Set while the table manager enters a quick formula in a cell: edits are refused.
     bool quickFormula = false;
     // 0 the system's input method, 1 the built-in Korean automaton, 2-5 further choices.
