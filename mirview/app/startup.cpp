@@ -157,6 +157,13 @@ void EndAsExit(CMainFrame& frame)
         else
             modal->close();
     }
+    // A frame that was never shown (a start for another program) ends no event loop by
+    // closing: the run ends once it agreed to close.
+    if (!frame.isVisible()) {
+        if (frame.close())
+            QCoreApplication::quit();
+        return;
+    }
     frame.OnCommand(kAppExit);
 }
 

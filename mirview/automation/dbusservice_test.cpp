@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -15,6 +18,7 @@
 #include "automation/automationhost_testing.h"
 #include "automation/tcif.h"
 #include "framework/prompt.h"
+#include "framework/strings.h"
 #include "undo/undomanager.h"
 
 namespace {
@@ -114,7 +118,7 @@ TEST_F(ServiceTest, IntrospectionListsTheTableInOrder)
         else if (inside && xml.isStartElement() && xml.name() == QLatin1String("method"))
             methods << xml.attributes().value("name").toString();
         else if (inside && xml.isStartElement() && xml.name() == QLatin1String("arg") && methods.last() == "InsertChar")
-            insertChar += xml.attributes().value("type");
+            insertChar += xml.attributes().value("type").toString();
     }
     ASSERT_GE(methods.size(), 469);
     for (int i = 0; i < 469; ++i)
@@ -235,6 +239,38 @@ TEST_F(ServiceTest, NoticesAndEventsReachTheClientThatHoldsTheObject)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(service->ClientObjectCount(), 0) << "the object goes with its owner";
     client.waitForFinished(10000);
+}
+
+} // namespace
+
+namespace {
+
+// Benchmark (measures only with MIR_BENCH=1): 10,000 InsertChar calls in process and from a
+// python3-dbus client; calls per second.
+TEST_F(ServiceTest, BenchInsertCharCalls)
+{
+    if (qEnvironmentVariable("MIR_BENCH") != QLatin1String("1"))
+        GTEST_SKIP() << "a benchmark: set MIR_BENCH=1";
+    constexpr int kCalls = 10000;
+    QElapsedTimer clock;
+    clock.start();
+    QVariantList out;
+    for (int i = 0; i < kCalls; ++i)
+        ASSERT_EQ(TC_IF::Program().Call(146, {first, 'a' + i % 26}, out), TCCallStatus::Ok);
+    const double inProcess = kCalls * 1000.0 / std::max<qint64>(1, clock.elapsed());
+    const QString script = QStringLiteral(
+                               "import dbus, time\n"
+                               "o = dbus.Interface(dbus.SessionBus().get_object('ZEL90.IF', '/ZEL90/IF'), 'ZEL90.IF')\n"
+                               "t = time.time()\n"
+                               "for i in range(%1): o.InsertChar(%2, dbus.Int16(97 + i % 26))\n"
+                               "print(time.time() - t)\n")
+                               .arg(kCalls)
+                               .arg(second);
+    const ChildResult r = RunChild("/usr/bin/python3", {"-c", script}, bus.Environment(), 600000);
+    ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
+    const double overBus = kCalls / std::max(0.001, r.out.trimmed().toDouble());
+    std::fprintf(stderr, "InsertChar: %.0f calls/s in process, %.0f calls/s from python3-dbus\n", inProcess, overBus);
+    EXPECT_EQ(Host::BodyText(host.Document(second)).size(), kCalls + 1);
 }
 
 } // namespace

@@ -74,10 +74,10 @@ TEST(DispatchTable, IntrospectionFollowsTheTable)
         if (xml.name() == QLatin1String("method"))
             methods.push_back({a.value("name").toString(), {}, {}});
         else if (xml.name() == QLatin1String("arg") && !methods.empty() && a.hasAttribute("direction"))
-            (a.value("direction") == QLatin1String("in") ? methods.back().in : methods.back().out) += a.value("type");
+            (a.value("direction") == QLatin1String("in") ? methods.back().in : methods.back().out) += a.value("type").toString();
         else if (xml.name() == QLatin1String("property"))
-            properties << a.value("name").toString() + QLatin1Char(':') + a.value("type") + QLatin1Char(':')
-                              + a.value("access");
+            properties << a.value("name").toString() + QLatin1Char(':') + a.value("type").toString() + QLatin1Char(':')
+                              + a.value("access").toString();
         else if (xml.name() == QLatin1String("signal"))
             signalNames << a.value("name").toString();
     }
