@@ -178,6 +178,9 @@ bool IsAutomationSwitch(const QString& arg)
 // activation file. A run without a session bus has none.
 std::unique_ptr<TCAutomationService> StartAutomationService()
 {
+    // No bus is started for the run (no autolaunch): a session without one has no service.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return nullptr;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return nullptr;

@@ -40,9 +40,9 @@ def on_data(block):
         say("notice", len(block), code)
 
 
-program = bus.get_object("ZEL90.IF", "/ZEL90/IF")
-main = dbus.Interface(program, "ZEL90.IF")
-path = main.CreateObject()
+# The first call may start the program: it is given time to come up.
+program = bus.get_object("ZEL90.IF", "/ZEL90/IF", introspect=False)
+path = program.CreateObject(dbus_interface="ZEL90.IF", timeout=300)
 say("object", path)
 say("server", bus.get_unix_process_id("ZEL90.IF"))
 mine = dbus.Interface(bus.get_object("ZEL90.IF", path), "ZEL90.IF")

@@ -6,6 +6,8 @@
 
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 #include "app/mainframe.h"
 #include "docfile/zeldoc.h"
@@ -233,11 +235,30 @@ TCCallStatus TC_IF::Call(int dispid, const QVariantList& args, QVariantList& res
     return TCCallStatus::Ok;
 }
 
+namespace {
+
+// The active view: the active child's, else (the program's window is hidden or not active, as
+// when another program drives it) the child that was active last.
+CZelView* ActiveView(CMainFrame& frame)
+{
+    if (CZelView* view = frame.GetActiveView())
+        return view;
+    QMdiSubWindow* last = frame.MdiArea()->currentSubWindow();
+    if (!last) {
+        const QList<QMdiSubWindow*> windows = frame.MdiArea()->subWindowList(QMdiArea::ActivationHistoryOrder);
+        last = windows.isEmpty() ? nullptr : windows.last();
+    }
+    auto* child = dynamic_cast<CChildFrame*>(last);
+    return child ? dynamic_cast<CZelView*>(child->GetActiveView()) : nullptr;
+}
+
+} // namespace
+
 CZelDoc* TC_IF::DocumentFromDocId(int32_t id)
 {
     if (id == -1) {
         CMainFrame* frame = MainFrame();
-        if (CZelView* view = frame ? frame->GetActiveView() : nullptr)
+        if (CZelView* view = frame ? ActiveView(*frame) : nullptr)
             return view->GetDocument();
         return GetActiveZelDoc();
     }
@@ -246,13 +267,14 @@ CZelDoc* TC_IF::DocumentFromDocId(int32_t id)
     return FindOpenDocumentBySerial(uint32_t(id), false);
 }
 
+
 CZelView* TC_IF::ViewFromDocId(int32_t id)
 {
     CMainFrame* frame = MainFrame();
     if (!frame)
         return nullptr;
     if (id == -1)
-        return frame->GetActiveView();
+        return ActiveView(*frame);
     CZelDoc* doc = id > 0 ? FindOpenDocumentBySerial(uint32_t(id), false) : nullptr;
     CChildFrame* child = doc ? frame->FindChild(doc) : nullptr;
     return child ? child->GetPane(0, 0) : nullptr;
