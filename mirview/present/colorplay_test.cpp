@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "app/services.h"
+#include "docfile/zeldoc.h"
 #include "drawing/metatagdc.h"
 #include "framework/gdi/metafile.h"
 #include "framework/gdi/testing.h"
 #include "framework/records.h"
+#include "model/pagearray.h"
+#include "present/pagepictures.h"
+#include "present/presentpage.h"
+#include "table/table_testing.h"
 
 #include <QFile>
 #include <QProcess>
@@ -268,6 +274,45 @@ TEST(ColorMappedPlayback, AnOutsidePlayerInksTheItemWhereOurPlaybackDoes)
         EXPECT_EQ(at(*img, 250, 30), 0xFFFFFFu) << "nothing drawn";
         EXPECT_EQ(at(*img, 255, 85), 0xFFFFFFu) << "the translucent fill is a comment to plain players";
         EXPECT_EQ(dark(*img, QRect(210, 0, 80, 50)), 0.0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A table drawn by our page drawing into its item metafile: its lines keep their colour unless
+// the show asks for table colours, while its text always follows the pairs.
+TEST(ColorMappedPlayback, ARealTablesLinesMapOnlyWithTheTableFlag)
+{
+    InstallDocumentServices();
+    CZelDoc doc;
+    doc.GetBodyPages()->DeleteAllPages();
+    TCPageArray* pages = doc.GetBodyPages();
+    pages->InsertPage(0, std::make_unique<TCPage>(pages));
+    TCPage* page = pages->GetAt(0);
+    page->m_showSettings = std::make_unique<CPresentPage>();
+    std::unique_ptr<TCFrame> owned = tabletest::MakeTableFrame(doc, page, 2, 2, 1440, 1440, 2880, 1440);
+    TCFrame* table = owned.release();
+    page->GetBodyFrames().AddFrame(table, TCFrame::kNoZOrder);
+    table->SetPresentation(std::make_unique<CPresentFrame>());
+    ASSERT_EQ(OnPresentationViewerRequest(doc, nullptr, 1, 1), 1);
+    const auto* item = dynamic_cast<CPresentFrame*>(table->GetPresentation());
+    ASSERT_TRUE(item && !item->m_metafile.empty());
+
+    const COLORREF kBlack = fw::RGB(0, 0, 0), kGreen = fw::RGB(0, 160, 0);
+    for (int tableColours : {0, 1}) {
+        SCOPED_TRACE(tableColours);
+        MetafileColorContext ctx;
+        ctx.tableColours = tableColours;
+        ctx.pairs = {{kBlack, kGreen}};
+        const Played p = Play(item->m_metafile, ctx, fw::RGB(255, 255, 255));
+        // The outer lines run along the picture's edges; the cells' texts stand inside.
+        const QRect topEdge(0, 0, 300, 3), leftEdge(0, 0, 3, 120);
+        const int lineGreen = Count(p.img, topEdge, kGreen) + Count(p.img, leftEdge, kGreen);
+        const int lineBlack = Count(p.img, topEdge, kBlack) + Count(p.img, leftEdge, kBlack);
+        EXPECT_GT(tableColours ? lineGreen : lineBlack, 100);
+        EXPECT_EQ(tableColours ? lineBlack : lineGreen, 0);
     }
 }
 
