@@ -69,7 +69,8 @@ public:
         QString s;
         TCPage* page = doc ? doc->GetBodyPages()->GetAt(0) : nullptr;
         TCFrame* frame = page ? page->GetFirstFrame() : nullptr;
-        for (TCLine* l = frame ? frame->GetFirstLine() : nullptr; l; l = l->GetNextRaw())
+        TCLine* last = frame ? frame->GetLastLine() : nullptr;
+        for (TCLine* l = frame ? frame->GetFirstLine() : nullptr; l; l = l == last ? nullptr : l->GetNextRaw())
             for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i) {
                 const uint16_t c = uint16_t(l->GetCharNode(uint16_t(i))->value);
                 s.append(c == 10 ? QChar('|') : QChar(c));

@@ -44,7 +44,8 @@ def on_data(block):
 program = bus.get_object("ZEL90.IF", "/ZEL90/IF", introspect=False)
 path = program.CreateObject(dbus_interface="ZEL90.IF", timeout=300)
 say("object", path)
-say("server", bus.get_unix_process_id("ZEL90.IF"))
+say("server", bus.call_blocking("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                "GetConnectionUnixProcessID", "s", ("ZEL90.IF",)))
 mine = dbus.Interface(bus.get_object("ZEL90.IF", path), "ZEL90.IF")
 bus.add_signal_receiver(on_event, "Event", "ZEL90.IF", None, path)
 bus.add_signal_receiver(on_data, "DataChange", "ZEL90.IF", None, path)

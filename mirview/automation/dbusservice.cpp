@@ -267,10 +267,8 @@ bool TCAutomationService::Handle(const QDBusMessage& message)
     for (int i = 0; i < results.size() && i < int(types.size()); ++i)
         wire.push_back(OnTheWire(results.at(i), types[size_t(i)]));
     if (member == QLatin1String("CallById")) {
-        QVariantList wrapped;
-        for (const QVariant& v : wire)
-            wrapped.push_back(QVariant::fromValue(QDBusVariant(v)));
-        m_bus.send(message.createReply(QVariant::fromValue(wrapped)));
+        // A list of values goes out as "av": each value in its own variant.
+        m_bus.send(message.createReply(QVariant::fromValue(wire)));
     } else {
         m_bus.send(message.createReply(wire));
     }
