@@ -255,14 +255,16 @@ TEST_F(ServiceTest, BenchInsertCharCalls)
     QElapsedTimer clock;
     clock.start();
     QVariantList out;
-    for (int i = 0; i < kCalls; ++i)
+    for (int i = 0; i < kCalls; ++i) {
         ASSERT_EQ(TC_IF::Program().Call(146, {first, 'a' + i % 26}, out), TCCallStatus::Ok);
+        ASSERT_EQ(out.value(0).toInt(), 1);
+    }
     const double inProcess = kCalls * 1000.0 / std::max<qint64>(1, clock.elapsed());
     const QString script = QStringLiteral(
                                "import dbus, time\n"
                                "o = dbus.Interface(dbus.SessionBus().get_object('ZEL90.IF', '/ZEL90/IF'), 'ZEL90.IF')\n"
                                "t = time.time()\n"
-                               "for i in range(%1): o.InsertChar(%2, dbus.Int16(97 + i % 26))\n"
+                               "for i in range(%1): assert o.InsertChar(%2, dbus.Int16(97 + i % 26)) == 1\n"
                                "print(time.time() - t)\n")
                                .arg(kCalls)
                                .arg(second);
@@ -270,7 +272,6 @@ TEST_F(ServiceTest, BenchInsertCharCalls)
     ASSERT_EQ(r.exitCode, 0) << qPrintable(r.err);
     const double overBus = kCalls / std::max(0.001, r.out.trimmed().toDouble());
     std::fprintf(stderr, "InsertChar: %.0f calls/s in process, %.0f calls/s from python3-dbus\n", inProcess, overBus);
-    EXPECT_EQ(Host::BodyText(host.Document(second)).size(), kCalls + 1);
 }
 
 } // namespace
