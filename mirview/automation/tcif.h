@@ -140,7 +140,8 @@ public:
     int32_t ClearFrame(int32_t id);
     int32_t ClearCellText(int32_t id, int16_t, int16_t);
     int32_t SendViewCommand(int32_t id, int command);
-    int32_t DisableInput(int32_t id);
+    // DisableInput (true) and EnableInput (false): the document's own read-only flag.
+    int32_t SetInputDisabled(int32_t id, bool disabled);
     int32_t VerticalInput(int32_t id);
     int32_t SetVerticalInput(int32_t id, int16_t code);
     int32_t TextMode(int32_t id);

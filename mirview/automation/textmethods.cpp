@@ -81,9 +81,9 @@ const std::unordered_map<std::string_view, Handler>& BuiltMethods()
         {"Copy", [](TC_IF& o, QVariantList& a) { return Bool(o.SendViewCommand(I4(a, 0), kEditCopy)); }},
         {"Cut", [](TC_IF& o, QVariantList& a) { return Bool(o.SendViewCommand(I4(a, 0), kEditCut)); }},
         {"Paste", [](TC_IF& o, QVariantList& a) { return Bool(o.SendViewCommand(I4(a, 0), kEditPaste)); }},
-        // One behaviour for both: they set the flag.
-        {"DisableInput", [](TC_IF& o, QVariantList& a) { return Bool(o.DisableInput(I4(a, 0))); }},
-        {"EnableInput", [](TC_IF& o, QVariantList& a) { return Bool(o.DisableInput(I4(a, 0))); }},
+        // Enabling clears what disabling set (else nothing would ever clear it).
+        {"DisableInput", [](TC_IF& o, QVariantList& a) { return Bool(o.SetInputDisabled(I4(a, 0), true)); }},
+        {"EnableInput", [](TC_IF& o, QVariantList& a) { return Bool(o.SetInputDisabled(I4(a, 0), false)); }},
         {"VerticalInput", [](TC_IF& o, QVariantList& a) { return Bool(o.VerticalInput(I4(a, 0))); }},
         {"SetVerticalInput", [](TC_IF& o, QVariantList& a) { return Bool(o.SetVerticalInput(I4(a, 0), I2(a, 1))); }},
         {"TextMode", [](TC_IF& o, QVariantList& a) { return Bool(o.TextMode(I4(a, 0))); }},
@@ -315,13 +315,16 @@ int32_t TC_IF::SendViewCommand(int32_t id, int command)
     return 1;
 }
 
-int32_t TC_IF::DisableInput(int32_t id)
+int32_t TC_IF::SetInputDisabled(int32_t id, bool disabled)
 {
     CZelView* view = ViewFromDocId(id);
     CZelDoc* doc = view ? view->GetDocument() : nullptr;
     if (!doc || !view->GetZelOp())
         return 0;
-    doc->m_flags2 |= CZelDoc::kOwnReadOnly;
+    if (disabled)
+        doc->m_flags2 |= CZelDoc::kOwnReadOnly;
+    else
+        doc->m_flags2 &= ~CZelDoc::kOwnReadOnly;
     return 1;
 }
 

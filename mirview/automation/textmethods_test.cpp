@@ -123,16 +123,17 @@ TEST_F(TextMethods, BlocksBreaksAndMarks)
     EXPECT_EQ(Call(158, {id, 0, 0}), 0);
 }
 
-// Disabling input sets the document's own read-only flag; enabling sets the same flag (the two
-// are one operation), so nothing ever clears it here.
-TEST_F(TextMethods, EnableInputSetsTheFlagAsDisableInputDoes)
+// Disabling input sets the document's own read-only flag; enabling clears it again.
+TEST_F(TextMethods, EnableInputClearsWhatDisableInputSet)
 {
     EXPECT_EQ(doc->m_flags2 & CZelDoc::kOwnReadOnly, 0u);
-    EXPECT_EQ(Call(163, {id}), 1);
+    EXPECT_EQ(Call(162, {id}), 1);
     EXPECT_NE(doc->m_flags2 & CZelDoc::kOwnReadOnly, 0u);
     EXPECT_EQ(Call(162, {id}), 1);
-    EXPECT_EQ(Call(163, {id}), 1);
     EXPECT_NE(doc->m_flags2 & CZelDoc::kOwnReadOnly, 0u);
+    EXPECT_EQ(Call(163, {id}), 1);
+    EXPECT_EQ(doc->m_flags2 & CZelDoc::kOwnReadOnly, 0u);
+    EXPECT_EQ(Call(163, {-2}), 0) << "no such document";
 }
 
 TEST_F(TextMethods, DisplayMessageAnswersZeroWhicheverButton)
