@@ -7,6 +7,7 @@
 #include "app/customizedialog.h"
 #include "app/appstate.h"
 #include "app/textutil.h"
+#include "automation/automationinstall.h"
 #include "app/filedialog.h"
 #include "app/mainframe.h"
 #include "app/noticedialogs.h"
@@ -188,6 +189,8 @@ void InstallDocumentServices()
         InstallPrintServices();
         InstallInputServices();
         InstallFormatServices();
+        // The macro recorder and the automation notices.
+        InstallAutomation();
         // After the caret's: the built-in keyboard stands before its character handler.
         InstallKoreanInput();
         // The view's Edit Undo and Edit Redo reach the undo subsystem's commands.

@@ -728,16 +728,17 @@ int CZelApp::RunPageImageSwitch(const QString& arg, const QString& file)
 int CZelApp::ProcessImportSwitches()
 {
     // The platform's two standard switches are whole words: a start for another program to drive
-    // or to embed documents in. Neither service runs on this system yet, so such a start ends.
+    // or to embed documents in. Embedding has no object servers on this system, so such a start
+    // ends.
     for (int i = 1; i < m_args.size(); ++i) {
         const QString& arg = m_args.at(i);
         if (!IsSwitchArgument(arg))
             continue;
         const QString name = arg.mid(1);
         if (name.compare(QLatin1String("Automation"), Qt::CaseInsensitive) == 0) {
-            ReportOnStderr(QStringLiteral("%1: the automation service is not available yet; nothing was started").arg(arg));
-            m_batchExitCode = 2;
-            return -1;
+            // Another program drives this run: no files, no recovery, no window until it asks.
+            m_embedded = true;
+            return 0;
         }
         if (name.compare(QLatin1String("Embedding"), Qt::CaseInsensitive) == 0) {
             ReportOnStderr(

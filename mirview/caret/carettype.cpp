@@ -10,6 +10,7 @@
 #include "caret/position.h"
 #include "editing/charedit.h"
 #include "editing/editservices.h"
+#include "editing/macrohooks.h"
 #include "editing/editstate.h"
 #include "editing/viewinterface.h"
 #include "editing/zelop.h"
@@ -248,6 +249,10 @@ bool TCCaret::ReplaceBeforeCaret(uint32_t ch, bool packed, int overwrite, int un
         ComposeAfterEdit(*this, m_line, m_line, 2, 4);
         SetDocumentModified(true);
         ShowCaret();
+        // The macro log keeps only the final character of a composition.
+        const TCEditingServices& s = EditingServices();
+        if (!packed && s.macroRecording && s.macroRecording() && MacroHooks().replaceLastMacroText)
+            MacroHooks().replaceLastMacroText(8218, QString(QChar(char16_t(ch))));
     }
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include "app/dispoptions.h"
 #include "app/services.h"
+#include "docfile/docnotices.h"
 #include "docfile/summaryinfo.h"
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
@@ -86,6 +87,8 @@ bool CZelDoc::OnOpenDocument(const QString& path)
         return false;
     m_flags &= ~kDocManagerUpdate;
     m_loaded = 1;
+    if (DocNotices().documentOpened)
+        DocNotices().documentOpened(*this, path);
     return true;
 }
 
@@ -111,6 +114,8 @@ bool CZelDoc::OnNewDocument()
         m_zelOp->m_optionBits = bits.GetWord();
     }
     m_newDocument = 1;
+    if (DocNotices().documentCreated)
+        DocNotices().documentCreated(*this);
     return true;
 }
 
