@@ -204,6 +204,19 @@ CZelApp::~CZelApp()
 {
     if (g_recordingApp == this)
         g_recordingApp = nullptr;
+    // Documents still here were not closed by the program's own end (ExitInstance): the process
+    // is ending from outside it (the window system calls exit() from the event loop when its
+    // display goes away), and this object, made first, goes after the statics that closing a
+    // document uses. They are not torn down then: each lets go of its open lock, the rest goes
+    // with the process, and the instance's records stay for the next start's recovery. The
+    // template is kept where the leak check still reaches it.
+    if (m_template && m_template->GetDocumentCount() > 0) {
+        for (int i = 0; i < m_template->GetDocumentCount(); ++i)
+            if (CZelDoc* doc = m_template->GetDocument(i))
+                doc->ReleaseOpenLock();
+        static auto* abandoned = new std::unique_ptr<TCDocTemplate>;
+        *abandoned = std::move(m_template);
+    }
 }
 
 bool CZelApp::InitApplication()
