@@ -517,7 +517,26 @@ TEST(DocumentManagementWindow, KeysWaitWhileTheOtherProgramRuns)
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
                 {QStringLiteral("--gtest_filter=DocumentManagementWindow.OnScreen")});
-    ASSERT_TRUE(child.waitForFinished(180000));
+    if (!child.waitForFinished(180000)) {
+        // A child that hangs says where: every thread's stack, then what it printed, and it ends.
+        QString stacks;
+        if (!QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty()) {
+            QProcess gdb;
+            gdb.setProcessChannelMode(QProcess::MergedChannels);
+            gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(child.processId()),
+                                              QStringLiteral("-batch"), QStringLiteral("-ex"),
+                                              QStringLiteral("thread apply all bt")});
+            if (!gdb.waitForFinished(60000))
+                gdb.kill();
+            gdb.waitForFinished(5000);
+            stacks = QString::fromLocal8Bit(gdb.readAll());
+        }
+        child.kill();
+        child.waitForFinished(10000);
+        FAIL() << "the child did not end within 180 s\n--- its output ---\n"
+               << QString::fromLocal8Bit(child.readAll()).toStdString() << "\n--- its threads ---\n"
+               << stacks.toStdString();
+    }
     const QString output = QString::fromLocal8Bit(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
