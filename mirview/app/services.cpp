@@ -205,6 +205,7 @@ void InstallDocumentServices()
                 doc.m_undoManager->Clear();
         };
         InstallFieldTextHooks();
+        InstallFieldServices();
         InstallFontLinkService();
         TCModelHooks& model = ModelHooks();
         model.fieldLoadFlags = FieldLoadFlags;

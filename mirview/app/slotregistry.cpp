@@ -613,8 +613,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"HtmlReaderServices()", "scanPictures", kHtmlReadingII},
     {"HtmlReaderServices()", "makeVmlElement", kVmlBothWays},
 
-    {"PrintServices()", "updateAllFields", "not scheduled: field update (the field array's UpdateAllFields)"},
-
     {"NoteAreaServices()", "goToNoteIfRoom", kNoteAreas},
     {"NoteAreaServices()", "goToNoteFromFrame", kNoteAreas},
     {"NoteAreaServices()", "fitHeaderFooterFrame", kNoteAreas},
@@ -763,7 +761,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"CZelDoc::GetServices()", "deleteMergeData", kMerge},
     {"CZelDoc::GetServices()", "applyCompanionData", kMerge},
     {"CZelDoc::GetServices()", "writeCompanionData", kMerge},
-    {"CZelDoc::GetServices()", "updateAllFields", "not scheduled: field updates (fields)"},
 
 
 

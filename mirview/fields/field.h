@@ -3,10 +3,9 @@
 // a field only by its id, through kind-4 character nodes (start mark, result nodes, end mark);
 // the document's TCFieldArray owns the field objects.
 //
-// Here: the members, the stored base record 0x11010301, the per-kind constant answers and the
-// value operations of the form fields. Still to come with the editing engine: inserting the marks
-// and the result into the text (InsertAt, ReplaceResult), Update, activation and options dialogs.
-// User-interface thread only.
+// Here: the members, the stored base record 0x11010301, the per-kind constant answers, the value
+// operations of the form fields, and putting the marks and the result into the text (InsertAt,
+// ReplaceResult, Update; fields/fieldedit.cpp). User-interface thread only.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +20,9 @@ class Archive;
 class CZelDoc;
 class TCCaret;
 class TCViewInterface;
+class TCLine;
+class TCZelOp;
+struct TCCharNode;
 struct tagELEMENTHEADER;
 
 // Colours the fields ask of the application options; the options object fills these in.
@@ -86,6 +88,19 @@ public:
     virtual int OnActivate(TCViewInterface* view, TCCaret* caret, int force);
     virtual int OnDeActivate(TCViewInterface* view);
     virtual int GetActivationCount() const { return m_activations; }
+    // The text: the marks and the result at (line, index); the result nodes alone at (line,
+    // index); the field's own result recomputed and put in place of what its marks hold (the start
+    // mark lies just before (line, index)). Each answers 0 and changes nothing on a missing line,
+    // an index past the line's nodes or, for Update, a read-only document. undo: record the edits
+    // (kUndoRecord) or empty both stacks.
+    virtual int InsertAt(TCLine* line, int index, bool relayout, int attr, int undo);
+    virtual int ReplaceResult(TCLine* line, int index, bool relayout, int attr, int undo);
+    virtual int Update(TCZelOp* op, TCLine* line, int index, int undo);
+    // The 0x80 and 0x40 bits the field's marks and result nodes carry.
+    uint8_t MarkFlagBits() const { return uint8_t((WantsMarkFlag80() ? 0x80 : 0) | (WantsMarkFlag40() ? 0x40 : 0)); }
+    // The text between the field's marks that hold (line, index) (the start mark just before).
+    static bool ShownText(TCLine* line, int index, QString& text);
+
     virtual uint32_t GetShadeColor() const { return FieldColorOptions().shade; }
     virtual uint32_t GetTextColor() const { return FieldColorOptions().text; }
     virtual int GetStorageSize() const;
@@ -134,6 +149,9 @@ protected:
     // The message a failed read of the kind's records shows.
     virtual int ReadFailedMessage() const { return kReadFailedMessage; }
     void SetKindTag(uint32_t tag) { m_kindTag = tag; }
+    // Puts the two marks in at index, the result between them, and lays the line out again.
+    int InsertMarks(TCLine* line, int index, const TCCharNode& start, const TCCharNode& end, bool relayout, int attr,
+                    int undo);
 
     QString m_result; // what the text shows between the marks
 

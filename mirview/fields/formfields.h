@@ -7,7 +7,7 @@
 
 #include "fields/field.h"
 
-// A push button showing its caption. Remains: the options dialog, Update.
+// A push button showing its caption. Remains: the options dialog.
 class TCField_Button : public TCField {
 public:
     static constexpr uint32_t kFixedSize = 4;
@@ -19,6 +19,7 @@ public:
     bool WantsMarkFlag40() const override { return false; }
     int IsFormField() const override { return 4; }
     bool IsAutoUpdate() const override { return true; }
+    int Update(TCZelOp* op, TCLine* line, int index, int undo) override;
     uint32_t GetShadeColor() const override { return kNoFieldColor; }
     uint32_t GetTextColor() const override { return 0; }
     int GetStorageSize() const override { return TCField::GetStorageSize() + int(m_caption.size()) + 28; }
@@ -29,7 +30,7 @@ protected:
     int ReadFailedMessage() const override { return kReadFailedMessage; }
 };
 
-// A check box. Remains: the options dialog, its WingDings start mark (InsertAt), Update.
+// A check box. Remains: the options dialog.
 class TCField_Check : public TCField {
 public:
     static constexpr uint32_t kFixedSize = 4;
@@ -43,6 +44,8 @@ public:
     bool HasOptionDialog() const override { return true; }
     int IsFormField() const override { return 2; }
     bool IsAutoUpdate() const override { return true; }
+    // The start mark takes the check-box face, so the result glyph shows as a box.
+    int InsertAt(TCLine* line, int index, bool relayout, int attr, int undo) override;
     uint32_t GetShadeColor() const override { return kNoFieldColor; }
     uint32_t GetTextColor() const override { return 0xFF0000; }
     int GetStorageSize() const override { return TCField::GetStorageSize() + 28; }
@@ -56,7 +59,7 @@ protected:
     int ReadFailedMessage() const override { return kReadFailedMessage; }
 };
 
-// A choice among items. Remains: the options dialog, Update.
+// A choice among items. Remains: the options dialog.
 class TCField_List : public TCField {
 public:
     static constexpr uint32_t kFixedSize = 8;
@@ -68,6 +71,7 @@ public:
     bool WantsMarkFlag40() const override { return false; }
     int IsFormField() const override { return 3; }
     bool IsAutoUpdate() const override { return true; }
+    int Update(TCZelOp* op, TCLine* line, int index, int undo) override;
     uint32_t GetShadeColor() const override { return kNoFieldColor; }
     uint32_t GetTextColor() const override { return kNoFieldColor; }
     int GetStorageSize() const override;
@@ -90,7 +94,7 @@ protected:
     int ReadFailedMessage() const override { return kReadFailedMessage; }
 };
 
-// A text entry with a prompt. Remains: the options dialog, Update (keeping typed text).
+// A text entry with a prompt. Remains: the options dialog.
 class TCField_String : public TCField {
 public:
     static constexpr uint32_t kFixedSize = 4;
@@ -103,6 +107,7 @@ public:
     bool WantsMarkFlag80() const override { return true; }
     int IsFormField() const override { return 1; }
     bool IsAutoUpdate() const override { return true; }
+    int Update(TCZelOp* op, TCLine* line, int index, int undo) override;
     int GetStorageSize() const override { return int(m_prompt.size()) + 28; }
     // Marks the result as given explicitly, so the next update keeps it.
     void SetResultText(const QString& text) override;

@@ -1,6 +1,10 @@
 #include "fields/hyperfields.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include "docfile/zeldoc.h"
+#include "layout/opendocs.h"
 #include "fields/fieldio.h"
 #include "framework/archive.h"
 #include "framework/records.h"
@@ -11,6 +15,36 @@ const std::array<const char*, 4> kHyperFrameTargets = {"_blank", "_parent", "_se
 TCField_Hyper::TCField_Hyper(CZelDoc* doc) : TCField(doc)
 {
     SetKindTag(kFieldHyperTag);
+}
+
+TCField_Hyper::TCField_Hyper(CZelDoc* doc, uint32_t kind, const QString& shown, const QString& address,
+                             const QString& picturePath, const QString& target)
+    : TCField_Hyper(doc)
+{
+    Set(kind, shown, address, picturePath, target);
+}
+
+namespace {
+QString LoginName()
+{
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
+    return qEnvironmentVariable("USER");
+}
+} // namespace
+
+bool TCField_Hyper::Set(uint32_t kind, const QString& shown, const QString& address, const QString& picturePath,
+                        const QString& target)
+{
+    m_linkKind = kind;
+    m_shownText = shown;
+    const bool asIs = kind == kWeb || kind == kNote;
+    m_address = asIs ? address : FileUrlToPath(address);
+    m_picturePath = asIs ? picturePath : FileUrlToPath(picturePath);
+    m_target = kind == kNote ? QStringLiteral("[") + LoginName().left(260) + QStringLiteral("]") : target;
+    m_pictureFrameId = 0;
+    Compute();
+    return true;
 }
 
 void TCField_Hyper::SerializeElement(fw::Archive& ar, tagELEMENTHEADER* e)

@@ -9,8 +9,8 @@
 // Frame target names, in the order the HTML interchange indexes them.
 extern const std::array<const char*, 4> kHyperFrameTargets;
 
-// A link. Remains: Set (address conversion), the picture frame, following the link, ReplaceResult,
-// closing an imported link.
+// A link. Remains: the picture frame (LoadPicture, the picture half of ReplaceResult), following
+// the link, closing an imported link.
 class TCField_Hyper : public TCField {
 public:
     static constexpr uint32_t kFixedSize = 16;
@@ -18,12 +18,21 @@ public:
     enum LinkKind : uint32_t { kDocument = 1, kWeb = 2, kNote = 3, kMail = 4, kPageTop = 5 };
 
     explicit TCField_Hyper(CZelDoc* doc = nullptr);
+    TCField_Hyper(CZelDoc* doc, uint32_t kind, const QString& shown, const QString& address,
+                  const QString& picturePath, const QString& target);
+    // Stores the link (file addresses of kinds other than web and note as local paths; a note's
+    // target is its author, the user's login name in brackets) and computes the result.
+    bool Set(uint32_t kind, const QString& shown, const QString& address, const QString& picturePath,
+             const QString& target);
     // Writes the picture frame id and path only when the archive's document holds that frame.
     void SerializeElement(fw::Archive& ar, tagELEMENTHEADER* e) override;
     bool WantsMarkFlag80() const override { return true; }
     uint32_t GetShadeColor() const override { return kNoFieldColor; }
     uint32_t GetTextColor() const override { return FieldColorOptions().hyperlink; }
     int GetStorageSize() const override;
+    int Update(TCZelOp* op, TCLine* line, int index, int undo) override;
+    // The result becomes the shown text.
+    void Compute();
 
     uint32_t m_linkKind = kDocument;
     uint32_t m_pictureFrameId = 0; // 0: no picture
@@ -51,6 +60,7 @@ public:
     explicit TCField_HTMLContainer(CZelDoc* doc = nullptr);
     void SerializeElement(fw::Archive& ar, tagELEMENTHEADER* e) override;
     int GetStorageSize() const override;
+    int Update(TCZelOp* op, TCLine* line, int index, int undo) override;
 
     // Stores the three and computes the result.
     void Set(const QString& html, const QString& leading, uint16_t flags);
