@@ -235,7 +235,7 @@ TCBookmark* TCBkMkArray::AddBookmarkOrWarn(const QString& name)
 {
     TCBookmark* b = AddBookmark(name);
     if (!b)
-        fw::AppMessageBox(QStringLiteral("This document holds as many bookmarks as it can: no new bookmark can be "
+        AppMessageBox(QStringLiteral("This document holds as many bookmarks as it can: no new bookmark can be "
                                          "added."),
                           fw::MB_OK | fw::MB_ICONEXCLAMATION);
     return b;

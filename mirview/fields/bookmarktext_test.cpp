@@ -1,5 +1,6 @@
 // Bookmark marks in a laid-out document opened from a file: inserting around a caret or a block,
 // going to them, removing them with the caret following, and undo and redo of both.
+#include "caret/position.h"
 #include "editing/format_testdoc.h"
 #include "fields/bookmark.h"
 #include "fields/fieldstest_p.h"

@@ -2,6 +2,7 @@
 // puts in, updates of one field and of the whole document, saving and reopening, and undo.
 #include <QDateTime>
 
+#include "caret/position.h"
 #include "editing/charedit.h"
 #include "editing/editservices.h"
 #include "editing/format_testdoc.h"
@@ -154,9 +155,9 @@ TEST_F(FieldEditTest, EachKindPutsItsMarksAndResultIntoTheText)
 
 TEST_F(FieldEditTest, CheckBoxStartMarkTakesTheBoxFace)
 {
-    auto box = std::make_unique<TCField_Check>(doc.get());
-    TCField_Check* raw = box.get();
-    const uint16_t id = Insert(std::move(box), 0, 1);
+    auto check = std::make_unique<TCField_Check>(doc.get());
+    TCField_Check* raw = check.get();
+    const uint16_t id = Insert(std::move(check), 0, 1);
     ASSERT_NE(id, 0);
     EXPECT_EQ(Nodes(0, 1, 3), Marked(id, 0x40, QString(QChar(0xFE))));
     const uint16_t box = CharAtt(0, 1).GetLatinFace();

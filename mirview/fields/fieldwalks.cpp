@@ -1,6 +1,7 @@
 // Walks over a whole document's fields: updating all of them (also before a save and a print),
 // one by name, finding a field's place, and the status-bar description of a field.
 #include <QCoreApplication>
+#include <QCursor>
 #include <QGuiApplication>
 
 #include "caret/caret.h"
