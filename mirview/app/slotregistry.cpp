@@ -23,6 +23,7 @@
 #include "editing/zelop.h"
 #include "fields/field.h"
 #include "fields/fieldarray.h"
+#include "fields/hyperfields.h"
 #include "framework/strings.h"
 #include "framework/ui/propertysheet.h"
 #include "layout/composer.h"
@@ -213,6 +214,8 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(PictureInsertServices(), setTextMode, kView),
     MIR_SLOT(PictureInsertServices(), setArrowMode, kView),
     MIR_SLOT(PrintServices(), updateAllFields, kFields),
+    MIR_SLOT(HyperlinkServices(), navigate, kShell),
+    MIR_SLOT(HyperlinkServices(), showNote, kFields),
     MIR_SLOT(PrintServices(), printBoundDocument, kShell),
 
     MIR_SLOT(PageFactories(), wrapArray, kLayout),
@@ -613,6 +616,7 @@ const TCUnfilledSlot kUnfilled[] = {
     {"HtmlReaderServices()", "scanPictures", kHtmlReadingII},
     {"HtmlReaderServices()", "makeVmlElement", kVmlBothWays},
 
+    {"HyperlinkServices()", "showNote", "not scheduled: the note popup of the hyperlink dialogs"},
     {"NoteAreaServices()", "goToNoteIfRoom", kNoteAreas},
     {"NoteAreaServices()", "goToNoteFromFrame", kNoteAreas},
     {"NoteAreaServices()", "fitHeaderFooterFrame", kNoteAreas},
@@ -810,6 +814,7 @@ const TCSlotTable kSlotTables[] = {
     {"ImgEngineHooks()", "mirview/pictures/imgstack.h", "TCImgEngineHooks"},
     {"PictureInsertServices()", "mirview/pictures/pictureinsert.h", "TCPictureInsertServices"},
     {"PrintServices()", "mirview/print/printjob.h", "TCPrintServices"},
+    {"HyperlinkServices()", "mirview/fields/hyperfields.h", "TCHyperlinkServices"},
     {"TableNavHooks()", "mirview/layout/navigation.h", "TCTableNavHooks"},
     {"TableManagerServices()", "mirview/tableedit/tableservices.h", "TCTableManagerServices"},
     {"NoteRefServices()", "mirview/editing/noterefs.h", "TCNoteRefServices"},

@@ -3,14 +3,27 @@
 #pragma once
 
 #include <array>
+#include <functional>
+
+#include <QPoint>
 
 #include "fields/field.h"
+
+// What following a link needs of the application; unset, no link opens (a beep).
+struct TCHyperlinkServices {
+    // Opens the target of a document, web or mail link (kinds 1, 2, 4) from the document, goes
+    // to the bookmark and notes the visit in the link history; false when nothing opened.
+    std::function<bool(CZelDoc* from, const QString& address, uint32_t kind, const QString& target)> navigate;
+    // Shows a note link's text and author beside the screen point, modal.
+    std::function<void(const QString& note, const QString& author, QPoint at)> showNote;
+};
+TCHyperlinkServices& HyperlinkServices();
 
 // Frame target names, in the order the HTML interchange indexes them.
 extern const std::array<const char*, 4> kHyperFrameTargets;
 
-// A link. Remains: the picture frame (LoadPicture, the picture half of ReplaceResult), following
-// the link, closing an imported link.
+// A link. Remains: the picture frame (LoadPicture, the picture half of ReplaceResult), closing an
+// imported link.
 class TCField_Hyper : public TCField {
 public:
     static constexpr uint32_t kFixedSize = 16;
@@ -31,6 +44,13 @@ public:
     uint32_t GetTextColor() const override { return FieldColorOptions().hyperlink; }
     int GetStorageSize() const override;
     int Update(TCZelOp* op, TCLine* line, int index, int undo) override;
+    // The caret entered the link: follows it in mouse mode 0, or in text mode (1) while Ctrl is
+    // held; in text mode without Ctrl the answer is the forced flag.
+    int OnActivate(TCViewInterface* view, TCCaret* caret, int force) override;
+    // Runs no script.
+    int OnDeActivate(TCViewInterface*) override { return 1; }
+    // Opens the target (a note shows at the point); beeps and answers false when nothing opened.
+    bool FollowLink(CZelDoc* doc, QPoint at);
     // The result becomes the shown text.
     void Compute();
 
