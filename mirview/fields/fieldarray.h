@@ -18,6 +18,7 @@ class Archive;
 }
 class CZelDoc;
 class TCPosition;
+class TCLine;
 class TCViewInterface;
 
 // Lookups the dialog-number factory needs of the document's caption settings; the caption
@@ -103,3 +104,18 @@ private:
 
 // Points the document's and the printing's field-update slots at UpdateAllFields (start-up).
 void InstallFieldServices();
+
+// The insertion operations of automation and the view commands: each makes its field with the
+// name shown, inserts it at the position with relayout (one undo group) and records the matching
+// macro call while the recorder runs. 0 when the position has no line or document.
+uint16_t InsertTimeDateField(const TCPosition& at);
+uint16_t InsertHyperTextField(const TCPosition& at, uint32_t kind, const QString& shown, const QString& address,
+                              const QString& picturePath, const QString& target);
+uint16_t InsertPageNumberField(const TCPosition& at, int32_t style);
+uint16_t InsertReferenceField(const TCPosition& at, int32_t source, int32_t what, int32_t style, int32_t target);
+uint16_t InsertHTMLContainerField(const TCPosition& at, const QString& html, const QString& leading, uint16_t flags);
+// The HTML import: names and adds the field and puts its start mark alone at (line, index); the
+// caret goes after it. The importer brings the result and the end mark.
+uint16_t InsertImportedField(CZelDoc* doc, std::unique_ptr<TCField>& field, TCLine* line, int index);
+// Whether a link to the top of the page is in the document (the HTML export then writes its anchor).
+bool HasHyperOfKind5(const TCFieldArray& fields);

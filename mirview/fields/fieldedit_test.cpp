@@ -292,6 +292,47 @@ TEST_F(FieldEditTest, PageReferenceShowsItsPageAndAMissingTargetShowsTheMissingT
     EXPECT_EQ(shown, QStringLiteral("msg 9693"));
 }
 
+// A paragraph long enough to wrap onto a second line.
+class ImportedLinkTest : public FieldEditTest {
+protected:
+    ImportedLinkTest() { m_texts = {QString(200, QLatin1Char('w')) + QStringLiteral("\u00A0tail"), QStringLiteral("x")}; }
+};
+
+TEST_F(ImportedLinkTest, ClosingALinkOverTwoLinesTakesTheTextOfBoth)
+{
+    TCLine* first = Paragraph(0);
+    TCLine* second = formattest::NextLine(first);
+    ASSERT_TRUE(second && !second->IsParagraphFirst());
+    const int firstCount = first->GetCharCount();
+    // What the link will span: the first line's last three characters and the second's first two.
+    QString expected;
+    for (int i = firstCount - 3; i < firstCount; ++i)
+        expected += QChar(char16_t(first->GetCharNode(uint16_t(i))->value));
+    for (int i = 0; i < 2; ++i)
+        expected += QChar(char16_t(second->GetCharNode(uint16_t(i))->value));
+    expected.replace(QChar(0xA0), QLatin1Char(' '));
+    std::unique_ptr<TCField> link = std::make_unique<TCField_Hyper>(doc.get());
+    auto* raw = static_cast<TCField_Hyper*>(link.get());
+    const uint16_t id = InsertImportedField(doc.get(), link, first, firstCount - 3);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(raw->GetName(), QStringLiteral("FIELD1"));
+    ASSERT_TRUE(raw->FinishImport(doc.get(), second, 2));
+    EXPECT_EQ(raw->m_shownText, expected);
+    EXPECT_EQ(raw->GetResultText(), raw->m_shownText);
+    EXPECT_EQ(first->GetCharNode(uint16_t(firstCount - 3))->flags, 0xC1);
+    EXPECT_EQ(first->GetCharNode(uint16_t(firstCount - 2))->flags, 0xC4);
+    EXPECT_EQ(second->GetCharNode(1)->flags, 0xC4);
+    EXPECT_EQ(second->GetCharNode(2)->flags, 0xC2);
+    EXPECT_FALSE(HasHyperOfKind5(Fields()));
+    raw->m_linkKind = TCField_Hyper::kPageTop;
+    EXPECT_TRUE(HasHyperOfKind5(Fields()));
+    // A taken name gets the import's numbered form.
+    std::unique_ptr<TCField> again = std::make_unique<TCField_Hyper>(doc.get());
+    again->SetName(QStringLiteral("FIELD1"));
+    ASSERT_NE(InsertImportedField(doc.get(), again, Paragraph(1), 0), 0);
+    EXPECT_TRUE(Fields().FindByName(QStringLiteral("FIELD1_0002")));
+}
+
 TEST(FieldInfo, NeverSavedPathAndDescriptions)
 {
     fw::gditest::EnsureGuiApp();

@@ -49,6 +49,9 @@ public:
     int OnActivate(TCViewInterface* view, TCCaret* caret, int force) override;
     // Runs no script.
     int OnDeActivate(TCViewInterface*) override { return 1; }
+    // The HTML import closes the link it opened with InsertImportedField: the end mark goes in at
+    // (line, index) and the text back to the start mark becomes the link's result and shown text.
+    bool FinishImport(CZelDoc* doc, TCLine* line, int index);
     // Opens the target (a note shows at the point); beeps and answers false when nothing opened.
     bool FollowLink(CZelDoc* doc, QPoint at);
     // The result becomes the shown text.
