@@ -18,6 +18,7 @@
 #include "caret/caretinstall.h"
 #include "dialogs/autosaverecovery.h"
 #include "dialogs/defaultprogram.h"
+#include "dialogs/formfielddialogs.h"
 #include "dialogs/hotkeydialog.h"
 #include "dialogs/infonotices.h"
 #include "dialogs/recoverylist.h"
@@ -249,6 +250,7 @@ void InstallDocumentServices()
         RegisterAutoSaveRecoveryDialog();
         ViewServices().createAutoSaveRecoveryDialog = CreateAutoSaveRecoveryDialog;
         RegisterDefaultProgramDialog();
+        RegisterFormFieldDialogs();
         RegisterPrintSetupDialog();
         // Nothing can be undone while a /v document opens.
         UndoServices().openingFromCommandLine = [] { return g_OpeningInViewMode; };

@@ -76,6 +76,9 @@ public:
     virtual void SerializeElement(fw::Archive& ar, tagELEMENTHEADER* e);
 
     virtual bool HasOptionDialog() const { return false; }
+    // Shows the field's properties dialog and applies it (1); 0 when cancelled, on a read-only
+    // document, or for a kind without a dialog.
+    virtual int OnOption() { return 0; }
     virtual bool WantsMarkFlag80() const { return false; }
     virtual bool WantsMarkFlag40() const { return true; }
     virtual bool IsReference() const { return false; }

@@ -1,13 +1,12 @@
 // Form fields: text entry, check box, list and push button, with the value operations automation
-// reaches them by. Their option dialogs, the check box's font mark and their updates in the text
-// come with the dialogs and the editing engine.
+// reaches them by, their property dialogs (fields/formdialogs.cpp) and their updates in the text.
 #pragma once
 
 #include <vector>
 
 #include "fields/field.h"
 
-// A push button showing its caption. Remains: the options dialog.
+// A push button showing its caption.
 class TCField_Button : public TCField {
 public:
     static constexpr uint32_t kFixedSize = 4;
@@ -16,6 +15,7 @@ public:
     explicit TCField_Button(CZelDoc* doc = nullptr);
     void SerializeElement(fw::Archive& ar, tagELEMENTHEADER* e) override;
     bool HasOptionDialog() const override { return true; }
+    int OnOption() override;
     bool WantsMarkFlag40() const override { return false; }
     int IsFormField() const override { return 4; }
     bool IsAutoUpdate() const override { return true; }
@@ -30,7 +30,7 @@ protected:
     int ReadFailedMessage() const override { return kReadFailedMessage; }
 };
 
-// A check box. Remains: the options dialog.
+// A check box.
 class TCField_Check : public TCField {
 public:
     static constexpr uint32_t kFixedSize = 4;
@@ -42,6 +42,7 @@ public:
     explicit TCField_Check(CZelDoc* doc = nullptr);
     void SerializeElement(fw::Archive& ar, tagELEMENTHEADER* e) override;
     bool HasOptionDialog() const override { return true; }
+    int OnOption() override;
     int IsFormField() const override { return 2; }
     bool IsAutoUpdate() const override { return true; }
     // The start mark takes the check-box face, so the result glyph shows as a box.
@@ -59,7 +60,7 @@ protected:
     int ReadFailedMessage() const override { return kReadFailedMessage; }
 };
 
-// A choice among items. Remains: the options dialog.
+// A choice among items.
 class TCField_List : public TCField {
 public:
     static constexpr uint32_t kFixedSize = 8;
@@ -68,6 +69,7 @@ public:
     explicit TCField_List(CZelDoc* doc = nullptr);
     void SerializeElement(fw::Archive& ar, tagELEMENTHEADER* e) override;
     bool HasOptionDialog() const override { return true; }
+    int OnOption() override;
     bool WantsMarkFlag40() const override { return false; }
     int IsFormField() const override { return 3; }
     bool IsAutoUpdate() const override { return true; }
@@ -94,7 +96,7 @@ protected:
     int ReadFailedMessage() const override { return kReadFailedMessage; }
 };
 
-// A text entry with a prompt. Remains: the options dialog.
+// A text entry with a prompt.
 class TCField_String : public TCField {
 public:
     static constexpr uint32_t kFixedSize = 4;
@@ -104,6 +106,7 @@ public:
     explicit TCField_String(CZelDoc* doc = nullptr);
     void SerializeElement(fw::Archive& ar, tagELEMENTHEADER* e) override;
     bool HasOptionDialog() const override { return true; }
+    int OnOption() override;
     bool WantsMarkFlag80() const override { return true; }
     int IsFormField() const override { return 1; }
     bool IsAutoUpdate() const override { return true; }
