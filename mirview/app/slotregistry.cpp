@@ -216,6 +216,9 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(PrintServices(), updateAllFields, kFields),
     MIR_SLOT(HyperlinkServices(), navigate, kShell),
     MIR_SLOT(HyperlinkServices(), showNote, kFields),
+    MIR_SLOT(FieldScriptServices(), runProcedure, kAutomation),
+    MIR_SLOT(FieldScriptServices(), runScriptFile, kAutomation),
+    MIR_SLOT(FieldScriptServices(), isTrusted, kAutomation),
     MIR_SLOT(PrintServices(), printBoundDocument, kShell),
 
     MIR_SLOT(PageFactories(), wrapArray, kLayout),
@@ -617,6 +620,9 @@ const TCUnfilledSlot kUnfilled[] = {
     {"HtmlReaderServices()", "makeVmlElement", kVmlBothWays},
 
     {"HyperlinkServices()", "showNote", "not scheduled: the note popup of the hyperlink dialogs"},
+    {"FieldScriptServices()", "runProcedure", "\"Macros: \u2026\": the macro engine's procedures"},
+    {"FieldScriptServices()", "runScriptFile", "\"Macros: \u2026\": the script runner"},
+    {"FieldScriptServices()", "isTrusted", "\"Macros: \u2026\": trusted places for documents' scripts"},
     {"NoteAreaServices()", "goToNoteIfRoom", kNoteAreas},
     {"NoteAreaServices()", "goToNoteFromFrame", kNoteAreas},
     {"NoteAreaServices()", "fitHeaderFooterFrame", kNoteAreas},
@@ -815,6 +821,7 @@ const TCSlotTable kSlotTables[] = {
     {"PictureInsertServices()", "mirview/pictures/pictureinsert.h", "TCPictureInsertServices"},
     {"PrintServices()", "mirview/print/printjob.h", "TCPrintServices"},
     {"HyperlinkServices()", "mirview/fields/hyperfields.h", "TCHyperlinkServices"},
+    {"FieldScriptServices()", "mirview/fields/field.h", "TCFieldScriptServices"},
     {"TableNavHooks()", "mirview/layout/navigation.h", "TCTableNavHooks"},
     {"TableManagerServices()", "mirview/tableedit/tableservices.h", "TCTableManagerServices"},
     {"NoteRefServices()", "mirview/editing/noterefs.h", "TCNoteRefServices"},

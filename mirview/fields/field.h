@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -90,6 +91,10 @@ public:
     // activated again only when it answers 2 or more.
     virtual int OnActivate(TCViewInterface* view, TCCaret* caret, int force);
     virtual int OnDeActivate(TCViewInterface* view);
+    // Runs a field script of the document (the deactivation script, activation flag 0); scripts
+    // come from the document, so they run only when it is trusted or its user agreed, once per
+    // document and session. 0 when nothing ran; message 9051 for a name that resolves nowhere.
+    int RunScriptHook(CZelDoc* doc, const QString& name, int activation);
     virtual int GetActivationCount() const { return m_activations; }
     // The text: the marks and the result at (line, index); the result nodes alone at (line,
     // index); the field's own result recomputed and put in place of what its marks hold (the start
@@ -172,6 +177,21 @@ private:
     std::vector<uint8_t> m_param; // 2 × length bytes as stored, then one zero code unit
     CZelDoc* m_doc = nullptr;     // not owned
 };
+
+// What a field's deactivation script needs of the macro engine and the shell. Unset, no script
+// runs.
+struct TCFieldScriptServices {
+    // Performs a procedure of the macro engine (the built-in "$Table", "$Image" … ones among
+    // them) with the text after the first "/" of the script name, for the field.
+    std::function<bool(CZelDoc* doc, const QString& procedure, const QString& argument, TCField* field, uint32_t id,
+                       int32_t frameId)>
+        runProcedure;
+    // Runs a script file for the document's current view.
+    std::function<bool(CZelDoc* doc, const QString& path)> runScriptFile;
+    // Whether the document's scripts may run without asking (a trusted place or publisher).
+    std::function<bool(CZelDoc* doc)> isTrusted;
+};
+TCFieldScriptServices& FieldScriptServices();
 
 // A plain field of the kind that the tag names, or a plain TCField for any other tag.
 std::unique_ptr<TCField> CreateFieldOfKind(uint32_t tag, CZelDoc* doc);
