@@ -14,8 +14,11 @@
 #include "framework/profile.h"
 #include "framework/prompt.h"
 #include "framework/strings.h"
+#include "framework/ui/dialogrunner.h"
 #include "layout/opendocs.h"
 #include "model/typeset.h"
+#include "view/viewhosts.h"
+#include "view/zelview.h"
 
 namespace {
 
@@ -312,6 +315,7 @@ CZelDoc* OpenLinkTarget(CZelDoc* from, const QString& address, const QString& ti
 
 void InstallHyperlinkServices()
 {
+    ViewServices().linkCommand = [](CZelView& view, int id) { RunLinkCommand(view.GetDocument(), id); };
     HyperlinkServices().navigate = [](CZelDoc* from, const QString& address, uint32_t kind, const QString& target) {
         HyperlinkHistory* history = AppHyperlinkHistory();
         if (history && from && history->Find(from->GetPathName(), from->GetTitle()) < 0)
@@ -324,4 +328,37 @@ void InstallHyperlinkServices()
             history->Visit(kind == 1 ? opened->GetPathName() : address, opened->GetTitle(), uint8_t(kind), target);
         return true;
     };
+}
+
+void RunLinkCommand(CZelDoc* doc, int id)
+{
+    HyperlinkHistory* history = AppHyperlinkHistory();
+    if (!doc || !history)
+        return;
+    if (id == 4196) {
+        TCAddressDlg r;
+        r.history = history->FillList(2);
+        if (fw::ui::RunDialog(TCAddressDlg::kTemplateId, r) != fw::IDOK || r.address.trimmed().isEmpty())
+            return;
+        QString address = r.address.trimmed();
+        if (!address.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive)
+            && !address.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive)
+            && !address.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive))
+            address.prepend(QStringLiteral("http://"));
+        if (OpenLinkTarget(doc, address, QString(), 2, QString()))
+            history->Visit(address, QString(), 2, QString());
+        return;
+    }
+    if (id != 4192 && id != 4193)
+        return;
+    if (history->Find(doc->GetPathName(), doc->GetTitle()) < 0) {
+        if (id == 4193)
+            fw::Beep();
+        return;
+    }
+    const int step = id == 4192 ? history->Back() : history->Forward();
+    if (step < 0)
+        return;
+    const HyperlinkEntry e = history->At(step);
+    OpenLinkTarget(doc, e.address, e.title, e.kind, e.bookmark);
 }

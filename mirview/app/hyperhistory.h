@@ -78,3 +78,12 @@ QString BuildMailtoUrl(const QString& address);
 
 // Points the hyperlink fields' navigator at the history and OpenLinkTarget (start-up).
 void InstallHyperlinkServices();
+
+// The address dialog of command 4196: the address typed or picked from the web history.
+struct TCAddressDlg {
+    static constexpr int kTemplateId = 384;
+    QString address;
+    QStringList history; // earlier web addresses, oldest first
+};
+// The view commands 4192 back, 4193 forward and 4196 open an address, for the view's document.
+void RunLinkCommand(CZelDoc* doc, int id);

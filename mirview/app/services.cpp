@@ -251,6 +251,7 @@ void InstallDocumentServices()
         ViewServices().createAutoSaveRecoveryDialog = CreateAutoSaveRecoveryDialog;
         RegisterDefaultProgramDialog();
         RegisterFormFieldDialogs();
+        RegisterAddressDialog();
         RegisterPrintSetupDialog();
         // Nothing can be undone while a /v document opens.
         UndoServices().openingFromCommandLine = [] { return g_OpeningInViewMode; };

@@ -215,6 +215,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(PictureInsertServices(), setArrowMode, kView),
     MIR_SLOT(PrintServices(), updateAllFields, kFields),
     MIR_SLOT(HyperlinkServices(), navigate, kShell),
+    MIR_SLOT(ViewServices(), linkCommand, kShell),
     MIR_SLOT(HyperlinkServices(), showNote, kFields),
     MIR_SLOT(FieldScriptServices(), runProcedure, kAutomation),
     MIR_SLOT(FieldScriptServices(), runScriptFile, kAutomation),

@@ -38,3 +38,5 @@ private:
 
 // Registers the four dialogs with the dialog runner (start-up).
 void RegisterFormFieldDialogs();
+// The open-address dialog of the link commands (template 384).
+void RegisterAddressDialog();

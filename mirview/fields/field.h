@@ -157,6 +157,7 @@ protected:
     // The message a failed read of the kind's records shows.
     virtual int ReadFailedMessage() const { return kReadFailedMessage; }
     void SetKindTag(uint32_t tag) { m_kindTag = tag; }
+    void ClearActivations() { m_activations = 0; }
     // Puts the two marks in at index, the result between them, and lays the line out again.
     int InsertMarks(TCLine* line, int index, const TCCharNode& start, const TCCharNode& end, bool relayout, int attr,
                     int undo);

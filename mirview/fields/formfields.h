@@ -43,6 +43,12 @@ public:
     void SerializeElement(fw::Archive& ar, tagELEMENTHEADER* e) override;
     bool HasOptionDialog() const override { return true; }
     int OnOption() override;
+    // Runs no script.
+    int OnDeActivate(TCViewInterface*) override
+    {
+        ClearActivations();
+        return 1;
+    }
     int IsFormField() const override { return 2; }
     bool IsAutoUpdate() const override { return true; }
     // The start mark takes the check-box face, so the result glyph shows as a box.

@@ -48,7 +48,11 @@ public:
     // held; in text mode without Ctrl the answer is the forced flag.
     int OnActivate(TCViewInterface* view, TCCaret* caret, int force) override;
     // Runs no script.
-    int OnDeActivate(TCViewInterface*) override { return 1; }
+    int OnDeActivate(TCViewInterface*) override
+    {
+        ClearActivations();
+        return 1;
+    }
     // The HTML import closes the link it opened with InsertImportedField: the end mark goes in at
     // (line, index) and the text back to the start mark becomes the link's result and shown text.
     bool FinishImport(CZelDoc* doc, TCLine* line, int index);
