@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "caret/position.h"
+#include "docfile/fieldrefresh.h"
 #include "docfile/summaryinfo.h"
 #include "docfile/zeldoc.h"
 #include "fields/datefields.h"
@@ -17,8 +18,6 @@
 #include "model/numberstyle.h"
 #include "model/textatt.h"
 #include "profilebook/userreginfo.h"
-
-extern bool g_fieldUpdate; // set while CZelDoc::UpdateFieldValues runs
 
 namespace {
 
@@ -130,7 +129,7 @@ int TCField_UserInfo::Update(TCZelOp* op, TCLine* line, int index, int undo)
     (void)undo;
     if (Refused(line))
         return 0;
-    if (g_fieldUpdate) {
+    if (IsRefreshingFields()) {
         Compute();
     } else {
         QString shown;

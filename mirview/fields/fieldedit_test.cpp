@@ -1,6 +1,9 @@
 // Fields in the text of a laid-out document opened from a file: the marks and results each kind
 // puts in, updates of one field and of the whole document, saving and reopening, and undo.
+#include <cstdio>
+
 #include <QDateTime>
+#include <QElapsedTimer>
 
 #include "caret/position.h"
 #include "editing/charedit.h"
@@ -331,6 +334,42 @@ TEST_F(ImportedLinkTest, ClosingALinkOverTwoLinesTakesTheTextOfBoth)
     again->SetName(QStringLiteral("FIELD1"));
     ASSERT_NE(InsertImportedField(doc.get(), again, Paragraph(1), 0), 0);
     EXPECT_TRUE(Fields().FindByName(QStringLiteral("FIELD1_0002")));
+}
+
+// Benchmark, not timed: MIR_BENCH=1 reports the whole-document update of 2,000 page references
+// over about 200 pages.
+class FieldBenchTest : public FieldEditTest {
+protected:
+    FieldBenchTest()
+    {
+        m_texts.clear();
+        for (int i = 0; i < 2000; ++i)
+            m_texts << QStringLiteral("paragraph %1 ").arg(i) + QString(300, QLatin1Char('x'));
+    }
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet("MIR_BENCH"))
+            GTEST_SKIP() << "benchmark: set MIR_BENCH=1";
+        FieldEditTest::SetUp();
+    }
+};
+
+TEST_F(FieldBenchTest, UpdateAllFieldsOverTwoThousandPageReferences)
+{
+    for (int i = 0; i < 2000; ++i) {
+        std::unique_ptr<TCField> ref = std::make_unique<TCField_Ref>(doc.get(), 0, 0, 0, -1);
+        ASSERT_NE(Fields().InsertField(ref, TCPosition(Paragraph(i), 0), false, -1, 0), 0);
+    }
+    ReflowFrame(doc.get(), Body());
+    const int pages = doc->GetBodyPageCount();
+    QElapsedTimer t;
+    t.start();
+    TCFieldArray::UpdateAllFields(doc.get());
+    const qint64 ms = t.elapsed();
+    std::printf("[bench] UpdateAllFields: %d page references over %d pages: %lld ms\n", 2000, pages, (long long)ms);
+    QString last;
+    ASSERT_TRUE(TCField::ShownText(Paragraph(1999), 1, last));
+    EXPECT_EQ(last.toInt(), pages);
 }
 
 TEST(FieldInfo, NeverSavedPathAndDescriptions)
