@@ -223,6 +223,9 @@ TEST_F(FieldEditTest, UpdateAllFieldsRecomputesWhatFollowsTheClockAndKeepsTheRes
     ASSERT_NE(Insert(std::move(fixed), 1, 0), 0);
     ASSERT_NE(Insert(std::move(typed), 2, 0), 0);
     ASSERT_NE(Insert(std::move(emptied), 2, 0), 0);
+    // The first update keeps the texts the fields were given and reads the text from then on.
+    TCFieldArray::UpdateAllFields(doc.get());
+    EXPECT_EQ(Shown(QStringLiteral("emptied")), QStringLiteral("Seoul"));
     // The user empties one text field's content between its marks.
     TCPosition p;
     ASSERT_TRUE(TCFieldArray::FindFieldPosition(doc.get(), QStringLiteral("emptied"), p));

@@ -59,6 +59,7 @@ protected:
 TEST_F(FieldScriptTest, BuiltInProcedureGetsTheTextAfterTheSlashAfterConsent)
 {
     fw::ScriptedResponder responder;
+    responder.Queue(fw::IDYES); // the question defaults to No
     fw::ScopedPromptResponder scope(&responder);
     EnterAndLeave(QStringLiteral("$Table/abc"));
     EXPECT_EQ(calls, QStringList{QStringLiteral("proc MakeTableByPresentation abc 0")});
@@ -86,6 +87,7 @@ TEST_F(FieldScriptTest, DocumentScriptRunsOnlyAfterConsentAndLeavesNoFile)
         EXPECT_TRUE(calls.isEmpty());
     }
     fw::ScriptedResponder responder;
+    responder.Queue(fw::IDYES);
     fw::ScopedPromptResponder scope(&responder);
     EnterAndLeave(QStringLiteral("mine"));
     ASSERT_EQ(calls, QStringList{QStringLiteral("file Sub Main\nEnd Sub\n")});
