@@ -3,6 +3,8 @@
 #include "caret/position.h"
 #include "editing/format_testdoc.h"
 #include "fields/bookmark.h"
+#include "fields/fieldarray.h"
+#include "fields/mergefields.h"
 #include "fields/fieldstest_p.h"
 #include "model/typeset.h"
 
@@ -103,6 +105,35 @@ TEST_F(BookmarkTextTest, RemovingTheMarksMovesTheCaretBackAndUndoPutsThemBack)
     RemoveBookmarkMarks(Op(), lost);
     EXPECT_EQ(Bookmarks().GetSize(), 1);
     EXPECT_EQ(Bookmarks().GoToBookmark(Op(), QStringLiteral("lost")), 0);
+}
+
+TEST_F(BookmarkTextTest, CrossReferencesShowTheBookmarksTextAndPage)
+{
+    fieldstest::MessageLog log;
+    Select(1, 1, 1, 4);
+    const uint16_t id = Add(QStringLiteral("mid"));
+    ASSERT_EQ(InsertBookmarkMarks(id, Op()), 1);
+    TCFieldArray& fields = *doc->GetFieldArray();
+    std::unique_ptr<TCField> text = std::make_unique<TCField_Ref>(doc.get(), 1, 5, 0, id);
+    std::unique_ptr<TCField> page = std::make_unique<TCField_Ref>(doc.get(), 1, 0, 0, id);
+    std::unique_ptr<TCField> gone = std::make_unique<TCField_Ref>(doc.get(), 1, 0, 0, id + 1);
+    const uint16_t textId = fields.InsertField(text, TCPosition(Paragraph(2), 0), true, -1, 0);
+    const uint16_t pageId = fields.InsertField(page, TCPosition(Paragraph(0), 0), true, -1, 0);
+    const uint16_t goneId = fields.InsertField(gone, TCPosition(Paragraph(0), 0), true, -1, 0);
+    ASSERT_TRUE(textId && pageId && goneId);
+    TCFieldArray::UpdateAllFields(doc.get());
+    const auto shown = [&](uint16_t fieldId) {
+        TCPosition p;
+        QString t;
+        TCField* f = fields.FindById(fieldId);
+        return f && TCFieldArray::FindFieldPosition(doc.get(), f->GetName(), p)
+                       && TCField::ShownText(p.GetLine(), p.GetIndex(), t)
+                   ? t
+                   : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(shown(textId), QStringLiteral("ra"));
+    EXPECT_EQ(shown(pageId), QStringLiteral("1"));
+    EXPECT_EQ(shown(goneId), QStringLiteral("msg 9693"));
 }
 
 TEST(BookmarkIds, NeverWrapOntoIdsInUse)

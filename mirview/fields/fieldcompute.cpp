@@ -6,6 +6,7 @@
 #include "docfile/fieldrefresh.h"
 #include "docfile/summaryinfo.h"
 #include "docfile/zeldoc.h"
+#include "fields/bookmark.h"
 #include "fields/datefields.h"
 #include "fields/fieldarray.h"
 #include "fields/formfields.h"
@@ -17,6 +18,7 @@
 #include "model/line.h"
 #include "model/numberstyle.h"
 #include "model/textatt.h"
+#include "model/typeset.h"
 #include "profilebook/userreginfo.h"
 
 namespace {
@@ -251,17 +253,29 @@ void TCField_Ref::Compute(TCLine* line, int index)
         TCPosition p;
         if (doc && p.SetToFieldStart(uint32_t(target), doc))
             number = numberAt(p);
+    } else if (source == kSourceBookmark) {
+        TCRange marks;
+        if (doc && FindBookmarkRange(doc, uint16_t(target), marks))
+            number = numberAt(marks.m_start);
     } else if (source == kSourceNone) {
         number = 0;
     }
-    // Bookmark sources find no marks yet: they show the missing-reference text.
     QString text;
     if (what == 5) {
         if (!doc)
             return;
-        if (source == kSourceField)
+        if (source == kSourceField) {
             if (TCField* f = doc->GetFieldArray() ? doc->GetFieldArray()->FindById(uint32_t(target)) : nullptr)
                 text = f->GetResultText();
+        } else if (source == kSourceBookmark && doc->GetTypesetInfo()) {
+            TCRange marks;
+            if (TCBookmark* b = doc->GetTypesetInfo()->GetBookmarks().FindById(uint16_t(target));
+                b && FindBookmarkRange(doc, b->m_id, marks)) {
+                b->m_start.Set(marks.m_start.GetLine(), uint16_t(marks.m_start.GetIndex()));
+                b->m_end.Set(marks.m_end.GetLine(), uint16_t(marks.m_end.GetIndex()));
+                text = b->GetText();
+            }
+        }
     } else if (number == -1) {
         text = fw::LoadResourceString(kIdsMissingReference);
     } else {
