@@ -8,6 +8,17 @@
 
 #include "app/appstate.h"
 #include "app/hyperhistory.h"
+#include "app/releasewatch.h"
+#include "app/services.h"
+#include "app/zelapp.h"
+#include "docfile/doctemplate.h"
+#include "fields/bookmark.h"
+#include "framework/profile_testing.h"
+#include "model/frame.h"
+#include "model/line.h"
+#include "model/page.h"
+#include "model/pagearray.h"
+#include "model/typeset.h"
 #include "caret/position.h"
 #include "editing/format_testdoc.h"
 #include "editing/inputservices.h"
@@ -241,4 +252,56 @@ TEST_F(LinkFollowTest, MailLinkReachesTheMailProgramAndDeclinedStartsNothing)
     EXPECT_EQ(Started(1), QStringList{QStringLiteral("xdg-email mailto:kim@x.example?subject=a%20b")});
 }
 
+// A document of the sample's text with a bookmark "here" around its first three characters.
+bool WriteWithBookmark(const QString& path)
+{
+    CZelDoc d;
+    if (!d.OnNewDocument())
+        return false;
+    TCLine* line = d.GetBodyPages()->GetAt(0)->GetFirstFrame()->GetFirstLine();
+    line->GetNodes()->RemoveAll();
+    line->GetNodes()->InsertText(QStringLiteral("target text") + QChar(10), 0, 0);
+    TCBookmark* b = d.GetTypesetInfo()->GetBookmarks().AddBookmark(QStringLiteral("here"));
+    line->GetNodes()->InsertAt(3, TCCharNode{1, 2, 0, b->m_id});
+    line->GetNodes()->InsertAt(0, TCCharNode{1, 1, 0, b->m_id});
+    line->SetLineFlag(2, 1);
+    return d.SaveToCompoundFile(path);
+}
+
+TEST(HyperlinkOpen, RelativeAndForeignDocumentLinksOpenThroughTheProgramAtTheirBookmark)
+{
+    fw::TempProfile profile;
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("sub")));
+    ASSERT_TRUE(WriteWithBookmark(dir.filePath(QStringLiteral("sub/b.mrt"))));
+    ASSERT_TRUE(WriteWithBookmark(dir.filePath(QStringLiteral("c.mrt"))));
+    ASSERT_TRUE(WriteWithBookmark(dir.filePath(QStringLiteral("a.mrt"))));
+    fw::ScriptedResponder responder;
+    fw::ScopedPromptResponder scope(&responder);
+    InstallDocumentServices();
+    ReleaseWatchers::Instance().Restart();
+    TheApp().InitCore({"mirview"});
+    CZelDoc* from = TheApp().OpenDocumentOfType(dir.filePath(QStringLiteral("a.mrt")), 0, false, 0, 1);
+    ASSERT_NE(from, nullptr);
+
+    CZelDoc* b = OpenLinkTarget(from, QStringLiteral("sub/b.mrt"), QString(), 1, QStringLiteral("here"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(b, from);
+    EXPECT_EQ(QFileInfo(b->GetPathName()).canonicalFilePath(),
+              QFileInfo(dir.filePath(QStringLiteral("sub/b.mrt"))).canonicalFilePath());
+    ASSERT_TRUE(b->m_caret);
+    EXPECT_EQ(b->m_caret->m_mode, TCCaret::kBlock); // "tar" selected
+    EXPECT_EQ(b->m_caret->m_index, 4);
+    // A path from another machine is looked for under its own name beside the document.
+    CZelDoc* c = OpenLinkTarget(from, QStringLiteral("D:\\shared\\c.mrt"), QString(), 1, QString());
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->GetPathName().endsWith(QStringLiteral("/c.mrt")));
+    // An open document is found again rather than opened twice.
+    EXPECT_EQ(OpenLinkTarget(from, b->GetPathName(), QString(), 1, QString()), b);
+    // A missing file opens nothing.
+    EXPECT_EQ(OpenLinkTarget(from, QStringLiteral("nowhere.mrt"), QString(), 1, QString()), nullptr);
+    TheApp().ExitInstance();
+}
+
 } // namespace
+
