@@ -22,11 +22,19 @@ namespace {
 
 using formattest::FormatDocTest;
 
-// The field clock fixed for the test's length.
+// The field clock fixed for the test's length, with the ISO date pattern for format 0.
 class FixedClock {
 public:
-    explicit FixedClock(QDateTime at) : m_at(std::move(at)) { Set(m_at); }
-    ~FixedClock() { SetFieldClock(nullptr); }
+    explicit FixedClock(QDateTime at) : m_at(std::move(at))
+    {
+        Set(m_at);
+        fw::SetResourceLookup([](unsigned id) -> const char* { return id == 21855 ? "%Y-%m-%d" : nullptr; });
+    }
+    ~FixedClock()
+    {
+        SetFieldClock(nullptr);
+        fw::SetResourceLookup(nullptr);
+    }
     void Set(const QDateTime& at)
     {
         m_at = at;
