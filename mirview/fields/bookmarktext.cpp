@@ -41,7 +41,8 @@ bool SearchText(TCLine* first, uint16_t id, TCRange& range)
                 startLine = l;
                 start = i;
             } else {
-                range.Set(startLine, start, l, i);
+                range.m_start = TCPosition(startLine, start);
+                range.m_end = TCPosition(l, i);
                 return true;
             }
         }
@@ -225,7 +226,9 @@ QString TCBookmark::GetText() const
 {
     if (!m_start.line || !m_end.line)
         return {};
-    TCRange range(m_start.line, m_start.index + 1, m_end.line, m_end.index);
+    TCRange range;
+    range.m_start = TCPosition(m_start.line, m_start.index + 1);
+    range.m_end = TCPosition(m_end.line, m_end.index);
     QString text;
     range.GetText(text, 256, u' ', false, true, false);
     return text.left(256);

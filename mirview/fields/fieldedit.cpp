@@ -48,7 +48,8 @@ bool ResultRange(TCLine* line, int index, TCRange& range)
             ++nesting;
         } else if (IsEndMark(n)) {
             if (nesting == 0) {
-                range.Set(line, index, l, i);
+                range.m_start = TCPosition(line, index);
+                range.m_end = TCPosition(l, i);
                 return true;
             }
             --nesting;

@@ -205,7 +205,7 @@ TEST_F(FieldEditTest, UpdateReplacesEverythingBetweenTheFieldsOwnMarksAndRefuses
 
     ASSERT_EQ(Fields().UpdateFieldAt(TCPosition(Paragraph(2), 2), outerId, kUndoRecord), 1);
     EXPECT_EQ(Nodes(2, 1, 5), Marked(outerId, 0, QStringLiteral(" x ")));
-    EXPECT_EQ(Text(2), QStringLiteral("c x harlie"));
+    EXPECT_EQ(Text(2), QStringLiteral("c\u0001 x \u0001harlie")); // marks show their id
     // Not at a start mark: nothing to update.
     EXPECT_EQ(Fields().UpdateFieldAt(TCPosition(Paragraph(2), 0), outerId, kUndoRecord), 0);
 }
