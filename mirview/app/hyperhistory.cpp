@@ -258,8 +258,12 @@ CZelDoc* OpenLinkTarget(CZelDoc* from, const QString& address, const QString& ti
                         const QString& bookmark)
 {
     CZelDoc* target = nullptr;
-    if (!address.isEmpty())
+    if (!address.isEmpty()) {
         target = FindOpenDocumentByPath(address, true);
+        // A document open without a window of its own (a script's, a test's) counts too.
+        if (!target)
+            target = TheApp().FindDocumentByPathName(address);
+    }
     else if (title.isEmpty())
         target = GetActiveZelDoc();
     if (!target && !title.isEmpty())

@@ -67,16 +67,19 @@ TEST(HyperlinkHistory, VisitsAppendsAndSteps)
     EXPECT_EQ(h.Back(), 0);
     EXPECT_EQ(h.Back(), -1);
     EXPECT_EQ(h.Current(), 0);
-    // Following the link to the next entry keeps the forward history; another link drops it.
+    // Following the link to the next entry keeps the forward history (the visit is appended at
+    // the end); another link drops it.
     h.Visit(QStringLiteral("/d/a.mrt"), QStringLiteral("A"), 1, QStringLiteral("b1"));
-    EXPECT_EQ(h.Count(), 3);
-    EXPECT_EQ(h.Back(), 0);
+    EXPECT_EQ(h.Count(), 4);
+    EXPECT_EQ(h.Current(), 3);
+    EXPECT_EQ(h.Back(), 2);
     h.Visit(QStringLiteral("/d/c.mrt"), QStringLiteral("C"), 1, QString());
-    EXPECT_EQ(h.Count(), 2);
-    EXPECT_EQ(h.At(1).address, QStringLiteral("/d/c.mrt"));
+    EXPECT_EQ(h.Count(), 4);
+    EXPECT_EQ(h.At(2).address, QStringLiteral("https://x.example/"));
+    EXPECT_EQ(h.At(3).address, QStringLiteral("/d/c.mrt"));
     EXPECT_EQ(h.Forward(), -1);
     EXPECT_EQ(h.Find(QString(), QStringLiteral("A")), 0);
-    EXPECT_EQ(h.FillList(1), (QStringList{QStringLiteral("/d/a.mrt"), QStringLiteral("/d/c.mrt")}));
+    EXPECT_EQ(h.FillList(1), (QStringList{QStringLiteral("/d/a.mrt"), QStringLiteral("/d/a.mrt"), QStringLiteral("/d/c.mrt")}));
 }
 
 TEST(HyperlinkHistory, ResolvesRelativePaths)

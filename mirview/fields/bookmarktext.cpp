@@ -19,6 +19,7 @@
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "model/typeset.h"
+#include "layout/reflow.h"
 #include "undo/undomanager.h"
 #include "undo/undorecord.h"
 
@@ -80,12 +81,25 @@ TCBkMkArray* BookmarksOf(CZelDoc* doc) { return doc && doc->GetTypesetInfo() ? &
 
 TCCaret* CaretOf(TCZelOp* op) { return op ? op->GetCaret() : nullptr; }
 
+bool HoldsMarks(const TCLine* line)
+{
+    for (int i = 0; i < line->GetCharCount(); ++i)
+        if (const TCCharNode* n = line->GetCharNode(uint16_t(i)); n->kind == 1 && n->flags)
+            return true;
+    return false;
+}
+
+// The lines are laid out again; a line left without marks loses its bookmark flag.
 void Invalidate(TCZelOp* op, TCLine* a, TCLine* b)
 {
-    (void)op;
+    for (TCLine* l : {a, b})
+        if (l)
+            l->SetLineFlag(2, HoldsMarks(l) ? 1 : 0);
     MarkLineRelayout(a);
     if (b != a)
         MarkLineRelayout(b);
+    if (CZelDoc* doc = op ? op->GetDocument() : nullptr)
+        ComposeFromLine(doc, a, b, 0, 0, nullptr, 0);
 }
 
 // Caret at the former end, anchor at the former start: a block when they differ.

@@ -297,7 +297,7 @@ TEST_F(FieldEditTest, PageReferenceShowsItsPageAndAMissingTargetShowsTheMissingT
     const uint16_t page = Insert(std::make_unique<TCField_Ref>(doc.get(), 0, 0, 0, -1), 0, 0);
     ASSERT_NE(page, 0);
     ASSERT_EQ(Fields().UpdateFieldAt(TCPosition(Paragraph(0), 1), page, kUndoNone), 1);
-    EXPECT_EQ(Nodes(0, 0, 3), Marked(page, 0, QStringLiteral("1")));
+    EXPECT_EQ(Nodes(0, 0, 3), Marked(page, 0x40, QStringLiteral("1")));
     const uint16_t missing = Insert(std::make_unique<TCField_Ref>(doc.get(), 0, 0, 0, 999), 1, 0);
     ASSERT_EQ(Fields().UpdateFieldAt(TCPosition(Paragraph(1), 1), missing, kUndoNone), 1);
     TCLine* l = Paragraph(1);
