@@ -320,6 +320,7 @@ void RemoveBookmarkMarks(TCZelOp* op, uint16_t id)
     TCCaret* caret = CaretOf(op);
     DeleteMark(caret, startLine, start);
     DeleteMark(caret, endLine, endLine == startLine ? end - 1 : end);
+    Invalidate(op, startLine, endLine);
 }
 
 int TCBkMkArray::GoToBookmark(TCZelOp* op, const QString& name)
