@@ -19,6 +19,7 @@
 #include "caret/caretinstall.h"
 #include "dialogs/autosaverecovery.h"
 #include "dialogs/defaultprogram.h"
+#include "dialogs/formfielddialogs.h"
 #include "dialogs/hotkeydialog.h"
 #include "dialogs/infonotices.h"
 #include "dialogs/recoverylist.h"
@@ -208,6 +209,7 @@ void InstallDocumentServices()
                 doc.m_undoManager->Clear();
         };
         InstallFieldTextHooks();
+        InstallFieldServices();
         InstallFontLinkService();
         TCModelHooks& model = ModelHooks();
         model.fieldLoadFlags = FieldLoadFlags;
@@ -251,6 +253,8 @@ void InstallDocumentServices()
         RegisterAutoSaveRecoveryDialog();
         ViewServices().createAutoSaveRecoveryDialog = CreateAutoSaveRecoveryDialog;
         RegisterDefaultProgramDialog();
+        RegisterFormFieldDialogs();
+        RegisterAddressDialog();
         RegisterPrintSetupDialog();
         // Nothing can be undone while a /v document opens.
         UndoServices().openingFromCommandLine = [] { return g_OpeningInViewMode; };

@@ -26,6 +26,7 @@
 #include "editing/zelop.h"
 #include "fields/field.h"
 #include "fields/fieldarray.h"
+#include "fields/hyperfields.h"
 #include "framework/strings.h"
 #include "framework/ui/propertysheet.h"
 #include "layout/composer.h"
@@ -215,6 +216,12 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(PictureInsertServices(), setTextMode, kView),
     MIR_SLOT(PictureInsertServices(), setArrowMode, kView),
     MIR_SLOT(PrintServices(), updateAllFields, kFields),
+    MIR_SLOT(HyperlinkServices(), navigate, kShell),
+    MIR_SLOT(ViewServices(), linkCommand, kShell),
+    MIR_SLOT(HyperlinkServices(), showNote, kFields),
+    MIR_SLOT(FieldScriptServices(), runProcedure, kAutomation),
+    MIR_SLOT(FieldScriptServices(), runScriptFile, kAutomation),
+    MIR_SLOT(FieldScriptServices(), isTrusted, kAutomation),
     MIR_SLOT(PrintServices(), printBoundDocument, kShell),
 
     MIR_SLOT(PageFactories(), wrapArray, kLayout),
@@ -637,8 +644,10 @@ const TCUnfilledSlot kUnfilled[] = {
     {"HtmlReaderServices()", "scanPictures", kHtmlReadingII},
     {"HtmlReaderServices()", "makeVmlElement", kVmlBothWays},
 
-    {"PrintServices()", "updateAllFields", "not scheduled: field update (the field array's UpdateAllFields)"},
-
+    {"HyperlinkServices()", "showNote", "not scheduled: the note popup of the hyperlink dialogs"},
+    {"FieldScriptServices()", "runProcedure", "\"Macros: \u2026\": the macro engine's procedures"},
+    {"FieldScriptServices()", "runScriptFile", "\"Macros: \u2026\": the script runner"},
+    {"FieldScriptServices()", "isTrusted", "\"Macros: \u2026\": trusted places for documents' scripts"},
     {"NoteAreaServices()", "goToNoteIfRoom", kNoteAreas},
     {"NoteAreaServices()", "goToNoteFromFrame", kNoteAreas},
     {"NoteAreaServices()", "fitHeaderFooterFrame", kNoteAreas},
@@ -801,7 +810,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"CZelDoc::GetServices()", "deleteMergeData", kMerge},
     {"CZelDoc::GetServices()", "applyCompanionData", kMerge},
     {"CZelDoc::GetServices()", "writeCompanionData", kMerge},
-    {"CZelDoc::GetServices()", "updateAllFields", "not scheduled: field updates (fields)"},
 
 
 
@@ -854,6 +862,8 @@ const TCSlotTable kSlotTables[] = {
     {"ImgEngineHooks()", "mirview/pictures/imgstack.h", "TCImgEngineHooks"},
     {"PictureInsertServices()", "mirview/pictures/pictureinsert.h", "TCPictureInsertServices"},
     {"PrintServices()", "mirview/print/printjob.h", "TCPrintServices"},
+    {"HyperlinkServices()", "mirview/fields/hyperfields.h", "TCHyperlinkServices"},
+    {"FieldScriptServices()", "mirview/fields/field.h", "TCFieldScriptServices"},
     {"TableNavHooks()", "mirview/layout/navigation.h", "TCTableNavHooks"},
     {"TableManagerServices()", "mirview/tableedit/tableservices.h", "TCTableManagerServices"},
     {"NoteRefServices()", "mirview/editing/noterefs.h", "TCNoteRefServices"},

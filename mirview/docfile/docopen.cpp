@@ -7,6 +7,7 @@
 #include "app/dispoptions.h"
 #include "app/services.h"
 #include "docfile/docnotices.h"
+#include "docfile/fieldrefresh.h"
 #include "docfile/summaryinfo.h"
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
@@ -154,6 +155,8 @@ void CZelDoc::OnCloseDocument()
     ReleaseOpenLock();
     m_lockPath.clear();
 }
+
+bool IsRefreshingFields() { return g_fieldUpdate; }
 
 void CZelDoc::UpdateFieldValues()
 {
