@@ -9,7 +9,16 @@
 #include "app/appservices.h"
 #include "app/hyperhistory.h"
 #include "dialogs/formfielddialogs.h"
+#include "framework/strings.h"
 #include "framework/ui/dialogrunner.h"
+
+namespace {
+
+// String ids of the title and the label.
+constexpr unsigned kTitle = 22334;
+constexpr unsigned kAddressLabel = 22349;
+
+} // namespace
 
 void RegisterAddressDialog()
 {
@@ -18,7 +27,7 @@ void RegisterAddressDialog()
             return int(fw::IDCANCEL);
         QDialog d;
         d.setObjectName(QString::number(TCAddressDlg::kTemplateId));
-        d.setWindowTitle(QStringLiteral("Open address"));
+        d.setWindowTitle(fw::LoadResourceString(kTitle));
         auto* layout = new QVBoxLayout(&d);
         auto* combo = new QComboBox(&d);
         combo->setObjectName(QStringLiteral("1000"));
@@ -26,7 +35,9 @@ void RegisterAddressDialog()
         combo->addItems(r.history);
         combo->setEditText(r.address);
         combo->setMinimumWidth(360);
-        layout->addWidget(new QLabel(QStringLiteral("Address"), &d));
+        auto* label = new QLabel(fw::LoadResourceString(kAddressLabel), &d);
+        label->setBuddy(combo);
+        layout->addWidget(label);
         layout->addWidget(combo);
         auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
         box->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));

@@ -18,11 +18,39 @@
 
 #include "app/appservices.h"
 #include "fields/formdialogs.h"
+#include "framework/strings.h"
 #include "framework/ui/dialogrunner.h"
 
 namespace {
 
 constexpr int kMacroListTemplate = 9900;
+
+// String ids of the dialogs' titles, labels and buttons.
+enum : unsigned {
+    kListTitle = 22330,
+    kButtonTitle = 22331,
+    kCheckTitle = 22332,
+    kTextTitle = 22333,
+    kNameLabel = 22335,
+    kOnEntryLabel = 22336,
+    kOnExitLabel = 22337,
+    kScriptLabel = 22338,
+    kCaptionLabel = 22339,
+    kCheckedText = 22340,
+    kNotCheckedText = 22341,
+    kContentLabel = 22342,
+    kPromptLabel = 22343,
+    kAddText = 22344,
+    kReplaceText = 22345,
+    kDeleteText = 22346,
+    kMoveUpText = 22347,
+    kMoveDownText = 22348,
+    kItemsLabel = 22350,
+    kItemLabel = 22351,
+};
+
+// The dialogs' texts are the interface language's.
+QString Text(unsigned id) { return fw::LoadResourceString(id); }
 
 // The macro list dialog's pick mode: the name picked, empty when cancelled.
 struct TCMacroPickRecord {
@@ -59,7 +87,9 @@ QComboBox* AddScript(QDialog* d, QFormLayout* form, const QString& label, int co
     });
     row->addWidget(combo, 1);
     row->addWidget(pick);
-    form->addRow(label, row);
+    auto* name = new QLabel(label, d);
+    name->setBuddy(combo);
+    form->addRow(name, row);
     return combo;
 }
 
@@ -82,7 +112,7 @@ int Exec(QDialog& d) { return d.exec() == QDialog::Accepted ? int(fw::IDOK) : in
 CListFieldWindow::CListFieldWindow(TCListFieldDlg& record, QWidget* parent) : QDialog(parent), m_record(record)
 {
     setObjectName(QString::number(TCListFieldDlg::kTemplateId));
-    setWindowTitle(QStringLiteral("List field"));
+    setWindowTitle(Text(kListTitle));
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     m_list = new QListWidget(this);
@@ -90,26 +120,34 @@ CListFieldWindow::CListFieldWindow(TCListFieldDlg& record, QWidget* parent) : QD
     auto* side = new QVBoxLayout;
     m_text = new QLineEdit(this);
     m_text->setObjectName(QStringLiteral("1000"));
-    auto button = [&](const char* text, int id) {
-        auto* b = new QPushButton(QString::fromUtf8(text), this);
+    auto button = [&](unsigned text, int id) {
+        auto* b = new QPushButton(Text(text), this);
         b->setObjectName(QString::number(id));
         side->addWidget(b);
         return b;
     };
+    auto* itemLabel = new QLabel(Text(kItemLabel), this);
+    itemLabel->setBuddy(m_text);
+    side->addWidget(itemLabel);
     side->addWidget(m_text);
-    m_add = button("Add", 1289);
-    m_replace = button("Replace", 1290);
-    auto* del = button("Delete", 1010);
-    auto* up = button("Move up", 1008);
-    auto* down = button("Move down", 1009);
+    m_add = button(kAddText, 1289);
+    m_replace = button(kReplaceText, 1290);
+    auto* del = button(kDeleteText, 1010);
+    auto* up = button(kMoveUpText, 1008);
+    auto* down = button(kMoveDownText, 1009);
     side->addStretch();
-    top->addWidget(m_list, 1);
+    auto* listColumn = new QVBoxLayout;
+    auto* listLabel = new QLabel(Text(kItemsLabel), this);
+    listLabel->setBuddy(m_list);
+    listColumn->addWidget(listLabel);
+    listColumn->addWidget(m_list, 1);
+    top->addLayout(listColumn, 1);
     top->addLayout(side);
     layout->addLayout(top);
     auto* form = new QFormLayout;
-    m_name = AddLine(this, form, QStringLiteral("Name"), 1004, record.name);
-    m_enter = AddScript(this, form, QStringLiteral("On entry"), 1002, 1399, record.scripts, record.activateScript);
-    m_leave = AddScript(this, form, QStringLiteral("On exit"), 1003, 1012, record.scripts, record.deactivateScript);
+    m_name = AddLine(this, form, Text(kNameLabel), 1004, record.name);
+    m_enter = AddScript(this, form, Text(kOnEntryLabel), 1002, 1399, record.scripts, record.activateScript);
+    m_leave = AddScript(this, form, Text(kOnExitLabel), 1003, 1012, record.scripts, record.deactivateScript);
     layout->addLayout(form);
     QDialogButtonBox* box = AddButtons(this, layout);
     m_ok = box->button(QDialogButtonBox::Ok);
@@ -189,12 +227,12 @@ int RunButtonDialog(TCButtonFieldDlg& r)
         return fw::IDCANCEL;
     QDialog d;
     d.setObjectName(QString::number(TCButtonFieldDlg::kTemplateId));
-    d.setWindowTitle(QStringLiteral("Button field"));
+    d.setWindowTitle(Text(kButtonTitle));
     auto* layout = new QVBoxLayout(&d);
     auto* form = new QFormLayout;
-    QLineEdit* caption = AddLine(&d, form, QStringLiteral("Caption"), 1000, r.caption);
-    QLineEdit* name = AddLine(&d, form, QStringLiteral("Name"), 1004, r.name);
-    QComboBox* script = AddScript(&d, form, QStringLiteral("Script"), 1002, 1398, r.scripts, r.activateScript);
+    QLineEdit* caption = AddLine(&d, form, Text(kCaptionLabel), 1000, r.caption);
+    QLineEdit* name = AddLine(&d, form, Text(kNameLabel), 1004, r.name);
+    QComboBox* script = AddScript(&d, form, Text(kScriptLabel), 1002, 1398, r.scripts, r.activateScript);
     layout->addLayout(form);
     QObject::connect(AddButtons(&d, layout), &QDialogButtonBox::accepted, &d, [&] {
         r.caption = caption->text();
@@ -211,19 +249,19 @@ int RunCheckDialog(TCCheckFieldDlg& r)
         return fw::IDCANCEL;
     QDialog d;
     d.setObjectName(QString::number(TCCheckFieldDlg::kTemplateId));
-    d.setWindowTitle(QStringLiteral("Check box field"));
+    d.setWindowTitle(Text(kCheckTitle));
     auto* layout = new QVBoxLayout(&d);
-    auto* checked = new QRadioButton(QStringLiteral("Checked"), &d);
+    auto* checked = new QRadioButton(Text(kCheckedText), &d);
     checked->setObjectName(QStringLiteral("1005"));
-    auto* clear = new QRadioButton(QStringLiteral("Not checked"), &d);
+    auto* clear = new QRadioButton(Text(kNotCheckedText), &d);
     clear->setObjectName(QStringLiteral("1006"));
     (r.checked ? checked : clear)->setChecked(true);
     layout->addWidget(checked);
     layout->addWidget(clear);
     auto* form = new QFormLayout;
-    QLineEdit* name = AddLine(&d, form, QStringLiteral("Name"), 1004, r.name);
-    QComboBox* enter = AddScript(&d, form, QStringLiteral("On entry"), 1002, 1008, r.scripts, r.activateScript);
-    QComboBox* leave = AddScript(&d, form, QStringLiteral("On exit"), 1003, 1009, r.scripts, r.deactivateScript);
+    QLineEdit* name = AddLine(&d, form, Text(kNameLabel), 1004, r.name);
+    QComboBox* enter = AddScript(&d, form, Text(kOnEntryLabel), 1002, 1008, r.scripts, r.activateScript);
+    QComboBox* leave = AddScript(&d, form, Text(kOnExitLabel), 1003, 1009, r.scripts, r.deactivateScript);
     layout->addLayout(form);
     QObject::connect(AddButtons(&d, layout), &QDialogButtonBox::accepted, &d, [&] {
         r.checked = checked->isChecked();
@@ -241,14 +279,14 @@ int RunStringDialog(TCStringFieldDlg& r)
         return fw::IDCANCEL;
     QDialog d;
     d.setObjectName(QString::number(TCStringFieldDlg::kTemplateId));
-    d.setWindowTitle(QStringLiteral("Text field"));
+    d.setWindowTitle(Text(kTextTitle));
     auto* layout = new QVBoxLayout(&d);
     auto* form = new QFormLayout;
-    QLineEdit* content = AddLine(&d, form, QStringLiteral("Content"), 1000, r.content);
-    QLineEdit* prompt = AddLine(&d, form, QStringLiteral("Prompt"), 1001, r.prompt);
-    QLineEdit* name = AddLine(&d, form, QStringLiteral("Name"), 1004, r.name);
-    QComboBox* enter = AddScript(&d, form, QStringLiteral("On entry"), 1002, 1008, r.scripts, r.activateScript);
-    QComboBox* leave = AddScript(&d, form, QStringLiteral("On exit"), 1003, 1009, r.scripts, r.deactivateScript);
+    QLineEdit* content = AddLine(&d, form, Text(kContentLabel), 1000, r.content);
+    QLineEdit* prompt = AddLine(&d, form, Text(kPromptLabel), 1001, r.prompt);
+    QLineEdit* name = AddLine(&d, form, Text(kNameLabel), 1004, r.name);
+    QComboBox* enter = AddScript(&d, form, Text(kOnEntryLabel), 1002, 1008, r.scripts, r.activateScript);
+    QComboBox* leave = AddScript(&d, form, Text(kOnExitLabel), 1003, 1009, r.scripts, r.deactivateScript);
     layout->addLayout(form);
     QObject::connect(AddButtons(&d, layout), &QDialogButtonBox::accepted, &d, [&] {
         r.content = content->text();
