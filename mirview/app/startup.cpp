@@ -31,6 +31,7 @@
 #include "app/version.h"
 #include "app/zelapp.h"
 #include "docfile/zeldoc.h"
+#include "docmigrate.h"
 #include "framework/profile.h"
 #include "framework/prompt.h"
 #include "framework/strings.h"
@@ -183,6 +184,8 @@ int RunWithWindows(CZelApp& zel)
     // chosen copy gets a window.
     zel.RunRecovery();
     frame.ShowAsPlaced();
+    // Conversions on File Open show their progress over the main window.
+    SetVerboseMode(1, &frame);
     for (CZelDoc* doc : zel.OpenCommandLineFiles())
         frame.OnUpdateFrameTitle(doc);
     const QStringList named = NamedFiles(zel.Arguments());
@@ -212,6 +215,7 @@ int RunWithWindows(CZelApp& zel)
     zel.m_onDocumentOpened = nullptr;
     frame.CloseAllChildren();
     // The windows and their views go before the documents they show.
+    SetVerboseMode(0, nullptr);
     owned.reset();
     const int exitCode = zel.ExitInstance();
     return code != 0 ? code : exitCode;
