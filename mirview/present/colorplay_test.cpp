@@ -7,6 +7,11 @@
 #include "framework/gdi/testing.h"
 #include "framework/records.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
 namespace {
 
 using fw::COLORREF;
@@ -45,13 +50,21 @@ std::vector<uint8_t> PolygonFillRecord(const std::vector<QPoint>& pts, int alpha
 
 // An item as the page drawing leaves it in a classic metafile: plain text, a table frame's pen
 // and fill, text inside an embedded object's markers and a translucent fill.
-std::vector<uint8_t> ItemMetafile(COLORREF textColour = kText)
+// Corner marks (two black dots at opposite corners) make an outside player's picture, which spans
+// what is drawn, span the whole window.
+std::vector<uint8_t> ItemMetafile(COLORREF textColour = kText, bool cornerMarks = false)
 {
     fw::gditest::EnsureGuiApp();
     fw::WmfRecorder wmf;
     wmf.SetMapMode(fw::MM_ANISOTROPIC);
     wmf.SetWindowOrg(0, 0);
     wmf.SetWindowExt(300, 120);
+    if (cornerMarks) {
+        wmf.SelectPen(fw::LogPen::Solid(fw::RGB(0, 0, 0), 1));
+        wmf.SelectBrush(fw::LogBrush::Solid(fw::RGB(0, 0, 0)));
+        wmf.Rectangle(0, 0, 3, 3);
+        wmf.Rectangle(297, 117, 300, 120);
+    }
     wmf.SetBkMode(fw::TRANSPARENT);
     wmf.SelectFont(fw::gditest::FontEntry(QStringLiteral("DejaVu Sans"), -40, fw::FW_BOLD));
     wmf.SetTextColor(textColour);
@@ -208,6 +221,54 @@ TEST(ColorMappedPlayback, TextRecordsDecodeTheirMarks)
     EXPECT_EQ(TextRecordString(dc, record({0xFFFE, 0xD55C, 0xAE00})), QStringLiteral("한글"));
     EXPECT_EQ(TextRecordString(dc, record({0xFFFF, 0x4142, 0x4243})), QStringLiteral("BC"));
     EXPECT_EQ(TextRecordString(dc, record({0x4241})), QStringLiteral("AB"));
+}
+
+} // namespace
+
+namespace {
+
+// libwmf's player inks the item metafile where our plain playback does: the text blocks, the
+// table; the markers and the translucent fill are comments to both.
+TEST(ColorMappedPlayback, AnOutsidePlayerInksTheItemWhereOurPlaybackDoes)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("wmf2gd")).isEmpty())
+        GTEST_SKIP() << "libwmf-bin is not installed";
+    const std::vector<uint8_t> wmf = ItemMetafile(fw::RGB(0, 0, 0), true);
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("item.wmf")), out = dir.filePath(QStringLiteral("item.png"));
+    QFile file(in);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(wmf.data()), qint64(wmf.size()));
+    file.close();
+    QProcess tool;
+    tool.start(QStringLiteral("wmf2gd"), {QStringLiteral("-t"), QStringLiteral("png"), QStringLiteral("--maxwidth=600"),
+                                          QStringLiteral("--maxheight=240"), QStringLiteral("-o"), out, in});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    const QImage theirs(out);
+    ASSERT_FALSE(theirs.isNull()) << tool.readAllStandardError().toStdString();
+
+    const QImage ours = fw::gditest::Render(300, 120, [&](fw::DC& dc) { fw::PlayWmf(dc, wmf, QRect(0, 0, 300, 120)); });
+    const QImage outside = theirs.convertToFormat(QImage::Format_RGB32);
+    // Dark ink over an area of the window, in either picture scaled to the window.
+    auto dark = [](const QImage& img, const QRect& window) {
+        const QRect area(window.left() * img.width() / 300, window.top() * img.height() / 120,
+                         window.width() * img.width() / 300, window.height() * img.height() / 120);
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += qGray(img.pixel(x, y)) < 100 && qRed(img.pixel(x, y)) < 100;
+        return double(n) / (area.width() * area.height());
+    };
+    auto at = [](const QImage& img, int x, int y) { return img.pixel(x * img.width() / 300, y * img.height() / 120) & 0xFFFFFF; };
+    for (const QImage* img : {&ours, &outside}) {
+        SCOPED_TRACE(img == &ours ? "ours" : "libwmf");
+        EXPECT_GT(dark(*img, QRect(5, 0, 130, 50)), 0.1) << "the plain text";
+        EXPECT_GT(dark(*img, QRect(5, 60, 130, 50)), 0.1) << "the marked text";
+        EXPECT_EQ(at(*img, 175, 25), 0xFF0000u) << "the table";
+        EXPECT_EQ(at(*img, 250, 30), 0xFFFFFFu) << "nothing drawn";
+        EXPECT_EQ(at(*img, 255, 85), 0xFFFFFFu) << "the translucent fill is a comment to plain players";
+        EXPECT_EQ(dark(*img, QRect(210, 0, 80, 50)), 0.0);
+    }
 }
 
 } // namespace
