@@ -3,12 +3,15 @@
 #include "xpdocument.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -167,6 +170,7 @@ struct DocumentSpec {
     const uint8_t* key = nullptr; // keyed streams and the password flag
     uint8_t check = 0;
     bool damagePage1 = false, damagePage0 = false, damageThirdImage = false;
+    int extraPages = 0; // body pages after the first two
 };
 
 void WriteDocument(const QString& path, const DocumentSpec& spec)
@@ -193,7 +197,7 @@ void WriteDocument(const QString& path, const DocumentSpec& spec)
         g.El(0x11011100, 4, 0, [](auto& r) { r.U16(0, 1); });
         g.El(0x11011101, 12, 7, [](auto& r) { r.U16(8, 3), r.U16(10, 4); });
         g.El(0x12000000, 4, 0, [](auto& r) { r.U32(0, 1); });
-        g.El(0x12000000, 4, 0, [](auto& r) { r.U32(0, 2); });
+        g.El(0x12000000, 4, 0, [&](auto& r) { r.U32(0, uint32_t(2 + spec.extraPages)); });
         ar.Close();
     }
     WriteDocStream(*root, QStringLiteral("Attribute"), spec.key, [](Gen& g) { g.Attributes(); });
@@ -210,6 +214,8 @@ void WriteDocument(const QString& path, const DocumentSpec& spec)
         else
             g.Page(false);
     });
+    for (int i = 0; i < spec.extraPages; ++i)
+        WriteDocStream(*root, QStringLiteral("PAGE%1").arg(2 + i), spec.key, [](Gen& g) { g.Page(false); });
     WriteDocStream(*root, QStringLiteral("Anchored Frame"), spec.key, [](Gen& g) {
         g.El(0x11020000, 4, 0, [](auto& r) { r.U32(0, 1); });
         g.FrameRecord(5, true);
@@ -503,4 +509,34 @@ TEST(XpDocument, FormGridPositions)
     const auto empty = grid(100, 100, 0, 3, 0, 0);
     EXPECT_TRUE(empty.Positions().empty());
     EXPECT_EQ(empty.m_record.U16(64), 0);
+}
+
+TEST(XpDocument, BenchmarkLoadAndSaveOf500Pages)
+{
+    if (!qEnvironmentVariableIsSet("MIR_BENCH"))
+        GTEST_SKIP() << "a benchmark: MIR_BENCH=1 runs it";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("long.mxp"));
+    DocumentSpec spec;
+    spec.extraPages = 498;
+    WriteDocument(path, spec);
+    Answers answers({}, fw::IDOK);
+    auto in = fw::CompoundFile::Open(path);
+    auto root = in->Root();
+    dcmg::TCXpDocument doc;
+    doc.SetRootStorage(root.get());
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_EQ(doc.Load(), 1);
+    const qint64 load = timer.nsecsElapsed();
+    ASSERT_EQ(doc.m_bodyPages.m_pages.size(), 500u);
+    auto out = fw::CompoundFile::Create(dir.filePath(QStringLiteral("copy.mxp")));
+    auto outRoot = out->Root();
+    doc.SetRootStorage(outRoot.get());
+    timer.restart();
+    doc.Save();
+    const qint64 save = timer.nsecsElapsed();
+    std::printf("XP document of 500 pages (%lld bytes): Load %.1f ms, Save %.1f ms\n", qint64(QFileInfo(path).size()),
+                double(load) / 1e6, double(save) / 1e6);
 }
