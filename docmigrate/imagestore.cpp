@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "framework/codepage.h"
 #include "framework/records.h"
@@ -93,8 +94,9 @@ QRect MetafileBounds(const uint8_t* bits, size_t length)
         at += size_t(words) * 2;
     }
     const QPoint o = origin.value_or(QPoint());
-    const QSize e = extent.value_or(QSize());
-    return QRect(o, QPoint(o.x() + e.width(), o.y() + e.height())).normalized().adjusted(0, 0, -1, -1);
+    const QSize e = extent.value_or(QSize(0, 0));
+    const int x1 = o.x(), x2 = o.x() + e.width(), y1 = o.y(), y2 = o.y() + e.height();
+    return QRect(std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1), std::abs(y2 - y1));
 }
 
 int FindPicture(const TCXpImgStack& store, const QByteArray& name)
