@@ -10,6 +10,7 @@
 #include "automation/automationinstall.h"
 #include "app/filedialog.h"
 #include "app/mainframe.h"
+#include "app/migrationservices.h"
 #include "app/noticedialogs.h"
 #include "doctools/savepathnotice.h"
 #include "app/printsetup.h"
@@ -280,6 +281,7 @@ void InstallDocumentServices()
         ViewServices().takeStartPage = [] { return std::exchange(TheApp().m_startPage, 0); };
         ViewServices().takeReadOnlyViewing = [] { return std::exchange(TheApp().m_readOnlyViewing, false); };
         ImgFXServices().messageBox = EngineMessageBox;
+        InstallVersionConversionServices();
         ImgEngineHooks().decodeBytes = DecodeImageBytes;
         ImgEngineHooks().decodeFile = DecodeImageFile;
         FrameFactories().pictureFrame = [] { return std::unique_ptr<TCFrame>(new TCImgObj); };

@@ -47,6 +47,7 @@
 #include "model/paraatt.h"
 #include "model/style.h"
 #include "model/typeset.h"
+#include "docmigrate.h"
 #include "imgfx.h"
 #include "interchange/htmlreaderservices.h"
 #include "pictures/imgstack.h"
@@ -327,6 +328,10 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(ImgEngineHooks(), decodeBytes, kImage),
     MIR_SLOT(ImgEngineHooks(), decodeFile, kImage),
     MIR_SLOT(ImgFXServices(), messageBox, kShell),
+    MIR_SLOT(DocMigrateServices(), messageBox, kShell),
+    MIR_SLOT(DocMigrateServices(), passwordDialog, kDocTools),
+    MIR_SLOT(DocMigrateServices(), progress, kShell),
+    MIR_SLOT(DocMigrateServices(), screenUpdate, kShell),
     MIR_SLOT(ImgEngineHooks(), pack, kShell),
     MIR_SLOT(ImgEngineHooks(), unpack, kShell),
 
@@ -741,7 +746,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"InvalidateServices()", "skipGridIndent", kFormattingIssue},
 
     {"GlyphRunServices()", "jisUnit", "not scheduled: the JIS code library (outside)"},
-    {"GlyphRunServices()", "extendedHanjaCode", "not scheduled: document version conversion"},
     {"GlyphRunServices()", "composeOldHangulGlyphs", "not scheduled: old composed syllables (pictures and objects)"},
 
 
@@ -847,6 +851,7 @@ const TCSlotTable kSlotTables[] = {
     {"MacroHooks()", "mirview/editing/macrohooks.h", "TCMacroHooks"},
     {"RangeCommandServices()", "mirview/view/rangeservices.h", "TCRangeCommandServices"},
     {"ImgFXServices()", "include/imgfx.h", "TCImgFXServices"},
+    {"DocMigrateServices()", "include/docmigrate.h", "TCDocMigrateServices"},
     {"ModelHooks()", "mirview/model/modelhooks.h", "TCModelHooks"},
     {"HtmlReaderServices()", "mirview/interchange/htmlreaderservices.h", "TCHtmlReaderServices"},
     {"FrameFactories()", "mirview/model/framecontent.h", "TCFrameFactories"},

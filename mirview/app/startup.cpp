@@ -34,6 +34,7 @@
 #include "automation/dbusservice.h"
 #include "automation/tcif.h"
 #include "docfile/zeldoc.h"
+#include "docmigrate.h"
 #include "framework/profile.h"
 #include "framework/prompt.h"
 #include "framework/strings.h"
@@ -246,6 +247,8 @@ int RunWithWindows(CZelApp& zel)
     // chosen copy gets a window.
     zel.RunRecovery();
     frame.ShowAsPlaced();
+    // Conversions on File Open show their progress over the main window.
+    SetVerboseMode(1, &frame);
     for (CZelDoc* doc : zel.OpenCommandLineFiles())
         frame.OnUpdateFrameTitle(doc);
     const QStringList named = NamedFiles(zel.Arguments());
@@ -276,6 +279,7 @@ int RunWithWindows(CZelApp& zel)
     frame.CloseAllChildren();
     automation.reset();
     // The windows and their views go before the documents they show.
+    SetVerboseMode(0, nullptr);
     owned.reset();
     const int exitCode = zel.ExitInstance();
     return code != 0 ? code : exitCode;
