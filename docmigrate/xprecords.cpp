@@ -47,6 +47,14 @@ uint32_t TailSize(uint64_t n)
     return uint32_t(n);
 }
 
+// A record whose counts ask for more tail bytes than it holds is damaged: the writer sizes the
+// tail from the counts, so keeping it would write what was never there (up to gigabytes).
+void RequireTail(const XpElement& e, uint64_t n)
+{
+    if (n > e.tail.size())
+        throw fw::UserException();
+}
+
 } // namespace
 
 // ---- drawing-object common part
@@ -57,6 +65,7 @@ void TCXpGrapAtt::Serialize(fw::Archive& ar)
         m_grapAtt = Read(ar, kTagGrapAtt, kGrapAttSize);
         m_pen = Read(ar, kTagPen, kPenSize);
         m_brush = Read(ar, kTagBrush, kBrushSize);
+        RequireTail(m_brush, Product(m_brush.U32(16), 4));
         m_shade = Read(ar, kTagShade, kShadeSize);
     } else {
         Write(ar, m_grapAtt, kGrapAttSize);
@@ -90,6 +99,7 @@ void TCXpDrawObj::Serialize(fw::Archive& ar)
     TCXpGrapAtt::Serialize(ar);
     if (ar.IsLoading()) {
         m_drawObj = Read(ar, kTagDrawObj, kDrawObjSize);
+        RequireTail(m_drawObj, Product(m_drawObj.U32(68), 8));
         for (XpElement& a : m_arrows)
             a = Read(ar, kTagArrow, kArrowSize);
     } else {
@@ -150,14 +160,17 @@ void TCXpTemplate::Serialize(fw::Archive& ar)
 {
     TCXpDrawObj::Serialize(ar);
     const uint32_t familyTag = FamilyRecordTag(m_family);
+    const auto points = [this] {
+        return (uint64_t(m_template.U32(4)) + m_template.U32(8) + m_template.U32(12)) * 9
+               + (uint64_t(m_template.U32(16)) + m_template.U32(20) + m_template.U32(24)) * 8;
+    };
     if (ar.IsLoading()) {
         m_template = Read(ar, kTagTemplate, kTemplateSize);
+        RequireTail(m_template, points());
         if (familyTag)
             m_familyRecord = Read(ar, familyTag, FamilyRecordSize(m_family));
     } else {
-        const uint64_t points = (uint64_t(m_template.U32(4)) + m_template.U32(8) + m_template.U32(12)) * 9
-                                + (uint64_t(m_template.U32(16)) + m_template.U32(20) + m_template.U32(24)) * 8;
-        Write(ar, m_template, kTemplateSize, TailSize(points));
+        Write(ar, m_template, kTemplateSize, TailSize(points()));
         if (familyTag)
             Write(ar, m_familyRecord, FamilyRecordSize(m_family));
     }
@@ -507,9 +520,10 @@ void TCXpPage::Serialize(fw::Archive& ar)
         Write(ar, m_record, kPageSize);
     }
     if (m_record.U8(432)) {
-        if (loading)
+        if (loading) {
             m_runAround = Read(ar, kTagRunAround, kRunAroundSize);
-        else
+            RequireTail(m_runAround, Product(m_runAround.U32(0), kRunAroundEntry));
+        } else
             Write(ar, m_runAround, kRunAroundSize, TailSize(Product(m_runAround.U32(0), kRunAroundEntry)));
     }
     if (m_record.U8(433)) {
