@@ -47,6 +47,12 @@ uint32_t TailSize(uint64_t n)
     return uint32_t(n);
 }
 
+// The tail sizes the records' counts give: the brush's colour list, the drawing object's points
+// and the run-around's entries. The reader checks them and the writer writes them.
+uint64_t BrushTail(const XpElement& brush) { return Product(brush.U32(16), 4); }
+uint64_t PointsTail(const XpElement& drawObj) { return Product(drawObj.U32(68), 8); }
+uint64_t RunAroundTail(const XpElement& runAround) { return Product(runAround.U32(0), kRunAroundEntry); }
+
 // A record whose counts ask for more tail bytes than it holds is damaged: the writer sizes the
 // tail from the counts, so keeping it would write what was never there (up to gigabytes).
 void RequireTail(const XpElement& e, uint64_t n)
@@ -65,12 +71,12 @@ void TCXpGrapAtt::Serialize(fw::Archive& ar)
         m_grapAtt = Read(ar, kTagGrapAtt, kGrapAttSize);
         m_pen = Read(ar, kTagPen, kPenSize);
         m_brush = Read(ar, kTagBrush, kBrushSize);
-        RequireTail(m_brush, Product(m_brush.U32(16), 4));
+        RequireTail(m_brush, BrushTail(m_brush));
         m_shade = Read(ar, kTagShade, kShadeSize);
     } else {
         Write(ar, m_grapAtt, kGrapAttSize);
         Write(ar, m_pen, kPenSize);
-        Write(ar, m_brush, kBrushSize, TailSize(Product(m_brush.U32(16), 4)));
+        Write(ar, m_brush, kBrushSize, TailSize(BrushTail(m_brush)));
         Write(ar, m_shade, kShadeSize);
     }
 }
@@ -99,11 +105,11 @@ void TCXpDrawObj::Serialize(fw::Archive& ar)
     TCXpGrapAtt::Serialize(ar);
     if (ar.IsLoading()) {
         m_drawObj = Read(ar, kTagDrawObj, kDrawObjSize);
-        RequireTail(m_drawObj, Product(m_drawObj.U32(68), 8));
+        RequireTail(m_drawObj, PointsTail(m_drawObj));
         for (XpElement& a : m_arrows)
             a = Read(ar, kTagArrow, kArrowSize);
     } else {
-        Write(ar, m_drawObj, kDrawObjSize, TailSize(Product(m_drawObj.U32(68), 8)));
+        Write(ar, m_drawObj, kDrawObjSize, TailSize(PointsTail(m_drawObj)));
         for (const XpElement& a : m_arrows)
             Write(ar, a, kArrowSize);
     }
@@ -522,9 +528,9 @@ void TCXpPage::Serialize(fw::Archive& ar)
     if (m_record.U8(432)) {
         if (loading) {
             m_runAround = Read(ar, kTagRunAround, kRunAroundSize);
-            RequireTail(m_runAround, Product(m_runAround.U32(0), kRunAroundEntry));
+            RequireTail(m_runAround, RunAroundTail(m_runAround));
         } else
-            Write(ar, m_runAround, kRunAroundSize, TailSize(Product(m_runAround.U32(0), kRunAroundEntry)));
+            Write(ar, m_runAround, kRunAroundSize, TailSize(RunAroundTail(m_runAround)));
     }
     if (m_record.U8(433)) {
         if (!m_presentPage)

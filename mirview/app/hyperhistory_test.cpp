@@ -13,6 +13,7 @@
 #include "app/zelapp.h"
 #include "docfile/doctemplate.h"
 #include "fields/bookmark.h"
+#include "framework/env_testing.h"
 #include "framework/profile_testing.h"
 #include "model/frame.h"
 #include "model/line.h"
@@ -28,28 +29,6 @@
 #include "framework/prompt.h"
 
 namespace {
-
-// Sets an environment variable for the scope and puts the earlier value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value) : m_name(name), m_had(qEnvironmentVariableIsSet(name))
-    {
-        m_old = qgetenv(name);
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 TEST(HyperlinkHistory, VisitsAppendsAndSteps)
 {
@@ -108,7 +87,7 @@ TEST(HyperlinkHistory, ResolvesRelativePaths)
 TEST(HyperlinkHistory, KeepsTheNewestThirtyAcrossAnExitAndAStart)
 {
     QTemporaryDir config;
-    ScopedEnv env("XDG_CONFIG_HOME", config.path().toUtf8());
+    fw::ScopedEnv env("XDG_CONFIG_HOME", config.path().toUtf8());
     TCAppState& state = TCAppState::Instance();
     const bool wasStarted = state.IsInitialized();
     state.Release();
@@ -156,7 +135,7 @@ protected:
             f.close();
             f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
-        m_path = std::make_unique<ScopedEnv>("PATH", (m_bin.path() + QStringLiteral(":/usr/bin:/bin")).toUtf8());
+        m_path = std::make_unique<fw::ScopedEnv>("PATH", (m_bin.path() + QStringLiteral(":/usr/bin:/bin")).toUtf8());
         m_saved = HyperlinkServices();
         InstallHyperlinkServices();
         m_keys = MouseHit().keyState;
@@ -200,7 +179,7 @@ protected:
 
     QTemporaryDir m_bin;
     QString m_log;
-    std::unique_ptr<ScopedEnv> m_path;
+    std::unique_ptr<fw::ScopedEnv> m_path;
     TCHyperlinkServices m_saved;
     uint32_t m_keys = 0;
 };

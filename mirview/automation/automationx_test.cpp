@@ -14,6 +14,7 @@
 
 #include "automation/automation_testing.h"
 #include "automation/dbusservice.h"
+#include "framework/env_testing.h"
 
 namespace {
 
@@ -22,27 +23,6 @@ using ::testing::HasSubstr;
 const QString kProgram = QStringLiteral(MIR_BINARY_DIR "/bin/mirview");
 const QString kWelcome = QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt");
 const QString kClient = QStringLiteral(MIR_SOURCE_DIR "/mirview/automation/dbusclient_testing.py");
-
-// Restores an environment variable when the scope ends.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QString& value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        qputenv(name, value.toUtf8());
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 class AutomatedStart : public ::testing::Test {
 protected:
@@ -56,7 +36,7 @@ protected:
             ASSERT_TRUE(QFile::copy(kWelcome, m_files.filePath(name)));
         // The activation file as every run writes it, in a data folder of the test's own.
         {
-            ScopedEnv data("XDG_DATA_HOME", m_data.path());
+            fw::ScopedEnv data("XDG_DATA_HOME", m_data.path().toUtf8());
             ASSERT_TRUE(TCAutomationService::WriteActivationFile(kProgram));
         }
         QFile written(m_data.filePath("dbus-1/services/ZEL90.IF.service"));
