@@ -19,6 +19,7 @@
 #include "framework/storage/compoundfile.h"
 #include "outside/docstore/docstore.h"
 #include "version.h"
+#include "mir_testdirs.h"
 
 namespace {
 

@@ -58,6 +58,7 @@
 #include "satloader.h"
 #include "spell/spellengine.h"
 #include "view/viewprintinstall.h"
+#include "mir_testdirs.h"
 
 namespace {
 

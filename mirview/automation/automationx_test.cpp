@@ -15,6 +15,7 @@
 #include "automation/automation_testing.h"
 #include "automation/dbusservice.h"
 #include "framework/env_testing.h"
+#include "mir_testdirs.h"
 
 namespace {
 

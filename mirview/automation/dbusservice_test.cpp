@@ -20,6 +20,7 @@
 #include "framework/prompt.h"
 #include "framework/strings.h"
 #include "undo/undomanager.h"
+#include "mir_testdirs.h"
 
 namespace {
 

@@ -32,6 +32,7 @@
 #include "view/rangeservices.h"
 #include "view/viewdoc_testing.h"
 #include "view/viewhosts.h"
+#include "mir_testdirs.h"
 
 namespace {
 
