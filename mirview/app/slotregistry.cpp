@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "automation/tcif.h"
-#include "docfile/docnotices.h"
 #include "editing/macrohooks.h"
 #include "app/appenv.h"
 #include "app/dispoptions.h"
@@ -539,9 +538,9 @@ const TCServiceSlot kSlots[] = {
 
     MIR_SLOT(CZelDoc::GetServices(), applyApplicationDefaults, kShell),
     MIR_SLOT(CZelDoc::GetServices(), newerVersionNotice, kAutomation),
-    MIR_SLOT(DocNotices(), documentCreated, kAutomation),
-    MIR_SLOT(DocNotices(), documentOpened, kAutomation),
-    MIR_SLOT(DocNotices(), savedUnderChosenName, kAutomation),
+    MIR_SLOT(CZelDoc::GetServices(), documentCreated, kAutomation),
+    MIR_SLOT(CZelDoc::GetServices(), documentOpened, kAutomation),
+    MIR_SLOT(CZelDoc::GetServices(), savedUnderChosenName, kAutomation),
     MIR_SLOT(AutomationFamilies(), document, kAutomation),
     MIR_SLOT(AutomationFamilies(), query, kAutomation),
     MIR_SLOT(AutomationFamilies(), attribute, kAutomation),
@@ -847,7 +846,6 @@ const TCNotASlot kNotSlots[] = {
 
 const TCSlotTable kSlotTables[] = {
     {"AutomationFamilies()", "mirview/automation/tcif.h", "TCAutomationFamilies"},
-    {"DocNotices()", "mirview/docfile/docnotices.h", "TCDocNotices"},
     {"MacroHooks()", "mirview/editing/macrohooks.h", "TCMacroHooks"},
     {"RangeCommandServices()", "mirview/view/rangeservices.h", "TCRangeCommandServices"},
     {"ImgFXServices()", "include/imgfx.h", "TCImgFXServices"},
