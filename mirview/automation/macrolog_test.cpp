@@ -181,7 +181,7 @@ TEST(MacroRecorder, SlotsRecordOnlyOutsideScripts)
 }
 
 // Keys typed into a view while recording: one action per character; a character replaced while
-// it is composed leaves one.
+// it is composed leaves one, and packed syllables none.
 TEST(MacroRecorder, TypingIntoAViewRecordsEachCharacter)
 {
     automationtest::Host host;
@@ -206,6 +206,21 @@ TEST(MacroRecorder, TypingIntoAViewRecordsEachCharacter)
     EXPECT_EQ(automationtest::Host::BodyText(host.Document(id)), QStringLiteral("a\uAC01|"));
     CMacroLog::Instance().StopRecording();
     EXPECT_THAT(Dump(CMacroLog::Instance()), ElementsAre("8218:-1,97h", "8218:-1,-21503h"));
+
+    // A packed syllable has no code a script could type: a composition that becomes one drops
+    // the character it replaced, and one that stops being one adds its character and drops none.
+    CMacroLog::Instance().ResumeRecording();
+    ASSERT_TRUE(caret->ReplacePackedBeforeCaret(0x1234567, 0, 1));
+    CMacroLog::Instance().StopRecording();
+    EXPECT_THAT(Dump(CMacroLog::Instance()), ElementsAre("8218:-1,97h"));
+    CMacroLog::Instance().ResumeRecording();
+    ASSERT_TRUE(caret->ReplacePackedBeforeCaret(0x1234568, 0, 1));
+    ASSERT_TRUE(caret->ReplaceCharBeforeCaret(0xAC02, 0, 1));
+    EXPECT_EQ(automationtest::Host::BodyText(host.Document(id)), QStringLiteral("a\uAC02|"));
+    ASSERT_TRUE(caret->InsertPackedSyllable(0x1234567, 7, 0, 1));
+    ASSERT_TRUE(caret->ReplaceCharBeforeCaret(0xAC03, 0, 1));
+    CMacroLog::Instance().StopRecording();
+    EXPECT_THAT(Dump(CMacroLog::Instance()), ElementsAre("8218:-1,97h", "8218:-1,-21502h", "8218:-1,-21501h"));
 }
 
 } // namespace

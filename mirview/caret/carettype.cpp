@@ -240,6 +240,7 @@ bool TCCaret::ReplaceBeforeCaret(uint32_t ch, bool packed, int overwrite, int un
         // The marks stay; a 16-bit code takes the record of the keys that type it, a packed
         // syllable has no room for one.
         const uint32_t marks = before->value & kNodeMarkBits;
+        const bool wasPacked = before->kind == 7;
         before->value = marks | (packed ? ch : RecordNodeBits(KeystrokeRecord().TakeForChar(KeystrokesForChar(uint16_t(ch)))) | ch);
         if (packed && before->kind == 0)
             before->kind = 7;
@@ -249,10 +250,17 @@ bool TCCaret::ReplaceBeforeCaret(uint32_t ch, bool packed, int overwrite, int un
         ComposeAfterEdit(*this, m_line, m_line, 2, 4);
         SetDocumentModified(true);
         ShowCaret();
-        // The macro log keeps only the final character of a composition.
+        // The macro log keeps only the final character of a composition. A packed syllable has no
+        // character code a script could type, so it has no action: replacing one adds the new
+        // character without dropping anything, and becoming one drops the replaced character.
         const TCEditingServices& s = EditingServices();
-        if (!packed && s.macroRecording && s.macroRecording() && MacroHooks().replaceLastMacroText)
-            MacroHooks().replaceLastMacroText(8218, QString(QChar(char16_t(ch))));
+        if (s.macroRecording && s.macroRecording()) {
+            const QString text = packed ? QString() : QString(QChar(char16_t(ch)));
+            if (!wasPacked && MacroHooks().replaceLastMacroText)
+                MacroHooks().replaceLastMacroText(8218, text);
+            else if (wasPacked && !packed && s.recordMacroText)
+                s.recordMacroText(8218, text);
+        }
     }
     return true;
 }
