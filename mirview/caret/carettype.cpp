@@ -10,7 +10,7 @@
 #include "caret/position.h"
 #include "editing/charedit.h"
 #include "editing/editservices.h"
-#include "editing/macrohooks.h"
+#include "editing/macrorecord.h"
 #include "editing/editstate.h"
 #include "editing/viewinterface.h"
 #include "editing/zelop.h"
@@ -253,14 +253,10 @@ bool TCCaret::ReplaceBeforeCaret(uint32_t ch, bool packed, int overwrite, int un
         // The macro log keeps only the final character of a composition. A packed syllable has no
         // character code a script could type, so it has no action: replacing one adds the new
         // character without dropping anything, and becoming one drops the replaced character.
-        const TCEditingServices& s = EditingServices();
-        if (s.macroRecording && s.macroRecording()) {
-            const QString text = packed ? QString() : QString(QChar(char16_t(ch)));
-            if (!wasPacked && MacroHooks().replaceLastMacroText)
-                MacroHooks().replaceLastMacroText(8218, text);
-            else if (wasPacked && !packed && s.recordMacroText)
-                s.recordMacroText(8218, text);
-        }
+        if (!wasPacked)
+            MacroRemoveLastAction();
+        if (!packed)
+            MacroRecordInsertString(int16_t(ch));
     }
     return true;
 }
@@ -487,8 +483,7 @@ int TCCaret::InsertTypedChar(uint16_t ch, uint8_t kind, uint8_t flags, int undoM
     if (!InsertCharNode(doc, insertLine, insertIndex, node, undoMode, flags))
         return 0;
     // The macro log gets the character once it is in the text.
-    if (EditingServices().macroRecording && EditingServices().macroRecording() && EditingServices().recordMacroText)
-        EditingServices().recordMacroText(8218, QString(QChar(ch)));
+    MacroRecordInsertString(int16_t(ch));
 
     const bool rtlNode = node.IsRightToLeft(TextAtts(doc));
     if (rtlNode) {
