@@ -164,8 +164,10 @@ void TCAutomationService::DestroyClient(const QString& path)
     m_clients.erase(it);
     const QString owner = gone->m_owner;
     // The registration holds the registered object for the clients that find it later.
-    if (gone.get() == TC_IF::RegisteredObject())
+    if (gone.get() == TC_IF::RegisteredObject()) {
+        gone->ClientLetGo();
         m_kept = std::move(gone);
+    }
     gone.reset();
     bool ownerHasMore = false;
     for (const auto& [p, o] : m_clients)

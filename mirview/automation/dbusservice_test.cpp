@@ -295,6 +295,15 @@ TEST_F(ServiceTest, TheRegisteredObjectOutlivesItsClientUntilAnotherTakesItsPlac
     EXPECT_EQ(ended, 0) << "a kept object holds the run";
     EXPECT_EQ(Call("InsertChar", {QString::number(first), "65"}, running), "(1,)");
     EXPECT_EQ(Host::BodyText(host.Document(first)), "A|");
+    {
+        // Its client let go: a closing notice has nobody to wait for.
+        fw::ScriptedResponder prompts;
+        fw::ScopedPromptResponder scoped(&prompts);
+        ASSERT_EQ(TC_IF::AdviseTarget(), service->KeptObject());
+        TC_IF::SendDataToClient(TC_IF::ClosingNotice());
+        EXPECT_TRUE(prompts.Shown().empty());
+        EXPECT_FALSE(TC_IF::NoticePending());
+    }
 
     // Another client registers its object: the kept one goes, the new one is served there.
     PythonClient b(bus);
