@@ -114,14 +114,14 @@ protected:
                 return true;
         return false;
     }
-    // Whether the process ended within two minutes.
-    static bool Ends(qint64 pid)
+    // Whether the automated program ended within two minutes.
+    bool ServerEnds() const
     {
         QElapsedTimer clock;
         clock.start();
-        while (QFile::exists(QStringLiteral("/proc/%1").arg(pid)) && clock.elapsed() < 120000)
+        while (ServerCommandLine() == kProgram + " /Automation" && clock.elapsed() < 120000)
             QThread::msleep(100);
-        return !QFile::exists(QStringLiteral("/proc/%1").arg(pid));
+        return ServerCommandLine() != kProgram + " /Automation";
     }
     int HandOver(const QString& file)
     {
@@ -168,7 +168,7 @@ TEST_F(AutomatedStart, AClientsCallStartsTheProgramWhichEndsWhenTheClientLeaves)
     m_client.write("quit\n");
     m_client.closeWriteChannel();
     ASSERT_TRUE(m_client.waitForFinished(30000));
-    EXPECT_TRUE(Ends(m_serverPid)) << "the automated program is still running";
+    EXPECT_TRUE(ServerEnds()) << "the automated program is still running";
 }
 
 // A stateless caller that never makes an object: its call starts the program, which answers
@@ -194,7 +194,7 @@ TEST_F(AutomatedStart, AStatelessCallStartsTheProgramWhichEndsWhenCallsStop)
         r = automationtest::RunChild("gdbus", pid, Environment());
         EXPECT_EQ(r.out.mid(8).section(',', 0, 0).toLongLong(), m_serverPid) << "the same run answers";
     }
-    EXPECT_TRUE(Ends(m_serverPid)) << "the automated program is still running";
+    EXPECT_TRUE(ServerEnds()) << "the automated program is still running";
 }
 
 TEST(AutomationSwitches, EmbeddingEndsWithoutAWindowAndHelpListsBoth)
