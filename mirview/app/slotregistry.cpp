@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "automation/tcif.h"
-#include "docfile/docnotices.h"
 #include "editing/macrohooks.h"
 #include "app/appenv.h"
 #include "app/dispoptions.h"
@@ -213,7 +212,6 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(PictureInsertServices(), recordInsertedFrame, kUndo),
     MIR_SLOT(PictureInsertServices(), visiblePageArea, kView),
     MIR_SLOT(PictureInsertServices(), armRefreshTimer, kView),
-    MIR_SLOT(PictureInsertServices(), recordImageMacro, kAutomation),
     MIR_SLOT(PictureInsertServices(), setTextMode, kView),
     MIR_SLOT(PictureInsertServices(), setArrowMode, kView),
     MIR_SLOT(PrintServices(), updateAllFields, kFields),
@@ -449,7 +447,6 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(SelectionServices(), selectedFrames, kCaret),
 
     MIR_SLOT(EditState(), inputPending, kView),
-    MIR_SLOT(FormatServices(), recordMacroAction, kAutomation),
     MIR_SLOT(FormatServices(), numberingSizeOption, kShell),
     MIR_SLOT(FormatServices(), outlineFaceOption, kShell),
     MIR_SLOT(FormatServices(), skipEmptyParagraphsOption, kShell),
@@ -470,7 +467,6 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(InputServices(), dragSelectionOut, kEditing),
     MIR_SLOT(InputServices(), updateContextPanels, kView),
     MIR_SLOT(InputServices(), selectionCompleted, kShell),
-    MIR_SLOT(InputServices(), recordTextMark, kAutomation),
     MIR_SLOT(InputServices(), openNoteAtCaret, kEditing),
     MIR_SLOT(InputServices(), setInputLanguage, kCaret),
     MIR_SLOT(InputServices(), completeImeComposition, kCaret),
@@ -529,9 +525,9 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(NoteRefServices(), setNoteTextNumber, kEditing),
     MIR_SLOT(EditingServices(), jumpFromNoteNode, kEditing),
     MIR_SLOT(EditingServices(), macroRecording, kAutomation),
-    MIR_SLOT(EditingServices(), recordCaretMove, kAutomation),
-    MIR_SLOT(EditingServices(), recordMacroText, kAutomation),
-    MIR_SLOT(MacroHooks(), replaceLastMacroText, kAutomation),
+    MIR_SLOT(MacroHooks(), record, kAutomation),
+    MIR_SLOT(MacroHooks(), removeLastAction, kAutomation),
+    MIR_SLOT(MacroHooks(), objectVariable, kAutomation),
     MIR_SLOT(EditingServices(), countMatches, kCaret),
     MIR_SLOT(EditingServices(), deletePendingSelectionScope, kShell),
     MIR_SLOT(EditingServices(), restoreTextCursor, kShell),
@@ -539,9 +535,9 @@ const TCServiceSlot kSlots[] = {
 
     MIR_SLOT(CZelDoc::GetServices(), applyApplicationDefaults, kShell),
     MIR_SLOT(CZelDoc::GetServices(), newerVersionNotice, kAutomation),
-    MIR_SLOT(DocNotices(), documentCreated, kAutomation),
-    MIR_SLOT(DocNotices(), documentOpened, kAutomation),
-    MIR_SLOT(DocNotices(), savedUnderChosenName, kAutomation),
+    MIR_SLOT(CZelDoc::GetServices(), documentCreated, kAutomation),
+    MIR_SLOT(CZelDoc::GetServices(), documentOpened, kAutomation),
+    MIR_SLOT(CZelDoc::GetServices(), savedUnderChosenName, kAutomation),
     MIR_SLOT(AutomationFamilies(), document, kAutomation),
     MIR_SLOT(AutomationFamilies(), query, kAutomation),
     MIR_SLOT(AutomationFamilies(), attribute, kAutomation),
@@ -847,7 +843,6 @@ const TCNotASlot kNotSlots[] = {
 
 const TCSlotTable kSlotTables[] = {
     {"AutomationFamilies()", "mirview/automation/tcif.h", "TCAutomationFamilies"},
-    {"DocNotices()", "mirview/docfile/docnotices.h", "TCDocNotices"},
     {"MacroHooks()", "mirview/editing/macrohooks.h", "TCMacroHooks"},
     {"RangeCommandServices()", "mirview/view/rangeservices.h", "TCRangeCommandServices"},
     {"ImgFXServices()", "include/imgfx.h", "TCImgFXServices"},

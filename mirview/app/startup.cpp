@@ -195,7 +195,7 @@ std::unique_ptr<TCAutomationService> StartAutomationService()
 // The interactive start: the main frame, the files in child frames, the open dialog, the loop.
 // A start for another program (/Automation) shows no window and opens nothing by itself: the
 // client does, and the run ends when its last client object is gone and the window is hidden.
-int RunWithWindows(CZelApp& zel)
+int RunWithWindows(CZelApp& zel, std::unique_ptr<TCAutomationService>& automation)
 {
     // Only a start for another program is embedded here (/Embedding itself ends).
     const bool automated = zel.m_embedded;
@@ -219,7 +219,6 @@ int RunWithWindows(CZelApp& zel)
     if (services.loadRecentFileList)
         services.loadRecentFileList();
     zel.m_onDocumentOpened = [&frame](CZelDoc* doc) { frame.AddDocumentWindow(doc); };
-    std::unique_ptr<TCAutomationService> automation = StartAutomationService();
     if (automated) {
         if (!automation || !automation->OwnsName()) {
             std::fprintf(stderr, "mirview: /Automation: %s\n",
@@ -230,10 +229,14 @@ int RunWithWindows(CZelApp& zel)
             zel.ExitInstance();
             return 2;
         }
-        automation->lastClientGone = [&frame] {
+        // Nobody holds an object and the window is hidden: the run has nothing left to do. A
+        // run that only ever had stateless callers ends when they stopped calling.
+        const auto endWhenHidden = [&frame] {
             if (!frame.isVisible())
                 QMetaObject::invokeMethod(&frame, [&frame] { EndAsExit(frame); }, Qt::QueuedConnection);
         };
+        automation->lastClientGone = endWhenHidden;
+        automation->idle = endWhenHidden;
         zel.FinishStartUp();
         const int code = termination.Requested() ? 0 : QApplication::exec();
         zel.m_onDocumentOpened = nullptr;
@@ -402,6 +405,8 @@ int RunMirview(int argc, char** argv)
         return 1;
     }
     zel.InitCore(args);
+    // Every run serves automation while it runs (when the name is free), before any window.
+    std::unique_ptr<TCAutomationService> automation = StartAutomationService();
     if (zel.ProcessImportSwitches() == -1)
         return zel.ExitInstance();
     // A print start prints its file and ends.
@@ -414,7 +419,7 @@ int RunMirview(int argc, char** argv)
             std::fprintf(stderr, "mirview: the switch %s is not yet available\n", argv[i]);
 
     if (ScreenAvailable() || zel.m_embedded)
-        return RunWithWindows(zel);
+        return RunWithWindows(zel, automation);
     // Without a display nothing can wait for the user: what a run left is reported, the files
     // are opened and reported.
     zel.RunRecovery();

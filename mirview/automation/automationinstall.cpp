@@ -2,12 +2,12 @@
 
 #include "automation/macrolog.h"
 #include "automation/tcif.h"
-#include "docfile/docnotices.h"
+#include "docfile/zeldoc.h"
 
 void InstallAutomation()
 {
     InstallMacroRecorder();
-    TCDocNotices& doc = DocNotices();
+    CZelDoc::Services& doc = CZelDoc::GetServices();
     doc.documentCreated = [](CZelDoc&) {
         if (MacroRecordingActive())
             CMacroLog::Instance().AddAction(8203, nullptr);

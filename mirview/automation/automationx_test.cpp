@@ -1,6 +1,7 @@
 // The program started for another program: a client's first call starts `mirview /Automation`
 // through the bus's activation file, with no window; later starts hand their files over to it;
-// it ends when its last client is gone.
+// it ends when its last client is gone, or when calls stopped coming (stateless callers, a
+// registered object its client left behind).
 #include <signal.h>
 
 #include <QDir>
@@ -80,6 +81,7 @@ protected:
         env.insert("XDG_RUNTIME_DIR", m_runtime.path());
         env.insert("XDG_CONFIG_HOME", m_config.path());
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("MIR_AUTOMATION_IDLE_SECONDS", "4");
         env.remove("DISPLAY");
         if (!m_address.isEmpty())
             env.insert("DBUS_SESSION_BUS_ADDRESS", m_address);
@@ -111,6 +113,15 @@ protected:
             if (l.startsWith(prefix))
                 return true;
         return false;
+    }
+    // Whether the automated program ended within two minutes.
+    bool ServerEnds() const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (ServerCommandLine() == kProgram + " /Automation" && clock.elapsed() < 120000)
+            QThread::msleep(100);
+        return ServerCommandLine() != kProgram + " /Automation";
     }
     int HandOver(const QString& file)
     {
@@ -152,15 +163,38 @@ TEST_F(AutomatedStart, AClientsCallStartsTheProgramWhichEndsWhenTheClientLeaves)
     EXPECT_EQ(HandOver(m_files.filePath("two.mrt")), 0);
     EXPECT_EQ(WaitFor("event").toStdString(), "event 1 Document Init");
 
-    // The client leaves: the program ends by itself.
+    // The client leaves: its registered object is kept until the program has been idle, then
+    // the program ends by itself.
     m_client.write("quit\n");
     m_client.closeWriteChannel();
     ASSERT_TRUE(m_client.waitForFinished(30000));
-    QElapsedTimer clock;
-    clock.start();
-    while (QFile::exists(QStringLiteral("/proc/%1").arg(m_serverPid)) && clock.elapsed() < 120000)
-        QThread::msleep(100);
-    EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/%1").arg(m_serverPid))) << "the automated program is still running";
+    EXPECT_TRUE(ServerEnds()) << "the automated program is still running";
+}
+
+// A stateless caller that never makes an object: its call starts the program, which answers
+// while it is called and ends once the calls stopped for the idle time.
+TEST_F(AutomatedStart, AStatelessCallStartsTheProgramWhichEndsWhenCallsStop)
+{
+    const QStringList call = {"call", "--session", "--dest", "ZEL90.IF", "--object-path", "/ZEL90/IF",
+                              "--method", "ZEL90.IF.InsertChar", "0", "65"};
+    const QStringList pid = {"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                             "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.GetConnectionUnixProcessID",
+                             "ZEL90.IF"};
+    automationtest::ChildResult r = automationtest::RunChild("gdbus", call, Environment());
+    ASSERT_EQ(r.out.trimmed(), "(0,)") << qPrintable(r.err);
+    r = automationtest::RunChild("gdbus", pid, Environment());
+    ASSERT_TRUE(r.out.startsWith("(uint32 ")) << qPrintable(r.err);
+    m_serverPid = r.out.mid(8).section(',', 0, 0).toLongLong();
+    ASSERT_GT(m_serverPid, 0);
+    // Calls a second apart (less than the idle time) keep it running.
+    for (int i = 0; i < 3; ++i) {
+        QThread::msleep(1000);
+        r = automationtest::RunChild("gdbus", call, Environment());
+        EXPECT_EQ(r.out.trimmed(), "(0,)") << qPrintable(r.err);
+        r = automationtest::RunChild("gdbus", pid, Environment());
+        EXPECT_EQ(r.out.mid(8).section(',', 0, 0).toLongLong(), m_serverPid) << "the same run answers";
+    }
+    EXPECT_TRUE(ServerEnds()) << "the automated program is still running";
 }
 
 TEST(AutomationSwitches, EmbeddingEndsWithoutAWindowAndHelpListsBoth)

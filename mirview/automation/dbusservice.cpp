@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include "automation/tcif.h"
 
@@ -81,6 +82,27 @@ TCAutomationService::TCAutomationService(const QDBusConnection& bus, QObject* pa
     m_watcher->setConnection(m_bus);
     m_watcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
     connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this](const QString& s) { OwnerLeft(s); });
+    m_idleTimer = new QTimer(this);
+    m_idleTimer->setSingleShot(true);
+    m_idleTimer->setInterval(IdleTimeoutFromEnvironment());
+    connect(m_idleTimer, &QTimer::timeout, this, [this] {
+        if (m_clients.empty() && idle)
+            idle();
+    });
+}
+
+void TCAutomationService::SetIdleTimeout(int ms)
+{
+    m_idleTimer->setInterval(ms);
+    if (m_idleTimer->isActive())
+        m_idleTimer->start();
+}
+
+int TCAutomationService::IdleTimeoutFromEnvironment()
+{
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("MIR_AUTOMATION_IDLE_SECONDS", &ok);
+    return ok && seconds > 0 && seconds <= 86400 ? seconds * 1000 : 60 * 1000;
 }
 
 TCAutomationService::~TCAutomationService()
@@ -88,6 +110,7 @@ TCAutomationService::~TCAutomationService()
     TCAutomationSignals& s = AutomationSignals();
     s = {};
     m_clients.clear();
+    m_kept.reset();
     m_bus.unregisterObject(QString::fromLatin1(kPath), QDBusConnection::UnregisterTree);
     m_bus.unregisterObject(QString::fromLatin1(kRunningPath));
     if (m_ownsName)
@@ -118,6 +141,7 @@ bool TCAutomationService::Start(bool takeName)
     };
     if (takeName)
         m_ownsName = m_bus.registerService(QString::fromLatin1(kName));
+    m_idleTimer->start();
     return true;
 }
 
@@ -139,14 +163,35 @@ void TCAutomationService::DestroyClient(const QString& path)
     std::unique_ptr<TC_IF> gone = std::move(it->second);
     m_clients.erase(it);
     const QString owner = gone->m_owner;
+    // The registration holds the registered object for the clients that find it later.
+    if (gone.get() == TC_IF::RegisteredObject()) {
+        gone->ClientLetGo();
+        m_kept = std::move(gone);
+    }
     gone.reset();
     bool ownerHasMore = false;
     for (const auto& [p, o] : m_clients)
         ownerHasMore = ownerHasMore || o->m_owner == owner;
     if (!ownerHasMore)
         m_watcher->removeWatchedService(owner);
-    if (m_clients.empty() && lastClientGone)
+    if (m_clients.empty())
+        NoClientLeft();
+}
+
+void TCAutomationService::NoClientLeft()
+{
+    m_idleTimer->start();
+    if (!m_kept && lastClientGone)
         lastClientGone();
+}
+
+void TCAutomationService::DropRevokedObject()
+{
+    if (!m_kept || m_kept.get() == TC_IF::RegisteredObject())
+        return;
+    m_kept.reset();
+    if (m_clients.empty())
+        NoClientLeft();
 }
 
 void TCAutomationService::OwnerLeft(const QString& owner)
@@ -176,6 +221,9 @@ bool TCAutomationService::Handle(const QDBusMessage& message)
                                             QStringLiteral("the automation service serves its own user only")));
         return true;
     }
+    // Every call starts the idle time anew; a held client object stops it.
+    if (m_clients.empty())
+        m_idleTimer->start();
     TC_IF* object = ObjectAt(message.path());
     if (!object) {
         m_bus.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"),
@@ -217,6 +265,7 @@ bool TCAutomationService::Handle(const QDBusMessage& message)
         const QString path = client->m_path;
         m_watcher->addWatchedService(client->m_owner);
         m_clients.emplace(path, std::move(client));
+        m_idleTimer->stop();
         m_bus.send(message.createReply(QVariant::fromValue(QDBusObjectPath(path))));
         return true;
     }
@@ -258,6 +307,9 @@ bool TCAutomationService::Handle(const QDBusMessage& message)
     }
     QVariantList results;
     const TCCallStatus status = object->Call(dispid, callArgs, results);
+    // SetConnectPoint on another object revoked the kept one's registration. The reply goes
+    // out first: the object may be the one that was called.
+    QMetaObject::invokeMethod(this, [this] { DropRevokedObject(); }, Qt::QueuedConnection);
     if (status != TCCallStatus::Ok) {
         m_bus.send(message.createErrorReply(ErrorName(status), QStringLiteral("%1 (dispatch id %2)").arg(member).arg(dispid)));
         return true;

@@ -1,7 +1,7 @@
 // The automation object on the session bus: the bus name and interface "ZEL90.IF", the program
 // instance at /ZEL90/IF for stateless callers, one object per client at /ZEL90/IF/<n> made by
-// CreateObject and gone on Release or when its owner leaves the bus, and the registered running
-// object at /ZEL90/Running. Only callers of this user are served. Calls arrive through the
+// CreateObject and gone on Release or when its owner leaves the bus (a registered one is kept
+// until another takes its registration), and the registered running object at /ZEL90/Running. Only callers of this user are served. Calls arrive through the
 // user-interface thread's event loop (modal loops included).
 #pragma once
 
@@ -33,8 +33,17 @@ public:
     bool OwnsName() const { return m_ownsName; }
     // Client objects alive (the program instance not counted).
     int ClientObjectCount() const { return int(m_clients.size()); }
-    // Runs when the last client object is gone.
+    // The registered object its client let go, kept for later clients until another object is
+    // registered; null when none.
+    const TC_IF* KeptObject() const { return m_kept.get(); }
+    // Runs when the last client object is gone and no registered object is kept.
     std::function<void()> lastClientGone;
+    // Runs when no client object has been held and no call has come for the idle time.
+    std::function<void()> idle;
+    void SetIdleTimeout(int ms);
+    // The idle time of a run: MIR_AUTOMATION_IDLE_SECONDS when set to a positive number, else a
+    // minute.
+    static int IdleTimeoutFromEnvironment();
 
     // Writes the per-user activation file that starts `program /Automation` on a call:
     // $XDG_DATA_HOME/dbus-1/services/ZEL90.IF.service. False when it cannot be written.
@@ -47,11 +56,16 @@ private:
     TC_IF* ObjectAt(const QString& path);
     void DestroyClient(const QString& path);
     void OwnerLeft(const QString& owner);
+    // A kept object whose registration another object took is let go.
+    void DropRevokedObject();
+    void NoClientLeft();
 
     QDBusConnection m_bus;
     std::unique_ptr<Object> m_object;
     QDBusServiceWatcher* m_watcher = nullptr;
     std::map<QString, std::unique_ptr<TC_IF>> m_clients;
+    std::unique_ptr<TC_IF> m_kept;
+    class QTimer* m_idleTimer = nullptr;
     // Callers already checked: unique names are never reused on a bus.
     std::map<QString, bool> m_callerAllowed;
     int m_nextObject = 1;

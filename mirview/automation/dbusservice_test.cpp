@@ -35,6 +35,61 @@ using ::testing::HasSubstr;
 const QString kPath = QStringLiteral("/ZEL90/IF");
 const QString kClient = QStringLiteral(MIR_SOURCE_DIR "/mirview/automation/dbusclient_testing.py");
 
+// The python3-dbus client of the tests, with its own object on the service.
+class PythonClient {
+public:
+    explicit PythonClient(const PrivateBus& bus)
+    {
+        m_process.setProcessEnvironment(bus.Environment());
+        m_process.start("/usr/bin/python3", {kClient});
+    }
+    ~PythonClient() { Quit(); }
+    void Send(const char* line) { m_process.write(line); }
+    // The first line not read yet that starts with prefix; the host's events run meanwhile.
+    QString WaitFor(const QString& prefix)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 60000) {
+            while (m_process.canReadLine())
+                m_lines << QString::fromUtf8(m_process.readLine()).trimmed();
+            for (int i = 0; i < m_lines.size(); ++i)
+                if (m_lines[i].startsWith(prefix))
+                    return m_lines.takeAt(i);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            m_process.waitForReadyRead(5);
+        }
+        return QStringLiteral("(nothing: %1)").arg(m_lines.join(" / ") + QString::fromUtf8(m_process.readAllStandardError()));
+    }
+    // Leaves the bus and waits until the process ended.
+    void Quit()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.write("quit\n");
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+private:
+    QProcess m_process;
+    QStringList m_lines;
+};
+
+// Runs the host's events until done() holds (bounded).
+template <typename Done>
+bool RunUntil(Done done, int ms = 60000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
 // The service of an in-process host on a private bus, called by outside programs.
 class ServiceTest : public ::testing::Test {
 protected:
@@ -184,26 +239,8 @@ TEST_F(ServiceTest, NoticesAndEventsReachTheClientThatHoldsTheObject)
 {
     if (!QFile::exists("/usr/bin/python3"))
         GTEST_SKIP() << "python3 is not installed";
-    QProcess client;
-    client.setProcessEnvironment(bus.Environment());
-    client.start("/usr/bin/python3", {kClient});
-    ASSERT_TRUE(client.waitForStarted());
-    QStringList lines;
-    const auto waitFor = [&](const QString& prefix) -> QString {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 60000) {
-            while (client.canReadLine())
-                lines << QString::fromUtf8(client.readLine()).trimmed();
-            for (const QString& l : lines)
-                if (l.startsWith(prefix))
-                    return l;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            client.waitForReadyRead(5);
-        }
-        return QStringLiteral("(nothing: %1)").arg(lines.join(" / ") + QString::fromUtf8(client.readAllStandardError()));
-    };
-    ASSERT_THAT(waitFor("object").toStdString(), HasSubstr("/ZEL90/IF/"));
+    PythonClient client(bus);
+    ASSERT_THAT(client.WaitFor("object").toStdString(), HasSubstr("/ZEL90/IF/"));
     EXPECT_EQ(service->ClientObjectCount(), 1);
 
     // Saved under a chosen name: notice 2 with the old title and the new path.
@@ -220,26 +257,102 @@ TEST_F(ServiceTest, NoticesAndEventsReachTheClientThatHoldsTheObject)
     const bool saved = doc->DoSave(QString(), true);
     services.askSaveName = previousAsk;
     ASSERT_TRUE(saved);
-    EXPECT_EQ(waitFor("notice").toStdString(), QStringLiteral("notice 1048 2 %1 %2").arg(title, target).toStdString());
+    EXPECT_EQ(client.WaitFor("notice").toStdString(), QStringLiteral("notice 1048 2 %1 %2").arg(title, target).toStdString());
 
     // Not connected: no event on close. Connected: event 2, then notice 1 and the five waits.
-    client.write("connect\n");
-    EXPECT_EQ(waitFor("reply").toStdString(), "reply 1");
+    client.Send("connect\n");
+    EXPECT_EQ(client.WaitFor("reply").toStdString(), "reply 1");
     fw::ScriptedResponder prompts;
     fw::ScopedPromptResponder scoped(&prompts);
     host.Frame().close();
-    EXPECT_EQ(waitFor("event").toStdString(), "event 2 Mireth End");
-    EXPECT_EQ(waitFor("notice 8").toStdString(), "notice 8 1");
+    EXPECT_EQ(client.WaitFor("event").toStdString(), "event 2 Mireth End");
+    EXPECT_EQ(client.WaitFor("notice 8").toStdString(), "notice 8 1");
     ASSERT_EQ(prompts.Shown().size(), 5u);
     EXPECT_EQ(prompts.Shown()[0].text, fw::LoadResourceString(526));
-    client.write("quit\n");
-    client.closeWriteChannel();
-    QElapsedTimer clock;
-    clock.start();
-    while (service->ClientObjectCount() > 0 && clock.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(service->ClientObjectCount(), 0) << "the object goes with its owner";
-    client.waitForFinished(10000);
+    client.Quit();
+    EXPECT_TRUE(RunUntil([&] { return service->ClientObjectCount() == 0; })) << "the object goes with its owner";
+}
+
+// The registered object stays for the clients that find it at /ZEL90/Running after its own
+// client let it go, until another object is registered; the run is not over meanwhile.
+TEST_F(ServiceTest, TheRegisteredObjectOutlivesItsClientUntilAnotherTakesItsPlace)
+{
+    if (!QFile::exists("/usr/bin/python3"))
+        GTEST_SKIP() << "python3 is not installed";
+    int ended = 0;
+    service->lastClientGone = [&ended] { ++ended; };
+    const QString running = QString::fromLatin1(TCAutomationService::kRunningPath);
+    EXPECT_THAT(Call("InsertChar", {QString::number(first), "65"}, running).toStdString(), HasSubstr("UnknownObject"));
+
+    PythonClient a(bus);
+    ASSERT_THAT(a.WaitFor("object").toStdString(), HasSubstr("/ZEL90/IF/"));
+    a.Send("connect\n");
+    ASSERT_EQ(a.WaitFor("reply").toStdString(), "reply 1");
+    a.Send("release\n");
+    ASSERT_EQ(a.WaitFor("reply").toStdString(), "reply released");
+    EXPECT_EQ(service->ClientObjectCount(), 0);
+    ASSERT_NE(service->KeptObject(), nullptr);
+    EXPECT_EQ(ended, 0) << "a kept object holds the run";
+    EXPECT_EQ(Call("InsertChar", {QString::number(first), "65"}, running), "(1,)");
+    EXPECT_EQ(Host::BodyText(host.Document(first)), "A|");
+    {
+        // Its client let go: a closing notice has nobody to wait for.
+        fw::ScriptedResponder prompts;
+        fw::ScopedPromptResponder scoped(&prompts);
+        ASSERT_EQ(TC_IF::AdviseTarget(), service->KeptObject());
+        TC_IF::SendDataToClient(TC_IF::ClosingNotice());
+        EXPECT_TRUE(prompts.Shown().empty());
+        EXPECT_FALSE(TC_IF::NoticePending());
+    }
+
+    // Another client registers its object: the kept one goes, the new one is served there.
+    PythonClient b(bus);
+    ASSERT_THAT(b.WaitFor("object").toStdString(), HasSubstr("/ZEL90/IF/"));
+    b.Send("connect\n");
+    ASSERT_EQ(b.WaitFor("reply").toStdString(), "reply 1");
+    EXPECT_TRUE(RunUntil([&] { return service->KeptObject() == nullptr; }));
+    EXPECT_NE(TC_IF::RegisteredObject(), nullptr);
+    EXPECT_EQ(ended, 0) << "b still holds its object";
+    // Its client leaves the bus: that object is kept in turn.
+    b.Quit();
+    EXPECT_TRUE(RunUntil([&] { return service->ClientObjectCount() == 0; }));
+    EXPECT_NE(service->KeptObject(), nullptr);
+    EXPECT_EQ(TC_IF::RegisteredObject(), service->KeptObject());
+    EXPECT_EQ(ended, 0);
+    a.Quit();
+    // A stateless registration (the program instance) lets the kept object go: the run is over.
+    EXPECT_EQ(Call("SetConnectPoint", {}), "(1,)");
+    EXPECT_TRUE(RunUntil([&] { return ended == 1; }));
+    EXPECT_EQ(service->KeptObject(), nullptr);
+    // No registration is left behind for the tests after this one.
+    {
+        TC_IF passing;
+        passing.SetConnectPoint();
+    }
+    EXPECT_EQ(TC_IF::RegisteredObject(), nullptr);
+}
+
+// Without client objects the service tells its run when calls stopped coming for the idle
+// time; a held object stops the clock.
+TEST_F(ServiceTest, AnIdleServiceSaysSoOnlyWhileNoClientHoldsAnObject)
+{
+    if (!QFile::exists("/usr/bin/python3"))
+        GTEST_SKIP() << "python3 is not installed";
+    int idle = 0;
+    service->idle = [&idle] { ++idle; };
+    service->SetIdleTimeout(300);
+    EXPECT_TRUE(RunUntil([&] { return idle == 1; }, 20000)) << "no call since the start";
+    EXPECT_EQ(Call("InsertChar", {QString::number(first), "65"}), "(1,)");
+    EXPECT_TRUE(RunUntil([&] { return idle == 2; }, 20000)) << "none since the stateless call";
+    {
+        PythonClient client(bus);
+        ASSERT_THAT(client.WaitFor("object").toStdString(), HasSubstr("/ZEL90/IF/"));
+        QElapsedTimer held;
+        held.start();
+        RunUntil([&] { return held.elapsed() > 1000; });
+        EXPECT_EQ(idle, 2) << "a held object keeps the run busy";
+    }
+    EXPECT_TRUE(RunUntil([&] { return idle == 3; }, 20000)) << "its owner left";
 }
 
 } // namespace

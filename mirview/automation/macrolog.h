@@ -15,8 +15,7 @@
 
 #include <QString>
 
-// One field of a parameter block: a 16-bit or 32-bit signed value or an owned text.
-using TCMacroField = std::variant<int16_t, int32_t, QString>;
+#include "editing/macrohooks.h"
 
 // A parameter block: the fields in the order of the automation method's parameters (the document
 // id first, -1, where the operation has one; a variable id last for object-making operations).
@@ -123,5 +122,5 @@ private:
 // Recording is on and no script is running: what callers test before they record.
 bool MacroRecordingActive();
 
-// The recorder's slots in the editing, formatting, input and picture services.
+// The recorder's hooks: what the editing code's recording functions reach.
 void InstallMacroRecorder();

@@ -13,6 +13,7 @@
 #include "editing/editstate.h"
 #include "editing/formatservices.h"
 #include "editing/inputservices.h"
+#include "editing/macrorecord.h"
 #include "editing/zelop.h"
 
 namespace {
@@ -133,7 +134,7 @@ TEST(MacroLog, RecordersFollowTheirLayouts)
     EXPECT_TRUE(log.Record(8204, {QStringLiteral("/tmp/a.mrt")}));
     log.StopRecording();
     EXPECT_THAT(Dump(log), ElementsAre("8279:-1,\"Batang\",1h", "8341:10,20", "8204:\"/tmp/a.mrt\""));
-    EXPECT_EQ(MacroRecorders().size(), 116u);
+    EXPECT_EQ(MacroRecorders().size(), 117u) << "the 116 of the log and ParaProtectEngWord";
     EXPECT_EQ(std::string(MacroRecorderNamed("MouseCellSize")->layout), std::string(13, 'i'));
 }
 
@@ -152,36 +153,52 @@ public:
     }
 };
 
-// What the editing code reports through its slots lands in the log, and nothing while a
-// script runs.
-TEST(MacroRecorder, SlotsRecordOnlyOutsideScripts)
+// What the editing code records through its recording functions lands in the log, and nothing
+// while a script runs or the log is suspended.
+TEST(MacroRecorder, RecordingFunctionsRecordOnlyOutsideScripts)
 {
     InstallDocumentServices();
     {
         ScopedRecording recording;
         EXPECT_TRUE(EditingServices().macroRecording());
-        EditingServices().recordMacroText(8218, QStringLiteral("ab"));
-        EditingServices().recordMacroText(8220, QString());
-        EditingServices().recordCaretMove(8350, 3, 4, 0);
-        RecordFormatMacro(8279, {2}, QStringLiteral("Arial"));
-        RecordFormatMacro(8326);
-        InputServices().recordTextMark(9, 1, 2, 3, 4);
+        MacroRecordInsertString('a');
+        MacroAddAction(8220);
+        MacroRecordMoveCaretBasic(3, 4);
+        MacroRecordFont(QStringLiteral("Arial"), 2);
+        MacroRecordTextMark(9, 1, 2, 3, 4);
+        const int variable = MacroObjectVariable(QStringLiteral("FrameID"), 77);
+        MacroRecordImage(1, QStringLiteral("/p.bmp"), 0, 0, 10, 20, 1, variable);
+        const QString note = QStringLiteral("Shape");
+        MacroRecordTextFrame(1, 2, 3, 4, 5, 6, variable, &note, 0x14);
         {
             TCScopedEditFlag script(InputState().scriptRunning, true);
             EXPECT_FALSE(EditingServices().macroRecording());
-            EditingServices().recordMacroText(8218, QStringLiteral("z"));
-            RecordFormatMacro(8326);
+            MacroRecordInsertString('z');
+            MacroAddAction(8326);
+            EXPECT_EQ(MacroObjectVariable(QStringLiteral("FrameID"), 78), -1);
+        }
+        {
+            TCScopedMacroSuspend suspended;
+            MacroAddAction(8326);
         }
         CMacroLog::Instance().StopRecording();
         EXPECT_THAT(Dump(CMacroLog::Instance()),
-                    ElementsAre("8218:-1,97h", "8218:-1,98h", "8220", "8350:-1,3,4h", "8279:-1,\"Arial\",2h", "8326",
-                                "8289:-1,9,1,2h,3,4h"));
+                    ElementsAre("8218:-1,97h", "8220", "8350:-1,3,4h", "8279:-1,\"Arial\",2h", "8289:-1,9,1,2h,3,4h",
+                                "8382:-1,1,\"/p.bmp\",0,0,10,20,1h,0", "8345:-1,1,2,3,4,5h,6h,0"));
+        EXPECT_EQ(CMacroLog::Instance().VariableCount(), 1);
+        EXPECT_EQ(CMacroLog::Instance().FindVariable(1, QStringLiteral("FrameID"), 77), 0);
+        const QString* text = nullptr;
+        int decoration = 0;
+        ASSERT_TRUE(CMacroLog::Instance().GetAction(6, nullptr, nullptr, &text, &decoration));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(*text, note);
+        EXPECT_EQ(decoration, 0x14);
     }
     EXPECT_FALSE(EditingServices().macroRecording());
 }
 
 // Keys typed into a view while recording: one action per character; a character replaced while
-// it is composed leaves one.
+// it is composed leaves one, and packed syllables none.
 TEST(MacroRecorder, TypingIntoAViewRecordsEachCharacter)
 {
     automationtest::Host host;
@@ -206,6 +223,21 @@ TEST(MacroRecorder, TypingIntoAViewRecordsEachCharacter)
     EXPECT_EQ(automationtest::Host::BodyText(host.Document(id)), QStringLiteral("a\uAC01|"));
     CMacroLog::Instance().StopRecording();
     EXPECT_THAT(Dump(CMacroLog::Instance()), ElementsAre("8218:-1,97h", "8218:-1,-21503h"));
+
+    // A packed syllable has no code a script could type: a composition that becomes one drops
+    // the character it replaced, and one that stops being one adds its character and drops none.
+    CMacroLog::Instance().ResumeRecording();
+    ASSERT_TRUE(caret->ReplacePackedBeforeCaret(0x1234567, 0, 1));
+    CMacroLog::Instance().StopRecording();
+    EXPECT_THAT(Dump(CMacroLog::Instance()), ElementsAre("8218:-1,97h"));
+    CMacroLog::Instance().ResumeRecording();
+    ASSERT_TRUE(caret->ReplacePackedBeforeCaret(0x1234568, 0, 1));
+    ASSERT_TRUE(caret->ReplaceCharBeforeCaret(0xAC02, 0, 1));
+    EXPECT_EQ(automationtest::Host::BodyText(host.Document(id)), QStringLiteral("a\uAC02|"));
+    ASSERT_TRUE(caret->InsertPackedSyllable(0x1234567, 7, 0, 1));
+    ASSERT_TRUE(caret->ReplaceCharBeforeCaret(0xAC03, 0, 1));
+    CMacroLog::Instance().StopRecording();
+    EXPECT_THAT(Dump(CMacroLog::Instance()), ElementsAre("8218:-1,97h", "8218:-1,-21502h", "8218:-1,-21501h"));
 }
 
 } // namespace

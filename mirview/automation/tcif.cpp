@@ -143,6 +143,13 @@ bool TC_IF::SetConnectPoint()
     return true;
 }
 
+void TC_IF::ClientLetGo()
+{
+    m_owner.clear();
+    if (State().adviseTarget == this)
+        State().noticePending = false;
+}
+
 bool TC_IF::ConvertArgument(const QVariant& given, TCVarType type, QVariant& out)
 {
     const QVariant v = Unwrapped(given);

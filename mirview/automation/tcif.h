@@ -116,6 +116,9 @@ public:
     // SetConnectPoint: this object receives the events and is registered as the running
     // object; a later registration revokes the earlier one.
     bool SetConnectPoint();
+    // The client let go of this object while its registration keeps it: nobody receives its
+    // events and notices any more, and a closing notice waits for it no longer.
+    void ClientLetGo();
 
     // The object's D-Bus identity (set by the service).
     QString m_path;

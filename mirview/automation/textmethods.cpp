@@ -389,6 +389,8 @@ int16_t TC_IF::DisplayMessage(int32_t, const QString& text, const QString& capti
     TCEditState& s = EditState();
     TCScopedEditFlag program(s.programEdit, false);
     TCScopedEditFlag bulk(s.bulkLoad, false);
+    TCScopedEditFlag tableBulk(s.tableBulk, false);
+    TCScopedEditFlag tableHold(s.tableHold, false);
     fw::Prompt(text, caption, unsigned(uint16_t(type)));
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "automation/automationhost_testing.h"
 #include "caret/caret.h"
+#include "editing/editstate.h"
 #include "editing/zelop.h"
 #include "framework/prompt.h"
 #include "model/line.h"
@@ -136,14 +137,32 @@ TEST_F(TextMethods, EnableInputClearsWhatDisableInputSet)
     EXPECT_EQ(Call(163, {-2}), 0) << "no such document";
 }
 
-TEST_F(TextMethods, DisplayMessageAnswersZeroWhicheverButton)
+TEST_F(TextMethods, DisplayMessageAnswersZeroAndLowersTheSwitchesWhileShown)
 {
-    fw::ScriptedResponder prompts;
+    // The four processing switches as the box sees them.
+    struct Responder : fw::ScriptedResponder {
+        std::vector<bool> seen;
+        int Respond(const fw::PromptRequest& request) override
+        {
+            const TCEditState& s = EditState();
+            seen = {s.programEdit, s.bulkLoad, s.tableBulk, s.tableHold};
+            return fw::ScriptedResponder::Respond(request);
+        }
+    } prompts;
     fw::ScopedPromptResponder scoped(&prompts);
+    TCEditState& s = EditState();
+    TCScopedEditFlag program(s.programEdit, true);
+    TCScopedEditFlag bulk(s.bulkLoad, true);
+    TCScopedEditFlag tableBulk(s.tableBulk, false);
+    TCScopedEditFlag tableHold(s.tableHold, true);
     prompts.Queue(fw::IDYES);
     EXPECT_EQ(Call(7, {0, QStringLiteral("text"), QStringLiteral("caption"), int(fw::MB_YESNO)}), 0);
     ASSERT_EQ(prompts.Shown().size(), 1u);
     EXPECT_EQ(prompts.Shown()[0].text, "text");
+    EXPECT_EQ(prompts.seen, std::vector<bool>(4, false));
+    EXPECT_EQ((std::vector<bool>{s.programEdit, s.bulkLoad, s.tableBulk, s.tableHold}),
+              (std::vector<bool>{true, true, false, true}))
+        << "each switch gets its own earlier value back";
 }
 
 TEST_F(TextMethods, ADocumentThatClosedIsNotFoundAgain)

@@ -7,6 +7,7 @@
 #include "editing/charedit.h"
 #include "editing/editservices.h"
 #include "editing/editstate.h"
+#include "editing/macrorecord.h"
 #include "hangul/keystrokerecord.h"
 #include "layout/invalidate.h"
 #include "layout/reflow.h"
@@ -29,12 +30,7 @@ void DeleteRunOnCaretLine(TCCaret& caret, CZelDoc* doc, int from, int to)
     ComposeFromLine(doc, caret.m_line, caret.m_line, 2, 3, nullptr, 0);
 }
 
-void RecordAction(int action)
-{
-    const TCEditingServices& s = EditingServices();
-    if (s.macroRecording && s.macroRecording() && s.recordMacroText)
-        s.recordMacroText(action, QString());
-}
+void RecordAction(int action) { MacroAddAction(action); }
 
 // A text caret in body text outside a continued table.
 bool MayBreak(TCCaret& caret)

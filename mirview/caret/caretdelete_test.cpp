@@ -10,6 +10,7 @@
 
 #include "caret/caretedit_testdoc.h"
 #include "editing/editservices.h"
+#include "editing/macrohooks_testing.h"
 #include "editing/zelop.h"
 #include "undo/undotext.h"
 
@@ -195,18 +196,15 @@ TEST_F(CaretDeleteTest, ABlockHoldingOnlyAFieldStartDeletesNothing)
 
 TEST_F(CaretDeleteTest, TheMacroRecordIsWrittenOnlyForACharacterThatWentIn)
 {
-    TCScopedEditingServices scoped;
-    QStringList recorded;
-    EditingServices().macroRecording = [] { return true; };
-    EditingServices().recordMacroText = [&](int, const QString& text) { recorded << text; };
+    TCMacroCapture recorded;
     SetText(QStringLiteral("ab"));
     doc->m_flags |= CZelDoc::kReadOnly;
     PlaceAt(1);
     EXPECT_EQ(Caret().InsertTypedChar('x', 0, 0, 1, 4), 0);
-    EXPECT_TRUE(recorded.isEmpty()) << "a refused character is not recorded";
+    EXPECT_TRUE(recorded.actions.empty()) << "a refused character is not recorded";
     doc->m_flags &= ~CZelDoc::kReadOnly;
     EXPECT_EQ(Caret().InsertTypedChar('x', 0, 0, 1, 4), 1);
-    EXPECT_EQ(recorded, QStringList{QStringLiteral("x")});
+    EXPECT_EQ(recorded.actions, (std::vector<TCMacroCapture::Action>{{8218, {'x'}, {}}}));
 }
 
 TEST_F(CaretDeleteTest, APackedSyllableKeepsItsTwentyFiveBits)

@@ -2,6 +2,7 @@
 
 #include "editing/editservices.h"
 #include "editing/editstate.h"
+#include "editing/macrorecord.h"
 #include "layout/reflow.h"
 #include "model/modelhooks.h"
 #include "layout/scripttests.h"
@@ -53,9 +54,19 @@ void EnsureVisible(TCCaret& caret, int key)
 
 void RecordMove(int action, int parameter)
 {
-    const TCEditingServices& s = EditingServices();
-    if (s.macroRecording && s.macroRecording() && s.recordCaretMove)
-        s.recordCaretMove(action, parameter, 0, 0);
+    // The caret keys' operations (Left, Right, Up, Down, Home, End, PageUp, PageDown) take
+    // the move mode; the others record no block.
+    switch (action) {
+    case 8243: MacroRecordLeft(parameter); break;
+    case 8244: MacroRecordRight(parameter); break;
+    case 8245: MacroRecordUp(parameter); break;
+    case 8246: MacroRecordDown(parameter); break;
+    case 8351: MacroRecordHomeKey(parameter); break;
+    case 8352: MacroRecordEndKey(parameter); break;
+    case 8379: MacroRecordPageUp(parameter); break;
+    case 8380: MacroRecordPageDown(parameter); break;
+    default: MacroAddAction(action); break;
+    }
 }
 
 } // namespace caretedit

@@ -10,7 +10,7 @@
 #include "caret/position.h"
 #include "editing/charedit.h"
 #include "editing/editservices.h"
-#include "editing/macrohooks.h"
+#include "editing/macrorecord.h"
 #include "editing/editstate.h"
 #include "editing/viewinterface.h"
 #include "editing/zelop.h"
@@ -240,6 +240,7 @@ bool TCCaret::ReplaceBeforeCaret(uint32_t ch, bool packed, int overwrite, int un
         // The marks stay; a 16-bit code takes the record of the keys that type it, a packed
         // syllable has no room for one.
         const uint32_t marks = before->value & kNodeMarkBits;
+        const bool wasPacked = before->kind == 7;
         before->value = marks | (packed ? ch : RecordNodeBits(KeystrokeRecord().TakeForChar(KeystrokesForChar(uint16_t(ch)))) | ch);
         if (packed && before->kind == 0)
             before->kind = 7;
@@ -249,10 +250,13 @@ bool TCCaret::ReplaceBeforeCaret(uint32_t ch, bool packed, int overwrite, int un
         ComposeAfterEdit(*this, m_line, m_line, 2, 4);
         SetDocumentModified(true);
         ShowCaret();
-        // The macro log keeps only the final character of a composition.
-        const TCEditingServices& s = EditingServices();
-        if (!packed && s.macroRecording && s.macroRecording() && MacroHooks().replaceLastMacroText)
-            MacroHooks().replaceLastMacroText(8218, QString(QChar(char16_t(ch))));
+        // The macro log keeps only the final character of a composition. A packed syllable has no
+        // character code a script could type, so it has no action: replacing one adds the new
+        // character without dropping anything, and becoming one drops the replaced character.
+        if (!wasPacked)
+            MacroRemoveLastAction();
+        if (!packed)
+            MacroRecordInsertString(int16_t(ch));
     }
     return true;
 }
@@ -479,8 +483,7 @@ int TCCaret::InsertTypedChar(uint16_t ch, uint8_t kind, uint8_t flags, int undoM
     if (!InsertCharNode(doc, insertLine, insertIndex, node, undoMode, flags))
         return 0;
     // The macro log gets the character once it is in the text.
-    if (EditingServices().macroRecording && EditingServices().macroRecording() && EditingServices().recordMacroText)
-        EditingServices().recordMacroText(8218, QString(QChar(ch)));
+    MacroRecordInsertString(int16_t(ch));
 
     const bool rtlNode = node.IsRightToLeft(TextAtts(doc));
     if (rtlNode) {

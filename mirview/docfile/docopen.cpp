@@ -6,7 +6,6 @@
 
 #include "app/dispoptions.h"
 #include "app/services.h"
-#include "docfile/docnotices.h"
 #include "docfile/fieldrefresh.h"
 #include "docfile/summaryinfo.h"
 #include "docfile/zeldoc.h"
@@ -88,8 +87,8 @@ bool CZelDoc::OnOpenDocument(const QString& path)
         return false;
     m_flags &= ~kDocManagerUpdate;
     m_loaded = 1;
-    if (DocNotices().documentOpened)
-        DocNotices().documentOpened(*this, path);
+    if (GetServices().documentOpened)
+        GetServices().documentOpened(*this, path);
     return true;
 }
 
@@ -115,8 +114,8 @@ bool CZelDoc::OnNewDocument()
         m_zelOp->m_optionBits = bits.GetWord();
     }
     m_newDocument = 1;
-    if (DocNotices().documentCreated)
-        DocNotices().documentCreated(*this);
+    if (GetServices().documentCreated)
+        GetServices().documentCreated(*this);
     return true;
 }
 

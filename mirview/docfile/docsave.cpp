@@ -12,7 +12,6 @@
 #include <QTemporaryFile>
 
 #include "app/appenv.h"
-#include "docfile/docnotices.h"
 #include "docfile/docpaths.h"
 #include "docfile/summaryinfo.h"
 #include "docfile/textwriter.h"
@@ -426,8 +425,8 @@ bool CZelDoc::DoSave(const QString& path, bool replace)
         }
         m_saveInProgress = 0;
         // A name chosen in the save dialog is told to the programs that drive this one.
-        if (ask && !m_autoSaving && !m_embedded && DocNotices().savedUnderChosenName)
-            DocNotices().savedUnderChosenName(*this, previousPath.isEmpty() ? previousTitle : previousPath, name, code);
+        if (ask && !m_autoSaving && !m_embedded && GetServices().savedUnderChosenName)
+            GetServices().savedUnderChosenName(*this, previousPath.isEmpty() ? previousTitle : previousPath, name, code);
         return true;
     }
     m_sourceFormat = previousFormat;

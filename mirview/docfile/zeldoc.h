@@ -157,6 +157,13 @@ public:
         std::function<bool()> programBusy;
         // Appends a line to the application's auto-save log (when the log is on).
         std::function<void(const QByteArray& line)> writeAutoSaveLog;
+        // What the document tells the programs that drive this one and the macro recorder: a new
+        // document was made; a document was opened (after it is loaded and unmodified); a document
+        // was saved under a name chosen in the save dialog (the previous path, or the title when it
+        // had none, and the format code). Unset, nothing is told.
+        std::function<void(CZelDoc&)> documentCreated;
+        std::function<void(CZelDoc&, const QString& path)> documentOpened;
+        std::function<void(CZelDoc&, const QString& previous, const QString& path, int format)> savedUnderChosenName;
     };
     static Services& GetServices();
 

@@ -12,6 +12,7 @@
 #include "editing/editservices.h"
 #include "editing/format_p.h"
 #include "editing/formatservices.h"
+#include "editing/macrorecord.h"
 #include "framework/prompt.h"
 #include "layout/invalidate.h"
 #include "layout/reflow.h"
@@ -253,7 +254,7 @@ int TCZelOp::ApplyCharAttribute(const TCTextAttChange& changeIn, int macroFlag, 
         caret.ShowCaret();
     }
     // Macro log.
-    if (macroFlag) {
+    if (macroFlag && MacroRecording()) {
         const uint32_t m = change.mask;
         const TCTextAtt& a = change.att;
         const TCFontArray* fonts = doc->GetFontArray();
@@ -261,37 +262,41 @@ int TCZelOp::ApplyCharAttribute(const TCTextAttChange& changeIn, int macroFlag, 
             const TCFontEntry* e = fonts ? fonts->GetAt(index) : nullptr;
             return e ? e->GetLogFont().GetFaceName() : QString();
         };
-        auto rgb = [](uint32_t c) { return std::vector<int>{int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)}; };
+        auto part = [](uint32_t c, int shift) { return int16_t((c >> shift) & 0xFF); };
         if (m & kTextMaskHangulFace)
-            RecordFormatMacro(8279, {1}, faceName(a.GetHangulFace()));
+            MacroRecordFont(faceName(a.GetHangulFace()), 1);
         if (m & kTextMaskLatinFace)
-            RecordFormatMacro(8279, {2}, faceName(a.GetLatinFace()));
+            MacroRecordFont(faceName(a.GetLatinFace()), 2);
         if (m & kSizeBits)
-            RecordFormatMacro(8280, {(m & kTextMaskHangulSize) ? a.GetHangulSize() : a.GetLatinSize()});
-        if (m & kTextMaskTextColor)
-            RecordFormatMacro(8282, rgb(a.GetTextColor()));
-        if (m & (kTextMaskBackColor | kTextMaskBackShown))
-            RecordFormatMacro(8281, rgb(a.GetBackShown() ? a.GetBackColor() : 0xFFFFFF));
+            MacroRecordFontSize(int16_t((m & kTextMaskHangulSize) ? a.GetHangulSize() : a.GetLatinSize()));
+        if (m & kTextMaskTextColor) {
+            const uint32_t c = a.GetTextColor();
+            MacroRecordTextForeColour(part(c, 0), part(c, 8), part(c, 16));
+        }
+        if (m & (kTextMaskBackColor | kTextMaskBackShown)) {
+            const uint32_t c = a.GetBackShown() ? a.GetBackColor() : 0xFFFFFF;
+            MacroRecordTextBackColour(part(c, 0), part(c, 8), part(c, 16));
+        }
         const uint16_t st = a.GetStyle();
-        const int position = (st & 3) == 2 ? 1 : (st & 3) == 1 ? 2 : 0;
+        const int16_t position = (st & 3) == 2 ? 1 : (st & 3) == 1 ? 2 : 0;
         if (m & kTextMaskNormal) {
-            RecordFormatMacro(8326);
+            MacroAddAction(8326);
         } else {
             if (m & kTextMaskBold)
-                RecordFormatMacro(8331, {(st & 0x8000) ? 1 : 0});
+                MacroRecordBold((st & 0x8000) ? 1 : 0);
             if (m & kTextMaskItalic)
-                RecordFormatMacro(8333, {(st & 0x4000) ? 1 : 0});
+                MacroRecordItalic((st & 0x4000) ? 1 : 0);
             if (m & kTextMaskUnderline)
-                RecordFormatMacro(8332, {(st & 0x2000) ? 1 : 0});
+                MacroRecordUnderLine((st & 0x2000) ? 1 : 0);
             if (m & kTextMaskStrikeOut)
-                RecordFormatMacro(8412, {(st & 0x1000) ? 1 : 0});
+                MacroRecordStrikeOut((st & 0x1000) ? 1 : 0);
             if (m & kTextMaskReverse)
-                RecordFormatMacro(8337, {(st & 0x40) ? 1 : 0});
+                MacroRecordReverse((st & 0x40) ? 1 : 0);
             if (m & kTextMaskShadow)
-                RecordFormatMacro(8336, {(st & 0x800) ? 1 : 0});
+                MacroRecordShade((st & 0x800) ? 1 : 0);
         }
         if (m & kTextMaskPosition)
-            RecordFormatMacro(8334, {position});
+            MacroRecordSuperSub(position);
     }
     return 1;
 }

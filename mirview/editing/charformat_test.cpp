@@ -4,6 +4,7 @@
 #include "dialogs/bullet.h"
 #include "editing/format_testdoc.h"
 #include "editing/editservices.h"
+#include "editing/macrohooks_testing.h"
 #include "editing/formatservices.h"
 #include "framework/prompt.h"
 #include "model/framelist.h"
@@ -243,20 +244,15 @@ TEST_F(CharFormatTest, MacroActionsFollowTheMask)
 {
     TCScopedFormatServices guard;
     // The macro recorder is on: actions are recorded only while it records.
-    TCScopedEditingServices recording;
-    EditingServices().macroRecording = [] { return true; };
-    std::vector<std::pair<int, std::vector<int>>> log;
-    FormatServices().recordMacroAction = [&](int action, const std::vector<int>& values, const QString&) {
-        log.push_back({action, values});
-    };
+    TCMacroCapture log;
     Select(0, 0, 0, 2);
     Op()->ToggleCharStyle(0x8000);
     Op()->SetTextColor(0x030201, false, true);
     Op()->SetScriptPosition(1);
-    ASSERT_EQ(log.size(), 3u);
-    EXPECT_EQ(log[0], (std::pair<int, std::vector<int>>{8331, {1}}));
-    EXPECT_EQ(log[1], (std::pair<int, std::vector<int>>{8282, {1, 2, 3}}));
-    EXPECT_EQ(log[2], (std::pair<int, std::vector<int>>{8334, {2}}));
+    ASSERT_EQ(log.actions.size(), 3u);
+    EXPECT_EQ(log.actions[0], (TCMacroCapture::Action{8331, {1}, {}}));
+    EXPECT_EQ(log.actions[1], (TCMacroCapture::Action{8282, {1, 2, 3}, {}}));
+    EXPECT_EQ(log.actions[2], (TCMacroCapture::Action{8334, {2}, {}}));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "editing/editservices.h"
 #include "editing/inputservices.h"
 #include "editing/mousehit.h"
+#include "editing/macrorecord.h"
 #include "editing/mouseselect.h"
 #include "model/frame.h"
 #include "model/line.h"
@@ -29,12 +30,11 @@ void FinishSelection(TCZelOp& op, fw::DC* dc, TCCaret* caret)
     op.PaintTextSelection(dc, caret->m_anchorLine, caret->m_line, caret->m_anchorIndex, caret->m_index);
     if (InputServices().selectionCompleted)
         InputServices().selectionCompleted(op);
-    if (InputServices().recordTextMark && !InputState().scriptRunning
-        && (!EditingServices().macroRecording || EditingServices().macroRecording())) {
+    if (MacroRecording()) {
         TCFrame* frame = caret->m_anchorLine->GetFrame();
-        InputServices().recordTextMark(frame ? frame->m_id : 0, TCPosition(caret->m_anchorLine, 0).GetLineNumber(),
-                                       caret->m_anchorIndex + 1, TCPosition(caret->m_line, 0).GetLineNumber(),
-                                       caret->m_index + 1);
+        MacroRecordTextMark(frame ? frame->m_id : 0, TCPosition(caret->m_anchorLine, 0).GetLineNumber(),
+                            int16_t(caret->m_anchorIndex + 1), TCPosition(caret->m_line, 0).GetLineNumber(),
+                            int16_t(caret->m_index + 1));
     }
 }
 

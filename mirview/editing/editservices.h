@@ -138,12 +138,8 @@ struct TCEditingServices {
     std::function<bool(TCZelOp&, TCLine* line, int index)> jumpFromNoteNode;
 
     // ---- macros ----
+    // Recording runs (editing/macrorecord.h records through the recorder's hooks).
     std::function<bool()> macroRecording;
-    // A caret move: 8350 in body text (line number, index), 8510 in a table cell (row, cell,
-    // index), 8240 in another frame (frame id, line number, index).
-    std::function<void(int action, int a, int b, int c)> recordCaretMove;
-    // Text typed or inserted (action 8218 for typing).
-    std::function<void(int action, const QString& text)> recordMacroText;
 
     // ---- find ----
     // Counts the matches of the text (and empties the highlight list match by match).

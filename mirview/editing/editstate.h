@@ -21,6 +21,10 @@ struct TCEditState {
     // switching, HTML insertion, undo replay): edits pass the read-only test, the caret is not
     // shown and new objects are not clamped to the paper.
     bool programEdit = false;
+    // Raised with the two above by a bulk import, and held by other bulk table work: table
+    // operations then leave out their follow-up steps (re-fitting, recalculation, redraw).
+    bool tableBulk = false;
+    bool tableHold = false;
     // Set while the table manager enters a quick formula in a cell: edits are refused.
     bool quickFormula = false;
     // 0 the system's input method, 1 the built-in Korean automaton, 2-5 further choices.

@@ -1,6 +1,6 @@
 // What the formatting operations of the editing engine (character and paragraph attributes,
-// bullets and numbering) call in subsystems that are built elsewhere: the macro log, the
-// application's numbering options, the outside font service and the toolbar's font box. Each
+// bullets and numbering) call in subsystems that are built elsewhere: the application's
+// numbering options, the outside font service and the toolbar's font box. Each
 // owner installs its entries at start-up; an unset entry does nothing and answers as noted.
 // Tests that fill an entry restore the table on exit (TCScopedFormatServices).
 //
@@ -15,10 +15,6 @@
 class TCFontEntry;
 
 struct TCFormatServices {
-    // ---- macro log (unset: nothing is recorded) ----
-    // Appends one action with its values (and a text, for face names) while recording runs.
-    std::function<void(int action, const std::vector<int>& values, const QString& text)> recordMacroAction;
-
     // ---- application options (unset: off) ----
     // Generated numbering text keeps its sizes when character sizes change.
     std::function<bool()> numberingSizeOption;
@@ -38,9 +34,6 @@ struct TCFormatServices {
 };
 
 TCFormatServices& FormatServices();
-
-// Records a macro action while a recorder is installed and recording runs.
-void RecordFormatMacro(int action, const std::vector<int>& values = {}, const QString& text = {});
 
 class TCScopedFormatServices {
 public:

@@ -114,9 +114,6 @@ struct TCInputServices {
     std::function<void(TCZelOp&)> updateContextPanels;
     // A mouse selection is complete (pending selection scope, highlighter colour, find dialog).
     std::function<void(TCZelOp&)> selectionCompleted;
-    // Records a TextMark action: frame id, anchor line number and index + 1, caret line number
-    // and index + 1.
-    std::function<void(int frameId, int anchorLine, int anchorIndex, int caretLine, int caretIndex)> recordTextMark;
 
     // ---- notes ----
     // Opens the note whose reference stands at the caret; true when it did.

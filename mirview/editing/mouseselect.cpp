@@ -16,6 +16,7 @@
 #include "editing/editservices.h"
 #include "editing/editstate.h"
 #include "editing/inputservices.h"
+#include "editing/macrorecord.h"
 #include "editing/mousehit.h"
 #include "editing/mouseselect.h"
 #include "editing/viewinterface.h"
@@ -474,15 +475,13 @@ void CompleteSelection(TCZelOp& op)
 
 void RecordTextMark(TCZelOp& op, TCCaret* caret)
 {
-    if (!InputServices().recordTextMark || InputState().scriptRunning || !caret->m_line || !caret->m_anchorLine)
-        return;
-    if (EditingServices().macroRecording && !EditingServices().macroRecording())
+    if (!MacroRecording() || !caret->m_line || !caret->m_anchorLine)
         return;
     TCFrame* frame = caret->GetCurrentFrame();
     (void)op;
-    InputServices().recordTextMark(frame ? frame->m_id : 0, TCPosition(caret->m_anchorLine, 0).GetLineNumber(),
-                                   caret->m_anchorIndex + 1, TCPosition(caret->m_line, 0).GetLineNumber(),
-                                   caret->m_index + 1);
+    MacroRecordTextMark(frame ? frame->m_id : 0, TCPosition(caret->m_anchorLine, 0).GetLineNumber(),
+                        int16_t(caret->m_anchorIndex + 1), TCPosition(caret->m_line, 0).GetLineNumber(),
+                        int16_t(caret->m_index + 1));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "editing/editservices.h"
 #include "editing/format_p.h"
 #include "editing/formatservices.h"
+#include "editing/macrorecord.h"
 #include "framework/prompt.h"
 #include "layout/invalidate.h"
 #include "layout/reflow.h"
@@ -365,36 +366,36 @@ int TCZelOp::ApplyParagraphAttribute(const TCParaAttChange& edit, int record, in
             static constexpr int kAlignActions[] = {8264, 8265, 8266, 8268, 8267, 8529};
             const int code = a.GetAlignment();
             if (code >= 0 && code <= 5)
-                RecordFormatMacro(kAlignActions[code]);
+                MacroAddAction(kAlignActions[code]);
         }
         const uint32_t m = edit.mask;
         if (m & kParaMaskKeepHangul)
-            RecordFormatMacro(8269, {(a.GetFlags0() & 0x80) ? 1 : 0});
+            MacroRecordParaProtectHanWord((a.GetFlags0() & 0x80) ? 1 : 0);
         if (m & kParaMaskKeepLatin)
-            RecordFormatMacro(8270, {(a.GetFlags0() & 0x40) ? 1 : 0});
+            MacroRecordParaProtectEngWord((a.GetFlags0() & 0x40) ? 1 : 0);
         if (m & kParaMaskVerticalAlign)
-            RecordFormatMacro(8483, {a.GetVerticalAlign()});
+            MacroRecordLineVerticalAlign(int16_t(a.GetVerticalAlign()));
         if (m & kParaMaskCharSpacing)
-            RecordFormatMacro(8277, {edit.charSpacing});
+            MacroRecordCharSpace(int16_t(edit.charSpacing));
         if (m & kParaMaskWordSpacing)
-            RecordFormatMacro(8482, {edit.wordSpacing});
+            MacroRecordWordSpace(int16_t(edit.wordSpacing));
         if (m & kParaMaskLineSpacing)
-            RecordFormatMacro(8278, {a.GetLineSpacingValue()});
+            MacroRecordLineSpace(int16_t(a.GetLineSpacingValue()));
         if (m & kParaMaskSpaceBefore)
-            RecordFormatMacro(8446, {a.GetSpaceBefore(), 1});
+            MacroRecordParagraphSpace(int16_t(a.GetSpaceBefore()), 0, 1); // mode 1: the first value only
         if (m & kParaMaskSpaceAfter)
-            RecordFormatMacro(8446, {a.GetSpaceAfter(), 2});
+            MacroRecordParagraphSpace(0, int16_t(a.GetSpaceAfter()), 2); // mode 2: the second only
         if (m & kParaMaskLeftIndent)
-            RecordFormatMacro(8271, {a.GetLeftIndent()});
+            MacroRecordParaLeftMargin(int16_t(a.GetLeftIndent()));
         if (m & kParaMaskFirstIndent)
-            RecordFormatMacro(8276, {a.GetFirstIndent()});
+            MacroRecordIndent(0, int16_t(a.GetFirstIndent())); // the first value is not used
         if (m & kParaMaskRightIndent)
-            RecordFormatMacro(8272, {a.GetRightIndent()});
+            MacroRecordParaRightMargin(int16_t(a.GetRightIndent()));
         if (m & kParaMaskDefaultTab)
-            RecordFormatMacro(8509, {a.GetDefaultTab()});
+            MacroRecordDefaultTab(int16_t(a.GetDefaultTab()));
         if (m & kParaMaskTabs)
             for (int i = 0; i < a.GetTabCount(); ++i)
-                RecordFormatMacro(8389, {a.GetTabPos(i), a.GetTabFill(i), a.GetTabAlign(i)});
+                MacroRecordAddTab(int16_t(a.GetTabPos(i)), int16_t(a.GetTabFill(i)), int16_t(a.GetTabAlign(i)));
     }
     return 1;
 }
@@ -616,7 +617,7 @@ void TCZelOp::SetFrameVerticalAlignment(int commandId)
     if (TCUndoManager* undo = GetUndoManager())
         undo->Clear();
     doc->SetModifiedMark(true);
-    RecordFormatMacro(8273 + int(v));
+    MacroAddAction(8273 + int(v));
 }
 
 void TCZelOp::SetTextDirection(int d)

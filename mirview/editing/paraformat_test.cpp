@@ -3,6 +3,7 @@
 // conversion and the toolbar labels, and undo back to the saved bytes.
 #include "editing/format_testdoc.h"
 #include "editing/editservices.h"
+#include "editing/macrohooks_testing.h"
 #include "editing/formatservices.h"
 #include "editing/inputservices.h"
 #include "print/pagelayout.h"
@@ -107,20 +108,36 @@ TEST_F(ParaFormatTest, AlignmentMacroActionsAndWordProtection)
 {
     TCScopedFormatServices guard;
     // The macro recorder is on: actions are recorded only while it records.
-    TCScopedEditingServices recording;
-    EditingServices().macroRecording = [] { return true; };
-    std::vector<int> actions;
-    FormatServices().recordMacroAction = [&](int action, const std::vector<int>&, const QString&) {
-        actions.push_back(action);
-    };
+    TCMacroCapture recorded;
     PlaceCaret(0, 1);
     for (int code = 0; code <= 5; ++code)
         Op()->SetParagraphAlignment(code);
-    EXPECT_EQ(actions, (std::vector<int>{8264, 8265, 8266, 8268, 8267, 8529}));
+    EXPECT_EQ(recorded.Ids(), (std::vector<int>{8264, 8265, 8266, 8268, 8267, 8529}));
     Op()->SetProtectLatinWords(true);
     Op()->SetProtectHangulWords(false);
     EXPECT_EQ(ParaAtt(0).GetFlags0() & 0xC0, 0x40);
-    EXPECT_EQ(actions.size(), 6u) << "the protection operations record nothing";
+    EXPECT_EQ(recorded.actions.size(), 6u) << "the protection operations record nothing";
+}
+
+// Each recorded change carries what its method needs to repeat it: a spacing by its mode (1 the
+// space before only, 2 the space after only), the first-line indent in the method's second
+// value.
+TEST_F(ParaFormatTest, RecordedChangesRepeatThemselves)
+{
+    TCMacroCapture recorded;
+    PlaceCaret(0, 1);
+    TCParaAttChange change;
+    change.att = ParaAtt(0);
+    change.att.SetSpaceBefore(120);
+    change.att.SetSpaceAfter(240);
+    change.att.SetFirstIndent(-300);
+    change.att.SetLeftIndent(600);
+    change.mask = kParaMaskSpaceBefore | kParaMaskSpaceAfter | kParaMaskFirstIndent | kParaMaskLeftIndent;
+    ASSERT_EQ(Op()->ApplyParagraphAttribute(change, 1, 0, 0, false), 1);
+    EXPECT_EQ(recorded.actions, (std::vector<TCMacroCapture::Action>{{8446, {120, 0, 1}, {}},
+                                                                     {8446, {0, 240, 2}, {}},
+                                                                     {8271, {600}, {}},
+                                                                     {8276, {0, -300}, {}}}));
 }
 
 TEST_F(ParaFormatTest, MixedSelectionsAnswerMixed)

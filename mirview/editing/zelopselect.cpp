@@ -12,6 +12,7 @@
 #include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
 #include "editing/editservices.h"
+#include "editing/macrorecord.h"
 #include "editing/editstate.h"
 #include "editing/viewinterface.h"
 #include "framework/gdi/dc.h"
@@ -167,21 +168,24 @@ void TCZelOp::RecordCaretMove()
     if (frame->m_type == TCFrame::kCellText)
         if (TCTableManager* manager = GetTableManager(); manager && svc.clearPendingFlag)
             svc.clearPendingFlag(*manager);
-    if (!text || !svc.macroRecording || !svc.macroRecording() || !svc.recordCaretMove)
+    if (!text || !MacroRecording())
         return;
-    const int index = caret->m_index + 1;
+    const int16_t index = int16_t(caret->m_index + 1);
     if (frame->m_type == TCFrame::kBodyText) {
-        svc.recordCaretMove(8350, GetLineNumber(caret->m_line), index, 0);
-    } else if (frame->m_type == TCFrame::kCellText) {
+        MacroRecordMoveCaretBasic(GetLineNumber(caret->m_line), index);
+        return;
+    }
+    // In a cell or another frame: the line's number in that frame's text.
+    int n = 0;
+    if (TCLineList* list = caret->m_line->GetOwner())
+        list->FindLineIndex(caret->m_line, &n);
+    if (frame->m_type == TCFrame::kCellText) {
         int row = 0, cell = 0;
         if (svc.cellAddress)
             svc.cellAddress(frame, row, cell);
-        svc.recordCaretMove(8510, row, cell, index);
+        MacroRecordMoveCaretToCell2(int16_t(row), int16_t(cell), n, index);
     } else {
-        int n = 0;
-        if (TCLineList* list = caret->m_line->GetOwner())
-            list->FindLineIndex(caret->m_line, &n);
-        svc.recordCaretMove(8240, frame->m_id, n, index);
+        MacroRecordMoveCaret(frame->m_id, n, index);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "caret/position.h"
 #include "caret/selectionset.h"
 #include "editing/editservices.h"
+#include "editing/macrohooks_testing.h"
 #include "editing/editstate.h"
 #include "editing/imageview_testing.h"
 #include "editing/mousehit.h"
@@ -198,15 +199,12 @@ TEST_F(HighlightTest, DeselectingHidesTheCaretAndPostsTheTableCommand)
 TEST_F(HighlightTest, CaretMovesAreLoggedForTheMacroRecorder)
 {
     Build(2);
-    TCScopedEditingServices keep;
-    std::vector<std::array<int, 4>> logged;
-    EditingServices().macroRecording = [] { return true; };
-    EditingServices().recordCaretMove = [&](int action, int a, int b, int c) { logged.push_back({action, a, b, c}); };
+    TCMacroCapture logged;
     TCCaret& caret = *m_t.doc.m_caret;
     caret.SetPosition(Line(2, 1), 4, TCCaret::kText, false, false);
     m_op->RecordCaretMove();
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_EQ(logged[0], (std::array<int, 4>{8350, 4, 5, 0})) << "line 4 counted over the pages, column 5";
+    ASSERT_EQ(logged.actions.size(), 1u);
+    EXPECT_EQ(logged.actions[0], (TCMacroCapture::Action{8350, {4, 5}, {}})) << "line 4 counted over the pages, column 5";
     EXPECT_EQ(m_op->m_rememberedPage, 2);
     // A text box logs its frame id and its own line number.
     TCFrame* box = m_t.AddFrame(Line(1, 0)->GetPage(), TCFrame::kTextBox, m_t.doc.GetBodyAnchoredFrames());
@@ -214,12 +212,12 @@ TEST_F(HighlightTest, CaretMovesAreLoggedForTheMacroRecorder)
     TCLine* second = TestDoc::AddLine(box, QStringLiteral("yz"), false, true);
     caret.SetPosition(second, 1, TCCaret::kText, false, false);
     m_op->RecordCaretMove();
-    EXPECT_EQ(logged.back(), (std::array<int, 4>{8240, box->m_id, 2, 2}));
+    EXPECT_EQ(logged.actions.back(), (TCMacroCapture::Action{8240, {box->m_id, 2, 2}, {}}));
     // Not while a block lies across frames.
     caret.m_mode = TCCaret::kBlock;
     caret.m_anchorLine = Line(1, 0);
     m_op->RecordCaretMove();
-    EXPECT_EQ(logged.size(), 2u);
+    EXPECT_EQ(logged.actions.size(), 2u);
 }
 
 class HintLog : public fw::Document::Listener {

@@ -4,6 +4,7 @@
 #include "docfile/zeldoc.h"
 #include "editing/charedit.h"
 #include "editing/editservices.h"
+#include "editing/macrorecord.h"
 #include "fields/datefields.h"
 #include "fields/fieldarray.h"
 #include "fields/hyperfields.h"
@@ -13,22 +14,13 @@
 
 namespace {
 
-constexpr int kMacroInsertTimeDate = 8457;
-constexpr int kMacroInsertHyperText = 8458;
-constexpr int kMacroInsertPageNumber = 8459;
-constexpr int kMacroInsertReference = 8460;
-
-uint16_t InsertNamed(const TCPosition& at, std::unique_ptr<TCField> field, const QString& name, int macro)
+uint16_t InsertNamed(const TCPosition& at, std::unique_ptr<TCField> field, const QString& name)
 {
     CZelDoc* doc = at.GetDocument();
     if (!at.IsValid() || !doc || !doc->GetFieldArray())
         return 0;
     field->SetName(name);
-    const uint16_t id = doc->GetFieldArray()->InsertField(field, at, true, -1, 0);
-    auto& s = EditingServices();
-    if (id && macro && s.macroRecording && s.macroRecording() && s.recordMacroText)
-        s.recordMacroText(macro, name);
-    return id;
+    return doc->GetFieldArray()->InsertField(field, at, true, -1, 0);
 }
 
 // The retry names of an imported field: "%s_%04d" from the entry count on.
@@ -52,15 +44,22 @@ bool IsText(const TCCharNode& n) { return n.kind == 0 || n.kind == 5 || n.kind =
 
 uint16_t InsertTimeDateField(const TCPosition& at)
 {
-    return InsertNamed(at, std::make_unique<TCField_TimeDate>(at.GetDocument()), QStringLiteral("TimeDate"),
-                       kMacroInsertTimeDate);
+    const uint16_t id = InsertNamed(at, std::make_unique<TCField_TimeDate>(at.GetDocument()), QStringLiteral("TimeDate"));
+    // The method's flag changes nothing in the field.
+    if (id)
+        MacroRecordInsertTimeDate(1);
+    return id;
 }
 
 uint16_t InsertHyperTextField(const TCPosition& at, uint32_t kind, const QString& shown, const QString& address,
                               const QString& picturePath, const QString& target)
 {
-    return InsertNamed(at, std::make_unique<TCField_Hyper>(at.GetDocument(), kind, shown, address, picturePath, target),
-                       QStringLiteral("HyperText"), kMacroInsertHyperText);
+    const uint16_t id = InsertNamed(
+        at, std::make_unique<TCField_Hyper>(at.GetDocument(), kind, shown, address, picturePath, target),
+        QStringLiteral("HyperText"));
+    if (id)
+        MacroRecordInsertHyperText(int32_t(kind), shown, address, picturePath, target);
+    return id;
 }
 
 uint16_t InsertPageNumberField(const TCPosition& at, int32_t style)
@@ -68,21 +67,27 @@ uint16_t InsertPageNumberField(const TCPosition& at, int32_t style)
     // Source 0 with no target: the page of the field's own place.
     auto ref = std::make_unique<TCField_Ref>(at.GetDocument(), 0, 0, style, -1);
     ref->Compute(at.GetLine(), at.GetIndex());
-    return InsertNamed(at, std::move(ref), QStringLiteral("RefField"), kMacroInsertPageNumber);
+    const uint16_t id = InsertNamed(at, std::move(ref), QStringLiteral("RefField"));
+    if (id)
+        MacroRecordInsertPageNumber(1);
+    return id;
 }
 
 uint16_t InsertReferenceField(const TCPosition& at, int32_t source, int32_t what, int32_t style, int32_t target)
 {
     auto ref = std::make_unique<TCField_Ref>(at.GetDocument(), source, what, style, int32_t(uint16_t(target)));
     ref->Compute(at.GetLine(), at.GetIndex());
-    return InsertNamed(at, std::move(ref), QStringLiteral("Ref"), kMacroInsertReference);
+    const uint16_t id = InsertNamed(at, std::move(ref), QStringLiteral("Ref"));
+    if (id)
+        MacroRecordInsertReference(source, what, style, int16_t(target));
+    return id;
 }
 
 uint16_t InsertHTMLContainerField(const TCPosition& at, const QString& html, const QString& leading, uint16_t flags)
 {
     auto box = std::make_unique<TCField_HTMLContainer>(at.GetDocument());
     box->Set(html, leading, flags);
-    return InsertNamed(at, std::move(box), QStringLiteral("HTMLContainer"), 0);
+    return InsertNamed(at, std::move(box), QStringLiteral("HTMLContainer"));
 }
 
 uint16_t InsertImportedField(CZelDoc* doc, std::unique_ptr<TCField>& field, TCLine* line, int index)

@@ -9,6 +9,7 @@
 #include "docfile/zeldoc.h"
 #include "editing/charedit.h"
 #include "editing/editservices.h"
+#include "editing/macrorecord.h"
 #include "fields/fieldarray.h"
 #include "fields/mergefields.h"
 #include "fields/hyperfields.h"
@@ -122,9 +123,7 @@ constexpr int kMacroUpdateAllFields = 8454;
 
 void TCFieldArray::UpdateAllFields(CZelDoc* doc)
 {
-    auto& s = EditingServices();
-    if (s.macroRecording && s.macroRecording() && s.recordMacroText)
-        s.recordMacroText(kMacroUpdateAllFields, QString());
+    MacroAddAction(kMacroUpdateAllFields);
     if (!doc || (doc->m_flags & CZelDoc::kReadOnly))
         return;
     RunUpdateWalk(doc, 0, false);

@@ -17,6 +17,7 @@
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
 #include "editing/editservices.h"
+#include "editing/macrorecord.h"
 #include "editing/zelop.h"
 #include "framework/gdi/muldiv.h"
 #include "framework/profile.h"
@@ -45,14 +46,17 @@ constexpr uint32_t kGrowsWithTextFlag = 0x1000;
 // for the caret modes in text (caret, block, objects); other modes record nothing.
 void RecordImageMacro(TCZelOp& op, const TCImgObj& picture, const QString& path, const TRect* rect)
 {
-    const TCPictureInsertServices& s = PictureInsertServices();
-    if (!s.recordImageMacro || !EditingServices().macroRecording || !EditingServices().macroRecording() || !op.m_caret)
+    if (!MacroRecording() || !op.m_caret)
         return;
     const int mode = op.m_caret->m_mode;
-    if (mode == TCCaret::kNone)
-        s.recordImageMacro(op, picture.m_id, 0, path, rect);
-    else if (mode == TCCaret::kText || mode == TCCaret::kBlock || mode == TCCaret::kObjects)
-        s.recordImageMacro(op, picture.m_id, 1, path, rect);
+    const bool inText = mode == TCCaret::kText || mode == TCCaret::kBlock || mode == TCCaret::kObjects;
+    if (mode != TCCaret::kNone && !inText)
+        return;
+    // The script keeps the new frame's id in a variable of its own.
+    const int variable = MacroObjectVariable(QStringLiteral("FrameID"), picture.m_id);
+    const TRect r = rect ? *rect : TRect{};
+    MacroRecordImage(inText ? 1 : 0, path, int32_t(r.left), int32_t(r.top), int32_t(r.right), int32_t(r.bottom),
+                     int16_t(rect ? 1 : 0), variable);
 }
 
 // The callback record of picture loads: the transparent colour comes back, and an animated

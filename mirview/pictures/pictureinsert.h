@@ -33,10 +33,6 @@ struct TCPictureInsertServices {
     // stays.
     void (*setTextMode)(TCZelOp& op) = nullptr;
     void (*setArrowMode)(TCZelOp& op) = nullptr;
-    // What it asks of the macro recorder while a macro is recorded: the new frame's id as the
-    // script variable "FrameID" and the insertion of a file (0 floating, 1 in the text; the path
-    // and the rectangle given, if any). The recorder skips it while a macro replays.
-    void (*recordImageMacro)(TCZelOp& op, int32_t frameId, int inText, const QString& path, const TRect* rect) = nullptr;
 };
 TCPictureInsertServices& PictureInsertServices();
 

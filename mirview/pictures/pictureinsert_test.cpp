@@ -11,6 +11,7 @@
 #include "caret/caret.h"
 #include "caret/selectionset.h"
 #include "editing/editservices.h"
+#include "editing/macrohooks_testing.h"
 #include "editing/zelop.h"
 #include "framework/gdi/metafile.h"
 #include "imgfx.h"
@@ -175,18 +176,7 @@ TEST_F(PictureInsert, ATextFrameThatGrowsGivesThePictureRoomAsTallAsItIsWide)
 
 TEST_F(PictureInsert, AMacroBeingRecordedGetsTheFileAndWhereItWent)
 {
-    struct Recorded {
-        int32_t id;
-        int inText;
-        QString path;
-    };
-    static std::vector<Recorded> recorded;
-    recorded.clear();
-    TCScopedEditingServices editing;
-    EditingServices().macroRecording = [] { return true; };
-    PictureInsertServices().recordImageMacro = [](TCZelOp&, int32_t id, int inText, const QString& path, const TRect*) {
-        recorded.push_back({id, inText, path});
-    };
+    TCMacroCapture recorded;
     m_op->GetCaret()->SetPosition(TextBox()->GetFirstLine(), 1, TCCaret::kText);
     const QString a = PictureFile("a.bmp", 0x0000FF);
     TCImgObj* inText = m_op->InsertPictureFromFile(a, nullptr, false);
@@ -194,16 +184,20 @@ TEST_F(PictureInsert, AMacroBeingRecordedGetsTheFileAndWhereItWent)
     const QString b = PictureFile("b.bmp", 0x00FF00), c = PictureFile("c.bmp", 0xFF0000);
     ASSERT_EQ(m_op->InsertPictures({b, c}, 5, 5, nullptr), 2);
     ASSERT_NE(inText, nullptr);
-    ASSERT_EQ(recorded.size(), 3u);
-    EXPECT_EQ(recorded[0].id, inText->m_id);
-    EXPECT_EQ(recorded[0].inText, 1);
-    EXPECT_EQ(recorded[0].path, a);
-    EXPECT_EQ(recorded[1].inText, 0);
-    EXPECT_EQ(recorded[2].path, c);
+    // Each frame's id is a script variable, which the action names last.
+    ASSERT_EQ(recorded.Ids(), (std::vector<int>{8382, 8382, 8382}));
+    ASSERT_EQ(recorded.variables.size(), 3u);
+    EXPECT_EQ(recorded.variables[0], inText->m_id);
+    const auto& first = recorded.actions[0];
+    EXPECT_EQ(first.texts, QStringList{a});
+    EXPECT_EQ(first.numbers, (std::vector<int>{1, 0, 0, 0, 0, 0, 0})) << "in the text, no rectangle, variable 0";
+    EXPECT_EQ(recorded.actions[1].numbers.front(), 0) << "floating";
+    EXPECT_EQ(recorded.actions[1].numbers.back(), 1);
+    EXPECT_EQ(recorded.actions[2].texts, QStringList{c});
     // Not recording: nothing.
     EditingServices().macroRecording = [] { return false; };
     m_op->InsertPictureFromFile(a, nullptr, false);
-    EXPECT_EQ(recorded.size(), 3u);
+    EXPECT_EQ(recorded.actions.size(), 3u);
 }
 
 TEST_F(PictureInsert, AnAnchorInMarkedTextTakesTheAttributeWithoutMarks)

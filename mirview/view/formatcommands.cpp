@@ -16,6 +16,7 @@
 #include "docfile/zeldoc.h"
 #include "editing/charedit.h"
 #include "editing/formatservices.h"
+#include "editing/macrorecord.h"
 #include "editing/zelop.h"
 #include "framework/gdi/muldiv.h"
 #include "framework/prompt.h"
@@ -44,11 +45,7 @@ constexpr int kWidthRatios[] = {0, 90, 80, 70, 60, 50, 110, 120, 130, 140, 150};
 constexpr int kMixed = -100;
 
 // Macro actions the view records itself.
-constexpr int kMacroCharSpace = 8277;
-constexpr int kMacroLineSpace = 8278;
 constexpr int kMacroVerticalInput = 8232;
-constexpr int kMacroExpand = 8338;
-constexpr int kMacroCompress = 8339;
 
 TCLine* Next(const TCLine* l) { return l && l->GetOwner() ? l->GetOwner()->GetNextLine(l) : nullptr; }
 
@@ -434,10 +431,16 @@ void CZelView::BuildFormatCommands()
         int value = 0;
         if (id <= 4227) {
             value = kWidthRatios[id - 4217];
-            RecordFormatMacro(id <= 4222 ? kMacroCompress : kMacroExpand, {value});
+            if (id <= 4222)
+                MacroRecordCompress(int16_t(value));
+            else
+                MacroRecordExpand(int16_t(value));
         } else {
             value = e->m_userWidthRatios[id - 4228];
-            RecordFormatMacro(value > 99 ? kMacroExpand : kMacroCompress, {value});
+            if (value > 99)
+                MacroRecordExpand(int16_t(value));
+            else
+                MacroRecordCompress(int16_t(value));
         }
         e->SetCharWidthRatio(value, 0);
     });
@@ -494,7 +497,7 @@ void CZelView::BuildFormatCommands()
         UpdateWindowNow();
         const int value = kCharSpacingPresets[id - 4300];
         e->SetCharacterSpacing(value, 0);
-        RecordFormatMacro(kMacroCharSpace, {value});
+        MacroRecordCharSpace(int16_t(value));
     });
     m.On(4308, [](int) {});
     m.On(4309, [this, op](int) {
@@ -508,20 +511,20 @@ void CZelView::BuildFormatCommands()
             return;
         UpdateWindowNow();
         e->SetCharacterSpacing(record.value, 0);
-        RecordFormatMacro(kMacroCharSpace, {record.value});
+        MacroRecordCharSpace(int16_t(record.value));
     });
     m.OnRange(4310, 4317, [this, op](int id) {
         if (TCZelOp* e = op()) {
             UpdateWindowNow();
             e->SetLineSpacing(kPercentPresets[id - 4310], 1, 0);
-            RecordFormatMacro(kMacroLineSpace, {kPercentPresets[id - 4310]});
+            MacroRecordLineSpace(int16_t(kPercentPresets[id - 4310]));
         }
     });
     m.OnRange(4350, 4359, [this, op](int id) {
         if (TCZelOp* e = op()) {
             UpdateWindowNow();
             e->SetLineSpacing(kValuePresets[id - 4350], 0, 0);
-            RecordFormatMacro(kMacroLineSpace, {kValuePresets[id - 4350]});
+            MacroRecordLineSpace(int16_t(kValuePresets[id - 4350]));
         }
     });
     auto lineSpacingDialog = [this, op](int) {
@@ -709,7 +712,7 @@ void CZelView::BuildFormatCommands()
         if (m_doc->m_undoManager)
             m_doc->m_undoManager->Clear();
         e->SetTextDirection(e->IsVerticalText() ? 0 : 1);
-        RecordFormatMacro(kMacroVerticalInput);
+        MacroAddAction(kMacroVerticalInput);
     });
     m.OnUpdate(4334, [this, formatAllowed](CmdUI& ui) {
         ui.Enable(formatAllowed() && !(m_doc->m_flags & 0x80000000u));

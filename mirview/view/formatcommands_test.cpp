@@ -7,6 +7,7 @@
 #include "dialogs/bullet.h"
 #include "editing/format_testdoc.h"
 #include "editing/editservices.h"
+#include "editing/macrohooks_testing.h"
 #include "editing/formatservices.h"
 #include "framework/ui/command.h"
 #include "framework/ui/dialogrunner.h"
@@ -80,25 +81,20 @@ TEST_F(FormatCommandTest, ShadowOffWithoutShadowAndTheWidthRatioMacros)
 {
     TCScopedFormatServices guard;
     // The macro recorder is on: actions are recorded only while it records.
-    TCScopedEditingServices recording;
-    EditingServices().macroRecording = [] { return true; };
-    std::vector<std::pair<int, std::vector<int>>> log;
-    FormatServices().recordMacroAction = [&](int action, const std::vector<int>& values, const QString&) {
-        log.push_back({action, values});
-    };
+    TCMacroCapture log;
     Select(0, 0, 0, 3);
     const int count = Undo().GetUndoCount();
     ASSERT_TRUE(m_view->OnCommand(4208));
-    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(log.actions.empty());
     EXPECT_EQ(Undo().GetUndoCount(), count);
     ASSERT_TRUE(m_view->OnCommand(4217));
-    ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.front(), (std::pair<int, std::vector<int>>{8339, {0}}));
+    ASSERT_FALSE(log.actions.empty());
+    EXPECT_EQ(log.actions.front(), (TCMacroCapture::Action{8339, {0}, {}}));
     EXPECT_EQ(CharAtt(0, 0).GetHangulRatio(), 0);
     EXPECT_EQ(Update(4217).GetCheck(), 1);
-    log.clear();
+    log.actions.clear();
     ASSERT_TRUE(m_view->OnCommand(4224)); // 120 %
-    EXPECT_EQ(log.front(), (std::pair<int, std::vector<int>>{8338, {120}}));
+    EXPECT_EQ(log.actions.front(), (TCMacroCapture::Action{8338, {120}, {}}));
     EXPECT_EQ(Update(4224).GetCheck(), 1);
     // A shadow kind is checked by its own command.
     ASSERT_TRUE(m_view->OnCommand(4211));

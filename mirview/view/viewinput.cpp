@@ -15,6 +15,7 @@
 #include "caret/caret.h"
 #include "caret/selectionset.h"
 #include "editing/formatservices.h"
+#include "editing/macrorecord.h"
 #include "docfile/zeldoc.h"
 #include "editing/editservices.h"
 #include "editing/editstate.h"
@@ -100,7 +101,7 @@ void ShowCursorOnView(int id)
 // The mode switches are recorded as actions without parameters (while a macro is recorded).
 void RecordMacroAction(int action)
 {
-    RecordFormatMacro(action);
+    MacroAddAction(action);
 }
 
 } // namespace

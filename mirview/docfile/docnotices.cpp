@@ -1,7 +1,0 @@
-#include "docfile/docnotices.h"
-
-TCDocNotices& DocNotices()
-{
-    static TCDocNotices notices;
-    return notices;
-}
