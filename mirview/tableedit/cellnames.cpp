@@ -1,0 +1,94 @@
+// A1 names of cells: column letters in bijective base 26 (A … Z, AA …) and the 1-based row.
+#include <algorithm>
+
+#include "tableedit/cellnames.h"
+#include "tableedit/tablemanager.h"
+
+QString ColumnLetters(int column)
+{
+    QString letters;
+    if (column < 0)
+        return letters;
+    for (int64_t n = int64_t(column) + 1; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar(char16_t(u'A' + (n - 1) % 26)));
+    return letters;
+}
+
+QString CellNameFromColumnRow(int column, int row)
+{
+    if (column < 0 || row < 0)
+        return {};
+    return ColumnLetters(column) + QString::number(int64_t(row) + 1);
+}
+
+QString TCTableManager::CellNameFromRowCol(int row, int column) const
+{
+    if (row < 0 || column < 0 || row + 1 > int(m_rowLines.size()) - 1 || column + 1 > int(m_columnLines.size()) - 1)
+        return {};
+    return CellNameFromColumnRow(column, row);
+}
+
+int TCTableManager::FormatCellRange(int firstRow, int firstColumn, int lastRow, int lastColumn, QString& out) const
+{
+    if (firstRow > lastRow)
+        std::swap(firstRow, lastRow);
+    if (firstColumn > lastColumn)
+        std::swap(firstColumn, lastColumn);
+    if (firstRow < 0 || firstColumn < 0)
+        return 0;
+    const QString first = CellNameFromRowCol(firstRow, firstColumn);
+    if (first.isEmpty())
+        return 0;
+    if (firstRow == lastRow && firstColumn == lastColumn) {
+        out = first;
+        return 1;
+    }
+    const QString last = CellNameFromRowCol(lastRow, lastColumn);
+    if (last.isEmpty())
+        return 0;
+    out = first + u':' + last;
+    return 1;
+}
+
+bool ParseA1(const QString& text, int& column, int& row)
+{
+    int i = 0;
+    int64_t col = 0;
+    for (; i < text.size() && text[i].isLetter(); ++i) {
+        const char16_t c = text[i].toUpper().unicode();
+        if (c < u'A' || c > u'Z')
+            return false; // a letter of another script names no column
+        col = col * 26 + (c - u'A' + 1);
+        if (col > INT32_MAX)
+            return false;
+    }
+    if (i == 0)
+        return false;
+    const int digitsFrom = i;
+    int64_t r = 0;
+    for (; i < text.size() && text[i].isDigit() && text[i].unicode() < 128; ++i) {
+        r = r * 10 + (text[i].unicode() - u'0');
+        if (r > INT32_MAX)
+            return false;
+    }
+    if (i == digitsFrom || r < 1)
+        return false;
+    column = int(col - 1);
+    row = int(r - 1);
+    return true;
+}
+
+int TCTableManager::ParseCellName(const QString& text, int& column, int& row, int /*wholeGrid*/)
+{
+    int c = 0, r = 0;
+    if (!ParseA1(text, c, r))
+        return 0;
+    // The bounds of a block selection come with the cell-block commands; until then the grid's.
+    const int columns = int(m_columnLines.size()) - 1;
+    const int rows = m_currentTable ? CountRowsInChain(m_currentTable) : 0;
+    if (c >= columns || r >= rows)
+        return 0;
+    column = c;
+    row = r;
+    return 1;
+}

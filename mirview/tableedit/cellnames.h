@@ -1,0 +1,13 @@
+// A1 cell names for formulas and dialogs: column letters in bijective base 26 (A … Z, AA …, ZZ,
+// AAA …) followed by the 1-based row number.
+#pragma once
+
+#include <QString>
+
+// Letters of a 0-based column (empty for a negative one).
+QString ColumnLetters(int column);
+// The name of any 0-based column and row ("B3" for column 1, row 2); empty for negatives.
+QString CellNameFromColumnRow(int column, int row);
+// Reads a name into a 0-based column and row; false unless it is letters A-Z (either case)
+// followed by a row number of 1 or more.
+bool ParseA1(const QString& text, int& column, int& row);
