@@ -94,7 +94,6 @@ constexpr char kFormattingIssue[] = "\"Formatting: character and paragraph attri
 constexpr char kNoteAreas[] = "not scheduled: note areas, headers and footers (editing engine)";
 constexpr char kNotes[] = "not scheduled: footnotes and endnotes (editing engine)";
 constexpr char kFrameEditing[] = "not scheduled: frame operations (editing engine)";
-constexpr char kTableModel[] = "not scheduled: table model";
 constexpr char kTableCore[] = "\"Table core: grid, pieces, frames, fitting, names, calculation matrix\"";
 constexpr char kTablesInFlow[] = "\"Tables in the text flow and across pages\"";
 constexpr char kClipsIssue[] = "\"Clips: container, private clipboard format, renderings, pasting into a document, document clip; find engine\"";
@@ -682,20 +681,13 @@ const TCUnfilledSlot kUnfilled[] = {
     {"TableManagerServices()", "getCalcEntry", kTableCore},
     {"TableManagerServices()", "buildCalcMatrix", kTableCore},
     {"TableManagerServices()", "mergeTablePieces", kTablesInFlow},
-    {"TableManagerServices()", "queueCellForFit", kTableCore},
-    {"TableManagerServices()", "hasQueuedCells", kTableCore},
-    {"TableManagerServices()", "fitQueuedCells", kTableCore},
     {"TableManagerServices()", "setFitStart", kTableCore},
     {"TableManagerServices()", "invalidateCellEdges", kTableCore},
     {"TableManagerServices()", "redrawTable", kTableCore},
-    {"TableManagerServices()", "measureCellContentHeight", kTableCore},
-    {"TableManagerServices()", "fitCellHeightToText", kTableCore},
     {"TableManagerServices()", "stopResizeTimer", kTableCore},
     {"TableManagerServices()", "blockSelection", kTableEditing},
     {"TableManagerServices()", "markedRuns", kTableEditing},
     {"TableManagerServices()", "cellFrameReplaced", kTableEditing},
-    {"TableManagerServices()", "copyTableForClip", kTableCore},
-    {"TableManagerServices()", "cloneTableContent", kTableCore},
     {"TableManagerServices()", "nextPieceInClip", kClipsIssue},
     {"TableManagerServices()", "macrosReplaying", kMacros},
 
@@ -713,14 +705,12 @@ const TCUnfilledSlot kUnfilled[] = {
     {"FlowServices()", "copyHeaderFooterToPage", kNoteAreas},
     {"FlowServices()", "reflowCellText", kTableEditing},
     {"FlowServices()", "invalidateCellPieces", kTableEditing},
-    {"FlowServices()", "refitCell", kTableEditing},
     {"FlowServices()", "computeTextInsets", kShapeGeometry},
     {"FlowServices()", "resizeShapeToRect", kShapeGeometry},
     {"FlowServices()", "undoCollectsDeletedPages", kUndoLater},
     {"FlowServices()", "keepDeletedPages", kUndoLater},
     {"FlowServices()", "recordFrameResize", kUndoLater},
 
-    {"TextWrapServices()", "queueCellForFit", kTableEditing},
 
     {"LineEditHooks()", "dropPosition", "not scheduled: drag and drop in the view"},
     {"LineEditHooks()", "viewLineRemoved", "not scheduled: the view's remembered line with two counters (document view)"},

@@ -51,7 +51,7 @@ TCFrame* FindTableFrameById(CZelDoc* doc, int32_t tableId)
     if (TCFrame* f = FindTableFrameIn(doc->GetMasterAnchoredFrames(), tableId))
         return f;
     for (TCPageArray* pages : {doc->GetBodyPages(), doc->GetMasterPages()}) {
-        for (int i = 0; pages && i < pages->GetCount(); ++i)
+        for (int i = 0; pages && i < pages->GetSize(); ++i)
             if (TCPage* page = pages->GetAt(i)) {
                 if (TCFrame* f = FindTableFrameIn(&page->GetBodyFrames(), tableId))
                     return f;

@@ -86,6 +86,21 @@ public:
     TCTableRow* GetRowAt(CTable* table, int rowIndex, int startingRowsOnly);
     int GetCellPositionInto(const TCTableCell* cell, TCGridPosition& out);
 
+    // ---- fitting cell heights (tableedit/tablefit.cpp) ----
+    // Fits every queued cell in order and empties the queue; a queued cell that lost its frame
+    // or table ends the pass and the rest stays queued. 1 when the pass ran to its end.
+    int FitQueuedCells(int redraw, int minimumHeight);
+    void QueueChainCells(CTable* table);
+    void QueueTableCells(CTable* table);
+    void FitChainCells(CTable* table, int redraw);
+    int QueueCellForFit(TCTableCell* cell, int redraw);
+    // Whole tables (every table frame in the text flow when null): empty rows go, every cell is
+    // reflowed and fitted, and the cells holding a table follow it.
+    void RefitTables(const std::vector<TCFrame*>* tableFrames);
+    void RefitEnclosingCells(CZelDoc* doc, TCFrame* tableFrame);
+    void FitEnclosingCells(CZelDoc* doc, CTable* table);
+    void RemoveEmptyRows(CTable* table);
+
     // ---- cell names (tableedit/cellnames.cpp) ----
     // The A1 name of a grid position of the current grid; empty past the grid.
     QString CellNameFromRowCol(int row, int column) const;
@@ -185,3 +200,7 @@ TCFrame* FindTableFrameById(CZelDoc* doc, int32_t tableId);
 // Set while an HTML import builds tables: a grid build then keeps cells of no extent, which the
 // import's later steps still fill.
 bool& TableHtmlImportRunning();
+
+// The height a cell frame needs for its content, at least 20 twips (and its minimum height when
+// asked); -1 when it cannot be measured (a cell or floating table already 297 m tall).
+int32_t MeasureCellContentHeight(CZelDoc* doc, TCPage* page, TCFrame* tableFrame, TCFrame* cellFrame, int minimumHeight);

@@ -6,10 +6,12 @@
 #include "docfile/zeldoc.h"
 #include "editing/editservices.h"
 #include "editing/zelop.h"
+#include "layout/reflow.h"
 #include "layout/textwrap.h"
 #include "model/frame.h"
 #include "table/table.h"
 #include "tableedit/tablechain.h"
+#include "tableedit/tableframes.h"
 #include "tableedit/tablemanager.h"
 #include "tableedit/tableservices.h"
 
@@ -28,6 +30,12 @@ TCTableManager* BoundManager(CZelDoc* doc)
         if (TCZelOp* op = GetFirstViewEngine(doc))
             m = op->GetTableManager();
     return m && m->m_operation ? m : nullptr;
+}
+
+TCTableCell* CellOf(TCFrame* cellFrame)
+{
+    return cellFrame && cellFrame->m_type == TCFrame::kCellText ? static_cast<TCTableCell*>(cellFrame->m_tableCell)
+                                                                 : nullptr;
 }
 
 } // namespace
@@ -79,6 +87,19 @@ void InstallTableManagerServices()
         return true;
     };
     t.getCurrentCell = [](TCTableManager& m) { return m.GetCurrentCell(); };
+    t.copyTableForClip = CopyTableForClip;
+    t.cloneTableContent = CloneTableContentOf;
+    t.queueCellForFit = [](TCTableManager& m, TCTableCell* c) {
+        if (c)
+            m.m_fitQueue.push_back(c);
+    };
+    t.hasQueuedCells = [](TCTableManager& m) { return !m.m_fitQueue.empty(); };
+    t.fitQueuedCells = [](TCTableManager& m) { m.FitQueuedCells(1, 1); };
+    t.measureCellContentHeight = MeasureCellContentHeight;
+    t.fitCellHeightToText = [](CZelDoc* doc, TCTableCell* c) {
+        if (TCTableManager* m = BoundManager(doc))
+            m->QueueCellForFit(c, 0);
+    };
 
     TCEditingServices& e = EditingServices();
     e.selectTable = [](TCTableManager& m, TCFrame* tableFrame, int a, int b, int c) {
@@ -104,6 +125,20 @@ void InstallTableManagerServices()
         CTable* table = TableOf(tableFrame);
         TCTableCell* cell = m ? m->GetCaretCell() : nullptr;
         return table && cell && cell->GetTable() && cell->GetTable()->GetTableId() == table->GetTableId();
+    };
+    // A cell's text changed: its edge follows (a locked cell keeps its height).
+    w.queueCellForFit = [](CZelDoc* doc, TCFrame* cellFrame) {
+        TCTableManager* m = BoundManager(doc);
+        if (TCTableCell* c = m ? CellOf(cellFrame) : nullptr)
+            m->QueueCellForFit(c, 0);
+    };
+    FlowServices().refitCell = [](CZelDoc* doc, TCFrame* cellFrame) {
+        TCTableCell* c = CellOf(cellFrame);
+        if (!c || !c->GetTable() || !c->GetTable()->IsCellEditable(c))
+            return false;
+        if (TCTableManager* m = BoundManager(doc))
+            m->QueueCellForFit(c, 1);
+        return true;
     };
     w.syncTableCellSelection = [](CZelDoc* doc) {
         TCTableManager* m = BoundManager(doc);
