@@ -678,12 +678,9 @@ const TCUnfilledSlot kUnfilled[] = {
     {"UndoServices()", "joinCellPieces", kTableEditing},
 
 
-    {"TableManagerServices()", "getCalcEntry", kTableCore},
-    {"TableManagerServices()", "buildCalcMatrix", kTableCore},
     {"TableManagerServices()", "mergeTablePieces", kTablesInFlow},
     {"TableManagerServices()", "setFitStart", kTableCore},
     {"TableManagerServices()", "invalidateCellEdges", kTableCore},
-    {"TableManagerServices()", "redrawTable", kTableCore},
     {"TableManagerServices()", "stopResizeTimer", kTableCore},
     {"TableManagerServices()", "blockSelection", kTableEditing},
     {"TableManagerServices()", "markedRuns", kTableEditing},
@@ -704,7 +701,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"FlowServices()", "findChainFrameOnPage", kNoteAreas},
     {"FlowServices()", "copyHeaderFooterToPage", kNoteAreas},
     {"FlowServices()", "reflowCellText", kTableEditing},
-    {"FlowServices()", "invalidateCellPieces", kTableEditing},
     {"FlowServices()", "computeTextInsets", kShapeGeometry},
     {"FlowServices()", "resizeShapeToRect", kShapeGeometry},
     {"FlowServices()", "undoCollectsDeletedPages", kUndoLater},

@@ -59,3 +59,13 @@ int ScaleTableCells(TCFrame* tableFrame, TRect newRect, int minimumHeight, TCTab
 
 std::unique_ptr<TCFrameContent> CloneTableContentOf(CTable* source);
 std::unique_ptr<TCFrameContent> CopyTableForClip(CZelDoc* doc, CTable* source, TCClipData* clip);
+
+// ---- redraws (tableedit/tableredraw.cpp) ----
+// The area a table's drawing may cover: its frame 240 twips wider on every side (360 above and
+// to the left for the current table).
+TRect TableRedrawRect(CZelDoc* doc, CTable* table);
+void RedrawTableArea(CZelDoc* doc, CTable* table);
+// A floating table's area, or the text around a table in the flow and its pieces on its page.
+void RedrawTable(CZelDoc* doc, CTable* table);
+// A cell of the heading rows (or the row after them) changed: its place on every later piece.
+void InvalidateHeadingCellOnPieces(CZelDoc* doc, TCTableCell* cell);

@@ -11,6 +11,7 @@
 
 #include "model/modeltypes.h"
 #include "table/cellline.h"
+#include "tableedit/tablecalc.h"
 #include "tableedit/tableservices.h"
 
 namespace fw {
@@ -36,6 +37,9 @@ public:
     virtual ~TCTableManager();
     TCTableManager(const TCTableManager&) = delete;
     TCTableManager& operator=(const TCTableManager&) = delete;
+    // Stores the matrix's cache keys (change counter, table, grid size) in the request block.
+    void StoreCalcKeys();
+    // Flag of a chain's first piece: the table takes no part in calculation.
     static constexpr int32_t kNoCalculationFlag = 0x08;
 
     // Unbinds, forgets the current table, the selection and the fit queue, and starts the id
@@ -101,6 +105,25 @@ public:
     void FitEnclosingCells(CZelDoc* doc, CTable* table);
     void RemoveEmptyRows(CTable* table);
 
+    // ---- calculation matrix (tableedit/tablecalc.cpp) ----
+    static constexpr int kFormulaTooLongMessage = 21830;
+    void BuildCalcMatrix(int force);
+    void FreeCalcMatrix();
+    // The entry at a grid position, the matrix rebuilt first when the document, the current
+    // table or the grid size changed; null outside the grid.
+    TCCalcEntry* GetCalcEntry(int row, int column, int requestRecalc);
+    void InvalidateCalcMatrix(int force);
+    // Makes the cell's text its formula when it looks like one; 1 when it changed.
+    int SetCellFormula(TCTableCell* cell);
+    // Typing "=NAME(" and a character in a table without calculation switches it on.
+    int CheckTypedFormula(TCTableCell* cell);
+    int HasChainFormulas();
+    void SyncCalcFormulas();
+    // Replaces the cell's text by the entry's value in the old text's character attributes.
+    int WriteValueToCell(CZelDoc* doc, TCTableCell* cell, const TCCalcEntry& entry);
+    // The formula box's text for the cell at a grid position; 256 units or more are refused.
+    int ApplyFormulaText(CZelDoc* doc, int row, int column, const QString& text);
+
     // ---- cell names (tableedit/cellnames.cpp) ----
     // The A1 name of a grid position of the current grid; empty past the grid.
     QString CellNameFromRowCol(int row, int column) const;
@@ -159,6 +182,8 @@ public:
     int16_t m_requestKind = 0;
     uint16_t m_requestCommand = 0;
     int32_t m_requestFields[12] = {0, 0, 0, 0, -1, -1, -1, -1, -1, -1, 0, 0};
+    // Row-major over the grid: the entry of row r, column c is r × columns + c.
+    std::vector<std::unique_ptr<TCCalcEntry>> m_calcMatrix;
     int32_t m_calculation = 0;
     int32_t m_cellTextEdited = 0;
     QString m_rangeText;

@@ -87,6 +87,16 @@ void InstallTableManagerServices()
         return true;
     };
     t.getCurrentCell = [](TCTableManager& m) { return m.GetCurrentCell(); };
+    t.getCalcEntry = [](TCTableManager& m, int row, int column, TCCalcValue& out) {
+        const TCCalcEntry* e = m.GetCalcEntry(row, column, 0);
+        if (!e)
+            return false;
+        out.text = e->value;
+        out.calculated = e->formulaPresent;
+        return true;
+    };
+    t.buildCalcMatrix = [](TCTableManager& m) { m.BuildCalcMatrix(1); };
+    t.redrawTable = RedrawTable;
     t.copyTableForClip = CopyTableForClip;
     t.cloneTableContent = CloneTableContentOf;
     t.queueCellForFit = [](TCTableManager& m, TCTableCell* c) {
@@ -131,6 +141,9 @@ void InstallTableManagerServices()
         TCTableManager* m = BoundManager(doc);
         if (TCTableCell* c = m ? CellOf(cellFrame) : nullptr)
             m->QueueCellForFit(c, 0);
+    };
+    FlowServices().invalidateCellPieces = [](CZelDoc* doc, TCFrame* cellFrame) {
+        InvalidateHeadingCellOnPieces(doc, CellOf(cellFrame));
     };
     FlowServices().refitCell = [](CZelDoc* doc, TCFrame* cellFrame) {
         TCTableCell* c = CellOf(cellFrame);
