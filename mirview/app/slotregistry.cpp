@@ -680,7 +680,6 @@ const TCUnfilledSlot kUnfilled[] = {
 
     {"TableManagerServices()", "mergeTablePieces", kTablesInFlow},
     {"TableManagerServices()", "setFitStart", kTableCore},
-    {"TableManagerServices()", "invalidateCellEdges", kTableCore},
     {"TableManagerServices()", "stopResizeTimer", kTableCore},
     {"TableManagerServices()", "blockSelection", kTableEditing},
     {"TableManagerServices()", "markedRuns", kTableEditing},

@@ -203,8 +203,8 @@ int TCTableManager::CheckTypedFormula(TCTableCell* cell)
     if (whole.size() <= 2 || whole[whole.size() - 2] != u'(')
         return 0;
     m_calculation = 1;
-    if (TableManagerServices().invalidateCellEdges)
-        TableManagerServices().invalidateCellEdges(*this);
+    if (m_firstTablePiece)
+        InvalidateCellEdges(m_firstTablePiece, 3, 0);
     return 1;
 }
 

@@ -445,3 +445,105 @@ int TCTableManager::GetCellPositionInto(const TCTableCell* cell, TCGridPosition&
     out = {row, cell->GetRow()->GetCellIndex(cell)};
     return 1;
 }
+
+std::vector<int> TCTableManager::SortRowsByTop()
+{
+    std::vector<int> oldIndexes;
+    if (!m_currentTable)
+        return oldIndexes;
+    TCTableRowList& rows = m_currentTable->GetRows();
+    std::vector<std::pair<TCTableRow*, int>> kept;
+    int index = 0;
+    for (TCTableRow* r = rows.GetFirstRow(); r; ++index) {
+        TCTableRow* next = rows.GetNextRow(r);
+        rows.RemoveRow(r);
+        if (!r->GetFirstCell())
+            delete r;
+        else
+            kept.push_back({r, index});
+        r = next;
+    }
+    // Stable: rows whose first cells start at the same y keep their order.
+    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
+        return a.first->GetFirstCell()->GetTop() < b.first->GetFirstCell()->GetTop();
+    });
+    for (const auto& [row, old] : kept) {
+        rows.AddTail(row);
+        oldIndexes.push_back(old);
+    }
+    return oldIndexes;
+}
+
+std::unique_ptr<TCTableRowList> TCTableManager::DetachRowsFrom(CTable* table, TCTableRow* row)
+{
+    if (!table || !row)
+        return nullptr;
+    auto moved = std::make_unique<TCTableRowList>();
+    const int32_t top = row->GetFirstCell() ? row->GetFirstCell()->GetTop() : INT32_MIN;
+    for (TCTableRow* r = row; r;) {
+        TCTableRow* next = table->GetRows().GetNextRow(r);
+        table->GetRows().RemoveRow(r);
+        moved->AddTail(r);
+        r = next;
+    }
+    if (top != INT32_MIN && table->GetFrame())
+        table->GetFrame()->m_rect.bottom = top;
+    return moved;
+}
+
+void TCTableManager::CollectCellsReachingTop(const TCTableCell* cell, std::vector<std::pair<int32_t, int32_t>>& out)
+{
+    if (!cell || !cell->GetRow())
+        return;
+    const int32_t top = cell->GetTop();
+    for (TCTableRow* r = PrevRowInChain(cell->GetRow()); r; r = PrevRowInChain(r))
+        for (TCTableCell* c = r->GetFirstCell(); c; c = c->m_next)
+            if (c->GetBottom() >= top && c->GetFrame())
+                out.push_back({c->GetFrame()->m_id, c->GetBottom()});
+}
+
+void TCTableManager::JoinRowsAtSameTop(TCTableCell* cell)
+{
+    if (!cell || !cell->GetTable())
+        return;
+    const int32_t y = cell->GetBottom();
+    CTable* table = cell->GetTable();
+    if (m_currentTable != table) {
+        m_currentTable = table;
+        m_currentTableId = table->GetTableId();
+    }
+    TCTableRow* row = table->FindRowByTop(y);
+    if (!row)
+        return;
+    for (TCTableRow* r = table->GetFirstRow(); r && r != row; r = table->GetRows().GetNextRow(r))
+        if (r->GetFirstCell() && r->GetFirstCell()->GetTop() > y) {
+            SortRowsByTop();
+            break;
+        }
+    TCTableRow* first = nullptr;
+    TCTableRow* second = nullptr;
+    for (TCTableRow* r = table->GetFirstRow(); r && r->GetFirstCell(); r = table->GetRows().GetNextRow(r))
+        if (r->GetFirstCell()->GetTop() == y) {
+            if (!first)
+                first = r;
+            else {
+                second = r;
+                break;
+            }
+        }
+    if (!first || !second)
+        return;
+    // The later row's cells go into the earlier one in order of their left edges.
+    while (TCTableCell* moving = second->GetFirstCell()) {
+        second->RemoveCell(moving);
+        TCTableCell* at = first->GetFirstCell();
+        while (at && at->GetLeft() < moving->GetRight())
+            at = at->m_next;
+        if (at)
+            at->InsertBefore(moving);
+        else
+            first->AddCell(moving);
+    }
+    table->GetRows().RemoveRow(second);
+    delete second;
+}

@@ -25,6 +25,7 @@ class TCPage;
 class TCSelectionSet;
 class TCTableCell;
 class TCTableRow;
+class TCTableRowList;
 class TCZelOp;
 
 class TCTableManager {
@@ -89,6 +90,18 @@ public:
     TCTableCell* GetStartCellAtGrid(int rowIndex, int cellIndex);
     TCTableRow* GetRowAt(CTable* table, int rowIndex, int startingRowsOnly);
     int GetCellPositionInto(const TCTableCell* cell, TCGridPosition& out);
+    // Rows of the current table in the order of their first cells' tops (equal tops keep their
+    // order, rows without cells go); for each new place the row's old index.
+    std::vector<int> SortRowsByTop();
+    // The row and those after it, out of the table into a list the caller owns.
+    std::unique_ptr<TCTableRowList> DetachRowsFrom(CTable* table, TCTableRow* row);
+    // (frame id, bottom) of every cell above the cell's row, nearest row first, reaching its top.
+    void CollectCellsReachingTop(const TCTableCell* cell, std::vector<std::pair<int32_t, int32_t>>& out);
+    // Joins the two rows that start at the cell's bottom.
+    void JoinRowsAtSameTop(TCTableCell* cell);
+    // The strips above (2) and left (1) of the table and its later pieces, where the
+    // calculation headers are drawn.
+    void InvalidateCellEdges(CTable* table, int sides, int extend);
 
     // ---- fitting cell heights (tableedit/tablefit.cpp) ----
     // Fits every queued cell in order and empties the queue; a queued cell that lost its frame

@@ -97,6 +97,10 @@ void InstallTableManagerServices()
     };
     t.buildCalcMatrix = [](TCTableManager& m) { m.BuildCalcMatrix(1); };
     t.redrawTable = RedrawTable;
+    t.invalidateCellEdges = [](TCTableManager& m) {
+        if (m.m_firstTablePiece)
+            m.InvalidateCellEdges(m.m_firstTablePiece, 3, 0);
+    };
     t.copyTableForClip = CopyTableForClip;
     t.cloneTableContent = CloneTableContentOf;
     t.queueCellForFit = [](TCTableManager& m, TCTableCell* c) {

@@ -85,3 +85,27 @@ void InvalidateHeadingCellOnPieces(CZelDoc* doc, TCTableCell* cell)
         InvalidatePageRect(doc, pf->GetPage(), {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy});
     }
 }
+
+void TCTableManager::InvalidateCellEdges(CTable* table, int sides, int extend)
+{
+    CZelDoc* doc = GetDocument();
+    if (!doc || !table || !table->GetFrame())
+        return;
+    if (table->GetFrame()->IsFloating())
+        extend = 0;
+    for (CTable* piece = table; piece; piece = GetNextTablePiece(doc, piece)) {
+        TCFrame* f = piece->GetFrame();
+        if (!f || !f->GetPage())
+            continue;
+        const TRect& r = f->m_rect;
+        if (sides & 2)
+            InvalidatePageRect(doc, f->GetPage(), {r.left - 380, r.top - 380, r.right + 120, r.top});
+        if (sides & 1) {
+            int32_t bottom = r.bottom + 120;
+            if (extend && f->m_anchorLine)
+                if (TCFrame* holder = f->m_anchorLine->GetFrame())
+                    bottom = holder->m_rect.bottom + 120;
+            InvalidatePageRect(doc, f->GetPage(), {r.left - 380, r.top - 380, r.left, bottom});
+        }
+    }
+}
