@@ -7,6 +7,7 @@
 #include "model/modelhooks.h"
 #include "table/table_testing.h"
 #include "tableedit/cellnames.h"
+#include "tableedit/tablechain.h"
 #include "tableedit/tablemanager.h"
 #include "tableedit/tablemanagerinstall.h"
 
@@ -341,4 +342,27 @@ TEST(CellNames, RangesAndNamesInsideTheGrid)
         if (ok)
             EXPECT_EQ((std::pair{column, row}), (std::pair{k.column, k.row})) << k.text;
     }
+}
+
+TEST(TablePieces, APieceOfOneEmptyLastCellHasNoContentAndItsCellEndsEarlier)
+{
+    ThreePieces d;
+    EXPECT_EQ(GetChainRowCount(&d.doc, d.p2), 6);
+    EXPECT_EQ(GetChainRowAt(&d.doc, d.p3, 4), d.h->GetRow());
+    EXPECT_EQ(GetChainRowAt(&d.doc, d.p3, 6), nullptr);
+    EXPECT_EQ(GetNextCellSkippingPieces(d.d1), d.h); // c2 and d2 are continued pieces
+    EXPECT_EQ(GetNextCellSkippingPieces(d.h), d.f);
+
+    EXPECT_EQ(CheckPieceHasContent(&d.doc, d.p1), 1);
+    EXPECT_EQ(CheckPieceHasContent(&d.doc, d.p3), 1); // two cells
+    delete d.f->GetRow()->RemoveCell(d.f);
+    EXPECT_EQ(CheckPieceHasContent(&d.doc, d.p3), 1); // its cell holds a line
+    d.c3->GetFrame()->GetLineList()->DeleteAll();
+    d.c3->m_flags |= TCTableCell::kHeightMode;
+    EXPECT_EQ(CheckPieceHasContent(&d.doc, d.p3), 1); // a minimum height keeps it
+    d.c3->m_flags &= uint16_t(~TCTableCell::kHeightMode);
+    EXPECT_EQ(CheckPieceHasContent(&d.doc, d.p3), 0);
+    EXPECT_EQ(d.c2->GetPieceState(), TCTableCell::kLastPiece);
+    EXPECT_EQ(d.c1->GetPieceState(), TCTableCell::kFirstPiece);
+    EXPECT_EQ(CheckPieceHasContent(&d.doc, nullptr), 0);
 }
