@@ -2,6 +2,9 @@
 #include <algorithm>
 
 #include "tableedit/cellnames.h"
+
+#include "model/frame.h"
+#include "table/table.h"
 #include "tableedit/tablemanager.h"
 
 QString ColumnLetters(int column)
@@ -91,4 +94,24 @@ int TCTableManager::ParseCellName(const QString& text, int& column, int& row, in
     column = c;
     row = r;
     return 1;
+}
+
+void CaretCellTexts(TCTableManager& tables, TCFrame* caretFrame, bool textCaret, QString& cell, QString& table)
+{
+    cell.clear();
+    table.clear();
+    if (caretFrame && caretFrame->m_type == TCFrame::kCellText && caretFrame->m_tableCell) {
+        auto* c = static_cast<TCTableCell*>(caretFrame->m_tableCell);
+        CTable* t = c->GetTable();
+        if (t && (t != tables.m_currentTable || t->GetTableId() != tables.m_currentTableId))
+            tables.SelectTableOfCellFrame(caretFrame);
+        TCGridPosition p;
+        if (textCaret && tables.m_selectionState == 0 && tables.GetCellGridPos(p, c)) {
+            const QString name = tables.CellNameFromRowCol(p.row, p.column);
+            if (!name.isEmpty())
+                cell = QStringLiteral("  ") + name;
+        }
+    }
+    if (tables.m_currentTable)
+        table = QStringLiteral("Table %1").arg(tables.m_currentTableId);
 }

@@ -366,3 +366,20 @@ TEST(TablePieces, APieceOfOneEmptyLastCellHasNoContentAndItsCellEndsEarlier)
     EXPECT_EQ(d.c1->GetPieceState(), TCTableCell::kFirstPiece);
     EXPECT_EQ(CheckPieceHasContent(&d.doc, nullptr), 0);
 }
+
+TEST(TableManager, TheStatusTextsNameTheCaretCellAndItsTable)
+{
+    ThreePieces d;
+    QString cell, table;
+    CaretCellTexts(*d.m, d.h->GetFrame(), true, cell, table);
+    EXPECT_EQ(cell, QStringLiteral("  B4"));
+    EXPECT_EQ(table, QStringLiteral("Table 9"));
+    EXPECT_EQ(d.m->m_currentTable, d.p2); // made current on the way
+    CaretCellTexts(*d.m, d.c3->GetFrame(), false, cell, table); // a block caret names no cell
+    EXPECT_EQ(cell, QString());
+    EXPECT_EQ(table, QStringLiteral("Table 9"));
+    d.m->EndCellSelection(0);
+    CaretCellTexts(*d.m, d.page->GetFirstFrame(), true, cell, table);
+    EXPECT_EQ(cell, QString());
+    EXPECT_EQ(table, QString());
+}

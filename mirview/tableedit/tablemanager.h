@@ -242,3 +242,8 @@ bool& TableHtmlImportRunning();
 // The height a cell frame needs for its content, at least 20 twips (and its minimum height when
 // asked); -1 when it cannot be measured (a cell or floating table already 297 m tall).
 int32_t MeasureCellContentHeight(CZelDoc* doc, TCPage* page, TCFrame* tableFrame, TCFrame* cellFrame, int minimumHeight);
+
+// The status bar's texts for the caret: in a cell frame, its table is made current and, for a text
+// caret without a cell block, the cell text is two blanks and the cell's A1 name; the table text
+// is "Table %d" with the current table's id (empty without one).
+void CaretCellTexts(TCTableManager& tables, TCFrame* caretFrame, bool textCaret, QString& cell, QString& table);

@@ -21,6 +21,7 @@
 #include "model/modelhooks.h"
 #include "model/page.h"
 #include "model/pagearray.h"
+#include "tableedit/tablemanager.h"
 #include "view/keystate.h"
 #include "view/selmarks.h"
 #include "view/viewcaretcommands.h"
@@ -609,8 +610,12 @@ int CZelView::UpdateCaretPositionPane()
     int line = 0, column = 0;
     if (!caret->GetStatusPosition(line, column) || line == 0 || column == 0)
         return 0;
-    // Cell names and table numbers come from the table subsystem once it is built.
-    status->SetCaretInfo(line, column, QString(), QString());
+    TCTableManager* tables = m_engine->GetTableManager();
+    if (!tables)
+        return 0;
+    QString cell, table;
+    CaretCellTexts(*tables, caret->GetCurrentFrame(), caret->m_mode == TCCaret::kText, cell, table);
+    status->SetCaretInfo(line, column, cell, table);
     return 1;
 }
 
