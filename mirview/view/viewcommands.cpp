@@ -249,6 +249,8 @@ void CZelView::BuildCommandMap()
         if (!m_engine || !m_doc)
             return;
         const bool toWeb = !(m_doc->m_flags & CZelDoc::kWebLayout);
+        if (TCTableManager* tables = m_engine->GetTableManager())
+            tables->EndCellSelection(0);
         m_engine->SwitchWebLayout(toWeb);
     });
     m.OnUpdate(4742, [this](CmdUI& ui) {
