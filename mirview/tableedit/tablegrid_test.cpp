@@ -2,9 +2,11 @@
 
 #include <QProcess>
 
+#include "caret/caret.h"
 #include "editing/editservices.h"
 #include "editing/zelop.h"
 #include "model/modelhooks.h"
+#include "table/cellrange.h"
 #include "table/table_testing.h"
 #include "tableedit/cellnames.h"
 #include "tableedit/tablechain.h"
@@ -382,4 +384,44 @@ TEST(TableManager, TheStatusTextsNameTheCaretCellAndItsTable)
     CaretCellTexts(*d.m, d.page->GetFirstFrame(), true, cell, table);
     EXPECT_EQ(cell, QString());
     EXPECT_EQ(table, QString());
+}
+
+TEST(TableManager, PenCommitsAndRangeCapturesRunOverTheRealGrid)
+{
+    InstallDocumentServices();
+    Bound d;
+    TCCaret caret;
+    d.op.m_caret = &caret;
+    CTable* t = d.Anchor(MakeTableFrame(d.doc, d.page, 3, 3, 1000, 1000, 600, 400), 6);
+    ASSERT_EQ(d.Select(t), 1);
+
+    // No block: the caret's cell is both corners, by its grid place.
+    caret.SetFrame(Cell(t, 2, 1)->GetFrame());
+    TCCellRangeInfo range;
+    ASSERT_EQ(range.Capture(d.m, 0), 1);
+    EXPECT_EQ((std::pair{range.m_firstRow, range.m_firstColumn}), (std::pair{2, 1}));
+    EXPECT_EQ((std::pair{range.m_lastRow, range.m_lastColumn}), (std::pair{2, 1}));
+
+    // A vertical pencil stroke through the middle of the first row's first cell splits it; the
+    // grid gets a column line there.
+    TCCellRangeInfo state;
+    state.m_penMode = 1;
+    state.m_start = {1300, 1050};
+    state.m_end = {1300, 1350};
+    TPoint position;
+    state.m_startCell = t->HitTestCell(state.m_start.x, state.m_start.y, &position);
+    ASSERT_EQ(state.m_startCell, Cell(t, 0, 0));
+    const TCCellDiagonal* diag = state.m_startCell->GetDiagonal();
+    ASSERT_EQ(t->TrackPenStroke(diag ? diag->m_flags : 0, state, *state.m_startCell->GetRect()), 1);
+    d.m->ApplyPenStroke(&state, &d.doc);
+    EXPECT_EQ(t->GetFirstRow()->GetCellCount(), 4);
+    ASSERT_EQ(d.m->BuildGrid(1), 1);
+    EXPECT_EQ(d.m->m_columnLines, (Lines{0, 300, 600, 1200, 1800}));
+    TCGridPosition p;
+    ASSERT_EQ(d.m->GetCellGridPos(p, Cell(t, 0, 1)), 1);
+    EXPECT_EQ((std::pair{p.row, p.column}), (std::pair{0, 1}));
+    // The cell below the split spans both new columns.
+    int first = -1, last = -1;
+    ASSERT_EQ(d.m->GetCellColumnSpan(Cell(t, 1, 0), first, last), 1);
+    EXPECT_EQ((std::pair{first, last}), (std::pair{0, 2}));
 }
