@@ -4,6 +4,8 @@
 #include "tableedit/cellnames.h"
 
 #include "model/frame.h"
+#include "model/line.h"
+#include "model/linelist.h"
 #include "table/table.h"
 #include "tableedit/tablemanager.h"
 
@@ -114,4 +116,64 @@ void CaretCellTexts(TCTableManager& tables, TCFrame* caretFrame, bool textCaret,
     }
     if (tables.m_currentTable)
         table = QStringLiteral("Table %1").arg(tables.m_currentTableId);
+}
+
+int TCTableManager::ParseCellColumn(const QString& text, int allowEmpty)
+{
+    const QString name = text.trimmed();
+    if (name.isEmpty())
+        return allowEmpty ? -2 : -1;
+    int column = 0, row = 0;
+    return ParseCellName(name, column, row, 1) ? column : -1;
+}
+
+int TCTableManager::ParseCellRangeRows(const QString& text, int& firstRow, int& lastRow)
+{
+    const QStringList parts = text.trimmed().split(u':');
+    if (parts.size() != 2)
+        return 0;
+    int column = 0;
+    return ParseCellName(parts[0].trimmed(), column, firstRow, 1) && ParseCellName(parts[1].trimmed(), column, lastRow, 1)
+               ? 1
+               : 0;
+}
+
+namespace {
+
+// Walks the cell's text lines from its first (across the pieces of a continued cell); followFrames
+// crosses into linked frames, otherwise the walk stays in the first line's list.
+template <typename F>
+void ForEachTextNode(CZelDoc* doc, TCTableCell* cell, int followFrames, F&& fn)
+{
+    TCLine* line = cell && cell->GetFrame() ? TCTableCell::GetFirstTextLine(doc, cell) : nullptr;
+    TCLineList* own = line ? line->GetOwner() : nullptr;
+    for (; line; line = followFrames ? (line->GetOwner() ? line->GetOwner()->GetNextLine(line) : nullptr)
+                                     : (own ? own->GetNext(line) : nullptr))
+        for (uint16_t i = 0; i < line->GetCharCount(); ++i)
+            if (const TCCharNode* n = line->GetCharNode(i); n && n->IsText())
+                if (!fn(*n))
+                    return;
+}
+
+} // namespace
+
+int TCTableManager::GetCellTextLength(TCTableCell* cell, int followFrames)
+{
+    int count = 0;
+    ForEachTextNode(GetDocument(), cell, followFrames, [&](const TCCharNode&) { return ++count < 65534; });
+    return count > 0 ? count - 1 : 0; // the closing paragraph end is not counted
+}
+
+int TCTableManager::GetCellText(TCTableCell* cell, QString& out, int size, int followFrames)
+{
+    out.clear();
+    const int limit = size > 0 ? size : 65534;
+    ForEachTextNode(GetDocument(), cell, followFrames, [&](const TCCharNode& n) {
+        out += QChar(n.TextCode());
+        return out.size() < limit;
+    });
+    if (out.isEmpty())
+        return 0;
+    out.chop(1); // the last copied character makes way for the terminator
+    return 1;
 }

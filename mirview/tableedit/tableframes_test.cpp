@@ -153,7 +153,13 @@ TEST(TableFrames, ThreeBuiltTablesSaveAndReopenWithIdenticalStreamsGridsAndIds)
             ASSERT_NE(f, nullptr);
             page->GetBodyFrames().AddFrame(f, TCFrame::kNoZOrder);
         }
+        // The grid boxes live in fields of the cell frames that are stored: the saved document
+        // holds the last grid built, here that of the third table as after the reopening.
+        TCZelOp op;
+        op.m_document = &doc;
+        ASSERT_EQ(op.GetTableManager()->SelectTableById(2, 0, 0), 1);
         ASSERT_TRUE(doc.SaveToCompoundFile(first));
+        m->Reset();
     }
     CZelDoc reopened;
     ASSERT_TRUE(reopened.LoadFromCompoundFile(first));

@@ -329,6 +329,25 @@ TEST(CellNames, RangesAndNamesInsideTheGrid)
         EXPECT_EQ(out, k.text ? QString::fromLatin1(k.text) : QStringLiteral("unchanged"));
     }
     EXPECT_EQ(d.m->CellNameFromRowCol(9, 27), QStringLiteral("AB10"));
+    EXPECT_EQ(d.m->ParseCellColumn(QStringLiteral("  C7"), 0), 2);
+    EXPECT_EQ(d.m->ParseCellColumn(QStringLiteral(" "), 1), -2);
+    EXPECT_EQ(d.m->ParseCellColumn(QStringLiteral(" "), 0), -1);
+    int top = -1, bottom = -1;
+    EXPECT_EQ(d.m->ParseCellRangeRows(QStringLiteral(" B3:D5"), top, bottom), 1);
+    EXPECT_EQ((std::pair{top, bottom}), (std::pair{2, 4}));
+    EXPECT_EQ(d.m->ParseCellRangeRows(QStringLiteral("B3"), top, bottom), 0);
+
+    // Cell text: three letters count 3, an empty cell 0.
+    TCTableCell* cell = Cell(t, 0, 0);
+    cell->GetFrame()->GetFirstLine()->GetNodes()->RemoveAll();
+    cell->GetFrame()->GetFirstLine()->GetNodes()->InsertText(QStringLiteral("abc\n"), 0, 0);
+    EXPECT_EQ(d.m->GetCellTextLength(cell, 0), 3);
+    QString text;
+    EXPECT_EQ(d.m->GetCellText(cell, text, 0, 0), 1);
+    EXPECT_EQ(text, QStringLiteral("abc"));
+    cell->GetFrame()->GetFirstLine()->GetNodes()->RemoveAll();
+    cell->GetFrame()->GetFirstLine()->GetNodes()->InsertText(QStringLiteral("\n"), 0, 0);
+    EXPECT_EQ(d.m->GetCellTextLength(cell, 0), 0);
     EXPECT_EQ(d.m->CellNameFromRowCol(10, 0), QString());
 
     struct Parse {

@@ -143,6 +143,15 @@ public:
     int FormatCellRange(int firstRow, int firstColumn, int lastRow, int lastColumn, QString& out) const;
     // Reads an A1 name into a 0-based column and row inside the grid (or the block); 1 when valid.
     int ParseCellName(const QString& text, int& column, int& row, int wholeGrid);
+    // The column of a name (leading blanks skipped); -1 invalid, -2 empty when allowed.
+    int ParseCellColumn(const QString& text, int allowEmpty);
+    // The rows of the two names of "A1:B3".
+    int ParseCellRangeRows(const QString& text, int& firstRow, int& lastRow);
+    // Characters of the cell's text (over its pieces, across linked frames with followFrames),
+    // the closing paragraph end not counted.
+    int GetCellTextLength(TCTableCell* cell, int followFrames);
+    // The text, at most size characters (65534 for 0) of which the last gives way to the end.
+    int GetCellText(TCTableCell* cell, QString& out, int size, int followFrames);
 
     // ---- the table pen (tableedit/tablepen.cpp) ----
     // Commits a finished stroke: splits or draws along it (pencil), merges or clears (eraser), or
