@@ -44,14 +44,7 @@ public:
 
     bool IsModified() const { return m_modified; }
     // The framework's own modified mark (documents may override their SetModifiedFlag).
-    void SetModifiedMark(bool modified = true)
-    {
-        m_modified = modified;
-        if (modified)
-            ++m_changeCounter;
-    }
-    // Moves on every change marked: what is cached from the content is stale when it differs.
-    uint32_t GetChangeCounter() const { return m_changeCounter; }
+    void SetModifiedMark(bool modified = true) { m_modified = modified; }
 
     const QString& GetPathName() const { return m_pathName; }
     void SetPathNameOnly(const QString& path) { m_pathName = path; }
@@ -80,7 +73,6 @@ private:
     uint32_t m_nextItemNumber = 1;
     std::vector<Listener*> m_listeners;
     bool m_modified = false;
-    uint32_t m_changeCounter = 0;
     QString m_pathName;
     QString m_title;
 };

@@ -1,9 +1,10 @@
 // The calculation matrix of a table chain: one entry per grid position with the text of the
-// cell that starts there and a copy of its formula record, rebuilt when the document, the
+// cell that starts there and a copy of its formula record, rebuilt when the chain's content, the
 // current table or the grid size changed.
 #include "tableedit/tablecalc.h"
 
 #include "docfile/zeldoc.h"
+#include "editing/charnode.h"
 #include "editing/zelop.h"
 #include "layout/reflow.h"
 #include "model/cellformula.h"
@@ -31,9 +32,43 @@ int GridColumns(const TCTableManager& m)
     return m.m_columnLines.empty() ? 0 : int(m.m_columnLines.size()) - 1;
 }
 
-uint32_t ChangeCounterOf(const CZelDoc* doc)
+// What the matrix was built from: the chain's rows and cells, their places, formulas and text.
+// The matrix is stale when it differs (an edit anywhere in the chain changes it).
+uint32_t ChainContentKey(CZelDoc* doc, CTable* table)
 {
-    return doc ? doc->GetChangeCounter() : 0;
+    uint32_t h = 2166136261u;
+    const auto mix = [&h](uint64_t v) {
+        for (int i = 0; i < 8; ++i, v >>= 8) {
+            h ^= uint32_t(v & 0xFF);
+            h *= 16777619u;
+        }
+    };
+    for (CTable* piece = GetFirstTablePiece(doc, table); piece; piece = GetNextTablePiece(doc, piece)) {
+        mix(reinterpret_cast<uintptr_t>(piece));
+        for (TCTableRow* r = piece->GetFirstRow(); r; r = piece->GetRows().GetNextRow(r)) {
+            mix(reinterpret_cast<uintptr_t>(r));
+            for (TCTableCell* c = r->GetFirstCell(); c; c = c->m_next) {
+                mix(reinterpret_cast<uintptr_t>(c));
+                TCFrame* f = c->GetFrame();
+                if (!f)
+                    continue;
+                mix((uint64_t(uint32_t(f->m_rect.left)) << 32) | uint32_t(f->m_rect.top));
+                mix((uint64_t(uint32_t(f->m_rect.right)) << 32) | uint32_t(f->m_rect.bottom));
+                if (const TCCellFormula* formula = c->GetFormula())
+                    for (const QString& text : {formula->GetFormula(), formula->GetFormat()})
+                        for (QChar ch : text)
+                            mix(ch.unicode());
+                TCLineList* lines = f->GetLineList();
+                for (TCLine* l = lines ? lines->GetFirst() : nullptr; l; l = lines->GetNext(l)) {
+                    mix(reinterpret_cast<uintptr_t>(l));
+                    for (uint16_t i = 0; i < l->GetCharCount(); ++i)
+                        if (const TCCharNode* n = l->GetCharNode(i))
+                            mix((uint64_t(n->kind) << 40) | (uint64_t(n->attr) << 32) | n->value);
+                }
+            }
+        }
+    }
+    return h;
 }
 
 bool InsideRangeCorners(const TCTableManager& m, int r, int c)
@@ -76,7 +111,7 @@ int TCTableManager::HasChainFormulas()
 
 void TCTableManager::StoreCalcKeys()
 {
-    m_requestFields[kKeyChanges] = int32_t(ChangeCounterOf(GetDocument()));
+    m_requestFields[kKeyChanges] = int32_t(m_currentTable ? ChainContentKey(GetDocument(), m_currentTable) : 0);
     m_requestFields[kKeyTable] = m_currentTableId;
     m_requestFields[kKeyRows] = GridRows(*this);
     m_requestFields[kKeyColumns] = GridColumns(*this);
@@ -137,7 +172,7 @@ TCCalcEntry* TCTableManager::GetCalcEntry(int row, int column, int requestRecalc
     const int columns = GridColumns(*this);
     if (m_requestFields[kKeyRows] != rows || m_requestFields[kKeyColumns] != columns
         || m_requestFields[kKeyTable] != m_currentTableId
-        || uint32_t(m_requestFields[kKeyChanges]) != ChangeCounterOf(doc)
+        || uint32_t(m_requestFields[kKeyChanges]) != ChainContentKey(doc, m_currentTable)
         || m_calcMatrix.size() != size_t(rows) * size_t(columns)) {
         m_calculation = 1;
         BuildCalcMatrix(1);

@@ -64,7 +64,6 @@ TEST(CalcMatrix, OneEntryPerGridPositionAndBlankWhereNoCellStarts)
     delete wide->GetRow()->RemoveCell(d.Cell(0, 1));
     wide->GetFrame()->m_rect.right = 2000;
     d.m->BuildGrid(1);
-    d.doc.SetModifiedMark(true);
     ASSERT_NE(d.m->GetCalcEntry(0, 0, 0), nullptr);
     EXPECT_EQ(d.m->m_calcMatrix.size(), 4u);
     EXPECT_EQ(d.m->GetCalcEntry(0, 0, 0)->blank, 0);
@@ -80,14 +79,17 @@ TEST(CalcMatrix, OneEntryPerGridPositionAndBlankWhereNoCellStarts)
     EXPECT_EQ(d.m->GetCalcEntry(0, 0, 0)->blank, 0);
 }
 
-TEST(CalcMatrix, AnEditMarkedOnTheDocumentRebuildsOnTheNextLookUp)
+TEST(CalcMatrix, AnEditRebuildsOnTheNextLookUpAndNothingElseDoes)
 {
     CalcDoc d(1, 2, {QStringLiteral("1"), QStringLiteral("2")});
-    ASSERT_EQ(d.m->GetCalcEntry(0, 1, 0)->value, QStringLiteral("2"));
-    CalcDoc::SetText(d.Cell(0, 1), QStringLiteral("5"));
-    EXPECT_EQ(d.m->GetCalcEntry(0, 1, 0)->value, QStringLiteral("2")); // nothing told it
-    d.doc.SetModifiedMark(true);
+    const TCCalcEntry* before = d.m->GetCalcEntry(0, 1, 0);
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->value, QStringLiteral("2"));
+    EXPECT_EQ(d.m->GetCalcEntry(0, 1, 0), before); // kept while nothing changed
+    CalcDoc::SetText(d.Cell(0, 1), QStringLiteral("5")); // same length, other text
     EXPECT_EQ(d.m->GetCalcEntry(0, 1, 0)->value, QStringLiteral("5"));
+    d.Cell(0, 0)->SetFormulaAndFormat(QStringLiteral("=SUM(A1)"), QString());
+    EXPECT_EQ(d.m->GetCalcEntry(0, 0, 0)->formula->GetFormula(), QStringLiteral("=SUM(A1)"));
 }
 
 TEST(CalcMatrix, FormulasComeFromCellTextOnlyWhenTheyLookLikeOne)
