@@ -1,6 +1,8 @@
 // A1 names of cells: column letters in bijective base 26 (A … Z, AA …) and the 1-based row.
 #include <algorithm>
 
+#include <QStringList>
+
 #include "tableedit/cellnames.h"
 
 #include "model/frame.h"
