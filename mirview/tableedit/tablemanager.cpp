@@ -3,6 +3,7 @@
 #include "caret/caret.h"
 #include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
+#include "editing/viewinterface.h"
 #include "editing/zelop.h"
 #include "framework/archive.h"
 #include "framework/records.h"
@@ -160,10 +161,20 @@ int TCTableManager::SelectTable(int32_t tableId, TCFrame* tableFrame, int /*keep
     m_currentTable = table;
     m_currentTableId = tableId;
 
+    TCViewInterface* view = m_operation->GetView();
     if ((previous && previousId == tableId) || htmlClip) {
-        if (rebuildOnly)
+        if (rebuildOnly) {
             BuildGrid(1);
-        // The view's notice that another piece's area changed goes with the view (later).
+        } else if (previous != table && view && tableFrame->GetPage() && m_calculation) {
+            // Another piece of a calculating chain: the view updates its area (during a fill
+            // drag, that of the end cell's piece).
+            TCFrame* noted = tableFrame;
+            if (m_dragOrientation == 4 && m_endCell && m_endCell->GetTable() && m_endCell->GetTable()->GetFrame())
+                noted = m_endCell->GetTable()->GetFrame();
+            view->NoteDocumentChange(noted->m_rect.right, noted->m_rect.top, 65);
+        }
+        if (view)
+            view->UpdateWindow();
         return 1;
     }
 
@@ -178,9 +189,11 @@ int TCTableManager::SelectTable(int32_t tableId, TCFrame* tableFrame, int /*keep
         return 1;
     }
     m_calculation = m_firstTablePiece->HasCellFormulas(1) ? 1 : 0;
-    (void)headers;
+    (void)headers; // the calculation headers around the chain come with their own commands
     m_rangeText.clear();
     m_formulaText.clear();
+    if (view)
+        view->UpdateWindow();
     return 1;
 }
 
