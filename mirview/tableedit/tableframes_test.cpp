@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -141,7 +143,32 @@ TEST(TableFrames, ThreeBuiltTablesSaveAndReopenWithIdenticalStreamsGridsAndIds)
     InstallDocumentServices();
     QTemporaryDir dir;
     const QString first = dir.filePath("tables.mrt"), second = dir.filePath("again.mrt");
-    const TCTableDefaults d = Customised();
+    // The options carry customised table defaults: new tables take them from there.
+    const TCTableDefaults custom = Customised();
+    struct ScopedEnv {
+        TCAppEnv env;
+        TCAppEnv* previous = GetAppEnv();
+        ScopedEnv() { SetAppEnv(&env); }
+        ~ScopedEnv() { SetAppEnv(previous); }
+    } options;
+    {
+        fw::RecordBuffer block(TCAppEnv::kTableSize);
+        block.I32(0, custom.margins.left);
+        block.I32(4, custom.margins.top);
+        block.I32(8, custom.margins.right);
+        block.I32(12, custom.margins.bottom);
+        const TCCellLine* lines[6] = {&custom.left, &custom.top, &custom.right, &custom.bottom, &custom.innerVertical,
+                                      &custom.innerHorizontal};
+        for (int i = 0; i < 6; ++i)
+            lines[i]->Write(block, 28 + size_t(i) * TCCellLine::kStoredSize);
+        block.I32(248, 1);
+        uint8_t* to = options.env.TableDefaults();
+        std::copy(block.data(), block.data() + 16, to);
+        std::copy(block.data() + 28, block.data() + 148, to + 28);
+        std::copy(block.data() + 248, block.data() + 252, to + 248);
+    }
+    const TCTableDefaults d = ProgramTableDefaults();
+    ASSERT_TRUE(d.customised);
     {
         CZelDoc doc;
         ASSERT_TRUE(doc.OnNewDocument());
