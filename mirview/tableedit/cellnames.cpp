@@ -5,6 +5,9 @@
 
 #include "tableedit/cellnames.h"
 
+#include "caret/caret.h"
+#include "docfile/zeldoc.h"
+#include "layout/reflow.h"
 #include "model/frame.h"
 #include "model/line.h"
 #include "model/linelist.h"
@@ -177,5 +180,21 @@ int TCTableManager::GetCellText(TCTableCell* cell, QString& out, int size, int f
     if (out.isEmpty())
         return 0;
     out.chop(1); // the last copied character makes way for the terminator
+    return 1;
+}
+
+int InsertCellText(CZelDoc* doc, TCTableCell* cell, const QString& text)
+{
+    TCFrame* frame = cell ? cell->GetFrame() : nullptr;
+    TCLine* line = frame ? frame->GetFirstLine() : nullptr;
+    if (!doc || !line || !line->GetNodes())
+        return 0;
+    const TCCharNode* first = line->GetCharCount() ? line->GetCharNode(0) : nullptr;
+    line->GetNodes()->InsertText(text, first ? first->attr : 0, 0);
+    line->SetLineFlag(6, 3);
+    ReflowFrame(doc, frame);
+    if (TCCaret* caret = doc->m_caret)
+        caret->SetPosition(frame->GetFirstLine(), int(text.size()));
+    doc->SetModifiedMark(true);
     return 1;
 }

@@ -11,3 +11,9 @@ QString CellNameFromColumnRow(int column, int row);
 // Reads a name into a 0-based column and row; false unless it is letters A-Z (either case)
 // followed by a row number of 1 or more.
 bool ParseA1(const QString& text, int& column, int& row);
+
+class CZelDoc;
+class TCTableCell;
+// Puts the text at the start of the cell (in the character attribute of its first character),
+// without undo; the caret goes behind it and the document is marked modified. 1 when done.
+int InsertCellText(CZelDoc* doc, TCTableCell* cell, const QString& text);

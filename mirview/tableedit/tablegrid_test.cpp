@@ -348,6 +348,13 @@ TEST(CellNames, RangesAndNamesInsideTheGrid)
     cell->GetFrame()->GetFirstLine()->GetNodes()->RemoveAll();
     cell->GetFrame()->GetFirstLine()->GetNodes()->InsertText(QStringLiteral("\n"), 0, 0);
     EXPECT_EQ(d.m->GetCellTextLength(cell, 0), 0);
+
+    // Text put at the start of a cell, without undo.
+    ASSERT_EQ(InsertCellText(&d.doc, Cell(t, 1, 1), QStringLiteral("xy")), 1);
+    EXPECT_EQ(d.m->GetCellText(Cell(t, 1, 1), text, 0, 0), 1);
+    EXPECT_EQ(text, QStringLiteral("xyr1c1"));
+    EXPECT_TRUE(d.doc.IsModified());
+    EXPECT_EQ(InsertCellText(&d.doc, nullptr, QStringLiteral("xy")), 0);
     EXPECT_EQ(d.m->CellNameFromRowCol(10, 0), QString());
 
     struct Parse {
