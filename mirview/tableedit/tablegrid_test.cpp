@@ -350,9 +350,10 @@ TEST(CellNames, RangesAndNamesInsideTheGrid)
     EXPECT_EQ(d.m->GetCellTextLength(cell, 0), 0);
 
     // Text put at the start of a cell, without undo.
-    ASSERT_EQ(InsertCellText(&d.doc, Cell(t, 1, 1), QStringLiteral("xy")), 1);
-    EXPECT_EQ(d.m->GetCellText(Cell(t, 1, 1), text, 0, 0), 1);
-    EXPECT_EQ(text, QStringLiteral("xyr1c1"));
+    CTable* wide = d.Anchor(MakeTableFrame(d.doc, d.page, 1, 1, 0, 6000, 3000, 400), 2);
+    ASSERT_EQ(InsertCellText(&d.doc, wide->GetFirstCell(), QStringLiteral("xy")), 1);
+    EXPECT_EQ(d.m->GetCellText(wide->GetFirstCell(), text, 0, 0), 1);
+    EXPECT_EQ(text, QStringLiteral("xyr0c0"));
     EXPECT_TRUE(d.doc.IsModified());
     EXPECT_EQ(InsertCellText(&d.doc, nullptr, QStringLiteral("xy")), 0);
     EXPECT_EQ(d.m->CellNameFromRowCol(10, 0), QString());
@@ -367,8 +368,9 @@ TEST(CellNames, RangesAndNamesInsideTheGrid)
         int column = -5, row = -5;
         const int ok = d.m->ParseCellName(QString::fromUtf8(k.text), column, row, 1);
         EXPECT_EQ(ok, k.column >= 0 ? 1 : 0) << k.text;
-        if (ok)
+        if (ok) {
             EXPECT_EQ((std::pair{column, row}), (std::pair{k.column, k.row})) << k.text;
+        }
     }
 }
 
