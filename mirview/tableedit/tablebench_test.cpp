@@ -31,8 +31,8 @@ TEST(TableBench, GridOfALongChainAndAFitPass)
     if (!BenchEnabled())
         GTEST_SKIP() << "set MIR_BENCH=1 to run";
     ChainDoc d;
-    TCZelOp op;
     TCCaret caret;
+    TCZelOp op;
     op.m_document = &d.doc;
     op.m_caret = &caret;
     TCTableManager* m = op.GetTableManager();

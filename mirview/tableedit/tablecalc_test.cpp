@@ -61,7 +61,9 @@ TEST(CalcMatrix, OneEntryPerGridPositionAndBlankWhereNoCellStarts)
     // A cell merged over two columns of the first row: one entry where it starts.
     CalcDoc d(2, 2, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
     TCTableCell* wide = d.Cell(0, 0);
-    delete wide->GetRow()->RemoveCell(d.Cell(0, 1));
+    TCTableCell* gone = d.Cell(0, 1);
+    wide->GetRow()->RemoveCell(gone);
+    delete gone;
     wide->GetFrame()->m_rect.right = 2000;
     d.m->BuildGrid(1);
     ASSERT_NE(d.m->GetCalcEntry(0, 0, 0), nullptr);
@@ -110,8 +112,10 @@ TEST(CalcMatrix, FormulasComeFromCellTextOnlyWhenTheyLookLikeOne)
 
     // Typing "=SUM(" and a character switches calculation on in a plain table.
     d.m->m_calculation = 0;
-    CalcDoc::SetText(d.Cell(0, 1), QStringLiteral("=SUM(x"));
-    EXPECT_EQ(d.m->CheckTypedFormula(d.Cell(0, 1)), 0);
+    for (const char* text : {"=SUM(12", "SUM(1", "=("}) {
+        CalcDoc::SetText(d.Cell(0, 1), QString::fromLatin1(text));
+        EXPECT_EQ(d.m->CheckTypedFormula(d.Cell(0, 1)), 0) << text;
+    }
     CalcDoc::SetText(d.Cell(0, 1), QStringLiteral("=SUM(1"));
     EXPECT_EQ(d.m->CheckTypedFormula(d.Cell(0, 1)), 1);
     EXPECT_EQ(d.m->m_calculation, 1);

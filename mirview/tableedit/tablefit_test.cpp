@@ -10,11 +10,11 @@ using namespace tabletest;
 
 namespace {
 
-// A 2 × 2 table of 400-twip rows in a chain document, its cells composed by the real composer,
+// A 2 × 2 table of 1000-twip rows in a chain document, its cells composed by the real composer,
 // and a manager bound to an operation object with a caret.
 struct FitDoc : ChainDoc {
+    TCCaret caret; // outlives the operation object that points at it
     TCZelOp op;
-    TCCaret caret;
     TCTableManager* m = nullptr;
     CTable* t = nullptr;
 
@@ -23,7 +23,7 @@ struct FitDoc : ChainDoc {
         op.m_document = &doc;
         op.m_caret = &caret;
         m = op.GetTableManager();
-        t = Anchor(MakeTableFrame(doc, page, 2, 2, 1000, 1000, 1000, 400, {"a", "b", "c", "d"}), 3);
+        t = Anchor(MakeTableFrame(doc, page, 2, 2, 1000, 1000, 1000, 1000, {"a", "b", "c", "d"}), 3);
         t->ForEachCell([&](TCTableCell* c) { ReflowFrame(&doc, c->GetFrame()); });
     }
     ~FitDoc() { m->Reset(); }
@@ -61,11 +61,11 @@ TEST(TableFit, ACellGrowsWithItsTextAndShrinksAsFarAsTheFullestCellOnTheEdge)
     FitDoc f;
     const int32_t one = f.Need(f.Cell(0, 0));
     ASSERT_GT(one, 20);
-    ASSERT_LT(one, 400);
+    ASSERT_LT(one, 1000);
 
     f.SetText(f.Cell(0, 0), kLong);
     const int32_t tall = f.Need(f.Cell(0, 0));
-    ASSERT_GT(tall, 400);
+    ASSERT_GT(tall, 1000);
     ASSERT_EQ(f.m->QueueCellForFit(f.Cell(0, 0), 0), 1);
     EXPECT_EQ(f.Cell(0, 0)->GetHeight(), tall);
     EXPECT_EQ(f.Cell(0, 1)->GetHeight(), tall); // the edge under both cells moved
@@ -91,13 +91,13 @@ TEST(TableFit, DeferredLayoutRefitsThroughTheSlotAndALockedTableKeepsItsHeights)
     f.SetText(f.Cell(1, 1), kLong);
     EXPECT_TRUE(FlowServices().refitCell(&f.doc, f.Cell(1, 1)->GetFrame()));
     EXPECT_EQ(f.Cell(1, 1)->GetHeight(), f.Need(f.Cell(1, 1)));
-    EXPECT_GT(f.Cell(1, 1)->GetHeight(), 400);
+    EXPECT_GT(f.Cell(1, 1)->GetHeight(), 1000);
 
     f.t->m_flags |= CTable::kLocked;
     f.SetText(f.Cell(0, 0), kLong);
     EXPECT_FALSE(FlowServices().refitCell(&f.doc, f.Cell(0, 0)->GetFrame()));
     ASSERT_EQ(f.m->QueueCellForFit(f.Cell(0, 0), 0), 1);
-    EXPECT_EQ(f.Cell(0, 0)->GetHeight(), 400);
+    EXPECT_EQ(f.Cell(0, 0)->GetHeight(), 1000);
 }
 
 TEST(TableFit, AnEmptyCellShrinksToTwentyTwips)
@@ -122,7 +122,7 @@ TEST(TableFit, APassStopsAtACellThatLostItsFrameAndNeedsACaret)
     TCTableCell orphan;
     f.m->m_fitQueue = {f.Cell(0, 0), &orphan, f.Cell(1, 0)};
     EXPECT_EQ(f.m->FitQueuedCells(0, 1), 0);
-    EXPECT_GT(f.Cell(0, 0)->GetHeight(), 400); // fitted before the orphan
+    EXPECT_GT(f.Cell(0, 0)->GetHeight(), 1000); // fitted before the orphan
     EXPECT_EQ(f.m->m_fitQueue.size(), 3u);
 
     f.op.m_caret = nullptr;

@@ -134,8 +134,10 @@ int TCTableManager::BuildGrid(int cleanCells)
                     continue;
                 }
                 if (cleanCells && IsEmptyRect(*cell->GetRect())) {
-                    if (!HtmlImporting())
-                        delete row->RemoveCell(cell);
+                    if (!HtmlImporting()) {
+                        row->RemoveCell(cell); // gives the next cell, not this one
+                        delete cell;
+                    }
                     cell = next;
                     continue;
                 }

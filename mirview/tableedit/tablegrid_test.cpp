@@ -70,7 +70,9 @@ struct ThreePieces : Bound {
         c2 = Cell(p2, 0, 0);
         d2 = Cell(p2, 0, 1);
         h = Cell(p2, 1, 1);
-        delete p2->GetRows().GetNextRow(p2->GetFirstRow())->RemoveCell(Cell(p2, 1, 0));
+        TCTableCell* covered = Cell(p2, 1, 0);
+        covered->GetRow()->RemoveCell(covered);
+        delete covered;
         c2->SetPieceState(TCTableCell::kMiddlePiece);
         d2->SetPieceState(TCTableCell::kLastPiece);
         Place(c2, {0, 3300, 1000, 3900});
@@ -100,7 +102,9 @@ TEST(TableGrid, OnePieceGivesALineWhereRowsAndCellsStart)
 
     // A cell merged over the first two columns of the middle row: still one line at 250.
     TCTableCell* merged = Cell(t, 1, 0);
-    delete merged->GetRow()->RemoveCell(Cell(t, 1, 1));
+    TCTableCell* covered = Cell(t, 1, 1);
+    merged->GetRow()->RemoveCell(covered);
+    delete covered;
     merged->GetFrame()->m_rect.right = 1000;
     ASSERT_EQ(d.m->BuildGrid(1), 1);
     EXPECT_EQ(d.m->m_columnLines, (Lines{0, 250, 500, 750, 1000}));
@@ -385,7 +389,8 @@ TEST(TablePieces, APieceOfOneEmptyLastCellHasNoContentAndItsCellEndsEarlier)
 
     EXPECT_EQ(CheckPieceHasContent(&d.doc, d.p1), 1);
     EXPECT_EQ(CheckPieceHasContent(&d.doc, d.p3), 1); // two cells
-    delete d.f->GetRow()->RemoveCell(d.f);
+    d.f->GetRow()->RemoveCell(d.f);
+    delete d.f;
     EXPECT_EQ(CheckPieceHasContent(&d.doc, d.p3), 1); // its cell holds a line
     d.c3->GetFrame()->GetLineList()->DeleteAll();
     d.c3->m_flags |= TCTableCell::kHeightMode;
@@ -417,14 +422,15 @@ TEST(TableManager, TheStatusTextsNameTheCaretCellAndItsTable)
 TEST(TableManager, PenCommitsAndRangeCapturesRunOverTheRealGrid)
 {
     InstallDocumentServices();
+    TCCaret caret; // outlives the operation object that points at it
     Bound d;
-    TCCaret caret;
     d.op.m_caret = &caret;
     CTable* t = d.Anchor(MakeTableFrame(d.doc, d.page, 3, 3, 1000, 1000, 600, 400), 6);
     ASSERT_EQ(d.Select(t), 1);
 
     // No block: the caret's cell is both corners, by its grid place.
-    caret.SetFrame(Cell(t, 2, 1)->GetFrame());
+    caret.m_mode = TCCaret::kText;
+    caret.m_line = Cell(t, 2, 1)->GetFrame()->GetFirstLine();
     TCCellRangeInfo range;
     ASSERT_EQ(range.Capture(d.m, 0), 1);
     EXPECT_EQ((std::pair{range.m_firstRow, range.m_firstColumn}), (std::pair{2, 1}));
