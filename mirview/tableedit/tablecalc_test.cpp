@@ -22,13 +22,7 @@ struct CalcDoc : ChainDoc {
         EXPECT_EQ(m->SelectTable(5, t->GetFrame(), 0, 0, 0), 1);
     }
     ~CalcDoc() { m->Reset(); }
-    TCTableCell* Cell(int row, int column) const
-    {
-        TCTableRow* r = t->GetFirstRow();
-        for (int i = 0; i < row; ++i)
-            r = t->GetRows().GetNextRow(r);
-        return r->GetCellAt(column);
-    }
+    TCTableCell* Cell(int row, int column) const { return CellAt(t, row, column); }
     static void SetText(TCTableCell* c, const QString& text)
     {
         TCLine* line = c->GetFrame()->GetFirstLine();

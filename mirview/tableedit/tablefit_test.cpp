@@ -28,13 +28,7 @@ struct FitDoc : ChainDoc {
     }
     ~FitDoc() { m->Reset(); }
 
-    TCTableCell* Cell(int row, int column) const
-    {
-        TCTableRow* r = t->GetFirstRow();
-        for (int i = 0; i < row; ++i)
-            r = t->GetRows().GetNextRow(r);
-        return r->GetCellAt(column);
-    }
+    TCTableCell* Cell(int row, int column) const { return CellAt(t, row, column); }
     // Replaces the cell's text (one paragraph) and composes it.
     void SetText(TCTableCell* c, const QString& text)
     {

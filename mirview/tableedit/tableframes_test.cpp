@@ -44,15 +44,6 @@ TCTableDefaults Customised()
     return d;
 }
 
-QString OlefileStreams(const QString& path)
-{
-    return olefiletest::Run("import olefile,sys,hashlib\n"
-                            "o=olefile.OleFileIO(sys.argv[1])\n"
-                            "for e in sorted(o.listdir(streams=True,storages=False)):\n"
-                            "  d=o.openstream(e).read()\n"
-                            "  print('/'.join(e),len(d),hashlib.sha256(d).hexdigest())\n",
-                            path);
-}
 
 } // namespace
 
@@ -201,9 +192,9 @@ TEST(TableFrames, ThreeBuiltTablesSaveAndReopenWithIdenticalStreamsGridsAndIds)
     EXPECT_EQ(TableOfFrame(last)->GetFirstCell()->Line(0), d.left);
     EXPECT_EQ(TableOfFrame(last)->GetFirstCell()->GetFrame()->m_insets, d.margins);
     ASSERT_TRUE(reopened.SaveToCompoundFile(second));
-    const QString streams = OlefileStreams(first);
+    const QString streams = olefiletest::StreamDigests(first);
     EXPECT_FALSE(streams.isEmpty());
-    EXPECT_EQ(OlefileStreams(second).toStdString(), streams.toStdString());
+    EXPECT_EQ(olefiletest::StreamDigests(second).toStdString(), streams.toStdString());
     EXPECT_EQ(m->NextTableId(), 3);
     m->Reset();
 }

@@ -31,13 +31,7 @@ struct Bound : ChainDoc {
     int Select(CTable* t) { return m->SelectTable(t->GetTableId(), t->GetFrame(), 0, 0, 0); }
 };
 
-TCTableCell* Cell(CTable* t, int row, int cell)
-{
-    TCTableRow* r = t->GetFirstRow();
-    for (int i = 0; i < row && r; ++i)
-        r = t->GetRows().GetNextRow(r);
-    return r ? r->GetCellAt(cell) : nullptr;
-}
+TCTableCell* Cell(CTable* t, int row, int cell) { return CellAt(t, row, cell); }
 
 // Three pieces of one table with one heading row (300 high): cell c runs over all three pieces,
 // cell d over the first two. Page y of the frames: 1000, 3000, 5000; every later piece leaves the
