@@ -93,7 +93,6 @@ constexpr char kFormattingIssue[] = "\"Formatting: character and paragraph attri
 constexpr char kNoteAreas[] = "not scheduled: note areas, headers and footers (editing engine)";
 constexpr char kNotes[] = "not scheduled: footnotes and endnotes (editing engine)";
 constexpr char kFrameEditing[] = "not scheduled: frame operations (editing engine)";
-constexpr char kTableModel[] = "not scheduled: table model";
 constexpr char kTableCore[] = "\"Table core: grid, pieces, frames, fitting, names, calculation matrix\"";
 constexpr char kTablesInFlow[] = "\"Tables in the text flow and across pages\"";
 constexpr char kClipsIssue[] = "\"Clips: container, private clipboard format, renderings, pasting into a document, document clip; find engine\"";
@@ -675,32 +674,12 @@ const TCUnfilledSlot kUnfilled[] = {
     {"UndoServices()", "joinCellPieces", kTableEditing},
 
 
-    {"TableManagerServices()", "getCellGridPos", kTableCore},
-    {"TableManagerServices()", "getCellRowSpan", kTableCore},
-    {"TableManagerServices()", "getCellColumnSpan", kTableCore},
-    {"TableManagerServices()", "getCellPosition", kTableCore},
-    {"TableManagerServices()", "countRowsBefore", kTableCore},
-    {"TableManagerServices()", "prevRowInChain", kTableCore},
-    {"TableManagerServices()", "buildGrid", kTableCore},
-    {"TableManagerServices()", "gridLines", kTableCore},
-    {"TableManagerServices()", "getCurrentCell", kTableCore},
-    {"TableManagerServices()", "getCalcEntry", kTableCore},
-    {"TableManagerServices()", "buildCalcMatrix", kTableCore},
     {"TableManagerServices()", "mergeTablePieces", kTablesInFlow},
-    {"TableManagerServices()", "queueCellForFit", kTableCore},
-    {"TableManagerServices()", "hasQueuedCells", kTableCore},
-    {"TableManagerServices()", "fitQueuedCells", kTableCore},
     {"TableManagerServices()", "setFitStart", kTableCore},
-    {"TableManagerServices()", "invalidateCellEdges", kTableCore},
-    {"TableManagerServices()", "redrawTable", kTableCore},
-    {"TableManagerServices()", "measureCellContentHeight", kTableCore},
-    {"TableManagerServices()", "fitCellHeightToText", kTableCore},
     {"TableManagerServices()", "stopResizeTimer", kTableCore},
     {"TableManagerServices()", "blockSelection", kTableEditing},
     {"TableManagerServices()", "markedRuns", kTableEditing},
     {"TableManagerServices()", "cellFrameReplaced", kTableEditing},
-    {"TableManagerServices()", "copyTableForClip", kTableCore},
-    {"TableManagerServices()", "cloneTableContent", kTableCore},
     {"TableManagerServices()", "nextPieceInClip", kClipsIssue},
     {"TableManagerServices()", "macrosReplaying", kMacros},
 
@@ -717,17 +696,12 @@ const TCUnfilledSlot kUnfilled[] = {
     {"FlowServices()", "findChainFrameOnPage", kNoteAreas},
     {"FlowServices()", "copyHeaderFooterToPage", kNoteAreas},
     {"FlowServices()", "reflowCellText", kTableEditing},
-    {"FlowServices()", "invalidateCellPieces", kTableEditing},
-    {"FlowServices()", "refitCell", kTableEditing},
     {"FlowServices()", "computeTextInsets", kShapeGeometry},
     {"FlowServices()", "resizeShapeToRect", kShapeGeometry},
     {"FlowServices()", "undoCollectsDeletedPages", kUndoLater},
     {"FlowServices()", "keepDeletedPages", kUndoLater},
     {"FlowServices()", "recordFrameResize", kUndoLater},
 
-    {"TextWrapServices()", "queueCellForFit", kTableEditing},
-    {"TextWrapServices()", "caretInTableOf", kTableEditing},
-    {"TextWrapServices()", "syncTableCellSelection", kTableEditing},
 
     {"LineEditHooks()", "dropPosition", "not scheduled: drag and drop in the view"},
     {"LineEditHooks()", "viewLineRemoved", "not scheduled: the view's remembered line with two counters (document view)"},
@@ -764,17 +738,9 @@ const TCUnfilledSlot kUnfilled[] = {
     {"InputServices()", "selectionCompleted", "not scheduled: format copy scope and text cursor swaps"},
     {"InputServices()", "openNoteAtCaret", kNotes},
     {"EditingServices()", "expandArchaicHangul", "not scheduled: old composed syllables (pictures and objects)"},
-    {"EditingServices()", "selectTable", kTableEditing},
-    {"EditingServices()", "endCellSelection", kTableEditing},
     {"EditingServices()", "endResize", kTableEditing},
     {"EditingServices()", "moveToPrevCell", kTableEditing},
-    {"EditingServices()", "selectTableOfCellFrame", kTableEditing},
     {"EditingServices()", "isAtTableBoundary", kTableEditing},
-    {"EditingServices()", "clearPendingFlag", kTableEditing},
-    {"EditingServices()", "hasActiveTable", kTableEditing},
-    {"EditingServices()", "forgetActiveTable", kTableEditing},
-    {"EditingServices()", "currentTableRect", kTableEditing},
-    {"EditingServices()", "cellAddress", kTableModel},
     {"EditingServices()", "relayoutFromNoteRef", kNoteAreas},
     {"EditingServices()", "findNoteText", kNotes},
     {"EditingServices()", "jumpFromNoteNode", kNotes},

@@ -27,4 +27,16 @@ inline QString Run(const char* script, const QString& path)
     return QString::fromUtf8(py.readAllStandardOutput()) + QString::fromUtf8(py.readAllStandardError());
 }
 
+// Every stream of the file (storages walked) with its size and digest, one a line, as olefile
+// reads them: two files hold identical streams when the texts are equal.
+inline QString StreamDigests(const QString& path)
+{
+    return Run("import olefile,sys,hashlib\n"
+               "o=olefile.OleFileIO(sys.argv[1])\n"
+               "for e in sorted(o.listdir(streams=True,storages=False)):\n"
+               "  d=o.openstream(e).read()\n"
+               "  print('/'.join(e),len(d),hashlib.sha256(d).hexdigest())\n",
+               path);
+}
+
 } // namespace olefiletest

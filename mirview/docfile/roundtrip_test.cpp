@@ -35,16 +35,7 @@
 
 namespace {
 
-// Every stream of the file (storages walked), with its size and digest, as olefile reads them.
-QString OlefileStreams(const QString& path)
-{
-    return olefiletest::Run("import olefile,sys,hashlib\n"
-                            "o=olefile.OleFileIO(sys.argv[1])\n"
-                            "for e in sorted(o.listdir(streams=True,storages=False)):\n"
-                            "  d=o.openstream(e).read()\n"
-                            "  print('/'.join(e),len(d),hashlib.sha256(d).hexdigest())\n",
-                            path);
-}
+QString OlefileStreams(const QString& path) { return olefiletest::StreamDigests(path); }
 
 QByteArray FileBytes(const QString& path)
 {

@@ -67,6 +67,15 @@ inline std::unique_ptr<TCFrame> MakeTableFrame(CZelDoc& doc, TCPage* page, int r
     return frame;
 }
 
+// The cell at a row and column of one piece (null past its ends).
+inline TCTableCell* CellAt(const CTable* table, int row, int column)
+{
+    TCTableRow* r = table ? table->GetFirstRow() : nullptr;
+    for (int i = 0; i < row && r; ++i)
+        r = table->GetRows().GetNextRow(r);
+    return r ? r->GetCellAt(column) : nullptr;
+}
+
 // A document with one body page whose first body line anchors table frames one after the other,
 // so that frames of one table id form a chain of pieces.
 struct ChainDoc {

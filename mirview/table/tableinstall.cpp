@@ -15,6 +15,7 @@
 #include "model/paraatt.h"
 #include "table/table.h"
 #include "tableedit/tablechain.h"
+#include "tableedit/tablemanagerinstall.h"
 #include "view/rangeservices.h"
 
 namespace {
@@ -84,6 +85,7 @@ void InstallTableServices()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        InstallTableManagerServices();
         TCFrameFactories& factories = FrameFactories();
         TCFrameFactories::ContentFactory others = factories.content;
         factories.content = [others](int type) -> std::unique_ptr<TCFrameContent> {

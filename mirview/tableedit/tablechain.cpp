@@ -282,3 +282,73 @@ int TCTableCell::MoveTextToPrevPiece(CZelDoc* doc, TCTableCell* cell)
         to->SetContent(from->TakeContent());
     return 1;
 }
+
+int GetChainRowCount(CZelDoc* doc, CTable* table)
+{
+    int n = 0;
+    for (CTable* piece = GetFirstTablePiece(doc, table); piece; piece = GetNextTablePiece(doc, piece))
+        n += piece->GetRowCount();
+    return n;
+}
+
+TCTableRow* GetChainRowAt(CZelDoc* doc, CTable* table, int index)
+{
+    if (index < 0)
+        return nullptr;
+    for (CTable* piece = GetFirstTablePiece(doc, table); piece; piece = GetNextTablePiece(doc, piece))
+        for (TCTableRow* r = piece->GetFirstRow(); r; r = piece->GetRows().GetNextRow(r))
+            if (index-- == 0)
+                return r;
+    return nullptr;
+}
+
+TCTableCell* GetNextCellSkippingPieces(TCTableCell* cell)
+{
+    if (!cell)
+        return nullptr;
+    if (cell->m_next && cell->m_next->GetPieceState() <= TCTableCell::kFirstPiece)
+        return cell->m_next;
+    for (TCTableRow* r = cell->GetRow() ? cell->GetRow()->GetNextRowInChain() : nullptr; r; r = r->GetNextRowInChain())
+        for (TCTableCell* c = r->GetFirstCell(); c; c = c->m_next)
+            if (c->GetPieceState() <= TCTableCell::kFirstPiece)
+                return c;
+    return nullptr;
+}
+
+CTable* GetParentTable(CZelDoc* /*doc*/, CTable* table)
+{
+    TCFrame* frame = table ? table->GetFrame() : nullptr;
+    TCFrame* holder = frame && frame->m_anchorLine ? frame->m_anchorLine->GetFrame() : nullptr;
+    if (!holder || holder->m_type != TCFrame::kCellText || !holder->m_tableCell)
+        return nullptr;
+    return static_cast<TCTableCell*>(holder->m_tableCell)->GetTable();
+}
+
+CTable* GetOutermostTable(CZelDoc* doc, CTable* table)
+{
+    CTable* outer = nullptr;
+    // Bounded: a damaged document must not nest in a circle.
+    for (CTable* t = GetParentTable(doc, table); t && outer != t; t = GetParentTable(doc, t)) {
+        outer = t;
+        if (t == table)
+            break;
+    }
+    return outer;
+}
+
+int CheckPieceHasContent(CZelDoc* doc, CTable* piece)
+{
+    TCTableRow* row = piece ? piece->GetFirstRow() : nullptr;
+    TCTableCell* cell = row ? row->GetFirstCell() : nullptr;
+    if (!cell)
+        return 0;
+    if (piece->GetRowCount() > 1 || cell->m_next || (cell->GetFrame() && cell->GetFrame()->GetFirstLine())
+        || (cell->m_flags & TCTableCell::kHeightMode))
+        return 1;
+    // One row of one empty cell: when it ends a cut cell, the piece before becomes its end.
+    if (cell->GetPieceState() == TCTableCell::kLastPiece)
+        if (TCTableCell* prev = TCTableCell::GetPrevPiece(doc, cell))
+            prev->SetPieceState(prev->GetPieceState() == TCTableCell::kFirstPiece ? TCTableCell::kWhole
+                                                                                 : TCTableCell::kLastPiece);
+    return 0;
+}

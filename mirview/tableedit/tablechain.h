@@ -23,3 +23,17 @@ CTable* GetLastTablePiece(CZelDoc* doc, CTable* table);
 // The height of the heading rows of the chain's first slice (0 without them, or when the slice
 // has fewer rows than the count).
 int32_t GetHeadingRowsHeight(CZelDoc* doc, CTable* table);
+class TCTableCell;
+class TCTableRow;
+
+// Rows of the whole chain, and the row at a zero-based index over it (null past the end).
+int GetChainRowCount(CZelDoc* doc, CTable* table);
+TCTableRow* GetChainRowAt(CZelDoc* doc, CTable* table, int index);
+// The next cell in row order over the chain that is whole or a first piece.
+TCTableCell* GetNextCellSkippingPieces(TCTableCell* cell);
+// The table of the cell whose text anchors the table; null when it is not nested.
+CTable* GetParentTable(CZelDoc* doc, CTable* table);
+CTable* GetOutermostTable(CZelDoc* doc, CTable* table);
+// 0 for a piece reduced to one empty cell (the caller removes it); when that cell ended a cut
+// cell, the piece before it becomes the cell's end.
+int CheckPieceHasContent(CZelDoc* doc, CTable* piece);

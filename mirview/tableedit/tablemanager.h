@@ -1,11 +1,18 @@
-// TCTableManager: the document's one table manager, through which every table command runs. This
-// is the part the document stores (the table id counter) with the binding and current-table
-// fields it needs; the selection, editing and calculation members come later with table editing.
+// TCTableManager: the document's one table manager, through which every table command runs. It
+// is bound to the operation object that asked for it last (TCZelOp::GetTableManager), keeps the
+// current table and the grid of its chain, and stores one thing: the table id counter.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+#include <QString>
+
+#include "model/modeltypes.h"
 #include "table/cellline.h"
+#include "tableedit/tablecalc.h"
+#include "tableedit/tableservices.h"
 
 namespace fw {
 class Archive;
@@ -13,6 +20,12 @@ class Archive;
 class CTable;
 class CZelDoc;
 class TCCellRangeInfo;
+class TCFrame;
+class TCPage;
+class TCSelectionSet;
+class TCTableCell;
+class TCTableRow;
+class TCTableRowList;
 class TCZelOp;
 
 class TCTableManager {
@@ -21,12 +34,17 @@ public:
     static constexpr uint32_t kFixedSize = 4;
     static constexpr int kReadFailedMessage = 20166;
 
-    TCTableManager() { Reset(); }
-    virtual ~TCTableManager() = default;
+    TCTableManager();
+    virtual ~TCTableManager();
     TCTableManager(const TCTableManager&) = delete;
     TCTableManager& operator=(const TCTableManager&) = delete;
+    // Stores the matrix's cache keys (change counter, table, grid size) in the request block.
+    void StoreCalcKeys();
+    // Flag of a chain's first piece: the table takes no part in calculation.
+    static constexpr int32_t kNoCalculationFlag = 0x08;
 
-    // Unbinds, forgets the current table and starts the id counter again at 0.
+    // Unbinds, forgets the current table, the selection and the fit queue, and starts the id
+    // counter again at 0 (the grid and the creation parameters stay).
     void Reset();
     // The id counter's record. A failed read shows message 20166 and throws fw::UserException.
     void SerializeIdCounter(fw::Archive& ar);
@@ -34,8 +52,106 @@ public:
     int32_t NextTableId();
     // The document of the operation object that asked last; null while unbound.
     CZelDoc* GetDocument() const;
-    // Makes the table (a piece of it) the current one.
+    // The range description, made on first request.
+    TCCellRangeInfo* GetCellRangeInfo();
+
+    // Makes the table in the frame (a table frame carrying that id) current; 1 when it did. With
+    // rebuildOnly a piece of the chain already current only has its grid rebuilt.
+    int SelectTable(int32_t tableId, TCFrame* tableFrame, int keepMatrix, int headers, int rebuildOnly);
+    // Selects a table through its frame; unbound (no operation object) it only becomes current.
     void SelectTable(CTable* table);
+    // The table frame with that id, found in the document and selected.
+    int SelectTableById(int32_t tableId, int keepMatrix, int headers);
+    // The table holding the cell of a cell frame.
+    int SelectTableOfCellFrame(TCFrame* cellFrame);
+    // Forgets the current table (the cell selection ends with it).
+    void EndCellSelection(int keepView);
+    // The cell the caret stands in, when it is a cell of the current chain; null otherwise.
+    TCTableCell* GetCaretCell() const;
+    TCTableCell* GetCurrentCell() const { return GetCaretCell(); }
+    // Asks the main frame to recompute its summary of the selected cells.
+    void RefreshFrameControls();
+
+    // ---- grid and cell addressing (tableedit/tablegrid.cpp) ----
+    int BuildGrid(int cleanCells);
+    int GetCellGridPos(TCGridPosition& out, const TCTableCell* cell);
+    int GetCellRowSpan(const TCTableCell* cell, int& first, int& last);
+    int GetCellColumnSpan(const TCTableCell* cell, int& first, int& last);
+    void UpdateSelectionGridPos();
+    TCTableCell* GetCellAtGridLines(int rowLine, int columnLine);
+    int CountDistinctCellLefts(CTable* table);
+    TCTableRow* PrevRowInChain(const TCTableRow* row);
+    TCTableRow* NextRowInChain(const TCTableRow* row);
+    int CountRowsBefore(const TCTableRow* row);
+    int CountRowsInChain(CTable* table);
+    int GetRowIndexInChain(const TCTableRow* row);
+    int GetMaxCellsPerRow(CTable* table);
+    TCTableCell* GetCellAtGrid(int rowIndex, int cellIndex);
+    TCTableCell* GetStartCellAtGrid(int rowIndex, int cellIndex);
+    TCTableRow* GetRowAt(CTable* table, int rowIndex, int startingRowsOnly);
+    int GetCellPositionInto(const TCTableCell* cell, TCGridPosition& out);
+    // Rows of the current table in the order of their first cells' tops (equal tops keep their
+    // order, rows without cells go); for each new place the row's old index.
+    std::vector<int> SortRowsByTop();
+    // The row and those after it, out of the table into a list the caller owns.
+    std::unique_ptr<TCTableRowList> DetachRowsFrom(CTable* table, TCTableRow* row);
+    // (frame id, bottom) of every cell above the cell's row, nearest row first, reaching its top.
+    void CollectCellsReachingTop(const TCTableCell* cell, std::vector<std::pair<int32_t, int32_t>>& out);
+    // Joins the two rows that start at the cell's bottom.
+    void JoinRowsAtSameTop(TCTableCell* cell);
+    // The strips above (2) and left (1) of the table and its later pieces, where the
+    // calculation headers are drawn.
+    void InvalidateCellEdges(CTable* table, int sides, int extend);
+
+    // ---- fitting cell heights (tableedit/tablefit.cpp) ----
+    // Fits every queued cell in order and empties the queue; a queued cell that lost its frame
+    // or table ends the pass and the rest stays queued. 1 when the pass ran to its end.
+    int FitQueuedCells(int redraw, int minimumHeight);
+    void QueueChainCells(CTable* table);
+    void QueueTableCells(CTable* table);
+    void FitChainCells(CTable* table, int redraw);
+    int QueueCellForFit(TCTableCell* cell, int redraw);
+    // Whole tables (every table frame in the text flow when null): empty rows go, every cell is
+    // reflowed and fitted, and the cells holding a table follow it.
+    void RefitTables(const std::vector<TCFrame*>* tableFrames);
+    void RefitEnclosingCells(CZelDoc* doc, TCFrame* tableFrame);
+    void FitEnclosingCells(CZelDoc* doc, CTable* table);
+    void RemoveEmptyRows(CTable* table);
+
+    // ---- calculation matrix (tableedit/tablecalc.cpp) ----
+    static constexpr int kFormulaTooLongMessage = 21830;
+    void BuildCalcMatrix(int force);
+    void FreeCalcMatrix();
+    // The entry at a grid position, the matrix rebuilt first when the document, the current
+    // table or the grid size changed; null outside the grid.
+    TCCalcEntry* GetCalcEntry(int row, int column, int requestRecalc);
+    void InvalidateCalcMatrix(int force);
+    // Makes the cell's text its formula when it looks like one; 1 when it changed.
+    int SetCellFormula(TCTableCell* cell);
+    // Typing "=NAME(" and a character in a table without calculation switches it on.
+    int CheckTypedFormula(TCTableCell* cell);
+    int HasChainFormulas();
+    void SyncCalcFormulas();
+    // Replaces the cell's text by the entry's value in the old text's character attributes.
+    int WriteValueToCell(CZelDoc* doc, TCTableCell* cell, const TCCalcEntry& entry);
+    // The formula box's text for the cell at a grid position; 256 units or more are refused.
+    int ApplyFormulaText(CZelDoc* doc, int row, int column, const QString& text);
+
+    // ---- cell names (tableedit/cellnames.cpp) ----
+    // The A1 name of a grid position of the current grid; empty past the grid.
+    QString CellNameFromRowCol(int row, int column) const;
+    int FormatCellRange(int firstRow, int firstColumn, int lastRow, int lastColumn, QString& out) const;
+    // Reads an A1 name into a 0-based column and row inside the grid (or the block); 1 when valid.
+    int ParseCellName(const QString& text, int& column, int& row, int wholeGrid);
+    // The column of a name (leading blanks skipped); -1 invalid, -2 empty when allowed.
+    int ParseCellColumn(const QString& text, int allowEmpty);
+    // The rows of the two names of "A1:B3".
+    int ParseCellRangeRows(const QString& text, int& firstRow, int& lastRow);
+    // Characters of the cell's text (over its pieces, across linked frames with followFrames),
+    // the closing paragraph end not counted.
+    int GetCellTextLength(TCTableCell* cell, int followFrames);
+    // The text, at most size characters (65534 for 0) of which the last gives way to the end.
+    int GetCellText(TCTableCell* cell, QString& out, int size, int followFrames);
 
     // ---- the table pen (tableedit/tablepen.cpp) ----
     // Commits a finished stroke: splits or draws along it (pencil), merges or clears (eraser), or
@@ -48,9 +164,95 @@ public:
     CTable* m_firstTablePiece = nullptr; // not owned
     CTable* m_currentTable = nullptr;   // not owned
     int32_t m_currentTableId = -1;
+    // 0 no cell block, 1 a block selection, 2 with Ctrl-added runs.
     int32_t m_selectionState = 0;
     int32_t m_idCounter = 0;
+    int32_t m_newTableRows = 0;
+    int32_t m_newTableColumns = 0;
     int32_t m_lastTableId = 0;
+    // What a mouse drag in a table does (115 none) and how a selecting drag builds its block.
+    int32_t m_dragOrientation = 115;
+    int32_t m_selectionGesture = 0;
+    // Edge drag: kind, modifier, start, current, lower and upper limit, page, first and end cell.
+    int32_t m_edgeDragKind = 0;
+    int32_t m_edgeDragModifier = 0;
+    int32_t m_edgeDragStart = 0;
+    int32_t m_edgeDragCurrent = 0;
+    int32_t m_edgeDragLower = 0;
+    int32_t m_edgeDragUpper = 0;
+    TCPage* m_edgeDragPage = nullptr;
+    TCTableCell* m_edgeDragCell = nullptr;
+    TCTableCell* m_edgeDragEndCell = nullptr;
+    TCTableCell* m_anchorCell = nullptr; // not owned
+    TCTableCell* m_endCell = nullptr;    // not owned
+    std::unique_ptr<TCCellRangeInfo> m_rangeInfo;
+    int32_t m_newTableWidthKind = 0;
+    int32_t m_newTableHeightKind = 0;
+    int32_t m_newTableWidth = 0;
+    int32_t m_newTableHeight = 0;
+    int32_t m_pendingHighlight = 0;
+    CTable* m_firstTouchedPiece = nullptr;
+    CTable* m_lastTouchedPiece = nullptr;
+    std::vector<TCTableCell*> m_fitQueue;
+    std::vector<std::unique_ptr<TCSelectionSet>> m_blockRuns;
+    std::vector<std::unique_ptr<TCSelectionSet>> m_addedRuns;
+    TRect m_blockRect{};
+    int32_t m_equalSizeCheck = 0;
+    std::unique_ptr<std::vector<TCTableCell*>> m_cellsAbove;
+    std::unique_ptr<std::vector<TCTableCell*>> m_cellsBelow;
+    // The calculation request block: kind, command code and its twelve words.
+    int16_t m_requestKind = 0;
+    uint16_t m_requestCommand = 0;
+    int32_t m_requestFields[12] = {0, 0, 0, 0, -1, -1, -1, -1, -1, -1, 0, 0};
+    // Row-major over the grid: the entry of row r, column c is r × columns + c.
+    std::vector<std::unique_ptr<TCCalcEntry>> m_calcMatrix;
+    int32_t m_calculation = 0;
+    int32_t m_cellTextEdited = 0;
+    QString m_rangeText;
+    QString m_formulaText;
+    int32_t m_resultTable = 0;
+    uint32_t m_formulaBarFilled = 0;
+    TCGridPosition m_anchorCellPos;
+    TCGridPosition m_endCellPos;
+    TCGridPosition m_savedAnchorGridPos;
+    TCGridPosition m_savedEndGridPos;
+    // The grid of the current chain: ascending, distinct, in chain coordinates.
+    std::vector<int32_t> m_rowLines;
+    std::vector<int32_t> m_columnLines;
+    TCGridPosition m_anchorGridPos;
+    TCGridPosition m_endGridPos;
+    TCGridPosition m_rangeCorners[2] = {{-1, -1}, {-1, -1}};
+    int32_t m_gridEnabled = 1;
+    int32_t m_copiedTableId = -1;
+    int32_t m_copyPresent = 0;
+    int32_t m_tableRefreshEnabled = 1;
+    TCGridPosition m_copiedRange[2];
+    TCGridPosition m_pasteTarget[2];
+    TRect m_fillSource{};
+    TCTableCell* m_fillAnchor = nullptr;
+    TCTableCell* m_fillEnd = nullptr;
+    int32_t m_fillPositions[8] = {};
+    int32_t m_tickCounter = 0;
+    int32_t m_headerState = 0;
+    int32_t m_fillKind = 0;
+    int32_t m_pasteResult = 0;
     // The line the pencil draws: the tool bar's line colour, kind and width.
     TCCellLine m_penLine;
 };
+
+// The first table frame of the document carrying the table id (in the text flow first, then
+// floating on the pages); null without one.
+TCFrame* FindTableFrameById(CZelDoc* doc, int32_t tableId);
+
+// Set while an HTML import builds tables: a grid build then keeps cells of no extent, which the
+// import's later steps still fill.
+bool& TableHtmlImportRunning();
+
+// The height a cell frame needs for its content, at least 20 twips (and its minimum height when
+// asked); -1 when it cannot be measured (a cell or floating table already 297 m tall).
+int32_t MeasureCellContentHeight(CZelDoc* doc, TCPage* page, TCFrame* tableFrame, TCFrame* cellFrame, int minimumHeight);
+
+// The status bar's texts for the caret: in a cell frame, its table is made current and, for a text
+// caret without a cell block, the cell text is two blanks and the cell's A1 name; the table text
+// is "Table %d" with the current table's id (empty without one).
+void CaretCellTexts(TCTableManager& tables, TCFrame* caretFrame, bool textCaret, QString& cell, QString& table);

@@ -21,6 +21,7 @@
 #include "model/modelhooks.h"
 #include "model/page.h"
 #include "model/pagearray.h"
+#include "tableedit/tablemanager.h"
 #include "view/keystate.h"
 #include "view/selmarks.h"
 #include "view/viewcaretcommands.h"
@@ -248,6 +249,8 @@ void CZelView::BuildCommandMap()
         if (!m_engine || !m_doc)
             return;
         const bool toWeb = !(m_doc->m_flags & CZelDoc::kWebLayout);
+        if (TCTableManager* tables = m_engine->GetTableManager())
+            tables->EndCellSelection(0);
         m_engine->SwitchWebLayout(toWeb);
     });
     m.OnUpdate(4742, [this](CmdUI& ui) {
@@ -609,8 +612,12 @@ int CZelView::UpdateCaretPositionPane()
     int line = 0, column = 0;
     if (!caret->GetStatusPosition(line, column) || line == 0 || column == 0)
         return 0;
-    // Cell names and table numbers come from the table subsystem once it is built.
-    status->SetCaretInfo(line, column, QString(), QString());
+    TCTableManager* tables = m_engine->GetTableManager();
+    if (!tables)
+        return 0;
+    QString cell, table;
+    CaretCellTexts(*tables, caret->GetCurrentFrame(), caret->m_mode == TCCaret::kText, cell, table);
+    status->SetCaretInfo(line, column, cell, table);
     return 1;
 }
 

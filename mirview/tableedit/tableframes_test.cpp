@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/appenv.h"
+#include "app/services.h"
+#include "docfile/olefile_testing.h"
+#include "docfile/zeldoc.h"
+#include "editing/zelop.h"
+#include "framework/records.h"
+#include "model/frame.h"
+#include "model/framelist.h"
+#include "model/page.h"
+#include "model/pagearray.h"
+#include "table/table.h"
+#include "table/tableformat.h"
+#include "tableedit/tableframes.h"
+#include "tableedit/tablemanager.h"
+
+namespace {
+
+std::vector<int32_t> Widths(const TCTableRow* row)
+{
+    std::vector<int32_t> out;
+    for (TCTableCell* c = row->GetFirstCell(); c; c = c->m_next)
+        out.push_back(c->GetWidth());
+    return out;
+}
+
+TCTableDefaults Customised()
+{
+    TCTableDefaults d;
+    d.customised = true;
+    d.margins = {100, 50, 120, 40};
+    d.left = TCCellLine(0x0000FF, 0xFFFFFF, 3, 12, 2);
+    d.top = TCCellLine(0x00FF00, 0xFFFFFF, 2, 9, 2);
+    d.right = TCCellLine(0xFF0000, 0xFFFFFF, 1, 15, 2);
+    d.bottom = TCCellLine(0x808080, 0xFFFFFF, 4, 6, 2);
+    d.innerVertical = TCCellLine(0x123456, 0xFFFFFF, 1, 3, 2);
+    d.innerHorizontal = TCCellLine(0x654321, 0xFFFFFF, 5, 6, 2);
+    return d;
+}
+
+
+} // namespace
+
+TEST(TableFrames, BuiltTablesShareTheirWidthAndDropTheRemainderOfTheirHeight)
+{
+    InstallDocumentServices();
+    CZelDoc doc;
+    std::unique_ptr<TCFrame> frame(BuildTableFrame(&doc, nullptr, nullptr, 4, {0, 0, 1000, 1000}, 3, 3, 1, 0, nullptr));
+    ASSERT_NE(frame, nullptr);
+    CTable* t = TableOfFrame(frame.get());
+    ASSERT_EQ(t->GetRowCount(), 3);
+    EXPECT_EQ(t->m_tableId, 4);
+    EXPECT_EQ(Widths(t->GetFirstRow()), (std::vector<int32_t>{333, 333, 334}));
+    EXPECT_EQ(t->GetLastRow()->GetFirstCell()->GetTop(), 666);
+    EXPECT_EQ(t->GetLastCell()->GetHeight(), 333);
+    EXPECT_EQ(t->GetLastCell()->m_height, 333); // the row height as minimum
+    EXPECT_EQ(frame->m_rect, (TRect{0, 0, 1000, 999}));
+    EXPECT_EQ(t->GetFirstCell()->GetFrame()->m_insets, (TRect{60, 0, 60, 0}));
+    EXPECT_NE(t->GetFirstCell()->GetFrame()->GetFirstLine(), nullptr);
+
+    // A rectangle reaching above and left of the page moves in, keeping its size.
+    std::unique_ptr<TCFrame> moved(BuildTableFrame(&doc, nullptr, nullptr, 5, {-100, -50, 900, 550}, 1, 2, 0, 0, nullptr));
+    EXPECT_EQ(moved->m_rect, (TRect{0, 0, 1000, 600}));
+
+    // Scaled to 50 twips wide: 100 wide, the cells at the old right edge at the new one.
+    ASSERT_EQ(ScaleTableCells(frame.get(), {0, 0, 50, 999}, 0, nullptr), 1);
+    EXPECT_EQ(frame->m_rect, (TRect{0, 0, 100, 999}));
+    EXPECT_EQ(t->GetFirstRow()->GetLastCell()->GetRight(), 100);
+    EXPECT_EQ(Widths(t->GetFirstRow()), (std::vector<int32_t>{33, 33, 34}));
+    EXPECT_EQ(ScaleTableCells(nullptr, {0, 0, 50, 50}, 0, nullptr), 0);
+}
+
+TEST(TableFrames, AnAttributeSetGivesOuterAndInnerLinesAndLaterSidesWin)
+{
+    InstallDocumentServices();
+    CZelDoc doc;
+    const TCTableDefaults d = Customised();
+    std::unique_ptr<TCFrame> one(BuildTableFrame(&doc, nullptr, nullptr, 1, {0, 0, 900, 300}, 1, 3, 0, 0, &d));
+    CTable* t = TableOfFrame(one.get());
+    TCTableCell* a = t->GetFirstCell();
+    TCTableCell* b = a->m_next;
+    TCTableCell* c = t->GetLastCell();
+    enum { L, T, R, B };
+    EXPECT_EQ(a->Line(L), d.left);
+    EXPECT_EQ(c->Line(R), d.right);
+    for (TCTableCell* x : {a, b, c}) {
+        EXPECT_EQ(x->Line(T), d.top);
+        EXPECT_EQ(x->Line(B), d.bottom);
+    }
+    // Both sides of an inner edge carry the inner line.
+    EXPECT_EQ(a->Line(R), d.innerVertical);
+    EXPECT_EQ(b->Line(L), d.innerVertical);
+    EXPECT_EQ(a->GetFrame()->m_insets, d.margins);
+
+    std::unique_ptr<TCFrame> two(BuildTableFrame(&doc, nullptr, nullptr, 2, {0, 0, 900, 600}, 2, 1, 0, 0, &d));
+    CTable* t2 = TableOfFrame(two.get());
+    EXPECT_EQ(t2->GetFirstCell()->Line(B), d.innerHorizontal);
+    EXPECT_EQ(t2->GetLastCell()->Line(T), d.innerHorizontal);
+    EXPECT_EQ(t2->GetLastCell()->Line(B), d.bottom);
+
+    // Not customised: the built-in defaults, whatever the block holds.
+    TCTableDefaults plain = d;
+    plain.customised = false;
+    TCTableFormat set;
+    InitTableFormatFromDefaults(set, plain, 1);
+    EXPECT_EQ(set.m_left, TCCellLine());
+    EXPECT_EQ(set.m_margins, (TRect{60, 0, 60, 0}));
+    EXPECT_EQ(set.m_borderMask, TCTableFormat::kMaskAll);
+
+    // The options' 292-byte block: margins at 0, lines from 28, the customised word at 248.
+    fw::RecordBuffer r(TCAppEnv::kTableSize);
+    r.I32(0, 100);
+    r.I32(4, 50);
+    r.I32(8, 120);
+    r.I32(12, 40);
+    d.innerHorizontal.Write(r, 28 + 5 * 20);
+    r.I32(248, 1);
+    const TCTableDefaults read = TCTableDefaults::FromBlock(r.data());
+    EXPECT_TRUE(read.customised);
+    EXPECT_EQ(read.margins, d.margins);
+    EXPECT_EQ(read.innerHorizontal, d.innerHorizontal);
+}
+
+TEST(TableFrames, ThreeBuiltTablesSaveAndReopenWithIdenticalStreamsGridsAndIds)
+{
+    if (!olefiletest::Available())
+        GTEST_SKIP() << "python3 with olefile is not installed";
+    InstallDocumentServices();
+    QTemporaryDir dir;
+    const QString first = dir.filePath("tables.mrt"), second = dir.filePath("again.mrt");
+    // The options carry customised table defaults: new tables take them from there.
+    const TCTableDefaults custom = Customised();
+    struct ScopedEnv {
+        TCAppEnv env;
+        TCAppEnv* previous = GetAppEnv();
+        ScopedEnv() { SetAppEnv(&env); }
+        ~ScopedEnv() { SetAppEnv(previous); }
+    } options;
+    {
+        fw::RecordBuffer block(TCAppEnv::kTableSize);
+        block.I32(0, custom.margins.left);
+        block.I32(4, custom.margins.top);
+        block.I32(8, custom.margins.right);
+        block.I32(12, custom.margins.bottom);
+        const TCCellLine* lines[6] = {&custom.left, &custom.top, &custom.right, &custom.bottom, &custom.innerVertical,
+                                      &custom.innerHorizontal};
+        for (int i = 0; i < 6; ++i)
+            lines[i]->Write(block, 28 + size_t(i) * TCCellLine::kStoredSize);
+        block.I32(248, 1);
+        uint8_t* to = options.env.TableDefaults();
+        std::copy(block.data(), block.data() + 16, to);
+        std::copy(block.data() + 28, block.data() + 148, to + 28);
+        std::copy(block.data() + 248, block.data() + 252, to + 248);
+    }
+    const TCTableDefaults d = ProgramTableDefaults();
+    ASSERT_TRUE(d.customised);
+    {
+        CZelDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        TCPage* page = doc.GetBodyPages()->GetAt(0);
+        TCTableManager* m = doc.GetTableManager();
+        for (int i = 0; i < 3; ++i) {
+            TCFrame* f = BuildTableFrame(&doc, page, nullptr, m->NextTableId(), {1000, 2000 + i * 3000, 7000, 4000 + i * 3000},
+                                         2 + i, 3, 1, 0, &d);
+            ASSERT_NE(f, nullptr);
+            page->GetBodyFrames().AddFrame(f, TCFrame::kNoZOrder);
+        }
+        // The grid boxes live in fields of the cell frames that are stored: the saved document
+        // holds the last grid built, here that of the third table as after the reopening.
+        TCZelOp op;
+        op.m_document = &doc;
+        ASSERT_EQ(op.GetTableManager()->SelectTableById(2, 0, 0), 1);
+        ASSERT_TRUE(doc.SaveToCompoundFile(first));
+        m->Reset();
+    }
+    CZelDoc reopened;
+    ASSERT_TRUE(reopened.LoadFromCompoundFile(first));
+    TCZelOp op;
+    op.m_document = &reopened;
+    TCTableManager* m = op.GetTableManager();
+    TCFrame* last = FindTableFrameById(&reopened, 2);
+    ASSERT_NE(last, nullptr);
+    ASSERT_EQ(m->SelectTable(2, last, 0, 0, 0), 1);
+    EXPECT_EQ(m->m_rowLines, (std::vector<int32_t>{0, 500, 1000, 1500, 2000}));
+    EXPECT_EQ(m->m_columnLines, (std::vector<int32_t>{0, 2000, 4000, 6000}));
+    EXPECT_EQ(TableOfFrame(last)->GetFirstCell()->Line(0), d.left);
+    EXPECT_EQ(TableOfFrame(last)->GetFirstCell()->GetFrame()->m_insets, d.margins);
+    ASSERT_TRUE(reopened.SaveToCompoundFile(second));
+    const QString streams = olefiletest::StreamDigests(first);
+    EXPECT_FALSE(streams.isEmpty());
+    EXPECT_EQ(olefiletest::StreamDigests(second).toStdString(), streams.toStdString());
+    EXPECT_EQ(m->NextTableId(), 3);
+    m->Reset();
+}
