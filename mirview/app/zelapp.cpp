@@ -615,7 +615,6 @@ bool CZelApp::UseDocumentFileOnce(const QString& path, bool quiet,
 CZelDoc* CZelApp::OpenDocumentOfType(const QString& path, int type, bool insert, int fourth, int firstPage)
 {
     (void)fourth;
-    (void)firstPage;
     if (SameNameIsOpen(path)) {
         if (!m_quiet)
             ShowModelMessage(kSameNameOpenMessage);
@@ -678,6 +677,14 @@ CZelDoc* CZelApp::OpenDocumentOfType(const QString& path, int type, bool insert,
     }
     if (!doc && !m_quiet && fw::ShownMessageCount() == shownBefore)
         ReportNothingOpened(path);
+    // An open that asks for it shows its first page, whatever its views remembered.
+    if (doc && !insert && firstPage == 1)
+        for (fw::Document::Listener* listener : doc->GetListeners())
+            if (auto* view = dynamic_cast<CZelView*>(listener)) {
+                if (TCZelOp* op = view->GetZelOp())
+                    op->GoToPage(1);
+                break;
+            }
     return doc;
 }
 
