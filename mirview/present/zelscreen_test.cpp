@@ -160,11 +160,12 @@ TEST_F(ShowTest, AnAutomaticRunPlaysItemsInOrderSkipsADelayZeroItemAndEndsAfterT
     }
     EXPECT_EQ(effects, (std::vector<int>{0, 9, 32}));
     // The delay-0 item ends the page: the next tick waits the page's delay and shows page 2.
-    EXPECT_EQ(screen->TimerPeriod(CZelScreen::kAutoRunTimer), 2000);
+    EXPECT_EQ(screen->TimerPeriod(CZelScreen::kAutoRunTimer), 1000) << "the third item's delay";
     const QImage page1 = screen->Surface().copy();
     frames.clear();
     screen->OnTimer(CZelScreen::kAutoRunTimer);
     EXPECT_EQ(screen->CurrentPage(), 2);
+    EXPECT_EQ(screen->TimerPeriod(CZelScreen::kAutoRunTimer), 2000) << "page 2 stays the page's delay";
     EXPECT_EQ(screen->Canvas()->m_playedTransition, 1);
     ASSERT_GT(frames.size(), 2u) << "a transition of several frames";
     const QImage page2 = screen->Surface().copy();
