@@ -233,10 +233,9 @@ void CPresentObj::FillShowPages(CZelDoc* doc)
         record->SortItems();
         set.AddPage(record, page->m_paper.m_width, page->m_paper.m_height);
     }
-    if (m_flags & kSamePageDelay)
-        for (int n = 1; n <= set.GetCount(); ++n)
-            set.SetDelay(n, m_pageDelay);
-    if (m_flags & kSameTransition)
-        set.m_transition = m_transition;
+    // Show-wide delay and transition override the pages' own in the show only: the document
+    // keeps what each page stores.
+    set.m_commonDelay = (m_flags & kSamePageDelay) ? m_pageDelay : -1;
+    set.m_transition = (m_flags & kSameTransition) ? m_transition : -1;
     WalkDocumentForShow(doc);
 }

@@ -328,4 +328,18 @@ TEST_F(ShowTest, AShowStartsAtTheCurrentPageOrAtPageOneInMasterPageMode)
     EXPECT_EQ(Screen()->CurrentPage(), 1);
 }
 
+TEST_F(ShowTest, ShowWideDelayAndTransitionLeaveThePagesOwnAsStored)
+{
+    MakeShow(2, {7, 9}, {}, CPresentObj::kSamePageDelay | CPresentObj::kSameTransition);
+    CPresentObj* show = Doc().GetPresentObj();
+    show->m_pageDelay = 11;
+    show->m_transition = 3;
+    show->StartShow(m_view.get(), false);
+    EXPECT_EQ(Screen()->PageSet().GetDelay(1), 11);
+    EXPECT_EQ(Screen()->PageSet().GetTransition(2), 3);
+    auto* page2 = dynamic_cast<CPresentPage*>(Doc().GetBodyPages()->GetAt(1)->m_showSettings.get());
+    EXPECT_EQ(page2->m_delay, 2) << "the document keeps the page's own delay";
+    EXPECT_EQ(page2->m_transition, 9);
+}
+
 } // namespace
