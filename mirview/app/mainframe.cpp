@@ -614,6 +614,10 @@ CZelView* CMainFrame::GetActiveView() const
 
 bool CMainFrame::OnCommand(int id)
 {
+    // While a show covers the screen, nothing opens, makes or registers documents behind it.
+    if ((id == 4000 || id == kCmdDefaultProgram || id == kCmdFileNew || id == kIdFileOpen || id == 57606)
+        && IsPresentationRunning())
+        return true;
     CZelView* view = GetActiveView();
     // A command through a document window tells the hot-key manager (the child frame's filter).
     if (view)
@@ -986,4 +990,13 @@ void CMainFrame::EndAllShows()
     for (int i = 0; docs && i < docs->GetDocumentCount(); ++i)
         if (CZelDoc* doc = docs->GetDocument(i))
             doc->EndSlideShow();
+}
+
+bool CMainFrame::IsPresentationRunning()
+{
+    TCDocTemplate* docs = TheApp().GetDocTemplate();
+    for (int i = 0; docs && i < docs->GetDocumentCount(); ++i)
+        if (CZelDoc* doc = docs->GetDocument(i); doc && doc->HasActivePresentation())
+            return true;
+    return false;
 }

@@ -101,6 +101,8 @@ public:
     static int OnPresentationDestroyed(CZelScreen* screen, int lastPage);
     // The screens changed: every running show ends (its pictures no longer fit).
     static void EndAllShows();
+    // A document's show is on screen.
+    static bool IsPresentationRunning();
 
     // ---- placement ----
     // The saved placement ("WinSize"): true when one was applied (the frame then opens normal at
