@@ -11,6 +11,7 @@
 #include "app/hyperhistory.h"
 #include "app/satellite.h"
 #include "app/startup.h"
+#include "app/mainframe.h"
 #include "app/zelapp.h"
 #include "framework/ui/propertysheet.h"
 #include "docfile/zeldoc.h"
@@ -24,6 +25,7 @@
 #include "model/modelprompt.h"
 #include "model/style.h"
 #include "pictures/pageimages.h"
+#include "present/zelscreen.h"
 
 namespace {
 
@@ -153,6 +155,10 @@ uint32_t KeepUserDisplayOptions(uint32_t storedOptions)
 void InstallApplicationServices()
 {
     InstallHyperlinkServices();
+    // A closed show window goes back to the main frame, which drops it from its document.
+    CZelScreen::DestroyedNotice() = [](CZelScreen* screen, int lastPage) {
+        CMainFrame::OnPresentationDestroyed(screen, lastPage);
+    };
     ModelHooks().uiLanguage = [] { return int(UiLanguage()); };
     SetModelMessageHook(ShowMessageWithArguments);
     StyleServices().userDataPath = StyleSheetFolder;

@@ -53,6 +53,8 @@
 #include "framework/prompt.h"
 #include "framework/ui/accel.h"
 #include "framework/ui/command.h"
+#include "present/presentobj.h"
+#include "present/zelscreen.h"
 #include "view/zelview.h"
 #include "framework/strings.h"
 #include "app/startup.h"
@@ -342,7 +344,15 @@ CMainFrame::CMainFrame()
     // The monitor list follows the screens.
     Displays().Refresh();
     connect(qApp, &QGuiApplication::screenAdded, this, [] { Displays().Refresh(); });
-    connect(qApp, &QGuiApplication::screenRemoved, this, [] { Displays().Refresh(); });
+    connect(qApp, &QGuiApplication::screenRemoved, this, [] {
+        Displays().Refresh();
+        EndAllShows();
+    });
+    for (QScreen* screen : QGuiApplication::screens())
+        connect(screen, &QScreen::geometryChanged, this, [] {
+            Displays().Refresh();
+            EndAllShows();
+        });
     // Idle work runs each time the event loop has nothing left to do.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
@@ -604,6 +614,10 @@ CZelView* CMainFrame::GetActiveView() const
 
 bool CMainFrame::OnCommand(int id)
 {
+    // While a show covers the screen, nothing opens, makes or registers documents behind it.
+    if ((id == 4000 || id == kCmdDefaultProgram || id == kCmdFileNew || id == kIdFileOpen || id == 57606)
+        && IsPresentationRunning())
+        return true;
     CZelView* view = GetActiveView();
     // A command through a document window tells the hot-key manager (the child frame's filter).
     if (view)
@@ -950,4 +964,39 @@ CZelDoc* CMainFrame::GetLastActiveViewDocument()
 uint32_t CMainFrame::GetDocumentSerial(CZelDoc* doc)
 {
     return doc ? uint32_t(doc->GetSerial()) : 0;
+}
+
+int CMainFrame::OnPresentationDestroyed(CZelScreen* screen, int lastPage)
+{
+    // The sender's own document, whichever document is active now.
+    CPresentObj* show = screen ? screen->m_owner : nullptr;
+    CZelDoc* doc = show ? show->GetShowDocument() : nullptr;
+    if (!doc || doc->GetPresentObj() != show || show->GetShowWindow() != screen)
+        return 0;
+    if (screen->EndedByEscape())
+        for (fw::Document::Listener* listener : doc->GetListeners())
+            if (auto* view = dynamic_cast<CZelView*>(listener)) {
+                if (TCZelOp* op = view->GetZelOp())
+                    op->GoToPage(uint16_t(std::max(1, lastPage)));
+                break;
+            }
+    doc->EndPresentation();
+    return 1;
+}
+
+void CMainFrame::EndAllShows()
+{
+    TCDocTemplate* docs = TheApp().GetDocTemplate();
+    for (int i = 0; docs && i < docs->GetDocumentCount(); ++i)
+        if (CZelDoc* doc = docs->GetDocument(i))
+            doc->EndSlideShow();
+}
+
+bool CMainFrame::IsPresentationRunning()
+{
+    TCDocTemplate* docs = TheApp().GetDocTemplate();
+    for (int i = 0; docs && i < docs->GetDocumentCount(); ++i)
+        if (CZelDoc* doc = docs->GetDocument(i); doc && doc->HasActivePresentation())
+            return true;
+    return false;
 }

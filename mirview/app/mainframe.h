@@ -28,6 +28,7 @@ class CZelView;
 class CZelDoc;
 class QMdiArea;
 class CMainFrame;
+class CZelScreen;
 class CMainStatusBar;
 class CDocTabBar;
 class CChildSplitter;
@@ -93,6 +94,15 @@ public:
 
     CMainFrame();
     ~CMainFrame() override;
+
+    // ---- slide shows ----
+    // A show window has closed: its document drops it, and when the show was left with Escape
+    // that document's view goes to the page shown last. 1 when a document held the window.
+    static int OnPresentationDestroyed(CZelScreen* screen, int lastPage);
+    // The screens changed: every running show ends (its pictures no longer fit).
+    static void EndAllShows();
+    // A document's show is on screen.
+    static bool IsPresentationRunning();
 
     // ---- placement ----
     // The saved placement ("WinSize"): true when one was applied (the frame then opens normal at

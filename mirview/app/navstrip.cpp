@@ -160,9 +160,7 @@ void ScrollViewToPage(CZelView& view, int page)
     const TCPageArray* pages = view.GetDocument() ? view.GetDocument()->GetPageArray() : nullptr;
     if (!op || !pages || page < 1 || page > pages->GetSize())
         return;
-    op->m_scrollY = std::max(0, op->m_pagePositions.GetPagePosition(page).y - CZelView::kOneMm);
-    op->SyncMappingOrigin();
-    view.RefreshZoomAndScroll();
+    op->GoToPage(uint16_t(page));
 }
 
 void CNavButtonStrip::GoToPage(int page)

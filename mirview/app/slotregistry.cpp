@@ -51,6 +51,7 @@
 #include "interchange/htmlreaderservices.h"
 #include "pictures/imgstack.h"
 #include "pictures/pictureinsert.h"
+#include "present/zelscreen.h"
 #include "print/printjob.h"
 #include "view/frametext.h"
 #include "view/rangeservices.h"
@@ -106,13 +107,13 @@ constexpr char kSelectionDrag[] = "not scheduled: dragging and dropping the text
 constexpr char kMacros[] = "not scheduled: the macro recorder (automation and macros)";
 constexpr char kContextPanels[] = "not scheduled: context tool panels (document view)";
 constexpr char kHtmlReadingII[] = "\"HTML reading II: HTML into documents\u2026\"";
-constexpr char kSlideShowII[] = "\"Slide show II: show window, starting and updating a show\u2026\"";
 constexpr char kFramesMouseI[] = "\"Frames with the mouse I: selecting, creating, moving, resizing, rotating\u2026\"";
 constexpr char kFramesMouseII[] = "\"Frames with the mouse II: undo records of frames, deleting the selected frames\"";
 constexpr char kOfficialDocs[] = "\"Official documents, extraction and small tools\u2026\"";
 constexpr char kNotesIssue[] = "\"Notes, headers and footers: footnotes and endnotes\u2026\"";
 constexpr char kViewClipboard[] = "\"Copy, cut and paste in the view; dragging and dropping text and objects\"";
 constexpr char kHanjaConversion[] = "not scheduled: Hangul-to-Hanja conversion in documents (editing engine)";
+constexpr char kFieldCore[] = "\"Field core: fields computed and updated in the text, activation and scripts, bookmarks, following links\"";
 constexpr char kVmlBothWays[] = "\"VML both ways: drawing objects written as VML\u2026\"";
 
 #define MIR_SLOT(accessor, member, owner) \
@@ -162,7 +163,6 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(ViewServices(), runScriptFile, kShell),
     MIR_SLOT(ViewServices(), savePageAsImage, kPictures),
 
-    MIR_SLOT(RangeCommandServices(), goToPage, kEditing),
     MIR_SLOT(RangeCommandServices(), flipSelection, kEditing),
     MIR_SLOT(RangeCommandServices(), createRectangleShape, kEditing),
     MIR_SLOT(RangeCommandServices(), recordFrameAction, kUndo),
@@ -593,6 +593,8 @@ const TCServiceSlot kSlots[] = {
     {"", "SetFontLinkService", kLayout, [] { return GetFontLinkService() != nullptr; }},
     {"", "SetLineOnlyTablesTest", kTable, Holds<TCLineOnlyTablesFn, SetLineOnlyTablesTest>},
     {"", "SetResourceBitmapLoader", kShell, Holds<TCBitmapLoader, SetResourceBitmapLoader>},
+    {"", "CZelScreen::DestroyedNotice()", kShell, [] { return static_cast<bool>(CZelScreen::DestroyedNotice()); }},
+    {"", "CZelScreen::LinkOpener()", kFields, [] { return static_cast<bool>(CZelScreen::LinkOpener()); }},
     {"", "SetMetaTagObjectQuery", kPictures, Holds<TCMetaTagObjectQuery, SetMetaTagObjectQuery>},
     {"", "CDocPassword::SetSilentModeQuery", kAutomation,
      Holds<CDocPassword::SilentModeQuery, CDocPassword::SetSilentModeQuery>},
@@ -615,7 +617,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"ViewServices()", "runScriptFile", "\"Macros: …\" (the macro script runner)"},
     {"ViewServices()", "savePageAsImage", "not scheduled: page and selection images from the view (pictures)"},
 
-    {"RangeCommandServices()", "goToPage", kSlideShowII},
     {"RangeCommandServices()", "flipSelection", kFramesMouseI},
     {"RangeCommandServices()", "createRectangleShape", kFramesMouseI},
     {"RangeCommandServices()", "recordFrameAction", kFramesMouseII},
@@ -781,6 +782,7 @@ const TCUnfilledSlot kUnfilled[] = {
 
     {"", "SetMetaTagObjectQuery", "not scheduled: embedded-object items"},
     {"", "CDocPassword::SetSilentModeQuery", "not scheduled: the automation server"},
+    {"", "CZelScreen::LinkOpener()", kFieldCore},
 };
 
 const TCNotASlot kNotSlots[] = {

@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 
 #include "app/appenv.h"
+#include <QPointer>
+#include <QTimer>
+
 #include "app/appservices.h"
 #include "app/appstate.h"
 #include "app/filedialog.h"
@@ -35,6 +38,7 @@
 #include "framework/clipboard.h"
 #include "framework/profile.h"
 #include "framework/strings.h"
+#include "present/presentobj.h"
 #include "framework/prompt.h"
 #include "framework/shownmessages.h"
 #include "framework/print/spooler.h"
@@ -612,10 +616,34 @@ bool CZelApp::UseDocumentFileOnce(const QString& path, bool quiet,
     return true;
 }
 
+namespace {
+
+constexpr unsigned kOpenRunQuestion = 22408;
+
+// A document whose show runs on opening: asked first, then started through the main frame (never
+// in a quiet or window-less run).
+void OfferOpenRun(CZelDoc* doc, CMainFrame* mainFrame, bool quiet)
+{
+    const CPresentObj* show = doc ? doc->GetPresentObj() : nullptr;
+    if (!show || !(show->m_flags & CPresentObj::kOpenRun) || quiet || !mainFrame || !mainFrame->isVisible()
+        || !ScreenAvailable())
+        return;
+    // A document should not take the screen over unasked.
+    if (fw::Prompt(fw::LoadResourceString(kOpenRunQuestion), fw::ProgramCaption(), fw::MB_YESNO | fw::MB_ICONQUESTION)
+        != fw::IDYES)
+        return;
+    QPointer<CMainFrame> frame(mainFrame);
+    QTimer::singleShot(0, mainFrame, [frame] {
+        if (frame)
+            frame->OnCommand(4613);
+    });
+}
+
+} // namespace
+
 CZelDoc* CZelApp::OpenDocumentOfType(const QString& path, int type, bool insert, int fourth, int firstPage)
 {
     (void)fourth;
-    (void)firstPage;
     if (SameNameIsOpen(path)) {
         if (!m_quiet)
             ShowModelMessage(kSameNameOpenMessage);
@@ -678,6 +706,16 @@ CZelDoc* CZelApp::OpenDocumentOfType(const QString& path, int type, bool insert,
     }
     if (!doc && !m_quiet && fw::ShownMessageCount() == shownBefore)
         ReportNothingOpened(path);
+    if (doc && !insert)
+        OfferOpenRun(doc, m_mainFrame, m_quiet);
+    // An open that asks for it shows its first page, whatever its views remembered.
+    if (doc && !insert && firstPage == 1)
+        for (fw::Document::Listener* listener : doc->GetListeners())
+            if (auto* view = dynamic_cast<CZelView*>(listener)) {
+                if (TCZelOp* op = view->GetZelOp())
+                    op->GoToPage(1);
+                break;
+            }
     return doc;
 }
 

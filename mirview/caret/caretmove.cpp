@@ -11,6 +11,7 @@
 #include "editing/editservices.h"
 #include "editing/editstate.h"
 #include "editing/viewinterface.h"
+#include "docfile/zeldoc.h"
 #include "editing/zelop.h"
 #include "framework/prompt.h"
 #include "layout/composer.h"
@@ -475,8 +476,12 @@ void TCCaret::PageDown()
 
 void TCCaret::StartOfDoc(int goToPage)
 {
-    if ((m_mode != kText && m_mode != kBlock) || goToPage)
+    // Without a text caret (or when asked) the window goes to the first page instead.
+    if ((m_mode != kText && m_mode != kBlock) || goToPage) {
+        if (m_owner)
+            m_owner->GoToPage(1);
         return;
+    }
     if (m_mode == kBlock)
         ToggleSelectionHighlight();
     HideCaret();
@@ -494,8 +499,11 @@ void TCCaret::StartOfDoc(int goToPage)
 
 void TCCaret::EndOfDoc()
 {
-    if (m_mode != kText && m_mode != kBlock)
+    if (m_mode != kText && m_mode != kBlock) {
+        if (m_owner && m_owner->GetDocument())
+            m_owner->GoToPage(uint16_t(m_owner->GetDocument()->GetPageCount()));
         return;
+    }
     if (m_mode == kBlock)
         ToggleSelectionHighlight();
     HideCaret();

@@ -121,6 +121,9 @@ int CZelDoc::AutoSave(bool interactive)
     // Half an edit group would be a state the user never saw: the next tick saves it whole.
     if (m_undoManager && m_undoManager->m_groupMode)
         return 0;
+    // A running show keeps its pen strokes in the pages; saving under it would race the show.
+    if (HasActivePresentation())
+        return 0;
     QString path;
     if (!MakeAutoSavePath(path) || !CanWriteInFolder(path) || TCBackgroundSaves::Instance().FindBackgroundSave(path))
         return 0;

@@ -282,6 +282,20 @@ void CZelDoc::SetPresentObj(std::unique_ptr<CPresentObj> obj)
     m_presentObj = std::move(obj);
 }
 
+bool CZelDoc::HasActivePresentation() const { return m_presentObj && m_presentObj->IsShowWindowVisible(); }
+
+void CZelDoc::EndSlideShow()
+{
+    if (m_presentObj)
+        m_presentObj->EndShow();
+}
+
+void CZelDoc::EndPresentation()
+{
+    if (m_presentObj)
+        m_presentObj->DeleteShowWindow();
+}
+
 void CZelDoc::SetFormInfo(std::unique_ptr<TCFormInfo> info)
 {
     m_formInfo = std::move(info);

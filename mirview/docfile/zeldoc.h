@@ -242,6 +242,12 @@ public:
     TCTableManager* GetTableManager() const { return m_tableManager.get(); }
     CPresentObj* GetPresentObj() const { return m_presentObj.get(); }
     void SetPresentObj(std::unique_ptr<CPresentObj> obj);
+    // A show window of this document is on screen.
+    bool HasActivePresentation() const;
+    // Ends the show that runs (the window closes and reports back to the main frame).
+    void EndSlideShow();
+    // Drops the show window once it has closed, and the fonts the show cached.
+    void EndPresentation();
     TCFormInfo* GetFormInfo() const { return m_formInfo.get(); }
     void SetFormInfo(std::unique_ptr<TCFormInfo> info);
     TCFontCache* GetFontCache() const { return m_fontCache.get(); }

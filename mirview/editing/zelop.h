@@ -254,6 +254,10 @@ public:
     void ClampScrollOrigin();
     // The first and last page that the visible band of the view touches.
     void FindPagesOnScreen();
+    // Scrolls the window to page n (0 and numbers past the count are held to the pages there
+    // are), 1 mm above and left of its corner, puts a text caret on the page's first line and
+    // records the jump for macros. Nothing moves when the window is already there.
+    void GoToPage(uint16_t n);
     // The number of the page that holds the selection or the caret, else the remembered page,
     // else the page on screen; limitToScreen keeps it among the pages on screen.
     int GetCurrentPageNumber(bool limitToScreen);

@@ -14,6 +14,8 @@
 #include "docfile/zeldoc.h"
 #include "editing/editservices.h"
 #include "editing/editstate.h"
+#include "editing/formatservices.h"
+#include "editing/inputservices.h"
 #include "editing/viewinterface.h"
 #include "framework/gdi/muldiv.h"
 #include "layout/glyphrun.h"
@@ -553,6 +555,50 @@ void TCZelOp::ClampScrollOrigin()
     else
         m_scrollY = std::clamp(m_scrollY, 0, H - ch);
     SyncMappingOrigin();
+}
+
+void TCZelOp::GoToPage(uint16_t n)
+{
+    CZelDoc* doc = m_document;
+    if (!doc)
+        return;
+    const uint16_t count = uint16_t(doc->GetPageCount());
+    if (n == 0)
+        n = 1;
+    if (n > count)
+        n = count;
+    m_rememberedPage = int16_t(n);
+    TCPage* page = GetBodyPage(doc, n);
+    if (!page)
+        return;
+    const uint8_t caretMode = m_caret ? m_caret->m_mode : TCCaret::kNone;
+    DeselectAll();
+    const TPoint corner = m_pagePositions.GetPagePosition(n);
+    const int targetX = corner.x - TCVectorArray::kOneMm, targetY = corner.y - TCVectorArray::kOneMm;
+    if (m_scrollX == targetX && m_scrollY == targetY)
+        return;
+    // A scroll bar whose range ends before the page holds the window at its end.
+    const auto limited = [this](bool vertical, int target) {
+        int position = 0, limit = 0;
+        if (m_view && m_view->GetScrollPosition(vertical, position, limit) && limit > 1 && limit < target)
+            return limit;
+        return target;
+    };
+    m_scrollX = limited(false, targetX);
+    m_scrollY = limited(true, targetY);
+    ClampScrollOrigin();
+    if (m_view)
+        m_view->UpdateScrollBars(3);
+    LayoutUpToPage(m_lastPageOnScreen, 0);
+    if (m_caret && (caretMode == TCCaret::kText || caretMode == TCCaret::kBlock))
+        if (TCLine* line = PageFirstLine(page)) {
+            m_caret->SetPosition(line, 0, TCCaret::kText, true, true);
+            m_caret->ShowCaret();
+        }
+    if (m_view)
+        m_view->Invalidate(nullptr, true);
+    if (!InputState().scriptRunning)
+        RecordFormatMacro(8251, {int(n)}, {});
 }
 
 void TCZelOp::FindPagesOnScreen()

@@ -17,6 +17,8 @@
 #include "docfile/zeldoc.h"
 #include "docfile/zeldoc_testing.h"
 #include "editing/editservices.h"
+#include "editing/formatservices.h"
+#include "editing/inputservices.h"
 #include "editing/imageview_testing.h"
 #include "layout/composer.h"
 #include "layout/glyphrun.h"
@@ -443,6 +445,74 @@ TEST_F(MappingTest, WebLayoutAndBackRestoreZoomScrollAndPagesOnScreen)
     EXPECT_EQ(viewOp.m_scrollY, 20000);
     EXPECT_EQ(viewOp.m_firstPageOnScreen, 2);
     EXPECT_EQ(viewOp.m_lastPageOnScreen, 3);
+}
+
+// A window whose scroll bars end where a test says.
+class LimitedView : public TCImageView {
+public:
+    using TCImageView::TCImageView;
+    bool GetScrollPosition(bool vertical, int& position, int& limit) const override
+    {
+        position = 0;
+        limit = vertical ? limitY : limitX;
+        return true;
+    }
+    int limitX = 0, limitY = 0;
+};
+
+TEST_F(MappingTest, GoingToAPageScrollsOnceClampsTheNumberAndRecordsIt)
+{
+    TCScopedFormatServices format;
+    TCScopedEditingServices editing;
+    EditingServices().macroRecording = [] { return true; };
+    std::vector<int> recorded;
+    FormatServices().recordMacroAction = [&](int action, const std::vector<int>& values, const QString&) {
+        EXPECT_EQ(action, 8251);
+        recorded.push_back(values.at(0));
+    };
+    TCZelOp viewOp;
+    viewOp.CopyFrom(*m_op);
+    viewOp.ComputeLayoutExtent();
+    LimitedView view(viewOp, 400, 300);
+    const int pageStride = kA4H + 114;
+    struct Case {
+        uint16_t asked;
+        int page;      // the page it lands on
+        int limitY;    // the vertical bar's end (0: no limit)
+        int scrollY;
+    } cases[] = {
+        {2, 2, 0, 57 + pageStride - 57},
+        {0, 1, 0, 0},
+        {99, 3, 0, 2 * pageStride},
+        {3, 3, 20000, 20000}, // the bar ends above the page: the window stops at the bar's end
+    };
+    for (const Case& c : cases) {
+        recorded.clear();
+        view.limitY = c.limitY;
+        viewOp.m_scrollY = 1; // away from every target
+        viewOp.GoToPage(c.asked);
+        EXPECT_EQ(viewOp.m_scrollY, c.scrollY) << c.asked;
+        EXPECT_EQ(viewOp.m_rememberedPage, c.page) << c.asked;
+        EXPECT_EQ(recorded, std::vector<int>{c.page}) << "the clamped number is recorded: " << c.asked;
+    }
+    // Already there: nothing scrolls, repaints or records, but the selection is let go.
+    TCFrame* frame = m_doc.NewFrame(TCFrame::kRectangle);
+    frame->SetPage(Page(1), 0);
+    Page(1)->GetBodyFrames().AddFrame(frame, TCFrame::kNoZOrder);
+    m_doc.m_selection->AddTail(frame);
+    viewOp.m_scrollY = 0;
+    viewOp.m_scrollX = m_op->m_pagePositions.GetPagePosition(1).x - 57;
+    view.invalidations.clear();
+    recorded.clear();
+    viewOp.GoToPage(1);
+    EXPECT_TRUE(recorded.empty());
+    EXPECT_TRUE(view.invalidations.empty());
+    EXPECT_EQ(m_doc.m_selection->GetCount(), 0);
+    // While a script runs nothing is recorded.
+    const bool wasRunning = std::exchange(InputState().scriptRunning, true);
+    viewOp.GoToPage(2);
+    InputState().scriptRunning = wasRunning;
+    EXPECT_TRUE(recorded.empty());
 }
 
 // A stored record can hold any resolution: the scale is kept within 32 bits instead of

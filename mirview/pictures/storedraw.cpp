@@ -14,6 +14,7 @@
 #include "framework/gdi/muldiv.h"
 #include "imgfx.h"
 #include "include/imagefilter.h"
+#include "pictures/archivewrite.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ int32_t AddUnnamed(TCImgStack& store, HGLOBALMEM image)
     return store.AddItemNewKey(std::move(item));
 }
 
-// A string as the framework's archives hold one: the Unicode marker (0xFF, 0xFFFE), the length
-// in UTF-16 units (a byte, else 0xFF and a word, else 0xFFFF and a double word), then the units.
+} // namespace
+
 void WriteFrameworkString(fw::Archive& ar, const QString& text)
 {
     ar << uint8_t(0xFF) << uint16_t(0xFFFE);
@@ -55,7 +56,6 @@ void WriteCountedBytes(fw::Archive& ar, const std::vector<uint8_t>& bytes)
         ar.Write(bytes.data(), bytes.size());
 }
 
-// Packed by the packing library when it is there and succeeds; plain otherwise.
 std::vector<uint8_t> PackedOrPlain(std::vector<uint8_t> bytes)
 {
     std::vector<uint8_t> packed;
@@ -63,8 +63,6 @@ std::vector<uint8_t> PackedOrPlain(std::vector<uint8_t> bytes)
         return packed;
     return bytes;
 }
-
-} // namespace
 
 void TCImgItem::WriteToArchive(fw::Archive& ar)
 {

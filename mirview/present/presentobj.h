@@ -12,6 +12,9 @@
 namespace fw {
 class Archive;
 }
+class CZelDoc;
+class CZelScreen;
+class CZelView;
 class TCImgStack;
 
 // Whole sound files kept inside the document, by key, with a count of the pages and frames that
@@ -76,6 +79,8 @@ public:
 
     // Defaults from the profile section "Present Default".
     CPresentObj();
+    // Closes a show that still runs.
+    ~CPresentObj();
     CPresentObj(const CPresentObj&) = delete;
     CPresentObj& operator=(const CPresentObj&) = delete;
 
@@ -83,6 +88,25 @@ public:
     // settings element shows message 9646 and ends the read with fw::UserException.
     void Serialize(fw::Archive& ar);
     void ResetStartPage() { m_startPage = 1; }
+
+    // ---- the running show (present/showstart.cpp) ----
+    // Opens the show window over the chosen monitor and shows the view's current page (page 1
+    // while master pages are edited); a show window of an earlier show is dropped first. 0.
+    int StartShow(CZelView* view, bool rehearsal);
+    // Rebuilds the pages of the running show from the document as it is now and shows the
+    // current page again; false without a show window.
+    bool UpdateShow(CZelView* view);
+    // A show window exists and is on screen.
+    bool IsShowWindowVisible() const;
+    CZelScreen* GetShowWindow() const { return m_showWindow; }
+    // The document whose show the window plays.
+    CZelDoc* GetShowDocument() const { return m_showDocument; }
+    // Ends the show the window plays (it closes and reports back).
+    void EndShow();
+    // Drops the show window (once it has closed or when the settings go away).
+    void DeleteShowWindow();
+    // The monitor the show covers (an index into the program's monitor list).
+    static int& ShowMonitor();
 
     // Keeps a sound file in the store (or counts one more use of it) and returns its key; 0 when
     // the file cannot be read. A bare file name is looked for in the user's sound folder.
@@ -108,4 +132,13 @@ public:
     uint32_t m_backgroundKey = 0;
     int32_t m_pageDelay = 5;
     int32_t m_transition = 1;
+
+private:
+    void FillShowPages(CZelDoc* doc);
+    CZelScreen* m_showWindow = nullptr; // owned
+    CZelDoc* m_showDocument = nullptr;  // the one that owns these settings
 };
+
+// Fills the pages' hyperlink hot spots of a show from the document's hyperlink fields; the
+// walk's result.
+int WalkDocumentForShow(CZelDoc* doc);

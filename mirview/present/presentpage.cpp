@@ -321,8 +321,9 @@ void CPresentPage::SortItems()
 {
     if (m_frames.size() < 2)
         return;
-    // Compared, not subtracted, so orders far apart cannot overflow into the wrong sign.
-    std::sort(m_frames.begin(), m_frames.end(),
+    // Compared, not subtracted, so orders far apart cannot overflow into the wrong sign; items of
+    // one order keep the order the page gave them.
+    std::stable_sort(m_frames.begin(), m_frames.end(),
               [](const CPresentFrame* a, const CPresentFrame* b) { return a->m_order < b->m_order; });
 }
 

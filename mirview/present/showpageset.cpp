@@ -72,7 +72,7 @@ void CShowPageSet::SetDelay(int page, int32_t seconds)
 int32_t CShowPageSet::GetDelay(int page) const
 {
     const CPresentPage* p = GetPage(page);
-    return p ? p->m_delay : 0;
+    return !p ? 0 : m_commonDelay >= 0 ? m_commonDelay : p->m_delay;
 }
 
 int CShowPageSet::GetTransition(int page) const

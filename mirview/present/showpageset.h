@@ -69,6 +69,8 @@ public:
     int32_t m_endColour = -1;
     int32_t m_gradientStyle = -1;
     int32_t m_transition = -1;
+    // The show-wide page delay in seconds, -1 when each page keeps its own.
+    int32_t m_commonDelay = -1;
     HGLOBALMEM m_picture = nullptr; // the image store's
     std::vector<CPresentPage*> m_pages;
     CZelDoc* m_doc = nullptr;

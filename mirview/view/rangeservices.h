@@ -19,9 +19,6 @@ class TCZelOp;
 
 struct TCRangeCommandServices {
     // ---- editing engine ----
-    // Brings a page (1-based) into view (5118, 5119). Unset: the view scrolls to it as the page
-    // buttons do.
-    std::function<void(TCZelOp&, int page)> goToPage;
     // Flips the selected frames vertically or horizontally (5048, 5049). Unset: both commands are
     // disabled.
     std::function<void(TCZelOp&, bool vertical)> flipSelection;

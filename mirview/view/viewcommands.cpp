@@ -3,6 +3,8 @@
 #include "view/zelview.h"
 #include "view/viewime.h"
 
+#include <utility>
+
 #include <QFileInfo>
 #include <QGuiApplication>
 
@@ -21,6 +23,7 @@
 #include "model/modelhooks.h"
 #include "model/page.h"
 #include "model/pagearray.h"
+#include "present/presentobj.h"
 #include "tableedit/tablemanager.h"
 #include "view/keystate.h"
 #include "view/selmarks.h"
@@ -101,6 +104,10 @@ void CZelView::BuildCommandMap()
         if (m_engine)
             m_engine->ConvertSelectionWords(1, 1);
     });
+
+    // ---- slide show ----
+    m.On(4613, [this](int) { OnStartShow(); });
+    m.OnUpdate(4613, [this](CmdUI& ui) { ui.Enable(m_doc && m_doc->GetPresentObj() && !InPrintPreview()); });
 
     // ---- spelling ----
     m.On(4600, [this](int) { OnCheckSpelling(); });
@@ -690,4 +697,16 @@ void CZelView::ShowPrompt(const QString& text)
 {
     if (TCStatusObject* status = ViewServices().statusObject)
         status->SetPrompt(text.isEmpty() ? fw::LoadResourceString(57345) : text);
+}
+
+void CZelView::OnStartShow()
+{
+    CPresentObj* show = m_doc ? m_doc->GetPresentObj() : nullptr;
+    if (!show)
+        return;
+    show->StartShow(this, false);
+    // The first show of a run builds its pages once more, when every picture is settled.
+    static bool firstShow = true;
+    if (std::exchange(firstShow, false))
+        show->UpdateShow(this);
 }

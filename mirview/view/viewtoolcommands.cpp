@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "app/appenv.h"
-#include "app/navstrip.h"
 #include "caret/caret.h"
 #include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
@@ -237,10 +236,7 @@ void CZelView::OnToolCommand(int id)
     case 5118:
     case 5119: {
         const int page = op.GetCurrentPageNumber(true) + (id == 5118 ? -1 : 1);
-        if (services.goToPage)
-            services.goToPage(op, page);
-        else
-            ScrollViewToPage(*this, page);
+        op.GoToPage(uint16_t(std::max(0, page)));
         return;
     }
     case 5126: case 5127: case 5128: case 5129: case 5130: case 5131:

@@ -223,9 +223,7 @@ void CZelView::OnInitialUpdate()
     }
     m_engine->m_optionBits = options.GetWord();
     if (startPage > 0 && pages && startPage <= pages->GetSize()) {
-        // The page's top 1 mm below the window's top.
-        m_engine->m_scrollY = std::max(0, m_engine->m_pagePositions.GetPagePosition(startPage).y - kOneMm);
-        m_engine->SyncMappingOrigin();
+        m_engine->GoToPage(uint16_t(startPage));
     }
     m_toolLock = 0;
     RefitZoom();

@@ -264,6 +264,8 @@ public:
     // ---- spelling commands (spellcommands.cpp) ----
     // 4600, 4635: the interactive check from the caret with the ordinary / extended checker.
     void OnCheckSpelling();
+    // Command 4613: plays the document as a slide show from the current page.
+    void OnStartShow();
     void OnCheckSpellingExtended();
     // 4602: the spelling and quick-correction options (nothing without the correction table).
     void OnSpellingOptions();

@@ -1,0 +1,345 @@
+// The show window driven the way the program drives it: started through the document's settings
+// on a view, stepped by its timers, keys and mouse, and closed back into its document.
+#include "present/zelscreen.h"
+
+#include <set>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+#include "app/displayinfo.h"
+#include "app/mainframe.h"
+#include "docfile/zeldoc.h"
+#include "editing/zelop.h"
+#include "framework/gdi/testing.h"
+#include "framework/prompt.h"
+#include "model/frame.h"
+#include "model/framelist.h"
+#include "model/page.h"
+#include "model/pagearray.h"
+#include "pictures/pageimages_testdoc.h"
+#include "present/flatbutton.h"
+#include "present/presentobj.h"
+#include "present/presentpage.h"
+#include "present/showcanvas.h"
+#include "present/showclock.h"
+#include "view/zelview.h"
+
+namespace {
+
+constexpr QRect kMonitor(0, 0, 400, 300);
+
+// One monitor for the show, and the program's handling of a closed show window, for a test.
+class ShowEnvironment {
+public:
+    ShowEnvironment() : m_monitors(Displays().Monitors()), m_notice(CZelScreen::DestroyedNotice()), m_opener(CZelScreen::LinkOpener())
+    {
+        Displays().SetMonitors({TCMonitor{nullptr, kMonitor, kMonitor, true, "show"}});
+        CZelScreen::DestroyedNotice() = [this](CZelScreen* screen, int lastPage) {
+            ++notices;
+            CMainFrame::OnPresentationDestroyed(screen, lastPage);
+        };
+        CZelScreen::LinkOpener() = {};
+        CZelScreen::TypedPage() = -1;
+    }
+    ~ShowEnvironment()
+    {
+        Displays().SetMonitors(m_monitors);
+        CZelScreen::DestroyedNotice() = m_notice;
+        CZelScreen::LinkOpener() = m_opener;
+        CZelScreen::TypedPage() = -1;
+    }
+    int notices = 0;
+
+private:
+    std::vector<TCMonitor> m_monitors;
+    std::function<void(CZelScreen*, int)> m_notice;
+    std::function<void(QWidget*, const QString&, int)> m_opener;
+};
+
+// A document of landscape A4 pages with show records: page n's transition from the list, page
+// 1's items pictures of distinct colours with the given effects and delays.
+class ShowTest : public ::testing::Test, public pagetest::PageDoc {
+protected:
+    struct Item {
+        int effect;
+        int delay;
+        uint32_t colour;
+    };
+    void MakeShow(int pages, std::vector<int> transitions, std::vector<Item> items, uint32_t flags)
+    {
+        Make(pages, false);
+        CZelDoc& doc = Doc();
+        for (int n = 1; n <= pages; ++n) {
+            TCPage* page = doc.GetBodyPages()->GetAt(n - 1);
+            page->m_paper.SetPaperSize(pagetest::kA4Height, pagetest::kA4Width);
+            auto record = std::make_unique<CPresentPage>();
+            record->m_transition = n - 1 < int(transitions.size()) ? transitions[size_t(n - 1)] : 0;
+            record->m_delay = 2;
+            record->m_backgroundKind = 0;
+            page->m_showSettings = std::move(record);
+        }
+        int order = 0;
+        for (const Item& item : items) {
+            const int x = 1440 + order * 3000;
+            AddPicture(1, {x, 6000, x + 2000, 8000}, item.colour);
+            TCFrame* frame = doc.GetBodyPages()->GetAt(0)->GetBodyFrames().GetLast();
+            auto record = std::make_unique<CPresentFrameInfo>();
+            record->m_effect = item.effect;
+            record->m_delay = item.delay;
+            record->m_order = order++;
+            frame->SetPresentation(std::move(record));
+        }
+        doc.GetPresentObj()->m_flags = flags;
+        m_view = std::make_unique<CZelView>(&doc);
+        m_view->OnInitialUpdate();
+    }
+    CZelScreen* Screen() { return Doc().GetPresentObj()->GetShowWindow(); }
+    void Settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(Screen(), &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+        QApplication::sendEvent(Screen(), &release);
+    }
+    void Click(QPoint at, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QMouseEvent press(QEvent::MouseButtonPress, at, Screen()->mapToGlobal(at), button, button, Qt::NoModifier);
+        QApplication::sendEvent(Screen(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, Screen()->mapToGlobal(at), button, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(Screen(), &release);
+    }
+    void TearDown() override
+    {
+        if (Doc().GetPresentObj())
+            Doc().GetPresentObj()->DeleteShowWindow();
+        Settle();
+        m_view.reset();
+    }
+
+    ShowEnvironment m_env;
+    fw::ScriptedResponder m_responder;
+    fw::ScopedPromptResponder m_prompts{&m_responder};
+    ScopedShowClock m_clock;
+    std::unique_ptr<CZelView> m_view;
+};
+
+TEST_F(ShowTest, AnAutomaticRunPlaysItemsInOrderSkipsADelayZeroItemAndEndsAfterTheLastPage)
+{
+    constexpr uint32_t kSkipped = 0xFF00FF;
+    MakeShow(5, {0, 1, 5, 20, 33},
+             {{0, 1, 0x0000FF}, {9, 1, 0x00FF00}, {32, 1, 0xFF0000}, {0, 0, kSkipped}, {0, 1, 0x00FFFF}},
+             CPresentObj::kAutoRun);
+    // Every frame the window presents, with the page it belongs to.
+    std::vector<std::pair<int, QImage>> frames;
+    CPresentObj* show = Doc().GetPresentObj();
+    show->StartShow(m_view.get(), false);
+    CZelScreen* screen = Screen();
+    ASSERT_NE(screen, nullptr);
+    screen->onPresent = [&](const QRect&) { frames.emplace_back(screen->CurrentPage(), screen->Surface().copy()); };
+    EXPECT_EQ(screen->geometry(), kMonitor);
+    EXPECT_EQ(screen->CurrentPage(), 1);
+    ASSERT_EQ(screen->TimerPeriod(CZelScreen::kAutoRunTimer), 1) << "the first tick comes at once";
+    screen->OnTimer(CZelScreen::kAutoRunTimer);
+    EXPECT_EQ(screen->TimerPeriod(CZelScreen::kAutoRunTimer), 1000) << "then the first item's delay";
+
+    // Three items, one tick each, in their order and with their effects.
+    std::vector<int> effects;
+    for (int i = 0; i < 3; ++i) {
+        screen->OnTimer(CZelScreen::kAutoRunTimer);
+        effects.push_back(screen->Canvas()->m_playedEffect);
+        EXPECT_EQ(screen->CurrentPage(), 1);
+    }
+    EXPECT_EQ(effects, (std::vector<int>{0, 9, 32}));
+    // The delay-0 item ends the page: the next tick waits the page's delay and shows page 2.
+    EXPECT_EQ(screen->TimerPeriod(CZelScreen::kAutoRunTimer), 1000) << "the third item's delay";
+    const QImage page1 = screen->Surface().copy();
+    frames.clear();
+    screen->OnTimer(CZelScreen::kAutoRunTimer);
+    EXPECT_EQ(screen->CurrentPage(), 2);
+    EXPECT_EQ(screen->TimerPeriod(CZelScreen::kAutoRunTimer), 2000) << "page 2 stays the page's delay";
+    EXPECT_EQ(screen->Canvas()->m_playedTransition, 1);
+    ASSERT_GT(frames.size(), 2u) << "a transition of several frames";
+    const QImage page2 = screen->Surface().copy();
+    // Every transition frame holds only old page, new page or white edge pixels.
+    for (const auto& [page, frame] : frames)
+        for (int y = 0; y < frame.height(); y += 3)
+            for (int x = 0; x < frame.width(); x += 3) {
+                const QRgb p = frame.pixel(x, y);
+                ASSERT_TRUE(p == page1.pixel(x, y) || p == page2.pixel(x, y) || p == qRgb(255, 255, 255))
+                    << x << "," << y;
+            }
+    // Pages 3 to 5 follow at the page delay with their transitions.
+    for (int page = 3, i = 0; page <= 5; ++page, ++i) {
+        EXPECT_EQ(screen->TimerPeriod(CZelScreen::kAutoRunTimer), 2000) << page;
+        screen->OnTimer(CZelScreen::kAutoRunTimer);
+        EXPECT_EQ(screen->CurrentPage(), page);
+        EXPECT_EQ(screen->Canvas()->m_playedTransition, (std::vector<int>{5, 20, 33})[size_t(i)]);
+    }
+    // Past the last page the end timer takes over; when it fires the window closes and the main
+    // frame's handler lets the document drop it.
+    screen->OnTimer(CZelScreen::kAutoRunTimer);
+    EXPECT_EQ(screen->TimerPeriod(CZelScreen::kAutoRunTimer), 0);
+    EXPECT_EQ(screen->TimerPeriod(CZelScreen::kAutoRunEndTimer), 2000);
+    screen->OnTimer(CZelScreen::kAutoRunEndTimer);
+    EXPECT_FALSE(screen->isVisible());
+    Settle();
+    EXPECT_EQ(m_env.notices, 1);
+    EXPECT_EQ(show->GetShowWindow(), nullptr);
+    // The skipped item never reached the screen.
+    for (const auto& [page, frame] : frames)
+        EXPECT_EQ(fw::gditest::CountColor(frame, frame.rect(), kSkipped), 0);
+    EXPECT_EQ(fw::gditest::CountColor(page1, page1.rect(), kSkipped), 0);
+    EXPECT_GT(fw::gditest::CountColor(page1, page1.rect(), 0x0000FF), 0) << "the first item was shown";
+}
+
+TEST_F(ShowTest, TypedPageNumbersAndEnter)
+{
+    struct Case {
+        int pages;
+        std::vector<int> keys;
+        int from, page;
+    } cases[] = {
+        {20, {Qt::Key_1, Qt::Key_2, Qt::Key_Return}, 1, 12},
+        {9, {Qt::Key_1, Qt::Key_2, Qt::Key_Return}, 1, 9},
+        {9, {Qt::Key_0, Qt::Key_Return}, 5, 1},
+        {9, {Qt::Key_Return}, 5, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pages);
+        MakeShow(c.pages, {}, {}, 0);
+        Doc().GetPresentObj()->StartShow(m_view.get(), false);
+        Screen()->GotoPage(c.from);
+        for (int key : c.keys)
+            Key(key);
+        EXPECT_EQ(Screen()->CurrentPage(), c.page);
+        EXPECT_EQ(CZelScreen::TypedPage(), -1);
+        TearDown();
+    }
+}
+
+TEST_F(ShowTest, ClicksStepItemsThenPagesAndEscapeLeavesTheViewOnTheLastPage)
+{
+    MakeShow(3, {}, {{0, 1, 0x0000FF}, {0, 1, 0x00FF00}}, 0);
+    CPresentObj* show = Doc().GetPresentObj();
+    show->StartShow(m_view.get(), false);
+    // A mouse move shows the buttons on the bottom row, 40 pixels apart from the right.
+    QMouseEvent move(QEvent::MouseMove, QPointF(200, 150), QPointF(200, 150), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Screen(), &move);
+    std::set<int> lefts;
+    for (int i = 0; i < 7; ++i)
+        lefts.insert(Screen()->Button(i)->geometry().left());
+    EXPECT_EQ(lefts, (std::set<int>{400 - 40, 400 - 80, 400 - 120, 400 - 160, 400 - 200, 400 - 240}));
+    EXPECT_EQ(Screen()->Button(5)->geometry(), QRect(400 - 40, 300 - 40, 30, 28)) << "the menu button";
+    EXPECT_TRUE(Screen()->Button(1)->isVisibleTo(Screen())) << "next";
+    EXPECT_FALSE(Screen()->Button(0)->isVisibleTo(Screen())) << "no previous on page 1";
+
+    Click({200, 150});
+    Click({200, 150});
+    EXPECT_EQ(Screen()->CurrentPage(), 1) << "two clicks played the two items";
+    Click({200, 150});
+    EXPECT_EQ(Screen()->CurrentPage(), 2);
+    Click({200, 150}, Qt::RightButton);
+    EXPECT_EQ(Screen()->CurrentPage(), 1);
+    EXPECT_EQ(m_responder.Beeps(), 1) << "back onto a landscape page asks for its bottom: a beep";
+    Screen()->GotoPage(3);
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(Screen()->EndedByEscape());
+    Settle();
+    EXPECT_EQ(show->GetShowWindow(), nullptr);
+    EXPECT_EQ(m_view->GetZelOp()->m_rememberedPage, 3) << "the view went to the page shown last";
+}
+
+TEST_F(ShowTest, EndingFromTheMenuLeavesTheViewWhereItWas)
+{
+    MakeShow(3, {}, {}, 0);
+    m_view->GetZelOp()->m_rememberedPage = 0;
+    Doc().GetPresentObj()->StartShow(m_view.get(), false);
+    Screen()->GotoPage(3);
+    Screen()->OnCommand(CZelScreen::kEndShow);
+    Settle();
+    EXPECT_EQ(Doc().GetPresentObj()->GetShowWindow(), nullptr);
+    EXPECT_EQ(m_view->GetZelOp()->m_rememberedPage, 0);
+}
+
+TEST_F(ShowTest, LinksShowTheirPageOrGoToTheOpener)
+{
+    MakeShow(3, {}, {}, 0);
+    std::vector<std::pair<QString, int>> opened;
+    CZelScreen::LinkOpener() = [&](QWidget*, const QString& target, int mode) { opened.emplace_back(target, mode); };
+    CPresentObj* show = Doc().GetPresentObj();
+    show->StartShow(m_view.get(), false);
+    // Two hot spots on page 1: the left half of the page leads to page 3, the right half opens
+    // another document.
+    auto* record = dynamic_cast<CPresentPage*>(Doc().GetBodyPages()->GetAt(0)->m_showSettings.get());
+    ASSERT_NE(record, nullptr);
+    record->AddLink({0, 0, pagetest::kA4Height / 2, pagetest::kA4Width}, CPresentLink::kPage, 3, QStringLiteral("mark"));
+    record->AddLink({pagetest::kA4Height / 2, 0, pagetest::kA4Height, pagetest::kA4Width}, CPresentLink::kOpen, 1,
+                    QStringLiteral("/tmp/other.mrt"));
+    Click({320, 150});
+    EXPECT_EQ(Screen()->CurrentPage(), 1) << "a link is followed, not stepped past";
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], (std::pair<QString, int>{QStringLiteral("/tmp/other.mrt"), 1}));
+    Click({80, 150});
+    EXPECT_EQ(Screen()->CurrentPage(), 3);
+}
+
+TEST_F(ShowTest, UpdateShowRebuildsThePagesAsTheDocumentNowIs)
+{
+    MakeShow(2, {}, {{0, 1, 0x0000FF}, {0, 1, 0x00FF00}}, 0);
+    CPresentObj* show = Doc().GetPresentObj();
+    EXPECT_FALSE(show->UpdateShow(m_view.get())) << "no show runs";
+    show->StartShow(m_view.get(), false);
+    auto* record = dynamic_cast<CPresentPage*>(Doc().GetBodyPages()->GetAt(0)->m_showSettings.get());
+    ASSERT_EQ(record->m_frames.size(), 2u);
+    // The first item's frame loses its show record: it is no item any more.
+    TCFrameList& frames = Doc().GetBodyPages()->GetAt(0)->GetBodyFrames();
+    for (TCFrame* f = frames.GetFirst(); f; f = frames.GetNext(f))
+        if (f->GetPresentation() && static_cast<CPresentFrame*>(f->GetPresentation())->m_order == 0) {
+            f->SetPresentation(nullptr);
+            break;
+        }
+    EXPECT_TRUE(show->UpdateShow(m_view.get()));
+    EXPECT_EQ(record->m_frames.size(), 1u);
+    // The page is drawn anew with the former item on it; the remaining one still waits.
+    const QImage shown = Screen()->Surface();
+    EXPECT_GT(fw::gditest::CountColor(shown, shown.rect(), 0x0000FF), 0);
+    EXPECT_EQ(fw::gditest::CountColor(shown, shown.rect(), 0x00FF00), 0);
+}
+
+TEST_F(ShowTest, AShowStartsAtTheCurrentPageOrAtPageOneInMasterPageMode)
+{
+    MakeShow(3, {}, {}, 0);
+    m_view->GetZelOp()->GoToPage(2);
+    Doc().GetPresentObj()->StartShow(m_view.get(), false);
+    EXPECT_EQ(Screen()->CurrentPage(), 2);
+    Doc().GetPresentObj()->DeleteShowWindow();
+    Doc().m_flags |= CZelDoc::kMasterPageMode;
+    Doc().GetPresentObj()->StartShow(m_view.get(), false);
+    Doc().m_flags &= ~CZelDoc::kMasterPageMode;
+    EXPECT_EQ(Screen()->CurrentPage(), 1);
+}
+
+TEST_F(ShowTest, ShowWideDelayAndTransitionLeaveThePagesOwnAsStored)
+{
+    MakeShow(2, {7, 9}, {}, CPresentObj::kSamePageDelay | CPresentObj::kSameTransition);
+    CPresentObj* show = Doc().GetPresentObj();
+    show->m_pageDelay = 11;
+    show->m_transition = 3;
+    show->StartShow(m_view.get(), false);
+    EXPECT_EQ(Screen()->PageSet().GetDelay(1), 11);
+    EXPECT_EQ(Screen()->PageSet().GetTransition(2), 3);
+    auto* page2 = dynamic_cast<CPresentPage*>(Doc().GetBodyPages()->GetAt(1)->m_showSettings.get());
+    EXPECT_EQ(page2->m_delay, 2) << "the document keeps the page's own delay";
+    EXPECT_EQ(page2->m_transition, 9);
+}
+
+} // namespace
