@@ -207,6 +207,23 @@ int TCField::Update(TCZelOp*, TCLine* line, int index, int undo)
     return ReplaceResult(line, index, !doc->m_pictureRendering, -1, undo);
 }
 
+uint16_t TCFieldArray::AddFieldNamed(std::unique_ptr<TCField>& field, Retry retry)
+{
+    if (!field)
+        return 0;
+    if (field->GetName().isEmpty())
+        field->SetName(QStringLiteral("FIELD") + QString::number(GetSize()));
+    const QString base = field->GetName();
+    TCField* raw = field.get();
+    uint16_t id = AddField(field);
+    for (int n = GetSize(); !id && n < GetSize() + 0x10000; ++n) {
+        raw->SetName(retry == Retry::Imported ? base + QStringLiteral("_%1").arg(n, 4, 10, QLatin1Char('0'))
+                                              : base + QString::number(n));
+        id = AddField(field);
+    }
+    return id;
+}
+
 void TCFieldArray::PutBack(std::unique_ptr<TCField> field)
 {
     if (!field)
@@ -223,15 +240,8 @@ uint16_t TCFieldArray::InsertField(std::unique_ptr<TCField>& field, const TCPosi
     TCLine* line = position.GetLine();
     if (!field || !line || !doc)
         return 0;
-    if (field->GetName().isEmpty())
-        field->SetName(QStringLiteral("FIELD") + QString::number(GetSize()));
-    const QString base = field->GetName();
     TCField* raw = field.get();
-    uint16_t id = AddField(field);
-    for (int n = GetSize(); !id && n < GetSize() + 0x10000; ++n) {
-        raw->SetName(base + QString::number(n));
-        id = AddField(field);
-    }
+    const uint16_t id = AddFieldNamed(field, Retry::Plain);
     if (!id)
         return 0;
     TCUndoManager* undo = doc->m_undoManager;

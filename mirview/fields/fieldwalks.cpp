@@ -10,10 +10,13 @@
 #include "editing/charedit.h"
 #include "editing/editservices.h"
 #include "fields/fieldarray.h"
+#include "fields/fieldcollect.h"
 #include "fields/mergefields.h"
 #include "fields/hyperfields.h"
 #include "framework/strings.h"
 #include "model/docwalker.h"
+#include "model/frame.h"
+#include "pictures/cntritem.h"
 #include "model/line.h"
 #include "print/printjob.h"
 
@@ -181,6 +184,48 @@ QString TCFieldArray::DescribeField(uint32_t id) const
     if (f->IsFormField())
         text += QStringLiteral("[") + f->GetName() + QStringLiteral("]");
     return text;
+}
+
+TCFieldCollectWalker::TCFieldCollectWalker(CZelDoc* doc) : m_array(doc ? doc->GetFieldArray() : nullptr)
+{
+    if (m_array && Init(doc, 1, kBodyLists | kLayoutLists) == 1)
+        Run();
+}
+
+int TCFieldCollectWalker::OnCharNode(TCLine*, int, TCCharNode* node, TCPositionKey*)
+{
+    if (node->kind == 4 && (node->flags & 0x01) && !(node->flags & 0x20) && m_array->FindById(node->value))
+        m_fields.push_back(node->value);
+    return 0;
+}
+
+void TCFieldCollectWalker::OnFrameBegin(TCFrame* frame)
+{
+    if (frame && dynamic_cast<CZelCntrItem*>(frame->GetContent()))
+        m_frames.push_back(frame);
+}
+
+bool TCFieldCollectWalker::FieldAt(int index, QString& name, uint32_t& id) const
+{
+    name.clear();
+    id = 0;
+    const TCField* f = index >= 0 && index < FieldCount() && m_array ? m_array->FindById(m_fields[size_t(index)]) : nullptr;
+    if (!f)
+        return false;
+    name = f->GetName();
+    id = f->GetId();
+    return true;
+}
+
+TCFrame* TCFieldCollectWalker::FrameAt(int index) const
+{
+    return index >= 0 && index < FrameCount() ? m_frames[size_t(index)] : nullptr;
+}
+
+CZelCntrItem* TCFieldCollectWalker::ObjectAt(int index) const
+{
+    TCFrame* frame = FrameAt(index);
+    return frame ? dynamic_cast<CZelCntrItem*>(frame->GetContent()) : nullptr;
 }
 
 void InstallFieldServices()

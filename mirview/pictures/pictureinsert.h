@@ -13,6 +13,8 @@
 
 class CZelDoc;
 class TCFrame;
+class TCImgObj;
+struct tagIMAGECALLBACK;
 class TCLine;
 class TCPage;
 class TCZelOp;
@@ -39,6 +41,11 @@ struct TCPictureInsertServices {
     void (*recordImageMacro)(TCZelOp& op, int32_t frameId, int inText, const QString& path, const TRect* rect) = nullptr;
 };
 TCPictureInsertServices& PictureInsertServices();
+
+// The callback record every picture load passes (transparent colour back, animation frames
+// wanted), and the taking of what it delivered into the new picture (the frame list freed).
+tagIMAGECALLBACK PictureLoadCallback();
+void TakePictureLoadResults(TCImgObj& picture, tagIMAGECALLBACK& cb);
 
 // A text position another command leaves for the next picture insertion, one for the program.
 // It is kept as a key into the document's text, so a line deleted meanwhile only makes it

@@ -14,6 +14,7 @@
 #include "doctools/attach.h"
 #include "editing/editservices.h"
 #include "editing/zelop.h"
+#include "fields/fieldarray.h"
 #include "framework/gdi/muldiv.h"
 #include "framework/strings.h"
 #include "framework/ui/dialogrunner.h"
@@ -547,9 +548,17 @@ void CZelView::UpdateStatusPane(fw::ui::CmdUI& ui)
         ui.SetText(fw::LoadResourceString(recording ? 9546 : 8505));
         break;
     }
-    case 8506:
-        ui.SetText(MouseModeText());
+    case 8506: {
+        // On a field the pane stays empty and the field's description takes the prompt line;
+        // leaving the field gives the prompt line back.
+        const QString field = CaretFieldText();
+        ui.SetText(field.isEmpty() ? MouseModeText() : QString());
+        if (field != m_fieldPrompt) {
+            m_fieldPrompt = field;
+            ShowPrompt(field);
+        }
         break;
+    }
     case 8507:
         if (!m_engine || !status)
             break;
@@ -612,6 +621,13 @@ int CZelView::UpdateCaretPositionPane()
     // Cell names and table numbers come from the table subsystem once it is built.
     status->SetCaretInfo(line, column, QString(), QString());
     return 1;
+}
+
+QString CZelView::CaretFieldText() const
+{
+    const TCCaret* caret = m_engine && m_engine->m_mouseMode == 1 ? m_engine->GetCaret() : nullptr;
+    const TCFieldArray* fields = m_doc ? m_doc->GetFieldArray() : nullptr;
+    return caret && caret->m_activeFieldId && fields ? fields->DescribeField(caret->m_activeFieldId) : QString();
 }
 
 QString CZelView::MouseModeText() const
