@@ -6,10 +6,15 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include "app/appenv.h"
 #include "app/zelapp.h"
+#include "caret/caret.h"
+#include "caret/position.h"
+#include "docfile/summaryinfo.h"
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
 #include "fields/bookmark.h"
+#include "fields/fieldarray.h"
 #include "fields/hyperfields.h"
 #include "framework/profile.h"
 #include "framework/prompt.h"
@@ -28,6 +33,12 @@ constexpr unsigned kMsgNoPath = 9712;
 constexpr unsigned kMsgMissingDocument = 168;
 constexpr unsigned kMsgWebFailed = 9708;
 constexpr unsigned kMsgMailFailed = 61842;
+constexpr unsigned kMsgNotInHistory = 9713;
+constexpr unsigned kMsgFavoritesFailed = 9714;
+// The favourites document's first two lines and its title.
+constexpr unsigned kIdsFavoritesIntro = 9709;
+constexpr unsigned kIdsFavoritesHint = 9710;
+constexpr unsigned kIdsFavoritesTitle = 9711;
 
 HyperlinkHistory* g_history = nullptr;
 
@@ -317,6 +328,90 @@ CZelDoc* OpenLinkTarget(CZelDoc* from, const QString& address, const QString& ti
     return target;
 }
 
+QString FavoritesPath()
+{
+    QString folder; // the folder of the per-user files, with its "/"
+    if (!GetUserDataPath(folder, -1))
+        return {};
+    return folder + kFavoritesFileName;
+}
+
+namespace {
+// Text typed at the caret of the document's editing engine, as a user would type it.
+void TypeAtCaret(TCZelOp& op, const QString& text)
+{
+    TCCaret* caret = op.GetCaret();
+    const uint8_t charset = caret ? caret->GetInputAttr().GetLanguage() : 0;
+    op.InsertString(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), 1, 1, 0, charset, 0, nullptr);
+}
+} // namespace
+
+CZelDoc* OpenFavorites()
+{
+    const QString path = FavoritesPath();
+    if (path.isEmpty())
+        return nullptr;
+    if (CZelDoc* open = FindOpenDocumentByPath(path, true))
+        return open;
+    if (CZelDoc* open = TheApp().FindDocumentByPathName(path))
+        return open;
+    // Only a missing file is made afresh: one that exists but does not open is never overwritten.
+    const bool fresh = !QFileInfo::exists(path);
+    if (fresh) {
+        CZelDoc made;
+        if (!made.OnNewDocument() || !made.GetZelOp() || !made.GetZelOp()->GetCaret())
+            return nullptr;
+        TCZelOp& op = *made.GetZelOp();
+        op.GetCaret()->StartOfDoc(0);
+        TypeAtCaret(op, fw::LoadResourceString(kIdsFavoritesIntro) + QLatin1Char('\n')
+                            + fw::LoadResourceString(kIdsFavoritesHint));
+        made.NewSummaryInformation();
+        if (made.m_summaryInfo)
+            made.m_summaryInfo->SetTitle(fw::LoadResourceString(kIdsFavoritesTitle));
+        if (!made.SaveToCompoundFile(path))
+            return nullptr;
+    }
+    CZelDoc* doc = TheApp().OpenDocumentOfType(path, 0, false, 0, 1);
+    if (doc && fresh)
+        doc->SetTitle(fw::LoadResourceString(kIdsFavoritesTitle));
+    return doc;
+}
+
+void AddToFavorites(CZelDoc* doc)
+{
+    HyperlinkHistory* history = AppHyperlinkHistory();
+    if (!doc || !history)
+        return;
+    const QString path = doc->GetPathName(), title = doc->GetTitle();
+    if (path.isEmpty() && title.isEmpty()) {
+        ShowResourceMessage(kMsgNoPath, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+        return;
+    }
+    int at = history->Find(path, title);
+    if (at < 0) {
+        history->Visit(path.isEmpty() ? title : path, title, 1, QString());
+        at = history->Find(path, title);
+    }
+    if (at < 0) {
+        ShowResourceMessage(kMsgNotInHistory, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+        return;
+    }
+    const HyperlinkEntry entry = history->At(at);
+    CZelDoc* favorites = OpenFavorites();
+    TCZelOp* op = favorites ? favorites->GetZelOp() : nullptr;
+    if (!op || !op->GetCaret() || !favorites->GetPathName().contains(QStringLiteral("ZelFavorites"))) {
+        ShowResourceMessage(kMsgFavoritesFailed, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+        return;
+    }
+    TCCaret* caret = op->GetCaret();
+    caret->EndOfDoc();
+    TypeAtCaret(*op, QStringLiteral("\n"));
+    InsertHyperTextField(TCPosition(caret->m_line, caret->m_index), entry.kind,
+                         entry.title.isEmpty() ? entry.address : entry.title, entry.address, QString(), QString());
+    favorites->DoSave(favorites->GetPathName(), true);
+    favorites->UpdateAllViews(nullptr, 0, {});
+}
+
 void InstallHyperlinkServices()
 {
     ViewServices().linkCommand = [](CZelView& view, int id) { RunLinkCommand(view.GetDocument(), id); };
@@ -339,6 +434,14 @@ void RunLinkCommand(CZelDoc* doc, int id)
     HyperlinkHistory* history = AppHyperlinkHistory();
     if (!doc || !history)
         return;
+    if (id == 4191) {
+        OpenFavorites();
+        return;
+    }
+    if (id == 4194) {
+        AddToFavorites(doc);
+        return;
+    }
     if (id == 4196) {
         TCAddressDlg r;
         r.history = history->FillList(2);
