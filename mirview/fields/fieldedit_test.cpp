@@ -1,10 +1,12 @@
 // Fields in the text of a laid-out document opened from a file: the marks and results each kind
 // puts in, updates of one field and of the whole document, saving and reopening, and undo.
 #include <cstdio>
+#include <optional>
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 
@@ -20,7 +22,10 @@
 #include "fields/formfields.h"
 #include "fields/hyperfields.h"
 #include "fields/mergefields.h"
+#include "framework/gdi/testing.h"
 #include "layout/fieldtext.h"
+#include "layout/glyphrun.h"
+#include "layout/reflow.h"
 #include "model/framelist.h"
 #include "model/page.h"
 #include "model/pagearray.h"
@@ -499,6 +504,101 @@ TEST_F(FieldEditTest, PastedFieldsAreNamedAndALinkTakesItsFrame)
     EXPECT_EQ(raw->m_pictureFrameId, 77u);
     EXPECT_TRUE(frame.m_flags & TCFrame::kFlagHyperlink);
     EXPECT_EQ(Fields().GetSize(), 3);
+}
+
+// A laid-out document of several pages with one field of each kind on its first page: the first
+// page drawn to a PDF reads the results in order; a page reference follows its bookmark from page
+// 3 to page 4 when text pushes it on and shows the missing-target text once the bookmark goes;
+// saved and reopened, the bytes are the same.
+class ThreePageFieldTest : public FieldEditTest {
+protected:
+    ThreePageFieldTest()
+    {
+        m_texts.clear();
+        for (int i = 0; i < 200; ++i)
+            m_texts << QStringLiteral("line %1").arg(i);
+    }
+    std::optional<QString> PdfText(int page)
+    {
+        TCDrawContext ctx;
+        ctx.doc = doc.get();
+        ctx.options.SetOutputDefaults();
+        ctx.dpiX = ctx.dpiY = 300;
+        TCPage* p = doc->GetBodyPages()->GetAt(page);
+        return fw::gditest::PdfPageText([&](fw::DC& dc) { p->Draw(&dc, &ctx, true, true); }, 300, true);
+    }
+};
+
+TEST_F(ThreePageFieldTest, ResultsPrintInOrderAndAPageReferenceFollowsItsBookmark)
+{
+    FixedClock clock(QDateTime(QDate(2025, 3, 2), QTime(9, 0)));
+    ASSERT_GE(doc->GetBodyPageCount(), 4);
+    // The last paragraph that starts on page 3 holds the bookmark.
+    int target = -1;
+    for (int i = 0; Paragraph(i); ++i)
+        if (TCPosition(Paragraph(i), 0).GetPageNumber(true) == 3)
+            target = i;
+    ASSERT_GT(target, 0);
+    PlaceCaret(target, 1);
+    TCBookmark* mark = doc->GetTypesetInfo()->GetBookmarks().AddBookmark(QStringLiteral("far"));
+    ASSERT_NE(mark, nullptr);
+    const uint16_t markId = mark->m_id;
+    ASSERT_EQ(InsertBookmarkMarks(markId, Op()), 1);
+
+    auto date = std::make_unique<TCField_TimeDate>(doc.get());
+    date->Set(0, 0);
+    ASSERT_NE(Insert(std::move(date), 0, 0), 0);
+    auto list = std::make_unique<TCField_List>(doc.get());
+    list->AddItemsToList(QStringLiteral("a|b|c"));
+    list->SetIndexOfList(2);
+    list->SetResultText(list->SelectionText());
+    ASSERT_NE(Insert(std::move(list), 1, 0), 0);
+    const uint16_t ref = Insert(std::make_unique<TCField_Ref>(doc.get(), TCField_Ref::kSourceBookmark, 0, 0, markId), 2, 0);
+    ASSERT_NE(ref, 0);
+    // A link as the HTML import brings it: the start mark, the text as plain text, the close.
+    std::unique_ptr<TCField> link = std::make_unique<TCField_Hyper>(doc.get(), TCField_Hyper::kWeb, QString(),
+                                                                    QStringLiteral("https://example.org/"), QString(), QString());
+    auto* linkRaw = static_cast<TCField_Hyper*>(link.get());
+    ASSERT_NE(InsertImportedField(doc.get(), link, Paragraph(3), 0), 0);
+    const QString site = QStringLiteral("site");
+    for (int i = 0; i < site.size(); ++i)
+        ASSERT_EQ(InsertCharCode(doc.get(), Paragraph(3), 1 + i, site[i].unicode(), Paragraph(3)->GetCharNode(0)->attr, kUndoNone), 1);
+    ASSERT_TRUE(linkRaw->FinishImport(doc.get(), Paragraph(3), 1 + int(site.size())));
+    TCFieldArray::UpdateAllFields(doc.get());
+    ReflowFrame(doc.get(), Body());
+    EXPECT_EQ(Shown(Fields().FindById(ref)->GetName()), QStringLiteral("3"));
+
+    const std::optional<QString> pdf = PdfText(0);
+    if (!pdf)
+        GTEST_SKIP() << "pdftotext not installed";
+    // Spacing is the PDF tool's: compared without blanks.
+    QString text = *pdf;
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    qsizetype at = 0;
+    for (const char* e : {"2025-03-02line0", "cline1", "3line2", "siteline3", "line4"}) {
+        const qsizetype found = text.indexOf(QLatin1String(e), at);
+        EXPECT_GE(found, at) << e << " in\n" << pdf->toStdString();
+        at = std::max(at, found);
+    }
+
+    const auto before = Save();
+    Reopen();
+    EXPECT_TRUE(Save() == before) << formattest::Differences(Save(), before).toStdString();
+
+    // A new paragraph at the top pushes the bookmark onto page 4.
+    PlaceCaret(4, 0);
+    const QString enter = QStringLiteral("\n");
+    Op()->InsertString(reinterpret_cast<const char16_t*>(enter.utf16()), 1, 1, 1, 0, 0, 0, nullptr);
+    ReflowFrame(doc.get(), Body());
+    TCRange range;
+    ASSERT_TRUE(FindBookmarkRange(doc.get(), markId, range));
+    ASSERT_EQ(range.m_start.GetPageNumber(true), 4);
+    TCFieldArray::UpdateAllFields(doc.get());
+    EXPECT_EQ(Shown(Fields().FindById(ref)->GetName()), QStringLiteral("4"));
+    // Without its bookmark the reference shows the missing-target text.
+    RemoveBookmarkMarks(Op(), markId);
+    TCFieldArray::UpdateAllFields(doc.get());
+    EXPECT_EQ(Shown(Fields().FindById(ref)->GetName()), fw::LoadResourceString(9693));
 }
 
 // A paragraph long enough to wrap onto a second line.
