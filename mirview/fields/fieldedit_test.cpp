@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <optional>
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -599,6 +602,46 @@ TEST_F(ThreePageFieldTest, ResultsPrintInOrderAndAPageReferenceFollowsItsBookmar
     RemoveBookmarkMarks(Op(), markId);
     TCFieldArray::UpdateAllFields(doc.get());
     EXPECT_EQ(Shown(Fields().FindById(ref)->GetName()), fw::LoadResourceString(9693));
+}
+
+// The whole-document update lets queued events run between fields (timers, repaints); a close
+// posted meanwhile waits for the walk's end and then runs.
+TEST_F(FieldEditTest, ACloseFromWithinTheWalkRunsAfterIt)
+{
+    FixedClock clock(QDateTime(QDate(2025, 3, 2), QTime(9, 0)));
+    for (int p = 0; p < 3; ++p) {
+        auto date = std::make_unique<TCField_TimeDate>(doc.get());
+        date->Set(0, 0);
+        ASSERT_NE(Insert(std::move(date), p, 0), 0);
+    }
+    struct Window : QObject {
+        bool* walking = nullptr;
+        int closes = 0, closesWhileWalking = 0;
+        bool event(QEvent* e) override
+        {
+            if (e->type() == QEvent::Close) {
+                ++closes;
+                closesWhileWalking += *walking;
+            }
+            return QObject::event(e);
+        }
+    } window;
+    bool walking = false, postedWhileWalking = false;
+    window.walking = &walking;
+    QTimer::singleShot(0, &window, [&] {
+        postedWhileWalking = walking;
+        QCoreApplication::postEvent(&window, new QCloseEvent);
+    });
+    clock.Set(QDateTime(QDate(2026, 1, 5), QTime(9, 0)));
+    walking = true;
+    TCFieldArray::UpdateAllFields(doc.get());
+    walking = false;
+    ASSERT_TRUE(postedWhileWalking) << "the walk let the timer run";
+    EXPECT_EQ(window.closes, 0);
+    EXPECT_EQ(Shown(Fields().GetAt(Fields().GetSize() - 1)->GetName()), QStringLiteral("2026-01-05"));
+    QCoreApplication::sendPostedEvents(&window);
+    EXPECT_EQ(window.closes, 1);
+    EXPECT_EQ(window.closesWhileWalking, 0);
 }
 
 // A paragraph long enough to wrap onto a second line.

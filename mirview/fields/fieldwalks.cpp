@@ -1,8 +1,13 @@
 // Walks over a whole document's fields: updating all of them (also before a save and a print),
 // one by name, finding a field's place, and the status-bar description of a field.
+#include <algorithm>
+#include <vector>
+
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPointer>
 
 #include "caret/caret.h"
 #include "caret/position.h"
@@ -86,6 +91,36 @@ private:
     uint32_t m_last = 0;
 };
 
+// While the walk lets queued events run between fields, a close posted meanwhile (a window's,
+// and with it its document's) waits: it is held and posted again once the walk is over.
+class TCCloseHold : public QObject {
+public:
+    TCCloseHold()
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->installEventFilter(this);
+    }
+    ~TCCloseHold() override
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeEventFilter(this);
+        for (const QPointer<QObject>& target : m_held)
+            if (target)
+                QCoreApplication::postEvent(target, new QCloseEvent);
+    }
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        if (event->type() != QEvent::Close)
+            return false;
+        if (std::find(m_held.begin(), m_held.end(), target) == m_held.end())
+            m_held.emplace_back(target);
+        return true;
+    }
+
+private:
+    std::vector<QPointer<QObject>> m_held;
+};
+
 void RunUpdateWalk(CZelDoc* doc, uint32_t target, bool stopAfterFirst)
 {
     TCFieldArray* fields = doc->GetFieldArray();
@@ -104,9 +139,12 @@ void RunUpdateWalk(CZelDoc* doc, uint32_t target, bool stopAfterFirst)
         remembered = key.Set(doc, caret->m_line->GetFrame(), caret->m_line, caret->m_index) != 0;
         caret->HideCaret();
     }
-    TCFieldUpdateWalker walker(fields, target, stopAfterFirst);
-    if (walker.Init(doc, 1, kWalkOptions) == 1)
-        walker.Run();
+    {
+        TCCloseHold closes;
+        TCFieldUpdateWalker walker(fields, target, stopAfterFirst);
+        if (walker.Init(doc, 1, kWalkOptions) == 1)
+            walker.Run();
+    }
     if (remembered) {
         TCLine* line = nullptr;
         int index = 0;
