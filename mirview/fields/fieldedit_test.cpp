@@ -355,11 +355,22 @@ TEST_F(FieldEditTest, LinkPictureAnchorsInFrontOfTheTextAndSurvivesUpdatesSavesA
     ASSERT_EQ(Undo().Redo(Op()), 1);
     EXPECT_EQ(Nodes(1, 2, 5), expected);
 
+    // An update shows one picture again: the same frame, or a fresh one when the text's removal
+    // took the old one with it (then nothing of the old one is left).
+    uint32_t shownId = frameId;
     for (int undo : {kUndoNone, kUndoRecord}) {
         SCOPED_TRACE(undo);
         ASSERT_EQ(Fields().UpdateFieldAt(TCPosition(Paragraph(1), 3), id, undo), 1);
+        TCImgObj* now = raw->PictureFrame();
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(doc->FindFrameById(now->m_id), now);
+        EXPECT_FALSE(now->IsFloating());
+        if (uint32_t(now->m_id) != shownId)
+            EXPECT_EQ(doc->FindFrameById(int32_t(shownId)), nullptr);
+        shownId = uint32_t(now->m_id);
+        expected[1].value = shownId;
         EXPECT_EQ(Nodes(1, 2, 5), expected);
-        EXPECT_EQ(raw->PictureFrame(), doc->FindFrameById(int32_t(frameId)));
+        EXPECT_EQ(Shown(raw->GetName()), QStringLiteral("go"));
     }
     const auto before = Save();
     Reopen();
@@ -367,7 +378,7 @@ TEST_F(FieldEditTest, LinkPictureAnchorsInFrontOfTheTextAndSurvivesUpdatesSavesA
     EXPECT_EQ(Nodes(1, 2, 5), expected);
     auto* reread = dynamic_cast<TCField_Hyper*>(Fields().FindById(id));
     ASSERT_NE(reread, nullptr);
-    EXPECT_EQ(reread->m_pictureFrameId, frameId);
+    EXPECT_EQ(reread->m_pictureFrameId, shownId);
     EXPECT_EQ(reread->m_picturePath, path);
     ASSERT_NE(reread->PictureFrame(), nullptr);
 }
