@@ -21,6 +21,7 @@
 #include "framework/strings.h"
 #include "framework/ui/dialogrunner.h"
 #include "layout/opendocs.h"
+#include "model/line.h"
 #include "model/typeset.h"
 #include "view/viewhosts.h"
 #include "view/zelview.h"
@@ -337,6 +338,22 @@ QString FavoritesPath()
 }
 
 namespace {
+// The caret in text mode at the start or the end of the document's text (before its last
+// paragraph end), also for a document without a window.
+bool PlaceCaret(CZelDoc& doc, bool atEnd)
+{
+    TCCaret* caret = doc.GetZelOp() ? doc.GetZelOp()->GetCaret() : nullptr;
+    TCPosition p;
+    if (!caret || !(atEnd ? p.SetPositionToEndOfDoc(&doc) : p.SetPositionToStartOfDoc(&doc)) || !p.GetLine())
+        return false;
+    int index = p.GetIndex();
+    if (const TCCharNode* last = index > 0 ? p.GetLine()->GetCharNode(uint16_t(index - 1)) : nullptr;
+        atEnd && last && last->kind == 0 && last->value == 10)
+        --index;
+    caret->SetPosition(p.GetLine(), index, TCCaret::kText);
+    return caret->m_line != nullptr;
+}
+
 // Text typed at the caret of the document's editing engine, as a user would type it.
 void TypeAtCaret(TCZelOp& op, const QString& text)
 {
@@ -362,7 +379,8 @@ CZelDoc* OpenFavorites()
         if (!made.OnNewDocument() || !made.GetZelOp() || !made.GetZelOp()->GetCaret())
             return nullptr;
         TCZelOp& op = *made.GetZelOp();
-        op.GetCaret()->StartOfDoc(0);
+        if (!PlaceCaret(made, false))
+            return nullptr;
         TypeAtCaret(op, fw::LoadResourceString(kIdsFavoritesIntro) + QLatin1Char('\n')
                             + fw::LoadResourceString(kIdsFavoritesHint));
         made.NewSummaryInformation();
@@ -404,11 +422,17 @@ void AddToFavorites(CZelDoc* doc)
         return;
     }
     TCCaret* caret = op->GetCaret();
-    caret->EndOfDoc();
+    if (!PlaceCaret(*favorites, true)) {
+        ShowResourceMessage(kMsgFavoritesFailed, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+        return;
+    }
     TypeAtCaret(*op, QStringLiteral("\n"));
     InsertHyperTextField(TCPosition(caret->m_line, caret->m_index), entry.kind,
                          entry.title.isEmpty() ? entry.address : entry.title, entry.address, QString(), QString());
-    favorites->DoSave(favorites->GetPathName(), true);
+    // Saved in place: the per-user folder is one the save-path policy keeps documents out of, but
+    // this file is the program's own.
+    if (favorites->SaveToCompoundFile(favorites->GetPathName()))
+        favorites->SetModifiedMark(false);
     favorites->UpdateAllViews(nullptr, 0, {});
 }
 

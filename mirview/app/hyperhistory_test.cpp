@@ -297,9 +297,9 @@ TEST(HyperlinkFavorites, AddingMakesTheDocumentOnceAndAppendsSavedLinks)
     ASSERT_TRUE(WriteWithBookmark(dir.filePath(QStringLiteral("c.mrt"))));
     fw::ScriptedResponder responder;
     fw::ScopedPromptResponder scope(&responder);
-    HyperlinkHistory history;
+    // The application state deletes the history at its exit.
     HyperlinkHistory* previous = AppHyperlinkHistory();
-    SetAppHyperlinkHistory(&history);
+    SetAppHyperlinkHistory(new HyperlinkHistory);
     InstallDocumentServices();
     ReleaseWatchers::Instance().Restart();
     TheApp().InitCore({"mirview"});
@@ -327,6 +327,7 @@ TEST(HyperlinkFavorites, AddingMakesTheDocumentOnceAndAppendsSavedLinks)
     ASSERT_NE(c, nullptr);
     RunLinkCommand(a, 4194);
     RunLinkCommand(c, 4194);
+
     ASSERT_TRUE(QFileInfo(favorites).isFile());
     CZelDoc* open = OpenFavorites();
     ASSERT_NE(open, nullptr);

@@ -104,8 +104,9 @@ bool TCField::ShownText(TCLine* line, int index, QString& text)
             continue;
         }
         const TCCharNode* n = l->GetCharNode(uint16_t(i++));
-        // Result and plain text nodes carry characters; marks and anchors do not.
-        if ((n->kind == 4 && (n->flags & 0x07) == 0x04) || n->kind == 0 || n->kind == 5 || n->kind == 7 ||
+        // Result and plain text nodes carry characters; marks and anchors (a link's picture among
+        // them) do not.
+        if ((n->kind == 4 && (n->flags & 0x27) == 0x04) || n->kind == 0 || n->kind == 5 || n->kind == 7 ||
             n->kind == 8 || n->kind == 9) {
             if (n->kind == 0 && (n->value == 10 || n->value == 13))
                 continue;

@@ -629,7 +629,7 @@ TEST_F(ViewTest, TheModePaneGivesWayToTheDescriptionOfTheFieldTheCaretIsIn)
     std::unique_ptr<TCField> list = std::make_unique<TCField_List>(m_doc.get());
     list->SetName(QStringLiteral("Colors"));
     list->SetResultText(QStringLiteral("red"));
-    const uint16_t id = m_doc->GetFieldArray()->InsertField(list, TCPosition(line, 1), true, -1, 0);
+    const uint16_t id = m_doc->GetFieldArray()->InsertField(list, TCPosition(line, 0), true, -1, 0);
     ASSERT_NE(id, 0);
     fw::ui::CmdUI before(8506);
     m_view->OnUpdateCommand(before);
@@ -640,7 +640,7 @@ TEST_F(ViewTest, TheModePaneGivesWayToTheDescriptionOfTheFieldTheCaretIsIn)
         int index;
         QString pane, prompt;
     };
-    for (const Step& s : {Step{3, QString(), described}, Step{0, plain, fw::LoadResourceString(57345)}}) {
+    for (const Step& s : {Step{1, QString(), described}, Step{0, plain, fw::LoadResourceString(57345)}}) {
         SCOPED_TRACE(s.index);
         caret->SetPosition(line, s.index, TCCaret::kText);
         Op().UpdateFieldActivation(0);
