@@ -359,8 +359,9 @@ TEST_F(FieldEditTest, LinkPictureAnchorsInFrontOfTheTextAndSurvivesUpdatesAndSav
         ASSERT_NE(now, nullptr);
         EXPECT_EQ(doc->FindFrameById(now->m_id), now);
         EXPECT_FALSE(now->IsFloating());
-        if (uint32_t(now->m_id) != shownId)
+        if (uint32_t(now->m_id) != shownId) {
             EXPECT_EQ(doc->FindFrameById(int32_t(shownId)), nullptr);
+        }
         shownId = uint32_t(now->m_id);
         expected[1].value = shownId;
         EXPECT_EQ(Nodes(1, 2, 5), expected);
