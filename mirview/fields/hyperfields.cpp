@@ -194,8 +194,9 @@ int TCField_Hyper::ReplaceResult(TCLine* line, int index, bool relayout, int att
         frame->FitIntoRect({0, 0, 100000, 100000});
         TCImgObj* placed = m_unplacedPicture.release();
         op->InsertFrameAnchor(line, index, placed, false, 0, TCFrame::kNoZOrder);
+        // The caret after the anchor, where the frame's undo record expects it.
         if (op->m_caret)
-            op->m_caret->SetPosition(line, index);
+            op->m_caret->SetPosition(line, index + 1);
         if (undo != kUndoNone && doc->m_undoManager && doc->m_undoManager->m_recording)
             RecordInsertedFrameStep(*op, *placed, true);
         if (TCCharNodeArray* nodes = line->GetNodes(); nodes && index < nodes->GetSize()) {
