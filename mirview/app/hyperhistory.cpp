@@ -6,16 +6,22 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include "app/appenv.h"
 #include "app/zelapp.h"
+#include "caret/caret.h"
+#include "caret/position.h"
+#include "docfile/summaryinfo.h"
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
 #include "fields/bookmark.h"
+#include "fields/fieldarray.h"
 #include "fields/hyperfields.h"
 #include "framework/profile.h"
 #include "framework/prompt.h"
 #include "framework/strings.h"
 #include "framework/ui/dialogrunner.h"
 #include "layout/opendocs.h"
+#include "model/line.h"
 #include "model/typeset.h"
 #include "view/viewhosts.h"
 #include "view/zelview.h"
@@ -28,6 +34,12 @@ constexpr unsigned kMsgNoPath = 9712;
 constexpr unsigned kMsgMissingDocument = 168;
 constexpr unsigned kMsgWebFailed = 9708;
 constexpr unsigned kMsgMailFailed = 61842;
+constexpr unsigned kMsgNotInHistory = 9713;
+constexpr unsigned kMsgFavoritesFailed = 9714;
+// The favourites document's first two lines and its title.
+constexpr unsigned kIdsFavoritesIntro = 9709;
+constexpr unsigned kIdsFavoritesHint = 9710;
+constexpr unsigned kIdsFavoritesTitle = 9711;
 
 HyperlinkHistory* g_history = nullptr;
 
@@ -317,6 +329,113 @@ CZelDoc* OpenLinkTarget(CZelDoc* from, const QString& address, const QString& ti
     return target;
 }
 
+QString FavoritesPath()
+{
+    QString folder; // the folder of the per-user files, with its "/"
+    if (!GetUserDataPath(folder, -1))
+        return {};
+    return folder + kFavoritesFileName;
+}
+
+namespace {
+// The caret in text mode at the start or the end of the document's text (before its last
+// paragraph end), also for a document without a window.
+bool PlaceCaret(CZelDoc& doc, bool atEnd)
+{
+    TCCaret* caret = doc.GetZelOp() ? doc.GetZelOp()->GetCaret() : nullptr;
+    TCPosition p;
+    if (!caret || !(atEnd ? p.SetPositionToEndOfDoc(&doc) : p.SetPositionToStartOfDoc(&doc)) || !p.GetLine())
+        return false;
+    int index = p.GetIndex();
+    if (const TCCharNode* last = index > 0 ? p.GetLine()->GetCharNode(uint16_t(index - 1)) : nullptr;
+        atEnd && last && last->kind == 0 && last->value == 10)
+        --index;
+    caret->SetPosition(p.GetLine(), index, TCCaret::kText);
+    return caret->m_line != nullptr;
+}
+
+// Text typed at the caret of the document's editing engine, as a user would type it.
+void TypeAtCaret(TCZelOp& op, const QString& text)
+{
+    TCCaret* caret = op.GetCaret();
+    const uint8_t charset = caret ? caret->GetInputAttr().GetLanguage() : 0;
+    op.InsertString(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), 1, 1, 0, charset, 0, nullptr);
+}
+} // namespace
+
+CZelDoc* OpenFavorites()
+{
+    const QString path = FavoritesPath();
+    if (path.isEmpty())
+        return nullptr;
+    if (CZelDoc* open = FindOpenDocumentByPath(path, true))
+        return open;
+    if (CZelDoc* open = TheApp().FindDocumentByPathName(path))
+        return open;
+    // Only a missing file is made afresh: one that exists but does not open is never overwritten.
+    const bool fresh = !QFileInfo::exists(path);
+    if (fresh) {
+        CZelDoc made;
+        if (!made.OnNewDocument() || !made.GetZelOp() || !made.GetZelOp()->GetCaret())
+            return nullptr;
+        TCZelOp& op = *made.GetZelOp();
+        if (!PlaceCaret(made, false))
+            return nullptr;
+        TypeAtCaret(op, fw::LoadResourceString(kIdsFavoritesIntro) + QLatin1Char('\n')
+                            + fw::LoadResourceString(kIdsFavoritesHint));
+        made.NewSummaryInformation();
+        if (made.m_summaryInfo)
+            made.m_summaryInfo->SetTitle(fw::LoadResourceString(kIdsFavoritesTitle));
+        if (!made.SaveToCompoundFile(path))
+            return nullptr;
+    }
+    CZelDoc* doc = TheApp().OpenDocumentOfType(path, 0, false, 0, 1);
+    if (doc && fresh)
+        doc->SetTitle(fw::LoadResourceString(kIdsFavoritesTitle));
+    return doc;
+}
+
+void AddToFavorites(CZelDoc* doc)
+{
+    HyperlinkHistory* history = AppHyperlinkHistory();
+    if (!doc || !history)
+        return;
+    const QString path = doc->GetPathName(), title = doc->GetTitle();
+    if (path.isEmpty() && title.isEmpty()) {
+        ShowResourceMessage(kMsgNoPath, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+        return;
+    }
+    int at = history->Find(path, title);
+    if (at < 0) {
+        history->Visit(path.isEmpty() ? title : path, title, 1, QString());
+        at = history->Find(path, title);
+    }
+    if (at < 0) {
+        ShowResourceMessage(kMsgNotInHistory, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+        return;
+    }
+    const HyperlinkEntry entry = history->At(at);
+    CZelDoc* favorites = OpenFavorites();
+    TCZelOp* op = favorites ? favorites->GetZelOp() : nullptr;
+    if (!op || !op->GetCaret() || !favorites->GetPathName().contains(QStringLiteral("ZelFavorites"))) {
+        ShowResourceMessage(kMsgFavoritesFailed, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+        return;
+    }
+    TCCaret* caret = op->GetCaret();
+    if (!PlaceCaret(*favorites, true)) {
+        ShowResourceMessage(kMsgFavoritesFailed, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+        return;
+    }
+    TypeAtCaret(*op, QStringLiteral("\n"));
+    InsertHyperTextField(TCPosition(caret->m_line, caret->m_index), entry.kind,
+                         entry.title.isEmpty() ? entry.address : entry.title, entry.address, QString(), QString());
+    // Saved in place: the per-user folder is one the save-path policy keeps documents out of, but
+    // this file is the program's own.
+    if (favorites->SaveToCompoundFile(favorites->GetPathName()))
+        favorites->SetModifiedMark(false);
+    favorites->UpdateAllViews(nullptr, 0, {});
+}
+
 void InstallHyperlinkServices()
 {
     ViewServices().linkCommand = [](CZelView& view, int id) { RunLinkCommand(view.GetDocument(), id); };
@@ -339,6 +458,14 @@ void RunLinkCommand(CZelDoc* doc, int id)
     HyperlinkHistory* history = AppHyperlinkHistory();
     if (!doc || !history)
         return;
+    if (id == 4191) {
+        OpenFavorites();
+        return;
+    }
+    if (id == 4194) {
+        AddToFavorites(doc);
+        return;
+    }
     if (id == 4196) {
         TCAddressDlg r;
         r.history = history->FillList(2);

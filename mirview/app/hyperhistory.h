@@ -76,6 +76,16 @@ bool SendMailTo(const QString& address);
 // The mailto: URL SendMailTo hands over.
 QString BuildMailtoUrl(const QString& address);
 
+// The favourites: a document of links in the per-user data folder, one link field a favourite.
+inline const QString kFavoritesFileName = QStringLiteral("ZelFavorites.mrt");
+QString FavoritesPath();
+// The favourites document: the open one, else the file opened, else (no file yet) a new one with
+// its two lines of explanation, saved there first. Null when it cannot be had.
+CZelDoc* OpenFavorites();
+// Command 4194: a link to the document (through its entry in the link history) goes at the end of
+// the favourites document, which is saved.
+void AddToFavorites(CZelDoc* doc);
+
 // Points the hyperlink fields' navigator at the history and OpenLinkTarget (start-up).
 void InstallHyperlinkServices();
 
@@ -85,5 +95,6 @@ struct TCAddressDlg {
     QString address;
     QStringList history; // earlier web addresses, oldest first
 };
-// The view commands 4192 back, 4193 forward and 4196 open an address, for the view's document.
+// The view commands 4191 open favourites, 4192 back, 4193 forward, 4194 add to favourites and 4196
+// open an address, for the view's document.
 void RunLinkCommand(CZelDoc* doc, int id);

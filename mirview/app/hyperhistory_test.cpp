@@ -285,5 +285,67 @@ TEST(HyperlinkOpen, RelativeAndForeignDocumentLinksOpenThroughTheProgramAtTheirB
     TheApp().ExitInstance();
 }
 
+// Favourites through the view commands: the first addition makes the favourites document in the
+// per-user folder, each adds a link to the document at its end, saved; opening them finds the open
+// document. A favourites file that exists but does not open is reported and never overwritten.
+TEST(HyperlinkFavorites, AddingMakesTheDocumentOnceAndAppendsSavedLinks)
+{
+    fw::TempProfile profile;
+    QTemporaryDir dir, config;
+    fw::ScopedEnv env("XDG_CONFIG_HOME", config.path().toUtf8());
+    ASSERT_TRUE(WriteWithBookmark(dir.filePath(QStringLiteral("a.mrt"))));
+    ASSERT_TRUE(WriteWithBookmark(dir.filePath(QStringLiteral("c.mrt"))));
+    fw::ScriptedResponder responder;
+    fw::ScopedPromptResponder scope(&responder);
+    // The application state deletes the history at its exit.
+    HyperlinkHistory* previous = AppHyperlinkHistory();
+    SetAppHyperlinkHistory(new HyperlinkHistory);
+    InstallDocumentServices();
+    ReleaseWatchers::Instance().Restart();
+    TheApp().InitCore({"mirview"});
+    const QString favorites = FavoritesPath();
+    ASSERT_TRUE(favorites.startsWith(config.path()));
+
+    // A file that is there but is no document: the addition stops, the file stays as it was.
+    {
+        QFile f(favorites);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a document");
+    }
+    CZelDoc* a = TheApp().OpenDocumentOfType(dir.filePath(QStringLiteral("a.mrt")), 0, false, 0, 1);
+    ASSERT_NE(a, nullptr);
+    const size_t shown = responder.Shown().size();
+    RunLinkCommand(a, 4194);
+    EXPECT_GT(responder.Shown().size(), shown);
+    QFile kept(favorites);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("not a document"));
+    kept.close();
+    ASSERT_TRUE(QFile::remove(favorites));
+
+    CZelDoc* c = TheApp().OpenDocumentOfType(dir.filePath(QStringLiteral("c.mrt")), 0, false, 0, 1);
+    ASSERT_NE(c, nullptr);
+    RunLinkCommand(a, 4194);
+    RunLinkCommand(c, 4194);
+
+    ASSERT_TRUE(QFileInfo(favorites).isFile());
+    CZelDoc* open = OpenFavorites();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->GetPathName(), favorites);
+    EXPECT_EQ(OpenFavorites(), open); // found open, not opened twice
+    // What was saved: the two links in the order they were added, to each document's path.
+    CZelDoc saved;
+    ASSERT_TRUE(saved.LoadFromCompoundFile(favorites));
+    QStringList addresses;
+    for (int i = 0; i < saved.GetFieldArray()->GetSize(); ++i)
+        if (auto* link = dynamic_cast<TCField_Hyper*>(saved.GetFieldArray()->GetAt(i))) {
+            EXPECT_EQ(link->m_linkKind, TCField_Hyper::kDocument);
+            addresses << link->m_address;
+        }
+    EXPECT_EQ(addresses, (QStringList{a->GetPathName(), c->GetPathName()}));
+    TheApp().ExitInstance();
+    SetAppHyperlinkHistory(previous);
+}
+
 } // namespace
 

@@ -4,8 +4,7 @@
 // next free id and count) and 0x11010D01 (one bookmark: id and name).
 //
 // The marks in the text, finding them, going to a bookmark, its text and the undo records 8498
-// and 8499 are in fields/bookmarktext.cpp. Still to come: StripBookmarkMarks and
-// RemoveTocViewBookmarks. User-interface thread only.
+// and 8499 are in fields/bookmarktext.cpp. User-interface thread only.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +20,7 @@ class Archive;
 }
 class TCCharNodeArray;
 class CZelDoc;
+class TCFrame;
 class TCRange;
 class TCZelOp;
 
@@ -72,6 +72,8 @@ public:
     // Selects the named bookmark's text (a caret between adjacent marks); 0 when no bookmark has
     // the name or its marks are not in the text.
     int GoToBookmark(TCZelOp* op, const QString& name);
+    // How the view scrolls a caret moved to a bookmark or a field into sight.
+    static constexpr int kCaretScrollCode = 33;
     // Appends a bookmark that was taken out earlier (undo puts it back this way).
     TCBookmark* Append(std::unique_ptr<TCBookmark> bookmark);
     // Puts a bookmark back at its index in the list (appended past the end).
@@ -101,3 +103,9 @@ int InsertBookmarkMarks(uint16_t id, TCZelOp* op);
 // Takes both marks out of the text (the caller removes the bookmark from the array); records 8499,
 // which keeps the bookmark while its marks are out.
 void RemoveBookmarkMarks(TCZelOp* op, uint16_t id);
+// Takes every bookmark mark out of a text-bearing frame's text (a copy of text whose bookmarks
+// must not exist twice); the changed lines are laid out again.
+void StripBookmarkMarks(TCFrame* frame);
+// Removes the bookmarks the table-of-contents view made ("_TocChView" in the name) and their
+// marks in the main text; the caret and anchor behind a mark move back with it.
+void RemoveTocViewBookmarks(CZelDoc* doc);

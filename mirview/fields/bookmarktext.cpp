@@ -1,6 +1,8 @@
 // Bookmark marks in the text: putting them around the selection, taking them out, finding them in
 // every text of the document, going to a bookmark and its text, with undo records 8498 and 8499.
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "caret/caret.h"
 #include "caret/position.h"
@@ -24,8 +26,6 @@
 #include "undo/undorecord.h"
 
 namespace {
-
-constexpr int kCaretScrollCode = 33;
 
 bool IsMark(const TCCharNode* n, uint16_t id) { return n && n->kind == 1 && n->flags && uint16_t(n->value) == id; }
 
@@ -321,6 +321,42 @@ void RemoveBookmarkMarks(TCZelOp* op, uint16_t id)
     DeleteMark(caret, startLine, start);
     DeleteMark(caret, endLine, endLine == startLine ? end - 1 : end);
     Invalidate(op, startLine, endLine);
+}
+
+void StripBookmarkMarks(TCFrame* frame)
+{
+    TCLineList* lines = frame && frame->IsTextBearing() ? frame->GetLineList() : nullptr;
+    for (TCLine* line = lines ? lines->GetFirst() : nullptr; line; line = lines->GetNext(line)) {
+        TCCharNodeArray* nodes = line->GetNodes();
+        bool changed = false;
+        for (int i = nodes ? nodes->GetSize() - 1 : -1; i >= 0; --i)
+            if ((*nodes)[i].kind == 1 && (*nodes)[i].flags) {
+                nodes->RemoveAt(i);
+                changed = true;
+            }
+        if (changed)
+            MarkLineRelayout(line);
+    }
+}
+
+void RemoveTocViewBookmarks(CZelDoc* doc)
+{
+    TCBkMkArray* array = BookmarksOf(doc);
+    if (!array)
+        return;
+    std::vector<uint16_t> ids;
+    for (int i = 0; i < array->GetSize(); ++i)
+        if (const TCBookmark* b = array->GetAt(i); b && b->m_name.contains(QStringLiteral("_TocChView")))
+            ids.push_back(b->m_id);
+    if (ids.empty())
+        return;
+    for (TCLine* l = GetDocumentFirstLine(doc); l; l = l->GetOwner() ? l->GetOwner()->GetNextLine(l) : nullptr)
+        for (int i = l->GetCharCount() - 1; i >= 0; --i)
+            if (const TCCharNode* n = l->GetCharNode(uint16_t(i));
+                n && n->kind == 1 && n->flags && std::find(ids.begin(), ids.end(), uint16_t(n->value)) != ids.end())
+                DeleteMark(doc->m_caret, l, i);
+    for (uint16_t id : ids)
+        array->RemoveById(id); // deleted with the returned holder
 }
 
 int TCBkMkArray::GoToBookmark(TCZelOp* op, const QString& name)

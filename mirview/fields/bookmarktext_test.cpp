@@ -136,6 +136,35 @@ TEST_F(BookmarkTextTest, CrossReferencesShowTheBookmarksTextAndPage)
     EXPECT_EQ(shown(goneId), QStringLiteral("msg 9693"));
 }
 
+TEST_F(BookmarkTextTest, TocViewBookmarksGoWithTheirMarksAndCopiedTextLosesEveryMark)
+{
+    // Two table-of-contents view bookmarks (one in each of two lines) and one of the user's.
+    const auto mark = [&](const char* name, int paragraph, int from, int to) {
+        Select(paragraph, from, paragraph, to);
+        const uint16_t id = Add(QString::fromLatin1(name));
+        EXPECT_EQ(InsertBookmarkMarks(id, Op()), 1);
+    };
+    mark("a_TocChView1", 1, 1, 3);
+    mark("mine", 2, 1, 3);
+    mark("_TocChView2", 2, 6, 8);
+    ASSERT_EQ(Marked(1), QStringLiteral("b<r>avo"));
+    ASSERT_EQ(Marked(2), QStringLiteral("c<h>ar<l>ie"));
+    PlaceCaret(2, 9); // after "c<h>ar<l>", behind both marks of the second
+    RemoveTocViewBookmarks(doc.get());
+    EXPECT_EQ(Marked(1), QStringLiteral("bravo"));
+    EXPECT_EQ(Marked(2), QStringLiteral("c<h>arlie"));
+    EXPECT_EQ(Caret()->m_index, 7);
+    ASSERT_EQ(Bookmarks().GetSize(), 1);
+    EXPECT_EQ(Bookmarks().GetAt(0)->m_name, QStringLiteral("mine"));
+    RemoveTocViewBookmarks(doc.get()); // nothing left to remove
+    EXPECT_EQ(Bookmarks().GetSize(), 1);
+
+    StripBookmarkMarks(Body());
+    for (int p = 0; p < 3; ++p)
+        EXPECT_FALSE(Marked(p).contains(QLatin1Char('<')) || Marked(p).contains(QLatin1Char('>'))) << p;
+    EXPECT_EQ(Marked(2), QStringLiteral("charlie"));
+}
+
 TEST(BookmarkIds, NeverWrapOntoIdsInUse)
 {
     TCBkMkArray array;

@@ -20,6 +20,7 @@ class Archive;
 }
 class CZelDoc;
 class TCCaret;
+class TCFrame;
 class TCViewInterface;
 class TCLine;
 class TCZelOp;

@@ -64,6 +64,11 @@ public:
     // Takes the field and answers its new id (the first gap in the ids), or answers 0 and leaves
     // the field with the caller when its name is taken (the placeholder holds the empty name).
     uint16_t AddField(std::unique_ptr<TCField>& field);
+    // Adds the field under its name (an unnamed one first becomes "FIELD" + the entry count); a
+    // taken name gets the entry count and upwards appended, as "%s%d" or, for the HTML import,
+    // "%s_%04d". 0 when nothing could be added.
+    enum class Retry { Plain, Imported };
+    uint16_t AddFieldNamed(std::unique_ptr<TCField>& field, Retry retry);
     // Renames the field with its name's stem and a number while another entry holds its name.
     bool MakeUniqueName(TCField& field) const;
     // Takes the entry at index out of the array (the following entries move down).
@@ -117,5 +122,9 @@ uint16_t InsertHTMLContainerField(const TCPosition& at, const QString& html, con
 // The HTML import: names and adds the field and puts its start mark alone at (line, index); the
 // caret goes after it. The importer brings the result and the end mark.
 uint16_t InsertImportedField(CZelDoc* doc, std::unique_ptr<TCField>& field, TCLine* line, int index);
+// A field that came in with pasted content, which brought its frame (a link's picture): names
+// and adds the field; a link takes the frame as its picture, the frame then marked as a link
+// picture. 0 without a frame.
+uint16_t RegisterPastedField(CZelDoc* doc, std::unique_ptr<TCField>& field, TCFrame* frame);
 // Whether a link to the top of the page is in the document (the HTML export then writes its anchor).
 bool HasHyperOfKind5(const TCFieldArray& fields);

@@ -2,10 +2,12 @@
 // between the field's marks.
 #include <ctime>
 
+#include "caret/caret.h"
 #include "caret/position.h"
 #include "docfile/fieldrefresh.h"
 #include "docfile/summaryinfo.h"
 #include "docfile/zeldoc.h"
+#include "editing/zelop.h"
 #include "fields/bookmark.h"
 #include "fields/datefields.h"
 #include "fields/fieldarray.h"
@@ -147,8 +149,6 @@ int TCField_UserInfo::Update(TCZelOp* op, TCLine* line, int index, int undo)
 
 // ---- links and HTML containers ----
 
-void TCField_Hyper::Compute() { SetResultText(m_shownText); }
-
 int TCField_Hyper::Update(TCZelOp* op, TCLine* line, int index, int undo)
 {
     if (Refused(line))
@@ -282,6 +282,38 @@ void TCField_Ref::Compute(TCLine* line, int index)
         text = FormatNumberInStyle(number, GetStyle()).left(128);
     }
     SetResultText(text);
+}
+
+int TCField_Ref::OnActivate(TCViewInterface* view, TCCaret* caret, int force)
+{
+    TCField::OnActivate(view, caret, force);
+    if (!caret || !force || GetParamLength() < kParamSize)
+        return 0;
+    TCZelOp* op = caret->m_owner;
+    CZelDoc* doc = op && op->GetDocument() ? op->GetDocument() : GetDocument();
+    if (!doc)
+        return 0;
+    const int32_t target = GetTargetId();
+    switch (GetSource()) {
+    case kSourceBookmark: {
+        TCBkMkArray* marks = doc->GetTypesetInfo() ? &doc->GetTypesetInfo()->GetBookmarks() : nullptr;
+        const TCBookmark* b = marks ? marks->FindById(uint16_t(target)) : nullptr;
+        return b && op ? marks->GoToBookmark(op, b->m_name) : 0;
+    }
+    case kSourceField: {
+        // The caret goes just before the field's start mark; a missing field still answers 1.
+        TCPosition p;
+        if (p.SetToFieldStart(uint32_t(target), doc) && p.GetLine()) {
+            caret->HideCaret();
+            caret->SetPosition(p.GetLine(), p.GetIndex(), TCCaret::kText);
+            if (op)
+                op->EnsureCaretVisible(caret->m_line, caret->m_index, TCBkMkArray::kCaretScrollCode, 0);
+            caret->ShowCaret();
+        }
+        return 1;
+    }
+    default: return 0;
+    }
 }
 
 int TCField_Ref::Update(TCZelOp* op, TCLine* line, int index, int undo)

@@ -104,8 +104,9 @@ bool TCField::ShownText(TCLine* line, int index, QString& text)
             continue;
         }
         const TCCharNode* n = l->GetCharNode(uint16_t(i++));
-        // Result and plain text nodes carry characters; marks and anchors do not.
-        if ((n->kind == 4 && (n->flags & 0x07) == 0x04) || n->kind == 0 || n->kind == 5 || n->kind == 7 ||
+        // Result and plain text nodes carry characters; marks and anchors (a link's picture among
+        // them) do not.
+        if ((n->kind == 4 && (n->flags & 0x27) == 0x04) || n->kind == 0 || n->kind == 5 || n->kind == 7 ||
             n->kind == 8 || n->kind == 9) {
             if (n->kind == 0 && (n->value == 10 || n->value == 13))
                 continue;
@@ -207,6 +208,23 @@ int TCField::Update(TCZelOp*, TCLine* line, int index, int undo)
     return ReplaceResult(line, index, !doc->m_pictureRendering, -1, undo);
 }
 
+uint16_t TCFieldArray::AddFieldNamed(std::unique_ptr<TCField>& field, Retry retry)
+{
+    if (!field)
+        return 0;
+    if (field->GetName().isEmpty())
+        field->SetName(QStringLiteral("FIELD") + QString::number(GetSize()));
+    const QString base = field->GetName();
+    TCField* raw = field.get();
+    uint16_t id = AddField(field);
+    for (int n = GetSize(); !id && n < GetSize() + 0x10000; ++n) {
+        raw->SetName(retry == Retry::Imported ? base + QStringLiteral("_%1").arg(n, 4, 10, QLatin1Char('0'))
+                                              : base + QString::number(n));
+        id = AddField(field);
+    }
+    return id;
+}
+
 void TCFieldArray::PutBack(std::unique_ptr<TCField> field)
 {
     if (!field)
@@ -223,15 +241,8 @@ uint16_t TCFieldArray::InsertField(std::unique_ptr<TCField>& field, const TCPosi
     TCLine* line = position.GetLine();
     if (!field || !line || !doc)
         return 0;
-    if (field->GetName().isEmpty())
-        field->SetName(QStringLiteral("FIELD") + QString::number(GetSize()));
-    const QString base = field->GetName();
     TCField* raw = field.get();
-    uint16_t id = AddField(field);
-    for (int n = GetSize(); !id && n < GetSize() + 0x10000; ++n) {
-        raw->SetName(base + QString::number(n));
-        id = AddField(field);
-    }
+    const uint16_t id = AddFieldNamed(field, Retry::Plain);
     if (!id)
         return 0;
     TCUndoManager* undo = doc->m_undoManager;

@@ -1,21 +1,40 @@
 // Fields in the text of a laid-out document opened from a file: the marks and results each kind
 // puts in, updates of one field and of the whole document, saving and reopening, and undo.
 #include <cstdio>
+#include <optional>
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <sys/stat.h>
 
 #include "caret/position.h"
 #include "editing/charedit.h"
 #include "editing/editservices.h"
 #include "editing/format_testdoc.h"
+#include "fields/bookmark.h"
 #include "fields/datefields.h"
 #include "fields/fieldstest_p.h"
 #include "fields/fieldarray.h"
+#include "fields/fieldcollect.h"
 #include "fields/formfields.h"
 #include "fields/hyperfields.h"
 #include "fields/mergefields.h"
+#include "framework/gdi/testing.h"
 #include "layout/fieldtext.h"
+#include "layout/glyphrun.h"
+#include "layout/reflow.h"
+#include "model/framelist.h"
+#include "model/page.h"
+#include "model/pagearray.h"
+#include "pictures/cntritem.h"
+#include "pictures/imgobj.h"
+#include "pictures/imgstack.h"
 #include "print/printjob.h"
 
 namespace {
@@ -304,6 +323,331 @@ TEST_F(FieldEditTest, PageReferenceShowsItsPageAndAMissingTargetShowsTheMissingT
     QString shown;
     ASSERT_TRUE(TCField::ShownText(l, 1, shown));
     EXPECT_EQ(shown, QStringLiteral("msg 9693"));
+}
+
+// A link with a picture: the frame goes into the text in front of the shown text, its anchor a
+// result node, and stays one picture through updates and a save.
+TEST_F(FieldEditTest, LinkPictureAnchorsInFrontOfTheTextAndSurvivesUpdatesAndSaves)
+{
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    const QString path = m_dir.filePath(QStringLiteral("pic.bmp"));
+    ASSERT_TRUE(image.save(path, "BMP"));
+    auto link = std::make_unique<TCField_Hyper>(doc.get(), TCField_Hyper::kWeb, QStringLiteral("go"),
+                                                QStringLiteral("https://example.org/"), path, QString());
+    TCField_Hyper* raw = link.get();
+    const uint16_t id = Insert(std::move(link), 1, 2);
+    ASSERT_NE(id, 0);
+    TCImgObj* frame = raw->PictureFrame();
+    ASSERT_NE(frame, nullptr);
+    const uint32_t frameId = uint32_t(frame->m_id);
+    EXPECT_EQ(doc->FindFrameById(int32_t(frameId)), frame);
+    EXPECT_FALSE(frame->IsFloating());
+    EXPECT_EQ(doc->GetImgStack()->GetImageName(frame->m_imageKey), path);
+    std::vector<Node> expected = Marked(id, 0xC0, QStringLiteral("go"));
+    expected.insert(expected.begin() + 1, Node{4, 0xE4, frameId});
+    EXPECT_EQ(Nodes(1, 2, 5), expected);
+    EXPECT_EQ(Shown(raw->GetName()), QStringLiteral("go"));
+
+    // An update shows one picture again: the same frame, or a fresh one when the text's removal
+    // took the old one with it (then nothing of the old one is left).
+    uint32_t shownId = frameId;
+    for (int undo : {kUndoNone, kUndoRecord}) {
+        SCOPED_TRACE(undo);
+        ASSERT_EQ(Fields().UpdateFieldAt(TCPosition(Paragraph(1), 3), id, undo), 1);
+        TCImgObj* now = raw->PictureFrame();
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(doc->FindFrameById(now->m_id), now);
+        EXPECT_FALSE(now->IsFloating());
+        if (uint32_t(now->m_id) != shownId) {
+            EXPECT_EQ(doc->FindFrameById(int32_t(shownId)), nullptr);
+        }
+        shownId = uint32_t(now->m_id);
+        expected[1].value = shownId;
+        EXPECT_EQ(Nodes(1, 2, 5), expected);
+        EXPECT_EQ(Shown(raw->GetName()), QStringLiteral("go"));
+    }
+    const auto before = Save();
+    Reopen();
+    EXPECT_TRUE(Save() == before) << formattest::Differences(Save(), before).toStdString();
+    EXPECT_EQ(Nodes(1, 2, 5), expected);
+    auto* reread = dynamic_cast<TCField_Hyper*>(Fields().FindById(id));
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(reread->m_pictureFrameId, shownId);
+    EXPECT_EQ(reread->m_picturePath, path);
+    ASSERT_NE(reread->PictureFrame(), nullptr);
+}
+
+// What a document's link names as its picture is read only when it is a regular local file of
+// bounded size; anything else shows the placeholder and the file is never opened (a pipe would
+// hang the program, a device or a huge file fill its memory).
+TEST_F(FieldEditTest, LinkPicturesReadOnlyBoundedRegularFiles)
+{
+    const QString good = m_dir.filePath(QStringLiteral("good.bmp"));
+    ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(good, "BMP"));
+    const QString fifo = m_dir.filePath(QStringLiteral("pipe.bmp"));
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QString huge = m_dir.filePath(QStringLiteral("huge.bmp"));
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(kLinkPictureMaxBytes + 1)); // sparse
+    }
+    struct Case {
+        QString path;
+        bool read;
+    };
+    for (const Case& c : {Case{good, true}, Case{fifo, false}, Case{huge, false}, Case{QStringLiteral("/dev/zero"), false},
+                          Case{m_dir.path(), false}, Case{m_dir.filePath(QStringLiteral("none.bmp")), false}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        TCField_Hyper link(doc.get(), TCField_Hyper::kWeb, QStringLiteral("x"), QString(), c.path, QString());
+        TCImgObj* frame = link.PictureFrame();
+        const QString shows = frame ? doc->GetImgStack()->GetImageName(frame->m_imageKey) : QString();
+        if (c.read) {
+            EXPECT_EQ(shows, c.path);
+        } else {
+            EXPECT_EQ(doc->GetImgStack()->FindByFile(c.path), 0);
+            EXPECT_TRUE(!frame || shows == TCImgStack::kBrokenImageName) << shows.toStdString();
+        }
+    }
+}
+
+// A reference activated (forced) goes to its source: a bookmark's text, or just before the
+// target field; unforced, or without a source, nothing moves.
+TEST_F(FieldEditTest, ReferenceActivationGoesToItsSource)
+{
+    auto button = std::make_unique<TCField_Button>(doc.get());
+    button->SetResultText(QStringLiteral("b"));
+    const uint16_t target = Insert(std::move(button), 2, 3);
+    ASSERT_NE(target, 0);
+    TCBkMkArray& marks = doc->GetTypesetInfo()->GetBookmarks();
+    PlaceCaret(1, 2);
+    TCBookmark* mark = marks.AddBookmark(QStringLiteral("there"));
+    ASSERT_NE(mark, nullptr);
+    ASSERT_EQ(InsertBookmarkMarks(mark->m_id, Op()), 1);
+    struct Case {
+        const char* name;
+        int32_t source, target;
+        int force, answer;
+        int paragraph, index; // where the caret ends; -1: where it was
+    };
+    const Case cases[] = {
+        {"bookmark", TCField_Ref::kSourceBookmark, mark->m_id, 1, 1, 1, 3},
+        {"field", TCField_Ref::kSourceField, target, 1, 1, 2, 3},
+        {"unforced", TCField_Ref::kSourceBookmark, mark->m_id, 0, 0, -1, 0},
+        {"missing bookmark", TCField_Ref::kSourceBookmark, 999, 1, 0, -1, 0},
+        {"missing field", TCField_Ref::kSourceField, 999, 1, 1, -1, 0},
+        {"no source", TCField_Ref::kSourceNone, 0, 1, 0, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlaceCaret(0, 1);
+        TCField_Ref ref(doc.get(), c.source, 0, 0, c.target);
+        EXPECT_EQ(ref.OnActivate(nullptr, Caret(), c.force), c.answer);
+        EXPECT_EQ(Caret()->m_line, Paragraph(c.paragraph < 0 ? 0 : c.paragraph));
+        EXPECT_EQ(Caret()->m_index, c.paragraph < 0 ? 1 : c.index);
+    }
+    // Just before the field means at its start mark.
+    PlaceCaret(0, 1);
+    TCField_Ref(doc.get(), TCField_Ref::kSourceField, 0, 0, target).OnActivate(nullptr, Caret(), 1);
+    const TCCharNode* at = Caret()->m_line->GetCharNode(uint16_t(Caret()->m_index));
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(at->kind, 4);
+    EXPECT_EQ(at->value, target);
+}
+
+// What automation lists: the fields in text order (not array order) and the frames holding an
+// embedded object; past the end nothing.
+TEST_F(FieldEditTest, CollectWalkListsFieldsInTextOrderAndEmbeddedObjects)
+{
+    const auto button = [&](const char* name) {
+        auto f = std::make_unique<TCField_Button>(doc.get());
+        f->SetName(QString::fromLatin1(name));
+        return f;
+    };
+    const uint16_t late = Insert(button("late"), 2, 1);
+    const uint16_t early = Insert(button("early"), 0, 1);
+    ASSERT_TRUE(late && early);
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    TCFrame* object = doc->NewFrame(TCFrame::kOleItem);
+    ASSERT_NE(object, nullptr);
+    object->SetContent(std::make_unique<CZelCntrItem>());
+    page->GetBodyFrames().AddFrame(object, TCFrame::kNoZOrder);
+
+    TCFieldCollectWalker walker(doc.get());
+    ASSERT_EQ(walker.FieldCount(), 2);
+    QString name;
+    uint32_t id = 0;
+    ASSERT_TRUE(walker.FieldAt(0, name, id));
+    EXPECT_EQ(name, QStringLiteral("early"));
+    EXPECT_EQ(id, early);
+    ASSERT_TRUE(walker.FieldAt(1, name, id));
+    EXPECT_EQ(name, QStringLiteral("late"));
+    EXPECT_FALSE(walker.FieldAt(2, name, id));
+    EXPECT_TRUE(name.isEmpty());
+    ASSERT_EQ(walker.FrameCount(), 1);
+    EXPECT_EQ(walker.FrameAt(0), object);
+    EXPECT_EQ(walker.ObjectAt(0), object->GetContent());
+    EXPECT_EQ(walker.FrameAt(1), nullptr);
+    EXPECT_EQ(walker.ObjectAt(-1), nullptr);
+}
+
+// A field that came in with pasted content is named like an inserted one; a link takes the pasted
+// frame as its picture and the frame becomes a link picture.
+TEST_F(FieldEditTest, PastedFieldsAreNamedAndALinkTakesItsFrame)
+{
+    TCFrame frame;
+    frame.m_id = 77;
+    std::unique_ptr<TCField> none = std::make_unique<TCField_Hyper>(doc.get());
+    EXPECT_EQ(RegisterPastedField(doc.get(), none, nullptr), 0);
+    EXPECT_EQ(Fields().GetSize(), 1);
+    std::unique_ptr<TCField> check = std::make_unique<TCField_Check>(doc.get());
+    check->SetName(QStringLiteral("Dup"));
+    ASSERT_NE(RegisterPastedField(doc.get(), check, &frame), 0);
+    EXPECT_FALSE(frame.m_flags & TCFrame::kFlagHyperlink) << "marked by every pasted field, not only links";
+    std::unique_ptr<TCField> link = std::make_unique<TCField_Hyper>(doc.get());
+    link->SetName(QStringLiteral("Dup"));
+    auto* raw = static_cast<TCField_Hyper*>(link.get());
+    ASSERT_NE(RegisterPastedField(doc.get(), link, &frame), 0);
+    EXPECT_EQ(raw->GetName(), QStringLiteral("Dup2"));
+    EXPECT_EQ(raw->m_pictureFrameId, 77u);
+    EXPECT_TRUE(frame.m_flags & TCFrame::kFlagHyperlink);
+    EXPECT_EQ(Fields().GetSize(), 3);
+}
+
+// A laid-out document of several pages with one field of each kind on its first page: the first
+// page drawn to a PDF reads the results in order; a page reference follows its bookmark from page
+// 3 to page 4 when text pushes it on and shows the missing-target text once the bookmark goes;
+// saved and reopened, the bytes are the same.
+class ThreePageFieldTest : public FieldEditTest {
+protected:
+    ThreePageFieldTest()
+    {
+        m_texts.clear();
+        for (int i = 0; i < 200; ++i)
+            m_texts << QStringLiteral("line %1").arg(i);
+    }
+    std::optional<QString> PdfText(int page)
+    {
+        TCDrawContext ctx;
+        ctx.doc = doc.get();
+        ctx.options.SetOutputDefaults();
+        ctx.dpiX = ctx.dpiY = 300;
+        TCPage* p = doc->GetBodyPages()->GetAt(page);
+        return fw::gditest::PdfPageText([&](fw::DC& dc) { p->Draw(&dc, &ctx, true, true); }, 300, true);
+    }
+};
+
+TEST_F(ThreePageFieldTest, ResultsPrintInOrderAndAPageReferenceFollowsItsBookmark)
+{
+    FixedClock clock(QDateTime(QDate(2025, 3, 2), QTime(9, 0)));
+    ASSERT_GE(doc->GetBodyPageCount(), 4);
+    // The last paragraph that starts on page 3 holds the bookmark.
+    int target = -1;
+    for (int i = 0; Paragraph(i); ++i)
+        if (TCPosition(Paragraph(i), 0).GetPageNumber(true) == 3)
+            target = i;
+    ASSERT_GT(target, 0);
+    PlaceCaret(target, 1);
+    TCBookmark* mark = doc->GetTypesetInfo()->GetBookmarks().AddBookmark(QStringLiteral("far"));
+    ASSERT_NE(mark, nullptr);
+    const uint16_t markId = mark->m_id;
+    ASSERT_EQ(InsertBookmarkMarks(markId, Op()), 1);
+
+    auto date = std::make_unique<TCField_TimeDate>(doc.get());
+    date->Set(0, 0);
+    ASSERT_NE(Insert(std::move(date), 0, 0), 0);
+    auto list = std::make_unique<TCField_List>(doc.get());
+    list->AddItemsToList(QStringLiteral("a|b|c"));
+    list->SetIndexOfList(2);
+    list->SetResultText(list->SelectionText());
+    ASSERT_NE(Insert(std::move(list), 1, 0), 0);
+    const uint16_t ref = Insert(std::make_unique<TCField_Ref>(doc.get(), TCField_Ref::kSourceBookmark, 0, 0, markId), 2, 0);
+    ASSERT_NE(ref, 0);
+    // A link as the HTML import brings it: the start mark, the text as plain text, the close.
+    std::unique_ptr<TCField> link = std::make_unique<TCField_Hyper>(doc.get(), TCField_Hyper::kWeb, QString(),
+                                                                    QStringLiteral("https://example.org/"), QString(), QString());
+    auto* linkRaw = static_cast<TCField_Hyper*>(link.get());
+    ASSERT_NE(InsertImportedField(doc.get(), link, Paragraph(3), 0), 0);
+    const QString site = QStringLiteral("site");
+    for (int i = 0; i < site.size(); ++i)
+        ASSERT_EQ(InsertCharCode(doc.get(), Paragraph(3), 1 + i, site[i].unicode(), Paragraph(3)->GetCharNode(0)->attr, kUndoNone), 1);
+    ASSERT_TRUE(linkRaw->FinishImport(doc.get(), Paragraph(3), 1 + int(site.size())));
+    TCFieldArray::UpdateAllFields(doc.get());
+    ReflowFrame(doc.get(), Body());
+    EXPECT_EQ(Shown(Fields().FindById(ref)->GetName()), QStringLiteral("3"));
+
+    const std::optional<QString> pdf = PdfText(0);
+    if (!pdf)
+        GTEST_SKIP() << "pdftotext not installed";
+    // Spacing is the PDF tool's: compared without blanks.
+    QString text = *pdf;
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    qsizetype at = 0;
+    for (const char* e : {"2025-03-02line0", "cline1", "3line2", "siteline3", "line4"}) {
+        const qsizetype found = text.indexOf(QLatin1String(e), at);
+        EXPECT_GE(found, at) << e << " in\n" << pdf->toStdString();
+        at = std::max(at, found);
+    }
+
+    const auto before = Save();
+    Reopen();
+    EXPECT_TRUE(Save() == before) << formattest::Differences(Save(), before).toStdString();
+
+    // A new paragraph at the top pushes the bookmark onto page 4.
+    PlaceCaret(4, 0);
+    const QString enter = QStringLiteral("\n");
+    Op()->InsertString(reinterpret_cast<const char16_t*>(enter.utf16()), 1, 1, 1, 0, 0, 0, nullptr);
+    ReflowFrame(doc.get(), Body());
+    TCRange range;
+    ASSERT_TRUE(FindBookmarkRange(doc.get(), markId, range));
+    ASSERT_EQ(range.m_start.GetPageNumber(true), 4);
+    TCFieldArray::UpdateAllFields(doc.get());
+    EXPECT_EQ(Shown(Fields().FindById(ref)->GetName()), QStringLiteral("4"));
+    // Without its bookmark the reference shows the missing-target text.
+    RemoveBookmarkMarks(Op(), markId);
+    TCFieldArray::UpdateAllFields(doc.get());
+    EXPECT_EQ(Shown(Fields().FindById(ref)->GetName()), fw::LoadResourceString(9693));
+}
+
+// The whole-document update lets queued events run between fields (timers, repaints); a close
+// posted meanwhile waits for the walk's end and then runs.
+TEST_F(FieldEditTest, ACloseFromWithinTheWalkRunsAfterIt)
+{
+    FixedClock clock(QDateTime(QDate(2025, 3, 2), QTime(9, 0)));
+    for (int p = 0; p < 3; ++p) {
+        auto date = std::make_unique<TCField_TimeDate>(doc.get());
+        date->Set(0, 0);
+        ASSERT_NE(Insert(std::move(date), p, 0), 0);
+    }
+    struct Window : QObject {
+        bool* walking = nullptr;
+        int closes = 0, closesWhileWalking = 0;
+        bool event(QEvent* e) override
+        {
+            if (e->type() == QEvent::Close) {
+                ++closes;
+                closesWhileWalking += *walking;
+            }
+            return QObject::event(e);
+        }
+    } window;
+    bool walking = false, postedWhileWalking = false;
+    window.walking = &walking;
+    QTimer::singleShot(0, &window, [&] {
+        postedWhileWalking = walking;
+        QCoreApplication::postEvent(&window, new QCloseEvent);
+    });
+    clock.Set(QDateTime(QDate(2026, 1, 5), QTime(9, 0)));
+    walking = true;
+    TCFieldArray::UpdateAllFields(doc.get());
+    walking = false;
+    ASSERT_TRUE(postedWhileWalking) << "the walk let the timer run";
+    EXPECT_EQ(window.closes, 0);
+    EXPECT_EQ(Shown(Fields().GetAt(Fields().GetSize() - 1)->GetName()), QStringLiteral("2026-01-05"));
+    QCoreApplication::sendPostedEvents(&window);
+    EXPECT_EQ(window.closes, 1);
+    EXPECT_EQ(window.closesWhileWalking, 0);
 }
 
 // A paragraph long enough to wrap onto a second line.

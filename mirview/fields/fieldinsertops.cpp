@@ -9,6 +9,7 @@
 #include "fields/fieldarray.h"
 #include "fields/hyperfields.h"
 #include "fields/mergefields.h"
+#include "model/frame.h"
 #include "model/line.h"
 #include "model/linelist.h"
 
@@ -24,20 +25,6 @@ uint16_t InsertNamed(const TCPosition& at, std::unique_ptr<TCField> field, const
 }
 
 // The retry names of an imported field: "%s_%04d" from the entry count on.
-uint16_t AddImported(TCFieldArray& fields, std::unique_ptr<TCField>& field)
-{
-    if (field->GetName().isEmpty())
-        field->SetName(QStringLiteral("FIELD") + QString::number(fields.GetSize()));
-    const QString base = field->GetName();
-    TCField* raw = field.get();
-    uint16_t id = fields.AddField(field);
-    for (int n = fields.GetSize(); !id && n < fields.GetSize() + 0x10000; ++n) {
-        raw->SetName(base + QStringLiteral("_%1").arg(n, 4, 10, QLatin1Char('0')));
-        id = fields.AddField(field);
-    }
-    return id;
-}
-
 bool IsText(const TCCharNode& n) { return n.kind == 0 || n.kind == 5 || n.kind == 7 || n.kind == 8 || n.kind == 9; }
 
 } // namespace
@@ -95,7 +82,7 @@ uint16_t InsertImportedField(CZelDoc* doc, std::unique_ptr<TCField>& field, TCLi
     if (!doc || !line || !field || !doc->GetFieldArray() || index < 0 || index > line->GetCharCount())
         return 0;
     TCField* raw = field.get();
-    const uint16_t id = AddImported(*doc->GetFieldArray(), field);
+    const uint16_t id = doc->GetFieldArray()->AddFieldNamed(field, TCFieldArray::Retry::Imported);
     if (!id)
         return 0;
     TCCharNode mark{4, uint8_t(0x01 | raw->MarkFlagBits()), 0, id};
@@ -105,6 +92,21 @@ uint16_t InsertImportedField(CZelDoc* doc, std::unique_ptr<TCField>& field, TCLi
     MarkLineRelayout(line);
     if (doc->m_caret && doc->m_caret->m_line == line)
         doc->m_caret->m_index = uint16_t(index + 1);
+    return id;
+}
+
+uint16_t RegisterPastedField(CZelDoc* doc, std::unique_ptr<TCField>& field, TCFrame* frame)
+{
+    if (!doc || !frame || !field || !doc->GetFieldArray())
+        return 0;
+    TCField* raw = field.get();
+    const uint16_t id = doc->GetFieldArray()->AddFieldNamed(field, TCFieldArray::Retry::Plain);
+    if (!id)
+        return 0;
+    if (auto* link = dynamic_cast<TCField_Hyper*>(raw)) {
+        link->m_pictureFrameId = uint32_t(frame->m_id);
+        frame->m_flags |= TCFrame::kFlagHyperlink;
+    }
     return id;
 }
 

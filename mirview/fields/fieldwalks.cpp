@@ -1,8 +1,13 @@
 // Walks over a whole document's fields: updating all of them (also before a save and a print),
 // one by name, finding a field's place, and the status-bar description of a field.
+#include <algorithm>
+#include <vector>
+
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPointer>
 
 #include "caret/caret.h"
 #include "caret/position.h"
@@ -11,10 +16,13 @@
 #include "editing/editservices.h"
 #include "editing/macrorecord.h"
 #include "fields/fieldarray.h"
+#include "fields/fieldcollect.h"
 #include "fields/mergefields.h"
 #include "fields/hyperfields.h"
 #include "framework/strings.h"
 #include "model/docwalker.h"
+#include "model/frame.h"
+#include "pictures/cntritem.h"
 #include "model/line.h"
 #include "print/printjob.h"
 
@@ -84,6 +92,36 @@ private:
     uint32_t m_last = 0;
 };
 
+// While the walk lets queued events run between fields, a close posted meanwhile (a window's,
+// and with it its document's) waits: it is held and posted again once the walk is over.
+class TCCloseHold : public QObject {
+public:
+    TCCloseHold()
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->installEventFilter(this);
+    }
+    ~TCCloseHold() override
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeEventFilter(this);
+        for (const QPointer<QObject>& target : m_held)
+            if (target)
+                QCoreApplication::postEvent(target, new QCloseEvent);
+    }
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        if (event->type() != QEvent::Close)
+            return false;
+        if (std::find(m_held.begin(), m_held.end(), target) == m_held.end())
+            m_held.emplace_back(target);
+        return true;
+    }
+
+private:
+    std::vector<QPointer<QObject>> m_held;
+};
+
 void RunUpdateWalk(CZelDoc* doc, uint32_t target, bool stopAfterFirst)
 {
     TCFieldArray* fields = doc->GetFieldArray();
@@ -102,9 +140,12 @@ void RunUpdateWalk(CZelDoc* doc, uint32_t target, bool stopAfterFirst)
         remembered = key.Set(doc, caret->m_line->GetFrame(), caret->m_line, caret->m_index) != 0;
         caret->HideCaret();
     }
-    TCFieldUpdateWalker walker(fields, target, stopAfterFirst);
-    if (walker.Init(doc, 1, kWalkOptions) == 1)
-        walker.Run();
+    {
+        TCCloseHold closes;
+        TCFieldUpdateWalker walker(fields, target, stopAfterFirst);
+        if (walker.Init(doc, 1, kWalkOptions) == 1)
+            walker.Run();
+    }
     if (remembered) {
         TCLine* line = nullptr;
         int index = 0;
@@ -180,6 +221,48 @@ QString TCFieldArray::DescribeField(uint32_t id) const
     if (f->IsFormField())
         text += QStringLiteral("[") + f->GetName() + QStringLiteral("]");
     return text;
+}
+
+TCFieldCollectWalker::TCFieldCollectWalker(CZelDoc* doc) : m_array(doc ? doc->GetFieldArray() : nullptr)
+{
+    if (m_array && Init(doc, 1, kBodyLists | kLayoutLists) == 1)
+        Run();
+}
+
+int TCFieldCollectWalker::OnCharNode(TCLine*, int, TCCharNode* node, TCPositionKey*)
+{
+    if (node->kind == 4 && (node->flags & 0x01) && !(node->flags & 0x20) && m_array->FindById(node->value))
+        m_fields.push_back(node->value);
+    return 0;
+}
+
+void TCFieldCollectWalker::OnFrameBegin(TCFrame* frame)
+{
+    if (frame && dynamic_cast<CZelCntrItem*>(frame->GetContent()))
+        m_frames.push_back(frame);
+}
+
+bool TCFieldCollectWalker::FieldAt(int index, QString& name, uint32_t& id) const
+{
+    name.clear();
+    id = 0;
+    const TCField* f = index >= 0 && index < FieldCount() && m_array ? m_array->FindById(m_fields[size_t(index)]) : nullptr;
+    if (!f)
+        return false;
+    name = f->GetName();
+    id = f->GetId();
+    return true;
+}
+
+TCFrame* TCFieldCollectWalker::FrameAt(int index) const
+{
+    return index >= 0 && index < FrameCount() ? m_frames[size_t(index)] : nullptr;
+}
+
+CZelCntrItem* TCFieldCollectWalker::ObjectAt(int index) const
+{
+    TCFrame* frame = FrameAt(index);
+    return frame ? dynamic_cast<CZelCntrItem*>(frame->GetContent()) : nullptr;
 }
 
 void InstallFieldServices()

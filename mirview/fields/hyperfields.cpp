@@ -3,17 +3,28 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <QFileInfo>
+
 #include "caret/caret.h"
 #include "docfile/zeldoc.h"
 #include "editing/inputservices.h"
 #include "editing/mousehit.h"
+#include "editing/charedit.h"
+#include "editing/charnode.h"
 #include "editing/zelop.h"
 #include "framework/prompt.h"
 #include "layout/opendocs.h"
 #include "fields/fieldio.h"
 #include "framework/archive.h"
 #include "framework/records.h"
+#include "include/imagefilter.h"
+#include "model/line.h"
 #include "outside/docstore/docstore.h"
+#include "pictures/imgobj.h"
+#include "pictures/imgstack.h"
+#include "pictures/pictureinsert.h"
+#include "undo/undoframes.h"
+#include "undo/undomanager.h"
 
 TCHyperlinkServices& HyperlinkServices()
 {
@@ -35,6 +46,8 @@ TCField_Hyper::TCField_Hyper(CZelDoc* doc, uint32_t kind, const QString& shown, 
     Set(kind, shown, address, picturePath, target);
 }
 
+TCField_Hyper::~TCField_Hyper() = default;
+
 namespace {
 QString LoginName()
 {
@@ -54,6 +67,7 @@ bool TCField_Hyper::Set(uint32_t kind, const QString& shown, const QString& addr
     m_picturePath = asIs ? picturePath : FileUrlToPath(picturePath);
     m_target = kind == kNote ? QStringLiteral("[") + LoginName().left(260) + QStringLiteral("]") : target;
     m_pictureFrameId = 0;
+    m_unplacedPicture.reset();
     Compute();
     return true;
 }
@@ -95,6 +109,103 @@ void TCField_Hyper::SerializeElement(fw::Archive& ar, tagELEMENTHEADER* e)
     m_picturePath = tail.Text(n2);
     m_address = tail.Text(n3);
     m_target = tail.Text(n4);
+}
+
+void TCField_Hyper::Compute()
+{
+    SetResultText(m_shownText);
+    if (!m_picturePath.isEmpty())
+        LoadPicture(m_picturePath, false);
+}
+
+TCImgObj* TCField_Hyper::PictureFrame() const
+{
+    if (m_unplacedPicture)
+        return m_unplacedPicture.get();
+    CZelDoc* doc = GetDocument();
+    return m_pictureFrameId && doc ? dynamic_cast<TCImgObj*>(doc->FindFrameById(int32_t(m_pictureFrameId))) : nullptr;
+}
+
+namespace {
+// A document's link may name any path: only a regular local file of bounded size is read (no
+// device, pipe or folder, nothing that would take the program's memory).
+bool IsReadableLinkPicture(const QString& path)
+{
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.isFile() && info.size() <= kLinkPictureMaxBytes;
+}
+} // namespace
+
+bool TCField_Hyper::LoadPicture(const QString& path, bool forced)
+{
+    const TCImgObj* held = PictureFrame();
+    if (held && !forced && (m_linkKind == kWeb || held->m_path.compare(path, Qt::CaseInsensitive) == 0))
+        return true;
+    CZelDoc* doc = GetDocument();
+    TCImgStack* store = doc ? doc->GetImgStack() : nullptr;
+    if (!store)
+        return true;
+    tagIMAGECALLBACK cb = PictureLoadCallback();
+    int32_t key = IsReadableLinkPicture(path) ? store->LoadImage(path, true, &cb) : 0;
+    if (!key)
+        key = store->LoadImage(TCImgStack::kBrokenImageResource, true, &cb);
+    if (!key)
+        return false;
+    TCImgObj* picture = doc->CreateImageFrame(path, key, true);
+    if (!picture) {
+        store->ReleaseImage(key, true, false);
+        return true;
+    }
+    TakePictureLoadResults(*picture, cb);
+    m_unplacedPicture.reset(picture);
+    m_pictureFrameId = uint32_t(picture->m_id);
+    return true;
+}
+
+int TCField_Hyper::ReplaceResult(TCLine* line, int index, bool relayout, int attr, int undo)
+{
+    if (m_picturePath.isEmpty())
+        return TCField::ReplaceResult(line, index, relayout, attr, undo);
+    CZelDoc* doc = GetDocument();
+    if (!doc || !line || index < 0 || index > line->GetCharCount())
+        return 0;
+    const uint8_t resultFlags = uint8_t(0x04 | MarkFlagBits());
+    // An update may have taken the frame away with the old result: a fresh one is made.
+    TCImgObj* frame = PictureFrame();
+    if (!frame && LoadPicture(m_picturePath, false))
+        frame = PictureFrame();
+    TCZelOp* op = doc->GetZelOp();
+    if (frame && !m_unplacedPicture && !frame->IsFloating()) {
+        // The frame already lives in the text: only its anchor goes back in.
+        if (TCPage* page = line->GetPage())
+            frame->SetPage(page, 0);
+        frame->FitIntoRect({0, 0, 100000, 100000});
+        const TCCharNode* before = line->GetCharNode(uint16_t(index > 0 ? index - 1 : 0));
+        auto* nodes = new TCCharNodeArray(1);
+        nodes->Add(MakeCharNode(uint32_t(frame->m_id), before ? before->attr : 0, 4, uint8_t(resultFlags | 0x20)));
+        if (!InsertCharNodes(doc, line, index, nodes, undo))
+            return 0;
+        frame->m_anchorLine = line;
+        frame->m_anchorIndex = uint16_t(index);
+        ++index;
+    } else if (frame && op) {
+        if (TCPage* page = line->GetPage())
+            frame->SetPage(page, 0);
+        frame->FitIntoRect({0, 0, 100000, 100000});
+        TCImgObj* placed = m_unplacedPicture.release();
+        op->InsertFrameAnchor(line, index, placed, false, 0, TCFrame::kNoZOrder);
+        // The caret after the anchor, where the frame's undo record expects it.
+        if (op->m_caret)
+            op->m_caret->SetPosition(line, index + 1);
+        if (undo != kUndoNone && doc->m_undoManager && doc->m_undoManager->m_recording)
+            RecordInsertedFrameStep(*op, *placed, true);
+        if (TCCharNodeArray* nodes = line->GetNodes(); nodes && index < nodes->GetSize()) {
+            (*nodes)[index].kind = 4;
+            (*nodes)[index].flags = uint8_t(resultFlags | 0x20);
+        }
+        ++index;
+    }
+    return TCField::ReplaceResult(line, index, relayout, attr, undo);
 }
 
 int TCField_Hyper::GetStorageSize() const

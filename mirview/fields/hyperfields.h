@@ -1,9 +1,10 @@
-// Hyperlinks and HTML containers in the text. Following a link, its picture frame and the import's
-// closing of a link come with the editing engine and the view; here are the records and data.
+// Hyperlinks and HTML containers in the text: their records, results, picture, following a link
+// and the HTML import's closing of one.
 #pragma once
 
 #include <array>
 #include <functional>
+#include <memory>
 
 #include <QPoint>
 
@@ -22,8 +23,13 @@ TCHyperlinkServices& HyperlinkServices();
 // Frame target names, in the order the HTML interchange indexes them.
 extern const std::array<const char*, 4> kHyperFrameTargets;
 
-// A link. Remains: the picture frame (LoadPicture, the picture half of ReplaceResult), closing an
-// imported link.
+class TCImgObj;
+
+// The largest picture file a link shows; larger ones, and anything but a regular local file,
+// show the broken-picture placeholder.
+constexpr qint64 kLinkPictureMaxBytes = 64 * 1024 * 1024;
+
+// A link, optionally with a picture in front of its text.
 class TCField_Hyper : public TCField {
 public:
     static constexpr uint32_t kFixedSize = 16;
@@ -33,6 +39,7 @@ public:
     explicit TCField_Hyper(CZelDoc* doc = nullptr);
     TCField_Hyper(CZelDoc* doc, uint32_t kind, const QString& shown, const QString& address,
                   const QString& picturePath, const QString& target);
+    ~TCField_Hyper() override;
     // Stores the link (file addresses of kinds other than web and note as local paths; a note's
     // target is its author, the user's login name in brackets) and computes the result.
     bool Set(uint32_t kind, const QString& shown, const QString& address, const QString& picturePath,
@@ -58,8 +65,17 @@ public:
     bool FinishImport(CZelDoc* doc, TCLine* line, int index);
     // Opens the target (a note shows at the point); beeps and answers false when nothing opened.
     bool FollowLink(CZelDoc* doc, QPoint at);
-    // The result becomes the shown text.
+    // The result becomes the shown text; a picture path loads the picture (not forced).
     void Compute();
+    // Makes the picture frame for the file (the placeholder when it cannot be read); an existing
+    // frame of the same file (or any frame of a web link) is kept unless forced. False only when
+    // not even the placeholder loads.
+    bool LoadPicture(const QString& path, bool forced);
+    // The picture goes in first (anchored at the position, its anchor a result node), then the
+    // shown text.
+    int ReplaceResult(TCLine* line, int index, bool relayout, int attr, int undo) override;
+    // The picture frame: the one made and not yet placed, else the document's frame of that id.
+    TCImgObj* PictureFrame() const;
 
     uint32_t m_linkKind = kDocument;
     uint32_t m_pictureFrameId = 0; // 0: no picture
@@ -70,6 +86,9 @@ public:
 
 protected:
     int ReadFailedMessage() const override { return kReadFailedMessage; }
+
+private:
+    std::unique_ptr<TCImgObj> m_unplacedPicture; // made by LoadPicture, until the result places it
 };
 
 // Whether HTML containers show; program-wide, on at start.

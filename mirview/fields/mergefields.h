@@ -30,7 +30,8 @@ protected:
     int ReadFailedMessage() const override { return kReadFailedMessage; }
 };
 
-// A page or line number or the text of a field or bookmark. Remains: going to the source.
+// A page or line number or the text of a field or bookmark; activated (forced) it goes to its
+// source.
 // Parameters are a 16-byte block: source, what to show, number style, target id.
 class TCField_Ref : public TCField {
 public:
@@ -42,6 +43,9 @@ public:
     bool IsReference() const override { return true; }
     bool IsAutoUpdate() const override { return true; }
     int Update(TCZelOp* op, TCLine* line, int index, int undo) override;
+    // Only when forced: a bookmark source is gone to (0 when it is missing), a field source puts
+    // the caret just before that field (1 even when it is missing); other sources 0.
+    int OnActivate(TCViewInterface* view, TCCaret* caret, int force) override;
     // The number or text for the field standing at (line, index) (null line: the caret's place).
     void Compute(TCLine* line, int index);
 

@@ -80,16 +80,6 @@ TCLine* CopyLine(const TCLine* source)
     return line;
 }
 
-// Bookmark marks do not travel into a copy inside the document: a name exists once.
-void StripBookmarkMarks(TCLineList* lines)
-{
-    for (TCLine* line = lines ? lines->GetFirst() : nullptr; line; line = lines->GetNext(line))
-        if (TCCharNodeArray* nodes = line->GetNodes())
-            for (int i = nodes->GetSize() - 1; i >= 0; --i)
-                if ((*nodes)[i].kind == 1 && (*nodes)[i].flags)
-                    nodes->RemoveAt(i);
-}
-
 void RekeyIntoClip(TCFrame* copy, TCClipData* clip)
 {
     auto* picture = dynamic_cast<TCImgObj*>(copy);
@@ -154,9 +144,11 @@ TCFrame* CopyFrameObject(CZelDoc* doc, TCFrame* frame, TCClipData* clip, TCIdPai
     case TCFrame::kBodyText: case TCFrame::kTextBox: case TCFrame::kCellText: case TCFrame::kFootnoteArea:
     case TCFrame::kHeader: case TCFrame::kFooter: {
         std::unique_ptr<TCLineList> lines = CopyLinesForClip(doc, frame->GetLineList(), clip, ids);
-        if (lines && !KeepsIds(clip))
-            StripBookmarkMarks(lines.get());
+        const bool strip = lines && !KeepsIds(clip);
         copy->SetContent(std::move(lines));
+        // Bookmark marks do not travel into a copy inside the document: a name exists once.
+        if (strip)
+            StripBookmarkMarks(copy);
         break;
     }
     case TCFrame::kOleItem:

@@ -59,37 +59,6 @@ void RecordImageMacro(TCZelOp& op, const TCImgObj& picture, const QString& path,
                      int16_t(rect ? 1 : 0), variable);
 }
 
-// The callback record of picture loads: the transparent colour comes back, and an animated
-// picture's frames.
-tagIMAGECALLBACK LoadCallback()
-{
-    tagIMAGECALLBACK cb;
-    cb.transparentColor = -1;
-    cb.requestFrames = 1;
-    return cb;
-}
-
-// Takes the loader's transparent colour and frames over into the new picture.
-void TakeLoadResults(TCImgObj& picture, tagIMAGECALLBACK& cb)
-{
-    picture.m_transparent = cb.transparentColor;
-    if (cb.frames) {
-        picture.LoadAnimationFrames(cb.frames, cb.pause);
-        // Frames the picture did not take are freed with the block.
-        if (GlobalMemSize(cb.frames) >= kFrameListHeadSize) {
-            const uint32_t count = fw::GetU32(cb.frames->data + 4);
-            for (uint32_t i = 0; i < count && kFrameListHeadSize + (i + 1) * kFrameRecordSize <= GlobalMemSize(cb.frames); ++i) {
-                HGLOBALMEM frame;
-                std::memcpy(&frame, cb.frames->data + kFrameListHeadSize + i * kFrameRecordSize + kFrameHandleOffset,
-                            sizeof frame);
-                FreeImageHandle(frame);
-            }
-        }
-        GlobalMemFree(cb.frames);
-        cb.frames = nullptr;
-    }
-}
-
 // A classic metafile (placeable or bare) as a vector holder: a placeable one keeps its box, a bare
 // one gets 1440 units per inch over the extent a picture without one is given (2540 hundredths of
 // a millimetre).
@@ -179,6 +148,34 @@ TCPictureInsertServices& PictureInsertServices()
 {
     static TCPictureInsertServices services;
     return services;
+}
+
+tagIMAGECALLBACK PictureLoadCallback()
+{
+    tagIMAGECALLBACK cb;
+    cb.transparentColor = -1;
+    cb.requestFrames = 1;
+    return cb;
+}
+
+void TakePictureLoadResults(TCImgObj& picture, tagIMAGECALLBACK& cb)
+{
+    picture.m_transparent = cb.transparentColor;
+    if (cb.frames) {
+        picture.LoadAnimationFrames(cb.frames, cb.pause);
+        // Frames the picture did not take are freed with the block.
+        if (GlobalMemSize(cb.frames) >= kFrameListHeadSize) {
+            const uint32_t count = fw::GetU32(cb.frames->data + 4);
+            for (uint32_t i = 0; i < count && kFrameListHeadSize + (i + 1) * kFrameRecordSize <= GlobalMemSize(cb.frames); ++i) {
+                HGLOBALMEM frame;
+                std::memcpy(&frame, cb.frames->data + kFrameListHeadSize + i * kFrameRecordSize + kFrameHandleOffset,
+                            sizeof frame);
+                FreeImageHandle(frame);
+            }
+        }
+        GlobalMemFree(cb.frames);
+        cb.frames = nullptr;
+    }
 }
 
 TCImgObj* CZelDoc::CreateImageFrame(const QString& name, int32_t key, bool embedded)
@@ -345,7 +342,7 @@ TCImgObj* TCZelOp::InsertPictureFromFile(const QString& path, const TRect* rect,
     if (!m_document || !m_document->GetImgStack() || path.isEmpty())
         return nullptr;
     TCImgStack& store = *m_document->GetImgStack();
-    tagIMAGECALLBACK cb = LoadCallback();
+    tagIMAGECALLBACK cb = PictureLoadCallback();
     const int32_t key = store.LoadImage(path, true, &cb);
     if (!key)
         return nullptr;
@@ -354,7 +351,7 @@ TCImgObj* TCZelOp::InsertPictureFromFile(const QString& path, const TRect* rect,
         store.ReleaseImage(key, true, false);
         return nullptr;
     }
-    TakeLoadResults(*picture, cb);
+    TakePictureLoadResults(*picture, cb);
     if (rect && applyRect)
         picture->SetFrameRect(*rect, true);
     if (!InsertImageObject(picture, rect, nullptr, nullptr, true)) {
@@ -376,7 +373,7 @@ int TCZelOp::InsertPictures(const QStringList& paths, int cascadeXMm, int cascad
     int inserted = 0;
     bool animated = false;
     for (const QString& path : paths) {
-        tagIMAGECALLBACK cb = LoadCallback();
+        tagIMAGECALLBACK cb = PictureLoadCallback();
         const int32_t key = store.LoadImage(path, true, &cb);
         if (!key)
             continue;
@@ -385,7 +382,7 @@ int TCZelOp::InsertPictures(const QStringList& paths, int cascadeXMm, int cascad
             store.ReleaseImage(key, true, false);
             continue;
         }
-        TakeLoadResults(*picture, cb);
+        TakePictureLoadResults(*picture, cb);
         if (InsertImageObject(picture, nullptr, &offset, definedSize, true)) {
             ++inserted;
             animated = animated || picture->IsAnimated();

@@ -13,6 +13,8 @@
 
 class CZelDoc;
 class TCFrame;
+class TCImgObj;
+struct tagIMAGECALLBACK;
 class TCLine;
 class TCPage;
 class TCZelOp;
@@ -35,6 +37,11 @@ struct TCPictureInsertServices {
     void (*setArrowMode)(TCZelOp& op) = nullptr;
 };
 TCPictureInsertServices& PictureInsertServices();
+
+// The callback record every picture load passes (transparent colour back, animation frames
+// wanted), and the taking of what it delivered into the new picture (the frame list freed).
+tagIMAGECALLBACK PictureLoadCallback();
+void TakePictureLoadResults(TCImgObj& picture, tagIMAGECALLBACK& cb);
 
 // A text position another command leaves for the next picture insertion, one for the program.
 // It is kept as a key into the document's text, so a line deleted meanwhile only makes it

@@ -20,7 +20,10 @@
 #include "app/printsetup.h"
 #include "app/services.h"
 #include "app/zelapp.h"
+#include "caret/position.h"
 #include "docfile/doctemplate.h"
+#include "fields/datefields.h"
+#include "fields/fieldarray.h"
 #include "framework/profile_testing.h"
 #include "framework/prompt.h"
 #include "framework/print/devmode.h"
@@ -29,6 +32,11 @@
 #include "framework/print/spooler.h"
 #include "framework/strings.h"
 #include "framework/ui/dialogrunner.h"
+#include "layout/fieldtext.h"
+#include "model/frame.h"
+#include "model/framelist.h"
+#include "model/page.h"
+#include "model/pagearray.h"
 #include "pictures/pageimages_testdoc.h"
 #include "print/printjob.h"
 #include "print/printrun.h"
@@ -476,6 +484,60 @@ TEST_F(PrintQueueTest, PrintSetupsPaperAndOrientationReachADirectPrint)
 // The sample printed by the real program under the C and the Korean locale: the same faces are
 // embedded, each page shows its number centred at its foot, and nothing is written about windows
 // a print without a screen does not have.
+// A date field after the clock moved: a save with the update option on stores the new date, and
+// the print command (its update option on by default) prints the date of the moment.
+TEST_F(PrintQueueTest, AfterTheClockMovedASaveKeepsAndAPrintShowsTheNewDate)
+{
+    fw::SetResourceLookup([](unsigned id) -> const char* { return id == 21855 ? "%Y-%m-%d" : nullptr; });
+    QDateTime now(QDate(2025, 3, 2), QTime(9, 0));
+    SetFieldClock([&now] { return now; });
+    const auto restore = qScopeGuard([] {
+        SetFieldClock(nullptr);
+        fw::SetResourceLookup(nullptr);
+    });
+    CZelDoc& doc = m_doc.Doc();
+    TCFrame* box = nullptr;
+    const TCFrameList& frames = doc.GetBodyPages()->GetAt(0)->GetBodyFrames();
+    for (TCFrame* f = frames.GetFirst(); f && !box; f = frames.GetNext(f))
+        if (f->m_type == TCFrame::kTextBox)
+            box = f;
+    ASSERT_TRUE(box && box->GetFirstLine());
+    std::unique_ptr<TCField> date = std::make_unique<TCField_TimeDate>(&doc);
+    static_cast<TCField_TimeDate*>(date.get())->Set(0, 0);
+    const QString name = QStringLiteral("when");
+    date->SetName(name);
+    ASSERT_NE(doc.GetFieldArray()->InsertField(date, TCPosition(box->GetFirstLine(), 0), true, -1, 0), 0);
+    const auto shown = [&name](CZelDoc& d) {
+        TCPosition p;
+        QString text;
+        return TCFieldArray::FindFieldPosition(&d, name, p) && TCField::ShownText(p.GetLine(), p.GetIndex(), text)
+                   ? text
+                   : QStringLiteral("<none>");
+    };
+    ASSERT_EQ(shown(doc), QStringLiteral("2025-03-02"));
+
+    now = QDateTime(QDate(2026, 7, 4), QTime(9, 0));
+    m_env.SetOptionU32(TCAppEnv::kUpdateFieldsOnSaveOption, 1);
+    const QString path = m_dir.filePath(QStringLiteral("dated.mrt"));
+    ASSERT_TRUE(doc.DoSave(path, true));
+    now = QDateTime(QDate(2027, 1, 15), QTime(9, 0));
+    {
+        CZelDoc reopened;
+        ASSERT_TRUE(reopened.LoadFromCompoundFile(path));
+        EXPECT_EQ(shown(reopened), QStringLiteral("2026-07-04"));
+    }
+
+    const QStringList before = QDir(qEnvironmentVariable("MIR_CUPS_PDF_DIR")).entryList(QDir::Files);
+    m_view->OnCommand(57608);
+    const QString pdf = NewJobPdf(before);
+    ASSERT_FALSE(pdf.isEmpty());
+    m_outputs << pdf;
+    const QString text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                                               QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("2027-01-15"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("2026-07-04"))) << text.toStdString();
+}
+
 TEST_F(PrintQueueTest, ThePrintedSampleHasItsPageNumbersAndTheSameFacesUnderEveryLocale)
 {
     fw::TempProfile profile;

@@ -16,6 +16,7 @@
 #include "doctools/attach.h"
 #include "editing/editservices.h"
 #include "editing/zelop.h"
+#include "fields/fieldarray.h"
 #include "framework/gdi/muldiv.h"
 #include "framework/strings.h"
 #include "framework/ui/dialogrunner.h"
@@ -276,7 +277,7 @@ void CZelView::BuildCommandMap()
         ui.Enable(first->GetFirstLine() && !(m_doc->m_flags & CZelDoc::kFormGrid));
     });
     m.On(32768, [this](int) { OnCancel(); });
-    for (int id : {4192, 4193, 4196})
+    for (int id : {4191, 4192, 4193, 4194, 4196})
         m.On(id, [this](int id) {
             if (ViewServices().linkCommand)
                 ViewServices().linkCommand(*this, id);
@@ -557,9 +558,17 @@ void CZelView::UpdateStatusPane(fw::ui::CmdUI& ui)
         ui.SetText(fw::LoadResourceString(recording ? 9546 : 8505));
         break;
     }
-    case 8506:
-        ui.SetText(MouseModeText());
+    case 8506: {
+        // On a field the pane stays empty and the field's description takes the prompt line;
+        // leaving the field gives the prompt line back.
+        const QString field = CaretFieldText();
+        ui.SetText(field.isEmpty() ? MouseModeText() : QString());
+        if (field != m_fieldPrompt) {
+            m_fieldPrompt = field;
+            ShowPrompt(field);
+        }
         break;
+    }
     case 8507:
         if (!m_engine || !status)
             break;
@@ -626,6 +635,13 @@ int CZelView::UpdateCaretPositionPane()
     CaretCellTexts(*tables, caret->GetCurrentFrame(), caret->m_mode == TCCaret::kText, cell, table);
     status->SetCaretInfo(line, column, cell, table);
     return 1;
+}
+
+QString CZelView::CaretFieldText() const
+{
+    const TCCaret* caret = m_engine && m_engine->m_mouseMode == 1 ? m_engine->GetCaret() : nullptr;
+    const TCFieldArray* fields = m_doc ? m_doc->GetFieldArray() : nullptr;
+    return caret && caret->m_activeFieldId && fields ? fields->DescribeField(caret->m_activeFieldId) : QString();
 }
 
 QString CZelView::MouseModeText() const

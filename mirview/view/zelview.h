@@ -350,6 +350,8 @@ private:
     void UpdateGuideCommand(fw::ui::CmdUI& ui);
     void UpdateStatusPane(fw::ui::CmdUI& ui);
     QString MouseModeText() const;
+    // The status description of the field the caret is in (text mode); empty elsewhere.
+    QString CaretFieldText() const;
 
     CZelDoc* m_doc;
     std::unique_ptr<TCZelOp> m_engine;
@@ -407,6 +409,7 @@ private:
     bool m_metafileTrimming = false;
     // Off while the indent commands run the numbered-text alignment inside their own undo group.
     bool m_alignBracketing = true;
+    QString m_fieldPrompt; // the field description the prompt line shows, while it shows one
 
     // Input dispatch.
     bool DispatchMouse(QMouseEvent* event);

@@ -20,6 +20,9 @@
 
 #include "app/appenv.h"
 #include "caret/caret.h"
+#include "caret/position.h"
+#include "fields/fieldarray.h"
+#include "fields/formfields.h"
 #include "editing/zelop.h"
 #include "framework/gdi/dc.h"
 #include "framework/gdi/testing.h"
@@ -597,6 +600,55 @@ TEST_F(ViewTest, StatusPanesReportPageCaretAndPasswordAndRefreshOnRequest)
     EXPECT_EQ(status.runs, 1);
     m_view->ShowPrompt(QString());
     EXPECT_EQ(status.prompt, fw::LoadResourceString(57345));
+}
+
+// The mode pane on a field: empty, with the field's description on the prompt line until the
+// caret leaves the field.
+TEST_F(ViewTest, TheModePaneGivesWayToTheDescriptionOfTheFieldTheCaretIsIn)
+{
+    Open(1, 500, 400);
+    ScopedViewServices services;
+    FakeStatus status;
+    ViewServices().statusObject = &status;
+    void* satellite = LoadSatelliteDLL(MIR_BINARY_DIR "/bin/", 0x0409, "mirview");
+    ASSERT_NE(satellite, nullptr);
+    fw::SetResourceModule(satellite);
+    struct Unload {
+        void* module;
+        ~Unload()
+        {
+            fw::SetResourceModule(nullptr);
+            dlclose(module);
+        }
+    } unload{satellite};
+    TCCaret* caret = m_doc->m_caret;
+    TCLine* line = m_doc->GetBodyPages()->GetAt(0)->GetFirstLine();
+    ASSERT_TRUE(caret && line);
+    caret->SetOwner(m_view->GetZelOp(), false);
+    Op().m_mouseMode = 1;
+    std::unique_ptr<TCField> list = std::make_unique<TCField_List>(m_doc.get());
+    list->SetName(QStringLiteral("Colors"));
+    list->SetResultText(QStringLiteral("red"));
+    const uint16_t id = m_doc->GetFieldArray()->InsertField(list, TCPosition(line, 0), true, -1, 0);
+    ASSERT_NE(id, 0);
+    fw::ui::CmdUI before(8506);
+    m_view->OnUpdateCommand(before);
+    const QString plain = before.GetText();
+    ASSERT_FALSE(plain.isEmpty());
+    const QString described = fw::LoadResourceString(9682) + QStringLiteral("[Colors]");
+    struct Step {
+        int index;
+        QString pane, prompt;
+    };
+    for (const Step& s : {Step{1, QString(), described}, Step{0, plain, fw::LoadResourceString(57345)}}) {
+        SCOPED_TRACE(s.index);
+        caret->SetPosition(line, s.index, TCCaret::kText);
+        Op().UpdateFieldActivation(0);
+        fw::ui::CmdUI mode(8506);
+        m_view->OnUpdateCommand(mode);
+        EXPECT_EQ(mode.GetText(), s.pane);
+        EXPECT_EQ(status.prompt, s.prompt);
+    }
 }
 
 // A double click on an embedded object would open it in its program: the status line says it
