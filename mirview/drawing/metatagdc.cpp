@@ -92,11 +92,16 @@ TCMetaTagDC::~TCMetaTagDC()
 
 int GetDcObjectType(const fw::DC& dc)
 {
-    if (const auto* tag = dynamic_cast<const TCMetaTagDC*>(&dc); tag && tag->GetMetafileType() != 0)
-        return tag->GetMetafileType();
+    if (const auto* tag = dynamic_cast<const TCMetaTagDC*>(&dc)) {
+        if (tag->GetMetafileType() != 0)
+            return tag->GetMetafileType();
+        return tag->Target() ? GetDcObjectType(*tag->Target()) : 0;
+    }
     if (dynamic_cast<const fw::WmfRecorder*>(&dc))
         return 4;
-    return dc.IsMetafile() && !dc.IsPrinting() ? 12 : 0;
+    if (dynamic_cast<const fw::EmfRecorder*>(&dc))
+        return 12;
+    return 0;
 }
 
 int TCMetaTagDC::AttachFrom(fw::DC& other)

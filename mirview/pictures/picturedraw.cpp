@@ -21,13 +21,6 @@
 
 namespace {
 
-int ObjectTypeOf(fw::DC& dc)
-{
-    if (const auto* tag = dynamic_cast<const TCMetaTagDC*>(&dc); tag && tag->GetMetafileType() != 0)
-        return tag->GetMetafileType();
-    return dc.IsMetafile() ? 12 : 0;
-}
-
 bool RenderingPictures(const CZelDoc* doc)
 {
     return IsPictureRendering() || (doc && doc->m_pictureRendering);
@@ -241,7 +234,7 @@ int TCImgObj::DrawPicture(fw::DC* dc, TCDrawContext* ctx, bool suppressDecoratio
     if (ctx->pass == 2 && !GetPresentation())
         return 2;
     CZelDoc* doc = ctx->doc;
-    ctx->dcObjectType = ObjectTypeOf(*dc);
+    ctx->dcObjectType = GetDcObjectType(*dc);
 
     if (!RenderingPictures(doc)) {
         const TRect outer = GetOuterRect();

@@ -109,15 +109,6 @@ void DrawPlaceholderSymbol(fw::DC& dc, int x, int y)
     dc.SelectPen(oldPen);
 }
 
-// The object type the frame's drawing works with: a tagging wrapper knows the metafile kind it
-// writes into, any other metafile context is an enhanced one.
-int DcObjectType(fw::DC& dc)
-{
-    if (const auto* tag = dynamic_cast<const TCMetaTagDC*>(&dc); tag && tag->GetMetafileType() != 0)
-        return tag->GetMetafileType();
-    return dc.IsMetafile() ? 12 : 0;
-}
-
 } // namespace
 
 void TCFrameRecInfo::Draw(fw::DC* dc, const TRect* deviceRect) const
@@ -206,11 +197,12 @@ void TCFrame::DrawGraphic(fw::DC* dc, TCDrawContext* ctx, int extra)
 {
     if (!dc || !ctx)
         return;
+    (void)extra;
     if (auto* obj = dynamic_cast<TCDrawObj*>(GetGrapAtt()))
-        obj->DrawWithMode(*dc, m_rect, 2, extra);
+        obj->DrawWithMode(*dc, m_rect, *ctx, 2, nullptr);
     if (IsDrawingObjectType(m_type))
         if (auto* obj = dynamic_cast<TCDrawObj*>(PeekContent()))
-            obj->DrawWithMode(*dc, m_rect, 2, extra);
+            obj->DrawWithMode(*dc, m_rect, *ctx, 2, nullptr);
 }
 
 void TCFrame::DrawAttributes(fw::DC* dc, TCDrawContext* ctx, const TRect* deviceRect)
@@ -222,7 +214,7 @@ void TCFrame::DrawAttributes(fw::DC* dc, TCDrawContext* ctx, const TRect* device
     if (rec && rec->m_textLength != 0 && !rec->GetText().isEmpty())
         rec->Draw(dc, deviceRect);
     if (auto* obj = dynamic_cast<TCDrawObj*>(GetGrapAtt()))
-        obj->DrawWithMode(*dc, m_rect, (m_flags & kFlagPicture) ? 1 : 0, 0);
+        obj->DrawWithMode(*dc, m_rect, *ctx, (m_flags & kFlagPicture) ? 1 : 0);
 
     if (!(ctx->options.Get(16) || m_type == kBodyText) || !OnScreen(doc))
         return;
@@ -259,7 +251,7 @@ void TCFrame::DrawPlaceholder(fw::DC* dc, const TRect* rect, const QString& text
 {
     if (!dc || !rect)
         return;
-    if (DcObjectType(*dc) == 4 && DrawState().metafilePicture)
+    if (GetDcObjectType(*dc) == 4 && DrawState().metafilePicture)
         return;
     dc->FrameRect(QRect(rect->left, rect->top, rect->Width(), rect->Height()), fw::StockBrush(fw::LTGRAY_BRUSH));
     const TRect inset{rect->left + 3, rect->top + 3, rect->right - 3, rect->bottom - 3};
@@ -287,7 +279,7 @@ void TCFrame::Draw(fw::DC* dc, TCDrawContext* ctx)
         return;
     CZelDoc* doc = ctx->doc;
     TCDrawState& state = DrawState();
-    ctx->dcObjectType = DcObjectType(*dc);
+    ctx->dcObjectType = GetDcObjectType(*dc);
 
     // Frames with item effects of the slide show go in the second pass, the others in the
     // first; group members follow their top-level group.
@@ -391,7 +383,7 @@ void TCFrame::DrawBody(fw::DC* dc, TCDrawContext* ctx)
     case kLine: case kRectangle: case kRoundRect: case kEllipse: case kPolygon: case kArc: case kPie:
     case kConnector: case kTextArt:
         if (auto* obj = dynamic_cast<TCDrawObj*>(GetContent()))
-            obj->DrawWithMode(*dc, m_rect, (m_flags & kFlagPicture) ? 1 : 0, 0);
+            obj->DrawWithMode(*dc, m_rect, *ctx, (m_flags & kFlagPicture) ? 1 : 0);
         break;
     case kOleItem: {
         TCFrameContent* item = PeekContent();

@@ -1,0 +1,871 @@
+// Drawing of drawing objects: the draw pipeline (shadow, fill, outline, arrowheads by draw mode),
+// the anti-aliased passes on screens, printers and images, the GDI fallbacks and the metafile
+// passes. Anti-aliased drawing puts integer device points at pixel centres, as the float drawing
+// of the device context expects them half a pixel in.
+#include <algorithm>
+#include <cmath>
+
+#include <QPainterPathStroker>
+
+#include "drawing/dbrush.h"
+#include "drawing/drawobj.h"
+#include "drawing/drawrender_p.h"
+#include "drawing/dpen.h"
+#include "drawing/dshade.h"
+#include "drawing/geomhelpers.h"
+#include "drawing/metatagdc.h"
+#include "drawing/shapedesc.h"
+#include "framework/gdi/dc.h"
+#include "layout/glyphrun.h"
+
+namespace drawrender {
+
+QColor Argb(uint32_t c, int alpha)
+{
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF), std::clamp(alpha, 0, 255));
+}
+
+QPointF Centre(const TPoint& p) { return QPointF(p.x + 0.5, p.y + 0.5); }
+
+void AppendFigure(QPainterPath& path, const std::vector<TPoint>& pts, size_t count, bool bezier, bool close)
+{
+    count = std::min(count, pts.size());
+    if (count == 0)
+        return;
+    path.moveTo(Centre(pts[0]));
+    size_t i = 1;
+    if (bezier)
+        for (; i + 2 < count; i += 3)
+            path.cubicTo(Centre(pts[i]), Centre(pts[i + 1]), Centre(pts[i + 2]));
+    for (; i < count; ++i)
+        path.lineTo(Centre(pts[i]));
+    if (close)
+        path.closeSubpath();
+}
+
+QPainterPath OutlinePath(const TCPathFlattener& outline, bool close)
+{
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    for (int f = 0; f < outline.m_figureCount; ++f) {
+        const std::vector<TPoint> pts = outline.Figure(f);
+        AppendFigure(path, pts, pts.size(), outline.m_bezierForm, close);
+    }
+    return path;
+}
+
+void FlattenOutline(const TCPathFlattener& outline, std::vector<TPoint>& points, std::vector<int32_t>& counts)
+{
+    points.clear();
+    counts.clear();
+    for (int f = 0; f < outline.m_figureCount; ++f) {
+        const std::vector<TPoint> pts = outline.Figure(f);
+        if (pts.empty())
+            continue;
+        if (!outline.m_bezierForm) {
+            points.insert(points.end(), pts.begin(), pts.end());
+            counts.push_back(int32_t(pts.size()));
+            continue;
+        }
+        QPainterPath path;
+        AppendFigure(path, pts, pts.size(), true, false);
+        int32_t n = 0;
+        for (const QPolygonF& poly : path.toSubpathPolygons())
+            for (const QPointF& p : poly) {
+                const TPoint q{int32_t(std::floor(p.x())), int32_t(std::floor(p.y()))};
+                if (n > 0 && points.back() == q)
+                    continue;
+                points.push_back(q);
+                ++n;
+            }
+        if (n > 0)
+            counts.push_back(n);
+    }
+}
+
+QImage PatternTile(int pattern, uint32_t fore, uint32_t back, bool printing)
+{
+    const std::array<uint16_t, 8> bits = GetFillPatternBits(int8_t(pattern - 1), printing);
+    QImage tile(8, 8, QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            // Bit 7 is the leftmost pixel; a 0 bit takes the foreground colour.
+            const bool set = (bits[size_t(y)] >> (7 - x)) & 1;
+            tile.setPixel(x, y, Argb(set ? back : fore, 255).rgb());
+        }
+    return tile;
+}
+
+QBrush TextureBrush(fw::DC& dc, int pattern, uint32_t fore, uint32_t back)
+{
+    QBrush brush(PatternTile(pattern, fore, back, dc.IsPrinting()));
+    if (dc.IsPrinting()) {
+        // A pattern cell keeps its size on paper.
+        const double s = dc.GetDeviceCaps(fw::LOGPIXELSX) / 150.0;
+        brush.setTransform(QTransform::fromScale(s, s));
+    }
+    return brush;
+}
+
+namespace {
+
+QPainterPath Stroke(const QPainterPath& path, double width, bool closedJoins)
+{
+    QPainterPathStroker s;
+    s.setWidth(std::max(width, 0.0));
+    s.setCapStyle(Qt::FlatCap);
+    s.setJoinStyle(closedJoins ? Qt::MiterJoin : Qt::MiterJoin);
+    s.setMiterLimit(10);
+    return s.createStroke(path).simplified();
+}
+
+// The side of an open figure to the left of its direction of travel, as far as reach.
+QPainterPath LeftSide(const QPainterPath& path, double reach)
+{
+    QPainterPath side;
+    side.setFillRule(Qt::WindingFill);
+    for (const QPolygonF& poly : path.toSubpathPolygons()) {
+        if (poly.size() < 2)
+            continue;
+        QPolygonF band = poly;
+        QPolygonF far;
+        for (qsizetype i = 0; i < poly.size(); ++i) {
+            const QPointF a = poly[std::max<qsizetype>(i - 1, 0)];
+            const QPointF b = poly[std::min<qsizetype>(i + 1, poly.size() - 1)];
+            QPointF d = b - a;
+            const double len = std::hypot(d.x(), d.y());
+            if (len <= 0)
+                continue;
+            d /= len;
+            // Screen y runs down: the left of (dx, dy) is (dy, -dx).
+            far.push_back(poly[i] + QPointF(d.y(), -d.x()) * reach);
+        }
+        std::reverse(far.begin(), far.end());
+        band += far;
+        side.addPolygon(band);
+        side.closeSubpath();
+    }
+    return side;
+}
+
+} // namespace
+
+QPainterPath CompoundBands(const QPainterPath& path, double width, int style, bool closed, bool inverse)
+{
+    // Ink bands across the pen, as fractions from its first side to its second.
+    static const std::vector<double> arrays[4] = {
+        {0, 0.2, 0.8, 1.0}, {0, 0.4, 0.8, 1.0}, {0, 0.2, 0.6, 1.0}, {0, 0.1, 0.4, 0.6, 0.9, 1.0}};
+    const std::vector<double>& a = arrays[std::clamp(style, 6, 9) - 6];
+    QPainterPath first, second;
+    if (closed) {
+        // The first side of a closed figure is its outside.
+        QPainterPath inside = path;
+        inside.setFillRule(Qt::OddEvenFill);
+        QPainterPath box;
+        box.addRect(path.boundingRect().adjusted(-width - 2, -width - 2, width + 2, width + 2));
+        first = box.subtracted(inside);
+        second = inside;
+    } else {
+        first = LeftSide(path, width);
+        QPainterPath box;
+        box.addRect(path.boundingRect().adjusted(-width - 2, -width - 2, width + 2, width + 2));
+        second = box.subtracted(first);
+    }
+    QPainterPath out;
+    for (size_t i = 0; i + 1 < a.size(); i += 2) {
+        // Distances from the centre line: (f - 0.5) * width, negative on the first side.
+        const double lo = (a[i] - 0.5) * width, hi = (a[i + 1] - 0.5) * width;
+        auto part = [&](double from, double to, const QPainterPath& side) {
+            const QPainterPath outer = Stroke(path, 2 * to, closed);
+            QPainterPath ring = outer;
+            if (from > 0)
+                ring = outer.subtracted(Stroke(path, 2 * from, closed));
+            return ring.intersected(side);
+        };
+        if (lo < 0 && hi > 0) {
+            out = out.united(Stroke(path, 2 * std::min(-lo, hi), closed));
+            if (-lo > hi)
+                out = out.united(part(hi, -lo, first));
+            else if (hi > -lo)
+                out = out.united(part(-lo, hi, second));
+        } else if (hi <= 0) {
+            out = out.united(part(-hi, -lo, inverse ? second : first));
+        } else {
+            out = out.united(part(lo, hi, inverse ? first : second));
+        }
+    }
+    return out;
+}
+
+} // namespace drawrender
+
+using namespace drawrender;
+
+namespace {
+
+int32_t LineWidthOf(const TCDPen& pen, bool printing) { return pen.GetLineCode(printing); }
+
+bool NothingToStroke(const TCDPen& pen, bool printing)
+{
+    if (pen.m_style == 0 || pen.m_pattern == 0)
+        return true;
+    const bool compound = pen.m_style >= 6 && pen.m_style <= 9;
+    return !compound && LineWidthOf(pen, printing) == 0;
+}
+
+bool IsCompound(int style) { return style >= 6 && style <= 9; }
+
+// How many of a figure's points belong to the line of an arc (the rest closes it to the centre).
+size_t ArcLineCount(size_t n, bool bezier)
+{
+    if (bezier)
+        return n >= 7 ? n - 6 : n;
+    return n >= 2 ? n - 1 : n;
+}
+
+TRect BoundsOf(const std::vector<TPoint>& pts) { return BoxOfPoints(pts.data(), pts.size()); }
+
+// Restores an object's pen and fill however the shadow pass ends.
+struct PenFillGuard {
+    explicit PenFillGuard(TCDrawObj& o) : obj(o), pen(o.m_pen), brush(o.m_brush) {}
+    ~PenFillGuard()
+    {
+        obj.m_pen = pen;
+        obj.m_brush = brush;
+    }
+    PenFillGuard(const PenFillGuard&) = delete;
+    PenFillGuard& operator=(const PenFillGuard&) = delete;
+    TCDrawObj& obj;
+    TCDPen pen;
+    TCDBrush brush;
+};
+
+} // namespace
+
+void TCDrawObj::DescribeShape(tagSHAPEDESC& d, int32_t cornerWidth, int32_t cornerHeight)
+{
+    // A rounded rectangle without rounding is described as a rectangle; the object keeps its kind,
+    // so that a radius given later rounds it again.
+    d.kind = (m_kind == kRoundRect && m_rounding == 0) ? kRectangle : m_kind;
+    d.rotation = m_rotation;
+    d.pointDefined = m_pointDefined;
+    d.unrotatedRect[0] = m_unrotatedBounds.left;
+    d.unrotatedRect[1] = m_unrotatedBounds.top;
+    d.unrotatedRect[2] = m_unrotatedBounds.right;
+    d.unrotatedRect[3] = m_unrotatedBounds.bottom;
+    d.startAngle = m_arcStart;
+    d.endAngle = m_arcEnd;
+    d.closed = m_closed;
+    d.shearX = m_shearX;
+    d.shearY = m_shearY;
+    d.cornerWidth = cornerWidth;
+    d.cornerHeight = cornerHeight;
+}
+
+bool TCDrawObj::DrawWithMode(fw::DC& dc, const TRect& rect, const TCDrawContext& ctx, int mode, tagSHAPEDESC* desc)
+{
+    const int32_t saved = m_drawMode;
+    m_drawMode = mode;
+    const bool drawn = DrawOnDevice(dc, rect, ctx, desc);
+    m_drawMode = saved;
+    return drawn;
+}
+
+bool TCDrawObj::DrawOnDevice(fw::DC& dc, const TRect& rect, const TCDrawContext& ctx, tagSHAPEDESC* desc)
+{
+    if (m_kind < kLine || m_kind > kPoly)
+        return false;
+    const int type = GetDcObjectType(dc);
+    TCPathFlattener first, second;
+    TCDPen pen;
+    TCDBrush fill;
+    TCDShade shade;
+    TCDArrow startArrow, endArrow;
+    PrepareDeviceOutline(dc, ctx, rect.left, rect.top, first, second, pen, fill, shade, startArrow, endArrow);
+    TRect deviceRect;
+    ZoomCorners(deviceRect, nullptr, ctx, rect.left, rect.top);
+    const TCPathFlattener third = second;
+    const int printing = dc.IsPrinting() ? 1 : 0;
+    const int32_t cw = 2 * fw::MulDiv(200, ctx.dpiX * ctx.zoom, 144000);
+    const int32_t ch = 2 * fw::MulDiv(200, ctx.dpiY * ctx.zoom, 144000);
+
+    if (type == 4 || type == 12) {
+        if (m_drawMode != 1)
+            DrawMetafileShadow(dc, ctx, first, second, pen, fill, shade, startArrow, endArrow);
+        if (m_drawMode != 2) {
+            FillWithBrush(dc, third, fill, printing);
+            StrokeMetafileOutline(dc, first, pen);
+            DrawArrowheads(dc, second, startArrow, endArrow, pen, nullptr);
+        }
+        return true;
+    }
+
+    if (m_drawMode != 1)
+        DrawVariant(dc, ctx, deviceRect, first, second, pen, fill, shade, startArrow, endArrow);
+    if (m_drawMode != 2) {
+        tagSHAPEDESC d;
+        DescribeShape(d, cw, ch);
+        if (!DrawOutputGdiPlus(dc, ctx, deviceRect, first, pen, fill, 0, &d))
+            FillShape(dc, third, fill, printing, &d);
+        if (!DrawOutputGdiPlus(dc, ctx, deviceRect, first, pen, fill, 1, &d))
+            DrawSegments(dc, first, pen, &d);
+        DrawArrowheads(dc, second, startArrow, endArrow, pen, nullptr);
+    } else if (desc) {
+        DescribeShape(*desc, cw, ch);
+        DrawOutputGdiPlus(dc, ctx, deviceRect, first, pen, fill, 0, desc);
+    }
+    return true;
+}
+
+void TCDrawObj::DrawVariant(fw::DC& dc, const TCDrawContext& ctx, const TRect& deviceRect, TCPathFlattener& first,
+                            TCPathFlattener& second, const TCDPen& pen, const TCDBrush& fill, const TCDShade& shade,
+                            TCDArrow& startArrow, TCDArrow& endArrow)
+{
+    if (!shade.m_shown)
+        return;
+    const bool printing = dc.IsPrinting();
+    TCDPen p;
+    p.m_style = pen.m_style;
+    p.m_width = pen.m_width;
+    p.m_color = pen.m_color;
+    p.m_backColor = pen.m_backColor;
+    p.m_pattern = pen.m_pattern;
+    p.m_endShape = pen.m_endShape;
+    p.UpdateWidthMetrics();
+    p.m_width = p.GetLineCode(printing);
+    p.UpdateWidthMetrics();
+    p.m_dashUnit = ClampDeviceWidth(p.m_width);
+    // A compound line casts one solid shadow line of its whole width.
+    if (IsCompound(p.m_style))
+        p.m_style = 1;
+    p.m_color = shade.m_color;
+    p.m_backColor = 0xFFFFFF;
+    p.m_pattern = shade.m_kind;
+
+    TCDBrush f;
+    f.m_fillKind = std::min(fill.m_fillKind, 1);
+    f.m_foreColor = shade.m_color;
+    f.m_pattern = shade.m_kind;
+    if (f.m_fillKind == 1 && f.m_pattern == 0)
+        f.m_fillKind = 0;
+    f.m_opacity = fill.m_opacity;
+
+    tagSHAPEDESC d;
+    DescribeShape(d, 2 * fw::MulDiv(200, ctx.dpiX * ctx.zoom, 144000), 2 * fw::MulDiv(200, ctx.dpiY * ctx.zoom, 144000));
+    d.shadowPass = 1;
+    d.shadowDx = shade.m_offsetX;
+    d.shadowDy = shade.m_offsetY;
+    // A translucent fill casts no shadow outline.
+    if (m_brush.m_opacity == 255 || m_kind == kLine)
+        if (!DrawOutputGdiPlus(dc, ctx, deviceRect, first, p, f, 1, &d))
+            DrawSegments(dc, first, p, &d);
+    DrawArrowheads(dc, second, startArrow, endArrow, p, &d);
+    if (!DrawOutputGdiPlus(dc, ctx, deviceRect, first, p, f, 0, &d)) {
+        TCPathFlattener moved = second;
+        for (TPoint& q : moved.m_points) {
+            q.x += d.shadowDx;
+            q.y += d.shadowDy;
+        }
+        FillShape(dc, moved, f, printing ? 1 : 0, nullptr);
+    }
+}
+
+int TCDrawObj::DrawOutputGdiPlus(fw::DC& dc, const TCDrawContext&, const TRect& deviceRect,
+                                 const TCPathFlattener& outline, const TCDPen& pen, const TCDBrush& fill, int pass,
+                                 tagSHAPEDESC* desc)
+{
+    const int type = GetDcObjectType(dc);
+    if (type == 4 || type == 12 || m_kind < kLine || m_kind > kPoly || outline.m_figureCount < 1)
+        return 0;
+    const std::vector<TPoint> P = outline.Figure(0);
+    if (P.empty())
+        return 0;
+    const bool printing = dc.IsPrinting();
+    const bool shadow = desc && desc->shadowPass;
+    const bool bezier = outline.m_bezierForm;
+
+    uint32_t plain = pen.m_pattern == 2 ? pen.m_color : pen.m_backColor;
+    uint32_t gap = pen.m_backColor, ink = pen.m_color;
+    int alpha = 255;
+    if (shadow) {
+        plain = gap = ink = fill.m_foreColor;
+        alpha = m_kind == kLine ? 255 : fill.m_opacity;
+    }
+    const int32_t width = LineWidthOf(pen, printing);
+
+    // The shape by kind.
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    bool closed = true;
+    TRect box = BoundsOf(P);
+    switch (m_kind) {
+    case kLine:
+        if (pass == 0)
+            return 1;
+        path.moveTo(Centre(P.front()));
+        path.lineTo(Centre(P.back()));
+        closed = false;
+        break;
+    case kRectangle:
+    case kRoundRect:
+        if (GetCornerRadius() == 0 && !m_pointDefined) {
+            // A box flattened to a line still shows, two units across.
+            if (box.Width() < 2)
+                box.right = box.left + 2;
+            if (box.Height() < 2)
+                box.bottom = box.top + 2;
+            path.addRect(QRectF(box.left + 0.5, box.top + 0.5, box.Width(), box.Height()));
+        } else {
+            AppendFigure(path, P, P.size(), bezier, true);
+        }
+        break;
+    case kArc:
+        AppendFigure(path, P, pass == 0 ? P.size() : ArcLineCount(P.size(), bezier), bezier, pass == 0);
+        closed = pass == 0;
+        break;
+    case kPoly:
+        closed = m_closed != 0 || pass == 0;
+        AppendFigure(path, P, P.size(), bezier, closed);
+        closed = m_closed != 0;
+        break;
+    default:
+        AppendFigure(path, P, P.size(), bezier, true);
+        break;
+    }
+    if (shadow) {
+        QTransform t;
+        t.translate(desc->shadowDx, desc->shadowDy);
+        if ((m_kind >= kRectangle && m_kind <= kEllipse) && !m_pointDefined && box.Width() > 0 && box.Height() > 0) {
+            // Boxes grow by half the offset as well.
+            const QRectF r = path.boundingRect();
+            t.translate(r.left(), r.top());
+            t.scale((r.width() + desc->shadowDx / 2) / r.width(), (r.height() + desc->shadowDy / 2) / r.height());
+            t.translate(-r.left(), -r.top());
+        }
+        path = t.map(path);
+    }
+
+    if (pass == 1) {
+        if (NothingToStroke(pen, printing) || !CanDrawOnDC(dc))
+            return 0;
+        fw::GpPen gp;
+        gp.width = std::max(width, 1);
+        gp.color = Argb(plain, alpha);
+        TCGdiPlusPenHolder holder{&gp, 0};
+        SetGdiPlusDashPattern(pen.m_style, holder);
+        if (pen.m_pattern != 1 && pen.m_pattern != 2) {
+            QPainterPathStroker s;
+            s.setWidth(gp.width);
+            s.setCapStyle(Qt::FlatCap);
+            s.setJoinStyle(Qt::MiterJoin);
+            s.setMiterLimit(10);
+            if (gp.dash == Qt::CustomDashLine) {
+                QList<qreal> dashes(gp.dashPattern.begin(), gp.dashPattern.end());
+                s.setDashPattern(dashes);
+            }
+            dc.GpFillPath(s.createStroke(path), TextureBrush(dc, pen.m_pattern, pen.m_color, pen.m_backColor));
+        } else if (IsCompound(pen.m_style) && !shadow) {
+            if (!pen.m_transparentGaps) {
+                QPainterPath all = Stroke(path, width, closed);
+                dc.GpFillPath(all, QBrush(Argb(gap, alpha)));
+            }
+            dc.GpFillPath(CompoundBands(path, width, pen.m_style, closed, false), QBrush(Argb(ink, alpha)));
+        } else {
+            dc.GpDrawPath(path, gp);
+        }
+        return 1;
+    }
+
+    // Fill pass: plain colours and patterns here, everything else through the fill renderers.
+    const bool simple = (m_brush.m_fillKind == 1 && fill.m_pattern != 0)
+                        || (shadow && m_brush.m_fillKind != 0 && fill.m_pattern != 0 && m_kind != kLine);
+    if (desc && !simple) {
+        const TRect b = shadow ? TRect{box.left + desc->shadowDx, box.top + desc->shadowDy,
+                                       box.right + desc->shadowDx, box.bottom + desc->shadowDy}
+                               : box;
+        const tagSHAPEDESC::Box bx{b.left, b.top, b.Width(), b.Height()};
+        desc->boundsRect[0] = b.left;
+        desc->boundsRect[1] = b.top;
+        desc->boundsRect[2] = b.right;
+        desc->boundsRect[3] = b.bottom;
+        switch (m_kind) {
+        case kRectangle:
+            if (GetCornerRadius() == 0) {
+                desc->rectValid = 1;
+                desc->rectBox = bx;
+                break;
+            }
+            [[fallthrough]];
+        case kRoundRect:
+            desc->roundRectValid = 1;
+            desc->roundRectBox = bx;
+            desc->radiusX = std::min(desc->cornerWidth / 2, bx.width / 2);
+            desc->radiusY = std::min(desc->cornerHeight / 2, bx.height / 2);
+            desc->roundRectRight = b.right;
+            desc->roundRectBottom = b.bottom;
+            break;
+        case kEllipse:
+            desc->ellipseValid = 1;
+            desc->ellipseBox = {bx.x, bx.y, std::max(bx.width - 2, 0), std::max(bx.height - 2, 0)};
+            break;
+        case kPie:
+            desc->pieValid = 1;
+            desc->pieBox = {std::min(b.left, deviceRect.left), std::min(b.top, deviceRect.top),
+                            std::max(b.right, deviceRect.right) - std::min(b.left, deviceRect.left),
+                            std::max(b.bottom, deviceRect.bottom) - std::min(b.top, deviceRect.top)};
+            break;
+        case kArc:
+            desc->arcValid = 1;
+            desc->arcBox = bx;
+            break;
+        default:
+            break;
+        }
+    }
+    if (!simple)
+        return 0;
+    if (fill.m_pattern == 1 || fill.m_pattern == 2) {
+        const uint32_t c = fill.m_pattern == 1 ? fill.m_backColor : fill.m_foreColor;
+        if (c == 0xFFFFFFFF)
+            return 1;
+        dc.GpFillPath(path, QBrush(Argb(c, fill.m_opacity)));
+    } else {
+        dc.GpFillPath(path, TextureBrush(dc, fill.m_pattern, fill.m_foreColor, fill.m_backColor));
+    }
+    return 1;
+}
+
+int TCDrawObj::DrawGdiPlus(fw::DC& dc, const std::vector<TPoint>& points, int pass, tagSHAPEDESC* desc)
+{
+    if (m_kind < kLine || m_kind > kPoly || points.empty())
+        return 0;
+    TCPathFlattener outline;
+    outline.SetPolyline(points);
+    TCDrawContext ctx;
+    TCDShade none;
+    const TRect box = BoundsOf(points);
+    const int drawn = DrawOutputGdiPlus(dc, ctx, box, outline, m_pen, m_brush, pass, desc);
+    if (drawn || pass != 0)
+        return drawn ? 1 : 0;
+    TCDBrush fill = m_brush;
+    if (desc && desc->shadowPass)
+        for (TPoint& q : outline.m_points) {
+            q.x += desc->shadowDx;
+            q.y += desc->shadowDy;
+        }
+    FillShape(dc, outline, fill, dc.IsPrinting() ? 1 : 0, desc);
+    return 1;
+}
+
+void TCDrawObj::Draw(fw::DC& dc, int, tagSHAPEDESC* desc)
+{
+    const bool printing = dc.IsPrinting();
+    m_pen.m_dashUnit = ClampDeviceWidth(m_pen.GetLineCode(printing));
+    m_shade.m_deviceLineWidth = m_pen.m_dashUnit;
+    m_devicePoints.clear();
+    const std::vector<TPoint> pts = BuildDevicePoints();
+    if (m_drawMode != 1)
+        DrawShadow(dc);
+    if (m_drawMode != 2) {
+        tagSHAPEDESC d;
+        DescribeShape(d, 16, 16);
+        DrawGdiPlus(dc, pts, 0, &d);
+        DrawGdiPlus(dc, pts, 1, &d);
+    } else if (desc) {
+        DescribeShape(*desc, 16, 16);
+        DrawGdiPlus(dc, pts, 0, desc);
+    }
+    m_devicePoints.clear();
+}
+
+void TCDrawObj::DrawShadow(fw::DC& dc)
+{
+    if (!m_shade.m_shown)
+        return;
+    if (m_devicePoints.empty())
+        BuildDevicePoints();
+    const std::vector<TPoint> pts = m_devicePoints;
+    PenFillGuard guard(*this);
+    const uint32_t colour = m_shade.m_color;
+    const uint8_t kind = m_shade.m_kind;
+    SetBrush(m_brush.m_fillKind != 0 ? 1 : 0, colour, 0xFFFFFF, kind);
+    m_pen.m_style = IsCompound(m_pen.m_style) ? 1 : m_pen.m_style;
+    m_pen.m_color = colour;
+    m_pen.m_backColor = 0xFFFFFF;
+    m_pen.m_pattern = kind;
+    tagSHAPEDESC d;
+    DescribeShape(d, 16, 16);
+    d.shadowPass = 1;
+    d.shadowDx = m_shade.m_offsetX;
+    d.shadowDy = m_shade.m_offsetY;
+    if (guard.brush.m_opacity == 255 || m_kind == kLine)
+        DrawGdiPlus(dc, pts, 1, &d);
+    DrawGdiPlus(dc, pts, 0, &d);
+}
+
+int TCDrawObj::FillByBrushKind(fw::DC& dc, tagSHAPEDESC* desc)
+{
+    if (IsNoFill())
+        return 1;
+    if (m_brush.m_fillKind == 0 || m_kind == kLine)
+        return 0;
+    if (m_devicePoints.empty())
+        BuildDevicePoints();
+    TCDBrush fill = m_brush;
+    fill.FillPolygon(dc, m_devicePoints.data(), int(m_devicePoints.size()), desc);
+    return 0;
+}
+
+void TCDrawObj::FillShape(fw::DC& dc, const TCPathFlattener& outline, const TCDBrush& fill, int passValue,
+                          tagSHAPEDESC* desc)
+{
+    if (outline.m_figureCount < 1 || fill.m_fillKind == 0 || fill.m_fillKind == 21)
+        return;
+    std::vector<TPoint> pts;
+    std::vector<int32_t> counts;
+    FlattenOutline(outline, pts, counts);
+    if (pts.empty())
+        return;
+    TCDBrush f = fill;
+    f.FillPolyPolygon(dc, pts.data(), counts.data(), int(counts.size()), 1, passValue, desc);
+}
+
+void TCDrawObj::DrawPlainPolyline(fw::DC& dc, int32_t width, uint32_t colour, const TPoint* points, int count)
+{
+    if (!points || count < 2)
+        return;
+    const fw::LogPen oldPen = dc.SelectPen(fw::LogPen::Solid(colour, width));
+    const fw::LogBrush oldBrush = dc.SelectBrush(fw::LogBrush::Null());
+    std::vector<QPoint> q;
+    q.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        q.emplace_back(points[i].x, points[i].y);
+    dc.Polyline(q);
+    dc.SelectBrush(oldBrush);
+    dc.SelectPen(oldPen);
+}
+
+void TCDrawObj::DrawSegments(fw::DC& dc, TCPathFlattener& outline, const TCDPen& pen, tagSHAPEDESC* desc)
+{
+    const bool printing = dc.IsPrinting();
+    if (NothingToStroke(pen, printing) || outline.m_figureCount < 1)
+        return;
+    const int32_t width = std::max(LineWidthOf(pen, printing), 1);
+    fw::LogPen lp = fw::LogPen::Solid(pen.m_pattern == 1 ? pen.m_backColor : pen.m_color, width);
+    if (pen.m_style >= 2 && pen.m_style <= 5) {
+        fw::GpPen gp;
+        TCGdiPlusPenHolder holder{&gp, 0};
+        SetGdiPlusDashPattern(pen.m_style, holder);
+        lp.style = fw::PS_USERSTYLE | fw::PS_GEOMETRIC | fw::PS_ENDCAP_FLAT;
+        for (double v : gp.dashPattern)
+            lp.userStyle.push_back(uint32_t(std::max(1.0, v * width)));
+    }
+    const int dx = desc && desc->shadowPass ? desc->shadowDx : 0;
+    const int dy = desc && desc->shadowPass ? desc->shadowDy : 0;
+    const fw::LogPen oldPen = dc.SelectPen(lp);
+    const fw::LogBrush oldBrush = dc.SelectBrush(fw::LogBrush::Null());
+    const bool closedKind = m_kind == kRectangle || m_kind == kRoundRect || m_kind == kPie || m_kind == kEllipse
+                            || (m_kind == kPoly && m_closed);
+    for (int f = 0; f < outline.m_figureCount; ++f) {
+        std::vector<TPoint> pts = outline.Figure(f);
+        if (m_kind == kArc && f == 0)
+            pts.resize(ArcLineCount(pts.size(), outline.m_bezierForm));
+        if (pts.size() < 2)
+            continue;
+        if (closedKind && !(pts.front() == pts.back()))
+            pts.push_back(pts.front());
+        std::vector<QPoint> q;
+        for (const TPoint& p : pts)
+            q.emplace_back(p.x + dx, p.y + dy);
+        if (outline.m_bezierForm && (q.size() - 1) % 3 == 0)
+            dc.PolyBezier(q);
+        else
+            dc.Polyline(q);
+    }
+    dc.SelectBrush(oldBrush);
+    dc.SelectPen(oldPen);
+}
+
+void TCDrawObj::DrawArrowheads(fw::DC& dc, const TCPathFlattener& outline, TCDArrow& startArrow, TCDArrow& endArrow,
+                               const TCDPen& pen, const tagSHAPEDESC* desc)
+{
+    if (outline.m_figureCount < 1)
+        return;
+    std::vector<TPoint> P = outline.Figure(0);
+    const int n = int(P.size());
+    if (n < 2)
+        return;
+    if (desc && desc->shadowPass)
+        for (TPoint& p : P) {
+            p.x += desc->shadowDx;
+            p.y += desc->shadowDy;
+        }
+    const bool b = outline.m_bezierForm;
+    int i = b ? 4 : 1, e = b ? 3 : 2;
+    int startTip = 0, startDir = 0, endTip = n - 1, endDir = 0;
+    switch (m_kind) {
+    case kLine:
+        startDir = i;
+        endDir = n - e;
+        break;
+    case kArc:
+        if (b) {
+            startDir = 4;
+            endTip = n - 7;
+            endDir = n - 12;
+        } else {
+            startDir = 1;
+            endTip = n - 2;
+            endDir = n - 3;
+        }
+        break;
+    case kPoly:
+        if (m_closed)
+            return;
+        if (m_curved) {
+            i = 7;
+            e = 6;
+        } else if (b && n > 5) {
+            i = 4;
+            e = 5;
+        } else if (!b && n > 3) {
+            i = 2;
+            e = 3;
+        }
+        startDir = i;
+        endDir = n - e;
+        break;
+    default:
+        return;
+    }
+    auto clampIndex = [n](int k) { return std::clamp(k, 0, n - 1); };
+    if (GetStartArrow() != 0) {
+        const TPoint& t = P[size_t(clampIndex(startTip))];
+        const TPoint& d = P[size_t(clampIndex(startDir))];
+        startArrow.DrawAt(dc, t.x, t.y, d.x, d.y, pen, 0);
+    }
+    if (GetEndArrow() != 0) {
+        const TPoint& t = P[size_t(clampIndex(endTip))];
+        const TPoint& d = P[size_t(clampIndex(endDir))];
+        endArrow.DrawAt(dc, t.x, t.y, d.x, d.y, pen, 0);
+    }
+}
+
+// ---- metafile passes ----------------------------------------------------------------------------
+
+void TCDrawObj::DrawMetafileShadow(fw::DC& dc, const TCDrawContext&, const TCPathFlattener& first,
+                                   const TCPathFlattener& second, const TCDPen& pen, const TCDBrush& fill,
+                                   const TCDShade& shade, TCDArrow& startArrow, TCDArrow& endArrow)
+{
+    if (!shade.m_shown)
+        return;
+    TCDPen p = pen;
+    if (IsCompound(p.m_style))
+        p.m_style = 1;
+    p.m_width = std::max(p.GetLineCode(dc.IsPrinting()), 1);
+    p.m_color = shade.m_color;
+    p.m_backColor = 0xFFFFFF;
+    p.m_pattern = shade.m_kind;
+    TCDBrush f;
+    f.m_fillKind = std::min(fill.m_fillKind, 1);
+    f.m_foreColor = shade.m_color;
+    f.m_pattern = shade.m_kind;
+    f.m_opacity = fill.m_opacity;
+    if (f.m_fillKind == 1 && f.m_pattern == 0)
+        f.m_fillKind = 0;
+    auto moved = [&](const TCPathFlattener& o) {
+        TCPathFlattener m = o;
+        for (TPoint& q : m.m_points) {
+            q.x += shade.m_offsetX;
+            q.y += shade.m_offsetY;
+        }
+        return m;
+    };
+    if (m_brush.m_opacity == 255 || m_kind == kLine || m_kind == kArc)
+        StrokeMetafileOutline(dc, moved(first), p);
+    tagSHAPEDESC d;
+    d.shadowPass = 1;
+    d.shadowDx = shade.m_offsetX;
+    d.shadowDy = shade.m_offsetY;
+    DrawArrowheads(dc, second, startArrow, endArrow, p, &d);
+    FillWithBrush(dc, moved(second), f, dc.IsPrinting() ? 1 : 0);
+}
+
+void TCDrawObj::StrokeMetafileOutline(fw::DC& dc, const TCPathFlattener& outline, const TCDPen& pen)
+{
+    TCPathFlattener copy = outline;
+    DrawSegments(dc, copy, pen, nullptr);
+}
+
+void TCDrawObj::FillWithBrush(fw::DC& dc, const TCPathFlattener& outline, const TCDBrush& fill, int printing)
+{
+    if (m_kind == kLine)
+        return;
+    FillShape(dc, outline, fill, printing, nullptr);
+}
+
+// ---- arrowheads ---------------------------------------------------------------------------------
+
+void TCDArrow::DrawAt(fw::DC& dc, int32_t tipX, int32_t tipY, int32_t dirX, int32_t dirY, const TCDPen& pen,
+                      int32_t outlineWidth)
+{
+    if (m_style == 0)
+        return;
+    m_tipX = tipX;
+    m_tipY = tipY;
+    m_dirX = dirX;
+    m_dirY = dirY;
+    int headCount = 0;
+    TPoint shaftEnd;
+    const std::vector<TPoint> pts = BuildGeometry(headCount, shaftEnd);
+    Draw(dc, pts, headCount, pen.m_color, pen.m_backColor, pen.m_pattern, outlineWidth);
+    m_tipX = shaftEnd.x;
+    m_tipY = shaftEnd.y;
+}
+
+void TCDArrow::Draw(fw::DC& dc, const std::vector<TPoint>& points, int headCount, uint32_t colour,
+                    uint32_t secondColour, uint8_t pattern, int32_t outlineWidth)
+{
+    const int saved = dc.SaveDC();
+    const int w = outlineWidth < 600 ? 1 : 2;
+    const bool ellipse = m_style == 5 || m_style == 6 || m_style == 14 || m_style == 15;
+    headCount = std::min(headCount, int(points.size()));
+    std::vector<QPoint> head;
+    for (int i = 0; i < headCount; ++i)
+        head.emplace_back(points[size_t(i)].x, points[size_t(i)].y);
+    auto shape = [&]() {
+        if (head.empty())
+            return;
+        if (ellipse && head.size() >= 2) {
+            const QRect r = QRect(head[0], head[1]).normalized();
+            dc.Ellipse(r.left(), r.top(), r.right(), r.bottom());
+        } else {
+            dc.Polygon(head);
+        }
+    };
+    if (IsHollowStyle(m_style) || m_style == 9) {
+        dc.SelectBrush(fw::LogBrush::Solid(secondColour));
+        dc.SelectPen(fw::LogPen::Solid(colour, 1));
+        shape();
+    } else {
+        if (!head.empty() && pattern > 2)
+            dc.SelectBrush(fw::LogBrush::Pattern(PatternTile(pattern, colour, secondColour, dc.IsPrinting())));
+        else
+            dc.SelectBrush(fw::LogBrush::Solid(colour));
+        dc.SelectPen(fw::LogPen::Null());
+        shape();
+        if (!head.empty() && pattern <= 2) {
+            dc.SelectPen(fw::LogPen::Solid(colour, w));
+            dc.SelectBrush(fw::LogBrush::Null());
+            shape();
+        }
+    }
+    if (m_style >= 9 && int(points.size()) >= headCount + 2) {
+        dc.SelectPen(fw::LogPen::Solid(colour, w));
+        const TPoint& a = points[size_t(headCount)];
+        const TPoint& b = points[size_t(headCount + 1)];
+        dc.MoveTo(a.x, a.y);
+        dc.LineTo(b.x, b.y);
+    }
+    dc.RestoreDC(saved);
+}
