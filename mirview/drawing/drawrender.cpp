@@ -13,6 +13,7 @@
 #include "drawing/dpen.h"
 #include "drawing/dshade.h"
 #include "drawing/geomhelpers.h"
+#include "drawing/linker.h"
 #include "drawing/metatagdc.h"
 #include "drawing/shapedesc.h"
 #include "framework/gdi/dc.h"
@@ -195,6 +196,64 @@ QPainterPath CompoundBands(const QPainterPath& path, double width, int style, bo
         }
     }
     return out;
+}
+
+
+void GpStroke(fw::DC& dc, const QPainterPath& path, const TCDPen& pen, int32_t width, uint32_t plain, uint32_t gap,
+              uint32_t ink, int alpha, bool closed, bool plainOnly)
+{
+    fw::GpPen gp;
+    gp.width = std::max(width, 1);
+    gp.color = Argb(plain, alpha);
+    TCGdiPlusPenHolder holder{&gp, 0};
+    SetGdiPlusDashPattern(pen.m_style, holder);
+    const bool compound = pen.m_style >= 6 && pen.m_style <= 9;
+    if (pen.m_pattern != 1 && pen.m_pattern != 2) {
+        QPainterPathStroker s;
+        s.setWidth(gp.width);
+        s.setCapStyle(Qt::FlatCap);
+        s.setJoinStyle(Qt::MiterJoin);
+        s.setMiterLimit(10);
+        if (gp.dash == Qt::CustomDashLine)
+            s.setDashPattern(QList<qreal>(gp.dashPattern.begin(), gp.dashPattern.end()));
+        dc.GpFillPath(s.createStroke(path), TextureBrush(dc, pen.m_pattern, pen.m_color, pen.m_backColor));
+    } else if (compound && !plainOnly) {
+        if (!pen.m_transparentGaps)
+            dc.GpFillPath(Stroke(path, width, closed), QBrush(Argb(gap, alpha)));
+        dc.GpFillPath(CompoundBands(path, width, pen.m_style, closed, false), QBrush(Argb(ink, alpha)));
+    } else {
+        dc.GpDrawPath(path, gp);
+    }
+}
+
+void GdiStroke(fw::DC& dc, const std::vector<std::vector<TPoint>>& figures, const TCDPen& pen, int32_t width,
+               bool bezier, int dx, int dy)
+{
+    width = std::max(width, 1);
+    fw::LogPen lp = fw::LogPen::Solid(pen.m_pattern == 1 ? pen.m_backColor : pen.m_color, width);
+    if (pen.m_style >= 2 && pen.m_style <= 5) {
+        fw::GpPen gp;
+        TCGdiPlusPenHolder holder{&gp, 0};
+        SetGdiPlusDashPattern(pen.m_style, holder);
+        lp.style = fw::PS_USERSTYLE | fw::PS_GEOMETRIC | fw::PS_ENDCAP_FLAT;
+        for (double v : gp.dashPattern)
+            lp.userStyle.push_back(uint32_t(std::max(1.0, v * width)));
+    }
+    const fw::LogPen oldPen = dc.SelectPen(lp);
+    const fw::LogBrush oldBrush = dc.SelectBrush(fw::LogBrush::Null());
+    for (const std::vector<TPoint>& pts : figures) {
+        if (pts.size() < 2)
+            continue;
+        std::vector<QPoint> q;
+        for (const TPoint& p : pts)
+            q.emplace_back(p.x + dx, p.y + dy);
+        if (bezier && (q.size() - 1) % 3 == 0)
+            dc.PolyBezier(q);
+        else
+            dc.Polyline(q);
+    }
+    dc.SelectBrush(oldBrush);
+    dc.SelectPen(oldPen);
 }
 
 } // namespace drawrender
@@ -448,31 +507,7 @@ int TCDrawObj::DrawOutputGdiPlus(fw::DC& dc, const TCDrawContext&, const TRect& 
     if (pass == 1) {
         if (NothingToStroke(pen, printing) || !CanDrawOnDC(dc))
             return 0;
-        fw::GpPen gp;
-        gp.width = std::max(width, 1);
-        gp.color = Argb(plain, alpha);
-        TCGdiPlusPenHolder holder{&gp, 0};
-        SetGdiPlusDashPattern(pen.m_style, holder);
-        if (pen.m_pattern != 1 && pen.m_pattern != 2) {
-            QPainterPathStroker s;
-            s.setWidth(gp.width);
-            s.setCapStyle(Qt::FlatCap);
-            s.setJoinStyle(Qt::MiterJoin);
-            s.setMiterLimit(10);
-            if (gp.dash == Qt::CustomDashLine) {
-                QList<qreal> dashes(gp.dashPattern.begin(), gp.dashPattern.end());
-                s.setDashPattern(dashes);
-            }
-            dc.GpFillPath(s.createStroke(path), TextureBrush(dc, pen.m_pattern, pen.m_color, pen.m_backColor));
-        } else if (IsCompound(pen.m_style) && !shadow) {
-            if (!pen.m_transparentGaps) {
-                QPainterPath all = Stroke(path, width, closed);
-                dc.GpFillPath(all, QBrush(Argb(gap, alpha)));
-            }
-            dc.GpFillPath(CompoundBands(path, width, pen.m_style, closed, false), QBrush(Argb(ink, alpha)));
-        } else {
-            dc.GpDrawPath(path, gp);
-        }
+        GpStroke(dc, path, pen, width, plain, gap, ink, alpha, closed, shadow);
         return 1;
     }
 
@@ -650,40 +685,20 @@ void TCDrawObj::DrawSegments(fw::DC& dc, TCPathFlattener& outline, const TCDPen&
     const bool printing = dc.IsPrinting();
     if (NothingToStroke(pen, printing) || outline.m_figureCount < 1)
         return;
-    const int32_t width = std::max(LineWidthOf(pen, printing), 1);
-    fw::LogPen lp = fw::LogPen::Solid(pen.m_pattern == 1 ? pen.m_backColor : pen.m_color, width);
-    if (pen.m_style >= 2 && pen.m_style <= 5) {
-        fw::GpPen gp;
-        TCGdiPlusPenHolder holder{&gp, 0};
-        SetGdiPlusDashPattern(pen.m_style, holder);
-        lp.style = fw::PS_USERSTYLE | fw::PS_GEOMETRIC | fw::PS_ENDCAP_FLAT;
-        for (double v : gp.dashPattern)
-            lp.userStyle.push_back(uint32_t(std::max(1.0, v * width)));
-    }
-    const int dx = desc && desc->shadowPass ? desc->shadowDx : 0;
-    const int dy = desc && desc->shadowPass ? desc->shadowDy : 0;
-    const fw::LogPen oldPen = dc.SelectPen(lp);
-    const fw::LogBrush oldBrush = dc.SelectBrush(fw::LogBrush::Null());
     const bool closedKind = m_kind == kRectangle || m_kind == kRoundRect || m_kind == kPie || m_kind == kEllipse
                             || (m_kind == kPoly && m_closed);
+    std::vector<std::vector<TPoint>> figures;
     for (int f = 0; f < outline.m_figureCount; ++f) {
         std::vector<TPoint> pts = outline.Figure(f);
         if (m_kind == kArc && f == 0)
             pts.resize(ArcLineCount(pts.size(), outline.m_bezierForm));
-        if (pts.size() < 2)
-            continue;
-        if (closedKind && !(pts.front() == pts.back()))
+        if (closedKind && pts.size() >= 2 && !(pts.front() == pts.back()))
             pts.push_back(pts.front());
-        std::vector<QPoint> q;
-        for (const TPoint& p : pts)
-            q.emplace_back(p.x + dx, p.y + dy);
-        if (outline.m_bezierForm && (q.size() - 1) % 3 == 0)
-            dc.PolyBezier(q);
-        else
-            dc.Polyline(q);
+        figures.push_back(std::move(pts));
     }
-    dc.SelectBrush(oldBrush);
-    dc.SelectPen(oldPen);
+    const int dx = desc && desc->shadowPass ? desc->shadowDx : 0;
+    const int dy = desc && desc->shadowPass ? desc->shadowDy : 0;
+    GdiStroke(dc, figures, pen, LineWidthOf(pen, printing), outline.m_bezierForm, dx, dy);
 }
 
 void TCDrawObj::DrawArrowheads(fw::DC& dc, const TCPathFlattener& outline, TCDArrow& startArrow, TCDArrow& endArrow,
@@ -868,4 +883,96 @@ void TCDArrow::Draw(fw::DC& dc, const std::vector<TPoint>& points, int headCount
         dc.LineTo(b.x, b.y);
     }
     dc.RestoreDC(saved);
+}
+
+// ---- connectors ---------------------------------------------------------------------------------
+
+bool TCLinker::DrawWithMode(fw::DC& dc, const TRect& rect, const TCDrawContext& ctx, int, tagSHAPEDESC*)
+{
+    if (m_backupHeld)
+        return true;
+    TCGrapAtt saved;
+    GetGrapAtt(saved);
+    m_startArrow.m_style = m_extra1;
+    m_endArrow.m_style = m_extra2;
+    GeometrySnapshot snap(*this);
+    const int32_t zoomWas = m_zoom, dpiXWas = m_dpiX, dpiYWas = m_dpiY;
+    const int32_t mx = ctx.dpiX * ctx.zoom, my = ctx.dpiY * ctx.zoom;
+    const int32_t w = m_pen.GetLineCode(dc.IsPrinting());
+    if (w != 0) {
+        m_pen.m_width = std::max({fw::MulDiv(w, mx, 144000), fw::MulDiv(w, my, 144000), 1});
+        m_pen.UpdateWidthMetrics();
+    }
+    m_shade.m_offsetX = int16_t(fw::MulDiv(m_shade.m_offsetX, mx, 144000));
+    m_shade.m_offsetY = int16_t(fw::MulDiv(m_shade.m_offsetY, my, 144000));
+    for (TPoint& p : m_points)
+        p = {fw::MulDiv(rect.left + p.x, mx, 144000) + ctx.originX, fw::MulDiv(rect.top + p.y, my, 144000) + ctx.originY};
+    m_zoom = ctx.zoom;
+    m_dpiX = ctx.dpiX;
+    m_dpiY = ctx.dpiY;
+    DrawConnector(dc);
+    m_zoom = zoomWas;
+    m_dpiX = dpiXWas;
+    m_dpiY = dpiYWas;
+    SetGrapAtt(saved);
+    return true;
+}
+
+void TCLinker::DrawConnector(fw::DC& dc)
+{
+    const int type = GetDcObjectType(dc);
+    const bool metafile = type == 4 || type == 12;
+    const bool printing = dc.IsPrinting();
+    std::vector<TPoint> pts = CopyPoints();
+    const int32_t width = m_pen.GetLineCode(printing);
+    if (pts.size() < 2 || width == 0 || m_pen.m_pattern == 0 || m_pen.m_style == 0)
+        return;
+    m_pen.m_dashUnit = ClampDeviceWidth(width);
+    m_shade.m_deviceLineWidth = m_pen.m_dashUnit;
+    const size_t n = pts.size();
+    const int32_t perInch = fw::MulDiv(m_dpiY, m_zoom, 100);
+    TPoint startTip = pts[0], endTip = pts[n - 1];
+    const bool hasStart = m_startArrow.m_style != 0, hasEnd = m_endArrow.m_style != 0;
+    if (hasStart) {
+        m_startArrow.SetSizeFromWidth(dc, width, perInch);
+        m_startArrow.ShortenLineEnd(pts[0], pts[1]);
+    }
+    if (hasEnd) {
+        m_endArrow.SetSizeFromWidth(dc, width, perInch);
+        m_endArrow.ShortenLineEnd(pts[n - 1], pts[n - 2]);
+    }
+    auto stroke = [&](const std::vector<TPoint>& route, const TCDPen& pen, bool plainOnly) {
+        const int32_t w = pen.GetLineCode(printing);
+        if (metafile) {
+            GdiStroke(dc, {route}, pen, w, false, 0, 0);
+            return;
+        }
+        QPainterPath path;
+        AppendFigure(path, route, route.size(), false, false);
+        GpStroke(dc, path, pen, w, pen.m_pattern == 2 ? pen.m_color : pen.m_backColor, pen.m_backColor, pen.m_color,
+                 255, false, plainOnly);
+    };
+    auto heads = [&](const std::vector<TPoint>& route, const TPoint& s, const TPoint& e, const TCDPen& pen) {
+        if (hasStart)
+            m_startArrow.DrawAt(dc, s.x, s.y, route[1].x, route[1].y, pen, 0);
+        if (hasEnd)
+            m_endArrow.DrawAt(dc, e.x, e.y, route[n - 2].x, route[n - 2].y, pen, 0);
+    };
+    const bool compound = m_pen.m_style >= 6 && m_pen.m_style <= 9;
+    if (m_shade.m_shown && m_shade.m_kind != 0 && (compound || m_pen.m_width != 0)) {
+        TCDPen sp = m_pen;
+        if (compound)
+            sp.m_style = 1;
+        sp.m_color = m_shade.m_color;
+        sp.m_backColor = metafile ? m_shade.m_color : 0xFFFFFF;
+        sp.m_pattern = m_shade.m_kind;
+        const TPoint d{m_shade.m_offsetX, m_shade.m_offsetY};
+        std::vector<TPoint> moved = pts;
+        for (TPoint& p : moved)
+            p = {p.x + d.x, p.y + d.y};
+        stroke(moved, sp, true);
+        heads(moved, {startTip.x + d.x, startTip.y + d.y}, {endTip.x + d.x, endTip.y + d.y}, sp);
+    }
+    stroke(pts, m_pen, false);
+    heads(pts, startTip, endTip, m_pen);
 }

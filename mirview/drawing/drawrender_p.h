@@ -15,6 +15,7 @@
 namespace fw {
 class DC;
 }
+class TCDPen;
 
 namespace drawrender {
 // A COLORREF with alpha.
@@ -31,6 +32,14 @@ void FlattenOutline(const TCPathFlattener& outline, std::vector<TPoint>& points,
 QImage PatternTile(int pattern, uint32_t fore, uint32_t back, bool printing);
 // The tile as a tiled brush, scaled by dpi/150 on printers so that a cell keeps its size on paper.
 QBrush TextureBrush(fw::DC& dc, int pattern, uint32_t fore, uint32_t back);
+// Strokes a device path anti-aliased: dashes by style, compound bands (gap colour first unless
+// the gaps are transparent), a pattern texture for pattern bytes above 2; plainOnly draws a
+// compound style as one plain line (shadows).
+void GpStroke(fw::DC& dc, const QPainterPath& path, const TCDPen& pen, int32_t width, uint32_t plain, uint32_t gap,
+              uint32_t ink, int alpha, bool closed, bool plainOnly);
+// GDI strokes of device figures (metafiles and fallbacks): solid or dashed, moved by (dx, dy).
+void GdiStroke(fw::DC& dc, const std::vector<std::vector<TPoint>>& figures, const TCDPen& pen, int32_t width,
+               bool bezier, int dx, int dy);
 // The ink bands of a compound pen (styles 6 to 9) of that width along the path, as an area.
 QPainterPath CompoundBands(const QPainterPath& path, double width, int style, bool closed, bool inverse);
 }
