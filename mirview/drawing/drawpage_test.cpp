@@ -27,6 +27,9 @@
 #include "model/framelist.h"
 #include "model/page.h"
 #include "model/pagearray.h"
+#include "pictures/imgobj.h"
+#include "pictures/imgstack.h"
+#include "pictures/pageimages_testdoc.h"
 
 namespace {
 
@@ -290,6 +293,32 @@ TEST_F(DrawPage, EveryKindDrawsWhereItBelongsInPixelsPdfAndAfterReopening)
         for (int x = 0; x < img.width(); ++x)
             changed += At(img, x, y) != At(again, x, y);
     EXPECT_EQ(changed, 0);
+}
+
+TEST_F(DrawPage, PictureInAnEllipseFrameLeavesTheCornersWhite)
+{
+    TCImgStack& store = *m_doc.GetImgStack();
+    auto* picture = new TCImgObj(QString(), &store, store.AddImageData(QString(), pagetest::SolidDib(8, 8, kRed), true), true);
+    picture->m_id = m_doc.NewFrameId();
+    const TRect r{1440, 1440, 4320, 3600};
+    picture->SetFrameRect(r, true);
+    auto shape = std::make_unique<TCDrawEllipse>();
+    shape->SetAsEllipse({0, 0, r.Width(), r.Height()});
+    shape->m_pen.m_style = 0;
+    shape->SetBrush(0, kWhite, kWhite, 2);
+    picture->SetGrapAtt(std::move(shape));
+    m_page->GetBodyFrames().AddFrame(picture, TCFrame::kNoZOrder);
+    picture->SetPage(m_page, 0);
+    const int dpi = 96;
+    Render(m_doc, m_page, dpi);
+    const QImage img = Render(m_doc, m_page, dpi);
+    auto X = [&](int t) { return Px(t, dpi); };
+    EXPECT_TRUE(Near(At(img, X(2880), X(2520)), kRed)) << std::hex << At(img, X(2880), X(2520));
+    for (auto [x, y] : {std::pair{r.left, r.top}, std::pair{r.right, r.top}, std::pair{r.left, r.bottom},
+                        std::pair{r.right, r.bottom}}) {
+        const int px = X(x) + (x == r.left ? 3 : -4), py = X(y) + (y == r.top ? 3 : -4);
+        EXPECT_EQ(At(img, px, py), kWhite) << px << "," << py;
+    }
 }
 
 // MIR_BENCH=1: a page of 500 mixed drawing objects at 96 dpi.

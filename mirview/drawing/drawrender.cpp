@@ -17,6 +17,7 @@
 #include "drawing/metatagdc.h"
 #include "drawing/shapedesc.h"
 #include "framework/gdi/dc.h"
+#include "include/imgdraw.h"
 #include "layout/glyphrun.h"
 
 namespace drawrender {
@@ -300,6 +301,36 @@ struct PenFillGuard {
 };
 
 } // namespace
+
+tagDRAWSHAPE ToDrawShape(const tagSHAPEDESC& d)
+{
+    tagDRAWSHAPE s;
+    s.nKind = d.kind;
+    s.dAngle = d.rotation;
+    s.bRotated = d.pointDefined;
+    s.rcFrame = {d.boundsRect[0], d.boundsRect[1], d.boundsRect[2], d.boundsRect[3]};
+    s.dShearX = d.shearX;
+    s.dShearY = d.shearY;
+    auto box = [](int32_t valid, const tagSHAPEDESC::Box& b) {
+        return tagSHAPEBOX{valid ? 1 : 0, b.x, b.y, b.width, b.height};
+    };
+    // The boxes in the description's order: ellipse, pie, arc, rectangle, rounded rectangle.
+    s.boxA = box(d.ellipseValid, d.ellipseBox);
+    s.boxD = box(d.pieValid, d.pieBox);
+    s.boxE = box(d.arcValid, d.arcBox);
+    s.boxB = box(d.rectValid, d.rectBox);
+    s.boxC = box(d.roundRectValid, d.roundRectBox);
+    s.fPieStart = d.pieStart;
+    s.fPieSweep = d.pieSweep;
+    s.fArcStart = d.arcStart;
+    s.fArcSweep = d.arcSweep;
+    s.nRadiusX = d.radiusX;
+    s.nRadiusY = d.radiusY;
+    s.nRight = d.roundRectRight;
+    s.nBottom = d.roundRectBottom;
+    s.nShapeCode = d.autoShapeCode;
+    return s;
+}
 
 void TCDrawObj::DescribeShape(tagSHAPEDESC& d, int32_t cornerWidth, int32_t cornerHeight)
 {

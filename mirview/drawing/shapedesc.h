@@ -43,3 +43,7 @@ struct tagSHAPEDESC {
     Box roundRectBox;
     int32_t radiusX = 0, radiusY = 0, roundRectRight = 0, roundRectBottom = 0;
 };
+
+struct tagDRAWSHAPE;
+// The part of a description a picture fill reads.
+tagDRAWSHAPE ToDrawShape(const tagSHAPEDESC& desc);

@@ -269,10 +269,26 @@ int TCImgObj::DrawPicture(fw::DC* dc, TCDrawContext* ctx, bool suppressDecoratio
             DrawAttributes(target, ctx, &device);
     } else if (printing || (ctx->options.Get(5) && !DrawState().quickDrawing)) {
         if (EnsureImageLoaded(doc) && m_store && m_store->GetImage(CurrentImageKey())) {
+            // A picture in a shape: the shape's shadow first, then its fill and line, then the
+            // picture clipped to the shape's outline.
+            tagDRAWSHAPE shape;
+            const bool shaped = !suppressDecorations && doc && DrawGraphic(target, ctx, &shape);
             if (!suppressDecorations && doc)
                 DrawAttributes(target, ctx, &device);
-            result = DrawImageObject(*this, target, AnimationFrameArea(target, device), printing, nullptr, ctx->zoom,
-                                     ctx->dcObjectType != 4, nullptr);
+            std::vector<TPoint> outlinePoints;
+            std::vector<int32_t> outlineCounts;
+            std::vector<QPoint> clipPoints;
+            tagIMGOUTLINE outline;
+            if (shaped && GetOutlinePolygons(outlinePoints, outlineCounts, *ctx, ctx->dcObjectType == 4)) {
+                for (const TPoint& p : outlinePoints)
+                    clipPoints.emplace_back(p.x, p.y);
+                outline.nCount = int32_t(outlineCounts.size());
+                outline.ptPoints = clipPoints;
+                outline.nFigureCounts = outlineCounts;
+            }
+            result = DrawImageObject(*this, target, AnimationFrameArea(target, device), printing,
+                                     outline.nCount > 0 ? &outline : nullptr, ctx->zoom, ctx->dcObjectType != 4,
+                                     shaped ? &shape : nullptr);
         } else if (!printing) {
             DrawPlaceholder(target, &device, FitPlaceholderText(*target, m_path, device.Width() - kPlaceholderTextInset),
                             fw::DT_END_ELLIPSIS);

@@ -8,6 +8,8 @@
 #include "drawing/drawhelpers.h"
 #include "drawing/drawobj.h"
 #include "drawing/metatagdc.h"
+#include "drawing/shapedesc.h"
+#include "include/imgdraw.h"
 #include "framework/gdi/dc.h"
 #include "framework/strings.h"
 #include "layout/glyphrun.h"
@@ -193,16 +195,25 @@ void TCFrameList::DrawAnchoredFrames(fw::DC* dc, TCPage* page, TCDrawContext* ct
     }
 }
 
-void TCFrame::DrawGraphic(fw::DC* dc, TCDrawContext* ctx, int extra)
+bool TCFrame::DrawGraphic(fw::DC* dc, TCDrawContext* ctx, tagDRAWSHAPE* report)
 {
     if (!dc || !ctx)
-        return;
-    (void)extra;
-    if (auto* obj = dynamic_cast<TCDrawObj*>(GetGrapAtt()))
-        obj->DrawWithMode(*dc, m_rect, *ctx, 2, nullptr);
+        return false;
+    tagSHAPEDESC desc;
+    bool described = false;
+    if (auto* obj = dynamic_cast<TCDrawObj*>(GetGrapAtt())) {
+        obj->DrawWithMode(*dc, m_rect, *ctx, 2, &desc);
+        described = true;
+    }
     if (IsDrawingObjectType(m_type))
-        if (auto* obj = dynamic_cast<TCDrawObj*>(PeekContent()))
-            obj->DrawWithMode(*dc, m_rect, *ctx, 2, nullptr);
+        if (auto* obj = dynamic_cast<TCDrawObj*>(PeekContent())) {
+            desc = tagSHAPEDESC{};
+            obj->DrawWithMode(*dc, m_rect, *ctx, 2, &desc);
+            described = true;
+        }
+    if (described && report)
+        *report = ToDrawShape(desc);
+    return described;
 }
 
 void TCFrame::DrawAttributes(fw::DC* dc, TCDrawContext* ctx, const TRect* deviceRect)
