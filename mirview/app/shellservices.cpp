@@ -51,29 +51,9 @@ void InstallShellRoadServices()
     // open road's message and skipped, so nothing the user has open is closed), printed, closed
     // unsaved: the page numbers it printed with belong to the job, not to the file.
     PrintServices().printBoundDocument = [](const QString& path, int mode, int& nextNumber) {
-        CZelApp& app = TheApp();
-        const bool quiet = std::exchange(app.m_quiet, false);
-        CZelDoc* doc = app.OpenDocumentOfType(path, -1, false, 0, 0);
-        app.m_quiet = quiet;
-        if (!doc)
-            return false;
-        CMainFrame* frame = app.GetMainFrame();
-        const CChildFrame* child = frame ? frame->FindChild(doc) : nullptr;
-        // Without a window (no main frame) the job still needs a view to print through.
-        std::unique_ptr<CZelView> view;
-        if (!child) {
-            view = std::make_unique<CZelView>(doc);
-            view->OnInitialUpdate();
-        }
-        PrintOpenedBoundDocuments({doc}, mode, nextNumber);
-        // The view must not outlive the document.
-        view.reset();
-        if (frame)
-            frame->DeleteDocumentWindows(doc);
-        doc->SetModifiedFlag(false);
-        if (TCDocTemplate* tmpl = app.GetDocTemplate())
-            tmpl->CloseDocument(doc);
-        return true;
+        return TheApp().UseDocumentFileOnce(path, false, [&](CZelDoc& doc, CZelView&) {
+            PrintOpenedBoundDocuments({&doc}, mode, nextNumber);
+        });
     };
     s.checkDocumentAvailable = [](const QString& path, bool quiet, bool* folderWritable, bool* held) {
         return CheckDocumentAvailable(TheApp().GetDocTemplate(), path, quiet, folderWritable, held);

@@ -107,7 +107,6 @@ constexpr char kFramesMouseI[] = "\"Frames with the mouse I: selecting, creating
 constexpr char kFramesMouseII[] = "\"Frames with the mouse II: undo records of frames, deleting the selected frames\"";
 constexpr char kOfficialDocs[] = "\"Official documents, extraction and small tools\u2026\"";
 constexpr char kNotesIssue[] = "\"Notes, headers and footers: footnotes and endnotes\u2026\"";
-constexpr char kTableModelIssue[] = "\"Table model\"";
 constexpr char kViewClipboard[] = "\"Copy, cut and paste in the view; dragging and dropping text and objects\"";
 constexpr char kHanjaConversion[] = "not scheduled: Hangul-to-Hanja conversion in documents (editing engine)";
 constexpr char kVmlBothWays[] = "\"VML both ways: drawing objects written as VML\u2026\"";
@@ -593,8 +592,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"RangeCommandServices()", "blockExtend", kTableEditing},
     {"RangeCommandServices()", "markerFeatureOn", kTableEditing},
     {"RangeCommandServices()", "leaveMarkers", kTableEditing},
-    {"RangeCommandServices()", "getLastTextLine", kTableModelIssue},
-    {"RangeCommandServices()", "isCellEditable", kTableModelIssue},
     {"RangeCommandServices()", "internalClipKind", kClipsIssue},
     {"RangeCommandServices()", "appendSelectionToClip", kClipsIssue},
     {"RangeCommandServices()", "deleteInternalClip", kClipsIssue},

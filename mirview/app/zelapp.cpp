@@ -566,6 +566,39 @@ CZelDoc* CZelApp::ConvertThroughLibrary(const QString& library, const char* entr
     return doc;
 }
 
+bool CZelApp::UseDocumentFileOnce(const QString& path, bool quiet,
+                                  const std::function<void(CZelDoc&, CZelView&)>& use)
+{
+    const bool wasQuiet = std::exchange(m_quiet, quiet);
+    const bool templateWasQuiet = m_template ? std::exchange(m_template->m_quiet, quiet) : false;
+    CZelDoc* doc = OpenDocumentOfType(path, -1, false, 0, 0);
+    m_quiet = wasQuiet;
+    if (m_template)
+        m_template->m_quiet = templateWasQuiet;
+    if (!doc)
+        return false;
+    CZelView* first = nullptr;
+    for (fw::Document::Listener* listener : doc->GetListeners())
+        if ((first = dynamic_cast<CZelView*>(listener)))
+            break;
+    // Without a window (no main frame) the use still needs a view.
+    std::unique_ptr<CZelView> own;
+    if (!first) {
+        own = std::make_unique<CZelView>(doc);
+        own->OnInitialUpdate();
+        first = own.get();
+    }
+    use(*doc, *first);
+    // The view must not outlive the document.
+    own.reset();
+    if (m_mainFrame)
+        m_mainFrame->DeleteDocumentWindows(doc);
+    doc->SetModifiedFlag(false);
+    if (m_template)
+        m_template->CloseDocument(doc);
+    return true;
+}
+
 CZelDoc* CZelApp::OpenDocumentOfType(const QString& path, int type, bool insert, int fourth, int firstPage)
 {
     (void)fourth;

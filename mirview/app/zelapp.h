@@ -18,6 +18,7 @@
 
 class CMainFrame;
 class CZelDoc;
+class CZelView;
 namespace fw::ui {
 class CmdUI;
 }
@@ -132,6 +133,11 @@ public:
     // The first open document whose path name is exactly the path, or null.
     CZelDoc* FindDocumentByPathName(const QString& path) const;
     CZelDoc* OpenDocumentOfType(const QString& path, int type, bool insert, int fourth, int firstPage);
+    // Opens the file for one use and closes it again unsaved: the use gets the document's first
+    // view (a window-less one when the document has no window). False when the file does not open;
+    // a document open already is refused by the open road, so nothing the user has open is closed.
+    // Quiet: a file that does not open is passed over without a message.
+    bool UseDocumentFileOnce(const QString& path, bool quiet, const std::function<void(CZelDoc&, CZelView&)>& use);
     CZelDoc* OpenThroughTemplate(const QString& path);
     int CheckDocumentAvailable(const QString& path, bool quiet, bool* folderWritable, bool* held);
     void NoteOpenedDocument(const QString& path, CZelDoc* doc, bool folderWritable, bool held);

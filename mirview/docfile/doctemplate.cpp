@@ -110,15 +110,19 @@ int TCDocTemplate::PrepareOpen(QString& path, int32_t& writeDenied)
             return kCurrentVersion;
     }
     const int code = ProbeDocumentFileVersion(path);
+    // Quiet (automation, printing a list of files): a file that does not open says nothing.
     switch (code) {
     case -1:
-        ShowModelMessage(kCannotOpenMessage);
+        if (!m_quiet)
+            ShowModelMessage(kCannotOpenMessage);
         break;
     case -4:
-        ShowModelMessage(kMissingMessage);
+        if (!m_quiet)
+            ShowModelMessage(kMissingMessage);
         break;
     case -5:
-        ShowModelMessage(kUnreadableMessage);
+        if (!m_quiet)
+            ShowModelMessage(kUnreadableMessage);
         break;
     case -3:
     case -6:

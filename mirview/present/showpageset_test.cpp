@@ -165,7 +165,7 @@ TEST_F(ShowPages, RenderPageBitmapDrawsThePageOverItsBackgroundWithoutItsItems)
 
 namespace {
 
-TEST_F(ShowPages, ShowColourSlotsChangeNothingOutsideTheShowsRendering)
+TEST_F(ShowPages, TheShowsColourRulesReachThePageTextAndNothingOutsideTheShowsRendering)
 {
     Make(1, false);
     CZelDoc& doc = Doc();
@@ -200,10 +200,10 @@ TEST_F(ShowPages, ShowColourSlotsChangeNothingOutsideTheShowsRendering)
             }
         return n;
     };
-    // The page bitmap itself is rendered; the line drawing does not yet take the glyph runs'
-    // mapped path, so its text keeps its colour there (see the closing note).
+    // The show's own rendering inverts the text: black drawn white over the green background.
     const QRect text(0, 150, 600, 250); // the text box's band
-    EXPECT_GT(count(shown, text, false) + count(shown, text, true), 20);
+    EXPECT_GT(count(shown, text, true), 20);
+    EXPECT_EQ(count(shown, text, false), 0);
     // A page image exported afterwards keeps its black text.
     const std::vector<PagePicture> exported = RenderPagesToPictures(doc, 1, 1, false, 5, 96, false);
     ASSERT_EQ(exported.size(), 1u);

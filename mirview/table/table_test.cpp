@@ -28,6 +28,7 @@
 #include "model/line.h"
 #include "table/table_testing.h"
 #include "tableedit/tablechain.h"
+#include "view/rangeservices.h"
 
 namespace {
 
@@ -489,6 +490,19 @@ TEST(TableSlots, ADocumentWalkMeetsEveryCellInOrderAndTheNavigationSlotsAnswer)
     ASSERT_TRUE(FrameGeomServices().tableCellExtent(*tableFrame, extent));
     EXPECT_EQ(extent.left, 1000 - 3); // half of the 6-twip default line on the outside
     EXPECT_EQ(extent.bottom, 1800 + 3);
+
+    // Tab in a cell asks for the cell's last line and whether the cell may change.
+    TCRangeCommandServices& range = RangeCommandServices();
+    ASSERT_TRUE(range.getLastTextLine && range.isCellEditable);
+    EXPECT_EQ(range.getLastTextLine(*expected[2]), expected[2]->GetLastLine());
+    EXPECT_EQ(range.getLastTextLine(*tableFrame), nullptr); // not a cell
+    EXPECT_TRUE(range.isCellEditable(*expected[2]));
+    CellOfFrame(expected[2])->m_flags |= TCTableCell::kLocked;
+    EXPECT_FALSE(range.isCellEditable(*expected[2]));
+    EXPECT_TRUE(range.isCellEditable(*expected[1]));
+    table->m_flags |= CTable::kLocked;
+    EXPECT_FALSE(range.isCellEditable(*expected[1]));
+    EXPECT_FALSE(range.isCellEditable(*tableFrame));
 }
 
 // ---- chart link ----------------------------------------------------------------------------

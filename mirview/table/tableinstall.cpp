@@ -15,6 +15,7 @@
 #include "model/paraatt.h"
 #include "table/table.h"
 #include "tableedit/tablechain.h"
+#include "view/rangeservices.h"
 
 namespace {
 
@@ -133,6 +134,18 @@ void InstallTableServices()
             return c ? c->GetTableFrame() : nullptr;
         };
         nav.continuedCellFrame = ContinuedCellFrame;
+
+        // Tab in a cell (7130): the cell's last line over all its pieces, and whether it may change.
+        TCRangeCommandServices& range = RangeCommandServices();
+        range.getLastTextLine = [](TCFrame& cellFrame) -> TCLine* {
+            TCTableCell* c = CellOfFrame(&cellFrame);
+            return c ? TCTableCell::GetLastTextLine(DocumentOfCell(c), c) : nullptr;
+        };
+        range.isCellEditable = [](TCFrame& cellFrame) {
+            TCTableCell* c = CellOfFrame(&cellFrame);
+            CTable* t = c ? c->GetTable() : nullptr;
+            return t && t->IsCellEditable(c) != 0;
+        };
 
         TCFlowServices& flow = FlowServices();
         flow.cellContinuation = [](TCFrame* cellFrame) {

@@ -355,7 +355,7 @@ void WalkLine(fw::DC* dc, TCDrawContext* ctx, const LineSetUp& w, bool tagged)
                     const int step = MeasureCharsWithAttr(doc, att, fill, nullptr, nullptr, 0);
                     if (step > 0) {
                         for (int32_t pos = xs[size_t(i)]; pos + step <= xs[size_t(i) + 1]; pos += step)
-                            DrawGlyphRun(*dc, ctx, x + ctx->ToDeviceX(pos, false) + shift, ny, ascent, baselineOffset,
+                            DrawGlyphRunMapped(*dc, ctx, x + ctx->ToDeviceX(pos, false) + shift, ny, ascent, baselineOffset,
                                          &copy, &att, valign);
                     }
                     continue;
@@ -380,7 +380,7 @@ void WalkLine(fw::DC* dc, TCDrawContext* ctx, const LineSetUp& w, bool tagged)
                         leftShift = ctx->ToDeviceX(align == 2 ? excess / 2 : excess, false);
                 }
                 const int drawn =
-                    DrawGlyphRunMeasured(*dc, ctx, nx - leftShift, ny, ascent, baselineOffset, &node, &att, valign);
+                    DrawGlyphRunMappedMeasured(*dc, ctx, nx - leftShift, ny, ascent, baselineOffset, &node, &att, valign);
                 if ((node.flags & 0x10) && i + 1 < count) {
                     const int laid = xs[size_t(i) + 1] - xs[size_t(i)];
                     if (drawn > laid)
@@ -446,7 +446,7 @@ void WalkLine(fw::DC* dc, TCDrawContext* ctx, const LineSetUp& w, bool tagged)
                     i > 0 && AttrsShapeTogether(doc, (*nodes)[i - 1].attr, node.attr) ? codeAt(i - 1) : uint16_t(0);
                 node.value = (node.value & 0xFFFF0000u) | ShapeContextualChar(code, before, nextCode(i));
             }
-            DrawGlyphRun(*dc, ctx, nx, ny, ascent, baselineOffset, &node, &att, valign);
+            DrawGlyphRunMapped(*dc, ctx, nx, ny, ascent, baselineOffset, &node, &att, valign);
         } else if (node.IsObject()) {
             TCFrame* anchored = doc->FindFrameById(int32_t(node.value));
             if (!anchored)
@@ -464,7 +464,7 @@ void WalkLine(fw::DC* dc, TCDrawContext* ctx, const LineSetUp& w, bool tagged)
         } else if (node.kind == 2 && node.flags) {
             if (underlined)
                 *outFlags |= kLineNeedsUnderline;
-            DrawGlyphRun(*dc, ctx, nx, ny, ascent, baselineOffset, &node, &att, valign);
+            DrawGlyphRunMapped(*dc, ctx, nx, ny, ascent, baselineOffset, &node, &att, valign);
         } else if (node.kind == 1 && node.flags && !(node.flags & 0x10)) {
             if (!doc->m_inViewPreview && ctx->options.Get(6))
                 DrawBracketMark(*dc, nx, y - ascent, ascent, node.flags & 1, false);
@@ -632,7 +632,7 @@ void DrawTextLineVertical(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine
                     const int box = att.GetHangulSize();
                     if (step > 0) {
                         for (int32_t pos = xs[size_t(i)]; pos + box <= xs[size_t(i) + 1]; pos += step)
-                            DrawGlyphRunVertical(*dc, ctx, x, along(pos), ascent, 0, &copy, &att, valign);
+                            DrawGlyphRunVerticalMapped(*dc, ctx, x, along(pos), ascent, 0, &copy, &att, valign);
                     }
                     continue;
                 }
@@ -645,7 +645,7 @@ void DrawTextLineVertical(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine
                     nx += ctx->ToDeviceX(d / 2, false);
             }
             if (node.kind == 0 && (node.flags & 0x30)) {
-                DrawGlyphRunVerticalMeasured(*dc, ctx, nx, ny, ascent, 0, &node, &att, valign);
+                DrawGlyphRunVerticalMappedMeasured(*dc, ctx, nx, ny, ascent, 0, &node, &att, valign);
                 continue;
             }
             if (!gridLayout && (att.GetMarkFlags() & kRubyBase) && att.GetMarkPlacement() <= 1) {
@@ -676,7 +676,7 @@ void DrawTextLineVertical(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine
                         placement |= 2 << 8;
                 }
             }
-            DrawGlyphRunVertical(*dc, ctx, nx, ny, ascent, 0, &node, &att, placement);
+            DrawGlyphRunVerticalMapped(*dc, ctx, nx, ny, ascent, 0, &node, &att, placement);
         } else if (node.IsObject()) {
             if (TCFrame* anchored = doc->FindFrameById(int32_t(node.value))) {
                 if (underlined)
@@ -687,7 +687,7 @@ void DrawTextLineVertical(fw::DC* dc, TCDrawContext* ctx, TCFrame* frame, TCLine
         } else if (node.kind == 2 && node.flags) {
             if (underlined)
                 *outFlags |= kLineNeedsUnderline;
-            DrawGlyphRunVertical(*dc, ctx, x, ny, ascent, 0, &node, &att, valign);
+            DrawGlyphRunVerticalMapped(*dc, ctx, x, ny, ascent, 0, &node, &att, valign);
         } else if (node.kind == 1 && node.flags && !(node.flags & 0x10)) {
             if (!doc->m_inViewPreview && ctx->options.Get(6))
                 DrawBracketMark(*dc, x, ny, ascent, node.flags & 1, true);

@@ -22,6 +22,7 @@
 #include "app/zelapp.h"
 #include "docfile/doctemplate.h"
 #include "framework/profile_testing.h"
+#include "framework/prompt.h"
 #include "framework/print/devmode.h"
 #include "framework/print/jobattributes_testing.h"
 #include "framework/print/printerdc.h"
@@ -31,6 +32,7 @@
 #include "pictures/pageimages_testdoc.h"
 #include "print/printjob.h"
 #include "print/printrun.h"
+#include "view/viewdialogs.h"
 
 namespace {
 
@@ -350,6 +352,48 @@ TEST_F(PrintQueueTest, PrintStartsPrintOnTheirPrinterAndEndWithTheJobsOutcome)
         m_outputs << pdf;
         EXPECT_TRUE(RunTool(QStringLiteral("pdfinfo"), {pdf}).contains(QLatin1String("Pages:")));
     }
+}
+
+// Printing a list of files (7013): each path that opens prints one job of its own and closes
+// again; a path that does not open is passed over.
+TEST_F(PrintQueueTest, PrintingAListOfFilesPrintsThoseThatOpenAndPassesOverAMissingOne)
+{
+    fw::TempProfile profile;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("listed.mrt"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt"), path));
+    InstallDocumentServices();
+    CZelApp& app = TheApp();
+    app.InitCore({QStringLiteral("mirview")});
+    const QScopeGuard exit([&app] { app.ExitInstance(); });
+    TCPrintState& state = PrintState();
+    const QScopeGuard restore([saved = state] { PrintState() = saved; });
+    const QDir out(qEnvironmentVariable("MIR_CUPS_PDF_DIR"));
+    const QStringList before = out.entryList(QDir::Files);
+
+    fw::ui::ScopedDialogScript script;
+    script.Answer<TCPrintFilesRecord>(TCPrintFilesRecord::kTemplate, [&](TCPrintFilesRecord& r) {
+        r.paths = {dir.filePath(QStringLiteral("missing.mrt")), path};
+        return fw::IDOK;
+    });
+    fw::ScriptedResponder prompts;
+    {
+        const fw::ScopedPromptResponder answering(&prompts);
+        m_view->OnCommand(7013);
+    }
+    EXPECT_TRUE(prompts.Shown().empty()) << "a path that does not open is passed over silently";
+    EXPECT_EQ(app.GetDocTemplate()->GetDocumentCount(), 0) << "each listed document closes again";
+
+    std::vector<int> jobs;
+    ASSERT_TRUE(WaitWhileTheQueueWorks([&] { return !(jobs = NewJobs(before)).empty(); }));
+    const QString pdf = WaitForJobPdf(jobs.front());
+    ASSERT_FALSE(pdf.isEmpty());
+    m_outputs << pdf;
+    const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("This sample shows"))) << text.left(400).toStdString();
+    // Only the one job: the missing path started none.
+    QThread::msleep(2000);
+    EXPECT_EQ(NewJobs(before).size(), 1u);
 }
 
 // The print set-up takes a printer the scheduler knows and forgets the print dialogs' choice.

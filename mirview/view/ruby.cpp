@@ -23,13 +23,13 @@ public:
                        const TCCharNode* node, const TCTextAtt* att, int verticalAlignment) override
     {
         TCCharNode copy = *node;
-        DrawGlyphRun(dc, ctx, x, y, ascent, baselineOffset, &copy, att, verticalAlignment);
+        DrawGlyphRunMapped(dc, ctx, x, y, ascent, baselineOffset, &copy, att, verticalAlignment);
     }
     void DrawNodeGlyphVertical(fw::DC& dc, TCDrawContext* ctx, int x, int y, int ascent, int baselineOffset,
                                const TCCharNode* node, const TCTextAtt* att, int verticalAlignment) override
     {
         TCCharNode copy = *node;
-        DrawGlyphRunVertical(dc, ctx, x, y, ascent, baselineOffset, &copy, att, verticalAlignment);
+        DrawGlyphRunVerticalMapped(dc, ctx, x, y, ascent, baselineOffset, &copy, att, verticalAlignment);
     }
     int MeasureNode(CZelDoc* doc, const TCCharNode* node, const TCTextAtt* att) override
     {

@@ -331,15 +331,8 @@ void CZelView::OnPrintFileList()
     TCPrintState& state = PrintState();
     state.shellCommand = 2;
     state.shellPrinter = TCAppState::Instance().ChosenPrinterName();
-    for (const QString& path : record.paths) {
-        CZelDoc* doc = TheApp().OpenDocumentOfType(path, -1, false, 0, 0);
-        if (!doc)
-            continue;
-        for (fw::Document::Listener* listener : doc->GetListeners())
-            if (auto* view = dynamic_cast<CZelView*>(listener)) {
-                view->OnCommand(kPrintDirect);
-                break;
-            }
-        doc->OnCloseDocument();
-    }
+    // Each printed through its first view and closed again; a path that does not open is passed
+    // over without a message.
+    for (const QString& path : record.paths)
+        TheApp().UseDocumentFileOnce(path, true, [](CZelDoc&, CZelView& view) { view.OnCommand(kPrintDirect); });
 }

@@ -21,6 +21,7 @@
 
 #include "app/appservices.h"
 #include "caret/caret.h"
+#include "docfile/summaryinfo.h"
 #include "framework/gdi/testing.h"
 #include "framework/prompt.h"
 #include "framework/strings.h"
@@ -125,6 +126,29 @@ TEST_F(QuickCommandTest, TheWebBrowserIsTheDefaultHtmlHandlerStartedOnceWithoutA
     QFile::remove(dir.filePath("config/mimeapps.list"));
     view->OnCommand(7012);
     EXPECT_FALSE(WaitForFile(ran, 1500));
+}
+
+// The summary sheet (7011) opens at its second page, with the view's scroll and zoom handed to the
+// document's operation object first; OK keeps the texts and marks the document modified.
+TEST_F(QuickCommandTest, TheSummarySheetOpensAtItsSecondPageAfterTheViewsStateReachesTheDocument)
+{
+    TCZelOp& op = *view->GetZelOp();
+    ASSERT_NE(doc->GetZelOp(), &op);
+    op.m_zoom = 173;
+    op.m_scrollY = 4321;
+    fw::ui::ScopedDialogScript script;
+    int firstPage = -1, zoomSeen = 0;
+    script.Answer<TCSummarySheetRecord>(TCSummarySheetRecord::kTemplate, [&](TCSummarySheetRecord& r) {
+        firstPage = r.firstPage;
+        zoomSeen = doc->GetZelOp()->m_zoom;
+        r.values.subject = QStringLiteral("minutes");
+        return fw::IDOK;
+    });
+    view->OnCommand(7011);
+    EXPECT_EQ(firstPage, 1);
+    EXPECT_EQ(zoomSeen, 173) << "the document's operation object had the view's state before the sheet";
+    EXPECT_EQ(doc->GetZelOp()->m_scrollY, 4321);
+    EXPECT_TRUE(doc->IsModified());
 }
 
 TEST_F(QuickCommandTest, ACancelledOrEmptyPrintFileListChangesNothing)
