@@ -536,7 +536,8 @@ void TCDBrush::DrawGradient(int family, fw::DC& dc, const TPoint* points, const 
         return;
     TRect box = boxOverride ? *boxOverride : FillBox(points, total);
     bool exact = false;
-    if (desc && desc->kind >= 1 && desc->kind <= 5 && DescBox(*desc, box))
+    // Turned and sheared shapes are clipped to their polygon: their boxes are upright.
+    if (desc && desc->kind >= 1 && desc->kind <= 5 && !desc->pointDefined && DescBox(*desc, box))
         exact = true;
     if (desc && desc->kind == 7) {
         const int code = desc->autoShapeCode;

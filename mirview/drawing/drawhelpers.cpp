@@ -422,6 +422,7 @@ void DrawStyledRect(TCDrawRectangle* shape, fw::DC& dc, const TRect& rect, int s
                           TPoint{rect.left, rect.bottom}});
         shape->SetPen(style, std::max(width, 1), color, 0xFFFFFF, 2, endKind);
         shape->SetNoFill(true);
+        shape->SetCornerRadius(0);
         if (DrawInDeviceUnits(*shape, dc))
             return;
     }

@@ -166,10 +166,9 @@ void TCTexture::GetPath(TCTypedPath& path)
         path.points[at] = m_points[i];
         path.types[at] = m_types[i];
         ++at;
-        if (m_types[i] & kCloseFigure) {
-            at = at >= 4 ? at - 4 : 0;
-            path.types[at] |= kCloseFigure;
-            ++at;
+        if ((m_types[i] & kCloseFigure) && at > 4) {
+            at -= 4;
+            path.types[at - 1] |= kCloseFigure;
         }
     }
     path.points.resize(std::min(at, n));
