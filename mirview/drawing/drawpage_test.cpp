@@ -20,6 +20,7 @@
 #include "drawing/linker.h"
 #include "drawing/texture.h"
 #include "framework/gdi/dc.h"
+#include "framework/gdi/metafile.h"
 #include "framework/gdi/testing.h"
 #include "include/outlinetext.h"
 #include "layout/glyphrun.h"
@@ -293,6 +294,47 @@ TEST_F(DrawPage, EveryKindDrawsWhereItBelongsInPixelsPdfAndAfterReopening)
         for (int x = 0; x < img.width(); ++x)
             changed += At(img, x, y) != At(again, x, y);
     EXPECT_EQ(changed, 0);
+}
+
+TEST_F(DrawPage, IntoAnEnhancedMetafileAndBackItLooksLikeTheScreen)
+{
+    Build();
+    const int dpi = 96;
+    Render(m_doc, m_page, dpi);
+    const QImage screen = Render(m_doc, m_page, dpi);
+    // The page's own size in hundredths of a millimetre is the picture frame.
+    const QRect frame(0, 0, fw::MulDiv(m_page->m_paper.m_width, 2540, 1440), fw::MulDiv(m_page->m_paper.m_height, 2540, 1440));
+    // Only GDI records: the anti-aliased calls are counted, never recorded.
+    struct GdiOnly : fw::EmfRecorder {
+        using fw::EmfRecorder::EmfRecorder;
+        void GpDrawPath(const QPainterPath& p, const fw::GpPen& pen) override { ++calls, fw::EmfRecorder::GpDrawPath(p, pen); }
+        void GpFillPath(const QPainterPath& p, const QBrush& b) override { ++calls, fw::EmfRecorder::GpFillPath(p, b); }
+        int calls = 0;
+    } emf(frame, dpi);
+    TCDrawContext ctx;
+    ctx.doc = &m_doc;
+    ctx.options.SetOutputDefaults();
+    ctx.cleanOutput = 1;
+    ctx.dpiX = ctx.dpiY = dpi;
+    m_page->Draw(&emf, &ctx, true, false);
+    const std::vector<uint8_t> bytes = emf.Finish();
+    EXPECT_GT(emf.RecordCount(), 100u);
+    EXPECT_EQ(emf.calls, 0);
+    fw::ImageDC back(screen.width(), screen.height(), kWhite, dpi);
+    QString error;
+    ASSERT_TRUE(fw::PlayEmf(back, bytes, QRect(0, 0, screen.width(), screen.height()), &error)) << error.toStdString();
+    const QImage& played = back.image();
+    int64_t differ = 0, inked = 0;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x) {
+            differ += !Near(At(screen, x, y), At(played, x, y), 64);
+            inked += At(screen, x, y) != kWhite;
+        }
+    const double share = double(differ) / (double(screen.width()) * screen.height());
+    std::printf("[drawpage] enhanced metafile played back against the screen: %.3f %% of pixels differ\n", 100 * share);
+    // Translucent fills are opaque in enhanced metafiles and compound lines are one solid line.
+    EXPECT_LT(share, 0.05);
+    EXPECT_GT(inked, 20000);
 }
 
 TEST_F(DrawPage, PictureInAnEllipseFrameLeavesTheCornersWhite)
