@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "app/appenv.h"
-#include "drawing/dbrush.h"
+#include "drawing/dbrushfill.h"
 #include "drawing/drawrender_p.h"
 #include "drawing/geomhelpers.h"
 #include "drawing/metatagdc.h"
@@ -86,7 +86,7 @@ TCGradientSpeed CurrentGradientSpeed()
     return s;
 }
 
-void TCDBrush::CalcGradientSteps(int32_t length, int32_t& steps, int32_t& bandWidth)
+void TCDBrushFill::CalcGradientSteps(int32_t length, int32_t& steps, int32_t& bandWidth)
 {
     const double L = length;
     const double segments = std::max<double>(double(m_workColors.size()) - 1.0, 0.0);
@@ -118,7 +118,7 @@ void TCDBrush::CalcGradientSteps(int32_t length, int32_t& steps, int32_t& bandWi
     m_lastStepCount = n;
 }
 
-void TCDBrush::BuildWorkColors()
+void TCDBrushFill::BuildWorkColors()
 {
     m_workColors.clear();
     const uint32_t c1 = m_foreColor, c2 = m_backColor;
@@ -152,7 +152,7 @@ void TCDBrush::BuildWorkColors()
         m_workColors.push_back(m_workColors.front());
 }
 
-void TCDBrush::FillPolygon(fw::DC& dc, const TPoint* points, int count, tagSHAPEDESC* desc)
+void TCDBrushFill::FillPolygon(fw::DC& dc, const TPoint* points, int count, tagSHAPEDESC* desc)
 {
     const int32_t c = count;
     const int old = dc.SetPolyFillMode(fw::ALTERNATE);
@@ -160,7 +160,7 @@ void TCDBrush::FillPolygon(fw::DC& dc, const TPoint* points, int count, tagSHAPE
     dc.SetPolyFillMode(old);
 }
 
-void TCDBrush::FillRect(fw::DC& dc, int32_t left, int32_t top, int32_t right, int32_t bottom)
+void TCDBrushFill::FillRect(fw::DC& dc, int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
     if (right == left || bottom == top)
         return;
@@ -169,7 +169,7 @@ void TCDBrush::FillRect(fw::DC& dc, int32_t left, int32_t top, int32_t right, in
     RenderPolygons(dc, pts, &c, 1, 0, nullptr);
 }
 
-void TCDBrush::FillPolyPolygon(fw::DC& dc, const TPoint* points, const int32_t* counts, int polygonCount,
+void TCDBrushFill::FillPolyPolygon(fw::DC& dc, const TPoint* points, const int32_t* counts, int polygonCount,
                                int alternate, int passValue, tagSHAPEDESC* desc)
 {
     const int old = dc.SetPolyFillMode(alternate ? fw::ALTERNATE : fw::WINDING);
@@ -177,7 +177,7 @@ void TCDBrush::FillPolyPolygon(fw::DC& dc, const TPoint* points, const int32_t* 
     dc.SetPolyFillMode(old);
 }
 
-void TCDBrush::RenderPolygons(fw::DC& dc, const TPoint* points, const int32_t* counts, int polygonCount,
+void TCDBrushFill::RenderPolygons(fw::DC& dc, const TPoint* points, const int32_t* counts, int polygonCount,
                               int passValue, tagSHAPEDESC* desc)
 {
     if (!points || !counts || polygonCount <= 0)
@@ -211,7 +211,7 @@ void TCDBrush::RenderPolygons(fw::DC& dc, const TPoint* points, const int32_t* c
     m_workColors.clear();
 }
 
-void TCDBrush::FillOutlineGroups(fw::DC& dc, const int32_t* groupEnds, int groupCount, const TPoint* points,
+void TCDBrushFill::FillOutlineGroups(fw::DC& dc, const int32_t* groupEnds, int groupCount, const TPoint* points,
                                  const int32_t* counts, int polygonCount, int alternate, int passValue)
 {
     if (!groupEnds || !points || !counts || groupCount <= 0 || polygonCount <= 0)
@@ -252,7 +252,7 @@ void TCDBrush::FillOutlineGroups(fw::DC& dc, const int32_t* groupEnds, int group
     dc.SetPolyFillMode(old);
 }
 
-void TCDBrush::FillSolidPolygons(fw::DC& dc, uint32_t colour, const TPoint* points, const int32_t* counts,
+void TCDBrushFill::FillSolidPolygons(fw::DC& dc, uint32_t colour, const TPoint* points, const int32_t* counts,
                                  int polygonCount)
 {
     const fw::LogBrush old = dc.SelectBrush(fw::LogBrush::Solid(colour));
@@ -338,7 +338,7 @@ void PatternMarker(fw::DC& dc, uint8_t what)
 
 } // namespace
 
-void TCDBrush::DrawPatternFill(fw::DC& dc, const TPoint* points, const int32_t* counts, int polygonCount,
+void TCDBrushFill::DrawPatternFill(fw::DC& dc, const TPoint* points, const int32_t* counts, int polygonCount,
                                int passValue, const tagSHAPEDESC*)
 {
     if (m_pattern == 0)
@@ -528,7 +528,7 @@ bool DescBox(const tagSHAPEDESC& d, TRect& box)
 
 } // namespace
 
-void TCDBrush::DrawGradient(int family, fw::DC& dc, const TPoint* points, const int32_t* counts, int polygonCount,
+void TCDBrushFill::DrawGradient(int family, fw::DC& dc, const TPoint* points, const int32_t* counts, int polygonCount,
                             const tagSHAPEDESC* desc, const TRect* boxOverride)
 {
     const int total = TotalPoints(counts, polygonCount);

@@ -8,6 +8,7 @@
 #include <QPainterPathStroker>
 
 #include "drawing/dbrush.h"
+#include "drawing/dbrushfill.h"
 #include "drawing/drawobj.h"
 #include "drawing/drawrender_p.h"
 #include "drawing/dpen.h"
@@ -677,7 +678,7 @@ int TCDrawObj::FillByBrushKind(fw::DC& dc, tagSHAPEDESC* desc)
         return 0;
     if (m_devicePoints.empty())
         BuildDevicePoints();
-    TCDBrush fill = m_brush;
+    TCDBrushFill fill(m_brush);
     fill.FillPolygon(dc, m_devicePoints.data(), int(m_devicePoints.size()), desc);
     return 0;
 }
@@ -692,7 +693,7 @@ void TCDrawObj::FillShape(fw::DC& dc, const TCPathFlattener& outline, const TCDB
     FlattenOutline(outline, pts, counts);
     if (pts.empty())
         return;
-    TCDBrush f = fill;
+    TCDBrushFill f(fill);
     f.FillPolyPolygon(dc, pts.data(), counts.data(), int(counts.size()), 1, passValue, desc);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "drawing/dbrush.h"
+#include "drawing/dbrushfill.h"
 #include "drawing/drawbasic.h"
 #include "drawing/drawfactory.h"
 #include "drawing/drawhelpers.h"
@@ -205,7 +206,7 @@ struct BandLog {
     int polygons = 0;
 };
 
-BandLog Bands(TCDBrush& b, int w, int h)
+BandLog Bands(TCDBrushFill& b, int w, int h)
 {
     fw::gditest::RecordingDC dc;
     b.FillRect(dc, 0, 0, w, h);
@@ -235,7 +236,7 @@ TEST(GradientFill, BandCountsAndColourSteps)
     fw::gditest::EnsureGuiApp();
     {
         // Channels 200 to 100 over five steps, then the closing band.
-        TCDBrush b;
+        TCDBrushFill b;
         b.m_fillKind = 2;
         b.m_foreColor = fw::RGB(200, 200, 200);
         b.m_backColor = fw::RGB(100, 100, 100);
@@ -249,7 +250,7 @@ TEST(GradientFill, BandCountsAndColourSteps)
     }
     for (int colours : {2, 3}) {
         SCOPED_TRACE(colours);
-        TCDBrush b;
+        TCDBrushFill b;
         b.m_fillKind = 2;
         b.m_colors = colours == 2 ? std::vector<uint32_t>{0x111111, 0xEEEEEE}
                                   : std::vector<uint32_t>{0x111111, 0x777777, 0xEEEEEE};
@@ -266,7 +267,7 @@ TEST(GradientFill, AngleZeroRunsDownAndNinetyRunsRight)
     fw::gditest::EnsureGuiApp();
     for (int angle : {0, 90}) {
         SCOPED_TRACE(angle);
-        TCDBrush b;
+        TCDBrushFill b;
         b.m_fillKind = 2;
         b.m_foreColor = kBlack;
         b.m_backColor = kWhite;
@@ -322,7 +323,7 @@ TEST(GradientFill, NothingOutsideTheEllipseOrTheTurnedRectangle)
 TEST(SolidFill, OpacityCompositesAndPatternsScaleOnPaper)
 {
     fw::gditest::EnsureGuiApp();
-    TCDBrush b;
+    TCDBrushFill b;
     b.m_fillKind = 1;
     b.m_pattern = 2;
     b.m_foreColor = kRed;
@@ -342,7 +343,7 @@ TEST(SolidFill, OpacityCompositesAndPatternsScaleOnPaper)
 
 TEST(SolidFill, PatternZeroLeavesTheContextAlone)
 {
-    TCDBrush b;
+    TCDBrushFill b;
     b.m_fillKind = 1;
     b.m_pattern = 0;
     fw::gditest::RecordingDC dc;
@@ -466,7 +467,7 @@ TEST(MetafileFill, TwoTrianglesWriteOnePolygonRecord)
     TCMetaTagDC dc;
     dc.AttachFrom(target);
     dc.SetMetafileType(4);
-    TCDBrush b;
+    TCDBrushFill b;
     b.m_fillKind = 1;
     b.m_pattern = 2;
     b.m_foreColor = kRed;
@@ -495,7 +496,7 @@ TEST(MetafileFill, PolygonRecordsPastTheirLengthAreSplit)
     TCMetaTagDC dc;
     dc.AttachFrom(target);
     dc.SetMetafileType(4);
-    TCDBrush b;
+    TCDBrushFill b;
     b.m_fillKind = 1;
     b.m_pattern = 2;
     std::vector<TPoint> pts;
@@ -522,7 +523,7 @@ TEST(MetafileFill, DitherAndPatternBracketsInClassicMetafiles)
         TCMetaTagDC dc;
         dc.AttachFrom(target);
         dc.SetMetafileType(4);
-        TCDBrush b;
+        TCDBrushFill b;
         b.m_fillKind = 1;
         b.m_pattern = 5;
         b.FillRect(dc, 0, 0, 20, 20);

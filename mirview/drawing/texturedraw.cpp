@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "drawing/dbrush.h"
+#include "drawing/dbrushfill.h"
 #include "drawing/dpen.h"
 #include "drawing/drawrender_p.h"
 #include "drawing/dshade.h"
@@ -238,7 +239,7 @@ void TCTexture::FillFigures(fw::DC& dc, const TCPathFlattener& figures, const TC
     std::vector<int32_t> ends = figures.m_groupEnds;
     if (ends.empty())
         ends.push_back(figures.m_figureCount);
-    TCDBrush f = fill;
+    TCDBrushFill f(fill);
     f.FillOutlineGroups(dc, ends.data(), int(ends.size()), pts.data(), counts.data(), int(counts.size()), 1, 0);
 }
 

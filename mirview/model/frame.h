@@ -24,7 +24,6 @@ class TCLine;
 class TCLineList;
 class CZelDoc;
 struct TCDrawContext;
-struct tagDRAWSHAPE;
 namespace fw {
 class DC;
 }
@@ -203,9 +202,8 @@ public:
     // ---- drawing (view/framedraw.cpp) ----
     // Draws the frame: pass and switch tests, clip test, attributes, then the content by type.
     virtual void Draw(fw::DC* dc, TCDrawContext* ctx);
-    // The shadow pass of the graphic attributes (and of a drawing object's content), reporting
-    // the shape's exact geometry for a picture fill; false when the frame has no shape.
-    virtual bool DrawGraphic(fw::DC* dc, TCDrawContext* ctx, tagDRAWSHAPE* report);
+    // The shadow pass of the graphic attributes (and of a drawing object's content).
+    virtual void DrawGraphic(fw::DC* dc, TCDrawContext* ctx, int extra);
     // Graphic attributes and the screen boundary; nothing for a rectangle at the device origin.
     virtual void DrawAttributes(fw::DC* dc, TCDrawContext* ctx, const TRect* deviceRect);
     // Stands in for an object that is not shown: a light outline, a small symbol and the text

@@ -17,6 +17,7 @@
 #include "layout/glyphrun.h"
 #include "pictures/animate.h"
 #include "pictures/imgstack.h"
+#include "view/framedraw.h"
 #include "view/pagedraw.h"
 
 namespace {
@@ -272,7 +273,7 @@ int TCImgObj::DrawPicture(fw::DC* dc, TCDrawContext* ctx, bool suppressDecoratio
             // A picture in a shape: the shape's shadow first, then its fill and line, then the
             // picture clipped to the shape's outline.
             tagDRAWSHAPE shape;
-            const bool shaped = !suppressDecorations && doc && DrawGraphic(target, ctx, &shape);
+            const bool shaped = !suppressDecorations && doc && DrawFrameGraphic(*this, target, ctx, &shape);
             if (!suppressDecorations && doc)
                 DrawAttributes(target, ctx, &device);
             std::vector<TPoint> outlinePoints;

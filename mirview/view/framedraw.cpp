@@ -195,25 +195,31 @@ void TCFrameList::DrawAnchoredFrames(fw::DC* dc, TCPage* page, TCDrawContext* ct
     }
 }
 
-bool TCFrame::DrawGraphic(fw::DC* dc, TCDrawContext* ctx, tagDRAWSHAPE* report)
+bool DrawFrameGraphic(TCFrame& frame, fw::DC* dc, TCDrawContext* ctx, tagDRAWSHAPE* report)
 {
     if (!dc || !ctx)
         return false;
     tagSHAPEDESC desc;
     bool described = false;
-    if (auto* obj = dynamic_cast<TCDrawObj*>(GetGrapAtt())) {
-        obj->DrawWithMode(*dc, m_rect, *ctx, 2, &desc);
+    if (auto* obj = dynamic_cast<TCDrawObj*>(frame.GetGrapAtt())) {
+        obj->DrawWithMode(*dc, frame.m_rect, *ctx, 2, &desc);
         described = true;
     }
-    if (IsDrawingObjectType(m_type))
-        if (auto* obj = dynamic_cast<TCDrawObj*>(PeekContent())) {
+    if (IsDrawingObjectType(frame.m_type))
+        if (auto* obj = dynamic_cast<TCDrawObj*>(frame.PeekContent())) {
             desc = tagSHAPEDESC{};
-            obj->DrawWithMode(*dc, m_rect, *ctx, 2, &desc);
+            obj->DrawWithMode(*dc, frame.m_rect, *ctx, 2, &desc);
             described = true;
         }
     if (described && report)
         *report = ToDrawShape(desc);
     return described;
+}
+
+void TCFrame::DrawGraphic(fw::DC* dc, TCDrawContext* ctx, int extra)
+{
+    (void)extra;
+    DrawFrameGraphic(*this, dc, ctx, nullptr);
 }
 
 void TCFrame::DrawAttributes(fw::DC* dc, TCDrawContext* ctx, const TRect* deviceRect)
