@@ -17,7 +17,6 @@ class DC;
 }
 class QObject;
 class TCDrawLine;
-class TCDrawObj;
 class TCDrawRectangle;
 
 // The fill patterns: index 1 solid, -1 nothing, other indexes 0..62 an 8 x 8 tile.
@@ -51,9 +50,6 @@ void DrawBracketMark(fw::DC& dc, int x, int y, int length, int side, bool vertic
 // Lines.
 void DrawStraightLine(fw::DC& dc, int x1, int y1, int x2, int y2, int width, uint32_t color);
 void DrawStraightLineCurrentPen(fw::DC& dc, int x1, int y1, int x2, int y2, int width);
-// Draws an object whose points are device units with its own attributes; false when its points
-// do not fit its kind.
-bool DrawInDeviceUnits(TCDrawObj& shape, fw::DC& dc);
 void DrawStyledLine(TCDrawLine* shape, fw::DC& dc, int x1, int y1, int x2, int y2, int style, int width,
                     int endKind, uint32_t color);
 void DrawStyledRect(TCDrawRectangle* shape, fw::DC& dc, const TRect& rect, int style, int width, int endKind,

@@ -393,3 +393,7 @@ protected:
         return copy;
     }
 };
+
+// Draws an object whose points are device units with its own attributes (the styled rules and
+// borders of pages and tables); false when its points do not fit its kind.
+bool DrawInDeviceUnits(TCDrawObj& shape, fw::DC& dc);
