@@ -191,6 +191,10 @@ TEST(DcObjectType, OneAnswerForFramesPicturesAndDrawingObjects)
     TCMetaTagDC overEmf;
     overEmf.AttachFrom(emf);
     EXPECT_EQ(GetDcObjectType(overEmf), 12);
+    TCMetaTagDC overWmf;
+    overWmf.AttachFrom(wmf);
+    overWmf.SetMetafileType(4); // as the frame drawing sets it under a classic tagging context
+    EXPECT_EQ(GetDcObjectType(overWmf), 4);
     TCMetaTagDC overImage;
     overImage.AttachFrom(image);
     EXPECT_EQ(GetDcObjectType(overImage), 0);

@@ -92,11 +92,9 @@ TCMetaTagDC::~TCMetaTagDC()
 
 int GetDcObjectType(const fw::DC& dc)
 {
-    if (const auto* tag = dynamic_cast<const TCMetaTagDC*>(&dc)) {
-        if (tag->GetMetafileType() != 0)
-            return tag->GetMetafileType();
-        return tag->Target() ? GetDcObjectType(*tag->Target()) : 0;
-    }
+    // A tagging context knows the metafile kind it writes into (none over screens and printers).
+    if (const auto* tag = dynamic_cast<const TCMetaTagDC*>(&dc))
+        return tag->GetMetafileType();
     if (dynamic_cast<const fw::WmfRecorder*>(&dc))
         return 4;
     if (dynamic_cast<const fw::EmfRecorder*>(&dc))

@@ -49,9 +49,7 @@ using TCMetaTagObjectQuery = TCMetaTagObjectState (*)(const TCFrame* frame);
 TCMetaTagObjectQuery SetMetaTagObjectQuery(TCMetaTagObjectQuery query);
 
 // The object type of a context as GDI tells it: 4 for a classic metafile (a tagging context set
-// to 4, or the classic recorder), 12 for an enhanced one (a tagging context set to 12, or the
-// enhanced recorder), 0 for screens, images and printers. Frames, pictures and drawing objects
-// all ask this one.
+// to 4, or the classic recorder), 12 for an enhanced one, 0 for screens, images and printers.
 int GetDcObjectType(const fw::DC& dc);
 
 class TCMetaTagDC : public fw::DC {
@@ -64,7 +62,6 @@ public:
     int AttachFrom(fw::DC& other);
     void SetOwner(CZelDoc* doc) { m_owner = doc; }
     int GetMetafileType() const { return m_metaType; }
-    const fw::DC* Target() const { return m_target; }
     // For tests and callers that know the target is a classic metafile.
     void SetMetafileType(int type) { m_metaType = type; }
 
