@@ -239,12 +239,16 @@ TEST_F(DrawPage, EveryKindDrawsWhereItBelongsInPixelsPdfAndAfterReopening)
         }
     EXPECT_GT(blue, 100);
     EXPECT_GT(white, 100);
-    // Every arrowhead line has its head at the right end, wider than the line.
+    // Every arrowhead line has its head at the right end: more ink there than over the shaft.
     for (int style = 1; style <= 17; ++style) {
-        int across = 0;
-        for (int dy = -8; dy <= 8; ++dy)
-            across += !Near(At(img, X(1440 + 2400) - 4, X(8000 + style * 300) + dy), kWhite, 40);
-        EXPECT_GE(across, 3) << "arrowhead style " << style;
+        auto ink = [&](int x0) {
+            int n = 0;
+            for (int dy = -8; dy <= 8; ++dy)
+                for (int x = x0; x <= x0 + 11; ++x)
+                    n += !Near(At(img, x, X(8000 + style * 300) + dy), kWhite, 40);
+            return n;
+        };
+        EXPECT_GT(ink(X(1440 + 2400) - 10), ink(X(2600)) + 3) << "arrowhead style " << style;
     }
     // The connector's vertical run and the text art show.
     int link = 0;

@@ -428,7 +428,7 @@ TEST(LineStroke, StyledRulesInkWhereThePlainFormUsedToStandIn)
 TEST(Arrowheads, LineEndsCarryTheirHeads)
 {
     fw::gditest::EnsureGuiApp();
-    for (int style : {1, 2, 5, 10, 17}) {
+    for (int style = 1; style <= 17; ++style) {
         SCOPED_TRACE(style);
         TCDrawLine line;
         line.SetAsLine({150, 450}, {1350, 450});
@@ -436,15 +436,15 @@ TEST(Arrowheads, LineEndsCarryTheirHeads)
         line.SetArrowStyles(0, style);
         fw::ImageDC dc(110, 60, kWhite);
         line.DrawWithMode(dc, TRect{0, 0, 0, 0}, Ctx96(), 0);
-        // The head spreads across the line near its end; the shaft alone is one pixel.
-        int across = 0;
-        for (int y = 20; y <= 40; ++y)
-            across += Px(dc.image(), 86, y) != kWhite;
-        EXPECT_GE(across, 3);
-        int shaft = 0;
-        for (int y = 20; y <= 40; ++y)
-            shaft += Px(dc.image(), 40, y) != kWhite;
-        EXPECT_LE(shaft, 2);
+        // Ink in a box at the tip (the head, its bar) against the same box over the bare shaft.
+        auto ink = [&](int x0) {
+            int n = 0;
+            for (int y = 22; y <= 38; ++y)
+                for (int x = x0; x <= x0 + 11; ++x)
+                    n += Px(dc.image(), x, y) != kWhite;
+            return n;
+        };
+        EXPECT_GT(ink(80), ink(30) + 3);
     }
 }
 
