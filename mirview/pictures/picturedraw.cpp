@@ -251,7 +251,8 @@ int TCImgObj::DrawPicture(fw::DC* dc, TCDrawContext* ctx, bool suppressDecoratio
     if (doc && (ctx->dcObjectType == 4 || ctx->dcObjectType == 12)) {
         tag.emplace();
         tag->AttachFrom(*dc);
-        if (auto* outer = dynamic_cast<TCMetaTagDC*>(dc); outer && outer->GetMetafileType() == 4)
+        // A classic metafile (the classic recorder, or a tagging context set to it) is tagged as one.
+        if (ctx->dcObjectType == 4)
             tag->SetMetafileType(4);
         tag->SetOwner(doc);
         tag->BeginFrame(this);
