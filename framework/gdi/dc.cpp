@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace fw {
 
@@ -1491,6 +1492,17 @@ bool DC::StretchBlt(int x, int y, int w, int h, const QImage& src, int sx, int s
     const double fx = double(std::abs(sw)) / dest.width(), fy = double(std::abs(sh)) / dest.height();
     const int64_t sx0 = sw < 0 ? int64_t(sx) + sw : sx, sy0 = sh < 0 ? int64_t(sy) + sh : sy;
     const int64_t asw = std::abs(int64_t(sw)), ash = std::abs(int64_t(sh));
+    // The source column of each destination column, worked out once for all rows (-1: outside).
+    const int srcW = s.width(), srcH = s.height(), visW = vis.width();
+    std::vector<int> column(static_cast<size_t>(visW));
+    for (int xx = 0; xx < visW; ++xx) {
+        const int64_t dxx = int64_t(vis.left()) + xx - dest.left();
+        int64_t sxx = int64_t(std::floor((double(dxx) + 0.5) * fx));
+        if (flipX)
+            sxx = asw - 1 - sxx;
+        sxx += sx0;
+        column[size_t(xx)] = sxx >= 0 && sxx < srcW ? int(sxx) : -1;
+    }
     for (int yy = 0; yy < vis.height(); ++yy) {
         const int64_t dyy = int64_t(vis.top()) + yy - dest.top();
         int64_t syy = int64_t(std::floor((double(dyy) + 0.5) * fy));
@@ -1498,15 +1510,14 @@ bool DC::StretchBlt(int x, int y, int w, int h, const QImage& src, int sx, int s
             syy = ash - 1 - syy;
         syy += sy0;
         QRgb* out = reinterpret_cast<QRgb*>(scaled.scanLine(yy));
-        const bool rowIn = syy >= 0 && syy < s.height();
-        const QRgb* in = rowIn ? reinterpret_cast<const QRgb*>(s.constScanLine(int(syy))) : nullptr;
-        for (int xx = 0; xx < vis.width(); ++xx) {
-            const int64_t dxx = int64_t(vis.left()) + xx - dest.left();
-            int64_t sxx = int64_t(std::floor((double(dxx) + 0.5) * fx));
-            if (flipX)
-                sxx = asw - 1 - sxx;
-            sxx += sx0;
-            out[xx] = in && sxx >= 0 && sxx < s.width() ? (in[sxx] | 0xFF000000u) : 0xFF000000u;
+        if (syy < 0 || syy >= srcH) {
+            std::fill(out, out + visW, 0xFF000000u);
+            continue;
+        }
+        const QRgb* in = reinterpret_cast<const QRgb*>(s.constScanLine(int(syy)));
+        for (int xx = 0; xx < visW; ++xx) {
+            const int c = column[size_t(xx)];
+            out[xx] = c >= 0 ? (in[c] | 0xFF000000u) : 0xFF000000u;
         }
     }
     const QRect srcRect = asw <= s.width() && ash <= s.height() ? QRect(int(sx0), int(sy0), int(asw), int(ash)) : QRect();

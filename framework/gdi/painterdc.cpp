@@ -678,6 +678,18 @@ void PainterDC::DevBlt(const QRect& dest, const QImage* scaledSrc, uint32_t rop)
         m_painter->restore();
         return;
     }
+    const QPoint offset = b.topLeft() - dest.topLeft();
+    if (code == 0xCC && scaledSrc && scaledSrc->format() == QImage::Format_RGB32 &&
+        scaledSrc->rect().contains(QRect(offset, b.size()))) {
+        // A plain copy of opaque pixels never reads the page either: drawn as they are, without
+        // the per-pixel walk (a full-screen copy per step of the slide show's transitions).
+        m_painter->save();
+        m_painter->setWorldTransform(m_base);
+        m_painter->setCompositionMode(QPainter::CompositionMode_Source);
+        m_painter->drawImage(b.topLeft(), *scaledSrc, QRect(offset, b.size()));
+        m_painter->restore();
+        return;
+    }
     QImage pat;
     if (needP) {
         pat = QImage(b.size(), QImage::Format_ARGB32_Premultiplied);

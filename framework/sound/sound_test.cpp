@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -117,6 +118,7 @@ public:
     }
     const QString& Address() const { return m_address; }
     QString Path(const QString& name) const { return m_dir.filePath(name); }
+    QString Dir() const { return m_dir.path(); }
 
 private:
     QTemporaryDir m_dir;
@@ -134,30 +136,34 @@ void Spin(int ms)
     }
 }
 
-// Disabled: parec records no samples from the private server's monitor yet (the play call succeeds);
-// the recording set-up needs mending before this can judge the output.
-TEST(SoundOutput, DISABLED_PlaysOnARealServerAndAPurgeStopsIt)
+// Until a file grows past what it held (the recorder has started hearing); false after ms.
+bool WaitForGrowth(const QString& path, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (QFileInfo(path).size() > 4410)
+            return true;
+        Spin(50);
+    }
+    return false;
+}
+
+// The playing and hearing half, in a process that started on the private server (PULSE_SERVER):
+// Qt's sound output takes its server once per process, at its first use.
+void PlayAndHear(const QDir& dir, const QString& address)
 {
     fw::gditest::EnsureGuiApp();
-    SoundServer server;
-    if (!server.Start())
-        GTEST_SKIP() << "pulseaudio is not installed";
-    const QByteArray oldServer = qgetenv("PULSE_SERVER");
-    qputenv("PULSE_SERVER", server.Address().toUtf8());
-    struct Restore {
-        QByteArray old;
-        ~Restore()
-        {
-            fw::PlaySound(nullptr, fw::SND_PURGE);
-            if (old.isNull())
-                qunsetenv("PULSE_SERVER");
-            else
-                qputenv("PULSE_SERVER", old);
-            fw::RecountWaveOutDevices();
-        }
-    } restore{oldServer};
-    if (fw::RecountWaveOutDevices() == 0)
-        GTEST_SKIP() << "Qt Multimedia sees no output on the private server";
+    struct Purge {
+        ~Purge() { fw::PlaySound(nullptr, fw::SND_PURGE); }
+    } purge;
+    ASSERT_GT(fw::RecountWaveOutDevices(), 0) << "Qt Multimedia sees no output on the private server";
+    struct {
+        QString Path(const QString& name) const { return dir.filePath(name); }
+        QString Address() const { return address; }
+        const QDir& dir;
+        const QString& address;
+    } server{dir, address};
     // A 440 Hz tone made by sox, five seconds long.
     const QString wav = server.Path(QStringLiteral("tone.wav"));
     ASSERT_EQ(QProcess::execute(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"),
@@ -175,18 +181,25 @@ TEST(SoundOutput, DISABLED_PlaysOnARealServerAndAPurgeStopsIt)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PULSE_SERVER"), server.Address());
     rec.setProcessEnvironment(env);
+    // To standard output: parec's own file writer keeps what it heard until a clean end, which a
+    // terminate does not give it.
+    rec.setStandardOutputFile(raw);
     rec.start(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("mirnull.monitor"), QStringLiteral("--format=s16le"),
-                                        QStringLiteral("--rate=22050"), QStringLiteral("--channels=1"), raw});
+                                        QStringLiteral("--rate=22050"), QStringLiteral("--channels=1"),
+                                        QStringLiteral("--latency-msec=50")});
     ASSERT_TRUE(rec.waitForStarted(5000));
-    Spin(300);
+    // The recorder hears the sink (silence at first) before the tone starts; where the tone
+    // starts in the recording is where the recording stood then.
+    ASSERT_TRUE(WaitForGrowth(raw, 10000)) << "parec records nothing";
+    const double playedAt = double(QFileInfo(raw).size()) / (22050 * 2);
     ASSERT_TRUE(fw::PlaySound(&tone, fw::SND_MEMORY | fw::SND_ASYNC));
-    Spin(1200);
+    Spin(1500);
     EXPECT_TRUE(fw::IsSoundPlaying());
     rec.terminate();
     rec.waitForFinished(5000);
     // sox's frequency statistic of what was heard.
     QProcess stat;
-    stat.start(QStringLiteral("sox"), {QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-r"), QStringLiteral("22050"), QStringLiteral("-e"), QStringLiteral("signed"), QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-c"), QStringLiteral("1"), raw, QStringLiteral("-n"), QStringLiteral("trim"), QStringLiteral("0.4"),
+    stat.start(QStringLiteral("sox"), {QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-r"), QStringLiteral("22050"), QStringLiteral("-e"), QStringLiteral("signed"), QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-c"), QStringLiteral("1"), raw, QStringLiteral("-n"), QStringLiteral("trim"), QString::number(playedAt + 0.5),
                                        QStringLiteral("0.6"), QStringLiteral("stat")});
     ASSERT_TRUE(stat.waitForFinished(10000));
     const QString report = QString::fromUtf8(stat.readAllStandardError());
@@ -202,9 +215,12 @@ TEST(SoundOutput, DISABLED_PlaysOnARealServerAndAPurgeStopsIt)
     const std::vector<uint8_t> silence = Wave(1, 22050, 16, std::vector<uint8_t>(8820, 0));
     ASSERT_TRUE(fw::PlaySound(&silence, fw::SND_MEMORY | fw::SND_ASYNC));
     Spin(200);
+    rec2.setStandardOutputFile(after);
     rec2.start(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("mirnull.monitor"), QStringLiteral("--format=s16le"),
-                                         QStringLiteral("--rate=22050"), QStringLiteral("--channels=1"), after});
+                                         QStringLiteral("--rate=22050"), QStringLiteral("--channels=1"),
+                                         QStringLiteral("--latency-msec=50")});
     ASSERT_TRUE(rec2.waitForStarted(5000));
+    ASSERT_TRUE(WaitForGrowth(after, 10000)) << "parec records nothing";
     Spin(1000);
     rec2.terminate();
     rec2.waitForFinished(5000);
@@ -216,6 +232,33 @@ TEST(SoundOutput, DISABLED_PlaysOnARealServerAndAPurgeStopsIt)
     ASSERT_TRUE(rms.hasMatch()) << quiet.toStdString();
     EXPECT_LT(rms.captured(1).toDouble(), 0.01) << quiet.toStdString();
     EXPECT_FALSE(fw::IsSoundPlaying());
+}
+
+TEST(SoundOutput, PlaysOnARealServerAndAPurgeStopsIt)
+{
+    if (qEnvironmentVariableIsSet("MIR_SOUND_TEST_DIR")) {
+        PlayAndHear(QDir(qEnvironmentVariable("MIR_SOUND_TEST_DIR")), qEnvironmentVariable("PULSE_SERVER"));
+        return;
+    }
+    SoundServer server;
+    if (!server.Start())
+        GTEST_SKIP() << "pulseaudio is not installed";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), server.Address());
+    env.insert(QStringLiteral("MIR_SOUND_TEST_DIR"), server.Dir());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("/proc/self/exe"),
+                {QStringLiteral("--gtest_filter=SoundOutput.PlaysOnARealServerAndAPurgeStopsIt")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    const bool ended = child.waitForFinished(120000);
+    if (!ended)
+        child.kill();
+    const std::string out = child.readAll().toStdString();
+    ASSERT_TRUE(ended) << out;
+    EXPECT_EQ(child.exitCode(), 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
 
 } // namespace

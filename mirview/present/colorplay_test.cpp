@@ -2,10 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include "app/services.h"
+#include "docfile/zeldoc.h"
 #include "drawing/metatagdc.h"
 #include "framework/gdi/metafile.h"
 #include "framework/gdi/testing.h"
 #include "framework/records.h"
+#include "model/pagearray.h"
+#include "present/pagepictures.h"
+#include "present/presentpage.h"
+#include "table/table_testing.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -45,13 +56,21 @@ std::vector<uint8_t> PolygonFillRecord(const std::vector<QPoint>& pts, int alpha
 
 // An item as the page drawing leaves it in a classic metafile: plain text, a table frame's pen
 // and fill, text inside an embedded object's markers and a translucent fill.
-std::vector<uint8_t> ItemMetafile(COLORREF textColour = kText)
+// Corner marks (two black dots at opposite corners) make an outside player's picture, which spans
+// what is drawn, span the whole window.
+std::vector<uint8_t> ItemMetafile(COLORREF textColour = kText, bool cornerMarks = false)
 {
     fw::gditest::EnsureGuiApp();
     fw::WmfRecorder wmf;
     wmf.SetMapMode(fw::MM_ANISOTROPIC);
     wmf.SetWindowOrg(0, 0);
     wmf.SetWindowExt(300, 120);
+    if (cornerMarks) {
+        wmf.SelectPen(fw::LogPen::Solid(fw::RGB(0, 0, 0), 1));
+        wmf.SelectBrush(fw::LogBrush::Solid(fw::RGB(0, 0, 0)));
+        wmf.Rectangle(0, 0, 3, 3);
+        wmf.Rectangle(297, 117, 300, 120);
+    }
     wmf.SetBkMode(fw::TRANSPARENT);
     wmf.SelectFont(fw::gditest::FontEntry(QStringLiteral("DejaVu Sans"), -40, fw::FW_BOLD));
     wmf.SetTextColor(textColour);
@@ -208,6 +227,93 @@ TEST(ColorMappedPlayback, TextRecordsDecodeTheirMarks)
     EXPECT_EQ(TextRecordString(dc, record({0xFFFE, 0xD55C, 0xAE00})), QStringLiteral("한글"));
     EXPECT_EQ(TextRecordString(dc, record({0xFFFF, 0x4142, 0x4243})), QStringLiteral("BC"));
     EXPECT_EQ(TextRecordString(dc, record({0x4241})), QStringLiteral("AB"));
+}
+
+} // namespace
+
+namespace {
+
+// libwmf's player inks the item metafile where our plain playback does: the text blocks, the
+// table; the markers and the translucent fill are comments to both.
+TEST(ColorMappedPlayback, AnOutsidePlayerInksTheItemWhereOurPlaybackDoes)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("wmf2gd")).isEmpty())
+        GTEST_SKIP() << "libwmf-bin is not installed";
+    const std::vector<uint8_t> wmf = ItemMetafile(fw::RGB(0, 0, 0), true);
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("item.wmf")), out = dir.filePath(QStringLiteral("item.png"));
+    QFile file(in);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(wmf.data()), qint64(wmf.size()));
+    file.close();
+    QProcess tool;
+    tool.start(QStringLiteral("wmf2gd"), {QStringLiteral("-t"), QStringLiteral("png"), QStringLiteral("--maxwidth=600"),
+                                          QStringLiteral("--maxheight=240"), QStringLiteral("-o"), out, in});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    const QImage theirs(out);
+    ASSERT_FALSE(theirs.isNull()) << tool.readAllStandardError().toStdString();
+
+    const QImage ours = fw::gditest::Render(300, 120, [&](fw::DC& dc) { fw::PlayWmf(dc, wmf, QRect(0, 0, 300, 120)); });
+    const QImage outside = theirs.convertToFormat(QImage::Format_RGB32);
+    // Dark ink over an area of the window, in either picture scaled to the window.
+    auto dark = [](const QImage& img, const QRect& window) {
+        const QRect area(window.left() * img.width() / 300, window.top() * img.height() / 120,
+                         window.width() * img.width() / 300, window.height() * img.height() / 120);
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += qGray(img.pixel(x, y)) < 100 && qRed(img.pixel(x, y)) < 100;
+        return double(n) / (area.width() * area.height());
+    };
+    auto at = [](const QImage& img, int x, int y) { return img.pixel(x * img.width() / 300, y * img.height() / 120) & 0xFFFFFF; };
+    for (const QImage* img : {&ours, &outside}) {
+        SCOPED_TRACE(img == &ours ? "ours" : "libwmf");
+        EXPECT_GT(dark(*img, QRect(5, 0, 130, 50)), 0.1) << "the plain text";
+        EXPECT_GT(dark(*img, QRect(5, 60, 130, 50)), 0.1) << "the marked text";
+        EXPECT_EQ(at(*img, 175, 25), 0xFF0000u) << "the table";
+        EXPECT_EQ(at(*img, 250, 30), 0xFFFFFFu) << "nothing drawn";
+        EXPECT_EQ(at(*img, 255, 85), 0xFFFFFFu) << "the translucent fill is a comment to plain players";
+        EXPECT_EQ(dark(*img, QRect(210, 0, 80, 50)), 0.0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A table drawn by our page drawing into its item metafile: its lines keep their colour unless
+// the show asks for table colours, while its text always follows the pairs.
+TEST(ColorMappedPlayback, ARealTablesLinesMapOnlyWithTheTableFlag)
+{
+    InstallDocumentServices();
+    CZelDoc doc;
+    doc.GetBodyPages()->DeleteAllPages();
+    TCPageArray* pages = doc.GetBodyPages();
+    pages->InsertPage(0, std::make_unique<TCPage>(pages));
+    TCPage* page = pages->GetAt(0);
+    page->m_showSettings = std::make_unique<CPresentPage>();
+    std::unique_ptr<TCFrame> owned = tabletest::MakeTableFrame(doc, page, 2, 2, 1440, 1440, 2880, 1440);
+    TCFrame* table = owned.release();
+    page->GetBodyFrames().AddFrame(table, TCFrame::kNoZOrder);
+    table->SetPresentation(std::make_unique<CPresentFrame>());
+    ASSERT_EQ(OnPresentationViewerRequest(doc, nullptr, 1, 1), 1);
+    const auto* item = dynamic_cast<CPresentFrame*>(table->GetPresentation());
+    ASSERT_TRUE(item && !item->m_metafile.empty());
+
+    const COLORREF kBlack = fw::RGB(0, 0, 0), kGreen = fw::RGB(0, 160, 0);
+    for (int tableColours : {0, 1}) {
+        SCOPED_TRACE(tableColours);
+        MetafileColorContext ctx;
+        ctx.tableColours = tableColours;
+        ctx.pairs = {{kBlack, kGreen}};
+        const Played p = Play(item->m_metafile, ctx, fw::RGB(255, 255, 255));
+        // The outer lines run along the picture's edges; the cells' texts stand inside.
+        const QRect topEdge(0, 0, 300, 3), leftEdge(0, 0, 3, 120);
+        const int lineGreen = Count(p.img, topEdge, kGreen) + Count(p.img, leftEdge, kGreen);
+        const int lineBlack = Count(p.img, topEdge, kBlack) + Count(p.img, leftEdge, kBlack);
+        EXPECT_GT(tableColours ? lineGreen : lineBlack, 100);
+        EXPECT_EQ(tableColours ? lineBlack : lineGreen, 0);
+    }
 }
 
 } // namespace

@@ -123,6 +123,43 @@ TEST(ItemEffects, FlyInFromTheTopStandsWhereItsStepSays)
     EXPECT_GT(compared, 100);
 }
 
+// The lowest row of the colour inside the area, or -1.
+int LowestRowOf(const QImage& img, const QRect& area, QRgb colour)
+{
+    for (int y = area.bottom(); y >= area.top(); --y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if ((img.pixel(x, y) | 0xFF000000u) == (colour | 0xFF000000u))
+                return y;
+    return -1;
+}
+
+TEST(ItemEffects, DrawInFromTheTopMovesTheTextTenPixelsAStepOntoItsPlace)
+{
+    const ItemRun base = PlayItem(0, kItem);
+    const ItemRun run = PlayItem(32, kItem, true, QSize(640, 400), true);
+    const QRgb red = qRgb(200, 0, 0), blue = qRgb(0, 0, 160);
+    const QRect column(kItem.left - 10, 0, kItem.Width() + 20, kItem.bottom + 10);
+    const int finalBottom = LowestRowOf(base.shown, column, red);
+    ASSERT_GT(finalBottom, 150);
+    // The flight: frames with the text and without the item's line, which lands with the whole
+    // item at the end.
+    std::vector<int> bottoms;
+    for (const QImage& f : run.frames)
+        if (LowestRowOf(f, column, blue) < 0)
+            if (const int b = LowestRowOf(f, column, red); b >= 0)
+                bottoms.push_back(b);
+    // The last of them puts the shown page back over the flight's way (no traces), the text now
+    // in it at its place.
+    ASSERT_GE(bottoms.size(), size_t(finalBottom / 10));
+    EXPECT_EQ(bottoms.back(), finalBottom);
+    bottoms.pop_back();
+    // Step k from the end stands 10 k pixels above the text's place: the last at it.
+    for (size_t k = 0; k < bottoms.size(); ++k)
+        EXPECT_EQ(bottoms[bottoms.size() - 1 - k], finalBottom - 10 * int(k)) << "step " << k << " from the end";
+    // Then the whole item, exactly as effect 0 leaves it.
+    EXPECT_EQ(fw::gditest::CountDifferent(run.target, base.target), 0);
+}
+
 TEST(ItemEffects, AnItemHalfOffScreenDrawsNothingOutsideTheScreen)
 {
     // The target is wider than the show's screen; the item straddles the screen's right edge.

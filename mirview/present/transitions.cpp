@@ -3,6 +3,7 @@
 #include "present/showcanvas.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <vector>
 
@@ -686,19 +687,35 @@ void Stretches(TransitionPainter& p, int n)
     p.dc().SetStretchBltMode(old);
 }
 
+// One cell of the page shrunk into 4 by 4 pixels of the mosaic as a COLORONCOLOR stretch does it:
+// each pixel takes the page pixel under its centre. Sampled directly: a stretch call per cell
+// (4096 in the last step) cost ten times the show's tick.
+void ShrinkCell(QImage& mosaic, int x, int y, const QImage& page, int sx, int sy, int sw, int sh)
+{
+    for (int yy = 0; yy < 4; ++yy) {
+        const int64_t py = sy + int64_t(std::floor((yy + 0.5) * sh / 4.0));
+        const bool rowIn = py >= 0 && py < page.height();
+        const QRgb* in = rowIn ? reinterpret_cast<const QRgb*>(page.constScanLine(int(py))) : nullptr;
+        QRgb* out = reinterpret_cast<QRgb*>(mosaic.scanLine(y + yy)) + x;
+        for (int xx = 0; xx < 4; ++xx) {
+            const int64_t px = sx + int64_t(std::floor((xx + 0.5) * sw / 4.0));
+            out[xx] = in && px >= 0 && px < page.width() ? (in[px] | 0xFF000000u) : 0xFF000000u;
+        }
+    }
+}
+
 void Mosaic(TransitionPainter& p)
 {
     const int W = p.W, H = p.H;
     const int old = p.dc().SetStretchBltMode(fw::HALFTONE);
-    fw::ImageDC mosaic(512, 512);
-    mosaic.SetStretchBltMode(fw::COLORONCOLOR);
+    const QImage page = p.page().convertToFormat(QImage::Format_RGB32);
+    QImage mosaic(256, 256, QImage::Format_RGB32);
     p.BeginStep();
     for (int n = 1; n <= 64; n *= 2) {
         for (int j = 0; j < n; ++j)
             for (int i = 0; i < n; ++i)
-                mosaic.StretchBlt(4 * j, 4 * i, 4, 4, p.page(), MulDiv(W, j, n), MulDiv(H, i, n), W / n, H / n,
-                                  fw::SRCCOPY);
-        const QImage cells = mosaic.TargetImage()->copy(0, 0, 4 * n, 4 * n);
+                ShrinkCell(mosaic, 4 * j, 4 * i, page, MulDiv(W, j, n), MulDiv(H, i, n), W / n, H / n);
+        const QImage cells = mosaic.copy(0, 0, 4 * n, 4 * n);
         p.dc().StretchBlt(0, 0, W, H, cells, 0, 0, 4 * n, 4 * n, fw::SRCCOPY);
         p.m_canvas.Present(QRect(0, 0, W, H));
         p.EndStep();

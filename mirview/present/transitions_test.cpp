@@ -104,7 +104,7 @@ TEST(PageTransitions, StepsShowOnlyOldNewAndWhitePixels)
             for (int y = 0; y < 200; y += 3)
                 for (int x = 0; x < 320; x += 3)
                     ++seen[Classify(img, x, y)];
-            EXPECT_EQ(seen[Px::Other], n == 58 ? seen[Px::Other] : 0) << "frame " << f;
+            EXPECT_EQ(seen[Px::Other], 0) << "frame " << f;
             if (!moves) {
                 EXPECT_EQ(seen[Px::Moved], 0) << "frame " << f;
             }
