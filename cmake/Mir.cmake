@@ -53,6 +53,12 @@ set(MIR_PCH_CORE <algorithm> <array> <cstddef> <cstdint> <cstdlib> <cstring> <fu
 set(MIR_PCH_GUI <QColor> <QFont> <QImage> <QPainter> <QPainterPath> <QPoint> <QRect> <QRegion> <QTransform>)
 set(MIR_PCH_TEST <gtest/gtest.h> <gmock/gmock.h> <QTemporaryDir> <QProcess>)
 
+# The tree's folders for tests, in a header of the build tree rather than on every test's command
+# line: only the files that include it differ between clones, so the rest are found in ccache.
+set(MIR_TESTDIRS_INCLUDE ${CMAKE_BINARY_DIR}/generated/testdirs)
+file(CONFIGURE OUTPUT ${MIR_TESTDIRS_INCLUDE}/mir_testdirs.h CONTENT
+  "#pragma once\n#define MIR_SOURCE_DIR \"${CMAKE_SOURCE_DIR}\"\n#define MIR_BINARY_DIR \"${CMAKE_BINARY_DIR}\"\n")
+
 #   mir_pch(target CORE|GUI|TEST)
 function(mir_pch target kind)
   if(NOT (MIR_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
@@ -217,7 +223,7 @@ function(mir_finish_tests)
       target_compile_options(${group} PRIVATE -O0 -fno-sanitize=fuzzer-no-link)
       mir_pch(${group} TEST)
     endif()
-    target_compile_definitions(${group} PRIVATE MIR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" MIR_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    target_include_directories(${group} PRIVATE ${MIR_TESTDIRS_INCLUDE})
     mir_warnings(${group})
     foreach(t IN LISTS sources)
       get_filename_component(n ${t} NAME_WE)

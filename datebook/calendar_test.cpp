@@ -20,6 +20,7 @@
 
 #include "datebook/dateformat.h"
 #include "datebook/lunartable.h"
+#include "mir_testdirs.h"
 
 namespace {
 

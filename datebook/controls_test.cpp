@@ -24,6 +24,7 @@
 #include "datebook/satellite_testing.h"
 #include "datebook/windowclasses.h"
 #include "framework/ui/widgetfactory.h"
+#include "mir_testdirs.h"
 
 namespace {
 

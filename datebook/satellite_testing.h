@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "datebook/module.h"
+#include "mir_testdirs.h"
 
 namespace datebook {
 

@@ -29,6 +29,8 @@ void SetResourceLookup(SatelliteLookup lookup)
     g_lookup = lookup;
 }
 
+SatelliteLookup ResourceLookup() { return g_lookup; }
+
 QString LoadResourceString(unsigned int id)
 {
     const SatelliteLookup lookup = g_lookup;

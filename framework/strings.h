@@ -32,6 +32,8 @@ bool SetResourceModule(void* module);
 void* ResourceModule();
 // Serves strings from a function directly, without a module (null clears).
 void SetResourceLookup(SatelliteLookup lookup);
+// The function strings come from now (a module's export or one set directly); null when none.
+SatelliteLookup ResourceLookup();
 
 // The text of a string id; empty when no satellite is set or the id does not exist.
 QString LoadResourceString(unsigned int id);

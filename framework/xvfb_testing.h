@@ -28,9 +28,15 @@ public:
                 continue;
             m_server.start(QStringLiteral("Xvfb"), QStringList{QStringLiteral(":%1").arg(n), QStringLiteral("-nolisten"),
                                                                QStringLiteral("tcp")} + extra);
-            for (int i = 0; i < 50 && !QFile::exists(socket); ++i)
-                QThread::msleep(100);
-            if (QFile::exists(socket)) {
+            for (int i = 0; i < 50 && !QFile::exists(socket); ++i) {
+                if (m_server.waitForFinished(100))
+                    break;
+            }
+            // Another process may have started a server on the same number a moment before (both
+            // saw it free): then ours ends as "already active" and the socket is the other's,
+            // which goes when that process is done with it. The display is ours only while our
+            // server runs and holds the display's lock.
+            if (m_server.state() == QProcess::Running && QFile::exists(socket) && LockHolder(n) == m_server.processId()) {
                 m_display = QStringLiteral(":%1").arg(n);
             } else {
                 m_server.kill();
@@ -49,6 +55,13 @@ public:
     const QString& Display() const { return m_display; }
 
 private:
+    // The process id written in the display's lock file; 0 when there is none.
+    static qint64 LockHolder(int n)
+    {
+        QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(n));
+        return lock.open(QIODevice::ReadOnly) ? lock.readAll().trimmed().toLongLong() : 0;
+    }
+
     QProcess m_server;
     QString m_display;
 };

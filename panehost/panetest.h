@@ -15,6 +15,7 @@
 #include "framework/profile_testing.h"
 #include "panehost/dlvlist.h"
 #include "panehost/hostmodule.h"
+#include "mir_testdirs.h"
 
 namespace panetest {
 

@@ -14,6 +14,7 @@
 
 #include "framework/profile.h"
 #include "framework/profile_testing.h"
+#include "mir_testdirs.h"
 
 using fw::ProfileRoot;
 

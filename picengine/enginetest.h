@@ -21,6 +21,7 @@
 #include "framework/prompt.h"
 #include "framework/records.h"
 #include "imgfx.h"
+#include "mir_testdirs.h"
 
 namespace enginetest {
 

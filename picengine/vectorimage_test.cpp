@@ -14,6 +14,7 @@
 #include "framework/gdi/metafile.h"
 #include "framework/gdi/testing.h"
 #include "vectorholder.h"
+#include "mir_testdirs.h"
 
 using namespace enginetest;
 using fw::gditest::PixelAt;

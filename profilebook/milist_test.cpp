@@ -15,6 +15,7 @@
 #include "profilebook/kfx.h"
 #include "profilebook/module.h"
 #include "profilebook/userreginfo.h"
+#include "mir_testdirs.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 
 #include "datebook/oledatetime.h"
 #include "framework/profile_testing.h"
+#include "mir_testdirs.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "framework/strings.h"
 #include "framework/ui/accel.h"
 #include "satloader.h"
+#include "mir_testdirs.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "framework/profile.h"
 #include "framework/profile_testing.h"
 #include "framework/strings.h"
+#include "mir_testdirs.h"
 
 namespace {
 

@@ -29,6 +29,7 @@
 #include "pathstore.h"
 #include "sinoconv.h"
 #include "sinoconv/module.h"
+#include "mir_testdirs.h"
 
 namespace sinotest {
 

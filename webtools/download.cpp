@@ -80,6 +80,14 @@ public:
                                 (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError);
         if (m_result == 0 && !m_unwanted && e != QNetworkReply::NoError && !(httpAnswer && m_status > 0))
             m_result = kXgInternetError;
+        // A body shorter than the length its answer announced was cut short, even when the
+        // network layer took the early close for a normal end (seen under load): the target
+        // must not be replaced by the part. A compressed body's length is the compressed one.
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        const QByteArray coding = m_reply->rawHeader("Content-Encoding").trimmed().toLower();
+        if (m_result == 0 && m_saving && length.isValid() && (coding.isEmpty() || coding == "identity") &&
+            m_written < length.toLongLong())
+            m_result = kXgInternetError;
     }
 
     int Status() const { return m_status; }

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "filtertest.h"
+#include "mir_testdirs.h"
 
 using namespace filtertest;
 

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <map>
 #include <unistd.h>
+#include "mir_testdirs.h"
 
 namespace filtertest {
 

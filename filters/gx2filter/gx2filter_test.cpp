@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "filtertest.h"
+#include "mir_testdirs.h"
 
 using namespace filtertest;
 

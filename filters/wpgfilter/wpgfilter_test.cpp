@@ -9,6 +9,7 @@
 #include <set>
 
 #include "filtertest.h"
+#include "mir_testdirs.h"
 
 using namespace filtertest;
 

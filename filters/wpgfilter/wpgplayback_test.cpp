@@ -10,6 +10,7 @@
 #include "filtertest.h"
 #include "framework/gdi/dc.h"
 #include "framework/gdi/metafile.h"
+#include "mir_testdirs.h"
 
 using namespace filtertest;
 

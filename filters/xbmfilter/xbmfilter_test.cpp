@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "filtertest.h"
+#include "mir_testdirs.h"
 
 using namespace filtertest;
 

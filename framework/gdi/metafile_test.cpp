@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "framework/gdi/testing.h"
+#include "mir_testdirs.h"
 
 using namespace fw;
 using fw::gditest::CountColor;

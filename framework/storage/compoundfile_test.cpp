@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "framework/records.h"
+#include "mir_testdirs.h"
 
 using namespace fw;
 

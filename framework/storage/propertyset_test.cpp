@@ -6,6 +6,7 @@
 
 #include "framework/file.h"
 #include "framework/records.h"
+#include "mir_testdirs.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "app/appenv.h"
 #include "app/dispoptions.h"
+#include "app/hyperhistory.h"
 #include "app/satellite.h"
 #include "app/startup.h"
 #include "app/zelapp.h"
@@ -151,6 +152,7 @@ uint32_t KeepUserDisplayOptions(uint32_t storedOptions)
 
 void InstallApplicationServices()
 {
+    InstallHyperlinkServices();
     ModelHooks().uiLanguage = [] { return int(UiLanguage()); };
     SetModelMessageHook(ShowMessageWithArguments);
     StyleServices().userDataPath = StyleSheetFolder;

@@ -7,6 +7,7 @@
 
 #include "app/appservices.h"
 #include "app/helperlib.h"
+#include "app/hyperhistory.h"
 #include "hangul/quickcorrector.h"
 #include "framework/profile.h"
 #include "framework/prompt.h"
@@ -44,6 +45,11 @@ void TCAppState::Start()
     m_tempFolder = temp;
     // hanconv is our own two-set conversion (installed with Korean input).
     m_hangulSystemType = 2;
+    // The link history lives from here to Release, shared by every document.
+    if (!AppHyperlinkHistory()) {
+        SetAppHyperlinkHistory(new HyperlinkHistory);
+        AppHyperlinkHistory()->Load();
+    }
     m_initialized = true;
 }
 
@@ -52,6 +58,11 @@ void TCAppState::Release()
     if (!m_initialized)
         return;
     BindPackingLibrary(false);
+    if (HyperlinkHistory* history = AppHyperlinkHistory()) {
+        history->Save();
+        SetAppHyperlinkHistory(nullptr);
+        delete history;
+    }
     m_printerName.clear();
     m_initialized = false;
 }

@@ -29,6 +29,7 @@
 #include "framework/profile_testing.h"
 #include "framework/prompt.h"
 #include "framework/strings.h"
+#include "mir_testdirs.h"
 
 namespace {
 

@@ -33,6 +33,7 @@
 #include "hotkeys/hotkeyengine.h"
 #include "view/viewhosts.h"
 #include "view/zelview.h"
+#include "mir_testdirs.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "framework/ui/dialogrunner.h"
 #include "satloader.h"
 #include "widgetry/cooltoolbar.h"
+#include "mir_testdirs.h"
 
 namespace {
 

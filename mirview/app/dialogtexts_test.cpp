@@ -36,6 +36,7 @@
 #include "app/appservices.h"
 #include "app/customizedialog.h"
 #include "app/filedialog.h"
+#include "app/hyperhistory.h"
 #include "app/mainframe.h"
 #include "app/noticedialogs.h"
 #include "app/printsetup.h"
@@ -45,16 +46,19 @@
 #include "app/startup.h"
 #include "app/tipdialog.h"
 #include "dialogs/autosaverecovery.h"
+#include "dialogs/formfielddialogs.h"
 #include "dialogs/infonotices.h"
 #include "dialogs/printsheet.h"
 #include "framework/profile.h"
 #include "framework/profile_testing.h"
 #include "doctools/savepathnotice.h"
+#include "fields/formdialogs.h"
 #include "framework/strings.h"
 #include "hotkeys/hotkeyengine.h"
 #include "satloader.h"
 #include "spell/spellengine.h"
 #include "view/viewprintinstall.h"
+#include "mir_testdirs.h"
 
 namespace {
 
@@ -380,6 +384,46 @@ protected:
                 copy.close();
                 d.AddFile(copy.fileName());
                 d.DoModal();
+            });
+        };
+        const QStringList scripts{QStringLiteral("Greet"), QStringLiteral("Check")};
+        open[TCButtonFieldDlg::kTemplateId] = [scripts] {
+            return RunAndLook([&] {
+                TCButtonFieldDlg r;
+                r.caption = QStringLiteral("Send");
+                r.scripts = scripts;
+                fw::ui::RunDialog(TCButtonFieldDlg::kTemplateId, r);
+            });
+        };
+        open[TCCheckFieldDlg::kTemplateId] = [scripts] {
+            return RunAndLook([&] {
+                TCCheckFieldDlg r;
+                r.scripts = scripts;
+                fw::ui::RunDialog(TCCheckFieldDlg::kTemplateId, r);
+            });
+        };
+        open[TCStringFieldDlg::kTemplateId] = [scripts] {
+            return RunAndLook([&] {
+                TCStringFieldDlg r;
+                r.prompt = QStringLiteral("Your name");
+                r.scripts = scripts;
+                fw::ui::RunDialog(TCStringFieldDlg::kTemplateId, r);
+            });
+        };
+        open[TCListFieldDlg::kTemplateId] = [scripts] {
+            return RunAndLook([&] {
+                TCListFieldDlg r;
+                r.items = QStringList{QStringLiteral("one"), QStringLiteral("two")};
+                r.selected = 0;
+                r.scripts = scripts;
+                fw::ui::RunDialog(TCListFieldDlg::kTemplateId, r);
+            });
+        };
+        open[TCAddressDlg::kTemplateId] = [] {
+            return RunAndLook([] {
+                TCAddressDlg r;
+                r.history = QStringList{QStringLiteral("http://example.org/")};
+                fw::ui::RunDialog(TCAddressDlg::kTemplateId, r);
             });
         };
         return open;

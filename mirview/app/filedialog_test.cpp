@@ -16,6 +16,7 @@
 #include "framework/profile_testing.h"
 #include "framework/ui/dialogrunner.h"
 #include "view/zelview.h"
+#include "mir_testdirs.h"
 
 namespace {
 const QString kWelcome = QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt");

@@ -26,6 +26,7 @@
 #include "framework/xvfb_testing.h"
 #include "app/xwindows_testing.h"
 #include "pictures/pageimages_testdoc.h"
+#include "mir_testdirs.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/xmlreader.h"
+#include "mir_testdirs.h"
 
 namespace {
 

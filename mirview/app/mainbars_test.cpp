@@ -25,6 +25,7 @@
 #include "satloader.h"
 #include "widgetry/cooltoolbar.h"
 #include "widgetry/menuresource.h"
+#include "mir_testdirs.h"
 
 namespace {
 

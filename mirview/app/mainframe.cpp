@@ -26,6 +26,7 @@
 #include <QTimerEvent>
 #include <QUrl>
 
+#include "automation/tcif.h"
 #include "app/appenv.h"
 #include "app/childsplitter.h"
 #include "app/customizedialog.h"
@@ -582,6 +583,10 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // The programs that drive this one hear of the close first (event 2, then notice 1, which
+    // waits while a client holds on).
+    TC_IF::FireApplicationEnd();
+    TC_IF::SendDataToClient(TC_IF::ClosingNotice());
     if (!TheApp().SaveAllModified()) {
         event->ignore();
         return;
@@ -910,16 +915,19 @@ void CMainFrame::CloseAllChildren()
 
 TCMdiChild* CMainFrame::GetActiveChild()
 {
-    return AsChild(dynamic_cast<CChildFrame*>(m_mdi->activeSubWindow()));
+    // The child active last also while the program's window is hidden or another program's
+    // window is active (a program driving this one, a hand-over).
+    return AsChild(dynamic_cast<CChildFrame*>(m_mdi->currentSubWindow()));
 }
 
 TCMdiChild* CMainFrame::GetNextSibling(TCMdiChild* child)
 {
+    // Window order runs from the top child down; the stacking list has the top one last.
     const QList<QMdiSubWindow*> list = m_mdi->subWindowList(QMdiArea::StackingOrder);
     const qsizetype at = list.indexOf(AsFrame(child));
-    if (at < 0 || at + 1 >= list.size())
+    if (at <= 0)
         return nullptr;
-    return AsChild(dynamic_cast<CChildFrame*>(list.at(at + 1)));
+    return AsChild(dynamic_cast<CChildFrame*>(list.at(at - 1)));
 }
 
 CZelDoc* CMainFrame::GetChildDocument(TCMdiChild* child)

@@ -27,6 +27,7 @@
 #include "satloader.h"
 #include "view/viewhosts.h"
 #include "view/zelview.h"
+#include "mir_testdirs.h"
 
 namespace {
 

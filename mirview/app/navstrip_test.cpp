@@ -27,6 +27,7 @@
 #include "framework/strings.h"
 #include "satloader.h"
 #include "view/zelview.h"
+#include "mir_testdirs.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "app/services.h"
 #include "docfile/summaryinfo.h"
 #include "docfile/zeldoc.h"
+#include "docmigrate.h"
 #include "framework/codepage.h"
 #include "framework/exceptions.h"
 #include "framework/gdi/dc.h"
@@ -153,8 +154,13 @@ void CPropViewCtrl::LoadFile(const QString& path)
     m_appName.clear();
     m_security.clear();
 
-    // No version converter is in the program yet, so every file is taken as the current format.
-    const int version = 0;
+    const std::u16string path16 = path.toStdU16String();
+    const int version = GetZelFileVersion(path16.c_str());
+    if (version > 0) {
+        char16_t name[261] = {};
+        if (GetZelVersion(int16_t(version), name, 260))
+            m_message = QString::fromUtf16(name);
+    }
     if (version == 5 || version == 6)
         ReadOldFormatPreview(path, version, &m_picture, &m_summary[kComments]);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "docfile/summaryinfo.h"
+#include "docmigrate.h"
 #include "framework/records.h"
 #include "framework/storage/compoundfile.h"
 #include "framework/strings.h"
@@ -178,4 +179,36 @@ TEST(PreviewControl, OldFormatPreviewsAreReadOnlyWhereTheFileHoldsThem)
         EXPECT_EQ(comments, "Old comment");
     }
     EXPECT_FALSE(CPropViewCtrl::ReadOldFormatPreview(path, 7, nullptr, nullptr));
+}
+
+TEST(PreviewControl, TheConverterNamesTheVersionOfOldFiles)
+{
+    QTemporaryDir dir;
+    // A 4.50 file: its signature, then the comment text of its preview at 384.
+    QByteArray bytes(1200, '\0');
+    const QByteArray signature("ORVANTA Zelmirth 4.50 Document File\x07\x1A", 37);
+    bytes.replace(0, signature.size(), signature);
+    bytes.replace(384, 11, "Old comment");
+    const QString old = dir.filePath("old.m45");
+    QFile f(old);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    CPropViewCtrl pane;
+    pane.LoadFile(old);
+    EXPECT_EQ(pane.Summary(CPropViewCtrl::kComments), "Old comment");
+    // An XP compound file shows the version's name from the converter.
+    const QString xp = dir.filePath("xp.mxp");
+    {
+        auto file = fw::CompoundFile::Create(xp);
+        const QByteArray five("ORVANTA Zelmirth 5.00 Document File\x07\x1A", 37);
+        file->Root()->CreateStream("Contents")->Write(five.constData(), size_t(five.size()));
+        file->Commit();
+    }
+    pane.LoadFile(xp);
+    char16_t name[261] = {};
+    ASSERT_EQ(GetZelVersion(7, name, 260), 1);
+    EXPECT_EQ(pane.Message(), QString::fromUtf16(name));
+    EXPECT_FALSE(pane.Message().isEmpty());
+    EXPECT_EQ(pane.MessageId(), 0);
 }

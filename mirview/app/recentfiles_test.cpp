@@ -13,6 +13,7 @@
 #include "framework/profile.h"
 #include "framework/profile_testing.h"
 #include "framework/prompt.h"
+#include "mir_testdirs.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "framework/strings.h"
 #include "framework/ui/dialogrunner.h"
 #include "pathstore.h"
+#include "mir_testdirs.h"
 
 using namespace recoverytest;
 

@@ -22,6 +22,7 @@
 #include "framework/profile_testing.h"
 #include "framework/xvfb_testing.h"
 #include "pathstore.h"
+#include "mir_testdirs.h"
 
 using namespace recoverytest;
 

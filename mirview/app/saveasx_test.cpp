@@ -18,6 +18,7 @@
 #include "framework/profile_testing.h"
 #include "framework/xvfb_testing.h"
 #include "app/xwindows_testing.h"
+#include "mir_testdirs.h"
 
 namespace {
 

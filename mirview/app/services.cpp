@@ -7,8 +7,10 @@
 #include "app/customizedialog.h"
 #include "app/appstate.h"
 #include "app/textutil.h"
+#include "automation/automationinstall.h"
 #include "app/filedialog.h"
 #include "app/mainframe.h"
+#include "app/migrationservices.h"
 #include "app/noticedialogs.h"
 #include "doctools/savepathnotice.h"
 #include "app/printsetup.h"
@@ -18,6 +20,7 @@
 #include "caret/caretinstall.h"
 #include "dialogs/autosaverecovery.h"
 #include "dialogs/defaultprogram.h"
+#include "dialogs/formfielddialogs.h"
 #include "dialogs/hotkeydialog.h"
 #include "dialogs/infonotices.h"
 #include "dialogs/recoverylist.h"
@@ -188,6 +191,8 @@ void InstallDocumentServices()
         InstallPrintServices();
         InstallInputServices();
         InstallFormatServices();
+        // The macro recorder and the automation notices.
+        InstallAutomation();
         // After the caret's: the built-in keyboard stands before its character handler.
         InstallKoreanInput();
         // The view's Edit Undo and Edit Redo reach the undo subsystem's commands.
@@ -205,6 +210,7 @@ void InstallDocumentServices()
                 doc.m_undoManager->Clear();
         };
         InstallFieldTextHooks();
+        InstallFieldServices();
         InstallFontLinkService();
         TCModelHooks& model = ModelHooks();
         model.fieldLoadFlags = FieldLoadFlags;
@@ -248,6 +254,8 @@ void InstallDocumentServices()
         RegisterAutoSaveRecoveryDialog();
         ViewServices().createAutoSaveRecoveryDialog = CreateAutoSaveRecoveryDialog;
         RegisterDefaultProgramDialog();
+        RegisterFormFieldDialogs();
+        RegisterAddressDialog();
         RegisterPrintSetupDialog();
         // Nothing can be undone while a /v document opens.
         UndoServices().openingFromCommandLine = [] { return g_OpeningInViewMode; };
@@ -273,6 +281,7 @@ void InstallDocumentServices()
         ViewServices().takeStartPage = [] { return std::exchange(TheApp().m_startPage, 0); };
         ViewServices().takeReadOnlyViewing = [] { return std::exchange(TheApp().m_readOnlyViewing, false); };
         ImgFXServices().messageBox = EngineMessageBox;
+        InstallVersionConversionServices();
         ImgEngineHooks().decodeBytes = DecodeImageBytes;
         ImgEngineHooks().decodeFile = DecodeImageFile;
         FrameFactories().pictureFrame = [] { return std::unique_ptr<TCFrame>(new TCImgObj); };

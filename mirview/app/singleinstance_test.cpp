@@ -24,6 +24,7 @@
 #include "docfile/zeldoc.h"
 #include "framework/profile_testing.h"
 #include "framework/prompt.h"
+#include "mir_testdirs.h"
 
 namespace {
 

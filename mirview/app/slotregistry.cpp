@@ -4,6 +4,9 @@
 #include <cstring>
 #include <utility>
 
+#include "automation/tcif.h"
+#include "docfile/docnotices.h"
+#include "editing/macrohooks.h"
 #include "app/appenv.h"
 #include "app/dispoptions.h"
 #include "app/mainframe.h"
@@ -23,6 +26,7 @@
 #include "editing/zelop.h"
 #include "fields/field.h"
 #include "fields/fieldarray.h"
+#include "fields/hyperfields.h"
 #include "framework/strings.h"
 #include "framework/ui/propertysheet.h"
 #include "layout/composer.h"
@@ -43,6 +47,7 @@
 #include "model/paraatt.h"
 #include "model/style.h"
 #include "model/typeset.h"
+#include "docmigrate.h"
 #include "imgfx.h"
 #include "interchange/htmlreaderservices.h"
 #include "pictures/imgstack.h"
@@ -211,6 +216,12 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(PictureInsertServices(), setTextMode, kView),
     MIR_SLOT(PictureInsertServices(), setArrowMode, kView),
     MIR_SLOT(PrintServices(), updateAllFields, kFields),
+    MIR_SLOT(HyperlinkServices(), navigate, kShell),
+    MIR_SLOT(ViewServices(), linkCommand, kShell),
+    MIR_SLOT(HyperlinkServices(), showNote, kFields),
+    MIR_SLOT(FieldScriptServices(), runProcedure, kAutomation),
+    MIR_SLOT(FieldScriptServices(), runScriptFile, kAutomation),
+    MIR_SLOT(FieldScriptServices(), isTrusted, kAutomation),
     MIR_SLOT(PrintServices(), printBoundDocument, kShell),
 
     MIR_SLOT(PageFactories(), wrapArray, kLayout),
@@ -316,6 +327,10 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(ImgEngineHooks(), decodeBytes, kImage),
     MIR_SLOT(ImgEngineHooks(), decodeFile, kImage),
     MIR_SLOT(ImgFXServices(), messageBox, kShell),
+    MIR_SLOT(DocMigrateServices(), messageBox, kShell),
+    MIR_SLOT(DocMigrateServices(), passwordDialog, kDocTools),
+    MIR_SLOT(DocMigrateServices(), progress, kShell),
+    MIR_SLOT(DocMigrateServices(), screenUpdate, kShell),
     MIR_SLOT(ImgEngineHooks(), pack, kShell),
     MIR_SLOT(ImgEngineHooks(), unpack, kShell),
 
@@ -515,6 +530,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(EditingServices(), macroRecording, kAutomation),
     MIR_SLOT(EditingServices(), recordCaretMove, kAutomation),
     MIR_SLOT(EditingServices(), recordMacroText, kAutomation),
+    MIR_SLOT(MacroHooks(), replaceLastMacroText, kAutomation),
     MIR_SLOT(EditingServices(), countMatches, kCaret),
     MIR_SLOT(EditingServices(), deletePendingSelectionScope, kShell),
     MIR_SLOT(EditingServices(), restoreTextCursor, kShell),
@@ -522,6 +538,29 @@ const TCServiceSlot kSlots[] = {
 
     MIR_SLOT(CZelDoc::GetServices(), applyApplicationDefaults, kShell),
     MIR_SLOT(CZelDoc::GetServices(), newerVersionNotice, kAutomation),
+    MIR_SLOT(DocNotices(), documentCreated, kAutomation),
+    MIR_SLOT(DocNotices(), documentOpened, kAutomation),
+    MIR_SLOT(DocNotices(), savedUnderChosenName, kAutomation),
+    MIR_SLOT(AutomationFamilies(), document, kAutomation),
+    MIR_SLOT(AutomationFamilies(), query, kAutomation),
+    MIR_SLOT(AutomationFamilies(), attribute, kAutomation),
+    MIR_SLOT(AutomationFamilies(), paragraph, kAutomation),
+    MIR_SLOT(AutomationFamilies(), caret, kAutomation),
+    MIR_SLOT(AutomationFamilies(), selection, kAutomation),
+    MIR_SLOT(AutomationFamilies(), frameplace, kAutomation),
+    MIR_SLOT(AutomationFamilies(), frameattr, kAutomation),
+    MIR_SLOT(AutomationFamilies(), caption, kAutomation),
+    MIR_SLOT(AutomationFamilies(), drawing, kAutomation),
+    MIR_SLOT(AutomationFamilies(), find, kAutomation),
+    MIR_SLOT(AutomationFamilies(), tablestruct, kAutomation),
+    MIR_SLOT(AutomationFamilies(), celltext, kAutomation),
+    MIR_SLOT(AutomationFamilies(), tablequery, kAutomation),
+    MIR_SLOT(AutomationFamilies(), cellformat, kAutomation),
+    MIR_SLOT(AutomationFamilies(), quicktable, kAutomation),
+    MIR_SLOT(AutomationFamilies(), headernote, kAutomation),
+    MIR_SLOT(AutomationFamilies(), approval, kAutomation),
+    MIR_SLOT(AutomationFamilies(), seal, kAutomation),
+    MIR_SLOT(AutomationFamilies(), extraction, kAutomation),
     MIR_SLOT(CZelDoc::GetServices(), newMergeData, kFields),
     MIR_SLOT(CZelDoc::GetServices(), deleteMergeData, kFields),
     MIR_SLOT(CZelDoc::GetServices(), applyCompanionData, kFields),
@@ -609,8 +648,10 @@ const TCUnfilledSlot kUnfilled[] = {
     {"HtmlReaderServices()", "scanPictures", kHtmlReadingII},
     {"HtmlReaderServices()", "makeVmlElement", kVmlBothWays},
 
-    {"PrintServices()", "updateAllFields", "not scheduled: field update (the field array's UpdateAllFields)"},
-
+    {"HyperlinkServices()", "showNote", "not scheduled: the note popup of the hyperlink dialogs"},
+    {"FieldScriptServices()", "runProcedure", "\"Macros: \u2026\": the macro engine's procedures"},
+    {"FieldScriptServices()", "runScriptFile", "\"Macros: \u2026\": the script runner"},
+    {"FieldScriptServices()", "isTrusted", "\"Macros: \u2026\": trusted places for documents' scripts"},
     {"NoteAreaServices()", "goToNoteIfRoom", kNoteAreas},
     {"NoteAreaServices()", "goToNoteFromFrame", kNoteAreas},
     {"NoteAreaServices()", "fitHeaderFooterFrame", kNoteAreas},
@@ -703,7 +744,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"InvalidateServices()", "skipGridIndent", kFormattingIssue},
 
     {"GlyphRunServices()", "jisUnit", "not scheduled: the JIS code library (outside)"},
-    {"GlyphRunServices()", "extendedHanjaCode", "not scheduled: document version conversion"},
     {"GlyphRunServices()", "composeOldHangulGlyphs", "not scheduled: old composed syllables (pictures and objects)"},
 
 
@@ -724,7 +764,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"InputServices()", "dragSelectionOut", kSelectionDrag},
     {"InputServices()", "updateContextPanels", kContextPanels},
     {"InputServices()", "selectionCompleted", "not scheduled: format copy scope and text cursor swaps"},
-    {"InputServices()", "recordTextMark", kMacros},
     {"InputServices()", "openNoteAtCaret", kNotes},
     {"EditingServices()", "expandArchaicHangul", "not scheduled: old composed syllables (pictures and objects)"},
     {"EditingServices()", "selectTable", kTableEditing},
@@ -741,24 +780,38 @@ const TCUnfilledSlot kUnfilled[] = {
     {"EditingServices()", "relayoutFromNoteRef", kNoteAreas},
     {"EditingServices()", "findNoteText", kNotes},
     {"EditingServices()", "jumpFromNoteNode", kNotes},
-    {"FormatServices()", "recordMacroAction", "not scheduled: the macro recorder (automation and macros)"},
     {"FormatServices()", "numberingSizeOption", "not scheduled: the numbering options of the options object"},
     {"FormatServices()", "outlineFaceOption", "not scheduled: the numbering options of the options object"},
     {"FormatServices()", "skipEmptyParagraphsOption", "not scheduled: the numbering options of the options object"},
     {"FormatServices()", "showFontInBox", "not scheduled: the toolbar's font box (toolbar and palette controls)"},
-    {"EditingServices()", "macroRecording", "not scheduled: the macro recorder (automation and macros)"},
-    {"EditingServices()", "recordCaretMove", "not scheduled: the macro recorder (automation and macros)"},
-    {"EditingServices()", "recordMacroText", "not scheduled: the macro recorder (automation and macros)"},
-    {"PictureInsertServices()", "recordImageMacro", "not scheduled: the macro recorder (automation and macros)"},
     {"EditingServices()", "countMatches", "not scheduled: the find engine (caret subsystem)"},
     {"EditingServices()", "deletePendingSelectionScope", "not scheduled: format copy scope and text cursor swaps"},
     {"EditingServices()", "restoreTextCursor", "not scheduled: format copy scope and text cursor swaps"},
 
+    {"AutomationFamilies()", "document", "not scheduled: automation document methods"},
+    {"AutomationFamilies()", "query", "not scheduled: automation query, window, show and script methods"},
+    {"AutomationFamilies()", "attribute", "not scheduled: automation page-setup and attribute methods"},
+    {"AutomationFamilies()", "paragraph", "not scheduled: automation paragraph methods"},
+    {"AutomationFamilies()", "caret", "not scheduled: automation caret and position methods"},
+    {"AutomationFamilies()", "selection", "not scheduled: automation selection methods"},
+    {"AutomationFamilies()", "frameplace", "not scheduled: automation frame placement methods"},
+    {"AutomationFamilies()", "frameattr", "not scheduled: automation frame attribute methods"},
+    {"AutomationFamilies()", "caption", "not scheduled: automation caption methods"},
+    {"AutomationFamilies()", "drawing", "not scheduled: automation drawing-object methods"},
+    {"AutomationFamilies()", "find", "not scheduled: automation find, field and insertion methods"},
+    {"AutomationFamilies()", "tablestruct", "not scheduled: automation table structure methods"},
+    {"AutomationFamilies()", "celltext", "not scheduled: automation cell text and formula methods"},
+    {"AutomationFamilies()", "tablequery", "not scheduled: automation table query and cell-marking methods"},
+    {"AutomationFamilies()", "cellformat", "not scheduled: automation cell border and sizing methods"},
+    {"AutomationFamilies()", "quicktable", "not scheduled: automation quick table operations"},
+    {"AutomationFamilies()", "headernote", "not scheduled: automation header, footer, note and page methods"},
+    {"AutomationFamilies()", "approval", "not scheduled: automation approval records"},
+    {"AutomationFamilies()", "seal", "not scheduled: automation seals, drafts and enforcement documents"},
+    {"AutomationFamilies()", "extraction", "not scheduled: automation extraction methods"},
     {"CZelDoc::GetServices()", "newMergeData", kMerge},
     {"CZelDoc::GetServices()", "deleteMergeData", kMerge},
     {"CZelDoc::GetServices()", "applyCompanionData", kMerge},
     {"CZelDoc::GetServices()", "writeCompanionData", kMerge},
-    {"CZelDoc::GetServices()", "updateAllFields", "not scheduled: field updates (fields)"},
 
 
 
@@ -791,8 +844,12 @@ const TCNotASlot kNotSlots[] = {
 };
 
 const TCSlotTable kSlotTables[] = {
+    {"AutomationFamilies()", "mirview/automation/tcif.h", "TCAutomationFamilies"},
+    {"DocNotices()", "mirview/docfile/docnotices.h", "TCDocNotices"},
+    {"MacroHooks()", "mirview/editing/macrohooks.h", "TCMacroHooks"},
     {"RangeCommandServices()", "mirview/view/rangeservices.h", "TCRangeCommandServices"},
     {"ImgFXServices()", "include/imgfx.h", "TCImgFXServices"},
+    {"DocMigrateServices()", "include/docmigrate.h", "TCDocMigrateServices"},
     {"ModelHooks()", "mirview/model/modelhooks.h", "TCModelHooks"},
     {"HtmlReaderServices()", "mirview/interchange/htmlreaderservices.h", "TCHtmlReaderServices"},
     {"FrameFactories()", "mirview/model/framecontent.h", "TCFrameFactories"},
@@ -808,6 +865,8 @@ const TCSlotTable kSlotTables[] = {
     {"ImgEngineHooks()", "mirview/pictures/imgstack.h", "TCImgEngineHooks"},
     {"PictureInsertServices()", "mirview/pictures/pictureinsert.h", "TCPictureInsertServices"},
     {"PrintServices()", "mirview/print/printjob.h", "TCPrintServices"},
+    {"HyperlinkServices()", "mirview/fields/hyperfields.h", "TCHyperlinkServices"},
+    {"FieldScriptServices()", "mirview/fields/field.h", "TCFieldScriptServices"},
     {"TableNavHooks()", "mirview/layout/navigation.h", "TCTableNavHooks"},
     {"TableManagerServices()", "mirview/tableedit/tableservices.h", "TCTableManagerServices"},
     {"NoteRefServices()", "mirview/editing/noterefs.h", "TCNoteRefServices"},

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <gtest/gtest.h>
+#include "mir_testdirs.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "view/zelview.h"
+#include "mir_testdirs.h"
 
 namespace {
 

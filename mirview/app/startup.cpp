@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -30,7 +31,10 @@
 #include "app/mainframe.h"
 #include "app/version.h"
 #include "app/zelapp.h"
+#include "automation/dbusservice.h"
+#include "automation/tcif.h"
 #include "docfile/zeldoc.h"
+#include "docmigrate.h"
 #include "framework/profile.h"
 #include "framework/prompt.h"
 #include "framework/strings.h"
@@ -67,7 +71,8 @@ constexpr char kHelp[] =
     "  /H, /IT, /R, /W file  import file from another word processor's\n"
     "                format                                    (not yet available)\n"
     "  /0 ... /11    translate a copy of the file and end      (not available)\n"
-    "  /Automation   start for another program to drive        (not available yet)\n"
+    "  /Automation   start for another program to drive over the session bus\n"
+    "                (service ZEL90.IF); no window until a program asks for it\n"
     "  /Embedding    start to embed documents in a program     (not available)\n"
     "\n"
     "A /X argument that names an existing file is taken as the file.\n"
@@ -153,12 +158,47 @@ void EndAsExit(CMainFrame& frame)
         else
             modal->close();
     }
+    // A frame that was never shown (a start for another program) ends no event loop by
+    // closing: the run ends once it agreed to close.
+    if (!frame.isVisible()) {
+        if (frame.close())
+            QCoreApplication::quit();
+        return;
+    }
     frame.OnCommand(kAppExit);
 }
 
+// "/Automation" or "-Automation" in any case, as a whole argument.
+bool IsAutomationSwitch(const QString& arg)
+{
+    return arg.size() > 1 && (arg.at(0) == QLatin1Char('/') || arg.at(0) == QLatin1Char('-'))
+           && arg.mid(1).compare(QLatin1String("Automation"), Qt::CaseInsensitive) == 0;
+}
+
+// The automation service of the run: the bus name when it is free, the objects, the per-user
+// activation file. A run without a session bus has none.
+std::unique_ptr<TCAutomationService> StartAutomationService()
+{
+    // No bus is started for the run (no autolaunch): a session without one has no service.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return nullptr;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return nullptr;
+    auto service = std::make_unique<TCAutomationService>(bus);
+    if (!service->Start())
+        return nullptr;
+    TCAutomationService::WriteActivationFile(QCoreApplication::applicationFilePath());
+    return service;
+}
+
 // The interactive start: the main frame, the files in child frames, the open dialog, the loop.
+// A start for another program (/Automation) shows no window and opens nothing by itself: the
+// client does, and the run ends when its last client object is gone and the window is hidden.
 int RunWithWindows(CZelApp& zel)
 {
+    // Only a start for another program is embedded here (/Embedding itself ends).
+    const bool automated = zel.m_embedded;
     auto owned = std::make_unique<CMainFrame>();
     CMainFrame& frame = *owned;
     // A desktop that logs out (SIGTERM) ends the program as File > Exit would.
@@ -179,10 +219,36 @@ int RunWithWindows(CZelApp& zel)
     if (services.loadRecentFileList)
         services.loadRecentFileList();
     zel.m_onDocumentOpened = [&frame](CZelDoc* doc) { frame.AddDocumentWindow(doc); };
+    std::unique_ptr<TCAutomationService> automation = StartAutomationService();
+    if (automated) {
+        if (!automation || !automation->OwnsName()) {
+            std::fprintf(stderr, "mirview: /Automation: %s\n",
+                         automation ? "another program already serves ZEL90.IF on the session bus"
+                                    : "no session bus to serve automation on");
+            zel.m_onDocumentOpened = nullptr;
+            owned.reset();
+            zel.ExitInstance();
+            return 2;
+        }
+        automation->lastClientGone = [&frame] {
+            if (!frame.isVisible())
+                QMetaObject::invokeMethod(&frame, [&frame] { EndAsExit(frame); }, Qt::QueuedConnection);
+        };
+        zel.FinishStartUp();
+        const int code = termination.Requested() ? 0 : QApplication::exec();
+        zel.m_onDocumentOpened = nullptr;
+        frame.CloseAllChildren();
+        automation.reset();
+        owned.reset();
+        const int exitCode = zel.ExitInstance();
+        return code != 0 ? code : exitCode;
+    }
     // What a run that ended unexpectedly left comes first, before the main window shows; each
     // chosen copy gets a window.
     zel.RunRecovery();
     frame.ShowAsPlaced();
+    // Conversions on File Open show their progress over the main window.
+    SetVerboseMode(1, &frame);
     for (CZelDoc* doc : zel.OpenCommandLineFiles())
         frame.OnUpdateFrameTitle(doc);
     const QStringList named = NamedFiles(zel.Arguments());
@@ -211,7 +277,9 @@ int RunWithWindows(CZelApp& zel)
     const int code = termination.Requested() ? 0 : QApplication::exec();
     zel.m_onDocumentOpened = nullptr;
     frame.CloseAllChildren();
+    automation.reset();
     // The windows and their views go before the documents they show.
+    SetVerboseMode(0, nullptr);
     owned.reset();
     const int exitCode = zel.ExitInstance();
     return code != 0 ? code : exitCode;
@@ -323,7 +391,9 @@ int RunMirview(int argc, char** argv)
         args << QString::fromLocal8Bit(argv[i]);
     // The hand-over runs before the rest of the services: a start that hands over loads nothing.
     InstallShellRoadServices();
-    if (CZelApp::GetServices().findAppInstance && CZelApp::GetServices().findAppInstance(args)) {
+    // A start for another program is the bus's to hand out: it hands nothing over.
+    const bool automated = std::any_of(args.begin() + 1, args.end(), IsAutomationSwitch);
+    if (!automated && CZelApp::GetServices().findAppInstance && CZelApp::GetServices().findAppInstance(args)) {
         zel.m_handedOver = true;
         return zel.ExitInstance();
     }
@@ -343,7 +413,7 @@ int RunMirview(int argc, char** argv)
         if (IsSwitch(argv[i]) && !std::strchr("gGvVaAoO", argv[i][1]))
             std::fprintf(stderr, "mirview: the switch %s is not yet available\n", argv[i]);
 
-    if (ScreenAvailable())
+    if (ScreenAvailable() || zel.m_embedded)
         return RunWithWindows(zel);
     // Without a display nothing can wait for the user: what a run left is reported, the files
     // are opened and reported.

@@ -22,6 +22,7 @@
 #include "framework/profile.h"
 #include "framework/profile_testing.h"
 #include "framework/strings.h"
+#include "mir_testdirs.h"
 
 namespace {
 
@@ -114,8 +115,9 @@ TEST(Startup, StandardAndHandOverSwitchesSayWhatTheyDo)
         int exitCode;
         const char* says;
     } cases[] = {
-        {{"/Automation"}, 2, "the automation service is not available yet"},
-        {{"-automation"}, 2, "the automation service is not available yet"},
+        // Without a session bus there is nobody to serve (the bus itself is tested with the service).
+        {{"/Automation"}, 2, "no session bus to serve automation on"},
+        {{"-automation"}, 2, "no session bus to serve automation on"},
         {{"/Embedding"}, 2, "embedding documents in other programs is not available"},
         {{"/o", welcome}, 0, "opened"},
         {{"/O", welcome}, 0, "opened"},
@@ -126,6 +128,7 @@ TEST(Startup, StandardAndHandOverSwitchesSayWhatTheyDo)
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert("QT_QPA_PLATFORM", "offscreen");
         e.insert("XDG_RUNTIME_DIR", runtime.path());
+        e.remove("DBUS_SESSION_BUS_ADDRESS");
         p.setProcessEnvironment(e);
         p.start(kProgram, c.args);
         ASSERT_TRUE(p.waitForFinished(kProgramWaitMs));

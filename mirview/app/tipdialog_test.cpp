@@ -10,6 +10,7 @@
 #include "framework/profile_testing.h"
 #include "framework/strings.h"
 #include "framework/ui/dialogrunner.h"
+#include "mir_testdirs.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "framework/prompt.h"
 #include "framework/strings.h"
 #include "satloader.h"
+#include "mir_testdirs.h"
 
 namespace {
 

@@ -2,11 +2,13 @@
 // and real pointer and key events (xdotool): a start with files shows them without the open
 // dialog and with the tip of the day while its box is ticked; a click into a document window
 // makes it the one that File > Close (Ctrl+W) closes, and the caption names the document in
-// front; a desktop that logs out (SIGTERM) ends the program as File > Exit does. Skipped where
-// Xvfb or xdotool is not installed. Every process started here is ended here.
+// front; a desktop that logs out (SIGTERM) ends the program as File > Exit does, and a display that
+// goes away first still leaves the documents closed cleanly. Skipped where Xvfb or xdotool is not
+// installed. Every process started here is ended here.
 #include <signal.h>
 
 #include <functional>
+#include <memory>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,6 +27,7 @@
 #include "framework/profile_testing.h"
 #include "framework/xvfb_testing.h"
 #include "app/xwindows_testing.h"
+#include "mir_testdirs.h"
 
 namespace {
 
@@ -202,4 +205,37 @@ TEST_F(WindowsTest, ADesktopThatLogsOutEndsTheProgramAsExitDoes)
     EXPECT_EQ(q.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(q.process.exitCode(), 0);
     EXPECT_FALSE(QFile::exists(lock));
+}
+
+TEST_F(WindowsTest, AnEndWhileTheDisplayGoesAwayClosesTheDocumentsCleanly)
+{
+    // The display of its own goes away under the program (the desktop session ends) and the
+    // program is told to end: the window system's end of the process leaves the documents to the
+    // program's last clean-up, which must not use what has already gone (the sanitised build
+    // reports it on stderr and ends non-zero).
+    auto display = std::make_unique<fw::VirtualDisplay>(230, QStringList{"-screen", "0", "1280x1024x24"});
+    if (display->Display().isEmpty())
+        GTEST_SKIP() << "no second virtual display";
+    fw::WriteProfileInt("Tip", "StartUp", 0);
+    const QString a = m_dir.filePath("a.mrt");
+    const QString lock = TCOpenLock::LockFilePath(a);
+    Program p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display->Display());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("XDG_RUNTIME_DIR", m_runtime.path());
+    p.process.setProcessEnvironment(env);
+    p.process.start(kProgram, {a});
+    ASSERT_TRUE(p.process.waitForStarted());
+    ASSERT_TRUE(WaitUntil([&] { return OpenDocuments().contains(a); }));
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(lock); }, 20000));
+    display.reset();
+    kill(pid_t(p.process.processId()), SIGTERM);
+    ASSERT_TRUE(p.process.waitForFinished(90000));
+    const QString err = QString::fromLocal8Bit(p.process.readAllStandardError());
+    EXPECT_EQ(p.process.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_FALSE(err.contains("AddressSanitizer")) << err.toStdString();
+    EXPECT_FALSE(err.contains("runtime error")) << err.toStdString();
+    // Whichever way it ended, the document was closed: its open lock went with it.
+    EXPECT_FALSE(QFile::exists(lock)) << "the open lock was left behind\n" << err.toStdString();
 }

@@ -204,6 +204,19 @@ CZelApp::~CZelApp()
 {
     if (g_recordingApp == this)
         g_recordingApp = nullptr;
+    // Documents still here were not closed by the program's own end (ExitInstance): the process
+    // is ending from outside it (the window system calls exit() from the event loop when its
+    // display goes away), and this object, made first, goes after the statics that closing a
+    // document uses. They are not torn down then: each lets go of its open lock, the rest goes
+    // with the process, and the instance's records stay for the next start's recovery. The
+    // template is kept where the leak check still reaches it.
+    if (m_template && m_template->GetDocumentCount() > 0) {
+        for (int i = 0; i < m_template->GetDocumentCount(); ++i)
+            if (CZelDoc* doc = m_template->GetDocument(i))
+                doc->ReleaseOpenLock();
+        static auto* abandoned = new std::unique_ptr<TCDocTemplate>;
+        *abandoned = std::move(m_template);
+    }
 }
 
 bool CZelApp::InitApplication()
@@ -728,16 +741,17 @@ int CZelApp::RunPageImageSwitch(const QString& arg, const QString& file)
 int CZelApp::ProcessImportSwitches()
 {
     // The platform's two standard switches are whole words: a start for another program to drive
-    // or to embed documents in. Neither service runs on this system yet, so such a start ends.
+    // or to embed documents in. Embedding has no object servers on this system, so such a start
+    // ends.
     for (int i = 1; i < m_args.size(); ++i) {
         const QString& arg = m_args.at(i);
         if (!IsSwitchArgument(arg))
             continue;
         const QString name = arg.mid(1);
         if (name.compare(QLatin1String("Automation"), Qt::CaseInsensitive) == 0) {
-            ReportOnStderr(QStringLiteral("%1: the automation service is not available yet; nothing was started").arg(arg));
-            m_batchExitCode = 2;
-            return -1;
+            // Another program drives this run: no files, no recovery, no window until it asks.
+            m_embedded = true;
+            return 0;
         }
         if (name.compare(QLatin1String("Embedding"), Qt::CaseInsensitive) == 0) {
             ReportOnStderr(

@@ -50,6 +50,7 @@
 #include "pictures/dib_testing.h"
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
+#include "mir_testdirs.h"
 
 namespace {
 

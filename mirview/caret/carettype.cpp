@@ -10,6 +10,7 @@
 #include "caret/position.h"
 #include "editing/charedit.h"
 #include "editing/editservices.h"
+#include "editing/macrohooks.h"
 #include "editing/editstate.h"
 #include "editing/viewinterface.h"
 #include "editing/zelop.h"
@@ -248,6 +249,10 @@ bool TCCaret::ReplaceBeforeCaret(uint32_t ch, bool packed, int overwrite, int un
         ComposeAfterEdit(*this, m_line, m_line, 2, 4);
         SetDocumentModified(true);
         ShowCaret();
+        // The macro log keeps only the final character of a composition.
+        const TCEditingServices& s = EditingServices();
+        if (!packed && s.macroRecording && s.macroRecording() && MacroHooks().replaceLastMacroText)
+            MacroHooks().replaceLastMacroText(8218, QString(QChar(char16_t(ch))));
     }
     return true;
 }
@@ -497,12 +502,14 @@ int TCCaret::InsertTypedChar(uint16_t ch, uint8_t kind, uint8_t flags, int undoM
     }
     if (ch == 32 || ch == 0x3000)
         composeFlags |= 2;
-    // A replaced block may have left the line before the insertion short (its tail went with
-    // the block): the paragraph is laid out again from there, as after a block deletion.
+    // When the paragraph runs on from the line before, that line is laid out again first: what
+    // now opens the line may fit there (a syllable where the first word did not), and a replaced
+    // block may have left it short (its tail went with the block). The lines are then those a
+    // fresh layout of the paragraph gives, as after undo and redo or the next opening.
     // (The line typed into may then go into the one before; it is not looked at again.)
     const bool rtlPlace = rtlNode || insertLine->IsRightToLeft();
     TCLine* composeFrom = insertLine;
-    if (replaced && !rtlPlace)
+    if (!rtlPlace)
         if (TCLine* before = PrevLine(insertLine); before && !before->IsParagraphLast() && !EndsInMark(before))
             composeFrom = before;
     ComposeFromLine(doc, composeFrom, composeFrom, replaced ? 0 : 1, composeFlags, nullptr, 0);

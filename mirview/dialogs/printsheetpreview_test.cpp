@@ -18,6 +18,7 @@
 #include "view/zelview.h"
 #include "framework/strings.h"
 #include "satloader.h"
+#include "mir_testdirs.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include "app/dispoptions.h"
 #include "app/services.h"
+#include "docfile/docnotices.h"
+#include "docfile/fieldrefresh.h"
 #include "docfile/summaryinfo.h"
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
@@ -86,6 +88,8 @@ bool CZelDoc::OnOpenDocument(const QString& path)
         return false;
     m_flags &= ~kDocManagerUpdate;
     m_loaded = 1;
+    if (DocNotices().documentOpened)
+        DocNotices().documentOpened(*this, path);
     return true;
 }
 
@@ -111,6 +115,8 @@ bool CZelDoc::OnNewDocument()
         m_zelOp->m_optionBits = bits.GetWord();
     }
     m_newDocument = 1;
+    if (DocNotices().documentCreated)
+        DocNotices().documentCreated(*this);
     return true;
 }
 
@@ -149,6 +155,8 @@ void CZelDoc::OnCloseDocument()
     ReleaseOpenLock();
     m_lockPath.clear();
 }
+
+bool IsRefreshingFields() { return g_fieldUpdate; }
 
 void CZelDoc::UpdateFieldValues()
 {

@@ -12,6 +12,7 @@
 #include <QTemporaryFile>
 
 #include "app/appenv.h"
+#include "docfile/docnotices.h"
 #include "docfile/docpaths.h"
 #include "docfile/summaryinfo.h"
 #include "docfile/textwriter.h"
@@ -348,6 +349,7 @@ bool CZelDoc::DoSave(const QString& path, bool replace)
     const int16_t previousFormat = m_sourceFormat;
     QString name = path;
     const QString previousPath = GetPathName();
+    const QString previousTitle = GetTitle();
     QString backupOf;
     int backupFormat = 0;
     // Without a path the user names the file; some source formats cannot be written back.
@@ -423,6 +425,9 @@ bool CZelDoc::DoSave(const QString& path, bool replace)
             m_sourceFormat = previousFormat;
         }
         m_saveInProgress = 0;
+        // A name chosen in the save dialog is told to the programs that drive this one.
+        if (ask && !m_autoSaving && !m_embedded && DocNotices().savedUnderChosenName)
+            DocNotices().savedUnderChosenName(*this, previousPath.isEmpty() ? previousTitle : previousPath, name, code);
         return true;
     }
     m_sourceFormat = previousFormat;

@@ -17,9 +17,6 @@
 
 using TCPasswordDigest = std::array<uint8_t, 8>;
 
-// The 256-byte table the digest mixes with. Stored documents depend on it: never change it.
-const std::array<uint8_t, 256>& PasswordMixingTable();
-
 // The password dialog's state and its OK rule. The dialog itself is shown by the installed
 // runner (the widget form, or a script in tests).
 class CDocPasswordDlg {

@@ -1,4 +1,5 @@
 #include "doctools/docpassword.h"
+#include "outside/docstore/passworddigest.h"
 
 #include <gtest/gtest.h>
 

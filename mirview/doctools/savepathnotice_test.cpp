@@ -12,6 +12,7 @@
 #include "framework/prompt.h"
 #include "framework/strings.h"
 #include "framework/ui/dialogrunner.h"
+#include "mir_testdirs.h"
 
 namespace {
 

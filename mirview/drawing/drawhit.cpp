@@ -51,6 +51,36 @@ struct PenKeeper {
     TCDPen pen;
 };
 
+// A region of a polygon thousands of units across costs a rectangle per row (damaged objects'
+// lines and outlines hung the hit tests for seconds): such polygons take the plain even-odd
+// crossing test instead.
+constexpr int64_t kRegionLimit = 4096;
+
+bool Wide(const TPoint* pts, size_t n)
+{
+    int64_t left = pts[0].x, right = pts[0].x, top = pts[0].y, bottom = pts[0].y;
+    for (size_t i = 1; i < n; ++i) {
+        left = std::min<int64_t>(left, pts[i].x), right = std::max<int64_t>(right, pts[i].x);
+        top = std::min<int64_t>(top, pts[i].y), bottom = std::max<int64_t>(bottom, pts[i].y);
+    }
+    return right - left > kRegionLimit || bottom - top > kRegionLimit;
+}
+
+bool CrossingContains(const TPoint* pts, size_t n, const TPoint& p)
+{
+    bool inside = false;
+    for (size_t i = 0, j = n - 1; i < n; j = i++) {
+        const int64_t xi = pts[i].x, yi = pts[i].y, xj = pts[j].x, yj = pts[j].y;
+        if ((yi > p.y) != (yj > p.y)) {
+            // p.x < the edge's x at p.y, without division: compare across the edge's sign.
+            const __int128 lhs = __int128(int64_t(p.x) - xi) * (yj - yi), rhs = __int128(xj - xi) * (int64_t(p.y) - yi);
+            if (yj > yi ? lhs < rhs : lhs > rhs)
+                inside = !inside;
+        }
+    }
+    return inside;
+}
+
 } // namespace
 
 TPoint TCDrawObj::ToDevice(TCZelOp* op, TCFrame* frame, const TPoint& p)
@@ -93,22 +123,8 @@ bool TCDrawObj::HitBand(const TPoint& a, const TPoint& b, int32_t t, const TPoin
     }
     if (p.x < left || p.x > right || p.y < top || p.y > bottom)
         return false;
-    // A region of a band thousands of units long costs a rectangle per row (a damaged object's
-    // line hung the hit test for seconds): such bands take the plain crossing test instead.
-    constexpr int64_t kRegionLimit = 4096;
-    if (right - left > kRegionLimit || bottom - top > kRegionLimit) {
-        bool inside = false;
-        for (int i = 0, j = 3; i < 4; j = i++) {
-            const int64_t xi = band[i].x, yi = band[i].y, xj = band[j].x, yj = band[j].y;
-            if ((yi > p.y) != (yj > p.y)) {
-                // p.x < the edge's x at p.y, without division: compare across the edge's sign.
-                const __int128 lhs = __int128(int64_t(p.x) - xi) * (yj - yi), rhs = __int128(xj - xi) * (int64_t(p.y) - yi);
-                if (yj > yi ? lhs < rhs : lhs > rhs)
-                    inside = !inside;
-            }
-        }
-        return inside;
-    }
+    if (right - left > kRegionLimit || bottom - top > kRegionLimit)
+        return CrossingContains(band, 4, p);
     const QPoint q[4] = {{band[0].x, band[0].y}, {band[1].x, band[1].y}, {band[2].x, band[2].y}, {band[3].x, band[3].y}};
     return fw::Region::Polygon(q, fw::ALTERNATE).Contains(p.x, p.y);
 }
@@ -129,6 +145,8 @@ bool TCDrawObj::HitInterior(const std::vector<TPoint>& points, const TPoint& p) 
     // Every fill kind but 0 counts as filled here, "no fill" (21) too.
     if (m_brush.m_fillKind == 0 || points.size() < 3)
         return false;
+    if (Wide(points.data(), points.size()))
+        return CrossingContains(points.data(), points.size(), p);
     const std::vector<QPoint> q = ToQPoints(points);
     return fw::Region::Polygon(q, fw::ALTERNATE).Contains(p.x, p.y);
 }

@@ -3,6 +3,7 @@
 // caret, numbering text that keeps a level colour, the state queries, and undo to the saved bytes.
 #include "dialogs/bullet.h"
 #include "editing/format_testdoc.h"
+#include "editing/editservices.h"
 #include "editing/formatservices.h"
 #include "framework/prompt.h"
 #include "model/framelist.h"
@@ -241,6 +242,9 @@ TEST_F(CharFormatTest, StepValueMovesByTensAndBeepsAtTheEnds)
 TEST_F(CharFormatTest, MacroActionsFollowTheMask)
 {
     TCScopedFormatServices guard;
+    // The macro recorder is on: actions are recorded only while it records.
+    TCScopedEditingServices recording;
+    EditingServices().macroRecording = [] { return true; };
     std::vector<std::pair<int, std::vector<int>>> log;
     FormatServices().recordMacroAction = [&](int action, const std::vector<int>& values, const QString&) {
         log.push_back({action, values});

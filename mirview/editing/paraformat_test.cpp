@@ -2,6 +2,7 @@
 // scope of an apply (caret, block, defaults), the macro actions, mixed answers, line-spacing
 // conversion and the toolbar labels, and undo back to the saved bytes.
 #include "editing/format_testdoc.h"
+#include "editing/editservices.h"
 #include "editing/formatservices.h"
 #include "editing/inputservices.h"
 #include "print/pagelayout.h"
@@ -105,6 +106,9 @@ TEST_F(ParaFormatTest, NothingSelectedChangesTheDefaultEntry)
 TEST_F(ParaFormatTest, AlignmentMacroActionsAndWordProtection)
 {
     TCScopedFormatServices guard;
+    // The macro recorder is on: actions are recorded only while it records.
+    TCScopedEditingServices recording;
+    EditingServices().macroRecording = [] { return true; };
     std::vector<int> actions;
     FormatServices().recordMacroAction = [&](int action, const std::vector<int>&, const QString&) {
         actions.push_back(action);

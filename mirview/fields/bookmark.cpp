@@ -101,6 +101,8 @@ TCBookmark* TCBkMkArray::FindByName(const QString& name, int* index) const
 
 TCBookmark* TCBkMkArray::AddBookmark(const QString& name)
 {
+    if (m_nextId == 0xFFFF)
+        return nullptr; // the next id would wrap onto ids in use
     auto b = std::make_unique<TCBookmark>();
     b->m_id = m_nextId++;
     b->m_name = name;

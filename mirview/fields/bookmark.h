@@ -3,9 +3,9 @@
 // TCBkMkArray, which hands out ids that are never reused. Storage records 0x11010D00 (the array:
 // next free id and count) and 0x11010D01 (one bookmark: id and name).
 //
-// Still to come with the editing engine and the view: putting marks into and taking them out of
-// the text, finding them (FindBookmarkRange), going to a bookmark, the bookmark's text and the
-// undo records. User-interface thread only.
+// The marks in the text, finding them, going to a bookmark, its text and the undo records 8498
+// and 8499 are in fields/bookmarktext.cpp. Still to come: StripBookmarkMarks and
+// RemoveTocViewBookmarks. User-interface thread only.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,9 @@ namespace fw {
 class Archive;
 }
 class TCCharNodeArray;
+class CZelDoc;
+class TCRange;
+class TCZelOp;
 
 class TCBookmark {
 public:
@@ -28,6 +31,8 @@ public:
     static constexpr int kReadFailedMessage = 9037;
 
     void Serialize(fw::Archive& ar);
+    // The text between the cached positions of the marks, at most 256 characters.
+    QString GetText() const;
 
     uint16_t m_id = 0;
     QString m_name;
@@ -59,8 +64,14 @@ public:
     TCBookmark* FindById(uint16_t id, int* index = nullptr) const;
     // The first bookmark with exactly that name, and its index; null when absent.
     TCBookmark* FindByName(const QString& name, int* index = nullptr) const;
-    // Appends a new bookmark with the next free id, which then grows by one.
+    // Appends a new bookmark with the next free id, which then grows by one. Ids are never used
+    // twice: once the next id would be 0xFFFF the array takes no more (null).
     TCBookmark* AddBookmark(const QString& name);
+    // The same, telling the user when the array is full.
+    TCBookmark* AddBookmarkOrWarn(const QString& name);
+    // Selects the named bookmark's text (a caret between adjacent marks); 0 when no bookmark has
+    // the name or its marks are not in the text.
+    int GoToBookmark(TCZelOp* op, const QString& name);
     // Appends a bookmark that was taken out earlier (undo puts it back this way).
     TCBookmark* Append(std::unique_ptr<TCBookmark> bookmark);
     // Puts a bookmark back at its index in the list (appended past the end).
@@ -79,3 +90,14 @@ private:
 // is null; afterwards the deleted nodes hold only the marks that found no partner, in order.
 void UpdateBookmarksOfDeletedNodes(TCBkMkArray* array, TCCharNodeArray& deleted,
                                    std::vector<std::unique_ptr<TCBookmark>>* keep);
+
+// Both marks of the bookmark: the main text, the footnotes, headers and footers, then every frame
+// anchored in the document (groups member by member, tables cell by cell). The range runs from the
+// start mark's place to the end mark's.
+bool FindBookmarkRange(CZelDoc* doc, uint16_t id, TCRange& range);
+// Puts the marks of a bookmark already in the array around the caret's selection (after the caret
+// for a plain caret); 0 without a caret. Records 8498.
+int InsertBookmarkMarks(uint16_t id, TCZelOp* op);
+// Takes both marks out of the text (the caller removes the bookmark from the array); records 8499,
+// which keeps the bookmark while its marks are out.
+void RemoveBookmarkMarks(TCZelOp* op, uint16_t id);

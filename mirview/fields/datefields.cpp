@@ -8,6 +8,7 @@
 TCField_TimeDate::TCField_TimeDate(CZelDoc* doc) : TCField(doc)
 {
     SetKindTag(kFieldTimeDateTag);
+    Compute();
 }
 
 void TCField_TimeDate::SerializeElement(fw::Archive& ar, tagELEMENTHEADER* e)
@@ -45,6 +46,7 @@ TCField_Info::TCField_Info(CZelDoc* doc) : TCField(doc)
 TCField_Info::TCField_Info(CZelDoc* doc, uint16_t item) : TCField_Info(doc)
 {
     SetParamText(QString(QChar(item)));
+    Compute();
 }
 
 uint16_t TCField_Info::GetItem() const
@@ -61,6 +63,9 @@ TCField_UserInfo::TCField_UserInfo(CZelDoc* doc) : TCField(doc), m_defaultText(Q
 TCField_UserInfo::TCField_UserInfo(CZelDoc* doc, uint16_t item) : TCField_UserInfo(doc)
 {
     SetParamText(QString(QChar(item)));
+    Compute();
+    if (m_result.isEmpty())
+        m_result = m_defaultText;
 }
 
 uint16_t TCField_UserInfo::GetItem() const

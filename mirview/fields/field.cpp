@@ -143,9 +143,9 @@ int TCField::OnActivate(TCViewInterface* view, TCCaret* caret, int force)
 
 int TCField::OnDeActivate(TCViewInterface* view)
 {
-    (void)view;
+    (void)view; // the script runs for the document's current view
     m_activations = 0;
-    // The deactivation script (third text) runs through the macro engine, which this program
-    // does not have yet.
-    return 0;
+    if (m_thirdText.isEmpty())
+        return 0;
+    return RunScriptHook(m_doc, m_thirdText, 0);
 }

@@ -3,13 +3,13 @@
 // a field only by its id, through kind-4 character nodes (start mark, result nodes, end mark);
 // the document's TCFieldArray owns the field objects.
 //
-// Here: the members, the stored base record 0x11010301, the per-kind constant answers and the
-// value operations of the form fields. Still to come with the editing engine: inserting the marks
-// and the result into the text (InsertAt, ReplaceResult), Update, activation and options dialogs.
-// User-interface thread only.
+// Here: the members, the stored base record 0x11010301, the per-kind constant answers, the value
+// operations of the form fields, and putting the marks and the result into the text (InsertAt,
+// ReplaceResult, Update; fields/fieldedit.cpp). User-interface thread only.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,6 +21,9 @@ class Archive;
 class CZelDoc;
 class TCCaret;
 class TCViewInterface;
+class TCLine;
+class TCZelOp;
+struct TCCharNode;
 struct tagELEMENTHEADER;
 
 // Colours the fields ask of the application options; the options object fills these in.
@@ -74,6 +77,9 @@ public:
     virtual void SerializeElement(fw::Archive& ar, tagELEMENTHEADER* e);
 
     virtual bool HasOptionDialog() const { return false; }
+    // Shows the field's properties dialog and applies it (1); 0 when cancelled, on a read-only
+    // document, or for a kind without a dialog.
+    virtual int OnOption() { return 0; }
     virtual bool WantsMarkFlag80() const { return false; }
     virtual bool WantsMarkFlag40() const { return true; }
     virtual bool IsReference() const { return false; }
@@ -85,7 +91,24 @@ public:
     // activated again only when it answers 2 or more.
     virtual int OnActivate(TCViewInterface* view, TCCaret* caret, int force);
     virtual int OnDeActivate(TCViewInterface* view);
+    // Runs a field script of the document (the deactivation script, activation flag 0); scripts
+    // come from the document, so they run only when it is trusted or its user agreed, once per
+    // document and session. 0 when nothing ran; message 9051 for a name that resolves nowhere.
+    int RunScriptHook(CZelDoc* doc, const QString& name, int activation);
     virtual int GetActivationCount() const { return m_activations; }
+    // The text: the marks and the result at (line, index); the result nodes alone at (line,
+    // index); the field's own result recomputed and put in place of what its marks hold (the start
+    // mark lies just before (line, index)). Each answers 0 and changes nothing on a missing line,
+    // an index past the line's nodes or, for Update, a read-only document. undo: record the edits
+    // (kUndoRecord) or empty both stacks.
+    virtual int InsertAt(TCLine* line, int index, bool relayout, int attr, int undo);
+    virtual int ReplaceResult(TCLine* line, int index, bool relayout, int attr, int undo);
+    virtual int Update(TCZelOp* op, TCLine* line, int index, int undo);
+    // The 0x80 and 0x40 bits the field's marks and result nodes carry.
+    uint8_t MarkFlagBits() const { return uint8_t((WantsMarkFlag80() ? 0x80 : 0) | (WantsMarkFlag40() ? 0x40 : 0)); }
+    // The text between the field's marks that hold (line, index) (the start mark just before).
+    static bool ShownText(TCLine* line, int index, QString& text);
+
     virtual uint32_t GetShadeColor() const { return FieldColorOptions().shade; }
     virtual uint32_t GetTextColor() const { return FieldColorOptions().text; }
     virtual int GetStorageSize() const;
@@ -134,6 +157,10 @@ protected:
     // The message a failed read of the kind's records shows.
     virtual int ReadFailedMessage() const { return kReadFailedMessage; }
     void SetKindTag(uint32_t tag) { m_kindTag = tag; }
+    void ClearActivations() { m_activations = 0; }
+    // Puts the two marks in at index, the result between them, and lays the line out again.
+    int InsertMarks(TCLine* line, int index, const TCCharNode& start, const TCCharNode& end, bool relayout, int attr,
+                    int undo);
 
     QString m_result; // what the text shows between the marks
 
@@ -151,6 +178,21 @@ private:
     std::vector<uint8_t> m_param; // 2 × length bytes as stored, then one zero code unit
     CZelDoc* m_doc = nullptr;     // not owned
 };
+
+// What a field's deactivation script needs of the macro engine and the shell. Unset, no script
+// runs.
+struct TCFieldScriptServices {
+    // Performs a procedure of the macro engine (the built-in "$Table", "$Image" … ones among
+    // them) with the text after the first "/" of the script name, for the field.
+    std::function<bool(CZelDoc* doc, const QString& procedure, const QString& argument, TCField* field, uint32_t id,
+                       int32_t frameId)>
+        runProcedure;
+    // Runs a script file for the document's current view.
+    std::function<bool(CZelDoc* doc, const QString& path)> runScriptFile;
+    // Whether the document's scripts may run without asking (a trusted place or publisher).
+    std::function<bool(CZelDoc* doc)> isTrusted;
+};
+TCFieldScriptServices& FieldScriptServices();
 
 // A plain field of the kind that the tag names, or a plain TCField for any other tag.
 std::unique_ptr<TCField> CreateFieldOfKind(uint32_t tag, CZelDoc* doc);

@@ -242,7 +242,14 @@ bool TCFieldArray::MakeUniqueName(TCField& field) const
         stem.chop(1);
     QString name = field.GetName();
     int n = GetSize();
-    for (TCField* holder = FindByName(name); holder && holder->GetId() != field.GetId(); holder = FindByName(name))
+    // Any other entry holding the name counts, also when the field itself comes first in the array
+    // (a renamed field otherwise kept a name another field holds).
+    const auto heldByOther = [&](const QString& candidate) {
+        return std::any_of(m_fields.begin(), m_fields.end(), [&](const std::unique_ptr<TCField>& f) {
+            return f && f.get() != &field && f->GetId() != field.GetId() && f->GetName() == candidate;
+        });
+    };
+    while (heldByOther(name))
         name = stem + QString::number(n++);
     field.SetName(name);
     return true;

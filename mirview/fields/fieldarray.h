@@ -1,9 +1,8 @@
 // TCFieldArray: the document's fields in ascending id order, owning them, with a placeholder
 // field (id 0, empty name) at index 0. Storage record 0x11010300 (the count) followed by every
 // field's records; the factories by kind tag and by the field dialog's numbers.
-//
-// Still to come with the editing engine: inserting a field into the text (InsertField) and the
-// updates by position, by name and over the whole document. User-interface thread only.
+// Inserting a field into the text and the updates by position, by name and over the whole
+// document are in fields/fieldedit.cpp and fields/fieldwalks.cpp. User-interface thread only.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +17,9 @@ namespace fw {
 class Archive;
 }
 class CZelDoc;
+class TCPosition;
+class TCLine;
+class TCViewInterface;
 
 // Lookups the dialog-number factory needs of the document's caption settings; the caption
 // settings install it. Null means the document has none.
@@ -68,6 +70,26 @@ public:
     std::unique_ptr<TCField> RemoveAt(int index);
     void RemoveAll();
 
+    // Puts a field back under the id it holds (undo of its insertion).
+    void PutBack(std::unique_ptr<TCField> field);
+
+    // Names, adds and inserts a new field at the position as one undo group (8635); the field
+    // stays with the caller when there is no position, line or document. 0 when nothing went in.
+    uint16_t InsertField(std::unique_ptr<TCField>& field, const TCPosition& position, bool relayout, int attr,
+                         uint32_t undoMark);
+    // Updates the field whose start mark lies just before the position; 1 when the position is
+    // just after a start mark of a field in the text, whether or not the array holds the field.
+    int UpdateFieldAt(const TCPosition& position, uint32_t id, int undo);
+    // Every auto-updating field of the document, in text order, without undo records; the caret
+    // goes back where it was.
+    static void UpdateAllFields(CZelDoc* doc);
+    // The named field wherever it stands; 0 when no field has the name.
+    static int UpdateFieldByName(CZelDoc* doc, const QString& name);
+    // The position just after the named field's start mark.
+    static bool FindFieldPosition(CZelDoc* doc, const QString& name, TCPosition& out);
+    // The one-line description the status bar shows for the field; empty when no field has it.
+    QString DescribeField(uint32_t id) const;
+
     // What the node reader needs of a field: -1 when absent, else 0x80 and 0x40 as the field's
     // marks carry them.
     int GetLoadFlags(uint32_t id) const;
@@ -79,3 +101,21 @@ private:
     std::vector<std::unique_ptr<TCField>> m_fields; // entries may be null
     CZelDoc* m_doc = nullptr;                      // not owned
 };
+
+// Points the document's and the printing's field-update slots at UpdateAllFields (start-up).
+void InstallFieldServices();
+
+// The insertion operations of automation and the view commands: each makes its field with the
+// name shown, inserts it at the position with relayout (one undo group) and records the matching
+// macro call while the recorder runs. 0 when the position has no line or document.
+uint16_t InsertTimeDateField(const TCPosition& at);
+uint16_t InsertHyperTextField(const TCPosition& at, uint32_t kind, const QString& shown, const QString& address,
+                              const QString& picturePath, const QString& target);
+uint16_t InsertPageNumberField(const TCPosition& at, int32_t style);
+uint16_t InsertReferenceField(const TCPosition& at, int32_t source, int32_t what, int32_t style, int32_t target);
+uint16_t InsertHTMLContainerField(const TCPosition& at, const QString& html, const QString& leading, uint16_t flags);
+// The HTML import: names and adds the field and puts its start mark alone at (line, index); the
+// caret goes after it. The importer brings the result and the end mark.
+uint16_t InsertImportedField(CZelDoc* doc, std::unique_ptr<TCField>& field, TCLine* line, int index);
+// Whether a link to the top of the page is in the document (the HTML export then writes its anchor).
+bool HasHyperOfKind5(const TCFieldArray& fields);

@@ -1,13 +1,12 @@
 // Form fields: text entry, check box, list and push button, with the value operations automation
-// reaches them by. Their option dialogs, the check box's font mark and their updates in the text
-// come with the dialogs and the editing engine.
+// reaches them by, their property dialogs (fields/formdialogs.cpp) and their updates in the text.
 #pragma once
 
 #include <vector>
 
 #include "fields/field.h"
 
-// A push button showing its caption. Remains: the options dialog, Update.
+// A push button showing its caption.
 class TCField_Button : public TCField {
 public:
     static constexpr uint32_t kFixedSize = 4;
@@ -16,9 +15,11 @@ public:
     explicit TCField_Button(CZelDoc* doc = nullptr);
     void SerializeElement(fw::Archive& ar, tagELEMENTHEADER* e) override;
     bool HasOptionDialog() const override { return true; }
+    int OnOption() override;
     bool WantsMarkFlag40() const override { return false; }
     int IsFormField() const override { return 4; }
     bool IsAutoUpdate() const override { return true; }
+    int Update(TCZelOp* op, TCLine* line, int index, int undo) override;
     uint32_t GetShadeColor() const override { return kNoFieldColor; }
     uint32_t GetTextColor() const override { return 0; }
     int GetStorageSize() const override { return TCField::GetStorageSize() + int(m_caption.size()) + 28; }
@@ -29,7 +30,7 @@ protected:
     int ReadFailedMessage() const override { return kReadFailedMessage; }
 };
 
-// A check box. Remains: the options dialog, its WingDings start mark (InsertAt), Update.
+// A check box.
 class TCField_Check : public TCField {
 public:
     static constexpr uint32_t kFixedSize = 4;
@@ -41,8 +42,17 @@ public:
     explicit TCField_Check(CZelDoc* doc = nullptr);
     void SerializeElement(fw::Archive& ar, tagELEMENTHEADER* e) override;
     bool HasOptionDialog() const override { return true; }
+    int OnOption() override;
+    // Runs no script.
+    int OnDeActivate(TCViewInterface*) override
+    {
+        ClearActivations();
+        return 1;
+    }
     int IsFormField() const override { return 2; }
     bool IsAutoUpdate() const override { return true; }
+    // The start mark takes the check-box face, so the result glyph shows as a box.
+    int InsertAt(TCLine* line, int index, bool relayout, int attr, int undo) override;
     uint32_t GetShadeColor() const override { return kNoFieldColor; }
     uint32_t GetTextColor() const override { return 0xFF0000; }
     int GetStorageSize() const override { return TCField::GetStorageSize() + 28; }
@@ -56,7 +66,7 @@ protected:
     int ReadFailedMessage() const override { return kReadFailedMessage; }
 };
 
-// A choice among items. Remains: the options dialog, Update.
+// A choice among items.
 class TCField_List : public TCField {
 public:
     static constexpr uint32_t kFixedSize = 8;
@@ -65,9 +75,11 @@ public:
     explicit TCField_List(CZelDoc* doc = nullptr);
     void SerializeElement(fw::Archive& ar, tagELEMENTHEADER* e) override;
     bool HasOptionDialog() const override { return true; }
+    int OnOption() override;
     bool WantsMarkFlag40() const override { return false; }
     int IsFormField() const override { return 3; }
     bool IsAutoUpdate() const override { return true; }
+    int Update(TCZelOp* op, TCLine* line, int index, int undo) override;
     uint32_t GetShadeColor() const override { return kNoFieldColor; }
     uint32_t GetTextColor() const override { return kNoFieldColor; }
     int GetStorageSize() const override;
@@ -90,7 +102,7 @@ protected:
     int ReadFailedMessage() const override { return kReadFailedMessage; }
 };
 
-// A text entry with a prompt. Remains: the options dialog, Update (keeping typed text).
+// A text entry with a prompt.
 class TCField_String : public TCField {
 public:
     static constexpr uint32_t kFixedSize = 4;
@@ -100,9 +112,11 @@ public:
     explicit TCField_String(CZelDoc* doc = nullptr);
     void SerializeElement(fw::Archive& ar, tagELEMENTHEADER* e) override;
     bool HasOptionDialog() const override { return true; }
+    int OnOption() override;
     bool WantsMarkFlag80() const override { return true; }
     int IsFormField() const override { return 1; }
     bool IsAutoUpdate() const override { return true; }
+    int Update(TCZelOp* op, TCLine* line, int index, int undo) override;
     int GetStorageSize() const override { return int(m_prompt.size()) + 28; }
     // Marks the result as given explicitly, so the next update keeps it.
     void SetResultText(const QString& text) override;

@@ -1,16 +1,61 @@
 #include "fields/hyperfields.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include "caret/caret.h"
 #include "docfile/zeldoc.h"
+#include "editing/inputservices.h"
+#include "editing/mousehit.h"
+#include "editing/zelop.h"
+#include "framework/prompt.h"
+#include "layout/opendocs.h"
 #include "fields/fieldio.h"
 #include "framework/archive.h"
 #include "framework/records.h"
 #include "outside/docstore/docstore.h"
+
+TCHyperlinkServices& HyperlinkServices()
+{
+    static TCHyperlinkServices services;
+    return services;
+}
 
 const std::array<const char*, 4> kHyperFrameTargets = {"_blank", "_parent", "_self", "_top"};
 
 TCField_Hyper::TCField_Hyper(CZelDoc* doc) : TCField(doc)
 {
     SetKindTag(kFieldHyperTag);
+}
+
+TCField_Hyper::TCField_Hyper(CZelDoc* doc, uint32_t kind, const QString& shown, const QString& address,
+                             const QString& picturePath, const QString& target)
+    : TCField_Hyper(doc)
+{
+    Set(kind, shown, address, picturePath, target);
+}
+
+namespace {
+QString LoginName()
+{
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
+    return qEnvironmentVariable("USER");
+}
+} // namespace
+
+bool TCField_Hyper::Set(uint32_t kind, const QString& shown, const QString& address, const QString& picturePath,
+                        const QString& target)
+{
+    m_linkKind = kind;
+    m_shownText = shown;
+    const bool asIs = kind == kWeb || kind == kNote;
+    m_address = asIs ? address : FileUrlToPath(address);
+    m_picturePath = asIs ? picturePath : FileUrlToPath(picturePath);
+    m_target = kind == kNote ? QStringLiteral("[") + LoginName().left(260) + QStringLiteral("]") : target;
+    m_pictureFrameId = 0;
+    Compute();
+    return true;
 }
 
 void TCField_Hyper::SerializeElement(fw::Archive& ar, tagELEMENTHEADER* e)
@@ -56,6 +101,38 @@ int TCField_Hyper::GetStorageSize() const
 {
     return TCField::GetStorageSize() +
            int(m_shownText.size() + m_picturePath.size() + m_address.size() + m_target.size()) + 40;
+}
+
+int TCField_Hyper::OnActivate(TCViewInterface* view, TCCaret* caret, int force)
+{
+    TCField::OnActivate(view, caret, force);
+    TCZelOp* op = caret ? caret->m_owner : nullptr;
+    if (!op)
+        return 0;
+    const bool control = (MouseHit().keyState & winmsg::MK_CONTROL) != 0;
+    if (op->m_mouseMode == 1 && !control)
+        return force;
+    if (op->m_mouseMode != 0 && op->m_mouseMode != 1)
+        return 0;
+    CZelDoc* doc = op->GetDocument() ? op->GetDocument() : GetDocument();
+    return FollowLink(doc, QPoint()) ? 1 : 0;
+}
+
+bool TCField_Hyper::FollowLink(CZelDoc* doc, QPoint at)
+{
+    if (!doc)
+        return false;
+    TCHyperlinkServices& s = HyperlinkServices();
+    if (m_linkKind == kNote) {
+        if (!s.showNote)
+            return false;
+        s.showNote(m_address, m_target, at);
+        return true;
+    }
+    if (s.navigate && s.navigate(doc, m_address, m_linkKind, m_target))
+        return true;
+    fw::Beep();
+    return false;
 }
 
 bool& HTMLContainersVisible()

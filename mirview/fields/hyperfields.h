@@ -3,14 +3,27 @@
 #pragma once
 
 #include <array>
+#include <functional>
+
+#include <QPoint>
 
 #include "fields/field.h"
+
+// What following a link needs of the application; unset, no link opens (a beep).
+struct TCHyperlinkServices {
+    // Opens the target of a document, web or mail link (kinds 1, 2, 4) from the document, goes
+    // to the bookmark and notes the visit in the link history; false when nothing opened.
+    std::function<bool(CZelDoc* from, const QString& address, uint32_t kind, const QString& target)> navigate;
+    // Shows a note link's text and author beside the screen point, modal.
+    std::function<void(const QString& note, const QString& author, QPoint at)> showNote;
+};
+TCHyperlinkServices& HyperlinkServices();
 
 // Frame target names, in the order the HTML interchange indexes them.
 extern const std::array<const char*, 4> kHyperFrameTargets;
 
-// A link. Remains: Set (address conversion), the picture frame, following the link, ReplaceResult,
-// closing an imported link.
+// A link. Remains: the picture frame (LoadPicture, the picture half of ReplaceResult), closing an
+// imported link.
 class TCField_Hyper : public TCField {
 public:
     static constexpr uint32_t kFixedSize = 16;
@@ -18,12 +31,35 @@ public:
     enum LinkKind : uint32_t { kDocument = 1, kWeb = 2, kNote = 3, kMail = 4, kPageTop = 5 };
 
     explicit TCField_Hyper(CZelDoc* doc = nullptr);
+    TCField_Hyper(CZelDoc* doc, uint32_t kind, const QString& shown, const QString& address,
+                  const QString& picturePath, const QString& target);
+    // Stores the link (file addresses of kinds other than web and note as local paths; a note's
+    // target is its author, the user's login name in brackets) and computes the result.
+    bool Set(uint32_t kind, const QString& shown, const QString& address, const QString& picturePath,
+             const QString& target);
     // Writes the picture frame id and path only when the archive's document holds that frame.
     void SerializeElement(fw::Archive& ar, tagELEMENTHEADER* e) override;
     bool WantsMarkFlag80() const override { return true; }
     uint32_t GetShadeColor() const override { return kNoFieldColor; }
     uint32_t GetTextColor() const override { return FieldColorOptions().hyperlink; }
     int GetStorageSize() const override;
+    int Update(TCZelOp* op, TCLine* line, int index, int undo) override;
+    // The caret entered the link: follows it in mouse mode 0, or in text mode (1) while Ctrl is
+    // held; in text mode without Ctrl the answer is the forced flag.
+    int OnActivate(TCViewInterface* view, TCCaret* caret, int force) override;
+    // Runs no script.
+    int OnDeActivate(TCViewInterface*) override
+    {
+        ClearActivations();
+        return 1;
+    }
+    // The HTML import closes the link it opened with InsertImportedField: the end mark goes in at
+    // (line, index) and the text back to the start mark becomes the link's result and shown text.
+    bool FinishImport(CZelDoc* doc, TCLine* line, int index);
+    // Opens the target (a note shows at the point); beeps and answers false when nothing opened.
+    bool FollowLink(CZelDoc* doc, QPoint at);
+    // The result becomes the shown text.
+    void Compute();
 
     uint32_t m_linkKind = kDocument;
     uint32_t m_pictureFrameId = 0; // 0: no picture
@@ -51,6 +87,7 @@ public:
     explicit TCField_HTMLContainer(CZelDoc* doc = nullptr);
     void SerializeElement(fw::Archive& ar, tagELEMENTHEADER* e) override;
     int GetStorageSize() const override;
+    int Update(TCZelOp* op, TCLine* line, int index, int undo) override;
 
     // Stores the three and computes the result.
     void Set(const QString& html, const QString& leading, uint16_t flags);

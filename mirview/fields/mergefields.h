@@ -30,8 +30,7 @@ protected:
     int ReadFailedMessage() const override { return kReadFailedMessage; }
 };
 
-// A page or line number or the text of a field or bookmark. Remains: Compute, Update, going to
-// the source.
+// A page or line number or the text of a field or bookmark. Remains: going to the source.
 // Parameters are a 16-byte block: source, what to show, number style, target id.
 class TCField_Ref : public TCField {
 public:
@@ -42,6 +41,9 @@ public:
     TCField_Ref(CZelDoc* doc, int32_t source, int32_t what, int32_t style, int32_t target);
     bool IsReference() const override { return true; }
     bool IsAutoUpdate() const override { return true; }
+    int Update(TCZelOp* op, TCLine* line, int index, int undo) override;
+    // The number or text for the field standing at (line, index) (null line: the caret's place).
+    void Compute(TCLine* line, int index);
 
     void SetParams(int32_t source, int32_t what, int32_t style, int32_t target);
     // 0 when the block is shorter than 16 bytes (the setter then does nothing).

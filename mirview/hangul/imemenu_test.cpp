@@ -14,6 +14,7 @@
 #include "view/viewdoc_testing.h"
 #include "view/viewime.h"
 #include "view/zelview.h"
+#include "mir_testdirs.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/codepage.h"
+#include "mir_testdirs.h"
 
 namespace {
 

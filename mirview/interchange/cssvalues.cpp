@@ -414,11 +414,11 @@ int ParseFontSize(QStringView text)
         const QStringView number = text.first(text.size() - 2);
         if (Is(unit, "pt")) {
             ReadNumber(number, v);
-            return TruncToInt(v) * 20;
+            return TruncToInt(double(TruncToInt(v)) * 20); // whole points, held to the int range
         }
         if (Is(unit, "pc")) {
             ReadNumber(number, v);
-            return TruncToInt(v * 12) * 20;
+            return TruncToInt(double(TruncToInt(v * 12)) * 20);
         }
         if (Is(unit, "px")) {
             ReadNumber(number, v);

@@ -186,7 +186,8 @@ TEST(CssValues, FontSizesShorthandsAndBorderWords)
         const char* text;
         int twips;
     } sizes[] = {{"small", 240}, {"12pt", 240}, {"150%", 360}, {"16px", 240}, {"0", 220}, {"XX-Large", 720},
-                 {"1pc", 240}, {"10mm", 567}, {"1in", 1417}, {"12.7pt", 240}, {"20", 300}};
+                 {"1pc", 240}, {"10mm", 567}, {"1in", 1417}, {"12.7pt", 240}, {"20", 300},
+                 {"99999999999pt", 2147483647}, {"-99999999999pc", -2147483647 - 1}};
     for (const auto& s : sizes)
         EXPECT_EQ(css::ParseFontSize(QString::fromLatin1(s.text)), s.twips) << s.text;
     state.defaultFontSize = saved;

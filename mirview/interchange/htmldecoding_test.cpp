@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "interchange/htmlreaderstate.h"
+#include "mir_testdirs.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "interchange/htmlreaderstate.h"
 #include "interchange/htmltreebuilder.h"
 #include "interchange/htmltreedump.h"
+#include "mir_testdirs.h"
 
 namespace {
 

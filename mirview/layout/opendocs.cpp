@@ -56,6 +56,8 @@ TCMdiHost* SetMdiHost(TCMdiHost* host)
     return old;
 }
 
+TCMdiHost* GetMdiHost() { return Host(); }
+
 CZelDoc* GetActiveZelDoc()
 {
     TCMdiHost* host = Host();

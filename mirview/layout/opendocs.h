@@ -34,6 +34,7 @@ public:
 
 // Installs the host (not owned); null removes it. Returns the previous one.
 TCMdiHost* SetMdiHost(TCMdiHost* host);
+TCMdiHost* GetMdiHost();
 
 CZelDoc* GetActiveZelDoc();
 CZelDoc* FindOpenDocumentByPath(const QString& path, bool activate);

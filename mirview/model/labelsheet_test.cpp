@@ -7,6 +7,7 @@
 
 #include "framework/exceptions.h"
 #include "model/modeltest_p.h"
+#include "mir_testdirs.h"
 
 namespace {
 

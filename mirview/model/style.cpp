@@ -226,7 +226,13 @@ void TCStyleAtt::Serialize(fw::Archive& ar)
 
 const QStringList& BuiltInStyleNames()
 {
+    // Read again whenever the strings come from another source (another interface language).
     static QStringList names;
+    static fw::SatelliteLookup source = nullptr;
+    if (const fw::SatelliteLookup now = fw::ResourceLookup(); now != source) {
+        names.clear();
+        source = now;
+    }
     if (names.isEmpty() && fw::HasResourceString(kStyleNameFirstBuiltIn)) {
         for (int k = 0; k < kBuiltInCount; ++k)
             names.append(fw::LoadResourceString(unsigned(kStyleNameFirstBuiltIn + k)));

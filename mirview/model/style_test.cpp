@@ -189,6 +189,27 @@ TEST_F(Styles, ParentCyclesEnd)
     }
 }
 
+// The built-in names come from the interface language's strings: another source of strings
+// (another language) names them anew.
+TEST_F(Styles, BuiltInNamesFollowTheSourceOfStrings)
+{
+    TCStyleAttArray table;
+    table.Build(nullptr);
+    ASSERT_NE(table.FindByName("Builtin 24"), nullptr);
+    fw::SetResourceLookup([](unsigned id) -> const char* {
+        static std::string text;
+        if (id >= 21597 && id <= 21626) {
+            text = "Other " + std::to_string(id - 21597);
+            return text.c_str();
+        }
+        return StyleStrings(id);
+    });
+    table.Build(nullptr);
+    EXPECT_NE(table.FindByName("Other 24"), nullptr);
+    EXPECT_EQ(table.FindByName("Builtin 24"), nullptr);
+    EXPECT_TRUE(IsBuiltInStyleName("Other 3"));
+}
+
 TEST_F(Styles, BuiltInStylesAreAdded)
 {
     TCStyleAttArray table;

@@ -25,6 +25,7 @@
 #include "framework/records.h"
 #include "framework/storage/compoundfile.h"
 #include "model/modelprompt.h"
+#include "mir_testdirs.h"
 
 namespace {
 

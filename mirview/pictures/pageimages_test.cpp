@@ -38,6 +38,7 @@
 #include "pictures/imgstack.h"
 #include "pictures/pageimages_testdoc.h"
 #include "view/pagedraw.h"
+#include "mir_testdirs.h"
 
 namespace {
 

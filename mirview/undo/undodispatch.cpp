@@ -2,6 +2,7 @@
 // redoes it. Record families built later add their rows here; an id without a row fails its replay
 // (the marker step 8560 needs none: the manager lets it succeed without a call).
 #include "undo/undomanager.h"
+#include "undo/undorecord.h"
 #include "undo/undoframes.h"
 #include "undo/undopicture.h"
 
@@ -23,6 +24,8 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kCharAttr, &M::ReplayCharAttr, &M::RedoCharAttr},
     TCUndoDispatchEntry {undo::kParagraphAttr, &M::ReplayParagraphAttr, &M::RedoParagraphAttr},
     TCUndoDispatchEntry {undo::kFramesInserted, &M::UndoInsertFrames, &M::RedoInsertFrames},
+    TCUndoDispatchEntry {undo::kBookmarkInserted, &M::UndoSelfReplay, &M::RedoSelfReplay},
+    TCUndoDispatchEntry {undo::kBookmarkRemoved, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kDeeperLevel, &M::ReplayOutlineLevel, &M::ReplayOutlineLevel},
     TCUndoDispatchEntry {undo::kHigherLevel, &M::ReplayOutlineLevel, &M::ReplayOutlineLevel},
     TCUndoDispatchEntry {undo::kBullets, &M::ReplayBullets, &M::RedoBullets},
@@ -36,6 +39,7 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kTypingOverwrite, &M::UndoTyping, &M::RedoTyping},
     TCUndoDispatchEntry {undo::kFormGrid, &M::ReplayFormGrid, &M::RedoFormGrid},
     TCUndoDispatchEntry {undo::kCaretSelection, &M::ReplayCaretSelection, &M::RedoCaretSelection},
+    TCUndoDispatchEntry {undo::kFieldInserted, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kParagraphAttrAlt, &M::ReplayParagraphAttr, &M::RedoParagraphAttr},
     TCUndoDispatchEntry {undo::kPageNumbering, &M::ReplayPageNumbering, &M::ReplayPageNumbering},
 };
@@ -50,6 +54,18 @@ constexpr bool Sorted()
 static_assert(Sorted(), "the dispatch table is looked up by binary search");
 
 } // namespace
+
+int TCUndoManager::UndoSelfReplay(TCZelOp* op, TCUndoRecord* record)
+{
+    auto* self = dynamic_cast<TCUndoSelfReplayRecord*>(record);
+    return self ? self->Undo(op) : 0;
+}
+
+int TCUndoManager::RedoSelfReplay(TCZelOp* op, TCUndoRecord* record)
+{
+    auto* self = dynamic_cast<TCUndoSelfReplayRecord*>(record);
+    return self ? self->Redo(op) : 0;
+}
 
 const TCUndoDispatchEntry* FindUndoDispatch(uint32_t actionId)
 {

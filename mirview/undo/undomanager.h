@@ -67,6 +67,11 @@ constexpr uint32_t kCaretSelection = 8558;
 constexpr uint32_t kMarker = 8560;
 constexpr uint32_t kParagraphAttrAlt = 8639;
 constexpr uint32_t kPageNumbering = 8641;
+// Records that replay themselves (TCUndoSelfReplayRecord): the bookmark marks going in and out,
+// and a field leaving and re-entering the field array when its insertion is undone.
+constexpr uint32_t kBookmarkInserted = 8498;
+constexpr uint32_t kBookmarkRemoved = 8499;
+constexpr uint32_t kFieldInserted = 8635;
 
 // Edit commands of the view.
 constexpr int kEditUndo = 57643;
@@ -231,6 +236,8 @@ public:
         int32_t paperHeight, const TCPageLayout& firstA, const TCPageLayout& firstB, const TCPageLayout& secondA,
         const TCPageLayout& secondB);
     int ReplayPageNumbering(TCZelOp* op, TCUndoRecord* record);
+    int UndoSelfReplay(TCZelOp* op, TCUndoRecord* record);
+    int RedoSelfReplay(TCZelOp* op, TCUndoRecord* record);
     static TCUndoRecord* CreatePaginationRecord(CZelDoc* doc);
     int ReplayPagination(TCZelOp* op, TCUndoRecord* record);
     static TCUndoRecord* CreateFormGridRecord(CZelDoc* doc, int appliedCommand);

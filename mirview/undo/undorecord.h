@@ -32,6 +32,14 @@ public:
     virtual bool HoldsFrames() const { return false; }
 };
 
+// A record of a subsystem above undo that knows how to undo and redo itself; each answers 1 on
+// success.
+class TCUndoSelfReplayRecord : public TCUndoRecord {
+public:
+    virtual int Undo(TCZelOp* op) = 0;
+    virtual int Redo(TCZelOp* op) = 0;
+};
+
 // What undo calls in other subsystems. An unset entry makes the replay that needs it answer 0
 // before it changes anything, or skips a step that only tidies up (said beside each entry).
 // Tests that fill an entry restore the table on exit (TCScopedUndoServices).

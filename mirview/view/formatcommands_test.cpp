@@ -6,6 +6,7 @@
 #include "app/appenv.h"
 #include "dialogs/bullet.h"
 #include "editing/format_testdoc.h"
+#include "editing/editservices.h"
 #include "editing/formatservices.h"
 #include "framework/ui/command.h"
 #include "framework/ui/dialogrunner.h"
@@ -78,6 +79,9 @@ TEST_F(FormatCommandTest, PlainIsCheckedOnlyWithoutAnyStyleBit)
 TEST_F(FormatCommandTest, ShadowOffWithoutShadowAndTheWidthRatioMacros)
 {
     TCScopedFormatServices guard;
+    // The macro recorder is on: actions are recorded only while it records.
+    TCScopedEditingServices recording;
+    EditingServices().macroRecording = [] { return true; };
     std::vector<std::pair<int, std::vector<int>>> log;
     FormatServices().recordMacroAction = [&](int action, const std::vector<int>& values, const QString&) {
         log.push_back({action, values});

@@ -33,6 +33,7 @@
 #include "print/printjob.h"
 #include "print/printrun.h"
 #include "view/viewdialogs.h"
+#include "mir_testdirs.h"
 
 namespace {
 

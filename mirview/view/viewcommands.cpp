@@ -266,6 +266,11 @@ void CZelView::BuildCommandMap()
         ui.Enable(first->GetFirstLine() && !(m_doc->m_flags & CZelDoc::kFormGrid));
     });
     m.On(32768, [this](int) { OnCancel(); });
+    for (int id : {4192, 4193, 4196})
+        m.On(id, [this](int id) {
+            if (ViewServices().linkCommand)
+                ViewServices().linkCommand(*this, id);
+        });
 
     // ---- undo and redo: the undo subsystem's commands, reached through the view ----
     m.OnRange(57643, 57644, [this](int id) {

@@ -294,8 +294,11 @@ void CZelView::OnDocumentManagement()
         process.start();
         if (process.waitForStarted()) {
             // The windows keep painting while the other program works; no key, click or socket
-            // reaches the program until it has ended.
-            while (!process.waitForFinished(10))
+            // reaches the program until it has ended. The events handled meanwhile may already
+            // take the program's end (a handler that runs events itself does, and so does the
+            // GLib event dispatcher, which does not hold socket notifiers back); waitForFinished()
+            // then answers false for good, so the state ends the wait too.
+            while (process.state() != QProcess::NotRunning && !process.waitForFinished(10))
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents
                                                 | QEventLoop::ExcludeSocketNotifiers);
         }

@@ -13,6 +13,13 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
 #include "app/appenv.h"
 #include "app/filedialog.h"
 #include "app/services.h"
@@ -440,6 +447,74 @@ TEST_F(FileCommands, TheDocumentManagementHandOver)
     qunsetenv(kChildVariable);
 }
 
+// The hand-over's wait ends when the other program's end is taken by events handled meanwhile (here
+// a handler that runs events itself, as a message box would); the wait used to go on for ever.
+TEST_F(FileCommands, TheHandOverEndsWhenEventsTakeTheProgramsEnd)
+{
+    const QString section = QStringLiteral("EDMS");
+    // The other program says who it is and ends once the handler below is waiting for it.
+    const QString pidFile = dir.filePath(QStringLiteral("pid"));
+    const QString go = dir.filePath(QStringLiteral("go"));
+    const QString program = dir.filePath(QStringLiteral("edms"));
+    WriteExecutable(program, QStringLiteral("#!/bin/sh\necho $$ > \"%1.new\" && mv \"%1.new\" \"%1\"\n"
+                                            "while [ ! -e \"%2\" ]; do sleep 0.05; done\n")
+                                 .arg(pidFile, go)
+                                 .toUtf8());
+    fw::WriteProfileString(section, QStringLiteral("AppPath"), program);
+    fw::WriteProfileInt(section, QStringLiteral("EDMSEnable"), 1);
+
+    bool pumped = false;
+    QTimer handler;
+    handler.setInterval(5);
+    QObject::connect(&handler, &QTimer::timeout, [&] {
+        const QString pid = ReadAll(pidFile).trimmed();
+        if (pumped || pid.isEmpty())
+            return;
+        pumped = true;
+        QFile signal(go);
+        [[maybe_unused]] const bool made = signal.open(QIODevice::WriteOnly);
+        // Until the program has ended (a zombie nobody has reaped yet, or gone).
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            const QString stat = ReadAll(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (stat.isEmpty() || stat.section(QLatin1Char(')'), -1).trimmed().startsWith(QLatin1Char('Z'))
+                || clock.elapsed() > 20000)
+                break;
+            QThread::msleep(10);
+        }
+        Pump(200);
+    });
+    handler.start();
+
+    // A wait that never ends says so and stops the run rather than hanging it.
+    std::mutex m;
+    std::condition_variable cv;
+    bool returned = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(m);
+        if (!cv.wait_for(lock, std::chrono::seconds(90), [&] { return returned; })) {
+            std::fprintf(stderr, "The hand-over still waits 90 s after its program ended\n");
+            std::abort();
+        }
+    });
+    const bool handled = view->OnCommand(4015);
+    {
+        std::lock_guard lock(m);
+        returned = true;
+    }
+    cv.notify_one();
+    watchdog.join();
+    handler.stop();
+
+    EXPECT_TRUE(handled);
+    EXPECT_TRUE(pumped);
+    // Result 0: the program refused; the document stays, writable as before.
+    EXPECT_EQ(Messages(), std::vector<QString>{fw::LoadResourceString(21537)});
+    EXPECT_TRUE(frame.posted.empty());
+    EXPECT_FALSE(doc->m_flags & CZelDoc::kReadOnly);
+}
+
 // Run by the test below on a virtual display: keys pressed while the hand-over waits do not reach
 // the program meanwhile.
 TEST(DocumentManagementWindow, OnScreen)
@@ -517,7 +592,26 @@ TEST(DocumentManagementWindow, KeysWaitWhileTheOtherProgramRuns)
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
                 {QStringLiteral("--gtest_filter=DocumentManagementWindow.OnScreen")});
-    ASSERT_TRUE(child.waitForFinished(180000));
+    if (!child.waitForFinished(180000)) {
+        // A child that hangs says where: every thread's stack, then what it printed, and it ends.
+        QString stacks;
+        if (!QStandardPaths::findExecutable(QStringLiteral("gdb")).isEmpty()) {
+            QProcess gdb;
+            gdb.setProcessChannelMode(QProcess::MergedChannels);
+            gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(child.processId()),
+                                              QStringLiteral("-batch"), QStringLiteral("-ex"),
+                                              QStringLiteral("thread apply all bt")});
+            if (!gdb.waitForFinished(60000))
+                gdb.kill();
+            gdb.waitForFinished(5000);
+            stacks = QString::fromLocal8Bit(gdb.readAll());
+        }
+        child.kill();
+        child.waitForFinished(10000);
+        FAIL() << "the child did not end within 180 s\n--- its output ---\n"
+               << QString::fromLocal8Bit(child.readAll()).toStdString() << "\n--- its threads ---\n"
+               << stacks.toStdString();
+    }
     const QString output = QString::fromLocal8Bit(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();

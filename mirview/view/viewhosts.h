@@ -137,6 +137,8 @@ struct TCViewServices {
     // Application view commands run by the view's own commands (4195 before a cancel, 4244
     // master pages, 9985 and 9986 the table edge markers).
     std::function<void(CZelView&, int id)> runAppCommand;
+    // The link history's commands: 4192 back, 4193 forward, 4196 open an address.
+    std::function<void(CZelView&, int id)> linkCommand;
     // The command line's read-only viewing switch and start page (read once, then cleared).
     std::function<bool()> takeReadOnlyViewing;
     std::function<int()> takeStartPage;

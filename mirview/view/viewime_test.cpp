@@ -25,6 +25,7 @@
 #include "satloader.h"
 #include "view/viewdoc_testing.h"
 #include "view/zelview.h"
+#include "mir_testdirs.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 
 #include "caret/caret.h"
 #include "caret/selectionset.h"
+#include "editing/formatservices.h"
 #include "docfile/zeldoc.h"
 #include "editing/editservices.h"
 #include "editing/editstate.h"
@@ -96,9 +97,10 @@ void ShowCursorOnView(int id)
         g_cursorWidget->setCursor(QCursor(ShapeOf(id)));
 }
 
+// The mode switches are recorded as actions without parameters (while a macro is recorded).
 void RecordMacroAction(int action)
 {
-    (void)action; // the macro recorder is not built yet
+    RecordFormatMacro(action);
 }
 
 } // namespace

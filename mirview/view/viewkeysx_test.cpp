@@ -19,6 +19,7 @@
 #include "framework/profile.h"
 #include "framework/profile_testing.h"
 #include "framework/xvfb_testing.h"
+#include "mir_testdirs.h"
 
 namespace {
 

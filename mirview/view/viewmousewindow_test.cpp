@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include "app/appenv.h"
+#include "framework/xvfb_testing.h"
 #include "caret/caret.h"
 #include "editing/inputservices.h"
 #include "editing/zelop.h"
@@ -191,45 +192,12 @@ TEST(MouseWindow, SelectingTextWithARealMouse)
         GTEST_SKIP();
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         GTEST_SKIP() << "xdotool is not installed (scripts/deps installs it)";
-    const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (server.isEmpty())
-        GTEST_SKIP() << "Xvfb is not installed (scripts/deps installs it)";
-    // A free display from :171 on.
-    QProcess xvfb;
-    QString display;
-    for (int n = 171; n < 260 && display.isEmpty(); ++n) {
-        if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) || QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-            continue;
-        xvfb.start(server, {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
-                            QStringLiteral("1024x768x24"), QStringLiteral("-dpi"), QStringLiteral("96"),
-                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!xvfb.waitForStarted(5000))
-            continue;
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 10000 && xvfb.state() == QProcess::Running
-               && !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-            QThread::msleep(50);
-        if (xvfb.state() == QProcess::Running && QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
-            display = QStringLiteral(":%1").arg(n);
-        } else {
-            xvfb.kill();
-            xvfb.waitForFinished(5000);
-        }
-    }
+    // A display of its own from :171 on.
+    fw::VirtualDisplay xvfb(171, {QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                                  QStringLiteral("-dpi"), QStringLiteral("96")});
+    const QString display = xvfb.Display();
     if (display.isEmpty())
-        GTEST_SKIP() << "no virtual X server could start";
-    struct Stop {
-        QProcess& p;
-        ~Stop()
-        {
-            p.terminate();
-            if (!p.waitForFinished(5000)) {
-                p.kill();
-                p.waitForFinished(5000);
-            }
-        }
-    } stop{xvfb};
+        GTEST_SKIP() << "Xvfb is not installed or no virtual X server could start";
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

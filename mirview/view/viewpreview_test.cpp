@@ -22,6 +22,7 @@
 #include "view/viewdoc_testing.h"
 #include "satloader.h"
 #include "widgetry/cooltoolbar.h"
+#include "mir_testdirs.h"
 
 namespace {
 

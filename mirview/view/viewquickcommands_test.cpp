@@ -22,6 +22,7 @@
 #include "app/appservices.h"
 #include "caret/caret.h"
 #include "docfile/summaryinfo.h"
+#include "framework/env_testing.h"
 #include "framework/gdi/testing.h"
 #include "framework/prompt.h"
 #include "framework/strings.h"
@@ -31,31 +32,9 @@
 #include "view/rangeservices.h"
 #include "view/viewdoc_testing.h"
 #include "view/viewhosts.h"
+#include "mir_testdirs.h"
 
 namespace {
-
-// Sets an environment variable for the scope and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 bool WaitForFile(const QString& path, int ms)
 {
@@ -89,10 +68,10 @@ TEST_F(QuickCommandTest, TheWebBrowserIsTheDefaultHtmlHandlerStartedOnceWithoutA
     ASSERT_TRUE(dir.isValid());
     QDir(dir.path()).mkpath(QStringLiteral("config"));
     QDir(dir.path()).mkpath(QStringLiteral("data/applications"));
-    ScopedEnv config("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
-    ScopedEnv data("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
-    ScopedEnv dirs("XDG_DATA_DIRS", QFile::encodeName(dir.filePath("none")));
-    ScopedEnv desktop("XDG_CURRENT_DESKTOP", QByteArray());
+    fw::ScopedEnv config("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
+    fw::ScopedEnv data("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
+    fw::ScopedEnv dirs("XDG_DATA_DIRS", QFile::encodeName(dir.filePath("none")));
+    fw::ScopedEnv desktop("XDG_CURRENT_DESKTOP", QByteArray());
 
     // The handler records its arguments; a field code and shell characters in its Exec line
     // must reach it as nothing and as plain text.

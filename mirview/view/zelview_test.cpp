@@ -43,6 +43,7 @@
 #include "model/frame.h"
 #include "layout/reflow.h"
 #include "editing/charnode.h"
+#include "mir_testdirs.h"
 
 namespace {
 

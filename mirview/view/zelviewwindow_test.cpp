@@ -19,6 +19,7 @@
 #include <QThread>
 
 #include "app/appenv.h"
+#include "framework/xvfb_testing.h"
 #include "view/pagedraw.h"
 #include "view/viewdoc_testing.h"
 
@@ -64,52 +65,6 @@ struct ShownView {
     std::unique_ptr<CZelView> view;
 };
 
-// A virtual X server on the first free display from :91; stopped when this goes.
-class VirtualDisplay {
-public:
-    VirtualDisplay()
-    {
-        const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (server.isEmpty())
-            return;
-        for (int n = 91; n < 160 && m_display.isEmpty(); ++n) {
-            if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))
-                || QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-                continue;
-            m_server.start(server, {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
-                                    QStringLiteral("1024x768x24"), QStringLiteral("-dpi"), QStringLiteral("96"),
-                                    QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            if (!m_server.waitForStarted(5000))
-                continue;
-            QElapsedTimer clock;
-            clock.start();
-            while (clock.elapsed() < 10000 && m_server.state() == QProcess::Running
-                   && !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-                QThread::msleep(50);
-            if (m_server.state() == QProcess::Running && QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-                m_display = QStringLiteral(":%1").arg(n);
-            else
-                Stop();
-        }
-    }
-    ~VirtualDisplay() { Stop(); }
-    const QString& Display() const { return m_display; }
-
-private:
-    void Stop()
-    {
-        if (m_server.state() == QProcess::NotRunning)
-            return;
-        m_server.terminate();
-        if (!m_server.waitForFinished(5000)) {
-            m_server.kill();
-            m_server.waitForFinished(5000);
-        }
-    }
-    QProcess m_server;
-    QString m_display;
-};
-
 bool IsDark(QRgb c) { return qRed(c) < 96 && qGreen(c) < 96 && qBlue(c) < 96; }
 bool IsPaper(QRgb c) { return (c & 0xFFFFFF) == 0xFFFFFF; }
 
@@ -141,7 +96,8 @@ TEST(ViewWindow, TheWindowShowsThePixelsOfTheOffscreenRender)
         GTEST_SKIP();
     if (QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
         GTEST_SKIP() << "ImageMagick's import is not installed (scripts/deps installs it)";
-    VirtualDisplay display;
+    fw::VirtualDisplay display(91, {QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                                    QStringLiteral("-dpi"), QStringLiteral("96")});
     if (display.Display().isEmpty())
         GTEST_SKIP() << "no virtual X server could start (scripts/deps installs xvfb)";
     QTemporaryDir dir;

@@ -73,7 +73,8 @@ int TReadElement(fw::Archive& ar, tagELEMENTHEADER* e)
         uint8_t h[kElementHeaderSize];
         if (ar.Read(h, sizeof h) != sizeof h)
             return 0;
-        if (fw::GetU32(h) != e->tag || fw::GetU32(h + 4) != e->fixedSize)
+        const uint32_t tag = fw::GetU32(h);
+        if ((e->tag != 0 && tag != e->tag) || fw::GetU32(h + 4) != e->fixedSize)
             return 0;
         uint32_t tailSize = fw::GetU32(h + 8);
         std::unique_ptr<uint8_t[]> fixed;
@@ -97,6 +98,7 @@ int TReadElement(fw::Archive& ar, tagELEMENTHEADER* e)
             if (ar.Read(tail.get(), tailSize) != tailSize)
                 return 0;
         }
+        e->tag = tag;
         e->tailSize = tailSize;
         e->fixed = fixed.release();
         e->tail = tail.release();
@@ -123,7 +125,7 @@ int TReadElementAnySize(fw::Archive& ar, tagELEMENTHEADER* e, uint32_t maxFixed)
         uint8_t h[kElementHeaderSize];
         const size_t got = f->Read(h, sizeof h);
         f->Seek(int64_t(pos), fw::SeekFrom::Begin);
-        if (got != sizeof h || fw::GetU32(h) != e->tag)
+        if (got != sizeof h || (e->tag != 0 && fw::GetU32(h) != e->tag))
             return 0;
         const uint32_t fixedSize = fw::GetU32(h + 4);
         if (fixedSize > maxFixed || pos > len || len - pos < kElementHeaderSize

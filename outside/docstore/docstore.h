@@ -33,7 +33,8 @@ void AllocElementParts(tagELEMENTHEADER* e);
 // Writes one element. Throws the framework's file/archive exceptions when the stream fails.
 void TWriteElement(fw::Archive& ar, tagELEMENTHEADER* e);
 
-// Reads the next element into e. The caller sets e->tag and the expected e->fixedSize first.
+// Reads the next element into e. The caller sets e->tag (0 accepts any tag, and e->tag then
+// receives the stored one) and the expected e->fixedSize first.
 // Returns nonzero on success; 0 when the stream ends, the stored tag differs, the stored fixed
 // size differs from the expected one, or the element is damaged. On success e->fixed holds
 // fixedSize bytes and e->tail tailSize bytes (null when 0), exactly as written.

@@ -318,3 +318,44 @@ TEST(DocStore, AnySizeReadRefusesASizeBeyondTheStream)
     ElementPtr e = NewElement(0x16000000, 0);
     EXPECT_EQ(TReadElementAnySize(ar, e.get(), 0xFFFFFFFF), 0);
 }
+
+TEST(DocStore, TagZeroReadsWhateverElementComesAndNamesItsTag)
+{
+    fw::MemFile file;
+    {
+        fw::Archive ar(&file, fw::Archive::Store);
+        for (uint32_t tag : {0x11010000u, 0x11030000u}) {
+            ElementPtr e = NewElement(tag, 8, 1);
+            AllocElementParts(e.get());
+            e->fixed[7] = uint8_t(tag >> 16);
+            TWriteElement(ar, e.get());
+        }
+        ar.Close();
+    }
+    file.Seek(0, fw::SeekFrom::Begin);
+    fw::Archive ar(&file, fw::Archive::Load);
+    ElementPtr first = NewElement(0, 8);
+    ASSERT_NE(TReadElement(ar, first.get()), 0);
+    EXPECT_EQ(first->tag, 0x11010000u);
+    EXPECT_EQ(first->fixed[7], 0x01);
+    ElementPtr wrongSize = NewElement(0, 12);
+    EXPECT_EQ(TReadElement(ar, wrongSize.get()), 0); // the fixed size still has to agree
+}
+
+TEST(DocStore, TagZeroWithAnySizeTakesTheStoredTagAndSize)
+{
+    fw::MemFile file;
+    {
+        fw::Archive ar(&file, fw::Archive::Store);
+        ElementPtr e = NewElement(0x11030000, 308);
+        AllocElementParts(e.get());
+        TWriteElement(ar, e.get());
+        ar.Close();
+    }
+    file.Seek(0, fw::SeekFrom::Begin);
+    fw::Archive ar(&file, fw::Archive::Load);
+    ElementPtr e = NewElement(0, 0);
+    ASSERT_NE(TReadElementAnySize(ar, e.get(), 1000), 0);
+    EXPECT_EQ(e->tag, 0x11030000u);
+    EXPECT_EQ(e->fixedSize, 308u);
+}

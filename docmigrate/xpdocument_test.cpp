@@ -1,0 +1,542 @@
+// Whole XP documents laid out record by record (a generator on docstore's elements and the
+// compound-file layer), loaded and saved again.
+#include "xpdocument.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "docmigrate.h"
+#include "framework/archive.h"
+#include "framework/exceptions.h"
+#include "framework/file.h"
+#include "framework/prompt.h"
+#include "framework/records.h"
+#include "framework/storage/compoundfile.h"
+#include "outside/docstore/docstore.h"
+#include "outside/docstore/passworddigest.h"
+#include "password.h"
+
+namespace {
+
+// Elements with distinct filler bytes; the caller sets the fields that steer the readers.
+struct Gen {
+    fw::Archive& ar;
+    uint32_t seed = 1;
+    void El(uint32_t tag, uint32_t fixedSize, uint32_t tailSize, const std::function<void(fw::RecordBuffer&)>& set = {},
+            const std::function<void(uint8_t*)>& setTail = {})
+    {
+        fw::RecordBuffer fixed(fixedSize);
+        for (uint32_t i = 0; i < fixedSize; ++i)
+            fixed.data()[i] = uint8_t(seed * 11 + i * 3 + 2);
+        if (set)
+            set(fixed);
+        ElementPtr e = NewElement(tag, fixedSize, tailSize);
+        AllocElementParts(e.get());
+        std::copy(fixed.bytes().begin(), fixed.bytes().begin() + fixedSize, e->fixed);
+        for (uint32_t i = 0; i < tailSize; ++i)
+            e->tail[i] = uint8_t(seed * 7 + i + 5);
+        if (setTail)
+            setTail(e->tail);
+        TWriteElement(ar, e.get());
+        ++seed;
+    }
+    void DrawObj()
+    {
+        El(0x11010400, 4, 0);
+        El(0x11010500, 20, 0);
+        El(0x11010600, 32, 4, [](auto& r) { r.U32(16, 1); });
+        El(0x11010700, 12, 0);
+        El(0x11010900, 76, 16, [](auto& r) { r.U32(68, 2); });
+        El(0x11010800, 28, 0);
+        El(0x11010800, 28, 0);
+    }
+    void FrameRecord(uint8_t type, bool content)
+    {
+        El(0x11010000, 124, 0, [&](auto& r) {
+            r.U8(12, type), r.U8(113, 0), r.U32(116, 0), r.U8(120, 0), r.U8(121, 0), r.U8(122, content);
+        });
+    }
+    // One page: header/footers, a text frame, an embedded object (storage "Embedding 7"), a
+    // drawing object.
+    void Page(bool withOle)
+    {
+        El(0x11000000, 436, 0, [](auto& r) { r.U8(432, 0), r.U8(433, 0); });
+        for (int i = 0; i < 2; ++i) {
+            El(0x11011300, 20, 0);
+            DrawObj();
+        }
+        El(0x11020000, 4, 0, [](auto& r) { r.U32(0, 0); });
+        El(0x11020000, 4, 0, [&](auto& r) { r.U32(0, withOle ? 3 : 2); });
+        FrameRecord(2, true);
+        El(0x11010200, 4, 0, [](auto& r) { r.U32(0, 1); });
+        El(0x11010100, 28, 0, [](auto& r) { r.U8(24, 1); });
+        El(0x11010101, 16, 0);
+        if (withOle) {
+            FrameRecord(14, true);
+            El(0x11011400, 64, 8 + 3, [](auto& r) { r.U32(4, 7); }, [](uint8_t* t) { fw::PutU32(t, 3), fw::PutU32(t + 4, 3); });
+        }
+        FrameRecord(5, true);
+        DrawObj();
+        El(0x11020000, 4, 0, [](auto& r) { r.U32(0, 0); });
+    }
+    // The fifteen items of "Attribute".
+    void Attributes()
+    {
+        El(0x11012100, 8, 2 * 176, [](auto& r) { r.U16(2, 2), r.U16(4, 176); });
+        El(0x11010d00, 4, 0, [](auto& r) { r.U16(0, 9), r.U16(2, 2); });
+        El(0x11010d01, 4, 3, [](auto& r) { r.U16(2, 3); });
+        El(0x11010d01, 4, 0, [](auto& r) { r.U16(2, 0); });
+        for (int i = 0; i < 2; ++i) {
+            El(0x11010d02, 20, 4, [](auto& r) { r.U16(14, 4); });
+            DrawObj();
+        }
+        El(0x11010e00, 8, 0, [](auto& r) { r.U16(4, 1); });
+        El(0x11010d03, 16, 2, [](auto& r) { r.U16(4, 2); });
+        El(0x11010f00, 4, 2 * 2 + 3 + 1, [](auto& r) { r.U16(0, 2); }, [](uint8_t* t) { fw::PutU16(t, 3), fw::PutU16(t + 2, 1); });
+        El(0x11011600, 4, 2 * 64, [](auto& r) { r.U32(0, 2); });
+        El(0x11011500, 100, 0, [](auto& r) { r.U32(0, 2); });
+        El(0x11011501, 96, 0);
+        El(0x11011501, 96, 0);
+        El(0x11011200, 44, 0, [](auto& r) { r.U32(0, 1); });
+        El(0x11011201, 40, 0);
+        El(0x11011a00, 4, 0, [](auto& r) { r.U32(0, 2); });
+        El(0x11011a01, 164, 6, [](auto& r) { r.U16(2, 1), r.U16(4, 2), r.U16(6, 3), r.U8(158, 1); });
+        El(0x11011001, 56, 5, [](auto& r) { r.U8(1, 2), r.U16(52, 2), r.U16(54, 3); });
+        El(0x11011002, 24, 3, [](auto& r) { r.U32(12, 1), r.U32(16, 1), r.U32(20, 1); });
+        El(0x11011002, 24, 0, [](auto& r) { r.U32(12, 0), r.U32(16, 0), r.U32(20, 0); });
+        El(0x11011a01, 164, 0, [](auto& r) { r.U16(2, 0), r.U16(4, 0), r.U16(6, 0), r.U8(158, 0); });
+        // Fields: an index with its nodes, a hyperlink, a list of three items, a reference.
+        El(0x11010300, 4, 0, [](auto& r) { r.U32(0, 4); });
+        auto field = [this](uint32_t kind, uint32_t texts) {
+            El(0x11010301, 24, texts + 2 * (2 + 1), [&](auto& r) {
+                r.U32(0, kind), r.U32(8, 2), r.U32(12, 1), r.U16(16, uint16_t(texts)), r.U16(18, 0), r.U16(20, 0);
+            });
+        };
+        field(0x11010302, 2);
+        El(0x11010102, 8, 6, [](auto& r) { r.U16(0, 1), r.U16(2, 2), r.U16(4, 3), r.U8(6, 1); });
+        El(0x11010101, 24, 0);
+        field(0x11010307, 1);
+        El(0x11010307, 16, 10, [](auto& r) { r.U16(4, 1), r.U16(6, 2), r.U16(8, 3), r.U16(10, 4); });
+        field(0x1101030e, 0);
+        El(0x1101030e, 8, 6 + 10, [](auto& r) { r.U32(0, 3); },
+           [](uint8_t* t) { fw::PutU16(t, 3), fw::PutU16(t + 2, 1), fw::PutU16(t + 4, 6); });
+        field(0x11010309, 3);
+        // Default graphic attributes.
+        El(0x11010400, 4, 0);
+        El(0x11010500, 20, 0);
+        El(0x11010600, 32, 0, [](auto& r) { r.U32(16, 0); });
+        El(0x11010700, 12, 0);
+        El(0x11011000, 4, 0, [](auto& r) { r.U32(0, 1); });
+        El(0x11011001, 56, 0, [](auto& r) { r.U8(1, 0), r.U16(52, 0), r.U16(54, 0); });
+        El(0x14000000, 48, 0);
+        El(0x11011b00, 4, 16, [](auto& r) { r.U32(0, 2); });
+        El(0x15000000, 4, 0);
+        El(0x11011e00, 52, 5, [](auto& r) { r.U16(40, 5); });
+        El(0x11011f00, 4, 0, [](auto& r) { r.U32(0, 0); });
+        El(0x20000000, 76, 3 * 8, [](auto& r) { r.U32(40, 3); });
+        El(0x11012000, 8 + 4 + 4 + 4 + 4 + 2, 0, [](auto& r) {
+            r.U32(0, 1), r.U32(4, 1), r.U32(8, 1), r.U32(12, 0x00414243), r.U32(16, 2), r.U16(20, 0x0909);
+        });
+    }
+};
+
+const uint8_t kNoKey = 0;
+
+void WriteDocStream(fw::Storage& root, const QString& name, const uint8_t* key, const std::function<void(Gen&)>& body)
+{
+    CZelFile file;
+    file.Attach(root.CreateStream(name));
+    ASSERT_TRUE(file.WriteInit(1, key ? key : &kNoKey, key ? 8 : 1));
+    fw::Archive ar(&file, fw::Archive::Store);
+    Gen g{ar};
+    body(g);
+    ar.Close();
+    file.Close();
+}
+
+struct DocumentSpec {
+    const uint8_t* key = nullptr; // keyed streams and the password flag
+    uint8_t check = 0;
+    bool damagePage1 = false, damagePage0 = false, damageThirdImage = false;
+    int extraPages = 0; // body pages after the first two
+};
+
+void WriteDocument(const QString& path, const DocumentSpec& spec)
+{
+    auto file = fw::CompoundFile::Create(path);
+    auto root = file->Root();
+    {
+        auto contents = root->CreateStream(QStringLiteral("Contents"));
+        fw::Archive ar(contents.get(), fw::Archive::Store);
+        const char sig[] = "ORVANTA Zelmirth 5.00 Document File\x07\x1A";
+        fw::RecordBuffer header(56);
+        std::memcpy(header.data(), sig, 37);
+        header.U16(42, 7);
+        header.U16(44, 7);
+        ar.Write(header.data(), 56);
+        Gen g{ar};
+        g.El(0x10000000, 304, 0, [&](auto& r) {
+            r.U32(0, spec.key ? 0x401 : 0x001);
+            r.U8(300, 1);
+            r.U8(301, spec.check);
+            r.U8(302, 0), r.U8(303, 0);
+        });
+        g.El(0x13000000, 68, (4 + 3) * 4, [](auto& r) { r.U16(64, 4), r.U16(66, 3); });
+        g.El(0x11011100, 4, 0, [](auto& r) { r.U16(0, 1); });
+        g.El(0x11011101, 12, 7, [](auto& r) { r.U16(8, 3), r.U16(10, 4); });
+        g.El(0x12000000, 4, 0, [](auto& r) { r.U32(0, 1); });
+        g.El(0x12000000, 4, 0, [&](auto& r) { r.U32(0, uint32_t(2 + spec.extraPages)); });
+        ar.Close();
+    }
+    WriteDocStream(*root, QStringLiteral("Attribute"), spec.key, [](Gen& g) { g.Attributes(); });
+    WriteDocStream(*root, QStringLiteral("MasterPAGE0"), spec.key, [](Gen& g) { g.Page(false); });
+    WriteDocStream(*root, QStringLiteral("PAGE0"), spec.key, [&](Gen& g) {
+        if (spec.damagePage0)
+            g.El(0x11000000, 436, 0);
+        else
+            g.Page(true);
+    });
+    WriteDocStream(*root, QStringLiteral("PAGE1"), spec.key, [&](Gen& g) {
+        if (spec.damagePage1)
+            g.El(0x11000000, 436, 0, [](auto& r) { r.U8(432, 0), r.U8(433, 0); });
+        else
+            g.Page(false);
+    });
+    for (int i = 0; i < spec.extraPages; ++i)
+        WriteDocStream(*root, QStringLiteral("PAGE%1").arg(2 + i), spec.key, [](Gen& g) { g.Page(false); });
+    WriteDocStream(*root, QStringLiteral("Anchored Frame"), spec.key, [](Gen& g) {
+        g.El(0x11020000, 4, 0, [](auto& r) { r.U32(0, 1); });
+        g.FrameRecord(5, true);
+        g.DrawObj();
+    });
+    WriteDocStream(*root, QStringLiteral("Image Stack"), spec.key, [&](Gen& g) {
+        g.El(0x11011800, 4, 0, [](auto& r) { r.U32(0, 3); });
+        g.El(0x11011801, 56, 4 + 40, [](auto& r) { r.U16(52, 4); });
+        g.El(0x11011801, 56, 2 + 10, [](auto& r) { r.U16(52, 2); });
+        if (spec.damageThirdImage)
+            g.El(0x11011899, 56, 0); // not an image item
+        else
+            g.El(0x11011801, 56, 3, [](auto& r) { r.U16(52, 3); });
+    });
+    auto embedding = root->CreateStorage(QStringLiteral("Embedding 7"));
+    embedding->CreateStream(QStringLiteral("\x01Ole"))->Write("ole", 3);
+    embedding->CreateStorage(QStringLiteral("Inner"))->CreateStream(QStringLiteral("Data"))->Write("inner", 5);
+    auto attach = root->CreateStorage(QStringLiteral("AttachFiles"));
+    attach->CreateStream(QStringLiteral("file1"))->Write("attached", 8);
+    file->Commit();
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+std::vector<uint8_t> StreamBytes(fw::Storage& root, const QString& name)
+{
+    auto s = root.OpenStream(name);
+    std::vector<uint8_t> v(size_t(s->GetLength()));
+    s->Read(v.data(), v.size());
+    return v;
+}
+
+// A document stream decoded: the element bytes as written before docstore's encoding.
+std::vector<uint8_t> Decoded(fw::Storage& root, const QString& name, const uint8_t* key)
+{
+    CZelFile file;
+    file.Attach(root.OpenStream(name));
+    EXPECT_TRUE(file.ReadInit(1, key ? key : &kNoKey, key ? 8 : 1)) << name.toStdString();
+    std::vector<uint8_t> v(size_t(file.GetLength()));
+    file.Read(v.data(), v.size());
+    return v;
+}
+
+const QStringList kDocStreams = {"Attribute", "MasterPAGE0", "PAGE0", "PAGE1", "Anchored Frame", "Image Stack"};
+
+struct Answers {
+    static inline std::vector<QString> passwords;
+    static inline int messageAnswer = fw::IDOK;
+    static inline int messages = 0;
+    static inline std::vector<int> updates;
+    TCDocMigrateServices saved = DocMigrateServices();
+    Answers(std::vector<QString> typed, int answer)
+    {
+        passwords = std::move(typed);
+        messageAnswer = answer;
+        messages = 0;
+        updates.clear();
+        auto& s = DocMigrateServices();
+        s.passwordDialog = [](const QString&, const QString&, QString* text) {
+            if (passwords.empty())
+                return fw::IDCANCEL;
+            *text = passwords.front();
+            passwords.erase(passwords.begin());
+            return fw::IDOK;
+        };
+        s.messageBox = [](const QString&, const QString&, unsigned) { return ++messages, messageAnswer; };
+        s.screenUpdate = [](int code) { updates.push_back(code); };
+    }
+    ~Answers() { DocMigrateServices() = saved; }
+};
+
+} // namespace
+
+TEST(XpDocument, LoadAndSaveGiveIdenticalStreams)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("source.mxp")), copy = dir.filePath(QStringLiteral("copy.mxp"));
+    WriteDocument(source, {});
+    const QByteArray before = ReadAll(source);
+
+    Answers answers({}, fw::IDOK);
+    auto in = fw::CompoundFile::Open(source, fw::CompoundFile::Access::Read);
+    auto inRoot = in->Root();
+    dcmg::TCXpDocument doc;
+    doc.SetRootStorage(inRoot.get());
+    std::vector<int> progress;
+    doc.SetProgressSink([&progress](int p) { progress.push_back(p); });
+    ASSERT_EQ(doc.Load(), 1);
+    EXPECT_EQ(progress, (std::vector<int>{10, 20, 30, 40}));
+    EXPECT_EQ(doc.m_masterPages.m_pages.size(), 1u);
+    EXPECT_EQ(doc.m_bodyPages.m_pages.size(), 2u);
+    EXPECT_EQ(doc.m_images.m_items.size(), 3u);
+    EXPECT_EQ(doc.m_attributes.m_fields.m_fields.size(), 4u);
+    EXPECT_EQ(answers.messages, 0);
+
+    auto out = fw::CompoundFile::Create(copy);
+    auto outRoot = out->Root();
+    doc.SetRootStorage(outRoot.get());
+    doc.SetAttachmentSource(inRoot.get());
+    ASSERT_EQ(doc.Save(), 1);
+    in.reset();
+    out.reset();
+
+    auto a = fw::CompoundFile::Open(source), b = fw::CompoundFile::Open(copy);
+    auto ra = a->Root(), rb = b->Root();
+    EXPECT_EQ(StreamBytes(*ra, QStringLiteral("Contents")), StreamBytes(*rb, QStringLiteral("Contents")));
+    for (const QString& name : kDocStreams)
+        EXPECT_EQ(StreamBytes(*ra, name), StreamBytes(*rb, name)) << name.toStdString();
+    EXPECT_EQ(StreamBytes(*rb->OpenStorage(QStringLiteral("Embedding 7"))->OpenStorage(QStringLiteral("Inner")), QStringLiteral("Data")),
+              (std::vector<uint8_t>{'i', 'n', 'n', 'e', 'r'}));
+    EXPECT_EQ(ReadAll(source), before); // the source is never written
+
+    // An outside reader sees exactly the XP streams and the raw 5.00 header.
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"), QStringLiteral("import olefile,sys\n"
+                                                   "o=olefile.OleFileIO(sys.argv[1])\n"
+                                                   "print(sorted('/'.join(e) for e in o.listdir(streams=True, storages=True)))\n"
+                                                   "print(o.openstream('Contents').read(56).hex())\n"),
+              copy});
+    ASSERT_TRUE(py.waitForFinished(60000));
+    const QStringList lines = QString::fromUtf8(py.readAllStandardOutput()).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 2) << py.readAllStandardError().toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("['Anchored Frame', 'AttachFiles', 'AttachFiles/file1', 'Attribute', 'Contents', "
+                                       "'Embedding 7', 'Embedding 7/\\x01Ole', 'Embedding 7/Inner', 'Embedding 7/Inner/Data', "
+                                       "'Image Stack', 'MasterPAGE0', 'PAGE0', 'PAGE1']"));
+    fw::RecordBuffer header(56);
+    std::memcpy(header.data(), "ORVANTA Zelmirth 5.00 Document File\x07\x1A", 37);
+    header.U16(42, 7);
+    header.U16(44, 7);
+    EXPECT_EQ(lines[1], QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(header.data()), 56).toHex()));
+}
+
+TEST(XpDocument, NoAttachmentsNoAttachFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("s.mxp"));
+    WriteDocument(source, {});
+    Answers answers({}, fw::IDOK);
+    auto in = fw::CompoundFile::Open(source);
+    auto inRoot = in->Root();
+    dcmg::TCXpDocument doc;
+    doc.SetRootStorage(inRoot.get());
+    ASSERT_EQ(doc.Load(), 1);
+    doc.m_attachments.m_items.clear();
+    auto out = fw::CompoundFile::CreateInMemory();
+    auto outRoot = out->Root();
+    doc.SetRootStorage(outRoot.get());
+    doc.SetAttachmentSource(inRoot.get());
+    doc.Save();
+    EXPECT_FALSE(outRoot->Exists(QStringLiteral("AttachFiles")));
+    EXPECT_TRUE(outRoot->Exists(QStringLiteral("Embedding 7")));
+}
+
+TEST(XpDocument, ProtectedDocuments)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray password("open sesame");
+    uint8_t key[8];
+    uint8_t check = 0;
+    ASSERT_EQ(ComputePasswordDigest(reinterpret_cast<const uint8_t*>(password.constData()), int(password.size()), key, &check), 1);
+    const QString path = dir.filePath(QStringLiteral("locked.mxp"));
+    WriteDocument(path, {key, check});
+    {
+        Answers answers({QStringLiteral("wrong one"), QString::fromLatin1(password)}, fw::IDOK);
+        auto in = fw::CompoundFile::Open(path);
+        auto root = in->Root();
+        dcmg::TCXpDocument doc;
+        doc.SetRootStorage(root.get());
+        ASSERT_EQ(doc.Load(), 1);
+        EXPECT_EQ(answers.updates, (std::vector<int>{2, 3}));
+        EXPECT_EQ(answers.messages, 1);
+        // Written back unkeyed, holding the same elements.
+        auto out = fw::CompoundFile::CreateInMemory();
+        auto outRoot = out->Root();
+        doc.SetRootStorage(outRoot.get());
+        doc.Save();
+        for (const QString& name : kDocStreams)
+            EXPECT_EQ(Decoded(*outRoot, name, nullptr), Decoded(*root, name, key)) << name.toStdString();
+    }
+    {
+        Answers answers({QStringLiteral("nope1"), QStringLiteral("nope2"), QStringLiteral("nope3"), QString::fromLatin1(password)},
+                        fw::IDOK);
+        auto in = fw::CompoundFile::Open(path);
+        auto root = in->Root();
+        dcmg::TCXpDocument doc;
+        doc.SetRootStorage(root.get());
+        EXPECT_EQ(doc.Load(), 0);
+        EXPECT_TRUE(doc.m_bodyPages.m_pages.empty()); // nothing else read
+        EXPECT_TRUE(doc.m_attributes.m_fields.m_fields.empty());
+        EXPECT_EQ(answers.passwords.size(), 1u);
+    }
+}
+
+TEST(XpDocument, DamagedPagesAndPictures)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString page1 = dir.filePath(QStringLiteral("p1.mxp")), page0 = dir.filePath(QStringLiteral("p0.mxp")),
+                  image = dir.filePath(QStringLiteral("img.mxp"));
+    DocumentSpec s1;
+    s1.damagePage1 = true;
+    WriteDocument(page1, s1);
+    DocumentSpec s0;
+    s0.damagePage0 = true;
+    WriteDocument(page0, s0);
+    DocumentSpec si;
+    si.damageThirdImage = true;
+    WriteDocument(image, si);
+    auto load = [](const QString& path, dcmg::TCXpDocument& doc) {
+        auto in = fw::CompoundFile::Open(path);
+        auto root = in->Root();
+        doc.SetRootStorage(root.get());
+        try {
+            return doc.Load();
+        } catch (const fw::Exception&) {
+            return -1;
+        }
+    };
+    {
+        Answers answers({}, fw::IDOK);
+        dcmg::TCXpDocument doc;
+        ASSERT_EQ(load(page1, doc), 1);
+        ASSERT_EQ(doc.m_bodyPages.m_pages.size(), 2u);
+        const dcmg::TCXpPage& substitute = *doc.m_bodyPages.m_pages[1];
+        const dcmg::TCXpPage& first = *doc.m_bodyPages.m_pages[0];
+        EXPECT_EQ(substitute.m_record.U16(28), 2);
+        EXPECT_EQ(substitute.m_record.U8(432), 0);
+        ASSERT_EQ(substitute.m_main.m_frames.size(), 1u);
+        const auto& frame = *substitute.m_main.m_frames[0];
+        EXPECT_EQ(frame.m_record.U32(0), 2u);
+        EXPECT_EQ(frame.m_record.U8(122), 0);
+        EXPECT_EQ(frame.m_record.U32(4), first.m_main.m_frames[0]->m_record.U32(4));
+        EXPECT_FALSE(frame.m_lines);
+        EXPECT_TRUE(substitute.m_anchored.m_frames.empty());
+        EXPECT_TRUE(substitute.m_second.m_frames.empty());
+        EXPECT_EQ(substitute.m_headerFooter[0].m_graphic->m_grapAtt.U32(0), 200u);
+        EXPECT_EQ(answers.messages, 1);
+    }
+    {
+        Answers answers({}, fw::IDCANCEL);
+        dcmg::TCXpDocument doc;
+        EXPECT_EQ(load(page1, doc), -1);
+    }
+    {
+        Answers answers({}, fw::IDOK);
+        dcmg::TCXpDocument doc;
+        EXPECT_EQ(load(page0, doc), -1);
+        EXPECT_EQ(answers.messages, 0); // a damaged first page is never offered
+    }
+    {
+        Answers answers({}, fw::IDOK);
+        dcmg::TCXpDocument doc;
+        ASSERT_EQ(load(image, doc), 1);
+        EXPECT_EQ(doc.m_images.m_items.size(), 2u);
+        EXPECT_EQ(doc.m_images.m_record.U32(0), 2u);
+        EXPECT_EQ(answers.messages, 1);
+    }
+}
+
+TEST(XpDocument, FormGridPositions)
+{
+    auto grid = [](int32_t width, int32_t height, uint16_t columns, uint16_t rows, uint8_t gap, uint8_t flags) {
+        dcmg::TCXpFormInfo info;
+        info.m_record.tag = dcmg::kTagFormGrid;
+        info.m_record.fixed.assign(68, 0);
+        info.m_record.SetU32(0, uint32_t(width));
+        info.m_record.SetU32(4, uint32_t(height));
+        info.m_record.SetU16(24, columns);
+        info.m_record.SetU16(26, rows);
+        info.m_record.fixed[29] = gap;
+        info.m_record.fixed[30] = flags;
+        info.ComputeGrid();
+        return info;
+    };
+    const auto plain = grid(100, 90, 3, 3, 0, 0);
+    EXPECT_EQ(plain.Positions(), (std::vector<int32_t>{0, 34, 67, 100, 0, 30, 60, 90}));
+    EXPECT_EQ(plain.m_record.I32(48), 33);
+    // Rows with gaps of 10%: height 29, gap 2, positions from the gap.
+    const auto gapped = grid(100, 100, 1, 3, 10, 0x08);
+    EXPECT_EQ(gapped.Positions(), (std::vector<int32_t>{0, 100, 2, 34, 65, 96}));
+    EXPECT_EQ(gapped.m_record.I32(52), 29);
+    EXPECT_EQ(gapped.m_record.I32(56), 2);
+    const auto empty = grid(100, 100, 0, 3, 0, 0);
+    EXPECT_TRUE(empty.Positions().empty());
+    EXPECT_EQ(empty.m_record.U16(64), 0);
+}
+
+TEST(XpDocument, BenchmarkLoadAndSaveOf500Pages)
+{
+    if (!qEnvironmentVariableIsSet("MIR_BENCH"))
+        GTEST_SKIP() << "a benchmark: MIR_BENCH=1 runs it";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("long.mxp"));
+    DocumentSpec spec;
+    spec.extraPages = 498;
+    WriteDocument(path, spec);
+    Answers answers({}, fw::IDOK);
+    auto in = fw::CompoundFile::Open(path);
+    auto root = in->Root();
+    dcmg::TCXpDocument doc;
+    doc.SetRootStorage(root.get());
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_EQ(doc.Load(), 1);
+    const qint64 load = timer.nsecsElapsed();
+    ASSERT_EQ(doc.m_bodyPages.m_pages.size(), 500u);
+    auto out = fw::CompoundFile::Create(dir.filePath(QStringLiteral("copy.mxp")));
+    auto outRoot = out->Root();
+    doc.SetRootStorage(outRoot.get());
+    timer.restart();
+    doc.Save();
+    const qint64 save = timer.nsecsElapsed();
+    std::printf("XP document of 500 pages (%lld bytes): Load %.1f ms, Save %.1f ms\n", qint64(QFileInfo(path).size()),
+                double(load) / 1e6, double(save) / 1e6);
+}

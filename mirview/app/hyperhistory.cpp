@@ -1,0 +1,368 @@
+#include "app/hyperhistory.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include "app/zelapp.h"
+#include "docfile/zeldoc.h"
+#include "editing/zelop.h"
+#include "fields/bookmark.h"
+#include "fields/hyperfields.h"
+#include "framework/profile.h"
+#include "framework/prompt.h"
+#include "framework/strings.h"
+#include "framework/ui/dialogrunner.h"
+#include "layout/opendocs.h"
+#include "model/typeset.h"
+#include "view/viewhosts.h"
+#include "view/zelview.h"
+
+namespace {
+
+const QString kSection = QStringLiteral("HyperHistory");
+
+constexpr unsigned kMsgNoPath = 9712;
+constexpr unsigned kMsgMissingDocument = 168;
+constexpr unsigned kMsgWebFailed = 9708;
+constexpr unsigned kMsgMailFailed = 61842;
+
+HyperlinkHistory* g_history = nullptr;
+
+bool IsDrivePath(const QString& p) { return p.size() >= 2 && p[1] == QLatin1Char(':'); }
+bool IsUncPath(const QString& p) { return p.startsWith(QStringLiteral("\\\\")); }
+bool IsPosixAbsolute(const QString& p) { return p.startsWith(QLatin1Char('/')); }
+
+// The name after the last "/", "\" or ":".
+QString FileNameOf(const QString& path)
+{
+    const qsizetype cut = std::max({path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')),
+                                    path.lastIndexOf(QLatin1Char(':'))});
+    return path.mid(cut + 1);
+}
+
+bool Confirm(const QString& text)
+{
+    return AppMessageBox(text, fw::MB_YESNO | fw::MB_ICONQUESTION) == fw::IDYES;
+}
+
+// Starts a desktop helper with the URL as its one argument, never through a shell.
+bool StartHelper(const QString& program, const QString& url)
+{
+    return QProcess::startDetached(program, {url});
+}
+
+} // namespace
+
+HyperlinkHistory* AppHyperlinkHistory() { return g_history; }
+void SetAppHyperlinkHistory(HyperlinkHistory* history) { g_history = history; }
+
+// ---- the list ----
+
+void HyperlinkHistory::FreeAll()
+{
+    m_entries.clear();
+    m_current = -1;
+}
+
+void HyperlinkHistory::Load()
+{
+    const int count = fw::GetProfileInt(kSection, QStringLiteral("ItemCount"), 0);
+    for (int n = 0; n < count && n < 0x10000; ++n) {
+        const QString i = QString::number(n);
+        Append(fw::GetProfileString(kSection, QStringLiteral("Addr") + i),
+               fw::GetProfileString(kSection, QStringLiteral("Title") + i),
+               uint8_t(fw::GetProfileInt(kSection, QStringLiteral("Type") + i, 0)),
+               fw::GetProfileString(kSection, QStringLiteral("BookMK") + i));
+    }
+}
+
+void HyperlinkHistory::Save() const
+{
+    if (m_entries.empty())
+        return;
+    const size_t skip = m_entries.size() > size_t(kStoredEntries) ? m_entries.size() - kStoredEntries : 0;
+    fw::WriteProfileInt(kSection, QStringLiteral("ItemCount"), int(m_entries.size() - skip));
+    for (size_t k = skip; k < m_entries.size(); ++k) {
+        const HyperlinkEntry& e = m_entries[k];
+        const QString i = QString::number(k - skip);
+        fw::WriteProfileString(kSection, QStringLiteral("Addr") + i, e.address);
+        fw::WriteProfileString(kSection, QStringLiteral("Title") + i, e.title);
+        fw::WriteProfileString(kSection, QStringLiteral("BookMK") + i, e.bookmark);
+        fw::WriteProfileInt(kSection, QStringLiteral("Type") + i, e.kind);
+    }
+}
+
+void HyperlinkHistory::Append(const QString& address, const QString& title, uint8_t kind, const QString& bookmark)
+{
+    HyperlinkEntry e{address.trimmed(), title.trimmed(), bookmark.trimmed(), kind};
+    if (!m_entries.empty() && !e.address.isEmpty() && m_entries.back().address == e.address
+        && m_entries.back().bookmark == e.bookmark)
+        return;
+    m_entries.push_back(std::move(e));
+}
+
+void HyperlinkHistory::Visit(const QString& address, const QString& title, uint8_t kind, const QString& bookmark)
+{
+    const QString a = address.trimmed(), b = bookmark.trimmed();
+    if (a.isEmpty() && title.trimmed().isEmpty())
+        return;
+    if (m_current >= 0 && !a.isEmpty()) {
+        const HyperlinkEntry& cur = m_entries[size_t(m_current)];
+        if (cur.address == a && cur.bookmark == b)
+            return;
+        if (m_current + 1 < Count() && m_entries[size_t(m_current) + 1].address != a)
+            FreeFrom(m_current + 1);
+    }
+    if (kind == 1 || kind == 2)
+        Append(address, title, kind, bookmark);
+    m_current = Count() - 1;
+}
+
+int HyperlinkHistory::Find(const QString& address, const QString& title)
+{
+    if (m_current < 0)
+        return -1;
+    if (!address.isEmpty() && m_entries[size_t(m_current)].address == address)
+        return m_current;
+    for (int i = 0; !address.isEmpty() && i < Count(); ++i)
+        if (m_entries[size_t(i)].address == address)
+            return m_current = i;
+    for (int i = 0; !title.isEmpty() && i < Count(); ++i)
+        if (m_entries[size_t(i)].title == title)
+            return m_current = i;
+    return -1;
+}
+
+int HyperlinkHistory::Back()
+{
+    if (m_current <= 0)
+        return -1;
+    return --m_current;
+}
+
+int HyperlinkHistory::Forward()
+{
+    if (m_current < 0 || m_current + 1 >= Count())
+        return -1;
+    return ++m_current;
+}
+
+void HyperlinkHistory::FreeFrom(int index)
+{
+    if (index < 0 || index >= Count())
+        return;
+    m_entries.erase(m_entries.begin() + index, m_entries.end());
+    if (m_current >= Count())
+        m_current = Count() - 1;
+}
+
+QStringList HyperlinkHistory::FillList(uint8_t kind) const
+{
+    QStringList out;
+    for (const HyperlinkEntry& e : m_entries)
+        if (e.kind == kind && !e.address.isEmpty())
+            out << e.address;
+    return out;
+}
+
+bool HyperlinkHistory::ResolveRelativePath(const QString& base, QString& path)
+{
+    if (IsDrivePath(path) || IsUncPath(path) || IsPosixAbsolute(path))
+        return true;
+    if (base.isEmpty())
+        return false;
+    const bool posix = IsPosixAbsolute(base);
+    if (!posix && !IsDrivePath(base) && !IsUncPath(base))
+        return true;
+    const QChar sep = posix ? QLatin1Char('/') : QLatin1Char('\\');
+    QString folder;
+    if (base.endsWith(sep)) {
+        folder = base;
+    } else {
+        const qsizetype cut = base.lastIndexOf(sep);
+        if (cut < (posix ? 0 : 2))
+            return false;
+        folder = base.left(cut + 1);
+    }
+    // A link written on the other system keeps its folder steps.
+    path = folder + (posix ? QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')) : path);
+    return true;
+}
+
+// ---- opening targets ----
+
+bool OpenInBrowser(const QString& given)
+{
+    QString address = QString(given).replace(QStringLiteral("&amp;"), QStringLiteral("&")).trimmed();
+    // A bare host name ("www.example.org/a") is a web address.
+    if (!address.contains(QStringLiteral("://")) && !address.contains(QLatin1Char(':')))
+        address.prepend(QStringLiteral("http://"));
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
+        return false;
+    if (!Confirm(QStringLiteral("Open this address in the web browser?\n\n") + address))
+        return false;
+    return StartHelper(QStringLiteral("xdg-open"), url.toString(QUrl::FullyEncoded));
+}
+
+QString BuildMailtoUrl(const QString& given)
+{
+    QString address = given.trimmed();
+    if (address.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive))
+        address = address.mid(7);
+    const qsizetype q = address.indexOf(QLatin1Char('?'));
+    const QString to = q < 0 ? address : address.left(q);
+    QString url = QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(to, "@,+"));
+    if (q >= 0) {
+        QStringList parts;
+        for (const QString& pair : address.mid(q + 1).split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+            const qsizetype eq = pair.indexOf(QLatin1Char('='));
+            const QString key = eq < 0 ? pair : pair.left(eq);
+            const QString value = eq < 0 ? QString() : QUrl::fromPercentEncoding(pair.mid(eq + 1).toUtf8());
+            parts << QString::fromLatin1(QUrl::toPercentEncoding(key)) + QLatin1Char('=')
+                         + QString::fromLatin1(QUrl::toPercentEncoding(value));
+        }
+        if (!parts.isEmpty())
+            url += QLatin1Char('?') + parts.join(QLatin1Char('&'));
+    }
+    return url;
+}
+
+bool SendMailTo(const QString& address)
+{
+    const QString url = BuildMailtoUrl(address);
+    if (url == QLatin1String("mailto:"))
+        return false;
+    if (!Confirm(QStringLiteral("Write a mail to this address?\n\n") + QUrl::fromPercentEncoding(url.mid(7).toUtf8())))
+        return false;
+    if (!StartHelper(QStringLiteral("xdg-email"), url)) {
+        ShowResourceMessage(kMsgMailFailed, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+        return false;
+    }
+    return true;
+}
+
+bool OpenWebAddress(CZelDoc* doc, const QString& address)
+{
+    (void)doc;
+    if (address.trimmed().startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive))
+        return SendMailTo(address);
+    return OpenInBrowser(address);
+}
+
+CZelDoc* OpenLinkTarget(CZelDoc* from, const QString& address, const QString& title, int kind,
+                        const QString& bookmark)
+{
+    CZelDoc* target = nullptr;
+    if (!address.isEmpty()) {
+        target = FindOpenDocumentByPath(address, true);
+        // A document open without a window of its own (a script's, a test's) counts too.
+        if (!target)
+            target = TheApp().FindDocumentByPathName(address);
+    }
+    else if (title.isEmpty())
+        target = GetActiveZelDoc();
+    if (!target && !title.isEmpty())
+        target = FindOpenDocumentByPath(title, true);
+    if (!target) {
+        switch (kind) {
+        case 1: {
+            if (address.isEmpty())
+                return nullptr;
+            CZelDoc* active = GetActiveZelDoc() ? GetActiveZelDoc() : from;
+            QString path = address;
+            if (!HyperlinkHistory::ResolveRelativePath(active ? active->GetPathName() : QString(), path)) {
+                ShowResourceMessage(kMsgNoPath, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+                return nullptr;
+            }
+            if (!QFileInfo(path).isFile() && from && !from->GetPathName().isEmpty()) {
+                // A path written elsewhere (another machine's drive) is looked for beside us.
+                const QString beside = QFileInfo(from->GetPathName()).absolutePath() + QLatin1Char('/') + FileNameOf(path);
+                if (QFileInfo(beside).isFile())
+                    path = beside;
+            }
+            if (!QFileInfo(path).isFile()) {
+                ShowResourceMessage(kMsgMissingDocument, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+                return nullptr;
+            }
+            target = TheApp().OpenDocumentOfType(path, 0, false, 0, 1);
+            break;
+        }
+        case 2:
+            if (address.isEmpty())
+                return nullptr;
+            if (!OpenWebAddress(from, address)) {
+                ShowResourceMessage(kMsgWebFailed, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+                fw::Beep();
+                return nullptr;
+            }
+            return GetActiveZelDoc() ? GetActiveZelDoc() : from;
+        case 4:
+            SendMailTo(address);
+            return nullptr;
+        default:
+            fw::Beep();
+            return nullptr;
+        }
+    }
+    if (target && !bookmark.isEmpty()) {
+        if (!target->GetTypesetInfo() || !target->GetZelOp())
+            return nullptr;
+        target->GetTypesetInfo()->GetBookmarks().GoToBookmark(target->GetZelOp(), bookmark);
+    }
+    return target;
+}
+
+void InstallHyperlinkServices()
+{
+    ViewServices().linkCommand = [](CZelView& view, int id) { RunLinkCommand(view.GetDocument(), id); };
+    HyperlinkServices().navigate = [](CZelDoc* from, const QString& address, uint32_t kind, const QString& target) {
+        HyperlinkHistory* history = AppHyperlinkHistory();
+        if (history && from && history->Find(from->GetPathName(), from->GetTitle()) < 0)
+            history->Visit(from->GetPathName().isEmpty() ? from->GetTitle() : from->GetPathName(), from->GetTitle(),
+                           1, QString());
+        CZelDoc* opened = OpenLinkTarget(from, address, QString(), int(kind), target);
+        if (!opened)
+            return kind == 4; // the mail program took it, or nothing opened
+        if (history)
+            history->Visit(kind == 1 ? opened->GetPathName() : address, opened->GetTitle(), uint8_t(kind), target);
+        return true;
+    };
+}
+
+void RunLinkCommand(CZelDoc* doc, int id)
+{
+    HyperlinkHistory* history = AppHyperlinkHistory();
+    if (!doc || !history)
+        return;
+    if (id == 4196) {
+        TCAddressDlg r;
+        r.history = history->FillList(2);
+        if (fw::ui::RunDialog(TCAddressDlg::kTemplateId, r) != fw::IDOK || r.address.trimmed().isEmpty())
+            return;
+        QString address = r.address.trimmed();
+        if (!address.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive)
+            && !address.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive)
+            && !address.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive))
+            address.prepend(QStringLiteral("http://"));
+        if (OpenLinkTarget(doc, address, QString(), 2, QString()))
+            history->Visit(address, QString(), 2, QString());
+        return;
+    }
+    if (id != 4192 && id != 4193)
+        return;
+    if (history->Find(doc->GetPathName(), doc->GetTitle()) < 0) {
+        if (id == 4193)
+            fw::Beep();
+        return;
+    }
+    const int step = id == 4192 ? history->Back() : history->Forward();
+    if (step < 0)
+        return;
+    const HyperlinkEntry e = history->At(step);
+    OpenLinkTarget(doc, e.address, e.title, e.kind, e.bookmark);
+}

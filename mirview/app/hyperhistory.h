@@ -1,0 +1,89 @@
+// HyperlinkHistory: the program-wide list of followed links (back and forward like a small
+// browser), kept in the profile between runs, and the opening of a link's target: a document of
+// ours through the program's own open path, a web address in the desktop's browser, a mail
+// address in the desktop's mail program. Nothing is ever run through a shell, and web and mail
+// addresses open only after the user confirmed them. User-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+class CZelDoc;
+
+struct HyperlinkEntry {
+    QString address;  // a document path or a web address, trimmed
+    QString title;    // trimmed
+    QString bookmark; // a bookmark inside the target, or empty
+    uint8_t kind = 0; // 1 document, 2 web, 4 mail; others are kept but cannot be followed
+};
+
+class HyperlinkHistory {
+public:
+    static constexpr int kStoredEntries = 30;
+
+    // Profile section and its entries.
+    void Load();
+    void Save() const;
+    void FreeAll();
+
+    // Records that a link was followed: drops the forward entries unless the link leads to the
+    // next entry's address; documents and web addresses are added.
+    void Visit(const QString& address, const QString& title, uint8_t kind, const QString& bookmark);
+    void Append(const QString& address, const QString& title, uint8_t kind, const QString& bookmark);
+    // The entry with that address (else title), which becomes current; -1 when none.
+    int Find(const QString& address, const QString& title);
+    // The new current entry, or -1 (the current entry stays).
+    int Back();
+    int Forward();
+    // Drops the entry and every one after it.
+    void FreeFrom(int index);
+    // The addresses of the entries of that kind, oldest first.
+    QStringList FillList(uint8_t kind) const;
+
+    int Count() const { return int(m_entries.size()); }
+    int Current() const { return m_current; }
+    const HyperlinkEntry& At(int index) const { return m_entries[size_t(index)]; }
+
+    // A relative path made absolute against the base document's folder; false when it cannot be.
+    static bool ResolveRelativePath(const QString& base, QString& path);
+
+private:
+    std::vector<HyperlinkEntry> m_entries;
+    int m_current = -1;
+};
+
+// The history the application state made at start-up (null before and after the run).
+HyperlinkHistory* AppHyperlinkHistory();
+void SetAppHyperlinkHistory(HyperlinkHistory* history);
+
+// Opens the target of a link followed from the document: an open document with that path, else a
+// document file (kind 1, also beside the document under its own name), a web address (kind 2) or
+// a mail (kind 4); then goes to the bookmark. The target document, or null.
+CZelDoc* OpenLinkTarget(CZelDoc* from, const QString& address, const QString& title, int kind,
+                        const QString& bookmark);
+// A web address: mailto: goes to the mail program, http and https to the browser after the user
+// confirmed the address ("&amp;" read as "&"); any other scheme starts nothing. False when nothing
+// was opened.
+bool OpenWebAddress(CZelDoc* doc, const QString& address);
+bool OpenInBrowser(const QString& address);
+// A new mail to the address in the desktop's mail program, after the user confirmed it; the
+// address (with or without "mailto:", with an optional "?subject=…" part) goes over as one
+// percent-encoded mailto: URL. False when nothing was started.
+bool SendMailTo(const QString& address);
+// The mailto: URL SendMailTo hands over.
+QString BuildMailtoUrl(const QString& address);
+
+// Points the hyperlink fields' navigator at the history and OpenLinkTarget (start-up).
+void InstallHyperlinkServices();
+
+// The address dialog of command 4196: the address typed or picked from the web history.
+struct TCAddressDlg {
+    static constexpr int kTemplateId = 384;
+    QString address;
+    QStringList history; // earlier web addresses, oldest first
+};
+// The view commands 4192 back, 4193 forward and 4196 open an address, for the view's document.
+void RunLinkCommand(CZelDoc* doc, int id);

@@ -1,0 +1,7 @@
+#include "docfile/docnotices.h"
+
+TCDocNotices& DocNotices()
+{
+    static TCDocNotices notices;
+    return notices;
+}

@@ -1,0 +1,7 @@
+#include "editing/macrohooks.h"
+
+TCMacroHooks& MacroHooks()
+{
+    static TCMacroHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,142 @@
+// Edits at the caret next to a line break leave the lines as a fresh layout of the same text
+// gives them (the layout that undo and redo make, and the next opening of the saved file):
+// typing at the start of a line that continues a paragraph, deleting there, and Backspace or
+// Delete joining two paragraphs. Each case runs through the keyboard's road at the start of every
+// continued line of the first paragraphs, is compared with the whole body laid out afresh, and is
+// undone before the next.
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "caret/caret.h"
+#include "editing/editstate.h"
+#include "editing/zelop.h"
+#include "undo/undo_testdoc.h"
+
+namespace {
+
+using undotest::NextLine;
+
+constexpr uint32_t kVkDelete = 0x2E;
+
+class EditReflowTest : public undotest::UndoDocTest {
+public:
+    EditReflowTest()
+    {
+        m_plain = true;
+        m_paragraphs = 4;
+    }
+    void SetUp() override
+    {
+        UndoDocTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Op()->m_mouseMode = 1;
+        Caret().SetOwner(Op(), false);
+        Caret().SetPosition(Body()->GetFirstLine(), 0, TCCaret::kText);
+    }
+
+    TCCaret& Caret() const { return *doc->m_caret; }
+
+    void Char(uint32_t c)
+    {
+        TCScopedEditFlag dispatch(EditState().keyboardDispatch, true);
+        Op()->OnChar(c, 1);
+    }
+    void Key(uint32_t vk)
+    {
+        TCScopedEditFlag dispatch(EditState().keyboardDispatch, true);
+        Op()->OnKeyDown(vk, 1);
+    }
+
+    // The lines that continue a paragraph (not a paragraph's first line).
+    std::vector<int> ContinuedLines() const
+    {
+        std::vector<int> out;
+        int n = 0;
+        for (TCLine* l = Body()->GetFirstLine(); l; l = NextLine(l), ++n)
+            if (!l->IsParagraphFirst())
+                out.push_back(n);
+        return out;
+    }
+    TCLine* LineAt(int n) const
+    {
+        TCLine* l = Body()->GetFirstLine();
+        while (l && n-- > 0)
+            l = NextLine(l);
+        return l;
+    }
+    TCLine* LastLine() const
+    {
+        TCLine* last = Body()->GetFirstLine();
+        for (TCLine* l = last; l; l = NextLine(l))
+            last = l;
+        return last;
+    }
+
+    // The body as the edit left it, then laid out afresh from its first line; the document is
+    // left in the fresh layout.
+    void ExpectFreshLayout(const std::string& what)
+    {
+        const QString edited = Dump();
+        Relayout(Body()->GetFirstLine(), LastLine());
+        const QString fresh = Dump();
+        EXPECT_TRUE(edited == fresh) << what << "\nas edited:\n" << edited.toStdString() << "laid out afresh:\n"
+                                     << fresh.toStdString();
+    }
+};
+
+TEST_F(EditReflowTest, EditsBesideALineBreakGiveTheLinesOfAFreshLayout)
+{
+    const QString opened = Dump();
+    struct Case {
+        const char* name;
+        int lineOffset; // the caret at index 0 of the continued line, or of the line after it
+        std::function<void(EditReflowTest&)> edit;
+    };
+    const std::vector<Case> cases = {
+        // A syllable fits where the line's first word did not.
+        {"a syllable typed at a continued line's start", 0, [](EditReflowTest& t) { t.Char(u'가'); }},
+        {"a letter typed at a continued line's start", 0, [](EditReflowTest& t) { t.Char(u'a'); }},
+        {"a full stop typed at a continued line's start", 0, [](EditReflowTest& t) { t.Char(u'.'); }},
+        {"Delete at a continued line's start", 0, [](EditReflowTest& t) { t.Key(kVkDelete); }},
+        {"Backspace at a continued line's start", 0, [](EditReflowTest& t) { t.Char(8); }},
+        // The line after a continued line may open the next paragraph: Backspace joins them.
+        {"Backspace at the start of the line after", 1, [](EditReflowTest& t) { t.Char(8); }},
+        {"Delete at the end of the line before the line after", 1,
+         [](EditReflowTest& t) {
+             TCLine* prev = t.Caret().m_line->GetOwner()->GetPrevLine(t.Caret().m_line);
+             t.Caret().SetPosition(prev, prev->GetCharCount() - 1, TCCaret::kText);
+             t.Key(kVkDelete);
+         }},
+    };
+    const std::vector<int> lines = ContinuedLines();
+    ASSERT_GE(lines.size(), 3u) << "the paragraphs no longer wrap";
+    int movedUp = 0;
+    for (const Case& c : cases) {
+        for (int n : lines) {
+            const std::string what = std::string(c.name) + " (line " + std::to_string(n + c.lineOffset) + ")";
+            SCOPED_TRACE(what);
+            TCLine* line = LineAt(n + c.lineOffset);
+            if (!line)
+                continue;
+            TCLine* before = line->GetOwner()->GetPrevLine(line);
+            const int beforeCount = before ? before->GetCharCount() : 0;
+            const int entries = Undo().GetUndoCount();
+            Caret().SetPosition(line, 0, TCCaret::kText);
+            c.edit(*this);
+            ASSERT_GT(Undo().GetUndoCount(), entries) << "the edit did nothing";
+            // The syllable went to the end of the line before: the case that shows the fault.
+            if (&c == &cases[0] && before && before->GetCharCount() > beforeCount
+                && before->GetCharNode(uint16_t(beforeCount))->value == u'가')
+                ++movedUp;
+            ExpectFreshLayout(what);
+            while (Undo().GetUndoCount() > entries)
+                ASSERT_EQ(Undo().Undo(Op()), 1);
+            ASSERT_EQ(Dump().toStdString(), opened.toStdString()) << "undo did not give the opened layout back";
+        }
+    }
+    EXPECT_GT(movedUp, 0) << "no line of the fixture lets a typed syllable move up";
+}
+
+} // namespace
