@@ -12,6 +12,7 @@
 #include "drawing/drawobj.h"
 #include "drawing/drawrender_p.h"
 #include "drawing/dpen.h"
+#include "drawing/dpenstroke.h"
 #include "drawing/dshade.h"
 #include "drawing/geomhelpers.h"
 #include "drawing/linker.h"
@@ -112,43 +113,88 @@ QBrush TextureBrush(fw::DC& dc, int pattern, uint32_t fore, uint32_t back)
 
 namespace {
 
-QPainterPath Stroke(const QPainterPath& path, double width, bool closedJoins)
+// A figure without repeated points; a closed one without its closing repeat.
+QPolygonF Cleaned(const QPolygonF& poly, bool closed)
 {
-    QPainterPathStroker s;
-    s.setWidth(std::max(width, 0.0));
-    s.setCapStyle(Qt::FlatCap);
-    s.setJoinStyle(closedJoins ? Qt::MiterJoin : Qt::MiterJoin);
-    s.setMiterLimit(10);
-    return s.createStroke(path).simplified();
+    QPolygonF out;
+    for (const QPointF& p : poly)
+        if (out.isEmpty() || out.back() != p)
+            out.push_back(p);
+    while (closed && out.size() > 1 && out.back() == out.front())
+        out.pop_back();
+    return out;
 }
 
-// The side of an open figure to the left of its direction of travel, as far as reach.
-QPainterPath LeftSide(const QPainterPath& path, double reach)
+// The figure moved sideways by s (positive to the right of its direction on screen), corners
+// mitred, very sharp ones bevelled.
+QPolygonF OffsetFigure(const QPolygonF& pts, double s, bool closed)
 {
-    QPainterPath side;
-    side.setFillRule(Qt::WindingFill);
-    for (const QPolygonF& poly : path.toSubpathPolygons()) {
-        if (poly.size() < 2)
+    const qsizetype n = pts.size();
+    QPolygonF out;
+    auto normal = [&](qsizetype i, qsizetype j) {
+        const QPointF d = pts[j] - pts[i];
+        const double len = std::hypot(d.x(), d.y());
+        return len > 0 ? QPointF(-d.y() / len, d.x() / len) : QPointF();
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const bool hasPrev = closed || i > 0, hasNext = closed || i + 1 < n;
+        const QPointF before = hasPrev ? normal((i + n - 1) % n, i) : QPointF();
+        const QPointF after = hasNext ? normal(i, (i + 1) % n) : QPointF();
+        if (!hasPrev || !hasNext) {
+            out.push_back(pts[i] + (hasPrev ? before : after) * s);
             continue;
-        QPolygonF band = poly;
-        QPolygonF far;
-        for (qsizetype i = 0; i < poly.size(); ++i) {
-            const QPointF a = poly[std::max<qsizetype>(i - 1, 0)];
-            const QPointF b = poly[std::min<qsizetype>(i + 1, poly.size() - 1)];
-            QPointF d = b - a;
-            const double len = std::hypot(d.x(), d.y());
-            if (len <= 0)
-                continue;
-            d /= len;
-            // Screen y runs down: the left of (dx, dy) is (dy, -dx).
-            far.push_back(poly[i] + QPointF(d.y(), -d.x()) * reach);
         }
-        std::reverse(far.begin(), far.end());
-        band += far;
-        side.addPolygon(band);
-        side.closeSubpath();
+        const double c = QPointF::dotProduct(before, after);
+        if (1 + c < 0.02) {
+            out.push_back(pts[i] + before * s);
+            out.push_back(pts[i] + after * s);
+        } else {
+            out.push_back(pts[i] + (before + after) * (s / (1 + c)));
+        }
     }
-    return side;
+    return out;
+}
+
+// Bands across a pen of that width along every figure of the path, as one odd-even area.
+// fractions holds pairs of band start and end across the pen, 0 on its first side: the left of
+// an open figure's direction, the outside of a closed one.
+QPainterPath OffsetBands(const QPainterPath& path, double width, const std::vector<double>& fractions, bool closed)
+{
+    QPainterPath out;
+    out.setFillRule(Qt::OddEvenFill);
+    for (const QPolygonF& raw : path.toSubpathPolygons()) {
+        QPolygonF poly = Cleaned(raw, closed);
+        if (poly.size() < (closed ? 3 : 2))
+            continue;
+        if (closed) {
+            // Clockwise on screen puts the right side inside.
+            double area = 0;
+            for (qsizetype i = 0; i < poly.size(); ++i) {
+                const QPointF& p = poly[i];
+                const QPointF& q = poly[(i + 1) % poly.size()];
+                area += p.x() * q.y() - q.x() * p.y();
+            }
+            if (area < 0)
+                std::reverse(poly.begin(), poly.end());
+        }
+        for (size_t k = 0; k + 1 < fractions.size(); k += 2) {
+            const QPolygonF from = OffsetFigure(poly, (fractions[k] - 0.5) * width, closed);
+            const QPolygonF to = OffsetFigure(poly, (fractions[k + 1] - 0.5) * width, closed);
+            if (closed) {
+                out.addPolygon(from);
+                out.closeSubpath();
+                out.addPolygon(to);
+                out.closeSubpath();
+            } else {
+                QPolygonF band = from;
+                for (qsizetype i = to.size() - 1; i >= 0; --i)
+                    band.push_back(to[i]);
+                out.addPolygon(band);
+                out.closeSubpath();
+            }
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -158,48 +204,19 @@ QPainterPath CompoundBands(const QPainterPath& path, double width, int style, bo
     // Ink bands across the pen, as fractions from its first side to its second.
     static const std::vector<double> arrays[4] = {
         {0, 0.2, 0.8, 1.0}, {0, 0.4, 0.8, 1.0}, {0, 0.2, 0.6, 1.0}, {0, 0.1, 0.4, 0.6, 0.9, 1.0}};
-    const std::vector<double>& a = arrays[std::clamp(style, 6, 9) - 6];
-    QPainterPath first, second;
-    if (closed) {
-        // The first side of a closed figure is its outside.
-        QPainterPath inside = path;
-        inside.setFillRule(Qt::OddEvenFill);
-        QPainterPath box;
-        box.addRect(path.boundingRect().adjusted(-width - 2, -width - 2, width + 2, width + 2));
-        first = box.subtracted(inside);
-        second = inside;
-    } else {
-        first = LeftSide(path, width);
-        QPainterPath box;
-        box.addRect(path.boundingRect().adjusted(-width - 2, -width - 2, width + 2, width + 2));
-        second = box.subtracted(first);
+    std::vector<double> a = arrays[std::clamp(style, 6, 9) - 6];
+    if (inverse) {
+        for (double& f : a)
+            f = 1 - f;
+        std::reverse(a.begin(), a.end());
     }
-    QPainterPath out;
-    for (size_t i = 0; i + 1 < a.size(); i += 2) {
-        // Distances from the centre line: (f - 0.5) * width, negative on the first side.
-        const double lo = (a[i] - 0.5) * width, hi = (a[i + 1] - 0.5) * width;
-        auto part = [&](double from, double to, const QPainterPath& side) {
-            const QPainterPath outer = Stroke(path, 2 * to, closed);
-            QPainterPath ring = outer;
-            if (from > 0)
-                ring = outer.subtracted(Stroke(path, 2 * from, closed));
-            return ring.intersected(side);
-        };
-        if (lo < 0 && hi > 0) {
-            out = out.united(Stroke(path, 2 * std::min(-lo, hi), closed));
-            if (-lo > hi)
-                out = out.united(part(hi, -lo, first));
-            else if (hi > -lo)
-                out = out.united(part(-lo, hi, second));
-        } else if (hi <= 0) {
-            out = out.united(part(-hi, -lo, inverse ? second : first));
-        } else {
-            out = out.united(part(lo, hi, inverse ? first : second));
-        }
-    }
-    return out;
+    return OffsetBands(path, width, a, closed);
 }
 
+QPainterPath CompoundGap(const QPainterPath& path, double width, bool closed)
+{
+    return OffsetBands(path, width, {0, 1}, closed);
+}
 
 void GpStroke(fw::DC& dc, const QPainterPath& path, const TCDPen& pen, int32_t width, uint32_t plain, uint32_t gap,
               uint32_t ink, int alpha, bool closed, bool plainOnly)
@@ -221,7 +238,7 @@ void GpStroke(fw::DC& dc, const QPainterPath& path, const TCDPen& pen, int32_t w
         dc.GpFillPath(s.createStroke(path), TextureBrush(dc, pen.m_pattern, pen.m_color, pen.m_backColor));
     } else if (compound && !plainOnly) {
         if (!pen.m_transparentGaps)
-            dc.GpFillPath(Stroke(path, width, closed), QBrush(Argb(gap, alpha)));
+            dc.GpFillPath(CompoundGap(path, width, closed), QBrush(Argb(gap, alpha)));
         dc.GpFillPath(CompoundBands(path, width, pen.m_style, closed, false), QBrush(Argb(ink, alpha)));
     } else {
         dc.GpDrawPath(path, gp);
@@ -285,6 +302,18 @@ size_t ArcLineCount(size_t n, bool bezier)
 }
 
 TRect BoundsOf(const std::vector<TPoint>& pts) { return BoxOfPoints(pts.data(), pts.size()); }
+
+// Start and sweep of a wedge in degrees clockwise on screen, from the centre towards its two end
+// points: pies always sweep clockwise; an arc takes the shorter way round.
+void WedgeAngles(const TPoint& c, const TPoint& start, const TPoint& end, bool arc, float& from, float& sweep)
+{
+    const int32_t s = std::abs(int32_t(360 - GetLineAngle(c, start)));
+    int32_t w = std::abs(int32_t(360 - GetLineAngle(c, end))) - s;
+    if (arc ? w > 180 : w > 0)
+        w -= 360;
+    from = float(s);
+    sweep = float(w);
+}
 
 // Restores an object's pen and fill however the shadow pass ends.
 struct PenFillGuard {
@@ -547,6 +576,8 @@ int TCDrawObj::DrawOutputGdiPlus(fw::DC& dc, const TCDrawContext&, const TRect& 
     const bool simple = (m_brush.m_fillKind == 1 && fill.m_pattern != 0)
                         || (shadow && m_brush.m_fillKind != 0 && fill.m_pattern != 0 && m_kind != kLine);
     if (desc && !simple) {
+        const int dx = shadow ? desc->shadowDx : 0, dy = shadow ? desc->shadowDy : 0;
+        auto Moved = [dx, dy](const TPoint& q) { return TPoint{q.x + dx, q.y + dy}; };
         const TRect b = shadow ? TRect{box.left + desc->shadowDx, box.top + desc->shadowDy,
                                        box.right + desc->shadowDx, box.bottom + desc->shadowDy}
                                : box;
@@ -575,16 +606,29 @@ int TCDrawObj::DrawOutputGdiPlus(fw::DC& dc, const TCDrawContext&, const TRect& 
             desc->ellipseValid = 1;
             desc->ellipseBox = {bx.x, bx.y, std::max(bx.width - 2, 0), std::max(bx.height - 2, 0)};
             break;
-        case kPie:
+        case kPie: {
             desc->pieValid = 1;
-            desc->pieBox = {std::min(b.left, deviceRect.left), std::min(b.top, deviceRect.top),
-                            std::max(b.right, deviceRect.right) - std::min(b.left, deviceRect.left),
-                            std::max(b.bottom, deviceRect.bottom) - std::min(b.top, deviceRect.top)};
+            const TRect pb{std::min(b.left, deviceRect.left + dx), std::min(b.top, deviceRect.top + dy),
+                           std::max(b.right, deviceRect.right + dx), std::max(b.bottom, deviceRect.bottom + dy)};
+            desc->pieBox = {pb.left, pb.top, pb.Width(), pb.Height()};
+            const TPoint c{pb.left + (pb.Width() >> 1), pb.top + (pb.Height() >> 1)};
+            const size_t n = P.size();
+            const TPoint start = Moved(P[0]);
+            const TPoint end = Moved(n >= 7 && bezier ? P[n - 7] : P[n >= 2 ? n - 2 : 0]);
+            WedgeAngles(c, start, end, false, desc->pieStart, desc->pieSweep);
             break;
-        case kArc:
+        }
+        case kArc: {
             desc->arcValid = 1;
-            desc->arcBox = bx;
+            const size_t n = P.size();
+            const TPoint c = Moved(bezier && n >= 7 ? P[n - 4] : P.back());
+            const TPoint start = Moved(P[0]);
+            const TPoint end = Moved(bezier && n >= 7 ? P[n - 7] : P[n >= 2 ? n - 2 : 0]);
+            // Centred on the centre, half as wide and high as the points span.
+            desc->arcBox = {c.x - bx.width, c.y - bx.height, 2 * bx.width, 2 * bx.height};
+            WedgeAngles(c, start, end, true, desc->arcStart, desc->arcSweep);
             break;
+        }
         default:
             break;
         }
@@ -715,22 +759,136 @@ void TCDrawObj::DrawPlainPolyline(fw::DC& dc, int32_t width, uint32_t colour, co
 void TCDrawObj::DrawSegments(fw::DC& dc, TCPathFlattener& outline, const TCDPen& pen, tagSHAPEDESC* desc)
 {
     const bool printing = dc.IsPrinting();
-    if (NothingToStroke(pen, printing) || outline.m_figureCount < 1)
+    if (NothingToStroke(pen, printing) || outline.m_figureCount < 1 || m_kind < kLine || m_kind > kPoly)
         return;
-    const bool closedKind = m_kind == kRectangle || m_kind == kRoundRect || m_kind == kPie || m_kind == kEllipse
-                            || (m_kind == kPoly && m_closed);
-    std::vector<std::vector<TPoint>> figures;
-    for (int f = 0; f < outline.m_figureCount; ++f) {
-        std::vector<TPoint> pts = outline.Figure(f);
-        if (m_kind == kArc && f == 0)
-            pts.resize(ArcLineCount(pts.size(), outline.m_bezierForm));
-        if (closedKind && pts.size() >= 2 && !(pts.front() == pts.back()))
-            pts.push_back(pts.front());
-        figures.push_back(std::move(pts));
-    }
     const int dx = desc && desc->shadowPass ? desc->shadowDx : 0;
     const int dy = desc && desc->shadowPass ? desc->shadowDy : 0;
-    GdiStroke(dc, figures, pen, LineWidthOf(pen, printing), outline.m_bezierForm, dx, dy);
+    const bool bezier = outline.m_bezierForm;
+    if (bezier && (pen.m_pattern == 1 || pen.m_pattern == 2)) {
+        // Curves of a plain pen go to GDI as they are.
+        std::vector<std::vector<TPoint>> figures;
+        for (int f = 0; f < outline.m_figureCount; ++f) {
+            std::vector<TPoint> pts = outline.Figure(f);
+            if (m_kind == kArc && f == 0)
+                pts.resize(ArcLineCount(pts.size(), true));
+            figures.push_back(std::move(pts));
+        }
+        TCDPen solid = pen;
+        solid.m_style = 1;
+        solid.m_pattern = 2;
+        GdiStroke(dc, figures, solid, std::max(pen.GetLineCode(false), 1), true, dx, dy);
+        return;
+    }
+    std::vector<TPoint> P = outline.Figure(0);
+    TPoint centre{};
+    const bool wedge = m_kind == kArc || m_kind == kPie;
+    if (bezier) {
+        // A patterned curve is stroked along its flattened line; arcs and pies keep their centre last.
+        if (wedge && P.size() >= 7)
+            centre = P[P.size() - 4];
+        if (wedge)
+            P.resize(ArcLineCount(P.size(), true));
+        TCPathFlattener curve;
+        curve.SetPolyline(P);
+        curve.m_bezierForm = 1;
+        std::vector<int32_t> counts;
+        FlattenOutline(curve, P, counts);
+        if (wedge)
+            P.push_back(centre);
+    }
+    for (TPoint& p : P)
+        p = {p.x + dx, p.y + dy};
+    int n = int(P.size());
+    if (n < 1)
+        return;
+    TCDPenStroke s(pen);
+    const int style = pen.m_style;
+    const int group = style == 1 ? 0 : (style >= 2 && style <= 5) ? 1 : IsCompound(style) ? 2 : -1;
+    if (group < 0)
+        return;
+    TPoint* p = P.data();
+    auto open = [&](int count) {
+        if (group == 0)
+            s.DrawPolyline(dc, p, count);
+        else if (group == 1)
+            s.DrawDashedPolyline(dc, p, count);
+        else
+            s.DrawCompoundPolyline(dc, p, count, nullptr, nullptr, nullptr, 0);
+    };
+    switch (m_kind) {
+    case kLine:
+        open(n);
+        break;
+    case kRectangle:
+    case kRoundRect:
+        if (group == 0) {
+            s.DrawPolygon(dc, p, n, desc);
+        } else if (group == 1) {
+            if (n > 4 + (P.front() == P.back() ? 1 : 0)) {
+                s.DrawDottedCurve(dc, p, n, nullptr);
+                const TPoint closing[2] = {P.back(), P.front()};
+                s.DrawDottedCurve(dc, closing, 2, nullptr);
+            } else {
+                s.DrawDashedPolygon(dc, p, n, desc);
+            }
+        } else {
+            if (GetCornerRadius() != 0)
+                ReversePoints(P);
+            s.DrawCompoundPolygon(dc, p, n, nullptr, nullptr, desc);
+        }
+        break;
+    case kArc:
+    case kPie:
+    case kEllipse: {
+        const int count = wedge ? n - 1 : n;
+        if (group == 0) {
+            s.DrawCurve(dc, p, count, nullptr);
+        } else if (group == 1) {
+            s.DrawDottedCurve(dc, p, count, nullptr);
+        } else {
+            if (m_kind == kArc)
+                ReversePoints(p, size_t(std::max(count, 0)));
+            if (printing)
+                s.DrawCompoundRowsCurve(dc, p, count);
+            else
+                s.DrawCompoundCurve(dc, p, count, m_kind == kArc ? nullptr : desc);
+        }
+        if (m_kind == kPie && n >= 3) {
+            // The two radii: from the curve's start through the centre to its end.
+            const TPoint radii[3] = {P[0], P[size_t(n - 1)], P[size_t(n - 2)]};
+            s.SelectDrawingTools(dc);
+            s.DrawStampedPolyline(dc, radii, 3);
+            s.RestoreDrawingTools(dc);
+        }
+        break;
+    }
+    case kPoly: {
+        const bool closed = m_closed != 0 && n > 2;
+        if (!closed && m_curved && n > 2 && group != 2) {
+            if (group == 0)
+                s.DrawCurve(dc, p, n, nullptr);
+            else
+                s.DrawDottedCurve(dc, p, n, nullptr);
+        } else if (!closed) {
+            open(n);
+        } else if (group == 0) {
+            if (m_curved)
+                s.DrawCurve(dc, p, n, nullptr);
+            else
+                s.DrawPolygon(dc, p, n, nullptr);
+        } else if (group == 1) {
+            if (m_curved)
+                s.DrawDottedCurve(dc, p, n, nullptr);
+            else
+                s.DrawDashedPolygon(dc, p, n, nullptr);
+        } else {
+            s.DrawCompoundPolygon(dc, p, n, nullptr, nullptr, nullptr);
+        }
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void TCDrawObj::DrawArrowheads(fw::DC& dc, const TCPathFlattener& outline, TCDArrow& startArrow, TCDArrow& endArrow,

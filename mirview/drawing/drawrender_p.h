@@ -42,4 +42,6 @@ void GdiStroke(fw::DC& dc, const std::vector<std::vector<TPoint>>& figures, cons
                bool bezier, int dx, int dy);
 // The ink bands of a compound pen (styles 6 to 9) of that width along the path, as an area.
 QPainterPath CompoundBands(const QPainterPath& path, double width, int style, bool closed, bool inverse);
+// The whole band of that width along the path (the gap colour's area), as the bands build it.
+QPainterPath CompoundGap(const QPainterPath& path, double width, bool closed);
 }
