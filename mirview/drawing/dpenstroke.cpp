@@ -189,6 +189,13 @@ void TCDPenStroke::Hairline(fw::DC& dc, int32_t x1, int32_t y1, int32_t x2, int3
 {
     // Printers select no drawing pen; a hairline there takes a one-pixel pen of the plain colour
     // rather than vanishing under the null pen.
+    if (std::abs(int64_t(x2) - x1) <= 1 && std::abs(int64_t(y2) - y1) <= 1) {
+        // A one-step hairline is its first pixel (the context's line drawing leaves out the last
+        // pixel and would keep nothing).
+        if (x1 != x2 || y1 != y2)
+            dc.SetPixel(x1, y1, PlainColour());
+        return;
+    }
     const bool nullPen = m_selection == 1 && dc.IsPrinting();
     fw::LogPen old;
     if (nullPen)
@@ -269,15 +276,8 @@ void TCDPenStroke::DrawMetafileSegment(fw::DC& dc, int32_t x1, int32_t y1, int32
         DrawBand(dc, x1, y1, x2, y2, GetLineAngle(x1, y1, x2, y2));
         return;
     }
-    if (IsClassic(dc) || x1 == x2 || y1 == y2) {
-        Hairline(dc, x1, y1, x2, y2);
-        return;
-    }
-    fw::GpPen gp;
-    gp.color = Argb(m_color, 255);
-    gp.width = 1;
-    const TPoint pts[2] = {{x1, y1}, {x2, y2}};
-    dc.GpDrawPath(LinesPath(pts, 2, false), gp);
+    // Enhanced metafiles too keep GDI records only.
+    Hairline(dc, x1, y1, x2, y2);
 }
 
 std::vector<TPoint> TCDPenStroke::JoinPolygon(const TPoint& a, const TPoint& b, const TPoint& c) const
@@ -582,6 +582,31 @@ char TCDPenStroke::CompoundRowKind(int style, int row, bool printing)
 
 void TCDPenStroke::CompoundBandsStroke(fw::DC& dc, const QPainterPath& path, bool closed, int32_t width)
 {
+    if (IsMetafileTarget(dc)) {
+        // Metafiles keep GDI records only: the same bands as polygons.
+        auto fill = [&](const QPainterPath& area, uint32_t colour) {
+            std::vector<QPoint> pts;
+            std::vector<int> counts;
+            for (const QPolygonF& poly : area.toSubpathPolygons()) {
+                for (const QPointF& q : poly)
+                    pts.emplace_back(int(std::floor(q.x())), int(std::floor(q.y())));
+                counts.push_back(int(poly.size()));
+            }
+            if (counts.empty())
+                return;
+            const fw::LogPen oldPen = dc.SelectPen(fw::LogPen::Null());
+            const fw::LogBrush oldBrush = dc.SelectBrush(fw::LogBrush::Solid(colour));
+            const int oldMode = dc.SetPolyFillMode(fw::ALTERNATE);
+            dc.PolyPolygon(pts, counts);
+            dc.SetPolyFillMode(oldMode);
+            dc.SelectBrush(oldBrush);
+            dc.SelectPen(oldPen);
+        };
+        if (!m_transparentGaps)
+            fill(drawrender::CompoundGap(path, width, closed), m_backColor);
+        fill(drawrender::CompoundBands(path, width, m_style, closed, false), m_color);
+        return;
+    }
     // Ink and gap bands; the pattern byte does not change a banded compound line.
     TCDPen plain = *this;
     plain.m_pattern = 2;

@@ -2,7 +2,8 @@
 // compound pens, solid, pattern, gradient and translucent fills, arrowheads, some turned or
 // sheared, a connector and text art. Probed in pixels at 150 dpi, compared with the same page as
 // PDF rendered back by pdftoppm, and drawn again after save and reopen.
-// MIR_DRAW_SHOT=<file.png> keeps the picture to be looked at; MIR_DRAW_DOC=<file> keeps the document.
+// MIR_DRAW_SHOT=<file.png> keeps the picture to be looked at (and the PDF's beside it, .pdf.png);
+// MIR_DRAW_DOC=<file> keeps the document.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -141,7 +142,8 @@ protected:
         sheared->SetAsRectangle({0, 0}, {W - 600, H});
         sheared->SetCornerRadius(0);
         Attr(*sheared, 2, 15, kBlue, 1, kGreen, kWhite, 9);
-        sheared->ShearByHandle(2, 0, 500, nullptr);
+        // Sheared sideways by 500 over its height (the slant of side 0 is a / b).
+        sheared->ShearByHandle(0, 500, H, nullptr);
         Add(TCFrame::kRectangle, {4400, 5800, 4400 + W, 5800 + H}, std::move(sheared));
 
         auto arc = std::make_unique<TCDrawArc>();
@@ -239,16 +241,36 @@ TEST_F(DrawPage, EveryKindDrawsWhereItBelongsInPixelsPdfAndAfterReopening)
         }
     EXPECT_GT(blue, 100);
     EXPECT_GT(white, 100);
-    // Every arrowhead line has its head at the right end: more ink there than over the shaft.
+    // The pie is a quarter wedge up and to the right of its centre, filled with its radial
+    // gradient (yellow to green) and nothing below the centre.
+    const uint32_t wedge = At(img, X(1440 + 1800), X(3600 + 500));
+    EXPECT_FALSE(Near(wedge, kWhite, 40)) << std::hex << wedge;
+    EXPECT_GT(fw::GetGValue(wedge), 120) << std::hex << wedge;
+    EXPECT_TRUE(Near(At(img, X(1440 + 600), X(3600 + 1200)), kWhite));
+    // The sheared rectangle: corners (0, 0), (1800, 0), (2300, 1600), (500, 1600) in its frame,
+    // its pattern inside, white beyond its slanted sides.
+    int sheared = 0;
+    for (int y = X(5800 + 700); y < X(5800 + 900); ++y)
+        for (int x = X(4400 + 1050); x < X(4400 + 1250); ++x)
+            sheared += Near(At(img, x, y), kGreen, 60);
+    EXPECT_GT(sheared, 20) << "pattern inside the sheared rectangle";
+    EXPECT_TRUE(Near(At(img, X(4400 + 100), X(5800 + 1500)), kWhite));
+    EXPECT_TRUE(Near(At(img, X(4400 + 2200), X(5800 + 100)), kWhite));
+    // Every arrowhead line has its head at the right end: its ink spans more rows there than the
+    // shaft does. (Ink counts would not do: a hollow head is white inside with a one-pixel
+    // outline, less ink at 150 dpi than a stretch of the anti-aliased shaft.)
     for (int style = 1; style <= 17; ++style) {
-        auto ink = [&](int x0) {
+        auto rows = [&](int x0) {
             int n = 0;
-            for (int dy = -8; dy <= 8; ++dy)
+            for (int dy = -8; dy <= 8; ++dy) {
+                bool any = false;
                 for (int x = x0; x <= x0 + 11; ++x)
-                    n += !Near(At(img, x, X(8000 + style * 300) + dy), kWhite, 40);
+                    any |= !Near(At(img, x, X(8000 + style * 300) + dy), kWhite, 40);
+                n += any;
+            }
             return n;
         };
-        EXPECT_GT(ink(X(1440 + 2400) - 10), ink(X(2600)) + 3) << "arrowhead style " << style;
+        EXPECT_GT(rows(X(1440 + 2400) - 10), rows(X(2600)) + 2) << "arrowhead style " << style;
     }
     // The connector's vertical run and the text art show.
     int link = 0;
@@ -269,6 +291,8 @@ TEST_F(DrawPage, EveryKindDrawsWhereItBelongsInPixelsPdfAndAfterReopening)
     pctx.dpiX = pctx.dpiY = dpi;
     const std::optional<QImage> pdf = fw::gditest::PdfPageImage([&](fw::DC& dc) { m_page->Draw(&dc, &pctx, true, false); }, dpi);
     if (pdf) {
+        if (const char* path = std::getenv("MIR_DRAW_SHOT"))
+            EXPECT_TRUE(pdf->save(QString::fromLocal8Bit(path) + QStringLiteral(".pdf.png")));
         const QImage a = img.convertToFormat(QImage::Format_RGB32);
         const QImage b = pdf->convertToFormat(QImage::Format_RGB32);
         const int w = std::min(a.width(), b.width()), h = std::min(a.height(), b.height());
