@@ -450,7 +450,7 @@ void TCDPenStroke::DrawPathPolyline(fw::DC& dc, const TPoint* points, int count)
     s.setMiterLimit(10);
     if (gp.dash == Qt::CustomDashLine)
         s.setDashPattern(QList<qreal>(gp.dashPattern.begin(), gp.dashPattern.end()));
-    dc.GpFillPath(s.createStroke(path), drawrender::TextureBrush(dc, m_pattern, m_color, m_backColor));
+    drawrender::FillWithTexture(dc, s.createStroke(path), drawrender::TextureBrush(dc, m_pattern, m_color, m_backColor));
 }
 
 void TCDPenStroke::DrawPolygon(fw::DC& dc, const TPoint* points, int count, const tagSHAPEDESC* desc)
@@ -718,8 +718,8 @@ void TCDPenStroke::DrawCompoundPolyline(fw::DC& dc, const TPoint* points, int co
     s.setWidth(e);
     s.setCapStyle(Qt::FlatCap);
     s.setJoinStyle(Qt::MiterJoin);
-    dc.GpFillPath(s.createStroke(LinesPath(points, count, false)),
-                  drawrender::TextureBrush(dc, m_pattern, m_color, m_backColor));
+    drawrender::FillWithTexture(dc, s.createStroke(LinesPath(points, count, false)),
+                                drawrender::TextureBrush(dc, m_pattern, m_color, m_backColor));
 }
 
 void TCDPenStroke::DrawCompoundPolygon(fw::DC& dc, const TPoint* points, int count, int32_t* figureStart,

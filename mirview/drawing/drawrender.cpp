@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QPainter>
 #include <QPainterPathStroker>
 
 #include "drawing/dbrush.h"
@@ -109,6 +110,20 @@ QBrush TextureBrush(fw::DC& dc, int pattern, uint32_t fore, uint32_t back)
         brush.setTransform(QTransform::fromScale(s, s));
     }
     return brush;
+}
+
+void FillWithTexture(fw::DC& dc, const QPainterPath& area, const QBrush& brush)
+{
+    // A PDF keeps the tile exactly: unasked, the writer stores it as a JPEG and the pattern's
+    // colours drift.
+    auto* target = dynamic_cast<fw::PainterDC*>(&dc);
+    QPainter* painter = target ? target->painter() : nullptr;
+    const bool lossless = painter && painter->testRenderHint(QPainter::LosslessImageRendering);
+    if (painter)
+        painter->setRenderHint(QPainter::LosslessImageRendering, true);
+    dc.GpFillPath(area, brush);
+    if (painter)
+        painter->setRenderHint(QPainter::LosslessImageRendering, lossless);
 }
 
 namespace {
@@ -235,7 +250,7 @@ void GpStroke(fw::DC& dc, const QPainterPath& path, const TCDPen& pen, int32_t w
         s.setMiterLimit(10);
         if (gp.dash == Qt::CustomDashLine)
             s.setDashPattern(QList<qreal>(gp.dashPattern.begin(), gp.dashPattern.end()));
-        dc.GpFillPath(s.createStroke(path), TextureBrush(dc, pen.m_pattern, pen.m_color, pen.m_backColor));
+        FillWithTexture(dc, s.createStroke(path), TextureBrush(dc, pen.m_pattern, pen.m_color, pen.m_backColor));
     } else if (compound && !plainOnly) {
         if (!pen.m_transparentGaps)
             dc.GpFillPath(CompoundGap(path, width, closed), QBrush(Argb(gap, alpha)));
@@ -641,7 +656,7 @@ int TCDrawObj::DrawOutputGdiPlus(fw::DC& dc, const TCDrawContext&, const TRect& 
             return 1;
         dc.GpFillPath(path, QBrush(Argb(c, fill.m_opacity)));
     } else {
-        dc.GpFillPath(path, TextureBrush(dc, fill.m_pattern, fill.m_foreColor, fill.m_backColor));
+        FillWithTexture(dc, path, TextureBrush(dc, fill.m_pattern, fill.m_foreColor, fill.m_backColor));
     }
     return 1;
 }

@@ -32,6 +32,8 @@ void FlattenOutline(const TCPathFlattener& outline, std::vector<TPoint>& points,
 QImage PatternTile(int pattern, uint32_t fore, uint32_t back, bool printing);
 // The tile as a tiled brush, scaled by dpi/150 on printers so that a cell keeps its size on paper.
 QBrush TextureBrush(fw::DC& dc, int pattern, uint32_t fore, uint32_t back);
+// Fills the area with a tile brush, the tile kept lossless where the target would compress it.
+void FillWithTexture(fw::DC& dc, const QPainterPath& area, const QBrush& brush);
 // Strokes a device path anti-aliased: dashes by style, compound bands (gap colour first unless
 // the gaps are transparent), a pattern texture for pattern bytes above 2; plainOnly draws a
 // compound style as one plain line (shadows).
