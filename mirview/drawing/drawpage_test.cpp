@@ -195,7 +195,7 @@ protected:
         }
     }
 
-    QImage Render(CZelDoc& doc, TCPage* page, int dpi)
+    QImage Render(CZelDoc& doc, TCPage* page, int dpi, bool printing = false)
     {
         TCDrawContext ctx;
         ctx.doc = &doc;
@@ -203,7 +203,11 @@ protected:
         ctx.cleanOutput = 1;
         ctx.dpiX = ctx.dpiY = dpi;
         const int w = Px(page->m_paper.m_width, dpi), h = Px(page->m_paper.m_height, dpi);
-        return fw::gditest::Render(w, h, [&](fw::DC& dc) { page->Draw(&dc, &ctx, true, false); }, dpi);
+        return fw::gditest::Render(w, h, [&](fw::DC& dc) {
+            if (printing)
+                dc.SetTechnology(fw::DT_RASPRINTER);
+            page->Draw(&dc, &ctx, true, false);
+        }, dpi);
     }
 
     CZelDoc m_doc;
@@ -283,7 +287,11 @@ TEST_F(DrawPage, EveryKindDrawsWhereItBelongsInPixelsPdfAndAfterReopening)
             art += !Near(At(img, x, y), kWhite, 30);
     EXPECT_GT(art, 500) << "text art";
 
-    // The same page as PDF, rendered back: under 1 % of the pixels differ.
+    // The same page as PDF, rendered back: under 1 % of the pixels differ from the page drawn
+    // for print into pixels. (A PDF is a printing target: patterns 2 to 6 print as their lighter
+    // greys and compound lines take their printed widths, so the screen picture is not its match.)
+    Render(m_doc, m_page, dpi, true);
+    const QImage printed = Render(m_doc, m_page, dpi, true);
     TCDrawContext pctx;
     pctx.doc = &m_doc;
     pctx.options.SetOutputDefaults();
@@ -293,7 +301,7 @@ TEST_F(DrawPage, EveryKindDrawsWhereItBelongsInPixelsPdfAndAfterReopening)
     if (pdf) {
         if (const char* path = std::getenv("MIR_DRAW_SHOT"))
             EXPECT_TRUE(pdf->save(QString::fromLocal8Bit(path) + QStringLiteral(".pdf.png")));
-        const QImage a = img.convertToFormat(QImage::Format_RGB32);
+        const QImage a = printed.convertToFormat(QImage::Format_RGB32);
         const QImage b = pdf->convertToFormat(QImage::Format_RGB32);
         const int w = std::min(a.width(), b.width()), h = std::min(a.height(), b.height());
         int64_t differ = 0;
@@ -301,7 +309,7 @@ TEST_F(DrawPage, EveryKindDrawsWhereItBelongsInPixelsPdfAndAfterReopening)
             for (int x = 0; x < w; ++x)
                 differ += !Near(At(a, x, y), At(b, x, y), 64);
         const double share = double(differ) / (double(w) * h);
-        std::printf("[drawpage] PDF against PNG: %.3f %% of pixels differ\n", 100 * share);
+        std::printf("[drawpage] PDF against the page drawn for print: %.3f %% of pixels differ\n", 100 * share);
         EXPECT_LT(share, 0.01);
     }
 
