@@ -82,9 +82,10 @@ void TCTexture::SetOutline(const std::vector<TPoint>& points, const std::vector<
             const TPoint q = c;
             c = {q.x - TruncToInt((q.y - o.y) * m_shearX), q.y + TruncToInt((q.x - o.x) * m_shearY)};
         }
-    } else {
+    } else if (resetSize) {
         ownCorners();
     }
+    // Otherwise the old corners stay: new text keeps the size the old text was given.
     // Into the box of the corners.
     const TRect b = CornersBox(m_corners);
     const int64_t ws = w ? w : 1, hs = h ? h : 1;
