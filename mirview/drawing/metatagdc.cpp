@@ -99,7 +99,8 @@ int GetDcObjectType(const fw::DC& dc)
         return 4;
     if (dynamic_cast<const fw::EmfRecorder*>(&dc))
         return 12;
-    return 0;
+    // Any other metafile target is taken as enhanced, as frames always took it.
+    return dc.IsMetafile() ? 12 : 0;
 }
 
 int TCMetaTagDC::AttachFrom(fw::DC& other)
