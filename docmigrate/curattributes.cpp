@@ -173,9 +173,10 @@ void TC2005Field::Serialize(fw::Archive& ar)
 {
     if (ar.IsLoading()) {
         m_record = ReadCur(ar, 0x11010301, 24);
-        // Past a kind nothing here knows the stream cannot be followed.
+        // Past a kind nothing here knows the stream cannot be followed. A plain field names the
+        // base tag itself and has only the base record.
         const uint32_t kind = KindTag();
-        if (kind < 0x11010302 || kind > 0x11010311)
+        if (kind < 0x11010301 || kind > 0x11010311)
             throw fw::UserException();
         m_kind = {};
         m_nodes = {};
