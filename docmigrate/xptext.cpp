@@ -54,6 +54,42 @@ char16_t DecodeDoubleByte(uint16_t code, int codePage)
     return s.size() == 1 ? char16_t(s[0].unicode()) : kReplacement;
 }
 
+int CodePageOfCharset(uint8_t charset) { return charset == 128 ? 932 : charset == 134 ? 936 : 949; }
+
+QString DecodeBytes(const uint8_t* bytes, size_t length, int codePage)
+{
+    const size_t n = std::find(bytes, bytes + length, uint8_t(0)) - bytes;
+    if (codePage != 932 && codePage != 936)
+        return fw::AnsiToUnicode(QByteArrayView(reinterpret_cast<const char*>(bytes), qsizetype(n)));
+    QString out;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t b = bytes[i];
+        const bool lead = codePage == 932 ? (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) : b >= 0x81 && b <= 0xFE;
+        if (lead && i + 1 < n) {
+            out += QChar(DecodeDoubleByte(uint16_t(b << 8 | bytes[i + 1]), codePage));
+            ++i;
+        } else if (b < 0x80) {
+            out += QChar(b);
+        } else if (codePage == 932 && b >= 0xA1 && b <= 0xDF) {
+            out += QChar(char16_t(0xFF61 + (b - 0xA1))); // half-width katakana
+        } else {
+            out += QChar(kReplacement);
+        }
+    }
+    return out;
+}
+
+std::vector<uint8_t> Utf16Bytes(const QString& text)
+{
+    std::vector<uint8_t> v;
+    v.reserve(size_t(text.size()) * 2);
+    for (QChar c : text) {
+        v.push_back(uint8_t(c.unicode()));
+        v.push_back(uint8_t(c.unicode() >> 8));
+    }
+    return v;
+}
+
 const std::vector<uint16_t>& HangulFaceCodes()
 {
     static const std::vector<uint16_t> codes = [] {
@@ -84,7 +120,7 @@ void XpTextConverter::SelectCodePage(uint16_t attIndex)
     }
     const size_t entry = size_t(att.U16(0)) * 96;
     const uint8_t charset = entry + 96 <= m_fonts.tail.size() ? m_fonts.tail[entry + 23] : 0;
-    m_codePage = charset == 128 ? 932 : charset == 134 ? 936 : 949;
+    m_codePage = CodePageOfCharset(charset);
 }
 
 void XpTextConverter::KeepHangulFace(uint8_t* node)

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <QString>
+
 #include "currecords.h"
 #include "xprecords.h"
 
@@ -56,5 +58,17 @@ private:
     int m_codePage = 949;
     bool m_lineHasEndMark = false;
 };
+
+} // namespace dcmg
+
+namespace dcmg {
+
+// 8-bit text of code page 949, 932 or 936 (other pages: 949, the program's ANSI page) up to its
+// first zero byte, as UTF-16; undecodable codes become U+FFFD.
+QString DecodeBytes(const uint8_t* bytes, size_t length, int codePage = 949);
+// The code page of a Windows character set: 128 → 932, 134 → 936, others → 949.
+int CodePageOfCharset(uint8_t charset);
+// UTF-16 units as little-endian bytes.
+std::vector<uint8_t> Utf16Bytes(const QString& text);
 
 } // namespace dcmg
