@@ -18,6 +18,7 @@
 #include "framework/storage/compoundfile.h"
 #include "framework/strings.h"
 #include "model/modelprompt.h"
+#include "model/style.h"
 
 int DocumentFileVersion(const QString& path)
 {
