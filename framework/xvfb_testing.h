@@ -3,12 +3,15 @@
 // Display() is empty when Xvfb is not installed or did not start.
 #pragma once
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QThread>
+
+#include <cstdio>
 
 #include <unistd.h>
 
@@ -26,6 +29,10 @@ public:
             const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
             if (QFile::exists(socket) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
                 continue;
+            // The server's messages go to a file, shown when it ends before its test does.
+            m_log = QDir::temp().filePath(QStringLiteral("mirview-xvfb-%1-%2.log").arg(n).arg(getpid()));
+            m_server.setProcessChannelMode(QProcess::MergedChannels);
+            m_server.setStandardOutputFile(m_log, QIODevice::Truncate);
             m_server.start(QStringLiteral("Xvfb"), QStringList{QStringLiteral(":%1").arg(n), QStringLiteral("-nolisten"),
                                                                QStringLiteral("tcp")} + extra);
             for (int i = 0; i < 50 && !QFile::exists(socket); ++i) {
@@ -46,8 +53,17 @@ public:
     }
     ~VirtualDisplay()
     {
+        if (!m_display.isEmpty() && m_server.state() != QProcess::Running) {
+            // A server gone before its test ended explains the test's failures: say why.
+            QFile log(m_log);
+            const QByteArray text = log.open(QIODevice::ReadOnly) ? log.readAll().right(4000) : QByteArray();
+            std::fprintf(stderr, "Xvfb %s ended before its test did (exit status %d); its last output:\n%s\n",
+                         qPrintable(m_display), m_server.exitCode(), text.constData());
+        }
         m_server.terminate();
         m_server.waitForFinished(5000);
+        if (!m_log.isEmpty())
+            QFile::remove(m_log);
     }
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
@@ -64,6 +80,7 @@ private:
 
     QProcess m_server;
     QString m_display;
+    QString m_log;
 };
 
 } // namespace fw

@@ -194,6 +194,8 @@ TEST(StartUpInAWindow, ANewStartListsTheDocumentsOfTheInstanceThatWasKilled)
     for (int i = 0; i < 200 && InstancesWithDocuments() < 2; ++i)
         QThread::msleep(100);
     ASSERT_EQ(InstancesWithDocuments(), 2);
+    ASSERT_EQ(first.state(), QProcess::Running) << "the first instance ended: " << first.readAllStandardError().toStdString();
+    ASSERT_EQ(second.state(), QProcess::Running) << "the second instance ended: " << second.readAllStandardError().toStdString();
     kill(pid_t(second.processId()), SIGKILL);
     second.waitForFinished(5000);
 
@@ -209,7 +211,9 @@ TEST(StartUpInAWindow, ANewStartListsTheDocumentsOfTheInstanceThatWasKilled)
     EXPECT_EQ(third.exitCode(), 0);
     const QString err = QString::fromUtf8(third.readAllStandardError());
     EXPECT_TRUE(err.contains(QStringLiteral("had %1 open (state 3)").arg(b))) << err.toStdString();
-    EXPECT_FALSE(err.contains(a)) << err.toStdString();
+    EXPECT_FALSE(err.contains(a)) << err.toStdString() << "\nthe first instance: "
+                                  << (first.state() == QProcess::Running ? std::string("running")
+                                                                         : first.readAllStandardError().toStdString());
     // The killed instance's records are gone after that start; the living one's stay.
     EXPECT_EQ(InstanceCount(), 1);
     first.terminate();

@@ -58,12 +58,20 @@ protected:
             m_client.kill();
             m_client.waitForFinished(5000);
         }
-        if (m_serverPid > 0 && QFile::exists(QStringLiteral("/proc/%1").arg(m_serverPid)))
+        // Only while that number is still our program's: once it ended, the number may be
+        // another process's.
+        if (m_serverPid > 0 && ServerCommandLine() == kProgram + " /Automation")
             ::kill(pid_t(m_serverPid), SIGKILL);
         if (m_daemon.state() != QProcess::NotRunning) {
             m_daemon.terminate();
             m_daemon.waitForFinished(5000);
         }
+    }
+    // The command line of the process numbered m_serverPid; empty when there is none.
+    QString ServerCommandLine() const
+    {
+        QFile f(QStringLiteral("/proc/%1/cmdline").arg(m_serverPid));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).replace(QChar(0), QChar(' ')).trimmed() : QString();
     }
     QProcessEnvironment Environment() const
     {
@@ -131,11 +139,7 @@ TEST_F(AutomatedStart, AClientsCallStartsTheProgramWhichEndsWhenTheClientLeaves)
     ASSERT_TRUE(server.startsWith("server ")) << qPrintable(server);
     m_serverPid = server.mid(7).toLongLong();
     ASSERT_GT(m_serverPid, 0);
-    const QString cmdline = [&] {
-        QFile f(QStringLiteral("/proc/%1/cmdline").arg(m_serverPid));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).replace(QChar(0), QChar(' ')).trimmed() : QString();
-    }();
-    EXPECT_EQ(cmdline, kProgram + " /Automation");
+    EXPECT_EQ(ServerCommandLine(), kProgram + " /Automation");
 
     // A hand-over before SetConnectPoint: the file opens, no event.
     EXPECT_EQ(HandOver(m_files.filePath("one.mrt")), 0);

@@ -175,7 +175,13 @@ TEST(MouseWindow, TheRealMouseSelectsText)
     Xdo(At(below), 300);
     const int first = bar->value();
     TCLine* firstEnd = caret->m_line;
-    Pump(700); // no pointer motion meanwhile
+    // No pointer motion meanwhile: the repeat alone moves on. A wait, not a speed check: a
+    // loaded machine may take its time for the repeat's ticks.
+    QElapsedTimer waited;
+    waited.start();
+    do
+        Pump(100);
+    while ((caret->m_line == firstEnd || bar->value() <= first) && waited.elapsed() < 15000);
     EXPECT_GT(bar->value(), first);
     EXPECT_GT(first, before);
     EXPECT_NE(caret->m_line, firstEnd);
