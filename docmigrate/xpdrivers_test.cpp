@@ -1,10 +1,15 @@
 // The XP conversion drivers: results, what they leave on disk and what they ask.
+#include <sys/resource.h>
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include "curdocument.h"
 #include "xpfixture_testing.h"
@@ -138,4 +143,25 @@ TEST(XpDrivers, FailuresLeaveNoDestinationAndNothingBehind)
         EXPECT_EQ(ConvertZelXpStorageToZel2005(root.get(), U16(target).c_str()), -14);
         EXPECT_FALSE(QFileInfo::exists(target));
     }
+}
+
+TEST(XpDrivers, BenchmarkConversionOf500Pages)
+{
+    if (!qEnvironmentVariableIsSet("MIR_BENCH"))
+        GTEST_SKIP() << "a benchmark: MIR_BENCH=1 runs it";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("long.mxp")), target = dir.filePath(QStringLiteral("long.zel"));
+    DocumentSpec spec;
+    spec.extraPages = 498;
+    WriteDocument(source, spec);
+    Answers answers({}, fw::IDOK);
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_EQ(ConvertMrtToZel2005(U16(source).c_str(), U16(target).c_str()), 1);
+    const qint64 elapsed = timer.nsecsElapsed();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("XP document of 500 pages (%lld bytes) converted to %lld bytes in %.1f ms; peak resident %ld KiB\n",
+                qint64(QFileInfo(source).size()), qint64(QFileInfo(target).size()), double(elapsed) / 1e6, usage.ru_maxrss);
 }
