@@ -287,8 +287,10 @@ void XpToCurrent::ConvertFrameContents(const TCXpFrame& from, TC2005Frame& to)
             CopyStorage(*x.m_storage->Root(), *item->m_storage->Root());
         }
         to.m_oleItem = std::move(item);
+    } else if (from.m_table) {
+        to.m_table = std::make_unique<TC2005Table>();
+        ConvertTable(*from.m_table, *to.m_table, to.m_record);
     }
-    // Tables (type 15) are not made current here: the frame stays, without its grid.
 }
 
 std::unique_ptr<TC2005Frame> XpToCurrent::ConvertFrame(const TCXpFrame& from, bool pageAnchored)
@@ -342,6 +344,193 @@ std::unique_ptr<TC2005Frame> XpToCurrent::ConvertFrame(const TCXpFrame& from, bo
     }
     to->m_record.fixed[122] = to->HasContent() ? 1 : 0;
     return to;
+}
+
+namespace {
+
+uint32_t LineWidth(uint32_t type)
+{
+    static const uint32_t widths[] = {0, 6, 11, 23, 34, 45, 57, 113, 170, 227, 284};
+    return type < std::size(widths) ? widths[type] : 0;
+}
+
+} // namespace
+
+void XpToCurrent::ConvertBorderLine(const uint8_t* xp, uint8_t* line)
+{
+    fw::PutU32(line, fw::GetU32(xp));
+    fw::PutU32(line + 4, 0xFFFFFF);
+    fw::PutU32(line + 8, fw::GetU32(xp + 4) + 1);
+    fw::PutU32(line + 12, LineWidth(fw::GetU32(xp + 8)));
+    fw::PutU32(line + 16, fw::GetU32(xp + 12));
+}
+
+void XpToCurrent::ConvertCell(const TCXpCell& from, TC2005TableCell& to)
+{
+    Element x = from.m_cell;
+    x.fixed.resize(136, 0);
+    Element c = FreshCur(kCurCell, kCurCellSize);
+    c.SetU32(0, x.U32(16));
+    c.SetU16(4, uint16_t((x.U8(104) & 1) * 4));
+    for (size_t i = 0; i < 4; ++i)
+        ConvertBorderLine(x.fixed.data() + 40 + 16 * i, c.fixed.data() + 8 + 20 * i);
+    const uint32_t diagonal = x.U32(36);
+    c.fixed[88] = diagonal >= 1 ? 1 : 0;
+    c.SetU32(92, x.U8(128));
+    to.m_cell = std::move(c);
+    to.m_extra = {};
+    if (diagonal >= 1) {
+        // Two lines and a kind; XP kind 2 is the first line, 1 the second, 3 both.
+        Element e = FreshCur(kCurCellExtra, 44);
+        for (size_t i = 0; i < 2; ++i) {
+            e.SetU32(20 * i + 4, 0xFFFFFF);
+            e.SetU32(20 * i + 8, 1);
+            e.SetU32(20 * i + 12, 1);
+            e.SetU32(20 * i + 16, 2);
+        }
+        const uint32_t kind = diagonal == 2 ? 1 : diagonal == 1 ? 2 : 3;
+        for (size_t i = 0; i < 2; ++i)
+            if ((kind == 1 && i == 0) || (kind == 2 && i == 1) || kind == 3)
+                ConvertBorderLine(x.fixed.data() + 20, e.fixed.data() + 20 * i);
+        e.SetU32(40, kind);
+        to.m_extra = std::move(e);
+    }
+    to.m_formula = {};
+    if (x.U8(128)) {
+        Element f = FreshCur(kCurFormula, 1024);
+        std::vector<uint8_t> bytes = from.m_formula.fixed;
+        bytes.resize(512, 0);
+        const QString formula = DecodeBytes(bytes.data(), 256).left(255);
+        // The display format's byte 0x80 is the euro sign, which code page 949 has no code for.
+        QString format;
+        for (size_t i = 256; i < 512 && bytes[i]; ) {
+            if (bytes[i] == 0x80) {
+                format += QChar(0x20AC);
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            while (j < 512 && bytes[j] && bytes[j] != 0x80)
+                ++j;
+            format += DecodeBytes(bytes.data() + i, j - i);
+            i = j;
+        }
+        format = format.left(255);
+        for (qsizetype i = 0; i < formula.size(); ++i)
+            f.SetU16(2 * size_t(i), formula[i].unicode());
+        for (qsizetype i = 0; i < format.size(); ++i)
+            f.SetU16(512 + 2 * size_t(i), format[i].unicode());
+        to.m_formula = std::move(f);
+    }
+}
+
+void XpToCurrent::ConvertTable(const TCXpTable& from, TC2005Table& to, Element& frameRecord)
+{
+    const int32_t rows = std::max(from.Rows(), 0), columns = std::max(from.Columns(), 0);
+    const auto at = [&](int32_t r, int32_t c) -> size_t { return size_t(r) * size_t(columns) + size_t(c); };
+    const bool whole = from.m_cells.size() >= size_t(rows) * size_t(columns) && from.m_frames.size() >= from.m_cells.size();
+    // Table number: the stored one less one, or the manager's next.
+    Element& manager = m_cur.m_attributes.m_tableManager.m_record;
+    if (!manager.present)
+        manager = FreshCur(0x15000000, 4);
+    int64_t number = int64_t(from.m_record.U32(32)) - 1;
+    if (number < 0) {
+        number = manager.U32(0);
+        manager.SetU32(0, uint32_t(number + 1));
+    }
+    to.m_record = FreshCur(kCurTable, 16);
+    to.m_record.SetU32(0, uint32_t(number));
+    to.m_record.SetU32(4, from.m_record.U32(64));
+    to.m_record.SetU32(8, (from.m_record.U8(60) & 1) * 4);
+    to.m_rows.clear();
+    if (!whole) {
+        to.m_record.SetU32(12, 0);
+        return;
+    }
+    const auto frameHeight = [](const TCXpFrame& f) { return std::llabs(int64_t(f.m_record.I32(36)) - f.m_record.I32(28)); };
+    const auto real = [&](int32_t r, int32_t c) {
+        const Element& cell = from.m_cells[at(r, c)].m_cell;
+        const uint32_t state = cell.U32(108);
+        return state == 0 || (state == 2 && (frameHeight(*from.m_frames[at(r, c)]) > 4 || cell.U32(120) != 1));
+    };
+    // Merged areas take the right and bottom borders of the cells they cover.
+    std::vector<Element> cells;
+    cells.reserve(from.m_cells.size());
+    for (const TCXpCell& c : from.m_cells) {
+        Element e = c.m_cell;
+        e.fixed.resize(136, 0);
+        cells.push_back(std::move(e));
+    }
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < columns; ++c) {
+            Element& cell = cells[at(r, c)];
+            if (cell.U32(108) != 2)
+                continue;
+            const int64_t spanC = cell.I32(124), spanR = cell.I32(120);
+            if (spanC > 0 && c + spanC < columns)
+                std::copy_n(cells[at(r, int32_t(c + spanC))].fixed.begin() + 72, 16, cell.fixed.begin() + 72);
+            if (spanR > 0 && r + spanR < rows)
+                std::copy_n(cells[at(int32_t(r + spanR), c)].fixed.begin() + 88, 16, cell.fixed.begin() + 88);
+        }
+    const uint32_t savedInTable = m_text.m_inTable;
+    m_text.m_inTable = 1;
+    for (int32_t r = 0; r < rows; ++r) {
+        TC2005TableRow row;
+        row.m_record = FreshCur(kCurRow, 4);
+        for (int32_t c = 0; c < columns; ++c) {
+            if (!real(r, c))
+                continue;
+            TCXpCell xc = from.m_cells[at(r, c)];
+            xc.m_cell = cells[at(r, c)];
+            TC2005TableCell cell;
+            ConvertCell(xc, cell);
+            cell.m_frame = ConvertFrame(*from.m_frames[at(r, c)]);
+            if (cell.m_frame->m_shape)
+                cell.m_frame->m_shape->m_template.SetU32(0, 0);
+            const Element& fr = cell.m_frame->m_record;
+            const uint32_t height = uint32_t(std::llabs(int64_t(fr.I32(36)) - fr.I32(28)));
+            const Element& x = cells[at(r, c)];
+            if ((from.m_record.U32(60) || x.U32(104)) && cell.m_cell.U32(0) < height)
+                cell.m_cell.SetU32(0, height);
+            if ((cell.m_cell.U32(0) != 0 && cell.m_cell.U32(0) != height) || (cell.m_cell.U32(0) == 0 && x.U32(108) != 0))
+                cell.m_cell.SetU32(0, height);
+            row.m_cells.push_back(std::move(cell));
+        }
+        if (row.m_cells.empty())
+            continue;
+        // Neighbours that meet share the second's left border.
+        for (size_t i = 0; i + 1 < row.m_cells.size(); ++i) {
+            Element& a = row.m_cells[i].m_cell;
+            const Element& b = row.m_cells[i + 1].m_cell;
+            if (row.m_cells[i].m_frame->m_record.I32(32) == row.m_cells[i + 1].m_frame->m_record.I32(24)
+                && !std::equal(a.fixed.begin() + 48, a.fixed.begin() + 68, b.fixed.begin() + 8))
+                std::copy_n(b.fixed.begin() + 8, 20, a.fixed.begin() + 48);
+        }
+        row.m_record.SetU32(0, uint32_t(row.m_cells.size()));
+        to.m_rows.push_back(std::move(row));
+    }
+    m_text.m_inTable = savedInTable;
+    to.m_record.SetU32(12, uint32_t(to.m_rows.size()));
+    if (to.m_rows.empty())
+        return;
+    int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN;
+    for (const TC2005TableRow& row : to.m_rows)
+        for (const TC2005TableCell& cell : row.m_cells) {
+            const Element& f = cell.m_frame->m_record;
+            left = std::min<int64_t>(left, f.I32(24));
+            top = std::min<int64_t>(top, f.I32(28));
+            right = std::max<int64_t>(right, f.I32(32));
+        }
+    const Element& lastFirst = to.m_rows.back().m_cells.front().m_frame->m_record;
+    if (left > 0) {
+        frameRecord.SetU32(24, uint32_t(left));
+        frameRecord.SetU32(28, uint32_t(top));
+        frameRecord.SetU32(32, uint32_t(right));
+        frameRecord.SetU32(36, lastFirst.U32(36));
+    } else if (to.m_rows.size() == 1 && to.m_rows[0].m_cells.size() == 1) {
+        for (size_t o = 24; o < 40; o += 4)
+            frameRecord.SetU32(o, lastFirst.U32(o));
+    }
 }
 
 void XpToCurrent::ConvertPage(const TCXpPage& from, TC2005Page& to, const TCXpPage* nextBodyPage)

@@ -52,6 +52,10 @@ public:
     static uint32_t MapShapeCode(uint32_t code);
     static void ConvertPictureRecord(const TCXpImgObj& from, TC2005ImgObj& to);
     static Element ConvertRecordInfo(const Element& from);
+    // A grid table's real cells as rows of current cells; the table frame's rectangle follows.
+    void ConvertTable(const TCXpTable& from, TC2005Table& to, Element& frameRecord);
+    static void ConvertCell(const TCXpCell& from, TC2005TableCell& to);
+    static void ConvertBorderLine(const uint8_t* xp, uint8_t* line);
 
 private:
     void ConvertFrameContents(const TCXpFrame& from, TC2005Frame& to);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "framework/codepage.h"
 #include "framework/records.h"
 
@@ -286,4 +288,79 @@ TEST(XpConvert, AnchoredFramesGoWhereTheirAnchorsAre)
     EXPECT_EQ(d.cur.m_anchoredFrames.m_frames[0]->Number(), 5u);
     EXPECT_EQ(d.cur.m_anchoredFrames.m_frames[1]->Number(), 6u);
     EXPECT_TRUE(d.cur.m_masterAnchoredFrames.m_frames.empty());
+}
+
+TEST(XpConvert, TablesKeepTheirRealCells)
+{
+    // Border lines and diagonals: widths by line type, colour unset.
+    struct Width {
+        uint32_t type, width;
+    };
+    for (Width w : {Width{7, 113}, Width{11, 0}, Width{0, 0}, Width{3, 23}, Width{10, 284}}) {
+        uint8_t xp[16] = {}, line[20] = {};
+        fw::PutU32(xp, 5), fw::PutU32(xp + 4, 1), fw::PutU32(xp + 8, w.type), fw::PutU32(xp + 12, 9);
+        dcmg::XpToCurrent::ConvertBorderLine(xp, line);
+        EXPECT_EQ(fw::GetU32(line + 12), w.width) << w.type;
+        EXPECT_EQ(fw::GetU32(line + 4), 0xFFFFFFu);
+        EXPECT_EQ(fw::GetU32(line + 8), 2u);
+        EXPECT_EQ(fw::GetU32(line + 16), 9u);
+    }
+
+    // A 2×2 grid whose first row is one merged area spanning one more column; table number 0.
+    Docs d;
+    d.cur.m_attributes.m_tableManager.m_record = Rec(0x15000000, 4, {}, {{0, 41}});
+    dcmg::TCXpTable t;
+    t.m_record = Rec(0x11011900, 68, {}, {{32, 0}, {36, 2}, {40, 2}});
+    const int32_t edges[] = {1000, 3000, 5000};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) {
+            dcmg::TCXpCell cell;
+            cell.m_cell = Rec(0x11011901, 136, {}, {{16, 500}});
+            if (r == 0) {
+                // The area's own cell, and the cell it covers (marked, not a merged area itself).
+                cell.m_cell.SetU32(108, c == 0 ? 2 : 1);
+                cell.m_cell.SetU32(120, 1);
+                cell.m_cell.SetU32(124, c == 0 ? 1 : 0);
+            }
+            cell.m_cell.SetU32(72 + 8, uint32_t(r * 2 + c + 1)); // right border's type tells the cells apart
+            if (r == 1 && c == 0) {
+                cell.m_cell.SetU32(36, 3); // both diagonals of type 3
+                cell.m_cell.SetU32(28, 3);
+                cell.m_cell.fixed[128] = 1;
+                cell.m_formula = Rec(0x11011902, 512);
+                std::memcpy(cell.m_formula.fixed.data(), "A1+B1", 5);
+                cell.m_formula.fixed[256] = 0x80;
+                std::memcpy(cell.m_formula.fixed.data() + 257, "#,##0", 5);
+            }
+            t.m_cells.push_back(cell);
+            auto f = std::make_unique<dcmg::TCXpFrame>();
+            f->m_record = Rec(0x11010000, 124, {}, {{24, uint32_t(edges[c])}, {28, uint32_t(1000 + 500 * r)},
+                                                    {32, uint32_t(edges[c + 1])}, {36, uint32_t(1500 + 500 * r)}});
+            f->m_record.fixed[12] = 2;
+            t.m_frames.push_back(std::move(f));
+        }
+    dcmg::TC2005Table out;
+    dcmg::Element frame = Rec(0x11010000, 124);
+    d.conv.ConvertTable(t, out, frame);
+    EXPECT_EQ(out.m_record.U32(0), 41u);
+    EXPECT_EQ(d.cur.m_attributes.m_tableManager.m_record.U32(0), 42u);
+    ASSERT_EQ(out.m_rows.size(), 2u);
+    ASSERT_EQ(out.m_rows[0].m_cells.size(), 1u);
+    ASSERT_EQ(out.m_rows[1].m_cells.size(), 2u);
+    // The merged cell's right border is the covered cell's (type 2 → width 11).
+    EXPECT_EQ(out.m_rows[0].m_cells[0].m_cell.U32(48 + 12), 11u);
+    const dcmg::TC2005TableCell& c10 = out.m_rows[1].m_cells[0];
+    EXPECT_EQ(c10.m_cell.U8(88), 1);
+    ASSERT_TRUE(c10.m_extra.present);
+    EXPECT_EQ(c10.m_extra.U32(40), 3u);
+    EXPECT_EQ(c10.m_extra.U32(12), 23u);
+    EXPECT_EQ(c10.m_extra.U32(32), 23u);
+    ASSERT_TRUE(c10.m_formula.present);
+    EXPECT_EQ(fw::RecordView(c10.m_formula.fixed).Utf16z(0, 256), QStringLiteral("A1+B1"));
+    EXPECT_EQ(fw::RecordView(c10.m_formula.fixed).Utf16z(512, 256), QString::fromUtf8("€#,##0"));
+    // The table frame spans its cells.
+    EXPECT_EQ(frame.U32(24), 1000u);
+    EXPECT_EQ(frame.U32(28), 1000u);
+    EXPECT_EQ(frame.U32(32), 5000u);
+    EXPECT_EQ(frame.U32(36), 2000u);
 }
