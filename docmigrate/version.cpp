@@ -61,6 +61,8 @@ const uint8_t* Signature(int version)
     return Signatures().sig[version - kFirstVersion];
 }
 
+const uint8_t* Signature900() { return Signatures().sig900; }
+
 void MakeXpHeader(uint8_t header[kXpHeaderLength])
 {
     std::memset(header, 0, kXpHeaderLength);

@@ -24,6 +24,8 @@ inline constexpr uint32_t kDocFlagPassword = 0x400;
 
 // The signature of a version code 3 to 10 (10: "9.01"), 37 bytes; null for other codes.
 const uint8_t* Signature(int version);
+// The current format's older signature (9.00), beside Signature(10)'s 9.01.
+const uint8_t* Signature900();
 // The "Contents" header of an XP (7.0) document: the 5.00 signature and the version words.
 void MakeXpHeader(uint8_t header[kXpHeaderLength]);
 

@@ -220,6 +220,7 @@ int TCXpDocument::Load()
     if (!m_root)
         throw fw::UserException();
     PublishRoot published(m_root);
+    g_streamMarker = 0;
     if (!m_root->Exists(kContents))
         throw fw::ArchiveException(fw::ArchiveException::Cause::BadSchema, kContents);
     std::unique_ptr<fw::Stream> contents = m_root->OpenStream(kContents);

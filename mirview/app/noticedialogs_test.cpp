@@ -75,7 +75,7 @@ TEST(FileContentNotice, TheTemplateShowsItForAFileThatIsNoDocument)
     EXPECT_EQ(docs.OpenDocumentFile(f.fileName()), nullptr);
     ASSERT_EQ(script.Shown(), std::vector<int>{CFileContentDialog::kTemplateId});
     EXPECT_EQ(seen.m_path, f.fileName());
-    EXPECT_EQ(seen.m_kind, 2);
+    EXPECT_EQ(seen.m_kind, 1); // plain text is shown as text
     EXPECT_EQ(seen.m_textView, QStringLiteral("plain words, no document"));
 }
 

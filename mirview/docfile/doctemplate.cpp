@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "app/appenv.h"
+#include "docmigrate.h"
 
 #include "app/services.h"
 #include "docfile/zeldoc.h"
@@ -13,47 +18,12 @@
 #include "framework/storage/compoundfile.h"
 #include "framework/strings.h"
 #include "model/modelprompt.h"
+#include "model/style.h"
 
-namespace {
-
-// Header texts the reader of "Contents" accepts (the first 34 bytes tell them apart).
-constexpr const char* kCurrentSignatures[] = {
-    "ORVANTA Zelmirth 9.01 Document File",
-    "ORVANTA Zelmirth 9.00 Document File",
-    "ORVANTA Zelmirth 5.00 Document File",
-};
-
-} // namespace
-
-int ProbeDocumentFileVersion(const QString& path)
+int DocumentFileVersion(const QString& path)
 {
-    QFileInfo info(path);
-    if (!info.exists())
-        return -4;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    if (file.size() == 0)
-        return TCDocTemplate::kCurrentVersion;
-    const QByteArray head = file.read(8);
-    file.close();
-    if (!fw::CompoundFile::HasSignature(reinterpret_cast<const uint8_t*>(head.constData()), size_t(head.size())))
-        return -3;
-    try {
-        std::unique_ptr<fw::CompoundFile> cf = fw::CompoundFile::Open(path, fw::CompoundFile::Access::Read);
-        std::unique_ptr<fw::Storage> root = cf->Root();
-        if (!root->Exists(QStringLiteral("Contents")))
-            return -5;
-        std::unique_ptr<fw::Stream> contents = root->OpenStream(QStringLiteral("Contents"));
-        char header[40] = {};
-        contents->Read(header, sizeof header - 1);
-        for (const char* signature : kCurrentSignatures)
-            if (std::strncmp(header, signature, std::strlen(signature)) == 0)
-                return TCDocTemplate::kCurrentVersion;
-        return -3;
-    } catch (const fw::Exception&) {
-        return -6;
-    }
+    const std::u16string path16 = path.toStdU16String();
+    return GetZelFileVersion(path16.c_str());
 }
 
 TCDocTemplate::Services& TCDocTemplate::GetServices()
@@ -109,7 +79,43 @@ int TCDocTemplate::PrepareOpen(QString& path, int32_t& writeDenied)
         if (file.open(QIODevice::ReadOnly) && file.size() == 0)
             return kCurrentVersion;
     }
-    const int code = ProbeDocumentFileVersion(path);
+    const int code = DocumentFileVersion(path);
+    if (code >= 2 && code <= 8) {
+        // Two documents of one file name cannot both be converted copies of it.
+        const QString name = QFileInfo(path).fileName();
+        for (const auto& d : m_documents)
+            if (!d->GetPathName().isEmpty() && QFileInfo(d->GetPathName()).fileName() == name) {
+                if (!m_quiet)
+                    ShowModelMessage(kSameNameOpenMessage);
+                return -5;
+            }
+        // The converted copy lives in a folder only this user can enter, removed after the open.
+        auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/zel-XXXXXX"));
+        int16_t result = -11;
+        QString converted;
+        if (folder->isValid()) {
+            converted = folder->filePath(QStringLiteral("converted.zel"));
+            result = ConvertMrtToZel2005(path.toStdU16String().c_str(), converted.toStdU16String().c_str());
+        }
+        if (result == 1) {
+            writeDenied = QFileInfo(path).isWritable() ? 0 : 1;
+            path = converted;
+            m_convertedFolder = std::move(folder);
+            return code;
+        }
+        // A refused password has already said what there is to say.
+        if (result != -100 && !m_quiet) {
+            char16_t name16[261] = {};
+            GetZelVersion(int16_t(code), name16, 260);
+            const QString version = QString::fromUtf16(name16);
+            const TCAppEnv* env = GetAppEnv();
+            const bool korean = env && env->GetUiLanguageIndex() == 0;
+            const QString text = version + (korean ? QString() : QStringLiteral(" : "))
+                                 + fw::LoadResourceString(kConversionFailedMessage);
+            fw::Prompt(text, fw::ProgramCaption(), fw::MB_OK | fw::MB_ICONEXCLAMATION);
+        }
+        return -5;
+    }
     // Quiet (automation, printing a list of files): a file that does not open says nothing.
     switch (code) {
     case -1:
@@ -129,14 +135,39 @@ int TCDocTemplate::PrepareOpen(QString& path, int32_t& writeDenied)
         if (GetServices().showFileViewer)
             GetServices().showFileViewer(path, 2);
         break;
+    case -7:
+    case -8:
+    case -9:
+    case -10:
+    case -12:
+        if (GetServices().showFileViewer)
+            GetServices().showFileViewer(path, 1);
+        break;
+    case -11:
+        if (!QFileInfo::exists(path)) {
+            if (!m_quiet)
+                ShowModelMessage(kUnreadableMessage);
+        } else if (GetServices().showFileViewer) {
+            GetServices().showFileViewer(path, 0);
+        }
+        break;
     default:
         break;
     }
     return code;
 }
 
+void TCDocTemplate::RemoveConvertedFile() { m_convertedFolder.reset(); }
+
 void TCDocTemplate::FinishConvertedOpen(CZelDoc* doc, const QString& openedPath, bool makeVisible)
 {
+    if (doc->m_sourceFormat == 4 || doc->m_sourceFormat == 28) {
+        // The document was read whole into memory: the converted copy can go at once; the file
+        // the user opened stays as it was and gives the document its name.
+        RemoveConvertedFile();
+        doc->GetStyleAttArray()->AddMissingBuiltInStyles();
+        doc->SetPathName(openedPath, true);
+    }
     if (doc->m_mergeData && CZelDoc::GetServices().applyCompanionData)
         CZelDoc::GetServices().applyCompanionData(*doc, openedPath);
     doc->DeleteMergeData();
@@ -166,14 +197,26 @@ CZelDoc* TCDocTemplate::OpenDocumentFile(const QString& path, bool makeVisible)
         int32_t writeDenied = 0;
         const int code = PrepareOpen(opened, writeDenied);
         doc->m_writeDenied = writeDenied;
-        if (code < 1 || !doc->OnOpenDocument(opened))
+        if (code < 1 || !doc->OnOpenDocument(opened)) {
+            RemoveConvertedFile();
             return nullptr;
-        if (m_openingImportTemp)
-            doc->SetPathNameOnly(QString());
-        else
-            doc->SetPathName(opened, true);
-        // Every program that has the document open is listed beside it.
-        doc->TakeOpenLock(doc->GetPathName().isEmpty() ? opened : doc->GetPathName());
+        }
+        if (code != kCurrentVersion) {
+            // Converted from an older version: named after the file opened, never saved over it
+            // without asking, and holding no lock on a file it does not keep open.
+            doc->SetPathName(opened, false);
+            doc->m_sourceFormat = int16_t(code == 7 || code == 8 ? 28 : 4);
+            doc->m_converted = 1;
+            doc->m_flags2 |= CZelDoc::kConvertedOld | CZelDoc::kConvertedOldLayout;
+            doc->ReleaseOpenLock();
+        } else {
+            if (m_openingImportTemp)
+                doc->SetPathNameOnly(QString());
+            else
+                doc->SetPathName(opened, true);
+            // Every program that has the document open is listed beside it.
+            doc->TakeOpenLock(doc->GetPathName().isEmpty() ? opened : doc->GetPathName());
+        }
     } else {
         doc->SetTitle(GetDocName() + QString::number(m_untitledCount + 1));
         // A document without a path is recorded by its title until it gets one.

@@ -13,11 +13,12 @@
 
 class CZelDoc;
 
-// The version code of a file as the version probe answers it: 10 the current version (and an
-// empty file), −1 a file that cannot be opened, −3 unrecognised content, −4 a missing file,
-// −5 a compound file whose "Contents" cannot be read. Older versions are not converted by this
-// program yet and answer −3.
-int ProbeDocumentFileVersion(const QString& path);
+class QTemporaryDir;
+
+// The version code of a document file (docmigrate's): 10 the current version (and an empty
+// file), 2 to 9 older versions, −1 a file that cannot be opened, −3 unrecognised content, −4 a
+// missing file, −5/−6 a compound file that cannot be read, −7 to −12 other programs' files.
+int DocumentFileVersion(const QString& path);
 
 class TCDocTemplate {
 public:
@@ -27,6 +28,9 @@ public:
     static constexpr int kMissingMessage = 168;
     static constexpr int kUnreadableMessage = 169;
     static constexpr int kCurrentVersion = 10;
+    static constexpr int kSameNameOpenMessage = 160;
+    static constexpr int kConversionFailedMessage = 161;
+    static constexpr int kConvertedNotice = 22181;
 
     // What the template asks of the application shell. Unset hooks do nothing.
     struct Services {
@@ -42,7 +46,9 @@ public:
 
     // An empty path makes a new document. Null when nothing could be opened (after any message).
     CZelDoc* OpenDocumentFile(const QString& path, bool makeVisible = true);
-    // The version code of the file; an empty file is the current version.
+    // The version code of the file; an empty file is the current version. An older version is
+    // converted into a file of a private temporary folder, whose path replaces path (the file the
+    // user opened is never written).
     int PrepareOpen(QString& path, int32_t& writeDenied);
     void FinishConvertedOpen(CZelDoc* doc, const QString& openedPath, bool makeVisible);
 
@@ -66,8 +72,11 @@ public:
 
 private:
     void DestroyDocument(CZelDoc* doc);
+    void RemoveConvertedFile();
 
     std::vector<std::unique_ptr<CZelDoc>> m_documents;
     CZelDoc* m_active = nullptr;
     int m_untitledCount = 0;
+    // The private folder of the converted file PrepareOpen made, until the open is done.
+    std::unique_ptr<QTemporaryDir> m_convertedFolder;
 };
