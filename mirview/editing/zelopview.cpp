@@ -16,6 +16,7 @@
 #include "editing/editstate.h"
 #include "editing/formatservices.h"
 #include "editing/inputservices.h"
+#include "editing/macrorecord.h"
 #include "editing/viewinterface.h"
 #include "framework/gdi/muldiv.h"
 #include "layout/glyphrun.h"
@@ -598,7 +599,7 @@ void TCZelOp::GoToPage(uint16_t n)
     if (m_view)
         m_view->Invalidate(nullptr, true);
     if (!InputState().scriptRunning)
-        RecordFormatMacro(8251, {int(n)}, {});
+        MacroRecordGotoPage(int16_t(n));
 }
 
 void TCZelOp::FindPagesOnScreen()

@@ -18,6 +18,7 @@
 #include "docfile/zeldoc_testing.h"
 #include "editing/editservices.h"
 #include "editing/formatservices.h"
+#include "editing/macrohooks_testing.h"
 #include "editing/inputservices.h"
 #include "editing/imageview_testing.h"
 #include "layout/composer.h"
@@ -462,14 +463,7 @@ public:
 
 TEST_F(MappingTest, GoingToAPageScrollsOnceClampsTheNumberAndRecordsIt)
 {
-    TCScopedFormatServices format;
-    TCScopedEditingServices editing;
-    EditingServices().macroRecording = [] { return true; };
-    std::vector<int> recorded;
-    FormatServices().recordMacroAction = [&](int action, const std::vector<int>& values, const QString&) {
-        EXPECT_EQ(action, 8251);
-        recorded.push_back(values.at(0));
-    };
+    TCMacroCapture recorded;
     TCZelOp viewOp;
     viewOp.CopyFrom(*m_op);
     viewOp.ComputeLayoutExtent();
@@ -487,13 +481,13 @@ TEST_F(MappingTest, GoingToAPageScrollsOnceClampsTheNumberAndRecordsIt)
         {3, 3, 20000, 20000}, // the bar ends above the page: the window stops at the bar's end
     };
     for (const Case& c : cases) {
-        recorded.clear();
+        recorded.actions.clear();
         view.limitY = c.limitY;
         viewOp.m_scrollY = 1; // away from every target
         viewOp.GoToPage(c.asked);
         EXPECT_EQ(viewOp.m_scrollY, c.scrollY) << c.asked;
         EXPECT_EQ(viewOp.m_rememberedPage, c.page) << c.asked;
-        EXPECT_EQ(recorded, std::vector<int>{c.page}) << "the clamped number is recorded: " << c.asked;
+        EXPECT_EQ(recorded.actions, (std::vector<TCMacroCapture::Action>{{8251, {c.page}, {}}})) << "the clamped number is recorded: " << c.asked;
     }
     // Already there: nothing scrolls, repaints or records, but the selection is let go.
     TCFrame* frame = m_doc.NewFrame(TCFrame::kRectangle);
@@ -503,16 +497,16 @@ TEST_F(MappingTest, GoingToAPageScrollsOnceClampsTheNumberAndRecordsIt)
     viewOp.m_scrollY = 0;
     viewOp.m_scrollX = m_op->m_pagePositions.GetPagePosition(1).x - 57;
     view.invalidations.clear();
-    recorded.clear();
+    recorded.actions.clear();
     viewOp.GoToPage(1);
-    EXPECT_TRUE(recorded.empty());
+    EXPECT_TRUE(recorded.actions.empty());
     EXPECT_TRUE(view.invalidations.empty());
     EXPECT_EQ(m_doc.m_selection->GetCount(), 0);
     // While a script runs nothing is recorded.
     const bool wasRunning = std::exchange(InputState().scriptRunning, true);
     viewOp.GoToPage(2);
     InputState().scriptRunning = wasRunning;
-    EXPECT_TRUE(recorded.empty());
+    EXPECT_TRUE(recorded.actions.empty());
 }
 
 // A stored record can hold any resolution: the scale is kept within 32 bits instead of
