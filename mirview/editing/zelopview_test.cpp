@@ -1,6 +1,7 @@
 // Page placement, the layout extent and the page-to-device mapping of the operation object.
 #include "editing/zelop.h"
 
+#include <algorithm>
 #include <limits>
 
 #include <QProcess>
@@ -489,7 +490,7 @@ TEST_F(MappingTest, GoingToAPageScrollsOnceClampsTheNumberAndRecordsIt)
         EXPECT_EQ(viewOp.m_rememberedPage, c.page) << c.asked;
         EXPECT_EQ(recorded.actions, (std::vector<TCMacroCapture::Action>{{8251, {c.page}, {}}})) << "the clamped number is recorded: " << c.asked;
     }
-    // Already there: nothing scrolls, repaints or records, but the selection is let go.
+    // Already there: nothing scrolls, records or repaints the window, but the selection is let go.
     TCFrame* frame = m_doc.NewFrame(TCFrame::kRectangle);
     frame->SetPage(Page(1), 0);
     Page(1)->GetBodyFrames().AddFrame(frame, TCFrame::kNoZOrder);
@@ -500,7 +501,8 @@ TEST_F(MappingTest, GoingToAPageScrollsOnceClampsTheNumberAndRecordsIt)
     recorded.actions.clear();
     viewOp.GoToPage(1);
     EXPECT_TRUE(recorded.actions.empty());
-    EXPECT_TRUE(view.invalidations.empty());
+    // Letting the frame go repaints its marks; the window itself is not repainted.
+    EXPECT_EQ(std::count(view.invalidations.begin(), view.invalidations.end(), TRect{-1, -1, -1, -1}), 0);
     EXPECT_EQ(m_doc.m_selection->GetCount(), 0);
     // While a script runs nothing is recorded.
     const bool wasRunning = std::exchange(InputState().scriptRunning, true);

@@ -223,7 +223,10 @@ void CZelView::OnInitialUpdate()
     }
     m_engine->m_optionBits = options.GetWord();
     if (startPage > 0 && pages && startPage <= pages->GetSize()) {
-        m_engine->GoToPage(uint16_t(startPage));
+        // The page's top 1 mm below the window's top. Set directly: the scroll bars have no
+        // range yet here, and going to the page through them would stop at their old end.
+        m_engine->m_scrollY = std::max(0, m_engine->m_pagePositions.GetPagePosition(startPage).y - kOneMm);
+        m_engine->SyncMappingOrigin();
     }
     m_toolLock = 0;
     RefitZoom();
