@@ -644,6 +644,8 @@ void OfferOpenRun(CZelDoc* doc, CMainFrame* mainFrame, bool quiet)
 CZelDoc* CZelApp::OpenDocumentOfType(const QString& path, int type, bool insert, int fourth, int firstPage)
 {
     (void)fourth;
+    // A start page given with the open (/G) is the view's to show; the first page gives way.
+    const bool startPageAsked = m_startPage > 0;
     if (SameNameIsOpen(path)) {
         if (!m_quiet)
             ShowModelMessage(kSameNameOpenMessage);
@@ -709,7 +711,7 @@ CZelDoc* CZelApp::OpenDocumentOfType(const QString& path, int type, bool insert,
     if (doc && !insert)
         OfferOpenRun(doc, m_mainFrame, m_quiet);
     // An open that asks for it shows its first page, whatever its views remembered.
-    if (doc && !insert && firstPage == 1)
+    if (doc && !insert && firstPage == 1 && !startPageAsked)
         for (fw::Document::Listener* listener : doc->GetListeners())
             if (auto* view = dynamic_cast<CZelView*>(listener)) {
                 if (TCZelOp* op = view->GetZelOp())
