@@ -50,6 +50,9 @@ public:
     {
         fw::gditest::EnsureGuiApp();
         InstallDocumentServices();
+        // The last document goes first: it gives back the services it found, and the new one
+        // must find those, not the ones the last one put in (made twice, they would stay).
+        m_d.reset();
         m_d = std::make_unique<flowtest::FlowDoc>(pages);
         InstallFlowServices();
         m_d->UseA4Pages();
