@@ -520,15 +520,17 @@ int TCLineComposer::Fill(int mayPull, int mayCross)
                 m_position[size_t(j + 1)] = m_position[size_t(from)];
             }
         };
-        // Breaks after the kept nodes. When they run to the line's end, the spaces (and the
-        // other nodes that stay at a break) opening the next line join them: the break is the
-        // same whether the spaces were typed here or an earlier layout left them over there.
+        // Breaks after the kept nodes. When they run to the line's end, the spaces opening the
+        // next line join them: the break is the same whether the spaces were typed here or an
+        // earlier layout left them over there. (Its paragraph mark stays where it is.)
         auto finishKept = [&](int b, int k) -> int {
             keepZero(b, k);
             if (b + k < count || !mayPull || (!mayCross && m_lineList->GetLast() == m_line))
                 return finishAt(b + k);
             TCLine* next = NextNonEmptyLine();
-            const int more = next ? CountNodesToKeepAtBreak(m_doc, m_frame, next->GetNodes(), 0, true) : 0;
+            int more = 0;
+            while (next && more < next->GetCharCount() - 1 && IsTextCode(next->GetCharNode(uint16_t(more)), 32))
+                ++more;
             if (more > 0) {
                 int result = kComposeDone;
                 if (!PullNodes(more, count, mayPull, result))
