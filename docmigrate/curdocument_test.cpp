@@ -21,31 +21,12 @@
 #include "framework/storage/compoundfile.h"
 #include "mir_testdirs.h"
 #include "outside/docstore/docstore.h"
+#include "xpfixture_testing.h"
 
 namespace {
 
-// Elements with distinct filler bytes; the caller sets the fields that steer the readers.
-struct Gen {
-    fw::Archive& ar;
-    uint32_t seed = 1;
-    void El(uint32_t tag, uint32_t fixedSize, uint32_t tailSize, const std::function<void(fw::RecordBuffer&)>& set = {},
-            const std::function<void(uint8_t*)>& setTail = {})
-    {
-        fw::RecordBuffer fixed(fixedSize);
-        for (uint32_t i = 0; i < fixedSize; ++i)
-            fixed.data()[i] = uint8_t(seed * 11 + i * 3 + 2);
-        if (set)
-            set(fixed);
-        ElementPtr e = NewElement(tag, fixedSize, tailSize);
-        AllocElementParts(e.get());
-        std::copy(fixed.bytes().begin(), fixed.bytes().begin() + fixedSize, e->fixed);
-        for (uint32_t i = 0; i < tailSize; ++i)
-            e->tail[i] = uint8_t(seed * 7 + i + 5);
-        if (setTail)
-            setTail(e->tail);
-        TWriteElement(ar, e.get());
-        ++seed;
-    }
+// The XP fixtures' element writer, with the current format's element sizes.
+struct Gen : xpfixture::ElementWriter {
     void DrawObj()
     {
         El(0x11010400, 4, 0);

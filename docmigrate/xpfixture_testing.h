@@ -21,8 +21,9 @@
 
 namespace xpfixture {
 
-// Elements with distinct filler bytes; the caller sets the fields that steer the readers.
-struct Gen {
+// Elements with distinct filler bytes; the caller sets the fields that steer the readers. The
+// element writer of the XP fixtures here and of the current-format ones.
+struct ElementWriter {
     fw::Archive& ar;
     uint32_t seed = 1;
     void El(uint32_t tag, uint32_t fixedSize, uint32_t tailSize, const std::function<void(fw::RecordBuffer&)>& set = {},
@@ -43,6 +44,9 @@ struct Gen {
         TWriteElement(ar, e.get());
         ++seed;
     }
+};
+
+struct Gen : ElementWriter {
     void DrawObj()
     {
         El(0x11010400, 4, 0);
