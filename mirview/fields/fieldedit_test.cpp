@@ -378,6 +378,60 @@ TEST_F(FieldEditTest, LinkPictureAnchorsInFrontOfTheTextAndSurvivesUpdatesAndSav
     ASSERT_NE(reread->PictureFrame(), nullptr);
 }
 
+// Inserting a link with a picture is one undo step: undo gives the document's earlier bytes back,
+// redo the later ones, frame and its anchor as the link's result node included. The document's
+// frame counter is the one thing undo leaves raised (the undone frame keeps its id for the redo,
+// as for any inserted picture), so the undone document is saved with the counter as it was.
+TEST_F(FieldEditTest, UndoAndRedoOfALinkWithAPictureRoundTripTheSavedBytes)
+{
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString path = m_dir.filePath(QStringLiteral("undo.bmp"));
+    ASSERT_TRUE(image.save(path, "BMP"));
+    const int32_t idsBefore = doc->m_nextFrameId;
+    auto link = std::make_unique<TCField_Hyper>(doc.get(), TCField_Hyper::kWeb, QStringLiteral("go"),
+                                                QStringLiteral("https://example.org/"), path, QString());
+    TCField_Hyper* raw = link.get();
+    const uint16_t id = Insert(std::move(link), 1, 2);
+    ASSERT_NE(id, 0);
+    ASSERT_NE(raw->PictureFrame(), nullptr);
+    const int32_t frameId = raw->PictureFrame()->m_id;
+    std::vector<Node> expected = Marked(id, 0xC0, QStringLiteral("go"));
+    expected.insert(expected.begin() + 1, Node{4, 0xE4, uint32_t(frameId)});
+    ASSERT_EQ(Nodes(1, 2, 5), expected);
+    const auto after = Save();
+    const auto savedUndone = [&] {
+        const int32_t counter = doc->m_nextFrameId;
+        EXPECT_EQ(counter, frameId);
+        doc->m_nextFrameId = idsBefore;
+        auto out = Save();
+        doc->m_nextFrameId = counter;
+        out.erase(QStringLiteral("Attribute"));
+        return out;
+    };
+    auto start = s0;
+    start.erase(QStringLiteral("Attribute"));
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+        EXPECT_EQ(doc->FindFrameById(frameId), nullptr);
+        EXPECT_EQ(Fields().GetSize(), 1);
+        const auto undone = savedUndone();
+        EXPECT_TRUE(undone == start) << formattest::Differences(undone, start).toStdString();
+        ASSERT_EQ(Undo().Redo(Op()), 1);
+        EXPECT_EQ(Nodes(1, 2, 5), expected);
+        ASSERT_NE(doc->FindFrameById(frameId), nullptr);
+        EXPECT_FALSE(doc->FindFrameById(frameId)->IsFloating());
+        auto* back = dynamic_cast<TCField_Hyper*>(Fields().FindById(id));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->PictureFrame(), doc->FindFrameById(frameId));
+        EXPECT_TRUE(Save() == after) << formattest::Differences(Save(), after).toStdString();
+    }
+    Reopen();
+    EXPECT_TRUE(Save() == after) << formattest::Differences(Save(), after).toStdString();
+    EXPECT_EQ(Nodes(1, 2, 5), expected);
+}
+
 // What a document's link names as its picture is read only when it is a regular local file of
 // bounded size; anything else shows the placeholder and the file is never opened (a pipe would
 // hang the program, a device or a huge file fill its memory).

@@ -162,6 +162,26 @@ bool TCField_Hyper::LoadPicture(const QString& path, bool forced)
     return true;
 }
 
+namespace {
+// One undo step for the link's picture, its anchor node saved as the result node it became, so
+// that a redo gives the anchor back as part of the link and not as a plain picture.
+void RecordLinkPictureStep(TCZelOp& op, TCImgObj& picture)
+{
+    CZelDoc* doc = op.GetDocument();
+    TCUndoManager* undo = doc ? doc->m_undoManager : nullptr;
+    if (!undo || !undo->m_recording)
+        return;
+    std::unique_ptr<TCUndoRecord> record(undo->CreateFrameStateRecord(&op, &picture, 1, int(picture.m_id)));
+    auto* frames = dynamic_cast<TCUndoInsertedFramesRecord*>(record.get());
+    if (!frames) {
+        undo->Clear();
+        return;
+    }
+    frames->m_caretFlag = 1;
+    undo->PushAction(undo::kFramesInserted, record);
+}
+} // namespace
+
 int TCField_Hyper::ReplaceResult(TCLine* line, int index, bool relayout, int attr, int undo)
 {
     if (m_picturePath.isEmpty())
@@ -194,15 +214,15 @@ int TCField_Hyper::ReplaceResult(TCLine* line, int index, bool relayout, int att
         frame->FitIntoRect({0, 0, 100000, 100000});
         TCImgObj* placed = m_unplacedPicture.release();
         op->InsertFrameAnchor(line, index, placed, false, 0, TCFrame::kNoZOrder);
-        // The caret after the anchor, where the frame's undo record expects it.
-        if (op->m_caret)
-            op->m_caret->SetPosition(line, index + 1);
-        if (undo != kUndoNone && doc->m_undoManager && doc->m_undoManager->m_recording)
-            RecordInsertedFrameStep(*op, *placed, true);
         if (TCCharNodeArray* nodes = line->GetNodes(); nodes && index < nodes->GetSize()) {
             (*nodes)[index].kind = 4;
             (*nodes)[index].flags = uint8_t(resultFlags | 0x20);
         }
+        // The caret after the anchor, where the frame's undo record expects it.
+        if (op->m_caret)
+            op->m_caret->SetPosition(line, index + 1);
+        if (undo != kUndoNone)
+            RecordLinkPictureStep(*op, *placed);
         ++index;
     }
     return TCField::ReplaceResult(line, index, relayout, attr, undo);
