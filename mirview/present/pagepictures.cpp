@@ -316,8 +316,8 @@ bool CollectAnimatedItems(CZelDoc* doc, int page)
         p->RenderAnimatedPicture(metafiles, delays, &ctx, frame);
         if (metafiles.empty())
             continue;
-        TRect r = ctx.ToDevice(frame->m_rect);
-        record->AddAnimation(std::move(metafiles), std::move(delays), r, 1);
+        // In page units, as the show maps its links and objects.
+        record->AddAnimation(std::move(metafiles), std::move(delays), frame->m_rect, 1);
     }
     return true;
 }

@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include "app/displayinfo.h"
+#include "framework/gdi/metafile.h"
 #include "framework/gdi/muldiv.h"
 #include "framework/prompt.h"
 #include "framework/sound/sound.h"
@@ -20,6 +21,7 @@
 #include "docfile/zeldoc.h"
 #include "present/flatbutton.h"
 #include "present/memopad.h"
+#include "present/presentbar.h"
 #include "present/presentpage.h"
 #include "present/showcanvas.h"
 #include "present/showclock.h"
@@ -212,28 +214,24 @@ void CZelScreen::OnTimer(int id)
         KillTimer(kAutoRunEndTimer);
         OnEndShow();
         return;
-    case kAnimationTimer: {
-        CPresentPage* page = m_pageSet.GetPage(m_currentPage);
-        if (!page || m_panning || !m_canvas)
+    case kAnimationTimer:
+        AnimationTick();
+        return;
+    case kBarTimer: {
+        KillTimer(kBarTimer);
+        const QPoint at = mapFromGlobal(QCursor::pos());
+        if (!m_topHover || at.y() < 0 || at.y() >= 10 || at.x() < 0 || at.x() >= width())
             return;
-        fw::PainterDC dc(&m_surface);
-        for (const auto& animation : page->m_animations) {
-            if (!animation->Advance())
-                continue;
-            const TRect r = CShowPageSet::MapPageRect(animation->m_rect, m_canvas->m_screenWidth,
-                                                      m_canvas->m_screenHeight, page->m_pageWidth,
-                                                      page->m_pageHeight, m_zoom);
-            if (r.Width() > m_canvas->m_screenWidth || r.Height() > m_canvas->m_screenHeight) {
-                StopAnimationClock();
+        if (!m_bar) {
+            m_bar = std::make_unique<CPresentBar>();
+            if (!m_bar->Create(this)) {
+                m_bar.reset();
                 return;
             }
-            Present(QRect(r.left - m_panX, r.top - m_panY, r.Width(), r.Height()));
         }
+        m_bar->Show(true);
         return;
     }
-    case kBarTimer:
-        KillTimer(kBarTimer);
-        return;
     default:
         return;
     }
@@ -248,6 +246,39 @@ void CZelScreen::StartAnimationClock()
 }
 
 void CZelScreen::StopAnimationClock() { KillTimer(kAnimationTimer); }
+
+void CZelScreen::AnimationTick()
+{
+    CPresentPage* page = m_pageSet.GetPage(m_currentPage);
+    if (!page || m_panning || !m_canvas)
+        return;
+    for (const auto& animation : page->m_animations) {
+        if (!animation->Advance())
+            continue;
+        const TRect r = CShowPageSet::MapPageRect(animation->m_rect, m_canvas->m_screenWidth, m_canvas->m_screenHeight,
+                                                  page->m_pageWidth, page->m_pageHeight, m_zoom);
+        if (r.Width() > m_canvas->m_screenWidth || r.Height() > m_canvas->m_screenHeight) {
+            StopAnimationClock();
+            return;
+        }
+        const PresentMetafile* frame = animation->CurrentFrame();
+        if (r.Width() <= 0 || r.Height() <= 0 || !frame)
+            continue;
+        const QRect area(r.left, r.top, r.Width(), r.Height());
+        // The page under the picture, the frame played over it at the picture's size.
+        QImage& work = m_canvas->EnsureItemBitmap(area.width(), area.height());
+        {
+            fw::PainterDC dc(&work);
+            m_canvas->CopyPageRect(dc, area);
+            fw::PlayWmf(dc, *frame, QRect(0, 0, area.width(), area.height()));
+            if (animation->m_keep)
+                m_canvas->PastePageRect(dc, area);
+        }
+        const QRect shown = area.translated(-m_panX, -m_panY);
+        BlitImage(m_surface, shown.left(), shown.top(), work, 0, 0, area.width(), area.height());
+        Present(shown.intersected(QRect(0, 0, m_windowWidth, m_windowHeight)));
+    }
+}
 
 // ---- painting ----
 
@@ -1105,7 +1136,7 @@ void CZelScreen::mouseMoveEvent(QMouseEvent* event)
         return;
     if (!(m_modeFlags & kRehearsal) && !(m_modeFlags & kLeftDown)) {
         if (p.y() < 10) {
-            if (!m_topHover && !TimerPeriod(kBarTimer))
+            if (!TimerPeriod(kBarTimer))
                 SetTimer(kBarTimer, 800);
             m_topHover = true;
         } else {

@@ -25,6 +25,7 @@
 
 class CFlatImageButton;
 class CMemoPad;
+class CPresentBar;
 class CPresentObj;
 class CShowCanvas;
 class CShowTipCtrl;
@@ -83,6 +84,9 @@ public:
     CMemoPad* MemoPad() const { return m_memo.get(); }
     void ToggleMemoPad();
 
+    // The thumbnail bar, made the first time the mouse rests at the top edge; null before.
+    CPresentBar* Bar() const { return m_bar.get(); }
+
     CShowPageSet& PageSet() { return m_pageSet; }
     CShowCanvas* Canvas() const { return m_canvas.get(); }
     const QImage& Surface() const { return m_surface; }
@@ -129,6 +133,8 @@ private:
     void KillTimer(int id);
     void StartAnimationClock();
     void StopAnimationClock();
+    // One animation tick: every animated picture of the page that moved on draws its new frame.
+    void AnimationTick();
     void DrawRemainingItems(int zoom);
     void Repaint(bool erase);
     void ZoomIn();
@@ -185,4 +191,5 @@ private:
     std::vector<TPoint> m_strokePoints;
     bool m_capturing = false, m_rubberShown = false;
     std::unique_ptr<CMemoPad> m_memo;
+    std::unique_ptr<CPresentBar> m_bar;
 };

@@ -7,20 +7,33 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "app/displayinfo.h"
 #include "app/mainframe.h"
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
+#include "framework/gdi/metafile.h"
 #include "framework/gdi/testing.h"
 #include "framework/prompt.h"
+#include "framework/strings.h"
+#include "include/imagefilter.h"
 #include "model/frame.h"
 #include "model/framelist.h"
 #include "model/page.h"
 #include "model/pagearray.h"
+#include "pictures/imgobj.h"
+#include "pictures/imgstack.h"
 #include "pictures/pageimages_testdoc.h"
+#include "pictures/pictureinsert.h"
+#include "present/effectpreview.h"
 #include "present/flatbutton.h"
+#include "present/presentbar.h"
 #include "present/presentobj.h"
 #include "present/presentpage.h"
 #include "present/showcanvas.h"
@@ -68,13 +81,14 @@ protected:
         int delay;
         uint32_t colour;
     };
-    void MakeShow(int pages, std::vector<int> transitions, std::vector<Item> items, uint32_t flags)
+    void MakeShow(int pages, std::vector<int> transitions, std::vector<Item> items, uint32_t flags, bool portrait = false)
     {
         Make(pages, false);
         CZelDoc& doc = Doc();
         for (int n = 1; n <= pages; ++n) {
             TCPage* page = doc.GetBodyPages()->GetAt(n - 1);
-            page->m_paper.SetPaperSize(pagetest::kA4Height, pagetest::kA4Width);
+            if (!portrait)
+                page->m_paper.SetPaperSize(pagetest::kA4Height, pagetest::kA4Width);
             auto record = std::make_unique<CPresentPage>();
             record->m_transition = n - 1 < int(transitions.size()) ? transitions[size_t(n - 1)] : 0;
             record->m_delay = 2;
@@ -340,6 +354,289 @@ TEST_F(ShowTest, ShowWideDelayAndTransitionLeaveThePagesOwnAsStored)
     auto* page2 = dynamic_cast<CPresentPage*>(Doc().GetBodyPages()->GetAt(1)->m_showSettings.get());
     EXPECT_EQ(page2->m_delay, 2) << "the document keeps the page's own delay";
     EXPECT_EQ(page2->m_transition, 9);
+}
+
+// The mouse resting at the top edge brings the thumbnail bar; its pictures jump to pages.
+class BarTest : public ShowTest {
+protected:
+    // Rests the mouse in the top rows until the hover timer fires.
+    CPresentBar* Hover()
+    {
+        const QPoint at(200, 4);
+        QCursor::setPos(Screen()->mapToGlobal(at));
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(Screen()->mapToGlobal(at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(Screen(), &move);
+        EXPECT_EQ(Screen()->TimerPeriod(CZelScreen::kBarTimer), 800);
+        Screen()->OnTimer(CZelScreen::kBarTimer);
+        return Screen()->Bar();
+    }
+    void ClickBar(CPresentBar* bar, QPoint at)
+    {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(bar->mapToGlobal(at)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &press);
+    }
+};
+
+TEST_F(BarTest, ThreePortraitPagesFitAndAClickShowsAPageUntransitioned)
+{
+    MakeShow(3, {5, 5, 5}, {}, 0, true);
+    Doc().GetPresentObj()->StartShow(m_view.get(), false);
+    // The mouse that only passes the top edge brings nothing.
+    QCursor::setPos(Screen()->mapToGlobal(QPoint(200, 150)));
+    QMouseEvent move(QEvent::MouseMove, QPointF(200, 4), QPointF(Screen()->mapToGlobal(QPoint(200, 4))), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(Screen(), &move);
+    Screen()->OnTimer(CZelScreen::kBarTimer);
+    EXPECT_EQ(Screen()->Bar(), nullptr);
+
+    CPresentBar* bar = Hover();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->BarHeight(), 82) << "58 pixels of A4 height at 5 per inch, and 24";
+    EXPECT_EQ(bar->geometry(), QRect(kMonitor.left(), kMonitor.top(), kMonitor.width(), 82));
+    EXPECT_FALSE(bar->UpDown()->isEnabled()) << "all three fit";
+    EXPECT_EQ(bar->CloseButton()->text(), fw::LoadResourceString(CPresentBar::kCloseCaption));
+    EXPECT_EQ(bar->CurrentIndex(), 0);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QRect pic = bar->PictureRect(i);
+        EXPECT_EQ(pic, QRect(54 + i * 49 + 5, 5, 41, 58));
+        EXPECT_EQ(bar->HitSlot(pic.center().x(), false), i);
+    }
+    // The pictures are the pages' thumbnails; the current page's frame has its own colour.
+    const QImage shown = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage thumbnail = Screen()->PageSet().GetThumbnail(2);
+    ASSERT_EQ(thumbnail.size(), QSize(41, 58));
+    const QRect pic2 = bar->PictureRect(1);
+    EXPECT_EQ(shown.pixel(pic2.center()), thumbnail.pixel(pic2.center() - pic2.topLeft()));
+    const QRect pic1 = bar->PictureRect(0);
+    EXPECT_EQ(shown.pixel(pic1.left() + 10, pic1.top() - 2), CPresentBar::kCurrentColour);
+    EXPECT_EQ(shown.pixel(pic2.left() + 10, pic2.top() - 2), CPresentBar::kFaceColour);
+
+    // A click on page 3 hides the bar and shows the page.
+    std::vector<QRect> presented;
+    Screen()->onPresent = [&](const QRect& r) { presented.push_back(r); };
+    ClickBar(bar, bar->PictureRect(2).center());
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(bar->HideTimerRunning());
+    EXPECT_EQ(Screen()->CurrentPage(), 3);
+    // The current page's picture only hides the bar.
+    ASSERT_EQ(Hover(), bar);
+    EXPECT_EQ(bar->CurrentIndex(), 2);
+    presented.clear();
+    ClickBar(bar, bar->PictureRect(2).center());
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(presented.empty());
+    EXPECT_EQ(Screen()->CurrentPage(), 3);
+
+    // The half-second check keeps the bar while the mouse is on it, hides it once it is not.
+    ASSERT_EQ(Hover(), bar);
+    EXPECT_TRUE(bar->HideTimerRunning());
+    QCursor::setPos(bar->mapToGlobal(QPoint(100, 40)));
+    bar->OnHideTimer();
+    EXPECT_TRUE(bar->isVisible());
+    QCursor::setPos(Screen()->mapToGlobal(QPoint(200, 200)));
+    bar->OnHideTimer();
+    EXPECT_FALSE(bar->isVisible());
+
+    // The button ends the show.
+    ASSERT_EQ(Hover(), bar);
+    bar->CloseButton()->click();
+    EXPECT_FALSE(bar->isVisible());
+    Settle();
+    EXPECT_EQ(Doc().GetPresentObj()->GetShowWindow(), nullptr);
+}
+
+TEST_F(BarTest, PagesThatDoNotFitScrollAndSlotsAreHitWithTheirGaps)
+{
+    // Landscape A4 at 5 pixels per inch: 58 wide, slots of 66; a 400-pixel bar holds 5 and part
+    // of the sixth after its 54-pixel strip.
+    MakeShow(12, std::vector<int>(12, 5), {}, 0);
+    Doc().GetPresentObj()->StartShow(m_view.get(), false);
+    EXPECT_EQ(Screen()->Canvas()->m_playedTransition, 5);
+    CPresentBar* bar = Hover();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->BarHeight(), 41 + 24);
+    ASSERT_TRUE(bar->UpDown()->isEnabled());
+    EXPECT_EQ(bar->UpDown()->Upper(), 12 - 6);
+    struct Case {
+        int x;
+        bool clamp;
+        int slot;
+    } cases[] = {
+        {10, false, -1}, {54, false, -1}, {55, false, -1}, {56, false, 0}, {119, false, 0},
+        {120, false, -1}, {122, false, 1}, {10, true, 11}, {54, true, 0}, {120, true, 1}, {399, true, 5},
+        {54 + 12 * 66, false, -1}, {54 + 12 * 66, true, 11},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(bar->HitSlot(c.x, c.clamp), c.slot) << c.x << (c.clamp ? " clamped" : "");
+    // The right arrow moves the pictures on by one page.
+    bar->UpDown()->Arrow(true)->click();
+    EXPECT_EQ(bar->FirstVisible(), 1);
+    EXPECT_TRUE(bar->PictureRect(0).isEmpty());
+    EXPECT_EQ(bar->PictureRect(1).left(), 54 + 5);
+    EXPECT_EQ(bar->HitSlot(56, false), 1);
+    int presents = 0;
+    Screen()->onPresent = [&](const QRect&) { ++presents; };
+    ClickBar(bar, bar->PictureRect(4).center());
+    EXPECT_EQ(Screen()->CurrentPage(), 5);
+    EXPECT_EQ(presents, 1) << "shown at once, without its transition";
+    Screen()->onPresent = nullptr;
+    // Shown again, the bar keeps its place in the pages.
+    ASSERT_EQ(Hover(), bar);
+    EXPECT_EQ(bar->FirstVisible(), 1);
+    EXPECT_EQ(bar->CurrentIndex(), 4);
+}
+
+// An animated picture's frames are played into the page picture on the animation clock.
+TEST_F(ShowTest, AnimationTicksDrawEachNewFrameAndKeepItWhenAsked)
+{
+    MakeShow(1, {}, {}, 0);
+    auto* record = dynamic_cast<CPresentPage*>(Doc().GetBodyPages()->GetAt(0)->m_showSettings.get());
+    ASSERT_NE(record, nullptr);
+    Doc().GetPresentObj()->StartShow(m_view.get(), false);
+    // Two frames, red then green, each shown for one tick (100 clock units).
+    const auto frame = [](uint32_t colour) {
+        fw::WmfRecorder wmf;
+        wmf.SetMapMode(fw::MM_ANISOTROPIC);
+        wmf.SetWindowExt(100, 100);
+        wmf.SelectBrush(fw::LogBrush::Solid(colour));
+        wmf.SelectPen(fw::StockPen(fw::NULL_PEN));
+        wmf.Rectangle(0, 0, 101, 101);
+        return wmf.Finish();
+    };
+    // A quarter of the page from its top-left quarter point, in page units.
+    const TRect inPage{pagetest::kA4Height / 4, pagetest::kA4Width / 4, pagetest::kA4Height / 2,
+                       pagetest::kA4Width / 2};
+    for (int keep : {0, 1}) {
+        SCOPED_TRACE(keep);
+        record->ClearAnimations();
+        record->AddAnimation({frame(0x0000FF), frame(0x00FF00)}, {100, 100}, inPage, keep);
+        Screen()->ShowPage(1, true, false, true);
+        ASSERT_EQ(Screen()->TimerPeriod(CZelScreen::kAnimationTimer), 200);
+        const QImage before = Screen()->Surface().copy();
+        std::vector<QRect> presented;
+        Screen()->onPresent = [&](const QRect& r) { presented.push_back(r); };
+        Screen()->OnTimer(CZelScreen::kAnimationTimer);
+        ASSERT_EQ(presented.size(), 1u);
+        // The picture's place on the screen: a quarter of the fitted page from its quarter point.
+        const QRect area = presented[0];
+        EXPECT_NEAR(area.left(), 100, 4);
+        EXPECT_NEAR(area.width(), 100, 4);
+        EXPECT_NEAR(area.height(), 71, 4);
+        const QImage after = Screen()->Surface();
+        EXPECT_EQ(fw::gditest::CountColor(after, area, 0x00FF00), area.width() * area.height())
+            << "the second frame over the whole rectangle";
+        EXPECT_EQ(fw::gditest::CountColor(after, after.rect(), 0x00FF00), area.width() * area.height());
+        QImage a = after.copy(), b = before.copy();
+        for (QImage* img : {&a, &b})
+            QPainter(img).fillRect(area, Qt::black);
+        EXPECT_EQ(a, b) << "nothing else changed";
+        // Kept frames join the page picture; the others leave it as rendered.
+        const QImage& page = Screen()->Canvas()->BasePage();
+        EXPECT_EQ(fw::gditest::CountColor(page, area, 0x00FF00), keep ? area.width() * area.height() : 0);
+        Screen()->onPresent = nullptr;
+    }
+    // Pen mode stops the clock.
+    Screen()->OnCommand(8907);
+    EXPECT_EQ(Screen()->TimerPeriod(CZelScreen::kAnimationTimer), 0);
+}
+
+// A real animated picture on a page: the show collects it in page units and the clock steps
+// through its frames where the page shows it.
+TEST_F(ShowTest, AnAnimatedPictureOnThePageStepsOnTheShowsClock)
+{
+    MakeShow(1, {}, {}, 0);
+    QTemporaryDir dir;
+    const QString gif = dir.filePath(QStringLiteral("anim.gif"));
+    QProcess convert;
+    convert.start(QStringLiteral("convert"), {QStringLiteral("-delay"), QStringLiteral("0"), QStringLiteral("-size"),
+                                              QStringLiteral("60x60"), QStringLiteral("xc:red"),
+                                              QStringLiteral("xc:lime"), QStringLiteral("xc:blue"), gif});
+    ASSERT_TRUE(convert.waitForFinished(60000) && convert.exitCode() == 0);
+    CZelDoc& doc = Doc();
+    TCImgStack& store = *doc.GetImgStack();
+    tagIMAGECALLBACK cb = PictureLoadCallback();
+    const int32_t key = store.LoadImage(gif, true, &cb);
+    ASSERT_NE(key, 0);
+    TCImgObj* picture = doc.CreateImageFrame(gif, key, true);
+    ASSERT_NE(picture, nullptr);
+    TakePictureLoadResults(*picture, cb);
+    ASSERT_TRUE(picture->IsAnimated());
+    const TRect place{4000, 3000, 8000, 7000};
+    picture->SetFrameRect(place, true);
+    TCPage* page1 = doc.GetBodyPages()->GetAt(0);
+    page1->GetBodyFrames().AddFrame(picture, TCFrame::kNoZOrder);
+    picture->SetPage(page1, 0);
+
+    doc.GetPresentObj()->StartShow(m_view.get(), false);
+    auto* record = dynamic_cast<CPresentPage*>(page1->m_showSettings.get());
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->m_animations.size(), 1u);
+    EXPECT_EQ(record->m_animations[0]->m_rect, picture->m_rect);
+    EXPECT_EQ(record->m_animations[0]->m_frames.size(), 3u) << "the picture's own image and its two frames";
+    ASSERT_EQ(Screen()->TimerPeriod(CZelScreen::kAnimationTimer), 200);
+    const TRect r = CShowPageSet::MapPageRect(picture->m_rect, 400, 300, record->m_pageWidth, record->m_pageHeight, 100);
+    const QPoint centre((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    std::vector<QRgb> seen{Screen()->Surface().pixel(centre) & 0xFFFFFF};
+    for (int tick = 0; tick < 6 && seen.size() < 4; ++tick) {
+        Screen()->OnTimer(CZelScreen::kAnimationTimer);
+        const QRgb now = Screen()->Surface().pixel(centre) & 0xFFFFFF;
+        if (now != seen.back())
+            seen.push_back(now);
+    }
+    EXPECT_EQ(seen, (std::vector<QRgb>{0xFF0000, 0x00FF00, 0x0000FF, 0xFF0000}));
+}
+
+// The transition preview of the settings: a prompt until played, one play at a time, the prompt
+// back a second after.
+TEST(EffectPreview, PlaysOnceAtATimeAndThePromptReturns)
+{
+    fw::gditest::EnsureGuiApp();
+    ScopedShowClock clock;
+    QWidget dialog;
+    dialog.resize(300, 200);
+    fw::WmfRecorder wmf;
+    wmf.SetMapMode(fw::MM_ANISOTROPIC);
+    wmf.SetWindowExt(10, 10);
+    wmf.SelectBrush(fw::LogBrush::Solid(0x0000FF));
+    wmf.SelectPen(fw::StockPen(fw::NULL_PEN));
+    wmf.Rectangle(0, 0, 11, 11);
+    CEffectPreview* preview = CreateEffectPreview(&dialog, QRect(10, 10, 120, 90), 1500, wmf.Finish());
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->objectName(), QStringLiteral("1500"));
+    EXPECT_EQ(preview->Picture().size(), QSize(120, 90));
+    EXPECT_EQ(fw::gditest::CountColor(preview->Picture(), preview->Picture().rect(), 0x0000FF), 120 * 90)
+        << "the metafile fills the picture";
+    EXPECT_EQ(fw::gditest::CountColor(preview->Surface(), preview->Surface().rect(), 0x0000FF), 0) << "the prompt";
+    EXPECT_GT(preview->Surface().size().width(), 0);
+    EXPECT_FALSE(PlayEffectPreview(nullptr, 5));
+
+    int presents = 0;
+    preview->Canvas().SetPresenter([&](const QRect&) { ++presents; });
+    ASSERT_TRUE(PlayEffectPreview(preview, 5));
+    EXPECT_TRUE(preview->IsRunning());
+    EXPECT_EQ(preview->Canvas().m_playedTransition, 5);
+    EXPECT_GT(presents, 1);
+    EXPECT_EQ(fw::gditest::CountColor(preview->Surface(), preview->Surface().rect(), 0x0000FF), 120 * 90);
+    // A second click while the first play shows does nothing.
+    const int played = presents;
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(preview->mapToGlobal(QPoint(5, 5))),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(preview, &press);
+    EXPECT_EQ(presents, played);
+    EXPECT_TRUE(preview->PromptTimerRunning());
+    preview->OnPromptTimer();
+    EXPECT_FALSE(preview->IsRunning());
+    EXPECT_FALSE(preview->PromptTimerRunning());
+    EXPECT_EQ(fw::gditest::CountColor(preview->Surface(), preview->Surface().rect(), 0x0000FF), 0) << "the prompt again";
+    // A click now plays again.
+    QApplication::sendEvent(preview, &press);
+    EXPECT_GT(presents, played);
+    DestroyEffectPreview(preview);
+    EXPECT_TRUE(dialog.findChildren<CEffectPreview*>().isEmpty());
 }
 
 } // namespace

@@ -58,12 +58,14 @@ void TCPage::RenderAnimatedPicture(std::vector<std::vector<uint8_t>>& metafiles,
     if (!animation || !ctx)
         return;
     const int32_t position = animation->m_position;
-    for (int i = 0; i < animation->GetFrameCount(); ++i) {
+    // Position 0 is the picture's own image, shown for the pause; position k is frame k - 1.
+    for (int i = 0; i <= animation->GetFrameCount(); ++i) {
         animation->m_position = i;
         metafiles.push_back(RenderFrameMetafile(ctx, frame));
         // Frame delays are hundredths of a second; the show's animation clock adds 100 every
         // 200 ms.
-        delays.push_back(uint32_t(std::max(0, animation->GetFrame(i)->m_delay)) * 5);
+        const int32_t delay = i == 0 ? animation->m_pause : animation->GetFrame(i - 1)->m_delay;
+        delays.push_back(uint32_t(std::max(0, delay)) * 5);
     }
     animation->m_position = position;
 }
