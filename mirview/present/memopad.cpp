@@ -11,6 +11,7 @@ CMemoPad::CMemoPad(QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("MemoPad"));
+    setWindowTitle(QStringLiteral("MemoPad"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     QPalette yellow = palette();
     yellow.setColor(QPalette::Window, QColor(255, 255, 0));

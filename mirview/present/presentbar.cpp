@@ -154,6 +154,11 @@ bool CPresentBar::Create(CZelScreen* show)
     m_close = new QPushButton(fw::LoadResourceString(kCloseCaption), this);
     m_close->setObjectName(QString::number(kCloseId));
     m_close->setFocusPolicy(Qt::NoFocus);
+    // The caption in a small face, to fit the strip's 50 pixels.
+    QFont small = m_close->font();
+    small.setPointSize(7);
+    m_close->setFont(small);
+    m_close->setStyleSheet(QStringLiteral("padding: 0px"));
     m_close->setGeometry(QRect(QPoint(2, std::max(h / 2, h - 32)), QPoint(52 - 1, h - 2 - 1)));
     connect(m_close, &QPushButton::clicked, this, [this] {
         Show(false);
