@@ -294,6 +294,9 @@ void CZelDoc::EndPresentation()
 {
     if (m_presentObj)
         m_presentObj->DeleteShowWindow();
+    // The show drew at its own sizes: the fonts it made go with it.
+    if (m_fontCache)
+        m_fontCache->Clear();
 }
 
 void CZelDoc::SetFormInfo(std::unique_ptr<TCFormInfo> info)

@@ -5,7 +5,13 @@
 #include <cstdlib>
 #include <string>
 
+#include <QApplication>
+#include <QGuiApplication>
+
 #include <gtest/gtest.h>
+
+#include "app/displayinfo.h"
+#include "docfile/zeldoc.h"
 
 #include "framework/gdi/metafile.h"
 #include "framework/gdi/testing.h"
@@ -14,7 +20,10 @@
 #include "present/presentpage.h"
 #include "present/showcanvas.h"
 #include "present/showclock.h"
+#include "present/presentobj.h"
 #include "present/showpageset.h"
+#include "present/zelscreen.h"
+#include "view/zelview.h"
 
 namespace {
 
@@ -104,6 +113,61 @@ TEST_F(ShowPageBench, RenderPageBitmapOfA4AtFullHd)
     for (int i = 0; i < kRuns; ++i)
         ASSERT_FALSE(set.RenderPageBitmap(1 + i % 2, 1920, 1080).isNull());
     std::printf("RenderPageBitmap A4 at 1920x1080: %.1f ms\n", Ms(t0, Clock::now()) / kRuns);
+}
+
+// The whole show at a full-HD monitor: command 4613 until the first page is on the screen, then
+// page steps (each rendered anew and painted) through 50 landscape pages, without transitions
+// and with a wipe paced by the show clock. Under Xvfb the window is a real X window (run with
+// QT_QPA_PLATFORM=xcb on a 1920x1080 display); offscreen it paints into memory.
+TEST_F(ShowPageBench, StartAndPageStepsOfFiftyPagesAtFullHd)
+{
+    if (!Benchmarking())
+        GTEST_SKIP() << "set MIR_BENCH=1 to run";
+    constexpr int kPages = 50;
+    Make(kPages, false, 3);
+    CZelDoc& doc = Doc();
+    for (int n = 1; n <= kPages; ++n) {
+        TCPage* p = doc.GetBodyPages()->GetAt(n - 1);
+        p->m_paper.SetPaperSize(pagetest::kA4Height, pagetest::kA4Width);
+        auto record = std::make_unique<CPresentPage>();
+        record->m_backgroundKind = 0;
+        p->m_showSettings = std::move(record);
+    }
+    const std::vector<TCMonitor> monitors = Displays().Monitors();
+    const QRect full(0, 0, 1920, 1080);
+    Displays().SetMonitors({TCMonitor{nullptr, full, full, true, "bench"}});
+    CZelView view(&doc);
+    view.OnInitialUpdate();
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        QApplication::sync();
+    };
+    settle();
+    const auto t0 = Clock::now();
+    view.OnStartShow();
+    CZelScreen* screen = doc.GetPresentObj()->GetShowWindow();
+    ASSERT_NE(screen, nullptr);
+    settle();
+    const double first = Ms(t0, Clock::now());
+    std::printf("4613 to the first page at %dx%d (%s): %.1f ms\n", screen->width(), screen->height(),
+                qPrintable(QGuiApplication::platformName()), first);
+    for (int transition : {0, 1}) {
+        for (int n = 1; n <= kPages; ++n)
+            screen->PageSet().GetPage(n)->m_transition = transition;
+        screen->GotoPage(1);
+        settle();
+        const auto t1 = Clock::now();
+        for (int n = 2; n <= kPages; ++n) {
+            ASSERT_TRUE(screen->OnCommand(CZelScreen::kNextPage));
+            settle();
+        }
+        ASSERT_EQ(screen->CurrentPage(), kPages);
+        std::printf("page step, transition %d: %.1f ms per page\n", transition, Ms(t1, Clock::now()) / (kPages - 1));
+    }
+    doc.GetPresentObj()->DeleteShowWindow();
+    settle();
+    Displays().SetMonitors(monitors);
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "framework/prompt.h"
 #include "framework/strings.h"
 #include "include/imagefilter.h"
+#include "model/fontcache.h"
 #include "model/frame.h"
 #include "model/framelist.h"
 #include "model/page.h"
@@ -278,10 +279,14 @@ TEST_F(ShowTest, EndingFromTheMenuLeavesTheViewWhereItWas)
     m_view->GetZelOp()->m_rememberedPage = 0;
     Doc().GetPresentObj()->StartShow(m_view.get(), false);
     Screen()->GotoPage(3);
+    TCLogFont lf;
+    lf.SetFaceName(QStringLiteral("DejaVu Sans"));
+    ASSERT_NE(Doc().GetFontCache()->Add(lf), nullptr);
     Screen()->OnCommand(CZelScreen::kEndShow);
     Settle();
     EXPECT_EQ(Doc().GetPresentObj()->GetShowWindow(), nullptr);
     EXPECT_EQ(m_view->GetZelOp()->m_rememberedPage, 0);
+    EXPECT_EQ(Doc().GetFontCache()->GetCount(), 0) << "the fonts made for the show went with it";
 }
 
 TEST_F(ShowTest, LinksShowTheirPageOrGoToTheOpener)
