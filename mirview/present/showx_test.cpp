@@ -53,7 +53,7 @@ struct Item {
 // A document of A4 pages (landscape unless asked) with show records: page n's transition from the
 // list, page 1's items, page n's picture of its colour. Saved to path.
 void MakeShowFile(const QString& path, int pages, const std::vector<int>& transitions, const std::vector<Item>& items,
-                  bool portrait)
+                  bool portrait, uint32_t flags = 0)
 {
     pagetest::PageDoc maker;
     maker.Make(pages, false);
@@ -80,6 +80,7 @@ void MakeShowFile(const QString& path, int pages, const std::vector<int>& transi
         record->m_order = order++;
         frame->SetPresentation(std::move(record));
     }
+    doc.GetPresentObj()->m_flags = flags;
     ASSERT_TRUE(doc.SaveToCompoundFile(path));
 }
 
@@ -508,6 +509,35 @@ TEST_F(ShowOnScreen, TheThumbnailBarJumpsToPagesAndHides)
     Move({500, 400});
     EXPECT_TRUE(WaitForWindowGone("^Present Bar$", 1000)) << Keep("barhover");
     EXPECT_EQ(PageShown(Settled("barleft", 400), all, 3), 3);
+}
+
+// The program's message caption (its string 128).
+const QString kQuestionTitle = QStringLiteral("^Mireth Viewer$");
+
+// A document that starts its show on opening asks first: No leaves the document in its window,
+// Yes starts the show.
+TEST_F(ShowOnScreen, AShowThatRunsOnOpeningAsksFirst)
+{
+    const QString file = m_dir.filePath("open.mrt");
+    MakeShowFile(file, 2, {}, {}, false, CPresentObj::kOpenRun);
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        Start(file);
+        const QString question = WaitForWindow(kQuestionTitle, 10000);
+        Settled(yes ? "openyes" : "openno", 300);
+        ASSERT_FALSE(question.isEmpty()) << "no question: " << Keep(yes ? "openyes" : "openno");
+        EXPECT_TRUE(Xdo({"search", "--onlyvisible", "--name", "^Magic screen$"}).isEmpty()) << "the show waits";
+        Xdo({"windowfocus", "--sync", question});
+        Xdo({"key", yes ? "Return" : "Escape"});
+        if (yes) {
+            EXPECT_FALSE(WaitForWindow("^Magic screen$", 10000).isEmpty()) << Output();
+        } else {
+            ASSERT_TRUE(WaitForWindowGone(kQuestionTitle));
+            QThread::msleep(2000);
+            EXPECT_TRUE(Xdo({"search", "--onlyvisible", "--name", "^Magic screen$"}).isEmpty());
+        }
+        Stop();
+    }
 }
 
 } // namespace
