@@ -140,3 +140,52 @@ TEST_F(EditReflowTest, EditsBesideALineBreakGiveTheLinesOfAFreshLayout)
 }
 
 } // namespace
+
+// A block typed over that takes whole lines with it: the lines after the block move up to where a
+// fresh layout puts them, whether the block ends at a line's start, just before a paragraph mark
+// that the first line then pulls in, or takes the end line whole.
+TEST_F(EditReflowTest, TypingOverABlockOfWholeLinesMovesTheLinesAfterIt)
+{
+    const QString opened = Dump();
+    TCLine* from = Paragraph(0);
+    TCLine* target = Paragraph(2);
+    ASSERT_TRUE(from && target);
+    ASSERT_FALSE(from->IsParagraphLast()) << "the first paragraph no longer wraps";
+    TCLine* targetLast = target->GetParagraphLastLine();
+    ASSERT_NE(targetLast, target) << "the third paragraph no longer wraps";
+    const int lastCount = targetLast->GetCharCount();
+    // The mark left after the block is larger than the text, so the line it is pulled into grows.
+    TCCharNode* mark = targetLast->GetCharNode(uint16_t(lastCount - 1));
+    TCTextAtt large = doc->GetTextAttArray()->GetAtOrDefault(mark->attr);
+    large.SetHangulSize(uint16_t(large.GetHangulSize() * 2));
+    large.SetLatinSize(uint16_t(large.GetLatinSize() * 2));
+    mark->attr = doc->GetTextAttArray()->FindOrAdd(large);
+    Relayout(target);
+    struct End {
+        const char* name;
+        int line; // 0: the third paragraph's first line, 1: its last line
+        int index;
+    };
+    const End ends[] = {
+        {"at the start of a paragraph's first line", 0, 0},
+        {"just before a paragraph mark", 1, lastCount - 1},
+        {"after a paragraph mark, taking its line whole", 1, lastCount},
+    };
+    for (const End& end : ends) {
+        for (char16_t typed : {u'x', u'\r'}) {
+            const std::string what = std::string(end.name) + (typed == u'x' ? ", a letter typed" : ", Enter typed");
+            SCOPED_TRACE(what);
+            TCLine* a = Paragraph(0);
+            TCLine* b = end.line == 0 ? Paragraph(2) : Paragraph(2)->GetParagraphLastLine();
+            const int entries = Undo().GetUndoCount();
+            Caret().SetSelection(a, 5, b, end.index);
+            Caret().m_mode = TCCaret::kBlock;
+            Char(typed);
+            ASSERT_GT(Undo().GetUndoCount(), entries) << "the edit did nothing";
+            ExpectFreshLayout(what);
+            while (Undo().GetUndoCount() > entries)
+                ASSERT_EQ(Undo().Undo(Op()), 1);
+            ASSERT_EQ(Dump().toStdString(), opened.toStdString()) << "undo did not give the opened layout back";
+        }
+    }
+}

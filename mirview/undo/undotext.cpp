@@ -664,6 +664,12 @@ int TCUndoManager::SaveTextRange(CZelDoc* doc, TCLine* startLine, TCLine* endLin
             tail->SetFlagByte(0, uint8_t(tail->GetFlagByte(0) | kLineParaFirst));
         }
     }
+    // The line after one that leaves was placed below it: it must be placed again, or the
+    // composer, finding the lines before unchanged, stops and leaves a gap.
+    if (endGoes)
+        MarkLineRelayout(Next(endLine));
+    if (startGoes)
+        MarkLineRelayout(Next(startLine));
     if (endGoes) {
         ForgetLine(doc, endLine);
         endLine->DeleteThroughOwner();
