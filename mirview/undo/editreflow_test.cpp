@@ -12,6 +12,7 @@
 #include "editing/editstate.h"
 #include "editing/zelop.h"
 #include "undo/undo_testdoc.h"
+#include "undo/undotext.h"
 
 namespace {
 
@@ -188,4 +189,24 @@ TEST_F(EditReflowTest, TypingOverABlockOfWholeLinesMovesTheLinesAfterIt)
             ASSERT_EQ(Dump().toStdString(), opened.toStdString()) << "undo did not give the opened layout back";
         }
     }
+}
+
+// A cut that starts a continued line and runs into the next paragraph joins that paragraph onto
+// the lines before the cut: redone, it is laid out from their start as the first time.
+TEST_F(EditReflowTest, ARedoneCutFromAContinuedLineIntoTheNextParagraphJoinsTheLinesBefore)
+{
+    TCLine* first = Paragraph(0);
+    ASSERT_FALSE(first->IsParagraphLast()) << "the first paragraph no longer wraps";
+    TCLine* a = NextLine(first);
+    TCLine* b = Paragraph(1);
+    auto record = std::make_unique<TCUndoTextRangeRecord>();
+    ASSERT_TRUE(Undo().SaveTextRange(doc.get(), a, b, 0, 5, record.get()));
+    std::unique_ptr<TCUndoRecord> pushed = std::move(record);
+    ASSERT_EQ(Undo().PushAction(8225, pushed), 1);
+    Relayout(first, first);
+    ExpectFreshLayout("cut");
+    const QString cut = Dump();
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    EXPECT_EQ(Dump().toStdString(), cut.toStdString());
 }
