@@ -7,6 +7,15 @@
 #include "fields/mergefields.h"
 #include "fields/fieldstest_p.h"
 #include "model/typeset.h"
+#include "layout/reflow_testdoc.h"
+#include "model/frame.h"
+#include "model/framelist.h"
+#include "model/modelhooks.h"
+#include "model/page.h"
+#include "model/pagearray.h"
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -163,6 +172,122 @@ TEST_F(BookmarkTextTest, TocViewBookmarksGoWithTheirMarksAndCopiedTextLosesEvery
     for (int p = 0; p < 3; ++p)
         EXPECT_FALSE(Marked(p).contains(QLatin1Char('<')) || Marked(p).contains(QLatin1Char('>'))) << p;
     EXPECT_EQ(Marked(2), QStringLiteral("charlie"));
+}
+
+// A bookmark's marks are found in whichever text of the document holds them: the body, a
+// footnote, a page's header or footer, a text box, a frame anchored in the line as a character
+// and a member of a group.
+TEST_F(BookmarkTextTest, MarksAreFoundInEveryTextOfTheDocument)
+{
+    static TCLine* noteLine = nullptr;
+    const auto savedHook = ModelHooks().findNoteText;
+    ModelHooks().findNoteText = [](fw::Document*, int note) { return note == 1 ? noteLine : nullptr; };
+    struct HookBack {
+        decltype(savedHook) hook;
+        ~HookBack()
+        {
+            ModelHooks().findNoteText = hook;
+            noteLine = nullptr;
+        }
+    } back{savedHook};
+
+    // A frame of the type with one line of text; the caller places it.
+    std::vector<std::unique_ptr<TCFrame>> unplaced;
+    const auto textFrame = [&](int type, TCLine** line) {
+        auto* f = new TCFrame;
+        f->m_type = type;
+        f->m_id = doc->NewFrameId();
+        f->SetFrameRect({1440, 1440, 6000, 3000}, true);
+        f->EnsureLineList();
+        *line = flowtest::FlowDoc::AddLine(f, QStringLiteral("inside"));
+        return f;
+    };
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    struct Case {
+        const char* name;
+        std::function<TCLine*()> place;
+    };
+    const std::vector<Case> cases = {
+        {"body", [&] { return Paragraph(1); }},
+        {"footnote",
+         [&] {
+             TCLine* line = nullptr;
+             unplaced.emplace_back(textFrame(TCFrame::kFootnoteArea, &line));
+             return noteLine = line;
+         }},
+        {"header",
+         [&] {
+             TCLine* line = nullptr;
+             TCFrame* f = textFrame(TCFrame::kHeader, &line);
+             page->GetLayoutFrames().AddFrame(f, TCFrame::kNoZOrder);
+             f->SetPage(page, 0);
+             return line;
+         }},
+        {"footer",
+         [&] {
+             TCLine* line = nullptr;
+             TCFrame* f = textFrame(TCFrame::kFooter, &line);
+             page->GetLayoutFrames().AddFrame(f, TCFrame::kNoZOrder);
+             f->SetPage(page, 0);
+             return line;
+         }},
+        {"text box",
+         [&] {
+             TCLine* line = nullptr;
+             TCFrame* f = textFrame(TCFrame::kTextBox, &line);
+             doc->GetAnchoredFrameList()->AddFrame(f, TCFrame::kNoZOrder);
+             f->SetPage(page, 0);
+             return line;
+         }},
+        {"inline frame",
+         [&] {
+             TCLine* line = nullptr;
+             TCFrame* f = textFrame(TCFrame::kTextBox, &line);
+             f->m_flags = (f->m_flags & ~TCFrame::kFlagPlacementMask) | (1u << 8);
+             f->m_anchorLine = Paragraph(0);
+             f->m_anchorIndex = 1;
+             doc->GetAnchoredFrameList()->AddFrame(f, TCFrame::kNoZOrder);
+             f->SetPage(page, 0);
+             return line;
+         }},
+        {"group member",
+         [&] {
+             TCLine* line = nullptr;
+             auto* group = new TCFrame;
+             group->m_type = TCFrame::kGroup;
+             group->m_id = doc->NewFrameId();
+             auto members = std::make_unique<TCFrameList>();
+             members->AddFrame(textFrame(TCFrame::kTextBox, &line), TCFrame::kNoZOrder);
+             group->SetContent(std::move(members));
+             doc->GetAnchoredFrameList()->AddFrame(group, TCFrame::kNoZOrder);
+             group->SetPage(page, 0);
+             return line;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.reset();
+        unplaced.clear();
+        noteLine = nullptr;
+        SetUp();
+        page = doc->GetBodyPages()->GetAt(0);
+        TCLine* line = c.place();
+        ASSERT_NE(line, nullptr);
+        const uint16_t id = Add(QStringLiteral("there"));
+        line->GetNodes()->InsertAt(1, TCCharNode{1, 1, 0, id});
+        line->GetNodes()->InsertAt(4, TCCharNode{1, 2, 0, id});
+        line->SetLineFlag(2, 1);
+        TCRange range;
+        ASSERT_TRUE(FindBookmarkRange(doc.get(), id, range));
+        EXPECT_EQ(range.m_start.GetLine(), line);
+        EXPECT_EQ(range.m_start.GetIndex(), 1);
+        EXPECT_EQ(range.m_end.GetLine(), line);
+        EXPECT_EQ(range.m_end.GetIndex(), 4);
+        // Another id is found nowhere.
+        EXPECT_FALSE(FindBookmarkRange(doc.get(), uint16_t(id + 1), range));
+    }
+    doc.reset();
+    unplaced.clear();
 }
 
 TEST(BookmarkIds, NeverWrapOntoIdsInUse)
