@@ -57,7 +57,11 @@ uint16_t TCField_Info::GetItem() const
 TCField_UserInfo::TCField_UserInfo(CZelDoc* doc) : TCField(doc), m_defaultText(QString(3, QChar(0x00B7)))
 {
     SetKindTag(kFieldUserInfoTag);
+    // Without an item the field shows item 0; the default text stands where that is empty.
     m_result = m_defaultText;
+    Compute();
+    if (m_result.isEmpty())
+        m_result = m_defaultText;
 }
 
 TCField_UserInfo::TCField_UserInfo(CZelDoc* doc, uint16_t item) : TCField_UserInfo(doc)

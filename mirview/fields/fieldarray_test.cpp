@@ -13,6 +13,8 @@
 #include "fields/indexfields.h"
 #include "fields/mergefields.h"
 #include "fields/tocfields.h"
+#include "framework/profile_testing.h"
+#include "profilebook/userreginfo.h"
 
 namespace {
 
@@ -236,6 +238,24 @@ TEST(FieldKinds, CheckStringAndContainerResults)
         EXPECT_EQ(box.GetResultText(), QString::fromUtf8(c.result));
     }
     HTMLContainersVisible() = true;
+}
+
+// A user-information field made without an item shows item 0 of the user's information, or
+// the default text (three middle dots) while that is empty.
+TEST(UserInfoField, WithoutAnItemShowsItemZeroOrTheDefaultText)
+{
+    fw::TempProfile profile;
+    const QString dots(3, QChar(0x00B7));
+    EXPECT_EQ(TCField_UserInfo(nullptr).GetResultText(), dots);
+    {
+        CUserRegInfo info;
+        ASSERT_EQ(info.OpenWrite(), 1);
+        ASSERT_EQ(info.SetValue(0, QStringLiteral("Kim Minji")), 1);
+    }
+    TCField_UserInfo plain(nullptr);
+    EXPECT_EQ(plain.GetItem(), 0);
+    EXPECT_EQ(plain.GetResultText(), QStringLiteral("Kim Minji"));
+    EXPECT_EQ(TCField_UserInfo(nullptr, 0).GetResultText(), plain.GetResultText());
 }
 
 } // namespace
