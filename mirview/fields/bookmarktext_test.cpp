@@ -203,6 +203,16 @@ TEST_F(BookmarkTextTest, MarksAreFoundInEveryTextOfTheDocument)
         return f;
     };
     TCPage* page = doc->GetBodyPages()->GetAt(0);
+    // A text frame of the type in the list, on page 1, set up further when asked; its line.
+    const auto placed = [&](int type, TCFrameList& list, const std::function<void(TCFrame&)>& setUp) {
+        TCLine* line = nullptr;
+        TCFrame* f = textFrame(type, &line);
+        if (setUp)
+            setUp(*f);
+        list.AddFrame(f, TCFrame::kNoZOrder);
+        f->SetPage(page, 0);
+        return line;
+    };
     struct Case {
         const char* name;
         std::function<TCLine*()> place;
@@ -215,40 +225,16 @@ TEST_F(BookmarkTextTest, MarksAreFoundInEveryTextOfTheDocument)
              unplaced.emplace_back(textFrame(TCFrame::kFootnoteArea, &line));
              return noteLine = line;
          }},
-        {"header",
-         [&] {
-             TCLine* line = nullptr;
-             TCFrame* f = textFrame(TCFrame::kHeader, &line);
-             page->GetLayoutFrames().AddFrame(f, TCFrame::kNoZOrder);
-             f->SetPage(page, 0);
-             return line;
-         }},
-        {"footer",
-         [&] {
-             TCLine* line = nullptr;
-             TCFrame* f = textFrame(TCFrame::kFooter, &line);
-             page->GetLayoutFrames().AddFrame(f, TCFrame::kNoZOrder);
-             f->SetPage(page, 0);
-             return line;
-         }},
-        {"text box",
-         [&] {
-             TCLine* line = nullptr;
-             TCFrame* f = textFrame(TCFrame::kTextBox, &line);
-             doc->GetAnchoredFrameList()->AddFrame(f, TCFrame::kNoZOrder);
-             f->SetPage(page, 0);
-             return line;
-         }},
+        {"header", [&] { return placed(TCFrame::kHeader, page->GetLayoutFrames(), nullptr); }},
+        {"footer", [&] { return placed(TCFrame::kFooter, page->GetLayoutFrames(), nullptr); }},
+        {"text box", [&] { return placed(TCFrame::kTextBox, *doc->GetAnchoredFrameList(), nullptr); }},
         {"inline frame",
          [&] {
-             TCLine* line = nullptr;
-             TCFrame* f = textFrame(TCFrame::kTextBox, &line);
-             f->m_flags = (f->m_flags & ~TCFrame::kFlagPlacementMask) | (1u << 8);
-             f->m_anchorLine = Paragraph(0);
-             f->m_anchorIndex = 1;
-             doc->GetAnchoredFrameList()->AddFrame(f, TCFrame::kNoZOrder);
-             f->SetPage(page, 0);
-             return line;
+             return placed(TCFrame::kTextBox, *doc->GetAnchoredFrameList(), [&](TCFrame& f) {
+                 f.m_flags = (f.m_flags & ~TCFrame::kFlagPlacementMask) | (1u << 8);
+                 f.m_anchorLine = Paragraph(0);
+                 f.m_anchorIndex = 1;
+             });
          }},
         {"group member",
          [&] {

@@ -30,6 +30,7 @@
 #include "pictures/pageimages_testdoc.h"
 #include "present/presentobj.h"
 #include "present/presentpage.h"
+#include "present/showdoc_testing.h"
 #include "present/presentbar.h"
 #include "present/showpageset.h"
 
@@ -44,44 +45,20 @@ uint32_t PageColour(int n) { return fw::RGB(uint8_t(10 * n), uint8_t(220 - 7 * n
 // Where it sits on every page (twips), away from the items.
 constexpr TRect kPagePicture{7000, 1440, 11000, 3600};
 
-struct Item {
-    int effect;
-    int delay;
-    uint32_t colour;
-};
+using showtest::Item;
 
 // A document of A4 pages (landscape unless asked) with show records: page n's transition from the
-// list, page 1's items, page n's picture of its colour. Saved to path.
+// list, page 1's items, page n's picture of its colour, the show's flags. Saved to path.
 void MakeShowFile(const QString& path, int pages, const std::vector<int>& transitions, const std::vector<Item>& items,
                   bool portrait, uint32_t flags = 0)
 {
     pagetest::PageDoc maker;
     maker.Make(pages, false);
-    CZelDoc& doc = maker.Doc();
-    for (int n = 1; n <= pages; ++n) {
-        TCPage* page = doc.GetBodyPages()->GetAt(n - 1);
-        if (!portrait)
-            page->m_paper.SetPaperSize(pagetest::kA4Height, pagetest::kA4Width);
-        auto record = std::make_unique<CPresentPage>();
-        record->m_transition = n - 1 < int(transitions.size()) ? transitions[size_t(n - 1)] : 0;
-        record->m_delay = 2;
-        record->m_backgroundKind = 0;
-        page->m_showSettings = std::move(record);
+    showtest::AddShowRecords(maker, transitions, items, portrait);
+    for (int n = 1; n <= pages; ++n)
         maker.AddPicture(n, kPagePicture, PageColour(n));
-    }
-    int order = 0;
-    for (const Item& item : items) {
-        const int x = 1440 + order * 3000;
-        maker.AddPicture(1, {x, 6000, x + 2000, 8000}, item.colour);
-        TCFrame* frame = doc.GetBodyPages()->GetAt(0)->GetBodyFrames().GetLast();
-        auto record = std::make_unique<CPresentFrameInfo>();
-        record->m_effect = item.effect;
-        record->m_delay = item.delay;
-        record->m_order = order++;
-        frame->SetPresentation(std::move(record));
-    }
-    doc.GetPresentObj()->m_flags = flags;
-    ASSERT_TRUE(doc.SaveToCompoundFile(path));
+    maker.Doc().GetPresentObj()->m_flags = flags;
+    ASSERT_TRUE(maker.Doc().SaveToCompoundFile(path));
 }
 
 QImage Shot(const QString& display, const QString& file)
@@ -237,6 +214,16 @@ protected:
             Xdo({"keyup", modifiers});
         QThread::msleep(150);
     }
+    // Starts the show and turns pen mode on with its button; the mouse is left at rest.
+    void StartInPenMode(const QString& name, QPoint rest)
+    {
+        ASSERT_FALSE(StartShow().isEmpty()) << Output();
+        Settled(name, 1000);
+        Move({500, 300});
+        QThread::msleep(400);
+        Click(ButtonPlace(2).center());
+        Move(rest);
+    }
     // Where the show's button at place k (1 = rightmost) sits.
     static QRect ButtonPlace(int k) { return QRect(kW - 10 - (k - 1) * 40 - 30, kH - 40, 30, 28); }
 
@@ -344,12 +331,7 @@ TEST_F(ShowOnScreen, PenStrokesAndTheMemoAreSavedAndShownAgain)
     const QString file = m_dir.filePath("pen.mrt");
     MakeShowFile(file, 2, {}, {}, false);
     Start(file);
-    ASSERT_FALSE(StartShow().isEmpty()) << Output();
-    Settled("penstart", 1000);
-    Move({500, 300});
-    QThread::msleep(400);
-    Click(ButtonPlace(2).center());
-    Move({500, 300});
+    StartInPenMode("penstart", {500, 300});
     Settled("penmode", 400);
     Drag({{200, 200}, {250, 225}, {300, 250}}, "shift");
     Drag({{400, 200}, {450, 250}, {500, 300}}, "ctrl+shift");
@@ -441,12 +423,7 @@ TEST_F(ShowOnScreen, PenStrokesAndTheMemoAreSavedAndShownAgain)
 
     // A show of the copy in pen mode draws the strokes where they were drawn.
     Start(copy);
-    ASSERT_FALSE(StartShow().isEmpty()) << Output();
-    Settled("again", 1000);
-    Move({500, 300});
-    QThread::msleep(400);
-    Click(ButtonPlace(2).center());
-    Move({700, 420});
+    StartInPenMode("again", {700, 420});
     const QImage shown = Settled("penagain", 800);
     Keep("penagain");
     const QRect page(0, 0, kW, kH - 50);

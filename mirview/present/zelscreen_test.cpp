@@ -39,6 +39,7 @@
 #include "present/presentpage.h"
 #include "present/showcanvas.h"
 #include "present/showclock.h"
+#include "present/showdoc_testing.h"
 #include "view/zelview.h"
 
 namespace {
@@ -77,36 +78,12 @@ private:
 // 1's items pictures of distinct colours with the given effects and delays.
 class ShowTest : public ::testing::Test, public pagetest::PageDoc {
 protected:
-    struct Item {
-        int effect;
-        int delay;
-        uint32_t colour;
-    };
+    using Item = showtest::Item;
     void MakeShow(int pages, std::vector<int> transitions, std::vector<Item> items, uint32_t flags, bool portrait = false)
     {
         Make(pages, false);
+        showtest::AddShowRecords(*this, transitions, items, portrait);
         CZelDoc& doc = Doc();
-        for (int n = 1; n <= pages; ++n) {
-            TCPage* page = doc.GetBodyPages()->GetAt(n - 1);
-            if (!portrait)
-                page->m_paper.SetPaperSize(pagetest::kA4Height, pagetest::kA4Width);
-            auto record = std::make_unique<CPresentPage>();
-            record->m_transition = n - 1 < int(transitions.size()) ? transitions[size_t(n - 1)] : 0;
-            record->m_delay = 2;
-            record->m_backgroundKind = 0;
-            page->m_showSettings = std::move(record);
-        }
-        int order = 0;
-        for (const Item& item : items) {
-            const int x = 1440 + order * 3000;
-            AddPicture(1, {x, 6000, x + 2000, 8000}, item.colour);
-            TCFrame* frame = doc.GetBodyPages()->GetAt(0)->GetBodyFrames().GetLast();
-            auto record = std::make_unique<CPresentFrameInfo>();
-            record->m_effect = item.effect;
-            record->m_delay = item.delay;
-            record->m_order = order++;
-            frame->SetPresentation(std::move(record));
-        }
         doc.GetPresentObj()->m_flags = flags;
         m_view = std::make_unique<CZelView>(&doc);
         m_view->OnInitialUpdate();
