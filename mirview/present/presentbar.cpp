@@ -215,6 +215,17 @@ bool CPresentBar::Show(bool visible)
     return true;
 }
 
+void CPresentBar::Detach()
+{
+    if (m_hideTimer)
+        killTimer(m_hideTimer);
+    m_hideTimer = 0;
+    hide();
+    m_show = nullptr;
+    m_pages = nullptr;
+    m_hotIndex = -1;
+}
+
 void CPresentBar::OnScroll(int pos)
 {
     if (pos == m_firstVisible)
@@ -242,7 +253,7 @@ int CPresentBar::StateOf(int index) const
 void CPresentBar::DrawSlot(QPainter& p, int index, int state)
 {
     const QRect pic = PictureRect(index);
-    if (pic.isEmpty())
+    if (pic.isEmpty() || !m_pages)
         return;
     const QImage thumbnail = m_pages->GetThumbnail(index + 1);
     if (!thumbnail.isNull())

@@ -56,6 +56,9 @@ public:
     // Shows (sliding down from above the monitor when the show covers it) or hides the bar;
     // false when it already is in that state.
     bool Show(bool visible);
+    // The show has ended: the bar hides and lets go of the show and its pages (the window object
+    // may outlive the pages until it is deleted).
+    void Detach();
 
     int BarHeight() const { return m_barHeight; }
     int CurrentIndex() const { return m_currentIndex; }

@@ -583,6 +583,8 @@ void CZelScreen::Finish()
     // A pad still open keeps what was typed in it.
     if (m_memo)
         ToggleMemoPad();
+    if (m_bar)
+        m_bar->Detach();
     hide();
     // The window is dropped by its document once this call has unwound.
     const int lastPage = m_currentPage;

@@ -470,6 +470,12 @@ TEST_F(BarTest, PagesThatDoNotFitScrollAndSlotsAreHitWithTheirGaps)
     ASSERT_EQ(Hover(), bar);
     EXPECT_EQ(bar->FirstVisible(), 1);
     EXPECT_EQ(bar->CurrentIndex(), 4);
+    // Once the show has ended the bar lets go of its pages: the window object may outlive the
+    // document's pages until it is deleted, and a mouse over it must not reach them.
+    Screen()->OnCommand(CZelScreen::kEndShow);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(bar->HitSlot(60, true), -1);
+    EXPECT_TRUE(bar->PictureRect(0).isEmpty());
 }
 
 // An animated picture's frames are played into the page picture on the animation clock.
