@@ -23,6 +23,7 @@
 #include "layout/opendocs.h"
 #include "model/line.h"
 #include "model/typeset.h"
+#include "present/zelscreen.h"
 #include "view/viewhosts.h"
 #include "view/zelview.h"
 
@@ -450,6 +451,15 @@ void InstallHyperlinkServices()
         if (history)
             history->Visit(kind == 1 ? opened->GetPathName() : address, opened->GetTitle(), uint8_t(kind), target);
         return true;
+    };
+    // A slide show's links to another document (mode 1) and to web addresses (mode 2) are
+    // followed as a link in the text is: documents through the program's open path, web
+    // addresses after the user confirmed them.
+    CZelScreen::LinkOpener() = [](QWidget* owner, const QString& target, int mode) {
+        auto* screen = dynamic_cast<CZelScreen*>(owner);
+        CZelDoc* from = screen ? screen->PageSet().m_doc : nullptr;
+        if (HyperlinkServices().navigate)
+            HyperlinkServices().navigate(from, target, mode == 1 ? 1u : 2u, QString());
     };
 }
 

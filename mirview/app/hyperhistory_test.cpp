@@ -1,6 +1,8 @@
 // The link history and following links: the history's rules, its profile section across an exit
 // and a start, relative paths, and clicks on link fields reaching the desktop's browser and mail
 // program (recording stand-ins on PATH) only for web and mail addresses, after a confirmation.
+#include <functional>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,6 +28,7 @@
 #include "editing/mousehit.h"
 #include "fields/fieldarray.h"
 #include "fields/hyperfields.h"
+#include "present/zelscreen.h"
 #include "framework/prompt.h"
 
 namespace {
@@ -137,6 +140,7 @@ protected:
         }
         m_path = std::make_unique<fw::ScopedEnv>("PATH", (m_bin.path() + QStringLiteral(":/usr/bin:/bin")).toUtf8());
         m_saved = HyperlinkServices();
+        m_showOpener = CZelScreen::LinkOpener();
         InstallHyperlinkServices();
         m_keys = MouseHit().keyState;
     }
@@ -144,6 +148,7 @@ protected:
     {
         MouseHit().keyState = m_keys;
         HyperlinkServices() = m_saved;
+        CZelScreen::LinkOpener() = m_showOpener;
         m_path.reset();
         FormatDocTest::TearDown();
     }
@@ -181,8 +186,36 @@ protected:
     QString m_log;
     std::unique_ptr<fw::ScopedEnv> m_path;
     TCHyperlinkServices m_saved;
+    std::function<void(QWidget*, const QString&, int)> m_showOpener;
     uint32_t m_keys = 0;
 };
+
+// A slide show's web links (mode 2) go the way of a followed link: to the browser after the
+// confirmation, and only for web addresses.
+TEST_F(LinkFollowTest, AShowsWebLinkOpensAfterTheConfirmationAndOtherSchemesStartNothing)
+{
+    ASSERT_TRUE(CZelScreen::LinkOpener()) << "installed with the link services";
+    struct Case {
+        const char* address;
+        QStringList started;
+    } cases[] = {
+        {"https://x.example/show?a=1&amp;b=2", {QStringLiteral("xdg-open https://x.example/show?a=1&b=2")}},
+        {"javascript:alert(1)", {}},
+        {"file:///etc/passwd", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        QFile::remove(m_log);
+        fw::ScriptedResponder responder;
+        fw::ScopedPromptResponder scope(&responder);
+        CZelScreen::LinkOpener()(nullptr, QString::fromUtf8(c.address), 2);
+        EXPECT_EQ(Started(int(c.started.size())), c.started);
+        if (!c.started.isEmpty()) {
+            ASSERT_EQ(responder.Shown().size(), 1u) << "the confirmation";
+            EXPECT_TRUE(responder.Shown()[0].text.contains(QStringLiteral("https://x.example/show?a=1&b=2")));
+        }
+    }
+}
 
 TEST_F(LinkFollowTest, ControlClickedWebLinkOpensOnceAfterTheConfirmation)
 {

@@ -113,7 +113,6 @@ constexpr char kOfficialDocs[] = "\"Official documents, extraction and small too
 constexpr char kNotesIssue[] = "\"Notes, headers and footers: footnotes and endnotes\u2026\"";
 constexpr char kViewClipboard[] = "\"Copy, cut and paste in the view; dragging and dropping text and objects\"";
 constexpr char kHanjaConversion[] = "not scheduled: Hangul-to-Hanja conversion in documents (editing engine)";
-constexpr char kFieldCore[] = "\"Field core: fields computed and updated in the text, activation and scripts, bookmarks, following links\"";
 constexpr char kVmlBothWays[] = "\"VML both ways: drawing objects written as VML\u2026\"";
 
 #define MIR_SLOT(accessor, member, owner) \
@@ -782,7 +781,6 @@ const TCUnfilledSlot kUnfilled[] = {
 
     {"", "SetMetaTagObjectQuery", "not scheduled: embedded-object items"},
     {"", "CDocPassword::SetSilentModeQuery", "not scheduled: the automation server"},
-    {"", "CZelScreen::LinkOpener()", kFieldCore},
 };
 
 const TCNotASlot kNotSlots[] = {
