@@ -18,8 +18,8 @@ namespace {
 
 constexpr unsigned kIdsScriptNotFound = 9051;
 
-// Documents whose scripts the user allowed in this session (by document and path, so a new
-// document at a reused address asks again).
+// Documents whose scripts the user allowed in this session, by the document's serial (never
+// given twice in a run: a new document at a freed document's address asks again) and its path.
 QSet<QString>& Allowed()
 {
     static QSet<QString> allowed;
@@ -28,7 +28,7 @@ QSet<QString>& Allowed()
 
 QString AllowKey(CZelDoc* doc)
 {
-    return QString::number(quintptr(doc), 16) + QLatin1Char('|') + doc->GetPathName();
+    return QString::number(doc->GetSerial()) + QLatin1Char('|') + doc->GetPathName();
 }
 
 bool MayRun(CZelDoc* doc)

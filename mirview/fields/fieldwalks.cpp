@@ -36,9 +36,11 @@ public:
     TCFieldUpdateWalker(TCFieldArray* fields, uint32_t target, bool stopAfterFirst)
         : m_fields(fields), m_target(target), m_stopAfterFirst(stopAfterFirst)
     {
-        m_keyOption = 1; // the text changes under the walk: find the place again by key
+        // The text changes under the walk: the place is found again by a key, made only at the
+        // fields updated (a key per node would cost a walk from the text's start each).
+        m_keyOption = 2;
     }
-    int OnCharNode(TCLine* line, int index, TCCharNode* node, TCPositionKey*) override
+    int OnCharNode(TCLine* line, int index, TCCharNode* node, TCPositionKey* key) override
     {
         if (node->kind == 4 && (node->flags & 0x01) && !(node->flags & 0x20)) {
             m_current = node->value;
@@ -53,6 +55,8 @@ public:
         TCField* f = m_fields->FindById(id);
         if (!f || !f->IsAutoUpdate())
             return 0;
+        if (key)
+            key->Set(m_document, line->GetFrame(), line, index);
         m_fields->UpdateFieldAt(TCPosition(line, index), id, kUndoNone);
         ++m_updated;
         // Timers and repaints run between fields; typed keys and clicks wait for the walk's end

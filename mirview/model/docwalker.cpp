@@ -199,7 +199,7 @@ void TCDocWalker::WalkText(TCFrame* frame)
             if (m_stop)
                 return;
             TCPositionKey key;
-            if (m_keyOption)
+            if (m_keyOption == 1)
                 key.Set(m_document, frame, current, i);
             TCCharNode* node = &(*nodes)[i];
             int changed = OnCharNode(current, i, node, m_keyOption ? &key : nullptr);

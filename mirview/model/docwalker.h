@@ -88,6 +88,9 @@ public:
     int32_t m_status = 0;
     uint8_t m_lineFilter = 0;
     int32_t m_lastPage = 0;
+    // Non-zero: a callback that answers 1 changed the text, and the walk goes on from the place
+    // its key describes. 1: the key is made before every node; 2: the callback makes it itself
+    // (before it changes anything), so that nodes it leaves alone cost no key.
     int32_t m_keyOption = 0;
     int32_t m_stop = 0;
     int32_t m_followGrowth = 0;
