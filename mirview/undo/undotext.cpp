@@ -115,17 +115,8 @@ void ForgetLine(CZelDoc* doc, const TCLine* line)
         caret->HideCaret();
         caret->Reset();
     }
-    if (caret->m_markLine == line) {
-        caret->m_markLine = nullptr;
-        caret->m_markIndex = -1;
-    }
-    if (caret->m_secondLines[0] == line || caret->m_secondLines[1] == line) {
-        caret->m_secondLines[0] = caret->m_secondLines[1] = nullptr;
-        caret->m_secondShown = 0;
-    }
-    for (TCLine*& l : caret->m_finalLines)
-        if (l == line)
-            l = nullptr;
+    if (CaretHooks().forgetLine)
+        CaretHooks().forgetLine(caret, line);
 }
 
 void ForgetLines(CZelDoc* doc, TCLineList* lines)
