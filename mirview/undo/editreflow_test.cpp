@@ -237,3 +237,30 @@ TEST_F(EditReflowTest, ALineThatLeavesTheTextLeavesNoHoldOfTheCaretOnIt)
                                Caret().m_finalLines[1]})
         EXPECT_TRUE(!held || lines.count(held)) << "the caret holds a line that is gone";
 }
+
+// Delete twice at the end of a one-letter paragraph before an empty one: each time the short
+// paragraph takes the next one's attribute, and the two deletions make one step. Redone, the
+// letter's paragraph ends with the attribute the second deletion gave it.
+TEST_F(EditReflowTest, RedoneDeletionsOfTwoBreaksGiveTheJoinedParagraphItsAttribute)
+{
+    Caret().SetPosition(Body()->GetFirstLine(), 0, TCCaret::kText);
+    Char(u'x');
+    Char(u'\r');
+    Char(u'\r');
+    // The old first paragraph, third now, gets an attribute of its own.
+    Op()->SetParagraphAlignment(2);
+    TCLine* third = Paragraph(2);
+    ASSERT_NE(third, nullptr);
+    const uint16_t own = third->GetParaAttIndex();
+    ASSERT_NE(Paragraph(0)->GetParaAttIndex(), own);
+    Caret().SetPosition(Paragraph(0), 1, TCCaret::kText);
+    const int entries = Undo().GetUndoCount();
+    Key(kVkDelete);
+    Key(kVkDelete);
+    ASSERT_EQ(Undo().GetUndoCount(), entries + 1) << "the deletions are not one step";
+    ASSERT_EQ(Paragraph(0)->GetParaAttIndex(), own);
+    const QString deleted = Dump();
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    EXPECT_EQ(Dump().toStdString(), deleted.toStdString());
+}
