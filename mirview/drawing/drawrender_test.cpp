@@ -1,0 +1,673 @@
+// Drawing of drawing objects in pixels and in records: the pipeline by draw mode, fills, strokes,
+// the metafile passes and text art. Fixtures are small rasters with known colours at known pixels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "drawing/dbrush.h"
+#include "drawing/dbrushfill.h"
+#include "drawing/drawbasic.h"
+#include "drawing/drawfactory.h"
+#include "drawing/drawhelpers.h"
+#include "drawing/drawobj.h"
+#include "drawing/drawrender_p.h"
+#include "drawing/drawtest_p.h"
+#include "drawing/dpen.h"
+#include "drawing/dshade.h"
+#include "drawing/geomhelpers.h"
+#include "drawing/metatagdc.h"
+#include "drawing/shapedesc.h"
+#include "drawing/texture.h"
+#include "framework/gdi/metafile.h"
+#include "framework/gdi/testing.h"
+#include "include/outlinetext.h"
+#include "layout/glyphrun.h"
+#include "model/frame.h"
+#include "model/framegeom.h"
+
+namespace {
+
+constexpr uint32_t kRed = 0x0000FF, kBlue = 0xFF0000, kGrey = 0x808080, kWhite = 0xFFFFFF, kBlack = 0;
+
+// 96 dpi at 100 %: 15 document units a pixel.
+TCDrawContext Ctx96()
+{
+    TCDrawContext ctx;
+    ctx.dpiX = ctx.dpiY = 96;
+    ctx.zoom = 100;
+    return ctx;
+}
+
+uint32_t Px(const QImage& img, int x, int y)
+{
+    const QRgb c = img.pixel(x, y);
+    return fw::RGB(qRed(c), qGreen(c), qBlue(c));
+}
+
+bool Near(uint32_t a, uint32_t b, int tol = 8)
+{
+    for (int s = 0; s <= 16; s += 8)
+        if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > tol)
+            return false;
+    return true;
+}
+
+// A rectangle 60 x 40 pixels at (30, 30): red fill, black 1-pixel pen, grey shadow 6 pixels off.
+std::unique_ptr<TCDrawRectangle> ShadowedBox()
+{
+    auto r = std::make_unique<TCDrawRectangle>();
+    r->SetAsRectangle({0, 0}, {900, 600});
+    r->SetCornerRadius(0);
+    r->SetPen(1, 15, kBlack, kWhite, 2, 0);
+    r->SetBrush(1, kRed, kWhite, 2);
+    r->SetShade(kGrey, 2, 90, 90, 1);
+    return r;
+}
+
+TEST(DrawPipeline, ModesDrawShadowFillAndOutlineWhereTheyBelong)
+{
+    fw::gditest::EnsureGuiApp();
+    const TCDrawContext ctx = Ctx96();
+    const TRect at{450, 450, 1350, 1050};
+    struct Case {
+        int mode;
+        uint32_t inside, edge, shadowOnly, outside;
+    };
+    // Inside (60, 50); left edge (30, 50); right of the box inside the shadow (93, 60); far away.
+    const Case cases[] = {
+        {0, kRed, kBlack, kGrey, kWhite},
+        {1, kRed, kBlack, kWhite, kWhite},
+        {2, kGrey, kWhite, kGrey, kWhite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        auto box = ShadowedBox();
+        fw::ImageDC dc(140, 110);
+        EXPECT_TRUE(box->DrawWithMode(dc, at, ctx, c.mode));
+        const QImage& img = dc.image();
+        EXPECT_TRUE(Near(Px(img, 60, 50), c.inside)) << std::hex << Px(img, 60, 50);
+        EXPECT_TRUE(Near(Px(img, 30, 50), c.edge, 60)) << std::hex << Px(img, 30, 50);
+        EXPECT_TRUE(Near(Px(img, 93, 60), c.shadowOnly)) << std::hex << Px(img, 93, 60);
+        EXPECT_TRUE(Near(Px(img, 130, 5), c.outside));
+    }
+}
+
+TEST(DrawPipeline, ModeTwoWithADescriptionFillsAndRecordsTheShape)
+{
+    fw::gditest::EnsureGuiApp();
+    auto e = std::make_unique<TCDrawEllipse>();
+    e->SetAsEllipse(TRect{0, 0, 900, 600});
+    e->SetBrush(2, kBlack, kWhite, 2); // a gradient: recorded, not drawn as a plain colour
+    tagSHAPEDESC d;
+    fw::ImageDC dc(100, 80);
+    e->DrawWithMode(dc, TRect{0, 0, 900, 600}, Ctx96(), 2, &d);
+    EXPECT_EQ(d.kind, TCDrawObj::kEllipse);
+    EXPECT_EQ(d.shadowPass, 0);
+    EXPECT_EQ(d.ellipseValid, 1);
+    EXPECT_GT(d.ellipseBox.width, 50);
+}
+
+TEST(DrawPipeline, RoundedRectangleWithoutRadiusDrawsSquareAndStaysRounded)
+{
+    fw::gditest::EnsureGuiApp();
+    TCDrawRoundRect r;
+    r.SetAsRoundRect({0, 0}, {1500, 1500}, 0);
+    r.SetPen(1, 15, kBlack, kWhite, 2, 0);
+    r.SetBrush(1, kBlue, kWhite, 2);
+    {
+        fw::ImageDC dc(120, 120);
+        r.DrawWithMode(dc, TRect{150, 150, 1650, 1650}, Ctx96(), 0);
+        EXPECT_TRUE(Near(Px(dc.image(), 12, 12), kBlue, 80)); // the square corner is drawn
+    }
+    EXPECT_EQ(r.GetKind(), TCDrawObj::kRoundRect);
+    tagSHAPEDESC d;
+    r.DescribeShape(d, 0, 0);
+    EXPECT_EQ(d.kind, TCDrawObj::kRectangle);
+
+    r.SetCornerRadius(300);
+    auto back = drawtest::RoundTrip<TCDrawRoundRect>(r);
+    EXPECT_EQ(back->GetKind(), TCDrawObj::kRoundRect);
+    EXPECT_EQ(back->GetCornerRadius(), 300);
+    fw::ImageDC dc(120, 120);
+    back->DrawWithMode(dc, TRect{150, 150, 1650, 1650}, Ctx96(), 0);
+    EXPECT_TRUE(Near(Px(dc.image(), 11, 11), kWhite)); // rounded off
+    EXPECT_TRUE(Near(Px(dc.image(), 60, 60), kBlue));
+}
+
+TEST(DrawPipeline, ShadowPassGivesThePenAndFillBack)
+{
+    fw::gditest::EnsureGuiApp();
+    auto box = ShadowedBox();
+    box->m_dpiX = box->m_dpiY = 1440;
+    box->m_zoom = 100;
+    box->SetPen(7, 15, kBlack, kRed, 3, 0);
+    box->SetBrush(4, kBlue, kWhite, 2);
+    const TCDPen pen = box->m_pen;
+    const TCDBrush brush = box->m_brush;
+    fw::ImageDC dc(60, 60);
+    box->Draw(dc, 0, nullptr);
+    EXPECT_TRUE(box->m_pen.SameValues(pen));
+    EXPECT_TRUE(box->m_brush.SameValues(brush));
+}
+
+TEST(DrawPipeline, ClosedPolygonKeepsItsArrowheadsThroughDrawAndSave)
+{
+    fw::gditest::EnsureGuiApp();
+    TCDrawPoly p;
+    p.SetAsPoly({{0, 0}, {900, 0}, {900, 900}, {0, 900}});
+    p.SetFlagA(1);
+    p.SetArrowStyles(1, 3);
+    fw::ImageDC dc(80, 80);
+    p.DrawWithMode(dc, TRect{0, 0, 900, 900}, Ctx96(), 0);
+    auto back = drawtest::RoundTrip<TCDrawPoly>(p);
+    int32_t s = 0, e = 0;
+    back->GetArrowStyles(s, e);
+    EXPECT_EQ(s, 1);
+    EXPECT_EQ(e, 3);
+}
+
+TEST(DrawPipeline, KindsWithoutDrawingReportIt)
+{
+    TCDrawObj o;
+    o.m_kind = 42;
+    fw::ImageDC dc(10, 10);
+    EXPECT_FALSE(o.DrawWithMode(dc, TRect{}, Ctx96(), 0));
+}
+
+// ---- the object type every drawing path asks ----
+
+TEST(DcObjectType, OneAnswerForFramesPicturesAndDrawingObjects)
+{
+    fw::gditest::EnsureGuiApp();
+    fw::DC plain;
+    fw::ImageDC image(4, 4);
+    fw::WmfRecorder wmf;
+    fw::EmfRecorder emf;
+    EXPECT_EQ(GetDcObjectType(plain), 0);
+    EXPECT_EQ(GetDcObjectType(image), 0);
+    EXPECT_EQ(GetDcObjectType(wmf), 4);
+    EXPECT_EQ(GetDcObjectType(emf), 12);
+    TCMetaTagDC overEmf;
+    overEmf.AttachFrom(emf);
+    EXPECT_EQ(GetDcObjectType(overEmf), 12);
+    TCMetaTagDC overWmf;
+    overWmf.AttachFrom(wmf);
+    overWmf.SetMetafileType(4); // as the frame drawing sets it under a classic tagging context
+    EXPECT_EQ(GetDcObjectType(overWmf), 4);
+    TCMetaTagDC overImage;
+    overImage.AttachFrom(image);
+    EXPECT_EQ(GetDcObjectType(overImage), 0);
+    overImage.SetMetafileType(4);
+    EXPECT_EQ(GetDcObjectType(overImage), 4);
+}
+
+// ---- fills ----
+
+// Band colours and polygons of a gradient as the GDI form draws them.
+struct BandLog {
+    std::vector<uint32_t> colours;
+    int polygons = 0;
+};
+
+BandLog Bands(TCDBrushFill& b, int w, int h)
+{
+    fw::gditest::RecordingDC dc;
+    b.FillRect(dc, 0, 0, w, h);
+    BandLog log;
+    bool inPath = false;
+    uint32_t brush = 0;
+    for (const QString& line : dc.Lines()) {
+        if (line.startsWith("BeginPath"))
+            inPath = true;
+        if (line.startsWith("EndPath"))
+            inPath = false;
+        if (line.startsWith("SelectBrush")) {
+            const int at = line.indexOf("color=0x");
+            brush = line.mid(at + 8, 6).toUInt(nullptr, 16);
+        }
+        // A band is a polygon outside the clip path's bracket, in the brush selected for it.
+        if (line.startsWith("Polygon") && !inPath) {
+            ++log.polygons;
+            log.colours.push_back(brush);
+        }
+    }
+    return log;
+}
+
+TEST(GradientFill, BandCountsAndColourSteps)
+{
+    fw::gditest::EnsureGuiApp();
+    {
+        // Channels 200 to 100 over five steps, then the closing band.
+        TCDBrushFill b;
+        b.m_fillKind = 2;
+        b.m_foreColor = fw::RGB(200, 200, 200);
+        b.m_backColor = fw::RGB(100, 100, 100);
+        b.m_steps = 5;
+        const BandLog log = Bands(b, 40, 10);
+        EXPECT_EQ(b.m_lastStepCount, 5);
+        std::vector<int> reds;
+        for (uint32_t c : log.colours)
+            reds.push_back(fw::GetRValue(c));
+        EXPECT_EQ(reds, (std::vector<int>{200, 175, 150, 125, 100, 100}));
+    }
+    for (int colours : {2, 3}) {
+        SCOPED_TRACE(colours);
+        TCDBrushFill b;
+        b.m_fillKind = 2;
+        b.m_colors = colours == 2 ? std::vector<uint32_t>{0x111111, 0xEEEEEE}
+                                  : std::vector<uint32_t>{0x111111, 0x777777, 0xEEEEEE};
+        b.m_flags = TCDBrush::kMultiColourFlag;
+        const BandLog log = Bands(b, 100, 100);
+        const int n = b.m_lastStepCount;
+        // n bands per segment and the closing band.
+        EXPECT_EQ(log.polygons, n * (colours - 1) + 1);
+    }
+}
+
+TEST(GradientFill, AngleZeroRunsDownAndNinetyRunsRight)
+{
+    fw::gditest::EnsureGuiApp();
+    for (int angle : {0, 90}) {
+        SCOPED_TRACE(angle);
+        TCDBrushFill b;
+        b.m_fillKind = 2;
+        b.m_foreColor = kBlack;
+        b.m_backColor = kWhite;
+        b.m_angle = angle;
+        fw::ImageDC dc(100, 100, kRed);
+        b.FillRect(dc, 10, 10, 90, 90);
+        const QImage& img = dc.image();
+        auto at = [&](int t) { return angle == 0 ? Px(img, 50, t) : Px(img, t, 50); };
+        EXPECT_LT(fw::GetRValue(at(12)), 40);
+        EXPECT_GT(fw::GetRValue(at(87)), 215);
+        int last = -1;
+        for (int t = 10; t < 90; ++t) {
+            const int v = fw::GetGValue(at(t));
+            EXPECT_GE(v, last) << t;
+            last = v;
+        }
+        EXPECT_EQ(Px(img, 5, 5), kRed); // nothing outside the rectangle
+    }
+}
+
+TEST(GradientFill, NothingOutsideTheEllipseOrTheTurnedRectangle)
+{
+    fw::gditest::EnsureGuiApp();
+    auto e = std::make_unique<TCDrawEllipse>();
+    e->SetAsEllipse(TRect{0, 0, 1200, 1200});
+    e->SetBrush(10, kBlack, kBlue, 2);
+    e->m_pen.m_style = 0;
+    fw::ImageDC dc(100, 100, kWhite);
+    e->DrawWithMode(dc, TRect{150, 150, 1350, 1350}, Ctx96(), 0);
+    const QImage& img = dc.image();
+    EXPECT_EQ(Px(img, 12, 12), kWhite);
+    EXPECT_EQ(Px(img, 87, 12), kWhite);
+    EXPECT_EQ(Px(img, 12, 87), kWhite);
+    EXPECT_NE(Px(img, 50, 50), kWhite);
+
+    TCDrawRectangle r;
+    r.SetAsRectangle({0, 0}, {1200, 600});
+    r.SetBrush(2, kBlack, kBlue, 2);
+    r.m_pen.m_style = 0;
+    r.Rotate(45, nullptr);
+    fw::ImageDC dc2(140, 140, kWhite);
+    r.DrawWithMode(dc2, TRect{600, 600, 1800, 1200}, Ctx96(), 0);
+    int inked = 0, corners = 0;
+    for (int y = 0; y < 140; ++y)
+        for (int x = 0; x < 140; ++x)
+            inked += Px(dc2.image(), x, y) != kWhite;
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{139, 0}, std::pair{0, 139}})
+        corners += Px(dc2.image(), x, y) != kWhite;
+    EXPECT_GT(inked, 1500);
+    EXPECT_EQ(corners, 0);
+}
+
+TEST(SolidFill, OpacityCompositesAndPatternsScaleOnPaper)
+{
+    fw::gditest::EnsureGuiApp();
+    TCDBrushFill b;
+    b.m_fillKind = 1;
+    b.m_pattern = 2;
+    b.m_foreColor = kRed;
+    b.m_opacity = 200;
+    fw::ImageDC dc(20, 20, kWhite);
+    b.FillRect(dc, 0, 0, 20, 20);
+    // 200/255 of red over white.
+    EXPECT_TRUE(Near(Px(dc.image(), 10, 10), fw::RGB(255, 55, 55), 3)) << std::hex << Px(dc.image(), 10, 10);
+
+    fw::ImageDC paper(8, 8, kWhite, 600);
+    paper.SetTechnology(fw::DT_RASPRINTER);
+    const QBrush tex = drawrender::TextureBrush(paper, 5, kBlack, kWhite);
+    EXPECT_DOUBLE_EQ(tex.transform().m11(), 4.0);
+    fw::ImageDC screen(8, 8);
+    EXPECT_TRUE(drawrender::TextureBrush(screen, 5, kBlack, kWhite).transform().isIdentity());
+}
+
+TEST(SolidFill, PatternZeroLeavesTheContextAlone)
+{
+    TCDBrushFill b;
+    b.m_fillKind = 1;
+    b.m_pattern = 0;
+    fw::gditest::RecordingDC dc;
+    b.FillRect(dc, 0, 0, 10, 10);
+    for (const QString& line : dc.Lines())
+        EXPECT_FALSE(line.startsWith("Polygon") || line.startsWith("SelectBrush")) << line.toStdString();
+}
+
+// ---- strokes ----
+
+TEST(LineStroke, DoubleLineIsAFivePixelBandInkedOnItsOuterFifths)
+{
+    fw::gditest::EnsureGuiApp();
+    for (bool transparent : {false, true}) {
+        SCOPED_TRACE(transparent);
+        TCDrawLine line;
+        line.SetAsLine({150, 300}, {1350, 300});
+        line.SetPen(6, 15, kBlack, kRed, 2, 0);
+        line.m_pen.m_transparentGaps = transparent ? 1 : 0;
+        fw::ImageDC dc(100, 40, 0x00FF00);
+        // Pen copies carry the flag: set it where the device copy is made.
+        struct GapLine : TCDrawLine {
+            bool gaps = false;
+            void PrepareDeviceOutline(fw::DC& dc, const TCDrawContext& ctx, int32_t l, int32_t t, TCPathFlattener& a,
+                                      TCPathFlattener& b, TCDPen& pen, TCDBrush& fill, TCDShade& shade, TCDArrow& s,
+                                      TCDArrow& e) override
+            {
+                TCDrawLine::PrepareDeviceOutline(dc, ctx, l, t, a, b, pen, fill, shade, s, e);
+                pen.m_transparentGaps = gaps ? 1 : 0;
+            }
+        } g;
+        g.CopyFrom(line);
+        g.gaps = transparent;
+        g.DrawWithMode(dc, TRect{0, 0, 0, 0}, Ctx96(), 1);
+        const QImage& img = dc.image();
+        // The line's centre is row 20; the band rows 18 to 22.
+        const uint32_t gap = transparent ? 0x00FF00 : kRed;
+        EXPECT_EQ(Px(img, 50, 17), 0x00FF00u);
+        EXPECT_EQ(Px(img, 50, 18), kBlack);
+        for (int y = 19; y <= 21; ++y)
+            EXPECT_EQ(Px(img, 50, y), gap) << y;
+        EXPECT_EQ(Px(img, 50, 22), kBlack);
+        EXPECT_EQ(Px(img, 50, 23), 0x00FF00u);
+    }
+}
+
+TEST(LineStroke, StyledRulesInkWhereThePlainFormUsedToStandIn)
+{
+    fw::gditest::EnsureGuiApp();
+    for (int style = 2; style <= 9; ++style) {
+        SCOPED_TRACE(style);
+        TCDrawLine shape;
+        fw::ImageDC dc(200, 30, kWhite);
+        DrawStyledLine(&shape, dc, 10, 15, 190, 15, style, 1, 0, kBlue);
+        int inked = 0, gaps = 0;
+        for (int x = 12; x < 188; ++x) {
+            bool any = false;
+            for (int y = 8; y <= 22; ++y)
+                any |= Px(dc.image(), x, y) != kWhite;
+            inked += any;
+            gaps += !any;
+        }
+        EXPECT_GT(inked, 40);
+        if (style >= 2 && style <= 5)
+            EXPECT_GT(gaps, 10) << "dashes leave gaps";
+    }
+    TCDrawRectangle rect;
+    fw::ImageDC dc(60, 60, kWhite);
+    DrawStyledRect(&rect, dc, TRect{10, 10, 50, 50}, 2, 1, 0, kBlue);
+    int inked = 0;
+    for (int y = 10; y < 50; ++y)
+        inked += Px(dc.image(), 10, y) != kWhite;
+    EXPECT_GT(inked, 10);
+    EXPECT_LT(inked, 40);
+    EXPECT_EQ(Px(dc.image(), 30, 30), kWhite);
+}
+
+TEST(Arrowheads, LineEndsCarryTheirHeads)
+{
+    fw::gditest::EnsureGuiApp();
+    for (int style = 1; style <= 17; ++style) {
+        SCOPED_TRACE(style);
+        TCDrawLine line;
+        line.SetAsLine({150, 450}, {1350, 450});
+        line.SetPen(1, 15, kBlack, kWhite, 2, 0);
+        line.SetArrowStyles(0, style);
+        fw::ImageDC dc(110, 60, kWhite);
+        line.DrawWithMode(dc, TRect{0, 0, 0, 0}, Ctx96(), 0);
+        // Ink in a box at the tip (the head, its bar) against the same box over the bare shaft.
+        auto ink = [&](int x0) {
+            int n = 0;
+            for (int y = 22; y <= 38; ++y)
+                for (int x = x0; x <= x0 + 11; ++x)
+                    n += Px(dc.image(), x, y) != kWhite;
+            return n;
+        };
+        EXPECT_GT(ink(80), ink(30) + 3);
+    }
+}
+
+// ---- metafile passes ----
+
+// Keeps what goes through the comment escape.
+class EscapeLog : public fw::DC {
+public:
+    int Escape(int escape, std::span<const uint8_t> in) override
+    {
+        if (escape == fw::MFCOMMENT)
+            comments.emplace_back(in.begin(), in.end());
+        else
+            escapes.push_back(escape);
+        return 1;
+    }
+    std::vector<std::vector<uint8_t>> comments;
+    std::vector<int> escapes;
+};
+
+TEST(MetafileFill, TwoTrianglesWriteOnePolygonRecord)
+{
+    EscapeLog target;
+    TCMetaTagDC dc;
+    dc.AttachFrom(target);
+    dc.SetMetafileType(4);
+    TCDBrushFill b;
+    b.m_fillKind = 1;
+    b.m_pattern = 2;
+    b.m_foreColor = kRed;
+    b.m_opacity = 128;
+    const TPoint pts[6] = {{0, 0}, {10, 0}, {0, 10}, {20, 20}, {30, 20}, {20, 30}};
+    const int32_t counts[2] = {3, 3};
+    b.FillPolyPolygon(dc, pts, counts, 2, 1, 0, nullptr);
+    ASSERT_EQ(target.comments.size(), 1u);
+    EXPECT_EQ(target.comments[0].size(), 78u);
+    const auto rec = ReadMetaTagRecord(target.comments[0]);
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->kind, kMetaTagPolygonFill);
+    EXPECT_EQ(rec->payloadLength, 71);
+    fw::RecordView v(rec->payload);
+    EXPECT_EQ(v.U32(0), 2u);
+    EXPECT_EQ(v.U32(4), 128u);
+    EXPECT_EQ(v.U32(8), kRed);
+    EXPECT_EQ(v.U16(12), 6);
+    EXPECT_EQ(v.I32(14 + 8 * 3), 20);
+    EXPECT_EQ(v.U32(14 + 48 + 4), 3u);
+}
+
+TEST(MetafileFill, PolygonRecordsPastTheirLengthAreSplit)
+{
+    EscapeLog target;
+    TCMetaTagDC dc;
+    dc.AttachFrom(target);
+    dc.SetMetafileType(4);
+    TCDBrushFill b;
+    b.m_fillKind = 1;
+    b.m_pattern = 2;
+    std::vector<TPoint> pts;
+    std::vector<int32_t> counts;
+    for (int i = 0; i < 3000; ++i) { // 9,000 points: far past one record's 16-bit length
+        pts.insert(pts.end(), {{i, 0}, {i + 1, 0}, {i, 1}});
+        counts.push_back(3);
+    }
+    b.FillPolyPolygon(dc, pts.data(), counts.data(), int(counts.size()), 1, 0, nullptr);
+    ASSERT_GE(target.comments.size(), 2u);
+    uint32_t polygons = 0;
+    for (const auto& c : target.comments) {
+        const auto rec = ReadMetaTagRecord(c);
+        ASSERT_TRUE(rec);
+        polygons += fw::RecordView(rec->payload).U32(0);
+    }
+    EXPECT_EQ(polygons, 3000u);
+}
+
+TEST(MetafileFill, DitherAndPatternBracketsInClassicMetafiles)
+{
+    {
+        EscapeLog target;
+        TCMetaTagDC dc;
+        dc.AttachFrom(target);
+        dc.SetMetafileType(4);
+        TCDBrushFill b;
+        b.m_fillKind = 1;
+        b.m_pattern = 5;
+        b.FillRect(dc, 0, 0, 20, 20);
+        // Begin (22 bytes), open, two marker pairs, close.
+        ASSERT_EQ(target.comments.size(), 7u);
+        EXPECT_EQ(target.comments[0].size(), 22u);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(target.comments[2].data()), 4), "TNPP");
+        EXPECT_EQ(target.comments[2][4], 6);
+        EXPECT_EQ(target.comments[3][4], 7);
+        EXPECT_EQ(target.comments.back()[4], 1);
+        EXPECT_NE(std::find(target.escapes.begin(), target.escapes.end(), 4097), target.escapes.end());
+    }
+}
+
+TEST(MetafileFill, GradientEllipseIntoAClassicMetafilePlaysBackInsideOnly)
+{
+    fw::gditest::EnsureGuiApp();
+    fw::WmfRecorder wmf;
+    wmf.SetWindowOrg(0, 0);
+    wmf.SetWindowExt(100, 100);
+    TCDrawEllipse e;
+    e.SetAsEllipse(TRect{0, 0, 1200, 1200});
+    e.SetBrush(2, kBlack, kBlue, 2);
+    e.m_pen.m_style = 0;
+    e.DrawWithMode(wmf, TRect{150, 150, 1350, 1350}, Ctx96(), 1);
+    const std::vector<uint8_t> bytes = wmf.Finish();
+    fw::ImageDC dc(100, 100, kWhite);
+    QString error;
+    ASSERT_TRUE(fw::PlayWmf(dc, bytes, QRect(0, 0, 100, 100), &error)) << error.toStdString();
+    const QImage& img = dc.image();
+    EXPECT_EQ(Px(img, 13, 13), kWhite);
+    EXPECT_EQ(Px(img, 86, 86), kWhite);
+    EXPECT_NE(Px(img, 50, 50), kWhite);
+    EXPECT_LT(fw::GetBValue(Px(img, 50, 14)), fw::GetBValue(Px(img, 50, 85)));
+}
+
+// ---- the frame's fill pass ----
+
+TEST(ShapeFillSlot, FillsTheDrawingObjectWithoutItsPen)
+{
+    fw::gditest::EnsureGuiApp();
+    auto saved = FrameGeomServices().drawShapeFill;
+    InstallDrawingServices();
+    ASSERT_TRUE(FrameGeomServices().drawShapeFill);
+    TCFrame frame;
+    frame.m_type = TCFrame::kRectangle;
+    frame.m_rect = TRect{150, 150, 1350, 1050};
+    auto obj = std::make_unique<TCDrawRectangle>();
+    obj->SetAsRectangle({0, 0}, {1200, 900});
+    obj->SetBrush(1, kBlue, kWhite, 2);
+    obj->SetPen(1, 45, kRed, kWhite, 2, 0);
+    obj->m_pen.m_style = 0; // as the frame's pass hands it in
+    TCDrawObj* raw = obj.get();
+    frame.SetContent(std::move(obj));
+    fw::ImageDC dc(100, 100, kWhite);
+    TCDrawContext ctx = Ctx96();
+    FrameGeomServices().drawShapeFill(frame, dc, ctx);
+    EXPECT_EQ(Px(dc.image(), 50, 40), kBlue);
+    EXPECT_NE(Px(dc.image(), 10, 40), kRed);
+    (void)raw;
+    FrameGeomServices().drawShapeFill = saved;
+}
+
+// ---- text art ----
+
+std::pair<std::vector<TPoint>, std::vector<uint8_t>> Glyphs(const char16_t* text, bool framed)
+{
+    CMagicChar mc;
+    fw::LogFont lf;
+    lf.faceName = QStringLiteral("NanumGothic");
+    lf.height = -72;
+    tagCharOption opt;
+    EXPECT_GT(mc.SetText(text, &lf, &opt), 0);
+    tagPOLYWORD pw;
+    EXPECT_GT(mc.GetPolyWord(&pw), 0);
+    std::vector<TPoint> in;
+    for (int i = 0; i < pw.count; ++i)
+        in.push_back({pw.points[i].x(), pw.points[i].y()});
+    std::vector<TPoint> out;
+    std::vector<uint8_t> types = FrameOutlinePath(out, in.data(), pw.types, size_t(pw.count), framed);
+    std::free(pw.points);
+    std::free(pw.types);
+    return {out, types};
+}
+
+TEST(TextArt, FramedTextShowsItsLettersAsHoles)
+{
+    fw::gditest::EnsureGuiApp();
+    auto [pts, types] = Glyphs(u"I", true);
+    TCTexture t;
+    t.SetOutline(pts, types, false);
+    t.m_frameFlag = 1;
+    t.m_outlineOnly = 0;
+    t.SetBrush(1, kBlue, kWhite, 2);
+    t.m_pen.m_style = 0;
+    // Scale so the box is 1,500 units wide: 100 pixels at 96 dpi.
+    const TRect f = t.GetFrameRect();
+    ASSERT_GT(f.Width(), 0);
+    const double s = 1500.0 / f.Width();
+    std::vector<TPoint> scaled;
+    for (const TPoint& p : t.GetPoints())
+        scaled.push_back({int32_t(p.x * s), int32_t(p.y * s)});
+    TCTexture art;
+    art.SetOutline(scaled, t.GetTypeBytes(), false);
+    art.m_frameFlag = 1;
+    art.m_outlineOnly = 0;
+    art.SetBrush(1, kBlue, kWhite, 2);
+    art.m_pen.m_style = 0;
+    const TRect b = art.GetFrameRect();
+    fw::ImageDC dc(b.Width() / 15 + 10, b.Height() / 15 + 10, kWhite);
+    art.DrawWithMode(dc, TRect{0, 0, 0, 0}, Ctx96(), 0);
+    const QImage& img = dc.image();
+    // The frame is filled near its corner; the middle of the letter I is a hole.
+    EXPECT_EQ(Px(img, 2, 2), kBlue);
+    EXPECT_EQ(Px(img, img.width() / 2 - 5, img.height() / 2), kWhite) << "the stem of the I";
+
+    TCTypedPath path;
+    art.GetPath(path);
+    EXPECT_EQ(path.points.size() + 4, art.GetPoints().size());
+}
+
+TEST(TextArt, ReplacingTheTextKeepsBoxTurnAndSlant)
+{
+    auto [pts, types] = Glyphs(u"AB", false);
+    TCTexture t;
+    t.SetOutline(pts, types, false);
+    t.SetRotationCentre({0, 0});
+    t.ShearByHandle(2, 0, 200, nullptr);
+    t.Rotate(30, nullptr);
+    ASSERT_TRUE(t.IsPointDefined());
+    const std::vector<TPoint> before = t.GetCorners();
+    const double edge = GetLineAngle(before[3], before[2]);
+    auto [pts2, types2] = Glyphs(u"ABCD", false);
+    t.SetOutline(pts2, types2, false);
+    const std::vector<TPoint> after = t.GetCorners();
+    EXPECT_NEAR(GetLineAngle(after[3], after[2]), edge, 1.0);
+    auto len = [](const TPoint& a, const TPoint& b) { return std::hypot(double(a.x - b.x), double(a.y - b.y)); };
+    EXPECT_NEAR(len(after[3], after[2]), len(before[3], before[2]), 6.0);
+    EXPECT_NEAR(len(after[0], after[3]), len(before[0], before[3]), 6.0);
+    EXPECT_EQ(t.GetTypeBytes().size(), t.GetPoints().size());
+}
+
+} // namespace
