@@ -436,6 +436,12 @@ void TCDPenStroke::DrawPathPolyline(fw::DC& dc, const TPoint* points, int count)
 {
     if (!points || count < 2)
         return;
+    if (PlainPattern() && IsMetafileTarget(dc)) {
+        // Metafiles keep GDI records only: one pen polyline of the width, dashed by style.
+        drawrender::GdiStroke(dc, {std::vector<TPoint>(points, points + count)}, *this, GetLineCode(false), false, 0,
+                              0);
+        return;
+    }
     const QPainterPath path = LinesPath(points, count, false);
     fw::GpPen gp = LinePen(false);
     if (PlainPattern()) {

@@ -243,10 +243,10 @@ TEST(PenStrokeCompound, TypedFigureClosesOnlyAtACloseMark)
     }
 }
 
-TEST(PenStrokeObject, DashedLineIntoAClassicMetafileIsWalkedInPixels)
+TEST(PenStrokeObject, DashedLineIntoAClassicMetafileIsOneDashedPen)
 {
-    // The object's own metafile pass walks the dashes. The device copy's dash unit is the line's
-    // width held to at least 0.2 mm: one pixel at 96 dpi, so style 3 runs 3 on, 2 off, 4 on.
+    // Into metafiles a line is one path of a dashed pen (a GDI pen: metafiles keep GDI records),
+    // its dashes the style's array in pen widths: 6 on, 3 off for style 3 at one pixel.
     fw::gditest::EnsureGuiApp();
     TCDrawLine line;
     line.SetAsLine({150, 300}, {2850, 300});
@@ -261,7 +261,7 @@ TEST(PenStrokeObject, DashedLineIntoAClassicMetafileIsWalkedInPixels)
     ASSERT_TRUE(line.DrawWithMode(classic, TRect{0, 0, 0, 0}, ctx, 1, nullptr));
     const std::vector<int> runs = Runs(image.image(), true, 20, 0, 200, kWhite);
     ASSERT_GE(runs.size(), 5u);
-    EXPECT_EQ(std::vector<int>(runs.begin(), runs.begin() + 5), (std::vector<int>{3, 2, 4, 2, 4}));
+    EXPECT_EQ(std::vector<int>(runs.begin(), runs.begin() + 5), (std::vector<int>{6, 3, 6, 3, 6}));
 }
 
 } // namespace

@@ -377,10 +377,9 @@ void DrawStraightLineCurrentPen(fw::DC& dc, int x1, int y1, int x2, int y2, int 
 
 bool DrawInDeviceUnits(TCDrawObj& shape, fw::DC& dc)
 {
-    // Points already in device units: one document unit per device unit, no offset.
-    shape.m_dpiX = 1440;
-    shape.m_dpiY = 1440;
-    shape.m_zoom = 100;
+    // Points already in device units are drawn as they are; the zoom state stays the reset one
+    // (100 dpi at 100 %), which sizes dashes and arrowheads as a device pixel of the screen.
+    shape.ResetZoom();
     shape.SetOffset(0, 0);
     if (!shape.PointCountFitsKind())
         return false;

@@ -10,6 +10,7 @@
 
 #include "drawing/dbrush.h"
 #include "drawing/dbrushfill.h"
+#include "drawing/drawbasic.h"
 #include "drawing/drawobj.h"
 #include "drawing/drawrender_p.h"
 #include "drawing/dpen.h"
@@ -671,8 +672,16 @@ int TCDrawObj::DrawGdiPlus(fw::DC& dc, const std::vector<TPoint>& points, int pa
     TCDShade none;
     const TRect box = BoundsOf(points);
     const int drawn = DrawOutputGdiPlus(dc, ctx, box, outline, m_pen, m_brush, pass, desc);
-    if (drawn || pass != 0)
-        return drawn ? 1 : 0;
+    if (drawn)
+        return 1;
+    if (pass != 0) {
+        // Metafiles keep GDI records: their outline is stroked with the GDI strokers.
+        const int type = GetDcObjectType(dc);
+        if ((type != 4 && type != 12) || NothingToStroke(m_pen, dc.IsPrinting()))
+            return 0;
+        DrawSegments(dc, outline, m_pen, desc);
+        return 1;
+    }
     TCDBrush fill = m_brush;
     if (desc && desc->shadowPass)
         for (TPoint& q : outline.m_points) {
@@ -1088,6 +1097,144 @@ void TCDArrow::Draw(fw::DC& dc, const std::vector<TPoint>& points, int headCount
         dc.LineTo(b.x, b.y);
     }
     dc.RestoreDC(saved);
+}
+
+// ---- lines --------------------------------------------------------------------------------------
+
+void TCDrawLine::Draw(fw::DC& dc, int, tagSHAPEDESC*)
+{
+    std::vector<TPoint> pts = m_points;
+    DrawLineWithAttributes(dc, pts, m_pen, m_brush, m_shade);
+}
+
+bool TCDrawLine::DrawWithMode(fw::DC& dc, const TRect& rect, const TCDrawContext& ctx, int mode, tagSHAPEDESC*)
+{
+    if (m_points.size() < 2)
+        return false;
+    TCGrapAtt saved;
+    GetGrapAtt(saved);
+    m_startArrow.m_style = m_extra1;
+    m_endArrow.m_style = m_extra2;
+    const int32_t mx = ctx.dpiX * ctx.zoom, my = ctx.dpiY * ctx.zoom;
+    const TPoint offsetWas = m_deviceOffset;
+    const int32_t x0 = fw::MulDiv(rect.left, mx, 144000) + ctx.originX;
+    const int32_t y0 = ctx.ToDeviceY(rect.top, true);
+    SetOffset(x0, y0);
+    // The arrowheads and the width clamp read the object's zoom: the context's for this call.
+    const int32_t zoomWas = m_zoom, dpiXWas = m_dpiX, dpiYWas = m_dpiY, zoomSetWas = m_zoomSet;
+    SetZoom(ctx.dpiX, ctx.dpiY, ctx.zoom);
+
+    TCDPen pen;
+    pen.m_style = m_pen.m_style;
+    pen.m_width = m_pen.m_width;
+    pen.m_color = m_pen.m_color;
+    pen.m_backColor = m_pen.m_backColor;
+    pen.m_pattern = m_pen.m_pattern;
+    pen.m_endShape = m_pen.m_endShape;
+    pen.UpdateWidthMetrics();
+    const int32_t w = pen.GetLineCode(false);
+    if (pen.m_style != 0 && w != 0) {
+        pen.m_width = std::max({fw::MulDiv(w, mx, 144000), fw::MulDiv(w, my, 144000), 1});
+        pen.UpdateWidthMetrics();
+    }
+    TCDShade shade;
+    shade.m_color = m_shade.m_color;
+    shade.m_kind = m_shade.m_kind;
+    shade.m_shown = m_shade.m_shown;
+    shade.m_offsetX = m_shade.m_offsetX ? int16_t(fw::MulDiv(m_shade.m_offsetX, mx, 144000)) : int16_t(0);
+    shade.m_offsetY = m_shade.m_offsetY ? int16_t(fw::MulDiv(m_shade.m_offsetY, my, 144000)) : int16_t(0);
+    std::vector<TPoint> pts;
+    pts.reserve(m_points.size());
+    for (const TPoint& p : m_points)
+        pts.push_back({fw::MulDiv(p.x, mx, 144000) + x0, fw::MulDiv(p.y, my, 144000) + y0});
+    // The frame drawing asks for the shadow alone in its graphic pass and for the line without
+    // its shadow in picture frames: a line honours the mode like every other shape, so that it is
+    // not drawn twice over (which darkens its smoothed edges and its shadow).
+    const int32_t modeWas = m_drawMode;
+    m_drawMode = mode;
+    DrawLineWithAttributes(dc, pts, pen, m_brush, shade);
+    m_drawMode = modeWas;
+
+    m_zoom = zoomWas;
+    m_dpiX = dpiXWas;
+    m_dpiY = dpiYWas;
+    m_zoomSet = zoomSetWas;
+    m_deviceOffset = offsetWas;
+    SetGrapAtt(saved);
+    return true;
+}
+
+void TCDrawLine::DrawLineWithAttributes(fw::DC& dc, std::vector<TPoint>& points, TCDPen& pen, const TCDBrush&,
+                                        TCDShade& shade)
+{
+    pen.m_dashUnit = ClampDeviceWidth(pen.GetLineCode(dc.IsPrinting()));
+    shade.m_deviceLineWidth = pen.m_dashUnit;
+    if (m_drawMode != 1)
+        DrawLineShadow(dc, points, pen, shade);
+    if (m_drawMode != 2)
+        DrawLineBody(dc, points, pen);
+}
+
+void TCDrawLine::DrawLineShadow(fw::DC& dc, std::vector<TPoint>& points, const TCDPen& pen, const TCDShade& shade)
+{
+    if (!shade.m_shown || pen.m_style == 0 || shade.m_kind == 0)
+        return;
+    if (!IsCompound(pen.m_style) && pen.m_width == 0)
+        return;
+    TCDPen sp;
+    sp.m_style = IsCompound(pen.m_style) ? 1 : pen.m_style;
+    sp.m_width = pen.GetLineCode(dc.IsPrinting());
+    sp.UpdateWidthMetrics();
+    sp.m_dashUnit = pen.m_dashUnit;
+    sp.m_color = shade.m_color;
+    sp.m_backColor = 0xFFFFFF;
+    sp.m_pattern = shade.m_kind;
+    sp.m_endShape = pen.m_endShape;
+    for (TPoint& p : points)
+        p = {p.x + shade.m_offsetX, p.y + shade.m_offsetY};
+    DrawLineBody(dc, points, sp);
+    for (TPoint& p : points)
+        p = {p.x - shade.m_offsetX, p.y - shade.m_offsetY};
+}
+
+void TCDrawLine::DrawLineBody(fw::DC& dc, std::vector<TPoint>& points, const TCDPen& pen)
+{
+    const bool printing = dc.IsPrinting();
+    const int32_t width = pen.GetLineCode(printing);
+    if (pen.m_style == 0 || width == 0 || pen.m_pattern == 0 || points.size() < 2)
+        return;
+    const TPoint first = points[0], second = points[1];
+    const bool hasStart = GetStartArrow() != 0, hasEnd = GetEndArrow() != 0;
+    const int32_t perInch = fw::MulDiv(m_dpiY, m_zoom, 100);
+    if (hasStart) {
+        m_startArrow.SetSizeFromWidth(dc, width, perInch);
+        m_startArrow.ShortenLineEnd(points[0], second);
+    }
+    if (hasEnd) {
+        m_endArrow.SetSizeFromWidth(dc, width, perInch);
+        m_endArrow.ShortenLineEnd(points[1], first);
+    }
+    TCDPenStroke s(pen);
+    TPoint* p = points.data();
+    const int n = int(points.size());
+    const int type = GetDcObjectType(dc);
+    if (IsCompound(pen.m_style)) {
+        s.m_transparentGaps = m_lineValue;
+        s.DrawCompoundPolyline(dc, p, n, nullptr, nullptr, nullptr, 0);
+        s.m_transparentGaps = 0;
+    } else if (type == 4 || type == 12) {
+        s.DrawPathPolyline(dc, p, n);
+    } else if (pen.m_style == 1) {
+        s.DrawPolyline(dc, p, n);
+    } else if (pen.m_style >= 2 && pen.m_style <= 5) {
+        s.DrawDashedPolyline(dc, p, n);
+    }
+    if (hasStart)
+        m_startArrow.DrawAt(dc, first.x, first.y, second.x, second.y, pen, 0);
+    if (hasEnd)
+        m_endArrow.DrawAt(dc, second.x, second.y, first.x, first.y, pen, 0);
+    points[0] = first;
+    points[1] = second;
 }
 
 // ---- connectors ---------------------------------------------------------------------------------

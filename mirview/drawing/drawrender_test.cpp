@@ -366,22 +366,10 @@ TEST(LineStroke, DoubleLineIsAFivePixelBandInkedOnItsOuterFifths)
         TCDrawLine line;
         line.SetAsLine({150, 300}, {1350, 300});
         line.SetPen(6, 15, kBlack, kRed, 2, 0);
-        line.m_pen.m_transparentGaps = transparent ? 1 : 0;
+        // A line's own value says whether its compound gaps stay unpainted.
+        line.m_lineValue = transparent ? 1 : 0;
         fw::ImageDC dc(100, 40, 0x00FF00);
-        // Pen copies carry the flag: set it where the device copy is made.
-        struct GapLine : TCDrawLine {
-            bool gaps = false;
-            void PrepareDeviceOutline(fw::DC& dc, const TCDrawContext& ctx, int32_t l, int32_t t, TCPathFlattener& a,
-                                      TCPathFlattener& b, TCDPen& pen, TCDBrush& fill, TCDShade& shade, TCDArrow& s,
-                                      TCDArrow& e) override
-            {
-                TCDrawLine::PrepareDeviceOutline(dc, ctx, l, t, a, b, pen, fill, shade, s, e);
-                pen.m_transparentGaps = gaps ? 1 : 0;
-            }
-        } g;
-        g.CopyFrom(line);
-        g.gaps = transparent;
-        g.DrawWithMode(dc, TRect{0, 0, 0, 0}, Ctx96(), 1);
+        line.DrawWithMode(dc, TRect{0, 0, 0, 0}, Ctx96(), 1);
         const QImage& img = dc.image();
         // The line's centre is row 20; the band rows 18 to 22.
         const uint32_t gap = transparent ? 0x00FF00 : kRed;
