@@ -279,6 +279,27 @@ public:
                                 const TCDPen& pen, const tagSHAPEDESC* desc);
     // Fills the object's own device points; non-zero when the fill was removed.
     virtual int FillByBrushKind(fw::DC& dc, tagSHAPEDESC* desc);
+    // The outline alone from the object's own device points: anti-aliased from the description's
+    // geometry when one is given, else with the GDI strokers by kind; then the arrowheads at the
+    // line's real ends (the points are given back as they were).
+    virtual void DrawGdiPlusPath(fw::DC& dc, int roundFlag, tagSHAPEDESC* desc);
+    // Fills the shape with the fill's plain colour (arcs: nothing); 0.
+    virtual int FillSolidGdiPlus(fw::DC& dc, int32_t dx, int32_t dy);
+    // FillByBrushKind without a description (metafile use).
+    virtual int FillDevicePoints(fw::DC& dc);
+    // Stroking of the object's own device points by kind and pen style.
+    virtual void StrokeLineGdi(fw::DC& dc, TPoint* points, int count);
+    virtual void StrokeRectGdi(fw::DC& dc, TPoint* points, int count, int roundFlag);
+    virtual void StrokeArcGdi(fw::DC& dc, TPoint* points, int count);
+    virtual void StrokePieGdi(fw::DC& dc, TPoint* points, int count);
+    virtual void StrokeEllipseGdi(fw::DC& dc, TPoint* points, int count);
+    virtual void StrokePolyGdi(fw::DC& dc, TPoint* points, int count);
+    virtual void StrokeCurveGdi(fw::DC& dc, TPoint* points, int count);
+    virtual void StrokeCurveWithDescGdi(fw::DC& dc, TPoint* points, int count);
+    virtual void StrokeOpenPolylineGdi(fw::DC& dc, TPoint* points, int count);
+    virtual void StrokeClosedPolygonGdi(fw::DC& dc, TPoint* points, int count);
+    virtual void StrokeOpenCurveGdi(fw::DC& dc, TPoint* points, int count);
+    virtual void StrokeClosedCurveGdi(fw::DC& dc, TPoint* points, int count);
     // Metafile passes: no anti-aliasing, GDI records only.
     virtual void DrawMetafileShadow(fw::DC& dc, const TCDrawContext& ctx, const TCPathFlattener& first,
                                     const TCPathFlattener& second, const TCDPen& pen, const TCDBrush& fill,

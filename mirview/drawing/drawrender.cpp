@@ -744,11 +744,378 @@ int TCDrawObj::FillByBrushKind(fw::DC& dc, tagSHAPEDESC* desc)
         return 1;
     if (m_brush.m_fillKind == 0 || m_kind == kLine)
         return 0;
+    // A plain colour of a simple upright shape without shadow goes straight to the smoothed fill.
+    const bool openPoly = m_kind == kPoly && !m_closed;
+    if (!m_shade.m_shown && !m_pointDefined && !dc.IsPrinting() && m_kind != kRoundRect && m_kind != kArc
+        && m_kind != kPie && !openPoly && m_brush.m_fillKind == 1 && (m_brush.m_pattern == 1 || m_brush.m_pattern == 2))
+        return FillSolidGdiPlus(dc, 0, 0);
     if (m_devicePoints.empty())
         BuildDevicePoints();
     TCDBrushFill fill(m_brush);
     fill.FillPolygon(dc, m_devicePoints.data(), int(m_devicePoints.size()), desc);
     return 0;
+}
+
+int TCDrawObj::FillDevicePoints(fw::DC& dc)
+{
+    if (IsNoFill())
+        return 1;
+    if (m_brush.m_fillKind == 0 || m_kind == kLine)
+        return 0;
+    const bool openPoly = m_kind == kPoly && !m_closed;
+    if (!m_shade.m_shown && !m_pointDefined && !dc.IsPrinting() && m_kind != kRoundRect && m_kind != kArc
+        && m_kind != kPie && !openPoly && m_brush.m_fillKind == 1 && (m_brush.m_pattern == 1 || m_brush.m_pattern == 2))
+        return FillSolidGdiPlus(dc, 0, 0);
+    if (m_devicePoints.empty())
+        BuildDevicePoints();
+    TCDBrushFill fill(m_brush);
+    fill.FillPolygon(dc, m_devicePoints.data(), int(m_devicePoints.size()), nullptr);
+    return 0;
+}
+
+int TCDrawObj::FillSolidGdiPlus(fw::DC& dc, int32_t dx, int32_t dy)
+{
+    const uint32_t c = m_brush.m_pattern == 1 ? m_brush.m_backColor : m_brush.m_foreColor;
+    const QBrush brush(Argb(c, m_brush.m_opacity));
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    auto cornerBox = [&]() {
+        const TPoint& a = m_corners[0];
+        const TPoint& b = m_corners[2];
+        return QRectF(std::min(a.x, b.x) + dx + 0.5, std::min(a.y, b.y) + dy + 0.5, std::abs(b.x - a.x),
+                      std::abs(b.y - a.y));
+    };
+    switch (m_kind) {
+    case kArc:
+        // An arc's box is known but a plain fill of it is not drawn.
+        return 0;
+    case kPie: {
+        const size_t n = m_points.size();
+        if (n < 3)
+            return 0;
+        const QRectF box = cornerBox();
+        const TPoint c0{int32_t(box.left() - 0.5) + (int32_t(box.width()) >> 1),
+                        int32_t(box.top() - 0.5) + (int32_t(box.height()) >> 1)};
+        float from = 0, sweep = 0;
+        WedgeAngles(c0, {m_points[0].x + dx, m_points[0].y + dy}, {m_points[n - 2].x + dx, m_points[n - 2].y + dy},
+                    false, from, sweep);
+        path.moveTo(box.center());
+        // Clockwise on screen is negative in the path's angles.
+        path.arcTo(box, -from, -sweep);
+        path.closeSubpath();
+        break;
+    }
+    case kEllipse:
+        path.addEllipse(cornerBox());
+        break;
+    default: {
+        if (m_devicePoints.empty())
+            BuildDevicePoints();
+        AppendFigure(path, m_devicePoints, m_devicePoints.size(), false, true);
+        break;
+    }
+    }
+    dc.GpFillPath(path, brush);
+    return 0;
+}
+
+// ---- stroking of the object's own device points by kind -----------------------------------------
+
+namespace {
+
+int StyleGroup(int style)
+{
+    if (style == 1)
+        return 0;
+    if (style >= 2 && style <= 5)
+        return 1;
+    return IsCompound(style) ? 2 : -1;
+}
+
+} // namespace
+
+void TCDrawObj::StrokeLineGdi(fw::DC& dc, TPoint* points, int count)
+{
+    TCDPenStroke s(m_pen);
+    if (m_pen.m_style >= 1 && m_pen.m_style <= 5)
+        s.DrawPolyline(dc, points, count);
+    else if (IsCompound(m_pen.m_style))
+        s.DrawCompoundPolyline(dc, points, count, nullptr, nullptr, nullptr, 0);
+}
+
+void TCDrawObj::StrokeRectGdi(fw::DC& dc, TPoint* points, int count, int roundFlag)
+{
+    tagSHAPEDESC d;
+    DescribeShape(d, 16, 16);
+    d.roundFlag = roundFlag;
+    TCDPenStroke s(m_pen);
+    switch (StyleGroup(m_pen.m_style)) {
+    case 0:
+        s.DrawPolygon(dc, points, count, &d);
+        break;
+    case 1:
+        if (m_devicePoints.size() > 4) {
+            s.DrawDottedCurve(dc, points, count, &d);
+            if (m_pointDefined && count >= 2) {
+                const TPoint closing[2] = {points[count - 1], points[0]};
+                s.DrawDottedCurve(dc, closing, 2, &d);
+            }
+        } else {
+            s.DrawDashedPolygon(dc, points, count, &d);
+        }
+        break;
+    case 2:
+        if (GetCornerRadius() == 0) {
+            s.DrawCompoundPolygon(dc, points, count, nullptr, nullptr, nullptr);
+        } else {
+            ReversePoints(points, size_t(count));
+            s.DrawCompoundPolygon(dc, points, count, nullptr, nullptr, nullptr);
+            ReversePoints(points, size_t(count));
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TCDrawObj::StrokeArcGdi(fw::DC& dc, TPoint* points, int count)
+{
+    const int n = count - 1; // without the centre
+    if (n < 1)
+        return;
+    if (m_pen.m_style >= 0 && m_pen.m_style <= 5) {
+        if (m_pen.m_pattern == 1)
+            StrokeCurveGdi(dc, points, n);
+        else
+            StrokeCurveWithDescGdi(dc, points, n);
+    } else if (IsCompound(m_pen.m_style)) {
+        TCDPenStroke s(m_pen);
+        ReversePoints(points, size_t(n));
+        if (dc.IsPrinting())
+            s.DrawCompoundRowsCurve(dc, points, n);
+        else
+            s.DrawCompoundCurve(dc, points, n, nullptr);
+        ReversePoints(points, size_t(n));
+    }
+}
+
+void TCDrawObj::StrokePieGdi(fw::DC& dc, TPoint* points, int count)
+{
+    StrokeArcGdi(dc, points, count);
+    if (count < 3)
+        return;
+    TCDPenStroke s(m_pen);
+    const TPoint radii[3] = {points[0], points[count - 1], points[count - 2]};
+    s.SelectDrawingTools(dc);
+    s.DrawStampedPolyline(dc, radii, 3);
+    s.RestoreDrawingTools(dc);
+}
+
+void TCDrawObj::StrokeEllipseGdi(fw::DC& dc, TPoint* points, int count)
+{
+    if (m_pen.m_style >= 0 && m_pen.m_style <= 5) {
+        if (m_pen.m_pattern == 1)
+            StrokeCurveGdi(dc, points, count);
+        else
+            StrokeCurveWithDescGdi(dc, points, count);
+    } else if (IsCompound(m_pen.m_style)) {
+        TCDPenStroke s(m_pen);
+        ReversePoints(points, size_t(count));
+        if (dc.IsPrinting())
+            s.DrawCompoundRowsPolygon(dc, points, count);
+        else
+            s.DrawCompoundPolygon(dc, points, count, nullptr, nullptr, nullptr);
+        ReversePoints(points, size_t(count));
+    }
+}
+
+void TCDrawObj::StrokePolyGdi(fw::DC& dc, TPoint* points, int count)
+{
+    if (m_points.size() == 2)
+        StrokeOpenPolylineGdi(dc, points, count);
+    else if (m_closed)
+        m_curved ? StrokeClosedCurveGdi(dc, points, count) : StrokeClosedPolygonGdi(dc, points, count);
+    else
+        m_curved ? StrokeOpenCurveGdi(dc, points, count) : StrokeOpenPolylineGdi(dc, points, count);
+}
+
+void TCDrawObj::StrokeCurveGdi(fw::DC& dc, TPoint* points, int count)
+{
+    TCDPenStroke s(m_pen);
+    if (m_pen.m_style == 1)
+        s.DrawCurve(dc, points, count, nullptr);
+    else
+        s.DrawDottedCurve(dc, points, count, nullptr);
+}
+
+void TCDrawObj::StrokeCurveWithDescGdi(fw::DC& dc, TPoint* points, int count)
+{
+    tagSHAPEDESC d;
+    DescribeShape(d, 16, 16);
+    TCDPenStroke s(m_pen);
+    if (m_pen.m_style == 1)
+        s.DrawCurve(dc, points, count, &d);
+    else
+        s.DrawDottedCurve(dc, points, count, &d);
+}
+
+void TCDrawObj::StrokeOpenPolylineGdi(fw::DC& dc, TPoint* points, int count)
+{
+    TCDPenStroke s(m_pen);
+    switch (StyleGroup(m_pen.m_style)) {
+    case 0: s.DrawPolyline(dc, points, count); break;
+    case 1: s.DrawDashedPolyline(dc, points, count); break;
+    case 2: s.DrawCompoundPolyline(dc, points, count, nullptr, nullptr, nullptr, 0); break;
+    default: break;
+    }
+}
+
+void TCDrawObj::StrokeClosedPolygonGdi(fw::DC& dc, TPoint* points, int count)
+{
+    TCDPenStroke s(m_pen);
+    switch (StyleGroup(m_pen.m_style)) {
+    case 0: s.DrawPolygon(dc, points, count, nullptr); break;
+    case 1: s.DrawDashedPolygon(dc, points, count, nullptr); break;
+    case 2: s.DrawCompoundPolygon(dc, points, count, nullptr, nullptr, nullptr); break;
+    default: break;
+    }
+}
+
+void TCDrawObj::StrokeOpenCurveGdi(fw::DC& dc, TPoint* points, int count)
+{
+    TCDPenStroke s(m_pen);
+    switch (StyleGroup(m_pen.m_style)) {
+    case 0: s.DrawCurve(dc, points, count, nullptr); break;
+    case 1: s.DrawDottedCurve(dc, points, count, nullptr); break;
+    case 2: s.DrawCompoundPolyline(dc, points, count, nullptr, nullptr, nullptr, 0); break;
+    default: break;
+    }
+}
+
+void TCDrawObj::StrokeClosedCurveGdi(fw::DC& dc, TPoint* points, int count)
+{
+    TCDPenStroke s(m_pen);
+    switch (StyleGroup(m_pen.m_style)) {
+    case 0: s.DrawCurve(dc, points, count, nullptr); break;
+    case 1: s.DrawDottedCurve(dc, points, count, nullptr); break;
+    case 2: s.DrawCompoundPolygon(dc, points, count, nullptr, nullptr, nullptr); break;
+    default: break;
+    }
+}
+
+void TCDrawObj::DrawGdiPlusPath(fw::DC& dc, int roundFlag, tagSHAPEDESC* desc)
+{
+    if (m_pen.m_style == 0 || m_pen.GetLineCode(false) == 0 || m_pen.m_pattern == 0 || m_points.empty())
+        return;
+    const size_t n = m_points.size();
+    const bool arrowKind = m_kind == kLine || m_kind == kArc || (m_kind == kPoly && !m_closed);
+    const bool hasStart = arrowKind && GetStartArrow() != 0, hasEnd = arrowKind && GetEndArrow() != 0;
+    // Which points carry the heads, and the neighbours they point along.
+    size_t startAt = 0, endAt = n - 1;
+    if (m_kind == kArc && n >= 2)
+        endAt = n - 2;
+    const std::vector<TPoint> original = m_points;
+    const int32_t width = m_pen.GetLineCode(false);
+    const int32_t perInch = fw::MulDiv(m_dpiY, m_zoom, 100);
+    if ((hasStart || hasEnd) && n >= 2) {
+        if (hasStart) {
+            m_startArrow.SetSizeFromWidth(dc, width, perInch);
+            m_startArrow.ShortenLineEnd(m_points[startAt], original[startAt + 1]);
+        }
+        if (hasEnd && endAt >= 1) {
+            m_endArrow.SetSizeFromWidth(dc, width, perInch);
+            m_endArrow.ShortenLineEnd(m_points[endAt], original[endAt - 1]);
+        }
+        m_devicePoints.clear();
+    }
+    if (m_devicePoints.empty())
+        BuildDevicePoints();
+    std::vector<TPoint> P = m_devicePoints;
+    const bool printing = dc.IsPrinting();
+    if (desc && !P.empty()) {
+        QPainterPath path;
+        path.setFillRule(Qt::OddEvenFill);
+        bool closed = true;
+        const tagSHAPEDESC::Box* box = desc->ellipseValid ? &desc->ellipseBox
+                                       : desc->rectValid ? &desc->rectBox
+                                       : desc->roundRectValid ? &desc->roundRectBox
+                                       : desc->pieValid ? &desc->pieBox
+                                       : desc->arcValid ? &desc->arcBox : nullptr;
+        QRectF r = box ? QRectF(box->x + 0.5, box->y + 0.5, box->width, box->height) : QRectF();
+        QTransform world;
+        if (desc->pointDefined && m_kind >= kRectangle && m_kind <= kEllipse) {
+            // Built about the origin at the unturned size, then turned and slanted into place.
+            const double w = desc->unrotatedRect[2] - desc->unrotatedRect[0];
+            const double h = desc->unrotatedRect[3] - desc->unrotatedRect[1];
+            const double cx = (desc->boundsRect[0] + desc->boundsRect[2]) / 2.0 + 0.5;
+            const double cy = (desc->boundsRect[1] + desc->boundsRect[3]) / 2.0 + 0.5;
+            world.translate(cx, cy);
+            world.rotate(360 - desc->rotation);
+            world.shear(desc->shearX, desc->shearY);
+            r = m_kind == kArc ? QRectF(-w, -h, 2 * w, 2 * h) : QRectF(-w / 2, -h / 2, w, h);
+        }
+        switch (m_kind) {
+        case kLine: {
+            const TPoint& a = P.size() <= 2 ? P.back() : P.front();
+            const TPoint& b = P.size() <= 2 ? P.front() : P.back();
+            path.moveTo(Centre(a));
+            path.lineTo(Centre(b));
+            closed = false;
+            break;
+        }
+        case kRectangle:
+            path.addRect(r);
+            break;
+        case kRoundRect: {
+            const double rx = std::min<double>(desc->radiusX, r.width() / 2), ry = std::min<double>(desc->radiusY, r.height() / 2);
+            path.addRoundedRect(r, rx, ry);
+            break;
+        }
+        case kEllipse:
+            path.addEllipse(r);
+            break;
+        case kArc:
+            path.arcMoveTo(r, -desc->arcStart);
+            path.arcTo(r, -desc->arcStart, -desc->arcSweep);
+            closed = false;
+            break;
+        case kPie:
+            path.moveTo(r.center());
+            path.arcTo(r, -desc->pieStart, -desc->pieSweep);
+            path.closeSubpath();
+            break;
+        default:
+            closed = desc->closed != 0;
+            AppendFigure(path, P, P.size(), false, closed);
+            break;
+        }
+        if (!world.isIdentity())
+            path = world.map(path);
+        GpStroke(dc, path, m_pen, m_pen.GetLineCode(printing), m_pen.m_pattern == 2 ? m_pen.m_color : m_pen.m_backColor,
+                 m_pen.m_backColor, m_pen.m_color, 255, closed, false);
+    } else if (!P.empty()) {
+        TPoint* p = P.data();
+        const int count = int(P.size());
+        switch (m_kind) {
+        case kLine: StrokeLineGdi(dc, p, count); break;
+        case kRectangle:
+        case kRoundRect: StrokeRectGdi(dc, p, count, roundFlag); break;
+        case kArc: StrokeArcGdi(dc, p, count); break;
+        case kPie: StrokePieGdi(dc, p, count); break;
+        case kEllipse: StrokeEllipseGdi(dc, p, count); break;
+        case kPoly: StrokePolyGdi(dc, p, count); break;
+        default: break;
+        }
+    }
+    m_points = original;
+    if (hasStart || hasEnd)
+        m_devicePoints.clear();
+    if (hasStart && n >= 2)
+        m_startArrow.DrawAt(dc, original[startAt].x, original[startAt].y, original[startAt + 1].x,
+                            original[startAt + 1].y, m_pen, 0);
+    if (hasEnd && endAt >= 1)
+        m_endArrow.DrawAt(dc, original[endAt].x, original[endAt].y, original[endAt - 1].x, original[endAt - 1].y,
+                          m_pen, 0);
 }
 
 void TCDrawObj::FillShape(fw::DC& dc, const TCPathFlattener& outline, const TCDBrush& fill, int passValue,
@@ -1293,16 +1660,18 @@ void TCLinker::DrawConnector(fw::DC& dc)
         m_endArrow.SetSizeFromWidth(dc, width, perInch);
         m_endArrow.ShortenLineEnd(pts[n - 1], pts[n - 2]);
     }
-    auto stroke = [&](const std::vector<TPoint>& route, const TCDPen& pen, bool plainOnly) {
-        const int32_t w = pen.GetLineCode(printing);
-        if (metafile) {
-            GdiStroke(dc, {route}, pen, w, false, 0, 0);
-            return;
-        }
-        QPainterPath path;
-        AppendFigure(path, route, route.size(), false, false);
-        GpStroke(dc, path, pen, w, pen.m_pattern == 2 ? pen.m_color : pen.m_backColor, pen.m_backColor, pen.m_color,
-                 255, false, plainOnly);
+    auto stroke = [&](std::vector<TPoint> route, const TCDPen& pen) {
+        TCDPenStroke s(pen);
+        TPoint* p = route.data();
+        const int count = int(route.size());
+        if (IsCompound(pen.m_style))
+            s.DrawCompoundPolyline(dc, p, count, nullptr, nullptr, nullptr, 0);
+        else if (!metafile)
+            s.DrawPathPolyline(dc, p, count);
+        else if (pen.m_style == 1)
+            s.DrawPolyline(dc, p, count);
+        else if (pen.m_style >= 2 && pen.m_style <= 5)
+            s.DrawDashedPolyline(dc, p, count);
     };
     auto heads = [&](const std::vector<TPoint>& route, const TPoint& s, const TPoint& e, const TCDPen& pen) {
         if (hasStart)
@@ -1322,9 +1691,9 @@ void TCLinker::DrawConnector(fw::DC& dc)
         std::vector<TPoint> moved = pts;
         for (TPoint& p : moved)
             p = {p.x + d.x, p.y + d.y};
-        stroke(moved, sp, true);
+        stroke(moved, sp);
         heads(moved, {startTip.x + d.x, startTip.y + d.y}, {endTip.x + d.x, endTip.y + d.y}, sp);
     }
-    stroke(pts, m_pen, false);
+    stroke(pts, m_pen);
     heads(pts, startTip, endTip, m_pen);
 }

@@ -436,6 +436,93 @@ TEST(Arrowheads, LineEndsCarryTheirHeads)
     }
 }
 
+// ---- outlines and plain fills of the object's own points ----
+
+// The outline alone: a line with an end head is stroked short of its tip and the head drawn at
+// the real end, with or without a description; its points are given back as they were.
+TEST(OutlineAlone, HeadsStandAtTheRealEndsAndThePointsComeBack)
+{
+    fw::gditest::EnsureGuiApp();
+    for (bool described : {false, true}) {
+        SCOPED_TRACE(described);
+        TCDrawLine line;
+        line.SetAsLine({10, 30}, {100, 30});
+        line.SetPen(1, 3, kBlack, kWhite, 2, 0);
+        line.SetArrowStyles(0, 1);
+        const std::vector<TPoint> before = line.GetPoints();
+        fw::ImageDC dc(120, 60, kWhite);
+        tagSHAPEDESC d;
+        line.DescribeShape(d, 16, 16);
+        line.DrawGdiPlusPath(dc, 0, described ? &d : nullptr);
+        EXPECT_EQ(line.GetPoints(), before);
+        EXPECT_TRUE(Near(Px(dc.image(), 50, 30), kBlack)) << "the shaft";
+        // The head is wider than the shaft.
+        int headInk = 0, shaftInk = 0;
+        for (int y = 20; y <= 40; ++y) {
+            headInk += Px(dc.image(), 88, y) != kWhite;
+            shaftInk += Px(dc.image(), 50, y) != kWhite;
+        }
+        EXPECT_GT(headInk, shaftInk + 2);
+        EXPECT_EQ(Px(dc.image(), 5, 30), kWhite) << "nothing before the start";
+    }
+}
+
+// A rectangle's outline from a description turns with it: the box built about the origin at the
+// unturned size and turned into place, against the upright GDI ring without one.
+TEST(OutlineAlone, ADescribedTurnedBoxIsStrokedTurned)
+{
+    fw::gditest::EnsureGuiApp();
+    TCDrawRectangle box;
+    box.SetAsRectangle({20, 20}, {80, 60});
+    box.SetCornerRadius(0);
+    box.SetPen(1, 1, kBlack, kWhite, 2, 0);
+    {
+        fw::ImageDC dc(100, 100, kWhite);
+        box.DrawGdiPlusPath(dc, 0, nullptr);
+        EXPECT_NE(Px(dc.image(), 50, 20), kWhite) << "the upright top edge";
+    }
+    tagSHAPEDESC d;
+    box.DescribeShape(d, 16, 16);
+    d.pointDefined = 1;
+    d.rotation = 90;
+    d.unrotatedRect[2] = 60;
+    d.unrotatedRect[3] = 40;
+    d.boundsRect[0] = 20;
+    d.boundsRect[1] = 20;
+    d.boundsRect[2] = 80;
+    d.boundsRect[3] = 60;
+    fw::ImageDC dc(100, 100, kWhite);
+    box.DrawGdiPlusPath(dc, 0, &d);
+    // A quarter turn about the centre (50, 40): the 60 x 40 box now stands 40 wide and 60 high.
+    EXPECT_EQ(Px(dc.image(), 50, 20), kWhite) << "no upright top edge";
+    EXPECT_NE(Px(dc.image(), 50, 10), kWhite) << "the turned top edge";
+    EXPECT_NE(Px(dc.image(), 30, 40), kWhite) << "the turned left edge";
+}
+
+// A plain colour of an upright shape without shadow takes the smoothed fill: an ellipse fills its
+// corner box, not its corners; an arc's plain fill draws nothing; a removed fill reports itself.
+TEST(PlainFill, SimpleShapesFillStraightAwayAndArcsNot)
+{
+    fw::gditest::EnsureGuiApp();
+    TCDrawEllipse e;
+    e.SetAsEllipse(TRect{10, 10, 90, 70});
+    e.SetBrush(1, kRed, kWhite, 2);
+    fw::ImageDC dc(100, 80, kWhite);
+    EXPECT_EQ(e.FillByBrushKind(dc, nullptr), 0);
+    EXPECT_EQ(Px(dc.image(), 50, 40), kRed);
+    EXPECT_EQ(Px(dc.image(), 12, 12), kWhite);
+
+    TCDrawArc arc;
+    arc.SetAsArc({10, 10}, {90, 70});
+    arc.SetBrush(1, kRed, kWhite, 2);
+    fw::ImageDC arcDc(100, 80, kWhite);
+    EXPECT_EQ(arc.FillSolidGdiPlus(arcDc, 0, 0), 0);
+    EXPECT_EQ(fw::gditest::CountColor(arcDc.image(), arcDc.image().rect(), kWhite), 100 * 80);
+
+    e.SetNoFill(true);
+    EXPECT_NE(e.FillDevicePoints(dc), 0);
+}
+
 // ---- metafile passes ----
 
 // Keeps what goes through the comment escape.
