@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QTransform>
+
 #include "app/appenv.h"
 #include "drawing/dbrushfill.h"
 #include "drawing/drawrender_p.h"
@@ -536,9 +538,18 @@ void TCDBrushFill::DrawGradient(int family, fw::DC& dc, const TPoint* points, co
         return;
     TRect box = boxOverride ? *boxOverride : FillBox(points, total);
     bool exact = false;
-    // Turned and sheared shapes are clipped to their polygon: their boxes are upright.
-    if (desc && desc->kind >= 1 && desc->kind <= 5 && !desc->pointDefined && DescBox(*desc, box))
+    // A turned or slanted shape is described about the origin at its unturned size: its bands are
+    // laid out there and turned into place with it, about the centre of its device box.
+    QTransform world;
+    if (desc && desc->kind >= 1 && desc->kind <= 5 && DescBox(*desc, box)) {
         exact = true;
+        if (desc->pointDefined) {
+            world.translate((desc->boundsRect[0] + desc->boundsRect[2]) / 2.0,
+                            (desc->boundsRect[1] + desc->boundsRect[3]) / 2.0);
+            world.rotate(360 - desc->rotation);
+            world.shear(desc->shearX, desc->shearY);
+        }
+    }
     if (desc && desc->kind == 7) {
         const int code = desc->autoShapeCode;
         if ((code == 231 || code == 239 || code == 240 || code == 307 || code == 312) && family < 3) {
@@ -600,9 +611,15 @@ void TCDBrushFill::DrawGradient(int family, fw::DC& dc, const TPoint* points, co
         const bool movesDown = vertical;
         colourBands(m_lastStepCount, [&](uint32_t colour, int k) {
             const int32_t off = int32_t(k * d);
+            // A band reaches where the next one starts: with a pitch that is not whole, a band
+            // of the truncated pitch would leave a pixel's seam before the next.
+            const int32_t grow = int32_t((k + 1) * d) - off - di;
             Band b{colour, {}, false};
-            for (const TPoint& p : base)
-                b.points.push_back(movesDown ? TPoint{p.x, p.y + off} : TPoint{p.x + off, p.y});
+            for (size_t i = 0; i < 4; ++i) {
+                const int32_t o = off + (i >= 2 ? grow : 0);
+                const TPoint& p = base[i];
+                b.points.push_back(movesDown ? TPoint{p.x, p.y + o} : TPoint{p.x + o, p.y});
+            }
             bands.push_back(std::move(b));
         });
     } else if (family == 1 || family == 2) {
@@ -700,6 +717,8 @@ void TCDBrushFill::DrawGradient(int family, fw::DC& dc, const TPoint* points, co
         dc.SetROP2(oldRop);
     } else if (exact && !IsEnhancedMetafile(dc)) {
         // The exact shape as the clip; bands without anti-aliasing.
+        // Cut in the shape's own frame, where bands and shape edges are upright, then turned: bands
+        // that meet there still meet exactly after the turn.
         const QPainterPath clip = DescShape(*desc);
         const bool smooth = dc.GetSmoothing();
         dc.SetSmoothing(false);
@@ -714,7 +733,7 @@ void TCDBrushFill::DrawGradient(int family, fw::DC& dc, const TPoint* points, co
                 band.addPolygon(poly);
                 band.closeSubpath();
             }
-            dc.GpFillPath(band.intersected(clip), QBrush(Argb(b.colour, 255)));
+            dc.GpFillPath(world.map(band.intersected(clip)), QBrush(Argb(b.colour, 255)));
         }
         dc.SetSmoothing(smooth);
     } else {

@@ -308,6 +308,10 @@ public:
     virtual void FillWithBrush(fw::DC& dc, const TCPathFlattener& outline, const TCDBrush& fill, int printing);
     // A solid polyline of the width and colour; the context's pen and brush are given back.
     static void DrawPlainPolyline(fw::DC& dc, int32_t width, uint32_t colour, const TPoint* points, int count);
+    // The geometry a fill renderer needs of a turned or slanted shape (kinds 1 to 5): its boxes
+    // about the origin at the unturned size, the device box whose centre it turns about.
+    void DescribeTurnedShape(tagSHAPEDESC& d, const std::vector<TPoint>& outline, const TRect& deviceRect,
+                             bool bezier, int32_t dx, int32_t dy) const;
     // Fields every description built from the object carries (kind .. closed, and the corner size).
     void DescribeShape(tagSHAPEDESC& d, int32_t cornerWidth, int32_t cornerHeight);
     // Called after the geometry changed; auto-shapes rebuild their paths (later issue).

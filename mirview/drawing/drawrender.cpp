@@ -602,7 +602,9 @@ int TCDrawObj::DrawOutputGdiPlus(fw::DC& dc, const TCDrawContext&, const TRect& 
         desc->boundsRect[1] = b.top;
         desc->boundsRect[2] = b.right;
         desc->boundsRect[3] = b.bottom;
-        switch (m_kind) {
+        if (m_pointDefined && m_kind >= kRectangle && m_kind <= kEllipse) {
+            DescribeTurnedShape(*desc, P, deviceRect, bezier, dx, dy);
+        } else switch (m_kind) {
         case kRectangle:
             if (GetCornerRadius() == 0) {
                 desc->rectValid = 1;
@@ -660,6 +662,68 @@ int TCDrawObj::DrawOutputGdiPlus(fw::DC& dc, const TCDrawContext&, const TRect& 
         FillWithTexture(dc, path, TextureBrush(dc, fill.m_pattern, fill.m_foreColor, fill.m_backColor));
     }
     return 1;
+}
+
+void TCDrawObj::DescribeTurnedShape(tagSHAPEDESC& d, const std::vector<TPoint>& P, const TRect& deviceRect,
+                                    bool bezier, int32_t dx, int32_t dy) const
+{
+    // The shape about the origin at its unturned size; the fill renderers turn and slant it into
+    // place about the centre of its device box.
+    const int32_t W = d.unrotatedRect[2] - d.unrotatedRect[0];
+    const int32_t H = d.unrotatedRect[3] - d.unrotatedRect[1];
+    const tagSHAPEDESC::Box o{-W / 2, -H / 2, W, H};
+    auto angles = [&](bool arc, float& from, float& sweep) {
+        const int32_t s0 = std::abs(int32_t(360 - d.startAngle));
+        int32_t w = std::abs(int32_t(360 - d.endAngle)) - s0;
+        if (arc ? w > 180 : w > 0)
+            w -= 360;
+        from = float(s0);
+        sweep = float(w);
+    };
+    auto bounds = [&](int32_t l, int32_t t, int32_t r, int32_t b) {
+        d.boundsRect[0] = l;
+        d.boundsRect[1] = t;
+        d.boundsRect[2] = r;
+        d.boundsRect[3] = b;
+    };
+    switch (m_kind) {
+    case kRectangle:
+    case kRoundRect:
+        if (GetCornerRadius() == 0) {
+            d.rectValid = 1;
+            d.rectBox = o;
+        } else {
+            d.roundRectValid = 1;
+            d.roundRectBox = o;
+            d.radiusX = std::min(d.cornerWidth / 2, W / 2);
+            d.radiusY = std::min(d.cornerHeight / 2, H / 2);
+            d.roundRectRight = W / 2;
+            d.roundRectBottom = H / 2;
+        }
+        break;
+    case kEllipse:
+        d.ellipseValid = 1;
+        d.ellipseBox = o;
+        break;
+    case kPie:
+        // The corners' box is the whole ellipse's: its centre is the pie's centre.
+        d.pieValid = 1;
+        d.pieBox = o;
+        angles(false, d.pieStart, d.pieSweep);
+        bounds(deviceRect.left + dx, deviceRect.top + dy, deviceRect.right + dx, deviceRect.bottom + dy);
+        break;
+    case kArc: {
+        d.arcValid = 1;
+        d.arcBox = {-W, -H, 2 * W, 2 * H};
+        angles(true, d.arcStart, d.arcSweep);
+        const size_t n = P.size();
+        const TPoint c = bezier && n >= 7 ? P[n - 4] : P.back();
+        bounds(c.x + dx - W, c.y + dy - H, c.x + dx + W, c.y + dy + H);
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 int TCDrawObj::DrawGdiPlus(fw::DC& dc, const std::vector<TPoint>& points, int pass, tagSHAPEDESC* desc)

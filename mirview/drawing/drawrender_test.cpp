@@ -324,6 +324,55 @@ TEST(GradientFill, NothingOutsideTheEllipseOrTheTurnedRectangle)
     EXPECT_EQ(corners, 0);
 }
 
+// On a turned square, a gradient of kind 4 turns with the object while kind 6 stays with the
+// page: the two upper edges' midpoints (the square's top and right side, turned 45 degrees) take
+// one colour when the bands lie across the page and two colours when they turn.
+TEST(GradientFill, BandsTurnWithTheObjectUnlessTheKindKeepsThemUpright)
+{
+    fw::gditest::EnsureGuiApp();
+    for (int kind : {4, 6}) {
+        SCOPED_TRACE(kind);
+        TCDrawRectangle r;
+        r.SetAsRectangle({0, 0}, {1200, 1200});
+        r.SetCornerRadius(0);
+        r.m_pen.m_style = 0;
+        r.Rotate(45, nullptr);
+        r.m_brush.m_fillKind = kind; // black, white, black
+        r.m_brush.m_foreColor = kBlack;
+        r.m_brush.m_backColor = kWhite;
+        fw::ImageDC dc(160, 160, kBlue);
+        r.DrawWithMode(dc, TRect{600, 600, 1800, 1800}, Ctx96(), 0);
+        const QImage& img = dc.image();
+        // The diamond's corners in pixels, from the turned corner points.
+        std::vector<QPointF> c;
+        for (const TPoint& p : r.GetCorners())
+            c.emplace_back((p.x + 600) / 15.0, (p.y + 600) / 15.0);
+        std::sort(c.begin(), c.end(), [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); });
+        const QPointF top = c[0], bottom = c[3];
+        const QPointF left = c[1].x() < c[2].x() ? c[1] : c[2], right = c[1].x() < c[2].x() ? c[2] : c[1];
+        const QPointF centre = (top + bottom) / 2;
+        // A little inside each upper edge's midpoint.
+        auto inside = [&](const QPointF& a, const QPointF& b) {
+            const QPointF m = (a + b) / 2;
+            const QPointF q = m + (centre - m) * 0.15;
+            return qGray(img.pixel(int(q.x()), int(q.y())));
+        };
+        const int upperLeft = inside(top, left), upperRight = inside(top, right);
+        EXPECT_GT(qGray(img.pixel(int(centre.x()), int(centre.y()))), 200) << "white across the middle";
+        if (kind == 6)
+            EXPECT_LT(std::abs(upperLeft - upperRight), 40) << upperLeft << " " << upperRight;
+        else
+            EXPECT_GT(std::abs(upperLeft - upperRight), 100) << upperLeft << " " << upperRight;
+        EXPECT_EQ(Px(img, 2, 2), kBlue) << "nothing outside the square";
+        // Across the bands from edge to edge, no seam lets the ground show through.
+        const QPointF from = top + (bottom - top) * 0.1, to = top + (bottom - top) * 0.9;
+        for (int i = 0; i <= 100; ++i) {
+            const QPointF q = from + (to - from) * (i / 100.0);
+            EXPECT_NE(Px(img, int(q.x()), int(q.y())), kBlue) << q.x() << "," << q.y();
+        }
+    }
+}
+
 TEST(SolidFill, OpacityCompositesAndPatternsScaleOnPaper)
 {
     fw::gditest::EnsureGuiApp();
