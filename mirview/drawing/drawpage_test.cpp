@@ -2,8 +2,9 @@
 // compound pens, solid, pattern, gradient and translucent fills, arrowheads, some turned or
 // sheared, a connector and text art. Probed in pixels at 150 dpi, compared with the same page as
 // PDF rendered back by pdftoppm, and drawn again after save and reopen.
-// MIR_DRAW_SHOT=<file.png> keeps the picture to be looked at (and the PDF's beside it, .pdf.png);
-// MIR_DRAW_DOC=<file> keeps the document.
+// The picture is kept in the build folder to be looked at (drawpage.png, and the PDF's beside it,
+// drawpage.png.pdf.png); MIR_DRAW_SHOT=<file.png> puts it elsewhere, MIR_DRAW_DOC=<file> keeps the
+// document.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -32,6 +33,8 @@
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
 #include "pictures/pageimages_testdoc.h"
+
+#include "mir_testdirs.h"
 
 namespace {
 
@@ -221,8 +224,9 @@ TEST_F(DrawPage, EveryKindDrawsWhereItBelongsInPixelsPdfAndAfterReopening)
     Render(m_doc, m_page, dpi);
     const QImage img = Render(m_doc, m_page, dpi);
     auto X = [&](int t) { return Px(t, dpi); };
-    if (const char* path = std::getenv("MIR_DRAW_SHOT"))
-        EXPECT_TRUE(img.save(QString::fromLocal8Bit(path)));
+    const char* shotEnv = std::getenv("MIR_DRAW_SHOT");
+    const QString shot = shotEnv ? QString::fromLocal8Bit(shotEnv) : QStringLiteral(MIR_BINARY_DIR "/drawpage.png");
+    EXPECT_TRUE(img.save(shot));
 
     // The shadowed rectangle: fill inside, outline on its edge, shadow at its offset.
     EXPECT_TRUE(Near(At(img, X(2640), X(2240)), kRed));
@@ -299,8 +303,7 @@ TEST_F(DrawPage, EveryKindDrawsWhereItBelongsInPixelsPdfAndAfterReopening)
     pctx.dpiX = pctx.dpiY = dpi;
     const std::optional<QImage> pdf = fw::gditest::PdfPageImage([&](fw::DC& dc) { m_page->Draw(&dc, &pctx, true, false); }, dpi);
     if (pdf) {
-        if (const char* path = std::getenv("MIR_DRAW_SHOT"))
-            EXPECT_TRUE(pdf->save(QString::fromLocal8Bit(path) + QStringLiteral(".pdf.png")));
+        EXPECT_TRUE(pdf->save(shot + QStringLiteral(".pdf.png")));
         const QImage a = printed.convertToFormat(QImage::Format_RGB32);
         const QImage b = pdf->convertToFormat(QImage::Format_RGB32);
         const int w = std::min(a.width(), b.width()), h = std::min(a.height(), b.height());
