@@ -269,6 +269,78 @@ void TCDBrushFill::FillSolidPolygons(fw::DC& dc, uint32_t colour, const TPoint* 
     dc.SelectBrush(old);
 }
 
+// ---- auto-shape outlines ------------------------------------------------------------------------
+
+int TCDBrushFill::AddCurvePath(QPainterPath& path, int& index, const tagSHAPEDESC& desc)
+{
+    const auto* pts = static_cast<const TPoint*>(desc.outlinePoints);
+    const uint8_t* types = desc.outlineTypes;
+    const int count = desc.outlineCount;
+    if (!pts || !types || count <= 0 || index >= count) {
+        index = std::max(count, 0);
+        return 1;
+    }
+    auto P = [&](int i) { return QPointF(pts[i].x, pts[i].y); };
+    std::vector<QPointF> run;
+    bool begun = false;
+    auto flush = [&]() {
+        if (run.size() >= 2)
+            AddCardinal(path, run, !begun);
+        run.clear();
+    };
+    uint8_t prev = 6;
+    for (int i = std::max(index, 0); i < count; ++i) {
+        const uint8_t t = types[i];
+        if (t == 6) {
+            flush();
+            if (begun) {
+                index = i;
+                return 0;
+            }
+            begun = true;
+            path.moveTo(P(i));
+        } else if (t == 2) {
+            flush();
+            path.lineTo(P(i));
+        } else if (t == 4) {
+            if (prev != 4 && i > 0 && !(pts[i - 1] == pts[i]))
+                run.push_back(P(i - 1));
+            if (i == 0 || !(pts[i - 1] == pts[i]))
+                run.push_back(P(i));
+        } else if (t == 1) {
+            if (prev == 4) {
+                run.push_back(P(i));
+                flush();
+            } else {
+                path.lineTo(P(i));
+            }
+            path.closeSubpath();
+            index = i + 1;
+            return index >= count ? 1 : 0;
+        }
+        prev = t;
+    }
+    flush();
+    index = count;
+    return 1;
+}
+
+bool TCDBrushFill::HasShapeOutline(const tagSHAPEDESC* desc)
+{
+    return desc && desc->kind == 7 && desc->autoShapeCode != 0 && desc->outlinePoints && desc->outlineTypes
+           && desc->outlineCount > 0;
+}
+
+QPainterPath TCDBrushFill::ShapeOutlinePath(const tagSHAPEDESC& desc)
+{
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    int index = 0;
+    while (!AddCurvePath(path, index, desc)) {
+    }
+    return path;
+}
+
 // ---- solid, translucent and pattern fills ------------------------------------------------------
 
 namespace {
@@ -341,7 +413,7 @@ void PatternMarker(fw::DC& dc, uint8_t what)
 } // namespace
 
 void TCDBrushFill::DrawPatternFill(fw::DC& dc, const TPoint* points, const int32_t* counts, int polygonCount,
-                               int passValue, const tagSHAPEDESC*)
+                               int passValue, const tagSHAPEDESC* desc)
 {
     if (m_pattern == 0)
         return;
@@ -354,13 +426,26 @@ void TCDBrushFill::DrawPatternFill(fw::DC& dc, const TPoint* points, const int32
     const std::vector<QPoint> q = ToQ(points, total);
     const std::vector<int> c(counts, counts + polygonCount);
     auto polyPolygon = [&]() { dc.PolyPolygon(q, c); };
+    // An auto-shape with curved edges fills its own outline, smoothed, rather than the polygons.
+    const bool outline = HasShapeOutline(desc);
+    auto fillOutline = [&](const QBrush& brush) {
+        const bool smooth = dc.GetSmoothing();
+        dc.SetSmoothing(true);
+        if (brush.style() == Qt::TexturePattern)
+            FillWithTexture(dc, ShapeOutlinePath(*desc), brush);
+        else
+            dc.GpFillPath(ShapeOutlinePath(*desc), brush);
+        dc.SetSmoothing(smooth);
+    };
 
     if (m_pattern <= 2) {
         const uint32_t colour = m_pattern == 1 ? m_backColor : m_foreColor;
         const int p = int(m_opacity * 100 / 255.0 + 0.5);
         if (IsClassicMetafile(dc)) {
             if (passValue == 1 || passValue == 2) {
-                if (p == 100) {
+                if (p == 100 && outline) {
+                    fillOutline(QBrush(Argb(colour, 255)));
+                } else if (p == 100) {
                     dc.SelectBrush(fw::LogBrush::Solid(colour));
                     polyPolygon();
                 } else if (p > 0) {
@@ -382,6 +467,9 @@ void TCDBrushFill::DrawPatternFill(fw::DC& dc, const TPoint* points, const int32
             } else {
                 WritePolygonFillRecords(dc, points, counts, polygonCount, m_opacity, colour);
             }
+        } else if (outline) {
+            if (colour != 0xFFFFFFFF)
+                fillOutline(QBrush(Argb(colour, m_opacity)));
         } else if (m_opacity < 255 && !IsEnhancedMetafile(dc)) {
             if (colour != 0xFFFFFFFF) {
                 QPainterPath path;
@@ -456,6 +544,8 @@ void TCDBrushFill::DrawPatternFill(fw::DC& dc, const TPoint* points, const int32
         dc.SetROP2(oldRop);
         const uint8_t close[6] = {0xFF, 0xFF, 0xFF, 0xFF, 1, 0};
         dc.Escape(fw::MFCOMMENT, close);
+    } else if (outline) {
+        fillOutline(TextureBrush(dc, m_pattern, fore, back));
     } else {
         dc.BeginPath();
         FillSolidPolygons(dc, 0, points, counts, polygonCount);
@@ -541,7 +631,9 @@ void TCDBrushFill::DrawGradient(int family, fw::DC& dc, const TPoint* points, co
     // A turned or slanted shape is described about the origin at its unturned size: its bands are
     // laid out there and turned into place with it, about the centre of its device box.
     QTransform world;
-    if (desc && desc->kind >= 1 && desc->kind <= 5 && DescBox(*desc, box)) {
+    if (HasShapeOutline(desc)) {
+        exact = true;
+    } else if (desc && desc->kind >= 1 && desc->kind <= 5 && DescBox(*desc, box)) {
         exact = true;
         if (desc->pointDefined) {
             world.translate((desc->boundsRect[0] + desc->boundsRect[2]) / 2.0,
@@ -719,7 +811,7 @@ void TCDBrushFill::DrawGradient(int family, fw::DC& dc, const TPoint* points, co
         // The exact shape as the clip; bands without anti-aliasing.
         // Cut in the shape's own frame, where bands and shape edges are upright, then turned: bands
         // that meet there still meet exactly after the turn.
-        const QPainterPath clip = DescShape(*desc);
+        const QPainterPath clip = HasShapeOutline(desc) ? ShapeOutlinePath(*desc) : DescShape(*desc);
         const bool smooth = dc.GetSmoothing();
         dc.SetSmoothing(false);
         for (const Band& b : bands) {

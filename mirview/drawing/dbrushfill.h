@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include <QPainterPath>
+
 #include "drawing/dbrush.h"
 #include "model/modeltypes.h"
 
@@ -39,6 +41,13 @@ public:
     // groupEnds[g] is one past the last polygon of group g.
     void FillOutlineGroups(fw::DC& dc, const int32_t* groupEnds, int groupCount, const TPoint* points,
                            const int32_t* counts, int polygonCount, int alternate, int passValue);
+    // Adds the figure of an auto-shape's typed outline (the description's points) that starts at
+    // index: lines, runs of curve points as cardinal splines, a close mark closing it. index moves
+    // past the figure; 1 when every point is used.
+    static int AddCurvePath(QPainterPath& path, int& index, const tagSHAPEDESC& desc);
+    // Whether the description carries an auto-shape's outline, and that outline as a path.
+    static bool HasShapeOutline(const tagSHAPEDESC* desc);
+    static QPainterPath ShapeOutlinePath(const tagSHAPEDESC& desc);
     static void FillSolidPolygons(fw::DC& dc, uint32_t colour, const TPoint* points, const int32_t* counts,
                                   int polygonCount);
 

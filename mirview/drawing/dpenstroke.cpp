@@ -17,6 +17,7 @@
 #include "drawing/metatagdc.h"
 #include "drawing/shapedesc.h"
 
+using drawrender::AddCardinal;
 using drawrender::Argb;
 using drawrender::Centre;
 
@@ -796,29 +797,6 @@ void TCDPenStroke::DrawMetafileCompoundPolyline(fw::DC& dc, const TPoint* points
     }
     CompoundBandsStroke(dc, LinesPath(points, count, false), false, std::max(GetLineCode(false), 1));
 }
-
-namespace {
-
-// A cardinal spline through the points (tension 0.5) as cubic segments.
-void AddCardinal(QPainterPath& path, const std::vector<QPointF>& pts, bool moveFirst)
-{
-    if (pts.empty())
-        return;
-    if (moveFirst)
-        path.moveTo(pts[0]);
-    else
-        path.lineTo(pts[0]);
-    const double t = 0.5 / 3.0;
-    for (size_t i = 0; i + 1 < pts.size(); ++i) {
-        const QPointF& p0 = pts[i == 0 ? 0 : i - 1];
-        const QPointF& p1 = pts[i];
-        const QPointF& p2 = pts[i + 1];
-        const QPointF& p3 = pts[std::min(i + 2, pts.size() - 1)];
-        path.cubicTo(p1 + (p2 - p0) * t, p2 - (p3 - p1) * t, p2);
-    }
-}
-
-} // namespace
 
 bool TCDPenStroke::DrawTypedPath(fw::DC& dc, const TPoint* points, const uint8_t* types, int count,
                                  int32_t* figureStart, const fw::GpPen* gapPen, const fw::GpPen& inkPen)

@@ -33,6 +33,24 @@ QColor Argb(uint32_t c, int alpha)
 
 QPointF Centre(const TPoint& p) { return QPointF(p.x + 0.5, p.y + 0.5); }
 
+void AddCardinal(QPainterPath& path, const std::vector<QPointF>& pts, bool moveFirst)
+{
+    if (pts.empty())
+        return;
+    if (moveFirst)
+        path.moveTo(pts[0]);
+    else
+        path.lineTo(pts[0]);
+    const double t = 0.5 / 3.0;
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+        const QPointF& p0 = pts[i == 0 ? 0 : i - 1];
+        const QPointF& p1 = pts[i];
+        const QPointF& p2 = pts[i + 1];
+        const QPointF& p3 = pts[std::min(i + 2, pts.size() - 1)];
+        path.cubicTo(p1 + (p2 - p0) * t, p2 - (p3 - p1) * t, p2);
+    }
+}
+
 void AppendFigure(QPainterPath& path, const std::vector<TPoint>& pts, size_t count, bool bezier, bool close)
 {
     count = std::min(count, pts.size());

@@ -22,6 +22,10 @@ namespace drawrender {
 QColor Argb(uint32_t colour, int alpha);
 // An integer device point as the anti-aliased drawing places it (at the pixel's centre).
 QPointF Centre(const TPoint& p);
+// A cardinal spline through the points (tension 0.5) as cubic segments: the control points
+// beside each point are P -/+ (next - previous) / 6. Begins a figure (moveFirst) or joins the
+// current one with a line to the first point.
+void AddCardinal(QPainterPath& path, const std::vector<QPointF>& pts, bool moveFirst);
 // The first count points of a figure, as lines or (bezier) a chain of cubic segments.
 void AppendFigure(QPainterPath& path, const std::vector<TPoint>& pts, size_t count, bool bezier, bool close);
 // Every figure of a prepared outline.

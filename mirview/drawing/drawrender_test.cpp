@@ -373,6 +373,90 @@ TEST(GradientFill, BandsTurnWithTheObjectUnlessTheKindKeepsThemUpright)
     }
 }
 
+// An auto-shape's typed outline: each call adds one figure (a second start ends it, a close mark
+// closes it) and says whether the points are used up; curve runs become cardinal splines through
+// their points, controls a sixth of the neighbours' span to either side.
+TEST(ShapeOutline, FiguresComeOneACallAndCurvesPassThroughTheirPoints)
+{
+    const std::vector<TPoint> pts{{0, 0}, {100, 0}, {100, 100}, {0, 100}, {200, 0}, {300, 50}, {400, 0}, {400, 0}};
+    const std::vector<uint8_t> types{6, 2, 2, 1, 6, 4, 4, 4};
+    tagSHAPEDESC d;
+    d.kind = 7;
+    d.autoShapeCode = 1;
+    d.outlinePoints = pts.data();
+    d.outlineTypes = types.data();
+    d.outlineCount = int32_t(pts.size());
+    QPainterPath first, second;
+    int index = 0;
+    EXPECT_EQ(TCDBrushFill::AddCurvePath(first, index, d), 0);
+    EXPECT_EQ(index, 4);
+    EXPECT_EQ(first.boundingRect(), QRectF(0, 0, 100, 100));
+    EXPECT_EQ(TCDBrushFill::AddCurvePath(second, index, d), 1);
+    EXPECT_EQ(index, 8);
+    // The run starts at the figure's first point and skips the repeated last one: two cubic
+    // segments through (300, 50) to (400, 0).
+    int cubics = 0;
+    for (int i = 0; i < second.elementCount(); ++i)
+        cubics += second.elementAt(i).type == QPainterPath::CurveToElement;
+    EXPECT_EQ(cubics, 2);
+    EXPECT_EQ(second.currentPosition(), QPointF(400, 0));
+    // The first segment's controls: (200,0) + ((300,50) - (200,0)) / 6 and (300,50) - ((400,0) - (200,0)) / 6.
+    const int c = [&] {
+        for (int i = 0; i < second.elementCount(); ++i)
+            if (second.elementAt(i).type == QPainterPath::CurveToElement)
+                return i;
+        return -1;
+    }();
+    ASSERT_GE(c, 0);
+    EXPECT_NEAR(second.elementAt(c).x, 200 + 100 / 6.0, 1e-9);
+    EXPECT_NEAR(second.elementAt(c).y, 50 / 6.0, 1e-9);
+    EXPECT_NEAR(second.elementAt(c + 1).x, 300 - 200 / 6.0, 1e-9);
+    EXPECT_NEAR(second.elementAt(c + 1).y, 50, 1e-9);
+}
+
+// Fills of an auto-shape with a curved outline keep to the curve, not to its polygon's box: a
+// solid fill, a pattern and a gradient each leave the corners of a round shape blank.
+TEST(ShapeOutline, FillsKeepToTheCurvedOutline)
+{
+    fw::gditest::EnsureGuiApp();
+    // A circle of radius 40 about (50, 50) as a closed run of curve points.
+    std::vector<TPoint> pts;
+    std::vector<uint8_t> types;
+    for (int k = 0; k <= 12; ++k) {
+        const double a = k * M_PI / 6;
+        pts.push_back({50 + int32_t(std::lround(40 * std::cos(a))), 50 + int32_t(std::lround(40 * std::sin(a)))});
+        types.push_back(k == 0 ? 6 : k == 12 ? 1 : 4);
+    }
+    tagSHAPEDESC d;
+    d.kind = 7;
+    d.autoShapeCode = 120;
+    d.outlinePresent = 1;
+    d.outlinePoints = pts.data();
+    d.outlineTypes = types.data();
+    d.outlineCount = int32_t(pts.size());
+    const TPoint box[4] = {{10, 10}, {90, 10}, {90, 90}, {10, 90}};
+    const int32_t four = 4;
+    struct Case {
+        const char* name;
+        int kind;
+        uint8_t pattern;
+    } cases[] = {{"solid", 1, 2}, {"pattern", 1, 9}, {"gradient", 2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCDBrushFill fill;
+        fill.m_fillKind = c.kind;
+        fill.m_pattern = c.pattern;
+        fill.m_foreColor = kRed;
+        fill.m_backColor = kBlue;
+        fw::ImageDC dc(100, 100, kWhite);
+        fill.FillPolyPolygon(dc, box, &four, 1, 1, 0, &d);
+        EXPECT_EQ(Px(dc.image(), 14, 14), kWhite) << "a corner of the box, outside the circle";
+        EXPECT_EQ(Px(dc.image(), 86, 86), kWhite);
+        EXPECT_NE(Px(dc.image(), 50, 50), kWhite) << "the middle";
+        EXPECT_NE(Px(dc.image(), 50, 14), kWhite) << "just inside the top of the circle";
+    }
+}
+
 TEST(SolidFill, OpacityCompositesAndPatternsScaleOnPaper)
 {
     fw::gditest::EnsureGuiApp();
