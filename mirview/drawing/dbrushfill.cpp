@@ -759,7 +759,20 @@ void TCDBrushFill::DrawGradient(int family, fw::DC& dc, const TPoint* points, co
     auto drawBands = [&](bool ring) {
         for (size_t i = 0; i < bands.size(); ++i) {
             const Band& b = bands[i];
-            if (b.ellipse) {
+            if (b.ellipse && boxOverride) {
+                // Grouped outlines draw each ellipse as a dense polygon round its whole extent.
+                const TPoint c{(b.points[0].x + b.points[1].x) / 2, (b.points[0].y + b.points[1].y) / 2};
+                double from = 0, to = 2 * M_PI;
+                std::vector<TPoint> ring = BuildDenseArcPoints((b.points[1].x - b.points[0].x) / 2,
+                                                               (b.points[1].y - b.points[0].y) / 2, &from, &to);
+                if (!ring.empty())
+                    ring.pop_back(); // the list's closing (0, 0)
+                for (TPoint& p : ring)
+                    p = {p.x + c.x, p.y + c.y};
+                const int32_t cnt = int32_t(ring.size());
+                if (cnt >= 3)
+                    FillSolidPolygons(dc, b.colour, ring.data(), &cnt, 1);
+            } else if (b.ellipse) {
                 const fw::LogBrush old = dc.SelectBrush(fw::LogBrush::Solid(b.colour));
                 dc.Ellipse(b.points[0].x, b.points[0].y, b.points[1].x, b.points[1].y);
                 dc.SelectBrush(old);

@@ -457,6 +457,33 @@ TEST(ShapeOutline, FillsKeepToTheCurvedOutline)
     }
 }
 
+// Grouped outlines (text art) draw a radial gradient's ellipses as dense polygons round their
+// whole extent, clipped group by group; shapes of their own draw them as ellipses.
+TEST(GradientFill, GroupedRadialBandsArePolygons)
+{
+    const TPoint square[4] = {{0, 0}, {60, 0}, {60, 60}, {0, 60}};
+    const int32_t four = 4, groupEnd = 1;
+    for (bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped);
+        TCDBrushFill fill;
+        fill.m_fillKind = 11;
+        fill.m_foreColor = kRed;
+        fill.m_backColor = kBlue;
+        fw::gditest::RecordingDC dc;
+        if (grouped)
+            fill.FillOutlineGroups(dc, &groupEnd, 1, square, &four, 1, 1, 0);
+        else
+            fill.FillPolyPolygon(dc, square, &four, 1, 1, 0, nullptr);
+        int ellipses = 0, dense = 0;
+        for (const QString& line : dc.Lines()) {
+            ellipses += line.startsWith("Ellipse");
+            dense += line.startsWith("Polygon") && line.count(QLatin1Char(',')) > 40;
+        }
+        EXPECT_EQ(ellipses > 0, !grouped);
+        EXPECT_EQ(dense > 0, grouped);
+    }
+}
+
 TEST(SolidFill, OpacityCompositesAndPatternsScaleOnPaper)
 {
     fw::gditest::EnsureGuiApp();
