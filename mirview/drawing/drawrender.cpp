@@ -748,20 +748,49 @@ int TCDrawObj::DrawGdiPlus(fw::DC& dc, const std::vector<TPoint>& points, int pa
 {
     if (m_kind < kLine || m_kind > kPoly || points.empty())
         return 0;
+    // Lines, arcs and open polylines stop short under their arrowheads, which stand at the ends.
+    std::vector<TPoint> P = points;
+    const size_t n = P.size();
+    const bool arrowKind = m_kind == kLine || m_kind == kArc || (m_kind == kPoly && !m_closed);
+    const bool hasStart = pass == 1 && arrowKind && n >= 2 && GetStartArrow() != 0;
+    const size_t endAt = m_kind == kArc ? n - 2 : n - 1;
+    const bool hasEnd = pass == 1 && arrowKind && endAt >= 1 && n >= 2 && GetEndArrow() != 0;
+    const TPoint startTip = P[0], startDir = n >= 2 ? P[1] : P[0];
+    const TPoint endTip = P[endAt], endDir = endAt >= 1 ? P[endAt - 1] : P[0];
+    if (hasStart || hasEnd) {
+        const int32_t width = m_pen.GetLineCode(false), perInch = fw::MulDiv(m_dpiY, m_zoom, 100);
+        if (hasStart) {
+            m_startArrow.SetSizeFromWidth(dc, width, perInch);
+            m_startArrow.ShortenLineEnd(P[0], startDir);
+        }
+        if (hasEnd) {
+            m_endArrow.SetSizeFromWidth(dc, width, perInch);
+            m_endArrow.ShortenLineEnd(P[endAt], endDir);
+        }
+    }
+    auto heads = [&]() {
+        const int dx = desc && desc->shadowPass ? desc->shadowDx : 0, dy = desc && desc->shadowPass ? desc->shadowDy : 0;
+        if (hasStart)
+            m_startArrow.DrawAt(dc, startTip.x + dx, startTip.y + dy, startDir.x + dx, startDir.y + dy, m_pen, 0);
+        if (hasEnd)
+            m_endArrow.DrawAt(dc, endTip.x + dx, endTip.y + dy, endDir.x + dx, endDir.y + dy, m_pen, 0);
+    };
     TCPathFlattener outline;
-    outline.SetPolyline(points);
+    outline.SetPolyline(P);
     TCDrawContext ctx;
-    TCDShade none;
-    const TRect box = BoundsOf(points);
+    const TRect box = BoundsOf(P);
     const int drawn = DrawOutputGdiPlus(dc, ctx, box, outline, m_pen, m_brush, pass, desc);
-    if (drawn)
+    if (drawn) {
+        heads();
         return 1;
+    }
     if (pass != 0) {
         // Metafiles keep GDI records: their outline is stroked with the GDI strokers.
         const int type = GetDcObjectType(dc);
         if ((type != 4 && type != 12) || NothingToStroke(m_pen, dc.IsPrinting()))
             return 0;
         DrawSegments(dc, outline, m_pen, desc);
+        heads();
         return 1;
     }
     TCDBrush fill = m_brush;

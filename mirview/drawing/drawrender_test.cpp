@@ -93,6 +93,30 @@ TEST(DrawPipeline, ModesDrawShadowFillAndOutlineWhereTheyBelong)
     }
 }
 
+// A line keeps to the draw mode as every shape does: the frame's graphic pass (mode 2) draws its
+// shadow alone and the body pass of a picture frame (mode 1) its body alone, so that a page draws
+// each once.
+TEST(DrawPipeline, ALineDrawsItsShadowAndBodyByMode)
+{
+    fw::gditest::EnsureGuiApp();
+    struct Case {
+        int mode;
+        bool body, shadow;
+    } cases[] = {{0, true, true}, {1, true, false}, {2, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        TCDrawLine line;
+        line.SetAsLine({150, 300}, {1350, 300});
+        line.SetPen(1, 45, kBlack, kWhite, 2, 0);
+        line.SetShade(kGrey, 2, 150, 150, 1);
+        fw::ImageDC dc(110, 50, kWhite);
+        EXPECT_TRUE(line.DrawWithMode(dc, TRect{0, 0, 0, 0}, Ctx96(), c.mode));
+        // The body along row 20, the shadow ten pixels lower and to the right.
+        EXPECT_EQ(Near(Px(dc.image(), 50, 20), kBlack), c.body) << std::hex << Px(dc.image(), 50, 20);
+        EXPECT_EQ(Near(Px(dc.image(), 60, 30), kGrey), c.shadow) << std::hex << Px(dc.image(), 60, 30);
+    }
+}
+
 TEST(DrawPipeline, ModeTwoWithADescriptionFillsAndRecordsTheShape)
 {
     fw::gditest::EnsureGuiApp();
@@ -625,6 +649,31 @@ TEST(OutlineAlone, HeadsStandAtTheRealEndsAndThePointsComeBack)
         EXPECT_GT(headInk, shaftInk + 2);
         EXPECT_EQ(Px(dc.image(), 5, 30), kWhite) << "nothing before the start";
     }
+}
+
+// An open polyline drawn from its own device points (a drawing tool's use) carries its heads at
+// its real ends too, in the shadow's colour and place as well when it casts one.
+TEST(OutlineAlone, AnOpenPolylineInDeviceUnitsCarriesItsHeads)
+{
+    fw::gditest::EnsureGuiApp();
+    TCDrawPoly poly;
+    poly.SetAsPoly({{10, 20}, {60, 20}, {100, 20}});
+    poly.SetFlagA(0);
+    poly.SetFlagB(0);
+    poly.SetPen(1, 3, kBlack, kWhite, 2, 0);
+    poly.SetNoFill(true);
+    poly.SetArrowStyles(0, 1);
+    poly.SetShade(kRed, 2, 0, 20, 1);
+    fw::ImageDC dc(120, 60, kWhite);
+    ASSERT_TRUE(DrawInDeviceUnits(poly, dc));
+    auto rows = [&](int x, int y0, int y1, uint32_t colour) {
+        int n = 0;
+        for (int y = y0; y <= y1; ++y)
+            n += Near(Px(dc.image(), x, y), colour, 60);
+        return n;
+    };
+    EXPECT_GT(rows(90, 10, 30, kBlack), rows(40, 10, 30, kBlack) + 2) << "the head on the line";
+    EXPECT_GT(rows(90, 31, 50, kRed), rows(40, 31, 50, kRed) + 2) << "the head on the shadow";
 }
 
 // A rectangle's outline from a description turns with it: the box built about the origin at the
