@@ -320,8 +320,9 @@ TEST_F(DrawPage, EveryKindDrawsWhereItBelongsInPixelsPdfAndAfterReopening)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("drawing.mrt"));
     ASSERT_TRUE(m_doc.SaveToCompoundFile(path));
-    if (const char* keep = std::getenv("MIR_DRAW_DOC"))
+    if (const char* keep = std::getenv("MIR_DRAW_DOC")) {
         EXPECT_TRUE(m_doc.SaveToCompoundFile(QString::fromLocal8Bit(keep)));
+    }
     CZelDoc reopened;
     ASSERT_TRUE(reopened.LoadFromCompoundFile(path));
     TCPage* page = reopened.GetBodyPages()->GetAt(0);

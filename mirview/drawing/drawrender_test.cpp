@@ -383,10 +383,11 @@ TEST(GradientFill, BandsTurnWithTheObjectUnlessTheKindKeepsThemUpright)
         };
         const int upperLeft = inside(top, left), upperRight = inside(top, right);
         EXPECT_GT(qGray(img.pixel(int(centre.x()), int(centre.y()))), 200) << "white across the middle";
-        if (kind == 6)
+        if (kind == 6) {
             EXPECT_LT(std::abs(upperLeft - upperRight), 40) << upperLeft << " " << upperRight;
-        else
+        } else {
             EXPECT_GT(std::abs(upperLeft - upperRight), 100) << upperLeft << " " << upperRight;
+        }
         EXPECT_EQ(Px(img, 2, 2), kBlue) << "nothing outside the square";
         // Across the bands from edge to edge, no seam lets the ground show through.
         const QPointF from = top + (bottom - top) * 0.1, to = top + (bottom - top) * 0.9;
@@ -583,8 +584,9 @@ TEST(LineStroke, StyledRulesInkWhereThePlainFormUsedToStandIn)
             gaps += !any;
         }
         EXPECT_GT(inked, 40);
-        if (style >= 2 && style <= 5)
+        if (style >= 2 && style <= 5) {
             EXPECT_GT(gaps, 10) << "dashes leave gaps";
+        }
     }
     TCDrawRectangle rect;
     fw::ImageDC dc(60, 60, kWhite);
