@@ -700,9 +700,10 @@ void TCDrawObj::BuildDeviceOutline(const TPoint corners[4], const TPoint* P, int
         return;
     case kArc:
     case kPie:
-        // A pie's chain takes its bounds and angles from the corners; the polylines from the points.
+        // A pie takes its bounds and angles from the corners (its whole ellipse, which the fill
+        // renderers turn about its centre); an arc's polyline takes them from its points.
         if (!bezier || m_kind == kPie)
-            ComputeDeviceBounds(corners, P, n, bezier);
+            ComputeDeviceBounds(corners, P, n, bezier || m_kind == kPie);
         if (bezier) {
             TCPathFlattener chain;
             chain.SetOpenSpline(P, n - 1, kDepth);

@@ -482,6 +482,60 @@ TEST(ShapeOutline, FillsKeepToTheCurvedOutline)
     }
 }
 
+// A turned shape's gradient is laid out in the shape's own frame and turned into place: it covers
+// just what the same shape's plain fill covers (told apart only along the smoothed edge).
+TEST(GradientFill, ATurnedShapesGradientCoversItsPlainFill)
+{
+    fw::gditest::EnsureGuiApp();
+    auto make = [](int kind) -> std::unique_ptr<TCDrawObj> {
+        switch (kind) {
+        case TCDrawObj::kRoundRect: {
+            auto o = std::make_unique<TCDrawRoundRect>();
+            o->SetAsRoundRect({0, 0}, {1200, 600}, 200);
+            return o;
+        }
+        case TCDrawObj::kEllipse: {
+            auto o = std::make_unique<TCDrawEllipse>();
+            o->SetAsEllipse(TRect{0, 0, 1200, 600});
+            return o;
+        }
+        case TCDrawObj::kPie: {
+            auto o = std::make_unique<TCDrawPie>();
+            o->SetAsPie({1200, 300}, {600, 0}, {600, 300});
+            return o;
+        }
+        default: {
+            auto o = std::make_unique<TCDrawRectangle>();
+            o->SetAsRectangle({0, 0}, {1200, 600});
+            o->SetCornerRadius(0);
+            return o;
+        }
+        }
+    };
+    for (int kind : {TCDrawObj::kRectangle, TCDrawObj::kRoundRect, TCDrawObj::kEllipse, TCDrawObj::kPie}) {
+        SCOPED_TRACE(kind);
+        QImage shots[2];
+        for (int gradient : {0, 1}) {
+            std::unique_ptr<TCDrawObj> o = make(kind);
+            o->m_pen.m_style = 0;
+            o->SetBrush(gradient ? 2 : 1, kBlack, kRed, 2);
+            o->Rotate(30, nullptr);
+            fw::ImageDC dc(140, 140, kWhite);
+            o->DrawWithMode(dc, TRect{300, 300, 1500, 900}, Ctx96(), 0);
+            shots[gradient] = dc.image();
+        }
+        int plain = 0, apart = 0;
+        for (int y = 0; y < 140; ++y)
+            for (int x = 0; x < 140; ++x) {
+                const bool a = Px(shots[0], x, y) != kWhite, b = Px(shots[1], x, y) != kWhite;
+                plain += a;
+                apart += a != b;
+            }
+        EXPECT_GT(plain, 1000);
+        EXPECT_LT(apart, plain / 10) << apart << " of " << plain;
+    }
+}
+
 // Grouped outlines (text art) draw a radial gradient's ellipses as dense polygons round their
 // whole extent, clipped group by group; shapes of their own draw them as ellipses.
 TEST(GradientFill, GroupedRadialBandsArePolygons)
