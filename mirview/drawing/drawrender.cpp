@@ -440,8 +440,9 @@ bool TCDrawObj::DrawOnDevice(fw::DC& dc, const TRect& rect, const TCDrawContext&
     ZoomCorners(deviceRect, nullptr, ctx, rect.left, rect.top);
     const TCPathFlattener third = second;
     const int printing = dc.IsPrinting() ? 1 : 0;
-    const int32_t cw = 2 * fw::MulDiv(200, ctx.dpiX * ctx.zoom, 144000);
-    const int32_t ch = 2 * fw::MulDiv(200, ctx.dpiY * ctx.zoom, 144000);
+    // The corner ellipse of the object's own radius at the zoom, as its outline is built with: a
+    // fixed one would let a gradient spill past (or fall short of) the rounded corners.
+    const int32_t cw = 2 * DeviceRadius(ctx), ch = cw;
 
     if (type == 4 || type == 12) {
         if (m_drawMode != 1)
@@ -505,7 +506,7 @@ void TCDrawObj::DrawVariant(fw::DC& dc, const TCDrawContext& ctx, const TRect& d
     f.m_opacity = fill.m_opacity;
 
     tagSHAPEDESC d;
-    DescribeShape(d, 2 * fw::MulDiv(200, ctx.dpiX * ctx.zoom, 144000), 2 * fw::MulDiv(200, ctx.dpiY * ctx.zoom, 144000));
+    DescribeShape(d, 2 * DeviceRadius(ctx), 2 * DeviceRadius(ctx));
     d.shadowPass = 1;
     d.shadowDx = shade.m_offsetX;
     d.shadowDy = shade.m_offsetY;

@@ -482,16 +482,31 @@ TEST(ShapeOutline, FillsKeepToTheCurvedOutline)
     }
 }
 
-// A turned shape's gradient is laid out in the shape's own frame and turned into place: it covers
-// just what the same shape's plain fill covers (told apart only along the smoothed edge).
-TEST(GradientFill, ATurnedShapesGradientCoversItsPlainFill)
+// A gradient is cut to the exact shape it fills: it covers just what the same shape's plain fill
+// covers (told apart only along the smoothed edge), upright or turned (laid out in the shape's own
+// frame and turned into place), and a rounded rectangle's corners are its own radius's.
+TEST(GradientFill, AGradientCoversWhatThePlainFillCovers)
 {
     fw::gditest::EnsureGuiApp();
-    auto make = [](int kind) -> std::unique_ptr<TCDrawObj> {
-        switch (kind) {
+    struct Case {
+        const char* name;
+        int kind;
+        int32_t radius;
+        double turn;
+    } cases[] = {
+        {"turned rectangle", TCDrawObj::kRectangle, 0, 30},
+        {"turned rounded rectangle", TCDrawObj::kRoundRect, 200, 30},
+        {"turned ellipse", TCDrawObj::kEllipse, 0, 30},
+        {"turned pie", TCDrawObj::kPie, 0, 30},
+        {"upright, well rounded", TCDrawObj::kRoundRect, 600, 0},
+        {"turned, well rounded", TCDrawObj::kRoundRect, 600, 30},
+    };
+    auto make = [](const Case& c) -> std::unique_ptr<TCDrawObj> {
+        switch (c.kind) {
         case TCDrawObj::kRoundRect: {
             auto o = std::make_unique<TCDrawRoundRect>();
-            o->SetAsRoundRect({0, 0}, {1200, 600}, 200);
+            o->SetAsRoundRect({0, 0}, {1200, c.radius > 300 ? 1200 : 600}, c.radius);
+            o->SetCornerRadius(c.radius);
             return o;
         }
         case TCDrawObj::kEllipse: {
@@ -512,14 +527,15 @@ TEST(GradientFill, ATurnedShapesGradientCoversItsPlainFill)
         }
         }
     };
-    for (int kind : {TCDrawObj::kRectangle, TCDrawObj::kRoundRect, TCDrawObj::kEllipse, TCDrawObj::kPie}) {
-        SCOPED_TRACE(kind);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         QImage shots[2];
         for (int gradient : {0, 1}) {
-            std::unique_ptr<TCDrawObj> o = make(kind);
+            std::unique_ptr<TCDrawObj> o = make(c);
             o->m_pen.m_style = 0;
             o->SetBrush(gradient ? 2 : 1, kBlack, kRed, 2);
-            o->Rotate(30, nullptr);
+            if (c.turn != 0)
+                o->Rotate(c.turn, nullptr);
             fw::ImageDC dc(140, 140, kWhite);
             o->DrawWithMode(dc, TRect{300, 300, 1500, 900}, Ctx96(), 0);
             shots[gradient] = dc.image();
