@@ -167,6 +167,7 @@ TEST_F(ShowPageBench, StartAndPageStepsOfFiftyPagesAtFullHd)
     }
     doc.GetPresentObj()->DeleteShowWindow();
     settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Displays().SetMonitors(monitors);
 }
 

@@ -114,6 +114,10 @@ protected:
         if (Doc().GetPresentObj())
             Doc().GetPresentObj()->DeleteShowWindow();
         Settle();
+        // Ended show windows are deleted later; without an event loop of its own the test
+        // deletes them now, so that none is left (hidden, maybe still the active window) for a
+        // later test.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_view.reset();
     }
 
