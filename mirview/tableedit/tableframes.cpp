@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr uint32_t kWrapSide = 0x30;
+
 const TCTableDefaults* Defaults(const TCTableDefaults* given)
 {
     static TCTableDefaults builtIn;
@@ -32,6 +34,7 @@ TCTableDefaults TCTableDefaults::FromBlock(const uint8_t* block)
         return d;
     const fw::RecordView v(block, TCAppEnv::kTableSize);
     d.customised = v.I32(248) != 0;
+    d.verticalAlignment = v.I32(16) & 3;
     d.margins = {v.I32(0), v.I32(4), v.I32(8), v.I32(12)};
     TCCellLine* lines[6] = {&d.left, &d.top, &d.right, &d.bottom, &d.innerVertical, &d.innerHorizontal};
     for (int i = 0; i < 6; ++i)
@@ -127,6 +130,10 @@ std::unique_ptr<TCFrame> BuildCellFrame(CZelDoc* doc, TCPage* page, const TRect&
     if (page)
         frame->SetPage(page, 0);
     const TCTableDefaults& d = *Defaults(defaults);
+    // Flags byte: bit 0 clear, vertical alignment (bits 2-3) from the defaults, wrap side
+    // (bits 4-5) from the document's flag word.
+    frame->m_flags = (frame->m_flags & ~0x3Du) | (uint32_t(d.verticalAlignment & 3) << 2) | (doc->m_flags & kWrapSide);
+    frame->m_margins = doc->m_defaultFrameMargins;
     frame->m_insets = d.customised ? d.margins : TRect{60, 0, 60, 0};
     frame->EnsureLineList();
     EnsureFrameText(doc, frame.get(), false);
@@ -172,6 +179,7 @@ std::unique_ptr<CTable> BuildTable(CZelDoc* doc, TCPage* page, TRect& rect, int 
         table->GetRows().AddTail(row.release());
     }
     rect.bottom = rect.top + rows * h;
+    table->m_redrawRect = rect;
     return table;
 }
 
@@ -207,6 +215,9 @@ TCFrame* BuildTableFrame(CZelDoc* doc, TCPage* page, const TCFrame* templateFram
     frame->m_rect = rect;
     if (page)
         frame->SetPage(page, 0);
+    // Text wraps on both sides of a new table frame.
+    frame->m_flags = (frame->m_flags & ~kWrapSide) | 0x20;
+    frame->m_basis = 0;
     table->m_tableId = tableId;
     table->m_headingRows = headingRows;
     table->m_flags |= lock;
@@ -311,6 +322,7 @@ std::unique_ptr<CTable> EmptyCopyOf(const CTable* source, int32_t tableId)
     copy->m_tableId = tableId;
     copy->m_headingRows = source->m_headingRows;
     copy->m_flags = source->m_flags;
+    copy->m_redrawRect = source->m_redrawRect;
     return copy;
 }
 

@@ -11,6 +11,7 @@
 #include "model/frame.h"
 #include "table/table.h"
 #include "tableedit/tablechain.h"
+#include "tableedit/tableflow.h"
 #include "tableedit/tableframes.h"
 #include "tableedit/tablemanager.h"
 #include "tableedit/tableservices.h"
@@ -96,7 +97,7 @@ void InstallTableManagerServices()
         return true;
     };
     t.buildCalcMatrix = [](TCTableManager& m) { m.BuildCalcMatrix(1); };
-    t.redrawTable = RedrawTable;
+    t.redrawTable = [](CZelDoc* doc, CTable* table) { RedrawTable(doc, table, 0); };
     t.invalidateCellEdges = [](TCTableManager& m) {
         if (m.m_firstTablePiece)
             m.InvalidateCellEdges(m.m_firstTablePiece, 3, 0);
@@ -148,6 +149,10 @@ void InstallTableManagerServices()
     };
     FlowServices().invalidateCellPieces = [](CZelDoc* doc, TCFrame* cellFrame) {
         InvalidateHeadingCellOnPieces(doc, CellOf(cellFrame));
+    };
+    FlowServices().reflowCellText = [](CZelDoc* doc, TCFrame* frame, TCLine* first, TCLine* last, int kind,
+                                       int flags, TCFlowServices::View* view, int) {
+        ReflowCellText(doc, frame, first, last, kind, flags, view);
     };
     FlowServices().refitCell = [](CZelDoc* doc, TCFrame* cellFrame) {
         TCTableCell* c = CellOf(cellFrame);
