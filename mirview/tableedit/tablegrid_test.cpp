@@ -7,6 +7,7 @@
 #include "editing/editservices.h"
 #include "editing/zelop.h"
 #include "model/modelhooks.h"
+#include "model/textatt.h"
 #include "table/cellrange.h"
 #include "table/table_testing.h"
 #include "tableedit/cellnames.h"
@@ -344,6 +345,22 @@ TEST(CellNames, RangesAndNamesInsideTheGrid)
     QString text;
     EXPECT_EQ(d.m->GetCellText(cell, text, 0, 0, 0), 1);
     EXPECT_EQ(text, QStringLiteral("abc"));
+
+    // What marked text hides: the continuation of a marked run, and in one frame the nodes of
+    // value 11 standing for it.
+    TCTextAtt marked = *d.doc.GetDefaultTextAtt();
+    marked.data()[26] = 0x02;
+    const uint16_t continuation = d.doc.GetTextAttArray()->FindOrAdd(marked);
+    TCCharNodeArray* nodes = cell->GetFrame()->GetFirstLine()->GetNodes();
+    nodes->InsertText(QStringLiteral("X"), continuation, 1);
+    nodes->InsertAt(2, MakeCharNode(11, 0, 0));
+    EXPECT_EQ(d.m->GetCellText(cell, text, 0, 0, 0), 1);
+    EXPECT_EQ(text, QStringLiteral("aX") + QChar(11) + QStringLiteral("bc"));
+    EXPECT_EQ(d.m->GetCellText(cell, text, 0, 1, 0), 1);
+    EXPECT_EQ(text, QStringLiteral("abc"));
+    EXPECT_EQ(d.m->GetCellText(cell, text, 0, 1, 1), 1);
+    EXPECT_EQ(text, QStringLiteral("a") + QChar(11) + QStringLiteral("bc"));
+
     cell->GetFrame()->GetFirstLine()->GetNodes()->RemoveAll();
     cell->GetFrame()->GetFirstLine()->GetNodes()->InsertText(QStringLiteral("\n"), 0, 0);
     EXPECT_EQ(d.m->GetCellTextLength(cell, 0), 0);
