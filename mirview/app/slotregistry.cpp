@@ -319,6 +319,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(TableManagerServices(), copyTableForClip, kTableEdit),
     MIR_SLOT(TableManagerServices(), cloneTableContent, kTableEdit),
     MIR_SLOT(TableManagerServices(), nextPieceInClip, kTableEdit),
+    MIR_SLOT(TableManagerServices(), clipKindAndIdMode, kTableEdit),
     MIR_SLOT(TableManagerServices(), macrosReplaying, kTableEdit),
 
     MIR_SLOT(ImgEngineHooks(), decodeBytes, kImage),
@@ -681,6 +682,7 @@ const TCUnfilledSlot kUnfilled[] = {
     {"TableManagerServices()", "markedRuns", kTableEditing},
     {"TableManagerServices()", "cellFrameReplaced", kTableEditing},
     {"TableManagerServices()", "nextPieceInClip", kClipsIssue},
+    {"TableManagerServices()", "clipKindAndIdMode", kClipsIssue},
     {"TableManagerServices()", "macrosReplaying", kMacros},
 
     {"CharEditHooks()", "extractNotesOfNodes", kNotes},

@@ -13,7 +13,9 @@
 #include "model/frame.h"
 #include "table/table.h"
 #include "table/tableformat.h"
+#include "tableedit/tablechain.h"
 #include "tableedit/tablemanager.h"
+#include "tableedit/tableservices.h"
 
 namespace {
 
@@ -359,8 +361,18 @@ std::unique_ptr<TCFrameContent> CopyTableForClip(CZelDoc* doc, CTable* source, T
     TCTableManager* manager = doc ? doc->GetTableManager() : nullptr;
     if (!source || !manager)
         return nullptr;
+    int kind = 0;
+    int idMode = clip ? clip->m_kind : 0;
+    if (clip && TableManagerServices().clipKindAndIdMode)
+        TableManagerServices().clipKindAndIdMode(*clip, kind, idMode);
+    // Objects copied out of a continued table take the whole table: its pieces are joined first
+    // (without the join, the piece alone).
+    const auto& merge = TableManagerServices().mergeTablePieces;
+    if (clip && kind == 1 && merge && (GetPrevTablePiece(doc, source) || GetNextTablePiece(doc, source)))
+        if (CTable* joined = merge(*manager, GetFirstTablePiece(doc, source), GetLastTablePiece(doc, source)))
+            source = joined;
     // A copy inside the document is a table of its own; a clip to elsewhere keeps the id.
-    const int32_t id = !clip || clip->m_kind == 2 ? manager->NextTableId() : source->m_tableId;
+    const int32_t id = !clip || idMode == 2 ? manager->NextTableId() : source->m_tableId;
     std::unique_ptr<CTable> copy = EmptyCopyOf(source, id);
     for (TCTableRow* r = source->GetFirstRow(); r; r = source->GetRows().GetNextRow(r)) {
         std::unique_ptr<TCTableRow> row = TCTableRow::CreateWithCells(&copy->GetRows(), 0);
