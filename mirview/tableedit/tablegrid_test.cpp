@@ -5,6 +5,7 @@
 #include "caret/caret.h"
 #include "caret/selectionset.h"
 #include "editing/editservices.h"
+#include "editing/macrohooks_testing.h"
 #include "editing/zelop.h"
 #include "model/modelhooks.h"
 #include "model/textatt.h"
@@ -200,10 +201,13 @@ TEST(TableGrid, APieceChainStacksItsPiecesWithTheHeadingCountedOnce)
 TEST(TableManager, SelectingTablesKeepsTheCurrentOneOnFailureAndTheCalculationState)
 {
     ThreePieces d;
+    TCMacroCapture recorded;
     Cell(d.p1, 1, 0)->SetFormulaAndFormat(QStringLiteral("=A1"), QString());
     ASSERT_EQ(d.Select(d.p1), 1);
     EXPECT_EQ(d.m->m_calculation, 1);
     EXPECT_EQ(d.m->m_currentTableId, 9);
+    ASSERT_EQ(recorded.Ids(), std::vector<int>{8292}) << "a macro being recorded selects the table";
+    EXPECT_EQ(recorded.actions[0].numbers.back(), 9);
 
     // A frame whose table carries another id, a negative id, a frame that is no table.
     EXPECT_EQ(d.m->SelectTable(4, d.p3->GetFrame(), 0, 0, 0), 0);
@@ -217,6 +221,7 @@ TEST(TableManager, SelectingTablesKeepsTheCurrentOneOnFailureAndTheCalculationSt
     EXPECT_EQ(d.m->m_currentTable, d.p3);
     EXPECT_EQ(d.m->m_calculation, 1);
     EXPECT_EQ(d.m->m_rangeText, QStringLiteral("A1:B2"));
+    EXPECT_EQ(recorded.Ids().size(), 1u) << "another piece of the chain records nothing";
 
     // By id and by a cell frame.
     d.m->EndCellSelection(0);
