@@ -452,7 +452,9 @@ bool IsTablePieceAnchor(CZelDoc* doc, TCLine* line, int index, CTable* table)
     return !table || TableOfFrame(f) == table;
 }
 
-// The manager's references to a piece that goes move to the piece before it.
+// The manager's references to a piece that goes move to the piece before it. They are the
+// document's own bookkeeping: moved whether or not an operation object works on the document, so
+// that none is left pointing at a deleted piece.
 void MoveManagerReferences(CZelDoc* doc, CTable* table, CTable* previous)
 {
     TCTableManager* m = doc->GetTableManager();
@@ -484,8 +486,8 @@ TCFrame* LeaveAnchoredList(CZelDoc* doc, TCFrame* frame, int keep)
 // The caret (and a block's anchor) in the line step back over a removed node.
 void FollowRemovedNode(CZelDoc* doc, TCLine* line, int index)
 {
-    TCTableManager* m = doc->GetTableManager();
-    TCCaret* caret = m && m->m_operation ? m->m_operation->GetCaret() : nullptr;
+    TCTableManager* m = BoundTableManager(doc);
+    TCCaret* caret = m ? m->m_operation->GetCaret() : nullptr;
     if (!caret)
         return;
     if (caret->m_line == line && caret->m_index > index)

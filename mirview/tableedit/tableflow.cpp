@@ -99,8 +99,8 @@ void ReflowCellText(CZelDoc* doc, TCFrame* frame, TCLine* first, TCLine* last, i
     } else {
         RedrawTable(doc, table, 0);
     }
-    TCTableManager* m = doc->GetTableManager();
-    if (!m || !m->m_operation)
+    TCTableManager* m = BoundTableManager(doc);
+    if (!m)
         return;
     if (!m->m_currentTable)
         m->SelectTableById(table->GetTableId(), 0, 1);

@@ -34,6 +34,16 @@ CTable* TableOf(TCFrame* frame)
 
 } // namespace
 
+TCTableManager* BoundTableManager(CZelDoc* doc)
+{
+    TCTableManager* m = doc ? doc->GetTableManager() : nullptr;
+    if (!m)
+        return nullptr;
+    // Asked again through its operation object, so that it stays bound to whoever asked last.
+    TCZelOp* op = m->m_operation ? m->m_operation : GetFirstViewEngine(doc);
+    return op ? op->GetTableManager() : nullptr;
+}
+
 bool& TableHtmlImportRunning()
 {
     static bool running = false;

@@ -268,6 +268,10 @@ public:
     TCCellLine m_penLine;
 };
 
+// For the layers below that hold only a document: its manager as the operation object that asked
+// last (or the first view's) hands it out; null when no operation object works on the document.
+TCTableManager* BoundTableManager(CZelDoc* doc);
+
 // The first table frame of the document carrying the table id, where the table commands look.
 TCFrame* FindTableFrameById(CZelDoc* doc, int32_t tableId);
 

@@ -23,16 +23,6 @@ CTable* TableOf(TCFrame* frame)
     return frame && frame->m_type == TCFrame::kTable ? dynamic_cast<CTable*>(frame->GetContent()) : nullptr;
 }
 
-// The document's manager bound to the operation object that asked last, or to the first view's.
-TCTableManager* BoundManager(CZelDoc* doc)
-{
-    TCTableManager* m = doc ? doc->GetTableManager() : nullptr;
-    if (m && !m->m_operation)
-        if (TCZelOp* op = GetFirstViewEngine(doc))
-            m = op->GetTableManager();
-    return m && m->m_operation ? m : nullptr;
-}
-
 TCTableCell* CellOf(TCFrame* cellFrame)
 {
     return cellFrame && cellFrame->m_type == TCFrame::kCellText ? static_cast<TCTableCell*>(cellFrame->m_tableCell)
@@ -112,7 +102,7 @@ void InstallTableManagerServices()
     t.fitQueuedCells = [](TCTableManager& m) { m.FitQueuedCells(1, 1); };
     t.measureCellContentHeight = MeasureCellContentHeight;
     t.fitCellHeightToText = [](CZelDoc* doc, TCTableCell* c) {
-        if (TCTableManager* m = BoundManager(doc))
+        if (TCTableManager* m = BoundTableManager(doc))
             m->QueueCellForFit(c, 0);
     };
 
@@ -136,14 +126,14 @@ void InstallTableManagerServices()
 
     TCTextWrapServices& w = TextWrapServices();
     w.caretInTableOf = [](CZelDoc* doc, TCFrame* tableFrame) {
-        TCTableManager* m = BoundManager(doc);
+        TCTableManager* m = BoundTableManager(doc);
         CTable* table = TableOf(tableFrame);
         TCTableCell* cell = m ? m->GetCaretCell() : nullptr;
         return table && cell && cell->GetTable() && cell->GetTable()->GetTableId() == table->GetTableId();
     };
     // A cell's text changed: its edge follows (a locked cell keeps its height).
     w.queueCellForFit = [](CZelDoc* doc, TCFrame* cellFrame) {
-        TCTableManager* m = BoundManager(doc);
+        TCTableManager* m = BoundTableManager(doc);
         if (TCTableCell* c = m ? CellOf(cellFrame) : nullptr)
             m->QueueCellForFit(c, 0);
     };
@@ -158,12 +148,12 @@ void InstallTableManagerServices()
         TCTableCell* c = CellOf(cellFrame);
         if (!c || !c->GetTable() || !c->GetTable()->IsCellEditable(c))
             return false;
-        if (TCTableManager* m = BoundManager(doc))
+        if (TCTableManager* m = BoundTableManager(doc))
             m->QueueCellForFit(c, 1);
         return true;
     };
     w.syncTableCellSelection = [](CZelDoc* doc) {
-        TCTableManager* m = BoundManager(doc);
+        TCTableManager* m = BoundTableManager(doc);
         if (TCCaret* caret = m ? m->m_operation->GetCaret() : nullptr)
             caret->SyncTableCellSelection(0, 0, 1);
     };
