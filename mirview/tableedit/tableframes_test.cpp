@@ -309,3 +309,59 @@ TEST(TableFrames, ATableIsFoundByItsIdInsideTheCellOfAnother)
     EXPECT_EQ(FindTableAnchorInLine(&doc, cellLine, 1, -1, index), nullptr);
     EXPECT_EQ(FindFrameAnchorOnPages(7, inner, index), cellLine);
 }
+
+namespace {
+
+// The page rectangles the views are told to repaint, and whole-view updates (an empty rectangle).
+struct Repaints : fw::Document::Listener {
+    std::vector<TRect> rects;
+    void OnUpdate(Listener*, intptr_t hint, const fw::UpdateHint& object) override
+    {
+        if (object.kind == fw::HintKind::Page && hint)
+            rects.push_back(*reinterpret_cast<const TRect*>(hint));
+        else if (object.kind == fw::HintKind::None && !hint)
+            rects.push_back({});
+    }
+};
+
+} // namespace
+
+TEST(TableFrames, RedrawsRepaintTheTablesAreaAndWhatLiesBelowACell)
+{
+    InstallDocumentServices();
+    CZelDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    TCPage* page = doc.GetBodyPages()->GetAt(0);
+    TCFrame* frame = BuildTableFrame(&doc, page, nullptr, 2, {1000, 2000, 4000, 3000}, 2, 2, 0, 0, nullptr);
+    frame->m_flags &= ~0x30u; // floating, no text wrapping around it
+    doc.GetBodyAnchoredFrames()->AddFrame(frame, TCFrame::kNoZOrder);
+    CTable* t = TableOfFrame(frame);
+    Repaints views;
+    doc.AddListener(&views);
+
+    // A new table's area is its rectangle; after the first repaint it takes its margins.
+    RedrawTable(&doc, t, 0);
+    RedrawTable(&doc, t, 0);
+    // Moved right: the area widens to both places, then follows the frame.
+    frame->m_rect = {2000, 2000, 5000, 3000};
+    RedrawTable(&doc, t, 0);
+    InvalidateTableFromCell(&doc, t, t->GetLastCell());
+    EXPECT_EQ(views.rects, (std::vector<TRect>{{1000, 2000, 4000, 3000},
+                                               {760, 1760, 4240, 3240},
+                                               {760, 1760, 5240, 3240},
+                                               {1660, 2400, 5340, 3340}}));
+
+    // Text wrapping around a floating table: its page is laid out again and views update whole.
+    views.rects.clear();
+    frame->m_flags |= 0x20;
+    RedrawTable(&doc, t, 1);
+    ASSERT_FALSE(views.rects.empty());
+    EXPECT_EQ(views.rects.back(), TRect{}) << "the page's text was laid out, then every view updated";
+    // Nothing while the document holds its repaints back.
+    views.rects.clear();
+    doc.m_redrawSuppressFrame = frame;
+    RedrawTable(&doc, t, 0);
+    doc.m_redrawSuppressFrame = nullptr;
+    EXPECT_TRUE(views.rects.empty());
+    doc.RemoveListener(&views);
+}
