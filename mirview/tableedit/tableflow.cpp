@@ -9,6 +9,7 @@
 #include "model/frame.h"
 #include "model/line.h"
 #include "model/linelist.h"
+#include "model/paraatt.h"
 #include "table/celledgesizer.h"
 #include "table/table.h"
 #include "tableedit/tablechain.h"
@@ -78,10 +79,19 @@ void ReflowCellText(CZelDoc* doc, TCFrame* frame, TCLine* first, TCLine* last, i
             change = sizer.GetFreeSpace(pending);
             apply = !(change >= 0 && pending == 0) && frame->m_textDirection == 0 && (change != 0 || pending != 0);
         }
+    } else if (laidOut) {
+        // Paragraph spacing changed: a laid-out cell grows only for the space after its last
+        // paragraph, and only while its last line does not already end at the cell's bottom.
+        const TCParaAttArray* paras = doc->GetParaAttArray();
+        const bool spaceAfter = paras && paras->GetAt(lastLine->GetParaAttIndex()).GetSpaceAfter() != 0;
+        const int32_t lineBottom = lastLine->GetY() + lastLine->GetDescent();
+        const int32_t cellBottom = frame->m_rect.Height() - frame->m_insets.bottom;
+        if (lastLine->IsParagraphLast() && spaceAfter && lineBottom != cellBottom)
+            change = sizer.FitCellHeight();
+        apply = change >= 1;
     } else {
-        // Paragraph spacing alone changed: only a cell whose text now needs more room grows.
         change = sizer.FitCellHeight();
-        if (change == -1 && !laidOut) {
+        if (change == -1) {
             doc->UpdateAllViews(nullptr, 0, {fw::HintKind::Frame, frame});
             return;
         }
