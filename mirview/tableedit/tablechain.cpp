@@ -410,8 +410,9 @@ TCLine* PullTextIntoEmptyPiece(TCLine* line)
             l->SetY(-1);
             return l;
         }
-        if (owner)
-            owner->RemoveAndDelete(l);
+        // Through the layout's removal, so that no hold of the caret stays on the line.
+        CZelDoc* doc = l->GetDocument();
+        RemoveEmptyLine(l, doc ? doc->m_caret : nullptr, false);
         l = next;
     }
     return nullptr;
@@ -515,6 +516,10 @@ TCFrame* RemoveTablePieceAnchor(CZelDoc* doc, TCLine* line, int index, CTable* t
     CTable* piece = TableOfFrame(frame);
     MoveManagerReferences(doc, piece, previous);
     line->GetNodes()->RemoveAt(index);
+    std::vector<int32_t>& xs = line->XPositions();
+    if (size_t(index) + 1 < xs.size())
+        xs.erase(xs.begin() + index);
+    line->SetLineFlag(8, 1);
     FollowRemovedNode(doc, line, index);
     return LeaveAnchoredList(doc, frame, keep);
 }

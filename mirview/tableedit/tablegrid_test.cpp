@@ -487,6 +487,9 @@ TEST(TablePieces, AnEmptiedFirstPieceTakesTheNextPiecesTextAndALaterPieceJoinsAn
     empty->EnsureNodes();
     own->AddTail(empty);
     TCLine* moving = d.c2->GetFrame()->GetFirstLine();
+    auto* blank = new TCLine; // an empty line before the text goes on the way
+    blank->EnsureNodes();
+    d.c2->GetFrame()->GetLineList()->AddHead(blank);
     EXPECT_EQ(PullTextIntoEmptyPiece(empty), moving);
     EXPECT_EQ(d.c1->GetFrame()->GetFirstLine(), moving);
     EXPECT_EQ(d.c2->GetFrame()->GetFirstLine(), nullptr);
