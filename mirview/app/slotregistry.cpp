@@ -425,7 +425,6 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(CaretHooks(), getAnchor, kCaret),
     MIR_SLOT(CaretHooks(), setPosition, kCaret),
     MIR_SLOT(CaretHooks(), setAnchor, kCaret),
-    MIR_SLOT(CaretHooks(), forgetLine, kCaret),
     MIR_SLOT(CaretHooks(), toggleSelectionHighlight, kCaret),
     MIR_SLOT(CaretHooks(), dropSecondRange, kCaret),
     MIR_SLOT(CaretHooks(), clearColumnBlock, kCaret),
