@@ -272,3 +272,19 @@ TEST(TableFit, SelectedCellsAreFittedThroughTheirFirstPiecesAndRowsSharingATopBe
     EXPECT_EQ(second->GetCellCount(), 2);
     EXPECT_EQ(second->GetLastCell(), right);
 }
+
+TEST(TableFit, TheCaretEnteringACellMakesItsTableCurrentAndLeavingTheTableLeavesNone)
+{
+    TypingDoc d;
+    TCCaret& caret = *d.doc->m_caret;
+    TCTableManager* m = d.Op()->GetTableManager();
+    ASSERT_EQ(m->m_currentTable, nullptr);
+    caret.SetPosition(d.Cell(1, 1)->GetFrame()->GetFirstLine(), 0, TCCaret::kText, false, true);
+    EXPECT_EQ(m->m_currentTable, d.t);
+    EXPECT_EQ(m->GetCurrentCell(), d.Cell(1, 1));
+    TCLine* body = d.tableFrame->m_anchorLine;
+    ASSERT_NE(body, nullptr);
+    caret.SetPosition(body, body->GetCharCount() - 1, TCCaret::kText, false, true);
+    EXPECT_EQ(m->m_currentTable, nullptr);
+    EXPECT_EQ(m->m_currentTableId, -1);
+}
