@@ -94,7 +94,6 @@ constexpr char kFormattingIssue[] = "\"Formatting: character and paragraph attri
 constexpr char kNoteAreas[] = "not scheduled: note areas, headers and footers (editing engine)";
 constexpr char kNotes[] = "not scheduled: footnotes and endnotes (editing engine)";
 constexpr char kFrameEditing[] = "not scheduled: frame operations (editing engine)";
-constexpr char kTableCore[] = "\"Table core: grid, pieces, frames, fitting, names, calculation matrix\"";
 constexpr char kTablesInFlow[] = "\"Tables in the text flow and across pages\"";
 constexpr char kClipsIssue[] = "\"Clips: container, private clipboard format, renderings, pasting into a document, document clip; find engine\"";
 constexpr char kTableEditing[] = "not scheduled: table editing and calculation";
@@ -319,6 +318,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(TableManagerServices(), copyTableForClip, kTableEdit),
     MIR_SLOT(TableManagerServices(), cloneTableContent, kTableEdit),
     MIR_SLOT(TableManagerServices(), nextPieceInClip, kTableEdit),
+    MIR_SLOT(TableManagerServices(), clipKindAndIdMode, kTableEdit),
     MIR_SLOT(TableManagerServices(), macrosReplaying, kTableEdit),
 
     MIR_SLOT(ImgEngineHooks(), decodeBytes, kImage),
@@ -675,12 +675,13 @@ const TCUnfilledSlot kUnfilled[] = {
 
 
     {"TableManagerServices()", "mergeTablePieces", kTablesInFlow},
-    {"TableManagerServices()", "setFitStart", kTableCore},
-    {"TableManagerServices()", "stopResizeTimer", kTableCore},
+    {"TableManagerServices()", "setFitStart", "not scheduled: table editing (no manager operation reads where a pen edit's fit starts; its queued cells are fitted as they are)"},
+    {"TableManagerServices()", "stopResizeTimer", "not scheduled: table editing (the edge-resize and calculation-header timer 5010)"},
     {"TableManagerServices()", "blockSelection", kTableEditing},
     {"TableManagerServices()", "markedRuns", kTableEditing},
     {"TableManagerServices()", "cellFrameReplaced", kTableEditing},
     {"TableManagerServices()", "nextPieceInClip", kClipsIssue},
+    {"TableManagerServices()", "clipKindAndIdMode", kClipsIssue},
     {"TableManagerServices()", "macrosReplaying", kMacros},
 
     {"CharEditHooks()", "extractNotesOfNodes", kNotes},
@@ -695,7 +696,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"FlowServices()", "createFootnoteFrame", kNoteAreas},
     {"FlowServices()", "findChainFrameOnPage", kNoteAreas},
     {"FlowServices()", "copyHeaderFooterToPage", kNoteAreas},
-    {"FlowServices()", "reflowCellText", kTableEditing},
     {"FlowServices()", "computeTextInsets", kShapeGeometry},
     {"FlowServices()", "resizeShapeToRect", kShapeGeometry},
     {"FlowServices()", "undoCollectsDeletedPages", kUndoLater},
