@@ -1,9 +1,11 @@
 #include "automation/automationinstall.h"
 
+#include "app/zelapp.h"
 #include "automation/clientdata.h"
 #include "automation/families.h"
 #include "automation/macrolog.h"
 #include "automation/tcif.h"
+#include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
 #include "doctools/docpassword.h"
 
@@ -31,8 +33,11 @@ void InstallAutomation()
     // The client that asked to hear of it learns that the active document closes.
     doc.documentClosing = [](CZelDoc& closing) {
         const TCCloseNotice& notice = CloseNotice();
-        CZelDoc* active = TC_IF::DocumentFromDocId(-1);
-        if (notice.message == 0 || notice.caller.isEmpty() || active != &closing || !AutomationSignals().clientMessage)
+        // The windows of a document may go before the document itself: the template still knows
+        // which document was the active one.
+        const TCDocTemplate* docs = TheApp().GetDocTemplate();
+        const bool active = TC_IF::DocumentFromDocId(-1) == &closing || (docs && docs->GetActiveDocument() == &closing);
+        if (notice.message == 0 || notice.caller.isEmpty() || !active || !AutomationSignals().clientMessage)
             return;
         AutomationSignals().clientMessage(notice.caller, notice.message, closing.GetSerial());
     };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,14 @@
 namespace {
 
 using automationtest::AppHost;
+
+// The file's bytes in hexadecimal as xxd prints them (plain, no line breaks).
+QString Hex(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("xxd"), {QStringLiteral("-p"), QStringLiteral("-c"), QStringLiteral("256"), path});
+    return p.waitForFinished(30000) ? QString::fromLatin1(p.readAllStandardOutput()).trimmed() : QString();
+}
 
 QByteArray ReadAll(const QString& path)
 {
@@ -70,8 +79,11 @@ TEST_F(TextWriter, UnicodeTextHasItsMarkAndLineEnds)
     const QString utf8 = host.File("u8.txt");
     ASSERT_EQ(doc->SaveInFormat(utf8, 32, false), 1);
     EXPECT_EQ(ReadAll(utf8), QByteArray("\xEF\xBB\xBF" "ab\r\ncd\r\n"));
+    EXPECT_EQ(Hex(utf8), "efbbbf61620d0a63640d0a");
     ASSERT_EQ(doc->SaveInFormat(utf8, 32, true), 1);
     EXPECT_EQ(ReadAll(utf8), QByteArray("ab\r\ncd\r\n"));
+    EXPECT_EQ(Hex(utf8), "61620d0a63640d0a");
+    EXPECT_EQ(Hex(utf16), "fffe610062000d000a00630064000d000a00");
 }
 
 TEST_F(TextWriter, KoreanTextInTheKoreanCodePage)
