@@ -7,17 +7,22 @@
 #include <QScrollBar>
 
 #include "app/mainframe.h"
+#include "app/zelapp.h"
 #include "automation/clientdata.h"
 #include "automation/families.h"
 #include "automation/tcif.h"
 #include "caret/caret.h"
 #include "caret/selectionset.h"
+#include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
+#include "editing/charedit.h"
 #include "editing/charnode.h"
 #include "editing/editservices.h"
 #include "editing/editstate.h"
 #include "editing/inputservices.h"
 #include "editing/zelop.h"
+#include "fields/bookmark.h"
+#include "framework/strings.h"
 #include "framework/prompt.h"
 #include "layout/navigation.h"
 #include "layout/opendocs.h"
@@ -27,7 +32,11 @@
 #include "model/pagenumbering.h"
 #include "print/pagelayout.h"
 #include "tableedit/tablemanager.h"
+#include "undo/undomanager.h"
+#include "model/linelist.h"
 #include "model/scriptlist.h"
+#include "model/style.h"
+#include "model/typeset.h"
 #include "present/presentobj.h"
 #include "present/zelscreen.h"
 #include "view/zelview.h"
@@ -384,6 +393,134 @@ QVariant SetPauseTableArrange(TC_IF&, QVariantList& a)
     return {};
 }
 
+// ---- the chapter walk ----
+constexpr unsigned kHeadingStyleNames = 21597; // the styles of heading levels 1 to 9
+constexpr int kHeadingTextLimit = 260;
+const QString kChapterMark = QStringLiteral("_TocChView");
+
+TCLine* NextInChain(const TCLine* l) { return l && l->GetOwner() ? l->GetOwner()->GetNextLine(l) : nullptr; }
+
+CZelDoc* OpenDocumentOfSerial(int serial)
+{
+    TCDocTemplate* docs = TheApp().GetDocTemplate();
+    for (int i = 0; docs && serial > 0 && i < docs->GetDocumentCount(); ++i)
+        if (CZelDoc* d = docs->GetDocument(i); d && d->GetSerial() == serial)
+            return d;
+    return nullptr;
+}
+
+// Line handles number the lines of the body text from 1 in text order, so a handle the client
+// brings back is checked by walking to it (0: none, or past the end).
+TCLine* LineOfHandle(CZelDoc* doc, int handle)
+{
+    TCLine* l = handle > 0 && doc ? doc->GetFirstBodyLine() : nullptr;
+    for (int n = 1; l && n < handle; ++n)
+        l = NextInChain(l);
+    return l;
+}
+
+// The heading level (1-9) of the paragraph the line begins, 0 when its style is no heading style.
+int HeadingLevel(CZelDoc* doc, const TCLine* line)
+{
+    TCStyleAttArray* styles = doc->GetStyleAttArray();
+    const TCStyleAtt* style = styles ? styles->GetAt(styles->IndexOfId(line->GetStyleNumber())) : nullptr;
+    if (!style || style->m_name.isEmpty())
+        return 0;
+    for (int k = 0; k < 9; ++k)
+        if (style->m_name == fw::LoadResourceString(kHeadingStyleNames + unsigned(k)))
+            return k + 1;
+    return 0;
+}
+
+// A mark goes into a line: the caret and anchor behind it stay on their characters.
+void InsertMark(CZelDoc* doc, TCLine* line, int index, uint8_t flags, uint16_t id)
+{
+    TCCharNode mark{1, flags, 0, id};
+    if (const TCCharNode* at = line->GetCharNode(uint16_t(index < line->GetCharCount() ? index : std::max(0, index - 1))))
+        mark.attr = at->attr;
+    InsertCharNode(doc, line, index, mark, 2);
+    if (TCCaret* caret = doc->m_caret) {
+        if (caret->m_line == line && caret->m_index >= index)
+            ++caret->m_index;
+        if (caret->m_anchorLine == line && caret->m_anchorIndex >= index)
+            ++caret->m_anchorIndex;
+    }
+}
+
+QVariant GetFirstChapter(TC_IF&, QVariantList& a)
+{
+    CZelDoc* doc = FindOpenDocumentByPath(Str(a, 2), false);
+    if (!doc)
+        return Bool(false);
+    RemoveTocViewBookmarks(doc);
+    int handle = 0, n = 1;
+    for (TCLine* l = doc->GetFirstBodyLine(); l && !handle; l = NextInChain(l), ++n)
+        handle = n;
+    Out(a, 1, handle);
+    Out(a, 3, doc->GetSerial());
+    return Bool(true);
+}
+
+QVariant GetNextChapter(TC_IF&, QVariantList& a)
+{
+    CZelDoc* doc = OpenDocumentOfSerial(I4(a, 2));
+    if (!doc)
+        return Bool(false);
+    int handle = I4(a, 1);
+    TCLine* line = LineOfHandle(doc, handle);
+    QString text, name;
+    int level = 0;
+    for (; line; line = NextInChain(line), ++handle) {
+        if (!line->IsParagraphFirst() || !(level = HeadingLevel(doc, line)))
+            continue;
+        TCLine* last = line;
+        while (!last->IsParagraphLast() && NextInChain(last))
+            last = NextInChain(last);
+        int count = 0;
+        for (TCLine* l = line;; l = NextInChain(l)) {
+            ++count;
+            for (int i = 0; i < l->GetCharCount() && text.size() < kHeadingTextLimit; ++i)
+                if (const TCCharNode* node = l->GetCharNode(uint16_t(i)); node && node->IsText())
+                    text += QChar(node->TextCode());
+            if (l == last)
+                break;
+        }
+        handle += count;
+        while (text.endsWith(QChar(10)))
+            text.chop(1);
+        // A paragraph of nothing but its end ends the walk without a heading.
+        if (text.isEmpty()) {
+            level = 0;
+            break;
+        }
+        TCBkMkArray& marks = doc->GetTypesetInfo()->GetBookmarks();
+        const uint16_t id = marks.GetNextId();
+        TCBookmark* bookmark = marks.AddBookmark(kChapterMark + QString::number(id));
+        if (bookmark) {
+            name = bookmark->m_name;
+            InsertMark(doc, line, 0, 1, id);
+            const int endCount = last->GetCharCount();
+            const TCCharNode* end = endCount > 0 ? last->GetCharNode(uint16_t(endCount - 1)) : nullptr;
+            const int endIndex = end && end->IsText() && end->TextCode() == 10 ? endCount - 1 : endCount;
+            InsertMark(doc, last, endIndex, 2, id);
+            bookmark->m_start.Set(line, 0);
+            bookmark->m_end.Set(last, uint16_t(endIndex));
+        } else if (doc->m_undoManager) {
+            doc->m_undoManager->Clear();
+        }
+        break;
+    }
+    if (!line) {
+        handle = 0;
+        level = 0;
+    }
+    Out(a, 1, line && LineOfHandle(doc, handle) ? handle : 0);
+    Out(a, 3, text);
+    Out(a, 4, level);
+    Out(a, 5, name);
+    return Bool(true);
+}
+
 const TCFamilyMethod kMethods[] = {
     {"GetCurrentLineNumber", GetCurrentLineNumber},
     {"GetCurrentColumnNumber", GetCurrentColumnNumber},
@@ -499,6 +636,8 @@ const TCFamilyMethod kMethods[] = {
          return Long(list && list->GetCount() > 0 ? 1 : 0);
      }},
     {"GetNextScript", GetNextScript},
+    {"GetFirstChapter", GetFirstChapter},
+    {"GetNextChapter", GetNextChapter},
 };
 
 } // namespace

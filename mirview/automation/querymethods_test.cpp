@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include "app/satellite_testing.h"
 #include "automation/apphost_testing.h"
 #include "caret/caret.h"
 #include "editing/editstate.h"
 #include "editing/zelop.h"
 #include "framework/prompt.h"
+#include "framework/strings.h"
 #include "model/frame.h"
 #include "model/line.h"
 #include "model/scriptlist.h"
+#include "model/style.h"
 #include "view/zelview.h"
 
 namespace {
@@ -179,6 +182,59 @@ TEST_F(Queries, UnbuiltMethodsAnswerTheirFailureValues)
     }
     EXPECT_TRUE(prompts.Shown().empty());
     EXPECT_EQ(host.Document(id)->GetPageCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The headings of a document one by one, each marked with a bookmark of its own; a new walk
+// first takes the marks of the earlier ones out.
+TEST_F(Queries, TheChapterWalkMarksEachHeading)
+{
+    const ScopedEnglishStrings strings;
+    ASSERT_EQ(AppHost::CallInt("InsertString", {id, QStringLiteral("\nThe heading")}), 1);
+    ASSERT_EQ(AppHost::CallInt("InsertString", {id, QStringLiteral("\nbody after it")}), 1);
+    TCStyleAtt heading;
+    heading.m_name = fw::LoadResourceString(21598); // level 2
+    ASSERT_FALSE(heading.m_name.isEmpty());
+    heading.m_id = 0;
+    doc->GetStyleAttArray()->AddStyle(heading);
+    ASSERT_EQ(AppHost::CallInt("MoveCaretBasic", {id, 2, 1}), 1);
+    AppHost::Call("SetStyleSheet", {id, heading.m_name});
+    op->LayoutUpToPage(0);
+    ASSERT_EQ(AppHost::CallInt("MoveCaretBasic", {id, 2, 5}), 1);
+    TCCaret* caret = op->GetCaret();
+    const TCLine* headingLine = caret->m_line;
+
+    QVariantList out;
+    EXPECT_EQ(AppHost::Call("GetFirstChapter", {0, 0, QStringLiteral("no such document"), 0}, &out).toInt(), 0);
+    ASSERT_EQ(AppHost::Call("GetFirstChapter", {0, 0, doc->GetTitle(), 0}, &out).toInt(), 1);
+    const int start = out.value(1).toInt();
+    const int docHandle = out.value(2).toInt();
+    ASSERT_GT(start, 0);
+    ASSERT_EQ(AppHost::Call("GetNextChapter", {0, start, docHandle, QString(), 0, QString()}, &out).toInt(), 1);
+    EXPECT_EQ(out.value(3).toString(), "The heading");
+    EXPECT_EQ(out.value(4).toInt(), 2);
+    const QString first = out.value(5).toString();
+    EXPECT_TRUE(first.startsWith("_TocChView")) << qPrintable(first);
+    const int after = out.value(1).toInt();
+    EXPECT_GT(after, start);
+    // The marks sit around the heading; the caret stays on its character.
+    EXPECT_EQ(headingLine->GetCharNode(0)->kind, 1);
+    EXPECT_EQ(caret->m_index, 5);
+    // Once more over the same heading: the next id; then nothing more to find.
+    ASSERT_EQ(AppHost::Call("GetNextChapter", {0, start, docHandle, QString(), 0, QString()}, &out).toInt(), 1);
+    EXPECT_EQ(out.value(5).toString(), "_TocChView" + QString::number(first.mid(10).toInt() + 1));
+    ASSERT_EQ(AppHost::Call("GetNextChapter", {0, after, docHandle, QString(), 0, QString()}, &out).toInt(), 1);
+    EXPECT_EQ(out.value(1).toInt(), 0);
+    EXPECT_EQ(out.value(4).toInt(), 0);
+    EXPECT_EQ(out.value(5).toString(), "");
+    // A new walk takes the earlier marks out.
+    ASSERT_EQ(AppHost::Call("GetFirstChapter", {0, 0, doc->GetTitle(), 0}, &out).toInt(), 1);
+    EXPECT_NE(headingLine->GetCharNode(0)->kind, 1);
+    EXPECT_EQ(caret->m_index, 4);
+    EXPECT_EQ(AppHost::Call("GetNextChapter", {0, start, 999999, QString(), 0, QString()}, &out).toInt(), 0);
 }
 
 } // namespace
