@@ -10,7 +10,10 @@
 #include "editing/zelop.h"
 #include "layout/navigation.h"
 #include "model/frame.h"
+#include "model/framelist.h"
 #include "model/line.h"
+#include "table/table_testing.h"
+#include "tableedit/tablemanager.h"
 
 namespace {
 
@@ -267,6 +270,42 @@ TEST_F(CaretAndSelection, FramesByModeAndDocumentsByName)
     ASSERT_EQ(AppHost::CallInt("GetDocID", {QString()}), other);
     EXPECT_EQ(AppHost::CallInt("SelectDocument", {path.toLower()}), 1);
     EXPECT_EQ(AppHost::CallInt("GetDocID", {QString()}), id);
+}
+
+// A table anchored in the text: selected by its id, its cells reached by row and cell.
+TEST_F(CaretAndSelection, CellsOfTheCurrentTable)
+{
+    Make(QStringLiteral("before"));
+    std::unique_ptr<TCFrame> owned = tabletest::MakeTableFrame(*doc, GetBodyPage(doc, 1), 2, 2, 1440, 3000, 2000, 600);
+    TCFrame* table = owned.get();
+    table->m_flags |= 0x100;
+    TableOfFrame(table)->m_tableId = 7;
+    TCCharNode anchor;
+    anchor.kind = 3;
+    anchor.value = uint32_t(table->m_id);
+    Line(1)->EnsureNodes()->InsertAt(0, anchor);
+    table->m_anchorLine = Line(1);
+    table->m_anchorIndex = 0;
+    doc->GetBodyAnchoredFrames()->AddFrame(owned.release(), TCFrame::kNoZOrder);
+
+    EXPECT_EQ(AppHost::CallInt("GetTableFrameID", {id, 7}), table->m_id);
+    EXPECT_EQ(AppHost::CallInt("GetTableFrameID", {id, 8}), -1);
+    EXPECT_EQ(AppHost::CallInt("SelectTable", {id, 8}), 0);
+    ASSERT_EQ(AppHost::CallInt("SelectTable", {id, 7}), 1);
+    TCTableCell* cell = tabletest::CellAt(TableOfFrame(table), 1, 1);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(AppHost::CallInt("MoveCaretToCell", {id, 1, 1}), cell->GetFrame()->m_id);
+    EXPECT_EQ(caret->m_line, cell->GetFrame()->GetFirstLine());
+    EXPECT_EQ(caret->m_index, 0);
+    EXPECT_EQ(AppHost::CallInt("MoveCaretToCell", {id, 5, 0}), -1) << "no such row";
+    // Into the cell, then by line and column in its text.
+    TCTableCell* other = tabletest::CellAt(TableOfFrame(table), 0, 1);
+    ASSERT_EQ(AppHost::CallInt("MoveCaretToCell2", {id, 0, 1, 1, 3}), other->GetFrame()->m_id);
+    EXPECT_EQ(caret->m_line, other->GetFrame()->GetFirstLine());
+    EXPECT_EQ(caret->m_index, 2);
+    // A block in the cell's text by the cell frame's id.
+    ASSERT_EQ(AppHost::CallInt("TextMark", {id, other->GetFrame()->m_id, 1, 1, 1, 3}), 1);
+    EXPECT_EQ(Selected(), "r0");
 }
 
 } // namespace

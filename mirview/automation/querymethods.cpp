@@ -637,6 +637,14 @@ const TCFamilyMethod kMethods[] = {
      }},
     {"GetNextScript", GetNextScript},
     {"GetFirstChapter", GetFirstChapter},
+    {"GetTableFrameID",
+     [](TC_IF&, QVariantList& a) {
+         const Resolved r = Resolve(I4(a, 0));
+         if (!r.doc)
+             return Long(0);
+         TCFrame* frame = FindTableFrameById(r.doc, I4(a, 1));
+         return Long(frame ? frame->m_id : -1);
+     }},
     {"GetNextChapter", GetNextChapter},
 };
 
