@@ -8,16 +8,21 @@
 #include <QPointer>
 
 #include "app/mainframe.h"
+#include "app/services.h"
 #include "app/zelapp.h"
 #include "automation/clientdata.h"
 #include "automation/families.h"
 #include "automation/tcif.h"
 #include "caret/caret.h"
+#include "caret/selectionset.h"
 #include "docfile/doctemplate.h"
 #include "docfile/summaryinfo.h"
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
+#include "framework/globalmem.h"
 #include "framework/storage/compoundfile.h"
+#include "imagefilter.h"
+#include "imgfx.h"
 #include "layout/opendocs.h"
 #include "model/modelprompt.h"
 #include "model/labelsheet.h"
@@ -380,6 +385,30 @@ QVariant SaveAsImage(TC_IF&, QVariantList& a)
     return Bool(ExportPagesAsImages(*view->GetDocument(), Absolute(Str(a, 1)), r, id, view) >= 0);
 }
 
+// The current page, or the selected frames, as one picture file through the image engine.
+QVariant SaveAsImage2(TC_IF&, QVariantList& a)
+{
+    CZelView* view = TC_IF::ViewFromDocId(I4(a, 0));
+    const QString path = Absolute(Str(a, 1));
+    if (!view || !view->GetZelOp() || path.isEmpty())
+        return Bool(false);
+    TCZelOp* op = view->GetZelOp();
+    const int depth = I4(a, 3);
+    const int dpi = I2(a, 4);
+    TCSelectionSet* selection = op->GetSelection();
+    const bool selectionOnly = I2(a, 5) != 0 && selection && !selection->IsEmpty();
+    HGLOBALMEM image = MakePageImage(*view->GetDocument(), std::max(1, op->GetCurrentPageNumber(true)), path, depth,
+                                     dpi > 0 ? dpi : 96, nullptr, selectionOnly);
+    if (!image)
+        return Bool(false);
+    tagIMAGECALLBACK save;
+    save.option = uint32_t(uint16_t(I2(a, 2)));
+    save.dpi = uint16_t(dpi > 0 ? dpi : 96);
+    const int saved = ProgramImgFX().SaveImage(path, image, &save);
+    GlobalMemFree(image);
+    return Bool(saved != 0);
+}
+
 QVariant SaveAsMultiTiff(TC_IF&, QVariantList& a)
 {
     const int32_t id = AutomationOpenDoc(Str(a, 0));
@@ -475,6 +504,7 @@ const TCFamilyMethod kMethods[] = {
     {"SaveDoc", SaveDoc},
     {"SaveAsDoc", SaveAsDoc},
     {"SaveAsImage", SaveAsImage},
+    {"SaveAsImage2", SaveAsImage2},
     {"SaveAsMultiTiff", SaveAsMultiTiff},
     {"PrintDoc", PrintDoc},
     {"PrintDocEx", PrintDocEx},

@@ -251,6 +251,15 @@ TEST_F(DocumentMethods, TitleAndImageExports)
     // Format 22 renders nothing.
     EXPECT_EQ(AppHost::CallInt("SaveAsImage", {id, host.File("page.x"), 22, 0, 0}), 0);
     EXPECT_EQ(QDir(host.File("")).entryList({"page*"}, QDir::Files).size(), 0);
+    // The current page as one picture: the image engine writes it, with the resolution given.
+    const QString bmp = host.File("page.bmp");
+    EXPECT_EQ(AppHost::CallInt("SaveAsImage2", {id, QString(), 0, 5, 50, 0}), 0);
+    EXPECT_EQ(AppHost::CallInt("SaveAsImage2", {id, host.File("page.png"), 0, 5, 50, 0}), 0) << "no PNG writer";
+    ASSERT_EQ(AppHost::CallInt("SaveAsImage2", {id, bmp, 0, 5, 50, 0}), 1);
+    QImage page;
+    ASSERT_TRUE(page.load(bmp));
+    const TCPage* first = host.Document(id)->GetBodyPages()->GetAt(0);
+    EXPECT_NEAR(page.width(), first->m_paper.m_width * 50 / 1440, 2);
     // Three pages into one TIFF: the document opened for it closes again.
     const int count = host.Template().GetDocumentCount();
     EXPECT_EQ(AppHost::CallInt("SaveAsMultiTiff", {host.File("nothing.mrt"), host.File("x.tif"), 0, 100.0}), -1);
