@@ -144,14 +144,6 @@ QVariant PaperSize(TC_IF&, QVariantList& a)
     });
 }
 
-// The columns of one region (0-based) of a layout, split evenly with the gap.
-void SetColumns(TCPageLayout& layout, const TRect& page, int region, int count, int gap)
-{
-    if (region >= layout.GetRegionCount())
-        return;
-    layout.SetColumnCount(&page, region, count, gap);
-}
-
 QVariant Columns(TC_IF&, QVariantList& a)
 {
     const int region = I2(a, 1), count = I2(a, 2);
@@ -159,11 +151,10 @@ QVariant Columns(TC_IF&, QVariantList& a)
     return EditPageSetup(a, I4(a, 4) != 0, [&](PageSetup& s) {
         const TRect page = s.PageRect();
         for (TCPageLayout* layout : {&s.first, &s.second}) {
-            if (region == 0)
-                for (int r = 0; r < layout->GetRegionCount(); ++r)
-                    SetColumns(*layout, page, r, count, gap);
-            else
-                SetColumns(*layout, page, region - 1, count, gap);
+            // Region 0 is every region; one past the regions there are changes nothing.
+            if (region < 0 || region > layout->GetRegionCount())
+                continue;
+            layout->SetColumnCount(&page, region, count, gap);
             layout->NumberColumns();
         }
     });

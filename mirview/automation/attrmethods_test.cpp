@@ -15,6 +15,7 @@
 #include "model/paraatt.h"
 #include "model/style.h"
 #include "model/textatt.h"
+#include "print/pagelayout.h"
 
 namespace {
 
@@ -76,6 +77,25 @@ TEST_F(Attributes, PaperSizesByCodeAndOrientation)
         EXPECT_EQ(GetBodyPage(doc, 1)->m_paper.m_code, 6);
     }
     EXPECT_EQ(AppHost::CallInt("PaperSize", {545454, 0, 1, 1, 0, 0}), 0);
+    // Columns: region 0 is every region; one column takes the whole body width.
+    auto layoutOfPage = [&] { return GetBodyPage(doc, 1)->m_layout; };
+    ASSERT_EQ(AppHost::CallInt("Regions", {id, 2, 0}), 1);
+    ASSERT_EQ(layoutOfPage().GetRegionCount(), 2);
+    ASSERT_EQ(AppHost::CallInt("Columns", {id, 0, 3, 0, 0}), 1);
+    EXPECT_EQ(layoutOfPage().m_columnCount[0], 3);
+    EXPECT_EQ(layoutOfPage().m_columnCount[1], 3);
+    const TCPageLayout three = layoutOfPage();
+    const int body = GetBodyPage(doc, 1)->m_paper.m_width - three.m_left - three.m_right;
+    EXPECT_EQ(three.m_columnWidth[0][0] + three.m_columnWidth[0][1] + three.m_columnWidth[0][2] + three.m_columnGap[0][0] +
+                  three.m_columnGap[0][1],
+              body);
+    EXPECT_EQ(three.m_columnGap[0][0], 340) << "a gap below 1 is 6 mm";
+    EXPECT_LE(three.m_columnWidth[0][0] - three.m_columnWidth[0][2], 1);
+    ASSERT_EQ(AppHost::CallInt("Columns", {id, 2, 1, 0, 0}), 1);
+    EXPECT_EQ(layoutOfPage().m_columnCount[1], 1);
+    EXPECT_EQ(layoutOfPage().m_columnWidth[1][0], body);
+    ASSERT_EQ(AppHost::CallInt("Columns", {id, 5, 2, 0, 0}), 1) << "a region that is not there";
+    EXPECT_EQ(layoutOfPage().GetRegionCount(), 2);
     // Margins go into both layouts.
     ASSERT_EQ(AppHost::CallInt("PaperMargin", {id, 1000, 1100, 1200, 1300, 0}), 1);
     QVariantList out;
