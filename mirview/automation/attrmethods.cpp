@@ -9,9 +9,11 @@
 #include "caret/position.h"
 #include "dialogs/bullet.h"
 #include "docfile/zeldoc.h"
+#include "editing/pagesetup.h"
 #include "editing/zelop.h"
 #include "model/fonttable.h"
 #include "model/frame.h"
+#include "model/framelist.h"
 #include "model/line.h"
 #include "model/page.h"
 #include "model/pagenumbering.h"
@@ -210,6 +212,47 @@ QVariant PaperMargin(TC_IF&, QVariantList& a)
         s.first.Recalculate(0, &page, -1, -1, true);
         s.second = s.first;
     });
+}
+
+// The caret's region ends where its text ends: what follows becomes a region of its own, with the
+// columns asked for, and the text goes on there after a new paragraph.
+QVariant CreateNewRegion(TC_IF&, QVariantList& a)
+{
+    CZelDoc* doc = TC_IF::DocumentFromDocId(I4(a, 0));
+    TCZelOp* op = TC_IF::ZelOpFromDocId(I4(a, 0));
+    TCCaret* caret = op ? op->GetCaret() : nullptr;
+    TCFrame* frame = caret && caret->m_mode == TCCaret::kText && caret->m_line ? caret->m_line->GetFrame() : nullptr;
+    TCPage* page = frame && frame->m_type == TCFrame::kBodyText ? frame->GetPage() : nullptr;
+    if (!doc || !page)
+        return Bool(false);
+    PageSetup s;
+    if (op->GetPageSetup(&s.pagination, &s.paper, &s.first, &s.second) <= 0)
+        return Bool(false);
+    TCPageLayout work = TakesFirstLayout(s.pagination, page->m_pageNumber) ? s.first : s.second;
+    int region = 0, column = 0;
+    if (!page->m_layout.FindColumnAt(frame, region, column))
+        return Bool(false);
+    const int32_t height = ComputeRegionHeight(doc, page, region, column);
+    const TRect rect = s.PageRect();
+    if (height <= 0 || !work.SplitRegion(&rect, region, height, std::min<int>(I2(a, 1), TCPageLayout::kColumns)))
+        return Bool(false);
+    // The last line of the region's last column takes a paragraph end; the caret goes behind it.
+    TCFrame* lastColumn = nullptr;
+    int lastIndex = -1;
+    for (TCFrame* f = page->GetBodyFrames().GetFirst(); f; f = page->GetBodyFrames().GetNext(f)) {
+        int r = 0, c = 0;
+        if (page->m_layout.FindColumnAt(f, r, c) && r == region && c > lastIndex) {
+            lastColumn = f;
+            lastIndex = c;
+        }
+    }
+    TCLine* last = lastColumn ? lastColumn->GetLastLine() : nullptr;
+    if (!last)
+        return Bool(false);
+    caret->SetPosition(last, std::max(0, last->GetCharCount() - (last->IsParagraphLast() ? 1 : 0)), TCCaret::kText);
+    op->InsertString(u"\n", 1, 1, 1, 0, caret->GetInputAttr().GetLanguage(), 0, nullptr);
+    op->ApplyPageSetup(false, s.paper, s.pagination, work, work);
+    return Bool(true);
 }
 
 QVariant GetCurrentRegionColumnIndex(TC_IF&, QVariantList& a)
@@ -444,6 +487,7 @@ const TCFamilyMethod kMethods[] = {
          return {};
      }},
     {"GetCurrentRegionColumnIndex", GetCurrentRegionColumnIndex},
+    {"CreateNewRegion", CreateNewRegion},
     {"Capital", Capital},
     {"Reverse", [](TC_IF&, QVariantList& a) { return Toggle(a, 0x0040, 0x0043); }},
     {"Bold", [](TC_IF&, QVariantList& a) { return Toggle(a, 0x8000, 0x8003); }},

@@ -274,6 +274,27 @@ TEST_F(Attributes, UserBulletFromItsBlock)
     user.type = 0;
 }
 
+// A new region starts below the text of the caret's region, with the columns asked for.
+TEST_F(Attributes, CreateNewRegionSplitsBelowTheText)
+{
+    const TCPageLayout before = GetBodyPage(doc, 1)->m_layout;
+    ASSERT_EQ(before.GetRegionCount(), 1);
+    QVariantList out;
+    ASSERT_EQ(AppHost::Call("GetCurrentRegionColumnIndex", {id, 0, 0}, &out).toInt(), 1);
+    EXPECT_EQ(out.mid(1), (QVariantList{0, 0}));
+    ASSERT_EQ(AppHost::CallInt("CreateNewRegion", {id, 2}), 1);
+    op->LayoutUpToPage(0);
+    const TCPageLayout after = GetBodyPage(doc, 1)->m_layout;
+    ASSERT_EQ(after.GetRegionCount(), 2);
+    EXPECT_EQ(after.m_columnCount[1], 2);
+    EXPECT_GE(after.m_regionSize[0], 200);
+    EXPECT_LT(after.m_regionSize[0], before.m_regionSize[0] / 2) << "two short paragraphs need little room";
+    EXPECT_EQ(after.m_regionSize[0] + after.m_regionGap[0] + after.m_regionSize[1], before.m_regionSize[0]);
+    // Without a text caret there is nothing to split.
+    op->GetCaret()->ClearMode();
+    EXPECT_EQ(AppHost::CallInt("CreateNewRegion", {id, 2}), 0);
+}
+
 // What was set survives a save and a new open of the file.
 TEST_F(Attributes, PaperAndAttributesSurviveSaving)
 {
