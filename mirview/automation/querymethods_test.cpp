@@ -1,10 +1,10 @@
 #include <QApplication>
 #include <QDBusObjectPath>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
-#include "app/satellite_testing.h"
 #include "automation/apphost_testing.h"
 #include "caret/caret.h"
 #include "editing/editstate.h"
@@ -192,7 +192,18 @@ namespace {
 // first takes the marks of the earlier ones out.
 TEST_F(Queries, TheChapterWalkMarksEachHeading)
 {
-    const ScopedEnglishStrings strings;
+    // The satellite's name of the level-2 heading style (only that one: the built-in style names
+    // stay as the satellite has them).
+    static fw::SatelliteLookup previous = nullptr;
+    previous = fw::ResourceLookup();
+    void* module = fw::ResourceModule();
+    fw::SetResourceLookup([](unsigned id) -> const char* { return id == 21598 ? "Heading Two" : previous ? previous(id) : nullptr; });
+    const QScopeGuard restore([module] {
+        if (module)
+            fw::SetResourceModule(module);
+        else
+            fw::SetResourceLookup(previous);
+    });
     ASSERT_EQ(AppHost::CallInt("InsertString", {id, QStringLiteral("\nThe heading")}), 1);
     ASSERT_EQ(AppHost::CallInt("InsertString", {id, QStringLiteral("\nbody after it")}), 1);
     TCStyleAtt heading;
