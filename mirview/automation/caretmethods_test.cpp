@@ -298,6 +298,8 @@ TEST_F(CaretAndSelection, CellsOfTheCurrentTable)
     EXPECT_EQ(caret->m_line, cell->GetFrame()->GetFirstLine());
     EXPECT_EQ(caret->m_index, 0);
     EXPECT_EQ(AppHost::CallInt("MoveCaretToCell", {id, 5, 0}), -1) << "no such row";
+    EXPECT_EQ(AppHost::CallInt("IsCellGrouped", {id, 1, 1}), 0) << "one grid cell";
+    EXPECT_EQ(AppHost::CallInt("IsCellGrouped", {id, 4, 0}), -1) << "no cell starts there";
     // Into the cell, then by line and column in its text.
     TCTableCell* other = tabletest::CellAt(TableOfFrame(table), 0, 1);
     ASSERT_EQ(AppHost::CallInt("MoveCaretToCell2", {id, 0, 1, 1, 3}), other->GetFrame()->m_id);

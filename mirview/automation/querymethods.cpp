@@ -31,6 +31,7 @@
 #include "model/page.h"
 #include "model/pagenumbering.h"
 #include "print/pagelayout.h"
+#include "table/table.h"
 #include "tableedit/tablemanager.h"
 #include "undo/undomanager.h"
 #include "model/linelist.h"
@@ -637,6 +638,18 @@ const TCFamilyMethod kMethods[] = {
      }},
     {"GetNextScript", GetNextScript},
     {"GetFirstChapter", GetFirstChapter},
+    {"IsCellGrouped",
+     [](TC_IF&, QVariantList& a) {
+         const Resolved r = Resolve(I4(a, 0));
+         TCTableManager* tables = r.op ? r.op->GetTableManager() : nullptr;
+         TCTableCell* cell = tables && tables->m_currentTable ? tables->GetCellAtGridLines(I2(a, 1), I2(a, 2)) : nullptr;
+         if (!cell)
+             return Short(-1);
+         int firstColumn = 0, lastColumn = 0, firstRow = 0, lastRow = 0;
+         tables->GetCellColumnSpan(cell, firstColumn, lastColumn);
+         tables->GetCellRowSpan(cell, firstRow, lastRow);
+         return Short(lastColumn - firstColumn > 1 || lastRow - firstRow > 1 ? 1 : 0);
+     }},
     {"GetTableFrameID",
      [](TC_IF&, QVariantList& a) {
          const Resolved r = Resolve(I4(a, 0));
