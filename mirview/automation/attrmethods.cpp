@@ -4,6 +4,7 @@
 #include "automation/attrmethods.h"
 
 #include "automation/families.h"
+#include "automation/methodhelpers.h"
 #include "automation/tcif.h"
 #include "caret/caret.h"
 #include "caret/position.h"
@@ -74,21 +75,6 @@ QVariant EditCharAttribute(QVariantList& a, Change change)
     return Bool(true);
 }
 
-template <typename Change>
-QVariant EditParaAttribute(QVariantList& a, Change change)
-{
-    TCZelOp* op = TC_IF::ZelOpFromDocId(I4(a, 0));
-    if (!op)
-        return Bool(false);
-    TCParaAttChange edit;
-    edit.att.SetDefault();
-    op->GetParagraphAttribute(edit, false);
-    edit.mask = 0;
-    if (!change(edit))
-        return Bool(false);
-    op->ApplyParagraphAttribute(edit, 1, 0, 0, false);
-    return Bool(true);
-}
 
 QVariant Toggle(QVariantList& a, uint16_t on, uint16_t off)
 {
@@ -363,7 +349,7 @@ QVariant LineSpace(TC_IF&, QVariantList& a)
     const int v = I2(a, 1);
     if (v < 0)
         return Bool(TC_IF::ZelOpFromDocId(I4(a, 0)) != nullptr);
-    return EditParaAttribute(a, [v](TCParaAttChange& e) {
+    return EditParagraphAttribute(a, 1, [v](TCParaAttChange& e) {
         // 40 and above are percent; smaller numbers are points of a fixed line height.
         e.att.SetLineSpacingValue(int16_t(v >= 40 ? v : v * 20));
         e.att.SetLineSpacingMode(v >= 40 ? 1 : 2);
@@ -376,7 +362,7 @@ QVariant ParagraphSpace(TC_IF&, QVariantList& a)
 {
     const uint16_t first = uint16_t(I2(a, 1)), second = uint16_t(I2(a, 2));
     const int mode = I2(a, 3);
-    return EditParaAttribute(a, [=](TCParaAttChange& e) {
+    return EditParagraphAttribute(a, 1, [=](TCParaAttChange& e) {
         bool takeFirst = false, takeSecond = false;
         switch (mode) {
         case 0: takeFirst = takeSecond = true; break;
@@ -406,7 +392,7 @@ QVariant ParaAttribute(TC_IF&, QVariantList& a)
     const bool keepHangul = I4(a, 2) != 0, keepLatin = I4(a, 3) != 0;
     const int16_t line = I2(a, 4), before = I2(a, 5), after = I2(a, 6), indent = I2(a, 7), left = I2(a, 8),
                   right = I2(a, 9);
-    return EditParaAttribute(a, [=](TCParaAttChange& e) {
+    return EditParagraphAttribute(a, 1, [=](TCParaAttChange& e) {
         uint8_t f0 = uint8_t((e.att.GetFlags0() & 0xF0) | align);
         f0 = keepHangul ? uint8_t(f0 | 0x80) : uint8_t(f0 & ~0x80);
         f0 = keepLatin ? uint8_t(f0 | 0x40) : uint8_t(f0 & ~0x40);
@@ -566,7 +552,7 @@ const TCFamilyMethod kMethods[] = {
     {"WordSpace",
      [](TC_IF&, QVariantList& a) {
          const int16_t v = I2(a, 1);
-         return EditParaAttribute(a, [v](TCParaAttChange& e) {
+         return EditParagraphAttribute(a, 1, [v](TCParaAttChange& e) {
              e.wordSpacing = v;
              e.mask = kParaMaskWordSpacing;
              return true;
@@ -577,7 +563,7 @@ const TCFamilyMethod kMethods[] = {
     {"DefaultTab",
      [](TC_IF&, QVariantList& a) {
          const uint16_t v = uint16_t(I2(a, 1));
-         return EditParaAttribute(a, [v](TCParaAttChange& e) {
+         return EditParagraphAttribute(a, 1, [v](TCParaAttChange& e) {
              e.att.SetDefaultTab(v);
              e.mask = kParaMaskDefaultTab;
              return true;

@@ -5,6 +5,7 @@
 
 #include "app/mainframe.h"
 #include "automation/families.h"
+#include "automation/methodhelpers.h"
 #include "automation/tcif.h"
 #include "caret/caret.h"
 #include "docfile/zeldoc.h"
@@ -118,22 +119,6 @@ void AppendNodes(QString& out, const TCLine* line, int from, int to, bool lastLi
     }
 }
 
-struct Resolved {
-    CZelView* view = nullptr;
-    TCZelOp* op = nullptr;
-    TCCaret* caret = nullptr;
-    CZelDoc* doc = nullptr;
-};
-
-Resolved Resolve(int32_t id)
-{
-    Resolved r;
-    r.view = TC_IF::ViewFromDocId(id);
-    r.op = r.view ? r.view->GetZelOp() : nullptr;
-    r.caret = r.op ? r.op->GetCaret() : nullptr;
-    r.doc = r.view ? r.view->GetDocument() : nullptr;
-    return r;
-}
 
 QVariant KeyMove(QVariantList& a, uint32_t key, bool shiftVariant)
 {

@@ -2,6 +2,7 @@
 // and frame vertical alignment, the ten tab stops and the style, each through the editing engine,
 // which decides what paragraphs it touches.
 #include "automation/families.h"
+#include "automation/methodhelpers.h"
 #include "automation/tcif.h"
 #include "editing/zelop.h"
 #include "model/paraatt.h"
@@ -16,16 +17,11 @@ constexpr int kVerticalTop = 4324, kVerticalCentre = 4325, kVerticalBottom = 432
 template <typename Change>
 QVariant EditAttribute(QVariantList& a, uint32_t mask, Change change)
 {
-    TCZelOp* op = TC_IF::ZelOpFromDocId(I4(a, 0));
-    if (!op)
-        return Bool(false);
-    TCParaAttChange edit;
-    edit.att.SetDefault();
-    op->GetParagraphAttribute(edit, false);
-    change(edit.att);
-    edit.mask = mask;
-    op->ApplyParagraphAttribute(edit, 0, 0, 0, false);
-    return Bool(true);
+    return EditParagraphAttribute(a, 0, [&](TCParaAttChange& edit) {
+        change(edit.att);
+        edit.mask = mask;
+        return true;
+    });
 }
 
 template <int Code>

@@ -10,6 +10,7 @@
 #include "app/zelapp.h"
 #include "automation/clientdata.h"
 #include "automation/families.h"
+#include "automation/methodhelpers.h"
 #include "automation/tcif.h"
 #include "caret/caret.h"
 #include "caret/selectionset.h"
@@ -50,22 +51,6 @@ constexpr int kScriptUnreadableMessage = 9611;
 
 CMainFrame* Frame() { return dynamic_cast<CMainFrame*>(GetMdiHost()); }
 
-struct Resolved {
-    CZelView* view = nullptr;
-    TCZelOp* op = nullptr;
-    TCCaret* caret = nullptr;
-    CZelDoc* doc = nullptr;
-};
-
-Resolved Resolve(int32_t id)
-{
-    Resolved r;
-    r.view = TC_IF::ViewFromDocId(id);
-    r.op = r.view ? r.view->GetZelOp() : nullptr;
-    r.caret = r.op ? r.op->GetCaret() : nullptr;
-    r.doc = r.view ? r.view->GetDocument() : nullptr;
-    return r;
-}
 
 bool InMode(const TCCaret* caret, std::initializer_list<uint8_t> modes)
 {
