@@ -81,14 +81,16 @@ void MakeDocument(const QString& path, int pages)
     ASSERT_GT(id, 0);
     QApplication::processEvents();
     for (int p = 1; p <= pages; ++p) {
-        if (p > 1)
+        if (p > 1) {
             ASSERT_EQ(AppHost::CallInt("InsertPageBreak", {id}), 1);
-        for (int k = 0; k < 3; ++k)
-            ASSERT_EQ(AppHost::CallInt("InsertString", {id, QStringLiteral("%1Page %2, paragraph %3 of the document.")
-                                                                .arg(k ? QStringLiteral("\n") : QString())
-                                                                .arg(p)
-                                                                .arg(k + 1)}),
-                      1);
+        }
+        for (int k = 0; k < 3; ++k) {
+            const QString text = QStringLiteral("%1Page %2, paragraph %3 of the document.")
+                                     .arg(k ? QStringLiteral("\n") : QString())
+                                     .arg(p)
+                                     .arg(k + 1);
+            ASSERT_EQ(AppHost::CallInt("InsertString", {id, text}), 1);
+        }
     }
     TC_IF::ZelOpFromDocId(id)->LayoutUpToPage(0);
     ASSERT_EQ(host.Document(id)->GetPageCount(), pages);
