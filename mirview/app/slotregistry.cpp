@@ -537,6 +537,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(CZelDoc::GetServices(), documentCreated, kAutomation),
     MIR_SLOT(CZelDoc::GetServices(), documentOpened, kAutomation),
     MIR_SLOT(CZelDoc::GetServices(), savedUnderChosenName, kAutomation),
+    MIR_SLOT(CZelDoc::GetServices(), documentClosing, kAutomation),
     MIR_SLOT(AutomationFamilies(), document, kAutomation),
     MIR_SLOT(AutomationFamilies(), query, kAutomation),
     MIR_SLOT(AutomationFamilies(), attribute, kAutomation),
@@ -752,12 +753,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"EditingServices()", "deletePendingSelectionScope", "not scheduled: format copy scope and text cursor swaps"},
     {"EditingServices()", "restoreTextCursor", "not scheduled: format copy scope and text cursor swaps"},
 
-    {"AutomationFamilies()", "document", "not scheduled: automation document methods"},
-    {"AutomationFamilies()", "query", "not scheduled: automation query, window, show and script methods"},
-    {"AutomationFamilies()", "attribute", "not scheduled: automation page-setup and attribute methods"},
-    {"AutomationFamilies()", "paragraph", "not scheduled: automation paragraph methods"},
-    {"AutomationFamilies()", "caret", "not scheduled: automation caret and position methods"},
-    {"AutomationFamilies()", "selection", "not scheduled: automation selection methods"},
     {"AutomationFamilies()", "frameplace", "not scheduled: automation frame placement methods"},
     {"AutomationFamilies()", "frameattr", "not scheduled: automation frame attribute methods"},
     {"AutomationFamilies()", "caption", "not scheduled: automation caption methods"},
@@ -780,7 +775,6 @@ const TCUnfilledSlot kUnfilled[] = {
 
 
     {"", "SetMetaTagObjectQuery", "not scheduled: embedded-object items"},
-    {"", "CDocPassword::SetSilentModeQuery", "not scheduled: the automation server"},
     {"", "CZelScreen::LinkOpener()", kFieldCore},
 };
 

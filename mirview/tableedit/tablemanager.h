@@ -88,6 +88,11 @@ public:
     int GetMaxCellsPerRow(CTable* table);
     TCTableCell* GetCellAtGrid(int rowIndex, int cellIndex);
     TCTableCell* GetStartCellAtGrid(int rowIndex, int cellIndex);
+    // The caret to the start of the cell at a grid row and cell index (rows whose first cell only
+    // continues a cell of an earlier piece not counted with startRowsOnly), which becomes the
+    // anchor cell; the cell frame's id, or -1 without a current table, cell, frame or line
+    // (tableedit/cellcaret.cpp).
+    int MoveCaretToCell(int rowIndex, int cellIndex, bool startRowsOnly);
     TCTableRow* GetRowAt(CTable* table, int rowIndex, int startingRowsOnly);
     int GetCellPositionInto(const TCTableCell* cell, TCGridPosition& out);
     // Rows of the current table in the order of their first cells' tops (equal tops keep their
