@@ -1,0 +1,215 @@
+// Footnotes and endnotes in a laid-out document: numbering as printed, placement while pages are
+// laid out, the texts following their references through deletion and undo.
+#include <gtest/gtest.h>
+
+#include "editing/notes_testdoc.h"
+#include "editing/notetexts.h"
+#include "framework/prompt.h"
+#include "model/framelist.h"
+#include "undo/undonotes.h"
+
+using namespace notetest;
+
+namespace {
+
+class NotesDocTest : public NoteDocTest {};
+
+struct NumberingCase {
+    const char* name;
+    uint8_t scope;
+    uint16_t start;
+    const char* format;
+    std::vector<const char*> page1, page2;
+};
+
+} // namespace
+
+// Two footnotes on page 1 and one on page 2, printed: the numbers the settings ask for appear as
+// references and as the marks of the texts.
+TEST_F(NotesDocTest, PrintedNumbersFollowScopeStartAndFormat)
+{
+    const NumberingCase cases[] = {
+        {"per page", 0, 1, "<#>", {"<1>", "<2>"}, {"<1>"}},
+        {"continuous from 5", 1, 5, "<#>", {"<5>", "<6>"}, {"<7>"}},
+        {"format without number", 1, 1, "*", {"*"}, {"*"}},
+    };
+    for (const NumberingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Footnotes().m_scope = c.scope;
+        Footnotes().m_startNumber = c.start;
+        Footnotes().m_format = QString::fromLatin1(c.format);
+        const int second = FirstParagraphOn(2) + 2;
+        ASSERT_NE(Footnote(3, 2), 0);
+        ASSERT_NE(Footnote(1, 2), 0);
+        ASSERT_NE(Footnote(second, 2), 0);
+        ASSERT_EQ(Footnotes().m_noteCount, 3);
+        EXPECT_EQ(ParagraphPage(second), 2);
+        const auto refs = Refs(kNoteKindFootnote);
+        ASSERT_EQ(refs.size(), 3u);
+        EXPECT_EQ(refs[0], std::make_pair(1, 1));
+        EXPECT_EQ(refs[1], std::make_pair(2, 2));
+        EXPECT_EQ(refs[2], std::make_pair(3, 1)) << "the page number restarts on page 2";
+        const std::optional<QString> one = PdfText(1);
+        if (!one)
+            GTEST_SKIP() << "pdftotext not installed";
+        const std::optional<QString> two = PdfText(2);
+        for (const char* e : c.page1)
+            EXPECT_GE(one->count(QLatin1String(e)), 2) << e << " in " << one->toStdString();
+        for (const char* e : c.page2)
+            EXPECT_GE(two->count(QLatin1String(e)), 2) << e << " in " << two->toStdString();
+        if (QLatin1String(c.format) == QLatin1String("*")) {
+            EXPECT_EQ(one->count(QStringLiteral("li*ne")), 2) << "the references show the format alone";
+            EXPECT_FALSE(one->contains(QStringLiteral("*1"))) << one->toStdString();
+        }
+    }
+}
+
+TEST_F(NotesDocTest, InsertingBeforeNoteOneRenumbersAndKeepsTheOldTextAfterTheNew)
+{
+    ASSERT_NE(Footnote(5, 2), 0);
+    Type(QStringLiteral("old"));
+    const undotest::Streams start = Save();
+    ASSERT_NE(Footnote(2, 1), 0);
+    Type(QStringLiteral("new"));
+    EXPECT_EQ(NoteText(kNoteKindFootnote, 1), QStringLiteral("new"));
+    EXPECT_EQ(NoteText(kNoteKindFootnote, 2), QStringLiteral("old"));
+    const auto refs = Refs(kNoteKindFootnote);
+    ASSERT_EQ(refs.size(), 2u);
+    EXPECT_EQ(refs[0].first, 1);
+    EXPECT_EQ(refs[1].first, 2);
+    TCLine* first = FindNoteText(doc.get(), kNoteKindFootnote, 1);
+    EXPECT_EQ(Next(GetLastNoteLine(first)), FindNoteText(doc.get(), kNoteKindFootnote, 2));
+    ExpectUndoCycle(start, 2);
+}
+
+TEST_F(NotesDocTest, InsertingInsideANoteOnlyBeeps)
+{
+    fw::ScriptedResponder responder;
+    fw::ScopedPromptResponder scoped(&responder);
+    ASSERT_NE(Footnote(2, 1), 0);
+    const int beeps = responder.Beeps();
+    EXPECT_EQ(InsertFootnote(*Op()), 0);
+    EXPECT_EQ(InsertEndnote(*Op()), 0);
+    EXPECT_EQ(responder.Beeps(), beeps + 2);
+    EXPECT_EQ(Footnotes().m_noteCount, 1);
+    EXPECT_EQ(Endnotes().m_noteCount, 0);
+}
+
+// A reference three lines above the foot of page 1 with a three-line note: what fits stays,
+// the rest goes on in page 2's area; text typed before the reference carries the note over.
+TEST_F(NotesDocTest, ANoteNearTheFootSplitsAndMovesWithItsReference)
+{
+    const int last = LastParagraphOn(1);
+    ASSERT_NE(Footnote(last - 2, 2), 0);
+    Type(QStringLiteral("first\nsecond\nthird"));
+    ASSERT_EQ(ParagraphPage(last - 2), 1);
+    std::vector<int> pages = NoteLinePages(1);
+    ASSERT_EQ(pages.size(), 3u) << NoteText(kNoteKindFootnote, 1).toStdString();
+    EXPECT_EQ(pages.front(), 1) << "the first line fits under its reference";
+    EXPECT_EQ(pages.back(), 2) << "the rest continues on the next page";
+
+    // Lines typed before the reference push it onto page 2; its whole text goes along.
+    PlaceCaret(2, 0);
+    Type(QStringLiteral("a\nb\nc\nd\ne\n"));
+    TCLine* line = nullptr;
+    int index = 0;
+    ASSERT_TRUE(FindNotePosition(*Op(), kNoteKindFootnote, 1, &line, &index, nullptr));
+    EXPECT_EQ(PageOf(line), 2);
+    for (int p : NoteLinePages(1))
+        EXPECT_EQ(p, 2);
+    EXPECT_EQ(Page(1)->GetFootnoteFrame(), nullptr) << "no empty area stays behind";
+}
+
+TEST_F(NotesDocTest, ANoteThatFitsNowhereOnThePageGoesWholeWithItsArea)
+{
+    const int last = LastParagraphOn(1);
+    ASSERT_NE(Footnote(last, 1), 0);
+    for (int p : NoteLinePages(1))
+        EXPECT_EQ(p, 2);
+    EXPECT_EQ(Page(1)->GetFootnoteFrame(), nullptr);
+}
+
+TEST_F(NotesDocTest, WithAFooterTheAreaEndsAboveItsGapAndSeparator)
+{
+    auto* settings = HeaderFooterSettings(Page(1), 2);
+    settings->m_separatorShown = 1;
+    settings->m_separator.m_pen.m_width = 30;
+    ASSERT_EQ(SyncHeaderFooter(*Op(), Page(1), 2), 1);
+    TCFrame* footer = Page(1)->GetFooterFrame();
+    ASSERT_NE(footer, nullptr);
+    ASSERT_NE(Footnote(3, 1), 0);
+    TCFrame* area = Page(1)->GetFootnoteFrame();
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->m_rect.bottom, footer->m_rect.top - settings->m_gap - 30);
+}
+
+// Deleting a paragraph that holds footnotes 2 and 3 of 5 takes both texts; the old 4 becomes 2
+// and follows note 1; undo puts both back as 2 and 3.
+TEST_F(NotesDocTest, DeletingReferencesTakesTheirTextsAndUndoPutsThemBack)
+{
+    ASSERT_NE(Footnote(1, 1), 0);
+    Type(QStringLiteral("n1"));
+    ASSERT_NE(Footnote(3, 1), 0);
+    Type(QStringLiteral("n2"));
+    ASSERT_NE(Footnote(3, 3), 0);
+    Type(QStringLiteral("n3"));
+    ASSERT_NE(Footnote(5, 1), 0);
+    Type(QStringLiteral("n4"));
+    ASSERT_NE(Footnote(7, 1), 0);
+    Type(QStringLiteral("n5"));
+    const undotest::Streams start = Save();
+    Select(3, 0, 4, 0);
+    ASSERT_TRUE(Caret()->ClearMarkText(1, 1, 1));
+    EXPECT_EQ(Footnotes().m_noteCount, 3);
+    EXPECT_EQ(NoteText(kNoteKindFootnote, 2), QStringLiteral("n4"));
+    EXPECT_EQ(NoteText(kNoteKindFootnote, 3), QStringLiteral("n5"));
+    const auto refs = Refs(kNoteKindFootnote);
+    ASSERT_EQ(refs.size(), 3u);
+    EXPECT_EQ(refs[1].first, 2);
+    EXPECT_EQ(refs[2].first, 3);
+    ExpectUndoCycle(start);
+}
+
+TEST_F(NotesDocTest, DeletingTheOnlyFootnoteOfAPageRemovesItsArea)
+{
+    ASSERT_NE(Footnote(2, 1), 0);
+    ASSERT_NE(Page(1)->GetFootnoteFrame(), nullptr);
+    Select(2, 1, 2, 2);
+    ASSERT_TRUE(Caret()->ClearMarkText(1, 1, 1));
+    EXPECT_EQ(Footnotes().m_noteCount, 0);
+    EXPECT_EQ(AreaCount(), 0);
+}
+
+TEST_F(NotesDocTest, TheFirstEndnoteOnItsOwnPageSetsABreakThatUndoTakesBack)
+{
+    Endnotes().m_scope = 0;
+    const undotest::Streams start = Save();
+    const int pages = PageCount();
+    ASSERT_NE(Endnote(2, 1), 0);
+    Type(QStringLiteral("end"));
+    TCLine* text = FindNoteText(doc.get(), kNoteKindEndnote, 1);
+    ASSERT_NE(text, nullptr);
+    TCLine* before = PrevChainLine(text);
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->GetLastNode()->flags, 2) << "a page break ends the body text";
+    EXPECT_EQ(PageOf(text), pages + 1) << "the endnotes start a page of their own";
+    EXPECT_EQ(NoteText(kNoteKindEndnote, 1), QStringLiteral("end"));
+    ExpectUndoCycle(start, 2);
+}
+
+TEST_F(NotesDocTest, CancelJumpsBetweenReferenceAndText)
+{
+    ASSERT_NE(Footnote(4, 2), 0);
+    TCLine* text = FindNoteText(doc.get(), kNoteKindFootnote, 1);
+    EXPECT_EQ(Caret()->m_line, text);
+    EXPECT_EQ(JumpNoteAndReference(*Op()), 1);
+    EXPECT_EQ(Caret()->m_line, Paragraph(4));
+    EXPECT_EQ(Caret()->m_index, 2);
+    Caret()->SetPosition(Paragraph(4), 3, TCCaret::kText);
+    EXPECT_EQ(JumpNoteAndReference(*Op()), 1) << "from just after the reference";
+    EXPECT_EQ(Caret()->m_line, text);
+    PlaceCaret(6, 0);
+    EXPECT_EQ(JumpNoteAndReference(*Op()), 0);
+}
