@@ -782,6 +782,7 @@ const TCNotASlot kNotSlots[] = {
     {"", "InstallImeContextProvider", "unset, no input context: Qt's input methods report no conversion mode"},
     {"", "InstallPopupRunner", "unset, the pop-up menu itself; tests script it"},
     {"", "fw::ui::CSortListCtrl::SetDropCallback", "a sorted list's own owner sets it for that list; no program-wide service"},
+    {"", "NoteOptions", "the notes' program option (notes in table cells, on by default); no service"},
     {"", "CZelTemp2::SetDockFromDLVHandler", "the frame that docks a template sets it on that template; unset, a module's call answers 0"},
 };
 

@@ -849,8 +849,10 @@ int RelayoutNoteIfRoom(CZelDoc* doc, TCFrame* area, int n)
     TCLine* last = area ? area->GetLastLine() : nullptr;
     if (!op || !last)
         return 0;
+    // A line left unplaced inside the text (the edit split it) needs the room as much as one at
+    // the end does.
     const int32_t extent = FarD(area) - NearD(area);
-    if (GetLineBottom(doc, area, last) >= extent - GetLineSpacingExtra(doc, last, false))
+    if (!FindFirstUnplacedLine(area) && GetLineBottom(doc, area, last) >= extent - GetLineSpacingExtra(doc, last, false))
         return 0;
     RelayoutFromNoteRef(*op, area->GetPage(), n);
     return 1;

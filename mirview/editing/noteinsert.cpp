@@ -186,9 +186,12 @@ int InsertEndnote(TCZelOp& op)
         int next = n + 1;
         RenumberEndnotes(doc, refLine, nullptr, refIndex + 1, next, 1);
     }
+    const bool breakSet = record ? record->m_pageBreak != 0 : (oldCount == 0 && settings.m_scope == 0);
     Push(doc, std::move(record), kEndnoteStyleString);
+    // A page break just set takes effect when the paragraph that carries it is laid out.
     SetFullRelayout(true);
-    ReflowAndRepaint(doc, text, nullptr, kRepaintStopOnKey | kRepaintToFrameEnd, nullptr);
+    ReflowAndRepaint(doc, breakSet ? after : text, nullptr, kRepaintStopOnKey | kRepaintToFrameEnd,
+                     nullptr);
     SetFullRelayout(false);
     if (frame->m_type != TCFrame::kBodyText)
         ComposeFromLine(doc, refLine, nullptr, 1, 0, nullptr, 0);

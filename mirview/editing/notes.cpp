@@ -232,7 +232,8 @@ bool RenumberRun(CZelDoc* doc, TCLine* line, TCLine* endLine, int index, int fla
                     changed = changed || before != n.value;
                     ++next;
                     ++nextPage;
-                    if (relayout && flags == kNoteKindFootnote)
+                    // Only a reference whose number changed needs its line laid out again.
+                    if (relayout && flags == kNoteKindFootnote && before != n.value)
                         MarkLineRelayout(l);
                     if (next > count) {
                         if (changed && flags == kNoteKindEndnote)

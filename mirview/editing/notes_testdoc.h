@@ -16,6 +16,8 @@
 #include "editing/noteinsert.h"
 #include "editing/notes.h"
 #include "framework/gdi/testing.h"
+#include "model/framelist.h"
+#include "model/linelist.h"
 #include "model/typeset.h"
 #include "layout/glyphrun.h"
 
@@ -38,6 +40,13 @@ protected:
             return;
         for (int id : {kFootnoteStyleString, kEndnoteStyleString, kHeaderStyleString, kFooterStyleString})
             doc->FindOrAddStyle(ReservedStyleName(id), nullptr, nullptr);
+        // Every line composed once since the load, so that later layouts store the same marks.
+        for (TCLine* l = doc->GetFirstBodyLine(); l; l = Next(l))
+            l->SetFlagByte(2, uint8_t(l->GetFlagByte(2) | 0x01));
+        SetFullRelayout(true);
+        ReflowLines(doc.get(), doc->GetFirstBodyLine(), nullptr, 0);
+        SetFullRelayout(false);
+        Settle();
         s0 = Save();
     }
 
@@ -64,22 +73,33 @@ protected:
         return last;
     }
 
+    // The layout the program finishes while it is idle.
+    void Settle()
+    {
+        for (int guard = 0; doc->m_pendingLayoutPage > 0 && guard < 100; ++guard)
+            Op()->LayoutInBackground();
+    }
     int Footnote(int paragraph, int index)
     {
         PlaceCaret(paragraph, index);
-        return InsertFootnote(*Op());
+        const int id = InsertFootnote(*Op());
+        Settle();
+        return id;
     }
     int Endnote(int paragraph, int index)
     {
         PlaceCaret(paragraph, index);
-        return InsertEndnote(*Op());
+        const int id = InsertEndnote(*Op());
+        Settle();
+        return id;
     }
     // Types at the caret (a line feed starts a new paragraph).
     void Type(const QString& text)
     {
-        ASSERT_EQ(Op()->InsertString(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), 1, 0, 0, 4, 0,
+        ASSERT_EQ(Op()->InsertString(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), 1, 1, 0, 4, 0,
                                      nullptr),
                   1);
+        Settle();
     }
 
     // The references of a kind in text order: (number, page number).
@@ -120,6 +140,26 @@ protected:
             for (TCFrame* f = Page(p)->GetLayoutFrames().GetFirst(); f; f = Page(p)->GetLayoutFrames().GetNext(f))
                 n += f->m_type == TCFrame::kFootnoteArea ? 1 : 0;
         return n;
+    }
+
+    // The pages' frames and lines, for reading a failed comparison.
+    QString Dump() const
+    {
+        QString out;
+        for (int p = 1; p <= PageCount(); ++p) {
+            out += QStringLiteral("page %1\n").arg(p);
+            for (const TCFrameList* list : {&Page(p)->GetBodyFrames(), &Page(p)->GetLayoutFrames()})
+                for (TCFrame* f = list->GetFirst(); f; f = list->GetNext(f)) {
+                    out += QStringLiteral(" frame %1 id %2 owner %3 rect %4,%5,%6,%7\n")
+                               .arg(f->m_type).arg(f->m_id).arg(f->m_ownerFrameId)
+                               .arg(f->m_rect.left).arg(f->m_rect.top).arg(f->m_rect.right).arg(f->m_rect.bottom);
+                    TCLineList* lines = f->GetLineList();
+                    for (TCLine* l = lines ? lines->GetFirst() : nullptr; l; l = lines->GetNext(l))
+                        out += QStringLiteral("  y %1 h %2 n %3 f %4 [%5]\n").arg(l->GetY()).arg(l->GetHeight())
+                                   .arg(l->GetNoteNumber()).arg(l->GetFlagWord(), 0, 16).arg(l->CopyText(true));
+                }
+        }
+        return out;
     }
 
     // The text pdftotext reads from a page drawn the way printing draws it, without blanks.

@@ -71,6 +71,7 @@ TEST_F(NotesDocTest, InsertingBeforeNoteOneRenumbersAndKeepsTheOldTextAfterTheNe
     ASSERT_NE(Footnote(5, 2), 0);
     Type(QStringLiteral("old"));
     const undotest::Streams start = Save();
+    const QString before = Dump();
     ASSERT_NE(Footnote(2, 1), 0);
     Type(QStringLiteral("new"));
     EXPECT_EQ(NoteText(kNoteKindFootnote, 1), QStringLiteral("new"));
@@ -82,6 +83,8 @@ TEST_F(NotesDocTest, InsertingBeforeNoteOneRenumbersAndKeepsTheOldTextAfterTheNe
     TCLine* first = FindNoteText(doc.get(), kNoteKindFootnote, 1);
     EXPECT_EQ(Next(GetLastNoteLine(first)), FindNoteText(doc.get(), kNoteKindFootnote, 2));
     ExpectUndoCycle(start, 2);
+    if (HasFailure())
+        ADD_FAILURE() << "before:\n" << before.toStdString() << "\nafter undo:\n" << Dump().toStdString();
 }
 
 TEST_F(NotesDocTest, InsertingInsideANoteOnlyBeeps)
@@ -111,8 +114,10 @@ TEST_F(NotesDocTest, ANoteNearTheFootSplitsAndMovesWithItsReference)
     EXPECT_EQ(pages.back(), 2) << "the rest continues on the next page";
 
     // Lines typed before the reference push it onto page 2; its whole text goes along.
-    PlaceCaret(2, 0);
-    Type(QStringLiteral("a\nb\nc\nd\ne\n"));
+    for (int i = 0; i < 5; ++i) {
+        PlaceCaret(2, 0);
+        Type(QStringLiteral("\n"));
+    }
     TCLine* line = nullptr;
     int index = 0;
     ASSERT_TRUE(FindNotePosition(*Op(), kNoteKindFootnote, 1, &line, &index, nullptr));
@@ -160,6 +165,7 @@ TEST_F(NotesDocTest, DeletingReferencesTakesTheirTextsAndUndoPutsThemBack)
     ASSERT_NE(Footnote(7, 1), 0);
     Type(QStringLiteral("n5"));
     const undotest::Streams start = Save();
+    const QString before = Dump();
     Select(3, 0, 4, 0);
     ASSERT_TRUE(Caret()->ClearMarkText(1, 1, 1));
     EXPECT_EQ(Footnotes().m_noteCount, 3);
@@ -170,6 +176,8 @@ TEST_F(NotesDocTest, DeletingReferencesTakesTheirTextsAndUndoPutsThemBack)
     EXPECT_EQ(refs[1].first, 2);
     EXPECT_EQ(refs[2].first, 3);
     ExpectUndoCycle(start);
+    if (HasFailure())
+        ADD_FAILURE() << "before:\n" << before.toStdString() << "\nafter undo:\n" << Dump().toStdString();
 }
 
 TEST_F(NotesDocTest, DeletingTheOnlyFootnoteOfAPageRemovesItsArea)
@@ -213,3 +221,4 @@ TEST_F(NotesDocTest, CancelJumpsBetweenReferenceAndText)
     PlaceCaret(6, 0);
     EXPECT_EQ(JumpNoteAndReference(*Op()), 0);
 }
+

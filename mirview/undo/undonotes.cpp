@@ -106,19 +106,23 @@ int TCNoteInsertRecord::UndoNoteInsert(TCZelOp* op)
     TCLine* text = FindNoteText(doc, m_kind, m_number);
     if (!text)
         return 0;
+    TCLine* breakLine = nullptr;
     if (m_kind == kNoteKindEndnote && m_pageBreak) {
         TCLine* before = PrevChainLine(text);
         TCCharNode* end = before && before->GetNoteNumber() == 0 ? before->GetLastNode() : nullptr;
         if (IsParagraphEnd(end) && end->flags == 2) {
             end->flags = 0;
             MarkLineRelayout(before);
+            breakLine = before;
         }
     }
     TCFrame* area = text->GetFrame();
-    ShiftNoteNumbers(NextChainLine(GetLastNoteLine(text)), -1);
+    TCLine* after = NextChainLine(GetLastNoteLine(text));
     if (m_kind == kNoteKindEndnote)
         InvalidateLineSpan(doc, text, GetDocumentLastLine(doc), 0, nullptr);
+    // The text leaves before the later numbers go down, so that it keeps only its own lines.
     m_savedText = TakeNoteText(text);
+    ShiftNoteNumbers(after, -1);
     m_savedNode = std::make_unique<TCCharNode>(*ref);
     const uint32_t refValue = ref->value;
     line->GetNodes()->RemoveAt(index);
@@ -139,19 +143,20 @@ int TCNoteInsertRecord::UndoNoteInsert(TCZelOp* op)
         if (settings->m_noteCount < m_number) {
             if (caret)
                 caret->m_pendingNote = int16_t(std::max(1, m_number - 1));
-            end = body ? body->GetLastLine() : nullptr;
         } else {
             int next = m_number;
             int page = int(refValue >> 16);
             RenumberFootnotes(doc, line, nullptr, index, next, page, 1);
-            for (TCLine* l = line; l; l = NextChainLine(l)) {
-                MarkLineRelayout(l);
-                end = l;
-                if (l != line && l->GetLineFlag(3))
-                    break;
-            }
             if (!inBody && caret)
                 caret->m_pendingNote = int16_t(std::max(1, m_number - 1));
+        }
+        // The lines to the body frame's end are placed again: a note area that shrank lets the
+        // next page's first lines come back, as they were before the note came.
+        end = body ? body->GetLastLine() : nullptr;
+        for (TCLine* l = line; l && inBody; l = NextChainLine(l)) {
+            MarkLineRelayout(l);
+            if (l == end)
+                break;
         }
     } else {
         if (settings->m_noteCount >= m_number) {
@@ -162,6 +167,8 @@ int TCNoteInsertRecord::UndoNoteInsert(TCZelOp* op)
             caret->m_pendingEndnote = uint16_t(std::max(0, m_number - 1));
     }
     ReflowAround(doc, line, end);
+    if (breakLine)
+        ReflowAndRepaint(doc, breakLine, nullptr, kRepaintToFrameEnd, nullptr);
     if (caret)
         caret->FlushPendingLayout();
     doc->SetModifiedMark(true);
@@ -191,6 +198,7 @@ int TCNoteInsertRecord::RedoNoteInsert(TCZelOp* op)
     const bool inBody = frame && frame->m_type == TCFrame::kBodyText;
     const int nextIndex = index + 1;
     TCLine* end = nullptr;
+    TCLine* breakLine = nullptr;
     if (m_kind == kNoteKindFootnote) {
         if (oldCount >= m_number) {
             TCLine* current = FindNoteText(doc, kNoteKindFootnote, m_number);
@@ -237,6 +245,7 @@ int TCNoteInsertRecord::RedoNoteInsert(TCZelOp* op)
                 if (TCCharNode* mark = last ? last->GetLastNode() : nullptr; IsParagraphEnd(mark)) {
                     mark->flags = 2;
                     MarkLineRelayout(last);
+                    breakLine = last;
                 }
             }
             TCLine* last = GetDocumentLastLine(doc);
@@ -248,6 +257,8 @@ int TCNoteInsertRecord::RedoNoteInsert(TCZelOp* op)
             caret->m_pendingEndnote = m_number;
     }
     ReflowAround(doc, line, end);
+    if (breakLine)
+        ReflowAndRepaint(doc, breakLine, nullptr, kRepaintToFrameEnd, nullptr);
     if (caret)
         caret->FlushPendingLayout();
     m_savedNode.reset();
