@@ -108,7 +108,6 @@ constexpr char kHtmlReadingII[] = "\"HTML reading II: HTML into documents\u2026\
 constexpr char kFramesMouseI[] = "\"Frames with the mouse I: selecting, creating, moving, resizing, rotating\u2026\"";
 constexpr char kFramesMouseII[] = "\"Frames with the mouse II: undo records of frames, deleting the selected frames\"";
 constexpr char kOfficialDocs[] = "\"Official documents, extraction and small tools\u2026\"";
-constexpr char kNotesIssue[] = "\"Notes, headers and footers: footnotes and endnotes\u2026\"";
 constexpr char kViewClipboard[] = "\"Copy, cut and paste in the view; dragging and dropping text and objects\"";
 constexpr char kHanjaConversion[] = "not scheduled: Hangul-to-Hanja conversion in documents (editing engine)";
 constexpr char kFieldCore[] = "\"Field core: fields computed and updated in the text, activation and scripts, bookmarks, following links\"";
@@ -620,7 +619,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"RangeCommandServices()", "createRectangleShape", kFramesMouseI},
     {"RangeCommandServices()", "recordFrameAction", kFramesMouseII},
     {"RangeCommandServices()", "editFrameRecInfo", kOfficialDocs},
-    {"RangeCommandServices()", "switchNoteKind", kNotesIssue},
     {"RangeCommandServices()", "convertHanja", kHanjaConversion},
     {"RangeCommandServices()", "blockMove", kTableEditing},
     {"RangeCommandServices()", "blockMoveSecond", kTableEditing},

@@ -10,6 +10,7 @@
 #include "editing/headerfooter.h"
 #include "editing/inputservices.h"
 #include "editing/noteareas.h"
+#include "editing/noteconvert.h"
 #include "editing/noterefs.h"
 #include "editing/notes.h"
 #include "editing/notetexts.h"
@@ -23,6 +24,7 @@
 #include "model/page.h"
 #include "model/typeset.h"
 #include "undo/undorecord.h"
+#include "view/rangeservices.h"
 
 namespace {
 
@@ -148,6 +150,8 @@ void InstallNoteServices()
     editing.relayoutFromNoteRef = [](TCZelOp& op, int n) { RelayoutFromNoteRef(op, CaretPage(op), n); };
     editing.findNoteText = FindNoteText;
     editing.jumpFromNoteNode = JumpAt;
+
+    RangeCommandServices().switchNoteKind = [](TCZelOp& op) { ConvertNotes(op); };
 
     NoteRefServices().setNoteTextNumber = [](CZelDoc*, TCLine* text, int noteClass, int number, int second) {
         SetNoteTextNumber(noteClass, number, second, text);

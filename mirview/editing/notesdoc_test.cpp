@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "editing/notes_testdoc.h"
+#include "editing/noteconvert.h"
 #include "editing/notetexts.h"
 #include "framework/prompt.h"
 #include "model/framelist.h"
@@ -222,3 +223,98 @@ TEST_F(NotesDocTest, CancelJumpsBetweenReferenceAndText)
     EXPECT_EQ(JumpNoteAndReference(*Op()), 0);
 }
 
+
+// A selected run of three footnote texts becomes three endnotes in reference order; footnote to
+// endnote and back keeps the text; the conversion leaves nothing to undo.
+TEST_F(NotesDocTest, ConvertingARunOfNotesKeepsTheirTextsAndOrder)
+{
+    const char* texts[] = {"a", "b", "c"};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(Footnote(2 + 2 * i, 1), 0);
+        Type(QString::fromLatin1(texts[i]));
+    }
+    Caret()->SetSelection(FindNoteText(doc.get(), kNoteKindFootnote, 1), 1, FindNoteText(doc.get(), kNoteKindFootnote, 3), 1);
+    ASSERT_EQ(ConvertNotes(*Op()), 1);
+    Settle();
+    EXPECT_EQ(Footnotes().m_noteCount, 0);
+    EXPECT_EQ(Endnotes().m_noteCount, 3);
+    EXPECT_EQ(AreaCount(), 0) << "the emptied area goes";
+    const auto refs = Refs(kNoteKindEndnote);
+    ASSERT_EQ(refs.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(refs[size_t(i)].first, i + 1);
+        EXPECT_EQ(NoteText(kNoteKindEndnote, i + 1), QString::fromLatin1(texts[i]));
+    }
+    EXPECT_EQ(Undo().CanUndo(), 0);
+
+    // The middle one back to a footnote: it becomes footnote 1, the endnotes after it close up.
+    Caret()->SetPosition(FindNoteText(doc.get(), kNoteKindEndnote, 2), 1, TCCaret::kText);
+    ASSERT_EQ(ConvertNotes(*Op()), 1);
+    Settle();
+    EXPECT_EQ(NoteText(kNoteKindFootnote, 1), QStringLiteral("b"));
+    EXPECT_EQ(NoteText(kNoteKindEndnote, 2), QStringLiteral("c"));
+    EXPECT_EQ(Refs(kNoteKindFootnote).size(), 1u);
+    EXPECT_EQ(Refs(kNoteKindEndnote).size(), 2u);
+    EXPECT_EQ(Undo().CanUndo(), 0);
+}
+
+TEST_F(NotesDocTest, ConvertingOutsideNoteTextIsRefused)
+{
+    ASSERT_NE(Footnote(2, 1), 0);
+    PlaceCaret(4, 0);
+    EXPECT_EQ(ConvertNotes(*Op()), 0);
+    EXPECT_EQ(Footnotes().m_noteCount, 1);
+}
+
+namespace {
+
+// Note text lines numbered from 1 holding the given texts, as a paste brings them.
+std::unique_ptr<TCLineList> PastedTexts(CZelDoc* doc, std::initializer_list<const char*> texts)
+{
+    auto list = std::make_unique<TCLineList>();
+    int n = 0;
+    for (const char* t : texts) {
+        TCLine* line = CreateNoteTextLine(doc, kNoteKindFootnote, ++n, 1, false);
+        const QString s = QString::fromLatin1(t);
+        for (int i = 0; i < s.size(); ++i)
+            line->GetNodes()->InsertAt(1 + i, MakeCharNode(s[i].unicode(), line->GetCharNode(0)->attr, 0, 0));
+        list->AddTail(line);
+    }
+    return list;
+}
+
+} // namespace
+
+// Two references pasted between notes 1 and 2 become 2 and 3; the old 2 becomes 4.
+TEST_F(NotesDocTest, PastedTextsGoInWhereTheirReferencesStand)
+{
+    ASSERT_NE(Footnote(1, 1), 0);
+    Type(QStringLiteral("one"));
+    ASSERT_NE(Footnote(8, 1), 0);
+    Type(QStringLiteral("two"));
+    auto texts = PastedTexts(doc.get(), {"p", "q"});
+    const uint32_t first = InsertPastedFootnoteTexts(doc.get(), Paragraph(4), 1, texts.get());
+    EXPECT_EQ(first & 0xFFFF, 2u);
+    for (int i : {0, 1})
+        Paragraph(4)->GetNodes()->InsertAt(1 + i, MakeCharNode(uint32_t(9 + i), 0, 2, kNoteKindFootnote));
+    RenumberAllFootnotes(doc.get());
+    EXPECT_EQ(Footnotes().m_noteCount, 4);
+    const auto refs = Refs(kNoteKindFootnote);
+    ASSERT_EQ(refs.size(), 4u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(refs[size_t(i)].first, i + 1);
+    EXPECT_EQ(NoteText(kNoteKindFootnote, 2), QStringLiteral("p"));
+    EXPECT_EQ(NoteText(kNoteKindFootnote, 3), QStringLiteral("q"));
+    EXPECT_EQ(NoteText(kNoteKindFootnote, 4), QStringLiteral("two"));
+}
+
+TEST_F(NotesDocTest, PastingIntoADocumentWithoutFootnotesMakesTheArea)
+{
+    auto texts = PastedTexts(doc.get(), {"p"});
+    EXPECT_EQ(InsertPastedFootnoteTexts(doc.get(), Paragraph(3), 0, texts.get()), (1u << 16) | 1u);
+    TCFrame* area = Page(1)->GetFootnoteFrame();
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(BodyOfNoteArea(area), Body());
+    EXPECT_EQ(NoteText(kNoteKindFootnote, 1), QStringLiteral("p"));
+    EXPECT_EQ(Footnotes().m_noteCount, 1);
+}
