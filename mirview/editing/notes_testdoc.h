@@ -20,6 +20,7 @@
 #include "model/linelist.h"
 #include "model/typeset.h"
 #include "layout/glyphrun.h"
+#include "layout/textwrap.h"
 
 namespace notetest {
 
@@ -47,7 +48,31 @@ protected:
         ReflowLines(doc.get(), doc->GetFirstBodyLine(), nullptr, 0);
         SetFullRelayout(false);
         Settle();
+        for (int p = 1; p <= PageCount(); ++p)
+            RebuildRunAroundArray(Page(p));
         s0 = Save();
+    }
+
+    // As ExpectUndoCycle, for steps that made frames whose records keep them for the redo: their
+    // ids stay taken, so the undone state is saved with the id counter the start had.
+    void ExpectUndoCycleKeepingIds(const undotest::Streams& start, int32_t idsAtStart)
+    {
+        const undotest::Streams after = Save();
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+        const int32_t used = doc->m_nextFrameId;
+        EXPECT_GE(used, idsAtStart);
+        doc->m_nextFrameId = idsAtStart;
+        undotest::Streams undone = Save();
+        doc->m_nextFrameId = used;
+        undotest::Streams b = start;
+        undone.erase(QStringLiteral("Attribute"));
+        b.erase(QStringLiteral("Attribute"));
+        EXPECT_TRUE(undone == b) << undotest::Differences(undone, b).toStdString();
+        ASSERT_EQ(Undo().Redo(Op()), 1);
+        EXPECT_TRUE(Save() == after) << undotest::Differences(Save(), after).toStdString();
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+        ASSERT_EQ(Undo().Redo(Op()), 1);
+        EXPECT_TRUE(Save() == after) << undotest::Differences(Save(), after).toStdString();
     }
 
     TCNote& Footnotes() const { return doc->GetTypesetInfo()->GetFootnote(); }
