@@ -4,7 +4,9 @@
 
 #include "editing/notes_testdoc.h"
 #include "editing/noteconvert.h"
+#include "docfile/olefile_testing.h"
 #include "editing/notetexts.h"
+#include "model/pagearray.h"
 #include "framework/prompt.h"
 #include "model/framelist.h"
 #include "undo/undonotes.h"
@@ -317,4 +319,32 @@ TEST_F(NotesDocTest, PastingIntoADocumentWithoutFootnotesMakesTheArea)
     EXPECT_EQ(BodyOfNoteArea(area), Body());
     EXPECT_EQ(NoteText(kNoteKindFootnote, 1), QStringLiteral("p"));
     EXPECT_EQ(Footnotes().m_noteCount, 1);
+}
+
+// Footnotes (one split over two pages), endnotes, a header and a footer saved, reopened and saved
+// again: the streams olefile reads from both files are the same.
+TEST_F(NotesDocTest, ADocumentWithNotesHeadersAndFootersReopensWithIdenticalStreams)
+{
+    if (!olefiletest::Available())
+        GTEST_SKIP() << "python3 with olefile is not installed";
+    ASSERT_EQ(SyncHeaderFooter(*Op(), Page(1), 3), 1);
+    Type(QStringLiteral("head"));
+    const int last = LastParagraphOn(1);
+    ASSERT_NE(Footnote(last - 2, 2), 0);
+    Type(QStringLiteral("first\nsecond\nthird"));
+    ASSERT_NE(Footnote(1, 1), 0);
+    ASSERT_NE(Endnote(4, 1), 0);
+    Type(QStringLiteral("end"));
+    const QString first = m_dir.filePath(QStringLiteral("notes1.mrt"));
+    const QString second = m_dir.filePath(QStringLiteral("notes2.mrt"));
+    ASSERT_TRUE(doc->SaveToCompoundFile(first));
+    CZelDoc reopened;
+    ASSERT_TRUE(reopened.LoadFromCompoundFile(first));
+    EXPECT_EQ(reopened.GetTypesetInfo()->GetFootnote().m_noteCount, 2);
+    EXPECT_EQ(reopened.GetTypesetInfo()->GetEndnote().m_noteCount, 1);
+    EXPECT_NE(reopened.GetBodyPages()->GetAt(0)->GetHeaderFrame(), nullptr);
+    ASSERT_TRUE(reopened.SaveToCompoundFile(second));
+    const QString a = olefiletest::StreamDigests(first);
+    EXPECT_TRUE(a.contains(QStringLiteral("PAGE0"))) << a.toStdString();
+    EXPECT_EQ(a, olefiletest::StreamDigests(second));
 }
