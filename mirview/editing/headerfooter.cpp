@@ -376,6 +376,8 @@ void RemoveHeaderFooterFromPages(CZelDoc* doc, int first, int last, int flags, i
             if (TCCaret* caret = doc->m_caret; caret && caret->m_line && caret->m_line->GetFrame() == frame) {
                 caret->HideCaret();
                 caret->ClearMode();
+                // No line of the frame about to go stays with the caret.
+                caret->m_line = caret->m_anchorLine = nullptr;
             }
             page->GetLayoutFrames().DeleteFrame(frame);
             if (kind == 2)

@@ -163,6 +163,7 @@ int TCUndoHeaderFooterRecord::ReplayHeaderFooter(TCZelOp* op)
             PageMatchesParity(doc, n, m_parity)) {
             caret->HideCaret();
             caret->ClearMode();
+            caret->m_line = caret->m_anchorLine = nullptr;
         }
     }
     Entries newHeaders, newFooters;

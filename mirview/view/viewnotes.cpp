@@ -139,6 +139,7 @@ int ApplyNoteSettings(TCZelOp& op, const TCNoteSheetRecord& record)
     if (MacroRecording()) {
         MacroRecordFootNoteStartNumber(int16_t(feet.m_startNumber));
         MacroRecordFootNoteNumbering(int16_t(feet.m_numberStyle));
+        MacroAddAction(feet.m_scope ? 8384 : 8383);
         MacroRecordEndNoteStartNumber(int16_t(ends.m_startNumber));
         MacroRecordEndNoteNumbering(int16_t(ends.m_numberStyle));
     }
@@ -265,8 +266,10 @@ int ApplyHeaderFooterChoice(TCZelOp& op, const TCHeaderFooterSheetRecord& r, int
     if (remove) {
         if (TCCaret* caret = op.GetCaret(); caret && caret->m_line && caret->m_line->GetFrame()) {
             const int t = caret->m_line->GetFrame()->m_type;
-            if (((t == TCFrame::kHeader && (what & 1)) || (t == TCFrame::kFooter && (what & 2))))
+            if ((t == TCFrame::kHeader && (what & 1)) || (t == TCFrame::kFooter && (what & 2))) {
                 caret->ClearMode();
+                caret->m_line = caret->m_anchorLine = nullptr;
+            }
         }
         // The record took the frames; the pages' text flows over their room.
         for (int n = from; n <= to; ++n)
