@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "caret/caret.h"
 #include "caret/position.h"
 #include "editing/notes_testdoc.h"
 #include "fields/bookmark.h"
@@ -160,4 +161,21 @@ TEST_F(HeaderFooterCommandTest, TheCommandsRunTheSheetsThroughTheRunner)
     EXPECT_EQ(RunNoteSettingsCommand(*Op()), 1);
     EXPECT_EQ(Endnotes().m_startNumber, 3);
     EXPECT_EQ(script.Shown(), (std::vector<int>{566, 521}));
+}
+
+// A replay that must refuse (the caret shown in a line of no frame) refuses before it takes any
+// frame out: the pages keep the headers they have.
+TEST_F(HeaderFooterCommandTest, AReplayThatRefusesKeepsTheCurrentHeaders)
+{
+    TCHeaderFooterSheetRecord r;
+    Choose(r, 0, 1, 3, -1);
+    ASSERT_EQ(ApplyHeaderFooterChoice(*Op(), r, 1), 1);
+    ASSERT_EQ(PagesWithHeaders(), (std::vector<int>{1, 2, 3}));
+    TCLine stray;
+    TCLine* kept = Caret()->m_line;
+    Caret()->m_line = &stray;
+    Caret()->m_mode = TCCaret::kText;
+    EXPECT_EQ(Undo().Undo(Op()), 0);
+    Caret()->m_line = kept;
+    EXPECT_EQ(PagesWithHeaders(), (std::vector<int>{1, 2, 3})) << "nothing was taken out";
 }
