@@ -82,7 +82,7 @@ TEST(NotesBench, TwoHundredPagesWithThreeFootnotesEachAndWithout)
     const double plain = LayOut(paragraphs, false, &plainPages, &unused);
     const double notes = LayOut(paragraphs, true, &notePages, &placed);
     std::printf("notes bench: %d pages without notes in %.2f s; %d pages with %d footnotes (%d placed) in %.2f s\n",
-                plainPages, plain, notePages, paragraphs / 15, placed, notes);
+                plainPages, plain, notePages, (paragraphs - 1) / 15, placed, notes);
     EXPECT_GE(plainPages, 150);
     EXPECT_EQ(placed, (paragraphs - 1) / 15) << "every note text is laid out";
 }
