@@ -5,6 +5,7 @@
 // continued line of the first paragraphs, is compared with the whole body laid out afresh, and is
 // undone before the next.
 #include <functional>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "editing/editstate.h"
 #include "editing/zelop.h"
 #include "undo/undo_testdoc.h"
+#include "undo/undotext.h"
 
 namespace {
 
@@ -140,3 +142,125 @@ TEST_F(EditReflowTest, EditsBesideALineBreakGiveTheLinesOfAFreshLayout)
 }
 
 } // namespace
+
+// A block typed over that takes whole lines with it: the lines after the block move up to where a
+// fresh layout puts them, whether the block ends at a line's start, just before a paragraph mark
+// that the first line then pulls in, or takes the end line whole.
+TEST_F(EditReflowTest, TypingOverABlockOfWholeLinesMovesTheLinesAfterIt)
+{
+    const QString opened = Dump();
+    TCLine* from = Paragraph(0);
+    TCLine* target = Paragraph(2);
+    ASSERT_TRUE(from && target);
+    ASSERT_FALSE(from->IsParagraphLast()) << "the first paragraph no longer wraps";
+    TCLine* targetLast = target->GetParagraphLastLine();
+    ASSERT_NE(targetLast, target) << "the third paragraph no longer wraps";
+    const int lastCount = targetLast->GetCharCount();
+    // The mark left after the block is larger than the text, so the line it is pulled into grows.
+    TCCharNode* mark = targetLast->GetCharNode(uint16_t(lastCount - 1));
+    TCTextAtt large = doc->GetTextAttArray()->GetAtOrDefault(mark->attr);
+    large.SetHangulSize(uint16_t(large.GetHangulSize() * 2));
+    large.SetLatinSize(uint16_t(large.GetLatinSize() * 2));
+    mark->attr = doc->GetTextAttArray()->FindOrAdd(large);
+    Relayout(target);
+    struct End {
+        const char* name;
+        int line; // 0: the third paragraph's first line, 1: its last line
+        int index;
+    };
+    const End ends[] = {
+        {"at the start of a paragraph's first line", 0, 0},
+        {"just before a paragraph mark", 1, lastCount - 1},
+        {"after a paragraph mark, taking its line whole", 1, lastCount},
+    };
+    for (const End& end : ends) {
+        for (char16_t typed : {u'x', u'\r'}) {
+            const std::string what = std::string(end.name) + (typed == u'x' ? ", a letter typed" : ", Enter typed");
+            SCOPED_TRACE(what);
+            TCLine* a = Paragraph(0);
+            TCLine* b = end.line == 0 ? Paragraph(2) : Paragraph(2)->GetParagraphLastLine();
+            const int entries = Undo().GetUndoCount();
+            Caret().SetSelection(a, 5, b, end.index);
+            Caret().m_mode = TCCaret::kBlock;
+            Char(typed);
+            ASSERT_GT(Undo().GetUndoCount(), entries) << "the edit did nothing";
+            ExpectFreshLayout(what);
+            while (Undo().GetUndoCount() > entries)
+                ASSERT_EQ(Undo().Undo(Op()), 1);
+            ASSERT_EQ(Dump().toStdString(), opened.toStdString()) << "undo did not give the opened layout back";
+        }
+    }
+}
+
+// A cut that starts a continued line and runs into the next paragraph joins that paragraph onto
+// the lines before the cut: redone, it is laid out from their start as the first time.
+TEST_F(EditReflowTest, ARedoneCutFromAContinuedLineIntoTheNextParagraphJoinsTheLinesBefore)
+{
+    TCLine* first = Paragraph(0);
+    ASSERT_FALSE(first->IsParagraphLast()) << "the first paragraph no longer wraps";
+    TCLine* a = NextLine(first);
+    TCLine* b = Paragraph(1);
+    auto record = std::make_unique<TCUndoTextRangeRecord>();
+    ASSERT_TRUE(Undo().SaveTextRange(doc.get(), a, b, 0, 5, record.get()));
+    std::unique_ptr<TCUndoRecord> pushed = std::move(record);
+    ASSERT_EQ(Undo().PushAction(8225, pushed), 1);
+    Relayout(first, first);
+    ExpectFreshLayout("cut");
+    const QString cut = Dump();
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    EXPECT_EQ(Dump().toStdString(), cut.toStdString());
+}
+
+// A line the layout removes once it is empty is let go by every hold the caret keeps on it, also
+// the anchor a text caret remembers from an earlier block and the marked line: a later walk over
+// them (deleting pages after the text) must not meet a line that is gone.
+TEST_F(EditReflowTest, ALineThatLeavesTheTextLeavesNoHoldOfTheCaretOnIt)
+{
+    // A line of the first paragraph that an edit emptied.
+    TCLine* first = Paragraph(0);
+    ASSERT_FALSE(first->IsParagraphLast()) << "the first paragraph no longer wraps";
+    auto* gone = new TCLine(*first);
+    gone->SetNodes(std::make_unique<TCCharNodeArray>(10));
+    gone->SetFlagByte(0, 0);
+    first->GetOwner()->InsertAfter(first->GetParagraphLastLine(), gone);
+    Caret().SetPosition(first, 0, TCCaret::kText);
+    Caret().m_anchorLine = gone;
+    Caret().m_markLine = gone;
+    Caret().m_finalLines[1] = gone;
+    Relayout(first, first);
+    std::set<const TCLine*> lines;
+    for (TCLine* l = Body()->GetFirstLine(); l; l = NextLine(l))
+        lines.insert(l);
+    ASSERT_FALSE(lines.count(gone)) << "the empty line stayed";
+    for (const TCLine* held : {Caret().m_line, Caret().m_anchorLine, Caret().m_markLine, Caret().m_finalLines[0],
+                               Caret().m_finalLines[1]})
+        EXPECT_TRUE(!held || lines.count(held)) << "the caret holds a line that is gone";
+}
+
+// Delete twice at the end of a one-letter paragraph before an empty one: each time the short
+// paragraph takes the next one's attribute, and the two deletions make one step. Redone, the
+// letter's paragraph ends with the attribute the second deletion gave it.
+TEST_F(EditReflowTest, RedoneDeletionsOfTwoBreaksGiveTheJoinedParagraphItsAttribute)
+{
+    Caret().SetPosition(Body()->GetFirstLine(), 0, TCCaret::kText);
+    Char(u'x');
+    Char(u'\r');
+    Char(u'\r');
+    // The old first paragraph, third now, gets an attribute of its own.
+    Op()->SetParagraphAlignment(2);
+    TCLine* third = Paragraph(2);
+    ASSERT_NE(third, nullptr);
+    const uint16_t own = third->GetParaAttIndex();
+    ASSERT_NE(Paragraph(0)->GetParaAttIndex(), own);
+    Caret().SetPosition(Paragraph(0), 1, TCCaret::kText);
+    const int entries = Undo().GetUndoCount();
+    Key(kVkDelete);
+    Key(kVkDelete);
+    ASSERT_EQ(Undo().GetUndoCount(), entries + 1) << "the deletions are not one step";
+    ASSERT_EQ(Paragraph(0)->GetParaAttIndex(), own);
+    const QString deleted = Dump();
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    EXPECT_EQ(Dump().toStdString(), deleted.toStdString());
+}
