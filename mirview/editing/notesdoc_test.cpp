@@ -348,3 +348,42 @@ TEST_F(NotesDocTest, ADocumentWithNotesHeadersAndFootersReopensWithIdenticalStre
     EXPECT_TRUE(a.contains(QStringLiteral("PAGE0"))) << a.toStdString();
     EXPECT_EQ(a, olefiletest::StreamDigests(second));
 }
+
+TEST_F(NotesDocTest, TheFirstFootnoteOfTheDocumentUndoesWithItsArea)
+{
+    ASSERT_NE(Footnote(3, 2), 0);
+    Type(QStringLiteral("only"));
+    ASSERT_NE(Page(1)->GetFootnoteFrame(), nullptr);
+    ExpectUndoCycle(s0, 2);
+    EXPECT_EQ(AreaCount(), 0);
+    EXPECT_EQ(Footnotes().m_noteCount, 0);
+}
+
+// The references of two deleted frames, notes 3 and 7 of 8: both texts leave in order, and the
+// notes after each are renumbered on their own.
+TEST_F(NotesDocTest, TheTextsOfDeletedFramesLeaveAndTheRestCloseUp)
+{
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_NE(Footnote(2 + 3 * i, 1), 0);
+        Type(QStringLiteral("t%1").arg(i + 1));
+    }
+    TCCharNodeArray refs;
+    for (int paragraph : {2 + 3 * 2, 2 + 3 * 6}) {
+        refs.Add(*Paragraph(paragraph)->GetCharNode(1));
+        Paragraph(paragraph)->GetNodes()->RemoveAt(1); // the frame that held it is gone
+    }
+    TCLineList footnotes, endnotes;
+    ExtractNotesOfRemovedFrames(*Op(), Page(1), &refs, &footnotes, &endnotes);
+    EXPECT_EQ(Footnotes().m_noteCount, 6);
+    ASSERT_NE(footnotes.GetFirst(), nullptr);
+    EXPECT_EQ(footnotes.GetFirst()->GetNoteNumber(), 3);
+    EXPECT_EQ(footnotes.GetLast()->GetNoteNumber(), 7);
+    const auto left = Refs(kNoteKindFootnote);
+    ASSERT_EQ(left.size(), 6u);
+    const char* texts[] = {"t1", "t2", "t4", "t5", "t6", "t8"};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(left[size_t(i)].first, i + 1);
+        EXPECT_EQ(NoteText(kNoteKindFootnote, i + 1), QString::fromLatin1(texts[i]));
+    }
+    footnotes.DeleteAll();
+}

@@ -137,8 +137,17 @@ int TCNoteInsertRecord::UndoNoteInsert(TCZelOp* op)
     const bool inBody = frame && frame->m_type == TCFrame::kBodyText;
     TCLine* end = nullptr;
     if (m_kind == kNoteKindFootnote) {
-        if (area && area->m_type == TCFrame::kFootnoteArea && !area->GetFirstLine())
+        if (area && area->m_type == TCFrame::kFootnoteArea && !area->GetFirstLine()) {
+            const int32_t id = area->m_id;
             RemoveFootnoteArea(doc, area);
+            // The area the note made goes with it, and so does its id, unless a record still to
+            // be redone keeps frames of its own.
+            bool kept = false;
+            for (TCUndoNode* n = doc->m_undoManager ? doc->m_undoManager->GetRedoTop() : nullptr; n; n = n->m_next)
+                kept = kept || (n->m_record && n->m_record->HoldsFrames());
+            if (!kept && id == doc->m_nextFrameId)
+                --doc->m_nextFrameId;
+        }
         TCFrame* body = FindBodyAnchor(doc, frame, nullptr, nullptr);
         if (settings->m_noteCount < m_number) {
             if (caret)
