@@ -9,6 +9,7 @@
 #include "caret/caret.h"
 #include "caret/position.h"
 #include "editing/notes_testdoc.h"
+#include "editing/macrohooks_testing.h"
 #include "fields/bookmark.h"
 #include "framework/ui/dialogrunner.h"
 #include "model/framelist.h"
@@ -178,4 +179,30 @@ TEST_F(HeaderFooterCommandTest, AReplayThatRefusesKeepsTheCurrentHeaders)
     EXPECT_EQ(Undo().Undo(Op()), 0);
     Caret()->m_line = kept;
     EXPECT_EQ(PagesWithHeaders(), (std::vector<int>{1, 2, 3})) << "nothing was taken out";
+}
+
+// While macros record, the note commands record FootNote (8347) and EndNote (8346) with the
+// frame id of the note's text as their "FrameID" variable.
+TEST_F(HeaderFooterCommandTest, TheNoteCommandsRecordTheirFrameIds)
+{
+    TCMacroCapture capture;
+    PlaceCaret(2, 1);
+    ASSERT_TRUE(CanRunNoteCommand(*Op()));
+    const int area = InsertNoteCommand(*Op(), true);
+    ASSERT_NE(area, 0);
+    EXPECT_FALSE(CanRunNoteCommand(*Op())) << "the caret is in the note's text";
+    PlaceCaret(3, 1);
+    const int body = InsertNoteCommand(*Op(), false);
+    ASSERT_NE(body, 0);
+    // The endnote's page is another: the jump there is recorded between them.
+    std::vector<int> notes;
+    for (const TCMacroCapture::Action& a : capture.actions)
+        if (a.id == 8347 || a.id == 8346)
+            notes.push_back(a.id);
+    EXPECT_EQ(notes, (std::vector<int>{8347, 8346}));
+    EXPECT_EQ(capture.variables, (std::vector<int32_t>{area, body}));
+    doc->m_flags |= CZelDoc::kReadOnly;
+    PlaceCaret(4, 1);
+    EXPECT_FALSE(CanRunNoteCommand(*Op()));
+    doc->m_flags &= ~CZelDoc::kReadOnly;
 }
