@@ -7,6 +7,7 @@
 #include "docfile/olefile_testing.h"
 #include "editing/notetexts.h"
 #include "model/pagearray.h"
+#include "model/pagenumbering.h"
 #include "framework/prompt.h"
 #include "model/framelist.h"
 #include "undo/undonotes.h"
@@ -386,4 +387,38 @@ TEST_F(NotesDocTest, TheTextsOfDeletedFramesLeaveAndTheRestCloseUp)
         EXPECT_EQ(NoteText(kNoteKindFootnote, i + 1), QString::fromLatin1(texts[i]));
     }
     footnotes.DeleteAll();
+}
+
+// Two columns: a note stays at the foot of its reference's column; one that does not fit goes on
+// in the next column's area.
+TEST_F(NotesDocTest, InTwoColumnsNotesStayInTheirColumnOrGoOnInTheNext)
+{
+    TCPagination pagination;
+    TCPaperSize paper;
+    TCPageLayout layout, second;
+    Op()->m_rememberedPage = 1;
+    ASSERT_EQ(Op()->GetPageSetup(&pagination, &paper, &layout, &second), 1);
+    TRect sheet{0, 0, paper.m_width, paper.m_height};
+    layout.SetColumnCount(&sheet, 1, 2, 340);
+    layout.NumberColumns();
+    ASSERT_EQ(Op()->ApplyPageSetup(true, paper, pagination, layout, layout), 1);
+    Settle();
+    TCFrame* left = Page(1)->GetBodyFrames().GetFirst();
+    TCFrame* right = Page(1)->GetBodyFrames().GetNext(left);
+    ASSERT_NE(right, nullptr);
+    ASSERT_NE(Footnote(2, 1), 0);
+    TCFrame* area = FindNoteText(doc.get(), kNoteKindFootnote, 1)->GetFrame();
+    EXPECT_EQ(BodyOfNoteArea(area), left);
+    int lastLeft = -1;
+    for (int i = 0; Paragraph(i); ++i)
+        if (Paragraph(i)->GetFrame() == left)
+            lastLeft = i;
+    ASSERT_GT(lastLeft, 5);
+    ASSERT_NE(Footnote(lastLeft - 2, 1), 0);
+    Type(QStringLiteral("a\nb\nc"));
+    ASSERT_EQ(Paragraph(lastLeft - 2)->GetFrame(), left) << Dump().toStdString();
+    TCLine* text = FindNoteText(doc.get(), kNoteKindFootnote, 2);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(BodyOfNoteArea(text->GetFrame()), left) << "the first line stays under its reference";
+    EXPECT_EQ(BodyOfNoteArea(GetLastNoteLine(text)->GetFrame()), right) << "the rest goes on in the next column";
 }
