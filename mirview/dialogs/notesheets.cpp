@@ -39,6 +39,26 @@ W* Named(W* w, int id)
 
 QString Text(unsigned id) { return fw::LoadResourceString(id); }
 
+// Label texts of the two sheets.
+enum : unsigned {
+    kNumberStyleText = 40600, kFormatText, kStartText, kContinuousText, kRestartText, kOnLineText, kRaisedText,
+    kSpacingText, kSeparatorText, kFullWidthText, kLengthText, kLineStyleText, kCurrentPageText, kAllPagesText,
+    kPagesText, kFromText, kToText, kOddText, kEvenText, kDistanceText, kGapText, kApplyText, kOptionsText, kLineText,
+};
+
+// A label naming a field (its buddy); the field's accessible name says the same for a second
+// field beside it.
+QLabel* Label(QWidget* parent, unsigned textId, QWidget* buddy, QWidget* also = nullptr, int id = -1)
+{
+    auto* label = new QLabel(Text(textId), parent);
+    if (id >= 0)
+        label->setObjectName(QString::number(id));
+    label->setBuddy(buddy);
+    if (also)
+        also->setAccessibleName(label->text());
+    return label;
+}
+
 // The record of the line-style dialog: the separator line edited in place.
 struct TCLineStyleRecord {
     TCDrawLine* line = nullptr;
@@ -117,17 +137,17 @@ TCNoteEnvPage::TCNoteEnvPage(bool footnote, TCNotePageValues& values, QWidget* p
     m_format = Named(new QLineEdit(this), 10011);
     m_start = Named(new QLineEdit(this), 10012);
     m_spin = Named(new QSpinBox(this), 1003);
-    m_numbering[0] = Named(new QRadioButton(this), 10051);
-    m_numbering[1] = Named(new QRadioButton(this), 10052);
-    m_placement[0] = Named(new QRadioButton(this), 10053);
-    m_placement[1] = Named(new QRadioButton(this), 10054);
-    m_shown = Named(new QCheckBox(this), 10071);
-    m_second = Named(new QCheckBox(this), 10072);
+    m_numbering[0] = Named(new QRadioButton(Text(kContinuousText), this), 10051);
+    m_numbering[1] = Named(new QRadioButton(Text(kRestartText), this), 10052);
+    m_placement[0] = Named(new QRadioButton(Text(kOnLineText), this), 10053);
+    m_placement[1] = Named(new QRadioButton(Text(kRaisedText), this), 10054);
+    m_shown = Named(new QCheckBox(Text(kSeparatorText), this), 10071);
+    m_second = Named(new QCheckBox(Text(kFullWidthText), this), 10072);
     m_spacing = new TCUnitEdit(1021, this);
     m_distance = new TCUnitEdit(1023, this);
-    m_line = IdButton(this, QStringLiteral("..."), 10001);
-    m_labels[0] = Named(new QLabel(this), 10101);
-    m_labels[1] = Named(new QLabel(this), 10202);
+    m_line = IdButton(this, Text(kLineStyleText), 10001);
+    m_labels[0] = Label(this, kLineText, m_line, nullptr, 10101);
+    m_labels[1] = Label(this, kLengthText, m_distance, nullptr, 10202);
     auto* numbering = new QButtonGroup(this);
     numbering->addButton(m_numbering[0]);
     numbering->addButton(m_numbering[1]);
@@ -135,21 +155,25 @@ TCNoteEnvPage::TCNoteEnvPage(bool footnote, TCNotePageValues& values, QWidget* p
     placement->addButton(m_placement[0]);
     placement->addButton(m_placement[1]);
     int row = 0;
-    grid->addWidget(m_style, row, 0);
-    grid->addWidget(m_format, row++, 1);
-    grid->addWidget(m_start, row, 0);
-    grid->addWidget(m_spin, row++, 1);
-    grid->addWidget(m_numbering[0], row, 0);
-    grid->addWidget(m_numbering[1], row++, 1);
+    grid->addWidget(Label(this, kNumberStyleText, m_style), row, 0);
+    grid->addWidget(m_style, row++, 1, 1, 2);
+    grid->addWidget(Label(this, kFormatText, m_format), row, 0);
+    grid->addWidget(m_format, row++, 1, 1, 2);
+    grid->addWidget(Label(this, kStartText, m_start, m_spin), row, 0);
+    grid->addWidget(m_start, row, 1);
+    grid->addWidget(m_spin, row++, 2);
+    grid->addWidget(m_numbering[0], row++, 0, 1, 3);
+    grid->addWidget(m_numbering[1], row++, 0, 1, 3);
     grid->addWidget(m_placement[0], row, 0);
-    grid->addWidget(m_placement[1], row++, 1);
-    grid->addWidget(m_spacing, row++, 0);
+    grid->addWidget(m_placement[1], row++, 1, 1, 2);
+    grid->addWidget(Label(this, kSpacingText, m_spacing), row, 0);
+    grid->addWidget(m_spacing, row++, 1, 1, 2);
     grid->addWidget(m_shown, row, 0);
-    grid->addWidget(m_second, row++, 1);
+    grid->addWidget(m_second, row++, 1, 1, 2);
     grid->addWidget(m_labels[0], row, 0);
-    grid->addWidget(m_line, row++, 1);
+    grid->addWidget(m_line, row++, 1, 1, 2);
     grid->addWidget(m_labels[1], row, 0);
-    grid->addWidget(m_distance, row++, 1);
+    grid->addWidget(m_distance, row++, 1, 1, 2);
 
     connect(m_shown, &QCheckBox::clicked, this, [this] { SeparatorClicked(); });
     connect(m_second, &QCheckBox::clicked, this, [this] { SecondClicked(); });
@@ -273,26 +297,29 @@ TCDlgHDFTApplyPage::TCDlgHDFTApplyPage(TCHeaderFooterSheetRecord& record, QWidge
     auto* grid = new QGridLayout(this);
     auto* what = new QButtonGroup(this);
     auto* where = new QButtonGroup(this);
+    const unsigned whereTexts[3] = {kCurrentPageText, kAllPagesText, kPagesText};
     for (int i = 0; i < 3; ++i) {
         m_what[i] = Named(new QRadioButton(Text(unsigned(21816 + i)), this), 10051 + i);
-        m_where[i] = Named(new QRadioButton(this), 10054 + i);
+        m_where[i] = Named(new QRadioButton(Text(whereTexts[i]), this), 10054 + i);
         what->addButton(m_what[i]);
         where->addButton(m_where[i]);
         grid->addWidget(m_what[i], i, 0);
-        grid->addWidget(m_where[i], i, 1);
+        grid->addWidget(m_where[i], i, 1, 1, 2);
     }
     m_from = Named(new QLineEdit(this), 10011);
     m_to = Named(new QLineEdit(this), 10012);
     m_fromSpin = Named(new QSpinBox(this), 1003);
     m_toSpin = Named(new QSpinBox(this), 1004);
-    m_first = Named(new QCheckBox(this), 1012);
-    m_secondKind = Named(new QCheckBox(this), 1013);
-    grid->addWidget(m_from, 3, 0);
-    grid->addWidget(m_fromSpin, 3, 1);
-    grid->addWidget(m_to, 4, 0);
-    grid->addWidget(m_toSpin, 4, 1);
-    grid->addWidget(m_first, 5, 0);
-    grid->addWidget(m_secondKind, 5, 1);
+    m_first = Named(new QCheckBox(Text(kOddText), this), 1012);
+    m_secondKind = Named(new QCheckBox(Text(kEvenText), this), 1013);
+    grid->addWidget(Label(this, kFromText, m_from, m_fromSpin), 3, 0);
+    grid->addWidget(m_from, 3, 1);
+    grid->addWidget(m_fromSpin, 3, 2);
+    grid->addWidget(Label(this, kToText, m_to, m_toSpin), 4, 0);
+    grid->addWidget(m_to, 4, 1);
+    grid->addWidget(m_toSpin, 4, 2);
+    grid->addWidget(m_first, 5, 1);
+    grid->addWidget(m_secondKind, 5, 2);
     connect(m_where[0], &QRadioButton::clicked, this, [this] { CurrentPage(); });
     connect(m_where[1], &QRadioButton::clicked, this, [this] { AllPages(); });
     connect(m_where[2], &QRadioButton::clicked, this, [this] { Range(); });
@@ -425,21 +452,23 @@ TCDlgHDFTOptionPage::TCDlgHDFTOptionPage(TCHeaderFooterSheetRecord& record, QWid
         connect(m_which[i], &QRadioButton::clicked, this, [this, i] { WhichClicked(i); });
     }
     m_title = Named(new QLabel(this), 201);
-    m_lineLabel = Named(new QLabel(this), 203);
-    m_shown = Named(new QCheckBox(this), 1012);
-    m_second = Named(new QCheckBox(this), 1013);
+    m_shown = Named(new QCheckBox(Text(kSeparatorText), this), 1012);
+    m_second = Named(new QCheckBox(Text(kFullWidthText), this), 1013);
     m_distanceEdit = new TCUnitEdit(1021, this);
     m_lineEdit = new TCUnitEdit(1023, this);
     m_lengthEdit = new TCUnitEdit(1022, this);
-    m_lineButton = IdButton(this, QStringLiteral("..."), 1001);
+    m_lineButton = IdButton(this, Text(kLineStyleText), 1001);
+    m_lineLabel = Label(this, kLengthText, m_lengthEdit, nullptr, 203);
     grid->addWidget(m_title, 1, 0, 1, 3);
-    grid->addWidget(m_distanceEdit, 2, 0);
-    grid->addWidget(m_lineEdit, 2, 1);
-    grid->addWidget(m_shown, 3, 0);
-    grid->addWidget(m_second, 3, 1);
-    grid->addWidget(m_lineLabel, 4, 0);
-    grid->addWidget(m_lengthEdit, 4, 1);
+    grid->addWidget(Label(this, kDistanceText, m_distanceEdit), 2, 0);
+    grid->addWidget(m_distanceEdit, 2, 1, 1, 2);
+    grid->addWidget(Label(this, kGapText, m_lineEdit), 3, 0);
+    grid->addWidget(m_lineEdit, 3, 1, 1, 2);
+    grid->addWidget(m_shown, 4, 0);
+    grid->addWidget(m_second, 4, 1);
     grid->addWidget(m_lineButton, 4, 2);
+    grid->addWidget(m_lineLabel, 5, 0);
+    grid->addWidget(m_lengthEdit, 5, 1, 1, 2);
     connect(m_shown, &QCheckBox::clicked, this, [this] {
         ReadControls();
         Enable();
@@ -558,8 +587,8 @@ TCDlgHDFTSheet::TCDlgHDFTSheet(TCHeaderFooterSheetRecord& record, QWidget* paren
       m_remove(IdButton(this, Text(21815), TCHeaderFooterSheetRecord::kRemove)),
       m_apply(new TCDlgHDFTApplyPage(record)), m_option(new TCDlgHDFTOptionPage(record)), m_r(record)
 {
-    AddPage(m_apply, Text(21818));
-    AddPage(m_option, Text(21818));
+    AddPage(m_apply, Text(kApplyText));
+    AddPage(m_option, Text(kOptionsText));
     m_apply->InitDialog();
     m_option->InitDialog();
     if (auto* box = findChild<QDialogButtonBox*>())
