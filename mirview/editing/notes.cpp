@@ -151,13 +151,10 @@ TCCharNode* FindPreviousRefInObject(CZelDoc* doc, TCLine* line, int flags, TCLin
         if (frame->m_type == TCFrame::kCellText) {
             const TCTableNavHooks& h = TableNavHooks();
             for (TCFrame* cell = h.prevCellFrame ? h.prevCellFrame(frame) : nullptr; cell;
-                 cell = h.prevCellFrame(cell)) {
-                TCFrame* out = nullptr;
-                if (TCCharNode* found = FrameFindNoteRef(doc, cell, flags, -1, &out, 0, 0)) {
-                    *refLine = cell->GetLastLine();
-                    return found;
-                }
-            }
+                 cell = h.prevCellFrame(cell))
+                if (TCLine* last = cell->GetLastLine())
+                    if (TCCharNode* found = FindPreviousRef(doc, last, last->GetCharCount(), flags, refLine))
+                        return found;
             holder = h.tableFrameOfCell ? h.tableFrameOfCell(frame) : nullptr;
         }
         TCLine* anchorLine = nullptr;

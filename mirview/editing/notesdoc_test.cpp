@@ -8,6 +8,8 @@
 #include "editing/notetexts.h"
 #include "model/pagearray.h"
 #include "model/pagenumbering.h"
+#include "table/table.h"
+#include "table/table_testing.h"
 #include "framework/prompt.h"
 #include "model/framelist.h"
 #include "undo/undonotes.h"
@@ -421,4 +423,41 @@ TEST_F(NotesDocTest, InTwoColumnsNotesStayInTheirColumnOrGoOnInTheNext)
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(BodyOfNoteArea(text->GetFrame()), left) << "the first line stays under its reference";
     EXPECT_EQ(BodyOfNoteArea(GetLastNoteLine(text)->GetFrame()), right) << "the rest goes on in the next column";
+}
+
+// A footnote in a table cell numbers after the footnotes before the table and those of the
+// earlier cells; renumbering from a cell goes on after the table's anchor.
+TEST_F(NotesDocTest, ACellFootnoteNumbersBetweenTheTextBeforeAndAfterTheTable)
+{
+    ASSERT_NE(Footnote(2, 1), 0);
+    Type(QStringLiteral("one"));
+    ASSERT_NE(Footnote(8, 1), 0);
+    Type(QStringLiteral("after"));
+    std::unique_ptr<TCFrame> owned = tabletest::MakeTableFrame(*doc, Page(1), 1, 2, 1500, 3000, 2000, 400);
+    TCFrame* table = owned.get();
+    doc->GetBodyAnchoredFrames()->AddFrame(owned.release(), TCFrame::kNoZOrder);
+    Paragraph(5)->GetNodes()->InsertAt(0, MakeCharNode(uint32_t(table->m_id), 0, 3, 0));
+    Paragraph(5)->SetLineFlag(1, 1);
+    TCLine* first = TableOfFrame(table)->GetFirstCell()->GetFrame()->GetFirstLine();
+    TCLine* second = TableOfFrame(table)->GetLastCell()->GetFrame()->GetFirstLine();
+
+    int page = 0;
+    TCLine* previous = nullptr;
+    EXPECT_EQ(FindNewFootnoteNumber(doc.get(), second, 0, &page, &previous), 2);
+    EXPECT_EQ(previous, FindNoteText(doc.get(), kNoteKindFootnote, 1));
+    // A footnote in the first cell (its text put in as the insertion does) comes before.
+    first->GetNodes()->InsertAt(0, MakeCharNode(2u | (2u << 16), 0, 2, kNoteKindFootnote));
+    first->SetLineFlag(3, 1);
+    ShiftNoteNumbers(FindNoteText(doc.get(), kNoteKindFootnote, 2), 1);
+    TCLine* text = CreateNoteTextLine(doc.get(), kNoteKindFootnote, 2, 2, false);
+    FindNoteText(doc.get(), kNoteKindFootnote, 1)->GetOwner()->InsertAfter(FindNoteText(doc.get(), kNoteKindFootnote, 1), text);
+    ++Footnotes().m_noteCount;
+    EXPECT_EQ(FindNewFootnoteNumber(doc.get(), second, 0, &page, &previous), 3);
+    EXPECT_EQ(previous, text);
+    // The reference after the table still says 2; renumbering from the cell reaches it.
+    int next = 3, nextPage = 3;
+    RenumberFootnotes(doc.get(), first, nullptr, 1, next, nextPage, 1);
+    ASSERT_EQ(Refs(kNoteKindFootnote).size(), 2u) << "the body's own references";
+    EXPECT_EQ(Refs(kNoteKindFootnote)[1].first, 3);
+    EXPECT_EQ(NoteText(kNoteKindFootnote, 3), QStringLiteral("after"));
 }
