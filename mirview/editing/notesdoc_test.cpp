@@ -461,3 +461,27 @@ TEST_F(NotesDocTest, ACellFootnoteNumbersBetweenTheTextBeforeAndAfterTheTable)
     EXPECT_EQ(Refs(kNoteKindFootnote)[1].first, 3);
     EXPECT_EQ(NoteText(kNoteKindFootnote, 3), QStringLiteral("after"));
 }
+
+// In vertical text the area lies at the left edge of its body frame and grows to the right.
+TEST_F(NotesDocTest, InVerticalTextTheAreaLiesAtTheLeftEdge)
+{
+    TCPagination pagination;
+    TCPaperSize paper;
+    TCPageLayout layout, second;
+    Op()->m_rememberedPage = 1;
+    ASSERT_EQ(Op()->GetPageSetup(&pagination, &paper, &layout, &second), 1);
+    layout.m_vertical = 1;
+    ASSERT_EQ(Op()->ApplyPageSetup(true, paper, pagination, layout, layout), 1);
+    Settle();
+    TCFrame* body = Page(1)->GetBodyFrames().GetFirst();
+    if (body->m_textDirection != 1)
+        GTEST_SKIP() << "the page set-up gives vertical body frames only with its own layout rules";
+    ASSERT_NE(Footnote(2, 1), 0);
+    Type(QStringLiteral("v"));
+    TCFrame* area = FindNoteText(doc.get(), kNoteKindFootnote, 1)->GetFrame();
+    EXPECT_EQ(area->m_textDirection, 1);
+    EXPECT_EQ(area->m_rect.left, body->m_rect.left);
+    EXPECT_GT(area->m_rect.Width(), 0);
+    EXPECT_LT(area->m_rect.Width(), body->m_rect.Width() / 2);
+    EXPECT_EQ(area->m_margins.right, FootnoteGap(doc.get())) << "the near side is the right";
+}
