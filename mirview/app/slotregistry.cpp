@@ -432,7 +432,6 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(CaretHooks(), clearMarkText, kCaret),
     MIR_SLOT(CaretHooks(), hide, kCaret),
     MIR_SLOT(CaretHooks(), mouseMode, kCaret),
-    MIR_SLOT(CaretHooks(), forgetLine, kCaret),
 
     MIR_SLOT(FrameUpkeepServices(), moveCaretOffLine, kCaret),
 
