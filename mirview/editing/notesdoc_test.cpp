@@ -485,3 +485,30 @@ TEST_F(NotesDocTest, InVerticalTextTheAreaLiesAtTheLeftEdge)
     EXPECT_LT(area->m_rect.Width(), body->m_rect.Width() / 2);
     EXPECT_EQ(area->m_margins.right, FootnoteGap(doc.get())) << "the near side is the right";
 }
+
+// A reference that comes back from page 2 (the text before it deleted) brings its note along:
+// page 1 makes its area again from the next page's first note line.
+TEST_F(NotesDocTest, AReferenceComingBackBringsItsNote)
+{
+    const int last = LastParagraphOn(1);
+    for (int i = 0; i < 3; ++i) {
+        PlaceCaret(last, 0);
+        Type(QStringLiteral("\n"));
+    }
+    const int moved = LastParagraphOn(1) + 2;
+    ASSERT_EQ(ParagraphPage(moved), 2);
+    ASSERT_NE(Footnote(moved, 1), 0);
+    Type(QStringLiteral("back"));
+    EXPECT_EQ(NoteLinePages(1), std::vector<int>{2});
+    EXPECT_EQ(Page(1)->GetFootnoteFrame(), nullptr);
+    Select(2, 0, 12, 0);
+    ASSERT_TRUE(Caret()->ClearMarkText(1, 1, 1));
+    Settle();
+    TCLine* line = nullptr;
+    int index = 0;
+    ASSERT_TRUE(FindNotePosition(*Op(), kNoteKindFootnote, 1, &line, &index, nullptr));
+    ASSERT_EQ(PageOf(line), 1);
+    EXPECT_EQ(NoteLinePages(1), std::vector<int>{1});
+    EXPECT_EQ(NoteText(kNoteKindFootnote, 1), QStringLiteral("back"));
+    EXPECT_EQ(Page(2)->GetFootnoteFrame(), nullptr) << "no empty area stays behind on page 2";
+}
