@@ -78,6 +78,8 @@ public:
     int WriteObjectStream(const QString& name, const std::function<void(fw::Archive&)>& serialize);
 
     uint32_t Flags() const { return m_record.U32(0); }
+    // Set by the 4.50 road's second hop: the XP document was itself made from a 4.50 document.
+    bool m_fromFlat45 = false;
     bool HasFormGrid() const { return m_record.U8(300) != 0; }
     // Which of the two last streams a failed load was reading ("Anchored Frame" 1, "Image Stack"
     // 2, else 0), so a caller can offer to go on with what was read.
