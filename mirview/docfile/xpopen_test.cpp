@@ -7,22 +7,30 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 
 #include "docfile/doctemplate.h"
+#include "dialogs/infonotices.h"
 #include "docfile/zeldoc.h"
+#include "doctools/docpassword.h"
 #include "framework/archive.h"
 #include "framework/codepage.h"
+#include "framework/profile_testing.h"
 #include "framework/prompt.h"
 #include "framework/records.h"
 #include "framework/storage/compoundfile.h"
 #include "framework/strings.h"
+#include "framework/ui/dialogrunner.h"
 #include "layout/navigation_testdoc.h"
+#include "model/line.h"
+#include "model/linelist.h"
 #include "model/modelprompt.h"
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "outside/docstore/docstore.h"
+#include "outside/docstore/passworddigest.h"
 
 namespace {
 
@@ -125,12 +133,26 @@ struct XpWriter {
     }
 };
 
-void WriteStream(fw::Storage& root, const QString& name, const std::function<void(XpWriter&)>& body)
+// A password's key and check byte, as the program digests it; none for an open document.
+struct XpKey {
+    std::array<uint8_t, 8> key{};
+    uint8_t check = 0;
+    bool on = false;
+    static XpKey Of(const char* password)
+    {
+        XpKey k;
+        k.on = ComputePasswordDigest(reinterpret_cast<const uint8_t*>(password), int(std::strlen(password)), k.key.data(),
+                                     &k.check) == 1;
+        return k;
+    }
+};
+
+void WriteStream(fw::Storage& root, const QString& name, const std::function<void(XpWriter&)>& body, const XpKey& key = {})
 {
     static const uint8_t kNoKey = 0;
     CZelFile file;
     file.Attach(root.CreateStream(name));
-    ASSERT_TRUE(file.WriteInit(1, &kNoKey, 1));
+    ASSERT_TRUE(key.on ? file.WriteInit(1, key.key.data(), 8) : file.WriteInit(1, &kNoKey, 1));
     fw::Archive ar(&file, fw::Archive::Store);
     XpWriter w{ar};
     body(w);
@@ -138,8 +160,9 @@ void WriteStream(fw::Storage& root, const QString& name, const std::function<voi
     file.Close();
 }
 
-// A 7.0 document of two body pages: "가A" and a Shift-JIS "ぁ" under the Japanese face, and "나".
-void WriteXpDocument(const QString& path)
+// A 7.0 document of two body pages: "가A" and a Shift-JIS "ぁ" under the Japanese face, and "나";
+// with a key, protected by its password.
+void WriteXpDocument(const QString& path, const XpKey& key = {})
 {
     auto file = fw::CompoundFile::Create(path);
     auto root = file->Root();
@@ -152,21 +175,47 @@ void WriteXpDocument(const QString& path)
         header.U16(44, 7);
         ar.Write(header.data(), 56);
         XpWriter w{ar};
-        w.El(0x10000000, 304, [](auto& r) { r.U32(4, 100); });
+        w.El(0x10000000, 304, [&](auto& r) { r.U32(0, key.on ? 0x400 : 0), r.U32(4, 100), r.U8(301, key.check); });
         w.El(0x11011100, 4);
         w.El(0x12000000, 4, [](auto& r) { r.U32(0, 1); });
         w.El(0x12000000, 4, [](auto& r) { r.U32(0, 2); });
         ar.Close();
     }
-    WriteStream(*root, QStringLiteral("Attribute"), [](XpWriter& w) { w.Attributes(); });
-    WriteStream(*root, QStringLiteral("MasterPAGE0"), [](XpWriter& w) { w.Page(1, {}); });
+    WriteStream(*root, QStringLiteral("Attribute"), [](XpWriter& w) { w.Attributes(); }, key);
+    WriteStream(*root, QStringLiteral("MasterPAGE0"), [](XpWriter& w) { w.Page(1, {}); }, key);
     WriteStream(*root, QStringLiteral("PAGE0"), [](XpWriter& w) {
         w.Page(1, {{0, 0, 0, 0xB0A1}, {0, 0, 0, 'A'}, {0, 0, 1, 0x829F}, {0, 2, 0, 13}});
-    });
-    WriteStream(*root, QStringLiteral("PAGE1"), [](XpWriter& w) { w.Page(2, {{0, 0, 0, 0xB3AA}, {0, 2, 0, 13}}); });
-    WriteStream(*root, QStringLiteral("Anchored Frame"), [](XpWriter& w) { w.El(0x11020000, 4); });
-    WriteStream(*root, QStringLiteral("Image Stack"), [](XpWriter& w) { w.El(0x11011800, 4); });
+    }, key);
+    WriteStream(*root, QStringLiteral("PAGE1"), [](XpWriter& w) { w.Page(2, {{0, 0, 0, 0xB3AA}, {0, 2, 0, 13}}); }, key);
+    WriteStream(*root, QStringLiteral("Anchored Frame"), [](XpWriter& w) { w.El(0x11020000, 4); }, key);
+    WriteStream(*root, QStringLiteral("Image Stack"), [](XpWriter& w) { w.El(0x11011800, 4); }, key);
     file->Commit();
+}
+
+// The password dialog answered with a text (an empty one cancels), counted.
+struct PasswordTyping : PasswordDialogRunner {
+    QString text;
+    int asked = 0;
+    PasswordDialogRunner* previous;
+    explicit PasswordTyping(QString t) : text(std::move(t)), previous(InstallPasswordDialogRunner(this)) {}
+    ~PasswordTyping() override { InstallPasswordDialogRunner(previous); }
+    int Run(CDocPasswordDlg& dlg) override
+    {
+        ++asked;
+        if (text.isEmpty())
+            return fw::IDCANCEL;
+        dlg.m_entered = text;
+        return dlg.OnOK() ? fw::IDOK : fw::IDCANCEL;
+    }
+};
+
+// The body text from the first body line on, through the linked frames.
+QString BodyText(const CZelDoc& doc)
+{
+    QString text;
+    for (TCLine* l = doc.GetFirstBodyLine(); l; l = l->GetOwner() ? l->GetOwner()->GetNextLine(l) : nullptr)
+        text += TestDoc::Text(l);
+    return text;
 }
 
 QByteArray Digest(const QString& path)
@@ -195,34 +244,8 @@ TEST(XpOpen, AnXpDocumentOpensConvertedAndItsFileStaysAsItWas)
     const ModelMessageHook previous = SetModelMessageHook([&shown](int id, const std::vector<int>&) { shown.push_back(id); });
     fw::ScriptedResponder prompts;
     fw::ScopedPromptResponder promptScope{&prompts};
-
-    TCDocTemplate templ;
-    CZelDoc* doc = templ.OpenDocumentFile(path);
-    SetModelMessageHook(previous);
-    ASSERT_NE(doc, nullptr) << "messages: " << shown.size();
-    EXPECT_EQ(doc->m_sourceFormat, 28);
-    EXPECT_EQ(doc->GetPathName(), QFileInfo(path).absoluteFilePath());
-    EXPECT_TRUE(doc->m_flags2 & CZelDoc::kConvertedOld);
-    EXPECT_TRUE(doc->m_flags2 & CZelDoc::kConvertedOldLayout);
-    EXPECT_EQ(doc->GetBodyPages()->GetSize(), 2);
-    EXPECT_EQ(Digest(path), before);
-    EXPECT_EQ(ConversionLeftovers(), leftoversBefore);
-}
-
-// Known fault, not yet found: the program's reader shows message 175 on the converted document and
-// the first body page comes out without its text frame. Enable when mended.
-TEST(XpOpen, DISABLED_TheConvertedTextIsReadWithoutComplaint)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("old.mxp"));
-    WriteXpDocument(path);
-    const QByteArray before = Digest(path);
-    const QStringList leftoversBefore = ConversionLeftovers();
-    std::vector<int> shown;
-    const ModelMessageHook previous = SetModelMessageHook([&shown](int id, const std::vector<int>&) { shown.push_back(id); });
-    fw::ScriptedResponder prompts;
-    fw::ScopedPromptResponder promptScope{&prompts};
+    fw::TempProfile profile;
+    fw::ui::ScopedDialogScript dialogs;
 
     TCDocTemplate templ;
     CZelDoc* doc = templ.OpenDocumentFile(path);
@@ -234,12 +257,104 @@ TEST(XpOpen, DISABLED_TheConvertedTextIsReadWithoutComplaint)
     EXPECT_TRUE(doc->m_flags2 & CZelDoc::kConvertedOldLayout);
     TCPage* first = doc->GetBodyPages()->GetAt(0);
     ASSERT_NE(first, nullptr);
+    // The text is decoded by its faces' code pages; laid out again, it may take fewer pages.
     EXPECT_TRUE(TestDoc::Text(first->GetFirstLine()).startsWith(QString::fromUtf8("가Aぁ")))
-        << "text [" << TestDoc::Text(first->GetFirstLine()).toStdString() << "] frame " << (first->GetFirstFrame() != nullptr);
-    EXPECT_EQ(doc->GetBodyPages()->GetSize(), 2);
+        << "text [" << TestDoc::Text(first->GetFirstLine()).toStdString() << "]";
+    EXPECT_TRUE(BodyText(*doc).contains(QString::fromUtf8("나"))) << BodyText(*doc).toStdString();
+    EXPECT_GE(doc->GetBodyPages()->GetSize(), 1);
+    EXPECT_NE(doc->GetWebPages()->GetAt(0), nullptr);
     EXPECT_EQ(Digest(path), before);
     EXPECT_EQ(ConversionLeftovers(), leftoversBefore);
     EXPECT_TRUE(shown.empty()) << "first message " << (shown.empty() ? 0 : shown[0]);
+    EXPECT_TRUE(prompts.Shown().empty());
+    // The notice of a converted document, once.
+    EXPECT_EQ(dialogs.Shown(), std::vector<int>{OldVersionNoticeDialog::kTemplateId});
+}
+
+TEST(XpOpen, OpensTheProgramMakesForTheUserShowNoNotice)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("old.mxp"));
+    WriteXpDocument(path);
+    fw::ScriptedResponder prompts;
+    fw::ScopedPromptResponder promptScope{&prompts};
+    fw::TempProfile profile;
+    fw::ui::ScopedDialogScript dialogs;
+    TCDocTemplate templ;
+    {
+        const TCNoticeSwitchOff off;
+        EXPECT_NE(templ.OpenDocumentFile(path), nullptr);
+    }
+    EXPECT_EQ(CZelDoc::NoticeSwitch(), 1);
+    // Nor one that is not to be seen.
+    EXPECT_TRUE(templ.CloseAllDocuments());
+    EXPECT_NE(templ.OpenDocumentFile(path, false), nullptr);
+    EXPECT_TRUE(dialogs.Shown().empty());
+}
+
+TEST(XpOpen, AProtectedDocumentOpensWithItsPasswordAndWithoutOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("locked.mxp"));
+    const XpKey key = XpKey::Of("secret7");
+    ASSERT_TRUE(key.on);
+    WriteXpDocument(path, key);
+    const QStringList leftoversBefore = ConversionLeftovers();
+    fw::TempProfile profile;
+    for (bool typed : {true, false}) {
+        SCOPED_TRACE(typed ? "password typed" : "password refused");
+        fw::ScriptedResponder prompts;
+        fw::ScopedPromptResponder promptScope{&prompts};
+        fw::ui::ScopedDialogScript dialogs;
+        PasswordTyping password(typed ? QStringLiteral("secret7") : QString());
+        TCDocTemplate templ;
+        CZelDoc* doc = templ.OpenDocumentFile(path);
+        EXPECT_EQ(ConversionLeftovers(), leftoversBefore);
+        EXPECT_EQ(password.asked, 1);
+        if (!typed) {
+            // Refused: no document and nothing more said.
+            EXPECT_EQ(doc, nullptr);
+            EXPECT_TRUE(dialogs.Shown().empty());
+            EXPECT_TRUE(prompts.Shown().empty());
+            continue;
+        }
+        ASSERT_NE(doc, nullptr);
+        EXPECT_FALSE(doc->m_flags & CZelDoc::kPassword);
+        EXPECT_TRUE(TestDoc::Text(doc->GetBodyPages()->GetAt(0)->GetFirstLine()).startsWith(QString::fromUtf8("가A")));
+        EXPECT_EQ(dialogs.Shown(), std::vector<int>{OldVersionNoticeDialog::kTemplateId});
+        // After the notice: the document is no longer protected.
+        ASSERT_EQ(prompts.Shown().size(), 1u);
+        EXPECT_EQ(prompts.Shown()[0].text, fw::LoadResourceString(TCDocTemplate::kUnprotectedNotice));
+    }
+}
+
+TEST(XpOpen, AnXpStorageReachingTheDocumentItselfIsConvertedThere)
+{
+    // An embedded document (or any open past the template) of 7.0 converts in the compound-file
+    // step: read from a private copy, marked converted, nothing left behind.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("inner.mxp"));
+    WriteXpDocument(path);
+    const QByteArray before = Digest(path);
+    const QStringList leftoversBefore = ConversionLeftovers();
+    fw::ScriptedResponder prompts;
+    fw::ScopedPromptResponder promptScope{&prompts};
+    TCDocTemplate templ;
+    for (bool embedded : {false, true}) {
+        SCOPED_TRACE(embedded);
+        CZelDoc doc;
+        doc.m_embedded = embedded;
+        ASSERT_TRUE(embedded ? doc.OnOpenDocument(path) : doc.OpenCompoundFile(path));
+        EXPECT_EQ(doc.m_converted, 1);
+        EXPECT_TRUE(doc.m_flags2 & CZelDoc::kConvertedOld);
+        EXPECT_TRUE(TestDoc::Text(doc.GetBodyPages()->GetAt(0)->GetFirstLine()).startsWith(QString::fromUtf8("가Aぁ")));
+        EXPECT_EQ(Digest(path), before);
+        EXPECT_EQ(ConversionLeftovers(), leftoversBefore);
+    }
+    EXPECT_TRUE(prompts.Shown().empty());
 }
 
 TEST(XpOpen, AFailedConversionNamesTheVersionAndLeavesNothing)
