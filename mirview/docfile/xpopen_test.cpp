@@ -1,13 +1,17 @@
 // A 7.0/8.0 document opened through the template's own open: converted into a private temporary
 // copy, read, and named after the file the user opened, which stays byte for byte as it was.
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -162,7 +166,17 @@ void WriteStream(fw::Storage& root, const QString& name, const std::function<voi
 
 // A 7.0 document of two body pages: "가A" and a Shift-JIS "ぁ" under the Japanese face, and "나";
 // with a key, protected by its password.
-void WriteXpDocument(const QString& path, const XpKey& key = {})
+// A page's worth of CP949 Hangul words and spaces under the Korean face, ending its text.
+std::vector<std::array<uint32_t, 4>> FullPageText(int characters)
+{
+    std::vector<std::array<uint32_t, 4>> nodes;
+    for (int i = 0; i < characters; ++i)
+        nodes.push_back({0, 0, 0, i % 6 == 5 ? uint32_t(' ') : uint32_t(0xB0A1 + (i % 50))});
+    nodes.push_back({0, 2, 0, 13});
+    return nodes;
+}
+
+void WriteXpDocument(const QString& path, const XpKey& key = {}, int pages = 2, bool fullPages = false)
 {
     auto file = fw::CompoundFile::Create(path);
     auto root = file->Root();
@@ -178,7 +192,7 @@ void WriteXpDocument(const QString& path, const XpKey& key = {})
         w.El(0x10000000, 304, [&](auto& r) { r.U32(0, key.on ? 0x400 : 0), r.U32(4, 100), r.U8(301, key.check); });
         w.El(0x11011100, 4);
         w.El(0x12000000, 4, [](auto& r) { r.U32(0, 1); });
-        w.El(0x12000000, 4, [](auto& r) { r.U32(0, 2); });
+        w.El(0x12000000, 4, [&](auto& r) { r.U32(0, uint32_t(pages)); });
         ar.Close();
     }
     WriteStream(*root, QStringLiteral("Attribute"), [](XpWriter& w) { w.Attributes(); }, key);
@@ -186,7 +200,10 @@ void WriteXpDocument(const QString& path, const XpKey& key = {})
     WriteStream(*root, QStringLiteral("PAGE0"), [](XpWriter& w) {
         w.Page(1, {{0, 0, 0, 0xB0A1}, {0, 0, 0, 'A'}, {0, 0, 1, 0x829F}, {0, 2, 0, 13}});
     }, key);
-    WriteStream(*root, QStringLiteral("PAGE1"), [](XpWriter& w) { w.Page(2, {{0, 0, 0, 0xB3AA}, {0, 2, 0, 13}}); }, key);
+    for (int p = 2; p <= pages; ++p)
+        WriteStream(*root, QStringLiteral("PAGE%1").arg(p - 1), [p, fullPages](XpWriter& w) {
+            w.Page(uint16_t(p), fullPages ? FullPageText(1600) : std::vector<std::array<uint32_t, 4>>{{0, 0, 0, 0xB3AA}, {0, 2, 0, 13}});
+        }, key);
     WriteStream(*root, QStringLiteral("Anchored Frame"), [](XpWriter& w) { w.El(0x11020000, 4); }, key);
     WriteStream(*root, QStringLiteral("Image Stack"), [](XpWriter& w) { w.El(0x11011800, 4); }, key);
     file->Commit();
@@ -379,4 +396,32 @@ TEST(XpOpen, AFailedConversionNamesTheVersionAndLeavesNothing)
     EXPECT_TRUE(prompts.Shown()[0].text.endsWith(fw::LoadResourceString(TCDocTemplate::kConversionFailedMessage)))
         << prompts.Shown()[0].text.toStdString();
     EXPECT_EQ(ConversionLeftovers(), leftoversBefore);
+}
+
+TEST(XpOpen, BenchmarkOpeningA500PageDocument)
+{
+    if (!qEnvironmentVariableIsSet("MIR_BENCH"))
+        GTEST_SKIP() << "a benchmark: MIR_BENCH=1 runs it";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("long.mxp"));
+    WriteXpDocument(path, {}, 500, true);
+    fw::ScriptedResponder prompts;
+    fw::ScopedPromptResponder promptScope{&prompts};
+    fw::TempProfile profile;
+    fw::ui::ScopedDialogScript dialogs;
+    TCDocTemplate templ;
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    QElapsedTimer timer;
+    timer.start();
+    CZelDoc* doc = templ.OpenDocumentFile(path);
+    const qint64 elapsed = timer.nsecsElapsed();
+    ASSERT_NE(doc, nullptr);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    std::printf("XP document of 500 pages (%lld bytes) converted and opened in %.1f ms (%d body pages after layout); "
+                "peak resident %ld KiB (%ld KiB before)\n",
+                qint64(QFileInfo(path).size()), double(elapsed) / 1e6, doc->GetBodyPages()->GetSize(), after.ru_maxrss,
+                before.ru_maxrss);
 }
