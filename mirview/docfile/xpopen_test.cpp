@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 
 #include "docfile/doctemplate.h"
 #include "dialogs/infonotices.h"
@@ -28,6 +29,8 @@
 #include "framework/strings.h"
 #include "framework/ui/dialogrunner.h"
 #include "layout/navigation_testdoc.h"
+#include "model/frame.h"
+#include "model/framelist.h"
 #include "model/line.h"
 #include "model/linelist.h"
 #include "model/modelprompt.h"
@@ -62,6 +65,46 @@ struct XpWriter {
         El(0x11010900, 76);
         El(0x11010800, 28, [](auto& r) { r.U32(16, 50), r.U32(20, 40); });
         El(0x11010800, 28, [](auto& r) { r.U32(16, 50), r.U32(20, 40); });
+    }
+    // A frame record on a page: number, type, rectangle, flags word (bit 15 a picture frame),
+    // outline shape tag, and whether contents follow.
+    void Frame(int32_t page, uint32_t number, uint8_t type, int32_t left, int32_t top, uint32_t id, bool content,
+               uint32_t shapeTag = 0)
+    {
+        El(0x11010000, 124, [&](auto& r) {
+            r.U32(0, uint32_t(page)), r.U32(4, number), r.U8(12, type);
+            r.U32(24, uint32_t(left)), r.U32(28, uint32_t(top)), r.U32(32, uint32_t(left + 2000)), r.U32(36, uint32_t(top + 1000));
+            r.U32(112, id), r.U32(116, shapeTag), r.U8(122, content ? 1 : 0);
+        });
+    }
+    void Text(const std::vector<std::array<uint32_t, 4>>& nodes)
+    {
+        El(0x11010200, 4, [](auto& r) { r.U32(0, 1); });
+        El(0x11010100, 28, [](auto& r) { r.U8(24, 1); });
+        El(0x11010101, uint32_t(nodes.size() * 8), [&](auto& r) {
+            for (size_t i = 0; i < nodes.size(); ++i) {
+                r.U8(i * 8, uint8_t(nodes[i][0]));
+                r.U8(i * 8 + 1, uint8_t(nodes[i][1]));
+                r.U16(i * 8 + 2, uint16_t(nodes[i][2]));
+                r.U32(i * 8 + 4, nodes[i][3]);
+            }
+        });
+    }
+    // A one-row, one-column grid cell of a table: its record and its cell frame with text.
+    void Cell(uint32_t frameNumber, int32_t left, int32_t top, int32_t bottom, const std::function<void(fw::RecordBuffer&)>& set)
+    {
+        El(0x11011901, 136, [&](auto& r) {
+            r.U32(16, uint32_t(bottom - top));
+            r.U32(88 + 8, 2); // a bottom border of line type 2
+            if (set)
+                set(r);
+        });
+        El(0x11010000, 124, [&](auto& r) {
+            r.U32(4, frameNumber), r.U8(12, 16);
+            r.U32(24, uint32_t(left)), r.U32(28, uint32_t(top)), r.U32(32, uint32_t(left + 3000)), r.U32(36, uint32_t(bottom));
+            r.U8(122, 1);
+        });
+        Text({{0, 0, 0, 'c'}, {0, 2, 0, 13}});
     }
     // An A4 page with its text area; body pages hold one text frame with the nodes.
     void Page(uint16_t number, const std::vector<std::array<uint32_t, 4>>& nodes)
@@ -206,6 +249,92 @@ void WriteXpDocument(const QString& path, const XpKey& key = {}, int pages = 2, 
         }, key);
     WriteStream(*root, QStringLiteral("Anchored Frame"), [](XpWriter& w) { w.El(0x11020000, 4); }, key);
     WriteStream(*root, QStringLiteral("Image Stack"), [](XpWriter& w) { w.El(0x11011800, 4); }, key);
+    file->Commit();
+}
+
+// A 7.0 document holding a piece of everything the conversion moves: text with special
+// characters and anchors, and among the anchored frames a drawing object, text art, a mirrored
+// and cropped picture, an embedded object, a connector, a block-arrow outline, and a table whose
+// merged area runs on into its part on the second page; a master page anchors a frame of its own.
+void WriteRichXpDocument(const QString& path)
+{
+    auto file = fw::CompoundFile::Create(path);
+    auto root = file->Root();
+    {
+        auto contents = root->CreateStream(QStringLiteral("Contents"));
+        fw::Archive ar(contents.get(), fw::Archive::Store);
+        fw::RecordBuffer header(56);
+        std::memcpy(header.data(), "ORVANTA Zelmirth 5.00 Document File\x07\x1A", 37);
+        header.U16(42, 7);
+        header.U16(44, 7);
+        ar.Write(header.data(), 56);
+        XpWriter w{ar};
+        w.El(0x10000000, 304, [&](auto& r) { r.U32(4, 100); });
+        w.El(0x11011100, 4);
+        w.El(0x12000000, 4, [](auto& r) { r.U32(0, 1); });
+        w.El(0x12000000, 4, [](auto& r) { r.U32(0, 2); });
+        ar.Close();
+    }
+    WriteStream(*root, QStringLiteral("Attribute"), [](XpWriter& w) { w.Attributes(); });
+    WriteStream(*root, QStringLiteral("MasterPAGE0"), [](XpWriter& w) { w.Page(1, {{3, 0, 0, 30}, {0, 2, 0, 13}}); });
+    // Anchors of frames 20 to 26, then a Shift-JIS, an extended-Hanja and a symbol character.
+    WriteStream(*root, QStringLiteral("PAGE0"), [](XpWriter& w) {
+        std::vector<std::array<uint32_t, 4>> nodes{{0, 0, 0, 0xB0A1}};
+        for (uint32_t n = 20; n <= 26; ++n)
+            nodes.push_back({3, 0, 0, n});
+        nodes.push_back({5, 1, 0, 0x829F0000});
+        nodes.push_back({5, 2, 0, 0x12010000});
+        nodes.push_back({5, 4, 0, 0x263A0000});
+        nodes.push_back({0, 2, 0, 13});
+        w.Page(1, nodes);
+    });
+    WriteStream(*root, QStringLiteral("PAGE1"), [](XpWriter& w) { w.Page(2, {{0, 0, 0, 0xB3AA}, {3, 0, 0, 27}, {0, 2, 0, 13}}); });
+    WriteStream(*root, QStringLiteral("Anchored Frame"), [](XpWriter& w) {
+        w.El(0x11020000, 4, [](auto& r) { r.U32(0, 9); });
+        w.Frame(1, 20, 7, 1500, 2000, 20, true); // an ellipse
+        w.DrawObj();
+        w.Frame(1, 21, 22, 1500, 3500, 21, true); // text art "가나" in 굴림
+        w.DrawObj();
+        {
+            const QByteArray face = fw::UnicodeToAnsi(QString::fromUtf8("굴림"));
+            const QByteArray text = fw::UnicodeToAnsi(QString::fromUtf8("가나"));
+            w.El(0x11010c00, 92, [&](auto& r) {
+                std::memcpy(r.data() + 52, face.constData(), size_t(face.size()));
+                r.U16(84, uint16_t(text.size()));
+            }, std::vector<uint8_t>(text.begin(), text.end()));
+        }
+        w.Frame(1, 22, 12, 1500, 5000, 0x8000 | 22, false); // a picture, mirrored top to bottom
+        w.El(0x11030000, 308, [](auto& r) {
+            std::memcpy(r.data(), "picture.bmp", 11);
+            r.U16(264, 0x2);
+            r.U32(284, 0), r.U32(288, 10000), r.U32(292, 100000), r.U32(296, 100000);
+        });
+        w.Frame(1, 23, 14, 1500, 6500, 23, true); // an embedded object, storage "Embedding 23"
+        w.El(0x11011400, 64, [](auto& r) { r.U32(0, 256), r.U32(4, 23); }, {1, 0, 0, 0, 3, 0, 0, 0, 'o', 'l', 'e'});
+        w.Frame(1, 24, 15, 1134, 8000, 24, true); // the table's first part: its last row runs on
+        w.El(0x11011900, 68, [](auto& r) { r.U32(32, 5), r.U32(36, 2), r.U32(40, 1); });
+        w.Cell(240, 1134, 8000, 8500, {});
+        w.Cell(241, 1134, 8500, 9000, [](auto& r) { r.U32(108, 2), r.U32(120, 1); });
+        w.Frame(1, 25, 4, 5000, 2000, 25, true, 0x11010b05); // a block-arrow outline
+        w.DrawObj();
+        w.El(0x11010b00, 72, [](auto& r) { r.U32(0, 106); });
+        w.El(0x11010b05, 24, [](auto& r) { r.U32(0, 7); });
+        w.DrawObj();
+        w.Frame(1, 26, 21, 5000, 4000, 26, true); // a connector
+        w.DrawObj();
+        w.El(0x11010a00, 40);
+        w.Frame(2, 27, 15, 1134, 1417, 27, true); // the table's second part, repeating the area
+        w.El(0x11011900, 68, [](auto& r) { r.U32(32, 5), r.U32(36, 1), r.U32(40, 1); });
+        w.Cell(270, 1134, 1417, 1917, [](auto& r) {
+            r.U32(108, 3), r.U32(112, 1), r.U32(0, 1417), r.U32(4, 1134), r.U32(8, 3000), r.U32(12, 500);
+            r.U32(88 + 8, 7);
+        });
+        w.Frame(1, 30, 5, 3000, 3000, 30, true); // the master page's rectangle
+        w.DrawObj();
+    });
+    WriteStream(*root, QStringLiteral("Image Stack"), [](XpWriter& w) { w.El(0x11011800, 4); });
+    auto embedding = root->CreateStorage(QStringLiteral("Embedding 23"));
+    embedding->CreateStream(QStringLiteral("\x01Ole"))->Write("ole", 3);
     file->Commit();
 }
 
@@ -424,4 +553,39 @@ TEST(XpOpen, BenchmarkOpeningA500PageDocument)
                 "peak resident %ld KiB (%ld KiB before)\n",
                 qint64(QFileInfo(path).size()), double(elapsed) / 1e6, doc->GetBodyPages()->GetSize(), after.ru_maxrss,
                 before.ru_maxrss);
+}
+
+TEST(XpOpen, EveryKindOfFrameReachesItsListAndTheLoaderReadsIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("rich.mxp"));
+    WriteRichXpDocument(path);
+    std::vector<int> shown;
+    const ModelMessageHook previous = SetModelMessageHook([&shown](int id, const std::vector<int>&) { shown.push_back(id); });
+    fw::ScriptedResponder prompts;
+    fw::ScopedPromptResponder promptScope{&prompts};
+    fw::TempProfile profile;
+    fw::ui::ScopedDialogScript dialogs;
+    TCDocTemplate templ;
+    CZelDoc* doc = templ.OpenDocumentFile(path);
+    SetModelMessageHook(previous);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(shown.empty()) << "first message " << (shown.empty() ? 0 : shown[0]);
+    EXPECT_TRUE(prompts.Shown().empty());
+    // Body anchors name frames 20 to 27; the master page's anchor names 30.
+    std::map<int32_t, int> bodyTypes, masterTypes;
+    for (TCFrame* f = doc->GetBodyAnchoredFrames()->GetFirst(); f; f = doc->GetBodyAnchoredFrames()->GetNext(f))
+        bodyTypes[f->m_id] = f->m_type;
+    for (TCFrame* f = doc->GetMasterAnchoredFrames()->GetFirst(); f; f = doc->GetMasterAnchoredFrames()->GetNext(f))
+        masterTypes[f->m_id] = f->m_type;
+    EXPECT_EQ(bodyTypes, (std::map<int32_t, int>{{20, 7}, {21, 22}, {22, 12}, {23, 14}, {24, 15}, {25, 4}, {26, 21}, {27, 15}}));
+    EXPECT_EQ(masterTypes, (std::map<int32_t, int>{{30, 5}}));
+    for (TCFrame* f = doc->GetBodyAnchoredFrames()->GetFirst(); f; f = doc->GetBodyAnchoredFrames()->GetNext(f))
+        if (f->m_type != 12)
+            EXPECT_NE(f->GetContent(), nullptr) << "frame " << f->m_id;
+    // The special characters became ordinary ones.
+    const QString text = BodyText(*doc);
+    EXPECT_TRUE(text.contains(QChar(0x3041))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QChar(0x263A))) << text.toStdString();
 }
