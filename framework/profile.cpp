@@ -141,28 +141,49 @@ ProfileValue ProfileRead(ProfileRoot root, const QString& keyPath, const QString
     return Decode(s.value(key));
 }
 
+namespace {
+
+QVariant Encode(const ProfileValue& value)
+{
+    switch (value.type) {
+    case ProfileType::None:
+        return {};
+    case ProfileType::String:
+        return EncodeString(value.text);
+    case ProfileType::Dword:
+        return kDwordMark + QStringLiteral("%1").arg(value.number, 8, 16, QLatin1Char('0'));
+    case ProfileType::Binary:
+        return value.bytes;
+    }
+    return {};
+}
+
+} // namespace
+
 bool ProfileWrite(ProfileRoot root, const QString& keyPath, const QString& name, const ProfileValue& value)
 {
+    return ProfileWriteValues(root, keyPath, {{name, value}});
+}
+
+bool ProfileWriteValues(ProfileRoot root, const QString& keyPath, const QList<QPair<QString, ProfileValue>>& values)
+{
     const QString path = ProfileFilePath(root);
-    QString key;
-    if (path.isEmpty() || !SettingsKey(keyPath, name, &key))
+    if (path.isEmpty() || values.isEmpty())
         return false;
+    QList<QPair<QString, QVariant>> encoded;
+    for (const auto& [name, value] : values) {
+        QString key;
+        const QVariant v = Encode(value);
+        if (!SettingsKey(keyPath, name, &key) || !v.isValid())
+            return false;
+        encoded.append({key, v});
+    }
     QSettings s(path, QSettings::IniFormat);
     if (!s.isWritable())
         return false;
-    switch (value.type) {
-    case ProfileType::None:
-        return false;
-    case ProfileType::String:
-        s.setValue(key, EncodeString(value.text));
-        break;
-    case ProfileType::Dword:
-        s.setValue(key, kDwordMark + QStringLiteral("%1").arg(value.number, 8, 16, QLatin1Char('0')));
-        break;
-    case ProfileType::Binary:
-        s.setValue(key, value.bytes);
-        break;
-    }
+    // One sync writes the file once, under the store's lock.
+    for (const auto& [key, v] : encoded)
+        s.setValue(key, v);
     s.sync();
     return s.status() == QSettings::NoError;
 }

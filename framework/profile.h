@@ -10,6 +10,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -48,6 +50,10 @@ bool ProfileKeyExists(ProfileRoot root, const QString& keyPath);
 ProfileValue ProfileRead(ProfileRoot root, const QString& keyPath, const QString& name);
 // Writes and flushes; false when the root cannot be written.
 bool ProfileWrite(ProfileRoot root, const QString& keyPath, const QString& name, const ProfileValue& value);
+// Writes several values of one key at once: another process reading the profile sees all of them
+// or none. False when the root cannot be written or a name cannot be stored (nothing is written).
+bool ProfileWriteValues(ProfileRoot root, const QString& keyPath,
+                        const QList<QPair<QString, ProfileValue>>& values);
 // Removes one value; false when it was not there or the root cannot be written.
 bool ProfileDelete(ProfileRoot root, const QString& keyPath, const QString& name);
 // The names of a key's subkeys, in the store's order.

@@ -73,13 +73,29 @@ QString DocumentKeyPath(const QUuid& instance, const QUuid& document)
 
 namespace {
 
-// Marks the instance key as this process's.
-void WriteThisProcess(const QString& key)
+// This process's id, and beside it its start time, so that a later process that gets the same id
+// is not taken for this one.
+QList<QPair<QString, fw::ProfileValue>> ThisProcess()
 {
     const int64_t pid = getpid();
-    WriteProfileDwordKey(key, QString::fromLatin1(kProcessId), uint32_t(pid));
-    // Beside the id, so that a later process that gets the same id is not taken for this one.
-    WriteProfileStringKey(key, QString::fromLatin1(kStartTime), QString::number(ProcessStartTime(pid)));
+    return {{QString::fromLatin1(kProcessId), fw::ProfileValue::Dword(uint32_t(pid))},
+            {QString::fromLatin1(kStartTime), fw::ProfileValue::String(QString::number(ProcessStartTime(pid)))}};
+}
+
+// Marks the instance key as this process's. The id and the start time go in one write: another
+// instance starting meanwhile must never find the key without them and take it for a dead one.
+void WriteThisProcess(const QString& key, QList<QPair<QString, fw::ProfileValue>> with = {})
+{
+    with += ThisProcess();
+    fw::ProfileWriteValues(fw::ProfileRoot::User, Under(key), with);
+}
+
+// Whether the instance key names a process that runs now (read afresh, not from a scan).
+bool InstanceRunsNow(const QString& key)
+{
+    const int64_t pid = int64_t(int32_t(ReadProfileDwordKey(key, QString::fromLatin1(kProcessId), uint32_t(-1))));
+    const uint64_t started = ReadProfileStringKey(key, QString::fromLatin1(kStartTime)).toULongLong();
+    return pid > 0 && IsProcessRunning(pid, started);
 }
 
 } // namespace
@@ -89,9 +105,11 @@ void WriteProcessState(const QUuid& instance, int kind, bool set)
     if (kind != kStateStartUp && kind != kStateExit && kind != kStateSetup)
         return;
     const QString key = InstanceKeyPath(instance);
-    WriteProfileDwordKey(key, QString::fromLatin1(StateName(kind)), set ? 1 : 0);
+    const QString name = QString::fromLatin1(StateName(kind));
     if (kind == kStateStartUp && set)
-        WriteThisProcess(key);
+        WriteThisProcess(key, {{name, fw::ProfileValue::Dword(1)}});
+    else
+        WriteProfileDwordKey(key, name, set ? 1 : 0);
 }
 
 void WriteDocumentState(const QUuid& instance, const QUuid& document, int kind, uint32_t value)
@@ -213,6 +231,10 @@ void DeleteOrphanKeys(TCRecoveryList& list)
             WriteThisProcess(instanceKey);
             continue;
         }
+        // An instance that started after the scan, or whose key the scan met half made, runs:
+        // its records are its own.
+        if (InstanceRunsNow(instanceKey))
+            continue;
         QString key = instanceKey;
         if (!r.documentKey.isEmpty())
             key += QLatin1Char('\\') + r.documentKey;

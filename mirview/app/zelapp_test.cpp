@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <poll.h>
+
 #include <gtest/gtest.h>
 
 #include "app/appenv_testing.h"
@@ -718,6 +720,67 @@ TEST(ProcessState, AnInstanceThatEndedButWasNotReapedCountsAsDead)
     TCRecoveryList again;
     ScanProcessStates(again);
     EXPECT_TRUE(again.empty());
+}
+
+// Two instances starting together: one scans for dead instances while the other makes its
+// records. The other's key is never seen without its process, so it is never listed as dead.
+TEST(ProcessState, AnInstanceStartingWhileAnotherScansIsNeverTakenForDead)
+{
+    fw::TempProfile profile;
+    int done[2];
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(done[0]);
+        for (int i = 0; i < 25; ++i) {
+            const QUuid instance = QUuid::createUuid();
+            WriteProcessState(instance, kStateStartUp, true);
+            WriteDocumentState(instance, QUuid::createUuid(), kStateOpen, 1);
+        }
+        // Still running while the parent scans a last time, until it ends this process.
+        if (write(done[1], "d", 1) != 1)
+            _exit(2);
+        for (;;)
+            pause();
+    }
+    close(done[1]);
+    struct Reap {
+        pid_t pid;
+        ~Reap()
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } reap{child};
+    int scans = 0, dead = 0;
+    for (bool finished = false; !finished; ++scans) {
+        pollfd p{done[0], POLLIN, 0};
+        finished = poll(&p, 1, 0) > 0;
+        TCRecoveryList list;
+        ScanProcessStates(list);
+        dead += int(list.size());
+    }
+    close(done[0]);
+    EXPECT_EQ(dead, 0) << "records of the running instance listed as dead in " << scans << " scans";
+    EXPECT_GT(scans, 1);
+}
+
+// A scan's list is acted on later: an instance that the scan took for dead but whose process
+// runs by the time its records would go keeps them.
+TEST(ProcessState, DeletingOrphansSparesAnInstanceThatRunsByThen)
+{
+    fw::TempProfile profile;
+    const QUuid instance = QUuid::createUuid(), doc = QUuid::createUuid();
+    WriteProfileDwordKey(InstanceKeyPath(instance), "StartUp", 1);
+    WriteDocumentRecentFile(instance, doc, "/docs/late.mrt");
+    TCRecoveryList list;
+    ScanProcessStates(list);
+    ASSERT_EQ(list.size(), 2u);
+    WriteProcessState(instance, kStateStartUp, true);
+    DeleteOrphanKeys(list);
+    EXPECT_EQ(ReadProfileDwordKey(InstanceKeyPath(instance), "Process ID", 0), uint32_t(getpid()));
+    EXPECT_EQ(ReadProfileStringKey(DocumentKeyPath(instance, doc), "Recent File"), QStringLiteral("/docs/late.mrt"));
 }
 
 TEST(ProcessState, DocumentsRecordTheirPathWhenOpenedNotOnlyWhenSaved)

@@ -146,19 +146,27 @@ int TCLineComposer::PrepareLine()
 {
     if (!m_line)
         return 0;
-    m_oldNodeCount = m_line->GetCharCount();
-    m_oldY = m_line->GetY();
-    m_oldPitch = m_line->GetAscent() + m_line->GetDescent();
-    m_rememberedNext = NextNonEmptyLine();
-    m_oldNextCount = m_rememberedNext ? m_rememberedNext->GetCharCount() : 0;
-
     m_firstNote = m_lastNote = 0;
-    m_oldFirstNote = m_oldLastNote = 0;
-    if ((m_line->GetFlagByte(0) & 0x04) && IsBodyText()) {
-        int first = 0, last = 0;
-        m_nodes->GetFootnoteRefRange(m_doc, m_line, first, last);
-        m_oldFirstNote = first;
-        m_oldLastNote = last;
+    if (m_line == m_preparedLine) {
+        // Another pass over the same line (after a pull or a new placement) compares with the
+        // line as it stood before the first: the stop test must see that a pull emptied the
+        // next line, or the lines after it keep places that no longer follow on.
+        if (NextNonEmptyLine() != m_rememberedNext)
+            m_rememberedNext = nullptr;
+    } else {
+        m_preparedLine = m_line;
+        m_oldNodeCount = m_line->GetCharCount();
+        m_oldY = m_line->GetY();
+        m_oldPitch = m_line->GetAscent() + m_line->GetDescent();
+        m_rememberedNext = NextNonEmptyLine();
+        m_oldNextCount = m_rememberedNext ? m_rememberedNext->GetCharCount() : 0;
+        m_oldFirstNote = m_oldLastNote = 0;
+        if ((m_line->GetFlagByte(0) & 0x04) && IsBodyText()) {
+            int first = 0, last = 0;
+            m_nodes->GetFootnoteRefRange(m_doc, m_line, first, last);
+            m_oldFirstNote = first;
+            m_oldLastNote = last;
+        }
     }
     m_line->SetFlagByte(0, 0);
     m_line->SetFlagByte(2, uint8_t((m_line->GetFlagByte(2) & 0xF0) | 0x03));

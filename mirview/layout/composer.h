@@ -198,6 +198,8 @@ private:
     TCFrame* m_frame = nullptr;
     TCLine* m_line = nullptr;
     TCLine* m_rememberedNext = nullptr;
+    // The line whose earlier state the old values below hold (the first pass over it).
+    TCLine* m_preparedLine = nullptr;
     TCLineList* m_lineList = nullptr;
     TCCharNodeArray* m_nodes = nullptr;
     TCTextAttArray* m_textAtts = nullptr;

@@ -520,21 +520,39 @@ int TCLineComposer::Fill(int mayPull, int mayCross)
                 m_position[size_t(j + 1)] = m_position[size_t(from)];
             }
         };
+        // Breaks after the kept nodes. When they run to the line's end, the spaces opening the
+        // next line join them: the break is the same whether the spaces were typed here or an
+        // earlier layout left them over there. (The next line's paragraph mark stays there.)
+        auto finishKept = [&](int b, int k) -> int {
+            keepZero(b, k);
+            // Nothing follows a paragraph mark or line break on its line.
+            if (b + k < count || !mayPull || (!mayCross && m_lineList->GetLast() == m_line)
+                || EndsWithBreakMark(m_line))
+                return finishAt(b + k);
+            TCLine* next = NextNonEmptyLine();
+            int more = 0;
+            while (next && more < next->GetCharCount() - 1 && IsTextCode(next->GetCharNode(uint16_t(more)), 32))
+                ++more;
+            if (more > 0) {
+                int result = kComposeDone;
+                if (!PullNodes(more, count, mayPull, result))
+                    return result;
+                count = NodeCount();
+                keepZero(b + k, count - (b + k));
+            }
+            return finishAt(count);
+        };
         const bool nothingBefore = i == 0 || (m_curSegment == firstSeg && i == leadIndex);
         if (nothingBefore) {
             // At least one node per line.
-            int b = i + 1;
-            const int k = KeepAtBreak(b);
-            keepZero(b, k);
-            return finishAt(b + k);
+            const int b = i + 1;
+            return finishKept(b, KeepAtBreak(b));
         }
         int b = i;
         if (hangingOn && IsHangingChar(b))
             ++b;
-        if (const int k = KeepAtBreak(b); k > 0) {
-            keepZero(b, k);
-            return finishAt(b + k);
-        }
+        if (const int k = KeepAtBreak(b); k > 0)
+            return finishKept(b, k);
         b = i > 1 ? SkipHiddenTail(i) : i;
         b = TCLineBreakRules(m_nodes, &m_attSource).ChooseBreak(b, prohibitionOn, hangingOn, para0);
         // The rules never leave a line holding nothing but the spaces it starts with.

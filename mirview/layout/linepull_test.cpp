@@ -55,4 +55,30 @@ TEST_F(LinePullTest, TextTakenOutAgainGivesTheFirstLineBreaks)
     }
 }
 
+// Spaces at a break hang at the end of the line, however many and wherever an edit put them: a
+// space at the start of the next line (where redo puts back one typed at the end of this one)
+// joins the one that did not fit, and no wrapped line starts with a space.
+TEST_F(LinePullTest, ASpaceOpeningTheNextLineHangsWithTheOneThatDidNotFit)
+{
+    const QString opened = Lines(Paragraph(100));
+    ASSERT_TRUE(opened.contains(QStringLiteral(" |"))) << "the first line no longer breaks at a space";
+    std::vector<QString> layouts;
+    for (bool atNextLine : {false, true}) {
+        SCOPED_TRACE(atNextLine ? "inserted at the next line's start" : "inserted at this line's end");
+        SetUp();
+        TCLine* p = Paragraph(100);
+        ASSERT_EQ(Lines(p), opened);
+        const uint16_t att = p->GetCharNode(0)->attr;
+        if (atNextLine)
+            NextLine(p)->GetNodes()->InsertText(QStringLiteral(" "), att, 0);
+        else
+            p->GetNodes()->InsertText(QStringLiteral(" "), att, p->GetCharCount());
+        Relayout(p);
+        layouts.push_back(Lines(Paragraph(100)));
+        EXPECT_FALSE(layouts.back().contains(QStringLiteral("| "))) << layouts.back().toStdString();
+        EXPECT_TRUE(layouts.back().contains(QStringLiteral("  |"))) << layouts.back().toStdString();
+    }
+    EXPECT_EQ(layouts[0].toStdString(), layouts[1].toStdString());
+}
+
 } // namespace

@@ -230,8 +230,11 @@ int CopyLineRange(TCLine* fromLine, int fromIndex, TCLine* toLine, int toIndex, 
                 }
             }
         }
-        if (line == toLine)
+        if (line == toLine) {
+            // Even untouched, the to line now follows the from line: its place is stale.
+            MarkLineRelayout(line);
             return 1;
+        }
         line = next;
         i = 0;
     }

@@ -12,6 +12,7 @@
 #include "editing/editstate.h"
 #include "editing/zelop.h"
 #include "undo/undo_testdoc.h"
+#include "undo/undotext.h"
 
 namespace {
 
@@ -140,3 +141,72 @@ TEST_F(EditReflowTest, EditsBesideALineBreakGiveTheLinesOfAFreshLayout)
 }
 
 } // namespace
+
+// A block typed over that takes whole lines with it: the lines after the block move up to where a
+// fresh layout puts them, whether the block ends at a line's start, just before a paragraph mark
+// that the first line then pulls in, or takes the end line whole.
+TEST_F(EditReflowTest, TypingOverABlockOfWholeLinesMovesTheLinesAfterIt)
+{
+    const QString opened = Dump();
+    TCLine* from = Paragraph(0);
+    TCLine* target = Paragraph(2);
+    ASSERT_TRUE(from && target);
+    ASSERT_FALSE(from->IsParagraphLast()) << "the first paragraph no longer wraps";
+    TCLine* targetLast = target->GetParagraphLastLine();
+    ASSERT_NE(targetLast, target) << "the third paragraph no longer wraps";
+    const int lastCount = targetLast->GetCharCount();
+    // The mark left after the block is larger than the text, so the line it is pulled into grows.
+    TCCharNode* mark = targetLast->GetCharNode(uint16_t(lastCount - 1));
+    TCTextAtt large = doc->GetTextAttArray()->GetAtOrDefault(mark->attr);
+    large.SetHangulSize(uint16_t(large.GetHangulSize() * 2));
+    large.SetLatinSize(uint16_t(large.GetLatinSize() * 2));
+    mark->attr = doc->GetTextAttArray()->FindOrAdd(large);
+    Relayout(target);
+    struct End {
+        const char* name;
+        int line; // 0: the third paragraph's first line, 1: its last line
+        int index;
+    };
+    const End ends[] = {
+        {"at the start of a paragraph's first line", 0, 0},
+        {"just before a paragraph mark", 1, lastCount - 1},
+        {"after a paragraph mark, taking its line whole", 1, lastCount},
+    };
+    for (const End& end : ends) {
+        for (char16_t typed : {u'x', u'\r'}) {
+            const std::string what = std::string(end.name) + (typed == u'x' ? ", a letter typed" : ", Enter typed");
+            SCOPED_TRACE(what);
+            TCLine* a = Paragraph(0);
+            TCLine* b = end.line == 0 ? Paragraph(2) : Paragraph(2)->GetParagraphLastLine();
+            const int entries = Undo().GetUndoCount();
+            Caret().SetSelection(a, 5, b, end.index);
+            Caret().m_mode = TCCaret::kBlock;
+            Char(typed);
+            ASSERT_GT(Undo().GetUndoCount(), entries) << "the edit did nothing";
+            ExpectFreshLayout(what);
+            while (Undo().GetUndoCount() > entries)
+                ASSERT_EQ(Undo().Undo(Op()), 1);
+            ASSERT_EQ(Dump().toStdString(), opened.toStdString()) << "undo did not give the opened layout back";
+        }
+    }
+}
+
+// A cut that starts a continued line and runs into the next paragraph joins that paragraph onto
+// the lines before the cut: redone, it is laid out from their start as the first time.
+TEST_F(EditReflowTest, ARedoneCutFromAContinuedLineIntoTheNextParagraphJoinsTheLinesBefore)
+{
+    TCLine* first = Paragraph(0);
+    ASSERT_FALSE(first->IsParagraphLast()) << "the first paragraph no longer wraps";
+    TCLine* a = NextLine(first);
+    TCLine* b = Paragraph(1);
+    auto record = std::make_unique<TCUndoTextRangeRecord>();
+    ASSERT_TRUE(Undo().SaveTextRange(doc.get(), a, b, 0, 5, record.get()));
+    std::unique_ptr<TCUndoRecord> pushed = std::move(record);
+    ASSERT_EQ(Undo().PushAction(8225, pushed), 1);
+    Relayout(first, first);
+    ExpectFreshLayout("cut");
+    const QString cut = Dump();
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    EXPECT_EQ(Dump().toStdString(), cut.toStdString());
+}

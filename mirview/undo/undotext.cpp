@@ -660,10 +660,22 @@ int TCUndoManager::SaveTextRange(CZelDoc* doc, TCLine* startLine, TCLine* endLin
         if (!startGoes && tail) {
             startLine->SetFlagByte(0, uint8_t(startLine->GetFlagByte(0) & ~kLineParaLast));
             tail->SetFlagByte(0, uint8_t(tail->GetFlagByte(0) & ~kLineParaFirst));
-        } else if (startGoes && tail && startLine->IsParagraphFirst()) {
-            tail->SetFlagByte(0, uint8_t(tail->GetFlagByte(0) | kLineParaFirst));
+        } else if (startGoes && tail) {
+            // The tail takes the start line's place: it opens a paragraph exactly when that did
+            // (else the paragraph it joins runs on from the lines before, which are laid out
+            // again with it).
+            if (startLine->IsParagraphFirst())
+                tail->SetFlagByte(0, uint8_t(tail->GetFlagByte(0) | kLineParaFirst));
+            else
+                tail->SetFlagByte(0, uint8_t(tail->GetFlagByte(0) & ~kLineParaFirst));
         }
     }
+    // The line after one that leaves was placed below it: it must be placed again, or the
+    // composer, finding the lines before unchanged, stops and leaves a gap.
+    if (endGoes)
+        MarkLineRelayout(Next(endLine));
+    if (startGoes)
+        MarkLineRelayout(Next(startLine));
     if (endGoes) {
         ForgetLine(doc, endLine);
         endLine->DeleteThroughOwner();
