@@ -60,6 +60,7 @@ public:
 
     // The compound file read or written (stays the caller's).
     void SetRootStorage(fw::Storage* root) { m_root = root; }
+    fw::Storage* RootStorage() const { return m_root; }
     // Where "AttachFiles" is copied from when the document has attachments.
     void SetAttachmentSource(fw::Storage* source) { m_attachSource = source; }
     void SetProgressSink(std::function<void(int)> sink) { m_progress = std::move(sink); }
