@@ -19,6 +19,7 @@
 #include "docfile/doctemplate.h"
 #include "dialogs/infonotices.h"
 #include "docfile/zeldoc.h"
+#include "doctools/attach.h"
 #include "doctools/docpassword.h"
 #include "framework/archive.h"
 #include "framework/codepage.h"
@@ -219,7 +220,8 @@ std::vector<std::array<uint32_t, 4>> FullPageText(int characters)
     return nodes;
 }
 
-void WriteXpDocument(const QString& path, const XpKey& key = {}, int pages = 2, bool fullPages = false)
+void WriteXpDocument(const QString& path, const XpKey& key = {}, int pages = 2, bool fullPages = false,
+                     bool attachment = false)
 {
     auto file = fw::CompoundFile::Create(path);
     auto root = file->Root();
@@ -233,7 +235,14 @@ void WriteXpDocument(const QString& path, const XpKey& key = {}, int pages = 2, 
         ar.Write(header.data(), 56);
         XpWriter w{ar};
         w.El(0x10000000, 304, [&](auto& r) { r.U32(0, key.on ? 0x400 : 0), r.U32(4, 100), r.U8(301, key.check); });
-        w.El(0x11011100, 4);
+        w.El(0x11011100, 4, [&](auto& r) { r.U16(0, attachment ? 1 : 0); });
+        if (attachment) {
+            // A file named with Hangul, stored as "File1", 8 bytes.
+            const QByteArray name = fw::UnicodeToAnsi(QString::fromUtf8("C:\\메모.txt"));
+            std::vector<uint8_t> tail(name.begin(), name.end());
+            tail.insert(tail.end(), {'F', 'i', 'l', 'e', '1'});
+            w.El(0x11011101, 12, [&](auto& r) { r.U32(0, 8), r.U32(4, 1), r.U16(8, uint16_t(name.size())), r.U16(10, 5); }, tail);
+        }
         w.El(0x12000000, 4, [](auto& r) { r.U32(0, 1); });
         w.El(0x12000000, 4, [&](auto& r) { r.U32(0, uint32_t(pages)); });
         ar.Close();
@@ -249,6 +258,8 @@ void WriteXpDocument(const QString& path, const XpKey& key = {}, int pages = 2, 
         }, key);
     WriteStream(*root, QStringLiteral("Anchored Frame"), [](XpWriter& w) { w.El(0x11020000, 4); }, key);
     WriteStream(*root, QStringLiteral("Image Stack"), [](XpWriter& w) { w.El(0x11011800, 4); }, key);
+    if (attachment)
+        root->CreateStorage(QStringLiteral("AttachFiles"))->CreateStream(QStringLiteral("File1"))->Write("attached", 8);
     file->Commit();
 }
 
@@ -588,4 +599,32 @@ TEST(XpOpen, EveryKindOfFrameReachesItsListAndTheLoaderReadsIt)
     const QString text = BodyText(*doc);
     EXPECT_TRUE(text.contains(QChar(0x3041))) << text.toStdString();
     EXPECT_TRUE(text.contains(QChar(0x263A))) << text.toStdString();
+}
+
+TEST(XpOpen, AttachedFilesComeAlongAndTheNextSaveCarriesThem)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("attached.mxp")), saved = dir.filePath(QStringLiteral("saved.zel"));
+    WriteXpDocument(path, {}, 2, false, true);
+    fw::ScriptedResponder prompts;
+    fw::ScopedPromptResponder promptScope{&prompts};
+    fw::TempProfile profile;
+    fw::ui::ScopedDialogScript dialogs;
+    TCDocTemplate templ;
+    CZelDoc* doc = templ.OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    TCAttachArray* attachments = doc->GetAttachArray();
+    ASSERT_EQ(attachments->CountAttachments(), 1);
+    EXPECT_EQ(attachments->GetAt(0)->m_name, QString::fromUtf8("C:\\메모.txt"));
+    EXPECT_TRUE(attachments->HasPendingStorage());
+    // The converted copy is gone, yet the data is the document's: a save writes it.
+    ASSERT_TRUE(doc->SaveToCompoundFile(saved));
+    auto file = fw::CompoundFile::Open(saved, fw::CompoundFile::Access::Read);
+    auto root = file->Root();
+    ASSERT_TRUE(root->Exists(QStringLiteral("AttachFiles")));
+    auto stream = root->OpenStorage(QStringLiteral("AttachFiles"))->OpenStream(attachments->GetAt(0)->m_streamName);
+    char bytes[9] = {};
+    EXPECT_EQ(stream->Read(bytes, 8), 8u);
+    EXPECT_STREQ(bytes, "attached");
 }
