@@ -499,8 +499,7 @@ void CZelApp::OnOpenCopy(int mode)
             continue;
         if (asCopy) {
             // A copy holds nothing of its file: no lock, no path; saving asks for a name.
-            if (last->m_sourceFormat == 4 || last->m_sourceFormat == 28)
-                last->DetachFromConvertedFile(QString());
+            last->DetachFromConvertedFile(QString());
             last->ReleaseOpenLock();
             last->SetPathNameOnly(QString());
             last->SetTitle(CopyTitle(name));

@@ -2,6 +2,7 @@
 // page, anchors of frames that are gone, the document's independence from the converted copy it
 // was read from, and the notices the user may hide.
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 
 #include "app/appenv.h"
