@@ -172,3 +172,39 @@ TEST(ConvertedCopy, DetachingRendersAPendingClipOfTheDocumentAndLeavesNoPath)
     EXPECT_TRUE(doc.GetPathName().isEmpty());
     EXPECT_EQ(doc.GetTitle(), QStringLiteral("/home/u/old.mxp"));
 }
+
+TEST(DanglingAnchors, FloatingFramesAreAnchoredAgainExceptOnCrowdedPages)
+{
+    // Headless there is no text under a frame to anchor it at: a frame taken out of its anchor
+    // stays without one. A page of 100 floating frames is left as it is.
+    for (int frames : {1, 100}) {
+        SCOPED_TRACE(frames);
+        flowtest::FlowDoc t;
+        TCLine* line = flowtest::FlowDoc::AddLine(t.Body(1), QStringLiteral("x"));
+        std::vector<TCFrame*> floating;
+        for (int i = 0; i < frames; ++i) {
+            auto* f = new TCFrame;
+            f->m_id = t.doc.NewFrameId();
+            f->m_type = 3;
+            f->SetPage(t.Page(1), 0);
+            t.doc.GetBodyAnchoredFrames()->AddFrame(f, 0);
+            line->GetNodes()->InsertAt(0, TCCharNode{3, 0, 0, uint32_t(f->m_id)});
+            floating.push_back(f);
+        }
+        line->XPositions().assign(size_t(line->GetNodes()->GetSize()), 0);
+        line->SetFlagByte(0, uint8_t(line->GetFlagByte(0) | 0x01));
+        for (int i = 0; i < frames; ++i) {
+            floating[size_t(i)]->m_anchorLine = line;
+            floating[size_t(i)]->m_anchorIndex = uint16_t(frames - 1 - i);
+        }
+        t.doc.m_flags2 |= CZelDoc::kConvertedOldLayout;
+        t.doc.RemoveDanglingFrameAnchors(7);
+        EXPECT_EQ(t.doc.m_reanchorGuard, 0);
+        TCLine* first = t.doc.GetFirstBodyLine();
+        ASSERT_NE(first, nullptr);
+        int anchors = 0;
+        for (int i = 0; first->GetNodes() && i < first->GetNodes()->GetSize(); ++i)
+            anchors += (*first->GetNodes())[i].kind == 3;
+        EXPECT_EQ(anchors, frames == 100 ? 100 : 0);
+    }
+}
