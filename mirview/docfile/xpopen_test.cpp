@@ -592,9 +592,11 @@ TEST(XpOpen, EveryKindOfFrameReachesItsListAndTheLoaderReadsIt)
         masterTypes[f->m_id] = f->m_type;
     EXPECT_EQ(bodyTypes, (std::map<int32_t, int>{{20, 7}, {21, 22}, {22, 12}, {23, 14}, {24, 15}, {25, 4}, {26, 21}, {27, 15}}));
     EXPECT_EQ(masterTypes, (std::map<int32_t, int>{{30, 5}}));
-    for (TCFrame* f = doc->GetBodyAnchoredFrames()->GetFirst(); f; f = doc->GetBodyAnchoredFrames()->GetNext(f))
-        if (f->m_type != 12)
+    for (TCFrame* f = doc->GetBodyAnchoredFrames()->GetFirst(); f; f = doc->GetBodyAnchoredFrames()->GetNext(f)) {
+        if (f->m_type != 12) {
             EXPECT_NE(f->GetContent(), nullptr) << "frame " << f->m_id;
+        }
+    }
     // The special characters became ordinary ones.
     const QString text = BodyText(*doc);
     EXPECT_TRUE(text.contains(QChar(0x3041))) << text.toStdString();
