@@ -31,6 +31,7 @@
 #include "framework/ui/dialogrunner.h"
 #include "layout/navigation_testdoc.h"
 #include "model/frame.h"
+#include "model/grapatt.h"
 #include "model/framelist.h"
 #include "model/line.h"
 #include "model/linelist.h"
@@ -265,7 +266,7 @@ void WriteXpDocument(const QString& path, const XpKey& key = {}, int pages = 2, 
 
 // A 7.0 document holding a piece of everything the conversion moves: text with special
 // characters and anchors, and among the anchored frames a drawing object, text art, a mirrored
-// and cropped picture, an embedded object, a connector, a block-arrow outline, and a table whose
+// and cropped picture, an embedded object, a connector, outlines of every shape family, and a table whose
 // merged area runs on into its part on the second page; a master page anchors a frame of its own.
 void WriteRichXpDocument(const QString& path)
 {
@@ -288,10 +289,10 @@ void WriteRichXpDocument(const QString& path)
     }
     WriteStream(*root, QStringLiteral("Attribute"), [](XpWriter& w) { w.Attributes(); });
     WriteStream(*root, QStringLiteral("MasterPAGE0"), [](XpWriter& w) { w.Page(1, {{3, 0, 0, 30}, {0, 2, 0, 13}}); });
-    // Anchors of frames 20 to 26, then a Shift-JIS, an extended-Hanja and a symbol character.
+    // Anchors of frames 20 to 26 and 40 to 44, then a Shift-JIS, an extended-Hanja and a symbol character.
     WriteStream(*root, QStringLiteral("PAGE0"), [](XpWriter& w) {
         std::vector<std::array<uint32_t, 4>> nodes{{0, 0, 0, 0xB0A1}};
-        for (uint32_t n = 20; n <= 26; ++n)
+        for (uint32_t n : {20, 21, 22, 23, 24, 25, 26, 40, 41, 42, 43, 44})
             nodes.push_back({3, 0, 0, n});
         nodes.push_back({5, 1, 0, 0x829F0000});
         nodes.push_back({5, 2, 0, 0x12010000});
@@ -301,7 +302,7 @@ void WriteRichXpDocument(const QString& path)
     });
     WriteStream(*root, QStringLiteral("PAGE1"), [](XpWriter& w) { w.Page(2, {{0, 0, 0, 0xB3AA}, {3, 0, 0, 27}, {0, 2, 0, 13}}); });
     WriteStream(*root, QStringLiteral("Anchored Frame"), [](XpWriter& w) {
-        w.El(0x11020000, 4, [](auto& r) { r.U32(0, 9); });
+        w.El(0x11020000, 4, [](auto& r) { r.U32(0, 14); });
         w.Frame(1, 20, 7, 1500, 2000, 20, true); // an ellipse
         w.DrawObj();
         w.Frame(1, 21, 22, 1500, 3500, 21, true); // text art "가나" in 굴림
@@ -342,6 +343,16 @@ void WriteRichXpDocument(const QString& path)
         });
         w.Frame(1, 30, 5, 3000, 3000, 30, true); // the master page's rectangle
         w.DrawObj();
+        // Outlines of the other shape families, each on a drawing object: template, border,
+        // placard, tag and star (the placard and the tag with their 4-byte records).
+        for (uint32_t family = 0; family <= 4; ++family) {
+            w.Frame(1, 40 + family, 4, 7000, 1500 + 1200 * int32_t(family), 40 + family, true, 0x11010b00 + family);
+            w.DrawObj();
+            w.El(0x11010b00, 72, [family](auto& r) { r.U32(0, family == 0 ? 29 : 402); });
+            if (family == 2 || family == 3)
+                w.El(0x11010b00 + family, 4, [](auto& r) { r.U32(0, 3); });
+            w.DrawObj();
+        }
     });
     WriteStream(*root, QStringLiteral("Image Stack"), [](XpWriter& w) { w.El(0x11011800, 4); });
     auto embedding = root->CreateStorage(QStringLiteral("Embedding 23"));
@@ -590,13 +601,21 @@ TEST(XpOpen, EveryKindOfFrameReachesItsListAndTheLoaderReadsIt)
         bodyTypes[f->m_id] = f->m_type;
     for (TCFrame* f = doc->GetMasterAnchoredFrames()->GetFirst(); f; f = doc->GetMasterAnchoredFrames()->GetNext(f))
         masterTypes[f->m_id] = f->m_type;
-    EXPECT_EQ(bodyTypes, (std::map<int32_t, int>{{20, 7}, {21, 22}, {22, 12}, {23, 14}, {24, 15}, {25, 4}, {26, 21}, {27, 15}}));
+    EXPECT_EQ(bodyTypes, (std::map<int32_t, int>{{20, 7}, {21, 22}, {22, 12}, {23, 14}, {24, 15}, {25, 4}, {26, 21}, {27, 15},
+                                                 {40, 4}, {41, 4}, {42, 4}, {43, 4}, {44, 4}}));
     EXPECT_EQ(masterTypes, (std::map<int32_t, int>{{30, 5}}));
     for (TCFrame* f = doc->GetBodyAnchoredFrames()->GetFirst(); f; f = doc->GetBodyAnchoredFrames()->GetNext(f)) {
         if (f->m_type != 12) {
             EXPECT_NE(f->GetContent(), nullptr) << "frame " << f->m_id;
         }
     }
+    // Each outline keeps its family.
+    std::map<int32_t, uint32_t> shapes;
+    for (TCFrame* f = doc->GetBodyAnchoredFrames()->GetFirst(); f; f = doc->GetBodyAnchoredFrames()->GetNext(f))
+        if (f->GetGrapAtt())
+            shapes[f->m_id] = f->GetGrapAtt()->GetShapeTag();
+    EXPECT_EQ(shapes, (std::map<int32_t, uint32_t>{{25, 0x11010b05}, {40, 0x11010b00}, {41, 0x11010b01}, {42, 0x11010b02},
+                                                   {43, 0x11010b03}, {44, 0x11010b04}}));
     // The special characters became ordinary ones.
     const QString text = BodyText(*doc);
     EXPECT_TRUE(text.contains(QChar(0x3041))) << text.toStdString();
