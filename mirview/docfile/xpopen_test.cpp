@@ -39,6 +39,7 @@
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "outside/docstore/docstore.h"
+#include "pictures/imgobj.h"
 #include "outside/docstore/passworddigest.h"
 
 namespace {
@@ -609,6 +610,14 @@ TEST(XpOpen, EveryKindOfFrameReachesItsListAndTheLoaderReadsIt)
             EXPECT_NE(f->GetContent(), nullptr) << "frame " << f->m_id;
         }
     }
+    // The picture mirrored top to bottom has its top and bottom crops turned.
+    auto* picture = dynamic_cast<TCImgObj*>(doc->GetBodyAnchoredFrames()->FindFrameById(22));
+    ASSERT_NE(picture, nullptr);
+    const TRect crop = picture->GetState().crop;
+    EXPECT_EQ(crop.top, 0);
+    EXPECT_EQ(crop.bottom, 90000);
+    EXPECT_EQ(crop.left, 0);
+    EXPECT_EQ(crop.right, 100000);
     // Each outline keeps its family.
     std::map<int32_t, uint32_t> shapes;
     for (TCFrame* f = doc->GetBodyAnchoredFrames()->GetFirst(); f; f = doc->GetBodyAnchoredFrames()->GetNext(f))
