@@ -173,7 +173,7 @@ struct XpWriter {
         El(0x11010600, 32, [](auto& r) { r.U32(20, 0xFFFFFF), r.U8(30, 2); });
         El(0x11010700, 12, [](auto& r) { r.U32(0, 0x808080), r.U8(8, 2); });
         El(0x11011000, 4);
-        El(0x14000000, 48);
+        El(0x14000000, 48, [](auto& r) { r.I32(0, 96), r.I32(4, 96), r.I16(14, 100); }); // shown at 100 %
         El(0x11011b00, 4);
         El(0x15000000, 4);
         El(0x11011e00, 52);
@@ -236,7 +236,10 @@ void WriteXpDocument(const QString& path, const XpKey& key = {}, int pages = 2, 
         header.U16(44, 7);
         ar.Write(header.data(), 56);
         XpWriter w{ar};
-        w.El(0x10000000, 304, [&](auto& r) { r.U32(0, key.on ? 0x400 : 0), r.U32(4, 100), r.U8(301, key.check); });
+        // No background colour (0xFFFFFFFF); with a key, the password bit and its check byte.
+        w.El(0x10000000, 304, [&](auto& r) {
+            r.U32(0, key.on ? 0x400 : 0), r.U32(4, 100), r.U32(12, 0xFFFFFFFF), r.U8(301, key.check);
+        });
         w.El(0x11011100, 4, [&](auto& r) { r.U16(0, attachment ? 1 : 0); });
         if (attachment) {
             // A file named with Hangul, stored as "File1", 8 bytes.
@@ -282,7 +285,7 @@ void WriteRichXpDocument(const QString& path)
         header.U16(44, 7);
         ar.Write(header.data(), 56);
         XpWriter w{ar};
-        w.El(0x10000000, 304, [&](auto& r) { r.U32(4, 100); });
+        w.El(0x10000000, 304, [&](auto& r) { r.U32(4, 100), r.U32(12, 0xFFFFFFFF); });
         w.El(0x11011100, 4);
         w.El(0x12000000, 4, [](auto& r) { r.U32(0, 1); });
         w.El(0x12000000, 4, [](auto& r) { r.U32(0, 2); });
