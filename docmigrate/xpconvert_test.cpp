@@ -164,6 +164,40 @@ TEST(XpConvert, TextsOfTheAttributeStreamAreDecodedAndCounted)
     EXPECT_EQ(fw::RecordView(att.tail).Utf16(0, 3), QStringLiteral("첨부x"));
 }
 
+TEST(XpConvert, CountsPastWhatARecordHoldsStopThere)
+{
+    // Damaged lengths: 100000 fonts over one entry, a field's kind data and final text of 100000
+    // units over a few bytes, a list of 100000 items over one (any count up to 2^32 came out as
+    // many entries of nothing).
+    Docs d;
+    dcmg::TCXpAttributes& a = d.xp.m_attributes;
+    a.m_fonts.m_record = Rec(0x11011600, 4, {}, {{0, 100000u}});
+    a.m_fonts.m_record.tail.assign(64, 0);
+    dcmg::TCXpField text;
+    text.m_record = Rec(0x11010301, 24, {}, {{0, 0x1101030d}, {8, 100000u}, {12, 100000u}});
+    text.m_record.tail = {'a', 0, 0, 0, 'b', 0};
+    text.m_kind = Rec(0x1101030d, 4);
+    a.m_fields.m_fields.push_back(text);
+    dcmg::TCXpField list;
+    list.m_record = Rec(0x11010301, 24, {}, {{0, 0x1101030e}});
+    list.m_kind = Rec(0x1101030e, 8, {}, {{0, 100000u}});
+    list.m_kind.tail = {1, 0, 'x'};
+    a.m_fields.m_fields.push_back(list);
+
+    d.conv.ConvertAttributeTables();
+    const dcmg::TC2005Attributes& c = d.cur.m_attributes;
+    EXPECT_EQ(c.m_fonts.U32(0), 1u);
+    EXPECT_EQ(c.m_fonts.tail.size(), 96u);
+    const dcmg::Element& f = c.m_fields.m_fields.at(0).m_record;
+    // Three units of kind data (6 bytes held), so nothing is left for the final text.
+    EXPECT_EQ(f.U32(8), 3u);
+    EXPECT_EQ(f.U32(12), 0u);
+    EXPECT_EQ(f.tail.size(), 6u);
+    const dcmg::Element& k = c.m_fields.m_fields.at(1).m_kind;
+    EXPECT_EQ(k.U32(0), 1u);
+    EXPECT_EQ(fw::GetU16(k.tail.data()), 1);
+}
+
 TEST(XpConvert, BulletLevelsCountTheirDecodedTexts)
 {
     Docs d;
