@@ -354,7 +354,9 @@ void XpToCurrent::ConvertAttributeTables()
         const Element& p = x.m_pagination.m_record;
         c.m_pagination.m_record = Copy(p, 0x11012100, 8);
         c.m_pagination.m_record.SetU16(4, 320);
-        const size_t count = p.U16(2);
+        // As many entries as the record holds, as with the fonts below.
+        const size_t count = std::min<size_t>(p.U16(2), (p.tail.size() + 175) / 176);
+        c.m_pagination.m_record.SetU16(2, uint16_t(count));
         for (size_t i = 0; i < count; ++i) {
             std::vector<uint8_t> in(176, 0), out(320, 0);
             const size_t at = i * 176;
