@@ -59,6 +59,7 @@ bool CZelDoc::OpenCompoundFile(const QString& path)
                 cf = fw::CompoundFile::Open(copy, fw::CompoundFile::Access::Read);
                 root = cf->Root();
                 converted = true;
+                GetLoadContext().convertedDocument = true;
             }
         }
         ok = LoadFromStorage(*root);
@@ -69,6 +70,8 @@ bool CZelDoc::OpenCompoundFile(const QString& path)
     } catch (const fw::Exception&) {
         ok = false;
     }
+    // The mark the open step set for this load lives no longer than the load.
+    GetLoadContext().convertedDocument = false;
     if (ok) {
         // The background bitmap is never stored: make it again from the picture's stored key.
         if ((m_flags & kBackgroundPicture) && m_backgroundKey)

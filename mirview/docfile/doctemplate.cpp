@@ -121,8 +121,13 @@ int TCDocTemplate::PrepareOpen(QString& path, int32_t& writeDenied)
         QString converted;
         if (folder->isValid()) {
             converted = folder->filePath(QStringLiteral("converted.zel"));
+            // The load that follows reads a converted document (its paragraphs keep the older
+            // table-line behaviour); the load clears the mark.
+            CZelDoc::GetLoadContext().convertedDocument = true;
             result = ConvertMrtToZel2005(path.toStdU16String().c_str(), converted.toStdU16String().c_str());
         }
+        if (result != 1)
+            CZelDoc::GetLoadContext().convertedDocument = false;
         if (result == 1) {
             writeDenied = QFileInfo(path).isWritable() ? 0 : 1;
             path = converted;

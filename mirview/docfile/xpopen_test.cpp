@@ -36,6 +36,7 @@
 #include "model/line.h"
 #include "model/linelist.h"
 #include "model/modelprompt.h"
+#include "model/paraatt.h"
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "outside/docstore/docstore.h"
@@ -433,6 +434,10 @@ TEST(XpOpen, AnXpDocumentOpensConvertedAndItsFileStaysAsItWas)
     EXPECT_TRUE(TestDoc::Text(first->GetFirstLine()).startsWith(QString::fromUtf8("가Aぁ")))
         << "text [" << TestDoc::Text(first->GetFirstLine()).toStdString() << "]";
     EXPECT_TRUE(BodyText(*doc).contains(QString::fromUtf8("나"))) << BodyText(*doc).toStdString();
+    // Read as a converted document: its paragraphs keep the older table-line behaviour.
+    EXPECT_EQ(doc->GetParaAttArray()->GetDefault().GetTableLineOption(), 1);
+    EXPECT_EQ(doc->GetParaAttArray()->GetAt(first->GetFirstLine()->GetParaAttIndex()).GetTableLineOption(), 1);
+    EXPECT_FALSE(CZelDoc::GetLoadContext().convertedDocument);
     EXPECT_GE(doc->GetBodyPages()->GetSize(), 1);
     EXPECT_NE(doc->GetWebPages()->GetAt(0), nullptr);
     EXPECT_EQ(Digest(path), before);
