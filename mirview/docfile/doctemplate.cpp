@@ -216,6 +216,13 @@ void TCDocTemplate::FinishConvertedOpen(CZelDoc* doc, const QString& openedPath,
     doc->DeleteMergeData();
 }
 
+void WipeString(QString& text)
+{
+    text.fill(QChar(0));
+    text.clear();
+    text.squeeze();
+}
+
 CZelDoc* TCDocTemplate::OpenDocumentFile(const QString& path, bool makeVisible)
 {
     // An untouched new document gives way to the first document opened over it.
@@ -243,7 +250,11 @@ CZelDoc* TCDocTemplate::OpenDocumentFile(const QString& path, bool makeVisible)
         code = PrepareOpen(opened, writeDenied);
         protectedSource = (code == 7 || code == 8) && IsPasswordProtectedXp(path);
         doc->m_writeDenied = writeDenied;
-        if (code < 1 || !doc->OnOpenDocument(opened)) {
+        doc->m_openPassword = m_presetPassword;
+        const bool opens = code >= 1 && doc->OnOpenDocument(opened);
+        // The password given in advance is of no use once loaded; it stays nowhere.
+        WipeString(doc->m_openPassword);
+        if (!opens) {
             RemoveConvertedFile();
             return nullptr;
         }
