@@ -33,9 +33,6 @@ protected:
     {
         fw::gditest::EnsureGuiApp();
         InstallDocumentServices();
-        // The column Up and Down keep is program-wide: a test that moved vertically before must
-        // not hand its column to this one.
-        caretedit::ResetRememberedX();
         doc = std::make_unique<CZelDoc>();
         ASSERT_TRUE(doc->OnNewDocument());
         TCFontEntry entry;
