@@ -175,6 +175,8 @@ public:
     Element m_extra;   // two diagonal lines and a kind, when byte 88
     Element m_formula; // 1024 bytes, when byte 92
     std::unique_ptr<TC2005Frame> m_frame;
+    // While a conversion runs: the rows the cell's merged area spans over all parts (not stored).
+    int32_t m_spanCounter = 0;
 };
 
 class TC2005TableRow {

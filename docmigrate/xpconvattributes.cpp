@@ -246,9 +246,13 @@ void XpToCurrent::ConvertField(const TCXpField& from, TC2005Field& to)
         to.m_record.SetU16(field, uint16_t(s.size()));
         Append(to.m_record.tail, s);
     }
-    // Kind data: u32 at 8 units.
-    const size_t units = x.U32(8);
+    // Kind data: u32 at 8 units; the final text: u32 at 12 units. Neither runs past the bytes
+    // the record holds (a damaged length would otherwise ask for gigabytes), and the converted
+    // record gives the lengths it carries.
     const size_t dataAt = at;
+    const size_t held = x.tail.size() > dataAt ? x.tail.size() - dataAt : 0;
+    const size_t units = std::min<size_t>(x.U32(8), (held + 1) / 2);
+    to.m_record.SetU32(8, uint32_t(units));
     std::vector<uint8_t> data(units * 2, 0);
     const auto xpByte = [&](size_t i) { return dataAt + i < x.tail.size() ? x.tail[dataAt + i] : uint8_t(0); };
     if (kind == 0x11010304) {
@@ -271,7 +275,10 @@ void XpToCurrent::ConvertField(const TCXpField& from, TC2005Field& to)
     to.m_record.tail.insert(to.m_record.tail.end(), data.begin(), data.end());
     // The final text: u32 at 12 units.
     const size_t finalAt = dataAt + units * 2;
-    for (size_t i = 0, n = x.U32(12); i < n; ++i) {
+    const size_t finalUnits =
+        std::min<size_t>(x.U32(12), x.tail.size() > finalAt ? (x.tail.size() - finalAt + 1) / 2 : 0);
+    to.m_record.SetU32(12, uint32_t(finalUnits));
+    for (size_t i = 0; i < finalUnits; ++i) {
         const size_t o = finalAt + 2 * i;
         const uint16_t u = o + 2 <= x.tail.size() ? fw::GetU16(x.tail.data() + o) : 0;
         const uint16_t c = (u >> 8) == 0 ? u : DecodeDoubleByte(u, 949);
@@ -306,7 +313,9 @@ void XpToCurrent::ConvertField(const TCXpField& from, TC2005Field& to)
         break;
     case 0x1101030e: {
         to.m_kind = Copy(k, kind, 8);
-        const uint32_t n = k.U32(0);
+        // Every item has a 2-byte length in the tail: a count past them is cut to those held.
+        const uint32_t n = uint32_t(std::min<size_t>(k.U32(0), k.tail.size() / 2));
+        to.m_kind.SetU32(0, n);
         std::vector<QString> items;
         size_t textAt = size_t(n) * 2;
         for (uint32_t i = 0; i < n && 2 * size_t(i) + 2 <= k.tail.size(); ++i) {
@@ -345,7 +354,9 @@ void XpToCurrent::ConvertAttributeTables()
         const Element& p = x.m_pagination.m_record;
         c.m_pagination.m_record = Copy(p, 0x11012100, 8);
         c.m_pagination.m_record.SetU16(4, 320);
-        const size_t count = p.U16(2);
+        // As many entries as the record holds, as with the fonts below.
+        const size_t count = std::min<size_t>(p.U16(2), (p.tail.size() + 175) / 176);
+        c.m_pagination.m_record.SetU16(2, uint16_t(count));
         for (size_t i = 0; i < count; ++i) {
             std::vector<uint8_t> in(176, 0), out(320, 0);
             const size_t at = i * 176;
@@ -405,7 +416,11 @@ void XpToCurrent::ConvertAttributeTables()
     {
         const Element& f = x.m_fonts.m_record;
         c.m_fonts = Copy(f, 0x11011600, 4);
-        for (size_t i = 0, n = f.U32(0); i < n; ++i) {
+        // As many entries as the record holds (a last one cut short is filled with zeros): a count
+        // past them would make entries of nothing without end.
+        const size_t n = std::min<size_t>(f.U32(0), (f.tail.size() + 63) / 64);
+        c.m_fonts.SetU32(0, uint32_t(n));
+        for (size_t i = 0; i < n; ++i) {
             std::vector<uint8_t> in(64, 0), out(96, 0);
             const size_t at = i * 64;
             if (at < f.tail.size())

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "framework/records.h"
 #include "framework/storage/compoundfile.h"
@@ -424,16 +425,79 @@ void XpToCurrent::ConvertCell(const TCXpCell& from, TC2005TableCell& to)
     }
 }
 
+namespace {
+
+int32_t Left(const TC2005TableCell& c) { return c.m_frame->m_record.I32(24); }
+int32_t Top(const TC2005TableCell& c) { return c.m_frame->m_record.I32(28); }
+int32_t Right(const TC2005TableCell& c) { return c.m_frame->m_record.I32(32); }
+int32_t Bottom(const TC2005TableCell& c) { return c.m_frame->m_record.I32(36); }
+void SetEdge(TC2005TableCell& c, size_t offset, int32_t v) { c.m_frame->m_record.SetU32(offset, uint32_t(v)); }
+uint16_t Continuation(const TC2005TableCell& c) { return c.m_cell.U16(4) & 3; }
+void SetContinuation(TC2005TableCell& c, uint16_t bits) { c.m_cell.SetU16(4, uint16_t((c.m_cell.U16(4) & ~3u) | bits)); }
+void HeightFollows(TC2005TableCell& c) { c.m_cell.SetU32(0, uint32_t(Bottom(c) - Top(c))); }
+
+// The first line within 4 of the value (but not on it), or none.
+std::optional<int32_t> NearLine(const std::vector<int32_t>& lines, int32_t v)
+{
+    for (int32_t l : lines)
+        if (l != v && std::abs(int64_t(l) - v) <= 4)
+            return l;
+    return std::nullopt;
+}
+
+// Every edge of the table at the old value moves onto the line, as the given pair of edges.
+void ReplaceEdge(std::vector<TC2005TableRow>& rows, int32_t old, int32_t line, size_t first, size_t second)
+{
+    for (TC2005TableRow& row : rows)
+        for (TC2005TableCell& c : row.m_cells)
+            for (size_t o : {first, second})
+                if (c.m_frame->m_record.I32(o) == old)
+                    SetEdge(c, o, line);
+}
+
+// Snaps the cells' left and right edges onto the lines (a left edge first, else a right edge
+// that does not meet the next cell, which that cell's left handles).
+void SnapColumns(std::vector<TC2005TableRow>& rows, const std::vector<int32_t>& lines)
+{
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t i = 0; i < rows[r].m_cells.size(); ++i) {
+            TC2005TableCell& c = rows[r].m_cells[i];
+            if (const auto l = NearLine(lines, Left(c))) {
+                ReplaceEdge(rows, Left(c), *l, 24, 32);
+                continue;
+            }
+            const bool meetsNext = i + 1 < rows[r].m_cells.size()
+                                   && std::abs(int64_t(Right(c)) - Left(rows[r].m_cells[i + 1])) <= 4;
+            if (const auto l = NearLine(lines, Right(c)); l && !meetsNext)
+                ReplaceEdge(rows, Right(c), *l, 24, 32);
+        }
+}
+
+} // namespace
+
 void XpToCurrent::ConvertTable(const TCXpTable& from, TC2005Table& to, Element& frameRecord)
 {
     const int32_t rows = std::max(from.Rows(), 0), columns = std::max(from.Columns(), 0);
     const auto at = [&](int32_t r, int32_t c) -> size_t { return size_t(r) * size_t(columns) + size_t(c); };
     const bool whole = from.m_cells.size() >= size_t(rows) * size_t(columns) && from.m_frames.size() >= from.m_cells.size();
+    const uint32_t xpNumber = from.m_record.U32(32);
+    // The part of this table on an earlier page: its continuing columns and its column lines.
+    bool continued = false;
+    std::vector<uint32_t> header;
+    std::vector<int32_t> earlierLines;
+    for (auto it = m_splitTables.rbegin(); it != m_splitTables.rend(); ++it)
+        if (it->number == xpNumber) {
+            continued = true;
+            header = it->continuing;
+            earlierLines = it->lines;
+            break;
+        }
+    const auto headerValue = [&](int32_t c) { return size_t(c) < header.size() ? header[size_t(c)] : 0u; };
     // Table number: the stored one less one, or the manager's next.
     Element& manager = m_cur.m_attributes.m_tableManager.m_record;
     if (!manager.present)
         manager = FreshCur(0x15000000, 4);
-    int64_t number = int64_t(from.m_record.U32(32)) - 1;
+    int64_t number = int64_t(xpNumber) - 1;
     if (number < 0) {
         number = manager.U32(0);
         manager.SetU32(0, uint32_t(number + 1));
@@ -451,9 +515,11 @@ void XpToCurrent::ConvertTable(const TCXpTable& from, TC2005Table& to, Element& 
     const auto real = [&](int32_t r, int32_t c) {
         const Element& cell = from.m_cells[at(r, c)].m_cell;
         const uint32_t state = cell.U32(108);
-        return state == 0 || (state == 2 && (frameHeight(*from.m_frames[at(r, c)]) > 4 || cell.U32(120) != 1));
+        return state == 0 || (state == 2 && (frameHeight(*from.m_frames[at(r, c)]) > 4 || cell.U32(120) != 1))
+               || (r == 0 && state == 3 && continued);
     };
-    // Merged areas take the right and bottom borders of the cells they cover.
+    // Merged areas take the right and bottom borders of the cells they cover; an area that runs
+    // past the table's last row continues on the next part, remembered by column.
     std::vector<Element> cells;
     cells.reserve(from.m_cells.size());
     for (const TCXpCell& c : from.m_cells) {
@@ -461,19 +527,48 @@ void XpToCurrent::ConvertTable(const TCXpTable& from, TC2005Table& to, Element& 
         e.fixed.resize(136, 0);
         cells.push_back(std::move(e));
     }
+    std::vector<uint32_t> continuing(size_t(columns), 0);
+    bool anyContinues = false;
+    const auto takeRight = [&](Element& cell, int32_t r, int64_t c) {
+        std::copy_n(cells[at(r, int32_t(c))].fixed.begin() + 72, 16, cell.fixed.begin() + 72);
+    };
+    const auto takeBottom = [&](Element& cell, int64_t r, int32_t c) {
+        std::copy_n(cells[at(int32_t(r), c)].fixed.begin() + 88, 16, cell.fixed.begin() + 88);
+    };
     for (int32_t r = 0; r < rows; ++r)
         for (int32_t c = 0; c < columns; ++c) {
             Element& cell = cells[at(r, c)];
-            if (cell.U32(108) != 2)
-                continue;
+            const uint32_t state = cell.U32(108);
             const int64_t spanC = cell.I32(124), spanR = cell.I32(120);
-            if (spanC > 0 && c + spanC < columns)
-                std::copy_n(cells[at(r, int32_t(c + spanC))].fixed.begin() + 72, 16, cell.fixed.begin() + 72);
-            if (spanR > 0 && r + spanR < rows)
-                std::copy_n(cells[at(int32_t(r + spanR), c)].fixed.begin() + 88, 16, cell.fixed.begin() + 88);
+            if (state == 2) {
+                if (spanC > 0 && c + spanC < columns)
+                    takeRight(cell, r, c + spanC);
+                if (spanR > 0 && r + spanR < rows) {
+                    takeBottom(cell, r + spanR, c);
+                } else if (spanR > 0) {
+                    continuing[size_t(c)] = from.m_frames[at(r, c)]->m_record.U32(4);
+                    anyContinues = true;
+                }
+            } else if (state == 3 && r == 0 && continued) {
+                if (spanR > 0 && spanR >= rows) {
+                    continuing[size_t(c)] = headerValue(c);
+                    anyContinues = true;
+                } else if (spanR > 0) {
+                    takeBottom(cell, spanR, c);
+                }
+                if (spanC > 0 && c + spanC < columns)
+                    takeRight(cell, 0, c + spanC);
+            }
         }
+    // The real cells, row by row; where each grid position went.
     const uint32_t savedInTable = m_text.m_inTable;
     m_text.m_inTable = 1;
+    struct Place {
+        int32_t row = -1;
+        int32_t cell = -1;
+    };
+    std::vector<Place> placed(from.m_cells.size());
+    std::vector<int32_t> gridRowOf; // current row -> grid row
     for (int32_t r = 0; r < rows; ++r) {
         TC2005TableRow row;
         row.m_record = FreshCur(kCurRow, 4);
@@ -492,34 +587,162 @@ void XpToCurrent::ConvertTable(const TCXpTable& from, TC2005Table& to, Element& 
             const Element& x = cells[at(r, c)];
             if ((from.m_record.U32(60) || x.U32(104)) && cell.m_cell.U32(0) < height)
                 cell.m_cell.SetU32(0, height);
-            if ((cell.m_cell.U32(0) != 0 && cell.m_cell.U32(0) != height) || (cell.m_cell.U32(0) == 0 && x.U32(108) != 0))
-                cell.m_cell.SetU32(0, height);
+            placed[at(r, c)] = {int32_t(to.m_rows.size()), int32_t(row.m_cells.size())};
             row.m_cells.push_back(std::move(cell));
         }
         if (row.m_cells.empty())
             continue;
-        // Neighbours that meet share the second's left border.
-        for (size_t i = 0; i + 1 < row.m_cells.size(); ++i) {
-            Element& a = row.m_cells[i].m_cell;
-            const Element& b = row.m_cells[i + 1].m_cell;
-            if (row.m_cells[i].m_frame->m_record.I32(32) == row.m_cells[i + 1].m_frame->m_record.I32(24)
-                && !std::equal(a.fixed.begin() + 48, a.fixed.begin() + 68, b.fixed.begin() + 8))
-                std::copy_n(b.fixed.begin() + 8, 20, a.fixed.begin() + 48);
-        }
         row.m_record.SetU32(0, uint32_t(row.m_cells.size()));
+        gridRowOf.push_back(r);
         to.m_rows.push_back(std::move(row));
     }
     m_text.m_inTable = savedInTable;
+    const auto builtAt = [&](int64_t r, int64_t c) -> TC2005TableCell* {
+        if (r < 0 || r >= rows || c < 0 || c >= columns)
+            return nullptr;
+        const Place p = placed[at(int32_t(r), int32_t(c))];
+        return p.row < 0 ? nullptr : &to.m_rows[size_t(p.row)].m_cells[size_t(p.cell)];
+    };
+    // Row spans and header cells, once every cell frame is in place.
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < columns; ++c) {
+            TC2005TableCell* cell = builtAt(r, c);
+            if (!cell)
+                continue;
+            const Element& x = cells[at(r, c)];
+            const int64_t spanR = x.I32(120), spanC = x.I32(124);
+            if (spanR > 0) {
+                cell->m_spanCounter = int32_t(std::llabs(int64_t(x.I32(112))) + spanR);
+                if (r + spanR < rows || x.U32(112) != 0) {
+                    const int64_t last = std::min<int64_t>(r + spanR, rows - 1);
+                    int32_t bottom = Bottom(*cell);
+                    for (int64_t rr = r; rr <= last; ++rr)
+                        for (int32_t cc = 0; cc < columns; ++cc) {
+                            const TC2005TableCell* other = builtAt(rr, cc);
+                            const int64_t ownSpan = std::max<int64_t>(cells[at(int32_t(rr), cc)].I32(120), 0);
+                            if (other && rr + ownSpan == last)
+                                bottom = std::max(bottom, Bottom(*other));
+                        }
+                    if (const TC2005TableCell* below = builtAt(last + 1, c))
+                        bottom = std::max(bottom, Top(*below));
+                    SetEdge(*cell, 36, bottom);
+                    HeightFollows(*cell);
+                } else {
+                    SetContinuation(*cell, 1);
+                }
+            }
+            if (r == 0 && x.U32(108) == 3 && continued) {
+                const int32_t left = x.I32(4), top = x.I32(0);
+                int64_t right = int64_t(left) + x.I32(8);
+                for (int64_t cc = c + 1; cc <= c + spanC && cc < columns; ++cc)
+                    right += cells[at(0, int32_t(cc))].I32(8);
+                int64_t bottom = int64_t(top) + x.I32(12);
+                if (spanR > 0) {
+                    const Element& to2 = cells[at(int32_t(std::min<int64_t>(spanR, rows - 1)), c)];
+                    bottom = int64_t(to2.I32(0)) + to2.I32(12);
+                }
+                SetEdge(*cell, 24, left);
+                SetEdge(*cell, 28, top);
+                SetEdge(*cell, 32, int32_t(right));
+                SetEdge(*cell, 36, int32_t(bottom));
+                SetContinuation(*cell, spanR >= rows ? 2 : 3);
+                cell->m_frame->m_record.SetU32(8, headerValue(c));
+                HeightFollows(*cell);
+            }
+            const uint32_t height = uint32_t(std::llabs(int64_t(Bottom(*cell)) - Top(*cell)));
+            if ((cell->m_cell.U32(0) != 0 && cell->m_cell.U32(0) != height) || (cell->m_cell.U32(0) == 0 && x.U32(108) != 0))
+                cell->m_cell.SetU32(0, height);
+        }
     to.m_record.SetU32(12, uint32_t(to.m_rows.size()));
     if (to.m_rows.empty())
         return;
+
+    // Column lines: the first row's edges, then right edges of later rows more than 5 away from
+    // both neighbouring lines, in order.
+    std::vector<int32_t> columnLines;
+    columnLines.push_back(Left(to.m_rows[0].m_cells[0]));
+    for (const TC2005TableCell& c : to.m_rows[0].m_cells)
+        columnLines.push_back(Right(c));
+    for (size_t r = 1; r < to.m_rows.size(); ++r)
+        for (const TC2005TableCell& c : to.m_rows[r].m_cells) {
+            const int32_t e = Right(c);
+            if (std::find(columnLines.begin(), columnLines.end(), e) != columnLines.end())
+                continue;
+            const auto pos = std::find_if(columnLines.begin(), columnLines.end(), [e](int32_t l) { return l > e; });
+            const bool farFromPrev = pos == columnLines.begin() || std::abs(int64_t(e) - *(pos - 1)) > 5;
+            const bool farFromNext = pos == columnLines.end() || std::abs(int64_t(*pos) - e) > 5;
+            if (farFromPrev && farFromNext)
+                columnLines.insert(pos, e);
+        }
+    // Row lines: each row's first cell top (a bottom above the next row's line moves it up), tops
+    // above the previous line added in order, and the last row's first cell bottom.
+    std::vector<int32_t> rowLines;
+    for (const TC2005TableRow& row : to.m_rows)
+        rowLines.push_back(Top(row.m_cells.front()));
+    rowLines.push_back(Bottom(to.m_rows.back().m_cells.front()));
+    std::vector<int32_t> extraRowLines;
+    for (size_t r = 0; r < to.m_rows.size(); ++r)
+        for (const TC2005TableCell& c : to.m_rows[r].m_cells) {
+            if (r + 1 < to.m_rows.size() && Bottom(c) < rowLines[r + 1] && Bottom(c) > rowLines[r])
+                rowLines[r + 1] = Bottom(c);
+            if (Top(c) < rowLines[r] && std::find(rowLines.begin(), rowLines.end(), Top(c)) == rowLines.end())
+                extraRowLines.push_back(Top(c));
+        }
+    std::vector<int32_t> allRowLines = rowLines;
+    allRowLines.insert(allRowLines.end(), extraRowLines.begin(), extraRowLines.end());
+    std::sort(allRowLines.begin(), allRowLines.end());
+
+    // Snapping onto the lines; the tops from the second row on.
+    SnapColumns(to.m_rows, columnLines);
+    for (size_t r = 0; r < to.m_rows.size(); ++r)
+        for (TC2005TableCell& c : to.m_rows[r].m_cells) {
+            if (r > 0)
+                if (const auto l = NearLine(allRowLines, Top(c))) {
+                    ReplaceEdge(to.m_rows, Top(c), *l, 28, 36);
+                    continue;
+                }
+            if (const auto l = NearLine(allRowLines, Bottom(c)))
+                ReplaceEdge(to.m_rows, Bottom(c), *l, 28, 36);
+        }
+    if (!earlierLines.empty())
+        SnapColumns(to.m_rows, earlierLines);
+    // Documents that came from 4.50: cells spanning rows end on the row line they span to.
+    if (m_xp.m_fromFlat45)
+        for (int32_t r = 0; r < rows; ++r)
+            for (int32_t c = 0; c < columns; ++c) {
+                TC2005TableCell* cell = builtAt(r, c);
+                const int64_t span = cells[at(r, c)].I32(120);
+                if (!cell || span <= 0)
+                    continue;
+                const size_t line = size_t(placed[at(r, c)].row) + size_t(span) + 1;
+                if (line < rowLines.size() && rowLines[line] != Bottom(*cell)) {
+                    SetEdge(*cell, 36, rowLines[line]);
+                    HeightFollows(*cell);
+                }
+            }
+
+    // Each row: a first cell close to the table's left starts there; neighbours that meet share
+    // the second's left border.
+    const int32_t tableLeft = frameRecord.I32(24);
+    for (TC2005TableRow& row : to.m_rows) {
+        TC2005TableCell& first = row.m_cells.front();
+        if (std::abs(int64_t(Left(first)) - tableLeft) <= 4)
+            SetEdge(first, 24, tableLeft);
+        for (size_t i = 0; i + 1 < row.m_cells.size(); ++i) {
+            Element& a = row.m_cells[i].m_cell;
+            const Element& b = row.m_cells[i + 1].m_cell;
+            if (Right(row.m_cells[i]) == Left(row.m_cells[i + 1])
+                && !std::equal(a.fixed.begin() + 48, a.fixed.begin() + 68, b.fixed.begin() + 8))
+                std::copy_n(b.fixed.begin() + 8, 20, a.fixed.begin() + 48);
+        }
+    }
+
     int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN;
     for (const TC2005TableRow& row : to.m_rows)
         for (const TC2005TableCell& cell : row.m_cells) {
-            const Element& f = cell.m_frame->m_record;
-            left = std::min<int64_t>(left, f.I32(24));
-            top = std::min<int64_t>(top, f.I32(28));
-            right = std::max<int64_t>(right, f.I32(32));
+            left = std::min<int64_t>(left, Left(cell));
+            top = std::min<int64_t>(top, Top(cell));
+            right = std::max<int64_t>(right, Right(cell));
         }
     const Element& lastFirst = to.m_rows.back().m_cells.front().m_frame->m_record;
     if (left > 0) {
@@ -527,9 +750,55 @@ void XpToCurrent::ConvertTable(const TCXpTable& from, TC2005Table& to, Element& 
         frameRecord.SetU32(28, uint32_t(top));
         frameRecord.SetU32(32, uint32_t(right));
         frameRecord.SetU32(36, lastFirst.U32(36));
-    } else if (to.m_rows.size() == 1 && to.m_rows[0].m_cells.size() == 1) {
+    } else if (rows == 1 && to.m_rows.size() == 1 && to.m_rows[0].m_cells.size() == 1) {
         for (size_t o = 24; o < 40; o += 4)
             frameRecord.SetU32(o, lastFirst.U32(o));
+    }
+    // A table continued on a later page leaves its continuing columns and lines for that part.
+    if (anyContinues)
+        m_splitTables.push_back({xpNumber, std::move(continuing), std::move(columnLines)});
+}
+
+void XpToCurrent::JoinSplitTables()
+{
+    std::vector<std::unique_ptr<TC2005Frame>>& frames = m_cur.m_anchoredFrames.m_frames;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (!frames[i] || frames[i]->Type() != 15 || !frames[i]->m_table)
+            continue;
+        TC2005Table& first = *frames[i]->m_table;
+        TC2005Table* next = nullptr;
+        for (size_t j = i + 1; j < frames.size() && !next; ++j)
+            if (frames[j] && frames[j]->Type() == 15 && frames[j]->m_table
+                && frames[j]->m_table->m_record.U32(0) == first.m_record.U32(0))
+                next = frames[j]->m_table.get();
+        if (!next || first.m_rows.empty() || next->m_rows.empty())
+            continue;
+        const size_t lastRow = first.m_rows.size() - 1;
+        for (size_t l = 0; l < first.m_rows[lastRow].m_cells.size() && l < next->m_rows[0].m_cells.size(); ++l) {
+            TC2005TableCell& cont = next->m_rows[0].m_cells[l];
+            if (Continuation(cont) != 3)
+                continue;
+            // The area's first part: upwards through rows that all hold a cell at l.
+            for (size_t r = lastRow + 1; r-- > 0;) {
+                if (l >= first.m_rows[r].m_cells.size())
+                    break;
+                TC2005TableCell& part = first.m_rows[r].m_cells[l];
+                if (Continuation(part) != 1)
+                    continue;
+                if (!std::equal(part.m_cell.fixed.begin() + 68, part.m_cell.fixed.begin() + 88, cont.m_cell.fixed.begin() + 68))
+                    std::copy_n(cont.m_cell.fixed.begin() + 68, 20, part.m_cell.fixed.begin() + 68);
+                break;
+            }
+            const int64_t span = cont.m_spanCounter, have = int64_t(next->m_rows.size());
+            if (span > have) {
+                const int64_t row = int64_t(first.m_rows.size()) - (span - have + 1);
+                if (row >= 0 && l < first.m_rows[size_t(row)].m_cells.size()) {
+                    TC2005TableCell& c = first.m_rows[size_t(row)].m_cells[l];
+                    SetEdge(c, 36, Bottom(first.m_rows[lastRow].m_cells[l]));
+                    HeightFollows(c);
+                }
+            }
+        }
     }
 }
 
@@ -791,6 +1060,7 @@ void XpToCurrent::Run(const std::function<void(int)>& progress)
     report(71);
     ConvertImageStack();
     report(74);
+    JoinSplitTables();
     report(75);
     m_cur.Save();
     report(90);

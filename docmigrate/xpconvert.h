@@ -56,6 +56,9 @@ public:
     void ConvertTable(const TCXpTable& from, TC2005Table& to, Element& frameRecord);
     static void ConvertCell(const TCXpCell& from, TC2005TableCell& to);
     static void ConvertBorderLine(const uint8_t* xp, uint8_t* line);
+    // A table continued from an earlier page passes the bottom borders and extents of the
+    // areas it continues back to that part.
+    void JoinSplitTables();
 
 private:
     void ConvertFrameContents(const TCXpFrame& from, TC2005Frame& to);
@@ -67,6 +70,14 @@ private:
     TCXpDocument& m_xp;
     TC2005Document& m_cur;
     XpTextConverter m_text;
+    // Tables continued on a later page: the XP number, the frame number (or earlier header
+    // value) of each continuing column, and the column lines.
+    struct SplitTable {
+        uint32_t number = 0;
+        std::vector<uint32_t> continuing;
+        std::vector<int32_t> lines;
+    };
+    std::vector<SplitTable> m_splitTables;
 };
 
 } // namespace dcmg

@@ -164,6 +164,40 @@ TEST(XpConvert, TextsOfTheAttributeStreamAreDecodedAndCounted)
     EXPECT_EQ(fw::RecordView(att.tail).Utf16(0, 3), QStringLiteral("첨부x"));
 }
 
+TEST(XpConvert, CountsPastWhatARecordHoldsStopThere)
+{
+    // Damaged lengths: 100000 fonts over one entry, a field's kind data and final text of 100000
+    // units over a few bytes, a list of 100000 items over one (any count up to 2^32 came out as
+    // many entries of nothing).
+    Docs d;
+    dcmg::TCXpAttributes& a = d.xp.m_attributes;
+    a.m_fonts.m_record = Rec(0x11011600, 4, {}, {{0, 100000u}});
+    a.m_fonts.m_record.tail.assign(64, 0);
+    dcmg::TCXpField text;
+    text.m_record = Rec(0x11010301, 24, {}, {{0, 0x1101030d}, {8, 100000u}, {12, 100000u}});
+    text.m_record.tail = {'a', 0, 0, 0, 'b', 0};
+    text.m_kind = Rec(0x1101030d, 4);
+    a.m_fields.m_fields.push_back(text);
+    dcmg::TCXpField list;
+    list.m_record = Rec(0x11010301, 24, {}, {{0, 0x1101030e}});
+    list.m_kind = Rec(0x1101030e, 8, {}, {{0, 100000u}});
+    list.m_kind.tail = {1, 0, 'x'};
+    a.m_fields.m_fields.push_back(list);
+
+    d.conv.ConvertAttributeTables();
+    const dcmg::TC2005Attributes& c = d.cur.m_attributes;
+    EXPECT_EQ(c.m_fonts.U32(0), 1u);
+    EXPECT_EQ(c.m_fonts.tail.size(), 96u);
+    const dcmg::Element& f = c.m_fields.m_fields.at(0).m_record;
+    // Three units of kind data (6 bytes held), so nothing is left for the final text.
+    EXPECT_EQ(f.U32(8), 3u);
+    EXPECT_EQ(f.U32(12), 0u);
+    EXPECT_EQ(f.tail.size(), 6u);
+    const dcmg::Element& k = c.m_fields.m_fields.at(1).m_kind;
+    EXPECT_EQ(k.U32(0), 1u);
+    EXPECT_EQ(fw::GetU16(k.tail.data()), 1);
+}
+
 TEST(XpConvert, BulletLevelsCountTheirDecodedTexts)
 {
     Docs d;
@@ -319,7 +353,7 @@ TEST(XpConvert, TablesKeepTheirRealCells)
             if (r == 0) {
                 // The area's own cell, and the cell it covers (marked, not a merged area itself).
                 cell.m_cell.SetU32(108, c == 0 ? 2 : 1);
-                cell.m_cell.SetU32(120, 1);
+                cell.m_cell.SetU32(120, c == 0 ? 0 : 1);
                 cell.m_cell.SetU32(124, c == 0 ? 1 : 0);
             }
             cell.m_cell.SetU32(72 + 8, uint32_t(r * 2 + c + 1)); // right border's type tells the cells apart
@@ -363,4 +397,105 @@ TEST(XpConvert, TablesKeepTheirRealCells)
     EXPECT_EQ(frame.U32(28), 1000u);
     EXPECT_EQ(frame.U32(32), 5000u);
     EXPECT_EQ(frame.U32(36), 2000u);
+}
+
+namespace {
+
+// A grid of rows × columns XP cells with their frames at the given edges (per row: the column
+// edges; a row's top and bottom), every cell ordinary unless changed afterwards.
+struct Grid {
+    dcmg::TCXpTable table;
+    Grid(uint32_t number, const std::vector<std::vector<int32_t>>& columnEdges, const std::vector<int32_t>& rowEdges)
+    {
+        const int rows = int(columnEdges.size()), columns = int(columnEdges[0].size()) - 1;
+        table.m_record = Rec(0x11011900, 68, {}, {{32, number}, {36, uint32_t(rows)}, {40, uint32_t(columns)}});
+        uint32_t frameNumber = number * 100;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c) {
+                dcmg::TCXpCell cell;
+                cell.m_cell = Rec(0x11011901, 136, {}, {{16, uint32_t(rowEdges[r + 1] - rowEdges[r])}});
+                table.m_cells.push_back(cell);
+                auto f = std::make_unique<dcmg::TCXpFrame>();
+                f->m_record = Rec(0x11010000, 124, {},
+                                  {{4, ++frameNumber}, {24, uint32_t(columnEdges[r][c])}, {28, uint32_t(rowEdges[r])},
+                                   {32, uint32_t(columnEdges[r][c + 1])}, {36, uint32_t(rowEdges[r + 1])}});
+                f->m_record.fixed[12] = 16;
+                table.m_frames.push_back(std::move(f));
+            }
+    }
+    dcmg::Element& Cell(int r, int c) { return table.m_cells[size_t(r) * size_t(table.Columns()) + size_t(c)].m_cell; }
+};
+
+int32_t Edge(const dcmg::TC2005TableCell& c, size_t offset) { return c.m_frame->m_record.I32(offset); }
+
+} // namespace
+
+TEST(XpConvert, TableEdgesSnapOntoCommonLines)
+{
+    // Inner edges at 1000, 1003 and 1010 in three rows: 1003 is within 4 of the first row's line
+    // and joins it; 1010 is more than 5 away and becomes a line of its own.
+    Grid g(3, {{500, 1000, 3000}, {500, 1003, 3000}, {500, 1010, 3000}}, {100, 400, 700, 1000});
+    // A top 2 below its row's line snaps onto it.
+    g.table.m_frames[2 * 2 + 1]->m_record.SetU32(28, 702);
+    Docs d;
+    dcmg::TC2005Table out;
+    dcmg::Element frame = Rec(0x11010000, 124, {}, {{24, 500}});
+    d.conv.ConvertTable(g.table, out, frame);
+    ASSERT_EQ(out.m_rows.size(), 3u);
+    EXPECT_EQ(Edge(out.m_rows[1].m_cells[0], 32), 1000);
+    EXPECT_EQ(Edge(out.m_rows[1].m_cells[1], 24), 1000);
+    EXPECT_EQ(Edge(out.m_rows[2].m_cells[0], 32), 1010);
+    EXPECT_EQ(Edge(out.m_rows[2].m_cells[1], 24), 1010);
+    EXPECT_EQ(Edge(out.m_rows[2].m_cells[1], 28), 700);
+    EXPECT_EQ(Edge(out.m_rows[0].m_cells[0], 32), 1000);
+    EXPECT_EQ(frame.U32(24), 500u);
+    EXPECT_EQ(frame.U32(32), 3000u);
+    EXPECT_EQ(frame.U32(36), 1000u);
+}
+
+TEST(XpConvert, AMergedAreaContinuedOnTheNextPageIsJoinedToItsFirstPart)
+{
+    // Page one: two rows; the second row's cell is a merged area spanning one more row, which the
+    // table does not have. Page two: the same table number, its first row repeating that area.
+    Docs d;
+    Grid first(7, {{1000, 4000}, {1000, 4000}}, {1000, 1500, 2000});
+    first.Cell(1, 0).SetU32(108, 2);
+    first.Cell(1, 0).SetU32(120, 1);
+    first.Cell(1, 0).SetU32(88 + 8, 2); // bottom border of type 2 (width 11)
+    Grid second(7, {{1000, 4000}, {1000, 4000}}, {1000, 1600, 2000});
+    dcmg::Element& header = second.Cell(0, 0);
+    header.SetU32(108, 3);
+    header.SetU32(112, 1);
+    for (auto [off, v] : {std::pair<size_t, uint32_t>{0, 1000}, {4, 1200}, {8, 2500}, {12, 700}})
+        header.SetU32(off, v);
+    header.SetU32(88 + 8, 7); // bottom border of type 7 (width 113)
+
+    auto tableFrame = [&](Grid& g) {
+        auto f = std::make_unique<dcmg::TC2005Frame>();
+        f->m_record = Rec(0x11010000, 124, {}, {{24, 1000}});
+        f->m_record.fixed[12] = 15;
+        f->m_table = std::make_unique<dcmg::TC2005Table>();
+        d.conv.ConvertTable(g.table, *f->m_table, f->m_record);
+        return f;
+    };
+    auto one = tableFrame(first);
+    auto two = tableFrame(second);
+    const dcmg::TC2005TableCell& area = one->m_table->m_rows[1].m_cells[0];
+    EXPECT_EQ(area.m_cell.U16(4) & 3, 1) << "continues on the next part";
+    EXPECT_EQ(area.m_spanCounter, 1);
+    const dcmg::TC2005TableCell& repeated = two->m_table->m_rows[0].m_cells[0];
+    EXPECT_EQ(repeated.m_cell.U16(4) & 3, 3) << "continued from an earlier part";
+    // The repeated cell is placed as its header values say and names the area's cell frame.
+    EXPECT_EQ(Edge(repeated, 24), 1200);
+    EXPECT_EQ(Edge(repeated, 28), 1000);
+    EXPECT_EQ(Edge(repeated, 32), 1200 + 2500);
+    EXPECT_EQ(Edge(repeated, 36), 1700);
+    EXPECT_EQ(repeated.m_frame->m_record.U32(8), 702u);
+    EXPECT_EQ(repeated.m_cell.U32(0), 700u);
+
+    d.cur.m_anchoredFrames.m_frames.push_back(std::move(one));
+    d.cur.m_anchoredFrames.m_frames.push_back(std::move(two));
+    d.conv.JoinSplitTables();
+    const dcmg::TC2005TableCell& joined = d.cur.m_anchoredFrames.m_frames[0]->m_table->m_rows[1].m_cells[0];
+    EXPECT_EQ(joined.m_cell.U32(68 + 12), 113u) << "the continuation's bottom border comes back";
 }

@@ -130,7 +130,22 @@ void TCXpPageArray::Serialize(fw::Archive& contents)
             m_doc.WriteObjectStream(StreamName(int(i)), [&](fw::Archive& ar) { m_pages[i]->Serialize(ar); });
         return;
     }
-    const uint32_t count = ReadXpElement(contents, kTagPageCount, 4).U32(0);
+    uint32_t count = ReadXpElement(contents, kTagPageCount, 4).U32(0);
+    // Pages past the last page stream the file holds have nothing to substitute for: a count
+    // beyond it (a damaged "Contents") stops there instead of making pages without end.
+    if (fw::Storage* root = m_doc.RootStorage()) {
+        const QString prefix = QString::fromLatin1(m_prefix) + QStringLiteral("PAGE");
+        uint32_t streams = 0;
+        for (const fw::ElementInfo& e : root->Elements()) {
+            if (!e.name.startsWith(prefix))
+                continue;
+            bool number = false;
+            const uint32_t index = e.name.mid(prefix.size()).toUInt(&number);
+            if (number && index < UINT32_MAX)
+                streams = std::max(streams, index + 1);
+        }
+        count = std::min(count, std::max<uint32_t>(streams, 1));
+    }
     m_pages.clear();
     for (uint32_t i = 0; i < count; ++i) {
         auto page = std::make_unique<TCXpPage>();

@@ -60,6 +60,7 @@ public:
 
     // The compound file read or written (stays the caller's).
     void SetRootStorage(fw::Storage* root) { m_root = root; }
+    fw::Storage* RootStorage() const { return m_root; }
     // Where "AttachFiles" is copied from when the document has attachments.
     void SetAttachmentSource(fw::Storage* source) { m_attachSource = source; }
     void SetProgressSink(std::function<void(int)> sink) { m_progress = std::move(sink); }
@@ -78,6 +79,8 @@ public:
     int WriteObjectStream(const QString& name, const std::function<void(fw::Archive&)>& serialize);
 
     uint32_t Flags() const { return m_record.U32(0); }
+    // Set by the 4.50 road's second hop: the XP document was itself made from a 4.50 document.
+    bool m_fromFlat45 = false;
     bool HasFormGrid() const { return m_record.U8(300) != 0; }
     // Which of the two last streams a failed load was reading ("Anchored Frame" 1, "Image Stack"
     // 2, else 0), so a caller can offer to go on with what was read.

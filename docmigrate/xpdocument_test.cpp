@@ -213,6 +213,26 @@ TEST(XpDocument, DamagedPagesAndPictures)
         EXPECT_EQ(answers.messages, 0); // a damaged first page is never offered
     }
     {
+        // A page count far past the page streams the file holds (a damaged "Contents"): the pages
+        // there are read, and no page is made for streams that are not there.
+        const QString counted = dir.filePath(QStringLiteral("count.mxp"));
+        WriteDocument(counted, {});
+        {
+            auto file = fw::CompoundFile::Open(counted, fw::CompoundFile::Access::ReadWrite);
+            auto root = file->Root();
+            std::vector<uint8_t> contents = StreamBytes(*root, QStringLiteral("Contents"));
+            // The body page count is the last element: its 4-byte record ends the stream.
+            fw::PutU32(contents.data() + contents.size() - 4, 0x7FFFFFFF);
+            root->CreateStream(QStringLiteral("Contents"))->Write(contents.data(), contents.size());
+            file->Commit();
+        }
+        Answers answers({}, fw::IDOK);
+        dcmg::TCXpDocument doc;
+        ASSERT_EQ(load(counted, doc), 1);
+        EXPECT_EQ(doc.m_bodyPages.m_pages.size(), 2u);
+        EXPECT_EQ(answers.messages, 0);
+    }
+    {
         Answers answers({}, fw::IDOK);
         dcmg::TCXpDocument doc;
         ASSERT_EQ(load(image, doc), 1);

@@ -40,6 +40,11 @@ public:
     virtual bool HoldsFrames() const { return false; }
     // Characters of the clip's text lines.
     virtual qint64 TextLength() const { return 0; }
+    // The serial of the document whose data the clip renders on demand (0 for none): that
+    // document must not change under it unrendered.
+    virtual int PendingDocumentSerial() const { return 0; }
+    // Renders what is still pending and lets go of the document.
+    virtual void RenderPending() {}
 };
 
 // Puts the clip on the system clipboard (this program becomes its owner).

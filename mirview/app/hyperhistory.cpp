@@ -302,7 +302,11 @@ CZelDoc* OpenLinkTarget(CZelDoc* from, const QString& address, const QString& ti
                 ShowResourceMessage(kMsgMissingDocument, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
                 return nullptr;
             }
-            target = TheApp().OpenDocumentOfType(path, 0, false, 0, 1);
+            {
+                // A linked document opens without the one-time notices.
+                const TCNoticeSwitchOff noNotices;
+                target = TheApp().OpenDocumentOfType(path, 0, false, 0, 1);
+            }
             break;
         }
         case 2:

@@ -445,8 +445,10 @@ bool CMainFrame::OnOpenFromOtherInstance(const QString& text)
         return true;
     CZelDoc* doc = nullptr;
     {
-        // Nothing of a document handed over with /v can be undone while it opens.
+        // Nothing of a document handed over with /v can be undone while it opens; nor does it
+        // show the one-time notices.
         const ViewModeOpenScope viewMode(request.viewOnly);
+        const TCNoticeSwitchOff noNotices;
         doc = app.OpenDocumentOfType(path, -1, false, held, 1);
     }
     if (doc) {

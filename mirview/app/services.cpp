@@ -268,6 +268,13 @@ void InstallDocumentServices()
         RegisterSpellDialog();
         RegisterHotKeyDialog();
         TCDocTemplate::GetServices().showFileViewer = ShowFileViewer;
+        // The document decides whether a hideable notice is due; the notice dialogs show it.
+        CZelDoc::GetServices().showNotice = [](int id) {
+            if (id == CZelDoc::kPasteNotice)
+                PasteNoticeDialog(unsigned(id)).DoModal();
+            else if (id == CZelDoc::kConvertedNotice)
+                OldVersionNoticeDialog(unsigned(id)).DoModal();
+        };
         // Each child frame holds one view of its document.
         CChildFrame::GetServices().makeView = [](CZelDoc* doc, CChildFrame* frame) -> QWidget* {
             auto* view = new CZelView(doc, frame);

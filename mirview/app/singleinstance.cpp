@@ -150,7 +150,11 @@ bool OnDDECommand(const QString& text)
         bool writable = true, held = false;
         if (app.CheckDocumentAvailable(command.fileName, app.m_quiet, &writable, &held) == kAvailableAlreadyOpen)
             return false;
-        CZelDoc* doc = app.OpenDocumentOfType(command.fileName, -1, false, 0, 0);
+        CZelDoc* doc = nullptr;
+        {
+            TCNoticeSwitchOff noNotices;
+            doc = app.OpenDocumentOfType(command.fileName, -1, false, 0, 0);
+        }
         if (doc) {
             app.NoteOpenedDocument(command.fileName, doc, writable, held);
             doc->m_flags |= CZelDoc::kReadOnly;

@@ -534,6 +534,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(CZelDoc::GetServices(), documentCreated, kAutomation),
     MIR_SLOT(CZelDoc::GetServices(), documentOpened, kAutomation),
     MIR_SLOT(CZelDoc::GetServices(), savedUnderChosenName, kAutomation),
+    MIR_SLOT(CZelDoc::GetServices(), showNotice, kShell),
     MIR_SLOT(CZelDoc::GetServices(), documentClosing, kAutomation),
     MIR_SLOT(AutomationFamilies(), document, kAutomation),
     MIR_SLOT(AutomationFamilies(), query, kAutomation),

@@ -499,6 +499,7 @@ void CZelApp::OnOpenCopy(int mode)
             continue;
         if (asCopy) {
             // A copy holds nothing of its file: no lock, no path; saving asks for a name.
+            last->DetachFromConvertedFile(QString());
             last->ReleaseOpenLock();
             last->SetPathNameOnly(QString());
             last->SetTitle(CopyTitle(name));
@@ -719,6 +720,8 @@ CZelDoc* CZelApp::OpenDocumentOfType(const QString& path, int type, bool insert,
     }
     if (!doc && !m_quiet && fw::ShownMessageCount() == shownBefore)
         ReportNothingOpened(path);
+    if (doc)
+        doc->EnsureWebPage();
     if (doc && !insert)
         OfferOpenRun(doc, m_mainFrame, m_quiet);
     // An open that asks for it shows its first page, whatever its views remembered.
@@ -739,6 +742,8 @@ int CZelApp::RunWriteSwitch(const QString& source, const QString& destination)
         ReportOnStderr(QStringLiteral("%1 could not be opened; nothing was written").arg(source));
         return 3;
     }
+    if (doc->m_sourceFormat == 4 || doc->m_sourceFormat == 28)
+        doc->DetachFromConvertedFile(QString());
     doc->m_flags &= ~uint32_t(0x2);
     const QString target = QFileInfo(destination).absoluteFilePath();
     const bool existed = QFileInfo::exists(target);
@@ -954,6 +959,8 @@ bool CZelApp::ProcessPrintSwitches()
 std::vector<CZelDoc*> CZelApp::OpenCommandLineFiles()
 {
     std::vector<CZelDoc*> opened;
+    // Files named on the command line open without the one-time notices.
+    TCNoticeSwitchOff noNotices;
     for (int i = 1; i < m_args.size(); ++i) {
         const QString& arg = m_args.at(i);
         if (!QFileInfo(arg).isFile())

@@ -906,6 +906,27 @@ TEST(Switches, OnlyTheViewOnlyDocumentOpensWithUndoHeldBack)
     app.ExitInstance();
 }
 
+// Files named on the command line open without the one-time notices; the switch comes back.
+TEST(Switches, CommandLineFilesOpenWithTheNoticeSwitchOff)
+{
+    fw::TempProfile profile;
+    QTemporaryDir dir;
+    const QString letter = dir.filePath("letter.mrt");
+    const QString memo = dir.filePath("memo.mrt");
+    WriteTwoPageDocument(letter);
+    WriteTwoPageDocument(memo);
+    CZelApp app;
+    app.InitCore({"mirview", letter, memo});
+    ASSERT_EQ(app.ProcessImportSwitches(), 0);
+    std::vector<int> during;
+    app.m_onDocumentOpened = [&during](CZelDoc*) { during.push_back(CZelDoc::NoticeSwitch()); };
+    EXPECT_EQ(app.OpenCommandLineFiles().size(), 2u);
+    app.m_onDocumentOpened = nullptr;
+    EXPECT_EQ(during, (std::vector<int>{0, 0}));
+    EXPECT_EQ(CZelDoc::NoticeSwitch(), 1);
+    app.ExitInstance();
+}
+
 TEST(Switches, APrintStartWithoutAFileEndsWithoutPrinting)
 {
     fw::TempProfile profile;

@@ -1,8 +1,12 @@
 // The document's side of open, new and close: reading the compound file into a fresh model,
 // filling a new document, deciding whether closing may go on and letting go of what refers to
 // the document.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "docmigrate.h"
 
 #include "app/dispoptions.h"
 #include "app/services.h"
@@ -39,15 +43,35 @@ bool CZelDoc::OpenCompoundFile(const QString& path)
     ResetContents();
     m_loadFailureReported = false;
     bool ok = false;
+    bool converted = false;
     try {
         std::unique_ptr<fw::CompoundFile> cf = fw::CompoundFile::Open(path, fw::CompoundFile::Access::Read);
         if (!QFileInfo(path).isWritable())
             m_writeDenied = 1;
         std::unique_ptr<fw::Storage> root = cf->Root();
+        // A 7.0/8.0 storage is converted into a private copy, read from there and the copy
+        // removed; any other storage is refused by the converter at once (-14).
+        QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/zel-XXXXXX"));
+        if (folder.isValid()) {
+            const QString copy = folder.filePath(QStringLiteral("converted.zel"));
+            if (ConvertZelXpStorageToZel2005(root.get(), copy.toStdU16String().c_str()) == 1) {
+                root.reset();
+                cf = fw::CompoundFile::Open(copy, fw::CompoundFile::Access::Read);
+                root = cf->Root();
+                converted = true;
+                GetLoadContext().convertedDocument = true;
+            }
+        }
         ok = LoadFromStorage(*root);
+        if (ok && converted) {
+            m_converted = 1;
+            m_flags2 |= kConvertedOld | kConvertedOldLayout;
+        }
     } catch (const fw::Exception&) {
         ok = false;
     }
+    // The mark the open step set for this load lives no longer than the load.
+    GetLoadContext().convertedDocument = false;
     if (ok) {
         // The background bitmap is never stored: make it again from the picture's stored key.
         if ((m_flags & kBackgroundPicture) && m_backgroundKey)
@@ -72,9 +96,24 @@ bool CZelDoc::OnOpenDocument(const QString& path)
     if (state)
         state(*this, 2, 1, {});
     ProgramImgFX().InitImageLibrary();
+    // An embedded document of an older version is converted into a private copy first (without
+    // messages) and read from it.
+    std::unique_ptr<QTemporaryDir> convertedFolder;
+    QString from = path;
+    if (m_embedded && !path.isEmpty()) {
+        const int code = GetZelFileVersion(path.toStdU16String().c_str());
+        if (code >= 2 && code <= 8) {
+            convertedFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/zel-XXXXXX"));
+            const QString copy = convertedFolder->isValid() ? convertedFolder->filePath(QStringLiteral("converted.zel")) : QString();
+            if (!copy.isEmpty() && ConvertMrtToZel2005(path.toStdU16String().c_str(), copy.toStdU16String().c_str()) == 1)
+                from = copy;
+            else
+                convertedFolder.reset();
+        }
+    }
     NewSummaryInformation();
     m_summaryInfo->StartEditTimer();
-    const bool ok = OpenOwnFile(path);
+    const bool ok = OpenOwnFile(from);
     m_flags |= kReadOnly;
     if (state) {
         state(*this, 2, 0, {});
@@ -87,6 +126,24 @@ bool CZelDoc::OnOpenDocument(const QString& path)
         return false;
     m_flags &= ~kDocManagerUpdate;
     m_loaded = 1;
+    if (convertedFolder) {
+        // Embedded and converted: the document lets go of the copy, which goes.
+        try {
+            auto file = fw::CompoundFile::Open(from, fw::CompoundFile::Access::Read);
+            auto root = file->Root();
+            CopyAttachmentStorage(*root);
+        } catch (const fw::Exception&) {
+        }
+        DetachFromConvertedFile(path);
+        convertedFolder.reset();
+        m_converted = 1;
+        m_flags2 |= kConvertedOld | kConvertedOldLayout;
+        m_styles->AddMissingBuiltInStyles();
+        RelayoutAllPages(true);
+        if (m_mergeData && GetServices().applyCompanionData)
+            GetServices().applyCompanionData(*this, path);
+        DeleteMergeData();
+    }
     if (GetServices().documentOpened)
         GetServices().documentOpened(*this, path);
     return true;

@@ -15,10 +15,36 @@
 #include "docfile/zeldoc.h"
 #include "framework/exceptions.h"
 #include "framework/prompt.h"
+#include "framework/records.h"
 #include "framework/storage/compoundfile.h"
 #include "framework/strings.h"
 #include "model/modelprompt.h"
 #include "model/style.h"
+
+namespace {
+
+// A 7.0/8.0 document (its 304-byte record) with the password bit; "Contents" is never keyed.
+bool IsPasswordProtectedXp(const QString& path)
+{
+    try {
+        auto file = fw::CompoundFile::Open(path, fw::CompoundFile::Access::Read);
+        auto root = file->Root();
+        if (!root->Exists(QStringLiteral("Contents")))
+            return false;
+        auto contents = root->OpenStream(QStringLiteral("Contents"));
+        // The 56-byte header, then the document record's element: tag, sizes, the flags word.
+        uint8_t b[56 + 16] = {};
+        if (contents->Read(b, sizeof b) != sizeof b)
+            return false;
+        constexpr uint32_t kXpRecordSize = 304;
+        return fw::GetU32(b + 56) == CZelDoc::kDocumentRecordTag && fw::GetU32(b + 60) == kXpRecordSize
+               && (fw::GetU32(b + 68) & CZelDoc::kPassword);
+    } catch (const fw::Exception&) {
+        return false;
+    }
+}
+
+} // namespace
 
 int DocumentFileVersion(const QString& path)
 {
@@ -95,8 +121,13 @@ int TCDocTemplate::PrepareOpen(QString& path, int32_t& writeDenied)
         QString converted;
         if (folder->isValid()) {
             converted = folder->filePath(QStringLiteral("converted.zel"));
+            // The load that follows reads a converted document (its paragraphs keep the older
+            // table-line behaviour); the load clears the mark.
+            CZelDoc::GetLoadContext().convertedDocument = true;
             result = ConvertMrtToZel2005(path.toStdU16String().c_str(), converted.toStdU16String().c_str());
         }
+        if (result != 1)
+            CZelDoc::GetLoadContext().convertedDocument = false;
         if (result == 1) {
             writeDenied = QFileInfo(path).isWritable() ? 0 : 1;
             path = converted;
@@ -162,11 +193,23 @@ void TCDocTemplate::RemoveConvertedFile() { m_convertedFolder.reset(); }
 void TCDocTemplate::FinishConvertedOpen(CZelDoc* doc, const QString& openedPath, bool makeVisible)
 {
     if (doc->m_sourceFormat == 4 || doc->m_sourceFormat == 28) {
-        // The document was read whole into memory: the converted copy can go at once; the file
-        // the user opened stays as it was and gives the document its name.
+        // The document was read whole into memory: once it lets go of the converted copy, the
+        // copy goes; the file the user opened stays as it was and gives the document its name.
+        if (m_convertedFolder) {
+            const QString converted = m_convertedFolder->filePath(QStringLiteral("converted.zel"));
+            try {
+                auto file = fw::CompoundFile::Open(converted, fw::CompoundFile::Access::Read);
+                auto root = file->Root();
+                doc->CopyAttachmentStorage(*root);
+            } catch (const fw::Exception&) {
+                // The attached data the load kept stays what the next save carries.
+            }
+        }
+        doc->DetachFromConvertedFile(openedPath);
         RemoveConvertedFile();
         doc->GetStyleAttArray()->AddMissingBuiltInStyles();
         doc->SetPathName(openedPath, true);
+        doc->RelayoutAllPages(true);
     }
     if (doc->m_mergeData && CZelDoc::GetServices().applyCompanionData)
         CZelDoc::GetServices().applyCompanionData(*doc, openedPath);
@@ -199,10 +242,13 @@ CZelDoc* TCDocTemplate::OpenDocumentFile(const QString& path, bool makeVisible)
     }
     CZelDoc* doc = owned.get();
 
+    int code = kCurrentVersion;
+    bool protectedSource = false;
     if (!path.isEmpty()) {
         QString opened = path;
         int32_t writeDenied = 0;
-        const int code = PrepareOpen(opened, writeDenied);
+        code = PrepareOpen(opened, writeDenied);
+        protectedSource = (code == 7 || code == 8) && IsPasswordProtectedXp(path);
         doc->m_writeDenied = writeDenied;
         doc->m_openPassword = m_presetPassword;
         const bool opens = code >= 1 && doc->OnOpenDocument(opened);
@@ -239,6 +285,20 @@ CZelDoc* TCDocTemplate::OpenDocumentFile(const QString& path, bool makeVisible)
         ++m_untitledCount;
     }
     FinishConvertedOpen(doc, path, makeVisible);
+    if (doc->m_flags2 & CZelDoc::kConvertedOld) {
+        doc->EnsureWebPage();
+        doc->RelayoutAllPages(true);
+    }
+    if (doc->m_flags2 & CZelDoc::kConvertedOldLayout) {
+        doc->RemoveDanglingFrameAnchors(code);
+        doc->RelayoutAllPages(true);
+    }
+    if (makeVisible && code > 0 && code != kCurrentVersion) {
+        doc->ShowHideableNotice(kConvertedNotice);
+        // The conversion dropped the password: said once, after the notice.
+        if (protectedSource && !m_quiet)
+            fw::Prompt(fw::LoadResourceString(kUnprotectedNotice), fw::ProgramCaption(), fw::MB_OK | fw::MB_ICONINFORMATION);
+    }
 
     m_documents.push_back(std::move(owned));
     if (makeVisible)

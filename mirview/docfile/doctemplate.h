@@ -34,6 +34,8 @@ public:
     static constexpr int kSameNameOpenMessage = 160;
     static constexpr int kConversionFailedMessage = 161;
     static constexpr int kConvertedNotice = 22181;
+    // After the notice of a converted document whose source had a password.
+    static constexpr int kUnprotectedNotice = 22182;
 
     // What the template asks of the application shell. Unset hooks do nothing.
     struct Services {

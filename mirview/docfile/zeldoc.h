@@ -164,6 +164,9 @@ public:
         std::function<void(CZelDoc&)> documentCreated;
         std::function<void(CZelDoc&, const QString& path)> documentOpened;
         std::function<void(CZelDoc&, const QString& previous, const QString& path, int format)> savedUnderChosenName;
+        // Shows the hideable notice of that message id modally (22175 pasted content, 22181 a
+        // document converted from an older format).
+        std::function<void(int id)> showNotice;
         // The document is closing (OnCloseDocument): the programs that asked to hear of it are
         // told. Unset, nothing is told.
         std::function<void(CZelDoc&)> documentClosing;
@@ -540,6 +543,34 @@ public:
     int16_t m_saveFormat = 0;
     bool m_sameAsLoaded = true;
     bool m_remember = true;
+
+    // ---- converted documents, document-wide relayout and notices (docfile/docrelayout.cpp) ----
+    static constexpr int kPasteNotice = 22175;
+    static constexpr int kConvertedNotice = 22181;
+    // Renumbers, places and measures the pages being edited and rebuilds their wrap arrays (with
+    // withMaster the master pages' as well). 0 without an operation object, else 1.
+    int RelayoutAllPages(bool withMaster);
+    // The web page array gets its one page when it has none.
+    void EnsureWebPage();
+    // Documents converted from an older version only: anchor nodes of frames that are gone leave
+    // the body text, which is reflowed; unless mode is 10 floating frames are anchored again at
+    // the caret, page by page, on pages holding fewer than 100 of them.
+    void RemoveDanglingFrameAnchors(int mode);
+    // Makes the document independent of the file it was loaded from (an empty path: its own):
+    // a clip of it still waiting to be rendered is rendered, the undo manager's scratch file is
+    // written again, and the title becomes the path or a numbered form of it no open document
+    // has. The path name is left empty.
+    void DetachFromConvertedFile(const QString& path);
+    // Keeps the old root storage's "AttachFiles" as the attached data the next save carries
+    // (nothing when it has none).
+    void CopyAttachmentStorage(fw::Storage& oldRoot);
+    // Shows notice 22175 or 22181 unless the user switched it off or hid it less than 7 days ago,
+    // and never while the notice switch is 0.
+    void ShowHideableNotice(int id);
+    // The program-wide notice switch: no hideable notice is shown while it is 0.
+    static int& NoticeSwitch();
+    // Set while RemoveDanglingFrameAnchors anchors floating frames again.
+    int32_t m_reanchorGuard = 0;
     // Closing a document that is shown full screen is refused.
     static bool& FullScreenView();
 
@@ -617,4 +648,17 @@ private:
     std::unique_ptr<TCFontCache> m_fontCache;
     std::unique_ptr<TCDrawLine> m_defaultLine;
     std::unique_ptr<TCDrawRectangle> m_defaultShape;
+};
+
+// Holds the notice switch at 0 for its lifetime (opens the program makes on the user's behalf:
+// the command line, a hand-over, DDE, a document link) and puts the previous value back.
+class TCNoticeSwitchOff {
+public:
+    TCNoticeSwitchOff() : m_previous(CZelDoc::NoticeSwitch()) { CZelDoc::NoticeSwitch() = 0; }
+    ~TCNoticeSwitchOff() { CZelDoc::NoticeSwitch() = m_previous; }
+    TCNoticeSwitchOff(const TCNoticeSwitchOff&) = delete;
+    TCNoticeSwitchOff& operator=(const TCNoticeSwitchOff&) = delete;
+
+private:
+    int m_previous;
 };

@@ -389,11 +389,13 @@ void TCCharNodeArray::Serialize(fw::Archive& ar) { SerializeNodes(ar); }
 
 void TCCharNodeArray::SerializeNodes(fw::Archive& ar)
 {
+    // The nodes are the element's fixed part, 8 bytes each; builds before this one wrote them
+    // as its tail with a fixed part of 0, which is read as well.
     if (ar.IsStoring()) {
-        ElementPtr e = NewElement(kCharNodeArrayTag, 0, uint32_t(m_count) * 8);
+        ElementPtr e = NewElement(kCharNodeArrayTag, uint32_t(m_count) * 8);
         AllocElementParts(e.get());
         for (int i = 0; i < m_count; ++i) {
-            uint8_t* p = e->tail + size_t(i) * 8;
+            uint8_t* p = e->fixed + size_t(i) * 8;
             p[0] = m_data[i].kind;
             p[1] = m_data[i].flags;
             fw::PutU16(p + 2, m_data[i].attr);
@@ -403,15 +405,19 @@ void TCCharNodeArray::SerializeNodes(fw::Archive& ar)
         return;
     }
 
-    ElementPtr e = NewElement(kCharNodeArrayTag, 0);
     // A line indexes its nodes with 16 bits, so more than that is a damaged element.
-    if (!TReadElement(ar, e.get()) || (e->tailSize && !e->tail) || e->tailSize / 8 > 0xFFFF) {
+    constexpr uint32_t kMaxBytes = 0xFFFFu * 8;
+    ElementPtr e = NewElement(kCharNodeArrayTag, 0);
+    if (!TReadElementAnySize(ar, e.get(), kMaxBytes) || (e->fixedSize && !e->fixed) || (e->tailSize && !e->tail)
+        || e->tailSize > kMaxBytes) {
         ModelShowMessage(kMsgNodeArrayUnreadable);
         throw fw::UserException();
     }
+    const uint8_t* bytes = e->fixedSize ? e->fixed : e->tail;
+    const uint32_t size = e->fixedSize ? e->fixedSize : e->tailSize;
     // A size that is not a multiple of 8 is never written; its odd bytes are ignored.
-    fw::RecordView rec(e->tail, e->tailSize);
-    int count = int(e->tailSize / 8);
+    fw::RecordView rec(bytes, size);
+    int count = int(size / 8);
     SetSize(count);
     for (int i = 0; i < count; ++i) {
         size_t off = size_t(i) * 8;

@@ -8,6 +8,7 @@
 #include "framework/archive.h"
 #include "framework/exceptions.h"
 #include "framework/file.h"
+#include "framework/records.h"
 #include "framework/prompt.h"
 #include "model/frame.h"
 #include "model/framelist.h"
@@ -274,6 +275,28 @@ TEST(CharNodeArray, StoreLoadRoundTrip)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(b[i], a[i]) << i;
     EXPECT_EQ(Store(b), first);
+
+    // The element: tag, fixed size = 8 a node, no tail, then the nodes in order.
+    ASSERT_EQ(first.size(), 12u + 24u);
+    EXPECT_EQ(fw::GetU32(first.data()), 0x11010101u);
+    EXPECT_EQ(fw::GetU32(first.data() + 4), 24u);
+    EXPECT_EQ(fw::GetU32(first.data() + 8), 0u);
+    EXPECT_EQ(first[12 + 8], 4);
+    EXPECT_EQ(first[12 + 9], 0x21);
+    EXPECT_EQ(fw::GetU16(first.data() + 12 + 10), 0xFFFF);
+    EXPECT_EQ(fw::GetU32(first.data() + 12 + 12), 0x00010007u);
+
+    // Earlier builds kept the nodes in the tail with a fixed size of 0: still read.
+    std::vector<uint8_t> older(first.begin(), first.begin() + 12);
+    fw::PutU32(older.data() + 4, 0);
+    fw::PutU32(older.data() + 8, 24);
+    older.insert(older.end(), first.begin() + 12, first.end());
+    TCCharNodeArray d;
+    Load(d, older);
+    ASSERT_EQ(d.GetSize(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(d[i], a[i]) << i;
+    EXPECT_EQ(Store(d), first);
 
     TCCharNodeArray empty;
     TCCharNodeArray c;
