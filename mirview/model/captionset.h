@@ -58,6 +58,8 @@ public:
     // The first setting with exactly that label; with create, a new one (next free id) when none.
     TCCapEnv* FindOrAdd(const QString& label, bool create);
     void RemoveByName(const QString& label);
+    // The setting with that id; null when none has it.
+    TCCapEnv* FindById(uint32_t id) const;
     int GetCount() const { return int(m_settings.size()); }
     TCCapEnv* GetAt(int i) const { return m_settings[size_t(i)].get(); }
     uint32_t GetNextId() const { return m_nextId; }
