@@ -106,4 +106,15 @@ inline int PageOfWord(const QStringList& pages, const QString& word)
     return 0;
 }
 
+// The 1-based pages of every occurrence of the word, in page order.
+inline std::vector<int> PagesOfWord(const QStringList& pages, const QString& word)
+{
+    const QRegularExpression re(QStringLiteral("(^|\\s)") + QRegularExpression::escape(word) + QStringLiteral("(?=\\s|$)"));
+    std::vector<int> out;
+    for (int i = 0; i < pages.size(); ++i)
+        for (auto it = re.globalMatch(pages[i]); it.hasNext(); it.next())
+            out.push_back(i + 1);
+    return out;
+}
+
 } // namespace gentest

@@ -15,6 +15,8 @@
 #include "layout/reflow.h"
 #include "model/frame.h"
 #include "model/line.h"
+#include "model/page.h"
+#include "model/pagearray.h"
 #include "undo/undomanager.h"
 
 namespace {
@@ -38,7 +40,10 @@ private:
 // Takes the listed fields out of the array on undo and puts them back on redo.
 class TCUndoFieldsAddedRecord : public TCUndoSelfReplayRecord {
 public:
-    TCUndoFieldsAddedRecord(CZelDoc* doc, std::vector<uint32_t> ids) : m_doc(doc), m_ids(std::move(ids)) {}
+    TCUndoFieldsAddedRecord(CZelDoc* doc, std::vector<uint32_t> ids, const TCPositionKey& at)
+        : m_doc(doc), m_ids(std::move(ids)), m_at(at)
+    {
+    }
     int Undo(TCZelOp*) override
     {
         TCFieldArray* fields = m_doc ? m_doc->GetFieldArray() : nullptr;
@@ -48,6 +53,14 @@ public:
             uint16_t index = 0;
             if (fields->FindById(id, &index))
                 m_kept.push_back(fields->RemoveAt(index));
+        }
+        // The text that followed the generated lines moves back up to the end of the text, so
+        // pages its overflow made go again.
+        TCLine* line = nullptr;
+        int index = 0;
+        if (m_at.Resolve(m_doc, line, index, true) && line) {
+            TCLine* from = PrevInChain(line) ? PrevInChain(line) : line;
+            ReflowLines(m_doc, from, line->GetChainLastLine(), 0);
         }
         return 1;
     }
@@ -65,6 +78,7 @@ public:
 private:
     CZelDoc* m_doc; // the record dies with the document's history
     std::vector<uint32_t> m_ids;
+    TCPositionKey m_at;
     std::vector<std::unique_ptr<TCField>> m_kept;
 };
 
@@ -367,8 +381,11 @@ int TCGeneratedText::Finish()
 
 // ---- fields added by a build ----
 
-TCFieldsAddedWatch::TCFieldsAddedWatch(CZelDoc* doc) : m_doc(doc)
+TCFieldsAddedWatch::TCFieldsAddedWatch(CZelDoc* doc) : m_doc(doc), m_frameIds(doc ? doc->m_nextFrameId : -1)
 {
+    if (TCPageArray* pages = doc ? doc->GetBodyPages() : nullptr)
+        for (int i = 0; i < pages->GetSize(); ++i)
+            m_pagesBefore.insert(pages->GetAt(i));
     if (TCFieldArray* fields = doc ? doc->GetFieldArray() : nullptr)
         for (int i = 0; i < fields->GetSize(); ++i)
             if (const TCField* f = fields->GetAt(i))
@@ -385,12 +402,21 @@ std::vector<uint32_t> TCFieldsAddedWatch::AddedIds() const
     return ids;
 }
 
-void TCFieldsAddedWatch::PushRecord() const
+void TCFieldsAddedWatch::PushAddedPages() const
+{
+    TCUndoManager* undo = m_doc ? m_doc->m_undoManager : nullptr;
+    TCPageArray* pages = m_doc ? m_doc->GetBodyPages() : nullptr;
+    for (int i = 0; undo && pages && i < pages->GetSize(); ++i)
+        if (!m_pagesBefore.count(pages->GetAt(i)))
+            undo->RecordPageInsertion(m_doc, pages->GetAt(i));
+}
+
+void TCFieldsAddedWatch::PushRecord(const TCPositionKey& at) const
 {
     TCUndoManager* undo = m_doc ? m_doc->m_undoManager : nullptr;
     std::vector<uint32_t> ids = AddedIds();
     if (!undo || ids.empty())
         return;
-    std::unique_ptr<TCUndoRecord> record = std::make_unique<TCUndoFieldsAddedRecord>(m_doc, std::move(ids));
+    std::unique_ptr<TCUndoRecord> record = std::make_unique<TCUndoFieldsAddedRecord>(m_doc, std::move(ids), at);
     undo->PushAction(undo::kFieldInserted, record);
 }

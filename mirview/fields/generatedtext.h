@@ -95,17 +95,25 @@ private:
 // The fields that join the field array while a build runs, taken out again by its undo and put
 // back by its redo (pushed before the text record of the build, so that undo takes the text out
 // first).
+class TCPositionKey;
 class TCFieldsAddedWatch {
 public:
     explicit TCFieldsAddedWatch(CZelDoc* doc);
     // The ids added since the watch began.
     std::vector<uint32_t> AddedIds() const;
-    // Pushes the record of the added fields (action 8635); nothing when none was added.
-    void PushRecord() const;
+    // Pushes the record of the added fields (action 8635; at is where the build's text starts,
+    // laid out again once the text is out); nothing when none was added.
+    void PushRecord(const TCPositionKey& at) const;
+    // Records the body pages the build's text overflow added, with the step below them.
+    void PushAddedPages() const;
+    // The document's frame-id counter when the build began.
+    int32_t FrameIdsBefore() const { return m_frameIds; }
 
 private:
     CZelDoc* m_doc;
+    int32_t m_frameIds = -1;
     std::unordered_set<uint32_t> m_before;
+    std::unordered_set<const void*> m_pagesBefore;
 };
 
 class TCCaret;

@@ -530,7 +530,11 @@ void PushGeneratedStep(CZelDoc* doc, TCCaret* caret, const TCPositionKey& before
     undo->m_descriptionOverride = 1;
     undo->m_descriptionOverrideId = description;
     const int previous = undo->SetGroupMode(1, description);
-    watch.PushRecord();
+    const int count = undo->GetUndoCount();
+    watch.PushRecord(before);
+    // The step's frame ids (pages its overflow made) go back with it.
+    if (undo->GetUndoCount() > count)
+        undo->GetUndoTop()->m_frameIds = watch.FrameIdsBefore();
     auto record = std::make_unique<TCUndoTextRangeRecord>();
     record->m_startKey = before;
     record->m_endKey = after;
@@ -539,6 +543,8 @@ void PushGeneratedStep(CZelDoc* doc, TCCaret* caret, const TCPositionKey& before
     std::unique_ptr<TCUndoRecord> base = std::move(record);
     if (!undo->PushAction(undo::kInsertTextRange, base))
         undo->Clear();
+    else
+        watch.PushAddedPages();
     undo->SetGroupMode(previous, description);
     undo->m_descriptionOverride = 0;
     undo->m_descriptionOverrideId = 0;
