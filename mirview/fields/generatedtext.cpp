@@ -40,8 +40,12 @@ private:
 // Takes the listed fields out of the array on undo and puts them back on redo.
 class TCUndoFieldsAddedRecord : public TCUndoSelfReplayRecord {
 public:
-    TCUndoFieldsAddedRecord(CZelDoc* doc, std::vector<uint32_t> ids, const TCPositionKey& at)
-        : m_doc(doc), m_ids(std::move(ids)), m_at(at)
+    struct Marked {
+        TCPositionKey key;
+        bool hadFlag;
+    };
+    TCUndoFieldsAddedRecord(CZelDoc* doc, std::vector<uint32_t> ids, const TCPositionKey& at, std::vector<Marked> marked)
+        : m_doc(doc), m_ids(std::move(ids)), m_at(at), m_marked(std::move(marked))
     {
     }
     int Undo(TCZelOp*) override
@@ -62,6 +66,13 @@ public:
             TCLine* from = PrevInChain(line) ? PrevInChain(line) : line;
             ReflowLines(m_doc, from, line->GetChainLastLine(), 0);
         }
+        // Lines that lost the build's bookmark marks lose the flag with them.
+        for (const Marked& m : m_marked) {
+            if (m.key.Resolve(m_doc, line, index, true) && line && !m.hadFlag) {
+                line->SetLineFlag(2, 0);
+                ComposeFromLine(m_doc, line, line, 0, 2, nullptr, 0);
+            }
+        }
         return 1;
     }
     int Redo(TCZelOp*) override
@@ -72,6 +83,11 @@ public:
         for (auto& f : m_kept)
             fields->PutBack(std::move(f));
         m_kept.clear();
+        TCLine* line = nullptr;
+        int index = 0;
+        for (const Marked& m : m_marked)
+            if (m.key.Resolve(m_doc, line, index, true) && line)
+                line->SetLineFlag(2, 1);
         return 1;
     }
 
@@ -79,6 +95,7 @@ private:
     CZelDoc* m_doc; // the record dies with the document's history
     std::vector<uint32_t> m_ids;
     TCPositionKey m_at;
+    std::vector<Marked> m_marked;
     std::vector<std::unique_ptr<TCField>> m_kept;
 };
 
@@ -402,6 +419,23 @@ std::vector<uint32_t> TCFieldsAddedWatch::AddedIds() const
     return ids;
 }
 
+namespace {
+TCFieldsAddedWatch* g_currentWatch = nullptr;
+}
+
+TCFieldsAddedWatch* TCFieldsAddedWatch::Current() { return g_currentWatch; }
+
+void TCFieldsAddedWatch::SetCurrent(bool on) { g_currentWatch = on ? this : nullptr; }
+
+void TCFieldsAddedWatch::NoteMarkedLine(TCLine* line)
+{
+    MarkedLine m;
+    if (line && m.key.Set(m_doc, line->GetFrame(), line, 0)) {
+        m.hadFlag = line->GetLineFlag(2) != 0;
+        m_marked.push_back(m);
+    }
+}
+
 void TCFieldsAddedWatch::PushAddedPages() const
 {
     TCUndoManager* undo = m_doc ? m_doc->m_undoManager : nullptr;
@@ -417,6 +451,10 @@ void TCFieldsAddedWatch::PushRecord(const TCPositionKey& at) const
     std::vector<uint32_t> ids = AddedIds();
     if (!undo || ids.empty())
         return;
-    std::unique_ptr<TCUndoRecord> record = std::make_unique<TCUndoFieldsAddedRecord>(m_doc, std::move(ids), at);
+    std::vector<TCUndoFieldsAddedRecord::Marked> marked;
+    for (const MarkedLine& m : m_marked)
+        marked.push_back({m.key, m.hadFlag});
+    std::unique_ptr<TCUndoRecord> record =
+        std::make_unique<TCUndoFieldsAddedRecord>(m_doc, std::move(ids), at, std::move(marked));
     undo->PushAction(undo::kFieldInserted, record);
 }

@@ -95,7 +95,6 @@ private:
 // The fields that join the field array while a build runs, taken out again by its undo and put
 // back by its redo (pushed before the text record of the build, so that undo takes the text out
 // first).
-class TCPositionKey;
 class TCFieldsAddedWatch {
 public:
     explicit TCFieldsAddedWatch(CZelDoc* doc);
@@ -108,8 +107,19 @@ public:
     void PushAddedPages() const;
     // The document's frame-id counter when the build began.
     int32_t FrameIdsBefore() const { return m_frameIds; }
+    // A line of the text took bookmark marks from the build (and with them the line flag that
+    // says so): its undo clears the flag again where the line had none before.
+    void NoteMarkedLine(TCLine* line);
+    // The watch of the build that runs; null outside one.
+    static TCFieldsAddedWatch* Current();
+    void SetCurrent(bool on);
 
 private:
+    struct MarkedLine {
+        TCPositionKey key;
+        bool hadFlag;
+    };
+    std::vector<MarkedLine> m_marked;
     CZelDoc* m_doc;
     int32_t m_frameIds = -1;
     std::unordered_set<uint32_t> m_before;

@@ -491,7 +491,9 @@ int TCField_Index::Build(TCLine* line, int index)
     gen.Convert(uint8_t(0x04 | MarkFlagBits()), true, a, s);
     gen.PutStartMark(*this, 0xC1, r);
     TCLine* last = gen.Lines().GetLast();
-    gen.PutEndMark(*this, 0xC2, r, entries.empty() ? -1 : std::max(last->GetCharCount() - 1, 0));
+    // Before the last paragraph end also for the message line: at its very end the mark would join
+    // the paragraph after it.
+    gen.PutEndMark(*this, 0xC2, r, std::max(last->GetCharCount() - 1, 0));
     gen.Insert();
     gen.UpdatePageRefs(true);
     return gen.Finish();

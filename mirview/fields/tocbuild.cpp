@@ -77,6 +77,8 @@ struct TCOutlineNames {
 // anchored after it; the line is laid out again.
 void InsertMarkIntoSource(CZelDoc* doc, TCLine* line, int index, const TCCharNode& mark)
 {
+    if (TCFieldsAddedWatch* watch = TCFieldsAddedWatch::Current())
+        watch->NoteMarkedLine(line);
     line->EnsureNodes()->InsertAt(index, mark);
     if (!line->XPositions().empty()) {
         auto& x = line->XPositions();
@@ -454,17 +456,15 @@ int TCField_Toc::Build(TCLine* line, int index)
     }
     gen.Convert(uint8_t(0x04 | MarkFlagBits()), false, 0, 0);
     gen.PutStartMark(*this, 0xC1, 0);
+    // The end mark goes before the last paragraph end, which stays outside the field; also for
+    // the message line, whose end mark would otherwise join the paragraph after it.
     TCLine* last = gen.Lines().GetLast();
-    if (any) {
-        const int at = std::max(last->GetCharCount() - 1, 0);
-        if (TCCharNode* end = last->GetNodes()->At(at); IsGeneratedParagraphEnd(end)) {
-            end->kind = 0;
-            end->flags = 0;
-        }
-        gen.PutEndMark(*this, 0xC2, 0, at);
-    } else {
-        gen.PutEndMark(*this, 0xC2, 0, -1);
+    const int at = std::max(last->GetCharCount() - 1, 0);
+    if (TCCharNode* end = last->GetNodes()->At(at); IsGeneratedParagraphEnd(end)) {
+        end->kind = 0;
+        end->flags = 0;
     }
+    gen.PutEndMark(*this, 0xC2, 0, at);
     gen.Insert();
     gen.UpdatePageRefs(GetPageNumbers() != 0);
     // The caret goes after the paragraph end that follows the end mark.
@@ -570,6 +570,7 @@ int InsertTableOfContents(TCCaret* caret, const std::vector<uint8_t>* options, b
     if (undo)
         undo->m_recording = 0;
     TCFieldsAddedWatch watch(doc);
+    watch.SetCurrent(true);
     auto field = std::make_unique<TCField_Toc>(doc);
     field->LookUpOutlineStyles(doc);
     QString name = QStringLiteral("Toc_Chapter");
@@ -583,6 +584,7 @@ int InsertTableOfContents(TCCaret* caret, const std::vector<uint8_t>* options, b
     std::unique_ptr<TCField> f = std::move(field);
     const uint32_t id = doc->GetFieldArray()->AddField(f);
     if (!id) {
+        watch.SetCurrent(false);
         if (undo)
             undo->m_recording = recording;
         return 0;
@@ -595,6 +597,7 @@ int InsertTableOfContents(TCCaret* caret, const std::vector<uint8_t>* options, b
         raw->SetOptions(doc, captionMode, captionKind, pageNumbers, tab, leaderStyle, levels);
     caret->HideCaret();
     const int built = raw->Build(caret->m_line, caret->m_index);
+    watch.SetCurrent(false);
     if (undo)
         undo->m_recording = recording;
     if (!built) {
