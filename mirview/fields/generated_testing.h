@@ -50,7 +50,7 @@ private:
 inline bool IsResult(const TCCharNode& n) { return n.kind == 4 && (n.flags & 0x27) == 0x04; }
 
 // A line as text: characters of plain and result nodes, "{" and "}" for field marks, "<" and
-// ">" for bookmark marks, \t for tabs; paragraph ends left out.
+// ">" for bookmark marks, "@" for anchored objects, \t for tabs; paragraph ends left out.
 inline QString Dump(const TCLine* l)
 {
     QString out;
@@ -65,6 +65,8 @@ inline QString Dump(const TCLine* l)
             out += QLatin1Char('}');
         else if (n.kind == 1)
             out += (n.flags & 0x01) ? QLatin1Char('<') : QLatin1Char('>');
+        else if (n.kind == 3 || (n.kind == 4 && (n.flags & 0x20)))
+            out += QLatin1Char('@');
         else if (c == 9)
             out += QStringLiteral("\\t");
         else if (n.kind == 0 || IsResult(n) || n.kind == 4)

@@ -5,6 +5,7 @@
 #include "undo/undorecord.h"
 #include "undo/undoframes.h"
 #include "undo/undopicture.h"
+#include "fields/captions.h"
 
 #include <algorithm>
 #include <array>
@@ -26,6 +27,8 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kFramesInserted, &M::UndoInsertFrames, &M::RedoInsertFrames},
     TCUndoDispatchEntry {undo::kBookmarkInserted, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kBookmarkRemoved, &M::UndoSelfReplay, &M::RedoSelfReplay},
+    TCUndoDispatchEntry {undo::kCaptionInserted, &M::UndoSelfReplay, &M::RedoSelfReplay},
+    TCUndoDispatchEntry {undo::kCaptionRemoved, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kDeeperLevel, &M::ReplayOutlineLevel, &M::ReplayOutlineLevel},
     TCUndoDispatchEntry {undo::kHigherLevel, &M::ReplayOutlineLevel, &M::ReplayOutlineLevel},
     TCUndoDispatchEntry {undo::kBullets, &M::ReplayBullets, &M::RedoBullets},
