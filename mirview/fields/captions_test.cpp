@@ -9,6 +9,8 @@
 #include "fields/captions.h"
 #include "fields/generated_testing.h"
 #include "fields/sequencefield.h"
+#include "fields/bookmark.h"
+#include "fields/tocfields.h"
 #include "layout/lineedit.h"
 #include "model/captionset.h"
 #include "model/framelist.h"
@@ -215,6 +217,35 @@ TEST_F(CaptionTest, SaveAndReopenKeepContainerLinkAndTitle)
     EXPECT_EQ(GetCaptionLink(object2), boxId);
     EXPECT_EQ(Title(box2), QStringLiteral("Figure 1 "));
     ASSERT_TRUE(doc->GetTypesetInfo()->GetCaptions().FindOrAdd(QStringLiteral("Figure"), false));
+}
+
+TEST_F(CaptionTest, CaptionContentsListsPageOneFirstAndEqualTopsLeftToRight)
+{
+    TCFrame* late = AddObject(80, 3000);
+    TCFrame* right = AddObject(1, 3000, 6000);
+    TCFrame* left = AddObject(1, 3000, 2000);
+    Caption(late, QStringLiteral("Figure"), TCCaptionPosition::Below, QStringLiteral("Late"));
+    Caption(right, QStringLiteral("Figure"), TCCaptionPosition::Below, QStringLiteral("Right"));
+    Caption(left, QStringLiteral("Figure"), TCCaptionPosition::Below, QStringLiteral("Left"));
+    Caption(AddObject(40, 3000), QStringLiteral("Table"), TCCaptionPosition::Below, QStringLiteral("Other"));
+    const uint32_t kind = Setting(QStringLiteral("Figure")).m_id;
+    Caret()->SetPosition(Paragraph(89), 0, TCCaret::kText);
+    ASSERT_EQ(InsertTableOfContents(Caret(), nullptr, true, kind, true, true, 1, 0), 1);
+    QStringList lines;
+    for (TCLine* l = Paragraph(89); l; l = NextLine(l)) {
+        const QString d = gentest::Dump(l);
+        if (d.contains(QStringLiteral("Figure")))
+            lines << d.mid(d.indexOf(QStringLiteral("Figure")));
+    }
+    const int page2 = late->GetPage()->m_pageNumber;
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Figure 1 Left\\t{1}"), QStringLiteral("Figure 2 Right\\t{1}"),
+                                  QStringLiteral("Figure 3 Late\\t{%1}}").arg(page2)}));
+    // Each listed caption got its bookmark, around the caption paragraph.
+    int marks = 0;
+    TCBkMkArray& bookmarks = doc->GetTypesetInfo()->GetBookmarks();
+    for (int i = 0; i < bookmarks.GetSize(); ++i)
+        marks += bookmarks.GetAt(i)->m_name.startsWith(QStringLiteral("_Toc")) ? 1 : 0;
+    EXPECT_EQ(marks, 3);
 }
 
 } // namespace
