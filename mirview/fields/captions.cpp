@@ -9,10 +9,12 @@
 #include "editing/charedit.h"
 #include "editing/inputservices.h"
 #include "editing/zelop.h"
+#include "fields/captiondialogs.h"
 #include "fields/fieldarray.h"
 #include "fields/sequencefield.h"
 #include "framework/prompt.h"
 #include "framework/strings.h"
+#include "framework/ui/dialogrunner.h"
 #include "layout/lineedit.h"
 #include "layout/measure.h"
 #include "layout/reflow.h"
@@ -512,4 +514,53 @@ TCFrame* InsertCaption(TCZelOp* op, const QString& label, TCCaptionPosition posi
     InvalidateFrameArea(doc, c);
     doc->SetModifiedMark(true);
     return c;
+}
+
+// ---- the sheet's command ----
+
+int& CaptionPositionChoice()
+{
+    static int position = 1;
+    if (position < 0 || position > 3)
+        position = 1;
+    return position;
+}
+
+int RunCaptionSheet(TCZelOp* op)
+{
+    CZelDoc* doc = op ? op->GetDocument() : nullptr;
+    if (!doc || !doc->GetTypesetInfo())
+        return 0;
+    TCFrame* first = op->GetSelection() ? op->GetSelection()->GetFirstFrame() : nullptr;
+    TCCaptionSheetDlg r;
+    r.doc = doc;
+    r.label = fw::LoadResourceString(first && first->m_type == TCFrame::kTable ? 21480 : 21481);
+    r.position = CaptionPositionChoice();
+    TCTableManager* tables = op->GetTableManager();
+    r.canInsert = first && !(tables && InputServices().hasCellBlock && InputServices().hasCellBlock(*tables));
+    r.startPage = first ? 0 : 1;
+    const int answer = fw::ui::RunDialog(TCCaptionSheetDlg::kTemplateId, r);
+    CaptionPositionChoice() = r.position;
+    if (answer != fw::IDOK)
+        return 0;
+    int changed = 0;
+    if (r.insertionOpened && r.canInsert)
+        changed |= InsertCaption(op, r.label, TCCaptionPosition(std::clamp(r.position, 0, 3)), r.text) ? 1 : 0;
+    if (r.numberingOpened && !r.numberingLabel.isEmpty()) {
+        TCCapEnv* s = doc->GetTypesetInfo()->GetCaptions().FindOrAdd(r.numberingLabel, true);
+        if (s->m_bracket != r.bracket || s->m_numberStyle != r.numberStyle || s->m_startNumber != r.start ||
+            s->m_chapterNumbering != r.chapter || s->m_chapterLevel != r.level || s->m_chapterSeparator != r.separator) {
+            s->m_bracket = r.bracket;
+            s->m_numberStyle = r.numberStyle;
+            s->m_startNumber = r.start;
+            s->m_chapterNumbering = r.chapter;
+            s->m_chapterLevel = r.level;
+            s->m_chapterSeparator = r.separator;
+            s->RenumberCaptions(doc, 0);
+            TCFieldArray::UpdateAllFields(doc);
+            doc->SetModifiedMark(true);
+            changed = 1;
+        }
+    }
+    return changed;
 }
