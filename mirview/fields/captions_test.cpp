@@ -6,7 +6,9 @@
 #include "caret/caret.h"
 #include "caret/selectionset.h"
 #include "dialogs/bullet.h"
+#include "fields/captiondialogs.h"
 #include "fields/captions.h"
+#include "framework/ui/dialogrunner.h"
 #include "fields/generated_testing.h"
 #include "fields/sequencefield.h"
 #include "fields/bookmark.h"
@@ -217,6 +219,66 @@ TEST_F(CaptionTest, SaveAndReopenKeepContainerLinkAndTitle)
     EXPECT_EQ(GetCaptionLink(object2), boxId);
     EXPECT_EQ(Title(box2), QStringLiteral("Figure 1 "));
     ASSERT_TRUE(doc->GetTypesetInfo()->GetCaptions().FindOrAdd(QStringLiteral("Figure"), false));
+}
+
+TEST_F(CaptionTest, SheetCommandCaptionsOnEachSideAndKeepsThePositionChoice)
+{
+    struct Case {
+        int position;
+        QString first;
+    };
+    const Case cases[] = {{0, QStringLiteral("{Figure 1 }Above")}, {1, QStringLiteral("@")},
+                          {2, QStringLiteral("{Figure 1 }Left@")}, {3, QStringLiteral("@{Figure 1 }Right")}};
+    const QStringList texts = {QStringLiteral("Above"), QStringLiteral("Below"), QStringLiteral("Left"),
+                               QStringLiteral("Right")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        doc.reset();
+        SetUp();
+        TCFrame* object = AddObject(3, 3000);
+        Op()->GetSelection()->RemoveAll(false);
+        Op()->GetSelection()->AddTail(object);
+        fw::ui::ScopedDialogScript script;
+        int offered = -1;
+        QString label;
+        script.Answer<TCCaptionSheetDlg>(TCCaptionSheetDlg::kTemplateId, [&](TCCaptionSheetDlg& r) {
+            offered = r.position;
+            label = r.label;
+            EXPECT_TRUE(r.canInsert);
+            EXPECT_EQ(r.startPage, 0);
+            r.insertionOpened = true;
+            r.position = c.position;
+            r.text = texts[c.position];
+            return fw::IDOK;
+        });
+        CaptionPositionChoice() = c.position == 0 ? 1 : c.position - 1;
+        ASSERT_EQ(RunCaptionSheet(Op()), 1);
+        EXPECT_EQ(label, fw::LoadResourceString(21481));
+        EXPECT_EQ(offered, c.position == 0 ? 1 : c.position - 1) << "the sheet opens on the last choice";
+        EXPECT_EQ(CaptionPositionChoice(), c.position);
+        TCFrame* box = doc->FindFrameById(GetCaptionLink(doc->FindFrameById(object->m_id)));
+        ASSERT_TRUE(box);
+        EXPECT_EQ(Lines(box).front(), c.first);
+        if (c.position == 1)
+            EXPECT_EQ(Lines(box).back(), QStringLiteral("{Figure 1 }Below"));
+    }
+    // Without a selected frame the sheet opens on its numbering page, whose OK stores the label's
+    // settings and renumbers.
+    TCFrame* object = AddObject(20, 3000);
+    TCFrame* box = Caption(object, QStringLiteral("Figure"));
+    Op()->GetSelection()->RemoveAll(false);
+    fw::ui::ScopedDialogScript script;
+    script.Answer<TCCaptionSheetDlg>(TCCaptionSheetDlg::kTemplateId, [&](TCCaptionSheetDlg& r) {
+        EXPECT_FALSE(r.canInsert);
+        EXPECT_EQ(r.startPage, 1);
+        r.numberingOpened = true;
+        r.numberingLabel = QStringLiteral("Figure");
+        r.bracket = 3;
+        r.start = 2;
+        return fw::IDOK;
+    });
+    ASSERT_EQ(RunCaptionSheet(Op()), 1);
+    EXPECT_EQ(Title(box), QStringLiteral("[Figure 3] ")) << "start 2, after the one on top";
 }
 
 TEST_F(CaptionTest, CaptionContentsListsPageOneFirstAndEqualTopsLeftToRight)
