@@ -314,7 +314,7 @@ std::unique_ptr<TCCharNodeArray> IndexEntryNodes(TCCaret* caret)
     done:;
     } else {
         TCLine* l = caret->m_line;
-        int i = caret->m_index - 1;
+        int i = std::min<int>(caret->m_index, l->GetCharCount()) - 1;
         for (int guard = 0; guard < 0x10000; ++guard) {
             if (i < 0) {
                 l = PrevInChain(l);
@@ -323,10 +323,10 @@ std::unique_ptr<TCCharNodeArray> IndexEntryNodes(TCCaret* caret)
                 i = l->GetCharCount() - 1;
                 continue;
             }
-            const TCCharNode& n = *l->GetCharNode(uint16_t(i));
-            if (TCCharNode::IsWordBreak(&n, false))
+            const TCCharNode* n = l->GetCharNode(uint16_t(i));
+            if (!n || TCCharNode::IsWordBreak(n, false))
                 break;
-            taken.insert(taken.begin(), n);
+            taken.insert(taken.begin(), *n);
             --i;
         }
     }
