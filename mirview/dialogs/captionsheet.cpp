@@ -267,11 +267,15 @@ TCDlgCapEnvPage::TCDlgCapEnvPage(TCCaptionSheet* sheet) : m_sheet(sheet)
     form->addRow(Text(kIdsLabel), m_label);
     form->addRow(Text(kIdsNumberStyle), m_style);
     form->addRow(Text(kIdsBrackets), m_bracket);
+    m_start->setAccessibleName(Text(kIdsStartAt));
+    m_spin->setAccessibleName(Text(kIdsStartAt));
     auto* start = new QHBoxLayout;
     start->addWidget(m_start);
     start->addWidget(m_spin);
     form->addRow(Text(kIdsStartAt), start);
     form->addRow(m_chapter);
+    m_levelText->setBuddy(m_level);
+    m_separatorText->setBuddy(m_separator);
     form->addRow(m_levelText, m_level);
     form->addRow(m_separatorText, m_separator);
     connect(m_spin, &QSpinBox::valueChanged, this, [this](int v) { m_start->setText(QString::number(v)); });
@@ -380,7 +384,9 @@ void RegisterCaptionSheet()
         auto* layout = new QVBoxLayout(&d);
         auto* edit = Named(new QLineEdit(r.name, &d), 10011);
         edit->setMaxLength(20);
-        layout->addWidget(new QLabel(Text(kIdsLabelName), &d));
+        auto* name = new QLabel(Text(kIdsLabelName), &d);
+        name->setBuddy(edit);
+        layout->addWidget(name);
         layout->addWidget(edit);
         auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
         QObject::connect(box, &QDialogButtonBox::accepted, &d, &QDialog::accept);
