@@ -310,15 +310,15 @@ CTocWindow::CTocWindow(TCTocDlg& record, QWidget* parent) : QDialog(parent), m_r
     m_kind = Named(new QComboBox(this), 101);
     m_kind->addItems(record.captionKinds);
     m_kind->setCurrentIndex(record.captionKinds.isEmpty() ? -1 : 0);
-    auto* levelsLabel = new QLabel(Text(kIdsLevels), this);
-    levelsLabel->setBuddy(m_levels);
+    m_levelsLabel = new QLabel(Text(kIdsLevels), this);
+    m_levelsLabel->setBuddy(m_levels);
     m_spin->setAccessibleName(Text(kIdsLevels));
-    auto* kindLabel = new QLabel(Text(kIdsKind), this);
-    kindLabel->setBuddy(m_kind);
-    row->addWidget(levelsLabel);
+    m_kindLabel = new QLabel(Text(kIdsKind), this);
+    m_kindLabel->setBuddy(m_kind);
+    row->addWidget(m_levelsLabel);
     row->addWidget(m_levels);
     row->addWidget(m_spin);
-    row->addWidget(kindLabel);
+    row->addWidget(m_kindLabel);
     row->addWidget(m_kind, 1);
     layout->addLayout(row);
     m_pages = Named(new QCheckBox(Text(kIdsShowPages), this), 10071);
@@ -374,7 +374,9 @@ void CTocWindow::SwitchMode()
     const bool outline = m_record.openMode == 0;
     m_note->setText(Text(outline ? kIdsOutlineNote : kIdsCaptionNote));
     m_kind->setVisible(!outline);
+    m_kindLabel->setVisible(!outline);
     m_levels->setVisible(outline);
+    m_levelsLabel->setVisible(outline);
     m_spin->setVisible(outline);
     if (outline) {
         m_ok->setEnabled(true);

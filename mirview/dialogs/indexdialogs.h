@@ -89,6 +89,8 @@ private:
     QLineEdit* m_levels = nullptr;
     QSpinBox* m_spin = nullptr;
     QLabel* m_note = nullptr;
+    QLabel* m_levelsLabel = nullptr;
+    QLabel* m_kindLabel = nullptr;
     QPushButton* m_ok = nullptr;
     TCSampleControl* m_sample = nullptr;
 };
