@@ -1,4 +1,3 @@
-#include "fields/generated_testing.h"
 #include "app/zelapp.h"
 
 #include <signal.h>
@@ -20,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fields/generated_testing.h"
 #include "app/appenv_testing.h"
 
 #include "app/appenv.h"
