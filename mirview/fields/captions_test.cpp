@@ -8,6 +8,7 @@
 #include "dialogs/bullet.h"
 #include "fields/captiondialogs.h"
 #include "fields/captions.h"
+#include "editing/inputservices.h"
 #include "framework/ui/dialogrunner.h"
 #include "fields/generated_testing.h"
 #include "fields/sequencefield.h"
@@ -200,6 +201,25 @@ TEST_F(CaptionTest, UndoGivesTheBareObjectsBytesAndRedoTheCaptions)
     EXPECT_FALSE(Undo().CanUndo()) << "the new caption is the only step";
 }
 
+TEST_F(CaptionTest, ACellBlockBlocksCaptions)
+{
+    TCFrame* object = AddObject(3, 3000);
+    if (!Op()->GetTableManager())
+        GTEST_SKIP() << "no table manager";
+    TCScopedInputServices saved;
+    InputServices().hasCellBlock = [](TCTableManager&) { return true; };
+    EXPECT_EQ(Caption(object, QStringLiteral("Figure")), nullptr);
+    EXPECT_EQ(GetCaptionState(object), 0);
+    fw::ui::ScopedDialogScript script;
+    script.Answer<TCCaptionSheetDlg>(TCCaptionSheetDlg::kTemplateId, [](TCCaptionSheetDlg& r) {
+        EXPECT_FALSE(r.canInsert);
+        r.insertionOpened = true;
+        return fw::IDOK;
+    });
+    EXPECT_EQ(RunCaptionSheet(Op()), 0);
+    EXPECT_EQ(GetCaptionState(object), 0);
+}
+
 TEST_F(CaptionTest, SaveAndReopenKeepContainerLinkAndTitle)
 {
     TCFrame* object = AddObject(3, 3000);
@@ -293,6 +313,13 @@ TEST_F(CaptionTest, CaptionContentsListsPageOneFirstAndEqualTopsLeftToRight)
     const uint32_t kind = Setting(QStringLiteral("Figure")).m_id;
     Caret()->SetPosition(Paragraph(89), 0, TCCaret::kText);
     ASSERT_EQ(InsertTableOfContents(Caret(), nullptr, true, kind, true, true, 1, 0), 1);
+    // The options hold the kind's setting id; the name says the mode and the kind.
+    TCField_Toc* toc = nullptr;
+    for (int i = 0; i < doc->GetFieldArray()->GetSize() && !toc; ++i)
+        toc = dynamic_cast<TCField_Toc*>(doc->GetFieldArray()->GetAt(i));
+    ASSERT_TRUE(toc);
+    EXPECT_EQ(toc->GetLevelsOrCaptionKind(), kind);
+    EXPECT_EQ(toc->GetName(), QStringLiteral("Toc_CaptionFigure"));
     QStringList lines;
     for (TCLine* l = Paragraph(89); l; l = NextLine(l)) {
         const QString d = gentest::Dump(l);

@@ -1,0 +1,95 @@
+// Generated field text: where a build goes in (a paragraph split in the middle, the next line
+// after a line's end), how copied nodes become result nodes, and which label a sequence field's
+// name gives.
+#include "caret/caret.h"
+#include "fields/generated_testing.h"
+#include "fields/generatedtext.h"
+#include "fields/indexfields.h"
+#include "fields/mergefields.h"
+#include "fields/sequencefield.h"
+
+namespace {
+
+using formattest::NextLine;
+
+class GeneratedTextTest : public formattest::FormatDocTest {
+protected:
+    TCFieldArray& Fields() const { return *doc->GetFieldArray(); }
+    gentest::ScopedProgramStrings m_strings;
+};
+
+TEST_F(GeneratedTextTest, BuildSplitsAParagraphInTheMiddleAndStartsAfterALinesEnd)
+{
+    struct Case {
+        const char* what;
+        int index; // in paragraph 1, "bravo" and its mark
+        QStringList paragraphs;
+    };
+    const QString none = fw::LoadResourceString(21462);
+    const Case cases[] = {
+        {"middle", 2, {QStringLiteral("alpha"), QStringLiteral("br"), none, QStringLiteral("avo"), QStringLiteral("charlie")}},
+        {"line end", 6, {QStringLiteral("alpha"), QStringLiteral("bravo"), none, QStringLiteral("charlie")}},
+        {"line start", 0, {QStringLiteral("alpha"), none, QStringLiteral("bravo"), QStringLiteral("charlie")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc.reset();
+        SetUp();
+        const auto before = Save();
+        PlaceCaret(1, c.index);
+        ASSERT_EQ(InsertIndex(Caret(), false, 0, true), 1);
+        QStringList texts;
+        for (TCLine* l = Body()->GetFirstLine(); l; l = NextLine(l))
+            if (l->IsParagraphFirst()) {
+                QString d = gentest::Dump(l);
+                d.remove(QLatin1Char('{')).remove(QLatin1Char('}'));
+                texts << d;
+            }
+        EXPECT_EQ(texts, c.paragraphs);
+        ExpectUndoCycle(before);
+    }
+}
+
+TEST_F(GeneratedTextTest, CopiedNodesBecomeResultNodes)
+{
+    // A page reference and another field inside copied text, a bookmark mark, a note reference,
+    // a tab and a tab written as a separator.
+    std::unique_ptr<TCField> ref = std::make_unique<TCField_Ref>(doc.get(), 0, 0, 0, 1);
+    ref->SetName(QStringLiteral("PageRef"));
+    std::unique_ptr<TCField> other = std::make_unique<TCField_Ref>(doc.get(), 0, 0, 0, 1);
+    other->SetName(QStringLiteral("Other"));
+    const uint32_t refId = Fields().AddField(ref);
+    const uint32_t otherId = Fields().AddField(other);
+    TCLineList list;
+    list.SetOwnerFrame(Body());
+    auto* line = new TCLine;
+    line->SetNodes(std::make_unique<TCCharNodeArray>(10));
+    list.AddTail(line);
+    const TCCharNode in[] = {{0, 0, 0, 'a'},     {0, 0, 0, 9},       {1, 0x11, 0, 3},     {2, 0, 0, 1},
+                             {4, 0x41, 0, refId}, {4, 0x44, 0, '7'},  {4, 0x42, 0, refId}, {4, 0x41, 0, otherId},
+                             {4, 0x44, 0, '8'},   {4, 0x42, 0, otherId}, {4, 0, 0, 9},     {5, 0, 0, 0x41 << 16},
+                             {0, 0, 0, 10}};
+    for (const TCCharNode& n : in)
+        line->GetNodes()->Add(n);
+    MakeFieldResultNodes(doc.get(), line, 0xC4, true, 0, 1);
+    const std::vector<TCCharNode> out = {{4, 0xC4, 0, 'a'},  {4, 0xC4, 0, 32},  {4, 0x41, 0, refId}, {4, 0xC4, 0, '7'},
+                                         {4, 0x42, 0, refId}, {4, 0xC4, 0, '8'}, {4, 0xC4, 0, 9},     {5, 0, 0, 0x41 << 16},
+                                         {4, 0xC4, 0, 10}};
+    ASSERT_EQ(line->GetCharCount(), int(out.size()));
+    for (int i = 0; i < line->GetCharCount(); ++i)
+        EXPECT_EQ(*line->GetCharNode(uint16_t(i)), out[size_t(i)]) << i;
+    list.DeleteAll();
+}
+
+TEST(SequenceField, TheLabelIsTheNameBeforeTheLastUnderscore)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Figure_3", "Figure"}, {"Figure 2_7", "Figure 2"}, {"My_Fig_12", "My_Fig"}, {"Figure", ""}, {"_4", ""}};
+    for (auto [name, label] : cases) {
+        TCField_Sequence f(nullptr, 0, 1);
+        f.SetName(QString::fromUtf8(name));
+        EXPECT_EQ(f.GetLabel(), QString::fromUtf8(label)) << name;
+    }
+}
+
+} // namespace
