@@ -279,8 +279,9 @@ TEST_F(CaptionTest, SheetCommandCaptionsOnEachSideAndKeepsThePositionChoice)
         TCFrame* box = doc->FindFrameById(GetCaptionLink(doc->FindFrameById(object->m_id)));
         ASSERT_TRUE(box);
         EXPECT_EQ(Lines(box).front(), c.first);
-        if (c.position == 1)
+        if (c.position == 1) {
             EXPECT_EQ(Lines(box).back(), QStringLiteral("{Figure 1 }Below"));
+        }
     }
     // Without a selected frame the sheet opens on its numbering page, whose OK stores the label's
     // settings and renumbers.

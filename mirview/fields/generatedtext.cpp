@@ -214,6 +214,7 @@ void UpdatePageRefFields(CZelDoc* doc, TCLine* first, int index, TCLine* last)
         return;
     {
         TCQuietResults quiet(doc);
+        TCRefTargets targets(doc);
         for (TCLine* l = first; l; l = NextInChain(l)) {
             for (int i = l == first ? index : 0; i < l->GetCharCount(); ++i) {
                 const TCCharNode* n = l->GetCharNode(uint16_t(i));
@@ -228,6 +229,52 @@ void UpdatePageRefFields(CZelDoc* doc, TCLine* first, int index, TCLine* last)
         }
     }
     ComposeFromLine(doc, first, last ? last : first, 0, 2, nullptr, 0);
+}
+
+namespace {
+const TCRefTargets* g_targets = nullptr;
+}
+
+TCRefTargets::TCRefTargets(CZelDoc* doc) : m_doc(doc), m_previous(g_targets)
+{
+    TCPosition p;
+    if (doc && p.SetPositionToStartOfDoc(doc)) {
+        for (int guard = 0; guard < (1 << 26); ++guard) {
+            if (const TCCharNode* n = p.GetNode(2)) {
+                if (n->kind == 4 && (n->flags & 0x01) && !(n->flags & 0x20))
+                    m_fields.emplace(n->value, std::pair{p.GetLine(), p.GetIndex()});
+                else if (n->kind == 1 && (n->flags & 0x01))
+                    m_bookmarks.emplace(n->value & 0xFFFF, std::pair{p.GetLine(), p.GetIndex()});
+            }
+            if (p.MoveToNextCharacter(true) == kStepNone)
+                break;
+        }
+    }
+    g_targets = this;
+}
+
+TCRefTargets::~TCRefTargets() { g_targets = m_previous; }
+
+const TCRefTargets* TCRefTargets::Current() { return g_targets; }
+
+bool TCRefTargets::Field(uint32_t id, TCLine*& line, int& index) const
+{
+    auto it = m_fields.find(id);
+    if (it == m_fields.end())
+        return false;
+    line = it->second.first;
+    index = it->second.second;
+    return true;
+}
+
+bool TCRefTargets::Bookmark(uint16_t id, TCLine*& line, int& index) const
+{
+    auto it = m_bookmarks.find(id);
+    if (it == m_bookmarks.end())
+        return false;
+    line = it->second.first;
+    index = it->second.second;
+    return true;
 }
 
 void ShiftAnchoredFramesAfter(CZelDoc* doc, TCLine* line, int index, int amount)

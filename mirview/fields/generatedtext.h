@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -40,6 +41,28 @@ void MakeFieldResultNodes(CZelDoc* doc, TCLine* first, uint8_t resultFlags, bool
 // Updates every "PageRef" field whose start mark lies from (first, index) through the last line,
 // in reading order; the lines are laid out once afterwards.
 void UpdatePageRefFields(CZelDoc* doc, TCLine* first, int index, TCLine* last);
+// The places of field start marks and bookmark start marks, found in one walk of the document
+// (in the order a field search walks it), which page references ask while the update of a
+// generated text runs instead of walking the document for each of them.
+class TCRefTargets {
+public:
+    explicit TCRefTargets(CZelDoc* doc);
+    ~TCRefTargets();
+    TCRefTargets(const TCRefTargets&) = delete;
+    TCRefTargets& operator=(const TCRefTargets&) = delete;
+    // The targets of the update that runs; null outside one.
+    static const TCRefTargets* Current();
+    // The place of the target's start mark; false when the walk found none.
+    bool Field(uint32_t id, TCLine*& line, int& index) const;
+    bool Bookmark(uint16_t id, TCLine*& line, int& index) const;
+
+private:
+    CZelDoc* m_doc;
+    const TCRefTargets* m_previous;
+    std::unordered_map<uint32_t, std::pair<TCLine*, int>> m_fields;
+    std::unordered_map<uint32_t, std::pair<TCLine*, int>> m_bookmarks;
+};
+
 // Raises the stored anchor index of every frame anchored in the line at or after the index.
 void ShiftAnchoredFramesAfter(CZelDoc* doc, TCLine* line, int index, int amount);
 

@@ -167,8 +167,9 @@ TEST_F(TocBuildTest, ThreeLevelsListHeadingsWithBookmarksAndTheirPages)
     QString longText;
     for (int k = 3; k < 3 + longLines; ++k) {
         longText += lines[k];
-        if (k < 2 + longLines)
+        if (k < 2 + longLines) {
             EXPECT_FALSE(lines[k].contains(QLatin1Char('{'))) << k;
+        }
     }
     EXPECT_EQ(longText, Entry(kLong, page(QStringLiteral("Second"))));
     EXPECT_EQ(lines[3 + longLines], Entry(QStringLiteral("Section B"), page(QStringLiteral("B"))));
