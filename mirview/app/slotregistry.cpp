@@ -431,6 +431,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(CaretHooks(), ensureVisible, kCaret),
     MIR_SLOT(CaretHooks(), getRememberedLine, kCaret),
     MIR_SLOT(CaretHooks(), setRememberedLine, kCaret),
+    MIR_SLOT(CaretHooks(), forgetLine, kCaret),
     MIR_SLOT(CaretHooks(), clearMarkText, kCaret),
     MIR_SLOT(CaretHooks(), hide, kCaret),
     MIR_SLOT(CaretHooks(), mouseMode, kCaret),

@@ -37,6 +37,9 @@ struct TCCaretHooks {
     // The line the caret remembers for vertical moves.
     TCLine* (*getRememberedLine)(TCCaret* caret) = nullptr;
     void (*setRememberedLine)(TCCaret* caret, TCLine* line) = nullptr;
+    // Lets go of the caret's other hold on a line that leaves the text (its mark, second range
+    // and final lines); the caret's and anchor's lines are the caller's to move first.
+    void (*forgetLine)(TCCaret* caret, const TCLine* line) = nullptr;
     // Deletes the caret's selection; false when nothing was deleted.
     bool (*clearMarkText)(TCCaret* caret, int undo) = nullptr;
     void (*hide)(TCCaret* caret) = nullptr;

@@ -54,6 +54,28 @@ void InstallCaretHooks()
     // The line vertical moves keep their column on.
     h.getRememberedLine = [](TCCaret* c) { return c->m_finalLines[0]; };
     h.setRememberedLine = [](TCCaret* c, TCLine* line) { c->m_finalLines[0] = line; };
+    h.forgetLine = [](TCCaret* c, const TCLine* line) {
+        // Outside a block the anchor is only remembered, and without a mode so is the line.
+        if (c->m_anchorLine == line && c->m_mode != TCCaret::kBlock) {
+            c->m_anchorLine = nullptr;
+            c->m_anchorIndex = 0;
+        }
+        if (c->m_line == line && c->m_mode == TCCaret::kNone) {
+            c->m_line = nullptr;
+            c->m_index = 0;
+        }
+        if (c->m_markLine == line) {
+            c->m_markLine = nullptr;
+            c->m_markIndex = -1;
+        }
+        if (c->m_secondLines[0] == line || c->m_secondLines[1] == line) {
+            c->m_secondLines[0] = c->m_secondLines[1] = nullptr;
+            c->m_secondShown = 0;
+        }
+        for (TCLine*& l : c->m_finalLines)
+            if (l == line)
+                l = nullptr;
+    };
     h.hide = [](TCCaret* c) { c->HideCaret(); };
     h.mouseMode = [](TCCaret* c) { return c->m_owner ? int(c->m_owner->m_mouseMode) : 0; };
 }

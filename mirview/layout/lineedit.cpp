@@ -296,6 +296,8 @@ int RemoveEmptyLine(TCLine* line, TCCaret* caret, bool pull)
     if (caret && CaretHooks().getRememberedLine && CaretHooks().setRememberedLine
         && CaretHooks().getRememberedLine(caret) == line)
         CaretHooks().setRememberedLine(caret, next ? next : prev);
+    if (caret && CaretHooks().forgetLine)
+        CaretHooks().forgetLine(caret, line);
     if (LineEditHooks().viewLineRemoved)
         LineEditHooks().viewLineRemoved(line, next, prev);
     if (pull && next && line->GetOwner() && line->GetOwner()->GetLast() == line && next->GetFrame() != frame) {

@@ -5,6 +5,7 @@
 // continued line of the first paragraphs, is compared with the whole body laid out afresh, and is
 // undone before the next.
 #include <functional>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -209,4 +210,57 @@ TEST_F(EditReflowTest, ARedoneCutFromAContinuedLineIntoTheNextParagraphJoinsTheL
     ASSERT_EQ(Undo().Undo(Op()), 1);
     ASSERT_EQ(Undo().Redo(Op()), 1);
     EXPECT_EQ(Dump().toStdString(), cut.toStdString());
+}
+
+// A line the layout removes once it is empty is let go by every hold the caret keeps on it, also
+// the anchor a text caret remembers from an earlier block and the marked line: a later walk over
+// them (deleting pages after the text) must not meet a line that is gone.
+TEST_F(EditReflowTest, ALineThatLeavesTheTextLeavesNoHoldOfTheCaretOnIt)
+{
+    // A line of the first paragraph that an edit emptied.
+    TCLine* first = Paragraph(0);
+    ASSERT_FALSE(first->IsParagraphLast()) << "the first paragraph no longer wraps";
+    auto* gone = new TCLine(*first);
+    gone->SetNodes(std::make_unique<TCCharNodeArray>(10));
+    gone->SetFlagByte(0, 0);
+    first->GetOwner()->InsertAfter(first->GetParagraphLastLine(), gone);
+    Caret().SetPosition(first, 0, TCCaret::kText);
+    Caret().m_anchorLine = gone;
+    Caret().m_markLine = gone;
+    Caret().m_finalLines[1] = gone;
+    Relayout(first, first);
+    std::set<const TCLine*> lines;
+    for (TCLine* l = Body()->GetFirstLine(); l; l = NextLine(l))
+        lines.insert(l);
+    ASSERT_FALSE(lines.count(gone)) << "the empty line stayed";
+    for (const TCLine* held : {Caret().m_line, Caret().m_anchorLine, Caret().m_markLine, Caret().m_finalLines[0],
+                               Caret().m_finalLines[1]})
+        EXPECT_TRUE(!held || lines.count(held)) << "the caret holds a line that is gone";
+}
+
+// Delete twice at the end of a one-letter paragraph before an empty one: each time the short
+// paragraph takes the next one's attribute, and the two deletions make one step. Redone, the
+// letter's paragraph ends with the attribute the second deletion gave it.
+TEST_F(EditReflowTest, RedoneDeletionsOfTwoBreaksGiveTheJoinedParagraphItsAttribute)
+{
+    Caret().SetPosition(Body()->GetFirstLine(), 0, TCCaret::kText);
+    Char(u'x');
+    Char(u'\r');
+    Char(u'\r');
+    // The old first paragraph, third now, gets an attribute of its own.
+    Op()->SetParagraphAlignment(2);
+    TCLine* third = Paragraph(2);
+    ASSERT_NE(third, nullptr);
+    const uint16_t own = third->GetParaAttIndex();
+    ASSERT_NE(Paragraph(0)->GetParaAttIndex(), own);
+    Caret().SetPosition(Paragraph(0), 1, TCCaret::kText);
+    const int entries = Undo().GetUndoCount();
+    Key(kVkDelete);
+    Key(kVkDelete);
+    ASSERT_EQ(Undo().GetUndoCount(), entries + 1) << "the deletions are not one step";
+    ASSERT_EQ(Paragraph(0)->GetParaAttIndex(), own);
+    const QString deleted = Dump();
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    EXPECT_EQ(Dump().toStdString(), deleted.toStdString());
 }

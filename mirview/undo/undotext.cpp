@@ -115,17 +115,8 @@ void ForgetLine(CZelDoc* doc, const TCLine* line)
         caret->HideCaret();
         caret->Reset();
     }
-    if (caret->m_markLine == line) {
-        caret->m_markLine = nullptr;
-        caret->m_markIndex = -1;
-    }
-    if (caret->m_secondLines[0] == line || caret->m_secondLines[1] == line) {
-        caret->m_secondLines[0] = caret->m_secondLines[1] = nullptr;
-        caret->m_secondShown = 0;
-    }
-    for (TCLine*& l : caret->m_finalLines)
-        if (l == line)
-            l = nullptr;
+    if (CaretHooks().forgetLine)
+        CaretHooks().forgetLine(caret, line);
 }
 
 void ForgetLines(CZelDoc* doc, TCLineList* lines)
@@ -346,12 +337,27 @@ TCCharNode* NextParagraphMark(TCLine* line)
 // What the caret did when a deletion took the break that ended the line: the following lines of
 // the joined paragraph take the line's paragraph attribute, or the line takes theirs; the next
 // paragraph's lone mark the deleted mark's attribute.
-void JoinParagraphs(TCLine* line, const TCUndoTypingRecord::BreakEntry& e, uint16_t deletedMarkAttr)
+// `kept` is the line of the node before the deleted break (the caret's line then, where the
+// paragraph that takes the next one's attribute ends): the replay lays nothing out between
+// breaks, so after an earlier join in the run the break may sit on a line of its own.
+void JoinParagraphs(TCLine* line, TCLine* kept, const TCUndoTypingRecord::BreakEntry& e, uint16_t deletedMarkAttr)
 {
-    if (e.taken && line->GetParaAttIndex() != e.after) {
-        line->SetParaAttIndex(e.after);
-        MarkLineRelayout(line);
-    }
+    // The lines from the kept one to the break's are one paragraph now (those between were
+    // emptied by earlier joins of the run and go at the next layout).
+    const auto between = [&](uint16_t attr) {
+        for (TCLine* l = kept ? kept : line; l; l = Next(l)) {
+            if (l->GetParaAttIndex() != attr) {
+                l->SetParaAttIndex(attr);
+                MarkLineRelayout(l);
+            }
+            if (l == line)
+                break;
+        }
+    };
+    if (e.taken)
+        between(e.after);
+    else if (e.spread)
+        between(e.before);
     if (e.spread)
         for (TCLine* l = Next(line); l; l = Next(l)) {
             if (l->GetParaAttIndex() != e.before) {
@@ -389,15 +395,26 @@ bool RemoveRun(CZelDoc* doc, const TCUndoTypingRecord& r, TCCharNodeArray& remov
         }
         return l;
     };
+    // The line holding the node before (l, i), across empty lines; null at the text's start.
+    auto lineBefore = [](TCLine* l, int i) {
+        if (i > 0)
+            return l;
+        for (TCLine* p = Prev(l); p; p = Prev(p))
+            if (NodeCount(p) > 0)
+                return p;
+        return static_cast<TCLine*>(nullptr);
+    };
     if (r.m_forward) {
         int taken = 0;
+        // Delete takes every node at the run's start: the node before the run stays before each break.
+        TCLine* kept = lineBefore(line, index);
         for (const auto& e : breaks) {
             const int n = int(e.index) + 1 - taken;
             TCLine* held = n > 0 ? lineAt(n - 1) : nullptr;
             if (!held || !CopyCharNodes(line, index, n, &removed, true))
                 return false;
             taken += n;
-            JoinParagraphs(held, e, removed[int(e.index)].attr);
+            JoinParagraphs(held, kept, e, removed[int(e.index)].attr);
         }
         return taken == r.m_count || CopyCharNodes(line, index, r.m_count - taken, &removed, true);
     }
@@ -411,10 +428,11 @@ bool RemoveRun(CZelDoc* doc, const TCUndoTypingRecord& r, TCCharNodeArray& remov
         int i = index;
         if (!held || !Advance(at, i, start))
             return false;
+        TCLine* kept = lineBefore(at, i);
         auto piece = std::make_unique<TCCharNodeArray>(10);
         if (!CopyCharNodes(at, i, end - start, piece.get(), true))
             return false;
-        JoinParagraphs(held, *e, (*piece)[0].attr);
+        JoinParagraphs(held, kept, *e, (*piece)[0].attr);
         pieces.push_back(std::move(piece));
         end = start;
     }

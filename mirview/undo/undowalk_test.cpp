@@ -8,7 +8,8 @@
 // everything the last, with the same checks on the way.
 //
 // Every run takes fresh seeds and prints them; MIR_UNDO_SEED repeats one, MIR_UNDO_SEEDS sets how
-// many a run takes (default 30).
+// many a run takes (default 20), MIR_UNDO_STEPS how long each walk is (default 300: long walks reach
+// the states where pages come and go).
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -400,11 +401,13 @@ TEST_F(UndoWalk, EditsAtTheCaretUndoAndRedoToEveryStateAndTheSavedBytes)
         seeds.push_back(unsigned(std::strtoul(fixed, nullptr, 10)));
     } else {
         const char* count = std::getenv("MIR_UNDO_SEEDS");
-        const int n = count ? std::max(1, std::atoi(count)) : 30;
+        const int n = count ? std::max(1, std::atoi(count)) : 20;
         std::random_device device;
         for (int i = 0; i < n; ++i)
             seeds.push_back(device() % 100000u);
     }
+    const char* length = std::getenv("MIR_UNDO_STEPS");
+    const int steps = length ? std::max(1, std::atoi(length)) : 300;
     for (unsigned seed : seeds) {
         std::printf("undo walk seed %u (MIR_UNDO_SEED=%u repeats it)\n", seed, seed);
         std::fflush(stdout);
@@ -413,7 +416,7 @@ TEST_F(UndoWalk, EditsAtTheCaretUndoAndRedoToEveryStateAndTheSavedBytes)
         SetUp();
         if (HasFatalFailure())
             return;
-        Walk(seed, 160);
+        Walk(seed, steps);
         if (HasFatalFailure())
             return;
     }
