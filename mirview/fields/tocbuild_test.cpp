@@ -16,6 +16,9 @@
 #include "model/page.h"
 #include "model/style.h"
 #include "model/typeset.h"
+#include "caret/position.h"
+#include "editing/charedit.h"
+#include "framework/records.h"
 
 namespace {
 
@@ -233,6 +236,61 @@ TEST_F(TocBuildTest, RebuildRenumbersMovedHeadingsAndKeepsOneBookmarkEach)
     ASSERT_EQ(Undo().Undo(Op()), 1);
     EXPECT_EQ(TocBookmarks(), 7) << "undo gives the previous contents and its bookmarks back";
     EXPECT_EQ(TocLines().size(), first.size());
+}
+
+TEST_F(TocBuildTest, PropertiesChangeTheOptionsOfTheLockedModeWithoutARebuild)
+{
+    StyleHeadings();
+    CaretAtEnd();
+    ASSERT_EQ(InsertTableOfContents(Caret(), nullptr, false, 0, true, true, 1, 3), 1);
+    TCField_Toc* toc = nullptr;
+    const QStringList lines = TocLines(&toc);
+    ASSERT_TRUE(toc);
+    CaretInToc();
+    fw::ui::ScopedDialogScript script;
+    script.Answer<TCTocDlg>(TCTocDlg::kTemplateId, [](TCTocDlg& r) {
+        EXPECT_EQ(r.openMode, 0);
+        EXPECT_EQ(r.lockedMode, 0);
+        EXPECT_EQ(r.levels, 3);
+        r.levels = 2;
+        r.pageNumbers = 0;
+        return fw::IDOK;
+    });
+    EXPECT_EQ(toc->OnOption(), 1);
+    EXPECT_EQ(toc->GetLevelsOrCaptionKind(), 2u);
+    EXPECT_EQ(toc->GetPageNumbers(), 0u);
+    EXPECT_EQ(toc->GetSeparator(), 0);
+    EXPECT_EQ(TocLines(), lines) << "the contents is not rebuilt";
+}
+
+TEST_F(TocBuildTest, OlderPageNumberFieldsShowTheStoredPageOfTheirBookmark)
+{
+    StyleHeadings();
+    CaretAtEnd();
+    ASSERT_EQ(InsertTableOfContents(Caret(), nullptr, false, 0, true, true, 1, 3), 1);
+    TCBkMkArray& marks = doc->GetTypesetInfo()->GetBookmarks();
+    const TCBookmark* last = marks.GetAt(marks.GetSize() - 1);
+    ASSERT_TRUE(last && last->m_start.line);
+    const int page = last->m_start.line->GetPage()->m_pageNumber;
+    ASSERT_GT(page, 1);
+    auto field = std::make_unique<TCField_PageRef>(doc.get());
+    fw::RecordBuffer block(12);
+    block.U32(0, 0);
+    block.U32(8, last->m_id);
+    field->SetParamBytes(block.bytes());
+    field->SetName(QStringLiteral("OldPage"));
+    std::unique_ptr<TCField> f = std::move(field);
+    TCLine* at = Paragraph(1);
+    const uint16_t id = Fields().InsertField(f, TCPosition(at, 2), true, -1, 0);
+    ASSERT_NE(id, 0);
+    ASSERT_EQ(Fields().UpdateFieldAt(TCPosition(at, 3), id, kUndoNone), 1);
+    QString shown;
+    ASSERT_TRUE(TCField::ShownText(at, 3, shown));
+    EXPECT_EQ(shown, QString::number(page));
+    // A read-only document refuses the update.
+    doc->m_flags |= CZelDoc::kReadOnly;
+    EXPECT_EQ(Fields().FindById(id)->Update(Op(), at, 3, kUndoNone), 0);
+    doc->m_flags &= ~CZelDoc::kReadOnly;
 }
 
 TEST_F(TocBuildTest, WithoutHeadingsTheUserIsAskedFirst)
