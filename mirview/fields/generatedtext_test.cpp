@@ -7,6 +7,8 @@
 #include "fields/indexfields.h"
 #include "fields/mergefields.h"
 #include "fields/sequencefield.h"
+#include "fields/tocfields.h"
+#include "framework/prompt.h"
 
 namespace {
 
@@ -30,6 +32,8 @@ TEST_F(GeneratedTextTest, BuildSplitsAParagraphInTheMiddleAndStartsAfterALinesEn
         {"middle", 2, {QStringLiteral("alpha"), QStringLiteral("br"), none, QStringLiteral("avo"), QStringLiteral("charlie")}},
         {"line end", 6, {QStringLiteral("alpha"), QStringLiteral("bravo"), none, QStringLiteral("charlie")}},
         {"line start", 0, {QStringLiteral("alpha"), none, QStringLiteral("bravo"), QStringLiteral("charlie")}},
+        {"before the paragraph end", 5,
+         {QStringLiteral("alpha"), QStringLiteral("bravo"), none, QString(), QStringLiteral("charlie")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -38,6 +42,7 @@ TEST_F(GeneratedTextTest, BuildSplitsAParagraphInTheMiddleAndStartsAfterALinesEn
         const auto before = Save();
         PlaceCaret(1, c.index);
         ASSERT_EQ(InsertIndex(Caret(), false, 0, true), 1);
+        EXPECT_EQ(Caret()->m_line->GetCharNode(0)->kind, 0) << "the caret ends after the index";
         QStringList texts;
         for (TCLine* l = Body()->GetFirstLine(); l; l = NextLine(l))
             if (l->IsParagraphFirst()) {
@@ -47,6 +52,18 @@ TEST_F(GeneratedTextTest, BuildSplitsAParagraphInTheMiddleAndStartsAfterALinesEn
             }
         EXPECT_EQ(texts, c.paragraphs);
         ExpectUndoCycle(before);
+        // The contents goes in the same way (asking first, since there are no headings), and out
+        // again as one step.
+        fw::ScriptedResponder responder;
+        responder.Queue(fw::IDNO);
+        fw::ScopedPromptResponder scope(&responder);
+        PlaceCaret(1, c.index);
+        ASSERT_EQ(InsertTableOfContents(Caret(), nullptr, false, 0, false, false, 0, 3), 1);
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+        formattest::Streams a = Save(), b = before;
+        a.erase(QStringLiteral("Attribute"));
+        b.erase(QStringLiteral("Attribute"));
+        EXPECT_TRUE(a == b) << formattest::Differences(a, b).toStdString();
     }
 }
 
