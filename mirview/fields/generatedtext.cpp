@@ -483,6 +483,15 @@ void TCFieldsAddedWatch::NoteMarkedLine(TCLine* line)
     }
 }
 
+void TCFieldsAddedWatch::ComposeMarkedLines() const
+{
+    TCLine* line = nullptr;
+    int index = 0;
+    for (const MarkedLine& m : m_marked)
+        if (m.key.Resolve(m_doc, line, index, true) && line)
+            ComposeFromLine(m_doc, line, line, 0, 2, nullptr, 0);
+}
+
 void TCFieldsAddedWatch::PushAddedPages() const
 {
     TCUndoManager* undo = m_doc ? m_doc->m_undoManager : nullptr;

@@ -133,6 +133,8 @@ public:
     // A line of the text took bookmark marks from the build (and with them the line flag that
     // says so): its undo clears the flag again where the line had none before.
     void NoteMarkedLine(TCLine* line);
+    // Lays the marked lines out again (as a redo of the build leaves them).
+    void ComposeMarkedLines() const;
     // The watch of the build that runs; null outside one.
     static TCFieldsAddedWatch* Current();
     void SetCurrent(bool on);

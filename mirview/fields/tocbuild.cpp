@@ -607,6 +607,7 @@ int InsertTableOfContents(TCCaret* caret, const std::vector<uint8_t>* options, b
         caret->ShowCaret();
         return 0;
     }
+    watch.ComposeMarkedLines();
     PushGeneratedStep(doc, caret, before, beforeOk, watch, kIdsContentsCaption, nullptr);
     caret->ShowCaret();
     return 1;

@@ -142,14 +142,9 @@ TEST_F(TocBuildTest, ThreeLevelsListHeadingsWithBookmarksAndTheirPages)
     ASSERT_TRUE(toc);
     EXPECT_EQ(toc->GetName(), QStringLiteral("Toc_Chapter"));
     EXPECT_EQ(TocBookmarks(), 7);
-    // One undo step takes the contents and its bookmarks out, bytes as before; redo brings both.
-    ASSERT_EQ(Undo().Undo(Op()), 1);
-    {
-        formattest::Streams undone = Save(), start = before;
-        undone.erase(QStringLiteral("Attribute"));
-        start.erase(QStringLiteral("Attribute"));
-        EXPECT_TRUE(undone == start) << formattest::Differences(undone, start).toStdString();
-    }
+    // One undo step takes the contents and its bookmarks out, bytes as before; redo brings both,
+    // and the cycle repeats exactly (the marks go back to the headings' starts).
+    ExpectUndoCycle(before);
     EXPECT_EQ(TocBookmarks(), 0);
     ASSERT_EQ(Undo().Redo(Op()), 1);
     EXPECT_EQ(TocLines(), lines);
