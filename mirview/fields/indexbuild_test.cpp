@@ -16,6 +16,9 @@
 #include "layout/measure.h"
 #include "model/page.h"
 #include "model/paraatt.h"
+#include "model/framelist.h"
+#include "pictures/imgobj.h"
+#include "editing/zelop.h"
 
 namespace {
 
@@ -114,7 +117,8 @@ TEST_F(IndexBuildTest, EntriesSortGroupAndShowThePagesTheirWordsStandOn)
     // A cross-reference only: its own line below the main line, no page number. The heading
     // differs from the word, so the entry shows the heading.
     Mark(m_end, QStringLiteral("date"), {}, QStringLiteral("see fig"));
-    // A picture first: under the number sign (the node's frame is gone, so it stays as it is).
+    // Text that starts with no character (a note reference, which the index drops): under the
+    // number sign.
     {
         auto nodes = std::make_unique<TCCharNodeArray>(10);
         nodes->Add(TCCharNode{2, 0, 0, 0});
@@ -170,6 +174,48 @@ TEST_F(IndexBuildTest, EntriesSortGroupAndShowThePagesTheirWordsStandOn)
         QStringLiteral("나 {") + page(QStringLiteral("나")) + QStringLiteral("}}"),
     };
     EXPECT_EQ(IndexLines(), expected);
+}
+
+TEST_F(IndexBuildTest, APictureFirstEntryGoesUnderTheNumberSignWithACopyOfThePicture)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(qRgb(200, 0, 0));
+    const QString path = m_dir.filePath(QStringLiteral("red.bmp"));
+    ASSERT_TRUE(image.save(path, "BMP"));
+    TCLine* end = Paragraph(m_end);
+    Caret()->SetPosition(end, 0, TCCaret::kText, true);
+    TCImgObj* picture = Op()->InsertPictureFromFile(path, nullptr, false);
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(end->GetCharNode(0)->kind, 3);
+    // The entry's text: the picture and a word, as a heading typed for it.
+    auto nodes = std::make_unique<TCCharNodeArray>(10);
+    nodes->Add(*end->GetCharNode(0));
+    for (QChar c : QStringLiteral("pic"))
+        nodes->Add(TCCharNode{0, 0, 0, c.unicode()});
+    Caret()->SetPosition(end, end->GetCharCount() - 1, TCCaret::kText);
+    ASSERT_NE(InsertIndexEntry(Caret(), std::move(nodes), QStringLiteral("pic"), {}, {}), 0u);
+    const int frames = doc->GetAnchoredFrameList()->GetCount();
+    PutCaretAtEnd();
+    ASSERT_EQ(InsertIndex(Caret(), false, 0, true), 1);
+    for (int i = 0; i < Fields().GetSize(); ++i)
+        if (Fields().GetAt(i) && Fields().GetAt(i)->GetKindTag() == kFieldIndexTag)
+            m_indexId = Fields().GetAt(i)->GetId();
+    const QStringList lines = IndexLines();
+    ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("{【＃】"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("@pic {"))) << lines[1].toStdString();
+    // The line holds a copy of the picture, a frame of its own.
+    EXPECT_EQ(doc->GetAnchoredFrameList()->GetCount(), frames + 1);
+    TCLine* main = nullptr;
+    for (TCLine* l = Paragraph(m_end); l && !main; l = NextLine(l))
+        if (gentest::Dump(l).startsWith(QStringLiteral("@pic")))
+            main = l;
+    ASSERT_TRUE(main);
+    EXPECT_NE(int32_t(main->GetCharNode(0)->value), picture->m_id);
+    EXPECT_TRUE(doc->FindFrameById(int32_t(main->GetCharNode(0)->value)));
+    // Undo takes the copy out with the index.
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_EQ(doc->GetAnchoredFrameList()->GetCount(), frames);
 }
 
 TEST_F(IndexBuildTest, TabSeparatorPutsMainNumbersOnARightTabOfACopiedAttribute)
