@@ -5,6 +5,7 @@
 
 #include "caret/caret.h"
 #include "fields/generated_testing.h"
+#include "fields/fieldstest_p.h"
 #include "fields/generatedtext.h"
 #include "fields/indexdialogs.h"
 #include "fields/indexentry.h"
@@ -216,6 +217,54 @@ TEST_F(IndexBuildTest, APictureFirstEntryGoesUnderTheNumberSignWithACopyOfThePic
     // Undo takes the copy out with the index.
     ASSERT_EQ(Undo().Undo(Op()), 1);
     EXPECT_EQ(doc->GetAnchoredFrameList()->GetCount(), frames);
+}
+
+TEST_F(IndexBuildTest, PropertiesChangeEntriesAndOptionsAndAnEmptyHeadingIsRefused)
+{
+    const uint32_t id = Mark(ParagraphOf(QStringLiteral("banana")), QStringLiteral("banana"));
+    auto* entry = dynamic_cast<TCField_IndexItem*>(Fields().FindById(id));
+    ASSERT_TRUE(entry);
+    fieldstest::MessageLog log;
+    {
+        fw::ui::ScopedDialogScript script;
+        script.Answer<TCIndexEntryDlg>(TCIndexEntryDlg::kTemplateId, [](TCIndexEntryDlg& r) {
+            r.main = QStringLiteral("fruit");
+            r.sub = QStringLiteral("yellow");
+            return fw::IDOK;
+        });
+        EXPECT_EQ(entry->OnOption(), 1);
+    }
+    EXPECT_EQ(entry->GetEntry()->m_first, QStringLiteral("fruit"));
+    EXPECT_EQ(entry->GetEntry()->m_second, QStringLiteral("yellow"));
+    {
+        fw::ui::ScopedDialogScript script;
+        script.Answer<TCIndexEntryDlg>(TCIndexEntryDlg::kTemplateId, [](TCIndexEntryDlg& r) {
+            r.main.clear();
+            return fw::IDOK;
+        });
+        EXPECT_EQ(entry->OnOption(), 0);
+        EXPECT_EQ(RunInsertIndexEntry(Op(), nullptr), 0u);
+    }
+    EXPECT_EQ(log.Ids(), (std::vector<int>{20056, 20056}));
+    EXPECT_EQ(entry->GetEntry()->m_first, QStringLiteral("fruit"));
+
+    PutCaretAtEnd();
+    ASSERT_EQ(InsertIndex(Caret(), false, 0, true), 1);
+    TCField_Index* index = nullptr;
+    for (int i = 0; i < Fields().GetSize() && !index; ++i)
+        index = dynamic_cast<TCField_Index*>(Fields().GetAt(i));
+    ASSERT_TRUE(index);
+    fw::ui::ScopedDialogScript script;
+    script.Answer<TCIndexDlg>(TCIndexDlg::kTemplateId, [](TCIndexDlg& r) {
+        r.tab = 1;
+        r.leader = 6;
+        r.group = 0;
+        return fw::IDOK;
+    });
+    EXPECT_EQ(index->OnOption(), 1);
+    EXPECT_EQ(index->GetSeparator(), 9);
+    EXPECT_EQ(index->GetLeader(), 0x2026);
+    EXPECT_FALSE(index->GroupsOn());
 }
 
 TEST_F(IndexBuildTest, TabSeparatorPutsMainNumbersOnARightTabOfACopiedAttribute)
