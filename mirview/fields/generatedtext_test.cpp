@@ -98,6 +98,25 @@ TEST_F(GeneratedTextTest, CopiedNodesBecomeResultNodes)
     list.DeleteAll();
 }
 
+TEST(GeneratedTextStrings, OutlineAndContentsStyleNamesAgreeInBothLanguages)
+{
+    for (const char* language : {"0409", "0412"}) {
+        SCOPED_TRACE(language);
+        gentest::ScopedProgramStrings strings(language);
+        for (int n = 1; n <= 9; ++n) {
+            const QString outline = fw::LoadResourceString(unsigned(21597 + n - 1));
+            ASSERT_FALSE(outline.isEmpty()) << n;
+            // The built-in row, the automatic styles' name and the contents' match are one name.
+            EXPECT_EQ(outline, fw::LoadResourceString(21025) + QString::number(n));
+            bool matched = false;
+            for (unsigned id = 22125; id <= 22128; ++id)
+                matched |= fw::LoadResourceString(id) + QString::number(n) == outline;
+            EXPECT_TRUE(matched) << n;
+            EXPECT_EQ(fw::LoadResourceString(unsigned(21606 + n - 1)), fw::LoadResourceString(21028) + QString::number(n));
+        }
+    }
+}
+
 TEST(SequenceField, TheLabelIsTheNameBeforeTheLastUnderscore)
 {
     const std::pair<const char*, const char*> cases[] = {
