@@ -1,6 +1,9 @@
 // Test support: the logging context and pixel helpers.
 #include "framework/gdi/testing.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QPageSize>
@@ -295,6 +298,33 @@ int CountColor(const QImage& img, const QRect& area, COLORREF c)
         for (int x = a.left(); x <= a.right(); ++x)
             n += PixelAt(img, x, y) == c;
     return n;
+}
+
+double InkOf(const QImage& img, const QRect& area, COLORREF c)
+{
+    const int cc[3] = {int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)};
+    double ink = 0;
+    const QRect a = area.intersected(img.rect());
+    for (int y = a.top(); y <= a.bottom(); ++y)
+        for (int x = a.left(); x <= a.right(); ++x) {
+            const COLORREF p = PixelAt(img, x, y);
+            const int pc[3] = {int(p & 0xFF), int((p >> 8) & 0xFF), int((p >> 16) & 0xFF)};
+            // The share of c over white, read from the channel where they differ most; a pixel
+            // off the line between white and c (another colour) counts nothing.
+            int k = 0;
+            for (int i = 1; i < 3; ++i)
+                if (cc[i] < cc[k])
+                    k = i;
+            if (cc[k] == 255)
+                continue;
+            const double share = std::clamp((255.0 - pc[k]) / (255.0 - cc[k]), 0.0, 1.0);
+            bool onLine = true;
+            for (int i = 0; i < 3; ++i)
+                onLine = onLine && std::abs(255.0 - share * (255 - cc[i]) - pc[i]) <= 12;
+            if (onLine)
+                ink += share;
+        }
+    return ink;
 }
 
 int CountDifferent(const QImage& a, const QImage& b, int tolerance)

@@ -102,6 +102,9 @@ std::optional<QImage> PdfPageImage(const std::function<void(DC&)>& fn, int dpi =
 COLORREF PixelAt(const QImage& img, int x, int y);
 // How many pixels of area have exactly colour c.
 int CountColor(const QImage& img, const QRect& area, COLORREF c);
+// How much of colour c area holds over a white ground: each pixel between white and c counts
+// its share of c (1 for c itself, 0.5 for a half-covered smoothed edge), other colours nothing.
+double InkOf(const QImage& img, const QRect& area, COLORREF c);
 // How many pixels differ between a and b by more than tolerance in any channel (a size
 // mismatch counts every pixel).
 int CountDifferent(const QImage& a, const QImage& b, int tolerance = 0);

@@ -98,7 +98,6 @@ constexpr char kTableCore[] = "\"Table core: grid, pieces, frames, fitting, name
 constexpr char kTablesInFlow[] = "\"Tables in the text flow and across pages\"";
 constexpr char kClipsIssue[] = "\"Clips: container, private clipboard format, renderings, pasting into a document, document clip; find engine\"";
 constexpr char kTableEditing[] = "not scheduled: table editing and calculation";
-constexpr char kDrawingRendering[] = "\"Drawing objects II: draw pipeline, rendering, fills, metafile passes, text art\"";
 constexpr char kShapeGeometry[] = "not scheduled: auto-shape geometry";
 constexpr char kUndoLater[] = "not scheduled: undo records of pages and frames";
 constexpr char kMerge[] = "not scheduled: merge data and the companion data file (fields)";
@@ -663,7 +662,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"FrameGeomServices()", "lineWidth5", "not scheduled: the drawing line-width list (formatting dialogs)"},
     {"FrameGeomServices()", "pasteCaret", "not scheduled: paste and drop in the view"},
     {"FrameGeomServices()", "offsetTableFrame", kTableEditing},
-    {"FrameGeomServices()", "drawShapeFill", kDrawingRendering},
 
     {"UndoServices()", "listSelectionCount", "not scheduled: the undo and redo drop-down lists (widgetry)"},
     {"UndoServices()", "resetListSelection", "not scheduled: the undo and redo drop-down lists (widgetry)"},

@@ -13,6 +13,8 @@ class Archive;
 class DC;
 }
 
+class TCDPen;
+
 class TCDArrow {
 public:
     static constexpr uint32_t kTag = 0x11010800;
@@ -42,6 +44,12 @@ public:
     // The head's bounding rectangle for a line of that width (document units); the arrowhead
     // keeps the size, tip and direction set here.
     TRect GetBounds(int32_t tipX, int32_t tipY, int32_t dirX, int32_t dirY, int32_t lineWidth);
+    // Draws the head at the tip pointing towards the direction point in the pen's colours; the tip
+    // fields hold the shaft end afterwards.
+    void DrawAt(fw::DC& dc, int32_t tipX, int32_t tipY, int32_t dirX, int32_t dirY, const TCDPen& pen,
+                int32_t outlineWidth);
+    void Draw(fw::DC& dc, const std::vector<TPoint>& points, int headCount, uint32_t colour, uint32_t secondColour,
+              uint8_t pattern, int32_t outlineWidth);
 
     int32_t m_tipX = 0;
     int32_t m_tipY = 0;

@@ -12,6 +12,17 @@ public:
     std::unique_ptr<TCDrawObj> Clone() const override { return CloneAs<TCDrawLine>(); }
     // The band along the line alone: no saved attributes, no frame-rectangle update.
     int HitTest(TCZelOp* op, fw::DC* dc, const TPoint& point, TCFrame* frame) override;
+    // A line draws itself directly (shadow, body, arrowheads) rather than through prepared
+    // outlines: Draw from its own points in device units, DrawWithMode from document units at the
+    // context's zoom.
+    void Draw(fw::DC& dc, int unused, tagSHAPEDESC* desc) override;
+    bool DrawWithMode(fw::DC& dc, const TRect& rect, const TCDrawContext& ctx, int mode,
+                      tagSHAPEDESC* desc = nullptr) override;
+    void DrawLineWithAttributes(fw::DC& dc, std::vector<TPoint>& points, TCDPen& pen, const TCDBrush& fill,
+                                TCDShade& shade);
+    void DrawLineShadow(fw::DC& dc, std::vector<TPoint>& points, const TCDPen& pen, const TCDShade& shade);
+    void DrawLineBody(fw::DC& dc, std::vector<TPoint>& points, const TCDPen& pen);
+    // While a compound line is stroked: its gaps are left unpainted.
     int32_t m_lineValue = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "drawing/texture.h"
 #include "model/frame.h"
 #include "model/framegeom.h"
+#include "layout/glyphrun.h"
 #include "shapes/template.h"
 
 std::unique_ptr<TCDrawObj> CreateDrawObjectForFrameType(int frameType)
@@ -60,5 +61,23 @@ void InstallDrawingServices()
             return false;
         out = obj->GetLineExtent();
         return true;
+    };
+    // The fill pass of a frame: the frame has set the pen to none for the call. Text frames'
+    // plain graphic attributes fill their box.
+    g.drawShapeFill = [](TCFrame& frame, fw::DC& dc, TCDrawContext& ctx) {
+        TCGrapAtt* att = frame.GetGrapAtt();
+        if (auto* obj = dynamic_cast<TCDrawObj*>(frame.PeekContent()); obj && TCFrame::IsDrawingType(frame.m_type))
+            att = obj;
+        if (auto* obj = dynamic_cast<TCDrawObj*>(att)) {
+            obj->DrawWithMode(dc, frame.m_rect, ctx, 0);
+            return;
+        }
+        if (!att)
+            return;
+        TCDrawRectangle box;
+        box.SetGrapAtt(*att);
+        box.m_pen.m_style = 0;
+        box.SetAsRectangle(TPoint{0, 0}, TPoint{frame.m_rect.Width(), frame.m_rect.Height()});
+        box.DrawWithMode(dc, frame.m_rect, ctx, 0);
     };
 }

@@ -375,6 +375,18 @@ void DrawStraightLineCurrentPen(fw::DC& dc, int x1, int y1, int x2, int y2, int 
     dc.LineTo(x2, y2);
 }
 
+bool DrawInDeviceUnits(TCDrawObj& shape, fw::DC& dc)
+{
+    // Points already in device units are drawn as they are; the zoom state stays the reset one
+    // (100 dpi at 100 %), which sizes dashes and arrowheads as a device pixel of the screen.
+    shape.ResetZoom();
+    shape.SetOffset(0, 0);
+    if (!shape.PointCountFitsKind())
+        return false;
+    shape.Draw(dc, 0, nullptr);
+    return true;
+}
+
 void DrawStyledLine(TCDrawLine* shape, fw::DC& dc, int x1, int y1, int x2, int y2, int style, int width,
                     int endKind, uint32_t color)
 {
@@ -387,8 +399,8 @@ void DrawStyledLine(TCDrawLine* shape, fw::DC& dc, int x1, int y1, int x2, int y
             const TRect r{x1, y1, x2, y2};
             shape->SetFrameRect(r);
             shape->SetPoints({TPoint{x1, y1}, TPoint{x2, y2}});
-            shape->SetPen(style, std::max(width, 1), color, 0xFFFFFF, 0, endKind);
-            if (shape->DrawWithMode(dc, r, 0, 0))
+            shape->SetPen(style, std::max(width, 1), color, 0xFFFFFF, 2, endKind);
+            if (DrawInDeviceUnits(*shape, dc))
                 return;
         }
     }
@@ -405,8 +417,12 @@ void DrawStyledRect(TCDrawRectangle* shape, fw::DC& dc, const TRect& rect, int s
     if ((style != 1 || endKind != 1) && shape) {
         shape->ResetGeometry();
         shape->SetFrameRect(rect);
-        shape->SetPen(style, std::max(width, 1), color, 0xFFFFFF, 0, endKind);
-        if (shape->DrawWithMode(dc, rect, 0, 0))
+        shape->SetPoints({TPoint{rect.left, rect.top}, TPoint{rect.right, rect.top}, TPoint{rect.right, rect.bottom},
+                          TPoint{rect.left, rect.bottom}});
+        shape->SetPen(style, std::max(width, 1), color, 0xFFFFFF, 2, endKind);
+        shape->SetNoFill(true);
+        shape->SetCornerRadius(0);
+        if (DrawInDeviceUnits(*shape, dc))
             return;
     }
     // As for lines: the solid outline stands in for a style not drawn yet.

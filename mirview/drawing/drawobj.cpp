@@ -359,11 +359,3 @@ bool TCDrawObj::CanDrawOnDC(const fw::DC& dc) const
     }
 }
 
-bool TCDrawObj::DrawWithMode(fw::DC& dc, const TRect& rect, int mode, int flag)
-{
-    const int32_t saved = m_drawMode;
-    m_drawMode = mode;
-    const bool drawn = DrawOnDevice(dc, rect, flag);
-    m_drawMode = saved;
-    return drawn;
-}

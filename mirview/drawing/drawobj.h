@@ -25,6 +25,7 @@ class TCDShade;
 class TCFrame;
 class TCZelOp;
 struct TCDrawContext;
+struct tagSHAPEDESC;
 
 class TCDrawObj : public TCGrapAtt, public TCFrameContent {
 public:
@@ -248,12 +249,71 @@ public:
     // unchanged) when none is, and for frames that have no marks.
     static int HitConnectionMark(TPoint& point, const TCFrame& frame, int32_t tolerance);
 
-    // Draws the object in the given mode (0 all, 1 without shadow, 2 shadow only); false when the
-    // object drew nothing because its kind has no drawing yet (callers then fall back to a plain
-    // form, never to nothing).
-    bool DrawWithMode(fw::DC& dc, const TRect& rect, int mode, int flag);
-    // The device-side draw of the current mode; false while the kind has no drawing of its own.
-    virtual bool DrawOnDevice(fw::DC& dc, const TRect& rect, int flag) { return false; }
+    // ---- drawing (drawing/drawrender.cpp) ----
+    // Draws the object at the rectangle's top-left (document units) in the given mode: 0 shadow,
+    // fill and outline, 1 without the shadow, 2 the shadow and, with a description, the fill into
+    // it. False when the kind has no drawing (callers then fall back to a plain form).
+    virtual bool DrawWithMode(fw::DC& dc, const TRect& rect, const TCDrawContext& ctx, int mode,
+                              tagSHAPEDESC* desc = nullptr);
+    virtual bool DrawOnDevice(fw::DC& dc, const TRect& rect, const TCDrawContext& ctx, tagSHAPEDESC* desc);
+    // The object from its own device points (a drawing tool in device units).
+    virtual void Draw(fw::DC& dc, int unused, tagSHAPEDESC* desc);
+    virtual void DrawShadow(fw::DC& dc);
+    // The shadow pass of DrawOnDevice.
+    virtual void DrawVariant(fw::DC& dc, const TCDrawContext& ctx, const TRect& deviceRect, TCPathFlattener& first,
+                             TCPathFlattener& second, const TCDPen& pen, const TCDBrush& fill, const TCDShade& shade,
+                             TCDArrow& startArrow, TCDArrow& endArrow);
+    // One pass (0 fill, 1 outline) of a prepared outline, anti-aliased; 0 when the caller must
+    // use its GDI fallback (metafiles, fills that are no plain colour or pattern, nothing to stroke).
+    virtual int DrawOutputGdiPlus(fw::DC& dc, const TCDrawContext& ctx, const TRect& deviceRect,
+                                  const TCPathFlattener& outline, const TCDPen& pen, const TCDBrush& fill, int pass,
+                                  tagSHAPEDESC* desc);
+    // One pass of the object's own device points.
+    virtual int DrawGdiPlus(fw::DC& dc, const std::vector<TPoint>& points, int pass, tagSHAPEDESC* desc);
+    // GDI fill of a prepared outline with the fill renderers.
+    virtual void FillShape(fw::DC& dc, const TCPathFlattener& outline, const TCDBrush& fill, int passValue,
+                           tagSHAPEDESC* desc);
+    // GDI stroke of a prepared outline.
+    virtual void DrawSegments(fw::DC& dc, TCPathFlattener& outline, const TCDPen& pen, tagSHAPEDESC* desc);
+    virtual void DrawArrowheads(fw::DC& dc, const TCPathFlattener& outline, TCDArrow& startArrow, TCDArrow& endArrow,
+                                const TCDPen& pen, const tagSHAPEDESC* desc);
+    // Fills the object's own device points; non-zero when the fill was removed.
+    virtual int FillByBrushKind(fw::DC& dc, tagSHAPEDESC* desc);
+    // The outline alone from the object's own device points: anti-aliased from the description's
+    // geometry when one is given, else with the GDI strokers by kind; then the arrowheads at the
+    // line's real ends (the points are given back as they were).
+    virtual void DrawGdiPlusPath(fw::DC& dc, int roundFlag, tagSHAPEDESC* desc);
+    // Fills the shape with the fill's plain colour (arcs: nothing); 0.
+    virtual int FillSolidGdiPlus(fw::DC& dc, int32_t dx, int32_t dy);
+    // FillByBrushKind without a description (metafile use).
+    virtual int FillDevicePoints(fw::DC& dc);
+    // Stroking of the object's own device points by kind and pen style.
+    virtual void StrokeLineGdi(fw::DC& dc, TPoint* points, int count);
+    virtual void StrokeRectGdi(fw::DC& dc, TPoint* points, int count, int roundFlag);
+    virtual void StrokeArcGdi(fw::DC& dc, TPoint* points, int count);
+    virtual void StrokePieGdi(fw::DC& dc, TPoint* points, int count);
+    virtual void StrokeEllipseGdi(fw::DC& dc, TPoint* points, int count);
+    virtual void StrokePolyGdi(fw::DC& dc, TPoint* points, int count);
+    virtual void StrokeCurveGdi(fw::DC& dc, TPoint* points, int count);
+    virtual void StrokeCurveWithDescGdi(fw::DC& dc, TPoint* points, int count);
+    virtual void StrokeOpenPolylineGdi(fw::DC& dc, TPoint* points, int count);
+    virtual void StrokeClosedPolygonGdi(fw::DC& dc, TPoint* points, int count);
+    virtual void StrokeOpenCurveGdi(fw::DC& dc, TPoint* points, int count);
+    virtual void StrokeClosedCurveGdi(fw::DC& dc, TPoint* points, int count);
+    // Metafile passes: no anti-aliasing, GDI records only.
+    virtual void DrawMetafileShadow(fw::DC& dc, const TCDrawContext& ctx, const TCPathFlattener& first,
+                                    const TCPathFlattener& second, const TCDPen& pen, const TCDBrush& fill,
+                                    const TCDShade& shade, TCDArrow& startArrow, TCDArrow& endArrow);
+    virtual void StrokeMetafileOutline(fw::DC& dc, const TCPathFlattener& outline, const TCDPen& pen);
+    virtual void FillWithBrush(fw::DC& dc, const TCPathFlattener& outline, const TCDBrush& fill, int printing);
+    // A solid polyline of the width and colour; the context's pen and brush are given back.
+    static void DrawPlainPolyline(fw::DC& dc, int32_t width, uint32_t colour, const TPoint* points, int count);
+    // The geometry a fill renderer needs of a turned or slanted shape (kinds 1 to 5): its boxes
+    // about the origin at the unturned size, the device box whose centre it turns about.
+    void DescribeTurnedShape(tagSHAPEDESC& d, const std::vector<TPoint>& outline, const TRect& deviceRect,
+                             bool bezier, int32_t dx, int32_t dy) const;
+    // Fields every description built from the object carries (kind .. closed, and the corner size).
+    void DescribeShape(tagSHAPEDESC& d, int32_t cornerWidth, int32_t cornerHeight);
     // Called after the geometry changed; auto-shapes rebuild their paths (later issue).
     virtual void OnGeometryChanged() {}
 
@@ -358,3 +418,7 @@ protected:
         return copy;
     }
 };
+
+// Draws an object whose points are device units with its own attributes (the styled rules and
+// borders of pages and tables); false when its points do not fit its kind.
+bool DrawInDeviceUnits(TCDrawObj& shape, fw::DC& dc);

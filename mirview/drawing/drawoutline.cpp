@@ -553,13 +553,16 @@ void TCDrawObj::ComputeDeviceBounds(const TPoint corners[4], const TPoint* point
     if (!m_pointDefined)
         return;
     TRect bounds;
-    double start = m_arcStart, end = m_arcEnd;
+    double start = m_arcStart, end = m_arcEnd, turn = 0, shearX = 0, shearY = 0;
     {
         GeometrySnapshot keep(*this);
         m_points.assign(points, points + n);
         std::copy(corners, corners + 4, m_corners);
         Straighten();
         RemoveShear();
+        turn = m_rotation;
+        shearX = m_shearX;
+        shearY = m_shearY;
         if (withAngles) {
             bounds = BoxOfPoints(m_corners, 4);
             if (m_points.size() >= 2) {
@@ -571,10 +574,14 @@ void TCDrawObj::ComputeDeviceBounds(const TPoint corners[4], const TPoint* point
             bounds = BoxOfPoints(m_points.data(), m_points.size());
         }
     }
-    // The bounds (and an arc's angles) stay, in device units, for the renderers.
+    // The bounds (and an arc's angles) stay, in device units, for the renderers, with the turn
+    // and slant read from the corners (a loaded shape keeps only its turned corners).
     m_unrotatedBounds = bounds;
     m_arcStart = start;
     m_arcEnd = end;
+    m_rotation = turn;
+    m_shearX = shearX;
+    m_shearY = shearY;
 }
 
 std::vector<TPoint> TCDrawObj::BuildRoundRectOutline(const TPoint corners[4], const TPoint* points, int n,
@@ -693,9 +700,10 @@ void TCDrawObj::BuildDeviceOutline(const TPoint corners[4], const TPoint* P, int
         return;
     case kArc:
     case kPie:
-        // A pie's chain takes its bounds and angles from the corners; the polylines from the points.
+        // A pie takes its bounds and angles from the corners (its whole ellipse, which the fill
+        // renderers turn about its centre); an arc's polyline takes them from its points.
         if (!bezier || m_kind == kPie)
-            ComputeDeviceBounds(corners, P, n, bezier);
+            ComputeDeviceBounds(corners, P, n, bezier || m_kind == kPie);
         if (bezier) {
             TCPathFlattener chain;
             chain.SetOpenSpline(P, n - 1, kDepth);

@@ -39,6 +39,13 @@ public:
     virtual void CopyRouting(const TCLinker& source);
     bool IsValidKind() const override { return TCDrawObj::IsValidKind(); }
 
+    // Draws the route at the rectangle's top-left in the context's device units (the mode is not
+    // read); nothing while a drag backup is held.
+    bool DrawWithMode(fw::DC& dc, const TRect& rect, const TCDrawContext& ctx, int mode,
+                      tagSHAPEDESC* desc = nullptr) override;
+    // Draws the route whose points are device units: shadow, line, arrowheads.
+    void DrawConnector(fw::DC& dc);
+
     void SetMovingFlag(int32_t flag) { m_movingFlag = flag; }
     int32_t GetMovingFlag() const { return m_movingFlag; }
     void SetMark() { m_mark = 1; }

@@ -92,11 +92,15 @@ TCMetaTagDC::~TCMetaTagDC()
 
 int GetDcObjectType(const fw::DC& dc)
 {
-    if (const auto* tag = dynamic_cast<const TCMetaTagDC*>(&dc); tag && tag->GetMetafileType() != 0)
+    // A tagging context knows the metafile kind it writes into (none over screens and printers).
+    if (const auto* tag = dynamic_cast<const TCMetaTagDC*>(&dc))
         return tag->GetMetafileType();
     if (dynamic_cast<const fw::WmfRecorder*>(&dc))
         return 4;
-    return dc.IsMetafile() && !dc.IsPrinting() ? 12 : 0;
+    if (dynamic_cast<const fw::EmfRecorder*>(&dc))
+        return 12;
+    // Any other metafile target is taken as enhanced, as frames always took it.
+    return dc.IsMetafile() ? 12 : 0;
 }
 
 int TCMetaTagDC::AttachFrom(fw::DC& other)

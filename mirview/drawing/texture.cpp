@@ -89,50 +89,6 @@ void TCTexture::CopyFrom(const TCTexture& o)
     m_types.resize(m_points.size(), 0);
 }
 
-void TCTexture::SetOutline(const std::vector<TPoint>& points, const std::vector<uint8_t>& types, bool resetSize)
-{
-    m_kind = kTextArt;
-    const bool hadOutline = !m_points.empty();
-    m_points = points;
-    m_types = types;
-    m_types.resize(m_points.size(), 0);
-    if (m_points.empty()) {
-        m_frameRect = {};
-        return;
-    }
-    TRect box{m_points[0].x, m_points[0].y, m_points[0].x, m_points[0].y};
-    for (const TPoint& p : m_points) {
-        box.left = std::min(box.left, p.x);
-        box.top = std::min(box.top, p.y);
-        box.right = std::max(box.right, p.x);
-        box.bottom = std::max(box.bottom, p.y);
-    }
-    for (TPoint& p : m_points)
-        p = {p.x - box.left, p.y - box.top};
-    const int64_t w = box.Width(), h = box.Height();
-    m_frameRect = {0, 0, int32_t(w), int32_t(h)};
-    if (!hadOutline || resetSize) {
-        // New text takes its own size.
-        m_corners[0] = {0, 0};
-        m_corners[1] = {int32_t(w), 0};
-        m_corners[2] = {int32_t(w), int32_t(h)};
-        m_corners[3] = {0, int32_t(h)};
-        return;
-    }
-    // Replacing an outline keeps the old box: scale the new one into the corners' bounds.
-    TRect b{m_corners[0].x, m_corners[0].y, m_corners[0].x, m_corners[0].y};
-    for (const TPoint& c : m_corners) {
-        b.left = std::min(b.left, c.x);
-        b.top = std::min(b.top, c.y);
-        b.right = std::max(b.right, c.x);
-        b.bottom = std::max(b.bottom, c.y);
-    }
-    const int64_t ws = w ? w : 1, hs = h ? h : 1;
-    for (TPoint& p : m_points)
-        p = {int32_t(p.x * int64_t(b.Width()) / ws) + b.left, int32_t(p.y * int64_t(b.Height()) / hs) + b.top};
-    m_frameRect = b;
-}
-
 void TCTexture::SetTextAndFont(const QString& text, const fw::LogFont* font, int32_t value1, int32_t value2,
                                const tagCharOption* options)
 {

@@ -17,16 +17,10 @@
 #include "layout/glyphrun.h"
 #include "pictures/animate.h"
 #include "pictures/imgstack.h"
+#include "view/framedraw.h"
 #include "view/pagedraw.h"
 
 namespace {
-
-int ObjectTypeOf(fw::DC& dc)
-{
-    if (const auto* tag = dynamic_cast<const TCMetaTagDC*>(&dc); tag && tag->GetMetafileType() != 0)
-        return tag->GetMetafileType();
-    return dc.IsMetafile() ? 12 : 0;
-}
 
 bool RenderingPictures(const CZelDoc* doc)
 {
@@ -241,7 +235,7 @@ int TCImgObj::DrawPicture(fw::DC* dc, TCDrawContext* ctx, bool suppressDecoratio
     if (ctx->pass == 2 && !GetPresentation())
         return 2;
     CZelDoc* doc = ctx->doc;
-    ctx->dcObjectType = ObjectTypeOf(*dc);
+    ctx->dcObjectType = GetDcObjectType(*dc);
 
     if (!RenderingPictures(doc)) {
         const TRect outer = GetOuterRect();
@@ -257,7 +251,8 @@ int TCImgObj::DrawPicture(fw::DC* dc, TCDrawContext* ctx, bool suppressDecoratio
     if (doc && (ctx->dcObjectType == 4 || ctx->dcObjectType == 12)) {
         tag.emplace();
         tag->AttachFrom(*dc);
-        if (auto* outer = dynamic_cast<TCMetaTagDC*>(dc); outer && outer->GetMetafileType() == 4)
+        // A classic metafile (the classic recorder, or a tagging context set to it) is tagged as one.
+        if (ctx->dcObjectType == 4)
             tag->SetMetafileType(4);
         tag->SetOwner(doc);
         tag->BeginFrame(this);
@@ -276,10 +271,26 @@ int TCImgObj::DrawPicture(fw::DC* dc, TCDrawContext* ctx, bool suppressDecoratio
             DrawAttributes(target, ctx, &device);
     } else if (printing || (ctx->options.Get(5) && !DrawState().quickDrawing)) {
         if (EnsureImageLoaded(doc) && m_store && m_store->GetImage(CurrentImageKey())) {
+            // A picture in a shape: the shape's shadow first, then its fill and line, then the
+            // picture clipped to the shape's outline.
+            tagDRAWSHAPE shape;
+            const bool shaped = !suppressDecorations && doc && DrawFrameGraphic(*this, target, ctx, &shape);
             if (!suppressDecorations && doc)
                 DrawAttributes(target, ctx, &device);
-            result = DrawImageObject(*this, target, AnimationFrameArea(target, device), printing, nullptr, ctx->zoom,
-                                     ctx->dcObjectType != 4, nullptr);
+            std::vector<TPoint> outlinePoints;
+            std::vector<int32_t> outlineCounts;
+            std::vector<QPoint> clipPoints;
+            tagIMGOUTLINE outline;
+            if (shaped && GetOutlinePolygons(outlinePoints, outlineCounts, *ctx, ctx->dcObjectType == 4)) {
+                for (const TPoint& p : outlinePoints)
+                    clipPoints.emplace_back(p.x, p.y);
+                outline.nCount = int32_t(outlineCounts.size());
+                outline.ptPoints = clipPoints;
+                outline.nFigureCounts = outlineCounts;
+            }
+            result = DrawImageObject(*this, target, AnimationFrameArea(target, device), printing,
+                                     outline.nCount > 0 ? &outline : nullptr, ctx->zoom, ctx->dcObjectType != 4,
+                                     shaped ? &shape : nullptr);
         } else if (!printing) {
             DrawPlaceholder(target, &device, FitPlaceholderText(*target, m_path, device.Width() - kPlaceholderTextInset),
                             fw::DT_END_ELLIPSIS);

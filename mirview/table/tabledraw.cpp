@@ -364,15 +364,10 @@ void DrawCellEdgeLine(fw::DC* dc, TCDrawContext* ctx, int32_t x1, int32_t y1, in
             return; // a line of no kind draws nothing
         TCDrawLine& shape = doc->GetDefaultLine();
         shape.ResetGeometry();
-        shape.SetPen(line.m_kind, width, line.m_colour, shape.m_pen.m_backColor, uint8_t(line.m_style), 0);
+        shape.SetPen(line.m_kind, width, line.m_colour, shape.m_pen.m_backColor, 2, 0);
         shape.SetFrameRect(TRect{x1, y1, x2, y2});
         shape.SetPoints({TPoint{x1, y1}, TPoint{x2, y2}});
-        if (ctx) {
-            shape.m_dpiX = ctx->dpiX;
-            shape.m_dpiY = ctx->dpiY;
-            shape.m_zoom = ctx->zoom;
-        }
-        if (shape.DrawWithMode(*dc, TRect{x1, y1, x2, y2}, 0, 0))
+        if (DrawInDeviceUnits(shape, *dc))
             return;
         // The plain form until the line object draws pen kinds: a solid line of the width.
         DrawStraightLine(*dc, x1, y1, x2, y2, std::max(width, 1), line.m_colour);

@@ -8,6 +8,8 @@
 #include "drawing/drawhelpers.h"
 #include "drawing/drawobj.h"
 #include "drawing/metatagdc.h"
+#include "drawing/shapedesc.h"
+#include "include/imgdraw.h"
 #include "framework/gdi/dc.h"
 #include "framework/strings.h"
 #include "layout/glyphrun.h"
@@ -109,15 +111,6 @@ void DrawPlaceholderSymbol(fw::DC& dc, int x, int y)
     dc.SelectPen(oldPen);
 }
 
-// The object type the frame's drawing works with: a tagging wrapper knows the metafile kind it
-// writes into, any other metafile context is an enhanced one.
-int DcObjectType(fw::DC& dc)
-{
-    if (const auto* tag = dynamic_cast<const TCMetaTagDC*>(&dc); tag && tag->GetMetafileType() != 0)
-        return tag->GetMetafileType();
-    return dc.IsMetafile() ? 12 : 0;
-}
-
 } // namespace
 
 void TCFrameRecInfo::Draw(fw::DC* dc, const TRect* deviceRect) const
@@ -202,15 +195,31 @@ void TCFrameList::DrawAnchoredFrames(fw::DC* dc, TCPage* page, TCDrawContext* ct
     }
 }
 
-void TCFrame::DrawGraphic(fw::DC* dc, TCDrawContext* ctx, int extra)
+bool DrawFrameGraphic(TCFrame& frame, fw::DC* dc, TCDrawContext* ctx, tagDRAWSHAPE* report)
 {
     if (!dc || !ctx)
-        return;
-    if (auto* obj = dynamic_cast<TCDrawObj*>(GetGrapAtt()))
-        obj->DrawWithMode(*dc, m_rect, 2, extra);
-    if (IsDrawingObjectType(m_type))
-        if (auto* obj = dynamic_cast<TCDrawObj*>(PeekContent()))
-            obj->DrawWithMode(*dc, m_rect, 2, extra);
+        return false;
+    tagSHAPEDESC desc;
+    bool described = false;
+    if (auto* obj = dynamic_cast<TCDrawObj*>(frame.GetGrapAtt())) {
+        obj->DrawWithMode(*dc, frame.m_rect, *ctx, 2, &desc);
+        described = true;
+    }
+    if (IsDrawingObjectType(frame.m_type))
+        if (auto* obj = dynamic_cast<TCDrawObj*>(frame.PeekContent())) {
+            desc = tagSHAPEDESC{};
+            obj->DrawWithMode(*dc, frame.m_rect, *ctx, 2, &desc);
+            described = true;
+        }
+    if (described && report)
+        *report = ToDrawShape(desc);
+    return described;
+}
+
+void TCFrame::DrawGraphic(fw::DC* dc, TCDrawContext* ctx, int extra)
+{
+    (void)extra;
+    DrawFrameGraphic(*this, dc, ctx, nullptr);
 }
 
 void TCFrame::DrawAttributes(fw::DC* dc, TCDrawContext* ctx, const TRect* deviceRect)
@@ -222,7 +231,7 @@ void TCFrame::DrawAttributes(fw::DC* dc, TCDrawContext* ctx, const TRect* device
     if (rec && rec->m_textLength != 0 && !rec->GetText().isEmpty())
         rec->Draw(dc, deviceRect);
     if (auto* obj = dynamic_cast<TCDrawObj*>(GetGrapAtt()))
-        obj->DrawWithMode(*dc, m_rect, (m_flags & kFlagPicture) ? 1 : 0, 0);
+        obj->DrawWithMode(*dc, m_rect, *ctx, (m_flags & kFlagPicture) ? 1 : 0);
 
     if (!(ctx->options.Get(16) || m_type == kBodyText) || !OnScreen(doc))
         return;
@@ -259,7 +268,7 @@ void TCFrame::DrawPlaceholder(fw::DC* dc, const TRect* rect, const QString& text
 {
     if (!dc || !rect)
         return;
-    if (DcObjectType(*dc) == 4 && DrawState().metafilePicture)
+    if (GetDcObjectType(*dc) == 4 && DrawState().metafilePicture)
         return;
     dc->FrameRect(QRect(rect->left, rect->top, rect->Width(), rect->Height()), fw::StockBrush(fw::LTGRAY_BRUSH));
     const TRect inset{rect->left + 3, rect->top + 3, rect->right - 3, rect->bottom - 3};
@@ -287,7 +296,7 @@ void TCFrame::Draw(fw::DC* dc, TCDrawContext* ctx)
         return;
     CZelDoc* doc = ctx->doc;
     TCDrawState& state = DrawState();
-    ctx->dcObjectType = DcObjectType(*dc);
+    ctx->dcObjectType = GetDcObjectType(*dc);
 
     // Frames with item effects of the slide show go in the second pass, the others in the
     // first; group members follow their top-level group.
@@ -319,7 +328,8 @@ void TCFrame::Draw(fw::DC* dc, TCDrawContext* ctx)
     if (ctx->dcObjectType == 4 || ctx->dcObjectType == 12) {
         tag.emplace();
         tag->AttachFrom(*dc);
-        if (auto* outer = dynamic_cast<TCMetaTagDC*>(dc); outer && outer->GetMetafileType() == 4)
+        // A classic metafile (the classic recorder, or a tagging context set to it) is tagged as one.
+        if (ctx->dcObjectType == 4)
             tag->SetMetafileType(4);
         tag->SetOwner(doc);
         InitGlyphRun(&GlyphRunCache());
@@ -391,7 +401,7 @@ void TCFrame::DrawBody(fw::DC* dc, TCDrawContext* ctx)
     case kLine: case kRectangle: case kRoundRect: case kEllipse: case kPolygon: case kArc: case kPie:
     case kConnector: case kTextArt:
         if (auto* obj = dynamic_cast<TCDrawObj*>(GetContent()))
-            obj->DrawWithMode(*dc, m_rect, (m_flags & kFlagPicture) ? 1 : 0, 0);
+            obj->DrawWithMode(*dc, m_rect, *ctx, (m_flags & kFlagPicture) ? 1 : 0);
         break;
     case kOleItem: {
         TCFrameContent* item = PeekContent();

@@ -17,3 +17,13 @@ TCFrameBoundaryColours GetFrameBoundaryColours();
 
 // Frames whose text is drawn by frame text drawing.
 bool IsTextDrawnFrame(const TCFrame* frame);
+
+struct tagDRAWSHAPE;
+struct TCDrawContext;
+namespace fw {
+class DC;
+}
+// The graphic pass of a frame (the shadow of its graphic object and of a drawing object's
+// content, with the fill into a description), reporting the shape's exact geometry for a
+// picture fill; false when the frame has no shape.
+bool DrawFrameGraphic(TCFrame& frame, fw::DC* dc, TCDrawContext* ctx, tagDRAWSHAPE* report);

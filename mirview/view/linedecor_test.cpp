@@ -204,19 +204,29 @@ TEST_F(LineDecorTest, DecorationsStopAtTheGapAWrappedFrameCuts)
     EXPECT_GT(fw::gditest::CountColor(img, QRect(DevX(5000), row, DevX(7000) - DevX(5000), 1), kBlue), 0);
 }
 
-// Every underline kind shows a line, of its colour, under its run: kinds the line objects cannot
-// draw yet come out as plain lines, never as nothing.
+// Every underline kind shows a line, of its colour, under its run: solid and compound kinds
+// along the whole run, dashed and dotted ones with the share of ink their dash rule gives (the
+// gaps are really there: a dashed kind drawn solid fails as surely as one drawn not at all).
 TEST_F(LineDecorTest, EveryUnderlineKindDrawsALine)
 {
-    const uint8_t kinds[] = {0, 4, 6, 8, 10, 12, 14, 16, 32, 48};
-    const uint32_t colours[] = {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0xFF00FF,
-                                0xFFFF00, 0x800000, 0x008000, 0x000080, 0x808000};
+    struct Kind {
+        uint8_t kind;
+        uint32_t colour;
+        double share; // ink along the run: 1 for solid and compound kinds
+    } kinds[] = {
+        {0, 0x0000FF, 1}, {4, 0x00FF00, 1},
+        {6, 0xFF0000, 4.0 / 6},   // dash: 4 on, 2 off
+        {8, 0x00FFFF, 2.0 / 4},   // dot: 2 on, 2 off
+        {10, 0xFF00FF, 10.0 / 14}, // dash-dot: 8 on, 2 off, 2 on, 2 off
+        {12, 0xFFFF00, 12.0 / 18}, // dash-dot-dot
+        {14, 0x800000, 1}, {16, 0x008000, 1}, {32, 0x000080, 1}, {48, 0x808000, 1},
+    };
     // One paragraph a kind: blanks (no ink) underlined between two plain letters.
     const uint16_t plain = Att(0);
     std::vector<TCLine*> lines;
-    for (size_t k = 0; k < std::size(kinds); ++k) {
-        TCTextAtt att = m_d->doc.GetTextAttArray()->GetAtOrDefault(Att(0, TCTextAtt::kStyleUnderline, colours[k]));
-        att.SetUnderlineDetail(kinds[k]);
+    for (const Kind& k : kinds) {
+        TCTextAtt att = m_d->doc.GetTextAttArray()->GetAtOrDefault(Att(0, TCTextAtt::kStyleUnderline, k.colour));
+        att.SetUnderlineDetail(k.kind);
         const uint16_t underlined = m_d->doc.GetTextAttArray()->FindOrAdd(att);
         lines.push_back(Paragraph({{QStringLiteral("x"), plain}, {QString(6, QLatin1Char(' ')), underlined},
                                    {QStringLiteral("x"), plain}}));
@@ -224,17 +234,24 @@ TEST_F(LineDecorTest, EveryUnderlineKindDrawsALine)
     ReflowFrame(&m_d->doc, Body());
     const QImage img = Render();
     for (size_t k = 0; k < std::size(kinds); ++k) {
-        SCOPED_TRACE(int(kinds[k]));
+        SCOPED_TRACE(int(kinds[k].kind));
         TCLine* line = lines[k];
         ASSERT_NE(line->GetY(), -1);
         ASSERT_GE(line->GetNodes()->GetSize(), 8);
         const QRect band = BandRows(line);
         const std::vector<int32_t>& xs = line->XPositions();
-        // Under the six blanks, at least their width less the joints in the kind's colour.
         const int from = DevX(xs[1]), to = DevX(xs[7]);
         ASSERT_GT(to - from, 10);
-        EXPECT_GE(fw::gditest::CountColor(img, QRect(from, band.top(), to - from, band.height()), colours[k]),
-                  to - from - 2);
+        const QRect under(from, band.top(), to - from, band.height());
+        const double ink = fw::gditest::InkOf(img, under, kinds[k].colour);
+        // At least the run's length (less the joints) times the kind's share ...
+        EXPECT_GE(ink, kinds[k].share * (to - from) - 3);
+        // ... and a dashed kind leaves its gaps blank: along its row no more than its share.
+        if (kinds[k].share < 1) {
+            const int row = RowOf(img, band, kinds[k].colour);
+            EXPECT_LE(fw::gditest::InkOf(img, QRect(from, row, to - from, 1), kinds[k].colour),
+                      kinds[k].share * (to - from) + 3);
+        }
     }
 }
 

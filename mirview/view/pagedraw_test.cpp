@@ -333,7 +333,7 @@ TEST_F(PageDrawTest, BorderSidesAreSeparateLinesAndARuleRunsUnderEveryLine)
         {"three sides", 0x0E, false, true, true, true, false},
         {"the closed box", 0x0F, true, true, true, true, false},
         {"left side and a rule under each line", 0x14, false, false, true, false, true},
-        // Line styles the line objects cannot draw yet still show every side and rule.
+        // Dashed, dotted and double lines show every side and rule in their own form.
         {"a dashed closed box", 0x0F, true, true, true, true, false, 2},
         {"dotted sides", 0x0E, false, true, true, true, false, 3},
         {"a double left side and rules", 0x14, false, false, true, false, true, 6},
@@ -358,15 +358,27 @@ TEST_F(PageDrawTest, BorderSidesAreSeparateLinesAndARuleRunsUnderEveryLine)
         // Sides are sampled in the upper part of the first line, away from the rules.
         const int midX = (box.left + box.right) / 2, midY = r1.top + (r1.bottom - r1.top) / 3;
         auto redNear = [&](int x, int y) { return CountColor(img, QRect(x - 1, y - 1, 3, 3), kRed) > 0; };
-        EXPECT_EQ(redNear(midX, box.top), c.top);
-        EXPECT_EQ(redNear(midX, box.bottom), c.bottom);
-        EXPECT_EQ(redNear(box.left, midY), c.left);
-        EXPECT_EQ(redNear(box.right, midY), c.right);
+        // A double line is five pixels across on screen: it inks its outer fifths, two pixels to
+        // either side of where it is drawn, and leaves its middle blank.
+        const bool compound = c.style >= 6 && c.style <= 9;
+        auto lineNear = [&](int x, int y, bool vertical) {
+            if (!compound)
+                return redNear(x, y);
+            const int dx = vertical ? 2 : 0, dy = vertical ? 0 : 2;
+            return redNear(x - dx, y - dy) && redNear(x + dx, y + dy) && CountColor(img, QRect(x, y, 1, 1), kRed) == 0;
+        };
+        EXPECT_EQ(lineNear(midX, box.top, false), c.top);
+        EXPECT_EQ(lineNear(midX, box.bottom, false), c.bottom);
+        EXPECT_EQ(lineNear(box.left, midY, true), c.left);
+        EXPECT_EQ(lineNear(box.right, midY, true), c.right);
         // The rule, two pixels wide, stands just above each line's bottom edge, clear of the box's
         // and the bottom side's own lines.
         const int rw = std::max(2, Px(15));
         auto ruleAt = [&](const TRect& line) {
-            return CountColor(img, QRect(midX - 1, line.bottom - (rw / 2 + 1) - 1, 3, 2), kRed) > 0;
+            const int y = line.bottom - (rw / 2 + 1);
+            if (compound)
+                return lineNear(midX, y, false);
+            return CountColor(img, QRect(midX - 1, y - 1, 3, 2), kRed) > 0;
         };
         EXPECT_EQ(ruleAt(r1), c.rules);
         EXPECT_EQ(ruleAt(r2), c.rules);
@@ -571,8 +583,9 @@ TEST_F(PageDrawTest, PageNumberRuleAndUnderlineAlwaysShowALine)
         f->SetTextColor(kBlue);
         const QImage img = Render();
         if (c.rule) {
-            // At least half the box's length in the rule's colour, two pixels (30 twips) thick.
-            EXPECT_GE(count(img, kRed), box);
+            // At least half the box's length in the rule's colour, two pixels (30 twips) thick
+            // (smoothed edges count by their share of the colour).
+            EXPECT_GE(fw::gditest::InkOf(img, band, kRed), box);
             if (c.straight) {
                 EXPECT_GE(longestRow(img, kRed), box - 2);
             }
