@@ -253,7 +253,9 @@ TCDlgCapEnvPage::TCDlgCapEnvPage(TCCaptionSheet* sheet) : m_sheet(sheet)
     auto* form = new QFormLayout(this);
     m_label = LabelCombo(this);
     m_style = Named(new QComboBox(this), 101);
-    m_style->addItems(NumberStyleNames(1, UiLanguage() == 0x412 ? 1042 : 1033));
+    // The numbering styles of captions: sixteen under a Korean interface, else five.
+    const bool korean = UiLanguage() == 0x412;
+    m_style->addItems(NumberStyleNames(1, korean ? 1042 : 1033).mid(0, korean ? 16 : 5));
     m_bracket = StringsCombo(this, 102, kIdsBracketFirst, 4);
     m_start = Named(new QLineEdit(this), 10011);
     m_spin = Named(new QSpinBox(this), 1003);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "dialogs/captionsheet.h"
+#include "app/startup.h"
 #include "docfile/zeldoc.h"
 #include "fields/generated_testing.h"
 #include "framework/gdi/testing.h"
@@ -93,6 +94,7 @@ TEST_F(CaptionSheetTest, WithoutAnObjectTheInsertionPageIsOffAndTheNumberingPage
     EXPECT_EQ(sheet.GetActiveIndex(), 1);
     QWidget& page = *sheet.NumberingPage();
     EXPECT_EQ(Child<QComboBox>(page, 100)->count(), 8) << "the eight real standard labels";
+    EXPECT_EQ(Child<QComboBox>(page, 101)->count(), UiLanguage() == 0x412 ? 16 : 5);
     EXPECT_EQ(Child<QLineEdit>(page, 10011)->text(), QStringLiteral("4"));
     EXPECT_TRUE(Child<QComboBox>(page, 103)->isEnabled());
     Child<QCheckBox>(page, 1012)->setChecked(false);
