@@ -201,6 +201,21 @@ TEST_F(CaptionTest, UndoGivesTheBareObjectsBytesAndRedoTheCaptions)
     EXPECT_FALSE(Undo().CanUndo()) << "the new caption is the only step";
 }
 
+TEST_F(CaptionTest, ReCaptioningASelectedContainerReplacesIt)
+{
+    TCFrame* object = AddObject(3, 3000);
+    const int32_t objectId = object->m_id;
+    TCFrame* box = Caption(object, QStringLiteral("Figure"), TCCaptionPosition::Above);
+    const int32_t boxId = box->m_id;
+    // The container itself selected: the object comes out of it and takes the new caption.
+    TCFrame* again = Caption(box, QStringLiteral("Table"), TCCaptionPosition::Right, QStringLiteral("T"));
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(doc->FindFrameById(boxId));
+    EXPECT_EQ(GetCaptionLink(again), objectId);
+    EXPECT_EQ(Lines(again), QStringList{QStringLiteral("@{Table 1 }T")});
+    EXPECT_EQ(Paragraph(3)->GetCharNode(0)->value, uint32_t(again->m_id)) << "the body text anchors the new container";
+}
+
 TEST_F(CaptionTest, ACellBlockBlocksCaptions)
 {
     TCFrame* object = AddObject(3, 3000);
