@@ -9,6 +9,7 @@
 #include "fields/captiondialogs.h"
 #include "fields/captions.h"
 #include "editing/inputservices.h"
+#include "framework/prompt.h"
 #include "framework/ui/dialogrunner.h"
 #include "fields/generated_testing.h"
 #include "fields/sequencefield.h"
@@ -214,6 +215,20 @@ TEST_F(CaptionTest, ReCaptioningASelectedContainerReplacesIt)
     EXPECT_EQ(GetCaptionLink(again), objectId);
     EXPECT_EQ(Lines(again), QStringList{QStringLiteral("@{Table 1 }T")});
     EXPECT_EQ(Paragraph(3)->GetCharNode(0)->value, uint32_t(again->m_id)) << "the body text anchors the new container";
+}
+
+TEST_F(CaptionTest, AContentsInAGrowingTextBoxWidensTheBox)
+{
+    TCFrame* box = AddObject(3, 3000);
+    box->m_flags |= 0x2000;
+    const int32_t bodyWidth = Paragraph(3)->GetFrame()->GetOuterWidth(false);
+    ASSERT_LT(box->m_rect.Width(), bodyWidth);
+    fw::ScriptedResponder responder;
+    responder.Queue(fw::IDNO);
+    fw::ScopedPromptResponder scope(&responder);
+    Caret()->SetPosition(box->GetFirstLine(), 0, TCCaret::kText);
+    ASSERT_EQ(InsertTableOfContents(Caret(), nullptr, false, 0, true, true, 1, 3), 1);
+    EXPECT_EQ(box->m_rect.Width(), bodyWidth);
 }
 
 TEST_F(CaptionTest, ACellBlockBlocksCaptions)
