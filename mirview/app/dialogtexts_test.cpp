@@ -59,6 +59,7 @@
 #include "hotkeys/hotkeyengine.h"
 #include "satloader.h"
 #include "spell/spellengine.h"
+#include "view/viewnotes.h"
 #include "view/viewprintinstall.h"
 #include "mir_testdirs.h"
 
@@ -451,6 +452,20 @@ protected:
             return RunAndLook([] {
                 TCCaptionLabelDlg r;
                 fw::ui::RunDialog(TCCaptionLabelDlg::kTemplateId, r);
+            });
+        };
+        open[TCNoteSheetRecord::kTemplate] = [] {
+            return RunAndLook([] {
+                TCNoteSheetRecord r;
+                fw::ui::RunDialog(TCNoteSheetRecord::kTemplate, r);
+            });
+        };
+        open[TCHeaderFooterSheetRecord::kTemplate] = [] {
+            return RunAndLook([] {
+                TCHeaderFooterSheetRecord r;
+                r.lastPage = 4;
+                r.oddEven = 1;
+                fw::ui::RunDialog(TCHeaderFooterSheetRecord::kTemplate, r);
             });
         };
         open[TCAddressDlg::kTemplateId] = [] {

@@ -6,6 +6,7 @@
 #include "undo/undoframes.h"
 #include "undo/undopicture.h"
 #include "fields/captions.h"
+#include "undo/undonotes.h"
 
 #include <algorithm>
 #include <array>
@@ -25,8 +26,10 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kCharAttr, &M::ReplayCharAttr, &M::RedoCharAttr},
     TCUndoDispatchEntry {undo::kParagraphAttr, &M::ReplayParagraphAttr, &M::RedoParagraphAttr},
     TCUndoDispatchEntry {undo::kFramesInserted, &M::UndoInsertFrames, &M::RedoInsertFrames},
+    TCUndoDispatchEntry {undo::kHeaderFooter, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kBookmarkInserted, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kBookmarkRemoved, &M::UndoSelfReplay, &M::RedoSelfReplay},
+    TCUndoDispatchEntry {undo::kNoteInserted, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kCaptionInserted, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kCaptionRemoved, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kDeeperLevel, &M::ReplayOutlineLevel, &M::ReplayOutlineLevel},
