@@ -46,7 +46,9 @@
 #include "app/startup.h"
 #include "app/tipdialog.h"
 #include "dialogs/autosaverecovery.h"
+#include "dialogs/captionsheet.h"
 #include "dialogs/formfielddialogs.h"
+#include "dialogs/indexdialogs.h"
 #include "dialogs/infonotices.h"
 #include "dialogs/printsheet.h"
 #include "framework/profile.h"
@@ -418,6 +420,38 @@ protected:
                 r.selected = 0;
                 r.scripts = scripts;
                 fw::ui::RunDialog(TCListFieldDlg::kTemplateId, r);
+            });
+        };
+        open[TCIndexEntryDlg::kTemplateId] = [] {
+            return RunAndLook([] {
+                TCIndexEntryDlg r;
+                r.main = QStringLiteral("apple");
+                fw::ui::RunDialog(TCIndexEntryDlg::kTemplateId, r);
+            });
+        };
+        open[TCIndexDlg::kTemplateId] = [] {
+            return RunAndLook([] {
+                TCIndexDlg r;
+                fw::ui::RunDialog(TCIndexDlg::kTemplateId, r);
+            });
+        };
+        open[TCTocDlg::kTemplateId] = [] {
+            return RunAndLook([] {
+                TCTocDlg r;
+                fw::ui::RunDialog(TCTocDlg::kTemplateId, r);
+            });
+        };
+        open[TCCaptionSheetDlg::kTemplateId] = [] {
+            return RunAndLook([] {
+                TCCaptionSheetDlg r;
+                r.label = QStringLiteral("Figure");
+                fw::ui::RunDialog(TCCaptionSheetDlg::kTemplateId, r);
+            });
+        };
+        open[TCCaptionLabelDlg::kTemplateId] = [] {
+            return RunAndLook([] {
+                TCCaptionLabelDlg r;
+                fw::ui::RunDialog(TCCaptionLabelDlg::kTemplateId, r);
             });
         };
         open[TCNoteSheetRecord::kTemplate] = [] {

@@ -21,6 +21,8 @@
 #include "dialogs/autosaverecovery.h"
 #include "dialogs/defaultprogram.h"
 #include "dialogs/formfielddialogs.h"
+#include "dialogs/indexdialogs.h"
+#include "dialogs/captionsheet.h"
 #include "dialogs/hotkeydialog.h"
 #include "dialogs/infonotices.h"
 #include "dialogs/recoverylist.h"
@@ -258,6 +260,8 @@ void InstallDocumentServices()
         ViewServices().createAutoSaveRecoveryDialog = CreateAutoSaveRecoveryDialog;
         RegisterDefaultProgramDialog();
         RegisterFormFieldDialogs();
+        RegisterIndexDialogs();
+        RegisterCaptionSheet();
         RegisterAddressDialog();
         RegisterPrintSetupDialog();
         // Nothing can be undone while a /v document opens.

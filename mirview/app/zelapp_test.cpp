@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fields/generated_testing.h"
 #include "app/appenv_testing.h"
 
 #include "app/appenv.h"
@@ -331,8 +332,14 @@ TEST(WriteSwitch, PicturesAttachmentsAndTheEditingTimeComeThroughUnchanged)
     fw::TempProfile profile;
     QTemporaryDir dir;
     const QString source = dir.filePath("source.mrt"), out = dir.filePath("out.mrt");
-    WriteKeepsakeDocument(dir, "source.mrt",
-                          {{"minutes.txt", QByteArray("minutes of the meeting\n").repeated(40)}, {"scan.bin", QByteArray(3000, '\xA5')}});
+    {
+        // Written with the program's own style names, so that its built-in styles are already in
+        // the document the program opens.
+        gentest::ScopedProgramStrings strings;
+        WriteKeepsakeDocument(dir, "source.mrt",
+                              {{"minutes.txt", QByteArray("minutes of the meeting\n").repeated(40)},
+                               {"scan.bin", QByteArray(3000, '\xA5')}});
+    }
     QFile::remove(dir.filePath("minutes.txt")); // only the document holds them now
     QFile::remove(dir.filePath("scan.bin"));
 

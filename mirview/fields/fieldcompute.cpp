@@ -12,6 +12,7 @@
 #include "fields/datefields.h"
 #include "fields/fieldarray.h"
 #include "fields/formfields.h"
+#include "fields/generatedtext.h"
 #include "fields/hyperfields.h"
 #include "fields/mergefields.h"
 #include "framework/strings.h"
@@ -250,13 +251,26 @@ void TCField_Ref::Compute(TCLine* line, int index)
             p.TakeCaretPosition(doc->m_caret);
         number = numberAt(p);
     } else if (source == kSourceField) {
+        // While a generated text updates its references, the places come from one walk.
+        TCLine* place = nullptr;
+        int placeIndex = 0;
         TCPosition p;
-        if (doc && p.SetToFieldStart(uint32_t(target), doc))
+        if (const TCRefTargets* targets = TCRefTargets::Current(); targets && what != 5) {
+            if (targets->Field(uint32_t(target), place, placeIndex))
+                number = numberAt(TCPosition(place, placeIndex));
+        } else if (doc && p.SetToFieldStart(uint32_t(target), doc)) {
             number = numberAt(p);
+        }
     } else if (source == kSourceBookmark) {
+        TCLine* place = nullptr;
+        int placeIndex = 0;
         TCRange marks;
-        if (doc && FindBookmarkRange(doc, uint16_t(target), marks))
+        if (const TCRefTargets* targets = TCRefTargets::Current(); targets && what != 5) {
+            if (targets->Bookmark(uint16_t(target), place, placeIndex))
+                number = numberAt(TCPosition(place, placeIndex));
+        } else if (doc && FindBookmarkRange(doc, uint16_t(target), marks)) {
             number = numberAt(marks.m_start);
+        }
     } else if (source == kSourceNone) {
         number = 0;
     }

@@ -20,7 +20,9 @@ TCField_Sequence::TCField_Sequence(CZelDoc* doc, uint32_t reserved, uint32_t cap
 
 QString TCField_Sequence::GetLabel() const
 {
-    return GetName().section(QLatin1Char('_'), 0, 0);
+    // The id follows the last "_", so labels may hold "_" themselves.
+    const qsizetype cut = GetName().lastIndexOf(QLatin1Char('_'));
+    return cut < 0 ? QString() : GetName().left(cut);
 }
 
 uint32_t TCField_Sequence::GetCaptionSettingId() const

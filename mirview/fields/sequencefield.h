@@ -5,7 +5,6 @@
 
 #include "fields/field.h"
 
-// Remains: Update (re-showing the stored title); numbering is the caption settings'.
 // Named after its caption label, "_" and its id; the parameter block is 12 bytes: reserved,
 // caption setting id, 0-based sequence index (-1 until the first renumbering).
 class TCField_Sequence : public TCField {
@@ -16,8 +15,10 @@ public:
     TCField_Sequence(CZelDoc* doc, uint32_t reserved, uint32_t captionSettingId);
     uint32_t GetShadeColor() const override { return kNoFieldColor; }
     bool IsAutoUpdate() const override { return true; }
+    // Shows the stored title again (numbers come from the renumbering); 0 on a read-only document.
+    int Update(TCZelOp* op, TCLine* line, int index, int undo) override;
 
-    // The name up to its first "_", which is compared with label names.
+    // The name up to its last "_" (empty without one), which is compared with label names.
     QString GetLabel() const;
     // 0 (or -1 for the index) when the block is short.
     uint32_t GetCaptionSettingId() const;

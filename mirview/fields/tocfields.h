@@ -1,12 +1,14 @@
-// Tables of contents and page-number fields. Building the contents (outline headings or captions,
-// the "_Toc" bookmarks, the page references), its dialog and the page fields' updates come with
-// the contents builder; here are the options block and its defaults.
+// Tables of contents and page-number fields: the options block and its defaults here; building
+// the contents (outline headings or captions, the "_Toc" bookmarks, the page references), its
+// rebuild and the page fields' updates in fields/tocbuild.cpp.
 #pragma once
+
+#include <vector>
 
 #include "fields/field.h"
 
-// Remains: looking up the outline styles for the defaults, InsertTableOfContents, the dialog
-// and Build.
+class TCGeneratedText;
+
 // The options are a 60-byte block: page numbers, page-number format, separator, leader, the level
 // count (outline mode) or caption kind (caption mode), and one entry per outline level.
 class TCField_Toc : public TCField {
@@ -23,6 +25,22 @@ public:
 
     // A name that contains "Chapter" lists outline headings; any other lists captions.
     bool IsOutlineMode() const;
+    // A contents is a snapshot: a field update leaves it as it is.
+    int Update(TCZelOp*, TCLine*, int, int) override { return 1; }
+    // The contents dialog on the field's mode (the other locked); on OK (not read-only) the
+    // options change, the contents is not rebuilt.
+    int OnOption() override;
+    // Generates the contents at (line, index): 1 when built, 0 when the line refuses.
+    int Build(TCLine* line, int index);
+    // The levels' outline styles of the document (string 21597 + n - 1) into the level entries.
+    void LookUpOutlineStyles(CZelDoc* doc);
+    // captionKind is the caption setting's id (caption mode); levels the level count otherwise.
+    void SetOptions(CZelDoc* doc, bool captionMode, uint32_t captionKind, bool pageNumbers, bool tab,
+                    int leaderStyle, int levels);
+    // The contents level of a line's paragraph; 0 when it is no outline heading.
+    int GetOutlineLevel(CZelDoc* doc, const TCLine* line) const;
+    // Fills the build's lines; whether anything was collected.
+    bool CollectEntries(CZelDoc* doc, TCGeneratedText& gen);
 
     // Accessors of the options block; readers answer 0 when the block is short.
     uint32_t GetPageNumbers() const { return U32At(0); }
@@ -48,7 +66,6 @@ private:
     void SetU16(size_t off, uint16_t v);
 };
 
-// Remains: Update from the target's page.
 // A page-number field of older documents; its block holds the target kind and, at byte 8, the
 // target's id.
 class TCField_PageRef : public TCField {
@@ -56,4 +73,17 @@ public:
     explicit TCField_PageRef(CZelDoc* doc = nullptr);
     bool WantsMarkFlag40() const override { return false; }
     bool IsReference() const override { return true; }
+    // The stored number of the page that holds the target (a bookmark's start, an index entry's
+    // recorded position) in decimal; 0 on a read-only document. A missing target keeps the result.
+    int Update(TCZelOp* op, TCLine* line, int index, int undo) override;
 };
+
+// Builds a contents at the caret as one undo step; options, when given, replace the field's
+// (a rebuild). 0 when nothing was inserted.
+int InsertTableOfContents(TCCaret* caret, const std::vector<uint8_t>* options, bool captionMode,
+                          uint32_t captionKind, bool pageNumbers, bool tab, int leaderStyle, int levels);
+// Command 4252: the contents dialog with both modes open, then the contents.
+int RunInsertTableOfContents(TCZelOp* op);
+// Command 4155: the contents around the caret deleted and built again with its options, as one
+// undo step. 0 when the caret is in no contents.
+int UpdateTableOfContents(TCZelOp* op);

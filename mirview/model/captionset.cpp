@@ -128,3 +128,11 @@ void TCCapEnvArray::Serialize(fw::Archive& ar)
         m_settings.push_back(std::move(s));
     }
 }
+
+TCCapEnv* TCCapEnvArray::FindById(uint32_t id) const
+{
+    for (const auto& s : m_settings)
+        if (s->m_id == id)
+            return s.get();
+    return nullptr;
+}

@@ -12,6 +12,8 @@
 namespace fw {
 class Archive;
 }
+class CZelDoc;
+class TCFrame;
 
 class TCCapEnv {
 public:
@@ -30,6 +32,13 @@ public:
     // A caption field's text: bracket, label, space, chapter text when chapter numbering is on,
     // the stored value plus the start number in the number style, bracket, space.
     QString FormatCaptionText(int storedValue, const QString& chapterText) const;
+    // Gives every caption of the label its number and title, containers page by page, top to
+    // bottom and left to right (fields/captionnumbers.cpp); the field updates record undo with
+    // the flag.
+    void RenumberCaptions(CZelDoc* doc, int updateFlag) const;
+    // The chapter text of a caption: the number of the nearest numbered heading of the chapter
+    // level before it and the separator; "0" and the separator when there is none.
+    QString GetChapterNumber(CZelDoc* doc, const TCFrame* caption) const;
 
     // Element 0x11010d03 with the label as its tail. A record that cannot be read shows message
     // 9622 and throws fw::UserException.
@@ -58,6 +67,8 @@ public:
     // The first setting with exactly that label; with create, a new one (next free id) when none.
     TCCapEnv* FindOrAdd(const QString& label, bool create);
     void RemoveByName(const QString& label);
+    // The setting with that id; null when none has it.
+    TCCapEnv* FindById(uint32_t id) const;
     int GetCount() const { return int(m_settings.size()); }
     TCCapEnv* GetAt(int i) const { return m_settings[size_t(i)].get(); }
     uint32_t GetNextId() const { return m_nextId; }

@@ -869,22 +869,22 @@ QMenu* CZelScreen::BuildMenu(bool withPages)
     }
     menu->addSeparator();
     add(menu, 8907, 22403);
-    add(menu, 8902, 22409);
+    add(menu, 8902, 22450);
     // The pen's colour, width and background.
-    QMenu* colours = menu->addMenu(fw::LoadResourceString(22410));
+    QMenu* colours = menu->addMenu(fw::LoadResourceString(22451));
     for (int i = 0; i < 8; ++i)
-        add(colours, 8908 + i, unsigned(22413 + i));
-    QMenu* widths = menu->addMenu(fw::LoadResourceString(22411));
+        add(colours, 8908 + i, unsigned(22454 + i));
+    QMenu* widths = menu->addMenu(fw::LoadResourceString(22452));
     for (int id : {8917, 8918, 8919}) {
         QAction* action = widths->addAction(QString::number(id == 8917 ? 1 : id == 8918 ? 5 : 10));
         action->setData(id);
         action->setCheckable(true);
         action->setChecked(IsCommandChecked(id));
     }
-    QMenu* background = menu->addMenu(fw::LoadResourceString(22412));
-    add(background, 8903, 22414);
-    add(background, 8904, 22413);
-    add(background, 8905, 22421);
+    QMenu* background = menu->addMenu(fw::LoadResourceString(22453));
+    add(background, 8903, 22455);
+    add(background, 8904, 22454);
+    add(background, 8905, 22462);
     add(menu, kRemoveLastStroke, 22406);
     add(menu, 8906, 22407);
     QMenu* zoom = menu->addMenu(fw::LoadResourceString(22404));

@@ -751,14 +751,26 @@ int TCUndoManager::RestoreBookmarkRange(CZelDoc* doc, TCUndoBookmarkRange& entry
     TCLine* origin = OffsetOrigin(doc, entry.frameType, entry.frameId);
     if (!origin)
         return 0;
-    TCLine* line = origin;
+    // A place just after a paragraph end is the start of the next paragraph: a mark that stood at
+    // a line's start goes back there, not behind the end of the paragraph before.
+    const auto place = [&](TCLine*& line, int& index, int offset) {
+        line = origin;
+        index = 0;
+        if (!Advance(line, index, offset))
+            return false;
+        if (index == NodeCount(line) && index > 0 && IsUndoParagraphBreak(line->GetCharNode(uint16_t(index - 1))) &&
+            Next(line)) {
+            line = Next(line);
+            index = 0;
+        }
+        return true;
+    };
+    TCLine* line = nullptr;
     int index = 0;
-    if (!Advance(line, index, entry.startOffset))
+    if (!place(line, index, entry.startOffset))
         return 0;
     InsertCharNode(doc, line, index, entry.startMark, 2);
-    line = origin;
-    index = 0;
-    if (!Advance(line, index, entry.endOffset))
+    if (!place(line, index, entry.endOffset))
         return 0;
     InsertCharNode(doc, line, index, entry.endMark, 2);
     Compose(doc, origin, line);

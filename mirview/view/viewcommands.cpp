@@ -31,6 +31,7 @@
 #include "view/viewcaretcommands.h"
 #include "view/viewnotes.h"
 #include "view/viewdialogs.h"
+#include "view/viewgenerated.h"
 #include "view/viewhosts.h"
 #include "view/viewpictures.h"
 
@@ -101,6 +102,7 @@ void CZelView::BuildCommandMap()
     AddImeCommands(*this, m);
     AddInputCommands(m);
     AddCaretCommands(*this, m);
+    AddGeneratedTextCommands(*this, m);
     AddNoteCommands(*this, m);
     // Hangul/English conversion of the word before the caret or of the selected words.
     m.On(4109, [this](int) {

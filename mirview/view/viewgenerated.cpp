@@ -1,0 +1,16 @@
+#include "view/viewgenerated.h"
+
+#include "fields/captiondialogs.h"
+#include "fields/indexfields.h"
+#include "fields/tocfields.h"
+#include "framework/ui/command.h"
+#include "view/zelview.h"
+
+void AddGeneratedTextCommands(CZelView& view, fw::ui::CommandMap& map)
+{
+    map.On(4252, [&view](int) { RunInsertTableOfContents(view.GetZelOp()); });
+    map.On(4155, [&view](int) { UpdateTableOfContents(view.GetZelOp()); });
+    map.On(4253, [&view](int) { RunInsertIndexEntry(view.GetZelOp(), &view); });
+    map.On(4254, [&view](int) { RunInsertIndex(view.GetZelOp()); });
+    map.On(4502, [&view](int) { RunCaptionSheet(view.GetZelOp()); });
+}
