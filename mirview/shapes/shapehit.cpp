@@ -64,17 +64,15 @@ void InDeviceUnits(fw::DC& dc, const TRect& rect, F&& draw)
     dc.RestoreDC(saved);
 }
 
-// Whether p lies within t of the segment ab, across it (the band has no caps).
+// Whether p lies within t of the segment ab. Bands that end square at the points would leave
+// gaps on the outer side of every bend of a flattened curve; the distance closes them.
 bool InBand(const TPoint& a, const TPoint& b, int32_t t, const TPoint& p)
 {
     const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
-    const double len = std::hypot(dx, dy);
     const double px = double(p.x) - a.x, py = double(p.y) - a.y;
-    if (len == 0)
-        return std::abs(px) <= t && std::abs(py) <= t;
-    const double along = (px * dx + py * dy) / len;
-    const double across = (py * dx - px * dy) / len;
-    return along >= 0 && along <= len && std::abs(across) <= t;
+    const double len2 = dx * dx + dy * dy;
+    const double u = len2 == 0 ? 0 : std::clamp((px * dx + py * dy) / len2, 0.0, 1.0);
+    return std::hypot(px - u * dx, py - u * dy) <= t;
 }
 
 } // namespace
