@@ -32,6 +32,8 @@ public:
     int CopyFromWithAttachments(const TCBorder& other, int withAttachments);
     // Corner radius of the rounded boxes for the current frame.
     int32_t CornerRadius() const;
+    // An adjust value held to the builders' range.
+    int32_t AV(int i) const;
 
     // Set only by the border page preview: rounded boxes get a small fixed corner radius.
     int32_t m_previewMode = 0;

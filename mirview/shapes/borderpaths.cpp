@@ -14,6 +14,7 @@ namespace {
 constexpr double kEighthTurn = 0.785398163375;  // 45 degrees
 constexpr double kRayHalfWidth = 0.3926990816875; // 22.5 degrees
 constexpr int32_t kDefaultCornerRadius = 113;   // 2 mm, MulDiv(2, 14400, 254)
+constexpr int32_t kSunRadius = 500;
 
 bool IsBoxLineCode(int code)
 {
@@ -22,6 +23,11 @@ bool IsBoxLineCode(int code)
 
 } // namespace
 
+int32_t TCBorder::AV(int i) const
+{
+    return Bounded(m_adjustValues[i]);
+}
+
 int32_t TCBorder::CornerRadius() const
 {
     const int32_t W = FrameWidth(), H = FrameHeight();
@@ -29,7 +35,7 @@ int32_t TCBorder::CornerRadius() const
     if (m_previewMode != 0)
         q = 10;
     else if (m_adjustValues[0] > -1)
-        q = m_adjustValues[0];
+        q = Bounded(m_adjustValues[0]);
     else
         q = kDefaultCornerRadius;
     if ((W >> 1) < q)
@@ -221,11 +227,11 @@ void TCBorder::BuildOutline()
         break;
     case 113:
         grid(2000, 2000);
-        m_adjustValues[0] = m_adjustValues[1] = 500;
-        w.M(1000 + m_adjustValues[0], 1000);
-        w.Arc(1000, 1000, m_adjustValues[0], 0, 360);
-        w.Z(1000 + m_adjustValues[0], 1000);
-        SunRays(w, m_adjustValues[0]);
+        m_adjustValues[0] = m_adjustValues[1] = kSunRadius;
+        w.M(1000 + AV(0), 1000);
+        w.Arc(1000, 1000, AV(0), 0, 360);
+        w.Z(1000 + AV(0), 1000);
+        SunRays(w, AV(0));
         text = {700, 700, 1300, 1300};
         break;
     case 114:
@@ -316,9 +322,9 @@ void TCBorder::BuildOutline()
     case 127: {
         grid(4000, 4000);
         const TPoint c{2000, 2000};
-        const double a = DegreesToRadians(m_adjustValues[2]), b = DegreesToRadians(m_adjustValues[3]);
-        const int32_t m = 2000 - m_adjustValues[4];
-        const int32_t ro = m + m_adjustValues[4], ri = m - m_adjustValues[4];
+        const double a = DegreesToRadians(AV(2)), b = DegreesToRadians(AV(3));
+        const int32_t m = 2000 - AV(4);
+        const int32_t ro = m + AV(4), ri = m - AV(4);
         w.M(PointAtAngle(c, ro, a));
         w.ArcRad(c.x, c.y, ro, a, b);
         w.C(PointAtAngle(c, ro, b));
@@ -326,17 +332,17 @@ void TCBorder::BuildOutline()
         w.ArcCwRad(c.x, c.y, ri, b, a);
         w.L(PointAtAngle(c, ri, a));
         w.Z(PointAtAngle(c, ro, a));
-        text = {m_adjustValues[4], m_adjustValues[4], 4000 - m_adjustValues[4], 4000 - m_adjustValues[4]};
+        text = {AV(4), AV(4), 4000 - AV(4), 4000 - AV(4)};
         break;
     }
     case 128: {
         grid(4000, 4000);
         const TPoint c{2000, 2000};
-        const double a = DegreesToRadians(m_adjustValues[2]), b = DegreesToRadians(m_adjustValues[3]);
-        const double g = DegreesToRadians(m_adjustValues[1]);
-        const int32_t v4 = m_adjustValues[4], v6 = m_adjustValues[6];
+        const double a = DegreesToRadians(AV(2)), b = DegreesToRadians(AV(3));
+        const double g = DegreesToRadians(AV(1));
+        const int32_t v4 = AV(4), v6 = AV(6);
         const int32_t m = 2000 - v6, ro = m + v4, ri = m - v4;
-        if (m_adjustValues[0] != 0) {
+        if (AV(0) != 0) {
             w.M(PointAtAngle(c, ro, b));
             w.ArcCwRad(c.x, c.y, ro, b, a);
             w.C(PointAtAngle(c, ro, a));
@@ -576,10 +582,10 @@ void TCBorder::BuildOutline()
 
     const double sx = double(W) / (gw == 0 ? 1 : gw), sy = double(H) / (gh == 0 ? 1 : gh);
     if (known)
-        m_textRect = {TruncToInt(std::trunc(text.left * sx)) + m_frameRect.left,
-                      TruncToInt(std::trunc(text.top * sy)) + m_frameRect.top,
-                      TruncToInt(std::trunc(text.right * sx)) + m_frameRect.left,
-                      TruncToInt(std::trunc(text.bottom * sy)) + m_frameRect.top};
+        m_textRect = {TruncToInt(std::trunc(text.left * sx) + m_frameRect.left),
+                      TruncToInt(std::trunc(text.top * sy) + m_frameRect.top),
+                      TruncToInt(std::trunc(text.right * sx) + m_frameRect.left),
+                      TruncToInt(std::trunc(text.bottom * sy) + m_frameRect.top)};
     ScaleGridPath(m_outline, sx, sy);
     ScaleGridPath(m_third, sx, sy);
 }
@@ -609,7 +615,7 @@ void TCBorder::BuildSecondPath()
         break;
     case 113: {
         grid(2000, 2000);
-        const int32_t a = m_adjustValues[0];
+        const int32_t a = AV(0);
         w.M(a + 1000, 1000);
         w.Arc(1000, 1000, a, 0, 360);
         w.Z(a + 1000, 1000);
@@ -619,8 +625,8 @@ void TCBorder::BuildSecondPath()
     case 127: {
         grid(4000, 4000);
         const TPoint c{2000, 2000};
-        const double s = DegreesToRadians(m_adjustValues[2]), e = DegreesToRadians(m_adjustValues[3]);
-        const int32_t t = m_adjustValues[4];
+        const double s = DegreesToRadians(AV(2)), e = DegreesToRadians(AV(3));
+        const int32_t t = AV(4);
         w.M(PointAtAngle(c, 2000, s));
         w.ArcRad(c.x, c.y, double(t + (2000 - t)), s, e);
         w.C(PointAtAngle(c, 2000, e));
@@ -633,11 +639,11 @@ void TCBorder::BuildSecondPath()
     case 128: {
         grid(4000, 4000);
         const TPoint c{2000, 2000};
-        const double s = DegreesToRadians(m_adjustValues[2]), e = DegreesToRadians(m_adjustValues[3]);
-        const double h = DegreesToRadians(m_adjustValues[1]);
-        const int32_t t = m_adjustValues[4], v6 = m_adjustValues[6];
+        const double s = DegreesToRadians(AV(2)), e = DegreesToRadians(AV(3));
+        const double h = DegreesToRadians(AV(1));
+        const int32_t t = AV(4), v6 = AV(6);
         const int32_t m = 2000 - v6, o = m + t, i = m - t;
-        if (m_adjustValues[0] == 0) {
+        if (AV(0) == 0) {
             w.M(PointAtAngle(c, o, s));
             w.ArcRad(c.x, c.y, o, s, e);
             w.C(PointAtAngle(c, o, e));
@@ -1008,7 +1014,7 @@ void TCBorder::BuildSites()
         const bool frameGrid = gw == W && gh == H;
         const int32_t x = frameGrid ? grid[i].x : fw::MulDiv(grid[i].x, W, gw);
         const int32_t y = frameGrid ? grid[i].y : fw::MulDiv(grid[i].y, H, gh);
-        m_sitePoints.push_back({m_frameRect.left + x, m_frameRect.top + y});
+        m_sitePoints.push_back({Bounded(int64_t(m_frameRect.left) + x), Bounded(int64_t(m_frameRect.top) + y)});
         m_siteSides[i] = sides[i];
     }
 }
@@ -1021,7 +1027,7 @@ int TCBorder::ScaleToRect(const TRect& rect)
     // build sets are the user's again afterwards.
     TCGrapAtt saved;
     GetGrapAtt(saved);
-    SetFrameRect({0, 0, rect.Width(), rect.Height()});
+    SetFrameRect({0, 0, WidthOf(rect), HeightOf(rect)});
     BuildOutline();
     BuildSecondPath();
     BuildSites();

@@ -52,10 +52,10 @@ void TCPlacard::BuildOutline()
     const int32_t W = FrameWidth(), H = FrameHeight();
     if (int(m_handlePoints.size()) < HandleCount(code) || HandleCount(code) == 0)
         return;
-    const int32_t X0 = m_handlePoints[0].x, Y0 = m_handlePoints[0].y;
-    const int32_t X1 = IsRibbon(code) ? m_handlePoints[1].x : 0, Y1 = IsRibbon(code) ? m_handlePoints[1].y : 0;
-    const int32_t X2 = IsRibbon(code) ? m_handlePoints[2].x : 0, Y2 = IsRibbon(code) ? m_handlePoints[2].y : 0;
-    (void)X1;
+    const TPoint P0 = Bounded(m_handlePoints[0]);
+    const TPoint P1 = IsRibbon(code) ? Bounded(m_handlePoints[1]) : TPoint{};
+    const TPoint P2 = IsRibbon(code) ? Bounded(m_handlePoints[2]) : TPoint{};
+    const int32_t X0 = P0.x, Y0 = P0.y, Y1 = P1.y, X2 = P2.x, Y2 = P2.y;
     const int32_t k = TruncToInt(W * kThirtieth);
     TCShapePathWriter w(m_outline), t(m_third);
     TRect text;
@@ -258,9 +258,10 @@ void TCPlacard::BuildSecondPath()
     const int32_t W = FrameWidth(), H = FrameHeight();
     if (int(m_handlePoints.size()) < HandleCount(code) || HandleCount(code) == 0)
         return;
-    const int32_t X0 = m_handlePoints[0].x, Y0 = m_handlePoints[0].y;
-    const int32_t Y1 = IsRibbon(code) ? m_handlePoints[1].y : 0;
-    const int32_t V = m_wingSize;
+    const TPoint P0 = Bounded(m_handlePoints[0]);
+    const int32_t X0 = P0.x, Y0 = P0.y;
+    const int32_t Y1 = IsRibbon(code) ? Bounded(m_handlePoints[1].y) : 0;
+    const int32_t V = Bounded(m_wingSize);
     const int32_t k = TruncToInt(W * kThirtieth);
     TCShapePathWriter w(m_second);
     switch (code) {
@@ -375,8 +376,8 @@ void TCPlacard::ConstrainHandlePoint(TPoint& p, int index)
     const int32_t W = FrameWidth(), H = FrameHeight();
     if (int(m_handlePoints.size()) < HandleCount(code) || HandleCount(code) == 0)
         return;
-    const TPoint P0 = m_handlePoints[0];
-    const int32_t V = m_wingSize;
+    const TPoint P0 = Bounded(m_handlePoints[0]);
+    const int32_t V = Bounded(m_wingSize);
     switch (code) {
     case 129:
         p.x = Limited(p.x, W >> 1, W);
@@ -403,7 +404,7 @@ void TCPlacard::ConstrainHandlePoint(TPoint& p, int index)
     }
     if (!IsRibbon(code))
         return;
-    const TPoint P1 = m_handlePoints[1], P2 = m_handlePoints[2];
+    const TPoint P1 = Bounded(m_handlePoints[1]), P2 = Bounded(m_handlePoints[2]);
     const bool down = code == 305 || code == 306 || code == 315;
     switch (index) {
     case 0:
@@ -433,11 +434,11 @@ void TCPlacard::MoveAdjustHandle(TPoint& p, int index)
     m_handlePoints[size_t(index)] = p;
     const int code = m_shapeCode;
     if (index == 1 && m_handlePoints.size() >= 3) {
-        const int32_t Y1 = m_handlePoints[1].y;
+        const int64_t Y1 = m_handlePoints[1].y, top = m_frameRect.top, bottom = m_frameRect.bottom;
         if (code == 300 || code == 310)
-            m_handlePoints[2].y = m_frameRect.bottom - ((Y1 - m_frameRect.top) >> 1);
+            m_handlePoints[2].y = Bounded(bottom - ((Y1 - top) >> 1));
         else if (code == 305 || code == 315)
-            m_handlePoints[2].y = m_frameRect.top + ((m_frameRect.bottom - Y1) >> 1);
+            m_handlePoints[2].y = Bounded(top + ((bottom - Y1) >> 1));
     }
     ClearPaths();
     ClearSites();
@@ -445,7 +446,7 @@ void TCPlacard::MoveAdjustHandle(TPoint& p, int index)
     BuildSecondPath();
     BuildSites();
     for (TPoint& h : m_handlePoints)
-        h = {h.x + m_frameRect.left, h.y + m_frameRect.top};
+        h = {Bounded(int64_t(h.x) + m_frameRect.left), Bounded(int64_t(h.y) + m_frameRect.top)};
 }
 
 void TCPlacard::DrawHandleDragFeedback(fw::DC& dc, const TRect& r, const TPoint& p, int index)
@@ -506,7 +507,7 @@ int TCPlacard::ScaleToRect(const TRect& rect)
     if (m_outline.points.empty())
         return 0;
     const int32_t w0 = FrameWidth() == 0 ? 1 : FrameWidth();
-    const int32_t w1 = rect.right - rect.left;
+    const int32_t w1 = WidthOf(rect);
     m_wingSize = TruncToInt((double(w1) / w0) * m_wingSize);
     return TCTemplate::ScaleToRect(rect);
 }

@@ -75,6 +75,22 @@ bool InBand(const TPoint& a, const TPoint& b, int32_t t, const TPoint& p)
     return std::hypot(px - u * dx, py - u * dy) <= t;
 }
 
+// Whether p lies inside the polygon under the alternate rule (crossings of a ray to the right).
+// Counted directly: a region of a damaged shape's far-flung points would be enormous.
+bool InsidePolygon(const std::vector<TPoint>& poly, const TPoint& p)
+{
+    if (poly.size() < 3)
+        return false;
+    bool inside = false;
+    const double px = p.x + 0.5, py = p.y + 0.5; // the pixel's centre
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const double xi = poly[i].x, yi = poly[i].y, xj = poly[j].x, yj = poly[j].y;
+        if ((yi > py) != (yj > py) && px < (xj - xi) * (py - yi) / (yj - yi) + xi)
+            inside = !inside;
+    }
+    return inside;
+}
+
 } // namespace
 
 void TCTemplate::DrawSiteMarks(fw::DC& dc) const
@@ -200,6 +216,7 @@ int TCTemplate::HitTestShape(TCZelOp* op, const TPoint& point, int outlineOnly)
 int TCTemplate::HitTestShapeAt(int32_t dpiX, int32_t dpiY, int32_t zoom, const TPoint& point, int outlineOnly)
 {
     // Work on copies: the shape's own geometry and zoom stay as they are whatever the answer.
+    ClosedFlagKeeper keepClosed(*this);
     const TCShapePath outline = m_outline, second = m_second, third = m_third;
     const TRect frame = m_frameRect;
     const int32_t oldDpiX = m_dpiX, oldDpiY = m_dpiY, oldZoom = m_zoom, oldSet = m_zoomSet;
@@ -243,13 +260,9 @@ int TCTemplate::HitSecondPath(const TPoint& p)
     m_flatPoints.clear();
     size_t index = 0;
     FlattenSubPath(m_second, index, nullptr);
-    std::vector<QPoint> q;
-    for (const TPoint& f : m_flatPoints)
-        q.emplace_back(f.x, f.y);
+    const bool inside = InsidePolygon(m_flatPoints, p);
     m_flatPoints.clear();
-    if (q.size() < 3)
-        return 0;
-    return fw::Region::Polygon(q, fw::ALTERNATE).Contains(p.x, p.y) ? 1 : 0;
+    return inside ? 1 : 0;
 }
 
 int TCTemplate::HitOutline(const TPoint& p, int32_t tolerance)
@@ -258,10 +271,7 @@ int TCTemplate::HitOutline(const TPoint& p, int32_t tolerance)
     for (size_t i = 0; i < m_third.points.size() && !hit;) {
         m_flatPoints.clear();
         FlattenSubPath(m_third, i, nullptr);
-        std::vector<QPoint> q;
-        for (const TPoint& f : m_flatPoints)
-            q.emplace_back(f.x, f.y);
-        if (q.size() >= 3 && fw::Region::Polygon(q, fw::ALTERNATE).Contains(p.x, p.y))
+        if (InsidePolygon(m_flatPoints, p))
             hit = 1;
     }
     for (size_t i = 0; i < m_outline.points.size() && !hit;) {

@@ -292,6 +292,7 @@ void TCTemplate::AppendQuadratic(const TPoint& a, const TPoint& b, const TPoint&
 
 std::vector<TPoint> TCTemplate::GetFlatSecondPath()
 {
+    ClosedFlagKeeper keep(*this);
     m_flatPoints.clear();
     for (size_t i = 0; i < m_second.points.size();)
         FlattenSubPath(m_second, i, nullptr);
@@ -302,6 +303,7 @@ std::vector<TPoint> TCTemplate::GetFlatSecondPath()
 
 std::vector<TPoint> TCTemplate::GetFlatSecondPathCounted(std::vector<int32_t>& counts)
 {
+    ClosedFlagKeeper keep(*this);
     m_flatPoints.clear();
     for (size_t i = 0; i < m_second.points.size();) {
         const size_t before = m_flatPoints.size();
@@ -492,6 +494,7 @@ void TCTemplate::FillSecondPath(fw::DC& dc, const TCShapePath& path, int value)
 
 void TCTemplate::Draw(fw::DC& dc, int value, tagSHAPEDESC* desc)
 {
+    ClosedFlagKeeper keep(*this);
     const bool printing = dc.IsPrinting();
     const int32_t lineCode = m_pen.GetLineCode(printing);
     m_pen.m_dashUnit = ClampDeviceWidth(lineCode);
@@ -553,7 +556,8 @@ bool TCTemplate::DrawWithMode(fw::DC& dc, const TRect& rect, const TCDrawContext
 {
     if (g_drawing)
         return true;
-    const int32_t W = rect.Width(), H = rect.Height();
+    ClosedFlagKeeper keepClosed(*this);
+    const int32_t W = WidthOf(rect), H = HeightOf(rect);
     // Borders but the folded note are laid out for the rectangle at every drawing.
     const bool border = m_shapeCode >= 1 && m_shapeCode <= 241 && m_shapeCode != 129;
     if (std::abs(FrameWidth() - W) > 10 || std::abs(FrameHeight() - H) > 10 || border
@@ -563,7 +567,8 @@ bool TCTemplate::DrawWithMode(fw::DC& dc, const TRect& rect, const TCDrawContext
         GetGrapAtt(saved);
         SetFrameRect({0, 0, W, H});
         const int code = m_shapeCode;
-        m_shapeCode = code - 1;
+        // Any other code makes the cycle run (the one below the code, as a stored file may hold).
+        m_shapeCode = code == INT32_MIN ? 0 : code - 1;
         SetShapeCode(code, keep ? 0 : 1);
         SetGrapAtt(saved);
     }
@@ -603,8 +608,12 @@ bool TCTemplate::DrawWithMode(fw::DC& dc, const TRect& rect, const TCDrawContext
     ZoomLengths(rx, ry);
     m_rounding = std::max(rx, ry);
 
+    // Device points are held to what any device can take (a damaged record's points would
+    // overflow the fill and stroke arithmetic far outside every page).
     auto toDevice = [&](TPoint& p) {
-        p = {ctx.ToDeviceX(TruncToInt(double(p.x) + rect.left)), ctx.ToDeviceY(TruncToInt(double(p.y) + rect.top))};
+        constexpr int32_t kDeviceLimit = 1 << 22;
+        p = {std::clamp(ctx.ToDeviceX(TruncToInt(double(p.x) + rect.left)), -kDeviceLimit, kDeviceLimit),
+             std::clamp(ctx.ToDeviceY(TruncToInt(double(p.y) + rect.top)), -kDeviceLimit, kDeviceLimit)};
     };
     for (TCShapePath* path : {&m_outline, &m_second, &m_third})
         for (TPoint& p : path->points)
@@ -613,7 +622,7 @@ bool TCTemplate::DrawWithMode(fw::DC& dc, const TRect& rect, const TCDrawContext
         toDevice(p);
     for (TPoint& p : m_corners)
         toDevice(p);
-    m_frameRect = ctx.ToDevice(TRect{rect.left, rect.top, rect.left + W, rect.top + H});
+    m_frameRect = ctx.ToDevice(TRect{rect.left, rect.top, Bounded(int64_t(rect.left) + W), Bounded(int64_t(rect.top) + H)});
 
     g_drawing = true;
     Draw(dc, 0, desc);
@@ -662,6 +671,7 @@ void TCTemplate::TransformForOutput(std::vector<TPoint>& points, std::vector<int
                                     const TCDrawContext& ctx, int32_t left, int32_t top, int32_t right,
                                     int32_t bottom, const int32_t* formFlag)
 {
+    ClosedFlagKeeper keep(*this);
     if (formFlag && (*formFlag & 0xFF) != 0) {
         const TCShapePath saved = m_second;
         if (m_second.points.empty())
@@ -693,6 +703,7 @@ void TCTemplate::TransformForOutput(std::vector<TPoint>& points, std::vector<int
 
 void TCTemplate::DrawGdiTemplate(fw::DC& dc, const TRect& rect, const TCDrawContext& ctx)
 {
+    ClosedFlagKeeper keep(*this);
     // Device copies of the paths; the shape keeps its own.
     TCShapePath paths[3] = {m_outline, m_second, m_third};
     for (TCShapePath& path : paths)

@@ -61,7 +61,7 @@ void TCTemplate::OffsetPoints(const TRect& rect, int force)
     }
     TCGrapAtt saved;
     GetGrapAtt(saved);
-    SetFrameRect({0, 0, rect.Width(), rect.Height()});
+    SetFrameRect({0, 0, WidthOf(rect), HeightOf(rect)});
     m_attachments.clear();
     ClearPaths();
     ClearHandles();
@@ -78,7 +78,7 @@ int TCTemplate::ScaleToRect(const TRect& rect)
     if (m_outline.points.empty() && m_second.points.empty())
         return 0;
     const int32_t w = FrameWidth(), h = FrameHeight();
-    const int32_t W = rect.Width(), H = rect.Height();
+    const int32_t W = WidthOf(rect), H = HeightOf(rect);
     if (w != 0 && h != 0) {
         auto sx = [&](int32_t x) { return fw::MulDiv(x, W, w); };
         auto sy = [&](int32_t y) { return fw::MulDiv(y, H, h); };
@@ -98,7 +98,7 @@ int TCTemplate::ScaleToRect(const TRect& rect)
 
 void TCTemplate::ResizeIfChanged(const TRect& rect, int force)
 {
-    if (rect.Width() != FrameWidth() || rect.Height() != FrameHeight() || force || m_outline.points.empty()
+    if (WidthOf(rect) != FrameWidth() || HeightOf(rect) != FrameHeight() || force || m_outline.points.empty()
         || m_second.points.empty())
         OffsetPoints(rect, force);
 }
@@ -233,6 +233,7 @@ void TCTemplate::GetDrawBounds(TRect& out, int mode) const
 
 void TCTemplate::OnGeometryChanged(fw::DC& dc, const TRect& rect, uint32_t colour)
 {
+    ClosedFlagKeeper keepClosed(*this);
     const TCShapePath outline = m_outline, second = m_second, third = m_third;
     const std::vector<TPoint> sites = m_sitePoints, handles = m_handlePoints;
     const TRect frame = m_frameRect, text = m_textRect;

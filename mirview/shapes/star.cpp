@@ -28,7 +28,8 @@ std::unique_ptr<TCDrawObj> TCStar::Clone() const
 void TCStar::InitAdjustHandles()
 {
     // Half way down the upper half: inner radius half the outer one.
-    m_handlePoints = {{(m_frameRect.left + FrameWidth()) >> 1, (m_frameRect.top + FrameHeight()) >> 2}};
+    m_handlePoints = {{Bounded((int64_t(m_frameRect.left) + FrameWidth()) >> 1),
+                        Bounded((int64_t(m_frameRect.top) + FrameHeight()) >> 2)}};
 }
 
 void TCStar::ResetAdjustValues()
@@ -42,7 +43,7 @@ namespace {
 // degenerate box (under 2 units high) gives 0.
 double InnerFraction(int32_t c, int32_t y, int32_t top)
 {
-    const int32_t d = c - top;
+    const double d = double(c) - top;
     if (d == 0)
         return 0;
     return double(float((double(c) - y) / d));
@@ -92,8 +93,9 @@ void TCStar::BuildOutline()
     m_outline = {};
     AppendStarPoints(m_outline, 400, 400, 400.0, f * 400.0, 1.0, 1.0, PointCount(m_shapeCode));
     const double sx = FrameWidth() * 0.00125, sy = FrameHeight() * 0.00125;
-    m_textRect = {TruncToInt(40 * sx) + m_frameRect.left, TruncToInt(40 * sy) + m_frameRect.top,
-                  TruncToInt(760 * sx) + m_frameRect.left, TruncToInt(760 * sy) + m_frameRect.top};
+    m_textRect = {TruncToInt(std::trunc(40 * sx) + m_frameRect.left), TruncToInt(std::trunc(40 * sy) + m_frameRect.top),
+                  TruncToInt(std::trunc(760 * sx) + m_frameRect.left),
+                  TruncToInt(std::trunc(760 * sy) + m_frameRect.top)};
     ScaleGridPath(m_outline, sx, sy);
 }
 
@@ -129,7 +131,7 @@ void TCStar::MoveAdjustHandle(TPoint& p, int index)
 
 void TCStar::DrawHandleDragFeedback(fw::DC& dc, const TRect& r, const TPoint& p, int)
 {
-    const int32_t c = (r.top + r.bottom) >> 1;
+    const int32_t c = int32_t((int64_t(r.top) + r.bottom) >> 1);
     const double f = InnerFraction(c, p.y, r.top);
     TCShapePath star;
     AppendStarPoints(star, 400, 400, 400.0, f * 400.0, 1.0, 1.0, PointCount(m_shapeCode));

@@ -100,11 +100,14 @@ void TCTag::InitAdjustHandles()
     const int32_t dw = int32_t(0.25 * FrameWidth());
     const int32_t dh = int32_t(0.25 * FrameHeight());
     switch (SideOf(m_shapeCode)) {
-    case PointerSide::Left: m_textRect.left += dw; break;
-    case PointerSide::Right: m_textRect.right -= dw; break;
-    case PointerSide::Top: m_textRect.top += dh; break;
-    case PointerSide::LeftBottom: m_textRect.left += dw; m_textRect.bottom -= dh; break;
-    case PointerSide::Bottom: m_textRect.bottom -= dh; break;
+    case PointerSide::Left: m_textRect.left = Bounded(int64_t(m_textRect.left) + dw); break;
+    case PointerSide::Right: m_textRect.right = Bounded(int64_t(m_textRect.right) - dw); break;
+    case PointerSide::Top: m_textRect.top = Bounded(int64_t(m_textRect.top) + dh); break;
+    case PointerSide::LeftBottom:
+        m_textRect.left = Bounded(int64_t(m_textRect.left) + dw);
+        m_textRect.bottom = Bounded(int64_t(m_textRect.bottom) - dh);
+        break;
+    case PointerSide::Bottom: m_textRect.bottom = Bounded(int64_t(m_textRect.bottom) - dh); break;
     case PointerSide::None: break;
     }
     TPoint tip;
@@ -112,8 +115,9 @@ void TCTag::InitAdjustHandles()
         return;
     // The quarter shrink puts grid coordinates -300 and 1200 on the frame's edge.
     const double unit = 1.0 / 900;
-    const double w = m_textRect.Width(), h = m_textRect.Height();
-    m_handlePoints.push_back({int32_t(tip.x * w * unit) + m_textRect.left, int32_t(tip.y * h * unit) + m_textRect.top});
+    const double w = WidthOf(m_textRect), h = HeightOf(m_textRect);
+    m_handlePoints.push_back({TruncToInt(std::trunc(tip.x * w * unit) + m_textRect.left),
+                              TruncToInt(std::trunc(tip.y * h * unit) + m_textRect.top)});
 }
 
 // ---- outlines --------------------------------------------------------------------------------
@@ -256,7 +260,7 @@ void TCTag::BuildOutline()
         m_tipIndex = tip;
     if (m_outline.points.empty())
         return;
-    const double sx = m_textRect.Width() / 900.0, sy = m_textRect.Height() / 900.0;
+    const double sx = WidthOf(m_textRect) / 900.0, sy = HeightOf(m_textRect) / 900.0;
     for (TPoint& p : m_outline.points)
         p = {TruncToInt(std::trunc(p.x * sx) + m_textRect.left), TruncToInt(std::trunc(p.y * sy) + m_textRect.top)};
     // A stored tip index outside the outline is not used.
@@ -304,7 +308,7 @@ void TCTag::BuildSecondPath()
     }
     if (m_second.points.empty())
         return;
-    const double sx = m_textRect.Width() / 900.0, sy = m_textRect.Height() / 900.0;
+    const double sx = WidthOf(m_textRect) / 900.0, sy = HeightOf(m_textRect) / 900.0;
     for (TPoint& p : m_second.points)
         p = {TruncToInt(std::trunc(p.x * sx) + m_textRect.left), TruncToInt(std::trunc(p.y * sy) + m_textRect.top)};
     if (m_handlePoints.empty())
@@ -318,16 +322,17 @@ void TCTag::BuildSecondPath()
 
 void TCTag::MoveAdjustHandle(TPoint& point, int)
 {
-    const TRect& t = m_textRect;
+    const TRect t = m_textRect;
     const TRect united{std::min(t.left, point.x), std::min(t.top, point.y), std::max(t.right, point.x),
                        std::max(t.bottom, point.y)};
-    const int32_t dx = -united.left, dy = -united.top;
-    m_frameRect = {0, 0, united.Width(), united.Height()};
-    m_textRect = {t.left + dx, t.top + dy, t.right + dx, t.bottom + dy};
-    point = {point.x + dx, point.y + dy};
+    const int64_t dx = -int64_t(united.left), dy = -int64_t(united.top);
+    auto moved = [&](const TPoint& p) { return TPoint{Bounded(p.x + dx), Bounded(p.y + dy)}; };
+    m_frameRect = {0, 0, WidthOf(united), HeightOf(united)};
+    m_textRect = {Bounded(t.left + dx), Bounded(t.top + dy), Bounded(t.right + dx), Bounded(t.bottom + dy)};
+    point = moved(point);
     for (TCShapePath* path : {&m_outline, &m_second})
         for (TPoint& p : path->points)
-            p = {p.x + dx, p.y + dy};
+            p = moved(p);
     const int code = m_shapeCode;
     if (code < 400 || code > 436)
         return;

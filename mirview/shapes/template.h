@@ -6,6 +6,7 @@
 // User-interface thread only.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -252,9 +253,17 @@ public:
 protected:
     // A family's element: count int32 values, no tail, read into values only when it is whole.
     static void SerializeFamilyValues(fw::Archive& ar, uint32_t tag, int32_t* values, int count, int failMessage);
-    // The frame rectangle's width and height.
-    int32_t FrameWidth() const { return m_frameRect.Width(); }
-    int32_t FrameHeight() const { return m_frameRect.Height(); }
+    // The frame rectangle's width and height, held to the builders' range (a damaged record's
+    // frame must not overflow their arithmetic).
+    int32_t FrameWidth() const { return Bounded(int64_t(m_frameRect.right) - m_frameRect.left); }
+    int32_t FrameHeight() const { return Bounded(int64_t(m_frameRect.bottom) - m_frameRect.top); }
+public:
+    static constexpr int32_t kMaxExtent = 1 << 26;
+    static int32_t Bounded(int64_t v) { return int32_t(std::clamp<int64_t>(v, -kMaxExtent, kMaxExtent)); }
+    static TPoint Bounded(const TPoint& p) { return {Bounded(p.x), Bounded(p.y)}; }
+    static int32_t WidthOf(const TRect& r) { return Bounded(int64_t(r.right) - r.left); }
+    static int32_t HeightOf(const TRect& r) { return Bounded(int64_t(r.bottom) - r.top); }
+protected:
 
 public:
     uint32_t m_familyTag = kBaseTag;
@@ -284,6 +293,16 @@ public:
     TCShapePath m_describedSecond;
 
 protected:
+    // The flattening notes in the stored closed-figure flag whether the sub-path it did was
+    // closed; drawing and the queries give the stored value back.
+    struct ClosedFlagKeeper {
+        explicit ClosedFlagKeeper(TCTemplate& s) : shape(s), saved(s.m_closed) {}
+        ~ClosedFlagKeeper() { shape.m_closed = saved; }
+        ClosedFlagKeeper(const ClosedFlagKeeper&) = delete;
+        ClosedFlagKeeper& operator=(const ClosedFlagKeeper&) = delete;
+        TCTemplate& shape;
+        int32_t saved;
+    };
     // The builders' last step: grid points to the frame (truncated) and moved by its corner.
     void ScaleGridPath(TCShapePath& path, double sx, double sy) const;
 };

@@ -138,7 +138,7 @@ void MoveAttachedEnds(TCTemplate& shape, TCZelOp* view, TCFrame& shapeFrame)
 
 void TCTemplate::ResizeAndFollow(TCFrame& shapeFrame, const TRect& rect, int force)
 {
-    if (rect.Width() == FrameWidth() && rect.Height() == FrameHeight() && force == 0 && !m_outline.points.empty()
+    if (WidthOf(rect) == FrameWidth() && HeightOf(rect) == FrameHeight() && force == 0 && !m_outline.points.empty()
         && !m_second.points.empty())
         return;
     OffsetPoints(rect, force);
@@ -147,7 +147,7 @@ void TCTemplate::ResizeAndFollow(TCFrame& shapeFrame, const TRect& rect, int for
 
 void TCTemplate::ResizeAndFollowInView(TCZelOp* view, TCFrame& shapeFrame, const TRect& rect, int force)
 {
-    if (rect.Width() == FrameWidth() && rect.Height() == FrameHeight() && force == 0 && !m_outline.points.empty()
+    if (WidthOf(rect) == FrameWidth() && HeightOf(rect) == FrameHeight() && force == 0 && !m_outline.points.empty()
         && !m_second.points.empty())
         return;
     OffsetPoints(rect, force);
