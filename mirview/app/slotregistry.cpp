@@ -94,7 +94,6 @@ constexpr char kFormattingIssue[] = "\"Formatting: character and paragraph attri
 constexpr char kNoteAreas[] = "not scheduled: note areas, headers and footers (editing engine)";
 constexpr char kNotes[] = "not scheduled: footnotes and endnotes (editing engine)";
 constexpr char kFrameEditing[] = "not scheduled: frame operations (editing engine)";
-constexpr char kTableCore[] = "\"Table core: grid, pieces, frames, fitting, names, calculation matrix\"";
 constexpr char kTablesInFlow[] = "\"Tables in the text flow and across pages\"";
 constexpr char kClipsIssue[] = "\"Clips: container, private clipboard format, renderings, pasting into a document, document clip; find engine\"";
 constexpr char kTableEditing[] = "not scheduled: table editing and calculation";
@@ -318,6 +317,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(TableManagerServices(), copyTableForClip, kTableEdit),
     MIR_SLOT(TableManagerServices(), cloneTableContent, kTableEdit),
     MIR_SLOT(TableManagerServices(), nextPieceInClip, kTableEdit),
+    MIR_SLOT(TableManagerServices(), clipKindAndIdMode, kTableEdit),
     MIR_SLOT(TableManagerServices(), macrosReplaying, kTableEdit),
 
     MIR_SLOT(ImgEngineHooks(), decodeBytes, kImage),
@@ -536,6 +536,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(CZelDoc::GetServices(), documentCreated, kAutomation),
     MIR_SLOT(CZelDoc::GetServices(), documentOpened, kAutomation),
     MIR_SLOT(CZelDoc::GetServices(), savedUnderChosenName, kAutomation),
+    MIR_SLOT(CZelDoc::GetServices(), documentClosing, kAutomation),
     MIR_SLOT(AutomationFamilies(), document, kAutomation),
     MIR_SLOT(AutomationFamilies(), query, kAutomation),
     MIR_SLOT(AutomationFamilies(), attribute, kAutomation),
@@ -672,12 +673,13 @@ const TCUnfilledSlot kUnfilled[] = {
 
 
     {"TableManagerServices()", "mergeTablePieces", kTablesInFlow},
-    {"TableManagerServices()", "setFitStart", kTableCore},
-    {"TableManagerServices()", "stopResizeTimer", kTableCore},
+    {"TableManagerServices()", "setFitStart", "not scheduled: table editing (no manager operation reads where a pen edit's fit starts; its queued cells are fitted as they are)"},
+    {"TableManagerServices()", "stopResizeTimer", "not scheduled: table editing (the edge-resize and calculation-header timer 5010)"},
     {"TableManagerServices()", "blockSelection", kTableEditing},
     {"TableManagerServices()", "markedRuns", kTableEditing},
     {"TableManagerServices()", "cellFrameReplaced", kTableEditing},
     {"TableManagerServices()", "nextPieceInClip", kClipsIssue},
+    {"TableManagerServices()", "clipKindAndIdMode", kClipsIssue},
     {"TableManagerServices()", "macrosReplaying", kMacros},
 
     {"CharEditHooks()", "extractNotesOfNodes", kNotes},
@@ -692,7 +694,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"FlowServices()", "createFootnoteFrame", kNoteAreas},
     {"FlowServices()", "findChainFrameOnPage", kNoteAreas},
     {"FlowServices()", "copyHeaderFooterToPage", kNoteAreas},
-    {"FlowServices()", "reflowCellText", kTableEditing},
     {"FlowServices()", "undoCollectsDeletedPages", kUndoLater},
     {"FlowServices()", "keepDeletedPages", kUndoLater},
     {"FlowServices()", "recordFrameResize", kUndoLater},
@@ -747,12 +748,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"EditingServices()", "deletePendingSelectionScope", "not scheduled: format copy scope and text cursor swaps"},
     {"EditingServices()", "restoreTextCursor", "not scheduled: format copy scope and text cursor swaps"},
 
-    {"AutomationFamilies()", "document", "not scheduled: automation document methods"},
-    {"AutomationFamilies()", "query", "not scheduled: automation query, window, show and script methods"},
-    {"AutomationFamilies()", "attribute", "not scheduled: automation page-setup and attribute methods"},
-    {"AutomationFamilies()", "paragraph", "not scheduled: automation paragraph methods"},
-    {"AutomationFamilies()", "caret", "not scheduled: automation caret and position methods"},
-    {"AutomationFamilies()", "selection", "not scheduled: automation selection methods"},
     {"AutomationFamilies()", "frameplace", "not scheduled: automation frame placement methods"},
     {"AutomationFamilies()", "frameattr", "not scheduled: automation frame attribute methods"},
     {"AutomationFamilies()", "caption", "not scheduled: automation caption methods"},
@@ -775,7 +770,6 @@ const TCUnfilledSlot kUnfilled[] = {
 
 
     {"", "SetMetaTagObjectQuery", "not scheduled: embedded-object items"},
-    {"", "CDocPassword::SetSilentModeQuery", "not scheduled: the automation server"},
     {"", "CZelScreen::LinkOpener()", kFieldCore},
 };
 

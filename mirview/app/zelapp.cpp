@@ -526,6 +526,17 @@ CZelDoc* CZelApp::OpenDocumentFile(const QString& path)
     return doc;
 }
 
+CZelDoc* CZelApp::NewDocument()
+{
+    m_pendingImportType = 0;
+    if (!m_template)
+        return nullptr;
+    CZelDoc* doc = m_template->OpenDocumentFile(QString());
+    if (doc && m_onDocumentOpened)
+        m_onDocumentOpened(doc);
+    return doc;
+}
+
 CZelDoc* CZelApp::OpenThroughTemplate(const QString& path)
 {
     if (!m_template) {

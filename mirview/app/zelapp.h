@@ -126,6 +126,9 @@ public:
     bool OnUpdateCommand(fw::ui::CmdUI& ui);
 
     CZelDoc* OpenDocumentFile(const QString& path);
+    // A new empty document in a window of its own (the pending import type is cleared); null when
+    // none could be made.
+    CZelDoc* NewDocument();
     // Commands 4002 (mode 4: the dialog's copy option starts clear) and 4001 (mode 2: it starts
     // set): opens the chosen files of the chosen type, as untitled copies named after them when
     // the copy option is set.

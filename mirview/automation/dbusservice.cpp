@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include "automation/clientdata.h"
 #include "automation/tcif.h"
 
 namespace {
@@ -139,6 +140,13 @@ bool TCAutomationService::Start(bool takeName)
         m << block;
         m_bus.send(m);
     };
+    s.watchCaller = [this](const QString& caller) { m_watcher->addWatchedService(caller); };
+    s.clientMessage = [this](const QString& caller, int message, int documentId) {
+        QDBusMessage m = QDBusMessage::createTargetedSignal(caller, QString::fromLatin1(kPath),
+                                                            QString::fromLatin1(kInterface), QStringLiteral("ClientMessage"));
+        m << message << documentId;
+        m_bus.send(m);
+    };
     if (takeName)
         m_ownsName = m_bus.registerService(QString::fromLatin1(kName));
     m_idleTimer->start();
@@ -196,6 +204,10 @@ void TCAutomationService::DropRevokedObject()
 
 void TCAutomationService::OwnerLeft(const QString& owner)
 {
+    // What was kept for it goes with it.
+    DropPicturesOf(owner);
+    if (CloseNotice().caller == owner)
+        CloseNotice() = {};
     std::vector<QString> paths;
     for (const auto& [p, o] : m_clients)
         if (o->m_owner == owner)
@@ -276,6 +288,14 @@ bool TCAutomationService::Handle(const QDBusMessage& message)
         m_bus.send(message.createReply());
         return true;
     }
+    if (member == QLatin1String("TakePicture")) {
+        if (args.size() != 1 || args.at(0).userType() != QMetaType::Int) {
+            m_bus.send(message.createErrorReply(ErrorName(TCCallStatus::BadArgumentCount), QString()));
+            return true;
+        }
+        m_bus.send(message.createReply(QVariant::fromValue(TakePicture(args.at(0).toInt(), message.service()))));
+        return true;
+    }
     int dispid = 0;
     QVariantList callArgs;
     if (member == QLatin1String("CallById")) {
@@ -306,7 +326,9 @@ bool TCAutomationService::Handle(const QDBusMessage& message)
         callArgs = args;
     }
     QVariantList results;
+    CurrentCaller() = message.service();
     const TCCallStatus status = object->Call(dispid, callArgs, results);
+    CurrentCaller().clear();
     // SetConnectPoint on another object revoked the kept one's registration. The reply goes
     // out first: the object may be the one that was called.
     QMetaObject::invokeMethod(this, [this] { DropRevokedObject(); }, Qt::QueuedConnection);

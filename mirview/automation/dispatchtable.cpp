@@ -266,10 +266,14 @@ QString DispatchIntrospection()
     xml += QStringLiteral("    <method name=\"CreateObject\">\n") + arg(QStringLiteral("object"), "o", "out")
            + QStringLiteral("    </method>\n");
     xml += QStringLiteral("    <method name=\"Release\"/>\n");
+    xml += QStringLiteral("    <method name=\"TakePicture\">\n") + arg(QStringLiteral("picture"), "i", "in") +
+           arg(QStringLiteral("png"), "ay", "out") + QStringLiteral("    </method>\n");
     xml += QStringLiteral("    <property name=\"TableNameEx\" type=\"s\" access=\"readwrite\"/>\n");
     xml += QStringLiteral("    <signal name=\"Event\">\n      <arg name=\"dispid\" type=\"i\"/>\n"
                           "      <arg name=\"text\" type=\"s\"/>\n    </signal>\n");
     xml += QStringLiteral("    <signal name=\"DataChange\">\n      <arg name=\"block\" type=\"ay\"/>\n    </signal>\n");
+    xml += QStringLiteral("    <signal name=\"ClientMessage\">\n      <arg name=\"message\" type=\"i\"/>\n"
+                          "      <arg name=\"documentId\" type=\"i\"/>\n    </signal>\n");
     xml += QStringLiteral("  </interface>\n");
     return xml;
 }

@@ -98,7 +98,8 @@ TEST(DispatchTable, IntrospectionFollowsTheTable)
     EXPECT_EQ(signature("CellResize"), "iaynn>i");
     EXPECT_EQ(signature("CallById"), "iav>av");
     EXPECT_THAT(properties, ElementsAre("TableNameEx:s:readwrite"));
-    EXPECT_THAT(signalNames, ElementsAre("Event", "DataChange"));
+    EXPECT_THAT(signalNames, ElementsAre("Event", "DataChange", "ClientMessage"));
+    EXPECT_EQ(signature("TakePicture"), "i>ay");
 }
 
 // A call converts its arguments by the table; one that cannot be converted runs nothing.
@@ -129,7 +130,13 @@ TEST(DispatchTable, WithoutDocumentsEveryEntryAnswersItsFailureValue)
     fw::ScriptedResponder prompts;
     fw::ScopedPromptResponder scoped(&prompts);
     TC_IF object;
-    const std::set<std::string_view> alwaysTrue = {"RemoveEvent", "HyperlinkFrame", "PutStyleSheet", "SetConnectPoint"};
+    // Window, zoom and selection requests that nothing open leaves answered, and the label tool's
+    // code for an empty path.
+    const std::set<std::string_view> alwaysTrue = {"RemoveEvent",   "HyperlinkFrame",    "PutStyleSheet",
+                                                   "SetConnectPoint", "ShowWindow",       "SelectDocument",
+                                                   "MaxHorizontalZoom", "MaxVerticalZoom", "MaxBodyZoom",
+                                                   "UpdateDisplay", "SelectAll",          "AppendClientWnd",
+                                                   "GetLabelInfoToFile"};
     for (const TCDispatchEntry& e : DispatchEntries()) {
         SCOPED_TRACE(std::string(e.name));
         QVariantList args;
@@ -147,7 +154,8 @@ TEST(DispatchTable, WithoutDocumentsEveryEntryAnswersItsFailureValue)
             continue;
         ASSERT_FALSE(out.isEmpty());
         const QVariant expected = alwaysTrue.count(e.name) ? QVariant(1) : TC_IF::FailureValue(e);
-        EXPECT_EQ(out.front(), expected);
+        EXPECT_EQ(out.front().toInt(), expected.toInt());
+        EXPECT_EQ(out.front().toString(), expected.toString());
     }
     EXPECT_EQ(prompts.Shown().size(), 1u); // DisplayMessage's box
 }

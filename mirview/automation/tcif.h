@@ -69,6 +69,10 @@ struct TCAutomationSignals {
     std::function<void(TC_IF& object, const QByteArray& block)> dataChange;
     // A client of this object is still there to receive.
     std::function<bool(TC_IF& object)> hasSink;
+    // A caller that something is kept for: the service forgets it when it leaves the bus.
+    std::function<void(const QString& caller)> watchCaller;
+    // A message for one client only (the closing of the document it asked about).
+    std::function<void(const QString& caller, int message, int documentId)> clientMessage;
 };
 TCAutomationSignals& AutomationSignals();
 
@@ -90,7 +94,8 @@ public:
     // The failure value of an entry's result (invalid for entries without one).
     static QVariant FailureValue(const TCDispatchEntry& entry);
 
-    // Whether an entry runs a behaviour built here (not through a family slot).
+    // Whether an entry runs a behaviour built in this program: here, or by a family built here
+    // (families.h) through its entry point.
     static bool IsBuilt(int dispid);
 
     // Document-id resolution.

@@ -6,6 +6,8 @@
 
 #include <QMetaObject>
 
+#include "automation/families.h"
+
 #include "app/mainframe.h"
 #include "caret/caret.h"
 #include "docfile/zeldoc.h"
@@ -116,7 +118,7 @@ void AfterStringInsertion(TCZelOp& op)
 bool TC_IF::IsBuilt(int dispid)
 {
     const TCDispatchEntry* e = DispatchEntry(dispid);
-    return e && BuiltMethods().count(e->name) > 0;
+    return e && (BuiltMethods().count(e->name) > 0 || IsFamilyMethod(dispid));
 }
 
 QVariant TC_IF::Run(const TCDispatchEntry& entry, QVariantList& args)

@@ -32,8 +32,12 @@ namespace {
 constexpr uint32_t kPageUp = 0x21, kPageDown = 0x22, kEnd = 0x23, kHome = 0x24, kLeft = 0x25, kUp = 0x26,
                    kRight = 0x27, kDown = 0x28, kInsert = 0x2D;
 
-// The x offset consecutive Up and Down keep; -1 none.
+// The x offset consecutive Up and Down keep; -1 none. It holds only while the caret stands where
+// the last vertical move left it: a click, another caret or any other move takes it afresh.
 int32_t g_rememberedX = -1;
+const TCCaret* g_rememberedFor = nullptr;
+const TCLine* g_rememberedLine = nullptr;
+int g_rememberedIndex = -1;
 // The anchor and caret were exchanged by the last extension.
 bool g_blockSwapped = false;
 
@@ -299,6 +303,8 @@ void TCCaret::MoveVertically(bool down, int interactive)
                 SetPosition(m_anchorLine, m_anchorIndex);
         }
         HideCaret();
+        if (g_rememberedFor != this || g_rememberedLine != m_line || g_rememberedIndex != m_index)
+            g_rememberedX = -1;
         if (g_rememberedX == -1)
             g_rememberedX = DrawnOffset();
     } else {
@@ -310,6 +316,9 @@ void TCCaret::MoveVertically(bool down, int interactive)
         m_index = down ? uint16_t(std::max(0, Count(m_line) - 1)) : uint16_t(0);
     if (interactive) {
         SetPosition(m_line, m_index, kKeepMode, true, true);
+        g_rememberedFor = this;
+        g_rememberedLine = m_line;
+        g_rememberedIndex = m_index;
         ShowCaret();
         EnsureVisible(*this, down ? kDown : kUp);
     }

@@ -40,6 +40,21 @@ TEST_F(CaretMoveTest, UpAndDownKeepTheColumnOfTheFirstMove)
     EXPECT_EQ(Offset(), 24);
 }
 
+// The column is the one of the move that began the run of Up and Down keys: a caret placed
+// elsewhere (a click) starts a new run from its own column.
+TEST_F(CaretMoveTest, ACaretPlacedBetweenVerticalMovesTakesItsOwnColumn)
+{
+    SetText(QStringLiteral("abcdefghij\nabcdefghij\nabcdefghij"));
+    TCLine* first = Body()->GetFirstLine();
+    Caret().SetPosition(first, 7, TCCaret::kText);
+    Caret().OnKeyDown(kDown, 1);
+    EXPECT_EQ(Offset(), 11 + 7);
+    Caret().SetPosition(first, 3, TCCaret::kText);
+    Caret().OnKeyDown(kDown, 1);
+    Caret().OnKeyDown(kDown, 1);
+    EXPECT_EQ(Offset(), 22 + 3);
+}
+
 TEST_F(CaretMoveTest, EndStopsBeforeTheMarkAndRightThereGoesOn)
 {
     SetText(QStringLiteral("abc\ndef"));

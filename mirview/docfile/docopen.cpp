@@ -151,6 +151,8 @@ void CZelDoc::OnCloseDocument()
     if (FullScreenView())
         return;
     // The document manager pane that would take the text extract is not part of this program.
+    if (GetServices().documentClosing)
+        GetServices().documentClosing(*this);
     ReleaseOpenLock();
     m_lockPath.clear();
 }

@@ -401,8 +401,7 @@ bool CZelDoc::DoSave(const QString& path, bool replace)
     UpdateThumbnail();
 
     const int code = m_ownFormatSave ? kFormatOwn : m_sourceFormat;
-    // Other formats are written by the export code, which is not part of this program yet.
-    const bool ok = (code == kFormatOwn || code == kFormatLabel) && OnSaveDocument(name);
+    const bool ok = SaveInFormat(name, code, false) != 0;
     if (std::exchange(m_savedElsewhere, false)) {
         // The policy refused the name and the user saved under another one (or not at all): that
         // save did the naming and locking; the refused name is neither taken nor locked.
@@ -459,15 +458,14 @@ bool CZelDoc::SaveIfNeeded()
     return ok;
 }
 
-void CZelDoc::FileSave()
+bool CZelDoc::FileSave()
 {
     if ((m_flags & kReadOnly) && !(m_flags2 & kOwnReadOnly))
-        return;
+        return false;
     const QString path = GetPathName();
     if (path.endsWith(QLatin1String(".sav"), Qt::CaseInsensitive) ||
         path.endsWith(QLatin1String(".bkg"), Qt::CaseInsensitive)) {
-        SaveIfNeeded();
-        return;
+        return SaveIfNeeded();
     }
     // This copy was opened while another program held the document: while that holder is still
     // there, the document is written under another name only.
@@ -476,8 +474,10 @@ void CZelDoc::FileSave()
         GetOtherOpenLockHolder(path, m_openLock.GetEntryIndex(), computer, user) && !computer.isEmpty() &&
         !user.isEmpty()) {
         ShowHeldByOther(computer, user);
-        return;
+        return false;
     }
-    if (DoSave(path, true))
-        SetModifiedMark(false);
+    if (!DoSave(path, true))
+        return false;
+    SetModifiedMark(false);
+    return true;
 }

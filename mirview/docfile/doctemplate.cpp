@@ -173,6 +173,13 @@ void TCDocTemplate::FinishConvertedOpen(CZelDoc* doc, const QString& openedPath,
     doc->DeleteMergeData();
 }
 
+void WipeString(QString& text)
+{
+    text.fill(QChar(0));
+    text.clear();
+    text.squeeze();
+}
+
 CZelDoc* TCDocTemplate::OpenDocumentFile(const QString& path, bool makeVisible)
 {
     // An untouched new document gives way to the first document opened over it.
@@ -197,7 +204,11 @@ CZelDoc* TCDocTemplate::OpenDocumentFile(const QString& path, bool makeVisible)
         int32_t writeDenied = 0;
         const int code = PrepareOpen(opened, writeDenied);
         doc->m_writeDenied = writeDenied;
-        if (code < 1 || !doc->OnOpenDocument(opened)) {
+        doc->m_openPassword = m_presetPassword;
+        const bool opens = code >= 1 && doc->OnOpenDocument(opened);
+        // The password given in advance is of no use once loaded; it stays nowhere.
+        WipeString(doc->m_openPassword);
+        if (!opens) {
             RemoveConvertedFile();
             return nullptr;
         }

@@ -20,6 +20,9 @@ class QTemporaryDir;
 // missing file, −5/−6 a compound file that cannot be read, −7 to −12 other programs' files.
 int DocumentFileVersion(const QString& path);
 
+// Overwrites a text's characters before letting it go (passwords).
+void WipeString(QString& text);
+
 class TCDocTemplate {
 public:
     static constexpr int kResourceId = 129;
@@ -69,6 +72,10 @@ public:
     bool m_openingImportTemp = false;
     // The application suppresses messages (automation).
     bool m_quiet = false;
+    // A password given in advance for the next opens (automation): each document opened takes
+    // it as its open password instead of asking, and wipes its copy once loaded. The caller
+    // wipes and clears this one after its open.
+    QString m_presetPassword;
 
 private:
     void DestroyDocument(CZelDoc* doc);

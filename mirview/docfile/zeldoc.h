@@ -164,6 +164,9 @@ public:
         std::function<void(CZelDoc&)> documentCreated;
         std::function<void(CZelDoc&, const QString& path)> documentOpened;
         std::function<void(CZelDoc&, const QString& previous, const QString& path, int format)> savedUnderChosenName;
+        // The document is closing (OnCloseDocument): the programs that asked to hear of it are
+        // told. Unset, nothing is told.
+        std::function<void(CZelDoc&)> documentClosing;
     };
     static Services& GetServices();
 
@@ -485,7 +488,16 @@ public:
     // Save As: the user names the file. A read-only document is written as a copy and stays on
     // its file. Whether a file was written.
     bool SaveIfNeeded();
-    void FileSave();
+    // The Save command: false when nothing was written (a read-only document, a refused or
+    // failed save).
+    bool FileSave();
+    // Writes the document in one of the save formats (the own format and its older layouts,
+    // text, the converters' formats, page images, PDF); 0 when nothing was written or the format
+    // is not written here. noMark leaves the byte-order mark out of UTF-8 text.
+    int SaveInFormat(const QString& path, int code, bool noMark);
+    // The text in UTF-16 behind FF FE, or in UTF-8 (behind EF BB BF when withMark).
+    bool ExportUnicodeText(const QString& path);
+    bool ExportUtf8Text(const QString& path, bool withMark);
     void SetPathName(const QString& path, bool addToRecentFiles = true);
     // This program's open-lock entry for the path, always a shared one. False when no lock file
     // could be made (the document stays open without an entry).

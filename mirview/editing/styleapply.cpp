@@ -14,6 +14,13 @@ constexpr uint32_t kStyleGroup = 8620;
 
 } // namespace
 
+bool TCZelOp::ApplyStyleOf(const QString& name)
+{
+    TCStyleAttArray* styles = m_document ? m_document->GetStyleAttArray() : nullptr;
+    TCStyleAtt* style = styles ? styles->FindByName(name) : nullptr;
+    return style && ApplyStyle(styles->IndexOfId(style->m_id), 0xFF);
+}
+
 bool TCZelOp::ApplyStyle(int n, int kind)
 {
     CZelDoc* doc = m_document;

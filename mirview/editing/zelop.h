@@ -346,6 +346,9 @@ public:
     // with kind, to the paragraphs of the caret or block as one undo step; false when there is no
     // such style or no text caret (editing/styleapply.cpp).
     bool ApplyStyle(int n, int kind);
+    // The style whose name is exactly the given one (letter case counts), applied as ApplyStyle
+    // applies style n; false when no style has the name.
+    bool ApplyStyleOf(const QString& name);
     void EndTextCursor();
     void LeaveTextEditing();
     void RecordCaretMove();

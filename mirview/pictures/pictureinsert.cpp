@@ -30,6 +30,7 @@
 #include "model/framelist.h"
 #include "model/line.h"
 #include "model/page.h"
+#include "model/paraatt.h"
 #include "model/textatt.h"
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
@@ -272,6 +273,22 @@ int TCZelOp::InsertImageObject(TCImgObj* frame, const TRect* rect, const QPoint*
                                  frame->m_rect.top + size->height()},
                                 true);
         TRect bounds = host->m_rect;
+        // In a cell the picture fits the room one line of the paragraph leaves in the cell.
+        if (host->m_type == TCFrame::kCellText && m_document->GetParaAttArray()) {
+            const TCParaAtt& para = m_document->GetParaAttArray()->GetAt(line->GetParaAttIndex());
+            if (((para.GetFlags14() >> 3) & 3) != 1) {
+                const int32_t inner = host->m_rect.Height() - host->m_insets.top - host->m_insets.bottom;
+                const int32_t value = para.GetLineSpacingValue();
+                int32_t height = inner;
+                switch (para.GetLineSpacingMode()) {
+                case 0: height = inner - value; break;
+                case 1: height = inner * 100 / (value ? value : 1); break;
+                case 2: height = value; break;
+                default: break;
+                }
+                bounds.bottom = bounds.top + height;
+            }
+        }
         if (rect) {
             if (rect->Width() < bounds.Width())
                 bounds.right = bounds.left + rect->Width() + Mm(2) + 1;

@@ -17,7 +17,10 @@
 #include "imgfx.h"
 #include "model/framelist.h"
 #include "model/line.h"
+#include "model/paraatt.h"
 #include "model/textatt.h"
+#include "table/table.h"
+#include "tableedit/tableframes.h"
 #include "pictures/pageimages_testdoc.h"
 
 namespace {
@@ -314,3 +317,27 @@ TEST_F(PictureInsert, ClipboardPicturesOfEachKind)
 }
 
 } // namespace
+
+TEST_F(PictureInsert, InACellThePictureFitsTheRoomItsParagraphsLineSpacingLeaves)
+{
+    // A one-cell table 500 twips high (no top or bottom margin) in the text box's text; the
+    // cell's paragraph takes 300 twips of line spacing.
+    TCFrame* box = TextBox();
+    TCFrame* tableFrame = BuildTableFrame(&Doc(), m_d->Page(1), nullptr, 0, {0, 0, 3000, 500}, 1, 1, 0, 0, nullptr);
+    ASSERT_NE(tableFrame, nullptr);
+    tableFrame->m_flags |= 0x100;
+    Doc().GetBodyAnchoredFrames()->AddFrame(tableFrame, TCFrame::kNoZOrder);
+    ASSERT_EQ(tableFrame->SetAnchor(box->GetFirstLine(), 0), 1);
+    TCLine* cellLine = TableOfFrame(tableFrame)->GetFirstCell()->GetFrame()->GetFirstLine();
+    TCParaAtt spaced = Doc().GetParaAttArray()->GetAt(cellLine->GetParaAttIndex());
+    spaced.SetLineSpacingMode(0);
+    spaced.SetLineSpacingValue(300);
+    cellLine->SetParaAttIndex(uint16_t(Doc().GetParaAttArray()->FindOrAdd(spaced)));
+
+    // 40 × 20 pixels = 600 × 300 twips, fitted into 500 − 300 = 200 twips of height.
+    m_op->GetCaret()->SetPosition(cellLine, 0, TCCaret::kText);
+    TCImgObj* picture = m_op->InsertPictureFromFile(PictureFile("a.bmp", 0x0000FF), nullptr, false);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->m_rect.Height(), 200);
+    EXPECT_EQ(picture->m_rect.Width(), 400);
+}

@@ -400,6 +400,12 @@ public:
     TCCharNode* FindNoteRef(CZelDoc* doc, int noteKinds, int number, TCFrame** frameOut, int forward, int acrossPieces);
     void RenumberNotes(CZelDoc* doc, int noteKind, int& number, int& secondNumber, int markLines);
 
+    // ---- redraw area (tableedit/tableredraw.cpp) ----
+    // The area the table's drawing and shadow cover, worked out afresh from its frame (further out
+    // above and to the left for the manager's current table), or widened where the frame left it.
+    void ComputeRedrawRect();
+    void ExtendRedrawRect();
+
     // ---- link to a chart (chartlink.cpp) ----
     void LinkChart(TCFrame* chartFrame, int32_t firstRow, int32_t lastRow, int32_t firstColumn, int32_t lastColumn);
     void SetChartOrigin(int32_t labelColumn, int32_t labelRow);
@@ -419,6 +425,8 @@ public:
     int32_t m_tableId = -1;
     int32_t m_headingRows = 0;
     int32_t m_flags = 0;
+    // The area last known to be covered by the table (page twips); in memory only.
+    TRect m_redrawRect{};
     // The link to a chart made from the table; in memory only.
     TCFrame* m_linkedChartFrame = nullptr;
     int32_t m_chartFirstRow = -1;

@@ -10,6 +10,7 @@
 #include "layout/reflow.h"
 #include "model/frame.h"
 #include "model/line.h"
+#include "model/markedtext.h"
 #include "model/linelist.h"
 #include "table/table.h"
 #include "tableedit/tablemanager.h"
@@ -156,8 +157,19 @@ void ForEachTextNode(CZelDoc* doc, TCTableCell* cell, int followFrames, F&& fn)
                                      : (own ? own->GetNext(line) : nullptr))
         for (uint16_t i = 0; i < line->GetCharCount(); ++i)
             if (const TCCharNode* n = line->GetCharNode(i); n && n->IsText())
-                if (!fn(*n))
+                if (!fn(*n, line, i))
                     return;
+}
+
+// A node a marked text hides: the continuation of a marked run, and within one frame's text the
+// value-11 nodes that stand for it.
+bool HiddenByMark(CZelDoc* doc, const TCCharNode& n, const TCLine* line, int index, int followFrames)
+{
+    if (doc && (GetMarkState(doc, line, index) & 3) == 2)
+        return true;
+    if (followFrames || (n.value & 0xFFFF) != 11)
+        return false;
+    return n.kind == 0 || n.kind == 7 || (n.kind == 4 && (n.flags & 0x04) && !(n.flags & 0x20));
 }
 
 } // namespace
@@ -165,15 +177,20 @@ void ForEachTextNode(CZelDoc* doc, TCTableCell* cell, int followFrames, F&& fn)
 int TCTableManager::GetCellTextLength(TCTableCell* cell, int followFrames)
 {
     int count = 0;
-    ForEachTextNode(GetDocument(), cell, followFrames, [&](const TCCharNode&) { return ++count < 65534; });
+    ForEachTextNode(GetDocument(), cell, followFrames, [&](const TCCharNode&, const TCLine*, int) {
+        return ++count < 65534;
+    });
     return count > 0 ? count - 1 : 0; // the closing paragraph end is not counted
 }
 
-int TCTableManager::GetCellText(TCTableCell* cell, QString& out, int size, int followFrames)
+int TCTableManager::GetCellText(TCTableCell* cell, QString& out, int size, int skipMarked, int followFrames)
 {
     out.clear();
     const int limit = size > 0 ? size : 65534;
-    ForEachTextNode(GetDocument(), cell, followFrames, [&](const TCCharNode& n) {
+    CZelDoc* doc = GetDocument();
+    ForEachTextNode(doc, cell, followFrames, [&](const TCCharNode& n, const TCLine* line, int index) {
+        if (skipMarked && HiddenByMark(doc, n, line, index, followFrames))
+            return true;
         out += QChar(n.TextCode());
         return out.size() < limit;
     });

@@ -3,7 +3,10 @@
 // current table or the grid size changed.
 #include "tableedit/tablecalc.h"
 
+#include "caret/caret.h"
+#include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
+#include "model/framelist.h"
 #include "editing/charnode.h"
 #include "editing/zelop.h"
 #include "layout/reflow.h"
@@ -331,4 +334,95 @@ int TCTableManager::ApplyFormulaText(CZelDoc* doc, int row, int column, const QS
     StoreCalcKeys();
     RequestRecalc(180, 0, 0, 0, 0, 1);
     return 1;
+}
+
+void TCTableManager::SetAnchorCell(TCTableCell* cell)
+{
+    m_anchorCell = cell;
+    m_anchorCellPos = m_anchorGridPos = {};
+    if (cell && GetCellPositionInto(cell, m_anchorCellPos))
+        GetCellGridPos(m_anchorGridPos, cell);
+}
+
+void TCTableManager::SetEndCell(TCTableCell* cell)
+{
+    m_endCell = cell;
+    m_endCellPos = m_endGridPos = {};
+    if (cell && GetCellPositionInto(cell, m_endCellPos))
+        GetCellGridPos(m_endGridPos, cell);
+}
+
+namespace {
+
+TCTableCell* CellOfFrame(TCFrame* frame)
+{
+    return frame && frame->m_type == TCFrame::kCellText ? static_cast<TCTableCell*>(frame->m_tableCell) : nullptr;
+}
+
+} // namespace
+
+void TCTableManager::SetAnchorAndEndFromSelection()
+{
+    if (m_selectionState == 0 || m_blockRuns.empty())
+        return;
+    SetAnchorCell(CellOfFrame(m_blockRuns.front()->GetFirstFrame()));
+    SetEndCell(CellOfFrame(m_blockRuns.back()->GetLastFrame()));
+}
+
+TCFrame* TCTableManager::GetCellFrameInTable(int row, int cell, int32_t tableId)
+{
+    CZelDoc* doc = GetDocument();
+    TCFrameList* list = doc ? doc->GetAnchoredFrameList() : nullptr;
+    for (TCFrame* f = list ? list->GetFirst() : nullptr; f; f = list->GetNext(f)) {
+        auto* table = f->m_type == TCFrame::kTable ? dynamic_cast<CTable*>(f->GetContent()) : nullptr;
+        if (!table || (tableId != -1 && table->GetTableId() != tableId))
+            continue;
+        if (!SelectTable(table->GetTableId(), f, 0, 1, 0))
+            return nullptr;
+        TCTableCell* c = GetCellAtGrid(row, cell);
+        return c ? c->GetFrame() : nullptr;
+    }
+    return nullptr;
+}
+
+int TCTableManager::MoveCaretToCellOfTable(int row, int cell)
+{
+    TCCaret* caret = m_operation ? m_operation->GetCaret() : nullptr;
+    TCFrame* frame = caret ? GetCellFrameInTable(row, cell, m_currentTableId) : nullptr;
+    TCLine* line = frame ? frame->GetFirstLine() : nullptr;
+    if (!line)
+        return 0;
+    caret->SetPosition(line, 0, TCCaret::kKeepMode);
+    caret->ShowCaret();
+    return 1;
+}
+
+void TCTableManager::RefreshCalcState(int kind, int /*reserved*/, int requestRecalc)
+{
+    if (m_resultTable) {
+        m_anchorCellPos = m_endCellPos = {};
+        return;
+    }
+    if (m_selectionState == 0) {
+        TCTableCell* cell = GetCaretCell();
+        if (cell) {
+            SetAnchorCell(cell);
+        } else {
+            m_anchorCellPos = m_endCellPos = {};
+        }
+    } else {
+        SetAnchorAndEndFromSelection();
+        UpdateSelectionGridPos();
+    }
+    if (!m_tableRefreshEnabled)
+        return;
+    if (m_calculation) {
+        BuildCalcMatrix(1);
+        if (requestRecalc)
+            RequestRecalc(kind, 0, 0, 0, 0, 1);
+        else
+            StoreCalcKeys();
+    } else {
+        FreeCalcMatrix();
+    }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "caret/caret.h"
 #include "editing/zelop.h"
 #include "model/modelhooks.h"
 #include "table/table_testing.h"
@@ -134,4 +135,38 @@ TEST(CalcMatrix, TheFormulaBoxWritesTheCellAndRefusesLongTexts)
     EXPECT_EQ(text, QStringLiteral("=A1+1"));
     EXPECT_EQ(d.Cell(0, 0)->GetFormula()->GetFormula(), QStringLiteral("=SUM(B1)")); // others untouched
     EXPECT_EQ(d.m->ApplyFormulaText(nullptr, 0, 1, QStringLiteral("1")), 0);
+}
+
+TEST(CalcMatrix, CellsArePlacedByPositionAndTheCaretGoesToThem)
+{
+    TCCaret caret; // outlives the operation object that points at it
+    CalcDoc d(2, 2, {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+    d.op.m_caret = &caret;
+    d.m->SetAnchorCell(d.Cell(1, 1));
+    EXPECT_EQ(d.m->m_anchorCell, d.Cell(1, 1));
+    EXPECT_EQ((std::pair{d.m->m_anchorCellPos.row, d.m->m_anchorCellPos.column}), (std::pair{1, 1}));
+    EXPECT_EQ((std::pair{d.m->m_anchorGridPos.row, d.m->m_anchorGridPos.column}), (std::pair{1, 1}));
+    d.m->SetEndCell(nullptr);
+    EXPECT_EQ((std::pair{d.m->m_endCellPos.row, d.m->m_endCellPos.column}), (std::pair{0, 0}));
+
+    EXPECT_EQ(d.m->GetCellFrameInTable(1, 0, 5), d.Cell(1, 0)->GetFrame());
+    EXPECT_EQ(d.m->GetCellFrameInTable(1, 0, -1), d.Cell(1, 0)->GetFrame());
+    EXPECT_EQ(d.m->GetCellFrameInTable(1, 0, 6), nullptr);
+    EXPECT_EQ(d.m->GetCellFrameInTable(2, 0, 5), nullptr);
+
+    ASSERT_EQ(d.m->MoveCaretToCellOfTable(0, 1), 1);
+    EXPECT_EQ(caret.m_line, d.Cell(0, 1)->GetFrame()->GetFirstLine());
+    EXPECT_EQ(caret.m_index, 0);
+    EXPECT_EQ(d.m->MoveCaretToCellOfTable(3, 0), 0);
+
+    // After a change of the table: the caret's cell is the anchor, the matrix is built again,
+    // or freed once the chain no longer calculates.
+    caret.m_mode = TCCaret::kText;
+    d.m->FreeCalcMatrix();
+    d.m->RefreshCalcState(100, 0, 0);
+    EXPECT_EQ(d.m->m_anchorCell, d.Cell(0, 1));
+    EXPECT_EQ(d.m->m_calcMatrix.size(), 4u);
+    d.m->m_calculation = 0;
+    d.m->RefreshCalcState(100, 0, 0);
+    EXPECT_TRUE(d.m->m_calcMatrix.empty());
 }

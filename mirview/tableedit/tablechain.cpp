@@ -2,15 +2,23 @@
 
 #include <algorithm>
 
+#include "caret/caret.h"
 #include "caret/position.h"
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
 #include "editing/zelop.h"
+#include "layout/framefit.h"
+#include "layout/lineedit.h"
+#include "layout/measure.h"
+#include "layout/reflow.h"
 #include "model/frame.h"
+#include "model/framelist.h"
 #include "model/line.h"
 #include "model/linelist.h"
 #include "model/modelhooks.h"
 #include "table/table.h"
+#include "tableedit/tablemanager.h"
+#include "view/frameupkeep.h"
 
 namespace {
 
@@ -351,4 +359,225 @@ int CheckPieceHasContent(CZelDoc* doc, CTable* piece)
             prev->SetPieceState(prev->GetPieceState() == TCTableCell::kFirstPiece ? TCTableCell::kWhole
                                                                                  : TCTableCell::kLastPiece);
     return 0;
+}
+
+void RecomposeHoldingCell(CZelDoc* doc, TCFrame* cellFrame)
+{
+    auto* cell = cellFrame && cellFrame->m_type == TCFrame::kCellText ? static_cast<TCTableCell*>(cellFrame->m_tableCell)
+                                                                       : nullptr;
+    TCFrame* tableFrame = cell ? cell->GetTableFrame() : nullptr;
+    if (!doc || !tableFrame || tableFrame->IsFloating() || !tableFrame->m_anchorLine)
+        return;
+    TCFrame* outer = tableFrame->m_anchorLine->GetFrame();
+    if (outer && outer->m_type == TCFrame::kCellText)
+        RecomposeFrameLines(doc, outer);
+}
+
+void RecomposeChainCells(CZelDoc* doc, CTable* table)
+{
+    if (!doc || !table)
+        return;
+    for (CTable* piece = GetFirstTablePiece(doc, table); piece; piece = GetNextTablePiece(doc, piece))
+        piece->ForEachCell([&](TCTableCell* c) {
+            TCFrame* f = c->GetFrame();
+            if (!f)
+                return;
+            RecomposeFrameLines(doc, f);
+            if ((f->m_flags >> 2) & 3)
+                AlignFrameTextVertically(doc, f, 1);
+        });
+}
+
+TCLine* PullTextIntoEmptyPiece(TCLine* line)
+{
+    TCLineList* list = line ? line->GetOwner() : nullptr;
+    TCFrame* frame = line ? line->GetFrame() : nullptr;
+    auto* cell = frame && frame->m_type == TCFrame::kCellText ? static_cast<TCTableCell*>(frame->m_tableCell) : nullptr;
+    if (!list || !cell || cell->GetPieceState() == TCTableCell::kWhole || line->GetCharCount() != 0
+        || list->GetPrevLine(line))
+        return nullptr;
+    TCLine* last = frame->GetLastLine();
+    if (last && last->GetCharCount() != 0)
+        return nullptr;
+    // Bounded: a damaged chain of linked frames must not hold the walk.
+    TCLine* l = list->GetNextLine(line);
+    for (int guard = 0; l && guard < 1000000; ++guard) {
+        TCLineList* owner = l->GetOwner();
+        TCLine* next = owner ? owner->GetNextLine(l) : nullptr;
+        if (l->GetCharCount() != 0) {
+            owner->RemoveLine(l);
+            list->AddHead(l);
+            l->SetY(-1);
+            return l;
+        }
+        // Through the layout's removal, so that no hold of the caret stays on the line.
+        CZelDoc* doc = l->GetDocument();
+        RemoveEmptyLine(l, doc ? doc->m_caret : nullptr, false);
+        l = next;
+    }
+    return nullptr;
+}
+
+int JoinPieceIntoPrevious(CZelDoc* doc, TCTableCell* cell)
+{
+    if (!doc || !cell || (cell->GetPieceState() != TCTableCell::kMiddlePiece && cell->GetPieceState() != TCTableCell::kLastPiece))
+        return 0;
+    TCFrame* frame = cell->GetFrame();
+    TCLine* first = frame ? frame->GetFirstLine() : nullptr;
+    TCTableCell* prev = TCTableCell::GetPrevPiece(doc, cell);
+    TCFrame* to = prev ? prev->GetFrame() : nullptr;
+    if (!first || !to || !first->GetOwner() || first->GetOwner()->GetPrevLine(first))
+        return 0;
+    const int32_t room = to->m_rect.Height() - to->m_insets.top - to->m_insets.bottom;
+    const int32_t need = first->GetHeight() + GetLineSpacingExtra(doc, first, false);
+    if (need >= room)
+        return 0;
+    TCLineList* own = to->EnsureLineList();
+    if (!own || own == frame->GetLineList())
+        return 0;
+    own->AppendList(frame->GetLineList());
+    ReflowFrame(doc, to);
+    return 1;
+}
+
+namespace {
+
+bool IsTablePieceAnchor(CZelDoc* doc, TCLine* line, int index, CTable* table)
+{
+    const TCCharNode* node = index >= 0 && index < line->GetCharCount() ? line->GetCharNode(uint16_t(index)) : nullptr;
+    if (!node || !node->IsObject())
+        return false;
+    TCFrame* f = doc->FindFrameById(int32_t(node->value), line);
+    if (!f || f->m_type != TCFrame::kTable || f->IsFloating())
+        return false;
+    return !table || TableOfFrame(f) == table;
+}
+
+// The manager's references to a piece that goes move to the piece before it. They are the
+// document's own bookkeeping: moved whether or not an operation object works on the document, so
+// that none is left pointing at a deleted piece.
+void MoveManagerReferences(CZelDoc* doc, CTable* table, CTable* previous)
+{
+    TCTableManager* m = doc->GetTableManager();
+    if (!m || !table)
+        return;
+    CTable* before = previous && previous->GetTableId() == table->GetTableId() ? previous : GetPrevTablePiece(doc, table);
+    for (CTable** ref : {&m->m_currentTable, &m->m_firstTouchedPiece, &m->m_lastTouchedPiece})
+        if (*ref == table)
+            *ref = before;
+    if (m->m_firstTablePiece == table)
+        m->m_firstTablePiece = before;
+}
+
+// Takes the frame out of the anchored-frame list that holds it; deletes it unless kept.
+TCFrame* LeaveAnchoredList(CZelDoc* doc, TCFrame* frame, int keep)
+{
+    for (TCFrameList* list : {doc->GetBodyAnchoredFrames(), doc->GetMasterAnchoredFrames()})
+        if (list && list->FindFrameById(frame->m_id) == frame) {
+            if (keep) {
+                list->RemoveFrame(frame);
+                return frame;
+            }
+            list->DeleteFrame(frame);
+            return nullptr;
+        }
+    return keep ? frame : nullptr;
+}
+
+// The caret (and a block's anchor) in the line step back over a removed node.
+void FollowRemovedNode(CZelDoc* doc, TCLine* line, int index)
+{
+    TCTableManager* m = BoundTableManager(doc);
+    TCCaret* caret = m ? m->m_operation->GetCaret() : nullptr;
+    if (!caret)
+        return;
+    if (caret->m_line == line && caret->m_index > index)
+        --caret->m_index;
+    if (caret->m_mode == TCCaret::kBlock && caret->m_anchorLine == line && caret->m_anchorIndex > index)
+        --caret->m_anchorIndex;
+}
+
+} // namespace
+
+TCFrame* RemoveTablePieceAnchor(CZelDoc* doc, TCLine* line, int index, CTable* table, CTable* previous, int keep)
+{
+    if (!doc || !line || !table)
+        return nullptr;
+    if (index == -1) {
+        for (int i = 0; i < line->GetCharCount() && index == -1; ++i)
+            if (IsTablePieceAnchor(doc, line, i, table))
+                index = i;
+        if (index == -1)
+            return nullptr;
+    } else if (!IsTablePieceAnchor(doc, line, index, nullptr)) {
+        return nullptr;
+    }
+    TCFrame* frame = doc->FindFrameById(int32_t(line->GetCharNode(uint16_t(index))->value), line);
+    CTable* piece = TableOfFrame(frame);
+    MoveManagerReferences(doc, piece, previous);
+    line->GetNodes()->RemoveAt(index);
+    std::vector<int32_t>& xs = line->XPositions();
+    if (size_t(index) + 1 < xs.size())
+        xs.erase(xs.begin() + index);
+    line->SetLineFlag(8, 1);
+    FollowRemovedNode(doc, line, index);
+    return LeaveAnchoredList(doc, frame, keep);
+}
+
+TCFrame* DetachTablePieceFromLine(CZelDoc* doc, TCLine* line, CTable* previous, TCCaret* caret, int keep)
+{
+    if (!doc || !line || line->GetCharCount() != 1 || !IsTablePieceAnchor(doc, line, 0, nullptr))
+        return nullptr;
+    TCFrame* frame = doc->FindFrameById(int32_t(line->GetCharNode(0)->value), line);
+    MoveManagerReferences(doc, TableOfFrame(frame), previous);
+    line->GetNodes()->RemoveAt(0);
+    TCFrame* kept = LeaveAnchoredList(doc, frame, keep);
+    if (caret && caret->m_line == line)
+        caret->m_index = 0;
+    RemoveEmptyLine(line, caret, false);
+    return kept;
+}
+
+namespace {
+
+TCLine* KnownAnchorLine(CZelDoc* doc, TCFrame* frame)
+{
+    if (frame && !frame->m_anchorLine && doc)
+        GetAnchorPage(doc, frame);
+    return frame ? frame->m_anchorLine : nullptr;
+}
+
+} // namespace
+
+CTable* TCTableManager::GetOwnerTable(CTable* table, int bodyGivesNull)
+{
+    CZelDoc* doc = GetDocument();
+    // Bounded: tables nested in a circle by a damaged file end the walk.
+    for (int depth = 0; doc && table && depth < 64; ++depth) {
+        TCFrame* frame = table->GetFrame();
+        if (!frame || frame->IsFloating())
+            return nullptr;
+        TCLine* anchor = KnownAnchorLine(doc, frame);
+        TCFrame* holder = anchor ? anchor->GetFrame() : nullptr;
+        if (!holder)
+            return nullptr;
+        if (holder->m_type == TCFrame::kBodyText)
+            return bodyGivesNull && depth == 0 ? nullptr : GetFirstTablePiece(doc, table);
+        if (holder->m_type != TCFrame::kCellText || !holder->m_tableCell)
+            return nullptr;
+        table = static_cast<TCTableCell*>(holder->m_tableCell)->GetTable();
+    }
+    return nullptr;
+}
+
+void TCTableManager::RejoinChainText(CTable* table)
+{
+    CZelDoc* doc = GetDocument();
+    if (!doc || !table)
+        return;
+    CTable* last = GetLastTablePiece(doc, table);
+    TCLine* from = KnownAnchorLine(doc, table->GetFrame());
+    TCLine* to = last ? KnownAnchorLine(doc, last->GetFrame()) : nullptr;
+    if (from)
+        ReflowAndRepaint(doc, from, to ? to : from, 2, nullptr);
 }

@@ -37,3 +37,26 @@ CTable* GetOutermostTable(CZelDoc* doc, CTable* table);
 // 0 for a piece reduced to one empty cell (the caller removes it); when that cell ended a cut
 // cell, the piece before it becomes the cell's end.
 int CheckPieceHasContent(CZelDoc* doc, CTable* piece);
+
+class TCCaret;
+class TCFrame;
+class TCLine;
+
+// When the cell's table stands in the text of another cell, that outer cell's text is composed
+// again.
+void RecomposeHoldingCell(CZelDoc* doc, TCFrame* cellFrame);
+// Composes the text of every cell of every piece again (and aligns it where it is aligned).
+void RecomposeChainCells(CZelDoc* doc, CTable* table);
+// A line left empty at the very start of a cut cell's text, in a frame whose last line is empty
+// too: the empty lines after it go and the first line with text becomes the frame's first line.
+// That line, or null.
+TCLine* PullTextIntoEmptyPiece(TCLine* line);
+// A later piece of a cut cell whose earlier pieces hold no text: when its first line fits into the
+// previous piece, all its lines go there. 1 when they moved.
+int JoinPieceIntoPrevious(CZelDoc* doc, TCTableCell* cell);
+// Removes the anchor of a table piece from the line (index -1: searched by the table); the
+// manager's references to the piece move to the previous one. The frame, when kept; null when it
+// was deleted or nothing was removed.
+TCFrame* RemoveTablePieceAnchor(CZelDoc* doc, TCLine* line, int index, CTable* table, CTable* previous, int keep);
+// A line holding nothing but one piece's anchor: the anchor goes and the empty line with it.
+TCFrame* DetachTablePieceFromLine(CZelDoc* doc, TCLine* line, CTable* previous, TCCaret* caret, int keep);

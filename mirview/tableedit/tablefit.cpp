@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
 #include "editing/pagesetup.h"
 #include "editing/zelop.h"
@@ -12,10 +13,13 @@
 #include "model/frame.h"
 #include "model/framelist.h"
 #include "model/line.h"
+#include "model/page.h"
+#include "model/pagearray.h"
 #include "model/linelist.h"
 #include "table/celledgesizer.h"
 #include "table/table.h"
 #include "tableedit/tablechain.h"
+#include "tableedit/tableframes.h"
 #include "tableedit/tablemanager.h"
 #include "view/frameupkeep.h"
 
@@ -131,8 +135,8 @@ int TCTableManager::FitQueuedCells(int redraw, int minimumHeight)
     }
     TCTableCell* first = m_fitQueue.front();
     m_fitQueue.clear();
-    if (redraw && first && TableManagerServices().redrawTable)
-        TableManagerServices().redrawTable(doc, first->GetTable());
+    if (redraw && first)
+        RedrawTable(doc, first->GetTable(), 0);
     return 1;
 }
 
@@ -152,6 +156,18 @@ void TCTableManager::QueueTableCells(CTable* table)
         return;
     m_fitQueue.clear();
     table->ForEachCell([&](TCTableCell* c) { m_fitQueue.push_back(c); });
+}
+
+void TCTableManager::QueueSelectedCellsForFit(const std::vector<std::unique_ptr<TCSelectionSet>>& runs, int redraw)
+{
+    m_fitQueue.clear();
+    // A cut cell is fitted through its first piece; later pieces follow from it.
+    for (const auto& run : runs)
+        for (TCFrame* frame : run ? run->GetFrames() : std::vector<TCFrame*>{})
+            if (TCTableCell* c = CellOfFrame(frame); c && c->GetPieceState() <= TCTableCell::kFirstPiece)
+                m_fitQueue.push_back(c);
+    FitQueuedCells(redraw, 1);
+    BuildGrid(1);
 }
 
 void TCTableManager::FitChainCells(CTable* table, int redraw)
@@ -252,11 +268,63 @@ void TCTableManager::RemoveEmptyRows(CTable* table)
 {
     if (!table)
         return;
+    std::vector<TCTableCell*> firstCells;
     for (TCTableRow* row = table->GetFirstRow(); row;) {
         TCTableRow* next = table->GetRows().GetNextRow(row);
-        if (!row->GetFirstCell()) {
+        if (!row->GetFirstCell())
             table->GetRows().DeleteRow(row);
-        }
+        else
+            firstCells.push_back(row->GetFirstCell());
         row = next;
     }
+    // Rows that came to share a top become one; the cells stay, only rows go.
+    for (TCTableCell* c : firstCells)
+        JoinRowsAtSameTop(c);
+}
+
+namespace {
+
+// The height the page leaves for the frame's text.
+int32_t FreeHeight(const TCFrame* frame)
+{
+    return frame->m_rect.Height() - frame->m_insets.top - frame->m_insets.bottom;
+}
+
+// The frame body text goes on in after this one: the next of its list, else the first frame of
+// the next page, or on the last page the first of its own list.
+TCFrame* NextTextFrame(CZelDoc* doc, TCFrame* frame)
+{
+    TCFrameList* list = frame->GetOwnerList();
+    if (TCFrame* next = list ? list->GetNext(frame) : nullptr)
+        return next;
+    TCPage* page = frame->GetPage();
+    TCPageArray* pages = doc->GetPageArray();
+    const int at = pages && page ? pages->IndexOf(page) : -1;
+    if (at >= 0 && at + 1 < pages->GetSize())
+        if (TCPage* following = pages->GetAt(at + 1))
+            return following->GetFirstFrame();
+    return list ? list->GetFirst() : nullptr;
+}
+
+} // namespace
+
+int TCTableManager::GetContainerRoom(CZelDoc* doc, CTable* table, int32_t& room, int32_t& nextRoom)
+{
+    TCFrame* tableFrame = table ? table->GetFrame() : nullptr;
+    if (!doc || !tableFrame)
+        return 0;
+    if (!tableFrame->m_anchorLine)
+        GetAnchorPage(doc, tableFrame);
+    TCFrame* owner = tableFrame->m_anchorLine ? tableFrame->m_anchorLine->GetFrame() : nullptr;
+    if (!owner || !owner->GetPage())
+        return 0;
+    const int32_t heading = GetHeadingRowsHeight(doc, table);
+    room = nextRoom = FreeHeight(owner) - heading;
+    if (owner->m_type != TCFrame::kBodyText)
+        return 1;
+    TCFrame* next = NextTextFrame(doc, owner);
+    if (!next)
+        return 0;
+    nextRoom = FreeHeight(next) - heading;
+    return 1;
 }

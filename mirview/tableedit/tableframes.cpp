@@ -13,9 +13,13 @@
 #include "model/frame.h"
 #include "table/table.h"
 #include "table/tableformat.h"
+#include "tableedit/tablechain.h"
 #include "tableedit/tablemanager.h"
+#include "tableedit/tableservices.h"
 
 namespace {
+
+constexpr uint32_t kWrapSide = 0x30;
 
 const TCTableDefaults* Defaults(const TCTableDefaults* given)
 {
@@ -32,6 +36,7 @@ TCTableDefaults TCTableDefaults::FromBlock(const uint8_t* block)
         return d;
     const fw::RecordView v(block, TCAppEnv::kTableSize);
     d.customised = v.I32(248) != 0;
+    d.verticalAlignment = v.I32(16) & 3;
     d.margins = {v.I32(0), v.I32(4), v.I32(8), v.I32(12)};
     TCCellLine* lines[6] = {&d.left, &d.top, &d.right, &d.bottom, &d.innerVertical, &d.innerHorizontal};
     for (int i = 0; i < 6; ++i)
@@ -127,6 +132,10 @@ std::unique_ptr<TCFrame> BuildCellFrame(CZelDoc* doc, TCPage* page, const TRect&
     if (page)
         frame->SetPage(page, 0);
     const TCTableDefaults& d = *Defaults(defaults);
+    // Flags byte: bit 0 clear, vertical alignment (bits 2-3) from the defaults, wrap side
+    // (bits 4-5) from the document's flag word.
+    frame->m_flags = (frame->m_flags & ~0x3Du) | (uint32_t(d.verticalAlignment & 3) << 2) | (doc->m_flags & kWrapSide);
+    frame->m_margins = doc->m_defaultFrameMargins;
     frame->m_insets = d.customised ? d.margins : TRect{60, 0, 60, 0};
     frame->EnsureLineList();
     EnsureFrameText(doc, frame.get(), false);
@@ -172,6 +181,7 @@ std::unique_ptr<CTable> BuildTable(CZelDoc* doc, TCPage* page, TRect& rect, int 
         table->GetRows().AddTail(row.release());
     }
     rect.bottom = rect.top + rows * h;
+    table->m_redrawRect = rect;
     return table;
 }
 
@@ -207,6 +217,9 @@ TCFrame* BuildTableFrame(CZelDoc* doc, TCPage* page, const TCFrame* templateFram
     frame->m_rect = rect;
     if (page)
         frame->SetPage(page, 0);
+    // Text wraps on both sides of a new table frame.
+    frame->m_flags = (frame->m_flags & ~kWrapSide) | 0x20;
+    frame->m_basis = 0;
     table->m_tableId = tableId;
     table->m_headingRows = headingRows;
     table->m_flags |= lock;
@@ -311,6 +324,7 @@ std::unique_ptr<CTable> EmptyCopyOf(const CTable* source, int32_t tableId)
     copy->m_tableId = tableId;
     copy->m_headingRows = source->m_headingRows;
     copy->m_flags = source->m_flags;
+    copy->m_redrawRect = source->m_redrawRect;
     return copy;
 }
 
@@ -347,8 +361,18 @@ std::unique_ptr<TCFrameContent> CopyTableForClip(CZelDoc* doc, CTable* source, T
     TCTableManager* manager = doc ? doc->GetTableManager() : nullptr;
     if (!source || !manager)
         return nullptr;
+    int kind = 0;
+    int idMode = clip ? clip->m_kind : 0;
+    if (clip && TableManagerServices().clipKindAndIdMode)
+        TableManagerServices().clipKindAndIdMode(*clip, kind, idMode);
+    // Objects copied out of a continued table take the whole table: its pieces are joined first
+    // (without the join, the piece alone).
+    const auto& merge = TableManagerServices().mergeTablePieces;
+    if (clip && kind == 1 && merge && (GetPrevTablePiece(doc, source) || GetNextTablePiece(doc, source)))
+        if (CTable* joined = merge(*manager, GetFirstTablePiece(doc, source), GetLastTablePiece(doc, source)))
+            source = joined;
     // A copy inside the document is a table of its own; a clip to elsewhere keeps the id.
-    const int32_t id = !clip || clip->m_kind == 2 ? manager->NextTableId() : source->m_tableId;
+    const int32_t id = !clip || idMode == 2 ? manager->NextTableId() : source->m_tableId;
     std::unique_ptr<CTable> copy = EmptyCopyOf(source, id);
     for (TCTableRow* r = source->GetFirstRow(); r; r = source->GetRows().GetNextRow(r)) {
         std::unique_ptr<TCTableRow> row = TCTableRow::CreateWithCells(&copy->GetRows(), 0);

@@ -13,6 +13,8 @@ class CTable;
 class CZelDoc;
 class TCFrame;
 class TCFrameContent;
+class TCLine;
+class TCPosition;
 class TCPage;
 class TCTableCell;
 class TCTableFormat;
@@ -26,6 +28,9 @@ struct TCClipData;
 struct TCTableDefaults {
     bool customised = false;
     TRect margins{60, 0, 60, 0};
+    // Vertical alignment of new cells' text (0 top, 1 centre, 2 bottom); taken whether or not
+    // the defaults are customised.
+    int verticalAlignment = 1;
     TCCellLine left, top, right, bottom, innerVertical, innerHorizontal;
     // From the 292-byte table defaults block of the options.
     static TCTableDefaults FromBlock(const uint8_t* block);
@@ -60,12 +65,28 @@ int ScaleTableCells(TCFrame* tableFrame, TRect newRect, int minimumHeight, TCTab
 std::unique_ptr<TCFrameContent> CloneTableContentOf(CTable* source);
 std::unique_ptr<TCFrameContent> CopyTableForClip(CZelDoc* doc, CTable* source, TCClipData* clip);
 
+// ---- look-ups (tableedit/tablelookup.cpp) ----
+// What the table commands search: the edited pages' frame lists (body, notes, headers and
+// footers), then the body and master anchored-frame lists.
+constexpr int32_t kTableSearchFlags = (1 << 8) | (1 << 9) | (0x1F << 16) | (1 << 24) | (1 << 25);
+// The first table frame with the table id where the search flags look (negative flags: where the
+// current editing mode edits), depth first through groups, the text of text frames and cells;
+// its anchor goes into position.
+TCFrame* FindTableFrameById(CZelDoc* doc, int32_t tableId, int32_t flags, TCPosition& position);
+TCFrame* FindFrameByIdAtPosition(CZelDoc* doc, int32_t tableId, int32_t flags);
+// The first table frame anchored in the line from first to last (-1: the line's end).
+TCFrame* FindTableAnchorInLine(CZelDoc* doc, TCLine* line, int first, int last, int& index);
+// The line holding the frame's anchor, searched page by page over the edited page array.
+TCLine* FindFrameAnchorOnPages(int32_t tableId, TCFrame* frame, int& index);
+
 // ---- redraws (tableedit/tableredraw.cpp) ----
-// The area a table's drawing may cover: its frame 240 twips wider on every side (360 above and
-// to the left for the current table).
-TRect TableRedrawRect(CZelDoc* doc, CTable* table);
+// The table's redraw rectangle, widened to its frame, invalidated in every view, then worked out
+// afresh.
 void RedrawTableArea(CZelDoc* doc, CTable* table);
+// The part of the table from the cell's top down.
+void InvalidateTableFromCell(CZelDoc* doc, CTable* table, TCTableCell* cell);
 // A floating table's area, or the text around a table in the flow and its pieces on its page.
-void RedrawTable(CZelDoc* doc, CTable* table);
+// With relayout, a floating table that text wraps around has its page laid out again.
+void RedrawTable(CZelDoc* doc, CTable* table, int relayout = 0);
 // A cell of the heading rows (or the row after them) changed: its place on every later piece.
 void InvalidateHeadingCellOnPieces(CZelDoc* doc, TCTableCell* cell);

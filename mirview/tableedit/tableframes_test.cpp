@@ -9,7 +9,10 @@
 #include "app/services.h"
 #include "docfile/olefile_testing.h"
 #include "docfile/zeldoc.h"
+#include "caret/position.h"
 #include "editing/zelop.h"
+#include "model/grapatt.h"
+#include "model/line.h"
 #include "framework/records.h"
 #include "model/frame.h"
 #include "model/framelist.h"
@@ -197,4 +200,168 @@ TEST(TableFrames, ThreeBuiltTablesSaveAndReopenWithIdenticalStreamsGridsAndIds)
     EXPECT_EQ(olefiletest::StreamDigests(second).toStdString(), streams.toStdString());
     EXPECT_EQ(m->NextTableId(), 3);
     m->Reset();
+}
+
+TEST(TableFrames, NewCellsTakeTheDefaultAlignmentAndTheDocumentsWrapAndMargins)
+{
+    InstallDocumentServices();
+    CZelDoc doc;
+    doc.m_flags |= 0x10; // text wraps on one side of new frames
+    doc.m_defaultFrameMargins = {11, 22, 33, 44};
+    TCTableDefaults bottomAligned;
+    bottomAligned.verticalAlignment = 2;
+    std::unique_ptr<TCFrame> cell = BuildCellFrame(&doc, nullptr, {0, 0, 500, 300}, &bottomAligned);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ((cell->m_flags >> 2) & 3, 2u);
+    EXPECT_EQ(cell->m_flags & 0x31, 0x10u);
+    EXPECT_EQ(cell->m_margins, (TRect{11, 22, 33, 44}));
+
+    // The options' block: offset 16 holds the alignment, offset 248 the customised flag.
+    uint8_t block[TCAppEnv::kTableSize] = {};
+    block[16] = 0;
+    EXPECT_EQ(TCTableDefaults::FromBlock(block).verticalAlignment, 0);
+    block[16] = 1;
+    EXPECT_EQ(TCTableDefaults::FromBlock(block).verticalAlignment, 1);
+
+    // The table frame around new cells lets text wrap on both sides.
+    std::unique_ptr<TCFrame> frame(BuildTableFrame(&doc, nullptr, nullptr, 1, {0, 0, 900, 600}, 2, 3, 0, 0, nullptr));
+    EXPECT_EQ(frame->m_flags & 0x30, 0x20u);
+    EXPECT_EQ(TableOfFrame(frame.get())->m_redrawRect, (TRect{0, 0, 900, 600}));
+}
+
+TEST(TableFrames, TheRedrawAreaReachesFurtherForTheCurrentTableAndTakesTheShadow)
+{
+    InstallDocumentServices();
+    CZelDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    TCPage* page = doc.GetBodyPages()->GetAt(0);
+    TCFrame* frame = BuildTableFrame(&doc, page, nullptr, 3, {1000, 2000, 4000, 3000}, 2, 2, 0, 0, nullptr);
+    doc.GetBodyAnchoredFrames()->AddFrame(frame, TCFrame::kNoZOrder);
+    CTable* t = TableOfFrame(frame);
+    t->ComputeRedrawRect();
+    EXPECT_EQ(t->m_redrawRect, (TRect{760, 1760, 4240, 3240}));
+
+    TCZelOp op;
+    op.m_document = &doc;
+    TCTableManager* m = op.GetTableManager();
+    ASSERT_EQ(m->SelectTable(3, frame, 0, 0, 0), 1);
+    t->ComputeRedrawRect();
+    EXPECT_EQ(t->m_redrawRect, (TRect{640, 1640, 4240, 3240}));
+
+    // A shadow to the right and below widens those sides; one to the left, the left side (the
+    // current table's 360 holds while the shadow stays within it).
+    struct Shadow {
+        uint8_t kind;
+        int16_t x, y;
+        TRect expected;
+    };
+    for (const Shadow& s : {Shadow{201, -100, 50, {640, 1640, 4340, 3290}}, Shadow{209, 100, 30, {640, 1640, 4240, 3270}},
+                            Shadow{202, 200, 0, {560, 1640, 4240, 3240}}, Shadow{7, 300, 300, {640, 1640, 4240, 3240}}}) {
+        SCOPED_TRACE(int(s.kind));
+        auto g = std::make_unique<TCGrapAtt>();
+        g->m_shade.m_kind = s.kind;
+        g->m_shade.m_offsetX = s.x;
+        g->m_shade.m_offsetY = s.y;
+        frame->SetGrapAtt(std::move(g));
+        t->ComputeRedrawRect();
+        EXPECT_EQ(t->m_redrawRect, s.expected);
+    }
+    frame->SetGrapAtt(nullptr);
+
+    // Widening only moves the sides the frame left.
+    t->ComputeRedrawRect();
+    frame->m_rect = {1500, 2000, 5000, 3000};
+    t->ExtendRedrawRect();
+    EXPECT_EQ(t->m_redrawRect, (TRect{640, 1640, 5240, 3240}));
+    m->Reset();
+}
+
+TEST(TableFrames, ATableIsFoundByItsIdInsideTheCellOfAnother)
+{
+    InstallDocumentServices();
+    CZelDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    TCPage* page = doc.GetBodyPages()->GetAt(0);
+    TCFrame* body = page->GetFirstFrame();
+    TCFrame* outer = BuildTableFrame(&doc, page, nullptr, 1, {1000, 1000, 5000, 2000}, 1, 2, 0, 0, nullptr);
+    outer->m_flags |= 0x100;
+    doc.GetBodyAnchoredFrames()->AddFrame(outer, TCFrame::kNoZOrder);
+    ASSERT_EQ(outer->SetAnchor(body->GetFirstLine(), 0), 1);
+    TCTableCell* holder = TableOfFrame(outer)->GetFirstRow()->GetLastCell();
+    TCLine* cellLine = holder->GetFrame()->GetFirstLine();
+    TCFrame* inner = BuildTableFrame(&doc, page, nullptr, 7, {3100, 1100, 4900, 1900}, 1, 1, 0, 0, nullptr);
+    inner->m_flags |= 0x100;
+    doc.GetBodyAnchoredFrames()->AddFrame(inner, TCFrame::kNoZOrder);
+    ASSERT_EQ(inner->SetAnchor(cellLine, 0), 1);
+
+    TCPosition at;
+    EXPECT_EQ(FindTableFrameById(&doc, 7, kTableSearchFlags, at), inner);
+    EXPECT_EQ(at.GetLine(), cellLine);
+    EXPECT_EQ(at.GetIndex(), 0);
+    EXPECT_EQ(FindTableFrameById(&doc, 1), outer);
+    EXPECT_EQ(FindTableFrameById(&doc, 7, 0, at), nullptr) << "no list named in the flags";
+    EXPECT_EQ(FindTableFrameById(&doc, 8), nullptr);
+    EXPECT_EQ(FindTableFrameById(&doc, -1), nullptr);
+
+    int index = -1;
+    EXPECT_EQ(FindTableAnchorInLine(&doc, cellLine, 0, -1, index), inner);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(FindTableAnchorInLine(&doc, cellLine, 1, -1, index), nullptr);
+    EXPECT_EQ(FindFrameAnchorOnPages(7, inner, index), cellLine);
+}
+
+namespace {
+
+// The page rectangles the views are told to repaint, and whole-view updates (an empty rectangle).
+struct Repaints : fw::Document::Listener {
+    std::vector<TRect> rects;
+    void OnUpdate(Listener*, intptr_t hint, const fw::UpdateHint& object) override
+    {
+        if (object.kind == fw::HintKind::Page && hint)
+            rects.push_back(*reinterpret_cast<const TRect*>(hint));
+        else if (object.kind == fw::HintKind::None && !hint)
+            rects.push_back({});
+    }
+};
+
+} // namespace
+
+TEST(TableFrames, RedrawsRepaintTheTablesAreaAndWhatLiesBelowACell)
+{
+    InstallDocumentServices();
+    CZelDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    TCPage* page = doc.GetBodyPages()->GetAt(0);
+    TCFrame* frame = BuildTableFrame(&doc, page, nullptr, 2, {1000, 2000, 4000, 3000}, 2, 2, 0, 0, nullptr);
+    frame->m_flags &= ~0x30u; // floating, no text wrapping around it
+    doc.GetBodyAnchoredFrames()->AddFrame(frame, TCFrame::kNoZOrder);
+    CTable* t = TableOfFrame(frame);
+    Repaints views;
+    doc.AddListener(&views);
+
+    // A new table's area is its rectangle; after the first repaint it takes its margins.
+    RedrawTable(&doc, t, 0);
+    RedrawTable(&doc, t, 0);
+    // Moved right: the area widens to both places, then follows the frame.
+    frame->m_rect = {2000, 2000, 5000, 3000};
+    RedrawTable(&doc, t, 0);
+    InvalidateTableFromCell(&doc, t, t->GetLastCell());
+    EXPECT_EQ(views.rects, (std::vector<TRect>{{1000, 2000, 4000, 3000},
+                                               {760, 1760, 4240, 3240},
+                                               {760, 1760, 5240, 3240},
+                                               {1660, 2400, 5340, 3340}}));
+
+    // Text wrapping around a floating table: its page is laid out again and views update whole.
+    views.rects.clear();
+    frame->m_flags |= 0x20;
+    RedrawTable(&doc, t, 1);
+    ASSERT_FALSE(views.rects.empty());
+    EXPECT_EQ(views.rects.back(), TRect{}) << "the page's text was laid out, then every view updated";
+    // Nothing while the document holds its repaints back.
+    views.rects.clear();
+    doc.m_redrawSuppressFrame = frame;
+    RedrawTable(&doc, t, 0);
+    doc.m_redrawSuppressFrame = nullptr;
+    EXPECT_TRUE(views.rects.empty());
+    doc.RemoveListener(&views);
 }

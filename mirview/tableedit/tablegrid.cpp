@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "docfile/zeldoc.h"
+#include "caret/selectionset.h"
 #include "editing/zelop.h"
 #include "model/frame.h"
 #include "model/modelhooks.h"
@@ -263,8 +264,18 @@ void TCTableManager::UpdateSelectionGridPos()
 {
     // Without a block selection the anchor is the caret's cell.
     if (m_selectionState != 0) {
-        m_anchorGridPos.row = 0;
-        m_endGridPos.column = 0;
+        if (m_blockRuns.empty()) {
+            m_anchorGridPos.row = 0;
+            m_endGridPos.column = 0;
+            return;
+        }
+        const auto cellOf = [](TCFrame* f) {
+            return f && f->m_type == TCFrame::kCellText ? static_cast<TCTableCell*>(f->m_tableCell) : nullptr;
+        };
+        if (TCTableCell* first = cellOf(m_blockRuns.front()->GetFirstFrame()))
+            GetCellGridPos(m_anchorGridPos, first);
+        if (TCTableCell* last = cellOf(m_blockRuns.back()->GetLastFrame()))
+            GetCellGridPos(m_endGridPos, last);
         return;
     }
     TCTableCell* cell = GetCurrentCell();

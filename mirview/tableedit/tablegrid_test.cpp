@@ -3,9 +3,12 @@
 #include <QProcess>
 
 #include "caret/caret.h"
+#include "caret/selectionset.h"
 #include "editing/editservices.h"
+#include "editing/macrohooks_testing.h"
 #include "editing/zelop.h"
 #include "model/modelhooks.h"
+#include "model/textatt.h"
 #include "table/cellrange.h"
 #include "table/table_testing.h"
 #include "tableedit/cellnames.h"
@@ -198,10 +201,13 @@ TEST(TableGrid, APieceChainStacksItsPiecesWithTheHeadingCountedOnce)
 TEST(TableManager, SelectingTablesKeepsTheCurrentOneOnFailureAndTheCalculationState)
 {
     ThreePieces d;
+    TCMacroCapture recorded;
     Cell(d.p1, 1, 0)->SetFormulaAndFormat(QStringLiteral("=A1"), QString());
     ASSERT_EQ(d.Select(d.p1), 1);
     EXPECT_EQ(d.m->m_calculation, 1);
     EXPECT_EQ(d.m->m_currentTableId, 9);
+    ASSERT_EQ(recorded.Ids(), std::vector<int>{8292}) << "a macro being recorded selects the table";
+    EXPECT_EQ(recorded.actions[0].numbers.back(), 9);
 
     // A frame whose table carries another id, a negative id, a frame that is no table.
     EXPECT_EQ(d.m->SelectTable(4, d.p3->GetFrame(), 0, 0, 0), 0);
@@ -215,6 +221,7 @@ TEST(TableManager, SelectingTablesKeepsTheCurrentOneOnFailureAndTheCalculationSt
     EXPECT_EQ(d.m->m_currentTable, d.p3);
     EXPECT_EQ(d.m->m_calculation, 1);
     EXPECT_EQ(d.m->m_rangeText, QStringLiteral("A1:B2"));
+    EXPECT_EQ(recorded.Ids().size(), 1u) << "another piece of the chain records nothing";
 
     // By id and by a cell frame.
     d.m->EndCellSelection(0);
@@ -341,8 +348,24 @@ TEST(CellNames, RangesAndNamesInsideTheGrid)
     cell->GetFrame()->GetFirstLine()->GetNodes()->InsertText(QStringLiteral("abc\n"), 0, 0);
     EXPECT_EQ(d.m->GetCellTextLength(cell, 0), 3);
     QString text;
-    EXPECT_EQ(d.m->GetCellText(cell, text, 0, 0), 1);
+    EXPECT_EQ(d.m->GetCellText(cell, text, 0, 0, 0), 1);
     EXPECT_EQ(text, QStringLiteral("abc"));
+
+    // What marked text hides: the continuation of a marked run, and in one frame the nodes of
+    // value 11 standing for it.
+    TCTextAtt marked = *d.doc.GetDefaultTextAtt();
+    marked.data()[26] = 0x02;
+    const uint16_t continuation = d.doc.GetTextAttArray()->FindOrAdd(marked);
+    TCCharNodeArray* nodes = cell->GetFrame()->GetFirstLine()->GetNodes();
+    nodes->InsertText(QStringLiteral("X"), continuation, 1);
+    nodes->InsertAt(2, MakeCharNode(11, 0, 0));
+    EXPECT_EQ(d.m->GetCellText(cell, text, 0, 0, 0), 1);
+    EXPECT_EQ(text, QStringLiteral("aX") + QChar(11) + QStringLiteral("bc"));
+    EXPECT_EQ(d.m->GetCellText(cell, text, 0, 1, 0), 1);
+    EXPECT_EQ(text, QStringLiteral("abc"));
+    EXPECT_EQ(d.m->GetCellText(cell, text, 0, 1, 1), 1);
+    EXPECT_EQ(text, QStringLiteral("a") + QChar(11) + QStringLiteral("bc"));
+
     cell->GetFrame()->GetFirstLine()->GetNodes()->RemoveAll();
     cell->GetFrame()->GetFirstLine()->GetNodes()->InsertText(QStringLiteral("\n"), 0, 0);
     EXPECT_EQ(d.m->GetCellTextLength(cell, 0), 0);
@@ -350,7 +373,7 @@ TEST(CellNames, RangesAndNamesInsideTheGrid)
     // Text put at the start of a cell, without undo.
     CTable* wide = d.Anchor(MakeTableFrame(d.doc, d.page, 1, 1, 0, 6000, 3000, 400), 2);
     ASSERT_EQ(InsertCellText(&d.doc, wide->GetFirstCell(), QStringLiteral("xy")), 1);
-    EXPECT_EQ(d.m->GetCellText(wide->GetFirstCell(), text, 0, 0), 1);
+    EXPECT_EQ(d.m->GetCellText(wide->GetFirstCell(), text, 0, 0, 0), 1);
     EXPECT_EQ(text, QStringLiteral("xyr0c0"));
     EXPECT_TRUE(d.doc.IsModified());
     EXPECT_EQ(InsertCellText(&d.doc, nullptr, QStringLiteral("xy")), 0);
@@ -452,4 +475,109 @@ TEST(TableManager, PenCommitsAndRangeCapturesRunOverTheRealGrid)
     int first = -1, last = -1;
     ASSERT_EQ(d.m->GetCellColumnSpan(Cell(t, 1, 0), first, last), 1);
     EXPECT_EQ((std::pair{first, last}), (std::pair{0, 2}));
+}
+
+TEST(TablePieces, AnEmptiedFirstPieceTakesTheNextPiecesTextAndALaterPieceJoinsAnEmptyOne)
+{
+    ThreePieces d;
+    // The first piece of c lost its text: the middle piece's first line comes up.
+    TCLineList* own = d.c1->GetFrame()->GetLineList();
+    own->DeleteAll();
+    auto* empty = new TCLine;
+    empty->EnsureNodes();
+    own->AddTail(empty);
+    TCLine* moving = d.c2->GetFrame()->GetFirstLine();
+    auto* blank = new TCLine; // an empty line before the text goes on the way
+    blank->EnsureNodes();
+    d.c2->GetFrame()->GetLineList()->AddHead(blank);
+    EXPECT_EQ(PullTextIntoEmptyPiece(empty), moving);
+    EXPECT_EQ(d.c1->GetFrame()->GetFirstLine(), moving);
+    EXPECT_EQ(d.c2->GetFrame()->GetFirstLine(), nullptr);
+    EXPECT_EQ(PullTextIntoEmptyPiece(moving), nullptr) << "a line with text is left alone";
+
+    // The last piece's text goes into the middle piece when the pieces before hold nothing.
+    d.c1->GetFrame()->GetLineList()->DeleteAll();
+    TCLine* last = d.c3->GetFrame()->GetFirstLine();
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(JoinPieceIntoPrevious(&d.doc, d.c3), 1);
+    EXPECT_EQ(d.c2->GetFrame()->GetFirstLine(), last);
+    EXPECT_EQ(d.c3->GetFrame()->GetFirstLine(), nullptr);
+    EXPECT_EQ(JoinPieceIntoPrevious(&d.doc, d.c1), 0) << "a first piece has nothing before it";
+}
+
+TEST(TablePieces, ARemovedPieceAnchorMovesTheManagersReferencesAndTheCaret)
+{
+    InstallDocumentServices();
+    TCCaret caret;
+    ThreePieces d;
+    d.op.m_caret = &caret;
+    ASSERT_EQ(d.Select(d.p3), 1);
+    d.m->m_lastTouchedPiece = d.p3;
+    caret.m_line = d.line;
+    caret.m_index = 3; // after the three anchors
+    TCFrame* frame = d.p3->GetFrame();
+    const int32_t id = frame->m_id;
+    EXPECT_EQ(RemoveTablePieceAnchor(&d.doc, d.line, -1, d.p3, nullptr, 1), frame);
+    std::unique_ptr<TCFrame> kept(frame);
+    EXPECT_EQ(d.line->GetCharCount(), 2);
+    EXPECT_EQ(caret.m_index, 2);
+    EXPECT_EQ(d.m->m_currentTable, d.p2);
+    EXPECT_EQ(d.m->m_lastTouchedPiece, d.p2);
+    EXPECT_EQ(d.doc.GetBodyAnchoredFrames()->FindFrameById(id), nullptr);
+    EXPECT_EQ(GetNextTablePiece(&d.doc, d.p2), nullptr) << "the chain ends with the second piece";
+    EXPECT_EQ(RemoveTablePieceAnchor(&d.doc, d.line, 7, d.p1, nullptr, 1), nullptr) << "no anchor there";
+
+    // A line holding nothing but a piece's anchor goes with it.
+    auto* alone = new TCLine;
+    alone->EnsureNodes();
+    alone->SetLineFlag(1, 1);
+    d.page->GetFirstFrame()->GetLineList()->AddTail(alone);
+    CTable* fourth = d.Anchor(MakeTableFrame(d.doc, d.page, 1, 1, 0, 7000, 500, 300), 4, alone);
+    const int lines = d.page->GetFirstFrame()->GetLineList()->GetCount();
+    EXPECT_EQ(DetachTablePieceFromLine(&d.doc, alone, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(d.page->GetFirstFrame()->GetLineList()->GetCount(), lines - 1);
+    EXPECT_EQ(FindTableFrameById(&d.doc, 4), nullptr);
+    (void)fourth;
+}
+
+TEST(TablePieces, TheOwnerOfANestedTableIsTheFirstPieceOfTheTableInTheBody)
+{
+    ThreePieces d;
+    ASSERT_EQ(d.Select(d.p2), 1);
+    EXPECT_EQ(d.m->GetOwnerTable(d.p3, 0), d.p1);
+    EXPECT_EQ(d.m->GetOwnerTable(d.p3, 1), nullptr);
+    CTable* inner = d.Anchor(MakeTableFrame(d.doc, d.page, 1, 1, 100, 1000, 300, 200), 12, d.c1->GetFrame()->GetFirstLine());
+    EXPECT_EQ(d.m->GetOwnerTable(inner, 1), d.p1);
+    EXPECT_EQ(GetParentTable(&d.doc, inner), d.p1);
+
+    // The room the body gives the chain: the frame's text height, less the heading row.
+    int32_t room = 0, next = 0;
+    ASSERT_EQ(d.m->GetContainerRoom(&d.doc, d.p1, room, next), 1);
+    const TCFrame* body = d.page->GetFirstFrame();
+    EXPECT_EQ(room, body->m_rect.Height() - body->m_insets.top - body->m_insets.bottom - 300);
+    EXPECT_EQ(next, room);
+}
+
+TEST(TableManager, BlockRunsGiveTheAnchorAndEndOfTheSelection)
+{
+    ThreePieces d;
+    ASSERT_EQ(d.Select(d.p1), 1);
+    d.m->m_selectionState = 1;
+    d.m->UpdateSelectionGridPos();
+    EXPECT_EQ(d.m->m_anchorGridPos.row, 0) << "a block without runs";
+    for (TCTableCell* c : {d.c1, d.f}) {
+        auto run = std::make_unique<TCSelectionSet>();
+        run->AddTail(c->GetFrame());
+        d.m->m_blockRuns.push_back(std::move(run));
+    }
+    d.m->UpdateSelectionGridPos();
+    EXPECT_EQ((std::pair{d.m->m_anchorGridPos.row, d.m->m_anchorGridPos.column}), (std::pair{2, 0}));
+    EXPECT_EQ((std::pair{d.m->m_endGridPos.row, d.m->m_endGridPos.column}), (std::pair{4, 1}));
+    d.m->SetAnchorAndEndFromSelection();
+    EXPECT_EQ(d.m->m_anchorCell, d.c1);
+    EXPECT_EQ(d.m->m_endCell, d.f);
+    EXPECT_EQ((std::pair{d.m->m_endCellPos.row, d.m->m_endCellPos.column}), (std::pair{5, 1}));
+    for (auto& run : d.m->m_blockRuns)
+        run->RemoveAll(false);
+    d.m->EndCellSelection(0);
 }

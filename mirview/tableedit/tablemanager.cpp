@@ -3,6 +3,7 @@
 #include "caret/caret.h"
 #include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
+#include "editing/macrorecord.h"
 #include "editing/viewinterface.h"
 #include "editing/zelop.h"
 #include "framework/archive.h"
@@ -31,36 +32,16 @@ CTable* TableOf(TCFrame* frame)
     return dynamic_cast<CTable*>(frame->GetContent());
 }
 
-TCFrame* FindTableFrameIn(TCFrameList* list, int32_t tableId)
-{
-    for (TCFrame* f = list ? list->GetFirst() : nullptr; f; f = list->GetNext(f))
-        if (CTable* t = TableOf(f); t && t->GetTableId() == tableId)
-            return f;
-    return nullptr;
-}
-
 } // namespace
 
-// The first table frame of the document carrying the table id: tables in the text flow first,
-// then the floating ones of the body and master pages.
-TCFrame* FindTableFrameById(CZelDoc* doc, int32_t tableId)
+TCTableManager* BoundTableManager(CZelDoc* doc)
 {
-    if (!doc || tableId < 0)
+    TCTableManager* m = doc ? doc->GetTableManager() : nullptr;
+    if (!m)
         return nullptr;
-    if (TCFrame* f = FindTableFrameIn(doc->GetBodyAnchoredFrames(), tableId))
-        return f;
-    if (TCFrame* f = FindTableFrameIn(doc->GetMasterAnchoredFrames(), tableId))
-        return f;
-    for (TCPageArray* pages : {doc->GetBodyPages(), doc->GetMasterPages()}) {
-        for (int i = 0; pages && i < pages->GetSize(); ++i)
-            if (TCPage* page = pages->GetAt(i)) {
-                if (TCFrame* f = FindTableFrameIn(&page->GetBodyFrames(), tableId))
-                    return f;
-                if (TCFrame* f = FindTableFrameIn(page->GetAnchoredFrameList(), tableId))
-                    return f;
-            }
-    }
-    return nullptr;
+    // Asked again through its operation object, so that it stays bound to whoever asked last.
+    TCZelOp* op = m->m_operation ? m->m_operation : GetFirstViewEngine(doc);
+    return op ? op->GetTableManager() : nullptr;
 }
 
 bool& TableHtmlImportRunning()
@@ -173,13 +154,14 @@ int TCTableManager::SelectTable(int32_t tableId, TCFrame* tableFrame, int /*keep
                 noted = m_endCell->GetTable()->GetFrame();
             view->NoteDocumentChange(noted->m_rect.right, noted->m_rect.top, 65);
         }
-        if (view)
+        if (view && !doc->m_redrawSuppressFrame)
             view->UpdateWindow();
         return 1;
     }
 
     m_cellTextEdited = 0;
     m_headerState = 0;
+    MacroRecordSelectTable(int16_t(tableId));
     BuildGrid(1);
     m_firstTablePiece = GetFirstTablePiece(doc, table);
     if (!m_firstTablePiece)
@@ -188,11 +170,19 @@ int TCTableManager::SelectTable(int32_t tableId, TCFrame* tableFrame, int /*keep
         m_calculation = 0;
         return 1;
     }
-    m_calculation = m_firstTablePiece->HasCellFormulas(1) ? 1 : 0;
-    (void)headers; // the calculation headers around the chain come with their own commands
+    m_calculation = HasChainFormulas();
+    // The calculation headers around the chain come with their own commands: none is prepared.
+    (void)headers;
     m_rangeText.clear();
     m_formulaText.clear();
-    if (view)
+    // A floating table that moved out of its known area has that area worked out again.
+    if (tableFrame->IsFloating()) {
+        const TRect& f = tableFrame->m_rect;
+        const TRect& r = table->m_redrawRect;
+        if (f.left < r.left || f.top < r.top || f.right > r.right || f.bottom > r.bottom)
+            table->ComputeRedrawRect();
+    }
+    if (view && !doc->m_redrawSuppressFrame)
         view->UpdateWindow();
     return 1;
 }

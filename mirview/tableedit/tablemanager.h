@@ -88,6 +88,11 @@ public:
     int GetMaxCellsPerRow(CTable* table);
     TCTableCell* GetCellAtGrid(int rowIndex, int cellIndex);
     TCTableCell* GetStartCellAtGrid(int rowIndex, int cellIndex);
+    // The caret to the start of the cell at a grid row and cell index (rows whose first cell only
+    // continues a cell of an earlier piece not counted with startRowsOnly), which becomes the
+    // anchor cell; the cell frame's id, or -1 without a current table, cell, frame or line
+    // (tableedit/cellcaret.cpp).
+    int MoveCaretToCell(int rowIndex, int cellIndex, bool startRowsOnly);
     TCTableRow* GetRowAt(CTable* table, int rowIndex, int startingRowsOnly);
     int GetCellPositionInto(const TCTableCell* cell, TCGridPosition& out);
     // Rows of the current table in the order of their first cells' tops (equal tops keep their
@@ -99,9 +104,18 @@ public:
     void CollectCellsReachingTop(const TCTableCell* cell, std::vector<std::pair<int32_t, int32_t>>& out);
     // Joins the two rows that start at the cell's bottom.
     void JoinRowsAtSameTop(TCTableCell* cell);
+    // ---- continued tables (tableedit/tablechain.cpp) ----
+    // For a table in the text flow: the first piece of its chain when it stands in body text
+    // (null with bodyGivesNull), the owner of the enclosing cell's table when it stands in a cell.
+    CTable* GetOwnerTable(CTable* table, int bodyGivesNull);
+    // Lays the text out again from this piece's anchor line to that of the chain's last piece.
+    void RejoinChainText(CTable* table);
+
     // The strips above (2) and left (1) of the table and its later pieces, where the
     // calculation headers are drawn.
     void InvalidateCellEdges(CTable* table, int sides, int extend);
+    // One device rectangle (120 twips out) for every frame anchored in the selected cells' text.
+    void CollectAnchoredFrameRects(std::vector<TRect>& out);
 
     // ---- fitting cell heights (tableedit/tablefit.cpp) ----
     // Fits every queued cell in order and empties the queue; a queued cell that lost its frame
@@ -110,6 +124,8 @@ public:
     void QueueChainCells(CTable* table);
     void QueueTableCells(CTable* table);
     void FitChainCells(CTable* table, int redraw);
+    // The cells of the runs' frames (whole cells and first pieces) fitted, then the grid rebuilt.
+    void QueueSelectedCellsForFit(const std::vector<std::unique_ptr<TCSelectionSet>>& runs, int redraw);
     int QueueCellForFit(TCTableCell* cell, int redraw);
     // Whole tables (every table frame in the text flow when null): empty rows go, every cell is
     // reflowed and fitted, and the cells holding a table follow it.
@@ -117,6 +133,9 @@ public:
     void RefitEnclosingCells(CZelDoc* doc, TCFrame* tableFrame);
     void FitEnclosingCells(CZelDoc* doc, CTable* table);
     void RemoveEmptyRows(CTable* table);
+    // The room the frame holding a table in text gives its pieces, less the heading rows, and
+    // that of the frame the text goes on in; 0 when the holding frame is not found.
+    int GetContainerRoom(CZelDoc* doc, CTable* table, int32_t& room, int32_t& nextRoom);
 
     // ---- calculation matrix (tableedit/tablecalc.cpp) ----
     static constexpr int kFormulaTooLongMessage = 21830;
@@ -136,6 +155,19 @@ public:
     int WriteValueToCell(CZelDoc* doc, TCTableCell* cell, const TCCalcEntry& entry);
     // The formula box's text for the cell at a grid position; 256 units or more are refused.
     int ApplyFormulaText(CZelDoc* doc, int row, int column, const QString& text);
+    // The anchor (end) cell with its position over the chain and its grid position; zeros for none.
+    void SetAnchorCell(TCTableCell* cell);
+    void SetEndCell(TCTableCell* cell);
+    // With a block selection: the first cell of the first run and the last of the last run.
+    void SetAnchorAndEndFromSelection();
+    // The first table frame of the anchored frames with the id (-1: any) becomes current; the
+    // frame of its cell at (row over the chain, cell in the row).
+    TCFrame* GetCellFrameInTable(int row, int cell, int32_t tableId);
+    // The caret at the start of that cell of the current table, shown; 0 without cell or caret.
+    int MoveCaretToCellOfTable(int row, int cell);
+    // After a structural change: anchor and end again, then the matrix rebuilt (or freed when the
+    // chain does not calculate).
+    void RefreshCalcState(int kind, int reserved, int requestRecalc);
 
     // ---- cell names (tableedit/cellnames.cpp) ----
     // The A1 name of a grid position of the current grid; empty past the grid.
@@ -150,8 +182,9 @@ public:
     // Characters of the cell's text (over its pieces, across linked frames with followFrames),
     // the closing paragraph end not counted.
     int GetCellTextLength(TCTableCell* cell, int followFrames);
-    // The text, at most size characters (65534 for 0) of which the last gives way to the end.
-    int GetCellText(TCTableCell* cell, QString& out, int size, int followFrames);
+    // The text, at most size characters (65534 for 0) of which the last gives way to the end;
+    // with skipMarked without what marked text hides.
+    int GetCellText(TCTableCell* cell, QString& out, int size, int skipMarked, int followFrames);
 
     // ---- the table pen (tableedit/tablepen.cpp) ----
     // Commits a finished stroke: splits or draws along it (pencil), merges or clears (eraser), or
@@ -240,8 +273,11 @@ public:
     TCCellLine m_penLine;
 };
 
-// The first table frame of the document carrying the table id (in the text flow first, then
-// floating on the pages); null without one.
+// For the layers below that hold only a document: its manager as the operation object that asked
+// last (or the first view's) hands it out; null when no operation object works on the document.
+TCTableManager* BoundTableManager(CZelDoc* doc);
+
+// The first table frame of the document carrying the table id, where the table commands look.
 TCFrame* FindTableFrameById(CZelDoc* doc, int32_t tableId);
 
 // Set while an HTML import builds tables: a grid build then keeps cells of no extent, which the

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "caret/selectionset.h"
 #include "editing/zelop.h"
 #include "framework/exceptions.h"
 #include "model/modeltest_p.h"
+#include "table/table.h"
+#include "tableedit/tablechain.h"
+#include "tableedit/tableflow.h"
+#include "tableedit/tableframes.h"
 
 using namespace modeltest;
 
@@ -55,4 +60,42 @@ TEST(TableManager, ResetUnbindsAndForgetsTheCurrentTable)
     EXPECT_EQ(m.GetDocument(), nullptr);
     EXPECT_EQ(m.m_currentTableId, -1);
     EXPECT_EQ(m.NextTableId(), 0);
+}
+
+TEST(TableManager, WithoutDocumentOperationObjectOrTableNothingIsDone)
+{
+    TCTableManager m; // bound to nothing
+    std::vector<TRect> rects;
+    m.CollectAnchoredFrameRects(rects);
+    EXPECT_TRUE(rects.empty());
+    int32_t room = -1, next = -1;
+    EXPECT_EQ(m.GetContainerRoom(nullptr, nullptr, room, next), 0);
+    EXPECT_EQ(m.GetOwnerTable(nullptr, 0), nullptr);
+    m.RejoinChainText(nullptr);
+    EXPECT_EQ(m.GetCellFrameInTable(0, 0, -1), nullptr);
+    EXPECT_EQ(m.MoveCaretToCellOfTable(0, 0), 0);
+    m.SetAnchorCell(nullptr);
+    EXPECT_EQ(m.m_anchorCell, nullptr);
+    m.RefreshCalcState(100, 0, 1);
+    EXPECT_TRUE(m.m_calcMatrix.empty());
+    m.QueueSelectedCellsForFit({}, 1);
+    EXPECT_TRUE(m.m_fitQueue.empty());
+
+    CTable loose; // a table without a frame
+    loose.ComputeRedrawRect();
+    loose.ExtendRedrawRect();
+    EXPECT_EQ(loose.m_redrawRect, TRect{});
+    RedrawTable(nullptr, &loose, 1);
+    InvalidateTableFromCell(nullptr, &loose, nullptr);
+    ReflowCellText(nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr);
+    EXPECT_EQ(PullTextIntoEmptyPiece(nullptr), nullptr);
+    EXPECT_EQ(JoinPieceIntoPrevious(nullptr, nullptr), 0);
+    EXPECT_EQ(RemoveTablePieceAnchor(nullptr, nullptr, -1, &loose, nullptr, 0), nullptr);
+    EXPECT_EQ(DetachTablePieceFromLine(nullptr, nullptr, nullptr, nullptr, 0), nullptr);
+    int index = -1;
+    EXPECT_EQ(FindTableAnchorInLine(nullptr, nullptr, 0, -1, index), nullptr);
+    EXPECT_EQ(FindFrameAnchorOnPages(0, nullptr, index), nullptr);
+    EXPECT_EQ(FindFrameByIdAtPosition(nullptr, 1, kTableSearchFlags), nullptr);
+    RecomposeChainCells(nullptr, &loose);
+    RecomposeHoldingCell(nullptr, nullptr);
 }

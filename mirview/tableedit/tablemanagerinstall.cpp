@@ -11,6 +11,7 @@
 #include "model/frame.h"
 #include "table/table.h"
 #include "tableedit/tablechain.h"
+#include "tableedit/tableflow.h"
 #include "tableedit/tableframes.h"
 #include "tableedit/tablemanager.h"
 #include "tableedit/tableservices.h"
@@ -20,16 +21,6 @@ namespace {
 CTable* TableOf(TCFrame* frame)
 {
     return frame && frame->m_type == TCFrame::kTable ? dynamic_cast<CTable*>(frame->GetContent()) : nullptr;
-}
-
-// The document's manager bound to the operation object that asked last, or to the first view's.
-TCTableManager* BoundManager(CZelDoc* doc)
-{
-    TCTableManager* m = doc ? doc->GetTableManager() : nullptr;
-    if (m && !m->m_operation)
-        if (TCZelOp* op = GetFirstViewEngine(doc))
-            m = op->GetTableManager();
-    return m && m->m_operation ? m : nullptr;
 }
 
 TCTableCell* CellOf(TCFrame* cellFrame)
@@ -96,7 +87,7 @@ void InstallTableManagerServices()
         return true;
     };
     t.buildCalcMatrix = [](TCTableManager& m) { m.BuildCalcMatrix(1); };
-    t.redrawTable = RedrawTable;
+    t.redrawTable = [](CZelDoc* doc, CTable* table) { RedrawTable(doc, table, 0); };
     t.invalidateCellEdges = [](TCTableManager& m) {
         if (m.m_firstTablePiece)
             m.InvalidateCellEdges(m.m_firstTablePiece, 3, 0);
@@ -111,7 +102,7 @@ void InstallTableManagerServices()
     t.fitQueuedCells = [](TCTableManager& m) { m.FitQueuedCells(1, 1); };
     t.measureCellContentHeight = MeasureCellContentHeight;
     t.fitCellHeightToText = [](CZelDoc* doc, TCTableCell* c) {
-        if (TCTableManager* m = BoundManager(doc))
+        if (TCTableManager* m = BoundTableManager(doc))
             m->QueueCellForFit(c, 0);
     };
 
@@ -135,30 +126,34 @@ void InstallTableManagerServices()
 
     TCTextWrapServices& w = TextWrapServices();
     w.caretInTableOf = [](CZelDoc* doc, TCFrame* tableFrame) {
-        TCTableManager* m = BoundManager(doc);
+        TCTableManager* m = BoundTableManager(doc);
         CTable* table = TableOf(tableFrame);
         TCTableCell* cell = m ? m->GetCaretCell() : nullptr;
         return table && cell && cell->GetTable() && cell->GetTable()->GetTableId() == table->GetTableId();
     };
     // A cell's text changed: its edge follows (a locked cell keeps its height).
     w.queueCellForFit = [](CZelDoc* doc, TCFrame* cellFrame) {
-        TCTableManager* m = BoundManager(doc);
+        TCTableManager* m = BoundTableManager(doc);
         if (TCTableCell* c = m ? CellOf(cellFrame) : nullptr)
             m->QueueCellForFit(c, 0);
     };
     FlowServices().invalidateCellPieces = [](CZelDoc* doc, TCFrame* cellFrame) {
         InvalidateHeadingCellOnPieces(doc, CellOf(cellFrame));
     };
+    FlowServices().reflowCellText = [](CZelDoc* doc, TCFrame* frame, TCLine* first, TCLine* last, int kind,
+                                       int flags, TCFlowServices::View* view, int) {
+        ReflowCellText(doc, frame, first, last, kind, flags, view);
+    };
     FlowServices().refitCell = [](CZelDoc* doc, TCFrame* cellFrame) {
         TCTableCell* c = CellOf(cellFrame);
         if (!c || !c->GetTable() || !c->GetTable()->IsCellEditable(c))
             return false;
-        if (TCTableManager* m = BoundManager(doc))
+        if (TCTableManager* m = BoundTableManager(doc))
             m->QueueCellForFit(c, 1);
         return true;
     };
     w.syncTableCellSelection = [](CZelDoc* doc) {
-        TCTableManager* m = BoundManager(doc);
+        TCTableManager* m = BoundTableManager(doc);
         if (TCCaret* caret = m ? m->m_operation->GetCaret() : nullptr)
             caret->SyncTableCellSelection(0, 0, 1);
     };

@@ -84,6 +84,9 @@ struct TCTableManagerServices {
     // ---- copies and clips ----
     std::function<std::unique_ptr<TCFrameContent>(CZelDoc*, CTable*, TCClipData*)> copyTableForClip;
     std::function<std::unique_ptr<TCFrameContent>(CTable*)> cloneTableContent;
+    // The clip's kind (1: objects) and its id mode (2: copied tables take new ids). Unset, a clip
+    // of kind 2 is the one whose tables take new ids.
+    std::function<void(const TCClipData&, int& kind, int& idMode)> clipKindAndIdMode;
     // The piece of a clip being written as HTML that follows a table in the clip.
     std::function<CTable*(CTable*)> nextPieceInClip;
 
