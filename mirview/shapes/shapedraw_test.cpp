@@ -91,8 +91,9 @@ TEST(ShapeDraw, HatchPatternsCycleOnMetafilesOnly)
     // The five patterns of the cycle are told apart by their rows.
     for (int a : {2, 3, 4, 5, 6})
         for (int b : {2, 3, 4, 5, 6})
-            if (a != b)
+            if (a != b) {
                 ASSERT_NE(PatternRows(a), PatternRows(b));
+            }
     auto s = SixHatches();
     const TRect where = s->GetFrameRect();
     {

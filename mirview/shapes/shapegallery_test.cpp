@@ -134,10 +134,11 @@ TEST(ShapeGallery, EveryCodeDrawsInsideItsCell)
                     pen += Dark(c) ? 1 : 0;
                 }
             EXPECT_EQ(outside, 0);
-            if (f.codes[i] == 0)
+            if (f.codes[i] == 0) {
                 EXPECT_EQ(pen, 0); // no shape yet: no outline (the frame's area is filled)
-            else
+            } else {
                 EXPECT_GT(pen, 20);
+            }
         }
     }
 }

@@ -102,9 +102,10 @@ TEST(ShapeBuild, BlockArcIsTheUpperHalfRing)
     EXPECT_NE(std::find(p.begin(), p.end(), TPoint{0, 2000}), p.end());
     EXPECT_NE(std::find(p.begin(), p.end(), TPoint{800, 2000}), p.end());
     EXPECT_NE(std::find(p.begin(), p.end(), TPoint{3200, 2000}), p.end());
-    for (const TPoint& q : p)
+    for (const TPoint& q : p) {
         EXPECT_LE(q.y, 2000); // the upper half only
     EXPECT_EQ(arc->m_textRect, (TRect{400, 400, 3600, 3600}));
+    }
 }
 
 TEST(ShapeBuild, PlacardsFollowTheirHandles)
@@ -163,8 +164,9 @@ TEST(ShapeBuild, StarsAreOneFigureOfTwiceTheirPoints)
     EXPECT_EQ(many->m_outline.types.back(), 1);
     // A star under 2 twips high has no depth to divide by: finite points, inner ones at the centre.
     auto flat = Make<TCStar>(308, 800, 1);
-    for (const TPoint& p : flat->m_outline.points)
+    for (const TPoint& p : flat->m_outline.points) {
         EXPECT_LE(std::abs(p.y), 1);
+    }
 }
 
 TEST(ShapeBuild, TagsPlaceTheirTipAtTheHandle)
@@ -231,8 +233,9 @@ TEST(ShapeSites, SitesRoundToTheNearestAndKeepTheirSides)
         SCOPED_TRACE(c.code);
         auto s = Make<TCBorder>(c.code, c.w, c.h);
         EXPECT_EQ(s->m_sitePoints, c.sites);
-        for (size_t i = 0; i < c.sides.size(); ++i)
+        for (size_t i = 0; i < c.sides.size(); ++i) {
             EXPECT_EQ(s->m_siteSides[i], c.sides[i]);
+        }
     }
     // A connector listed with side 1 finds no site on the bottom line.
     auto line = Make<TCBorder>(214, 1000, 600);
@@ -286,10 +289,12 @@ TEST(ShapeBuild, DegenerateRatiosGiveFinitePoints)
                 for (const TPoint& p : path->points) {
                     EXPECT_LE(std::abs(p.x), 2000);
                     EXPECT_LE(std::abs(p.y), 2000);
-                    if (r.right == 0)
+                    if (r.right == 0) {
                         EXPECT_EQ(p.x, 0);
-                    if (r.bottom == 0)
+                    }
+                    if (r.bottom == 0) {
                         EXPECT_EQ(p.y, 0);
+                    }
                 }
         }
     }

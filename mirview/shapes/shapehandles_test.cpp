@@ -42,8 +42,9 @@ TEST(ShapeHandles, PlacardDefaultsAndCoupledDrags)
         SCOPED_TRACE(c.code);
         auto p = Make<TCPlacard>(c.code, c.w, c.h);
         EXPECT_EQ(p->m_handlePoints, c.handles);
-        if (c.handles.size() == 3)
+        if (c.handles.size() == 3) {
             EXPECT_EQ(p->m_wingSize, 125);
+        }
     }
     // P1 dragged to y 700: 300 keeps P2 level with the notch, H - (700 >> 1) = 650; 305 to y 300:
     // (1000 - 300) >> 1 = 350; 301 couples nothing.
@@ -104,8 +105,9 @@ TEST(ShapeHandles, StarsSlideOnTheUpperCentreLine)
     deep->ResizeIfChanged({0, 0, 1600, 800}, 0);
     EXPECT_EQ(deep->m_handlePoints[0], (TPoint{800, 200}));
     deep->BuildOutline();
-    for (size_t i = 0; i < before.size(); ++i)
+    for (size_t i = 0; i < before.size(); ++i) {
         EXPECT_NEAR(deep->m_outline.points[i].x, 2 * before[i].x, 1);
+    }
 }
 
 TEST(ShapeHandles, TagTipDragsGrowTheFrame)
@@ -122,10 +124,11 @@ TEST(ShapeHandles, TagTipDragsGrowTheFrame)
     EXPECT_EQ(tag->GetFrameRect(), (TRect{0, 0, 4500, 2000}));
     EXPECT_EQ(tag->m_textRect, (TRect{text.left + 500, 0, text.right + 500, 2000}));
     for (size_t i = 0; i < outline.size(); ++i) {
-        if (int(i) == tag->m_tipIndex)
+        if (int(i) == tag->m_tipIndex) {
             EXPECT_EQ(tag->m_outline.points[i], (TPoint{0, 300}));
-        else
+        } else {
             EXPECT_EQ(tag->m_outline.points[i], (TPoint{outline[i].x + 500, outline[i].y}));
+        }
     }
     EXPECT_EQ(tag->m_second.points[size_t(tag->m_tipIndex)], (TPoint{0, 300}));
     // 402's second path is its body: only moved, never given the tip.
@@ -168,10 +171,12 @@ TEST(ShapeTransform, RescaleFlipsAndInsets)
     const Points outline = box->m_outline.points;
     const Points sites = box->m_sitePoints;
     box->TCTemplate::ScaleToRect(TRect{0, 0, 200, 50});
-    for (size_t i = 0; i < outline.size(); ++i)
+    for (size_t i = 0; i < outline.size(); ++i) {
         EXPECT_EQ(box->m_outline.points[i], (TPoint{2 * outline[i].x, outline[i].y}));
-    for (size_t i = 0; i < sites.size(); ++i)
+    }
+    for (size_t i = 0; i < sites.size(); ++i) {
         EXPECT_EQ(box->m_sitePoints[i], (TPoint{2 * sites[i].x, sites[i].y}));
+    }
     EXPECT_EQ(box->m_textMargins, (TRect{3, 4, 5, 6}));
 
     // From 0 x 50 the paths and sites are built again, the handles are not.
@@ -192,8 +197,9 @@ TEST(ShapeTransform, RescaleFlipsAndInsets)
         const Points p = s->m_outline.points;
         s->FlipHorizontal();
         const int32_t sum = w % 2 == 0 ? w + 1 : w - 1;
-        for (size_t i = 0; i < p.size(); ++i)
+        for (size_t i = 0; i < p.size(); ++i) {
             EXPECT_EQ(s->m_outline.points[i], (TPoint{sum - p[i].x, p[i].y}));
+        }
     }
 
     // The caller's insets one twip off the shape's stay as they are.
@@ -231,4 +237,43 @@ TEST(ShapeTransform, RescaleFlipsAndInsets)
     TRect b;
     bare.GetDrawBounds(b, 0);
     EXPECT_EQ(b, (TRect{0, 0, 70, 80}));
+}
+
+TEST(ShapeTransform, TurnsAndSlantsMoveEveryPath)
+{
+    // A quarter turn by drag about the frame's centre: the frame starts at the origin, so the
+    // outline's first point (1000, 0) of a 1000 x 1000 box turns about (500, 500).
+    auto box = Make<TCBorder>(200, 1000, 1000);
+    const double turned = box->RotateByDrag({500, 500}, {1000, 500}, {500, 0});
+    EXPECT_NEAR(turned, -90, 1e-9);
+    for (const TPoint& p : box->m_outline.points) {
+        EXPECT_GE(p.x, -1);
+        EXPECT_LE(p.x, 1001);
+    }
+    EXPECT_TRUE(box->m_moveState != 0);
+
+    // Turned by its corners and back: every point returns within a unit of truncation.
+    auto tri = Make<TCBorder>(100, 2000, 1000);
+    const TCShapePath second = tri->m_second;
+    tri->m_corners[0] = {0, 0};
+    tri->m_corners[1] = {1732, -1000}; // the first edge at 30 degrees
+    tri->ApplyRotationFromCorners();
+    EXPECT_NEAR(tri->GetRotation(), 30, 0.01);
+    EXPECT_NE(tri->m_second.points, second.points);
+    tri->RemoveRotation();
+    for (size_t i = 0; i < second.points.size(); ++i) {
+        EXPECT_NEAR(tri->m_second.points[i].x, second.points[i].x, 2);
+        EXPECT_NEAR(tri->m_second.points[i].y, second.points[i].y, 2);
+    }
+
+    // A slant by the bottom edge grows the frame and shears about the anchor.
+    auto slant = Make<TCBorder>(200, 1000, 1000);
+    slant->m_corners[0] = {0, 0};
+    slant->m_corners[1] = {1000, 0};
+    slant->m_corners[2] = {1000, 1000};
+    slant->m_corners[3] = {0, 1000};
+    slant->ResizeByDelta(3, {0, 0}, {200, 0});
+    EXPECT_EQ(slant->GetFrameRect().right, 1200);
+    EXPECT_EQ(slant->m_shearX, 0);
+    EXPECT_EQ(slant->m_shearY, 0);
 }

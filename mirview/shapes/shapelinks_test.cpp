@@ -9,6 +9,8 @@
 #include "drawing/linker.h"
 #include "drawing/viewpage_testing.h"
 #include "editing/zelop.h"
+#include "framework/gdi/dc.h"
+#include "framework/gdi/testing.h"
 #include "layout/framefit.h"
 #include "model/framegeom.h"
 #include "shapes/border.h"
@@ -110,4 +112,33 @@ TEST_F(ShapeLinks, TextBoxTakesItsInsetsFromTheShapeAndItsOutlineFollows)
     EXPECT_GE(extent.bottom, 4120);
     ASSERT_TRUE(FrameGeomServices().shapeOutlinePoints);
     EXPECT_EQ(FrameGeomServices().shapeOutlinePoints(*box), shape->m_outline.points);
+}
+
+TEST_F(ShapeLinks, MarksAndHighlightsDrawnTwiceLeaveTheImage)
+{
+    fw::gditest::EnsureGuiApp();
+    TCFrame* box = AddBox({1440, 1440, 2880, 2880});
+    auto* shape = dynamic_cast<TCBorder*>(box->GetGrapAtt());
+    TCZelOp* op = m_view.op;
+    fw::ImageDC dc(400, 400, 0x306090);
+    const QImage before = dc.image().copy();
+    // Marks: shown once, a second show changes nothing, hiding gives the image back.
+    EXPECT_EQ(shape->ShowSiteMarks(dc, *op, *box), 1);
+    const QImage marked = dc.image().copy();
+    EXPECT_NE(marked, before);
+    shape->ShowSiteMarks(dc, *op, *box);
+    EXPECT_EQ(dc.image(), marked);
+    EXPECT_EQ(shape->HideSiteMarks(dc, *op, *box), 1);
+    EXPECT_EQ(dc.image(), before);
+    EXPECT_EQ(shape->HideSiteMarks(dc, *op, *box), 0);
+    // The highlight of the right site (1440, 720): found twice, drawn once; leaving erases it.
+    EXPECT_EQ(shape->HighlightSiteAt(dc, *op, *box, 1450, 700, 45), 1);
+    const QImage lit = dc.image().copy();
+    EXPECT_NE(lit, before);
+    EXPECT_EQ(shape->HighlightSiteAt(dc, *op, *box, 1440, 720, 45), 1);
+    EXPECT_EQ(dc.image(), lit);
+    EXPECT_EQ(shape->m_hoverSite, 2);
+    EXPECT_EQ(shape->HighlightSiteAt(dc, *op, *box, 700, 700, 45), 0);
+    EXPECT_EQ(shape->m_hoverSite, -1);
+    EXPECT_EQ(dc.image(), before);
 }
