@@ -205,20 +205,25 @@ TEST(ShapeDraw, PenAndBrushKindsLeaveTheirPassesOut)
     EXPECT_GT(white, 50);
     EXPECT_EQ(greyLeft, 0);
 
-    // Mode 2 with a description: nothing drawn, the description takes the code and the area.
+    // Mode 2 with a description: nothing drawn (not even the shadow), the description takes the
+    // code and the area; without one the shadow alone.
     TCBorder box;
-    box.CreateShape(where, 200);
+    box.CreateShape(where, 201);
     box.m_brush.m_fillKind = 1;
     fw::ImageDC quiet(110, 110);
     tagSHAPEDESC desc;
     box.DrawWithMode(quiet, where, Context96(), 2, &desc);
     EXPECT_EQ(quiet.image(), before);
     EXPECT_EQ(desc.kind, 7);
-    EXPECT_EQ(desc.autoShapeCode, 200);
+    EXPECT_EQ(desc.autoShapeCode, 201);
     ASSERT_EQ(desc.outlineCount, int32_t(box.m_second.points.size()));
     // In device units, and the shape's own points untouched.
     EXPECT_EQ(static_cast<const TPoint*>(desc.outlinePoints)[2], (TPoint{100, 100}));
     EXPECT_EQ(box.m_second.points[2], (TPoint{1500, 1500}));
+    ASSERT_TRUE(box.m_shade.m_shown);
+    box.DrawWithMode(quiet, where, Context96(), 2);
+    EXPECT_EQ(quiet.image().pixel(102, 102), fw::ToQColor(box.m_shade.m_color).rgb()); // offset 60 = 4 px
+    EXPECT_EQ(quiet.image().pixel(50, 2), qRgb(255, 255, 255));                         // no fill, no pen
 }
 
 TEST(ShapeHit, AgreesWithShapelyOnAGrid)

@@ -500,7 +500,8 @@ void TCTemplate::Draw(fw::DC& dc, int value, tagSHAPEDESC* desc)
     m_pen.m_dashUnit = ClampDeviceWidth(lineCode);
     m_shade.m_deviceLineWidth = m_pen.m_dashUnit;
 
-    if (m_shade.m_shown && m_drawMode != 1) {
+    // Mode 2 draws the shadow alone, or with a description only describes the shape.
+    if (m_shade.m_shown && m_drawMode != 1 && !(m_drawMode == 2 && desc)) {
         const TCDPen pen = m_pen;
         const TCDBrush brush = m_brush;
         const uint8_t flags = m_brush.m_flags;
