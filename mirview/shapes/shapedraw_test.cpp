@@ -295,3 +295,37 @@ print('compared', compared, 'wrong', wrong)
     EXPECT_GT(last[1].toInt(), 3000) << result.toStdString();
     EXPECT_EQ(last[3].toInt(), 0) << result.toStdString();
 }
+
+TEST(ShapeDraw, AreaPolygonsForOtherParts)
+{
+    // A box's area, flattened: its four corners; through a context at 96 dpi from (1440, 720) on
+    // the page, 96 and 48 pixels further on; the shape's own points stay in twips.
+    TCBorder box;
+    box.CreateShape({0, 0, 1500, 750}, 200);
+    EXPECT_EQ(box.TakeDevicePoints(), (std::vector<TPoint>{{0, 0}, {0, 750}, {1500, 750}, {1500, 0}}));
+    TCDrawContext ctx;
+    for (int32_t form : {0, 1}) {
+        SCOPED_TRACE(form);
+        std::vector<TPoint> points;
+        std::vector<int32_t> counts;
+        int figures = 0;
+        box.TransformForOutput(points, counts, figures, ctx, 1440, 720, 2940, 1470, &form);
+        EXPECT_EQ(figures, 1);
+        EXPECT_EQ(points, (std::vector<TPoint>{{96, 48}, {96, 98}, {196, 98}, {196, 48}}));
+        EXPECT_EQ(counts, (std::vector<int32_t>{4}));
+    }
+    EXPECT_EQ(box.m_second.points[2], (TPoint{1500, 750}));
+    // A shape whose area was never built gets one for the call and keeps none.
+    TCBorder bare;
+    bare.CreateShape({0, 0, 1500, 750}, 107);
+    bare.m_second = {};
+    EXPECT_EQ(bare.TakeDevicePoints().size() > 24, true);
+    EXPECT_TRUE(bare.m_second.points.empty());
+    // The own conversion keeps each figure's count.
+    std::vector<int32_t> counts;
+    TCBorder donut;
+    donut.CreateShape({0, 0, 800, 800}, 117);
+    const std::vector<TPoint> rings = donut.GetFlatSecondPathCounted(counts);
+    ASSERT_EQ(counts.size(), 2u);
+    EXPECT_EQ(size_t(counts[0] + counts[1]), rings.size());
+}

@@ -47,13 +47,15 @@ void FlattenCubic(const QPointF& p0, const QPointF& p1, const QPointF& p2, const
     FlattenCubic(m, bc, c, p3, depth + 1, out);
 }
 
-// The points of a path, its curves flattened, each coordinate truncated.
-void FlattenPainterPath(const QPainterPath& path, std::vector<TPoint>& out)
+// The points of a path, its curves flattened, each coordinate truncated; without the line back
+// to the start that closing the path added (a closed figure lists its points once).
+void FlattenPainterPath(const QPainterPath& path, std::vector<TPoint>& out, bool closedByPath)
 {
     QPointF last;
-    for (int i = 0; i < path.elementCount(); ++i) {
+    const int n = path.elementCount() - (closedByPath && path.elementCount() > 1 ? 1 : 0);
+    for (int i = 0; i < n; ++i) {
         const QPainterPath::Element e = path.elementAt(i);
-        if (e.type == QPainterPath::CurveToElement && i + 2 < path.elementCount()) {
+        if (e.type == QPainterPath::CurveToElement && i + 2 < n) {
             const QPointF c1(e.x, e.y), c2(path.elementAt(i + 1).x, path.elementAt(i + 1).y);
             const QPointF end(path.elementAt(i + 2).x, path.elementAt(i + 2).y);
             FlattenCubic(last, c1, c2, end, 0, out);
@@ -79,7 +81,8 @@ tagSHAPEDESC PathDesc(const TCShapePath& path, int code)
 }
 
 // One sub-path from index as a painter path (lines, cardinal splines, closing); index moves on.
-QPainterPath SubPathOf(const TCShapePath& path, size_t& index, int code, bool& closed)
+// addedLine tells that closing it added a line back to its start.
+QPainterPath SubPathOf(const TCShapePath& path, size_t& index, int code, bool& closed, bool* addedLine = nullptr)
 {
     const tagSHAPEDESC d = PathDesc(path, code);
     QPainterPath qp;
@@ -87,6 +90,10 @@ QPainterPath SubPathOf(const TCShapePath& path, size_t& index, int code, bool& c
     const int start = i;
     TCDBrushFill::AddCurvePath(qp, i, d);
     closed = i > start && i - 1 < d.outlineCount && path.types[size_t(i - 1)] == 1;
+    if (addedLine)
+        *addedLine = closed && qp.elementCount() > 1
+                     && qp.elementAt(qp.elementCount() - 1).type == QPainterPath::LineToElement
+                     && !(path.points[size_t(i - 1)] == path.points[size_t(start)]);
     index = size_t(std::max(i, start + 1));
     return qp;
 }
@@ -203,11 +210,11 @@ void TCTemplate::FlattenSubPath(const TCShapePath& path, size_t& index, const fw
         FlattenSubPathOwn(path, index);
         return;
     }
-    bool closed = false;
-    const QPainterPath qp = SubPathOf(path, index, m_shapeCode, closed);
+    bool closed = false, addedLine = false;
+    const QPainterPath qp = SubPathOf(path, index, m_shapeCode, closed, &addedLine);
     if (closed)
         m_closed = 1;
-    FlattenPainterPath(qp, m_flatPoints);
+    FlattenPainterPath(qp, m_flatPoints, addedLine);
 }
 
 void TCTemplate::FlattenSubPathOwn(const TCShapePath& path, size_t& index)
