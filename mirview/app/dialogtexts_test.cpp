@@ -57,6 +57,7 @@
 #include "hotkeys/hotkeyengine.h"
 #include "satloader.h"
 #include "spell/spellengine.h"
+#include "view/viewnotes.h"
 #include "view/viewprintinstall.h"
 #include "mir_testdirs.h"
 
@@ -417,6 +418,20 @@ protected:
                 r.selected = 0;
                 r.scripts = scripts;
                 fw::ui::RunDialog(TCListFieldDlg::kTemplateId, r);
+            });
+        };
+        open[TCNoteSheetRecord::kTemplate] = [] {
+            return RunAndLook([] {
+                TCNoteSheetRecord r;
+                fw::ui::RunDialog(TCNoteSheetRecord::kTemplate, r);
+            });
+        };
+        open[TCHeaderFooterSheetRecord::kTemplate] = [] {
+            return RunAndLook([] {
+                TCHeaderFooterSheetRecord r;
+                r.lastPage = 4;
+                r.oddEven = 1;
+                fw::ui::RunDialog(TCHeaderFooterSheetRecord::kTemplate, r);
             });
         };
         open[TCAddressDlg::kTemplateId] = [] {

@@ -33,6 +33,7 @@
 #include "editing/editinstall.h"
 #include "editing/formatinstall.h"
 #include "editing/inputinstall.h"
+#include "editing/noteinstall.h"
 #include "editing/notes.h"
 #include "editing/zelop.h"
 #include "fields/bookmark.h"
@@ -193,6 +194,8 @@ void InstallDocumentServices()
         InstallPrintServices();
         InstallInputServices();
         InstallFormatServices();
+        // Notes, note areas, headers and footers, after the flow's and the editing primitives' own.
+        InstallNoteServices();
         // The macro recorder and the automation notices.
         InstallAutomation();
         // After the caret's: the built-in keyboard stands before its character handler.

@@ -91,8 +91,6 @@ constexpr char kJisCodes[] = "jiscodes (outside library)";
 // The work that builds an owner not built yet: an open issue by its title, or what is not
 // scheduled.
 constexpr char kFormattingIssue[] = "\"Formatting: character and paragraph attributes, bullets and outline numbering\"";
-constexpr char kNoteAreas[] = "not scheduled: note areas, headers and footers (editing engine)";
-constexpr char kNotes[] = "not scheduled: footnotes and endnotes (editing engine)";
 constexpr char kFrameEditing[] = "not scheduled: frame operations (editing engine)";
 constexpr char kTablesInFlow[] = "\"Tables in the text flow and across pages\"";
 constexpr char kClipsIssue[] = "\"Clips: container, private clipboard format, renderings, pasting into a document, document clip; find engine\"";
@@ -107,7 +105,6 @@ constexpr char kHtmlReadingII[] = "\"HTML reading II: HTML into documents\u2026\
 constexpr char kFramesMouseI[] = "\"Frames with the mouse I: selecting, creating, moving, resizing, rotating\u2026\"";
 constexpr char kFramesMouseII[] = "\"Frames with the mouse II: undo records of frames, deleting the selected frames\"";
 constexpr char kOfficialDocs[] = "\"Official documents, extraction and small tools\u2026\"";
-constexpr char kNotesIssue[] = "\"Notes, headers and footers: footnotes and endnotes\u2026\"";
 constexpr char kViewClipboard[] = "\"Copy, cut and paste in the view; dragging and dropping text and objects\"";
 constexpr char kHanjaConversion[] = "not scheduled: Hangul-to-Hanja conversion in documents (editing engine)";
 constexpr char kFieldCore[] = "\"Field core: fields computed and updated in the text, activation and scripts, bookmarks, following links\"";
@@ -262,6 +259,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(UndoServices(), dropSelection, kEditing),
     MIR_SLOT(UndoServices(), extractNoteTexts, kEditing),
     MIR_SLOT(UndoServices(), restoreNoteTexts, kEditing),
+    MIR_SLOT(UndoServices(), renumberNoteRefs, kEditing),
     MIR_SLOT(UndoServices(), mergeTablePieces, kTableEdit),
     MIR_SLOT(UndoServices(), joinCellPieces, kTableEdit),
     MIR_SLOT(UndoServices(), armRefreshTimer, kView),
@@ -621,7 +619,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"RangeCommandServices()", "createRectangleShape", kFramesMouseI},
     {"RangeCommandServices()", "recordFrameAction", kFramesMouseII},
     {"RangeCommandServices()", "editFrameRecInfo", kOfficialDocs},
-    {"RangeCommandServices()", "switchNoteKind", kNotesIssue},
     {"RangeCommandServices()", "convertHanja", kHanjaConversion},
     {"RangeCommandServices()", "blockMove", kTableEditing},
     {"RangeCommandServices()", "blockMoveSecond", kTableEditing},
@@ -649,10 +646,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"FieldScriptServices()", "runProcedure", "\"Macros: \u2026\": the macro engine's procedures"},
     {"FieldScriptServices()", "runScriptFile", "\"Macros: \u2026\": the script runner"},
     {"FieldScriptServices()", "isTrusted", "\"Macros: \u2026\": trusted places for documents' scripts"},
-    {"NoteAreaServices()", "goToNoteIfRoom", kNoteAreas},
-    {"NoteAreaServices()", "goToNoteFromFrame", kNoteAreas},
-    {"NoteAreaServices()", "fitHeaderFooterFrame", kNoteAreas},
-    {"NoteAreaServices()", "growHeaderFooterFrame", kNoteAreas},
 
     {"StyleServices()", "refillStyleCombos", "not scheduled: the toolbar's style combo"},
 
@@ -665,9 +658,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"UndoServices()", "resetListSelection", "not scheduled: the undo and redo drop-down lists (widgetry)"},
     {"UndoServices()", "applyFormGrid", "not scheduled: laying a document out on a form grid (editing engine)"},
     {"UndoServices()", "dropSelection", "not scheduled: paste and drop in the view"},
-    {"UndoServices()", "extractNoteTexts", kNotes},
-    {"NoteRefServices()", "setNoteTextNumber", kNotes},
-    {"UndoServices()", "restoreNoteTexts", kNotes},
     {"UndoServices()", "mergeTablePieces", kTableEditing},
     {"UndoServices()", "joinCellPieces", kTableEditing},
 
@@ -682,18 +672,9 @@ const TCUnfilledSlot kUnfilled[] = {
     {"TableManagerServices()", "clipKindAndIdMode", kClipsIssue},
     {"TableManagerServices()", "macrosReplaying", kMacros},
 
-    {"CharEditHooks()", "extractNotesOfNodes", kNotes},
-    {"CharEditHooks()", "renumberFootnotes", kNotes},
-    {"CharEditHooks()", "renumberEndnotes", kNotes},
     {"CharEditHooks()", "isFrameProtected", "not scheduled: the record dialog, which settles the protection byte"},
 
 
-    {"FlowServices()", "renumberFootnotes", kNotes},
-    {"FlowServices()", "moveFootnoteToPage", kNoteAreas},
-    {"FlowServices()", "getFrameExtent", kNoteAreas},
-    {"FlowServices()", "createFootnoteFrame", kNoteAreas},
-    {"FlowServices()", "findChainFrameOnPage", kNoteAreas},
-    {"FlowServices()", "copyHeaderFooterToPage", kNoteAreas},
     {"FlowServices()", "undoCollectsDeletedPages", kUndoLater},
     {"FlowServices()", "keepDeletedPages", kUndoLater},
     {"FlowServices()", "recordFrameResize", kUndoLater},
@@ -701,11 +682,8 @@ const TCUnfilledSlot kUnfilled[] = {
 
     {"LineEditHooks()", "dropPosition", "not scheduled: drag and drop in the view"},
     {"LineEditHooks()", "viewLineRemoved", "not scheduled: the view's remembered line with two counters (document view)"},
-    {"LineEditHooks()", "notePassLastNote", kNoteAreas},
     {"LineEditHooks()", "deletePageRange", "not scheduled: page ranges (layout)"},
 
-    {"ComposerServices()", "placeLineFootnotes", kNoteAreas},
-    {"ComposerServices()", "moveFootnoteToPage", kNoteAreas},
     {"ComposerServices()", "moveFrameTo", kFrameEditing},
 
     {"InvalidateServices()", "borderLineWidth", "not scheduled: the border line list (formatting dialogs)"},
@@ -732,14 +710,10 @@ const TCUnfilledSlot kUnfilled[] = {
     {"InputServices()", "dragSelectionOut", kSelectionDrag},
     {"InputServices()", "updateContextPanels", kContextPanels},
     {"InputServices()", "selectionCompleted", "not scheduled: format copy scope and text cursor swaps"},
-    {"InputServices()", "openNoteAtCaret", kNotes},
     {"EditingServices()", "expandArchaicHangul", "not scheduled: old composed syllables (pictures and objects)"},
     {"EditingServices()", "endResize", kTableEditing},
     {"EditingServices()", "moveToPrevCell", kTableEditing},
     {"EditingServices()", "isAtTableBoundary", kTableEditing},
-    {"EditingServices()", "relayoutFromNoteRef", kNoteAreas},
-    {"EditingServices()", "findNoteText", kNotes},
-    {"EditingServices()", "jumpFromNoteNode", kNotes},
     {"FormatServices()", "numberingSizeOption", "not scheduled: the numbering options of the options object"},
     {"FormatServices()", "outlineFaceOption", "not scheduled: the numbering options of the options object"},
     {"FormatServices()", "skipEmptyParagraphsOption", "not scheduled: the numbering options of the options object"},
@@ -794,6 +768,7 @@ const TCNotASlot kNotSlots[] = {
     {"", "InstallImeContextProvider", "unset, no input context: Qt's input methods report no conversion mode"},
     {"", "InstallPopupRunner", "unset, the pop-up menu itself; tests script it"},
     {"", "fw::ui::CSortListCtrl::SetDropCallback", "a sorted list's own owner sets it for that list; no program-wide service"},
+    {"", "NoteOptions", "the notes' program option (notes in table cells, on by default); no service"},
     {"", "CZelTemp2::SetDockFromDLVHandler", "the frame that docks a template sets it on that template; unset, a module's call answers 0"},
 };
 

@@ -23,6 +23,7 @@
 #include "table/cellrange.h"
 #include "undo/undomanager.h"
 #include "view/zelview.h"
+#include "automation/headernotemethods.h"
 
 namespace {
 
@@ -49,7 +50,8 @@ QVariant Nothing(TC_IF&, QVariantList&) { return {}; }
 
 const std::unordered_map<std::string_view, Handler>& BuiltMethods()
 {
-    static const std::unordered_map<std::string_view, Handler> methods = {
+    static const std::unordered_map<std::string_view, Handler> methods = [] {
+        std::unordered_map<std::string_view, Handler> m = {
         {"TableNameEx", Empty},
         {"DeleteWord", False},
         {"Paragraph", False},
@@ -96,7 +98,10 @@ const std::unordered_map<std::string_view, Handler>& BuiltMethods()
          [](TC_IF& o, QVariantList& a) {
              return QVariant::fromValue<short>(o.DisplayMessage(I4(a, 0), a.at(1).toString(), a.at(2).toString(), I2(a, 3)));
          }},
-    };
+        };
+        AddHeaderNoteMethods(m);
+        return m;
+    }();
     return methods;
 }
 

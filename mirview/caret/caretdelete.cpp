@@ -16,8 +16,10 @@
 #include "layout/invalidate.h"
 #include "layout/reflow.h"
 #include "layout/scripttests.h"
+#include "layout/textwrap.h"
 #include "model/bulletquery.h"
 #include "model/markedtext.h"
+#include "model/typeset.h"
 #include "undo/undomanager.h"
 #include "undo/undotext.h"
 
@@ -403,6 +405,7 @@ bool TCCaret::ClearMarkText(int forward, int undo, int whole)
     int relayoutMode = 5;
     TCLine* rtlLine = nullptr;
     int rtlBoundary = 0;
+    const int footnotesBefore = doc && doc->GetTypesetInfo() ? doc->GetTypesetInfo()->GetFootnote().m_noteCount : 0;
 
     if (m_mode == kBlock) {
         if (!CheckBlockDelete())
@@ -565,6 +568,15 @@ bool TCCaret::ClearMarkText(int forward, int undo, int whole)
     if (numbering && first && m_owner && EditingServices().renumberBullets)
         if (TCLine* renumbered = EditingServices().renumberBullets(*m_owner, first))
             last = renumbered->GetParagraphLastLine() ? renumbered->GetParagraphLastLine() : renumbered;
+    // Footnotes that went with the text: their areas shrink, so the body text lays out to the
+    // frame's end (a cell's table refits after the layout).
+    if (first && doc && doc->GetTypesetInfo() && doc->GetTypesetInfo()->GetFootnote().m_noteCount < footnotesBefore) {
+        TCFrame* textFrame = first->GetFrame();
+        if (textFrame && textFrame->m_type == TCFrame::kBodyText && textFrame->GetLastLine())
+            last = textFrame->GetLastLine();
+        else if (textFrame && textFrame->m_type == TCFrame::kCellText && TextWrapServices().queueCellForFit)
+            TextWrapServices().queueCellForFit(doc, textFrame);
+    }
     if (first) {
         // The composer carries the caret with the text it moves between lines.
         MarkLineRelayout(first);

@@ -11,6 +11,8 @@
 #include "app/zelapp.h"
 #include "caret/caret.h"
 #include "docfile/zeldoc.h"
+#include "editing/headerfooter.h"
+#include "editing/noteareas.h"
 #include "editing/editstate.h"
 #include "editing/viewinterface.h"
 #include "editing/zelop.h"
@@ -553,7 +555,11 @@ void TCZelOp::InitPageContent(TCPage* page)
         return;
     }
     RebuildBodyFrames(doc, page, m_caret);
+    // The note areas become one at the first body frame's foot; the headers and footers take
+    // the new text width.
     MergeNoteAreas(page);
+    ResetPageFootnoteArea(doc, page);
+    RepositionHeaderFooterFrames(doc, page, 3);
     if (!page->GetLayoutFrames().IsEmpty())
         RebuildRunAroundArray(page);
 }

@@ -110,17 +110,17 @@ bool TCZelOp::InsertLines(TCLineList* lines, int reflow, int undo, int composeMo
     caret->HideCaret();
     TCLine* line = caret->m_line;
     const int index = caret->m_index;
+    TCLine* const firstNew = lines->GetFirst();
     TCLine* endLine = nullptr;
     int endIndex = 0;
     if (!SpliceLines(doc, line, index, lines, keepParagraph != 0, endLine, endIndex))
         return false;
     caret->SetPosition(endLine, endIndex);
     if (reflow) {
+        // Lines that went in front of the caret's line are laid out from the first of them.
         TCLine* first = line;
-        if (TCFrame* frame = first->GetFrame(); frame && first == frame->GetFirstLine() && first->GetOwner()) {
-            if (TCLine* before = first->GetOwner()->GetPrevLine(first))
-                first = before;
-        }
+        if (index == 0 && endLine != line && firstNew && firstNew->GetOwner() == line->GetOwner())
+            first = firstNew;
         for (TCLine* l = first; l; l = NextInChain(l)) {
             MarkLineRelayout(l);
             if (l == endLine)

@@ -116,3 +116,28 @@ TEST_F(TextInsertTest, VerticalInputSetsTheDirectionBits)
 }
 
 } // namespace
+
+namespace {
+// Paragraphs inserted at a line's start go in front of its text, which stays, and every line is
+// a paragraph of its own as typed ones are; undo takes them out again.
+TEST_F(TextInsertTest, ParagraphsInsertedAtALinesStartKeepItsText)
+{
+    for (int at : {0, 2}) {
+        SCOPED_TRACE(at);
+        SetText(QStringLiteral("abc\ndef"));
+        PlaceAt(at);
+        const char16_t text[] = u"x\ny\nz";
+        ASSERT_EQ(doc->GetZelOp()->InsertString(text, 5, 1, 1, 0, 4, 0, nullptr), 1);
+        const QString want = QStringLiteral("abc\ndef\n").insert(at, QStringLiteral("x\ny\nz"));
+        EXPECT_EQ(Text().toStdString(), want.toStdString());
+        int paragraphs = 0;
+        for (TCLine* l = Body()->GetFirstLine(); l; l = caretedit::NextLine(l)) {
+            paragraphs += l->IsParagraphFirst() ? 1 : 0;
+            EXPECT_NE(l->GetY(), -1) << "a line not laid out";
+        }
+        EXPECT_EQ(paragraphs, 4);
+        ASSERT_EQ(Undo().Undo(doc->GetZelOp()), 1);
+        EXPECT_EQ(Text().toStdString(), "abc\ndef\n");
+    }
+}
+} // namespace

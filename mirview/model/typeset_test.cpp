@@ -196,6 +196,7 @@ TEST(Typeset, RelayoutPicksTheRoutineByFrameTypeAndLayout)
 {
     static std::vector<std::pair<const char*, int>> calls;
     calls.clear();
+    const TCNoteAreaServices saved = NoteAreaServices(); // the start-up's routines come back after
     NoteAreaServices() = {
         .goToNoteIfRoom = [](CZelDoc*, TCFrame*, int n) { calls.push_back({"room", n}); return 11; },
         .goToNoteFromFrame = [](CZelDoc*, TCFrame*, int n) { calls.push_back({"from", n}); return 12; },
@@ -236,5 +237,5 @@ TEST(Typeset, RelayoutPicksTheRoutineByFrameTypeAndLayout)
     TCFrame empty;
     empty.m_type = TCFrame::kHeader;
     EXPECT_EQ(RelayoutNoteOrHeaderFrame(nullptr, &empty), 0);
-    NoteAreaServices() = {};
+    NoteAreaServices() = saved;
 }

@@ -5,6 +5,7 @@
 #include "undo/undorecord.h"
 #include "undo/undoframes.h"
 #include "undo/undopicture.h"
+#include "undo/undonotes.h"
 
 #include <algorithm>
 #include <array>
@@ -24,8 +25,10 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kCharAttr, &M::ReplayCharAttr, &M::RedoCharAttr},
     TCUndoDispatchEntry {undo::kParagraphAttr, &M::ReplayParagraphAttr, &M::RedoParagraphAttr},
     TCUndoDispatchEntry {undo::kFramesInserted, &M::UndoInsertFrames, &M::RedoInsertFrames},
+    TCUndoDispatchEntry {undo::kHeaderFooter, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kBookmarkInserted, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kBookmarkRemoved, &M::UndoSelfReplay, &M::RedoSelfReplay},
+    TCUndoDispatchEntry {undo::kNoteInserted, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kDeeperLevel, &M::ReplayOutlineLevel, &M::ReplayOutlineLevel},
     TCUndoDispatchEntry {undo::kHigherLevel, &M::ReplayOutlineLevel, &M::ReplayOutlineLevel},
     TCUndoDispatchEntry {undo::kBullets, &M::ReplayBullets, &M::RedoBullets},

@@ -83,8 +83,11 @@ struct TCUndoServices {
     std::function<void(CZelDoc*, const TCCharNodeArray& notes, TCLineList& footnotes, TCLineList& endnotes,
         int& renumbering)>
         extractNoteTexts;
-    // Puts note texts taken out back among the notes (creating a page's note area when needed).
-    std::function<void(CZelDoc*, TCLineList* footnotes, TCLineList* endnotes)> restoreNoteTexts;
+    // Puts note texts taken out back among the notes (creating the note area of the body frame
+    // that holds the line where their references come back, when needed), before the references
+    // return; renumberNoteRefs then numbers the references once they are back.
+    std::function<void(CZelDoc*, TCLine* at, TCLineList* footnotes, TCLineList* endnotes)> restoreNoteTexts;
+    std::function<void(CZelDoc*)> renumberNoteRefs;
 
     // ---- tables (unset: the table steps are skipped) ----
     // Joins the pieces of the table of a cell frame continued over pages into one; the table frame.

@@ -798,13 +798,14 @@ int TCUndoManager::UndoClearMarkText(TCZelOp* op, TCUndoRecord* base)
         return 0;
     TCFrame* startFrame = line->GetFrame();
 
-    if (UndoServices().restoreNoteTexts && (r->m_footnoteLines || r->m_endnoteLines))
-        UndoServices().restoreNoteTexts(doc, r->m_footnoteLines.get(), r->m_endnoteLines.get());
-    r->m_footnoteLines.reset();
+    const bool notesCame = r->m_footnoteLines || r->m_endnoteLines;
     const bool endnotesCame = r->m_endnoteLines != nullptr;
     int endnoteStart = 0;
     if (endnotesCame && r->m_endnoteLines->GetFirst())
         endnoteStart = r->m_endnoteLines->GetFirst()->GetNoteNumber();
+    if (UndoServices().restoreNoteTexts && notesCame)
+        UndoServices().restoreNoteTexts(doc, line, r->m_footnoteLines.get(), r->m_endnoteLines.get());
+    r->m_footnoteLines.reset();
     r->m_endnoteLines.reset();
 
     if (r->m_bookmarks && doc->GetTypesetInfo())
@@ -834,6 +835,8 @@ int TCUndoManager::UndoClearMarkText(TCZelOp* op, TCUndoRecord* base)
     if (!SpliceLines(doc, line, index, r->m_lines.get(), true, endLine, endIndex))
         return 0;
     r->m_lines.reset();
+    if (notesCame && UndoServices().renumberNoteRefs)
+        UndoServices().renumberNoteRefs(doc);
     // The text came back in front of the line (at its start) or into it.
     TCLine* from = endLine != line && index == 0 ? firstNew : line;
     // The two paragraphs the cut had joined get their own values back: the first up to the first

@@ -29,6 +29,7 @@
 #include "view/keystate.h"
 #include "view/selmarks.h"
 #include "view/viewcaretcommands.h"
+#include "view/viewnotes.h"
 #include "view/viewdialogs.h"
 #include "view/viewhosts.h"
 #include "view/viewpictures.h"
@@ -100,6 +101,7 @@ void CZelView::BuildCommandMap()
     AddImeCommands(*this, m);
     AddInputCommands(m);
     AddCaretCommands(*this, m);
+    AddNoteCommands(*this, m);
     // Hangul/English conversion of the word before the caret or of the selected words.
     m.On(4109, [this](int) {
         if (m_engine)

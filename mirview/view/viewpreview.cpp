@@ -14,6 +14,7 @@
 #include "caret/caret.h"
 #include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
+#include "editing/editservices.h"
 #include "editing/zelop.h"
 #include "framework/print/printerdc.h"
 #include "framework/strings.h"
@@ -111,7 +112,9 @@ void EndTransientSelection(CZelView& view)
     } else if (caret->m_mode == TCCaret::kBlock) {
         caret->DropTextBlock();
     } else if (caret->m_mode == TCCaret::kText && caret->m_line && caret->m_line->GetNoteNumber() != 0) {
-        // A caret in a note's text stays there: going back to its reference needs the note jump.
+        // A caret in a note's text goes back to its reference.
+        if (EditingServices().jumpFromNoteNode)
+            EditingServices().jumpFromNoteNode(*view.GetZelOp(), caret->m_line, caret->m_index);
     } else if (GetAppEnv() && GetAppEnv()->GetOptionU8(kOptFullScreen)) {
         view.OnCommand(4713);
     }

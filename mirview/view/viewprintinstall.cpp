@@ -1,5 +1,6 @@
 #include "view/viewprintinstall.h"
 
+#include "dialogs/notesheets.h"
 #include "dialogs/printsheet.h"
 #include "docfile/zeldoc.h"
 #include "view/viewhosts.h"
@@ -10,4 +11,5 @@ void InstallPrintServices()
     ViewServices().inPrintPreview = [](const CZelDoc& doc) { return doc.m_inViewPreview != 0; };
     ViewServices().closePrintPreview = [](CZelView& view) { view.TogglePrintPreview(true); };
     RegisterPrintSheet();
+    RegisterNoteSheets();
 }

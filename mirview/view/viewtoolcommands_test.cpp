@@ -151,7 +151,12 @@ TEST_F(RangeCommandTest, ChangingCommandsLeaveAReadOnlyDocumentAsItWas)
 {
     QTemporaryDir dir;
     doc->m_flags |= CZelDoc::kReadOnly;
-    // Test-filled slots, so that the commands that need them would run if not refused.
+    // Test-filled slots, so that the commands that need them would run if not refused; the
+    // start-up's come back after the test.
+    struct Restore {
+        TCRangeCommandServices saved = RangeCommandServices();
+        ~Restore() { RangeCommandServices() = saved; }
+    } restore;
     int called = 0;
     RangeCommandServices().flipSelection = [&](TCZelOp&, bool) { ++called; };
     RangeCommandServices().createRectangleShape = [&](TCZelOp&, TCPage&, const TRect&) -> TCFrame* {

@@ -1,0 +1,154 @@
+// The automation methods that set up, move or remove headers and footers and insert notes or
+// change their numbering: the header/footer sheet's settings built without showing it, then the
+// editing engine's operations; each empties the undo history.
+#include "automation/headernotemethods.h"
+
+#include "automation/tcif.h"
+#include "caret/caret.h"
+#include "docfile/zeldoc.h"
+#include "editing/headerfooter.h"
+#include "editing/noteinsert.h"
+#include "editing/zelop.h"
+#include "layout/textwrap.h"
+#include "model/frame.h"
+#include "model/line.h"
+#include "model/page.h"
+#include "model/pagearray.h"
+#include "model/typeset.h"
+#include "table/cellrange.h"
+#include "view/viewnotes.h"
+
+namespace {
+
+int32_t I4(const QVariantList& a, int i) { return a.value(i).toInt(); }
+QVariant Result(int32_t v) { return QVariant::fromValue<int>(v); }
+
+// The id of the frame that holds the caret; -1 without one.
+int32_t CaretFrameId(TCZelOp& op)
+{
+    TCCaret* caret = op.GetCaret();
+    TCFrame* frame = caret && caret->m_mode != TCCaret::kNone && caret->m_line ? caret->m_line->GetFrame() : nullptr;
+    return frame ? frame->m_id : -1;
+}
+
+void InsertText(TCZelOp& op, const QString& text)
+{
+    if (!text.isEmpty())
+        op.InsertString(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), 0, 1, 0, 0, 0, nullptr);
+}
+
+// One routine for the four methods: part 1 header, 2 footer; a position other than -1 moves it.
+int32_t HeaderFooter(int32_t id, int part, bool remove, const QString& text, int32_t position, bool* noPage)
+{
+    TCZelOp* op = TC_IF::ZelOpFromDocId(id);
+    CZelDoc* doc = op ? op->GetDocument() : nullptr;
+    if (!doc)
+        return 0;
+    const int pageNumber = op->GetCurrentPageNumber(false);
+    TCPageArray* pages = doc->GetPageArray();
+    TCPage* page = pages && pageNumber >= 1 && pageNumber <= pages->GetSize() ? pages->GetAt(pageNumber - 1) : nullptr;
+    if (!page) {
+        *noPage = true;
+        return 0;
+    }
+    TCHeaderFooterSheetRecord r;
+    FillHeaderFooterSheet(*op, r);
+    r.what = part == 1 ? 0 : 1;
+    r.where = 0;
+    if (position != -1) {
+        r.header.m_areaLength = position;
+        r.footer.m_areaLength = position;
+    }
+    {
+        TCWaitCursorScope wait;
+        if (remove) {
+            if (GetHeaderOrFooterFrame(page, part)) {
+                RemoveHeaderFooterFromPages(doc, pageNumber, pageNumber, part, 0x80);
+                ReflowPageText(doc, page);
+                doc->SetModifiedMark(true);
+            }
+        } else {
+            HeaderFooterSettings(page, part)->CopyFrom(part == 1 ? r.header : r.footer);
+            SyncHeaderFooter(*op, page, part);
+        }
+    }
+    if (!remove)
+        InsertText(*op, text);
+    ClearUndoHistory(doc, op);
+    return CaretFrameId(*op);
+}
+
+int32_t Note(int32_t id, bool footnote, const QString& text)
+{
+    TCZelOp* op = TC_IF::ZelOpFromDocId(id);
+    CZelDoc* doc = op ? op->GetDocument() : nullptr;
+    if (!doc)
+        return 0;
+    InsertNoteCommand(*op, footnote);
+    const int32_t frame = CaretFrameId(*op);
+    if (frame == -1)
+        return 0;
+    InsertText(*op, text);
+    ClearUndoHistory(doc, op);
+    return frame;
+}
+
+// A change of the note settings: stored, the views told, the history emptied.
+template <class F>
+QVariant Setting(int32_t id, bool footnote, F&& change)
+{
+    TCZelOp* op = TC_IF::ZelOpFromDocId(id);
+    CZelDoc* doc = op ? op->GetDocument() : nullptr;
+    if (!doc)
+        return Result(0);
+    TCNote& note = footnote ? doc->GetTypesetInfo()->GetFootnote() : doc->GetTypesetInfo()->GetEndnote();
+    change(note);
+    doc->UpdateAllViews(nullptr, 0, {fw::HintKind::PageArray, footnote ? doc->GetPageArray() : doc->GetBodyPages()});
+    ClearUndoHistory(doc, op);
+    return Result(1);
+}
+
+QVariant Header(TC_IF&, QVariantList& a, int part)
+{
+    bool noPage = false;
+    return Result(HeaderFooter(I4(a, 0), part, a.value(5).toBool(), a.value(2).toString(), -1, &noPage));
+}
+
+QVariant Pos(TC_IF&, QVariantList& a, int part)
+{
+    bool noPage = false;
+    if (!TC_IF::ZelOpFromDocId(I4(a, 0)))
+        return Result(0);
+    HeaderFooter(I4(a, 0), part, false, QString(), I4(a, 1), &noPage);
+    return Result(1);
+}
+
+} // namespace
+
+void AddHeaderNoteMethods(TCBuiltMethodTable& methods)
+{
+    methods.emplace("Header", [](TC_IF& o, QVariantList& a) { return Header(o, a, 1); });
+    methods.emplace("Footer", [](TC_IF& o, QVariantList& a) { return Header(o, a, 2); });
+    methods.emplace("HeaderPos", [](TC_IF& o, QVariantList& a) { return Pos(o, a, 1); });
+    methods.emplace("FooterPos", [](TC_IF& o, QVariantList& a) { return Pos(o, a, 2); });
+    methods.emplace("EndNote", [](TC_IF&, QVariantList& a) { return Result(Note(I4(a, 0), false, a.value(1).toString())); });
+    methods.emplace("FootNote", [](TC_IF&, QVariantList& a) { return Result(Note(I4(a, 0), true, a.value(1).toString())); });
+    methods.emplace("FootNoteStartNumber", [](TC_IF&, QVariantList& a) {
+        return Setting(I4(a, 0), true, [&](TCNote& n) { n.m_startNumber = uint16_t(a.value(1).toInt()); });
+    });
+    methods.emplace("EndNoteStartNumber", [](TC_IF&, QVariantList& a) {
+        return Setting(I4(a, 0), false, [&](TCNote& n) { n.m_startNumber = uint16_t(a.value(1).toInt()); });
+    });
+    methods.emplace("FootNoteNumbering", [](TC_IF&, QVariantList& a) {
+        return Setting(I4(a, 0), true, [&](TCNote& n) { n.m_numberStyle = uint8_t(a.value(1).toInt() & 0xFF); });
+    });
+    methods.emplace("EndNoteNumbering", [](TC_IF&, QVariantList& a) {
+        return Setting(I4(a, 0), false, [&](TCNote& n) { n.m_numberStyle = uint8_t(a.value(1).toInt() & 0xFF); });
+    });
+    methods.emplace("FootNoteNumberingEachPage", [](TC_IF&, QVariantList& a) {
+        return Setting(I4(a, 0), true, [](TCNote& n) { n.m_scope = 0; });
+    });
+    methods.emplace("FootNoteNumberingContinuous", [](TC_IF&, QVariantList& a) {
+        return Setting(I4(a, 0), true, [](TCNote& n) { n.m_scope = 1; });
+    });
+}
