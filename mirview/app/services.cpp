@@ -30,6 +30,7 @@
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
 #include "drawing/drawfactory.h"
+#include "shapes/shapeservices.h"
 #include "editing/charedit.h"
 #include "editing/editinstall.h"
 #include "editing/formatinstall.h"
@@ -181,6 +182,7 @@ void InstallDocumentServices()
         RegisterEmbeddedItemFactory();
         InstallTableServices();
         InstallDrawingServices();
+        InstallShapeServices();
         RegisterFrameRecInfoFactory();
         RegisterPresentationFactories();
         RegisterTypesetFactories();

@@ -95,7 +95,6 @@ constexpr char kFrameEditing[] = "not scheduled: frame operations (editing engin
 constexpr char kTablesInFlow[] = "\"Tables in the text flow and across pages\"";
 constexpr char kClipsIssue[] = "\"Clips: container, private clipboard format, renderings, pasting into a document, document clip; find engine\"";
 constexpr char kTableEditing[] = "not scheduled: table editing and calculation";
-constexpr char kShapeGeometry[] = "not scheduled: auto-shape geometry";
 constexpr char kUndoLater[] = "not scheduled: undo records of pages and frames";
 constexpr char kMerge[] = "not scheduled: merge data and the companion data file (fields)";
 constexpr char kObjectLoop[] = "not scheduled: the object loop, creation and guide dragging (editing engine)";
@@ -650,8 +649,6 @@ const TCUnfilledSlot kUnfilled[] = {
 
     {"StyleServices()", "refillStyleCombos", "not scheduled: the toolbar's style combo"},
 
-    {"FrameGeomServices()", "shapeBounds", kShapeGeometry},
-    {"FrameGeomServices()", "shapeOutlinePoints", kShapeGeometry},
     {"FrameGeomServices()", "anchorBesideTable", kTableEditing},
     {"FrameGeomServices()", "lineWidth5", "not scheduled: the drawing line-width list (formatting dialogs)"},
     {"FrameGeomServices()", "pasteCaret", "not scheduled: paste and drop in the view"},
@@ -678,8 +675,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"CharEditHooks()", "isFrameProtected", "not scheduled: the record dialog, which settles the protection byte"},
 
 
-    {"FlowServices()", "computeTextInsets", kShapeGeometry},
-    {"FlowServices()", "resizeShapeToRect", kShapeGeometry},
     {"FlowServices()", "undoCollectsDeletedPages", kUndoLater},
     {"FlowServices()", "keepDeletedPages", kUndoLater},
     {"FlowServices()", "recordFrameResize", kUndoLater},

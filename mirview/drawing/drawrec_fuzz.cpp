@@ -1,7 +1,8 @@
 // Reads drawing objects and auto-shapes from arbitrary bytes: a damaged record must end in a clean
 // failure, never a crash, a leak or an unbounded allocation, and whatever reads must store and
 // read again to the same bytes. What reads is then outlined for a device, given its typed path
-// and hit-tested, which must leave its stored bytes as they were. The first byte picks the class.
+// and hit-tested, which must leave its stored bytes as they were; auto-shapes are also drawn,
+// laid out again, rescaled and flipped. The first byte picks the class.
 //
 // With DRAWREC_WRITE_SEEDS=<folder> the target writes one stored object of each class there and
 // exits, which is how the committed seeds were made.
@@ -23,6 +24,7 @@
 #include "framework/exceptions.h"
 #include "framework/file.h"
 #include "framework/gdi/dc.h"
+#include "framework/gdi/metafile.h"
 #include "editing/zelop.h"
 #include "layout/glyphrun.h"
 #include "model/frame.h"
@@ -117,6 +119,49 @@ void Outline(TCDrawObj& o)
     (void)o.GetLineExtent();
 }
 
+// An auto-shape is drawn on a screen and into a metafile, hit-tested, then laid out again,
+// rescaled and flipped: drawing and hit tests give every device conversion back (once a drawing
+// has laid the shape out for its rectangle, drawing again stores the same bytes), and nothing
+// may crash or run away.
+void ShapeWork(TCTemplate& s)
+{
+    static fw::ImageDC* screen = new fw::ImageDC(64, 64);
+    TCDrawContext ctx;
+    ctx.zoom = 10;
+    const TRect rect{100, 200, 100 + TCTemplate::WidthOf(s.GetFrameRect()) / 2, 200 + TCTemplate::HeightOf(s.GetFrameRect()) / 2};
+    // The first drawing may lay the shape out for the rectangle, the second may drop the
+    // connectors of a shape that still has no paths; from then on drawing changes nothing.
+    s.DrawWithMode(*screen, rect, ctx, 0);
+    s.DrawWithMode(*screen, rect, ctx, 0);
+    const std::vector<uint8_t> drawn = Store(s);
+    s.DrawWithMode(*screen, rect, ctx, 0);
+    fw::EmfRecorder emf(QRect(), 96);
+    s.DrawWithMode(emf, rect, ctx, 1);
+    (void)emf.Finish();
+    for (TPoint p : {TPoint{0, 0}, TPoint{400, 300}})
+        (void)s.HitTestShapeAt(96, 96, 100, p, 0);
+    if (Store(s) != drawn) {
+        std::fprintf(stderr, "drawing or a hit test changed the stored shape\n");
+        std::abort();
+    }
+    std::vector<int32_t> counts;
+    (void)s.GetFlatSecondPathCounted(counts);
+    (void)s.TakeDevicePoints();
+    TRect bounds;
+    s.GetDrawBounds(bounds, 3);
+    s.FlipHorizontal();
+    s.FlipVertical();
+    const TRect frame = s.GetFrameRect();
+    s.OffsetPoints({0, 0, frame.right / 2 + 7, frame.bottom / 3 + 5}, 0);
+    s.OffsetPoints({0, 0, 700, 500}, 1);
+    for (int i = 0; i < 3; ++i) {
+        TPoint p{350 - 100 * i, 250};
+        s.ConstrainHandlePoint(p, i);
+        s.MoveAdjustHandle(p, i);
+    }
+    s.DrawWithMode(*screen, {0, 0, 700, 500}, ctx, 0);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -158,5 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     }
     Outline(*second);
+    if (auto* shape = dynamic_cast<TCTemplate*>(second.get()))
+        ShapeWork(*shape);
     return 0;
 }

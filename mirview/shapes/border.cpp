@@ -27,6 +27,15 @@ void TCBorder::CopyFrom(const TCBorder& o)
     std::copy(o.m_adjustValues, o.m_adjustValues + 8, m_adjustValues);
 }
 
+int TCBorder::CopyFromWithAttachments(const TCBorder& o, int withAttachments)
+{
+    CopyFrom(o);
+    if (!withAttachments)
+        return 0;
+    m_attachments = o.m_attachments;
+    return int(m_attachments.size());
+}
+
 void TCBorder::CopyShapeFrom(const TCTemplate& other)
 {
     if (auto* border = dynamic_cast<const TCBorder*>(&other))

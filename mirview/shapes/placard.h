@@ -23,6 +23,18 @@ public:
     void InitAdjustHandles() override;
     void ResetAdjustValues() override;
     int HasAdjustHandles() const override { return 1; }
+    void BuildOutline() override;
+    void BuildSecondPath() override;
+    std::vector<uint16_t> GetSiteSides() const override { return {}; }
+    void ConstrainHandlePoint(TPoint& point, int index) override;
+    void MoveAdjustHandle(TPoint& point, int index) override;
+    void DrawHandleDragFeedback(fw::DC& dc, const TRect& rect, const TPoint& point, int index) override;
+    int GetHandleCursor(int index) const override;
+    // The wave step follows the width; then the base rescale.
+    int ScaleToRect(const TRect& rect) override;
+    using TCTemplate::ScaleToRect;
+    // The figure of the waves (outline and second path alike).
+    static void WaveFigure(TCShapePath& path, int code, int32_t W, int32_t H, int32_t Y0, int32_t V);
 
     // Notch depth of ribbons, wave step of waves; codes that never set it keep 0.
     int32_t m_wingSize = 0;

@@ -21,6 +21,20 @@ public:
     void InitAdjustHandles() override;
     void ResetAdjustValues() override;
     int HasAdjustHandles() const override { return 1; }
+    void BuildOutline() override;
+    void BuildSecondPath() override;
+    std::vector<uint16_t> GetSiteSides() const override { return {}; }
+    // The handle slides on the vertical centre line of the upper half.
+    void ConstrainHandlePoint(TPoint& point, int index) override;
+    void MoveAdjustHandle(TPoint& point, int index) override;
+    void DrawHandleDragFeedback(fw::DC& dc, const TRect& rect, const TPoint& point, int index) override;
+    int GetHandleCursor(int) const override { return 31; }
+
+    // The number of points of a star code, 0 for others.
+    static int PointCount(int code);
+    // 2n points from the top outer point counter-clockwise, one closed figure.
+    static void AppendStarPoints(TCShapePath& path, int cx, int cy, double outer, double inner, double sx, double sy,
+                                 int n);
 
     int32_t m_adjustValues[4] = {-1, -1, -1, -1};
 };

@@ -23,6 +23,14 @@ public:
     void InitAdjustHandles() override;
     void ResetAdjustValues() override;
     int HasAdjustHandles() const override { return 1; }
+    void BuildOutline() override;
+    void BuildSecondPath() override;
+    std::vector<uint16_t> GetSiteSides() const override { return {}; }
+    // The tip goes where it is dragged; the frame grows to take it in and everything moves so
+    // that the frame starts at (0, 0) again. The point is given back moved too.
+    void MoveAdjustHandle(TPoint& point, int index) override;
+    // The rubber band of a tip drag; the rectangle's top-left is the shape's device origin.
+    void DrawHandleDragFeedback(fw::DC& dc, const TRect& rect, const TPoint& point, int index) override;
 
     // Index of the tip in the outline; set by every outline build, 0 before the first.
     int32_t m_tipIndex = 0;

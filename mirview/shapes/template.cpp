@@ -6,9 +6,11 @@
 #include "framework/archive.h"
 #include "model/elementio.h"
 #include "model/frame.h"
+#include "drawing/geomhelpers.h"
 #include "shapes/blockarrow.h"
 #include "shapes/border.h"
 #include "shapes/placard.h"
+#include "shapes/shapepath.h"
 #include "shapes/star.h"
 #include "shapes/tag.h"
 
@@ -50,6 +52,12 @@ void TCTemplate::ClearPaths()
 void TCTemplate::ClearSites()
 {
     m_sitePoints.clear();
+    m_savedOutline.clear();
+    m_savedSecond.clear();
+    m_savedThird.clear();
+    m_savedSites.clear();
+    m_flatPoints.clear();
+    m_curvePoints.clear();
 }
 
 bool TCTemplate::IsValidKind() const
@@ -279,30 +287,117 @@ int TCTemplate::GetRecordSize() const
 
 // ---- arcs --------------------------------------------------------------------------------
 
+namespace {
+
+bool Finite(std::initializer_list<double> values)
+{
+    for (double v : values)
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
+// Appends the arc points from the first angle by step while inside; refuses what never ends.
+template <typename Inside>
+void AppendArcPoints(TCShapePath& path, int cx, int cy, double radius, double xScale, double yScale, double first,
+                     double step, Inside inside)
+{
+    int n = 0;
+    for (double a = first; inside(a) && n < TCTemplate::kMaxArcPoints; a += step, ++n) {
+        path.points.push_back({TruncToInt(cx + std::trunc(std::cos(a) * radius * xScale)),
+                               TruncToInt(cy - std::trunc(std::sin(a) * radius * yScale))});
+        path.types.push_back(4);
+    }
+}
+
+} // namespace
+
 void TCTemplate::AppendArc(TCShapePath& path, int cx, int cy, double radius, double xScale, double yScale,
                            double start, double end, double step)
 {
+    // Non-finite input (a degenerate shape's ratio) appends nothing; the count is capped too.
+    if (!Finite({radius, xScale, yScale, start, end, step}) || !(step > 0))
+        return;
     if (start >= end)
         end += kFullTurn;
-    if (!(step > 0))
-        return;
-    for (double a = start + step * 0.5; a < end; a += step) {
-        path.points.push_back({cx + int32_t(std::cos(a) * radius * xScale), cy - int32_t(std::sin(a) * radius * yScale)});
-        path.types.push_back(4);
-    }
+    AppendArcPoints(path, cx, cy, radius, xScale, yScale, start + step * 0.5, step, [end](double a) { return a < end; });
 }
 
 void TCTemplate::AppendArcClockwise(TCShapePath& path, int cx, int cy, double radius, double xScale, double yScale,
                                     double start, double end, double step)
 {
+    if (!Finite({radius, xScale, yScale, start, end, step}) || !(step > 0))
+        return;
     if (start <= end)
         start += kFullTurn;
-    if (!(step > 0))
-        return;
-    for (double a = start - step * 0.5; a > end; a -= step) {
-        path.points.push_back({cx + int32_t(std::cos(a) * radius * xScale), cy - int32_t(std::sin(a) * radius * yScale)});
-        path.types.push_back(4);
-    }
+    AppendArcPoints(path, cx, cy, radius, xScale, yScale, start - step * 0.5, -step, [end](double a) { return a > end; });
+}
+
+void TCTemplate::ScaleGridPath(TCShapePath& path, double sx, double sy) const
+{
+    for (TPoint& p : path.points)
+        p = {TruncToInt(std::trunc(p.x * sx) + m_frameRect.left), TruncToInt(std::trunc(p.y * sy) + m_frameRect.top)};
+}
+
+// ---- accessors ---------------------------------------------------------------------------
+
+void TCTemplate::GetOutlinePath(std::vector<TPoint>& points, std::vector<uint8_t>& types) const
+{
+    points = m_outline.points;
+    types = m_outline.types;
+}
+
+void TCTemplate::GetSecondPath(std::vector<TPoint>& points, std::vector<uint8_t>& types) const
+{
+    points = m_second.points;
+    types = m_second.types;
+}
+
+void TCTemplate::GetThirdPath(std::vector<TPoint>& points, std::vector<uint8_t>& types) const
+{
+    points = m_third.points;
+    types = m_third.types;
+}
+
+void TCTemplate::SetOutlinePath(const std::vector<TPoint>& points, const std::vector<uint8_t>& types)
+{
+    m_outline = {points, types};
+}
+
+void TCTemplate::SetSecondPath(const std::vector<TPoint>& points, const std::vector<uint8_t>& types)
+{
+    m_second = {points, types};
+}
+
+void TCTemplate::SetThirdPath(const std::vector<TPoint>& points, const std::vector<uint8_t>& types)
+{
+    m_third = {points, types};
+}
+
+void TCTemplate::SetSites(const TPoint* points, int count)
+{
+    m_sitePoints.clear();
+    if (points && count > 0)
+        m_sitePoints.assign(points, points + std::min(count, 4));
+}
+
+std::vector<uint16_t> TCTemplate::GetSiteSides() const
+{
+    if (m_familyTag != kBorderTag && m_familyTag != kBaseTag)
+        return {};
+    return {uint16_t(m_siteSides[0]), uint16_t(m_siteSides[1]), uint16_t(m_siteSides[2]), uint16_t(m_siteSides[3])};
+}
+
+void TCTemplate::SetSiteSides(const uint16_t* sides, int set)
+{
+    if (set && sides)
+        for (int i = 0; i < 4; ++i)
+            m_siteSides[i] = sides[i];
+}
+
+TPoint TCTemplate::MergePoint(int a, int b, int c, int d, int e, int f)
+{
+    return {a == c ? e : a, b == d ? f : b};
 }
 
 // ---- connectors --------------------------------------------------------------------------
@@ -407,4 +502,27 @@ std::unique_ptr<TCTemplate> CreateAutoShapeForCode(int code)
     case 6: return CreateAutoShapeByFamily(TCTemplate::kStarTag);
     default: return nullptr;
     }
+}
+
+// ---- path writer -------------------------------------------------------------------------
+
+
+void TCShapePathWriter::Arc(int32_t cx, int32_t cy, double r, int from, int to, double xs, double ys)
+{
+    TCTemplate::AppendArc(m_path, cx, cy, r, xs, ys, Degrees(from), Degrees(to), kArcStep);
+}
+
+void TCShapePathWriter::ArcCw(int32_t cx, int32_t cy, double r, int from, int to, double xs, double ys)
+{
+    TCTemplate::AppendArcClockwise(m_path, cx, cy, r, xs, ys, Degrees(from), Degrees(to), kArcStep);
+}
+
+void TCShapePathWriter::ArcRad(int32_t cx, int32_t cy, double r, double from, double to, double xs, double ys)
+{
+    TCTemplate::AppendArc(m_path, cx, cy, r, xs, ys, from, to, kArcStep);
+}
+
+void TCShapePathWriter::ArcCwRad(int32_t cx, int32_t cy, double r, double from, double to, double xs, double ys)
+{
+    TCTemplate::AppendArcClockwise(m_path, cx, cy, r, xs, ys, from, to, kArcStep);
 }

@@ -6,6 +6,7 @@
 // User-interface thread only.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,6 +21,8 @@ class TCZelOp;
 using TCShapePath = TCTypedPath;
 
 // A connector attached to one of the shape's sites: the connector frame's id and the side code.
+struct tagSHAPEDESC;
+
 struct TCShapeAttachment {
     int32_t connectorId = 0;
     int32_t side = 0;
@@ -36,6 +39,8 @@ public:
     static constexpr uint32_t kBlockArrowTag = 0x11010b05;
     static constexpr uint32_t kShapeFixedSize = 76;
     static constexpr int kShapeReadFailedMessage = 465;
+    static constexpr int kHandleCursor = 29;
+    static constexpr int kMaxArcPoints = 4096;
 
     TCTemplate();
     ~TCTemplate() override = default;
@@ -67,24 +72,125 @@ public:
     // result is null. A code of no family counts as a border.
     std::unique_ptr<TCTemplate> ConvertForCode(const TRect& rect, int code);
 
-    // Family operations; the base builds nothing. Outlines, second paths and sites of each code
-    // are built by the family outline builders (later issues).
+    // Family operations; the base builds nothing. The families build the outline (with the
+    // third path and the text rectangle), the second path, the sites and the handles of a code.
     virtual void InitAdjustHandles() {}
     virtual void BuildOutline() {}
     virtual void BuildSecondPath() {}
+    // Only borders have sites; the other families keep none.
     virtual void BuildSites() { m_sitePoints.clear(); }
     virtual void ResetAdjustValues() {}
     virtual int HasAdjustHandles() const { return 0; }
-    // Handle drags and resizing, per family (later issues): keep a dragged handle point valid,
-    // take it on release, draw the drag feedback, and rescale to a new frame rectangle.
+    // Handle drags, per family: keep a dragged handle point valid, take it on release, draw the
+    // drag feedback (XOR, with the context's pen), and the cursor over a handle.
     virtual void ConstrainHandlePoint(TPoint& point, int index) {}
     virtual void MoveAdjustHandle(TPoint& point, int index) {}
     virtual void DrawHandleDragFeedback(fw::DC& dc, const TRect& rect, const TPoint& point, int index) {}
-    using TCDrawObj::ScaleToRect;
-    virtual void ScaleToRect(const TRect& rect) {}
+    virtual int GetHandleCursor(int index) const { return kHandleCursor; }
     void ClearPaths();
     void ClearHandles() { m_handlePoints.clear(); }
     void ClearSites();
+
+    // ---- accessors ----
+    void GetOutlinePath(std::vector<TPoint>& points, std::vector<uint8_t>& types) const;
+    void GetSecondPath(std::vector<TPoint>& points, std::vector<uint8_t>& types) const;
+    void GetThirdPath(std::vector<TPoint>& points, std::vector<uint8_t>& types) const;
+    void GetHandleList(std::vector<TPoint>& points) const { points = m_handlePoints; }
+    void SetOutlinePath(const std::vector<TPoint>& points, const std::vector<uint8_t>& types);
+    void SetSecondPath(const std::vector<TPoint>& points, const std::vector<uint8_t>& types);
+    void SetThirdPath(const std::vector<TPoint>& points, const std::vector<uint8_t>& types);
+    void SetHandleList(const std::vector<TPoint>& points) { m_handlePoints = points; }
+    std::vector<TPoint> GetHandlePoints() const { return m_handlePoints; }
+    std::vector<TPoint> GetSites() const { return m_sitePoints; }
+    void SetSites(const TPoint* points, int count);
+    // Four 16-bit side codes; families without sites answer none.
+    virtual std::vector<uint16_t> GetSiteSides() const;
+    void SetSiteSides(const uint16_t* sides, int set);
+    void GetAttachments(std::vector<TCShapeAttachment>& out) const { out = m_attachments; }
+    void SetAttachments(const std::vector<TCShapeAttachment>& in) { m_attachments = in; }
+    void SetAttributes(const TCGrapAtt& att) { SetGrapAtt(att); }
+    // x from the fifth when the first equals the third, y from the sixth when the second equals the fourth.
+    static TPoint MergePoint(int a, int b, int c, int d, int e, int f);
+
+    // ---- transforms (shapes/shapetransform.cpp) ----
+    // The frame's new rectangle: a rescale (force 0, both paths built) or a full rebuild.
+    void OffsetPoints(const TRect& rect, int force);
+    void ScaleToRect(const TRect& rect, bool move) override { OffsetPoints(rect, move ? 1 : 0); }
+    // Rescales paths, handles, sites, text rectangle and corners to the rectangle; families
+    // replace it. 0 when there is nothing to scale.
+    virtual int ScaleToRect(const TRect& rect);
+    void ResizeIfChanged(const TRect& rect, int force);
+    // The caller's insets scaled with the frame when they are the shape's own; 1 when scaled.
+    int ScaleTextInsets(const TRect& newFrame, TRect& insets) const;
+    void FlipHorizontal() override;
+    void FlipVertical() override;
+    double RotateByDrag(const TPoint& centre, const TPoint& from, const TPoint& to) override;
+    void ResizeByDelta(int edge, const TPoint& a, const TPoint& b);
+    void ApplySkewFromCorners();
+    void ApplyRotationFromCorners();
+    void ApplySkew();
+    void RemoveRotation();
+    // One-colour preview of the shape scaled to the rectangle; everything is given back.
+    using TCDrawObj::OnGeometryChanged;
+    void OnGeometryChanged(fw::DC& dc, const TRect& rect, uint32_t colour);
+    // What the frame redraws: the outline's stroke bounds joined with the text rectangle.
+    void GetDrawBounds(TRect& out, int mode) const;
+    static void ShearPoints(std::vector<TPoint>& points, int32_t cx, int32_t cy, double kx, double ky);
+    using TCDrawObj::RotatePoints;
+    static void RotatePoints(std::vector<TPoint>& points, int32_t cx, int32_t cy, double radians);
+    // Connectors follow a new rectangle (the second form hands them the view as well).
+    void ResizeAndFollow(TCFrame& shapeFrame, const TRect& rect, int force);
+    void ResizeAndFollowInView(TCZelOp* view, TCFrame& shapeFrame, const TRect& rect, int force);
+
+    // ---- rendering (shapes/shaperender.cpp) ----
+    void BackupGeometry() override;
+    void RestoreGeometry() override;
+    // Draws the shape at the rectangle's top-left (page twips) through the context; the paths are
+    // given back unchanged. Borders rebuild for the rectangle first.
+    bool DrawWithMode(fw::DC& dc, const TRect& rect, const TCDrawContext& ctx, int mode,
+                      tagSHAPEDESC* desc = nullptr) override;
+    // The passes over paths already in device units.
+    void Draw(fw::DC& dc, int value, tagSHAPEDESC* desc) override;
+    void StrokeOutline(fw::DC& dc, const TCShapePath& path, const tagSHAPEDESC* desc);
+    void FillHatchedPath(fw::DC& dc, int firstPattern, uint32_t fore, uint32_t back, int cycle,
+                         const tagSHAPEDESC* desc);
+    void FillSecondPath(fw::DC& dc, const TCShapePath& path, int value);
+    // One sub-path from index into m_flatPoints (cleared by the caller), the converter chosen by
+    // the device (none: the spline conversion); index moves past it.
+    void FlattenSubPath(const TCShapePath& path, size_t& index, const fw::DC* dc);
+    void FlattenSubPathOwn(const TCShapePath& path, size_t& index);
+    void DrawPathGdiPlus(fw::DC& dc, const TCShapePath& path, size_t& index);
+    void ConvertCurveRun();
+    void AppendQuadratic(const TPoint& a, const TPoint& b, const TPoint& c);
+    std::vector<TPoint> GetFlatSecondPath();
+    std::vector<TPoint> GetFlatSecondPathCounted(std::vector<int32_t>& counts);
+    std::vector<TPoint> TakeDevicePoints() override;
+    std::vector<TPoint> FitIntoRect(const TCDrawContext& ctx, int32_t left, int32_t top, int32_t right,
+                                    int32_t bottom);
+    void TransformForOutput(std::vector<TPoint>& points, std::vector<int32_t>& counts, int& figureCount,
+                            const TCDrawContext& ctx, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                            const int32_t* formFlag) override;
+    // The GDI engine (enhanced metafiles with thin solid pens).
+    void DrawGdiTemplate(fw::DC& dc, const TRect& rect, const TCDrawContext& ctx);
+    // The fill description of the shape's drawing-object fields with a path attached.
+    void DescribeShapePath(tagSHAPEDESC& d, const TCShapePath& path) const;
+
+    // ---- sites, marks and hit tests (shapes/shapehit.cpp) ----
+    void DrawSiteMarks(fw::DC& dc) const;
+    int ShowSiteMarks(fw::DC& dc, TCZelOp& op, TCFrame& frame);
+    int ShowMarks(fw::DC& dc, TCZelOp& op, TCFrame& frame);
+    int HideSiteMarks(fw::DC& dc, TCZelOp& op, TCFrame& frame);
+    int HideMarks(fw::DC& dc, TCZelOp& op, TCFrame& frame);
+    int DrawMarks(fw::DC&, TCZelOp&, TCFrame&) { return 0; }
+    int DrawSiteMarksOnPage(fw::DC& dc, TCZelOp& op, TCFrame& frame) const;
+    static void DrawSelectionFill(fw::DC& dc, const TRect& rect, int rop, uint32_t colour);
+    static void DrawSelectionBorder(fw::DC& dc, const TRect& rect, int kind);
+    int HighlightSiteAt(fw::DC& dc, TCZelOp& op, TCFrame& frame, int32_t x, int32_t y, int32_t tolerance);
+    // 0 miss, 1 outline or hatch, 2 inside the second path (device point of the view).
+    int HitTestShape(TCZelOp* op, const TPoint& devicePoint, int outlineOnly);
+    int HitTestShapeAt(int32_t dpiX, int32_t dpiY, int32_t zoom, const TPoint& devicePoint, int outlineOnly);
+    int HitSecondPath(const TPoint& p);
+    int HitOutline(const TPoint& p, int32_t tolerance);
 
     // Arc generator of the family builders: points strictly between start and end, type byte 4.
     static void AppendArc(TCShapePath& path, int cx, int cy, double radius, double xScale, double yScale,
@@ -147,9 +253,17 @@ public:
 protected:
     // A family's element: count int32 values, no tail, read into values only when it is whole.
     static void SerializeFamilyValues(fw::Archive& ar, uint32_t tag, int32_t* values, int count, int failMessage);
-    // The frame rectangle's width and height.
-    int32_t FrameWidth() const { return m_frameRect.Width(); }
-    int32_t FrameHeight() const { return m_frameRect.Height(); }
+    // The frame rectangle's width and height, held to the builders' range (a damaged record's
+    // frame must not overflow their arithmetic).
+    int32_t FrameWidth() const { return Bounded(int64_t(m_frameRect.right) - m_frameRect.left); }
+    int32_t FrameHeight() const { return Bounded(int64_t(m_frameRect.bottom) - m_frameRect.top); }
+public:
+    static constexpr int32_t kMaxExtent = 1 << 26;
+    static int32_t Bounded(int64_t v) { return int32_t(std::clamp<int64_t>(v, -kMaxExtent, kMaxExtent)); }
+    static TPoint Bounded(const TPoint& p) { return {Bounded(p.x), Bounded(p.y)}; }
+    static int32_t WidthOf(const TRect& r) { return Bounded(int64_t(r.right) - r.left); }
+    static int32_t HeightOf(const TRect& r) { return Bounded(int64_t(r.bottom) - r.top); }
+protected:
 
 public:
     uint32_t m_familyTag = kBaseTag;
@@ -170,6 +284,27 @@ public:
     int32_t m_extraValue = 0;
     int32_t m_linkExcluded = 0;
     int32_t m_relinkPending = 0;
+    // Drag backup of the points (the type bytes do not change during a drag).
+    std::vector<TPoint> m_savedOutline, m_savedSecond, m_savedThird, m_savedSites;
+    // Scratch of the flattening: the polyline of one sub-path, the curve run being converted.
+    std::vector<TPoint> m_flatPoints;
+    std::vector<TPoint> m_curvePoints;
+    // The copy of the second path a description of draw mode 2 points at.
+    TCShapePath m_describedSecond;
+
+protected:
+    // The flattening notes in the stored closed-figure flag whether the sub-path it did was
+    // closed; drawing and the queries give the stored value back.
+    struct ClosedFlagKeeper {
+        explicit ClosedFlagKeeper(TCTemplate& s) : shape(s), saved(s.m_closed) {}
+        ~ClosedFlagKeeper() { shape.m_closed = saved; }
+        ClosedFlagKeeper(const ClosedFlagKeeper&) = delete;
+        ClosedFlagKeeper& operator=(const ClosedFlagKeeper&) = delete;
+        TCTemplate& shape;
+        int32_t saved;
+    };
+    // The builders' last step: grid points to the frame (truncated) and moved by its corner.
+    void ScaleGridPath(TCShapePath& path, double sx, double sy) const;
 };
 
 // A new family object: by family tag (0x11010b00 gives a plain TCTemplate), or by shape code

@@ -215,7 +215,8 @@ TEST(Shape, CopiesTakeTheBaseButNotTheFamilyTagOrPatterns)
     EXPECT_EQ(plain.GetShapeTag(), TCTemplate::kBaseTag);
     EXPECT_EQ(plain.m_cyclePatterns, 0);
     EXPECT_EQ(plain.GetSecondRect(), (TRect{1, 1, 1, 1}));
-    EXPECT_EQ(plain.GetTextRect({}), (TRect{0, 0, 100, 100}));
+    // The circular arrow's text box is inset by its band (800 of 4000 grid units).
+    EXPECT_EQ(plain.GetTextRect({}), (TRect{20, 20, 80, 80}));
 
     std::unique_ptr<TCTemplate> copy = source.CreateFamilyCopy();
     auto* border = dynamic_cast<TCBorder*>(copy.get());

@@ -106,3 +106,50 @@ int TCTemplate::DetachAllConnectors(CZelDoc* doc, TCFrame& shapeFrame)
     }
     return 1;
 }
+
+namespace {
+
+// Moves the attached ends of the page's connectors to the shape's new sites.
+void MoveAttachedEnds(TCTemplate& shape, TCZelOp* view, TCFrame& shapeFrame)
+{
+    const size_t count = std::min<size_t>(shape.m_sitePoints.size(), 4);
+    std::vector<TPoint> onPage(shape.m_sitePoints.begin(), shape.m_sitePoints.begin() + std::ptrdiff_t(count));
+    for (TPoint& p : onPage)
+        FrameToPagePoint(&shapeFrame, p);
+    ForEachFrameOnPage(shapeFrame, [&](TCFrame& f) {
+        TCLinker* linker = ConnectorOf(f);
+        if (!linker)
+            return;
+        const int32_t side = shape.GetAttachedSide(f.m_id);
+        if (side == 0 || linker->GetMovingFlag())
+            return;
+        for (size_t i = 0; i < count; ++i) {
+            if (shape.m_siteSides[i] != side)
+                continue;
+            if (view)
+                linker->FollowShapeInView(view, f, shapeFrame.m_id, onPage[i], side);
+            else
+                linker->FollowShape(f, shapeFrame.m_id, onPage[i], side);
+        }
+    });
+}
+
+} // namespace
+
+void TCTemplate::ResizeAndFollow(TCFrame& shapeFrame, const TRect& rect, int force)
+{
+    if (WidthOf(rect) == FrameWidth() && HeightOf(rect) == FrameHeight() && force == 0 && !m_outline.points.empty()
+        && !m_second.points.empty())
+        return;
+    OffsetPoints(rect, force);
+    MoveAttachedEnds(*this, nullptr, shapeFrame);
+}
+
+void TCTemplate::ResizeAndFollowInView(TCZelOp* view, TCFrame& shapeFrame, const TRect& rect, int force)
+{
+    if (WidthOf(rect) == FrameWidth() && HeightOf(rect) == FrameHeight() && force == 0 && !m_outline.points.empty()
+        && !m_second.points.empty())
+        return;
+    OffsetPoints(rect, force);
+    MoveAttachedEnds(*this, view, shapeFrame);
+}

@@ -1,0 +1,331 @@
+// Auto-shape drawing and hit tests: the hatch patterns a metafile records and a screen shows,
+// the converters each device takes, what pen and brush kinds leave out, the description of draw
+// mode 2, and the hit test of a shape's paths judged by shapely on a grid of points.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <fstream>
+
+#include "drawing/geomhelpers.h"
+#include "drawing/metatagdc.h"
+#include "drawing/shapedesc.h"
+#include "framework/gdi/dc.h"
+#include "framework/gdi/metafile.h"
+#include "framework/gdi/testing.h"
+#include "layout/glyphrun.h"
+#include "shapes/border.h"
+#include "shapes/placard.h"
+
+namespace {
+
+// A shape of no family whose paths the test sets: six squares 16 px apart in the third path.
+std::unique_ptr<TCTemplate> SixHatches()
+{
+    auto s = std::make_unique<TCTemplate>();
+    s->SetFrameRect({0, 0, 6 * 16 * 15, 16 * 15});
+    for (int i = 0; i < 6; ++i) {
+        const int32_t l = i * 16 * 15, r = l + 14 * 15;
+        s->m_third.points.insert(s->m_third.points.end(), {{l, 0}, {r, 0}, {r, 14 * 15}, {l, 14 * 15}});
+        s->m_third.types.insert(s->m_third.types.end(), {6, 2, 2, 1});
+    }
+    s->m_second = {{{0, 0}, {0, 1}, {1, 1}}, {6, 2, 1}};
+    s->m_outline = {{{0, 0}, {0, 1}}, {6, 2}};
+    s->m_cyclePatterns = 1;
+    s->m_pen.m_style = 2; // dashed: not a pen the GDI engine takes
+    s->m_pen.m_color = 0x000000;
+    s->m_brush.m_fillKind = 1;
+    s->m_brush.m_foreColor = 0xFFFFFF;
+    return s;
+}
+
+// The rows of every monochrome pattern brush an enhanced metafile creates, in order.
+std::vector<std::array<uint8_t, 8>> MonoBrushes(const std::vector<uint8_t>& emf)
+{
+    std::vector<std::array<uint8_t, 8>> out;
+    auto u32 = [&](size_t at) {
+        return uint32_t(emf[at]) | uint32_t(emf[at + 1]) << 8 | uint32_t(emf[at + 2]) << 16 | uint32_t(emf[at + 3]) << 24;
+    };
+    constexpr uint32_t kCreateMonoBrush = 93;
+    for (size_t at = 0; at + 8 <= emf.size();) {
+        const uint32_t type = u32(at), size = u32(at + 4);
+        if (size < 8 || at + size > emf.size())
+            break;
+        if (type == kCreateMonoBrush) {
+            const uint32_t offBmi = u32(at + 16), offBits = u32(at + 24);
+            const int32_t height = int32_t(u32(at + offBmi + 8));
+            std::array<uint8_t, 8> rows{};
+            for (int y = 0; y < 8; ++y) {
+                const int stored = height > 0 ? 7 - y : y; // bottom-up unless the height is negative
+                rows[size_t(y)] = emf[at + offBits + size_t(stored) * 4];
+            }
+            out.push_back(rows);
+        }
+        at += size;
+    }
+    return out;
+}
+
+std::array<uint8_t, 8> PatternRows(int index)
+{
+    const std::array<uint16_t, 8> bits = GetFillPatternBits(int8_t(index), false);
+    std::array<uint8_t, 8> rows{};
+    for (int y = 0; y < 8; ++y)
+        rows[size_t(y)] = uint8_t(bits[size_t(y)] & 0xFF);
+    return rows;
+}
+
+TCDrawContext Context96()
+{
+    TCDrawContext ctx;
+    return ctx;
+}
+
+} // namespace
+
+TEST(ShapeDraw, HatchPatternsCycleOnMetafilesOnly)
+{
+    fw::gditest::EnsureGuiApp();
+    // The five patterns of the cycle are told apart by their rows.
+    for (int a : {2, 3, 4, 5, 6})
+        for (int b : {2, 3, 4, 5, 6})
+            if (a != b) {
+                ASSERT_NE(PatternRows(a), PatternRows(b));
+            }
+    auto s = SixHatches();
+    const TRect where = s->GetFrameRect();
+    {
+        fw::EmfRecorder emf(QRect(), 96);
+        ASSERT_EQ(GetDcObjectType(emf), 12);
+        s->DrawWithMode(emf, where, Context96(), 1);
+        const std::vector<std::array<uint8_t, 8>> brushes = MonoBrushes(emf.Finish());
+        std::vector<int> seen;
+        for (const auto& rows : brushes)
+            for (int index = 1; index <= 16; ++index)
+                if (rows == PatternRows(index)) {
+                    seen.push_back(index);
+                    break;
+                }
+        // The first six brushes go to the six squares (a seventh is selected after the last).
+        ASSERT_GE(seen.size(), 6u);
+        EXPECT_EQ(std::vector<int>(seen.begin(), seen.begin() + 6), (std::vector<int>{4, 5, 6, 2, 3, 4}));
+    }
+    // On screen every square shows pattern 4: black where its bit is 0, the brush's white else.
+    fw::ImageDC dc(6 * 16, 16, 0x808080);
+    s->DrawWithMode(dc, where, Context96(), 1);
+    const std::array<uint8_t, 8> four = PatternRows(4);
+    int checked = 0, wrong = 0;
+    for (int i = 0; i < 6; ++i)
+        for (int y = 2; y < 12; ++y)
+            for (int x = i * 16 + 2; x < i * 16 + 12; ++x) {
+                const bool set = (four[size_t(y % 8)] >> (7 - x % 8)) & 1;
+                const QRgb c = dc.image().pixel(x, y);
+                wrong += set ? c != qRgb(255, 255, 255) : c != qRgb(0, 0, 0);
+                ++checked;
+            }
+    EXPECT_GT(checked, 500);
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(ShapeDraw, ConvertersFollowTheDevice)
+{
+    fw::gditest::EnsureGuiApp();
+    auto flat = [](TCTemplate& s, const fw::DC* dc, bool own) {
+        s.m_flatPoints.clear();
+        size_t i = 0;
+        own ? s.FlattenSubPathOwn(s.m_outline, i) : s.FlattenSubPath(s.m_outline, i, dc);
+        std::vector<TPoint> out = s.m_flatPoints;
+        s.m_flatPoints.clear();
+        return out;
+    };
+    fw::EmfRecorder emf(QRect(), 96);
+    fw::ImageDC screen(10, 10);
+    // The folded note's curls (a curve run in its second figure) take the own conversion into
+    // an enhanced metafile whatever the pen; a thin solid wave takes the spline conversion.
+    TCPlacard note;
+    note.CreateShape({0, 0, 3000, 3000}, 129);
+    note.m_outline.points.erase(note.m_outline.points.begin(), note.m_outline.points.begin() + 2);
+    note.m_outline.types.erase(note.m_outline.types.begin(), note.m_outline.types.begin() + 2);
+    EXPECT_EQ(flat(note, &emf, false), flat(note, nullptr, true));
+    EXPECT_NE(flat(note, &screen, false), flat(note, nullptr, true));
+    TCPlacard wave;
+    wave.CreateShape({0, 0, 3000, 3000}, 307);
+    wave.m_pen.m_style = 1;
+    wave.m_pen.m_width = 1;
+    EXPECT_EQ(flat(wave, &emf, false), flat(wave, &screen, false));
+    EXPECT_NE(flat(wave, &emf, false), flat(wave, nullptr, true));
+    // The own conversion: a move-to alone is one point, a closing point after it two.
+    TCTemplate bits;
+    bits.m_outline = {{{1, 1}, {5, 5}, {9, 9}}, {6, 6, 1}};
+    EXPECT_EQ(flat(bits, nullptr, true), (std::vector<TPoint>{{1, 1}}));
+    bits.m_flatPoints.clear();
+    size_t i = 1;
+    bits.FlattenSubPathOwn(bits.m_outline, i);
+    EXPECT_EQ(bits.m_flatPoints, (std::vector<TPoint>{{5, 5}, {9, 9}}));
+    // A curve run of two points is a straight segment.
+    bits.m_outline = {{{0, 0}, {10, 10}}, {6, 4}};
+    EXPECT_EQ(flat(bits, nullptr, true), (std::vector<TPoint>{{0, 0}, {0, 0}, {10, 10}}));
+}
+
+TEST(ShapeDraw, PenAndBrushKindsLeaveTheirPassesOut)
+{
+    fw::gditest::EnsureGuiApp();
+    const TRect where{0, 0, 1500, 1500};
+    // Pen kind 0 and no fill: nothing at all.
+    TCBorder ellipse;
+    ellipse.CreateShape(where, 107);
+    ellipse.m_pen.m_style = 0;
+    ellipse.m_brush.m_fillKind = 0;
+    fw::ImageDC blank(110, 110);
+    const QImage before = blank.image().copy();
+    ellipse.DrawWithMode(blank, where, Context96(), 0);
+    EXPECT_EQ(blank.image(), before);
+    // A solid pen of width 0 strokes nothing either.
+    ellipse.m_pen.m_style = 1;
+    ellipse.m_pen.m_width = 0;
+    ellipse.DrawWithMode(blank, where, Context96(), 0);
+    EXPECT_EQ(blank.image(), before);
+
+    // Brush kind 0: the bevel's hatched faces are black on white, never the grey below.
+    TCBorder bevel;
+    bevel.CreateShape(where, 102);
+    bevel.m_brush.m_fillKind = 0;
+    fw::ImageDC grey(110, 110, 0x808080);
+    bevel.DrawWithMode(grey, where, Context96(), 0);
+    int white = 0, greyLeft = 0;
+    // The right face: x from 7/8 to 8/8 of 100 px, between its diagonals.
+    for (int y = 30; y < 70; ++y)
+        for (int x = 90; x < 98; ++x) {
+            const QRgb c = grey.image().pixel(x, y);
+            white += c == qRgb(255, 255, 255);
+            greyLeft += c == qRgb(128, 128, 128);
+        }
+    EXPECT_GT(white, 50);
+    EXPECT_EQ(greyLeft, 0);
+
+    // Mode 2 with a description: nothing drawn (not even the shadow), the description takes the
+    // code and the area; without one the shadow alone.
+    TCBorder box;
+    box.CreateShape(where, 201);
+    box.m_brush.m_fillKind = 1;
+    fw::ImageDC quiet(110, 110);
+    tagSHAPEDESC desc;
+    box.DrawWithMode(quiet, where, Context96(), 2, &desc);
+    EXPECT_EQ(quiet.image(), before);
+    EXPECT_EQ(desc.kind, 7);
+    EXPECT_EQ(desc.autoShapeCode, 201);
+    ASSERT_EQ(desc.outlineCount, int32_t(box.m_second.points.size()));
+    // In device units, and the shape's own points untouched.
+    EXPECT_EQ(static_cast<const TPoint*>(desc.outlinePoints)[2], (TPoint{100, 100}));
+    EXPECT_EQ(box.m_second.points[2], (TPoint{1500, 1500}));
+    ASSERT_TRUE(box.m_shade.m_shown);
+    box.DrawWithMode(quiet, where, Context96(), 2);
+    EXPECT_EQ(quiet.image().pixel(102, 102), fw::ToQColor(box.m_shade.m_color).rgb()); // offset 60 = 4 px
+    EXPECT_EQ(quiet.image().pixel(50, 2), qRgb(255, 255, 255));                         // no fill, no pen
+}
+
+TEST(ShapeHit, AgreesWithShapelyOnAGrid)
+{
+    // The smiley in 1500 twips at 96 dpi (100 px): face r 50 about (50, 50), eyes r 6.67 about
+    // (33.3, 33.3) and (66.7, 33.3) (also hatched), the mouth a lower half circle r 30 about
+    // (50, 53.3). The tolerance: 1 mm = MulDiv(57, 96, 1440) = 4 px, half a thin pen 0.
+    TCBorder smiley;
+    smiley.CreateShape({0, 0, 1500, 1500}, 112);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hits.txt"));
+    {
+        std::ofstream out(path.toStdString());
+        for (int only = 0; only <= 1; ++only)
+            for (int y = -10; y <= 110; y += 2)
+                for (int x = -10; x <= 110; x += 2)
+                    out << only << ' ' << x << ' ' << y << ' '
+                        << smiley.HitTestShapeAt(96, 96, 100, {x * 15, y * 15}, only) << '\n';
+    }
+    // The shape is as it was.
+    TCBorder fresh;
+    fresh.CreateShape({0, 0, 1500, 1500}, 112);
+    EXPECT_EQ(smiley.m_outline, fresh.m_outline);
+
+    static const char kJudge[] = R"(
+import sys
+from shapely.geometry import Point, LineString
+import math
+face = Point(50, 50).buffer(50, 256)
+eyes = [Point(100/3, 100/3).buffer(20/3, 256), Point(200/3, 100/3).buffer(20/3, 256)]
+mouth = LineString([(50 + 30*math.cos(a/100*math.pi), 160/3 + 30*math.sin(a/100*math.pi)) for a in range(0, 101)])
+t = 4
+curves = [face.exterior] + [e.exterior for e in eyes]
+compared = wrong = 0
+for line in open(sys.argv[1]):
+    only, x, y, got = map(int, line.split())
+    p = Point(x, y)
+    # Device points are whole pixels (truncated) and the curves splines: 2.5 px either side of a
+    # boundary is left undecided.
+    near = lambda d, at: abs(d - at) < 2.5
+    if any(near(c.distance(p), t) for c in curves) or near(mouth.distance(p), t) or near(face.exterior.distance(p), 0):
+        continue
+    if min(Point(mouth.coords[0]).distance(p), Point(mouth.coords[-1]).distance(p)) < t + 2:
+        continue
+    if abs(x + 4) < 2.5 or abs(x - 104) < 2.5 or abs(y + 4) < 2.5 or abs(y - 104) < 2.5:
+        continue
+    inside = -4 <= x <= 104 and -4 <= y <= 104
+    band = any(c.distance(p) <= t for c in curves) or mouth.distance(p) <= t or any(e.contains(p) for e in eyes)
+    want = 0
+    if inside:
+        if not only and face.contains(p):
+            want = 2
+        elif band:
+            want = 1
+    compared += 1
+    if want != got:
+        wrong += 1
+        print('wrong', only, x, y, got, want)
+print('compared', compared, 'wrong', wrong)
+)";
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(kJudge), path});
+    ASSERT_TRUE(py.waitForFinished(60000));
+    const QString result = QString::fromUtf8(py.readAllStandardOutput()).trimmed();
+    if (py.exitCode() != 0 && result.isEmpty())
+        GTEST_SKIP() << "shapely is not available: " << py.readAllStandardError().constData();
+    const QStringList last = result.split('\n').last().split(' ');
+    ASSERT_EQ(last.size(), 4) << result.toStdString();
+    EXPECT_GT(last[1].toInt(), 3000) << result.toStdString();
+    EXPECT_EQ(last[3].toInt(), 0) << result.toStdString();
+}
+
+TEST(ShapeDraw, AreaPolygonsForOtherParts)
+{
+    // A box's area, flattened: its four corners; through a context at 96 dpi from (1440, 720) on
+    // the page, 96 and 48 pixels further on; the shape's own points stay in twips.
+    TCBorder box;
+    box.CreateShape({0, 0, 1500, 750}, 200);
+    EXPECT_EQ(box.TakeDevicePoints(), (std::vector<TPoint>{{0, 0}, {0, 750}, {1500, 750}, {1500, 0}}));
+    TCDrawContext ctx;
+    for (int32_t form : {0, 1}) {
+        SCOPED_TRACE(form);
+        std::vector<TPoint> points;
+        std::vector<int32_t> counts;
+        int figures = 0;
+        box.TransformForOutput(points, counts, figures, ctx, 1440, 720, 2940, 1470, &form);
+        EXPECT_EQ(figures, 1);
+        EXPECT_EQ(points, (std::vector<TPoint>{{96, 48}, {96, 98}, {196, 98}, {196, 48}}));
+        EXPECT_EQ(counts, (std::vector<int32_t>{4}));
+    }
+    EXPECT_EQ(box.m_second.points[2], (TPoint{1500, 750}));
+    // A shape whose area was never built gets one for the call and keeps none.
+    TCBorder bare;
+    bare.CreateShape({0, 0, 1500, 750}, 107);
+    bare.m_second = {};
+    EXPECT_EQ(bare.TakeDevicePoints().size() > 24, true);
+    EXPECT_TRUE(bare.m_second.points.empty());
+    // The own conversion keeps each figure's count.
+    std::vector<int32_t> counts;
+    TCBorder donut;
+    donut.CreateShape({0, 0, 800, 800}, 117);
+    const std::vector<TPoint> rings = donut.GetFlatSecondPathCounted(counts);
+    ASSERT_EQ(counts.size(), 2u);
+    EXPECT_EQ(size_t(counts[0] + counts[1]), rings.size());
+}
