@@ -8,6 +8,7 @@
 #include "outside/docstore/docstore.h"
 #include "password.h"
 #include "version.h"
+#include "xptext.h"
 
 namespace dcmg {
 
@@ -283,12 +284,10 @@ public:
             return;
         m_facesLooked = true;
         const auto find = [this](const char* face) {
-            const QByteArray name = QByteArray(face);
-            for (size_t i = 0; i < d.m_fonts.size(); ++i) {
-                const char* stored = reinterpret_cast<const char*>(d.m_fonts[i].data() + 32);
-                if (QByteArray(stored, int(qstrnlen(stored, 32))) == name)
+            const QString name = QString::fromUtf8(face);
+            for (size_t i = 0; i < d.m_fonts.size(); ++i)
+                if (DecodeBytes(d.m_fonts[i].data() + 32, 32, 949) == name)
                     return int(i);
-            }
             return -1;
         };
         for (int k = 0; k < 4; ++k) {
@@ -738,6 +737,13 @@ public:
             Set32(r, 8, 0);
             Set32(r, 12, 0);
             Set16(r, 22, uint16_t(p.text.Count()));
+            // Numbers are held counted from 1; the file counts them from its numbering start.
+            if (const uint16_t number = B16(r, 33)) {
+                if (o.Type() == 18)
+                    Set16(r, 33, uint16_t(number + d.H16(343) - 1));
+                else if (!d.m_numbering.empty())
+                    Set16(r, 33, uint16_t(number + B16(d.m_numbering, 8) - 1));
+            }
             Write(r);
             WriteCells(p.text, depth);
         }
@@ -788,7 +794,7 @@ public:
                     throw fw::UserException();
                 Bytes h = e->hypertext;
                 const uint32_t id = B32(h, 831);
-                Set32(h, 831, id ? 1 : 0);
+                Set32(h, 831, 0); // memory-only: the object follows when the second text exists
                 Write(h);
                 if (h[261] != 0)
                     WriteAnchored(id, depth + 1);
