@@ -448,7 +448,8 @@ private:
         TextAttributes();
         Styles();
         a.m_fields.m_record = Fresh(kTagFieldArray, 4);
-        AddField(0x11010301, 0, QByteArray("Field%1").replace("%1", QByteArray::number(1)), {}, XpElement{});
+        // The table starts empty: the XP reader takes no field of the base kind 0x11010301, so the
+        // placeholder "Field1" is not written (hyperlink fields count from 1).
 
         a.m_grapAtt.Reset();
         a.m_bullets.m_record = Fresh(kTagBulletArray, 4);
