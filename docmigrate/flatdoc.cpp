@@ -188,6 +188,9 @@ public:
         t.extras.resize(count);
         for (size_t i = 0; i < count; ++i) {
             uint8_t* c = t.cells.data() + i * kFlatCharSize;
+            // The pointer slot of a cell that owns a record says only that it has one.
+            if (c[0] == 3 || c[0] == 8 || c[0] == 10)
+                fw::PutU32(c + 1, 1);
             switch (c[0]) {
             case 2:
                 fw::PutU32(c + 1, ReadAnchored(page, depth + 1));

@@ -256,3 +256,38 @@ TEST(FlatDocument, PageIndexOfNumbersBodyAndMasterPages)
     }
     EXPECT_EQ(doc.PageIndexOf(nullptr), 0);
 }
+
+TEST(FlatDocument, AProtectedBodyReadsWithItsKeyAndAnUnkeyedOneAfterARestart)
+{
+    QTemporaryDir dir;
+    const QString plain = MakeFixture(dir, QStringLiteral("rich")) + QStringLiteral(".expected");
+    TC45Document reference;
+    ASSERT_EQ(Load(reference, plain), 1);
+    const uint8_t key = uint8_t('s' + 'e' + 'c' + 'r' + 'e' + 't');
+    for (const QString& variant : {QStringLiteral("protected"), QStringLiteral("protected-plain")}) {
+        SCOPED_TRACE(variant.toStdString());
+        const QString path = MakeFixture(dir, variant);
+        int asked = 0;
+        TC45Document doc;
+        doc.m_askPassword = [&](const uint8_t* stored, uint8_t* k) {
+            ++asked;
+            EXPECT_NE(stored[0], 0);
+            *k = key;
+            return true;
+        };
+        ASSERT_EQ(Load(doc, path), 1);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(doc.m_key, variant == QStringLiteral("protected") ? key : 0);
+        EXPECT_EQ(doc.m_paraShapes, reference.m_paraShapes);
+        EXPECT_EQ(doc.m_charShapes, reference.m_charShapes);
+        ASSERT_EQ(doc.m_pages.size(), reference.m_pages.size());
+        EXPECT_EQ(doc.m_pages[2]->chains[0].size(), reference.m_pages[2]->chains[0].size());
+        EXPECT_EQ(doc.m_pages[2]->chains[0][0]->paragraphs[0].text.cells, reference.m_pages[2]->chains[0][0]->paragraphs[0].text.cells);
+    }
+    // Refused: nothing read, the header cleared.
+    TC45Document refused;
+    refused.m_askPassword = [](const uint8_t*, uint8_t*) { return false; };
+    EXPECT_EQ(Load(refused, MakeFixture(dir, QStringLiteral("protected"))), 0);
+    EXPECT_TRUE(std::all_of(refused.m_header.begin(), refused.m_header.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(refused.m_pages.empty());
+}

@@ -371,7 +371,7 @@ class Doc:
     # ---- the whole file
     def build(self):
         v = self.variant
-        rich = v in ("rich", "one-master", "protected")
+        rich = v in ("rich", "one-master", "protected", "protected-plain")
         self.footnotes = self.endnotes = 0
         first, last = 1, 2
         masters = 1 if v == "one-master" else 2
@@ -397,7 +397,7 @@ class Doc:
         for i, off in enumerate((403, 407, 411, 415)):
             h.u32(off, 100 + i)
         h.text(419, b"LBL", 3)
-        if v == "protected":
+        if v in ("protected", "protected-plain"):
             h.text(492, protected_transform(), 20)
         self.fonts = ["바탕", "돋움", "돋움체"] if rich or v == "negative" else ["바탕"]
         shapes = [Rec(25).u16(0, 0).u16(4, 10), Rec(25).u16(0, 1).u16(4, 11), Rec(25).u16(0, 2).u16(4, 10)]
@@ -468,7 +468,24 @@ class Doc:
             h.u16(653, len(shapes))
         h.u8(957, 0)
         h.u8(957, checksum(h, 957))
-        return SIG + bytes(h) + b"".join(struct.pack("<I", p) for p in positions) + bytes(body)
+        head = SIG + bytes(h) + b"".join(struct.pack("<I", p) for p in positions)
+        body = bytearray(body)
+        if v == "protected":
+            # the body enciphered with the key byte of the password, the page markers as they are
+            key = sum(b"secret") & 0xFF
+            markers = set()
+            for p in positions:
+                if p:
+                    markers.update(range(p, p + 4))
+            for i in range(len(body)):
+                if len(head) + i not in markers:
+                    body[i] ^= mask(key, len(head) + i)
+        elif v == "protected-plain":
+            # an older writer left the body without the key; read with it, the first paragraph
+            # shape's first byte comes out above 6
+            key = sum(b"secret") & 0xFF
+            assert body[0] ^ mask(key, len(head)) > 6
+        return head + bytes(body)
 
     def page(self, i, rich):
         p = Rec(567)
@@ -513,6 +530,11 @@ class Doc:
         for chain in (main_chain, second_chain):
             for k, o in enumerate(chain):
                 o(k + 1 < len(chain))
+
+
+def mask(key, pos):
+    x = (pos * 0x9E3779B1 + (pos >> 32) * 0x85EBCA6B) & 0xFFFFFFFF
+    return (key * 0x6D + (x >> 24) + 0x11) & 0xFF
 
 
 def protected_transform():
