@@ -11,6 +11,8 @@
 #include "framework/records.h"
 #include "imagestore.h"
 #include "migrate.h"
+#include "ole1stream.h"
+#include "framework/storage/compoundfile.h"
 #include "xpattributes.h"
 #include "xpdocument.h"
 #include "xprecords.h"
@@ -1100,8 +1102,12 @@ private:
         case 17:
             ChartToXp(o, static_cast<TCXpImgObj&>(*frame));
             break;
+        case 14:
+            OleToXp(o, *frame);
+            SetU8(r, 122, 1);
+            break;
         default:
-            break; // 0, and 14: embedded objects are not carried (no OLE server runs here)
+            break;
         }
         return frame;
     }
@@ -1566,6 +1572,35 @@ private:
         }
     }
 
+    // ---- embedded objects
+
+    void OleToXp(const TC45Object& o, TCXpFrame& f)
+    {
+        Ole1Object object;
+        if (!ReadOle1Stream(o.data, object))
+            throw fw::UserException();
+        auto item = std::make_unique<TCXpOleItem>();
+        // The object's storage lives in memory until the document is saved.
+        item->m_storage = fw::CompoundFile::CreateInMemory();
+        Ole1ToStorage(object, *item->m_storage->Root());
+        XpElement& r = item->m_record = Fresh(kTagOleItem, 64);
+        const XpElement& fr = f.m_record;
+        r.SetU32(0, 256);
+        r.SetU32(4, ++m_oleItems);
+        r.SetU32(8, 1);
+        r.SetU32(12, 1);
+        r.SetU16(18, B8(o.payload, 4));
+        r.SetU32(20, fr.U32(24));
+        r.SetU32(24, fr.U32(28));
+        const int32_t w = fr.I32(32) - fr.I32(24), h = fr.I32(36) - fr.I32(28);
+        SetI32(r, 44, w);
+        SetI32(r, 48, h);
+        SetI32(r, 52, int32_t(int64_t(w) * 254 / 144));
+        SetI32(r, 56, int32_t(int64_t(h) * 254 / 144));
+        r.SetU32(60, fr.U32(4));
+        f.m_oleItem = std::move(item);
+    }
+
     // ---- tables
 
     void TableToXp(const TC45Object& o, TCXpFrame& f, const TC45Page* page, int depth)
@@ -1675,6 +1710,7 @@ private:
     TCXpDocument& x;
     int m_oldHangulFont = 0;
     std::vector<uint16_t> m_oldHangulShapes;
+    uint32_t m_oleItems = 0;
 };
 
 } // namespace
