@@ -307,6 +307,80 @@ QByteArray CString(const uint8_t* p, size_t max) { return QByteArray(reinterpret
 
 bool FormLayout(uint8_t kind) { return kind == 1 || kind == 2 || kind == 4 || kind == 8 || kind == 9; }
 
+} // namespace
+
+XpElement ConvertParagraphShape45(const Bytes& s)
+{
+    XpElement e = Fresh(kTagParaAtt, 96);
+    const uint8_t align = B8(s, 0);
+    SetU8(e, 0, align <= 4 ? uint8_t(align | 0x40) : align == 5 ? 3 : align == 6 ? 0xC3 : 0);
+    e.SetU16(2, uint16_t(Unit(BI16(s, 1))));
+    e.SetU16(4, uint16_t(Unit(BI16(s, 3))));
+    e.SetU16(6, uint16_t(Unit(BI16(s, 5))));
+    e.SetU16(8, uint16_t(Unit(BI16(s, 7))));
+    SetI32(e, 12, BI16(s, 9) < BI16(s, 7) ? 0 : Unit(int(BI16(s, 9)) - BI16(s, 7)));
+    // Tabs: evenly spaced positions are the default width; otherwise the positions before the
+    // last change of spacing are explicit.
+    int16_t t[10];
+    for (int i = 0; i < 10; ++i)
+        t[i] = BI16(s, 11 + size_t(2 * i));
+    bool even = true;
+    for (int i = 1; i < 10; ++i)
+        if (t[i] - t[i - 1] != t[0])
+            even = false;
+    int32_t defaultTab = 0;
+    if (even) {
+        defaultTab = UnitRounded(t[0] ? t[0] : 30);
+    } else if (t[1] - t[0] == 0) {
+        defaultTab = 576;
+    } else {
+        int spacing = t[1] - t[0], n = 0;
+        for (int i = 1; i < 10; ++i) {
+            const int diff = t[i] - t[i - 1];
+            if (diff != 0 && diff != spacing)
+                spacing = diff, n = i;
+        }
+        for (int i = 0; i < n; ++i)
+            e.SetU16(16 + size_t(2 * i), uint16_t(UnitRounded(t[i])));
+        defaultTab = UnitRounded(spacing);
+    }
+    e.SetU16(66, uint16_t(defaultTab));
+    static const uint8_t sides[] = {0, 1, 2, 4, 8, 3, 12, 16, 15, 47};
+    SetU8(e, 68, B8(s, 31) < 10 ? sides[B8(s, 31)] : 0);
+    const uint8_t lineKind = B8(s, 34);
+    SetU8(e, 69, lineKind >= 4 && lineKind <= 7 ? uint8_t(lineKind + 2) : 1);
+    SetU8(e, 70, B8(s, 33));
+    SetU8(e, 71, uint8_t(UnitRounded(B8(s, 36))));
+    static const int widths[] = {10, 20, 40, 60};
+    const int w = lineKind < 4 ? widths[lineKind] : lineKind <= 7 ? 10 : 0;
+    SetI32(e, 72, w * 144 / 254);
+    e.SetU32(76, TableColour(B8(s, 32) >> 4));
+    e.SetU32(80, TableColour(B8(s, 32) & 15));
+    e.SetU32(84, 0xFFFFFF);
+    e.SetU32(88, TableColour(B8(s, 35)));
+    return e;
+}
+
+XpElement ConvertCharShape45(const Bytes& s)
+{
+    XpElement e = Fresh(kTagTextAtt, 40);
+    e.SetU16(0, uint16_t(B16(s, 0) + 2));
+    e.SetU16(2, uint16_t(B16(s, 2) + 2));
+    e.SetU16(4, uint16_t(B16(s, 0) + 2));
+    e.SetU16(6, uint16_t(Unit(B16(s, 4))));
+    e.SetU16(8, uint16_t(Unit(B16(s, 4))));
+    e.SetU16(12, B16(s, 6));
+    SetU8(e, 14, B8(s, 8)), SetU8(e, 15, B8(s, 24)), SetU8(e, 16, B8(s, 9)), SetU8(e, 17, B8(s, 10));
+    e.SetU16(18, uint16_t(Unit(BI16(s, 11))));
+    e.SetU16(20, uint16_t(Unit(BI16(s, 13))));
+    e.SetU32(28, Rgb(s.data() + 15));
+    e.SetU32(32, Rgb(s.data() + 19));
+    SetU8(e, 36, B8(s, 18)), SetU8(e, 37, B8(s, 22)), SetU8(e, 38, B8(s, 23));
+    return e;
+}
+
+namespace {
+
 class Upgrade {
 public:
     Upgrade(TC45Document& doc, TCXpDocument& xp) : d(doc), x(xp) {}
@@ -512,58 +586,6 @@ private:
         }
     }
 
-    static XpElement ConvertParagraphShape(const Bytes& s)
-    {
-        XpElement e = Fresh(kTagParaAtt, 96);
-        const uint8_t align = B8(s, 0);
-        SetU8(e, 0, align <= 4 ? uint8_t(align | 0x40) : align == 5 ? 3 : align == 6 ? 0xC3 : 0);
-        e.SetU16(2, uint16_t(Unit(BI16(s, 1))));
-        e.SetU16(4, uint16_t(Unit(BI16(s, 3))));
-        e.SetU16(6, uint16_t(Unit(BI16(s, 5))));
-        e.SetU16(8, uint16_t(Unit(BI16(s, 7))));
-        SetI32(e, 12, BI16(s, 9) < BI16(s, 7) ? 0 : Unit(int(BI16(s, 9)) - BI16(s, 7)));
-        // Tabs: evenly spaced positions are the default width; otherwise the positions before the
-        // last change of spacing are explicit.
-        int16_t t[10];
-        for (int i = 0; i < 10; ++i)
-            t[i] = BI16(s, 11 + size_t(2 * i));
-        bool even = true;
-        for (int i = 1; i < 10; ++i)
-            if (t[i] - t[i - 1] != t[0])
-                even = false;
-        int32_t defaultTab = 0;
-        if (even) {
-            defaultTab = UnitRounded(t[0] ? t[0] : 30);
-        } else if (t[1] - t[0] == 0) {
-            defaultTab = 576;
-        } else {
-            int spacing = t[1] - t[0], n = 0;
-            for (int i = 1; i < 10; ++i) {
-                const int diff = t[i] - t[i - 1];
-                if (diff != 0 && diff != spacing)
-                    spacing = diff, n = i;
-            }
-            for (int i = 0; i < n; ++i)
-                e.SetU16(16 + size_t(2 * i), uint16_t(UnitRounded(t[i])));
-            defaultTab = UnitRounded(spacing);
-        }
-        e.SetU16(66, uint16_t(defaultTab));
-        static const uint8_t sides[] = {0, 1, 2, 4, 8, 3, 12, 16, 15, 47};
-        SetU8(e, 68, B8(s, 31) < 10 ? sides[B8(s, 31)] : 0);
-        const uint8_t lineKind = B8(s, 34);
-        SetU8(e, 69, lineKind >= 4 && lineKind <= 7 ? uint8_t(lineKind + 2) : 1);
-        SetU8(e, 70, B8(s, 33));
-        SetU8(e, 71, uint8_t(UnitRounded(B8(s, 36))));
-        static const int widths[] = {10, 20, 40, 60};
-        const int w = lineKind < 4 ? widths[lineKind] : lineKind <= 7 ? 10 : 0;
-        SetI32(e, 72, w * 144 / 254);
-        e.SetU32(76, TableColour(B8(s, 32) >> 4));
-        e.SetU32(80, TableColour(B8(s, 32) & 15));
-        e.SetU32(84, 0xFFFFFF);
-        e.SetU32(88, TableColour(B8(s, 35)));
-        return e;
-    }
-
     XpElement ConvertCharShape(Bytes s, uint16_t index, bool collect)
     {
         if (m_oldHangulFont > 0 && B16(s, 0) == uint16_t(m_oldHangulFont)) {
@@ -571,30 +593,17 @@ private:
             if (collect)
                 m_oldHangulShapes.push_back(index);
         }
-        XpElement e = Fresh(kTagTextAtt, 40);
-        e.SetU16(0, uint16_t(B16(s, 0) + 2));
-        e.SetU16(2, uint16_t(B16(s, 2) + 2));
-        e.SetU16(4, uint16_t(B16(s, 0) + 2));
-        e.SetU16(6, uint16_t(Unit(B16(s, 4))));
-        e.SetU16(8, uint16_t(Unit(B16(s, 4))));
-        e.SetU16(12, B16(s, 6));
-        SetU8(e, 14, B8(s, 8)), SetU8(e, 15, B8(s, 24)), SetU8(e, 16, B8(s, 9)), SetU8(e, 17, B8(s, 10));
-        e.SetU16(18, uint16_t(Unit(BI16(s, 11))));
-        e.SetU16(20, uint16_t(Unit(BI16(s, 13))));
-        e.SetU32(28, Rgb(s.data() + 15));
-        e.SetU32(32, Rgb(s.data() + 19));
-        SetU8(e, 36, B8(s, 18)), SetU8(e, 37, B8(s, 22)), SetU8(e, 38, B8(s, 23));
-        return e;
+        return ConvertCharShape45(s);
     }
 
     void ParagraphAttributes()
     {
         TCXpParaAttArray& p = x.m_attributes.m_paraAtts;
         p.m_record = Fresh(kTagParaAttArray, 100);
-        const XpElement def = ConvertParagraphShape(Bytes(H().begin() + 754, H().begin() + 793));
+        const XpElement def = ConvertParagraphShape45(Bytes(H().begin() + 754, H().begin() + 793));
         std::copy(def.fixed.begin(), def.fixed.end(), p.m_record.fixed.begin() + 4);
         for (const Bytes& s : d.m_paraShapes)
-            p.m_items.push_back(ConvertParagraphShape(s));
+            p.m_items.push_back(ConvertParagraphShape45(s));
     }
 
     void TextAttributes()
@@ -617,7 +626,7 @@ private:
             style.m_record = Fresh(kTagStyle, 164);
             style.m_record.SetU16(0, number++);
             const XpElement text = ConvertCharShape(Bytes(entry.begin() + 99, entry.begin() + 124), 0, false);
-            const XpElement para = ConvertParagraphShape(Bytes(entry.begin() + 60, entry.begin() + 99));
+            const XpElement para = ConvertParagraphShape45(Bytes(entry.begin() + 60, entry.begin() + 99));
             std::copy(text.fixed.begin(), text.fixed.end(), style.m_record.fixed.begin() + 8);
             std::copy(para.fixed.begin(), para.fixed.end(), style.m_record.fixed.begin() + 48);
             style.m_record.SetU32(144, 0xFFFFFFFF);

@@ -53,6 +53,12 @@ int GradientTo45Xp(int code);
 int TransitionToXp(int code);
 int DisplayCode(int code);
 
+// A 4.50 paragraph shape (39 bytes) as an XP paragraph attribute (96 bytes), a character shape
+// (25 bytes) as an XP text attribute (40 bytes).
+struct XpElement;
+XpElement ConvertParagraphShape45(const Bytes& shape);
+XpElement ConvertCharShape45(const Bytes& shape);
+
 // Fills xp from the loaded flat document (its images, pages and attribute tables).
 void Build45ToXp(TC45Document& doc, TCXpDocument& xp);
 
