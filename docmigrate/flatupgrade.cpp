@@ -54,8 +54,21 @@ namespace {
 constexpr double kPi = 3.1415926535;
 constexpr double kTwoPi = 6.283185307;
 
-int Round(double v) { return int(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
-int RoundUp(double v) { return int(std::trunc(v + 0.5)); }
+// A float of the file truncated to a whole number; not-a-number and values beyond any length a
+// document holds are pinned, so a damaged value converts to something rather than to nothing.
+int64_t TruncF(double v)
+{
+    if (!(v == v))
+        return 0;
+    return int64_t(std::trunc(std::clamp(v, -1e12, 1e12)));
+}
+
+int ToInt(double v) { return int(std::clamp(v, double(INT32_MIN), double(INT32_MAX))); }
+int Round(double v) { return ToInt(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
+int RoundUp(double v) { return ToInt(std::trunc(v + 0.5)); }
+int32_t C32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+// b − a of two stored coordinates, pinned to 32 bits.
+int32_t Span(int32_t a, int32_t b) { return int32_t(std::clamp<int64_t>(int64_t(b) - a, INT32_MIN, INT32_MAX)); }
 
 } // namespace
 
@@ -234,11 +247,11 @@ float LineWidthToMillimetres(int width)
 
 int MillimetresToLineWidth(float millimetres)
 {
-    const int v = int(std::trunc(double(millimetres) * 10000));
+    const int64_t v = TruncF(double(millimetres) * 10000);
     for (auto [w, mm] : kWidths)
         if (std::abs(mm - v) < 2)
             return w;
-    const int t = MulDiv45(14400, int64_t(std::trunc(double(millimetres) * 1000)), 254000);
+    const int t = MulDiv45(14400, TruncF((double(millimetres) * 1000)), 254000);
     if (t < 0)
         return t / 10;
     return t % 10 > 4 ? t / 10 + 1 : t / 10;
@@ -296,7 +309,7 @@ void SetU8(XpElement& e, size_t off, uint8_t v)
 
 int32_t Tw(int64_t v) { return MulDiv45(v, 1440, 300); }
 int32_t MmTw(int64_t v) { return MulDiv45(v, 14400, 254); }
-int32_t PageMm(float f) { return MulDiv45(int64_t(std::trunc(double(f) * 10)), 14400, 254) / 10; }
+int32_t PageMm(float f) { return MulDiv45(TruncF((double(f) * 10)), 14400, 254) / 10; }
 int32_t Unit(int64_t v) { return int32_t(std::trunc(double(v) * 5760.0 * double(0.0033333334f))); }
 int32_t UnitRounded(int64_t v) { return int32_t(std::trunc(double(v) * 5760.0 * double(0.0033333334f) + 0.5)); }
 uint32_t Rgb(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16; }
@@ -760,13 +773,13 @@ private:
         for (int i = 0; i < 6; ++i)
             r.SetU16(L + 16 + size_t(2 * i), uint16_t(MmTw(B16(s, 28 + size_t(2 * i)))));
         if (FormLayout(kind) && first)
-            r.SetU16(L + 16, uint16_t(MmTw(int64_t(std::trunc(BF32(H(), 265))) - B16(first->record, 16) - B16(first->record, 14))));
+            r.SetU16(L + 16, uint16_t(MmTw(TruncF((BF32(H(), 265))) - B16(first->record, 16) - B16(first->record, 14))));
         for (int i = 0; i < 5; ++i)
             r.SetU16(L + 28 + size_t(2 * i), uint16_t(MmTw(B16(s, 40 + size_t(2 * i)))));
         for (int i = 0; i < 48; ++i)
             r.SetU16(L + 40 + size_t(2 * i), uint16_t(MmTw(B16(s, 50 + size_t(2 * i)))));
         if (FormLayout(kind) && first)
-            r.SetU16(L + 40, uint16_t(MmTw(int64_t(std::trunc(BF32(H(), 261))) - B16(first->record, 20) - B16(first->record, 18))));
+            r.SetU16(L + 40, uint16_t(MmTw(TruncF((BF32(H(), 261))) - B16(first->record, 20) - B16(first->record, 18))));
         for (int row = 0; row < 6; ++row)
             for (int v = 0; v < 7; ++v)
                 r.SetU16(L + 136 + size_t(16 * row + 2 * v), uint16_t(MmTw(B16(s, 146 + size_t(14 * row + 2 * v)))));
@@ -813,7 +826,7 @@ private:
         const int32_t t = fr.I32(36);
         int32_t spacing = x.m_attributes.m_typeset.m_notes[0].I32(0);
         if (x.m_attributes.m_typeset.m_notes[0].U8(18))
-            spacing += int32_t(x.m_attributes.m_typeset.m_separators[0].m_pen.U32(0));
+            spacing = C32(int64_t(spacing) + int32_t(x.m_attributes.m_typeset.m_separators[0].m_pen.U32(0)));
         auto& main = p.m_main.m_frames;
         const auto frameAt = [&](int column, int entry) -> TCXpFrame* {
             const int pos = pr.U8(L + 232 + size_t(8 * column + entry));
@@ -835,7 +848,7 @@ private:
                 SetI32(fr, 32, last->m_record.I32(32));
                 SetI32(fr, 36, last->m_record.I32(36));
                 SetI32(fr, 28, fr.I32(36));
-                pr.SetU16(L + 16 + size_t(2 * (dcol - 1)), uint16_t(last->m_record.I32(36) - last->m_record.I32(28)));
+                pr.SetU16(L + 16 + size_t(2 * (dcol - 1)), uint16_t(Span(last->m_record.I32(28), last->m_record.I32(36))));
             }
         } else {
             SetI32(fr, 48, spacing);
@@ -845,7 +858,7 @@ private:
                     continue;
                 if (TCXpFrame* c = frameAt(j, count - 1)) {
                     SetI32(c->m_record, 36, t);
-                    pr.SetU16(L + 40 + size_t(16 * j + 2 * (count - 1)), uint16_t(c->m_record.I32(36) - c->m_record.I32(28)));
+                    pr.SetU16(L + 40 + size_t(16 * j + 2 * (count - 1)), uint16_t(Span(c->m_record.I32(28), c->m_record.I32(36))));
                 }
             }
             if (!main.empty()) {
@@ -858,7 +871,7 @@ private:
                 SetI32(fr, 36, v.m_record.I32(36));
             }
         }
-        pr.SetU16(L + 2, uint16_t(uint16_t(pr.U32(4)) - t));
+        pr.SetU16(L + 2, uint16_t(int64_t(uint16_t(pr.U32(4))) - t));
     }
 
     std::unique_ptr<TCXpFrame> HeaderFooterFrame(const TC45Page& page, TCXpPage& p, int k, uint8_t turned)
@@ -906,25 +919,25 @@ private:
         if (k == 0)
             SetI32(settings, 0, fr.I32(28));
         else
-            SetI32(settings, 0, pageHeight - fr.I32(36));
+            SetI32(settings, 0, C32(int64_t(pageHeight) - fr.I32(36)));
         const int32_t s0 = settings.I32(0), s4 = settings.I32(4);
-        const int32_t h0 = fr.I32(36) - fr.I32(28);
+        const int32_t h0 = Span(fr.I32(28), fr.I32(36));
         const XpElement& pr = p.m_record;
         if (!turned) {
             SetI32(fr, k == 0 ? 44 : 52, s0);
             SetI32(fr, k == 0 ? 52 : 44, s4);
-            SetI32(fr, 32, pageWidth - pr.U16(132 + 6));
+            SetI32(fr, 32, C32(int64_t(pageWidth) - pr.U16(132 + 6)));
         } else {
             SetI32(fr, 28, pr.U16(132));
-            SetI32(fr, 36, pageHeight - pr.U16(132 + 2));
+            SetI32(fr, 36, C32(int64_t(pageHeight) - pr.U16(132 + 2)));
             if (k == 0) {
                 SetI32(fr, 48, s0), SetI32(fr, 40, s4);
-                SetI32(fr, 32, pageWidth - s0);
-                SetI32(fr, 24, fr.I32(32) - h0);
+                SetI32(fr, 32, C32(int64_t(pageWidth) - s0));
+                SetI32(fr, 24, C32(int64_t(fr.I32(32)) - h0));
             } else {
                 SetI32(fr, 40, s0), SetI32(fr, 48, s4);
                 SetI32(fr, 24, s0);
-                SetI32(fr, 32, fr.I32(24) + h0);
+                SetI32(fr, 32, C32(int64_t(fr.I32(24)) + h0));
             }
         }
         Corners(fr);
@@ -972,8 +985,8 @@ private:
         x.m_record.SetU32(0, x.m_record.U32(0) | (1u << 30));
         if (FormLayout(kind)) {
             const TC45Page* first = FirstBodyPage();
-            SetI32(g, 0, MmTw(int64_t(std::trunc(BF32(H(), 261)))));
-            SetI32(g, 4, MmTw(int64_t(std::trunc(BF32(H(), 265)))));
+            SetI32(g, 0, MmTw(TruncF((BF32(H(), 261)))));
+            SetI32(g, 4, MmTw(TruncF((BF32(H(), 265)))));
             if (first) {
                 SetI32(g, 8, MmTw(B16(first->record, 18)));
                 SetI32(g, 16, MmTw(B16(first->record, 20)));
@@ -1042,8 +1055,8 @@ private:
             const Bytes& p = FirstBodyPage()->record;
             SetI32(r, 24, MmTw(B16(p, 18)));
             SetI32(r, 28, MmTw(B16(p, 14)));
-            SetI32(r, 32, MmTw(int64_t(std::trunc(BF32(H(), 261))) - B16(p, 20)));
-            SetI32(r, 36, MmTw(int64_t(std::trunc(BF32(H(), 265))) - B16(p, 16)));
+            SetI32(r, 32, MmTw(TruncF((BF32(H(), 261))) - B16(p, 20)));
+            SetI32(r, 36, MmTw(TruncF((BF32(H(), 265))) - B16(p, 16)));
         } else {
             for (int i = 0; i < 4; ++i)
                 SetI32(r, 24 + size_t(4 * i), Tw(BI32(rec, 1 + size_t(4 * i))));
@@ -1352,7 +1365,7 @@ private:
             PenAndBrush(g, Rgb(s.data() + 15), BF32(s, 6), kStyle, uint8_t(s[10] + 1), Rgb(s.data() + 18), s[11]);
             Arrows(g, s[14]);
             XpElement& dr = g.m_drawObj;
-            const int32_t w = f.m_record.I32(32) - f.m_record.I32(24), h = f.m_record.I32(36) - f.m_record.I32(28);
+            const int32_t w = Span(f.m_record.I32(24), f.m_record.I32(32)), h = Span(f.m_record.I32(28), f.m_record.I32(36));
             std::vector<QPoint> points;
             for (size_t i = 0; i + 8 <= o.data.size(); i += 8)
                 points.push_back(TwPoint(QPoint(BI32(o.data, i), BI32(o.data, i + 4))));
@@ -1392,18 +1405,19 @@ private:
             break;
         case 7: {
             const QRect box = TwBox(x1, y1, x2, y2);
-            const int rx = (box.right() - box.left()) / 2, ry = (box.bottom() - box.top()) / 2;
-            const int cx = box.left() + rx, cy = box.top() + ry, r = std::max(std::max(rx, ry), 1);
+            const int64_t rx = (int64_t(box.right()) - box.left()) / 2, ry = (int64_t(box.bottom()) - box.top()) / 2;
+            const int64_t cx = box.left() + rx, cy = box.top() + ry;
+            const int r = int(std::clamp<int64_t>(std::max(rx, ry), 1, INT32_MAX / 2));
             std::vector<QPoint> points;
             for (const QPoint& p : EllipsePoints(r, r))
-                points.emplace_back(cx + int(int64_t(p.x()) * rx / r), cy + int(int64_t(p.y()) * ry / r));
+                points.emplace_back(C32(cx + p.x() * rx / r), C32(cy + p.y() * ry / r));
             SetGeometry(dr, 5, box, points, false);
             break;
         }
         case 9: {
             const int l = std::min(x1, x2), t = std::min(y1, y2), rr = std::max(x1, x2), b = std::max(y1, y2);
             const double angle = LineAngle(x1, y1, x2, y2);
-            int cx, cy;
+            int64_t cx, cy;
             double start, end;
             if (angle < 90)
                 cx = l, cy = t, start = 3 * kPi / 2, end = 2 * kPi;
@@ -1413,15 +1427,16 @@ private:
                 cx = rr, cy = b, start = kPi / 2, end = kPi;
             else
                 cx = l, cy = b, start = 0, end = kPi / 2;
-            const int w = rr - l, h = b - t, R = std::max(std::max(w, h), 1);
+            const int64_t w = int64_t(rr) - l, h = int64_t(b) - t;
+            const int R = int(std::clamp<int64_t>(std::max(w, h), 1, INT32_MAX / 2));
             std::vector<QPoint> points;
             for (const QPoint& p : ArcPoints(R, start, end))
-                points.push_back(TwPoint({cx + int(int64_t(p.x()) * w / R), cy + int(int64_t(p.y()) * h / R)}));
+                points.push_back(TwPoint({C32(cx + p.x() * w / R), C32(cy + p.y() * h / R)}));
             SetGeometry(dr, 3, TwBox(l, t, rr, b), points, false);
             break;
         }
         case 10: {
-            const int32_t w = f.m_record.I32(32) - f.m_record.I32(24), h = f.m_record.I32(36) - f.m_record.I32(28);
+            const int32_t w = Span(f.m_record.I32(24), f.m_record.I32(32)), h = Span(f.m_record.I32(28), f.m_record.I32(36));
             const double rx = std::max(1, w / 2), ry = std::max(1, h / 2), R = std::max(rx, ry);
             const double cx = w / 2.0, cy = h / 2.0;
             const QPoint a = TwPoint({x1, y1}), b = TwPoint({x2, y2});
@@ -1432,8 +1447,8 @@ private:
             if (start > end)
                 end += kTwoPi;
             std::vector<QPoint> points;
-            for (const QPoint& p : ArcPoints(int(R), start, end))
-                points.emplace_back(std::max(0, int(p.x() * rx / R + cx)), std::max(0, int(p.y() * ry / R + cy)));
+            for (const QPoint& p : ArcPoints(int(std::min(R, double(INT32_MAX / 2))), start, end))
+                points.emplace_back(std::max(0, ToInt(p.x() * rx / R + cx)), std::max(0, ToInt(p.y() * ry / R + cy)));
             SetGeometry(dr, 4, Box(0, 0, w, h), points, false);
             break;
         }
@@ -1474,7 +1489,7 @@ private:
                 pattern = 1;
         }
         SetU8(g.m_brush, 30, pattern);
-        const int32_t w = f.m_record.I32(32) - f.m_record.I32(24), h = f.m_record.I32(36) - f.m_record.I32(28);
+        const int32_t w = Span(f.m_record.I32(24), f.m_record.I32(32)), h = Span(f.m_record.I32(28), f.m_record.I32(36));
         SetGeometry(g.m_drawObj, 2, Box(0, 0, w, h), {}, false);
         shape->m_template = Fresh(kTagTemplate, 72);
         shape->m_template.SetU32(0, o.Type());
@@ -1601,7 +1616,7 @@ private:
         r.SetU16(18, B8(o.payload, 4));
         r.SetU32(20, fr.U32(24));
         r.SetU32(24, fr.U32(28));
-        const int32_t w = fr.I32(32) - fr.I32(24), h = fr.I32(36) - fr.I32(28);
+        const int32_t w = Span(fr.I32(24), fr.I32(32)), h = Span(fr.I32(28), fr.I32(36));
         SetI32(r, 44, w);
         SetI32(r, 48, h);
         SetI32(r, 52, int32_t(int64_t(w) * 254 / 144));
@@ -1652,12 +1667,12 @@ private:
             }
             if (xc.m_cell.U32(108) == 0 || xc.m_cell.U32(108) == 2) {
                 XpElement& fr = frame->m_record;
-                SetI32(fr, 24, fr.I32(24) - 57), SetI32(fr, 28, fr.I32(28) - 57);
-                SetI32(fr, 32, fr.I32(32) + 57), SetI32(fr, 36, fr.I32(36) + 57);
+                SetI32(fr, 24, C32(int64_t(fr.I32(24)) - 57)), SetI32(fr, 28, C32(int64_t(fr.I32(28)) - 57));
+                SetI32(fr, 32, C32(int64_t(fr.I32(32)) + 57)), SetI32(fr, 36, C32(int64_t(fr.I32(36)) + 57));
                 for (size_t off = 40; off <= 52; off += 4)
-                    SetI32(fr, off, fr.I32(off) + 19);
+                    SetI32(fr, off, C32(int64_t(fr.I32(off)) + 19));
                 Corners(fr);
-                const int32_t w = fr.I32(32) - fr.I32(24), h = fr.I32(36) - fr.I32(28);
+                const int32_t w = Span(fr.I32(24), fr.I32(32)), h = Span(fr.I32(28), fr.I32(36));
                 SetGeometry(g.m_drawObj, 2, Box(0, 0, w, h), {}, false);
             }
             t.m_cells.push_back(std::move(xc));
