@@ -10,6 +10,10 @@
 
 #include <map>
 
+#include <sys/resource.h>
+
+#include <QElapsedTimer>
+
 #include "dialogs/infonotices.h"
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
@@ -204,4 +208,31 @@ TEST(Flat45Open, AnOlderDocumentOpensThroughTheConverterBesideTheProgramOnly)
         EXPECT_EQ(doc->m_sourceFormat, 4);
         EXPECT_TRUE(BodyText(*doc).contains(QString::fromUtf8("가")));
     }
+}
+
+TEST(Flat45Open, BenchmarkOpeningA500PageDocument)
+{
+    if (!qEnvironmentVariableIsSet("MIR_BENCH"))
+        GTEST_SKIP() << "a benchmark: MIR_BENCH=1 runs it";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = MakeFlat(dir, QStringLiteral("pages=500"));
+    fw::ScriptedResponder prompts;
+    fw::ScopedPromptResponder promptScope{&prompts};
+    fw::TempProfile profile;
+    fw::ui::ScopedDialogScript dialogs;
+    TCDocTemplate templ;
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    QElapsedTimer timer;
+    timer.start();
+    CZelDoc* doc = templ.OpenDocumentFile(path);
+    const qint64 elapsed = timer.nsecsElapsed();
+    ASSERT_NE(doc, nullptr);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    std::printf("4.50 document of 500 pages (%lld bytes) converted and opened in %.1f ms (%d body pages after layout); "
+                "peak resident %ld KiB (%ld KiB before)\n",
+                qint64(QFileInfo(path).size()), double(elapsed) / 1e6, doc->GetBodyPages()->GetSize(), after.ru_maxrss,
+                before.ru_maxrss);
 }

@@ -507,8 +507,10 @@ class Doc:
             main_chain = self.body_page_objects()
             attached = lambda: self.obj(2, (0, 2800, 2000, 3000), extra=lambda: self.paragraphs([([(0, 0x4E, 0)], 0)]))
         else:
+            # a full page: 1600 characters, Hangul and Latin, in one paragraph
+            full = [(0, 0xB0A1 + (k % 50), 0) if k % 3 else (0, 0x41 + k % 26, 0) for k in range(1600)]
             main_chain = [lambda more: self.obj(2, (0, 0, 2000, 3000), more=more,
-                                                extra=lambda: self.paragraphs([([(0, 0x50 + i % 10, 0)] * 40, 0)] * 20))]
+                                                extra=lambda: self.paragraphs([(full, 0)]))]
         p.u32(344, self.present(bool(main_chain))).u32(348, self.present(bool(second_chain)))
         p.u32(352, 2480).u32(356, 3508).u8(448, 1).u32(450, self.present(attached is not None))
         for off in range(457, 481, 4):
