@@ -65,7 +65,7 @@ TEST(FlatDrivers, AFlatDocumentConvertsThroughXpToTheCurrentFormat)
         doc.SetRootStorage(root.get());
         ASSERT_NO_THROW(doc.Load());
         EXPECT_EQ(doc.m_masterPages.m_pages.size(), variant == QStringLiteral("rich") ? 2u : 1u);
-        EXPECT_EQ(doc.m_bodyPages.m_pages.size(), variant == QStringLiteral("negative") ? 0u : 2u);
+        EXPECT_EQ(doc.m_bodyPages.m_pages.size(), variant == QStringLiteral("negative") ? 1u : 2u);
     }
     EXPECT_EQ(Leftovers(), before);
 }

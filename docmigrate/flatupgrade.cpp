@@ -416,6 +416,8 @@ public:
                 x.m_bodyPages.m_pages.push_back(BuildPage(*d.m_pages[size_t(i)], int(x.m_bodyPages.m_pages.size()) + 1));
         if (x.m_masterPages.m_pages.empty())
             throw fw::UserException(); // an XP document has at least one master page
+        if (x.m_bodyPages.m_pages.empty())
+            x.m_bodyPages.m_pages.push_back(BlankBodyPage());
         PageSizes();
         FormGrid();
         x.m_record.SetU32(4, d.m_lastId);
@@ -426,6 +428,32 @@ private:
     uint8_t H8(size_t off) const { return H()[off]; }
     uint16_t H16(size_t off) const { return B16(H(), off); }
     const TC45Page* FirstBodyPage() const { return d.m_pages.size() > 2 ? d.m_pages[2].get() : nullptr; }
+
+    // A file whose page numbers leave no body page still opens with one: the first master
+    // page's paper and layout, and an empty body text within its margins.
+    std::unique_ptr<TCXpPage> BlankBodyPage()
+    {
+        TC45Page page;
+        page.record = d.m_pages[0]->record;
+        Set16(page.record, 0, std::max<uint16_t>(1, H16(270)));
+        page.slot = 2;
+        auto text = std::make_unique<TC45Object>();
+        text->record[0] = 2;
+        text->hasPayload = true;
+        text->page = &page;
+        const auto mm = [](uint16_t v) { return int32_t(MulDiv45(v, 3000, 254)); };
+        const Bytes& r = page.record;
+        const int32_t width = mm(uint16_t(std::clamp<int64_t>(TruncF(BF32(r, 3)), 0, 0xFFFF)));
+        const int32_t height = mm(uint16_t(std::clamp<int64_t>(TruncF(BF32(r, 7)), 0, 0xFFFF)));
+        Set32(text->record, 1, uint32_t(mm(B16(r, 18))));
+        Set32(text->record, 5, uint32_t(mm(B16(r, 14))));
+        Set32(text->record, 9, uint32_t(std::max(0, width - mm(B16(r, 20)))));
+        Set32(text->record, 13, uint32_t(std::max(0, height - mm(B16(r, 16)))));
+        Set32(text->record, 59, ++d.m_lastId);
+        text->paragraphs.emplace_back();
+        page.chains[0].push_back(std::move(text));
+        return BuildPage(page, 1);
+    }
 
     void DocumentRecord()
     {

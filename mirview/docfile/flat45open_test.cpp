@@ -135,6 +135,23 @@ TEST(Flat45Open, AFlatDocumentOpensConvertedAndItsFileStaysAsItWas)
             EXPECT_NE(f->GetContent(), nullptr) << "frame " << f->m_id << " type " << f->m_type;
 }
 
+TEST(Flat45Open, ADocumentWithoutBodyPagesOpensWithOne)
+{
+    // Its last page number is below its first: the file holds the master page alone.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = MakeFlat(dir, QStringLiteral("negative"));
+    fw::ScriptedResponder prompts;
+    fw::ScopedPromptResponder promptScope{&prompts};
+    fw::TempProfile profile;
+    fw::ui::ScopedDialogScript dialogs;
+    TCDocTemplate templ;
+    CZelDoc* doc = templ.OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_GE(doc->GetBodyPages()->GetSize(), 1);
+    EXPECT_TRUE(prompts.Shown().empty());
+}
+
 TEST(Flat45Open, AProtectedFlatDocumentOpensWithItsPasswordOnly)
 {
     QTemporaryDir dir;
