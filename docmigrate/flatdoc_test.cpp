@@ -291,3 +291,24 @@ TEST(FlatDocument, AProtectedBodyReadsWithItsKeyAndAnUnkeyedOneAfterARestart)
     EXPECT_TRUE(std::all_of(refused.m_header.begin(), refused.m_header.end(), [](uint8_t b) { return b == 0; }));
     EXPECT_TRUE(refused.m_pages.empty());
 }
+
+TEST(FlatDocument, OneMasterPageOfAFormLayoutDrawsNoPageFrameLines)
+{
+    QTemporaryDir dir;
+    for (const QString& variant : {QStringLiteral("form1"), QStringLiteral("form4")}) {
+        SCOPED_TRACE(variant.toStdString());
+        TC45Document doc;
+        ASSERT_EQ(Load(doc, MakeFixture(dir, variant)), 1);
+        // The master page's line lends its pen colour to the page frame; kind 1 drops the whole
+        // second chain, kind 4 only its lines.
+        EXPECT_EQ(doc.m_pageFrameColour, (std::array<uint8_t, 3>{9, 8, 7}));
+        const auto& chain = doc.m_pages[0]->chains[1];
+        if (variant == QStringLiteral("form1")) {
+            EXPECT_TRUE(chain.empty());
+        } else {
+            ASSERT_EQ(chain.size(), 1u);
+            EXPECT_EQ(chain[0]->Type(), 7);
+        }
+        EXPECT_EQ(doc.m_pages[0]->chains[0].size(), 1u);
+    }
+}

@@ -50,7 +50,8 @@ TEST(FlatDrivers, AFlatDocumentConvertsThroughXpToTheCurrentFormat)
 {
     QTemporaryDir dir;
     const QStringList before = Leftovers();
-    for (const QString& variant : {QStringLiteral("rich"), QStringLiteral("one-master"), QStringLiteral("negative")}) {
+    for (const QString& variant : {QStringLiteral("rich"), QStringLiteral("one-master"), QStringLiteral("negative"),
+                                   QStringLiteral("form1"), QStringLiteral("form4")}) {
         SCOPED_TRACE(variant.toStdString());
         const QString source = MakeFlat(dir, variant, variant + QStringLiteral(".mrt"));
         const QByteArray bytes = ReadAll(source);
@@ -65,6 +66,8 @@ TEST(FlatDrivers, AFlatDocumentConvertsThroughXpToTheCurrentFormat)
         doc.SetRootStorage(root.get());
         ASSERT_NO_THROW(doc.Load());
         EXPECT_EQ(doc.m_masterPages.m_pages.size(), variant == QStringLiteral("rich") ? 2u : 1u);
+        // A form layout keeps its grid.
+        EXPECT_EQ(doc.HasFormGrid(), variant.startsWith(QStringLiteral("form")));
         EXPECT_EQ(doc.m_bodyPages.m_pages.size(), variant == QStringLiteral("negative") ? 1u : 2u);
     }
     EXPECT_EQ(Leftovers(), before);

@@ -371,10 +371,10 @@ class Doc:
     # ---- the whole file
     def build(self):
         v = self.variant
-        rich = v in ("rich", "one-master", "protected", "protected-plain")
+        rich = v in ("rich", "one-master", "protected", "protected-plain", "form1", "form4")
         self.footnotes = self.endnotes = 0
         first, last = 1, 2
-        masters = 1 if v == "one-master" else 2
+        masters = 1 if v in ("one-master", "form1", "form4") else 2
         pages = 2
         if v.startswith("pages="):
             pages = int(v[6:])
@@ -422,7 +422,7 @@ class Doc:
             h[903 + i] = (i + 1) & 0xFF
         h.u32(928, self.memory()).u8(940, 0x81).u8(941, 2).i16(942, 3).u8(944, 1)
         h.u32(945, self.present(True)).u32(949, self.present(True)).u32(953, 0)
-        h.u8(958, 0).u8(959, 0)
+        h.u8(958, 0).u8(959, {"form1": 1, "form4": 4}.get(v, 0))
 
         # body: sections, then pages
         body = bytearray()
