@@ -130,9 +130,11 @@ TEST(Flat45Open, AFlatDocumentOpensConvertedAndItsFileStaysAsItWas)
     EXPECT_EQ(typesOf(&page->GetBodyFrames()), (std::vector<int>{2, 1, 4, 6, 8, 9, 10, 5, 5, 3, 14, 15, 5, 3, 18, 0, 5}));
     EXPECT_EQ(typesOf(&page->GetLayoutFrames()), (std::vector<int>{2, 20}));
     EXPECT_EQ(typesOf(doc->GetBodyAnchoredFrames()), (std::vector<int>{5, 7}));
-    for (TCFrame* f = page->GetBodyFrames().GetFirst(); f; f = page->GetBodyFrames().GetNext(f))
-        if (f->m_type == 1 || f->m_type == 14 || f->m_type == 15 || (f->m_type >= 2 && f->m_type <= 4))
+    for (TCFrame* f = page->GetBodyFrames().GetFirst(); f; f = page->GetBodyFrames().GetNext(f)) {
+        if (f->m_type == 1 || f->m_type == 14 || f->m_type == 15 || (f->m_type >= 2 && f->m_type <= 4)) {
             EXPECT_NE(f->GetContent(), nullptr) << "frame " << f->m_id << " type " << f->m_type;
+        }
+    }
 }
 
 TEST(Flat45Open, ADocumentWithoutBodyPagesOpensWithOne)
