@@ -1575,7 +1575,7 @@ private:
                 } else if (w == 25) {
                     ++i;
                 } else if (w == 26) {
-                    // Rotation by hundredths of a degree: the converted frame keeps its box.
+                    f.Rotate(int16_t(next) / 100.0);
                     ++i;
                 }
             }
@@ -1606,7 +1606,8 @@ private:
             p.SetU32(272, uint32_t(AddPicture(x.m_images, name, &pic, embedded)));
         }
         p.SetU16(264, flags);
-        // Mirrored pictures keep their frame; the flags say which way the picture is drawn.
+        f.FlipHorizontal(flags & 1);
+        f.FlipVertical(flags & 2);
     }
 
     void ChartToXp(const TC45Object& o, TCXpImgObj& f)

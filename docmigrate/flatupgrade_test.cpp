@@ -192,3 +192,38 @@ TEST(FlatUpgradeRoutines, CellsBecomeXpNodes)
     Build45ToXp(*blank, xp2);
     EXPECT_EQ(NodesOf(xp2), (std::vector<Node>{{0, 0, 0, 32}}));
 }
+
+TEST(FlatUpgradeRoutines, FramesTurnAndMirrorTheirCorners)
+{
+    TCXpFrame f;
+    f.m_record.fixed.assign(124, 0);
+    const auto corners = [&f] {
+        std::vector<QPoint> v;
+        for (size_t off = 72; off <= 96; off += 8)
+            v.emplace_back(f.m_record.I32(off), f.m_record.I32(off + 4));
+        return v;
+    };
+    const auto set = [&f](int l, int t, int r, int b) {
+        const int v[12] = {l, t, r, b};
+        for (int i = 0; i < 4; ++i)
+            f.m_record.SetU32(24 + size_t(4 * i), uint32_t(v[i]));
+        const int pts[8] = {l, t, r, t, r, b, l, b};
+        for (int i = 0; i < 8; ++i)
+            f.m_record.SetU32(72 + size_t(4 * i), uint32_t(pts[i]));
+    };
+    set(0, 0, 100, 50);
+    EXPECT_EQ(f.FlipHorizontal(false), 0);
+    EXPECT_EQ(f.FlipHorizontal(true), 1);
+    EXPECT_EQ(corners(), (std::vector<QPoint>{{101, 0}, {1, 0}, {1, 50}, {101, 50}}));
+    set(0, 0, 100, 51); // an odd height mirrors about t + b − 1
+    f.FlipVertical(true);
+    EXPECT_EQ(corners(), (std::vector<QPoint>{{0, 50}, {100, 50}, {100, -1}, {0, -1}}));
+    set(0, 0, 100, 100);
+    f.Rotate(90);
+    const std::vector<QPoint> turned = corners();
+    const QPoint expected[4] = {{100, 0}, {100, 100}, {0, 100}, {0, 0}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_LE(std::abs(turned[size_t(i)].x() - expected[i].x()), 1) << i;
+        EXPECT_LE(std::abs(turned[size_t(i)].y() - expected[i].y()), 1) << i;
+    }
+}
