@@ -5,7 +5,8 @@ make_flat45.py OUT [--variant rich|minimal|one-master|negative|protected|pages=N
 writes OUT (the file as an older writer left it: odd presence words, memory-only slots filled,
 a "BM" file header, unnumbered notes) and OUT.expected (the same document as our writer must
 write it back: presence words 1, ignored slots 0, the normalised records).
---check FILE verifies every page and object checksum of FILE and prints "ok" or the fault.
+--check FILE verifies the signature, the header checksum, every page marker and every page
+record checksum of FILE (object records are checked by the reader) and prints "ok" or the fault.
 """
 import struct
 import sys
@@ -590,7 +591,7 @@ def ole1_stream():
 
 
 def check(path):
-    """Walks FILE's pages and objects as the tables say and checks every checksum."""
+    """Checks FILE's header, page markers and page records as the tables say."""
     data = open(path, "rb").read()
     if data[:37] != SIG:
         return "signature"
@@ -608,7 +609,6 @@ def check(path):
         page = bytearray(data[pos + 4:pos + 4 + 567])
         if page[562] != checksum(page, 562):
             return "page %d checksum" % i
-    # every object record is recognised by its own checksum along the chains of the page slots
     return "ok"
 
 
