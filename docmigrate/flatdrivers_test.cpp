@@ -34,6 +34,22 @@ QString MakeFlat(const QTemporaryDir& dir, const QString& variant, const QString
     return path;
 }
 
+// The conversions' private folders go into a temporary folder of this test alone, so what is
+// left behind is told apart from the folders of tests running beside it.
+struct PrivateTempFolder {
+    QTemporaryDir dir;
+    QByteArray saved = qgetenv("TMPDIR");
+    bool had = qEnvironmentVariableIsSet("TMPDIR");
+    PrivateTempFolder() { qputenv("TMPDIR", dir.path().toLocal8Bit()); }
+    ~PrivateTempFolder()
+    {
+        if (had)
+            qputenv("TMPDIR", saved);
+        else
+            qunsetenv("TMPDIR");
+    }
+};
+
 QStringList Leftovers()
 {
     return QDir(QDir::tempPath()).entryList({QStringLiteral("zelmig-*")}, QDir::AllEntries | QDir::Hidden);
@@ -48,6 +64,7 @@ struct ProgramFolder {
 
 TEST(FlatDrivers, AFlatDocumentConvertsThroughXpToTheCurrentFormat)
 {
+    const PrivateTempFolder temp;
     QTemporaryDir dir;
     const QStringList before = Leftovers();
     for (const QString& variant : {QStringLiteral("rich"), QStringLiteral("one-master"), QStringLiteral("negative"),
@@ -75,6 +92,7 @@ TEST(FlatDrivers, AFlatDocumentConvertsThroughXpToTheCurrentFormat)
 
 TEST(FlatDrivers, ResultsOfTheFlatRoad)
 {
+    const PrivateTempFolder temp;
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("out.zel"));
     const QString empty = dir.filePath(QStringLiteral("empty.mrt"));
@@ -97,6 +115,7 @@ TEST(FlatDrivers, ResultsOfTheFlatRoad)
 
 TEST(FlatDrivers, OlderVersionsNeedTheConverterBesideTheProgram)
 {
+    const PrivateTempFolder temp;
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("letter.mrt"));
     {

@@ -53,6 +53,22 @@ QByteArray Digest(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
 }
 
+// The conversions' private folders go into a temporary folder of this test alone, so what is
+// left behind is told apart from the folders of tests running beside it.
+struct PrivateTempFolder {
+    QTemporaryDir dir;
+    QByteArray saved = qgetenv("TMPDIR");
+    bool had = qEnvironmentVariableIsSet("TMPDIR");
+    PrivateTempFolder() { qputenv("TMPDIR", dir.path().toLocal8Bit()); }
+    ~PrivateTempFolder()
+    {
+        if (had)
+            qputenv("TMPDIR", saved);
+        else
+            qunsetenv("TMPDIR");
+    }
+};
+
 QStringList Leftovers()
 {
     return QDir(QDir::tempPath()).entryList({QStringLiteral("zel-*"), QStringLiteral("zelmig-*")},
@@ -87,6 +103,7 @@ struct PasswordTyping : PasswordDialogRunner {
 
 TEST(Flat45Open, AFlatDocumentOpensConvertedAndItsFileStaysAsItWas)
 {
+    const PrivateTempFolder temp;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = MakeFlat(dir, QStringLiteral("rich"));
@@ -139,6 +156,7 @@ TEST(Flat45Open, AFlatDocumentOpensConvertedAndItsFileStaysAsItWas)
 
 TEST(Flat45Open, ADocumentWithoutBodyPagesOpensWithOne)
 {
+    const PrivateTempFolder temp;
     // Its last page number is below its first: the file holds the master page alone.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -156,6 +174,7 @@ TEST(Flat45Open, ADocumentWithoutBodyPagesOpensWithOne)
 
 TEST(Flat45Open, AProtectedFlatDocumentOpensWithItsPasswordOnly)
 {
+    const PrivateTempFolder temp;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = MakeFlat(dir, QStringLiteral("protected"));
@@ -189,6 +208,7 @@ TEST(Flat45Open, AProtectedFlatDocumentOpensWithItsPasswordOnly)
 
 TEST(Flat45Open, AnOlderDocumentOpensThroughTheConverterBesideTheProgramOnly)
 {
+    const PrivateTempFolder temp;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("letter.mrt"));
