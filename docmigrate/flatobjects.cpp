@@ -116,6 +116,47 @@ void MakePolygon(TC45Object& o, const TCXpDrawObj& g, const std::vector<QPoint>&
     o.hasPayload = true;
 }
 
+// The outline (twips) of a possibly turned rectangle with rounded corners: its four corners
+// turned upright about their centre, a quarter ellipse in each corner, all turned back.
+std::vector<QPoint> RoundedOutline(const std::vector<QPoint>& quad, int32_t cornerTwips)
+{
+    double cx = 0, cy = 0;
+    for (int i = 0; i < 4; ++i)
+        cx += quad[size_t(i)].x() / 4.0, cy += quad[size_t(i)].y() / 4.0;
+    const double angle = LineAngle(quad[1].x(), quad[1].y(), quad[0].x(), quad[0].y()) * 3.1415926535 / 180;
+    const auto turn = [cx, cy](double x, double y, double a) {
+        return std::pair<double, double>{cx + (x - cx) * std::cos(a) - (y - cy) * std::sin(a), cy + (x - cx) * std::sin(a) + (y - cy) * std::cos(a)};
+    };
+    double l = 1e300, t = 1e300, r = -1e300, b = -1e300;
+    for (int i = 0; i < 4; ++i) {
+        const auto [x, y] = turn(quad[size_t(i)].x(), quad[size_t(i)].y(), -angle);
+        l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
+    }
+    const int radius = std::max(1, Back(cornerTwips) * 1440 / 300);
+    const double hw = (r - l) / 2, hh = (b - t) / 2;
+    const double rx = std::min<double>(radius, hw), ry = std::min<double>(radius, hh);
+    const double ox = std::max(0.0, hw - radius), oy = std::max(0.0, hh - radius);
+    const double pi = 3.1415926535;
+    const struct {
+        double start, end, sx, sy;
+    } quarters[4] = {{pi / 2, pi, -1, -1}, {pi, 3 * pi / 2, -1, 1}, {3 * pi / 2, 2 * pi, 1, 1}, {0, pi / 2, 1, -1}};
+    const double ucx = (l + r) / 2, ucy = (t + b) / 2;
+    std::vector<QPoint> outline;
+    for (const auto& q : quarters) {
+        std::vector<QPoint> arc = ArcPoints(radius, q.start, q.end);
+        arc.pop_back(); // the centre
+        for (QPoint& p : arc)
+            p = QPoint(int(std::lround(ucx + q.sx * ox + p.x() * rx / radius)), int(std::lround(ucy + q.sy * oy + p.y() * ry / radius)));
+        const std::vector<QPoint> flat = FlattenQuadratic(arc);
+        outline.insert(outline.end(), flat.begin(), flat.end());
+    }
+    for (QPoint& p : outline) {
+        const auto [x, y] = turn(p.x(), p.y(), angle);
+        p = QPoint(int(std::lround(x)), int(std::lround(y)));
+    }
+    return outline;
+}
+
 } // namespace
 
 void DrawingTo45(const TCXpFrame& frame, TC45Object& o)
@@ -139,9 +180,10 @@ void DrawingTo45(const TCXpFrame& frame, TC45Object& o)
             o.record[0] = 6;
             o.payload = ShapeAttrsTo45(g);
             SetGeometry(o.payload, Back(d.I32(4)), Back(d.I32(8)), Back(d.I32(12)), Back(d.I32(16)));
-        } else {
-            // Rounded corners are not drawn again from the radius: the stored points stand.
+        } else if (g.m_grapAtt.U32(0) == 0 || points.size() < 4) {
             MakePolygon(o, g, points, 1, points.size() < 5 ? 0 : 1);
+        } else {
+            MakePolygon(o, g, RoundedOutline(points, int32_t(g.m_grapAtt.U32(0))), 1, points.size() < 5 ? 0 : 1);
         }
         break;
     case 7:

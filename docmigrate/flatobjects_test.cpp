@@ -293,3 +293,45 @@ TEST(FlatObjects, OutsideToolsReadThePicturesWritten)
     EXPECT_EQ(image.pixelColor(50, 25).red(), 255);
     EXPECT_LT(image.pixelColor(50, 25).green(), 64);
 }
+
+TEST(FlatObjects, ARoundedRectangleComesBackAsItsOutline)
+{
+    // A free-form rectangle of 2880 × 720 twips whose corner radius (720) is more than half its
+    // height: the corners are arcs of half the height, as wide as the radius.
+    TCXpFrame frame;
+    frame.m_record.fixed.assign(124, 0);
+    frame.m_record.fixed[12] = 5;
+    frame.m_drawObj = std::make_unique<TCXpDrawObj>();
+    TCXpDrawObj& g = *frame.m_drawObj;
+    g.Reset();
+    g.m_grapAtt.SetU32(0, 720);
+    g.m_drawObj.fixed[72] = 1;
+    g.m_drawObj.SetU32(68, 4);
+    for (int32_t v : {0, 0, 2880, 0, 2880, 720, 0, 720}) {
+        uint8_t b[4];
+        fw::PutU32(b, uint32_t(v));
+        g.m_drawObj.tail.insert(g.m_drawObj.tail.end(), b, b + 4);
+    }
+    TC45Object o;
+    DrawingTo45(frame, o);
+    ASSERT_EQ(o.Type(), 8);
+    std::vector<QPoint> points;
+    for (size_t i = 0; i + 8 <= o.data.size(); i += 8)
+        points.emplace_back(BI32(o.data, i), BI32(o.data, i + 4));
+    ASSERT_GT(points.size(), 8u);
+    const QRect box = PointBounds(points);
+    EXPECT_NEAR(box.left(), 0, 2);
+    EXPECT_NEAR(box.right(), 600, 2);
+    EXPECT_NEAR(box.top(), 0, 2);
+    EXPECT_NEAR(box.bottom(), 150, 2);
+    // No square corner: the top edge keeps well away from the left end, which touches the box
+    // only around half the height.
+    for (const QPoint& p : points) {
+        if (p.y() <= 1)
+            EXPECT_GE(p.x(), 100) << p.x() << "," << p.y();
+        if (p.x() <= 1)
+            EXPECT_NEAR(p.y(), 75, 40) << p.x() << "," << p.y();
+    }
+    EXPECT_EQ(o.payload[12], 1);
+    EXPECT_EQ(o.payload[13], 0);
+}
