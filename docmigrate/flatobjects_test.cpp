@@ -327,10 +327,12 @@ TEST(FlatObjects, ARoundedRectangleComesBackAsItsOutline)
     // No square corner: the top edge keeps well away from the left end, which touches the box
     // only around half the height.
     for (const QPoint& p : points) {
-        if (p.y() <= 1)
+        if (p.y() <= 1) {
             EXPECT_GE(p.x(), 100) << p.x() << "," << p.y();
-        if (p.x() <= 1)
+        }
+        if (p.x() <= 1) {
             EXPECT_NEAR(p.y(), 75, 40) << p.x() << "," << p.y();
+        }
     }
     EXPECT_EQ(o.payload[12], 1);
     EXPECT_EQ(o.payload[13], 0);
