@@ -2,7 +2,9 @@
 // frame borders and the slide-show records, and the outside tools' view of what is written.
 #include "flatobjects.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -336,4 +338,40 @@ TEST(FlatObjects, ARoundedRectangleComesBackAsItsOutline)
     }
     EXPECT_EQ(o.payload[12], 1);
     EXPECT_EQ(o.payload[13], 0);
+}
+
+TEST(FlatObjects, APictureWithoutReadableDataLeavesNoFileBehind)
+{
+    // An embedded picture whose store item holds data of no known kind, named after a file
+    // that does not exist: its data goes to a file of a private folder, named with the
+    // picture's extension cut to letters and digits, and the folder is gone afterwards.
+    TCXpImgStack images;
+    XpElement item;
+    item.tag = kTagImageItem;
+    item.present = true;
+    item.fixed.assign(56, 0);
+    item.SetU32(0, 1);
+    const QByteArray name = "C:\\gone\\photo.jp!eg12345678";
+    item.SetU16(52, uint16_t(name.size()));
+    item.tail.assign(name.begin(), name.end());
+    for (char c : QByteArray("raw bytes"))
+        item.tail.push_back(uint8_t(c));
+    images.m_items.push_back(item);
+    TCXpImgObj frame;
+    frame.m_record.fixed.assign(124, 0);
+    frame.m_picture.fixed.assign(308, 0);
+    std::copy(name.begin(), name.end(), frame.m_picture.fixed.begin());
+    frame.m_picture.SetU16(264, 0x10);
+    frame.m_picture.SetU32(272, 1);
+    const QStringList cwdBefore = QDir::current().entryList(QDir::Files);
+    TC45Object o;
+    XpPictureTo45(images, frame, o);
+    ASSERT_EQ(o.Type(), 11);
+    const QString stored = QString::fromLocal8Bit(reinterpret_cast<const char*>(o.payload.data()));
+    EXPECT_TRUE(stored.startsWith(QDir::tempPath() + QStringLiteral("/zelmig-"))) << stored.toStdString();
+    EXPECT_TRUE(stored.endsWith(QStringLiteral(".jpeg1234"))) << stored.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(stored));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(stored).absolutePath()));
+    EXPECT_EQ(QDir::current().entryList(QDir::Files), cwdBefore);
+    EXPECT_EQ(B32(o.payload, 256), 0u);
 }
