@@ -1,7 +1,7 @@
 // Flat 4.50 documents over arbitrary bytes. Byte 0 chooses what is done with the file that the
 // rest of the input is: bit 0 set, its header's body-mode byte is set to 1 first (the body is
-// read as compressed blocks); bit 1 set, the loaded document is upgraded to XP and saved in a
-// compound file in memory; else it is saved again and the saved file loaded back.
+// read as compressed blocks); bit 1 set, the loaded document is upgraded to XP, saved in a
+// compound file in memory, read back and made current; else it is saved again and the saved file loaded back.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,6 +15,8 @@
 #include "framework/exceptions.h"
 #include "framework/storage/compoundfile.h"
 #include "outside/docstore/docstore.h"
+#include "curdocument.h"
+#include "xpconvert.h"
 #include "xpdocument.h"
 
 namespace {
@@ -64,6 +66,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             xp.SetRootStorage(root.get());
             dcmg::Build45ToXp(doc, xp);
             xp.Save();
+            // The XP road on: read back and made current, as the 4.50 road does.
+            dcmg::TCXpDocument read;
+            read.m_fromFlat45 = true;
+            read.SetRootStorage(root.get());
+            if (!read.Load())
+                return 0;
+            auto current = fw::CompoundFile::CreateInMemory();
+            auto currentRoot = current->Root();
+            dcmg::TC2005Document cur;
+            cur.SetRootStorage(currentRoot.get());
+            dcmg::XpToCurrent(read, cur).Run();
             return 0;
         }
         {
