@@ -5,8 +5,8 @@ make_flat45.py OUT [--variant rich|minimal|one-master|negative|protected|pages=N
 writes OUT (the file as an older writer left it: odd presence words, memory-only slots filled,
 a "BM" file header, unnumbered notes) and OUT.expected (the same document as our writer must
 write it back: presence words 1, ignored slots 0, the normalised records).
---check FILE verifies the signature, the header checksum, every page marker and every page
-record checksum of FILE (object records are checked by the reader) and prints "ok" or the fault.
+--check FILE walks FILE as the tables say (plain bodies): the header checksum, every page
+marker and page record, every object record and the trailer, and prints "ok" or the fault.
 """
 import struct
 import sys
@@ -590,25 +590,198 @@ def ole1_stream():
     return out
 
 
+class Walk:
+    """Reads a plain-bodied flat file as the tables say, checking every page and object record."""
+
+    def __init__(self, data):
+        self.d = data
+        self.pos = 0
+        self.objects = 0
+        self.frame_infos = 0
+
+    def take(self, n):
+        if n < 0 or self.pos + n > len(self.d):
+            raise ValueError("short at %d" % self.pos)
+        b = self.d[self.pos:self.pos + n]
+        self.pos += n
+        return b
+
+    def obj(self):
+        rec = bytearray(self.take(63))
+        if rec[58] != checksum(rec, 58):
+            raise ValueError("object checksum at %d" % (self.pos - 63))
+        self.objects += 1
+        t = rec[0]
+        if t == 12 or t > 20:
+            raise ValueError("object type %d" % t)
+        u32 = lambda b, o: struct.unpack_from("<I", b, o)[0]
+        optional = 2 <= t <= 13 or t == 16 or 18 <= t <= 20
+        has = u32(rec, 42) != 0 if optional else t in (1, 14, 15, 17)
+        if has:
+            if t == 1:
+                self.chain()
+            elif t in (2, 3, 16, 18, 19, 20):
+                self.paragraphs()
+            elif t in (4, 5, 6, 7, 9, 10):
+                self.take(32)
+            elif t == 8:
+                p = self.take(21)
+                self.take(struct.unpack_from("<H", p, 4)[0] * 8)
+            elif t == 11:
+                p = self.take(345)
+                self.take(u32(p, 256))
+            elif t == 13:
+                p = self.take(44)
+                if u32(p, 36) not in (0xFFFF, 0xFFFFFFFF) and u32(p, 0):
+                    self.take(u32(p, 0))
+            elif t == 14:
+                p = self.take(37)
+                self.take(u32(p, 5))
+            elif t == 15:
+                p = self.take(76)
+                rows, cols = struct.unpack_from("<ii", p, 40)
+                for _ in range(rows * cols):
+                    c = self.take(136)
+                    if u32(c, 128):
+                        self.take(103)
+                    self.obj()
+            elif t == 17:
+                self.chart()
+        if rec[57] and t in (3, 13, 16):
+            self.take(25)
+            self.frame_infos += 1
+        return u32(rec, 34) != 0
+
+    def chain(self):
+        while self.obj():
+            pass
+
+    def paragraphs(self):
+        while True:
+            p = self.take(35)
+            if p[24] > 3:
+                raise ValueError("alignment")
+            self.cells(struct.unpack_from("<H", p, 22)[0])
+            if not struct.unpack_from("<I", p, 4)[0]:
+                return
+
+    def cells(self, n):
+        block = self.take(7 * n)
+        for i in range(n):
+            kind = block[7 * i]
+            if kind == 2:
+                self.obj()
+            elif kind == 3:
+                note = self.take(18)
+                self.cells(struct.unpack_from("<H", note, 4)[0])
+                self.take(struct.unpack_from("<H", note, 10)[0])
+                self.take(struct.unpack_from("<H", note, 16)[0])
+            elif kind == 8:
+                self.take(struct.unpack_from("<H", self.take(6), 0)[0])
+            elif kind == 10:
+                h = self.take(835)
+                if h[261]:
+                    self.obj()
+
+    def chart(self):
+        r = self.take(2836)
+        i16 = lambda b, o: struct.unpack_from("<h", b, o)[0]
+        kind, X, Y, rows_b, rows_a = i16(r, 32), i16(r, 380), i16(r, 382), i16(r, 384), i16(r, 386)
+        self.take(X * Y * 8)
+        extra = {0: 144, 10: 144, 12: 144, 1: 12, 11: 12, 2: 132, 4: 132, 6: 132, 8: 132, 22: 132,
+                 13: 154, 14: 22, 15: 24, 17: 6, 18: 10, 19: 4}
+        self.take(extra.get(kind, 0))
+        for sw in (416, 426):
+            if i16(r, sw):
+                self.take(i16(self.take(258), 0))
+        if i16(r, 428):
+            self.take(260)
+            lengths = struct.unpack("<%dH" % Y, self.take(2 * Y))
+            self.take(sum(lengths))
+        a = self.take(rows_a * Y * 240)
+        b = self.take(rows_b * X * 240)
+        for k in range(rows_b * X):
+            self.take(i16(b, 240 * k))
+        for k in range(rows_a * Y):
+            self.take(i16(a, 240 * k))
+        for t, (off, sw) in enumerate(zip((454, 1048, 1642, 2236), (418, 420, 422, 424))):
+            e = 0
+            if t == 0 and not 16 <= kind <= 19:
+                e = 8
+            elif t == 1:
+                e = 28 if kind in (21, 22) else 22
+            elif t == 3 and kind in (0, 1, 20):
+                e = 22
+            elif t == 2 and kind == 0:
+                e = 8
+            self.take(e)
+            if i16(r, sw):
+                self.take(i16(r, off + 104))
+            self.take(i16(r, off + 588))
+        for _ in range(Y):
+            s = self.take(376)
+            self.take(i16(s, 86))
+            points = self.take(X * 268)
+            for p in range(X):
+                for o in (0, 248, 250):
+                    self.take(i16(points, 268 * p + o))
+            self.take(X * 146)
+            self.take(6 if i16(s, 0) in (0, 1) else 16 if i16(s, 0) in (27, 28) else 0)
+        self.take(struct.unpack_from("<I", r, 8)[0])
+
+
 def check(path):
-    """Checks FILE's header, page markers and page records as the tables say."""
+    """Checks FILE as the tables say: signature, header checksum, the sections, every page marker
+    and page record, every object record of the pages (plain bodies only) and the trailer."""
     data = open(path, "rb").read()
     if data[:37] != SIG:
         return "signature"
-    h = data[37:37 + 962]
-    if h[957] != checksum(bytearray(h), 957):
+    h = bytearray(data[37:37 + 962])
+    if h[957] != checksum(h, 957):
         return "header checksum"
+    if h[958] != 0:
+        return "ok (compressed body: header only)"
     first, last = struct.unpack_from("<HH", h, 270)
     slots = max(0, last - first + 1 + 2)
-    table = struct.unpack_from("<%dI" % slots, data, 37 + 962)
-    for i, pos in enumerate(table):
-        if pos == 0:
-            continue
-        if data[pos:pos + 4] != b"\xff\xff" + struct.pack("<H", i):
-            return "marker %d" % i
-        page = bytearray(data[pos + 4:pos + 4 + 567])
-        if page[562] != checksum(page, 562):
-            return "page %d checksum" % i
+    w = Walk(data)
+    w.pos = 37 + 962 + struct.unpack_from("<I", h, 953)[0]
+    table = struct.unpack("<%dI" % slots, w.take(4 * slots))
+    u16 = lambda o: struct.unpack_from("<H", h, o)[0]
+    u32 = lambda o: struct.unpack_from("<I", h, o)[0]
+    try:
+        w.take(u16(647) * 39 + u16(653) * 25 + h[659] * 125 + u16(666))
+        w.take((17 if u16(673) else 0) + (344 if u32(945) else 0) + (260 if u32(949) else 0))
+        fonts = struct.unpack_from("<H", w.take(6), 0)[0]
+        w.take(fonts * 64)
+        for i in range(slots):
+            if i == 1 and h[281] == 1:
+                continue
+            if table[i]:
+                w.pos = table[i]
+            if w.take(4) != b"\xff\xff" + struct.pack("<H", i):
+                return "marker %d" % i
+            page = bytearray(w.take(567))
+            if page[562] != checksum(page, 562):
+                return "page %d checksum" % i
+            pw = lambda o: struct.unpack_from("<I", page, o)[0]
+            if pw(558):
+                w.take(580)
+            w.take(19 * struct.unpack_from("<H", page, 534)[0])
+            if pw(450):
+                w.obj()
+            for o in (344, 348):
+                if pw(o):
+                    w.chain()
+        if w.frame_infos:
+            count = struct.unpack_from("<H", w.take(2), 0)[0]
+            if count == w.frame_infos:
+                for _ in range(count):
+                    r = w.take(60)
+                    w.take(sum(struct.unpack_from("<H", r, o)[0] for o in (36, 38, 48, 50)))
+    except ValueError as e:
+        return str(e)
+    if w.pos != len(data):
+        return "%d bytes after the end" % (len(data) - w.pos)
     return "ok"
 
 
