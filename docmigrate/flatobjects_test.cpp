@@ -205,16 +205,23 @@ TEST(FlatObjects, AnEmbeddedObjectComesBackAsTheSameStreamAndAnOutsideReaderSees
 TEST(FlatObjects, FrameBordersAndSlideShowRecordsComeBack)
 {
     Converted c;
-    // The text box (main chain 13): border colours, pattern, line, shade.
-    const TC45Object& box = c.Original(13);
-    TC45Object back;
-    back.record = box.record;
-    std::fill(back.record.begin() + 47, back.record.begin() + 52, uint8_t(0));
-    back.record[32] = back.record[33] = 0;
-    FrameBorderTo45(c.Frame(13), back);
-    EXPECT_NE(back.record[49], 0);
-    for (size_t off : {size_t(32), size_t(33), size_t(47), size_t(50), size_t(51)})
-        EXPECT_EQ(back.record[off], box.record[off]) << off;
+    // The text box (main chain 13), the embedded object (10) and the table (11): border colours,
+    // pattern, line and shade colour; the text box also its shade offset.
+    for (size_t index : {size_t(13), size_t(10), size_t(11)}) {
+        SCOPED_TRACE(index);
+        const TC45Object& box = c.Original(index);
+        TC45Object back;
+        back.record = box.record;
+        std::fill(back.record.begin() + 47, back.record.begin() + 52, uint8_t(0));
+        back.record[32] = back.record[33] = 0;
+        FrameBorderTo45(c.Frame(index), back);
+        EXPECT_NE(back.record[49], 0);
+        for (size_t off : {size_t(32), size_t(33), size_t(47), size_t(50)})
+            EXPECT_EQ(back.record[off], box.record[off]) << off;
+        if (box.Type() == 3) {
+            EXPECT_EQ(back.record[51], box.record[51]);
+        }
+    }
     // The presentation page of the body page: transition, picture number, gradient direction.
     TC45Page page;
     PresentPageTo45(page, *c.xp.m_bodyPages.m_pages[0]);
