@@ -682,7 +682,6 @@ const TCUnfilledSlot kUnfilled[] = {
 
     {"LineEditHooks()", "dropPosition", "not scheduled: drag and drop in the view"},
     {"LineEditHooks()", "viewLineRemoved", "not scheduled: the view's remembered line with two counters (document view)"},
-    {"LineEditHooks()", "deletePageRange", "not scheduled: page ranges (layout)"},
 
     {"ComposerServices()", "moveFrameTo", kFrameEditing},
 
