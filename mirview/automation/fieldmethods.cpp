@@ -14,7 +14,11 @@
 #include "fields/fieldcollect.h"
 #include "fields/formfields.h"
 #include "model/frame.h"
+#include "framework/records.h"
+#include "model/fonttable.h"
 #include "model/line.h"
+#include "model/style.h"
+#include "outside/fontsvc/fontsvc.h"
 #include "tableedit/tablemanager.h"
 #include "undo/undomanager.h"
 #include "view/zelview.h"
@@ -103,7 +107,12 @@ QVariant FI_GetFieldName(TC_IF&, QVariantList& a)
     return name;
 }
 
-QVariant FI_GetChartDispatch(TC_IF&, QVariantList&) { return QStringLiteral("/"); }
+// No embedded object is active in place here, so no chart hands out its interface.
+QVariant FI_GetChartDispatch(TC_IF&, QVariantList&)
+{
+    const TCDispatchEntry* e = DispatchEntryByName("FI_GetChartDispatch");
+    return e ? TC_IF::FailureValue(*e) : QVariant();
+}
 QVariant FI_RefreshChartData(TC_IF&, QVariantList&) { return Bool(false); }
 
 // ---- fields by name ----
@@ -348,6 +357,83 @@ QVariant SetZoomType(TC_IF& o, QVariantList& a)
     return Bool(o.SendViewCommand(I4(a, 0), kZoomCommandBase + type) != 0);
 }
 
+// ---- a style from its fields ----
+
+// The font table's entry for a face that fontsvc knows; -1 for another face.
+int FontIndexOfFace(CZelDoc* doc, const QString& face)
+{
+    TCFontArray* fonts = doc->GetFontArray();
+    const uint8_t* e = face.isEmpty() ? nullptr : FsGetFontEntry(reinterpret_cast<const char16_t*>(face.utf16()));
+    if (!fonts || !e)
+        return -1;
+    TCFontEntry entry(e);
+    return fonts->FindOrAddFontEntry(&entry);
+}
+
+uint16_t StyleIdOfName(const TCStyleAttArray& styles, const QString& name)
+{
+    const TCStyleAtt* s = name.isEmpty() ? nullptr : styles.FindByName(name);
+    return s ? s->m_id : 0;
+}
+
+// The 24 values go into the style's attribute records byte by byte, where the style's owner
+// keeps them; a style of that name takes them and keeps its id.
+QVariant InsertStyleSheet(TC_IF&, QVariantList& a)
+{
+    Resolved r = Resolve(I4(a, 0));
+    TCStyleAttArray* styles = r.doc ? r.doc->GetStyleAttArray() : nullptr;
+    if (!styles || !r.doc->GetFontArray())
+        return Bool(false);
+    auto style = std::make_unique<TCStyleAtt>();
+    style->SetDefault();
+    style->m_option = a.at(1).toInt() != 0 ? 0 : 1;
+    style->m_name = Str(a, 2);
+    style->m_next = StyleIdOfName(*styles, Str(a, 3));
+    style->m_parent = StyleIdOfName(*styles, Str(a, 4));
+
+    fw::RecordBuffer para(TCParaAtt::kSize);
+    style->m_para.att.Write(para, 0);
+    uint8_t flags0 = uint8_t((I2(a, 5) & 0xFF) | (para.data()[0] & 0xF0));
+    flags0 = uint8_t(a.at(6).toInt() ? flags0 | 0x80 : flags0 & ~0x80);
+    flags0 = uint8_t(a.at(7).toInt() ? flags0 | 0x40 : flags0 & ~0x40);
+    para.U8(0, flags0);
+    para.U16(8, uint16_t(I2(a, 8)));
+    para.U16(10, uint16_t(I2(a, 9)));
+    para.U16(12, uint16_t(I2(a, 10)));
+    para.U16(2, uint16_t(I2(a, 11)));
+    para.U16(4, uint16_t(I2(a, 12)));
+    para.U16(6, uint16_t(I2(a, 13)));
+    style->m_para.att = TCParaAtt(para.data());
+
+    fw::RecordBuffer text(TCTextAtt::kSize);
+    style->m_textAtt.Write(text, 0);
+    text.U16(20, uint16_t(I2(a, 14)));
+    text.U8(14, uint8_t(I2(a, 15)));
+    text.U8(15, uint8_t(I2(a, 15)));
+    text.U16(18, uint16_t(I2(a, 16)));
+    text.U32(32, uint32_t(I4(a, 17)));
+    text.U32(28, uint32_t(I4(a, 18)));
+    text.U16(12, uint16_t(I2(a, 19)));
+    style->m_hangulFace = Str(a, 20);
+    style->m_latinFace = Str(a, 21);
+    if (const int face = FontIndexOfFace(r.doc, Str(a, 20)); face >= 0)
+        text.U16(0, uint16_t(face));
+    if (const int face = FontIndexOfFace(r.doc, Str(a, 21)); face >= 0)
+        text.U16(2, uint16_t(face));
+    text.U16(6, uint16_t(I2(a, 22)));
+    text.U16(8, uint16_t(I2(a, 22)));
+    style->m_textAtt = TCTextAtt(text.data());
+    style->m_textMask = uint32_t(I4(a, 23));
+    style->m_para.mask = uint32_t(I4(a, 24));
+
+    const uint16_t id = styles->AddOrUpdateStyle(*style);
+    if (!id)
+        return Bool(false);
+    if (TCStyleAtt* stored = styles->FindById(id); stored && stored->m_next == id)
+        stored->m_next = 0;
+    return Bool(true);
+}
+
 const TCFamilyMethod kMethods[] = {
     {"FI_GetFieldInfo", &FI_GetFieldInfo},
     {"FI_ReleaseFieldInfo", &FI_ReleaseFieldInfo},
@@ -406,6 +492,7 @@ const TCFamilyMethod kMethods[] = {
     {"FieldInsertButtonField", &InsertFormField<TCField_Button>},
     {"InsertCharacterMap", &InsertCharacterMap},
     {"SetZoomType", &SetZoomType},
+    {"InsertStyleSheet", &InsertStyleSheet},
 };
 
 } // namespace

@@ -1,0 +1,174 @@
+// The field methods called by name: form fields inserted at the caret, read and changed by name,
+// the field list a script walks, and the values kept through a save.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "automation/automationhost_testing.h"
+#include "automation/tcif.h"
+#include "docfile/zeldoc.h"
+#include "editing/zelop.h"
+#include "fields/fieldarray.h"
+#include "fields/formfields.h"
+#include "undo/undomanager.h"
+#include "view/zelview.h"
+
+namespace {
+
+using automationtest::Host;
+
+QVariant Call(const char* name, const QVariantList& args, QVariantList* out = nullptr)
+{
+    const TCDispatchEntry* e = DispatchEntryByName(name);
+    QVariantList results;
+    if (!e || TC_IF::Program().Call(e->dispid, args, results) != TCCallStatus::Ok)
+        return -999;
+    if (out)
+        *out = results;
+    return results.isEmpty() ? QVariant() : results.front();
+}
+int CallInt(const char* name, const QVariantList& args) { return Call(name, args).toInt(); }
+QString CallText(const char* name, const QVariantList& args) { return Call(name, args).toString(); }
+
+// A document holding the four form fields and a date field, in that order.
+class FieldMethods : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        id = host.NewDocument();
+        ASSERT_GT(id, 0);
+        doc = host.Document(id);
+        text = CallText("FieldInsertStringField", {id, QStringLiteral("text")});
+        check = CallText("FieldInsertCheckField", {id, QStringLiteral("check")});
+        list = CallText("FieldInsertListField", {id, QStringLiteral("list")});
+        button = CallText("FieldInsertButtonField", {id, QStringLiteral("button")});
+        ASSERT_EQ(CallInt("InsertTimeDate", {id, true}), 1);
+        ASSERT_EQ(QStringList({text, check, list, button}), QStringList({"text", "check", "list", "button"}));
+    }
+    TCField_List* List() const { return dynamic_cast<TCField_List*>(doc->GetFieldArray()->FindByName(list)); }
+    QStringList Collected()
+    {
+        QStringList names;
+        const int n = CallInt("FI_GetFieldCount", {});
+        for (int i = 0; i < n; ++i)
+            names << CallText("FI_GetFieldName", {i, 0});
+        return names;
+    }
+    Host host;
+    int id = 0;
+    CZelDoc* doc = nullptr;
+    QString text, check, list, button;
+};
+
+} // namespace
+
+TEST_F(FieldMethods, ByNameGettersAndSetters)
+{
+    EXPECT_TRUE(doc->m_undoManager && doc->m_undoManager->CanUndo()) << "insertions stay undoable";
+    EXPECT_NE(CallText("FieldInsertStringField", {id, QStringLiteral("text")}), QStringLiteral("text"))
+        << "a taken name is made unique";
+    EXPECT_EQ(CallInt("FieldIsFormField", {id, list}), 3);
+    EXPECT_EQ(CallInt("FieldIsFormField", {id, check}), 2);
+    const QString date = doc->GetFieldArray()->FindByName(QStringLiteral("TimeDate")) ? QStringLiteral("TimeDate") : QString();
+    ASSERT_FALSE(date.isEmpty());
+    EXPECT_EQ(CallInt("FieldIsFormField", {id, date}), 0);
+    EXPECT_EQ(CallInt("FieldHasOptionDialog", {id, date}), 0);
+    EXPECT_EQ(CallInt("FieldHasOptionDialog", {id, button}), 1);
+    EXPECT_EQ(CallInt("FieldGetFieldType", {id, list}), 0x1101030E);
+    EXPECT_EQ(CallInt("FieldGetFieldType", {id, QStringLiteral("none")}), 0);
+
+    CallInt("FieldAddItemsToList", {id, list, QStringLiteral("a|b||c")});
+    EXPECT_EQ(List()->m_items, (std::vector<QString>{"a", "b"})) << "stops at the empty item";
+    CallInt("FieldAddItemToList", {id, list, 99, QStringLiteral("z")});
+    EXPECT_EQ(List()->m_items.back(), QStringLiteral("z")) << "an index past the end appends";
+    CallInt("FieldSetIndexOfList", {id, list, 2});
+    EXPECT_EQ(CallInt("FieldGetIndexOfList", {id, list}), 2);
+
+    CallInt("FieldSetStatusOfCheck", {id, check, false});
+    EXPECT_EQ(CallInt("FieldGetStatusOfCheck", {id, check}), 0);
+    CallInt("FieldSetStatusOfCheck", {id, check, true});
+    EXPECT_EQ(CallInt("FieldGetStatusOfCheck", {id, check}), 1);
+    const QString shown = CallText("FieldGetContentsOfString", {id, text});
+    CallInt("FieldSetStatusOfCheck", {id, text, true});
+    EXPECT_EQ(CallText("FieldGetContentsOfString", {id, text}), shown) << "a text field ignores it";
+    CallInt("FieldSetContentsOfString", {id, text, QStringLiteral("hello")});
+    EXPECT_EQ(CallText("FieldGetContentsOfString", {id, text}), QStringLiteral("hello"));
+
+    // Unknown documents and names answer as fields without the value do.
+    EXPECT_EQ(CallInt("FieldGetStatusOfCheck", {999999, check}), 0);
+    EXPECT_EQ(CallInt("FieldGetIndexOfList", {999999, list}), -1);
+    EXPECT_EQ(CallInt("FieldGetIndexOfList", {id, QStringLiteral("none")}), -1);
+
+    const int fieldId = CallInt("GetFieldID", {id, button});
+    ASSERT_GT(fieldId, 0);
+    EXPECT_EQ(CallInt("SetFieldName", {id, fieldId, QStringLiteral("push")}), 1);
+    EXPECT_EQ(CallInt("GetFieldID", {id, QStringLiteral("push")}), fieldId);
+    EXPECT_EQ(CallInt("SetFieldName", {id, 9999, QStringLiteral("x")}), 0);
+    EXPECT_EQ(CallInt("FieldSetMacro", {id, list, QStringLiteral("m1"), QStringLiteral("m2")}), 1);
+    EXPECT_EQ(doc->GetFieldArray()->FindByName(list)->GetThirdText(), QStringLiteral("m2"));
+}
+
+TEST_F(FieldMethods, TheCollectedListAndItsEnd)
+{
+    EXPECT_EQ(CallInt("FI_GetFieldCount", {}), 0) << "no list yet";
+    ASSERT_EQ(CallInt("FI_GetFieldInfo", {id}), 1);
+    EXPECT_EQ(Collected(), (QStringList{text, check, list, button, QStringLiteral("TimeDate")}));
+    QVariantList out;
+    for (int index : {-1, 5}) {
+        EXPECT_EQ(Call("FI_GetFieldName", {index, 77}, &out).toString(), QString());
+        EXPECT_EQ(out.value(1).toInt(), 0) << index;
+    }
+    Call("FI_GetFieldName", {2, 0}, &out);
+    EXPECT_EQ(out.value(1).toInt(), CallInt("GetFieldID", {id, list}));
+    EXPECT_EQ(CallInt("FI_GetChartCount", {}), 0);
+    EXPECT_EQ(CallInt("FI_RefreshChartData", {0}), 0);
+    EXPECT_EQ(CallInt("FI_ReleaseFieldInfo", {}), 1);
+    EXPECT_EQ(CallInt("FI_GetFieldCount", {}), 0);
+    EXPECT_EQ(CallInt("FI_ReleaseFieldInfo", {}), 0) << "nothing left to release";
+
+    // The list points into its document: a closed document takes it away.
+    ASSERT_EQ(CallInt("FI_GetFieldInfo", {id}), 1);
+    host.Frame().DeleteDocumentWindows(doc);
+    host.App().GetDocTemplate()->CloseDocument(doc);
+    EXPECT_EQ(CallInt("FI_GetFieldCount", {}), 0);
+    EXPECT_EQ(CallText("FI_GetFieldName", {0, 0}), QString());
+}
+
+TEST_F(FieldMethods, ValuesSurviveSaveAndReopen)
+{
+    CallInt("FieldAddItemsToList", {id, list, QStringLiteral("a|b")});
+    CallInt("FieldSetIndexOfList", {id, list, 1});
+    CallInt("FieldSetStatusOfCheck", {id, check, false});
+    CallInt("FieldSetContentsOfString", {id, text, QStringLiteral("kept")});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("fields.mrt"));
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+    CZelDoc* again = host.App().GetDocTemplate()->OpenDocumentFile(path);
+    ASSERT_NE(again, nullptr);
+    host.Frame().AddDocumentWindow(again);
+    const int other = again->GetSerial();
+    EXPECT_EQ(CallInt("FieldGetIndexOfList", {other, list}), 1);
+    EXPECT_EQ(CallInt("FieldGetStatusOfCheck", {other, check}), 0);
+    EXPECT_EQ(CallText("FieldGetContentsOfString", {other, text}), QStringLiteral("kept"));
+    auto* reread = dynamic_cast<TCField_List*>(again->GetFieldArray()->FindByName(list));
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(reread->m_items, (std::vector<QString>{"a", "b"}));
+}
+
+TEST_F(FieldMethods, CharacterMapZoomAndSwitches)
+{
+    doc->m_undoManager->Clear();
+    ASSERT_EQ(CallInt("InsertCharacterMap", {id, QStringLiteral("Wingdings"), QStringLiteral("Batang"), 3, 0x4A}), 1);
+    EXPECT_EQ(doc->m_undoManager->CanUndo(), 1);
+    doc->m_undoManager->Undo(TC_IF::ZelOpFromDocId(id));
+    EXPECT_EQ(doc->m_undoManager->CanUndo(), 0) << "one step, the font changes with it";
+
+    CZelView* view = TC_IF::ViewFromDocId(id);
+    EXPECT_EQ(CallInt("SetZoomType", {id, 7}), 1);
+    EXPECT_EQ(view->ZoomX(), 200);
+    EXPECT_EQ(CallInt("SetZoomType", {id, 0}), 0);
+    EXPECT_EQ(CallInt("SetZoomType", {id, 16}), 0);
+    EXPECT_EQ(view->ZoomX(), 200) << "nothing changed";
+    EXPECT_EQ(CallInt("SetZoomType", {id, 4}), 1);
+    EXPECT_EQ(view->ZoomX(), 100);
+}

@@ -1,0 +1,328 @@
+// The frame placement, attribute and drawing methods called by name as a script calls them, on a
+// page that holds a rectangle and a text box.
+#include <gtest/gtest.h>
+
+#include "automation/automationhost_testing.h"
+#include "automation/tcif.h"
+#include "caret/caret.h"
+#include "caret/selectionset.h"
+#include "docfile/zeldoc.h"
+#include "drawing/drawfactory.h"
+#include "drawing/drawobj.h"
+#include "editing/zelop.h"
+#include "layout/lineedit.h"
+#include "model/frame.h"
+#include "model/framelist.h"
+#include "model/grapatt.h"
+#include "model/line.h"
+#include "model/page.h"
+#include "shapes/border.h"
+#include "undo/undomanager.h"
+#include "undo/undotext.h"
+
+TRect MapFrameRect(const TRect& frame, const TRect& from, const TRect& to);
+TRect ScaleAboutHandle(const TRect& r, int32_t w, int32_t h, int handle);
+
+namespace {
+
+using automationtest::Host;
+
+QVariant Call(const char* name, const QVariantList& args, QVariantList* out = nullptr)
+{
+    const TCDispatchEntry* e = DispatchEntryByName(name);
+    QVariantList results;
+    if (!e || TC_IF::Program().Call(e->dispid, args, results) != TCCallStatus::Ok)
+        return -999;
+    if (out)
+        *out = results;
+    return results.isEmpty() ? QVariant() : results.front();
+}
+int CallInt(const char* name, const QVariantList& args) { return Call(name, args).toInt(); }
+
+class FrameMethods : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        id = host.NewDocument();
+        ASSERT_GT(id, 0);
+        doc = host.Document(id);
+        op = TC_IF::ZelOpFromDocId(id);
+        ASSERT_NE(op, nullptr);
+        page = doc->GetBodyPages()->GetAt(0);
+        rect = AddFrame(TCFrame::kRectangle, {1000, 1000, 3000, 2000});
+        box = CreateTextBoxFrame(doc, page, TRect{4000, 1000, 6000, 3000});
+        page->GetAnchoredFrameList()->AddFrame(box, TCFrame::kNoZOrder);
+    }
+    TCFrame* AddFrame(uint8_t type, TRect r)
+    {
+        auto* f = new TCFrame;
+        f->m_type = type;
+        f->m_id = doc->NewFrameId();
+        f->SetFrameRect(r, true);
+        f->SetContent(CreateDrawObjectForFrameType(type));
+        page->GetAnchoredFrameList()->AddFrame(f, TCFrame::kNoZOrder);
+        f->SetPage(page, 0);
+        return f;
+    }
+    void Select(std::initializer_list<TCFrame*> frames)
+    {
+        op->GetSelection()->RemoveAll(false);
+        for (TCFrame* f : frames)
+            op->GetSelection()->AddTail(f);
+    }
+    TCDrawObj* Draw(TCFrame* f) { return dynamic_cast<TCDrawObj*>(f->GetContent()); }
+    // Something undoable: a typed character.
+    void MakeUndoable()
+    {
+        op->InsertChar('x', 0, 0);
+        ASSERT_TRUE(doc->m_undoManager && doc->m_undoManager->CanUndo());
+    }
+    bool CanUndo() const { return doc->m_undoManager && doc->m_undoManager->CanUndo(); }
+    Host host;
+    int id = 0;
+    CZelDoc* doc = nullptr;
+    TCZelOp* op = nullptr;
+    TCPage* page = nullptr;
+    TCFrame* rect = nullptr;
+    TCFrame* box = nullptr;
+};
+
+} // namespace
+
+TEST(FrameGeometry, MapAndHandleArithmetic)
+{
+    // Two frames side by side mapped into a rectangle twice as wide: each keeps its share.
+    const TRect from{1000, 1000, 6000, 3000}, to{0, 0, 10000, 2000};
+    EXPECT_EQ(MapFrameRect({1000, 1000, 3000, 2000}, from, to), (TRect{0, 0, 4000, 1000}));
+    EXPECT_EQ(MapFrameRect({4000, 1000, 6000, 3000}, from, to), (TRect{6000, 0, 10000, 2000}));
+    EXPECT_EQ(MapFrameRect({5, 5, 5, 9}, {5, 5, 5, 9}, to), (TRect{1, 0, 2, 2000})) << "no width: 1..2";
+    struct Case {
+        int handle;
+        TRect expected;
+    };
+    const TRect r{100, 100, 300, 200};
+    for (const Case& c : {Case{0, {0, 50, 400, 250}}, Case{1, {-100, 0, 300, 200}}, Case{3, {100, 100, 500, 300}},
+                          Case{5, {100, 0, 300, 200}}, Case{8, {-100, 100, 300, 200}}, Case{9, r}}) {
+        SCOPED_TRACE(c.handle);
+        EXPECT_EQ(ScaleAboutHandle(r, 400, 200, c.handle), c.expected);
+    }
+    // Halves toward minus infinity around a centre of 0.
+    EXPECT_EQ(ScaleAboutHandle({-1, -1, 0, 0}, 3, 3, 0), (TRect{-2, -2, 0, 0}));
+}
+
+TEST_F(FrameMethods, ResizeLockAndUndo)
+{
+    Select({rect, box});
+    MakeUndoable();
+    EXPECT_EQ(CallInt("ResizeFrame2", {id, 1, 2, 1, 2, 3}), 1);
+    EXPECT_EQ(rect->m_rect, (TRect{1000, 1000, 5000, 3000})) << "doubled, the top-left kept";
+    EXPECT_EQ(box->m_rect, (TRect{4000, 1000, 8000, 5000}));
+    EXPECT_FALSE(CanUndo());
+
+    Select({rect});
+    EXPECT_EQ(CallInt("ResizeFrame2", {id, 2, 3, 1, 2, 5}), 1);
+    EXPECT_EQ(rect->m_rect, (TRect{1000, -1000, 5000, 3000})) << "handle 5: only the height, growing upwards";
+    EXPECT_EQ(CallInt("ResizeFrame2", {id, 0, 2, 1, 2, 3}), 0) << "a zero divisor";
+    EXPECT_EQ(rect->m_rect, (TRect{1000, -1000, 5000, 3000}));
+
+    rect->SetFrameRect({1000, 1000, 3000, 2000}, true);
+    box->SetFrameRect({4000, 1000, 6000, 3000}, true);
+    Select({rect, box});
+    MakeUndoable();
+    EXPECT_EQ(CallInt("ResizeFrame", {id, 10000, 2000, 0, 0}), 1) << "the rectangle is normalised";
+    EXPECT_EQ(rect->m_rect, (TRect{0, 0, 4000, 1000}));
+    EXPECT_EQ(box->m_rect, (TRect{6000, 0, 10000, 2000}));
+    EXPECT_FALSE(CanUndo());
+
+    Select({rect});
+    EXPECT_EQ(CallInt("LockFrame", {id, 0}), 1) << "the argument does not unlock";
+    EXPECT_NE(rect->m_flags & TCFrame::kFlagLocked, 0u);
+    Select({rect, box});
+    EXPECT_EQ(CallInt("ResizeFrame", {id, 0, 0, 20000, 4000}), 1);
+    EXPECT_EQ(rect->m_rect, (TRect{0, 0, 4000, 1000})) << "locked: skipped";
+    EXPECT_EQ(box->m_rect, (TRect{12000, 0, 20000, 4000}));
+    op->GetSelection()->RemoveAll(false);
+    EXPECT_EQ(CallInt("LockFrame", {id, 0}), 0) << "no selection";
+}
+
+TEST_F(FrameMethods, QueriesAndBases)
+{
+    MakeUndoable();
+    const uint8_t basis = rect->m_basis;
+    EXPECT_EQ(CallInt("SetORGType", {id, rect->m_id, 7}), 1);
+    EXPECT_EQ(rect->m_basis, basis) << "code 7 changes nothing";
+    EXPECT_TRUE(CanUndo()) << "the history is untouched";
+    struct Case {
+        int code, basis;
+    };
+    for (const Case& c : {Case{0, 3}, Case{1, 1}, Case{2, 0}, Case{3, 2}, Case{4, 4}}) {
+        EXPECT_EQ(CallInt("SetORGType", {id, rect->m_id, c.code}), 1);
+        EXPECT_EQ(rect->m_basis, c.basis) << c.code;
+    }
+    EXPECT_EQ(CallInt("SetORGType", {id, 999999, 1}), 0);
+
+    QVariantList out;
+    EXPECT_EQ(Call("GetFrameRect", {id, rect->m_id, 9, 9, 9, 9}, &out).toInt(), 1);
+    EXPECT_EQ(out.mid(1), (QVariantList{1000, 1000, 3000, 2000}));
+    EXPECT_EQ(Call("GetFrameRect", {id, 0, 9, 9, 9, 9}).toInt(), 0);
+
+    // Without a caret the caller's values stay.
+    TCCaret* caret = op->GetCaret();
+    const uint8_t mode = caret->m_mode;
+    caret->m_mode = TCCaret::kNone;
+    EXPECT_EQ(Call("GetCaretPosition", {id, 77, 88}, &out).toInt(), 1);
+    EXPECT_EQ(out.mid(1), (QVariantList{77, 88}));
+    EXPECT_EQ(CallInt("GetCurrentCaretFrameType", {id}), 0);
+    caret->m_mode = mode;
+    caret->SetPosition(box->GetFirstLine(), 0, TCCaret::kText);
+    EXPECT_EQ(CallInt("GetCurrentCaretFrameType", {id}), TCFrame::kTextBox);
+    ASSERT_EQ(Call("GetCaretPosition", {id, 77, 88}, &out).toInt(), 1);
+    EXPECT_GE(out.at(1).toInt(), 4000) << "in the box, in page twips";
+    EXPECT_LT(out.at(1).toInt(), 6000);
+    EXPECT_GE(out.at(2).toInt(), 1000);
+    EXPECT_LT(out.at(2).toInt(), 3000);
+
+    for (const char* name : {"RunAroundLeftMargin", "RunAroundTopMargin", "AnchorType"})
+        EXPECT_EQ(CallInt(name, {id, 3}), 1) << name;
+    EXPECT_EQ(CallInt("RunAroundMargin", {id, 1, 2, 3, 4}), 1);
+    EXPECT_EQ(CallInt("RunAroundLeftMargin", {999999, 3}), 0);
+    EXPECT_EQ(CallInt("Ole1Stream2Frame", {id, QStringLiteral("/tmp/x.ole")}), -1);
+}
+
+TEST_F(FrameMethods, AnchorFrameMakesTheRectangleInlineAtLineAndColumn)
+{
+    op->InsertString(u"abcdef", 6, 0, 1, 0, 0, 0, nullptr);
+    op->InsertString(u"\nghijkl", 7, 0, 1, 0, 0, 0, nullptr);
+    Select({rect});
+    TCFrame* body = page->GetFirstFrame();
+    EXPECT_EQ(CallInt("AnchorFrame", {id, body->m_id, 0, 3, true, false}), 0) << "line 0";
+    ASSERT_EQ(CallInt("AnchorFrame", {id, body->m_id, 2, 3, true, false}), 1);
+    TCLine* second = body->GetFirstLine()->GetNextRaw();
+    EXPECT_EQ(rect->m_anchorLine, second);
+    EXPECT_EQ(rect->m_anchorIndex, 2);
+    EXPECT_NE(rect->m_flags & TCFrame::kFlagPlacementMask, 0u) << "inline";
+    EXPECT_EQ(op->GetCaret()->m_mode, TCCaret::kObjects);
+    // And back: the selected-object caret on it lets it float.
+    ASSERT_EQ(CallInt("AnchorFrame", {id, -1, -1, -1, false, false}), 1);
+    EXPECT_EQ(rect->m_flags & TCFrame::kFlagPlacementMask, 0u);
+    EXPECT_EQ(CallInt("AnchorFrame", {id, -1, -1, -1, false, false}), 0) << "not inline any more";
+}
+
+TEST_F(FrameMethods, DrawingObjectsFromScripts)
+{
+    MakeUndoable();
+    EXPECT_EQ(CallInt("PolygonCurve", {id, box->m_id}), 0) << "a text box";
+    EXPECT_EQ(CallInt("PolygonCurve", {id, rect->m_id}), rect->m_id);
+    EXPECT_EQ(Draw(rect)->GetFlagB(), 1);
+
+    rect->SetFrameRect({2000, 2000, 3000, 3000}, true);
+    ASSERT_EQ(CallInt("RotateFromHwp", {id, rect->m_id, 0, 0, 1000, 0, 1000, 500}), rect->m_id);
+    // 1000 x 500 about the old centre (2500, 2500); turned 180 degrees the bounds stay.
+    EXPECT_NEAR(rect->m_rect.left, 2000, 1);
+    EXPECT_NEAR(rect->m_rect.top, 2250, 1);
+    EXPECT_NEAR(rect->m_rect.right, 3000, 1);
+    EXPECT_NEAR(rect->m_rect.bottom, 2750, 1);
+    EXPECT_NEAR(rect->m_corners[0].x, 3000, 1) << "the first corner went round to the far side";
+    EXPECT_NEAR(rect->m_corners[0].y, 2750, 1);
+    EXPECT_TRUE(CanUndo()) << "placing from reference points leaves the history";
+    EXPECT_EQ(CallInt("RotateFromHwp", {id, box->m_id, 0, 0, 1, 0, 1, 1}), 0);
+
+    TC_IF object;
+    QVariantList out;
+    EXPECT_EQ(object.Call(2, {}, out), TCCallStatus::Ok);
+    ASSERT_EQ(object.Call(3, {10, 20}, out), TCCallStatus::Ok);
+    EXPECT_EQ(out.value(0).toInt(), 1);
+    object.Call(3, {30, 40}, out);
+    EXPECT_EQ(object.m_polyPoints.size(), 2u) << "kept until InitPoly";
+    object.Call(2, {}, out);
+    EXPECT_TRUE(object.m_polyPoints.empty());
+}
+
+TEST_F(FrameMethods, AttributeTable)
+{
+    Select({rect});
+    TCDrawObj* d = Draw(rect);
+    struct Case {
+        const char* method;
+        QVariantList args;
+        std::function<bool()> holds;
+    };
+    const Case cases[] = {
+        {"FrameBorderFillColour", {-1, -1, -1},
+         [&] { return d->m_brush.m_fillKind == 0 && d->GetFillForeColor() == 0xFFFFFF && d->GetFillBackColor() == 0xFFFFFF; }},
+        {"FrameBorderBackFillColour", {-1, -1, -1}, [&] { return d->GetFillForeColor() == 0xFFFFFF; }},
+        {"FrameBorderFillColour", {300, 0, 0}, [&] { return d->GetFillForeColor() == 44; }},
+        {"FrameShadeSize", {0, 0}, [&] { return d->m_shade.m_shown == 0; }},
+        {"FrameShadeSize", {0, 30}, [&] { return d->m_shade.m_shown == 1 && d->m_shade.m_offsetY == 30; }},
+        {"FrameBorderLineWidth", {1}, [&] { return d->m_pen.m_halfWidth == 1 && d->m_pen.m_oddWidth == 0; }},
+        {"FrameBorderLineWidth", {41}, [&] { return d->m_pen.m_dashUnit == 24 && d->m_pen.m_halfWidth == 20; }},
+        {"FrameBorderLineColour", {1, 2, 3}, [&] { return d->m_pen.m_color == 0x030201; }},
+        {"FrameBorderFillType", {5}, [&] { return d->m_brush.m_fillKind == 2 && d->m_brush.m_angle == 90; }},
+        {"FrameBorderFillPattern", {0}, [&] { return d->m_brush.m_pattern == 0; }},
+        {"FrameGradientAxis", {10, 90}, [&] { return d->m_brush.m_centreX == 10 && d->m_brush.m_centreY == 90; }},
+        {"FrameLeftArrowShape", {3}, [&] {
+             int32_t s = 0, e = 0;
+             d->GetArrowStyles(s, e);
+             return s == 3;
+         }},
+        {"FrameBorderFillAllColour", {1, 0, 0, 2, 0, 0, 0}, [&] {
+             return d->GetFillForeColor() == 1 && d->GetFillBackColor() == 2;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        MakeUndoable();
+        QVariantList args{id};
+        args += c.args;
+        EXPECT_EQ(CallInt(c.method, args), 1);
+        EXPECT_TRUE(c.holds());
+        EXPECT_FALSE(CanUndo()) << "the history goes";
+    }
+    // Shadow (no document id): shown even with no offset.
+    EXPECT_EQ(CallInt("Shadow", {0, 0}), 1);
+    EXPECT_EQ(d->m_shade.m_shown, 1);
+
+    // A text box without a border shape changes nothing, except for the border-type methods.
+    Select({box});
+    ASSERT_EQ(dynamic_cast<TCTemplate*>(box->GetGrapAtt()), nullptr);
+    EXPECT_EQ(CallInt("FrameBorderLineWidth", {id, 5}), 0);
+    EXPECT_EQ(CallInt("FrameBorderType", {id, 5}), 1);
+    auto* shape = dynamic_cast<TCTemplate*>(box->GetGrapAtt());
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->GetShapeCode(), 205);
+    EXPECT_EQ(CallInt("FrameBorderType", {id, 150}), 1);
+    EXPECT_EQ(dynamic_cast<TCTemplate*>(box->GetGrapAtt())->GetShapeCode(), 150);
+    EXPECT_EQ(CallInt("FrameBorderLineWidth", {id, 5}), 1) << "now it has a shape";
+}
+
+TEST_F(FrameMethods, FrameAttAndGradientWorkOnTheFirstSelectedFrame)
+{
+    Select({rect, box});
+    TCDrawObj* d = Draw(rect);
+    QVariantList att{id, box->m_id, 0};
+    for (int i = 3; i <= 21; ++i)
+        att << -1;
+    EXPECT_EQ(CallInt("FrameAtt", att), 0) << "not the first selected frame";
+    att[1] = rect->m_id;
+    att[15] = 7;        // pen width
+    att[12] = 0x0000FF; // pen colour
+    att[8] = 20;        // shadow x: offsets set and shown without a kind
+    att[9] = 30;
+    MakeUndoable();
+    EXPECT_EQ(CallInt("FrameAtt", att), 1);
+    EXPECT_EQ(d->m_pen.m_width, 7);
+    EXPECT_EQ(d->m_pen.m_halfWidth, 3);
+    EXPECT_EQ(d->m_pen.m_color, 0x0000FFu);
+    EXPECT_EQ(d->m_shade.m_offsetX, 20);
+    EXPECT_EQ(d->m_shade.m_shown, 1);
+    EXPECT_TRUE(CanUndo()) << "FrameAtt leaves the history";
+
+    EXPECT_EQ(CallInt("FrameGradientFromHwp", {id, box->m_id, -1, -1, 1, 400, 50, 50, 0, 0}), 0);
+    ASSERT_EQ(CallInt("FrameGradientFromHwp", {id, rect->m_id, 0x10, -1, 1, 400, 150, 20, -1, 0}), 1);
+    EXPECT_EQ(d->m_brush.m_fillKind, 5);
+    EXPECT_EQ(d->m_brush.m_angle, 360);
+    EXPECT_EQ(d->m_brush.m_centreX, 50) << "outside 0..100";
+    EXPECT_EQ(d->m_brush.m_centreY, 20);
+    EXPECT_EQ(d->m_brush.m_steps, 36) << "negative blend: automatic";
+    EXPECT_EQ(d->GetFillForeColor(), 0x10u);
+}
