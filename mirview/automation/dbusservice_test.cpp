@@ -453,7 +453,7 @@ TEST_F(ServiceTest, RtfUndoRegistersTheClientsChangeAsOneStep)
     EXPECT_EQ(doc->m_undoManager->CanUndo(), 0);
 
     // No key: the history is emptied and nothing is pushed.
-    op->InsertString(u"x", 1, 0, 1, 0, 0, 0, nullptr);
+    op->InsertChar('x', 0, 0);
     ASSERT_EQ(doc->m_undoManager->CanUndo(), 1);
     EXPECT_EQ(Call("RtfUndo", {id, bytes(ids), bytes({}), "2"}), "(0,)");
     EXPECT_EQ(doc->m_undoManager->CanUndo(), 0);

@@ -377,8 +377,8 @@ QVariant LinkWithFrames(TC_IF&, QVariantList& a)
 // Methods that only check the id.
 QVariant IdOnly(TC_IF&, QVariantList& a) { return Bool(Resolve(I4(a, 0)).op != nullptr); }
 
-// Embedded objects of the first object format cannot be converted here.
-QVariant Ole1Stream2Frame(TC_IF&, QVariantList&) { return Long(-1); }
+// Embedded objects of the first object format cannot be converted here: the conversion fails.
+QVariant Ole1Stream2Frame(TC_IF&, QVariantList& a) { return Long(Resolve(I4(a, 0)).op ? -1 : 0); }
 
 QVariant Image(TC_IF&, QVariantList& a)
 {
