@@ -8,7 +8,6 @@
 #include "editing/editstate.h"
 #include "editing/zelop.h"
 #include "fields/captions.h"
-#include "layout/reflow.h"
 #include "model/frame.h"
 #include "undo/undomanager.h"
 
@@ -81,7 +80,6 @@ QVariant Caption(QVariantList& a, const QString& text, const BoxSize* size)
         rect.right = rect.left + size->cx;
         rect.bottom = rect.top + size->cy;
         box->SetFrameRect(rect, true);
-        ReflowFrame(r.doc, box);
     }
     box->m_flags |= kAutoWidth;
     return Bool(true);

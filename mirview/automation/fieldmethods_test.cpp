@@ -10,6 +10,8 @@
 #include "editing/zelop.h"
 #include "fields/fieldarray.h"
 #include "fields/formfields.h"
+#include "framework/records.h"
+#include "model/style.h"
 #include "undo/undomanager.h"
 #include "view/zelview.h"
 
@@ -171,4 +173,63 @@ TEST_F(FieldMethods, CharacterMapZoomAndSwitches)
     EXPECT_EQ(view->ZoomX(), 200) << "nothing changed";
     EXPECT_EQ(CallInt("SetZoomType", {id, 4}), 1);
     EXPECT_EQ(view->ZoomX(), 100);
+}
+
+// A style defined by its fields lands at the places of its attribute records.
+TEST_F(FieldMethods, StyleSheetFieldByField)
+{
+    TCStyleAttArray* styles = doc->GetStyleAttArray();
+    ASSERT_NE(styles, nullptr);
+    QVariantList base{id, false, QStringLiteral("Base"), QString(), QString()};
+    for (int i = 5; i <= 24; ++i)
+        base << (i == 20 || i == 21 ? QVariant(QString()) : QVariant(0));
+    ASSERT_EQ(CallInt("InsertStyleSheet", base), 1);
+    const TCStyleAtt* first = styles->FindByName(QStringLiteral("Base"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_option, 1);
+    const QVariantList args{id, true, QStringLiteral("Mine"), QStringLiteral("Base"), QString(),
+                            0x03, true, false, 160, 200, 300, -100, 400, 500, 30, 90, 12, 0x00FFEE, 0x0000AA, 0x0004,
+                            QStringLiteral("Batang"), QStringLiteral("Dotum"), 1100, 0x11, 0x22};
+    ASSERT_EQ(CallInt("InsertStyleSheet", args), 1);
+    const TCStyleAtt* s = styles->FindByName(QStringLiteral("Mine"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->m_option, 0) << "the kind flag is kept inverted";
+    EXPECT_EQ(s->m_next, first->m_id);
+    EXPECT_EQ(s->m_parent, 0);
+    fw::RecordBuffer para(TCParaAtt::kSize), text(TCTextAtt::kSize);
+    s->m_para.att.Write(para, 0);
+    s->m_textAtt.Write(text, 0);
+    const fw::RecordView p = para.View(), t = text.View();
+    EXPECT_EQ(p.U8(0) & 0xCF, 0x83) << "low bits, bit 7 set, bit 6 clear";
+    EXPECT_EQ(int16_t(p.U16(8)), 160);
+    EXPECT_EQ(int16_t(p.U16(10)), 200);
+    EXPECT_EQ(int16_t(p.U16(12)), 300);
+    EXPECT_EQ(int16_t(p.U16(2)), -100);
+    EXPECT_EQ(int16_t(p.U16(4)), 400);
+    EXPECT_EQ(int16_t(p.U16(6)), 500);
+    EXPECT_EQ(t.U16(20), 30);
+    EXPECT_EQ(t.U8(14), 90);
+    EXPECT_EQ(t.U8(15), 90);
+    EXPECT_EQ(t.U16(18), 12);
+    EXPECT_EQ(t.U32(32), 0x00FFEEu);
+    EXPECT_EQ(t.U32(28), 0x0000AAu);
+    EXPECT_EQ(t.U16(12), 4);
+    EXPECT_EQ(t.U16(6), 1100);
+    EXPECT_EQ(t.U16(8), 1100);
+    EXPECT_EQ(s->m_hangulFace, QStringLiteral("Batang"));
+    EXPECT_EQ(s->m_latinFace, QStringLiteral("Dotum"));
+    EXPECT_EQ(s->m_textMask, 0x11u);
+    EXPECT_EQ(s->m_para.mask, 0x22u);
+
+    // Again under the same name: the values change, the id stays; its own name as the next style
+    // becomes no next style.
+    const uint16_t styleId = s->m_id;
+    QVariantList again = args;
+    again[3] = QStringLiteral("Mine");
+    again[22] = 900;
+    ASSERT_EQ(CallInt("InsertStyleSheet", again), 1);
+    const TCStyleAtt* t2 = styles->FindByName(QStringLiteral("Mine"));
+    EXPECT_EQ(t2->m_id, styleId);
+    EXPECT_EQ(t2->m_next, 0);
+    EXPECT_EQ(t2->m_textAtt.GetHangulSize(), 900);
 }

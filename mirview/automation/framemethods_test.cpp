@@ -326,3 +326,34 @@ TEST_F(FrameMethods, FrameAttAndGradientWorkOnTheFirstSelectedFrame)
     EXPECT_EQ(d->m_brush.m_steps, 36) << "negative blend: automatic";
     EXPECT_EQ(d->GetFillForeColor(), 0x10u);
 }
+
+// A caption made by a script: the box around the frame, once; no undo step.
+TEST_F(FrameMethods, CaptionsAreMadeOnceAndNotUndone)
+{
+    MakeUndoable();
+    const int steps = doc->m_undoManager->CanUndo();
+    EXPECT_EQ(CallInt("InsertCaption", {id, 999999, 1, QStringLiteral("Figure"), QStringLiteral("x")}), 0);
+    ASSERT_EQ(CallInt("InsertCaption", {id, rect->m_id, 1, QStringLiteral("Figure"), QStringLiteral("A")}), 1);
+    TCFrame* captionBox = nullptr;
+    for (TCFrame* f = page->GetAnchoredFrameList()->GetFirst(); f; f = page->GetAnchoredFrameList()->GetNext(f))
+        if (f->m_type == TCFrame::kTextBox && f != box)
+            captionBox = f;
+    ASSERT_NE(captionBox, nullptr);
+    EXPECT_EQ(rect->m_anchorLine ? rect->m_anchorLine->GetFrame() : nullptr, captionBox) << "the object is in the box";
+    EXPECT_NE(captionBox->m_flags & 0x2000u, 0u) << "auto-width set";
+    EXPECT_TRUE(captionBox->GetLastLine()->CopyText().contains(QLatin1Char('A')));
+    EXPECT_EQ(doc->m_undoManager->CanUndo(), steps) << "no undo step of its own";
+
+    const int frames = page->GetAnchoredFrameList()->GetCount();
+    EXPECT_EQ(CallInt("InsertCaption", {id, rect->m_id, 1, QStringLiteral("Figure"), QStringLiteral("B")}), 1);
+    EXPECT_EQ(CallInt("InsertCaption", {id, captionBox->m_id, 0, QStringLiteral("Figure"), QStringLiteral("C")}), 1);
+    EXPECT_EQ(page->GetAnchoredFrameList()->GetCount(), frames) << "a captioned frame and a caption box stay as they are";
+    EXPECT_FALSE(captionBox->GetLastLine()->CopyText().contains(QLatin1Char('B')));
+
+    // The sized form: the box takes the size and keeps it.
+    ASSERT_EQ(CallInt("InsertCaptionExt", {id, box->m_id, 0, QStringLiteral("Table"), 2880, 1440}), 1);
+    TCFrame* sized = box->m_anchorLine ? box->m_anchorLine->GetFrame() : nullptr;
+    ASSERT_NE(sized, nullptr);
+    EXPECT_EQ(sized->m_rect.Width(), 2880);
+    EXPECT_EQ(sized->m_rect.Height(), 1440);
+}
