@@ -8,7 +8,10 @@
 #include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
 #include "drawing/drawfactory.h"
+#include "docfile/olefile_testing.h"
 #include "drawing/drawobj.h"
+#include "caret/position.h"
+#include <QTemporaryDir>
 #include "editing/zelop.h"
 #include "layout/lineedit.h"
 #include "model/frame.h"
@@ -60,6 +63,8 @@ protected:
         f->m_id = doc->NewFrameId();
         f->SetFrameRect(r, true);
         f->SetContent(CreateDrawObjectForFrameType(type));
+        if (type == TCFrame::kRectangle)
+            Draw(f)->SetAsRectangle({0, 0}, {r.Width(), r.Height()});
         page->GetAnchoredFrameList()->AddFrame(f, TCFrame::kNoZOrder);
         f->SetPage(page, 0);
         return f;
@@ -356,4 +361,59 @@ TEST_F(FrameMethods, CaptionsAreMadeOnceAndNotUndone)
     ASSERT_NE(sized, nullptr);
     EXPECT_EQ(sized->m_rect.Width(), 2880);
     EXPECT_EQ(sized->m_rect.Height(), 1440);
+}
+
+// What the attribute methods set is stored: a reopened document has it, and saving that gives the
+// same streams again (read by olefile).
+TEST_F(FrameMethods, AttributesSurviveSaveAndReopen)
+{
+    if (!olefiletest::Available())
+        GTEST_SKIP() << "python3 with olefile is not installed";
+    Select({rect, box});
+    ASSERT_EQ(CallInt("FrameBorderType", {id, 5}), 1);
+    ASSERT_EQ(CallInt("FrameBorderLineWidth", {id, 41}), 1);
+    ASSERT_EQ(CallInt("FrameBorderLineColour", {id, 10, 20, 30}), 1);
+    ASSERT_EQ(CallInt("FrameBorderFillType", {id, 13}), 1);
+    ASSERT_EQ(CallInt("FrameShadeSize", {id, 40, 50}), 1);
+    ASSERT_EQ(CallInt("FrameShadeColour", {id, 1, 2, 3}), 1);
+    ASSERT_EQ(CallInt("FrameGradientFromHwp", {id, rect->m_id, 0x102030, 0x405060, 2, 30, 20, 80, 12, 0}), 1);
+    ASSERT_EQ(CallInt("FrameRightArrowShape", {id, 4}), 1);
+    ASSERT_EQ(CallInt("FrameBorderMargin", {id, 100, 200, 300, 400}), 1);
+    QTemporaryDir dir;
+    const QString first = dir.filePath("first.mrt"), second = dir.filePath("second.mrt");
+    ASSERT_TRUE(doc->SaveToCompoundFile(first));
+
+    CZelDoc reopened;
+    ASSERT_TRUE(reopened.LoadFromCompoundFile(first));
+    TCPosition at;
+    TCFrame* r2 = FindDocumentFrameEx(&reopened, rect->m_id, at, TCZelOp::kFullSearch);
+    TCFrame* b2 = FindDocumentFrameEx(&reopened, box->m_id, at, TCZelOp::kFullSearch);
+    ASSERT_NE(r2, nullptr);
+    ASSERT_NE(b2, nullptr);
+    auto* d2 = dynamic_cast<TCDrawObj*>(r2->GetContent());
+    auto* s2 = dynamic_cast<TCTemplate*>(b2->GetGrapAtt());
+    ASSERT_NE(d2, nullptr);
+    ASSERT_NE(s2, nullptr);
+    for (const TCGrapAtt* g : {static_cast<const TCGrapAtt*>(d2), static_cast<const TCGrapAtt*>(s2)}) {
+        EXPECT_EQ(g->m_pen.m_width, 41);
+        EXPECT_EQ(g->m_pen.m_color, 0x1E140Au);
+        EXPECT_EQ(g->m_shade.m_offsetX, 40);
+        EXPECT_EQ(g->m_shade.m_offsetY, 50);
+        EXPECT_EQ(g->m_shade.m_color, 0x030201u);
+        EXPECT_EQ(g->m_shade.m_shown, 1);
+    }
+    EXPECT_EQ(s2->GetShapeCode(), 205);
+    EXPECT_EQ(s2->m_brush.m_fillKind, 2);
+    EXPECT_EQ(s2->m_brush.m_angle, 135);
+    EXPECT_EQ(d2->m_brush.m_fillKind, 10);
+    EXPECT_EQ(d2->m_brush.m_angle, 30);
+    EXPECT_EQ(d2->m_brush.m_centreY, 80);
+    EXPECT_EQ(d2->m_brush.m_steps, 12);
+    EXPECT_EQ(d2->GetFillForeColor(), 0x102030u);
+    int32_t start = 0, end = 0;
+    d2->GetArrowStyles(start, end);
+    EXPECT_EQ(end, 4);
+    EXPECT_EQ(r2->m_insets, (TRect{100, 200, 300, 400}));
+    ASSERT_TRUE(reopened.SaveToCompoundFile(second));
+    EXPECT_EQ(olefiletest::StreamDigests(second).toStdString(), olefiletest::StreamDigests(first).toStdString());
 }
