@@ -397,7 +397,14 @@ QVariant Image(TC_IF&, QVariantList& a)
     } else {
         r.view->SetArrowMode();
     }
-    TCImgObj* picture = r.op->InsertPictureFromFile(path, useRect ? &rect : nullptr, useRect && sizeMode != 2);
+    // Size mode 2: the picture's own size at the rectangle's top-left corner.
+    const bool ownSize = sizeMode == 2;
+    TCImgObj* picture = r.op->InsertPictureFromFile(path, useRect && !ownSize ? &rect : nullptr, useRect && !ownSize);
+    if (picture && useRect && ownSize) {
+        const TRect norm = Normalised(rect);
+        picture->OffsetBy(norm.left - picture->m_rect.left, norm.top - picture->m_rect.top);
+        picture->UpdateRelativeOffset();
+    }
     return Long(picture ? picture->m_id : 0);
 }
 

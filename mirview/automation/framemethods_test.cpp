@@ -11,6 +11,7 @@
 #include "docfile/olefile_testing.h"
 #include "drawing/drawobj.h"
 #include "caret/position.h"
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include "editing/zelop.h"
 #include "layout/lineedit.h"
@@ -416,4 +417,59 @@ TEST_F(FrameMethods, AttributesSurviveSaveAndReopen)
     EXPECT_EQ(r2->m_insets, (TRect{100, 200, 300, 400}));
     ASSERT_TRUE(reopened.SaveToCompoundFile(second));
     EXPECT_EQ(olefiletest::StreamDigests(second).toStdString(), olefiletest::StreamDigests(first).toStdString());
+}
+
+// A benchmark (MIR_BENCH=1): the many-attribute call and the scaling call over 100 selected frames.
+TEST_F(FrameMethods, BenchFrameAttAndResizeOverAHundredFrames)
+{
+    if (qEnvironmentVariable("MIR_BENCH") != QLatin1String("1"))
+        GTEST_SKIP() << "a benchmark: set MIR_BENCH=1";
+    op->GetSelection()->RemoveAll(false);
+    for (int i = 0; i < 100; ++i)
+        op->GetSelection()->AddTail(AddFrame(TCFrame::kRectangle, {100 * i, 5000, 100 * i + 90, 5090}));
+    TCFrame* first = op->GetSelection()->GetFirstFrame();
+    QVariantList att{id, first->m_id, 0};
+    for (int i = 3; i <= 21; ++i)
+        att << (i == 15 ? 7 : i == 12 ? 0xFF : -1);
+    constexpr int kCalls = 1000;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kCalls; ++i)
+        ASSERT_EQ(CallInt("FrameAtt", att), 1);
+    const double attMs = double(clock.nsecsElapsed()) / 1e6 / kCalls;
+    clock.restart();
+    for (int i = 0; i < kCalls; ++i)
+        ASSERT_EQ(CallInt("ResizeFrame2", {id, 1, 1, 1, 1, i % 9}), 1);
+    const double resizeMs = double(clock.nsecsElapsed()) / 1e6 / kCalls;
+    std::fprintf(stderr, "FrameAtt %.3f ms per call, ResizeFrame2 over 100 frames %.3f ms per call\n", attMs, resizeMs);
+}
+
+// A picture from a file: at the caret with its own size when no rectangle is given, else where
+// the rectangle says (size mode 2 keeps the picture's size).
+TEST_F(FrameMethods, PictureFromAFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("red.bmp"));
+    QImage image(60, 40, QImage::Format_RGB32);
+    image.fill(qRgb(200, 0, 0));
+    ASSERT_TRUE(image.save(path, "BMP"));
+    EXPECT_EQ(CallInt("Image", {id, true, QString(), 0, 0, 0, 0, 0}), 0) << "no file name";
+    const int atCaret = CallInt("Image", {id, true, path, 0, 0, 0, 0, 0});
+    ASSERT_GT(atCaret, 0);
+    TCPosition at;
+    TCFrame* first = FindDocumentFrameEx(doc, atCaret, at, TCZelOp::kFullSearch);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first->m_rect, (TRect{0, 0, 0, 0}));
+    const int placed = CallInt("Image", {id, false, path, 1000, 6000, 4000, 8000, 0});
+    TCFrame* second = FindDocumentFrameEx(doc, placed, at, TCZelOp::kFullSearch);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->m_rect.Width(), 3000);
+    EXPECT_EQ(second->m_rect.Height(), 2000);
+    const int ownSize = CallInt("Image", {id, false, path, 1000, 6000, 4000, 8000, 2});
+    TCFrame* third = FindDocumentFrameEx(doc, ownSize, at, TCZelOp::kFullSearch);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->m_rect.Width(), first->m_rect.Width()) << "the picture's own size";
+    EXPECT_EQ(third->m_rect.left, 1000);
+    EXPECT_EQ(third->m_rect.top, 6000);
+    EXPECT_EQ(CallInt("Image", {999999, false, path, 0, 0, 1, 1, 0}), 0);
 }
