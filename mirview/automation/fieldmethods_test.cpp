@@ -9,7 +9,12 @@
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
 #include "fields/fieldarray.h"
+#include "fields/formdialogs.h"
 #include "fields/formfields.h"
+#include "framework/ui/dialogrunner.h"
+#include "caret/caret.h"
+#include "editing/charnode.h"
+#include "model/line.h"
 #include "framework/records.h"
 #include "model/style.h"
 #include "undo/undomanager.h"
@@ -232,4 +237,42 @@ TEST_F(FieldMethods, StyleSheetFieldByField)
     EXPECT_EQ(t2->m_id, styleId);
     EXPECT_EQ(t2->m_next, 0);
     EXPECT_EQ(t2->m_textAtt.GetHangulSize(), 900);
+}
+
+// The option dialog runs as the program's dialogs do; the client's window handle plays no part.
+TEST_F(FieldMethods, OptionDialogThroughTheDialogRunner)
+{
+    fw::ui::ScopedDialogScript script;
+    script.Answer<TCCheckFieldDlg>(TCCheckFieldDlg::kTemplateId, [](TCCheckFieldDlg& r) {
+        r.checked = !r.checked;
+        return fw::IDOK;
+    });
+    const int before = CallInt("FieldGetStatusOfCheck", {id, check});
+    Call("FieldOnOption", {id, check, 12345});
+    ASSERT_EQ(script.Shown(), (std::vector<int>{TCCheckFieldDlg::kTemplateId}));
+    EXPECT_NE(CallInt("FieldGetStatusOfCheck", {id, check}), before);
+    Call("FieldOnOption", {id, QStringLiteral("TimeDate"), 0});
+    EXPECT_EQ(script.Shown().size(), 1u) << "a field without options shows nothing";
+}
+
+// Fields inserted at the caret: undoable, the caret after the field's end.
+TEST_F(FieldMethods, InsertionsAtTheCaret)
+{
+    TCFieldArray* fields = doc->GetFieldArray();
+    const int count = fields->GetSize();
+    EXPECT_EQ(CallInt("InsertTimeDate", {id, false}), 1);
+    EXPECT_EQ(CallInt("InsertHyperText", {id, 1, QStringLiteral("shown"), QStringLiteral("http://a.example/"),
+                                          QString(), QString()}), 1);
+    EXPECT_EQ(CallInt("InsertPageNumber", {id, true}), 1);
+    EXPECT_EQ(CallInt("InsertReference", {id, 0, 0, 0, 1}), 1);
+    EXPECT_EQ(CallInt("InsertHTMLContainer", {id, QStringLiteral("<b>x</b>"), QString(), 0}), 1);
+    EXPECT_EQ(fields->GetSize(), count + 5);
+    TCCaret* caret = TC_IF::ZelOpFromDocId(id)->GetCaret();
+    const TCCharNode* before = caret->m_index > 0 ? caret->m_line->GetCharNode(uint16_t(caret->m_index - 1)) : nullptr;
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->kind, 4);
+    EXPECT_NE(before->flags & 0x02, 0) << "the caret stands after the last field's end mark";
+    const int steps = doc->m_undoManager->CanUndo();
+    EXPECT_GT(steps, 0);
+    EXPECT_EQ(CallInt("InsertTimeDate", {999999, false}), 0);
 }
