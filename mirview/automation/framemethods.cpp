@@ -15,6 +15,7 @@
 #include "drawing/linker.h"
 #include "editing/charnode.h"
 #include "editing/zelop.h"
+#include "layout/lineedit.h"
 #include "layout/measure.h"
 #include "layout/reflow.h"
 #include "layout/textwrap.h"
@@ -35,7 +36,8 @@ using namespace automation;
 
 namespace {
 
-constexpr uint32_t kAutoWidth = 0x2000; // option bit 5
+constexpr uint32_t kAutoResize = 0x1000; // option bit 4
+constexpr uint32_t kAutoWidth = 0x2000;  // option bit 5
 constexpr uint32_t kInlineBits = TCFrame::kFlagPlacementMask;
 constexpr int kMaxReanchoredFrames = 100;
 
@@ -408,6 +410,34 @@ QVariant Image(TC_IF&, QVariantList& a)
     return Long(picture ? picture->m_id : 0);
 }
 
+// TextFrame2: a text box placed in the text at the caret as a character. The floating form needs
+// the engine's frame creation of the mouse tools, which this program does not have yet: it
+// answers the failure value.
+QVariant TextFrame2(TC_IF&, QVariantList& a)
+{
+    Resolved r = Resolve(I4(a, 0));
+    if (!r.op || !r.doc || a.at(1).toInt() == 0)
+        return Long(0);
+    TCLine* line = r.caret ? r.caret->m_line : nullptr;
+    const int index = r.caret ? r.caret->m_index : 0;
+    const int needed = index + (r.caret && r.caret->m_mode == TCCaret::kObjects ? 1 : 0);
+    TCPage* page = line && line->GetFrame() ? line->GetFrame()->GetPage() : nullptr;
+    if (!page || line->GetCharCount() < needed)
+        return Long(-1);
+    TCFrame* box = CreateTextBoxFrame(r.doc, page, Normalised({I4(a, 2), I4(a, 3), I4(a, 4), I4(a, 5)}));
+    if (!box)
+        return Long(-1);
+    box->m_flags = I2(a, 6) ? box->m_flags | kAutoResize : box->m_flags & ~kAutoResize;
+    box->m_flags = I2(a, 7) ? box->m_flags | kAutoWidth : box->m_flags & ~kAutoWidth;
+    if (!r.op->InsertFrameAnchor(line, index, box, false, 0, TCFrame::kNoZOrder))
+        return Long(-1);
+    r.view->SetTextMode(0);
+    ReflowLines(r.doc, line->GetParagraphFirstLine(), nullptr, 0);
+    if (TCLine* first = box->GetFirstLine())
+        r.caret->SetPosition(first, 0, TCCaret::kText);
+    return Long(box->m_id);
+}
+
 // AnchorFrame with anchor TRUE: the selected frame goes into the text at a line and column.
 bool AnchorIntoText(const Resolved& r, TCFrame* frame, int32_t id, int32_t lineNo, int column, bool textMode)
 {
@@ -537,6 +567,7 @@ QVariant RtfUndo(TC_IF&, QVariantList& a)
 
 const TCFamilyMethod kMethods[] = {
     {"Image", &Image},
+    {"TextFrame2", &TextFrame2},
     {"AnchorFrame", &AnchorFrame},
     {"ResizeFrame", &ResizeFrame},
     {"ResizeFrame2", &ResizeFrame2},

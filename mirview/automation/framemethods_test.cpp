@@ -473,3 +473,24 @@ TEST_F(FrameMethods, PictureFromAFile)
     EXPECT_EQ(third->m_rect.top, 6000);
     EXPECT_EQ(CallInt("Image", {999999, false, path, 0, 0, 1, 1, 0}), 0);
 }
+
+// A text box placed in the text at the caret: inline, its auto-size bits from the call, the caret
+// in it; the floating form is not available and answers the failure value.
+TEST_F(FrameMethods, InlineTextBoxAtTheCaret)
+{
+    op->InsertString(u"abc", 3, 0, 1, 0, 0, 0, nullptr);
+    MakeUndoable();
+    TCLine* line = op->GetCaret()->m_line;
+    const int made = CallInt("TextFrame2", {id, true, 0, 0, 2000, 1000, 1, 0});
+    ASSERT_GT(made, 0);
+    TCPosition at;
+    TCFrame* inlineBox = FindDocumentFrameEx(doc, made, at, TCZelOp::kFullSearch);
+    ASSERT_NE(inlineBox, nullptr);
+    EXPECT_EQ(inlineBox->m_anchorLine, line);
+    EXPECT_NE(inlineBox->m_flags & TCFrame::kFlagPlacementMask, 0u);
+    EXPECT_NE(inlineBox->m_flags & 0x1000u, 0u);
+    EXPECT_EQ(inlineBox->m_flags & 0x2000u, 0u);
+    EXPECT_EQ(op->GetCaret()->m_line ? op->GetCaret()->m_line->GetFrame() : nullptr, inlineBox);
+    EXPECT_TRUE(CanUndo()) << "the inline form leaves the history";
+    EXPECT_EQ(CallInt("TextFrame2", {id, false, 0, 0, 2000, 1000, 0, 0}), 0);
+}
