@@ -8,6 +8,7 @@
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
 #include "editing/editstate.h"
+#include "editing/macrorecord.h"
 #include "editing/zelop.h"
 #include "fields/field.h"
 #include "fields/fieldarray.h"
@@ -237,6 +238,7 @@ QVariant UpdateAllField(TC_IF&, QVariantList& a)
 QVariant SetHTMLContainerVisible(TC_IF&, QVariantList& a)
 {
     HtmlContainerVisible() = a.at(1).toInt() != 0;
+    MacroRecordSetHTMLContainerVisible(a.at(1).toInt() != 0 ? 1 : 0);
     return {};
 }
 

@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 
+#include "automation/apphost_testing.h"
 #include "automation/automationhost_testing.h"
 #include "automation/tcif.h"
 #include "docfile/zeldoc.h"
@@ -26,15 +27,9 @@ using automationtest::Host;
 
 QVariant Call(const char* name, const QVariantList& args, QVariantList* out = nullptr)
 {
-    const TCDispatchEntry* e = DispatchEntryByName(name);
-    QVariantList results;
-    if (!e || TC_IF::Program().Call(e->dispid, args, results) != TCCallStatus::Ok)
-        return -999;
-    if (out)
-        *out = results;
-    return results.isEmpty() ? QVariant() : results.front();
+    return automationtest::AppHost::Call(name, args, out);
 }
-int CallInt(const char* name, const QVariantList& args) { return Call(name, args).toInt(); }
+int CallInt(const char* name, const QVariantList& args) { return automationtest::AppHost::CallInt(name, args); }
 QString CallText(const char* name, const QVariantList& args) { return Call(name, args).toString(); }
 
 // A document holding the four form fields and a date field, in that order.

@@ -114,11 +114,13 @@ void SetFillPattern(TCGrapAtt& g, int pattern)
         g.m_brush.m_fillKind = 0;
 }
 
-// A new border shape for a text-bearing frame, fitted to its rectangle with the code.
-TCTemplate* GiveBorderShape(TCFrame* f, int code)
+// A new border shape for a text-bearing frame, fitted to its rectangle with the code; its adjust
+// values stay unset unless reset is asked for.
+TCTemplate* GiveBorderShape(TCFrame* f, int code, bool resetAdjustValues = false)
 {
     auto shape = std::make_unique<TCBorder>();
-    shape->ResetAdjustValues();
+    if (resetAdjustValues)
+        shape->ResetAdjustValues();
     shape->CreateShape(f->m_rect, code);
     TCTemplate* raw = shape.get();
     f->SetGrapAtt(std::move(shape));
@@ -274,7 +276,7 @@ QVariant FrameAtt(TC_IF&, QVariantList& a)
     auto given = [&](int n) { return a.at(n).toInt() != -1; }; // n: the argument's number (id = 0)
     const int32_t margins[4] = {I2(a, 3), I2(a, 4), I2(a, 5), I2(a, 6)};
     if (f->IsTextBearing() && !BorderShape(f) && given(17))
-        GiveBorderShape(f, 0);
+        GiveBorderShape(f, 0, true);
     Target t = TargetOf(f);
     if (TCGrapAtt* g = t.att) {
         TCDPen& pen = g->m_pen;

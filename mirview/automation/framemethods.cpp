@@ -2,6 +2,8 @@
 // selected frames, their rectangles and positioning bases, the caret position in twips, connector
 // ends, and an outside change registered as one undo step. Distances in twips are turned into the
 // view's device pixels before they reach the engine's mouse-like operations.
+#include "automation/framemethods.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -88,8 +90,6 @@ void RedrawArea(CZelDoc* doc, TCPage* page, const TRect& area)
 
 } // namespace
 
-// A frame rectangle mapped linearly from one rectangle onto another (integer arithmetic, the
-// products first); a side of no width maps to 1..2.
 TRect MapFrameRect(const TRect& frame, const TRect& from, const TRect& to)
 {
     TRect r;
@@ -189,7 +189,6 @@ int32_t Half(int32_t v) { return int32_t(std::floor(v / 2.0)); }
 
 } // namespace
 
-// A rectangle scaled to a new size with the handle that stays in place.
 TRect ScaleAboutHandle(const TRect& r, int32_t w, int32_t h, int handle)
 {
     TRect n = r;

@@ -2,6 +2,9 @@
 // page that holds a rectangle and a text box.
 #include <gtest/gtest.h>
 
+#include "automation/framemethods.h"
+
+#include "automation/apphost_testing.h"
 #include "automation/automationhost_testing.h"
 #include "automation/tcif.h"
 #include "caret/caret.h"
@@ -24,24 +27,15 @@
 #include "undo/undomanager.h"
 #include "undo/undotext.h"
 
-TRect MapFrameRect(const TRect& frame, const TRect& from, const TRect& to);
-TRect ScaleAboutHandle(const TRect& r, int32_t w, int32_t h, int handle);
-
 namespace {
 
 using automationtest::Host;
 
 QVariant Call(const char* name, const QVariantList& args, QVariantList* out = nullptr)
 {
-    const TCDispatchEntry* e = DispatchEntryByName(name);
-    QVariantList results;
-    if (!e || TC_IF::Program().Call(e->dispid, args, results) != TCCallStatus::Ok)
-        return -999;
-    if (out)
-        *out = results;
-    return results.isEmpty() ? QVariant() : results.front();
+    return automationtest::AppHost::Call(name, args, out);
 }
-int CallInt(const char* name, const QVariantList& args) { return Call(name, args).toInt(); }
+int CallInt(const char* name, const QVariantList& args) { return automationtest::AppHost::CallInt(name, args); }
 
 class FrameMethods : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 // a page boundary, and the numbering settings of notes and pages.
 #include <gtest/gtest.h>
 
+#include "automation/apphost_testing.h"
 #include "automation/automationhost_testing.h"
 #include "automation/tcif.h"
 #include "caret/caret.h"
@@ -23,14 +24,7 @@ namespace {
 
 using automationtest::Host;
 
-int Call(const char* name, const QVariantList& args)
-{
-    const TCDispatchEntry* e = DispatchEntryByName(name);
-    QVariantList results;
-    if (!e || TC_IF::Program().Call(e->dispid, args, results) != TCCallStatus::Ok || results.isEmpty())
-        return -999;
-    return results.front().toInt();
-}
+int Call(const char* name, const QVariantList& args) { return automationtest::AppHost::CallInt(name, args); }
 
 // Three body pages whose texts say their numbers.
 class PageMethods : public ::testing::Test {
