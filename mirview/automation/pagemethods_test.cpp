@@ -11,6 +11,7 @@
 #include "fields/bookmark.h"
 #include "framework/prompt.h"
 #include "framework/strings.h"
+#include "layout/lineedit.h"
 #include "layout/pagerange.h"
 #include "model/frame.h"
 #include "model/line.h"
@@ -201,4 +202,15 @@ TEST_F(PageMethods, BookmarksAreAddedAndFound)
     EXPECT_EQ(Call("GotoBookMark", {999999, QStringLiteral("here")}), 0);
     op->GetCaret()->m_mode = TCCaret::kNone;
     EXPECT_EQ(Call("BookMark", {id, QStringLiteral("x")}), 0) << "no text caret";
+}
+
+// The layout's hook for a page that was emptied deletes it as one undo step.
+TEST_F(PageMethods, AnEmptiedPageGoesThroughTheLayoutHook)
+{
+    ASSERT_EQ(Call("InsertPage", {id, 1}), 1);
+    ASSERT_EQ(Pages()->GetSize(), 4);
+    EXPECT_EQ(DeletePageIfEmpty(doc, 2), 0) << "page 2 has text";
+    ASSERT_EQ(DeletePageIfEmpty(doc, 4), 1);
+    EXPECT_EQ(Pages()->GetSize(), 3);
+    EXPECT_EQ(doc->m_undoManager->GetUndoTop()->m_action, undo::kPagesDeleted);
 }
