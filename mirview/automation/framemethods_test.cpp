@@ -448,8 +448,10 @@ TEST_F(FrameMethods, PictureFromAFile)
     image.fill(qRgb(200, 0, 0));
     ASSERT_TRUE(image.save(path, "BMP"));
     EXPECT_EQ(CallInt("Image", {id, true, QString(), 0, 0, 0, 0, 0}), 0) << "no file name";
+    doc->m_undoManager->Clear();
     const int atCaret = CallInt("Image", {id, true, path, 0, 0, 0, 0, 0});
     ASSERT_GT(atCaret, 0);
+    EXPECT_TRUE(CanUndo()) << "the insertion's own undo step stays";
     TCPosition at;
     TCFrame* first = FindDocumentFrameEx(doc, atCaret, at, TCZelOp::kFullSearch);
     ASSERT_NE(first, nullptr);
@@ -487,4 +489,20 @@ TEST_F(FrameMethods, InlineTextBoxAtTheCaret)
     EXPECT_EQ(op->GetCaret()->m_line ? op->GetCaret()->m_line->GetFrame() : nullptr, inlineBox);
     EXPECT_TRUE(CanUndo()) << "the inline form leaves the history";
     EXPECT_EQ(CallInt("TextFrame2", {id, false, 0, 0, 2000, 1000, 0, 0}), 0);
+}
+
+// A connector's end attached to a shape's connection point (the point taken modulo 4).
+TEST_F(FrameMethods, ConnectorEndsAttachToAShape)
+{
+    TCFrame* connector = AddFrame(TCFrame::kConnector, {1000, 4000, 3000, 4500});
+    Select({box});
+    ASSERT_EQ(CallInt("FrameBorderType", {id, 1}), 1);
+    auto* shape = dynamic_cast<TCTemplate*>(box->GetGrapAtt());
+    ASSERT_NE(shape, nullptr);
+    ASSERT_FALSE(shape->HasAttachments());
+    MakeUndoable();
+    EXPECT_EQ(CallInt("LinkWithFrames", {id, rect->m_id, 0, box->m_id, 1}), 0) << "not a connector";
+    ASSERT_EQ(CallInt("LinkWithFrames", {id, connector->m_id, 1, box->m_id, 5}), 1);
+    EXPECT_TRUE(shape->HasAttachments());
+    EXPECT_FALSE(CanUndo()) << "the history goes";
 }
