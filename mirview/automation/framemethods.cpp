@@ -26,6 +26,7 @@
 #include "model/line.h"
 #include "model/page.h"
 #include "model/pagearray.h"
+#include "pictures/cntritem.h"
 #include "pictures/imgobj.h"
 #include "table/cellrange.h"
 #include "tableedit/tableframes.h"
@@ -127,6 +128,10 @@ void AdaptContent(CZelDoc* doc, TCFrame* f, const TRect& before)
         break;
     case TCFrame::kTable:
         ScaleTableCells(f, f->m_rect, 0, doc ? doc->GetTableManager() : nullptr);
+        break;
+    case TCFrame::kOleItem:
+        if (auto* item = dynamic_cast<CZelCntrItem*>(f->GetContent()))
+            item->SetDocRect(f->m_rect);
         break;
     default:
         if ((f->m_type >= TCFrame::kLine && f->m_type <= TCFrame::kPie) || f->m_type == TCFrame::kTextArt)
