@@ -6,6 +6,7 @@
 #include "automation/automationhost_testing.h"
 #include "automation/tcif.h"
 #include "caret/caret.h"
+#include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
 #include "fields/bookmark.h"
@@ -213,4 +214,21 @@ TEST_F(PageMethods, AnEmptiedPageGoesThroughTheLayoutHook)
     ASSERT_EQ(DeletePageIfEmpty(doc, 4), 1);
     EXPECT_EQ(Pages()->GetSize(), 3);
     EXPECT_EQ(doc->m_undoManager->GetUndoTop()->m_action, undo::kPagesDeleted);
+}
+
+// The caret and the frame selection let go of the pages that leave (their lines and frames go with
+// the undo record), also when the first selected frame is elsewhere.
+TEST_F(PageMethods, TheCaretAndTheSelectionLetGoOfDeletedPages)
+{
+    TCCaret* caret = op->GetCaret();
+    ASSERT_EQ(caret->m_line->GetPage(), Pages()->GetAt(2));
+    TCFrame* onFirst = Pages()->GetAt(0)->GetFirstFrame();
+    TCFrame* onThird = Pages()->GetAt(2)->GetFirstFrame();
+    op->GetSelection()->AddTail(onFirst);
+    op->GetSelection()->AddTail(onThird);
+    ASSERT_EQ(DeletePageRange(doc, 3, 3, true), 1);
+    EXPECT_EQ(caret->m_line, nullptr);
+    EXPECT_TRUE(op->GetSelection()->IsEmpty());
+    doc->m_undoManager->Undo(op);
+    EXPECT_EQ(Pages()->GetSize(), 3);
 }

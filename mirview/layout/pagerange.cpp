@@ -243,6 +243,26 @@ void UndoRepair(TextEndRepair& r)
     MarkLineRelayout(r.line);
 }
 
+// Kept pages leave the document: neither the caret nor the frame selection may keep a line or a
+// frame of them.
+void LetGoOfPages(CZelDoc* doc, int first, int last)
+{
+    auto on = [&](const TCPage* page) {
+        return page && page->GetOwner() == Pages(doc) && page->m_pageNumber >= first && page->m_pageNumber <= last;
+    };
+    auto lineOn = [&](const TCLine* line) { return line && on(line->GetPage()); };
+    if (TCCaret* c = doc->m_caret;
+        c && (lineOn(c->m_line) || lineOn(c->m_anchorLine) || lineOn(c->m_markLine) || lineOn(c->m_secondLines[0]) ||
+              lineOn(c->m_secondLines[1]) || lineOn(c->m_finalLines[0]) || lineOn(c->m_finalLines[1])))
+        c->ReleaseLines();
+    if (TCSelectionSet* selection = doc->m_selection)
+        for (TCFrame* f : selection->GetFrames())
+            if (on(f->GetPage())) {
+                selection->RemoveAll(false);
+                break;
+            }
+}
+
 // 8399: the pages of the range while they are out of the document, and the repair of the text
 // before them.
 class TCUndoPageRangeRecord : public TCUndoSelfReplayRecord {
@@ -276,6 +296,7 @@ public:
     void TakePages(CZelDoc* doc)
     {
         TCPageArray* pages = Pages(doc);
+        LetGoOfPages(doc, m_first, m_last);
         for (int n = m_first; n <= m_last; ++n)
             m_pages.push_back(pages->TakeAt(n - 1));
         pages->DeletePages(m_first, m_last - m_first + 1, true);
