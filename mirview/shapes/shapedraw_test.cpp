@@ -568,6 +568,28 @@ TEST(ShapeDraw, GdiEngineRecordsPiecesAndPlaysBackLikeTheScreen)
     ASSERT_GE(fills.size(), 2u);
     EXPECT_EQ(fills[0], fills[1].translated(4, 4)); // the shadow's fill, then the brush's
 
+    // Mode 1 leaves the shadow out, mode 2 draws it alone: the outline's pieces once, where
+    // they lay in mode 0, moved or not, and no hatch in mode 2.
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        fw::EmfRecorder one(QRect(0, 0, 3175, 3175), 96);
+        face.DrawWithMode(one, where, Context96(), mode);
+        QRect pieces;
+        int count = 0;
+        bool hatch = false, open = false;
+        for (const RecordSeen& r : Records(one.Finish())) {
+            hatch = hatch || r.type == fw::EMR_BEGINPATH;
+            open = r.type == fw::EMR_BEGINPATH || (open && r.type != fw::EMR_ENDPATH);
+            if (r.type == fw::EMR_POLYBEZIERTO && !open) {
+                pieces |= r.Bounds();
+                ++count;
+            }
+        }
+        EXPECT_EQ(count, outlineFigures);
+        EXPECT_EQ(pieces, mode == 1 ? main : shadow);
+        EXPECT_EQ(hatch, mode == 1);
+    }
+
     // Played back, the picture is the screen's drawing but for anti-aliased edges and the hatch's
     // colours (the GDI engine darkens the pen colour for it and keeps the device's background).
     fw::ImageDC screen(120, 120, 0xFFFFFF), played(120, 120, 0xFFFFFF);
