@@ -496,6 +496,16 @@ TEST(ShapeDraw, GdiPiecesDrawTheOwnConversionsCurves)
         }
         EXPECT_GT(worstTriples, 5.0 * zoom / 100);
     }
+    // A damaged record's long zigzag run takes fewer levels, not hundreds of megabytes.
+    TCShapePath zigzag{{{0, 0}}, {6}};
+    for (int i = 1; i <= 200000; ++i) {
+        zigzag.points.push_back({i * 10, (i % 2) * 1000000});
+        zigzag.types.push_back(4);
+    }
+    TCPathFlattener bounded;
+    TCTemplate::BezierPiecesOf(zigzag, bounded);
+    EXPECT_LE(bounded.ValidPointCount(), 1 << 20);
+    EXPECT_GT(bounded.ValidPointCount(), 200000);
 }
 
 TEST(ShapeDraw, GdiEngineRecordsPiecesAndPlaysBackLikeTheScreen)

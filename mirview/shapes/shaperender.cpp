@@ -21,6 +21,7 @@
 namespace {
 
 constexpr double kFlatness = 0.1;
+constexpr int64_t kMaxPiecePoints = 1 << 20;
 // Nested drawing (a shape drawn while one draws) returns at once.
 bool g_drawing = false;
 
@@ -864,7 +865,13 @@ void TCTemplate::BezierPiecesOf(const TCShapePath& path, TCPathFlattener& out)
     constexpr int kShift = 4;
     for (TPoint& p : readable.points)
         p = {int32_t(int64_t(p.x) * (1 << kShift)), int32_t(int64_t(p.y) * (1 << kShift))};
-    out.SetSplinePath(readable.points.data(), readable.types.data(), int(readable.points.size()), PieceDepth(bend));
+    // A piece of a segment takes three points a level-doubling; a damaged record's thousands of
+    // curve points get fewer levels rather than millions of points.
+    const int64_t segments = std::count(readable.types.begin(), readable.types.end(), uint8_t(4)) + 1;
+    uint8_t depth = PieceDepth(bend);
+    while (depth > 0 && segments * 3 * (int64_t(1) << depth) > kMaxPiecePoints)
+        --depth;
+    out.SetSplinePath(readable.points.data(), readable.types.data(), int(readable.points.size()), depth);
     const size_t valid = size_t(out.ValidPointCount());
     for (size_t i = 0; i < valid; ++i) {
         TPoint& p = out.m_points[i];
