@@ -602,26 +602,39 @@ TEST(ShapeDraw, GdiEngineRecordsPiecesAndPlaysBackLikeTheScreen)
 
     // Played back, the picture is the screen's drawing but for anti-aliased edges and the hatch's
     // colours (the GDI engine darkens the pen colour for it and keeps the device's background).
-    fw::ImageDC screen(120, 120, 0xFFFFFF), played(120, 120, 0xFFFFFF);
+    fw::ImageDC screen(120, 120, 0xFFFFFF), played(120, 120, 0xFFFFFF), direct(120, 120, 0xFFFFFF);
     face.DrawWithMode(screen, where, Context96(), 0);
     QString error;
     ASSERT_TRUE(fw::PlayEmf(played, bytes, QRect(0, 0, 120, 120), &error)) << error.toStdString();
-    int ink = 0, shape = 0, colour = 0;
-    for (int y = 0; y < 120; ++y)
-        for (int x = 0; x < 120; ++x) {
-            const QRgb a = screen.image().pixel(x, y), b = played.image().pixel(x, y);
-            const bool inkA = a != qRgb(255, 255, 255), inkB = b != qRgb(255, 255, 255);
-            ink += inkA || inkB;
-            shape += inkA != inkB;
-            colour += std::abs(qRed(a) - qRed(b)) > 64 || std::abs(qGreen(a) - qGreen(b)) > 64
-                      || std::abs(qBlue(a) - qBlue(b)) > 64;
-        }
-    ASSERT_GT(ink, 5000);
-    const double shapeShare = double(shape) / ink, colourShare = double(colour) / ink;
-    std::printf("GDI engine against the screen: %d ink pixels, %.2f%% differ in coverage, %.2f%% in colour\n", ink,
-                100 * shapeShare, 100 * colourShare);
-    RecordProperty("coverage_differs_permille", int(1000 * shapeShare));
-    RecordProperty("colour_differs_permille", int(1000 * colourShare));
-    EXPECT_LT(shapeShare, 0.06);
-    EXPECT_LT(colourShare, 0.10);
+    // The engine called on a plain device (no curves there: the own conversion's polylines).
+    face.DrawGdiTemplate(direct, where, Context96());
+    EXPECT_EQ(face.m_outline, outline);
+    struct Share {
+        double coverage, colour;
+        int ink;
+    };
+    auto against = [&](const QImage& b) {
+        int ink = 0, shape = 0, colour = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 120; ++x) {
+                const QRgb p = screen.image().pixel(x, y), q = b.pixel(x, y);
+                const bool inkP = p != qRgb(255, 255, 255), inkQ = q != qRgb(255, 255, 255);
+                ink += inkP || inkQ;
+                shape += inkP != inkQ;
+                colour += std::abs(qRed(p) - qRed(q)) > 64 || std::abs(qGreen(p) - qGreen(q)) > 64
+                          || std::abs(qBlue(p) - qBlue(q)) > 64;
+            }
+        return Share{double(shape) / std::max(ink, 1), double(colour) / std::max(ink, 1), ink};
+    };
+    const Share metafile = against(played.image()), plain = against(direct.image());
+    ASSERT_GT(metafile.ink, 5000);
+    std::printf("GDI engine against the screen: %d ink pixels; played metafile %.2f%% differ in coverage, %.2f%% in "
+                "colour; on a plain device %.2f%%, %.2f%%\n",
+                metafile.ink, 100 * metafile.coverage, 100 * metafile.colour, 100 * plain.coverage, 100 * plain.colour);
+    RecordProperty("coverage_differs_permille", int(1000 * metafile.coverage));
+    RecordProperty("colour_differs_permille", int(1000 * metafile.colour));
+    for (const Share& s : {metafile, plain}) {
+        EXPECT_LT(s.coverage, 0.06);
+        EXPECT_LT(s.colour, 0.10);
+    }
 }
