@@ -15,6 +15,7 @@
 #include "tableedit/tableframes.h"
 #include "tableedit/tablemanager.h"
 #include "tableedit/tableservices.h"
+#include "tableedit/tablesplit.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ bool CellAddressOf(TCFrame* cellFrame, int& row, int& cell)
 
 void InstallTableManagerServices()
 {
+    InstallTableSplitServices();
     TCTableManagerServices& t = TableManagerServices();
     t.getCellGridPos = [](TCTableManager& m, const TCTableCell* c, TCGridPosition& p) {
         return m.GetCellGridPos(p, c) != 0;
