@@ -82,7 +82,8 @@ struct TCComposerServices {
     TCFrame* (*findNextPieceForPullBack)(CZelDoc* doc, TCFrame* table, TCLine* line) = nullptr;
     // 2 nothing to do, 1 pull rows back, 3 the next piece went, 0 its first row stays.
     int (*checkPullBack)(CZelDoc* doc, TCFrame* table, TCFrame* next, int32_t freeHeight) = nullptr;
-    int32_t (*pullRowsBack)(CZelDoc* doc, TCFrame* table, TCFrame* next) = nullptr;
+    // Rows come back as far as the free height allows; the height added.
+    int32_t (*pullRowsBack)(CZelDoc* doc, TCFrame* table, TCFrame* next, int32_t freeHeight) = nullptr;
     // Pieces of one table standing one after the other in the frame become one; how many merged.
     int (*mergePiecesInFrame)(CZelDoc* doc, TCFrame* frame) = nullptr;
     // Rows of the frame's table; -1 without a table.
@@ -160,6 +161,8 @@ public:
     int FitTableInLine(int32_t room);
     // The line's first table laid out as a character, with its index; null without one.
     TCFrame* FirstFlowTable(int& index) const;
+    // Measures the line again after its table was cut or took rows back; 0 on failure.
+    int RemeasureTableLine();
     // Puts a table frame and its cells on the composer's page.
     void AttachTableToPage(TCFrame* table) const;
 

@@ -277,7 +277,7 @@ int TCLineComposer::PlaceNextLine()
                 const int pulled = FitTableInLine(m_bottomLimit - m_lineTop - extra - h2);
                 if (pulled == 1) {
                     ++tablePulls;
-                    if (!RecomputeLineHeight())
+                    if (!RemeasureTableLine())
                         return kComposeFailed;
                     continue;
                 }
@@ -298,7 +298,7 @@ int TCLineComposer::PlaceNextLine()
             if (!cut && firstOfList)
                 cut = SplitTableAtHeight(2);
             if (cut) {
-                if (!RecomputeLineHeight())
+                if (!RemeasureTableLine())
                     return kComposeFailed;
                 continue;
             }
@@ -418,6 +418,9 @@ int TCLineComposer::SplitTableAtHeight(int mode)
         m_skipContinuationOnce = 1;
         return 1;
     }
+    // A piece that was there already keeps what it holds; a new one left empty goes again.
+    if (!moved && svc.pieceHasContent(m_doc, piece))
+        return 0;
     if (svc.removeTablePiece)
         svc.removeTablePiece(m_doc, pieceLine, piece, tf);
     return moved ? 1 : 0;
@@ -461,10 +464,18 @@ int TCLineComposer::FitTableInLine(int32_t room)
     if (decision != 1)
         return decision == 2 ? 2 : 0;
     TCLine* pieceLine = next->m_anchorLine;
-    svc.pullRowsBack(m_doc, tf, next);
+    svc.pullRowsBack(m_doc, tf, next, room);
     m_line->SetFlagByte(1, uint8_t((m_line->GetFlagByte(1) & ~0x04) | (pieceLine->GetFlagByte(1) & 0x04)));
     pieceLine->SetFlagByte(2, uint8_t(pieceLine->GetFlagByte(2) | 0x01));
     if (svc.tableRowCount(next) == 0 && svc.removeTablePiece)
         svc.removeTablePiece(m_doc, pieceLine, next, tf);
     return 1;
+}
+
+int TCLineComposer::RemeasureTableLine()
+{
+    // The table's height changed (and the line may have lost the nodes after it): every node is
+    // measured again, not only the line's height worked out from the old measures.
+    m_nodes = m_line->GetNodes();
+    return MeasureNodes(0) && RecomputeLineHeight() ? 1 : 0;
 }

@@ -118,7 +118,8 @@ CTable* InsertTableAtPosition(CZelDoc* doc, int32_t id, const TCTableInsertion& 
         index += before;
     }
     nodes->InsertAt(index, MakeCharNode(uint32_t(tf->m_id), attr, 3));
-    tf->SetAnchor(line, index);
+    tf->m_anchorLine = line;
+    tf->m_anchorIndex = uint16_t(index);
     if (what.surround) {
         const TCCharNode* next = line->GetCharNode(uint16_t(index + 1));
         if (!next || IsParagraphMark(next))

@@ -9,6 +9,7 @@
 #include "editing/zelop.h"
 #include "layout/composer.h"
 #include "layout/lineedit.h"
+#include "layout/measure.h"
 #include "layout/reflow.h"
 #include "layout/textpos.h"
 #include "model/pagearray.h"
@@ -584,21 +585,22 @@ int SplitTableRows(CZelDoc* doc, TCFrame* composed, TCFrame* tableFrame, TCFrame
     }
     if (moved.empty())
         return 0;
-    const int32_t lowest = LowestBottom(table->GetFirstRow());
     AttachRowsToPiece(doc, newPiece, table, moved, body);
+    const int32_t lowest = table->GetFirstRow() ? LowestBottom(table->GetFirstRow()) : tableFrame->m_rect.top;
     tableFrame->m_rect.bottom = std::max(lowest, tableFrame->m_rect.top);
     // In the next frame the piece leaves the heading rows' height free at its top.
     const int32_t heading = GetHeadingRowsHeight(doc, GetFirstTablePiece(doc, table));
-    if (next) {
-        const int32_t dy = next->m_rect.top + next->m_insets.top - piece->m_rect.top;
-        const int32_t firstRow = newPiece->GetMinFirstRowCellHeight(doc);
-        const int32_t room = TextHeight(next);
-        const int32_t down = heading > 0 && heading < room - firstRow ? heading : 0;
-        OffsetRowsFrom(next->GetPage(), newPiece->GetFirstRow(), 0, dy + down);
-        piece->m_rect.top += dy;
-        piece->m_rect.bottom += dy + down;
+    // Without a next frame yet (the overflow makes the page) the piece is measured against the
+    // frame it leaves; its line places it when it is composed there.
+    TCFrame* room = next ? next : composed;
+    const int32_t dy = next ? next->m_rect.top + next->m_insets.top - piece->m_rect.top : 0;
+    const int32_t firstRow = newPiece->GetMinFirstRowCellHeight(doc);
+    const int32_t down = heading > 0 && heading < TextHeight(room) - firstRow ? heading : 0;
+    OffsetRowsFrom(next ? next->GetPage() : piece->GetPage(), newPiece->GetFirstRow(), 0, dy + down);
+    piece->m_rect.top += dy;
+    piece->m_rect.bottom += dy + down;
+    if (next)
         piece->SetPage(next->GetPage(), 0);
-    }
     if (TCTableManager* m = doc->GetTableManager()) {
         if (!m->m_operation)
             m->m_operation = doc->GetZelOp();
@@ -622,6 +624,9 @@ TCFrame* FindNextPieceForPullBack(CZelDoc* doc, TCFrame* tableFrame, TCLine* lin
                 continue;
             CTable* t = TableOf(f);
             if (!t || t->m_tableId != table->m_tableId || !t->GetFirstRow() || t == table)
+                return nullptr;
+            // Only a piece that follows this one in its chain gives rows back.
+            if (GetPrevTablePiece(doc, t) != table)
                 return nullptr;
             f->m_anchorLine = next;
             f->m_anchorIndex = uint16_t(i);
@@ -655,7 +660,8 @@ int CheckPullBack(CZelDoc* doc, CTable* table, CTable* next, int32_t freeHeight)
         if (!l)
             continue;
         anyLine = true;
-        const int32_t need = l->GetHeight() + f->m_insets.top + f->m_insets.bottom;
+        // The line with the spacing that follows it, as the cut measured it.
+        const int32_t need = l->GetHeight() + GetLineSpacingExtra(doc, l, false) + f->m_insets.top + f->m_insets.bottom;
         if (need < freeHeight && (c->m_height < freeHeight || c->IsContinued()))
             return 1;
     }
@@ -670,19 +676,35 @@ int CheckPullBack(CZelDoc* doc, CTable* table, CTable* next, int32_t freeHeight)
     return 0;
 }
 
-int32_t PullRowsBack(CZelDoc* doc, CTable* table, CTable* next)
+int32_t PullRowsBack(CZelDoc* doc, CTable* table, CTable* next, int32_t freeHeight)
 {
     if (!doc || !table || !next || !next->GetFirstRow())
         return 0;
     TCFrame* tf = table->GetFrame();
     TCFrame* nf = next->GetFrame();
-    std::vector<TCTableRow*> rows;
-    for (TCTableRow* r = next->GetFirstRow(); r; r = r->GetNextRow())
-        rows.push_back(r);
     const int32_t bottom = table->GetFirstRow() ? LowestBottom(table->GetFirstRow()) : tf->m_rect.top;
-    const int32_t top = RowTop(rows.front());
-    const int32_t h = LowestBottom(rows.front()) - top;
-    ShiftRows(tf->GetPage(), rows, tf->m_rect.left - nf->m_rect.left, bottom - top);
+    const int32_t top = RowTop(next->GetFirstRow());
+    const int32_t dx = tf->m_rect.left - nf->m_rect.left;
+    // Rows come back as far as the room allows; a first row of cut cells always comes back to
+    // join its earlier pieces (the next cut divides it again where it must).
+    std::vector<TCTableRow*> rows;
+    int32_t taken = 0;
+    for (TCTableRow* r = next->GetFirstRow(); r; r = r->GetNextRow()) {
+        bool continues = false;
+        for (TCTableCell* c = r->GetFirstCell(); c; c = c->m_next)
+            continues = continues || c->GetPieceState() == kMiddle || c->GetPieceState() == kLast;
+        int32_t rowBottom = INT32_MIN;
+        for (TCTableCell* c = r->GetFirstCell(); c; c = c->m_next)
+            rowBottom = std::max(rowBottom, c->GetBottom());
+        const int32_t rowHeight = rowBottom - top - taken;
+        if (!(r == next->GetFirstRow() && continues) && (freeHeight >= 0 && rowHeight > freeHeight - taken))
+            break;
+        rows.push_back(r);
+        taken += rowHeight;
+    }
+    if (rows.empty())
+        return 0;
+    ShiftRows(tf->GetPage(), rows, dx, bottom - top);
     std::vector<TCTableCell*> joined;
     TCTableRow* first = rows.front();
     for (TCTableCell* c = first->GetFirstCell(); c;) {
@@ -710,15 +732,22 @@ int32_t PullRowsBack(CZelDoc* doc, CTable* table, CTable* next)
         else
             delete r;
     }
-    tf->m_rect.bottom = std::max(tf->m_rect.bottom, bottom + h);
-    nf->m_rect.bottom = nf->m_rect.top;
+    tf->m_rect.bottom = std::max(tf->m_rect.bottom, table->GetFirstRow() ? LowestBottom(table->GetFirstRow()) : bottom);
+    // What stays in the next piece moves up to where its rows began.
+    if (TCTableRow* rest = next->GetFirstRow()) {
+        const int32_t up = RowTop(rest) - top;
+        OffsetRowsFrom(nf->GetPage(), rest, 0, -up);
+        nf->m_rect.bottom -= up;
+    } else {
+        nf->m_rect.bottom = nf->m_rect.top;
+    }
     RecomposeCells(doc, joined);
     if (TCTableManager* m = doc->GetTableManager(); m && m->m_operation) {
         for (TCTableCell* c : joined)
             m->QueueCellForFit(c, 0);
         m->FitQueuedCells(0, 0);
     }
-    return h;
+    return taken;
 }
 
 int MergeAdjacentPiecesInFrame(CZelDoc* doc, TCFrame* frame)
@@ -741,7 +770,7 @@ int MergeAdjacentPiecesInFrame(CZelDoc* doc, TCFrame* frame)
         CTable* nt = IsFlowTableFrame(nf) ? TableOf(nf) : nullptr;
         if (!nt || nt == t || nt->m_tableId != t->m_tableId)
             continue;
-        PullRowsBack(doc, t, nt);
+        PullRowsBack(doc, t, nt, -1);
         if (nl->GetCharCount() == 1)
             DetachTablePieceFromLine(doc, nl, t, doc->m_caret, 0);
         else
@@ -763,17 +792,25 @@ void InstallTableSplitServices()
         CTable* t = TableOf(piece);
         if (!doc || !line || !t)
             return;
+        int at = -1;
+        for (int i = 0; i < line->GetCharCount() && at < 0; ++i) {
+            const TCCharNode* n = line->GetCharNode(uint16_t(i));
+            if (n->IsObject() && int32_t(n->value) == piece->m_id)
+                at = i;
+        }
+        if (at < 0)
+            return;
         if (line->GetCharCount() == 1)
             DetachTablePieceFromLine(doc, line, TableOf(previous), doc->m_caret, 0);
         else
-            RemoveTablePieceAnchor(doc, line, -1, t, TableOf(previous), 0);
+            RemoveTablePieceAnchor(doc, line, at, t, TableOf(previous), 0);
     };
     s.findNextPieceForPullBack = FindNextPieceForPullBack;
     s.checkPullBack = [](CZelDoc* doc, TCFrame* table, TCFrame* next, int32_t freeHeight) {
         return CheckPullBack(doc, TableOf(table), TableOf(next), freeHeight);
     };
-    s.pullRowsBack = [](CZelDoc* doc, TCFrame* table, TCFrame* next) {
-        return PullRowsBack(doc, TableOf(table), TableOf(next));
+    s.pullRowsBack = [](CZelDoc* doc, TCFrame* table, TCFrame* next, int32_t freeHeight) {
+        return PullRowsBack(doc, TableOf(table), TableOf(next), freeHeight);
     };
     s.mergePiecesInFrame = MergeAdjacentPiecesInFrame;
     s.tableRowCount = [](TCFrame* frame) {

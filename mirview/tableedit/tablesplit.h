@@ -48,8 +48,9 @@ int32_t AttachRowsToPiece(CZelDoc* doc, CTable* piece, CTable* old, std::vector<
 TCFrame* FindNextPieceForPullBack(CZelDoc* doc, TCFrame* tableFrame, TCLine* line);
 // 2 nothing to do, 1 pull rows back, 3 the next piece was removed, 0 its first row stays.
 int CheckPullBack(CZelDoc* doc, CTable* table, CTable* next, int32_t freeHeight);
-// Every row of next goes to the end of table; the height added.
-int32_t PullRowsBack(CZelDoc* doc, CTable* table, CTable* next);
+// Rows of next go to the end of table as far as freeHeight allows (a first row of cut cells
+// always, to join its earlier pieces; a negative height takes every row); the height added.
+int32_t PullRowsBack(CZelDoc* doc, CTable* table, CTable* next, int32_t freeHeight);
 // Pieces of one table that ended up one after the other in the same frame become one; the
 // number of merges.
 int MergeAdjacentPiecesInFrame(CZelDoc* doc, TCFrame* frame);

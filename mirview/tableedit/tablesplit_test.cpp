@@ -3,25 +3,42 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include "editing/editstate.h"
 #include "editing/format_testdoc.h"
 #include "framework/gdi/testing.h"
 #include "layout/reflow.h"
+#include "model/paraatt.h"
 #include "model/typeset.h"
 #include "tableedit/tablechain_testing.h"
 #include "tableedit/tableinsert.h"
 #include "tableedit/tablemanager.h"
 #include "tableedit/tablesplit.h"
+#include "layout/composer.h"
 #include "layout/glyphrun.h"
 
 namespace {
 
 using formattest::NextLine;
+using formattest::Streams;
 using tabletest::BodyTableChains;
 using tabletest::CheckTableChains;
 
 // A paragraph of text with an empty paragraph under it, where the caret inserts tables.
 class TableSplitTest : public formattest::FormatDocTest {
 protected:
+    void SetUp() override
+    {
+        m_saved = ComposerServices();
+        InstallTableSplitServices();
+        FormatDocTest::SetUp();
+    }
+    void TearDown() override
+    {
+        FormatDocTest::TearDown();
+        ComposerServices() = m_saved;
+    }
+    TCComposerServices m_saved;
+
     TableSplitTest()
     {
         m_texts = {QStringLiteral("A paragraph of text above the table."), QString()};
@@ -47,13 +64,21 @@ protected:
         CTable* t = InsertTableAtCaret(Op(), what);
         if (!t)
             return nullptr;
-        t->m_headingRows = headingRows;
+        for (CTable* p = t; p; p = GetNextTablePiece(doc.get(), p))
+            p->m_headingRows = headingRows;
+        // The insertion laid the table out already: its rows may stand in several pieces.
+        std::vector<TCTableRow*> all;
+        for (CTable* p = t; p; p = GetNextTablePiece(doc.get(), p))
+            for (TCTableRow* row = p->GetFirstRow(); row; row = row->GetNextRow())
+                all.push_back(row);
         int r = 0;
-        for (TCTableRow* row = t->GetFirstRow(); row; row = row->GetNextRow(), ++r) {
+        for (TCTableRow* row : all) {
+            ++r;
+            const int rowIndex = r - 1;
             int c = 0;
             for (TCTableCell* cell = row->GetFirstCell(); cell; cell = cell->m_next, ++c) {
                 const QString first = c > 0 ? QStringLiteral("c%1").arg(c)
-                                            : r < headingRows ? QStringLiteral("Head") : QStringLiteral("R%1").arg(r - headingRows + 1);
+                                            : rowIndex < headingRows ? QStringLiteral("Head") : QStringLiteral("R%1").arg(rowIndex - headingRows + 1);
                 SetCellText(cell, {first, QStringLiteral("x")});
             }
         }
@@ -99,10 +124,56 @@ protected:
     int Rows(const std::vector<tabletest::PieceAt>& pieces) const
     {
         int n = 0;
+        // A row of nothing but the later pieces of cut cells continues a row of the piece before.
         for (const auto& p : pieces)
-            n += p.table->GetRowCount();
+            for (TCTableRow* r = p.table->GetFirstRow(); r; r = r->GetNextRow()) {
+                bool continues = true;
+                for (TCTableCell* c = r->GetFirstCell(); c; c = c->m_next)
+                    continues = continues && (c->GetPieceState() == 2 || c->GetPieceState() == 3);
+                n += continues ? 0 : 1;
+            }
         return n;
     }
+
+
+    // What a layout decides about the chain: per piece its frame id, page, rectangle and, per
+    // row, each cell's edges, state and split id.
+    QString Snapshot() const
+    {
+        QString out;
+        for (const auto& p : Pieces()) {
+            TCFrame* f = p.table->GetFrame();
+            out += QStringLiteral("piece %1 page %2 [%3 %4 %5 %6]\n").arg(f->m_id).arg(f->GetPage()->m_pageNumber)
+                       .arg(f->m_rect.left).arg(f->m_rect.top).arg(f->m_rect.right).arg(f->m_rect.bottom);
+            for (TCTableRow* r = p.table->GetFirstRow(); r; r = r->GetNextRow()) {
+                for (TCTableCell* c = r->GetFirstCell(); c; c = c->m_next)
+                    out += QStringLiteral(" %1-%2/%3/%4").arg(c->GetTop()).arg(c->GetBottom()).arg(c->GetPieceState())
+                               .arg(c->GetSplitId());
+                out += QLatin1Char('\n');
+            }
+        }
+        for (TCLine* l = doc->GetFirstBodyLine(); l; l = NextLine(l))
+            out += QStringLiteral("line %1 %2 %3\n").arg(l->GetPage()->m_pageNumber).arg(l->GetY()).arg(l->GetCharCount());
+        return out;
+    }
+
+    void Type(const QString& text)
+    {
+        for (QChar ch : text) {
+            TCScopedEditFlag dispatch(EditState().keyboardDispatch, true);
+            Op()->OnChar(ch.unicode(), 1);
+        }
+    }
+
+    void Reopen()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("reopen%1.mrt").arg(++m_reopens));
+        ASSERT_TRUE(doc->SaveToCompoundFile(path));
+        doc = std::make_unique<CZelDoc>();
+        ASSERT_TRUE(doc->LoadFromCompoundFile(path));
+        Op()->m_mouseMode = 1;
+    }
+    int m_reopens = 0;
 
     // The text pdftotext reads from a body page drawn as printing draws it.
     std::optional<QString> PdfText(int page)
@@ -125,7 +196,7 @@ TEST_F(TableSplitTest, ALongTableIsCutIntoOnePiecePerPageWithItsHeadingRowOnEach
     EXPECT_GE(pages, 3);
     ASSERT_EQ(int(pieces.size()), pages) << "one piece per page";
     EXPECT_EQ(Rows(pieces), 61) << "no row lost or doubled";
-    EXPECT_EQ(CheckTableChains(doc.get()), QString());
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
     for (size_t k = 0; k < pieces.size(); ++k)
         EXPECT_EQ(pieces[k].table->GetFrame()->GetPage(), doc->GetBodyPages()->GetAt(int(k))) << k;
 
@@ -146,6 +217,157 @@ TEST_F(TableSplitTest, ALongTableIsCutIntoOnePiecePerPageWithItsHeadingRowOnEach
     while (it.hasNext())
         EXPECT_EQ(it.next().captured(1).toInt(), expected++);
     EXPECT_EQ(expected, 61);
+}
+
+TEST_F(TableSplitTest, ALaidOutChainStaysAsItIsThroughRelayoutSaveAndReopen)
+{
+    ASSERT_TRUE(InsertFilled(60, 4));
+    const QString laid = Snapshot();
+    ASSERT_GE(Pieces().size(), 3u);
+    Relayout();
+    EXPECT_EQ(Snapshot().toStdString(), laid.toStdString()) << "a second layout changes nothing";
+
+    const Streams first = Save();
+    Reopen();
+    EXPECT_EQ(Snapshot().toStdString(), laid.toStdString()) << "the file keeps pieces, rows, states and split ids";
+    Relayout();
+    EXPECT_EQ(Snapshot().toStdString(), laid.toStdString()) << "a layout after reopening changes nothing";
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    const Streams second = Save();
+    EXPECT_TRUE(first == second) << formattest::Differences(first, second).toStdString();
+}
+
+TEST_F(TableSplitTest, TextTypedAboveTheTablePushesRowsOnAndDeletingItPullsThemBack)
+{
+    ASSERT_TRUE(InsertFilled(60, 4));
+    const int pages = doc->GetBodyPageCount();
+    const QString laid = Snapshot();
+    // Twenty paragraphs typed at the end of the first one.
+    TCLine* first = doc->GetFirstBodyLine();
+    Caret()->SetPosition(first, first->GetCharCount() - 1, TCCaret::kText);
+    // Paragraphs of a few lines each, enough to fill the room the last piece left on its page.
+    const QString paragraph = QStringLiteral("\r") + QStringLiteral("words to push the table down ").repeated(6);
+    for (int i = 0; i < 20; ++i)
+        Type(paragraph);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    const auto pushed = Pieces();
+    EXPECT_EQ(Rows(pushed), 61);
+    EXPECT_GT(doc->GetBodyPageCount(), pages) << "rows went on to a further page";
+    EXPECT_GT(pushed.size(), size_t(pages));
+
+    // Backspaces take the paragraphs out again: the rows come back and the extra piece goes.
+    Type(QString(20 * paragraph.size(), QChar(8)));
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    EXPECT_EQ(Rows(Pieces()), 61);
+    EXPECT_EQ(Pieces().size(), size_t(pages));
+    EXPECT_EQ(doc->GetBodyPageCount(), pages);
+}
+
+TEST_F(TableSplitTest, CutsFollowTheTablesSettingRowsAndCellHeights)
+{
+    struct Case {
+        const char* what;
+        int rows;
+        int splitSetting;
+        int lines; // text lines per cell
+        bool pieces; // more than one piece expected
+        bool cellPieces; // cut cells expected
+    };
+    const Case cases[] = {
+        {"never cut", 60, kTableNeverSplit, 2, false, false},
+        {"two-line rows cut on text lines", 60, 0, 2, true, true},
+        {"one-line rows cut on row boundaries", 80, 0, 1, true, false},
+        {"a cell taller than a page", 1, 0, 150, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        // Inserted without a layout, so that the setting holds before the first cut.
+        TCTableInsertion what;
+        what.rows = c.rows;
+        what.columns = 2;
+        int before = 0, after = 0;
+        CTable* t = InsertTableAtPosition(doc.get(), 1, what, LastBodyLine(), 0, before, after);
+        ASSERT_TRUE(t);
+        t->m_flags = (t->m_flags & ~3) | c.splitSetting;
+        for (TCTableRow* row = t->GetFirstRow(); row; row = row->GetNextRow())
+            for (TCTableCell* cell = row->GetFirstCell(); cell; cell = cell->m_next) {
+                QStringList text;
+                for (int i = 0; i < c.lines; ++i)
+                    text << QStringLiteral("t%1").arg(i);
+                SetCellText(cell, text);
+            }
+        Relayout();
+        const auto pieces = Pieces();
+        EXPECT_EQ(pieces.size() > 1, c.pieces) << pieces.size();
+        bool cut = false;
+        for (const auto& p : pieces)
+            p.table->ForEachCell([&](TCTableCell* cell) { cut = cut || cell->IsContinued(); });
+        EXPECT_EQ(cut, c.cellPieces);
+        EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+        if (c.lines == 150) {
+            EXPECT_GE(pieces.size(), 3u) << "cut again on every page";
+            for (const auto& p : pieces)
+                EXPECT_LE(p.table->GetFrame()->m_rect.bottom, p.line->GetFrame()->m_rect.bottom) << "each piece fits its page";
+        }
+        TearDown();
+    }
+}
+
+// Row heights of new tables: the paragraph-mark mode takes the font height; a percentage spacing
+// too small for the font is adjusted (2000 / font height) rather than the row raised to 20; a font
+// height of 0 keeps the plain minimum instead of dividing by zero.
+TEST(TableInsert, RowHeightsFollowTheParagraphAndSmallPercentageSpacingIsAdjusted)
+{
+    struct Case {
+        int mode;
+        int16_t spacing;
+        int markOption;
+        int32_t font;
+        int32_t height;
+        int16_t spacingAfter;
+    };
+    const Case cases[] = {
+        {1, 160, 1, 200, 200, 160},   // paragraph-mark rows: the font height
+        {1, 160, 0, 200, 320, 160},   // 160 %: 320 - 200 + 200
+        {1, 10, 0, 8, 20, 250},       // 8-unit font, 10 %: spacing becomes 250 %, row 20
+        {1, 10, 0, 0, 20, 10},        // no font height: no division, the minimum
+        {0, 0, 0, 5, 20, 0},          // fixed spacing too small: the minimum
+    };
+    for (const Case& c : cases) {
+        TCParaAtt para;
+        para.SetLineSpacingMode(c.mode);
+        para.SetLineSpacingValue(c.spacing);
+        para.SetTableLineOption(c.markOption);
+        EXPECT_EQ(NewTableRowHeight(para, c.font), c.height) << c.spacing << " " << c.font;
+        EXPECT_EQ(para.GetLineSpacingValue(), c.spacingAfter) << c.spacing << " " << c.font;
+    }
+}
+
+TEST_F(TableSplitTest, ATableInsertedInAnEmptyParagraphGetsOneMarkAfterItAndTheCaretInItsFirstCell)
+{
+    TCLine* target = LastBodyLine();
+    const int before = target->GetCharCount();
+    Caret()->SetPosition(target, 0, TCCaret::kText);
+    TCTableInsertion what;
+    what.rows = 3;
+    what.columns = 2;
+    CTable* t = InsertTableAtCaret(Op(), what);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->GetRowCount(), 3);
+    EXPECT_EQ(t->GetFirstRow()->GetCellCount(), 2);
+    EXPECT_FALSE(t->GetFrame()->IsFloating());
+    TCLine* anchorLine = t->GetFrame()->m_anchorLine;
+    ASSERT_TRUE(anchorLine);
+    EXPECT_EQ(anchorLine->GetCharNode(t->GetFrame()->m_anchorIndex)->value, uint32_t(t->GetFrame()->m_id));
+    EXPECT_EQ(t->GetFrame()->m_anchorIndex, 0) << "no mark before the table";
+    int nodes = 0;
+    for (TCLine* l = anchorLine; l; l = NextLine(l))
+        nodes += l->GetCharCount();
+    EXPECT_EQ(nodes, before + 2) << "the anchor and one paragraph mark after it";
+    EXPECT_EQ(Caret()->m_line, t->GetFirstCell()->GetFrame()->GetFirstLine()) << "the caret is in the first cell";
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    EXPECT_EQ(Undo().CanUndo(), 0) << "no undo across a table without its record";
 }
 
 } // namespace
