@@ -9,6 +9,7 @@
 #include "layout/reflow.h"
 #include "layout/textwrap.h"
 #include "model/frame.h"
+#include "model/line.h"
 #include "table/table.h"
 #include "tableedit/tablechain.h"
 #include "tableedit/tableflow.h"
@@ -16,6 +17,7 @@
 #include "tableedit/tablemanager.h"
 #include "tableedit/tableservices.h"
 #include "tableedit/tablesplit.h"
+#include "undo/undorecord.h"
 
 namespace {
 
@@ -141,6 +143,23 @@ void InstallTableManagerServices()
     };
     FlowServices().invalidateCellPieces = [](CZelDoc* doc, TCFrame* cellFrame) {
         InvalidateHeadingCellOnPieces(doc, CellOf(cellFrame));
+    };
+    t.mergeTablePieces = [](TCTableManager& m, CTable* first, CTable* last) { return m.MergeTablePieces(first, last); };
+    // Undo puts a continued table (or a continued cell's text) back together before it reapplies
+    // a change; the next layout cuts it again.
+    UndoServices().mergeTablePieces = [](CZelDoc* doc, TCFrame* cellFrame) -> TCFrame* {
+        TCTableCell* c = CellOf(cellFrame);
+        TCTableManager* m = BoundTableManager(doc);
+        CTable* first = c && m ? GetFirstTablePiece(doc, c->GetTable()) : nullptr;
+        CTable* whole = first ? m->MergeTablePieces(first, nullptr) : nullptr;
+        return whole ? whole->GetFrame() : nullptr;
+    };
+    UndoServices().joinCellPieces = [](CZelDoc* doc, TCLine* line) {
+        TCFrame* frame = line ? line->GetFrame() : nullptr;
+        TCTableCell* c = CellOf(frame);
+        TCTableManager* m = BoundTableManager(doc);
+        if (c && c->IsContinued() && m)
+            m->MergeTablePieces(GetFirstTablePiece(doc, c->GetTable()), nullptr);
     };
     FlowServices().reflowCellText = [](CZelDoc* doc, TCFrame* frame, TCLine* first, TCLine* last, int kind,
                                        int flags, TCFlowServices::View* view, int) {

@@ -8,6 +8,7 @@
 #include "editing/charnode.h"
 #include "editing/zelop.h"
 #include "layout/composer.h"
+#include "layout/framefit.h"
 #include "layout/lineedit.h"
 #include "layout/measure.h"
 #include "layout/reflow.h"
@@ -43,20 +44,28 @@ bool LaidOut(const TCLine* l) { return l->GetY() != -1; }
 
 // The end (page twips) of the last whole text line of the cell at or above y; the cell's top when
 // no line fits above it.
-int32_t LastWholeLineEnd(const TCTableCell* cell, int32_t y)
+int32_t LastWholeLineEnd(CZelDoc* doc, const TCTableCell* cell, int32_t y)
 {
-    const TCFrame* frame = cell->GetFrame();
+    TCFrame* frame = cell->GetFrame();
     const TCLineList* lines = frame ? frame->GetLineList() : nullptr;
+    // Text not laid out yet is laid out first: the cut follows its lines.
+    if (doc && lines && lines->GetFirst() && FindFirstUnplacedLine(frame))
+        RecomposeFrameLines(doc, frame);
     int32_t end = cell->GetTop();
+    // Text aligned lower in its cell is measured as if at the top: the cut brings it back there.
+    int32_t shift = 0;
+    if (TCLine* first = lines ? lines->GetFirst() : nullptr; first && LaidOut(first) && (frame->m_flags & 0x0C))
+        shift = std::max<int32_t>(first->GetY() - first->GetAscent() - frame->m_insets.top, 0);
     for (TCLine* l = lines ? lines->GetFirst() : nullptr; l; l = lines->GetNext(l)) {
         if (!LaidOut(l))
-            break;
-        const int32_t bottom = frame->m_rect.top + LineEnd(frame, l);
+            return end;
+        const int32_t bottom = frame->m_rect.top + LineEnd(frame, l) - shift;
         if (bottom > y)
-            break;
+            return end;
         end = bottom;
     }
-    return end;
+    // No line reaches over y: the cell can be cut right there.
+    return y;
 }
 
 int32_t RowTop(const TCTableRow* row)
@@ -263,6 +272,18 @@ std::vector<TCTableRow*> SplitRowsAt(CZelDoc* doc, CTable* table, int32_t y, TCF
     std::vector<std::pair<TCTableCell*, TCTableCell*>> cuts;
     TCTableCell* previousNew = nullptr;
     for (TCTableCell* c : cut) {
+        // Aligned text is measured at the top while its lines are divided (moved, not composed:
+        // the cell's pieces are not linked yet).
+        TCFrame* cf = c->GetFrame();
+        const uint32_t align = cf->m_flags & 0x0C;
+        int32_t shift = 0;
+        if (align)
+            if (TCLine* first = cf->GetFirstLine(); first && LaidOut(first))
+                shift = std::max<int32_t>(first->GetY() - first->GetAscent() - cf->m_insets.top, 0);
+        if (shift)
+            for (TCLine* l = cf->GetFirstLine(); l; l = cf->GetLineList()->GetNext(l))
+                if (LaidOut(l))
+                    l->SetY(l->GetY() - shift);
         TCTableCell* lower = MakeLowerPiece(doc, c, receiving, y);
         // A cell taller than the room keeps at most the room as its minimum height, so it can be
         // cut again on every page.
@@ -274,7 +295,6 @@ std::vector<TCTableRow*> SplitRowsAt(CZelDoc* doc, CTable* table, int32_t y, TCF
         lower->m_height = usableNext > 0 ? std::min(u, usableNext) : u;
         c->SetBottom(y);
         const int state = c->GetPieceState();
-        TCFrame* cf = c->GetFrame();
         if (state == TCTableCell::kWhole) {
             cf->m_ownerFrameId = cf->m_id;
             c->SetPieceState(kFirst);
@@ -290,6 +310,10 @@ std::vector<TCTableRow*> SplitRowsAt(CZelDoc* doc, CTable* table, int32_t y, TCF
         lower->GetFrame()->m_ownerFrameId = cf->m_ownerFrameId;
         if (!MoveLinesBelow(doc, c, lower) && !(lower->m_flags & TCTableCell::kHeightMode))
             lower->m_height = 0;
+        if (align) {
+            cf->m_flags |= align;
+            AlignFrameTextVertically(doc, cf, 1);
+        }
         PlaceInRow(receiving, lower, previousNew);
         previousNew = lower;
         cuts.emplace_back(c, lower);
@@ -367,7 +391,7 @@ std::vector<TCTableCell*> CollectCellsCrossing(CTable* table, int32_t y, int fla
     return out;
 }
 
-void AdjustSplitLimit(CTable* table, CZelDoc* /*doc*/, int32_t& limit, int32_t top)
+void AdjustSplitLimit(CTable* table, CZelDoc* doc, int32_t& limit, int32_t top)
 {
     if (!table)
         return;
@@ -377,7 +401,7 @@ void AdjustSplitLimit(CTable* table, CZelDoc* /*doc*/, int32_t& limit, int32_t t
             continue;
         // A cell that would keep less than its minimum height above the cut stays whole.
         const bool forbids = limit - c->GetTop() < c->m_height;
-        moved = std::min(moved, forbids ? c->GetTop() : LastWholeLineEnd(c, limit));
+        moved = std::min(moved, forbids ? c->GetTop() : LastWholeLineEnd(doc, c, limit));
     }
     limit = std::max(moved, top);
 }
@@ -523,7 +547,11 @@ int32_t AttachRowsToPiece(CZelDoc* doc, CTable* piece, CTable* old, std::vector<
                 const int s = c->GetPieceState();
                 if (s == kMiddle || s == kLast)
                     if (TCTableCell* earlier = EarlierPieceIn(moved, c->GetSplitId())) {
+                        // The piece just cut off the cell (a last piece) takes this one's text and,
+                        // when this one went on further, its place in the middle.
                         earlier->AbsorbPiece(c);
+                        if (s == kMiddle && earlier->GetPieceState() == kLast)
+                            earlier->SetPieceState(kMiddle);
                         oldFirst->RemoveCell(c);
                         delete c;
                         recompose.push_back(earlier);

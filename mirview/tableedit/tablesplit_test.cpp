@@ -9,6 +9,7 @@
 #include "layout/reflow.h"
 #include "model/paraatt.h"
 #include "model/typeset.h"
+#include "table/table_testing.h"
 #include "tableedit/tablechain_testing.h"
 #include "tableedit/tableinsert.h"
 #include "tableedit/tablemanager.h"
@@ -90,6 +91,12 @@ protected:
     {
         TCFrame* f = cell->GetFrame();
         TCLine* first = f->GetFirstLine();
+        if (!first) {
+            // A cell piece that took no lines in the cut.
+            first = new TCLine;
+            first->EnsureNodes();
+            f->EnsureLineList()->AddTail(first);
+        }
         const uint16_t attr = first->GetCharCount() ? first->GetCharNode(0)->attr : 0;
         while (TCLine* extra = f->GetLineList()->GetNext(first))
             f->GetLineList()->RemoveAndDelete(extra);
@@ -153,7 +160,12 @@ protected:
             }
         }
         for (TCLine* l = doc->GetFirstBodyLine(); l; l = NextLine(l))
-            out += QStringLiteral("line %1 %2 %3\n").arg(l->GetPage()->m_pageNumber).arg(l->GetY()).arg(l->GetCharCount());
+        {
+            QString kinds;
+            for (int i = 0; i < l->GetCharCount(); ++i)
+                kinds += l->GetCharNode(uint16_t(i))->IsObject() ? QLatin1Char('o') : QLatin1Char('c');
+            out += QStringLiteral("line %1 %2 %3\n").arg(l->GetPage()->m_pageNumber).arg(l->GetY()).arg(kinds.left(12));
+        }
         return out;
     }
 
@@ -174,6 +186,17 @@ protected:
         Op()->m_mouseMode = 1;
     }
     int m_reopens = 0;
+
+
+    // The caret at the start of the cell, its table current.
+    void PutCaretIn(TCTableCell* cell)
+    {
+        TCTableManager* m = Op()->GetTableManager();
+        m->SelectTable(cell->GetTable());
+        m->m_currentTableId = cell->GetTable()->m_tableId;
+        Caret()->SetPosition(cell->GetFrame()->GetFirstLine(), 0, TCCaret::kText);
+    }
+    TCTableManager& Tables() const { return *Op()->GetTableManager(); }
 
     // The text pdftotext reads from a body page drawn as printing draws it.
     std::optional<QString> PdfText(int page)
@@ -239,6 +262,7 @@ TEST_F(TableSplitTest, ALaidOutChainStaysAsItIsThroughRelayoutSaveAndReopen)
 
 TEST_F(TableSplitTest, TextTypedAboveTheTablePushesRowsOnAndDeletingItPullsThemBack)
 {
+
     ASSERT_TRUE(InsertFilled(60, 4));
     const int pages = doc->GetBodyPageCount();
     const QString laid = Snapshot();
@@ -249,7 +273,7 @@ TEST_F(TableSplitTest, TextTypedAboveTheTablePushesRowsOnAndDeletingItPullsThemB
     const QString paragraph = QStringLiteral("\r") + QStringLiteral("words to push the table down ").repeated(6);
     for (int i = 0; i < 20; ++i)
         Type(paragraph);
-    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string()) << Snapshot().toStdString();
     const auto pushed = Pieces();
     EXPECT_EQ(Rows(pushed), 61);
     EXPECT_GT(doc->GetBodyPageCount(), pages) << "rows went on to a further page";
@@ -312,6 +336,160 @@ TEST_F(TableSplitTest, CutsFollowTheTablesSettingRowsAndCellHeights)
         }
         TearDown();
     }
+}
+
+TEST_F(TableSplitTest, HeadingRowsAreSetDownToTheCaretsRowAndSwitchedOffAgain)
+{
+    CTable* t = InsertFilled(61, 4, 0);
+    ASSERT_TRUE(t);
+    ASSERT_GE(Pieces().size(), 3u);
+    PutCaretIn(tabletest::CellAt(t, 1, 2));
+    ASSERT_EQ(Tables().SetHeadingRows(), 1);
+    auto pieces = Pieces();
+    ASSERT_GE(pieces.size(), 3u);
+    for (const auto& p : pieces)
+        EXPECT_EQ(p.table->m_headingRows, 2);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string()) << "each later piece leaves the two rows' room";
+    EXPECT_EQ(Rows(pieces), 61) << Snapshot().toStdString();
+    EXPECT_FALSE(Undo().CanUndo());
+
+    PutCaretIn(tabletest::CellAt(pieces[0].table, 0, 0));
+    ASSERT_EQ(Tables().SetHeadingRows(), 1);
+    for (const auto& p : Pieces())
+        EXPECT_EQ(p.table->m_headingRows, 0);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    EXPECT_EQ(Rows(Pieces()), 61);
+}
+
+TEST_F(TableSplitTest, MergingThePiecesMakesACellCutOverThreePagesWholeWithItsTextInOrder)
+{
+    int before = 0, after = 0;
+    TCTableInsertion what;
+    what.rows = 1;
+    what.columns = 2;
+    CTable* t = InsertTableAtPosition(doc.get(), 1, what, LastBodyLine(), 0, before, after);
+    ASSERT_TRUE(t);
+    QStringList text;
+    for (int i = 0; i < 150; ++i)
+        text << QStringLiteral("t%1").arg(i);
+    SetCellText(tabletest::CellAt(t, 0, 0), text);
+    Relayout();
+    ASSERT_GE(Pieces().size(), 3u) << Snapshot().toStdString();
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    Tables().m_operation = Op();
+    ASSERT_EQ(Tables().MergeTablePieces(t, nullptr), t);
+    EXPECT_EQ(Pieces().size(), 1u);
+    TCTableCell* cell = tabletest::CellAt(t, 0, 0);
+    ASSERT_TRUE(cell);
+    EXPECT_FALSE(cell->IsContinued());
+    EXPECT_EQ(t->GetRowCount(), 1);
+    QStringList lines;
+    for (TCLine* l = cell->GetFrame()->GetFirstLine(); l; l = cell->GetFrame()->GetLineList()->GetNext(l))
+        lines << l->CopyText(true).trimmed();
+    EXPECT_EQ(lines, text);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    // The next layout cuts it again.
+    Relayout();
+    EXPECT_GE(Pieces().size(), 3u);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+}
+
+TEST_F(TableSplitTest, SplittingIsRefusedInHeadingRowsAndRowsContinuedFromThePieceBefore)
+{
+    CTable* t = InsertFilled(60, 4);
+    ASSERT_TRUE(t);
+    auto pieces = Pieces();
+    ASSERT_GE(pieces.size(), 2u);
+    const QString laid = Snapshot();
+    PutCaretIn(tabletest::CellAt(t, 0, 1));
+    EXPECT_EQ(Tables().SplitTableAtCell(), 0) << "in the heading row";
+    // The first row of a later piece that continues cut cells.
+    CTable* later = nullptr;
+    for (const auto& p : pieces)
+        if (tabletest::CellAt(p.table, 0, 0)->GetPieceState() >= 2)
+            later = p.table;
+    ASSERT_TRUE(later) << "the two-line rows are cut on their lines somewhere";
+    PutCaretIn(tabletest::CellAt(later, 0, 0));
+    EXPECT_EQ(Tables().SplitTableAtCell(), 0) << "through a continued row";
+    EXPECT_EQ(Snapshot().toStdString(), laid.toStdString());
+}
+
+TEST_F(TableSplitTest, SplittingAboveARowGivesTwoTablesAndATallerCellStaysWholeAbove)
+{
+    int before = 0, after = 0;
+    TCTableInsertion what;
+    what.rows = 3;
+    what.columns = 2;
+    CTable* t = InsertTableAtPosition(doc.get(), Tables().NextTableId(), what, LastBodyLine(), 0, before, after);
+    ASSERT_TRUE(t);
+    Relayout();
+    // The left cell of the first row reaches over the second row.
+    TCTableCell* tall = tabletest::CellAt(t, 0, 0);
+    TCTableCell* gone = tabletest::CellAt(t, 1, 0);
+    tall->SetBottom(gone->GetBottom());
+    gone->GetRow()->RemoveCell(gone);
+    delete gone;
+    const int32_t oldId = t->m_tableId;
+    PutCaretIn(tabletest::CellAt(t, 1, 0));
+    ASSERT_EQ(Tables().SplitTableAtCell(), 1);
+    const auto chains = BodyTableChains(doc.get());
+    ASSERT_EQ(chains.size(), 2u);
+    CTable* lower = nullptr;
+    for (const auto& [id, pieces] : chains)
+        if (id != oldId)
+            lower = pieces[0].table;
+    ASSERT_TRUE(lower);
+    EXPECT_EQ(t->GetRowCount(), 1);
+    EXPECT_EQ(lower->GetRowCount(), 2);
+    EXPECT_EQ(tall->GetTable(), t) << "the taller cell stays whole above";
+    EXPECT_EQ(tabletest::CellAt(t, 0, 1)->GetBottom(), tall->GetBottom()) << "the upper table's last row reaches its bottom";
+    TCTableCell* filler = tabletest::CellAt(lower, 0, 0);
+    ASSERT_TRUE(filler);
+    EXPECT_EQ(filler->GetLeft(), tall->GetLeft()) << "an empty cell takes its place below";
+    EXPECT_EQ(lower->GetFirstRow()->GetCellCount(), 2);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    EXPECT_FALSE(Undo().CanUndo());
+}
+
+TEST_F(TableSplitTest, TablesMergeWithTheNextOneOfTheirWidthOnly)
+{
+    CTable* a = InsertFilled(3, 2, 0);
+    ASSERT_TRUE(a);
+    // A second table after it, then a third of another width.
+    TCLine* end = LastBodyLine();
+    int before = 0, after = 0;
+    TCTableInsertion what;
+    what.rows = 2;
+    what.columns = 2;
+    CTable* b = InsertTableAtPosition(doc.get(), Tables().NextTableId(), what, end, 0, before, after);
+    ASSERT_TRUE(b);
+    Relayout();
+    what.widthKind = 2;
+    what.width = 3000;
+    CTable* c = InsertTableAtPosition(doc.get(), Tables().NextTableId(), what, LastBodyLine(), 0, before, after);
+    ASSERT_TRUE(c);
+    Relayout();
+    ASSERT_EQ(BodyTableChains(doc.get()).size(), 3u);
+
+    PutCaretIn(tabletest::CellAt(a, 0, 0));
+    ASSERT_EQ(Tables().MergeTables(), 1) << Snapshot().toStdString();
+    EXPECT_EQ(a->GetRowCount(), 5);
+    EXPECT_EQ(BodyTableChains(doc.get()).size(), 2u);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    PutCaretIn(tabletest::CellAt(a, 0, 0));
+    EXPECT_EQ(Tables().MergeTables(), 0) << "the next table is narrower";
+    EXPECT_EQ(BodyTableChains(doc.get()).size(), 2u);
+    EXPECT_FALSE(Undo().CanUndo());
+}
+
+TEST_F(TableSplitTest, APieceIsNotMergedWithThePieceAfterIt)
+{
+    CTable* t = InsertFilled(60, 4);
+    ASSERT_TRUE(t);
+    const QString laid = Snapshot();
+    PutCaretIn(tabletest::CellAt(t, 1, 0));
+    EXPECT_EQ(Tables().MergeTables(), 0);
+    EXPECT_EQ(Snapshot().toStdString(), laid.toStdString());
 }
 
 // Row heights of new tables: the paragraph-mark mode takes the font height; a percentage spacing
