@@ -659,10 +659,8 @@ const TCUnfilledSlot kUnfilled[] = {
 
     {"StyleServices()", "refillStyleCombos", "not scheduled: the toolbar's style combo"},
 
-    {"FrameGeomServices()", "anchorBesideTable", kTableEditing},
     {"FrameGeomServices()", "lineWidth5", "not scheduled: the drawing line-width list (formatting dialogs)"},
     {"FrameGeomServices()", "pasteCaret", "not scheduled: paste and drop in the view"},
-    {"FrameGeomServices()", "offsetTableFrame", kTableEditing},
 
     {"UndoServices()", "listSelectionCount", "not scheduled: the undo and redo drop-down lists (widgetry)"},
     {"UndoServices()", "resetListSelection", "not scheduled: the undo and redo drop-down lists (widgetry)"},
@@ -720,7 +718,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"EditingServices()", "expandArchaicHangul", "not scheduled: old composed syllables (pictures and objects)"},
     {"EditingServices()", "endResize", kTableEditing},
     {"EditingServices()", "moveToPrevCell", kTableEditing},
-    {"EditingServices()", "isAtTableBoundary", kTableEditing},
     {"FormatServices()", "numberingSizeOption", "not scheduled: the numbering options of the options object"},
     {"FormatServices()", "outlineFaceOption", "not scheduled: the numbering options of the options object"},
     {"FormatServices()", "skipEmptyParagraphsOption", "not scheduled: the numbering options of the options object"},

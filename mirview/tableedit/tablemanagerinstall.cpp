@@ -16,6 +16,7 @@
 #include "tableedit/tableframes.h"
 #include "tableedit/tablemanager.h"
 #include "tableedit/tableservices.h"
+#include "tableedit/tableboundary.h"
 #include "tableedit/tablesplit.h"
 #include "undo/undorecord.h"
 
@@ -58,6 +59,7 @@ bool CellAddressOf(TCFrame* cellFrame, int& row, int& cell)
 void InstallTableManagerServices()
 {
     InstallTableSplitServices();
+    InstallTableBoundaryServices();
     TCTableManagerServices& t = TableManagerServices();
     t.getCellGridPos = [](TCTableManager& m, const TCTableCell* c, TCGridPosition& p) {
         return m.GetCellGridPos(p, c) != 0;

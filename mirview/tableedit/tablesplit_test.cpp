@@ -11,6 +11,10 @@
 #include "model/typeset.h"
 #include "table/table_testing.h"
 #include "tableedit/tablechain_testing.h"
+#include "tableedit/tableboundary.h"
+#include "caret/position.h"
+#include "editing/editservices.h"
+#include "model/framegeom.h"
 #include "tableedit/tableinsert.h"
 #include "tableedit/tablemanager.h"
 #include "tableedit/tablesplit.h"
@@ -490,6 +494,43 @@ TEST_F(TableSplitTest, APieceIsNotMergedWithThePieceAfterIt)
     PutCaretIn(tabletest::CellAt(t, 1, 0));
     EXPECT_EQ(Tables().MergeTables(), 0);
     EXPECT_EQ(Snapshot().toStdString(), laid.toStdString());
+}
+
+TEST_F(TableSplitTest, TheMeetingOfTwoPiecesIsATableBoundaryAndTwoTablesMeetingIsNot)
+{
+    CTable* t = InsertFilled(60, 4);
+    ASSERT_TRUE(t);
+    const auto pieces = Pieces();
+    ASSERT_GE(pieces.size(), 2u);
+    TCLine* first = pieces[0].line;
+    TCLine* second = pieces[1].line;
+    EXPECT_TRUE(IsAtTableBoundary(doc.get(), second, 0)) << "between the pieces' anchors";
+    EXPECT_TRUE(IsAtTableBoundary(doc.get(), first, first->GetCharCount()));
+    EXPECT_TRUE(EditingServices().isAtTableBoundary(doc.get(), second, 0)) << "the caret's own test";
+    EXPECT_FALSE(IsAtTableBoundary(doc.get(), first, 0)) << "before the first piece";
+    EXPECT_EQ(FindContinuedTableInLine(doc.get(), first), pieces[1].table->GetFrame());
+    EXPECT_EQ(FirstLineOfTableRun(doc.get(), pieces.back().line), first);
+    EXPECT_EQ(SkipTableLines(doc.get(), first), pieces.back().line);
+    EXPECT_TRUE(FrameGeomServices().anchorBesideTable(*pieces[1].table->GetFrame()));
+    TCPosition end;
+    ASSERT_EQ(FindTableAnchorEnd(doc.get(), first->GetPage(), pieces[0].table->GetFrame(), t->m_tableId, end), 1);
+    EXPECT_EQ(end.GetLine(), first);
+
+    // Two tables of their own, one right after the other: no boundary.
+    int before = 0, after = 0;
+    TCTableInsertion what;
+    what.rows = 1;
+    what.columns = 2;
+    CTable* b = InsertTableAtPosition(doc.get(), Tables().NextTableId(), what, LastBodyLine(), 0, before, after);
+    ASSERT_TRUE(b);
+    CTable* c = InsertTableAtPosition(doc.get(), Tables().NextTableId(), what, b->GetFrame()->m_anchorLine,
+                                      b->GetFrame()->m_anchorIndex + 1, before, after);
+    ASSERT_TRUE(c);
+    TCLine* line = c->GetFrame()->m_anchorLine;
+    EXPECT_FALSE(IsAtTableBoundary(doc.get(), line, c->GetFrame()->m_anchorIndex));
+    Relayout();
+    EXPECT_EQ(SkipTableLines(doc.get(), b->GetFrame()->m_anchorLine), b->GetFrame()->m_anchorLine)
+        << "the line of an unsplit table";
 }
 
 // Row heights of new tables: the paragraph-mark mode takes the font height; a percentage spacing
