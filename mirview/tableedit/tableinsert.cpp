@@ -5,6 +5,7 @@
 #include "caret/caret.h"
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
+#include "editing/macrorecord.h"
 #include "editing/zelop.h"
 #include "layout/reflow.h"
 #include "model/frame.h"
@@ -159,5 +160,33 @@ CTable* InsertTableAtCaret(TCZelOp* op, const TCTableInsertion& what)
         if (TCLine* l = first->GetFrame() ? first->GetFrame()->GetFirstLine() : nullptr)
             caret->SetPosition(l, 0, TCCaret::kText);
     doc->SetModifiedFlag(true);
+    return table;
+}
+
+CTable* InsertTableOfSize(TCZelOp* op, int rows, int columns)
+{
+    TCTableManager* m = op ? op->GetTableManager() : nullptr;
+    TCCaret* caret = op ? op->GetCaret() : nullptr;
+    if (!m || !caret || (caret->m_mode != TCCaret::kText && caret->m_mode != TCCaret::kBlock))
+        return nullptr;
+    m->EndCellSelection(0);
+    m->m_newTableRows = rows;
+    m->m_newTableColumns = columns;
+    TCTableInsertion what;
+    what.rows = rows;
+    what.columns = columns;
+    CTable* table = InsertTableAtCaret(op, what);
+    if (!table)
+        return nullptr;
+    m->SelectTable(table);
+    m->m_currentTableId = table->m_tableId;
+    if (MacroRecording() && m->m_currentTable == table) {
+        TCFrame* f = table->GetFrame();
+        const int tableVar = MacroObjectVariable(QStringLiteral("TableID"), table->m_tableId);
+        MacroRecordTable(int16_t(f->GetPlacementMode()), int16_t(rows), int16_t(columns), f->m_rect.left, f->m_rect.top,
+                         f->m_rect.right, f->m_rect.bottom, tableVar);
+        const int frameVar = MacroObjectVariable(QStringLiteral("FrameID"), f->m_id);
+        MacroRecordGetTableFrameID(tableVar, frameVar);
+    }
     return table;
 }

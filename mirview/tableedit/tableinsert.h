@@ -32,3 +32,7 @@ CTable* InsertTableAtPosition(CZelDoc* doc, int32_t id, const TCTableInsertion& 
 // At the caret of the operation object: the table is laid out and the caret ends in its first
 // cell. Null when there is no caret position.
 CTable* InsertTableAtCaret(TCZelOp* op, const TCTableInsertion& what);
+// The toolbar's size picker: a table of rows × columns of the text column's width at the caret,
+// recorded in a macro being recorded (its "TableID" and "FrameID" variables). Null when none was
+// made.
+CTable* InsertTableOfSize(TCZelOp* op, int rows, int columns);

@@ -8,6 +8,7 @@
 #include "caret/caret.h"
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
+#include "editing/macrorecord.h"
 #include "editing/zelop.h"
 #include "layout/lineedit.h"
 #include "layout/reflow.h"
@@ -211,6 +212,7 @@ int TCTableManager::SetHeadingRows()
     if (CTable* now = GetFirstTablePiece(doc, m_currentTable ? m_currentTable : first))
         if (TCLine* line = now->GetFrame()->m_anchorLine)
             ReflowLines(doc, line, nullptr, 0);
+    MacroRecordTableHeading(int16_t(count));
     ForgetHistory(doc);
     doc->SetModifiedFlag(true);
     return 1;

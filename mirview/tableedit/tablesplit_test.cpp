@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "editing/editstate.h"
+#include "editing/macrohooks_testing.h"
 #include "editing/format_testdoc.h"
 #include "framework/gdi/testing.h"
 #include "layout/reflow.h"
@@ -531,6 +532,26 @@ TEST_F(TableSplitTest, TheMeetingOfTwoPiecesIsATableBoundaryAndTwoTablesMeetingI
     Relayout();
     EXPECT_EQ(SkipTableLines(doc.get(), b->GetFrame()->m_anchorLine), b->GetFrame()->m_anchorLine)
         << "the line of an unsplit table";
+}
+
+TEST_F(TableSplitTest, ASizedTableAndItsHeadingRowsAreRecordedInAMacroBeingRecorded)
+{
+    TCMacroCapture recorded;
+    Caret()->SetPosition(LastBodyLine(), 0, TCCaret::kText);
+    CTable* t = InsertTableOfSize(Op(), 3, 4);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->GetRowCount(), 3);
+    EXPECT_EQ(t->GetFirstRow()->GetCellCount(), 4);
+    EXPECT_EQ(Caret()->m_line, t->GetFirstCell()->GetFrame()->GetFirstLine()) << "the caret is in the first cell";
+    // "TableID" and "FrameID" variables, the table's action with its rows, columns and frame.
+    ASSERT_EQ(recorded.variables, (std::vector<int32_t>{t->m_tableId, t->GetFrame()->m_id}));
+    std::vector<int> ids = recorded.Ids();
+    ids.erase(std::remove(ids.begin(), ids.end(), 8292), ids.end()); // the table's selection
+    ASSERT_EQ(ids, (std::vector<int>{8344, 8462}));
+    PutCaretIn(tabletest::CellAt(t, 0, 0));
+    ASSERT_EQ(Tables().SetHeadingRows(), 1);
+    ASSERT_EQ(recorded.Ids().back(), 8317);
+    EXPECT_EQ(recorded.actions.back().numbers.back(), 1) << "the heading-row count";
 }
 
 // Row heights of new tables: the paragraph-mark mode takes the font height; a percentage spacing
