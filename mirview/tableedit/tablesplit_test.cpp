@@ -1,5 +1,6 @@
 // Tables standing in the text flow, cut over pages by the real composer: pieces, heading rows,
 // rows pulled back when room opens, the file keeping the pieces, and what the pages show.
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -552,6 +553,34 @@ TEST_F(TableSplitTest, ASizedTableAndItsHeadingRowsAreRecordedInAMacroBeingRecor
     ASSERT_EQ(Tables().SetHeadingRows(), 1);
     ASSERT_EQ(recorded.Ids().back(), 8317);
     EXPECT_EQ(recorded.actions.back().numbers.back(), 1) << "the heading-row count";
+}
+
+// Benchmark (MIR_BENCH=1): a 2,000-row table laid out from scratch over its pages, and the
+// relayout after a keystroke in its first cell.
+TEST_F(TableSplitTest, BenchLayingOutATwoThousandRowTable)
+{
+    if (!qEnvironmentVariableIsSet("MIR_BENCH") || qEnvironmentVariable("MIR_BENCH") != QStringLiteral("1"))
+        GTEST_SKIP() << "set MIR_BENCH=1 to run";
+    int before = 0, after = 0;
+    TCTableInsertion what;
+    what.rows = 2000;
+    what.columns = 4;
+    CTable* t = InsertTableAtPosition(doc.get(), Tables().NextTableId(), what, LastBodyLine(), 0, before, after);
+    ASSERT_TRUE(t);
+    QElapsedTimer clock;
+    clock.start();
+    Relayout();
+    const double layout = clock.nsecsElapsed() / 1e9;
+    const int pages = doc->GetBodyPageCount();
+    EXPECT_EQ(Rows(Pieces()), 2000);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    PutCaretIn(tabletest::CellAt(t, 0, 0));
+    clock.restart();
+    Type(QStringLiteral("a"));
+    const double key = clock.nsecsElapsed() / 1e9;
+    EXPECT_EQ(Rows(Pieces()), 2000);
+    fprintf(stderr, "bench: 2000-row table over %d pages laid out in %.3f s; a keystroke in its first cell %.4f s\n", pages,
+            layout, key);
 }
 
 // Row heights of new tables: the paragraph-mark mode takes the font height; a percentage spacing
