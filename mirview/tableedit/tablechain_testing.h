@@ -79,6 +79,14 @@ inline QString CheckTableChains(CZelDoc* doc)
             }
             if (!t->GetFirstRow())
                 fault(id, QStringLiteral("piece %1 has no rows").arg(k));
+            // The lines' table flags: continued from the line before, going on in the next.
+            const uint8_t flags = pieces[k].line->GetFlagByte(1);
+            if (pieces[k].line->GetY() != -1 && !pieces[k].line->IsRelayoutPending()) {
+                if (bool(flags & 0x02) != (k > 0))
+                    fault(id, QStringLiteral("the line of piece %1 says wrongly whether it continues a table").arg(k));
+                if (bool(flags & 0x04) != (k + 1 < pieces.size()))
+                    fault(id, QStringLiteral("the line of piece %1 says wrongly whether its table goes on").arg(k));
+            }
             if (f->GetPage() != pieces[k].line->GetPage())
                 fault(id, QStringLiteral("piece %1 is not on its line's page").arg(k));
             int32_t top = INT32_MAX, bottom = INT32_MIN;

@@ -156,12 +156,12 @@ void InstallTableManagerServices()
         CTable* whole = first ? m->MergeTablePieces(first, nullptr) : nullptr;
         return whole ? whole->GetFrame() : nullptr;
     };
+    // A later piece of a cut cell whose earlier pieces hold no text gives its lines back to the
+    // piece before when they fit there.
     UndoServices().joinCellPieces = [](CZelDoc* doc, TCLine* line) {
-        TCFrame* frame = line ? line->GetFrame() : nullptr;
-        TCTableCell* c = CellOf(frame);
-        TCTableManager* m = BoundTableManager(doc);
-        if (c && c->IsContinued() && m)
-            m->MergeTablePieces(GetFirstTablePiece(doc, c->GetTable()), nullptr);
+        TCTableCell* c = CellOf(line ? line->GetFrame() : nullptr);
+        if (c && (c->GetPieceState() == TCTableCell::kMiddlePiece || c->GetPieceState() == TCTableCell::kLastPiece))
+            JoinPieceIntoPrevious(doc, c);
     };
     FlowServices().reflowCellText = [](CZelDoc* doc, TCFrame* frame, TCLine* first, TCLine* last, int kind,
                                        int flags, TCFlowServices::View* view, int) {

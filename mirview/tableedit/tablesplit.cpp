@@ -221,7 +221,7 @@ void DropRedundantFirstRow(std::vector<TCTableRow*>& rows, const std::vector<std
         if (lower->GetRow() != first)
             continue;
         if (lower->GetPieceState() == kLast)
-            cut->SetPieceState(cut->GetPieceState() == kFirst ? TCTableCell::kWhole : kLast);
+            cut->SetPieceState(cut->GetPieceState() == kFirst ? int(TCTableCell::kWhole) : int(kLast));
         cut->SetBottom(lower->GetBottom());
         first->RemoveCell(lower);
         delete lower;
