@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include "docfile/olefile_testing.h"
 #include "editing/editstate.h"
 #include "editing/macrohooks_testing.h"
 #include "editing/format_testdoc.h"
@@ -264,6 +265,15 @@ TEST_F(TableSplitTest, ALaidOutChainStaysAsItIsThroughRelayoutSaveAndReopen)
     EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
     const Streams second = Save();
     EXPECT_TRUE(first == second) << formattest::Differences(first, second).toStdString();
+    // Another reader sees the same streams in two saves of the reopened document.
+    if (olefiletest::Available()) {
+        const QString a = m_dir.filePath(QStringLiteral("ole1.mrt")), b = m_dir.filePath(QStringLiteral("ole2.mrt"));
+        ASSERT_TRUE(doc->SaveToCompoundFile(a));
+        ASSERT_TRUE(doc->SaveToCompoundFile(b));
+        const QString digests = olefiletest::StreamDigests(a);
+        EXPECT_FALSE(digests.isEmpty());
+        EXPECT_EQ(digests.toStdString(), olefiletest::StreamDigests(b).toStdString());
+    }
 }
 
 TEST_F(TableSplitTest, TextTypedAboveTheTablePushesRowsOnAndDeletingItPullsThemBack)
@@ -637,6 +647,18 @@ TEST_F(TableSplitTest, ATableInsertedInAnEmptyParagraphGetsOneMarkAfterItAndTheC
     EXPECT_EQ(Caret()->m_line, t->GetFirstCell()->GetFrame()->GetFirstLine()) << "the caret is in the first cell";
     EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
     EXPECT_EQ(Undo().CanUndo(), 0) << "no undo across a table without its record";
+
+    // Ten columns in 600 twips: each column keeps its 120 (the cell margins), the table widens.
+    int marksBefore = 0, marksAfter = 0;
+    TCTableInsertion narrow;
+    narrow.rows = 1;
+    narrow.columns = 10;
+    narrow.widthKind = 2;
+    narrow.width = 600;
+    CTable* n = InsertTableAtPosition(doc.get(), 7, narrow, LastBodyLine(), 0, marksBefore, marksAfter);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->GetFrame()->m_rect.Width(), 1200);
+    EXPECT_EQ(marksBefore, 1) << "right after another table's paragraph a mark goes before it";
 }
 
 } // namespace
