@@ -565,8 +565,9 @@ TEST_F(TableSplitTest, ASizedTableAndItsHeadingRowsAreRecordedInAMacroBeingRecor
     EXPECT_EQ(recorded.actions.back().numbers.back(), 1) << "the heading-row count";
 }
 
-// Benchmark (MIR_BENCH=1): a 2,000-row table laid out from scratch over its pages, and the
-// relayout after a keystroke in its first cell.
+// Benchmark (MIR_BENCH=1): a 2,000-row table laid out from scratch over its pages (its cells
+// fitted, the body text composed and the table cut), and the relayout after a keystroke in its
+// first cell.
 TEST_F(TableSplitTest, BenchLayingOutATwoThousandRowTable)
 {
     if (!qEnvironmentVariableIsSet("MIR_BENCH") || qEnvironmentVariable("MIR_BENCH") != QStringLiteral("1"))
@@ -577,6 +578,11 @@ TEST_F(TableSplitTest, BenchLayingOutATwoThousandRowTable)
     what.columns = 4;
     CTable* t = InsertTableAtPosition(doc.get(), Tables().NextTableId(), what, LastBodyLine(), 0, before, after);
     ASSERT_TRUE(t);
+    // Every row's first cell holds its name, queued to be fitted with the layout.
+    int n = 0;
+    Tables().m_operation = Op();
+    for (TCTableRow* row = t->GetFirstRow(); row; row = row->GetNextRow())
+        SetCellText(row->GetFirstCell(), {QStringLiteral("R%1").arg(++n), QStringLiteral("x")});
     QElapsedTimer clock;
     clock.start();
     Relayout();
