@@ -209,6 +209,8 @@ private:
     TCLine* PrevLineInChain() const;
     TCLine* NextLineInChain() const;
     TCLine* NextNonEmptyLine() const;
+    // The line's first node anchors a piece of the table whose anchor ends prev.
+    bool TableContinuesFrom(const TCLine* prev) const;
     int KeepAtBreak(int index) const;
     int SplitAt(int index, bool pulled);
     int PullNodes(int n, int i, int mayPull, int& result);

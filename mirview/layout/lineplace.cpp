@@ -8,6 +8,7 @@
 #include "editing/charnode.h"
 #include "layout/lineedit.h"
 #include "layout/measure.h"
+#include "layout/navigation.h"
 #include "layout/overflow.h"
 #include "layout/textwrap.h"
 #include "model/frame.h"
@@ -211,8 +212,10 @@ int TCLineComposer::PlaceNextLine()
     const int32_t h = flatBreak ? 0 : m_lineHeight + m_belowPart;
     const bool grows = (m_frame->m_flags & TCFrame::kFlagGrowsWithText) != 0;
     const bool firstOfList = m_lineList->GetFirst() == m_line;
-    // Whether a cell continues in a following piece is the table model's; cells grow instead.
-    const bool canFlow = IsBodyText();
+    // A cell continued in a following piece flows on into it as body text flows onto the next page.
+    const bool canFlow = IsBodyText()
+        || (m_frame->m_type == TCFrame::kCellText && TableNavHooks().continuedCellFrame
+            && TableNavHooks().continuedCellFrame(m_frame, true));
 
     if (m_lineTop >= m_bottomLimit && !grows) {
         if (h == 0 && (mode & kLayoutBreakMarksFlat)) {

@@ -232,7 +232,7 @@ void DropRedundantFirstRow(std::vector<TCTableRow*>& rows, const std::vector<std
 }
 
 // Mode-1 cut at y: the rows to move (empty with abort set when nothing is left to move).
-std::vector<TCTableRow*> SplitRowsAt(CZelDoc* doc, CTable* table, int32_t y, TCFrame* next, bool& abort)
+std::vector<TCTableRow*> SplitRowsAt(CZelDoc* doc, CTable* table, int32_t y, TCFrame* next, bool& abort, CTable* piece)
 {
     abort = false;
     std::vector<TCTableRow*> result;
@@ -300,7 +300,12 @@ std::vector<TCTableRow*> SplitRowsAt(CZelDoc* doc, CTable* table, int32_t y, TCF
             c->SetPieceState(kFirst);
             lower->SetPieceState(kLast);
         } else if (state == kFirst) {
-            lower->SetPieceState(kLast);
+            // The cell already goes on in the piece: the part cut off now lies between.
+            bool continues = false;
+            if (TCTableRow* pr = piece ? piece->GetFirstRow() : nullptr)
+                for (TCTableCell* x = pr->GetFirstCell(); x && !continues; x = x->m_next)
+                    continues = x->IsContinued() && x->GetSplitId() == cf->m_ownerFrameId;
+            lower->SetPieceState(continues ? kMiddle : kLast);
         } else if (state == kMiddle) {
             lower->SetPieceState(kMiddle);
         } else {
@@ -327,7 +332,7 @@ std::vector<TCTableRow*> SplitRowsAt(CZelDoc* doc, CTable* table, int32_t y, TCF
 }
 
 // Mode 2: the rows from the second row on; cells of the first row reaching below it are cut.
-std::vector<TCTableRow*> TakeRowsFromSecond(CZelDoc* doc, CTable* table, TCFrame* next)
+std::vector<TCTableRow*> TakeRowsFromSecond(CZelDoc* doc, CTable* table, TCFrame* next, CTable* piece)
 {
     std::vector<TCTableRow*> result;
     TCTableRow* second = table->GetFirstRow() ? table->GetFirstRow()->GetNextRow() : nullptr;
@@ -335,7 +340,7 @@ std::vector<TCTableRow*> TakeRowsFromSecond(CZelDoc* doc, CTable* table, TCFrame
         return result;
     const int32_t y = RowTop(second);
     bool abort = false;
-    return SplitRowsAt(doc, table, y, next, abort);
+    return SplitRowsAt(doc, table, y, next, abort, piece);
 }
 
 // Shifts rows (their cells and text) by dx, dy and onto the page.
@@ -600,14 +605,14 @@ int SplitTableRows(CZelDoc* doc, TCFrame* composed, TCFrame* tableFrame, TCFrame
     TCFrame* next = body ? NextChainFrame(doc, composed) : nullptr;
     std::vector<TCTableRow*> moved;
     if (mode == 2) {
-        moved = TakeRowsFromSecond(doc, table, next);
+        moved = TakeRowsFromSecond(doc, table, next, newPiece);
     } else {
         if (limit >= tableFrame->m_rect.bottom)
             return 0;
         if (CollectCellsCrossing(table, limit, 0).empty())
             return 0;
         bool abort = false;
-        moved = SplitRowsAt(doc, table, limit, next, abort);
+        moved = SplitRowsAt(doc, table, limit, next, abort, newPiece);
         if (abort)
             return 1;
     }

@@ -565,6 +565,37 @@ TEST_F(TableSplitTest, ASizedTableAndItsHeadingRowsAreRecordedInAMacroBeingRecor
     EXPECT_EQ(recorded.actions.back().numbers.back(), 1) << "the heading-row count";
 }
 
+TEST_F(TableSplitTest, TextTypedIntoACutCellFlowsOnIntoItsNextPiece)
+{
+    int before = 0, after = 0;
+    TCTableInsertion what;
+    what.rows = 1;
+    what.columns = 2;
+    CTable* t = InsertTableAtPosition(doc.get(), Tables().NextTableId(), what, LastBodyLine(), 0, before, after);
+    ASSERT_TRUE(t);
+    QStringList text;
+    for (int i = 0; i < 100; ++i)
+        text << QStringLiteral("t%1").arg(i);
+    SetCellText(tabletest::CellAt(t, 0, 0), text);
+    Relayout();
+    const auto pieces = Pieces();
+    ASSERT_GE(pieces.size(), 2u);
+    TCTableCell* first = tabletest::CellAt(t, 0, 0);
+    ASSERT_EQ(first->GetPieceState(), TCTableCell::kFirstPiece);
+    const int32_t height = first->GetHeight();
+    PutCaretIn(first);
+    Type(QStringLiteral("new\r"));
+    EXPECT_EQ(first->GetHeight(), height) << "the first piece keeps its page's room";
+    EXPECT_EQ(first->GetFrame()->GetFirstLine()->CopyText(true).trimmed(), QStringLiteral("new"));
+    // Every line of the cell is laid out in one of its pieces, none past its frame.
+    int lines = 0;
+    for (TCTableCell* c = first; c; c = TCTableCell::GetNextPiece(doc.get(), c))
+        for (TCLine* l = c->GetFrame()->GetFirstLine(); l; l = c->GetFrame()->GetLineList()->GetNext(l), ++lines)
+            EXPECT_LE(l->GetY() + l->GetDescent(), c->GetFrame()->m_rect.Height()) << lines;
+    EXPECT_EQ(lines, 101);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+}
+
 // Benchmark (MIR_BENCH=1): a 2,000-row table laid out from scratch over its pages (its cells
 // fitted, the body text composed and the table cut), and the relayout after a keystroke in its
 // first cell.
