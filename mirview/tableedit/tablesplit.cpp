@@ -515,7 +515,7 @@ TCLine* AnchorNewPiece(CZelDoc* doc, TCLine* line, TCFrame* piece, int index)
     if (!made)
         return nullptr;
     // The caret after the table's anchor goes with the nodes it stood in front of.
-    FollowMovedNodes(doc, line, index + 1, made, 1);
+    FollowMovedNodes(doc, line, index, made, 1);
     piece->m_anchorLine = made;
     piece->m_anchorIndex = 0;
     return made;

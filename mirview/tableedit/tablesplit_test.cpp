@@ -596,6 +596,27 @@ TEST_F(TableSplitTest, TextTypedIntoACutCellFlowsOnIntoItsNextPiece)
     EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
 }
 
+TEST_F(TableSplitTest, TheCaretAfterACutTableGoesWithTheTextAfterItsLastPiece)
+{
+    int before = 0, after = 0;
+    TCTableInsertion what;
+    what.rows = 80;
+    what.columns = 2;
+    CTable* t = InsertTableAtPosition(doc.get(), Tables().NextTableId(), what, LastBodyLine(), 0, before, after);
+    ASSERT_TRUE(t);
+    TCLine* line = t->GetFrame()->m_anchorLine;
+    // The caret right after the table's anchor, in front of the paragraph end that follows it.
+    Caret()->SetPosition(line, t->GetFrame()->m_anchorIndex + 1, TCCaret::kText);
+    const TCCharNode* follows = line->GetCharNode(uint16_t(t->GetFrame()->m_anchorIndex + 1));
+    ASSERT_TRUE(follows && follows->kind == 0 && follows->value == 10);
+    Relayout();
+    const auto pieces = Pieces();
+    ASSERT_GE(pieces.size(), 2u);
+    EXPECT_EQ(Caret()->m_line, pieces.back().line) << "the caret went on with the paragraph end";
+    EXPECT_EQ(Caret()->m_index, pieces.back().index + 1);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+}
+
 // Benchmark (MIR_BENCH=1): a 2,000-row table laid out from scratch over its pages (its cells
 // fitted, the body text composed and the table cut), and the relayout after a keystroke in its
 // first cell.
