@@ -185,9 +185,9 @@ int TCTableManager::SetHeadingRows()
     CTable* first = GetFirstTablePiece(doc, t);
     int count = 0;
     if (first->m_headingRows == 0) {
-        TCTableCell* mark = !m_blockRuns.empty() && m_blockRuns.back() ? nullptr : nullptr;
-        if (!mark)
-            mark = m_anchorCell && m_selectionState ? m_anchorCell : GetCaretCell();
+        // The block's anchor cell while a block is selected (its runs' cells are not read here),
+        // else the caret's cell.
+        TCTableCell* mark = m_anchorCell && m_selectionState ? m_anchorCell : GetCaretCell();
         if (!mark)
             return 0;
         // A row reached into by taller cells ends with them: the heading ends before the first
