@@ -116,8 +116,6 @@ std::vector<Candidate> MultiCandidates(int code, int handle)
     case 604: return handle <= 1 ? V{{501, 604, 0}, {508, 604, 1}} : V{};
     case 601: return handle <= 1 ? V{{601, 601, 0}} : V{};
     case 605: return handle <= 1 ? V{{605, 605, 0}} : V{};
-    case 608: case 609: case 612: case 613:
-        return handle <= 1 ? V{{512, 612, 0}, {508, 608, 0}, {513, 613, 0}, {509, 609, 0}} : V{};
     case 602:
         if (handle == 0) return {{512, 602, 0}, {511, 602, 2}, {509, 616, 0}, {510, 620, 0}};
         if (handle == 1) return {{512, 602, 0}, {505, 606, 0}, {509, 616, 0}, {502, 620, 2}};
@@ -343,6 +341,19 @@ void TCBlockArrow::DragMultiHeadHandle(const TPoint& point, int index)
             return;
         }
         AdjustMove(q, index, vertices);
+        return;
+    }
+    if (In(code, {608, 609, 612, 613})) {
+        // The corner arrows take the code of the quadrant the horizontal tip lies in, seen from
+        // the vertical tip (right or left of it, above or below it). Level with it, nothing
+        // changes. (Testing the tip against the frame's left and top edges, as the 500-series
+        // predicates would, turns an arrow whose tip stays in its own quadrant into its mirror
+        // image and leaves it with an inverted frame.)
+        const TPoint tip = index == 0 ? q : H(0), other = index == 1 ? q : H(1);
+        if (tip.x == other.x || tip.y == other.y)
+            return;
+        p[size_t(index)] = q;
+        m_shapeCode = tip.x > other.x ? (tip.y < other.y ? 608 : 609) : (tip.y < other.y ? 612 : 613);
         return;
     }
     const TPoint a = H(0), c = vertices == 3 ? H(2) : H(1);

@@ -134,28 +134,28 @@ void TCBlockArrow::PlaceHandlePoints()
         int h, e, x, y, k;
         switch (code) {
         case 530:
-            h = (p0.x - p2.x) >> 1; e = TruncToInt(EllipseXAtY(h, m - p1.y, A1)); x = p2.x + h + e;
+            h = (p0.x - p2.x) >> 1; e = Bounded(TruncToInt(EllipseXAtY(h, m - p1.y, A1))); x = p2.x + h + e;
             set(3, x + A4, m - A1); set(4, x - A2, m - A1); break;
         case 531:
-            h = (p0.x - p2.x) >> 1; e = TruncToInt(EllipseXAtY(h, p1.y - m, A1)); x = p2.x + h + e;
+            h = (p0.x - p2.x) >> 1; e = Bounded(TruncToInt(EllipseXAtY(h, p1.y - m, A1))); x = p2.x + h + e;
             set(3, x + A4, m + A1); set(4, x - A2, m + A1); break;
         case 568:
-            h = (p2.x - p0.x) >> 1; e = TruncToInt(EllipseXAtY(h, m - p1.y, A1)); x = p0.x + h - e;
+            h = (p2.x - p0.x) >> 1; e = Bounded(TruncToInt(EllipseXAtY(h, m - p1.y, A1))); x = p0.x + h - e;
             set(3, x + A4, m - A1); set(4, x - A2, m - A1); break;
         case 569:
-            h = (p2.x - p0.x) >> 1; e = TruncToInt(EllipseXAtY(h, p1.y - m, A1)); x = p0.x + h - e;
+            h = (p2.x - p0.x) >> 1; e = Bounded(TruncToInt(EllipseXAtY(h, p1.y - m, A1))); x = p0.x + h - e;
             set(3, x + A4, m + A1); set(4, x - A2, m + A1); break;
         case 537:
-            k = (p0.y - p2.y) >> 1; e = TruncToInt(EllipseYAtX(n - p1.x, k, A0)); y = p2.y + k + e;
+            k = (p0.y - p2.y) >> 1; e = Bounded(TruncToInt(EllipseYAtX(n - p1.x, k, A0))); y = p2.y + k + e;
             set(3, n - A0, y - A5); set(4, n - A0, y + A3); break;
         case 538:
-            k = (p0.y - p2.y) >> 1; e = TruncToInt(EllipseYAtX(p1.x - n, k, A0)); y = p2.y + k + e;
+            k = (p0.y - p2.y) >> 1; e = Bounded(TruncToInt(EllipseYAtX(p1.x - n, k, A0))); y = p2.y + k + e;
             set(3, n + A0, y - A5); set(4, n + A0, y + A3); break;
         case 570:
-            k = (p2.y - p0.y) >> 1; e = TruncToInt(EllipseYAtX(n - p1.x, k, A0)); y = p0.y + k - e;
+            k = (p2.y - p0.y) >> 1; e = Bounded(TruncToInt(EllipseYAtX(n - p1.x, k, A0))); y = p0.y + k - e;
             set(3, n - A0, y - A5); set(4, n - A0, y + A3); break;
         case 571:
-            k = (p2.y - p0.y) >> 1; e = TruncToInt(EllipseYAtX(p1.x - n, k, A0)); y = p0.y + k - e;
+            k = (p2.y - p0.y) >> 1; e = Bounded(TruncToInt(EllipseYAtX(p1.x - n, k, A0))); y = p0.y + k - e;
             set(3, n + A0, y - A5); set(4, n + A0, y + A3); break;
         default: break;
         }

@@ -195,15 +195,15 @@ RibbonVars RibbonOf(const ArrowVars& v)
     r.Rx = (v.W - v.wx - v.bx) >> 1;
     r.Cx = (v.W - v.wx + v.bx) >> 1;
     r.Dx = (v.W + v.wx - v.bx) >> 1;
-    r.E1 = TruncToInt(EllipseYAtX(r.Rx, v.H, v.bx));
-    r.E2 = TruncToInt(EllipseXAtY(r.Rx, v.H, v.hy));
+    r.E1 = TCTemplate::Bounded(TruncToInt(EllipseYAtX(r.Rx, v.H, v.bx)));
+    r.E2 = TCTemplate::Bounded(TruncToInt(EllipseXAtY(r.Rx, v.H, v.hy)));
     r.t1 = AngleOf(r.E1, v.bx, r.Rx, v.H);
     r.t2 = AngleOf(v.hy, r.E2, r.Rx, v.H);
     r.Ry = (v.H - v.wy - v.by) >> 1;
     r.Cy = (v.H - v.wy + v.by) >> 1;
     r.Dy = (v.H + v.wy - v.by) >> 1;
-    r.F1 = TruncToInt(EllipseXAtY(v.W, r.Ry, v.by));
-    r.F2 = TruncToInt(EllipseYAtX(v.W, r.Ry, v.hx));
+    r.F1 = TCTemplate::Bounded(TruncToInt(EllipseXAtY(v.W, r.Ry, v.by)));
+    r.F2 = TCTemplate::Bounded(TruncToInt(EllipseYAtX(v.W, r.Ry, v.hx)));
     r.f1 = AngleOf(v.by, r.F1, v.W, r.Ry);
     r.f2 = AngleOf(r.F2, v.hx, v.W, r.Ry);
     return r;
@@ -1176,8 +1176,8 @@ bool LoadVars(const TCBlockArrow& s, int W, int H, ArrowVars& v)
         a[i] = TCTemplate::Bounded(s.m_adjust[i]);
     v.hx = a[0]; v.hy = a[1]; v.wx = a[2]; v.wy = a[3]; v.bx = a[4]; v.by = a[5];
     v.a6 = a[6]; v.a7 = a[7]; v.a8 = a[8]; v.a9 = a[9];
-    v.nx = fw::MulDiv(v.by, v.hx, v.wy);
-    v.ny = fw::MulDiv(v.bx, v.hy, v.wx);
+    v.nx = TCTemplate::Bounded(fw::MulDiv(v.by, v.hx, v.wy));
+    v.ny = TCTemplate::Bounded(fw::MulDiv(v.bx, v.hy, v.wx));
     return true;
 }
 
