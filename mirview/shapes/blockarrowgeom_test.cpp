@@ -191,8 +191,9 @@ TEST(BlockArrowOutline, EveryCodeBuildsAtItsDefaultsAndOnlyCodeZeroAndUnknownCod
         EXPECT_EQ(int(a.m_handlePoints.size()),
                   TCBlockArrow::VertexCount(code) + 2 + (TCBlockArrow::IsBoxCode(code) ? 1 : 0));
         EXPECT_EQ(a.m_third.points.empty(), !TCBlockArrow::IsCurvedCode(code));
-        if (!TCBlockArrow::IsCurvedCode(code))
+        if (!TCBlockArrow::IsCurvedCode(code)) {
             EXPECT_EQ(a.m_second, a.m_outline);
+        }
         EXPECT_FALSE(a.m_second.points.empty());
     }
     // An unknown code keeps the text rectangle where it was; code 0 changes nothing at all.
