@@ -364,6 +364,25 @@ TEST(BlockArrowHandles, CopiesAndRescaleKeepTheValues)
     EXPECT_EQ(back->m_handlePoints, c.m_handlePoints);
 }
 
+TEST(BlockArrowHandles, TextSitsInTheShaftThroughTheInsetsSlot)
+{
+    // 500 at its defaults in 1000 x 600: the text runs from the tail to nx = 125 behind the tip,
+    // between the shaft's edges at 300 -/+ 150.
+    ASSERT_TRUE(FlowServices().computeTextInsets);
+    TCFrame frame;
+    frame.SetFrameRect({4000, 3000, 5000, 3600});
+    auto shape = std::make_unique<TCBlockArrow>();
+    shape->CreateShape({0, 0, 1000, 600}, 500);
+    frame.SetGrapAtt(std::move(shape));
+    TRect insets;
+    ASSERT_TRUE(FlowServices().computeTextInsets(&frame, {}, insets));
+    EXPECT_EQ(insets, (TRect{0, 150, 125, 150}));
+    // Twice as wide: the head grows with the frame and so does the gap before the tip.
+    frame.SetFrameRect({4000, 3000, 6000, 3600});
+    ASSERT_TRUE(FlowServices().computeTextInsets(&frame, {}, insets));
+    EXPECT_EQ(insets, (TRect{0, 150, 250, 150}));
+}
+
 TEST(BlockArrowHandles, ADraggedArrowSurvivesSavingTheDocument)
 {
     TCViewPage view;
