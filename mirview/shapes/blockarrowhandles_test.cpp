@@ -343,10 +343,16 @@ TEST(BlockArrowHandles, CopiesAndRescaleKeepTheValues)
     EXPECT_EQ(Values(*a, 0, 10), (std::vector<int32_t>{500, 75, 1000, 150, 500, 75, -1, -1, -1, -1}));
     EXPECT_EQ(a->GetFrameRect(), (TRect{0, 0, 2000, 300}));
     EXPECT_EQ(a->m_outline.points[2], (TPoint{2000, 150}));
-    a->SetShapeCode(532, 0);
-    FlowServices().resizeShapeToRect(&frame, {0, 0, 1000, 600});
-    EXPECT_EQ(Values(*a, 0, 10), (std::vector<int32_t>{400 / 2, 60 * 2, 800 / 2, 120 * 2, 400 / 2, 60 * 2,
-                                                       1200 / 2, 180 * 2, 2000 / 2, 300 * 2}));
+    frame.SetFrameRect({0, 0, 1000, 600});
+    a->CreateShape({0, 0, 1000, 600}, 532);
+    ASSERT_EQ(Values(*a, 0, 10), (std::vector<int32_t>{200, 120, 400, 240, 200, 120, 600, 360, 1000, 600}));
+    FlowServices().resizeShapeToRect(&frame, {0, 0, 2000, 300});
+    EXPECT_EQ(Values(*a, 0, 10), (std::vector<int32_t>{400, 60, 800, 120, 400, 60, 1200, 180, 2000, 300}));
+    // From a frame of no width the x values are multiplied by the new width.
+    a->SetFrameRect({0, 0, 0, 300});
+    a->m_adjust[0] = 3;
+    FlowServices().resizeShapeToRect(&frame, {0, 0, 50, 300});
+    EXPECT_EQ(a->m_adjust[0], 150);
 
     // A clone and a stored and loaded copy keep all fourteen values and the same points.
     auto cOwned = Made(601, {0, 0, 1000, 800});
