@@ -7,9 +7,6 @@
 #include <cmath>
 #include <functional>
 
-#include "framework/gdi/metafile.h"
-#include "framework/gdi/testing.h"
-#include "layout/glyphrun.h"
 #include "shapes/blockarrow.h"
 
 namespace {
@@ -266,48 +263,5 @@ TEST(BlockArrowOutline, DegenerateFramesAndValuesGiveBoundedPoints)
                 a.DragHandle(p, i, shift);
             }
         }
-    }
-}
-
-namespace {
-
-// How many records of each of the types an enhanced metafile holds.
-int CountRecords(const std::vector<uint8_t>& emf, std::initializer_list<uint32_t> types)
-{
-    auto u32 = [&](size_t at) {
-        return uint32_t(emf[at]) | uint32_t(emf[at + 1]) << 8 | uint32_t(emf[at + 2]) << 16 | uint32_t(emf[at + 3]) << 24;
-    };
-    int n = 0;
-    for (size_t at = 0; at + 8 <= emf.size();) {
-        const uint32_t type = u32(at), size = u32(at + 4);
-        if (size < 8 || at + size > emf.size())
-            break;
-        for (uint32_t t : types)
-            n += type == t ? 1 : 0;
-        at += size;
-    }
-    return n;
-}
-
-} // namespace
-
-TEST(BlockArrowOutline, ARibbonBackFaceTooLargeForARegionIsLeftUnhatchedButTheOutlineIsDrawn)
-{
-    fw::gditest::EnsureGuiApp();
-    constexpr uint32_t kCreateMonoBrush = 93, kPolyline = 4, kPolyline16 = 87, kPolyPolyline16 = 90;
-    for (bool stretched : {false, true}) {
-        SCOPED_TRACE(stretched);
-        TCBlockArrow a;
-        a.m_pen.m_style = 1;
-        a.m_pen.m_width = 1;
-        a.CreateShape({0, 0, 1500, 900}, 530);
-        // A damaged record: one point of the back face 3,000,000 twips (200000 px) down.
-        if (stretched)
-            a.m_third.points[3].y = 3000000;
-        fw::EmfRecorder emf(QRect(), 96);
-        a.DrawWithMode(emf, a.GetFrameRect(), TCDrawContext{}, 1);
-        const std::vector<uint8_t> bytes = emf.Finish();
-        EXPECT_EQ(CountRecords(bytes, {kCreateMonoBrush}) > 0, !stretched);
-        EXPECT_GT(CountRecords(bytes, {kPolyline, kPolyline16, kPolyPolyline16}), 0);
     }
 }

@@ -784,21 +784,10 @@ void TCTemplate::DrawGdiTemplate(fw::DC& dc, const TRect& rect, const TCDrawCont
     if (m_drawMode == 2)
         return;
     fill(m_brush, 0, 0);
-    std::vector<TPoint> pts;
-    std::vector<int32_t> counts;
-    if (!paths[2].points.empty())
+    if (!paths[2].points.empty()) {
+        std::vector<TPoint> pts;
+        std::vector<int32_t> counts;
         figures(paths[2], pts, counts, nullptr);
-    // A figure some 100000 units across is more than a region can be made of (the region comes out
-    // empty and keeps memory): a damaged shape's part that large is left unhatched.
-    auto regionFits = [](const std::vector<TPoint>& v) {
-        if (v.empty())
-            return false;
-        const auto [x0, x1] = std::minmax_element(v.begin(), v.end(), [](const TPoint& a, const TPoint& b) { return a.x < b.x; });
-        const auto [y0, y1] = std::minmax_element(v.begin(), v.end(), [](const TPoint& a, const TPoint& b) { return a.y < b.y; });
-        constexpr int64_t kRegionSpan = 1 << 16;
-        return int64_t(x1->x) - x0->x <= kRegionSpan && int64_t(y1->y) - y0->y <= kRegionSpan;
-    };
-    if (regionFits(pts)) {
         const int saved = dc.SaveDC();
         dc.BeginPath();
         size_t at = 0;
