@@ -669,6 +669,23 @@ TEST(Paths, PolyDrawTypesAndFillAndClip)
     EXPECT_EQ(PixelAt(img, 85, 85), kWhite);
 }
 
+TEST(Regions, APathTallerThanAScanLineTableStillMakesItsRegion)
+{
+    // 600000 lines: Qt alone gives up on a polygon this tall (an empty region).
+    ImageDC dc(10, 10);
+    dc.BeginPath();
+    const QPoint tri[] = {{0, -300000}, {1000, 300000}, {-1000, 300000}};
+    dc.Polygon(tri);
+    dc.EndPath();
+    const Region r = dc.PathToRegion();
+    EXPECT_TRUE(r.Contains(0, -299000));
+    EXPECT_TRUE(r.Contains(0, 0));
+    EXPECT_TRUE(r.Contains(0, 65536));    // on a band's edge
+    EXPECT_TRUE(r.Contains(990, 299990));
+    EXPECT_FALSE(r.Contains(900, -250000));
+    EXPECT_FALSE(r.Contains(0, 300001));
+}
+
 TEST(Regions, HitTestsAndCombinations)
 {
     const Region rect = Region::Rect(0, 0, 10, 10);
