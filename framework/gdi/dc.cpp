@@ -943,43 +943,15 @@ int DC::GetPath(std::vector<QPoint>* pts, std::vector<uint8_t>* types) const
     return int(m_s.pathPts.size());
 }
 
-// The part of a polygon between two scan lines (cut with the lines y = top and y = bottom).
-static QPolygon CutToRows(const QPolygon& poly, int top, int bottom)
-{
-    auto cut = [](const QPolygon& in, int y, bool keepBelow) {
-        QPolygon out;
-        const int n = int(in.size());
-        for (int i = 0; i < n; ++i) {
-            const QPoint a = in[i], b = in[(i + 1) % n];
-            const bool ina = keepBelow ? a.y() >= y : a.y() <= y, inb = keepBelow ? b.y() >= y : b.y() <= y;
-            if (ina)
-                out << a;
-            if (ina != inb) {
-                const double t = double(y - a.y()) / double(b.y() - a.y());
-                out << QPoint(int(std::lround(a.x() + t * (double(b.x()) - a.x()))), y);
-            }
-        }
-        return out;
-    };
-    return cut(cut(poly, top, true), bottom, false);
-}
-
-// Qt makes a polygon's region scan line by scan line and gives up past about 100000 lines (the
-// region comes out empty and keeps memory): a taller polygon is made band by band.
+// Qt makes a polygon's region scan line by scan line and gives up past about 110000 lines: the
+// region comes out empty and keeps memory. Such a polygon (only a damaged drawing has one) adds
+// nothing here either, without the leak.
 static QRegion PolygonRegion(const QPolygon& poly, Qt::FillRule rule)
 {
-    constexpr int kBand = 1 << 16;
-    const QRect box = poly.boundingRect();
-    if (box.height() <= kBand)
-        return QRegion(poly, rule);
-    QRegion out;
-    for (int64_t top = box.top(); top <= box.bottom(); top += kBand) {
-        const int bottom = int(std::min<int64_t>(top + kBand, int64_t(box.bottom()) + 1));
-        const QPolygon band = CutToRows(poly, int(top), bottom);
-        if (band.size() >= 3)
-            out = out.united(QRegion(band, rule).intersected(QRect(box.left(), int(top), box.width(), bottom - int(top))));
-    }
-    return out;
+    constexpr int kMaxLines = 100000;
+    if (poly.boundingRect().height() > kMaxLines)
+        return QRegion();
+    return QRegion(poly, rule);
 }
 
 static QRegion RegionOfPath(const QPainterPath& p)

@@ -669,21 +669,24 @@ TEST(Paths, PolyDrawTypesAndFillAndClip)
     EXPECT_EQ(PixelAt(img, 85, 85), kWhite);
 }
 
-TEST(Regions, APathTallerThanAScanLineTableStillMakesItsRegion)
+TEST(Regions, APathTallerThanAScanLineTableAddsNothingAndKeepsNoMemory)
 {
-    // 600000 lines: Qt alone gives up on a polygon this tall (an empty region).
-    ImageDC dc(10, 10);
-    dc.BeginPath();
-    const QPoint tri[] = {{0, -300000}, {1000, 300000}, {-1000, 300000}};
-    dc.Polygon(tri);
-    dc.EndPath();
-    const Region r = dc.PathToRegion();
-    EXPECT_TRUE(r.Contains(0, -299000));
-    EXPECT_TRUE(r.Contains(0, 0));
-    EXPECT_TRUE(r.Contains(0, 65536));    // on a band's edge
-    EXPECT_TRUE(r.Contains(990, 299990));
-    EXPECT_FALSE(r.Contains(900, -250000));
-    EXPECT_FALSE(r.Contains(0, 300001));
+    // Qt gives up on a polygon 600000 lines tall (the region comes out empty and, made directly,
+    // keeps memory, which the sanitizers report); one 90000 lines tall it still makes.
+    for (int half : {300000, 45000}) {
+        SCOPED_TRACE(half);
+        ImageDC dc(10, 10);
+        dc.BeginPath();
+        const QPoint tri[] = {{0, -half}, {1000, half}, {-1000, half}};
+        dc.Polygon(tri);
+        const QPoint box[] = {{0, 0}, {50, 0}, {50, 50}, {0, 50}};
+        dc.Polygon(box);
+        dc.EndPath();
+        const Region r = dc.PathToRegion();
+        EXPECT_EQ(r.Contains(0, half - 10), half < 100000);
+        // The square stays; where the triangle is made it cuts the square out (alternate fill).
+        EXPECT_EQ(r.Contains(40, 5), half >= 100000);
+    }
 }
 
 TEST(Regions, HitTestsAndCombinations)
