@@ -1,4 +1,4 @@
-// Every auto-shape code of the border, placard, star and tag families drawn at its defaults, one
+// Every auto-shape code of the border, placard, star, tag and block-arrow families drawn at its defaults, one
 // sheet per family kept in the build folder to be looked at: each cell holds ink, and nothing
 // is drawn outside a cell's frame beyond the pen and the shadow. The benchmark draws the border
 // sheet repeatedly (MIR_BENCH=1).
@@ -33,6 +33,14 @@ std::vector<int> Range(int a, int b)
     return v;
 }
 
+std::vector<int> BlockArrowCodes()
+{
+    std::vector<int> v = Range(500, 571);
+    for (int c : Range(600, 621))
+        v.push_back(c);
+    return v;
+}
+
 struct Family {
     const char* name;
     std::vector<int> codes;
@@ -50,7 +58,8 @@ std::vector<Family> Families()
     return {{"borders", borders},
             {"placards", {129, 300, 301, 302, 305, 306, 307, 310, 311, 312, 315, 316}},
             {"stars", {303, 304, 308, 309, 314, 317, 319}},
-            {"tags", Range(400, 436)}};
+            {"tags", Range(400, 436)},
+            {"blockarrows", BlockArrowCodes()}};
 }
 
 std::unique_ptr<TCTemplate> MakeShape(int code)
