@@ -193,7 +193,10 @@ TEST(ShapeGallery, MetafileSheetsPlayBackLikeTheScreen)
                 }
             ASSERT_GT(ink, 0);
             const double share = double(apart) / ink;
-            EXPECT_LT(share, 0.15); // the largest: hatched faces (their colours are the engine's own)
+            // Hatched faces differ most: the engine's hatch leaves the device's background between
+            // its lines where the screen lays it on the brush colour; the ribbons' back faces are
+            // the largest of them.
+            EXPECT_LT(share, shapes[i]->m_third.points.empty() ? 0.15 : 0.30);
             sum += share;
             ++cells;
             if (share > worst) {
