@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include <QDir>
 #include <QFile>
@@ -269,6 +270,79 @@ void FrameBorderTo45(const TCXpFrame& frame, TC45Object& o)
     }
 }
 
+namespace {
+
+// The fixed 256-entry table of an 8-bit rendering: the twenty reserved colours of the stock
+// default palette where the system palette keeps them (the first ten at 0 to 9, the last ten at
+// 246 to 255) and between them a 3-3-2 grid (red in the index's low three bits, green in the next
+// three, blue in the top two).
+const QList<QRgb>& DefaultPaletteTable()
+{
+    static const QList<QRgb> table = [] {
+        static constexpr uint8_t kReserved[20][3] = {
+            {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
+            {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
+            {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
+            {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+        QList<QRgb> t(256);
+        for (int i = 0; i < 256; ++i)
+            t[i] = qRgb((i & 0x07) << 5, (i & 0x38) << 2, i & 0xC0);
+        for (int i = 0; i < 10; ++i) {
+            t[i] = qRgb(kReserved[i][0], kReserved[i][1], kReserved[i][2]);
+            t[246 + i] = qRgb(kReserved[10 + i][0], kReserved[10 + i][1], kReserved[10 + i][2]);
+        }
+        return t;
+    }();
+    return table;
+}
+
+// The rendering mapped onto the fixed table: a colour of the table keeps its entry (the reserved
+// entry where a colour is there twice); any other takes the entry nearest to its 5-5-5 bucket.
+QImage ToDefaultPalette(const QImage& rendered)
+{
+    const QList<QRgb>& table = DefaultPaletteTable();
+    std::unordered_map<QRgb, uint8_t> exact;
+    for (int i = 255; i >= 0; --i)
+        if (i < 10 || i >= 246 || !exact.contains(table[i] | 0xFF000000u))
+            exact[table[i] | 0xFF000000u] = uint8_t(i);
+    std::vector<int16_t> bucket(32768, -1);
+    const auto nearest = [&table](int r, int g, int b) {
+        int best = 0;
+        int64_t bestDistance = INT64_MAX;
+        for (int i = 0; i < 256; ++i) {
+            const int dr = qRed(table[i]) - r, dg = qGreen(table[i]) - g, db = qBlue(table[i]) - b;
+            const int64_t d = int64_t(dr) * dr + int64_t(dg) * dg + int64_t(db) * db;
+            // The reserved entries win a tie, as they come first in the search and last below.
+            if (d < bestDistance || (d == bestDistance && i >= 246))
+                best = i, bestDistance = d;
+        }
+        return best;
+    };
+    const QImage src = rendered.convertToFormat(QImage::Format_RGB32);
+    QImage out(src.size(), QImage::Format_Indexed8);
+    out.setColorTable(table);
+    out.setDotsPerMeterX(src.dotsPerMeterX());
+    out.setDotsPerMeterY(src.dotsPerMeterY());
+    for (int y = 0; y < src.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+        uint8_t* line = out.scanLine(y);
+        for (int x = 0; x < src.width(); ++x) {
+            const QRgb c = in[x] | 0xFF000000u;
+            if (const auto it = exact.find(c); it != exact.end()) {
+                line[x] = it->second;
+                continue;
+            }
+            const int key = (qRed(c) >> 3) << 10 | (qGreen(c) >> 3) << 5 | (qBlue(c) >> 3);
+            if (bucket[size_t(key)] < 0)
+                bucket[size_t(key)] = int16_t(nearest((qRed(c) & 0xF8) | 4, (qGreen(c) & 0xF8) | 4, (qBlue(c) & 0xF8) | 4));
+            line[x] = uint8_t(bucket[size_t(key)]);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 std::vector<uint8_t> RenderToBitmap(const ConverterPicture& picture, const QRect& twips)
 {
     const int w = std::clamp(MulDiv45(twips.width(), 96, 1440), 1, 8192), h = std::clamp(MulDiv45(twips.height(), 96, 1440), 1, 8192);
@@ -279,8 +353,7 @@ std::vector<uint8_t> RenderToBitmap(const ConverterPicture& picture, const QRect
         fw::PlayWmf(dc, picture.bytes, QRect(0, 0, w, h));
     else
         return picture.bytes;
-    QImage image = dc.image().convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
-    return fw::ImageToDib(image, 8);
+    return fw::ImageToDib(ToDefaultPalette(dc.image()), 8);
 }
 
 namespace {
@@ -403,7 +476,17 @@ void XpPictureTo45(const TCXpImgStack& images, const TCXpImgObj& frame, TC45Obje
     if (type == 11) {
         o.payload.assign(345, 0);
         QByteArray stored = name.left(255);
-        if (s.ok && s.picture.kind != ConverterPicture::kPackedDib) {
+        // An enhanced metafile goes down as the classic metafile of its conversion (the picture
+        // converter's anisotropic form). One that cannot be converted (damaged records) goes
+        // down as its rendered bitmap, named so that reading it back takes it as one.
+        std::vector<uint8_t> classic;
+        if (s.ok && embedded && s.picture.kind == ConverterPicture::kEnhancedMetafile)
+            classic = fw::EmfToWmf(s.picture.bytes);
+        const bool asBitmap = s.ok && embedded && s.picture.kind == ConverterPicture::kEnhancedMetafile && classic.empty();
+        if (asBitmap) {
+            const qsizetype dot = stored.lastIndexOf('.');
+            stored = ((dot >= 0 ? stored.left(dot) : stored) + ".bmp").left(255);
+        } else if (s.ok && s.picture.kind != ConverterPicture::kPackedDib) {
             const qsizetype dot = stored.lastIndexOf('.');
             stored = (dot >= 0 ? stored.left(dot) : stored) + ".wmf";
             stored = stored.left(255);
@@ -441,8 +524,10 @@ void XpPictureTo45(const TCXpImgStack& images, const TCXpImgObj& frame, TC45Obje
             } else if (s.picture.kind == ConverterPicture::kWindowsMetafile) {
                 o.metafile = true;
                 o.data = s.picture.bytes;
+            } else if (!asBitmap) {
+                o.metafile = true;
+                o.data = std::move(classic);
             } else {
-                // An enhanced metafile has no classic form here: it travels as its bitmap.
                 o.data = RenderToBitmap(s.picture, QRect(0, 0, Span(frame.m_record, 24, 32), Span(frame.m_record, 28, 36)));
             }
         }
