@@ -117,6 +117,55 @@ void MakePolygon(TC45Object& o, const TCXpDrawObj& g, const std::vector<QPoint>&
     o.hasPayload = true;
 }
 
+// A path (text art's outline): its points with the outline's type bytes, one per point, cut into
+// figures, each a polygon member of a group placed at the figure's bounds. Without type bytes
+// or figures the points stay one polygon.
+void PathTo45(TC45Object& o, const TCXpDrawObj& g, const std::vector<QPoint>& points)
+{
+    const auto* art = dynamic_cast<const TCXpTexture*>(&g);
+    const size_t textBytes = art ? art->m_textArt.U16(84) : 0;
+    std::vector<std::vector<QPoint>> figures;
+    if (art && art->m_textArt.tail.size() >= textBytes + points.size()) {
+        std::vector<QPoint> back;
+        for (const QPoint& p : points)
+            back.emplace_back(Back(p.x()), Back(p.y()));
+        figures = SplitPath(back, std::span<const uint8_t>(art->m_textArt.tail.data() + textBytes, points.size()));
+    }
+    if (figures.empty()) {
+        MakePolygon(o, g, points, -1, -1);
+        return;
+    }
+    o.record[0] = 1;
+    o.payload.clear();
+    o.data.clear();
+    o.members.clear();
+    const int64_t left = BI32(o.record, 1), top = BI32(o.record, 5);
+    for (const std::vector<QPoint>& figure : figures) {
+        int l = figure[0].x(), t = figure[0].y(), r = l, b = t;
+        for (const QPoint& p : figure)
+            l = std::min(l, p.x()), t = std::min(t, p.y()), r = std::max(r, p.x()), b = std::max(b, p.y());
+        auto m = std::make_unique<TC45Object>();
+        m->record = o.record;
+        m->record[0] = 8;
+        m->page = o.page;
+        Set32(m->record, 1, uint32_t(C32(left + l)));
+        Set32(m->record, 5, uint32_t(C32(top + t)));
+        Set32(m->record, 9, uint32_t(C32(left + r)));
+        Set32(m->record, 13, uint32_t(C32(top + b)));
+        m->payload = PolygonAttrsTo45(g);
+        Set16(m->payload, 4, uint16_t(std::min<size_t>(figure.size(), 0xFFFF)));
+        for (size_t i = 0; i < figure.size() && i < 0xFFFF; ++i) {
+            uint8_t bytes[8];
+            fw::PutU32(bytes, uint32_t(C32(int64_t(figure[i].x()) - l)));
+            fw::PutU32(bytes + 4, uint32_t(C32(int64_t(figure[i].y()) - t)));
+            m->data.insert(m->data.end(), bytes, bytes + 8);
+        }
+        m->hasPayload = true;
+        o.members.push_back(std::move(m));
+    }
+    o.hasPayload = true;
+}
+
 // The outline (twips) of a possibly turned rectangle with rounded corners: its four corners
 // turned upright about their centre, a quarter ellipse in each corner, all turned back.
 std::vector<QPoint> RoundedOutline(const std::vector<QPoint>& quad, int32_t cornerTwips)
@@ -228,9 +277,11 @@ void DrawingTo45(const TCXpFrame& frame, TC45Object& o)
         }
         break;
     }
-    case 8: case 21: case 22:
-        // A path's figures are kept as one polygon of all its points.
+    case 8: case 21:
         MakePolygon(o, g, points, -1, -1);
+        break;
+    case 22:
+        PathTo45(o, g, points);
         break;
     default:
         o.hasPayload = false;
@@ -745,6 +796,52 @@ std::vector<QPoint> FlattenQuadratic(const std::vector<QPoint>& p)
         out.insert(out.end(), seg.begin(), seg.end());
     }
     return out;
+}
+
+std::vector<std::vector<QPoint>> SplitPath(const std::vector<QPoint>& points, std::span<const uint8_t> types)
+{
+    std::vector<std::vector<QPoint>> figures;
+    std::vector<QPoint> figure, curve;
+    const auto end = [&] {
+        figure.insert(figure.end(), curve.begin(), curve.end());
+        curve.clear();
+        if (!figure.empty())
+            figures.push_back(std::move(figure));
+        figure.clear();
+    };
+    const size_t n = std::min(points.size(), types.size());
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t type = types[i];
+        const QPoint p = points[i];
+        if ((type & 6) == 6)
+            end();   // a move-to starts a figure
+        if (type & 1) {
+            // Close figure: its point as it is, and the figure ends.
+            figure.insert(figure.end(), curve.begin(), curve.end());
+            curve.clear();
+            figure.push_back(p);
+            end();
+            continue;
+        }
+        switch (type) {
+        case 6:
+        case 2:
+            figure.push_back(p);
+            break;
+        case 4:
+            curve.push_back(p);
+            if (curve.size() == 3) {
+                const std::vector<QPoint> flat = FlattenCurve(curve[0], curve[1], curve[2]);
+                figure.insert(figure.end(), flat.begin(), flat.end());
+                curve.clear();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    end();
+    return figures;
 }
 
 QRect PointBounds(const std::vector<QPoint>& points)

@@ -553,3 +553,97 @@ TEST(FlatObjects, RenderingsTakeTheFixedDefaultPalette)
     const QColor near = ib.pixelColor(20, 20);
     EXPECT_LE(std::abs(near.red() - 200) + std::abs(near.green() - 100) + std::abs(near.blue() - 50), 3 * 32) << near.name().toStdString();
 }
+
+TEST(FlatObjects, APathIsCutIntoFiguresByItsPointTypes)
+{
+    using Figures = std::vector<std::vector<QPoint>>;
+    const QPoint a(0, 0), b(10, 0), c(10, 10), d(0, 10), e(50, 50), f(60, 50);
+    struct Case {
+        const char* what;
+        std::vector<QPoint> points;
+        std::vector<uint8_t> types;
+        Figures figures;
+    };
+    const std::vector<Case> cases = {
+        {"lines closed", {a, b, c, d}, {6, 2, 2, 3}, {{a, b, c, d}}},
+        {"a second move-to starts the next figure", {a, b, e, f}, {6, 2, 6, 2}, {{a, b}, {e, f}}},
+        {"close then more", {a, b, c, e, f}, {6, 2, 3, 6, 2}, {{a, b, c}, {e, f}}},
+        {"curve points left over at the end stay as they are", {a, b, c}, {6, 4, 4}, {{a, b, c}}},
+        {"unknown types are passed over", {a, b, c}, {6, 8, 2}, {{a, c}}},
+        {"fewer types than points", {a, b, c}, {6, 2}, {{a, b}}},
+        {"nothing", {}, {}, {}},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(SplitPath(k.points, k.types), k.figures) << k.what;
+    // Three curve points become one flattened quadratic curve through them (the current point
+    // is not used): it starts at the first, ends at the third, and bends towards the second.
+    const Figures curved = SplitPath({a, QPoint(0, 0), QPoint(100, 200), QPoint(200, 0)}, std::vector<uint8_t>{6, 4, 4, 4});
+    ASSERT_EQ(curved.size(), 1u);
+    ASSERT_GT(curved[0].size(), 10u);
+    EXPECT_EQ(curved[0][1], QPoint(0, 0));
+    EXPECT_EQ(curved[0].back(), QPoint(200, 0));
+    EXPECT_EQ(PointBounds(curved[0]).bottom(), 100);
+}
+
+TEST(FlatObjects, TextArtGoesDownAsAGroupOfItsFigures)
+{
+    Converted c;
+    // Two squares of text art's outline (twips), after two bytes of text.
+    TCXpFrame frame;
+    frame.m_record.fixed.assign(124, 0);
+    frame.m_record.fixed[12] = 22;
+    auto art = std::make_unique<TCXpTexture>();
+    art->Reset();
+    const std::vector<QPoint> points = {{0, 0}, {1440, 0}, {1440, 1440}, {0, 1440}, {2880, 0}, {4320, 0}, {4320, 720}};
+    const std::vector<uint8_t> types = {6, 2, 2, 3, 6, 2, 3};
+    art->m_drawObj.SetU32(68, uint32_t(points.size()));
+    for (const QPoint& p : points)
+        for (int32_t v : {p.x(), p.y()}) {
+            uint8_t w[4];
+            fw::PutU32(w, uint32_t(v));
+            art->m_drawObj.tail.insert(art->m_drawObj.tail.end(), w, w + 4);
+        }
+    art->m_textArt.fixed.assign(92, 0);
+    art->m_textArt.SetU16(84, 2);
+    art->m_textArt.tail = {'A', 'B'};
+    art->m_textArt.tail.insert(art->m_textArt.tail.end(), types.begin(), types.end());
+    frame.m_drawObj = std::move(art);
+
+    TC45Object& o = *c.doc.m_pages[2]->chains[0][0];
+    const int32_t left = 1000, top = 2000;
+    Set32(o.record, 1, uint32_t(left)), Set32(o.record, 5, uint32_t(top));
+    DrawingTo45(frame, o);
+    ASSERT_EQ(o.Type(), 1);
+    ASSERT_EQ(o.members.size(), 2u);
+    struct Expect { QRect box; std::vector<QPoint> points; };
+    const Expect expected[] = {{QRect(QPoint(left, top), QPoint(left + 300, top + 300)), {{0, 0}, {300, 0}, {300, 300}, {0, 300}}},
+                               {QRect(QPoint(left + 600, top), QPoint(left + 900, top + 150)), {{0, 0}, {300, 0}, {300, 150}}}};
+    const auto check = [&expected](const TC45Object& group) {
+        ASSERT_EQ(group.members.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            const TC45Object& m = *group.members[i];
+            EXPECT_EQ(m.Type(), 8) << i;
+            EXPECT_EQ(QRect(QPoint(BI32(m.record, 1), BI32(m.record, 5)), QPoint(BI32(m.record, 9), BI32(m.record, 13))), expected[i].box) << i;
+            std::vector<QPoint> got;
+            for (size_t k = 0; k + 8 <= m.data.size(); k += 8)
+                got.emplace_back(BI32(m.data, k), BI32(m.data, k + 4));
+            EXPECT_EQ(got, expected[i].points) << i;
+            EXPECT_EQ(B16(m.payload, 4), expected[i].points.size()) << i;
+        }
+    };
+    check(o);
+    // The group and its members are a 4.50 document's objects: saved and read again unchanged.
+    TC45Document again;
+    SaveAndLoad(c.doc, c.dir.filePath(QStringLiteral("path.mrt")), again);
+    const TC45Object& back = *again.m_pages[2]->chains[0][0];
+    ASSERT_EQ(back.Type(), 1);
+    check(back);
+
+    // Without its type bytes the outline stays one polygon of all its points.
+    auto* texture = static_cast<TCXpTexture*>(frame.m_drawObj.get());
+    texture->m_textArt.tail.resize(4);
+    TC45Object plain;
+    DrawingTo45(frame, plain);
+    EXPECT_EQ(plain.Type(), 8);
+    EXPECT_EQ(plain.data.size(), points.size() * 8);
+}
