@@ -46,6 +46,7 @@
 #include "layout/breakrules.h"
 #include "layout/fieldtext.h"
 #include "layout/fontlink.h"
+#include "layout/pagerange.h"
 #include "layout/glyphrun.h"
 #include "layout/lineedit.h"
 #include "layout/measure.h"
@@ -189,6 +190,7 @@ void InstallDocumentServices()
         InstallBreakRuleHooks();
         RegisterTextWrapFactories();
         InstallFlowServices();
+        InstallPageRangeServices();
         InstallEditingServices();
         InstallCaretEditing();
         InstallUndoServices();
