@@ -2,7 +2,8 @@
 // name index (byte), a 32-bit length and the stream's bytes as the records hold them ("Contents"
 // raw, the others before docstore's encoding). Bit 0 of byte 0 set: the streams make a current
 // document, which is read and written again. Clear: they make an XP document, which is read,
-// converted and saved, and the saved document is read back and written again.
+// converted and saved, and the saved document is read back and written again; the body pages'
+// frames are also made 4.50 objects, as a save down to 4.50 makes them.
 //
 // With DOCCONVERT_FUZZ_WRITE_CURRENT naming a file, the XP road writes the converted document's
 // streams there in the same input form (a current-format seed made from an XP one).
@@ -19,6 +20,8 @@
 
 #include "curdocument.h"
 #include "docmigrate.h"
+#include "flatdoc.h"
+#include "flatobjects.h"
 #include "framework/exceptions.h"
 #include "framework/records.h"
 #include "framework/storage/compoundfile.h"
@@ -105,6 +108,27 @@ std::vector<uint8_t> ReadStreams(fw::Storage& root)
     return out;
 }
 
+// Each frame of the body pages as the 4.50 object it goes back to.
+void FramesTo45(const dcmg::TCXpDocument& xp)
+{
+    for (const auto& page : xp.m_bodyPages.m_pages) {
+        if (!page)
+            continue;
+        for (const auto& frame : page->m_main.m_frames) {
+            if (!frame)
+                continue;
+            dcmg::TC45Object o;
+            if (auto* picture = dynamic_cast<const dcmg::TCXpImgObj*>(frame.get()); picture && frame->Type() == 5)
+                dcmg::XpPictureTo45(xp.m_images, *picture, o);
+            else if (frame->m_oleItem)
+                dcmg::XpOleTo45(xp.m_images, *frame, *frame->m_oleItem, o);
+            else
+                dcmg::DrawingTo45(*frame, o);
+            dcmg::FrameBorderTo45(*frame, o);
+        }
+    }
+}
+
 // Reads a current document and writes it again.
 void ReadAndRewrite(const QString& path, const QString& copy)
 {
@@ -149,6 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 if (dcmg::TCXpDocument::StreamMarker() == 0)
                     return 0;
             }
+            FramesTo45(xp);
             auto out = fw::CompoundFile::Create(converted);
             auto outRoot = out->Root();
             dcmg::TC2005Document cur;

@@ -194,7 +194,7 @@ int16_t Convert45ToXp(const QString& source, const QString& destination)
         auto root = file->Root();
         TCXpDocument xp;
         xp.SetRootStorage(root.get());
-        Build45ToXp(doc, xp);
+        Build45ToXp(doc, xp, QFileInfo(source).absolutePath());
         report(70);
         xp.Save();
         file->Commit();

@@ -23,12 +23,12 @@ namespace {
 
 std::u16string U16(const QString& s) { return s.toStdU16String(); }
 
-QString MakeFlat(const QTemporaryDir& dir, const QString& variant, const QString& name)
+QString MakeFlat(const QTemporaryDir& dir, const QString& variant, const QString& name, const QStringList& more = {})
 {
     const QString path = dir.filePath(name);
     QProcess py;
-    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(MIR_SOURCE_DIR "/testdata/flat45/make_flat45.py"), path,
-                                                  QStringLiteral("--variant=") + variant});
+    py.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral(MIR_SOURCE_DIR "/testdata/flat45/make_flat45.py"), path,
+                                                             QStringLiteral("--variant=") + variant} + more);
     EXPECT_TRUE(py.waitForFinished(60000));
     EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
     return path;
@@ -157,4 +157,58 @@ TEST(FlatDrivers, OlderVersionsNeedTheConverterBesideTheProgram)
     QFile::remove(target);
     EXPECT_EQ(ConvertMrtToZel2005(U16(source).c_str(), U16(target).c_str()), -13);
     EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST(FlatDrivers, ASlideShowTakesInSoundFilesOfTheDocumentsOwnFolderOnly)
+{
+    const PrivateTempFolder temp;
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("doc/sub")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("outside")));
+    const auto write = [&dir](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(QStringLiteral("doc/ding.wav"), "RIFF ding");
+    write(QStringLiteral("doc/bell.wav"), "RIFF bell");
+    write(QStringLiteral("doc/sub/x.wav"), "RIFF sub");
+    write(QStringLiteral("outside/secret.wav"), "secret");
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("outside/secret.wav")), dir.filePath(QStringLiteral("doc/chime.wav"))));
+    struct Case {
+        QString settings, page;
+        std::vector<std::pair<QString, QByteArray>> taken;
+    };
+    const QString bell = dir.filePath(QStringLiteral("doc/bell.wav"));
+    const std::vector<Case> cases = {
+        // A file of the folder is taken; a link in it to a file elsewhere is not.
+        {QStringLiteral("ding.wav"), QStringLiteral("chime.wav"), {{QStringLiteral("ding.wav"), "RIFF ding"}}},
+        // A path out of the folder is not; a full path into it is.
+        {QStringLiteral("..\\outside\\secret.wav"), bell, {{bell, "RIFF bell"}}},
+        // Nor a file of a folder below, nor one that is not there.
+        {QStringLiteral("sub\\x.wav"), QStringLiteral("missing.wav"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.settings + QStringLiteral(" / ") + c.page).toStdString());
+        const QString source = MakeFlat(dir, QStringLiteral("rich"), QStringLiteral("doc/show.mrt"),
+                                        {QStringLiteral("--settings-sound=") + c.settings, QStringLiteral("--page-sound=") + c.page});
+        const QString target = dir.filePath(QStringLiteral("show.zel"));
+        QFile::remove(target);
+        Answers answers({}, fw::IDOK);
+        ASSERT_EQ(ConvertMrtToZel2005(U16(source).c_str(), U16(target).c_str()), 1);
+        EXPECT_EQ(Answers::messages, 0); // nobody is asked
+        auto file = fw::CompoundFile::Open(target, fw::CompoundFile::Access::Read);
+        auto root = file->Root();
+        dcmg::TC2005Document doc;
+        doc.SetRootStorage(root.get());
+        ASSERT_NO_THROW(doc.Load());
+        const auto& sounds = doc.m_attributes.m_present.m_sounds;
+        ASSERT_EQ(sounds.size(), c.taken.size());
+        for (size_t i = 0; i < sounds.size(); ++i) {
+            EXPECT_EQ(sounds[i].a, i + 1);
+            EXPECT_EQ(sounds[i].b, 1u);
+            EXPECT_EQ(sounds[i].name, c.taken[i].first);
+            EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(sounds[i].data.data()), qsizetype(sounds[i].data.size())), c.taken[i].second);
+        }
+    }
 }

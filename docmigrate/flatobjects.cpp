@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include <QDir>
 #include <QFile>
@@ -112,6 +113,55 @@ void MakePolygon(TC45Object& o, const TCXpDrawObj& g, const std::vector<QPoint>&
         fw::PutU32(b, uint32_t(Back(points[i].x())));
         fw::PutU32(b + 4, uint32_t(Back(points[i].y())));
         o.data.insert(o.data.end(), b, b + 8);
+    }
+    o.hasPayload = true;
+}
+
+// A path (text art's outline): its points with the outline's type bytes, one per point, cut into
+// figures, each a polygon member of a group placed at the figure's bounds. Without type bytes
+// or figures the points stay one polygon.
+void PathTo45(TC45Object& o, const TCXpDrawObj& g, const std::vector<QPoint>& points)
+{
+    const auto* art = dynamic_cast<const TCXpTexture*>(&g);
+    const size_t textBytes = art ? art->m_textArt.U16(84) : 0;
+    std::vector<std::vector<QPoint>> figures;
+    if (art && art->m_textArt.tail.size() >= textBytes + points.size()) {
+        std::vector<QPoint> back;
+        for (const QPoint& p : points)
+            back.emplace_back(Back(p.x()), Back(p.y()));
+        figures = SplitPath(back, std::span<const uint8_t>(art->m_textArt.tail.data() + textBytes, points.size()));
+    }
+    if (figures.empty()) {
+        MakePolygon(o, g, points, -1, -1);
+        return;
+    }
+    o.record[0] = 1;
+    o.payload.clear();
+    o.data.clear();
+    o.members.clear();
+    const int64_t left = BI32(o.record, 1), top = BI32(o.record, 5);
+    for (const std::vector<QPoint>& figure : figures) {
+        int l = figure[0].x(), t = figure[0].y(), r = l, b = t;
+        for (const QPoint& p : figure)
+            l = std::min(l, p.x()), t = std::min(t, p.y()), r = std::max(r, p.x()), b = std::max(b, p.y());
+        auto m = std::make_unique<TC45Object>();
+        m->record = o.record;
+        m->record[0] = 8;
+        m->page = o.page;
+        Set32(m->record, 1, uint32_t(C32(left + l)));
+        Set32(m->record, 5, uint32_t(C32(top + t)));
+        Set32(m->record, 9, uint32_t(C32(left + r)));
+        Set32(m->record, 13, uint32_t(C32(top + b)));
+        m->payload = PolygonAttrsTo45(g);
+        Set16(m->payload, 4, uint16_t(std::min<size_t>(figure.size(), 0xFFFF)));
+        for (size_t i = 0; i < figure.size() && i < 0xFFFF; ++i) {
+            uint8_t bytes[8];
+            fw::PutU32(bytes, uint32_t(C32(int64_t(figure[i].x()) - l)));
+            fw::PutU32(bytes + 4, uint32_t(C32(int64_t(figure[i].y()) - t)));
+            m->data.insert(m->data.end(), bytes, bytes + 8);
+        }
+        m->hasPayload = true;
+        o.members.push_back(std::move(m));
     }
     o.hasPayload = true;
 }
@@ -227,9 +277,11 @@ void DrawingTo45(const TCXpFrame& frame, TC45Object& o)
         }
         break;
     }
-    case 8: case 21: case 22:
-        // A path's figures are kept as one polygon of all its points.
+    case 8: case 21:
         MakePolygon(o, g, points, -1, -1);
+        break;
+    case 22:
+        PathTo45(o, g, points);
         break;
     default:
         o.hasPayload = false;
@@ -269,6 +321,79 @@ void FrameBorderTo45(const TCXpFrame& frame, TC45Object& o)
     }
 }
 
+namespace {
+
+// The fixed 256-entry table of an 8-bit rendering: the twenty reserved colours of the stock
+// default palette where the system palette keeps them (the first ten at 0 to 9, the last ten at
+// 246 to 255) and between them a 3-3-2 grid (red in the index's low three bits, green in the next
+// three, blue in the top two).
+const QList<QRgb>& DefaultPaletteTable()
+{
+    static const QList<QRgb> table = [] {
+        static constexpr uint8_t kReserved[20][3] = {
+            {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
+            {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
+            {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
+            {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+        QList<QRgb> t(256);
+        for (int i = 0; i < 256; ++i)
+            t[i] = qRgb((i & 0x07) << 5, (i & 0x38) << 2, i & 0xC0);
+        for (int i = 0; i < 10; ++i) {
+            t[i] = qRgb(kReserved[i][0], kReserved[i][1], kReserved[i][2]);
+            t[246 + i] = qRgb(kReserved[10 + i][0], kReserved[10 + i][1], kReserved[10 + i][2]);
+        }
+        return t;
+    }();
+    return table;
+}
+
+// The rendering mapped onto the fixed table: a colour of the table keeps its entry (the reserved
+// entry where a colour is there twice); any other takes the entry nearest to its 5-5-5 bucket.
+QImage ToDefaultPalette(const QImage& rendered)
+{
+    const QList<QRgb>& table = DefaultPaletteTable();
+    std::unordered_map<QRgb, uint8_t> exact;
+    for (int i = 255; i >= 0; --i)
+        if (i < 10 || i >= 246 || !exact.contains(table[i] | 0xFF000000u))
+            exact[table[i] | 0xFF000000u] = uint8_t(i);
+    std::vector<int16_t> bucket(32768, -1);
+    const auto nearest = [&table](int r, int g, int b) {
+        int best = 0;
+        int64_t bestDistance = INT64_MAX;
+        for (int i = 0; i < 256; ++i) {
+            const int dr = qRed(table[i]) - r, dg = qGreen(table[i]) - g, db = qBlue(table[i]) - b;
+            const int64_t d = int64_t(dr) * dr + int64_t(dg) * dg + int64_t(db) * db;
+            // The reserved entries win a tie, as they come first in the search and last below.
+            if (d < bestDistance || (d == bestDistance && i >= 246))
+                best = i, bestDistance = d;
+        }
+        return best;
+    };
+    const QImage src = rendered.convertToFormat(QImage::Format_RGB32);
+    QImage out(src.size(), QImage::Format_Indexed8);
+    out.setColorTable(table);
+    out.setDotsPerMeterX(src.dotsPerMeterX());
+    out.setDotsPerMeterY(src.dotsPerMeterY());
+    for (int y = 0; y < src.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+        uint8_t* line = out.scanLine(y);
+        for (int x = 0; x < src.width(); ++x) {
+            const QRgb c = in[x] | 0xFF000000u;
+            if (const auto it = exact.find(c); it != exact.end()) {
+                line[x] = it->second;
+                continue;
+            }
+            const int key = (qRed(c) >> 3) << 10 | (qGreen(c) >> 3) << 5 | (qBlue(c) >> 3);
+            if (bucket[size_t(key)] < 0)
+                bucket[size_t(key)] = int16_t(nearest((qRed(c) & 0xF8) | 4, (qGreen(c) & 0xF8) | 4, (qBlue(c) & 0xF8) | 4));
+            line[x] = uint8_t(bucket[size_t(key)]);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 std::vector<uint8_t> RenderToBitmap(const ConverterPicture& picture, const QRect& twips)
 {
     const int w = std::clamp(MulDiv45(twips.width(), 96, 1440), 1, 8192), h = std::clamp(MulDiv45(twips.height(), 96, 1440), 1, 8192);
@@ -279,8 +404,7 @@ std::vector<uint8_t> RenderToBitmap(const ConverterPicture& picture, const QRect
         fw::PlayWmf(dc, picture.bytes, QRect(0, 0, w, h));
     else
         return picture.bytes;
-    QImage image = dc.image().convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
-    return fw::ImageToDib(image, 8);
+    return fw::ImageToDib(ToDefaultPalette(dc.image()), 8);
 }
 
 namespace {
@@ -403,7 +527,17 @@ void XpPictureTo45(const TCXpImgStack& images, const TCXpImgObj& frame, TC45Obje
     if (type == 11) {
         o.payload.assign(345, 0);
         QByteArray stored = name.left(255);
-        if (s.ok && s.picture.kind != ConverterPicture::kPackedDib) {
+        // An enhanced metafile goes down as the classic metafile of its conversion (the picture
+        // converter's anisotropic form). One that cannot be converted (damaged records) goes
+        // down as its rendered bitmap, named so that reading it back takes it as one.
+        std::vector<uint8_t> classic;
+        if (s.ok && embedded && s.picture.kind == ConverterPicture::kEnhancedMetafile)
+            classic = fw::EmfToWmf(s.picture.bytes);
+        const bool asBitmap = s.ok && embedded && s.picture.kind == ConverterPicture::kEnhancedMetafile && classic.empty();
+        if (asBitmap) {
+            const qsizetype dot = stored.lastIndexOf('.');
+            stored = ((dot >= 0 ? stored.left(dot) : stored) + ".bmp").left(255);
+        } else if (s.ok && s.picture.kind != ConverterPicture::kPackedDib) {
             const qsizetype dot = stored.lastIndexOf('.');
             stored = (dot >= 0 ? stored.left(dot) : stored) + ".wmf";
             stored = stored.left(255);
@@ -441,8 +575,10 @@ void XpPictureTo45(const TCXpImgStack& images, const TCXpImgObj& frame, TC45Obje
             } else if (s.picture.kind == ConverterPicture::kWindowsMetafile) {
                 o.metafile = true;
                 o.data = s.picture.bytes;
+            } else if (!asBitmap) {
+                o.metafile = true;
+                o.data = std::move(classic);
             } else {
-                // An enhanced metafile has no classic form here: it travels as its bitmap.
                 o.data = RenderToBitmap(s.picture, QRect(0, 0, Span(frame.m_record, 24, 32), Span(frame.m_record, 28, 36)));
             }
         }
@@ -660,6 +796,52 @@ std::vector<QPoint> FlattenQuadratic(const std::vector<QPoint>& p)
         out.insert(out.end(), seg.begin(), seg.end());
     }
     return out;
+}
+
+std::vector<std::vector<QPoint>> SplitPath(const std::vector<QPoint>& points, std::span<const uint8_t> types)
+{
+    std::vector<std::vector<QPoint>> figures;
+    std::vector<QPoint> figure, curve;
+    const auto end = [&] {
+        figure.insert(figure.end(), curve.begin(), curve.end());
+        curve.clear();
+        if (!figure.empty())
+            figures.push_back(std::move(figure));
+        figure.clear();
+    };
+    const size_t n = std::min(points.size(), types.size());
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t type = types[i];
+        const QPoint p = points[i];
+        if ((type & 6) == 6)
+            end();   // a move-to starts a figure
+        if (type & 1) {
+            // Close figure: its point as it is, and the figure ends.
+            figure.insert(figure.end(), curve.begin(), curve.end());
+            curve.clear();
+            figure.push_back(p);
+            end();
+            continue;
+        }
+        switch (type) {
+        case 6:
+        case 2:
+            figure.push_back(p);
+            break;
+        case 4:
+            curve.push_back(p);
+            if (curve.size() == 3) {
+                const std::vector<QPoint> flat = FlattenCurve(curve[0], curve[1], curve[2]);
+                figure.insert(figure.end(), flat.begin(), flat.end());
+                curve.clear();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    end();
+    return figures;
 }
 
 QRect PointBounds(const std::vector<QPoint>& points)

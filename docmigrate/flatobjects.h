@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include <QPoint>
@@ -49,6 +50,9 @@ int TransitionTo45(int code);
 // Geometry of the backward conversions.
 std::vector<QPoint> FlattenCurve(QPoint p0, QPoint p1, QPoint p2);
 std::vector<QPoint> FlattenQuadratic(const std::vector<QPoint>& points);
+// A path's points cut into figures by their point types (move to 6, line to 2, curve point 4,
+// close bit 1); each three curve points are flattened as one quadratic curve.
+std::vector<std::vector<QPoint>> SplitPath(const std::vector<QPoint>& points, std::span<const uint8_t> types);
 QRect PointBounds(const std::vector<QPoint>& points);
 
 } // namespace dcmg

@@ -13,7 +13,9 @@
 #include <cmath>
 
 #include "flatupgrade.h"
+#include "framework/gdi/dc.h"
 #include "framework/gdi/dib.h"
+#include "framework/gdi/metafile.h"
 #include "framework/records.h"
 #include "framework/storage/compoundfile.h"
 #include "mir_testdirs.h"
@@ -381,4 +383,267 @@ TEST(FlatObjects, APictureWithoutReadableDataLeavesNoFileBehind)
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(stored).absolutePath()));
     EXPECT_EQ(QDir::current().entryList(QDir::Files), cwdBefore);
     EXPECT_EQ(B32(o.payload, 256), 0u);
+}
+
+namespace {
+
+// The document saved and read again.
+void SaveAndLoad(TC45Document& doc, const QString& path, TC45Document& again)
+{
+    {
+        CZel95File file;
+        ASSERT_TRUE(file.Open(path, CZel95File::ModeReadWrite | CZel95File::ModeCreate));
+        doc.SetFile(&file);
+        doc.Save();
+        doc.SetFile(nullptr);
+        file.Close();
+    }
+    CZel95File file;
+    ASSERT_TRUE(file.Open(path, CZel95File::ModeRead));
+    again.SetFile(&file);
+    ASSERT_EQ(again.Load(), 1);
+    again.SetFile(nullptr);
+}
+
+// An embedded XP picture frame of a store item, 1440 × 720 twips.
+std::unique_ptr<TCXpImgObj> PictureFrame(const QByteArray& name, int index)
+{
+    auto owned = std::make_unique<TCXpImgObj>();
+    TCXpImgObj& frame = *owned;
+    frame.m_record.fixed.assign(124, 0);
+    frame.m_record.SetU32(32, 1440);
+    frame.m_record.SetU32(36, 720);
+    frame.m_picture.fixed.assign(308, 0);
+    std::copy(name.begin(), name.end(), frame.m_picture.fixed.begin());
+    frame.m_picture.SetU16(264, 0x10);
+    frame.m_picture.SetU32(272, uint32_t(index));
+    return owned;
+}
+
+} // namespace
+
+TEST(FlatObjects, AnEnhancedMetafileGoesDownAsAClassicMetafile)
+{
+    Converted c;
+    // 20 × 10 mm with a red box in its middle.
+    fw::EmfRecorder rec(QRect(QPoint(0, 0), QPoint(2000, 1000)));
+    rec.SelectBrush(fw::LogBrush::Solid(0x0000FF));
+    rec.Rectangle(15, 8, 60, 30);
+    ConverterPicture emf;
+    emf.kind = ConverterPicture::kEnhancedMetafile;
+    emf.bytes = rec.Finish();
+    // The same with its second record's size damaged: it cannot be converted.
+    ConverterPicture broken = emf;
+    fw::PutU32(broken.bytes.data() + fw::GetU32(broken.bytes.data() + 4) + 4, 0x7FFFFFF0);
+
+    TC45Object& converted = *c.doc.m_pages[2]->chains[0][7];
+    TC45Object& rendered = *c.doc.m_pages[2]->chains[0][8];
+    XpPictureTo45(c.xp.m_images, *PictureFrame("C:\\PIC\\CHART.EMF", AddPicture(c.xp.m_images, "C:\\PIC\\CHART.EMF", &emf, true)), converted);
+    XpPictureTo45(c.xp.m_images, *PictureFrame("C:\\PIC\\BROKEN.EMF", AddPicture(c.xp.m_images, "C:\\PIC\\BROKEN.EMF", &broken, true)), rendered);
+
+    ASSERT_EQ(converted.Type(), 11);
+    ASSERT_TRUE(converted.metafile);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(converted.payload.data())), QByteArray("C:\\PIC\\CHART.wmf"));
+    EXPECT_EQ(B32(converted.payload, 256), converted.data.size() + 22);
+    EXPECT_EQ(fw::GetU16(converted.data.data()), 1); // a classic metafile's header, no placeable key
+    EXPECT_EQ(B16(converted.payload, 284), MulDiv45(2000, 100000, 24384));
+    // Its records play back as the picture: red in the middle, white at the edge.
+    fw::ImageDC dc(80, 40);
+    EXPECT_TRUE(fw::PlayWmf(dc, converted.data, QRect(0, 0, 80, 40)));
+    EXPECT_EQ(dc.image().pixelColor(40, 20), QColor(255, 0, 0));
+    EXPECT_EQ(dc.image().pixelColor(2, 2), QColor(255, 255, 255));
+
+    ASSERT_EQ(rendered.Type(), 11);
+    EXPECT_FALSE(rendered.metafile);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(rendered.payload.data())), QByteArray("C:\\PIC\\BROKEN.bmp"));
+    ASSERT_GE(rendered.data.size(), 40u);
+    EXPECT_EQ(B32(rendered.data, 0), 40u);
+    EXPECT_EQ(B16(rendered.data, 14), 8);
+
+    // Saved and read again, each keeps its kind: the metafile behind its placeable header, the
+    // bitmap as a bitmap (a ".wmf" name would have its first bytes taken as a placeable header).
+    TC45Document again;
+    SaveAndLoad(c.doc, c.dir.filePath(QStringLiteral("emf.mrt")), again);
+    const TC45Object& wmf = *again.m_pages[2]->chains[0][7];
+    const TC45Object& bmp = *again.m_pages[2]->chains[0][8];
+    EXPECT_TRUE(wmf.metafile);
+    EXPECT_EQ(wmf.data, converted.data);
+    EXPECT_FALSE(bmp.metafile);
+    EXPECT_EQ(bmp.data, rendered.data);
+
+    // The outside converter reads the metafile as the 4.50 file holds it.
+    QFile saved(c.dir.filePath(QStringLiteral("emf.mrt")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray all = saved.readAll();
+    const QByteArray bits(reinterpret_cast<const char*>(converted.data.data()), qsizetype(converted.data.size()));
+    const qsizetype at = all.indexOf(bits);
+    ASSERT_GE(at, 22);
+    EXPECT_EQ(fw::GetU32(reinterpret_cast<const uint8_t*>(all.constData()) + at - 22), 0x9AC6CDD7u);
+    const QString wmfPath = c.dir.filePath(QStringLiteral("chart.wmf"));
+    {
+        QFile f(wmfPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(all.mid(at - 22, bits.size() + 22));
+    }
+    QProcess svg;
+    svg.start(QStringLiteral("wmf2svg"), {QStringLiteral("-o"), c.dir.filePath(QStringLiteral("chart.svg")), wmfPath});
+    ASSERT_TRUE(svg.waitForFinished(60000));
+    EXPECT_EQ(svg.exitCode(), 0) << svg.readAllStandardError().toStdString();
+    QFile out(c.dir.filePath(QStringLiteral("chart.svg")));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QByteArray svgText = out.readAll().toLower();
+    EXPECT_TRUE(svgText.contains("<svg"));
+    // The box drawn in red (the converter sizes its picture to what is drawn).
+    EXPECT_TRUE(svgText.contains("<rect")) << svgText.left(2000).toStdString();
+    EXPECT_TRUE(svgText.contains("fill:red") || svgText.contains("fill:#ff0000")) << svgText.left(2000).toStdString();
+}
+
+TEST(FlatObjects, RenderingsTakeTheFixedDefaultPalette)
+{
+    // Two different pictures: a red box, and boxes in colours off the table.
+    const auto record = [](std::initializer_list<std::pair<fw::COLORREF, QRect>> boxes) {
+        fw::EmfRecorder rec(QRect(QPoint(0, 0), QPoint(2540, 1270)));
+        for (const auto& [colour, box] : boxes) {
+            rec.SelectBrush(fw::LogBrush::Solid(colour));
+            rec.SelectPen(fw::LogPen::Null());
+            rec.Rectangle(box.left(), box.top(), box.right(), box.bottom());
+        }
+        ConverterPicture p;
+        p.kind = ConverterPicture::kEnhancedMetafile;
+        p.bytes = rec.Finish();
+        return p;
+    };
+    const ConverterPicture red = record({{0x0000FF, QRect(20, 10, 50, 30)}});
+    const ConverterPicture odd = record({{0x3264C8, QRect(0, 0, 48, 48)}, {0xC0C0C0, QRect(48, 0, 48, 48)}});
+    const std::vector<uint8_t> a = RenderToBitmap(red, QRect(0, 0, 1440, 720));
+    const std::vector<uint8_t> b = RenderToBitmap(odd, QRect(0, 0, 1440, 720));
+    QTemporaryDir dir;
+    for (const auto* dib : {&a, &b}) {
+        ASSERT_GE(dib->size(), 40u + 1024u);
+        EXPECT_EQ(B16(*dib, 14), 8);
+        EXPECT_EQ(B32(*dib, 32), 0u); // a full table of 256 entries
+        const QString path = dir.filePath(QStringLiteral("r%1.bmp").arg(dib == &a ? 1 : 2));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const std::vector<uint8_t> bmp = fw::DibToBmpFile(*dib);
+        f.write(reinterpret_cast<const char*>(bmp.data()), qint64(bmp.size()));
+        f.close();
+        QProcess p;
+        p.start(QStringLiteral("identify"), {QStringLiteral("-verbose"), path});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_TRUE(out.contains(QStringLiteral("Geometry: 96x48"))) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("Colormap entries: 256"))) << out.toStdString();
+    }
+    // The same table whatever was drawn: the reserved colours at both ends.
+    EXPECT_TRUE(std::equal(a.begin() + 40, a.begin() + 40 + 1024, b.begin() + 40));
+    struct Entry { int index; QColor colour; };
+    for (const Entry& e : {Entry{0, QColor(0, 0, 0)}, Entry{7, QColor(192, 192, 192)}, Entry{9, QColor(166, 202, 240)},
+                           Entry{246, QColor(255, 251, 240)}, Entry{249, QColor(255, 0, 0)}, Entry{255, QColor(255, 255, 255)}}) {
+        const size_t at = 40 + 4 * size_t(e.index);
+        EXPECT_EQ(QColor(a[at + 2], a[at + 1], a[at]), e.colour) << e.index;
+    }
+    // Colours of the table keep their own entry; another takes the nearest one.
+    const QImage ia = fw::DibToImage(a), ib = fw::DibToImage(b);
+    ASSERT_FALSE(ia.isNull());
+    ASSERT_FALSE(ib.isNull());
+    EXPECT_EQ(ia.pixelIndex(0, 0), 255);
+    EXPECT_EQ(ia.pixelIndex(35, 20), 249);
+    EXPECT_EQ(ib.pixelIndex(70, 20), 7);
+    const QColor near = ib.pixelColor(20, 20);
+    EXPECT_LE(std::abs(near.red() - 200) + std::abs(near.green() - 100) + std::abs(near.blue() - 50), 3 * 32) << near.name().toStdString();
+}
+
+TEST(FlatObjects, APathIsCutIntoFiguresByItsPointTypes)
+{
+    using Figures = std::vector<std::vector<QPoint>>;
+    const QPoint a(0, 0), b(10, 0), c(10, 10), d(0, 10), e(50, 50), f(60, 50);
+    struct Case {
+        const char* what;
+        std::vector<QPoint> points;
+        std::vector<uint8_t> types;
+        Figures figures;
+    };
+    const std::vector<Case> cases = {
+        {"lines closed", {a, b, c, d}, {6, 2, 2, 3}, {{a, b, c, d}}},
+        {"a second move-to starts the next figure", {a, b, e, f}, {6, 2, 6, 2}, {{a, b}, {e, f}}},
+        {"close then more", {a, b, c, e, f}, {6, 2, 3, 6, 2}, {{a, b, c}, {e, f}}},
+        {"curve points left over at the end stay as they are", {a, b, c}, {6, 4, 4}, {{a, b, c}}},
+        {"unknown types are passed over", {a, b, c}, {6, 8, 2}, {{a, c}}},
+        {"fewer types than points", {a, b, c}, {6, 2}, {{a, b}}},
+        {"nothing", {}, {}, {}},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(SplitPath(k.points, k.types), k.figures) << k.what;
+    // Three curve points become one flattened quadratic curve through them (the current point
+    // is not used): it starts at the first, ends at the third, and bends towards the second.
+    const Figures curved = SplitPath({a, QPoint(0, 0), QPoint(100, 200), QPoint(200, 0)}, std::vector<uint8_t>{6, 4, 4, 4});
+    ASSERT_EQ(curved.size(), 1u);
+    ASSERT_GT(curved[0].size(), 10u);
+    EXPECT_EQ(curved[0][1], QPoint(0, 0));
+    EXPECT_EQ(curved[0].back(), QPoint(200, 0));
+    EXPECT_EQ(PointBounds(curved[0]).bottom(), 100);
+}
+
+TEST(FlatObjects, TextArtGoesDownAsAGroupOfItsFigures)
+{
+    Converted c;
+    // Two squares of text art's outline (twips), after two bytes of text.
+    TCXpFrame frame;
+    frame.m_record.fixed.assign(124, 0);
+    frame.m_record.fixed[12] = 22;
+    auto art = std::make_unique<TCXpTexture>();
+    art->Reset();
+    const std::vector<QPoint> points = {{0, 0}, {1440, 0}, {1440, 1440}, {0, 1440}, {2880, 0}, {4320, 0}, {4320, 720}};
+    const std::vector<uint8_t> types = {6, 2, 2, 3, 6, 2, 3};
+    art->m_drawObj.SetU32(68, uint32_t(points.size()));
+    for (const QPoint& p : points)
+        for (int32_t v : {p.x(), p.y()}) {
+            uint8_t w[4];
+            fw::PutU32(w, uint32_t(v));
+            art->m_drawObj.tail.insert(art->m_drawObj.tail.end(), w, w + 4);
+        }
+    art->m_textArt.fixed.assign(92, 0);
+    art->m_textArt.SetU16(84, 2);
+    art->m_textArt.tail = {'A', 'B'};
+    art->m_textArt.tail.insert(art->m_textArt.tail.end(), types.begin(), types.end());
+    frame.m_drawObj = std::move(art);
+
+    TC45Object& o = *c.doc.m_pages[2]->chains[0][0];
+    const int32_t left = 1000, top = 2000;
+    Set32(o.record, 1, uint32_t(left)), Set32(o.record, 5, uint32_t(top));
+    DrawingTo45(frame, o);
+    ASSERT_EQ(o.Type(), 1);
+    ASSERT_EQ(o.members.size(), 2u);
+    struct Expect { QRect box; std::vector<QPoint> points; };
+    const Expect expected[] = {{QRect(QPoint(left, top), QPoint(left + 300, top + 300)), {{0, 0}, {300, 0}, {300, 300}, {0, 300}}},
+                               {QRect(QPoint(left + 600, top), QPoint(left + 900, top + 150)), {{0, 0}, {300, 0}, {300, 150}}}};
+    const auto check = [&expected](const TC45Object& group) {
+        ASSERT_EQ(group.members.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            const TC45Object& m = *group.members[i];
+            EXPECT_EQ(m.Type(), 8) << i;
+            EXPECT_EQ(QRect(QPoint(BI32(m.record, 1), BI32(m.record, 5)), QPoint(BI32(m.record, 9), BI32(m.record, 13))), expected[i].box) << i;
+            std::vector<QPoint> got;
+            for (size_t k = 0; k + 8 <= m.data.size(); k += 8)
+                got.emplace_back(BI32(m.data, k), BI32(m.data, k + 4));
+            EXPECT_EQ(got, expected[i].points) << i;
+            EXPECT_EQ(B16(m.payload, 4), expected[i].points.size()) << i;
+        }
+    };
+    check(o);
+    // The group and its members are a 4.50 document's objects: saved and read again unchanged.
+    TC45Document again;
+    SaveAndLoad(c.doc, c.dir.filePath(QStringLiteral("path.mrt")), again);
+    const TC45Object& back = *again.m_pages[2]->chains[0][0];
+    ASSERT_EQ(back.Type(), 1);
+    check(back);
+
+    // Without its type bytes the outline stays one polygon of all its points.
+    auto* texture = static_cast<TCXpTexture*>(frame.m_drawObj.get());
+    texture->m_textArt.tail.resize(4);
+    TC45Object plain;
+    DrawingTo45(frame, plain);
+    EXPECT_EQ(plain.Type(), 8);
+    EXPECT_EQ(plain.data.size(), points.size() * 8);
 }

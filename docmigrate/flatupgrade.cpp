@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include <fontconfig/fontconfig.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include "framework/codepage.h"
 #include "framework/exceptions.h"
@@ -396,7 +401,7 @@ namespace {
 
 class Upgrade {
 public:
-    Upgrade(TC45Document& doc, TCXpDocument& xp) : d(doc), x(xp) {}
+    Upgrade(TC45Document& doc, TCXpDocument& xp, const QString& soundFolder) : d(doc), x(xp), m_soundFolder(soundFolder) {}
 
     void Run()
     {
@@ -740,7 +745,33 @@ private:
             fw::PutU32(r.tail.data() + 4, B32(s, 64));
         }
         r.SetU32(12, flags);
-        // The sound file is not carried: the sound list has no room for a file that is not there.
+        if (B32(s, 68))
+            AppendSound(s, 76);
+    }
+
+    // The sound file a record names (a path from off to the record's end) taken into the sound
+    // list; the entry's number, 0 when it is not taken. A document only brings in files of its
+    // own folder: the path (relative ones from that folder), its links resolved, must name a
+    // regular file there.
+    uint32_t AppendSound(const Bytes& record, size_t off)
+    {
+        if (m_soundFolder.isEmpty() || off >= record.size())
+            return 0;
+        const auto* p = reinterpret_cast<const char*>(record.data() + off);
+        const QByteArray name(p, qsizetype(qstrnlen(p, record.size() - off)));
+        if (name.isEmpty())
+            return 0;
+        QString path = fw::AnsiToUnicode(name);
+        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const QDir folder(m_soundFolder);
+        const QString file = QFileInfo(folder, path).canonicalFilePath();
+        const QString home = folder.canonicalPath();
+        if (file.isEmpty() || home.isEmpty() || QFileInfo(file).absolutePath() != home)
+            return 0;
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(std::filesystem::path(QFile::encodeName(file).toStdString()), ec))
+            return 0;
+        return uint32_t(x.m_attributes.m_present.m_sounds.AppendFile(file, name));
     }
 
     std::unique_ptr<TCXpPage> BuildPage(const TC45Page& page, int position)
@@ -984,6 +1015,7 @@ private:
         r.SetU32(20, BI32(s, 12) == -1 ? 0 : uint32_t(LoadBackground(x.m_images, BI32(s, 12))));
         r.SetU32(24, B32(s, 4));
         r.SetU32(28, uint32_t(TransitionToXp(int(B32(s, 0)))));
+        r.SetU32(32, AppendSound(s, 28));
         r.SetU32(44, 200);
         r.SetU32(48, 150);
         p.m_presentPage = std::move(pp);
@@ -1764,13 +1796,14 @@ private:
     int m_oldHangulFont = 0;
     std::vector<uint16_t> m_oldHangulShapes;
     uint32_t m_oleItems = 0;
+    QString m_soundFolder;
 };
 
 } // namespace
 
-void Build45ToXp(TC45Document& doc, TCXpDocument& xp)
+void Build45ToXp(TC45Document& doc, TCXpDocument& xp, const QString& soundFolder)
 {
-    Upgrade(doc, xp).Run();
+    Upgrade(doc, xp, soundFolder).Run();
 }
 
 } // namespace dcmg

@@ -59,7 +59,8 @@ struct XpElement;
 XpElement ConvertParagraphShape45(const Bytes& shape);
 XpElement ConvertCharShape45(const Bytes& shape);
 
-// Fills xp from the loaded flat document (its images, pages and attribute tables).
-void Build45ToXp(TC45Document& doc, TCXpDocument& xp);
+// Fills xp from the loaded flat document (its images, pages and attribute tables). Sound files
+// the slide show names are taken in only from soundFolder (the document's own; empty: none).
+void Build45ToXp(TC45Document& doc, TCXpDocument& xp, const QString& soundFolder = QString());
 
 } // namespace dcmg

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <QFile>
+
 #include "framework/archive.h"
 #include "framework/codepage.h"
 #include "framework/exceptions.h"
@@ -356,6 +358,40 @@ void TCXpPresentSound::Serialize(fw::Archive& ar)
             throw fw::UserException();
         WriteXpElement(ar, m_record, uint32_t(m_record.fixed.size()), 0);
     }
+}
+
+int TCXpPresentSound::AppendFile(const QString& path, const QByteArray& name)
+{
+    if (path.isEmpty())
+        return 0;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    std::vector<uint8_t>& list = m_record.fixed;
+    if (list.size() < 4)
+        list.resize(4, 0);
+    // Sequence number, 1, the name and its zero, the byte count: 13 bytes beside the name.
+    const uint64_t room = kMaxXpFixed - std::min<uint64_t>(kMaxXpFixed, list.size() + 13 + uint64_t(name.size()));
+    if (uint64_t(file.size()) > room)
+        return 0;
+    const QByteArray bytes = file.read(qint64(room) + 1);
+    if (uint64_t(bytes.size()) > room || (bytes.size() < file.size()))
+        return 0;
+    const uint32_t count = fw::GetU32(list.data()) + 1;
+    uint8_t word[4];
+    const auto put = [&list, &word](uint32_t v) {
+        fw::PutU32(word, v);
+        list.insert(list.end(), word, word + 4);
+    };
+    put(count);
+    put(1);
+    list.insert(list.end(), name.begin(), name.end());
+    list.push_back(0);
+    put(uint32_t(bytes.size()));
+    list.insert(list.end(), bytes.begin(), bytes.end());
+    fw::PutU32(list.data(), count);
+    m_record.present = true;
+    return int(count);
 }
 
 void TCXpPresentObj::Serialize(fw::Archive& ar)

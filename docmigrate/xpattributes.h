@@ -8,6 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include <QByteArray>
+#include <QString>
+
 #include "xpelement.h"
 #include "xprecords.h"
 
@@ -186,6 +189,9 @@ public:
 class TCXpPresentSound {
 public:
     void Serialize(fw::Archive& ar);
+    // Appends the file's bytes as a new entry under name (8-bit text); the new entry count, or 0
+    // when the file cannot be read or the list would outgrow what a reader takes.
+    int AppendFile(const QString& path, const QByteArray& name);
     XpElement m_record; // the whole list is the fixed part
 };
 

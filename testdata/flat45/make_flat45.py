@@ -52,6 +52,11 @@ class Rec(bytearray):
         return self
 
 
+# Sound files the slide show names (--settings-sound=, --page-sound=): the settings' sound
+# switch (68) and path (76), the third page's path (28).
+SOUNDS = {"settings": b"", "page": b""}
+
+
 def checksum(rec, at):
     return (sum(rec) - rec[at]) & 0xFF
 
@@ -436,7 +441,10 @@ class Doc:
         self.w(block)
         numbering = Rec(17).u16(8, self.numbering_first)
         self.w(numbering)
-        self.w(Rec(344).u8(0, 4))
+        settings = Rec(344).u8(0, 4)
+        if SOUNDS["settings"]:
+            settings.u32(68, 1).text(76, SOUNDS["settings"], 0)
+        self.w(settings)
         self.w(Rec(260).text(0, b"Title", 10))
         self.w(struct.pack("<H", len(self.fonts)) + b"\x01\x02\x03\x04")
         for name in self.fonts:
@@ -526,7 +534,7 @@ class Doc:
         p.u8(562, checksum(p, 562))
         self.w(p)
         if rich and i == 2:
-            self.w(Rec(580).u8(0, 2))
+            self.w(Rec(580).u8(0, 2).text(28, SOUNDS["page"], 0))
         self.w(bytes(range(19 * entries)))
         if attached:
             attached()
@@ -795,6 +803,9 @@ def main():
     for a in args[1:]:
         if a.startswith("--variant="):
             variant = a.split("=", 1)[1]
+        for key in SOUNDS:
+            if a.startswith("--%s-sound=" % key):
+                SOUNDS[key] = a.split("=", 1)[1].encode("cp949")
     raw = Doc(True, variant).build()
     expected = Doc(False, variant).build()
     open(out, "wb").write(raw)
