@@ -18,6 +18,7 @@
 #include "app/tipdialog.h"
 #include "app/zelapp.h"
 #include "caret/caretinstall.h"
+#include "caret/clipboardclip.h"
 #include "dialogs/autosaverecovery.h"
 #include "dialogs/defaultprogram.h"
 #include "dialogs/formfielddialogs.h"
@@ -191,6 +192,8 @@ void InstallDocumentServices()
         InstallFlowServices();
         InstallEditingServices();
         InstallCaretEditing();
+        // Clips: the clipboard's clip, appending to it, the table copies' kind and id mode.
+        InstallClipServices();
         InstallUndoServices();
         InstallViewServices();
         InstallPrintServices();

@@ -625,9 +625,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"RangeCommandServices()", "blockExtend", kTableEditing},
     {"RangeCommandServices()", "markerFeatureOn", kTableEditing},
     {"RangeCommandServices()", "leaveMarkers", kTableEditing},
-    {"RangeCommandServices()", "internalClipKind", kClipsIssue},
-    {"RangeCommandServices()", "appendSelectionToClip", kClipsIssue},
-    {"RangeCommandServices()", "deleteInternalClip", kClipsIssue},
     {"RangeCommandServices()", "deleteSelection", kViewClipboard},
 
     {"ModelHooks()", "htmlClipWriting", "not scheduled: the HTML clip writer"},
@@ -669,7 +666,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"TableManagerServices()", "markedRuns", kTableEditing},
     {"TableManagerServices()", "cellFrameReplaced", kTableEditing},
     {"TableManagerServices()", "nextPieceInClip", kClipsIssue},
-    {"TableManagerServices()", "clipKindAndIdMode", kClipsIssue},
     {"TableManagerServices()", "macrosReplaying", kMacros},
 
     {"CharEditHooks()", "isFrameProtected", "not scheduled: the record dialog, which settles the protection byte"},

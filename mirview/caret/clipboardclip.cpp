@@ -1,0 +1,148 @@
+#include "caret/clipboardclip.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include "caret/caret.h"
+#include "caret/clipdata.h"
+#include "docfile/zeldoc.h"
+#include "framework/archive.h"
+#include "framework/clipboard.h"
+#include "framework/exceptions.h"
+#include "framework/file.h"
+#include "framework/strings.h"
+#include "model/line.h"
+#include "model/linelist.h"
+#include "tableedit/tableservices.h"
+#include "view/rangeservices.h"
+
+namespace {
+
+// The archive's message for a damaged or foreign clip.
+constexpr unsigned kBadArchiveMessage = 61728;
+
+class ClipboardClip : public fw::ClipSource {
+public:
+    explicit ClipboardClip(std::unique_ptr<TCClipData> clip) : m_clip(std::move(clip)) {}
+    TCClipData* Clip() const { return m_clip.get(); }
+
+    std::vector<unsigned> Formats() const override
+    {
+        std::vector<unsigned> formats {PrivateClipFormat()};
+        const uint8_t kind = m_clip->m_clipKind;
+        if (kind == TCClipData::kText || kind == TCClipData::kColumnText || kind == TCClipData::kTableCells)
+            formats.push_back(fw::CF_UNICODETEXT);
+        return formats;
+    }
+    QByteArray Render(unsigned format) override
+    {
+        if (format == PrivateClipFormat())
+            return WriteClipBytes(*m_clip);
+        if (format == fw::CF_UNICODETEXT)
+            return (m_clip->m_clipKind == TCClipData::kTableCells ? m_clip->RenderTableUnicodeText()
+                                                                   : m_clip->RenderUnicodeText())
+                .toUtf8();
+        return {};
+    }
+    bool HoldsFrames() const override { return m_clip->HoldsObjects(); }
+    qint64 TextLength() const override { return m_clip->TextLength(); }
+    int PendingDocumentSerial() const override { return m_clip->m_boundToSource ? m_clip->m_sourceSerial : 0; }
+    void RenderPending() override
+    {
+        if (m_clip->m_sourceDoc)
+            m_clip->RenderAtDocumentClose(*m_clip->m_sourceDoc);
+    }
+
+private:
+    std::unique_ptr<TCClipData> m_clip;
+};
+
+} // namespace
+
+unsigned PrivateClipFormat() { return fw::RegisterClipboardFormat(QStringLiteral("Mireth format")); }
+
+QByteArray WriteClipBytes(TCClipData& clip)
+{
+    fw::MemFile file(4096);
+    fw::Archive ar(&file, fw::Archive::Store, 4096);
+    clip.Serialize(ar);
+    ar.Close();
+    const std::vector<uint8_t> bytes = file.Bytes();
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+QString BadClipMessage() { return fw::LoadResourceString(kBadArchiveMessage); }
+
+std::unique_ptr<TCClipData> ReadClipBytes(const QByteArray& bytes, CZelDoc* target, QString* error)
+{
+    fw::MemFile file(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    fw::Archive ar(&file, fw::Archive::Load, 4096, target);
+    auto clip = std::make_unique<TCClipData>();
+    try {
+        clip->Serialize(ar);
+        // Every byte belongs to the clip: trailing bytes mean a clip of another kind.
+        uint8_t extra = 0;
+        if (ar.Read(&extra, 1) != 0)
+            throw fw::ArchiveException(fw::ArchiveException::Cause::Generic);
+    } catch (const fw::Exception&) {
+        ar.Abort();
+        if (error)
+            *error = BadClipMessage();
+        return nullptr;
+    }
+    return clip;
+}
+
+bool AddSelectionData(TCCaret& caret, bool renderNow)
+{
+    CZelDoc* doc = caret.GetDocument();
+    if (!doc || caret.m_mode != TCCaret::kBlock)
+        return false;
+    const bool modified = doc->IsModified();
+    auto clip = std::make_unique<TCClipData>();
+    const bool copied = clip->CopyTextSelection(caret, caret.m_column != 0);
+    doc->SetModifiedMark(modified);
+    if (!copied)
+        return false;
+    // Without delayed renderings the clip needs nothing of its document.
+    clip->m_boundToSource = renderNow ? 0 : 1;
+    fw::SetClipboardClip(std::make_unique<ClipboardClip>(std::move(clip)));
+    return true;
+}
+
+TCClipData* CurrentClipboardClipData()
+{
+    auto* source = dynamic_cast<ClipboardClip*>(fw::CurrentClipboardClip());
+    return source ? source->Clip() : nullptr;
+}
+
+std::unique_ptr<TCClipData> ReadClipboardClip(CZelDoc* target, QString* error)
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    const QString mime = fw::ClipboardFormatMime(PrivateClipFormat());
+    if (!data || !data->hasFormat(mime))
+        return nullptr;
+    return ReadClipBytes(data->data(mime), target, error);
+}
+
+void InstallClipServices()
+{
+    TCRangeCommandServices& range = RangeCommandServices();
+    range.internalClipKind = [] {
+        TCClipData* clip = CurrentClipboardClipData();
+        return clip ? int(clip->m_clipKind) : -1;
+    };
+    range.appendSelectionToClip = [](TCCaret& caret) {
+        TCClipData* clip = CurrentClipboardClipData();
+        TCClipData fresh;
+        if (!clip || !fresh.CopyTextSelection(caret, caret.m_column != 0))
+            return false;
+        return clip->AppendClip(fresh);
+    };
+    range.deleteInternalClip = [] { fw::ClearClipboardClip(); };
+    TableManagerServices().clipKindAndIdMode = [](const TCClipData& clip, int& kind, int& idMode) {
+        kind = clip.m_clipKind;
+        idMode = clip.m_mode;
+    };
+}

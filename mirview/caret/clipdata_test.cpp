@@ -1,0 +1,227 @@
+#include "caret/clipdata.h"
+
+#include <QByteArray>
+
+#include "app/satellite_testing.h"
+#include "caret/caretedit_testdoc.h"
+#include "caret/clipboardclip.h"
+#include "fields/bookmark.h"
+#include "framework/exceptions.h"
+#include "framework/strings.h"
+#include "model/framelist.h"
+#include "model/typeset.h"
+#include "table/table_testing.h"
+
+namespace {
+
+// The clip's text as the renderings give it, with CR, LF and TAB spelled out.
+std::string Spelled(const QString& text)
+{
+    std::string out;
+    for (QChar c : text) {
+        if (c == QChar(13))
+            out += "<CR>";
+        else if (c == QChar(10))
+            out += "<LF>";
+        else if (c == QChar(9))
+            out += "<TAB>";
+        else
+            out += QString(c).toStdString();
+    }
+    return out;
+}
+
+// One line of nodes for a hand-made clip, ended by a paragraph end.
+TCLine* NodeLine(std::initializer_list<TCCharNode> nodes)
+{
+    auto* line = new TCLine;
+    TCCharNodeArray* array = line->EnsureNodes();
+    for (const TCCharNode& n : nodes)
+        array->Add(n);
+    array->Add(MakeCharNode(10, 0, 0));
+    line->SetLineFlag(1, 1);
+    line->SetLineFlag(6, 3);
+    return line;
+}
+
+TCCharNode Char(char16_t c) { return MakeCharNode(c, 0, 0); }
+
+} // namespace
+
+class ClipCopyTest : public CaretEditTest {
+protected:
+    // Selects from one text offset to another and copies the block into a new clip.
+    std::unique_ptr<TCClipData> CopyRange(int from, int to)
+    {
+        PlaceAt(from);
+        TCLine* anchor = Caret().m_line;
+        const int anchorIndex = Caret().m_index;
+        PlaceAt(to);
+        Caret().SetSelection(anchor, anchorIndex, Caret().m_line, Caret().m_index);
+        auto clip = std::make_unique<TCClipData>();
+        EXPECT_TRUE(clip->CopyTextSelection(Caret()));
+        return clip;
+    }
+};
+
+TEST_F(ClipCopyTest, LineBreakAndParagraphEndRenderAsCrLf)
+{
+    SetText(QStringLiteral("ab") + QChar(11) + QStringLiteral("c"));
+    std::unique_ptr<TCClipData> clip = CopyRange(0, 5);
+    EXPECT_EQ(clip->m_clipKind, TCClipData::kText);
+    EXPECT_EQ(Spelled(clip->RenderUnicodeText()), "ab<CR><LF>c<CR><LF>");
+    // The code-page rendering ends with its 0 byte.
+    EXPECT_EQ(clip->RenderAnsiText(), QByteArray("ab\r\nc\r\n", 8));
+    EXPECT_EQ(clip->m_sourceSerial, doc->GetSerial());
+    // Nothing else was referred to: no parts for them.
+    EXPECT_FALSE(clip->m_anchoredFrames);
+    EXPECT_FALSE(clip->m_fields);
+    EXPECT_FALSE(clip->m_bookmarks);
+    EXPECT_FALSE(clip->m_footnoteLines);
+    ASSERT_TRUE(clip->m_paraAtts && clip->m_textAtts && clip->m_styles && clip->m_fonts);
+    EXPECT_EQ(clip->m_textAtts->GetCount(), doc->GetTextAttArray()->GetCount());
+}
+
+TEST_F(ClipCopyTest, HangulTextGoesToTheKoreanCodePage)
+{
+    SetText(QStringLiteral("한글"));
+    std::unique_ptr<TCClipData> clip = CopyRange(0, 3);
+    EXPECT_EQ(clip->RenderAnsiText(), QByteArray("\xC7\xD1\xB1\xDB\r\n", 7));
+    EXPECT_EQ(clip->RenderUnicodeText(), QStringLiteral("한글\r\n"));
+}
+
+TEST_F(ClipCopyTest, BookmarkTravelsOnlyWithBothMarks)
+{
+    SetText(QStringLiteral("abcdef"));
+    TCBkMkArray& marks = doc->GetTypesetInfo()->GetBookmarks();
+    TCBookmark* whole = marks.AddBookmark(QStringLiteral("whole"));
+    TCBookmark* open = marks.AddBookmark(QStringLiteral("open"));
+    TCCharNodeArray* nodes = Body()->GetFirstLine()->GetNodes();
+    // a [whole b whole] c [open d e f ¶ open]
+    nodes->InsertAt(1, MakeCharNode(whole->m_id, m_att, 1, 1));
+    nodes->InsertAt(3, MakeCharNode(whole->m_id, m_att, 1, 2));
+    nodes->InsertAt(5, MakeCharNode(open->m_id, m_att, 1, 1));
+    nodes->InsertAt(9, MakeCharNode(open->m_id, m_att, 1, 2));
+    Body()->GetFirstLine()->SetLineFlag(1, 1);
+    std::unique_ptr<TCClipData> clip = CopyRange(0, 8);
+    ASSERT_TRUE(clip->m_bookmarks);
+    ASSERT_EQ(clip->m_bookmarks->GetSize(), 1);
+    EXPECT_EQ(clip->m_bookmarks->GetAt(0)->m_name, QStringLiteral("whole"));
+    // The open start mark stays in the copied text (a paste drops it).
+    int starts = 0;
+    for (TCLine* l = clip->m_text->GetFirst(); l; l = clip->m_text->GetNext(l))
+        for (int i = 0; i < l->GetCharCount(); ++i)
+            starts += l->GetCharNode(uint16_t(i))->kind == 1 && l->GetCharNode(uint16_t(i))->flags == 1;
+    EXPECT_EQ(starts, 2);
+    // Marks are not text.
+    EXPECT_EQ(Spelled(clip->RenderUnicodeText()), "abcde");
+}
+
+TEST(ClipRender, MarksFramesAndTablesInText)
+{
+    InstallDocumentServices();
+    CZelDoc doc;
+    TCClipData clip;
+    clip.m_clipKind = TCClipData::kText;
+    clip.m_anchoredFrames = std::make_unique<TCFrameList>();
+    auto* picture = new TCFrame;
+    picture->m_type = TCFrame::kRectangle;
+    picture->m_id = 40;
+    clip.m_anchoredFrames->AddFrame(picture, 0);
+    std::unique_ptr<TCFrame> table = tabletest::MakeTableFrame(doc, nullptr, 2, 2, 0, 0, 1000, 500,
+                                                               {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
+    table->m_id = 41;
+    clip.m_anchoredFrames->AddFrame(table.release(), 1);
+    clip.m_text = std::make_unique<TCLineList>();
+    // x, field (start, result "r", end), footnote reference, a picture, an unknown frame, y.
+    clip.m_text->AddTail(NodeLine({Char(u'x'), MakeCharNode(7, 0, 4, 1), MakeCharNode(u'r', 0, 4, 4), MakeCharNode(7, 0, 4, 2),
+                                   MakeCharNode(0x00010001, 0, 2, 1), MakeCharNode(40, 0, 3), MakeCharNode(99, 0, 3), Char(u'y')}));
+    // A table alone in its paragraph: its row end stands for the paragraph's.
+    clip.m_text->AddTail(NodeLine({MakeCharNode(41, 0, 3)}));
+    EXPECT_EQ(Spelled(clip.RenderUnicodeText()), "xr y<CR><LF>a<TAB>b<CR><LF>c<TAB>d<CR><LF>");
+
+    // The same table as a table-cells clip.
+    TCClipData cells;
+    cells.m_clipKind = TCClipData::kTableCells;
+    cells.m_objects = std::make_unique<TCFrameList>();
+    cells.m_objects->AddFrame(tabletest::MakeTableFrame(doc, nullptr, 2, 2, 0, 0, 1000, 500,
+                                                         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")})
+                                  .release(),
+                              0);
+    EXPECT_EQ(Spelled(cells.RenderTableUnicodeText()), "a<TAB>b<CR><LF>c<TAB>d<CR><LF>");
+    EXPECT_EQ(cells.RenderTableAnsiText(), QByteArray("a\tb\r\nc\td\r\n", 11));
+    // Text renderings ask for their own kinds.
+    EXPECT_TRUE(cells.RenderUnicodeText().isEmpty());
+    EXPECT_TRUE(clip.RenderTableUnicodeText().isEmpty());
+    EXPECT_TRUE(cells.IsLarge());
+}
+
+TEST(ClipData, LargeFromOneHundredThousandAndOneCharacters)
+{
+    for (const auto& [count, large] : {std::pair {100000, false}, std::pair {100001, true}}) {
+        SCOPED_TRACE(count);
+        TCClipData clip;
+        clip.m_clipKind = TCClipData::kText;
+        clip.m_text = std::make_unique<TCLineList>();
+        int left = count;
+        while (left > 0) {
+            auto* line = new TCLine;
+            const int n = std::min(left, 1000);
+            line->EnsureNodes()->InsertText(QString(n, QLatin1Char('x')), 0, 0);
+            clip.m_text->AddTail(line);
+            left -= n;
+        }
+        EXPECT_EQ(clip.TextLength(), count);
+        EXPECT_EQ(clip.IsLarge(), large);
+    }
+}
+
+class ClipFormatTest : public ClipCopyTest {};
+
+TEST_F(ClipFormatTest, PrivateFormatRoundTripsToTheSameBytes)
+{
+    SetText(QStringLiteral("first\nsecond line\nthird"));
+    std::unique_ptr<TCClipData> clip = CopyRange(2, 20);
+    const QByteArray bytes = WriteClipBytes(*clip);
+    // Kind, then the first part names its class in full.
+    ASSERT_GT(bytes.size(), 24);
+    EXPECT_EQ(uint8_t(bytes[0]), TCClipData::kText);
+    EXPECT_EQ(bytes.mid(1, 2), QByteArray("\xFF\xFF", 2));
+    EXPECT_EQ(bytes.mid(9, 14), QByteArray("TCParaAttArray"));
+    QString error;
+    std::unique_ptr<TCClipData> read = ReadClipBytes(bytes, doc.get(), &error);
+    ASSERT_TRUE(read) << error.toStdString();
+    EXPECT_EQ(read->m_clipKind, TCClipData::kText);
+    EXPECT_EQ(read->RenderUnicodeText(), clip->RenderUnicodeText());
+    EXPECT_EQ(WriteClipBytes(*read), bytes);
+}
+
+TEST_F(ClipFormatTest, DamagedClipsFailWithTheArchiveMessage)
+{
+    ScopedEnglishStrings strings;
+    SetText(QStringLiteral("some text"));
+    std::unique_ptr<TCClipData> clip = CopyRange(0, 9);
+    const QByteArray bytes = WriteClipBytes(*clip);
+    QByteArray wrongClass = bytes;
+    wrongClass[9 + 2] = 'X'; // "TCParaAttArray" becomes "TCXaraAttArray"
+    QByteArray unknownKindTail = bytes;
+    unknownKindTail[0] = char(7); // a kind without lines leaves the lines unread
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"kind only", bytes.left(1)},
+        {"cut in a part", bytes.left(bytes.size() / 2)},
+        {"cut before the option words", bytes.left(bytes.size() - 4)},
+        {"wrong class", wrongClass},
+        {"trailing bytes", bytes + QByteArray("x")},
+        {"parts the kind does not have", unknownKindTail},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        EXPECT_FALSE(ReadClipBytes(c.bytes, doc.get(), &error));
+        EXPECT_EQ(error, QStringLiteral("Unexpected file format."));
+    }
+}
