@@ -39,6 +39,15 @@ TCClipData::~TCClipData()
 {
     if (m_sharesParts)
         DetachSharedParts();
+    // Pictures let go of their images in the clip's store: frames and pages go first.
+    m_pastedFrames.reset();
+    m_anchoredFrames.reset();
+    m_objects.reset();
+    m_pages.reset();
+    m_text.reset();
+    m_footnoteLines.reset();
+    m_endnoteLines.reset();
+    m_oleItems.clear();
 }
 
 int32_t TCClipData::MapId(const TCClipIdMap& map, int32_t old)

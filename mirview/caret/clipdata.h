@@ -153,6 +153,8 @@ struct TCClipData {
     uint16_t m_caretPara = 0;
     uint16_t m_caretStyle = 0;
     uint16_t m_caretTextAtt = 0;
+    // The target's paste option while a paste runs: 2 gives the pasted text the caret's formatting.
+    int m_pasteOption = 0;
 
     // ---- state of the frame and table copies ----
     // Pairs {source split id, new frame id} of the continued cells copied so far.
