@@ -19,6 +19,7 @@
 #include "app/zelapp.h"
 #include "caret/caretinstall.h"
 #include "caret/clipboardclip.h"
+#include "caret/findreplace.h"
 #include "dialogs/autosaverecovery.h"
 #include "dialogs/defaultprogram.h"
 #include "dialogs/formfielddialogs.h"
@@ -194,6 +195,7 @@ void InstallDocumentServices()
         InstallCaretEditing();
         // Clips: the clipboard's clip, appending to it, the table copies' kind and id mode.
         InstallClipServices();
+        InstallFindServices();
         InstallUndoServices();
         InstallViewServices();
         InstallPrintServices();

@@ -714,7 +714,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"FormatServices()", "outlineFaceOption", "not scheduled: the numbering options of the options object"},
     {"FormatServices()", "skipEmptyParagraphsOption", "not scheduled: the numbering options of the options object"},
     {"FormatServices()", "showFontInBox", "not scheduled: the toolbar's font box (toolbar and palette controls)"},
-    {"EditingServices()", "countMatches", "not scheduled: the find engine (caret subsystem)"},
     {"EditingServices()", "deletePendingSelectionScope", "not scheduled: format copy scope and text cursor swaps"},
     {"EditingServices()", "restoreTextCursor", "not scheduled: format copy scope and text cursor swaps"},
 
