@@ -56,6 +56,8 @@ TCFindReplace::TCFindReplace(TCZelOp* op) : m_op(op)
 
 TCFindReplace::~TCFindReplace()
 {
+    if (m_releaseDialog)
+        m_releaseDialog();
     SaveProfileList(m_searchHistory, kSearchSection);
     SaveProfileList(m_replaceHistory, kReplaceSection);
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include <QString>
 #include <QStringList>
@@ -84,6 +85,8 @@ public:
     int32_t m_scopeStart = 0;
     int32_t m_scopeEnd = 0;
     QWidget* m_dialog = nullptr;
+    // Set by the open dialog: lets it go when the engine goes first.
+    std::function<void()> m_releaseDialog;
 
 private:
     CZelDoc* Document() const;
