@@ -50,8 +50,10 @@ public:
     int PendingDocumentSerial() const override { return m_clip->m_boundToSource ? m_clip->m_sourceSerial : 0; }
     void RenderPending() override
     {
-        if (m_clip->m_sourceDoc)
-            m_clip->RenderAtDocumentClose(*m_clip->m_sourceDoc);
+        // Every rendering reads the clip's own parts: letting go of the document is all.
+        m_clip->m_boundToSource = 0;
+        m_clip->m_sourceSerial = -1;
+        m_clip->m_sourceDoc = nullptr;
     }
 
 private:
@@ -79,6 +81,14 @@ std::unique_ptr<TCClipData> ReadClipBytes(const QByteArray& bytes, CZelDoc* targ
     fw::MemFile file(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     fw::Archive ar(&file, fw::Archive::Load, 4096, target);
     auto clip = std::make_unique<TCClipData>();
+    // While the clip is read its frames stay without pages and its marks are not checked against
+    // the target's fields.
+    struct LoadingMark {
+        CZelDoc* doc;
+        bool before;
+        explicit LoadingMark(CZelDoc* d) : doc(d), before(d && d->m_clipLoading) { if (doc) doc->m_clipLoading = true; }
+        ~LoadingMark() { if (doc) doc->m_clipLoading = before; }
+    } mark(target);
     try {
         clip->Serialize(ar);
         // Every byte belongs to the clip: trailing bytes mean a clip of another kind.

@@ -29,7 +29,9 @@
 #include "model/style.h"
 #include "model/textatt.h"
 #include "model/typeset.h"
+#include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
+#include "table/table.h"
 
 bool IsClipTextNode(uint8_t kind, uint8_t flags) { return kind == 0 || (kind == 4 && (flags & 4) && !(flags & 0x20)); }
 
@@ -106,6 +108,24 @@ TCLine* CopyNoteLine(const TCLine& source, int32_t number)
     line->SetNodes(std::move(nodes));
     line->SetNoteNumber(uint16_t(number));
     return line;
+}
+
+// Points the pictures of the frames (group members and cell frames too) at a store.
+void BindPictures(TCFrameList* list, TCImgStack* store, int depth = 0)
+{
+    if (!list || depth > 32)
+        return;
+    for (TCFrame* f = list->GetFirst(); f; f = list->GetNext(f)) {
+        if (auto* picture = dynamic_cast<TCImgObj*>(f))
+            picture->SetImageStack(store);
+        if (f->m_type == TCFrame::kGroup)
+            BindPictures(dynamic_cast<TCFrameList*>(f->GetContent()), store, depth + 1);
+        if (auto* table = f->m_type == TCFrame::kTable ? dynamic_cast<CTable*>(f->GetContent()) : nullptr)
+            for (TCTableRow* row = table->GetFirstRow(); row; row = table->GetRows().GetNextRow(row))
+                for (TCTableCell* cell = row->GetFirstCell(); cell; cell = cell->m_next)
+                    if (auto* picture = dynamic_cast<TCImgObj*>(cell->GetFrame()))
+                        picture->SetImageStack(store);
+    }
 }
 
 } // namespace
@@ -223,6 +243,15 @@ void TCClipData::Serialize(fw::Archive& ar)
     for (TCFrameList* list : {m_anchoredFrames.get(), m_objects.get()})
         if (list)
             list->RenumberZOrder();
+    // The pictures' keys are the clip's own store's, not the target document's.
+    BindPictures(m_anchoredFrames.get(), m_imageStore.get());
+    BindPictures(m_objects.get(), m_imageStore.get());
+    if (m_pages)
+        for (int i = 0; i < m_pages->GetSize(); ++i)
+            if (TCPage* page = m_pages->GetAt(i)) {
+                BindPictures(&page->GetBodyFrames(), m_imageStore.get());
+                BindPictures(&page->GetLayoutFrames(), m_imageStore.get());
+            }
 }
 
 bool TCClipData::CopyTextSelection(TCCaret& caret, bool columnKind)
