@@ -445,6 +445,8 @@ TCFindReplace& ProgramFindEngine(TCZelOp* op)
 
 void ReleaseProgramFindEngine() { ProgramEngine().reset(); }
 
+TCFindReplace* ExistingProgramFindEngine() { return ProgramEngine().get(); }
+
 void InstallFindServices()
 {
     EditingServices().countMatches = [](TCZelOp& op, const QString& text) {

@@ -106,6 +106,8 @@ private:
 
 // The program's engine (made on first use, kept for the run), bound to the operation object.
 TCFindReplace& ProgramFindEngine(TCZelOp* op);
+// The program's engine when one was made; null otherwise.
+TCFindReplace* ExistingProgramFindEngine();
 // Destroys the program's engine (its histories go to the profile); at exit.
 void ReleaseProgramFindEngine();
 // Fills the find slots at start-up.

@@ -170,3 +170,19 @@ TEST_F(FindDialogTest, AShortSelectionBecomesTheSearchText)
     EXPECT_EQ(Engine().GetSearchText(), QStringLiteral("quick"));
     EXPECT_EQ(Control<QComboBox>(CFindReplaceDlg::kSearchCombo)->currentText(), QStringLiteral("quick"));
 }
+
+TEST_F(FindDialogTest, KeysAndClicksStartTheNextSearchAfreshAndSpellingClosesTheWindow)
+{
+    view->OnCommand(4101);
+    Type(QStringLiteral("quick"));
+    FindNext();
+    ASSERT_TRUE(Engine().m_options & TCFindReplace::kMatchSelected);
+    view->OnWndMsg(0x0100 /* WM_KEYDOWN */, 0x24 /* VK_HOME */, 0, nullptr);
+    EXPECT_FALSE(Engine().m_options & TCFindReplace::kMatchSelected);
+    EXPECT_TRUE(Engine().m_newSearch);
+    ASSERT_TRUE(Dialog());
+    fw::ScriptedResponder answers;
+    fw::ScopedPromptResponder scoped(&answers);
+    view->OnCheckSpelling();
+    EXPECT_FALSE(Dialog());
+}
