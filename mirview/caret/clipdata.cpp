@@ -282,10 +282,15 @@ bool TCClipData::CopyTextSelection(TCCaret& caret, bool columnKind)
     TCZelOp* op = doc->GetZelOp();
     if (CopyLinesAndFrames(op, *m_text) != 0)
         return false;
-    // Note texts are copied once: their own references are not followed again.
+    // The note texts: their number marks numbered as the references, what they anchor or refer
+    // to copied too.
     m_mainText = 0;
     if (!m_footnoteLines->GetFirst())
         m_footnoteLines.reset();
+    else if (CopyLinesAndFrames(op, *m_footnoteLines) != 0)
+        return false;
+    if (m_endnoteLines->GetFirst() && CopyLinesAndFrames(op, *m_endnoteLines) != 0)
+        return false;
     if (!m_endnoteLines->GetFirst()) {
         m_endnoteLines.reset();
     } else if (TCLine* last = m_endnoteLines->GetLast()) {
@@ -327,8 +332,8 @@ int TCClipData::CopyLinesAndFrames(TCZelOp* op, TCLineList& lines)
             if (prefix < nodes->GetSize() && (*nodes)[prefix].kind == 0 && ((*nodes)[prefix].flags & 8))
                 m_bulletsUsed = 1;
         }
-        if (!line->MayHoldObjects())
-            continue;
+        // Every line is read: the line flags that tell which lines hold marks are the layout's,
+        // and a reference missed here would lose its note's text.
         for (int i = 0; i < nodes->GetSize(); ++i) {
             TCCharNode& n = (*nodes)[i];
             if (n.IsObject()) {
@@ -346,14 +351,15 @@ int TCClipData::CopyLinesAndFrames(TCZelOp* op, TCLineList& lines)
                 c->m_anchorIndex = uint16_t(i);
             } else if (n.kind == 2 && (m_footnoteLines || m_endnoteLines)) {
                 const int old = int(n.value & 0xFFFF);
-                if (n.flags == 1 && m_footnoteLines) {
+                // References are followed in the main text only: a note's own text is copied once.
+                if (n.flags == 1 && m_footnoteLines && m_mainText) {
                     const int32_t number = m_nextFootnote++;
                     n.value = (uint32_t(number) & 0xFFFF) | (uint32_t(number) << 16);
                     for (TCLine* t = FindNoteText(doc, kNoteKindFootnote, old); t && t->GetNoteNumber() == old;
                          t = t->GetOwner() ? t->GetOwner()->GetNext(t) : nullptr) {
                         m_footnoteLines->AddTail(CopyNoteLine(*t, number));
                     }
-                } else if (n.flags == 4 && m_endnoteLines) {
+                } else if (n.flags == 4 && m_endnoteLines && m_mainText) {
                     const int32_t number = m_nextEndnote++;
                     n.value = uint32_t(number);
                     for (TCLine* t = FindNoteText(doc, kNoteKindEndnote, old); t && t->GetNoteNumber() == old;
