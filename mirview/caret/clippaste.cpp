@@ -332,8 +332,7 @@ bool TCClipData::RemapFrames(CZelDoc& target, TCFrameList& list)
         if (f->m_type == TCFrame::kConnector || f->m_type == TCFrame::kTextBox)
             m_linkIds.emplace_back(f->m_id, fresh);
         f->m_id = fresh;
-        const int32_t mainText = m_mainText;
-        m_mainText = 0;
+        // The caller's main-text flag holds: a page's body frames carry main text.
         if (f->m_type == TCFrame::kGroup) {
             if (auto* members = dynamic_cast<TCFrameList*>(f->GetContent()))
                 RemapFrames(target, *members);
@@ -342,7 +341,6 @@ bool TCClipData::RemapFrames(CZelDoc& target, TCFrameList& list)
         } else if (f->m_type == TCFrame::kTable) {
             RemapTableFrames(target, *f);
         }
-        m_mainText = mainText;
     }
     return true;
 }

@@ -444,6 +444,8 @@ std::unique_ptr<TCPageArray> CopyPageArray(TCPageArray* pages)
     if (!pages)
         return nullptr;
     auto copy = std::make_unique<TCPageArray>(pages->GetDocument());
+    // A new array starts with an empty page of its own: the copy holds only the copied ones.
+    copy->DeleteAllPages();
     for (int i = 0; i < pages->GetSize(); ++i)
         if (std::unique_ptr<TCPage> page = CopyPage(pages->GetAt(i))) {
             page->m_pageNumber = uint16_t(i + 1);
