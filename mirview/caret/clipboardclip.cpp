@@ -1,5 +1,7 @@
 #include "caret/clipboardclip.h"
 
+#include <map>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -22,6 +24,8 @@ namespace {
 // The archive's message for a damaged or foreign clip.
 constexpr unsigned kBadArchiveMessage = 61728;
 
+unsigned PngFormat() { return fw::RegisterClipboardFormat(QStringLiteral("PNG")); }
+
 class ClipboardClip : public fw::ClipSource {
 public:
     explicit ClipboardClip(std::unique_ptr<TCClipData> clip) : m_clip(std::move(clip)) {}
@@ -33,24 +37,45 @@ public:
         const uint8_t kind = m_clip->m_clipKind;
         if (kind == TCClipData::kText || kind == TCClipData::kColumnText || kind == TCClipData::kTableCells)
             formats.push_back(fw::CF_UNICODETEXT);
+        if (m_clip->HoldsObjects())
+            for (unsigned f : {fw::CF_DIB, fw::CF_ENHMETAFILE, PngFormat()})
+                formats.push_back(f);
         return formats;
     }
     QByteArray Render(unsigned format) override
     {
+        if (auto it = m_pictures.find(format); it != m_pictures.end())
+            return it->second;
         if (format == PrivateClipFormat())
             return WriteClipBytes(*m_clip);
         if (format == fw::CF_UNICODETEXT)
             return (m_clip->m_clipKind == TCClipData::kTableCells ? m_clip->RenderTableUnicodeText()
                                                                    : m_clip->RenderUnicodeText())
                 .toUtf8();
-        return {};
+        // Pictures are drawn with the document the clip came from, while it is there.
+        CZelDoc* doc = m_clip->m_sourceDoc;
+        if (!doc || !m_clip->HoldsObjects())
+            return {};
+        QByteArray bytes;
+        if (format == fw::CF_DIB)
+            bytes = m_clip->RenderDib(*doc);
+        else if (format == fw::CF_ENHMETAFILE)
+            bytes = m_clip->RenderEnhMetafile(*doc);
+        else if (format == PngFormat())
+            bytes = m_clip->RenderPng(*doc);
+        m_pictures[format] = bytes;
+        return bytes;
     }
     bool HoldsFrames() const override { return m_clip->HoldsObjects(); }
     qint64 TextLength() const override { return m_clip->TextLength(); }
     int PendingDocumentSerial() const override { return m_clip->m_boundToSource ? m_clip->m_sourceSerial : 0; }
     void RenderPending() override
     {
-        // Every rendering reads the clip's own parts: letting go of the document is all.
+        // The pictures need the document: they are made now. Everything else reads the clip's
+        // own parts.
+        if (m_clip->HoldsObjects() && m_clip->m_sourceDoc)
+            for (unsigned f : {fw::CF_DIB, fw::CF_ENHMETAFILE, PngFormat()})
+                Render(f);
         m_clip->m_boundToSource = 0;
         m_clip->m_sourceSerial = -1;
         m_clip->m_sourceDoc = nullptr;
@@ -58,6 +83,7 @@ public:
 
 private:
     std::unique_ptr<TCClipData> m_clip;
+    std::map<unsigned, QByteArray> m_pictures;
 };
 
 } // namespace
@@ -107,11 +133,12 @@ std::unique_ptr<TCClipData> ReadClipBytes(const QByteArray& bytes, CZelDoc* targ
 bool AddSelectionData(TCCaret& caret, bool renderNow)
 {
     CZelDoc* doc = caret.GetDocument();
-    if (!doc || caret.m_mode != TCCaret::kBlock)
+    if (!doc || (caret.m_mode != TCCaret::kBlock && caret.m_mode != TCCaret::kObjects))
         return false;
     const bool modified = doc->IsModified();
     auto clip = std::make_unique<TCClipData>();
-    const bool copied = clip->CopyTextSelection(caret, caret.m_column != 0);
+    const bool copied = caret.m_mode == TCCaret::kObjects ? clip->CopyObjectSelection(*doc)
+                                                          : clip->CopyTextSelection(caret, caret.m_column != 0);
     doc->SetModifiedMark(modified);
     if (!copied)
         return false;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include <QByteArray>
 #include <QString>
 
 namespace fw {
@@ -36,6 +37,7 @@ class TCParaAttArray;
 class TCStyleAttArray;
 class TCTextAttArray;
 class TCZelOp;
+class QImage;
 
 using TCClipIdMap = std::vector<std::pair<int32_t, int32_t>>;
 
@@ -93,6 +95,17 @@ struct TCClipData {
     // The table text of kind 5: cells separated by TAB, rows ended by CR LF.
     QString RenderTableUnicodeText() const;
     QByteArray RenderTableAnsiText(int codePage = 949) const;
+    // Pictures of the objects at 96 dots per inch (kinds 1 and 5), drawn with the document's
+    // drawing: the bitmap, it as a BMP file, as a PNG, and an enhanced metafile. Empty without
+    // objects.
+    QImage RenderBitmap(CZelDoc& doc);
+    QByteArray RenderDib(CZelDoc& doc);
+    QByteArray RenderPng(CZelDoc& doc);
+    QByteArray RenderEnhMetafile(CZelDoc& doc);
+    // Fills an empty clip with copies of the document's selected frames (kind 1); false without.
+    bool CopyObjectSelection(CZelDoc& doc);
+    // Copies of the selected frames in z order; a single frame no longer anchored in text.
+    std::unique_ptr<TCFrameList> CopySelectedFrames(CZelDoc& doc);
     // Text of one line chain by the rendering rules (used for frames and cells too).
     void AppendChainText(const TCLine* first, QString& out) const;
     void AppendTableText(TCFrame& tableFrame, QString& out) const;

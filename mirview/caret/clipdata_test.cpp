@@ -5,11 +5,16 @@
 #include "app/satellite_testing.h"
 #include "caret/caretedit_testdoc.h"
 #include "caret/clipboardclip.h"
+#include "caret/selectionset.h"
 #include "fields/bookmark.h"
 #include "framework/exceptions.h"
 #include "framework/strings.h"
 #include "model/framelist.h"
 #include "model/typeset.h"
+#include "pictures/imgobj.h"
+#include "pictures/imgstack.h"
+#include "pictures/pageimages_testdoc.h"
+#include "framework/records.h"
 #include "table/table_testing.h"
 
 namespace {
@@ -224,4 +229,40 @@ TEST_F(ClipFormatTest, DamagedClipsFailWithTheArchiveMessage)
         EXPECT_FALSE(ReadClipBytes(c.bytes, doc.get(), &error));
         EXPECT_EQ(error, QStringLiteral("Unexpected file format."));
     }
+}
+
+TEST_F(ClipCopyTest, SelectedObjectsRenderAsPicturesOfThemselves)
+{
+    SetText(QStringLiteral("x"));
+    TCImgStack& store = *doc->GetImgStack();
+    auto* picture = new TCImgObj(QString(), &store, store.AddImageData(QString(), pagetest::SolidDib(8, 8, 0x0000FF), true), true);
+    picture->m_id = doc->NewFrameId();
+    picture->SetFrameRect({1440, 1440, 2880, 2880}, true);
+    picture->SetPage(doc->GetBodyPages()->GetAt(0), 0);
+    doc->GetAnchoredFrameList()->AddFrame(picture, TCFrame::kNoZOrder);
+    doc->m_selection->AddTail(picture);
+    TCClipData clip;
+    ASSERT_TRUE(clip.CopyObjectSelection(*doc));
+    doc->m_selection->RemoveAll(false);
+    EXPECT_EQ(clip.m_clipKind, TCClipData::kObjects);
+    EXPECT_TRUE(clip.IsLarge());
+    EXPECT_TRUE(clip.RenderUnicodeText().isEmpty());
+    // One inch at 96 dots per inch, grown by 2 + 2 across and 3 + 2 down; the picture's red
+    // fills its middle, the margin stays white.
+    const QImage bitmap = clip.RenderBitmap(*doc);
+    ASSERT_EQ(bitmap.size(), QSize(100, 101));
+    EXPECT_EQ(bitmap.pixelColor(50, 50), QColor(255, 0, 0));
+    EXPECT_EQ(bitmap.pixelColor(0, 0), QColor(255, 255, 255));
+    const QByteArray bmp = clip.RenderDib(*doc);
+    ASSERT_GT(bmp.size(), 54);
+    EXPECT_EQ(bmp.left(2), QByteArray("BM"));
+    EXPECT_EQ(fw::GetU32(reinterpret_cast<const uint8_t*>(bmp.constData()) + 2), uint32_t(bmp.size()));
+    const QImage read = QImage::fromData(bmp, "BMP");
+    ASSERT_EQ(read.size(), QSize(100, 101));
+    EXPECT_EQ(read.pixelColor(50, 50), QColor(255, 0, 0));
+    const QByteArray emf = clip.RenderEnhMetafile(*doc);
+    ASSERT_GT(emf.size(), 100);
+    EXPECT_EQ(fw::GetU32(reinterpret_cast<const uint8_t*>(emf.constData()) + 40), 0x464D4520u);
+    // The picture lives in the clip's own store.
+    EXPECT_EQ(clip.m_imageStore->GetSize(), 1);
 }

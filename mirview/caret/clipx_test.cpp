@@ -21,7 +21,9 @@
 #include "fields/bookmark.h"
 #include "fields/field.h"
 #include "fields/fieldarray.h"
+#include "caret/selectionset.h"
 #include "framework/clipboard.h"
+#include "framework/records.h"
 #include "framework/xvfb_testing.h"
 #include "model/framelist.h"
 #include "model/typeset.h"
@@ -158,10 +160,46 @@ TEST_F(ClipOnXTest, Writer)
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(Body()->GetFirstLine()->GetCharNode(uint16_t(i))->attr, m_att);
 
+    // Selected objects: pictures of them as BMP, EMF and PNG; the PNG is as large as the frames
+    // at 96 dots per inch, grown by 2 + 2 pixels across and 3 + 2 down.
+    auto* box = new TCFrame;
+    box->m_type = TCFrame::kRectangle;
+    box->m_id = doc->NewFrameId();
+    box->SetFrameRect({1440, 1440, 2880, 2160}, true);
+    box->SetPage(doc->GetBodyPages()->GetAt(0), 0);
+    doc->GetAnchoredFrameList()->AddFrame(box, TCFrame::kNoZOrder);
+    doc->m_selection->AddTail(box);
+    Caret().m_mode = TCCaret::kObjects;
+    ASSERT_TRUE(AddSelectionData(Caret(), false));
+    const QByteArray objectTargets = Xclip("TARGETS");
+    for (const char* mime : {"image/bmp", "image/emf", "image/png"})
+        EXPECT_TRUE(objectTargets.contains(mime)) << mime << " in " << objectTargets.toStdString();
+    EXPECT_FALSE(objectTargets.contains("text/plain"));
+    const QString png = dir + QStringLiteral("/objects.png");
+    {
+        QFile f(png);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Xclip("image/png"));
+    }
+    if (!QStandardPaths::findExecutable("pngcheck").isEmpty()) {
+        int pngOk = -1;
+        const QByteArray check = RunServing("pngcheck", {png}, {}, &pngOk);
+        EXPECT_EQ(pngOk, 0) << check.toStdString();
+    }
+    EXPECT_EQ(RunServing("identify", {"-format", "%wx%h", png}), QByteArray("100x53"));
+    EXPECT_TRUE(Xclip("image/bmp").startsWith("BM"));
+    const QByteArray emf = Xclip("image/emf");
+    ASSERT_GE(emf.size(), 44);
+    EXPECT_EQ(fw::GetU32(reinterpret_cast<const uint8_t*>(emf.constData()) + 40), 0x464D4520u); // " EMF"
+    // A fresh copy, nothing of it rendered yet, outlives its document.
+    ASSERT_TRUE(AddSelectionData(Caret(), false));
+    doc->m_selection->RemoveAll(false);
+    Caret().m_mode = TCCaret::kText;
+
     // The source closes: the renderings still read.
     doc->OnCloseDocument();
     doc.reset();
-    EXPECT_EQ(Xclip("text/plain"), QByteArray("ab\r\nc\r\nx yz"));
+    EXPECT_EQ(Xclip("image/png").left(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
     EXPECT_FALSE(Xclip(privateMime).isEmpty());
     // Another program takes the clipboard: the clip goes.
     RunServing("xclip", {"-i", "-selection", "clipboard"}, "taken by xclip");
