@@ -10,6 +10,7 @@
 #include "app/dispoptions.h"
 #include "app/mainframe.h"
 #include "app/zelapp.h"
+#include "caret/cliphtml.h"
 #include "caret/position.h"
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
@@ -93,7 +94,7 @@ constexpr char kJisCodes[] = "jiscodes (outside library)";
 constexpr char kFormattingIssue[] = "\"Formatting: character and paragraph attributes, bullets and outline numbering\"";
 constexpr char kFrameEditing[] = "not scheduled: frame operations (editing engine)";
 constexpr char kTablesInFlow[] = "\"Tables in the text flow and across pages\"";
-constexpr char kClipsIssue[] = "\"Clips: container, private clipboard format, renderings, pasting into a document, document clip; find engine\"";
+[[maybe_unused]] constexpr char kClipsIssue[] = "\"Clips: container, private clipboard format, renderings, pasting into a document, document clip; find engine\"";
 constexpr char kTableEditing[] = "not scheduled: table editing and calculation";
 constexpr char kUndoLater[] = "not scheduled: undo records of pages and frames";
 constexpr char kMerge[] = "not scheduled: merge data and the companion data file (fields)";
@@ -183,6 +184,8 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(ModelHooks(), htmlClipWriting, kInterchange),
     MIR_SLOT(ModelHooks(), htmlClipPrevLine, kInterchange),
     MIR_SLOT(ModelHooks(), findNoteText, kEditing),
+
+    MIR_SLOT(ClipServices(), exportHtml, kCaret),
 
     MIR_SLOT(HtmlReaderServices(), readStyleSheet, kInterchange),
     MIR_SLOT(HtmlReaderServices(), loadLinkedStyleSheet, kInterchange),
@@ -626,9 +629,8 @@ const TCUnfilledSlot kUnfilled[] = {
     {"RangeCommandServices()", "markerFeatureOn", kTableEditing},
     {"RangeCommandServices()", "leaveMarkers", kTableEditing},
     {"RangeCommandServices()", "deleteSelection", kViewClipboard},
+    {"ClipServices()", "exportHtml", "not scheduled: the HTML writer (HTML and RTF interchange) writes clips"},
 
-    {"ModelHooks()", "htmlClipWriting", "not scheduled: the HTML clip writer"},
-    {"ModelHooks()", "htmlClipPrevLine", "not scheduled: the HTML clip writer"},
 
     {"HtmlReaderServices()", "readStyleSheet", kHtmlReadingII},
     {"HtmlReaderServices()", "loadLinkedStyleSheet", kHtmlReadingII},
@@ -665,7 +667,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"TableManagerServices()", "blockSelection", kTableEditing},
     {"TableManagerServices()", "markedRuns", kTableEditing},
     {"TableManagerServices()", "cellFrameReplaced", kTableEditing},
-    {"TableManagerServices()", "nextPieceInClip", kClipsIssue},
     {"TableManagerServices()", "macrosReplaying", kMacros},
 
     {"CharEditHooks()", "isFrameProtected", "not scheduled: the record dialog, which settles the protection byte"},
@@ -770,6 +771,7 @@ const TCSlotTable kSlotTables[] = {
     {"AutomationFamilies()", "mirview/automation/tcif.h", "TCAutomationFamilies"},
     {"MacroHooks()", "mirview/editing/macrohooks.h", "TCMacroHooks"},
     {"RangeCommandServices()", "mirview/view/rangeservices.h", "TCRangeCommandServices"},
+    {"ClipServices()", "mirview/caret/cliphtml.h", "TCClipServices"},
     {"ImgFXServices()", "include/imgfx.h", "TCImgFXServices"},
     {"DocMigrateServices()", "include/docmigrate.h", "TCDocMigrateServices"},
     {"ModelHooks()", "mirview/model/modelhooks.h", "TCModelHooks"},

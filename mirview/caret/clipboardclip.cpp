@@ -8,6 +8,7 @@
 
 #include "caret/caret.h"
 #include "caret/clipdata.h"
+#include "caret/cliphtml.h"
 #include "docfile/zeldoc.h"
 #include "framework/archive.h"
 #include "framework/clipboard.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr unsigned kBadArchiveMessage = 61728;
 
 unsigned PngFormat() { return fw::RegisterClipboardFormat(QStringLiteral("PNG")); }
+unsigned HtmlFormat() { return fw::RegisterClipboardFormat(QStringLiteral("HTML Format")); }
 
 class ClipboardClip : public fw::ClipSource {
 public:
@@ -40,6 +42,8 @@ public:
         if (m_clip->HoldsObjects())
             for (unsigned f : {fw::CF_DIB, fw::CF_ENHMETAFILE, PngFormat()})
                 formats.push_back(f);
+        if (ClipServices().exportHtml && m_clip->m_sourceDoc)
+            formats.push_back(HtmlFormat());
         return formats;
     }
     QByteArray Render(unsigned format) override
@@ -52,8 +56,14 @@ public:
             return (m_clip->m_clipKind == TCClipData::kTableCells ? m_clip->RenderTableUnicodeText()
                                                                    : m_clip->RenderUnicodeText())
                 .toUtf8();
-        // Pictures are drawn with the document the clip came from, while it is there.
+        // Pictures and HTML are made with the document the clip came from, while it is there.
         CZelDoc* doc = m_clip->m_sourceDoc;
+        if (format == HtmlFormat()) {
+            // Other programs read text/html: the HTML of the block, without its header.
+            const QByteArray html = doc ? HtmlOfBlock(RenderHtmlFormat(*m_clip, doc->GetZelOp())) : QByteArray();
+            m_pictures[format] = html;
+            return html;
+        }
         if (!doc || !m_clip->HoldsObjects())
             return {};
         QByteArray bytes;
@@ -76,6 +86,8 @@ public:
         if (m_clip->HoldsObjects() && m_clip->m_sourceDoc)
             for (unsigned f : {fw::CF_DIB, fw::CF_ENHMETAFILE, PngFormat()})
                 Render(f);
+        if (ClipServices().exportHtml && m_clip->m_sourceDoc)
+            Render(HtmlFormat());
         m_clip->m_boundToSource = 0;
         m_clip->m_sourceSerial = -1;
         m_clip->m_sourceDoc = nullptr;
@@ -178,6 +190,7 @@ void InstallClipServices()
         return clip->AppendClip(fresh);
     };
     range.deleteInternalClip = [] { fw::ClearClipboardClip(); };
+    InstallClipHtmlHooks();
     TableManagerServices().clipKindAndIdMode = [](const TCClipData& clip, int& kind, int& idMode) {
         kind = clip.m_clipKind;
         idMode = clip.m_mode;
