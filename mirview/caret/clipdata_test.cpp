@@ -4,12 +4,15 @@
 
 #include "app/satellite_testing.h"
 #include "caret/caretedit_testdoc.h"
+#include "caret/clip_testing.h"
 #include "caret/clipboardclip.h"
 #include "caret/selectionset.h"
 #include "fields/bookmark.h"
 #include "framework/exceptions.h"
 #include "framework/strings.h"
+#include "layout/framecopies.h"
 #include "model/framelist.h"
+#include "model/pagearray.h"
 #include "model/typeset.h"
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
@@ -265,4 +268,78 @@ TEST_F(ClipCopyTest, SelectedObjectsRenderAsPicturesOfThemselves)
     EXPECT_EQ(fw::GetU32(reinterpret_cast<const uint8_t*>(emf.constData()) + 40), 0x464D4520u);
     // The picture lives in the clip's own store.
     EXPECT_EQ(clip.m_imageStore->GetSize(), 1);
+}
+
+TEST_F(ClipCopyTest, ATableInTheCopiedTextRendersRowByRow)
+{
+    SetText(QStringLiteral("x\ny"));
+    std::unique_ptr<TCFrame> table = tabletest::MakeTableFrame(*doc, doc->GetBodyPages()->GetAt(0), 2, 2, 1440, 1440, 1000, 500,
+                                                               {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
+    TCFrame* frame = table.release();
+    doc->GetAnchoredFrameList()->AddFrame(frame, TCFrame::kNoZOrder);
+    // x, the table alone in its own paragraph, y.
+    TCLine* second = Next(Body()->GetFirstLine());
+    ASSERT_TRUE(second);
+    second->GetNodes()->InsertAt(0, MakeCharNode(uint32_t(frame->m_id), m_att, 3));
+    second->GetNodes()->InsertAt(1, MakeCharNode(10, m_att, 0));
+    second->SetLineFlag(1, 1);
+    PlaceAt(0);
+    TCLine* anchor = Caret().m_line;
+    TCLine* last = second;
+    Caret().SetSelection(anchor, 0, last, last->GetCharCount() - 1);
+    TCClipData clip;
+    ASSERT_TRUE(clip.CopyTextSelection(Caret()));
+    ASSERT_TRUE(clip.m_anchoredFrames);
+    ASSERT_EQ(clip.m_anchoredFrames->GetCount(), 1);
+    EXPECT_EQ(clip.m_anchoredFrames->GetFirst()->m_type, TCFrame::kTable);
+    EXPECT_EQ(Spelled(clip.RenderUnicodeText()), "x<CR><LF>a<TAB>b<CR><LF>c<TAB>d<CR><LF>y");
+}
+
+TEST_F(ClipFormatTest, FramesTablesAndPicturesRoundTripAndOtherKindsReadTheirParts)
+{
+    SetText(QStringLiteral("x\ny"));
+    std::unique_ptr<TCFrame> table = tabletest::MakeTableFrame(*doc, doc->GetBodyPages()->GetAt(0), 1, 2, 1440, 1440, 1000, 500,
+                                                               {QStringLiteral("a"), QStringLiteral("b")});
+    TCFrame* frame = table.release();
+    doc->GetAnchoredFrameList()->AddFrame(frame, TCFrame::kNoZOrder);
+    TCImgStack& store = *doc->GetImgStack();
+    auto* picture = new TCImgObj(QString(), &store, store.AddImageData(QString(), pagetest::SolidDib(4, 4, 0x00FF00), true), true);
+    picture->m_id = doc->NewFrameId();
+    picture->SetFrameRect({0, 0, 720, 720}, true);
+    doc->GetAnchoredFrameList()->AddFrame(picture, TCFrame::kNoZOrder);
+    TCLine* second = Next(Body()->GetFirstLine());
+    second->GetNodes()->InsertAt(0, MakeCharNode(uint32_t(frame->m_id), m_att, 3));
+    second->GetNodes()->InsertAt(1, MakeCharNode(uint32_t(picture->m_id), m_att, 3));
+    second->SetLineFlag(1, 1);
+    std::unique_ptr<TCClipData> clip = CopyRange(0, 5);
+    ASSERT_TRUE(clip->m_anchoredFrames);
+    ASSERT_EQ(clip->m_anchoredFrames->GetCount(), 2);
+    const QByteArray bytes = WriteClipBytes(*clip);
+    QString error;
+    std::unique_ptr<TCClipData> read = ReadClipBytes(bytes, doc.get(), &error);
+    ASSERT_TRUE(read) << error.toStdString();
+    EXPECT_EQ(cliptest::Dump(*read), cliptest::Dump(*clip));
+    EXPECT_EQ(read->RenderUnicodeText(), clip->RenderUnicodeText());
+    EXPECT_EQ(WriteClipBytes(*read), bytes);
+    ASSERT_EQ(read->m_imageStore->GetSize(), 1);
+
+    // A pages clip from another program reads its pages; a dragged frame's text clip reads no
+    // part of its own kind.
+    TCClipData pages;
+    pages.m_clipKind = TCClipData::kPages;
+    pages.m_pages = std::make_unique<TCPageArray>(doc.get());
+    pages.m_pages->DeleteAllPages();
+    pages.m_pages->InsertPage(0, CopyPageForClip(doc.get(), doc->GetBodyPages()->GetAt(0), &pages, 1));
+    const QByteArray pageBytes = WriteClipBytes(pages);
+    std::unique_ptr<TCClipData> readPages = ReadClipBytes(pageBytes, doc.get(), &error);
+    ASSERT_TRUE(readPages) << error.toStdString();
+    ASSERT_TRUE(readPages->m_pages);
+    EXPECT_EQ(readPages->m_pageCount, 1);
+    EXPECT_EQ(readPages->m_pages->GetAt(0)->GetOwner(), readPages->m_pages.get());
+    TCClipData dragged;
+    dragged.m_clipKind = TCClipData::kDraggedFrameText;
+    dragged.m_text = std::make_unique<TCLineList>();
+    std::unique_ptr<TCClipData> readDragged = ReadClipBytes(WriteClipBytes(dragged), doc.get(), &error);
+    ASSERT_TRUE(readDragged);
+    EXPECT_FALSE(readDragged->m_text);
 }
