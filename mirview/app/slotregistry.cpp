@@ -186,6 +186,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(ModelHooks(), findNoteText, kEditing),
 
     MIR_SLOT(ClipServices(), exportHtml, kCaret),
+    MIR_SLOT(ClipServices(), exportRtf, kCaret),
 
     MIR_SLOT(HtmlReaderServices(), readStyleSheet, kInterchange),
     MIR_SLOT(HtmlReaderServices(), loadLinkedStyleSheet, kInterchange),
@@ -630,6 +631,7 @@ const TCUnfilledSlot kUnfilled[] = {
     {"RangeCommandServices()", "leaveMarkers", kTableEditing},
     {"RangeCommandServices()", "deleteSelection", kViewClipboard},
     {"ClipServices()", "exportHtml", "not scheduled: the HTML writer (HTML and RTF interchange) writes clips"},
+    {"ClipServices()", "exportRtf", "not scheduled: the RTF writer (HTML and RTF interchange) writes clips"},
 
 
     {"HtmlReaderServices()", "readStyleSheet", kHtmlReadingII},

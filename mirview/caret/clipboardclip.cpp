@@ -1,5 +1,6 @@
 #include "caret/clipboardclip.h"
 
+#include <algorithm>
 #include <map>
 
 #include <QClipboard>
@@ -27,6 +28,7 @@ constexpr unsigned kBadArchiveMessage = 61728;
 
 unsigned PngFormat() { return fw::RegisterClipboardFormat(QStringLiteral("PNG")); }
 unsigned HtmlFormat() { return fw::RegisterClipboardFormat(QStringLiteral("HTML Format")); }
+unsigned RtfFormat() { return fw::RegisterClipboardFormat(QStringLiteral("Rich Text Format")); }
 
 class ClipboardClip : public fw::ClipSource {
 public:
@@ -44,7 +46,19 @@ public:
                 formats.push_back(f);
         if (ClipServices().exportHtml && m_clip->m_sourceDoc)
             formats.push_back(HtmlFormat());
+        if (ClipServices().exportRtf && m_clip->m_sourceDoc)
+            formats.push_back(RtfFormat());
+        // What was made while the document was there stays on offer after it closed.
+        for (const auto& [format, bytes] : m_pictures)
+            if (!bytes.isEmpty() && std::find(formats.begin(), formats.end(), format) == formats.end())
+                formats.push_back(format);
         return formats;
+    }
+    // Renders every format now and keeps the bytes (a drag hands its data over at once).
+    void RenderAll()
+    {
+        for (unsigned f : Formats())
+            m_pictures[f] = Render(f);
     }
     QByteArray Render(unsigned format) override
     {
@@ -58,6 +72,11 @@ public:
                 .toUtf8();
         // Pictures and HTML are made with the document the clip came from, while it is there.
         CZelDoc* doc = m_clip->m_sourceDoc;
+        if (format == RtfFormat()) {
+            const QByteArray rtf = doc && ClipServices().exportRtf ? ClipServices().exportRtf(*m_clip, *doc) : QByteArray();
+            m_pictures[format] = rtf;
+            return rtf;
+        }
         if (format == HtmlFormat()) {
             // Other programs read text/html: the HTML of the block, without its header.
             const QByteArray html = doc ? HtmlOfBlock(RenderHtmlFormat(*m_clip, doc->GetZelOp())) : QByteArray();
@@ -88,6 +107,8 @@ public:
                 Render(f);
         if (ClipServices().exportHtml && m_clip->m_sourceDoc)
             Render(HtmlFormat());
+        if (ClipServices().exportRtf && m_clip->m_sourceDoc)
+            Render(RtfFormat());
         m_clip->m_boundToSource = 0;
         m_clip->m_sourceSerial = -1;
         m_clip->m_sourceDoc = nullptr;
@@ -154,9 +175,15 @@ bool AddSelectionData(TCCaret& caret, bool renderNow)
     doc->SetModifiedMark(modified);
     if (!copied)
         return false;
-    // Without delayed renderings the clip needs nothing of its document.
-    clip->m_boundToSource = renderNow ? 0 : 1;
-    fw::SetClipboardClip(std::make_unique<ClipboardClip>(std::move(clip)));
+    // Rendered at once, the clip needs nothing more of its document.
+    auto source = std::make_unique<ClipboardClip>(std::move(clip));
+    if (renderNow) {
+        source->RenderAll();
+        source->RenderPending();
+    } else {
+        source->Clip()->m_boundToSource = 1;
+    }
+    fw::SetClipboardClip(std::move(source));
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 
 class CTable;
+class CZelDoc;
 class TCLine;
 class TCZelOp;
 struct TCClipData;
@@ -17,6 +18,9 @@ struct TCClipServices {
     // Writes the clip's text (and, for objects and table cells, its objects) as an HTML file at
     // the path; false when it could not. Unset: clips offer no HTML.
     std::function<bool(TCClipData&, TCZelOp&, const QString& path)> exportHtml;
+    // The clip as RTF (the text with the caret's document's writer); empty when it could not.
+    // Unset: clips offer no RTF.
+    std::function<QByteArray(TCClipData&, CZelDoc&)> exportRtf;
 };
 TCClipServices& ClipServices();
 
