@@ -60,8 +60,9 @@ TEST_F(FindTest, CaseFoldsOnlyTheFirst256Codes)
         PlaceAt(0);
         m_engine.reset();
         ASSERT_EQ(Find(c.text, TCFindReplace::kDown, c.options), c.result);
-        if (c.result == 1)
+        if (c.result == 1) {
             EXPECT_EQ(Match(), c.match);
+        }
     }
 }
 
