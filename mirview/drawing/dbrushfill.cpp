@@ -716,7 +716,7 @@ void TCDBrushFill::DrawGradient(int family, fw::DC& dc, const TPoint* points, co
         });
     } else if (family == 1 || family == 2) {
         const int32_t W = box.Width(), H = box.Height();
-        const TPoint c{box.left + W * m_centreX / 100, box.top + H * m_centreY / 100};
+        const TPoint c{int32_t(box.left + int64_t(W) * m_centreX / 100), int32_t(box.top + int64_t(H) * m_centreY / 100)};
         const int32_t hx = std::max(c.x - box.left, box.right - c.x), hy = std::max(c.y - box.top, box.bottom - c.y);
         int32_t n = 2, w = 0;
         CalcGradientSteps(fw::MulDiv(std::max(hx, hy), 100, 100 * s), n, w);
@@ -724,7 +724,7 @@ void TCDBrushFill::DrawGradient(int family, fw::DC& dc, const TPoint* points, co
         if (family == 2)
             bands.push_back({m_workColors.front(), {{c.x - hx - 5, c.y - hy - 5}, {c.x + hx + 5, c.y + hy + 5}}, false});
         colourBands(m_lastStepCount, [&](uint32_t colour, int k) {
-            const int32_t ex = hx - k * hx / K, ey = hy - k * hy / K;
+            const int32_t ex = int32_t(hx - int64_t(k) * hx / K), ey = int32_t(hy - int64_t(k) * hy / K);
             bands.push_back({colour, {{c.x - ex, c.y - ey}, {c.x + ex, c.y + ey}}, family == 2});
         });
         if (family == 1)

@@ -189,7 +189,8 @@ int TCTexture::HitTest(TCZelOp* op, fw::DC*, const TPoint& point, TCFrame* frame
     bool inside = false;
     for (int i = 0, j = 3; i < 4; j = i++) {
         if ((c[i].y > p.y) != (c[j].y > p.y)) {
-            const double x = c[i].x + double(p.y - c[i].y) * (c[j].x - c[i].x) / double(c[j].y - c[i].y);
+            // In doubles: corners of a damaged record lie anywhere in the int range.
+            const double x = c[i].x + (double(p.y) - c[i].y) * (double(c[j].x) - c[i].x) / (double(c[j].y) - c[i].y);
             if (p.x < x)
                 inside = !inside;
         }

@@ -219,12 +219,21 @@ void TCZelOp::ClampToPageDevice(const TCPage* page, int& x, int& y) const
 
 // ---- frame coordinates ----
 
+namespace {
+// Frame rectangles come from files; a damaged one must not overflow the sum (the result is
+// held at the int range, far beyond any page).
+int ClampedSum(int64_t v)
+{
+    return int(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+} // namespace
+
 void PageToFrameXY(const TCFrame* frame, int& x, int& y)
 {
     if (!frame)
         return;
-    x -= frame->m_rect.left;
-    y -= frame->m_rect.top;
+    x = ClampedSum(int64_t(x) - frame->m_rect.left);
+    y = ClampedSum(int64_t(y) - frame->m_rect.top);
 }
 
 void PageToFrameRect(const TCFrame* frame, TRect& rect)
@@ -239,8 +248,8 @@ void FrameToPageXY(const TCFrame* frame, int& x, int& y)
 {
     if (!frame)
         return;
-    x += frame->m_rect.left;
-    y += frame->m_rect.top;
+    x = ClampedSum(int64_t(x) + frame->m_rect.left);
+    y = ClampedSum(int64_t(y) + frame->m_rect.top);
 }
 
 void FrameToPageRect(const TCFrame* frame, TRect& rect)

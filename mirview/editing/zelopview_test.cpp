@@ -525,6 +525,26 @@ TEST_F(MappingTest, AnAbsurdStoredResolutionStaysWithinIntegers)
     EXPECT_EQ(m_op->PageXToDevice(Page(1), 1000), fw::MulDiv(std::numeric_limits<int32_t>::max(), 9600, 144000));
 }
 
+// A damaged frame rectangle near the int range: frame and page points are held at the range's
+// ends instead of wrapping (signed overflow, caught by the sanitizers).
+TEST_F(MappingTest, AFrameAtTheEndOfTheIntRangeHoldsItsPointsThere)
+{
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    TCFrame frame;
+    frame.SetFrameRect({kMax - 10, kMin + 10, kMax, kMin + 20});
+    int x = 100, y = -100;
+    FrameToPageXY(&frame, x, y);
+    EXPECT_EQ(TPoint({x, y}), (TPoint{kMax, kMin}));
+    x = -100, y = 100;
+    PageToFrameXY(&frame, x, y);
+    EXPECT_EQ(TPoint({x, y}), (TPoint{kMin, kMax}));
+    // Ordinary points map exactly as before.
+    x = 5, y = 6;
+    FrameToPageXY(&frame, x, y);
+    PageToFrameXY(&frame, x, y);
+    EXPECT_EQ(TPoint({x, y}), (TPoint{5, 6}));
+}
+
 // Narrowing the web page lays its whole text out again, not only its last line.
 TEST_F(MappingTest, TheWebPageWidthReflowsAllItsText)
 {
