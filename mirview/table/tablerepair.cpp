@@ -135,14 +135,14 @@ int CTable::NormalizeGeometry()
         // leave the coordinate range is not made.
         const auto fits = [](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
         const int64_t dx = int64_t(first->GetLeft()) - frame->m_rect.left;
-        if (dx && fits(frame->m_rect.left + dx) && fits(frame->m_rect.right + dx) && (chained || fits(frame->m_offsetX + dx))) {
+        if (dx && fits(dx) && fits(frame->m_rect.left + dx) && fits(frame->m_rect.right + dx) && (chained || fits(frame->m_offsetX + dx))) {
             frame->m_rect.left += int32_t(dx);
             frame->m_rect.right += int32_t(dx);
             if (!chained)
                 frame->m_offsetX += int32_t(dx);
         }
         const int64_t dy = int64_t(first->GetTop()) - frame->m_rect.top;
-        if (m_headingRows == 0 && dy && fits(frame->m_rect.top + dy) && fits(frame->m_rect.bottom + dy)
+        if (m_headingRows == 0 && dy && fits(dy) && fits(frame->m_rect.top + dy) && fits(frame->m_rect.bottom + dy)
             && (chained || fits(frame->m_offsetY + dy))) {
             frame->m_rect.top += int32_t(dy);
             frame->m_rect.bottom += int32_t(dy);
