@@ -13,10 +13,12 @@
 #include "framework/prompt.h"
 #include "framework/strings.h"
 #include "layout/opendocs.h"
+#include "layout/scripttests.h"
 #include "layout/textwrap.h"
 #include "model/frame.h"
 #include "model/line.h"
 #include "model/linelist.h"
+#include "model/markedtext.h"
 #include "model/textatt.h"
 #include "table/table.h"
 
@@ -359,6 +361,22 @@ void TCFindReplace::SelectMatch(TCCaret* caret)
     if (!caret)
         return;
     m_options &= ~kWidened;
+    CZelDoc* doc = Document();
+    // A match that starts or ends inside marked text takes in the whole marked runs.
+    TCPosition& start = m_range.m_start;
+    TCPosition& end = m_range.m_end;
+    if (doc && start.GetLine() && IsInsideMarkedText(doc, start.GetLine(), start.GetIndex())) {
+        FindMarkStart(doc, start);
+        m_options |= kWidened;
+    }
+    if (start.GetLine() && IsInsideVietnameseCluster(start.GetLine(), start.GetIndex()))
+        start.MoveToPrevCharacter(false);
+    if (doc && end.GetLine() && IsInsideMarkedText(doc, end.GetLine(), end.GetIndex())) {
+        SkipMarkedText(doc, end);
+        m_options |= kWidened;
+    }
+    if (end.GetLine() && IsInsideVietnameseCluster(end.GetLine(), end.GetIndex()))
+        end.MoveToNextCharacter(false);
     m_range.ApplyToCaret(caret);
     if (m_op && !m_op->m_allMatches && caret->m_line)
         m_op->EnsureCaretVisible(caret->m_line, caret->m_index, 0, 1);

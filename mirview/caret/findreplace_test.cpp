@@ -214,3 +214,13 @@ TEST_F(FindTest, HighlightRecordsEveryCharacterOfEveryMatch)
     doc->m_highlights.clear();
     doc->GetZelOp()->m_allMatches = 0;
 }
+
+TEST_F(FindTest, AMatchInsideAVietnameseClusterTakesInTheToneMark)
+{
+    // a, the vowel e and its combining tone mark (U+0301), b.
+    SetText(QStringLiteral("ae") + QChar(0x0301) + QStringLiteral("b"));
+    PlaceAt(0);
+    ASSERT_EQ(Find(QStringLiteral("ae")), 1);
+    // The match ends between the vowel and its tone mark: it takes the mark too.
+    EXPECT_EQ(Match(), std::make_pair(0, 3));
+}
