@@ -117,6 +117,10 @@ struct TCClipData {
     bool RemapTableFrames(CZelDoc& target, TCFrame& tableFrame);
     void RelinkFieldReferences(TCFieldArray& targetFields);
     void RemapAnchorNodes();
+    // The ids frames of the lists refer to (their owner frame) through the frame id map.
+    void RemapAttachedFrames(TCFrameList* first, TCFrameList* second);
+    // Connectors attached to frames follow their frames' new ids (the link map).
+    bool RelinkFrameLinks(TCFrameList* first, TCFrameList* second);
     // The new id recorded for an old one in a map; 0 when absent.
     static int32_t MapId(const TCClipIdMap& map, int32_t old);
 

@@ -11,6 +11,7 @@
 #include "dialogs/bullet.h"
 #include "docfile/zeldoc.h"
 #include "editing/charedit.h"
+#include "drawing/linker.h"
 #include "editing/charnode.h"
 #include "editing/notetexts.h"
 #include "editing/zelop.h"
@@ -379,6 +380,39 @@ void TCClipData::RelinkFieldReferences(TCFieldArray& targetFields)
     (void)targetFields;
 }
 
+void TCClipData::RemapAttachedFrames(TCFrameList* first, TCFrameList* second)
+{
+    for (TCFrameList* list : {first, second})
+        for (TCFrame* f = list ? list->GetFirst() : nullptr; f; f = list->GetNext(f))
+            if (f->m_ownerFrameId)
+                if (const int32_t mapped = MapId(m_frameIds, f->m_ownerFrameId))
+                    f->m_ownerFrameId = mapped;
+}
+
+bool TCClipData::RelinkFrameLinks(TCFrameList* first, TCFrameList* second)
+{
+    bool changed = false;
+    const auto relink = [&](TCFrameList* list, const auto& self, int depth) -> void {
+        for (TCFrame* f = list ? list->GetFirst() : nullptr; f && depth < 32; f = list->GetNext(f)) {
+            if (f->m_type == TCFrame::kGroup)
+                self(dynamic_cast<TCFrameList*>(f->GetContent()), self, depth + 1);
+            auto* linker = f->m_type == TCFrame::kConnector ? dynamic_cast<TCLinker*>(f->PeekContent()) : nullptr;
+            if (!linker)
+                continue;
+            // An end attached to a frame that did not come along is let go.
+            for (int32_t* id : {&linker->m_startFrameId, &linker->m_endFrameId})
+                if (*id) {
+                    const int32_t mapped = MapId(m_linkIds, *id);
+                    *id = mapped;
+                    changed = true;
+                }
+        }
+    };
+    relink(first, relink, 0);
+    relink(second, relink, 0);
+    return changed;
+}
+
 void TCClipData::RemapAnchorNodes()
 {
     // Marks whose frame id is still a clip-side id (frames pasted again) take the new one.
@@ -431,6 +465,7 @@ int PasteClipAtCaret(TCCaret& caret, TCClipData& clip, int pasteOption)
             clip.RemapLineAttributes(*doc, clip.m_endnoteLines->GetFirst(), false, false);
     }
     clip.m_linkIds.insert(clip.m_linkIds.end(), clip.m_frameIds.begin(), clip.m_frameIds.end());
+    clip.RelinkFrameLinks(clip.m_pastedFrames.get(), nullptr);
     if (clip.m_pastedFrames) {
         while (TCFrame* f = clip.m_pastedFrames->GetFirst()) {
             clip.m_pastedFrames->RemoveFrame(f);

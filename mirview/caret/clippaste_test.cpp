@@ -9,6 +9,7 @@
 #include "caret/clipboardclip.h"
 #include "caret/clipdata.h"
 #include "dialogs/bullet.h"
+#include "drawing/linker.h"
 #include "fields/bookmark.h"
 #include "fields/field.h"
 #include "fields/fieldarray.h"
@@ -296,4 +297,48 @@ TEST_F(ClipPasteTest, UnreadableClipboardClipLeavesTheDocumentAlone)
     EXPECT_EQ(PasteClipboard(Caret(), 0, &error), 1);
     EXPECT_EQ(Text(), QStringLiteral("kekeepep\n"));
     QGuiApplication::clipboard()->clear();
+}
+
+TEST_F(ClipPasteTest, ConnectorsFollowTheirShapesAndLetGoOfShapesLeftBehind)
+{
+    SetText(QStringLiteral("ab"));
+    auto* shape = new TCFrame;
+    shape->m_type = TCFrame::kRectangle;
+    shape->m_id = doc->NewFrameId();
+    shape->SetFrameRect({0, 0, 720, 720}, true);
+    doc->GetAnchoredFrameList()->AddFrame(shape, TCFrame::kNoZOrder);
+    auto* outside = new TCFrame;
+    outside->m_type = TCFrame::kRectangle;
+    outside->m_id = doc->NewFrameId();
+    outside->SetFrameRect({2000, 0, 2720, 720}, true);
+    doc->GetAnchoredFrameList()->AddFrame(outside, TCFrame::kNoZOrder);
+    auto* connector = new TCFrame;
+    connector->m_type = TCFrame::kConnector;
+    connector->m_id = doc->NewFrameId();
+    connector->SetFrameRect({720, 0, 2000, 720}, true);
+    auto link = std::make_unique<TCLinker>();
+    link->SetPoints({{0, 0}, {1280, 0}});
+    link->m_startFrameId = shape->m_id;
+    link->m_endFrameId = outside->m_id;
+    connector->SetContent(std::move(link));
+    doc->GetAnchoredFrameList()->AddFrame(connector, TCFrame::kNoZOrder);
+    // a [shape] [connector] b; the other shape stays behind.
+    TCCharNodeArray* nodes = Body()->GetFirstLine()->GetNodes();
+    nodes->InsertAt(1, MakeCharNode(uint32_t(shape->m_id), m_att, 3));
+    nodes->InsertAt(2, MakeCharNode(uint32_t(connector->m_id), m_att, 3));
+    Body()->GetFirstLine()->SetLineFlag(1, 1);
+    std::unique_ptr<TCClipData> clip = CopyAll();
+    TargetCaret().SetPosition(TargetFirst(), 0, TCCaret::kText);
+    ASSERT_EQ(PasteClipAtCaret(TargetCaret(), *clip), 1);
+    TCFrame* pastedShape = nullptr;
+    TCLinker* pastedLink = nullptr;
+    for (TCFrame* f = target->GetAnchoredFrameList()->GetFirst(); f; f = target->GetAnchoredFrameList()->GetNext(f)) {
+        if (f->m_type == TCFrame::kRectangle)
+            pastedShape = f;
+        if (f->m_type == TCFrame::kConnector)
+            pastedLink = dynamic_cast<TCLinker*>(f->PeekContent());
+    }
+    ASSERT_TRUE(pastedShape && pastedLink);
+    EXPECT_EQ(pastedLink->m_startFrameId, pastedShape->m_id);
+    EXPECT_EQ(pastedLink->m_endFrameId, 0);
 }

@@ -360,6 +360,7 @@ int InsertDocumentClip(CZelDoc* doc, int p, bool before, bool notice)
     if (copy.m_pastedFrames) {
         copy.m_linkIds.insert(copy.m_linkIds.end(), copy.m_frameIds.begin(), copy.m_frameIds.end());
         RemapAttachedIds(*copy.m_pastedFrames, copy.m_frameIds);
+        copy.RelinkFrameLinks(copy.m_pastedFrames.get(), nullptr);
         while (TCFrame* f = copy.m_pastedFrames->GetFirst()) {
             copy.m_pastedFrames->RemoveFrame(f);
             doc->GetAnchoredFrameList()->AddFrame(f, TCFrame::kNoZOrder);
