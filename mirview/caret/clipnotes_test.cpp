@@ -4,6 +4,8 @@
 
 #include "caret/caret.h"
 #include "caret/clip_testing.h"
+#include "caret/clippaste.h"
+#include "model/framelist.h"
 #include "editing/notes_testdoc.h"
 
 namespace {
@@ -82,4 +84,34 @@ TEST_F(ClipNotesTest, AppendedFootnotesFollowTheThreeAlreadyThere)
         refs.push_back(low);
     }
     EXPECT_EQ(refs, (std::vector<int> {1, 2, 3, 4, 5}));
+}
+
+TEST_F(ClipNotesTest, AFootnotePastedIntoATextBoxBecomesItsNumberMark)
+{
+    Footnote(3, 2);
+    std::unique_ptr<TCClipData> clip = CopyParagraphs(3, 3);
+    ASSERT_TRUE(clip->m_footnoteLines);
+    // A text box of its own on the first page, holding one empty paragraph.
+    auto* box = new TCFrame;
+    box->m_type = TCFrame::kTextBox;
+    box->m_id = doc->NewFrameId();
+    box->SetFrameRect({1440, 1440, 7200, 2880}, true);
+    box->SetPage(Page(1), 0);
+    box->EnsureLineList();
+    auto* line = new TCLine;
+    line->EnsureNodes()->Add(MakeCharNode(10, 0, 0));
+    line->SetLineFlag(6, 3);
+    box->GetLineList()->AddTail(line);
+    doc->GetAnchoredFrameList()->AddFrame(box, TCFrame::kNoZOrder);
+    const size_t refs = Refs(1).size();
+    Caret()->SetPosition(line, 0, TCCaret::kText);
+    ASSERT_EQ(PasteClipAtCaret(*Caret(), *clip), 1);
+    std::vector<std::tuple<int, int, int>> marks;
+    for (TCLine* l = box->GetFirstLine(); l; l = box->GetLineList()->GetNext(l))
+        for (int i = 0; i < l->GetCharCount(); ++i)
+            if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 2)
+                marks.emplace_back(n->flags, int(n->value & 0xFFFF), int(n->value >> 16));
+    // The reference shows its number as a mark; no note text came along.
+    EXPECT_EQ(marks, (std::vector<std::tuple<int, int, int>> {{2, 1, 0}}));
+    EXPECT_EQ(Refs(1).size(), refs);
 }
