@@ -552,6 +552,14 @@ bool TCClipData::AppendClip(TCClipData& other)
                 l->SetNoteNumber(uint16_t(l->GetNoteNumber() + (lines == other.m_footnoteLines.get() ? footShift : endShift)));
             if (!sameSource && other.m_paraAtts && m_paraAtts)
                 l->SetParaAttIndex(m_paraAtts->FindOrAdd(other.m_paraAtts->GetAt(l->GetParaAttIndex())));
+            if (!sameSource && other.m_styles && m_styles)
+                l->SetStyleNumber(MapClipStyle(*other.m_styles, *m_styles, l->GetStyleNumber()));
+            if (!sameSource && l->GetBulletNumber()) {
+                const TCBullet* bullet = other.m_bullets ? other.m_bullets->GetAt(l->GetBulletNumber() - 1) : nullptr;
+                if (bullet && !m_bullets)
+                    m_bullets = std::make_unique<TCBulletArray>();
+                l->SetBulletNumber(bullet ? uint16_t(m_bullets->FindOrAdd(*bullet) + 1) : 0);
+            }
             TCCharNodeArray* nodes = l->GetNodes();
             for (int i = 0; nodes && i < nodes->GetSize(); ++i) {
                 TCCharNode& n = (*nodes)[i];

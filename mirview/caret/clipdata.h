@@ -194,5 +194,9 @@ struct TCClipData {
     }
 };
 
+// The id in `to` of the style `id` of `from`, found by name, else added with the styles it is
+// based on (flagged as used); 0 for an id `from` does not know.
+uint16_t MapClipStyle(const TCStyleAttArray& from, TCStyleAttArray& to, uint16_t id, int depth = 0);
+
 // The node is text for the clip rules: kind 0, or kind 4 with flag 4 and without 0x20.
 bool IsClipTextNode(uint8_t kind, uint8_t flags);

@@ -13,6 +13,7 @@
 #include "layout/framecopies.h"
 #include "model/framelist.h"
 #include "model/pagearray.h"
+#include "model/style.h"
 #include "model/typeset.h"
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
@@ -342,4 +343,33 @@ TEST_F(ClipFormatTest, FramesTablesAndPicturesRoundTripAndOtherKindsReadTheirPar
     std::unique_ptr<TCClipData> readDragged = ReadClipBytes(WriteClipBytes(dragged), doc.get(), &error);
     ASSERT_TRUE(readDragged);
     EXPECT_FALSE(readDragged->m_text);
+}
+
+TEST_F(ClipCopyTest, AppendingAClipOfAnotherDocumentCarriesItsStylesByName)
+{
+    SetText(QStringLiteral("first"));
+    std::unique_ptr<TCClipData> clip = CopyRange(0, 5);
+    // A clip of another document whose line has a style this one lacks.
+    CZelDoc other;
+    ASSERT_TRUE(other.OnNewDocument());
+    TCStyleAtt quote;
+    quote.m_name = QStringLiteral("Appended quote");
+    const uint16_t quoteId = other.GetStyleAttArray()->AddStyle(quote);
+    ASSERT_NE(quoteId, 0);
+    TCClipData more;
+    more.m_clipKind = TCClipData::kText;
+    more.CopyDocumentAttributes(other);
+    more.m_sourceSerial = other.GetSerial();
+    more.m_text = std::make_unique<TCLineList>();
+    auto* line = new TCLine;
+    line->EnsureNodes()->InsertText(QStringLiteral("more"), 0, 0);
+    line->SetStyleNumber(quoteId);
+    more.m_text->AddTail(line);
+    ASSERT_TRUE(clip->AppendClip(more));
+    const TCStyleAtt* carried = clip->m_styles->FindByName(QStringLiteral("Appended quote"));
+    ASSERT_TRUE(carried);
+    EXPECT_EQ(clip->m_text->GetLast()->GetStyleNumber(), carried->m_id);
+    EXPECT_EQ(Spelled(clip->RenderUnicodeText()), "firstmore");
+    // Two sources: the clip no longer stands for one document.
+    EXPECT_EQ(clip->m_sourceSerial, -1);
 }

@@ -66,8 +66,10 @@ void RestorePicture(TCFrame* frame, TCImgStack* from, TCImgStack* into)
     picture->SetImageStack(into);
 }
 
+} // namespace
+
 // The target's id of a clip style, added with the styles it is based on when its name is new.
-uint16_t MapStyle(const TCStyleAttArray& clipStyles, TCStyleAttArray& target, uint16_t id, int depth = 0)
+uint16_t MapClipStyle(const TCStyleAttArray& clipStyles, TCStyleAttArray& target, uint16_t id, int depth)
 {
     const TCStyleAtt* style = clipStyles.FindById(id);
     if (!style || depth > clipStyles.GetSize())
@@ -78,13 +80,11 @@ uint16_t MapStyle(const TCStyleAttArray& clipStyles, TCStyleAttArray& target, ui
     }
     TCStyleAtt copy;
     copy.CopyFrom(*style);
-    copy.m_parent = style->m_parent && style->m_parent != id ? MapStyle(clipStyles, target, style->m_parent, depth + 1) : 0;
+    copy.m_parent = style->m_parent && style->m_parent != id ? MapClipStyle(clipStyles, target, style->m_parent, depth + 1) : 0;
     copy.m_next = 0;
     copy.m_flags |= TCStyleAtt::kFlagUsed;
     return target.AddStyle(copy);
 }
-
-} // namespace
 
 bool TCClipData::TakeCaretAttributes(TCCaret& caret)
 {
@@ -130,7 +130,7 @@ bool TCClipData::RemapLineAttributes(CZelDoc& target, TCLine* first, bool inside
             line->SetParaAttIndex(paras->FindOrAdd(para));
             if (((para.data()[15] >> 3) & 3) == 1)
                 m_attention = 1;
-            line->SetStyleNumber(MapStyle(*m_styles, *styles, line->GetStyleNumber()));
+            line->SetStyleNumber(MapClipStyle(*m_styles, *styles, line->GetStyleNumber()));
         }
         if (foreign && line->GetBulletNumber()) {
             const int index = line->GetBulletNumber();
