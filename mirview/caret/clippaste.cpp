@@ -472,14 +472,34 @@ int PasteClipAtCaret(TCCaret& caret, TCClipData& clip, int pasteOption)
             doc->GetAnchoredFrameList()->AddFrame(f, TCFrame::kNoZOrder);
         }
     }
-    // A merged first paragraph takes the values of the paragraph it joins.
-    if (inside && pasteOption != 2) {
-        TCLine* first = clip.m_text->GetFirst();
-        for (TCLine* l = first; l; l = clip.m_text->GetNext(l)) {
-            l->SetParaAttIndex(line->GetParaAttIndex());
-            l->SetStyleNumber(line->GetStyleNumber());
-            if (l->IsParagraphLast())
-                break;
+    // The seams. Without a paragraph end the pasted text joins the paragraph at the caret and
+    // takes its values; with one, the paragraph the paste starts inside takes the values of the
+    // first pasted paragraph, and a last pasted paragraph without its end takes the values of the
+    // paragraph it runs into.
+    bool seamFirst = false;
+    uint16_t firstPara = 0, firstStyle = 0;
+    if (pasteOption != 2) {
+        const auto endsParagraph = [](const TCLine* l) {
+            const TCCharNode* n = l->GetLastNode();
+            return n && IsClipTextNode(n->kind, n->flags) && (n->value & 0xFFFF) == 10;
+        };
+        TCLine* lastEnd = nullptr;
+        for (TCLine* l = clip.m_text->GetFirst(); l; l = clip.m_text->GetNext(l))
+            if (endsParagraph(l))
+                lastEnd = l;
+        if (!lastEnd) {
+            for (TCLine* l = clip.m_text->GetFirst(); l; l = clip.m_text->GetNext(l)) {
+                l->SetParaAttIndex(line->GetParaAttIndex());
+                l->SetStyleNumber(line->GetStyleNumber());
+            }
+        } else {
+            seamFirst = inside;
+            firstPara = clip.m_text->GetFirst()->GetParaAttIndex();
+            firstStyle = clip.m_text->GetFirst()->GetStyleNumber();
+            for (TCLine* l = clip.m_text->GetNext(lastEnd); l; l = clip.m_text->GetNext(l)) {
+                l->SetParaAttIndex(line->GetParaAttIndex());
+                l->SetStyleNumber(line->GetStyleNumber());
+            }
         }
     }
     // Before the splice: a line that merges into the caret's line leaves its node array behind.
@@ -492,6 +512,14 @@ int PasteClipAtCaret(TCCaret& caret, TCClipData& clip, int pasteOption)
         return 0;
     endLine = caret.m_line;
     endIndex = caret.m_index;
+    if (seamFirst) {
+        // The caret's line keeps the text before the caret: its paragraph back to its start.
+        for (TCLine* l = line; l; l = l->IsParagraphFirst() ? nullptr : (l->GetOwner() ? l->GetOwner()->GetPrevLine(l) : nullptr)) {
+            l->SetParaAttIndex(firstPara);
+            l->SetStyleNumber(firstStyle);
+            MarkLineRelayout(l);
+        }
+    }
     if (holdsNotes) {
         if (clip.m_footnoteLines && clip.m_footnoteLines->GetFirst())
             InsertPastedFootnoteTexts(doc, firstNew, 0, clip.m_footnoteLines.get());

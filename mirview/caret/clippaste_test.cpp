@@ -15,6 +15,7 @@
 #include "fields/fieldarray.h"
 #include "framework/clipboard.h"
 #include "model/framelist.h"
+#include "model/paraatt.h"
 #include "model/typeset.h"
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
@@ -341,4 +342,33 @@ TEST_F(ClipPasteTest, ConnectorsFollowTheirShapesAndLetGoOfShapesLeftBehind)
     ASSERT_TRUE(pastedShape && pastedLink);
     EXPECT_EQ(pastedLink->m_startFrameId, pastedShape->m_id);
     EXPECT_EQ(pastedLink->m_endFrameId, 0);
+}
+
+TEST_F(ClipPasteTest, SeamsTakeTheFormattingThePartsGive)
+{
+    // Source paragraphs with a paragraph attribute of their own.
+    SetText(QStringLiteral("p1\np2"));
+    TCParaAtt indented = doc->GetParaAttArray()->GetAt(0);
+    indented.data()[4] = uint8_t(indented.data()[4] + 7);
+    const uint16_t own = doc->GetParaAttArray()->FindOrAdd(indented);
+    for (TCLine* l = Body()->GetFirstLine(); l; l = Next(l))
+        l->SetParaAttIndex(own);
+    std::unique_ptr<TCClipData> clip = CopyAll(); // "p1¶p2": the second paragraph has no end
+    TCLine* t = TargetFirst();
+    t->GetNodes()->InsertAt(0, MakeCharNode(u'x', 0, 0));
+    t->GetNodes()->InsertAt(1, MakeCharNode(u'y', 0, 0));
+    const uint16_t targetPara = t->GetParaAttIndex();
+    TargetCaret().SetPosition(t, 1, TCCaret::kText);
+    ASSERT_EQ(PasteClipAtCaret(TargetCaret(), *clip), 1);
+    // x p1 ¶ — the paragraph the paste started inside takes the first pasted paragraph's values.
+    TCLine* first = TargetFirst();
+    const TCParaAtt& got = target->GetParaAttArray()->GetAt(first->GetParaAttIndex());
+    EXPECT_EQ(got.data()[4], indented.data()[4]);
+    // p2 y ¶ — the last pasted paragraph runs into the target's and takes its values.
+    TCLine* second = caretedit::NextLine(first);
+    while (second && !second->IsParagraphFirst())
+        second = caretedit::NextLine(second);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->GetParaAttIndex(), targetPara);
+    EXPECT_EQ(Nodes(TargetFirst()), QStringLiteral("xp1¶p2y¶"));
 }
