@@ -48,6 +48,7 @@
 #include "layout/breakrules.h"
 #include "layout/fieldtext.h"
 #include "layout/fontlink.h"
+#include "layout/pagerange.h"
 #include "layout/glyphrun.h"
 #include "layout/lineedit.h"
 #include "layout/measure.h"
@@ -191,6 +192,7 @@ void InstallDocumentServices()
         InstallBreakRuleHooks();
         RegisterTextWrapFactories();
         InstallFlowServices();
+        InstallPageRangeServices();
         InstallEditingServices();
         InstallCaretEditing();
         // Clips: the clipboard's clip, appending to it, the table copies' kind and id mode.

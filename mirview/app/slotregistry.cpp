@@ -681,7 +681,6 @@ const TCUnfilledSlot kUnfilled[] = {
 
     {"LineEditHooks()", "dropPosition", "not scheduled: drag and drop in the view"},
     {"LineEditHooks()", "viewLineRemoved", "not scheduled: the view's remembered line with two counters (document view)"},
-    {"LineEditHooks()", "deletePageRange", "not scheduled: page ranges (layout)"},
 
     {"ComposerServices()", "moveFrameTo", kFrameEditing},
 
@@ -720,11 +719,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"EditingServices()", "deletePendingSelectionScope", "not scheduled: format copy scope and text cursor swaps"},
     {"EditingServices()", "restoreTextCursor", "not scheduled: format copy scope and text cursor swaps"},
 
-    {"AutomationFamilies()", "frameplace", "not scheduled: automation frame placement methods"},
-    {"AutomationFamilies()", "frameattr", "not scheduled: automation frame attribute methods"},
-    {"AutomationFamilies()", "caption", "not scheduled: automation caption methods"},
-    {"AutomationFamilies()", "drawing", "not scheduled: automation drawing-object methods"},
-    {"AutomationFamilies()", "find", "not scheduled: automation find, field and insertion methods"},
     {"AutomationFamilies()", "tablestruct", "not scheduled: automation table structure methods"},
     {"AutomationFamilies()", "celltext", "not scheduled: automation cell text and formula methods"},
     {"AutomationFamilies()", "tablequery", "not scheduled: automation table query and cell-marking methods"},

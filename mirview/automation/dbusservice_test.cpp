@@ -20,6 +20,17 @@
 #include "framework/prompt.h"
 #include "framework/strings.h"
 #include "undo/undomanager.h"
+#include "undo/undoframes.h"
+#include "caret/caret.h"
+#include "caret/position.h"
+#include "docfile/zeldoc.h"
+#include "editing/charnode.h"
+#include "editing/zelop.h"
+#include "layout/lineedit.h"
+#include "model/framelist.h"
+#include "model/page.h"
+#include "model/pagearray.h"
+#include <QtEndian>
 #include "mir_testdirs.h"
 
 namespace {
@@ -389,3 +400,73 @@ TEST_F(ServiceTest, BenchInsertCharCalls)
 }
 
 } // namespace
+
+// An outside change registered as one undo step: the frames the first block names and the text
+// from the key in the second block to the caret.
+TEST_F(ServiceTest, RtfUndoRegistersTheClientsChangeAsOneStep)
+{
+    CZelDoc* doc = host.Document(first);
+    TCZelOp* op = TC_IF::ZelOpFromDocId(first);
+    TCCaret* caret = op->GetCaret();
+    op->InsertString(u"before ", 7, 0, 1, 0, 0, 0, nullptr);
+    TCPositionKey start;
+    ASSERT_EQ(start.Set(doc, caret->m_line->GetFrame(), caret->m_line, caret->m_index), 1);
+    op->InsertString(u"abc", 3, 0, 1, 0, 0, 0, nullptr);
+    doc->m_undoManager->Clear();
+    auto bytes = [](const QByteArray& b) {
+        QStringList v;
+        for (char c : b)
+            v << QString::number(uint8_t(c));
+        return b.isEmpty() ? QStringLiteral("@ay []") : QStringLiteral("[byte %1]").arg(v.join(", "));
+    };
+    QByteArray key(20, '\0');
+    key[0] = char(start.frameType);
+    key[1] = char(start.anchorMode);
+    qToLittleEndian<uint16_t>(start.pageNumber, key.data() + 2);
+    qToLittleEndian<int32_t>(start.frameId, key.data() + 4);
+    qToLittleEndian<int32_t>(start.noteNumber, key.data() + 8);
+    qToLittleEndian<int32_t>(start.lineIndex, key.data() + 12);
+    qToLittleEndian<int32_t>(start.charIndex, key.data() + 16);
+    // Two boxes the client put on the page.
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    QByteArray ids(8, '\0');
+    int32_t boxes[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        TCFrame* box = CreateTextBoxFrame(doc, page, TRect{1000 + 3000 * i, 1000, 3000 + 3000 * i, 2000});
+        page->GetAnchoredFrameList()->AddFrame(box, TCFrame::kNoZOrder);
+        boxes[i] = box->m_id;
+        qToLittleEndian<int32_t>(box->m_id, ids.data() + 4 * i);
+    }
+    auto present = [&](int32_t frameId) {
+        TCPosition at;
+        return FindDocumentFrameEx(doc, frameId, at, TCZelOp::kFullSearch) != nullptr;
+    };
+    const QString id = QString::number(first);
+
+    ASSERT_EQ(Call("RtfUndo", {id, bytes(ids), bytes(key), "2"}), "(1,)");
+    ASSERT_EQ(doc->m_undoManager->CanUndo(), 1);
+    EXPECT_EQ(doc->m_undoManager->GetUndoTop()->m_action, 8523u);
+    doc->m_undoManager->Undo(op);
+    EXPECT_EQ(Host::BodyText(doc), "before |") << "the client's text went";
+    EXPECT_FALSE(present(boxes[0]));
+    EXPECT_FALSE(present(boxes[1])) << "and its frames";
+    EXPECT_EQ(doc->m_undoManager->CanUndo(), 0);
+
+    // No key: the history is emptied and nothing is pushed.
+    op->InsertChar('x', 0, 0);
+    ASSERT_EQ(doc->m_undoManager->CanUndo(), 1);
+    EXPECT_EQ(Call("RtfUndo", {id, bytes(ids), bytes({}), "2"}), "(0,)");
+    EXPECT_EQ(doc->m_undoManager->CanUndo(), 0);
+
+    // More frames than the block holds: none is read, the text step still goes in.
+    EXPECT_EQ(Call("RtfUndo", {id, bytes(ids), bytes(key), "5"}), "(1,)");
+    ASSERT_EQ(doc->m_undoManager->CanUndo(), 1);
+    auto* record = dynamic_cast<TCUndoTextAndFramesRecord*>(doc->m_undoManager->GetUndoTop()->m_record.get());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->m_frames, nullptr);
+    EXPECT_NE(record->m_text, nullptr);
+
+    // Entries whose operation is not built answer their failure values over the bus as well.
+    EXPECT_EQ(Call("MoveFrame", {id, "1440", "0"}), "(0,)");
+    EXPECT_EQ(Call("TextFrame", {id, "0", "0", "100", "100", "0", "0"}), "(0,)");
+}

@@ -46,10 +46,10 @@ TEST(DispatchTable, EveryEntryIsBuiltOrListedUnbuilt)
 {
     EXPECT_THAT(CheckDispatchWiring(), IsEmpty());
     std::vector<TCUnbuiltMethod> lacking(UnbuiltMethods().begin(), UnbuiltMethods().end());
-    ASSERT_EQ(lacking.front().name, "InitPoly");
+    ASSERT_EQ(lacking.front().name, "CreatePoly");
     lacking.erase(lacking.begin());
     EXPECT_THAT(CheckDispatchWiring(lacking, &TC_IF::IsBuilt),
-                ElementsAre("InitPoly: neither built nor listed as unbuilt"));
+                ElementsAre("CreatePoly: neither built nor listed as unbuilt"));
     std::vector<TCUnbuiltMethod> doubled(UnbuiltMethods().begin(), UnbuiltMethods().end());
     doubled.push_back({147, "InsertString", "text"});
     EXPECT_THAT(CheckDispatchWiring(doubled, &TC_IF::IsBuilt),
@@ -136,7 +136,7 @@ TEST(DispatchTable, WithoutDocumentsEveryEntryAnswersItsFailureValue)
                                                    "SetConnectPoint", "ShowWindow",       "SelectDocument",
                                                    "MaxHorizontalZoom", "MaxVerticalZoom", "MaxBodyZoom",
                                                    "UpdateDisplay", "SelectAll",          "AppendClientWnd",
-                                                   "GetLabelInfoToFile"};
+                                                   "GetLabelInfoToFile", "FI_ShowRecName"};
     for (const TCDispatchEntry& e : DispatchEntries()) {
         SCOPED_TRACE(std::string(e.name));
         QVariantList args;

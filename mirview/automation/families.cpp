@@ -20,6 +20,11 @@ const Family kFamilies[] = {
     {"selection", &SelectionFamilyMethods, &TCAutomationFamilies::selection},
     {"attribute", &AttributeFamilyMethods, &TCAutomationFamilies::attribute},
     {"paragraph", &ParagraphFamilyMethods, &TCAutomationFamilies::paragraph},
+    {"frameplace", &FramePlacementFamilyMethods, &TCAutomationFamilies::frameplace},
+    {"frameattr", &FrameAttributeFamilyMethods, &TCAutomationFamilies::frameattr},
+    {"drawing", &DrawingFamilyMethods, &TCAutomationFamilies::drawing},
+    {"find", &FieldFamilyMethods, &TCAutomationFamilies::find},
+    {"caption", &CaptionFamilyMethods, &TCAutomationFamilies::caption},
 };
 
 // Dispatch id to method, over every family built here.

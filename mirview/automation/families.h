@@ -26,6 +26,11 @@ std::span<const TCFamilyMethod> CaretFamilyMethods();
 std::span<const TCFamilyMethod> SelectionFamilyMethods();
 std::span<const TCFamilyMethod> AttributeFamilyMethods();
 std::span<const TCFamilyMethod> ParagraphFamilyMethods();
+std::span<const TCFamilyMethod> FramePlacementFamilyMethods();
+std::span<const TCFamilyMethod> FrameAttributeFamilyMethods();
+std::span<const TCFamilyMethod> DrawingFamilyMethods();
+std::span<const TCFamilyMethod> FieldFamilyMethods();
+std::span<const TCFamilyMethod> CaptionFamilyMethods();
 
 // Whether a family built here answers the entry.
 bool IsFamilyMethod(int dispid);

@@ -9,6 +9,12 @@
 #include "editing/headerfooter.h"
 #include "editing/noteinsert.h"
 #include "editing/zelop.h"
+#include "fields/bookmark.h"
+#include "layout/lineedit.h"
+#include "layout/opendocs.h"
+#include "layout/overflow.h"
+#include "layout/pagerange.h"
+#include "model/pagenumbering.h"
 #include "layout/textwrap.h"
 #include "model/frame.h"
 #include "model/line.h"
@@ -123,6 +129,81 @@ QVariant Pos(TC_IF&, QVariantList& a, int part)
     return Result(1);
 }
 
+// A bookmark around the text block, or the next character after a text caret.
+QVariant BookMark(TC_IF&, QVariantList& a)
+{
+    TCZelOp* op = TC_IF::ZelOpFromDocId(I4(a, 0));
+    CZelDoc* doc = op ? op->GetDocument() : nullptr;
+    TCCaret* caret = op ? op->GetCaret() : nullptr;
+    if (!doc || !caret || (caret->m_mode != TCCaret::kText && caret->m_mode != TCCaret::kBlock) || !doc->GetTypesetInfo())
+        return Result(0);
+    TCBookmark* mark = doc->GetTypesetInfo()->GetBookmarks().AddBookmark(a.value(1).toString());
+    if (!mark || !InsertBookmarkMarks(mark->m_id, op))
+        return Result(0);
+    if (caret->m_line && caret->m_index < caret->m_line->GetCharCount())
+        caret->m_index = uint16_t(caret->m_index + 1);
+    ClearUndoHistory(doc, op);
+    return Result(1);
+}
+
+QVariant PageStartNumber(TC_IF&, QVariantList& a)
+{
+    TCZelOp* op = TC_IF::ZelOpFromDocId(I4(a, 0));
+    CZelDoc* doc = op ? op->GetDocument() : nullptr;
+    TCPagination* pagination = doc ? doc->GetPagination() : nullptr;
+    TCPageNumberFormat* format = pagination && pagination->GetCount() > 0 ? pagination->GetFormat(0) : nullptr;
+    if (!format)
+        return Result(0);
+    format->SetStartNumber(uint16_t(a.value(1).toInt()));
+    return Result(1);
+}
+
+// Found by serial (its window comes to the front); 1 whether or not the name exists.
+QVariant GotoBookMark(TC_IF&, QVariantList& a)
+{
+    const int32_t id = I4(a, 0);
+    CZelDoc* doc = id > 0 ? FindOpenDocumentBySerial(uint32_t(id), true) : nullptr;
+    if (!doc || !doc->GetTypesetInfo())
+        return Result(0);
+    if (TCZelOp* op = TC_IF::ZelOpFromDocId(id))
+        doc->GetTypesetInfo()->GetBookmarks().GoToBookmark(op, a.value(1).toString());
+    return Result(1);
+}
+
+// A page before (0) or after (1) the caret's page; the caret goes to the page that follows the
+// caret's old number: the old page after an insertion before it, the new one after.
+QVariant InsertPage(TC_IF&, QVariantList& a)
+{
+    TCZelOp* op = TC_IF::ZelOpFromDocId(I4(a, 0));
+    CZelDoc* doc = op ? op->GetDocument() : nullptr;
+    const int where = a.value(1).toInt();
+    if (!doc || (where != 0 && where != 1))
+        return Result(0);
+    int p = std::max(1, op->GetCurrentPageNumber(false));
+    TCFrame* body = InsertNewPage(doc, p, where == 0 ? 1 : 0);
+    if (!body)
+        return Result(0);
+    ++p;
+    if (!(doc->m_flags & CZelDoc::kMasterPageMode)) {
+        EnsureFrameText(doc, body, false);
+        MarkPageBreakBeforeFrame(doc, body);
+    }
+    op->GoToPage(uint16_t(p));
+    ClearUndoHistory(doc, op);
+    doc->UpdateAllViews(nullptr, 16, {fw::HintKind::PageArray, doc->GetPageArray()});
+    return Result(1);
+}
+
+QVariant DeletePage(TC_IF&, QVariantList& a)
+{
+    TCZelOp* op = TC_IF::ZelOpFromDocId(I4(a, 0));
+    CZelDoc* doc = op ? op->GetDocument() : nullptr;
+    if (!doc)
+        return Result(0);
+    const int first = a.value(1).toInt(), count = a.value(2).toInt();
+    return Result(DeletePageRange(doc, first, first + count - 1, true));
+}
+
 } // namespace
 
 void AddHeaderNoteMethods(TCBuiltMethodTable& methods)
@@ -151,4 +232,9 @@ void AddHeaderNoteMethods(TCBuiltMethodTable& methods)
     methods.emplace("FootNoteNumberingContinuous", [](TC_IF&, QVariantList& a) {
         return Setting(I4(a, 0), true, [](TCNote& n) { n.m_scope = 1; });
     });
+    methods.emplace("BookMark", &BookMark);
+    methods.emplace("PageStartNumber", &PageStartNumber);
+    methods.emplace("GotoBookMark", &GotoBookMark);
+    methods.emplace("InsertPage", &InsertPage);
+    methods.emplace("DeletePage", &DeletePage);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <span>
 #include <string>
 #include <vector>
@@ -157,6 +158,10 @@ public:
     int32_t DrawMode(int32_t id);
     int32_t HanEngMisConv(int32_t id);
     int16_t DisplayMessage(int32_t owner, const QString& text, const QString& caption, int16_t type);
+
+    // The polygon points a script adds (page twips), shared by every document this object
+    // drives; only InitPoly empties it.
+    std::list<std::pair<int32_t, int32_t>> m_polyPoints;
 
 private:
     struct ProgramTag {};

@@ -6,6 +6,7 @@
 #include "undo/undoframes.h"
 #include "undo/undopicture.h"
 #include "fields/captions.h"
+#include "layout/pagerange.h"
 #include "undo/undonotes.h"
 
 #include <algorithm>
@@ -23,6 +24,7 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kClearMarkText, &M::UndoClearMarkText, &M::RedoClearMarkText},
     TCUndoDispatchEntry {undo::kInsertTextRange, &M::UndoInsertTextRange, &M::UndoClearMarkText},
     TCUndoDispatchEntry {undo::kFramesDragCopied, &M::UndoInsertFrames, &M::RedoInsertFrames},
+    TCUndoDispatchEntry {undo::kPagesDeleted, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kCharAttr, &M::ReplayCharAttr, &M::RedoCharAttr},
     TCUndoDispatchEntry {undo::kParagraphAttr, &M::ReplayParagraphAttr, &M::RedoParagraphAttr},
     TCUndoDispatchEntry {undo::kFramesInserted, &M::UndoInsertFrames, &M::RedoInsertFrames},

@@ -1,0 +1,97 @@
+// The drawing-object methods: the polygon point list a script builds, the curve flag of a drawing
+// object, and a drawing frame placed from three reference points of another word processor's file.
+#include <cmath>
+
+#include "automation/families.h"
+#include "automation/methodhelpers.h"
+#include "caret/position.h"
+#include "docfile/zeldoc.h"
+#include "drawing/drawobj.h"
+#include "drawing/geomhelpers.h"
+#include "editing/zelop.h"
+#include "model/frame.h"
+
+using namespace automation;
+
+namespace {
+
+// The polygon methods act on the active document: without its view nothing changes.
+bool ActiveViewThere() { return Resolve(-1).op != nullptr; }
+
+TCFrame* FindFrame(CZelDoc* doc, int32_t id)
+{
+    TCPosition position;
+    return doc && id ? FindDocumentFrameEx(doc, id, position, TCZelOp::kFullSearch) : nullptr;
+}
+
+TCDrawObj* DrawingOf(TCFrame* f)
+{
+    return f && TCFrame::IsDrawingType(f->m_type) ? dynamic_cast<TCDrawObj*>(f->GetContent()) : nullptr;
+}
+
+QVariant InitPoly(TC_IF& o, QVariantList&)
+{
+    if (!ActiveViewThere())
+        return Bool(false);
+    o.m_polyPoints.clear();
+    return Bool(true);
+}
+
+QVariant AddPolyPoint(TC_IF& o, QVariantList& a)
+{
+    if (!ActiveViewThere())
+        return Bool(false);
+    o.m_polyPoints.emplace_back(I4(a, 0), I4(a, 1));
+    return Bool(true);
+}
+
+QVariant PolygonCurve(TC_IF&, QVariantList& a)
+{
+    Resolved r = Resolve(I4(a, 0));
+    TCFrame* f = FindFrame(r.doc, I4(a, 1));
+    TCDrawObj* d = DrawingOf(f);
+    if (!d)
+        return Long(0);
+    d->SetFlagB(1);
+    InvalidateFrameArea(r.doc, f);
+    return Long(f->m_id);
+}
+
+QVariant RotateFromHwp(TC_IF&, QVariantList& a)
+{
+    Resolved r = Resolve(I4(a, 0));
+    TCFrame* f = FindFrame(r.doc, I4(a, 1));
+    TCDrawObj* d = DrawingOf(f);
+    if (!d)
+        return Long(0);
+    const TPoint p1{I4(a, 2), I4(a, 3)}, p2{I4(a, 4), I4(a, 5)}, p3{I4(a, 6), I4(a, 7)};
+    const double width = std::hypot(double(p2.x) - p1.x, double(p2.y) - p1.y);
+    const double height = std::hypot(double(p3.x) - p2.x, double(p3.y) - p2.y);
+    const double angle = GetLineAngle(p2, p1);
+    d->ScaleToRect({0, 0, int32_t(width), int32_t(height)}, false);
+    const TRect old = f->m_rect;
+    const int32_t dx = old.Width() / 2 - int32_t(width * 0.5);
+    const int32_t dy = old.Height() / 2 - int32_t(height * 0.5);
+    const TRect placed{old.left + dx, old.top + dy, old.left + dx + int32_t(width), old.top + dy + int32_t(height)};
+    f->SetFrameRect(placed, true);
+    if (angle != 0.0) {
+        f->Rotate(angle, nullptr);
+        TRect bounds;
+        f->GetCornerBounds(bounds);
+        f->SetFrameRect(bounds);
+        d->Rotate(angle, nullptr);
+    }
+    InvalidateFrameArea(r.doc, f);
+    return Long(f->m_id);
+}
+
+const TCFamilyMethod kMethods[] = {
+    {"InitPoly", &InitPoly},
+    {"AddPolyPoint", &AddPolyPoint},
+    {"PolygonCurve", &PolygonCurve},
+    {"RotateFromHwp", &RotateFromHwp},
+};
+
+} // namespace
+
+std::span<const TCFamilyMethod> DrawingFamilyMethods() { return kMethods; }
