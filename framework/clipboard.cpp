@@ -42,6 +42,7 @@ const struct {
 } kKnownNames[] = {
     {"Rich Text Format", "text/rtf"},
     {"HTML Format", "text/html"},
+    {"PNG", "image/png"},
 };
 
 class DelayedMimeData;

@@ -18,6 +18,8 @@
 #include "app/tipdialog.h"
 #include "app/zelapp.h"
 #include "caret/caretinstall.h"
+#include "caret/clipboardclip.h"
+#include "caret/findreplace.h"
 #include "dialogs/autosaverecovery.h"
 #include "dialogs/defaultprogram.h"
 #include "dialogs/formfielddialogs.h"
@@ -193,6 +195,9 @@ void InstallDocumentServices()
         InstallPageRangeServices();
         InstallEditingServices();
         InstallCaretEditing();
+        // Clips: the clipboard's clip, appending to it, the table copies' kind and id mode.
+        InstallClipServices();
+        InstallFindServices();
         InstallUndoServices();
         InstallViewServices();
         InstallPrintServices();

@@ -10,6 +10,7 @@
 #include "app/dispoptions.h"
 #include "app/mainframe.h"
 #include "app/zelapp.h"
+#include "caret/cliphtml.h"
 #include "caret/position.h"
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
@@ -92,7 +93,7 @@ constexpr char kJisCodes[] = "jiscodes (outside library)";
 // scheduled.
 constexpr char kFormattingIssue[] = "\"Formatting: character and paragraph attributes, bullets and outline numbering\"";
 constexpr char kFrameEditing[] = "not scheduled: frame operations (editing engine)";
-constexpr char kClipsIssue[] = "\"Clips: container, private clipboard format, renderings, pasting into a document, document clip; find engine\"";
+[[maybe_unused]] constexpr char kClipsIssue[] = "\"Clips: container, private clipboard format, renderings, pasting into a document, document clip; find engine\"";
 constexpr char kTableEditing[] = "not scheduled: table editing and calculation";
 constexpr char kUndoLater[] = "not scheduled: undo records of pages and frames";
 constexpr char kMerge[] = "not scheduled: merge data and the companion data file (fields)";
@@ -182,6 +183,9 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(ModelHooks(), htmlClipWriting, kInterchange),
     MIR_SLOT(ModelHooks(), htmlClipPrevLine, kInterchange),
     MIR_SLOT(ModelHooks(), findNoteText, kEditing),
+
+    MIR_SLOT(ClipServices(), exportHtml, kCaret),
+    MIR_SLOT(ClipServices(), exportRtf, kCaret),
 
     MIR_SLOT(HtmlReaderServices(), readStyleSheet, kInterchange),
     MIR_SLOT(HtmlReaderServices(), loadLinkedStyleSheet, kInterchange),
@@ -635,13 +639,10 @@ const TCUnfilledSlot kUnfilled[] = {
     {"RangeCommandServices()", "blockExtend", kTableEditing},
     {"RangeCommandServices()", "markerFeatureOn", kTableEditing},
     {"RangeCommandServices()", "leaveMarkers", kTableEditing},
-    {"RangeCommandServices()", "internalClipKind", kClipsIssue},
-    {"RangeCommandServices()", "appendSelectionToClip", kClipsIssue},
-    {"RangeCommandServices()", "deleteInternalClip", kClipsIssue},
     {"RangeCommandServices()", "deleteSelection", kViewClipboard},
+    {"ClipServices()", "exportHtml", "not scheduled: the HTML writer (HTML and RTF interchange) writes clips"},
+    {"ClipServices()", "exportRtf", "not scheduled: the RTF writer (HTML and RTF interchange) writes clips"},
 
-    {"ModelHooks()", "htmlClipWriting", "not scheduled: the HTML clip writer"},
-    {"ModelHooks()", "htmlClipPrevLine", "not scheduled: the HTML clip writer"},
 
     {"HtmlReaderServices()", "readStyleSheet", kHtmlReadingII},
     {"HtmlReaderServices()", "loadLinkedStyleSheet", kHtmlReadingII},
@@ -673,8 +674,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"TableManagerServices()", "blockSelection", kTableEditing},
     {"TableManagerServices()", "markedRuns", kTableEditing},
     {"TableManagerServices()", "cellFrameReplaced", kTableEditing},
-    {"TableManagerServices()", "nextPieceInClip", kClipsIssue},
-    {"TableManagerServices()", "clipKindAndIdMode", kClipsIssue},
     {"TableManagerServices()", "macrosReplaying", kMacros},
 
     {"CharEditHooks()", "isFrameProtected", "not scheduled: the record dialog, which settles the protection byte"},
@@ -721,7 +720,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"FormatServices()", "outlineFaceOption", "not scheduled: the numbering options of the options object"},
     {"FormatServices()", "skipEmptyParagraphsOption", "not scheduled: the numbering options of the options object"},
     {"FormatServices()", "showFontInBox", "not scheduled: the toolbar's font box (toolbar and palette controls)"},
-    {"EditingServices()", "countMatches", "not scheduled: the find engine (caret subsystem)"},
     {"EditingServices()", "deletePendingSelectionScope", "not scheduled: format copy scope and text cursor swaps"},
     {"EditingServices()", "restoreTextCursor", "not scheduled: format copy scope and text cursor swaps"},
 
@@ -773,6 +771,7 @@ const TCSlotTable kSlotTables[] = {
     {"AutomationFamilies()", "mirview/automation/tcif.h", "TCAutomationFamilies"},
     {"MacroHooks()", "mirview/editing/macrohooks.h", "TCMacroHooks"},
     {"RangeCommandServices()", "mirview/view/rangeservices.h", "TCRangeCommandServices"},
+    {"ClipServices()", "mirview/caret/cliphtml.h", "TCClipServices"},
     {"ImgFXServices()", "include/imgfx.h", "TCImgFXServices"},
     {"DocMigrateServices()", "include/docmigrate.h", "TCDocMigrateServices"},
     {"ModelHooks()", "mirview/model/modelhooks.h", "TCModelHooks"},

@@ -28,11 +28,14 @@
 #include "app/recovery.h"
 #include "app/shellservices.h"
 #include "app/startup.h"
+#include "caret/caret.h"
+#include "caret/documentclip.h"
 #include "docfile/autosave.h"
 #include "docfile/doctemplate.h"
 #include "dialogs/bullet.h"
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
+#include "model/pagearray.h"
 #include "view/viewhosts.h"
 #include "view/zelview.h"
 #include "framework/clipboard.h"
@@ -653,6 +656,41 @@ void OfferOpenRun(CZelDoc* doc, CMainFrame* mainFrame, bool quiet)
 
 } // namespace
 
+namespace {
+
+// A native file's pages go into the active document after the caret's page; the file itself is
+// opened unseen and closed again. An active document without a path and without changes takes
+// the file as a normal open instead.
+CZelDoc* InsertDocumentPages(CZelApp& app, const QString& path)
+{
+    TCDocTemplate* docs = app.GetDocTemplate();
+    CZelDoc* active = docs ? docs->GetActiveDocument() : nullptr;
+    if (!active || (active->GetPathName().isEmpty() && !active->IsModified()))
+        return app.OpenDocumentFile(path);
+    CZelDoc* source = app.OpenThroughTemplate(path);
+    if (!source || source == active)
+        return nullptr;
+    CopyPagesToDocumentClip(source, 1, source->GetBodyPages() ? source->GetBodyPages()->GetSize() : 0);
+    TCCaret* caret = active->m_caret;
+    TCZelOp* op = caret && caret->m_owner ? caret->m_owner : active->GetZelOp();
+    const int page = std::max(1, op ? op->GetCurrentPageNumber(false) : 1);
+    TCLine* line = caret ? caret->m_line : nullptr;
+    const int index = caret ? caret->m_index : 0;
+    const uint8_t mode = caret ? caret->m_mode : 0;
+    const int inserted = PendingDocumentClip() ? InsertDocumentClip(active, page, false, true) : 0;
+    if (caret && line && mode)
+        caret->SetPosition(line, index, mode);
+    if (inserted) {
+        active->RelayoutAllPages(false);
+        if (op && active->GetBodyPages())
+            op->GoToPage(uint16_t(std::min(page + inserted + 1, active->GetBodyPages()->GetSize())));
+    }
+    docs->CloseDocument(source);
+    return inserted ? active : nullptr;
+}
+
+} // namespace
+
 CZelDoc* CZelApp::OpenDocumentOfType(const QString& path, int type, bool insert, int fourth, int firstPage)
 {
     (void)fourth;
@@ -676,7 +714,7 @@ CZelDoc* CZelApp::OpenDocumentOfType(const QString& path, int type, bool insert,
         switch (type) {
         case 0:
         case 26:
-            doc = insert ? nullptr : OpenDocumentFile(path);
+            doc = insert ? InsertDocumentPages(*this, path) : OpenDocumentFile(path);
             if (doc || type == 0)
                 break;
             [[fallthrough]];

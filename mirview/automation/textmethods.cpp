@@ -10,6 +10,7 @@
 
 #include "app/mainframe.h"
 #include "caret/caret.h"
+#include "caret/findreplace.h"
 #include "docfile/zeldoc.h"
 #include "editing/editservices.h"
 #include "editing/editstate.h"
@@ -82,6 +83,20 @@ const std::unordered_map<std::string_view, Handler>& BuiltMethods()
         {"ClearMarkText", [](TC_IF& o, QVariantList& a) { return Bool(o.ClearMarkText(I4(a, 0))); }},
         {"ClearFrame", [](TC_IF& o, QVariantList& a) { return Bool(o.ClearFrame(I4(a, 0))); }},
         {"ClearCellText", [](TC_IF& o, QVariantList& a) { return Bool(o.ClearCellText(I4(a, 0), I2(a, 1), I2(a, 2))); }},
+        {"Find",
+         [](TC_IF&, QVariantList& a) {
+             // The program's engine from the caret; the third flag changes nothing, and the match is
+             // not selected in the view.
+             TCZelOp* op = TC_IF::ZelOpFromDocId(I4(a, 0));
+             if (!op)
+                 return QVariant::fromValue<int>(0);
+             TCFindReplace& engine = ProgramFindEngine(op);
+             engine.InitRangeFromCaret(op->GetCaret());
+             engine.SetSearchText(a.at(1).toString());
+             engine.m_options = (engine.m_options & ~(TCFindReplace::kMatchCase | TCFindReplace::kWholeWords)) |
+                                (a.at(2).toInt() ? TCFindReplace::kMatchCase : 0u) | (a.at(3).toInt() ? TCFindReplace::kWholeWords : 0u);
+             return QVariant::fromValue<int>(engine.FindNext());
+         }},
         {"Copy", [](TC_IF& o, QVariantList& a) { return Bool(o.SendViewCommand(I4(a, 0), kEditCopy)); }},
         {"Cut", [](TC_IF& o, QVariantList& a) { return Bool(o.SendViewCommand(I4(a, 0), kEditCut)); }},
         {"Paste", [](TC_IF& o, QVariantList& a) { return Bool(o.SendViewCommand(I4(a, 0), kEditPaste)); }},

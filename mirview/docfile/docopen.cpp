@@ -15,6 +15,7 @@
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
 #include "fields/fieldarray.h"
+#include "framework/clipboard.h"
 #include "framework/exceptions.h"
 #include "framework/prompt.h"
 #include "framework/storage/compoundfile.h"
@@ -210,6 +211,9 @@ void CZelDoc::OnCloseDocument()
     // The document manager pane that would take the text extract is not part of this program.
     if (GetServices().documentClosing)
         GetServices().documentClosing(*this);
+    // The clipboard's clip of this document makes what it still needs of it now.
+    if (fw::ClipSource* clip = fw::CurrentClipboardClip(); clip && m_serial && clip->PendingDocumentSerial() == m_serial)
+        clip->RenderPending();
     ReleaseOpenLock();
     m_lockPath.clear();
 }

@@ -30,7 +30,7 @@
 
 namespace {
 
-bool KeepsIds(const TCClipData* clip) { return clip && clip->m_kind != 2; }
+bool KeepsIds(const TCClipData* clip) { return clip && clip->m_mode != 2; }
 
 // Content that copies itself only through its record (embedded items, HTML placeholders): written
 // to memory and read back into a new content of the frame type.
@@ -86,11 +86,11 @@ void RekeyIntoClip(TCFrame* copy, TCClipData* clip)
     if (!picture || !clip || !clip->m_imageStore)
         return;
     TCImgStack* from = picture->GetImageStack();
-    if (from && from != clip->m_imageStore)
+    if (from && from != clip->m_imageStore.get())
         if (TCImgItem* item = from->FindItem(picture->m_imageKey))
             if (const int32_t key = clip->m_imageStore->AddItem(*item, picture->IsEmbedded()))
                 picture->m_imageKey = key;
-    picture->SetImageStack(clip->m_imageStore);
+    picture->SetImageStack(clip->m_imageStore.get());
 }
 
 bool ReportsLink(TCFrame* copy)
@@ -153,10 +153,10 @@ TCFrame* CopyFrameObject(CZelDoc* doc, TCFrame* frame, TCClipData* clip, TCIdPai
     }
     case TCFrame::kOleItem:
         if (content) {
-            if (clip && clip->m_kind != 2 && !clip->m_copyOleItems) {
+            if (clip && clip->m_mode != 2 && !clip->m_copyOleItems) {
                 if (std::unique_ptr<TCFrameContent> item = CopyContentThroughRecord(*content, TCFrame::kOleItem))
                     clip->m_oleItems.push_back(std::move(item));
-                if (clip->m_kind != 3)
+                if (clip->m_mode != 3)
                     copy->SetContent(CopyContentThroughRecord(*content, TCFrame::kOleItem));
             } else {
                 copy->SetContent(CopyContentThroughRecord(*content, TCFrame::kOleItem));
@@ -291,7 +291,7 @@ std::unique_ptr<TCLineList> CopyLinesForClip(CZelDoc* doc, const TCLineList* lin
     for (TCLine* source = lines->GetFirst(); source; source = lines->GetNext(source)) {
         TCLine* line = copy->AddTail(CopyLine(source));
         TCCharNodeArray* nodes = line->GetNodes();
-        if (clip && clip->m_kind != 2 && !clip->m_numberingChars && nodes)
+        if (clip && clip->m_mode != 2 && !clip->m_numberingChars && nodes)
             for (int i = 0; i < nodes->GetSize(); ++i)
                 if ((*nodes)[i].kind == 0) {
                     if ((*nodes)[i].flags & 8)
@@ -348,7 +348,7 @@ std::unique_ptr<TCLineList> CopyLinesForClip(CZelDoc* doc, const TCLineList* lin
                             break;
                         }
                 }
-            } else if (n.kind == 1 && n.flags && clip && clip->m_bookmarks && clip->m_kind != 2) {
+            } else if (n.kind == 1 && n.flags && clip && clip->m_bookmarks && clip->m_mode != 2) {
                 if (n.flags == 1) {
                     bookmarkStarts.push_back(n.value);
                 } else if (n.flags == 2) {
@@ -367,18 +367,19 @@ std::unique_ptr<TCLineList> CopyLinesForClip(CZelDoc* doc, const TCLineList* lin
                         clip->m_bookmarks->Append(std::move(copied));
                     }
                 }
-            } else if (n.kind == 2 && (n.flags == 1 || n.flags == 4) && clip && clip->m_kind != 3) {
+            } else if (n.kind == 2 && (n.flags == 1 || n.flags == 4) && clip && clip->m_mode != 3) {
                 const bool footnote = n.flags == 1;
                 int32_t& next = footnote ? clip->m_nextFootnote : clip->m_nextEndnote;
                 const int oldNumber = int(n.value & 0xFFFF);
-                ++next;
-                n.value = footnote ? (uint32_t(next) & 0xFFFF) | (uint32_t(next) << 16) : uint32_t(next);
-                TCLineList* target = footnote ? clip->m_footnoteLines : clip->m_endnoteLines;
+                // Numbered from 1 in the clip, the counter naming the next number.
+                const int32_t number = next++;
+                n.value = footnote ? (uint32_t(number) & 0xFFFF) | (uint32_t(number) << 16) : uint32_t(number);
+                TCLineList* target = footnote ? clip->m_footnoteLines.get() : clip->m_endnoteLines.get();
                 TCLine* text = FindNoteText(doc, footnote ? kNoteKindFootnote : kNoteKindEndnote, oldNumber);
                 for (TCLine* t = text; t && target && t->GetNoteNumber() == oldNumber;
                      t = t->GetOwner() ? t->GetOwner()->GetNext(t) : nullptr) {
                     TCLine* noteCopy = target->AddTail(CopyLine(t));
-                    noteCopy->SetNoteNumber(uint16_t(next));
+                    noteCopy->SetNoteNumber(uint16_t(number));
                 }
             }
         }
@@ -443,6 +444,8 @@ std::unique_ptr<TCPageArray> CopyPageArray(TCPageArray* pages)
     if (!pages)
         return nullptr;
     auto copy = std::make_unique<TCPageArray>(pages->GetDocument());
+    // A new array starts with an empty page of its own: the copy holds only the copied ones.
+    copy->DeleteAllPages();
     for (int i = 0; i < pages->GetSize(); ++i)
         if (std::unique_ptr<TCPage> page = CopyPage(pages->GetAt(i))) {
             page->m_pageNumber = uint16_t(i + 1);

@@ -1,6 +1,8 @@
 #include "model/frame.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <vector>
 
 #include <cstdlib>
@@ -386,8 +388,12 @@ int TCFrame::RebuildDrawObject(CZelDoc* doc)
 {
     if (!m_content || !doc || !doc->GetGrapAtt() || m_type < kLine || m_type > kPie)
         return 0;
-    const int32_t w = m_rect.Width();
-    const int32_t h = m_rect.Height();
+    // A damaged record's rectangle may span more than the coordinate range: held at its ends.
+    const auto span = [](int32_t from, int32_t to) {
+        return int32_t(std::clamp<int64_t>(int64_t(to) - from, INT32_MIN, INT32_MAX));
+    };
+    const int32_t w = span(m_rect.left, m_rect.right);
+    const int32_t h = span(m_rect.top, m_rect.bottom);
     std::vector<TPoint> pts;
     int32_t rounding = 0;
     switch (m_type) {

@@ -273,7 +273,7 @@ void TCTableCell::CopyFormulaToCalcEntry(std::unique_ptr<uint8_t[]>* slot) const
 TCFrame* TCTableCell::CreateCellFrame(CZelDoc* doc, TCPage* page, const TRect* rect, TCFrame* source,
                                       int copyGeometry, TCClipData* clip)
 {
-    const bool keepIds = clip && clip->m_kind != 2;
+    const bool keepIds = clip && clip->m_mode != 2;
     const TRect working = rect ? Normalized(*rect) : TRect{};
     std::unique_ptr<TCFrame> frame;
     if (source && (source->m_type == 11 || source->m_type == 13 || IsPictureFilled(source))) {
@@ -320,7 +320,7 @@ TCFrame* TCTableCell::CreateCellFrame(CZelDoc* doc, TCPage* page, const TRect* r
         EnsureFrameText(doc, frame.get(), false);
     }
     if (keepIds && IsPictureFilled(frame.get()))
-        RekeyPicture(frame.get(), clip->m_imageStore);
+        RekeyPicture(frame.get(), clip->m_imageStore.get());
     SetFrame(std::move(frame));
     return m_frame.get();
 }

@@ -1,6 +1,8 @@
 // Whole-table walks: the lock tests, joining the pieces of cells continued over pages, the note
 // searches into cells, collecting formulas, and the repair of a table's geometry after reading.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <vector>
 
 #include "docfile/zeldoc.h"
@@ -129,19 +131,23 @@ int CTable::NormalizeGeometry()
         return 0;
     const bool chained = IsInChain();
     if (TCTableCell* first = GetFirstCell(); first && first->GetFrame()) {
-        const int32_t dx = first->GetLeft() - frame->m_rect.left;
-        if (dx) {
-            frame->m_rect.left += dx;
-            frame->m_rect.right += dx;
+        // Stored geometry comes from outside (files, other programs' clips): a shift that would
+        // leave the coordinate range is not made.
+        const auto fits = [](int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+        const int64_t dx = int64_t(first->GetLeft()) - frame->m_rect.left;
+        if (dx && fits(dx) && fits(frame->m_rect.left + dx) && fits(frame->m_rect.right + dx) && (chained || fits(frame->m_offsetX + dx))) {
+            frame->m_rect.left += int32_t(dx);
+            frame->m_rect.right += int32_t(dx);
             if (!chained)
-                frame->m_offsetX += dx;
+                frame->m_offsetX += int32_t(dx);
         }
-        const int32_t dy = first->GetTop() - frame->m_rect.top;
-        if (m_headingRows == 0 && dy) {
-            frame->m_rect.top += dy;
-            frame->m_rect.bottom += dy;
+        const int64_t dy = int64_t(first->GetTop()) - frame->m_rect.top;
+        if (m_headingRows == 0 && dy && fits(dy) && fits(frame->m_rect.top + dy) && fits(frame->m_rect.bottom + dy)
+            && (chained || fits(frame->m_offsetY + dy))) {
+            frame->m_rect.top += int32_t(dy);
+            frame->m_rect.bottom += int32_t(dy);
             if (!chained)
-                frame->m_offsetY += dy;
+                frame->m_offsetY += int32_t(dy);
         }
     }
 

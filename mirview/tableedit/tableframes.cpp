@@ -362,7 +362,7 @@ std::unique_ptr<TCFrameContent> CopyTableForClip(CZelDoc* doc, CTable* source, T
     if (!source || !manager)
         return nullptr;
     int kind = 0;
-    int idMode = clip ? clip->m_kind : 0;
+    int idMode = clip ? clip->m_mode : 0;
     if (clip && TableManagerServices().clipKindAndIdMode)
         TableManagerServices().clipKindAndIdMode(*clip, kind, idMode);
     // Objects copied out of a continued table take the whole table: its pieces are joined first

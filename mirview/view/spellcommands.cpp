@@ -2,6 +2,8 @@
 // (4635) checker, and the spelling and quick-correction options (4602).
 #include "view/zelview.h"
 
+#include "caret/findreplace.h"
+#include "dialogs/finddialog.h"
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
 #include "framework/prompt.h"
@@ -24,6 +26,9 @@ void CZelView::RunSpellCheck(int mode)
 {
     if (!m_engine)
         return;
+    // An open Find window closes before the check moves the caret under it.
+    if (TCFindReplace* find = ExistingProgramFindEngine(); find && find->m_dialog)
+        ToggleFindDialog(this, *find);
     // The background session and the interactive check must not share the dictionaries' user
     // words half-way: it stops for the check and starts again after it.
     const bool restart = BackgroundSpellSession() != nullptr;

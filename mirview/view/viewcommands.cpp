@@ -1,5 +1,5 @@
-// The view's command map: zoom, display options, guide lines, the window commands, cancel, undo
-// and redo (routed to the undo subsystem), and the update handlers of the status panes.
+// The view's command map: zoom, display options, guide lines, the window commands, find, cancel,
+// undo and redo (routed to the undo subsystem), and the update handlers of the status panes.
 #include "view/zelview.h"
 #include "view/viewime.h"
 
@@ -10,6 +10,7 @@
 
 #include "app/appenv.h"
 #include "app/dispoptions.h"
+#include "dialogs/finddialog.h"
 #include "caret/caret.h"
 #include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
@@ -299,6 +300,9 @@ void CZelView::BuildCommandMap()
             if (ViewServices().linkCommand)
                 ViewServices().linkCommand(*this, id);
         });
+
+    // ---- find: the program's engine and its window ----
+    m.On(4101, [this](int) { RunFindCommand(this); });
 
     // ---- undo and redo: the undo subsystem's commands, reached through the view ----
     m.OnRange(57643, 57644, [this](int id) {

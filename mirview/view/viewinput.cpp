@@ -13,6 +13,7 @@
 #include <QScrollBar>
 
 #include "caret/caret.h"
+#include "caret/findreplace.h"
 #include "caret/selectionset.h"
 #include "editing/formatservices.h"
 #include "editing/macrorecord.h"
@@ -54,9 +55,13 @@ uint32_t VirtualKeyOf(const QKeyEvent* event)
     }
 }
 
+// A key, character or click moved the caret: the next search starts afresh from it.
 void MarkFindEngineMoved()
 {
-    // The find engine keeps its own restart state; none exists yet in this program.
+    if (TCFindReplace* engine = ExistingProgramFindEngine()) {
+        engine->m_options &= ~TCFindReplace::kMatchSelected;
+        engine->m_newSearch = true;
+    }
 }
 
 QPoint PointOf(intptr_t lParam) { return {int16_t(lParam & 0xFFFF), int16_t((lParam >> 16) & 0xFFFF)}; }
@@ -229,6 +234,7 @@ bool CZelView::OnWndMsg(uint32_t message, uintptr_t wParam, intptr_t lParam, int
             return false;
         return OnMouseMove(wParam, PointOf(lParam));
     case WM_LBUTTONDOWN:
+        MarkFindEngineMoved();
         return OnLeftButtonDown(wParam, PointOf(lParam));
     case WM_LBUTTONUP:
         if (EditState().bulkLoad || input.translating)

@@ -1,0 +1,70 @@
+#include "caret/cliphtml.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "caret/caretedit_testdoc.h"
+#include "caret/clipboardclip.h"
+#include "caret/clipdata.h"
+#include "model/modelhooks.h"
+
+TEST(ClipHtmlBlock, OffsetsPointAtTheHtmlAndTheFragment)
+{
+    const QByteArray file = QByteArray("\xEF\xBB\xBF", 3) + "<html><body class=\"x\">\r\n<p>a</p></body></html>";
+    const QByteArray path(40, 'p');
+    const QByteArray block = BuildHtmlClipboardBlock(file, path);
+    ASSERT_FALSE(block.isEmpty());
+    const auto value = [&](const char* name) { return block.mid(block.indexOf(name) + qsizetype(strlen(name)), 9).toLongLong(); };
+    // The header is 169 bytes, then the path and CR LF: a 40-byte path puts the HTML at 211.
+    EXPECT_EQ(block.indexOf("file:///") + 8, 169);
+    EXPECT_EQ(value("StartHTML:"), 211);
+    EXPECT_EQ(block.mid(211, 2), QByteArray("\r\n"));
+    EXPECT_EQ(value("EndHTML:"), block.size() - 1);
+    EXPECT_EQ(block.back(), '\0');
+    const qsizetype from = value("StartFragment:"), to = value("EndFragment:");
+    // The fragment starts after the body tag and the CR LF behind it, and ends at </body>.
+    EXPECT_EQ(block.mid(from, to - from), QByteArray("<p>a</p>"));
+    EXPECT_EQ(value("StartSelection:"), from);
+    EXPECT_EQ(value("EndSelection:"), to);
+    EXPECT_EQ(HtmlOfBlock(block), QByteArray("\r\n") + file.mid(3));
+    // Short files and files without a body give nothing.
+    EXPECT_TRUE(BuildHtmlClipboardBlock(QByteArray("\xEF\xBB\xBF", 3), path).isEmpty());
+    EXPECT_TRUE(BuildHtmlClipboardBlock(QByteArray("\xEF\xBB\xBF<p>no body</p>", 17), path).isEmpty());
+    EXPECT_TRUE(BuildHtmlClipboardBlock(QByteArray("\xEF\xBB\xBF<body>open", 14), path).isEmpty());
+}
+
+class ClipHtmlTest : public CaretEditTest {};
+
+TEST_F(ClipHtmlTest, TheWriterWritesIntoAPrivateFolderThatGoesAfterwards)
+{
+    SetText(QStringLiteral("ab"));
+    Caret().SetSelection(Body()->GetFirstLine(), 0, Body()->GetFirstLine(), 2);
+    TCClipData clip;
+    ASSERT_TRUE(clip.CopyTextSelection(Caret()));
+    // No writer: no HTML.
+    const auto keep = ClipServices().exportHtml;
+    ClipServices().exportHtml = nullptr;
+    EXPECT_TRUE(RenderHtmlFormat(clip, doc->GetZelOp()).isEmpty());
+    QString written;
+    bool registered = false;
+    ClipServices().exportHtml = [&](TCClipData& c, TCZelOp&, const QString& path) {
+        written = path;
+        // While it writes, the clip is the one being written and the model's walks know it.
+        registered = HtmlClip() == &c && ModelHooks().htmlClipWriting && ModelHooks().htmlClipWriting();
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        f.write(QByteArray("\xEF\xBB\xBF<html><body>") + c.RenderUnicodeText().toUtf8() + "</body></html>");
+        return true;
+    };
+    const QByteArray block = RenderHtmlFormat(clip, doc->GetZelOp());
+    ClipServices().exportHtml = keep;
+    EXPECT_TRUE(registered);
+    EXPECT_FALSE(HtmlClip());
+    EXPECT_TRUE(block.contains("<body>ab</body>")) << block.toStdString();
+    EXPECT_TRUE(QFileInfo(written).fileName() == QStringLiteral("zeltemp.htm"));
+    EXPECT_TRUE(QFileInfo(written).dir().dirName().startsWith(QStringLiteral("mirview-clip-")));
+    // The folder was the rendering's own and went with it.
+    EXPECT_FALSE(QFileInfo::exists(written));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(written).path()));
+}

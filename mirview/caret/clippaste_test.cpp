@@ -1,0 +1,374 @@
+#include "caret/clippaste.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include "app/satellite_testing.h"
+#include "caret/caretedit_testdoc.h"
+#include "caret/clipboardclip.h"
+#include "caret/clipdata.h"
+#include "dialogs/bullet.h"
+#include "drawing/linker.h"
+#include "fields/bookmark.h"
+#include "fields/field.h"
+#include "fields/fieldarray.h"
+#include "framework/clipboard.h"
+#include "model/framelist.h"
+#include "model/paraatt.h"
+#include "model/typeset.h"
+#include "pictures/imgobj.h"
+#include "pictures/imgstack.h"
+#include "pictures/pageimages_testdoc.h"
+
+namespace {
+
+// Characters of a line chain by node kind: text as itself, other nodes as [kind.flags:value].
+QString Nodes(const TCLine* first)
+{
+    QString out;
+    for (const TCLine* l = first; l; l = caretedit::NextLine(l))
+        for (int i = 0; i < l->GetCharCount(); ++i) {
+            const TCCharNode* n = l->GetCharNode(uint16_t(i));
+            if ((n->kind == 0 || (n->kind == 4 && n->flags == 4)) && n->value != 10)
+                out += QChar(char16_t(n->value));
+            else if (n->kind == 0)
+                out += QStringLiteral("¶");
+            else
+                out += QStringLiteral("[%1.%2:%3]").arg(n->kind).arg(n->flags).arg(n->value);
+        }
+    return out;
+}
+
+} // namespace
+
+class ClipPasteTest : public CaretEditTest {
+protected:
+    void SetUp() override
+    {
+        CaretEditTest::SetUp();
+        target = std::make_unique<CZelDoc>();
+        ASSERT_TRUE(target->OnNewDocument());
+    }
+    void TearDown() override
+    {
+        target.reset();
+        CaretEditTest::TearDown();
+    }
+    std::unique_ptr<TCClipData> CopyAll()
+    {
+        PlaceAt(0);
+        TCLine* anchor = Caret().m_line;
+        TCLine* last = Body()->GetFirstLine();
+        while (Next(last))
+            last = Next(last);
+        Caret().SetSelection(anchor, 0, last, last->GetCharCount() - 1);
+        auto clip = std::make_unique<TCClipData>();
+        EXPECT_TRUE(clip->CopyTextSelection(Caret()));
+        return clip;
+    }
+    TCLine* TargetFirst() const { return target->GetBodyPages()->GetAt(0)->GetFirstFrame()->GetFirstLine(); }
+    TCCaret& TargetCaret() const { return *target->m_caret; }
+
+    std::unique_ptr<CZelDoc> target;
+};
+
+TEST_F(ClipPasteTest, AnotherDocumentGetsItsOwnIndexesAndIds)
+{
+    SetText(QStringLiteral("abc"));
+    TCCharNodeArray* nodes = Body()->GetFirstLine()->GetNodes();
+    TCBookmark* mark = doc->GetTypesetInfo()->GetBookmarks().AddBookmark(QStringLiteral("here"));
+    nodes->InsertAt(1, MakeCharNode(mark->m_id, m_att, 1, 1));
+    nodes->InsertAt(3, MakeCharNode(mark->m_id, m_att, 1, 2));
+    // A field in the source whose id the target already uses.
+    std::unique_ptr<TCField> field = doc->GetFieldArray()->CreateFieldByTag(0);
+    field->SetName(QStringLiteral("F"));
+    const uint16_t fieldId = doc->GetFieldArray()->AddField(field);
+    ASSERT_NE(fieldId, 0);
+    nodes->InsertAt(4, MakeCharNode(fieldId, m_att, 4, 1));
+    nodes->InsertAt(5, MakeCharNode(u'r', m_att, 4, 4));
+    nodes->InsertAt(6, MakeCharNode(fieldId, m_att, 4, 2));
+    Body()->GetFirstLine()->SetLineFlag(1, 1);
+    std::unique_ptr<TCClipData> clip = CopyAll();
+    ASSERT_TRUE(clip->m_fields && clip->m_bookmarks);
+
+    std::unique_ptr<TCField> taken = target->GetFieldArray()->CreateFieldByTag(0);
+    taken->SetName(QStringLiteral("F"));
+    const uint16_t takenId = target->GetFieldArray()->AddField(taken);
+    TargetCaret().SetPosition(TargetFirst(), 0, TCCaret::kText);
+    ASSERT_EQ(PasteClipAtCaret(TargetCaret(), *clip), 1);
+
+    TCLine* line = TargetFirst();
+    // The source's attribute is found or added in the target, with its face re-bound there.
+    const TCCharNode* a = line->GetCharNode(0);
+    ASSERT_EQ(a->value, u'a');
+    const TCTextAtt& att = target->GetTextAttArray()->GetAtOrDefault(a->attr);
+    EXPECT_EQ(target->GetFontArray()->GetAt(att.GetLatinFace())->GetFaceName(), QStringLiteral("Courier New"));
+    // A new field with a new id and a name of its own; its marks follow.
+    ASSERT_EQ(target->GetFieldArray()->GetSize(), 3);
+    TCField* pasted = target->GetFieldArray()->GetAt(2);
+    EXPECT_NE(pasted->GetId(), takenId);
+    EXPECT_NE(pasted->GetName(), QStringLiteral("F"));
+    const TCBookmark* made = target->GetTypesetInfo()->GetBookmarks().FindByName(QStringLiteral("here"));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(Nodes(line).toStdString(), QStringLiteral("a[1.1:%1]b[1.2:%1][4.1:%2]r[4.2:%2]c¶").arg(made->m_id).arg(pasted->GetId()).toStdString());
+}
+
+TEST_F(ClipPasteTest, SameDocumentKeepsEveryIndex)
+{
+    SetText(QStringLiteral("xy\nz"));
+    Body()->GetFirstLine()->SetParaAttIndex(0);
+    std::unique_ptr<TCClipData> clip = CopyAll();
+    const int texts = doc->GetTextAttArray()->GetCount();
+    PlaceAt(0);
+    ASSERT_EQ(PasteClipAtCaret(Caret(), *clip), 1);
+    EXPECT_EQ(doc->GetTextAttArray()->GetCount(), texts);
+    EXPECT_EQ(Text(), QStringLiteral("xy\nzxy\nz\n"));
+    EXPECT_EQ(Body()->GetFirstLine()->GetCharNode(0)->attr, m_att);
+}
+
+TEST_F(ClipPasteTest, ExistingBookmarkNameLosesBothMarks)
+{
+    SetText(QStringLiteral("ab"));
+    TCBookmark* mark = doc->GetTypesetInfo()->GetBookmarks().AddBookmark(QStringLiteral("same"));
+    TCCharNodeArray* nodes = Body()->GetFirstLine()->GetNodes();
+    nodes->InsertAt(0, MakeCharNode(mark->m_id, m_att, 1, 1));
+    nodes->InsertAt(2, MakeCharNode(mark->m_id, m_att, 1, 2));
+    Body()->GetFirstLine()->SetLineFlag(1, 1);
+    std::unique_ptr<TCClipData> clip = CopyAll();
+    TCBookmark* own = target->GetTypesetInfo()->GetBookmarks().AddBookmark(QStringLiteral("same"));
+    const uint16_t ownId = own->m_id;
+    TargetCaret().SetPosition(TargetFirst(), 0, TCCaret::kText);
+    ASSERT_EQ(PasteClipAtCaret(TargetCaret(), *clip), 1);
+    EXPECT_EQ(Nodes(TargetFirst()), QStringLiteral("ab¶"));
+    ASSERT_EQ(target->GetTypesetInfo()->GetBookmarks().GetSize(), 1);
+    EXPECT_EQ(target->GetTypesetInfo()->GetBookmarks().GetAt(0)->m_id, ownId);
+}
+
+TEST_F(ClipPasteTest, OrphanMarksAreDroppedNotTurnedIntoSpaces)
+{
+    // A clip from elsewhere: a bookmark end whose start was dropped, a field end with no field
+    // open, a frame the clip lacks.
+    TCClipData clip;
+    clip.m_clipKind = TCClipData::kText;
+    clip.CopyDocumentAttributes(*doc);
+    clip.m_sourceSerial = -1;
+    clip.m_bookmarks = std::make_unique<TCBkMkArray>();
+    clip.m_bookmarks->AddBookmark(QStringLiteral("gone"));
+    clip.m_text = std::make_unique<TCLineList>();
+    auto* line = new TCLine;
+    TCCharNodeArray* nodes = line->EnsureNodes();
+    for (const TCCharNode& n : {MakeCharNode(u'a', 0, 0), MakeCharNode(1, 0, 1, 2), MakeCharNode(5, 0, 4, 2), MakeCharNode(u'q', 0, 4, 4),
+                                MakeCharNode(77, 0, 3), MakeCharNode(u'b', 0, 0), MakeCharNode(10, 0, 0)})
+        nodes->Add(n);
+    line->SetLineFlag(1, 1);
+    line->SetLineFlag(6, 3);
+    clip.m_text->AddTail(line);
+    TargetCaret().SetPosition(TargetFirst(), 0, TCCaret::kText);
+    ASSERT_EQ(PasteClipAtCaret(TargetCaret(), clip), 1);
+    // The result text of a field that never opened stays as plain text.
+    EXPECT_EQ(Nodes(TargetFirst()), QStringLiteral("aqb¶¶"));
+}
+
+TEST_F(ClipPasteTest, NoteReferenceOutsideMainTextBecomesNumberMark)
+{
+    TCClipData clip;
+    clip.m_clipKind = TCClipData::kText;
+    clip.CopyDocumentAttributes(*doc);
+    clip.m_sourceSerial = doc->GetSerial();
+    clip.m_text = std::make_unique<TCLineList>();
+    auto* line = new TCLine;
+    line->EnsureNodes()->Add(MakeCharNode(0x00020003, 0, 2, 1));
+    line->GetNodes()->Add(MakeCharNode(7, 0, 2, 4));
+    line->GetNodes()->Add(MakeCharNode(10, 0, 0));
+    clip.m_text->AddTail(line);
+    clip.m_mainText = 0;
+    clip.m_mode = TCClipData::kClipboard;
+    ASSERT_TRUE(clip.RemapLineAttributes(*target, line, false, false));
+    EXPECT_EQ(Nodes(line), QStringLiteral("[2.2:3][2.8:7]¶"));
+    // In main text they stay references.
+    line->GetNodes()->RemoveAll();
+    line->GetNodes()->Add(MakeCharNode(0x00020003, 0, 2, 1));
+    clip.m_mainText = 1;
+    ASSERT_TRUE(clip.RemapLineAttributes(*target, line, false, false));
+    EXPECT_EQ(Nodes(line), QStringLiteral("[2.1:131075]"));
+}
+
+TEST_F(ClipPasteTest, DestinationFormattingKeepsOnlyFontsOfFlaggedNodes)
+{
+    SetText(QStringLiteral("ab"));
+    Body()->GetFirstLine()->GetNodes()->operator[](1).flags = 8;
+    std::unique_ptr<TCClipData> clip = CopyAll();
+    // The target's caret attribute: another size, the default faces.
+    TCTextAtt caretAtt = *target->GetDefaultTextAtt();
+    caretAtt.data()[10] = uint8_t(caretAtt.data()[10] + 1);
+    const uint16_t caretIndex = target->GetTextAttArray()->FindOrAdd(caretAtt);
+    TCLine* t = TargetFirst();
+    // The caret stands before z: z's attribute is the caret's.
+    t->GetNodes()->InsertAt(0, MakeCharNode(u'y', 0, 0));
+    t->GetNodes()->InsertAt(1, MakeCharNode(u'z', caretIndex, 0));
+    TargetCaret().SetPosition(t, 1, TCCaret::kText);
+    ASSERT_EQ(PasteClipAtCaret(TargetCaret(), *clip, 2), 1);
+    const TCCharNode* a = TargetFirst()->GetCharNode(1);
+    const TCCharNode* b = TargetFirst()->GetCharNode(2);
+    ASSERT_EQ(a->value, u'a');
+    EXPECT_EQ(a->attr, caretIndex);
+    const TCTextAtt& bAtt = target->GetTextAttArray()->GetAtOrDefault(b->attr);
+    EXPECT_NE(b->attr, caretIndex);
+    EXPECT_EQ(target->GetFontArray()->GetAt(bAtt.GetLatinFace())->GetFaceName(), QStringLiteral("Courier New"));
+    EXPECT_EQ(bAtt.data()[10], caretAtt.data()[10]);
+}
+
+TEST_F(ClipPasteTest, MergedFirstParagraphDropsItsBulletMark)
+{
+    SetText(QStringLiteral("ab\ncd"));
+    for (TCLine* l = Body()->GetFirstLine(); l; l = Next(l))
+        l->GetNodes()->operator[](0).flags = 8;
+    std::unique_ptr<TCClipData> clip = CopyAll();
+    TCLine* t = TargetFirst();
+    t->GetNodes()->InsertAt(0, MakeCharNode(u'z', 0, 0));
+    TargetCaret().SetPosition(t, 1, TCCaret::kText);
+    ASSERT_EQ(PasteClipAtCaret(TargetCaret(), *clip), 1);
+    std::vector<int> flags;
+    for (const TCLine* l = TargetFirst(); l; l = caretedit::NextLine(l))
+        for (int i = 0; i < l->GetCharCount(); ++i)
+            if (l->GetCharNode(uint16_t(i))->value == u'a' || l->GetCharNode(uint16_t(i))->value == u'c')
+                flags.push_back(l->GetCharNode(uint16_t(i))->flags);
+    EXPECT_EQ(flags, (std::vector<int> {0, 8}));
+}
+
+TEST_F(ClipPasteTest, TwoPastesOfOneClipGetTwoFramesAndOnePicture)
+{
+    SetText(QStringLiteral("ab"));
+    TCImgStack& store = *doc->GetImgStack();
+    auto* picture = new TCImgObj(QString(), &store, store.AddImageData(QString(), pagetest::SolidDib(4, 4, 0x0000FF), true), true);
+    picture->m_id = doc->NewFrameId();
+    picture->SetFrameRect({0, 0, 720, 720}, true);
+    doc->GetAnchoredFrameList()->AddFrame(picture, TCFrame::kNoZOrder);
+    Body()->GetFirstLine()->GetNodes()->InsertAt(1, MakeCharNode(uint32_t(picture->m_id), m_att, 3));
+    Body()->GetFirstLine()->SetLineFlag(1, 1);
+    std::unique_ptr<TCClipData> clip = CopyAll();
+    ASSERT_TRUE(clip->m_anchoredFrames);
+    ASSERT_EQ(clip->m_imageStore->GetSize(), 1);
+    EXPECT_EQ(clip->RenderUnicodeText(), QStringLiteral("a b"));
+
+    TargetCaret().SetPosition(TargetFirst(), 0, TCCaret::kText);
+    for (int i = 0; i < 2; ++i) {
+        TCClipData copy;
+        copy.CopyFrom(*clip);
+        ASSERT_EQ(PasteClipAtCaret(TargetCaret(), copy), 1);
+    }
+    std::vector<int32_t> ids;
+    for (const TCLine* l = TargetFirst(); l; l = caretedit::NextLine(l))
+        for (int i = 0; i < l->GetCharCount(); ++i)
+            if (l->GetCharNode(uint16_t(i))->IsObject())
+                ids.push_back(int32_t(l->GetCharNode(uint16_t(i))->value));
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_NE(ids[0], ids[1]);
+    for (int32_t id : ids)
+        EXPECT_TRUE(target->GetAnchoredFrameList()->FindFrameById(id)) << id;
+    ASSERT_EQ(target->GetImgStack()->GetSize(), 1);
+    EXPECT_EQ(target->GetImgStack()->GetAt(0)->m_refs, 2);
+    // The clipboard clip keeps its own frame and picture.
+    EXPECT_EQ(clip->m_anchoredFrames->GetCount(), 1);
+}
+
+TEST_F(ClipPasteTest, UnreadableClipboardClipLeavesTheDocumentAlone)
+{
+    ScopedEnglishStrings strings;
+    SetText(QStringLiteral("keep"));
+    std::unique_ptr<TCClipData> clip = CopyAll();
+    const QByteArray bytes = WriteClipBytes(*clip);
+    const QString mime = fw::ClipboardFormatMime(PrivateClipFormat());
+    for (const QByteArray& bad : {bytes.left(bytes.size() - 3), QByteArray("\x02\xFF\xFF\x00\x00\x00\x80\x02\x00XY", 11)}) {
+        auto* data = new QMimeData;
+        data->setData(mime, bad);
+        QGuiApplication::clipboard()->setMimeData(data);
+        PlaceAt(2);
+        QString error;
+        EXPECT_EQ(PasteClipboard(Caret(), 0, &error), 0);
+        EXPECT_EQ(error, QStringLiteral("Unexpected file format."));
+        EXPECT_EQ(Text(), QStringLiteral("keep\n"));
+    }
+    // The good bytes paste.
+    auto* data = new QMimeData;
+    data->setData(mime, bytes);
+    QGuiApplication::clipboard()->setMimeData(data);
+    QString error;
+    EXPECT_EQ(PasteClipboard(Caret(), 0, &error), 1);
+    EXPECT_EQ(Text(), QStringLiteral("kekeepep\n"));
+    QGuiApplication::clipboard()->clear();
+}
+
+TEST_F(ClipPasteTest, ConnectorsFollowTheirShapesAndLetGoOfShapesLeftBehind)
+{
+    SetText(QStringLiteral("ab"));
+    auto* shape = new TCFrame;
+    shape->m_type = TCFrame::kRectangle;
+    shape->m_id = doc->NewFrameId();
+    shape->SetFrameRect({0, 0, 720, 720}, true);
+    doc->GetAnchoredFrameList()->AddFrame(shape, TCFrame::kNoZOrder);
+    auto* outside = new TCFrame;
+    outside->m_type = TCFrame::kRectangle;
+    outside->m_id = doc->NewFrameId();
+    outside->SetFrameRect({2000, 0, 2720, 720}, true);
+    doc->GetAnchoredFrameList()->AddFrame(outside, TCFrame::kNoZOrder);
+    auto* connector = new TCFrame;
+    connector->m_type = TCFrame::kConnector;
+    connector->m_id = doc->NewFrameId();
+    connector->SetFrameRect({720, 0, 2000, 720}, true);
+    auto link = std::make_unique<TCLinker>();
+    link->SetPoints({{0, 0}, {1280, 0}});
+    link->m_startFrameId = shape->m_id;
+    link->m_endFrameId = outside->m_id;
+    connector->SetContent(std::move(link));
+    doc->GetAnchoredFrameList()->AddFrame(connector, TCFrame::kNoZOrder);
+    // a [shape] [connector] b; the other shape stays behind.
+    TCCharNodeArray* nodes = Body()->GetFirstLine()->GetNodes();
+    nodes->InsertAt(1, MakeCharNode(uint32_t(shape->m_id), m_att, 3));
+    nodes->InsertAt(2, MakeCharNode(uint32_t(connector->m_id), m_att, 3));
+    Body()->GetFirstLine()->SetLineFlag(1, 1);
+    std::unique_ptr<TCClipData> clip = CopyAll();
+    TargetCaret().SetPosition(TargetFirst(), 0, TCCaret::kText);
+    ASSERT_EQ(PasteClipAtCaret(TargetCaret(), *clip), 1);
+    TCFrame* pastedShape = nullptr;
+    TCLinker* pastedLink = nullptr;
+    for (TCFrame* f = target->GetAnchoredFrameList()->GetFirst(); f; f = target->GetAnchoredFrameList()->GetNext(f)) {
+        if (f->m_type == TCFrame::kRectangle)
+            pastedShape = f;
+        if (f->m_type == TCFrame::kConnector)
+            pastedLink = dynamic_cast<TCLinker*>(f->PeekContent());
+    }
+    ASSERT_TRUE(pastedShape && pastedLink);
+    EXPECT_EQ(pastedLink->m_startFrameId, pastedShape->m_id);
+    EXPECT_EQ(pastedLink->m_endFrameId, 0);
+}
+
+TEST_F(ClipPasteTest, SeamsTakeTheFormattingThePartsGive)
+{
+    // Source paragraphs with a paragraph attribute of their own.
+    SetText(QStringLiteral("p1\np2"));
+    TCParaAtt indented = doc->GetParaAttArray()->GetAt(0);
+    indented.data()[4] = uint8_t(indented.data()[4] + 7);
+    const uint16_t own = doc->GetParaAttArray()->FindOrAdd(indented);
+    for (TCLine* l = Body()->GetFirstLine(); l; l = Next(l))
+        l->SetParaAttIndex(own);
+    std::unique_ptr<TCClipData> clip = CopyAll(); // "p1¶p2": the second paragraph has no end
+    TCLine* t = TargetFirst();
+    t->GetNodes()->InsertAt(0, MakeCharNode(u'x', 0, 0));
+    t->GetNodes()->InsertAt(1, MakeCharNode(u'y', 0, 0));
+    const uint16_t targetPara = t->GetParaAttIndex();
+    TargetCaret().SetPosition(t, 1, TCCaret::kText);
+    ASSERT_EQ(PasteClipAtCaret(TargetCaret(), *clip), 1);
+    // x p1 ¶ — the paragraph the paste started inside takes the first pasted paragraph's values.
+    TCLine* first = TargetFirst();
+    const TCParaAtt& got = target->GetParaAttArray()->GetAt(first->GetParaAttIndex());
+    EXPECT_EQ(got.data()[4], indented.data()[4]);
+    // p2 y ¶ — the last pasted paragraph runs into the target's and takes its values.
+    TCLine* second = caretedit::NextLine(first);
+    while (second && !second->IsParagraphFirst())
+        second = caretedit::NextLine(second);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->GetParaAttIndex(), targetPara);
+    EXPECT_EQ(Nodes(TargetFirst()), QStringLiteral("xp1¶p2y¶"));
+}

@@ -1,0 +1,188 @@
+#include "dialogs/finddialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "app/satellite_testing.h"
+#include "caret/caret.h"
+#include "caret/findreplace.h"
+#include "editing/zelop.h"
+#include "framework/gdi/testing.h"
+#include "framework/profile_testing.h"
+#include "framework/prompt.h"
+#include "model/frame.h"
+#include "model/line.h"
+#include "model/linelist.h"
+#include "model/page.h"
+#include "model/pagearray.h"
+#include "view/viewdoc_testing.h"
+#include "view/zelview.h"
+
+namespace {
+
+class FindDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fw::gditest::EnsureGuiApp();
+        doc = viewtest::MakeDocument(1);
+        ASSERT_TRUE(doc);
+        view = std::make_unique<CZelView>(doc.get());
+        view->resize(640, 480);
+        view->OnInitialUpdate();
+        Caret().SetOwner(view->GetZelOp(), false);
+        Caret().SetPosition(Line(2), 0, TCCaret::kText);
+    }
+    void TearDown() override
+    {
+        if (Engine().m_dialog)
+            delete Engine().m_dialog;
+        ReleaseProgramFindEngine();
+        view.reset();
+        doc.reset();
+    }
+    TCCaret& Caret() { return *doc->m_caret; }
+    TCLine* Line(int n)
+    {
+        TCFrame* body = doc->GetBodyPages()->GetAt(0)->GetFirstFrame();
+        TCLine* l = body->GetFirstLine();
+        while (l && n-- > 0)
+            l = body->GetLineList()->GetNext(l);
+        return l;
+    }
+    TCFindReplace& Engine() { return ProgramFindEngine(view->GetZelOp()); }
+    CFindReplaceDlg* Dialog() { return static_cast<CFindReplaceDlg*>(Engine().m_dialog); }
+    template <typename W>
+    W* Control(int id)
+    {
+        return Dialog() ? Dialog()->findChild<W*>(QString::number(id)) : nullptr;
+    }
+    void Type(const QString& text)
+    {
+        QLineEdit* edit = Control<QComboBox>(CFindReplaceDlg::kSearchCombo)->lineEdit();
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+    void FindNext() { QTest::mouseClick(Control<QPushButton>(CFindReplaceDlg::kFindNext), Qt::LeftButton); }
+    // The selected text of the caret's block.
+    QString Selected()
+    {
+        if (Caret().m_mode != TCCaret::kBlock || Caret().m_line != Caret().m_anchorLine)
+            return {};
+        QString out;
+        for (int i = std::min(Caret().m_anchorIndex, Caret().m_index); i < std::max(Caret().m_anchorIndex, Caret().m_index); ++i)
+            out += QChar(char16_t(Caret().m_line->GetCharNode(uint16_t(i))->value));
+        return out;
+    }
+
+    fw::TempProfile profile;
+    ScopedEnglishStrings strings;
+    std::unique_ptr<CZelDoc> doc;
+    std::unique_ptr<CZelView> view;
+};
+
+} // namespace
+
+TEST_F(FindDialogTest, FindNextFollowsTheTextAndIsOffWhileItIsEmpty)
+{
+    view->OnCommand(4101);
+    ASSERT_TRUE(Dialog());
+    EXPECT_EQ(Dialog()->objectName(), QStringLiteral("369"));
+    EXPECT_FALSE(Control<QPushButton>(CFindReplaceDlg::kFindNext)->isEnabled());
+    Type(QStringLiteral("q"));
+    EXPECT_TRUE(Control<QPushButton>(CFindReplaceDlg::kFindNext)->isEnabled());
+    // The replace controls stay off; the edit field takes 50 characters.
+    for (int id : CFindReplaceDlg::kReplaceControls) {
+        SCOPED_TRACE(id);
+        QWidget* w = Dialog()->findChild<QWidget*>(QString::number(id));
+        ASSERT_TRUE(w);
+        EXPECT_FALSE(w->isEnabled());
+    }
+    EXPECT_EQ(Control<QComboBox>(CFindReplaceDlg::kSearchCombo)->lineEdit()->maxLength(), 50);
+    Type(QStringLiteral("QUICK"));
+    FindNext();
+    EXPECT_EQ(Selected(), QStringLiteral("quick"));
+    EXPECT_EQ(Caret().m_line, Line(2));
+    FindNext();
+    EXPECT_EQ(Caret().m_line, Line(3));
+    // Match case: no upper-case QUICK in the text.
+    fw::ScriptedResponder answers;
+    fw::ScopedPromptResponder scoped(&answers);
+    Control<QCheckBox>(CFindReplaceDlg::kMatchCase)->click();
+    EXPECT_TRUE(Engine().m_options & TCFindReplace::kMatchCase);
+    FindNext();
+    ASSERT_EQ(answers.Shown().size(), 1u);
+    EXPECT_EQ(answers.Shown()[0].text, QStringLiteral("The text was not found."));
+}
+
+TEST_F(FindDialogTest, WholeDocumentFindsAboveTheCaretAndReportsAbsenceOnce)
+{
+    view->OnCommand(4101);
+    ASSERT_TRUE(Dialog());
+    Control<QRadioButton>(CFindReplaceDlg::kAll)->click();
+    EXPECT_EQ(Engine().GetDirection(), TCFindReplace::kAll);
+    Type(QStringLiteral("Paragraph 1:"));
+    FindNext();
+    EXPECT_EQ(Selected(), QStringLiteral("Paragraph 1:"));
+    // The document opens with an empty paragraph; the first numbered one follows it.
+    EXPECT_EQ(Caret().m_line, Line(1));
+    fw::ScriptedResponder answers;
+    fw::ScopedPromptResponder scoped(&answers);
+    Type(QStringLiteral("absent words"));
+    FindNext();
+    EXPECT_EQ(answers.Shown().size(), 1u);
+}
+
+TEST_F(FindDialogTest, HistoryEntriesAndTheToggle)
+{
+    view->OnCommand(4101);
+    Type(QStringLiteral("brown"));
+    FindNext();
+    Type(QStringLiteral("lazy"));
+    FindNext();
+    QComboBox* combo = Control<QComboBox>(CFindReplaceDlg::kSearchCombo);
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("lazy"));
+    // Picking an entry puts it into the edit field.
+    combo->activated(1);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("brown"));
+    // The command closes the open window; again, it opens a new one on the last text.
+    view->OnCommand(4101);
+    QApplication::processEvents();
+    EXPECT_FALSE(Dialog());
+    view->OnCommand(4101);
+    ASSERT_TRUE(Dialog());
+    EXPECT_EQ(Control<QComboBox>(CFindReplaceDlg::kSearchCombo)->currentText(), QStringLiteral("lazy"));
+}
+
+TEST_F(FindDialogTest, AShortSelectionBecomesTheSearchText)
+{
+    Engine().SetSearchText(QStringLiteral("old"));
+    // "quick" of the second numbered paragraph.
+    Caret().SetSelection(Line(2), 17, Line(2), 22);
+    view->OnCommand(4101);
+    ASSERT_TRUE(Dialog());
+    EXPECT_EQ(Engine().GetSearchText(), QStringLiteral("quick"));
+    EXPECT_EQ(Control<QComboBox>(CFindReplaceDlg::kSearchCombo)->currentText(), QStringLiteral("quick"));
+}
+
+TEST_F(FindDialogTest, KeysAndClicksStartTheNextSearchAfreshAndSpellingClosesTheWindow)
+{
+    view->OnCommand(4101);
+    Type(QStringLiteral("quick"));
+    FindNext();
+    ASSERT_TRUE(Engine().m_options & TCFindReplace::kMatchSelected);
+    view->OnWndMsg(0x0100 /* WM_KEYDOWN */, 0x24 /* VK_HOME */, 0, nullptr);
+    EXPECT_FALSE(Engine().m_options & TCFindReplace::kMatchSelected);
+    EXPECT_TRUE(Engine().m_newSearch);
+    ASSERT_TRUE(Dialog());
+    fw::ScriptedResponder answers;
+    fw::ScopedPromptResponder scoped(&answers);
+    view->OnCheckSpelling();
+    EXPECT_FALSE(Dialog());
+}
