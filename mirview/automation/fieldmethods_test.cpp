@@ -2,6 +2,8 @@
 // the field list a script walks, and the values kept through a save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QTemporaryDir>
 
 #include "automation/apphost_testing.h"
@@ -16,6 +18,8 @@
 #include "framework/ui/dialogrunner.h"
 #include "caret/caret.h"
 #include "editing/charnode.h"
+#include "editing/macrohooks_testing.h"
+#include "automation/macrolog.h"
 #include "model/line.h"
 #include "framework/records.h"
 #include "model/style.h"
@@ -321,4 +325,27 @@ TEST_F(FieldMethods, TheCaretFollowsAFieldThatBreaksItsParagraphAnew)
         ASSERT_NE(f, nullptr) << "the caret stands after an end mark";
         EXPECT_TRUE(c.kind(f));
     }
+}
+
+// Updating every field is recorded as its own action, with the document and nothing else; a
+// read-only document neither updates nor records.
+TEST_F(FieldMethods, UpdatingEveryFieldIsRecorded)
+{
+    const TCMacroRecorder* recorder = MacroRecorderOf(8454);
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_STREQ(recorder->name, "UpdateAllField");
+    EXPECT_TRUE(recorder->documentId);
+    EXPECT_EQ(std::string_view(recorder->layout), "");
+
+    TCMacroCapture capture;
+    Call("UpdateAllField", {id});
+    const auto count8454 = [&] {
+        const std::vector<int> ids = capture.Ids();
+        return std::count(ids.begin(), ids.end(), 8454);
+    };
+    EXPECT_EQ(count8454(), 1);
+    doc->m_flags2 |= CZelDoc::kOwnReadOnly;
+    Call("UpdateAllField", {id});
+    doc->m_flags2 &= ~CZelDoc::kOwnReadOnly;
+    EXPECT_EQ(count8454(), 1) << "refused, not recorded";
 }
