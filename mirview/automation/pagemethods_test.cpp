@@ -227,7 +227,11 @@ TEST_F(PageMethods, ATableSplitOverTheRangesEndIsFoundByItsPieces)
     fw::ScopedPromptResponder scoped(&prompts);
     EXPECT_EQ(Call("DeletePage", {id, 2, 1}), 0) << "the table's first piece stays before it";
     EXPECT_EQ(Pages()->GetSize(), 3);
+    head->GetFrame()->m_zOrder = 7;
+    tail->GetFrame()->m_zOrder = 9;
     EXPECT_EQ(Call("DeletePage", {id, 3, 1}), 1) << "nothing of the table on page 3";
+    EXPECT_EQ(head->GetFrame()->m_zOrder, 0) << "the anchored frames are numbered again";
+    EXPECT_EQ(tail->GetFrame()->m_zOrder, 1);
 }
 
 // A caret standing in a table cell ends the table's cell selection when pages go.

@@ -447,6 +447,8 @@ int DeletePageRange(CZelDoc* doc, int first, int last, bool withUndo)
         if (n >= first && n <= last)
             selection->RemoveAll(false);
     }
+    if (TCFrameList* anchored = doc->GetBodyAnchoredFrames())
+        anchored->RenumberZOrder();
     if (last > pages->GetSize() || !CanDeletePageRange(doc, first, last, true))
         return 0;
     // A caret in a table cell ends the cell selection with it.
