@@ -219,8 +219,9 @@ TEST_F(PageMethods, ATableSplitOverTheRangesEndIsFoundByItsPieces)
         fw::ScopedPromptResponder scoped(&prompts);
         EXPECT_EQ(CanDeletePageRange(doc, c.first, c.last, true), c.code ? 0 : 1);
         ASSERT_EQ(prompts.Shown().size(), c.code ? 1u : 0u);
-        if (c.code)
+        if (c.code) {
             EXPECT_EQ(prompts.Shown()[0].text, fw::LoadResourceString(c.message));
+        }
         EXPECT_EQ(CanCopyPageRange(doc, c.first, c.last, false), c.code ? 0 : 1);
     }
     fw::ScriptedResponder prompts;
