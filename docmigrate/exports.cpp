@@ -1,23 +1,28 @@
-// The conversion exports. XP documents (7.0/8.0) convert to the current format; the 4.50 road,
-// the outside converter's road and the conversions to older versions come with their converters
-// and until then fail with the driver's failure code, so the program reports the version as one
-// it cannot convert.
+// The conversion exports. XP documents (7.0/8.0) convert to the current format; 4.50 documents
+// through an XP intermediate in a private folder; 2.00 to 4.00 through the outside converter
+// program into a 4.50 file when it is installed beside the program. The conversions to older
+// versions come with their writers and until then fail with the driver's failure code.
 //
 // A destination is written into a private folder (0700) beside it and renamed into place only
 // when complete: after any failure no destination exists and nothing is left behind.
 #include <cstdio>
 #include <memory>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "curdocument.h"
+#include "flatdoc.h"
+#include "flatupgrade.h"
 #include "docmigrate.h"
 #include "framework/exceptions.h"
 #include "framework/prompt.h"
 #include "framework/storage/compoundfile.h"
 #include "migrate.h"
+#include "outside/docstore/docstore.h"
 #include "version.h"
 #include "xpconvert.h"
 #include "xpdocument.h"
@@ -57,9 +62,13 @@ int16_t HeaderVersion(fw::Storage& storage)
 
 // Hook for tests: a fault raised while the converted document is saved.
 bool g_faultInSave = false;
+// Hook for tests: the folder the outside converter is looked for in (else the program's).
+QString g_programFolder;
+// How long the outside converter may take.
+constexpr int kConverterTimeoutMs = 120000;
 
 // Reads the XP document in source and writes it, made current, to destination.
-int16_t ConvertXpStorage(fw::Storage& source, const QString& destination)
+int16_t ConvertXpStorage(fw::Storage& source, const QString& destination, bool fromFlat45 = false)
 {
     std::unique_ptr<CConvertProgressDlg> progress;
     if (State().verbose)
@@ -69,6 +78,7 @@ int16_t ConvertXpStorage(fw::Storage& source, const QString& destination)
             progress->SetPercent(percent);
     };
     TCXpDocument xp;
+    xp.m_fromFlat45 = fromFlat45;
     xp.SetRootStorage(&source);
     xp.SetProgressSink(report);
     try {
@@ -110,7 +120,7 @@ int16_t ConvertXpStorage(fw::Storage& source, const QString& destination)
     return 1;
 }
 
-int16_t ConvertXpFileToZel2005(const QString& source, const QString& destination)
+int16_t ConvertXpFileToZel2005(const QString& source, const QString& destination, bool fromFlat45)
 {
     std::unique_ptr<fw::CompoundFile> file = OpenDocStorage(source);
     if (!file)
@@ -131,28 +141,139 @@ int16_t ConvertXpFileToZel2005(const QString& source, const QString& destination
         return version;
     if (version != 7 && version != 8)
         return kConversionFailed;
-    return ConvertXpStorage(*root, destination);
+    return ConvertXpStorage(*root, destination, fromFlat45);
+}
+
+// A private folder (0700) for the intermediate files of one conversion, removed with everything
+// in it when the conversion ends, whichever way.
+std::unique_ptr<QTemporaryDir> PrivateFolder()
+{
+    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/zelmig-XXXXXX"));
+    if (!folder->isValid())
+        return nullptr;
+    return folder;
+}
+
+// The 4.50 document at source written as an XP document at destination.
+int16_t Convert45ToXp(const QString& source, const QString& destination)
+{
+    {
+        QFile probe(source);
+        if (!probe.exists())
+            return kContentsNotFound;
+        if (!probe.open(QIODevice::ReadOnly))
+            return kContentsUnreadable;
+        uint8_t header[kSignatureLength] = {};
+        probe.read(reinterpret_cast<char*>(header), kSignatureLength);
+        if (GetHeaderVersion(header) != 6)
+            return kConversionFailed;
+    }
+    std::unique_ptr<CConvertProgressDlg> progress;
+    if (State().verbose)
+        progress = std::make_unique<CConvertProgressDlg>(String(kIdsProgressToCurrent));
+    const auto report = [&progress](int percent) {
+        if (progress)
+            progress->SetPercent(percent);
+    };
+    std::unique_ptr<fw::CompoundFile> file;
+    try {
+        file = fw::CompoundFile::Create(destination);
+    } catch (const fw::Exception&) {
+        return kDestinationFailed;
+    }
+    CZel95File flat;
+    if (!flat.Open(source, CZel95File::ModeRead))
+        return kContentsUnreadable;
+    try {
+        TC45Document doc;
+        doc.SetFile(&flat);
+        doc.SetProgressSink(report);
+        if (!doc.Load())
+            return kConversionFailed;
+        report(50);
+        auto root = file->Root();
+        TCXpDocument xp;
+        xp.SetRootStorage(root.get());
+        Build45ToXp(doc, xp);
+        report(70);
+        xp.Save();
+        file->Commit();
+        report(100);
+    } catch (...) {
+        return kConversionFailed;
+    }
+    return 1;
+}
+
+// The 4.50 road: source to an XP intermediate in a private folder, then on to destination.
+int16_t ConvertFlat45(const QString& source, const QString& destination)
+{
+    const std::unique_ptr<QTemporaryDir> folder = PrivateFolder();
+    if (!folder)
+        return kDestinationFailed;
+    const QString intermediate = folder->filePath(QStringLiteral("intermediate.m70"));
+    const int16_t result = Convert45ToXp(source, intermediate);
+    if (result != 1)
+        return result;
+    return ConvertXpFileToZel2005(intermediate, destination, true);
+}
+
+// 2.00 to 4.00: the outside converter beside the program writes a 4.50 file, which takes the 4.50
+// road. Only the converter at that one path is ever run, with an argument list and no shell.
+int16_t ConvertThroughOutsideConverter(const QString& source, const QString& destination)
+{
+    const QString programFolder = g_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : g_programFolder;
+    const QString converter = QDir(programFolder).absoluteFilePath(QStringLiteral("zelcnv"));
+    const QFileInfo info(converter);
+    if (programFolder.isEmpty() || !info.isFile() || !info.isExecutable())
+        return kNotConvertible;
+    const std::unique_ptr<QTemporaryDir> folder = PrivateFolder();
+    if (!folder)
+        return kNotConvertible;
+    const QString output = folder->filePath(QStringLiteral("converted.old"));
+    QProcess process;
+    process.setProgram(info.absoluteFilePath());
+    process.setArguments({QFileInfo(source).absoluteFilePath(), output, QStringLiteral("-45")});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted(10000))
+        return kNotConvertible;
+    if (!process.waitForFinished(kConverterTimeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return kNotConvertible;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return kNotConvertible;
+    return ConvertFlat45(output, destination);
 }
 
 } // namespace
 
 // For tests of the drivers' failure paths.
 extern "C" void DocMigrateFaultInSaveForTesting(int on) { g_faultInSave = on != 0; }
+extern "C" void DocMigrateProgramFolderForTesting(const char16_t* folder)
+{
+    g_programFolder = folder ? QString::fromUtf16(folder) : QString();
+}
 
 extern "C" int16_t ConvertMrtToZel2005(const char16_t* source, const char16_t* destination)
 {
     try {
         if (Empty(destination))
             return kNotConvertible;
-        if (source && source[0] == u'?') {
-            State().converterFolder = QString::fromUtf16(destination).left(259);
-            State().converterFolderRecorded = true;
-            return 1;
-        }
+        // Which program the next conversion runs is not the caller's to choose: the converter is
+        // only ever looked for beside the program.
+        if (source && source[0] == u'?')
+            return kNotConvertible;
         const int16_t version = GetZelFileVersion(source);
+        const QString from = QString::fromUtf16(source), to = QString::fromUtf16(destination);
         if (version == 7 || version == 8)
-            return ConvertXpFileToZel2005(QString::fromUtf16(source), QString::fromUtf16(destination));
-        // 4.50 and older: their converters and the outside program are not available.
+            return ConvertXpFileToZel2005(from, to, false);
+        if (version == 6)
+            return ConvertFlat45(from, to);
+        if (version >= 2 && version <= 5)
+            return ConvertThroughOutsideConverter(from, to);
         return kNotConvertible;
     } catch (...) {
         return kConversionFailed;

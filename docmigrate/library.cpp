@@ -31,6 +31,21 @@ const char* BuiltInString(unsigned id)
     case kIdsProgressToOlder: return "Converting the document to the older format...";
     case kIdsStreamWriteInit: return "The document stream cannot be prepared for writing.";
     case kIdsStreamReadInit: return "The document stream cannot be prepared for reading.";
+    // The default faces of converted 4.50 documents: Korean serif faces, then sans faces.
+    case 10: return "Baekmuk Batang";
+    case 11: return "UnBatang";
+    case 12: return "NanumMyeongjo";
+    case 13: return "바탕";
+    case 14: return "Batang";
+    case 15: return "UnGungseo";
+    case 16: return "궁서";
+    case 18: return "Baekmuk Dotum";
+    case 19: return "UnDotum";
+    case 20: return "NanumGothic";
+    case 21: return "Baekmuk Gulim";
+    case 22: return "돋움";
+    case 23: return "Dotum";
+    case 24: return "굴림";
     case 26: return "Document of the oldest version";
     case 27: return "Document";
     case 28: return "Version 2.0 document";

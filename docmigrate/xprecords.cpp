@@ -1,6 +1,7 @@
 #include "xprecords.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "framework/archive.h"
 #include "framework/exceptions.h"
@@ -332,6 +333,59 @@ void TCXpTable::Serialize(fw::Archive& ar)
 // ---- frames
 
 TCXpFrame::~TCXpFrame() = default;
+
+void TCXpFrame::Rotate(double degrees)
+{
+    if (m_record.fixed.size() < kFrameSize)
+        return;
+    const int64_t l = m_record.I32(24), t = m_record.I32(28), r = m_record.I32(32), b = m_record.I32(36);
+    const int64_t cx = (l + r) / 2, cy = (t + b) / 2;
+    const auto turn = [cx, cy](int64_t x, int64_t y, double a) {
+        const double rad = a * 3.141592653589793 / 180, dx = double(x - cx), dy = double(y - cy);
+        return std::pair<int64_t, int64_t>{cx + int64_t(dx * std::cos(rad) - dy * std::sin(rad)),
+                                           cy + int64_t(dx * std::sin(rad) + dy * std::cos(rad))};
+    };
+    int64_t bl = cx, bt = cy, br = cx, bb = cy;
+    for (auto [x, y] : {std::pair{l, t}, std::pair{r, t}, std::pair{r, b}, std::pair{l, b}}) {
+        const auto [px, py] = turn(x, y, 360 - degrees);
+        bl = std::min(bl, px), bt = std::min(bt, py), br = std::max(br, px), bb = std::max(bb, py);
+    }
+    std::pair<int64_t, int64_t> points[4] = {turn(bl, bt, degrees), turn(br, bt, degrees), turn(br, bb, degrees), turn(bl, bb, degrees)};
+    int64_t pl = cx, pt = cy, pr = cx, pb = cy;
+    for (const auto& [x, y] : points)
+        pl = std::min(pl, x), pt = std::min(pt, y), pr = std::max(pr, x), pb = std::max(pb, y);
+    for (int i = 0; i < 4; ++i) {
+        auto [x, y] = points[i];
+        if (pr > pl)
+            x = cx + (x - cx) * (r - l) / (pr - pl);
+        if (pb > pt)
+            y = cy + (y - cy) * (b - t) / (pb - pt);
+        m_record.SetU32(72 + 8 * size_t(i), uint32_t(int32_t(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX))));
+        m_record.SetU32(76 + 8 * size_t(i), uint32_t(int32_t(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX))));
+    }
+}
+
+int TCXpFrame::FlipHorizontal(bool flag)
+{
+    if (!flag || m_record.fixed.size() < kFrameSize)
+        return 0;
+    const int64_t l = m_record.I32(24), r = m_record.I32(32);
+    const int64_t sum = ((r - l) % 2 == 0) ? l + r + 1 : l + r - 1;
+    for (size_t off = 72; off <= 96; off += 8)
+        m_record.SetU32(off, uint32_t(int32_t(std::clamp<int64_t>(sum - m_record.I32(off), INT32_MIN, INT32_MAX))));
+    return 1;
+}
+
+int TCXpFrame::FlipVertical(bool flag)
+{
+    if (!flag || m_record.fixed.size() < kFrameSize)
+        return 0;
+    const int64_t t = m_record.I32(28), b = m_record.I32(36);
+    const int64_t sum = ((b - t) % 2 == 0) ? t + b + 1 : t + b - 1;
+    for (size_t off = 76; off <= 100; off += 8)
+        m_record.SetU32(off, uint32_t(int32_t(std::clamp<int64_t>(sum - m_record.I32(off), INT32_MIN, INT32_MAX))));
+    return 1;
+}
 
 std::unique_ptr<TCXpFrame> TCXpFrame::ReadAny(fw::Archive& ar)
 {

@@ -168,6 +168,10 @@ public:
     // when byte 113 has bit 7, else a plain frame, which then reads the rest of its elements.
     static std::unique_ptr<TCXpFrame> ReadAny(fw::Archive& ar);
     uint8_t Type() const { return m_record.U8(12); }
+    // The corner points of a rotated or mirrored frame (the rectangle itself stays).
+    void Rotate(double degrees);
+    int FlipHorizontal(bool flag);
+    int FlipVertical(bool flag);
     bool IsPictureFrame() const { return (m_record.U8(113) & 0x80) != 0; }
     XpElement m_record;
     std::unique_ptr<TCXpTemplate> m_shape;

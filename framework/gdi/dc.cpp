@@ -943,6 +943,17 @@ int DC::GetPath(std::vector<QPoint>* pts, std::vector<uint8_t>* types) const
     return int(m_s.pathPts.size());
 }
 
+// Qt makes a polygon's region scan line by scan line and gives up past about 110000 lines: the
+// region comes out empty and keeps memory. Such a polygon (only a damaged drawing has one) adds
+// nothing here either, without the leak.
+static QRegion PolygonRegion(const QPolygon& poly, Qt::FillRule rule)
+{
+    constexpr int kMaxLines = 100000;
+    if (poly.boundingRect().height() > kMaxLines)
+        return QRegion();
+    return QRegion(poly, rule);
+}
+
 static QRegion RegionOfPath(const QPainterPath& p)
 {
     QRegion out;
@@ -953,7 +964,7 @@ static QRegion RegionOfPath(const QPainterPath& p)
             ip << QPoint(std::clamp(RoundI(q.x()), -kFar, kFar), std::clamp(RoundI(q.y()), -kFar, kFar));
         if (ip.size() < 3)
             continue;
-        QRegion one(ip, winding ? Qt::WindingFill : Qt::OddEvenFill);
+        QRegion one = PolygonRegion(ip, winding ? Qt::WindingFill : Qt::OddEvenFill);
         out = winding ? out.united(one) : out.xored(one);
     }
     return out;

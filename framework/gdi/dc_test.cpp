@@ -669,6 +669,26 @@ TEST(Paths, PolyDrawTypesAndFillAndClip)
     EXPECT_EQ(PixelAt(img, 85, 85), kWhite);
 }
 
+TEST(Regions, APathTallerThanAScanLineTableAddsNothingAndKeepsNoMemory)
+{
+    // Qt gives up on a polygon 600000 lines tall (the region comes out empty and, made directly,
+    // keeps memory, which the sanitizers report); one 90000 lines tall it still makes.
+    for (int half : {300000, 45000}) {
+        SCOPED_TRACE(half);
+        ImageDC dc(10, 10);
+        dc.BeginPath();
+        const QPoint tri[] = {{0, -half}, {1000, half}, {-1000, half}};
+        dc.Polygon(tri);
+        const QPoint box[] = {{0, 0}, {50, 0}, {50, 50}, {0, 50}};
+        dc.Polygon(box);
+        dc.EndPath();
+        const Region r = dc.PathToRegion();
+        EXPECT_EQ(r.Contains(0, half - 10), half < 100000);
+        // The square stays; where the triangle is made it cuts the square out (alternate fill).
+        EXPECT_EQ(r.Contains(40, 5), half >= 100000);
+    }
+}
+
 TEST(Regions, HitTestsAndCombinations)
 {
     const Region rect = Region::Rect(0, 0, 10, 10);

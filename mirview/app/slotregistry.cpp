@@ -92,7 +92,6 @@ constexpr char kJisCodes[] = "jiscodes (outside library)";
 // scheduled.
 constexpr char kFormattingIssue[] = "\"Formatting: character and paragraph attributes, bullets and outline numbering\"";
 constexpr char kFrameEditing[] = "not scheduled: frame operations (editing engine)";
-constexpr char kTablesInFlow[] = "\"Tables in the text flow and across pages\"";
 constexpr char kClipsIssue[] = "\"Clips: container, private clipboard format, renderings, pasting into a document, document clip; find engine\"";
 constexpr char kTableEditing[] = "not scheduled: table editing and calculation";
 constexpr char kUndoLater[] = "not scheduled: undo records of pages and frames";
@@ -401,6 +400,17 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(ComposerServices(), caretLine, kCaret),
     MIR_SLOT(ComposerServices(), caretEndOfLineFixup, kCaret),
     MIR_SLOT(ComposerServices(), isKeyInputPending, kShell),
+    MIR_SLOT(ComposerServices(), findTableToSplit, kTableEdit),
+    MIR_SLOT(ComposerServices(), createTablePiece, kTableEdit),
+    MIR_SLOT(ComposerServices(), anchorNewPiece, kTableEdit),
+    MIR_SLOT(ComposerServices(), splitTableRows, kTableEdit),
+    MIR_SLOT(ComposerServices(), pieceHasContent, kTableEdit),
+    MIR_SLOT(ComposerServices(), removeTablePiece, kTableEdit),
+    MIR_SLOT(ComposerServices(), findNextPieceForPullBack, kTableEdit),
+    MIR_SLOT(ComposerServices(), checkPullBack, kTableEdit),
+    MIR_SLOT(ComposerServices(), pullRowsBack, kTableEdit),
+    MIR_SLOT(ComposerServices(), mergePiecesInFrame, kTableEdit),
+    MIR_SLOT(ComposerServices(), tableRowCount, kTableEdit),
 
     MIR_SLOT(InvalidateServices(), lastRepaintLine, kEditing),
     MIR_SLOT(InvalidateServices(), activeViewZoom, kView),
@@ -649,20 +659,15 @@ const TCUnfilledSlot kUnfilled[] = {
 
     {"StyleServices()", "refillStyleCombos", "not scheduled: the toolbar's style combo"},
 
-    {"FrameGeomServices()", "anchorBesideTable", kTableEditing},
     {"FrameGeomServices()", "lineWidth5", "not scheduled: the drawing line-width list (formatting dialogs)"},
     {"FrameGeomServices()", "pasteCaret", "not scheduled: paste and drop in the view"},
-    {"FrameGeomServices()", "offsetTableFrame", kTableEditing},
 
     {"UndoServices()", "listSelectionCount", "not scheduled: the undo and redo drop-down lists (widgetry)"},
     {"UndoServices()", "resetListSelection", "not scheduled: the undo and redo drop-down lists (widgetry)"},
     {"UndoServices()", "applyFormGrid", "not scheduled: laying a document out on a form grid (editing engine)"},
     {"UndoServices()", "dropSelection", "not scheduled: paste and drop in the view"},
-    {"UndoServices()", "mergeTablePieces", kTableEditing},
-    {"UndoServices()", "joinCellPieces", kTableEditing},
 
 
-    {"TableManagerServices()", "mergeTablePieces", kTablesInFlow},
     {"TableManagerServices()", "setFitStart", "not scheduled: table editing (no manager operation reads where a pen edit's fit starts; its queued cells are fitted as they are)"},
     {"TableManagerServices()", "stopResizeTimer", "not scheduled: table editing (the edge-resize and calculation-header timer 5010)"},
     {"TableManagerServices()", "blockSelection", kTableEditing},
@@ -712,7 +717,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"EditingServices()", "expandArchaicHangul", "not scheduled: old composed syllables (pictures and objects)"},
     {"EditingServices()", "endResize", kTableEditing},
     {"EditingServices()", "moveToPrevCell", kTableEditing},
-    {"EditingServices()", "isAtTableBoundary", kTableEditing},
     {"FormatServices()", "numberingSizeOption", "not scheduled: the numbering options of the options object"},
     {"FormatServices()", "outlineFaceOption", "not scheduled: the numbering options of the options object"},
     {"FormatServices()", "skipEmptyParagraphsOption", "not scheduled: the numbering options of the options object"},

@@ -44,6 +44,16 @@ bool IsPasswordProtectedXp(const QString& path)
     }
 }
 
+// A 4.50 flat document whose header (after the 37-byte signature) holds a password check value.
+bool IsPasswordProtectedFlat45(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(37 + 492))
+        return false;
+    char check = 0;
+    return file.getChar(&check) && check != 0;
+}
+
 } // namespace
 
 int DocumentFileVersion(const QString& path)
@@ -248,7 +258,7 @@ CZelDoc* TCDocTemplate::OpenDocumentFile(const QString& path, bool makeVisible)
         QString opened = path;
         int32_t writeDenied = 0;
         code = PrepareOpen(opened, writeDenied);
-        protectedSource = (code == 7 || code == 8) && IsPasswordProtectedXp(path);
+        protectedSource = ((code == 7 || code == 8) && IsPasswordProtectedXp(path)) || (code == 6 && IsPasswordProtectedFlat45(path));
         doc->m_writeDenied = writeDenied;
         doc->m_openPassword = m_presetPassword;
         const bool opens = code >= 1 && doc->OnOpenDocument(opened);

@@ -29,6 +29,7 @@
 #include "layout/glyphrun.h"
 #include "model/frame.h"
 #include "model/modelprompt.h"
+#include "shapes/blockarrow.h"
 #include "shapes/template.h"
 
 namespace {
@@ -89,6 +90,19 @@ void WriteSeeds(const char* folder)
         std::vector<uint8_t> bytes = Store(*o);
         bytes.insert(bytes.begin(), uint8_t(i));
         std::ofstream(std::string(folder) + "/class" + std::to_string(i), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    // Block arrows whose values divide by zero: a ribbon without shaft, a four-way arrow with
+    // its heads as wide as its shafts, a callout box of no size.
+    const std::pair<int, std::vector<int32_t>> arrows[] = {
+        {530, {125, 75, 250, 150, 0, 75}}, {619, {100, 100, 100, 100, 100, 100}}, {601, {50, 50, 80, 80, 40, 40, 0, 0, 0, 0}}};
+    for (const auto& [code, values] : arrows) {
+        TCBlockArrow a;
+        a.CreateShape({0, 0, 1000, 600}, code);
+        std::copy(values.begin(), values.end(), a.m_adjust);
+        std::vector<uint8_t> bytes = Store(a);
+        bytes.insert(bytes.begin(), uint8_t(9 + 5));
+        std::ofstream(std::string(folder) + "/blockarrow" + std::to_string(code), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 }
@@ -174,6 +188,28 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
+// A block arrow as loaded (any code, handles and adjust values): its paths rebuilt, every handle
+// constrained, dragged to the end and fed back, and its frame rescaled; nothing may crash, overflow
+// or run away.
+void BlockArrowWork(TCBlockArrow& a)
+{
+    static fw::ImageDC* screen = new fw::ImageDC(64, 64);
+    a.BuildOutline();
+    a.BuildSecondPath();
+    TRect bounds;
+    a.GetShapeBounds(bounds);
+    for (int i = 0; i < 7; ++i) {
+        TPoint p{350 - 90 * i, 250 + 40 * i};
+        a.ConstrainHandlePoint(p, i);
+        a.DrawHandleDragFeedback(*screen, {3, 4, 60, 60}, {30, 20}, i);
+        TPoint shift;
+        a.DragHandle(p, i, shift);
+        (void)a.GetHandleCursor(i);
+    }
+    (void)a.ScaleToRect({0, 0, 1, 900});
+    (void)a.ScaleToRect({0, 0, 900, 0});
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
@@ -205,5 +241,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Outline(*second);
     if (auto* shape = dynamic_cast<TCTemplate*>(second.get()))
         ShapeWork(*shape);
+    if (auto* arrow = dynamic_cast<TCBlockArrow*>(second.get()))
+        BlockArrowWork(*arrow);
     return 0;
 }

@@ -60,6 +60,18 @@ TCLine* TCLineComposer::PrevLineInChain() const { return m_lineList ? m_lineList
 
 TCLine* TCLineComposer::NextLineInChain() const { return m_lineList ? m_lineList->GetNextLine(m_line) : nullptr; }
 
+bool TCLineComposer::TableContinuesFrom(const TCLine* prev) const
+{
+    const TCCharNode* last = prev ? prev->GetLastNode() : nullptr;
+    const TCCharNode* first = NodeCount() > 0 ? Node(0) : nullptr;
+    if (!last || !first || !last->IsObject() || !first->IsObject())
+        return false;
+    const TCFrame* a = m_doc->FindFrameById(int32_t(last->value), prev);
+    const TCFrame* b = m_doc->FindFrameById(int32_t(first->value), m_line);
+    return a && b && a != b && a->m_type == TCFrame::kTable && b->m_type == TCFrame::kTable
+        && a->GetPlacementMode() != 0 && b->GetPlacementMode() != 0 && a->GetTableId() == b->GetTableId();
+}
+
 TCLine* TCLineComposer::NextNonEmptyLine() const
 {
     TCLine* next = NextLineInChain();
@@ -137,6 +149,16 @@ int TCLineComposer::Start()
     m_lineTop = ComputeLineTop();
     if (!MeasureNodes(0))
         return 0;
+    // A piece of the table the line before holds stands right under it: that line's depth is
+    // not left free between them.
+    if (m_holdsTable)
+        if (TCLine* prev = m_lineList->GetPrev(m_line); prev && TableContinuesFrom(prev)) {
+            m_lineTop += prev->GetDescent();
+            if (m_gridActive && m_formInfo) {
+                m_lineTop = m_formInfo->SnapToRowBoundary(m_lineTop);
+                ComputeGridOffset();
+            }
+        }
     ScanAnchoredObjects();
     m_bottomLimit = GetBottomLimit();
     return 1;

@@ -66,6 +66,28 @@ struct TCComposerServices {
     void (*caretEndOfLineFixup)(TCCaret* caret, TCLine* line) = nullptr;
     // A key or character message is waiting (the user-interface thread's queue). Null: never.
     bool (*isKeyInputPending)() = nullptr;
+
+    // ---- tables laid out as characters: cutting over pages and pulling rows back ----
+    // The table editing's operations (tableedit/tablesplit.h). Null: tables are never cut and
+    // stand whole in their line.
+    TCFrame* (*findTableToSplit)(CZelDoc* doc, TCLine* line, int32_t& limit, int& index, int mode, int nested) = nullptr;
+    TCFrame* (*createTablePiece)(CZelDoc* doc, TCPage* page, TCFrame* table) = nullptr;
+    TCLine* (*anchorNewPiece)(CZelDoc* doc, TCLine* line, TCFrame* piece, int index) = nullptr;
+    int (*splitTableRows)(CZelDoc* doc, TCFrame* composed, TCFrame* table, TCFrame* piece, int32_t top, int32_t limit,
+                          int mode) = nullptr;
+    int (*pieceHasContent)(CZelDoc* doc, TCFrame* piece) = nullptr;
+    // Takes the piece's anchor out of the line (the line too when it held nothing else) and
+    // deletes the piece; previous is the piece before it.
+    void (*removeTablePiece)(CZelDoc* doc, TCLine* line, TCFrame* piece, TCFrame* previous) = nullptr;
+    TCFrame* (*findNextPieceForPullBack)(CZelDoc* doc, TCFrame* table, TCLine* line) = nullptr;
+    // 2 nothing to do, 1 pull rows back, 3 the next piece went, 0 its first row stays.
+    int (*checkPullBack)(CZelDoc* doc, TCFrame* table, TCFrame* next, int32_t freeHeight) = nullptr;
+    // Rows come back as far as the free height allows; the height added.
+    int32_t (*pullRowsBack)(CZelDoc* doc, TCFrame* table, TCFrame* next, int32_t freeHeight) = nullptr;
+    // Pieces of one table standing one after the other in the frame become one; how many merged.
+    int (*mergePiecesInFrame)(CZelDoc* doc, TCFrame* frame) = nullptr;
+    // Rows of the frame's table; -1 without a table.
+    int (*tableRowCount)(TCFrame* table) = nullptr;
 };
 
 TCComposerServices& ComposerServices();
@@ -130,6 +152,19 @@ public:
     void ScanAnchoredObjects();
     int OnlyHeaderFooterWrap() const;
     void WidenAutoWidthBox();
+    // Cuts the line's table at the bottom limit (mode 1) or after its first row (mode 2); 1 when
+    // rows moved into the next piece.
+    int SplitTableAtHeight(int mode);
+    // Pulls rows back from the next piece into the line's last table as far as room allows: 1
+    // rows moved (measure again), 2 nothing could move (the text after the line flows on), 0
+    // nothing to do.
+    int FitTableInLine(int32_t room);
+    // The line's first table laid out as a character, with its index; null without one.
+    TCFrame* FirstFlowTable(int& index) const;
+    // Measures the line again after its table was cut or took rows back; 0 on failure.
+    int RemeasureTableLine();
+    // Puts a table frame and its cells on the composer's page.
+    void AttachTableToPage(TCFrame* table) const;
 
     // ---- commit ----
     int FinalizeLineMetrics();
@@ -174,6 +209,8 @@ private:
     TCLine* PrevLineInChain() const;
     TCLine* NextLineInChain() const;
     TCLine* NextNonEmptyLine() const;
+    // The line's first node anchors a piece of the table whose anchor ends prev.
+    bool TableContinuesFrom(const TCLine* prev) const;
     int KeepAtBreak(int index) const;
     int SplitAt(int index, bool pulled);
     int PullNodes(int n, int i, int mayPull, int& result);

@@ -97,8 +97,27 @@ int TCLineComposer::FinalizeLineMetrics()
         m_normalHeight = m_smallestHeight;
     m_lineHeight = m_normalHeight;
     m_belowPart = std::max({m_objectHeight - m_normalHeight, 0, m_minBelowPart});
-    // Whether the line's tables continue from or into neighbouring lines is the table model's.
-    m_line->SetFlagByte(1, uint8_t((m_line->GetFlagByte(1) & ~0x01) | (m_holdsTable ? 0x01 : 0)));
+    // Table flags: the line holds a table (bit 0), its first node continues the table of the
+    // line before (bit 1), its last node's table goes on in the next line (bit 2).
+    uint8_t f1 = uint8_t(m_line->GetFlagByte(1) & ~0x07);
+    if (m_holdsTable) {
+        f1 |= 0x01;
+        const auto tableAt = [this](TCLine* l, int i) -> const TCFrame* {
+            const TCCharNode* n = l && i >= 0 && i < l->GetCharCount() ? l->GetCharNode(uint16_t(i)) : nullptr;
+            const TCFrame* f = n && n->IsObject() ? m_doc->FindFrameById(int32_t(n->value), l) : nullptr;
+            return f && f->m_type == TCFrame::kTable && f->GetPlacementMode() != 0 ? f : nullptr;
+        };
+        const TCFrame* first = tableAt(m_line, 0);
+        const TCFrame* before = prev ? tableAt(prev, prev->GetCharCount() - 1) : nullptr;
+        if (first && before && first != before && first->GetTableId() == before->GetTableId())
+            f1 |= 0x02;
+        TCLine* next = NextLineInChain();
+        const TCFrame* last = tableAt(m_line, count - 1);
+        const TCFrame* after = next ? tableAt(next, 0) : nullptr;
+        if (last && after && last != after && last->GetTableId() == after->GetTableId())
+            f1 |= 0x04;
+    }
+    m_line->SetFlagByte(1, f1);
     return 1;
 }
 

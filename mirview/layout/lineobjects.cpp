@@ -32,6 +32,9 @@ void TCLineComposer::PlaceLineObjects()
             continue;
         f->m_anchorLine = m_line;
         f->m_anchorIndex = d;
+        // A table laid out as a character goes with its line to the line's page.
+        if (f->m_type == TCFrame::kTable && f->GetPlacementMode() != 0)
+            AttachTableToPage(f);
         // Floating frames keep the position they have relative to their basis.
         if (f->GetPlacementMode() == 0 || m_vertical)
             continue;

@@ -6,7 +6,10 @@
 
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
+#include "layout/lineedit.h"
 #include "layout/measure.h"
+#include "layout/navigation.h"
+#include "layout/overflow.h"
 #include "layout/textwrap.h"
 #include "model/frame.h"
 #include "model/framelist.h"
@@ -24,6 +27,8 @@ constexpr uint32_t kLayoutBreakMarksFlat = 1u << 1;
 constexpr uint32_t kLayoutFirstLineAlwaysPlaced = 1u << 6;
 
 constexpr int32_t kBlockedStep = 100;
+// Pulls of rows back into one line's table per placement (each pull empties at least one piece).
+constexpr int kMaxTablePulls = 8;
 
 bool IsNoteHeaderFooter(int type)
 {
@@ -207,8 +212,10 @@ int TCLineComposer::PlaceNextLine()
     const int32_t h = flatBreak ? 0 : m_lineHeight + m_belowPart;
     const bool grows = (m_frame->m_flags & TCFrame::kFlagGrowsWithText) != 0;
     const bool firstOfList = m_lineList->GetFirst() == m_line;
-    // Whether a cell continues in a following piece is the table model's; cells grow instead.
-    const bool canFlow = IsBodyText();
+    // A cell continued in a following piece flows on into it as body text flows onto the next page.
+    const bool canFlow = IsBodyText()
+        || (m_frame->m_type == TCFrame::kCellText && TableNavHooks().continuedCellFrame
+            && TableNavHooks().continuedCellFrame(m_frame, true));
 
     if (m_lineTop >= m_bottomLimit && !grows) {
         if (h == 0 && (mode & kLayoutBreakMarksFlat)) {
@@ -225,6 +232,7 @@ int TCLineComposer::PlaceNextLine()
 
     const int32_t rememberedTop = m_lineTop;
     m_curSegment = 0;
+    int tablePulls = 0;
     for (;;) {
         TRect band;
         GetLineBand(band);
@@ -265,8 +273,39 @@ int TCLineComposer::PlaceNextLine()
         const int32_t extra = extraCounts ? spacing : 0;
         const bool fits = (grows || m_lineTop + extra + h2 <= m_bottomLimit)
             && (!layoutFit || h2 == 0 || m_lineTop + scaled <= m_bottomLimit);
-        if (fits)
+        const bool tableStep = m_holdsTable && m_tableSplitAllowed && IsBodyText() && !m_vertical;
+        if (fits) {
+            // Room below a table whose next piece follows: rows come back from it.
+            if (tableStep && m_lineTop < m_bottomLimit && tablePulls < kMaxTablePulls) {
+                const int pulled = FitTableInLine(m_bottomLimit - m_lineTop - extra - h2);
+                if (pulled == 1) {
+                    ++tablePulls;
+                    if (!RemeasureTableLine())
+                        return kComposeFailed;
+                    continue;
+                }
+                if (pulled == 2) {
+                    // The next piece stays in the next frame: what follows the line goes there.
+                    m_skipContinuationOnce = 1;
+                    if (TCLine* next = NextLineInChain(); next && next->GetOwner() == m_lineList)
+                        OverflowFrameText(m_doc, m_page, m_frame, next);
+                }
+            }
             return kComposeDone;
+        }
+        if (tableStep) {
+            // Cut the table at the room's bottom; a table whose first row does not fit either is
+            // cut after that row, but only at a frame's top (elsewhere the line moves on whole).
+            m_tableSplitAllowed = 0;
+            int cut = m_lineTop < m_bottomLimit ? SplitTableAtHeight(1) : 0;
+            if (!cut && firstOfList)
+                cut = SplitTableAtHeight(2);
+            if (cut) {
+                if (!RemeasureTableLine())
+                    return kComposeFailed;
+                continue;
+            }
+        }
         break;
     }
 
@@ -290,4 +329,156 @@ int TCLineComposer::PlaceNextLine()
     }
     ResetFrameFrom(m_line);
     return kComposeStop;
+}
+
+TCFrame* TCLineComposer::FirstFlowTable(int& index) const
+{
+    for (int i = 0; i < NodeCount(); ++i) {
+        const TCCharNode* n = Node(i);
+        if (!n || !n->IsObject())
+            continue;
+        TCFrame* f = m_doc->FindFrameById(int32_t(n->value), m_line);
+        if (f && f->m_type == TCFrame::kTable && f->GetPlacementMode() != 0) {
+            index = i;
+            return f;
+        }
+    }
+    return nullptr;
+}
+
+void TCLineComposer::AttachTableToPage(TCFrame* table) const
+{
+    if (!table || !m_page || table->GetPage() == m_page)
+        return;
+    table->SetPage(m_page, 0);
+    if (TCFrameContent* content = table->PeekContent())
+        content->ForEachPartFrame([&](TCFrame& cell) { cell.SetPage(m_page, 0); });
+}
+
+int TCLineComposer::SplitTableAtHeight(int mode)
+{
+    const TCComposerServices& svc = ComposerServices();
+    if (m_frame->m_type == TCFrame::kCellText || !svc.findTableToSplit || !svc.createTablePiece || !svc.anchorNewPiece
+        || !svc.splitTableRows || !svc.pieceHasContent || !svc.tableRowCount)
+        return 0;
+    int i = -1;
+    TCFrame* tf = FirstFlowTable(i);
+    if (!tf)
+        return 0;
+    AttachTableToPage(tf);
+    tf->m_anchorLine = m_line;
+    tf->m_anchorIndex = uint16_t(i);
+    const int rows = svc.tableRowCount(tf);
+    if (rows < 0)
+        return 0;
+    if (rows == 0) {
+        // A piece left without rows goes.
+        if (svc.removeTablePiece)
+            svc.removeTablePiece(m_doc, m_line, tf, nullptr);
+        return 0;
+    }
+    const int32_t lineTop = m_frameRect.top + m_lineTop;
+    if (tf->m_rect.top != lineTop + tf->m_margins.top)
+        tf->OffsetBy(0, lineTop + tf->m_margins.top - tf->m_rect.top);
+    int32_t limit = m_frameRect.top + m_bottomLimit - tf->m_margins.bottom;
+    int index = -1;
+    if (svc.findTableToSplit(m_doc, m_line, limit, index, mode, 1) != tf)
+        return 0;
+    if (!IsBodyText() || (mode == 1 && tf->m_rect.bottom <= limit))
+        return 0;
+
+    // The piece that takes the rows: the one already heading the next line, else a new one.
+    TCLine* next = NextLineInChain();
+    TCFrame* piece = nullptr;
+    if (next && next->GetCharCount() > 0 && next->GetCharNode(0)->IsObject()) {
+        TCFrame* f = m_doc->FindFrameById(int32_t(next->GetCharNode(0)->value), next);
+        if (f && f != tf && f->m_type == TCFrame::kTable && f->GetPlacementMode() != 0
+            && f->GetTableId() == tf->GetTableId())
+            piece = f;
+    }
+    TCLine* pieceLine = nullptr;
+    if (piece) {
+        pieceLine = next;
+        if (piece->m_rect.Width() != tf->m_rect.Width())
+            piece->m_rect.right = piece->m_rect.left + tf->m_rect.Width();
+        if (i + 1 < NodeCount())
+            SplitLine(m_line, i + 1, next, m_caret);
+    } else {
+        piece = svc.createTablePiece(m_doc, m_page, tf);
+        if (!piece)
+            return 0;
+        pieceLine = svc.anchorNewPiece(m_doc, m_line, piece, i + 1);
+        if (!pieceLine)
+            return 0;
+        // The line lost the nodes after the table: measure what is left.
+        m_nodes = m_line->GetNodes();
+    }
+    m_line->SetFlagByte(1, uint8_t(m_line->GetFlagByte(1) | 0x04));
+    const int moved = svc.splitTableRows(m_doc, m_frame, tf, piece, lineTop, limit, mode);
+    if (moved && svc.pieceHasContent(m_doc, piece)) {
+        pieceLine->SetFlagByte(2, uint8_t(pieceLine->GetFlagByte(2) | 0x01));
+        pieceLine->SetFlagByte(1, uint8_t(pieceLine->GetFlagByte(1) | 0x02));
+        m_skipContinuationOnce = 1;
+        return 1;
+    }
+    // A piece that was there already keeps what it holds; a new one left empty goes again.
+    if (!moved && svc.pieceHasContent(m_doc, piece))
+        return 0;
+    if (svc.removeTablePiece)
+        svc.removeTablePiece(m_doc, pieceLine, piece, tf);
+    return moved ? 1 : 0;
+}
+
+int TCLineComposer::FitTableInLine(int32_t room)
+{
+    const TCComposerServices& svc = ComposerServices();
+    if (m_frame->m_type == TCFrame::kCellText || !svc.findNextPieceForPullBack || !svc.checkPullBack
+        || !svc.pullRowsBack || !svc.tableRowCount)
+        return 0;
+    const TCCharNode* last = NodeCount() > 0 ? Node(NodeCount() - 1) : nullptr;
+    TCFrame* tf = last && last->IsObject() ? m_doc->FindFrameById(int32_t(last->value), m_line) : nullptr;
+    int i = NodeCount() - 1;
+    if (!tf || tf->m_type != TCFrame::kTable) {
+        if (EndsWithBreakMark(m_line))
+            return 0;
+        tf = nullptr;
+        for (int k = NodeCount() - 1; k >= 0 && !tf; --k) {
+            const TCCharNode* n = Node(k);
+            TCFrame* f = n && n->IsObject() ? m_doc->FindFrameById(int32_t(n->value), m_line) : nullptr;
+            if (f && f->m_type == TCFrame::kTable && f->GetPlacementMode() != 0) {
+                tf = f;
+                i = k;
+            }
+        }
+    }
+    if (!tf || svc.tableRowCount(tf) < 0)
+        return 0;
+    AttachTableToPage(tf);
+    tf->m_anchorLine = m_line;
+    tf->m_anchorIndex = uint16_t(i);
+    TCFrame* next = svc.findNextPieceForPullBack(m_doc, tf, m_line);
+    if (!next || !next->m_anchorLine)
+        return 0;
+    const int32_t d = m_bottomLimit - m_lineTop;
+    const int32_t m = tf->GetOuterHeight(true);
+    if (room < d - m)
+        room = d - m;
+    const int decision = svc.checkPullBack(m_doc, tf, next, room);
+    if (decision != 1)
+        return decision == 2 ? 2 : 0;
+    TCLine* pieceLine = next->m_anchorLine;
+    svc.pullRowsBack(m_doc, tf, next, room);
+    m_line->SetFlagByte(1, uint8_t((m_line->GetFlagByte(1) & ~0x04) | (pieceLine->GetFlagByte(1) & 0x04)));
+    pieceLine->SetFlagByte(2, uint8_t(pieceLine->GetFlagByte(2) | 0x01));
+    if (svc.tableRowCount(next) == 0 && svc.removeTablePiece)
+        svc.removeTablePiece(m_doc, pieceLine, next, tf);
+    return 1;
+}
+
+int TCLineComposer::RemeasureTableLine()
+{
+    // The table's height changed (and the line may have lost the nodes after it): every node is
+    // measured again, not only the line's height worked out from the old measures.
+    m_nodes = m_line->GetNodes();
+    return MeasureNodes(0) && RecomputeLineHeight() ? 1 : 0;
 }

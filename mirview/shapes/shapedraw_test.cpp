@@ -6,7 +6,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <QPolygonF>
+
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 
 #include "drawing/geomhelpers.h"
@@ -15,9 +18,11 @@
 #include "framework/gdi/dc.h"
 #include "framework/gdi/metafile.h"
 #include "framework/gdi/testing.h"
+#include "framework/records.h"
 #include "layout/glyphrun.h"
 #include "shapes/border.h"
 #include "shapes/placard.h"
+#include "shapes/tag.h"
 
 namespace {
 
@@ -81,6 +86,101 @@ TCDrawContext Context96()
 {
     TCDrawContext ctx;
     return ctx;
+}
+
+// A path through the context (frame at the origin), as drawing converts it.
+TCShapePath OnDevice(const TCShapePath& path, const TCDrawContext& ctx)
+{
+    TCShapePath out = path;
+    for (TPoint& p : out.points)
+        p = {ctx.ToDeviceX(p.x), ctx.ToDeviceY(p.y)};
+    return out;
+}
+
+// The polylines of a flattener's poly-Bezier pieces, evaluated finely.
+std::vector<QPolygonF> PieceLines(const TCPathFlattener& f)
+{
+    std::vector<QPolygonF> out;
+    for (int i = 0; i < f.m_figureCount; ++i) {
+        const std::vector<TPoint> pts = f.Figure(i);
+        if (pts.empty())
+            continue;
+        QPolygonF line{QPointF(pts[0].x, pts[0].y)};
+        for (size_t k = 1; k + 2 < pts.size(); k += 3) {
+            const QPointF a = line.back(), b(pts[k].x, pts[k].y), c(pts[k + 1].x, pts[k + 1].y),
+                          d(pts[k + 2].x, pts[k + 2].y);
+            for (int j = 1; j <= 16; ++j) {
+                const double t = j / 16.0, u = 1 - t;
+                line << u * u * u * a + 3 * u * u * t * b + 3 * u * t * t * c + t * t * t * d;
+            }
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+double DistanceToLine(const QPointF& p, const QPolygonF& line)
+{
+    double best = 1e18;
+    for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+        const QPointF a = line[i], d = line[i + 1] - a;
+        const double len2 = QPointF::dotProduct(d, d);
+        const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(p - a, d) / len2, 0.0, 1.0) : 0.0;
+        const QPointF q = a + t * d - p;
+        best = std::min(best, std::hypot(q.x(), q.y()));
+    }
+    if (line.size() == 1)
+        best = std::hypot(p.x() - line[0].x(), p.y() - line[0].y());
+    return best;
+}
+
+// The farthest either of two polylines strays from the other.
+double Apart(const QPolygonF& a, const QPolygonF& b)
+{
+    double worst = 0;
+    for (const QPointF& p : a)
+        worst = std::max(worst, DistanceToLine(p, b));
+    for (const QPointF& p : b)
+        worst = std::max(worst, DistanceToLine(p, a));
+    return worst;
+}
+
+// The own conversion's polylines of a path, one per sub-path.
+std::vector<QPolygonF> OwnLines(TCTemplate& s, const TCShapePath& path)
+{
+    std::vector<QPolygonF> out;
+    for (size_t i = 0; i < path.points.size();) {
+        s.m_flatPoints.clear();
+        s.m_closed = 0;
+        s.FlattenSubPathOwn(path, i);
+        if (s.m_flatPoints.empty())
+            continue;
+        QPolygonF line;
+        for (const TPoint& p : s.m_flatPoints)
+            line << QPointF(p.x, p.y);
+        if (s.m_closed)
+            line << line.front();
+        out.push_back(line);
+    }
+    s.m_flatPoints.clear();
+    return out;
+}
+
+struct RecordSeen {
+    uint32_t type;
+    std::vector<uint8_t> bytes;
+    int32_t I32(size_t at) const { return int32_t(fw::RecordView(bytes).U32(at)); }
+    QRect Bounds() const { return QRect(QPoint(I32(8), I32(12)), QPoint(I32(16), I32(20))); }
+};
+
+std::vector<RecordSeen> Records(const std::vector<uint8_t>& emf)
+{
+    std::vector<RecordSeen> out;
+    fw::WalkEmfRecords(emf, [&](uint32_t type, fw::RecordView r) {
+        out.push_back({type, std::vector<uint8_t>(r.data(), r.data() + r.size())});
+        return true;
+    });
+    return out;
 }
 
 } // namespace
@@ -311,8 +411,20 @@ TEST(ShapeDraw, AreaPolygonsForOtherParts)
         int figures = 0;
         box.TransformForOutput(points, counts, figures, ctx, 1440, 720, 2940, 1470, &form);
         EXPECT_EQ(figures, 1);
-        EXPECT_EQ(points, (std::vector<TPoint>{{96, 48}, {96, 98}, {196, 98}, {196, 48}}));
-        EXPECT_EQ(counts, (std::vector<int32_t>{4}));
+        const std::vector<TPoint> corners{{96, 48}, {96, 98}, {196, 98}, {196, 48}};
+        if (form == 0) {
+            EXPECT_EQ(points, corners);
+            EXPECT_EQ(counts, (std::vector<int32_t>{4}));
+            continue;
+        }
+        // The form byte gives poly-Bezier pieces: the start, then a straight piece of three points
+        // (at a quarter, at three quarters, at the end) to each corner and back to the start.
+        ASSERT_EQ(counts, (std::vector<int32_t>{13}));
+        EXPECT_EQ(points[0], corners[0]);
+        for (size_t k = 1; k <= 4; ++k)
+            EXPECT_EQ(points[3 * k], corners[k % 4]) << k;
+        EXPECT_EQ(points[1], (TPoint{96, 61})); // 60.5 and 85.5, rounded
+        EXPECT_EQ(points[2], (TPoint{96, 86}));
     }
     EXPECT_EQ(box.m_second.points[2], (TPoint{1500, 750}));
     // A shape whose area was never built gets one for the call and keeps none.
@@ -328,4 +440,201 @@ TEST(ShapeDraw, AreaPolygonsForOtherParts)
     const std::vector<TPoint> rings = donut.GetFlatSecondPathCounted(counts);
     ASSERT_EQ(counts.size(), 2u);
     EXPECT_EQ(size_t(counts[0] + counts[1]), rings.size());
+}
+
+TEST(ShapeDraw, GdiPiecesDrawTheOwnConversionsCurves)
+{
+    // The GDI engine's poly-Bezier pieces of every curved path follow the own conversion's
+    // polyline, sub-path for sub-path, within two pixels at 100% and at 1000% alike (rounding,
+    // not another curve, which would part by ten times as much at 1000%); the type-4 points
+    // read as Bezier triples (the flattener's other reading) would draw another figure.
+    fw::gditest::EnsureGuiApp();
+    struct Case {
+        int code;
+        std::unique_ptr<TCTemplate> (*make)();
+    };
+    const Case cases[] = {
+        {107, [] { return std::unique_ptr<TCTemplate>(new TCBorder); }}, // ellipse
+        {112, [] { return std::unique_ptr<TCTemplate>(new TCBorder); }}, // face: eyes in the hatch
+        {117, [] { return std::unique_ptr<TCTemplate>(new TCBorder); }}, // ring
+        {129, [] { return std::unique_ptr<TCTemplate>(new TCPlacard); }}, // folded note's curls
+        {307, [] { return std::unique_ptr<TCTemplate>(new TCPlacard); }}, // wave
+        {424, [] { return std::unique_ptr<TCTemplate>(new TCTag); }}, // rounded box
+        {436, [] { return std::unique_ptr<TCTemplate>(new TCTag); }}, // cloud
+    };
+    for (int zoom : {100, 1000}) {
+        SCOPED_TRACE(zoom);
+        TCDrawContext ctx = Context96();
+        ctx.zoom = zoom;
+        double worstTriples = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.code);
+            auto s = c.make();
+            s->CreateShape({0, 0, 4500, 3000}, c.code);
+            int curved = 0;
+            for (const TCShapePath* path : {&s->m_outline, &s->m_second, &s->m_third}) {
+                if (path->points.empty())
+                    continue;
+                curved += std::count(path->types.begin(), path->types.end(), 4) > 0;
+                const TCShapePath device = OnDevice(*path, ctx);
+                TCPathFlattener pieces;
+                TCTemplate::BezierPiecesOf(device, pieces);
+                EXPECT_TRUE(pieces.m_bezierForm);
+                const std::vector<QPolygonF> own = OwnLines(*s, device), drawn = PieceLines(pieces);
+                ASSERT_EQ(drawn.size(), own.size());
+                for (size_t i = 0; i < own.size(); ++i) {
+                    EXPECT_LE(Apart(own[i], drawn[i]), 2.0) << "sub-path " << i;
+                    EXPECT_EQ((pieces.Figure(int(i)).size() - 1) % 3, 0u);
+                }
+                TCPathFlattener triples;
+                triples.SetBezierPath(device.points.data(), device.types.data(), int(device.points.size()), 2);
+                const std::vector<QPolygonF> literal = PieceLines(triples);
+                for (size_t i = 0; i < std::min(own.size(), literal.size()); ++i)
+                    worstTriples = std::max(worstTriples, Apart(own[i], literal[i]));
+            }
+            EXPECT_GT(curved, 0);
+        }
+        EXPECT_GT(worstTriples, 5.0 * zoom / 100);
+    }
+    // A damaged record's long zigzag run takes fewer levels, not hundreds of megabytes.
+    TCShapePath zigzag{{{0, 0}}, {6}};
+    for (int i = 1; i <= 200000; ++i) {
+        zigzag.points.push_back({i * 10, (i % 2) * 1000000});
+        zigzag.types.push_back(4);
+    }
+    TCPathFlattener bounded;
+    TCTemplate::BezierPiecesOf(zigzag, bounded);
+    EXPECT_LE(bounded.ValidPointCount(), 1 << 20);
+    EXPECT_GT(bounded.ValidPointCount(), 200000);
+}
+
+TEST(ShapeDraw, GdiEngineRecordsPiecesAndPlaysBackLikeTheScreen)
+{
+    fw::gditest::EnsureGuiApp();
+    // The face (curved outline, eyes hatched) with a thin solid pen: the pen the GDI engine takes
+    // on an enhanced metafile. 1500 twips are 100 pixels; the shadow lies 60 twips = 4 px off.
+    TCBorder face;
+    const TRect where{0, 0, 1500, 1500};
+    face.CreateShape(where, 112);
+    face.m_pen.m_style = 1;
+    face.m_pen.m_pattern = 1;
+    face.m_pen.m_width = 15;
+    face.m_pen.m_color = 0x3080C0;
+    face.m_brush.m_fillKind = 1;
+    face.m_brush.m_pattern = 2;
+    face.m_brush.m_foreColor = 0x80FFFF;
+    face.SetShade(0x808080, 2, 60, 60, 1);
+    const TCShapePath outline = face.m_outline;
+    int outlineFigures = 0;
+    for (uint8_t t : outline.types)
+        outlineFigures += t == 6;
+
+    // A frame of 120 pixels (3175 hundredths of a millimetre at 96 dpi) plays back at one to one.
+    fw::EmfRecorder emf(QRect(0, 0, 3175, 3175), 96);
+    ASSERT_TRUE(face.UseBezierOutline(emf, face.m_pen, true));
+    face.DrawWithMode(emf, where, Context96(), 0);
+    const std::vector<uint8_t> bytes = emf.Finish();
+    EXPECT_EQ(face.m_outline, outline); // drawing gives its device copies back
+
+    // Records: the stroke pieces outside the hatch's path bracket, the shadow's first, then
+    // the clip path of the eyes, the pattern brush, the darkened text colour.
+    const std::vector<RecordSeen> records = Records(bytes);
+    std::vector<QRect> strokes;
+    bool inPath = false, clip = false, hatchText = false;
+    int pathPieces = 0;
+    std::vector<std::array<uint8_t, 8>> brushes = MonoBrushes(bytes);
+    std::vector<QRect> fills;
+    for (const RecordSeen& r : records) {
+        switch (r.type) {
+        case fw::EMR_BEGINPATH: inPath = true; break;
+        case fw::EMR_ENDPATH: inPath = false; break;
+        case fw::EMR_SELECTCLIPPATH: clip = true; break;
+        case fw::EMR_POLYBEZIERTO:
+            EXPECT_EQ(r.I32(24) % 3, 0);
+            inPath ? void(++pathPieces) : strokes.push_back(r.Bounds());
+            break;
+        case fw::EMR_SETTEXTCOLOR:
+            // 0xC0 - 100, 0x80 - 100, 0x30 - 100 held at 0.
+            hatchText = hatchText || uint32_t(r.I32(8)) == 0x001C5Cu;
+            break;
+        case fw::EMR_POLYPOLYGON: case fw::EMR_POLYPOLYGON16: case fw::EMR_POLYGON: case fw::EMR_POLYGON16:
+            fills.push_back(r.Bounds());
+            break;
+        default: break;
+        }
+    }
+    EXPECT_TRUE(clip);
+    EXPECT_TRUE(hatchText);
+    EXPECT_EQ(pathPieces, 2); // the two eyes
+    ASSERT_FALSE(brushes.empty());
+    EXPECT_EQ(brushes.back(), PatternRows(4));
+    ASSERT_EQ(strokes.size(), size_t(2 * outlineFigures));
+    QRect shadow, main;
+    for (int i = 0; i < outlineFigures; ++i) {
+        shadow |= strokes[size_t(i)];
+        main |= strokes[size_t(outlineFigures + i)];
+    }
+    EXPECT_EQ(shadow, main.translated(4, 4));
+    ASSERT_GE(fills.size(), 2u);
+    EXPECT_EQ(fills[0], fills[1].translated(4, 4)); // the shadow's fill, then the brush's
+
+    // Mode 1 leaves the shadow out, mode 2 draws it alone: the outline's pieces once, where
+    // they lay in mode 0, moved or not, and no hatch in mode 2.
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        fw::EmfRecorder one(QRect(0, 0, 3175, 3175), 96);
+        face.DrawWithMode(one, where, Context96(), mode);
+        QRect pieces;
+        int count = 0;
+        bool hatch = false, open = false;
+        for (const RecordSeen& r : Records(one.Finish())) {
+            hatch = hatch || r.type == fw::EMR_BEGINPATH;
+            open = r.type == fw::EMR_BEGINPATH || (open && r.type != fw::EMR_ENDPATH);
+            if (r.type == fw::EMR_POLYBEZIERTO && !open) {
+                pieces |= r.Bounds();
+                ++count;
+            }
+        }
+        EXPECT_EQ(count, outlineFigures);
+        EXPECT_EQ(pieces, mode == 1 ? main : shadow);
+        EXPECT_EQ(hatch, mode == 1);
+    }
+
+    // Played back, the picture is the screen's drawing but for anti-aliased edges and the hatch's
+    // colours (the GDI engine darkens the pen colour for it and keeps the device's background).
+    fw::ImageDC screen(120, 120, 0xFFFFFF), played(120, 120, 0xFFFFFF), direct(120, 120, 0xFFFFFF);
+    face.DrawWithMode(screen, where, Context96(), 0);
+    QString error;
+    ASSERT_TRUE(fw::PlayEmf(played, bytes, QRect(0, 0, 120, 120), &error)) << error.toStdString();
+    // The engine called on a plain device (no curves there: the own conversion's polylines).
+    face.DrawGdiTemplate(direct, where, Context96());
+    EXPECT_EQ(face.m_outline, outline);
+    struct Share {
+        double coverage, colour;
+        int ink;
+    };
+    auto against = [&](const QImage& b) {
+        int ink = 0, shape = 0, colour = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 120; ++x) {
+                const QRgb p = screen.image().pixel(x, y), q = b.pixel(x, y);
+                const bool inkP = p != qRgb(255, 255, 255), inkQ = q != qRgb(255, 255, 255);
+                ink += inkP || inkQ;
+                shape += inkP != inkQ;
+                colour += std::abs(qRed(p) - qRed(q)) > 64 || std::abs(qGreen(p) - qGreen(q)) > 64
+                          || std::abs(qBlue(p) - qBlue(q)) > 64;
+            }
+        return Share{double(shape) / std::max(ink, 1), double(colour) / std::max(ink, 1), ink};
+    };
+    const Share metafile = against(played.image()), plain = against(direct.image());
+    ASSERT_GT(metafile.ink, 5000);
+    std::printf("GDI engine against the screen: %d ink pixels; played metafile %.2f%% differ in coverage, %.2f%% in "
+                "colour; on a plain device %.2f%%, %.2f%%\n",
+                metafile.ink, 100 * metafile.coverage, 100 * metafile.colour, 100 * plain.coverage, 100 * plain.colour);
+    RecordProperty("coverage_differs_permille", int(1000 * metafile.coverage));
+    RecordProperty("colour_differs_permille", int(1000 * metafile.colour));
+    for (const Share& s : {metafile, plain}) {
+        EXPECT_LT(s.coverage, 0.06);
+        EXPECT_LT(s.colour, 0.10);
+    }
 }

@@ -1,4 +1,4 @@
-// Every auto-shape code of the border, placard, star and tag families drawn at its defaults, one
+// Every auto-shape code of the border, placard, star, tag and block-arrow families drawn at its defaults, one
 // sheet per family kept in the build folder to be looked at: each cell holds ink, and nothing
 // is drawn outside a cell's frame beyond the pen and the shadow. The benchmark draws the border
 // sheet repeatedly (MIR_BENCH=1).
@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "framework/gdi/dc.h"
+#include "framework/gdi/metafile.h"
 #include "framework/gdi/testing.h"
 #include "layout/glyphrun.h"
 #include "shapes/template.h"
@@ -32,6 +33,14 @@ std::vector<int> Range(int a, int b)
     return v;
 }
 
+std::vector<int> BlockArrowCodes()
+{
+    std::vector<int> v = Range(500, 571);
+    for (int c : Range(600, 621))
+        v.push_back(c);
+    return v;
+}
+
 struct Family {
     const char* name;
     std::vector<int> codes;
@@ -49,7 +58,8 @@ std::vector<Family> Families()
     return {{"borders", borders},
             {"placards", {129, 300, 301, 302, 305, 306, 307, 310, 311, 312, 315, 316}},
             {"stars", {303, 304, 308, 309, 314, 317, 319}},
-            {"tags", Range(400, 436)}};
+            {"tags", Range(400, 436)},
+            {"blockarrows", BlockArrowCodes()}};
 }
 
 std::unique_ptr<TCTemplate> MakeShape(int code)
@@ -64,7 +74,7 @@ std::unique_ptr<TCTemplate> MakeShape(int code)
     return s;
 }
 
-void DrawSheet(fw::ImageDC& dc, const std::vector<std::unique_ptr<TCTemplate>>& shapes, const std::vector<int>& codes,
+void DrawSheet(fw::DC& dc, const std::vector<std::unique_ptr<TCTemplate>>& shapes, const std::vector<int>& codes,
                bool labels)
 {
     for (size_t i = 0; i < shapes.size(); ++i) {
@@ -141,6 +151,62 @@ TEST(ShapeGallery, EveryCodeDrawsInsideItsCell)
             }
         }
     }
+}
+
+TEST(ShapeGallery, MetafileSheetsPlayBackLikeTheScreen)
+{
+    // Every code recorded in an enhanced metafile with the gallery's thin solid pen (the GDI
+    // engine's pen) and played back looks like its screen drawing but for anti-aliased edges
+    // and the curves the screen draws as cardinal splines: the share of pixels inked on one and
+    // not on the other, cell by cell. The played sheets are written beside the screen's.
+    fw::gditest::EnsureGuiApp();
+    double worst = 0, sum = 0;
+    int cells = 0, worstCode = 0;
+    for (const Family& f : Families()) {
+        SCOPED_TRACE(f.name);
+        std::vector<std::unique_ptr<TCTemplate>> shapes;
+        for (int code : f.codes)
+            shapes.push_back(MakeShape(code));
+        const int rows = int((f.codes.size() + kColumns - 1) / kColumns);
+        fw::ImageDC screen(kColumns * kCellW, rows * kCellH);
+        DrawSheet(screen, shapes, f.codes, false);
+        // 150 pixels at 96 dpi are 3968.75 hundredths of a millimetre; a sheet's 1200 x 120 rows
+        // are whole ones.
+        fw::EmfRecorder emf(QRect(0, 0, kColumns * kCellW * 2540 / 96, rows * kCellH * 2540 / 96), 96);
+        ASSERT_TRUE(shapes.back()->UseBezierOutline(emf, shapes.back()->m_pen, true));
+        DrawSheet(emf, shapes, f.codes, false);
+        const std::vector<uint8_t> bytes = emf.Finish();
+        fw::ImageDC played(kColumns * kCellW, rows * kCellH);
+        QString error;
+        ASSERT_TRUE(fw::PlayEmf(played, bytes, QRect(0, 0, kColumns * kCellW, rows * kCellH), &error))
+            << error.toStdString();
+        EXPECT_TRUE(played.image().save(QStringLiteral(MIR_BINARY_DIR "/shapes-%1-emf.png").arg(QLatin1String(f.name))));
+        for (size_t i = 0; i < f.codes.size(); ++i) {
+            SCOPED_TRACE(f.codes[i]);
+            const int cx = int(i % kColumns) * kCellW, cy = int(i / kColumns) * kCellH;
+            int ink = 0, apart = 0;
+            for (int y = cy; y < cy + kCellH; ++y)
+                for (int x = cx; x < cx + kCellW; ++x) {
+                    const bool a = Ink(screen.image().pixel(x, y)), b = Ink(played.image().pixel(x, y));
+                    ink += a || b;
+                    apart += a != b;
+                }
+            ASSERT_GT(ink, 0);
+            const double share = double(apart) / ink;
+            // Hatched faces differ most: the engine's hatch leaves the device's background between
+            // its lines where the screen lays it on the brush colour; the ribbons' back faces are
+            // the largest of them.
+            EXPECT_LT(share, shapes[i]->m_third.points.empty() ? 0.15 : 0.30);
+            sum += share;
+            ++cells;
+            if (share > worst) {
+                worst = share;
+                worstCode = f.codes[i];
+            }
+        }
+    }
+    std::printf("metafile against screen: %d cells, mean %.2f%%, worst %.2f%% (code %d)\n", cells, 100 * sum / cells,
+                100 * worst, worstCode);
 }
 
 TEST(ShapeGallery, BenchBorderSheet)

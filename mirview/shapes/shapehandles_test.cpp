@@ -277,3 +277,95 @@ TEST(ShapeTransform, TurnsAndSlantsMoveEveryPath)
     EXPECT_EQ(slant->m_shearX, 0);
     EXPECT_EQ(slant->m_shearY, 0);
 }
+
+TEST(ShapeTransform, SlantsPathsApartFromSitesAndCorners)
+{
+    // About (100, 100), horizontal factor 0.5, vertical 0.25. A path point takes
+    // x = cx + trunc(dx - dy x 0.5), y = cy + trunc(dy + dx x 0.25); a site or corner takes
+    // x = x - trunc(dy x 0.5), y = y + trunc(dx x 0.25). The two truncate apart.
+    struct Case {
+        TPoint p, path, site;
+    };
+    const Case cases[] = {
+        {{110, 103}, {108, 105}, {109, 105}}, // trunc(8.5) against 110 - trunc(1.5)
+        {{95, 90}, {100, 89}, {100, 89}},     // trunc(-11.25) and 90 + trunc(-1.25)
+        {{103, 101}, {102, 101}, {103, 101}},
+        {{100, 100}, {100, 100}, {100, 100}},
+    };
+    TCTemplate s;
+    for (const Case& c : cases) {
+        for (TCShapePath* path : {&s.m_outline, &s.m_second, &s.m_third}) {
+            path->points.push_back(c.p);
+            path->types.push_back(2);
+        }
+        s.m_sitePoints.push_back(c.p);
+    }
+    for (int i = 0; i < 4; ++i)
+        s.m_corners[i] = cases[i].p;
+    s.m_handlePoints = {{110, 103}};
+    s.SetRotationCentre({100, 100});
+    s.m_shearX = 0.5;
+    s.m_shearY = 0.25;
+    s.ApplySkew();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s.m_outline.points[i], cases[i].path);
+        EXPECT_EQ(s.m_second.points[i], cases[i].path);
+        EXPECT_EQ(s.m_third.points[i], cases[i].path);
+        EXPECT_EQ(s.m_sitePoints[i], cases[i].site);
+        EXPECT_EQ(s.m_corners[i], cases[i].site);
+    }
+    EXPECT_EQ(s.m_handlePoints, (Points{{110, 103}})); // handles are not slanted
+
+    // From the corners: the bottom edge 250 right of the top gives a horizontal factor of
+    // (0 - 250) / (0 - 1000) = 0.25, applied to the geometry, then kept with its sign turned.
+    TCTemplate c;
+    c.m_outline = {{{0, 1000}, {1000, 400}}, {6, 2}};
+    c.m_sitePoints = {{0, 1000}};
+    const TPoint corners[4] = {{0, 0}, {1000, 0}, {1250, 1000}, {250, 1000}};
+    std::copy(corners, corners + 4, c.m_corners);
+    c.SetRotationCentre({0, 0});
+    c.ApplySkewFromCorners();
+    EXPECT_EQ(c.m_outline.points, (Points{{-250, 1000}, {900, 400}}));
+    EXPECT_EQ(c.m_sitePoints, (Points{{-250, 1000}}));
+    EXPECT_EQ(c.m_corners[0], (TPoint{0, 0}));
+    EXPECT_EQ(c.m_corners[2], (TPoint{1000, 1000}));
+    EXPECT_EQ(c.m_corners[3], (TPoint{0, 1000}));
+    EXPECT_EQ(c.m_shearX, -0.25);
+    EXPECT_EQ(c.m_shearY, 0);
+}
+
+TEST(ShapeTransform, PreviewDrawsTheShapeAtTheRectangleInOneColour)
+{
+    fw::gditest::EnsureGuiApp();
+    // A box of 60 x 40 units previewed into (0, 0, 80, 40): the paths are drawn as they are, so
+    // the units are pixels here; the box reaches x 80 only because the preview rescaled it.
+    auto box = Make<TCBorder>(200, 60, 40);
+    box->m_pen.m_style = 3;
+    box->m_pen.m_color = 0x00FF00;
+    box->m_brush.m_fillKind = 0;
+    const TCShapePath outline = box->m_outline, second = box->m_second, third = box->m_third;
+    const Points sites = box->m_sitePoints, handles = box->m_handlePoints;
+    const TRect frame = box->GetFrameRect(), text = box->m_textRect;
+    const uint32_t fore = box->m_brush.m_foreColor, back = box->m_brush.m_backColor;
+    fw::ImageDC dc(100, 50, 0xFFFFFF);
+    box->OnGeometryChanged(dc, {0, 0, 80, 40}, 0x0000FF);
+    const QRgb red = qRgb(255, 0, 0), white = qRgb(255, 255, 255);
+    EXPECT_EQ(dc.image().pixel(30, 20), red); // filled in the colour although the brush is none
+    EXPECT_EQ(dc.image().pixel(70, 20), red); // beyond the old width
+    EXPECT_EQ(dc.image().pixel(90, 20), white);
+    EXPECT_EQ(dc.image().pixel(50, 46), white);
+    // Everything is given back.
+    EXPECT_EQ(box->m_outline, outline);
+    EXPECT_EQ(box->m_second, second);
+    EXPECT_EQ(box->m_third, third);
+    EXPECT_EQ(box->m_sitePoints, sites);
+    EXPECT_EQ(box->m_handlePoints, handles);
+    EXPECT_EQ(box->GetFrameRect(), frame);
+    EXPECT_EQ(box->m_textRect, text);
+    EXPECT_EQ(box->m_pen.m_style, 3);
+    EXPECT_EQ(box->m_pen.m_color, 0x00FF00u);
+    EXPECT_EQ(box->m_brush.m_fillKind, 0);
+    EXPECT_EQ(box->m_brush.m_foreColor, fore);
+    EXPECT_EQ(box->m_brush.m_backColor, back);
+}

@@ -21,6 +21,7 @@
 namespace {
 
 constexpr double kFlatness = 0.1;
+constexpr int64_t kMaxPiecePoints = 1 << 20;
 // Nested drawing (a shape drawn while one draws) returns at once.
 bool g_drawing = false;
 
@@ -160,6 +161,157 @@ void MovePoints(std::vector<TPoint>& pts, int32_t dx, int32_t dy)
 {
     for (TPoint& p : pts)
         p = {p.x + dx, p.y + dy};
+}
+
+// A frame-relative point in device units of the context, the frame at (left, top). Device points
+// are held to what any device can take (a damaged record's points would overflow the fill and
+// stroke arithmetic far outside every page).
+TPoint DevicePoint(const TCDrawContext& ctx, const TPoint& p, int32_t left, int32_t top)
+{
+    constexpr int32_t kDeviceLimit = 1 << 22;
+    return {std::clamp(ctx.ToDeviceX(TruncToInt(double(p.x) + left)), -kDeviceLimit, kDeviceLimit),
+            std::clamp(ctx.ToDeviceY(TruncToInt(double(p.y) + top)), -kDeviceLimit, kDeviceLimit)};
+}
+
+TCShapePath DevicePath(const TCDrawContext& ctx, const TCShapePath& path, int32_t left, int32_t top)
+{
+    TCShapePath out = path;
+    for (TPoint& p : out.points)
+        p = DevicePoint(ctx, p, left, top);
+    return out;
+}
+
+// The largest second difference of the quadratic segments the own conversion makes of a run.
+double RunBend(const std::vector<TPoint>& c)
+{
+    const size_t n = c.size();
+    double bend = 0;
+    auto segment = [&](const TPoint& a, const TPoint& b, const TPoint& d) {
+        bend = std::max({bend, std::abs(double(a.x) - 2.0 * b.x + d.x), std::abs(double(a.y) - 2.0 * b.y + d.y)});
+    };
+    if (n < 3)
+        return 0;
+    if (n == 3) {
+        segment(c[0], c[1], c[2]);
+        return bend;
+    }
+    auto mid = [&](size_t i, size_t j) { return TPoint{(c[i].x + c[j].x) >> 1, (c[i].y + c[j].y) >> 1}; };
+    segment(c[0], c[1], mid(1, 2));
+    for (size_t k = 2; k + 2 < n; ++k)
+        segment(mid(k - 1, k), c[k], mid(k, k + 1));
+    segment(mid(n - 3, n - 2), c[n - 2], c[n - 1]);
+    return bend;
+}
+
+// The path in the form whose spline reading by the flattener makes the own conversion's curve:
+// the flattener reads a run with the point before it as a quadratic B-spline (the own
+// conversion's segments) but keeps repeated points, leaves runs of two points out and needs a
+// move-to at every figure's start. So the runs are collected as the own conversion collects
+// them, runs of two points or fewer become lines, every sub-path starts with a move-to and a
+// closing point ends its figure. bend gets the largest second difference of the runs' segments.
+TCShapePath SplineReadablePath(const TCShapePath& path, double& bend)
+{
+    TCShapePath out;
+    bend = 0;
+    const size_t n = std::min(path.points.size(), path.types.size());
+    const std::vector<TPoint>& pts = path.points;
+    bool started = false;
+    size_t figureStart = 0;
+    std::vector<TPoint> run;
+    auto put = [&](const TPoint& p, uint8_t t) {
+        if (!started) {
+            t = 6;
+            started = true;
+            figureStart = out.points.size();
+        }
+        out.points.push_back(p);
+        out.types.push_back(t);
+    };
+    auto finishRun = [&]() {
+        if (run.empty())
+            return;
+        const bool curve = run.size() >= 3;
+        if (!started || !(out.points.back() == run[0]))
+            put(run[0], 2);
+        for (size_t k = 1; k < run.size(); ++k)
+            put(run[k], curve ? 4 : 2);
+        if (curve)
+            bend = std::max(bend, RunBend(run));
+        run.clear();
+    };
+    uint8_t prev = 6;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t t = path.types[i];
+        const TPoint& p = pts[i];
+        if (t == 6) {
+            finishRun();
+            started = false;
+            put(p, 6);
+        } else if (t == 2) {
+            finishRun();
+            put(p, 2);
+        } else if (t == 4) {
+            if (prev != 4) {
+                run.clear();
+                if (i > 0 && !(pts[i - 1] == p))
+                    run.push_back(pts[i - 1]);
+            }
+            if (i == 0 || !(pts[i - 1] == p))
+                run.push_back(p);
+        } else if (t == 1) {
+            if (prev == 4) {
+                run.push_back(p);
+                finishRun();
+            } else {
+                put(p, 2);
+            }
+            // A figure of one point has nothing to close.
+            if (out.points.size() - figureStart >= 2)
+                out.types.back() = 1;
+            started = false;
+        } else {
+            continue;
+        }
+        prev = t;
+    }
+    finishRun();
+    return out;
+}
+
+// Subdivision levels of the pieces: a piece of a quadratic segment lies within a sixteenth of the
+// segment's second difference of the true curve, and each level quarters the second difference.
+uint8_t PieceDepth(double bend)
+{
+    // Every level also floors its new points, so no more levels than the curve needs.
+    uint8_t depth = 0;
+    while (depth < 6 && bend / (16.0 * std::pow(4.0, depth)) > 0.5)
+        ++depth;
+    return depth;
+}
+
+// The pieces of a flattener onto the context, moved by (dx, dy): MoveToEx to each piece's first
+// point, then PolyBezierTo in groups of three (a polyline piece: PolylineTo).
+void PutPieces(fw::DC& dc, const TCPathFlattener& f, int32_t dx, int32_t dy)
+{
+    for (int i = 0; i < f.m_figureCount; ++i) {
+        const std::vector<TPoint> pts = f.Figure(i);
+        if (pts.size() < 2)
+            continue;
+        dc.MoveTo(pts[0].x + dx, pts[0].y + dy);
+        size_t rest = pts.size() - 1;
+        if (f.m_bezierForm)
+            rest -= rest % 3;
+        std::vector<QPoint> q;
+        q.reserve(rest);
+        for (size_t k = 1; k <= rest; ++k)
+            q.emplace_back(pts[k].x + dx, pts[k].y + dy);
+        if (q.empty())
+            continue;
+        if (f.m_bezierForm)
+            dc.PolyBezierTo(q);
+        else
+            dc.PolylineTo(q);
+    }
 }
 
 } // namespace
@@ -616,13 +768,7 @@ bool TCTemplate::DrawWithMode(fw::DC& dc, const TRect& rect, const TCDrawContext
     ZoomLengths(rx, ry);
     m_rounding = std::max(rx, ry);
 
-    // Device points are held to what any device can take (a damaged record's points would
-    // overflow the fill and stroke arithmetic far outside every page).
-    auto toDevice = [&](TPoint& p) {
-        constexpr int32_t kDeviceLimit = 1 << 22;
-        p = {std::clamp(ctx.ToDeviceX(TruncToInt(double(p.x) + rect.left)), -kDeviceLimit, kDeviceLimit),
-             std::clamp(ctx.ToDeviceY(TruncToInt(double(p.y) + rect.top)), -kDeviceLimit, kDeviceLimit)};
-    };
+    auto toDevice = [&](TPoint& p) { p = DevicePoint(ctx, p, rect.left, rect.top); };
     for (TCShapePath* path : {&m_outline, &m_second, &m_third})
         for (TPoint& p : path->points)
             toDevice(p);
@@ -681,23 +827,24 @@ void TCTemplate::TransformForOutput(std::vector<TPoint>& points, std::vector<int
 {
     ClosedFlagKeeper keep(*this);
     if (formFlag && (*formFlag & 0xFF) != 0) {
-        const TCShapePath saved = m_second;
-        if (m_second.points.empty())
+        // The second path in device units as poly-Bezier pieces, one polygon per sub-path.
+        TCShapePath second = m_second;
+        if (second.points.empty()) {
             BuildSecondPath();
-        for (TPoint& p : m_second.points)
-            p = {ctx.ToDeviceX(TruncToInt(double(p.x) + left)), ctx.ToDeviceY(TruncToInt(double(p.y) + top))};
+            second = m_second;
+            m_second = {};
+        }
+        TCPathFlattener f;
+        BezierPiecesOf(DevicePath(ctx, second, left, top), f);
         int figures = 0;
-        for (size_t i = 0; i < m_second.points.size();) {
-            m_flatPoints.clear();
-            FlattenSubPath(m_second, i, nullptr);
-            if (m_flatPoints.empty())
+        for (int i = 0; i < f.m_figureCount; ++i) {
+            const std::vector<TPoint> piece = f.Figure(i);
+            if (piece.empty())
                 continue;
-            points.insert(points.end(), m_flatPoints.begin(), m_flatPoints.end());
-            counts.push_back(int32_t(m_flatPoints.size()));
+            points.insert(points.end(), piece.begin(), piece.end());
+            counts.push_back(int32_t(piece.size()));
             ++figures;
         }
-        m_flatPoints.clear();
-        m_second = saved;
         figureCount = figures;
         return;
     }
@@ -709,106 +856,163 @@ void TCTemplate::TransformForOutput(std::vector<TPoint>& points, std::vector<int
     figureCount = 1;
 }
 
+void TCTemplate::BezierPiecesOf(const TCShapePath& path, TCPathFlattener& out)
+{
+    double bend = 0;
+    TCShapePath readable = SplineReadablePath(path, bend);
+    // The flattener halves in whole units, flooring; in sixteenths of a unit its points keep to
+    // the curve instead of drifting up and left by a unit, and are rounded back afterwards.
+    constexpr int kShift = 4;
+    for (TPoint& p : readable.points)
+        p = {int32_t(int64_t(p.x) * (1 << kShift)), int32_t(int64_t(p.y) * (1 << kShift))};
+    // A piece of a segment takes three points a level-doubling; a damaged record's thousands of
+    // curve points get fewer levels rather than millions of points.
+    const int64_t segments = std::count(readable.types.begin(), readable.types.end(), uint8_t(4)) + 1;
+    uint8_t depth = PieceDepth(bend);
+    while (depth > 0 && segments * 3 * (int64_t(1) << depth) > kMaxPiecePoints)
+        --depth;
+    out.SetSplinePath(readable.points.data(), readable.types.data(), int(readable.points.size()), depth);
+    const size_t valid = size_t(out.ValidPointCount());
+    for (size_t i = 0; i < valid; ++i) {
+        TPoint& p = out.m_points[i];
+        p = {(p.x + (1 << (kShift - 1))) >> kShift, (p.y + (1 << (kShift - 1))) >> kShift};
+    }
+    out.m_bezierForm = true;
+}
+
+void TCTemplate::PrepareGdiDrawing(fw::DC& dc, const TCDrawContext& ctx, int32_t left, int32_t top,
+                                   TCGdiPathHolder& outline, TCGdiPathHolder& second, TCGdiPathHolder& third,
+                                   TPoint corners[4], TCDPen& pen, TCDShade& shade, TCDBrush& brush,
+                                   TCDArrow& startArrow, TCDArrow& endArrow)
+{
+    for (int i = 0; i < 4; ++i)
+        corners[i] = DevicePoint(ctx, m_corners[i], left, top);
+    pen = m_pen;
+    const int32_t lineCode = pen.GetLineCode(false);
+    if (lineCode != 0) {
+        int32_t zx = lineCode, zy = lineCode;
+        ZoomLengths(zx, zy);
+        pen.m_width = std::max({zx, zy, 1});
+        pen.UpdateWidthMetrics();
+    }
+    shade = m_shade;
+    int32_t sx = m_shade.m_offsetX, sy = m_shade.m_offsetY;
+    ZoomLengths(sx, sy);
+    shade.m_offsetX = int16_t(std::clamp(sx, -32768, 32767));
+    shade.m_offsetY = int16_t(std::clamp(sy, -32768, 32767));
+    brush = m_brush;
+    startArrow = m_startArrow;
+    endArrow = m_endArrow;
+
+    const bool curves = UseBezierOutline(dc, m_pen, true);
+    const TCShapePath* own[3] = {&m_outline, &m_second, &m_third};
+    TCGdiPathHolder* holders[3] = {&outline, &second, &third};
+    for (int k = 0; k < 3; ++k) {
+        TCGdiPathHolder& h = *holders[k];
+        h.device = DevicePath(ctx, *own[k], left, top);
+        h.prepared = curves;
+        h.pieces = TCPathFlattener();
+        if (curves) {
+            BezierPiecesOf(h.device, h.pieces);
+            continue;
+        }
+        // A device that takes no curves gets the own conversion's polylines.
+        for (size_t i = 0; i < h.device.points.size();) {
+            m_flatPoints.clear();
+            m_closed = 0;
+            FlattenSubPathOwn(h.device, i);
+            if (m_flatPoints.empty())
+                continue;
+            if (m_closed && m_flatPoints.size() > 1)
+                m_flatPoints.push_back(m_flatPoints.front());
+            h.pieces.m_points.insert(h.pieces.m_points.end(), m_flatPoints.begin(), m_flatPoints.end());
+            h.pieces.m_figureCounts.push_back(int32_t(m_flatPoints.size()));
+            ++h.pieces.m_figureCount;
+        }
+        h.pieces.m_groupEnds = {h.pieces.m_figureCount};
+        m_flatPoints.clear();
+    }
+}
+
+void TCTemplate::StrokeOutlineGdi(fw::DC& dc, const TCGdiPathHolder& outline, const TCDPen& pen)
+{
+    if (pen.m_style == 0 || pen.GetLineCode(false) == 0 || pen.m_pattern == 0 || outline.pieces.m_figureCount < 1)
+        return;
+    const fw::LogPen old = dc.SelectPen(fw::LogPen::Solid(pen.m_color, StrokeWidth(pen)));
+    PutPieces(dc, outline.pieces, 0, 0);
+    dc.SelectPen(old);
+}
+
+void TCTemplate::DrawSegments(fw::DC& dc, TCPathFlattener& outline, const TCDPen& pen, tagSHAPEDESC* desc)
+{
+    // As on screen, the shadow has no outline when the shape's own pen strokes none.
+    if (m_pen.m_style == 0 || m_pen.GetLineCode(false) == 0 || m_pen.m_pattern == 0 || pen.m_style == 0)
+        return;
+    const int32_t dx = desc && desc->shadowPass ? desc->shadowDx : 0;
+    const int32_t dy = desc && desc->shadowPass ? desc->shadowDy : 0;
+    const fw::LogPen old = dc.SelectPen(fw::LogPen::Solid(pen.m_color, std::max(StrokeWidth(pen), 1)));
+    PutPieces(dc, outline, dx, dy);
+    dc.SelectPen(old);
+}
+
 void TCTemplate::DrawGdiTemplate(fw::DC& dc, const TRect& rect, const TCDrawContext& ctx)
 {
     ClosedFlagKeeper keep(*this);
-    // Device copies of the paths; the shape keeps its own.
-    TCShapePath paths[3] = {m_outline, m_second, m_third};
-    for (TCShapePath& path : paths)
-        for (TPoint& p : path.points)
-            p = {ctx.ToDeviceX(TruncToInt(double(p.x) + rect.left)), ctx.ToDeviceY(TruncToInt(double(p.y) + rect.top))};
+    const int32_t dpiX = m_dpiX, dpiY = m_dpiY, zoom = m_zoom, zoomSet = m_zoomSet;
     SetZoom(ctx.dpiX, ctx.dpiY, ctx.zoom);
-    TCDPen pen = m_pen;
-    int32_t zx = pen.GetLineCode(false), zy = zx;
-    ZoomLengths(zx, zy);
-    pen.m_width = std::max({zx, zy, 1});
-    pen.UpdateWidthMetrics();
-    int32_t sx = m_shade.m_offsetX, sy = m_shade.m_offsetY;
-    ZoomLengths(sx, sy);
-    ResetZoom();
+    TCGdiPathHolder outline, second, third;
+    TPoint corners[4];
+    TCDPen pen;
+    TCDShade shade;
+    TCDBrush brush;
+    TCDArrow startArrow, endArrow;
+    PrepareGdiDrawing(dc, ctx, rect.left, rect.top, outline, second, third, corners, pen, shade, brush, startArrow,
+                      endArrow);
+    TRect deviceRect;
+    ZoomCorners(deviceRect, nullptr, ctx, rect.left, rect.top);
+    const bool metafile = IsMetafileType(GetDcObjectType(dc));
+    const bool printing = dc.IsPrinting();
 
-    auto figures = [&](TCShapePath& path, std::vector<TPoint>& pts, std::vector<int32_t>& counts,
-                       std::vector<bool>* closed) {
-        for (size_t i = 0; i < path.points.size();) {
-            m_flatPoints.clear();
-            m_closed = 0;
-            FlattenSubPathOwn(path, i);
-            if (m_flatPoints.empty())
-                continue;
-            pts.insert(pts.end(), m_flatPoints.begin(), m_flatPoints.end());
-            counts.push_back(int32_t(m_flatPoints.size()));
-            if (closed)
-                closed->push_back(m_closed != 0);
-        }
-        m_flatPoints.clear();
-    };
-    auto fill = [&](const TCDBrush& b, int dx, int dy) {
-        std::vector<TPoint> pts;
-        std::vector<int32_t> counts;
-        figures(paths[1], pts, counts, nullptr);
-        MovePoints(pts, dx, dy);
-        if (!counts.empty() && b.m_fillKind != 0 && b.m_fillKind != 21) {
-            TCDBrushFill f(b);
-            f.FillPolyPolygon(dc, pts.data(), counts.data(), int(counts.size()), 1, 0, nullptr);
-        }
-    };
-    auto stroke = [&](uint32_t colour, int dx, int dy) {
-        if (pen.m_style == 0 || pen.GetLineCode(false) == 0 || pen.m_pattern == 0 || paths[0].points.empty())
-            return;
-        std::vector<TPoint> pts;
-        std::vector<int32_t> counts;
-        std::vector<bool> closed;
-        figures(paths[0], pts, counts, &closed);
-        const fw::LogPen old = dc.SelectPen(fw::LogPen::Solid(colour, std::max(StrokeWidth(pen), 1)));
-        size_t at = 0;
-        for (size_t f = 0; f < counts.size(); ++f) {
-            std::vector<QPoint> q;
-            for (int32_t k = 0; k < counts[f]; ++k)
-                q.emplace_back(pts[at + size_t(k)].x + dx, pts[at + size_t(k)].y + dy);
-            if (closed[f] && !q.empty())
-                q.push_back(q.front());
-            dc.Polyline(q);
-            at += size_t(counts[f]);
-        }
-        dc.SelectPen(old);
-    };
-    if (m_drawMode != 1 && m_shade.m_shown) {
-        TCDBrush shadow;
-        shadow.m_fillKind = 1;
-        shadow.m_pattern = 2;
-        shadow.m_foreColor = m_shade.m_color;
-        if (m_brush.m_fillKind != 0)
-            fill(shadow, sx, sy);
-        stroke(m_shade.m_color, sx, sy);
+    if (m_drawMode != 1) {
+        if (metafile)
+            DrawMetafileShadow(dc, ctx, outline.pieces, second.pieces, pen, brush, shade, startArrow, endArrow);
+        else
+            DrawVariant(dc, ctx, deviceRect, outline.pieces, second.pieces, pen, brush, shade, startArrow, endArrow);
     }
-    if (m_drawMode == 2)
-        return;
-    fill(m_brush, 0, 0);
-    if (!paths[2].points.empty()) {
-        std::vector<TPoint> pts;
-        std::vector<int32_t> counts;
-        figures(paths[2], pts, counts, nullptr);
-        const int saved = dc.SaveDC();
-        dc.BeginPath();
-        size_t at = 0;
-        for (int32_t c : counts) {
-            std::vector<QPoint> q;
-            for (int32_t k = 0; k < c; ++k)
-                q.emplace_back(pts[at + size_t(k)].x, pts[at + size_t(k)].y);
-            dc.Polygon(q);
-            at += size_t(c);
+    if (m_drawMode != 2) {
+        if (metafile) {
+            FillWithBrush(dc, second.pieces, brush, printing ? 1 : 0);
+        } else {
+            tagSHAPEDESC d;
+            DescribeShapePath(d, second.device);
+            FillShape(dc, second.pieces, brush, 0, &d);
         }
-        dc.EndPath();
-        dc.SelectClipPath(fw::RGN_AND);
-        auto darker = [](int v) { return std::max(v - 100, 0); };
-        const uint32_t c = m_pen.m_color;
-        dc.SetTextColor(fw::RGB(darker(fw::GetRValue(c)), darker(fw::GetGValue(c)), darker(fw::GetBValue(c))));
-        dc.SelectPen(fw::LogPen::Null());
-        dc.SelectBrush(fw::LogBrush::Pattern(MonoTile(4, dc.IsPrinting())));
-        QRect box;
-        dc.GetClipBox(&box);
-        dc.Rectangle(box.left(), box.top(), box.right() + 2, box.bottom() + 2);
-        dc.RestoreDC(saved);
+        if (third.pieces.m_figureCount > 0) {
+            // The hatch: a pattern brush over the clip of the third path's pieces.
+            const int saved = dc.SaveDC();
+            dc.BeginPath();
+            PutPieces(dc, third.pieces, 0, 0);
+            dc.EndPath();
+            dc.SelectClipPath(fw::RGN_AND);
+            const fw::LogBrush oldBrush = dc.SelectBrush(fw::LogBrush::Pattern(MonoTile(4, printing)));
+            const fw::LogPen oldPen = dc.SelectPen(fw::LogPen::Null());
+            auto darker = [](int v) { return std::max(v - 100, 0); };
+            const uint32_t c = pen.m_color;
+            const fw::COLORREF oldText =
+                dc.SetTextColor(fw::RGB(darker(fw::GetRValue(c)), darker(fw::GetGValue(c)), darker(fw::GetBValue(c))));
+            QRect box;
+            dc.GetClipBox(&box);
+            dc.Rectangle(box.left(), box.top(), box.right() + 2, box.bottom() + 2);
+            dc.SetTextColor(oldText);
+            dc.SelectPen(oldPen);
+            dc.SelectBrush(oldBrush);
+            dc.AbortPath();
+            dc.RestoreDC(saved);
+        }
+        StrokeOutlineGdi(dc, outline, pen);
     }
-    stroke(pen.m_color, 0, 0);
+    m_dpiX = dpiX;
+    m_dpiY = dpiY;
+    m_zoom = zoom;
+    m_zoomSet = zoomSet;
 }

@@ -170,8 +170,32 @@ public:
     void TransformForOutput(std::vector<TPoint>& points, std::vector<int32_t>& counts, int& figureCount,
                             const TCDrawContext& ctx, int32_t left, int32_t top, int32_t right, int32_t bottom,
                             const int32_t* formFlag) override;
-    // The GDI engine (enhanced metafiles with thin solid pens).
+    // The GDI engine (enhanced metafiles with thin solid pens): the drawing object's shadow pass
+    // and brush fill, the hatch clipped through a GDI path and a solid GDI stroke, all from
+    // device copies prepared by PrepareGdiDrawing.
     void DrawGdiTemplate(fw::DC& dc, const TRect& rect, const TCDrawContext& ctx);
+    // One path prepared for the GDI engine: its device copy and its pieces, poly-Bezier pieces
+    // (start point and groups of three) when the device takes curves, else flattened polylines
+    // (a closed one lists its start again at its end).
+    struct TCGdiPathHolder {
+        TCShapePath device;
+        TCPathFlattener pieces;
+        bool prepared = false; // the pieces are poly-Bezier pieces
+    };
+    // Device copies (origin left, top) of the three paths and the corners, and copies of the pen
+    // (its width zoomed), shade (offsets zoomed), brush and arrowheads. The zoom must be set.
+    void PrepareGdiDrawing(fw::DC& dc, const TCDrawContext& ctx, int32_t left, int32_t top,
+                           TCGdiPathHolder& outline, TCGdiPathHolder& second, TCGdiPathHolder& third,
+                           TPoint corners[4], TCDPen& pen, TCDShade& shade, TCDBrush& brush, TCDArrow& startArrow,
+                           TCDArrow& endArrow);
+    // The solid GDI stroke of the prepared outline: MoveToEx and PolyBezierTo per piece.
+    void StrokeOutlineGdi(fw::DC& dc, const TCGdiPathHolder& outline, const TCDPen& pen);
+    // The poly-Bezier pieces of a path (device units) through the flattener's spline reading; the
+    // curve of every run is the own conversion's.
+    static void BezierPiecesOf(const TCShapePath& path, TCPathFlattener& out);
+    // The drawing object's shadow passes stroke the shadow outline through this (GDI pieces,
+    // moved by the description's shadow offset).
+    void DrawSegments(fw::DC& dc, TCPathFlattener& outline, const TCDPen& pen, tagSHAPEDESC* desc) override;
     // The fill description of the shape's drawing-object fields with a path attached.
     void DescribeShapePath(tagSHAPEDESC& d, const TCShapePath& path) const;
 
@@ -205,6 +229,11 @@ public:
     // Lists the connector with the value modulo 4; returns 1.
     int AttachConnector(int32_t connectorId, int32_t value);
     void DetachConnector(int32_t connectorId);
+    // The same as DetachConnector.
+    virtual void DropConnector(int32_t connectorId) { DetachConnector(connectorId); }
+    // Two reserved operations of the interface: the first does nothing, the second answers 0.
+    virtual void ReservedA(int) {}
+    virtual int ReservedB(int, int, int, int, int, int) { return 0; }
     bool HasAttachments() const { return !m_attachments.empty(); }
     // Side code of site index modulo 4.
     int32_t GetSiteSide(int index) const;

@@ -111,6 +111,21 @@ public:
     // Lays the text out again from this piece's anchor line to that of the chain's last piece.
     void RejoinChainText(CTable* table);
 
+    // ---- dividing tables (tableedit/tablepieces.cpp) ----
+    // Merges the pieces from first to last (null: the chain's last) into first, cut cells made
+    // whole again; first, or null when the two are not of one chain.
+    CTable* MergeTablePieces(CTable* first, CTable* last);
+    // Command 4419: the rows down to the caret's (or the block's end cell's) become the heading
+    // rows; a chain that has them loses them. 1 when changed.
+    int SetHeadingRows();
+    void SetHeadingRowsOnChain(int count);
+    // Command 4416: the table is split in two above the caret's row. 1 when split.
+    int SplitTableAtCell();
+    int SplitTableWorker(int32_t newId);
+    // Command 4417: the table is merged with the table right after it. 1 when merged.
+    int MergeTables();
+    TCFrame* MergeTablesWorker(int32_t expectedId);
+
     // The strips above (2) and left (1) of the table and its later pieces, where the
     // calculation headers are drawn.
     void InvalidateCellEdges(CTable* table, int sides, int extend);

@@ -9,12 +9,16 @@
 #include "layout/reflow.h"
 #include "layout/textwrap.h"
 #include "model/frame.h"
+#include "model/line.h"
 #include "table/table.h"
 #include "tableedit/tablechain.h"
 #include "tableedit/tableflow.h"
 #include "tableedit/tableframes.h"
 #include "tableedit/tablemanager.h"
 #include "tableedit/tableservices.h"
+#include "tableedit/tableboundary.h"
+#include "tableedit/tablesplit.h"
+#include "undo/undorecord.h"
 
 namespace {
 
@@ -54,6 +58,8 @@ bool CellAddressOf(TCFrame* cellFrame, int& row, int& cell)
 
 void InstallTableManagerServices()
 {
+    InstallTableSplitServices();
+    InstallTableBoundaryServices();
     TCTableManagerServices& t = TableManagerServices();
     t.getCellGridPos = [](TCTableManager& m, const TCTableCell* c, TCGridPosition& p) {
         return m.GetCellGridPos(p, c) != 0;
@@ -139,6 +145,23 @@ void InstallTableManagerServices()
     };
     FlowServices().invalidateCellPieces = [](CZelDoc* doc, TCFrame* cellFrame) {
         InvalidateHeadingCellOnPieces(doc, CellOf(cellFrame));
+    };
+    t.mergeTablePieces = [](TCTableManager& m, CTable* first, CTable* last) { return m.MergeTablePieces(first, last); };
+    // Undo puts a continued table (or a continued cell's text) back together before it reapplies
+    // a change; the next layout cuts it again.
+    UndoServices().mergeTablePieces = [](CZelDoc* doc, TCFrame* cellFrame) -> TCFrame* {
+        TCTableCell* c = CellOf(cellFrame);
+        TCTableManager* m = BoundTableManager(doc);
+        CTable* first = c && m ? GetFirstTablePiece(doc, c->GetTable()) : nullptr;
+        CTable* whole = first ? m->MergeTablePieces(first, nullptr) : nullptr;
+        return whole ? whole->GetFrame() : nullptr;
+    };
+    // A later piece of a cut cell whose earlier pieces hold no text gives its lines back to the
+    // piece before when they fit there.
+    UndoServices().joinCellPieces = [](CZelDoc* doc, TCLine* line) {
+        TCTableCell* c = CellOf(line ? line->GetFrame() : nullptr);
+        if (c && (c->GetPieceState() == TCTableCell::kMiddlePiece || c->GetPieceState() == TCTableCell::kLastPiece))
+            JoinPieceIntoPrevious(doc, c);
     };
     FlowServices().reflowCellText = [](CZelDoc* doc, TCFrame* frame, TCLine* first, TCLine* last, int kind,
                                        int flags, TCFlowServices::View* view, int) {

@@ -477,8 +477,11 @@ int TCUndoManager::UndoTyping(TCZelOp* op, TCUndoRecord* base)
     if (r->m_breaks)
         while (Next(last) && !IsUndoParagraphBreak(last->GetLastNode()))
             last = Next(last);
+    // Composing may take the line away (joined into the one before): whether it stood in a cell
+    // is known before, and the joined text is found again by its key after.
+    const bool inCell = line->GetFrame() && line->GetFrame()->m_type == TCFrame::kCellText;
     Compose(doc, line, last);
-    if (UndoServices().joinCellPieces && line->GetFrame() && line->GetFrame()->m_type == TCFrame::kCellText)
+    if (UndoServices().joinCellPieces && inCell && Resolve(doc, r->m_key, line, index))
         UndoServices().joinCellPieces(doc, line);
     if (caret && Resolve(doc, r->m_key, line, index))
         PlaceCaret(caret, line, index);

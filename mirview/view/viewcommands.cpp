@@ -257,6 +257,19 @@ void CZelView::BuildCommandMap()
         InvalidateDocRect(nullptr, true);
         m_doc->UpdateAllViews(this);
     });
+    // Dividing tables: split above the caret's row, merge with the next table, heading rows.
+    m.On(4416, [this](int) {
+        if (TCTableManager* tables = m_engine ? m_engine->GetTableManager() : nullptr)
+            tables->SplitTableAtCell();
+    });
+    m.On(4417, [this](int) {
+        if (TCTableManager* tables = m_engine ? m_engine->GetTableManager() : nullptr)
+            tables->MergeTables();
+    });
+    m.On(4419, [this](int) {
+        if (TCTableManager* tables = m_engine ? m_engine->GetTableManager() : nullptr)
+            tables->SetHeadingRows();
+    });
     m.On(4742, [this](int) {
         if (!m_engine || !m_doc)
             return;

@@ -101,3 +101,66 @@ private:
     std::unique_ptr<Impl> m_impl;
     uint8_t m_finger = 0;
 };
+
+// A flat document file (the older single-file format) on a disk path, with docstore's body
+// encoding. The file starts plain; ReadInit/WriteInit switch what follows to the body mode the
+// document names:
+//   mode 0: bytes as they are; with a key byte, each byte is XORed with a mask of the key and
+//           its file position, so any byte can be read after any seek.
+//   mode 1: the bytes go out in blocks (u32 deflated length, u32 plain length, the deflated
+//           bytes of the plain ones, masked with the key and their offset in the block first).
+//           A block ends at every HoldCompress(1), ZC_Flush and Close, so the raw position taken
+//           while compression is held addresses exactly the bytes written after it.
+// While compression is held, reads and writes go straight to the file, unmasked, and a reader may
+// seek; releasing the hold starts a new block at the current position.
+class CZel95File : public fw::File {
+public:
+    enum OpenFlags { ModeRead = 0, ModeWrite = 1, ModeReadWrite = 2, ModeCreate = 0x1000 };
+    // The most plain bytes one block may claim; larger claims make the file unreadable.
+    static constexpr uint32_t kMaxBlock = 16u << 20;
+
+    CZel95File();
+    ~CZel95File() override;
+    CZel95File(const CZel95File&) = delete;
+    CZel95File& operator=(const CZel95File&) = delete;
+
+    // Opens the path; false (and the file stays closed) when it cannot be opened.
+    bool Open(const QString& path, int flags);
+    bool IsOpen() const;
+    // (0, none, 1) plain; (mode byte, pointer to the key byte or null, 1) for the body. A key
+    // byte of 0 means none. 0 for an unknown mode.
+    int WriteInit(int mode, const uint8_t* key, int keyLength);
+    int ReadInit(int mode, const uint8_t* key, int keyLength);
+    void HoldCompress(int hold);
+    // Writes out the pending block; 1 when done.
+    int ZC_Flush();
+    void SetFinger(uint8_t finger) { m_finger = finger; }
+    uint8_t GetFinger() const { return m_finger; }
+    // An upper bound of the plain bytes a reader can still get, for checking counts before
+    // allocating.
+    uint64_t RemainingBound() const;
+
+    size_t Read(void* buf, size_t n) override;
+    void Write(const void* buf, size_t n) override;
+    // Seeks the file itself (plain or held); in an unheld compressed body only forward skips of
+    // the plain bytes are allowed (SeekFrom::Current, non-negative).
+    uint64_t Seek(int64_t off, fw::SeekFrom from) override;
+    // The file position; in an unheld compressed body being written, the file position plus the
+    // pending bytes.
+    uint64_t GetPosition() const override;
+    uint64_t GetLength() const override;
+    void SetLength(uint64_t len) override;
+    void Flush() override;
+    // Writes the pending block and closes the file. Throws on a write failure.
+    void Close() override;
+    QString GetFilePath() const override;
+
+    // The mask of a key byte for a position (file position in mode 0, offset in the block in
+    // mode 1).
+    static uint8_t Mask(uint8_t key, uint64_t position);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    uint8_t m_finger = 0;
+};

@@ -1,0 +1,192 @@
+#include "tableedit/tableinsert.h"
+
+#include <algorithm>
+
+#include "caret/caret.h"
+#include "docfile/zeldoc.h"
+#include "editing/charnode.h"
+#include "editing/macrorecord.h"
+#include "editing/zelop.h"
+#include "layout/reflow.h"
+#include "model/frame.h"
+#include "model/framelist.h"
+#include "model/line.h"
+#include "model/linelist.h"
+#include "model/paraatt.h"
+#include "model/textatt.h"
+#include "table/table.h"
+#include "tableedit/tableframes.h"
+#include "tableedit/tablemanager.h"
+#include "undo/undomanager.h"
+
+namespace {
+
+bool IsParagraphMark(const TCCharNode* n) { return n && n->kind == 0 && n->value == 10; }
+
+bool AnchorsFlowTable(CZelDoc* doc, TCLine* line, const TCCharNode* n)
+{
+    if (!n || !n->IsObject())
+        return false;
+    const TCFrame* f = doc->FindFrameById(int32_t(n->value), line);
+    return f && f->m_type == TCFrame::kTable && !f->IsFloating();
+}
+
+} // namespace
+
+int32_t NewTableRowHeight(TCParaAtt& para, int32_t fontHeight)
+{
+    int32_t h = 0;
+    if (para.GetTableLineOption() == 1)
+        h = fontHeight;
+    else
+        h = para.ScaleLineSpacing(fontHeight) + para.GetSpaceBefore() + para.GetSpaceAfter() + fontHeight;
+    if (h < 20) {
+        // A percentage spacing is adjusted rather than the row raised; a font height of 0 would
+        // divide by zero, so it keeps the plain minimum.
+        if (para.GetLineSpacingMode() == 1 && fontHeight > 0) {
+            para.SetLineSpacingValue(int16_t(2000 / fontHeight));
+            h = para.ScaleLineSpacing(fontHeight) + fontHeight;
+        } else {
+            h = 20;
+        }
+    }
+    return std::max<int32_t>(h, 20);
+}
+
+CTable* InsertTableAtPosition(CZelDoc* doc, int32_t id, const TCTableInsertion& what, TCLine* line, int index,
+                              int& before, int& after)
+{
+    before = after = 0;
+    if (!doc || what.rows < 1 || what.columns < 1 || !line || index < 0 || index > line->GetCharCount())
+        return nullptr;
+    TCFrame* frame = line->GetFrame();
+    TCPage* page = frame ? frame->GetPage() : nullptr;
+    TCParaAttArray* paras = doc->GetParaAttArray();
+    TCTextAttArray* atts = doc->GetTextAttArray();
+    if (!frame || !page || !paras || !atts)
+        return nullptr;
+    TCParaAtt para = paras->GetAt(line->GetParaAttIndex());
+    const TCCharNode* at = line->GetCharNode(uint16_t(std::min(index, line->GetCharCount() - 1)));
+    const uint16_t attr = at ? at->attr : 0;
+    TCCaret* caret = doc->m_caret;
+    const int32_t fontHeight = caret && caret->m_line == line ? caret->GetInputAttr().GetHangulSize()
+                                                              : atts->GetAtOrDefault(attr).GetHangulSize();
+
+    const int32_t x0 = frame->m_rect.left + frame->m_insets.left + para.GetLeftIndent() + para.GetFirstIndent();
+    int32_t right = 0;
+    switch (what.widthKind) {
+    case 1:
+        right = x0 + frame->m_rect.Width();
+        break;
+    case 2:
+        right = x0 + what.width;
+        break;
+    default:
+        right = frame->m_rect.right - frame->m_insets.right - para.GetRightIndent();
+        break;
+    }
+    const TCTableDefaults defaults = ProgramTableDefaults();
+    int32_t rowHeight = NewTableRowHeight(para, fontHeight);
+    rowHeight += defaults.margins.top + defaults.margins.bottom;
+    const int32_t top = std::max<int32_t>(line->GetY(), 0) + frame->m_rect.top;
+    int32_t bottom = top + what.rows * rowHeight;
+    if (what.heightKind == 1)
+        bottom = std::max(bottom, top + what.height);
+    const int32_t minColumn = std::max<int32_t>(defaults.margins.left + defaults.margins.right, 120);
+    right = std::max(right, x0 + what.columns * minColumn);
+
+    TCFrame* tf = BuildTableFrame(doc, page, nullptr, id, TRect{x0, top, right, bottom}, what.rows, what.columns,
+                                  what.heightKind, 0, nullptr);
+    if (!tf)
+        return nullptr;
+    tf->m_flags = (tf->m_flags & ~TCFrame::kFlagPlacementMask) | 0x100;
+    doc->GetBodyAnchoredFrames()->AddFrame(tf, TCFrame::kNoZOrder);
+
+    TCCharNodeArray* nodes = line->GetNodes();
+    const TCCharNode mark = MakeCharNode(10, attr, 0);
+    if (what.surround) {
+        if (index > 0) {
+            if (AnchorsFlowTable(doc, line, line->GetCharNode(uint16_t(index - 1))))
+                before = 2;
+        } else if (TCLine* prev = line->GetOwner() ? line->GetOwner()->GetPrevLine(line) : nullptr) {
+            const int n = prev->GetCharCount();
+            const TCCharNode* last = prev->GetLastNode();
+            if (AnchorsFlowTable(doc, prev, last)
+                || (IsParagraphMark(last) && n > 1 && AnchorsFlowTable(doc, prev, prev->GetCharNode(uint16_t(n - 2)))))
+                before = 1;
+        }
+        nodes->InsertAt(index, mark, before);
+        index += before;
+    }
+    nodes->InsertAt(index, MakeCharNode(uint32_t(tf->m_id), attr, 3));
+    tf->m_anchorLine = line;
+    tf->m_anchorIndex = uint16_t(index);
+    if (what.surround) {
+        const TCCharNode* next = line->GetCharNode(uint16_t(index + 1));
+        if (!next || IsParagraphMark(next))
+            after = next ? 1 : 0;
+        else if (AnchorsFlowTable(doc, line, next))
+            after = 2;
+        if (!next)
+            after = 1;
+        nodes->InsertAt(index + 1, mark, after);
+    }
+    // No undo record of a new table exists yet: the history cannot undo across it.
+    if (doc->m_undoManager)
+        doc->m_undoManager->Clear();
+    line->SetFlagByte(2, uint8_t(line->GetFlagByte(2) | 0x01));
+    return TableOfFrame(tf);
+}
+
+CTable* InsertTableAtCaret(TCZelOp* op, const TCTableInsertion& what)
+{
+    CZelDoc* doc = op ? op->GetDocument() : nullptr;
+    TCCaret* caret = op ? op->GetCaret() : nullptr;
+    if (!doc || !caret || !caret->m_line)
+        return nullptr;
+    if (caret->m_mode == TCCaret::kBlock)
+        caret->SetPosition(caret->m_line, caret->m_index, TCCaret::kText);
+    TCTableManager* m = op->GetTableManager();
+    const int32_t id = m ? m->NextTableId() : 0;
+    TCLine* line = caret->m_line;
+    int before = 0, after = 0;
+    CTable* table = InsertTableAtPosition(doc, id, what, line, caret->m_index, before, after);
+    if (!table)
+        return nullptr;
+    table->ForEachCell([&](TCTableCell* c) { RecomposeFrameLines(doc, c->GetFrame()); });
+    ComposeFromLine(doc, line, nullptr, 0, 0, nullptr, 0);
+    // The caret steps into the new table's first cell.
+    if (TCTableCell* first = table->GetFirstCell())
+        if (TCLine* l = first->GetFrame() ? first->GetFrame()->GetFirstLine() : nullptr)
+            caret->SetPosition(l, 0, TCCaret::kText);
+    doc->SetModifiedFlag(true);
+    return table;
+}
+
+CTable* InsertTableOfSize(TCZelOp* op, int rows, int columns)
+{
+    TCTableManager* m = op ? op->GetTableManager() : nullptr;
+    TCCaret* caret = op ? op->GetCaret() : nullptr;
+    if (!m || !caret || (caret->m_mode != TCCaret::kText && caret->m_mode != TCCaret::kBlock))
+        return nullptr;
+    m->EndCellSelection(0);
+    m->m_newTableRows = rows;
+    m->m_newTableColumns = columns;
+    TCTableInsertion what;
+    what.rows = rows;
+    what.columns = columns;
+    CTable* table = InsertTableAtCaret(op, what);
+    if (!table)
+        return nullptr;
+    m->SelectTable(table);
+    m->m_currentTableId = table->m_tableId;
+    if (MacroRecording() && m->m_currentTable == table) {
+        TCFrame* f = table->GetFrame();
+        const int tableVar = MacroObjectVariable(QStringLiteral("TableID"), table->m_tableId);
+        MacroRecordTable(int16_t(f->GetPlacementMode()), int16_t(rows), int16_t(columns), f->m_rect.left, f->m_rect.top,
+                         f->m_rect.right, f->m_rect.bottom, tableVar);
+        const int frameVar = MacroObjectVariable(QStringLiteral("FrameID"), f->m_id);
+        MacroRecordGetTableFrameID(tableVar, frameVar);
+    }
+    return table;
+}
