@@ -309,6 +309,47 @@ QVariant InsertAtCaret(QVariantList& a, Insert insert)
     return Bool(CaretAfterField(r, at, id));
 }
 
+// A hyperlink: the caret's place is kept as a key (paragraph and offset) across the insertion's
+// relayout, which may break the caret's line anew, and the end mark is looked for from there.
+QVariant InsertHyperText(TC_IF&, QVariantList& a)
+{
+    Resolved r = Resolve(I4(a, 0));
+    TCPosition at = CaretPosition(r);
+    if (!at.IsValid())
+        return Bool(false);
+    TCPositionKey key;
+    const bool keyed = key.Set(r.doc, at.GetLine()->GetFrame(), at.GetLine(), at.GetIndex()) != 0;
+    const uint16_t id = InsertHyperTextField(at, uint32_t(I4(a, 1)), Str(a, 2), Str(a, 3), Str(a, 4), Str(a, 5));
+    if (!id)
+        return Bool(false);
+    TCLine* line = nullptr;
+    int index = 0;
+    if (keyed && key.Resolve(r.doc, line, index, true) && line)
+        at = TCPosition(line, index);
+    return Bool(CaretAfterField(r, at, id));
+}
+
+// An HTML container: the caret goes past the end of the field that follows the position; when
+// none follows there, the position steps one character on and tries once more.
+QVariant InsertHTMLContainer(TC_IF&, QVariantList& a)
+{
+    Resolved r = Resolve(I4(a, 0));
+    TCPosition at = CaretPosition(r);
+    if (!at.IsValid())
+        return Bool(false);
+    if (!InsertHTMLContainerField(at, Str(a, 1), Str(a, 2), uint16_t(I2(a, 3))))
+        return Bool(false);
+    TCPosition end = at;
+    bool moved = end.MoveToEndOfField(true);
+    if (!moved) {
+        end = at;
+        moved = end.MoveToNextCharacter(false) != kStepNone && end.MoveToEndOfField(true);
+    }
+    if (moved)
+        r.caret->SetPosition(end.GetLine(), end.GetIndex(), TCCaret::kText);
+    return Bool(moved);
+}
+
 // The four form fields: only with a caret; the name the field got (unique), or "".
 template <typename Field>
 QVariant InsertFormField(TC_IF&, QVariantList& a)
@@ -472,22 +513,14 @@ const TCFamilyMethod kMethods[] = {
     {"SetHTMLContainerVisible", &SetHTMLContainerVisible},
     {"InitImportProc", &InitImportProc},
     {"InsertTimeDate", [](TC_IF&, QVariantList& a) { return InsertAtCaret(a, [](const TCPosition& at) { return InsertTimeDateField(at); }); }},
-    {"InsertHyperText", [](TC_IF&, QVariantList& a) {
-         return InsertAtCaret(a, [&](const TCPosition& at) {
-             return InsertHyperTextField(at, uint32_t(I4(a, 1)), Str(a, 2), Str(a, 3), Str(a, 4), Str(a, 5));
-         });
-     }},
+    {"InsertHyperText", &InsertHyperText},
     {"InsertPageNumber", [](TC_IF&, QVariantList& a) {
          return InsertAtCaret(a, [](const TCPosition& at) { return InsertPageNumberField(at, 0); });
      }},
     {"InsertReference", [](TC_IF&, QVariantList& a) {
          return InsertAtCaret(a, [&](const TCPosition& at) { return InsertReferenceField(at, I4(a, 1), I4(a, 2), I4(a, 3), I2(a, 4)); });
      }},
-    {"InsertHTMLContainer", [](TC_IF&, QVariantList& a) {
-         return InsertAtCaret(a, [&](const TCPosition& at) {
-             return InsertHTMLContainerField(at, Str(a, 1), Str(a, 2), uint16_t(I2(a, 3)));
-         });
-     }},
+    {"InsertHTMLContainer", &InsertHTMLContainer},
     {"FieldInsertStringField", &InsertFormField<TCField_String>},
     {"FieldInsertCheckField", &InsertFormField<TCField_Check>},
     {"FieldInsertListField", &InsertFormField<TCField_List>},

@@ -2,6 +2,8 @@
 // the field list a script walks, and the values kept through a save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QTemporaryDir>
 
 #include "automation/apphost_testing.h"
@@ -12,9 +14,12 @@
 #include "fields/fieldarray.h"
 #include "fields/formdialogs.h"
 #include "fields/formfields.h"
+#include "fields/hyperfields.h"
 #include "framework/ui/dialogrunner.h"
 #include "caret/caret.h"
 #include "editing/charnode.h"
+#include "editing/macrohooks_testing.h"
+#include "automation/macrolog.h"
 #include "model/line.h"
 #include "framework/records.h"
 #include "model/style.h"
@@ -270,4 +275,77 @@ TEST_F(FieldMethods, InsertionsAtTheCaret)
     const int steps = doc->m_undoManager->CanUndo();
     EXPECT_GT(steps, 0);
     EXPECT_EQ(CallInt("InsertTimeDate", {999999, false}), 0);
+}
+
+// A field whose text wraps the caret's paragraph onto new lines: the caret still ends right after
+// that field's end mark.
+TEST_F(FieldMethods, TheCaretFollowsAFieldThatBreaksItsParagraphAnew)
+{
+    TCZelOp* op = TC_IF::ZelOpFromDocId(id);
+    TCCaret* caret = op->GetCaret();
+    const QString words = QStringLiteral("words ").repeated(80);
+    op->InsertString(reinterpret_cast<const char16_t*>(words.utf16()), int(words.size()), 0, 1, 0, 0, 0, nullptr);
+    auto lineOf = [&](int n) {
+        TCLine* l = caret->m_line->GetFrame()->GetFirstLine();
+        for (int i = 1; i < n && l; ++i)
+            l = l->GetNextRaw();
+        return l;
+    };
+    auto lineCount = [&] {
+        int n = 0;
+        TCLine* last = caret->m_line->GetFrame()->GetLastLine();
+        for (TCLine* l = lineOf(1); l; l = l == last ? nullptr : l->GetNextRaw())
+            ++n;
+        return n;
+    };
+    auto fieldBeforeCaret = [&]() -> TCField* {
+        const TCCharNode* n = caret->m_index > 0 ? caret->m_line->GetCharNode(uint16_t(caret->m_index - 1)) : nullptr;
+        return n && n->kind == 4 && (n->flags & 0x02) ? doc->GetFieldArray()->FindById(n->value) : nullptr;
+    };
+    ASSERT_GE(lineCount(), 3);
+    const QString shown = QStringLiteral("shown ").repeated(40);
+    struct Case {
+        const char* method;
+        QVariantList args;
+        bool (*kind)(TCField*);
+    };
+    const Case cases[] = {
+        {"InsertHyperText", {id, 1, shown, QStringLiteral("http://a.example/"), QString(), QString()},
+         [](TCField* f) { return dynamic_cast<TCField_Hyper*>(f) != nullptr; }},
+        {"InsertHTMLContainer", {id, QStringLiteral("<b>x</b>"), shown, 0},
+         [](TCField* f) { return dynamic_cast<TCField_HTMLContainer*>(f) != nullptr; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        caret->SetPosition(lineOf(2), 3, TCCaret::kText);
+        const int lines = lineCount();
+        ASSERT_EQ(CallInt(c.method, c.args), 1);
+        EXPECT_GT(lineCount(), lines) << "the paragraph was broken anew";
+        TCField* f = fieldBeforeCaret();
+        ASSERT_NE(f, nullptr) << "the caret stands after an end mark";
+        EXPECT_TRUE(c.kind(f));
+    }
+}
+
+// Updating every field is recorded as its own action, with the document and nothing else; a
+// read-only document neither updates nor records.
+TEST_F(FieldMethods, UpdatingEveryFieldIsRecorded)
+{
+    const TCMacroRecorder* recorder = MacroRecorderOf(8454);
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_STREQ(recorder->name, "UpdateAllField");
+    EXPECT_TRUE(recorder->documentId);
+    EXPECT_EQ(std::string_view(recorder->layout), "");
+
+    TCMacroCapture capture;
+    Call("UpdateAllField", {id});
+    const auto count8454 = [&] {
+        const std::vector<int> ids = capture.Ids();
+        return std::count(ids.begin(), ids.end(), 8454);
+    };
+    EXPECT_EQ(count8454(), 1);
+    doc->m_flags2 |= CZelDoc::kOwnReadOnly;
+    Call("UpdateAllField", {id});
+    doc->m_flags2 &= ~CZelDoc::kOwnReadOnly;
+    EXPECT_EQ(count8454(), 1) << "refused, not recorded";
 }

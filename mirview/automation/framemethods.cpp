@@ -29,6 +29,7 @@
 #include "pictures/cntritem.h"
 #include "pictures/imgobj.h"
 #include "table/cellrange.h"
+#include "tableedit/tablechain.h"
 #include "tableedit/tableframes.h"
 #include "undo/undoframes.h"
 #include "undo/undomanager.h"
@@ -494,6 +495,9 @@ bool AnchorIntoText(const Resolved& r, TCFrame* frame, int32_t id, int32_t lineN
     if (FrameHasWrapSide(frame) && frame->GetPage())
         RebuildRunAroundArray(frame->GetPage());
     ReflowAroundFrame(r.doc, frame, false);
+    // A table that now stands beside a piece of itself is not kept selected.
+    if (frame->m_type == TCFrame::kTable)
+        DropSplitTableSelection(r.doc);
     return true;
 }
 

@@ -24,6 +24,7 @@
 #include "model/line.h"
 #include "model/page.h"
 #include "shapes/border.h"
+#include "table/table_testing.h"
 #include "undo/undomanager.h"
 #include "undo/undotext.h"
 
@@ -206,6 +207,32 @@ TEST_F(FrameMethods, AnchorFrameMakesTheRectangleInlineAtLineAndColumn)
     ASSERT_EQ(CallInt("AnchorFrame", {id, -1, -1, -1, false, false}), 1);
     EXPECT_EQ(rect->m_flags & TCFrame::kFlagPlacementMask, 0u);
     EXPECT_EQ(CallInt("AnchorFrame", {id, -1, -1, -1, false, false}), 0) << "not inline any more";
+}
+
+// A table placed into the text stays selected, unless it lands beside a piece of itself.
+TEST_F(FrameMethods, AnchorFrameLetsGoOfASplitTable)
+{
+    op->InsertString(u"abcdef", 6, 0, 1, 0, 0, 0, nullptr);
+    TCFrame* body = page->GetFirstFrame();
+    auto table = [&](int32_t top) {
+        TCFrame* f = tabletest::MakeTableFrame(*doc, page, 1, 1, 1000, top, 2000, 600).release();
+        TableOfFrame(f)->m_tableId = 5;
+        page->GetAnchoredFrameList()->AddFrame(f, TCFrame::kNoZOrder);
+        return f;
+    };
+    TCFrame* first = table(4000);
+    Select({first});
+    ASSERT_EQ(CallInt("AnchorFrame", {id, body->m_id, 1, 3, true, false}), 1);
+    EXPECT_EQ(op->GetSelection()->GetFrames(), std::vector<TCFrame*>{first}) << "a whole table";
+    EXPECT_EQ(op->GetCaret()->m_mode, TCCaret::kObjects);
+
+    TCFrame* second = table(5000);
+    Select({second});
+    ASSERT_EQ(CallInt("AnchorFrame", {id, body->m_id, 1, 4, true, false}), 1);
+    ASSERT_EQ(second->m_anchorIndex, first->m_anchorIndex + 1) << "beside the first piece";
+    EXPECT_TRUE(op->GetSelection()->IsEmpty());
+    EXPECT_EQ(second->m_flags & frameflags::kSelected, 0u);
+    EXPECT_EQ(op->GetCaret()->m_mode, TCCaret::kNone);
 }
 
 TEST_F(FrameMethods, DrawingObjectsFromScripts)

@@ -132,9 +132,11 @@ TEST(MacroLog, RecordersFollowTheirLayouts)
     EXPECT_FALSE(log.Record(8331, {}));
     EXPECT_TRUE(log.Record(8341, {int32_t(10), int32_t(20)})) << "polygon points carry no document id";
     EXPECT_TRUE(log.Record(8204, {QStringLiteral("/tmp/a.mrt")}));
+    EXPECT_TRUE(log.Record(8454, {})) << "a block of the document id alone";
+    EXPECT_FALSE(log.Record(8454, {int16_t(1)}));
     log.StopRecording();
-    EXPECT_THAT(Dump(log), ElementsAre("8279:-1,\"Batang\",1h", "8341:10,20", "8204:\"/tmp/a.mrt\""));
-    EXPECT_EQ(MacroRecorders().size(), 117u) << "the 116 of the log and ParaProtectEngWord";
+    EXPECT_THAT(Dump(log), ElementsAre("8279:-1,\"Batang\",1h", "8341:10,20", "8204:\"/tmp/a.mrt\"", "8454:-1"));
+    EXPECT_EQ(MacroRecorders().size(), 118u) << "the 116 of the log, ParaProtectEngWord and UpdateAllField";
     EXPECT_EQ(std::string(MacroRecorderNamed("MouseCellSize")->layout), std::string(13, 'i'));
 }
 

@@ -20,6 +20,9 @@
 #include "model/pagearray.h"
 #include "model/pagenumbering.h"
 #include "model/typeset.h"
+#include "table/table_testing.h"
+#include "tableedit/tablechain.h"
+#include "tableedit/tablemanager.h"
 #include "undo/undomanager.h"
 
 namespace {
@@ -172,6 +175,81 @@ TEST_F(PageMethods, RangeAndBoundaryChecksAsCodesAndMessages)
     EXPECT_EQ(prompts.Shown().size(), 1u);
     EXPECT_EQ(DeletePageRange(doc, 2, 2, true), 0) << "refused";
     EXPECT_EQ(Pages()->GetSize(), 3);
+}
+
+namespace {
+
+// A table piece on the page whose frame is anchored in the line at the index (the end for -1).
+CTable* AnchorTablePiece(CZelDoc* doc, int page, TCLine* line, int index)
+{
+    TCPage* on = doc->GetBodyPages()->GetAt(page - 1);
+    std::unique_ptr<TCFrame> frame = tabletest::MakeTableFrame(*doc, on, 1, 1, 1000, 1000, 2000, 600);
+    frame->m_flags |= 0x100;
+    CTable* table = TableOfFrame(frame.get());
+    table->m_tableId = 77;
+    const int at = index < 0 ? line->GetCharCount() : index;
+    line->GetNodes()->InsertAt(at, TCCharNode{3, 0, line->GetCharNode(0)->attr, uint32_t(frame->m_id)});
+    frame->m_anchorLine = line;
+    frame->m_anchorIndex = uint16_t(at);
+    line->SetLineFlag(1, 1); // holds anchored objects
+    doc->GetBodyAnchoredFrames()->AddFrame(frame.release(), TCFrame::kNoZOrder);
+    return table;
+}
+
+} // namespace
+
+// A table split over pages 1 and 2 is found through the anchors of its pieces, whatever the
+// lines' flags say.
+TEST_F(PageMethods, ATableSplitOverTheRangesEndIsFoundByItsPieces)
+{
+    CTable* head = AnchorTablePiece(doc, 1, LastLine(1), -1);
+    CTable* tail = AnchorTablePiece(doc, 2, FirstLine(2), 0);
+    ASSERT_EQ(GetLastTablePiece(doc, head), tail) << "one chain";
+    ASSERT_EQ(FirstLine(2)->GetFlagByte(1) & 0x02, 0);
+
+    struct Case {
+        int first, last;
+        int code;
+        unsigned message;
+    };
+    for (const Case& c : {Case{2, 2, 2, 20106}, Case{2, 3, 2, 20106}, Case{1, 1, 2, 20107}, Case{1, 2, 0, 0}}) {
+        SCOPED_TRACE(c.first * 10 + c.last);
+        EXPECT_EQ(CheckPageRangeContent(doc, c.first, c.last), c.code);
+        fw::ScriptedResponder prompts;
+        fw::ScopedPromptResponder scoped(&prompts);
+        EXPECT_EQ(CanDeletePageRange(doc, c.first, c.last, true), c.code ? 0 : 1);
+        ASSERT_EQ(prompts.Shown().size(), c.code ? 1u : 0u);
+        if (c.code) {
+            EXPECT_EQ(prompts.Shown()[0].text, fw::LoadResourceString(c.message));
+        }
+        EXPECT_EQ(CanCopyPageRange(doc, c.first, c.last, false), c.code ? 0 : 1);
+    }
+    fw::ScriptedResponder prompts;
+    fw::ScopedPromptResponder scoped(&prompts);
+    EXPECT_EQ(Call("DeletePage", {id, 2, 1}), 0) << "the table's first piece stays before it";
+    EXPECT_EQ(Pages()->GetSize(), 3);
+    head->GetFrame()->m_zOrder = 7;
+    tail->GetFrame()->m_zOrder = 9;
+    EXPECT_EQ(Call("DeletePage", {id, 3, 1}), 1) << "nothing of the table on page 3";
+    EXPECT_EQ(head->GetFrame()->m_zOrder, 0) << "the anchored frames are numbered again";
+    EXPECT_EQ(tail->GetFrame()->m_zOrder, 1);
+}
+
+// A caret standing in a table cell ends the table's cell selection when pages go.
+TEST_F(PageMethods, ACaretInACellEndsTheCellSelection)
+{
+    CTable* table = AnchorTablePiece(doc, 1, LastLine(1), -1);
+    TCTableManager* manager = op->GetTableManager();
+    ASSERT_NE(manager, nullptr);
+    TCCaret* caret = op->GetCaret();
+    caret->m_line = tabletest::CellAt(table, 0, 0)->GetFrame()->GetFirstLine();
+    caret->m_index = 0;
+    caret->m_mode = TCCaret::kText;
+    manager->SelectTable(table);
+    ASSERT_EQ(manager->m_currentTable, table);
+    ASSERT_EQ(DeletePageRange(doc, 3, 3, true), 1);
+    EXPECT_EQ(manager->m_currentTable, nullptr);
+    EXPECT_EQ(caret->m_mode, TCCaret::kNone);
 }
 
 TEST_F(PageMethods, NumberingSettings)

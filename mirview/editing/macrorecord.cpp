@@ -29,7 +29,7 @@ int MacroObjectVariable(const QString& family, int32_t id)
 }
 
 #define MIR_MACRO_DEFINE(name, action, documentId, layout, params, args) \
-    void MacroRecord##name(MIR_MACRO_UNPAREN params, const QString* note, int decoration) \
+    void MacroRecord##name(MIR_MACRO_LEADING params const QString* note, int decoration) \
     { \
         if (MacroRecording()) \
             MacroHooks().record(action, {MIR_MACRO_UNPAREN args}, note, decoration); \

@@ -134,6 +134,7 @@ int MacroObjectVariable(const QString& family, int32_t id);
       (int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g, int32_t h, int32_t i, int32_t j, \
        int32_t k, int32_t l, int32_t m), \
       (a, b, c, d, e, f, g, h, i, j, k, l, m)) \
+    X(UpdateAllField, 8454, true, "", (), ()) \
     X(SetHTMLContainerVisible, 8456, true, "i", (int32_t a), (a)) \
     X(InsertTimeDate, 8457, true, "i", (int32_t a), (a)) \
     X(InsertHyperText, 8458, true, "issss", (int32_t a, const QString& b, const QString& c, const QString& d, const QString& e), (a, b, c, d, e)) \
@@ -145,7 +146,9 @@ int MacroObjectVariable(const QString& family, int32_t id);
     X(AssignVariable, 8532, false, "ii", (int32_t a, int32_t b), (a, b))
 
 #define MIR_MACRO_UNPAREN(...) __VA_ARGS__
+// The block's parameters followed by a comma; nothing for an empty block.
+#define MIR_MACRO_LEADING(...) __VA_ARGS__ __VA_OPT__(, )
 #define MIR_MACRO_DECLARE(name, action, documentId, layout, params, args) \
-    void MacroRecord##name(MIR_MACRO_UNPAREN params, const QString* note = nullptr, int decoration = 0);
+    void MacroRecord##name(MIR_MACRO_LEADING params const QString* note = nullptr, int decoration = 0);
 MIR_MACRO_RECORDERS(MIR_MACRO_DECLARE)
 #undef MIR_MACRO_DECLARE

@@ -162,13 +162,11 @@ void RunUpdateWalk(CZelDoc* doc, uint32_t target, bool stopAfterFirst)
         QGuiApplication::restoreOverrideCursor();
 }
 
-constexpr int kMacroUpdateAllFields = 8454;
-
 } // namespace
 
 void TCFieldArray::UpdateAllFields(CZelDoc* doc)
 {
-    MacroAddAction(kMacroUpdateAllFields);
+    MacroRecordUpdateAllField();
     if (!doc || (doc->m_flags & CZelDoc::kReadOnly))
         return;
     RunUpdateWalk(doc, 0, false);

@@ -8,6 +8,7 @@
 #include "docfile/zeldoc.h"
 #include "editing/charedit.h"
 #include "editing/charnode.h"
+#include "editing/editservices.h"
 #include "editing/notes.h"
 #include "editing/zelop.h"
 #include "framework/prompt.h"
@@ -18,6 +19,8 @@
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "model/typeset.h"
+#include "table/table.h"
+#include "tableedit/tablechain.h"
 #include "undo/undomanager.h"
 #include "undo/undorecord.h"
 
@@ -90,6 +93,50 @@ bool HasNode(const TCLine* l, bool (*test)(const TCCharNode&))
 
 bool HasNoteArea(const TCPage* page) { return page && page->GetFootnoteFrame() != nullptr; }
 
+// The tables whose frames are anchored in the line, in the order of their anchors.
+std::vector<CTable*> TablesInLine(CZelDoc* doc, TCLine* line)
+{
+    std::vector<CTable*> tables;
+    for (int i = 0; line && i < line->GetCharCount(); ++i) {
+        const TCCharNode* node = NodeAt(line, i);
+        if (!node->IsObject())
+            continue;
+        TCFrame* frame = doc->FindFrameById(int32_t(node->value), line);
+        if (frame && frame->m_type == TCFrame::kTable)
+            if (CTable* table = TableOfFrame(frame))
+                tables.push_back(table);
+    }
+    return tables;
+}
+
+// The number of the body page a table piece stands on; 0 when it is on none of them.
+int PiecePage(CZelDoc* doc, CTable* piece)
+{
+    const TCPage* page = piece && piece->GetFrame() ? piece->GetFrame()->GetPage() : nullptr;
+    return page && page->GetOwner() == Pages(doc) ? page->m_pageNumber : 0;
+}
+
+// Whether a table anchored in the line has a piece on a page before first (or after last): the
+// chain of its pieces is followed through their anchors. A line flagged as continuing a table
+// whose pieces cannot be found counts as crossing where it stands at the range's end.
+bool TableCrossesBefore(CZelDoc* doc, TCLine* line, int first, bool rangeEnd)
+{
+    const std::vector<CTable*> tables = TablesInLine(doc, line);
+    for (CTable* table : tables)
+        if (const int n = PiecePage(doc, GetFirstTablePiece(doc, table)); n && n < first)
+            return true;
+    return tables.empty() && rangeEnd && line && (line->GetFlagByte(1) & kTableFromBefore);
+}
+
+bool TableCrossesAfter(CZelDoc* doc, TCLine* line, int last, bool rangeEnd)
+{
+    const std::vector<CTable*> tables = TablesInLine(doc, line);
+    for (CTable* table : tables)
+        if (const int n = PiecePage(doc, GetLastTablePiece(doc, table)); n > last)
+            return true;
+    return tables.empty() && rangeEnd && line && (line->GetFlagByte(1) & kTableGoesOn);
+}
+
 // The failing test's message and code of one page of a deletion range; 0 when it passes.
 struct Refusal {
     unsigned message = 0;
@@ -103,9 +150,9 @@ Refusal CheckPageForDeletion(CZelDoc* doc, int number, int first, int last)
         return {kMsgNoteArea, 1};
     TCLine* head = FirstLine(page);
     TCLine* tail = LastLine(page);
-    if (number == first && head && (head->GetFlagByte(1) & kTableFromBefore))
+    if (TableCrossesBefore(doc, head, first, number == first))
         return {kMsgTableBefore, 2};
-    if (number == last && tail && (tail->GetFlagByte(1) & kTableGoesOn))
+    if (TableCrossesAfter(doc, tail, last, number == last))
         return {kMsgTableAfter, 2};
     if (number == first && StartsWithField(head) && EndsWithField(LastLine(PageAt(doc, number - 1))))
         return {kMsgFieldAtStart, 3};
@@ -348,11 +395,13 @@ int CanCopyPageRange(CZelDoc* doc, int first, int last, bool showMessage)
             Show(kMsgCannotCopy, showMessage);
             return 0;
         }
-        TCLine* head = FirstLine(page);
-        TCLine* tail = LastLine(page);
-        const bool tableFromBefore = n == first && head && (head->GetFlagByte(1) & kTableFromBefore);
-        const bool tableGoesOn = n == last && tail && (tail->GetFlagByte(1) & kTableGoesOn);
-        if (tableFromBefore || tableGoesOn) {
+        // Every split table that begins or ends on the page keeps all its pieces in the range.
+        const bool outside = AnyLine(page, [&](TCLine* l) {
+            const bool head = l == FirstLine(page), tail = l == LastLine(page);
+            return TableCrossesBefore(doc, l, first, head && n == first) ||
+                   TableCrossesAfter(doc, l, last, tail && n == last);
+        });
+        if (outside) {
             Show(kMsgCannotCopy, showMessage);
             return 0;
         }
@@ -398,8 +447,14 @@ int DeletePageRange(CZelDoc* doc, int first, int last, bool withUndo)
         if (n >= first && n <= last)
             selection->RemoveAll(false);
     }
+    if (TCFrameList* anchored = doc->GetBodyAnchoredFrames())
+        anchored->RenumberZOrder();
     if (last > pages->GetSize() || !CanDeletePageRange(doc, first, last, true))
         return 0;
+    // A caret in a table cell ends the cell selection with it.
+    if (TCFrame* frame = caret->GetCurrentFrame(); frame && frame->m_type == TCFrame::kCellText)
+        if (TCZelOp* op = doc->GetZelOp(); op && op->GetTableManager() && EditingServices().endCellSelection)
+            EditingServices().endCellSelection(*op->GetTableManager(), 0);
     caret->m_mode = TCCaret::kNone;
 
     auto record = std::make_unique<TCUndoPageRangeRecord>();

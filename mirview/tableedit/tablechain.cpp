@@ -4,6 +4,7 @@
 
 #include "caret/caret.h"
 #include "caret/position.h"
+#include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
 #include "editing/zelop.h"
@@ -580,4 +581,28 @@ void TCTableManager::RejoinChainText(CTable* table)
     TCLine* to = last ? KnownAnchorLine(doc, last->GetFrame()) : nullptr;
     if (from)
         ReflowAndRepaint(doc, from, to ? to : from, 2, nullptr);
+}
+
+int DropSplitTableSelection(CZelDoc* doc)
+{
+    TCSelectionSet* selection = doc ? doc->m_selection : nullptr;
+    if (!selection)
+        return 0;
+    int removed = 0;
+    for (TCSelectionNode *node = selection->GetHead(), *next = nullptr; node; node = next) {
+        next = selection->GetNext(node);
+        TCFrame* frame = node->m_frame;
+        CTable* table = frame && frame->m_type == TCFrame::kTable ? TableOfFrame(frame) : nullptr;
+        if (!table || IsFloatingTable(table) != 0)
+            continue;
+        if (!GetPrevTablePiece(doc, table) && !GetNextTablePiece(doc, table))
+            continue;
+        frame->m_flags &= ~frameflags::kSelected;
+        selection->Unlink(node);
+        delete node;
+        removed = 1;
+    }
+    if (removed && doc->m_caret && doc->m_caret->m_mode == TCCaret::kObjects)
+        doc->m_caret->m_mode = TCCaret::kNone;
+    return removed;
 }

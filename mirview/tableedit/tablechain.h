@@ -60,3 +60,8 @@ int JoinPieceIntoPrevious(CZelDoc* doc, TCTableCell* cell);
 TCFrame* RemoveTablePieceAnchor(CZelDoc* doc, TCLine* line, int index, CTable* table, CTable* previous, int keep);
 // A line holding nothing but one piece's anchor: the anchor goes and the empty line with it.
 TCFrame* DetachTablePieceFromLine(CZelDoc* doc, TCLine* line, CTable* previous, TCCaret* caret, int keep);
+
+// Takes out of the document's frame selection every table frame in the text flow that is a piece
+// of a continued table (its anchor has a piece of the same table beside it); a selected-object
+// caret then stops selecting. 1 when a frame left the selection.
+int DropSplitTableSelection(CZelDoc* doc);
