@@ -16,6 +16,7 @@
 #include "caret/findreplace.h"
 #include "framework/profile_testing.h"
 #include "framework/strings.h"
+#include "framework/childshot_testing.h"
 #include "framework/xvfb_testing.h"
 
 TEST(FindDialogShot, DISABLED_ShowTheWindow)
@@ -48,27 +49,10 @@ TEST(FindDialogInAWindow, ShowsOnAnXDisplay)
     fw::VirtualDisplay x(230, {"-screen", "0", "800x600x24"});
     if (x.Display().isEmpty())
         GTEST_SKIP() << "Xvfb is not installed";
-    const QString shot = QDir::temp().filePath(QStringLiteral("mirview-finddialog-%1.png").arg(getpid()));
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", x.Display());
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("MIR_FIND_DIALOG_SHOT", shot);
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=FindDialogShot.DISABLED_ShowTheWindow", "--gtest_also_run_disabled_tests"});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    ASSERT_EQ(child.exitCode(), 0) << QString::fromLocal8Bit(child.readAll()).toStdString();
-    QImage image(shot);
+    const QImage image =
+        fw::ShotFromChild(x, "MIR_FIND_DIALOG_SHOT", QStringLiteral("finddialog"),
+                          QStringLiteral("FindDialogShot.DISABLED_ShowTheWindow"));
     ASSERT_FALSE(image.isNull());
     // The window covers part of the black root window.
-    int light = 0;
-    for (int y = 0; y < image.height(); y += 8)
-        for (int px = 0; px < image.width(); px += 8)
-            light += qGray(image.pixel(px, y)) > 150 ? 1 : 0;
-    EXPECT_GT(light, 100);
-    if (qEnvironmentVariableIsEmpty("MIR_KEEP_SHOT"))
-        QFile::remove(shot);
+    EXPECT_GT(fw::LightSamples(image), 100);
 }

@@ -22,6 +22,7 @@
 #include "app/satellite.h"
 #include "framework/prompt.h"
 #include "framework/strings.h"
+#include "framework/childshot_testing.h"
 #include "framework/xvfb_testing.h"
 
 namespace {
@@ -247,27 +248,10 @@ TEST(NoteSheetsInAWindow, BothSheetsShowOnAnXDisplay)
     fw::VirtualDisplay x(170, {"-screen", "0", "1280x800x24"});
     if (x.Display().isEmpty())
         GTEST_SKIP() << "Xvfb is not installed";
-    const QString shot = QDir::temp().filePath(QStringLiteral("mirview-notesheets-%1.png").arg(getpid()));
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", x.Display());
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("MIR_NOTE_SHEET_SHOT", shot);
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=NoteSheetsShot.DISABLED_ShowBothSheets", "--gtest_also_run_disabled_tests"});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    ASSERT_EQ(child.exitCode(), 0) << QString::fromLocal8Bit(child.readAll()).toStdString();
-    QImage image(shot);
+    const QImage image =
+        fw::ShotFromChild(x, "MIR_NOTE_SHEET_SHOT", QStringLiteral("notesheets"),
+                          QStringLiteral("NoteSheetsShot.DISABLED_ShowBothSheets"));
     ASSERT_FALSE(image.isNull());
     // The sheets cover part of the black root window: some pixels are the dialogs' light grey.
-    int light = 0;
-    for (int y = 0; y < image.height(); y += 8)
-        for (int px = 0; px < image.width(); px += 8)
-            light += qGray(image.pixel(px, y)) > 150 ? 1 : 0;
-    EXPECT_GT(light, 200);
-    if (qEnvironmentVariableIsEmpty("MIR_KEEP_SHOT"))
-        QFile::remove(shot);
+    EXPECT_GT(fw::LightSamples(image), 200);
 }
