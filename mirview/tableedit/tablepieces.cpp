@@ -185,8 +185,8 @@ int TCTableManager::SetHeadingRows()
     CTable* first = GetFirstTablePiece(doc, t);
     int count = 0;
     if (first->m_headingRows == 0) {
-        // The block's anchor cell while a block is selected (its runs' cells are not read here),
-        // else the caret's cell.
+        // The heading reaches down to the row of the block's anchor cell while a block is
+        // selected, else to the caret's row.
         TCTableCell* mark = m_anchorCell && m_selectionState ? m_anchorCell : GetCaretCell();
         if (!mark)
             return 0;
