@@ -23,6 +23,7 @@
 #include "doctools/docpassword.h"
 #include "framework/archive.h"
 #include "framework/codepage.h"
+#include "framework/env_testing.h"
 #include "framework/profile_testing.h"
 #include "framework/prompt.h"
 #include "framework/records.h"
@@ -397,6 +398,13 @@ QByteArray Digest(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
 }
 
+// Tests that look for leftovers give the process a temporary folder of its own: other test
+// processes convert at the same time in the shared one.
+struct PrivateTempFolder {
+    QTemporaryDir dir;
+    fw::ScopedEnv tmp{"TMPDIR", QFile::encodeName(dir.path())};
+};
+
 // Files and folders in the temporary folder whose names conversions use.
 QStringList ConversionLeftovers()
 {
@@ -407,6 +415,7 @@ QStringList ConversionLeftovers()
 
 TEST(XpOpen, AnXpDocumentOpensConvertedAndItsFileStaysAsItWas)
 {
+    PrivateTempFolder privateTemp;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("old.mxp"));
@@ -472,6 +481,7 @@ TEST(XpOpen, OpensTheProgramMakesForTheUserShowNoNotice)
 
 TEST(XpOpen, AProtectedDocumentOpensWithItsPasswordAndWithoutOne)
 {
+    PrivateTempFolder privateTemp;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("locked.mxp"));
@@ -509,6 +519,7 @@ TEST(XpOpen, AProtectedDocumentOpensWithItsPasswordAndWithoutOne)
 
 TEST(XpOpen, AnXpStorageReachingTheDocumentItselfIsConvertedThere)
 {
+    PrivateTempFolder privateTemp;
     // An embedded document (or any open past the template) of 7.0 converts in the compound-file
     // step: read from a private copy, marked converted, nothing left behind.
     QTemporaryDir dir;
@@ -536,6 +547,7 @@ TEST(XpOpen, AnXpStorageReachingTheDocumentItselfIsConvertedThere)
 
 TEST(XpOpen, AFailedConversionNamesTheVersionAndLeavesNothing)
 {
+    PrivateTempFolder privateTemp;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     // An XP header over an "Attribute" stream that does not read.
