@@ -641,7 +641,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"RangeCommandServices()", "leaveMarkers", kTableEditing},
     {"RangeCommandServices()", "deleteSelection", kViewClipboard},
     {"ClipServices()", "exportHtml", "not scheduled: the HTML writer (HTML and RTF interchange) writes clips"},
-    {"ClipServices()", "exportRtf", "not scheduled: the RTF writer (HTML and RTF interchange) writes clips"},
 
 
     {"HtmlReaderServices()", "readStyleSheet", kHtmlReadingII},

@@ -1,0 +1,262 @@
+// Anchored frames of the RTF writer: tables, and drawing-bearing frames as private keyword groups
+// that describe the drawing object completely (read back by CDrawKeywordReader), with a metafile
+// result that other readers show in their place.
+#include <QByteArray>
+
+#include "docfile/zeldoc.h"
+#include "drawing/dbrush.h"
+#include "drawing/drawobj.h"
+#include "drawing/linker.h"
+#include "drawing/texture.h"
+#include "framework/codepage.h"
+#include "framework/gdi/dc.h"
+#include "include/outlinetext.h"
+#include "interchange/rtfwriter.h"
+#include "model/frame.h"
+#include "model/grapatt.h"
+#include "model/page.h"
+#include "model/pagearray.h"
+#include "layout/glyphrun.h"
+#include "shapes/template.h"
+
+namespace {
+
+bool IsDrawingFrameType(int type)
+{
+    switch (type) {
+    case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10:
+    case 12: case 16: case 18: case 19: case 20: case 21: case 22: return true;
+    default: return false;
+    }
+}
+
+bool IsTextBearing(int type)
+{
+    switch (type) {
+    case 2: case 3: case 12: case 15: case 16: case 18: case 19: case 20: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+// The drawing object a frame describes: the one it keeps with its graphic attributes, or (for the
+// plain drawing frames) its content.
+TCDrawObj* DrawObjectOfFrame(TCFrame* frame)
+{
+    if (!frame)
+        return nullptr;
+    switch (frame->m_type) {
+    case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 21: case 22:
+        return dynamic_cast<TCDrawObj*>(frame->GetContent());
+    default: return dynamic_cast<TCDrawObj*>(frame->GetGrapAtt());
+    }
+}
+
+void CRtfWriter::WriteAnchoredFrame(TCFrame* frame)
+{
+    if (frame->m_type == TCFrame::kTable) {
+        WriteTable(frame);
+        return;
+    }
+    // An embedded object needs its object file written: without that, nothing (as for the
+    // frame types that carry no drawing).
+    if (IsDrawingFrameType(frame->m_type))
+        WriteDrawingGroup(frame);
+}
+
+void CRtfWriter::WriteDrawingGroup(TCFrame* frame)
+{
+    Put("{\\zel");
+    Put("{\\*\\zelinst");
+    PutNumber("\\zelanchor", 0);
+    PutNumber("\\zelleft", frame->m_rect.left);
+    PutNumber("\\zeltop", frame->m_rect.top);
+    PutNumber("\\zelright", frame->m_rect.right);
+    PutNumber("\\zelbottom", frame->m_rect.bottom);
+    Put("{\\tp ");
+    WriteDescription(frame);
+    Put("}");
+    Put("}");
+    Put(IsTextBearing(frame->m_type) ? "{\\*\\zeltxt1 " : "{\\*\\zeltxt0 ");
+    Put("}");
+    const uint16_t para = m_paraAtt;
+    m_paraAtt = para;
+    m_textAtt = para;
+    Put("{\\zelrslt");
+    if (m_metafileResults)
+        WriteMetafileResult(frame);
+    Put("}");
+    Put("}");
+    Put("\\pard");
+    EndLine();
+    // "\pard" ended the paragraph's properties: the next line writes its own again.
+    m_paraAtt = 0xFFFF;
+}
+
+void CRtfWriter::WriteDescription(TCFrame* frame)
+{
+    TCDrawObj* obj = DrawObjectOfFrame(frame);
+    if (!obj)
+        return;
+    Put("{\\timg0}");
+    TPoint corners[4];
+    frame->GetCorners(corners);
+    const char* guides[8] = {"\\zelguideltx", "\\zelguidelty", "\\zelguidertx", "\\zelguiderty",
+                             "\\zelguiderbx", "\\zelguiderby", "\\zelguidelbx", "\\zelguidelby"};
+    for (int i = 0; i < 4; ++i) {
+        PutNumber(guides[2 * i], corners[i].x);
+        PutNumber(guides[2 * i + 1], corners[i].y);
+    }
+    const int kind = obj->GetKind();
+    PutNumber("\\tdstylemain", kind);
+    auto* shape = dynamic_cast<TCTemplate*>(obj);
+    if (kind == 7)
+        PutNumber("\\tdmirethtemplatestylesub", shape ? shape->GetShapeCode() : 0);
+    PutNumber("\\tdcurveflag", obj->GetFlagB());
+    PutNumber("\\tdcloseflag", obj->GetFlagA());
+    const TRect box = obj->GetFrameRect();
+    PutNumber("\\tdboundaryleft", box.left);
+    PutNumber("\\tdboundaryright", box.right);
+    PutNumber("\\tdboundarytop", box.top);
+    PutNumber("\\tdboundarybottom", box.bottom);
+    const TRect second = obj->GetSecondRect();
+    PutNumber("\\tdmarginleft", second.left);
+    PutNumber("\\tdmarginright", second.right);
+    PutNumber("\\tdmargintop", second.top);
+    PutNumber("\\tdmarginbottom", second.bottom);
+    PutNumber("\\tdmodifycoordflag", obj->GetStateFlag());
+    const std::vector<TPoint> objCorners = obj->GetCorners();
+    if (!objCorners.empty()) {
+        PutNumber("\\tdbasevectorcnt", int64_t(objCorners.size()));
+        for (const TPoint& p : objCorners) {
+            PutNumber("\\tdbasevectorvectorx", p.x);
+            PutNumber("\\tdbasevectorvectory", p.y);
+        }
+    }
+    const std::vector<TPoint>& points = obj->GetPoints();
+    if (points.empty())
+        return;
+    PutNumber("\\tdbasevectorpointcnt", int64_t(points.size()));
+    for (const TPoint& p : points) {
+        PutNumber("\\tdbasevectorpointx", p.x);
+        PutNumber("\\tdbasevectorpointy", p.y);
+    }
+    if (kind == 8)
+        if (auto* linker = dynamic_cast<TCLinker*>(obj)) {
+            PutNumber("\\tdlinkedsrcframeid", linker->m_startFrameId);
+            PutNumber("\\tdlinkedsrcstyle", linker->m_startSide);
+            PutNumber("\\tdlinkeddstframeid", linker->m_endFrameId);
+            PutNumber("\\tdlinkeddststyle", linker->m_endSide);
+            PutNumber("\\tdlinkerpointoffsetcount", 3);
+            for (const TPoint& p : {linker->m_startStub, linker->m_middleOffset, linker->m_endStub}) {
+                PutNumber("\\tdlinkerpointoffsetx", p.x);
+                PutNumber("\\tdlinkerpointoffsety", p.y);
+            }
+        }
+    if (kind == 9)
+        if (auto* art = dynamic_cast<TCTexture*>(obj)) {
+            fw::LogFont lf;
+            int32_t colour = 0, back = 0;
+            tagCharOption options;
+            const QString text = art->GetTextAndFont(&lf, &colour, &back, &options);
+            PutNumber("\\tdttfheight", lf.height);
+            PutNumber("\\tdttfwidth", lf.width);
+            PutNumber("\\tdttfescapement", lf.escapement);
+            PutNumber("\\tdttfweight", lf.weight);
+            PutNumber("\\tdttfitalic", lf.italic);
+            PutNumber("\\tdttfunderline", lf.underline);
+            PutNumber("\\tdttfstrikeout", lf.strikeOut);
+            PutNumber("\\tdttfcharset", lf.charSet);
+            PutNumber("\\tdttfoutprecision", lf.outPrecision);
+            PutNumber("\\tdttfclipprecision", lf.clipPrecision);
+            PutNumber("\\tdttfquality", lf.quality);
+            PutNumber("\\tdttfpitchandfamily", lf.pitchAndFamily);
+            Put(" " + NameBytes(lf.faceName));
+            PutNumber("\\tdtttextsize", text.size());
+            Put(" ");
+            // Whole 16-bit values: Korean text keeps its characters.
+            for (QChar c : text)
+                PutNumber("\\v", c.unicode());
+            PutNumber("\\tdttcolor", colour);
+            PutNumber("\\tdttbackcolor", back);
+            PutNumber("\\tdttshape", options.shape);
+            PutNumber("\\tdttalign", options.align);
+            PutNumber("\\tdttcharspace", options.charGap);
+            PutNumber("\\tdttlinespace", options.lineGap);
+            PutNumber("\\tdttinvert", options.angle);
+            const std::vector<uint8_t>& styles = art->GetTypeBytes();
+            PutNumber("\\tdttstylesize", int64_t(styles.size()));
+            Put(" ");
+            for (uint8_t b : styles)
+                PutNumber("\\v", b);
+        }
+    int32_t style = 0, width = 0, endShape = 0;
+    uint32_t fore = 0, back = 0;
+    uint8_t pattern = 0;
+    obj->GetPen(style, width, fore, back, pattern, endShape);
+    PutNumber("\\tdlinestyle", style);
+    PutNumber("\\tdlinewidth", width);
+    PutNumber("\\tdlineforecolor", int32_t(fore));
+    PutNumber("\\tdlinebackcolor", int32_t(back));
+    PutNumber("\\tdlinepattern", int8_t(pattern));
+    PutNumber("\\tdendlineshape", endShape);
+    uint32_t shadeColour = 0;
+    uint8_t shadeKind = 0;
+    int16_t side = 0, ceil = 0;
+    int32_t view = 0;
+    obj->GetShade(shadeColour, shadeKind, side, ceil, view);
+    PutNumber("\\tdshadecolor", int32_t(shadeColour));
+    PutNumber("\\tdshadepattern", int8_t(shadeKind));
+    PutNumber("\\tdshadeside", side);
+    PutNumber("\\tdshadeceil", ceil);
+    PutNumber("\\tdshadeview", view);
+    int32_t startArrow = 0, endArrow = 0;
+    obj->GetArrowStyles(startArrow, endArrow);
+    PutNumber("\\tdarrowstart", startArrow);
+    PutNumber("\\tdarrowend", endArrow);
+    int32_t brushKind = 0;
+    uint32_t brushFore = 0, brushBack = 0;
+    uint8_t brushPattern = 0;
+    obj->GetBrush(brushKind, brushFore, brushBack, brushPattern);
+    PutNumber("\\tdbrushstyle", brushKind);
+    PutNumber("\\tdbrushforecolor", int32_t(brushFore));
+    PutNumber("\\tdbrushbackcolor", int32_t(brushBack));
+    PutNumber("\\tdbrushpattern", int8_t(brushPattern));
+    PutNumber("\\tdspectrumcolorsize", int64_t(obj->m_brush.m_colors.size()));
+    for (uint32_t c : obj->m_brush.m_colors)
+        PutNumber("\\tdspectrumcolor", int32_t(c));
+    PutNumber("\\tdbrushangle", obj->m_brush.m_angle);
+    PutNumber("\\tdbrushxratio", obj->m_brush.m_centreX);
+    PutNumber("\\tdbrushyratio", obj->m_brush.m_centreY);
+    PutNumber("\\tdbrushdepth", obj->m_brush.m_steps);
+    PutNumber("\\tdroundvalue", obj->GetCornerRadius());
+}
+
+void CRtfWriter::WriteMetafileResult(TCFrame* frame)
+{
+    TCPage* page = frame->GetPage();
+    if (!page && m_doc && m_doc->GetBodyPages())
+        page = m_doc->GetBodyPages()->GetAt(0);
+    if (!page || !m_doc)
+        return;
+    // Drawn by the frame at 300 dots per inch, zoom 100, in the document's output state.
+    TCDrawContext ctx;
+    ctx.dpiX = ctx.dpiY = 300;
+    ctx.zoom = 100;
+    ctx.doc = m_doc;
+    ctx.options.SetOutputDefaults();
+    std::vector<uint8_t> bits = page->RenderFrameMetafile(&ctx, frame);
+    // The picture group holds the metafile itself, without a placeable header.
+    if (bits.size() >= 22 && bits[0] == 0xD7 && bits[1] == 0xCD && bits[2] == 0xC6 && bits[3] == 0x9A)
+        bits.erase(bits.begin(), bits.begin() + 22);
+    if (bits.empty())
+        return;
+    const TRect& r = frame->m_rect;
+    Put(" {\\pict\\wmetafile8");
+    Put("\\picw" + QByteArray::number(2 * r.Width()) + "\\pich" + QByteArray::number(2 * r.Height()));
+    Put("\\picwgoal" + QByteArray::number(r.Width()) + "\\pichgoal" + QByteArray::number(r.Height()));
+    EndLine();
+    PutHex(QByteArray(reinterpret_cast<const char*>(bits.data()), qsizetype(bits.size())));
+    Put("}");
+}
