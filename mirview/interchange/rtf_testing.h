@@ -51,6 +51,9 @@ protected:
         // Paragraph 1: Korean typed in the Latin face, in a second style.
         PlaceCaret(1, 0);
         Type(QStringLiteral("한국어 "));
+        // The syllables keep the text's Latin face.
+        for (int i = 0; i < 3; ++i)
+            Paragraph(1)->GetCharNode(uint16_t(i))->attr = plain;
         const uint16_t second = doc->FindOrAddStyle(QStringLiteral("Second"), nullptr, nullptr);
         Paragraph(1)->SetStyleNumber(second);
         m_secondStyle = second;
@@ -59,13 +62,13 @@ protected:
         Type(QStringLiteral("\tx"));
         Type(QString(QChar(0x0E01)));
         TCCharNodeArray* nodes = Paragraph(2)->GetNodes();
-        nodes->InsertAt(1, MakeCharNode(11, nodes->GetAt(0)->attr, 0));
+        nodes->InsertAt(1, MakeCharNode(11, (*nodes)[0].attr, 0));
 
         // The bookmark "a{b}" around "line" of paragraph 5.
         TCBookmark* mark = doc->GetTypesetInfo()->GetBookmarks().AddBookmark(QStringLiteral("a{b}"));
         TCCharNodeArray* p5 = Paragraph(5)->GetNodes();
-        p5->InsertAt(0, MakeCharNode(mark->m_id, p5->GetAt(0)->attr, 1, 1));
-        p5->InsertAt(5, MakeCharNode(mark->m_id, p5->GetAt(0)->attr, 1, 2));
+        p5->InsertAt(0, MakeCharNode(mark->m_id, (*p5)[0].attr, 1, 1));
+        p5->InsertAt(5, MakeCharNode(mark->m_id, (*p5)[0].attr, 1, 2));
 
         // Notes: a footnote after "li" of paragraph 3, an endnote in paragraph 4.
         Footnote(3, 2);

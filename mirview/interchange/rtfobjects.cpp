@@ -17,6 +17,10 @@
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "layout/glyphrun.h"
+#include "model/paraatt.h"
+#include "shapes/blockarrow.h"
+#include "shapes/placard.h"
+#include "shapes/tag.h"
 #include "shapes/template.h"
 
 namespace {
@@ -135,13 +139,15 @@ void CRtfWriter::WriteDescription(TCFrame* frame)
         }
     }
     const std::vector<TPoint>& points = obj->GetPoints();
-    if (points.empty())
-        return;
-    PutNumber("\\tdbasevectorpointcnt", int64_t(points.size()));
-    for (const TPoint& p : points) {
-        PutNumber("\\tdbasevectorpointx", p.x);
-        PutNumber("\\tdbasevectorpointy", p.y);
+    if (!points.empty()) {
+        PutNumber("\\tdbasevectorpointcnt", int64_t(points.size()));
+        for (const TPoint& p : points) {
+            PutNumber("\\tdbasevectorpointx", p.x);
+            PutNumber("\\tdbasevectorpointy", p.y);
+        }
     }
+    if (kind == 7 && shape)
+        WriteTemplatePart(frame, *shape);
     if (kind == 8)
         if (auto* linker = dynamic_cast<TCLinker*>(obj)) {
             PutNumber("\\tdlinkedsrcframeid", linker->m_startFrameId);
@@ -173,8 +179,8 @@ void CRtfWriter::WriteDescription(TCFrame* frame)
             PutNumber("\\tdttfquality", lf.quality);
             PutNumber("\\tdttfpitchandfamily", lf.pitchAndFamily);
             Put(" " + NameBytes(lf.faceName));
+            // The count's own delimiter is the blank before the characters.
             PutNumber("\\tdtttextsize", text.size());
-            Put(" ");
             // Whole 16-bit values: Korean text keeps its characters.
             for (QChar c : text)
                 PutNumber("\\v", c.unicode());
@@ -187,7 +193,6 @@ void CRtfWriter::WriteDescription(TCFrame* frame)
             PutNumber("\\tdttinvert", options.angle);
             const std::vector<uint8_t>& styles = art->GetTypeBytes();
             PutNumber("\\tdttstylesize", int64_t(styles.size()));
-            Put(" ");
             for (uint8_t b : styles)
                 PutNumber("\\v", b);
         }
@@ -231,6 +236,49 @@ void CRtfWriter::WriteDescription(TCFrame* frame)
     PutNumber("\\tdbrushyratio", obj->m_brush.m_centreY);
     PutNumber("\\tdbrushdepth", obj->m_brush.m_steps);
     PutNumber("\\tdroundvalue", obj->GetCornerRadius());
+}
+
+void CRtfWriter::WriteTemplatePart(TCFrame* frame, TCTemplate& shape)
+{
+    PutNumber("\\tdframedirection", frame->m_textDirection);
+    const TCParaAtt* para = m_doc ? m_doc->GetDefaultParaAtt() : nullptr;
+    PutNumber("\\tdframealign", para ? para->GetAlignment() : 0);
+    PutNumber("\\tdframeautoresize", (frame->m_flags & TCFrame::kFlagGrowsWithText) ? 1 : 0);
+    PutNumber("\\tdframeautowidth", 0);
+    PutNumber("\\tdframeramarginbottom", frame->m_margins.bottom);
+    PutNumber("\\tdframeramarginleft", frame->m_margins.left);
+    PutNumber("\\tdframeramarginright", frame->m_margins.right);
+    PutNumber("\\tdframeramargintop", frame->m_margins.top);
+    PutNumber("\\tdframeratype", frame->GetPlacementMode());
+    const TRect margins = shape.GetSecondRect();
+    PutNumber("\\tdtemplatetextmarginleft", margins.left);
+    PutNumber("\\tdtemplatetextmarginright", margins.right);
+    PutNumber("\\tdtemplatetextmargintop", margins.top);
+    PutNumber("\\tdtemplatetextmarginbottom", margins.bottom);
+    const TRect pos = shape.GetTextRect(TRect{});
+    PutNumber("\\tdtemplatetextposleft", pos.left);
+    PutNumber("\\tdtemplatetextposright", pos.right);
+    PutNumber("\\tdtemplatetextpostop", pos.top);
+    PutNumber("\\tdtemplatetextposbottom", pos.bottom);
+    switch (shape.GetShapeCode() / 100) {
+    case 1:
+        if (auto* placard = dynamic_cast<TCPlacard*>(&shape))
+            PutNumber("\\tdplacardwingsize", placard->m_wingSize);
+        break;
+    case 2:
+        if (auto* tag = dynamic_cast<TCTag*>(&shape))
+            PutNumber("\\tdtagpos", tag->m_tipIndex);
+        break;
+    case 3:
+        if (auto* arrow = dynamic_cast<TCBlockArrow*>(&shape)) {
+            const char* words[6] = {"\\tdblockarrowaheightx", "\\tdblockarrowaheighty", "\\tdblockarrowawidhtx",
+                                    "\\tdblockarrowawidhty", "\\tdblockarrowbwidhtx", "\\tdblockarrowbwidhty"};
+            for (int i = 0; i < 6; ++i)
+                PutNumber(words[i], arrow->m_adjust[i]);
+        }
+        break;
+    default: break;
+    }
 }
 
 void CRtfWriter::WriteMetafileResult(TCFrame* frame)

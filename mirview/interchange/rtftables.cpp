@@ -82,9 +82,9 @@ void CRtfWriter::WriteBorderLine(const char* side, int style, int width, uint32_
     }
 }
 
-void CRtfWriter::WriteCellDefinition(TCFrame* cellFrame, int32_t tableLeft)
+void CRtfWriter::WriteCellDefinition(TCTableCell* cell, int32_t tableLeft)
 {
-    auto* cell = static_cast<TCTableCell*>(cellFrame->m_tableCell);
+    TCFrame* cellFrame = cell->GetFrame();
     if (TCGrapAtt* g = cellFrame->GetGrapAtt(); g && g->m_brush.m_fillKind != 0 && g->m_brush.m_pattern != 0) {
         const int fore = FindColor(g->m_brush.m_foreColor & 0xFFFFFF);
         if (fore != 100)
@@ -100,7 +100,7 @@ void CRtfWriter::WriteCellDefinition(TCFrame* cellFrame, int32_t tableLeft)
         else if (style != 2)
             PutNumber("\\clshdng", 5000);
     }
-    if (cell) {
+    {
         const std::pair<int, const char*> sides[4] = {{TCCellBorderSet::kTop, "\\clbrdrt"},
                                                       {TCCellBorderSet::kLeft, "\\clbrdrl"},
                                                       {TCCellBorderSet::kBottom, "\\clbrdrb"},
@@ -203,6 +203,8 @@ void CRtfWriter::WriteTable(TCFrame* frame)
         // Cells that reach below the next row's top continue in each row they cover.
         for (size_t i = firstRow; i < layout.size(); ++i) {
             for (RowEntry& e : layout[i]) {
+                if (!e.cell)
+                    continue;
                 const int32_t cellBottom = e.cell->GetFrame()->m_rect.bottom;
                 if (i + 1 >= layout.size() || cellBottom <= rowSpans[i + 1].first)
                     continue;
@@ -241,7 +243,7 @@ void CRtfWriter::WriteTable(TCFrame* frame)
             }
             if (e.kind == 1)
                 Put("\\clvmgf");
-            WriteCellDefinition(e.cell->GetFrame(), tableLeft);
+            WriteCellDefinition(e.cell, tableLeft);
         }
         for (const RowEntry& e : row) {
             if (e.kind != 2)
@@ -328,7 +330,7 @@ void CRtfWriter::WriteRange(TCFrame* tableFrame, int firstColumn, int firstRow, 
                 Put("\\clvmgf");
             if (kind == 1)
                 Put("\\clvmrg");
-            WriteCellDefinition(cell->GetFrame(), tableLeft);
+            WriteCellDefinition(cell, tableLeft);
         }
         for (const auto& [kind, cell] : cells) {
             if (kind == 0 && cell->GetFrame())

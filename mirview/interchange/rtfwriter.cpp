@@ -557,6 +557,8 @@ int ExportDocumentRtf(CZelDoc& doc, const QString& path)
         const QString cause = e.m_osError ? QString::fromLocal8Bit(std::strerror(e.m_osError)) : QString();
         if (text.contains(QLatin1String("%s")))
             text = text.replace(text.indexOf(QLatin1String("%s")), 2, path);
+        else
+            text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + path;
         if (text.contains(QLatin1String("%s")))
             text = text.replace(text.indexOf(QLatin1String("%s")), 2, cause);
         else if (!cause.isEmpty())

@@ -28,6 +28,8 @@ class TCStyleAttArray;
 class TCTextAtt;
 class TCTextAttArray;
 struct TCCharNode;
+class TCTableCell;
+class TCTemplate;
 struct TCClipData;
 
 // The caret's text selection as the writer takes it: from (first line, index) to before
@@ -117,7 +119,7 @@ private:
 
     // ---- tables ----
     void WriteTable(TCFrame* frame);
-    void WriteCellDefinition(TCFrame* cellFrame, int32_t tableLeft);
+    void WriteCellDefinition(TCTableCell* cell, int32_t tableLeft);
     void WriteBorderLine(const char* side, int style, int width, uint32_t colour, bool withColour);
     void WriteCellText(TCFrame* cellFrame);
     void WriteRange(TCFrame* tableFrame, int firstColumn, int firstRow, int endColumn, int endRow);
@@ -126,6 +128,7 @@ private:
     void WriteAnchoredFrame(TCFrame* frame);
     void WriteDrawingGroup(TCFrame* frame);
     void WriteDescription(TCFrame* frame);
+    void WriteTemplatePart(TCFrame* frame, TCTemplate& shape);
     void WriteMetafileResult(TCFrame* frame);
 
     std::vector<int32_t> m_writtenTables;
