@@ -12,6 +12,9 @@
 #include "drawing/dbrush.h"
 #include "model/grapatt.h"
 #include "table/cellline.h"
+#include "drawing/drawbasic.h"
+#include "model/framelist.h"
+#include "tableedit/tablemanager.h"
 
 namespace {
 
@@ -97,13 +100,37 @@ TEST_F(RtfOfficeTest, LibreOfficeAndUnrtfReadTheDocumentsText)
             chain.Anchor(tabletest::MakeTableFrame(chain.doc, chain.page, 1, 2, 1000, 4000 + 1000 * i, 2000, 500,
                                                    {QStringLiteral("s%1a").arg(i), QStringLiteral("s%1b").arg(i)}),
                          5);
+        // A rectangle beside them: readers that skip the private group show its metafile.
+        auto rect = std::make_unique<TCDrawRectangle>();
+        rect->SetAsRectangle({0, 0}, {2000, 1000});
+        rect->SetBrush(1, 0x0000FF, 0xFFFFFF, 2);
+        TCFrame* drawing = chain.doc.NewFrame(TCFrame::kRectangle);
+        drawing->m_rect = {1000, 8000, 3000, 9000};
+        drawing->SetCornersFromRect(drawing->m_rect);
+        drawing->SetPage(chain.page, 0);
+        drawing->SetContent(std::move(rect));
+        chain.doc.GetBodyAnchoredFrames()->AddFrame(drawing, TCFrame::kNoZOrder);
+        TCCharNode anchor;
+        anchor.kind = 3;
+        anchor.value = uint32_t(drawing->m_id);
+        chain.line->EnsureNodes()->Add(anchor);
         CRtfWriter writer(&chain.doc);
         ASSERT_EQ(writer.WriteDocument(tablePath), 1);
     }
+    // A 2 x 2 range of a 3 x 3 table of the document.
+    const QString rangePath = m_out.filePath(QStringLiteral("range.rtf"));
+    {
+        std::unique_ptr<TCFrame> frame = tabletest::MakeTableFrame(*doc, Page(1), 3, 3, 1000, 6000, 2000, 500);
+        TableOfFrame(frame.get())->m_tableId = doc->GetTableManager()->NextTableId();
+        TCFrame* tableFrame = frame.get();
+        doc->GetBodyAnchoredFrames()->AddFrame(frame.release(), TCFrame::kNoZOrder);
+        CRtfWriter writer(doc.get());
+        ASSERT_EQ(writer.WriteFrame(rangePath, {}, tableFrame, 0, 0, 2, 2), 1);
+    }
 
     const QTemporaryDir dir;
-    const std::vector<QString> texts = Convert(dir, {path, tablePath}, QStringLiteral("txt:Text (encoded):UTF8"));
-    ASSERT_EQ(texts.size(), 2u);
+    const std::vector<QString> texts = Convert(dir, {path, tablePath, rangePath}, QStringLiteral("txt:Text (encoded):UTF8"));
+    ASSERT_EQ(texts.size(), 3u);
     const QString text = texts[0];
     EXPECT_TRUE(InOrder(text, {QStringLiteral("line 0"), QStringLiteral("한국어 line 1"), QStringLiteral("l"),
                                QStringLiteral("ine"), QStringLiteral("\tx") + QChar(0x0E01), QStringLiteral("li"),
@@ -114,8 +141,8 @@ TEST_F(RtfOfficeTest, LibreOfficeAndUnrtfReadTheDocumentsText)
                                    QStringLiteral("s2b")}));
     EXPECT_EQ(texts[1].count(QStringLiteral("s0a")), 1);
 
-    const std::vector<QString> pages = Convert(dir, {path, tablePath}, QStringLiteral("html"));
-    ASSERT_EQ(pages.size(), 2u);
+    const std::vector<QString> pages = Convert(dir, {path, tablePath, rangePath}, QStringLiteral("html"));
+    ASSERT_EQ(pages.size(), 3u);
     const QString html = pages[0];
     const struct {
         const char* name;
@@ -140,6 +167,14 @@ TEST_F(RtfOfficeTest, LibreOfficeAndUnrtfReadTheDocumentsText)
     EXPECT_TRUE(tables.contains(QStringLiteral("rowspan=\"2\""))) << tables.toStdString();
     EXPECT_TRUE(tables.contains(QStringLiteral("#ffff00"), Qt::CaseInsensitive)) << tables.toStdString();
     EXPECT_EQ(tables.count(QStringLiteral("s1a")), 1);
+    EXPECT_TRUE(tables.contains(QStringLiteral("<img"))) << "the rectangle's metafile";
+    // The range: two rows of two cells.
+    const QString range = pages[2];
+    EXPECT_EQ(range.count(QStringLiteral("<tr")), 2) << range.toStdString();
+    EXPECT_EQ(range.count(QStringLiteral("<td")), 4) << range.toStdString();
+    EXPECT_TRUE(InOrder(range, {QStringLiteral("r0c0"), QStringLiteral("r0c1"), QStringLiteral("r1c0"),
+                                QStringLiteral("r1c1")}));
+    EXPECT_FALSE(range.contains(QStringLiteral("r2c2")));
 
     // unrtf's text: the same text in order.
     QByteArray unrtf;

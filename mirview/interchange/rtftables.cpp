@@ -1,6 +1,7 @@
 // Tables of the RTF writer: a whole table (once, however many pieces it is continued over) and a
 // rectangular range of grid cells, both in the RTF row model.
 #include <algorithm>
+#include <memory>
 #include <cstdlib>
 #include <utility>
 
@@ -65,6 +66,24 @@ struct RowEntry {
     int32_t right = 0;
     int kind = 0;
     TCTableCell* cell = nullptr;
+};
+
+// The table manager answers for the document's operation object while the range is read (it
+// reads its grid through it); what it was bound to before is put back.
+class ManagerBinding {
+public:
+    ManagerBinding(TCTableManager* manager, CZelDoc* doc) : m_manager(manager), m_before(manager->m_operation)
+    {
+        if (!m_before && doc)
+            manager->m_operation = doc->GetZelOp();
+    }
+    ~ManagerBinding() { m_manager->m_operation = m_before; }
+    ManagerBinding(const ManagerBinding&) = delete;
+    ManagerBinding& operator=(const ManagerBinding&) = delete;
+
+private:
+    TCTableManager* m_manager;
+    TCZelOp* m_before;
 };
 
 } // namespace
@@ -263,6 +282,7 @@ void CRtfWriter::WriteRange(TCFrame* tableFrame, int firstColumn, int firstRow, 
     CTable* table = TableOf(tableFrame);
     if (!manager || !table)
         return;
+    const ManagerBinding binding(manager, m_doc);
     CTable* previous = manager->m_currentTable;
     if (!manager->SelectTable(table->GetTableId(), tableFrame, 1, 0, 0)) {
         Put("\\pard");
@@ -351,6 +371,9 @@ void CRtfWriter::WriteDynamicColorTable(TCFrame* tableFrame, int firstColumn, in
     Put("{\\colortbl;");
     TCTableManager* manager = m_doc ? m_doc->GetTableManager() : nullptr;
     CTable* table = TableOf(tableFrame);
+    std::unique_ptr<ManagerBinding> binding;
+    if (manager)
+        binding = std::make_unique<ManagerBinding>(manager, m_doc);
     if (manager && table && manager->SelectTable(table->GetTableId(), tableFrame, 1, 0, 0)) {
         const int rows = int(manager->m_rowLines.size()) - 1;
         const int columns = int(manager->m_columnLines.size()) - 1;

@@ -16,6 +16,8 @@
 #include "table/cellline.h"
 #include "table/table.h"
 #include "table/table_testing.h"
+#include "model/framelist.h"
+#include "tableedit/tablemanager.h"
 
 namespace {
 
@@ -303,6 +305,44 @@ TEST_F(RtfTableTest, ATableInsideACellIsLeftOut)
     const QByteArray rtf = Write();
     EXPECT_FALSE(rtf.contains("inner"));
     EXPECT_EQ(rtf.count("\\trowd"), 3);
+}
+
+} // namespace
+
+namespace {
+
+// A grid range of a table in a laid-out document: its rows, its cells and the colours of its
+// fills only.
+TEST_F(RtfDocTest, AGridRangeIsWrittenAsItsRowsWithItsOwnColours)
+{
+    std::unique_ptr<TCFrame> frame = tabletest::MakeTableFrame(*doc, Page(1), 3, 3, 1000, 6000, 2000, 500);
+    CTable* table = TableOfFrame(frame.get());
+    table->m_tableId = doc->GetTableManager()->NextTableId();
+    TCFrame* filled = tabletest::CellAt(table, 1, 1)->GetFrame();
+    if (!filled->GetGrapAtt())
+        filled->SetGrapAtt(std::make_unique<TCGrapAtt>());
+    filled->GetGrapAtt()->m_brush.m_fillKind = 1;
+    filled->GetGrapAtt()->m_brush.m_pattern = 2;
+    filled->GetGrapAtt()->m_brush.m_foreColor = 0x00A5FF; // orange, in no fixed table
+    filled->GetGrapAtt()->m_brush.m_backColor = 0xFFFFFF;
+    TCFrame* tableFrame = frame.get();
+    doc->GetBodyAnchoredFrames()->AddFrame(frame.release(), TCFrame::kNoZOrder);
+    const QString path = m_out.filePath(QStringLiteral("range.rtf"));
+    CRtfWriter writer(doc.get());
+    ASSERT_EQ(writer.WriteFrame(path, {}, tableFrame, 0, 0, 2, 2), 1);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray rtf = Joined(f.readAll());
+    // Only the fill's two colours, in order of first appearance, and the cell colour by them.
+    EXPECT_TRUE(rtf.contains("{\\colortbl;\\red255\\green165\\blue0;\\red255\\green255\\blue255;}")) << rtf.toStdString();
+    EXPECT_TRUE(rtf.contains("\\clcbpat1 \\clcfpat2 ")) << rtf.toStdString();
+    EXPECT_EQ(rtf.count("\\trowd"), 2);
+    EXPECT_EQ(rtf.count("\\cell"), 4 + 4) << "four definitions and four texts";
+    for (const char* text : {"r0c0", "r0c1", "r1c0", "r1c1"})
+        EXPECT_TRUE(rtf.contains(text)) << text;
+    for (const char* text : {"r0c2", "r2c0"})
+        EXPECT_FALSE(rtf.contains(text)) << text;
+    EXPECT_FALSE(doc->GetTableManager()->m_operation) << "the manager's binding is put back";
 }
 
 } // namespace
