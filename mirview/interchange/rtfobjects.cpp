@@ -2,6 +2,9 @@
 // that describe the drawing object completely (read back by CDrawKeywordReader), with a metafile
 // result that other readers show in their place.
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include "docfile/zeldoc.h"
 #include "drawing/dbrush.h"
@@ -9,6 +12,8 @@
 #include "drawing/linker.h"
 #include "drawing/texture.h"
 #include "framework/codepage.h"
+#include "framework/gdi/muldiv.h"
+#include "framework/records.h"
 #include "framework/gdi/dc.h"
 #include "include/outlinetext.h"
 #include "interchange/rtfwriter.h"
@@ -57,16 +62,79 @@ TCDrawObj* DrawObjectOfFrame(TCFrame* frame)
     }
 }
 
+TCRtfWriterServices& RtfWriterServices()
+{
+    static TCRtfWriterServices services;
+    return services;
+}
+
 void CRtfWriter::WriteAnchoredFrame(TCFrame* frame)
 {
     if (frame->m_type == TCFrame::kTable) {
         WriteTable(frame);
         return;
     }
-    // An embedded object needs its object file written: without that, nothing (as for the
-    // frame types that carry no drawing).
+    if (frame->m_type == TCFrame::kOleItem) {
+        WriteEmbeddedObject(frame);
+        return;
+    }
     if (IsDrawingFrameType(frame->m_type))
         WriteDrawingGroup(frame);
+}
+
+void CRtfWriter::WriteEmbeddedObject(TCFrame* frame)
+{
+    // The object goes into a file of a private folder, removed with it.
+    const auto& save = RtfWriterServices().saveOle1Object;
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/mirview-rtfobj-XXXXXX"));
+    if (!save || !dir.isValid())
+        return;
+    const QString path = dir.filePath(QStringLiteral("object.ole"));
+    if (!save(*frame, path))
+        return;
+    const TRect& r = frame->m_rect;
+    Put("{\\object\\objemb");
+    PutNumber("\\objw", r.Width());
+    PutNumber("\\objh", r.Height());
+    Put("{\\*\\objclass ");
+    QFile file(path);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    // The stream's length-prefixed names and native data, each checked against the bytes there.
+    auto lengthAt = [&](qsizetype at) -> qsizetype {
+        if (at < 0 || at + 4 > bytes.size())
+            return -1;
+        const uint32_t n = fw::GetU32(reinterpret_cast<const uint8_t*>(bytes.constData()) + at);
+        return n <= uint32_t(bytes.size() - at - 4) ? qsizetype(n) : -1;
+    };
+    const qsizetype classLength = lengthAt(8);
+    qsizetype end = classLength < 0 ? -1 : 12 + classLength;
+    for (int part = 0; part < 3 && end >= 0; ++part) {
+        const qsizetype n = lengthAt(end);
+        end = n < 0 ? -1 : end + 4 + n;
+    }
+    if (end < 0) {
+        // What could not be read leaves no group open.
+        Put("}}");
+        return;
+    }
+    QByteArray name;
+    for (char c : bytes.mid(12, classLength))
+        if (c != 0)
+            name += EscapeByte(uint8_t(c));
+    Put(name);
+    Put("}{\\*\\objdata ");
+    EndLine();
+    PutHex(bytes.left(end));
+    Put("0105000000000000}");
+    Put("{\\result");
+    Put(" {\\pict\\wmetafile8");
+    Put("\\picw" + QByteArray::number(fw::MulDiv(r.Width(), 254, 144)) + "\\pich" +
+        QByteArray::number(fw::MulDiv(r.Height(), 254, 144)));
+    Put("\\picwgoal" + QByteArray::number(r.Width()) + "\\pichgoal" + QByteArray::number(r.Height()));
+    EndLine();
+    if (end + 45 < bytes.size())
+        PutHex(bytes.mid(end + 45));
+    Put("}}}");
 }
 
 void CRtfWriter::WriteDrawingGroup(TCFrame* frame)

@@ -32,6 +32,14 @@ class TCTableCell;
 class TCTemplate;
 struct TCClipData;
 
+// What the writer needs of other subsystems.
+struct TCRtfWriterServices {
+    // Saves an embedded object frame's item as an OLE 1.0 object stream into the file at the
+    // path; false when it could not. Unset: embedded objects write nothing.
+    std::function<bool(TCFrame& item, const QString& path)> saveOle1Object;
+};
+TCRtfWriterServices& RtfWriterServices();
+
 // The caret's text selection as the writer takes it: from (first line, index) to before
 // (last line, index), along the line order of the document.
 struct TCRtfSelection {
@@ -127,6 +135,7 @@ private:
     // ---- anchored frames and drawing objects ----
     void WriteAnchoredFrame(TCFrame* frame);
     void WriteDrawingGroup(TCFrame* frame);
+    void WriteEmbeddedObject(TCFrame* frame);
     void WriteDescription(TCFrame* frame);
     void WriteTemplatePart(TCFrame* frame, TCTemplate& shape);
     void WriteMetafileResult(TCFrame* frame);

@@ -9,6 +9,7 @@
 #include "caret/clipdata.h"
 #include "drawing/dbrush.h"
 #include "framework/exceptions.h"
+#include "framework/records.h"
 #include "framework/prompt.h"
 #include "interchange/rtf_testing.h"
 #include "model/grapatt.h"
@@ -343,6 +344,73 @@ TEST_F(RtfDocTest, AGridRangeIsWrittenAsItsRowsWithItsOwnColours)
     for (const char* text : {"r0c2", "r2c0"})
         EXPECT_FALSE(rtf.contains(text)) << text;
     EXPECT_FALSE(doc->GetTableManager()->m_operation) << "the manager's binding is put back";
+}
+
+} // namespace
+
+namespace {
+
+// An OLE 1.0 object stream as the object file's layout gives it: version, format, class name,
+// topic and item names, native data; then the 45-byte presentation header and the metafile bits.
+QByteArray Ole1Fixture()
+{
+    auto u32 = [](uint32_t v) {
+        QByteArray b(4, 0);
+        fw::PutU32(reinterpret_cast<uint8_t*>(b.data()), v);
+        return b;
+    };
+    QByteArray s = u32(0x0501) + u32(2);
+    s += u32(14) + QByteArray("Paint.Picture", 14);
+    s += u32(0) + u32(0);               // topic, item
+    s += u32(4) + QByteArray("ABCD");   // native data
+    QByteArray header = u32(0x0501) + u32(5) + u32(13) + QByteArray("METAFILEPICT", 13) + u32(100) + u32(50) +
+                        u32(7) + QByteArray(8, 0);
+    EXPECT_EQ(header.size(), 45);
+    return s + header + QByteArray("WMFBITS");
+}
+
+TEST_F(RtfDocTest, AnEmbeddedObjectIsItsOle1StreamAndItsMetafile)
+{
+    TCFrame* item = doc->NewFrame(TCFrame::kOleItem);
+    item->m_rect = {0, 0, 1440, 720};
+    doc->GetBodyAnchoredFrames()->AddFrame(item, TCFrame::kNoZOrder);
+    TCCharNodeArray* nodes = Paragraph(0)->GetNodes();
+    TCCharNode anchor;
+    anchor.kind = 3;
+    anchor.value = uint32_t(item->m_id);
+    nodes->InsertAt(0, anchor);
+
+    // Without the object file's writer nothing is written for it.
+    EXPECT_FALSE(Joined(WriteRtf()).contains("\\object"));
+
+    const auto saved = RtfWriterServices().saveOle1Object;
+    QString madeAt;
+    RtfWriterServices().saveOle1Object = [&](TCFrame& frame, const QString& path) {
+        EXPECT_EQ(&frame, item);
+        madeAt = path;
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(Ole1Fixture()) > 0;
+    };
+    const QByteArray rtf = Joined(WriteRtf());
+    const QByteArray fixture = Ole1Fixture();
+    const qsizetype nativeEnd = 4 + 4 + 4 + 14 + 4 + 4 + 4 + 4;
+    EXPECT_TRUE(rtf.contains("{\\object\\objemb\\objw1440 \\objh720 {\\*\\objclass Paint.Picture}{\\*\\objdata " +
+                             fixture.left(nativeEnd).toHex() + "0105000000000000}"))
+        << rtf.toStdString();
+    EXPECT_TRUE(rtf.contains("{\\result {\\pict\\wmetafile8\\picw2540\\pich1270\\picwgoal1440\\pichgoal720" +
+                             QByteArray("WMFBITS").toHex() + "}}}"))
+        << rtf.toStdString();
+    EXPECT_FALSE(QFile::exists(madeAt)) << "the object file goes with its folder";
+
+    // A stream whose names run past its end leaves no group open.
+    RtfWriterServices().saveOle1Object = [&](TCFrame&, const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(fixture.left(20)) > 0;
+    };
+    const QByteArray cut = Joined(WriteRtf());
+    EXPECT_TRUE(cut.contains("{\\object\\objemb\\objw1440 \\objh720 {\\*\\objclass }}")) << cut.toStdString();
+    EXPECT_EQ(cut.count('{') - cut.count("\\{"), cut.count('}') - cut.count("\\}"));
+    RtfWriterServices().saveOle1Object = saved;
 }
 
 } // namespace
