@@ -14,6 +14,9 @@
 #include "framework/gdi/testing.h"
 #include "framework/prompt.h"
 #include "include/outlinetext.h"
+#include "pictures/dib_testing.h"
+#include "pictures/imgobj.h"
+#include "pictures/imgstack.h"
 #include "interchange/rtfwriter.h"
 #include "model/frame.h"
 #include "model/framelist.h"
@@ -223,6 +226,47 @@ TEST_F(DrawKeywordTest, DrawingObjectsComeBackFromTheirGroups)
         if (auto* shape = dynamic_cast<const TCTemplate*>(&src))
             EXPECT_EQ(reader.m_shapeCode, shape->GetShapeCode());
     }
+}
+
+TEST_F(DrawKeywordTest, APictureFillsSettingsTravelWithoutItsBytes)
+{
+    TCImgStack* store = doc.GetImgStack();
+    const int32_t key = store->AddImageData(QString(), TestDib(7), true);
+    auto* picture = new TCImgObj(QStringLiteral("/tmp/그림.bmp"), store, key, true);
+    picture->m_type = TCFrame::kRectangle;
+    picture->m_id = doc.NewFrameId();
+    picture->m_flags |= TCFrame::kFlagPicture;
+    picture->m_crop = {11, 22, 33, 44};
+    picture->m_tone[0] = -3;
+    picture->m_rect = {1000, 1000, 3000, 2500};
+    picture->SetPage(doc.GetBodyPages()->GetAt(0), 0);
+    auto rect = std::make_unique<TCDrawRectangle>();
+    rect->SetAsRectangle({0, 0}, {2000, 1500});
+    picture->SetContent(std::move(rect));
+    doc.GetBodyAnchoredFrames()->AddFrame(picture, TCFrame::kNoZOrder);
+    TCCharNode anchor;
+    anchor.kind = 3;
+    anchor.value = uint32_t(picture->m_id);
+    line->EnsureNodes()->InsertAt(0, anchor);
+
+    const std::vector<QString> groups = Groups();
+    ASSERT_EQ(groups.size(), 1u);
+    CDrawKeywordReader reader(groups[0]);
+    reader.Parse();
+    ASSERT_TRUE(reader.m_picture);
+    const TCDrawPictureSettings& p = *reader.m_picture;
+    EXPECT_EQ(p.crop.left, 11);
+    EXPECT_EQ(p.crop.top, 22);
+    EXPECT_EQ(p.crop.right, 33);
+    EXPECT_EQ(p.crop.bottom, 44);
+    EXPECT_EQ(p.brightness, -3);
+    EXPECT_EQ(p.pictureId, key);
+    EXPECT_EQ(p.vectorFlag, 0);
+    // The data size arrives in the size member; the bytes never travel.
+    EXPECT_EQ(p.size, 48);
+    EXPECT_EQ(p.dataSize, 48);
+    EXPECT_TRUE(std::all_of(p.data.begin(), p.data.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_EQ(reader.m_kind, 1);
 }
 
 TEST_F(DrawKeywordTest, DamagedFilesFailWithTheirCodesAndAllocateNothingFromACount)

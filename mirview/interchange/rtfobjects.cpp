@@ -23,6 +23,9 @@
 #include "model/pagearray.h"
 #include "layout/glyphrun.h"
 #include "model/paraatt.h"
+#include "pictures/imgobj.h"
+#include <cstring>
+#include <span>
 #include "shapes/blockarrow.h"
 #include "shapes/placard.h"
 #include "shapes/tag.h"
@@ -171,7 +174,7 @@ void CRtfWriter::WriteDescription(TCFrame* frame)
     TCDrawObj* obj = DrawObjectOfFrame(frame);
     if (!obj)
         return;
-    Put("{\\timg0}");
+    WritePictureGroup(frame);
     TPoint corners[4];
     frame->GetCorners(corners);
     const char* guides[8] = {"\\zelguideltx", "\\zelguidelty", "\\zelguidertx", "\\zelguiderty",
@@ -304,6 +307,68 @@ void CRtfWriter::WriteDescription(TCFrame* frame)
     PutNumber("\\tdbrushyratio", obj->m_brush.m_centreY);
     PutNumber("\\tdbrushdepth", obj->m_brush.m_steps);
     PutNumber("\\tdroundvalue", obj->GetCornerRadius());
+}
+
+void CRtfWriter::WritePictureGroup(TCFrame* frame)
+{
+    // The picture's settings travel (its transfer block's head); its bytes do not.
+    auto* picture = dynamic_cast<TCImgObj*>(frame);
+    const std::vector<uint8_t> block =
+        picture && (frame->m_flags & TCFrame::kFlagPicture) ? picture->MakeTransferBlock() : std::vector<uint8_t>();
+    if (block.size() < TCImgObj::kTransferHeadSize) {
+        Put("{\\timg0}");
+        return;
+    }
+    const fw::RecordView v(std::span<const uint8_t>(block.data(), TCImgObj::kTransferHeadSize));
+    const int32_t dataSize = int32_t(v.U32(356));
+    PutNumber("{\\timg", dataSize);
+    const int32_t vector = int32_t(v.U32(0));
+    PutNumber("\\timgbvector", vector);
+    const char* path = reinterpret_cast<const char*>(block.data() + 4);
+    QByteArray pathBytes(path, qsizetype(strnlen(path, 260)));
+    QByteArray escaped;
+    for (char c : pathBytes)
+        escaped += EscapeByte(uint8_t(c));
+    Put("\\timgpath " + escaped);
+    PutNumber("\\timgflag", int16_t(v.U16(264)));
+    const std::pair<const char*, size_t> tones[] = {
+        {"\\timgfog", 266}, {"\\timgbright", 268}, {"\\timgcon", 270}, {"\\timgsharp", 272}, {"\\timgdisp", 274}};
+    for (const auto& [word, at] : tones)
+        if (int16_t value = int16_t(v.U16(at)))
+            PutNumber(word, value);
+    if (int32_t back = int32_t(v.U32(276)); back != -1)
+        PutNumber("\\timgbk", back);
+    PutNumber("\\timgid", int32_t(v.U32(280)));
+    PutNumber("\\timgl", int32_t(v.U32(284)));
+    PutNumber("\\timgt", int32_t(v.U32(288)));
+    PutNumber("\\timgr", int32_t(v.U32(292)));
+    PutNumber("\\timgb", int32_t(v.U32(296)));
+    PutNumber("\\timgsize", dataSize);
+    if (int32_t low = int32_t(v.U32(300))) {
+        PutNumber("\\timgclow", low);
+        PutNumber("\\timgchigh", int32_t(v.U32(304)));
+    }
+    if (int32_t low = int32_t(v.U32(308))) {
+        PutNumber("\\timgwlow", low);
+        PutNumber("\\timgwhigh", int32_t(v.U32(312)));
+    }
+    PutNumber("\\timgsf", int32_t(v.U32(320)));
+    if (vector) {
+        PutNumber("\\timgvikey", int32_t(v.U32(324)));
+        PutNumber("\\timgvihmf", int16_t(v.U16(328)));
+        PutNumber("\\timgviboxl", int16_t(v.U16(330)));
+        PutNumber("\\timgviboxt", int16_t(v.U16(332)));
+        PutNumber("\\timgviboxr", int16_t(v.U16(334)));
+        PutNumber("\\timgviboxb", int16_t(v.U16(336)));
+        PutNumber("\\timgviinch", int16_t(v.U16(338)));
+        PutNumber("\\timgvireserved", int32_t(v.U32(340)));
+        PutNumber("\\timgvichecksum", int32_t(v.U32(344)));
+        PutNumber("\\timgviemf", int32_t(v.U32(348)));
+        PutNumber("\\timgvisize", int32_t(v.U32(352)));
+    }
+    PutNumber("\\timgdatasize", dataSize);
+    EndLine();
+    Put("}");
 }
 
 void CRtfWriter::WriteTemplatePart(TCFrame* frame, TCTemplate& shape)

@@ -137,6 +137,7 @@ private:
     void WriteDrawingGroup(TCFrame* frame);
     void WriteEmbeddedObject(TCFrame* frame);
     void WriteDescription(TCFrame* frame);
+    void WritePictureGroup(TCFrame* frame);
     void WriteTemplatePart(TCFrame* frame, TCTemplate& shape);
     void WriteMetafileResult(TCFrame* frame);
 
