@@ -155,6 +155,14 @@ TEST_F(DrawKeywordTest, DrawingObjectsComeBackFromTheirGroups)
         shape->CreateShape({0, 0, 2000, 1500}, code);
         add(3, std::move(shape), true);
     }
+    auto link = std::make_unique<TCLinker>();
+    link->SetPoints({{0, 0}, {1000, 0}, {1000, 800}, {2000, 800}});
+    link->m_startSide = 1;
+    link->m_endSide = 2;
+    link->m_startStub = {10, 20};
+    link->m_middleOffset = {30, 40};
+    link->m_endStub = {50, 60};
+    add(21, std::move(link));
     auto art = std::make_unique<TCTexture>();
     fw::LogFont lf;
     lf.height = -240;
@@ -225,6 +233,16 @@ TEST_F(DrawKeywordTest, DrawingObjectsComeBackFromTheirGroups)
         }
         if (auto* shape = dynamic_cast<const TCTemplate*>(&src))
             EXPECT_EQ(reader.m_shapeCode, shape->GetShapeCode());
+        if (auto* link = dynamic_cast<const TCLinker*>(&src)) {
+            EXPECT_EQ(reader.m_srcStyle, link->m_startSide);
+            EXPECT_EQ(reader.m_dstStyle, link->m_endSide);
+            ASSERT_EQ(reader.m_pointOffsets.size(), 3u);
+            EXPECT_EQ(reader.m_pointOffsets[1], link->m_middleOffset);
+            auto* made = dynamic_cast<TCLinker*>(frame->GetContent());
+            ASSERT_TRUE(made);
+            EXPECT_EQ(made->m_endStub, link->m_endStub);
+            EXPECT_EQ(made->m_startFrameId, 0) << "the connector's frames are not taken";
+        }
     }
 }
 
