@@ -231,8 +231,9 @@ TEST_F(DrawKeywordTest, DrawingObjectsComeBackFromTheirGroups)
             EXPECT_EQ(reader.m_font.weight, font.weight);
             EXPECT_EQ(reader.m_shape, o.shape);
         }
-        if (auto* shape = dynamic_cast<const TCTemplate*>(&src))
+        if (auto* shape = dynamic_cast<const TCTemplate*>(&src)) {
             EXPECT_EQ(reader.m_shapeCode, shape->GetShapeCode());
+        }
         if (auto* link = dynamic_cast<const TCLinker*>(&src)) {
             EXPECT_EQ(reader.m_srcStyle, link->m_startSide);
             EXPECT_EQ(reader.m_dstStyle, link->m_endSide);
