@@ -19,6 +19,7 @@
 #include "app/zelapp.h"
 #include "caret/caretinstall.h"
 #include "caret/clipboardclip.h"
+#include "interchange/rtfwriter.h"
 #include "caret/findreplace.h"
 #include "dialogs/autosaverecovery.h"
 #include "dialogs/defaultprogram.h"
@@ -197,6 +198,8 @@ void InstallDocumentServices()
         InstallCaretEditing();
         // Clips: the clipboard's clip, appending to it, the table copies' kind and id mode.
         InstallClipServices();
+        // The clipboard's RTF.
+        InstallRtfExport();
         InstallFindServices();
         InstallUndoServices();
         InstallViewServices();

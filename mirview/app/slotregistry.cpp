@@ -11,6 +11,7 @@
 #include "app/mainframe.h"
 #include "app/zelapp.h"
 #include "caret/cliphtml.h"
+#include "interchange/rtfwriter.h"
 #include "caret/position.h"
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
@@ -186,6 +187,7 @@ const TCServiceSlot kSlots[] = {
 
     MIR_SLOT(ClipServices(), exportHtml, kCaret),
     MIR_SLOT(ClipServices(), exportRtf, kCaret),
+    MIR_SLOT(RtfWriterServices(), saveOle1Object, kInterchange),
 
     MIR_SLOT(HtmlReaderServices(), readStyleSheet, kInterchange),
     MIR_SLOT(HtmlReaderServices(), loadLinkedStyleSheet, kInterchange),
@@ -641,7 +643,7 @@ const TCUnfilledSlot kUnfilled[] = {
     {"RangeCommandServices()", "leaveMarkers", kTableEditing},
     {"RangeCommandServices()", "deleteSelection", kViewClipboard},
     {"ClipServices()", "exportHtml", "not scheduled: the HTML writer (HTML and RTF interchange) writes clips"},
-    {"ClipServices()", "exportRtf", "not scheduled: the RTF writer (HTML and RTF interchange) writes clips"},
+    {"RtfWriterServices()", "saveOle1Object", "not scheduled: embedded object file import and export"},
 
 
     {"HtmlReaderServices()", "readStyleSheet", kHtmlReadingII},
@@ -772,6 +774,7 @@ const TCSlotTable kSlotTables[] = {
     {"MacroHooks()", "mirview/editing/macrohooks.h", "TCMacroHooks"},
     {"RangeCommandServices()", "mirview/view/rangeservices.h", "TCRangeCommandServices"},
     {"ClipServices()", "mirview/caret/cliphtml.h", "TCClipServices"},
+    {"RtfWriterServices()", "mirview/interchange/rtfwriter.h", "TCRtfWriterServices"},
     {"ImgFXServices()", "include/imgfx.h", "TCImgFXServices"},
     {"DocMigrateServices()", "include/docmigrate.h", "TCDocMigrateServices"},
     {"ModelHooks()", "mirview/model/modelhooks.h", "TCModelHooks"},

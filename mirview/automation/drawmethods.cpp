@@ -2,14 +2,23 @@
 // object, and a drawing frame placed from three reference points of another word processor's file.
 #include <cmath>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "automation/families.h"
 #include "automation/methodhelpers.h"
+#include "caret/caret.h"
 #include "caret/position.h"
 #include "docfile/zeldoc.h"
 #include "drawing/drawobj.h"
 #include "drawing/geomhelpers.h"
 #include "editing/zelop.h"
+#include "interchange/drawkeywordreader.h"
 #include "model/frame.h"
+#include "model/framelist.h"
+#include "model/line.h"
+#include "model/page.h"
+#include "table/cellrange.h"
 
 using namespace automation;
 
@@ -85,7 +94,52 @@ QVariant RotateFromHwp(TC_IF&, QVariantList& a)
     return Long(f->m_id);
 }
 
+// A drawing described by the private drawing keywords (as the RTF writer writes them), placed at
+// the caret's page in the rectangle given as left, top, bottom, right.
+QVariant NewDraw(TC_IF&, QVariantList& a)
+{
+    Resolved r = Resolve(I4(a, 0));
+    if (!r.op || !r.doc || !r.caret || !r.caret->m_line)
+        return Long(0);
+    TCPage* page = r.caret->m_line->GetPage();
+    TCFrameList* anchored = page ? page->GetAnchoredFrameList() : nullptr;
+    if (!anchored)
+        return Long(0);
+    // The reader reads a file: the text goes into one of a private folder, removed after.
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return Long(0);
+    const QString path = dir.filePath(QStringLiteral("draw.txt"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return Long(0);
+        file.write(a.value(5).toString().toUtf8());
+    }
+    CDrawKeywordReader reader(path);
+    reader.Parse();
+    std::unique_ptr<TCFrame> frame = reader.CreateFrame(r.doc);
+    if (!frame)
+        return Long(0);
+    const TRect rect{I4(a, 1), I4(a, 2), I4(a, 4), I4(a, 3)};
+    frame->SetPage(page, 0);
+    frame->SetFrameRect(rect, true);
+    const bool guided = std::any_of(std::begin(reader.m_guides), std::end(reader.m_guides),
+                                    [](const TPoint& p) { return p.x != 0 || p.y != 0; });
+    if (guided)
+        frame->SetCorners(reader.m_guides);
+    TCFrame* placed = frame.release();
+    placed->m_basis = 2;
+    placed->InsertAnchorAtCaret(0);
+    placed->UpdateRelativeOffset();
+    anchored->AddFrame(placed, TCFrame::kNoZOrder);
+    InvalidateFrameArea(r.doc, placed);
+    ClearUndoHistory(r.doc, r.op);
+    return Long(placed->m_id);
+}
+
 const TCFamilyMethod kMethods[] = {
+    {"NewDraw", &NewDraw},
     {"InitPoly", &InitPoly},
     {"AddPolyPoint", &AddPolyPoint},
     {"PolygonCurve", &PolygonCurve},

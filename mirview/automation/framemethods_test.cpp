@@ -533,3 +533,31 @@ TEST_F(FrameMethods, ConnectorEndsAttachToAShape)
     EXPECT_TRUE(shape->HasAttachments());
     EXPECT_FALSE(CanUndo()) << "the history goes";
 }
+
+// A drawing described by the RTF writer's private keywords, placed by its rectangle given as left,
+// top, bottom, right.
+TEST_F(FrameMethods, NewDrawBuildsTheDescribedObject)
+{
+    MakeUndoable();
+    const QString keywords = QStringLiteral(
+        "{\\zel{\\*\\zelinst\\zelanchor0 {\\tp {\\timg0}\\tdstylemain1 \\tdcurveflag0 \\tdcloseflag1 "
+        "\\tdlinestyle1 \\tdlinewidth30 \\tdlineforecolor255 \\tdlinebackcolor0 \\tdlinepattern0 \\tdendlineshape0 "
+        "\\tdbrushstyle1 \\tdbrushforecolor65280 \\tdbrushbackcolor0 \\tdbrushpattern2 \\tdroundvalue0 }}}");
+    const int newId = CallInt("NewDraw", {id, 100, 200, 900, 1000, keywords});
+    ASSERT_GT(newId, 0);
+    TCFrame* made = doc->FindFrameById(newId);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->m_type, 6);
+    EXPECT_EQ(made->m_rect.Width(), 900);
+    EXPECT_EQ(made->m_rect.Height(), 700);
+    TCDrawObj* d = Draw(made);
+    ASSERT_TRUE(d);
+    int32_t style = 0, width = 0, endShape = 0;
+    uint32_t fore = 0, back = 0;
+    uint8_t pattern = 0;
+    d->GetPen(style, width, fore, back, pattern, endShape);
+    EXPECT_EQ(width, 30);
+    EXPECT_EQ(fore, 255u);
+    EXPECT_FALSE(CanUndo()) << "a drawing made by a script empties the history";
+    EXPECT_EQ(CallInt("NewDraw", {id, 0, 0, 10, 10, QStringLiteral("{\\tdstylemain42 }")}), 0) << "no such kind";
+}

@@ -1,5 +1,5 @@
-// Saving in another format: the own format, plain and Unicode text, page images and PDF. The
-// older own layouts, RTF, HTML, PostScript and the outside converters' formats are written by
+// Saving in another format: the own format, plain and Unicode text, RTF, page images and PDF. The
+// older own layouts, HTML, PostScript and the outside converters' formats are written by
 // their own code; until it is part of this program those codes write nothing and answer 0.
 #include <utility>
 
@@ -8,6 +8,7 @@
 #include "editing/macrorecord.h"
 #include "editing/zelop.h"
 #include "framework/prompt.h"
+#include "interchange/rtfwriter.h"
 #include "layout/opendocs.h"
 #include "model/modelprompt.h"
 #include "pictures/pageimages.h"
@@ -23,6 +24,7 @@ constexpr int kPdf = 25;
 constexpr int kOwnFormat = 26;
 constexpr int kUtf8Text = 32;
 constexpr int kPlainText = 7;
+constexpr int kRtf = 9;
 
 bool IsOwnFormat(int code) { return (code >= 0 && code <= 3) || code == 12 || code == kOwnFormat; }
 
@@ -105,8 +107,9 @@ int CZelDoc::SaveInFormat(const QString& path, int code, bool noMark)
         return ExportPagesAsImages(*this, path, resolution, format) > 0 ? 1 : 0;
     }
     case kPdf: return ExportPdf(*this, path, 600) ? 1 : 0;
+    case kRtf: return ExportDocumentRtf(*this, path);
     default:
-        // The older own layouts (4, 28), HWP (5), RTF (9), Word (10), HTML (11), the page-image
+        // The older own layouts (4, 28), HWP (5), Word (10), HTML (11), the page-image
         // save (18) and PostScript (24) are written by code not part of this program yet.
         return 0;
     }
