@@ -1,7 +1,8 @@
 // The conversion exports. XP documents (7.0/8.0) convert to the current format; 4.50 documents
 // through an XP intermediate in a private folder; 2.00 to 4.00 through the outside converter
-// program into a 4.50 file when it is installed beside the program. The conversions to older
-// versions come with their writers and until then fail with the driver's failure code.
+// program into a 4.50 file when it is installed beside the program. Current documents save down
+// to the 7.0 layout (after a backup of the file they replace); the 4.50 writer is not part of the
+// library yet, so going down from 7.0 to 4.50 fails with the driver's failure code.
 //
 // A destination is written into a private folder (0700) beside it and renamed into place only
 // when complete: after any failure no destination exists and nothing is left behind.
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include "curdocument.h"
+#include "curtoxp.h"
 #include "flatdoc.h"
 #include "flatupgrade.h"
 #include "docmigrate.h"
@@ -23,6 +25,7 @@
 #include "framework/storage/compoundfile.h"
 #include "migrate.h"
 #include "outside/docstore/docstore.h"
+#include "pathstore.h"
 #include "version.h"
 #include "xpconvert.h"
 #include "xpdocument.h"
@@ -37,7 +40,9 @@ constexpr int16_t kContentsUnreadable = -5;
 constexpr int16_t kConversionFailed = -10;
 constexpr int16_t kDestinationFailed = -11;
 constexpr int16_t kNotConvertible = -13;
+constexpr int16_t kDestinationLocked = -12;
 constexpr int16_t kNotXpStorage = -14;
+constexpr int16_t kWebPageMode = -16;
 constexpr int16_t kPasswordRefused = -100;
 
 bool Empty(const char16_t* text) { return !text || !*text; }
@@ -248,6 +253,103 @@ int16_t ConvertThroughOutsideConverter(const QString& source, const QString& des
     return ConvertFlat45(output, destination);
 }
 
+// The backup extension of a file about to be replaced, by its version; none for other files.
+const char* BackupExtension(int16_t version)
+{
+    switch (version) {
+    case 7: case 8: return "mxp";
+    case 10: return "m90";
+    case 6: return "m45";
+    default: return nullptr;
+    }
+}
+
+// A document about to be replaced is first copied into the user's backup folder under its own
+// name with the extension of its version. A failed backup does not stop the save.
+void BackUpBeforeReplacing(const QString& destination)
+{
+    const QFileInfo target(destination);
+    if (!target.isFile())
+        return;
+    const QString path = target.absoluteFilePath();
+    const char* extension = BackupExtension(GetZelFileVersion(reinterpret_cast<const char16_t*>(path.utf16())));
+    if (!extension)
+        return;
+    QString folder = TRegGetBackupPath(1);
+    if (folder.isEmpty())
+        return;
+    QDir().mkdir(folder);
+    QString name = target.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    name = (dot > 0 ? name.left(dot) : name) + QLatin1Char('.') + QLatin1String(extension);
+    const QString backup = QDir(folder).absoluteFilePath(name);
+    QFile::remove(backup);
+    QFile::copy(path, backup);
+}
+
+// A folder for the destination's scratch copy beside it, or the failure code: −12 when the
+// destination is open elsewhere (its lock file is there), else −11.
+int16_t DestinationFolder(const QFileInfo& target, std::unique_ptr<QTemporaryDir>& work)
+{
+    work = std::make_unique<QTemporaryDir>(target.absolutePath() + QStringLiteral("/.zelconv-XXXXXX"));
+    if (work->isValid())
+        return 1;
+    QFile lock(target.absolutePath() + QStringLiteral("/z~hop~$") + target.fileName());
+    return lock.open(QIODevice::ReadOnly) ? kDestinationLocked : kDestinationFailed;
+}
+
+int16_t ConvertCurrentToXp(const QString& source, const QString& destination)
+{
+    BackUpBeforeReplacing(destination);
+    std::unique_ptr<fw::CompoundFile> in = OpenDocStorage(source);
+    if (!in)
+        return kNoStorage;
+    const std::unique_ptr<fw::Storage> sourceRoot = in->Root();
+    const int16_t version = HeaderVersion(*sourceRoot);
+    if (version == kContentsNotFound || version == kContentsUnreadable)
+        return version;
+    if (version != 10)
+        return kConversionFailed;
+    const QFileInfo target(destination);
+    std::unique_ptr<QTemporaryDir> work;
+    if (const int16_t made = DestinationFolder(target, work); made != 1)
+        return made;
+    std::unique_ptr<CConvertProgressDlg> progress;
+    if (State().verbose)
+        progress = std::make_unique<CConvertProgressDlg>(String(kIdsProgressToOlder));
+    const auto report = [&progress](int percent) {
+        if (progress)
+            progress->SetPercent(percent);
+    };
+    const QString scratch = work->filePath(QStringLiteral("converted"));
+    try {
+        TC2005Document cur;
+        cur.SetRootStorage(sourceRoot.get());
+        cur.Load();
+        if (cur.IsWebPage())
+            return kWebPageMode;
+        report(50);
+        std::unique_ptr<fw::CompoundFile> out = fw::CompoundFile::Create(scratch);
+        const std::unique_ptr<fw::Storage> root = out->Root();
+        TCXpDocument xp;
+        xp.SetRootStorage(root.get());
+        xp.SetAttachmentSource(sourceRoot.get());
+        CurrentToXp(cur, xp).Convert(sourceRoot.get(), root.get());
+        report(70);
+        xp.Save();
+        if (g_faultInSave)
+            throw fw::UserException();
+        out->Commit();
+        report(90);
+    } catch (...) {
+        return kConversionFailed;
+    }
+    if (std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        return kDestinationFailed;
+    report(100);
+    return 1;
+}
+
 } // namespace
 
 // For tests of the drivers' failure paths.
@@ -298,10 +400,26 @@ extern "C" int16_t ConvertZelXpStorageToZel2005(fw::Storage* storage, const char
 
 extern "C" int16_t ConvertZel2005ToZelXp(const char16_t* source, const char16_t* destination)
 {
-    return Empty(source) || Empty(destination) ? kNotConvertible : kConversionFailed;
+    try {
+        if (Empty(source) || Empty(destination))
+            return kNotConvertible;
+        return ConvertCurrentToXp(QString::fromUtf16(source), QString::fromUtf16(destination));
+    } catch (...) {
+        return kConversionFailed;
+    }
 }
 
 extern "C" int16_t ConvertZel97toZel95(const char16_t* source, const char16_t* destination)
 {
-    return Empty(source) || Empty(destination) ? kNotConvertible : kConversionFailed;
+    try {
+        if (Empty(destination))
+            return kNotConvertible;
+        // Only a 7.0 document goes down; an 8.0 one holds what 4.50 has no place for.
+        if (Empty(source) || GetZelFileVersion(source) != 7)
+            return kConversionFailed;
+        // The 4.50 writer is not part of this library yet.
+        return kConversionFailed;
+    } catch (...) {
+        return kConversionFailed;
+    }
 }
