@@ -880,6 +880,9 @@ void CurrentToXp::ConvertAttributeTables()
     x.m_fields.m_record = Copy(c.m_fields.m_record, kTagFieldArray, 4);
     x.m_fields.m_fields.clear();
     for (const TC2005Field& f : c.m_fields.m_fields) {
+        // A field of the base kind (the array's placeholder) has no XP form.
+        if (f.KindTag() < 0x11010302 || f.KindTag() > 0x11010311)
+            continue;
         x.m_fields.m_fields.emplace_back();
         ConvertField(f, x.m_fields.m_fields.back());
     }

@@ -67,6 +67,8 @@ int16_t HeaderVersion(fw::Storage& storage)
 
 // Hook for tests: a fault raised while the converted document is saved.
 bool g_faultInSave = false;
+// Hook for tests: the destination's folder takes no new file.
+bool g_faultInDestination = false;
 // Hook for tests: the folder the outside converter is looked for in (else the program's).
 QString g_programFolder;
 // How long the outside converter may take.
@@ -292,8 +294,9 @@ void BackUpBeforeReplacing(const QString& destination)
 int16_t DestinationFolder(const QFileInfo& target, std::unique_ptr<QTemporaryDir>& work)
 {
     work = std::make_unique<QTemporaryDir>(target.absolutePath() + QStringLiteral("/.zelconv-XXXXXX"));
-    if (work->isValid())
+    if (work->isValid() && !g_faultInDestination)
         return 1;
+    work.reset();
     QFile lock(target.absolutePath() + QStringLiteral("/z~hop~$") + target.fileName());
     return lock.open(QIODevice::ReadOnly) ? kDestinationLocked : kDestinationFailed;
 }
@@ -354,6 +357,7 @@ int16_t ConvertCurrentToXp(const QString& source, const QString& destination)
 
 // For tests of the drivers' failure paths.
 extern "C" void DocMigrateFaultInSaveForTesting(int on) { g_faultInSave = on != 0; }
+extern "C" void DocMigrateFaultInDestinationForTesting(int on) { g_faultInDestination = on != 0; }
 extern "C" void DocMigrateProgramFolderForTesting(const char16_t* folder)
 {
     g_programFolder = folder ? QString::fromUtf16(folder) : QString();
