@@ -1,8 +1,8 @@
 // The conversion exports. XP documents (7.0/8.0) convert to the current format; 4.50 documents
 // through an XP intermediate in a private folder; 2.00 to 4.00 through the outside converter
 // program into a 4.50 file when it is installed beside the program. Current documents save down
-// to the 7.0 layout (after a backup of the file they replace); the 4.50 writer is not part of the
-// library yet, so going down from 7.0 to 4.50 fails with the driver's failure code.
+// to the 7.0 layout (after a backup of the file they replace), and 7.0 documents to the flat 4.50
+// layout.
 //
 // A destination is written into a private folder (0700) beside it and renamed into place only
 // when complete: after any failure no destination exists and nothing is left behind.
@@ -18,6 +18,7 @@
 #include "curdocument.h"
 #include "curtoxp.h"
 #include "flatdoc.h"
+#include "flatdowngrade.h"
 #include "flatupgrade.h"
 #include "docmigrate.h"
 #include "framework/exceptions.h"
@@ -353,6 +354,56 @@ int16_t ConvertCurrentToXp(const QString& source, const QString& destination)
     return 1;
 }
 
+int16_t ConvertXpTo45(const QString& source, const QString& destination)
+{
+    std::unique_ptr<fw::CompoundFile> in = OpenDocStorage(source);
+    if (!in)
+        return kNoStorage;
+    const std::unique_ptr<fw::Storage> root = in->Root();
+    const int16_t version = HeaderVersion(*root);
+    if (version == kContentsNotFound || version == kContentsUnreadable)
+        return version;
+    if (version != 7)
+        return kConversionFailed;
+    const QFileInfo target(destination);
+    std::unique_ptr<QTemporaryDir> work;
+    if (const int16_t made = DestinationFolder(target, work); made != 1)
+        return made;
+    std::unique_ptr<CConvertProgressDlg> progress;
+    if (State().verbose)
+        progress = std::make_unique<CConvertProgressDlg>(String(kIdsProgressToOlder));
+    const auto report = [&progress](int percent) {
+        if (progress)
+            progress->SetPercent(percent);
+    };
+    const QString scratch = work->filePath(QStringLiteral("converted"));
+    try {
+        TCXpDocument xp;
+        xp.SetRootStorage(root.get());
+        if (!xp.Load())
+            return kPasswordRefused;
+        report(50);
+        CZel95File flat;
+        if (!flat.Open(scratch, CZel95File::ModeCreate | CZel95File::ModeReadWrite))
+            return kDestinationFailed;
+        TC45Document doc;
+        doc.SetFile(&flat);
+        XpTo45(xp, doc, target.fileName()).Run();
+        report(70);
+        doc.Save();
+        flat.Close();
+        if (g_faultInSave)
+            throw fw::UserException();
+        report(90);
+    } catch (...) {
+        return kConversionFailed;
+    }
+    if (std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        return kDestinationFailed;
+    report(100);
+    return 1;
+}
+
 } // namespace
 
 // For tests of the drivers' failure paths.
@@ -421,8 +472,7 @@ extern "C" int16_t ConvertZel97toZel95(const char16_t* source, const char16_t* d
         // Only a 7.0 document goes down; an 8.0 one holds what 4.50 has no place for.
         if (Empty(source) || GetZelFileVersion(source) != 7)
             return kConversionFailed;
-        // The 4.50 writer is not part of this library yet.
-        return kConversionFailed;
+        return ConvertXpTo45(QString::fromUtf16(source), QString::fromUtf16(destination));
     } catch (...) {
         return kConversionFailed;
     }

@@ -1,0 +1,141 @@
+// 7.0 documents written down as flat 4.50 files: the shapes' unit rules, the header and pages a
+// 4.50 reader and the format's checker accept, and the document read back up again.
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "docmigrate.h"
+#include "flatdoc.h"
+#include "flatdowngrade.h"
+#include "framework/profile_testing.h"
+#include "mir_testdirs.h"
+#include "outside/docstore/docstore.h"
+#include "xpfixture_testing.h"
+
+extern "C" void DocMigrateFaultInSaveForTesting(int on);
+
+using namespace dcmg;
+
+namespace {
+
+std::u16string U16(const QString& s) { return s.toStdU16String(); }
+
+QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+QString Check(const QString& path)
+{
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral(MIR_SOURCE_DIR "/testdata/flat45/make_flat45.py"), QStringLiteral("--check"), path});
+    EXPECT_TRUE(py.waitForFinished(60000));
+    return QString::fromUtf8(py.readAllStandardOutput() + py.readAllStandardError()).trimmed();
+}
+
+int Load(TC45Document& doc, const QString& path)
+{
+    CZel95File file;
+    if (!file.Open(path, CZel95File::ModeRead))
+        throw fw::UserException();
+    doc.SetFile(&file);
+    const int result = doc.Load();
+    doc.SetFile(nullptr);
+    return result;
+}
+
+XpElement Entry(size_t size)
+{
+    XpElement e;
+    e.fixed.assign(size, 0);
+    e.present = true;
+    return e;
+}
+
+} // namespace
+
+TEST(FlatDowngrade, ParagraphShapesTakeDefaultTabsAndLineWidthsTheirTable)
+{
+    XpElement para = Entry(96);
+    para.SetU16(16, 300);
+    para.SetU16(18, 900);
+    para.SetU16(20, 1440);
+    const Bytes p = XpTo45::ParaShape(para);
+    // Three stops, then seven more every 600 twips from the first multiple after the last.
+    const int16_t expected[10] = {16, 47, 75, 94, 125, 156, 188, 219, 250, 281};
+    for (size_t i = 0; i < 10; ++i)
+        EXPECT_EQ(BI16(p, 11 + 2 * i), expected[i]) << i;
+    EXPECT_EQ(XpLineWidthTo45(11), 0);
+    EXPECT_EQ(XpLineWidthTo45(10), 56);
+    EXPECT_EQ(XpLineWidthTo45(3), 4);
+}
+
+TEST(FlatDowngrade, ADocumentGoesDownTo450AndReadsBack)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    fw::TempProfile profile;
+    xpfixture::Answers answers({}, fw::IDOK);
+    const QString current = QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt");
+    const QString xp = dir.filePath(QStringLiteral("step.m70")), flat = dir.filePath(QStringLiteral("report.mrt")),
+                  back = dir.filePath(QStringLiteral("back.zel"));
+    ASSERT_EQ(ConvertZel2005ToZelXp(U16(current).c_str(), U16(xp).c_str()), 1);
+    ASSERT_EQ(ConvertZel97toZel95(U16(xp).c_str(), U16(flat).c_str()), 1);
+    EXPECT_EQ(GetZelFileVersion(U16(flat).c_str()), 6);
+    // The body is compressed: the checker takes the header, our reader the whole file.
+    EXPECT_TRUE(Check(flat).startsWith(QStringLiteral("ok"))) << Check(flat).toStdString();
+
+    TC45Document doc;
+    ASSERT_EQ(Load(doc, flat), 1);
+    // The header: the file's own name only, an A4 portrait first page.
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(doc.m_header.data())), QByteArray("report.mrt"));
+    EXPECT_NEAR(BF32(doc.m_header, 261), 210.0f, 0.05f);
+    EXPECT_NEAR(BF32(doc.m_header, 265), 297.0f, 0.05f);
+    EXPECT_EQ(doc.m_header[269], 1);
+    // The last paragraph end of the body text is the document's end mark.
+    const TC45Object* lastText = nullptr;
+    for (size_t s = doc.m_pages.size(); s-- > 2 && !lastText;)
+        for (size_t i = doc.m_pages[s]->chains[0].size(); i-- > 0 && !lastText;)
+            if (doc.m_pages[s]->chains[0][i]->Type() == 2 && !doc.m_pages[s]->chains[0][i]->paragraphs.empty())
+                lastText = doc.m_pages[s]->chains[0][i].get();
+    ASSERT_NE(lastText, nullptr);
+    const TC45CellText& cells = lastText->paragraphs.back().text;
+    ASSERT_GT(cells.Count(), 0u);
+    EXPECT_EQ(cells.Kind(cells.Count() - 1), 1);
+    EXPECT_EQ(cells.Code(cells.Count() - 1), 128);
+
+    // And up again: the 4.50 road opens it.
+    ASSERT_EQ(ConvertMrtToZel2005(U16(flat).c_str(), U16(back).c_str()), 1);
+    EXPECT_EQ(GetZelFileVersion(U16(back).c_str()), 10);
+}
+
+TEST(FlatDowngrade, TheDriverRefusesWhatItCannotWriteAndLeavesTheOldFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    fw::TempProfile profile;
+    xpfixture::Answers answers({}, fw::IDOK);
+    const QString current = QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt");
+    const QString xp = dir.filePath(QStringLiteral("step.m70")), flat = dir.filePath(QStringLiteral("kept.mrt"));
+    ASSERT_EQ(ConvertZel2005ToZelXp(U16(current).c_str(), U16(xp).c_str()), 1);
+    {
+        QFile f(flat);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old bytes");
+    }
+    const QStringList before = Entries(dir.path());
+    DocMigrateFaultInSaveForTesting(1);
+    EXPECT_EQ(ConvertZel97toZel95(U16(xp).c_str(), U16(flat).c_str()), -10);
+    DocMigrateFaultInSaveForTesting(0);
+    EXPECT_EQ(Entries(dir.path()), before);
+    QFile f(flat);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old bytes"));
+    // Only 7.0 documents go down: a current one is refused, and an empty destination.
+    EXPECT_EQ(ConvertZel97toZel95(U16(current).c_str(), U16(dir.filePath(QStringLiteral("x.mrt"))).c_str()), -10);
+    EXPECT_EQ(ConvertZel97toZel95(U16(xp).c_str(), u""), -13);
+}
