@@ -40,12 +40,15 @@ float PenMm(const XpElement& pen)
 
 bool IsTextFrame(uint8_t t) { return t == 2 || t == 3 || t == 12 || t == 16 || t == 18 || t == 19 || t == 20; }
 
+// The 4.50 special codes of kind 1 sit in the code's high byte: 128 ends a paragraph, 129 a line.
+constexpr uint32_t kParagraphEndCode = 128u << 8, kLineEndCode = 129u << 8;
+
 // Whether a 4.50 cell ends a paragraph.
 bool IsParagraphEnd(const TC45CellText& t, size_t i)
 {
     const uint8_t k = t.Kind(i);
     const uint16_t c = t.Code(i);
-    return (k == 0 && c == 10) || (k == 1 && (c == 128 || c == 129));
+    return (k == 0 && c == 10) || (k == 1 && (c == kParagraphEndCode || c == kLineEndCode));
 }
 
 void PutCell(TC45CellText& t, uint8_t kind, uint32_t value, uint16_t shape)
@@ -389,9 +392,9 @@ void XpTo45::ConvertNodes(const std::vector<uint8_t>& nodes, TC45CellText& text)
             if (m_hyperlinkOpen)
                 shape = m_savedShape;
             if (value == 10 && flags == 2)
-                PutCell(text, 1, 128, shape);
+                PutCell(text, 1, kParagraphEndCode, shape);
             else if (value == 10 && flags == 1)
-                PutCell(text, 1, 129, shape);
+                PutCell(text, 1, kLineEndCode, shape);
             else
                 PutCell(text, flags == 16 || flags == 32 ? 1 : 0, value, shape);
             break;
@@ -835,7 +838,7 @@ void XpTo45::MarkDocumentEnd()
             const size_t n = t.Count();
             if (n && IsParagraphEnd(t, n - 1)) {
                 t.cells[(n - 1) * kFlatCharSize] = 1;
-                fw::PutU32(t.cells.data() + (n - 1) * kFlatCharSize + 1, 128);
+                fw::PutU32(t.cells.data() + (n - 1) * kFlatCharSize + 1, kParagraphEndCode);
                 return;
             }
         }

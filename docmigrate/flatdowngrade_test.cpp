@@ -106,7 +106,7 @@ TEST(FlatDowngrade, ADocumentGoesDownTo450AndReadsBack)
     const TC45CellText& cells = lastText->paragraphs.back().text;
     ASSERT_GT(cells.Count(), 0u);
     EXPECT_EQ(cells.Kind(cells.Count() - 1), 1);
-    EXPECT_EQ(cells.Code(cells.Count() - 1), 128);
+    EXPECT_EQ(cells.Code(cells.Count() - 1), 0x8000); // code 128 in the high byte
 
     // And up again: the 4.50 road opens it.
     ASSERT_EQ(ConvertMrtToZel2005(U16(flat).c_str(), U16(back).c_str()), 1);

@@ -26,6 +26,8 @@
 #include "model/page.h"
 #include "model/pagearray.h"
 
+extern "C" void DocMigrateFaultInSaveForTesting(int on);
+
 namespace {
 
 std::u16string U16(const QString& s) { return s.toStdU16String(); }
@@ -156,22 +158,40 @@ TEST_F(SaveOlder, AProtectedDocumentIsSavedWithoutItsPasswordOnlyWhenTheUserAgre
     EXPECT_EQ(Entries(temp.path()), QStringList{});
 }
 
-TEST_F(SaveOlder, AFailedConversionShowsOneMessageAndLeavesTheOldFile)
+TEST_F(SaveOlder, The450LayoutIsWrittenAndAFailedFirstConversionShowsOneMessage)
 {
     CZelDoc* doc = NewDocument();
+    const QString text = BodyText(*doc);
     const QString target = dir.filePath(QStringLiteral("kept.mrt"));
     {
         QFile f(target);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("an older file");
     }
-    // The 4.50 layout: the second conversion has no writer yet.
-    EXPECT_EQ(doc->SaveInFormat(target, 4, false), 0);
+    // The first conversion fails: one message, the old file as it was, no private copy left.
+    {
+        DocMigrateFaultInSaveForTesting(1);
+        const int result = doc->SaveInFormat(target, 4, false);
+        DocMigrateFaultInSaveForTesting(0);
+        EXPECT_EQ(result, 0);
+    }
     EXPECT_EQ(Asked(), QStringList{fw::LoadResourceString(161)});
-    QFile f(target);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("an older file"));
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("an older file"));
+    }
     EXPECT_EQ(Entries(temp.path()), QStringList{});
     EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("kept.mrt")});
     EXPECT_EQ(doc->m_sourceFormat, 0);
+
+    // Both conversions through: a 4.50 file that opens again with the document's text.
+    ASSERT_EQ(doc->SaveInFormat(target, 4, false), 1);
+    EXPECT_EQ(GetZelFileVersion(U16(target).c_str()), 6);
+    EXPECT_EQ(doc->m_sourceFormat, 4);
+    EXPECT_EQ(Entries(temp.path()), QStringList{});
+    ASSERT_TRUE(templ.CloseDocument(doc));
+    CZelDoc* reopened = templ.OpenDocumentFile(target);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(BodyText(*reopened), text);
 }
