@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "curdocument.h"
 #include "docmigrate.h"
 #include "flatdoc.h"
 #include "flatdowngrade.h"
@@ -46,6 +47,27 @@ int Load(TC45Document& doc, const QString& path)
     const int result = doc.Load();
     doc.SetFile(nullptr);
     return result;
+}
+
+// The printable characters of the body pages' texts, in order.
+QString BodyText(const QString& path)
+{
+    auto file = fw::CompoundFile::Open(path, fw::CompoundFile::Access::Read);
+    auto root = file->Root();
+    TC2005Document doc;
+    doc.SetRootStorage(root.get());
+    doc.Load();
+    QString out;
+    for (const auto& page : doc.m_bodyPages.m_pages)
+        for (const auto& f : page->m_frames.m_frames)
+            if (f->m_lines)
+                for (const TC2005Line& line : f->m_lines->m_lines) {
+                    const std::vector<uint8_t>& n = line.m_nodes.fixed.empty() ? line.m_nodes.tail : line.m_nodes.fixed;
+                    for (size_t at = 0; at + 8 <= n.size(); at += 8)
+                        if (n[at] == 0 && fw::GetU32(n.data() + at + 4) >= 0x20)
+                            out += QChar(char16_t(fw::GetU32(n.data() + at + 4)));
+                }
+    return out;
 }
 
 XpElement Entry(size_t size)
@@ -108,9 +130,25 @@ TEST(FlatDowngrade, ADocumentGoesDownTo450AndReadsBack)
     EXPECT_EQ(cells.Kind(cells.Count() - 1), 1);
     EXPECT_EQ(cells.Code(cells.Count() - 1), 0x8000); // code 128 in the high byte
 
-    // And up again: the 4.50 road opens it.
+    // The same document with a plain body: the checker walks every page and object record.
+    {
+        const QString plain = dir.filePath(QStringLiteral("plain.mrt"));
+        doc.m_header[958] = 0;
+        CZel95File file;
+        ASSERT_TRUE(file.Open(plain, CZel95File::ModeReadWrite | CZel95File::ModeCreate));
+        doc.SetFile(&file);
+        doc.Save();
+        doc.SetFile(nullptr);
+        file.Close();
+        EXPECT_EQ(Check(plain), QStringLiteral("ok"));
+    }
+
+    // And up again: the 4.50 road opens it with the text it had.
     ASSERT_EQ(ConvertMrtToZel2005(U16(flat).c_str(), U16(back).c_str()), 1);
     EXPECT_EQ(GetZelFileVersion(U16(back).c_str()), 10);
+    const QString before = BodyText(current), after = BodyText(back);
+    EXPECT_GT(before.size(), 100);
+    EXPECT_EQ(after, before);
 }
 
 TEST(FlatDowngrade, TheDriverRefusesWhatItCannotWriteAndLeavesTheOldFile)
