@@ -17,6 +17,7 @@
 #include <map>
 
 #include "docfile/doctemplate.h"
+#include "docmigrate.h"
 #include "dialogs/infonotices.h"
 #include "docfile/zeldoc.h"
 #include "doctools/attach.h"
@@ -649,6 +650,66 @@ TEST(XpOpen, EveryKindOfFrameReachesItsListAndTheLoaderReadsIt)
     const QString text = BodyText(*doc);
     EXPECT_TRUE(text.contains(QChar(0x3041))) << text.toStdString();
     EXPECT_TRUE(text.contains(QChar(0x263A))) << text.toStdString();
+}
+
+// What the program holds of a document's frames: the anchored frames by id with their types and
+// shape families, and the page frames' types.
+struct FrameSummary {
+    std::map<int32_t, int> bodyTypes, masterTypes;
+    std::map<int32_t, uint32_t> shapes;
+    QString text;
+    bool operator==(const FrameSummary&) const = default;
+};
+
+FrameSummary Frames(CZelDoc& doc)
+{
+    FrameSummary s;
+    for (TCFrame* f = doc.GetBodyAnchoredFrames()->GetFirst(); f; f = doc.GetBodyAnchoredFrames()->GetNext(f)) {
+        s.bodyTypes[f->m_id] = f->m_type;
+        if (f->GetGrapAtt())
+            s.shapes[f->m_id] = f->GetGrapAtt()->GetShapeTag();
+    }
+    for (TCFrame* f = doc.GetMasterAnchoredFrames()->GetFirst(); f; f = doc.GetMasterAnchoredFrames()->GetNext(f))
+        s.masterTypes[f->m_id] = f->m_type;
+    s.text = BodyText(doc);
+    return s;
+}
+
+TEST(XpOpen, EveryKindOfFrameGoesBackToTheOlderLayoutAndOpensAgainAsItWas)
+{
+    QTemporaryDir dir, temp;
+    ASSERT_TRUE(dir.isValid() && temp.isValid());
+    fw::ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp.path()));
+    const QString path = dir.filePath(QStringLiteral("rich.mxp")), saved = dir.filePath(QStringLiteral("saved.mxp"));
+    WriteRichXpDocument(path);
+    fw::ScriptedResponder prompts;
+    fw::ScopedPromptResponder promptScope{&prompts};
+    fw::TempProfile profile;
+    fw::ui::ScopedDialogScript dialogs;
+    TCDocTemplate templ;
+    CZelDoc* doc = templ.OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    const FrameSummary before = Frames(*doc);
+    ASSERT_EQ(doc->SaveInFormat(saved, 28, false), 1);
+    EXPECT_TRUE(prompts.Shown().empty());
+    // The private copy's folder is gone (other scratch of the program may stay there).
+    EXPECT_EQ(QDir(temp.path()).entryList({QStringLiteral("mirsave-*")}, QDir::AllEntries | QDir::Hidden), QStringList{});
+    ASSERT_TRUE(templ.CloseDocument(doc));
+    CZelDoc* again = templ.OpenDocumentFile(saved);
+    ASSERT_NE(again, nullptr);
+    const FrameSummary after = Frames(*again);
+    EXPECT_EQ(after.bodyTypes, before.bodyTypes);
+    EXPECT_EQ(after.masterTypes, before.masterTypes);
+    EXPECT_EQ(after.shapes, before.shapes);
+    // Characters neither code page 949 nor the extended Hanja plane holds come back as "?".
+    QString expected;
+    for (QChar c : before.text) {
+        uint16_t index = 0;
+        const bool held = fw::UnicodeToAnsi(QString(c)) != "?" || IsExtendedHanja(c.unicode(), &index);
+        expected += held ? c : QChar(u'?');
+    }
+    EXPECT_NE(expected, before.text);
+    EXPECT_EQ(after.text, expected);
 }
 
 TEST(XpOpen, AttachedFilesComeAlongAndTheNextSaveCarriesThem)
