@@ -599,6 +599,35 @@ TEST(XpOpen, BenchmarkOpeningA500PageDocument)
                 before.ru_maxrss);
 }
 
+TEST(XpOpen, BenchmarkSavingA500PageDocumentInTheOlderLayouts)
+{
+    if (!qEnvironmentVariableIsSet("MIR_BENCH"))
+        GTEST_SKIP() << "a benchmark: MIR_BENCH=1 runs it";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("long.mxp"));
+    WriteXpDocument(path, {}, 500, true);
+    fw::ScriptedResponder prompts;
+    fw::ScopedPromptResponder promptScope{&prompts};
+    fw::TempProfile profile;
+    fw::ui::ScopedDialogScript dialogs;
+    TCDocTemplate templ;
+    CZelDoc* doc = templ.OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    for (int code : {28, 4}) {
+        const QString target = dir.filePath(QStringLiteral("saved%1.mrt").arg(code));
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_EQ(doc->SaveInFormat(target, code, false), 1);
+        const qint64 elapsed = timer.nsecsElapsed();
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("document of %d body pages saved in the %s layout (%lld bytes) in %.1f ms; peak resident %ld KiB\n",
+                    doc->GetBodyPages()->GetSize(), code == 28 ? "7.0" : "4.50", qint64(QFileInfo(target).size()),
+                    double(elapsed) / 1e6, usage.ru_maxrss);
+    }
+}
+
 TEST(XpOpen, EveryKindOfFrameReachesItsListAndTheLoaderReadsIt)
 {
     QTemporaryDir dir;
