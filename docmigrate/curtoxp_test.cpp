@@ -278,3 +278,109 @@ TEST(CurrentToXp, TheDriverReplacesAFileOnlyWithACompleteResultAfterItsBackup)
     EXPECT_EQ(ConvertZel97toZel95(U16(current).c_str(), u""), -13);
 }
 
+
+namespace {
+
+std::unique_ptr<TC2005Frame> CellFrame(int32_t l, int32_t t, int32_t r, int32_t b)
+{
+    auto f = std::make_unique<TC2005Frame>();
+    f->m_record = FreshCur(kCurFrame, kCurFrameSize);
+    f->m_record.fixed[12] = 16;
+    f->m_record.SetU32(24, uint32_t(l));
+    f->m_record.SetU32(28, uint32_t(t));
+    f->m_record.SetU32(32, uint32_t(r));
+    f->m_record.SetU32(36, uint32_t(b));
+    return f;
+}
+
+TC2005TableCell Cell(int32_t l, int32_t t, int32_t r, int32_t b, const QString& formula = {}, const QString& format = {})
+{
+    TC2005TableCell c;
+    c.m_cell = FreshCur(kCurCell, kCurCellSize);
+    // A bottom border of width 7 (class 2), style 2 (1 in XP).
+    c.m_cell.SetU32(68 + 8, 2);
+    c.m_cell.SetU32(68 + 12, 7);
+    c.m_frame = CellFrame(l, t, r, b);
+    if (!formula.isEmpty() || !format.isEmpty()) {
+        c.m_cell.fixed[92] = 1;
+        c.m_formula = FreshCur(kCurFormula, 1024);
+        for (qsizetype i = 0; i < formula.size(); ++i)
+            c.m_formula.SetU16(2 * size_t(i), formula[i].unicode());
+        for (qsizetype i = 0; i < format.size(); ++i)
+            c.m_formula.SetU16(512 + 2 * size_t(i), format[i].unicode());
+    }
+    return c;
+}
+
+} // namespace
+
+TEST(CurrentToXp, ATableBecomesARegularGridWithItsSpansFormulasAndFormats)
+{
+    // Row 0: one cell over both columns; row 1: two cells with formulas and formats.
+    TC2005Document cur;
+    auto page = std::make_unique<TC2005Page>();
+    auto frame = CellFrame(0, 0, 2000, 1000);
+    frame->m_record.fixed[12] = 15;
+    frame->m_table = std::make_unique<TC2005Table>();
+    TC2005Table& t = *frame->m_table;
+    t.m_record = FreshCur(kCurTable, 16);
+    t.m_record.SetU32(0, 4);
+    t.m_record.SetU32(12, 2);
+    t.m_rows.resize(2);
+    t.m_rows[0].m_cells.push_back(Cell(0, 0, 2000, 500));
+    t.m_rows[1].m_cells.push_back(Cell(0, 500, 1000, 1000, QStringLiteral("=A1+1"), QStringLiteral("\"/\"* #,##0")));
+    t.m_rows[1].m_cells.push_back(Cell(1000, 500, 2000, 1000, QString(), QString::fromUtf8("€#,##0")));
+    page->m_frames.m_frames.push_back(std::move(frame));
+    cur.m_bodyPages.m_pages.push_back(std::move(page));
+
+    TCXpDocument xp;
+    CurrentToXp(cur, xp).Convert();
+    ASSERT_EQ(xp.m_bodyPages.m_pages.size(), 1u);
+    const auto& frames = xp.m_bodyPages.m_pages[0]->m_main.m_frames;
+    ASSERT_EQ(frames.size(), 1u);
+    ASSERT_TRUE(frames[0]->m_table);
+    const TCXpTable& x = *frames[0]->m_table;
+    EXPECT_EQ(x.m_record.U32(32), 5u); // the table number plus one
+    ASSERT_EQ(x.Rows(), 2);
+    ASSERT_EQ(x.Columns(), 2);
+    ASSERT_EQ(x.m_cells.size(), 4u);
+    // Geometry (top, left, width, height) and spans (role, rows and columns still covered, offsets).
+    struct Expect {
+        int32_t top, left, width, height;
+        uint32_t role, rowsLeft, columnsLeft;
+        int32_t rowOffset, columnOffset;
+    };
+    const Expect expected[4] = {{0, 0, 1000, 500, 2, 0, 1, 0, 0},
+                                {0, 1000, 1000, 500, 1, 0, 0, 0, -1},
+                                {500, 0, 1000, 500, 0, 0, 0, 0, 0},
+                                {500, 1000, 1000, 500, 0, 0, 0, 0, 0}};
+    for (size_t i = 0; i < 4; ++i) {
+        const XpElement& c = x.m_cells[i].m_cell;
+        const Expect& e = expected[i];
+        EXPECT_EQ(c.I32(0), e.top) << i;
+        EXPECT_EQ(c.I32(4), e.left) << i;
+        EXPECT_EQ(c.I32(8), e.width) << i;
+        EXPECT_EQ(c.I32(12), e.height) << i;
+        EXPECT_EQ(c.U32(108), e.role) << i;
+        EXPECT_EQ(c.U32(120), e.rowsLeft) << i;
+        EXPECT_EQ(c.U32(124), e.columnsLeft) << i;
+        EXPECT_EQ(c.I32(112), e.rowOffset) << i;
+        EXPECT_EQ(c.I32(116), e.columnOffset) << i;
+        // The bottom border: style less one, width class.
+        EXPECT_EQ(c.U32(88 + 4), 1u) << i;
+        EXPECT_EQ(c.U32(88 + 8), 2u) << i;
+        // Every grid cell ends in a paragraph end, an empty one in a line of its own.
+        const TCXpFrame& f = *x.m_frames[i];
+        ASSERT_TRUE(f.m_lines) << i;
+        ASSERT_FALSE(f.m_lines->m_lines.empty()) << i;
+        const std::vector<uint8_t>& n = f.m_lines->m_lines.back().m_nodes.fixed;
+        ASSERT_GE(n.size(), 8u);
+        EXPECT_EQ(fw::GetU32(n.data() + n.size() - 4), 10u) << i;
+    }
+    // Formulas and formats: the slash format written as the Korean currency form, the euro as 0x80.
+    const XpElement& f1 = x.m_cells[2].m_formula;
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(f1.fixed.data())), QByteArray("=A1+1"));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(f1.fixed.data() + 256)), QByteArray("\xA1\xCD#,##0;-\xA1\xCD#,##0"));
+    const XpElement& f2 = x.m_cells[3].m_formula;
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(f2.fixed.data() + 256)), QByteArray("\x80#,##0"));
+}
