@@ -193,15 +193,30 @@ TEST(CurrentToXp, ADocumentGoesDownAndComesBackWithItsTextAndFrames)
                                 QStringLiteral("MasterPAGE0"), QStringLiteral("Anchored Frame"), QStringLiteral("Image Stack")})
         EXPECT_EQ(StreamBytes(*copyRoot, name), StreamBytes(*root, name)) << name.toStdString();
 
+    // The summary information is the source's, byte for byte.
+    {
+        auto source = fw::CompoundFile::Open(current, fw::CompoundFile::Access::Read);
+        auto sourceRoot = source->Root();
+        const QString summary = QStringLiteral("\x05SummaryInformation");
+        ASSERT_TRUE(sourceRoot->Exists(summary));
+        EXPECT_EQ(StreamBytes(*root, summary), StreamBytes(*sourceRoot, summary));
+    }
+
     // An outside reader sees the XP stream set: no web pages, no master anchored frames.
     QProcess py;
     py.start(QStringLiteral("/usr/bin/python3"),
              {QStringLiteral("-c"), QStringLiteral("import olefile,sys\n"
                                                    "o=olefile.OleFileIO(sys.argv[1])\n"
-                                                   "print(sorted('/'.join(e) for e in o.listdir(streams=True, storages=False)))\n"),
-              down});
+                                                   "print(sorted('/'.join(e) for e in o.listdir(streams=True, storages=False)))\n"
+                                                   "m=olefile.OleFileIO(sys.argv[2]).get_metadata()\n"
+                                                   "n=o.get_metadata()\n"
+                                                   "print(all(getattr(m,a)==getattr(n,a) for a in m.SUMMARY_ATTRIBS))\n"),
+              down, current});
     ASSERT_TRUE(py.waitForFinished(60000));
-    const QString streams = QString::fromUtf8(py.readAllStandardOutput()).trimmed();
+    const QStringList out = QString::fromUtf8(py.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+    ASSERT_EQ(out.size(), 2) << py.readAllStandardError().toStdString();
+    const QString streams = out[0];
+    EXPECT_EQ(out[1], QStringLiteral("True"));
     EXPECT_TRUE(streams.contains(QStringLiteral("'PAGE0'"))) << streams.toStdString();
     EXPECT_FALSE(streams.contains(QStringLiteral("WebPAGE"))) << streams.toStdString();
     EXPECT_FALSE(streams.contains(QStringLiteral("Master Anchored Frame"))) << streams.toStdString();

@@ -13,6 +13,7 @@
 #include "flatdowngrade.h"
 #include "framework/profile_testing.h"
 #include "mir_testdirs.h"
+#include "version.h"
 #include "outside/docstore/docstore.h"
 #include "xpfixture_testing.h"
 
@@ -176,4 +177,29 @@ TEST(FlatDowngrade, TheDriverRefusesWhatItCannotWriteAndLeavesTheOldFile)
     // Only 7.0 documents go down: a current one is refused, and an empty destination.
     EXPECT_EQ(ConvertZel97toZel95(U16(current).c_str(), U16(dir.filePath(QStringLiteral("x.mrt"))).c_str()), -10);
     EXPECT_EQ(ConvertZel97toZel95(U16(xp).c_str(), u""), -13);
+
+    // An 8.0 document is refused before anything is read.
+    const QString eight = dir.filePath(QStringLiteral("eight.mxp"));
+    ASSERT_TRUE(QFile::copy(xp, eight));
+    {
+        auto file = fw::CompoundFile::Open(eight, fw::CompoundFile::Access::ReadWrite);
+        auto root = file->Root();
+        auto contents = root->OpenStream(QStringLiteral("Contents"));
+        contents->Write(Signature(8), kSignatureLength);
+        contents.reset();
+        file->Commit();
+    }
+    ASSERT_EQ(GetZelFileVersion(U16(eight).c_str()), 8);
+    EXPECT_EQ(ConvertZel97toZel95(U16(eight).c_str(), U16(dir.filePath(QStringLiteral("e.mrt"))).c_str()), -10);
+
+    // A protected 7.0 document whose password is refused: -100, nothing written.
+    static const uint8_t key[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const QString locked = dir.filePath(QStringLiteral("locked.mxp"));
+    xpfixture::WriteDocument(locked, {.key = key, .check = 0x5A});
+    {
+        xpfixture::Answers refused({}, fw::IDOK);
+        EXPECT_EQ(ConvertZel97toZel95(U16(locked).c_str(), U16(dir.filePath(QStringLiteral("l.mrt"))).c_str()), -100);
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("e.mrt"))));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("l.mrt"))));
 }
