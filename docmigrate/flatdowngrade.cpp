@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "flatobjects.h"
 #include "flatupgrade.h"
@@ -508,17 +509,8 @@ TC45Paragraph XpTo45::ConvertLine(const TCXpLine& line, uint8_t type)
 
 void XpTo45::ConvertText(const TCXpLineList& lines, TC45Object& o, uint8_t type)
 {
-    const bool tableAnchored = std::any_of(m_xp.m_anchoredFrames.m_frames.begin(), m_xp.m_anchoredFrames.m_frames.end(),
-                                           [](const auto& f) { return f && f->Type() == 15; });
-    for (const TCXpLine& line : lines.m_lines) {
-        TC45Paragraph p = ConvertLine(line, type);
-        const size_t n = p.text.Count();
-        if (tableAnchored && n >= 2 && IsParagraphEnd(p.text, n - 1) && p.text.Kind(n - 2) == 2) {
-            p.text.cells.resize((n - 1) * kFlatCharSize);
-            p.text.extras.resize(n - 1);
-        }
-        o.paragraphs.push_back(std::move(p));
-    }
+    for (const TCXpLine& line : lines.m_lines)
+        o.paragraphs.push_back(ConvertLine(line, type));
     o.hasPayload = !o.paragraphs.empty();
 }
 
@@ -823,6 +815,42 @@ std::unique_ptr<TC45Page> XpTo45::ConvertPage(const TCXpPage& xp)
     return page;
 }
 
+void XpTo45::DropAnchorParagraphEnds()
+{
+    // With a table among the document's anchored frames, a paragraph that ends in an anchored
+    // object loses its paragraph end, except the very last paragraph of the document's text.
+    if (!std::any_of(m_xp.m_anchoredFrames.m_frames.begin(), m_xp.m_anchoredFrames.m_frames.end(),
+                     [](const auto& f) { return f && f->Type() == 15; }))
+        return;
+    const TC45Paragraph* keep = nullptr;
+    for (size_t s = m_doc.m_pages.size(); s-- > 2 && !keep;)
+        if (const TC45Page* page = m_doc.m_pages[s].get(); page && !page->chains[0].empty() && !page->chains[0].back()->paragraphs.empty())
+            keep = &page->chains[0].back()->paragraphs.back();
+    std::function<void(TC45Object&, int)> walk = [&](TC45Object& o, int depth) {
+        if (depth > TC45Document::kMaxDepth)
+            return;
+        for (TC45Paragraph& p : o.paragraphs) {
+            const size_t n = p.text.Count();
+            if (&p != keep && n >= 2 && IsParagraphEnd(p.text, n - 1) && p.text.Kind(n - 2) == 2) {
+                p.text.cells.resize((n - 1) * kFlatCharSize);
+                p.text.extras.resize(n - 1);
+            }
+        }
+        for (auto& m : o.members)
+            walk(*m, depth + 1);
+        for (TC45TableCell& c : o.cells)
+            if (c.text)
+                walk(*c.text, depth + 1);
+    };
+    for (auto& page : m_doc.m_pages)
+        if (page)
+            for (auto& chain : page->chains)
+                for (auto& o : chain)
+                    walk(*o, 0);
+    for (auto& o : m_doc.m_anchored)
+        walk(*o, 0);
+}
+
 void XpTo45::MarkDocumentEnd()
 {
     for (size_t s = m_doc.m_pages.size(); s-- > 2;) {
@@ -876,6 +904,7 @@ void XpTo45::Run()
     for (const auto& o : m_doc.m_anchored)
         lastId = std::max(lastId, o->Id());
     m_doc.m_lastId = lastId;
+    DropAnchorParagraphEnds();
     MarkDocumentEnd();
 }
 

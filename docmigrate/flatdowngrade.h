@@ -38,6 +38,7 @@ private:
     void ConvertNodes(const std::vector<uint8_t>& nodes, TC45CellText& text);
     uint16_t FindOrAddCharShape(uint16_t index);
     bool XpAnchored(uint32_t id) const;
+    void DropAnchorParagraphEnds();
     void MarkDocumentEnd();
 
     const TCXpDocument& m_xp;
