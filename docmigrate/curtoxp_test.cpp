@@ -127,13 +127,15 @@ TEST(CurrentToXp, ShapeCodesGoDownAndComeBackAsThemselves)
         if (!xp)
             continue;
         ++mapped;
-        if (xp != 308)
+        if (xp != 308) {
             EXPECT_EQ(XpToCurrent::MapShapeCode(xp), code) << code;
+        }
     }
     EXPECT_EQ(mapped, 116);
     for (uint32_t xp = 1; xp < 500; ++xp)
-        if (const uint32_t cur = XpToCurrent::MapShapeCode(xp); cur && xp != 29 && xp != 402)
+        if (const uint32_t cur = XpToCurrent::MapShapeCode(xp); cur && xp != 29 && xp != 402) {
             EXPECT_EQ(CurrentToXp::MapShapeCode(cur), xp) << xp;
+        }
 }
 
 TEST(CurrentToXp, TextIsCutAtCharactersAndLinesKeepTheirWidthClass)
