@@ -11,6 +11,7 @@
 #include "docmigrate.h"
 #include "flatdoc.h"
 #include "flatdowngrade.h"
+#include "framework/records.h"
 #include "framework/profile_testing.h"
 #include "mir_testdirs.h"
 #include "version.h"
@@ -202,4 +203,64 @@ TEST(FlatDowngrade, TheDriverRefusesWhatItCannotWriteAndLeavesTheOldFile)
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("e.mrt"))));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("l.mrt"))));
+}
+
+TEST(FlatDowngrade, AnchorsBeforeAParagraphEndLoseItWhenTheDocumentHasAnAnchoredTable)
+{
+    const auto fresh = [](uint32_t tag, size_t size) {
+        XpElement e = Entry(size);
+        e.tag = tag;
+        return e;
+    };
+    const auto frame = [&](uint8_t type, uint32_t id) {
+        auto f = std::make_unique<TCXpFrame>();
+        f->m_record = fresh(kTagFrame, 124);
+        f->m_record.fixed[12] = type;
+        f->m_record.SetU32(4, id);
+        f->m_record.SetU32(32, 1440);
+        f->m_record.SetU32(36, 1440);
+        return f;
+    };
+    const auto line = [&](std::initializer_list<std::pair<uint8_t, uint32_t>> nodes) {
+        TCXpLine l;
+        l.m_line = fresh(kTagLine, 28);
+        l.m_line.fixed[24] = 1;
+        l.m_nodes = fresh(kTagCharNodes, 0);
+        for (auto [kind, value] : nodes) {
+            uint8_t n[8] = {kind, 0, 0, 0};
+            fw::PutU32(n + 4, value);
+            l.m_nodes.fixed.insert(l.m_nodes.fixed.end(), n, n + 8);
+        }
+        return l;
+    };
+    for (bool withTable : {true, false}) {
+        TCXpDocument xp;
+        auto page = std::make_unique<TCXpPage>();
+        page->m_record = fresh(kTagPage, 436);
+        page->m_record.SetU32(0, 11906);
+        page->m_record.SetU32(4, 16838);
+        auto text = frame(2, 1);
+        text->m_lines = std::make_unique<TCXpLineList>();
+        text->m_lines->m_record = fresh(kTagLineList, 4);
+        // An anchor and its paragraph end; then a last paragraph that also ends in an anchor.
+        text->m_lines->m_lines.push_back(line({{3, 77}, {0, 10}}));
+        text->m_lines->m_lines.push_back(line({{0, 'a'}, {3, 77}, {0, 10}}));
+        page->m_main.m_frames.push_back(std::move(text));
+        xp.m_bodyPages.m_pages.push_back(std::move(page));
+        xp.m_anchoredFrames.m_frames.push_back(frame(5, 77));
+        if (withTable)
+            xp.m_anchoredFrames.m_frames.push_back(frame(15, 99));
+        TC45Document doc;
+        XpTo45(xp, doc, QStringLiteral("a.mrt")).Run();
+        ASSERT_EQ(doc.m_pages.size(), 3u);
+        const auto& paragraphs = doc.m_pages[2]->chains[0].at(0)->paragraphs;
+        ASSERT_EQ(paragraphs.size(), 2u);
+        EXPECT_EQ(paragraphs[0].text.Count(), withTable ? 1u : 2u) << withTable;
+        EXPECT_EQ(paragraphs[0].text.Kind(0), 2);
+        // The document's last paragraph keeps its end, which is the end mark.
+        ASSERT_EQ(paragraphs[1].text.Count(), 3u);
+        EXPECT_EQ(paragraphs[1].text.Kind(2), 1);
+        EXPECT_EQ(paragraphs[1].text.Code(2), 0x8000);
+        EXPECT_EQ(doc.m_anchored.size(), 1u); // the table without a grid has no 4.50 form
+    }
 }
