@@ -9,6 +9,7 @@
 
 #include "curdocument.h"
 #include "curtoxp.h"
+#include "framework/codepage.h"
 #include "framework/profile_testing.h"
 #include "mir_testdirs.h"
 #include "pathstore.h"
@@ -400,4 +401,47 @@ TEST(CurrentToXp, ATableBecomesARegularGridWithItsSpansFormulasAndFormats)
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(f1.fixed.data() + 256)), QByteArray("\xA1\xCD#,##0;-\xA1\xCD#,##0"));
     const XpElement& f2 = x.m_cells[3].m_formula;
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(f2.fixed.data() + 256)), QByteArray("\x80#,##0"));
+}
+
+TEST(CurrentToXp, FontsShiftByOneUnlessTheFirstIsBatangAndSizedValuesScale)
+{
+    const auto face = [](const QString& name) {
+        std::vector<uint8_t> entry(96, 0);
+        for (qsizetype i = 0; i < name.size(); ++i)
+            fw::PutU16(entry.data() + 28 + 2 * size_t(i), name[i].unicode());
+        return entry;
+    };
+    for (const QString& first : {QString::fromUtf8("바탕"), QStringLiteral("Batang")}) {
+        TC2005Document cur;
+        Element& fonts = cur.m_attributes.m_fonts;
+        fonts = FreshCur(0x11011600, 4);
+        fonts.SetU32(0, 2);
+        for (const QString& name : {first, QStringLiteral("Arial")}) {
+            const std::vector<uint8_t> e = face(name);
+            fonts.tail.insert(fonts.tail.end(), e.begin(), e.end());
+        }
+        Element att = FreshCur(0x11011201, 40);
+        att.SetU16(0, 1);
+        att.SetU16(2, 0);
+        att.SetU16(6, 250);                       // 12.5 points
+        att.SetU16(18, uint16_t(int16_t(-30)));   // percent of the size
+        att.SetU16(20, 41);
+        cur.m_attributes.m_textAtts.m_record = FreshCur(0x11011200, 44);
+        cur.m_attributes.m_textAtts.m_items.push_back(att);
+        TCXpDocument xp;
+        CurrentToXp conversion(cur, xp);
+        conversion.Convert();
+        const bool shifted = first != QString::fromUtf8("바탕");
+        EXPECT_EQ(conversion.PrependedDefaultFont(), shifted);
+        EXPECT_EQ(xp.m_attributes.m_fonts.Count(), shifted ? 3u : 2u);
+        const QByteArray face0(reinterpret_cast<const char*>(xp.m_attributes.m_fonts.m_record.tail.data() + 28));
+        EXPECT_EQ(face0, fw::UnicodeToAnsi(QString::fromUtf8("바탕")));
+        ASSERT_EQ(xp.m_attributes.m_textAtts.m_items.size(), 1u);
+        const XpElement& x = xp.m_attributes.m_textAtts.m_items[0];
+        EXPECT_EQ(x.U16(0), shifted ? 2 : 1);
+        EXPECT_EQ(x.U16(2), shifted ? 1 : 0);
+        // −30 % of 250 is −75; 41 % of 250 is 102.5, rounded away from zero.
+        EXPECT_EQ(int16_t(x.U16(18)), -75);
+        EXPECT_EQ(int16_t(x.U16(20)), 103);
+    }
 }
