@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "curdocument.h"
+#include "curtoxp.h"
 #include "docmigrate.h"
 #include "flatdoc.h"
+#include "flatdowngrade.h"
 #include "flatobjects.h"
 #include "framework/exceptions.h"
 #include "framework/records.h"
@@ -142,6 +144,29 @@ void ReadAndRewrite(const QString& path, const QString& copy)
     doc.SetRootStorage(outRoot.get());
     doc.SetAttachmentSource(root.get());
     doc.Save();
+
+    // Then down to 7.0, read back, and down to 4.50.
+    auto xpFile = fw::CompoundFile::CreateInMemory();
+    auto xpRoot = xpFile->Root();
+    {
+        dcmg::TCXpDocument xp;
+        xp.SetRootStorage(xpRoot.get());
+        xp.SetAttachmentSource(root.get());
+        dcmg::CurrentToXp(doc, xp).Convert(root.get(), xpRoot.get());
+        xp.Save();
+    }
+    dcmg::TCXpDocument xp;
+    xp.SetRootStorage(xpRoot.get());
+    if (!xp.Load())
+        return;
+    CZel95File flat;
+    if (!flat.Open(copy + QStringLiteral(".45"), CZel95File::ModeReadWrite | CZel95File::ModeCreate))
+        return;
+    dcmg::TC45Document down;
+    down.SetFile(&flat);
+    dcmg::XpTo45(xp, down, QStringLiteral("copy.mrt")).Run();
+    down.Save();
+    flat.Close();
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The conversion exports. XP documents (7.0/8.0) convert to the current format; 4.50 documents
 // through an XP intermediate in a private folder; 2.00 to 4.00 through the outside converter
-// program into a 4.50 file when it is installed beside the program. The conversions to older
-// versions come with their writers and until then fail with the driver's failure code.
+// program into a 4.50 file when it is installed beside the program. Current documents save down
+// to the 7.0 layout (after a backup of the file they replace), and 7.0 documents to the flat 4.50
+// layout.
 //
 // A destination is written into a private folder (0700) beside it and renamed into place only
 // when complete: after any failure no destination exists and nothing is left behind.
@@ -15,7 +16,9 @@
 #include <QTemporaryDir>
 
 #include "curdocument.h"
+#include "curtoxp.h"
 #include "flatdoc.h"
+#include "flatdowngrade.h"
 #include "flatupgrade.h"
 #include "docmigrate.h"
 #include "framework/exceptions.h"
@@ -23,6 +26,7 @@
 #include "framework/storage/compoundfile.h"
 #include "migrate.h"
 #include "outside/docstore/docstore.h"
+#include "pathstore.h"
 #include "version.h"
 #include "xpconvert.h"
 #include "xpdocument.h"
@@ -37,7 +41,9 @@ constexpr int16_t kContentsUnreadable = -5;
 constexpr int16_t kConversionFailed = -10;
 constexpr int16_t kDestinationFailed = -11;
 constexpr int16_t kNotConvertible = -13;
+constexpr int16_t kDestinationLocked = -12;
 constexpr int16_t kNotXpStorage = -14;
+constexpr int16_t kWebPageMode = -16;
 constexpr int16_t kPasswordRefused = -100;
 
 bool Empty(const char16_t* text) { return !text || !*text; }
@@ -62,6 +68,8 @@ int16_t HeaderVersion(fw::Storage& storage)
 
 // Hook for tests: a fault raised while the converted document is saved.
 bool g_faultInSave = false;
+// Hook for tests: the destination's folder takes no new file.
+bool g_faultInDestination = false;
 // Hook for tests: the folder the outside converter is looked for in (else the program's).
 QString g_programFolder;
 // How long the outside converter may take.
@@ -248,10 +256,159 @@ int16_t ConvertThroughOutsideConverter(const QString& source, const QString& des
     return ConvertFlat45(output, destination);
 }
 
+// The backup extension of a file about to be replaced, by its version; none for other files.
+const char* BackupExtension(int16_t version)
+{
+    switch (version) {
+    case 7: case 8: return "mxp";
+    case 10: return "m90";
+    case 6: return "m45";
+    default: return nullptr;
+    }
+}
+
+// A document about to be replaced is first copied into the user's backup folder under its own
+// name with the extension of its version. A failed backup does not stop the save.
+void BackUpBeforeReplacing(const QString& destination)
+{
+    const QFileInfo target(destination);
+    if (!target.isFile())
+        return;
+    const QString path = target.absoluteFilePath();
+    const char* extension = BackupExtension(GetZelFileVersion(reinterpret_cast<const char16_t*>(path.utf16())));
+    if (!extension)
+        return;
+    QString folder = TRegGetBackupPath(1);
+    if (folder.isEmpty())
+        return;
+    QDir().mkdir(folder);
+    QString name = target.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    name = (dot > 0 ? name.left(dot) : name) + QLatin1Char('.') + QLatin1String(extension);
+    const QString backup = QDir(folder).absoluteFilePath(name);
+    QFile::remove(backup);
+    QFile::copy(path, backup);
+}
+
+// A folder for the destination's scratch copy beside it, or the failure code: −12 when the
+// destination is open elsewhere (its lock file is there), else −11.
+int16_t DestinationFolder(const QFileInfo& target, std::unique_ptr<QTemporaryDir>& work)
+{
+    work = std::make_unique<QTemporaryDir>(target.absolutePath() + QStringLiteral("/.zelconv-XXXXXX"));
+    if (work->isValid() && !g_faultInDestination)
+        return 1;
+    work.reset();
+    QFile lock(target.absolutePath() + QStringLiteral("/z~hop~$") + target.fileName());
+    return lock.open(QIODevice::ReadOnly) ? kDestinationLocked : kDestinationFailed;
+}
+
+int16_t ConvertCurrentToXp(const QString& source, const QString& destination)
+{
+    BackUpBeforeReplacing(destination);
+    std::unique_ptr<fw::CompoundFile> in = OpenDocStorage(source);
+    if (!in)
+        return kNoStorage;
+    const std::unique_ptr<fw::Storage> sourceRoot = in->Root();
+    const int16_t version = HeaderVersion(*sourceRoot);
+    if (version == kContentsNotFound || version == kContentsUnreadable)
+        return version;
+    if (version != 10)
+        return kConversionFailed;
+    const QFileInfo target(destination);
+    std::unique_ptr<QTemporaryDir> work;
+    if (const int16_t made = DestinationFolder(target, work); made != 1)
+        return made;
+    std::unique_ptr<CConvertProgressDlg> progress;
+    if (State().verbose)
+        progress = std::make_unique<CConvertProgressDlg>(String(kIdsProgressToOlder));
+    const auto report = [&progress](int percent) {
+        if (progress)
+            progress->SetPercent(percent);
+    };
+    const QString scratch = work->filePath(QStringLiteral("converted"));
+    try {
+        TC2005Document cur;
+        cur.SetRootStorage(sourceRoot.get());
+        cur.Load();
+        if (cur.IsWebPage())
+            return kWebPageMode;
+        report(50);
+        std::unique_ptr<fw::CompoundFile> out = fw::CompoundFile::Create(scratch);
+        const std::unique_ptr<fw::Storage> root = out->Root();
+        TCXpDocument xp;
+        xp.SetRootStorage(root.get());
+        xp.SetAttachmentSource(sourceRoot.get());
+        CurrentToXp(cur, xp).Convert(sourceRoot.get(), root.get());
+        report(70);
+        xp.Save();
+        if (g_faultInSave)
+            throw fw::UserException();
+        out->Commit();
+        report(90);
+    } catch (...) {
+        return kConversionFailed;
+    }
+    if (std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        return kDestinationFailed;
+    report(100);
+    return 1;
+}
+
+int16_t ConvertXpTo45(const QString& source, const QString& destination)
+{
+    std::unique_ptr<fw::CompoundFile> in = OpenDocStorage(source);
+    if (!in)
+        return kNoStorage;
+    const std::unique_ptr<fw::Storage> root = in->Root();
+    const int16_t version = HeaderVersion(*root);
+    if (version == kContentsNotFound || version == kContentsUnreadable)
+        return version;
+    if (version != 7)
+        return kConversionFailed;
+    const QFileInfo target(destination);
+    std::unique_ptr<QTemporaryDir> work;
+    if (const int16_t made = DestinationFolder(target, work); made != 1)
+        return made;
+    std::unique_ptr<CConvertProgressDlg> progress;
+    if (State().verbose)
+        progress = std::make_unique<CConvertProgressDlg>(String(kIdsProgressToOlder));
+    const auto report = [&progress](int percent) {
+        if (progress)
+            progress->SetPercent(percent);
+    };
+    const QString scratch = work->filePath(QStringLiteral("converted"));
+    try {
+        TCXpDocument xp;
+        xp.SetRootStorage(root.get());
+        if (!xp.Load())
+            return kPasswordRefused;
+        report(50);
+        CZel95File flat;
+        if (!flat.Open(scratch, CZel95File::ModeCreate | CZel95File::ModeReadWrite))
+            return kDestinationFailed;
+        TC45Document doc;
+        doc.SetFile(&flat);
+        XpTo45(xp, doc, target.fileName()).Run();
+        report(70);
+        doc.Save();
+        flat.Close();
+        if (g_faultInSave)
+            throw fw::UserException();
+        report(90);
+    } catch (...) {
+        return kConversionFailed;
+    }
+    if (std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        return kDestinationFailed;
+    report(100);
+    return 1;
+}
+
 } // namespace
 
 // For tests of the drivers' failure paths.
 extern "C" void DocMigrateFaultInSaveForTesting(int on) { g_faultInSave = on != 0; }
+extern "C" void DocMigrateFaultInDestinationForTesting(int on) { g_faultInDestination = on != 0; }
 extern "C" void DocMigrateProgramFolderForTesting(const char16_t* folder)
 {
     g_programFolder = folder ? QString::fromUtf16(folder) : QString();
@@ -298,10 +455,25 @@ extern "C" int16_t ConvertZelXpStorageToZel2005(fw::Storage* storage, const char
 
 extern "C" int16_t ConvertZel2005ToZelXp(const char16_t* source, const char16_t* destination)
 {
-    return Empty(source) || Empty(destination) ? kNotConvertible : kConversionFailed;
+    try {
+        if (Empty(source) || Empty(destination))
+            return kNotConvertible;
+        return ConvertCurrentToXp(QString::fromUtf16(source), QString::fromUtf16(destination));
+    } catch (...) {
+        return kConversionFailed;
+    }
 }
 
 extern "C" int16_t ConvertZel97toZel95(const char16_t* source, const char16_t* destination)
 {
-    return Empty(source) || Empty(destination) ? kNotConvertible : kConversionFailed;
+    try {
+        if (Empty(destination))
+            return kNotConvertible;
+        // Only a 7.0 document goes down; an 8.0 one holds what 4.50 has no place for.
+        if (Empty(source) || GetZelFileVersion(source) != 7)
+            return kConversionFailed;
+        return ConvertXpTo45(QString::fromUtf16(source), QString::fromUtf16(destination));
+    } catch (...) {
+        return kConversionFailed;
+    }
 }

@@ -484,8 +484,9 @@ int TC45Document::Load()
         m_key = key;
     }
     const int slotCount = SlotCount();
-    // Every slot takes at least its marker and page record.
-    r.Need(uint64_t(slotCount) * (4 + 4 + kFlatPageSize));
+    // Every slot takes at least its table entry, marker and page record; in a compressed body the
+    // markers and records take what their compression leaves, so only the table is certain.
+    r.Need(uint64_t(slotCount) * (m_header[958] ? 4 : 4 + 4 + kFlatPageSize));
     m_pageTable.resize(size_t(slotCount));
     for (auto& e : m_pageTable) {
         uint8_t b[4];

@@ -32,6 +32,7 @@
 namespace {
 
 constexpr int kInvalidFramesMessage = 22195;
+constexpr int kOlderVersionQuestion = 164;
 // Save-format codes: the own format, the converted older versions, the outside converters' and
 // the label sheet.
 constexpr int kFormatOwn = 0;
@@ -366,7 +367,10 @@ bool CZelDoc::DoSave(const QString& path, bool replace)
         name = ProposeSaveName(replace);
         int code = IsLabelDocument() ? kFormatLabel : m_sourceFormat;
         const int flags = IsLabelDocument() ? kSaveDialogLabel : kSaveDialogDocument;
-        if (!GetServices().askSaveName || !GetServices().askSaveName(*this, name, code, flags) || name.isEmpty()) {
+        // An older version cannot hold everything the document may have: the user confirms it.
+        if (!GetServices().askSaveName || !GetServices().askSaveName(*this, name, code, flags) || name.isEmpty()
+            || ((code == kFormatOld45 || code == kFormatOld50)
+                && ShowResourceMessage(kOlderVersionQuestion, 0, fw::MB_YESNO | fw::MB_ICONQUESTION) != fw::IDYES)) {
             m_sourceFormat = previousFormat;
             m_saveInProgress = 0;
             return false;

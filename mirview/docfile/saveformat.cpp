@@ -1,9 +1,14 @@
-// Saving in another format: the own format, plain and Unicode text, RTF, page images and PDF. The
-// older own layouts, HTML, PostScript and the outside converters' formats are written by
-// their own code; until it is part of this program those codes write nothing and answer 0.
+// Saving in another format: the own format, the older own layouts (7.0 and 4.50, through a
+// private copy in the own format that docmigrate converts), plain and Unicode text, RTF, page
+// images and PDF. HTML, PostScript and the outside converters' formats are written by their own
+// code; until it is part of this program those codes write nothing and answer 0.
 #include <utility>
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include "docfile/textwriter.h"
+#include "docmigrate.h"
 #include "docfile/zeldoc.h"
 #include "editing/macrorecord.h"
 #include "editing/zelop.h"
@@ -25,6 +30,11 @@ constexpr int kOwnFormat = 26;
 constexpr int kUtf8Text = 32;
 constexpr int kPlainText = 7;
 constexpr int kRtf = 9;
+constexpr int kOld45 = 4;
+constexpr int kOld70 = 28;
+constexpr int kBackConversionFailedMessage = 161;
+constexpr int kPasswordDroppedQuestion = 163;
+constexpr int kOwnCopyFailedMessage = 165;
 
 bool IsOwnFormat(int code) { return (code >= 0 && code <= 3) || code == 12 || code == kOwnFormat; }
 
@@ -59,6 +69,72 @@ int WriteText(CZelDoc& doc, const QString& path, bool utf16, bool utf8, const QB
     writer.m_utf8 = utf8;
     const int status = writer.WriteAndCount();
     return status == TCDocWalker::kComplete && writer.Committed() ? 1 : 0;
+}
+
+// The own-format copy an older-format export converts: written without the password (no older
+// file is protected), as a document of no source format. Written straight to the private file:
+// it is neither the document's file nor a file the user chose, so no lock, notice or policy
+// applies to it.
+bool SaveOwnFormatCopy(CZelDoc& doc, const QString& path)
+{
+    const uint32_t flags = doc.m_flags;
+    const uint8_t check = doc.m_passwordCheck;
+    const int16_t format = doc.m_sourceFormat;
+    const bool remember = doc.m_remember;
+    doc.m_flags &= ~CZelDoc::kPassword;
+    doc.m_passwordCheck = 0;
+    doc.m_sourceFormat = 0;
+    doc.m_remember = false;
+    const bool ok = doc.SaveToCompoundFile(path);
+    doc.m_flags = flags;
+    doc.m_passwordCheck = check;
+    doc.m_sourceFormat = format;
+    doc.m_remember = remember;
+    return ok;
+}
+
+std::u16string Utf16(const QString& s) { return s.toStdU16String(); }
+
+// The 7.0 layout (one conversion of the copy) or the 4.50 layout (two, the second from the 7.0
+// intermediate). The copy and the intermediate live in a private folder (0700) that goes with
+// everything in it whichever way the export ends; the user's file is replaced only by a complete
+// result (docmigrate writes beside it and renames).
+int SaveInOlderFormat(CZelDoc& doc, const QString& path, int code)
+{
+    if ((doc.m_flags & CZelDoc::kPassword)
+        && ShowResourceMessage(kPasswordDroppedQuestion, 0, fw::MB_YESNO | fw::MB_ICONQUESTION) != fw::IDYES)
+        return 0;
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/mirsave-XXXXXX"));
+    if (!folder.isValid()) {
+        ShowResourceMessage(kOwnCopyFailedMessage, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+        return 0;
+    }
+    const QString copy = folder.filePath(QStringLiteral("TempFile.m90"));
+    const QString intermediate = folder.filePath(QStringLiteral("TempFile.m70"));
+    if (code == kOld70)
+        doc.RelayoutAllPages(true);
+    const bool copied = SaveOwnFormatCopy(doc, copy);
+    bool ok = false;
+    if (!copied) {
+        ShowResourceMessage(kOwnCopyFailedMessage, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+    } else if (code == kOld70) {
+        ok = ConvertZel2005ToZelXp(Utf16(copy).c_str(), Utf16(path).c_str()) >= 1;
+    } else {
+        // A failed first conversion leaves nothing for the second: one message, not two.
+        ok = ConvertZel2005ToZelXp(Utf16(copy).c_str(), Utf16(intermediate).c_str()) >= 1
+             && ConvertZel97toZel95(Utf16(intermediate).c_str(), Utf16(path).c_str()) >= 1;
+    }
+    if (copied && !ok)
+        ShowResourceMessage(kBackConversionFailedMessage, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+    if (code == kOld70)
+        doc.RelayoutAllPages(true);
+    if (!ok)
+        return 0;
+    // The document now lives in the file written: its lock entry moves there.
+    doc.ReleaseOpenLock();
+    doc.TakeOpenLock(path);
+    doc.m_sourceFormat = int16_t(code);
+    return 1;
 }
 
 } // namespace
@@ -108,9 +184,11 @@ int CZelDoc::SaveInFormat(const QString& path, int code, bool noMark)
     }
     case kPdf: return ExportPdf(*this, path, 600) ? 1 : 0;
     case kRtf: return ExportDocumentRtf(*this, path);
+    case kOld45:
+    case kOld70: return SaveInOlderFormat(*this, path, code);
     default:
-        // The older own layouts (4, 28), HWP (5), Word (10), HTML (11), the page-image
-        // save (18) and PostScript (24) are written by code not part of this program yet.
+        // HWP (5), Word (10), HTML (11), the page-image save (18) and PostScript (24) are
+        // written by code not part of this program yet.
         return 0;
     }
 }

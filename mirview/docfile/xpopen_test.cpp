@@ -17,6 +17,7 @@
 #include <map>
 
 #include "docfile/doctemplate.h"
+#include "docmigrate.h"
 #include "dialogs/infonotices.h"
 #include "docfile/zeldoc.h"
 #include "doctools/attach.h"
@@ -598,6 +599,35 @@ TEST(XpOpen, BenchmarkOpeningA500PageDocument)
                 before.ru_maxrss);
 }
 
+TEST(XpOpen, BenchmarkSavingA500PageDocumentInTheOlderLayouts)
+{
+    if (!qEnvironmentVariableIsSet("MIR_BENCH"))
+        GTEST_SKIP() << "a benchmark: MIR_BENCH=1 runs it";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("long.mxp"));
+    WriteXpDocument(path, {}, 500, true);
+    fw::ScriptedResponder prompts;
+    fw::ScopedPromptResponder promptScope{&prompts};
+    fw::TempProfile profile;
+    fw::ui::ScopedDialogScript dialogs;
+    TCDocTemplate templ;
+    CZelDoc* doc = templ.OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    for (int code : {28, 4}) {
+        const QString target = dir.filePath(QStringLiteral("saved%1.mrt").arg(code));
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_EQ(doc->SaveInFormat(target, code, false), 1);
+        const qint64 elapsed = timer.nsecsElapsed();
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        std::printf("document of %d body pages saved in the %s layout (%lld bytes) in %.1f ms; peak resident %ld KiB\n",
+                    doc->GetBodyPages()->GetSize(), code == 28 ? "7.0" : "4.50", qint64(QFileInfo(target).size()),
+                    double(elapsed) / 1e6, usage.ru_maxrss);
+    }
+}
+
 TEST(XpOpen, EveryKindOfFrameReachesItsListAndTheLoaderReadsIt)
 {
     QTemporaryDir dir;
@@ -649,6 +679,66 @@ TEST(XpOpen, EveryKindOfFrameReachesItsListAndTheLoaderReadsIt)
     const QString text = BodyText(*doc);
     EXPECT_TRUE(text.contains(QChar(0x3041))) << text.toStdString();
     EXPECT_TRUE(text.contains(QChar(0x263A))) << text.toStdString();
+}
+
+// What the program holds of a document's frames: the anchored frames by id with their types and
+// shape families, and the page frames' types.
+struct FrameSummary {
+    std::map<int32_t, int> bodyTypes, masterTypes;
+    std::map<int32_t, uint32_t> shapes;
+    QString text;
+    bool operator==(const FrameSummary&) const = default;
+};
+
+FrameSummary Frames(CZelDoc& doc)
+{
+    FrameSummary s;
+    for (TCFrame* f = doc.GetBodyAnchoredFrames()->GetFirst(); f; f = doc.GetBodyAnchoredFrames()->GetNext(f)) {
+        s.bodyTypes[f->m_id] = f->m_type;
+        if (f->GetGrapAtt())
+            s.shapes[f->m_id] = f->GetGrapAtt()->GetShapeTag();
+    }
+    for (TCFrame* f = doc.GetMasterAnchoredFrames()->GetFirst(); f; f = doc.GetMasterAnchoredFrames()->GetNext(f))
+        s.masterTypes[f->m_id] = f->m_type;
+    s.text = BodyText(doc);
+    return s;
+}
+
+TEST(XpOpen, EveryKindOfFrameGoesBackToTheOlderLayoutAndOpensAgainAsItWas)
+{
+    QTemporaryDir dir, temp;
+    ASSERT_TRUE(dir.isValid() && temp.isValid());
+    fw::ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp.path()));
+    const QString path = dir.filePath(QStringLiteral("rich.mxp")), saved = dir.filePath(QStringLiteral("saved.mxp"));
+    WriteRichXpDocument(path);
+    fw::ScriptedResponder prompts;
+    fw::ScopedPromptResponder promptScope{&prompts};
+    fw::TempProfile profile;
+    fw::ui::ScopedDialogScript dialogs;
+    TCDocTemplate templ;
+    CZelDoc* doc = templ.OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    const FrameSummary before = Frames(*doc);
+    ASSERT_EQ(doc->SaveInFormat(saved, 28, false), 1);
+    EXPECT_TRUE(prompts.Shown().empty());
+    // The private copy's folder is gone (other scratch of the program may stay there).
+    EXPECT_EQ(QDir(temp.path()).entryList({QStringLiteral("mirsave-*")}, QDir::AllEntries | QDir::Hidden), QStringList{});
+    ASSERT_TRUE(templ.CloseDocument(doc));
+    CZelDoc* again = templ.OpenDocumentFile(saved);
+    ASSERT_NE(again, nullptr);
+    const FrameSummary after = Frames(*again);
+    EXPECT_EQ(after.bodyTypes, before.bodyTypes);
+    EXPECT_EQ(after.masterTypes, before.masterTypes);
+    EXPECT_EQ(after.shapes, before.shapes);
+    // Characters neither code page 949 nor the extended Hanja plane holds come back as "?".
+    QString expected;
+    for (QChar c : before.text) {
+        uint16_t index = 0;
+        const bool held = fw::UnicodeToAnsi(QString(c)) != "?" || IsExtendedHanja(c.unicode(), &index);
+        expected += held ? c : QChar(u'?');
+    }
+    EXPECT_NE(expected, before.text);
+    EXPECT_EQ(after.text, expected);
 }
 
 TEST(XpOpen, AttachedFilesComeAlongAndTheNextSaveCarriesThem)

@@ -1,0 +1,197 @@
+// Saving in the older layouts through Save As: the questions asked first, the file written in
+// the 7.0 layout and opened again, what happens to a protected document, and that the private
+// copies are gone afterwards whichever way the save ends.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "app/appenv.h"
+#include "app/filedialog.h"
+#include "app/satellite_testing.h"
+#include "app/services.h"
+#include "caret/caret.h"
+#include "docfile/doctemplate.h"
+#include "docfile/zeldoc.h"
+#include "docmigrate.h"
+#include "framework/env_testing.h"
+#include "framework/profile_testing.h"
+#include "framework/prompt.h"
+#include "framework/strings.h"
+#include "framework/ui/dialogrunner.h"
+#include "layout/navigation_testdoc.h"
+#include "model/frame.h"
+#include "model/line.h"
+#include "model/linelist.h"
+#include "model/page.h"
+#include "model/pagearray.h"
+
+extern "C" void DocMigrateFaultInSaveForTesting(int on);
+
+namespace {
+
+std::u16string U16(const QString& s) { return s.toStdU16String(); }
+
+QString BodyText(CZelDoc& doc)
+{
+    QString text;
+    TCFrame* frame = doc.GetBodyPages()->GetAt(0)->GetFirstFrame();
+    TCLineList* lines = frame->EnsureLineList();
+    for (const TCLine* line = lines->GetFirst(); line; line = lines->GetNext(line))
+        text += TestDoc::Text(line);
+    return text;
+}
+
+class SaveOlder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InstallDocumentServices();
+        ASSERT_TRUE(dir.isValid() && temp.isValid());
+        env.SetDefaults();
+        SetAppEnv(&env);
+    }
+    void TearDown() override { SetAppEnv(previousEnv); }
+
+    // A new document of two paragraphs, Korean and Latin.
+    CZelDoc* NewDocument()
+    {
+        CZelDoc* doc = templ.OpenDocumentFile(QString());
+        TCFrame* frame = doc->GetBodyPages()->GetAt(0)->GetFirstFrame();
+        frame->EnsureLineList()->DeleteAll();
+        TestDoc::AddLine(frame, QString::fromUtf8("한글 문단과 Latin text\n"), true, true);
+        TestDoc::AddLine(frame, QString::fromUtf8("둘째 줄 second\n"), true, true);
+        doc->m_caret->SetPosition(doc->GetFirstBodyLine(), 0);
+        return doc;
+    }
+    // The save dialog names target with the type at index (0 own, 1 7.0, 2 4.50).
+    void AnswerSaveDialog(fw::ui::ScopedDialogScript& script, const QString& target, int index)
+    {
+        script.Answer<TCFileDialogRecord>(CFileDialogEx::kTemplateId, [target, index](TCFileDialogRecord& r) {
+            r.files = {target};
+            r.filterIndex = index;
+            return fw::IDOK;
+        });
+    }
+    QStringList Entries(const QString& folder) const
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    // The texts of the prompts shown so far.
+    QStringList Asked() const
+    {
+        QStringList out;
+        for (const fw::PromptRequest& r : prompts.Shown())
+            out << r.text;
+        return out;
+    }
+
+    ScopedEnglishStrings strings;
+    fw::TempProfile profile;
+    QTemporaryDir dir, temp;
+    // The private copies go into a temporary folder of this test's own.
+    fw::ScopedEnv tmpdir{"TMPDIR", QFile::encodeName(temp.path())};
+    TCAppEnv env;
+    TCAppEnv* previousEnv = GetAppEnv();
+    fw::ScriptedResponder prompts;
+    fw::ScopedPromptResponder promptScope{&prompts};
+    TCDocTemplate templ;
+};
+
+} // namespace
+
+TEST_F(SaveOlder, The70LayoutIsWrittenAfterTheQuestionAndOpensAgainWithItsText)
+{
+    CZelDoc* doc = NewDocument();
+    const QString text = BodyText(*doc);
+    const QString target = dir.filePath(QStringLiteral("older.mrt"));
+    // Answered No: nothing is written and the document stays as it was.
+    {
+        fw::ui::ScopedDialogScript script;
+        AnswerSaveDialog(script, target, 1);
+        prompts.Queue(fw::IDNO);
+        EXPECT_FALSE(doc->DoSave(QString(), true));
+    }
+    EXPECT_EQ(Asked(), QStringList{fw::LoadResourceString(164)});
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(doc->m_sourceFormat, 0);
+    // Answered Yes.
+    {
+        fw::ui::ScopedDialogScript script;
+        AnswerSaveDialog(script, target, 1);
+        prompts.Queue(fw::IDYES);
+        ASSERT_TRUE(doc->DoSave(QString(), true));
+    }
+    EXPECT_EQ(GetZelFileVersion(U16(target).c_str()), 7);
+    EXPECT_EQ(doc->m_sourceFormat, 28);
+    EXPECT_EQ(doc->GetPathName(), QFileInfo(target).absoluteFilePath());
+    EXPECT_EQ(Entries(temp.path()), QStringList{});
+    // The document's lock entry moved to the file written.
+    EXPECT_EQ(Entries(dir.path()), (QStringList{QStringLiteral("older.mrt"), QStringLiteral("z~hop~$older.mrt")}));
+    doc->SetModifiedMark(false);
+    ASSERT_TRUE(templ.CloseDocument(doc));
+
+    CZelDoc* reopened = templ.OpenDocumentFile(target);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(BodyText(*reopened), text);
+    EXPECT_EQ(reopened->m_sourceFormat, 28);
+    EXPECT_EQ(Entries(temp.path()), QStringList{});
+}
+
+TEST_F(SaveOlder, AProtectedDocumentIsSavedWithoutItsPasswordOnlyWhenTheUserAgrees)
+{
+    CZelDoc* doc = NewDocument();
+    doc->m_flags |= CZelDoc::kPassword;
+    doc->m_passwordCheck = 0x5A;
+    const QString target = dir.filePath(QStringLiteral("open.mrt"));
+    prompts.Queue(fw::IDNO);
+    EXPECT_EQ(doc->SaveInFormat(target, 28, false), 0);
+    EXPECT_EQ(Asked(), QStringList{fw::LoadResourceString(163)});
+    EXPECT_FALSE(QFile::exists(target));
+
+    prompts.Queue(fw::IDYES);
+    ASSERT_EQ(doc->SaveInFormat(target, 28, false), 1);
+    EXPECT_EQ(isPassWordFile(U16(target).c_str()), 0);
+    // The document keeps its password.
+    EXPECT_TRUE(doc->m_flags & CZelDoc::kPassword);
+    EXPECT_EQ(doc->m_passwordCheck, 0x5A);
+    EXPECT_EQ(Entries(temp.path()), QStringList{});
+}
+
+TEST_F(SaveOlder, The450LayoutIsWrittenAndAFailedFirstConversionShowsOneMessage)
+{
+    CZelDoc* doc = NewDocument();
+    const QString text = BodyText(*doc);
+    const QString target = dir.filePath(QStringLiteral("kept.mrt"));
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an older file");
+    }
+    // The first conversion fails: one message, the old file as it was, no private copy left.
+    {
+        DocMigrateFaultInSaveForTesting(1);
+        const int result = doc->SaveInFormat(target, 4, false);
+        DocMigrateFaultInSaveForTesting(0);
+        EXPECT_EQ(result, 0);
+    }
+    EXPECT_EQ(Asked(), QStringList{fw::LoadResourceString(161)});
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("an older file"));
+    }
+    EXPECT_EQ(Entries(temp.path()), QStringList{});
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("kept.mrt")});
+    EXPECT_EQ(doc->m_sourceFormat, 0);
+
+    // Both conversions through: a 4.50 file that opens again with the document's text.
+    ASSERT_EQ(doc->SaveInFormat(target, 4, false), 1);
+    EXPECT_EQ(GetZelFileVersion(U16(target).c_str()), 6);
+    EXPECT_EQ(doc->m_sourceFormat, 4);
+    EXPECT_EQ(Entries(temp.path()), QStringList{});
+    ASSERT_TRUE(templ.CloseDocument(doc));
+    CZelDoc* reopened = templ.OpenDocumentFile(target);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(BodyText(*reopened), text);
+}
