@@ -17,7 +17,9 @@
 #include "table/table.h"
 #include "tableedit/tableframes.h"
 #include "tableedit/tablemanager.h"
+#include "model/page.h"
 #include "undo/undomanager.h"
+#include "undo/undotables.h"
 
 namespace {
 
@@ -131,9 +133,16 @@ CTable* InsertTableAtPosition(CZelDoc* doc, int32_t id, const TCTableInsertion& 
             after = 1;
         nodes->InsertAt(index + 1, mark, after);
     }
-    // No undo record of a new table exists yet: the history cannot undo across it.
-    if (doc->m_undoManager)
+    if (TableUndoRecording(doc)) {
+        std::unique_ptr<TCUndoInsertTableRecord> record = CreateInsertTableRecord(doc, tf, line, index - before);
+        if (record) {
+            record->m_breaksBefore = before;
+            record->m_breaksAfter = after;
+        }
+        PushTableRecord(doc, undo::kInsertTable, std::move(record));
+    } else if (doc->m_undoManager && !TCUndoManager::IsReplaying()) {
         doc->m_undoManager->Clear();
+    }
     line->SetFlagByte(2, uint8_t(line->GetFlagByte(2) | 0x01));
     return TableOfFrame(tf);
 }
@@ -189,4 +198,31 @@ CTable* InsertTableOfSize(TCZelOp* op, int rows, int columns)
         MacroRecordGetTableFrameID(tableVar, frameVar);
     }
     return table;
+}
+
+int RemoveFrameAnchor(CZelDoc* doc, TCLine* line, int index, int undo, int detach)
+{
+    TCPage* page = line ? line->GetPage() : nullptr;
+    TCFrameList* list = page ? page->GetAnchoredFrameList() : nullptr;
+    const TCCharNode* node = line && index >= 0 ? line->GetCharNode(uint16_t(index)) : nullptr;
+    if (!doc || !node || !list)
+        return 0;
+    if (!undo && doc->m_undoManager && !TCUndoManager::IsReplaying())
+        doc->m_undoManager->Clear();
+    TCFrame* frame = list->FindFrameById(int32_t(node->value));
+    if (!frame)
+        return 0;
+    if (detach)
+        list->RemoveFrame(frame);
+    line->GetNodes()->RemoveAt(index);
+    std::vector<int32_t>& xs = line->XPositions();
+    if (size_t(index) < xs.size() && xs.size() > 1)
+        xs.erase(xs.begin() + index);
+    line->SetLineFlag(8, 1);
+    if (TCCaret* caret = doc->m_caret; caret && caret->m_line == line && caret->m_index == index)
+        caret->m_mode = TCCaret::kNone;
+    else if (caret && caret->m_line == line && caret->m_index > index)
+        --caret->m_index;
+    doc->SetModifiedFlag(true);
+    return 1;
 }

@@ -10,6 +10,7 @@ class CZelDoc;
 class TCLine;
 class TCParaAtt;
 class TCZelOp;
+class TCFrame;
 
 // The height of a new table's rows for a paragraph and a font height (twips), cell margins
 // aside. A percentage spacing that gives less than 20 is adjusted in para (2000 / font height).
@@ -36,3 +37,9 @@ CTable* InsertTableAtCaret(TCZelOp* op, const TCTableInsertion& what);
 // recorded in a macro being recorded (its "TableID" and "FrameID" variables). Null when none was
 // made.
 CTable* InsertTableOfSize(TCZelOp* op, int rows, int columns);
+
+// Takes the anchor node at the index out of the line. The frame it names must be in the anchored
+// list of the line's page; with detach it leaves that list (the caller then owns it). Without
+// undo (undo 0, outside a replay) the history is cleared. 0 when the line has no nodes there or
+// the frame is not in the list.
+int RemoveFrameAnchor(CZelDoc* doc, TCLine* line, int index, int undo, int detach);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "caret/caret.h"
+#include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
 #include "editing/macrorecord.h"
@@ -22,6 +23,7 @@
 #include "tableedit/tablemanager.h"
 #include "tableedit/tablesplit.h"
 #include "undo/undomanager.h"
+#include "undo/undotables.h"
 
 namespace {
 
@@ -39,13 +41,6 @@ int32_t BottomOfRows(const CTable* t)
     int32_t bottom = INT32_MIN;
     t->ForEachCell([&](TCTableCell* c) { bottom = std::max(bottom, c->GetBottom()); });
     return bottom == INT32_MIN ? t->GetFrame()->m_rect.top : bottom;
-}
-
-// Table edits have no undo records yet: the history cannot undo across them.
-void ForgetHistory(CZelDoc* doc)
-{
-    if (doc && doc->m_undoManager)
-        doc->m_undoManager->Clear();
 }
 
 // Takes the piece's anchor out of its line (the line too when it held nothing else); the frame is
@@ -185,9 +180,14 @@ int TCTableManager::SetHeadingRows()
     CTable* first = GetFirstTablePiece(doc, t);
     int count = 0;
     if (first->m_headingRows == 0) {
-        // The heading reaches down to the row of the block's anchor cell while a block is
-        // selected, else to the caret's row.
-        TCTableCell* mark = m_anchorCell && m_selectionState ? m_anchorCell : GetCaretCell();
+        // The heading reaches down to the row of the first cell of the block's last run while a
+        // block is selected, else to the caret's row.
+        TCTableCell* mark = nullptr;
+        if (m_selectionState && !m_blockRuns.empty() && m_blockRuns.back())
+            if (TCFrame* f = m_blockRuns.back()->GetFirstFrame(); f && f->m_tableCell)
+                mark = static_cast<TCTableCell*>(f->m_tableCell);
+        if (!mark)
+            mark = m_anchorCell && m_selectionState ? m_anchorCell : GetCaretCell();
         if (!mark)
             return 0;
         // A row reached into by taller cells ends with them: the heading ends before the first
@@ -201,6 +201,7 @@ int TCTableManager::SetHeadingRows()
         }
         count = GetRowIndexInChain(last) + 1;
     }
+    std::unique_ptr<TCUndoTableHeadingRecord> record = TableUndoRecording(doc) ? CreateTableHeadingRecord(*this) : nullptr;
     TCLine* anchor = t->GetFrame()->m_anchorLine;
     TCFrame* holder = anchor ? anchor->GetFrame() : nullptr;
     if (!holder || holder->m_type == TCFrame::kBodyText) {
@@ -213,7 +214,8 @@ int TCTableManager::SetHeadingRows()
         if (TCLine* line = now->GetFrame()->m_anchorLine)
             ReflowLines(doc, line, nullptr, 0);
     MacroRecordTableHeading(int16_t(count));
-    ForgetHistory(doc);
+    if (TableUndoRecording(doc))
+        PushTableRecord(doc, undo::kTableHeading, std::move(record));
     doc->SetModifiedFlag(true);
     return 1;
 }
@@ -234,14 +236,19 @@ int TCTableManager::SplitTableAtCell()
         if (x->GetPieceState() == TCTableCell::kMiddlePiece || x->GetPieceState() == TCTableCell::kLastPiece)
             return 0;
     (void)pos;
+    std::unique_ptr<TCUndoSplitTableRecord> record = TableUndoRecording(doc) ? CreateSplitTableRecord(*this) : nullptr;
     if (!SplitTableWorker(-1))
         return 0;
-    ForgetHistory(doc);
+    if (TableUndoRecording(doc)) {
+        if (record)
+            record->m_newTableId = m_currentTableId;
+        PushTableRecord(doc, undo::kSplitTable, std::move(record));
+    }
     doc->SetModifiedFlag(true);
     return 1;
 }
 
-int TCTableManager::SplitTableWorker(int32_t newId)
+int TCTableManager::SplitTableWorker(int32_t newId, TCFrame* reuse)
 {
     CZelDoc* doc = GetDocument();
     TCTableCell* c = GetCaretCell();
@@ -266,6 +273,12 @@ int TCTableManager::SplitTableWorker(int32_t newId)
             MarkForLayout(prevLine);
         }
         const int32_t id = newId >= 0 ? newId : NextTableId();
+        // A frame kept by an undo gives this piece its id back.
+        if (reuse && reuse != tf) {
+            (*anchor->GetNodes())[tf->m_anchorIndex].value = uint32_t(reuse->m_id);
+            tf->m_id = reuse->m_id;
+            delete reuse;
+        }
         RenameChainFrom(doc, t, oldId, id, lockBit);
         t->ForEachCell([](TCTableCell* x) {
             if (x->GetPieceState() == TCTableCell::kMiddlePiece || x->GetPieceState() == TCTableCell::kLastPiece)
@@ -320,10 +333,16 @@ int TCTableManager::SplitTableWorker(int32_t newId)
         }
     });
     const int32_t id = newId >= 0 ? newId : NextTableId();
-    TCFrame* nf = BuildTableFrame(doc, tf->GetPage(), tf, id, TRect{tf->m_rect.left, 0, tf->m_rect.right, 0}, 0, 0, 0, 0,
-                                  nullptr);
-    if (!nf)
+    TCFrame* nf = reuse ? reuse
+                        : BuildTableFrame(doc, tf->GetPage(), tf, id, TRect{tf->m_rect.left, 0, tf->m_rect.right, 0}, 0,
+                                          0, 0, 0, nullptr);
+    if (!nf || !TableOfFrame(nf))
         return 0;
+    if (reuse) {
+        TableOfFrame(nf)->m_tableId = id;
+        if (nf->GetPage() != tf->GetPage())
+            nf->SetPage(tf->GetPage(), 5);
+    }
     nf->m_flags = tf->m_flags;
     nf->m_margins = tf->m_margins;
     nf->m_rect = {tf->m_rect.left, bottom, tf->m_rect.right, bottom};
@@ -366,17 +385,24 @@ int TCTableManager::MergeTables()
     CZelDoc* doc = GetDocument();
     if (!doc || !GetCaretCell())
         return 0;
-    TCFrame* second = MergeTablesWorker(-1);
+    std::unique_ptr<TCUndoMergeTableRecord> record = TableUndoRecording(doc) ? CreateMergeTableRecord(*this) : nullptr;
+    TCFrame* second = MergeTablesWorker(-1, record.get());
     if (!second)
         return 0;
-    // No undo record keeps the second table's frame (it left every list): it goes.
-    delete second;
-    ForgetHistory(doc);
+    if (record && TableUndoRecording(doc)) {
+        // The record keeps the second table's frame for the split that undoes the merge.
+        record->m_keptFrame.reset(second);
+        doc->m_undoManager->DetachFrame(second);
+        PushTableRecord(doc, undo::kMergeTable, std::move(record));
+    } else {
+        delete second;
+        PushTableRecord(doc, undo::kMergeTable, nullptr);
+    }
     doc->SetModifiedFlag(true);
     return 1;
 }
 
-TCFrame* TCTableManager::MergeTablesWorker(int32_t expectedId)
+TCFrame* TCTableManager::MergeTablesWorker(int32_t expectedId, TCUndoMergeTableRecord* record)
 {
     CZelDoc* doc = GetDocument();
     CTable* cur = GetCaretCell() ? GetCaretCell()->GetTable() : m_currentTable;
@@ -441,6 +467,11 @@ TCFrame* TCTableManager::MergeTablesWorker(int32_t expectedId)
         || (expectedId >= 0 && s->m_tableId != expectedId))
         return nullptr;
     const int32_t oldId = s->m_tableId;
+    if (record) {
+        record->m_secondTableId = oldId;
+        record->m_headingRows = s->m_headingRows;
+        record->m_locked = (s->m_flags & CTable::kLocked) ? 1 : 0;
+    }
     sf->m_anchorLine = sLine;
     sf->m_anchorIndex = uint16_t(sIndex);
     CTable* after = GetNextTablePiece(doc, s);

@@ -1,0 +1,319 @@
+// Undo of the commands that divide tables and put them into the text: a table inserted at the
+// caret, split above a row, merged with the next one, and heading rows set and switched off. Undo
+// gives the saved bytes of before back, redo those of after, and the cycle repeats; on a table cut
+// over pages the chain keeps its rules through every step.
+#include <functional>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "editing/format_testdoc.h"
+#include "layout/composer.h"
+#include "layout/reflow.h"
+#include "table/table_testing.h"
+#include "tableedit/tablechain_testing.h"
+#include "tableedit/tableinsert.h"
+#include "tableedit/tablemanager.h"
+#include "tableedit/tablesplit.h"
+#include "undo/undotables.h"
+
+namespace {
+
+using formattest::NextLine;
+using tabletest::BodyTableChains;
+using tabletest::CheckTableChains;
+
+class TableUndo : public formattest::FormatDocTest {
+protected:
+    TableUndo() { m_texts = {QStringLiteral("A paragraph of text above the table."), QString()}; }
+    void SetUp() override
+    {
+        m_saved = ComposerServices();
+        InstallTableSplitServices();
+        FormatDocTest::SetUp();
+    }
+    void TearDown() override
+    {
+        FormatDocTest::TearDown();
+        ComposerServices() = m_saved;
+    }
+
+    TCLine* LastBodyLine() const
+    {
+        TCLine* l = doc->GetFirstBodyLine();
+        while (NextLine(l))
+            l = NextLine(l);
+        return l;
+    }
+    TCTableManager& Tables() const { return *Op()->GetTableManager(); }
+
+    // rows × columns at the caret in the last (empty) paragraph; each cell names its row.
+    CTable* Insert(int rows, int columns, int linesPerCell = 1)
+    {
+        Caret()->SetPosition(LastBodyLine(), 0, TCCaret::kText);
+        TCTableInsertion what;
+        what.rows = rows;
+        what.columns = columns;
+        CTable* t = InsertTableAtCaret(Op(), what);
+        if (!t)
+            return nullptr;
+        int r = 0;
+        for (TCTableRow* row = t->GetFirstRow(); row; row = row->GetNextRow(), ++r)
+            for (TCTableCell* c = row->GetFirstCell(); c; c = c->m_next) {
+                TCLine* l = c->GetFrame()->GetFirstLine();
+                l->GetNodes()->RemoveAll();
+                QString text = QStringLiteral("R%1").arg(r);
+                for (int k = 1; k < linesPerCell; ++k)
+                    text += QStringLiteral(" line%1 of a cell that wraps").arg(k);
+                l->GetNodes()->InsertText(text + QChar(10), 0, 0);
+                RecomposeFrameLines(doc.get(), c->GetFrame());
+                Tables().QueueCellForFit(c, 0);
+            }
+        Relayout();
+        return t;
+    }
+    void Relayout()
+    {
+        Tables().FitQueuedCells(0, 0);
+        SetFullRelayout(true);
+        ReflowLines(doc.get(), doc->GetFirstBodyLine(), nullptr, 0);
+        SetFullRelayout(false);
+    }
+    void PutCaretIn(TCTableCell* cell)
+    {
+        Tables().SelectTable(cell->GetTable());
+        Tables().m_currentTableId = cell->GetTable()->m_tableId;
+        Caret()->SetPosition(cell->GetFrame()->GetFirstLine(), 0, TCCaret::kText);
+    }
+    // The rows of every chain, by table id, that start cells.
+    std::map<int32_t, int> RowsPerChain() const
+    {
+        std::map<int32_t, int> out;
+        for (const auto& [id, pieces] : BodyTableChains(doc.get()))
+            for (const auto& p : pieces)
+                for (TCTableRow* r = p.table->GetFirstRow(); r; r = r->GetNextRow()) {
+                    bool continues = true;
+                    for (TCTableCell* c = r->GetFirstCell(); c; c = c->m_next)
+                        continues = continues && (c->GetPieceState() == 2 || c->GetPieceState() == 3);
+                    out[id] += continues ? 0 : 1;
+                }
+        return out;
+    }
+    std::vector<tabletest::PieceAt> Chain(int32_t id) const
+    {
+        auto chains = BodyTableChains(doc.get());
+        return chains.count(id) ? chains.at(id) : std::vector<tabletest::PieceAt>{};
+    }
+    // Undo of the last step gives the bytes saved before it back, redo those after, and the cycle
+    // repeats. The attribute tables keep what the step added, and the frame counter stays past
+    // the ids of frames a record keeps for its redo: those two are left out.
+    void ExpectCycle(const formattest::Streams& start, int32_t idsAtStart)
+    {
+        const formattest::Streams after = Save();
+        auto undone = [&] {
+            const int32_t counter = doc->m_nextFrameId;
+            EXPECT_GE(counter, idsAtStart);
+            doc->m_nextFrameId = idsAtStart;
+            formattest::Streams out = Save();
+            doc->m_nextFrameId = counter;
+            out.erase(QStringLiteral("Attribute"));
+            return out;
+        };
+        formattest::Streams wanted = start;
+        wanted.erase(QStringLiteral("Attribute"));
+        for (int cycle = 0; cycle < 2; ++cycle) {
+            SCOPED_TRACE(cycle);
+            ASSERT_EQ(Undo().Undo(Op()), 1);
+            const formattest::Streams a = undone();
+            EXPECT_TRUE(a == wanted) << formattest::Differences(a, wanted).toStdString() << Dump().toStdString();
+            ASSERT_EQ(Undo().Redo(Op()), 1);
+            EXPECT_TRUE(Save() == after) << formattest::Differences(Save(), after).toStdString() << Dump().toStdString();
+        }
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+    }
+    // The body lines (node kinds and characters) and every table's rows and cells, to read a
+    // failure by.
+    QString Dump() const
+    {
+        QString out = QStringLiteral("\n");
+        for (TCLine* l = doc->GetFirstBodyLine(); l; l = NextLine(l)) {
+            out += QStringLiteral("line y%1:").arg(l->GetY());
+            for (int i = 0; i < l->GetCharCount(); ++i) {
+                const TCCharNode* n = l->GetCharNode(uint16_t(i));
+                out += n->IsObject() ? QStringLiteral("[%1]").arg(n->value) : n->value == 10 ? QStringLiteral("|") : QString(QChar(char16_t(n->value)));
+            }
+            out += QLatin1Char('\n');
+        }
+        for (const auto& p : tabletest::BodyTablePieces(doc.get())) {
+            TCFrame* f = p.table->GetFrame();
+            out += QStringLiteral("table %1 frame %2 [%3 %4 %5 %6] heading %7 flags %8\n").arg(p.table->m_tableId).arg(f->m_id)
+                       .arg(f->m_rect.left).arg(f->m_rect.top).arg(f->m_rect.right).arg(f->m_rect.bottom).arg(p.table->m_headingRows)
+                       .arg(p.table->m_flags);
+            for (TCTableRow* r = p.table->GetFirstRow(); r; r = r->GetNextRow()) {
+                for (TCTableCell* c = r->GetFirstCell(); c; c = c->m_next) {
+                    int lines = 0;
+                    for (TCLine* l = c->GetFrame()->GetFirstLine(); l; l = c->GetFrame()->GetLineList()->GetNext(l))
+                        ++lines;
+                    out += QStringLiteral(" %1:%2-%3/%4l").arg(c->GetFrame()->m_id).arg(c->GetTop()).arg(c->GetBottom()).arg(lines);
+                }
+                out += QLatin1Char('\n');
+            }
+        }
+        return out;
+    }
+    uint32_t TopAction() const { return Undo().GetUndoTop() ? Undo().GetUndoTop()->m_action : 0; }
+
+    TCComposerServices m_saved;
+};
+
+TEST_F(TableUndo, AnInsertedTableGoesWithItsMarksAndComesBackToTheSavedBytes)
+{
+    const formattest::Streams before = Save();
+    const int32_t ids = doc->m_nextFrameId;
+    CTable* t = Insert(3, 2);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(TopAction(), undo::kInsertTable);
+    ExpectCycle(before, ids);
+    EXPECT_TRUE(BodyTableChains(doc.get()).empty()) << "undone: no table in the text";
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    ASSERT_EQ(BodyTableChains(doc.get()).size(), 1u);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+
+    // A second table right after the first one's paragraph takes a mark before it.
+    const formattest::Streams one = Save();
+    const int32_t idsOne = doc->m_nextFrameId;
+    ASSERT_TRUE(Insert(2, 2));
+    auto* record = dynamic_cast<TCUndoInsertTableRecord*>(Undo().GetUndoTop()->m_record.get());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->m_breaksBefore + record->m_breaksAfter, 2) << "one mark before, one after";
+    ExpectCycle(one, idsOne);
+    EXPECT_EQ(BodyTableChains(doc.get()).size(), 1u);
+}
+
+TEST_F(TableUndo, SplitMergeAndHeadingRowsUndoAndRedoToTheSavedBytes)
+{
+    struct Case {
+        const char* name;
+        std::function<int()> prepare; // steps of their own before the command (undone after)
+        std::function<int()> command;
+        uint32_t action;
+    };
+    CTable* t = Insert(5, 3);
+    ASSERT_TRUE(t);
+    auto split = [&] {
+        PutCaretIn(tabletest::CellAt(t, 2, 1));
+        return Tables().SplitTableAtCell();
+    };
+    const Case cases[] = {
+        {"split above the third row", nullptr, split, undo::kSplitTable},
+        {"heading rows down to the second row", nullptr,
+         [&] {
+             PutCaretIn(tabletest::CellAt(t, 1, 0));
+             return Tables().SetHeadingRows();
+         },
+         undo::kTableHeading},
+        {"merged with the table after it", split,
+         [&] {
+             PutCaretIn(tabletest::CellAt(t, 0, 0));
+             return Tables().MergeTables();
+         },
+         undo::kMergeTable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.prepare) {
+            ASSERT_EQ(c.prepare(), 1);
+            Relayout();
+        }
+        const formattest::Streams start = Save();
+        const int32_t ids = doc->m_nextFrameId;
+        const auto rows = RowsPerChain();
+        ASSERT_EQ(c.command(), 1);
+        Relayout();
+        EXPECT_EQ(TopAction(), c.action);
+        EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+        const auto changed = RowsPerChain();
+        ExpectCycle(start, ids);
+        EXPECT_EQ(RowsPerChain(), rows);
+        EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+        ASSERT_EQ(Undo().Redo(Op()), 1);
+        EXPECT_EQ(RowsPerChain(), changed);
+        EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+        // Back to the five rows for the next case.
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+        if (c.prepare)
+            ASSERT_EQ(Undo().Undo(Op()), 1);
+        ASSERT_EQ(t->GetRowCount(), 5);
+    }
+}
+
+TEST_F(TableUndo, CommandsOnATableCutOverPagesUndoToTheChainTheyFound)
+{
+    CTable* t = Insert(40, 3, 3);
+    ASSERT_TRUE(t);
+    ASSERT_GE(BodyTableChains(doc.get()).begin()->second.size(), 2u) << "cut over pages";
+    const int32_t id = t->m_tableId;
+    const auto rows = RowsPerChain();
+    const size_t pieces = BodyTableChains(doc.get()).at(id).size();
+
+    // Heading rows: joined, given the count, cut again; undo gives the chain its former count.
+    PutCaretIn(tabletest::CellAt(t, 1, 0));
+    ASSERT_EQ(Tables().SetHeadingRows(), 1);
+    Relayout();
+    for (const auto& p : Chain(id))
+        EXPECT_EQ(p.table->m_headingRows, 2);
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    Relayout();
+    for (const auto& p : Chain(id))
+        EXPECT_EQ(p.table->m_headingRows, 0);
+    EXPECT_EQ(RowsPerChain(), rows);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    Relayout();
+    for (const auto& p : Chain(id))
+        EXPECT_EQ(p.table->m_headingRows, 2);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    Relayout();
+
+    // Split in the first piece, undone: one chain of the old id with every row.
+    PutCaretIn(tabletest::CellAt(t, 3, 0));
+    ASSERT_EQ(Tables().SplitTableAtCell(), 1);
+    Relayout();
+    ASSERT_EQ(BodyTableChains(doc.get()).size(), 2u);
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    Relayout();
+    EXPECT_EQ(RowsPerChain(), rows);
+    EXPECT_EQ(BodyTableChains(doc.get()).at(id).size(), pieces);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+
+    // The insertion itself, undone after the cut: every piece leaves the text; redo brings the
+    // table back and the layout cuts it again.
+    while (Undo().CanUndo() && TopAction() != undo::kInsertTable)
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+    ASSERT_EQ(TopAction(), undo::kInsertTable);
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    Relayout();
+    EXPECT_TRUE(BodyTableChains(doc.get()).empty());
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    Relayout();
+    EXPECT_EQ(RowsPerChain(), rows);
+    EXPECT_EQ(BodyTableChains(doc.get()).at(id).size(), pieces);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+}
+
+TEST_F(TableUndo, ARefusedCommandPushesNothing)
+{
+    CTable* t = Insert(4, 2);
+    ASSERT_TRUE(t);
+    PutCaretIn(tabletest::CellAt(t, 0, 1));
+    ASSERT_EQ(Tables().SetHeadingRows(), 1);
+    const int entries = Undo().GetUndoCount();
+    EXPECT_EQ(Tables().SplitTableAtCell(), 0) << "in the heading row";
+    PutCaretIn(tabletest::CellAt(t, 2, 1));
+    EXPECT_EQ(Tables().MergeTables(), 0) << "no table after it";
+    EXPECT_EQ(Undo().GetUndoCount(), entries);
+    EXPECT_EQ(TopAction(), undo::kTableHeading);
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+// Undo records of the table commands that divide tables or put them into the text: a table
+// split in two (8315) and two tables merged (8316), which replay each other through the table
+// manager's split and merge workers; the heading-row count (8317), exchanged by one routine; and
+// a table inserted at the caret (8519), whose anchor and added paragraph marks leave the text on
+// undo while the record keeps the table's frames. Each replays itself through the dispatch
+// table's self-replay rows. User-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "editing/charnode.h"
+#include "tableedit/tableservices.h"
+#include "undo/undorecord.h"
+
+class CTable;
+class CZelDoc;
+class TCFrame;
+class TCLine;
+class TCTableManager;
+class TCZelOp;
+
+namespace undo {
+constexpr uint32_t kSplitTable = 8315;
+constexpr uint32_t kMergeTable = 8316;
+constexpr uint32_t kTableHeading = 8317;
+constexpr uint32_t kInsertTable = 8519;
+} // namespace undo
+
+// A table split above the caret's row. Between an undo and the next redo it keeps the second
+// table's frame, which the redo gives back to the split.
+class TCUndoSplitTableRecord : public TCUndoSelfReplayRecord {
+public:
+    TCUndoSplitTableRecord();
+    ~TCUndoSplitTableRecord() override;
+    bool HoldsFrames() const override { return m_keptFrame != nullptr; }
+    int Undo(TCZelOp* op) override;
+    int Redo(TCZelOp* op) override;
+
+    int32_t m_tableId = -1;
+    int32_t m_newTableId = -1;
+    TCGridPosition m_caretCell;
+    std::unique_ptr<TCFrame> m_keptFrame;
+};
+
+// The table at the caret merged with the table after it. While the merge is in effect it keeps
+// the second table's frame, which an undo gives back to the split that rebuilds that table.
+class TCUndoMergeTableRecord : public TCUndoSelfReplayRecord {
+public:
+    TCUndoMergeTableRecord();
+    ~TCUndoMergeTableRecord() override;
+    bool HoldsFrames() const override { return m_keptFrame != nullptr; }
+    int Undo(TCZelOp* op) override;
+    int Redo(TCZelOp* op) override;
+
+    int32_t m_tableId = -1;
+    int32_t m_secondTableId = -1;
+    // Rows of the first table's chain that start cells: the first row after them came from the
+    // second table.
+    int32_t m_rowCount = 0;
+    int32_t m_headingRows = 0;
+    int32_t m_locked = 0;
+    TCGridPosition m_caretCell;
+    std::unique_ptr<TCFrame> m_keptFrame;
+};
+
+// The heading-row count before the command; each replay applies it and keeps the count it
+// replaced for the next.
+class TCUndoTableHeadingRecord : public TCUndoSelfReplayRecord {
+public:
+    int Undo(TCZelOp* op) override { return ReplayTableHeading(op); }
+    int Redo(TCZelOp* op) override { return ReplayTableHeading(op); }
+    int ReplayTableHeading(TCZelOp* op);
+
+    int32_t m_tableId = -1;
+    int32_t m_caretInCell = 0;
+    TCGridPosition m_caretCell;
+    int32_t m_headingRows = 0;
+};
+
+// A table inserted into the text at the caret: where its anchor stands, the paragraph marks put
+// before and after it, and, while undone, the frames of the table and of its later pieces.
+class TCUndoInsertTableRecord : public TCUndoSelfReplayRecord {
+public:
+    TCUndoInsertTableRecord();
+    ~TCUndoInsertTableRecord() override;
+    bool HoldsFrames() const override { return !m_keptFrames.empty(); }
+    int Undo(TCZelOp* op) override;
+    int Redo(TCZelOp* op) override;
+    bool Usable() const { return m_anchor.frameType != 0 && m_anchor.pageNumber != 0 && m_tableId >= 0; }
+
+    TCPositionKey m_anchor;
+    int32_t m_tableId = -1;
+    int32_t m_breaksBefore = 0;
+    int32_t m_breaksAfter = 0;
+    std::vector<std::unique_ptr<TCFrame>> m_keptFrames;
+};
+
+// Record makers; null when the manager has no caret cell (split, merge) or current table
+// (heading rows), or the key cannot be set (insertion).
+std::unique_ptr<TCUndoSplitTableRecord> CreateSplitTableRecord(TCTableManager& tables);
+std::unique_ptr<TCUndoMergeTableRecord> CreateMergeTableRecord(TCTableManager& tables);
+std::unique_ptr<TCUndoTableHeadingRecord> CreateTableHeadingRecord(TCTableManager& tables);
+std::unique_ptr<TCUndoInsertTableRecord> CreateInsertTableRecord(CZelDoc* doc, TCFrame* tableFrame, TCLine* line,
+                                                                 int index);
+
+// Whether table commands record: a manager that records and no replay running.
+bool TableUndoRecording(CZelDoc* doc);
+// Pushes the record under the action; without one (or when the push refuses it) the history is
+// cleared, since it could not undo across the change.
+void PushTableRecord(CZelDoc* doc, uint32_t action, std::unique_ptr<TCUndoRecord> record);
