@@ -239,6 +239,9 @@ int TCTableManager::SplitTableAtCell()
     std::unique_ptr<TCUndoSplitTableRecord> record = TableUndoRecording(doc) ? CreateSplitTableRecord(*this) : nullptr;
     if (!SplitTableWorker(-1))
         return 0;
+    // The new table is current, with its grid, and the caret's cell its anchor.
+    BuildGrid(1);
+    SetAnchorCell(GetCaretCell());
     if (TableUndoRecording(doc)) {
         if (record)
             record->m_newTableId = m_currentTableId;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include "editing/format_testdoc.h"
@@ -66,10 +67,12 @@ protected:
                 for (int k = 1; k < linesPerCell; ++k)
                     text += QStringLiteral(" line%1 of a cell that wraps").arg(k);
                 l->GetNodes()->InsertText(text + QChar(10), 0, 0);
-                RecomposeFrameLines(doc.get(), c->GetFrame());
+                ReflowFrame(doc.get(), c->GetFrame());
                 Tables().QueueCellForFit(c, 0);
             }
         Relayout();
+        // The caret in the first cell: the table is current with its grid.
+        PutCaretIn(t->GetFirstCell());
         return t;
     }
     void Relayout()
@@ -110,6 +113,7 @@ protected:
     void ExpectCycle(const formattest::Streams& start, int32_t idsAtStart)
     {
         const formattest::Streams after = Save();
+        if (qEnvironmentVariableIsSet("DUMPX")) fprintf(stderr, "AFTER %s\n", Dump().toUtf8().constData());
         auto undone = [&] {
             const int32_t counter = doc->m_nextFrameId;
             EXPECT_GE(counter, idsAtStart);
@@ -125,8 +129,16 @@ protected:
             SCOPED_TRACE(cycle);
             ASSERT_EQ(Undo().Undo(Op()), 1);
             const formattest::Streams a = undone();
+            if (qEnvironmentVariableIsSet("DUMPX") && !(a == wanted) && !QFile::exists(QStringLiteral("/tmp/i71b_a.bin"))) {
+                QFile fa(QStringLiteral("/tmp/i71b_a.bin")); fa.open(QIODevice::WriteOnly); fa.write(a.at(QStringLiteral("Anchored Frame")));
+                QFile fb(QStringLiteral("/tmp/i71b_b.bin")); fb.open(QIODevice::WriteOnly); fb.write(wanted.at(QStringLiteral("Anchored Frame")));
+            }
             EXPECT_TRUE(a == wanted) << formattest::Differences(a, wanted).toStdString() << Dump().toStdString();
             ASSERT_EQ(Undo().Redo(Op()), 1);
+            if (qEnvironmentVariableIsSet("DUMPX") && !(Save() == after) && !QFile::exists(QStringLiteral("/tmp/i71b_c.bin"))) {
+                QFile fa(QStringLiteral("/tmp/i71b_c.bin")); fa.open(QIODevice::WriteOnly); fa.write(Save().at(QStringLiteral("Anchored Frame")));
+                QFile fb(QStringLiteral("/tmp/i71b_d.bin")); fb.open(QIODevice::WriteOnly); fb.write(after.at(QStringLiteral("Anchored Frame")));
+            }
             EXPECT_TRUE(Save() == after) << formattest::Differences(Save(), after).toStdString() << Dump().toStdString();
         }
         ASSERT_EQ(Undo().Undo(Op()), 1);
@@ -154,7 +166,9 @@ protected:
                     int lines = 0;
                     for (TCLine* l = c->GetFrame()->GetFirstLine(); l; l = c->GetFrame()->GetLineList()->GetNext(l))
                         ++lines;
-                    out += QStringLiteral(" %1:%2-%3/%4l").arg(c->GetFrame()->m_id).arg(c->GetTop()).arg(c->GetBottom()).arg(lines);
+                    TCLine* fl = c->GetFrame()->GetFirstLine();
+                    out += QStringLiteral(" %1:%2-%3/%4l y%5 f%6").arg(c->GetFrame()->m_id).arg(c->GetTop()).arg(c->GetBottom()).arg(lines)
+                               .arg(fl ? fl->GetY() : -9).arg(fl ? fl->GetFlagByte(2) : -9);
                 }
                 out += QLatin1Char('\n');
             }
@@ -226,6 +240,7 @@ TEST_F(TableUndo, SplitMergeAndHeadingRowsUndoAndRedoToTheSavedBytes)
             Relayout();
         }
         const formattest::Streams start = Save();
+        if (qEnvironmentVariableIsSet("DUMPX")) fprintf(stderr, "START %s\n", Dump().toUtf8().constData());
         const int32_t ids = doc->m_nextFrameId;
         const auto rows = RowsPerChain();
         ASSERT_EQ(c.command(), 1);

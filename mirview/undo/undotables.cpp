@@ -65,6 +65,22 @@ void Relayout(CZelDoc* doc, CTable* table)
         ReflowLines(doc, line, nullptr, 0);
 }
 
+// Cells whose text the merge left to be laid out (the first rows pulled back) are laid out, as
+// they were before the tables parted.
+void LayOutPendingCells(TCTableManager& m, CZelDoc* doc, CTable* table)
+{
+    for (CTable* p = table ? GetFirstTablePiece(doc, table) : nullptr; p; p = GetNextTablePiece(doc, p))
+        p->ForEachCell([&](TCTableCell* c) {
+            TCFrame* f = c->GetFrame();
+            TCLine* l = f ? f->GetFirstLine() : nullptr;
+            if (l && (l->GetFlagByte(2) & 0x01)) {
+                RecomposeFrameLines(doc, f);
+                m.QueueCellForFit(c, 0);
+            }
+        });
+    m.FitQueuedCells(0, 0);
+}
+
 void Keep(CZelDoc* doc, std::unique_ptr<TCFrame>& slot, TCFrame* frame)
 {
     slot.reset(frame);
@@ -158,6 +174,7 @@ int TCUndoSplitTableRecord::Undo(TCZelOp* op)
     if (!m->SelectTableById(m_tableId, 0, 1))
         return 0;
     Relayout(doc, m->m_currentTable);
+    LayOutPendingCells(*m, doc, m->m_currentTable);
     m->SelectTableById(m_tableId, 0, 1);
     PlaceCaretInCell(*m, m_caretCell, false);
     m->BuildGrid(1);
@@ -216,6 +233,8 @@ int TCUndoMergeTableRecord::Undo(TCZelOp* op)
     }
     (void)m_keptFrame.release();
     SetChainProperties(doc, m_secondTableId, m_headingRows, m_locked);
+    // The second table is current until the first is selected again: its grid as the split gave it.
+    m->BuildGrid(1);
     Relayout(doc, m->m_currentTable);
     if (!m->SelectTableById(m_tableId, 0, 1))
         return 0;
