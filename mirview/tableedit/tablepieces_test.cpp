@@ -175,6 +175,15 @@ protected:
         }
         return out;
     }
+    // The action of the step Undo takes back next: pages the layout appended go with the edit
+    // below them.
+    uint32_t TopStep() const
+    {
+        TCUndoNode* n = Undo().GetUndoTop();
+        while (n && n->m_continuation == 1 && n->m_next)
+            n = n->m_next;
+        return n ? n->m_action : 0;
+    }
     uint32_t TopAction() const { return Undo().GetUndoTop() ? Undo().GetUndoTop()->m_action : 0; }
 
     TCComposerServices m_saved;
@@ -266,6 +275,7 @@ TEST_F(TableUndo, CommandsOnATableCutOverPagesUndoToTheChainTheyFound)
 {
     CTable* t = Insert(40, 3, 3);
     ASSERT_TRUE(t);
+    ASSERT_EQ(TopStep(), undo::kInsertTable) << "the cut keeps the history";
     ASSERT_GE(BodyTableChains(doc.get()).begin()->second.size(), 2u) << "cut over pages";
     const int32_t id = t->m_tableId;
     const auto rows = RowsPerChain();
@@ -304,9 +314,9 @@ TEST_F(TableUndo, CommandsOnATableCutOverPagesUndoToTheChainTheyFound)
 
     // The insertion itself, undone after the cut: every piece leaves the text; redo brings the
     // table back and the layout cuts it again.
-    while (Undo().CanUndo() && TopAction() != undo::kInsertTable)
+    while (Undo().CanUndo() && TopStep() != undo::kInsertTable)
         ASSERT_EQ(Undo().Undo(Op()), 1);
-    ASSERT_EQ(TopAction(), undo::kInsertTable);
+    ASSERT_EQ(TopStep(), undo::kInsertTable);
     ASSERT_EQ(Undo().Undo(Op()), 1);
     Relayout();
     EXPECT_TRUE(BodyTableChains(doc.get()).empty());
