@@ -242,9 +242,18 @@ int TCTableManager::SplitTableAtCell()
     // The new table is current, with its grid, and the caret's cell its anchor.
     BuildGrid(1);
     SetAnchorCell(GetCaretCell());
+    // Formulas of both tables go (into the record, which gives them back on undo).
+    TCUndoTableFormulas formulas;
+    TakeChainFormulas(doc, t, formulas);
+    TakeChainFormulas(doc, m_currentTable, formulas);
+    if (!formulas.empty())
+        for (CTable* x : {t, m_currentTable})
+            InvalidateCellEdges(x, 3, 0);
     if (TableUndoRecording(doc)) {
-        if (record)
+        if (record) {
             record->m_newTableId = m_currentTableId;
+            record->m_formulas = std::move(formulas);
+        }
         PushTableRecord(doc, undo::kSplitTable, std::move(record));
     }
     doc->SetModifiedFlag(true);
@@ -474,6 +483,7 @@ TCFrame* TCTableManager::MergeTablesWorker(int32_t expectedId, TCUndoMergeTableR
         record->m_secondTableId = oldId;
         record->m_headingRows = s->m_headingRows;
         record->m_locked = (s->m_flags & CTable::kLocked) ? 1 : 0;
+        TakeChainFormulas(doc, s, record->m_formulas);
     }
     sf->m_anchorLine = sLine;
     sf->m_anchorIndex = uint16_t(sIndex);

@@ -11,6 +11,7 @@
 #include "editing/format_testdoc.h"
 #include "layout/composer.h"
 #include "layout/reflow.h"
+#include "model/cellformula.h"
 #include "table/table_testing.h"
 #include "tableedit/tablechain_testing.h"
 #include "tableedit/tableinsert.h"
@@ -223,6 +224,18 @@ TEST_F(TableUndo, SplitMergeAndHeadingRowsUndoAndRedoToTheSavedBytes)
     };
     CTable* t = Insert(5, 3);
     ASSERT_TRUE(t);
+    // Formulas above and below the split: the split takes both out, undo gives them back.
+    for (TCTableCell* c : {tabletest::CellAt(t, 0, 2), tabletest::CellAt(t, 3, 2)}) {
+        c->ReplaceFormula(std::make_unique<TCCellFormula>());
+        c->GetFormula()->SetFormula(QStringLiteral("=SUM(A1:B1)"));
+    }
+    auto formulas = [&] {
+        int n = 0;
+        for (const auto& [id, pieces] : BodyTableChains(doc.get()))
+            for (const auto& p : pieces)
+                p.table->ForEachCell([&](TCTableCell* c) { n += c->GetFormula() ? 1 : 0; });
+        return n;
+    };
     auto split = [&] {
         PutCaretIn(tabletest::CellAt(t, 2, 1));
         return Tables().SplitTableAtCell();
@@ -244,6 +257,7 @@ TEST_F(TableUndo, SplitMergeAndHeadingRowsUndoAndRedoToTheSavedBytes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const int formulasBefore = formulas();
         if (c.prepare) {
             ASSERT_EQ(c.prepare(), 1);
             Relayout();
@@ -264,10 +278,13 @@ TEST_F(TableUndo, SplitMergeAndHeadingRowsUndoAndRedoToTheSavedBytes)
         EXPECT_EQ(RowsPerChain(), changed);
         EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
         // Back to the five rows for the next case.
+        if (c.action == undo::kSplitTable)
+            EXPECT_EQ(formulas(), 0) << "split: the formulas of both tables go";
         ASSERT_EQ(Undo().Undo(Op()), 1);
         if (c.prepare)
             ASSERT_EQ(Undo().Undo(Op()), 1);
         ASSERT_EQ(t->GetRowCount(), 5);
+        EXPECT_EQ(formulas(), formulasBefore) << "undone: the formulas are back";
     }
 }
 

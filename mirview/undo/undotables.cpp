@@ -106,6 +106,59 @@ TCLine* NextLineOf(TCLine* line) { return line && line->GetOwner() ? line->GetOw
 
 } // namespace
 
+TCUndoTableFormula::TCUndoTableFormula() = default;
+TCUndoTableFormula::TCUndoTableFormula(TCUndoTableFormula&&) noexcept = default;
+TCUndoTableFormula::~TCUndoTableFormula() = default;
+
+namespace {
+
+// The cell of a cell frame, looked for in the tables of the anchored lists.
+TCTableCell* CellOfFrameId(CZelDoc* doc, int32_t id)
+{
+    TCTableCell* found = nullptr;
+    for (TCFrameList* list : {doc ? doc->GetBodyAnchoredFrames() : nullptr, doc ? doc->GetMasterAnchoredFrames() : nullptr})
+        for (TCFrame* f = list ? list->GetFirst() : nullptr; f && !found; f = list->GetNext(f))
+            if (CTable* t = f->m_type == TCFrame::kTable ? TableOfFrame(f) : nullptr)
+                t->ForEachCell([&](TCTableCell* c) {
+                    if (!found && c->GetFrame() && c->GetFrame()->m_id == id)
+                        found = c;
+                });
+    return found;
+}
+
+} // namespace
+
+void TakeChainFormulas(CZelDoc* doc, CTable* table, TCUndoTableFormulas& out)
+{
+    for (CTable* p = table ? GetFirstTablePiece(doc, table) : nullptr; p; p = GetNextTablePiece(doc, p)) {
+        std::vector<CTable::FormulaEntry> taken;
+        p->CollectCellFormulas(&taken, 1);
+        for (CTable::FormulaEntry& e : taken)
+            if (e.cell && e.cell->GetFrame()) {
+                TCUndoTableFormula f;
+                f.cellFrameId = e.cell->GetFrame()->m_id;
+                f.formula = std::move(e.formula);
+                out.push_back(std::move(f));
+            }
+    }
+}
+
+void RestoreTableFormulas(CZelDoc* doc, TCUndoTableFormulas& list)
+{
+    for (TCUndoTableFormula& f : list)
+        if (TCTableCell* cell = f.formula ? CellOfFrameId(doc, f.cellFrameId) : nullptr) {
+            cell->CopyFormulaFrom(f.formula.get());
+            f.formula.reset();
+        }
+}
+
+void RetakeTableFormulas(CZelDoc* doc, TCUndoTableFormulas& list)
+{
+    for (TCUndoTableFormula& f : list)
+        if (TCTableCell* cell = f.formula ? nullptr : CellOfFrameId(doc, f.cellFrameId))
+            f.formula = cell->DetachFormula();
+}
+
 bool TableUndoRecording(CZelDoc* doc)
 {
     return doc && doc->m_undoManager && doc->m_undoManager->m_recording && !TCUndoManager::IsReplaying();
@@ -171,6 +224,7 @@ int TCUndoSplitTableRecord::Undo(TCZelOp* op)
     if (!second)
         return 0;
     Keep(doc, m_keptFrame, second);
+    RestoreTableFormulas(doc, m_formulas);
     if (!m->SelectTableById(m_tableId, 0, 1))
         return 0;
     Relayout(doc, m->m_currentTable);
@@ -197,6 +251,7 @@ int TCUndoSplitTableRecord::Redo(TCZelOp* op)
         return 0;
     }
     (void)m_keptFrame.release(); // the document owns it again
+    RetakeTableFormulas(doc, m_formulas);
     Relayout(doc, m->m_currentTable);
     if (m->SelectTableById(m_newTableId, 0, 1))
         m->SetAnchorCell(m->GetCaretCell());
@@ -232,6 +287,7 @@ int TCUndoMergeTableRecord::Undo(TCZelOp* op)
         return 0;
     }
     (void)m_keptFrame.release();
+    RestoreTableFormulas(doc, m_formulas);
     SetChainProperties(doc, m_secondTableId, m_headingRows, m_locked);
     // The second table is current until the first is selected again: its grid as the split gave it.
     m->BuildGrid(1);
@@ -257,6 +313,7 @@ int TCUndoMergeTableRecord::Redo(TCZelOp* op)
     if (!second)
         return 0;
     Keep(doc, m_keptFrame, second);
+    RetakeTableFormulas(doc, m_formulas);
     if (!m->SelectTableById(m_tableId, 0, 1))
         return 0;
     Relayout(doc, m->m_currentTable);

@@ -16,6 +16,7 @@
 
 class CTable;
 class CZelDoc;
+class TCCellFormula;
 class TCFrame;
 class TCLine;
 class TCTableManager;
@@ -27,6 +28,24 @@ constexpr uint32_t kMergeTable = 8316;
 constexpr uint32_t kTableHeading = 8317;
 constexpr uint32_t kInsertTable = 8519;
 } // namespace undo
+
+// A formula a split or merge took out of a cell, with the cell's frame id to find it by.
+struct TCUndoTableFormula {
+    TCUndoTableFormula();
+    TCUndoTableFormula(TCUndoTableFormula&&) noexcept;
+    ~TCUndoTableFormula();
+    int32_t cellFrameId = 0;
+    std::unique_ptr<TCCellFormula> formula; // null while the cell has it
+};
+using TCUndoTableFormulas = std::vector<TCUndoTableFormula>;
+
+// Takes the formulas of every piece of the table's chain out of their cells into the list (those
+// of continued pieces are deleted).
+void TakeChainFormulas(CZelDoc* doc, CTable* table, TCUndoTableFormulas& out);
+// Gives the listed cells their formulas back (the list keeps the cells' ids), or takes them out
+// again.
+void RestoreTableFormulas(CZelDoc* doc, TCUndoTableFormulas& list);
+void RetakeTableFormulas(CZelDoc* doc, TCUndoTableFormulas& list);
 
 // A table split above the caret's row. Between an undo and the next redo it keeps the second
 // table's frame, which the redo gives back to the split.
@@ -42,6 +61,7 @@ public:
     int32_t m_newTableId = -1;
     TCGridPosition m_caretCell;
     std::unique_ptr<TCFrame> m_keptFrame;
+    TCUndoTableFormulas m_formulas;
 };
 
 // The table at the caret merged with the table after it. While the merge is in effect it keeps
@@ -63,6 +83,7 @@ public:
     int32_t m_locked = 0;
     TCGridPosition m_caretCell;
     std::unique_ptr<TCFrame> m_keptFrame;
+    TCUndoTableFormulas m_formulas;
 };
 
 // The heading-row count before the command; each replay applies it and keeps the count it
