@@ -115,6 +115,8 @@ public:
     // Merges the pieces from first to last (null: the chain's last) into first, cut cells made
     // whole again; first, or null when the two are not of one chain.
     CTable* MergeTablePieces(CTable* first, CTable* last);
+    // Takes the middle and last pieces of cut cells out of the runs; a run left empty goes.
+    void DropContinuedPiecesFromSelection(std::vector<std::unique_ptr<TCSelectionSet>>& runs);
     // Command 4419: the rows down to the caret's (or the block's end cell's) become the heading
     // rows; a chain that has them loses them. 1 when changed.
     int SetHeadingRows();

@@ -94,6 +94,28 @@ void RenameChainFrom(CZelDoc* doc, CTable* piece, int32_t oldId, int32_t newId, 
 
 } // namespace
 
+void TCTableManager::DropContinuedPiecesFromSelection(std::vector<std::unique_ptr<TCSelectionSet>>& runs)
+{
+    if (!m_currentTable || !m_currentTable->GetFrame() || m_currentTable->GetFrame()->IsFloating())
+        return;
+    for (auto it = runs.begin(); it != runs.end();) {
+        TCSelectionSet* run = it->get();
+        for (TCSelectionNode* n = run ? run->GetHead() : nullptr; n;) {
+            TCSelectionNode* next = run->GetNext(n);
+            auto* cell = n->m_frame ? static_cast<TCTableCell*>(n->m_frame->m_tableCell) : nullptr;
+            if (cell && (cell->GetPieceState() == TCTableCell::kMiddlePiece || cell->GetPieceState() == TCTableCell::kLastPiece)) {
+                run->Unlink(n);
+                delete n;
+            }
+            n = next;
+        }
+        if (!run || run->IsEmpty())
+            it = runs.erase(it);
+        else
+            ++it;
+    }
+}
+
 CTable* TCTableManager::MergeTablePieces(CTable* first, CTable* last)
 {
     CZelDoc* doc = GetDocument();
@@ -105,6 +127,9 @@ CTable* TCTableManager::MergeTablePieces(CTable* first, CTable* last)
         return nullptr;
     if (last == first)
         return first;
+    // A block keeps only the cells that stay: the later pieces of cut cells go with them.
+    if (m_selectionState)
+        DropContinuedPiecesFromSelection(m_blockRuns);
     m_fitQueue.clear();
     std::vector<CTable*> pieces;
     for (CTable* p = GetNextTablePiece(doc, first); p; p = GetNextTablePiece(doc, p)) {
@@ -121,7 +146,11 @@ CTable* TCTableManager::MergeTablePieces(CTable* first, CTable* last)
             const int32_t bottom = BottomOfRows(first);
             OffsetRowsFrom(ff->GetPage(), firstRow, ff->m_rect.left - nf->m_rect.left, bottom - top);
             ff->m_rect.bottom = std::max(ff->m_rect.bottom, bottom + height);
-            // Cut cells of the first row join their first pieces.
+            // Cut cells of the first row join their first pieces. Over the joined cells the
+            // smallest room left beside their text is noted, or, once one needs more than it has,
+            // the largest shortfall.
+            std::vector<TCTableCell*> joined;
+            int32_t slack = INT32_MAX, shortfall = 0, joinedWidth = 0;
             for (TCTableCell* g = firstRow->GetFirstCell(); g;) {
                 TCTableCell* nextCell = g->m_next;
                 const int s = g->GetPieceState();
@@ -133,10 +162,31 @@ CTable* TCTableManager::MergeTablePieces(CTable* first, CTable* last)
                                 *ref = e;
                         firstRow->RemoveCell(g);
                         delete g;
-                        RecomposeFrameLines(doc, e->GetFrame());
+                        if (!first->IsLocked() && !e->IsLocked()) {
+                            RecomposeFrameLines(doc, e->GetFrame());
+                            const int32_t need = MeasureCellContentHeight(doc, ff->GetPage(), ff, e->GetFrame(), 1);
+                            if (need > e->GetHeight())
+                                shortfall = std::max(shortfall, need - e->GetHeight());
+                            else if (need >= 0)
+                                slack = std::min(slack, e->GetHeight() - need);
+                        }
+                        joined.push_back(e);
+                        joinedWidth += e->GetWidth();
                     }
                 g = nextCell;
             }
+            // Joined cells across the whole table follow their text: up by the room left, or down
+            // by the shortfall, the rows below and the frame with them.
+            const int32_t delta = shortfall > 0 ? shortfall : slack != INT32_MAX ? -slack : 0;
+            if (!joined.empty() && joinedWidth == ff->m_rect.Width() && delta != 0) {
+                for (TCTableCell* e : joined)
+                    e->SetBottom(e->GetBottom() + delta);
+                if (TCTableRow* below = firstRow->GetNextRow())
+                    OffsetRowsFrom(ff->GetPage(), below, 0, delta);
+                ff->m_rect.bottom += delta;
+            }
+            for (TCTableCell* e : joined)
+                RecomposeFrameLines(doc, e->GetFrame());
             while (TCTableRow* r = n->GetFirstRow()) {
                 n->GetRows().RemoveRow(r);
                 if (r->GetFirstCell())

@@ -359,3 +359,59 @@ TEST_F(TableUndo, ARefusedCommandPushesNothing)
 }
 
 } // namespace
+
+namespace {
+
+// Merging the pieces of a cell cut over three pages: the whole cell takes its text's height, not
+// the sum of the pieces' heights, and a block selected over the pieces keeps only what stays.
+TEST_F(TableUndo, MergedPiecesFitTheirTextAndABlockDropsTheLaterPieces)
+{
+    CTable* t = Insert(1, 2);
+    ASSERT_TRUE(t);
+    TCTableCell* cell = tabletest::CellAt(t, 0, 0);
+    TCLine* line = cell->GetFrame()->GetFirstLine();
+    for (int i = 0; i < 150; ++i) {
+        auto* l = new TCLine(*line);
+        l->SetNodes(std::make_unique<TCCharNodeArray>(10));
+        l->GetNodes()->InsertText(QStringLiteral("t%1").arg(i) + QChar(10), 0, 0);
+        cell->GetFrame()->GetLineList()->AddTail(l);
+    }
+    RecomposeFrameLines(doc.get(), cell->GetFrame());
+    Tables().QueueCellForFit(cell, 0);
+    Relayout();
+    const auto pieces = Chain(t->m_tableId);
+    ASSERT_GE(pieces.size(), 3u);
+    // The last piece's row is given room its text does not need.
+    CTable* lastPiece = pieces.back().table;
+    for (TCTableCell* c = lastPiece->GetFirstRow()->GetFirstCell(); c; c = c->m_next)
+        c->SetBottom(c->GetBottom() + 500);
+    lastPiece->GetFrame()->m_rect.bottom += 500;
+    int32_t sum = 0;
+    for (TCTableCell* c = cell; c; c = TCTableCell::GetNextPiece(doc.get(), c))
+        sum += c->GetHeight();
+
+    // A block over the first row of every piece: both cells of each.
+    Tables().m_blockRuns.clear();
+    for (const auto& p : pieces) {
+        auto run = std::make_unique<TCSelectionSet>();
+        for (TCTableCell* c = p.table->GetFirstRow()->GetFirstCell(); c; c = c->m_next)
+            run->AddTail(c->GetFrame());
+        Tables().m_blockRuns.push_back(std::move(run));
+    }
+    Tables().m_selectionState = 1;
+    Tables().m_operation = Op();
+    ASSERT_EQ(Tables().MergeTablePieces(t, nullptr), t);
+    ASSERT_EQ(Tables().m_blockRuns.size(), 1u) << "the runs of the later pieces held only their pieces";
+    EXPECT_EQ(Tables().m_blockRuns[0]->GetCount(), 2);
+    const int32_t need = MeasureCellContentHeight(doc.get(), t->GetFrame()->GetPage(), t->GetFrame(), cell->GetFrame(), 1);
+    EXPECT_EQ(need, sum - 500) << "the pieces' frames held more room than the text needs";
+    EXPECT_EQ(cell->GetHeight(), need);
+    EXPECT_EQ(tabletest::CellAt(t, 0, 1)->GetBottom(), cell->GetBottom()) << "the row's other cell goes with it";
+    EXPECT_EQ(t->GetFrame()->m_rect.bottom, cell->GetBottom());
+    Tables().m_selectionState = 0;
+    Tables().m_blockRuns.clear();
+    Relayout();
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+}
+
+} // namespace
