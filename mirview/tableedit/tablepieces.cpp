@@ -565,7 +565,13 @@ TCFrame* TCTableManager::MergeTablesWorker(int32_t expectedId, TCUndoMergeTableR
     m_currentTableId = last->m_tableId;
     MarkForLayout(a);
     ReflowLines(doc, a, nullptr, 0);
-    if (m_operation)
+    if (m_operation) {
+        // The second table's columns may add grid columns: the caret cell's place is found again.
+        const size_t columns = m_columnLines.size();
         BuildGrid(1);
+        if (m_columnLines.size() != columns)
+            if (TCTableCell* caretCell = GetCaretCell(); caretCell && !GetCellGridPos(m_anchorGridPos, caretCell))
+                m_anchorGridPos = {0, 0};
+    }
     return sf;
 }

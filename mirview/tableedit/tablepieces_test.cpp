@@ -415,3 +415,24 @@ TEST_F(TableUndo, MergedPiecesFitTheirTextAndABlockDropsTheLaterPieces)
 }
 
 } // namespace
+
+namespace {
+
+// A table of two columns merged with one of three: the merged grid has more columns, and the
+// caret cell's grid place is found again.
+TEST_F(TableUndo, AMergeThatAddsGridColumnsPlacesTheCaretCellAgain)
+{
+    CTable* t = Insert(2, 2);
+    ASSERT_TRUE(Insert(2, 3));
+    TCTableCell* right = tabletest::CellAt(t, 0, 1);
+    PutCaretIn(right);
+    Tables().SetAnchorCell(right);
+    ASSERT_EQ(Tables().m_anchorGridPos.column, 1);
+    ASSERT_EQ(Tables().MergeTables(), 1);
+    EXPECT_EQ(Tables().m_columnLines.size(), 5u) << "0, a third, a half, two thirds, the width";
+    EXPECT_EQ(Tables().m_anchorGridPos.column, 2) << "the cell starting at the half";
+    EXPECT_EQ(Tables().m_anchorGridPos.row, 0);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+}
+
+} // namespace
