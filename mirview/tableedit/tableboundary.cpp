@@ -157,6 +157,9 @@ void InstallTableBoundaryServices()
     EditingServices().isAtTableBoundary = [](CZelDoc* doc, TCLine* line, int index) {
         return IsAtTableBoundary(doc, line, index) != 0;
     };
+    EditingServices().relayoutShrunkTableLine = [](CZelDoc* doc, TCLine* line) {
+        return RelayoutShrunkTableLine(doc, line) != 0;
+    };
     // A table whose anchor (or the place after it) meets a piece of its own table: its frame is
     // not picked by its handles.
     FrameGeomServices().anchorBesideTable = [](TCFrame& table) {

@@ -1,7 +1,9 @@
 #include "tableedit/tableinsert.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "app/appenv.h"
 #include "caret/caret.h"
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
@@ -17,11 +19,17 @@
 #include "table/table.h"
 #include "tableedit/tableframes.h"
 #include "tableedit/tablemanager.h"
+#include "model/modelhooks.h"
 #include "model/page.h"
 #include "undo/undomanager.h"
 #include "undo/undotables.h"
 
 namespace {
+
+// The options' table defaults: new tables at the caret take the caret's attributes.
+constexpr size_t kCaretAttributesOption = 261;
+// "No table goes into a cell holding a formula."
+constexpr int kFormulaCellMessage = 59398;
 
 bool IsParagraphMark(const TCCharNode* n) { return n && n->kind == 0 && n->value == 10; }
 
@@ -85,20 +93,32 @@ CTable* InsertTableAtPosition(CZelDoc* doc, int32_t id, const TCTableInsertion& 
         break;
     default:
         right = frame->m_rect.right - frame->m_insets.right - para.GetRightIndent();
+        // A text box in a paragraph of its own whose only line this is: the table may be as wide
+        // as the frame holding the box's anchor (a box in the text), or the paper.
+        if (frame->m_type == TCFrame::kTextBox && (frame->m_flags & 0x2000) && frame->GetFirstLine() == line
+            && frame->GetLastLine() == line && (index == 0 || index == line->GetCharCount())) {
+            TCFrame* holder = frame->m_anchorLine && !frame->IsFloating() ? frame->m_anchorLine->GetFrame() : nullptr;
+            right = holder ? holder->m_rect.right : page->m_paper.m_width;
+        }
         break;
     }
+    // The options' cell margins count only while the options say new tables take them.
     const TCTableDefaults defaults = ProgramTableDefaults();
+    const TRect margins = defaults.customised ? defaults.margins : TRect{0, 0, 0, 0};
     int32_t rowHeight = NewTableRowHeight(para, fontHeight);
-    rowHeight += defaults.margins.top + defaults.margins.bottom;
+    rowHeight += margins.top + margins.bottom;
+    if (para.GetTableLineOption() == 1)
+        rowHeight += (margins.top == 0 ? 60 : 0) + (margins.bottom == 0 ? 60 : 0);
     const int32_t top = std::max<int32_t>(line->GetY(), 0) + frame->m_rect.top;
     int32_t bottom = top + what.rows * rowHeight;
     if (what.heightKind == 1)
         bottom = std::max(bottom, top + what.height);
-    const int32_t minColumn = std::max<int32_t>(defaults.margins.left + defaults.margins.right, 120);
+    const int32_t minColumn = defaults.customised ? margins.left + margins.right : 120;
     right = std::max(right, x0 + what.columns * minColumn);
 
+    // The options' table format (lines, margins, alignment) goes on the new cells.
     TCFrame* tf = BuildTableFrame(doc, page, nullptr, id, TRect{x0, top, right, bottom}, what.rows, what.columns,
-                                  what.heightKind, 0, nullptr);
+                                  what.heightKind, 0, &defaults);
     if (!tf)
         return nullptr;
     tf->m_flags = (tf->m_flags & ~TCFrame::kFlagPlacementMask) | 0x100;
@@ -156,10 +176,40 @@ CTable* InsertTableAtCaret(TCZelOp* op, const TCTableInsertion& what)
     if (caret->m_mode == TCCaret::kBlock)
         caret->SetPosition(caret->m_line, caret->m_index, TCCaret::kText);
     TCTableManager* m = op->GetTableManager();
+    if (what.tool) {
+        // The table tool draws a floating table later.
+        if (m)
+            m->EndCellSelection(0);
+        if (TableManagerServices().beginTableTool)
+            TableManagerServices().beginTableTool(*op);
+        return nullptr;
+    }
     const int32_t id = m ? m->NextTableId() : 0;
     TCLine* line = caret->m_line;
     int before = 0, after = 0;
+    // With the option for it, the new cells take the caret's character attribute and its
+    // paragraph's (without indents): they stand in for the document's defaults meanwhile.
+    const TCAppEnv* env = GetAppEnv();
+    const bool caretAttributes = env && env->TableDefaults()[kCaretAttributesOption] != 0;
+    std::optional<TCTextAtt> savedText;
+    std::optional<TCParaAtt> savedPara;
+    if (caretAttributes) {
+        savedText = *doc->GetDefaultTextAtt();
+        doc->SetDefaultTextAtt(caret->GetInputAttr());
+        if (TCParaAttArray* paras = doc->GetParaAttArray()) {
+            savedPara = *doc->GetDefaultParaAtt();
+            TCParaAtt para = paras->GetAt(line->GetParaAttIndex());
+            para.SetLeftIndent(0);
+            para.SetRightIndent(0);
+            para.SetFirstIndent(0);
+            doc->SetDefaultParaAtt(para);
+        }
+    }
     CTable* table = InsertTableAtPosition(doc, id, what, line, caret->m_index, before, after);
+    if (savedText)
+        doc->SetDefaultTextAtt(*savedText);
+    if (savedPara)
+        doc->SetDefaultParaAtt(*savedPara);
     if (!table)
         return nullptr;
     table->ForEachCell([&](TCTableCell* c) { RecomposeFrameLines(doc, c->GetFrame()); });
@@ -178,6 +228,12 @@ CTable* InsertTableOfSize(TCZelOp* op, int rows, int columns)
     TCCaret* caret = op ? op->GetCaret() : nullptr;
     if (!m || !caret || (caret->m_mode != TCCaret::kText && caret->m_mode != TCCaret::kBlock))
         return nullptr;
+    // No table goes into a cell that calculates.
+    if (TCFrame* f = caret->m_line ? caret->m_line->GetFrame() : nullptr; f && f->m_type == TCFrame::kCellText)
+        if (auto* cell = static_cast<TCTableCell*>(f->m_tableCell); cell && cell->GetFormula()) {
+            ModelShowMessage(kFormulaCellMessage, 0, 0);
+            return nullptr;
+        }
     m->EndCellSelection(0);
     m->m_newTableRows = rows;
     m->m_newTableColumns = columns;
@@ -223,6 +279,83 @@ int RemoveFrameAnchor(CZelDoc* doc, TCLine* line, int index, int undo, int detac
         caret->m_mode = TCCaret::kNone;
     else if (caret && caret->m_line == line && caret->m_index > index)
         --caret->m_index;
+    doc->SetModifiedFlag(true);
+    return 1;
+}
+
+TCFrame* CreateTableFrame(CZelDoc* doc, TCPage* page, int32_t id, TRect rect, int rows, int columns)
+{
+    if (!doc || !page || rows < 1 || columns < 1)
+        return nullptr;
+    // Normalised, and at least one character high.
+    if (rect.left > rect.right)
+        std::swap(rect.left, rect.right);
+    if (rect.top > rect.bottom)
+        std::swap(rect.top, rect.bottom);
+    const TCTextAtt* def = doc->GetDefaultTextAtt();
+    const int32_t least = (def ? def->GetHangulSize() : 0) + 1;
+    const bool vertical = ((doc->m_flags >> 14) & 3) != 0;
+    if (vertical)
+        rect.right = std::max(rect.right, rect.left + least);
+    else
+        rect.bottom = std::max(rect.bottom, rect.top + least);
+    const TCTableDefaults defaults = ProgramTableDefaults();
+    TCFrame* tf = BuildTableFrame(doc, page, nullptr, id, rect, rows, columns, 0, 0, &defaults);
+    if (!tf)
+        return nullptr;
+    tf->m_textDirection = uint8_t((doc->m_flags >> 14) & 3);
+    // Floating: no place in the text; the wrap side from the document.
+    tf->m_flags = (tf->m_flags & ~(TCFrame::kFlagPlacementMask | 0x31u)) | (doc->m_flags & 0x30);
+    tf->m_margins = doc->m_defaultFrameMargins;
+    CTable* table = TableOfFrame(tf);
+    TCTableCell* first = table ? table->GetFirstCell() : nullptr;
+    TCLine* line = first && first->GetFrame() ? first->GetFrame()->GetFirstLine() : nullptr;
+    if (TCTableManager* m = BoundTableManager(doc); m && line && line->IsRelayoutPending()) {
+        for (TCTableRow* r = table->GetFirstRow(); r; r = r->GetNextRow())
+            if (r->GetFirstCell())
+                m->QueueCellForFit(r->GetFirstCell(), 0);
+        m->FitQueuedCells(0, 0);
+    }
+    if (first && first->GetFrame())
+        ReflowFrame(doc, first->GetFrame());
+    return tf;
+}
+
+int InsertTableForContent(TCZelOp* op, int32_t width, int columns, int rows, int flags, int& before, int& after)
+{
+    before = after = 0;
+    CZelDoc* doc = op ? op->GetDocument() : nullptr;
+    TCCaret* caret = op ? op->GetCaret() : nullptr;
+    TCTableManager* m = op ? op->GetTableManager() : nullptr;
+    TCLine* line = caret ? caret->m_line : nullptr;
+    TCFrame* frame = line ? line->GetFrame() : nullptr;
+    if (!doc || !m || !frame || caret->m_index > line->GetCharCount() || columns < 1 || rows < 1)
+        return 0;
+    if (width < 0)
+        width = frame->m_rect.Width();
+    const TCParaAtt para = doc->GetParaAttArray()->GetAt(line->GetParaAttIndex());
+    width -= para.GetLeftIndent() + para.GetRightIndent() + para.GetFirstIndent();
+    columns = std::max(1, std::min(columns, width / 120));
+    TCTableInsertion what;
+    what.rows = rows;
+    what.columns = columns;
+    what.widthKind = 2;
+    what.width = width;
+    what.heightKind = 0;
+    what.height = 0;
+    what.surround = frame->GetLastLine() == line ? 1 : 0;
+    const int32_t id = m->NextTableId();
+    CTable* table = InsertTableAtPosition(doc, id, what, line, caret->m_index, before, after);
+    if (!table)
+        return 0;
+    table->ForEachCell([&](TCTableCell* c) { RecomposeFrameLines(doc, c->GetFrame()); });
+    if (flags & 2)
+        ReflowAndRepaint(doc, line, line, 0, nullptr);
+    else if (!(flags & 1))
+        ReflowLines(doc, line, nullptr, 0);
+    m->SelectTable(id, table->GetFrame(), 1, 1, 0);
+    if (!(flags & 4))
+        caret->HideCaret();
     doc->SetModifiedFlag(true);
     return 1;
 }

@@ -5,12 +5,15 @@
 
 #include <cstdint>
 
+#include "model/modeltypes.h"
+
 class CTable;
 class CZelDoc;
 class TCLine;
 class TCParaAtt;
 class TCZelOp;
 class TCFrame;
+class TCPage;
 
 // The height of a new table's rows for a paragraph and a font height (twips), cell margins
 // aside. A percentage spacing that gives less than 20 is adjusted in para (2000 / font height).
@@ -24,6 +27,8 @@ struct TCTableInsertion {
     int32_t width = 0;
     int32_t height = 0;
     int surround = 1;
+    // 1: the table tool starts instead, which draws a floating table later.
+    int tool = 0;
 };
 
 // Inserts the table at the line's index; the new table, null on bad input. The paragraph marks
@@ -43,3 +48,12 @@ CTable* InsertTableOfSize(TCZelOp* op, int rows, int columns);
 // undo (undo 0, outside a replay) the history is cleared. 0 when the line has no nodes there or
 // the frame is not in the list.
 int RemoveFrameAnchor(CZelDoc* doc, TCLine* line, int index, int undo, int detach);
+
+// The table tool's floating table frame on the page over the rectangle (normalised, at least a
+// character high), with the options' table format; owned by the caller. Null on bad input.
+TCFrame* CreateTableFrame(CZelDoc* doc, TCPage* page, int32_t id, TRect rect, int rows, int columns);
+// An empty table at the caret for content that follows: width -1 is the caret frame's width, less
+// the paragraph's indents, with at most a column per 120 twips. flags: 1 no reflow, 2 the table's
+// line reflowed and repainted, else the paragraph reflowed; 4 keeps the caret shown. The new
+// table becomes current. 1 when inserted.
+int InsertTableForContent(TCZelOp* op, int32_t width, int columns, int rows, int flags, int& before, int& after);

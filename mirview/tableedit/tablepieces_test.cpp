@@ -8,9 +8,12 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include "app/appenv.h"
 #include "editing/format_testdoc.h"
 #include "layout/composer.h"
 #include "layout/reflow.h"
+#include "model/modelhooks.h"
+#include "model/textatt.h"
 #include "model/cellformula.h"
 #include "table/table_testing.h"
 #include "tableedit/tablechain_testing.h"
@@ -433,6 +436,147 @@ TEST_F(TableUndo, AMergeThatAddsGridColumnsPlacesTheCaretCellAgain)
     EXPECT_EQ(Tables().m_anchorGridPos.column, 2) << "the cell starting at the half";
     EXPECT_EQ(Tables().m_anchorGridPos.row, 0);
     EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+}
+
+} // namespace
+
+namespace {
+
+struct ScopedOptions {
+    TCAppEnv env;
+    TCAppEnv* previous = GetAppEnv();
+    ScopedOptions() { SetAppEnv(&env); }
+    ~ScopedOptions() { SetAppEnv(previous); }
+    void SetI32(size_t at, int32_t v)
+    {
+        uint8_t* b = env.TableDefaults() + at;
+        for (int i = 0; i < 4; ++i)
+            b[i] = uint8_t(uint32_t(v) >> (8 * i));
+    }
+};
+
+std::vector<int> g_messages;
+void NoteMessage(int id, int, unsigned) { g_messages.push_back(id); }
+
+// Creating tables: the options' cell margins count only while their flag is on (row heights and
+// the least column width); the caret's attributes go into the new cells when the options say so
+// and the document's defaults stay as they were; the table tool starts instead of an insertion;
+// the tool's floating frame; a table for content; no table in a cell that calculates.
+TEST_F(TableUndo, NewTablesFollowTheOptionsTheCaretAndTheirKind)
+{
+    ScopedOptions options;
+    options.SetI32(0, 150);
+    options.SetI32(4, 100);
+    options.SetI32(8, 150);
+    options.SetI32(12, 50);
+    TCTableInsertion narrow;
+    narrow.rows = 1;
+    narrow.columns = 10;
+    narrow.widthKind = 2;
+    narrow.width = 600;
+    int before = 0, after = 0;
+    CTable* off = InsertTableAtPosition(doc.get(), Tables().NextTableId(), narrow, LastBodyLine(), 0, before, after);
+    ASSERT_TRUE(off);
+    EXPECT_EQ(off->GetFrame()->m_rect.Width(), 1200) << "flag off: 120 a column";
+    options.SetI32(248, 1);
+    CTable* on = InsertTableAtPosition(doc.get(), Tables().NextTableId(), narrow, LastBodyLine(), 0, before, after);
+    ASSERT_TRUE(on);
+    EXPECT_EQ(on->GetFrame()->m_rect.Width(), 3000) << "flag on: the left and right margins a column";
+    EXPECT_EQ(on->GetFrame()->m_rect.Height(), off->GetFrame()->m_rect.Height() + 150) << "and the top and bottom margins a row";
+    EXPECT_EQ(on->GetFirstCell()->GetFrame()->m_insets, (TRect{150, 100, 150, 50})) << "the options' format on the cells";
+
+    // The caret's character attribute, through the option at 261.
+    options.env.TableDefaults()[261] = 1;
+    TCTextAtt big = Caret()->GetInputAttr();
+    big.SetHangulSize(uint16_t(big.GetHangulSize() + 300));
+    const TCTextAtt plain = *doc->GetDefaultTextAtt();
+    Caret()->SetPosition(LastBodyLine(), 0, TCCaret::kText);
+    Caret()->SetInputAttr(big);
+    TCTableInsertion what;
+    what.rows = 2;
+    what.columns = 2;
+    CTable* t = InsertTableAtCaret(Op(), what);
+    ASSERT_TRUE(t);
+    const TCCharNode* mark = t->GetFirstCell()->GetFrame()->GetFirstLine()->GetCharNode(0);
+    EXPECT_EQ(doc->GetTextAttArray()->GetAtOrDefault(mark->attr).GetHangulSize(), big.GetHangulSize());
+    EXPECT_TRUE(*doc->GetDefaultTextAtt() == plain) << "the document's default is back";
+
+    // The table tool.
+    const TCTableManagerServices saved = TableManagerServices();
+    int tools = 0;
+    TableManagerServices().beginTableTool = [&](TCZelOp&) { ++tools; };
+    const size_t tables = tabletest::BodyTablePieces(doc.get()).size();
+    Caret()->SetPosition(LastBodyLine(), 0, TCCaret::kText);
+    what.tool = 1;
+    EXPECT_EQ(InsertTableAtCaret(Op(), what), nullptr);
+    TableManagerServices() = saved;
+    EXPECT_EQ(tools, 1);
+    EXPECT_EQ(tabletest::BodyTablePieces(doc.get()).size(), tables) << "nothing inserted in the text";
+
+    // The tool's frame: floating, normalised, at least a character high, the document's margins.
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    std::unique_ptr<TCFrame> drawn(CreateTableFrame(doc.get(), page, Tables().NextTableId(), TRect{6000, 3000, 2000, 3000}, 2, 3));
+    ASSERT_TRUE(drawn);
+    EXPECT_TRUE(drawn->IsFloating());
+    EXPECT_EQ(drawn->m_rect.left, 2000);
+    EXPECT_EQ(drawn->m_rect.right, 6000);
+    EXPECT_GT(drawn->m_rect.Height(), doc->GetDefaultTextAtt()->GetHangulSize());
+    EXPECT_EQ(drawn->m_margins, doc->m_defaultFrameMargins);
+    ASSERT_TRUE(TableOfFrame(drawn.get()));
+    EXPECT_EQ(TableOfFrame(drawn.get())->GetRowCount(), 2);
+    EXPECT_EQ(TableOfFrame(drawn.get())->GetFirstRow()->GetCellCount(), 3);
+
+    // A table for content in 600 twips: at most five columns, current afterwards.
+    Caret()->SetPosition(LastBodyLine(), 0, TCCaret::kText);
+    options.SetI32(248, 0);
+    ASSERT_EQ(InsertTableForContent(Op(), 600, 8, 2, 4, before, after), 1);
+    ASSERT_TRUE(Tables().m_currentTable);
+    EXPECT_EQ(Tables().m_currentTable->GetFirstRow()->GetCellCount(), 5);
+    EXPECT_EQ(Tables().m_currentTable->GetFrame()->m_rect.Width(), 600);
+
+    // The size picker in a cell with a formula.
+    TCTableCell* cell = t->GetFirstCell();
+    cell->ReplaceFormula(std::make_unique<TCCellFormula>());
+    cell->GetFormula()->SetFormula(QStringLiteral("=B1"));
+    PutCaretIn(cell);
+    TCModelHooks hooks = ModelHooks();
+    hooks.showMessage = NoteMessage;
+    ScopedModelHooks scoped(hooks);
+    g_messages.clear();
+    const size_t now = tabletest::BodyTablePieces(doc.get()).size();
+    ASSERT_TRUE(cell->GetFormula());
+    EXPECT_EQ(InsertTableOfSize(Op(), 2, 2), nullptr);
+    EXPECT_EQ(g_messages, std::vector<int>{59398});
+    EXPECT_EQ(tabletest::BodyTablePieces(doc.get()).size(), now);
+}
+
+// Cells of one table and of two; whether a cell may grow in the frame holding its table; a frame
+// anchored in a cell found at its place.
+TEST_F(TableUndo, CellsKnowTheirTableAndTheRoomTheyMayGrowInto)
+{
+    CTable* a = Insert(2, 2);
+    CTable* b = Insert(1, 2);
+    ASSERT_TRUE(a && b);
+    TCFrame* a00 = tabletest::CellAt(a, 0, 0)->GetFrame();
+    TCFrame* a11 = tabletest::CellAt(a, 1, 1)->GetFrame();
+    TCFrame* b00 = tabletest::CellAt(b, 0, 0)->GetFrame();
+    EXPECT_EQ(Tables().AreCellsInSameTable(a00, a11), 1);
+    EXPECT_EQ(Tables().AreCellsInSameTable(a00, b00), 0);
+    EXPECT_EQ(Tables().AreCellsInSameTable(a00, a->GetFrame()), 0) << "a table frame is no cell";
+
+    TCTableCell* cell = tabletest::CellAt(a, 0, 0);
+    const int32_t room = Body()->m_rect.Height();
+    EXPECT_EQ(Tables().CanCellGrow(doc.get(), nullptr, cell, 1000), 1);
+    EXPECT_EQ(Tables().CanCellGrow(doc.get(), nullptr, cell, room), 0) << "past the body frame's height";
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    std::unique_ptr<TCFrame> floating(CreateTableFrame(doc.get(), page, Tables().NextTableId(), TRect{1000, 1000, 4000, 2000}, 1, 1));
+    ASSERT_TRUE(floating);
+    TCTableCell* loose = TableOfFrame(floating.get())->GetFirstCell();
+    EXPECT_EQ(Tables().CanCellGrow(doc.get(), page, loose, 1000), 1);
+    EXPECT_EQ(Tables().CanCellGrow(doc.get(), page, loose, page->m_paper.m_height), 0) << "below the paper";
+
+    EXPECT_EQ(Tables().FindFrameInCells(page, a->GetFrame(), TPoint{a00->m_rect.left + 10, a00->m_rect.top + 10}), nullptr)
+        << "nothing anchored in the cell";
 }
 
 } // namespace
