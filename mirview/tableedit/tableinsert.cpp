@@ -9,6 +9,9 @@
 #include "editing/charnode.h"
 #include "editing/macrorecord.h"
 #include "editing/zelop.h"
+#include "caret/clipdata.h"
+#include "caret/selectionset.h"
+#include "layout/framecopies.h"
 #include "layout/reflow.h"
 #include "model/frame.h"
 #include "model/framelist.h"
@@ -356,6 +359,53 @@ int InsertTableForContent(TCZelOp* op, int32_t width, int columns, int rows, int
     m->SelectTable(id, table->GetFrame(), 1, 1, 0);
     if (!(flags & 4))
         caret->HideCaret();
+    doc->SetModifiedFlag(true);
+    return 1;
+}
+
+void CopyClipCellsIntoBlock(TCTableManager& m, CZelDoc* doc, CTable* clipTable, TCClipData* clip)
+{
+    std::vector<TCTableRow*> rows;
+    for (TCTableRow* r = clipTable ? clipTable->GetFirstRow() : nullptr; r; r = r->GetNextRow())
+        if (r->GetFirstCell())
+            rows.push_back(r);
+    if (!doc || rows.empty())
+        return;
+    // The clip table lies over the block like a pattern: run after run its rows, frame after frame
+    // the cells of that row, both starting again when they run out.
+    size_t i = 0;
+    for (auto& run : m.m_blockRuns) {
+        TCTableRow* row = rows[i++ % rows.size()];
+        TCTableCell* source = row->GetFirstCell();
+        for (TCFrame* target : run ? run->GetFrames() : std::vector<TCFrame*>{}) {
+            auto* cell = target ? static_cast<TCTableCell*>(target->m_tableCell) : nullptr;
+            TCFrame* from = source->GetFrame();
+            if (cell && from) {
+                target->m_flags = (target->m_flags & ~0x0Cu) | (from->m_flags & 0x0Cu);
+                std::unique_ptr<TCLineList> lines = CopyLineList(from->GetLineList());
+                if (lines && lines->GetFirst()) {
+                    if (clip)
+                        clip->RemapLineAttributes(*doc, lines->GetFirst(), false, false);
+                    target->SetContent(std::move(lines));
+                    RecomposeFrameLines(doc, target);
+                    m.QueueCellForFit(cell, 0);
+                }
+                cell->DeleteFormula();
+            }
+            source = source->m_next ? source->m_next : row->GetFirstCell();
+        }
+    }
+}
+
+int PasteTableIntoBlock(TCTableManager& m, CZelDoc* doc, CTable* clipTable, TCClipData* clip)
+{
+    if (!doc || m.m_selectionState != 1 || !clipTable)
+        return 0;
+    CopyClipCellsIntoBlock(m, doc, clipTable, clip);
+    m.FitQueuedCells(0, 0);
+    // The cells' former text has no undo record here: the history cannot undo across the paste.
+    if (doc->m_undoManager && !TCUndoManager::IsReplaying())
+        doc->m_undoManager->Clear();
     doc->SetModifiedFlag(true);
     return 1;
 }

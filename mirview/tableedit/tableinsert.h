@@ -14,6 +14,8 @@ class TCParaAtt;
 class TCZelOp;
 class TCFrame;
 class TCPage;
+struct TCClipData;
+class TCTableManager;
 
 // The height of a new table's rows for a paragraph and a font height (twips), cell margins
 // aside. A percentage spacing that gives less than 20 is adjusted in para (2000 / font height).
@@ -57,3 +59,10 @@ TCFrame* CreateTableFrame(CZelDoc* doc, TCPage* page, int32_t id, TRect rect, in
 // line reflowed and repainted, else the paragraph reflowed; 4 keeps the caret shown. The new
 // table becomes current. 1 when inserted.
 int InsertTableForContent(TCZelOp* op, int32_t width, int columns, int rows, int flags, int& before, int& after);
+
+// Fills the cells of the manager's block from a copied table's cells, laid over the block like a
+// pattern (both wrap); the copied text takes the document's attributes through the clip (none
+// when the text is the document's own) and each filled cell loses its formula.
+void CopyClipCellsIntoBlock(TCTableManager& m, CZelDoc* doc, CTable* clipTable, TCClipData* clip);
+// With a block selected: the paste of a copied table into it. 1 when pasted.
+int PasteTableIntoBlock(TCTableManager& m, CZelDoc* doc, CTable* clipTable, TCClipData* clip);

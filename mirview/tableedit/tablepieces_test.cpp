@@ -17,6 +17,7 @@
 #include "model/cellformula.h"
 #include "table/table_testing.h"
 #include "tableedit/tablechain_testing.h"
+#include "tableedit/tableframes.h"
 #include "tableedit/tableinsert.h"
 #include "tableedit/tablemanager.h"
 #include "tableedit/tablesplit.h"
@@ -577,6 +578,54 @@ TEST_F(TableUndo, CellsKnowTheirTableAndTheRoomTheyMayGrowInto)
 
     EXPECT_EQ(Tables().FindFrameInCells(page, a->GetFrame(), TPoint{a00->m_rect.left + 10, a00->m_rect.top + 10}), nullptr)
         << "nothing anchored in the cell";
+}
+
+} // namespace
+
+namespace {
+
+// A copied table of one row of two cells pasted into a block of three rows of four: the pair
+// repeats across each row and the one row on every row; a cell pasted over loses its formula.
+TEST_F(TableUndo, ACopiedTableIsLaidOverTheBlockLikeAPattern)
+{
+    CTable* t = Insert(3, 4);
+    ASSERT_TRUE(t);
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    std::unique_ptr<TCFrame> clipFrame(BuildTableFrame(doc.get(), page, nullptr, 1, TRect{0, 0, 2000, 400}, 1, 2, 0, 0, nullptr));
+    ASSERT_TRUE(clipFrame);
+    CTable* clip = TableOfFrame(clipFrame.get());
+    int k = 0;
+    for (TCTableCell* c = clip->GetFirstCell(); c; c = c->m_next) {
+        TCLine* l = c->GetFrame()->GetFirstLine();
+        l->GetNodes()->RemoveAll();
+        l->GetNodes()->InsertText(QString(QChar(u'a' + k++)) + QChar(10), 0, 0);
+    }
+    // Top-aligned text in the first, bottom-aligned in the second.
+    for (int i = 0; i < 2; ++i) {
+        TCFrame* f = clip->GetFirstRow()->GetCellAt(i)->GetFrame();
+        f->m_flags = (f->m_flags & ~0x0Cu) | (i ? 0x08u : 0u);
+    }
+    tabletest::CellAt(t, 1, 3)->ReplaceFormula(std::make_unique<TCCellFormula>());
+    tabletest::CellAt(t, 1, 3)->GetFormula()->SetFormula(QStringLiteral("=A1"));
+    Tables().m_blockRuns.clear();
+    for (TCTableRow* r = t->GetFirstRow(); r; r = r->GetNextRow()) {
+        auto run = std::make_unique<TCSelectionSet>();
+        for (TCTableCell* c = r->GetFirstCell(); c; c = c->m_next)
+            run->AddTail(c->GetFrame());
+        Tables().m_blockRuns.push_back(std::move(run));
+    }
+    EXPECT_EQ(PasteTableIntoBlock(Tables(), doc.get(), clip, nullptr), 0) << "no block selection";
+    Tables().m_selectionState = 1;
+    ASSERT_EQ(PasteTableIntoBlock(Tables(), doc.get(), clip, nullptr), 1);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) {
+            TCFrame* f = tabletest::CellAt(t, r, c)->GetFrame();
+            EXPECT_EQ(f->GetFirstLine()->CopyText(true).trimmed(), QString(QChar(c % 2 ? u'b' : u'a'))) << r << " " << c;
+            EXPECT_EQ((f->m_flags >> 2) & 3, c % 2 ? 2u : 0u) << "the source's vertical alignment";
+        }
+    EXPECT_FALSE(tabletest::CellAt(t, 1, 3)->GetFormula());
+    Tables().m_selectionState = 0;
+    Tables().m_blockRuns.clear();
 }
 
 } // namespace
