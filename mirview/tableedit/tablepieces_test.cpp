@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/appenv.h"
+#include "editing/editstate.h"
 #include "editing/format_testdoc.h"
 #include "layout/composer.h"
 #include "layout/reflow.h"
@@ -626,6 +627,44 @@ TEST_F(TableUndo, ACopiedTableIsLaidOverTheBlockLikeAPattern)
     EXPECT_FALSE(tabletest::CellAt(t, 1, 3)->GetFormula());
     Tables().m_selectionState = 0;
     Tables().m_blockRuns.clear();
+}
+
+} // namespace
+
+namespace {
+
+// Twenty paragraphs typed above a table cut over pages push rows onto the next page; deleting
+// them as one block pulls the rows back: the extra piece and its page go, and undo of the
+// deletion pushes them out again.
+TEST_F(TableUndo, DeletingABlockAboveACutTablePullsItsRowsBack)
+{
+    CTable* t = Insert(40, 3, 3);
+    ASSERT_TRUE(t);
+    const int32_t id = t->m_tableId;
+    auto rowsPerPiece = [&] {
+        std::vector<int> out;
+        for (const auto& p : Chain(id))
+            out.push_back(p.table->GetRowCount());
+        return out;
+    };
+    const std::vector<int> pieces = rowsPerPiece();
+    ASSERT_GE(pieces.size(), 2u);
+    const int pages = doc->GetBodyPageCount();
+    const auto rows = RowsPerChain();
+    Caret()->SetPosition(doc->GetFirstBodyLine(), 0, TCCaret::kText);
+    for (int i = 0; i < 20; ++i)
+        for (QChar ch : QStringLiteral("typed\r")) {
+            TCScopedEditFlag dispatch(EditState().keyboardDispatch, true);
+            Op()->OnChar(ch.unicode(), 1);
+        }
+    ASSERT_LT(rowsPerPiece()[0], pieces[0]) << "rows went on to the next page";
+    // The block: from the start of the text to the start of the paragraph the caret stands in.
+    Caret()->SetSelection(doc->GetFirstBodyLine(), 0, Caret()->m_line, Caret()->m_index);
+    ASSERT_TRUE(Caret()->ClearMarkText(0, 1, 1));
+    EXPECT_EQ(rowsPerPiece(), pieces) << "the rows came back";
+    EXPECT_EQ(doc->GetBodyPageCount(), pages);
+    EXPECT_EQ(RowsPerChain(), rows);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
 }
 
 } // namespace
