@@ -12,6 +12,7 @@
 #include "caret/clipdata.h"
 #include "caret/selectionset.h"
 #include "layout/framecopies.h"
+#include "layout/lineedit.h"
 #include "layout/reflow.h"
 #include "model/frame.h"
 #include "model/framelist.h"
@@ -20,6 +21,7 @@
 #include "model/paraatt.h"
 #include "model/textatt.h"
 #include "table/table.h"
+#include "tableedit/tablechain.h"
 #include "tableedit/tableframes.h"
 #include "tableedit/tablemanager.h"
 #include "model/modelhooks.h"
@@ -407,5 +409,208 @@ int PasteTableIntoBlock(TCTableManager& m, CZelDoc* doc, CTable* clipTable, TCCl
     if (doc->m_undoManager && !TCUndoManager::IsReplaying())
         doc->m_undoManager->Clear();
     doc->SetModifiedFlag(true);
+    return 1;
+}
+
+namespace {
+
+bool OverlapsVertically(const TRect& a, const TRect& b) { return a.top < b.bottom && b.top < a.bottom; }
+bool OverlapsHorizontally(const TRect& a, const TRect& b) { return a.left < b.right && b.left < a.right; }
+
+// A copy of the cell (through the clip) standing over the rectangle; a filler keeps no text and
+// holds its height as its least.
+TCTableCell* CopyCellOver(CZelDoc* doc, const TCTableCell* from, const TRect* rect, TCClipData* clip, bool filler)
+{
+    auto* c = new TCTableCell;
+    c->CopyFrom(doc, from, filler ? 0 : 1, 1, 1, 1, 1, filler ? 0 : 1, nullptr, clip, nullptr);
+    if (!c->GetFrame()) {
+        delete c;
+        return nullptr;
+    }
+    if (rect)
+        c->GetFrame()->m_rect = *rect;
+    if (filler) {
+        EnsureFrameText(doc, c->GetFrame(), false);
+        c->m_height = c->GetFrame()->m_rect.Height();
+    }
+    return c;
+}
+
+// The cell of the chain under a point, or the first (rows in order) that the test accepts.
+template <typename Test>
+TCTableCell* FindSourceCell(CZelDoc* doc, CTable* table, Test test)
+{
+    TCTableCell* found = nullptr;
+    for (CTable* p = table ? GetFirstTablePiece(doc, table) : nullptr; p && !found; p = GetNextTablePiece(doc, p))
+        p->ForEachCell([&](TCTableCell* c) {
+            if (!found && c->GetFrame() && test(c->GetFrame()->m_rect))
+                found = c;
+        });
+    return found;
+}
+
+} // namespace
+
+std::unique_ptr<CTable> BuildTableFromBlock(TCTableManager& m, CZelDoc* doc, TCClipData* clip, TRect& bounds)
+{
+    if (!doc || m.m_selectionState != 1 || m.m_blockRuns.empty() || !m.m_currentTable)
+        return nullptr;
+    // A block over several pieces takes the whole table: the pieces are joined first.
+    CTable* source = m.m_currentTable;
+    bool merged = false;
+    if (source->GetFrame() && !source->GetFrame()->IsFloating()) {
+        CTable* firstTable = nullptr;
+        bool several = false;
+        for (auto& run : m.m_blockRuns)
+            for (TCFrame* f : run ? run->GetFrames() : std::vector<TCFrame*>{})
+                if (auto* c = f ? static_cast<TCTableCell*>(f->m_tableCell) : nullptr) {
+                    several = several || (firstTable && c->GetTable() != firstTable);
+                    firstTable = firstTable ? firstTable : c->GetTable();
+                }
+        if (several) {
+            m.DropContinuedPiecesFromSelection(m.m_blockRuns);
+            source = m.MergeTablePieces(GetFirstTablePiece(doc, source), nullptr);
+            merged = source != nullptr;
+            if (!source)
+                return nullptr;
+        }
+    }
+    // Every run a row of copies, and the rectangle over them all.
+    std::vector<std::vector<TCTableCell*>> rows;
+    bool first = true;
+    for (auto& run : m.m_blockRuns) {
+        std::vector<TCTableCell*> row;
+        for (TCFrame* f : run ? run->GetFrames() : std::vector<TCFrame*>{})
+            if (auto* c = f ? static_cast<TCTableCell*>(f->m_tableCell) : nullptr)
+                if (TCTableCell* copy = CopyCellOver(doc, c, nullptr, clip, false)) {
+                    const TRect& r = copy->GetFrame()->m_rect;
+                    bounds = first ? r : TRect{std::min(bounds.left, r.left), std::min(bounds.top, r.top),
+                                               std::max(bounds.right, r.right), std::max(bounds.bottom, r.bottom)};
+                    first = false;
+                    row.push_back(copy);
+                }
+        if (!row.empty())
+            rows.push_back(std::move(row));
+    }
+    if (rows.empty())
+        return nullptr;
+    auto rect = [](TCTableCell* c) -> TRect& { return c->GetFrame()->m_rect; };
+    auto all = [&](auto fn) {
+        for (auto& row : rows)
+            for (TCTableCell* c : row)
+                fn(c);
+    };
+    // Steps at the left and the right: rows after the first starting (ending) where it does, up
+    // to a row that starts (ends) elsewhere, get a filler in front of (behind) the first row.
+    const size_t n = rows.size();
+    if (rect(rows[0].front()).left > bounds.left) {
+        const int32_t at = rect(rows[0].front()).left;
+        size_t k = 1;
+        while (k < n && rect(rows[k].front()).left == at)
+            ++k;
+        if (k >= 2 && k < n) {
+            const TRect r{bounds.left, rect(rows[0].front()).top, at, rect(rows[k].front()).top};
+            if (TCTableCell* filler = CopyCellOver(doc, rows[0].front(), &r, clip, true))
+                rows[0].insert(rows[0].begin(), filler);
+        }
+    }
+    if (rect(rows[0].back()).right < bounds.right) {
+        const int32_t at = rect(rows[0].back()).right;
+        size_t k = 1;
+        while (k < n && rect(rows[k].back()).right == at)
+            ++k;
+        if (k >= 2 && k < n) {
+            const TRect r{at, rect(rows[0].back()).top, bounds.right, rect(rows[k].back()).top};
+            if (TCTableCell* filler = CopyCellOver(doc, rows[0].back(), &r, clip, true))
+                rows[0].push_back(filler);
+        }
+    }
+    // Edges pushed out to the rectangle where no other cell stands in the way.
+    for (auto& row : rows) {
+        TRect& f = rect(row.front());
+        bool blocked = false;
+        all([&](TCTableCell* c) { blocked = blocked || (rect(c).right <= f.left && OverlapsVertically(rect(c), f)); });
+        if (!blocked)
+            f.left = bounds.left;
+        TRect& l = rect(row.back());
+        blocked = false;
+        all([&](TCTableCell* c) { blocked = blocked || (rect(c).left >= l.right && OverlapsVertically(rect(c), l)); });
+        if (!blocked)
+            l.right = bounds.right;
+    }
+    all([&](TCTableCell* c) {
+        bool blocked = false;
+        all([&](TCTableCell* d) { blocked = blocked || (d != c && rect(d).top >= rect(c).bottom && OverlapsHorizontally(rect(c), rect(d))); });
+        if (!blocked)
+            rect(c).bottom = bounds.bottom;
+    });
+    // What is still open: the corner at the top left, then the gaps after cells.
+    if (rect(rows[0].front()).left > bounds.left) {
+        TCTableCell* from = FindSourceCell(doc, source, [&](const TRect& r) {
+            return r.left <= bounds.left && bounds.left < r.right && r.top <= bounds.top && bounds.top < r.bottom;
+        });
+        const TRect r = from ? TRect{bounds.left, bounds.top, std::min(rect(rows[0].front()).left, from->GetRight()),
+                                     std::min(from->GetBottom(), bounds.bottom)}
+                             : TRect{bounds.left, bounds.top, rect(rows[0].front()).left, rect(rows[0].front()).bottom};
+        if (TCTableCell* filler = CopyCellOver(doc, from ? from : rows[0].front(), &r, clip, true))
+            rows[0].insert(rows[0].begin(), filler);
+    }
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (size_t j = 0; j < rows[i].size(); ++j) {
+            TCTableCell* c = rows[i][j];
+            const TRect cr = rect(c);
+            const int32_t next = j + 1 < rows[i].size() ? rect(rows[i][j + 1]).left : bounds.right;
+            if (cr.right >= next)
+                continue;
+            bool met = false;
+            for (size_t o = 0; o < rows.size() && !met; ++o)
+                for (TCTableCell* d : rows[o])
+                    met = met || (o != i && rect(d).left == cr.right && rect(d).top <= cr.top && cr.top < rect(d).bottom);
+            if (met)
+                continue;
+            TCTableCell* from = nullptr;
+            TRect r{cr.right, cr.top, next, cr.bottom};
+            if (cr.top == bounds.top)
+                from = FindSourceCell(doc, source, [&](const TRect& s) {
+                    return s.left == cr.right && s.right <= next && s.top <= cr.top && cr.top < s.bottom;
+                });
+            if (from)
+                r = {cr.right, cr.top, from->GetRight(), std::min(from->GetBottom(), bounds.bottom)};
+            if (TCTableCell* filler = CopyCellOver(doc, from ? from : c, &r, clip, true))
+                rows[i].insert(rows[i].begin() + std::ptrdiff_t(j) + 1, filler);
+        }
+    auto table = std::make_unique<CTable>();
+    for (auto& row : rows) {
+        std::unique_ptr<TCTableRow> r = TCTableRow::CreateWithCells(&table->GetRows(), 0);
+        for (TCTableCell* c : row)
+            r->AddCell(c);
+        table->GetRows().AddTail(r.release());
+    }
+    if (merged) {
+        if (TCLine* anchor = source->GetFrame() ? source->GetFrame()->m_anchorLine : nullptr)
+            ReflowLines(doc, anchor, nullptr, 0);
+        m.BuildGrid(1);
+    }
+    return table;
+}
+
+int CopyBlockAsTable(TCTableManager& m, CZelDoc* doc, TCFrameList* list, TCClipData* clip)
+{
+    TCPage* page = m.m_firstTouchedPiece && m.m_firstTouchedPiece->GetFrame() ? m.m_firstTouchedPiece->GetFrame()->GetPage()
+                   : m.m_currentTable && m.m_currentTable->GetFrame()            ? m.m_currentTable->GetFrame()->GetPage()
+                                                                                 : nullptr;
+    TRect bounds{};
+    std::unique_ptr<CTable> table = list ? BuildTableFromBlock(m, doc, clip, bounds) : nullptr;
+    if (!table)
+        return 0;
+    std::unique_ptr<TCFrame> frame(doc->NewFrame(TCFrame::kTable));
+    if (!frame)
+        return 0;
+    frame->m_rect = bounds;
+    if (page)
+        frame->SetPage(page, 0);
+    table->m_tableId = 1;
+    frame->SetContent(std::move(table));
+    list->AddFrame(frame.release(), TCFrame::kNoZOrder);
     return 1;
 }

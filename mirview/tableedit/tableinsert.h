@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "model/modeltypes.h"
 
@@ -14,6 +15,7 @@ class TCParaAtt;
 class TCZelOp;
 class TCFrame;
 class TCPage;
+class TCFrameList;
 struct TCClipData;
 class TCTableManager;
 
@@ -66,3 +68,11 @@ int InsertTableForContent(TCZelOp* op, int32_t width, int columns, int rows, int
 void CopyClipCellsIntoBlock(TCTableManager& m, CZelDoc* doc, CTable* clipTable, TCClipData* clip);
 // With a block selected: the paste of a copied table into it. 1 when pasted.
 int PasteTableIntoBlock(TCTableManager& m, CZelDoc* doc, CTable* clipTable, TCClipData* clip);
+
+// A table of its own from the block (selection state 1): every run a row of copies of its cells,
+// steps and gaps filled so that the cells cover the rectangle round them (bounds, page
+// coordinates). A block over several pieces joins them first. Null without a block.
+std::unique_ptr<CTable> BuildTableFromBlock(TCTableManager& m, CZelDoc* doc, TCClipData* clip, TRect& bounds);
+// That table as a new table frame (table id 1) at the end of the clip's frame list, on the page
+// of the first piece the block touches. 1 when made.
+int CopyBlockAsTable(TCTableManager& m, CZelDoc* doc, TCFrameList* list, TCClipData* clip);

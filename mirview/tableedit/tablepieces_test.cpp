@@ -13,6 +13,7 @@
 #include "editing/format_testdoc.h"
 #include "layout/composer.h"
 #include "layout/reflow.h"
+#include "model/framelist.h"
 #include "model/modelhooks.h"
 #include "model/textatt.h"
 #include "model/cellformula.h"
@@ -665,6 +666,74 @@ TEST_F(TableUndo, DeletingABlockAboveACutTablePullsItsRowsBack)
     EXPECT_EQ(doc->GetBodyPageCount(), pages);
     EXPECT_EQ(RowsPerChain(), rows);
     EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+}
+
+} // namespace
+
+namespace {
+
+// Copying a block as a table of its own: the copies cover the rectangle round the block without
+// overlapping, whatever its shape.
+TEST_F(TableUndo, ABlockCopiedAsATableFillsItsRectangle)
+{
+    CTable* t = Insert(3, 3);
+    ASSERT_TRUE(t);
+    auto select = [&](const std::vector<std::vector<std::pair<int, int>>>& runs) {
+        Tables().m_blockRuns.clear();
+        for (const auto& cells : runs) {
+            auto run = std::make_unique<TCSelectionSet>();
+            for (auto [r, c] : cells)
+                run->AddTail(tabletest::CellAt(t, r, c)->GetFrame());
+            Tables().m_blockRuns.push_back(std::move(run));
+        }
+        Tables().m_selectionState = 1;
+    };
+    auto covers = [](CTable* table, const TRect& b) {
+        std::vector<TRect> cells;
+        table->ForEachCell([&](TCTableCell* c) { cells.push_back(c->GetFrame()->m_rect); });
+        int64_t area = 0;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            area += int64_t(cells[i].Width()) * cells[i].Height();
+            for (size_t j = i + 1; j < cells.size(); ++j)
+                if (cells[i].left < cells[j].right && cells[j].left < cells[i].right && cells[i].top < cells[j].bottom
+                    && cells[j].top < cells[i].bottom)
+                    return QStringLiteral("cells %1 and %2 overlap").arg(i).arg(j);
+        }
+        return area == int64_t(b.Width()) * b.Height() ? QString() : QStringLiteral("cells cover %1 of %2").arg(area).arg(int64_t(b.Width()) * b.Height());
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::pair<int, int>>> runs;
+        int cells;
+    };
+    const Case cases[] = {
+        {"an L: the short rows reach out", {{{0, 0}, {0, 1}, {0, 2}}, {{1, 0}}, {{2, 0}}}, 5},
+        {"two rows starting right of the third: a filler before them", {{{0, 1}, {0, 2}}, {{1, 1}, {1, 2}}, {{2, 0}, {2, 1}, {2, 2}}}, 8},
+        {"a gap inside a row: a filler in it", {{{0, 0}, {0, 2}}, {{1, 0}, {1, 1}, {1, 2}}}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        select(c.runs);
+        TRect bounds{};
+        std::unique_ptr<CTable> copy = BuildTableFromBlock(Tables(), doc.get(), nullptr, bounds);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(covers(copy.get(), bounds).toStdString(), std::string());
+        int n = 0;
+        copy->ForEachCell([&](TCTableCell*) { ++n; });
+        EXPECT_EQ(n, c.cells);
+        EXPECT_EQ(copy->GetRowCount(), int(c.runs.size()));
+    }
+    // The copied text goes with it, and the clip's frame list gets the table.
+    select({{{0, 0}, {0, 1}}});
+    TCFrameList list;
+    ASSERT_EQ(CopyBlockAsTable(Tables(), doc.get(), &list, nullptr), 1);
+    ASSERT_TRUE(list.GetFirst());
+    CTable* copied = TableOfFrame(list.GetFirst());
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->m_tableId, 1);
+    EXPECT_EQ(copied->GetFirstCell()->GetFrame()->GetFirstLine()->CopyText(true).trimmed(), QStringLiteral("R0"));
+    Tables().m_selectionState = 0;
+    Tables().m_blockRuns.clear();
 }
 
 } // namespace
