@@ -403,11 +403,12 @@ int PasteTableIntoBlock(TCTableManager& m, CZelDoc* doc, CTable* clipTable, TCCl
 {
     if (!doc || m.m_selectionState != 1 || !clipTable)
         return 0;
+    // The cells' former texts go into the undo record first.
+    std::unique_ptr<TCUndoClearCellTextRecord> record = TableUndoRecording(doc) ? RecordClearCellText(m) : nullptr;
     CopyClipCellsIntoBlock(m, doc, clipTable, clip);
     m.FitQueuedCells(0, 0);
-    // The cells' former text has no undo record here: the history cannot undo across the paste.
-    if (doc->m_undoManager && !TCUndoManager::IsReplaying())
-        doc->m_undoManager->Clear();
+    if (TableUndoRecording(doc))
+        PushTableRecord(doc, undo::kClearCellText, std::move(record));
     doc->SetModifiedFlag(true);
     return 1;
 }

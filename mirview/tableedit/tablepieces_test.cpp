@@ -618,7 +618,15 @@ TEST_F(TableUndo, ACopiedTableIsLaidOverTheBlockLikeAPattern)
     }
     EXPECT_EQ(PasteTableIntoBlock(Tables(), doc.get(), clip, nullptr), 0) << "no block selection";
     Tables().m_selectionState = 1;
+    const formattest::Streams before = Save();
+    const int32_t ids = doc->m_nextFrameId;
     ASSERT_EQ(PasteTableIntoBlock(Tables(), doc.get(), clip, nullptr), 1);
+    EXPECT_EQ(TopAction(), undo::kClearCellText);
+    // Undo gives the cells their texts and the formula back, redo the pasted ones.
+    ExpectCycle(before, ids);
+    EXPECT_TRUE(tabletest::CellAt(t, 1, 3)->GetFormula());
+    EXPECT_EQ(tabletest::CellAt(t, 2, 1)->GetFrame()->GetFirstLine()->CopyText(true).trimmed(), QStringLiteral("R2"));
+    ASSERT_EQ(Undo().Redo(Op()), 1);
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c) {
             TCFrame* f = tabletest::CellAt(t, r, c)->GetFrame();

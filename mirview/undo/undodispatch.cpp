@@ -23,6 +23,7 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kTextBlock, &M::UndoTyping, &M::RedoTyping},
     TCUndoDispatchEntry {undo::kDeleteChar, &M::RedoTyping, &M::UndoTyping},
     TCUndoDispatchEntry {undo::kClearMarkText, &M::UndoClearMarkText, &M::RedoClearMarkText},
+    TCUndoDispatchEntry {undo::kClearCellText, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kInsertTextRange, &M::UndoInsertTextRange, &M::UndoClearMarkText},
     TCUndoDispatchEntry {undo::kFramesDragCopied, &M::UndoInsertFrames, &M::RedoInsertFrames},
     TCUndoDispatchEntry {undo::kSplitTable, &M::UndoSelfReplay, &M::RedoSelfReplay},

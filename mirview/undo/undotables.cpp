@@ -15,6 +15,8 @@
 #include "tableedit/tableframes.h"
 #include "tableedit/tableinsert.h"
 #include "tableedit/tablemanager.h"
+#include "caret/selectionset.h"
+#include "model/cellformula.h"
 #include "undo/undomanager.h"
 
 namespace {
@@ -368,6 +370,122 @@ int TCUndoTableHeadingRecord::ReplayTableHeading(TCZelOp* op)
     if (m_caretInCell && m->SelectTableById(m_tableId, 0, 1))
         PlaceCaretInCell(*m, m_caretCell, false);
     m_headingRows = noted;
+    doc->SetModifiedFlag(true);
+    return 1;
+}
+
+// ---- cleared cell texts ----
+
+TCUndoClearCellTextRecord::TCUndoClearCellTextRecord() = default;
+TCUndoClearCellTextRecord::~TCUndoClearCellTextRecord() = default;
+
+namespace {
+
+constexpr uint32_t kAlignmentBits = 0x0C;
+
+bool KeepsText(const TCFrame* f)
+{
+    const TCLineList* lines = f ? f->GetLineList() : nullptr;
+    for (const TCLine* l = lines ? lines->GetFirst() : nullptr; l; l = lines->GetNext(l))
+        for (int i = 0; i < l->GetCharCount(); ++i)
+            if (!l->GetCharNode(uint16_t(i))->IsText())
+                return false;
+    return true;
+}
+
+// The cell's text out, a line like the last of it (its last node, its paragraph) left in.
+std::unique_ptr<TCLineList> TakeCellText(CZelDoc* doc, TCTableCell* cell)
+{
+    TCFrame* f = cell->GetFrame();
+    TCLineList* old = f ? f->GetLineList() : nullptr;
+    TCLine* last = old ? old->GetLast() : nullptr;
+    if (!last)
+        return nullptr;
+    auto fresh = std::make_unique<TCLineList>();
+    auto* line = new TCLine(*last);
+    line->SetNodes(std::make_unique<TCCharNodeArray>(10));
+    if (const TCCharNode* end = last->GetLastNode())
+        line->GetNodes()->Add(*end);
+    line->SetY(-1);
+    fresh->AddTail(line);
+    std::unique_ptr<TCFrameContent> taken = f->TakeContent();
+    f->SetContent(std::move(fresh));
+    RecomposeFrameLines(doc, f);
+    return std::unique_ptr<TCLineList>(static_cast<TCLineList*>(taken.release()));
+}
+
+} // namespace
+
+std::unique_ptr<TCUndoClearCellTextRecord> RecordClearCellText(TCTableManager& tables)
+{
+    CZelDoc* doc = tables.GetDocument();
+    if (!doc || tables.m_selectionState != 1 || tables.m_blockRuns.empty())
+        return nullptr;
+    std::vector<std::vector<TCTableCell*>> cells;
+    for (auto& run : tables.m_blockRuns) {
+        cells.emplace_back();
+        for (TCFrame* f : run ? run->GetFrames() : std::vector<TCFrame*>{}) {
+            auto* cell = f ? static_cast<TCTableCell*>(f->m_tableCell) : nullptr;
+            if (!cell || cell->IsContinued() || !KeepsText(f) || !f->GetLineList())
+                return nullptr;
+            cells.back().push_back(cell);
+        }
+    }
+    auto r = std::make_unique<TCUndoClearCellTextRecord>();
+    TCTableCell* anchor = cells.front().empty() ? nullptr : cells.front().front();
+    r->m_tableId = anchor && anchor->GetTable() ? anchor->GetTable()->m_tableId : -1;
+    r->m_selectionMode = tables.m_selectionState;
+    for (auto& run : cells) {
+        r->m_cells.emplace_back();
+        for (TCTableCell* cell : run) {
+            r->m_cells.back().push_back(cell->GetFrame()->m_id);
+            r->m_texts.push_back(TakeCellText(doc, cell));
+            r->m_formulas.push_back(cell->DetachFormula());
+            r->m_alignments.push_back(cell->GetFrame()->m_flags & kAlignmentBits);
+            tables.QueueCellForFit(cell, 0);
+        }
+    }
+    return r;
+}
+
+int TCUndoClearCellTextRecord::ReplayClearCellText(TCZelOp* op)
+{
+    TCTableManager* m = TablesOf(op);
+    if (!m)
+        return 0;
+    CZelDoc* doc = op->GetDocument();
+    if (!m->SelectTableById(m_tableId, 0, 1))
+        return 0;
+    // Every cell must be there before anything changes.
+    std::vector<TCTableCell*> cells;
+    for (const auto& run : m_cells)
+        for (int32_t id : run) {
+            TCTableCell* cell = CellOfFrameId(doc, id);
+            if (!cell || !cell->GetFrame())
+                return 0;
+            cells.push_back(cell);
+        }
+    for (size_t i = 0; i < cells.size() && i < m_texts.size(); ++i) {
+        TCFrame* f = cells[i]->GetFrame();
+        std::unique_ptr<TCFrameContent> now = f->TakeContent();
+        if (m_texts[i])
+            f->SetContent(std::move(m_texts[i]));
+        m_texts[i].reset(static_cast<TCLineList*>(now.release()));
+        std::unique_ptr<TCCellFormula> formula = cells[i]->DetachFormula();
+        if (m_formulas[i])
+            cells[i]->ReplaceFormula(std::move(m_formulas[i]));
+        m_formulas[i] = std::move(formula);
+        if (i < m_alignments.size()) {
+            const uint32_t now = f->m_flags & kAlignmentBits;
+            f->m_flags = (f->m_flags & ~kAlignmentBits) | m_alignments[i];
+            m_alignments[i] = now;
+        }
+        RecomposeFrameLines(doc, f);
+        m->QueueCellForFit(cells[i], 0);
+    }
+    m->FitQueuedCells(0, 0);
+    m->BuildGrid(1);
+    Relayout(doc, m->m_currentTable);
     doc->SetModifiedFlag(true);
     return 1;
 }

@@ -22,7 +22,10 @@ class TCLine;
 class TCTableManager;
 class TCZelOp;
 
+class TCLineList;
+
 namespace undo {
+constexpr uint32_t kClearCellText = 8227;
 constexpr uint32_t kSplitTable = 8315;
 constexpr uint32_t kMergeTable = 8316;
 constexpr uint32_t kTableHeading = 8317;
@@ -117,6 +120,30 @@ public:
     int32_t m_breaksAfter = 0;
     std::vector<std::unique_ptr<TCFrame>> m_keptFrames;
 };
+
+// The texts of a block of cells, cleared (and refilled) by the table editor. Each replay exchanges
+// the cells' texts and formulas with the kept ones. Cells are kept by their frames' ids, run by
+// run. Texts referring to anything outside themselves (frames, notes, bookmarks, fields) and cells
+// continued over pages are not kept: the maker answers null and the history is cleared.
+class TCUndoClearCellTextRecord : public TCUndoSelfReplayRecord {
+public:
+    TCUndoClearCellTextRecord();
+    ~TCUndoClearCellTextRecord() override;
+    int Undo(TCZelOp* op) override { return ReplayClearCellText(op); }
+    int Redo(TCZelOp* op) override { return ReplayClearCellText(op); }
+    int ReplayClearCellText(TCZelOp* op);
+
+    int32_t m_tableId = -1;
+    int32_t m_selectionMode = 0;
+    std::vector<std::vector<int32_t>> m_cells; // per run, the cell frames' ids
+    std::vector<std::unique_ptr<TCLineList>> m_texts; // in the order of m_cells
+    std::vector<std::unique_ptr<TCCellFormula>> m_formulas;
+    // The frames' vertical-alignment bits, which a paste over the cells changes too.
+    std::vector<uint32_t> m_alignments;
+};
+// Takes the texts of the block's cells out into a record, each cell left with one empty line
+// like the last of its text; null (nothing taken) when the block holds a text that is not kept.
+std::unique_ptr<TCUndoClearCellTextRecord> RecordClearCellText(TCTableManager& tables);
 
 // Record makers; null when the manager has no caret cell (split, merge) or current table
 // (heading rows), or the key cannot be set (insertion).
