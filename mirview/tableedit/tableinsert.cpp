@@ -165,8 +165,8 @@ CTable* InsertTableAtPosition(CZelDoc* doc, int32_t id, const TCTableInsertion& 
             record->m_breaksAfter = after;
         }
         PushTableRecord(doc, undo::kInsertTable, std::move(record));
-    } else if (doc->m_undoManager && !TCUndoManager::IsReplaying()) {
-        doc->m_undoManager->Clear();
+    } else {
+        PushTableRecord(doc, undo::kInsertTable, nullptr);
     }
     line->SetFlagByte(2, uint8_t(line->GetFlagByte(2) | 0x01));
     return TableOfFrame(tf);
@@ -407,8 +407,7 @@ int PasteTableIntoBlock(TCTableManager& m, CZelDoc* doc, CTable* clipTable, TCCl
     std::unique_ptr<TCUndoClearCellTextRecord> record = TableUndoRecording(doc) ? RecordClearCellText(m) : nullptr;
     CopyClipCellsIntoBlock(m, doc, clipTable, clip);
     m.FitQueuedCells(0, 0);
-    if (TableUndoRecording(doc))
-        PushTableRecord(doc, undo::kClearCellText, std::move(record));
+    PushTableRecord(doc, undo::kClearCellText, std::move(record));
     doc->SetModifiedFlag(true);
     return 1;
 }

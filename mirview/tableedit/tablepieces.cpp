@@ -264,8 +264,7 @@ int TCTableManager::SetHeadingRows()
         if (TCLine* line = now->GetFrame()->m_anchorLine)
             ReflowLines(doc, line, nullptr, 0);
     MacroRecordTableHeading(int16_t(count));
-    if (TableUndoRecording(doc))
-        PushTableRecord(doc, undo::kTableHeading, std::move(record));
+    PushTableRecord(doc, undo::kTableHeading, std::move(record));
     doc->SetModifiedFlag(true);
     return 1;
 }
@@ -299,13 +298,11 @@ int TCTableManager::SplitTableAtCell()
     if (!formulas.empty())
         for (CTable* x : {t, m_currentTable})
             InvalidateCellEdges(x, 3, 0);
-    if (TableUndoRecording(doc)) {
-        if (record) {
-            record->m_newTableId = m_currentTableId;
-            record->m_formulas = std::move(formulas);
-        }
-        PushTableRecord(doc, undo::kSplitTable, std::move(record));
+    if (record) {
+        record->m_newTableId = m_currentTableId;
+        record->m_formulas = std::move(formulas);
     }
+    PushTableRecord(doc, undo::kSplitTable, std::move(record));
     doc->SetModifiedFlag(true);
     return 1;
 }

@@ -155,6 +155,6 @@ std::unique_ptr<TCUndoInsertTableRecord> CreateInsertTableRecord(CZelDoc* doc, T
 
 // Whether table commands record: a manager that records and no replay running.
 bool TableUndoRecording(CZelDoc* doc);
-// Pushes the record under the action; without one (or when the push refuses it) the history is
-// cleared, since it could not undo across the change.
+// Pushes the record under the action; without one, or when the manager does not record, the
+// history is cleared, since it could not undo across the change. Nothing while a replay runs.
 void PushTableRecord(CZelDoc* doc, uint32_t action, std::unique_ptr<TCUndoRecord> record);
