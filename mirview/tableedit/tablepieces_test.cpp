@@ -5,7 +5,6 @@
 #include <functional>
 #include <map>
 
-#include <QFile>
 #include <gtest/gtest.h>
 
 #include "app/appenv.h"
@@ -120,7 +119,6 @@ protected:
     void ExpectCycle(const formattest::Streams& start, int32_t idsAtStart)
     {
         const formattest::Streams after = Save();
-        if (qEnvironmentVariableIsSet("DUMPX")) fprintf(stderr, "AFTER %s\n", Dump().toUtf8().constData());
         auto undone = [&] {
             const int32_t counter = doc->m_nextFrameId;
             EXPECT_GE(counter, idsAtStart);
@@ -136,16 +134,8 @@ protected:
             SCOPED_TRACE(cycle);
             ASSERT_EQ(Undo().Undo(Op()), 1);
             const formattest::Streams a = undone();
-            if (qEnvironmentVariableIsSet("DUMPX") && !(a == wanted) && !QFile::exists(QStringLiteral("/tmp/i71b_a.bin"))) {
-                QFile fa(QStringLiteral("/tmp/i71b_a.bin")); fa.open(QIODevice::WriteOnly); fa.write(a.at(QStringLiteral("Anchored Frame")));
-                QFile fb(QStringLiteral("/tmp/i71b_b.bin")); fb.open(QIODevice::WriteOnly); fb.write(wanted.at(QStringLiteral("Anchored Frame")));
-            }
             EXPECT_TRUE(a == wanted) << formattest::Differences(a, wanted).toStdString() << Dump().toStdString();
             ASSERT_EQ(Undo().Redo(Op()), 1);
-            if (qEnvironmentVariableIsSet("DUMPX") && !(Save() == after) && !QFile::exists(QStringLiteral("/tmp/i71b_c.bin"))) {
-                QFile fa(QStringLiteral("/tmp/i71b_c.bin")); fa.open(QIODevice::WriteOnly); fa.write(Save().at(QStringLiteral("Anchored Frame")));
-                QFile fb(QStringLiteral("/tmp/i71b_d.bin")); fb.open(QIODevice::WriteOnly); fb.write(after.at(QStringLiteral("Anchored Frame")));
-            }
             EXPECT_TRUE(Save() == after) << formattest::Differences(Save(), after).toStdString() << Dump().toStdString();
         }
         ASSERT_EQ(Undo().Undo(Op()), 1);
@@ -269,7 +259,6 @@ TEST_F(TableUndo, SplitMergeAndHeadingRowsUndoAndRedoToTheSavedBytes)
             Relayout();
         }
         const formattest::Streams start = Save();
-        if (qEnvironmentVariableIsSet("DUMPX")) fprintf(stderr, "START %s\n", Dump().toUtf8().constData());
         const int32_t ids = doc->m_nextFrameId;
         const auto rows = RowsPerChain();
         ASSERT_EQ(c.command(), 1);
