@@ -273,11 +273,13 @@ TEST_F(TableUndo, SplitMergeAndHeadingRowsUndoAndRedoToTheSavedBytes)
         EXPECT_EQ(RowsPerChain(), changed);
         EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
         // Back to the five rows for the next case.
-        if (c.action == undo::kSplitTable)
+        if (c.action == undo::kSplitTable) {
             EXPECT_EQ(formulas(), 0) << "split: the formulas of both tables go";
+        }
         ASSERT_EQ(Undo().Undo(Op()), 1);
-        if (c.prepare)
+        if (c.prepare) {
             ASSERT_EQ(Undo().Undo(Op()), 1);
+        }
         ASSERT_EQ(t->GetRowCount(), 5);
         EXPECT_EQ(formulas(), formulasBefore) << "undone: the formulas are back";
     }
