@@ -304,6 +304,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(TableManagerServices(), getCalcEntry, kTableEdit),
     MIR_SLOT(TableManagerServices(), buildCalcMatrix, kTableEdit),
     MIR_SLOT(TableManagerServices(), mergeTablePieces, kTableEdit),
+    MIR_SLOT(TableManagerServices(), beginTableTool, kEditing),
     MIR_SLOT(TableManagerServices(), queueCellForFit, kTableEdit),
     MIR_SLOT(TableManagerServices(), hasQueuedCells, kTableEdit),
     MIR_SLOT(TableManagerServices(), fitQueuedCells, kTableEdit),
@@ -525,6 +526,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(EditingServices(), moveToPrevCell, kTableEdit),
     MIR_SLOT(EditingServices(), selectTableOfCellFrame, kTableEdit),
     MIR_SLOT(EditingServices(), isAtTableBoundary, kTableEdit),
+    MIR_SLOT(EditingServices(), relayoutShrunkTableLine, kTableEdit),
     MIR_SLOT(EditingServices(), clearPendingFlag, kTableEdit),
     MIR_SLOT(EditingServices(), hasActiveTable, kTableEdit),
     MIR_SLOT(EditingServices(), forgetActiveTable, kTableEdit),
@@ -671,6 +673,7 @@ const TCUnfilledSlot kUnfilled[] = {
     {"UndoServices()", "dropSelection", "not scheduled: paste and drop in the view"},
 
 
+    {"TableManagerServices()", "beginTableTool", kFramesMouseI},
     {"TableManagerServices()", "setFitStart", "not scheduled: table editing (no manager operation reads where a pen edit's fit starts; its queued cells are fitted as they are)"},
     {"TableManagerServices()", "stopResizeTimer", "not scheduled: table editing (the edge-resize and calculation-header timer 5010)"},
     {"TableManagerServices()", "blockSelection", kTableEditing},

@@ -580,6 +580,9 @@ bool TCCaret::ClearMarkText(int forward, int undo, int whole)
     if (first) {
         // The composer carries the caret with the text it moves between lines.
         MarkLineRelayout(first);
+        // A table ending the caret's line may take rows back from its next piece now.
+        if (blockDeleted && EditingServices().relayoutShrunkTableLine)
+            EditingServices().relayoutShrunkTableLine(doc, m_line);
         ComposeFromLine(doc, first, last, relayoutMode, 0, nullptr, 0);
     }
     // In a right-to-left line the caret stands where the deleted text was.

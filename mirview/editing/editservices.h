@@ -120,6 +120,9 @@ struct TCEditingServices {
     std::function<void(TCTableManager&, TCFrame* cellFrame)> selectTableOfCellFrame;
     // The position touches a table frame anchored right before or after it.
     std::function<bool(CZelDoc*, TCLine* line, int index)> isAtTableBoundary;
+    // After a block was deleted: a line ending with a table anchor whose table now has room
+    // takes rows back from the table's next piece; true when the line was composed again.
+    std::function<bool(CZelDoc*, TCLine* line)> relayoutShrunkTableLine;
     std::function<void(TCTableManager&)> clearPendingFlag;
     // The manager holds a current and an active table; forgets the active one.
     std::function<bool(TCTableManager&)> hasActiveTable;

@@ -5,12 +5,15 @@
 #include "editing/charnode.h"
 #include "editing/editservices.h"
 #include "editing/zelop.h"
+#include "layout/measure.h"
 #include "layout/reflow.h"
 #include "layout/textpos.h"
 #include "model/frame.h"
 #include "model/framegeom.h"
 #include "model/line.h"
 #include "model/linelist.h"
+#include "model/page.h"
+#include "tableedit/tablemanager.h"
 #include "tableedit/tablesplit.h"
 #include "table/table.h"
 #include "tableedit/tableframes.h"
@@ -154,6 +157,9 @@ void InstallTableBoundaryServices()
     EditingServices().isAtTableBoundary = [](CZelDoc* doc, TCLine* line, int index) {
         return IsAtTableBoundary(doc, line, index) != 0;
     };
+    EditingServices().relayoutShrunkTableLine = [](CZelDoc* doc, TCLine* line) {
+        return RelayoutShrunkTableLine(doc, line) != 0;
+    };
     // A table whose anchor (or the place after it) meets a piece of its own table: its frame is
     // not picked by its handles.
     FrameGeomServices().anchorBesideTable = [](TCFrame& table) {
@@ -169,4 +175,63 @@ void InstallTableBoundaryServices()
         table.m_rect = {table.m_rect.left + dx, table.m_rect.top + dy, table.m_rect.right + dx, table.m_rect.bottom + dy};
         MoveTableToPage(table.GetPage(), &table, dx, dy);
     };
+}
+
+// ---- frames inside cells (members of the table manager) ----
+
+int TCTableManager::AreCellsInSameTable(TCFrame* a, TCFrame* b)
+{
+    CZelDoc* doc = GetDocument();
+    if (!doc || !a || !b || a->m_type != TCFrame::kCellText || b->m_type != TCFrame::kCellText || !a->GetPage())
+        return 0;
+    // Both tables' anchors are looked for among the first cell's page's anchored frames, so that
+    // cells of two pieces on different pages do not match.
+    auto idOf = [&](TCFrame* cellFrame) -> int32_t {
+        auto* cell = static_cast<TCTableCell*>(cellFrame->m_tableCell);
+        TCFrame* tf = cell && cell->GetTable() ? cell->GetTable()->GetFrame() : nullptr;
+        TCPosition at;
+        if (!tf || !FindFramePositionOnPage(doc, a->GetPage(), tf->m_id, at, 0x1F0300) || !at.GetLine())
+            return -1;
+        TCFrame* found = AnchoredAt(doc, at.GetLine(), at.GetIndex());
+        return found ? found->GetTableId() : -1;
+    };
+    const int32_t first = idOf(a);
+    return first >= 0 && first == idOf(b) ? 1 : 0;
+}
+
+TCFrame* TCTableManager::FindFrameInCells(TCPage* page, TCFrame* tableFrame, TPoint point)
+{
+    CZelDoc* doc = GetDocument();
+    CTable* table = TableOfFrame(tableFrame);
+    if (!doc || !page || !table || !m_operation)
+        return nullptr;
+    TCFrame* hit = nullptr;
+    table->ForEachCell([&](TCTableCell* cell) {
+        TCFrame* f = cell->GetFrame();
+        if (hit || !f || point.x < f->m_rect.left || point.x >= f->m_rect.right || point.y < f->m_rect.top
+            || point.y >= f->m_rect.bottom)
+            return;
+        TCFrame* inner = FindAnchoredFrameAt(doc, m_operation, f, point);
+        if (inner && inner != f)
+            hit = inner;
+    });
+    return hit;
+}
+
+int TCTableManager::CanCellGrow(CZelDoc* doc, TCPage* page, TCTableCell* cell, int32_t amount)
+{
+    CTable* table = cell ? cell->GetTable() : nullptr;
+    TCFrame* tf = table ? table->GetFrame() : nullptr;
+    if (!doc || !tf || !cell->GetFrame())
+        return 0;
+    if (tf->IsFloating()) {
+        TCPage* on = page ? page : tf->GetPage();
+        return on && tf->m_rect.bottom + amount < on->m_paper.m_height ? 1 : 0;
+    }
+    int index = 0;
+    TCLine* line = FindFrameAnchorOnPages(table->m_tableId, tf, index);
+    TCFrame* holder = line ? line->GetFrame() : nullptr;
+    if (!holder)
+        return 0;
+    return holder->m_rect.Height() >= cell->GetHeight() + amount + GetLineSpacingExtra(doc, line, false) ? 1 : 0;
 }

@@ -115,16 +115,31 @@ public:
     // Merges the pieces from first to last (null: the chain's last) into first, cut cells made
     // whole again; first, or null when the two are not of one chain.
     CTable* MergeTablePieces(CTable* first, CTable* last);
+    // Takes the middle and last pieces of cut cells out of the runs; a run left empty goes.
+    void DropContinuedPiecesFromSelection(std::vector<std::unique_ptr<TCSelectionSet>>& runs);
     // Command 4419: the rows down to the caret's (or the block's end cell's) become the heading
     // rows; a chain that has them loses them. 1 when changed.
     int SetHeadingRows();
     void SetHeadingRowsOnChain(int count);
     // Command 4416: the table is split in two above the caret's row. 1 when split.
     int SplitTableAtCell();
-    int SplitTableWorker(int32_t newId);
+    // The new table takes the id (-1: the next one) and, when given, the frame (a frame an undo
+    // kept), which the document then owns; on failure the caller keeps it.
+    int SplitTableWorker(int32_t newId, TCFrame* reuse = nullptr);
     // Command 4417: the table is merged with the table right after it. 1 when merged.
     int MergeTables();
-    TCFrame* MergeTablesWorker(int32_t expectedId);
+    // The second table's frame, out of the document (the caller owns it); null when refused. A
+    // record given takes the second table's id, heading rows and lock bit.
+    TCFrame* MergeTablesWorker(int32_t expectedId, class TCUndoMergeTableRecord* record);
+
+    // ---- frames inside cells (tableedit/tableboundary.cpp) ----
+    // Two cell frames of one table, both tables' anchors found among the first cell's page's.
+    int AreCellsInSameTable(TCFrame* a, TCFrame* b);
+    // The first frame anchored in a cell of the table at the page point; null when none.
+    TCFrame* FindFrameInCells(TCPage* page, TCFrame* tableFrame, TPoint point);
+    // Whether the cell may grow by the amount: a floating table stays above the page's paper
+    // height, a table in text fits the frame holding its anchor line with that line's spacing.
+    int CanCellGrow(CZelDoc* doc, TCPage* page, TCTableCell* cell, int32_t amount);
 
     // The strips above (2) and left (1) of the table and its later pieces, where the
     // calculation headers are drawn.

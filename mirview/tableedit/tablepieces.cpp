@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "caret/caret.h"
+#include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
 #include "editing/macrorecord.h"
@@ -22,6 +23,7 @@
 #include "tableedit/tablemanager.h"
 #include "tableedit/tablesplit.h"
 #include "undo/undomanager.h"
+#include "undo/undotables.h"
 
 namespace {
 
@@ -39,13 +41,6 @@ int32_t BottomOfRows(const CTable* t)
     int32_t bottom = INT32_MIN;
     t->ForEachCell([&](TCTableCell* c) { bottom = std::max(bottom, c->GetBottom()); });
     return bottom == INT32_MIN ? t->GetFrame()->m_rect.top : bottom;
-}
-
-// Table edits have no undo records yet: the history cannot undo across them.
-void ForgetHistory(CZelDoc* doc)
-{
-    if (doc && doc->m_undoManager)
-        doc->m_undoManager->Clear();
 }
 
 // Takes the piece's anchor out of its line (the line too when it held nothing else); the frame is
@@ -99,6 +94,28 @@ void RenameChainFrom(CZelDoc* doc, CTable* piece, int32_t oldId, int32_t newId, 
 
 } // namespace
 
+void TCTableManager::DropContinuedPiecesFromSelection(std::vector<std::unique_ptr<TCSelectionSet>>& runs)
+{
+    if (!m_currentTable || !m_currentTable->GetFrame() || m_currentTable->GetFrame()->IsFloating())
+        return;
+    for (auto it = runs.begin(); it != runs.end();) {
+        TCSelectionSet* run = it->get();
+        for (TCSelectionNode* n = run ? run->GetHead() : nullptr; n;) {
+            TCSelectionNode* next = run->GetNext(n);
+            auto* cell = n->m_frame ? static_cast<TCTableCell*>(n->m_frame->m_tableCell) : nullptr;
+            if (cell && (cell->GetPieceState() == TCTableCell::kMiddlePiece || cell->GetPieceState() == TCTableCell::kLastPiece)) {
+                run->Unlink(n);
+                delete n;
+            }
+            n = next;
+        }
+        if (!run || run->IsEmpty())
+            it = runs.erase(it);
+        else
+            ++it;
+    }
+}
+
 CTable* TCTableManager::MergeTablePieces(CTable* first, CTable* last)
 {
     CZelDoc* doc = GetDocument();
@@ -110,6 +127,9 @@ CTable* TCTableManager::MergeTablePieces(CTable* first, CTable* last)
         return nullptr;
     if (last == first)
         return first;
+    // A block keeps only the cells that stay: the later pieces of cut cells go with them.
+    if (m_selectionState)
+        DropContinuedPiecesFromSelection(m_blockRuns);
     m_fitQueue.clear();
     std::vector<CTable*> pieces;
     for (CTable* p = GetNextTablePiece(doc, first); p; p = GetNextTablePiece(doc, p)) {
@@ -126,7 +146,11 @@ CTable* TCTableManager::MergeTablePieces(CTable* first, CTable* last)
             const int32_t bottom = BottomOfRows(first);
             OffsetRowsFrom(ff->GetPage(), firstRow, ff->m_rect.left - nf->m_rect.left, bottom - top);
             ff->m_rect.bottom = std::max(ff->m_rect.bottom, bottom + height);
-            // Cut cells of the first row join their first pieces.
+            // Cut cells of the first row join their first pieces. Over the joined cells the
+            // smallest room left beside their text is noted, or, once one needs more than it has,
+            // the largest shortfall.
+            std::vector<TCTableCell*> joined;
+            int32_t slack = INT32_MAX, shortfall = 0, joinedWidth = 0;
             for (TCTableCell* g = firstRow->GetFirstCell(); g;) {
                 TCTableCell* nextCell = g->m_next;
                 const int s = g->GetPieceState();
@@ -138,10 +162,31 @@ CTable* TCTableManager::MergeTablePieces(CTable* first, CTable* last)
                                 *ref = e;
                         firstRow->RemoveCell(g);
                         delete g;
-                        RecomposeFrameLines(doc, e->GetFrame());
+                        if (!first->IsLocked() && !e->IsLocked()) {
+                            RecomposeFrameLines(doc, e->GetFrame());
+                            const int32_t need = MeasureCellContentHeight(doc, ff->GetPage(), ff, e->GetFrame(), 1);
+                            if (need > e->GetHeight())
+                                shortfall = std::max(shortfall, need - e->GetHeight());
+                            else if (need >= 0)
+                                slack = std::min(slack, e->GetHeight() - need);
+                        }
+                        joined.push_back(e);
+                        joinedWidth += e->GetWidth();
                     }
                 g = nextCell;
             }
+            // Joined cells across the whole table follow their text: up by the room left, or down
+            // by the shortfall, the rows below and the frame with them.
+            const int32_t delta = shortfall > 0 ? shortfall : slack != INT32_MAX ? -slack : 0;
+            if (!joined.empty() && joinedWidth == ff->m_rect.Width() && delta != 0) {
+                for (TCTableCell* e : joined)
+                    e->SetBottom(e->GetBottom() + delta);
+                if (TCTableRow* below = firstRow->GetNextRow())
+                    OffsetRowsFrom(ff->GetPage(), below, 0, delta);
+                ff->m_rect.bottom += delta;
+            }
+            for (TCTableCell* e : joined)
+                RecomposeFrameLines(doc, e->GetFrame());
             while (TCTableRow* r = n->GetFirstRow()) {
                 n->GetRows().RemoveRow(r);
                 if (r->GetFirstCell())
@@ -185,9 +230,14 @@ int TCTableManager::SetHeadingRows()
     CTable* first = GetFirstTablePiece(doc, t);
     int count = 0;
     if (first->m_headingRows == 0) {
-        // The heading reaches down to the row of the block's anchor cell while a block is
-        // selected, else to the caret's row.
-        TCTableCell* mark = m_anchorCell && m_selectionState ? m_anchorCell : GetCaretCell();
+        // The heading reaches down to the row of the first cell of the block's last run while a
+        // block is selected, else to the caret's row.
+        TCTableCell* mark = nullptr;
+        if (m_selectionState && !m_blockRuns.empty() && m_blockRuns.back())
+            if (TCFrame* f = m_blockRuns.back()->GetFirstFrame(); f && f->m_tableCell)
+                mark = static_cast<TCTableCell*>(f->m_tableCell);
+        if (!mark)
+            mark = m_anchorCell && m_selectionState ? m_anchorCell : GetCaretCell();
         if (!mark)
             return 0;
         // A row reached into by taller cells ends with them: the heading ends before the first
@@ -201,6 +251,7 @@ int TCTableManager::SetHeadingRows()
         }
         count = GetRowIndexInChain(last) + 1;
     }
+    std::unique_ptr<TCUndoTableHeadingRecord> record = TableUndoRecording(doc) ? CreateTableHeadingRecord(*this) : nullptr;
     TCLine* anchor = t->GetFrame()->m_anchorLine;
     TCFrame* holder = anchor ? anchor->GetFrame() : nullptr;
     if (!holder || holder->m_type == TCFrame::kBodyText) {
@@ -213,7 +264,7 @@ int TCTableManager::SetHeadingRows()
         if (TCLine* line = now->GetFrame()->m_anchorLine)
             ReflowLines(doc, line, nullptr, 0);
     MacroRecordTableHeading(int16_t(count));
-    ForgetHistory(doc);
+    PushTableRecord(doc, undo::kTableHeading, std::move(record));
     doc->SetModifiedFlag(true);
     return 1;
 }
@@ -234,14 +285,29 @@ int TCTableManager::SplitTableAtCell()
         if (x->GetPieceState() == TCTableCell::kMiddlePiece || x->GetPieceState() == TCTableCell::kLastPiece)
             return 0;
     (void)pos;
+    std::unique_ptr<TCUndoSplitTableRecord> record = TableUndoRecording(doc) ? CreateSplitTableRecord(*this) : nullptr;
     if (!SplitTableWorker(-1))
         return 0;
-    ForgetHistory(doc);
+    // The new table is current, with its grid, and the caret's cell its anchor.
+    BuildGrid(1);
+    SetAnchorCell(GetCaretCell());
+    // Formulas of both tables go (into the record, which gives them back on undo).
+    TCUndoTableFormulas formulas;
+    TakeChainFormulas(doc, t, formulas);
+    TakeChainFormulas(doc, m_currentTable, formulas);
+    if (!formulas.empty())
+        for (CTable* x : {t, m_currentTable})
+            InvalidateCellEdges(x, 3, 0);
+    if (record) {
+        record->m_newTableId = m_currentTableId;
+        record->m_formulas = std::move(formulas);
+    }
+    PushTableRecord(doc, undo::kSplitTable, std::move(record));
     doc->SetModifiedFlag(true);
     return 1;
 }
 
-int TCTableManager::SplitTableWorker(int32_t newId)
+int TCTableManager::SplitTableWorker(int32_t newId, TCFrame* reuse)
 {
     CZelDoc* doc = GetDocument();
     TCTableCell* c = GetCaretCell();
@@ -266,6 +332,12 @@ int TCTableManager::SplitTableWorker(int32_t newId)
             MarkForLayout(prevLine);
         }
         const int32_t id = newId >= 0 ? newId : NextTableId();
+        // A frame kept by an undo gives this piece its id back.
+        if (reuse && reuse != tf) {
+            (*anchor->GetNodes())[tf->m_anchorIndex].value = uint32_t(reuse->m_id);
+            tf->m_id = reuse->m_id;
+            delete reuse;
+        }
         RenameChainFrom(doc, t, oldId, id, lockBit);
         t->ForEachCell([](TCTableCell* x) {
             if (x->GetPieceState() == TCTableCell::kMiddlePiece || x->GetPieceState() == TCTableCell::kLastPiece)
@@ -320,10 +392,16 @@ int TCTableManager::SplitTableWorker(int32_t newId)
         }
     });
     const int32_t id = newId >= 0 ? newId : NextTableId();
-    TCFrame* nf = BuildTableFrame(doc, tf->GetPage(), tf, id, TRect{tf->m_rect.left, 0, tf->m_rect.right, 0}, 0, 0, 0, 0,
-                                  nullptr);
-    if (!nf)
+    TCFrame* nf = reuse ? reuse
+                        : BuildTableFrame(doc, tf->GetPage(), tf, id, TRect{tf->m_rect.left, 0, tf->m_rect.right, 0}, 0,
+                                          0, 0, 0, nullptr);
+    if (!nf || !TableOfFrame(nf))
         return 0;
+    if (reuse) {
+        TableOfFrame(nf)->m_tableId = id;
+        if (nf->GetPage() != tf->GetPage())
+            nf->SetPage(tf->GetPage(), 5);
+    }
     nf->m_flags = tf->m_flags;
     nf->m_margins = tf->m_margins;
     nf->m_rect = {tf->m_rect.left, bottom, tf->m_rect.right, bottom};
@@ -366,17 +444,24 @@ int TCTableManager::MergeTables()
     CZelDoc* doc = GetDocument();
     if (!doc || !GetCaretCell())
         return 0;
-    TCFrame* second = MergeTablesWorker(-1);
+    std::unique_ptr<TCUndoMergeTableRecord> record = TableUndoRecording(doc) ? CreateMergeTableRecord(*this) : nullptr;
+    TCFrame* second = MergeTablesWorker(-1, record.get());
     if (!second)
         return 0;
-    // No undo record keeps the second table's frame (it left every list): it goes.
-    delete second;
-    ForgetHistory(doc);
+    if (record && TableUndoRecording(doc)) {
+        // The record keeps the second table's frame for the split that undoes the merge.
+        record->m_keptFrame.reset(second);
+        doc->m_undoManager->DetachFrame(second);
+        PushTableRecord(doc, undo::kMergeTable, std::move(record));
+    } else {
+        delete second;
+        PushTableRecord(doc, undo::kMergeTable, nullptr);
+    }
     doc->SetModifiedFlag(true);
     return 1;
 }
 
-TCFrame* TCTableManager::MergeTablesWorker(int32_t expectedId)
+TCFrame* TCTableManager::MergeTablesWorker(int32_t expectedId, TCUndoMergeTableRecord* record)
 {
     CZelDoc* doc = GetDocument();
     CTable* cur = GetCaretCell() ? GetCaretCell()->GetTable() : m_currentTable;
@@ -441,6 +526,12 @@ TCFrame* TCTableManager::MergeTablesWorker(int32_t expectedId)
         || (expectedId >= 0 && s->m_tableId != expectedId))
         return nullptr;
     const int32_t oldId = s->m_tableId;
+    if (record) {
+        record->m_secondTableId = oldId;
+        record->m_headingRows = s->m_headingRows;
+        record->m_locked = (s->m_flags & CTable::kLocked) ? 1 : 0;
+        TakeChainFormulas(doc, s, record->m_formulas);
+    }
     sf->m_anchorLine = sLine;
     sf->m_anchorIndex = uint16_t(sIndex);
     CTable* after = GetNextTablePiece(doc, s);
@@ -471,7 +562,13 @@ TCFrame* TCTableManager::MergeTablesWorker(int32_t expectedId)
     m_currentTableId = last->m_tableId;
     MarkForLayout(a);
     ReflowLines(doc, a, nullptr, 0);
-    if (m_operation)
+    if (m_operation) {
+        // The second table's columns may add grid columns: the caret cell's place is found again.
+        const size_t columns = m_columnLines.size();
         BuildGrid(1);
+        if (m_columnLines.size() != columns)
+            if (TCTableCell* caretCell = GetCaretCell(); caretCell && !GetCellGridPos(m_anchorGridPos, caretCell))
+                m_anchorGridPos = {0, 0};
+    }
     return sf;
 }

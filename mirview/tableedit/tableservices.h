@@ -23,6 +23,7 @@ class TCPage;
 class TCTableCell;
 class TCTableManager;
 class TCTableRow;
+class TCZelOp;
 struct TCClipData;
 
 // A grid position (row line, column line) or a cell position (row over the chain, cell in row).
@@ -54,6 +55,10 @@ struct TCTableManagerServices {
     // ---- calculation ----
     std::function<bool(TCTableManager&, int row, int column, TCCalcValue&)> getCalcEntry;
     std::function<void(TCTableManager&)> buildCalcMatrix;
+
+    // ---- creation ----
+    // Starts the operation object's table tool, with which a floating table is drawn.
+    std::function<void(TCZelOp&)> beginTableTool;
 
     // ---- pieces, fitting and redraws ----
     // Joins the pieces of a continued table into its first piece; the joined table.

@@ -367,7 +367,7 @@ TEST_F(TableSplitTest, HeadingRowsAreSetDownToTheCaretsRowAndSwitchedOffAgain)
         EXPECT_EQ(p.table->m_headingRows, 2);
     EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string()) << "each later piece leaves the two rows' room";
     EXPECT_EQ(Rows(pieces), 61) << Snapshot().toStdString();
-    EXPECT_FALSE(Undo().CanUndo());
+    EXPECT_TRUE(Undo().CanUndo()) << "the command is undoable";
 
     PutCaretIn(tabletest::CellAt(pieces[0].table, 0, 0));
     ASSERT_EQ(Tables().SetHeadingRows(), 1);
@@ -464,7 +464,7 @@ TEST_F(TableSplitTest, SplittingAboveARowGivesTwoTablesAndATallerCellStaysWholeA
     EXPECT_EQ(filler->GetLeft(), tall->GetLeft()) << "an empty cell takes its place below";
     EXPECT_EQ(lower->GetFirstRow()->GetCellCount(), 2);
     EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
-    EXPECT_FALSE(Undo().CanUndo());
+    EXPECT_TRUE(Undo().CanUndo()) << "the command is undoable";
 }
 
 TEST_F(TableSplitTest, TablesMergeWithTheNextOneOfTheirWidthOnly)
@@ -495,7 +495,7 @@ TEST_F(TableSplitTest, TablesMergeWithTheNextOneOfTheirWidthOnly)
     PutCaretIn(tabletest::CellAt(a, 0, 0));
     EXPECT_EQ(Tables().MergeTables(), 0) << "the next table is narrower";
     EXPECT_EQ(BodyTableChains(doc.get()).size(), 2u);
-    EXPECT_FALSE(Undo().CanUndo());
+    EXPECT_TRUE(Undo().CanUndo()) << "the command is undoable";
 }
 
 TEST_F(TableSplitTest, APieceIsNotMergedWithThePieceAfterIt)
@@ -704,7 +704,7 @@ TEST_F(TableSplitTest, ATableInsertedInAnEmptyParagraphGetsOneMarkAfterItAndTheC
     EXPECT_EQ(nodes, before + 2) << "the anchor and one paragraph mark after it";
     EXPECT_EQ(Caret()->m_line, t->GetFirstCell()->GetFrame()->GetFirstLine()) << "the caret is in the first cell";
     EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
-    EXPECT_EQ(Undo().CanUndo(), 0) << "no undo across a table without its record";
+    EXPECT_EQ(Undo().CanUndo(), 1) << "the insertion is undoable";
 
     // Ten columns in 600 twips: each column keeps its 120 (the cell margins), the table widens.
     int marksBefore = 0, marksAfter = 0;

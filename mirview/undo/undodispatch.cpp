@@ -8,6 +8,7 @@
 #include "fields/captions.h"
 #include "layout/pagerange.h"
 #include "undo/undonotes.h"
+#include "undo/undotables.h"
 
 #include <algorithm>
 #include <array>
@@ -22,8 +23,12 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kTextBlock, &M::UndoTyping, &M::RedoTyping},
     TCUndoDispatchEntry {undo::kDeleteChar, &M::RedoTyping, &M::UndoTyping},
     TCUndoDispatchEntry {undo::kClearMarkText, &M::UndoClearMarkText, &M::RedoClearMarkText},
+    TCUndoDispatchEntry {undo::kClearCellText, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kInsertTextRange, &M::UndoInsertTextRange, &M::UndoClearMarkText},
     TCUndoDispatchEntry {undo::kFramesDragCopied, &M::UndoInsertFrames, &M::RedoInsertFrames},
+    TCUndoDispatchEntry {undo::kSplitTable, &M::UndoSelfReplay, &M::RedoSelfReplay},
+    TCUndoDispatchEntry {undo::kMergeTable, &M::UndoSelfReplay, &M::RedoSelfReplay},
+    TCUndoDispatchEntry {undo::kTableHeading, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kPagesDeleted, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kCharAttr, &M::ReplayCharAttr, &M::RedoCharAttr},
     TCUndoDispatchEntry {undo::kParagraphAttr, &M::ReplayParagraphAttr, &M::RedoParagraphAttr},
@@ -37,6 +42,7 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kDeeperLevel, &M::ReplayOutlineLevel, &M::ReplayOutlineLevel},
     TCUndoDispatchEntry {undo::kHigherLevel, &M::ReplayOutlineLevel, &M::ReplayOutlineLevel},
     TCUndoDispatchEntry {undo::kBullets, &M::ReplayBullets, &M::RedoBullets},
+    TCUndoDispatchEntry {undo::kInsertTable, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kPasteClip, &M::ReplayDrop, &M::RedoDrop},
     TCUndoDispatchEntry {undo::kPictureState, &M::ReplayFrameGeometry, &M::ReplayFrameGeometry},
     TCUndoDispatchEntry {undo::kTextAndFrames, &M::UndoTextAndFrames, &M::RedoTextAndFrames},

@@ -102,5 +102,5 @@ TEST_F(ViewTableCommands, HeadingRowsSplitAndMergeThroughTheCommandRoute)
     EXPECT_EQ(chains.begin()->first, id);
     EXPECT_EQ(t->GetRowCount(), 4);
     EXPECT_EQ(tabletest::CheckTableChains(doc).toStdString(), std::string());
-    EXPECT_FALSE(doc->m_undoManager->CanUndo()) << "no undo is offered across the table commands";
+    EXPECT_TRUE(doc->m_undoManager->CanUndo()) << "the table commands are undoable";
 }

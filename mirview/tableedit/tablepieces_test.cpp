@@ -1,0 +1,738 @@
+// Undo of the commands that divide tables and put them into the text: a table inserted at the
+// caret, split above a row, merged with the next one, and heading rows set and switched off. Undo
+// gives the saved bytes of before back, redo those of after, and the cycle repeats; on a table cut
+// over pages the chain keeps its rules through every step.
+#include <functional>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "app/appenv.h"
+#include "editing/editstate.h"
+#include "editing/format_testdoc.h"
+#include "layout/composer.h"
+#include "layout/reflow.h"
+#include "model/framelist.h"
+#include "model/modelhooks.h"
+#include "model/textatt.h"
+#include "model/cellformula.h"
+#include "table/table_testing.h"
+#include "tableedit/tablechain_testing.h"
+#include "tableedit/tableframes.h"
+#include "tableedit/tableinsert.h"
+#include "tableedit/tablemanager.h"
+#include "tableedit/tablesplit.h"
+#include "undo/undotables.h"
+
+namespace {
+
+using formattest::NextLine;
+using tabletest::BodyTableChains;
+using tabletest::CheckTableChains;
+
+class TableUndo : public formattest::FormatDocTest {
+protected:
+    TableUndo() { m_texts = {QStringLiteral("A paragraph of text above the table."), QString()}; }
+    void SetUp() override
+    {
+        m_saved = ComposerServices();
+        InstallTableSplitServices();
+        FormatDocTest::SetUp();
+    }
+    void TearDown() override
+    {
+        FormatDocTest::TearDown();
+        ComposerServices() = m_saved;
+    }
+
+    TCLine* LastBodyLine() const
+    {
+        TCLine* l = doc->GetFirstBodyLine();
+        while (NextLine(l))
+            l = NextLine(l);
+        return l;
+    }
+    TCTableManager& Tables() const { return *Op()->GetTableManager(); }
+
+    // rows × columns at the caret in the last (empty) paragraph; each cell names its row.
+    CTable* Insert(int rows, int columns, int linesPerCell = 1)
+    {
+        Caret()->SetPosition(LastBodyLine(), 0, TCCaret::kText);
+        TCTableInsertion what;
+        what.rows = rows;
+        what.columns = columns;
+        CTable* t = InsertTableAtCaret(Op(), what);
+        if (!t)
+            return nullptr;
+        int r = 0;
+        for (TCTableRow* row = t->GetFirstRow(); row; row = row->GetNextRow(), ++r)
+            for (TCTableCell* c = row->GetFirstCell(); c; c = c->m_next) {
+                TCLine* l = c->GetFrame()->GetFirstLine();
+                l->GetNodes()->RemoveAll();
+                QString text = QStringLiteral("R%1").arg(r);
+                for (int k = 1; k < linesPerCell; ++k)
+                    text += QStringLiteral(" line%1 of a cell that wraps").arg(k);
+                l->GetNodes()->InsertText(text + QChar(10), 0, 0);
+                ReflowFrame(doc.get(), c->GetFrame());
+                Tables().QueueCellForFit(c, 0);
+            }
+        Relayout();
+        // The caret in the first cell: the table is current with its grid.
+        PutCaretIn(t->GetFirstCell());
+        return t;
+    }
+    void Relayout()
+    {
+        Tables().FitQueuedCells(0, 0);
+        SetFullRelayout(true);
+        ReflowLines(doc.get(), doc->GetFirstBodyLine(), nullptr, 0);
+        SetFullRelayout(false);
+    }
+    void PutCaretIn(TCTableCell* cell)
+    {
+        Tables().SelectTable(cell->GetTable());
+        Tables().m_currentTableId = cell->GetTable()->m_tableId;
+        Caret()->SetPosition(cell->GetFrame()->GetFirstLine(), 0, TCCaret::kText);
+    }
+    // The rows of every chain, by table id, that start cells.
+    std::map<int32_t, int> RowsPerChain() const
+    {
+        std::map<int32_t, int> out;
+        for (const auto& [id, pieces] : BodyTableChains(doc.get()))
+            for (const auto& p : pieces)
+                for (TCTableRow* r = p.table->GetFirstRow(); r; r = r->GetNextRow()) {
+                    bool continues = true;
+                    for (TCTableCell* c = r->GetFirstCell(); c; c = c->m_next)
+                        continues = continues && (c->GetPieceState() == 2 || c->GetPieceState() == 3);
+                    out[id] += continues ? 0 : 1;
+                }
+        return out;
+    }
+    std::vector<tabletest::PieceAt> Chain(int32_t id) const
+    {
+        auto chains = BodyTableChains(doc.get());
+        return chains.count(id) ? chains.at(id) : std::vector<tabletest::PieceAt>{};
+    }
+    // Undo of the last step gives the bytes saved before it back, redo those after, and the cycle
+    // repeats. The attribute tables keep what the step added, and the frame counter stays past
+    // the ids of frames a record keeps for its redo: those two are left out.
+    void ExpectCycle(const formattest::Streams& start, int32_t idsAtStart)
+    {
+        const formattest::Streams after = Save();
+        auto undone = [&] {
+            const int32_t counter = doc->m_nextFrameId;
+            EXPECT_GE(counter, idsAtStart);
+            doc->m_nextFrameId = idsAtStart;
+            formattest::Streams out = Save();
+            doc->m_nextFrameId = counter;
+            out.erase(QStringLiteral("Attribute"));
+            return out;
+        };
+        formattest::Streams wanted = start;
+        wanted.erase(QStringLiteral("Attribute"));
+        for (int cycle = 0; cycle < 2; ++cycle) {
+            SCOPED_TRACE(cycle);
+            ASSERT_EQ(Undo().Undo(Op()), 1);
+            const formattest::Streams a = undone();
+            EXPECT_TRUE(a == wanted) << formattest::Differences(a, wanted).toStdString() << Dump().toStdString();
+            ASSERT_EQ(Undo().Redo(Op()), 1);
+            EXPECT_TRUE(Save() == after) << formattest::Differences(Save(), after).toStdString() << Dump().toStdString();
+        }
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+    }
+    // The body lines (node kinds and characters) and every table's rows and cells, to read a
+    // failure by.
+    QString Dump() const
+    {
+        QString out = QStringLiteral("\n");
+        for (TCLine* l = doc->GetFirstBodyLine(); l; l = NextLine(l)) {
+            out += QStringLiteral("line y%1:").arg(l->GetY());
+            for (int i = 0; i < l->GetCharCount(); ++i) {
+                const TCCharNode* n = l->GetCharNode(uint16_t(i));
+                out += n->IsObject() ? QStringLiteral("[%1]").arg(n->value) : n->value == 10 ? QStringLiteral("|") : QString(QChar(char16_t(n->value)));
+            }
+            out += QLatin1Char('\n');
+        }
+        for (const auto& p : tabletest::BodyTablePieces(doc.get())) {
+            TCFrame* f = p.table->GetFrame();
+            out += QStringLiteral("table %1 frame %2 [%3 %4 %5 %6] heading %7 flags %8\n").arg(p.table->m_tableId).arg(f->m_id)
+                       .arg(f->m_rect.left).arg(f->m_rect.top).arg(f->m_rect.right).arg(f->m_rect.bottom).arg(p.table->m_headingRows)
+                       .arg(p.table->m_flags);
+            for (TCTableRow* r = p.table->GetFirstRow(); r; r = r->GetNextRow()) {
+                for (TCTableCell* c = r->GetFirstCell(); c; c = c->m_next) {
+                    int lines = 0;
+                    for (TCLine* l = c->GetFrame()->GetFirstLine(); l; l = c->GetFrame()->GetLineList()->GetNext(l))
+                        ++lines;
+                    TCLine* fl = c->GetFrame()->GetFirstLine();
+                    out += QStringLiteral(" %1:%2-%3/%4l y%5 f%6").arg(c->GetFrame()->m_id).arg(c->GetTop()).arg(c->GetBottom()).arg(lines)
+                               .arg(fl ? fl->GetY() : -9).arg(fl ? fl->GetFlagByte(2) : -9);
+                }
+                out += QLatin1Char('\n');
+            }
+        }
+        return out;
+    }
+    // The action of the step Undo takes back next: pages the layout appended go with the edit
+    // below them.
+    uint32_t TopStep() const
+    {
+        TCUndoNode* n = Undo().GetUndoTop();
+        while (n && n->m_continuation == 1 && n->m_next)
+            n = n->m_next;
+        return n ? n->m_action : 0;
+    }
+    uint32_t TopAction() const { return Undo().GetUndoTop() ? Undo().GetUndoTop()->m_action : 0; }
+
+    TCComposerServices m_saved;
+};
+
+TEST_F(TableUndo, AnInsertedTableGoesWithItsMarksAndComesBackToTheSavedBytes)
+{
+    const formattest::Streams before = Save();
+    const int32_t ids = doc->m_nextFrameId;
+    CTable* t = Insert(3, 2);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(TopAction(), undo::kInsertTable);
+    ExpectCycle(before, ids);
+    EXPECT_TRUE(BodyTableChains(doc.get()).empty()) << "undone: no table in the text";
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    ASSERT_EQ(BodyTableChains(doc.get()).size(), 1u);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+
+    // A second table right after the first one's paragraph takes a mark before it.
+    const formattest::Streams one = Save();
+    const int32_t idsOne = doc->m_nextFrameId;
+    ASSERT_TRUE(Insert(2, 2));
+    auto* record = dynamic_cast<TCUndoInsertTableRecord*>(Undo().GetUndoTop()->m_record.get());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->m_breaksBefore + record->m_breaksAfter, 2) << "one mark before, one after";
+    ExpectCycle(one, idsOne);
+    EXPECT_EQ(BodyTableChains(doc.get()).size(), 1u);
+}
+
+TEST_F(TableUndo, SplitMergeAndHeadingRowsUndoAndRedoToTheSavedBytes)
+{
+    struct Case {
+        const char* name;
+        std::function<int()> prepare; // steps of their own before the command (undone after)
+        std::function<int()> command;
+        uint32_t action;
+    };
+    CTable* t = Insert(5, 3);
+    ASSERT_TRUE(t);
+    // Formulas above and below the split: the split takes both out, undo gives them back.
+    for (TCTableCell* c : {tabletest::CellAt(t, 0, 2), tabletest::CellAt(t, 3, 2)}) {
+        c->ReplaceFormula(std::make_unique<TCCellFormula>());
+        c->GetFormula()->SetFormula(QStringLiteral("=SUM(A1:B1)"));
+    }
+    auto formulas = [&] {
+        int n = 0;
+        for (const auto& [id, pieces] : BodyTableChains(doc.get()))
+            for (const auto& p : pieces)
+                p.table->ForEachCell([&](TCTableCell* c) { n += c->GetFormula() ? 1 : 0; });
+        return n;
+    };
+    auto split = [&] {
+        PutCaretIn(tabletest::CellAt(t, 2, 1));
+        return Tables().SplitTableAtCell();
+    };
+    const Case cases[] = {
+        {"split above the third row", nullptr, split, undo::kSplitTable},
+        {"heading rows down to the second row", nullptr,
+         [&] {
+             PutCaretIn(tabletest::CellAt(t, 1, 0));
+             return Tables().SetHeadingRows();
+         },
+         undo::kTableHeading},
+        {"merged with the table after it", split,
+         [&] {
+             PutCaretIn(tabletest::CellAt(t, 0, 0));
+             return Tables().MergeTables();
+         },
+         undo::kMergeTable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int formulasBefore = formulas();
+        if (c.prepare) {
+            ASSERT_EQ(c.prepare(), 1);
+            Relayout();
+        }
+        const formattest::Streams start = Save();
+        const int32_t ids = doc->m_nextFrameId;
+        const auto rows = RowsPerChain();
+        ASSERT_EQ(c.command(), 1);
+        Relayout();
+        EXPECT_EQ(TopAction(), c.action);
+        EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+        const auto changed = RowsPerChain();
+        ExpectCycle(start, ids);
+        EXPECT_EQ(RowsPerChain(), rows);
+        EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+        ASSERT_EQ(Undo().Redo(Op()), 1);
+        EXPECT_EQ(RowsPerChain(), changed);
+        EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+        // Back to the five rows for the next case.
+        if (c.action == undo::kSplitTable) {
+            EXPECT_EQ(formulas(), 0) << "split: the formulas of both tables go";
+        }
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+        if (c.prepare) {
+            ASSERT_EQ(Undo().Undo(Op()), 1);
+        }
+        ASSERT_EQ(t->GetRowCount(), 5);
+        EXPECT_EQ(formulas(), formulasBefore) << "undone: the formulas are back";
+    }
+}
+
+TEST_F(TableUndo, CommandsOnATableCutOverPagesUndoToTheChainTheyFound)
+{
+    CTable* t = Insert(40, 3, 3);
+    ASSERT_TRUE(t);
+    ASSERT_EQ(TopStep(), undo::kInsertTable) << "the cut keeps the history";
+    ASSERT_GE(BodyTableChains(doc.get()).begin()->second.size(), 2u) << "cut over pages";
+    const int32_t id = t->m_tableId;
+    const auto rows = RowsPerChain();
+    const size_t pieces = BodyTableChains(doc.get()).at(id).size();
+
+    // Heading rows: joined, given the count, cut again; undo gives the chain its former count.
+    PutCaretIn(tabletest::CellAt(t, 1, 0));
+    ASSERT_EQ(Tables().SetHeadingRows(), 1);
+    Relayout();
+    for (const auto& p : Chain(id))
+        EXPECT_EQ(p.table->m_headingRows, 2);
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    Relayout();
+    for (const auto& p : Chain(id))
+        EXPECT_EQ(p.table->m_headingRows, 0);
+    EXPECT_EQ(RowsPerChain(), rows);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    Relayout();
+    for (const auto& p : Chain(id))
+        EXPECT_EQ(p.table->m_headingRows, 2);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    Relayout();
+
+    // Split in the first piece, undone: one chain of the old id with every row.
+    PutCaretIn(tabletest::CellAt(t, 3, 0));
+    ASSERT_EQ(Tables().SplitTableAtCell(), 1);
+    Relayout();
+    ASSERT_EQ(BodyTableChains(doc.get()).size(), 2u);
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    Relayout();
+    EXPECT_EQ(RowsPerChain(), rows);
+    EXPECT_EQ(BodyTableChains(doc.get()).at(id).size(), pieces);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+
+    // The insertion itself, undone after the cut: every piece leaves the text; redo brings the
+    // table back and the layout cuts it again.
+    while (Undo().CanUndo() && TopStep() != undo::kInsertTable)
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+    ASSERT_EQ(TopStep(), undo::kInsertTable);
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    Relayout();
+    EXPECT_TRUE(BodyTableChains(doc.get()).empty());
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    Relayout();
+    EXPECT_EQ(RowsPerChain(), rows);
+    EXPECT_EQ(BodyTableChains(doc.get()).at(id).size(), pieces);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+}
+
+TEST_F(TableUndo, ARefusedCommandPushesNothing)
+{
+    CTable* t = Insert(4, 2);
+    ASSERT_TRUE(t);
+    PutCaretIn(tabletest::CellAt(t, 0, 1));
+    ASSERT_EQ(Tables().SetHeadingRows(), 1);
+    const int entries = Undo().GetUndoCount();
+    EXPECT_EQ(Tables().SplitTableAtCell(), 0) << "in the heading row";
+    PutCaretIn(tabletest::CellAt(t, 2, 1));
+    EXPECT_EQ(Tables().MergeTables(), 0) << "no table after it";
+    EXPECT_EQ(Undo().GetUndoCount(), entries);
+    EXPECT_EQ(TopAction(), undo::kTableHeading);
+}
+
+} // namespace
+
+namespace {
+
+// Merging the pieces of a cell cut over three pages: the whole cell takes its text's height, not
+// the sum of the pieces' heights, and a block selected over the pieces keeps only what stays.
+TEST_F(TableUndo, MergedPiecesFitTheirTextAndABlockDropsTheLaterPieces)
+{
+    CTable* t = Insert(1, 2);
+    ASSERT_TRUE(t);
+    TCTableCell* cell = tabletest::CellAt(t, 0, 0);
+    TCLine* line = cell->GetFrame()->GetFirstLine();
+    for (int i = 0; i < 150; ++i) {
+        auto* l = new TCLine(*line);
+        l->SetNodes(std::make_unique<TCCharNodeArray>(10));
+        l->GetNodes()->InsertText(QStringLiteral("t%1").arg(i) + QChar(10), 0, 0);
+        cell->GetFrame()->GetLineList()->AddTail(l);
+    }
+    RecomposeFrameLines(doc.get(), cell->GetFrame());
+    Tables().QueueCellForFit(cell, 0);
+    Relayout();
+    const auto pieces = Chain(t->m_tableId);
+    ASSERT_GE(pieces.size(), 3u);
+    // The last piece's row is given room its text does not need.
+    CTable* lastPiece = pieces.back().table;
+    for (TCTableCell* c = lastPiece->GetFirstRow()->GetFirstCell(); c; c = c->m_next)
+        c->SetBottom(c->GetBottom() + 500);
+    lastPiece->GetFrame()->m_rect.bottom += 500;
+    int32_t sum = 0;
+    for (TCTableCell* c = cell; c; c = TCTableCell::GetNextPiece(doc.get(), c))
+        sum += c->GetHeight();
+
+    // A block over the first row of every piece: both cells of each.
+    Tables().m_blockRuns.clear();
+    for (const auto& p : pieces) {
+        auto run = std::make_unique<TCSelectionSet>();
+        for (TCTableCell* c = p.table->GetFirstRow()->GetFirstCell(); c; c = c->m_next)
+            run->AddTail(c->GetFrame());
+        Tables().m_blockRuns.push_back(std::move(run));
+    }
+    Tables().m_selectionState = 1;
+    Tables().m_operation = Op();
+    ASSERT_EQ(Tables().MergeTablePieces(t, nullptr), t);
+    ASSERT_EQ(Tables().m_blockRuns.size(), 1u) << "the runs of the later pieces held only their pieces";
+    EXPECT_EQ(Tables().m_blockRuns[0]->GetCount(), 2);
+    const int32_t need = MeasureCellContentHeight(doc.get(), t->GetFrame()->GetPage(), t->GetFrame(), cell->GetFrame(), 1);
+    EXPECT_EQ(need, sum - 500) << "the pieces' frames held more room than the text needs";
+    EXPECT_EQ(cell->GetHeight(), need);
+    EXPECT_EQ(tabletest::CellAt(t, 0, 1)->GetBottom(), cell->GetBottom()) << "the row's other cell goes with it";
+    EXPECT_EQ(t->GetFrame()->m_rect.bottom, cell->GetBottom());
+    Tables().m_selectionState = 0;
+    Tables().m_blockRuns.clear();
+    Relayout();
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+}
+
+} // namespace
+
+namespace {
+
+// A table of two columns merged with one of three: the merged grid has more columns, and the
+// caret cell's grid place is found again.
+TEST_F(TableUndo, AMergeThatAddsGridColumnsPlacesTheCaretCellAgain)
+{
+    CTable* t = Insert(2, 2);
+    ASSERT_TRUE(Insert(2, 3));
+    TCTableCell* right = tabletest::CellAt(t, 0, 1);
+    PutCaretIn(right);
+    Tables().SetAnchorCell(right);
+    ASSERT_EQ(Tables().m_anchorGridPos.column, 1);
+    ASSERT_EQ(Tables().MergeTables(), 1);
+    EXPECT_EQ(Tables().m_columnLines.size(), 5u) << "0, a third, a half, two thirds, the width";
+    EXPECT_EQ(Tables().m_anchorGridPos.column, 2) << "the cell starting at the half";
+    EXPECT_EQ(Tables().m_anchorGridPos.row, 0);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+}
+
+} // namespace
+
+namespace {
+
+struct ScopedOptions {
+    TCAppEnv env;
+    TCAppEnv* previous = GetAppEnv();
+    ScopedOptions() { SetAppEnv(&env); }
+    ~ScopedOptions() { SetAppEnv(previous); }
+    void SetI32(size_t at, int32_t v)
+    {
+        uint8_t* b = env.TableDefaults() + at;
+        for (int i = 0; i < 4; ++i)
+            b[i] = uint8_t(uint32_t(v) >> (8 * i));
+    }
+};
+
+std::vector<int> g_messages;
+void NoteMessage(int id, int, unsigned) { g_messages.push_back(id); }
+
+// Creating tables: the options' cell margins count only while their flag is on (row heights and
+// the least column width); the caret's attributes go into the new cells when the options say so
+// and the document's defaults stay as they were; the table tool starts instead of an insertion;
+// the tool's floating frame; a table for content; no table in a cell that calculates.
+TEST_F(TableUndo, NewTablesFollowTheOptionsTheCaretAndTheirKind)
+{
+    ScopedOptions options;
+    options.SetI32(0, 150);
+    options.SetI32(4, 100);
+    options.SetI32(8, 150);
+    options.SetI32(12, 50);
+    TCTableInsertion narrow;
+    narrow.rows = 1;
+    narrow.columns = 10;
+    narrow.widthKind = 2;
+    narrow.width = 600;
+    int before = 0, after = 0;
+    CTable* off = InsertTableAtPosition(doc.get(), Tables().NextTableId(), narrow, LastBodyLine(), 0, before, after);
+    ASSERT_TRUE(off);
+    EXPECT_EQ(off->GetFrame()->m_rect.Width(), 1200) << "flag off: 120 a column";
+    options.SetI32(248, 1);
+    CTable* on = InsertTableAtPosition(doc.get(), Tables().NextTableId(), narrow, LastBodyLine(), 0, before, after);
+    ASSERT_TRUE(on);
+    EXPECT_EQ(on->GetFrame()->m_rect.Width(), 3000) << "flag on: the left and right margins a column";
+    EXPECT_EQ(on->GetFrame()->m_rect.Height(), off->GetFrame()->m_rect.Height() + 150) << "and the top and bottom margins a row";
+    EXPECT_EQ(on->GetFirstCell()->GetFrame()->m_insets, (TRect{150, 100, 150, 50})) << "the options' format on the cells";
+
+    // The caret's character attribute, through the option at 261.
+    options.env.TableDefaults()[261] = 1;
+    TCTextAtt big = Caret()->GetInputAttr();
+    big.SetHangulSize(uint16_t(big.GetHangulSize() + 300));
+    const TCTextAtt plain = *doc->GetDefaultTextAtt();
+    Caret()->SetPosition(LastBodyLine(), 0, TCCaret::kText);
+    Caret()->SetInputAttr(big);
+    TCTableInsertion what;
+    what.rows = 2;
+    what.columns = 2;
+    CTable* t = InsertTableAtCaret(Op(), what);
+    ASSERT_TRUE(t);
+    const TCCharNode* mark = t->GetFirstCell()->GetFrame()->GetFirstLine()->GetCharNode(0);
+    EXPECT_EQ(doc->GetTextAttArray()->GetAtOrDefault(mark->attr).GetHangulSize(), big.GetHangulSize());
+    EXPECT_TRUE(*doc->GetDefaultTextAtt() == plain) << "the document's default is back";
+
+    // The table tool.
+    const TCTableManagerServices saved = TableManagerServices();
+    int tools = 0;
+    TableManagerServices().beginTableTool = [&](TCZelOp&) { ++tools; };
+    const size_t tables = tabletest::BodyTablePieces(doc.get()).size();
+    Caret()->SetPosition(LastBodyLine(), 0, TCCaret::kText);
+    what.tool = 1;
+    EXPECT_EQ(InsertTableAtCaret(Op(), what), nullptr);
+    TableManagerServices() = saved;
+    EXPECT_EQ(tools, 1);
+    EXPECT_EQ(tabletest::BodyTablePieces(doc.get()).size(), tables) << "nothing inserted in the text";
+
+    // The tool's frame: floating, normalised, at least a character high, the document's margins.
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    std::unique_ptr<TCFrame> drawn(CreateTableFrame(doc.get(), page, Tables().NextTableId(), TRect{6000, 3000, 2000, 3000}, 2, 3));
+    ASSERT_TRUE(drawn);
+    EXPECT_TRUE(drawn->IsFloating());
+    EXPECT_EQ(drawn->m_rect.left, 2000);
+    EXPECT_EQ(drawn->m_rect.right, 6000);
+    EXPECT_GT(drawn->m_rect.Height(), doc->GetDefaultTextAtt()->GetHangulSize());
+    EXPECT_EQ(drawn->m_margins, doc->m_defaultFrameMargins);
+    ASSERT_TRUE(TableOfFrame(drawn.get()));
+    EXPECT_EQ(TableOfFrame(drawn.get())->GetRowCount(), 2);
+    EXPECT_EQ(TableOfFrame(drawn.get())->GetFirstRow()->GetCellCount(), 3);
+
+    // A table for content in 600 twips: at most five columns, current afterwards.
+    Caret()->SetPosition(LastBodyLine(), 0, TCCaret::kText);
+    options.SetI32(248, 0);
+    ASSERT_EQ(InsertTableForContent(Op(), 600, 8, 2, 4, before, after), 1);
+    ASSERT_TRUE(Tables().m_currentTable);
+    EXPECT_EQ(Tables().m_currentTable->GetFirstRow()->GetCellCount(), 5);
+    EXPECT_EQ(Tables().m_currentTable->GetFrame()->m_rect.Width(), 600);
+
+    // The size picker in a cell with a formula.
+    TCTableCell* cell = t->GetFirstCell();
+    cell->ReplaceFormula(std::make_unique<TCCellFormula>());
+    cell->GetFormula()->SetFormula(QStringLiteral("=B1"));
+    PutCaretIn(cell);
+    TCModelHooks hooks = ModelHooks();
+    hooks.showMessage = NoteMessage;
+    ScopedModelHooks scoped(hooks);
+    g_messages.clear();
+    const size_t now = tabletest::BodyTablePieces(doc.get()).size();
+    ASSERT_TRUE(cell->GetFormula());
+    EXPECT_EQ(InsertTableOfSize(Op(), 2, 2), nullptr);
+    EXPECT_EQ(g_messages, std::vector<int>{59398});
+    EXPECT_EQ(tabletest::BodyTablePieces(doc.get()).size(), now);
+}
+
+// Cells of one table and of two; whether a cell may grow in the frame holding its table; a frame
+// anchored in a cell found at its place.
+TEST_F(TableUndo, CellsKnowTheirTableAndTheRoomTheyMayGrowInto)
+{
+    CTable* a = Insert(2, 2);
+    CTable* b = Insert(1, 2);
+    ASSERT_TRUE(a && b);
+    TCFrame* a00 = tabletest::CellAt(a, 0, 0)->GetFrame();
+    TCFrame* a11 = tabletest::CellAt(a, 1, 1)->GetFrame();
+    TCFrame* b00 = tabletest::CellAt(b, 0, 0)->GetFrame();
+    EXPECT_EQ(Tables().AreCellsInSameTable(a00, a11), 1);
+    EXPECT_EQ(Tables().AreCellsInSameTable(a00, b00), 0);
+    EXPECT_EQ(Tables().AreCellsInSameTable(a00, a->GetFrame()), 0) << "a table frame is no cell";
+
+    TCTableCell* cell = tabletest::CellAt(a, 0, 0);
+    const int32_t room = Body()->m_rect.Height();
+    EXPECT_EQ(Tables().CanCellGrow(doc.get(), nullptr, cell, 1000), 1);
+    EXPECT_EQ(Tables().CanCellGrow(doc.get(), nullptr, cell, room), 0) << "past the body frame's height";
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    std::unique_ptr<TCFrame> floating(CreateTableFrame(doc.get(), page, Tables().NextTableId(), TRect{1000, 1000, 4000, 2000}, 1, 1));
+    ASSERT_TRUE(floating);
+    TCTableCell* loose = TableOfFrame(floating.get())->GetFirstCell();
+    EXPECT_EQ(Tables().CanCellGrow(doc.get(), page, loose, 1000), 1);
+    EXPECT_EQ(Tables().CanCellGrow(doc.get(), page, loose, page->m_paper.m_height), 0) << "below the paper";
+
+    EXPECT_EQ(Tables().FindFrameInCells(page, a->GetFrame(), TPoint{a00->m_rect.left + 10, a00->m_rect.top + 10}), nullptr)
+        << "nothing anchored in the cell";
+}
+
+} // namespace
+
+namespace {
+
+// A copied table of one row of two cells pasted into a block of three rows of four: the pair
+// repeats across each row and the one row on every row; a cell pasted over loses its formula.
+TEST_F(TableUndo, ACopiedTableIsLaidOverTheBlockLikeAPattern)
+{
+    CTable* t = Insert(3, 4);
+    ASSERT_TRUE(t);
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    std::unique_ptr<TCFrame> clipFrame(BuildTableFrame(doc.get(), page, nullptr, 1, TRect{0, 0, 2000, 400}, 1, 2, 0, 0, nullptr));
+    ASSERT_TRUE(clipFrame);
+    CTable* clip = TableOfFrame(clipFrame.get());
+    int k = 0;
+    for (TCTableCell* c = clip->GetFirstCell(); c; c = c->m_next) {
+        TCLine* l = c->GetFrame()->GetFirstLine();
+        l->GetNodes()->RemoveAll();
+        l->GetNodes()->InsertText(QString(QChar(u'a' + k++)) + QChar(10), 0, 0);
+    }
+    // Top-aligned text in the first, bottom-aligned in the second.
+    for (int i = 0; i < 2; ++i) {
+        TCFrame* f = clip->GetFirstRow()->GetCellAt(i)->GetFrame();
+        f->m_flags = (f->m_flags & ~0x0Cu) | (i ? 0x08u : 0u);
+    }
+    tabletest::CellAt(t, 1, 3)->ReplaceFormula(std::make_unique<TCCellFormula>());
+    tabletest::CellAt(t, 1, 3)->GetFormula()->SetFormula(QStringLiteral("=A1"));
+    Tables().m_blockRuns.clear();
+    for (TCTableRow* r = t->GetFirstRow(); r; r = r->GetNextRow()) {
+        auto run = std::make_unique<TCSelectionSet>();
+        for (TCTableCell* c = r->GetFirstCell(); c; c = c->m_next)
+            run->AddTail(c->GetFrame());
+        Tables().m_blockRuns.push_back(std::move(run));
+    }
+    EXPECT_EQ(PasteTableIntoBlock(Tables(), doc.get(), clip, nullptr), 0) << "no block selection";
+    Tables().m_selectionState = 1;
+    const formattest::Streams before = Save();
+    const int32_t ids = doc->m_nextFrameId;
+    ASSERT_EQ(PasteTableIntoBlock(Tables(), doc.get(), clip, nullptr), 1);
+    EXPECT_EQ(TopAction(), undo::kClearCellText);
+    // Undo gives the cells their texts and the formula back, redo the pasted ones.
+    ExpectCycle(before, ids);
+    EXPECT_TRUE(tabletest::CellAt(t, 1, 3)->GetFormula());
+    EXPECT_EQ(tabletest::CellAt(t, 2, 1)->GetFrame()->GetFirstLine()->CopyText(true).trimmed(), QStringLiteral("R2"));
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) {
+            TCFrame* f = tabletest::CellAt(t, r, c)->GetFrame();
+            EXPECT_EQ(f->GetFirstLine()->CopyText(true).trimmed(), QString(QChar(c % 2 ? u'b' : u'a'))) << r << " " << c;
+            EXPECT_EQ((f->m_flags >> 2) & 3, c % 2 ? 2u : 0u) << "the source's vertical alignment";
+        }
+    EXPECT_FALSE(tabletest::CellAt(t, 1, 3)->GetFormula());
+    Tables().m_selectionState = 0;
+    Tables().m_blockRuns.clear();
+}
+
+} // namespace
+
+namespace {
+
+// Twenty paragraphs typed above a table cut over pages push rows onto the next page; deleting
+// them as one block pulls the rows back: the extra piece and its page go, and undo of the
+// deletion pushes them out again.
+TEST_F(TableUndo, DeletingABlockAboveACutTablePullsItsRowsBack)
+{
+    CTable* t = Insert(40, 3, 3);
+    ASSERT_TRUE(t);
+    const int32_t id = t->m_tableId;
+    auto rowsPerPiece = [&] {
+        std::vector<int> out;
+        for (const auto& p : Chain(id))
+            out.push_back(p.table->GetRowCount());
+        return out;
+    };
+    const std::vector<int> pieces = rowsPerPiece();
+    ASSERT_GE(pieces.size(), 2u);
+    const int pages = doc->GetBodyPageCount();
+    const auto rows = RowsPerChain();
+    Caret()->SetPosition(doc->GetFirstBodyLine(), 0, TCCaret::kText);
+    for (int i = 0; i < 20; ++i)
+        for (QChar ch : QStringLiteral("typed\r")) {
+            TCScopedEditFlag dispatch(EditState().keyboardDispatch, true);
+            Op()->OnChar(ch.unicode(), 1);
+        }
+    ASSERT_LT(rowsPerPiece()[0], pieces[0]) << "rows went on to the next page";
+    // The block: from the start of the text to the start of the paragraph the caret stands in.
+    Caret()->SetSelection(doc->GetFirstBodyLine(), 0, Caret()->m_line, Caret()->m_index);
+    ASSERT_TRUE(Caret()->ClearMarkText(0, 1, 1));
+    EXPECT_EQ(rowsPerPiece(), pieces) << "the rows came back";
+    EXPECT_EQ(doc->GetBodyPageCount(), pages);
+    EXPECT_EQ(RowsPerChain(), rows);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+}
+
+} // namespace
+
+namespace {
+
+// Copying a block as a table of its own: the copies cover the rectangle round the block without
+// overlapping, whatever its shape.
+TEST_F(TableUndo, ABlockCopiedAsATableFillsItsRectangle)
+{
+    CTable* t = Insert(3, 3);
+    ASSERT_TRUE(t);
+    auto select = [&](const std::vector<std::vector<std::pair<int, int>>>& runs) {
+        Tables().m_blockRuns.clear();
+        for (const auto& cells : runs) {
+            auto run = std::make_unique<TCSelectionSet>();
+            for (auto [r, c] : cells)
+                run->AddTail(tabletest::CellAt(t, r, c)->GetFrame());
+            Tables().m_blockRuns.push_back(std::move(run));
+        }
+        Tables().m_selectionState = 1;
+    };
+    auto covers = [](CTable* table, const TRect& b) {
+        std::vector<TRect> cells;
+        table->ForEachCell([&](TCTableCell* c) { cells.push_back(c->GetFrame()->m_rect); });
+        int64_t area = 0;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            area += int64_t(cells[i].Width()) * cells[i].Height();
+            for (size_t j = i + 1; j < cells.size(); ++j)
+                if (cells[i].left < cells[j].right && cells[j].left < cells[i].right && cells[i].top < cells[j].bottom
+                    && cells[j].top < cells[i].bottom)
+                    return QStringLiteral("cells %1 and %2 overlap").arg(i).arg(j);
+        }
+        return area == int64_t(b.Width()) * b.Height() ? QString() : QStringLiteral("cells cover %1 of %2").arg(area).arg(int64_t(b.Width()) * b.Height());
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::pair<int, int>>> runs;
+        int cells;
+    };
+    const Case cases[] = {
+        {"an L: the short rows reach out", {{{0, 0}, {0, 1}, {0, 2}}, {{1, 0}}, {{2, 0}}}, 5},
+        {"two rows starting right of the third: a filler before them", {{{0, 1}, {0, 2}}, {{1, 1}, {1, 2}}, {{2, 0}, {2, 1}, {2, 2}}}, 8},
+        {"a gap inside a row: a filler in it", {{{0, 0}, {0, 2}}, {{1, 0}, {1, 1}, {1, 2}}}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        select(c.runs);
+        TRect bounds{};
+        std::unique_ptr<CTable> copy = BuildTableFromBlock(Tables(), doc.get(), nullptr, bounds);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(covers(copy.get(), bounds).toStdString(), std::string());
+        int n = 0;
+        copy->ForEachCell([&](TCTableCell*) { ++n; });
+        EXPECT_EQ(n, c.cells);
+        EXPECT_EQ(copy->GetRowCount(), int(c.runs.size()));
+    }
+    // The copied text goes with it, and the clip's frame list gets the table.
+    select({{{0, 0}, {0, 1}}});
+    TCFrameList list;
+    ASSERT_EQ(CopyBlockAsTable(Tables(), doc.get(), &list, nullptr), 1);
+    ASSERT_TRUE(list.GetFirst());
+    CTable* copied = TableOfFrame(list.GetFirst());
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->m_tableId, 1);
+    EXPECT_EQ(copied->GetFirstCell()->GetFrame()->GetFirstLine()->CopyText(true).trimmed(), QStringLiteral("R0"));
+    Tables().m_selectionState = 0;
+    Tables().m_blockRuns.clear();
+}
+
+} // namespace
