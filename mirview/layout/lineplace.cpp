@@ -233,6 +233,10 @@ int TCLineComposer::PlaceNextLine()
     const int32_t rememberedTop = m_lineTop;
     m_curSegment = 0;
     int tablePulls = 0;
+    // The cells of the line's tables are fitted to their text once per placement before the fit
+    // test, and once more when cutting failed.
+    bool cellsFitted = false, cellsRefitted = false;
+    const TCComposerServices& tables = ComposerServices();
     for (;;) {
         TRect band;
         GetLineBand(band);
@@ -264,6 +268,11 @@ int TCLineComposer::PlaceNextLine()
             break;
         }
         m_curSegment = first;
+        if (!cellsFitted && m_holdsTable && m_tableSplitAllowed && IsBodyText() && tables.fitLineTableCells) {
+            cellsFitted = true;
+            if (tables.fitLineTableCells(m_doc, m_line) && !RemeasureTableLine())
+                return kComposeFailed;
+        }
         const int32_t h2 = flatBreak ? 0 : m_lineHeight + m_belowPart;
         const bool layoutFit = IsBodyText() && (mode & kLayoutBreakMarksFlat);
         const int32_t spacing = GetLineSpacingExtra(m_doc, m_line, false);
@@ -304,6 +313,15 @@ int TCLineComposer::PlaceNextLine()
                 if (!RemeasureTableLine())
                     return kComposeFailed;
                 continue;
+            }
+            // Not cut: nested pieces met again are rejoined and the cells fitted to their text.
+            if (!cellsRefitted && tables.fitLineTableCells) {
+                cellsRefitted = true;
+                if (tables.fitLineTableCells(m_doc, m_line)) {
+                    if (!RemeasureTableLine())
+                        return kComposeFailed;
+                    continue;
+                }
             }
         }
         break;

@@ -23,6 +23,7 @@
 #include "tableedit/tablechain.h"
 #include "tableedit/tableframes.h"
 #include "tableedit/tablemanager.h"
+#include "tableedit/tablesplitjoin.h"
 
 namespace {
 
@@ -44,7 +45,21 @@ bool LaidOut(const TCLine* l) { return l->GetY() != -1; }
 
 // The end (page twips) of the last whole text line of the cell at or above y; the cell's top when
 // no line fits above it.
-int32_t LastWholeLineEnd(CZelDoc* doc, const TCTableCell* cell, int32_t y)
+// With keepNested a line reaching over y that holds a table nested in the text flow keeps the cut
+// at y: that table is cut there with its cell.
+bool HoldsCuttableTable(CZelDoc* doc, TCLine* l)
+{
+    for (int i = 0; doc && i < l->GetCharCount(); ++i) {
+        const TCCharNode* n = l->GetCharNode(uint16_t(i));
+        TCFrame* f = n && n->IsObject() ? doc->FindFrameById(int32_t(n->value), l) : nullptr;
+        if (f && f->m_type == TCFrame::kTable && !f->IsFloating())
+            if (CTable* t = TableOfFrame(f); t && (t->m_flags & 3) != 2 && t->GetFirstRow())
+                return true;
+    }
+    return false;
+}
+
+int32_t LastWholeLineEnd(CZelDoc* doc, const TCTableCell* cell, int32_t y, bool keepNested = false)
 {
     TCFrame* frame = cell->GetFrame();
     const TCLineList* lines = frame ? frame->GetLineList() : nullptr;
@@ -61,7 +76,7 @@ int32_t LastWholeLineEnd(CZelDoc* doc, const TCTableCell* cell, int32_t y)
             return end;
         const int32_t bottom = frame->m_rect.top + LineEnd(frame, l) - shift;
         if (bottom > y)
-            return end;
+            return keepNested && HoldsCuttableTable(doc, l) ? y : end;
         end = bottom;
     }
     // No line reaches over y: the cell can be cut right there.
@@ -398,6 +413,11 @@ std::vector<TCTableCell*> CollectCellsCrossing(CTable* table, int32_t y, int fla
 
 void AdjustSplitLimit(CTable* table, CZelDoc* doc, int32_t& limit, int32_t top)
 {
+    AdjustSplitLimitKeepingNested(table, doc, limit, top, false);
+}
+
+void AdjustSplitLimitKeepingNested(CTable* table, CZelDoc* doc, int32_t& limit, int32_t top, bool keepNested)
+{
     if (!table)
         return;
     int32_t moved = limit;
@@ -406,7 +426,7 @@ void AdjustSplitLimit(CTable* table, CZelDoc* doc, int32_t& limit, int32_t top)
             continue;
         // A cell that would keep less than its minimum height above the cut stays whole.
         const bool forbids = limit - c->GetTop() < c->m_height;
-        moved = std::min(moved, forbids ? c->GetTop() : LastWholeLineEnd(doc, c, limit));
+        moved = std::min(moved, forbids ? c->GetTop() : LastWholeLineEnd(doc, c, limit, keepNested));
     }
     limit = std::max(moved, top);
 }
@@ -447,6 +467,17 @@ TCFrame* FindTableToSplit(CZelDoc* doc, TCLine* line, int32_t& limit, int& index
     const int32_t sum = frame->m_rect.top + smallest;
     if (sum > limit || (nested && sum == limit))
         return nullptr;
+    if (nested) {
+        // Tables nested in the cells the cut crosses are cut with them first; then at least one
+        // line of the first row's smallest cell must stay above the cut.
+        int32_t copy = limit;
+        AdjustSplitLimitKeepingNested(table, doc, copy, sum, true);
+        if (copy >= sum)
+            SplitNestedTablesInCells(doc, table, copy);
+        const int32_t fitted = frame->m_rect.top + std::min(table->GetMinFirstRowCellHeight(doc), std::max(cap, 0));
+        if (limit < fitted)
+            return nullptr;
+    }
     AdjustSplitLimit(table, doc, limit, sum);
     if (limit < sum || frame->m_rect.top >= limit)
         return nullptr;
@@ -590,6 +621,14 @@ int32_t AttachRowsToPiece(CZelDoc* doc, CTable* piece, CTable* old, std::vector<
         if (first && prevLast && !prevLast->IsParagraphLast())
             first->SetFlagByte(0, uint8_t(first->GetFlagByte(0) & ~kLineParaFirst));
     }
+    if (body) {
+        // Nested pieces that meet again in the moved cells become one.
+        std::vector<TCTableRow*> nestedRows;
+        for (TCTableCell* c : recompose)
+            RejoinNestedPieces(doc, c, nestedRows);
+        if (!nestedRows.empty())
+            FoldContinuedCellsIntoRows(doc, nestedRows, 0);
+    }
     RecomposeCells(doc, recompose);
     return h;
 }
@@ -613,8 +652,12 @@ int SplitTableRows(CZelDoc* doc, TCFrame* composed, TCFrame* tableFrame, TCFrame
             return 0;
         bool abort = false;
         moved = SplitRowsAt(doc, table, limit, next, abort, newPiece);
-        if (abort)
+        if (abort) {
+            // Nothing went: the cells dropped from the cut end where they did, inside the frame.
+            if (TCTableRow* r = table->GetFirstRow())
+                tableFrame->m_rect.bottom = std::max(tableFrame->m_rect.bottom, LowestBottom(r));
             return 1;
+        }
     }
     if (moved.empty())
         return 0;
@@ -640,6 +683,9 @@ int SplitTableRows(CZelDoc* doc, TCFrame* composed, TCFrame* tableFrame, TCFrame
         if (m->m_operation)
             m->FitQueuedCells(0, 0);
     }
+    // Tables nested in the cells follow them.
+    FollowNestedTables(doc, table);
+    FollowNestedTables(doc, newPiece);
     return 1;
 }
 
@@ -765,6 +811,12 @@ int32_t PullRowsBack(CZelDoc* doc, CTable* table, CTable* next, int32_t freeHeig
         else
             delete r;
     }
+    // Pieces of a nested table that meet again in a joined cell become one.
+    std::vector<TCTableRow*> nestedRows;
+    for (TCTableCell* c : joined)
+        RejoinNestedPieces(doc, c, nestedRows);
+    if (!nestedRows.empty())
+        FoldContinuedCellsIntoRows(doc, nestedRows, 0);
     tf->m_rect.bottom = std::max(tf->m_rect.bottom, table->GetFirstRow() ? LowestBottom(table->GetFirstRow()) : bottom);
     // What stays in the next piece moves up to where its rows began.
     if (TCTableRow* rest = next->GetFirstRow()) {
@@ -780,11 +832,20 @@ int32_t PullRowsBack(CZelDoc* doc, CTable* table, CTable* next, int32_t freeHeig
             m->QueueCellForFit(c, 0);
         m->FitQueuedCells(0, 0);
     }
+    // The joined cells may have grown: the frame holds them.
+    if (TCTableRow* r = table->GetFirstRow())
+        tf->m_rect.bottom = std::max(tf->m_rect.bottom, LowestBottom(r));
+    if (!nestedRows.empty()) {
+        FollowNestedTables(doc, table);
+        FollowNestedTables(doc, next);
+    }
     return taken;
 }
 
 int MergeAdjacentPiecesInFrame(CZelDoc* doc, TCFrame* frame)
 {
+    if (frame && frame->m_type == TCFrame::kCellText)
+        return MergeAdjacentPiecesInCell(doc, frame);
     if (!doc || !frame || frame->m_type != TCFrame::kBodyText || !frame->GetLineList())
         return 0;
     int merges = 0;
@@ -846,6 +907,10 @@ void InstallTableSplitServices()
         return PullRowsBack(doc, TableOf(table), TableOf(next), freeHeight);
     };
     s.mergePiecesInFrame = MergeAdjacentPiecesInFrame;
+    s.fitLineTableCells = RejoinNestedPiecesInLineTables;
+    s.tableMoved = [](CZelDoc* doc, TCFrame* table) { FollowNestedTables(doc, TableOf(table)); };
+    FlowServices().joinNextPieceText = JoinNextPieceText;
+    FlowServices().joinCellPieces = RebalanceContinuedCell;
     s.tableRowCount = [](TCFrame* frame) {
         CTable* t = TableOf(frame);
         return t ? t->GetRowCount() : -1;
