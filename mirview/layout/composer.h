@@ -166,6 +166,9 @@ public:
     // rows moved (measure again), 2 nothing could move (the text after the line flows on), 0
     // nothing to do.
     int FitTableInLine(int32_t room);
+    // 1 when the frame is vertical body text and a table laid out as a character in the line is
+    // wider than the frame.
+    int HasOversizedInlineTable() const;
     // The line's first table laid out as a character, with its index; null without one.
     TCFrame* FirstFlowTable(int& index) const;
     // Measures the line again after its table was cut or took rows back; 0 on failure.

@@ -695,6 +695,7 @@ TCFrame* FindNextPieceForPullBack(CZelDoc* doc, TCFrame* tableFrame, TCLine* lin
     if (!doc || !table || !line)
         return nullptr;
     TCLine* next = FindNextNonEmptyLine(line);
+    TCLine* between = nullptr;
     for (int tries = 0; next && tries < 2; ++tries) {
         for (int i = 0; i < next->GetCharCount(); ++i) {
             const TCCharNode* n = next->GetCharNode(uint16_t(i));
@@ -707,6 +708,13 @@ TCFrame* FindNextPieceForPullBack(CZelDoc* doc, TCFrame* tableFrame, TCLine* lin
             // Only a piece that follows this one in its chain gives rows back.
             if (GetPrevTablePiece(doc, t) != table)
                 return nullptr;
+            // The line in between moves behind the piece's line: the piece follows the table.
+            if (between && between->GetOwner() && between->GetOwner() == next->GetOwner()) {
+                TCLineList* list = between->GetOwner();
+                list->RemoveLine(between);
+                list->InsertAfter(next, between);
+                between->SetFlagByte(2, uint8_t(between->GetFlagByte(2) | 0x01));
+            }
             f->m_anchorLine = next;
             f->m_anchorIndex = uint16_t(i);
             if (next->GetPage() && f->GetPage() != next->GetPage())
@@ -715,6 +723,7 @@ TCFrame* FindNextPieceForPullBack(CZelDoc* doc, TCFrame* tableFrame, TCLine* lin
         }
         if (next->IsParagraphLast())
             return nullptr;
+        between = next;
         next = FindNextNonEmptyLine(next);
     }
     return nullptr;
@@ -752,7 +761,29 @@ int CheckPullBack(CZelDoc* doc, CTable* table, CTable* next, int32_t freeHeight)
                 return 1;
         return 0;
     }
-    return 0;
+    // One row without text: a cell keeping a minimum height comes back; otherwise the piece goes,
+    // the cells it continued ending in the table.
+    if (TCTableCell* c = first->GetFirstCell(); c && c->m_height > 0 && (c->m_flags & TCTableCell::kHeightMode))
+        return 1;
+    for (TCTableCell* c = first->GetFirstCell(); c; c = c->m_next)
+        if (c->GetPieceState() == kLast || c->GetPieceState() == kMiddle)
+            if (TCTableCell* prev = TCTableCell::GetPrevPiece(doc, c); prev && prev->GetTable() == table)
+                prev->SetPieceState(prev->GetPieceState() == kFirst ? int(TCTableCell::kWhole) : int(kLast));
+    TCFrame* nf = next->GetFrame();
+    TCLine* anchor = nf ? nf->m_anchorLine : nullptr;
+    if (!anchor)
+        return 0;
+    int at = -1;
+    for (int i = 0; i < anchor->GetCharCount() && at < 0; ++i)
+        if (const TCCharNode* n = anchor->GetCharNode(uint16_t(i)); n->IsObject() && int32_t(n->value) == nf->m_id)
+            at = i;
+    if (at < 0)
+        return 0;
+    if (anchor->GetCharCount() == 1)
+        DetachTablePieceFromLine(doc, anchor, table, doc->m_caret, 0);
+    else
+        RemoveTablePieceAnchor(doc, anchor, at, next, table, 0);
+    return 3;
 }
 
 int32_t PullRowsBack(CZelDoc* doc, CTable* table, CTable* next, int32_t freeHeight)

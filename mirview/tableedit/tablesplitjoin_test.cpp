@@ -4,6 +4,7 @@
 
 #include "table/table_testing.h"
 #include "tableedit/tablechain.h"
+#include "tableedit/tablesplit.h"
 #include "tableedit/tablesplitjoin.h"
 
 namespace {
@@ -102,6 +103,45 @@ TEST(TableRejoin, PiecesOfANestedTableMetAgainInOneCellBecomeOne)
     EXPECT_EQ(Texts(cut), (QStringList{"c", "c2"}));
     EXPECT_EQ(Texts(CellAt(a, 1, 1)), QStringList{"d"});
     EXPECT_EQ(RejoinNestedPieces(&d.doc, holder, rows), 0) << "nothing left to rejoin";
+}
+
+TEST(TablePullBack, ANextPieceOfOneRowWithoutTextGoesAndItsCellsEndInTheTable)
+{
+    struct Case {
+        const char* what;
+        bool keepsMinimum; // the piece's first cell keeps a minimum height
+        int result;
+    };
+    const Case cases[] = {
+        {"an empty piece goes", false, 3},
+        {"a cell keeping its minimum height comes back", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tabletest::ChainDoc d;
+        CTable* t = d.Anchor(tabletest::MakeTableFrame(d.doc, d.page, 1, 1, 1000, 1000, 2000, 400), 4);
+        CTable* n = d.Anchor(tabletest::MakeTableFrame(d.doc, d.page, 1, 1, 1000, 1400, 2000, 400), 4);
+        TCTableCell* earlier = CellAt(t, 0, 0);
+        TCTableCell* later = CellAt(n, 0, 0);
+        MakePiece(earlier, TCTableCell::kFirstPiece, earlier->GetFrame()->m_id);
+        MakePiece(later, TCTableCell::kLastPiece, earlier->GetFrame()->m_id);
+        // The later piece took no lines in the cut.
+        later->GetFrame()->GetLineList()->RemoveAndDelete(later->GetFrame()->GetFirstLine());
+        if (c.keepsMinimum) {
+            later->m_height = 300;
+            later->m_flags |= TCTableCell::kHeightMode;
+        }
+        const int32_t nFrame = n->GetFrame()->m_id;
+        ASSERT_EQ(GetNextTablePiece(&d.doc, t), n);
+        EXPECT_EQ(CheckPullBack(&d.doc, t, n, 200), c.result);
+        if (c.result == 3) {
+            EXPECT_EQ(earlier->GetPieceState(), int(TCTableCell::kWhole)) << "the cell ends in the table";
+            EXPECT_FALSE(d.doc.FindFrameById(nFrame, nullptr)) << "the piece and its anchor went";
+            EXPECT_EQ(GetNextTablePiece(&d.doc, t), nullptr);
+        } else {
+            EXPECT_EQ(earlier->GetPieceState(), int(TCTableCell::kFirstPiece));
+        }
+    }
 }
 
 } // namespace
