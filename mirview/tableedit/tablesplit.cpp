@@ -158,7 +158,7 @@ TCTableCell* MakeLowerPiece(CZelDoc* doc, TCTableCell* cut, TCTableRow* receivin
 }
 
 // Lines of the cut cell that end below its new height move to the lower piece; whether any did.
-bool MoveLinesBelow(CZelDoc* doc, TCTableCell* cut, TCTableCell* lower)
+bool MoveLinesBelow(CZelDoc* doc, TCTableCell* cut, TCTableCell* lower, bool afterFirstRow = false)
 {
     TCFrame* from = cut->GetFrame();
     TCLineList* lines = from ? from->GetLineList() : nullptr;
@@ -168,12 +168,18 @@ bool MoveLinesBelow(CZelDoc* doc, TCTableCell* cut, TCTableCell* lower)
     TCLine* first = lines->GetFirst();
     TCLine* moving = nullptr;
     const int state = cut->GetPieceState();
-    if (first && (state == kMiddle || state == kLast) && (!LaidOut(first) || LineEnd(from, first) > height))
+    if (afterFirstRow) {
+        // Cut after the first row: a line goes when its top plus its height passes the new height.
+        for (TCLine* l = first; l && !moving; l = lines->GetNext(l))
+            if (!LaidOut(l) || l->GetY() > height)
+                moving = l;
+    } else if (first && (state == kMiddle || state == kLast) && (!LaidOut(first) || LineEnd(from, first) > height)) {
         moving = lines->GetNext(first);
-    else
+    } else {
         for (TCLine* l = first; l && !moving; l = lines->GetNext(l))
             if (!LaidOut(l) || LineEnd(from, l) > height)
                 moving = l;
+    }
     if (!moving)
         return false;
     // The first line that goes must leave one behind in a whole cell, or the cut made no sense.
@@ -247,7 +253,8 @@ void DropRedundantFirstRow(std::vector<TCTableRow*>& rows, const std::vector<std
 }
 
 // Mode-1 cut at y: the rows to move (empty with abort set when nothing is left to move).
-std::vector<TCTableRow*> SplitRowsAt(CZelDoc* doc, CTable* table, int32_t y, TCFrame* next, bool& abort, CTable* piece)
+std::vector<TCTableRow*> SplitRowsAt(CZelDoc* doc, CTable* table, int32_t y, TCFrame* next, bool& abort, CTable* piece,
+                                     bool afterFirstRow = false)
 {
     abort = false;
     std::vector<TCTableRow*> result;
@@ -308,11 +315,16 @@ std::vector<TCTableRow*> SplitRowsAt(CZelDoc* doc, CTable* table, int32_t y, TCF
         if (c->GetPieceState() == kMiddle || c->GetPieceState() == kLast)
             c->m_height = u;
         lower->m_height = usableNext > 0 ? std::min(u, usableNext) : u;
+        // After the first row the new piece keeps its own height as its minimum.
+        if (afterFirstRow)
+            lower->m_height = lower->GetHeight();
         c->SetBottom(y);
         const int state = c->GetPieceState();
         if (state == TCTableCell::kWhole) {
             cf->m_ownerFrameId = cf->m_id;
             c->SetPieceState(kFirst);
+            lower->SetPieceState(kLast);
+        } else if (state == kFirst && afterFirstRow) {
             lower->SetPieceState(kLast);
         } else if (state == kFirst) {
             // The cell already goes on in the piece: the part cut off now lies between.
@@ -328,7 +340,7 @@ std::vector<TCTableRow*> SplitRowsAt(CZelDoc* doc, CTable* table, int32_t y, TCF
             lower->SetPieceState(kLast);
         }
         lower->GetFrame()->m_ownerFrameId = cf->m_ownerFrameId;
-        if (!MoveLinesBelow(doc, c, lower) && !(lower->m_flags & TCTableCell::kHeightMode))
+        if (!MoveLinesBelow(doc, c, lower, afterFirstRow) && !(lower->m_flags & TCTableCell::kHeightMode) && !afterFirstRow)
             lower->m_height = 0;
         if (align) {
             cf->m_flags |= align;
@@ -355,7 +367,7 @@ std::vector<TCTableRow*> TakeRowsFromSecond(CZelDoc* doc, CTable* table, TCFrame
         return result;
     const int32_t y = RowTop(second);
     bool abort = false;
-    return SplitRowsAt(doc, table, y, next, abort, piece);
+    return SplitRowsAt(doc, table, y, next, abort, piece, true);
 }
 
 // Shifts rows (their cells and text) by dx, dy and onto the page.
