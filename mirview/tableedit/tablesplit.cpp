@@ -350,6 +350,33 @@ std::vector<TCTableRow*> SplitRowsAt(CZelDoc* doc, CTable* table, int32_t y, TCF
         previousNew = lower;
         cuts.emplace_back(c, lower);
     }
+    // A receiving row of nothing but continuation pieces grows when a new last piece is lower than
+    // its first line needs; the rows after it move down with it.
+    bool allContinued = receiving->GetFirstCell() != nullptr;
+    for (TCTableCell* c = receiving->GetFirstCell(); c; c = c->m_next)
+        allContinued = allContinued && (c->GetPieceState() == kMiddle || c->GetPieceState() == kLast);
+    int32_t shortfall = 0;
+    if (allContinued)
+        for (const auto& [cut, lower] : cuts) {
+            TCFrame* lf = lower->GetFrame();
+            TCLine* l = lf ? lf->GetFirstLine() : nullptr;
+            if (lower->GetPieceState() == kLast && l && LaidOut(l))
+                shortfall = std::max(shortfall, l->GetHeight() + l->GetDescent() + lf->m_insets.top + lf->m_insets.bottom
+                                                    - lower->GetHeight());
+        }
+    if (shortfall > 0) {
+        for (TCTableCell* c = receiving->GetFirstCell(); c; c = c->m_next) {
+            c->SetBottom(c->GetBottom() + shortfall);
+            TCFrame* cf = c->GetFrame();
+            if (!cf || c->IsLocked())
+                continue;
+            if (cf->m_textDirection)
+                ReflowFrame(doc, cf);
+            else if (cf->m_flags & 0x0C)
+                AlignFrameTextVertically(doc, cf, 1);
+        }
+        OffsetRowsFrom(tf->GetPage(), rows.GetNextRow(receiving), 0, shortfall);
+    }
     for (TCTableRow* r = receiving; r; r = rows.GetNextRow(r))
         result.push_back(r);
     DropRedundantFirstRow(result, cuts);
@@ -386,11 +413,16 @@ TCTableCell* EarlierPieceIn(const std::vector<TCTableRow*>& rows, int32_t splitI
     return nullptr;
 }
 
-void RecomposeCells(CZelDoc* doc, const std::vector<TCTableCell*>& cells)
+// Recomposes the listed cells that have text; with fit, whole cells and last pieces are fitted to
+// their content too.
+void RecomposeCells(CZelDoc* doc, const std::vector<TCTableCell*>& cells, bool fit = false)
 {
     for (TCTableCell* c : cells)
-        if (TCFrame* f = c->GetFrame(); f && f->GetFirstLine())
+        if (TCFrame* f = c->GetFrame(); f && f->GetFirstLine()) {
             RecomposeFrameLines(doc, f);
+            if (fit && (c->GetPieceState() == TCTableCell::kWhole || c->GetPieceState() == kLast))
+                FitCellHeight(doc, c);
+        }
 }
 
 // The caret, a block's anchor, on the line at or after index, follow nodes that moved to another
@@ -633,15 +665,36 @@ int32_t AttachRowsToPiece(CZelDoc* doc, CTable* piece, CTable* old, std::vector<
         if (first && prevLast && !prevLast->IsParagraphLast())
             first->SetFlagByte(0, uint8_t(first->GetFlagByte(0) & ~kLineParaFirst));
     }
+    // What the fit queue held waits while the moved cells are put right.
+    TCTableManager* manager = doc->GetTableManager();
+    std::vector<TCTableCell*> aside;
+    if (manager)
+        aside.swap(manager->m_fitQueue);
     if (body) {
         // Nested pieces that meet again in the moved cells become one.
         std::vector<TCTableRow*> nestedRows;
         for (TCTableCell* c : recompose)
             RejoinNestedPieces(doc, c, nestedRows);
         if (!nestedRows.empty())
-            FoldContinuedCellsIntoRows(doc, nestedRows, 0);
+            FoldContinuedCellsIntoRows(doc, nestedRows, 1);
+        // Cells of the first moved row that end their cell and are not laid out to their end, or
+        // go on with a paragraph begun before, are composed too.
+        for (TCTableCell* c = moved.front()->GetFirstCell(); c; c = c->m_next) {
+            const int s = c->GetPieceState();
+            TCFrame* f = c->GetFrame();
+            TCLine* first = f ? f->GetFirstLine() : nullptr;
+            if ((s != TCTableCell::kWhole && s != kLast) || !first)
+                continue;
+            if ((!LaidOut(f->GetLastLine()) || !first->IsParagraphFirst())
+                && std::find(recompose.begin(), recompose.end(), c) == recompose.end())
+                recompose.push_back(c);
+        }
     }
-    RecomposeCells(doc, recompose);
+    // Not fitted here: the cut is still under way (the fit queue fits the piece when it is done).
+    RecomposeCells(doc, recompose, false);
+    if (manager) {
+        manager->m_fitQueue.insert(manager->m_fitQueue.end(), aside.begin(), aside.end());
+    }
     return h;
 }
 
@@ -878,10 +931,9 @@ int32_t PullRowsBack(CZelDoc* doc, CTable* table, CTable* next, int32_t freeHeig
     // The joined cells may have grown: the frame holds them.
     if (TCTableRow* r = table->GetFirstRow())
         tf->m_rect.bottom = std::max(tf->m_rect.bottom, LowestBottom(r));
-    if (!nestedRows.empty()) {
-        FollowNestedTables(doc, table);
-        FollowNestedTables(doc, next);
-    }
+    // Tables nested in the rows that came back follow them to this piece's page.
+    FollowNestedTables(doc, table);
+    FollowNestedTables(doc, next);
     return taken;
 }
 
