@@ -369,6 +369,8 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(FlowServices(), invalidateCellPieces, kTableEdit),
     MIR_SLOT(FlowServices(), tableFrameOfCell, kTableEdit),
     MIR_SLOT(FlowServices(), refitCell, kTableEdit),
+    MIR_SLOT(FlowServices(), joinNextPieceText, kTableEdit),
+    MIR_SLOT(FlowServices(), joinCellPieces, kTableEdit),
     MIR_SLOT(FlowServices(), computeTextInsets, kShapes),
     MIR_SLOT(FlowServices(), resizeShapeToRect, kShapes),
     MIR_SLOT(FlowServices(), isUserInputPending, kShell),
@@ -418,6 +420,8 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(ComposerServices(), pullRowsBack, kTableEdit),
     MIR_SLOT(ComposerServices(), mergePiecesInFrame, kTableEdit),
     MIR_SLOT(ComposerServices(), tableRowCount, kTableEdit),
+    MIR_SLOT(ComposerServices(), fitLineTableCells, kTableEdit),
+    MIR_SLOT(ComposerServices(), tableMoved, kTableEdit),
 
     MIR_SLOT(InvalidateServices(), lastRepaintLine, kEditing),
     MIR_SLOT(InvalidateServices(), activeViewZoom, kView),

@@ -578,6 +578,11 @@ bool TCCaret::ClearMarkText(int forward, int undo, int whole)
             TextWrapServices().queueCellForFit(doc, textFrame);
     }
     if (first) {
+        // A cut cell's piece changed from its first line lays out with its next piece's text
+        // behind it (the layout flows on what does not fit).
+        if (TCFrame* f = first->GetFrame(); f && f->m_type == TCFrame::kCellText && f->GetFirstLine() == first
+            && FlowServices().joinNextPieceText)
+            FlowServices().joinNextPieceText(doc, first);
         // The composer carries the caret with the text it moves between lines.
         MarkLineRelayout(first);
         // A table ending the caret's line may take rows back from its next piece now.
@@ -594,6 +599,9 @@ bool TCCaret::ClearMarkText(int forward, int undo, int whole)
         PickInputAttribute();
     ShowCaret();
     FlushPendingLayout();
+    // A cut cell gives text back to its earlier pieces where they have room again.
+    if (m_line && FlowServices().joinCellPieces)
+        FlowServices().joinCellPieces(doc, m_line);
     // The word the deletion changed gets its spelling mark again while typing is checked.
     const TCEditingServices& svc = EditingServices();
     if (svc.spellWhileTyping && svc.spellWhileTyping() && svc.checkWordAtCaret)

@@ -522,6 +522,9 @@ int TCCaret::InsertTypedChar(uint16_t ch, uint8_t kind, uint8_t flags, int undoM
         SetLogicalIndex(insertLine, uint16_t(insertIndex + 1));
     m_chartUpdate = 1;
     ShowCaret();
+    // A cut cell gives text back to its earlier pieces where they have room again.
+    if (m_line && FlowServices().joinCellPieces)
+        FlowServices().joinCellPieces(doc, m_line);
 
     if (nextStyle >= 0 && doc->GetStyleAttArray()) {
         TCStyleAtt* style = doc->GetStyleAttArray()->FindById(uint16_t(nextStyle));

@@ -301,6 +301,28 @@ int TCZelOp::ApplyCharAttribute(const TCTextAttChange& changeIn, int macroFlag, 
     return 1;
 }
 
+namespace {
+
+// A cell's text laid out again after a change from the line: a cut cell lays out with its next
+// piece's text behind it and gives text back to its earlier pieces afterwards.
+void ReflowCellAfterChange(CZelDoc* doc, TCLine* line)
+{
+    TCFrame* f = line ? line->GetFrame() : nullptr;
+    if (!doc || !f || f->m_type != TCFrame::kCellText || !FlowServices().cellContinuation
+        || FlowServices().cellContinuation(f) == 0)
+        return;
+    TCLine* from = f->GetLineList() && f->GetLineList()->GetPrev(line) ? f->GetLineList()->GetPrev(line) : line;
+    if (FlowServices().joinNextPieceText && FlowServices().joinNextPieceText(doc, line)) {
+        SetFullRelayout(true);
+        ComposeFromLine(doc, from, f->GetLastLine(), 2, 0, nullptr, 0);
+        SetFullRelayout(false);
+    }
+    if (FlowServices().joinCellPieces)
+        FlowServices().joinCellPieces(doc, line);
+}
+
+} // namespace
+
 void TCZelOp::ApplyCharAttributeToBlock(const TCTextAttChange& change, int step, uint16_t limit)
 {
     CZelDoc* doc = m_document;
@@ -359,6 +381,7 @@ void TCZelOp::ApplyCharAttributeToBlock(const TCTextAttChange& change, int step,
                 break;
         }
         ComposeFromLine(doc, from, s.last, 2, 0, nullptr, 0);
+        ReflowCellAfterChange(doc, caret.m_line);
     } else {
         InvalidateLines(doc, s.first, s.last, 0, nullptr);
     }

@@ -88,6 +88,13 @@ struct TCComposerServices {
     int (*mergePiecesInFrame)(CZelDoc* doc, TCFrame* frame) = nullptr;
     // Rows of the frame's table; -1 without a table.
     int (*tableRowCount)(TCFrame* table) = nullptr;
+    // Pieces of nested tables met again in the cells of the line's tables become one and the
+    // cells touched are fitted to their text; 1 when a cell was fitted (the line is measured
+    // again).
+    int (*fitLineTableCells)(CZelDoc* doc, TCLine* line) = nullptr;
+    // A table laid out as a character moved (or went to another page): the tables standing in its
+    // cells' text follow. Null: they stay where they were.
+    void (*tableMoved)(CZelDoc* doc, TCFrame* table) = nullptr;
 };
 
 TCComposerServices& ComposerServices();
@@ -159,6 +166,9 @@ public:
     // rows moved (measure again), 2 nothing could move (the text after the line flows on), 0
     // nothing to do.
     int FitTableInLine(int32_t room);
+    // 1 when the frame is vertical body text and a table laid out as a character in the line is
+    // wider than the frame.
+    int HasOversizedInlineTable() const;
     // The line's first table laid out as a character, with its index; null without one.
     TCFrame* FirstFlowTable(int& index) const;
     // Measures the line again after its table was cut or took rows back; 0 on failure.

@@ -173,10 +173,18 @@ int TCLineComposer::CommitLine(int mayCross)
         return kComposeDone;
     }
     if (mayCross || type != TCFrame::kCellText) {
-        if (m_skipContinuationOnce)
+        if (m_skipContinuationOnce) {
             m_skipContinuationOnce = 0;
-        else
-            PullLinesFromNextFrame(m_frame, next->GetFrame());
+        } else if (PullLinesFromNextFrame(m_frame, next->GetFrame()) && type == TCFrame::kCellText) {
+            // Text pulled back from the cell's next piece may bring the next piece of a table
+            // nested here right behind its earlier piece: they become one and the line is
+            // composed again.
+            TCLine* after = m_lineList->GetNext(m_line);
+            const TCComposerServices& svc = ComposerServices();
+            if (after && (m_line->GetFlagByte(1) & 0x04) && (after->GetFlagByte(1) & 0x02) && svc.mergePiecesInFrame
+                && svc.mergePiecesInFrame(m_doc, m_frame))
+                return kComposeRepeat;
+        }
     }
     return kComposeDone;
 }

@@ -32,6 +32,8 @@ void TCLineComposer::PlaceLineObjects()
             continue;
         f->m_anchorLine = m_line;
         f->m_anchorIndex = d;
+        const TCPage* pageBefore = f->GetPage();
+        const TRect rectBefore = f->m_rect;
         // A table laid out as a character goes with its line to the line's page.
         if (f->m_type == TCFrame::kTable && f->GetPlacementMode() != 0)
             AttachTableToPage(f);
@@ -64,6 +66,10 @@ void TCLineComposer::PlaceLineObjects()
             svc.moveFrameTo(m_doc, f, x, y);
         else
             f->OffsetBy(x - f->m_rect.left, y - f->m_rect.top);
+        // Tables in the text of a moved table's cells go with them.
+        if (f->m_type == TCFrame::kTable && svc.tableMoved
+            && (f->GetPage() != pageBefore || f->m_rect.left != rectBefore.left || f->m_rect.top != rectBefore.top))
+            svc.tableMoved(m_doc, f);
     }
 }
 

@@ -233,6 +233,10 @@ int TCLineComposer::PlaceNextLine()
     const int32_t rememberedTop = m_lineTop;
     m_curSegment = 0;
     int tablePulls = 0;
+    // The cells of the line's tables are fitted to their text once per placement before the fit
+    // test, and once more when cutting failed.
+    bool cellsFitted = false, cellsRefitted = false;
+    const TCComposerServices& tables = ComposerServices();
     for (;;) {
         TRect band;
         GetLineBand(band);
@@ -261,9 +265,23 @@ int TCLineComposer::PlaceNextLine()
                 m_lineTop = down;
                 continue;
             }
+            // No free segment anywhere below: a table in the line keeps only its first row here.
+            if (m_holdsTable && m_tableSplitAllowed) {
+                m_tableSplitAllowed = 0;
+                if (m_lineTop < m_bottomLimit && SplitTableAtHeight(2)) {
+                    if (!RemeasureTableLine())
+                        return kComposeFailed;
+                    continue;
+                }
+            }
             break;
         }
         m_curSegment = first;
+        if (!cellsFitted && m_holdsTable && m_tableSplitAllowed && IsBodyText() && tables.fitLineTableCells) {
+            cellsFitted = true;
+            if (tables.fitLineTableCells(m_doc, m_line) && !RemeasureTableLine())
+                return kComposeFailed;
+        }
         const int32_t h2 = flatBreak ? 0 : m_lineHeight + m_belowPart;
         const bool layoutFit = IsBodyText() && (mode & kLayoutBreakMarksFlat);
         const int32_t spacing = GetLineSpacingExtra(m_doc, m_line, false);
@@ -273,7 +291,7 @@ int TCLineComposer::PlaceNextLine()
         const int32_t extra = extraCounts ? spacing : 0;
         const bool fits = (grows || m_lineTop + extra + h2 <= m_bottomLimit)
             && (!layoutFit || h2 == 0 || m_lineTop + scaled <= m_bottomLimit);
-        const bool tableStep = m_holdsTable && m_tableSplitAllowed && IsBodyText() && !m_vertical;
+        const bool tableStep = m_holdsTable && m_tableSplitAllowed && IsBodyText() && (!m_vertical || HasOversizedInlineTable());
         if (fits) {
             // Room below a table whose next piece follows: rows come back from it.
             if (tableStep && m_lineTop < m_bottomLimit && tablePulls < kMaxTablePulls) {
@@ -305,6 +323,15 @@ int TCLineComposer::PlaceNextLine()
                     return kComposeFailed;
                 continue;
             }
+            // Not cut: nested pieces met again are rejoined and the cells fitted to their text.
+            if (!cellsRefitted && tables.fitLineTableCells) {
+                cellsRefitted = true;
+                if (tables.fitLineTableCells(m_doc, m_line)) {
+                    if (!RemeasureTableLine())
+                        return kComposeFailed;
+                    continue;
+                }
+            }
         }
         break;
     }
@@ -329,6 +356,19 @@ int TCLineComposer::PlaceNextLine()
     }
     ResetFrameFrom(m_line);
     return kComposeStop;
+}
+
+int TCLineComposer::HasOversizedInlineTable() const
+{
+    if (!IsBodyText() || !m_vertical || !m_holdsTable)
+        return 0;
+    for (int i = 0; i < NodeCount(); ++i) {
+        const TCCharNode* n = Node(i);
+        const TCFrame* f = n && n->IsObject() ? m_doc->FindFrameById(int32_t(n->value), m_line) : nullptr;
+        if (f && f->m_type == TCFrame::kTable && f->GetPlacementMode() != 0 && f->m_rect.Width() > m_frameRect.Width())
+            return 1;
+    }
+    return 0;
 }
 
 TCFrame* TCLineComposer::FirstFlowTable(int& index) const
@@ -464,6 +504,11 @@ int TCLineComposer::FitTableInLine(int32_t room)
     if (room < d - m)
         room = d - m;
     const int decision = svc.checkPullBack(m_doc, tf, next, room);
+    if (decision == 3) {
+        // The next piece went (it held nothing): the table ends here; measure again.
+        m_line->SetFlagByte(1, uint8_t(m_line->GetFlagByte(1) & ~0x04));
+        return 1;
+    }
     if (decision != 1)
         return decision == 2 ? 2 : 0;
     TCLine* pieceLine = next->m_anchorLine;

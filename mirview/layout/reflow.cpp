@@ -355,6 +355,21 @@ void ComposeFromLine(CZelDoc* doc, TCLine* line, TCLine* end, int cellMode, int 
             S().reflowCellText(doc, cellLine->GetFrame(), cellLine, end, cellMode, flags, view, spare);
         else
             ReflowAndRepaint(doc, cellLine, end, flags, view);
+        // A split cell: another piece holding the end of its text is laid out to that end (its
+        // row fitted), and a piece whose next piece was left without lines is laid out again.
+        if (code != 0 && S().reflowCellText) {
+            TCLine* last = cellLine->GetChainLastLine();
+            TCFrame* lastFrame = last ? last->GetFrame() : nullptr;
+            if (lastFrame && lastFrame != cellLine->GetFrame() && lastFrame->m_type == TCFrame::kCellText
+                && lastFrame->GetFirstLine()) {
+                const int lastCode = S().cellContinuation ? S().cellContinuation(lastFrame) : 0;
+                TCFrame* after = lastCode == 1 || lastCode == 2 ? GetNextLinkedFrame(lastFrame) : nullptr;
+                if (last->GetY() == -1)
+                    S().reflowCellText(doc, lastFrame, lastFrame->GetFirstLine(), last, cellMode | 1, flags, view, spare);
+                else if (!(cellMode & 2) && after && !after->GetFirstLine())
+                    S().reflowCellText(doc, lastFrame, lastFrame->GetFirstLine(), last, cellMode, flags, view, spare);
+            }
+        }
         if (S().invalidateCellPieces)
             S().invalidateCellPieces(doc, frame);
     }

@@ -97,6 +97,11 @@ struct TCFlowServices {
     std::function<TCFrame*(TCFrame* cellFrame)> tableFrameOfCell;
     // Refits the table of a cell frame after its text changed; false when the cell is locked.
     std::function<bool(CZelDoc*, TCFrame* cellFrame)> refitCell;
+    // A cut cell's pieces after an edit of its text at the line: the text of the cell's next piece
+    // comes back behind the line's piece before the layout (1 when lines moved), and afterwards the
+    // pieces give text back where the piece before has room again. Unset: neither happens.
+    std::function<int(CZelDoc*, TCLine* line)> joinNextPieceText;
+    std::function<void(CZelDoc*, TCLine* line)> joinCellPieces;
 
     // Auto-shapes: the insets the shape needs around a text area; false when it refuses.
     std::function<bool(TCFrame*, const TRect& textArea, TRect& insets)> computeTextInsets;

@@ -51,12 +51,50 @@ inline std::map<int32_t, std::vector<PieceAt>> BodyTableChains(CZelDoc* doc)
     return chains;
 }
 
-// Empty when every chain keeps its rules; else one line per broken rule.
+// Every table piece standing in the text of a cell of a body table (at any depth), in text order:
+// piece after piece of the outer chain, row after row, cell after cell.
+inline void CollectNestedPieces(CZelDoc* doc, CTable* table, std::vector<PieceAt>& out, int depth = 0)
+{
+    if (depth > 16)
+        return;
+    table->ForEachCell([&](TCTableCell* c) {
+        TCFrame* cf = c->GetFrame();
+        for (TCLine* l = cf ? cf->GetFirstLine() : nullptr; l; l = cf->GetLineList()->GetNext(l))
+            for (int i = 0; i < l->GetCharCount(); ++i) {
+                const TCCharNode* n = l->GetCharNode(uint16_t(i));
+                TCFrame* f = n->IsObject() ? doc->FindFrameById(int32_t(n->value), l) : nullptr;
+                if (f && f->m_type == TCFrame::kTable && !f->IsFloating()) {
+                    out.push_back({TableOfFrame(f), l, i});
+                    CollectNestedPieces(doc, TableOfFrame(f), out, depth + 1);
+                }
+            }
+    });
+}
+
+inline std::map<int32_t, std::vector<PieceAt>> NestedTableChains(CZelDoc* doc)
+{
+    std::vector<PieceAt> all;
+    for (const PieceAt& p : BodyTablePieces(doc))
+        CollectNestedPieces(doc, p.table, all);
+    std::map<int32_t, std::vector<PieceAt>> chains;
+    for (const PieceAt& p : all)
+        chains[p.table->m_tableId].push_back(p);
+    return chains;
+}
+
+// Empty when every chain keeps its rules, the chains of tables nested in cells too; else one line
+// per broken rule.
 inline QString CheckTableChains(CZelDoc* doc)
 {
     QStringList faults;
     auto fault = [&](int32_t id, const QString& what) { faults << QStringLiteral("table %1: %2").arg(id).arg(what); };
-    for (const auto& [id, pieces] : BodyTableChains(doc)) {
+    auto chains = BodyTableChains(doc);
+    for (auto& [id, pieces] : NestedTableChains(doc)) {
+        if (chains.count(id))
+            fault(id, QStringLiteral("stands both in the body text and in a cell"));
+        chains[id] = pieces;
+    }
+    for (const auto& [id, pieces] : chains) {
         for (size_t k = 0; k < pieces.size(); ++k) {
             CTable* t = pieces[k].table;
             TCFrame* f = t->GetFrame();

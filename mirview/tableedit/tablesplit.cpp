@@ -23,6 +23,7 @@
 #include "tableedit/tablechain.h"
 #include "tableedit/tableframes.h"
 #include "tableedit/tablemanager.h"
+#include "tableedit/tablesplitjoin.h"
 
 namespace {
 
@@ -44,7 +45,21 @@ bool LaidOut(const TCLine* l) { return l->GetY() != -1; }
 
 // The end (page twips) of the last whole text line of the cell at or above y; the cell's top when
 // no line fits above it.
-int32_t LastWholeLineEnd(CZelDoc* doc, const TCTableCell* cell, int32_t y)
+// With keepNested a line reaching over y that holds a table nested in the text flow keeps the cut
+// at y: that table is cut there with its cell.
+bool HoldsCuttableTable(CZelDoc* doc, TCLine* l)
+{
+    for (int i = 0; doc && i < l->GetCharCount(); ++i) {
+        const TCCharNode* n = l->GetCharNode(uint16_t(i));
+        TCFrame* f = n && n->IsObject() ? doc->FindFrameById(int32_t(n->value), l) : nullptr;
+        if (f && f->m_type == TCFrame::kTable && !f->IsFloating())
+            if (CTable* t = TableOfFrame(f); t && (t->m_flags & 3) != 2 && t->GetFirstRow())
+                return true;
+    }
+    return false;
+}
+
+int32_t LastWholeLineEnd(CZelDoc* doc, const TCTableCell* cell, int32_t y, bool keepNested = false)
 {
     TCFrame* frame = cell->GetFrame();
     const TCLineList* lines = frame ? frame->GetLineList() : nullptr;
@@ -61,7 +76,7 @@ int32_t LastWholeLineEnd(CZelDoc* doc, const TCTableCell* cell, int32_t y)
             return end;
         const int32_t bottom = frame->m_rect.top + LineEnd(frame, l) - shift;
         if (bottom > y)
-            return end;
+            return keepNested && HoldsCuttableTable(doc, l) ? y : end;
         end = bottom;
     }
     // No line reaches over y: the cell can be cut right there.
@@ -143,7 +158,7 @@ TCTableCell* MakeLowerPiece(CZelDoc* doc, TCTableCell* cut, TCTableRow* receivin
 }
 
 // Lines of the cut cell that end below its new height move to the lower piece; whether any did.
-bool MoveLinesBelow(CZelDoc* doc, TCTableCell* cut, TCTableCell* lower)
+bool MoveLinesBelow(CZelDoc* doc, TCTableCell* cut, TCTableCell* lower, bool afterFirstRow = false)
 {
     TCFrame* from = cut->GetFrame();
     TCLineList* lines = from ? from->GetLineList() : nullptr;
@@ -153,12 +168,18 @@ bool MoveLinesBelow(CZelDoc* doc, TCTableCell* cut, TCTableCell* lower)
     TCLine* first = lines->GetFirst();
     TCLine* moving = nullptr;
     const int state = cut->GetPieceState();
-    if (first && (state == kMiddle || state == kLast) && (!LaidOut(first) || LineEnd(from, first) > height))
+    if (afterFirstRow) {
+        // Cut after the first row: a line goes when its top plus its height passes the new height.
+        for (TCLine* l = first; l && !moving; l = lines->GetNext(l))
+            if (!LaidOut(l) || l->GetY() > height)
+                moving = l;
+    } else if (first && (state == kMiddle || state == kLast) && (!LaidOut(first) || LineEnd(from, first) > height)) {
         moving = lines->GetNext(first);
-    else
+    } else {
         for (TCLine* l = first; l && !moving; l = lines->GetNext(l))
             if (!LaidOut(l) || LineEnd(from, l) > height)
                 moving = l;
+    }
     if (!moving)
         return false;
     // The first line that goes must leave one behind in a whole cell, or the cut made no sense.
@@ -232,7 +253,8 @@ void DropRedundantFirstRow(std::vector<TCTableRow*>& rows, const std::vector<std
 }
 
 // Mode-1 cut at y: the rows to move (empty with abort set when nothing is left to move).
-std::vector<TCTableRow*> SplitRowsAt(CZelDoc* doc, CTable* table, int32_t y, TCFrame* next, bool& abort, CTable* piece)
+std::vector<TCTableRow*> SplitRowsAt(CZelDoc* doc, CTable* table, int32_t y, TCFrame* next, bool& abort, CTable* piece,
+                                     bool afterFirstRow = false)
 {
     abort = false;
     std::vector<TCTableRow*> result;
@@ -293,11 +315,16 @@ std::vector<TCTableRow*> SplitRowsAt(CZelDoc* doc, CTable* table, int32_t y, TCF
         if (c->GetPieceState() == kMiddle || c->GetPieceState() == kLast)
             c->m_height = u;
         lower->m_height = usableNext > 0 ? std::min(u, usableNext) : u;
+        // After the first row the new piece keeps its own height as its minimum.
+        if (afterFirstRow)
+            lower->m_height = lower->GetHeight();
         c->SetBottom(y);
         const int state = c->GetPieceState();
         if (state == TCTableCell::kWhole) {
             cf->m_ownerFrameId = cf->m_id;
             c->SetPieceState(kFirst);
+            lower->SetPieceState(kLast);
+        } else if (state == kFirst && afterFirstRow) {
             lower->SetPieceState(kLast);
         } else if (state == kFirst) {
             // The cell already goes on in the piece: the part cut off now lies between.
@@ -313,7 +340,7 @@ std::vector<TCTableRow*> SplitRowsAt(CZelDoc* doc, CTable* table, int32_t y, TCF
             lower->SetPieceState(kLast);
         }
         lower->GetFrame()->m_ownerFrameId = cf->m_ownerFrameId;
-        if (!MoveLinesBelow(doc, c, lower) && !(lower->m_flags & TCTableCell::kHeightMode))
+        if (!MoveLinesBelow(doc, c, lower, afterFirstRow) && !(lower->m_flags & TCTableCell::kHeightMode) && !afterFirstRow)
             lower->m_height = 0;
         if (align) {
             cf->m_flags |= align;
@@ -322,6 +349,33 @@ std::vector<TCTableRow*> SplitRowsAt(CZelDoc* doc, CTable* table, int32_t y, TCF
         PlaceInRow(receiving, lower, previousNew);
         previousNew = lower;
         cuts.emplace_back(c, lower);
+    }
+    // A receiving row of nothing but continuation pieces grows when a new last piece is lower than
+    // its first line needs; the rows after it move down with it.
+    bool allContinued = receiving->GetFirstCell() != nullptr;
+    for (TCTableCell* c = receiving->GetFirstCell(); c; c = c->m_next)
+        allContinued = allContinued && (c->GetPieceState() == kMiddle || c->GetPieceState() == kLast);
+    int32_t shortfall = 0;
+    if (allContinued)
+        for (const auto& [cut, lower] : cuts) {
+            TCFrame* lf = lower->GetFrame();
+            TCLine* l = lf ? lf->GetFirstLine() : nullptr;
+            if (lower->GetPieceState() == kLast && l && LaidOut(l))
+                shortfall = std::max(shortfall, l->GetHeight() + l->GetDescent() + lf->m_insets.top + lf->m_insets.bottom
+                                                    - lower->GetHeight());
+        }
+    if (shortfall > 0) {
+        for (TCTableCell* c = receiving->GetFirstCell(); c; c = c->m_next) {
+            c->SetBottom(c->GetBottom() + shortfall);
+            TCFrame* cf = c->GetFrame();
+            if (!cf || c->IsLocked())
+                continue;
+            if (cf->m_textDirection)
+                ReflowFrame(doc, cf);
+            else if (cf->m_flags & 0x0C)
+                AlignFrameTextVertically(doc, cf, 1);
+        }
+        OffsetRowsFrom(tf->GetPage(), rows.GetNextRow(receiving), 0, shortfall);
     }
     for (TCTableRow* r = receiving; r; r = rows.GetNextRow(r))
         result.push_back(r);
@@ -340,7 +394,7 @@ std::vector<TCTableRow*> TakeRowsFromSecond(CZelDoc* doc, CTable* table, TCFrame
         return result;
     const int32_t y = RowTop(second);
     bool abort = false;
-    return SplitRowsAt(doc, table, y, next, abort, piece);
+    return SplitRowsAt(doc, table, y, next, abort, piece, true);
 }
 
 // Shifts rows (their cells and text) by dx, dy and onto the page.
@@ -359,11 +413,16 @@ TCTableCell* EarlierPieceIn(const std::vector<TCTableRow*>& rows, int32_t splitI
     return nullptr;
 }
 
-void RecomposeCells(CZelDoc* doc, const std::vector<TCTableCell*>& cells)
+// Recomposes the listed cells that have text; with fit, whole cells and last pieces are fitted to
+// their content too.
+void RecomposeCells(CZelDoc* doc, const std::vector<TCTableCell*>& cells, bool fit = false)
 {
     for (TCTableCell* c : cells)
-        if (TCFrame* f = c->GetFrame(); f && f->GetFirstLine())
+        if (TCFrame* f = c->GetFrame(); f && f->GetFirstLine()) {
             RecomposeFrameLines(doc, f);
+            if (fit && (c->GetPieceState() == TCTableCell::kWhole || c->GetPieceState() == kLast))
+                FitCellHeight(doc, c);
+        }
 }
 
 // The caret, a block's anchor, on the line at or after index, follow nodes that moved to another
@@ -398,6 +457,11 @@ std::vector<TCTableCell*> CollectCellsCrossing(CTable* table, int32_t y, int fla
 
 void AdjustSplitLimit(CTable* table, CZelDoc* doc, int32_t& limit, int32_t top)
 {
+    AdjustSplitLimitKeepingNested(table, doc, limit, top, false);
+}
+
+void AdjustSplitLimitKeepingNested(CTable* table, CZelDoc* doc, int32_t& limit, int32_t top, bool keepNested)
+{
     if (!table)
         return;
     int32_t moved = limit;
@@ -406,7 +470,7 @@ void AdjustSplitLimit(CTable* table, CZelDoc* doc, int32_t& limit, int32_t top)
             continue;
         // A cell that would keep less than its minimum height above the cut stays whole.
         const bool forbids = limit - c->GetTop() < c->m_height;
-        moved = std::min(moved, forbids ? c->GetTop() : LastWholeLineEnd(doc, c, limit));
+        moved = std::min(moved, forbids ? c->GetTop() : LastWholeLineEnd(doc, c, limit, keepNested));
     }
     limit = std::max(moved, top);
 }
@@ -447,6 +511,17 @@ TCFrame* FindTableToSplit(CZelDoc* doc, TCLine* line, int32_t& limit, int& index
     const int32_t sum = frame->m_rect.top + smallest;
     if (sum > limit || (nested && sum == limit))
         return nullptr;
+    if (nested) {
+        // Tables nested in the cells the cut crosses are cut with them first; then at least one
+        // line of the first row's smallest cell must stay above the cut.
+        int32_t copy = limit;
+        AdjustSplitLimitKeepingNested(table, doc, copy, sum, true);
+        if (copy >= sum)
+            SplitNestedTablesInCells(doc, table, copy);
+        const int32_t fitted = frame->m_rect.top + std::min(table->GetMinFirstRowCellHeight(doc), std::max(cap, 0));
+        if (limit < fitted)
+            return nullptr;
+    }
     AdjustSplitLimit(table, doc, limit, sum);
     if (limit < sum || frame->m_rect.top >= limit)
         return nullptr;
@@ -590,7 +665,36 @@ int32_t AttachRowsToPiece(CZelDoc* doc, CTable* piece, CTable* old, std::vector<
         if (first && prevLast && !prevLast->IsParagraphLast())
             first->SetFlagByte(0, uint8_t(first->GetFlagByte(0) & ~kLineParaFirst));
     }
-    RecomposeCells(doc, recompose);
+    // What the fit queue held waits while the moved cells are put right.
+    TCTableManager* manager = doc->GetTableManager();
+    std::vector<TCTableCell*> aside;
+    if (manager)
+        aside.swap(manager->m_fitQueue);
+    if (body) {
+        // Nested pieces that meet again in the moved cells become one.
+        std::vector<TCTableRow*> nestedRows;
+        for (TCTableCell* c : recompose)
+            RejoinNestedPieces(doc, c, nestedRows);
+        if (!nestedRows.empty())
+            FoldContinuedCellsIntoRows(doc, nestedRows, 1);
+        // Cells of the first moved row that end their cell and are not laid out to their end, or
+        // go on with a paragraph begun before, are composed too.
+        for (TCTableCell* c = moved.front()->GetFirstCell(); c; c = c->m_next) {
+            const int s = c->GetPieceState();
+            TCFrame* f = c->GetFrame();
+            TCLine* first = f ? f->GetFirstLine() : nullptr;
+            if ((s != TCTableCell::kWhole && s != kLast) || !first)
+                continue;
+            if ((!LaidOut(f->GetLastLine()) || !first->IsParagraphFirst())
+                && std::find(recompose.begin(), recompose.end(), c) == recompose.end())
+                recompose.push_back(c);
+        }
+    }
+    // Not fitted here: the cut is still under way (the fit queue fits the piece when it is done).
+    RecomposeCells(doc, recompose, false);
+    if (manager) {
+        manager->m_fitQueue.insert(manager->m_fitQueue.end(), aside.begin(), aside.end());
+    }
     return h;
 }
 
@@ -613,8 +717,12 @@ int SplitTableRows(CZelDoc* doc, TCFrame* composed, TCFrame* tableFrame, TCFrame
             return 0;
         bool abort = false;
         moved = SplitRowsAt(doc, table, limit, next, abort, newPiece);
-        if (abort)
+        if (abort) {
+            // Nothing went: the cells dropped from the cut end where they did, inside the frame.
+            if (TCTableRow* r = table->GetFirstRow())
+                tableFrame->m_rect.bottom = std::max(tableFrame->m_rect.bottom, LowestBottom(r));
             return 1;
+        }
     }
     if (moved.empty())
         return 0;
@@ -640,6 +748,9 @@ int SplitTableRows(CZelDoc* doc, TCFrame* composed, TCFrame* tableFrame, TCFrame
         if (m->m_operation)
             m->FitQueuedCells(0, 0);
     }
+    // Tables nested in the cells follow them.
+    FollowNestedTables(doc, table);
+    FollowNestedTables(doc, newPiece);
     return 1;
 }
 
@@ -649,6 +760,7 @@ TCFrame* FindNextPieceForPullBack(CZelDoc* doc, TCFrame* tableFrame, TCLine* lin
     if (!doc || !table || !line)
         return nullptr;
     TCLine* next = FindNextNonEmptyLine(line);
+    TCLine* between = nullptr;
     for (int tries = 0; next && tries < 2; ++tries) {
         for (int i = 0; i < next->GetCharCount(); ++i) {
             const TCCharNode* n = next->GetCharNode(uint16_t(i));
@@ -661,6 +773,13 @@ TCFrame* FindNextPieceForPullBack(CZelDoc* doc, TCFrame* tableFrame, TCLine* lin
             // Only a piece that follows this one in its chain gives rows back.
             if (GetPrevTablePiece(doc, t) != table)
                 return nullptr;
+            // The line in between moves behind the piece's line: the piece follows the table.
+            if (between && between->GetOwner() && between->GetOwner() == next->GetOwner()) {
+                TCLineList* list = between->GetOwner();
+                list->RemoveLine(between);
+                list->InsertAfter(next, between);
+                between->SetFlagByte(2, uint8_t(between->GetFlagByte(2) | 0x01));
+            }
             f->m_anchorLine = next;
             f->m_anchorIndex = uint16_t(i);
             if (next->GetPage() && f->GetPage() != next->GetPage())
@@ -669,6 +788,7 @@ TCFrame* FindNextPieceForPullBack(CZelDoc* doc, TCFrame* tableFrame, TCLine* lin
         }
         if (next->IsParagraphLast())
             return nullptr;
+        between = next;
         next = FindNextNonEmptyLine(next);
     }
     return nullptr;
@@ -706,7 +826,29 @@ int CheckPullBack(CZelDoc* doc, CTable* table, CTable* next, int32_t freeHeight)
                 return 1;
         return 0;
     }
-    return 0;
+    // One row without text: a cell keeping a minimum height comes back; otherwise the piece goes,
+    // the cells it continued ending in the table.
+    if (TCTableCell* c = first->GetFirstCell(); c && c->m_height > 0 && (c->m_flags & TCTableCell::kHeightMode))
+        return 1;
+    for (TCTableCell* c = first->GetFirstCell(); c; c = c->m_next)
+        if (c->GetPieceState() == kLast || c->GetPieceState() == kMiddle)
+            if (TCTableCell* prev = TCTableCell::GetPrevPiece(doc, c); prev && prev->GetTable() == table)
+                prev->SetPieceState(prev->GetPieceState() == kFirst ? int(TCTableCell::kWhole) : int(kLast));
+    TCFrame* nf = next->GetFrame();
+    TCLine* anchor = nf ? nf->m_anchorLine : nullptr;
+    if (!anchor)
+        return 0;
+    int at = -1;
+    for (int i = 0; i < anchor->GetCharCount() && at < 0; ++i)
+        if (const TCCharNode* n = anchor->GetCharNode(uint16_t(i)); n->IsObject() && int32_t(n->value) == nf->m_id)
+            at = i;
+    if (at < 0)
+        return 0;
+    if (anchor->GetCharCount() == 1)
+        DetachTablePieceFromLine(doc, anchor, table, doc->m_caret, 0);
+    else
+        RemoveTablePieceAnchor(doc, anchor, at, next, table, 0);
+    return 3;
 }
 
 int32_t PullRowsBack(CZelDoc* doc, CTable* table, CTable* next, int32_t freeHeight)
@@ -765,6 +907,12 @@ int32_t PullRowsBack(CZelDoc* doc, CTable* table, CTable* next, int32_t freeHeig
         else
             delete r;
     }
+    // Pieces of a nested table that meet again in a joined cell become one.
+    std::vector<TCTableRow*> nestedRows;
+    for (TCTableCell* c : joined)
+        RejoinNestedPieces(doc, c, nestedRows);
+    if (!nestedRows.empty())
+        FoldContinuedCellsIntoRows(doc, nestedRows, 0);
     tf->m_rect.bottom = std::max(tf->m_rect.bottom, table->GetFirstRow() ? LowestBottom(table->GetFirstRow()) : bottom);
     // What stays in the next piece moves up to where its rows began.
     if (TCTableRow* rest = next->GetFirstRow()) {
@@ -780,11 +928,19 @@ int32_t PullRowsBack(CZelDoc* doc, CTable* table, CTable* next, int32_t freeHeig
             m->QueueCellForFit(c, 0);
         m->FitQueuedCells(0, 0);
     }
+    // The joined cells may have grown: the frame holds them.
+    if (TCTableRow* r = table->GetFirstRow())
+        tf->m_rect.bottom = std::max(tf->m_rect.bottom, LowestBottom(r));
+    // Tables nested in the rows that came back follow them to this piece's page.
+    FollowNestedTables(doc, table);
+    FollowNestedTables(doc, next);
     return taken;
 }
 
 int MergeAdjacentPiecesInFrame(CZelDoc* doc, TCFrame* frame)
 {
+    if (frame && frame->m_type == TCFrame::kCellText)
+        return MergeAdjacentPiecesInCell(doc, frame);
     if (!doc || !frame || frame->m_type != TCFrame::kBodyText || !frame->GetLineList())
         return 0;
     int merges = 0;
@@ -846,6 +1002,10 @@ void InstallTableSplitServices()
         return PullRowsBack(doc, TableOf(table), TableOf(next), freeHeight);
     };
     s.mergePiecesInFrame = MergeAdjacentPiecesInFrame;
+    s.fitLineTableCells = RejoinNestedPiecesInLineTables;
+    s.tableMoved = [](CZelDoc* doc, TCFrame* table) { FollowNestedTables(doc, TableOf(table)); };
+    FlowServices().joinNextPieceText = JoinNextPieceText;
+    FlowServices().joinCellPieces = RebalanceContinuedCell;
     s.tableRowCount = [](TCFrame* frame) {
         CTable* t = TableOf(frame);
         return t ? t->GetRowCount() : -1;

@@ -29,6 +29,9 @@ TCFrame* FindTableToSplit(CZelDoc* doc, TCLine* line, int32_t& limit, int& index
 // Moves limit up to the end of the last whole text line of every cell crossing it, or to the row
 // boundary above when a crossing cell's minimum height forbids cutting it; never above top.
 void AdjustSplitLimit(CTable* table, CZelDoc* doc, int32_t& limit, int32_t top);
+// The same; with keepNested a crossing cell's line that holds a table nested in the text flow
+// reaching over the limit leaves the limit there (that table is cut with its cell).
+void AdjustSplitLimitKeepingNested(CTable* table, CZelDoc* doc, int32_t& limit, int32_t top, bool keepNested);
 // A new piece frame without rows, taking the table frame's kind, width, id and heading rows.
 TCFrame* CreateTablePiece(CZelDoc* doc, TCPage* page, TCFrame* tableFrame);
 // Anchors a new piece after the table's anchor (index i is just after it); the line now holding

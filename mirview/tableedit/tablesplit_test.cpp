@@ -94,6 +94,48 @@ protected:
         return t;
     }
 
+    // A table of two columns whose first cell holds a paragraph, a nested table of rows "N1",
+    // "N2", ... and a paragraph after it; laid out.
+    CTable* InsertNested(int nestedRows, CTable*& nested)
+    {
+        int before = 0, after = 0;
+        TCTableInsertion what;
+        what.rows = 2;
+        what.columns = 2;
+        CTable* outer = InsertTableAtPosition(doc.get(), 1, what, LastBodyLine(), 0, before, after);
+        if (!outer)
+            return nullptr;
+        Relayout();
+        TCTableCell* holder = tabletest::CellAt(outer, 0, 0);
+        SetCellText(holder, {QStringLiteral("before"), QString(), QStringLiteral("after")});
+        SetCellText(tabletest::CellAt(outer, 0, 1), {QStringLiteral("beside")});
+        TCFrame* hf = holder->GetFrame();
+        TCLine* empty = hf->GetLineList()->GetNext(hf->GetFirstLine());
+        Caret()->SetPosition(empty, 0, TCCaret::kText);
+        TCTableInsertion inner;
+        inner.rows = nestedRows;
+        inner.columns = 2;
+        inner.surround = false;
+        nested = InsertTableAtCaret(Op(), inner);
+        if (!nested)
+            return nullptr;
+        // The insertion laid the nested table out already: its rows may stand in two pieces.
+        std::vector<TCTableRow*> rows;
+        for (CTable* p = nested; p; p = GetNextTablePiece(doc.get(), p))
+            for (TCTableRow* row = p->GetFirstRow(); row; row = row->GetNextRow())
+                rows.push_back(row);
+        int r = 0;
+        for (TCTableRow* row : rows) {
+            ++r;
+            SetCellText(row->GetFirstCell(), {QStringLiteral("N%1").arg(r)});
+            Tables().FitQueuedCells(0, 0);
+        }
+        RecomposeFrameLines(doc.get(), hf);
+        Tables().QueueCellForFit(holder, 0);
+        Relayout();
+        return outer;
+    }
+
     void SetCellText(TCTableCell* cell, const QStringList& paragraphs)
     {
         TCFrame* f = cell->GetFrame();
@@ -717,6 +759,67 @@ TEST_F(TableSplitTest, ATableInsertedInAnEmptyParagraphGetsOneMarkAfterItAndTheC
     ASSERT_TRUE(n);
     EXPECT_EQ(n->GetFrame()->m_rect.Width(), 1200);
     EXPECT_EQ(marksBefore, 1) << "right after another table's paragraph a mark goes before it";
+}
+
+TEST_F(TableSplitTest, ANestedTableIsCutWithItsCellAndRejoinedWhenRoomOpens)
+{
+    // A long paragraph above the table: the page ends inside the nested table.
+    const QString above = QStringLiteral("words above the table ").repeated(80);
+    m_texts = {above, QString()};
+    TearDown();
+    SetUp();
+    CTable* nested = nullptr;
+    ASSERT_TRUE(InsertNested(25, nested));
+    const int32_t nestedId = nested->m_tableId;
+    // The nested rows in order over the nested chain: the first cell of every row that starts
+    // there, by its text.
+    auto nestedRows = [&]() {
+        QStringList out;
+        const auto chains = tabletest::NestedTableChains(doc.get());
+        auto it = chains.find(nestedId);
+        if (it == chains.end())
+            return out;
+        for (const auto& p : it->second)
+            for (TCTableRow* r = p.table->GetFirstRow(); r; r = r->GetNextRow())
+                if (TCTableCell* c = r->GetFirstCell(); c && c->GetPieceState() <= 1 && c->GetFrame()->GetFirstLine())
+                    out << c->GetFrame()->GetFirstLine()->CopyText(true).trimmed();
+        return out;
+    };
+    auto nestedPieces = [&]() {
+        auto chains = tabletest::NestedTableChains(doc.get());
+        return chains[nestedId];
+    };
+    QStringList expected;
+    for (int i = 1; i <= 25; ++i)
+        expected << QStringLiteral("N%1").arg(i);
+
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string()) << Snapshot().toStdString();
+    ASSERT_EQ(Pieces().size(), 2u) << Snapshot().toStdString();
+    const auto cut = nestedPieces();
+    ASSERT_EQ(cut.size(), 2u) << "the nested table is cut with its cell";
+    EXPECT_EQ(nestedRows(), expected) << "no nested row lost or doubled";
+    for (const auto& p : cut)
+        EXPECT_LE(p.table->GetFrame()->m_rect.bottom, p.line->GetFrame()->m_rect.bottom) << "each nested piece fits its cell";
+    EXPECT_EQ(cut[1].line, cut[1].line->GetFrame()->GetFirstLine()) << "the later piece heads the cell's next piece";
+    // A relayout keeps what the cut made.
+    Relayout();
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    EXPECT_EQ(nestedRows(), expected);
+    EXPECT_EQ(nestedPieces().size(), 2u);
+
+    // Deleting the paragraph's words opens the room: the pieces become one again, nested ones too.
+    TCLine* end = doc->GetFirstBodyLine();
+    while (end && !end->IsParagraphLast())
+        end = NextLine(end);
+    ASSERT_TRUE(end);
+    Caret()->SetPosition(end, end->GetCharCount() - 1, TCCaret::kText);
+    Type(QString(above.size(), QChar(8)));
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string()) << Snapshot().toStdString();
+    EXPECT_EQ(Pieces().size(), 1u) << Snapshot().toStdString();
+    EXPECT_EQ(nestedPieces().size(), 1u) << "the nested pieces are rejoined";
+    EXPECT_EQ(nestedRows(), expected);
+    Pieces().front().table->ForEachCell([&](TCTableCell* c) { EXPECT_FALSE(c->IsContinued()); });
+    nestedPieces().front().table->ForEachCell([&](TCTableCell* c) { EXPECT_FALSE(c->IsContinued()); });
 }
 
 } // namespace
