@@ -66,6 +66,10 @@ public:
     void SetupSelectionScope();
     bool IsInScope(const TCPosition& position, int length) const;
     bool CompareNode(CZelDoc* doc, const TCCharNode* node, int searchIndex, bool first);
+    // Before a line's text is read: a line not laid out, or waiting for relayout, has its frame's
+    // pending paragraphs composed; the position (and the scope's line) then name the same place
+    // in the composed lines.
+    void PrepareLine(TCPosition& position);
 
     int GetDirection() const { return int((m_options & kDirectionMask) >> kDirectionShift); }
     void SetDirection(int direction)
