@@ -608,7 +608,7 @@ int TCClipData::UnifySeamParagraphs(TCLine* first, TCLine* last, uint16_t* out)
         }
     if (!seam) {
         // The paste joins one paragraph: it takes that paragraph's values and outline level.
-        TCLine* from = after ? after : NextPieceLine(m_sourceDoc ? m_sourceDoc : first->GetDocument(), last);
+        TCLine* from = after ? after : NextPieceLine(first->GetDocument(), last);
         if (!from)
             return 1;
         for (TCLine* l = first; l; l = l == last ? nullptr : NextInList(l)) {
