@@ -141,8 +141,14 @@ CTable* TCClipDataTablePiece(const TCClipData& clip, const CTable* table, bool n
     index += next ? 1 : -1;
     for (int guard = 0; line && guard < 1000000; ++guard) {
         if (index < 0 || index >= line->GetCharCount()) {
-            TCLineList* list = line->GetOwner();
-            line = list ? (next ? list->GetNext(line) : list->GetPrevLine(line)) : nullptr;
+            // Line ends are crossed, and the ends of split cells into the neighbouring piece's
+            // cell (a table inside a table: the walk is bounded by the nesting).
+            static int nesting = 0;
+            if (nesting > kMaxDepth)
+                return nullptr;
+            ++nesting;
+            line = next ? GetNextLineAcrossPieces(clip, line) : GetPrevLineAcrossPieces(clip, line);
+            --nesting;
             if (!line)
                 return nullptr;
             index = next ? 0 : line->GetCharCount() - 1;
@@ -163,6 +169,34 @@ CTable* TCClipDataTablePiece(const TCClipData& clip, const CTable* table, bool n
     return nullptr;
 }
 
+TCTableCell* ClipCellPiece(const TCClipData& clip, TCTableCell* cell, bool next)
+{
+    const int state = cell ? cell->GetPieceState() : 0;
+    if (next ? state != TCTableCell::kFirstPiece && state != TCTableCell::kMiddlePiece
+             : state != TCTableCell::kMiddlePiece && state != TCTableCell::kLastPiece)
+        return nullptr;
+    CTable* piece = TCClipDataTablePiece(clip, cell->GetTable(), next);
+    if (!piece)
+        return nullptr;
+    // The next piece holds the continuation in its first row: the search ends after one row's
+    // worth of columns.
+    int budget = 0;
+    if (next && cell->GetRow())
+        for (TCTableCell* c = cell->GetRow()->GetFirstCell(); c; c = c->m_next)
+            ++budget;
+    for (TCTableRow* row = piece->GetFirstRow(); row; row = piece->GetRows().GetNextRow(row))
+        for (TCTableCell* c = row->GetFirstCell(); c; c = c->m_next) {
+            const int s = c->GetPieceState();
+            const bool continues = next ? s == TCTableCell::kMiddlePiece || s == TCTableCell::kLastPiece
+                                        : s == TCTableCell::kFirstPiece || s == TCTableCell::kMiddlePiece;
+            if (continues && c->GetSplitId() == cell->GetSplitId() && c->GetFrame())
+                return c;
+            if (next && --budget <= 0)
+                return nullptr;
+        }
+    return nullptr;
+}
+
 TCLine* GetPrevLineAcrossPieces(const TCClipData& clip, TCLine* line)
 {
     if (!line || !line->GetOwner())
@@ -172,14 +206,22 @@ TCLine* GetPrevLineAcrossPieces(const TCClipData& clip, TCLine* line)
     // The first line of a middle or last cell piece goes on from its previous piece's text.
     TCFrame* frame = line->GetFrame();
     auto* cell = frame && frame->m_tableCell ? static_cast<TCTableCell*>(frame->m_tableCell) : nullptr;
-    if (!cell || (cell->GetPieceState() != 2 && cell->GetPieceState() != 3))
+    TCTableCell* piece = ClipCellPiece(clip, cell, false);
+    TCLineList* lines = piece ? piece->GetFrame()->GetLineList() : nullptr;
+    return lines ? lines->GetLast() : nullptr;
+}
+
+TCLine* GetNextLineAcrossPieces(const TCClipData& clip, TCLine* line)
+{
+    if (!line || !line->GetOwner())
         return nullptr;
-    CTable* previous = TCClipDataTablePiece(clip, cell->GetTable(), false);
-    for (TCTableRow* row = previous ? previous->GetFirstRow() : nullptr; row; row = previous->GetRows().GetNextRow(row))
-        for (TCTableCell* c = row->GetFirstCell(); c; c = c->m_next)
-            if ((c->GetPieceState() == 1 || c->GetPieceState() == 2) && c->GetSplitId() == cell->GetSplitId() && c->GetFrame())
-                return c->GetFrame()->GetLineList() ? c->GetFrame()->GetLineList()->GetLast() : nullptr;
-    return nullptr;
+    if (TCLine* next = line->GetOwner()->GetNext(line))
+        return next;
+    // The last line of a first or middle cell piece goes on in its next piece's text.
+    TCFrame* frame = line->GetFrame();
+    auto* cell = frame && frame->m_tableCell ? static_cast<TCTableCell*>(frame->m_tableCell) : nullptr;
+    TCTableCell* piece = ClipCellPiece(clip, cell, true);
+    return piece ? piece->GetFrame()->GetFirstLine() : nullptr;
 }
 
 QByteArray BuildHtmlClipboardBlock(const QByteArray& file, const QByteArray& sourcePath)

@@ -119,3 +119,51 @@ TEST(ClipTablePieces, NeighboursAreTheTablesAnchoredBeside)
     pieces[1]->m_tableId = 6;
     EXPECT_EQ(TCClipDataTablePiece(clip, pieces[0], true), nullptr);
 }
+
+// A table inside a split cell continues in the cell's next piece: the walk goes on from the end
+// of the first piece's text into the text of the next piece of that cell.
+TEST(ClipTablePieces, TheWalkCrossesIntoTheNextPieceOfASplitCell)
+{
+    InstallDocumentServices();
+    CZelDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    TCClipData clip;
+    clip.m_clipKind = TCClipData::kText;
+    clip.m_anchoredFrames = std::make_unique<TCFrameList>();
+    const auto add = [&](int32_t id, int32_t tableId) {
+        std::unique_ptr<TCFrame> frame = tabletest::MakeTableFrame(doc, nullptr, 1, 1, 0, 0, 1000, 400);
+        frame->m_id = id;
+        CTable* table = TableOfFrame(frame.get());
+        table->m_tableId = tableId;
+        clip.m_anchoredFrames->AddFrame(frame.release(), TCFrame::kNoZOrder);
+        return table;
+    };
+    const auto mark = [](int32_t id) { return MakeCharNode(uint32_t(id), 0, 3); };
+    // The outer table's two pieces stand side by side in the text.
+    CTable* outerFirst = add(21, 7);
+    CTable* outerLast = add(22, 7);
+    clip.m_text = std::make_unique<TCLineList>();
+    auto* line = new TCLine;
+    line->EnsureNodes()->Add(mark(21));
+    line->GetNodes()->Add(mark(22));
+    clip.m_text->AddTail(line);
+    // Their cell is cut: the first piece's text ends with an inner table's first piece, the last
+    // piece's text starts with its second.
+    TCTableCell* cut = outerFirst->GetFirstCell();
+    TCTableCell* rest = outerLast->GetFirstCell();
+    cut->SetPieceState(TCTableCell::kFirstPiece);
+    rest->SetPieceState(TCTableCell::kLastPiece);
+    cut->GetFrame()->m_ownerFrameId = rest->GetFrame()->m_ownerFrameId = cut->GetFrame()->m_id;
+    CTable* innerFirst = add(31, 9);
+    CTable* innerLast = add(32, 9);
+    TCLine* cutText = cut->GetFrame()->GetFirstLine();
+    cutText->GetNodes()->RemoveAt(cutText->GetCharCount() - 1); // the paragraph goes on
+    cutText->GetNodes()->Add(mark(31));
+    rest->GetFrame()->GetFirstLine()->GetNodes()->InsertAt(0, mark(32));
+
+    EXPECT_EQ(ClipCellPiece(clip, cut, true), rest);
+    EXPECT_EQ(ClipCellPiece(clip, rest, false), cut);
+    EXPECT_EQ(GetNextLineAcrossPieces(clip, cutText), rest->GetFrame()->GetFirstLine());
+    EXPECT_EQ(TCClipDataTablePiece(clip, innerFirst, true), innerLast);
+    EXPECT_EQ(TCClipDataTablePiece(clip, innerLast, false), innerFirst);
+}
