@@ -70,6 +70,9 @@ void RestorePicture(TCFrame* frame, TCImgStack* from, TCImgStack* into)
     if (!picture || !into)
         return;
     TCImgStack* source = from ? from : picture->GetImageStack();
+    // Effect images cached in the clip's store mean nothing in the target's.
+    if (source != into)
+        picture->ReleaseCachedImages();
     if (source && source != into)
         if (TCImgItem* item = source->FindItem(picture->m_imageKey))
             if (const int32_t key = into->AddItem(*item, picture->IsEmbedded()))
@@ -260,6 +263,9 @@ bool TCClipData::RemapLineAttributes(CZelDoc& target, TCLine* first, bool inside
                         n.value = uint32_t(fresh);
                         const int32_t old = frame->m_id;
                         frame->m_id = fresh;
+                        auto* picture = dynamic_cast<TCImgObj*>(frame);
+                        TCImgStack* ownStore = picture ? picture->GetImageStack() : nullptr;
+                        const int32_t ownKey = picture ? picture->m_imageKey : 0;
                         RestorePicture(frame, m_imageStore.get(), target.GetImgStack());
                         if (m_copyAgain) {
                             TCIdPairArray ids;
@@ -269,7 +275,15 @@ bool TCClipData::RemapLineAttributes(CZelDoc& target, TCLine* first, bool inside
                                 n.value = uint32_t(placed->m_id);
                                 target.GetAnchoredFrameList()->AddFrame(placed, frame->m_zOrder);
                             }
+                            // The clip's frame stays the clip's, with its own picture: the
+                            // reference the re-storing took goes, the copy holds its own.
                             frame->m_id = old;
+                            if (picture) {
+                                if (TCImgStack* into = target.GetImgStack(); into && into != ownStore)
+                                    into->ReleaseImage(picture->m_imageKey, picture->IsEmbedded(), false);
+                                picture->SetImageStack(ownStore);
+                                picture->m_imageKey = ownKey;
+                            }
                             if (!placed) {
                                 n.value = uint32_t(old);
                                 continue;

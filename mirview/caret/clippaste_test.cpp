@@ -571,3 +571,51 @@ TEST_F(ClipPasteTest, SeamsOfABulletedLastParagraph)
         EXPECT_EQ(keptOwn, c.lastKeepsOwn) << Nodes(TargetFirst()).toStdString();
     }
 }
+
+TEST_F(ClipPasteTest, CopyAgainLeavesTheClipsFrameAndPictureItsOwn)
+{
+    SetText(QStringLiteral("ab"));
+    TCImgStack& store = *doc->GetImgStack();
+    auto* picture = new TCImgObj(QString(), &store, store.AddImageData(QString(), pagetest::SolidDib(4, 4, 0x00FF00), true), true);
+    picture->m_id = doc->NewFrameId();
+    picture->SetFrameRect({0, 0, 720, 720}, true);
+    doc->GetAnchoredFrameList()->AddFrame(picture, TCFrame::kNoZOrder);
+    Body()->GetFirstLine()->GetNodes()->InsertAt(1, MakeCharNode(uint32_t(picture->m_id), m_att, 3));
+    Body()->GetFirstLine()->SetLineFlag(1, 1);
+    std::unique_ptr<TCClipData> clip = CopyAll();
+    ASSERT_TRUE(clip->m_anchoredFrames);
+    auto* own = dynamic_cast<TCImgObj*>(clip->m_anchoredFrames->GetFirst());
+    ASSERT_TRUE(own);
+    const int32_t ownId = own->m_id, ownKey = own->m_imageKey;
+    // One clip remapped twice with copies of its line, as a caller pasting it several times does.
+    clip->m_copyAgain = 1;
+    clip->m_mode = TCClipData::kClipboard;
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 2; ++i) {
+        TCLine line(*clip->m_text->GetFirst());
+        auto nodes = std::make_unique<TCCharNodeArray>(10);
+        for (int k = 0; k < clip->m_text->GetFirst()->GetCharCount(); ++k)
+            nodes->Add(*clip->m_text->GetFirst()->GetCharNode(uint16_t(k)));
+        line.SetNodes(std::move(nodes));
+        ASSERT_TRUE(clip->RemapLineAttributes(*target, &line, false, false));
+        clip->m_anchorNodeArrays.clear();
+        for (TCFrame* f = target->GetAnchoredFrameList()->GetFirst(); f; f = target->GetAnchoredFrameList()->GetNext(f))
+            if (f->m_anchorLine == &line)
+                f->m_anchorLine = nullptr;
+        for (int k = 0; k < line.GetCharCount(); ++k)
+            if (line.GetCharNode(uint16_t(k))->IsObject())
+                ids.push_back(int32_t(line.GetCharNode(uint16_t(k))->value));
+    }
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_NE(ids[0], ids[1]);
+    for (int32_t id : ids)
+        EXPECT_TRUE(target->GetAnchoredFrameList()->FindFrameById(id)) << id;
+    ASSERT_EQ(target->GetImgStack()->GetSize(), 1);
+    EXPECT_EQ(target->GetImgStack()->GetAt(0)->m_refs, 2);
+    // The clip's frame is still there as it was, its picture in the clip's own store.
+    EXPECT_EQ(clip->m_anchoredFrames->GetFirst(), own);
+    EXPECT_EQ(own->m_id, ownId);
+    EXPECT_EQ(own->GetImageStack(), clip->m_imageStore.get());
+    EXPECT_EQ(own->m_imageKey, ownKey);
+    EXPECT_TRUE(clip->m_imageStore->FindItem(ownKey));
+}
