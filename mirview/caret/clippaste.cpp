@@ -676,7 +676,8 @@ int PasteClipAtCaret(TCCaret& caret, TCClipData& clip, int pasteOption)
     clip.m_mainText = holdsNotes ? 1 : 0;
     clip.m_mode = TCClipData::kClipboard;
     clip.m_noteMarks = 0;
-    const bool inside = index > 0;
+    // A paste at the start of a wrapped line still lands inside its paragraph.
+    const bool inside = index > 0 || !line->IsParagraphFirst();
     if (!clip.RemapLineAttributes(*doc, clip.m_text->GetFirst(), inside, false))
         return 0;
     if (holdsNotes) {

@@ -619,3 +619,26 @@ TEST_F(ClipPasteTest, CopyAgainLeavesTheClipsFrameAndPictureItsOwn)
     EXPECT_EQ(own->m_imageKey, ownKey);
     EXPECT_TRUE(clip->m_imageStore->FindItem(ownKey));
 }
+
+TEST_F(ClipPasteTest, APasteAtTheStartOfAWrappedLineMergesItsFirstParagraph)
+{
+    SetText(QStringLiteral("ab\ncd"));
+    for (TCLine* l = Body()->GetFirstLine(); l; l = Next(l))
+        l->GetNodes()->operator[](0).flags = 8;
+    std::unique_ptr<TCClipData> clip = CopyAll();
+    // A target paragraph long enough to wrap; the paste goes at the start of its second line.
+    TCLine* t = TargetFirst();
+    t->GetNodes()->InsertText(QString(300, QLatin1Char('w')), 0, 0);
+    MarkLineRelayout(t);
+    ReflowFrame(target.get(), t->GetFrame());
+    TCLine* wrapped = caretedit::NextLine(TargetFirst());
+    ASSERT_TRUE(wrapped && !wrapped->IsParagraphFirst()) << "the fixture must wrap";
+    TargetCaret().SetPosition(wrapped, 0, TCCaret::kText);
+    ASSERT_EQ(PasteClipAtCaret(TargetCaret(), *clip), 1);
+    std::vector<int> flags;
+    for (const TCLine* l = TargetFirst(); l; l = caretedit::NextLine(l))
+        for (int i = 0; i < l->GetCharCount(); ++i)
+            if (l->GetCharNode(uint16_t(i))->value == u'a' || l->GetCharNode(uint16_t(i))->value == u'c')
+                flags.push_back(l->GetCharNode(uint16_t(i))->flags);
+    EXPECT_EQ(flags, (std::vector<int> {0, 8}));
+}
