@@ -97,8 +97,9 @@ bool BeginsWithBullet(const TCLine* line)
 // The line holds nothing but a paragraph end.
 bool HoldsOnlyParagraphEnd(const TCLine* line) { return line && line->GetCharCount() == 1 && EndsParagraph(line); }
 
+// Neighbours in the text, body and cell text going on in the next or previous frame of its chain.
 TCLine* PrevInList(TCLine* line) { return line && line->GetOwner() ? line->GetOwner()->GetPrevLine(line) : nullptr; }
-TCLine* NextInList(TCLine* line) { return line && line->GetOwner() ? line->GetOwner()->GetNext(line) : nullptr; }
+TCLine* NextInList(TCLine* line) { return line && line->GetOwner() ? line->GetOwner()->GetNextLine(line) : nullptr; }
 
 void TakeParagraphValues(TCLine* line, const TCLine* from)
 {
