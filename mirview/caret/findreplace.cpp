@@ -301,8 +301,11 @@ void TCFindReplace::PrepareLine(TCPosition& position)
     TCLine* line = position.GetLine();
     CZelDoc* doc = Document();
     TCFrame* frame = line ? line->GetFrame() : nullptr;
-    if (!doc || !frame || (line->GetY() != -1 && !line->IsRelayoutPending()))
+    if (!doc || !frame || frame == m_preparedFrame || (line->GetY() != -1 && !line->IsRelayoutPending()))
         return;
+    // A frame is composed once per search: text that stays unlaid (a frame without a page) is
+    // read as it stands rather than tried again at every character.
+    m_preparedFrame = frame;
     // Composing may replace lines: the place and the scope's line are found again afterwards.
     TCPositionKey at, scope;
     if (!at.Set(doc, frame, line, position.GetIndex()))
@@ -327,6 +330,7 @@ int TCFindReplace::FindNext()
         return kNoText;
     if (m_newSearch)
         SetupSelectionScope();
+    m_preparedFrame = nullptr;
     const bool up = GetDirection() == kUp;
     const bool selected = m_options & kMatchSelected;
     // The starting point.

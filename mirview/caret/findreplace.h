@@ -17,6 +17,7 @@
 
 class CZelDoc;
 class TCCaret;
+class TCFrame;
 class TCLine;
 class TCZelOp;
 class QWidget;
@@ -102,6 +103,8 @@ private:
     int LeaveScope();
 
     TCZelOp* m_op = nullptr;
+    // The frame the current search last composed (PrepareLine).
+    TCFrame* m_preparedFrame = nullptr;
     QString m_search;
     QString m_replace;
     QStringList m_searchHistory;
