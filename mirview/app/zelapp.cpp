@@ -30,6 +30,7 @@
 #include "app/startup.h"
 #include "caret/caret.h"
 #include "caret/documentclip.h"
+#include "caret/findreplace.h"
 #include "docfile/autosave.h"
 #include "docfile/doctemplate.h"
 #include "dialogs/bullet.h"
@@ -367,6 +368,10 @@ int CZelApp::ExitInstance()
     }
     // No watcher or background save outlives the documents.
     StopShellWorkers();
+    // The find engine goes while its dialog's view still stands (its histories go to the
+    // profile now); the pending document clip goes with the run.
+    ReleaseProgramFindEngine();
+    ReleasePendingDocumentClip();
     // Documents close before the instance's record goes, so none is left behind.
     if (m_template)
         m_template.reset();

@@ -544,12 +544,12 @@ bool TCClipData::AppendClip(TCClipData& other)
     const uint16_t footShift = LastNoteNumber(m_footnoteLines.get());
     const uint16_t endShift = LastNoteNumber(m_endnoteLines.get());
     const bool sameSource = other.m_sourceSerial == m_sourceSerial && m_sourceSerial > 0;
-    auto adopt = [&](TCLineList* lines, bool notes) {
-        if (!lines)
-            return;
-        for (TCLine* l = lines->GetFirst(); l; l = lines->GetNext(l)) {
-            if (notes && l->GetNoteNumber())
-                l->SetNoteNumber(uint16_t(l->GetNoteNumber() + (lines == other.m_footnoteLines.get() ? footShift : endShift)));
+    // The lines of a chain refer to this clip's tables afterwards; note references follow the
+    // shifted numbers.
+    auto adoptChain = [&](TCLine* first, int noteShift) {
+        for (TCLine* l = first; l; l = l->GetOwner() ? l->GetOwner()->GetNext(l) : nullptr) {
+            if (noteShift >= 0 && l->GetNoteNumber())
+                l->SetNoteNumber(uint16_t(l->GetNoteNumber() + noteShift));
             if (!sameSource && other.m_paraAtts && m_paraAtts)
                 l->SetParaAttIndex(m_paraAtts->FindOrAdd(other.m_paraAtts->GetAt(l->GetParaAttIndex())));
             if (!sameSource && other.m_styles && m_styles)
@@ -580,9 +580,43 @@ bool TCClipData::AppendClip(TCClipData& other)
             }
         }
     };
+    auto adopt = [&](TCLineList* lines, bool notes) {
+        if (lines)
+            adoptChain(lines->GetFirst(), notes ? (lines == other.m_footnoteLines.get() ? footShift : endShift) : -1);
+    };
+    // Inside the appended frames the same: their own text, a group's members, each cell's text;
+    // their pictures move into this clip's store.
+    auto adoptFrame = [&](TCFrame* f, const auto& self, int depth) -> void {
+        if (!f || depth > 32)
+            return;
+        if (auto* picture = dynamic_cast<TCImgObj*>(f)) {
+            if (!m_imageStore)
+                m_imageStore = std::make_unique<TCImgStack>();
+            TCImgStack* from = picture->GetImageStack();
+            if (from && from != m_imageStore.get())
+                if (TCImgItem* item = from->FindItem(picture->m_imageKey))
+                    if (const int32_t key = m_imageStore->AddItem(*item, picture->IsEmbedded()))
+                        picture->m_imageKey = key;
+            picture->SetImageStack(m_imageStore.get());
+        }
+        if (f->m_type == TCFrame::kGroup) {
+            if (auto* members = dynamic_cast<TCFrameList*>(f->GetContent()))
+                for (TCFrame* m = members->GetFirst(); m; m = members->GetNext(m))
+                    self(m, self, depth + 1);
+        } else if (auto* table = f->m_type == TCFrame::kTable ? dynamic_cast<CTable*>(f->GetContent()) : nullptr) {
+            for (TCTableRow* row = table->GetFirstRow(); row; row = table->GetRows().GetNextRow(row))
+                for (TCTableCell* cell = row->GetFirstCell(); cell; cell = cell->m_next)
+                    self(cell->GetFrame(), self, depth + 1);
+        } else if (f->IsTextBearing()) {
+            adoptChain(f->GetFirstLine(), -1);
+        }
+    };
     adopt(other.m_text.get(), false);
     adopt(other.m_footnoteLines.get(), true);
     adopt(other.m_endnoteLines.get(), true);
+    if (other.m_anchoredFrames)
+        for (TCFrame* f = other.m_anchoredFrames->GetFirst(); f; f = other.m_anchoredFrames->GetNext(f))
+            adoptFrame(f, adoptFrame, 0);
     if (!sameSource) {
         m_sourceSerial = -1;
         m_sourceDoc = nullptr;

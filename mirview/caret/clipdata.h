@@ -24,6 +24,7 @@ class TCBkMkArray;
 class TCBulletArray;
 class TCCaret;
 class TCCharNodeArray;
+class TCField;
 class TCFieldArray;
 class TCFontArray;
 class TCFrame;
@@ -115,11 +116,24 @@ struct TCClipData {
     bool RemapLineAttributes(CZelDoc& target, TCLine* first, bool insideParagraph, bool keepFrames);
     bool RemapFrames(CZelDoc& target, TCFrameList& list);
     bool RemapTableFrames(CZelDoc& target, TCFrame& tableFrame);
+    // Reference fields among the pasted ones follow the new ids of the fields and bookmarks they
+    // refer to; references to something the paste did not bring are left.
     void RelinkFieldReferences(TCFieldArray& targetFields);
+    // What a field clone of the kinds that refer to the document's tables needs: an index entry's
+    // formatted text (from another document) rewritten like pasted text, a sequence number given
+    // the target's caption setting of its label.
+    void AdoptFieldSpecifics(CZelDoc& target, TCField& clone, bool foreign);
     void RemapAnchorNodes();
+    // After a text or pages paste spliced first..last in: the paragraphs at the seams become one
+    // (the paragraph a paste starts inside takes the first pasted paragraph's values, a last
+    // pasted paragraph without its end the values of the one it runs into). out, when given,
+    // gets the following line's paragraph index where a pasted paragraph keeps its own values at
+    // the end. 0 for other kinds or without lines.
+    int UnifySeamParagraphs(TCLine* first, TCLine* last, uint16_t* out);
     // The ids frames of the lists refer to (their owner frame) through the frame id map.
     void RemapAttachedFrames(TCFrameList* first, TCFrameList* second);
-    // Connectors attached to frames follow their frames' new ids (the link map).
+    // Connectors attached to frames, and the connector lists of shapes, follow their frames' new
+    // ids (the link map).
     bool RelinkFrameLinks(TCFrameList* first, TCFrameList* second);
     // The new id recorded for an old one in a map; 0 when absent.
     static int32_t MapId(const TCClipIdMap& map, int32_t old);
@@ -172,6 +186,9 @@ struct TCClipData {
     uint16_t m_caretTextAtt = 0;
     // The target's paste option while a paste runs: 2 gives the pasted text the caret's formatting.
     int m_pasteOption = 0;
+    // Nesting of index entries rewritten inside a paste (an entry's text may hold fields).
+    int m_fieldDepth = 0;
+    static constexpr int kMaxFieldDepth = 4;
 
     // ---- state of the frame and table copies ----
     // Pairs {source split id, new frame id} of the continued cells copied so far.

@@ -373,3 +373,52 @@ TEST_F(ClipCopyTest, AppendingAClipOfAnotherDocumentCarriesItsStylesByName)
     // Two sources: the clip no longer stands for one document.
     EXPECT_EQ(clip->m_sourceSerial, -1);
 }
+
+TEST_F(ClipCopyTest, AppendedFramesTakeThisClipsAttributesAndPictureStore)
+{
+    SetText(QStringLiteral("first"));
+    std::unique_ptr<TCClipData> clip = CopyRange(0, 5);
+    // A clip of another document: a text box whose text has a face of its own, and a picture in
+    // that clip's store.
+    CZelDoc other;
+    ASSERT_TRUE(other.OnNewDocument());
+    TCFontEntry entry;
+    TCLogFont lf;
+    lf.SetFaceName(QStringLiteral("Appended Face"));
+    entry.SetLogFont(lf);
+    TCTextAtt att = *other.GetDefaultTextAtt();
+    att.SetLatinFace(uint16_t(other.GetFontArray()->FindOrAddFont(entry)));
+    const uint16_t otherAtt = other.GetTextAttArray()->FindOrAdd(att);
+    TCClipData more;
+    more.m_clipKind = TCClipData::kText;
+    more.CopyDocumentAttributes(other);
+    more.m_sourceSerial = other.GetSerial();
+    more.m_text = std::make_unique<TCLineList>();
+    more.m_text->AddTail(NodeLine({Char(u'm')}));
+    more.m_imageStore = std::make_unique<TCImgStack>();
+    more.m_anchoredFrames = std::make_unique<TCFrameList>();
+    auto* box = new TCFrame;
+    box->m_type = TCFrame::kTextBox;
+    box->m_id = 7;
+    box->EnsureLineList();
+    box->GetLineList()->AddTail(NodeLine({MakeCharNode(u'b', otherAtt, 0)}));
+    more.m_anchoredFrames->AddFrame(box, TCFrame::kNoZOrder);
+    const int32_t key = more.m_imageStore->AddImageData(QString(), pagetest::SolidDib(2, 2, 0x00FF00), true);
+    auto* picture = new TCImgObj(QString(), more.m_imageStore.get(), key, true);
+    picture->m_id = 8;
+    more.m_anchoredFrames->AddFrame(picture, TCFrame::kNoZOrder);
+
+    ASSERT_TRUE(clip->AppendClip(more));
+    ASSERT_TRUE(clip->m_anchoredFrames);
+    TCFrame* carriedBox = clip->m_anchoredFrames->FindFrameById(7);
+    ASSERT_TRUE(carriedBox);
+    const TCTextAtt& carried = clip->m_textAtts->GetAtOrDefault(carriedBox->GetFirstLine()->GetCharNode(0)->attr);
+    EXPECT_EQ(clip->m_fonts->GetAt(carried.GetLatinFace())->GetFaceName(), QStringLiteral("Appended Face"));
+    auto* carriedPicture = dynamic_cast<TCImgObj*>(clip->m_anchoredFrames->FindFrameById(8));
+    ASSERT_TRUE(carriedPicture);
+    EXPECT_EQ(carriedPicture->GetImageStack(), clip->m_imageStore.get());
+    EXPECT_TRUE(clip->m_imageStore->FindItem(carriedPicture->m_imageKey));
+    // The appended clip goes; the picture still reads from this clip's store.
+    more.m_imageStore.reset();
+    EXPECT_EQ(clip->m_imageStore->GetSize(), 1);
+}

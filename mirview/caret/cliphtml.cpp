@@ -16,6 +16,8 @@
 #include "model/line.h"
 #include "model/linelist.h"
 #include "model/modelhooks.h"
+#include "model/page.h"
+#include "model/pagearray.h"
 #include "table/table.h"
 #include "tableedit/tableservices.h"
 
@@ -23,15 +25,93 @@ namespace {
 
 TCClipData* g_exporting = nullptr;
 
-// The clip's table frames in the order their pieces were copied.
-std::vector<TCFrame*> TableFrames(const TCClipData& clip)
+constexpr int kMaxDepth = 16;
+
+// A frame of the clip by its id: anchored frames, objects, and the frames of its pages.
+TCFrame* ClipFrame(const TCClipData& clip, int32_t id)
 {
-    std::vector<TCFrame*> out;
+    for (TCFrameList* list : {clip.m_anchoredFrames.get(), clip.m_objects.get()})
+        if (TCFrame* f = list ? list->FindFrameById(id) : nullptr)
+            return f;
+    if (clip.m_pages)
+        for (int i = 0; i < clip.m_pages->GetSize(); ++i)
+            if (TCPage* page = clip.m_pages->GetAt(i))
+                for (TCFrameList* list : {&page->GetBodyFrames(), &page->GetLayoutFrames()})
+                    if (TCFrame* f = list->FindFrameById(id))
+                        return f;
+    return nullptr;
+}
+
+bool FindMarkInFrame(const TCClipData& clip, TCFrame* frame, int32_t id, TCLine*& line, int& index, int depth);
+
+// The anchor mark of a frame id in a line chain and what is anchored in it. Marks whose frame the
+// clip lacks are removed on the way.
+bool FindMarkInChain(const TCClipData& clip, TCLine* first, int32_t id, TCLine*& line, int& index, int depth)
+{
+    for (TCLine* l = first; l && depth < kMaxDepth; l = l->GetOwner() ? l->GetOwner()->GetNext(l) : nullptr) {
+        TCCharNodeArray* nodes = l->GetNodes();
+        for (int i = 0; nodes && i < nodes->GetSize(); ++i) {
+            const TCCharNode& n = (*nodes)[i];
+            if (!n.IsObject())
+                continue;
+            TCFrame* frame = ClipFrame(clip, int32_t(n.value));
+            if (!frame) {
+                nodes->RemoveAt(i--);
+                continue;
+            }
+            if (int32_t(n.value) == id) {
+                line = l;
+                index = i;
+                return true;
+            }
+            if (FindMarkInFrame(clip, frame, id, line, index, depth + 1))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool FindMarkInFrame(const TCClipData& clip, TCFrame* frame, int32_t id, TCLine*& line, int& index, int depth)
+{
+    if (!frame || depth >= kMaxDepth)
+        return false;
+    if (frame->m_type == TCFrame::kGroup) {
+        if (auto* members = dynamic_cast<TCFrameList*>(frame->GetContent()))
+            for (TCFrame* m = members->GetFirst(); m; m = members->GetNext(m))
+                if (FindMarkInFrame(clip, m, id, line, index, depth + 1))
+                    return true;
+        return false;
+    }
+    if (frame->m_type == TCFrame::kTable) {
+        CTable* table = dynamic_cast<CTable*>(frame->GetContent());
+        for (TCTableRow* row = table ? table->GetFirstRow() : nullptr; row; row = table->GetRows().GetNextRow(row))
+            for (TCTableCell* cell = row->GetFirstCell(); cell; cell = cell->m_next)
+                if (TCFrame* cf = cell->GetFrame())
+                    if (FindMarkInChain(clip, cf->GetFirstLine(), id, line, index, depth + 1))
+                        return true;
+        return false;
+    }
+    return frame->IsTextBearing() && FindMarkInChain(clip, frame->GetFirstLine(), id, line, index, depth + 1);
+}
+
+// Where the clip anchors a frame: its text, its notes, its pages' text, and inside its frames.
+bool FindClipAnchor(const TCClipData& clip, int32_t id, TCLine*& line, int& index)
+{
+    for (const TCLineList* list : {clip.m_text.get(), clip.m_footnoteLines.get(), clip.m_endnoteLines.get()})
+        if (list && FindMarkInChain(clip, list->GetFirst(), id, line, index, 0))
+            return true;
+    if (clip.m_pages)
+        for (int i = 0; i < clip.m_pages->GetSize(); ++i)
+            if (TCPage* page = clip.m_pages->GetAt(i))
+                for (TCFrameList* list : {&page->GetBodyFrames(), &page->GetLayoutFrames()})
+                    for (TCFrame* f = list->GetFirst(); f; f = list->GetNext(f))
+                        if (FindMarkInFrame(clip, f, id, line, index, 0))
+                            return true;
     for (const TCFrameList* list : {clip.m_anchoredFrames.get(), clip.m_objects.get()})
         for (TCFrame* f = list ? list->GetFirst() : nullptr; f; f = list->GetNext(f))
-            if (f->m_type == TCFrame::kTable && dynamic_cast<CTable*>(f->GetContent()))
-                out.push_back(f);
-    return out;
+            if (FindMarkInFrame(clip, f, id, line, index, 0))
+                return true;
+    return false;
 }
 
 } // namespace
@@ -49,22 +129,70 @@ TCClipData* HtmlClip() { return g_exporting; }
 
 CTable* TCClipDataTablePiece(const TCClipData& clip, const CTable* table, bool next)
 {
-    if (!table)
+    TCFrame* frame = table ? table->GetFrame() : nullptr;
+    if (!frame)
         return nullptr;
-    const std::vector<TCFrame*> frames = TableFrames(clip);
-    for (size_t i = 0; i < frames.size(); ++i)
-        if (frames[i]->GetContent() == table) {
-            // The neighbouring piece of the same table, in the order the pieces were copied.
-            if (next) {
-                for (size_t k = i + 1; k < frames.size(); ++k)
-                    if (auto* t = static_cast<CTable*>(frames[k]->GetContent()); t->m_tableId == table->m_tableId)
-                        return t;
-            } else {
-                for (size_t k = i; k-- > 0;)
-                    if (auto* t = static_cast<CTable*>(frames[k]->GetContent()); t->m_tableId == table->m_tableId)
-                        return t;
-            }
+    TCLine* line = nullptr;
+    int index = 0;
+    if (!FindClipAnchor(clip, frame->m_id, line, index))
+        return nullptr;
+    // The pieces stand in a run of anchor marks: the first table met beside this one, across
+    // line ends, is its neighbour when it is another piece of the same table.
+    index += next ? 1 : -1;
+    for (int guard = 0; line && guard < 1000000; ++guard) {
+        if (index < 0 || index >= line->GetCharCount()) {
+            // Line ends are crossed, and the ends of split cells into the neighbouring piece's
+            // cell (a table inside a table: the walk is bounded by the nesting).
+            static int nesting = 0;
+            if (nesting > kMaxDepth)
+                return nullptr;
+            ++nesting;
+            line = next ? GetNextLineAcrossPieces(clip, line) : GetPrevLineAcrossPieces(clip, line);
+            --nesting;
+            if (!line)
+                return nullptr;
+            index = next ? 0 : line->GetCharCount() - 1;
+            continue;
+        }
+        const TCCharNode* node = line->GetCharNode(uint16_t(index));
+        if (!node || !node->IsObject())
             return nullptr;
+        TCFrame* f = ClipFrame(clip, int32_t(node->value));
+        if (f && f->m_type == TCFrame::kTable) {
+            f->m_anchorLine = line;
+            f->m_anchorIndex = uint16_t(index);
+            auto* other = dynamic_cast<CTable*>(f->GetContent());
+            return other && other != table && other->m_tableId == table->m_tableId ? other : nullptr;
+        }
+        index += next ? 1 : -1;
+    }
+    return nullptr;
+}
+
+TCTableCell* ClipCellPiece(const TCClipData& clip, TCTableCell* cell, bool next)
+{
+    const int state = cell ? cell->GetPieceState() : 0;
+    if (next ? state != TCTableCell::kFirstPiece && state != TCTableCell::kMiddlePiece
+             : state != TCTableCell::kMiddlePiece && state != TCTableCell::kLastPiece)
+        return nullptr;
+    CTable* piece = TCClipDataTablePiece(clip, cell->GetTable(), next);
+    if (!piece)
+        return nullptr;
+    // The next piece holds the continuation in its first row: the search ends after one row's
+    // worth of columns.
+    int budget = 0;
+    if (next && cell->GetRow())
+        for (TCTableCell* c = cell->GetRow()->GetFirstCell(); c; c = c->m_next)
+            ++budget;
+    for (TCTableRow* row = piece->GetFirstRow(); row; row = piece->GetRows().GetNextRow(row))
+        for (TCTableCell* c = row->GetFirstCell(); c; c = c->m_next) {
+            const int s = c->GetPieceState();
+            const bool continues = next ? s == TCTableCell::kMiddlePiece || s == TCTableCell::kLastPiece
+                                        : s == TCTableCell::kFirstPiece || s == TCTableCell::kMiddlePiece;
+            if (continues && c->GetSplitId() == cell->GetSplitId() && c->GetFrame())
+                return c;
+            if (next && --budget <= 0)
+                return nullptr;
         }
     return nullptr;
 }
@@ -78,14 +206,22 @@ TCLine* GetPrevLineAcrossPieces(const TCClipData& clip, TCLine* line)
     // The first line of a middle or last cell piece goes on from its previous piece's text.
     TCFrame* frame = line->GetFrame();
     auto* cell = frame && frame->m_tableCell ? static_cast<TCTableCell*>(frame->m_tableCell) : nullptr;
-    if (!cell || (cell->GetPieceState() != 2 && cell->GetPieceState() != 3))
+    TCTableCell* piece = ClipCellPiece(clip, cell, false);
+    TCLineList* lines = piece ? piece->GetFrame()->GetLineList() : nullptr;
+    return lines ? lines->GetLast() : nullptr;
+}
+
+TCLine* GetNextLineAcrossPieces(const TCClipData& clip, TCLine* line)
+{
+    if (!line || !line->GetOwner())
         return nullptr;
-    CTable* previous = TCClipDataTablePiece(clip, cell->GetTable(), false);
-    for (TCTableRow* row = previous ? previous->GetFirstRow() : nullptr; row; row = previous->GetRows().GetNextRow(row))
-        for (TCTableCell* c = row->GetFirstCell(); c; c = c->m_next)
-            if ((c->GetPieceState() == 1 || c->GetPieceState() == 2) && c->GetSplitId() == cell->GetSplitId() && c->GetFrame())
-                return c->GetFrame()->GetLineList() ? c->GetFrame()->GetLineList()->GetLast() : nullptr;
-    return nullptr;
+    if (TCLine* next = line->GetOwner()->GetNext(line))
+        return next;
+    // The last line of a first or middle cell piece goes on in its next piece's text.
+    TCFrame* frame = line->GetFrame();
+    auto* cell = frame && frame->m_tableCell ? static_cast<TCTableCell*>(frame->m_tableCell) : nullptr;
+    TCTableCell* piece = ClipCellPiece(clip, cell, true);
+    return piece ? piece->GetFrame()->GetFirstLine() : nullptr;
 }
 
 QByteArray BuildHtmlClipboardBlock(const QByteArray& file, const QByteArray& sourcePath)

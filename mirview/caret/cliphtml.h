@@ -9,6 +9,7 @@
 #include <QString>
 
 class CTable;
+class TCTableCell;
 class CZelDoc;
 class TCLine;
 class TCZelOp;
@@ -40,9 +41,13 @@ TCClipData* HtmlClip();
 
 // The previous or next piece of a continued table among the clip's tables; null when none.
 CTable* TCClipDataTablePiece(const TCClipData& clip, const CTable* table, bool next);
-// The line before this one, going back from the first line of a continued cell piece into the
-// previous piece of that cell.
+// The previous or next piece of a cell cut by a page end, in the neighbouring piece of its table;
+// null when none.
+TCTableCell* ClipCellPiece(const TCClipData& clip, TCTableCell* cell, bool next);
+// The line before (after) this one, going back from the first line of a continued cell piece into
+// the previous piece of that cell (on from the last line into the next piece).
 TCLine* GetPrevLineAcrossPieces(const TCClipData& clip, TCLine* line);
+TCLine* GetNextLineAcrossPieces(const TCClipData& clip, TCLine* line);
 
 // The clipboard's HTML block around an HTML file's bytes (with their 3-byte UTF-8 mark): the
 // header with the offsets, the source path, CR LF and the file, ending with a 0 byte. Empty for a

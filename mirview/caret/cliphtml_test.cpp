@@ -6,7 +6,9 @@
 #include "caret/caretedit_testdoc.h"
 #include "caret/clipboardclip.h"
 #include "caret/clipdata.h"
+#include "model/framelist.h"
 #include "model/modelhooks.h"
+#include "table/table_testing.h"
 
 TEST(ClipHtmlBlock, OffsetsPointAtTheHtmlAndTheFragment)
 {
@@ -67,4 +69,101 @@ TEST_F(ClipHtmlTest, TheWriterWritesIntoAPrivateFolderThatGoesAfterwards)
     // The folder was the rendering's own and went with it.
     EXPECT_FALSE(QFileInfo::exists(written));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(written).path()));
+}
+
+// The pieces of a continued table are found by their anchors in the clip's text, not by the
+// order of the clip's frames; a mark whose frame the clip lacks goes on the way.
+TEST(ClipTablePieces, NeighboursAreTheTablesAnchoredBeside)
+{
+    InstallDocumentServices();
+    CZelDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    TCClipData clip;
+    clip.m_clipKind = TCClipData::kText;
+    clip.m_anchoredFrames = std::make_unique<TCFrameList>();
+    std::vector<CTable*> pieces;
+    for (int i = 0; i < 3; ++i) {
+        std::unique_ptr<TCFrame> frame = tabletest::MakeTableFrame(doc, nullptr, 1, 1, 0, 0, 1000, 400);
+        frame->m_id = 11 + i;
+        pieces.push_back(TableOfFrame(frame.get()));
+        pieces.back()->m_tableId = 5;
+        // Listed last piece first.
+        clip.m_anchoredFrames->AddFrame(frame.release(), TCFrame::kNoZOrder);
+    }
+    const auto mark = [](int32_t id) { return MakeCharNode(uint32_t(id), 0, 3); };
+    clip.m_text = std::make_unique<TCLineList>();
+    auto* first = new TCLine;
+    // [11][stray 99]  /  [12] ¶  /  x [13] ¶
+    first->EnsureNodes()->Add(mark(11));
+    first->GetNodes()->Add(mark(99));
+    auto* second = new TCLine;
+    second->EnsureNodes()->Add(mark(12));
+    second->GetNodes()->Add(MakeCharNode(10, 0, 0));
+    auto* third = new TCLine;
+    third->EnsureNodes()->InsertText(QStringLiteral("x"), 0, 0);
+    third->GetNodes()->Add(mark(13));
+    third->GetNodes()->Add(MakeCharNode(10, 0, 0));
+    clip.m_text->AddTail(first);
+    clip.m_text->AddTail(second);
+    clip.m_text->AddTail(third);
+
+    // Finding the second piece's anchor passes the stray mark, which goes.
+    EXPECT_EQ(TCClipDataTablePiece(clip, pieces[1], false), pieces[0]);
+    EXPECT_EQ(first->GetCharCount(), 1) << "the stray mark goes";
+    EXPECT_EQ(TCClipDataTablePiece(clip, pieces[0], true), pieces[1]);
+    EXPECT_EQ(TCClipDataTablePiece(clip, pieces[0], false), nullptr);
+    // Text stands between the second and the third table: they are not one table's pieces.
+    EXPECT_EQ(TCClipDataTablePiece(clip, pieces[1], true), nullptr);
+    EXPECT_EQ(TCClipDataTablePiece(clip, pieces[2], false), nullptr);
+    // Another table id beside it is not a piece either.
+    pieces[1]->m_tableId = 6;
+    EXPECT_EQ(TCClipDataTablePiece(clip, pieces[0], true), nullptr);
+}
+
+// A table inside a split cell continues in the cell's next piece: the walk goes on from the end
+// of the first piece's text into the text of the next piece of that cell.
+TEST(ClipTablePieces, TheWalkCrossesIntoTheNextPieceOfASplitCell)
+{
+    InstallDocumentServices();
+    CZelDoc doc;
+    ASSERT_TRUE(doc.OnNewDocument());
+    TCClipData clip;
+    clip.m_clipKind = TCClipData::kText;
+    clip.m_anchoredFrames = std::make_unique<TCFrameList>();
+    const auto add = [&](int32_t id, int32_t tableId) {
+        std::unique_ptr<TCFrame> frame = tabletest::MakeTableFrame(doc, nullptr, 1, 1, 0, 0, 1000, 400);
+        frame->m_id = id;
+        CTable* table = TableOfFrame(frame.get());
+        table->m_tableId = tableId;
+        clip.m_anchoredFrames->AddFrame(frame.release(), TCFrame::kNoZOrder);
+        return table;
+    };
+    const auto mark = [](int32_t id) { return MakeCharNode(uint32_t(id), 0, 3); };
+    // The outer table's two pieces stand side by side in the text.
+    CTable* outerFirst = add(21, 7);
+    CTable* outerLast = add(22, 7);
+    clip.m_text = std::make_unique<TCLineList>();
+    auto* line = new TCLine;
+    line->EnsureNodes()->Add(mark(21));
+    line->GetNodes()->Add(mark(22));
+    clip.m_text->AddTail(line);
+    // Their cell is cut: the first piece's text ends with an inner table's first piece, the last
+    // piece's text starts with its second.
+    TCTableCell* cut = outerFirst->GetFirstCell();
+    TCTableCell* rest = outerLast->GetFirstCell();
+    cut->SetPieceState(TCTableCell::kFirstPiece);
+    rest->SetPieceState(TCTableCell::kLastPiece);
+    cut->GetFrame()->m_ownerFrameId = rest->GetFrame()->m_ownerFrameId = cut->GetFrame()->m_id;
+    CTable* innerFirst = add(31, 9);
+    CTable* innerLast = add(32, 9);
+    TCLine* cutText = cut->GetFrame()->GetFirstLine();
+    cutText->GetNodes()->RemoveAt(cutText->GetCharCount() - 1); // the paragraph goes on
+    cutText->GetNodes()->Add(mark(31));
+    rest->GetFrame()->GetFirstLine()->GetNodes()->InsertAt(0, mark(32));
+
+    EXPECT_EQ(ClipCellPiece(clip, cut, true), rest);
+    EXPECT_EQ(ClipCellPiece(clip, rest, false), cut);
+    EXPECT_EQ(GetNextLineAcrossPieces(clip, cutText), rest->GetFrame()->GetFirstLine());
+    EXPECT_EQ(TCClipDataTablePiece(clip, innerFirst, true), innerLast);
+    EXPECT_EQ(TCClipDataTablePiece(clip, innerLast, false), innerFirst);
 }

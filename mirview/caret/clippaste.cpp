@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "caret/caret.h"
+#include "caret/caretedit_p.h"
 #include "caret/clipboardclip.h"
 #include "caret/clipdata.h"
 #include "caret/position.h"
@@ -12,14 +13,24 @@
 #include "docfile/zeldoc.h"
 #include "editing/charedit.h"
 #include "drawing/linker.h"
+#include "shapes/template.h"
 #include "editing/charnode.h"
 #include "editing/notetexts.h"
 #include "editing/zelop.h"
 #include "fields/bookmark.h"
 #include "fields/field.h"
 #include "fields/fieldarray.h"
+#include "fields/indexentry.h"
+#include "fields/indexfields.h"
+#include "fields/mergefields.h"
+#include "fields/sequencefield.h"
+#include "fields/tocfields.h"
+#include "framework/records.h"
+#include "model/captionset.h"
 #include "layout/framecopies.h"
 #include "model/fonttable.h"
+#include "layout/reflow.h"
+#include "model/bulletquery.h"
 #include "model/frame.h"
 #include "model/framelist.h"
 #include "model/line.h"
@@ -59,11 +70,68 @@ void RestorePicture(TCFrame* frame, TCImgStack* from, TCImgStack* into)
     if (!picture || !into)
         return;
     TCImgStack* source = from ? from : picture->GetImageStack();
+    // Effect images cached in the clip's store mean nothing in the target's.
+    if (source != into)
+        picture->ReleaseCachedImages();
     if (source && source != into)
         if (TCImgItem* item = source->FindItem(picture->m_imageKey))
             if (const int32_t key = into->AddItem(*item, picture->IsEmbedded()))
                 picture->m_imageKey = key;
     picture->SetImageStack(into);
+}
+
+// The line's last node is a paragraph end that is text.
+bool EndsParagraph(const TCLine* line)
+{
+    const TCCharNode* n = line ? line->GetLastNode() : nullptr;
+    return n && IsClipTextNode(n->kind, n->flags) && (n->value & 0xFFFF) == 10;
+}
+
+// The line's first node after its bullet prefix is text marked as showing a bullet.
+bool BeginsWithBullet(const TCLine* line)
+{
+    const TCCharNode* n = line ? line->GetCharNode(uint16_t(CountBulletPrefixNodes(line))) : nullptr;
+    return n && n->kind == 0 && (n->flags & 8);
+}
+
+// The line holds nothing but a paragraph end.
+bool HoldsOnlyParagraphEnd(const TCLine* line) { return line && line->GetCharCount() == 1 && EndsParagraph(line); }
+
+// Neighbours in the text, body and cell text going on in the next or previous frame of its chain.
+TCLine* PrevInList(TCLine* line) { return line && line->GetOwner() ? line->GetOwner()->GetPrevLine(line) : nullptr; }
+TCLine* NextInList(TCLine* line) { return line && line->GetOwner() ? line->GetOwner()->GetNextLine(line) : nullptr; }
+
+void TakeParagraphValues(TCLine* line, const TCLine* from)
+{
+    line->SetParaAttIndex(from->GetParaAttIndex());
+    line->SetStyleNumber(from->GetStyleNumber());
+    MarkLineRelayout(line);
+}
+
+// The line that stands after a text that ends its cell piece: the first line of the cell's next
+// piece, when the text lies in a piece of a cell cut by a page end.
+TCLine* NextPieceLine(CZelDoc* doc, TCLine* line)
+{
+    TCFrame* frame = line ? line->GetFrame() : nullptr;
+    auto* cell = frame && frame->m_type == TCFrame::kCellText ? static_cast<TCTableCell*>(frame->m_tableCell) : nullptr;
+    if (!cell || !cell->IsContinued())
+        return nullptr;
+    for (TCTableCell* next = TCTableCell::GetNextPiece(doc, cell); next; next = TCTableCell::GetNextPiece(doc, next))
+        if (TCLine* first = next->GetFrame() ? next->GetFrame()->GetFirstLine() : nullptr)
+            return first;
+    return nullptr;
+}
+
+// An attached connector, or a shape with connectors attached to it: what others link to.
+bool HasFrameLinks(TCFrame* frame)
+{
+    if (frame->m_type == TCFrame::kConnector)
+        if (auto* linker = dynamic_cast<TCLinker*>(frame->PeekContent()))
+            return linker->IsAttached();
+    if (frame->m_type == TCFrame::kTextBox)
+        if (auto* shape = dynamic_cast<TCTemplate*>(frame->GetGrapAtt()))
+            return shape->HasAttachments();
+    return false;
 }
 
 } // namespace
@@ -196,6 +264,9 @@ bool TCClipData::RemapLineAttributes(CZelDoc& target, TCLine* first, bool inside
                         n.value = uint32_t(fresh);
                         const int32_t old = frame->m_id;
                         frame->m_id = fresh;
+                        auto* picture = dynamic_cast<TCImgObj*>(frame);
+                        TCImgStack* ownStore = picture ? picture->GetImageStack() : nullptr;
+                        const int32_t ownKey = picture ? picture->m_imageKey : 0;
                         RestorePicture(frame, m_imageStore.get(), target.GetImgStack());
                         if (m_copyAgain) {
                             TCIdPairArray ids;
@@ -205,7 +276,15 @@ bool TCClipData::RemapLineAttributes(CZelDoc& target, TCLine* first, bool inside
                                 n.value = uint32_t(placed->m_id);
                                 target.GetAnchoredFrameList()->AddFrame(placed, frame->m_zOrder);
                             }
+                            // The clip's frame stays the clip's, with its own picture: the
+                            // reference the re-storing took goes, the copy holds its own.
                             frame->m_id = old;
+                            if (picture) {
+                                if (TCImgStack* into = target.GetImgStack(); into && into != ownStore)
+                                    into->ReleaseImage(picture->m_imageKey, picture->IsEmbedded(), false);
+                                picture->SetImageStack(ownStore);
+                                picture->m_imageKey = ownKey;
+                            }
                             if (!placed) {
                                 n.value = uint32_t(old);
                                 continue;
@@ -280,6 +359,7 @@ bool TCClipData::RemapLineAttributes(CZelDoc& target, TCLine* first, bool inside
                     if (clone) {
                         clone->SetId(uint32_t(targetFields->GetMaxId() + 1));
                         targetFields->MakeUniqueName(*clone);
+                        AdoptFieldSpecifics(target, *clone, foreign);
                         id = targetFields->AddField(clone);
                     }
                     fieldsHere.emplace_back(n.value, id);
@@ -330,7 +410,7 @@ bool TCClipData::RemapFrames(CZelDoc& target, TCFrameList& list)
             RestorePicture(f, m_imageStore.get(), target.GetImgStack());
         const int32_t fresh = target.NewFrameId();
         m_frameIds.emplace_back(f->m_id, fresh);
-        if (f->m_type == TCFrame::kConnector || f->m_type == TCFrame::kTextBox)
+        if (HasFrameLinks(f))
             m_linkIds.emplace_back(f->m_id, fresh);
         f->m_id = fresh;
         // The caller's main-text flag holds: a page's body frames carry main text.
@@ -367,17 +447,81 @@ bool TCClipData::RemapTableFrames(CZelDoc& target, TCFrame& tableFrame)
             RestorePicture(f, m_imageStore.get(), target.GetImgStack());
             const int32_t fresh = target.NewFrameId();
             m_frameIds.emplace_back(f->m_id, fresh);
+            // The pieces of a cell cut by a page end share the first piece's id: the first piece
+            // names the new one, the later pieces (pasted after it) take it up.
+            switch (cell->GetPieceState()) {
+            case TCTableCell::kFirstPiece:
+                m_cellPieceIds.emplace_back(f->m_id, fresh);
+                f->m_ownerFrameId = fresh;
+                break;
+            case TCTableCell::kMiddlePiece:
+            case TCTableCell::kLastPiece:
+                if (const int32_t shared = MapId(m_cellPieceIds, f->m_ownerFrameId))
+                    f->m_ownerFrameId = shared;
+                break;
+            default: break;
+            }
             f->m_id = fresh;
             RemapLineAttributes(target, f->GetFirstLine(), false, false);
         }
     return true;
 }
 
+void TCClipData::AdoptFieldSpecifics(CZelDoc& target, TCField& clone, bool foreign)
+{
+    if (auto* item = dynamic_cast<TCField_IndexItem*>(&clone)) {
+        // The entry's own formatted text refers to the clip's tables like any pasted line.
+        TCIndex* entry = item->GetEntry();
+        if (!foreign || !entry || !entry->GetNodes() || m_fieldDepth > kMaxFieldDepth)
+            return;
+        TCLine holder;
+        auto nodes = std::make_unique<TCCharNodeArray>(10);
+        for (int i = 0; i < entry->GetNodes()->GetSize(); ++i)
+            nodes->Add((*entry->GetNodes())[i]);
+        holder.SetNodes(std::move(nodes));
+        ++m_fieldDepth;
+        RemapLineAttributes(target, &holder, true, true);
+        --m_fieldDepth;
+        entry->SetNodes(holder.TakeNodes());
+    } else if (auto* sequence = dynamic_cast<TCField_Sequence*>(&clone)) {
+        // Its caption setting is the target's setting of the same label.
+        TCTypesetInfo* typeset = target.GetTypesetInfo();
+        if (!typeset || clone.GetParamLength() < 8 || !clone.ParamData())
+            return;
+        // The name is the label, "_" and a number; the field's own reading of it is used, since a
+        // label may itself hold a "_".
+        const QString label = sequence->GetLabel().isEmpty() ? clone.GetName() : sequence->GetLabel();
+        if (TCCapEnv* setting = typeset->GetCaptions().FindOrAdd(label, true))
+            fw::PutU32(clone.ParamData() + 4, setting->m_id);
+    }
+}
+
 void TCClipData::RelinkFieldReferences(TCFieldArray& targetFields)
 {
-    // Reference fields name their targets by name, which the paste kept unique; nothing refers to
-    // a pasted field by id.
-    (void)targetFields;
+    for (const auto& [old, fresh] : m_fieldIds) {
+        TCField* field = fresh > 0 ? targetFields.FindById(uint32_t(fresh)) : nullptr;
+        if (!field || !field->IsReference())
+            continue;
+        if (auto* ref = dynamic_cast<TCField_Ref*>(field)) {
+            if (ref->GetParamLength() < TCField_Ref::kParamSize)
+                continue;
+            const int32_t source = ref->GetSource();
+            const TCClipIdMap* map = source == TCField_Ref::kSourceField      ? &m_fieldIds
+                                     : source == TCField_Ref::kSourceBookmark ? &m_bookmarkIds
+                                                                              : nullptr;
+            if (map)
+                if (const int32_t mapped = MapId(*map, ref->GetTargetId()))
+                    ref->SetTargetId(mapped);
+        } else if (dynamic_cast<TCField_PageRef*>(field) && field->GetParamLength() >= 12 && field->ParamData()) {
+            // The older page reference names a bookmark (kind 0) or an index entry field (kind 1).
+            uint8_t* block = field->ParamData();
+            const uint32_t kind = fw::GetU32(block);
+            const int32_t target = int32_t(fw::GetU32(block + 8));
+            const int32_t mapped = kind == 0 ? MapId(m_bookmarkIds, target & 0xFFFF) : kind == 1 ? MapId(m_fieldIds, target) : 0;
+            if (mapped)
+                fw::PutU32(block + 8, uint32_t(mapped));
+        }
+    }
 }
 
 void TCClipData::RemapAttachedFrames(TCFrameList* first, TCFrameList* second)
@@ -396,6 +540,22 @@ bool TCClipData::RelinkFrameLinks(TCFrameList* first, TCFrameList* second)
         for (TCFrame* f = list ? list->GetFirst() : nullptr; f && depth < 32; f = list->GetNext(f)) {
             if (f->m_type == TCFrame::kGroup)
                 self(dynamic_cast<TCFrameList*>(f->GetContent()), self, depth + 1);
+            if (auto* shape = f->m_type == TCFrame::kTextBox ? dynamic_cast<TCTemplate*>(f->GetGrapAtt()) : nullptr;
+                shape && shape->HasAttachments()) {
+                // The shape keeps only the connectors that came along, under their new ids, in
+                // the order they were mapped.
+                std::vector<TCShapeAttachment> had, kept;
+                shape->GetAttachments(had);
+                for (const auto& pair : m_linkIds) {
+                    auto it = std::find_if(had.begin(), had.end(), [&](const TCShapeAttachment& a) { return a.connectorId == pair.first; });
+                    if (it == had.end())
+                        continue;
+                    kept.push_back({pair.second, it->side});
+                    had.erase(it);
+                }
+                shape->SetAttachments(kept);
+                changed = true;
+            }
             auto* linker = f->m_type == TCFrame::kConnector ? dynamic_cast<TCLinker*>(f->PeekContent()) : nullptr;
             if (!linker)
                 continue;
@@ -429,6 +589,69 @@ void TCClipData::RemapAnchorNodes()
     m_anchorNodeArrays.clear();
 }
 
+int TCClipData::UnifySeamParagraphs(TCLine* first, TCLine* last, uint16_t* out)
+{
+    if ((m_clipKind != kText && m_clipKind != kColumnText && m_clipKind != kPages) || !first || !last)
+        return 0;
+    TCLine* before = PrevInList(first);
+    TCLine* after = NextInList(last);
+    // The last pasted paragraph runs on into the line after: it takes that paragraph's values.
+    const auto joinLast = [&] {
+        if (!after)
+            return;
+        last->SetFlagByte(0, uint8_t(last->GetFlagByte(0) & ~kLineParaLast));
+        for (TCLine* l = last; l; l = l == first ? nullptr : PrevInList(l)) {
+            if (l != last && (l->IsParagraphLast() || EndsParagraph(l)))
+                break;
+            TakeParagraphValues(l, after);
+        }
+    };
+    if (!before) {
+        if (EndsParagraph(last) || BeginsWithBullet(last)) {
+            if (out && after)
+                *out = after->GetParaAttIndex();
+        } else {
+            joinLast();
+        }
+        return 1;
+    }
+    TCLine* seam = nullptr;
+    for (TCLine* l = first; l; l = l == last ? nullptr : NextInList(l))
+        if (EndsParagraph(l) || BeginsWithBullet(l)) {
+            seam = l;
+            break;
+        }
+    if (!seam) {
+        // The paste joins one paragraph: it takes that paragraph's values and outline level.
+        TCLine* from = after ? after : NextPieceLine(first->GetDocument(), last);
+        if (!from)
+            return 1;
+        for (TCLine* l = first; l; l = l == last ? nullptr : NextInList(l)) {
+            TakeParagraphValues(l, from);
+            l->SetFlagByte(2, uint8_t((l->GetFlagByte(2) & 0x0F) | (from->GetFlagByte(2) & 0xF0)));
+        }
+        return 1;
+    }
+    if (EndsParagraph(before)) {
+        if (seam == last || EndsParagraph(last))
+            return 1;
+        if (BeginsWithBullet(last) && HoldsOnlyParagraphEnd(after)) {
+            // A bulleted last paragraph stays one: its values hold over the empty paragraph end.
+            if (out)
+                *out = after->GetParaAttIndex();
+            return 1;
+        }
+        joinLast();
+        return 1;
+    }
+    // The paste starts inside a paragraph: that paragraph takes the first pasted one's values.
+    for (TCLine* l = before; l; l = l->IsParagraphFirst() ? nullptr : PrevInList(l))
+        TakeParagraphValues(l, seam);
+    if (seam != last && !EndsParagraph(last))
+        joinLast();
+    return 1;
+}
+
 int PasteClipAtCaret(TCCaret& caret, TCClipData& clip, int pasteOption)
 {
     CZelDoc* doc = caret.GetDocument();
@@ -454,7 +677,8 @@ int PasteClipAtCaret(TCCaret& caret, TCClipData& clip, int pasteOption)
     clip.m_mainText = holdsNotes ? 1 : 0;
     clip.m_mode = TCClipData::kClipboard;
     clip.m_noteMarks = 0;
-    const bool inside = index > 0;
+    // A paste at the start of a wrapped line still lands inside its paragraph.
+    const bool inside = index > 0 || !line->IsParagraphFirst();
     if (!clip.RemapLineAttributes(*doc, clip.m_text->GetFirst(), inside, false))
         return 0;
     if (holdsNotes) {
@@ -472,59 +696,41 @@ int PasteClipAtCaret(TCCaret& caret, TCClipData& clip, int pasteOption)
             doc->GetAnchoredFrameList()->AddFrame(f, TCFrame::kNoZOrder);
         }
     }
-    // The seams. Without a paragraph end the pasted text joins the paragraph at the caret and
-    // takes its values; with one, the paragraph the paste starts inside takes the values of the
-    // first pasted paragraph, and a last pasted paragraph without its end takes the values of the
-    // paragraph it runs into.
-    bool seamFirst = false;
-    uint16_t firstPara = 0, firstStyle = 0;
-    if (pasteOption != 2) {
-        const auto endsParagraph = [](const TCLine* l) {
-            const TCCharNode* n = l->GetLastNode();
-            return n && IsClipTextNode(n->kind, n->flags) && (n->value & 0xFFFF) == 10;
-        };
-        TCLine* lastEnd = nullptr;
-        for (TCLine* l = clip.m_text->GetFirst(); l; l = clip.m_text->GetNext(l))
-            if (endsParagraph(l))
-                lastEnd = l;
-        if (!lastEnd) {
-            for (TCLine* l = clip.m_text->GetFirst(); l; l = clip.m_text->GetNext(l)) {
-                l->SetParaAttIndex(line->GetParaAttIndex());
-                l->SetStyleNumber(line->GetStyleNumber());
-            }
-        } else {
-            seamFirst = inside;
-            firstPara = clip.m_text->GetFirst()->GetParaAttIndex();
-            firstStyle = clip.m_text->GetFirst()->GetStyleNumber();
-            for (TCLine* l = clip.m_text->GetNext(lastEnd); l; l = clip.m_text->GetNext(l)) {
-                l->SetParaAttIndex(line->GetParaAttIndex());
-                l->SetStyleNumber(line->GetStyleNumber());
-            }
-        }
-    }
     // Before the splice: a line that merges into the caret's line leaves its node array behind.
     clip.RemapAnchorNodes();
     TCLine* firstNew = clip.m_text->GetFirst();
-    TCLine* endLine = nullptr;
-    int endIndex = 0;
+    TCLine* lastNew = clip.m_text->GetLast();
+    // One line without a paragraph end (nor a field mark last) merges into the caret's line;
+    // otherwise the lines go in whole, keeping their own paragraph values until the seams join.
+    const TCCharNode* lastNode = firstNew->GetLastNode();
+    const bool merges = firstNew == lastNew && !EndsParagraph(firstNew) && !(lastNode && lastNode->kind == 4 && lastNode->flags);
     // The undo record below stands for the whole paste: the splice itself records nothing.
-    if (!op->InsertLines(clip.m_text.get(), 1, 1, 0, 0, 1))
+    if (!op->InsertLines(clip.m_text.get(), 0, 1, 0, 0, 1))
         return 0;
+    TCLine* endLine = caret.m_line;
+    int endIndex = caret.m_index;
+    if (!merges && pasteOption != 2)
+        clip.UnifySeamParagraphs(firstNew, lastNew, nullptr);
+    // Laid out from the first line of the paste (lines that went in front of the caret's line).
+    TCLine* from = index == 0 && !merges && firstNew->GetOwner() == line->GetOwner() ? firstNew : line;
+    for (TCLine* l = from; l; l = caretedit::NextLine(l)) {
+        MarkLineRelayout(l);
+        if (l == endLine)
+            break;
+    }
+    ComposeFromLine(doc, from, endLine, 1, 0, nullptr, 0);
+    caret.ShowCaret();
     endLine = caret.m_line;
     endIndex = caret.m_index;
-    if (seamFirst) {
-        // The caret's line keeps the text before the caret: its paragraph back to its start.
-        for (TCLine* l = line; l; l = l->IsParagraphFirst() ? nullptr : (l->GetOwner() ? l->GetOwner()->GetPrevLine(l) : nullptr)) {
-            l->SetParaAttIndex(firstPara);
-            l->SetStyleNumber(firstStyle);
-            MarkLineRelayout(l);
-        }
-    }
+    TCLine* startLine = nullptr;
+    int startIndex = 0;
+    if (!beforeOk || !before.Resolve(doc, startLine, startIndex, true))
+        startLine = endLine;
     if (holdsNotes) {
         if (clip.m_footnoteLines && clip.m_footnoteLines->GetFirst())
-            InsertPastedFootnoteTexts(doc, firstNew, 0, clip.m_footnoteLines.get());
+            InsertPastedFootnoteTexts(doc, startLine, startIndex, clip.m_footnoteLines.get());
         if (clip.m_endnoteLines && clip.m_endnoteLines->GetFirst())
-            InsertPastedEndnoteTexts(doc, firstNew, 0, clip.m_endnoteLines.get());
+            InsertPastedEndnoteTexts(doc, startLine, startIndex, clip.m_endnoteLines.get());
         RenumberAllFootnotes(doc);
         RenumberAllEndnotes(doc);
     }

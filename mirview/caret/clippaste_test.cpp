@@ -13,6 +13,13 @@
 #include "fields/bookmark.h"
 #include "fields/field.h"
 #include "fields/fieldarray.h"
+#include "fields/indexentry.h"
+#include "fields/indexfields.h"
+#include "fields/mergefields.h"
+#include "fields/sequencefield.h"
+#include "model/captionset.h"
+#include "shapes/template.h"
+#include "table/table_testing.h"
 #include "framework/clipboard.h"
 #include "model/framelist.h"
 #include "model/paraatt.h"
@@ -300,7 +307,7 @@ TEST_F(ClipPasteTest, UnreadableClipboardClipLeavesTheDocumentAlone)
     QGuiApplication::clipboard()->clear();
 }
 
-TEST_F(ClipPasteTest, ConnectorsFollowTheirShapesAndLetGoOfShapesLeftBehind)
+TEST_F(ClipPasteTest, ConnectorsAndShapesFollowEachOthersNewIdsAndLetGoOfWhatStayedBehind)
 {
     SetText(QStringLiteral("ab"));
     auto* shape = new TCFrame;
@@ -323,25 +330,47 @@ TEST_F(ClipPasteTest, ConnectorsFollowTheirShapesAndLetGoOfShapesLeftBehind)
     link->m_endFrameId = outside->m_id;
     connector->SetContent(std::move(link));
     doc->GetAnchoredFrameList()->AddFrame(connector, TCFrame::kNoZOrder);
-    // a [shape] [connector] b; the other shape stays behind.
+    // A text box with a border shape lists the connector and one that stays behind.
+    auto* box = new TCFrame;
+    box->m_type = TCFrame::kTextBox;
+    box->m_id = doc->NewFrameId();
+    box->SetFrameRect({0, 2000, 720, 2720}, true);
+    box->EnsureLineList();
+    auto border = std::make_unique<TCTemplate>();
+    border->SetAttachments({{connector->m_id, 2}, {4242, 1}});
+    box->SetGrapAtt(std::move(border));
+    doc->GetAnchoredFrameList()->AddFrame(box, TCFrame::kNoZOrder);
+    // a [shape] [connector] [box] b; the other shape stays behind.
     TCCharNodeArray* nodes = Body()->GetFirstLine()->GetNodes();
     nodes->InsertAt(1, MakeCharNode(uint32_t(shape->m_id), m_att, 3));
     nodes->InsertAt(2, MakeCharNode(uint32_t(connector->m_id), m_att, 3));
+    nodes->InsertAt(3, MakeCharNode(uint32_t(box->m_id), m_att, 3));
     Body()->GetFirstLine()->SetLineFlag(1, 1);
     std::unique_ptr<TCClipData> clip = CopyAll();
     TargetCaret().SetPosition(TargetFirst(), 0, TCCaret::kText);
     ASSERT_EQ(PasteClipAtCaret(TargetCaret(), *clip), 1);
     TCFrame* pastedShape = nullptr;
-    TCLinker* pastedLink = nullptr;
+    TCFrame* pastedConnector = nullptr;
+    TCFrame* pastedBox = nullptr;
     for (TCFrame* f = target->GetAnchoredFrameList()->GetFirst(); f; f = target->GetAnchoredFrameList()->GetNext(f)) {
         if (f->m_type == TCFrame::kRectangle)
             pastedShape = f;
         if (f->m_type == TCFrame::kConnector)
-            pastedLink = dynamic_cast<TCLinker*>(f->PeekContent());
+            pastedConnector = f;
+        if (f->m_type == TCFrame::kTextBox)
+            pastedBox = f;
     }
-    ASSERT_TRUE(pastedShape && pastedLink);
+    ASSERT_TRUE(pastedShape && pastedConnector && pastedBox);
+    auto* pastedLink = dynamic_cast<TCLinker*>(pastedConnector->PeekContent());
+    ASSERT_TRUE(pastedLink);
     EXPECT_EQ(pastedLink->m_startFrameId, pastedShape->m_id);
     EXPECT_EQ(pastedLink->m_endFrameId, 0);
+    // The box lists the pasted connector under its new id, and only it.
+    auto* pastedBorder = dynamic_cast<TCTemplate*>(pastedBox->GetGrapAtt());
+    ASSERT_TRUE(pastedBorder);
+    std::vector<TCShapeAttachment> listed;
+    pastedBorder->GetAttachments(listed);
+    EXPECT_EQ(listed, (std::vector<TCShapeAttachment> {{pastedConnector->m_id, 2}}));
 }
 
 TEST_F(ClipPasteTest, SeamsTakeTheFormattingThePartsGive)
@@ -371,4 +400,245 @@ TEST_F(ClipPasteTest, SeamsTakeTheFormattingThePartsGive)
     ASSERT_TRUE(second);
     EXPECT_EQ(second->GetParaAttIndex(), targetPara);
     EXPECT_EQ(Nodes(TargetFirst()), QStringLiteral("xp1¶p2y¶"));
+}
+
+TEST_F(ClipPasteTest, PastedFieldsReferToWhatCameAlongAndTakeTheTargetsSettings)
+{
+    SetText(QStringLiteral("abc"));
+    TCLine* source = Body()->GetFirstLine();
+    TCCharNodeArray* nodes = source->GetNodes();
+    TCBookmark* mark = doc->GetTypesetInfo()->GetBookmarks().AddBookmark(QStringLiteral("here"));
+    nodes->InsertAt(1, MakeCharNode(mark->m_id, m_att, 1, 1));
+    nodes->InsertAt(3, MakeCharNode(mark->m_id, m_att, 1, 2));
+    int at = 4;
+    // Each field goes in with its start mark, one result character and its end mark.
+    const auto put = [&](std::unique_ptr<TCField> field, const QString& name) {
+        field->SetName(name);
+        const uint16_t id = doc->GetFieldArray()->AddField(field);
+        EXPECT_NE(id, 0);
+        nodes->InsertAt(at++, MakeCharNode(id, m_att, 4, 1));
+        nodes->InsertAt(at++, MakeCharNode(u'r', m_att, 4, 4));
+        nodes->InsertAt(at++, MakeCharNode(id, m_att, 4, 2));
+        return int32_t(id);
+    };
+    const int32_t plain = put(doc->GetFieldArray()->CreateFieldByTag(0), QStringLiteral("F"));
+    put(std::make_unique<TCField_Ref>(doc.get(), TCField_Ref::kSourceBookmark, 5, 0, mark->m_id), QStringLiteral("Ref1"));
+    put(std::make_unique<TCField_Ref>(doc.get(), TCField_Ref::kSourceField, 5, 0, plain), QStringLiteral("Ref2"));
+    put(std::make_unique<TCField_Ref>(doc.get(), TCField_Ref::kSourceField, 5, 0, 999), QStringLiteral("Ref3"));
+    TCCapEnv* figure = doc->GetTypesetInfo()->GetCaptions().FindOrAdd(QStringLiteral("Figure"), true);
+    put(std::make_unique<TCField_Sequence>(doc.get(), 0, figure->m_id), QStringLiteral("Figure_1"));
+    auto item = std::make_unique<TCField_IndexItem>(doc.get());
+    auto entryNodes = std::make_unique<TCCharNodeArray>(10);
+    entryNodes->Add(MakeCharNode(u'e', m_att, 0, 8));
+    item->SetEntry(std::move(entryNodes), QStringLiteral("e"), QString(), QString());
+    put(std::move(item), QStringLiteral("IndexItem"));
+    source->SetLineFlag(1, 1);
+    std::unique_ptr<TCClipData> clip = CopyAll();
+
+    // The target already uses the ids and has other caption settings.
+    target->GetTypesetInfo()->GetBookmarks().AddBookmark(QStringLiteral("mine"));
+    for (int i = 0; i < 3; ++i) {
+        std::unique_ptr<TCField> own = target->GetFieldArray()->CreateFieldByTag(0);
+        own->SetName(QStringLiteral("Own%1").arg(i));
+        ASSERT_NE(target->GetFieldArray()->AddField(own), 0);
+    }
+    target->GetTypesetInfo()->GetCaptions().FindOrAdd(QStringLiteral("Table"), true);
+    target->GetTypesetInfo()->GetCaptions().FindOrAdd(QStringLiteral("Photo"), true);
+    TargetCaret().SetPosition(TargetFirst(), 0, TCCaret::kText);
+    ASSERT_EQ(PasteClipAtCaret(TargetCaret(), *clip), 1);
+
+    const TCBookmark* here = target->GetTypesetInfo()->GetBookmarks().FindByName(QStringLiteral("here"));
+    ASSERT_TRUE(here);
+    ASSERT_NE(here->m_id, mark->m_id) << "the fixture must move the ids";
+    TCField* pastedPlain = nullptr;
+    std::vector<TCField_Ref*> refs;
+    TCField_Sequence* sequence = nullptr;
+    TCField_IndexItem* entry = nullptr;
+    TCFieldArray* fields = target->GetFieldArray();
+    for (int i = 4; i < fields->GetSize(); ++i) {
+        TCField* f = fields->GetAt(i);
+        ASSERT_TRUE(f);
+        if (auto* r = dynamic_cast<TCField_Ref*>(f))
+            refs.push_back(r);
+        else if (auto* q = dynamic_cast<TCField_Sequence*>(f))
+            sequence = q;
+        else if (auto* e = dynamic_cast<TCField_IndexItem*>(f))
+            entry = e;
+        else
+            pastedPlain = f;
+    }
+    ASSERT_TRUE(pastedPlain && sequence && entry);
+    ASSERT_NE(int32_t(pastedPlain->GetId()), plain);
+    ASSERT_EQ(refs.size(), 3u);
+    EXPECT_EQ(refs[0]->GetTargetId(), here->m_id);
+    EXPECT_EQ(refs[1]->GetTargetId(), int32_t(pastedPlain->GetId()));
+    EXPECT_EQ(refs[2]->GetTargetId(), 999) << "a reference to something left behind is left";
+    // The sequence number counts under the target's setting of its label.
+    const TCCapEnv* targetFigure = target->GetTypesetInfo()->GetCaptions().FindOrAdd(QStringLiteral("Figure"), false);
+    ASSERT_TRUE(targetFigure);
+    EXPECT_NE(targetFigure->m_id, figure->m_id);
+    EXPECT_EQ(sequence->GetCaptionSettingId(), targetFigure->m_id);
+    // The index entry's own text uses the target's attribute table, without a bullet mark.
+    ASSERT_TRUE(entry->GetEntry()->GetNodes());
+    const TCCharNode& e = (*entry->GetEntry()->GetNodes())[0];
+    const TCTextAtt& att = target->GetTextAttArray()->GetAtOrDefault(e.attr);
+    EXPECT_EQ(target->GetFontArray()->GetAt(att.GetLatinFace())->GetFaceName(), QStringLiteral("Courier New"));
+    EXPECT_EQ(e.flags, 0);
+}
+
+TEST_F(ClipPasteTest, SplitCellsShareTheNewIdOfTheirFirstPiece)
+{
+    SetText(QStringLiteral("x"));
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    TCFrameList pieces;
+    pieces.AddFrame(tabletest::MakeTableFrame(*doc, page, 1, 2, 0, 0, 1000, 400).release(), TCFrame::kNoZOrder);
+    pieces.AddFrame(tabletest::MakeTableFrame(*doc, page, 1, 2, 0, 0, 1000, 400).release(), TCFrame::kNoZOrder);
+    TCTableCell* cut = tabletest::CellAt(TableOfFrame(pieces.GetFirst()), 0, 1);
+    TCTableCell* rest = tabletest::CellAt(TableOfFrame(pieces.GetLast()), 0, 1);
+    cut->SetPieceState(TCTableCell::kFirstPiece);
+    cut->GetFrame()->m_ownerFrameId = cut->GetFrame()->m_id;
+    rest->SetPieceState(TCTableCell::kLastPiece);
+    rest->GetFrame()->m_ownerFrameId = cut->GetFrame()->m_id;
+    const int32_t oldShared = cut->GetFrame()->m_id;
+    TCClipData clip;
+    clip.m_clipKind = TCClipData::kObjects;
+    clip.m_mode = TCClipData::kClipboard;
+    clip.CopyDocumentAttributes(*doc);
+    clip.m_sourceSerial = doc->GetSerial();
+    ASSERT_TRUE(clip.RemapFrames(*target, pieces));
+    EXPECT_NE(cut->GetFrame()->m_id, oldShared);
+    EXPECT_EQ(cut->GetSplitId(), cut->GetFrame()->m_id);
+    EXPECT_EQ(rest->GetSplitId(), cut->GetFrame()->m_id);
+    // A whole cell keeps no shared id.
+    EXPECT_EQ(tabletest::CellAt(TableOfFrame(pieces.GetLast()), 0, 0)->GetSplitId(), 0);
+}
+
+// Which paragraph values the last pasted paragraph ends with, by where the paste lands.
+TEST_F(ClipPasteTest, SeamsOfABulletedLastParagraph)
+{
+    struct Case {
+        const char* name;
+        const char* targetText;
+        int caretOffset;
+        bool bulletOnLast;
+        bool lastKeepsOwn;
+    };
+    const Case cases[] = {
+        {"before an empty paragraph, bulleted: stays its own", "x\n", 2, true, true},
+        {"before an empty paragraph, plain: joins it", "x\n", 2, false, false},
+        {"at the document's start, bulleted: stays its own", "yz", 0, true, true},
+        {"at the document's start, plain: joins the text after", "yz", 0, false, false},
+        {"inside a paragraph, plain: joins the text after", "yz", 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetText(QStringLiteral("p1\np2"));
+        TCParaAtt indented = doc->GetParaAttArray()->GetAt(0);
+        indented.data()[4] = uint8_t(indented.data()[4] + 9);
+        const uint16_t own = doc->GetParaAttArray()->FindOrAdd(indented);
+        for (TCLine* l = Body()->GetFirstLine(); l; l = Next(l))
+            l->SetParaAttIndex(own);
+        if (c.bulletOnLast)
+            Next(Body()->GetFirstLine())->GetNodes()->operator[](0).flags = 8;
+        std::unique_ptr<TCClipData> clip = CopyAll(); // "p1¶p2": the second paragraph has no end
+        target = std::make_unique<CZelDoc>();
+        ASSERT_TRUE(target->OnNewDocument());
+        TCLine* t = TargetFirst();
+        const QString text = QString::fromUtf8(c.targetText);
+        int i = 0;
+        for (const QString& para : text.split(QLatin1Char('\n'))) {
+            for (QChar ch : para)
+                t->GetNodes()->InsertAt(i++, MakeCharNode(ch.unicode(), 0, 0));
+            if (para != text.split(QLatin1Char('\n')).last())
+                t->GetNodes()->InsertAt(i++, MakeCharNode(10, 0, 0));
+        }
+        ReflowFrame(target.get(), TargetFirst()->GetFrame());
+        TCLine* at = TargetFirst();
+        int offset = c.caretOffset;
+        while (offset >= at->GetCharCount() && caretedit::NextLine(at)) {
+            offset -= at->GetCharCount();
+            at = caretedit::NextLine(at);
+        }
+        TargetCaret().SetPosition(at, offset, TCCaret::kText);
+        ASSERT_EQ(PasteClipAtCaret(TargetCaret(), *clip), 1);
+        const TCLine* p2 = nullptr;
+        for (const TCLine* l = TargetFirst(); l && !p2; l = caretedit::NextLine(l))
+            for (int k = 0; k + 1 < l->GetCharCount(); ++k)
+                if (l->GetCharNode(uint16_t(k))->value == u'p' && l->GetCharNode(uint16_t(k + 1))->value == u'2')
+                    p2 = l;
+        ASSERT_TRUE(p2);
+        const bool keptOwn = target->GetParaAttArray()->GetAt(p2->GetParaAttIndex()).data()[4] == indented.data()[4];
+        EXPECT_EQ(keptOwn, c.lastKeepsOwn) << Nodes(TargetFirst()).toStdString();
+    }
+}
+
+TEST_F(ClipPasteTest, CopyAgainLeavesTheClipsFrameAndPictureItsOwn)
+{
+    SetText(QStringLiteral("ab"));
+    TCImgStack& store = *doc->GetImgStack();
+    auto* picture = new TCImgObj(QString(), &store, store.AddImageData(QString(), pagetest::SolidDib(4, 4, 0x00FF00), true), true);
+    picture->m_id = doc->NewFrameId();
+    picture->SetFrameRect({0, 0, 720, 720}, true);
+    doc->GetAnchoredFrameList()->AddFrame(picture, TCFrame::kNoZOrder);
+    Body()->GetFirstLine()->GetNodes()->InsertAt(1, MakeCharNode(uint32_t(picture->m_id), m_att, 3));
+    Body()->GetFirstLine()->SetLineFlag(1, 1);
+    std::unique_ptr<TCClipData> clip = CopyAll();
+    ASSERT_TRUE(clip->m_anchoredFrames);
+    auto* own = dynamic_cast<TCImgObj*>(clip->m_anchoredFrames->GetFirst());
+    ASSERT_TRUE(own);
+    const int32_t ownId = own->m_id, ownKey = own->m_imageKey;
+    // One clip remapped twice with copies of its line, as a caller pasting it several times does.
+    clip->m_copyAgain = 1;
+    clip->m_mode = TCClipData::kClipboard;
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 2; ++i) {
+        TCLine line(*clip->m_text->GetFirst());
+        auto nodes = std::make_unique<TCCharNodeArray>(10);
+        for (int k = 0; k < clip->m_text->GetFirst()->GetCharCount(); ++k)
+            nodes->Add(*clip->m_text->GetFirst()->GetCharNode(uint16_t(k)));
+        line.SetNodes(std::move(nodes));
+        ASSERT_TRUE(clip->RemapLineAttributes(*target, &line, false, false));
+        clip->m_anchorNodeArrays.clear();
+        for (TCFrame* f = target->GetAnchoredFrameList()->GetFirst(); f; f = target->GetAnchoredFrameList()->GetNext(f))
+            if (f->m_anchorLine == &line)
+                f->m_anchorLine = nullptr;
+        for (int k = 0; k < line.GetCharCount(); ++k)
+            if (line.GetCharNode(uint16_t(k))->IsObject())
+                ids.push_back(int32_t(line.GetCharNode(uint16_t(k))->value));
+    }
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_NE(ids[0], ids[1]);
+    for (int32_t id : ids)
+        EXPECT_TRUE(target->GetAnchoredFrameList()->FindFrameById(id)) << id;
+    ASSERT_EQ(target->GetImgStack()->GetSize(), 1);
+    EXPECT_EQ(target->GetImgStack()->GetAt(0)->m_refs, 2);
+    // The clip's frame is still there as it was, its picture in the clip's own store.
+    EXPECT_EQ(clip->m_anchoredFrames->GetFirst(), own);
+    EXPECT_EQ(own->m_id, ownId);
+    EXPECT_EQ(own->GetImageStack(), clip->m_imageStore.get());
+    EXPECT_EQ(own->m_imageKey, ownKey);
+    EXPECT_TRUE(clip->m_imageStore->FindItem(ownKey));
+}
+
+TEST_F(ClipPasteTest, APasteAtTheStartOfAWrappedLineMergesItsFirstParagraph)
+{
+    SetText(QStringLiteral("ab\ncd"));
+    for (TCLine* l = Body()->GetFirstLine(); l; l = Next(l))
+        l->GetNodes()->operator[](0).flags = 8;
+    std::unique_ptr<TCClipData> clip = CopyAll();
+    // A target paragraph long enough to wrap; the paste goes at the start of its second line.
+    TCLine* t = TargetFirst();
+    t->GetNodes()->InsertText(QString(300, QLatin1Char('w')), 0, 0);
+    MarkLineRelayout(t);
+    ReflowFrame(target.get(), t->GetFrame());
+    TCLine* wrapped = caretedit::NextLine(TargetFirst());
+    ASSERT_TRUE(wrapped && !wrapped->IsParagraphFirst()) << "the fixture must wrap";
+    TargetCaret().SetPosition(wrapped, 0, TCCaret::kText);
+    ASSERT_EQ(PasteClipAtCaret(TargetCaret(), *clip), 1);
+    std::vector<int> flags;
+    for (const TCLine* l = TargetFirst(); l; l = caretedit::NextLine(l))
+        for (int i = 0; i < l->GetCharCount(); ++i)
+            if (l->GetCharNode(uint16_t(i))->value == u'a' || l->GetCharNode(uint16_t(i))->value == u'c')
+                flags.push_back(l->GetCharNode(uint16_t(i))->flags);
+    EXPECT_EQ(flags, (std::vector<int> {0, 8}));
 }

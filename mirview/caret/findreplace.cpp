@@ -21,6 +21,8 @@
 #include "model/markedtext.h"
 #include "model/textatt.h"
 #include "table/table.h"
+#include "tableedit/tablemanager.h"
+#include "view/frametext.h"
 
 namespace {
 
@@ -294,6 +296,30 @@ bool TCFindReplace::AttemptUp(TCPosition anchor)
     return true;
 }
 
+void TCFindReplace::PrepareLine(TCPosition& position)
+{
+    TCLine* line = position.GetLine();
+    CZelDoc* doc = Document();
+    TCFrame* frame = line ? line->GetFrame() : nullptr;
+    if (!doc || !frame || frame == m_preparedFrame || (line->GetY() != -1 && !line->IsRelayoutPending()))
+        return;
+    // A frame is composed once per search: text that stays unlaid (a frame without a page) is
+    // read as it stands rather than tried again at every character.
+    m_preparedFrame = frame;
+    // Composing may replace lines: the place and the scope's line are found again afterwards.
+    TCPositionKey at, scope;
+    if (!at.Set(doc, frame, line, position.GetIndex()))
+        return;
+    const bool scoped = m_scopeLine && scope.Set(doc, m_scopeLine->GetFrame(), m_scopeLine, 0);
+    EnsureFrameLaidOut(doc, frame);
+    TCLine* l = nullptr;
+    int index = 0;
+    if (at.Resolve(doc, l, index, true) && l)
+        position = TCPosition(l, uint16_t(index));
+    if (scoped && scope.Resolve(doc, l, index, true) && l)
+        m_scopeLine = l;
+}
+
 int TCFindReplace::FindNext()
 {
     TCWaitCursorScope wait;
@@ -304,6 +330,7 @@ int TCFindReplace::FindNext()
         return kNoText;
     if (m_newSearch)
         SetupSelectionScope();
+    m_preparedFrame = nullptr;
     const bool up = GetDirection() == kUp;
     const bool selected = m_options & kMatchSelected;
     // The starting point.
@@ -341,6 +368,7 @@ int TCFindReplace::FindNext()
             if (r == kStayedInScope || r == kRestarted)
                 return r;
         }
+        PrepareLine(p);
         const TCCharNode* n = p.GetNode(up ? 1 : 2);
         if (n && CompareNode(doc, n, first, true) && (up ? AttemptUp(p) : AttemptDown(p))) {
             m_newSearch = false;
@@ -360,8 +388,14 @@ void TCFindReplace::SelectMatch(TCCaret* caret)
 {
     if (!caret)
         return;
-    m_options &= ~kWidened;
     CZelDoc* doc = Document();
+    // A cell block gives way to the match: the table manager lets it go, the caret holds nothing
+    // until the match is applied.
+    if (TCTableManager* tables = doc ? doc->GetTableManager() : nullptr; tables && tables->m_selectionState) {
+        tables->EndCellSelection(0);
+        caret->ClearMode();
+    }
+    m_options &= ~kWidened;
     // A match that starts or ends inside marked text takes in the whole marked runs.
     TCPosition& start = m_range.m_start;
     TCPosition& end = m_range.m_end;

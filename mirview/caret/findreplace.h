@@ -17,6 +17,7 @@
 
 class CZelDoc;
 class TCCaret;
+class TCFrame;
 class TCLine;
 class TCZelOp;
 class QWidget;
@@ -66,6 +67,10 @@ public:
     void SetupSelectionScope();
     bool IsInScope(const TCPosition& position, int length) const;
     bool CompareNode(CZelDoc* doc, const TCCharNode* node, int searchIndex, bool first);
+    // Before a line's text is read: a line not laid out, or waiting for relayout, has its frame's
+    // pending paragraphs composed; the position (and the scope's line) then name the same place
+    // in the composed lines.
+    void PrepareLine(TCPosition& position);
 
     int GetDirection() const { return int((m_options & kDirectionMask) >> kDirectionShift); }
     void SetDirection(int direction)
@@ -98,6 +103,8 @@ private:
     int LeaveScope();
 
     TCZelOp* m_op = nullptr;
+    // The frame the current search last composed (PrepareLine).
+    TCFrame* m_preparedFrame = nullptr;
     QString m_search;
     QString m_replace;
     QStringList m_searchHistory;

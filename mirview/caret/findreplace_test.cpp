@@ -1,5 +1,6 @@
 #include "caret/findreplace.h"
 
+#include "app/zelapp.h"
 #include "caret/caretedit_testdoc.h"
 #include "editing/editservices.h"
 #include "editing/zelop.h"
@@ -7,6 +8,7 @@
 #include "framework/prompt.h"
 #include "layout/opendocs.h"
 #include "model/framelist.h"
+#include "tableedit/tablemanager.h"
 
 class FindTest : public CaretEditTest {
 protected:
@@ -223,4 +225,47 @@ TEST_F(FindTest, AMatchInsideAVietnameseClusterTakesInTheToneMark)
     ASSERT_EQ(Find(QStringLiteral("ae")), 1);
     // The match ends between the vowel and its tone mark: it takes the mark too.
     EXPECT_EQ(Match(), std::make_pair(0, 3));
+}
+
+TEST_F(FindTest, TextWaitingForLayoutIsComposedBeforeItIsSearched)
+{
+    SetText(QStringLiteral("one two"));
+    // New text in the line, not laid out yet: the search composes it before reading it.
+    TCLine* line = Body()->GetFirstLine();
+    line->GetNodes()->InsertText(QStringLiteral("three "), m_att, 4);
+    MarkLineRelayout(line);
+    PlaceAt(0);
+    ASSERT_EQ(Find(QStringLiteral("three")), 1);
+    EXPECT_EQ(Match(), std::make_pair(4, 9));
+    EXPECT_FALSE(Caret().m_line->IsRelayoutPending());
+    EXPECT_NE(Caret().m_line->GetY(), -1);
+}
+
+TEST_F(FindTest, SelectingAMatchEndsACellBlock)
+{
+    SetText(QStringLiteral("find me"));
+    TCTableManager* tables = doc->GetTableManager();
+    ASSERT_TRUE(tables);
+    tables->m_selectionState = 1;
+    PlaceAt(0);
+    ASSERT_EQ(Find(QStringLiteral("me")), 1);
+    EXPECT_EQ(tables->m_selectionState, 0);
+    EXPECT_EQ(Caret().m_mode, TCCaret::kBlock);
+    EXPECT_EQ(Match(), std::make_pair(5, 7));
+}
+
+TEST(ProgramFindEngine, GoesAtTheProgramsExitWithItsHistories)
+{
+    fw::TempProfile profile;
+    fw::ScriptedResponder responder;
+    fw::ScopedPromptResponder scope(&responder);
+    InstallDocumentServices();
+    TheApp().InitCore({"mirview"});
+    ProgramFindEngine(nullptr).SetSearchText(QStringLiteral("kept for the next run"));
+    TheApp().ExitInstance();
+    EXPECT_EQ(ExistingProgramFindEngine(), nullptr);
+    QStringList saved;
+    LoadProfileList(saved, QStringLiteral("SearchStr"));
+    ASSERT_FALSE(saved.isEmpty());
+    EXPECT_EQ(saved.front(), QStringLiteral("kept for the next run"));
 }

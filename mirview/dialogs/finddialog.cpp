@@ -2,12 +2,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "caret/caret.h"
@@ -175,6 +177,12 @@ void CFindReplaceDlg::OnFindNext()
             if (!quietCaret)
                 m_engine->SelectMatch(caret);
             caret->ShowCaret();
+            // The window steps aside from the found text.
+            if (m_view && caret->m_caretHeight) {
+                const QPoint at = m_view->DocToClientPoint(caret->m_caretPos);
+                const QRect match(m_view->mapToGlobal(QPoint(0, at.y())), QSize(m_view->width(), caret->m_caretHeight));
+                MoveClearOf(match);
+            }
             break;
         }
         if (r == TCFindReplace::kStayedInScope)
@@ -196,6 +204,38 @@ void CFindReplaceDlg::OnFindNext()
     if (doc)
         doc->UpdateAllViews(nullptr);
     m_findNext->setFocus();
+}
+
+int EditUpdateEventType()
+{
+    static const int type = QEvent::registerEventType();
+    return type;
+}
+
+bool CFindReplaceDlg::event(QEvent* e)
+{
+    if (e->type() == EditUpdateEventType()) {
+        ReadControls();
+        UpdateControls();
+        return true;
+    }
+    return QDialog::event(e);
+}
+
+void CFindReplaceDlg::MoveClearOf(const QRect& area)
+{
+    const QRect frame = frameGeometry();
+    if (!area.isValid() || !frame.intersects(area))
+        return;
+    const QScreen* screen = this->screen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    constexpr int kGap = 8;
+    QPoint to(frame.left(), area.bottom() + 1 + kGap);
+    if (room.isValid() && to.y() + frame.height() > room.bottom() + 1)
+        to.setY(area.top() - kGap - frame.height());
+    if (room.isValid() && to.y() < room.top())
+        to.setY(room.top());
+    move(to);
 }
 
 void CFindReplaceDlg::reject()

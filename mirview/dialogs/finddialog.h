@@ -38,9 +38,14 @@ public:
     CZelView* View() const { return m_view; }
     // Lets go of the engine (the window is closing, or the engine goes first).
     void Detach();
+    // Moves the window off a screen rectangle (the found text), below it or, without room there,
+    // above it; nothing when they do not meet.
+    void MoveClearOf(const QRect& area);
 
 protected:
     void reject() override;
+    // The program's edit-change message: the controls are read and brought up to date.
+    bool event(QEvent* e) override;
 
 private:
     CZelView* m_view = nullptr;
@@ -54,6 +59,10 @@ private:
     QRadioButton* m_down = nullptr;
     QRadioButton* m_all = nullptr;
 };
+
+// The program-wide event that edit controls of the program send when their text changed
+// ("MagicEditUpdate"); registered once per process.
+int EditUpdateEventType();
 
 // Closes the engine's open dialog, else opens one for the view (the view's command 4101).
 void ToggleFindDialog(CZelView* view, TCFindReplace& engine);

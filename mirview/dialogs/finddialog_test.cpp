@@ -186,3 +186,42 @@ TEST_F(FindDialogTest, KeysAndClicksStartTheNextSearchAfreshAndSpellingClosesThe
     view->OnCheckSpelling();
     EXPECT_FALSE(Dialog());
 }
+
+TEST_F(FindDialogTest, TheEditChangeMessageBringsTheControlsUpToDate)
+{
+    view->OnCommand(4101);
+    ASSERT_TRUE(Dialog());
+    QComboBox* combo = Control<QComboBox>(CFindReplaceDlg::kSearchCombo);
+    {
+        // A text put in without the combo's own notice.
+        const QSignalBlocker quiet(combo);
+        combo->setEditText(QStringLiteral("quick"));
+    }
+    EXPECT_FALSE(Control<QPushButton>(CFindReplaceDlg::kFindNext)->isEnabled());
+    QEvent update {QEvent::Type(EditUpdateEventType())};
+    QApplication::sendEvent(Dialog(), &update);
+    EXPECT_TRUE(Control<QPushButton>(CFindReplaceDlg::kFindNext)->isEnabled());
+}
+
+TEST_F(FindDialogTest, TheWindowStepsAsideFromTheFoundText)
+{
+    view->show();
+    view->OnCommand(4101);
+    ASSERT_TRUE(Dialog());
+    Type(QStringLiteral("quick"));
+    FindNext();
+    ASSERT_EQ(Selected(), QStringLiteral("quick"));
+    ASSERT_GT(Caret().m_caretHeight, 0);
+    const QPoint at = view->DocToClientPoint(Caret().m_caretPos);
+    const QRect line(view->mapToGlobal(QPoint(0, at.y())), QSize(view->width(), Caret().m_caretHeight));
+    // The window is put over that line, and the same text is searched again from the line's start.
+    Dialog()->move(Dialog()->frameGeometry().left(), line.top() - 10);
+    ASSERT_TRUE(Dialog()->frameGeometry().intersects(line));
+    TCLine* matchLine = Caret().m_line;
+    Caret().SetPosition(matchLine, 0, TCCaret::kText);
+    Engine().m_options &= ~TCFindReplace::kMatchSelected;
+    Engine().m_newSearch = true;
+    FindNext();
+    ASSERT_EQ(Caret().m_line, matchLine);
+    EXPECT_FALSE(Dialog()->frameGeometry().intersects(line)) << "line at " << line.y() << ", window at " << Dialog()->frameGeometry().y();
+}
