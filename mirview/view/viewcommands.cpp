@@ -30,6 +30,7 @@
 #include "view/keystate.h"
 #include "view/selmarks.h"
 #include "view/viewcaretcommands.h"
+#include "view/viewclip.h"
 #include "view/viewnotes.h"
 #include "view/viewdialogs.h"
 #include "view/viewgenerated.h"
@@ -318,6 +319,9 @@ void CZelView::BuildCommandMap()
 
     // ---- pictures ----
     AddPictureCommands(*this, m);
+
+    // ---- clipboard: copy, cut, paste, delete, select all ----
+    AddClipCommands(*this, m);
 
     // ---- status panes ----
     m.OnUpdateRange(8502, 8513, [this](CmdUI& ui) { UpdateStatusPane(ui); });
