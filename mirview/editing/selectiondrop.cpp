@@ -11,6 +11,7 @@
 #include "docfile/zeldoc.h"
 #include "editing/editstate.h"
 #include "editing/macrorecord.h"
+#include "editing/charnode.h"
 #include "editing/notes.h"
 #include "editing/zelop.h"
 #include "model/modeltypes.h"
@@ -130,6 +131,19 @@ void SetTopAlignment(CZelDoc& doc, TCLine* first)
         if (l->IsParagraphLast())
             break;
     }
+}
+
+// Whether two keys name the same text chain (the body text runs over pages as one).
+bool SameText(const TCPositionKey& a, const TCPositionKey& b)
+{
+    if (a.frameType != b.frameType || a.noteNumber != b.noteNumber)
+        return false;
+    return a.frameType == TCFrame::kBodyText || a.frameId == b.frameId;
+}
+
+bool AtOrAfter(const TCPositionKey& a, const TCPositionKey& b)
+{
+    return a.lineIndex > b.lineIndex || (a.lineIndex == b.lineIndex && a.charIndex >= b.charIndex);
 }
 
 TCPosition* DropPositionHook()
@@ -320,8 +334,10 @@ void DropSelection(TCZelOp& op, fw::DC* dc, uint32_t& keys, int textFlag, TCUndo
     if (!record)
         MovePositionOutOfField(drop);
     OrderPositions(a, ai, c, ci);
-    TCPositionKey origin;
+    TCPositionKey origin, end, target;
     origin.Set(doc, a->GetFrame(), a, ai);
+    end.Set(doc, c->GetFrame(), c, ci);
+    const bool keyed = target.Set(doc, drop.GetLine()->GetFrame(), drop.GetLine(), drop.GetIndex()) != 0;
     TCUndoManager* undo = op.GetUndoManager();
     std::unique_ptr<GroupScope> group;
     if (!record && !EditState().bulkLoad)
@@ -336,6 +352,21 @@ void DropSelection(TCZelOp& op, fw::DC* dc, uint32_t& keys, int textFlag, TCUndo
     if (!clip)
         return;
     clip->m_sourceDoc = doc;
+    // The drop position after the removal: found again by paragraph and offset, moved back by
+    // what left the text before it.
+    if (!copy && keyed) {
+        if (SameText(target, end) && AtOrAfter(target, end)) {
+            if (target.lineIndex == end.lineIndex)
+                target.charIndex = origin.charIndex + (target.charIndex - end.charIndex);
+            target.lineIndex -= end.lineIndex - origin.lineIndex;
+        }
+        TCLine* line = nullptr;
+        int index = 0;
+        if (target.Resolve(doc, line, index, true) && line)
+            drop.Set(line, index);
+        else
+            drop.Clear();
+    }
     if (!drop.GetLine() || !drop.IsValid())
         return;
     const int pasted = PasteClipData(op, *clip, textFlag, copy ? 1 : 0, record);

@@ -1,0 +1,288 @@
+// The view's clipboard commands through its command map (copy and select all on a read-only
+// document, pasting twice, pasting what another program put there), the import's order of
+// formats, the document-file test of dropped files, and drops of the text selection with their
+// undo giving the saved streams back.
+#include "view/viewclip.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QUrl>
+
+#include "caret/caret.h"
+#include "caret/clipboardclip.h"
+#include "caret/clipdata.h"
+#include "caret/position.h"
+#include "editing/editstate.h"
+#include "editing/inputservices.h"
+#include "editing/selectiondrop.h"
+#include "editing/zelop.h"
+#include "framework/clipboard.h"
+#include "layout/lineedit.h"
+#include "model/framegeom.h"
+#include "undo/undo_testdoc.h"
+#include "undo/undorecord.h"
+#include "view/rangeservices.h"
+#include "view/viewdoc_testing.h"
+#include "view/viewhosts.h"
+#include "view/zelview.h"
+
+namespace {
+
+// Every table the view's clipboard half fills, put back afterwards.
+class ScopedClipSlots {
+public:
+    ScopedClipSlots()
+        : m_view(ViewServices()), m_input(InputServices()), m_geom(FrameGeomServices()), m_lines(LineEditHooks()),
+          m_undo(UndoServices()), m_range(RangeCommandServices())
+    {
+        InstallViewClipServices();
+    }
+    ~ScopedClipSlots()
+    {
+        ViewServices() = m_view;
+        InputServices() = m_input;
+        FrameGeomServices() = m_geom;
+        LineEditHooks() = m_lines;
+        UndoServices() = m_undo;
+        RangeCommandServices() = m_range;
+        DropPosition().Clear();
+        fw::ClearClipboardClip();
+    }
+
+private:
+    std::remove_reference_t<decltype(ViewServices())> m_view;
+    std::remove_reference_t<decltype(InputServices())> m_input;
+    std::remove_reference_t<decltype(FrameGeomServices())> m_geom;
+    std::remove_reference_t<decltype(LineEditHooks())> m_lines;
+    std::remove_reference_t<decltype(UndoServices())> m_undo;
+    std::remove_reference_t<decltype(RangeCommandServices())> m_range;
+};
+
+class ViewClipTest : public undotest::UndoDocTest {
+protected:
+    void SetUp() override
+    {
+        m_plain = true;
+        m_paragraphs = 6;
+        undotest::UndoDocTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_slots = std::make_unique<ScopedClipSlots>();
+        view = std::make_unique<CZelView>(doc.get());
+        view->resize(640, 480);
+        view->OnInitialUpdate();
+        view->GetZelOp()->m_mouseMode = 1;
+        doc->m_caret->SetOwner(view->GetZelOp(), false);
+        // The view's first update lays out what was pending: that is the state to come back to.
+        s0 = Save();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        m_slots.reset();
+        undotest::UndoDocTest::TearDown();
+    }
+    TCCaret& Caret() { return *doc->m_caret; }
+    // The characters of paragraph n (without its paragraph mark).
+    QString Text(int n) const
+    {
+        QString out;
+        for (TCLine* l = Paragraph(n); l; l = undotest::NextLine(l)) {
+            for (int i = 0; i < l->GetCharCount(); ++i) {
+                const TCCharNode* node = l->GetCharNode(uint16_t(i));
+                if (node->kind == 0 && node->value != 10)
+                    out += QChar(char16_t(node->value));
+            }
+            if (l->IsParagraphLast())
+                break;
+        }
+        return out;
+    }
+    // The line and index of the k-th character of paragraph n.
+    std::pair<TCLine*, int> At(int n, int k) const
+    {
+        for (TCLine* l = Paragraph(n); l; l = undotest::NextLine(l)) {
+            if (k < l->GetCharCount() || l->IsParagraphLast())
+                return {l, k};
+            k -= l->GetCharCount();
+        }
+        return {nullptr, 0};
+    }
+    void Select(int n, int from, int to)
+    {
+        auto [a, ai] = At(n, from);
+        auto [c, ci] = At(n, to);
+        Caret().SetSelection(a, ai, c, ci);
+    }
+    void PlaceCaret(int n, int k)
+    {
+        auto [l, i] = At(n, k);
+        Caret().SetPosition(l, i, TCCaret::kText);
+    }
+    void ExpectUndoneToStart(int pushed)
+    {
+        for (int i = 0; i < pushed; ++i)
+            ASSERT_EQ(Undo().Undo(Op()), 1);
+        undotest::Streams undone = Save(), start = s0;
+        undone.erase(QStringLiteral("Attribute"));
+        start.erase(QStringLiteral("Attribute"));
+        EXPECT_TRUE(undone == start) << undotest::Differences(start, undone).toStdString() << "\n" << Dump().toStdString();
+    }
+
+    viewtest::ScopedOptions m_options;
+    ScopedViewServices m_viewServices;
+    std::unique_ptr<ScopedClipSlots> m_slots;
+    std::unique_ptr<CZelView> view;
+};
+
+TEST_F(ViewClipTest, CopyAndSelectAllWorkReadOnlyWhilePasteChangesNothing)
+{
+    doc->m_flags |= CZelDoc::kReadOnly;
+    PlaceCaret(1, 3);
+    ASSERT_TRUE(view->OnCommand(57642));
+    EXPECT_EQ(Caret().m_mode, TCCaret::kBlock);
+    ASSERT_TRUE(view->OnCommand(57634));
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(copied.startsWith(Text(0))) << copied.toStdString();
+    EXPECT_TRUE(copied.contains(Text(5))) << copied.toStdString();
+    EXPECT_TRUE(copied.contains(QStringLiteral("\r\n")));
+    PlaceCaret(2, 0);
+    view->OnCommand(57637);
+    view->OnCommand(57635);
+    EXPECT_TRUE(Save() == s0);
+}
+
+TEST_F(ViewClipTest, TwoPastesGiveTheSameClipAndAfterAnotherOwnerThePasteReadsTheClipboard)
+{
+    const QString word = Text(1).mid(2, 9);
+    Select(1, 2, 11);
+    s0 = Save(); // the selection marks its lines for the highlight
+    ASSERT_TRUE(view->OnCommand(57634));
+    EXPECT_TRUE(Save() == s0) << "a copy changes nothing";
+    const int before = Undo().GetUndoCount();
+    PlaceCaret(3, 0);
+    view->OnCommand(57637);
+    view->OnCommand(57637);
+    EXPECT_TRUE(Text(3).startsWith(word + word)) << Text(3).toStdString();
+    // Another program's text: its CR LF ends a paragraph.
+    QGuiApplication::clipboard()->setText(QStringLiteral("xyz\r\nabc"));
+    EXPECT_EQ(CurrentClipboardClipData(), nullptr);
+    PlaceCaret(4, 0);
+    view->OnCommand(57637);
+    EXPECT_EQ(Text(4), QStringLiteral("xyz"));
+    EXPECT_TRUE(Text(5).startsWith(QStringLiteral("abc"))) << Text(5).toStdString();
+    ExpectUndoneToStart(Undo().GetUndoCount() - before);
+}
+
+TEST_F(ViewClipTest, TheImportTakesTheRichestFormatItCanRead)
+{
+    // The private clip wins over the text beside it.
+    Select(2, 0, 4);
+    TCClipData clip;
+    ASSERT_TRUE(clip.CopyTextSelection(Caret()));
+    const QString clipText = Text(2).left(4);
+    QMimeData both;
+    both.setData(fw::ClipboardFormatMime(PrivateClipFormat()), WriteClipBytes(clip));
+    both.setText(QStringLiteral("OTHER"));
+    PlaceCaret(1, 0);
+    EXPECT_NE(ImportDataObject(*view, false, &both, nullptr, 0), 0);
+    EXPECT_TRUE(Text(1).startsWith(clipText)) << Text(1).toStdString();
+    EXPECT_FALSE(Text(1).contains(QStringLiteral("OTHER")));
+    // RTF or HTML alone: no importer reads them, the import fails and nothing changes.
+    const undotest::Streams now = Save();
+    for (const char* mime : {"text/rtf", "text/html"}) {
+        SCOPED_TRACE(mime);
+        QMimeData alone;
+        alone.setData(QString::fromLatin1(mime), QByteArrayLiteral("{\\rtf1 x}<b>x</b>"));
+        PlaceCaret(1, 0);
+        EXPECT_EQ(ImportDataObject(*view, false, &alone, nullptr, 0), 0);
+    }
+    EXPECT_TRUE(Save() == now);
+    // HTML with text pastes the text.
+    QMimeData html;
+    html.setHtml(QStringLiteral("<b>bold</b>"));
+    html.setText(QStringLiteral("bold"));
+    PlaceCaret(4, 0);
+    EXPECT_NE(ImportDataObject(*view, false, &html, nullptr, 0), 0);
+    EXPECT_TRUE(Text(4).startsWith(QStringLiteral("bold")));
+}
+
+TEST_F(ViewClipTest, DroppedDocumentFilesAreToldByTheirFileName)
+{
+    struct Row {
+        const char* path;
+        bool document;
+    } rows[] = {
+        {"/tmp/a.mrt", true},       {"/tmp/A.MRT", true},       {"/tmp/form.frm", true},
+        {"/tmp/b.mrt.bak", true},   {"/tmp/c.Mrt", false},      {"/tmp/pic.png", false},
+        {"/tmp/x.mrt/pic.png", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.path);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromLatin1(r.path))});
+        EXPECT_EQ(DataHasDocumentFiles(&data), r.document);
+    }
+}
+
+TEST_F(ViewClipTest, TextDropsMoveOrCopyAndEachUndoesInOneStep)
+{
+    struct Row {
+        const char* name;
+        int from, to, drop;
+        bool copy;
+        // The paragraph's text afterwards, from the one before.
+        std::function<QString(const QString&)> expect;
+        bool changes;
+    };
+    const Row rows[] = {
+        {"on itself: only the caret moves", 2, 8, 5, false, [](const QString& t) { return t; }, false},
+        {"with Ctrl at the range's end: duplicated", 2, 8, 8, true,
+            [](const QString& t) { return t.left(8) + t.mid(2, 6) + t.mid(8); }, true},
+        {"with Ctrl at the range's start: duplicated", 2, 8, 2, true,
+            [](const QString& t) { return t.left(2) + t.mid(2, 6) + t.mid(2); }, true},
+        {"a move to a later place of the line lands at the drop caret", 2, 5, 12, false,
+            [](const QString& t) { return t.left(2) + t.mid(5, 7) + t.mid(2, 3) + t.mid(12); }, true},
+        {"a move to an earlier place", 6, 9, 1, false,
+            [](const QString& t) { return t.left(1) + t.mid(6, 3) + t.mid(1, 5) + t.mid(9); }, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString before = Text(1);
+        Select(1, r.from, r.to);
+        auto [line, index] = At(1, r.drop);
+        DropPosition().Set(line, index);
+        const int count = Undo().GetUndoCount();
+        uint32_t keys = r.copy ? winmsg::MK_CONTROL : 0;
+        DropSelection(*view->GetZelOp(), nullptr, keys, 1, nullptr);
+        EXPECT_EQ(Text(1), r.expect(before));
+        EXPECT_EQ(DropPosition().GetLine(), nullptr);
+        if (!r.changes) {
+            EXPECT_EQ(Caret().m_mode, TCCaret::kText);
+            EXPECT_EQ(Undo().GetUndoCount(), count);
+            continue;
+        }
+        ExpectUndoneToStart(1);
+        EXPECT_EQ(Undo().GetUndoCount(), count) << "one step";
+    }
+}
+
+TEST_F(ViewClipTest, TheDroppableRangeLeavesOutTheSelectionAndKeepsItsEndsForCopies)
+{
+    EXPECT_EQ(IsDropOutsideRange(nullptr, nullptr, 0, 0, nullptr, 0, false), 0);
+    auto [line, index] = At(2, 0);
+    // Inside one line of a column block only the block's own columns count.
+    auto [next, nextIndex] = At(3, 0);
+    EXPECT_EQ(IsDropOutsideRange(line, next, 2, 6, next, 1, false, true), 1);
+    EXPECT_EQ(IsDropOutsideRange(line, next, 2, 6, next, 4, false, true), 0);
+    EXPECT_EQ(IsDropOutsideRange(line, line, 2, 6, line, 6, true), 1);
+    EXPECT_EQ(IsDropOutsideRange(line, line, 2, 6, line, 4, true), 0);
+    (void)index;
+    (void)nextIndex;
+}
+
+} // namespace
