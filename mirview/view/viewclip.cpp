@@ -20,6 +20,7 @@
 #include "caret/clipdata.h"
 #include "caret/clippaste.h"
 #include "caret/fieldbounds.h"
+#include "caret/posorder.h"
 #include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
 #include "editing/editstate.h"
@@ -34,6 +35,8 @@
 #include "framework/prompt.h"
 #include "framework/ui/command.h"
 #include "layout/lineedit.h"
+#include "layout/reflow.h"
+#include "editing/charnode.h"
 #include "layout/textwrap.h"
 #include "model/frame.h"
 #include "model/framegeom.h"
@@ -176,6 +179,61 @@ bool BlockMixesTextAndFloatingObjects(CZelDoc* doc, const TCCaret& caret)
     return objects && text && floating;
 }
 
+bool IsFloatingAnchor(CZelDoc* doc, const TCCharNode* node)
+{
+    if (!node || !(node->kind == 3 || (node->kind == 4 && (node->flags & 0x20))))
+        return false;
+    TCFrame* frame = TCCharNode::GetAnchoredFrame(node, doc);
+    return frame && frame->IsFloating();
+}
+
+// Deletes the block's text around the floating objects anchored in it, whose anchors stay: the
+// runs between them go, the last first (found again by paragraph and offset), as one undo step.
+void DeleteKeepingFloatingObjects(CZelDoc* doc, TCCaret& caret, TCUndoManager* undo)
+{
+    TCLine* a = caret.m_anchorLine;
+    TCLine* c = caret.m_line;
+    int ai = caret.m_anchorIndex, ci = caret.m_index;
+    OrderPositions(a, ai, c, ci);
+    std::vector<std::pair<TCPositionKey, TCPositionKey>> runs;
+    TCLine* runLine = a;
+    int runIndex = ai;
+    const auto close = [&](TCLine* line, int index) {
+        if (runLine == line && runIndex == index)
+            return;
+        TCPositionKey from, to;
+        if (from.Set(doc, runLine->GetFrame(), runLine, runIndex) && to.Set(doc, line->GetFrame(), line, index))
+            runs.emplace_back(from, to);
+    };
+    for (TCLine* l = a; l; l = NextLine(l)) {
+        const int n = l->GetNodes() ? l->GetNodes()->GetSize() : 0;
+        const int from = l == a ? ai : 0, to = l == c ? std::min(ci, n) : n;
+        for (int i = from; i < to; ++i)
+            if (IsFloatingAnchor(doc, l->GetCharNode(uint16_t(i)))) {
+                close(l, i);
+                runLine = l;
+                runIndex = i + 1;
+            }
+        if (l == c)
+            break;
+    }
+    close(c, ci);
+    const int previous = undo ? undo->SetGroupMode(1, 0) : 0;
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        TCLine *l1 = nullptr, *l2 = nullptr;
+        int i1 = 0, i2 = 0;
+        if (!run->first.Resolve(doc, l1, i1, true) || !run->second.Resolve(doc, l2, i2, true) || !l1 || !l2)
+            continue;
+        caret.SetSelection(l1, i1, l2, i2);
+        caret.DeleteSelectionContent(1, 1);
+    }
+    if (undo)
+        undo->SetGroupMode(previous, 0);
+    if (caret.m_line)
+        ComposeFromLine(doc, caret.m_line, caret.m_line, 2, 0, nullptr, 0);
+    doc->UpdateAllViews(nullptr);
+}
+
 // The delete routine: mode 0 from Delete, 1 from Cut. False when the user cancelled.
 bool DeleteSelection(CZelView& view, int mode)
 {
@@ -189,7 +247,10 @@ bool DeleteSelection(CZelView& view, int mode)
         const int answer = ShowResourceMessage(mode == 0 ? kDeleteQuestion : kCutQuestion, 0, fw::MB_YESNOCANCEL);
         if (answer == fw::IDCANCEL)
             return false;
-        flag = answer == fw::IDYES ? 1 : 0;
+        if (answer != fw::IDYES) {
+            DeleteKeepingFloatingObjects(doc, *caret, op->GetUndoManager());
+            return true;
+        }
     }
     op->DeleteSelectedObjects(0, flag);
     return true;

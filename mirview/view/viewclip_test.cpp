@@ -21,6 +21,8 @@
 #include "editing/selectiondrop.h"
 #include "editing/zelop.h"
 #include "framework/clipboard.h"
+#include "framework/prompt.h"
+#include "framework/strings.h"
 #include "layout/lineedit.h"
 #include "model/framegeom.h"
 #include "undo/undo_testdoc.h"
@@ -66,8 +68,8 @@ class ViewClipTest : public undotest::UndoDocTest {
 protected:
     void SetUp() override
     {
-        m_plain = true;
-        m_paragraphs = 6;
+        m_plain = !m_withObjects;
+        m_paragraphs = m_withObjects ? 30 : 6;
         undotest::UndoDocTest::SetUp();
         if (HasFatalFailure())
             return;
@@ -133,6 +135,7 @@ protected:
         EXPECT_TRUE(undone == start) << undotest::Differences(start, undone).toStdString() << "\n" << Dump().toStdString();
     }
 
+    bool m_withObjects = false;
     viewtest::ScopedOptions m_options;
     ScopedViewServices m_viewServices;
     std::unique_ptr<ScopedClipSlots> m_slots;
@@ -283,6 +286,67 @@ TEST_F(ViewClipTest, TheDroppableRangeLeavesOutTheSelectionAndKeepsItsEndsForCop
     EXPECT_EQ(IsDropOutsideRange(line, line, 2, 6, line, 4, true), 0);
     (void)index;
     (void)nextIndex;
+}
+
+// The document with a bookmark and a text box floating on the page, anchored in paragraph 3.
+class ViewClipObjectsTest : public ViewClipTest {
+protected:
+    void SetUp() override
+    {
+        m_withObjects = true;
+        ViewClipTest::SetUp();
+    }
+};
+
+TEST_F(ViewClipObjectsTest, TheDeleteQuestionCancelsOrKeepsOrTakesTheFloatingObjects)
+{
+    struct Row {
+        const char* name;
+        int answer;
+        bool textGoes, boxStays;
+    } rows[] = {
+        {"cancel", fw::IDCANCEL, false, true},
+        {"no: the objects stay", fw::IDNO, true, true},
+        {"yes: the objects go too", fw::IDYES, true, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString before = Text(3);
+        Select(3, 2, 10);
+        s0 = Save();
+        const int count = Undo().GetUndoCount();
+        fw::ScriptedResponder responder;
+        fw::ScopedPromptResponder scope(&responder);
+        responder.Queue(r.answer);
+        view->OnCommand(57632);
+        ASSERT_EQ(responder.Shown().size(), 1u);
+        EXPECT_EQ(responder.Shown()[0].text, fw::LoadResourceString(40005));
+        EXPECT_EQ(Text(3) != before, r.textGoes);
+        EXPECT_EQ(doc->FindFrameById(m_boxId) != nullptr, r.boxStays);
+        if (!r.textGoes) {
+            EXPECT_TRUE(Save() == s0);
+            continue;
+        }
+        while (Undo().GetUndoCount() > count)
+            ASSERT_EQ(Undo().Undo(Op()), 1);
+        EXPECT_EQ(Text(3), before);
+        ASSERT_NE(doc->FindFrameById(m_boxId), nullptr);
+    }
+}
+
+TEST_F(ViewClipTest, APasteOfWhatNothingReadsShowsItsMessageAndChangesNothing)
+{
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/rtf"), QByteArrayLiteral("{\\rtf1 x}"));
+    QGuiApplication::clipboard()->setMimeData(data);
+    PlaceCaret(2, 1);
+    s0 = Save();
+    fw::ScriptedResponder responder;
+    fw::ScopedPromptResponder scope(&responder);
+    view->OnCommand(57637);
+    ASSERT_EQ(responder.Shown().size(), 1u);
+    EXPECT_EQ(responder.Shown()[0].text, fw::LoadResourceString(103));
+    EXPECT_TRUE(Save() == s0);
 }
 
 } // namespace
