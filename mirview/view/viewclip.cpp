@@ -39,6 +39,7 @@
 #include "editing/charnode.h"
 #include "layout/textwrap.h"
 #include "model/frame.h"
+#include "pictures/imgobj.h"
 #include "model/framegeom.h"
 #include "model/framelist.h"
 #include "model/line.h"
@@ -73,6 +74,12 @@ constexpr int kPasteUndoCommand = 8229;
 constexpr int kDropUndoCommand = 8521;
 
 QString Mime(unsigned format) { return fw::ClipboardFormatMime(format); }
+
+// Plain text of its own (Qt also answers hasText for a list of dropped files).
+bool HasPlainText(const QMimeData& data)
+{
+    return data.hasFormat(QStringLiteral("text/plain")) || data.hasFormat(QStringLiteral("text/plain;charset=utf-8"));
+}
 QString PrivateMime() { return Mime(PrivateClipFormat()); }
 
 bool ReadOnly(const CZelDoc* doc) { return !doc || (doc->m_flags & CZelDoc::kReadOnly); }
@@ -86,7 +93,7 @@ bool OffersPaste(const QMimeData* data)
     if (!data)
         return false;
     return data->hasFormat(PrivateMime()) || data->hasImage() || data->hasFormat(QStringLiteral("image/bmp")) ||
-           data->hasText() || data->hasHtml();
+           HasPlainText(*data) || data->hasHtml();
 }
 
 const QMimeData* ClipboardData() { return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard); }
@@ -329,7 +336,7 @@ bool PlaceCaretAtPoint(CZelView& view, const QPoint* dropPoint)
 
 int PasteText(CZelView& view, const QMimeData& data, const QPoint* dropPoint, unsigned format)
 {
-    if (!data.hasText())
+    if (!HasPlainText(data))
         return 0;
     if (!PlaceCaretAtPoint(view, dropPoint) || !PreparePasteTarget(view))
         return 0;
@@ -382,10 +389,21 @@ int InsertDroppedPictureFiles(CZelView& view, const QStringList& files, const QP
     TCUndoManager* undo = op->GetUndoManager();
     const int previous = undo ? undo->SetGroupMode(1, kPasteUndoCommand) : 0;
     int inserted = 0;
+    TCCaret* caret = view.GetCaret();
     for (const QString& path : files) {
-        const TRect rect{at.x, at.y, at.x, at.y};
-        if (op->InsertPictureFromFile(path, dropPoint ? &rect : nullptr, false))
-            ++inserted;
+        // At a drop point the picture floats with its top-left corner there; a paste puts it
+        // where an inserted picture goes.
+        if (dropPoint && caret && caret->m_mode != TCCaret::kNone)
+            caret->ClearMode();
+        TCImgObj* picture = op->InsertPictureFromFile(path, nullptr, false);
+        if (!picture)
+            continue;
+        if (dropPoint && picture->IsFloating()) {
+            const int32_t w = picture->m_rect.Width(), h = picture->m_rect.Height();
+            picture->SetFrameRect({at.x, at.y, at.x + w, at.y + h}, true);
+            doc->UpdateAllViews(nullptr);
+        }
+        ++inserted;
     }
     if (undo)
         undo->SetGroupMode(previous, kPasteUndoCommand);
@@ -402,6 +420,7 @@ int InsertDroppedPictureFiles(CZelView& view, const QStringList& files, const QP
 
 int ImportFiles(CZelView& view, const QMimeData& data, const QPoint* dropPoint, unsigned preferred)
 {
+
     if (dropPoint && preferred == 0 && DataHasDocumentFiles(&data))
         return 0; // documents are opened by the frame, not inserted
     return InsertDroppedPictureFiles(view, DroppedFiles(data), dropPoint);
@@ -870,16 +889,16 @@ int ImportDataObject(CZelView& view, bool asLink, const QMimeData* data, const Q
             return PasteText(view, *data, dropPoint, preferred);
         return PastePicture(view, *data);
     }
-    if (preferred == fw::CF_TEXT && data->hasText())
+    if (preferred == fw::CF_TEXT && HasPlainText(*data))
         return PasteText(view, *data, dropPoint, preferred);
     if (asLink && !dropPoint)
         return InsertOleObject(view, true, *data, dropPoint);
     if (data->hasFormat(PrivateMime()))
         return PastePrivateClip(view, data, dropPoint);
-    if (data->hasHtml() && !data->hasText() && HoldsPicture(*data) && PastePicture(view, *data))
+    if (data->hasHtml() && !HasPlainText(*data) && HoldsPicture(*data) && PastePicture(view, *data))
         return 1;
     // HTML and RTF need their importers; without them the text and the pictures beside them go in.
-    if (data->hasText())
+    if (HasPlainText(*data))
         return PasteText(view, *data, dropPoint, fw::CF_UNICODETEXT);
     if (HoldsPicture(*data) && PastePicture(view, *data))
         return 1;

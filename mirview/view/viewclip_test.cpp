@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QDropEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
@@ -24,6 +26,8 @@
 #include "framework/prompt.h"
 #include "framework/strings.h"
 #include "layout/lineedit.h"
+#include "model/framelist.h"
+#include "model/page.h"
 #include "model/framegeom.h"
 #include "undo/undo_testdoc.h"
 #include "undo/undorecord.h"
@@ -286,6 +290,54 @@ TEST_F(ViewClipTest, TheDroppableRangeLeavesOutTheSelectionAndKeepsItsEndsForCop
     EXPECT_EQ(IsDropOutsideRange(line, line, 2, 6, line, 4, true), 0);
     (void)index;
     (void)nextIndex;
+}
+
+TEST_F(ViewClipTest, ADroppedPictureFileBecomesAFrameAtThePointAndADocumentFileIsRefused)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString png = m_dir.filePath(QStringLiteral("dropped.png"));
+    ASSERT_TRUE(image.save(png));
+    const QString mrt = m_dir.filePath(QStringLiteral("other.mrt"));
+    QFile(mrt).open(QIODevice::WriteOnly);
+    PlaceCaret(1, 0);
+    s0 = Save();
+    const QPoint client(200, 150);
+    const auto drop = [&](const QString& file) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file)});
+        // Qt hands a drop to the widget its drag entered.
+        QDragEnterEvent enter(client, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &enter);
+        QDropEvent event(QPointF(client), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &event);
+        return event.isAccepted();
+    };
+    EXPECT_FALSE(drop(mrt));
+    EXPECT_TRUE(Save() == s0) << "a refused drop changes nothing";
+    TCFrameList* anchored = doc->GetAnchoredFrameList();
+    const auto count = [&] {
+        int n = 0;
+        for (TCFrame* f = anchored->GetFirst(); f; f = anchored->GetNext(f))
+            ++n;
+        return n;
+    };
+    const int before = count();
+    ASSERT_TRUE(drop(png));
+    ASSERT_EQ(count(), before + 1);
+    TCFrame* picture = anchored->GetFirst();
+    for (TCFrame* f = anchored->GetFirst(); f; f = anchored->GetNext(f))
+        if (f->m_type != TCFrame::kTextBox)
+            picture = f;
+    QPoint device = client;
+    view->ClientToDocPoint(&device);
+    TCPage* page = view->GetZelOp()->PageFromPoint(device, false);
+    ASSERT_NE(page, nullptr);
+    const TPoint at = view->GetZelOp()->DeviceToPagePoint(page, device);
+    EXPECT_TRUE(picture->IsFloating());
+    EXPECT_EQ(picture->m_rect.left, at.x);
+    EXPECT_EQ(picture->m_rect.top, at.y);
+    EXPECT_GT(picture->m_rect.Width(), 0);
 }
 
 // The document with a bookmark and a text box floating on the page, anchored in paragraph 3.
