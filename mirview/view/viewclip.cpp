@@ -47,6 +47,7 @@
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "undo/undomanager.h"
+#include "app/appenv.h"
 #include "view/rangeservices.h"
 #include "view/viewhosts.h"
 #include "view/zelview.h"
@@ -446,6 +447,48 @@ int PasteTextClip(CZelView& view, TCClipData& clip)
     return 1;
 }
 
+constexpr int kManyFrames = 101;
+// Options: the horizontal and vertical offset of pasted objects (signed millimetres).
+constexpr size_t kOptPasteOffsetX = 623;
+constexpr size_t kOptPasteOffsetY = 624;
+
+// The paste-offset step in document units.
+TPoint PasteOffsetStep()
+{
+    const TCAppEnv* env = GetAppEnv();
+    if (!env)
+        return {0, 0};
+    const auto mm = [](int v) { return int32_t(v * 14400 / 254); };
+    return {mm(int8_t(env->GetOptionU8(kOptPasteOffsetX))), mm(int8_t(env->GetOptionU8(kOptPasteOffsetY)))};
+}
+
+// Whether a frame of the page stands where the rectangle is, every edge within the slack.
+bool CoversAFrameOfThePage(CZelDoc* doc, TCPage* page, const TRect& r, int32_t slack)
+{
+    for (TCFrameList* list : {doc->GetAnchoredFrameList(), doc->GetMasterAnchoredFrames()}) {
+        for (TCFrame* f = list ? list->GetFirst() : nullptr; f; f = list->GetNext(f)) {
+            if (f->GetPage() != page)
+                continue;
+            const TRect& o = f->m_rect;
+            if (std::abs(o.left - r.left) <= slack && std::abs(o.top - r.top) <= slack && std::abs(o.right - r.right) <= slack
+                && std::abs(o.bottom - r.bottom) <= slack)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether another paragraph than the anchor's begins on the page (many frames are anchored only
+// then).
+bool OtherParagraphOnPage(TCPage* page, TCLine* anchorLine)
+{
+    TCLine* head = anchorLine->GetParagraphFirstLine() ? anchorLine->GetParagraphFirstLine() : anchorLine;
+    for (TCLine* l = page->GetFirstLine(); l && l->GetPage() == page; l = NextLine(l))
+        if (l->IsParagraphFirst() && l != head)
+            return true;
+    return false;
+}
+
 // Frames of an objects clip: one frame with a text caret goes inline at the caret, otherwise the
 // frames float on the target page at their stored places.
 int PasteObjectsClip(CZelView& view, TCClipData& clip, const QPoint* dropPoint)
@@ -482,11 +525,22 @@ int PasteObjectsClip(CZelView& view, TCClipData& clip, const QPoint* dropPoint)
             return 0;
         }
         caret->SetPosition(line, index + 1, TCCaret::kText);
+        // No record of an inserted anchor is kept yet: the history cannot replay around it.
+        if (TCUndoManager* undo = op->GetUndoManager(); undo && !EditState().bulkLoad)
+            undo->Clear();
         doc->UpdateAllViews(nullptr);
         return 1;
     }
     view.SetArrowMode();
     TCSelectionSet* selection = op->GetSelection();
+    // The paragraph the frames are anchored in: the caret's, the first selected frame's, or the
+    // page's first.
+    TCLine* anchorLine = caret->m_mode == TCCaret::kText || caret->m_mode == TCCaret::kBlock ? caret->m_line : nullptr;
+    if (!anchorLine && selection && selection->GetFirstFrame())
+        anchorLine = selection->GetFirstFrame()->m_anchorLine;
+    if (!anchorLine)
+        anchorLine = page->GetFirstLine();
+    const bool anchoring = anchorLine && !(count >= kManyFrames && !OtherParagraphOnPage(page, anchorLine));
     if (selection)
         selection->RemoveAll(false);
     // At a drop point the group's bounding box takes its top-left corner there.
@@ -499,8 +553,30 @@ int PasteObjectsClip(CZelView& view, TCClipData& clip, const QPoint* dropPoint)
     if (dropPoint) {
         const TPoint at = op->DeviceToPagePoint(page, device);
         shift = {at.x - left, at.y - top};
+    } else {
+        // Without a point: the fewest paste-offset steps at which a pasted frame does not cover
+        // a frame of the page (every edge within two pixels).
+        const TPoint step = PasteOffsetStep();
+        const int32_t slack = std::max<int32_t>(1, int32_t(2LL * 1440 * 100 / (96LL * std::max<int>(1, op->m_zoom))));
+        const auto covers = [&](int n) {
+            for (TCFrame* f = frames->GetFirst(); f; f = frames->GetNext(f)) {
+                TRect moved = f->m_rect;
+                moved.left += n * step.x;
+                moved.right += n * step.x;
+                moved.top += n * step.y;
+                moved.bottom += n * step.y;
+                if (!CoversAFrameOfThePage(doc, page, moved, slack))
+                    return false;
+            }
+            return true;
+        };
+        int n = 0;
+        while (n < 1000 && covers(n) && (step.x || step.y))
+            ++n;
+        shift = {n * step.x, n * step.y};
     }
     TCFrameList* target = doc->IsMasterPageMode() ? doc->GetMasterAnchoredFrames() : doc->GetAnchoredFrameList();
+    PastingScope pasting;
     while (TCFrame* f = frames->GetFirst()) {
         frames->RemoveFrame(f);
         f->m_rect.left += shift.x;
@@ -512,9 +588,16 @@ int PasteObjectsClip(CZelView& view, TCClipData& clip, const QPoint* dropPoint)
         f->m_anchorLine = nullptr;
         if (target)
             target->AddFrame(f, TCFrame::kNoZOrder);
+        if (anchoring && f->InsertAnchorAtCaret(0))
+            f->UpdateRelativeOffset();
         if (selection)
             selection->AddTail(f);
     }
+    if (anchoring)
+        ReflowLines(doc, anchorLine->GetParagraphFirstLine() ? anchorLine->GetParagraphFirstLine() : anchorLine, nullptr, 0);
+    // The frame-insertion record is not built yet: the history cannot replay around the frames.
+    if (TCUndoManager* undo = op->GetUndoManager(); undo && !EditState().bulkLoad)
+        undo->Clear();
     TCPasteState& state = PasteStateOf(doc);
     state.optionKind = 0;
     state.format = PrivateClipFormat();

@@ -18,6 +18,7 @@
 #include "caret/clipboardclip.h"
 #include "caret/clipdata.h"
 #include "caret/position.h"
+#include "caret/selectionset.h"
 #include "editing/editstate.h"
 #include "editing/inputservices.h"
 #include "editing/selectiondrop.h"
@@ -384,6 +385,62 @@ TEST_F(ViewClipObjectsTest, TheDeleteQuestionCancelsOrKeepsOrTakesTheFloatingObj
         EXPECT_EQ(Text(3), before);
         ASSERT_NE(doc->FindFrameById(m_boxId), nullptr);
     }
+}
+
+TEST_F(ViewClipObjectsTest, PastedFloatingFramesStepAwayFromTheirOriginalsAndOneFrameGoesInlineAtATextCaret)
+{
+    m_options.Env().SetOptionU8(623, 5);
+    m_options.Env().SetOptionU8(624, 3);
+    const int32_t dx = 5 * 14400 / 254, dy = 3 * 14400 / 254;
+    TCFrame* box = doc->FindFrameById(m_boxId);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->IsFloating());
+    const TRect original = box->m_rect;
+    view->GetZelOp()->m_mouseMode = 0;
+    Caret().ClearMode();
+    view->GetZelOp()->GetSelection()->AddTail(box);
+    Caret().m_mode = TCCaret::kObjects;
+    ASSERT_TRUE(view->OnCommand(57634));
+    ASSERT_NE(CurrentClipboardClipData(), nullptr);
+    EXPECT_EQ(CurrentClipboardClipData()->m_clipKind, TCClipData::kObjects);
+    TCFrameList* anchored = doc->GetAnchoredFrameList();
+    const auto boxes = [&] {
+        std::vector<TCFrame*> out;
+        for (TCFrame* f = anchored->GetFirst(); f; f = anchored->GetNext(f))
+            if (f->m_type == TCFrame::kTextBox)
+                out.push_back(f);
+        return out;
+    };
+    // Floating, with no caret in the text: one step away, then two.
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        Caret().ClearMode();
+        view->GetZelOp()->GetSelection()->RemoveAll(false);
+        view->OnCommand(57637);
+        const std::vector<TCFrame*> now = boxes();
+        ASSERT_EQ(now.size(), size_t(1 + n));
+        bool found = false;
+        for (TCFrame* f : now)
+            if (f->m_id != m_boxId && f->m_rect.left == original.left + n * dx && f->m_rect.top == original.top + n * dy) {
+                found = true;
+                EXPECT_TRUE(f->IsFloating());
+                EXPECT_EQ(f->m_rect.Width(), original.Width());
+            }
+        EXPECT_TRUE(found) << "no copy " << n << " steps away";
+    }
+    // One frame with a text caret: inline in the text at the caret.
+    view->GetZelOp()->m_mouseMode = 1;
+    view->GetZelOp()->GetSelection()->RemoveAll(false);
+    PlaceCaret(5, 2);
+    TCLine* line = Caret().m_line;
+    const int index = Caret().m_index;
+    view->OnCommand(57637);
+    const TCCharNode* node = line->GetCharNode(uint16_t(index));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->kind, 3);
+    TCFrame* inlined = doc->FindFrameById(int32_t(node->value));
+    ASSERT_NE(inlined, nullptr);
+    EXPECT_FALSE(inlined->IsFloating());
 }
 
 TEST_F(ViewClipTest, APasteOfWhatNothingReadsShowsItsMessageAndChangesNothing)
