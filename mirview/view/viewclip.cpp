@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <QApplication>
 #include <QClipboard>
@@ -73,6 +74,8 @@ constexpr int kMacroPaste = 8229;
 constexpr int kMacroSelectAll = 8291;
 constexpr int kPasteUndoCommand = 8229;
 constexpr int kDropUndoCommand = 8521;
+// The undo action of a picture frame a paste inserted.
+constexpr uint32_t kPictureFrameRecord = 8493;
 
 QString Mime(unsigned format) { return fw::ClipboardFormatMime(format); }
 
@@ -96,6 +99,16 @@ bool OffersPaste(const QMimeData* data)
     return data->hasFormat(PrivateMime()) || data->hasImage() || data->hasFormat(QStringLiteral("image/bmp")) ||
            HasPlainText(*data) || data->hasHtml();
 }
+
+// The format the last clipboard import used (program-wide).
+unsigned& LastImportFormat()
+{
+    static unsigned format = 0;
+    return format;
+}
+
+unsigned FileNamesFormat() { return fw::RegisterClipboardFormat(QStringLiteral("FileNameW")); }
+unsigned EmbeddedObjectFormat() { return fw::RegisterClipboardFormat(QStringLiteral("Embedded Object")); }
 
 const QMimeData* ClipboardData() { return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard); }
 
@@ -345,7 +358,10 @@ int PasteText(CZelView& view, const QMimeData& data, const QPoint* dropPoint, un
     UndoCommandScope command(op->GetUndoManager(), kPasteUndoCommand);
     // Unicode text is read whenever it is there, also when plain text was asked for.
     (void)format;
-    return op->PasteTextFromDataObject(&data, fw::CF_UNICODETEXT);
+    const int done = op->PasteTextFromDataObject(&data, fw::CF_UNICODETEXT);
+    if (done)
+        PasteStateOf(view.GetDocument()).optionKind = 1;
+    return done;
 }
 
 int PastePicture(CZelView& view, const QMimeData& data)
@@ -866,6 +882,44 @@ void RunPaste(CZelView& view, unsigned format)
     MacroAddAction(kMacroPaste);
 }
 
+// Pastes the same content again in another form (the option buttons' menu commands): the form
+// is recorded before and after, a failure shows message 103.
+int PasteAgain(CZelView& view, int form, const std::vector<unsigned>& formats)
+{
+    CZelDoc* doc = view.GetDocument();
+    if (!doc || PasteGated(doc))
+        return 0;
+    TCPasteState& state = PasteStateOf(doc);
+    state.inProgress = 1;
+    state.lastForm = form;
+    int done = 0;
+    {
+        PastingScope pasting;
+        for (unsigned format : formats) {
+            if (format == PrivateClipFormat() && CurrentClipboardClipData())
+                done = PastePrivateClip(view, nullptr, nullptr);
+            else
+                done = ImportDataObject(view, false, nullptr, nullptr, format);
+            if (done)
+                break;
+        }
+    }
+    if (!done)
+        ShowResourceMessage(kPasteFailed, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+    state.lastForm = form;
+    state.inProgress = 0;
+    return done;
+}
+
+// The update of a re-paste form: the form in force is checked and cannot be chosen again.
+void UpdatePasteForm(CZelView& view, CmdUI& ui, int form)
+{
+    if (PasteStateOf(view.GetDocument()).lastForm == form) {
+        ui.Enable(false);
+        ui.SetCheck(1);
+    }
+}
+
 void SelectAll(CZelView& view)
 {
     TCZelOp* op = view.GetZelOp();
@@ -906,10 +960,21 @@ void SelectAll(CZelView& view)
 
 } // namespace
 
-TCPasteState& PasteStateOf(const void* document)
+TCPasteState& PasteStateOf(const CZelDoc* document)
 {
-    static std::map<const void*, TCPasteState> states;
-    return states[document];
+    static std::map<int, TCPasteState> states;
+    return states[document ? document->GetSerial() : 0];
+}
+
+void CZelView::NoteDocumentChange(int x, int y, int code) { ::NoteDocumentChange(m_doc, x, y, code); }
+
+void NoteDocumentChange(CZelDoc* document, int x, int y, int flags)
+{
+    if (flags & 0x80)
+        return;
+    TCPasteState& state = PasteStateOf(document);
+    state.changeX = x;
+    state.changeY = y;
 }
 
 bool DataHasDocumentFiles(const QMimeData* data)
@@ -962,32 +1027,50 @@ int ImportDataObject(CZelView& view, bool asLink, const QMimeData* data, const Q
     if (!data || !view.GetZelOp())
         return 0;
     TCWaitCursorScope wait;
-    const QString mime = preferred ? Mime(preferred) : QString();
-    if (preferred && data->hasFormat(mime)) {
-        if (preferred == PrivateClipFormat())
-            return PastePrivateClip(view, data, dropPoint);
-        if (mime == QLatin1String("text/html") || mime == QLatin1String("text/rtf"))
-            return 0; // their importers are not in this program
-        if (preferred == fw::CF_UNICODETEXT || preferred == fw::CF_TEXT)
-            return PasteText(view, *data, dropPoint, preferred);
-        return PastePicture(view, *data);
+    unsigned used = 0;
+    const auto route = [&]() -> int {
+        const QString mime = preferred ? Mime(preferred) : QString();
+        if (preferred && preferred == FileNamesFormat()) {
+            if (!data->hasUrls())
+                return 0;
+            used = preferred;
+            return InsertDroppedPictureFiles(view, DroppedFiles(*data), dropPoint);
+        }
+        if (preferred && preferred == EmbeddedObjectFormat())
+            return InsertOleObject(view, false, *data, dropPoint);
+        if (preferred && data->hasFormat(mime)) {
+            used = preferred;
+            if (preferred == PrivateClipFormat())
+                return PastePrivateClip(view, data, dropPoint);
+            if (mime == QLatin1String("text/html") || mime == QLatin1String("text/rtf"))
+                return 0; // their importers are not in this program
+            if (preferred == fw::CF_UNICODETEXT || preferred == fw::CF_TEXT)
+                return PasteText(view, *data, dropPoint, preferred);
+            return PastePicture(view, *data);
+        }
+        if ((preferred == fw::CF_TEXT || preferred == fw::CF_UNICODETEXT) && HasPlainText(*data))
+            return (used = fw::CF_UNICODETEXT), PasteText(view, *data, dropPoint, preferred);
+        if (asLink && !dropPoint)
+            return InsertOleObject(view, true, *data, dropPoint);
+        if (data->hasFormat(PrivateMime()))
+            return (used = PrivateClipFormat()), PastePrivateClip(view, data, dropPoint);
+        if (data->hasHtml() && !HasPlainText(*data) && HoldsPicture(*data) && PastePicture(view, *data))
+            return (used = fw::CF_DIB), 1;
+        // HTML and RTF need their importers; without them the text and the pictures beside them go in.
+        if (HasPlainText(*data))
+            return (used = fw::CF_UNICODETEXT), PasteText(view, *data, dropPoint, fw::CF_UNICODETEXT);
+        if (HoldsPicture(*data) && PastePicture(view, *data))
+            return (used = fw::CF_DIB), 1;
+        if (data->hasUrls())
+            return (used = FileNamesFormat()), ImportFiles(view, *data, dropPoint, preferred);
+        return dropPoint ? 0 : InsertOleObject(view, asLink, *data, dropPoint);
+    };
+    const int done = route();
+    if (done && used) {
+        LastImportFormat() = used;
+        PasteStateOf(view.GetDocument()).format = used;
     }
-    if (preferred == fw::CF_TEXT && HasPlainText(*data))
-        return PasteText(view, *data, dropPoint, preferred);
-    if (asLink && !dropPoint)
-        return InsertOleObject(view, true, *data, dropPoint);
-    if (data->hasFormat(PrivateMime()))
-        return PastePrivateClip(view, data, dropPoint);
-    if (data->hasHtml() && !HasPlainText(*data) && HoldsPicture(*data) && PastePicture(view, *data))
-        return 1;
-    // HTML and RTF need their importers; without them the text and the pictures beside them go in.
-    if (HasPlainText(*data))
-        return PasteText(view, *data, dropPoint, fw::CF_UNICODETEXT);
-    if (HoldsPicture(*data) && PastePicture(view, *data))
-        return 1;
-    if (data->hasUrls())
-        return ImportFiles(view, *data, dropPoint, preferred);
-    return dropPoint ? 0 : InsertOleObject(view, asLink, *data, dropPoint);
+    return done;
 }
 
 void AddClipCommands(CZelView& view, fw::ui::CommandMap& m)
@@ -1026,6 +1109,55 @@ void AddClipCommands(CZelView& view, fw::ui::CommandMap& m)
             RunPaste(view, fw::CF_DIB);
     });
     m.On(kPasteAsHtml, [&view](int) { RunPaste(view, fw::ClipboardFormatOfMime(QStringLiteral("text/html"))); });
+    // Paste again as form 5, 1, 2, 3 (while the re-paste menu applies): the last paste's format,
+    // form 3 as Unicode text or else plain text.
+    for (int id = 9990; id <= 9993; ++id) {
+        static constexpr int kForms[] = {5, 1, 2, 3};
+        const int form = kForms[id - 9990];
+        m.On(id, [&view, form](int) {
+            TCPasteState& state = PasteStateOf(view.GetDocument());
+            if (state.optionKind != 1)
+                return;
+            const unsigned format = state.format;
+            PasteAgain(view, form, form == 3 ? std::vector<unsigned>{fw::CF_UNICODETEXT, fw::CF_TEXT} : std::vector<unsigned>{format});
+            state.optionKind = 1;
+            state.format = LastImportFormat();
+        });
+        m.OnUpdate(id, [&view, form](CmdUI& ui) { UpdatePasteForm(view, ui, form); });
+    }
+    // Paste again, forms 1 to 4 of an ordinary paste (4729 as plain text).
+    for (int id = 4727; id <= 4730; ++id) {
+        const int form = id - 4726;
+        m.On(id, [&view, form, id](int) {
+            TCPasteState& state = PasteStateOf(view.GetDocument());
+            if (state.lastForm == form)
+                return;
+            PasteAgain(view, form, {id == 4729 ? fw::CF_TEXT : state.format});
+        });
+        m.OnUpdate(id, [&view, form](CmdUI& ui) { UpdatePasteForm(view, ui, form); });
+    }
+    // Paste again as file names (form 10) or as an embedded object (form 11).
+    for (int id : {33114, 33115}) {
+        const int form = id == 33114 ? 10 : 11;
+        m.On(id, [&view, form](int) {
+            CZelDoc* doc = view.GetDocument();
+            TCPasteState& state = PasteStateOf(doc);
+            if (!doc || state.lastForm == form || PasteGated(doc))
+                return;
+            state.inProgress = 1;
+            TCUndoManager* undo = view.GetZelOp() ? view.GetZelOp()->GetUndoManager() : nullptr;
+            if (undo && undo->GetUndoTop() && undo->GetUndoTop()->m_action == kPictureFrameRecord)
+                undo->Undo(view.GetZelOp());
+            {
+                PastingScope pasting;
+                ImportDataObject(view, false, nullptr, nullptr, form == 10 ? FileNamesFormat() : EmbeddedObjectFormat());
+            }
+            state.optionKind = 4;
+            state.lastForm = form;
+            state.inProgress = 0;
+        });
+        m.OnUpdate(id, [&view, form](CmdUI& ui) { UpdatePasteForm(view, ui, form); });
+    }
     // The option buttons open the paste-options menu, which is not in this program yet.
     for (int id : {9983, 9984, 9987, 9988})
         m.On(id, [](int) {});

@@ -24,14 +24,20 @@ int PastePrivateClip(CZelView& view, const QMimeData* data, const QPoint* dropPo
 // file name (the folders do not count).
 bool DataHasDocumentFiles(const QMimeData* data);
 
-// The document's paste state the paste commands and the option buttons share.
+class CZelDoc;
+
+// The document's paste state the paste commands and the option buttons share, and the last
+// change point of the document (kept by the document's serial: no two documents share one).
 struct TCPasteState {
     int inProgress = 0;
     int lastForm = 0;
     int optionKind = 0;
     unsigned format = 0;
+    int changeX = 0, changeY = 0;
 };
-TCPasteState& PasteStateOf(const void* document);
+TCPasteState& PasteStateOf(const CZelDoc* document);
+// The change note: unless flags has bit 7, (x, y) becomes the document's last change point.
+void NoteDocumentChange(CZelDoc* document, int x, int y, int flags);
 
 // Fills the view's slots (children, drag out, paste caret) at start-up.
 void InstallViewClipServices();

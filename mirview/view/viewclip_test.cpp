@@ -25,6 +25,7 @@
 #include "editing/zelop.h"
 #include "framework/clipboard.h"
 #include "framework/prompt.h"
+#include "framework/ui/command.h"
 #include "framework/strings.h"
 #include "layout/lineedit.h"
 #include "model/framelist.h"
@@ -441,6 +442,33 @@ TEST_F(ViewClipObjectsTest, PastedFloatingFramesStepAwayFromTheirOriginalsAndOne
     TCFrame* inlined = doc->FindFrameById(int32_t(node->value));
     ASSERT_NE(inlined, nullptr);
     EXPECT_FALSE(inlined->IsFloating());
+}
+
+TEST_F(ViewClipTest, PastingAgainInAnotherFormPastesAgainAndTheFormInForceCannotBeChosen)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("again"));
+    PlaceCaret(2, 0);
+    view->OnCommand(57637);
+    ASSERT_TRUE(Text(2).startsWith(QStringLiteral("again")));
+    // The last undo entry is no frame paste: nothing is undone, the text goes in once more.
+    ASSERT_TRUE(view->OnCommand(9993));
+    EXPECT_TRUE(Text(2).startsWith(QStringLiteral("againagain"))) << Text(2).toStdString();
+    const auto state = [&](int id) {
+        fw::ui::CmdUI ui(id);
+        view->OnUpdateCommand(ui);
+        return std::pair(ui.IsEnabled(), ui.GetCheck());
+    };
+    EXPECT_EQ(state(9993), std::pair(false, 1));
+    EXPECT_EQ(state(9991).second, 0);
+    // A re-paste that fails says so.
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/rtf"), QByteArrayLiteral("{\\rtf1 x}"));
+    QGuiApplication::clipboard()->setMimeData(data);
+    fw::ScriptedResponder responder;
+    fw::ScopedPromptResponder scope(&responder);
+    view->OnCommand(9991);
+    ASSERT_EQ(responder.Shown().size(), 1u);
+    EXPECT_EQ(responder.Shown()[0].text, fw::LoadResourceString(103));
 }
 
 TEST_F(ViewClipTest, APasteOfWhatNothingReadsShowsItsMessageAndChangesNothing)
