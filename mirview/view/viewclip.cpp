@@ -307,14 +307,59 @@ bool CanCopy(CZelView& view)
     return caret->m_mode == TCCaret::kBlock && caret->HasNonEmptySelection();
 }
 
-// Makes sure there is an insertion point: a block is removed, an inline object's place taken.
-bool PreparePasteTarget(CZelView& view)
+// A text box to receive a paste where no caret is: at the point (client pixels), else a third down
+// the visible part of the current page, from the body's left edge to its right edge, down to the
+// bottom of the visible part. False without a page or when no box could be made.
+bool CreateTextFrameForPaste(CZelView& view, const QPoint* point)
+{
+    TCZelOp* op = view.GetZelOp();
+    CZelDoc* doc = view.GetDocument();
+    if (!op || !doc || !op->GetCaret())
+        return false;
+    QPoint device = point ? *point : QPoint(0, 0);
+    view.ClientToDocPoint(&device);
+    TCPage* page = point ? op->PageFromPoint(device, true) : nullptr;
+    const bool underPoint = page != nullptr;
+    if (!page)
+        page = op->GetCurrentPage(true);
+    if (!page)
+        return false;
+    TRect visible{0, 0, view.viewport()->width(), view.viewport()->height()};
+    view.ClientToDocRect(&visible);
+    op->DeviceToPageRect(page, &visible);
+    const TCFrame* body = page->GetFirstFrame();
+    const int32_t bodyLeft = body ? body->m_rect.left : 0;
+    const int32_t bodyRight = body ? body->m_rect.right : page->m_paper.m_width;
+    TRect rect;
+    if (underPoint) {
+        const TPoint at = op->DeviceToPagePoint(page, device);
+        rect.left = at.x;
+        rect.top = at.y;
+    } else {
+        rect.left = bodyLeft;
+        rect.top = visible.top + (visible.bottom - visible.top) / 3;
+    }
+    rect.right = std::max(bodyRight, rect.left + 1);
+    rect.bottom = std::max(visible.bottom, rect.top + 1);
+    TCFrame* frame = CreateFrameObject(*op, page, rect, 1, 0, TCFrame::kNoZOrder, 0xFF);
+    if (!frame)
+        return false;
+    frame->m_rect.bottom = frame->m_rect.top + page->m_paper.m_height;
+    // The record of an inserted frame is not built yet: the history cannot replay around it.
+    if (TCUndoManager* undo = op->GetUndoManager(); undo && !EditState().bulkLoad)
+        undo->Clear();
+    return true;
+}
+
+// Makes sure there is an insertion point: a block is removed, an inline object's place taken, and
+// without a caret a text box is made for the paste.
+bool PreparePasteTarget(CZelView& view, const QPoint* point = nullptr)
 {
     TCCaret* caret = view.GetCaret();
     if (!caret)
         return false;
-    if (caret->m_mode == TCCaret::kNone)
-        return false; // a frame made for the paste needs the object creation at a point
+    if (caret->m_mode == TCCaret::kNone && !CreateTextFrameForPaste(view, point))
+        return false;
     if (caret->m_mode == TCCaret::kBlock) {
         if (!caret->DeleteSelectionContent(1, 1)) {
             ShowResourceMessage(kBlockNotReplaced, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);

@@ -471,6 +471,53 @@ TEST_F(ViewClipTest, PastingAgainInAnotherFormPastesAgainAndTheFormInForceCannot
     EXPECT_EQ(responder.Shown()[0].text, fw::LoadResourceString(103));
 }
 
+TEST_F(ViewClipTest, ATextBoxFromARectangleIsReadyForTypingWithTheFlagsAsked)
+{
+    struct Row {
+        const char* name;
+        int16_t mouseMode;
+        uint8_t autoResize, autoWidth;
+        bool resizeOn, widthOn;
+    } rows[] = {
+        {"both asked", 1, 1, 3, true, true},
+        {"an even value leaves a flag off", 1, 2, 0, false, false},
+        {"the plain tools clear both", 150, 1, 1, false, false},
+    };
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        view->GetZelOp()->m_mouseMode = r.mouseMode;
+        TCFrame* box = CreateFrameObject(*view->GetZelOp(), page, {2000, 3000, 5000, 4000}, r.autoResize, r.autoWidth,
+            TCFrame::kNoZOrder, 0xFF);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->m_type, TCFrame::kTextBox);
+        EXPECT_TRUE(box->IsFloating());
+        EXPECT_EQ((box->m_flags & 0x1000) != 0, r.resizeOn);
+        EXPECT_EQ((box->m_flags & 0x2000) != 0, r.widthOn);
+        EXPECT_EQ(box->GetPage(), page);
+        EXPECT_EQ(Caret().m_mode, TCCaret::kText);
+        ASSERT_NE(Caret().m_line, nullptr);
+        EXPECT_EQ(Caret().m_line->GetFrame(), box);
+    }
+}
+
+TEST_F(ViewClipTest, APasteWithoutACaretGoesIntoANewTextBox)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("boxed"));
+    Caret().ClearMode();
+    view->GetZelOp()->m_mouseMode = 0;
+    view->OnCommand(57637);
+    ASSERT_EQ(Caret().m_mode, TCCaret::kText);
+    TCFrame* box = Caret().m_line ? Caret().m_line->GetFrame() : nullptr;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->m_type, TCFrame::kTextBox);
+    QString text;
+    for (int i = 0; i < box->GetFirstLine()->GetCharCount(); ++i)
+        if (const TCCharNode* n = box->GetFirstLine()->GetCharNode(uint16_t(i)); n->kind == 0 && n->value != 10)
+            text += QChar(char16_t(n->value));
+    EXPECT_EQ(text, QStringLiteral("boxed"));
+}
+
 TEST_F(ViewClipTest, APasteOfWhatNothingReadsShowsItsMessageAndChangesNothing)
 {
     auto* data = new QMimeData;
