@@ -504,7 +504,6 @@ int PasteClipAtCaret(TCCaret& caret, TCClipData& clip, int pasteOption)
     }
     // Before the splice: a line that merges into the caret's line leaves its node array behind.
     clip.RemapAnchorNodes();
-    TCLine* firstNew = clip.m_text->GetFirst();
     TCLine* endLine = nullptr;
     int endIndex = 0;
     // The undo record below stands for the whole paste: the splice itself records nothing.
@@ -521,10 +520,18 @@ int PasteClipAtCaret(TCCaret& caret, TCClipData& clip, int pasteOption)
         }
     }
     if (holdsNotes) {
+        // The first pasted line may have merged into the caret's line (and be gone): the notes
+        // are placed from where the paste began, found again by its key.
+        TCLine* noteLine = nullptr;
+        int noteIndex = 0;
+        if (!beforeOk || !before.Resolve(doc, noteLine, noteIndex, true) || !noteLine) {
+            noteLine = endLine;
+            noteIndex = 0;
+        }
         if (clip.m_footnoteLines && clip.m_footnoteLines->GetFirst())
-            InsertPastedFootnoteTexts(doc, firstNew, 0, clip.m_footnoteLines.get());
+            InsertPastedFootnoteTexts(doc, noteLine, noteIndex, clip.m_footnoteLines.get());
         if (clip.m_endnoteLines && clip.m_endnoteLines->GetFirst())
-            InsertPastedEndnoteTexts(doc, firstNew, 0, clip.m_endnoteLines.get());
+            InsertPastedEndnoteTexts(doc, noteLine, noteIndex, clip.m_endnoteLines.get());
         RenumberAllFootnotes(doc);
         RenumberAllEndnotes(doc);
     }
