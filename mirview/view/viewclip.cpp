@@ -46,6 +46,7 @@
 #include "model/line.h"
 #include "model/linelist.h"
 #include "model/page.h"
+#include "model/paraatt.h"
 #include "model/pagearray.h"
 #include "undo/undomanager.h"
 #include "app/appenv.h"
@@ -1059,9 +1060,19 @@ int PastePrivateClip(CZelView& view, const QMimeData* data, const QPoint* dropPo
     } else {
         return 0;
     }
+    // A text paste into a paragraph that asks for it shows the paste notice afterwards, as does a
+    // clip that asks for it.
+    bool notice = clip->m_attention != 0;
+    if (TCCaret* caret = view.GetCaret(); caret && caret->m_line && doc->GetParaAttArray()
+        && (clip->m_clipKind == TCClipData::kText || clip->m_clipKind == TCClipData::kColumnText)) {
+        const TCParaAtt* para = caret->GetParagraphAttr();
+        notice = notice || (para && (para->GetFlags14() & 0x18) == 8);
+    }
     const int done = PasteClipByKind(view, *clip, dropPoint);
     if (clip->m_sharesParts)
         clip->DetachSharedParts();
+    if (done && notice)
+        doc->ShowHideableNotice(CZelDoc::kPasteNotice);
     return done;
 }
 
