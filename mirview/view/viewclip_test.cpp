@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
+#include <QMouseEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QGuiApplication>
@@ -28,6 +30,7 @@
 #include "framework/ui/command.h"
 #include "framework/strings.h"
 #include "layout/lineedit.h"
+#include "layout/measure.h"
 #include "model/framelist.h"
 #include "model/page.h"
 #include "model/framegeom.h"
@@ -516,6 +519,58 @@ TEST_F(ViewClipTest, APasteWithoutACaretGoesIntoANewTextBox)
         if (const TCCharNode* n = box->GetFirstLine()->GetCharNode(uint16_t(i)); n->kind == 0 && n->value != 10)
             text += QChar(char16_t(n->value));
     EXPECT_EQ(text, QStringLiteral("boxed"));
+}
+
+class ViewClipMouseTest : public ViewClipTest {
+protected:
+    void SetUp() override
+    {
+        ViewClipTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        view->show();
+        view->UpdateScrollBars(3);
+    }
+    QPoint ClientAt(int n, int k) const
+    {
+        auto [line, index] = At(n, k);
+        int x = GetCharOffsetInLine(doc.get(), line, index), y = line->GetY() - line->GetAscent() / 2;
+        view->GetZelOp()->FrameToDeviceXY(line->GetFrame(), x, y);
+        return view->DocToClientPoint(QPoint(x, y));
+    }
+    void Send(QEvent::Type type, QPoint client, Qt::MouseButtons buttons)
+    {
+        QMouseEvent e(type, QPointF(client), QPointF(view->viewport()->mapToGlobal(client)), Qt::LeftButton, buttons,
+            Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &e);
+    }
+};
+
+TEST_F(ViewClipMouseTest, ThePressedSelectionMovesToTheDropCaretWhereTheButtonIsReleased)
+{
+    const QString before = Text(1);
+    Select(1, 2, 8);
+    const int count = Undo().GetUndoCount();
+    Send(QEvent::MouseButtonPress, ClientAt(1, 5), Qt::LeftButton);
+    for (int k = 9; k <= 14; ++k)
+        Send(QEvent::MouseMove, ClientAt(1, k), Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, ClientAt(1, 14), Qt::NoButton);
+    EXPECT_EQ(Text(1), before.left(2) + before.mid(8, 6) + before.mid(2, 6) + before.mid(14));
+    // One step back (the streams of a drop's undo are compared by the drop test; the highlight's
+    // line marks differ here).
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_EQ(Text(1), before);
+    EXPECT_EQ(Undo().GetUndoCount(), count);
+}
+
+TEST_F(ViewClipMouseTest, AClickInsideTheSelectionPlacesTheCaret)
+{
+    const QString before = Text(1);
+    Select(1, 2, 8);
+    Send(QEvent::MouseButtonPress, ClientAt(1, 5), Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, ClientAt(1, 5), Qt::NoButton);
+    EXPECT_EQ(Caret().m_mode, TCCaret::kText);
+    EXPECT_EQ(Text(1), before);
 }
 
 TEST_F(ViewClipTest, APasteOfWhatNothingReadsShowsItsMessageAndChangesNothing)
