@@ -289,6 +289,7 @@ bool CopySelection(CZelView& view)
         return false;
     TCWaitCursorScope wait;
     PasteStateOf(doc).optionKind = 0;
+    StopClipboardViewer(view);
     if (TCFrameList* anchored = doc->GetAnchoredFrameList())
         anchored->RenumberZOrder();
     if (!AddSelectionData(*caret, false))
@@ -892,6 +893,7 @@ void CreateOptionButtons(CZelView& view)
 
 void DestroyOptionButtons(CZelView& view)
 {
+    StopClipboardViewer(view);
     for (QToolButton* button : view.findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
         if (button->objectName().startsWith(QStringLiteral("option-button-")))
             delete button;
@@ -924,6 +926,7 @@ void RunPaste(CZelView& view, unsigned format)
     }
     if (!done)
         ShowResourceMessage(kPasteFailed, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+    ToggleClipboardViewer(view);
     state.inProgress = 0;
     MacroAddAction(kMacroPaste);
 }
@@ -1005,6 +1008,56 @@ void SelectAll(CZelView& view)
 }
 
 } // namespace
+
+namespace {
+// The watch of each document (by serial): the view and its connection to the clipboard.
+std::map<int, std::pair<CZelView*, QMetaObject::Connection>>& ClipboardViewers()
+{
+    static std::map<int, std::pair<CZelView*, QMetaObject::Connection>> viewers;
+    return viewers;
+}
+} // namespace
+
+void ToggleClipboardViewer(CZelView& view)
+{
+    CZelDoc* doc = view.GetDocument();
+    if (!doc)
+        return;
+    auto& viewers = ClipboardViewers();
+    if (PasteStateOf(doc).optionKind != 0 && !viewers.count(doc->GetSerial())) {
+        QMetaObject::Connection c = QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &view,
+            [&view] { view.OnDrawClipboard(); });
+        viewers[doc->GetSerial()] = {&view, c};
+        return;
+    }
+    if (PasteStateOf(doc).optionKind == 0)
+        StopClipboardViewer(view);
+}
+
+void StopClipboardViewer(CZelView& view)
+{
+    CZelDoc* doc = view.GetDocument();
+    auto& viewers = ClipboardViewers();
+    auto it = doc ? viewers.find(doc->GetSerial()) : viewers.end();
+    if (it == viewers.end() || it->second.first != &view)
+        return;
+    QObject::disconnect(it->second.second);
+    viewers.erase(it);
+}
+
+void OnClipboardChangedForView(CZelView& view)
+{
+    if (CZelDoc* doc = view.GetDocument()) {
+        PasteStateOf(doc).optionKind = 0;
+        StopClipboardViewer(view);
+    }
+}
+
+bool PasteOptionsButtonShowing(const CZelView& view)
+{
+    const QWidget* button = view.findChild<QWidget*>(QStringLiteral("option-button-9983"), Qt::FindDirectChildrenOnly);
+    return button && button->isVisible();
+}
 
 TCPasteState& PasteStateOf(const CZelDoc* document)
 {

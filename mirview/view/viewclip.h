@@ -39,5 +39,15 @@ TCPasteState& PasteStateOf(const CZelDoc* document);
 // The change note: unless flags has bit 7, (x, y) becomes the document's last change point.
 void NoteDocumentChange(CZelDoc* document, int x, int y, int flags);
 
+// The view watches the clipboard for the document while a paste's options are on offer (a paste
+// left a paste-option kind); otherwise the watch ends. A changed clipboard then withdraws the
+// offer (OnDrawClipboard).
+void ToggleClipboardViewer(CZelView& view);
+void StopClipboardViewer(CZelView& view);
+// The clipboard changed under a watching view: the paste-option kind goes.
+void OnClipboardChangedForView(CZelView& view);
+// Whether the view's paste-options button is showing.
+bool PasteOptionsButtonShowing(const CZelView& view);
+
 // Fills the view's slots (children, drag out, paste caret) at start-up.
 void InstallViewClipServices();

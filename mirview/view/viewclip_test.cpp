@@ -463,13 +463,19 @@ TEST_F(ViewClipTest, PastingAgainInAnotherFormPastesAgainAndTheFormInForceCannot
     };
     EXPECT_EQ(state(9993), std::pair(false, 1));
     EXPECT_EQ(state(9991).second, 0);
-    // A re-paste that fails says so.
+    // Another owner's data withdraws the offer of the re-paste forms.
     auto* data = new QMimeData;
     data->setData(QStringLiteral("text/rtf"), QByteArrayLiteral("{\\rtf1 x}"));
     QGuiApplication::clipboard()->setMimeData(data);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(PasteStateOf(doc.get()).optionKind, 0);
+    const QString now = Text(2);
+    view->OnCommand(9991);
+    EXPECT_EQ(Text(2), now);
+    // A re-paste of an ordinary paste that fails says so.
     fw::ScriptedResponder responder;
     fw::ScopedPromptResponder scope(&responder);
-    view->OnCommand(9991);
+    view->OnCommand(4728);
     ASSERT_EQ(responder.Shown().size(), 1u);
     EXPECT_EQ(responder.Shown()[0].text, fw::LoadResourceString(103));
 }

@@ -278,6 +278,8 @@ void CZelView::BuildCommandMap()
         const bool toWeb = !(m_doc->m_flags & CZelDoc::kWebLayout);
         if (TCTableManager* tables = m_engine->GetTableManager())
             tables->EndCellSelection(0);
+        if (PasteOptionsButtonShowing(*this))
+            PasteStateOf(m_doc).optionKind = 0;
         m_engine->SwitchWebLayout(toWeb);
     });
     m.OnUpdate(4742, [this](CmdUI& ui) {
