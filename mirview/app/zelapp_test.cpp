@@ -41,6 +41,7 @@
 #include "doctools/attach.h"
 #include "framework/archive.h"
 #include "framework/profile.h"
+#include "framework/env_testing.h"
 #include "framework/profile_testing.h"
 #include "framework/records.h"
 #include "framework/storage/compoundfile.h"
@@ -529,6 +530,9 @@ TEST(HelperLibraries, LoadOnlyFromTheProgramsFolder)
 TEST(OpenRoads, AnHwpFilesFirstBytesPickItsLibraryFromTheProgramsFolderOnly)
 {
     fw::TempProfile profile;
+    // The converted file's folder is looked for by name: other test processes convert too.
+    QTemporaryDir privateTemp;
+    fw::ScopedEnv tmp("TMPDIR", QFile::encodeName(privateTemp.path()));
     QTemporaryDir program, work;
     const QString probe = QStringLiteral(MIR_BINARY_DIR "/bin/mir_importprobe.so");
     ASSERT_TRUE(QFile::exists(probe));
