@@ -856,8 +856,8 @@ private:
             EditState().dropCaret = {};
             return true;
         }
-        if (DragOutDocument() && action == Qt::MoveAction)
-            DragOutDocument() = nullptr; // another document of this program takes the move
+        // Another document takes the data; the source's mark stays, so that a move removes the
+        // text there.
         (void)keys;
         PastingScope pasting;
         const int done = (action == Qt::LinkAction && ImportDataObject(m_view, true, &data, &client, 0)) ||
