@@ -99,14 +99,14 @@ constexpr char kTableEditing[] = "not scheduled: table editing and calculation";
 constexpr char kUndoLater[] = "not scheduled: undo records of pages and frames";
 constexpr char kMerge[] = "not scheduled: merge data and the companion data file (fields)";
 constexpr char kObjectLoop[] = "not scheduled: the object loop, creation and guide dragging (editing engine)";
-constexpr char kSelectionDrag[] = "not scheduled: dragging and dropping the text selection (editing engine)";
+[[maybe_unused]] constexpr char kSelectionDrag[] = "not scheduled: dragging and dropping the text selection (editing engine)";
 constexpr char kMacros[] = "not scheduled: the macro recorder (automation and macros)";
 constexpr char kContextPanels[] = "not scheduled: context tool panels (document view)";
 constexpr char kHtmlReadingII[] = "\"HTML reading II: HTML into documents\u2026\"";
 constexpr char kFramesMouseI[] = "\"Frames with the mouse I: selecting, creating, moving, resizing, rotating\u2026\"";
 constexpr char kFramesMouseII[] = "\"Frames with the mouse II: undo records of frames, deleting the selected frames\"";
 constexpr char kOfficialDocs[] = "\"Official documents, extraction and small tools\u2026\"";
-constexpr char kViewClipboard[] = "\"Copy, cut and paste in the view; dragging and dropping text and objects\"";
+[[maybe_unused]] constexpr char kViewClipboard[] = "\"Copy, cut and paste in the view; dragging and dropping text and objects\"";
 constexpr char kHanjaConversion[] = "not scheduled: Hangul-to-Hanja conversion in documents (editing engine)";
 constexpr char kVmlBothWays[] = "\"VML both ways: drawing objects written as VML\u2026\"";
 
@@ -629,8 +629,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"ViewServices()", "cancelTableResize", kTableEditing},
     {"ViewServices()", "tableTakesEscape", kTableEditing},
     {"ViewServices()", "repaintRulers", "not scheduled: the rulers (no ruler windows are built)"},
-    {"ViewServices()", "createViewChildren", "not scheduled: the view's option buttons and formula bar"},
-    {"ViewServices()", "destroyViewChildren", "not scheduled: the view's option buttons and formula bar"},
     {"ViewServices()", "runAppCommand", "not scheduled: the application's view commands (hyperlink stop, master pages, table edge markers)"},
     {"ViewServices()", "viewActivated", "not scheduled: the document-switch bookkeeping and the style combos"},
     {"ViewServices()", "tableCommandFacts", "\"Table core…\" and not scheduled: the table manager's selection queries"},
@@ -647,7 +645,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"RangeCommandServices()", "blockExtend", kTableEditing},
     {"RangeCommandServices()", "markerFeatureOn", kTableEditing},
     {"RangeCommandServices()", "leaveMarkers", kTableEditing},
-    {"RangeCommandServices()", "deleteSelection", kViewClipboard},
     {"ClipServices()", "exportHtml", "not scheduled: the HTML writer (HTML and RTF interchange) writes clips"},
     {"RtfWriterServices()", "saveOle1Object", "not scheduled: embedded object file import and export"},
 
@@ -669,12 +666,10 @@ const TCUnfilledSlot kUnfilled[] = {
     {"StyleServices()", "refillStyleCombos", "not scheduled: the toolbar's style combo"},
 
     {"FrameGeomServices()", "lineWidth5", "not scheduled: the drawing line-width list (formatting dialogs)"},
-    {"FrameGeomServices()", "pasteCaret", "not scheduled: paste and drop in the view"},
 
     {"UndoServices()", "listSelectionCount", "not scheduled: the undo and redo drop-down lists (widgetry)"},
     {"UndoServices()", "resetListSelection", "not scheduled: the undo and redo drop-down lists (widgetry)"},
     {"UndoServices()", "applyFormGrid", "not scheduled: laying a document out on a form grid (editing engine)"},
-    {"UndoServices()", "dropSelection", "not scheduled: paste and drop in the view"},
 
 
     {"TableManagerServices()", "beginTableTool", kFramesMouseI},
@@ -693,7 +688,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"FlowServices()", "recordFrameResize", kUndoLater},
 
 
-    {"LineEditHooks()", "dropPosition", "not scheduled: drag and drop in the view"},
     {"LineEditHooks()", "viewLineRemoved", "not scheduled: the view's remembered line with two counters (document view)"},
 
     {"ComposerServices()", "moveFrameTo", kFrameEditing},
@@ -719,7 +713,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"InputServices()", "createObjectByDrag", kObjectLoop},
     {"InputServices()", "dragGuideLine", kObjectLoop},
     {"InputServices()", "deleteSelectedFrames", "not scheduled: deleting the selected frames (editing engine)"},
-    {"InputServices()", "dragSelectionOut", kSelectionDrag},
     {"InputServices()", "updateContextPanels", kContextPanels},
     {"InputServices()", "selectionCompleted", "not scheduled: format copy scope and text cursor swaps"},
     {"EditingServices()", "expandArchaicHangul", "not scheduled: old composed syllables (pictures and objects)"},

@@ -724,8 +724,10 @@ int PasteClipAtCaret(TCCaret& caret, TCClipData& clip, int pasteOption)
     endIndex = caret.m_index;
     TCLine* startLine = nullptr;
     int startIndex = 0;
-    if (!beforeOk || !before.Resolve(doc, startLine, startIndex, true))
+    if (!beforeOk || !before.Resolve(doc, startLine, startIndex, true) || !startLine) {
         startLine = endLine;
+        startIndex = 0;
+    }
     if (holdsNotes) {
         if (clip.m_footnoteLines && clip.m_footnoteLines->GetFirst())
             InsertPastedFootnoteTexts(doc, startLine, startIndex, clip.m_footnoteLines.get());

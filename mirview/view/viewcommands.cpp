@@ -30,6 +30,7 @@
 #include "view/keystate.h"
 #include "view/selmarks.h"
 #include "view/viewcaretcommands.h"
+#include "view/viewclip.h"
 #include "view/viewnotes.h"
 #include "view/viewdialogs.h"
 #include "view/viewgenerated.h"
@@ -277,6 +278,8 @@ void CZelView::BuildCommandMap()
         const bool toWeb = !(m_doc->m_flags & CZelDoc::kWebLayout);
         if (TCTableManager* tables = m_engine->GetTableManager())
             tables->EndCellSelection(0);
+        if (PasteOptionsButtonShowing(*this))
+            PasteStateOf(m_doc).optionKind = 0;
         m_engine->SwitchWebLayout(toWeb);
     });
     m.OnUpdate(4742, [this](CmdUI& ui) {
@@ -318,6 +321,9 @@ void CZelView::BuildCommandMap()
 
     // ---- pictures ----
     AddPictureCommands(*this, m);
+
+    // ---- clipboard: copy, cut, paste, delete, select all ----
+    AddClipCommands(*this, m);
 
     // ---- status panes ----
     m.OnUpdateRange(8502, 8513, [this](CmdUI& ui) { UpdateStatusPane(ui); });

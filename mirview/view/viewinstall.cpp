@@ -12,6 +12,7 @@
 #include "layout/textwrap.h"
 #include "editing/mousehit.h"
 #include "pictures/pageimages.h"
+#include "view/viewclip.h"
 #include "view/viewhosts.h"
 #include "view/zelview.h"
 
@@ -65,4 +66,6 @@ void InstallViewServices()
         else
             QGuiApplication::restoreOverrideCursor();
     };
+    // Clipboard commands' children, drags out of the view, the paste caret and the drop services.
+    InstallViewClipServices();
 }

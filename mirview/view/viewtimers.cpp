@@ -2,6 +2,7 @@
 // notice 5020, the deferred server-item update), the partial redraw of a page area, activation and
 // the clipboard notice.
 #include "view/zelview.h"
+#include "view/viewclip.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -192,6 +193,6 @@ void CZelView::OnActivateView(bool activate)
 
 void CZelView::OnDrawClipboard()
 {
-    // A changed clipboard withdraws the offer of the action button beside the scroll bar; the
-    // document keeps no such offer until the paste commands are built.
+    // A changed clipboard withdraws the offer of a paste's options.
+    OnClipboardChangedForView(*this);
 }

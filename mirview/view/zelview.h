@@ -154,6 +154,8 @@ public:
 
     // ---- status indicators (viewcommands.cpp) ----
     void RefreshStatusIndicator(int paneId) override;
+    // The change note of table edits, undo replay and editing (viewclip.cpp).
+    void NoteDocumentChange(int x, int y, int code) override;
     void ShowPrompt(const QString& text);
     int UpdatePagePane();
     int UpdateCaretPositionPane();

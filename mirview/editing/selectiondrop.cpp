@@ -1,0 +1,431 @@
+// Dropping a dragged text selection inside a document, and the text box made from a rectangle.
+#include "editing/selectiondrop.h"
+
+#include "caret/caret.h"
+#include "caret/clipdata.h"
+#include "caret/clippaste.h"
+#include "caret/fieldbounds.h"
+#include "caret/position.h"
+#include "caret/posorder.h"
+#include "caret/selectionset.h"
+#include "docfile/zeldoc.h"
+#include "editing/editstate.h"
+#include "editing/macrorecord.h"
+#include "editing/charnode.h"
+#include "editing/notes.h"
+#include "editing/zelop.h"
+#include "model/modeltypes.h"
+#include "layout/lineedit.h"
+#include "layout/reflow.h"
+#include "model/frame.h"
+#include "model/line.h"
+#include "model/linelist.h"
+#include "model/page.h"
+#include "model/paraatt.h"
+#include "undo/undomanager.h"
+#include "undo/undorecord.h"
+#include "undo/undotext.h"
+
+namespace {
+
+constexpr uint32_t kTextCopyGroup = 8229;
+constexpr uint32_t kMoveGroup = 8521;
+constexpr uint32_t kControlKey = 0x0008; // MK_CONTROL
+// Text-box size flags.
+constexpr uint32_t kAutoResize = 0x1000;
+constexpr uint32_t kAutoWidth = 0x2000;
+
+TCLine* NextLine(TCLine* line) { return line && line->GetOwner() ? line->GetOwner()->GetNextLine(line) : nullptr; }
+
+int Count(const TCLine* line) { return line && line->GetNodes() ? line->GetNodes()->GetSize() : 0; }
+
+bool ReadOnlyForDrops(const CZelDoc* doc)
+{
+    return !doc || ((doc->m_flags & CZelDoc::kReadOnly) && !EditState().bulkLoad && !EditState().programEdit);
+}
+
+// The frame that an anchor node of the line at the index names, or null.
+TCFrame* AnchoredFrameAt(CZelDoc* doc, TCLine* line, int index)
+{
+    const TCCharNode* node = line ? line->GetCharNode(uint16_t(index)) : nullptr;
+    if (!node || !(node->kind == 3 || (node->kind == 4 && (node->flags & 0x20))))
+        return nullptr;
+    return TCCharNode::GetAnchoredFrame(node, doc);
+}
+
+bool FrameContainsLine(const TCFrame* frame, const TCLine* line)
+{
+    for (const TCFrame* f = line ? line->GetFrame() : nullptr; f; f = f->m_anchorLine ? f->m_anchorLine->GetFrame() : nullptr) {
+        if (f == frame)
+            return true;
+        if (f->m_anchorLine && f->m_anchorLine->GetFrame() == f)
+            break;
+    }
+    return false;
+}
+
+// Note references (footnotes and endnotes) anywhere in the caret's block.
+bool BlockHoldsNoteReferences(const TCCaret& caret)
+{
+    return caret.SelectionContainsNode(2, 1) || caret.SelectionContainsNode(2, 4);
+}
+
+// Whether note texts may go where the line is: body text outside the notes, or a text box or
+// table cell anchored in body text.
+bool NotesAllowedAt(const TCLine* line)
+{
+    TCFrame* frame = line ? line->GetFrame() : nullptr;
+    if (!frame || line->GetNoteNumber() != 0)
+        return false;
+    if (frame->m_type == TCFrame::kBodyText)
+        return true;
+    if (frame->m_type != TCFrame::kTextBox && frame->m_type != TCFrame::kCellText)
+        return false;
+    TCFrame* body = FindBodyAnchor(frame->GetDocument(), frame, nullptr, nullptr);
+    return body && body->m_type == TCFrame::kBodyText;
+}
+
+// Whether moved text with note references may land at the line: outside the notes, in body
+// text or in a cell of a table anchored in body text (not in a text box).
+bool NoteMoveAllowedAt(const TCLine* line)
+{
+    const TCFrame* frame = line ? line->GetFrame() : nullptr;
+    return frame && frame->m_type != TCFrame::kTextBox && NotesAllowedAt(line);
+}
+
+// The refusal of a text drop: the highlight goes and a plain caret stands at the drop position.
+void RefuseTextDrop(TCCaret& caret, const TCPosition& drop)
+{
+    caret.ToggleSelectionHighlight();
+    caret.SetPosition(drop.GetLine(), drop.GetIndex(), TCCaret::kText);
+    caret.ShowCaret();
+}
+
+struct GroupScope {
+    GroupScope(TCUndoManager* undo, uint32_t description) : m_undo(undo), m_description(description)
+    {
+        if (m_undo)
+            m_previous = m_undo->SetGroupMode(1, description);
+    }
+    ~GroupScope()
+    {
+        if (m_undo)
+            m_undo->SetGroupMode(m_previous, m_description);
+    }
+    TCUndoManager* m_undo;
+    uint32_t m_description;
+    int m_previous = 0;
+};
+
+// The box's first paragraph aligned to the top (vertical alignment 1).
+void SetTopAlignment(CZelDoc& doc, TCLine* first)
+{
+    TCParaAttArray* paras = doc.GetParaAttArray();
+    if (!paras || first->GetParaAttIndex() >= paras->GetCount())
+        return;
+    TCParaAtt att = paras->GetAt(first->GetParaAttIndex());
+    att.SetVerticalAlign(1);
+    const int index = paras->FindOrAdd(att);
+    for (TCLine* l = first; l; l = NextLine(l)) {
+        l->SetParaAttIndex(uint16_t(index));
+        if (l->IsParagraphLast())
+            break;
+    }
+}
+
+// Whether two keys name the same text chain (the body text runs over pages as one).
+bool SameText(const TCPositionKey& a, const TCPositionKey& b)
+{
+    if (a.frameType != b.frameType || a.noteNumber != b.noteNumber)
+        return false;
+    return a.frameType == TCFrame::kBodyText || a.frameId == b.frameId;
+}
+
+bool AtOrAfter(const TCPositionKey& a, const TCPositionKey& b)
+{
+    return a.lineIndex > b.lineIndex || (a.lineIndex == b.lineIndex && a.charIndex >= b.charIndex);
+}
+
+TCPosition* DropPositionHook()
+{
+    TCPosition& drop = DropPosition();
+    return drop.GetLine() ? &drop : nullptr;
+}
+
+} // namespace
+
+TCPosition& DropPosition()
+{
+    static TCPosition position;
+    return position;
+}
+
+bool TakeDropCaretPosition()
+{
+    const TCEditState::DropCaret& caret = EditState().dropCaret;
+    if (!caret.line)
+        return false;
+    DropPosition().Set(caret.line, caret.index);
+    return DropPosition().GetLine() != nullptr;
+}
+
+std::unique_ptr<TCClipData> CopySelectionToClip(TCZelOp& op)
+{
+    TCCaret* caret = op.GetCaret();
+    CZelDoc* doc = op.GetDocument();
+    if (!caret || !doc)
+        return nullptr;
+    auto clip = std::make_unique<TCClipData>();
+    if (caret->m_mode == TCCaret::kBlock) {
+        if (!clip->CopyTextSelection(*caret, caret->m_column != 0))
+            return nullptr;
+    } else if (caret->m_mode == TCCaret::kObjects) {
+        if (!clip->CopyObjectSelection(*doc))
+            return nullptr;
+    } else {
+        return nullptr;
+    }
+    clip->m_mode = TCClipData::kDrag;
+    return clip;
+}
+
+std::unique_ptr<TCClipData> CutSelectionToClip(TCZelOp& op)
+{
+    TCCaret* caret = op.GetCaret();
+    if (!caret || !caret->m_line || caret->m_mode != TCCaret::kBlock)
+        return nullptr;
+    std::unique_ptr<TCClipData> clip = CopySelectionToClip(op);
+    if (!clip)
+        return nullptr;
+    // The copy carries the note texts, anchored frames, fields and whole bookmarks; the deletion
+    // takes the originals out with its own undo record and leaves the caret where they were.
+    if (!caret->DeleteSelectionContent(1, 1))
+        return nullptr;
+    if (caret->m_mode == TCCaret::kBlock)
+        caret->SetPosition(caret->m_anchorLine, caret->m_anchorIndex, TCCaret::kText);
+    return clip;
+}
+
+int IsDropOutsideRange(TCLine* anchorLine, TCLine* caretLine, int anchorIndex, int caretIndex, TCLine* dropLine,
+    int dropIndex, bool copy, bool column)
+{
+    if (!anchorLine || !caretLine || !dropLine || (anchorLine == caretLine && anchorIndex == caretIndex))
+        return 0;
+    if (copy && ((dropLine == anchorLine && dropIndex == anchorIndex) || (dropLine == caretLine && dropIndex == caretIndex)))
+        return 1;
+    TCLine* first = anchorLine;
+    TCLine* last = caretLine;
+    int firstIndex = anchorIndex, lastIndex = caretIndex;
+    OrderPositions(first, firstIndex, last, lastIndex);
+    CZelDoc* doc = first->GetFrame() ? first->GetFrame()->GetDocument() : nullptr;
+    const int left = std::min(anchorIndex, caretIndex), right = std::max(anchorIndex, caretIndex);
+    for (TCLine* line = first; line; line = NextLine(line)) {
+        int from = 0, to = Count(line);
+        if (column) {
+            from = std::min(left, to);
+            to = std::min(right, to);
+        } else {
+            if (line == first)
+                from = firstIndex;
+            if (line == last)
+                to = lastIndex;
+        }
+        if (line == dropLine && dropIndex > from && dropIndex < to)
+            return 0;
+        if (line == dropLine && dropIndex == from && from < to && !copy && line != first)
+            return 0;
+        for (int i = from; i < to && doc; ++i)
+            if (TCFrame* frame = AnchoredFrameAt(doc, line, i); frame && FrameContainsLine(frame, dropLine))
+                return 0;
+        if (line == last)
+            break;
+    }
+    return 1;
+}
+
+int PasteClipData(TCZelOp& op, TCClipData& clip, int textFlag, int copy, TCUndoPasteClipRecord* record)
+{
+    TCCaret* caret = op.GetCaret();
+    CZelDoc* doc = op.GetDocument();
+    TCPosition& drop = DropPosition();
+    if (!caret || !doc || !drop.GetLine() || !drop.IsValid())
+        return 0;
+    if (!textFlag && clip.m_clipKind == TCClipData::kDraggedFrame)
+        return 0; // frame clips reach the document through the frame drop, not here
+    if (!clip.m_text || !clip.m_text->GetFirst())
+        return 0;
+    TCLine* line = drop.GetLine();
+    const int index = drop.GetIndex();
+    // The note texts go in only where notes may stand; elsewhere the clip loses them.
+    if (!NotesAllowedAt(line)) {
+        clip.m_footnoteLines.reset();
+        clip.m_endnoteLines.reset();
+    }
+    TCPositionKey start;
+    const bool started = start.Set(doc, line->GetFrame(), line, index) != 0;
+    caret->SetPosition(line, index, TCCaret::kText);
+    TCUndoManager* undo = op.GetUndoManager();
+    int result = 0;
+    {
+        // A move is recorded by its group; the insertion of a copy is a text-range step of its own.
+        const int32_t recording = undo ? undo->m_recording : 0;
+        if (undo && record)
+            undo->m_recording = 0;
+        result = PasteClipAtCaret(*caret, clip);
+        if (undo)
+            undo->m_recording = recording;
+    }
+    if (!result)
+        return 0;
+    TCLine* endLine = caret->m_line;
+    const int endIndex = caret->m_index;
+    TCLine* startLine = nullptr;
+    int startIndex = 0;
+    if (started && start.Resolve(doc, startLine, startIndex, false) && startLine) {
+        caret->SetSelection(startLine, startIndex, endLine, endIndex);
+        if (record) {
+            record->m_keys[0].Set(doc, startLine->GetFrame(), startLine, startIndex);
+            record->m_keys[1].Set(doc, endLine->GetFrame(), endLine, endIndex);
+            record->m_kind = clip.m_clipKind == TCClipData::kDraggedFrameText ? 7 : 2;
+        }
+    }
+    return 1;
+}
+
+void DropSelection(TCZelOp& op, fw::DC* dc, uint32_t& keys, int textFlag, TCUndoPasteClipRecord* record)
+{
+    (void)dc;
+    CZelDoc* doc = op.GetDocument();
+    TCCaret* caret = op.GetCaret();
+    TCPosition& drop = DropPosition();
+    struct ClearAtEnd {
+        TCPosition& drop;
+        ~ClearAtEnd() { drop.Clear(); }
+    } clearAtEnd{drop};
+    if (ReadOnlyForDrops(doc) || EditState().quickFormula || !caret)
+        return;
+    if (drop.GetLine() && !drop.IsValid())
+        drop.Clear();
+    if (!drop.GetLine())
+        return;
+    EraseDropCaret();
+    TCFrame* dropFrame = drop.GetLine()->GetFrame();
+    if (!dropFrame)
+        return;
+    if (!textFlag)
+        return; // object drops go to the frame drop of the object loop
+    if (caret->m_mode != TCCaret::kBlock || !caret->m_line || !caret->m_anchorLine)
+        return;
+    TCLine* a = caret->m_anchorLine;
+    TCLine* c = caret->m_line;
+    int ai = caret->m_anchorIndex, ci = caret->m_index;
+    // Column blocks, and selections whose ends lie in different notes, can only be copied.
+    if (caret->m_column || a->GetNoteNumber() != c->GetNoteNumber())
+        keys |= kControlKey;
+    const bool copy = (keys & kControlKey) != 0;
+    if (!copy && !record && BlockHoldsNoteReferences(*caret) && !NoteMoveAllowedAt(drop.GetLine())) {
+        RefuseTextDrop(*caret, drop);
+        return;
+    }
+    if (!record && !IsDropOutsideRange(a, c, ai, ci, drop.GetLine(), drop.GetIndex(), copy, caret->m_column != 0)) {
+        RefuseTextDrop(*caret, drop);
+        return;
+    }
+    if (!record)
+        MovePositionOutOfField(drop);
+    OrderPositions(a, ai, c, ci);
+    TCPositionKey origin, end, target;
+    origin.Set(doc, a->GetFrame(), a, ai);
+    end.Set(doc, c->GetFrame(), c, ci);
+    const bool keyed = target.Set(doc, drop.GetLine()->GetFrame(), drop.GetLine(), drop.GetIndex()) != 0;
+    TCUndoManager* undo = op.GetUndoManager();
+    std::unique_ptr<GroupScope> group;
+    if (!record && !EditState().bulkLoad)
+        group = std::make_unique<GroupScope>(undo, copy ? kTextCopyGroup : kMoveGroup);
+    // A replayed move records nothing of its own: the record being replayed is its step.
+    const int32_t recording = undo ? undo->m_recording : 0;
+    if (record && undo)
+        undo->m_recording = 0;
+    std::unique_ptr<TCClipData> clip = copy ? CopySelectionToClip(op) : CutSelectionToClip(op);
+    if (record && undo)
+        undo->m_recording = recording;
+    if (!clip)
+        return;
+    clip->m_sourceDoc = doc;
+    // The drop position after the removal: found again by paragraph and offset, moved back by
+    // what left the text before it.
+    if (!copy && keyed) {
+        if (SameText(target, end) && AtOrAfter(target, end)) {
+            if (target.lineIndex == end.lineIndex)
+                target.charIndex = origin.charIndex + (target.charIndex - end.charIndex);
+            target.lineIndex -= end.lineIndex - origin.lineIndex;
+        }
+        TCLine* line = nullptr;
+        int index = 0;
+        if (target.Resolve(doc, line, index, true) && line)
+            drop.Set(line, index);
+        else
+            drop.Clear();
+    }
+    if (!drop.GetLine() || !drop.IsValid())
+        return;
+    const int pasted = PasteClipData(op, *clip, textFlag, copy ? 1 : 0, record);
+    if (record && pasted)
+        record->m_keys[2] = origin;
+    if (pasted) {
+        doc->UpdateAllViews(nullptr);
+        if (clip->m_clipKind == TCClipData::kColumnText) {
+            caret->SetPosition(caret->m_line, caret->m_index, TCCaret::kText);
+            caret->ShowCaret();
+        } else {
+            caret->HideCaret();
+        }
+    }
+}
+
+TCFrame* CreateFrameObject(TCZelOp& op, TCPage* page, const TRect& rect, uint8_t autoResize, uint8_t autoWidth,
+    int32_t zOrder, uint8_t topAlign)
+{
+    CZelDoc* doc = op.GetDocument();
+    if (!doc || !page)
+        return nullptr;
+    TCFrame* frame = CreateTextBoxFrame(doc, page, rect);
+    if (!frame)
+        return nullptr;
+    frame->m_flags = (autoResize & 1) ? frame->m_flags | kAutoResize : frame->m_flags & ~kAutoResize;
+    frame->m_flags = (autoWidth & 1) ? frame->m_flags | kAutoWidth : frame->m_flags & ~kAutoWidth;
+    if (op.m_mouseMode == 150 || op.m_mouseMode == 151) {
+        frame->m_flags &= ~(kAutoResize | kAutoWidth);
+    }
+    op.SetFramePositioning(page, frame, 0, (doc->m_flags & CZelDoc::kWebLayout) ? 2 : 0, zOrder);
+    TCLine* first = frame->GetFirstLine();
+    if (!first)
+        return frame;
+    if (topAlign != 0xFF)
+        SetTopAlignment(*doc, first);
+    ReflowParagraph(doc, first);
+    InvalidateFrameArea(doc, frame);
+    if (UndoServices().setTextMode)
+        UndoServices().setTextMode(op);
+    if (TCCaret* caret = op.GetCaret()) {
+        caret->MoveToFrame(frame, false);
+        caret->ShowCaret();
+    }
+    if (MacroRecording()) {
+        const int variable = MacroObjectVariable(QStringLiteral("FrameID"), frame->m_id);
+        MacroRecordTextFrame(rect.left, rect.top, rect.right, rect.bottom, int16_t(autoResize), int16_t(autoWidth), variable);
+    }
+    return frame;
+}
+
+void InstallSelectionDropServices()
+{
+    LineEditHooks().dropPosition = &DropPositionHook;
+    UndoServices().dropSelection = [](TCZelOp& op, fw::DC* dc, int textMode, TCUndoPasteClipRecord* record, TCLine* target,
+                                       int targetIndex) {
+        DropPosition().Set(target, targetIndex);
+        uint32_t keys = 0;
+        DropSelection(op, dc, keys, textMode, record);
+        return 1;
+    };
+}

@@ -1,0 +1,1293 @@
+// The view's clipboard commands, the import of clipboard and dropped data, the drop target and
+// the text selection dragged out of the view.
+#include "view/viewclip.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QToolButton>
+#include <QUrl>
+
+#include "caret/caret.h"
+#include "caret/clipboardclip.h"
+#include "caret/clipdata.h"
+#include "caret/clippaste.h"
+#include "caret/fieldbounds.h"
+#include "caret/posorder.h"
+#include "caret/selectionset.h"
+#include "docfile/zeldoc.h"
+#include "editing/editstate.h"
+#include "editing/inputservices.h"
+#include "editing/macrorecord.h"
+#include "editing/mousehit.h"
+#include "caret/position.h"
+#include "editing/selectiondrop.h"
+#include "editing/zelop.h"
+#include "framework/clipboard.h"
+#include "framework/cursors.h"
+#include "framework/prompt.h"
+#include "framework/ui/command.h"
+#include "layout/lineedit.h"
+#include "layout/reflow.h"
+#include "editing/charnode.h"
+#include "layout/textwrap.h"
+#include "model/frame.h"
+#include "pictures/imgobj.h"
+#include "model/framegeom.h"
+#include "model/framelist.h"
+#include "model/line.h"
+#include "model/linelist.h"
+#include "model/page.h"
+#include "model/paraatt.h"
+#include "model/pagearray.h"
+#include "undo/undomanager.h"
+#include "app/appenv.h"
+#include "view/rangeservices.h"
+#include "view/viewhosts.h"
+#include "view/zelview.h"
+
+namespace {
+
+using fw::ui::CmdUI;
+
+constexpr int kEditClear = 57632;
+constexpr int kEditCopy = 57634;
+constexpr int kEditCut = 57635;
+constexpr int kEditPaste = 57637;
+constexpr int kEditSelectAll = 57642;
+constexpr int kPasteAsText = 4731;
+constexpr int kPasteAsPicture = 4732;
+constexpr int kPasteAsHtml = 4733;
+constexpr unsigned kPasteFailed = 103;
+constexpr unsigned kDeleteQuestion = 40005;
+constexpr unsigned kCutQuestion = 40030;
+constexpr unsigned kBlockNotReplaced = 21467;
+constexpr int kMacroCopy = 8374;
+constexpr int kMacroPaste = 8229;
+constexpr int kMacroSelectAll = 8291;
+constexpr int kPasteUndoCommand = 8229;
+constexpr int kDropUndoCommand = 8521;
+// The undo action of a picture frame a paste inserted.
+constexpr uint32_t kPictureFrameRecord = 8493;
+
+QString Mime(unsigned format) { return fw::ClipboardFormatMime(format); }
+
+// Plain text of its own (Qt also answers hasText for a list of dropped files).
+bool HasPlainText(const QMimeData& data)
+{
+    return data.hasFormat(QStringLiteral("text/plain")) || data.hasFormat(QStringLiteral("text/plain;charset=utf-8"));
+}
+QString PrivateMime() { return Mime(PrivateClipFormat()); }
+
+bool ReadOnly(const CZelDoc* doc) { return !doc || (doc->m_flags & CZelDoc::kReadOnly); }
+
+// The paste gates: a read-only document (unless one is being opened) or a quick formula.
+bool PasteGated(const CZelDoc* doc) { return (ReadOnly(doc) && !EditState().bulkLoad) || EditState().quickFormula; }
+
+// Whether the clipboard (or data) holds a format the import can take.
+bool OffersPaste(const QMimeData* data)
+{
+    if (!data)
+        return false;
+    return data->hasFormat(PrivateMime()) || data->hasImage() || data->hasFormat(QStringLiteral("image/bmp")) ||
+           HasPlainText(*data) || data->hasHtml();
+}
+
+// The format the last clipboard import used (program-wide).
+unsigned& LastImportFormat()
+{
+    static unsigned format = 0;
+    return format;
+}
+
+unsigned FileNamesFormat() { return fw::RegisterClipboardFormat(QStringLiteral("FileNameW")); }
+unsigned EmbeddedObjectFormat() { return fw::RegisterClipboardFormat(QStringLiteral("Embedded Object")); }
+
+const QMimeData* ClipboardData() { return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard); }
+
+// The document the current text drag comes from (its dragging-out mark), null when none; the drop
+// target clears it when the drop lands in this program.
+CZelDoc*& DragOutDocument()
+{
+    static CZelDoc* doc = nullptr;
+    return doc;
+}
+
+// Marks that a paste or drop is going in (the paste caret slot answers the caret then).
+int& PastingDepth()
+{
+    static int depth = 0;
+    return depth;
+}
+struct PastingScope {
+    PastingScope() { ++PastingDepth(); }
+    ~PastingScope() { --PastingDepth(); }
+};
+
+// The undo manager's current command while a paste or drop runs.
+struct UndoCommandScope {
+    UndoCommandScope(TCUndoManager* undo, int command) : m_undo(undo)
+    {
+        if (m_undo) {
+            m_old = m_undo->m_commandOverrideId;
+            m_oldOn = m_undo->m_commandOverride;
+            m_undo->m_commandOverride = 1;
+            m_undo->m_commandOverrideId = command;
+        }
+    }
+    ~UndoCommandScope()
+    {
+        if (m_undo) {
+            m_undo->m_commandOverride = m_oldOn;
+            m_undo->m_commandOverrideId = m_old;
+        }
+    }
+    TCUndoManager* m_undo;
+    int32_t m_old = 0, m_oldOn = 0;
+};
+
+TCLine* NextLine(TCLine* line) { return line && line->GetOwner() ? line->GetOwner()->GetNextLine(line) : nullptr; }
+
+// Whether a text block holds anchored objects and characters, with one of the objects floating
+// (the delete question is asked then).
+bool BlockMixesTextAndFloatingObjects(CZelDoc* doc, const TCCaret& caret)
+{
+    if (caret.m_mode != TCCaret::kBlock || !caret.m_line || !caret.m_anchorLine)
+        return false;
+    TCLine* a = caret.m_anchorLine;
+    TCLine* c = caret.m_line;
+    int ai = caret.m_anchorIndex, ci = caret.m_index;
+    if (a == c && ai > ci)
+        std::swap(ai, ci);
+    bool objects = false, text = false, floating = false;
+    // The anchor may be after the caret in the text: walk from whichever comes first.
+    bool reversed = false;
+    for (TCLine* l = c; l; l = NextLine(l))
+        if (l == a && a != c) {
+            reversed = true;
+            break;
+        }
+    if (reversed) {
+        std::swap(a, c);
+        std::swap(ai, ci);
+    }
+    for (TCLine* l = a; l; l = NextLine(l)) {
+        const TCCharNodeArray* nodes = l->GetNodes();
+        const int n = nodes ? nodes->GetSize() : 0;
+        const int from = l == a ? ai : 0, to = l == c ? std::min(ci, n) : n;
+        for (int i = from; i < to; ++i) {
+            const TCCharNode* node = l->GetCharNode(uint16_t(i));
+            if (!node)
+                continue;
+            if (node->kind == 3 || (node->kind == 4 && (node->flags & 0x20))) {
+                objects = true;
+                if (TCFrame* f = TCCharNode::GetAnchoredFrame(node, doc); f && f->IsFloating())
+                    floating = true;
+            } else if (node->kind == 0) {
+                text = true;
+            }
+        }
+        if (l == c)
+            break;
+    }
+    return objects && text && floating;
+}
+
+bool IsFloatingAnchor(CZelDoc* doc, const TCCharNode* node)
+{
+    if (!node || !(node->kind == 3 || (node->kind == 4 && (node->flags & 0x20))))
+        return false;
+    TCFrame* frame = TCCharNode::GetAnchoredFrame(node, doc);
+    return frame && frame->IsFloating();
+}
+
+// Deletes the block's text around the floating objects anchored in it, whose anchors stay: the
+// runs between them go, the last first (found again by paragraph and offset), as one undo step.
+void DeleteKeepingFloatingObjects(CZelDoc* doc, TCCaret& caret, TCUndoManager* undo)
+{
+    TCLine* a = caret.m_anchorLine;
+    TCLine* c = caret.m_line;
+    int ai = caret.m_anchorIndex, ci = caret.m_index;
+    OrderPositions(a, ai, c, ci);
+    std::vector<std::pair<TCPositionKey, TCPositionKey>> runs;
+    TCLine* runLine = a;
+    int runIndex = ai;
+    const auto close = [&](TCLine* line, int index) {
+        if (runLine == line && runIndex == index)
+            return;
+        TCPositionKey from, to;
+        if (from.Set(doc, runLine->GetFrame(), runLine, runIndex) && to.Set(doc, line->GetFrame(), line, index))
+            runs.emplace_back(from, to);
+    };
+    for (TCLine* l = a; l; l = NextLine(l)) {
+        const int n = l->GetNodes() ? l->GetNodes()->GetSize() : 0;
+        const int from = l == a ? ai : 0, to = l == c ? std::min(ci, n) : n;
+        for (int i = from; i < to; ++i)
+            if (IsFloatingAnchor(doc, l->GetCharNode(uint16_t(i)))) {
+                close(l, i);
+                runLine = l;
+                runIndex = i + 1;
+            }
+        if (l == c)
+            break;
+    }
+    close(c, ci);
+    const int previous = undo ? undo->SetGroupMode(1, 0) : 0;
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        TCLine *l1 = nullptr, *l2 = nullptr;
+        int i1 = 0, i2 = 0;
+        if (!run->first.Resolve(doc, l1, i1, true) || !run->second.Resolve(doc, l2, i2, true) || !l1 || !l2)
+            continue;
+        caret.SetSelection(l1, i1, l2, i2);
+        caret.DeleteSelectionContent(1, 1);
+    }
+    if (undo)
+        undo->SetGroupMode(previous, 0);
+    if (caret.m_line)
+        ComposeFromLine(doc, caret.m_line, caret.m_line, 2, 0, nullptr, 0);
+    doc->UpdateAllViews(nullptr);
+}
+
+// The delete routine: mode 0 from Delete, 1 from Cut. False when the user cancelled.
+bool DeleteSelection(CZelView& view, int mode)
+{
+    TCZelOp* op = view.GetZelOp();
+    CZelDoc* doc = view.GetDocument();
+    TCCaret* caret = view.GetCaret();
+    if (!op || !doc)
+        return true;
+    int flag = 1;
+    if (caret && BlockMixesTextAndFloatingObjects(doc, *caret)) {
+        const int answer = ShowResourceMessage(mode == 0 ? kDeleteQuestion : kCutQuestion, 0, fw::MB_YESNOCANCEL);
+        if (answer == fw::IDCANCEL)
+            return false;
+        if (answer != fw::IDYES) {
+            DeleteKeepingFloatingObjects(doc, *caret, op->GetUndoManager());
+            return true;
+        }
+    }
+    op->DeleteSelectedObjects(0, flag);
+    return true;
+}
+
+// The copy: a clip of the text block or the selected frames on the clipboard.
+bool CopySelection(CZelView& view)
+{
+    TCCaret* caret = view.GetCaret();
+    CZelDoc* doc = view.GetDocument();
+    if (!caret || !doc)
+        return false;
+    if (caret->m_mode == TCCaret::kBlock && !SelectionHasWholeFields(*caret))
+        return false;
+    TCWaitCursorScope wait;
+    PasteStateOf(doc).optionKind = 0;
+    StopClipboardViewer(view);
+    if (TCFrameList* anchored = doc->GetAnchoredFrameList())
+        anchored->RenumberZOrder();
+    if (!AddSelectionData(*caret, false))
+        return false;
+    MacroAddAction(kMacroCopy);
+    return true;
+}
+
+bool CanCopy(CZelView& view)
+{
+    TCCaret* caret = view.GetCaret();
+    TCZelOp* op = view.GetZelOp();
+    if (!caret || !op)
+        return false;
+    if (op->GetSelection() && !op->GetSelection()->IsEmpty())
+        return true;
+    return caret->m_mode == TCCaret::kBlock && caret->HasNonEmptySelection();
+}
+
+// A text box to receive a paste where no caret is: at the point (client pixels), else a third down
+// the visible part of the current page, from the body's left edge to its right edge, down to the
+// bottom of the visible part. False without a page or when no box could be made.
+bool CreateTextFrameForPaste(CZelView& view, const QPoint* point)
+{
+    TCZelOp* op = view.GetZelOp();
+    CZelDoc* doc = view.GetDocument();
+    if (!op || !doc || !op->GetCaret())
+        return false;
+    QPoint device = point ? *point : QPoint(0, 0);
+    view.ClientToDocPoint(&device);
+    TCPage* page = point ? op->PageFromPoint(device, true) : nullptr;
+    const bool underPoint = page != nullptr;
+    if (!page)
+        page = op->GetCurrentPage(true);
+    if (!page)
+        return false;
+    TRect visible{0, 0, view.viewport()->width(), view.viewport()->height()};
+    view.ClientToDocRect(&visible);
+    op->DeviceToPageRect(page, &visible);
+    const TCFrame* body = page->GetFirstFrame();
+    const int32_t bodyLeft = body ? body->m_rect.left : 0;
+    const int32_t bodyRight = body ? body->m_rect.right : page->m_paper.m_width;
+    TRect rect;
+    if (underPoint) {
+        const TPoint at = op->DeviceToPagePoint(page, device);
+        rect.left = at.x;
+        rect.top = at.y;
+    } else {
+        rect.left = bodyLeft;
+        rect.top = visible.top + (visible.bottom - visible.top) / 3;
+    }
+    rect.right = std::max(bodyRight, rect.left + 1);
+    rect.bottom = std::max(visible.bottom, rect.top + 1);
+    TCFrame* frame = CreateFrameObject(*op, page, rect, 1, 0, TCFrame::kNoZOrder, 0xFF);
+    if (!frame)
+        return false;
+    frame->m_rect.bottom = frame->m_rect.top + page->m_paper.m_height;
+    // The record of an inserted frame is not built yet: the history cannot replay around it.
+    if (TCUndoManager* undo = op->GetUndoManager(); undo && !EditState().bulkLoad)
+        undo->Clear();
+    return true;
+}
+
+// Makes sure there is an insertion point: a block is removed, an inline object's place taken, and
+// without a caret a text box is made for the paste.
+bool PreparePasteTarget(CZelView& view, const QPoint* point = nullptr)
+{
+    TCCaret* caret = view.GetCaret();
+    if (!caret)
+        return false;
+    if (caret->m_mode == TCCaret::kNone && !CreateTextFrameForPaste(view, point))
+        return false;
+    if (caret->m_mode == TCCaret::kBlock) {
+        if (!caret->DeleteSelectionContent(1, 1)) {
+            ShowResourceMessage(kBlockNotReplaced, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+            return false;
+        }
+    } else if (caret->m_mode == TCCaret::kObjects) {
+        if (TCZelOp* op = view.GetZelOp(); op && op->GetSelection())
+            op->GetSelection()->RemoveAll(false);
+        view.SetTextMode(0);
+        caret->SetPosition(caret->m_line, caret->m_index, TCCaret::kText);
+    }
+    return caret->m_mode == TCCaret::kText && caret->m_line;
+}
+
+// Puts the caret at a drop point (client pixels) in the text under it.
+bool PlaceCaretAtPoint(CZelView& view, const QPoint* dropPoint)
+{
+    TCCaret* caret = view.GetCaret();
+    TCZelOp* op = view.GetZelOp();
+    if (!dropPoint)
+        return true;
+    if (!caret || !op)
+        return false;
+    QPoint device = *dropPoint;
+    view.ClientToDocPoint(&device);
+    TCFrame* frame = op->FrameFromPoint(device, true);
+    if (!frame || !frame->IsTextBearing())
+        return false;
+    if (caret->m_mode == TCCaret::kBlock)
+        caret->ToggleSelectionHighlight();
+    return caret->PlaceAtPoint(frame, device, 0);
+}
+
+int PasteText(CZelView& view, const QMimeData& data, const QPoint* dropPoint, unsigned format)
+{
+    if (!HasPlainText(data))
+        return 0;
+    if (!PlaceCaretAtPoint(view, dropPoint) || !PreparePasteTarget(view))
+        return 0;
+    TCZelOp* op = view.GetZelOp();
+    UndoCommandScope command(op->GetUndoManager(), kPasteUndoCommand);
+    // Unicode text is read whenever it is there, also when plain text was asked for.
+    (void)format;
+    const int done = op->PasteTextFromDataObject(&data, fw::CF_UNICODETEXT);
+    if (done)
+        PasteStateOf(view.GetDocument()).optionKind = 1;
+    return done;
+}
+
+int PastePicture(CZelView& view, const QMimeData& data)
+{
+    TCZelOp* op = view.GetZelOp();
+    return op ? op->PasteClipboardPicture(data) : 0;
+}
+
+bool HoldsPicture(const QMimeData& data)
+{
+    return data.hasImage() || data.hasFormat(QStringLiteral("image/bmp")) || data.hasFormat(QStringLiteral("image/x-emf")) ||
+           data.hasFormat(QStringLiteral("image/png"));
+}
+
+// The local regular files of a drop.
+QStringList DroppedFiles(const QMimeData& data)
+{
+    QStringList files;
+    for (const QUrl& url : data.urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QFileInfo info(url.toLocalFile());
+        if (info.isFile())
+            files << info.absoluteFilePath();
+    }
+    return files;
+}
+
+// Picture files dropped at a point (or pasted at the caret's page): a picture frame each.
+int InsertDroppedPictureFiles(CZelView& view, const QStringList& files, const QPoint* dropPoint)
+{
+    TCZelOp* op = view.GetZelOp();
+    CZelDoc* doc = view.GetDocument();
+    if (!op || !doc || files.isEmpty())
+        return 0;
+    QPoint device = dropPoint ? *dropPoint : QPoint(0, 0);
+    view.ClientToDocPoint(&device);
+    TCPage* page = dropPoint ? op->PageFromPoint(device, false) : op->GetCurrentPage(true);
+    if (!page)
+        return 0;
+    const TPoint at = op->DeviceToPagePoint(page, device);
+    TCUndoManager* undo = op->GetUndoManager();
+    const int previous = undo ? undo->SetGroupMode(1, kPasteUndoCommand) : 0;
+    int inserted = 0;
+    TCCaret* caret = view.GetCaret();
+    for (const QString& path : files) {
+        // At a drop point the picture floats with its top-left corner there; a paste puts it
+        // where an inserted picture goes.
+        if (dropPoint && caret && caret->m_mode != TCCaret::kNone)
+            caret->ClearMode();
+        TCImgObj* picture = op->InsertPictureFromFile(path, nullptr, false);
+        if (!picture)
+            continue;
+        if (dropPoint && picture->IsFloating()) {
+            const int32_t w = picture->m_rect.Width(), h = picture->m_rect.Height();
+            picture->SetFrameRect({at.x, at.y, at.x + w, at.y + h}, true);
+            doc->UpdateAllViews(nullptr);
+        }
+        ++inserted;
+    }
+    if (undo)
+        undo->SetGroupMode(previous, kPasteUndoCommand);
+    if (inserted) {
+        TCPasteState& state = PasteStateOf(doc);
+        if (!dropPoint) {
+            state.optionKind = 4;
+            state.lastForm = 10;
+        }
+        view.ArmRefreshTimer(true);
+    }
+    return inserted;
+}
+
+int ImportFiles(CZelView& view, const QMimeData& data, const QPoint* dropPoint, unsigned preferred)
+{
+
+    if (dropPoint && preferred == 0 && DataHasDocumentFiles(&data))
+        return 0; // documents are opened by the frame, not inserted
+    return InsertDroppedPictureFiles(view, DroppedFiles(data), dropPoint);
+}
+
+// The object route of a link or an embedded object: no embedded objects can be made here.
+int InsertOleObject(CZelView&, bool, const QMimeData&, const QPoint*) { return 0; }
+
+// A text clip at the caret: the block replaced, one undo step, the caret after the text.
+int PasteTextClip(CZelView& view, TCClipData& clip)
+{
+    TCCaret* caret = view.GetCaret();
+    if (!caret || !PreparePasteTarget(view))
+        return 0;
+    TCZelOp* op = view.GetZelOp();
+    UndoCommandScope command(op->GetUndoManager(), kPasteUndoCommand);
+    if (!PasteClipAtCaret(*caret, clip))
+        return 0;
+    TCPasteState& state = PasteStateOf(view.GetDocument());
+    state.optionKind = 1;
+    state.format = PrivateClipFormat();
+    caret->ShowCaret();
+    return 1;
+}
+
+constexpr int kManyFrames = 101;
+// Options: the horizontal and vertical offset of pasted objects (signed millimetres).
+constexpr size_t kOptPasteOffsetX = 623;
+constexpr size_t kOptPasteOffsetY = 624;
+
+// The paste-offset step in document units.
+TPoint PasteOffsetStep()
+{
+    const TCAppEnv* env = GetAppEnv();
+    if (!env)
+        return {0, 0};
+    const auto mm = [](int v) { return int32_t(v * 14400 / 254); };
+    return {mm(int8_t(env->GetOptionU8(kOptPasteOffsetX))), mm(int8_t(env->GetOptionU8(kOptPasteOffsetY)))};
+}
+
+// Whether a frame of the page stands where the rectangle is, every edge within the slack.
+bool CoversAFrameOfThePage(CZelDoc* doc, TCPage* page, const TRect& r, int32_t slack)
+{
+    for (TCFrameList* list : {doc->GetAnchoredFrameList(), doc->GetMasterAnchoredFrames()}) {
+        for (TCFrame* f = list ? list->GetFirst() : nullptr; f; f = list->GetNext(f)) {
+            if (f->GetPage() != page)
+                continue;
+            const TRect& o = f->m_rect;
+            if (std::abs(o.left - r.left) <= slack && std::abs(o.top - r.top) <= slack && std::abs(o.right - r.right) <= slack
+                && std::abs(o.bottom - r.bottom) <= slack)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether another paragraph than the anchor's begins on the page (many frames are anchored only
+// then).
+bool OtherParagraphOnPage(TCPage* page, TCLine* anchorLine)
+{
+    TCLine* head = anchorLine->GetParagraphFirstLine() ? anchorLine->GetParagraphFirstLine() : anchorLine;
+    for (TCLine* l = page->GetFirstLine(); l && l->GetPage() == page; l = NextLine(l))
+        if (l->IsParagraphFirst() && l != head)
+            return true;
+    return false;
+}
+
+// Frames of an objects clip: one frame with a text caret goes inline at the caret, otherwise the
+// frames float on the target page at their stored places.
+int PasteObjectsClip(CZelView& view, TCClipData& clip, const QPoint* dropPoint)
+{
+    TCZelOp* op = view.GetZelOp();
+    CZelDoc* doc = view.GetDocument();
+    TCCaret* caret = view.GetCaret();
+    TCFrameList* frames = clip.m_objects.get();
+    if (!op || !doc || !caret || !frames || frames->IsEmpty())
+        return 0;
+    QPoint device = dropPoint ? *dropPoint : QPoint(0, 0);
+    view.ClientToDocPoint(&device);
+    TCPage* page = dropPoint ? op->PageFromPoint(device, false) : nullptr;
+    if (!page)
+        page = op->GetCurrentPage(true);
+    if (!page)
+        return 0;
+    int count = 0;
+    for (TCFrame* f = frames->GetFirst(); f; f = frames->GetNext(f))
+        ++count;
+    if (!clip.RemapFrames(*doc, *frames))
+        return 0;
+    const bool inlined = caret->m_mode != TCCaret::kNone && count == 1 && frames->GetFirst()->m_type != TCFrame::kConnector;
+    if (inlined) {
+        if (!PreparePasteTarget(view))
+            return 0;
+        TCFrame* frame = frames->GetFirst();
+        frames->RemoveFrame(frame);
+        frame->SetPage(page, 0);
+        TCLine* line = caret->m_line;
+        const int index = caret->m_index;
+        if (!op->InsertFrameAnchor(line, index, frame, true, 0, TCFrame::kNoZOrder)) {
+            frame->Delete();
+            return 0;
+        }
+        caret->SetPosition(line, index + 1, TCCaret::kText);
+        // No record of an inserted anchor is kept yet: the history cannot replay around it.
+        if (TCUndoManager* undo = op->GetUndoManager(); undo && !EditState().bulkLoad)
+            undo->Clear();
+        doc->UpdateAllViews(nullptr);
+        return 1;
+    }
+    view.SetArrowMode();
+    TCSelectionSet* selection = op->GetSelection();
+    // The paragraph the frames are anchored in: the caret's, the first selected frame's, or the
+    // page's first.
+    TCLine* anchorLine = caret->m_mode == TCCaret::kText || caret->m_mode == TCCaret::kBlock ? caret->m_line : nullptr;
+    if (!anchorLine && selection && selection->GetFirstFrame())
+        anchorLine = selection->GetFirstFrame()->m_anchorLine;
+    if (!anchorLine)
+        anchorLine = page->GetFirstLine();
+    const bool anchoring = anchorLine && !(count >= kManyFrames && !OtherParagraphOnPage(page, anchorLine));
+    if (selection)
+        selection->RemoveAll(false);
+    // At a drop point the group's bounding box takes its top-left corner there.
+    int32_t left = INT32_MAX, top = INT32_MAX;
+    for (TCFrame* f = frames->GetFirst(); f; f = frames->GetNext(f)) {
+        left = std::min(left, f->m_rect.left);
+        top = std::min(top, f->m_rect.top);
+    }
+    TPoint shift{0, 0};
+    if (dropPoint) {
+        const TPoint at = op->DeviceToPagePoint(page, device);
+        shift = {at.x - left, at.y - top};
+    } else {
+        // Without a point: the fewest paste-offset steps at which a pasted frame does not cover
+        // a frame of the page (every edge within two pixels).
+        const TPoint step = PasteOffsetStep();
+        const int32_t slack = std::max<int32_t>(1, int32_t(2LL * 1440 * 100 / (96LL * std::max<int>(1, op->m_zoom))));
+        const auto covers = [&](int n) {
+            for (TCFrame* f = frames->GetFirst(); f; f = frames->GetNext(f)) {
+                TRect moved = f->m_rect;
+                moved.left += n * step.x;
+                moved.right += n * step.x;
+                moved.top += n * step.y;
+                moved.bottom += n * step.y;
+                if (!CoversAFrameOfThePage(doc, page, moved, slack))
+                    return false;
+            }
+            return true;
+        };
+        int n = 0;
+        while (n < 1000 && covers(n) && (step.x || step.y))
+            ++n;
+        shift = {n * step.x, n * step.y};
+    }
+    TCFrameList* target = doc->IsMasterPageMode() ? doc->GetMasterAnchoredFrames() : doc->GetAnchoredFrameList();
+    PastingScope pasting;
+    while (TCFrame* f = frames->GetFirst()) {
+        frames->RemoveFrame(f);
+        f->m_rect.left += shift.x;
+        f->m_rect.right += shift.x;
+        f->m_rect.top += shift.y;
+        f->m_rect.bottom += shift.y;
+        f->SetPage(page, 0);
+        f->m_flags &= ~TCFrame::kFlagPlacementMask;
+        f->m_anchorLine = nullptr;
+        if (target)
+            target->AddFrame(f, TCFrame::kNoZOrder);
+        if (anchoring && f->InsertAnchorAtCaret(0))
+            f->UpdateRelativeOffset();
+        if (selection)
+            selection->AddTail(f);
+    }
+    if (anchoring)
+        ReflowLines(doc, anchorLine->GetParagraphFirstLine() ? anchorLine->GetParagraphFirstLine() : anchorLine, nullptr, 0);
+    // The frame-insertion record is not built yet: the history cannot replay around the frames.
+    if (TCUndoManager* undo = op->GetUndoManager(); undo && !EditState().bulkLoad)
+        undo->Clear();
+    TCPasteState& state = PasteStateOf(doc);
+    state.optionKind = 0;
+    state.format = PrivateClipFormat();
+    doc->UpdateAllViews(nullptr);
+    return 1;
+}
+
+int PasteClipByKind(CZelView& view, TCClipData& clip, const QPoint* dropPoint)
+{
+    switch (clip.m_clipKind) {
+    case TCClipData::kText:
+    case TCClipData::kColumnText:
+        if (!PlaceCaretAtPoint(view, dropPoint))
+            return 0;
+        return PasteTextClip(view, clip);
+    case TCClipData::kObjects:
+    case TCClipData::kTableCells: // without a cell block the table comes as a frame
+        return PasteObjectsClip(view, clip, dropPoint);
+    default:
+        return 0;
+    }
+}
+
+// The data of a dragged clip: the private format and its text.
+std::unique_ptr<QMimeData> MimeOfClip(TCClipData& clip)
+{
+    auto data = std::make_unique<QMimeData>();
+    data->setData(PrivateMime(), WriteClipBytes(clip));
+    const QString text = clip.RenderUnicodeText();
+    if (!text.isEmpty()) {
+        data->setData(Mime(fw::CF_UNICODETEXT), text.toUtf8());
+        data->setText(text);
+    }
+    return data;
+}
+
+// The view of the engine, when it is a window of this program.
+CZelView* ViewOf(TCZelOp& op) { return dynamic_cast<CZelView*>(op.GetView()); }
+
+// The state-5 steps of a press inside the text selection: moving inside the window tracks the
+// drop caret, leaving it drags the selection out; a release drops, a click places the caret.
+void DragSelectionStep(TCZelOp& op, fw::DC* dc, int kind, QPoint device, uint32_t keys)
+{
+    TCCaret* caret = op.GetCaret();
+    CZelView* view = ViewOf(op);
+    if (!caret)
+        return;
+    const bool copyOnly = caret->m_column || (caret->m_anchorLine && caret->m_line &&
+                                                 caret->m_anchorLine->GetNoteNumber() != caret->m_line->GetNoteNumber());
+    if (copyOnly)
+        keys |= winmsg::MK_CONTROL;
+    QPoint client = device;
+    if (view)
+        view->DocToClientPoint(&client);
+    const bool inside = view && view->viewport()->rect().contains(client);
+    switch (kind) {
+    case TCMouseHit::kDragging:
+        if (inside || !view) {
+            fw::SetAppCursor((keys & winmsg::MK_CONTROL) ? 301 : 288);
+            op.TrackDropCaret(device);
+            return;
+        }
+        {
+            // Out of the window: an outside drag of the selection's clip.
+            EraseDropCaret();
+            CZelDoc* doc = op.GetDocument();
+            auto clip = std::make_unique<TCClipData>();
+            if (!doc || !clip->CopyTextSelection(*caret, caret->m_column != 0))
+                return;
+            auto* drag = new QDrag(view->viewport());
+            drag->setMimeData(MimeOfClip(*clip).release());
+            DragOutDocument() = doc;
+            const Qt::DropActions allowed = copyOnly ? Qt::CopyAction : (Qt::CopyAction | Qt::MoveAction);
+            const Qt::DropAction result = drag->exec(allowed, (keys & winmsg::MK_CONTROL) ? Qt::CopyAction : Qt::MoveAction);
+            if (DragOutDocument() == doc) {
+                // Not dropped in this program: a move taken elsewhere removes the text here.
+                DragOutDocument() = nullptr;
+                if (result == Qt::MoveAction && caret->m_mode == TCCaret::kBlock)
+                    caret->DeleteSelectionContent(1, 1);
+            }
+            fw::SetAppCursor(0);
+            DropPosition().Clear();
+        }
+        return;
+    case TCMouseHit::kDragReleased:
+        fw::SetAppCursor(0);
+        if (!inside && view)
+            break;
+        if (TakeDropCaretPosition() && SelectionHasWholeFields(*caret)) {
+            UndoCommandScope command(op.GetUndoManager(), kDropUndoCommand);
+            DropSelection(op, dc, keys, 1, nullptr);
+        }
+        break;
+    case TCMouseHit::kClicked:
+    default:
+        EraseDropCaret();
+        caret->ToggleSelectionHighlight();
+        caret->PlaceAtPoint(op.FrameFromPoint(device, true), device, 1);
+        break;
+    }
+    EraseDropCaret();
+    EditState().dropCaret = {};
+    DropPosition().Clear();
+}
+
+// The drop target of a view's window.
+class DropTarget : public QObject {
+public:
+    explicit DropTarget(CZelView& view) : QObject(view.viewport()), m_view(view)
+    {
+        setObjectName(QStringLiteral("mirview-drop-target"));
+        view.viewport()->setAcceptDrops(true);
+        view.viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_view.viewport())
+            return false;
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* e = static_cast<QDragMoveEvent*>(event);
+            const Qt::DropAction action = ActionOf(e->modifiers(), *e->mimeData());
+            if (!(e->possibleActions() & action) && !(e->possibleActions() & Qt::CopyAction)) {
+                e->ignore();
+                return true;
+            }
+            e->setDropAction((e->possibleActions() & action) ? action : Qt::CopyAction);
+            e->accept();
+            if (TCZelOp* op = m_view.GetZelOp(); op && op->m_mouseMode == 1) {
+                QPoint device = e->position().toPoint();
+                m_view.ClientToDocPoint(&device);
+                op->TrackDropCaret(device);
+            }
+            return true;
+        }
+        case QEvent::DragLeave:
+            EraseDropCaret();
+            return true;
+        case QEvent::Drop: {
+            auto* e = static_cast<QDropEvent*>(event);
+            const Qt::DropAction action = (e->possibleActions() & ActionOf(e->modifiers(), *e->mimeData()))
+                                              ? ActionOf(e->modifiers(), *e->mimeData())
+                                              : Qt::CopyAction;
+            EraseDropCaret();
+            if (OnDrop(*e->mimeData(), action, e->position().toPoint(), e->modifiers())) {
+                e->setDropAction(action);
+                e->accept();
+            } else {
+                e->ignore();
+            }
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    static Qt::DropAction ActionOf(Qt::KeyboardModifiers keys, const QMimeData& data)
+    {
+        if ((keys & Qt::ControlModifier) && (keys & Qt::ShiftModifier))
+            return Qt::LinkAction;
+        if (keys & Qt::ControlModifier)
+            return Qt::CopyAction;
+        if (keys & Qt::AltModifier)
+            return Qt::MoveAction;
+        return data.hasFormat(QStringLiteral("application/x-mirview-scrapbook-item")) ? Qt::CopyAction : Qt::MoveAction;
+    }
+
+    bool OnDrop(const QMimeData& data, Qt::DropAction action, QPoint client, Qt::KeyboardModifiers keys)
+    {
+        CZelDoc* doc = m_view.GetDocument();
+        TCZelOp* op = m_view.GetZelOp();
+        if (!doc || !op || (ReadOnly(doc) && !EditState().bulkLoad) || EditState().quickFormula)
+            return false;
+        UndoCommandScope command(op->GetUndoManager(), kDropUndoCommand);
+        const bool internal = (action == Qt::CopyAction || action == Qt::MoveAction) && DragOutDocument() == doc;
+        if (internal) {
+            // This document's own selection dropped back in: moved or copied in place.
+            DragOutDocument() = nullptr;
+            QPoint device = client;
+            m_view.ClientToDocPoint(&device);
+            op->TrackDropCaret(device);
+            EraseDropCaret();
+            if (!TakeDropCaretPosition())
+                return false;
+            uint32_t flags = action == Qt::CopyAction ? winmsg::MK_CONTROL : 0;
+            PastingScope pasting;
+            DropSelection(*op, nullptr, flags, 1, nullptr);
+            EditState().dropCaret = {};
+            return true;
+        }
+        // Another document takes the data; the source's mark stays, so that a move removes the
+        // text there.
+        (void)keys;
+        PastingScope pasting;
+        const int done = (action == Qt::LinkAction && ImportDataObject(m_view, true, &data, &client, 0)) ||
+                         ImportDataObject(m_view, false, &data, &client, 0);
+        EditState().dropCaret = {};
+        if (done)
+            m_view.activateWindow();
+        return done != 0;
+    }
+
+    CZelView& m_view;
+};
+
+// The option buttons of a view: created hidden at the origin.
+void CreateOptionButtons(CZelView& view)
+{
+    struct Button {
+        int id;
+        int w, h;
+    };
+    for (const Button& b : {Button{9983, 26, 24}, Button{9984, 20, 20}, Button{9995, 20, 20}, Button{9997, 20, 20},
+             Button{9987, 20, 20}, Button{9988, 26, 24}}) {
+        auto* button = new QToolButton(&view);
+        button->setObjectName(QStringLiteral("option-button-%1").arg(b.id));
+        button->setAutoRaise(b.id == 9983 || b.id == 9988);
+        button->setGeometry(0, 0, b.w, b.h);
+        button->hide();
+        const int id = b.id;
+        QObject::connect(button, &QToolButton::clicked, &view, [&view, id] { view.OnCommand(id); });
+    }
+    new DropTarget(view);
+}
+
+void DestroyOptionButtons(CZelView& view)
+{
+    StopClipboardViewer(view);
+    for (QToolButton* button : view.findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
+        if (button->objectName().startsWith(QStringLiteral("option-button-")))
+            delete button;
+    if (QWidget* port = view.viewport())
+        for (QObject* target : port->findChildren<QObject*>(QStringLiteral("mirview-drop-target"), Qt::FindDirectChildrenOnly))
+            delete target;
+}
+
+void RunPaste(CZelView& view, unsigned format)
+{
+    CZelDoc* doc = view.GetDocument();
+    TCZelOp* op = view.GetZelOp();
+    TCCaret* caret = view.GetCaret();
+    if (!doc || !op || PasteGated(doc) || EditState().bulkLoad)
+        return;
+    if (caret && (caret->m_mode == TCCaret::kText || caret->m_mode == TCCaret::kBlock) && view.IsLeftButtonDown())
+        return;
+    TCWaitCursorScope wait;
+    TCPasteState& state = PasteStateOf(doc);
+    state.inProgress = 1;
+    state.lastForm = 1;
+    state.optionKind = 0;
+    int done = 0;
+    {
+        PastingScope pasting;
+        if (format == 0 && CurrentClipboardClipData())
+            done = PastePrivateClip(view, nullptr, nullptr);
+        else
+            done = ImportDataObject(view, false, nullptr, nullptr, format);
+    }
+    if (!done)
+        ShowResourceMessage(kPasteFailed, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+    ToggleClipboardViewer(view);
+    state.inProgress = 0;
+    MacroAddAction(kMacroPaste);
+}
+
+// Pastes the same content again in another form (the option buttons' menu commands): the form
+// is recorded before and after, a failure shows message 103.
+int PasteAgain(CZelView& view, int form, const std::vector<unsigned>& formats)
+{
+    CZelDoc* doc = view.GetDocument();
+    if (!doc || PasteGated(doc))
+        return 0;
+    TCPasteState& state = PasteStateOf(doc);
+    state.inProgress = 1;
+    state.lastForm = form;
+    int done = 0;
+    {
+        PastingScope pasting;
+        for (unsigned format : formats) {
+            if (format == PrivateClipFormat() && CurrentClipboardClipData())
+                done = PastePrivateClip(view, nullptr, nullptr);
+            else
+                done = ImportDataObject(view, false, nullptr, nullptr, format);
+            if (done)
+                break;
+        }
+    }
+    if (!done)
+        ShowResourceMessage(kPasteFailed, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+    state.lastForm = form;
+    state.inProgress = 0;
+    return done;
+}
+
+// The update of a re-paste form: the form in force is checked and cannot be chosen again.
+void UpdatePasteForm(CZelView& view, CmdUI& ui, int form)
+{
+    if (PasteStateOf(view.GetDocument()).lastForm == form) {
+        ui.Enable(false);
+        ui.SetCheck(1);
+    }
+}
+
+void SelectAll(CZelView& view)
+{
+    TCZelOp* op = view.GetZelOp();
+    CZelDoc* doc = view.GetDocument();
+    TCCaret* caret = view.GetCaret();
+    if (!op || !doc)
+        return;
+    MacroAddAction(kMacroSelectAll);
+    if (op->m_mouseMode == 1) {
+        if (!caret)
+            return;
+        if (caret->m_mode != TCCaret::kText && caret->m_mode != TCCaret::kBlock) {
+            if (doc->IsMasterPageMode())
+                return;
+            TCPageArray* pages = doc->GetBodyPages();
+            TCPage* first = pages && pages->GetSize() > 0 ? pages->GetAt(0) : nullptr;
+            TCLine* line = first ? first->GetFirstLine() : nullptr;
+            if (!line)
+                return;
+            caret->SetPosition(line, 0, TCCaret::kText);
+            caret->ShowCaret();
+        }
+        caret->SelectAll();
+        return;
+    }
+    TCPage* page = op->GetCurrentPage(true);
+    TCSelectionSet* selection = op->GetSelection();
+    if (!page || !selection)
+        return;
+    view.SetArrowMode();
+    if (TCFrameList* anchored = page->GetAnchoredFrameList())
+        for (TCFrame* f = anchored->GetFirst(); f; f = anchored->GetNext(f))
+            if (f->GetPage() == page && f->IsFloating() && !selection->FindNode(f))
+                selection->AddTail(f);
+    if (!selection->IsEmpty())
+        doc->UpdateAllViews(nullptr);
+}
+
+} // namespace
+
+namespace {
+// The watch of each document (by serial): the view and its connection to the clipboard.
+std::map<int, std::pair<CZelView*, QMetaObject::Connection>>& ClipboardViewers()
+{
+    static std::map<int, std::pair<CZelView*, QMetaObject::Connection>> viewers;
+    return viewers;
+}
+} // namespace
+
+void ToggleClipboardViewer(CZelView& view)
+{
+    CZelDoc* doc = view.GetDocument();
+    if (!doc)
+        return;
+    auto& viewers = ClipboardViewers();
+    if (PasteStateOf(doc).optionKind != 0 && !viewers.count(doc->GetSerial())) {
+        QMetaObject::Connection c = QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &view,
+            [&view] { view.OnDrawClipboard(); });
+        viewers[doc->GetSerial()] = {&view, c};
+        return;
+    }
+    if (PasteStateOf(doc).optionKind == 0)
+        StopClipboardViewer(view);
+}
+
+void StopClipboardViewer(CZelView& view)
+{
+    CZelDoc* doc = view.GetDocument();
+    auto& viewers = ClipboardViewers();
+    auto it = doc ? viewers.find(doc->GetSerial()) : viewers.end();
+    if (it == viewers.end() || it->second.first != &view)
+        return;
+    QObject::disconnect(it->second.second);
+    viewers.erase(it);
+}
+
+void OnClipboardChangedForView(CZelView& view)
+{
+    if (CZelDoc* doc = view.GetDocument()) {
+        PasteStateOf(doc).optionKind = 0;
+        StopClipboardViewer(view);
+    }
+}
+
+bool PasteOptionsButtonShowing(const CZelView& view)
+{
+    const QWidget* button = view.findChild<QWidget*>(QStringLiteral("option-button-9983"), Qt::FindDirectChildrenOnly);
+    return button && button->isVisible();
+}
+
+TCPasteState& PasteStateOf(const CZelDoc* document)
+{
+    static std::map<int, TCPasteState> states;
+    return states[document ? document->GetSerial() : 0];
+}
+
+void CZelView::NoteDocumentChange(int x, int y, int code) { ::NoteDocumentChange(m_doc, x, y, code); }
+
+void NoteDocumentChange(CZelDoc* document, int x, int y, int flags)
+{
+    if (flags & 0x80)
+        return;
+    TCPasteState& state = PasteStateOf(document);
+    state.changeX = x;
+    state.changeY = y;
+}
+
+bool DataHasDocumentFiles(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return false;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        // The extension may stand anywhere in the name (backups keep it inside), in these cases only.
+        const QString name = QFileInfo(url.toLocalFile()).fileName().left(260);
+        for (const char* ext : {".mrt", ".MRT", ".frm", ".FRM"})
+            if (name.contains(QLatin1String(ext)))
+                return true;
+    }
+    return false;
+}
+
+int PastePrivateClip(CZelView& view, const QMimeData* data, const QPoint* dropPoint)
+{
+    CZelDoc* doc = view.GetDocument();
+    if (!doc)
+        return 0;
+    std::unique_ptr<TCClipData> clip;
+    if (data) {
+        QString error;
+        clip = ReadClipBytes(data->data(PrivateMime()), doc, &error);
+        if (!clip) {
+            if (!error.isEmpty())
+                AppMessageBox(error, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+            return 0;
+        }
+    } else if (TCClipData* own = CurrentClipboardClipData()) {
+        clip = std::make_unique<TCClipData>();
+        if (!clip->CopyFrom(*own))
+            return 0;
+    } else {
+        return 0;
+    }
+    // A text paste into a paragraph that asks for it shows the paste notice afterwards, as does a
+    // clip that asks for it.
+    bool notice = clip->m_attention != 0;
+    if (TCCaret* caret = view.GetCaret(); caret && caret->m_line && doc->GetParaAttArray()
+        && (clip->m_clipKind == TCClipData::kText || clip->m_clipKind == TCClipData::kColumnText)) {
+        const TCParaAtt* para = caret->GetParagraphAttr();
+        notice = notice || (para && (para->GetFlags14() & 0x18) == 8);
+    }
+    const int done = PasteClipByKind(view, *clip, dropPoint);
+    if (clip->m_sharesParts)
+        clip->DetachSharedParts();
+    if (done && notice)
+        doc->ShowHideableNotice(CZelDoc::kPasteNotice);
+    return done;
+}
+
+int ImportDataObject(CZelView& view, bool asLink, const QMimeData* data, const QPoint* dropPoint, unsigned preferred)
+{
+    if (!data)
+        data = ClipboardData();
+    if (!data || !view.GetZelOp())
+        return 0;
+    TCWaitCursorScope wait;
+    unsigned used = 0;
+    const auto route = [&]() -> int {
+        const QString mime = preferred ? Mime(preferred) : QString();
+        if (preferred && preferred == FileNamesFormat()) {
+            if (!data->hasUrls())
+                return 0;
+            used = preferred;
+            return InsertDroppedPictureFiles(view, DroppedFiles(*data), dropPoint);
+        }
+        if (preferred && preferred == EmbeddedObjectFormat())
+            return InsertOleObject(view, false, *data, dropPoint);
+        if (preferred && data->hasFormat(mime)) {
+            used = preferred;
+            if (preferred == PrivateClipFormat())
+                return PastePrivateClip(view, data, dropPoint);
+            if (mime == QLatin1String("text/html") || mime == QLatin1String("text/rtf"))
+                return 0; // their importers are not in this program
+            if (preferred == fw::CF_UNICODETEXT || preferred == fw::CF_TEXT)
+                return PasteText(view, *data, dropPoint, preferred);
+            return PastePicture(view, *data);
+        }
+        if ((preferred == fw::CF_TEXT || preferred == fw::CF_UNICODETEXT) && HasPlainText(*data))
+            return (used = fw::CF_UNICODETEXT), PasteText(view, *data, dropPoint, preferred);
+        if (asLink && !dropPoint)
+            return InsertOleObject(view, true, *data, dropPoint);
+        if (data->hasFormat(PrivateMime()))
+            return (used = PrivateClipFormat()), PastePrivateClip(view, data, dropPoint);
+        if (data->hasHtml() && !HasPlainText(*data) && HoldsPicture(*data) && PastePicture(view, *data))
+            return (used = fw::CF_DIB), 1;
+        // HTML and RTF need their importers; without them the text and the pictures beside them go in.
+        if (HasPlainText(*data))
+            return (used = fw::CF_UNICODETEXT), PasteText(view, *data, dropPoint, fw::CF_UNICODETEXT);
+        if (HoldsPicture(*data) && PastePicture(view, *data))
+            return (used = fw::CF_DIB), 1;
+        if (data->hasUrls())
+            return (used = FileNamesFormat()), ImportFiles(view, *data, dropPoint, preferred);
+        return dropPoint ? 0 : InsertOleObject(view, asLink, *data, dropPoint);
+    };
+    const int done = route();
+    if (done && used) {
+        LastImportFormat() = used;
+        PasteStateOf(view.GetDocument()).format = used;
+    }
+    return done;
+}
+
+void AddClipCommands(CZelView& view, fw::ui::CommandMap& m)
+{
+    m.On(kEditClear, [&view](int) {
+        if (!ReadOnly(view.GetDocument()))
+            DeleteSelection(view, 0);
+    });
+    m.OnUpdate(kEditClear, [&view](CmdUI& ui) {
+        TCCaret* caret = view.GetCaret();
+        TCZelOp* op = view.GetZelOp();
+        ui.Enable(!ReadOnly(view.GetDocument()) && caret && op &&
+                  ((op->GetSelection() && !op->GetSelection()->IsEmpty()) || caret->m_mode == TCCaret::kBlock ||
+                      caret->m_mode == TCCaret::kObjects));
+    });
+    m.On(kEditCopy, [&view](int) { CopySelection(view); });
+    m.OnUpdate(kEditCopy, [&view](CmdUI& ui) { ui.Enable(CanCopy(view)); });
+    m.On(kEditCut, [&view](int) {
+        CZelDoc* doc = view.GetDocument();
+        TCCaret* caret = view.GetCaret();
+        if (ReadOnly(doc) || !caret || (caret->m_mode == TCCaret::kBlock && !SelectionHasWholeFields(*caret)))
+            return;
+        TCUndoManager* undo = view.GetZelOp() ? view.GetZelOp()->GetUndoManager() : nullptr;
+        UndoCommandScope command(undo, kEditCut);
+        if (CopySelection(view))
+            DeleteSelection(view, 1);
+    });
+    m.OnUpdate(kEditCut, [&view](CmdUI& ui) { ui.Enable(!ReadOnly(view.GetDocument()) && CanCopy(view)); });
+    m.On(kEditPaste, [&view](int) { RunPaste(view, 0); });
+    m.OnUpdate(kEditPaste, [&view](CmdUI& ui) { ui.Enable(!ReadOnly(view.GetDocument()) && OffersPaste(ClipboardData())); });
+    m.On(kEditSelectAll, [&view](int) { SelectAll(view); });
+    m.On(kPasteAsText, [&view](int) { RunPaste(view, fw::CF_TEXT); });
+    m.On(kPasteAsPicture, [&view](int) {
+        const QMimeData* data = ClipboardData();
+        if (data && HoldsPicture(*data))
+            RunPaste(view, fw::CF_DIB);
+    });
+    m.On(kPasteAsHtml, [&view](int) { RunPaste(view, fw::ClipboardFormatOfMime(QStringLiteral("text/html"))); });
+    // Paste again as form 5, 1, 2, 3 (while the re-paste menu applies): the last paste's format,
+    // form 3 as Unicode text or else plain text.
+    for (int id = 9990; id <= 9993; ++id) {
+        static constexpr int kForms[] = {5, 1, 2, 3};
+        const int form = kForms[id - 9990];
+        m.On(id, [&view, form](int) {
+            TCPasteState& state = PasteStateOf(view.GetDocument());
+            if (state.optionKind != 1)
+                return;
+            const unsigned format = state.format;
+            PasteAgain(view, form, form == 3 ? std::vector<unsigned>{fw::CF_UNICODETEXT, fw::CF_TEXT} : std::vector<unsigned>{format});
+            state.optionKind = 1;
+            state.format = LastImportFormat();
+        });
+        m.OnUpdate(id, [&view, form](CmdUI& ui) { UpdatePasteForm(view, ui, form); });
+    }
+    // Paste again, forms 1 to 4 of an ordinary paste (4729 as plain text).
+    for (int id = 4727; id <= 4730; ++id) {
+        const int form = id - 4726;
+        m.On(id, [&view, form, id](int) {
+            TCPasteState& state = PasteStateOf(view.GetDocument());
+            if (state.lastForm == form)
+                return;
+            PasteAgain(view, form, {id == 4729 ? fw::CF_TEXT : state.format});
+        });
+        m.OnUpdate(id, [&view, form](CmdUI& ui) { UpdatePasteForm(view, ui, form); });
+    }
+    // Paste again as file names (form 10) or as an embedded object (form 11).
+    for (int id : {33114, 33115}) {
+        const int form = id == 33114 ? 10 : 11;
+        m.On(id, [&view, form](int) {
+            CZelDoc* doc = view.GetDocument();
+            TCPasteState& state = PasteStateOf(doc);
+            if (!doc || state.lastForm == form || PasteGated(doc))
+                return;
+            state.inProgress = 1;
+            TCUndoManager* undo = view.GetZelOp() ? view.GetZelOp()->GetUndoManager() : nullptr;
+            if (undo && undo->GetUndoTop() && undo->GetUndoTop()->m_action == kPictureFrameRecord)
+                undo->Undo(view.GetZelOp());
+            {
+                PastingScope pasting;
+                ImportDataObject(view, false, nullptr, nullptr, form == 10 ? FileNamesFormat() : EmbeddedObjectFormat());
+            }
+            state.optionKind = 4;
+            state.lastForm = form;
+            state.inProgress = 0;
+        });
+        m.OnUpdate(id, [&view, form](CmdUI& ui) { UpdatePasteForm(view, ui, form); });
+    }
+    // The option buttons open the paste-options menu, which is not in this program yet.
+    for (int id : {9983, 9984, 9987, 9988})
+        m.On(id, [](int) {});
+}
+
+void InstallViewClipServices()
+{
+    ViewServices().createViewChildren = [](CZelView& view) { CreateOptionButtons(view); };
+    ViewServices().destroyViewChildren = [](CZelView& view) { DestroyOptionButtons(view); };
+    InputServices().dragSelectionOut = [](TCZelOp& op, fw::DC* dc, int kind, QPoint device, uint32_t keys) {
+        DragSelectionStep(op, dc, kind, device, keys);
+    };
+    FrameGeomServices().pasteCaret = [](TCFrame& frame, TCLine*& caretLine, TCFrame*& caretFrame) {
+        CZelDoc* doc = frame.GetDocument();
+        TCCaret* caret = doc ? doc->m_caret : nullptr;
+        if (PastingDepth() == 0 || !caret || caret->m_mode != TCCaret::kText || !caret->m_line)
+            return false;
+        caretLine = caret->m_line;
+        caretFrame = caretLine->GetFrame();
+        return caretFrame != nullptr;
+    };
+    RangeCommandServices().deleteSelection = [](CZelView& view, int mode) { DeleteSelection(view, mode); };
+    InstallSelectionDropServices();
+}

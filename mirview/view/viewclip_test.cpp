@@ -1,0 +1,597 @@
+// The view's clipboard commands through its command map (copy and select all on a read-only
+// document, pasting twice, pasting what another program put there), the import's order of
+// formats, the document-file test of dropped files, and drops of the text selection with their
+// undo giving the saved streams back.
+#include "view/viewclip.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMouseEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QUrl>
+
+#include "caret/caret.h"
+#include "caret/clipboardclip.h"
+#include "caret/clipdata.h"
+#include "caret/position.h"
+#include "caret/selectionset.h"
+#include "editing/editstate.h"
+#include "editing/inputservices.h"
+#include "editing/selectiondrop.h"
+#include "editing/zelop.h"
+#include "framework/clipboard.h"
+#include "framework/prompt.h"
+#include "framework/ui/command.h"
+#include "framework/strings.h"
+#include "layout/lineedit.h"
+#include "layout/measure.h"
+#include "model/framelist.h"
+#include "model/page.h"
+#include "model/framegeom.h"
+#include "undo/undo_testdoc.h"
+#include "undo/undorecord.h"
+#include "view/rangeservices.h"
+#include "view/viewdoc_testing.h"
+#include "view/viewhosts.h"
+#include "view/zelview.h"
+
+namespace {
+
+// Every table the view's clipboard half fills, put back afterwards.
+class ScopedClipSlots {
+public:
+    ScopedClipSlots()
+        : m_view(ViewServices()), m_input(InputServices()), m_geom(FrameGeomServices()), m_lines(LineEditHooks()),
+          m_undo(UndoServices()), m_range(RangeCommandServices())
+    {
+        InstallViewClipServices();
+    }
+    ~ScopedClipSlots()
+    {
+        ViewServices() = m_view;
+        InputServices() = m_input;
+        FrameGeomServices() = m_geom;
+        LineEditHooks() = m_lines;
+        UndoServices() = m_undo;
+        RangeCommandServices() = m_range;
+        DropPosition().Clear();
+        fw::ClearClipboardClip();
+    }
+
+private:
+    std::remove_reference_t<decltype(ViewServices())> m_view;
+    std::remove_reference_t<decltype(InputServices())> m_input;
+    std::remove_reference_t<decltype(FrameGeomServices())> m_geom;
+    std::remove_reference_t<decltype(LineEditHooks())> m_lines;
+    std::remove_reference_t<decltype(UndoServices())> m_undo;
+    std::remove_reference_t<decltype(RangeCommandServices())> m_range;
+};
+
+class ViewClipTest : public undotest::UndoDocTest {
+protected:
+    void SetUp() override
+    {
+        m_plain = !m_withObjects;
+        m_paragraphs = m_withObjects ? 30 : 6;
+        undotest::UndoDocTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_slots = std::make_unique<ScopedClipSlots>();
+        view = std::make_unique<CZelView>(doc.get());
+        view->resize(640, 480);
+        view->OnInitialUpdate();
+        view->GetZelOp()->m_mouseMode = 1;
+        doc->m_caret->SetOwner(view->GetZelOp(), false);
+        // The view's first update lays out what was pending: that is the state to come back to.
+        s0 = Save();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        m_slots.reset();
+        undotest::UndoDocTest::TearDown();
+    }
+    TCCaret& Caret() { return *doc->m_caret; }
+    // The characters of paragraph n (without its paragraph mark).
+    QString Text(int n) const
+    {
+        QString out;
+        for (TCLine* l = Paragraph(n); l; l = undotest::NextLine(l)) {
+            for (int i = 0; i < l->GetCharCount(); ++i) {
+                const TCCharNode* node = l->GetCharNode(uint16_t(i));
+                if (node->kind == 0 && node->value != 10)
+                    out += QChar(char16_t(node->value));
+            }
+            if (l->IsParagraphLast())
+                break;
+        }
+        return out;
+    }
+    // The line and index of the k-th character of paragraph n.
+    std::pair<TCLine*, int> At(int n, int k) const
+    {
+        for (TCLine* l = Paragraph(n); l; l = undotest::NextLine(l)) {
+            if (k < l->GetCharCount() || l->IsParagraphLast())
+                return {l, k};
+            k -= l->GetCharCount();
+        }
+        return {nullptr, 0};
+    }
+    void Select(int n, int from, int to)
+    {
+        auto [a, ai] = At(n, from);
+        auto [c, ci] = At(n, to);
+        Caret().SetSelection(a, ai, c, ci);
+    }
+    void PlaceCaret(int n, int k)
+    {
+        auto [l, i] = At(n, k);
+        Caret().SetPosition(l, i, TCCaret::kText);
+    }
+    void ExpectUndoneToStart(int pushed)
+    {
+        for (int i = 0; i < pushed; ++i)
+            ASSERT_EQ(Undo().Undo(Op()), 1);
+        undotest::Streams undone = Save(), start = s0;
+        undone.erase(QStringLiteral("Attribute"));
+        start.erase(QStringLiteral("Attribute"));
+        EXPECT_TRUE(undone == start) << undotest::Differences(start, undone).toStdString() << "\n" << Dump().toStdString();
+    }
+
+    bool m_withObjects = false;
+    viewtest::ScopedOptions m_options;
+    ScopedViewServices m_viewServices;
+    std::unique_ptr<ScopedClipSlots> m_slots;
+    std::unique_ptr<CZelView> view;
+};
+
+TEST_F(ViewClipTest, CopyAndSelectAllWorkReadOnlyWhilePasteChangesNothing)
+{
+    doc->m_flags |= CZelDoc::kReadOnly;
+    PlaceCaret(1, 3);
+    ASSERT_TRUE(view->OnCommand(57642));
+    EXPECT_EQ(Caret().m_mode, TCCaret::kBlock);
+    ASSERT_TRUE(view->OnCommand(57634));
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(copied.startsWith(Text(0))) << copied.toStdString();
+    EXPECT_TRUE(copied.contains(Text(5))) << copied.toStdString();
+    EXPECT_TRUE(copied.contains(QStringLiteral("\r\n")));
+    PlaceCaret(2, 0);
+    view->OnCommand(57637);
+    view->OnCommand(57635);
+    EXPECT_TRUE(Save() == s0);
+}
+
+TEST_F(ViewClipTest, TwoPastesGiveTheSameClipAndAfterAnotherOwnerThePasteReadsTheClipboard)
+{
+    const QString word = Text(1).mid(2, 9);
+    Select(1, 2, 11);
+    s0 = Save(); // the selection marks its lines for the highlight
+    ASSERT_TRUE(view->OnCommand(57634));
+    EXPECT_TRUE(Save() == s0) << "a copy changes nothing";
+    const int before = Undo().GetUndoCount();
+    PlaceCaret(3, 0);
+    view->OnCommand(57637);
+    view->OnCommand(57637);
+    EXPECT_TRUE(Text(3).startsWith(word + word)) << Text(3).toStdString();
+    // Another program's text: its CR LF ends a paragraph.
+    QGuiApplication::clipboard()->setText(QStringLiteral("xyz\r\nabc"));
+    EXPECT_EQ(CurrentClipboardClipData(), nullptr);
+    PlaceCaret(4, 0);
+    view->OnCommand(57637);
+    EXPECT_EQ(Text(4), QStringLiteral("xyz"));
+    EXPECT_TRUE(Text(5).startsWith(QStringLiteral("abc"))) << Text(5).toStdString();
+    ExpectUndoneToStart(Undo().GetUndoCount() - before);
+}
+
+TEST_F(ViewClipTest, TheImportTakesTheRichestFormatItCanRead)
+{
+    // The private clip wins over the text beside it.
+    Select(2, 0, 4);
+    TCClipData clip;
+    ASSERT_TRUE(clip.CopyTextSelection(Caret()));
+    const QString clipText = Text(2).left(4);
+    QMimeData both;
+    both.setData(fw::ClipboardFormatMime(PrivateClipFormat()), WriteClipBytes(clip));
+    both.setText(QStringLiteral("OTHER"));
+    PlaceCaret(1, 0);
+    EXPECT_NE(ImportDataObject(*view, false, &both, nullptr, 0), 0);
+    EXPECT_TRUE(Text(1).startsWith(clipText)) << Text(1).toStdString();
+    EXPECT_FALSE(Text(1).contains(QStringLiteral("OTHER")));
+    // RTF or HTML alone: no importer reads them, the import fails and nothing changes.
+    const undotest::Streams now = Save();
+    for (const char* mime : {"text/rtf", "text/html"}) {
+        SCOPED_TRACE(mime);
+        QMimeData alone;
+        alone.setData(QString::fromLatin1(mime), QByteArrayLiteral("{\\rtf1 x}<b>x</b>"));
+        PlaceCaret(1, 0);
+        EXPECT_EQ(ImportDataObject(*view, false, &alone, nullptr, 0), 0);
+    }
+    EXPECT_TRUE(Save() == now);
+    // HTML with text pastes the text.
+    QMimeData html;
+    html.setHtml(QStringLiteral("<b>bold</b>"));
+    html.setText(QStringLiteral("bold"));
+    PlaceCaret(4, 0);
+    EXPECT_NE(ImportDataObject(*view, false, &html, nullptr, 0), 0);
+    EXPECT_TRUE(Text(4).startsWith(QStringLiteral("bold")));
+}
+
+TEST_F(ViewClipTest, DroppedDocumentFilesAreToldByTheirFileName)
+{
+    struct Row {
+        const char* path;
+        bool document;
+    } rows[] = {
+        {"/tmp/a.mrt", true},       {"/tmp/A.MRT", true},       {"/tmp/form.frm", true},
+        {"/tmp/b.mrt.bak", true},   {"/tmp/c.Mrt", false},      {"/tmp/pic.png", false},
+        {"/tmp/x.mrt/pic.png", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.path);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromLatin1(r.path))});
+        EXPECT_EQ(DataHasDocumentFiles(&data), r.document);
+    }
+}
+
+TEST_F(ViewClipTest, TextDropsMoveOrCopyAndEachUndoesInOneStep)
+{
+    struct Row {
+        const char* name;
+        int from, to, drop;
+        bool copy;
+        // The paragraph's text afterwards, from the one before.
+        std::function<QString(const QString&)> expect;
+        bool changes;
+    };
+    const Row rows[] = {
+        {"on itself: only the caret moves", 2, 8, 5, false, [](const QString& t) { return t; }, false},
+        {"with Ctrl at the range's end: duplicated", 2, 8, 8, true,
+            [](const QString& t) { return t.left(8) + t.mid(2, 6) + t.mid(8); }, true},
+        {"with Ctrl at the range's start: duplicated", 2, 8, 2, true,
+            [](const QString& t) { return t.left(2) + t.mid(2, 6) + t.mid(2); }, true},
+        {"a move to a later place of the line lands at the drop caret", 2, 5, 12, false,
+            [](const QString& t) { return t.left(2) + t.mid(5, 7) + t.mid(2, 3) + t.mid(12); }, true},
+        {"a move to an earlier place", 6, 9, 1, false,
+            [](const QString& t) { return t.left(1) + t.mid(6, 3) + t.mid(1, 5) + t.mid(9); }, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString before = Text(1);
+        Select(1, r.from, r.to);
+        auto [line, index] = At(1, r.drop);
+        DropPosition().Set(line, index);
+        const int count = Undo().GetUndoCount();
+        uint32_t keys = r.copy ? winmsg::MK_CONTROL : 0;
+        DropSelection(*view->GetZelOp(), nullptr, keys, 1, nullptr);
+        EXPECT_EQ(Text(1), r.expect(before));
+        EXPECT_EQ(DropPosition().GetLine(), nullptr);
+        if (!r.changes) {
+            EXPECT_EQ(Caret().m_mode, TCCaret::kText);
+            EXPECT_EQ(Undo().GetUndoCount(), count);
+            continue;
+        }
+        ExpectUndoneToStart(1);
+        EXPECT_EQ(Undo().GetUndoCount(), count) << "one step";
+    }
+}
+
+TEST_F(ViewClipTest, TheDroppableRangeLeavesOutTheSelectionAndKeepsItsEndsForCopies)
+{
+    EXPECT_EQ(IsDropOutsideRange(nullptr, nullptr, 0, 0, nullptr, 0, false), 0);
+    auto [line, index] = At(2, 0);
+    // Inside one line of a column block only the block's own columns count.
+    auto [next, nextIndex] = At(3, 0);
+    EXPECT_EQ(IsDropOutsideRange(line, next, 2, 6, next, 1, false, true), 1);
+    EXPECT_EQ(IsDropOutsideRange(line, next, 2, 6, next, 4, false, true), 0);
+    EXPECT_EQ(IsDropOutsideRange(line, line, 2, 6, line, 6, true), 1);
+    EXPECT_EQ(IsDropOutsideRange(line, line, 2, 6, line, 4, true), 0);
+    (void)index;
+    (void)nextIndex;
+}
+
+TEST_F(ViewClipTest, ADroppedPictureFileBecomesAFrameAtThePointAndADocumentFileIsRefused)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString png = m_dir.filePath(QStringLiteral("dropped.png"));
+    ASSERT_TRUE(image.save(png));
+    const QString mrt = m_dir.filePath(QStringLiteral("other.mrt"));
+    QFile(mrt).open(QIODevice::WriteOnly);
+    PlaceCaret(1, 0);
+    s0 = Save();
+    const QPoint client(200, 150);
+    const auto drop = [&](const QString& file) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file)});
+        // Qt hands a drop to the widget its drag entered.
+        QDragEnterEvent enter(client, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &enter);
+        QDropEvent event(QPointF(client), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &event);
+        return event.isAccepted();
+    };
+    EXPECT_FALSE(drop(mrt));
+    EXPECT_TRUE(Save() == s0) << "a refused drop changes nothing";
+    TCFrameList* anchored = doc->GetAnchoredFrameList();
+    const auto count = [&] {
+        int n = 0;
+        for (TCFrame* f = anchored->GetFirst(); f; f = anchored->GetNext(f))
+            ++n;
+        return n;
+    };
+    const int before = count();
+    ASSERT_TRUE(drop(png));
+    ASSERT_EQ(count(), before + 1);
+    TCFrame* picture = anchored->GetFirst();
+    for (TCFrame* f = anchored->GetFirst(); f; f = anchored->GetNext(f))
+        if (f->m_type != TCFrame::kTextBox)
+            picture = f;
+    QPoint device = client;
+    view->ClientToDocPoint(&device);
+    TCPage* page = view->GetZelOp()->PageFromPoint(device, false);
+    ASSERT_NE(page, nullptr);
+    const TPoint at = view->GetZelOp()->DeviceToPagePoint(page, device);
+    EXPECT_TRUE(picture->IsFloating());
+    EXPECT_EQ(picture->m_rect.left, at.x);
+    EXPECT_EQ(picture->m_rect.top, at.y);
+    EXPECT_GT(picture->m_rect.Width(), 0);
+}
+
+// The document with a bookmark and a text box floating on the page, anchored in paragraph 3.
+class ViewClipObjectsTest : public ViewClipTest {
+protected:
+    void SetUp() override
+    {
+        m_withObjects = true;
+        ViewClipTest::SetUp();
+    }
+};
+
+TEST_F(ViewClipObjectsTest, TheDeleteQuestionCancelsOrKeepsOrTakesTheFloatingObjects)
+{
+    struct Row {
+        const char* name;
+        int answer;
+        bool textGoes, boxStays;
+    } rows[] = {
+        {"cancel", fw::IDCANCEL, false, true},
+        {"no: the objects stay", fw::IDNO, true, true},
+        {"yes: the objects go too", fw::IDYES, true, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString before = Text(3);
+        Select(3, 2, 10);
+        s0 = Save();
+        const int count = Undo().GetUndoCount();
+        fw::ScriptedResponder responder;
+        fw::ScopedPromptResponder scope(&responder);
+        responder.Queue(r.answer);
+        view->OnCommand(57632);
+        ASSERT_EQ(responder.Shown().size(), 1u);
+        EXPECT_EQ(responder.Shown()[0].text, fw::LoadResourceString(40005));
+        EXPECT_EQ(Text(3) != before, r.textGoes);
+        EXPECT_EQ(doc->FindFrameById(m_boxId) != nullptr, r.boxStays);
+        if (!r.textGoes) {
+            EXPECT_TRUE(Save() == s0);
+            continue;
+        }
+        while (Undo().GetUndoCount() > count)
+            ASSERT_EQ(Undo().Undo(Op()), 1);
+        EXPECT_EQ(Text(3), before);
+        ASSERT_NE(doc->FindFrameById(m_boxId), nullptr);
+    }
+}
+
+TEST_F(ViewClipObjectsTest, PastedFloatingFramesStepAwayFromTheirOriginalsAndOneFrameGoesInlineAtATextCaret)
+{
+    m_options.Env().SetOptionU8(623, 5);
+    m_options.Env().SetOptionU8(624, 3);
+    const int32_t dx = 5 * 14400 / 254, dy = 3 * 14400 / 254;
+    TCFrame* box = doc->FindFrameById(m_boxId);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(box->IsFloating());
+    const TRect original = box->m_rect;
+    view->GetZelOp()->m_mouseMode = 0;
+    Caret().ClearMode();
+    view->GetZelOp()->GetSelection()->AddTail(box);
+    Caret().m_mode = TCCaret::kObjects;
+    ASSERT_TRUE(view->OnCommand(57634));
+    ASSERT_NE(CurrentClipboardClipData(), nullptr);
+    EXPECT_EQ(CurrentClipboardClipData()->m_clipKind, TCClipData::kObjects);
+    TCFrameList* anchored = doc->GetAnchoredFrameList();
+    const auto boxes = [&] {
+        std::vector<TCFrame*> out;
+        for (TCFrame* f = anchored->GetFirst(); f; f = anchored->GetNext(f))
+            if (f->m_type == TCFrame::kTextBox)
+                out.push_back(f);
+        return out;
+    };
+    // Floating, with no caret in the text: one step away, then two.
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        Caret().ClearMode();
+        view->GetZelOp()->GetSelection()->RemoveAll(false);
+        view->OnCommand(57637);
+        const std::vector<TCFrame*> now = boxes();
+        ASSERT_EQ(now.size(), size_t(1 + n));
+        bool found = false;
+        for (TCFrame* f : now)
+            if (f->m_id != m_boxId && f->m_rect.left == original.left + n * dx && f->m_rect.top == original.top + n * dy) {
+                found = true;
+                EXPECT_TRUE(f->IsFloating());
+                EXPECT_EQ(f->m_rect.Width(), original.Width());
+            }
+        EXPECT_TRUE(found) << "no copy " << n << " steps away";
+    }
+    // One frame with a text caret: inline in the text at the caret.
+    view->GetZelOp()->m_mouseMode = 1;
+    view->GetZelOp()->GetSelection()->RemoveAll(false);
+    PlaceCaret(5, 2);
+    TCLine* line = Caret().m_line;
+    const int index = Caret().m_index;
+    view->OnCommand(57637);
+    const TCCharNode* node = line->GetCharNode(uint16_t(index));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->kind, 3);
+    TCFrame* inlined = doc->FindFrameById(int32_t(node->value));
+    ASSERT_NE(inlined, nullptr);
+    EXPECT_FALSE(inlined->IsFloating());
+}
+
+TEST_F(ViewClipTest, PastingAgainInAnotherFormPastesAgainAndTheFormInForceCannotBeChosen)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("again"));
+    PlaceCaret(2, 0);
+    view->OnCommand(57637);
+    ASSERT_TRUE(Text(2).startsWith(QStringLiteral("again")));
+    // The last undo entry is no frame paste: nothing is undone, the text goes in once more.
+    ASSERT_TRUE(view->OnCommand(9993));
+    EXPECT_TRUE(Text(2).startsWith(QStringLiteral("againagain"))) << Text(2).toStdString();
+    const auto state = [&](int id) {
+        fw::ui::CmdUI ui(id);
+        view->OnUpdateCommand(ui);
+        return std::pair(ui.IsEnabled(), ui.GetCheck());
+    };
+    EXPECT_EQ(state(9993), std::pair(false, 1));
+    EXPECT_EQ(state(9991).second, 0);
+    // Another owner's data withdraws the offer of the re-paste forms.
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/rtf"), QByteArrayLiteral("{\\rtf1 x}"));
+    QGuiApplication::clipboard()->setMimeData(data);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(PasteStateOf(doc.get()).optionKind, 0);
+    const QString now = Text(2);
+    view->OnCommand(9991);
+    EXPECT_EQ(Text(2), now);
+    // A re-paste of an ordinary paste that fails says so.
+    fw::ScriptedResponder responder;
+    fw::ScopedPromptResponder scope(&responder);
+    view->OnCommand(4728);
+    ASSERT_EQ(responder.Shown().size(), 1u);
+    EXPECT_EQ(responder.Shown()[0].text, fw::LoadResourceString(103));
+}
+
+TEST_F(ViewClipTest, ATextBoxFromARectangleIsReadyForTypingWithTheFlagsAsked)
+{
+    struct Row {
+        const char* name;
+        int16_t mouseMode;
+        uint8_t autoResize, autoWidth;
+        bool resizeOn, widthOn;
+    } rows[] = {
+        {"both asked", 1, 1, 3, true, true},
+        {"an even value leaves a flag off", 1, 2, 0, false, false},
+        {"the plain tools clear both", 150, 1, 1, false, false},
+    };
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        view->GetZelOp()->m_mouseMode = r.mouseMode;
+        TCFrame* box = CreateFrameObject(*view->GetZelOp(), page, {2000, 3000, 5000, 4000}, r.autoResize, r.autoWidth,
+            TCFrame::kNoZOrder, 0xFF);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->m_type, TCFrame::kTextBox);
+        EXPECT_TRUE(box->IsFloating());
+        EXPECT_EQ((box->m_flags & 0x1000) != 0, r.resizeOn);
+        EXPECT_EQ((box->m_flags & 0x2000) != 0, r.widthOn);
+        EXPECT_EQ(box->GetPage(), page);
+        EXPECT_EQ(Caret().m_mode, TCCaret::kText);
+        ASSERT_NE(Caret().m_line, nullptr);
+        EXPECT_EQ(Caret().m_line->GetFrame(), box);
+    }
+}
+
+TEST_F(ViewClipTest, APasteWithoutACaretGoesIntoANewTextBox)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("boxed"));
+    Caret().ClearMode();
+    view->GetZelOp()->m_mouseMode = 0;
+    view->OnCommand(57637);
+    ASSERT_EQ(Caret().m_mode, TCCaret::kText);
+    TCFrame* box = Caret().m_line ? Caret().m_line->GetFrame() : nullptr;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->m_type, TCFrame::kTextBox);
+    QString text;
+    for (int i = 0; i < box->GetFirstLine()->GetCharCount(); ++i)
+        if (const TCCharNode* n = box->GetFirstLine()->GetCharNode(uint16_t(i)); n->kind == 0 && n->value != 10)
+            text += QChar(char16_t(n->value));
+    EXPECT_EQ(text, QStringLiteral("boxed"));
+}
+
+class ViewClipMouseTest : public ViewClipTest {
+protected:
+    void SetUp() override
+    {
+        ViewClipTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        view->show();
+        view->UpdateScrollBars(3);
+    }
+    QPoint ClientAt(int n, int k) const
+    {
+        auto [line, index] = At(n, k);
+        int x = GetCharOffsetInLine(doc.get(), line, index), y = line->GetY() - line->GetAscent() / 2;
+        view->GetZelOp()->FrameToDeviceXY(line->GetFrame(), x, y);
+        return view->DocToClientPoint(QPoint(x, y));
+    }
+    void Send(QEvent::Type type, QPoint client, Qt::MouseButtons buttons)
+    {
+        QMouseEvent e(type, QPointF(client), QPointF(view->viewport()->mapToGlobal(client)), Qt::LeftButton, buttons,
+            Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &e);
+    }
+};
+
+TEST_F(ViewClipMouseTest, ThePressedSelectionMovesToTheDropCaretWhereTheButtonIsReleased)
+{
+    const QString before = Text(1);
+    Select(1, 2, 8);
+    const int count = Undo().GetUndoCount();
+    Send(QEvent::MouseButtonPress, ClientAt(1, 5), Qt::LeftButton);
+    for (int k = 9; k <= 14; ++k)
+        Send(QEvent::MouseMove, ClientAt(1, k), Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, ClientAt(1, 14), Qt::NoButton);
+    EXPECT_EQ(Text(1), before.left(2) + before.mid(8, 6) + before.mid(2, 6) + before.mid(14));
+    // One step back (the streams of a drop's undo are compared by the drop test; the highlight's
+    // line marks differ here).
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_EQ(Text(1), before);
+    EXPECT_EQ(Undo().GetUndoCount(), count);
+}
+
+TEST_F(ViewClipMouseTest, AClickInsideTheSelectionPlacesTheCaret)
+{
+    const QString before = Text(1);
+    Select(1, 2, 8);
+    Send(QEvent::MouseButtonPress, ClientAt(1, 5), Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, ClientAt(1, 5), Qt::NoButton);
+    EXPECT_EQ(Caret().m_mode, TCCaret::kText);
+    EXPECT_EQ(Text(1), before);
+}
+
+TEST_F(ViewClipTest, APasteOfWhatNothingReadsShowsItsMessageAndChangesNothing)
+{
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/rtf"), QByteArrayLiteral("{\\rtf1 x}"));
+    QGuiApplication::clipboard()->setMimeData(data);
+    PlaceCaret(2, 1);
+    s0 = Save();
+    fw::ScriptedResponder responder;
+    fw::ScopedPromptResponder scope(&responder);
+    view->OnCommand(57637);
+    ASSERT_EQ(responder.Shown().size(), 1u);
+    EXPECT_EQ(responder.Shown()[0].text, fw::LoadResourceString(103));
+    EXPECT_TRUE(Save() == s0);
+}
+
+} // namespace
