@@ -1,0 +1,29 @@
+#include "tableedit/tableautoformat.h"
+
+#include "caret/caret.h"
+#include "editing/zelop.h"
+#include "layout/textwrap.h"
+#include "model/frame.h"
+#include "tableedit/tablemanager.h"
+
+void FitWholeChain(TCTableManager& manager, CTable* table)
+{
+    if (!manager.GetDocument() || !table)
+        return;
+    manager.FitChainCells(table, 1);
+}
+
+void ApplyAutoFormat(TCTableManager& manager, CZelDoc* doc)
+{
+    if (!doc || !manager.m_currentTable)
+        return;
+    TCWaitCursorScope wait;
+    TCCaret* caret = manager.m_operation ? manager.m_operation->GetCaret() : nullptr;
+    TCFrame* frame = caret ? caret->GetCurrentFrame() : nullptr;
+    const bool inCell = frame && frame->m_type == TCFrame::kCellText;
+    if (inCell)
+        caret->HideCaret();
+    FitWholeChain(manager, manager.m_currentTable);
+    if (inCell)
+        caret->ShowCaret();
+}
