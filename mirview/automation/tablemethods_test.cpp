@@ -1,6 +1,7 @@
 // The table methods through the dispatch table, on tables the methods themselves put into a new
 // document of the program's application object.
 #include <QApplication>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -142,8 +143,11 @@ TEST_F(TableMethods, CellTextsAreReadAndWrittenAtGridPositions)
     caret->SetPosition(Cell(0, 0)->GetFrame()->GetFirstLine(), 0, TCCaret::kText);
     ASSERT_EQ(AppHost::CallInt("InsertString", {id, QStringLiteral("one\ntwo")}), 1);
     EXPECT_EQ(CellText(0, 0), QStringLiteral("one\r\ntwo"));
-    TCLine* second = Cell(0, 0)->GetFrame()->GetLastLine();
-    second->GetNodes()->InsertAt(1, MakeCharNode(0, 0, 1, 0));
+    const QString picture = host.File(QStringLiteral("red.bmp"));
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(qRgb(200, 0, 0));
+    ASSERT_TRUE(image.save(picture, "BMP"));
+    ASSERT_GT(AppHost::CallInt("Image", {id, 1, picture, 0, 0, 0, 0, 0}), 0);
     EXPECT_EQ(CellText(0, 0), QStringLiteral("one\r\ntwo\r\n"));
 
     // Positions outside the grid name no cell.
