@@ -11,6 +11,7 @@
 #include "automation/methodhelpers.h"
 #include "caret/caret.h"
 #include "caret/position.h"
+#include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
 #include "editing/inputservices.h"
 #include "editing/zelop.h"
@@ -19,9 +20,12 @@
 #include "model/frame.h"
 #include "model/framelist.h"
 #include "model/grapatt.h"
+#include "layout/textwrap.h"
 #include "spell/rangetext.h"
 #include "table/cellrange.h"
 #include "table/table.h"
+#include "table/tableformat.h"
+#include "tableedit/cellborderservices.h"
 #include "tableedit/celltextinsert.h"
 #include "tableedit/tableautoformat.h"
 #include "tableedit/tablechain.h"
@@ -349,6 +353,39 @@ QVariant ForceDisplayTable(TC_IF&, QVariantList& a)
     return Bool(true);
 }
 
+// One line (width, style, fifth value, red, green, blue) for the masked edges of the selected
+// block: outer left, top, right, bottom (bits 0-3), inner vertical and horizontal (4, 5). The
+// width, style and colours apply, the fifth value does not; the block's first cell's diagonal
+// is carried, and its second line goes to every selected cell. No fit, no redraw.
+QVariant CellBorder(TC_IF&, QVariantList& a)
+{
+    Tables t = TablesOf(I4(a, 0));
+    TCTableManager* m = CurrentTableManager(t);
+    const TCCellBorderServices& svc = CellBorderServices();
+    if (!m || m->m_selectionState == 0 || !svc.selectionFormat || !svc.applyCellBorders)
+        return Bool(false);
+    std::unique_ptr<TCTableFormat> set = svc.selectionFormat(*m);
+    if (!set)
+        return Bool(false);
+    TCWaitCursorScope wait;
+    const uint32_t colour = uint32_t(I2(a, 5) & 0xFF) | uint32_t(I2(a, 6) & 0xFF) << 8 | uint32_t(I2(a, 7) & 0xFF) << 16;
+    const TCCellLine line(colour, 0xFFFFFF, I2(a, 3), I2(a, 2), I2(a, 4));
+    for (TCCellLine* l : {&set->m_left, &set->m_top, &set->m_right, &set->m_bottom, &set->m_innerVertical,
+                          &set->m_innerHorizontal})
+        l->CopyFrom(line);
+    set->m_borderMask = I2(a, 1);
+    set->m_applyWidth = set->m_applyKind = set->m_applyColour = 1;
+    set->m_applyStyle = 0;
+    TCFrame* first = !m->m_blockRuns.empty() && m->m_blockRuns.front() ? m->m_blockRuns.front()->GetFirstFrame() : nullptr;
+    if (TCTableCell* cell = first ? CellOfFrame(first) : nullptr; cell && cell->GetDiagonal())
+        set->m_diagonal.CopyFrom(cell->GetDiagonal());
+    set->m_applySecondDiagonal = 1;
+    svc.applyCellBorders(*m, *set);
+    t.doc->SetModifiedFlag(true);
+    ClearUndo(t);
+    return Bool(true);
+}
+
 // No result and no failure value.
 QVariant TableMagic(TC_IF&, QVariantList& a)
 {
@@ -503,6 +540,7 @@ const TCFamilyMethod kQuery[] = {
 };
 
 const TCFamilyMethod kCellFormat[] = {
+    {"CellBorder", &CellBorder},
     {"TableMagic", &TableMagic},
 };
 

@@ -7,6 +7,7 @@
 
 #include "automation/apphost_testing.h"
 #include "caret/caret.h"
+#include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
 #include "editing/inputservices.h"
@@ -19,6 +20,8 @@
 #include "model/grapatt.h"
 #include "model/line.h"
 #include "table/table.h"
+#include "table/tableformat.h"
+#include "tableedit/cellborderservices.h"
 #include "tableedit/celltextinsert.h"
 #include "tableedit/tablemanager.h"
 #include "undo/undomanager.h"
@@ -193,8 +196,9 @@ TEST_F(TableMethods, AFailedReplacementSaysSoUnlessAScriptPlays)
         InputState().scriptRunning = was;
         EXPECT_EQ(result, 0);
         ASSERT_EQ(prompts.Shown().size(), script ? 0u : 1u);
-        if (!script)
+        if (!script) {
             EXPECT_EQ(prompts.Shown()[0].text, fw::LoadResourceString(9700));
+        }
         EXPECT_EQ(UndoCount(), 0) << "the history is emptied all the same";
     }
     EXPECT_EQ(AppHost::CallInt("SetCellTextEx", {id, 0, 0, QStringLiteral("fine")}), 1);
@@ -283,10 +287,25 @@ TEST_F(TableMethods, TheCaretsCellTheBlockAndRefitting)
         AppHost::Call(method, {id});
         EXPECT_GT(cell->GetHeight(), before);
         EXPECT_EQ(Cell(0, 1)->GetHeight(), cell->GetHeight()) << "the whole row";
-        if (std::string(method) == "TableMagic")
+        if (std::string(method) == "TableMagic") {
             EXPECT_GT(UndoCount(), 0) << "the automatic format keeps the history";
-        else
+        } else {
             EXPECT_EQ(UndoCount(), 0);
+        }
+    }
+    // With the caret outside the table and no block, the automatic format refits nothing.
+    {
+        // (The grid still has the row lines from before the refit: the cell by row and index.)
+        TCTableCell* cell = tables->GetCellAtGrid(1, 0);
+        ASSERT_NE(cell, nullptr);
+        const int32_t before = cell->GetHeight();
+        ASSERT_TRUE(InsertTextAtCellStart(doc, op, cell, QString(400, QChar('w')).replace(QStringLiteral("www"), QStringLiteral("ww "))));
+        TCLine* last = GetFirstBodyFrame(doc)->GetLastLine();
+        op->GetCaret()->SetPosition(last, 0, TCCaret::kText);
+        AppHost::Call("TableMagic", {id});
+        EXPECT_EQ(cell->GetHeight(), before);
+        EXPECT_EQ(AppHost::CallInt("ForceArrangeTable", {id}), 1);
+        EXPECT_GT(cell->GetHeight(), before);
     }
     EXPECT_EQ(AppHost::CallInt("ForceDisplayTable", {id}), 1);
 
@@ -446,6 +465,78 @@ TEST_F(TableMethods, CellAttrQuickSetsBordersDiagonalsAndFillsFromRecords)
     ASSERT_EQ(AppHost::CallInt("CellAttrQuick", {id, first.bytes, -1}), 1);
     EXPECT_EQ(tables->GetCellAtGrid(0, 0)->Line(0).m_colour, 0x0A0A0Au);
     EXPECT_EQ(AppHost::CallInt("CellAttrQuick", {9999, first.bytes, 1}), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The attribute set CellBorder hands to the manager's border operation, caught by a stand-in for
+// the operation (the manager's own comes with the block-selection commands).
+TEST_F(TableMethods, CellBorderFillsTheAttributeSetForTheSelectedBlock)
+{
+    ASSERT_GE(MakeTable(2, 2), 0);
+    TCCellBorderServices& svc = CellBorderServices();
+    const TCCellBorderServices saved = svc;
+    struct Restore {
+        TCCellBorderServices& svc;
+        TCCellBorderServices saved;
+        ~Restore() { svc = saved; }
+    } restore{svc, saved};
+    // Unfilled, nothing changes.
+    svc = {};
+    tables->m_selectionState = 1;
+    EXPECT_EQ(AppHost::CallInt("CellBorder", {id, 15, 6, 1, 2, 255, 0, 0}), 0);
+
+    struct Applied {
+        int mask = -1, width = 0, style = 0, colour = 0, fifth = 0, applyFifth = 0, applyWidth = 0, second = 0;
+        uint32_t diagonalFlags = 0;
+        TCCellLine lines[6];
+    } applied;
+    svc.selectionFormat = [](TCTableManager&) { return std::make_unique<TCTableFormat>(); };
+    svc.applyCellBorders = [&applied](TCTableManager&, const TCTableFormat& f) {
+        applied.mask = f.m_borderMask;
+        applied.applyFifth = f.m_applyStyle;
+        applied.applyWidth = f.m_applyWidth && f.m_applyKind && f.m_applyColour;
+        applied.second = f.m_applySecondDiagonal;
+        applied.diagonalFlags = f.m_diagonal.m_flags;
+        const TCCellLine* all[6] = {&f.m_left, &f.m_top, &f.m_right, &f.m_bottom, &f.m_innerVertical, &f.m_innerHorizontal};
+        for (int i = 0; i < 6; ++i)
+            applied.lines[i] = *all[i];
+    };
+    // No block selected: false, the operation is not asked.
+    tables->m_selectionState = 0;
+    EXPECT_EQ(AppHost::CallInt("CellBorder", {id, 15, 6, 1, 2, 255, 0, 0}), 0);
+    EXPECT_EQ(applied.mask, -1);
+
+    // A block whose first cell has a diagonal.
+    TCCellDiagonal diagonal;
+    diagonal.m_flags = TCCellDiagonal::kFalling;
+    Cell(0, 0)->SetDiagonal(&diagonal);
+    auto run = std::make_unique<TCSelectionSet>();
+    run->AddTail(Cell(0, 0)->GetFrame());
+    run->AddTail(Cell(1, 1)->GetFrame());
+    tables->m_blockRuns.push_back(std::move(run));
+    tables->m_selectionState = 1;
+    GiveUndoAStep();
+    struct Case {
+        int mask, red, green, blue;
+        uint32_t colour;
+    } cases[] = {{15, 255, 0, 0, 0x0000FF}, {48, 0x1FF, 0x80, -1, 0xFF80FF}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask);
+        ASSERT_EQ(AppHost::CallInt("CellBorder", {id, c.mask, 6, 1, 9, c.red, c.green, c.blue}), 1);
+        EXPECT_EQ(applied.mask, c.mask);
+        for (const TCCellLine& l : applied.lines)
+            EXPECT_EQ(l, TCCellLine(c.colour, 0xFFFFFF, 1, 6, 9));
+        EXPECT_TRUE(applied.applyWidth);
+        EXPECT_EQ(applied.applyFifth, 0) << "the fifth value reaches no cell";
+        EXPECT_EQ(applied.second, 1);
+        EXPECT_EQ(applied.diagonalFlags, TCCellDiagonal::kFalling);
+        EXPECT_EQ(UndoCount(), 0);
+    }
+    tables->m_blockRuns.clear();
+    tables->m_selectionState = 0;
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "caret/caret.h"
 #include "editing/zelop.h"
 #include "layout/textwrap.h"
-#include "model/frame.h"
 #include "tableedit/tablemanager.h"
 
 void FitWholeChain(TCTableManager& manager, CTable* table)
@@ -19,8 +18,10 @@ void ApplyAutoFormat(TCTableManager& manager, CZelDoc* doc)
         return;
     TCWaitCursorScope wait;
     TCCaret* caret = manager.m_operation ? manager.m_operation->GetCaret() : nullptr;
-    TCFrame* frame = caret ? caret->GetCurrentFrame() : nullptr;
-    const bool inCell = frame && frame->m_type == TCFrame::kCellText;
+    const bool inCell = caret && manager.GetCaretCell();
+    // Without the caret in a cell and without a block there is nothing to format.
+    if (!inCell && manager.m_selectionState == 0)
+        return;
     if (inCell)
         caret->HideCaret();
     FitWholeChain(manager, manager.m_currentTable);
