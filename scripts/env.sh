@@ -10,7 +10,7 @@ export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 # them; their time stamps and macros do not matter.
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_PCH_EXTSUM=true
-jobs=${MIR_JOBS:-$(nproc)}  # MIR_JOBS bounds it where several builds share a machine
+jobs=${MIR_JOBS:-$(nproc)}  # MIR_JOBS bounds it where several builds share a machine (read again by each build)
 
 configure_main() {
   if [[ ! -f "$top/build/main/build.ninja" ]]; then
@@ -20,7 +20,7 @@ configure_main() {
 }
 build_main() {
   configure_main
-  cmake --build "$top/build/main" -j "$jobs" "$@"
+  cmake --build "$top/build/main" -j "${MIR_JOBS:-$jobs}" "$@"
 }
 
 configure_test() {
@@ -33,5 +33,5 @@ configure_test() {
 }
 build_test() {
   configure_test
-  cmake --build "$top/build/test" -j "$jobs" "$@"
+  cmake --build "$top/build/test" -j "${MIR_JOBS:-$jobs}" "$@"
 }
