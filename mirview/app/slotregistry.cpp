@@ -60,6 +60,7 @@
 #include "view/viewhosts.h"
 #include "view/frameupkeep.h"
 #include "undo/undorecord.h"
+#include "tableedit/cellborderservices.h"
 #include "tableedit/tableservices.h"
 
 namespace {
@@ -321,6 +322,8 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(TableManagerServices(), cloneTableContent, kTableEdit),
     MIR_SLOT(TableManagerServices(), nextPieceInClip, kTableEdit),
     MIR_SLOT(TableManagerServices(), clipKindAndIdMode, kTableEdit),
+    MIR_SLOT(CellBorderServices(), selectionFormat, kTableEdit),
+    MIR_SLOT(CellBorderServices(), applyCellBorders, kTableEdit),
     MIR_SLOT(TableManagerServices(), macrosReplaying, kTableEdit),
 
     MIR_SLOT(ImgEngineHooks(), decodeBytes, kImage),
@@ -679,6 +682,8 @@ const TCUnfilledSlot kUnfilled[] = {
     {"TableManagerServices()", "markedRuns", kTableEditing},
     {"TableManagerServices()", "cellFrameReplaced", kTableEditing},
     {"TableManagerServices()", "macrosReplaying", kMacros},
+    {"CellBorderServices()", "selectionFormat", kTableEditing},
+    {"CellBorderServices()", "applyCellBorders", kTableEditing},
 
     {"CharEditHooks()", "isFrameProtected", "not scheduled: the record dialog, which settles the protection byte"},
 
@@ -725,11 +730,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"EditingServices()", "deletePendingSelectionScope", "not scheduled: format copy scope and text cursor swaps"},
     {"EditingServices()", "restoreTextCursor", "not scheduled: format copy scope and text cursor swaps"},
 
-    {"AutomationFamilies()", "tablestruct", "not scheduled: automation table structure methods"},
-    {"AutomationFamilies()", "celltext", "not scheduled: automation cell text and formula methods"},
-    {"AutomationFamilies()", "tablequery", "not scheduled: automation table query and cell-marking methods"},
-    {"AutomationFamilies()", "cellformat", "not scheduled: automation cell border and sizing methods"},
-    {"AutomationFamilies()", "quicktable", "not scheduled: automation quick table operations"},
     {"AutomationFamilies()", "headernote", "not scheduled: automation header, footer, note and page methods"},
     {"AutomationFamilies()", "approval", "not scheduled: automation approval records"},
     {"AutomationFamilies()", "seal", "not scheduled: automation seals, drafts and enforcement documents"},
@@ -796,6 +796,7 @@ const TCSlotTable kSlotTables[] = {
     {"FieldScriptServices()", "mirview/fields/field.h", "TCFieldScriptServices"},
     {"TableNavHooks()", "mirview/layout/navigation.h", "TCTableNavHooks"},
     {"TableManagerServices()", "mirview/tableedit/tableservices.h", "TCTableManagerServices"},
+    {"CellBorderServices()", "mirview/tableedit/cellborderservices.h", "TCCellBorderServices"},
     {"NoteRefServices()", "mirview/editing/noterefs.h", "TCNoteRefServices"},
     {"FlowServices()", "mirview/layout/reflow.h", "TCFlowServices"},
     {"TextWrapServices()", "mirview/layout/textwrap.h", "TCTextWrapServices"},

@@ -25,6 +25,11 @@ const Family kFamilies[] = {
     {"drawing", &DrawingFamilyMethods, &TCAutomationFamilies::drawing},
     {"find", &FieldFamilyMethods, &TCAutomationFamilies::find},
     {"caption", &CaptionFamilyMethods, &TCAutomationFamilies::caption},
+    {"tablestruct", &TableStructureFamilyMethods, &TCAutomationFamilies::tablestruct},
+    {"celltext", &CellTextFamilyMethods, &TCAutomationFamilies::celltext},
+    {"tablequery", &TableQueryFamilyMethods, &TCAutomationFamilies::tablequery},
+    {"cellformat", &CellFormatFamilyMethods, &TCAutomationFamilies::cellformat},
+    {"quicktable", &QuickTableFamilyMethods, &TCAutomationFamilies::quicktable},
 };
 
 // Dispatch id to method, over every family built here.

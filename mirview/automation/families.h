@@ -31,6 +31,11 @@ std::span<const TCFamilyMethod> FrameAttributeFamilyMethods();
 std::span<const TCFamilyMethod> DrawingFamilyMethods();
 std::span<const TCFamilyMethod> FieldFamilyMethods();
 std::span<const TCFamilyMethod> CaptionFamilyMethods();
+std::span<const TCFamilyMethod> TableStructureFamilyMethods();
+std::span<const TCFamilyMethod> CellTextFamilyMethods();
+std::span<const TCFamilyMethod> TableQueryFamilyMethods();
+std::span<const TCFamilyMethod> CellFormatFamilyMethods();
+std::span<const TCFamilyMethod> QuickTableFamilyMethods();
 
 // Whether a family built here answers the entry.
 bool IsFamilyMethod(int dispid);

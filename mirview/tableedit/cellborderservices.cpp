@@ -1,0 +1,7 @@
+#include "tableedit/cellborderservices.h"
+
+TCCellBorderServices& CellBorderServices()
+{
+    static TCCellBorderServices services;
+    return services;
+}
