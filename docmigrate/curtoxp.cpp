@@ -12,6 +12,7 @@
 #include "framework/codepage.h"
 #include "framework/records.h"
 #include "framework/storage/compoundfile.h"
+#include "hanja.h"
 #include "sinoconv/tables.h"
 #include "xptext.h"
 
@@ -469,8 +470,7 @@ void CurrentToXp::ConvertCharNodes(const std::vector<uint8_t>& from, std::vector
             GetExtendedHanjaCode(hanjaIndex, &second, &plane);
             node[0] = 5;
             node[1] = 2;
-            // The range code is not read back by any reader; it stays 0.
-            fw::PutU32(node + 4, uint32_t(uint16_t(plane)) << 16);
+            fw::PutU32(node + 4, uint32_t(uint16_t(plane)) << 16 | ExtendedRangeCode(c, hanjaIndex));
             to.insert(to.end(), node, node + 8);
             continue;
         }

@@ -9,12 +9,14 @@
 
 #include "curdocument.h"
 #include "curtoxp.h"
+#include "hanja.h"
 #include "framework/codepage.h"
 #include "framework/profile_testing.h"
 #include "mir_testdirs.h"
 #include "pathstore.h"
 #include "xpconvert.h"
 #include "xpfixture_testing.h"
+#include "xptext.h"
 
 extern "C" void DocMigrateFaultInSaveForTesting(int on);
 
@@ -444,4 +446,173 @@ TEST(CurrentToXp, FontsShiftByOneUnlessTheFirstIsBatangAndSizedValuesScale)
         EXPECT_EQ(int16_t(x.U16(18)), -75);
         EXPECT_EQ(int16_t(x.U16(20)), 103);
     }
+}
+
+TEST(CurrentToXp, ExtendedHanjaCarryTheirPlaneAndRangeCodesAndReadBack)
+{
+    // The sample document with extended Hanja added to its first line of text: one the reading
+    // index serves (code like a plane code), one the group starts serve (low byte 0xFF, or above
+    // 0x80FF), chosen from the pair table.
+    auto file = fw::CompoundFile::Open(QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt"), fw::CompoundFile::Access::Read);
+    ASSERT_TRUE(file);
+    auto root = file->Root();
+    TC2005Document cur;
+    cur.SetRootStorage(root.get());
+    cur.Load();
+    TC2005Line* line = nullptr;
+    for (const auto& page : cur.m_bodyPages.m_pages)
+        for (const auto& f : page->m_frames.m_frames)
+            if (!line && f->m_lines)
+                for (TC2005Line& l : f->m_lines->m_lines)
+                    if (!line && l.HasNodes() && l.m_nodes.fixed.size() >= 8 && l.m_nodes.fixed[0] == 0)
+                        line = &l;
+    ASSERT_NE(line, nullptr);
+    const auto reading = ExtendedReadingStarts();
+    const int grouped = reading.back();
+    std::vector<int> picked;
+    for (int t = 0; t < grouped && picked.size() < 2; ++t) {
+        const uint16_t c = ExtendedHanjaCharacter(t);
+        const bool likePlane = (c >> 8) >= 0x11 && (c >> 8) <= 0x80 && (c & 0xFF) > 0x10 && (c & 0xFF) < 0xFF;
+        uint16_t first = 0;
+        IsExtendedHanja(c, &first);
+        if (c >= 0x4E00 && c <= 0x9FAF && first == t && (picked.empty() ? likePlane : !likePlane && t >= ExtendedGroupStarts()[1]))
+            picked.push_back(t);
+    }
+    ASSERT_EQ(picked.size(), 2u) << "the pair table has no character of one of the two kinds";
+    const uint16_t att = fw::GetU16(line->m_nodes.fixed.data() + 2);
+    std::vector<uint8_t> added;
+    for (int t : picked) {
+        uint8_t node[8] = {0, 0};
+        fw::PutU16(node + 2, att);
+        fw::PutU32(node + 4, ExtendedHanjaCharacter(t));
+        added.insert(added.end(), node, node + 8);
+    }
+    line->m_nodes.fixed.insert(line->m_nodes.fixed.begin(), added.begin(), added.end());
+
+    TCXpDocument xp;
+    CurrentToXp(cur, xp).Convert();
+    // The converted nodes of kind 5, flags 2, in the order written.
+    std::vector<uint32_t> values;
+    for (const auto& page : xp.m_bodyPages.m_pages)
+        for (const TCXpFrameList* list : {&page->m_anchored, &page->m_main, &page->m_second})
+            for (const auto& f : list->m_frames)
+                if (f->m_lines)
+                    for (const TCXpLine& l : f->m_lines->m_lines) {
+                        const std::vector<uint8_t>& n = l.m_nodes.fixed.empty() ? l.m_nodes.tail : l.m_nodes.fixed;
+                        for (size_t at = 0; at + 8 <= n.size(); at += 8)
+                            if (n[at] == 5 && n[at + 1] == 2)
+                                values.push_back(fw::GetU32(n.data() + at + 4));
+                    }
+    ASSERT_EQ(values.size(), 2u);
+    // Worked from the tables: the reading group e of the index gives its syllable's code in code
+    // page 949; for the other character, the first index of its group.
+    const size_t e = size_t(std::upper_bound(reading.begin(), reading.end(), picked[0]) - reading.begin()) - 1;
+    const size_t g = size_t(std::upper_bound(reading.begin(), reading.end(), picked[1]) - reading.begin()) - 1;
+    EXPECT_EQ(values[0], uint32_t(ExtendedPlaneCode(picked[0])) << 16 | ((0xB0 + e / 94) << 8 | (0xA1 + e % 94)));
+    EXPECT_EQ(values[1], uint32_t(ExtendedPlaneCode(picked[1])) << 16 | reading[g]);
+    EXPECT_NE(values[0] & 0xFFFF, 0u);
+    EXPECT_NE(values[1] & 0xFFFF, 0u);
+
+    // The reader takes the character from the plane code whatever the range code.
+    TC2005Document back;
+    XpTextConverter reader(back.m_attributes.m_textAtts, back.m_attributes.m_fonts);
+    Element nodes = FreshCur(kCurCharNodes, 16), out;
+    for (size_t i = 0; i < 2; ++i) {
+        nodes.fixed[i * 8] = 5;
+        nodes.fixed[i * 8 + 1] = 2;
+        nodes.SetU32(i * 8 + 4, values[i]);
+    }
+    reader.ConvertCharNodes(nodes, out);
+    ASSERT_EQ(out.fixed.size(), 16u);
+    EXPECT_EQ(out.U32(4), ExtendedHanjaCharacter(picked[0]));
+    EXPECT_EQ(out.U32(12), ExtendedHanjaCharacter(picked[1]));
+}
+
+TEST(CurrentToXp, FramesPlacedOnThePageMoveIntoItWithTheirWrapEntries)
+{
+    // The sample document with anchored text boxes: two named from its first line, one placed on
+    // the page (mode 0, wrap kinds 1 and 2), one that runs with the text (mode 1).
+    auto file = fw::CompoundFile::Open(QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt"), fw::CompoundFile::Access::Read);
+    ASSERT_TRUE(file);
+    auto root = file->Root();
+    TC2005Document cur;
+    cur.SetRootStorage(root.get());
+    cur.Load();
+    TC2005Line* line = nullptr;
+    size_t pageOfLine = 0;
+    for (size_t p = 0; p < cur.m_bodyPages.m_pages.size() && !line; ++p)
+        for (const auto& f : cur.m_bodyPages.m_pages[p]->m_frames.m_frames)
+            if (!line && f->m_lines)
+                for (TC2005Line& l : f->m_lines->m_lines)
+                    if (!line && l.HasNodes() && l.m_nodes.fixed.size() >= 8 && l.m_nodes.fixed[0] == 0)
+                        line = &l, pageOfLine = p;
+    ASSERT_NE(line, nullptr);
+    const auto anchoredBox = [](uint32_t id, uint32_t flags) {
+        auto f = CellFrame(1440, 2880, 4320, 5760);
+        f->m_record.fixed[12] = 3;
+        f->m_record.SetU32(4, id);
+        f->m_record.SetU32(112, flags);
+        return f;
+    };
+    cur.m_anchoredFrames.m_frames.push_back(anchoredBox(9001, 1u << 4 | 2u << 6));
+    cur.m_anchoredFrames.m_frames.push_back(anchoredBox(9002, 1u << 8));
+    // And one anchored to the page itself (its number negated, no anchoring bits): no wrap entry.
+    cur.m_anchoredFrames.m_frames.push_back(anchoredBox(9003, 0));
+    cur.m_anchoredFrames.m_frames.back()->m_record.SetU32(0, uint32_t(-int32_t(cur.m_bodyPages.m_pages[pageOfLine]->m_record.U16(28))));
+    std::vector<uint8_t> anchors(16, 0);
+    anchors[0] = anchors[8] = 3;
+    fw::PutU32(anchors.data() + 4, 9001);
+    fw::PutU32(anchors.data() + 12, 9002);
+    line->m_nodes.fixed.insert(line->m_nodes.fixed.begin(), anchors.begin(), anchors.end());
+
+    TCXpDocument xp;
+    CurrentToXp(cur, xp).Convert();
+    ASSERT_GT(xp.m_bodyPages.m_pages.size(), pageOfLine);
+    const TCXpPage& page = *xp.m_bodyPages.m_pages[pageOfLine];
+    const auto ids = [](const TCXpFrameList& list) {
+        std::vector<uint32_t> v;
+        for (const auto& f : list.m_frames)
+            v.push_back(f->m_record.U32(4));
+        return v;
+    };
+    const std::vector<uint32_t> onPage = ids(page.m_anchored), inDocument = ids(xp.m_anchoredFrames);
+    EXPECT_EQ(std::count(onPage.begin(), onPage.end(), 9001u), 1);
+    EXPECT_EQ(std::count(onPage.begin(), onPage.end(), 9002u), 0);
+    EXPECT_EQ(std::count(inDocument.begin(), inDocument.end(), 9001u), 0);
+    EXPECT_EQ(std::count(inDocument.begin(), inDocument.end(), 9002u), 1);
+    EXPECT_EQ(std::count(onPage.begin(), onPage.end(), 9003u), 1);
+    EXPECT_EQ(std::count(inDocument.begin(), inDocument.end(), 9003u), 0);
+
+    // The page's wrap list names the moved frame with its rectangle and wrap kinds.
+    ASSERT_TRUE(page.m_runAround.present);
+    EXPECT_EQ(page.m_record.U8(432), 1);
+    const std::vector<uint8_t>& wraps = page.m_runAround.tail;
+    ASSERT_EQ(page.m_runAround.U32(0), wraps.size() / 24);
+    const uint8_t* wrap = nullptr;
+    for (size_t at = 0; at + 24 <= wraps.size(); at += 24)
+        if (fw::GetU32(wraps.data() + at) == 9001)
+            wrap = wraps.data() + at;
+    ASSERT_NE(wrap, nullptr);
+    for (size_t at = 0; at + 24 <= wraps.size(); at += 24)
+        EXPECT_NE(fw::GetU32(wraps.data() + at), 9003u);
+    EXPECT_EQ(int32_t(fw::GetU32(wrap + 4)), 1440);
+    EXPECT_EQ(int32_t(fw::GetU32(wrap + 8)), 2880);
+    EXPECT_EQ(int32_t(fw::GetU32(wrap + 12)), 4320);
+    EXPECT_EQ(int32_t(fw::GetU32(wrap + 16)), 5760);
+    EXPECT_EQ(wrap[20], 1);
+    EXPECT_EQ(wrap[21], 2);
+
+    // The text keeps the anchor of the frame that runs with it and drops the other's.
+    std::vector<uint32_t> kept;
+    for (const TCXpFrameList* list : {&page.m_anchored, &page.m_main, &page.m_second})
+        for (const auto& f : list->m_frames)
+            if (f->m_lines)
+                for (const TCXpLine& l : f->m_lines->m_lines) {
+                    const std::vector<uint8_t>& n = l.m_nodes.fixed.empty() ? l.m_nodes.tail : l.m_nodes.fixed;
+                    for (size_t at = 0; at + 8 <= n.size(); at += 8)
+                        if (n[at] == 3)
+                            kept.push_back(fw::GetU32(n.data() + at + 4));
+                }
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), 9001u), 0);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), 9002u), 1);
 }

@@ -486,7 +486,9 @@ int TC45Document::Load()
     const int slotCount = SlotCount();
     // Every slot takes at least its table entry, marker and page record; in a compressed body the
     // markers and records take what their compression leaves, so only the table is certain.
-    r.Need(uint64_t(slotCount) * (m_header[958] ? 4 : 4 + 4 + kFlatPageSize));
+    // A document with one master page has no slot 1 (its table entry is still there).
+    const int written = slotCount - (slotCount > 1 && m_header[281] == 1 ? 1 : 0);
+    r.Need(uint64_t(slotCount) * 4 + (m_header[958] ? 0 : uint64_t(written) * (4 + kFlatPageSize)));
     m_pageTable.resize(size_t(slotCount));
     for (auto& e : m_pageTable) {
         uint8_t b[4];

@@ -631,6 +631,26 @@ std::unique_ptr<TC45Object> XpTo45::ConvertFrame(const TCXpFrame& f, int depth)
         }
         r[57] = 1;
         o->frameInfo = std::move(info);
+        // A text box whose second text holds a bitmap is the embedded bitmap of 4.50 (the reader
+        // makes such a text box of it); its text is not taken. The flag also marks any second
+        // text, so the data must begin with a bitmap header's size, which no text (ended by a
+        // zero byte) can.
+        const QByteArray& bitmap = o->frameInfo->texts[1];
+        const auto headerSize = [&] { return bitmap.size() >= 40 ? fw::GetU32(reinterpret_cast<const uint8_t*>(bitmap.data())) : 0u; };
+        if (type == 3 && (ri.U8(25) & 2) && (headerSize() == 40 || headerSize() == 108 || headerSize() == 124)) {
+            r[0] = 13;
+            o->hasPayload = true;
+            o->data.assign(bitmap.begin(), bitmap.end());
+            o->payload.assign(44, 0);
+            Set32(o->payload, 0, uint32_t(o->data.size()));
+            // No crop; the crop rectangle holds the object's rectangle.
+            std::copy_n(r.begin() + 1, 16, o->payload.begin() + 12);
+            const auto header = [&](size_t at) { return at + 4 <= o->data.size() ? fw::GetU32(o->data.data() + at) : 0u; };
+            Set16(o->payload, 28, uint16_t(header(4)));
+            Set16(o->payload, 30, uint16_t(header(8)));
+            Set32(o->payload, 36, 1);
+            return o;
+        }
     }
     switch (type) {
     case 1:

@@ -11,6 +11,7 @@
 #include "docmigrate.h"
 #include "flatdoc.h"
 #include "flatdowngrade.h"
+#include "flatupgrade.h"
 #include "framework/records.h"
 #include "framework/profile_testing.h"
 #include "mir_testdirs.h"
@@ -262,5 +263,117 @@ TEST(FlatDowngrade, AnchorsBeforeAParagraphEndLoseItWhenTheDocumentHasAnAnchored
         EXPECT_EQ(paragraphs[1].text.Kind(2), 1);
         EXPECT_EQ(paragraphs[1].text.Code(2), 0x8000);
         EXPECT_EQ(doc.m_anchored.size(), 1u); // the table without a grid has no 4.50 form
+    }
+}
+
+TEST(FlatDowngrade, ATextBoxHoldingABitmapBecomesTheEmbeddedBitmapAndReadsBack)
+{
+    const auto fresh = [](uint32_t tag, size_t size) {
+        XpElement e = Entry(size);
+        e.tag = tag;
+        return e;
+    };
+    // A 3 × 2 bitmap of 24 bits a pixel, rows padded to 12 bytes.
+    QByteArray bitmap(40 + 2 * 12, '\0');
+    fw::PutU32(reinterpret_cast<uint8_t*>(bitmap.data()), 40);
+    fw::PutU32(reinterpret_cast<uint8_t*>(bitmap.data()) + 4, 3);
+    fw::PutU32(reinterpret_cast<uint8_t*>(bitmap.data()) + 8, 2);
+    bitmap[12] = 1;
+    bitmap[14] = 24;
+    for (int i = 40; i < bitmap.size(); ++i)
+        bitmap[i] = char(i * 7);
+    const QByteArray caption("caption");
+    // Two text boxes with frame information: the second text a bitmap or a plain text (which
+    // must stay a text box).
+    const auto box = [&](uint32_t id, bool holdsBitmap) {
+        auto f = std::make_unique<TCXpFrame>();
+        f->m_record = fresh(kTagFrame, 124);
+        f->m_record.fixed[12] = 3;
+        f->m_record.SetU32(4, id);
+        f->m_record.SetU32(24, 1440 * id);
+        f->m_record.SetU32(28, 1440);
+        f->m_record.SetU32(32, 1440 * id + 2880);
+        f->m_record.SetU32(36, 2880);
+        f->m_record.fixed[121] = 1;
+        XpElement& ri = f->m_recInfo = fresh(kTagFrameRecInfo, 48);
+        ri.SetU16(0, 72);
+        ri.fixed[25] = 3; // a second text; the same flag the reader sets for a bitmap
+        const QByteArray second = holdsBitmap ? bitmap : QByteArray("note");
+        ri.SetU16(40, uint16_t(caption.size()));
+        ri.SetU16(42, uint16_t(second.size()));
+        ri.tail.assign(caption.begin(), caption.end());
+        ri.tail.insert(ri.tail.end(), second.begin(), second.end());
+        f->m_lines = std::make_unique<TCXpLineList>();
+        f->m_lines->m_record = fresh(kTagLineList, 4);
+        TCXpLine l;
+        l.m_line = fresh(kTagLine, 28);
+        l.m_line.fixed[24] = 1;
+        l.m_nodes = fresh(kTagCharNodes, 16);
+        fw::PutU32(l.m_nodes.fixed.data() + 4, 'x');
+        fw::PutU32(l.m_nodes.fixed.data() + 12, 10);
+        f->m_lines->m_lines.push_back(std::move(l));
+        return f;
+    };
+    TCXpDocument xp;
+    auto page = std::make_unique<TCXpPage>();
+    page->m_record = fresh(kTagPage, 436);
+    page->m_record.SetU32(0, 11906);
+    page->m_record.SetU32(4, 16838);
+    page->m_main.m_frames.push_back(box(1, true));
+    page->m_main.m_frames.push_back(box(2, false));
+    xp.m_bodyPages.m_pages.push_back(std::move(page));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString flat = dir.filePath(QStringLiteral("box.mrt"));
+    {
+        TC45Document doc;
+        XpTo45(xp, doc, QStringLiteral("box.mrt")).Run();
+        // A plain body, so that the checker walks every object (and the reader takes a document
+        // without a second master page).
+        doc.m_header[958] = 0;
+        CZel95File file;
+        ASSERT_TRUE(file.Open(flat, CZel95File::ModeReadWrite | CZel95File::ModeCreate));
+        doc.SetFile(&file);
+        doc.Save();
+        doc.SetFile(nullptr);
+    }
+    EXPECT_EQ(Check(flat), QStringLiteral("ok"));
+
+    TC45Document doc;
+    ASSERT_EQ(Load(doc, flat), 1);
+    ASSERT_EQ(doc.m_pages.size(), 3u);
+    const auto& chain = doc.m_pages[2]->chains[0];
+    ASSERT_EQ(chain.size(), 2u);
+    const TC45Object& picture = *chain[0];
+    ASSERT_EQ(picture.Type(), 13);
+    EXPECT_TRUE(picture.HasFrameInfo());
+    EXPECT_TRUE(picture.paragraphs.empty());
+    ASSERT_EQ(picture.payload.size(), 44u);
+    EXPECT_EQ(B32(picture.payload, 0), uint32_t(bitmap.size()));
+    EXPECT_EQ(B32(picture.payload, 4), 0u); // no crop
+    EXPECT_EQ(B16(picture.payload, 28), 3);
+    EXPECT_EQ(B16(picture.payload, 30), 2);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(picture.data.data()), qsizetype(picture.data.size())), bitmap);
+    EXPECT_EQ(chain[1]->Type(), 3);
+    EXPECT_FALSE(chain[1]->paragraphs.empty());
+
+    // Forward again: the bitmap is the frame information's second text of a text box once more.
+    TCXpDocument up;
+    Build45ToXp(doc, up);
+    ASSERT_EQ(up.m_bodyPages.m_pages.size(), 1u);
+    const auto& frames = up.m_bodyPages.m_pages[0]->m_main.m_frames;
+    ASSERT_EQ(frames.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const XpElement& ri = frames[i]->m_recInfo;
+        EXPECT_EQ(frames[i]->Type(), 3) << i;
+        ASSERT_TRUE(ri.present) << i;
+        EXPECT_EQ(ri.U8(25), 3) << i;
+        const size_t first = ri.U16(40), second = ri.U16(42);
+        ASSERT_GE(ri.tail.size(), first + second) << i;
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(ri.tail.data()), qsizetype(first)), caption) << i;
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(ri.tail.data()) + first, qsizetype(second)),
+                  i == 0 ? bitmap : QByteArray("note"))
+            << i;
     }
 }

@@ -36,6 +36,46 @@ int ExtendedHanjaCount() { return int(sino::data::kExtendedPairCount); }
 
 uint16_t ExtendedHanjaCharacter(int index) { return sino::data::kExtendedPairs[index].unicode; }
 
+std::span<const uint16_t> ExtendedReadingStarts()
+{
+    return {sino::data::kExtendedReadingStarts, sino::data::kExtendedReadingStartCount};
+}
+
+std::span<const uint16_t> ExtendedGroupStarts()
+{
+    static const std::vector<uint16_t> starts = [] {
+        std::vector<uint16_t> v;
+        for (uint16_t s : ExtendedReadingStarts())
+            if (v.empty() || s != v.back())
+                v.push_back(s);
+        v.push_back(0);
+        return v;
+    }();
+    return starts;
+}
+
+uint16_t ExtendedRangeCode(uint16_t character, int index)
+{
+    // The position k with table[k] <= index < table[k + 1]; a start of 10880 ends the reading
+    // index, and the closing 0 of the group starts encloses nothing.
+    const auto enclosing = [index](std::span<const uint16_t> table) -> int {
+        for (size_t k = 0; k + 1 < table.size() && table[k] != 10880; ++k)
+            if (table[k] <= index && index < table[k + 1])
+                return int(k);
+        return -1;
+    };
+    const int high = character >> 8, low = character & 0xFF;
+    if (high >= 0x11 && high <= 0x80 && low > 0x10 && low < 0xFF) {
+        const int e = enclosing(ExtendedReadingStarts());
+        return e < 0 ? 0 : uint16_t((0xB0 + e / 94) << 8 | (0xA1 + e % 94));
+    }
+    if ((character >= 0x3400 && character <= 0x4DBF) || (character >= 0x4E00 && character <= 0x9FAF)) {
+        const int k = enclosing(ExtendedGroupStarts());
+        return k < 0 ? 0 : ExtendedGroupStarts()[size_t(k)];
+    }
+    return 0;
+}
+
 } // namespace dcmg
 
 extern "C" int IsExtendedHanja(uint16_t code, uint16_t* index)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace dcmg {
 
@@ -16,5 +17,14 @@ inline int ExtendedPlaneRow(int index) { return index / 238; }
 int ExtendedHanjaCount();
 // The character code of the entry at index (below the count).
 uint16_t ExtendedHanjaCharacter(int index);
+
+// The range code the 7.0 layout stores beside an extended Hanja's plane code: the code page 949
+// code of the reading group holding index (characters whose code looks like a plane code), or
+// the first index of that group (other CJK ideographs); 0 when no group holds index.
+uint16_t ExtendedRangeCode(uint16_t character, int index);
+// The two range tables: the reading index (group starts, ended by the end index) and the starts
+// of its non-empty groups, with the end index and a closing 0.
+std::span<const uint16_t> ExtendedReadingStarts();
+std::span<const uint16_t> ExtendedGroupStarts();
 
 } // namespace dcmg

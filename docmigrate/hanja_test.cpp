@@ -1,5 +1,8 @@
 #include "hanja.h"
 
+#include <algorithm>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "docmigrate.h"
@@ -62,4 +65,59 @@ TEST(ExtendedHanja, LookupsFollowTheGeneratedTable)
     EXPECT_EQ(GetExtendedHanjaCode(0xFFFF, &second, &plane), -1);
     EXPECT_EQ(second, 7);
     EXPECT_EQ(plane, 9);
+}
+
+TEST(ExtendedHanja, RangeCodesFollowTheReadingGroups)
+{
+    const auto reading = dcmg::ExtendedReadingStarts();
+    const auto groups = dcmg::ExtendedGroupStarts();
+    const int count = dcmg::ExtendedHanjaCount();
+    // One start per Hangul syllable of code page 949, then the end of the grouped pairs.
+    ASSERT_EQ(reading.size(), 2351u);
+    EXPECT_EQ(reading.front(), 0);
+    const int grouped = reading.back();
+    EXPECT_EQ(grouped, std::min(count, 10880));
+    EXPECT_TRUE(std::is_sorted(reading.begin(), reading.end()));
+    // The second table: the distinct starts, then the closing 0.
+    ASSERT_GE(groups.size(), 3u);
+    EXPECT_EQ(groups.back(), 0);
+    EXPECT_EQ(groups[groups.size() - 2], grouped);
+    EXPECT_TRUE(std::adjacent_find(groups.begin(), groups.end() - 1, std::greater_equal<>()) == groups.end() - 1);
+
+    // The first listed pair, U+4EEE, reads as the first syllable (가).
+    ASSERT_EQ(dcmg::ExtendedHanjaCharacter(0), 0x4EEE);
+    EXPECT_EQ(dcmg::ExtendedRangeCode(0x4EEE, 0), 0xB0A1);
+
+    // Every pair against the group found by a binary search over the reading index.
+    int byReading = 0, byGroup = 0;
+    for (int t = 0; t < count; ++t) {
+        const uint16_t c = dcmg::ExtendedHanjaCharacter(t);
+        uint16_t expected = 0;
+        if (t < grouped) {
+            const size_t e = size_t(std::upper_bound(reading.begin(), reading.end(), t) - reading.begin()) - 1;
+            const int high = c >> 8, low = c & 0xFF;
+            if (high >= 0x11 && high <= 0x80 && low >= 0x11 && low <= 0xFE) {
+                expected = uint16_t((0xB0 + e / 94) << 8 | (0xA1 + e % 94));
+                ++byReading;
+            } else if ((c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FAF)) {
+                expected = reading[e]; // the first pair of its group
+                ++byGroup;
+            }
+        }
+        ASSERT_EQ(dcmg::ExtendedRangeCode(c, t), expected) << "pair " << t << " U+" << std::hex << c;
+    }
+    EXPECT_GT(byReading, 1000);
+    EXPECT_GT(byGroup, 100);
+
+    // Past the grouped pairs, and for characters outside both ranges, no range encloses them.
+    EXPECT_EQ(dcmg::ExtendedRangeCode(0x4EEE, grouped), 0);
+    EXPECT_EQ(dcmg::ExtendedRangeCode(0x9FB0, 0), 0);
+    EXPECT_EQ(dcmg::ExtendedRangeCode(0xA700, 0), 0);
+    // A character with the low byte 0xFF or 0x10, or above 0x80FF, uses the group starts: both
+    // ends of a group give its start.
+    for (uint16_t c : {uint16_t(0x4EFF), uint16_t(0x4F10), uint16_t(0x8111)}) {
+        EXPECT_EQ(dcmg::ExtendedRangeCode(c, groups[1]), groups[1]) << c;
+        EXPECT_EQ(dcmg::ExtendedRangeCode(c, groups[2] - 1), groups[1]) << c;
+        EXPECT_EQ(dcmg::ExtendedRangeCode(c, grouped - 1), groups[groups.size() - 3]) << c;
+    }
 }

@@ -27,5 +27,9 @@ extern const size_t kGbkCount;
 // 0x5318 + k, ended by a pair whose character is 0 (not counted).
 extern const Pair kExtendedPairs[];
 extern const size_t kExtendedPairCount;
+// The extended pairs' reading index (the content of EXTHANJATBL): for each of the 2,350 Hangul
+// syllables of code page 949 in code order, the first pair read as it, then the end index.
+extern const uint16_t kExtendedReadingStarts[];
+extern const size_t kExtendedReadingStartCount;
 
 } // namespace sino::data

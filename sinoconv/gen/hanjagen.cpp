@@ -485,6 +485,13 @@ int main(int argc, char** argv)
     source += PairArray("kShiftJis", "kShiftJisCount", shiftJis, false);
     source += PairArray("kGbk", "kGbkCount", gbk, false);
     source += PairArray("kExtendedPairs", "kExtendedPairCount", pairs, true);
+    // The same reading index as EXTHANJATBL, for the converters that cannot load a satellite.
+    source += QStringLiteral("const uint16_t kExtendedReadingStarts[] = {");
+    for (int i = 0; i + 1 < int(exthanjatbl.size()); i += 2)
+        source += QStringLiteral("%1%2,")
+                      .arg(i % 24 == 0 ? QStringLiteral("\n    ") : QStringLiteral(" "))
+                      .arg(uint8_t(exthanjatbl[i]) | uint8_t(exthanjatbl[i + 1]) << 8);
+    source += QStringLiteral("\n};\nconst size_t kExtendedReadingStartCount = %1;\n\n").arg(exthanjatbl.size() / 2);
     source += QStringLiteral("} // namespace sino::data\n");
     WriteIfChanged(generated + QStringLiteral("/sinoconv_tables.cpp"), source.toUtf8());
 
