@@ -18,6 +18,7 @@
 #include "tableedit/tableservices.h"
 #include "tableedit/tableboundary.h"
 #include "tableedit/tablesplit.h"
+#include "tableedit/tablesplitjoin.h"
 #include "undo/undorecord.h"
 
 namespace {
@@ -156,13 +157,8 @@ void InstallTableManagerServices()
         CTable* whole = first ? m->MergeTablePieces(first, nullptr) : nullptr;
         return whole ? whole->GetFrame() : nullptr;
     };
-    // A later piece of a cut cell whose earlier pieces hold no text gives its lines back to the
-    // piece before when they fit there.
-    UndoServices().joinCellPieces = [](CZelDoc* doc, TCLine* line) {
-        TCTableCell* c = CellOf(line ? line->GetFrame() : nullptr);
-        if (c && (c->GetPieceState() == TCTableCell::kMiddlePiece || c->GetPieceState() == TCTableCell::kLastPiece))
-            JoinPieceIntoPrevious(doc, c);
-    };
+    // A replayed change in a cut cell rebalances its pieces as an edit there does.
+    UndoServices().joinCellPieces = RebalanceContinuedCell;
     FlowServices().reflowCellText = [](CZelDoc* doc, TCFrame* frame, TCLine* first, TCLine* last, int kind,
                                        int flags, TCFlowServices::View* view, int) {
         ReflowCellText(doc, frame, first, last, kind, flags, view);
