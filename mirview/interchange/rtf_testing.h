@@ -118,3 +118,68 @@ protected:
 };
 
 } // namespace rtftest
+
+#include "layout/composer.h"
+#include "layout/reflow.h"
+#include "table/table_testing.h"
+#include "tableedit/tableinsert.h"
+#include "tableedit/tablemanager.h"
+#include "tableedit/tablesplit.h"
+
+namespace rtftest {
+
+// The composer's table services (cutting tables over pages) for the scope of a test.
+class ScopedTableSplit {
+public:
+    ScopedTableSplit() : m_saved(ComposerServices()) { InstallTableSplitServices(); }
+    ~ScopedTableSplit() { ComposerServices() = m_saved; }
+    ScopedTableSplit(const ScopedTableSplit&) = delete;
+    ScopedTableSplit& operator=(const ScopedTableSplit&) = delete;
+
+private:
+    TCComposerServices m_saved;
+};
+
+// A table of one row of two cells inserted after the body's last line, its first cell holding the
+// paragraphs and its second "right", laid out by the composer (which cuts it over pages when the
+// paragraphs do not fit on one).
+inline CTable* InsertCutTable(CZelDoc* doc, const QStringList& paragraphs)
+{
+    TCLine* last = doc->GetFirstBodyLine();
+    while (formattest::NextLine(last))
+        last = formattest::NextLine(last);
+    TCTableManager* manager = doc->GetZelOp()->GetTableManager();
+    int before = 0, after = 0;
+    TCTableInsertion what;
+    what.rows = 1;
+    what.columns = 2;
+    CTable* t = InsertTableAtPosition(doc, manager->NextTableId(), what, last, 0, before, after);
+    if (!t)
+        return nullptr;
+    auto fill = [&](TCTableCell* cell, const QStringList& texts) {
+        TCFrame* f = cell->GetFrame();
+        TCLine* first = f->GetFirstLine();
+        const uint16_t attr = first->GetCharCount() ? first->GetCharNode(0)->attr : 0;
+        while (TCLine* extra = f->GetLineList()->GetNext(first))
+            f->GetLineList()->RemoveAndDelete(extra);
+        first->GetNodes()->RemoveAll();
+        first->GetNodes()->InsertText(texts[0] + QChar(10), attr, 0);
+        for (int i = 1; i < texts.size(); ++i) {
+            auto* l = new TCLine(*first);
+            l->SetNodes(std::make_unique<TCCharNodeArray>(10));
+            l->GetNodes()->InsertText(texts[i] + QChar(10), attr, 0);
+            f->GetLineList()->AddTail(l);
+        }
+        RecomposeFrameLines(doc, f);
+        manager->QueueCellForFit(cell, 0);
+    };
+    fill(tabletest::CellAt(t, 0, 0), paragraphs);
+    fill(tabletest::CellAt(t, 0, 1), {QStringLiteral("right")});
+    manager->FitQueuedCells(0, 0);
+    SetFullRelayout(true);
+    ReflowLines(doc, doc->GetFirstBodyLine(), nullptr, 0);
+    SetFullRelayout(false);
+    return t;
+}
+
+} // namespace rtftest

@@ -4,6 +4,7 @@
 #include <memory>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "docfile/zeldoc.h"
 #include "drawing/dbrush.h"
@@ -154,12 +155,31 @@ void CRtfWriter::WriteCellText(TCFrame* cellFrame)
     m_textAtt = node ? node->attr : 0;
     m_lastPlainAtt = m_textAtt;
     WriteCharProperties(m_textAtts->GetAtOrDefault(m_textAtt), node && node->value >= 256);
-    TCLine* last = lines->GetLast();
+    // A cell cut over table pieces goes on in its later pieces' lines: the cell's text is all of
+    // them, and only the very last line's end mark is left out.
+    std::vector<TCLine*> all;
+    std::vector<TCTableCell*> seen;
+    auto* cell = static_cast<TCTableCell*>(cellFrame->m_tableCell);
+    while (cell && std::find(seen.begin(), seen.end(), cell) == seen.end()) {
+        seen.push_back(cell);
+        TCFrame* f = cell->GetFrame();
+        if (TCLineList* ls = f ? f->GetLineList() : nullptr)
+            for (TCLine* l = ls->GetFirst(); l; l = ls->GetNext(l))
+                all.push_back(l);
+        const int state = cell->GetPieceState();
+        if (!m_doc || (state != TCTableCell::kFirstPiece && state != TCTableCell::kMiddlePiece))
+            break;
+        cell = TCTableCell::GetNextPiece(m_doc, cell);
+    }
+    if (all.empty())
+        for (TCLine* l = first; l; l = lines->GetNext(l))
+            all.push_back(l);
+    TCLine* last = all.back();
     if (first == last && first->GetCharCount() <= 1)
         return;
     // The first character always writes its properties.
     uint16_t previous = 1000;
-    for (TCLine* l = first; l; l = lines->GetNext(l)) {
+    for (TCLine* l : all) {
         WriteParagraphStart(l, true);
         WriteLineStartAttribute(l);
         const int count = l->GetCharCount();

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -288,6 +289,75 @@ TEST_F(RtfTableTest, ATableOverThreePiecesIsWrittenOnce)
     EXPECT_EQ(rtf.count("p0a"), 1);
     const qsizetype a = rtf.indexOf("p0a"), b = rtf.indexOf("p1a"), c = rtf.indexOf("p2d");
     EXPECT_TRUE(a > 0 && a < b && b < c);
+}
+
+// A cell the composer cuts over three pages: its text comes out whole, once and in order, in the
+// table's one row (the later pieces' rows only continue it).
+class RtfCutCellTest : public formattest::FormatDocTest {};
+
+TEST_F(RtfCutCellTest, ACellCutOverPagesWritesAllItsPiecesText)
+{
+    const rtftest::ScopedTableSplit split;
+    QStringList text;
+    for (int i = 0; i < 150; ++i)
+        text << QStringLiteral("t%1").arg(i);
+    CTable* t = rtftest::InsertCutTable(doc.get(), text);
+    ASSERT_TRUE(t);
+    int pieces = 0;
+    for (TCTableCell* c = tabletest::CellAt(t, 0, 0); c; c = TCTableCell::GetNextPiece(doc.get(), c))
+        ++pieces;
+    ASSERT_GE(pieces, 3) << "the composer cut the cell";
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cut.rtf"));
+    {
+        CRtfWriter writer(doc.get());
+        ASSERT_EQ(writer.WriteDocument(path), 1);
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray rtf = Joined(f.readAll());
+    EXPECT_EQ(rtf.count("\\row"), 1) << "one row: the continuations belong to it";
+    static const QRegularExpression cellEnd(QStringLiteral("\\\\cell(?!x)"));
+    EXPECT_EQ(QString::fromLatin1(rtf).count(cellEnd), 2);
+    qsizetype at = rtf.indexOf("\\trowd");
+    ASSERT_GE(at, 0);
+    // Each paragraph once and in order.
+    auto occurrences = [&](const QByteArray& word, qsizetype from, int* count) {
+        qsizetype first = -1;
+        *count = 0;
+        for (qsizetype i = rtf.indexOf(word, 0); i >= 0; i = rtf.indexOf(word, i + 1))
+        {
+            ++*count;
+            if (first < 0 && i > from)
+                first = i;
+        }
+        return first;
+    };
+    for (const QString& p : text) {
+        const QByteArray word = p.toLatin1() + (p == text.back() ? "\\cell" : "\\par");
+        int count = 0;
+        const qsizetype found = occurrences(word, at, &count);
+        ASSERT_GT(found, at) << p.toStdString() << " missing or out of order after\n"
+                             << rtf.mid(at, 300).toStdString();
+        EXPECT_EQ(count, 1) << p.toStdString();
+        at = found;
+    }
+    EXPECT_GT(rtf.indexOf("right"), at);
+
+    // An outside reader gets the cell's text once, in order.
+    QProcess unrtf;
+    unrtf.start(QStringLiteral("unrtf"), {QStringLiteral("--text"), path});
+    if (!unrtf.waitForFinished(60000))
+        GTEST_SKIP() << "unrtf is not installed";
+    const QString read = QString::fromUtf8(unrtf.readAllStandardOutput());
+    qsizetype from = 0;
+    for (const QString& p : text) {
+        const QRegularExpression once(QStringLiteral("(?<![0-9])") + p + QStringLiteral("(?![0-9])"));
+        EXPECT_EQ(read.count(once), 1) << p.toStdString() << "\n" << read.toStdString();
+        const QRegularExpressionMatch m = once.match(read, from);
+        ASSERT_TRUE(m.hasMatch()) << p.toStdString() << " out of order";
+        from = m.capturedEnd();
+    }
 }
 
 TEST_F(RtfTableTest, ATableInsideACellIsLeftOut)
