@@ -61,6 +61,7 @@
 #include "view/frameupkeep.h"
 #include "undo/undorecord.h"
 #include "tableedit/cellborderservices.h"
+#include "tableedit/cellsizeservices.h"
 #include "tableedit/tableservices.h"
 
 namespace {
@@ -324,6 +325,17 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(TableManagerServices(), clipKindAndIdMode, kTableEdit),
     MIR_SLOT(CellBorderServices(), selectionFormat, kTableEdit),
     MIR_SLOT(CellBorderServices(), applyCellBorders, kTableEdit),
+    MIR_SLOT(CellSizeServices(), snapColumnEdge, kTableEdit),
+    MIR_SLOT(CellSizeServices(), moveColumnLine, kTableEdit),
+    MIR_SLOT(CellSizeServices(), shiftColumnsRightOf, kTableEdit),
+    MIR_SLOT(CellSizeServices(), scaleColumnsRightOf, kTableEdit),
+    MIR_SLOT(CellSizeServices(), moveSharedVerticalEdge, kTableEdit),
+    MIR_SLOT(CellSizeServices(), moveSelectedColumnEdge, kTableEdit),
+    MIR_SLOT(CellSizeServices(), saveRowDragHeights, kTableEdit),
+    MIR_SLOT(CellSizeServices(), canMoveRowEdge, kTableEdit),
+    MIR_SLOT(CellSizeServices(), resizeRowEdge, kTableEdit),
+    MIR_SLOT(CellSizeServices(), moveRowEdgeOfDragRows, kTableEdit),
+    MIR_SLOT(CellSizeServices(), applyMouseResize, kTableEdit),
     MIR_SLOT(TableManagerServices(), macrosReplaying, kTableEdit),
 
     MIR_SLOT(ImgEngineHooks(), decodeBytes, kImage),
@@ -684,6 +696,17 @@ const TCUnfilledSlot kUnfilled[] = {
     {"TableManagerServices()", "macrosReplaying", kMacros},
     {"CellBorderServices()", "selectionFormat", kTableEditing},
     {"CellBorderServices()", "applyCellBorders", kTableEditing},
+    {"CellSizeServices()", "snapColumnEdge", kTableEditing},
+    {"CellSizeServices()", "moveColumnLine", kTableEditing},
+    {"CellSizeServices()", "shiftColumnsRightOf", kTableEditing},
+    {"CellSizeServices()", "scaleColumnsRightOf", kTableEditing},
+    {"CellSizeServices()", "moveSharedVerticalEdge", kTableEditing},
+    {"CellSizeServices()", "moveSelectedColumnEdge", kTableEditing},
+    {"CellSizeServices()", "saveRowDragHeights", kTableEditing},
+    {"CellSizeServices()", "canMoveRowEdge", kTableEditing},
+    {"CellSizeServices()", "resizeRowEdge", kTableEditing},
+    {"CellSizeServices()", "moveRowEdgeOfDragRows", kTableEditing},
+    {"CellSizeServices()", "applyMouseResize", kTableEditing},
 
     {"CharEditHooks()", "isFrameProtected", "not scheduled: the record dialog, which settles the protection byte"},
 
@@ -797,6 +820,7 @@ const TCSlotTable kSlotTables[] = {
     {"TableNavHooks()", "mirview/layout/navigation.h", "TCTableNavHooks"},
     {"TableManagerServices()", "mirview/tableedit/tableservices.h", "TCTableManagerServices"},
     {"CellBorderServices()", "mirview/tableedit/cellborderservices.h", "TCCellBorderServices"},
+    {"CellSizeServices()", "mirview/tableedit/cellsizeservices.h", "TCCellSizeServices"},
     {"NoteRefServices()", "mirview/editing/noterefs.h", "TCNoteRefServices"},
     {"FlowServices()", "mirview/layout/reflow.h", "TCFlowServices"},
     {"TextWrapServices()", "mirview/layout/textwrap.h", "TCTextWrapServices"},

@@ -26,6 +26,7 @@
 #include "table/table.h"
 #include "table/tableformat.h"
 #include "tableedit/cellborderservices.h"
+#include "tableedit/cellsizeservices.h"
 #include "tableedit/celltextinsert.h"
 #include "tableedit/tableautoformat.h"
 #include "tableedit/tablechain.h"
@@ -381,8 +382,143 @@ QVariant CellBorder(TC_IF&, QVariantList& a)
         set->m_diagonal.CopyFrom(cell->GetDiagonal());
     set->m_applySecondDiagonal = 1;
     svc.applyCellBorders(*m, *set);
-    t.doc->SetModifiedFlag(true);
+    t.doc->SetModifiedMark(true);
     ClearUndo(t);
+    return Bool(true);
+}
+
+// The frame flag of a table whose size is fixed.
+constexpr uint32_t kFixedSizeTable = 0x40000;
+
+bool CellSizeReady(const TCCellSizeServices& s)
+{
+    return s.snapColumnEdge && s.moveColumnLine && s.shiftColumnsRightOf && s.scaleColumnsRightOf &&
+           s.moveSharedVerticalEdge && s.moveSelectedColumnEdge && s.saveRowDragHeights && s.canMoveRowEdge &&
+           s.resizeRowEdge && s.moveRowEdgeOfDragRows && s.applyMouseResize;
+}
+
+// The pieces of the current table's chain joined into one (the piece the cell stands in first when
+// it is not the chain's first: its start moves into the first piece's coordinates).
+void JoinChainForResize(Tables& t, TCTableCell* cell, int32_t* start)
+{
+    CTable* table = cell->GetTable();
+    CTable* first = GetFirstTablePiece(t.doc, table);
+    if (!first || first == table || !first->GetFrame() || !table->GetFrame()) {
+        if (first)
+            t.manager->MergeTablePieces(first, nullptr);
+        return;
+    }
+    if (start) {
+        *start += first->GetFrame()->m_rect.left - table->GetFrame()->m_rect.left;
+        t.manager->m_edgeDragStart = *start;
+    }
+    t.manager->MergeTablePieces(first, nullptr);
+}
+
+// A recorded drag of a cell edge replayed: kind 3 moves the resize cell's right edge to x1
+// (snapped), kind 2 its bottom edge by y1 − y0; the modifier (0, Shift 1, Ctrl 2) and the scope
+// (0 plain, 1 Alt, 2 the block's edge) choose which edges move. The resize cell is the cell at
+// grid position (row, column); the other positions are the recorder's and are not read. A drag
+// that moves nothing is TRUE; a row edge the page cannot hold is FALSE with the cells' minimum
+// heights as they were. Nothing is recorded for undo.
+QVariant MouseCellSize(TC_IF&, QVariantList& a)
+{
+    TCWaitCursorScope wait;
+    const TCCellSizeServices& svc = CellSizeServices();
+    Tables t = TablesOf(I4(a, 0));
+    TCTableManager* m = CurrentTableManager(t);
+    if (!m || !t.op->GetCaret() || !CellSizeReady(svc))
+        return Bool(false);
+    CTable* table = m->m_currentTable;
+    TCFrame* tableFrame = table->GetFrame();
+    if (!tableFrame || (tableFrame->m_flags & kFixedSizeTable) || (t.doc->m_flags & CZelDoc::kReadOnly) ||
+        !tableFrame->GetPage())
+        return Bool(false);
+    TCTableCell* cell = m->GetCellAtGridLines(I4(a, 10), I4(a, 11));
+    if (!cell)
+        return Bool(false);
+    m->m_edgeDragCell = m->m_edgeDragEndCell = cell;
+    const bool anchored = tableFrame->GetPlacementMode() != 0;
+    const int kind = I4(a, 5), modifier = I4(a, 6), scope = I4(a, 7);
+    const bool altWithModifier = scope == 1 && (modifier == 1 || modifier == 2);
+
+    if (kind == 3 && !altWithModifier) {
+        int32_t start = cell->GetRight();
+        const int32_t end = svc.snapColumnEdge(*m, cell, I4(a, 3));
+        m->m_edgeDragStart = start;
+        m->m_edgeDragCurrent = end;
+        const int32_t delta = end - start;
+        if (delta != 0) {
+            CTable* owner = anchored ? m->GetOwnerTable(table, 0) : nullptr;
+            JoinChainForResize(t, cell, &start);
+            if (scope == 0 || (scope == 2 && modifier != 0)) {
+                if (modifier == 0)
+                    svc.moveColumnLine(*m, cell, start, delta);
+                else if (modifier == 1)
+                    svc.shiftColumnsRightOf(*m, cell, start, delta);
+                else if (modifier == 2)
+                    svc.scaleColumnsRightOf(*m, cell, start, delta);
+            } else if (scope == 1 && modifier == 0) {
+                svc.moveSharedVerticalEdge(*m, cell, delta);
+            } else if (scope == 2 && modifier == 0) {
+                svc.moveSelectedColumnEdge(*m, cell, start, delta);
+            }
+            m->FitQueuedCells(1, 1);
+            if (owner)
+                m->RejoinChainText(owner);
+            m->BuildGrid(1);
+            if (anchored)
+                svc.applyMouseResize(*m, m->m_currentTable ? m->m_currentTable : table);
+            m->UpdateSelectionGridPos();
+            if (m->m_calculation && (scope == 1 || scope == 2))
+                m->BuildCalcMatrix(1);
+        }
+    } else if (kind == 2 && !altWithModifier) {
+        int32_t start = cell->GetBottom();
+        const int32_t y0 = I4(a, 2), y1 = I4(a, 4);
+        int32_t end = y0 != start ? y1 + (start - y0) : y1;
+        m->m_edgeDragStart = start;
+        m->m_edgeDragCurrent = end;
+        const int32_t delta = end - start;
+        if (delta != 0) {
+            CTable* owner = anchored ? m->GetOwnerTable(table, 0) : nullptr;
+            const std::vector<std::pair<TCGridPosition, int32_t>> saved = svc.saveRowDragHeights(*m, cell);
+            const auto restore = [&] {
+                for (const auto& [pos, height] : saved)
+                    if (TCTableCell* c = m->GetCellAtGridLines(pos.row, pos.column))
+                        c->m_height = height;
+            };
+            if (!svc.canMoveRowEdge(*m, t.doc, table, delta)) {
+                restore();
+                return Bool(false);
+            }
+            const bool bottomWasStart = cell->GetBottom() == start;
+            JoinChainForResize(t, cell, nullptr);
+            if (bottomWasStart) {
+                start = cell->GetBottom();
+                end = start + delta;
+                m->m_edgeDragStart = start;
+                m->m_edgeDragCurrent = end;
+            }
+            restore();
+            if (scope == 0) {
+                svc.resizeRowEdge(*m, cell, start, delta);
+                m->JoinRowsAtSameTop(cell);
+            } else {
+                svc.moveRowEdgeOfDragRows(*m, delta);
+            }
+            RedrawTable(t.doc, m->m_currentTable ? m->m_currentTable : table, 0);
+            if (owner)
+                m->RejoinChainText(owner);
+            m->BuildGrid(1);
+            if (anchored)
+                svc.applyMouseResize(*m, m->m_currentTable ? m->m_currentTable : table);
+            m->UpdateSelectionGridPos();
+        }
+    }
+    if (TCCaret* caret = t.op->GetCaret(); caret->m_shown && caret->m_line)
+        t.op->EnsureCaretVisible(caret->m_line, caret->m_index, 0, 1);
+    t.doc->SetModifiedMark(true);
     return Bool(true);
 }
 
@@ -541,6 +677,7 @@ const TCFamilyMethod kQuery[] = {
 
 const TCFamilyMethod kCellFormat[] = {
     {"CellBorder", &CellBorder},
+    {"MouseCellSize", &MouseCellSize},
     {"TableMagic", &TableMagic},
 };
 

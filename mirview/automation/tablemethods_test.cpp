@@ -22,6 +22,7 @@
 #include "table/table.h"
 #include "table/tableformat.h"
 #include "tableedit/cellborderservices.h"
+#include "tableedit/cellsizeservices.h"
 #include "tableedit/celltextinsert.h"
 #include "tableedit/tablemanager.h"
 #include "undo/undomanager.h"
@@ -525,6 +526,7 @@ TEST_F(TableMethods, CellBorderFillsTheAttributeSetForTheSelectedBlock)
     } cases[] = {{15, 255, 0, 0, 0x0000FF}, {48, 0x1FF, 0x80, -1, 0xFF80FF}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mask);
+        doc->SetModifiedMark(false);
         ASSERT_EQ(AppHost::CallInt("CellBorder", {id, c.mask, 6, 1, 9, c.red, c.green, c.blue}), 1);
         EXPECT_EQ(applied.mask, c.mask);
         for (const TCCellLine& l : applied.lines)
@@ -534,9 +536,180 @@ TEST_F(TableMethods, CellBorderFillsTheAttributeSetForTheSelectedBlock)
         EXPECT_EQ(applied.second, 1);
         EXPECT_EQ(applied.diagonalFlags, TCCellDiagonal::kFalling);
         EXPECT_EQ(UndoCount(), 0);
+        EXPECT_TRUE(doc->IsModified());
     }
     tables->m_blockRuns.clear();
     tables->m_selectionState = 0;
+}
+
+} // namespace
+
+namespace {
+
+// Replaying a recorded edge drag: which of the manager's edge operations runs, from where and by
+// how much, caught by stand-ins for the operations (their owner comes with mouse resizing).
+class MouseCellSize : public TableMethods {
+protected:
+    struct Call {
+        std::string op;
+        int32_t start = 0, delta = 0;
+    };
+    void SetUp() override
+    {
+        TableMethods::SetUp();
+        saved = CellSizeServices();
+        SetUpOperations();
+    }
+    void SetUpOperations()
+    {
+        TCCellSizeServices& s = CellSizeServices();
+        const auto note = [this](const char* op) {
+            return [this, op](TCTableManager&, TCTableCell*, int32_t start, int32_t delta) {
+                calls.push_back({op, start, delta});
+            };
+        };
+        s.snapColumnEdge = [this](TCTableManager&, TCTableCell*, int32_t x) { return x + snap; };
+        s.moveColumnLine = note("line");
+        s.shiftColumnsRightOf = note("shift");
+        s.scaleColumnsRightOf = note("scale");
+        s.moveSelectedColumnEdge = note("selected");
+        s.moveSharedVerticalEdge = [this](TCTableManager&, TCTableCell*, int32_t delta) {
+            calls.push_back({"shared", 0, delta});
+        };
+        s.saveRowDragHeights = [this](TCTableManager&, TCTableCell*) { return savedHeights; };
+        s.canMoveRowEdge = [this](TCTableManager&, CZelDoc*, CTable*, int32_t delta) {
+            calls.push_back({"may grow", 0, delta});
+            return mayGrow;
+        };
+        s.resizeRowEdge = note("sizer");
+        s.moveRowEdgeOfDragRows = [this](TCTableManager&, int32_t delta) { calls.push_back({"drag rows", 0, delta}); };
+        s.applyMouseResize = [](TCTableManager&, CTable*) {};
+    }
+    void TearDown() override { CellSizeServices() = saved; }
+    void ResetOperations()
+    {
+        CellSizeServices() = saved;
+        SetUpOperations();
+    }
+    // Kind, modifier and scope of a drag of the cell at grid position (row, column).
+    int Drag(int x0, int y0, int x1, int y1, int kind, int modifier, int scope, int row = 0, int column = 0)
+    {
+        return AppHost::CallInt("MouseCellSize",
+                                {id, x0, y0, x1, y1, kind, modifier, scope, 7, 7, row, column, 7, 7});
+    }
+
+    TCCellSizeServices saved;
+    std::vector<Call> calls;
+    std::vector<std::pair<TCGridPosition, int32_t>> savedHeights;
+    int32_t snap = 0;
+    bool mayGrow = true;
+};
+
+TEST_F(MouseCellSize, ColumnEdgesMoveByScopeAndModifierFromTheCellsRightEdge)
+{
+    ASSERT_GE(MakeTable(3, 3), 0);
+    const int32_t right = Cell(0, 0)->GetRight();
+    GiveUndoAStep();
+    struct Case {
+        int scope, modifier;
+        const char* op; // null: nothing moves
+    } cases[] = {
+        {0, 0, "line"},     {0, 1, "shift"}, {0, 2, "scale"}, {1, 0, "shared"}, {1, 1, nullptr},
+        {1, 2, nullptr},    {2, 0, "selected"}, {2, 1, "shift"}, {2, 2, "scale"}, {3, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scope " << c.scope << " modifier " << c.modifier);
+        calls.clear();
+        doc->SetModifiedMark(false);
+        // The recorded start is not read: the cell's right edge stands in for it.
+        ASSERT_EQ(Drag(right - 333, 9999, right + 720, 9999, 3, c.modifier, c.scope), 1);
+        if (c.op) {
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls[0].op, c.op);
+            EXPECT_EQ(calls[0].delta, 720);
+            if (calls[0].op != "shared") {
+                EXPECT_EQ(calls[0].start, right);
+            }
+        } else {
+            EXPECT_TRUE(calls.empty());
+        }
+        EXPECT_TRUE(doc->IsModified());
+    }
+    EXPECT_GT(UndoCount(), 0) << "a replayed drag leaves the history";
+
+    // The end snaps to a nearby cell edge; a drag that ends where it began moves nothing.
+    calls.clear();
+    snap = 10;
+    ASSERT_EQ(Drag(right, 0, right + 720, 0, 3, 0, 0), 1);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].delta, 730);
+    snap = 0;
+    calls.clear();
+    EXPECT_EQ(Drag(0, 0, right, 0, 3, 0, 0), 1);
+    // Kinds other than 2 and 3 resize nothing.
+    EXPECT_EQ(Drag(right, 0, right + 720, 0, 1, 0, 0), 1);
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(MouseCellSize, RowEdgesKeepTheRecordedDistanceAndAPageThatCannotHoldThemRefuses)
+{
+    ASSERT_GE(MakeTable(3, 3), 0);
+    const int32_t bottom = Cell(0, 1)->GetBottom();
+    // The recorded start differs from the cell's bottom: the end moves with it, the distance stays.
+    ASSERT_EQ(Drag(9999, bottom - 100, 9999, bottom + 200, 2, 0, 0, 0, 1), 1);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].op, "may grow");
+    EXPECT_EQ(calls[0].delta, 300);
+    EXPECT_EQ(calls[1].op, "sizer");
+    EXPECT_EQ(calls[1].start, bottom);
+    EXPECT_EQ(calls[1].delta, 300);
+    // Alt or the block's edge move the rows gathered for the drag; Alt with Shift nothing.
+    calls.clear();
+    ASSERT_EQ(Drag(0, bottom, 0, bottom - 120, 2, 0, 2, 0, 1), 1);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].op, "drag rows");
+    EXPECT_EQ(calls[1].delta, -120);
+    calls.clear();
+    ASSERT_EQ(Drag(0, bottom, 0, bottom + 120, 2, 1, 1, 0, 1), 1);
+    EXPECT_TRUE(calls.empty());
+
+    // Refused growth: false, nothing moved, the saved minimum heights given back.
+    TCTableCell* cell = Cell(0, 1);
+    savedHeights = {{{0, 1}, 500}};
+    cell->m_height = 1234;
+    mayGrow = false;
+    calls.clear();
+    EXPECT_EQ(Drag(0, bottom, 0, bottom + 20000, 2, 0, 0, 0, 1), 0);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].op, "may grow");
+    EXPECT_EQ(Cell(0, 1)->m_height, 500);
+}
+
+TEST_F(MouseCellSize, WithoutItsOperationsOrAResizableTableTheDragIsRefused)
+{
+    ASSERT_GE(MakeTable(3, 3), 0);
+    const int32_t right = Cell(0, 0)->GetRight();
+    // No cell at the grid position; a document that is not there.
+    EXPECT_EQ(Drag(right, 0, right + 720, 0, 3, 0, 0, 9, 9), 0);
+    EXPECT_EQ(AppHost::CallInt("MouseCellSize", {9999, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0}), 0);
+    // A fixed-size table frame; a read-only document.
+    TCFrame* frame = tables->m_currentTable->GetFrame();
+    frame->m_flags |= 0x40000;
+    EXPECT_EQ(Drag(right, 0, right + 720, 0, 3, 0, 0), 0);
+    frame->m_flags &= ~0x40000u;
+    doc->m_flags |= CZelDoc::kReadOnly;
+    EXPECT_EQ(Drag(right, 0, right + 720, 0, 3, 0, 0), 0);
+    doc->m_flags &= ~CZelDoc::kReadOnly;
+    EXPECT_TRUE(calls.empty());
+    // Any of the manager's operations missing: false even for a drag that would move nothing.
+    CellSizeServices().moveColumnLine = nullptr;
+    EXPECT_EQ(Drag(right, 0, right + 720, 0, 1, 0, 0), 0);
+    CellSizeServices() = {};
+    EXPECT_EQ(Drag(right, 0, right + 720, 0, 3, 0, 0), 0);
+    // Without a current table.
+    ResetOperations();
+    tables->EndCellSelection(0);
+    EXPECT_EQ(Drag(right, 0, right + 720, 0, 3, 0, 0), 0);
 }
 
 } // namespace

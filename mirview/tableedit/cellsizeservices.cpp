@@ -1,0 +1,7 @@
+#include "tableedit/cellsizeservices.h"
+
+TCCellSizeServices& CellSizeServices()
+{
+    static TCCellSizeServices services;
+    return services;
+}
