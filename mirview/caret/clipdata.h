@@ -178,6 +178,8 @@ struct TCClipData {
     TCClipIdMap m_linkIds;
     std::vector<TCCharNodeArray*> m_anchorNodeArrays;
     int32_t m_objectPage = 0;
+    // A dragged frame moved (kind 4): the id of the frame that stays in the document.
+    int32_t m_draggedFrameId = 0;
     int32_t m_nextFootnote = 1;
     int32_t m_nextEndnote = 1;
     int32_t m_noteMarks = 0;

@@ -1,6 +1,8 @@
 // Dropping a dragged text selection inside a document, and the text box made from a rectangle.
 #include "editing/selectiondrop.h"
 
+#include <algorithm>
+
 #include "caret/caret.h"
 #include "caret/clipdata.h"
 #include "caret/clippaste.h"
@@ -22,6 +24,9 @@
 #include "model/linelist.h"
 #include "model/page.h"
 #include "model/paraatt.h"
+#include "model/framelist.h"
+#include "model/modelhooks.h"
+#include "undo/undoframes.h"
 #include "undo/undomanager.h"
 #include "undo/undorecord.h"
 #include "undo/undotext.h"
@@ -30,6 +35,9 @@ namespace {
 
 constexpr uint32_t kTextCopyGroup = 8229;
 constexpr uint32_t kMoveGroup = 8521;
+constexpr uint32_t kObjectCopyGroup = 8637;
+// Flags of an object node standing inside a field.
+constexpr uint8_t kInFieldObjectFlags = 0xE4;
 constexpr uint32_t kControlKey = 0x0008; // MK_CONTROL
 // Text-box size flags.
 constexpr uint32_t kAutoResize = 0x1000;
@@ -243,15 +251,294 @@ int IsDropOutsideRange(TCLine* anchorLine, TCLine* caretLine, int anchorIndex, i
     return 1;
 }
 
+namespace {
+
+// The anchor node a dropped frame gets: an object node (kind 3), or inside a field (the node
+// before the drop index opens or continues a field) the in-field object node.
+TCCharNode FrameAnchorNode(const TCCharNodeArray& nodes, int index, int32_t frameId)
+{
+    const int count = nodes.GetSize();
+    const uint16_t attr = count ? nodes[std::min(index, count - 1)].attr : 0;
+    TCCharNode node = MakeCharNode(uint32_t(frameId), attr, 3);
+    if (index > 0 && index < count) {
+        const TCCharNode& before = nodes[index - 1];
+        if (before.kind == 4 && (before.flags & 0x05)) {
+            node.kind = 4;
+            node.flags = kInFieldObjectFlags;
+        }
+    }
+    return node;
+}
+
+int PasteFrameClip(TCZelOp& op, TCClipData& clip, int copy, TCUndoPasteClipRecord* record)
+{
+    CZelDoc* doc = op.GetDocument();
+    TCCaret* caret = op.GetCaret();
+    TCPosition& drop = DropPosition();
+    TCLine* line = drop.GetLine();
+    // A line without nodes is an internal fault shown below; a late index is clamped.
+    if (!doc || !caret || !line)
+        return 0;
+    TCFrame* frame = nullptr;
+    if (copy) {
+        TCFrame* first = clip.m_anchoredFrames ? clip.m_anchoredFrames->GetFirst() : nullptr;
+        if (!first)
+            return 0;
+        if (!line->GetNodes()) {
+            ModelShowErrorCode(1200);
+            return 0;
+        }
+        // The copies join the document under ids of their own; the anchor names the first.
+        while (TCFrame* f = clip.m_anchoredFrames->GetFirst()) {
+            clip.m_anchoredFrames->RemoveFrame(f);
+            if (const int32_t fresh = doc->NewFrameId())
+                f->m_id = fresh;
+            doc->GetAnchoredFrameList()->AddFrame(f, TCFrame::kNoZOrder);
+        }
+        frame = first;
+    } else {
+        frame = clip.m_draggedFrameId ? doc->FindFrameById(clip.m_draggedFrameId) : nullptr;
+        if (!frame)
+            return 0;
+        if (!line->GetNodes()) {
+            ModelShowErrorCode(1200);
+            return 0;
+        }
+    }
+    TCCharNodeArray* nodes = line->GetNodes();
+    const int index = std::clamp(int(drop.GetIndex()), 0, nodes->GetSize());
+    TCPositionKey origin;
+    const bool originOk = caret->m_line && origin.Set(doc, caret->m_line->GetFrame(), caret->m_line, caret->m_index);
+    nodes->InsertAt(index, FrameAnchorNode(*nodes, index, frame->m_id));
+    std::vector<int32_t>& xs = line->XPositions();
+    xs.insert(xs.begin() + std::min<size_t>(size_t(index), xs.size()), 0);
+    // The frames anchored later in the line keep naming their own nodes.
+    for (int i = index + 1; i < nodes->GetSize(); ++i)
+        if (const TCCharNode& n = (*nodes)[i]; n.IsObject())
+            if (TCFrame* f = doc->FindFrameById(int32_t(n.value), line); f && f != frame && f->m_anchorLine == line)
+                f->m_anchorIndex = uint16_t(f->m_anchorIndex + 1);
+    frame->m_anchorLine = line;
+    frame->m_anchorIndex = uint16_t(index);
+    line->SetLineFlag(1, 1);
+    line->SetLineFlag(8, 1);
+    caret->SetPosition(line, index, TCCaret::kObjects);
+    TCUndoManager* undo = op.GetUndoManager();
+    if (undo && undo->m_recording) {
+        bool recorded = true;
+        if (copy) {
+            GroupScope group(undo, kObjectCopyGroup);
+            recorded = RecordInsertedFrameStep(op, *frame, true);
+        } else if (record) {
+            record->m_kind = 4;
+            record->m_value = frame->m_id;
+            recorded = record->m_keys[0].Set(doc, line->GetFrame(), line, index) &&
+                record->m_keys[1].Set(doc, line->GetFrame(), line, index + 1);
+            if (originOk)
+                record->m_keys[2] = origin;
+            recorded = recorded && originOk;
+        }
+        if (!recorded)
+            undo->Clear();
+    }
+    ReflowParagraph(doc, line);
+    return 1;
+}
+
+// A paragraph end (the clip's text rule).
+bool IsMarkNode(const TCCharNode& n) { return IsClipTextNode(n.kind, n.flags) && (n.value & 0xFFFF) == 10; }
+
+// Keeps of a note-text list the texts numbered first + 1 .. first + count, numbered from 1.
+void KeepNoteTexts(TCLineList* texts, int first, int count)
+{
+    if (!texts)
+        return;
+    for (TCLine* l = texts->GetFirst(); l;) {
+        TCLine* next = texts->GetNext(l);
+        const int number = l->GetNoteNumber();
+        if (number <= first || number > first + count)
+            texts->RemoveAndDelete(l);
+        else
+            l->SetNoteNumber(uint16_t(number - first));
+        l = next;
+    }
+}
+
+int CountNoteReferences(const TCLine* line, uint8_t kind)
+{
+    int count = 0;
+    for (int i = 0; i < Count(line); ++i)
+        if (const TCCharNode& n = (*line->GetNodes())[i]; n.kind == 2 && n.flags == kind)
+            ++count;
+    return count;
+}
+
+// The index of a line that lies nearest the x offset (the column-block geometry of the caret).
+int IndexAtColumn(TCCaret& caret, TCLine* line, int32_t x)
+{
+    const int32_t keep[2] = {caret.m_columnX[0], caret.m_columnX[1]};
+    caret.m_columnX[0] = caret.m_columnX[1] = x;
+    uint16_t first = 0, last = 0;
+    const bool found = caret.GetColumnBlockRange(line, first, last);
+    caret.m_columnX[0] = keep[0];
+    caret.m_columnX[1] = keep[1];
+    return found ? first : std::max(0, Count(line) - 1);
+}
+
+// A working copy of the column clip that holds only the lines from..to-1, with the note texts of
+// the references they carry; without its paragraph mark when it joins a line's text.
+bool MakeColumnPart(const TCClipData& clip, TCClipData& part, int from, int to, bool joins)
+{
+    int footnotes = 0, endnotes = 0;
+    if (!part.CopyFrom(clip) || !part.m_text)
+        return false;
+    part.m_clipKind = TCClipData::kText;
+    int i = 0;
+    int feet = 0, ends = 0;
+    for (TCLine* l = part.m_text->GetFirst(); l; ++i) {
+        TCLine* next = part.m_text->GetNext(l);
+        if (i < from || i >= to) {
+            if (i < from) {
+                footnotes += CountNoteReferences(l, kNoteKindFootnote);
+                endnotes += CountNoteReferences(l, kNoteKindEndnote);
+            }
+            part.m_text->RemoveAndDelete(l);
+        } else {
+            feet += CountNoteReferences(l, kNoteKindFootnote);
+            ends += CountNoteReferences(l, kNoteKindEndnote);
+        }
+        l = next;
+    }
+    TCLine* only = part.m_text->GetFirst();
+    if (!only)
+        return false;
+    if (joins) {
+        TCCharNodeArray* nodes = only->GetNodes();
+        if (nodes && nodes->GetSize() > 0 && IsMarkNode((*nodes)[nodes->GetSize() - 1]))
+            nodes->RemoveAt(nodes->GetSize() - 1);
+        only->SetFlagByte(0, uint8_t(only->GetFlagByte(0) & ~0x80));
+    }
+    KeepNoteTexts(part.m_footnoteLines.get(), footnotes, feet);
+    KeepNoteTexts(part.m_endnoteLines.get(), endnotes, ends);
+    return true;
+}
+
+// A column block goes in line by line at the drop column: each clip line joins the text of one
+// line below the other, each insertion its own undo step; lines left over when the text runs out
+// (or reaches note text) go in as whole lines.
+int PasteColumnClip(TCZelOp& op, TCClipData& clip, TCLine* dropLine, int dropIndex, bool recordEach)
+{
+    CZelDoc* doc = op.GetDocument();
+    TCCaret* caret = op.GetCaret();
+    const int lines = clip.m_text->GetCount();
+    const std::vector<int32_t>& xs = dropLine->XPositions();
+    const int32_t column = xs.empty() ? 0 : xs[std::min(size_t(dropIndex), xs.size() - 1)];
+    TCFrame* dropFrame = dropLine->GetFrame();
+    const bool bodyDrop = dropFrame && dropFrame->m_type == TCFrame::kBodyText;
+    TCPositionKey firstKey;
+    if (!firstKey.Set(doc, dropFrame, dropLine, dropIndex))
+        return 0;
+    TCUndoManager* undo = op.GetUndoManager();
+    const int32_t recording = undo ? undo->m_recording : 0;
+    if (undo && !recordEach)
+        undo->m_recording = 0;
+    struct Restore {
+        TCUndoManager* undo;
+        int32_t recording;
+        ~Restore()
+        {
+            if (undo)
+                undo->m_recording = recording;
+        }
+    } restore{undo, recording};
+    TCLine* target = dropLine;
+    int targetIndex = dropIndex;
+    TCLine* lastTarget = dropLine;
+    int inserted = 0;
+    TCLine* clipLine = clip.m_text->GetFirst();
+    for (int i = 0; i < lines; ++i) {
+        TCFrame* targetFrame = target ? target->GetFrame() : nullptr;
+        const bool intoNotes = target && bodyDrop && targetFrame && targetFrame->m_type != TCFrame::kBodyText;
+        if (!target || intoNotes) {
+            // What is left goes in whole: before the note text, or after the last line.
+            TCClipData part;
+            if (!MakeColumnPart(clip, part, i, lines, false))
+                return inserted;
+            int ok = 0;
+            if (intoNotes) {
+                caret->SetPosition(target, 0, TCCaret::kText);
+                ok = PasteClipAtCaret(*caret, part);
+            } else {
+                // Behind the last line's text: a paragraph end first, and the last line of the
+                // rest joins the last line's own paragraph end.
+                TCLine* head = part.m_text->GetFirst();
+                auto* mark = new TCLine(*head);
+                auto nodes = std::make_unique<TCCharNodeArray>();
+                const TCCharNode* end = head->GetLastNode();
+                nodes->Add(MakeCharNode(10, end ? end->attr : 0, 0, 0));
+                mark->SetNodes(std::move(nodes));
+                part.m_text->InsertBefore(head, mark);
+                TCLine* tail = part.m_text->GetLast();
+                if (TCCharNodeArray* n = tail->GetNodes(); n && n->GetSize() > 0 && IsMarkNode((*n)[n->GetSize() - 1]))
+                    n->RemoveAt(n->GetSize() - 1);
+                tail->SetFlagByte(0, uint8_t(tail->GetFlagByte(0) & ~0x80));
+                const int at = std::max(0, Count(lastTarget) - (lastTarget->IsParagraphLast() ? 1 : 0));
+                caret->SetPosition(lastTarget, at, TCCaret::kText);
+                ok = PasteClipAtCaret(*caret, part);
+            }
+            part.DetachSharedParts();
+            if (ok)
+                ++inserted;
+            break;
+        }
+        // The line after the target, found again by key once the insertion relaid the text out.
+        TCLine* next = NextLine(target);
+        TCLine* thisLine = clipLine;
+        clipLine = clip.m_text->GetNext(clipLine);
+        // A line of the block that holds nothing but its end leaves its target as it is.
+        if (Count(thisLine) <= 1) {
+            lastTarget = target;
+            target = next;
+            continue;
+        }
+        TCPositionKey nextKey;
+        const bool hasNext = next && nextKey.Set(doc, next->GetFrame(), next, 0);
+        TCClipData part;
+        if (!MakeColumnPart(clip, part, i, i + 1, true))
+            return inserted;
+        const int at = i == 0 ? targetIndex : IndexAtColumn(*caret, target, column);
+        caret->SetPosition(target, at, TCCaret::kText);
+        const int ok = PasteClipAtCaret(*caret, part);
+        part.DetachSharedParts();
+        if (!ok)
+            break;
+        ++inserted;
+        lastTarget = caret->m_line;
+        target = nullptr;
+        if (hasNext) {
+            TCLine* found = nullptr;
+            int foundIndex = 0;
+            if (nextKey.Resolve(doc, found, foundIndex, false) && found)
+                target = found;
+        }
+    }
+    TCLine* first = nullptr;
+    int firstIndex = 0;
+    if (inserted && firstKey.Resolve(doc, first, firstIndex, false) && first)
+        caret->SetPosition(first, firstIndex, TCCaret::kText);
+    return inserted ? 1 : 0;
+}
+
+} // namespace
+
 int PasteClipData(TCZelOp& op, TCClipData& clip, int textFlag, int copy, TCUndoPasteClipRecord* record)
 {
     TCCaret* caret = op.GetCaret();
     CZelDoc* doc = op.GetDocument();
     TCPosition& drop = DropPosition();
+    if (!textFlag && clip.m_clipKind == TCClipData::kDraggedFrame)
+        return PasteFrameClip(op, clip, copy, record);
     if (!caret || !doc || !drop.GetLine() || !drop.IsValid())
         return 0;
-    if (!textFlag && clip.m_clipKind == TCClipData::kDraggedFrame)
-        return 0; // frame clips reach the document through the frame drop, not here
     if (!clip.m_text || !clip.m_text->GetFirst())
         return 0;
     TCLine* line = drop.GetLine();
@@ -260,6 +547,15 @@ int PasteClipData(TCZelOp& op, TCClipData& clip, int textFlag, int copy, TCUndoP
     if (!NotesAllowedAt(line)) {
         clip.m_footnoteLines.reset();
         clip.m_endnoteLines.reset();
+    }
+    if (clip.m_clipKind == TCClipData::kColumnText) {
+        const int pasted = PasteColumnClip(op, clip, line, index, record == nullptr);
+        if (pasted && record) {
+            record->m_keys[0].Set(doc, caret->m_line->GetFrame(), caret->m_line, caret->m_index);
+            record->m_keys[1] = record->m_keys[0];
+            record->m_kind = 2;
+        }
+        return pasted;
     }
     TCPositionKey start;
     const bool started = start.Set(doc, line->GetFrame(), line, index) != 0;
