@@ -167,7 +167,7 @@ TEST_F(TablesOverTheBus, ATableIsMadeFilledSavedAndReadBack)
     EXPECT_EQ(Call("CellResize", {again, Bytes({720, 1440, 2880, 1440}), "2", "2"}).value(0), "1");
     EXPECT_EQ(Call("ForceArrangeTable", {again}).value(0), "1");
 
-    // The families of a later wave answer their failure values.
+    // Methods whose operations are not in the program yet answer their failure values.
     EXPECT_EQ(Call("SelectCellRange", {again, "0", "0", "1", "1"}).value(0), "0");
     EXPECT_EQ(Call("CellBorder", {again, "15", "6", "1", "2", "255", "0", "0"}).value(0), "0");
     EXPECT_EQ(Call("MergeCellsQuick", {again, Bytes({0, 0, 1, 1}), "0"}).value(0), "0");

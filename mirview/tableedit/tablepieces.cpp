@@ -146,9 +146,9 @@ CTable* TCTableManager::MergeTablePieces(CTable* first, CTable* last)
             const int32_t bottom = BottomOfRows(first);
             OffsetRowsFrom(ff->GetPage(), firstRow, ff->m_rect.left - nf->m_rect.left, bottom - top);
             ff->m_rect.bottom = std::max(ff->m_rect.bottom, bottom + height);
-            // Cut cells of the first row join their first pieces. Over the joined cells the
-            // smallest room left beside their text is noted, or, once one needs more than it has,
-            // the largest shortfall.
+            // Cut cells of the first row join their first pieces. Joined, a cell is as tall as its
+            // pieces were together, which is rarely what its text needs: note how far the joined
+            // cells could shrink, or how far the tallest text overflows.
             std::vector<TCTableCell*> joined;
             int32_t slack = INT32_MAX, shortfall = 0, joinedWidth = 0;
             for (TCTableCell* g = firstRow->GetFirstCell(); g;) {
@@ -175,8 +175,8 @@ CTable* TCTableManager::MergeTablePieces(CTable* first, CTable* last)
                     }
                 g = nextCell;
             }
-            // Joined cells across the whole table follow their text: up by the room left, or down
-            // by the shortfall, the rows below and the frame with them.
+            // When the joined cells make up the whole row, the row is sized to its text and what lies
+            // below it moves with it.
             const int32_t delta = shortfall > 0 ? shortfall : slack != INT32_MAX ? -slack : 0;
             if (!joined.empty() && joinedWidth == ff->m_rect.Width() && delta != 0) {
                 for (TCTableCell* e : joined)
@@ -230,8 +230,8 @@ int TCTableManager::SetHeadingRows()
     CTable* first = GetFirstTablePiece(doc, t);
     int count = 0;
     if (first->m_headingRows == 0) {
-        // The heading reaches down to the row of the first cell of the block's last run while a
-        // block is selected, else to the caret's row.
+        // With a block selected the heading ends at the row where the block's last run starts,
+        // otherwise at the caret's row.
         TCTableCell* mark = nullptr;
         if (m_selectionState && !m_blockRuns.empty() && m_blockRuns.back())
             if (TCFrame* f = m_blockRuns.back()->GetFirstFrame(); f && f->m_tableCell)
@@ -291,7 +291,8 @@ int TCTableManager::SplitTableAtCell()
     // The new table is current, with its grid, and the caret's cell its anchor.
     BuildGrid(1);
     SetAnchorCell(GetCaretCell());
-    // Formulas of both tables go (into the record, which gives them back on undo).
+    // Cell references would point across the split: both tables lose their formulas, and the
+    // undo record keeps them.
     TCUndoTableFormulas formulas;
     TakeChainFormulas(doc, t, formulas);
     TakeChainFormulas(doc, m_currentTable, formulas);

@@ -449,6 +449,11 @@ struct ScopedOptions {
     }
 };
 
+// Bytes of the options' table defaults: the cell margins count only while the first is set; new
+// cells take the caret's character attribute while the second is.
+constexpr size_t kMarginsOption = 248;
+constexpr size_t kCaretAttributesOption = 261;
+
 std::vector<int> g_messages;
 void NoteMessage(int id, int, unsigned) { g_messages.push_back(id); }
 
@@ -472,15 +477,15 @@ TEST_F(TableUndo, NewTablesFollowTheOptionsTheCaretAndTheirKind)
     CTable* off = InsertTableAtPosition(doc.get(), Tables().NextTableId(), narrow, LastBodyLine(), 0, before, after);
     ASSERT_TRUE(off);
     EXPECT_EQ(off->GetFrame()->m_rect.Width(), 1200) << "flag off: 120 a column";
-    options.SetI32(248, 1);
+    options.SetI32(kMarginsOption, 1);
     CTable* on = InsertTableAtPosition(doc.get(), Tables().NextTableId(), narrow, LastBodyLine(), 0, before, after);
     ASSERT_TRUE(on);
     EXPECT_EQ(on->GetFrame()->m_rect.Width(), 3000) << "flag on: the left and right margins a column";
     EXPECT_EQ(on->GetFrame()->m_rect.Height(), off->GetFrame()->m_rect.Height() + 150) << "and the top and bottom margins a row";
     EXPECT_EQ(on->GetFirstCell()->GetFrame()->m_insets, (TRect{150, 100, 150, 50})) << "the options' format on the cells";
 
-    // The caret's character attribute, through the option at 261.
-    options.env.TableDefaults()[261] = 1;
+    // New cells in the caret's character attribute.
+    options.env.TableDefaults()[kCaretAttributesOption] = 1;
     TCTextAtt big = Caret()->GetInputAttr();
     big.SetHangulSize(uint16_t(big.GetHangulSize() + 300));
     const TCTextAtt plain = *doc->GetDefaultTextAtt();
@@ -522,7 +527,7 @@ TEST_F(TableUndo, NewTablesFollowTheOptionsTheCaretAndTheirKind)
 
     // A table for content in 600 twips: at most five columns, current afterwards.
     Caret()->SetPosition(LastBodyLine(), 0, TCCaret::kText);
-    options.SetI32(248, 0);
+    options.SetI32(kMarginsOption, 0);
     ASSERT_EQ(InsertTableForContent(Op(), 600, 8, 2, 4, before, after), 1);
     ASSERT_TRUE(Tables().m_currentTable);
     EXPECT_EQ(Tables().m_currentTable->GetFirstRow()->GetCellCount(), 5);
