@@ -10,6 +10,7 @@
 
 #include "docmigrate.h"
 #include "framework/codepage.h"
+#include "framework/gdi/muldiv.h"
 #include "framework/records.h"
 #include "framework/storage/compoundfile.h"
 #include "hanja.h"
@@ -19,17 +20,6 @@
 namespace dcmg {
 
 namespace {
-
-// Proportional values round halves away from zero.
-int32_t MulDiv(int64_t a, int64_t b, int64_t c)
-{
-    if (c == 0)
-        return -1;
-    const int64_t p = a * b;
-    const bool negative = (p < 0) != (c < 0);
-    const int64_t q = (std::llabs(p) + std::llabs(c) / 2) / std::llabs(c);
-    return int32_t(negative ? -q : q);
-}
 
 XpElement Fresh(uint32_t tag, uint32_t size)
 {
@@ -245,7 +235,7 @@ XpElement CurrentToXp::ConvertTextAtt(const Element& from, bool shiftFonts)
     XpElement e = Copy(from, kTagTextAtt, 40);
     const int32_t size = from.U16(6);
     for (size_t off : {size_t(18), size_t(20)})
-        e.SetU16(off, uint16_t(int16_t(MulDiv(int16_t(from.U16(off)), size, 100))));
+        e.SetU16(off, uint16_t(int16_t(fw::MulDiv(int16_t(from.U16(off)), size, 100))));
     if (shiftFonts) {
         e.SetU16(0, uint16_t(e.U16(0) + 1));
         e.SetU16(2, uint16_t(e.U16(2) + 1));

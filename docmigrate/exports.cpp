@@ -302,106 +302,112 @@ int16_t DestinationFolder(const QFileInfo& target, std::unique_ptr<QTemporaryDir
     return lock.open(QIODevice::ReadOnly) ? kDestinationLocked : kDestinationFailed;
 }
 
+// What both export drivers share: the source storage opened and its version checked, a scratch
+// folder beside the destination, the progress window, and the finished file renamed into place.
+class ExportRun {
+public:
+    // 1, or the failure code the driver answers.
+    int16_t Open(const QString& source, const QString& destination, int16_t wantedVersion)
+    {
+        m_in = OpenDocStorage(source);
+        if (!m_in)
+            return kNoStorage;
+        m_root = m_in->Root();
+        const int16_t version = HeaderVersion(*m_root);
+        if (version == kContentsNotFound || version == kContentsUnreadable)
+            return version;
+        if (version != wantedVersion)
+            return kConversionFailed;
+        m_target = QFileInfo(destination);
+        if (const int16_t made = DestinationFolder(m_target, m_work); made != 1)
+            return made;
+        if (State().verbose)
+            m_progress = std::make_unique<CConvertProgressDlg>(String(kIdsProgressToOlder));
+        return 1;
+    }
+    fw::Storage* Root() const { return m_root.get(); }
+    const QFileInfo& Target() const { return m_target; }
+    QString Scratch() const { return m_work->filePath(QStringLiteral("converted")); }
+    void Report(int percent)
+    {
+        if (m_progress)
+            m_progress->SetPercent(percent);
+    }
+    // The complete result replaces the destination.
+    int16_t Finish()
+    {
+        if (std::rename(QFile::encodeName(Scratch()).constData(), QFile::encodeName(m_target.absoluteFilePath()).constData()) != 0)
+            return kDestinationFailed;
+        Report(100);
+        return 1;
+    }
+
+private:
+    std::unique_ptr<fw::CompoundFile> m_in;
+    std::unique_ptr<fw::Storage> m_root;
+    QFileInfo m_target;
+    std::unique_ptr<QTemporaryDir> m_work;
+    std::unique_ptr<CConvertProgressDlg> m_progress;
+};
+
 int16_t ConvertCurrentToXp(const QString& source, const QString& destination)
 {
     BackUpBeforeReplacing(destination);
-    std::unique_ptr<fw::CompoundFile> in = OpenDocStorage(source);
-    if (!in)
-        return kNoStorage;
-    const std::unique_ptr<fw::Storage> sourceRoot = in->Root();
-    const int16_t version = HeaderVersion(*sourceRoot);
-    if (version == kContentsNotFound || version == kContentsUnreadable)
-        return version;
-    if (version != 10)
-        return kConversionFailed;
-    const QFileInfo target(destination);
-    std::unique_ptr<QTemporaryDir> work;
-    if (const int16_t made = DestinationFolder(target, work); made != 1)
-        return made;
-    std::unique_ptr<CConvertProgressDlg> progress;
-    if (State().verbose)
-        progress = std::make_unique<CConvertProgressDlg>(String(kIdsProgressToOlder));
-    const auto report = [&progress](int percent) {
-        if (progress)
-            progress->SetPercent(percent);
-    };
-    const QString scratch = work->filePath(QStringLiteral("converted"));
+    ExportRun run;
+    if (const int16_t opened = run.Open(source, destination, 10); opened != 1)
+        return opened;
     try {
         TC2005Document cur;
-        cur.SetRootStorage(sourceRoot.get());
+        cur.SetRootStorage(run.Root());
         cur.Load();
         if (cur.IsWebPage())
             return kWebPageMode;
-        report(50);
-        std::unique_ptr<fw::CompoundFile> out = fw::CompoundFile::Create(scratch);
+        run.Report(50);
+        std::unique_ptr<fw::CompoundFile> out = fw::CompoundFile::Create(run.Scratch());
         const std::unique_ptr<fw::Storage> root = out->Root();
         TCXpDocument xp;
         xp.SetRootStorage(root.get());
-        xp.SetAttachmentSource(sourceRoot.get());
-        CurrentToXp(cur, xp).Convert(sourceRoot.get(), root.get());
-        report(70);
+        xp.SetAttachmentSource(run.Root());
+        CurrentToXp(cur, xp).Convert(run.Root(), root.get());
+        run.Report(70);
         xp.Save();
         if (g_faultInSave)
             throw fw::UserException();
         out->Commit();
-        report(90);
+        run.Report(90);
     } catch (...) {
         return kConversionFailed;
     }
-    if (std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        return kDestinationFailed;
-    report(100);
-    return 1;
+    return run.Finish();
 }
 
 int16_t ConvertXpTo45(const QString& source, const QString& destination)
 {
-    std::unique_ptr<fw::CompoundFile> in = OpenDocStorage(source);
-    if (!in)
-        return kNoStorage;
-    const std::unique_ptr<fw::Storage> root = in->Root();
-    const int16_t version = HeaderVersion(*root);
-    if (version == kContentsNotFound || version == kContentsUnreadable)
-        return version;
-    if (version != 7)
-        return kConversionFailed;
-    const QFileInfo target(destination);
-    std::unique_ptr<QTemporaryDir> work;
-    if (const int16_t made = DestinationFolder(target, work); made != 1)
-        return made;
-    std::unique_ptr<CConvertProgressDlg> progress;
-    if (State().verbose)
-        progress = std::make_unique<CConvertProgressDlg>(String(kIdsProgressToOlder));
-    const auto report = [&progress](int percent) {
-        if (progress)
-            progress->SetPercent(percent);
-    };
-    const QString scratch = work->filePath(QStringLiteral("converted"));
+    ExportRun run;
+    if (const int16_t opened = run.Open(source, destination, 7); opened != 1)
+        return opened;
     try {
         TCXpDocument xp;
-        xp.SetRootStorage(root.get());
+        xp.SetRootStorage(run.Root());
         if (!xp.Load())
             return kPasswordRefused;
-        report(50);
+        run.Report(50);
         CZel95File flat;
-        if (!flat.Open(scratch, CZel95File::ModeCreate | CZel95File::ModeReadWrite))
+        if (!flat.Open(run.Scratch(), CZel95File::ModeCreate | CZel95File::ModeReadWrite))
             return kDestinationFailed;
         TC45Document doc;
         doc.SetFile(&flat);
-        XpTo45(xp, doc, target.fileName()).Run();
-        report(70);
+        XpTo45(xp, doc, run.Target().fileName()).Run();
+        run.Report(70);
         doc.Save();
         flat.Close();
         if (g_faultInSave)
             throw fw::UserException();
-        report(90);
+        run.Report(90);
     } catch (...) {
         return kConversionFailed;
     }
-    if (std::rename(QFile::encodeName(scratch).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        return kDestinationFailed;
-    report(100);
-    return 1;
+    return run.Finish();
 }
 
 } // namespace

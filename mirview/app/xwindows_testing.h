@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QThread>
 
@@ -28,6 +29,18 @@ struct Program {
         }
     }
 };
+
+// The environment of the program started on a virtual display: the X platform, core pointer
+// events (so that a click sent to the window counts as the user's) and its own runtime folder.
+inline QProcessEnvironment ProgramEnvironment(const QString& display, const QString& runtime)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("QT_XCB_NO_XI2", "1");
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    return env;
+}
 
 // The main frame's next placement: at the origin, this size, not maximised (there is no window
 // manager to maximise it).

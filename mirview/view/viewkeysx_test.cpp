@@ -136,12 +136,7 @@ TEST(KeyboardSelectionOnScreen, ShiftWithTheCaretKeysSelectsAndShrinksTheBlock)
     const QByteArray before = Bytes(copy);
 
     xtest::Program p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", x.Display());
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("QT_XCB_NO_XI2", "1");
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
-    p.process.setProcessEnvironment(env);
+    p.process.setProcessEnvironment(xtest::ProgramEnvironment(x.Display(), runtime.path()));
     p.process.start(kProgram, {copy});
     ASSERT_TRUE(p.process.waitForStarted());
     const auto xdo = [&](const QStringList& args) {
