@@ -523,6 +523,27 @@ public:
     // Set by the Cut command before it deletes; the next deletion at a plain caret is skipped.
     int32_t m_skipDeletion = 0;
 
+    // ---- object mode with the mouse: selection clicks, moving, the rubber band, creation
+    // tracking, guide lines, the table pen and the colour pick ----
+
+    // ---- frame order, grouping and flips; moving, copying and resizing frames; alignment ----
+    // Ends a move drag or a drop of dragged frames: moves the selection, or copies it when the keys
+    // hold MK_CONTROL (x, y device).
+    void DropSelectedFrames(fw::DC* dc, int x, int y, uint32_t keys, bool recordUndo, bool usePreviewPoints);
+    // Limits a move (device) so that the outline (device) stays on the page.
+    void ClampMoveToPage(TCPage* page, int& dx, int& dy, int left, int top, int right, int bottom);
+
+    // ---- drawing-object creation ----
+    // The object of the current mouse mode from the hit record's page and tracked points; null when
+    // none is made.
+    TCFrame* CreateShapeByMode(TCMouseHit& hit);
+
+    // ---- handle drags and handle editing ----
+    bool DragResizeHandle(fw::DC* dc, TCMouseHit& hit);
+    bool DragRotateHandle(fw::DC* dc, TCMouseHit& hit);
+    bool DragEditPoint(fw::DC* dc, TCMouseHit& hit);
+    bool DragAdjustHandle(fw::DC* dc, TCMouseHit& hit);
+
     // ---- the selection marks' host ----
     int GetToolState() override { return m_objectState; }
     bool IsLoading() override;
