@@ -222,6 +222,12 @@ TEST_F(DocumentsOverTheBus, PrintDocExPrintsToTheNamedQueue)
     const QString queue = fw::print::DefaultDestinationName();
     ASSERT_FALSE(queue.isEmpty());
     const QDir pdfs(qEnvironmentVariable("MIR_CUPS_PDF_DIR"));
+    // Jobs that tests before this one (in the same process) sent may still be converting: their
+    // PDF files must not be taken for this job's.
+    QElapsedTimer idle;
+    idle.start();
+    while (fw::print::ActiveJobCount(queue) > 0 && idle.elapsed() < 300000)
+        QThread::msleep(200);
     const QStringList before = pdfs.entryList({"*.pdf"}, QDir::Files);
     const int id = FirstInt(Call("OpenDoc", {Quoted(Path("one.mrt"))}));
     ASSERT_GT(id, 0);

@@ -233,7 +233,7 @@ TCLine* TCZelOp::InsertFrameAnchor(TCLine* line, int index, TCFrame* frame, bool
     if (invalidate && m_document)
         InvalidateFrameArea(m_document, frame);
     if (m_document)
-        m_document->SetModifiedFlag(true);
+        m_document->SetModifiedMark(true);
     return line;
 }
 
@@ -348,7 +348,7 @@ int TCZelOp::InsertImageObject(TCImgObj* frame, const TRect* rect, const QPoint*
         m_selection->AddTail(frame);
         InvalidateFrameArea(m_document, frame);
     }
-    m_document->SetModifiedFlag(true);
+    m_document->SetModifiedMark(true);
     if (undo && PictureInsertServices().recordInsertedFrame)
         PictureInsertServices().recordInsertedFrame(*this, *frame, inText);
     return 1;

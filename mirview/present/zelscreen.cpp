@@ -1325,7 +1325,7 @@ void CZelScreen::NoteStrokesChanged()
 {
     // Strokes are saved with the document: closing it must not drop them unasked.
     if (m_pageSet.m_doc)
-        m_pageSet.m_doc->SetModifiedFlag(true);
+        m_pageSet.m_doc->SetModifiedMark(true);
 }
 
 void CZelScreen::ToggleMemoPad()
@@ -1339,7 +1339,7 @@ void CZelScreen::ToggleMemoPad()
             page->m_memoWidth = pad->width();
             page->m_memoHeight = pad->height();
             if (m_pageSet.m_doc)
-                m_pageSet.m_doc->SetModifiedFlag(true);
+                m_pageSet.m_doc->SetModifiedMark(true);
         }
         pad->hide();
         pad.release()->deleteLater();

@@ -45,6 +45,6 @@ bool InsertTextAtCellStart(CZelDoc* doc, TCZelOp* op, TCTableCell* cell, const Q
     }
     if (caret && at)
         caret->SetPosition(at, std::min<int>(index, at->GetCharCount()), TCCaret::kText);
-    doc->SetModifiedFlag(true);
+    doc->SetModifiedMark(true);
     return true;
 }

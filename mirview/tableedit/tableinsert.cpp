@@ -223,7 +223,7 @@ CTable* InsertTableAtCaret(TCZelOp* op, const TCTableInsertion& what)
     if (TCTableCell* first = table->GetFirstCell())
         if (TCLine* l = first->GetFrame() ? first->GetFrame()->GetFirstLine() : nullptr)
             caret->SetPosition(l, 0, TCCaret::kText);
-    doc->SetModifiedFlag(true);
+    doc->SetModifiedMark(true);
     return table;
 }
 
@@ -284,7 +284,7 @@ int RemoveFrameAnchor(CZelDoc* doc, TCLine* line, int index, int undo, int detac
         caret->m_mode = TCCaret::kNone;
     else if (caret && caret->m_line == line && caret->m_index > index)
         --caret->m_index;
-    doc->SetModifiedFlag(true);
+    doc->SetModifiedMark(true);
     return 1;
 }
 
@@ -361,7 +361,7 @@ int InsertTableForContent(TCZelOp* op, int32_t width, int columns, int rows, int
     m->SelectTable(id, table->GetFrame(), 1, 1, 0);
     if (!(flags & 4))
         caret->HideCaret();
-    doc->SetModifiedFlag(true);
+    doc->SetModifiedMark(true);
     return 1;
 }
 
@@ -408,7 +408,7 @@ int PasteTableIntoBlock(TCTableManager& m, CZelDoc* doc, CTable* clipTable, TCCl
     CopyClipCellsIntoBlock(m, doc, clipTable, clip);
     m.FitQueuedCells(0, 0);
     PushTableRecord(doc, undo::kClearCellText, std::move(record));
-    doc->SetModifiedFlag(true);
+    doc->SetModifiedMark(true);
     return 1;
 }
 

@@ -265,7 +265,7 @@ int TCTableManager::SetHeadingRows()
             ReflowLines(doc, line, nullptr, 0);
     MacroRecordTableHeading(int16_t(count));
     PushTableRecord(doc, undo::kTableHeading, std::move(record));
-    doc->SetModifiedFlag(true);
+    doc->SetModifiedMark(true);
     return 1;
 }
 
@@ -304,7 +304,7 @@ int TCTableManager::SplitTableAtCell()
         record->m_formulas = std::move(formulas);
     }
     PushTableRecord(doc, undo::kSplitTable, std::move(record));
-    doc->SetModifiedFlag(true);
+    doc->SetModifiedMark(true);
     return 1;
 }
 
@@ -458,7 +458,7 @@ int TCTableManager::MergeTables()
         delete second;
         PushTableRecord(doc, undo::kMergeTable, nullptr);
     }
-    doc->SetModifiedFlag(true);
+    doc->SetModifiedMark(true);
     return 1;
 }
 

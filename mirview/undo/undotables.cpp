@@ -234,7 +234,7 @@ int TCUndoSplitTableRecord::Undo(TCZelOp* op)
     m->SelectTableById(m_tableId, 0, 1);
     PlaceCaretInCell(*m, m_caretCell, false);
     m->BuildGrid(1);
-    doc->SetModifiedFlag(true);
+    doc->SetModifiedMark(true);
     return 1;
 }
 
@@ -258,7 +258,7 @@ int TCUndoSplitTableRecord::Redo(TCZelOp* op)
     if (m->SelectTableById(m_newTableId, 0, 1))
         m->SetAnchorCell(m->GetCaretCell());
     m->BuildGrid(1);
-    doc->SetModifiedFlag(true);
+    doc->SetModifiedMark(true);
     return 1;
 }
 
@@ -298,7 +298,7 @@ int TCUndoMergeTableRecord::Undo(TCZelOp* op)
         return 0;
     PlaceCaretInCell(*m, m_caretCell, false);
     m->BuildGrid(1);
-    doc->SetModifiedFlag(true);
+    doc->SetModifiedMark(true);
     return 1;
 }
 
@@ -322,7 +322,7 @@ int TCUndoMergeTableRecord::Redo(TCZelOp* op)
     m->SelectTableById(m_tableId, 0, 1);
     PlaceCaretInCell(*m, m_caretCell, false);
     m->BuildGrid(1);
-    doc->SetModifiedFlag(true);
+    doc->SetModifiedMark(true);
     return 1;
 }
 
@@ -370,7 +370,7 @@ int TCUndoTableHeadingRecord::ReplayTableHeading(TCZelOp* op)
     if (m_caretInCell && m->SelectTableById(m_tableId, 0, 1))
         PlaceCaretInCell(*m, m_caretCell, false);
     m_headingRows = noted;
-    doc->SetModifiedFlag(true);
+    doc->SetModifiedMark(true);
     return 1;
 }
 
@@ -486,7 +486,7 @@ int TCUndoClearCellTextRecord::ReplayClearCellText(TCZelOp* op)
     m->FitQueuedCells(0, 0);
     m->BuildGrid(1);
     Relayout(doc, m->m_currentTable);
-    doc->SetModifiedFlag(true);
+    doc->SetModifiedMark(true);
     return 1;
 }
 
@@ -588,7 +588,7 @@ int TCUndoInsertTableRecord::Undo(TCZelOp* op)
         if (m_anchor.Resolve(doc, cl, ci, true))
             caret->SetPosition(cl, ci, TCCaret::kText);
     }
-    doc->SetModifiedFlag(true);
+    doc->SetModifiedMark(true);
     return 1;
 }
 
@@ -623,6 +623,6 @@ int TCUndoInsertTableRecord::Redo(TCZelOp* op)
     line->SetFlagByte(2, uint8_t(line->GetFlagByte(2) | 0x01));
     TCLine* from = line->GetOwner() ? line->GetOwner()->GetPrevLine(line) : nullptr;
     ReflowLines(doc, from ? from : line, nullptr, 0);
-    doc->SetModifiedFlag(true);
+    doc->SetModifiedMark(true);
     return 1;
 }

@@ -104,3 +104,22 @@ TEST_F(ViewTableCommands, HeadingRowsSplitAndMergeThroughTheCommandRoute)
     EXPECT_EQ(tabletest::CheckTableChains(doc).toStdString(), std::string());
     EXPECT_TRUE(doc->m_undoManager->CanUndo()) << "the table commands are undoable";
 }
+
+// A table change is a change of the document: closing it afterwards asks to save.
+TEST_F(ViewTableCommands, TableInsertionAndSplitMarkTheDocumentModified)
+{
+    doc->SetModifiedMark(false);
+    TCTableInsertion what;
+    what.rows = 4;
+    what.columns = 3;
+    CTable* t = InsertTableAtCaret(view->GetZelOp(), what);
+    ASSERT_TRUE(t);
+    EXPECT_TRUE(doc->IsModified()) << "inserted";
+    doc->SetModifiedMark(false);
+    CaretIn(tabletest::CellAt(t, 2, 0));
+    view->OnCommand(4416);
+    EXPECT_TRUE(doc->IsModified()) << "split";
+    doc->SetModifiedMark(false);
+    EXPECT_EQ(doc->m_undoManager->Undo(view->GetZelOp()), 1);
+    EXPECT_TRUE(doc->IsModified()) << "the split undone";
+}
