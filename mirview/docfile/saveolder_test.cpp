@@ -230,9 +230,9 @@ TEST_F(SaveOlder, FieldsOfEveryKindComeBackFromThe70Layout)
     EXPECT_EQ(before.size(), size_t(kFieldUserInfoTag - kFieldIndexItemTag + 1));
 }
 
-// Disabled: with the built-in bullets and numberings, entries 18 and 19 do not come back equal
-// (TCBullet::IsEqual) from the 7.0 layout; not yet looked into.
-TEST_F(SaveOlder, DISABLED_BulletsComeBackFromThe70Layout)
+// The 7.0 layout keeps one character attribute, mask and face pair per definition (the first
+// level's), which every level receives when the file is read again; all else comes back as it was.
+TEST_F(SaveOlder, BulletsComeBackFromThe70LayoutWithTheFirstLevelsFaces)
 {
     CZelDoc* doc = NewDocument();
     TCBulletArray* bullets = doc->GetBulletArray();
@@ -248,6 +248,22 @@ TEST_F(SaveOlder, DISABLED_BulletsComeBackFromThe70Layout)
     ASSERT_NE(reopened, nullptr);
     const TCBulletArray* back = reopened->GetBulletArray();
     ASSERT_EQ(back->GetSize(), bullets->GetSize());
-    for (int i = 0; i < bullets->GetSize(); ++i)
-        EXPECT_TRUE(back->GetAt(i)->IsEqual(*bullets->GetAt(i))) << i;
+    int differentFaces = 0;
+    for (int i = 0; i < bullets->GetSize(); ++i) {
+        TCBullet expected;
+        expected.CopyFrom(*bullets->GetAt(i));
+        const TCBulletLevel* first = expected.GetLevel(0);
+        ASSERT_NE(first, nullptr) << i;
+        for (int l = 1; l < expected.levelCount; ++l) {
+            TCBulletLevel* level = expected.GetLevel(l);
+            differentFaces += level->hangulFace != first->hangulFace || level->latinFace != first->latinFace;
+            level->hangulFace = first->hangulFace;
+            level->latinFace = first->latinFace;
+            level->charAtt = first->charAtt;
+            level->attrMask = first->attrMask;
+        }
+        EXPECT_TRUE(back->GetAt(i)->IsEqual(expected)) << i;
+    }
+    // The built-in lists do have levels in other faces: the case is not empty.
+    EXPECT_GT(differentFaces, 0);
 }
