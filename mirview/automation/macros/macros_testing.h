@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/satellite_testing.h"
 #include "automation/automationhost_testing.h"
 #include "automation/macros/scriptrun.h"
 #include "automation/tcif.h"
@@ -21,8 +22,6 @@ class MacroFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_lookup = fw::ResourceLookup();
-        fw::SetResourceLookup(&Strings);
         id = host.NewDocument();
         ASSERT_GT(id, 0);
         doc = host.Document(id);
@@ -30,21 +29,7 @@ protected:
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(folder.isValid());
     }
-    void TearDown() override
-    {
-        LastScriptPath() = m_lastScript;
-        fw::SetResourceLookup(m_lookup);
-    }
-    // The runner's own texts; the others are empty.
-    static const char* Strings(unsigned id)
-    {
-        switch (id) {
-        case 21970: return "cannot run: %s, line %s: %s";
-        case 21971: return "stopped: %s, line %s: %s";
-        case 21986: return "run \"%s\" of %s?";
-        default: return nullptr;
-        }
-    }
+    void TearDown() override { LastScriptPath() = m_lastScript; }
 
     QString Text() const { return automationtest::Host::BodyText(doc); }
     // A script file of the given lines, in the system code page with CR LF line ends.
@@ -76,6 +61,7 @@ protected:
         return dialog.RunScriptFile(path, deleteAfterRun, false);
     }
 
+    ScopedEnglishStrings strings;
     automationtest::Host host;
     fw::ScriptedResponder prompts;
     fw::ScopedPromptResponder scoped{&prompts};
@@ -86,7 +72,6 @@ protected:
 
 private:
     QString m_lastScript = LastScriptPath();
-    fw::SatelliteLookup m_lookup = nullptr;
 };
 
 } // namespace macrotest
