@@ -140,6 +140,7 @@ public:
     {
         const QStringList lines = text.split(QLatin1Char('\n'));
         enum { kBefore, kInside, kAfter } state = kBefore;
+        int lastLine = 1;
         for (qsizetype l = 0; l < lines.size(); ++l) {
             m_line = int(l) + 1;
             QString line = lines.at(l);
@@ -150,6 +151,7 @@ public:
             m_pos = 0;
             if (m_tokens.empty())
                 continue;
+            lastLine = m_line;
             if (state == kAfter)
                 return Fail(Text(kIdsOutsideMain));
             if (Is(Peek(), "Sub")) {
@@ -185,14 +187,12 @@ public:
             if (!Statement())
                 return false;
         }
-        if (state == kBefore) {
-            m_line = 0;
+        // A missing end is reported at the last line that has something.
+        m_line = lastLine;
+        if (state == kBefore)
             return Fail(Text(kIdsNoSubMain));
-        }
-        if (state == kInside) {
-            m_line = int(lines.size());
+        if (state == kInside)
             return Fail(Text(kIdsNoEndSub));
-        }
         return true;
     }
 
@@ -267,6 +267,9 @@ private:
         const bool set = Is(Peek(), "Set");
         if (set)
             ++m_pos;
+        // Only assignments are statements: "If", "For", a bare call and the like are not.
+        if (m_pos + 1 >= m_tokens.size() || !IsPunct(m_tokens[m_pos + 1], '='))
+            return Fail(Text(kIdsUnknownStatement));
         if (!Variable(Next(), s.target))
             return false;
         if (!IsPunct(Next(), '='))
