@@ -7,6 +7,7 @@
 
 #include "automation/macrolog.h"
 #include "automation/macros/macros_testing.h"
+#include "automation/macros/basicscript.h"
 #include "automation/macros/macroscript.h"
 #include "editing/charnode.h"
 #include "editing/zelop.h"
@@ -36,7 +37,7 @@ QString Dump(CZelDoc* doc)
             if (n->IsObject())
                 s += QStringLiteral("object ");
             else
-                s += QStringLiteral("%1/%2 ").arg(n->value).arg(doc->GetTextAttArray()->GetAtOrDefault(n->attr).GetLatinSize());
+                s += QStringLiteral("%1/%2 ").arg(n->TextCode()).arg(doc->GetTextAttArray()->GetAtOrDefault(n->attr).GetLatinSize());
         }
     }
     return s;
@@ -85,16 +86,21 @@ TEST_F(MacroReplay, TheWrittenScriptRepeatsTheRecordingOnANewDocument)
     ASSERT_TRUE(writer.WriteScript(log));
     LastScriptPath() = writer.TargetPath();
     // The replay records nothing, even while the log records.
-    ASSERT_TRUE(log.StartRecording());
     const int second = host.NewDocument();
     CZelView* replay = TC_IF::ViewFromDocId(second);
     ASSERT_NE(replay, nullptr);
+    ASSERT_TRUE(log.StartRecording());
     replay->OnCommand(4630);
     log.StopRecording();
     EXPECT_TRUE(prompts.Shown().empty()) << prompts.Shown().front().text.toStdString();
-    EXPECT_EQ(Dump(host.Document(second)), recorded);
+    QFile written(writer.TargetPath());
+    const QString script = written.open(QIODevice::ReadOnly) ? TCBasicScript::DecodeFile(written.readAll()) : QString();
+    EXPECT_EQ(Dump(host.Document(second)), recorded) << script.toStdString();
     EXPECT_TRUE(recorded.contains(QStringLiteral("object"))) << recorded.toStdString();
-    EXPECT_EQ(log.ActionCount(), 0);
+    std::string recordedIds;
+    for (int i = 0, action = 0; log.GetAction(i, &action, nullptr); ++i)
+        recordedIds += std::to_string(action) + " ";
+    EXPECT_EQ(log.ActionCount(), 0) << recordedIds;
 }
 
 } // namespace

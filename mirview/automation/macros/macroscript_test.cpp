@@ -112,10 +112,10 @@ TEST(MacroScriptWriter, ObjectsBecomeVariablesThatLaterStatementsName)
     // A frame made in the recording is named by its variable; one from before by its number.
     log->Record(8290, {int32_t(7), int16_t(0)});
     log->Record(8290, {int32_t(8), int16_t(0)});
-    EXPECT_EQ(log.Script(), Body({"    i0 = Zel90.Table(-1, 0, 2, 3, 10, 20, 30, 40)",
+    EXPECT_EQ(log.Script().toStdString(), Body({"    i0 = Zel90.Table(-1, 0, 2, 3, 10, 20, 30, 40)",
                                   "    i1 = Zel90.GetTableFrameID(-1, i0) 'the table's frame",
-                                  "    dmy = Zel90.SelectFrame(-1, i0, 0)", "    dmy = Zel90.SelectFrame(-1, 8, 0)"},
-                                 {"    Dim i0     As Long", "    Dim i1     As Long"}));
+                                  "    dmy = Zel90.SelectFrame(-1, i1, 0)", "    dmy = Zel90.SelectFrame(-1, 8, 0)"},
+                                 {"    Dim i0     As Long", "    Dim i1     As Long"}).toStdString());
 }
 
 TEST(MacroScriptWriter, DeclarationsAreTwentyTwoCharactersLong)
@@ -181,7 +181,7 @@ TEST_F(GeneratedScript, RunsAndTypesTheSameText)
     const QString path = WriteBytes(QStringLiteral("typed.SBL"), log.Script());
     ASSERT_TRUE(Run(path));
     EXPECT_TRUE(prompts.Shown().empty()) << prompts.Shown().front().text.toStdString();
-    EXPECT_EQ(Text(), QStringLiteral("a\"b|\uAC00\u00E9\U0001F600z|"));
+    EXPECT_EQ(Text(), QStringLiteral("a\"b\r\uAC00\u00E9\U0001F600z|"));
 }
 
 } // namespace

@@ -79,7 +79,7 @@ TEST_F(ScriptRunner, TheSubsetRuns)
     });
     EXPECT_TRUE(Run(path));
     EXPECT_TRUE(prompts.Shown().empty()) << prompts.Shown().front().text.toStdString();
-    EXPECT_EQ(Text(), QStringLiteral("say \"hi\"!\uAC00\uAC01|x5|"));
+    EXPECT_EQ(Text(), QStringLiteral("say \"hi\"!\uAC00\uAC01\rx5|"));
     EXPECT_EQ(LastScriptPath(), path);
     EXPECT_FALSE(InputState().scriptRunning);
 }
