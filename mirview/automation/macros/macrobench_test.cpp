@@ -11,6 +11,19 @@
 
 namespace {
 
+// The characters of the body text on all pages.
+int CharacterCount(CZelDoc* doc)
+{
+    int count = 0;
+    for (int p = 0; p < doc->GetBodyPages()->GetSize(); ++p) {
+        TCFrame* frame = doc->GetBodyPages()->GetAt(p)->GetFirstFrame();
+        TCLine* last = frame ? frame->GetLastLine() : nullptr;
+        for (TCLine* l = frame ? frame->GetFirstLine() : nullptr; l; l = l == last ? nullptr : l->GetNextRaw())
+            count += l->GetNodes() ? l->GetCharCount() : 0;
+    }
+    return count;
+}
+
 class MacroBench : public macrotest::MacroFixture {};
 
 TEST_F(MacroBench, TenThousandInsertChars)
@@ -26,7 +39,7 @@ TEST_F(MacroBench, TenThousandInsertChars)
     ASSERT_TRUE(Run(path));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_TRUE(prompts.Shown().empty());
-    EXPECT_EQ(Text().size(), kStatements + 1);
+    EXPECT_EQ(CharacterCount(doc), kStatements + 1) << "every character and the paragraph end";
     std::printf("macro script: %d statements in %.2f s = %.0f statements per second\n", kStatements + 1, seconds,
                 (kStatements + 1) / seconds);
 }
