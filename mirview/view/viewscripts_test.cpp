@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include "automation/macros/macros_testing.h"
 #include "automation/macros/scriptrun.h"
 #include "editing/editstate.h"
 #include "editing/inputservices.h"
 #include "framework/profile.h"
 #include "framework/ui/command.h"
+#include "hotkeys/customhotkeys.h"
 #include "view/zelview.h"
 
 namespace {
@@ -59,7 +63,11 @@ TEST_F(ViewScripts, MacroKeysRunTheirScriptCountTimes)
     ASSERT_TRUE(SaveMacroKeyAssignment(QStringLiteral("Ctrl+Shift+0"), z, 1));
     EXPECT_FALSE(SaveMacroKeyAssignment(QStringLiteral("Ctrl+Shift+A"), z, 1));
     EXPECT_TRUE(Enabled(4661));
-    view->OnCommand(4661);
+    // Ctrl+Shift+3 as the keyboard gives it (offscreen: no native code, the shifted key), through
+    // the main window's key handling that posts the slot's command.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_NumberSign, Qt::ControlModifier | Qt::ShiftModifier, 0, 0, 0);
+    ASSERT_TRUE(CustomHotKeys::Get().PreTranslateKeyEvent(press));
+    QApplication::processEvents();
     EXPECT_EQ(Text(), QStringLiteral("aaa|"));
     view->OnCommand(4668);
     EXPECT_EQ(Text(), QStringLiteral("aaaz|")) << "Ctrl+Shift+0 is command 4668";
