@@ -11,6 +11,10 @@
 #include "editing/inputservices.h"
 #include "framework/profile.h"
 #include "framework/ui/command.h"
+#include "framework/ui/propertysheet.h"
+#include "docfile/zeldoc.h"
+#include "pathstore.h"
+#include <QFileInfo>
 #include "hotkeys/customhotkeys.h"
 #include "view/zelview.h"
 
@@ -81,6 +85,30 @@ TEST_F(ViewScripts, MacroKeysRunTheirScriptCountTimes)
     EXPECT_TRUE(fw::GetProfileString(QStringLiteral("Zel97Macro"), QStringLiteral("Macro#3")).isEmpty());
     EXPECT_TRUE(fw::GetProfileString(QStringLiteral("Zel97Macro"), QStringLiteral("Iteration#3")).isEmpty());
     EXPECT_EQ(fw::GetProfileString(QStringLiteral("Zel97Macro"), QStringLiteral("Macro#0")), z);
+}
+
+// The calendar script of the shared folder runs, its compiled twin goes, and afterwards there is
+// no last script to repeat; a missing organisation-chart script is reported.
+TEST_F(ViewScripts, SharedFolderScripts)
+{
+    ASSERT_NE(TRegSetSysScriptPath(folder.path()), 0);
+    const QString calendar = SharedScriptPath(folder.path(), QStringLiteral("Calendar"), fw::ui::SystemUiLanguage());
+    ASSERT_FALSE(WriteScript(QFileInfo(calendar).fileName(), Script({QStringLiteral("    dmy = Zel90.InsertChar(-1, 99)")})).isEmpty());
+    const QString compiled = calendar.left(calendar.size() - 3) + QStringLiteral("sbx");
+    ASSERT_FALSE(WriteBytes(QFileInfo(compiled).fileName(), QByteArray("x")).isEmpty());
+    EXPECT_TRUE(Enabled(4623));
+    view->OnCommand(4623);
+    EXPECT_EQ(Text(), QStringLiteral("c|"));
+    EXPECT_FALSE(QFile::exists(compiled));
+    EXPECT_TRUE(LastScriptPath().isEmpty());
+    EXPECT_FALSE(Enabled(4630));
+    EXPECT_TRUE(prompts.Shown().empty());
+    view->OnCommand(4634);
+    ASSERT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_EQ(prompts.Shown()[0].text, fw::LoadResourceString(21541));
+    doc->m_flags |= CZelDoc::kReadOnly;
+    EXPECT_FALSE(Enabled(4623));
+    doc->m_flags &= ~CZelDoc::kReadOnly;
 }
 
 TEST(SharedScripts, LanguageSuffix)
