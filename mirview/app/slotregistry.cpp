@@ -647,7 +647,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"ViewServices()", "runAppCommand", "not scheduled: the application's view commands (hyperlink stop, master pages, table edge markers)"},
     {"ViewServices()", "viewActivated", "not scheduled: the document-switch bookkeeping and the style combos"},
     {"ViewServices()", "tableCommandFacts", "\"Table core…\" and not scheduled: the table manager's selection queries"},
-    {"ViewServices()", "runScriptFile", "\"Macros: …\" (the macro script runner)"},
     {"ViewServices()", "savePageAsImage", "not scheduled: page and selection images from the view (pictures)"},
 
     {"RangeCommandServices()", "flipSelection", kFramesMouseI},
@@ -675,7 +674,6 @@ const TCUnfilledSlot kUnfilled[] = {
 
     {"HyperlinkServices()", "showNote", "not scheduled: the note popup of the hyperlink dialogs"},
     {"FieldScriptServices()", "runProcedure", "\"Macros: \u2026\": the macro engine's procedures"},
-    {"FieldScriptServices()", "runScriptFile", "\"Macros: \u2026\": the script runner"},
     {"FieldScriptServices()", "isTrusted", "\"Macros: \u2026\": trusted places for documents' scripts"},
 
     {"StyleServices()", "refillStyleCombos", "not scheduled: the toolbar's style combo"},

@@ -4,6 +4,7 @@
 #include "automation/clientdata.h"
 #include "automation/families.h"
 #include "automation/macrolog.h"
+#include "automation/macros/scriptrun.h"
 #include "automation/tcif.h"
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
@@ -13,6 +14,7 @@ void InstallAutomation()
 {
     InstallMacroRecorder();
     InstallAutomationFamilies();
+    InstallMacroScripts();
     // The password conversations stay silent while a client's open runs.
     CDocPassword::SetSilentModeQuery(&AutomationOpenRunning);
     CZelDoc::Services& doc = CZelDoc::GetServices();

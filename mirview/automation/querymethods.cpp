@@ -10,6 +10,7 @@
 #include "app/zelapp.h"
 #include "automation/clientdata.h"
 #include "automation/families.h"
+#include "automation/macros/scriptrun.h"
 #include "automation/methodhelpers.h"
 #include "automation/tcif.h"
 #include "caret/caret.h"
@@ -622,6 +623,11 @@ const TCFamilyMethod kMethods[] = {
          return Long(list && list->GetCount() > 0 ? 1 : 0);
      }},
     {"GetNextScript", GetNextScript},
+    {"ExecuteScript",
+     [](TC_IF&, QVariantList& a) {
+         CZelDoc* doc = TC_IF::DocumentFromDocId(I4(a, 0));
+         return Bool(doc && ExecuteDocumentScript(doc, Str(a, 1)));
+     }},
     {"GetFirstChapter", GetFirstChapter},
     {"IsCellGrouped",
      [](TC_IF&, QVariantList& a) {

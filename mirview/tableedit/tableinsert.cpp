@@ -9,6 +9,7 @@
 #include "editing/charnode.h"
 #include "editing/macrorecord.h"
 #include "editing/zelop.h"
+#include "framework/strings.h"
 #include "caret/clipdata.h"
 #include "caret/selectionset.h"
 #include "layout/framecopies.h"
@@ -256,7 +257,9 @@ CTable* InsertTableOfSize(TCZelOp* op, int rows, int columns)
         MacroRecordTable(int16_t(f->GetPlacementMode()), int16_t(rows), int16_t(columns), f->m_rect.left, f->m_rect.top,
                          f->m_rect.right, f->m_rect.bottom, tableVar);
         const int frameVar = MacroObjectVariable(QStringLiteral("FrameID"), f->m_id);
-        MacroRecordGetTableFrameID(tableVar, frameVar);
+        // The script looks the table up by its id and names the frame in a comment.
+        const QString note = fw::LoadResourceString(21803);
+        MacroRecordGetTableFrameID(table->m_tableId, frameVar, &note, 3);
     }
     return table;
 }

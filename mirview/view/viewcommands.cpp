@@ -21,6 +21,7 @@
 #include "framework/gdi/muldiv.h"
 #include "framework/strings.h"
 #include "framework/ui/dialogrunner.h"
+#include "editing/inputservices.h"
 #include "model/frame.h"
 #include "model/modelhooks.h"
 #include "model/page.h"
@@ -36,6 +37,7 @@
 #include "view/viewgenerated.h"
 #include "view/viewhosts.h"
 #include "view/viewpictures.h"
+#include "view/viewscripts.h"
 
 namespace {
 
@@ -106,6 +108,7 @@ void CZelView::BuildCommandMap()
     AddCaretCommands(*this, m);
     AddGeneratedTextCommands(*this, m);
     AddNoteCommands(*this, m);
+    AddScriptCommands(*this, m);
     // Hangul/English conversion of the word before the caret or of the selected words.
     m.On(4109, [this](int) {
         if (m_engine)
@@ -582,7 +585,7 @@ void CZelView::UpdateStatusPane(fw::ui::CmdUI& ui)
         break;
     case 8505: {
         const bool recording = EditingServices().macroRecording && EditingServices().macroRecording();
-        ui.SetText(fw::LoadResourceString(recording ? 9546 : 8505));
+        ui.SetText(fw::LoadResourceString(recording ? 9546 : InputState().scriptRunning ? 9545 : 8505));
         break;
     }
     case 8506: {

@@ -1,0 +1,77 @@
+// Test fixture of the macro scripts: a program host with one new document, a scripted prompt,
+// a private folder for script files and the last-script path put back afterwards.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "app/satellite_testing.h"
+#include "automation/automationhost_testing.h"
+#include "automation/macros/scriptrun.h"
+#include "automation/tcif.h"
+#include "framework/prompt.h"
+#include "framework/strings.h"
+
+namespace macrotest {
+
+class MacroFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        id = host.NewDocument();
+        ASSERT_GT(id, 0);
+        doc = host.Document(id);
+        view = TC_IF::ViewFromDocId(id);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(folder.isValid());
+    }
+    void TearDown() override { LastScriptPath() = m_lastScript; }
+
+    QString Text() const { return automationtest::Host::BodyText(doc); }
+    // A script file of the given lines, in the system code page with CR LF line ends.
+    QString WriteScript(const QString& name, const QStringList& lines) const
+    {
+        QStringEncoder encode("windows-949");
+        return WriteBytes(name, encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    }
+    QString WriteBytes(const QString& name, const QByteArray& bytes) const
+    {
+        const QString path = folder.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            return QString();
+        return path;
+    }
+    // Sub Main around statements that drive the object Zel90.
+    static QStringList Script(const QStringList& body)
+    {
+        QStringList lines{QStringLiteral("Sub Main"), QStringLiteral("    Dim Zel90  As Object"),
+                          QStringLiteral("    Dim dmy    As Integer"),
+                          QStringLiteral("    Set Zel90 = CreateObject(\"ZEL90.IF\")")};
+        lines << body << QStringLiteral("End Sub");
+        return lines;
+    }
+    bool Run(const QString& path, bool deleteAfterRun = false)
+    {
+        ScriptRunDialog dialog(view, view);
+        return dialog.RunScriptFile(path, deleteAfterRun, false);
+    }
+
+    ScopedEnglishStrings strings;
+    automationtest::Host host;
+    fw::ScriptedResponder prompts;
+    fw::ScopedPromptResponder scoped{&prompts};
+    QTemporaryDir folder;
+    int id = 0;
+    CZelDoc* doc = nullptr;
+    CZelView* view = nullptr;
+
+private:
+    QString m_lastScript = LastScriptPath();
+};
+
+} // namespace macrotest
