@@ -34,6 +34,7 @@ const QString kSection = QStringLiteral("HyperHistory");
 constexpr unsigned kMsgNoPath = 9712;
 constexpr unsigned kMsgMissingDocument = 168;
 constexpr unsigned kMsgWebFailed = 9708;
+constexpr unsigned kMsgNoBrowser = 9717;
 constexpr unsigned kMsgMailFailed = 61842;
 constexpr unsigned kMsgNotInHistory = 9713;
 constexpr unsigned kMsgFavoritesFailed = 9714;
@@ -219,7 +220,11 @@ bool OpenInBrowser(const QString& given)
         return false;
     if (!Confirm(QStringLiteral("Open this address in the web browser?\n\n") + address))
         return false;
-    return StartHelper(QStringLiteral("xdg-open"), url.toString(QUrl::FullyEncoded));
+    if (!StartHelper(QStringLiteral("xdg-open"), url.toString(QUrl::FullyEncoded))) {
+        ShowResourceMessage(kMsgNoBrowser, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+        return false;
+    }
+    return true;
 }
 
 QString BuildMailtoUrl(const QString& given)

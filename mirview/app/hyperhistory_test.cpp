@@ -11,6 +11,7 @@
 #include "app/appstate.h"
 #include "app/hyperhistory.h"
 #include "app/releasewatch.h"
+#include "app/satellite_testing.h"
 #include "app/services.h"
 #include "app/zelapp.h"
 #include "docfile/doctemplate.h"
@@ -225,6 +226,26 @@ TEST_F(LinkFollowTest, ControlClickedWebLinkOpensOnceAfterTheConfirmation)
     ASSERT_EQ(responder.Shown().size(), 1u);
     EXPECT_TRUE(responder.Shown()[0].text.contains(QStringLiteral("https://x.example/q?a=1&b=2")));
     EXPECT_EQ(Started(1), QStringList{QStringLiteral("xdg-open https://x.example/q?a=1&b=2")});
+}
+
+TEST_F(LinkFollowTest, WithoutABrowserToStartTheUserIsTold)
+{
+    ScopedEnglishStrings strings;
+    // No xdg-open anywhere on the PATH.
+    ASSERT_TRUE(QFile::remove(m_bin.filePath(QStringLiteral("xdg-open"))));
+    const fw::ScopedEnv path("PATH", m_bin.path().toUtf8());
+    fw::ScriptedResponder responder;
+    fw::ScopedPromptResponder scope(&responder);
+    Click(TCField_Hyper::kWeb, QStringLiteral("https://x.example/"), 1, true);
+    QStringList texts;
+    for (const fw::PromptRequest& r : responder.Shown())
+        texts << r.text;
+    ASSERT_EQ(texts.size(), 3) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("https://x.example/"))) << "the confirmation";
+    EXPECT_EQ(texts[1], fw::LoadResourceString(9717));
+    EXPECT_EQ(texts[2], fw::LoadResourceString(9708));
+    EXPECT_FALSE(texts[1].isEmpty());
+    EXPECT_FALSE(texts[2].isEmpty());
 }
 
 TEST_F(LinkFollowTest, TextModeWithoutControlFollowsNothing)

@@ -646,7 +646,7 @@ const TCUnfilledSlot kUnfilled[] = {
     {"ViewServices()", "repaintRulers", "not scheduled: the rulers (no ruler windows are built)"},
     {"ViewServices()", "runAppCommand", "not scheduled: the application's view commands (hyperlink stop, master pages, table edge markers)"},
     {"ViewServices()", "viewActivated", "not scheduled: the document-switch bookkeeping and the style combos"},
-    {"ViewServices()", "tableCommandFacts", "\"Table core…\" and not scheduled: the table manager's selection queries"},
+    {"ViewServices()", "tableCommandFacts", "not scheduled: the table manager's selection queries (table editing and calculation, the cell block)"},
     {"ViewServices()", "savePageAsImage", "not scheduled: page and selection images from the view (pictures)"},
 
     {"RangeCommandServices()", "flipSelection", kFramesMouseI},
@@ -751,7 +751,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"EditingServices()", "deletePendingSelectionScope", "not scheduled: format copy scope and text cursor swaps"},
     {"EditingServices()", "restoreTextCursor", "not scheduled: format copy scope and text cursor swaps"},
 
-    {"AutomationFamilies()", "headernote", "not scheduled: automation header, footer, note and page methods"},
     {"AutomationFamilies()", "approval", "not scheduled: automation approval records"},
     {"AutomationFamilies()", "seal", "not scheduled: automation seals, drafts and enforcement documents"},
     {"AutomationFamilies()", "extraction", "not scheduled: automation extraction methods"},

@@ -30,6 +30,7 @@ const Family kFamilies[] = {
     {"tablequery", &TableQueryFamilyMethods, &TCAutomationFamilies::tablequery},
     {"cellformat", &CellFormatFamilyMethods, &TCAutomationFamilies::cellformat},
     {"quicktable", &QuickTableFamilyMethods, &TCAutomationFamilies::quicktable},
+    {"headernote", &HeaderNoteFamilyMethods, &TCAutomationFamilies::headernote},
 };
 
 // Dispatch id to method, over every family built here.

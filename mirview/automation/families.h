@@ -36,6 +36,7 @@ std::span<const TCFamilyMethod> CellTextFamilyMethods();
 std::span<const TCFamilyMethod> TableQueryFamilyMethods();
 std::span<const TCFamilyMethod> CellFormatFamilyMethods();
 std::span<const TCFamilyMethod> QuickTableFamilyMethods();
+std::span<const TCFamilyMethod> HeaderNoteFamilyMethods();
 
 // Whether a family built here answers the entry.
 bool IsFamilyMethod(int dispid);

@@ -1,8 +1,7 @@
 // The automation methods that set up, move or remove headers and footers and insert notes or
 // change their numbering: the header/footer sheet's settings built without showing it, then the
-// editing engine's operations; each empties the undo history.
-#include "automation/headernotemethods.h"
-
+// editing engine's operations; each empties the undo history. The family "headernote".
+#include "automation/families.h"
 #include "automation/tcif.h"
 #include "caret/caret.h"
 #include "docfile/zeldoc.h"
@@ -204,37 +203,38 @@ QVariant DeletePage(TC_IF&, QVariantList& a)
     return Result(DeletePageRange(doc, first, first + count - 1, true));
 }
 
+const TCFamilyMethod kMethods[] = {
+    {"Header", [](TC_IF& o, QVariantList& a) { return Header(o, a, 1); }},
+    {"Footer", [](TC_IF& o, QVariantList& a) { return Header(o, a, 2); }},
+    {"HeaderPos", [](TC_IF& o, QVariantList& a) { return Pos(o, a, 1); }},
+    {"FooterPos", [](TC_IF& o, QVariantList& a) { return Pos(o, a, 2); }},
+    {"EndNote", [](TC_IF&, QVariantList& a) { return Result(Note(I4(a, 0), false, a.value(1).toString())); }},
+    {"FootNote", [](TC_IF&, QVariantList& a) { return Result(Note(I4(a, 0), true, a.value(1).toString())); }},
+    {"FootNoteStartNumber", [](TC_IF&, QVariantList& a) {
+         return Setting(I4(a, 0), true, [&](TCNote& n) { n.m_startNumber = uint16_t(a.value(1).toInt()); });
+     }},
+    {"EndNoteStartNumber", [](TC_IF&, QVariantList& a) {
+         return Setting(I4(a, 0), false, [&](TCNote& n) { n.m_startNumber = uint16_t(a.value(1).toInt()); });
+     }},
+    {"FootNoteNumbering", [](TC_IF&, QVariantList& a) {
+         return Setting(I4(a, 0), true, [&](TCNote& n) { n.m_numberStyle = uint8_t(a.value(1).toInt() & 0xFF); });
+     }},
+    {"EndNoteNumbering", [](TC_IF&, QVariantList& a) {
+         return Setting(I4(a, 0), false, [&](TCNote& n) { n.m_numberStyle = uint8_t(a.value(1).toInt() & 0xFF); });
+     }},
+    {"FootNoteNumberingEachPage", [](TC_IF&, QVariantList& a) {
+         return Setting(I4(a, 0), true, [](TCNote& n) { n.m_scope = 0; });
+     }},
+    {"FootNoteNumberingContinuous", [](TC_IF&, QVariantList& a) {
+         return Setting(I4(a, 0), true, [](TCNote& n) { n.m_scope = 1; });
+     }},
+    {"BookMark", &BookMark},
+    {"PageStartNumber", &PageStartNumber},
+    {"GotoBookMark", &GotoBookMark},
+    {"InsertPage", &InsertPage},
+    {"DeletePage", &DeletePage},
+};
+
 } // namespace
 
-void AddHeaderNoteMethods(TCBuiltMethodTable& methods)
-{
-    methods.emplace("Header", [](TC_IF& o, QVariantList& a) { return Header(o, a, 1); });
-    methods.emplace("Footer", [](TC_IF& o, QVariantList& a) { return Header(o, a, 2); });
-    methods.emplace("HeaderPos", [](TC_IF& o, QVariantList& a) { return Pos(o, a, 1); });
-    methods.emplace("FooterPos", [](TC_IF& o, QVariantList& a) { return Pos(o, a, 2); });
-    methods.emplace("EndNote", [](TC_IF&, QVariantList& a) { return Result(Note(I4(a, 0), false, a.value(1).toString())); });
-    methods.emplace("FootNote", [](TC_IF&, QVariantList& a) { return Result(Note(I4(a, 0), true, a.value(1).toString())); });
-    methods.emplace("FootNoteStartNumber", [](TC_IF&, QVariantList& a) {
-        return Setting(I4(a, 0), true, [&](TCNote& n) { n.m_startNumber = uint16_t(a.value(1).toInt()); });
-    });
-    methods.emplace("EndNoteStartNumber", [](TC_IF&, QVariantList& a) {
-        return Setting(I4(a, 0), false, [&](TCNote& n) { n.m_startNumber = uint16_t(a.value(1).toInt()); });
-    });
-    methods.emplace("FootNoteNumbering", [](TC_IF&, QVariantList& a) {
-        return Setting(I4(a, 0), true, [&](TCNote& n) { n.m_numberStyle = uint8_t(a.value(1).toInt() & 0xFF); });
-    });
-    methods.emplace("EndNoteNumbering", [](TC_IF&, QVariantList& a) {
-        return Setting(I4(a, 0), false, [&](TCNote& n) { n.m_numberStyle = uint8_t(a.value(1).toInt() & 0xFF); });
-    });
-    methods.emplace("FootNoteNumberingEachPage", [](TC_IF&, QVariantList& a) {
-        return Setting(I4(a, 0), true, [](TCNote& n) { n.m_scope = 0; });
-    });
-    methods.emplace("FootNoteNumberingContinuous", [](TC_IF&, QVariantList& a) {
-        return Setting(I4(a, 0), true, [](TCNote& n) { n.m_scope = 1; });
-    });
-    methods.emplace("BookMark", &BookMark);
-    methods.emplace("PageStartNumber", &PageStartNumber);
-    methods.emplace("GotoBookMark", &GotoBookMark);
-    methods.emplace("InsertPage", &InsertPage);
-    methods.emplace("DeletePage", &DeletePage);
-}
+std::span<const TCFamilyMethod> HeaderNoteFamilyMethods() { return kMethods; }

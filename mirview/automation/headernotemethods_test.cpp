@@ -1,6 +1,4 @@
 // The header, footer and note methods called as a script calls them, by dispatch id.
-#include "automation/headernotemethods.h"
-
 #include <gtest/gtest.h>
 
 #include "automation/automationhost_testing.h"

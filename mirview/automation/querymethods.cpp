@@ -24,6 +24,7 @@
 #include "editing/inputservices.h"
 #include "editing/zelop.h"
 #include "fields/bookmark.h"
+#include "fields/outlinestyles.h"
 #include "framework/strings.h"
 #include "framework/prompt.h"
 #include "layout/navigation.h"
@@ -604,6 +605,16 @@ const TCFamilyMethod kMethods[] = {
      }},
     {"SetPauseTableArrange", SetPauseTableArrange},
     {"SetScriptProc", [](TC_IF&, QVariantList&) -> QVariant { return {}; }},
+    {"SetArtificialTOCStyle",
+     [](TC_IF&, QVariantList& a) {
+         // Outline-numbered paragraphs take the heading style of their level, so that an outline
+         // contents finds them.
+         const Resolved r = Resolve(I4(a, 0));
+         if (!r.view || !r.doc)
+             return Bool(false);
+         AssignOutlineStyles(r.doc, 9);
+         return Bool(true);
+     }},
     {"AddScript", AddScript},
     {"RemoveScript",
      [](TC_IF&, QVariantList& a) {

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/satellite_testing.h"
 #include "automation/apphost_testing.h"
 #include "caret/caret.h"
+#include "dialogs/bullet.h"
 #include "editing/editstate.h"
 #include "editing/zelop.h"
 #include "framework/prompt.h"
@@ -69,6 +71,34 @@ TEST_F(Queries, WhatTheCaretShows)
     EXPECT_EQ(AppHost::CallInt("GetCurrentLineNumber", {id}), -1);
     EXPECT_EQ(AppHost::CallInt("GetCurrentColumnNumber", {id}), -1);
     EXPECT_EQ(AppHost::CallInt("GetCurrentFrameWidth", {id}), -1);
+}
+
+TEST_F(Queries, ArtificialContentsStylesGoToTheNumberedParagraphs)
+{
+    // The caret's paragraph numbered at outline level 2.
+    TCBullet bullet;
+    for (int k = 0; k < 3; ++k) {
+        auto level = std::make_unique<TCBulletLevel>();
+        level->kind = 0;
+        bullet.AddLevel(std::move(level));
+    }
+    TCLine* line = op->GetCaret()->m_line;
+    ASSERT_NE(line, nullptr);
+    line->SetBulletNumber(uint16_t(doc->GetBulletArray()->FindOrAdd(bullet) + 1));
+    line->SetOutlineLevel(1);
+    ScopedEnglishStrings strings;
+    TCStyleAtt outline;
+    outline.m_name = fw::LoadResourceString(21596 + 2);
+    ASSERT_FALSE(outline.m_name.isEmpty());
+    doc->GetStyleAttArray()->AddStyle(outline);
+    const TCStyleAtt* heading = doc->GetStyleAttArray()->FindByName(outline.m_name);
+    ASSERT_NE(heading, nullptr);
+    ASSERT_NE(line->GetStyleNumber(), heading->m_id);
+    doc->SetModifiedMark(false);
+    EXPECT_EQ(AppHost::CallInt("SetArtificialTOCStyle", {id + 1000}), 0) << "no such document";
+    EXPECT_EQ(AppHost::CallInt("SetArtificialTOCStyle", {id}), 1);
+    EXPECT_EQ(line->GetStyleNumber(), heading->m_id);
+    EXPECT_TRUE(doc->IsModified());
 }
 
 TEST_F(Queries, TheMainWindow)

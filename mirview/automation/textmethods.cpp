@@ -24,7 +24,6 @@
 #include "table/cellrange.h"
 #include "undo/undomanager.h"
 #include "view/zelview.h"
-#include "automation/headernotemethods.h"
 
 namespace {
 
@@ -114,7 +113,6 @@ const std::unordered_map<std::string_view, Handler>& BuiltMethods()
              return QVariant::fromValue<short>(o.DisplayMessage(I4(a, 0), a.at(1).toString(), a.at(2).toString(), I2(a, 3)));
          }},
         };
-        AddHeaderNoteMethods(m);
         return m;
     }();
     return methods;

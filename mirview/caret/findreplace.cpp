@@ -4,6 +4,9 @@
 #include <cctype>
 #include <memory>
 
+#include <QScopeGuard>
+#include <QWidget>
+
 #include "caret/caret.h"
 #include "caret/caretedit_p.h"
 #include "docfile/zeldoc.h"
@@ -18,6 +21,8 @@
 #include "model/frame.h"
 #include "model/line.h"
 #include "model/linelist.h"
+#include "model/page.h"
+#include "model/pagearray.h"
 #include "model/markedtext.h"
 #include "model/textatt.h"
 #include "table/table.h"
@@ -67,6 +72,53 @@ TCFindReplace::~TCFindReplace()
 }
 
 CZelDoc* TCFindReplace::Document() const { return m_op ? m_op->GetDocument() : nullptr; }
+
+int& TCFindReplace::StopOfferDelay()
+{
+    static int delay = 700;
+    return delay;
+}
+
+void TCFindReplace::BeginSearch()
+{
+    if (m_searchDepth++ > 0)
+        return;
+    m_steps = 0;
+    m_stopped = false;
+    m_searchClock.start();
+}
+
+void TCFindReplace::EndSearch()
+{
+    if (--m_searchDepth > 0)
+        return;
+    m_stopped = (m_options & kStop) != 0;
+    m_options &= ~kStop;
+    m_stopWindow.reset();
+}
+
+void TCFindReplace::PollStop(const TCPosition& position)
+{
+    if (!m_stopWindow) {
+        if (m_searchClock.elapsed() < StopOfferDelay())
+            return;
+        m_stopWindow = std::make_unique<PercentProgressDialog>(m_dialog);
+        m_stopWindow->SetTitle(fw::ProgramCaption());
+        m_stopWindow->SetText(m_search);
+        m_stopWindow->OfferCancel();
+    }
+    // How far through the body pages the search has come.
+    CZelDoc* doc = Document();
+    const TCFrame* frame = position.GetLine() ? position.GetLine()->GetFrame() : nullptr;
+    const TCPage* page = frame ? frame->GetPage() : nullptr;
+    const int pages = doc && doc->GetBodyPages() ? doc->GetBodyPages()->GetSize() : 0;
+    if (page && pages > 0) {
+        const int done = GetDirection() == kUp ? pages - page->m_pageNumber + 1 : page->m_pageNumber;
+        m_stopWindow->SetPercent(done * 100 / pages);
+    }
+    if (m_stopWindow->CancelPressed())
+        m_options |= kStop;
+}
 
 void TCFindReplace::SetSearchText(const QString& text)
 {
@@ -328,6 +380,8 @@ int TCFindReplace::FindNext()
         m_range.SetToStartOfDoc(doc);
     if (m_search.isEmpty())
         return kNoText;
+    BeginSearch();
+    const auto endSearch = qScopeGuard([this] { EndSearch(); });
     if (m_newSearch)
         SetupSelectionScope();
     m_preparedFrame = nullptr;
@@ -361,6 +415,8 @@ int TCFindReplace::FindNext()
     // The search runs until the text ends or the stop bit is set; a selection scope asks before
     // the search leaves it. Each step moves one place, so a long search never restarts its count.
     for (;;) {
+        if ((++m_steps & 4095) == 0)
+            PollStop(p);
         if (m_options & kStop)
             break;
         if (m_scope && !IsInScope(p, up ? 0 : 1)) {
@@ -426,6 +482,8 @@ int TCFindReplace::HighlightAll(bool countOnly)
         m_range.SetFromCaret(caret);
     else
         m_range.SetToStartOfDoc(doc);
+    BeginSearch();
+    const auto endSearch = qScopeGuard([this] { EndSearch(); });
     m_options |= kAllRunning;
     m_options &= ~kMatchSelected;
     m_op->m_allMatches = 1;

@@ -9,6 +9,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+#include <QElapsedTimer>
 
 #include <QString>
 #include <QStringList>
@@ -22,6 +25,7 @@ class TCLine;
 class TCZelOp;
 class QWidget;
 struct TCCharNode;
+class PercentProgressDialog;
 
 class TCFindReplace {
 public:
@@ -78,6 +82,13 @@ public:
         m_options = (m_options & ~kDirectionMask) | ((uint32_t(direction) & 3u) << kDirectionShift);
     }
 
+    // A search still running after this long (milliseconds) offers a window whose Cancel (or
+    // Esc) sets the stop bit; tests shorten it.
+    static int& StopOfferDelay();
+    // The last search (a FindNext or a whole HighlightAll) ended because the stop bit was set.
+    // The bit itself is cleared when that search ends, so the next one runs.
+    bool WasStopped() const { return m_stopped; }
+
     TCZelOp* GetZelOp() const { return m_op; }
     void SetZelOp(TCZelOp* op) { m_op = op; }
 
@@ -101,6 +112,11 @@ private:
     // when it cannot be reached.
     int32_t ScopeOffset(const TCPosition& position) const;
     int LeaveScope();
+    // The outermost search owns the stopwatch and the stop window.
+    void BeginSearch();
+    void EndSearch();
+    // Every few thousand positions: the stop window once the search has run long, and its Cancel.
+    void PollStop(const TCPosition& position);
 
     TCZelOp* m_op = nullptr;
     // The frame the current search last composed (PrepareLine).
@@ -109,6 +125,11 @@ private:
     QString m_replace;
     QStringList m_searchHistory;
     QStringList m_replaceHistory;
+    int m_searchDepth = 0;
+    uint32_t m_steps = 0;
+    bool m_stopped = false;
+    QElapsedTimer m_searchClock;
+    std::unique_ptr<PercentProgressDialog> m_stopWindow;
 };
 
 // The program's engine (made on first use, kept for the run), bound to the operation object.

@@ -189,6 +189,9 @@ void CFindReplaceDlg::OnFindNext()
             break;
         if (!quietCaret)
             caret->ShowCaret();
+        // Stopped by the user: no second pass and no message.
+        if (m_engine->WasStopped())
+            break;
         if (whole && pass == 0) {
             // Nothing more below: once more from the start of the document.
             TCPosition start;

@@ -27,10 +27,11 @@ namespace {
 
 class FindDialogTest : public ::testing::Test {
 protected:
+    virtual int Pages() const { return 1; }
     void SetUp() override
     {
         fw::gditest::EnsureGuiApp();
-        doc = viewtest::MakeDocument(1);
+        doc = viewtest::MakeDocument(Pages());
         ASSERT_TRUE(doc);
         view = std::make_unique<CZelView>(doc.get());
         view->resize(640, 480);
@@ -86,7 +87,72 @@ protected:
     std::unique_ptr<CZelView> view;
 };
 
+// Three pages of text, and a stop window whose Cancel is pressed at its first poll.
+class LongFindTest : public FindDialogTest {
+protected:
+    int Pages() const override { return 3; }
+    struct CancelledWindow : fw::ProgressView {
+        static inline int polls = 0;
+        void SetPercent(int) override {}
+        bool CancelPressed() override { return ++polls > 0; }
+        static std::unique_ptr<fw::ProgressView> Make(QObject*) { return std::make_unique<CancelledWindow>(); }
+    };
+    struct ScopedCancel {
+        ScopedCancel() : delay(TCFindReplace::StopOfferDelay())
+        {
+            TCFindReplace::StopOfferDelay() = 0;
+            CancelledWindow::polls = 0;
+            fw::InstallProgressViewFactory(&CancelledWindow::Make);
+        }
+        ~ScopedCancel()
+        {
+            fw::InstallProgressViewFactory(nullptr);
+            TCFindReplace::StopOfferDelay() = delay;
+        }
+        int delay;
+    };
+    // "Paragraph n:" of the document's last paragraph.
+    QString LastLabel()
+    {
+        TCPageArray* pages = doc->GetBodyPages();
+        TCLine* last = pages->GetAt(pages->GetSize() - 1)->GetFirstFrame()->GetLastLine();
+        QString s;
+        for (int i = 0; last && i < last->GetCharCount(); ++i) {
+            s += QChar(char16_t(last->GetCharNode(uint16_t(i))->value));
+            if (s.endsWith(QLatin1Char(':')))
+                break;
+        }
+        return s;
+    }
+};
+
 } // namespace
+
+TEST_F(LongFindTest, CancellingTheStopWindowEndsTheSearchAndTheNextOneRunsToItsEnd)
+{
+    const QString target = LastLabel();
+    ASSERT_TRUE(target.startsWith(QStringLiteral("Paragraph "))) << target.toStdString();
+    view->OnCommand(4101);
+    ASSERT_TRUE(Dialog());
+    // Whole document: a stopped search must not start its second pass from the top either.
+    Control<QRadioButton>(CFindReplaceDlg::kAll)->click();
+    Type(target);
+    fw::ScriptedResponder answers;
+    fw::ScopedPromptResponder scoped(&answers);
+    {
+        ScopedCancel cancel;
+        FindNext();
+        EXPECT_EQ(CancelledWindow::polls, 1);
+    }
+    EXPECT_TRUE(Engine().WasStopped());
+    EXPECT_FALSE(Engine().m_options & TCFindReplace::kStop) << "the stop is for that search only";
+    EXPECT_EQ(Selected(), QString());
+    EXPECT_EQ(Caret().m_line, Line(2)) << "the caret stays";
+    EXPECT_TRUE(answers.Shown().empty()) << "no not-found message after a stop";
+    FindNext();
+    EXPECT_FALSE(Engine().WasStopped());
+    EXPECT_EQ(Selected(), target);
+}
 
 TEST_F(FindDialogTest, FindNextFollowsTheTextAndIsOffWhileItIsEmpty)
 {

@@ -40,6 +40,7 @@
 #include "present/showcanvas.h"
 #include "present/showclock.h"
 #include "present/showdoc_testing.h"
+#include "tableedit/tablemanager.h"
 #include "view/zelview.h"
 
 namespace {
@@ -340,6 +341,19 @@ TEST_F(ShowTest, ShowWideDelayAndTransitionLeaveThePagesOwnAsStored)
     auto* page2 = dynamic_cast<CPresentPage*>(Doc().GetBodyPages()->GetAt(1)->m_showSettings.get());
     EXPECT_EQ(page2->m_delay, 2) << "the document keeps the page's own delay";
     EXPECT_EQ(page2->m_transition, 9);
+}
+
+TEST_F(ShowTest, StartingAShowFromTheViewEndsACellBlock)
+{
+    MakeShow(2, {}, {}, 0);
+    TCTableManager* tables = m_view->GetZelOp()->GetTableManager();
+    ASSERT_NE(tables, nullptr);
+    tables->m_selectionState = 1;
+    ASSERT_TRUE(m_view->OnCommand(4613));
+    ASSERT_NE(Screen(), nullptr);
+    EXPECT_TRUE(Screen()->isVisible());
+    EXPECT_EQ(tables->m_selectionState, 0);
+    EXPECT_EQ(tables->m_currentTable, nullptr);
 }
 
 // The mouse resting at the top edge brings the thumbnail bar; its pictures jump to pages.

@@ -750,6 +750,9 @@ void CZelView::OnStartShow()
     CPresentObj* show = m_doc ? m_doc->GetPresentObj() : nullptr;
     if (!show)
         return;
+    // A cell block in progress ends before the show covers the view.
+    if (TCTableManager* tables = m_engine ? m_engine->GetTableManager() : nullptr; tables && tables->m_selectionState)
+        tables->EndCellSelection(1);
     show->StartShow(this, false);
     // The first show of a run builds its pages once more, when every picture is settled.
     static bool firstShow = true;
