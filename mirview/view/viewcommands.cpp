@@ -34,6 +34,7 @@
 #include "view/viewnotes.h"
 #include "view/viewdialogs.h"
 #include "view/viewgenerated.h"
+#include "view/vieweditpoints.h"
 #include "view/viewhosts.h"
 #include "view/viewpictures.h"
 
@@ -105,6 +106,7 @@ void CZelView::BuildCommandMap()
     AddInputCommands(m);
     AddCaretCommands(*this, m);
     AddGeneratedTextCommands(*this, m);
+    AddEditPointCommands(*this, m);
     AddNoteCommands(*this, m);
     // Hangul/English conversion of the word before the caret or of the selected words.
     m.On(4109, [this](int) {
