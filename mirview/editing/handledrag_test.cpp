@@ -440,6 +440,25 @@ TEST_F(HandleTest, Command4510KeepsOnlyTheDrawingObjectsAndEntersTheEditPointSta
     EXPECT_FALSE(CanStartEditPoints(*m_op));
 }
 
+TEST_F(HandleTest, ALineEndDraggedWithShiftLiesOnTheDiagonalWithTheShorterExtent)
+{
+    TRect page{100, 100, 300, 200};
+    m_op->DeviceToPageRect(m_page, &page);
+    TCFrame* line = AddShape(TCFrame::kLine, page);
+    Select({line});
+    m_op->m_objectState = 5;
+    // The end (300, 200) dragged to (260, 290) with Shift: 160 across, 190 down from the start.
+    PostDrag({{280, 250}, {260, 290}}, Qt::ShiftModifier);
+    TCMouseHit hit = HitOn(line, 10, 1);
+    ASSERT_TRUE(Run(&TCZelOp::DragEditPoint, hit));
+    EXPECT_EQ(m_op->m_objectState, 5);
+    const TRect got = Device(line->m_rect);
+    EXPECT_NEAR(got.left, 100, 1);
+    EXPECT_NEAR(got.top, 100, 1);
+    EXPECT_NEAR(got.Width(), 160, 1);
+    EXPECT_NEAR(got.Height(), 160, 1);
+}
+
 TEST_F(HandleTest, AConnectorEndOntoAPlainEllipseBecomesTextBox107AfterTheNotice)
 {
     TRect shape{400, 400, 600, 500};
