@@ -47,6 +47,16 @@ uint32_t MouseMessage(const QEvent* e)
     }
 }
 
+// Whether the pump would take the event: a mouse event or a press of Esc or Enter.
+bool IsPumpInput(const QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        const int key = static_cast<const QKeyEvent*>(e)->key();
+        return key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter;
+    }
+    return MouseMessage(e) != 0;
+}
+
 // Watches every event of the program while the pump waits; takes the first input it records.
 class InputPump : public QObject {
 public:
@@ -55,10 +65,17 @@ public:
     QEventLoop& Loop() { return m_loop; }
 
 protected:
-    bool eventFilter(QObject*, QEvent* e) override
+    bool eventFilter(QObject* receiver, QEvent* e) override
     {
-        if (m_taken)
+        if (m_taken) {
+            // Inputs that arrived in the same batch as the one taken belong to the next wait (or,
+            // when the gesture ends, to their receiver): post them again, in their order.
+            if (IsPumpInput(e)) {
+                QCoreApplication::postEvent(receiver, e->clone());
+                return true;
+            }
             return false;
+        }
         if (e->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(e)->key();
             const uint8_t end = key == Qt::Key_Escape ? 1 : (key == Qt::Key_Return || key == Qt::Key_Enter) ? 2 : 0;

@@ -35,6 +35,7 @@
 #include "view/viewnotes.h"
 #include "view/viewdialogs.h"
 #include "view/viewgenerated.h"
+#include "view/vieweditpoints.h"
 #include "view/viewhosts.h"
 #include "view/viewpictures.h"
 #include "view/viewscripts.h"
@@ -107,6 +108,7 @@ void CZelView::BuildCommandMap()
     AddInputCommands(m);
     AddCaretCommands(*this, m);
     AddGeneratedTextCommands(*this, m);
+    AddEditPointCommands(*this, m);
     AddNoteCommands(*this, m);
     AddScriptCommands(*this, m);
     // Hangul/English conversion of the word before the caret or of the selected words.
