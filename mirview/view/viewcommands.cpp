@@ -31,6 +31,7 @@
 #include "view/selmarks.h"
 #include "view/viewcaretcommands.h"
 #include "view/viewclip.h"
+#include "view/viewframecommands.h"
 #include "view/viewnotes.h"
 #include "view/viewdialogs.h"
 #include "view/viewgenerated.h"
@@ -106,6 +107,7 @@ void CZelView::BuildCommandMap()
     AddCaretCommands(*this, m);
     AddGeneratedTextCommands(*this, m);
     AddNoteCommands(*this, m);
+    AddFrameCommands(*this, m);
     // Hangul/English conversion of the word before the caret or of the selected words.
     m.On(4109, [this](int) {
         if (m_engine)
