@@ -24,6 +24,7 @@
 #include "model/page.h"
 #include "undo/undomanager.h"
 #include "view/rangeservices.h"
+#include "framework/ui/command.h"
 #include "view/zelview.h"
 
 namespace {
@@ -373,4 +374,32 @@ TEST_F(FrameOps, LayoutPlacesFramesThroughTheInstalledSlot)
     // Mail merge's offset of a list.
     OffsetFrames(doc, page, group->GetGroupList(), -100, 0);
     EXPECT_EQ(g1->m_rect.left, 2900);
+}
+
+TEST_F(FrameOps, ViewCommandsGroupAndOrder)
+{
+    CZelView* view = TC_IF::ViewFromDocId(id);
+    ASSERT_NE(view, nullptr);
+    TCFrame* a = Add(TCFrame::kRectangle, {1000, 1000, 2000, 2000});
+    TCFrame* b = Add(TCFrame::kRectangle, {1500, 1500, 2500, 2500});
+    auto enabled = [&](int cmd) {
+        fw::ui::CmdUI ui(cmd);
+        view->OnUpdateCommand(ui);
+        return ui.IsEnabled();
+    };
+    Select({a});
+    EXPECT_FALSE(enabled(4507)) << "one frame does not group";
+    EXPECT_FALSE(enabled(4508));
+    EXPECT_TRUE(enabled(4513));
+    view->OnCommand(4513);
+    EXPECT_EQ(list->GetLast(), a);
+    Select({a, b});
+    ASSERT_TRUE(enabled(4507));
+    view->OnCommand(4507);
+    TCFrame* group = op->GetSelection()->GetFirstFrame();
+    ASSERT_EQ(group->m_type, TCFrame::kGroup);
+    ASSERT_TRUE(enabled(4508));
+    view->OnCommand(4508);
+    EXPECT_EQ(op->GetSelection()->GetCount(), 2);
+    EXPECT_EQ(list->GetCount(), 2);
 }
