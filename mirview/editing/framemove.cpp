@@ -112,6 +112,8 @@ bool OffsetTableFrame(TCPage* page, TCFrame* table, int32_t dx, int32_t dy)
 {
     if (!table || table->m_type != TCFrame::kTable || !table->PeekContent())
         return false;
+    // The frame's own rectangle, then its cells (the table model moves only the cells).
+    MoveRect(table, dx, dy);
     MoveTableToPage(page, table, dx, dy);
     return true;
 }
