@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/appenv.h"
+#include "editing/framemove.h"
 #include "app/customizedialog.h"
 #include "app/appstate.h"
 #include "app/textutil.h"
@@ -208,6 +209,8 @@ void InstallDocumentServices()
         InstallFormatServices();
         // Notes, note areas, headers and footers, after the flow's and the editing primitives' own.
         InstallNoteServices();
+        // Frame placement for the layout and the flip entry of the view's commands.
+        InstallFrameOperations();
         // The macro recorder and the automation notices.
         InstallAutomation();
         // After the caret's: the built-in keyboard stands before its character handler.

@@ -95,7 +95,6 @@ constexpr char kJisCodes[] = "jiscodes (outside library)";
 // The work that builds an owner not built yet: an open issue by its title, or what is not
 // scheduled.
 constexpr char kFormattingIssue[] = "\"Formatting: character and paragraph attributes, bullets and outline numbering\"";
-constexpr char kFrameEditing[] = "not scheduled: frame operations (editing engine)";
 [[maybe_unused]] constexpr char kClipsIssue[] = "\"Clips: container, private clipboard format, renderings, pasting into a document, document clip; find engine\"";
 constexpr char kTableEditing[] = "not scheduled: table editing and calculation";
 constexpr char kUndoLater[] = "not scheduled: undo records of pages and frames";
@@ -649,7 +648,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"ViewServices()", "tableCommandFacts", "not scheduled: the table manager's selection queries (table editing and calculation, the cell block)"},
     {"ViewServices()", "savePageAsImage", "not scheduled: page and selection images from the view (pictures)"},
 
-    {"RangeCommandServices()", "flipSelection", kFramesMouseI},
     {"RangeCommandServices()", "createRectangleShape", kFramesMouseI},
     {"RangeCommandServices()", "recordFrameAction", kFramesMouseII},
     {"RangeCommandServices()", "editFrameRecInfo", kOfficialDocs},
@@ -716,7 +714,6 @@ const TCUnfilledSlot kUnfilled[] = {
 
     {"LineEditHooks()", "viewLineRemoved", "not scheduled: the view's remembered line with two counters (document view)"},
 
-    {"ComposerServices()", "moveFrameTo", kFrameEditing},
 
     {"InvalidateServices()", "borderLineWidth", "not scheduled: the border line list (formatting dialogs)"},
     {"InvalidateServices()", "skipGridIndent", kFormattingIssue},

@@ -16,6 +16,10 @@
 #include "drawing/drawobj.h"
 #include "drawing/linker.h"
 #include "editing/charnode.h"
+#include "editing/framealign.h"
+#include "editing/framemove.h"
+#include "editing/frameorder.h"
+#include "editing/selectiondrop.h"
 #include "editing/zelop.h"
 #include "layout/lineedit.h"
 #include "layout/measure.h"
@@ -415,14 +419,157 @@ QVariant Image(TC_IF&, QVariantList& a)
     return Long(picture ? picture->m_id : 0);
 }
 
-// TextFrame2: a text box placed in the text at the caret as a character. The floating form needs
-// the engine's frame creation of the mouse tools, which this program does not have yet: it
-// answers the failure value.
+// ---- moving, copying, order, groups and alignment of the selection ----
+
+// The page of the caret, else of the first selected frame.
+TCPage* CaretPage(const Resolved& r)
+{
+    if (r.caret && r.caret->m_line && r.caret->m_line->GetFrame())
+        if (TCPage* page = r.caret->m_line->GetFrame()->GetPage())
+            return page;
+    TCFrame* first = r.op ? r.op->GetSelection()->GetFirstFrame() : nullptr;
+    return first ? first->GetPage() : nullptr;
+}
+
+QVariant MoveFrame(TC_IF&, QVariantList& a)
+{
+    Resolved r = Resolve(I4(a, 0));
+    if (!r.op)
+        return Bool(false);
+    TCPage* page = CaretPage(r);
+    if (!page || r.op->GetSelection()->IsEmpty())
+        return Bool(true);
+    InvalidateSelectedFrames(r.doc, r.op->GetSelection());
+    MoveSelectedFramesBy(*r.op, page, r.op->GetSelection(), I4(a, 1), I4(a, 2));
+    InvalidateSelectedFrames(r.doc, r.op->GetSelection());
+    ClearUndoHistory(r.doc, r.op);
+    return Bool(true);
+}
+
+QVariant MoveFrameXY(TC_IF&, QVariantList& a)
+{
+    Resolved r = Resolve(I4(a, 0));
+    TCFrame* f = r.op ? FindFrame(r.doc, I4(a, 1)) : nullptr;
+    // A frame in the text's line would first have to be made floating, which is not built.
+    if (!f || !f->GetPage() || !f->IsFloating())
+        return Bool(false);
+    r.view->SetArrowMode();
+    TCSelectionSet* sel = r.op->GetSelection();
+    if (!sel->FindNode(f))
+        sel->AddTail(f);
+    MoveSelectedFramesBy(*r.op, f->GetPage(), sel, I4(a, 2) - f->m_rect.left, I4(a, 3) - f->m_rect.top);
+    // The move record of undo is not built: the history goes.
+    ClearUndoHistory(r.doc, r.op);
+    return Bool(true);
+}
+
+QVariant CopyFrame(TC_IF&, QVariantList& a)
+{
+    Resolved r = Resolve(I4(a, 0));
+    if (!r.op)
+        return Bool(false);
+    TCPage* page = CaretPage(r);
+    if (!page || r.op->GetSelection()->IsEmpty())
+        return Bool(true);
+    CopySelectedFramesBy(*r.op, page, I4(a, 1), I4(a, 2));
+    ClearUndoHistory(r.doc, r.op);
+    return Bool(true);
+}
+
+QVariant Group(TC_IF&, QVariantList& a)
+{
+    Resolved r = Resolve(I4(a, 0));
+    if (!r.op)
+        return Long(0);
+    if (!GroupFrames(*r.op))
+        return Long(-1);
+    ClearUndoHistory(r.doc, r.op);
+    TCFrame* first = r.op->GetSelection()->GetFirstFrame();
+    return Long(first ? first->m_id : -1);
+}
+
+template <void (*Operation)(TCZelOp&)>
+QVariant OrderMethod(TC_IF&, QVariantList& a)
+{
+    Resolved r = Resolve(I4(a, 0));
+    if (!r.op)
+        return Bool(false);
+    Operation(*r.op);
+    ClearUndoHistory(r.doc, r.op);
+    return Bool(true);
+}
+
+void UngroupSelection(TCZelOp& op) { UngroupFrames(op); }
+
+// 1 left/top, 2 centres, 3 right/bottom, 4 even spacing; anything else leaves that axis.
+QVariant FramePosAlign(TC_IF&, QVariantList& a)
+{
+    Resolved r = Resolve(I4(a, 0));
+    if (!r.op)
+        return Bool(false);
+    static constexpr uint32_t kHorizontal[] = {0, framealign::kLeft, framealign::kCentre, framealign::kRight,
+                                               framealign::kDistributeH};
+    static constexpr uint32_t kVertical[] = {0, framealign::kTop, framealign::kMiddle, framealign::kBottom,
+                                             framealign::kDistributeV};
+    const int h = I2(a, 1), v = I2(a, 2);
+    const uint32_t code = (h >= 1 && h <= 4 ? kHorizontal[h] : 0) | (v >= 1 && v <= 4 ? kVertical[v] : 0);
+    AlignFramePositions(*r.op, r.op->GetSelection(), code);
+    ClearUndoHistory(r.doc, r.op);
+    return Bool(true);
+}
+
+QVariant FrameSizeAlign(TC_IF&, QVariantList& a)
+{
+    Resolved r = Resolve(I4(a, 0));
+    if (!r.op)
+        return Bool(false);
+    auto mode = [](int m) { return m >= 1 && m <= 3 ? m : 0; };
+    TCFrameSizeParams p{mode(I2(a, 1)), mode(I2(a, 3)), I4(a, 2), I4(a, 4)};
+    AlignFrameSizes(*r.op, r.op->GetSelection(), &p);
+    ClearUndoHistory(r.doc, r.op);
+    return Bool(true);
+}
+
+// A floating text box on the caret's page, the caret in it, selected alone.
+int32_t FloatingTextFrame(const Resolved& r, const QVariantList& a, int first, bool select)
+{
+    TCPage* page = r.op && r.caret && r.caret->m_line && r.caret->m_line->GetFrame()
+                       ? r.caret->m_line->GetFrame()->GetPage() : nullptr;
+    if (!page)
+        return -1;
+    const TRect rect = Normalised({I4(a, first), I4(a, first + 1), I4(a, first + 2), I4(a, first + 3)});
+    const std::vector<TCFrame*> before = r.op->GetSelection()->GetFrames();
+    TCFrame* box = CreateFrameObject(*r.op, page, rect, uint8_t(I2(a, first + 4) ? 1 : 0),
+                                     uint8_t(I2(a, first + 5) ? 1 : 0), TCFrame::kNoZOrder, 0xFF);
+    if (!box)
+        return -1;
+    if (!select && r.op->GetSelection()->IsEmpty())
+        for (TCFrame* f : before)
+            r.op->GetSelection()->AddTail(f);
+    if (select) {
+        r.view->SetArrowMode();
+        r.op->GetSelection()->RemoveAll(false);
+        r.op->GetSelection()->AddTail(box);
+    }
+    ClearUndoHistory(r.doc, r.op);
+    return box->m_id;
+}
+
+QVariant TextFrame(TC_IF&, QVariantList& a)
+{
+    Resolved r = Resolve(I4(a, 0));
+    return Long(r.op ? FloatingTextFrame(r, a, 1, true) : 0);
+}
+
+// TextFrame2: a text box placed in the text at the caret as a character, or floating as TextFrame
+// makes it without the change of mode and selection.
 QVariant TextFrame2(TC_IF&, QVariantList& a)
 {
     Resolved r = Resolve(I4(a, 0));
-    if (!r.op || !r.doc || a.at(1).toInt() == 0)
+    if (!r.op || !r.doc)
         return Long(0);
+    if (a.at(1).toInt() == 0)
+        return Long(FloatingTextFrame(r, a, 2, false));
     TCLine* line = r.caret ? r.caret->m_line : nullptr;
     const int index = r.caret ? r.caret->m_index : 0;
     const int needed = index + (r.caret && r.caret->m_mode == TCCaret::kObjects ? 1 : 0);
@@ -575,7 +722,19 @@ QVariant RtfUndo(TC_IF&, QVariantList& a)
 
 const TCFamilyMethod kMethods[] = {
     {"Image", &Image},
+    {"TextFrame", &TextFrame},
     {"TextFrame2", &TextFrame2},
+    {"MoveFrame", &MoveFrame},
+    {"MoveFrameXY", &MoveFrameXY},
+    {"CopyFrame", &CopyFrame},
+    {"Group", &Group},
+    {"UnGroup", &OrderMethod<UngroupSelection>},
+    {"ToFront", &OrderMethod<BringToFront>},
+    {"ToBack", &OrderMethod<SendToBack>},
+    {"Forward", &OrderMethod<BringForward>},
+    {"Backward", &OrderMethod<SendBackward>},
+    {"FramePosAlign", &FramePosAlign},
+    {"FrameSizeAlign", &FrameSizeAlign},
     {"AnchorFrame", &AnchorFrame},
     {"ResizeFrame", &ResizeFrame},
     {"ResizeFrame2", &ResizeFrame2},

@@ -498,7 +498,7 @@ TEST_F(FrameMethods, PictureFromAFile)
 }
 
 // A text box placed in the text at the caret: inline, its auto-size bits from the call, the caret
-// in it; the floating form is not available and answers the failure value.
+// in it; and the floating form.
 TEST_F(FrameMethods, InlineTextBoxAtTheCaret)
 {
     op->InsertString(u"abc", 3, 0, 1, 0, 0, 0, nullptr);
@@ -515,7 +515,16 @@ TEST_F(FrameMethods, InlineTextBoxAtTheCaret)
     EXPECT_EQ(inlineBox->m_flags & 0x2000u, 0u);
     EXPECT_EQ(op->GetCaret()->m_line ? op->GetCaret()->m_line->GetFrame() : nullptr, inlineBox);
     EXPECT_TRUE(CanUndo()) << "the inline form leaves the history";
-    EXPECT_EQ(CallInt("TextFrame2", {id, false, 0, 0, 2000, 1000, 0, 0}), 0);
+    // The floating form: a box of its own on the page, the selection as it was.
+    Select({rect});
+    const int floating = CallInt("TextFrame2", {id, false, 500, 6000, 2500, 7000, 0, 0});
+    ASSERT_GT(floating, 0);
+    TCFrame* floatingBox = FindDocumentFrameEx(doc, floating, at, TCZelOp::kFullSearch);
+    ASSERT_NE(floatingBox, nullptr);
+    EXPECT_TRUE(floatingBox->IsFloating());
+    EXPECT_EQ(floatingBox->m_rect.left, 500);
+    EXPECT_EQ(op->GetSelection()->GetFirstFrame(), rect);
+    EXPECT_FALSE(CanUndo());
 }
 
 // A connector's end attached to a shape's connection point (the point taken modulo 4).
@@ -560,4 +569,46 @@ TEST_F(FrameMethods, NewDrawBuildsTheDescribedObject)
     EXPECT_EQ(fore, 255u);
     EXPECT_FALSE(CanUndo()) << "a drawing made by a script empties the history";
     EXPECT_EQ(CallInt("NewDraw", {id, 0, 0, 10, 10, QStringLiteral("{\\tdstylemain42 }")}), 0) << "no such kind";
+}
+
+// The move, order, group and alignment methods act on the selection and leave no undo history.
+TEST_F(FrameMethods, MoveOrderGroupAndAlignTheSelection)
+{
+    Select({rect});
+    MakeUndoable();
+    EXPECT_EQ(CallInt("MoveFrame", {id, 1440, 0}), 1);
+    EXPECT_EQ(rect->m_rect, (TRect{2440, 1000, 4440, 2000})) << "one inch at any zoom";
+    EXPECT_FALSE(CanUndo());
+
+    MakeUndoable();
+    EXPECT_EQ(CallInt("ToBack", {id}), 1);
+    EXPECT_EQ(page->GetAnchoredFrameList()->GetFirst(), rect);
+    EXPECT_FALSE(CanUndo()) << "nothing can be undone after an order change";
+    EXPECT_EQ(CallInt("ToFront", {id}), 1);
+    EXPECT_EQ(page->GetAnchoredFrameList()->GetLast(), rect);
+
+    EXPECT_EQ(CallInt("FramePosAlign", {id, 1, 0}), 1);
+    EXPECT_EQ(rect->m_rect.left, page->m_layout.m_left) << "one frame goes to the page's margin";
+
+    EXPECT_EQ(CallInt("FrameSizeAlign", {id, 3, 500, 0, 0}), 1);
+    EXPECT_EQ(rect->m_rect.Width(), 500);
+
+    Select({rect, box});
+    const int group = CallInt("Group", {id});
+    ASSERT_GT(group, 0);
+    EXPECT_EQ(op->GetSelection()->GetFirstFrame()->m_id, group);
+    EXPECT_EQ(op->GetSelection()->GetFirstFrame()->m_type, TCFrame::kGroup);
+    EXPECT_EQ(CallInt("UnGroup", {id}), 1);
+    EXPECT_EQ(op->GetSelection()->GetCount(), 2);
+
+    Select({box});
+    EXPECT_EQ(CallInt("CopyFrame", {id, 0, 2000}), 1);
+    TCFrame* copy = op->GetSelection()->GetFirstFrame();
+    ASSERT_NE(copy, box);
+    EXPECT_EQ(copy->m_rect.top, box->m_rect.top + 2000);
+
+    const int made = CallInt("TextFrame", {id, 7000, 7000, 9000, 8000, 0, 0});
+    ASSERT_GT(made, 0);
+    EXPECT_EQ(op->GetSelection()->GetCount(), 1);
+    EXPECT_EQ(op->GetSelection()->GetFirstFrame()->m_id, made);
 }

@@ -846,6 +846,13 @@ private:
             DragOutDocument() = nullptr;
             QPoint device = client;
             m_view.ClientToDocPoint(&device);
+            TCCaret* caret = op->GetCaret();
+            if (caret && caret->m_mode == TCCaret::kObjects && op->GetSelection() && !op->GetSelection()->IsEmpty()) {
+                // Dragged frames: moved (copied with Ctrl) by the drag-preview points the drag left.
+                const uint32_t flags = action == Qt::CopyAction ? winmsg::MK_CONTROL : 0;
+                op->DropSelectedFrames(nullptr, device.x(), device.y(), flags, true, true);
+                return true;
+            }
             op->TrackDropCaret(device);
             EraseDropCaret();
             if (!TakeDropCaretPosition())

@@ -32,6 +32,7 @@
 #include "view/selmarks.h"
 #include "view/viewcaretcommands.h"
 #include "view/viewclip.h"
+#include "view/viewframecommands.h"
 #include "view/viewnotes.h"
 #include "view/viewdialogs.h"
 #include "view/viewgenerated.h"
@@ -111,6 +112,7 @@ void CZelView::BuildCommandMap()
     AddEditPointCommands(*this, m);
     AddNoteCommands(*this, m);
     AddScriptCommands(*this, m);
+    AddFrameCommands(*this, m);
     // Hangul/English conversion of the word before the caret or of the selected words.
     m.On(4109, [this](int) {
         if (m_engine)

@@ -1,0 +1,545 @@
+#include "editing/framemove.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+#include "caret/selectionset.h"
+#include "docfile/zeldoc.h"
+#include "drawing/drawobj.h"
+#include "drawing/linker.h"
+#include "editing/frameoffset.h"
+#include "editing/frameorder.h"
+#include "editing/inputservices.h"
+#include "editing/charnode.h"
+#include "editing/macrorecord.h"
+#include "editing/notetexts.h"
+#include "editing/zelop.h"
+#include "layout/composer.h"
+#include "layout/framecopies.h"
+#include "layout/invalidate.h"
+#include "layout/refnodes.h"
+#include "layout/reflow.h"
+#include "layout/textwrap.h"
+#include "model/frame.h"
+#include "model/line.h"
+#include "model/linelist.h"
+#include "model/framelist.h"
+#include "model/modelhooks.h"
+#include "model/page.h"
+#include "model/pagearray.h"
+#include "pictures/cntritem.h"
+#include "table/cellrange.h"
+#include "tableedit/tableframes.h"
+#include "tableedit/tablemanager.h"
+#include "view/frameupkeep.h"
+#include "view/rangeservices.h"
+#include "view/selmarks.h"
+
+namespace {
+
+constexpr int kReanchorLimit = 100;
+constexpr int32_t kOverhang = 180; // twips around a frame sticking out of its text frame
+
+bool Locked(const TCFrame* f) { return (f->m_flags & TCFrame::kFlagLocked) != 0; }
+
+TRect Moved(const TRect& r, int32_t dx, int32_t dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+
+// The rectangle moves and the corner points (rotation) with it.
+void MoveRect(TCFrame* f, int32_t dx, int32_t dy) { f->SetFrameRect(Moved(f->m_rect, dx, dy), true); }
+
+TCLinker* LinkerOf(TCFrame* f)
+{
+    return f && f->m_type == TCFrame::kConnector ? dynamic_cast<TCLinker*>(f->GetContent()) : nullptr;
+}
+
+// The text frame that holds the frame's anchor line.
+TCFrame* AnchorOwner(TCFrame* f) { return f->m_anchorLine ? f->m_anchorLine->GetFrame() : nullptr; }
+
+bool SticksOut(const TRect& r, const TCFrame* owner) { return r.left < owner->m_rect.left || r.right > owner->m_rect.right; }
+
+void InvalidateGrown(CZelDoc* doc, TCPage* page, const TRect& r)
+{
+    const TRect grown{r.left - kOverhang, r.top - kOverhang, r.right + kOverhang, r.bottom + kOverhang};
+    if (doc)
+        InvalidatePageRect(doc, page, grown);
+}
+
+// Whether the text under the frame's top-left corner is another place than its anchor.
+bool AnchorPositionChanged(TCFrame* f)
+{
+    TCLine* line = nullptr;
+    int index = 0;
+    if (!f->FindAnchorPosition(line, index, f->IsFloating(), 1, 1, 0))
+        return false;
+    return line != f->m_anchorLine;
+}
+
+} // namespace
+
+TCMoveDragRecord& MoveDragRecord()
+{
+    static TCMoveDragRecord record;
+    return record;
+}
+
+TCDragPreviewPoints& DragPreviewPoints()
+{
+    static TCDragPreviewPoints points;
+    return points;
+}
+
+void TCZelOp::ClampMoveToPage(TCPage* page, int& dx, int& dy, int left, int top, int right, int bottom)
+{
+    if (!page)
+        return;
+    TRect p{0, 0, page->m_paper.m_width, page->m_paper.m_height};
+    PageToDeviceRect(page, &p);
+    // The far edges first: an outline larger than the page keeps its left and top edges on it,
+    // whichever way it was dragged.
+    if (right + dx > p.right)
+        dx = p.right - right;
+    if (left + dx < p.left)
+        dx = p.left - left;
+    if (bottom + dy > p.bottom)
+        dy = p.bottom - bottom;
+    if (top + dy < p.top)
+        dy = p.top - top;
+}
+
+bool OffsetTableFrame(TCPage* page, TCFrame* table, int32_t dx, int32_t dy)
+{
+    if (!table || table->m_type != TCFrame::kTable || !table->PeekContent())
+        return false;
+    // The frame's own rectangle, then its cells (the table model moves only the cells).
+    MoveRect(table, dx, dy);
+    MoveTableToPage(page, table, dx, dy);
+    return true;
+}
+
+void MoveGroupMembers(TCPage* page, TCFrame* group, int32_t dx, int32_t dy)
+{
+    TCFrameList* members = group ? group->GetGroupList() : nullptr;
+    if (!members)
+        return;
+    group->SetPage(page, 0);
+    for (TCFrame* m = members->GetFirst(); m; m = members->GetNext(m)) {
+        if (m->m_type == TCFrame::kGroup) {
+            MoveRect(m, dx, dy);
+            MoveGroupMembers(page, m, dx, dy);
+        } else if (m->m_type == TCFrame::kTable) {
+            OffsetTableFrame(page, m, dx, dy);
+        } else {
+            MoveRect(m, dx, dy);
+            if (m->IsTextBearing())
+                OffsetFrameText(group->GetDocument(), m, dx, dy, 0);
+        }
+        m->SetPage(page, 0);
+    }
+}
+
+void MoveFrameToPage(CZelDoc* doc, TCPage* page, TCFrame* frame, int32_t dx, int32_t dy, bool reroute)
+{
+    if (!doc || !page || !frame)
+        return;
+    if (frame->GetPage() != page)
+        frame->SetPage(page, 7);
+    TCFrame* owner = AnchorOwner(frame);
+    if (owner && SticksOut(frame->m_rect, owner))
+        InvalidateGrown(doc, page, frame->m_rect);
+    if (frame->m_type == TCFrame::kTable) {
+        // The cells move with the table's own move.
+        OffsetTableFrame(page, frame, dx, dy);
+    } else {
+        if (frame->m_type == TCFrame::kTextBox && frame->GetGrapAtt())
+            InvalidateFrameArea(doc, frame);
+        MoveRect(frame, dx, dy);
+    }
+    (void)reroute; // attached connectors keep their routes: no routing of the shapes is built
+    frame->UpdateRelativeOffset();
+    switch (frame->m_type) {
+    case TCFrame::kGroup:
+        OffsetFrames(doc, page, frame->GetGroupList(), dx, dy);
+        break;
+    case TCFrame::kOleItem:
+        if (auto* item = dynamic_cast<CZelCntrItem*>(frame->GetContent()))
+            item->SetDocRect(frame->m_rect);
+        break;
+    default:
+        if (frame->IsTextBearing())
+            OffsetFrameText(doc, frame, dx, dy, 0);
+        break;
+    }
+    if (owner && SticksOut(frame->m_rect, owner))
+        InvalidateGrown(doc, page, frame->m_rect);
+}
+
+void OffsetFrames(CZelDoc* doc, TCPage* page, TCFrameList* list, int32_t dx, int32_t dy)
+{
+    if (!list || (!dx && !dy))
+        return;
+    std::vector<std::pair<TCFrame*, TRect>> connectors;
+    for (TCFrame* f = list->GetFirst(); f; f = list->GetNext(f)) {
+        const TRect before = f->m_rect;
+        MoveFrameToPage(doc, page, f, dx, dy, true);
+        if (f->m_type == TCFrame::kConnector && f->m_rect == before)
+            connectors.emplace_back(f, before);
+    }
+    // A connector its frames rerouted in place still goes with the list.
+    for (auto& [f, before] : connectors)
+        if (f->m_rect == before)
+            MoveRect(f, dx, dy);
+}
+
+int PositionFrameAt(CZelDoc* doc, TCPage* page, TCFrame* frame, int32_t left, int32_t top, bool redraw)
+{
+    if (!doc || !page || !frame)
+        return 0;
+    const bool pageChanged = frame->GetPage() != page;
+    if (pageChanged) {
+        if (frame->IsFloating())
+            doc->UpdateAllViews(nullptr);
+        frame->SetPage(page, 7);
+    }
+    const int32_t dx = left - frame->m_rect.left, dy = top - frame->m_rect.top;
+    if (!dx && !dy && !pageChanged && frame->m_type != TCFrame::kTable)
+        return 0;
+    const bool repaint = redraw && !pageChanged && frame->IsFloating();
+    if (repaint)
+        InvalidateFrameArea(doc, frame);
+    MoveFrameToPage(doc, page, frame, dx, dy, true);
+    if (repaint)
+        InvalidateFrameArea(doc, frame);
+    return 1;
+}
+
+void ScaleGroupMembers(CZelDoc* doc, TCPage* page, TCFrame* group, const TRect& rect)
+{
+    TCFrameList* members = group ? group->GetGroupList() : nullptr;
+    if (!members || rect.Width() == 0 || rect.Height() == 0)
+        return;
+    const TRect old = group->m_rect;
+    group->SetFrameRect(rect, true);
+    // An old side of no length has nothing to scale from: that axis stays as it is.
+    const bool scaleX = old.Width() != 0, scaleY = old.Height() != 0;
+    const float fx = scaleX ? float(rect.Width()) / float(old.Width()) : 1.0f;
+    const float fy = scaleY ? float(rect.Height()) / float(old.Height()) : 1.0f;
+    for (TCFrame* m = members->GetFirst(); m; m = members->GetNext(m)) {
+        TRect r = m->m_rect;
+        if (scaleX) {
+            r.left = rect.left + int32_t(std::trunc((m->m_rect.left - old.left) * fx));
+            r.right = rect.left + int32_t(std::trunc((m->m_rect.right - old.left) * fx));
+        }
+        if (scaleY) {
+            r.top = rect.top + int32_t(std::trunc((m->m_rect.top - old.top) * fy));
+            r.bottom = rect.top + int32_t(std::trunc((m->m_rect.bottom - old.top) * fy));
+        }
+        ResizeFrame(doc, page, m, r);
+    }
+}
+
+void ResizeFrame(CZelDoc* doc, TCPage* page, TCFrame* frame, const TRect& rect)
+{
+    if (!doc || !page || !frame || (rect.Width() == 0 && rect.Height() == 0))
+        return;
+    switch (frame->m_type) {
+    case TCFrame::kGroup:
+        ScaleGroupMembers(doc, page, frame, rect);
+        break;
+    case TCFrame::kBodyText: case TCFrame::kTextBox: case TCFrame::kFootnoteArea: case TCFrame::kHeader:
+    case TCFrame::kFooter:
+        frame->SetFrameRect(rect, true);
+        ReflowFrame(doc, frame);
+        break;
+    case TCFrame::kLine: {
+        auto* d = dynamic_cast<TCDrawObj*>(frame->GetContent());
+        const std::vector<TPoint> pts = d ? d->GetPoints() : std::vector<TPoint>{};
+        if (pts.size() < 2) {
+            frame->SetFrameRect(rect, true);
+            break;
+        }
+        const TPoint a = pts.front(), b = pts.back();
+        const int32_t w = rect.Width(), h = rect.Height();
+        TPoint s, e;
+        if (a.y == b.y) {
+            s = {a.x <= b.x ? 0 : w, 0};
+            e = {a.x <= b.x ? w : 0, 0};
+        } else if (a.x == b.x) {
+            s = {0, a.y <= b.y ? 0 : h};
+            e = {0, a.y <= b.y ? h : 0};
+        } else {
+            // The start keeps its corner side; the end takes the opposite corner.
+            s = {a.x < b.x ? 0 : w, a.y < b.y ? 0 : h};
+            e = {w - s.x, h - s.y};
+        }
+        const TRect r{rect.left + std::min(s.x, e.x), rect.top + std::min(s.y, e.y), rect.left + std::max(s.x, e.x),
+                      rect.top + std::max(s.y, e.y)};
+        frame->SetFrameRect(r, true);
+        const TPoint origin{std::min(s.x, e.x), std::min(s.y, e.y)};
+        d->SetAsLine({s.x - origin.x, s.y - origin.y}, {e.x - origin.x, e.y - origin.y});
+        break;
+    }
+    case TCFrame::kRectangle: case TCFrame::kRoundRect: case TCFrame::kEllipse: case TCFrame::kPolygon:
+    case TCFrame::kArc: case TCFrame::kPie: case TCFrame::kTextArt:
+        frame->SetFrameRect(rect, true);
+        if (auto* d = dynamic_cast<TCDrawObj*>(frame->GetContent()))
+            d->ScaleToRect({0, 0, rect.Width(), rect.Height()}, false);
+        break;
+    case TCFrame::kHtmlShape: case 13: case TCFrame::kOleItem: case 17:
+        frame->SetFrameRect(rect, true);
+        if (auto* item = dynamic_cast<CZelCntrItem*>(frame->GetContent()))
+            item->SetDocRect(frame->m_rect);
+        break;
+    case TCFrame::kTable:
+        ScaleTableCells(frame, rect, 0, doc->GetTableManager());
+        break;
+    case TCFrame::kCellText:
+        ModelShowErrorCode(1107);
+        break;
+    default:
+        break;
+    }
+}
+
+bool TakeOutFrameNotes(CZelDoc* doc, TCFrame* frame, TCFrameNotes& out)
+{
+    if (!doc || !frame || (!frame->IsTextBearing() && frame->m_type != TCFrame::kTable))
+        return false;
+    TCCharNodeArray bookmarks(4), notes(4), objects(4);
+    CollectFrameReferenceNodes(doc, frame, &bookmarks, &notes, &objects);
+    if (notes.GetSize() == 0)
+        return false;
+    out.footnotes = std::make_unique<TCLineList>();
+    out.endnotes = std::make_unique<TCLineList>();
+    uint32_t first = 0, last = 0;
+    int firstEnd = 0;
+    ExtractNotesOfNodes(doc, &notes, first, last, firstEnd, out.footnotes.get(), out.endnotes.get());
+    return true;
+}
+
+bool PutBackFrameNotes(CZelDoc* doc, TCFrame* frame, TCFrameNotes& notes)
+{
+    if (!doc || !frame || (!notes.footnotes && !notes.endnotes))
+        return false;
+    TCLine* at = frame->m_anchorLine ? frame->m_anchorLine : frame->GetFirstLine();
+    RestoreNoteTexts(doc, at, notes.footnotes.get(), notes.endnotes.get());
+    notes = {};
+    RenumberAllFootnotes(doc);
+    RenumberAllEndnotes(doc);
+    return true;
+}
+
+void MoveSelectedFrames(TCZelOp& op, fw::DC* dc, TCPage* dest, TCSelectionSet* selection, int dx, int dy)
+{
+    (void)dc;
+    op.DeviceToDocXY(dx, dy);
+    MoveSelectedFramesBy(op, dest, selection, dx, dy);
+}
+
+void MoveSelectedFramesBy(TCZelOp& op, TCPage* dest, TCSelectionSet* selection, int32_t dx, int32_t dy)
+{
+    CZelDoc* doc = op.GetDocument();
+    if (!doc || !dest || !selection || selection->IsEmpty())
+        return;
+    const bool reanchor = dest->GetFirstLine() && selection->GetCount() <= kReanchorLimit;
+    // Note texts go with their references only onto a page whose text can hold them.
+    TCLine* destFirst = dest->GetFirstLine();
+    for (TCFrame* f : selection->GetFrames())
+        if (!Locked(f) && f->GetPage() != dest && (f->IsTextBearing() || f->m_type == TCFrame::kTable)) {
+            TCCharNodeArray bookmarks(4), notes(4), objects(4);
+            CollectFrameReferenceNodes(doc, f, &bookmarks, &notes, &objects);
+            if (notes.GetSize() && (!destFirst || destFirst->GetNoteNumber() != 0))
+                return;
+        }
+    InvalidateSelectedFrames(doc, selection);
+    bool anchorMoved = false;
+    for (TCFrame* f : selection->GetFrames()) {
+        if (Locked(f))
+            continue;
+        const bool pageChanged = f->GetPage() != dest;
+        TCFrameNotes notes;
+        const bool carriesNotes = pageChanged && TakeOutFrameNotes(doc, f, notes);
+        if (pageChanged) {
+            f->RemoveAnchor();
+            f->SetPage(dest, 5);
+        }
+        switch (f->m_type) {
+        case TCFrame::kGroup:
+            MoveRect(f, dx, dy);
+            MoveGroupMembers(dest, f, dx, dy);
+            break;
+        case TCFrame::kTextBox:
+            MoveRect(f, dx, dy);
+            OffsetFrameText(doc, f, dx, dy, 0);
+            break;
+        case TCFrame::kTable:
+            OffsetTableFrame(dest, f, dx, dy);
+            break;
+        case TCFrame::kOleItem:
+            MoveRect(f, dx, dy);
+            if (auto* item = dynamic_cast<CZelCntrItem*>(f->GetContent()))
+                item->SetDocRect(f->m_rect);
+            break;
+        default:
+            MoveRect(f, dx, dy);
+            if (f->IsTextBearing())
+                OffsetFrameText(doc, f, dx, dy, 0);
+            break;
+        }
+        if (pageChanged) {
+            f->InsertAnchorAtCaret(1);
+            anchorMoved = true;
+        } else if (reanchor && f->IsFloating() && AnchorPositionChanged(f)) {
+            f->RemoveAnchor();
+            f->InsertAnchorAtCaret(1);
+            anchorMoved = true;
+        }
+        f->UpdateRelativeOffset();
+        if (carriesNotes)
+            PutBackFrameNotes(doc, f, notes);
+    }
+    if (anchorMoved || selection->HasWrapSideSet())
+        ReflowAroundSelectedFrames(doc, selection);
+    else
+        InvalidateSelectedFrames(doc, selection);
+    doc->SetModifiedMark(true);
+}
+
+void CopySelectedFrames(TCZelOp& op, TCPage* dest, int dx, int dy)
+{
+    op.DeviceToDocXY(dx, dy);
+    CopySelectedFramesBy(op, dest, dx, dy);
+}
+
+void CopySelectedFramesBy(TCZelOp& op, TCPage* dest, int32_t dx, int32_t dy)
+{
+    CZelDoc* doc = op.GetDocument();
+    TCSelectionSet* selection = op.GetSelection();
+    TCFrame* first = selection ? selection->GetFirstFrame() : nullptr;
+    TCFrameList* list = first ? first->GetOwnerList() : nullptr;
+    if (!doc || !dest || !list)
+        return;
+    list->RenumberZOrder();
+    TCIdPairArray ids, links;
+    // Each copy with the stacking number of the frame it was copied from.
+    std::vector<std::pair<int32_t, TCFrame*>> made;
+    for (TCSelectionNode* n = selection->GetHead(); n; n = selection->GetNext(n)) {
+        TCFrame* f = n->m_frame;
+        if (!f)
+            continue;
+        TCFrame* lastBefore = list->GetLast();
+        TCFrame* c = CopyFrameObject(doc, f, nullptr, &ids, &links);
+        if (!c)
+            continue;
+        // Copies of frames anchored inside the copied one joined the list behind its old tail.
+        for (TCFrame* extra = lastBefore ? list->GetNext(lastBefore) : list->GetFirst(); extra; extra = list->GetNext(extra))
+            if (extra != c)
+                made.emplace_back(f->m_zOrder, extra);
+        if (c->GetOwnerList())
+            c->GetOwnerList()->RemoveFrame(c);
+        list->AddFrame(c, TCFrame::kNoZOrder);
+        c->SetPage(dest, 5);
+        MoveFrameToPage(doc, dest, c, dx, dy, true);
+        c->InsertAnchorAtCaret(1);
+        c->UpdateRelativeOffset();
+        made.emplace_back(f->m_zOrder, c);
+        ids.emplace_back(f->m_id, c->m_id);
+        f->m_flags &= ~TCFrame::kFlagSelected;
+        c->m_flags |= TCFrame::kFlagSelected;
+        n->m_frame = c;
+    }
+    // A connector copied with its frames joins the copies.
+    std::unordered_map<int32_t, int32_t> newId;
+    for (const auto& [from, to] : ids)
+        newId.emplace(from, to);
+    for (auto& [z, c] : made)
+        if (TCLinker* link = LinkerOf(c)) {
+            if (auto it = newId.find(link->m_startFrameId); link->m_startFrameId && it != newId.end())
+                link->m_startFrameId = it->second;
+            if (auto it = newId.find(link->m_endFrameId); link->m_endFrameId && it != newId.end())
+                link->m_endFrameId = it->second;
+        }
+    // The copies go on top, in the order of the frames they were copied from.
+    std::stable_sort(made.begin(), made.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [z, c] : made)
+        if (c->GetOwnerList() == list)
+            list->RemoveFrame(c);
+    for (auto& [z, c] : made)
+        list->AddFrame(c, TCFrame::kNoZOrder);
+    if (selection->HasWrapSideSet()) {
+        RebuildRunAroundArray(dest);
+        ReflowPageText(doc, dest);
+    }
+    InvalidateSelectedFrames(doc, selection);
+    doc->SetModifiedMark(true);
+}
+
+void TCZelOp::DropSelectedFrames(fw::DC* dc, int x, int y, uint32_t keys, bool recordUndo, bool usePreviewPoints)
+{
+    TCSelectionSet* selection = GetSelection();
+    CZelDoc* doc = GetDocument();
+    TCFrame* first = selection && !selection->IsEmpty() ? selection->GetFirstFrame() : nullptr;
+    if (!doc || !first || !first->IsFloating())
+        return;
+    TCPage* source = first->GetPage();
+    TCPage* dest = PageFromPoint(QPoint(x, y), true);
+    if (!source || !dest)
+        return;
+    const int sourceNumber = source->m_pageNumber;
+    QPoint press;
+    TRect outline;
+    if (usePreviewPoints) {
+        int px = DragPreviewPoints().press.x, py = DragPreviewPoints().press.y;
+        PageToDeviceXY(dest, px, py);
+        press = QPoint(px, py);
+        outline = DragPreviewPoints().outline;
+        PageToDeviceRect(dest, &outline);
+    } else {
+        press = MoveDragRecord().press;
+        outline = MoveDragRecord().outline;
+        if (dest != source) {
+            int px = press.x(), py = press.y();
+            DeviceToPageXY(source, px, py);
+            PageToDeviceXY(dest, px, py);
+            press = QPoint(px, py);
+            DeviceToPageRect(source, &outline);
+            PageToDeviceRect(dest, &outline);
+        }
+    }
+    int dx = x - press.x(), dy = y - press.y();
+    ClampMoveToPage(dest, dx, dy, outline.left, outline.top, outline.right, outline.bottom);
+    const std::vector<TCFrame*> before = selection->GetFrames();
+    if (dc)
+        DrawSelectionMarks(*this, dc, &before, false);
+    int mx = dx, my = dy;
+    DeviceToDocXY(mx, my);
+    if (keys & winmsg::MK_CONTROL) {
+        CopySelectedFrames(*this, dest, dx, dy);
+        // The copy record is not built yet: the history goes rather than replay over the copies.
+        if (recordUndo)
+            ClearUndoHistory(doc, this);
+        MacroRecordCopyFrame(mx, my);
+        return;
+    }
+    if (SelectionHasLockedFrame(selection) || SelectionHasLockedLinkEnd(doc, selection))
+        return;
+    InvalidateSelectedFrames(doc, selection);
+    // Likewise the move record.
+    if (recordUndo)
+        ClearUndoHistory(doc, this);
+    MoveSelectedFrames(*this, dc, dest, selection, dx, dy);
+    TCPageArray* pages = doc->GetBodyPages();
+    if (dest != source && pages && sourceNumber >= 1 && sourceNumber <= pages->GetSize())
+        ReflowPageText(doc, source);
+    MacroRecordMoveFrame(mx, my);
+}
+
+void InstallFrameOperations()
+{
+    ComposerServices().moveFrameTo = [](CZelDoc* doc, TCFrame* frame, int32_t x, int32_t y) {
+        if (frame)
+            PositionFrameAt(doc, frame->GetPage(), frame, x, y, true);
+    };
+    RangeCommandServices().flipSelection = [](TCZelOp& op, bool vertical) { FlipSelected(op, vertical); };
+}
