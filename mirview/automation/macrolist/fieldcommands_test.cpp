@@ -87,17 +87,19 @@ protected:
         std::unique_ptr<TCField> f = std::make_unique<TCField_String>(doc);
         return doc->GetFieldArray()->InsertField(f, TCPosition(BodyLine(), index), true, -1, 0);
     }
-    // Where the caret stands, as the position just past that field's start mark.
+    // Where the caret stands: the index of its line.
     QString CaretAt() const
     {
         TCZelOp* op = TC_IF::ZelOpFromDocId(-1);
         TCCaret* caret = op ? op->GetCaret() : nullptr;
         return caret ? QStringLiteral("%1").arg(caret->m_index) : QStringLiteral("none");
     }
-    QString PastMark(uint32_t fieldId) const
+    // The field's start mark: the command hands the index past the mark to MoveCaret as the
+    // column, which counts from 1, so the caret stands at the mark.
+    QString AtMark(uint32_t fieldId) const
     {
         TCPosition p;
-        return p.SetToFieldStart(fieldId, doc) ? QString::number(p.GetIndex() + 1) : QStringLiteral("none");
+        return p.SetToFieldStart(fieldId, doc) ? QString::number(p.GetIndex()) : QStringLiteral("none");
     }
 
     automationtest::Host m_host;
@@ -181,15 +183,15 @@ TEST_F(FieldCommandsTest, MoveToNextFieldWrapsStaysAndIgnoresAnUnknownField)
     const uint32_t only = AddField(2);
     ASSERT_NE(only, 0u);
     Run(QStringLiteral(" MoveToNextField "), QString(), only, box->m_id);
-    EXPECT_EQ(CaretAt(), PastMark(only)) << "the only field: the caret stays at it";
+    EXPECT_EQ(CaretAt(), AtMark(only)) << "the only field: the caret stays at it";
 
     const uint32_t second = AddField(6);
     const uint32_t third = AddField(9);
     ASSERT_TRUE(second && third);
     Run(QStringLiteral("MoveToNextField"), QString(), only, box->m_id);
-    EXPECT_EQ(CaretAt(), PastMark(second));
+    EXPECT_EQ(CaretAt(), AtMark(second));
     Run(QStringLiteral("MoveToNextField"), QString(), third, box->m_id);
-    EXPECT_EQ(CaretAt(), PastMark(only)) << "past the last field: the first";
+    EXPECT_EQ(CaretAt(), AtMark(only)) << "past the last field: the first";
 
     const QString before = CaretAt();
     Run(QStringLiteral("MoveToNextField"), QString(), 55555, box->m_id);

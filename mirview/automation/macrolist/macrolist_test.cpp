@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -70,11 +69,10 @@ protected:
         f.write(text);
         return path;
     }
-    // The file list's rows (names) once the model has read the folder.
-    static QStringList Rows(CShellFileList* list, int expected)
+    // The file list's rows (names).
+    static QStringList Rows(CShellFileList* list)
     {
         QStringList names;
-        (void)QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) >= expected; }, 5000);
         for (int r = 0; r < list->model()->rowCount(list->rootIndex()); ++r)
             names << list->model()->index(r, 0, list->rootIndex()).data().toString();
         return names;
@@ -130,7 +128,7 @@ TEST_F(MacroListTest, AKeyChosenInTheDialogMovesWithTheFileAndRunsItsCount)
     CMacroListDlg record(view);
     CMacroListWindow dlg(record);
     ASSERT_EQ(dlg.FileList()->CurrentFolder(), QDir::cleanPath(m_scripts.path()));
-    ASSERT_EQ(Rows(dlg.FileList(), 1), QStringList{QStringLiteral("a.sbl")});
+    ASSERT_EQ(Rows(dlg.FileList()), QStringList{QStringLiteral("a.sbl")});
     auto* keys = Child<QComboBox>(dlg, CMacroListWindow::kKeyComboId);
     auto* count = Child<QSpinBox>(dlg, CMacroListWindow::kCountId);
     ASSERT_TRUE(keys && count);
@@ -243,7 +241,7 @@ TEST_F(MacroListTest, TheFileListShowsSubfoldersFirstAndScriptsOfAnyCase)
     Script(QStringLiteral("c.txt"));
     CMacroListDlg record(view);
     CMacroListWindow dlg(record);
-    EXPECT_EQ(Rows(dlg.FileList(), 3), (QStringList{QStringLiteral("sub"), QStringLiteral("a.sbl"), QStringLiteral("B.SBL")}));
+    EXPECT_EQ(Rows(dlg.FileList()), (QStringList{QStringLiteral("sub"), QStringLiteral("a.sbl"), QStringLiteral("B.SBL")}));
 
     // The combo holds the chain from the root, one level deeper each.
     CShellFolderCombo* combo = dlg.FolderCombo();
@@ -341,7 +339,6 @@ TEST_F(MacroListTest, ScriptsMoveOutToFilesAndFilesCopyIn)
     EXPECT_EQ(list->GetCount(), 1);
 
     // Back in: the file's base name; an existing name asks first.
-    Rows(dlg.FileList(), 2);
     SelectFile(dlg.FileList(), QStringLiteral("mine.SBL"));
     QTest::mouseClick(Child<QPushButton>(dlg, CMacroListWindow::kCopyInId), Qt::LeftButton);
     EXPECT_EQ(list->GetCount(), 2);

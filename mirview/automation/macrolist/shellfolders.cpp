@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
-#include <QFileSystemModel>
+#include <QStandardItemModel>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -83,11 +83,8 @@ void CShellFolderCombo::OnActivated(int index)
         onFolderChanged(m_current);
 }
 
-CShellFileList::CShellFileList(QWidget* parent) : QListView(parent), m_model(new QFileSystemModel(this))
+CShellFileList::CShellFileList(QWidget* parent) : QListView(parent), m_model(new QStandardItemModel(this))
 {
-    m_model->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
-    m_model->setNameFilterDisables(false);
-    m_model->setReadOnly(true);
     setModel(m_model);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setViewMode(QListView::ListMode);
@@ -96,24 +93,36 @@ CShellFileList::CShellFileList(QWidget* parent) : QListView(parent), m_model(new
 
 bool CShellFileList::Fill(const QString& folder, const QString& extension)
 {
-    if (!QFileInfo(folder).isDir())
+    const QFileInfo info(folder);
+    if (!info.isDir())
         return false;
-    // Without QDir::CaseSensitive the model matches name filters in any case.
-    m_model->setNameFilters({QStringLiteral("*.") + extension});
-    m_folder = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    m_folder = QDir::cleanPath(info.absoluteFilePath());
     clearSelection();
-    // Sorted by name, folders first.
-    m_model->sort(0, Qt::AscendingOrder);
-    setRootIndex(m_model->setRootPath(m_folder));
+    m_model->clear();
+    QFileIconProvider icons;
+    const QDir dir(m_folder);
+    auto add = [&](const QFileInfo& entry, bool isFolder) {
+        auto* item = new QStandardItem(icons.icon(entry), entry.fileName());
+        item->setData(QDir::cleanPath(entry.absoluteFilePath()), kPathRole);
+        item->setData(isFolder, kFolderRole);
+        item->setEditable(false);
+        m_model->appendRow(item);
+    };
+    const QDir::SortFlags order = QDir::Name | QDir::IgnoreCase | QDir::LocaleAware;
+    for (const QFileInfo& sub : dir.entryInfoList(QDir::AllDirs | QDir::NoDotAndDotDot, order))
+        add(sub, true);
+    // Name filters of QDir match in any case unless told otherwise.
+    for (const QFileInfo& file : dir.entryInfoList({QStringLiteral("*.") + extension}, QDir::Files, order))
+        add(file, false);
     return true;
 }
 
 QString CShellFileList::PathOf(const QModelIndex& index) const
 {
-    return index.isValid() ? m_model->filePath(index) : QString();
+    return index.isValid() ? index.data(kPathRole).toString() : QString();
 }
 
-bool CShellFileList::IsFolder(const QModelIndex& index) const { return index.isValid() && m_model->isDir(index); }
+bool CShellFileList::IsFolder(const QModelIndex& index) const { return index.isValid() && index.data(kFolderRole).toBool(); }
 
 QString CShellFileList::SelectedFile() const
 {

@@ -1,7 +1,8 @@
 // The folder combo and the script file list of the macro list dialog. The combo shows the chain
 // of folders from the root down to the current folder, each entry indented 8 pixels per level;
 // the list shows the current folder's subfolders and then its files of one extension (any case),
-// through a file system model. Both start in the user's script folder, else the shared one.
+// each group by name. The list is read at once (not in the background), so a file just written
+// shows on the next fill. Both start in the user's script folder, else the shared one.
 #pragma once
 
 #include <functional>
@@ -10,7 +11,7 @@
 #include <QListView>
 #include <QString>
 
-class QFileSystemModel;
+class QStandardItemModel;
 
 // The folder where the macro dialogs start: the user's script folder, the shared one when the
 // user's does not exist, the home folder when neither does.
@@ -37,11 +38,12 @@ private:
 
 class CShellFileList : public QListView {
 public:
+    static constexpr int kPathRole = Qt::UserRole + 1, kFolderRole = Qt::UserRole + 2;
+
     explicit CShellFileList(QWidget* parent = nullptr);
     // Shows the folder's subfolders and its files with the extension (no dot, any case).
     bool Fill(const QString& folder, const QString& extension);
     QString CurrentFolder() const { return m_folder; }
-    QFileSystemModel* Model() const { return m_model; }
     // The item's path and whether it is a folder.
     QString PathOf(const QModelIndex& index) const;
     bool IsFolder(const QModelIndex& index) const;
@@ -49,6 +51,6 @@ public:
     QString SelectedFile() const;
 
 private:
-    QFileSystemModel* m_model;
+    QStandardItemModel* m_model;
     QString m_folder;
 };
