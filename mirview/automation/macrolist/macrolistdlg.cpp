@@ -29,6 +29,16 @@
 namespace {
 
 constexpr unsigned kIdsNoKey = 21416, kIdsPick = 21644, kIdsExists = 21511, kIdsExistsCaption = 21512;
+// Button texts and field labels.
+constexpr unsigned kIdsRun = 21690, kIdsEdit = 21691, kIdsClose = 21692, kIdsDocScripts = 21693, kIdsLookIn = 21694,
+                   kIdsFiles = 21695, kIdsKey = 21696, kIdsRepeat = 21697;
+
+QLabel* LabelFor(unsigned id, QWidget* field, QWidget* parent)
+{
+    auto* label = new QLabel(fw::LoadResourceString(id), parent);
+    label->setBuddy(field);
+    return label;
+}
 const QString kExtension = QStringLiteral("SBL");
 
 bool IsScriptFile(const QString& path) { return QFileInfo(path).suffix().compare(kExtension, Qt::CaseInsensitive) == 0; }
@@ -80,15 +90,24 @@ CMacroListWindow::CMacroListWindow(CMacroListDlg& record, QWidget* parent) : QDi
     m_keys->setObjectName(QString::number(kKeyComboId));
     m_count = new QSpinBox(this);
     m_count->setObjectName(QString::number(kCountId));
-    m_run = new QPushButton(QStringLiteral("Run"), this);
+    m_run = new QPushButton(fw::LoadResourceString(kIdsRun), this);
     m_run->setObjectName(QString::number(kRunId));
-    m_edit = new QPushButton(QStringLiteral("Edit"), this);
+    m_edit = new QPushButton(fw::LoadResourceString(kIdsEdit), this);
     m_edit->setObjectName(QString::number(kEditId));
-    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    auto* close = new QPushButton(fw::LoadResourceString(kIdsClose), this);
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(m_title, 0, 0);
-    grid->addWidget(m_folders, 0, 2);
+    auto* docHead = new QVBoxLayout;
+    docHead->addWidget(m_title);
+    docHead->addWidget(LabelFor(kIdsDocScripts, m_docList, this));
+    grid->addLayout(docHead, 0, 0);
+    auto* folderHead = new QHBoxLayout;
+    folderHead->addWidget(LabelFor(kIdsLookIn, m_folders, this));
+    folderHead->addWidget(m_folders, 1);
+    auto* fileHead = new QVBoxLayout;
+    fileHead->addLayout(folderHead);
+    fileHead->addWidget(LabelFor(kIdsFiles, m_files, this));
+    grid->addLayout(fileHead, 0, 2);
     grid->addWidget(m_docList, 1, 0);
     auto* middle = new QVBoxLayout;
     middle->addStretch();
@@ -98,7 +117,9 @@ CMacroListWindow::CMacroListWindow(CMacroListDlg& record, QWidget* parent) : QDi
     grid->addLayout(middle, 1, 1);
     grid->addWidget(m_files, 1, 2);
     auto* bottom = new QHBoxLayout;
+    bottom->addWidget(LabelFor(kIdsKey, m_keys, this));
     bottom->addWidget(m_keys);
+    bottom->addWidget(LabelFor(kIdsRepeat, m_count, this));
     bottom->addWidget(m_count);
     bottom->addStretch();
     bottom->addWidget(m_run);
