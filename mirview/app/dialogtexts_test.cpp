@@ -57,6 +57,7 @@
 #include "fields/formdialogs.h"
 #include "framework/strings.h"
 #include "hotkeys/hotkeyengine.h"
+#include "automation/macrolist/macrolistdlg.h"
 #include "satloader.h"
 #include "spell/spellengine.h"
 #include "view/viewnotes.h"
@@ -466,6 +467,12 @@ protected:
                 r.lastPage = 4;
                 r.oddEven = 1;
                 fw::ui::RunDialog(TCHeaderFooterSheetRecord::kTemplate, r);
+            });
+        };
+        open[CMacroListDlg::kTemplateId] = [] {
+            return RunAndLook([] {
+                CMacroListDlg r;
+                fw::ui::RunDialog(CMacroListDlg::kTemplateId, r);
             });
         };
         open[TCAddressDlg::kTemplateId] = [] {

@@ -9,6 +9,7 @@
 #include "app/appstate.h"
 #include "app/textutil.h"
 #include "automation/automationinstall.h"
+#include "automation/macrolist/macrolistinstall.h"
 #include "app/filedialog.h"
 #include "app/mainframe.h"
 #include "app/migrationservices.h"
@@ -213,6 +214,8 @@ void InstallDocumentServices()
         InstallFrameOperations();
         // The macro recorder and the automation notices.
         InstallAutomation();
+        // The macro list dialog and the placeholder fields' built-in commands.
+        InstallMacroList();
         // After the caret's: the built-in keyboard stands before its character handler.
         InstallKoreanInput();
         // The view's Edit Undo and Edit Redo reach the undo subsystem's commands.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "automation/macrolist/fieldcommands.h"
 #include "automation/tcif.h"
 #include "editing/macrohooks.h"
 #include "app/appenv.h"
@@ -219,6 +220,10 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(FieldScriptServices(), runProcedure, kAutomation),
     MIR_SLOT(FieldScriptServices(), runScriptFile, kAutomation),
     MIR_SLOT(FieldScriptServices(), isTrusted, kAutomation),
+    MIR_SLOT(FieldInsertionServices(), insertTableForFrame, kView),
+    MIR_SLOT(FieldInsertionServices(), insertChartInRect, kView),
+    MIR_SLOT(FieldInsertionServices(), insert3DObjectInRect, kView),
+    MIR_SLOT(FieldInsertionServices(), insertOleObjectForFrame, kView),
     MIR_SLOT(PrintServices(), printBoundDocument, kShell),
 
     MIR_SLOT(PageFactories(), wrapArray, kLayout),
@@ -671,7 +676,10 @@ const TCUnfilledSlot kUnfilled[] = {
     {"HtmlReaderServices()", "makeVmlElement", kVmlBothWays},
 
     {"HyperlinkServices()", "showNote", "not scheduled: the note popup of the hyperlink dialogs"},
-    {"FieldScriptServices()", "runProcedure", "\"Macros: \u2026\": the macro engine's procedures"},
+    {"FieldInsertionServices()", "insertTableForFrame", "later wave: the view's table insertion for a frame"},
+    {"FieldInsertionServices()", "insertChartInRect", "later wave: the view's chart insertion"},
+    {"FieldInsertionServices()", "insert3DObjectInRect", "later wave: the view's 3D text object insertion"},
+    {"FieldInsertionServices()", "insertOleObjectForFrame", "not scheduled: no embedded-object insertion on this platform"},
     {"FieldScriptServices()", "isTrusted", "\"Macros: \u2026\": trusted places for documents' scripts"},
 
     {"StyleServices()", "refillStyleCombos", "not scheduled: the toolbar's style combo"},
@@ -811,6 +819,7 @@ const TCSlotTable kSlotTables[] = {
     {"PrintServices()", "mirview/print/printjob.h", "TCPrintServices"},
     {"HyperlinkServices()", "mirview/fields/hyperfields.h", "TCHyperlinkServices"},
     {"FieldScriptServices()", "mirview/fields/field.h", "TCFieldScriptServices"},
+    {"FieldInsertionServices()", "mirview/automation/macrolist/fieldcommands.h", "TCFieldInsertionServices"},
     {"TableNavHooks()", "mirview/layout/navigation.h", "TCTableNavHooks"},
     {"TableManagerServices()", "mirview/tableedit/tableservices.h", "TCTableManagerServices"},
     {"CellBorderServices()", "mirview/tableedit/cellborderservices.h", "TCCellBorderServices"},

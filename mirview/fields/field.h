@@ -194,6 +194,9 @@ struct TCFieldScriptServices {
     std::function<bool(CZelDoc* doc)> isTrusted;
 };
 TCFieldScriptServices& FieldScriptServices();
+// Whether a script the document carries may run: a trusted document, or the user agreed for it
+// in this session (asked once per document).
+bool DocumentScriptsMayRun(CZelDoc* doc);
 
 // A plain field of the kind that the tag names, or a plain TCField for any other tag.
 std::unique_ptr<TCField> CreateFieldOfKind(uint32_t tag, CZelDoc* doc);

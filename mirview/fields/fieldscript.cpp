@@ -31,8 +31,12 @@ QString AllowKey(CZelDoc* doc)
     return QString::number(doc->GetSerial()) + QLatin1Char('|') + doc->GetPathName();
 }
 
-bool MayRun(CZelDoc* doc)
+} // namespace
+
+bool DocumentScriptsMayRun(CZelDoc* doc)
 {
+    if (!doc)
+        return false;
     const TCFieldScriptServices& s = FieldScriptServices();
     if (s.isTrusted && s.isTrusted(doc))
         return true;
@@ -46,8 +50,6 @@ bool MayRun(CZelDoc* doc)
     Allowed().insert(key);
     return true;
 }
-
-} // namespace
 
 TCFieldScriptServices& FieldScriptServices()
 {
@@ -93,7 +95,7 @@ int TCField::RunScriptHook(CZelDoc* doc, const QString& name, int activation)
     const TCFieldScriptServices& s = FieldScriptServices();
     if (kind == TCScriptList::kProcedure ? !s.runProcedure : !s.runScriptFile)
         return 0;
-    if (!MayRun(doc))
+    if (!DocumentScriptsMayRun(doc))
         return 0;
     if (kind == TCScriptList::kProcedure) {
         const qsizetype slash = name.indexOf(QLatin1Char('/'));

@@ -10,6 +10,7 @@
 
 #include "app/appenv.h"
 #include "app/dispoptions.h"
+#include "automation/macrolist/macrokeys.h"
 #include "dialogs/finddialog.h"
 #include "caret/caret.h"
 #include "caret/selectionset.h"
@@ -103,6 +104,8 @@ void CZelView::BuildCommandMap()
     BuildAvailabilityCommands();
     BuildPrintCommands();
     BuildFileCommands();
+    // The macro recorder, the macro list and the macro keys.
+    AddMacroCommands(*this, m);
 
     // ---- input methods (before the status-pane range: panes 8508 and 8512 are theirs) ----
     AddImeCommands(*this, m);
