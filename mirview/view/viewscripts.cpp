@@ -72,26 +72,6 @@ void RunLastScript(CZelView& view)
     ShowResourceMessage(kIdsNoLastScript, 0, fw::MB_OK | fw::MB_ICONSTOP);
 }
 
-void RunMacroKey(CZelView& view, int id)
-{
-    if (id < 4659 || id > 4668)
-        return;
-    const int digit = id == 4668 ? 0 : id - 4658;
-    const QString key = QStringLiteral("Ctrl+Shift+%1").arg(digit);
-    QString path;
-    int count = 0;
-    if (!LoadMacroKeyAssignment(key, path, count))
-        return;
-    if (!path.isEmpty() && !QFileInfo::exists(path)) {
-        SaveMacroKeyAssignment(key, QString(), -1);
-        path.clear();
-    }
-    if (path.isEmpty())
-        return;
-    for (int i = 0; i < count; ++i)
-        RunMacroScriptFile(&view, path);
-}
-
 } // namespace
 
 QString SharedScriptPath(const QString& folder, const QString& baseName, int language)
@@ -119,5 +99,4 @@ void AddScriptCommands(CZelView& view, fw::ui::CommandMap& m)
     m.OnUpdate(4634, updateScriptCommand);
     m.On(4630, [v](int) { RunLastScript(*v); });
     m.OnUpdate(4630, [](CmdUI& ui) { ui.Enable(!LastScriptPath().isEmpty() && !ScriptRunning()); });
-    m.OnRange(4659, 4668, [v](int id) { RunMacroKey(*v, id); });
 }

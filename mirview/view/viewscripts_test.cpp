@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 
 #include "automation/macros/macros_testing.h"
+#include "automation/macrolist/macrokeys.h"
 #include "automation/macros/scriptrun.h"
 #include "editing/editstate.h"
 #include "editing/inputservices.h"

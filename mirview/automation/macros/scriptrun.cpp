@@ -16,6 +16,7 @@
 
 #include "app/zelapp.h"
 #include "automation/dispatchtable.h"
+#include "automation/macrolist/macrorunhook.h"
 #include "automation/macros/basicscript.h"
 #include "automation/tcif.h"
 #include "docfile/zeldoc.h"
@@ -235,43 +236,6 @@ void TCNamedEntryList::RemoveAll()
 QString TCNamedEntryList::GetValue(const QString& name) const { return GetValueAt(Find(name, nullptr)); }
 int32_t TCNamedEntryList::GetData(const QString& name) const { return GetDataAt(Find(name, nullptr)); }
 
-// ---- macro keys -------------------------------------------------------------------------------
-
-namespace {
-
-const QString kMacroSection = QStringLiteral("Zel97Macro");
-
-int KeyNumber(const QString& key)
-{
-    for (int n = 0; n <= 9; ++n)
-        if (key == QStringLiteral("Ctrl+Shift+%1").arg(n))
-            return n;
-    return -1;
-}
-
-} // namespace
-
-bool LoadMacroKeyAssignment(const QString& key, QString& path, int& count)
-{
-    const int n = KeyNumber(key);
-    if (n < 0)
-        return false;
-    path = fw::GetProfileString(kMacroSection, QStringLiteral("Macro#%1").arg(n)).left(260);
-    count = fw::GetProfileString(kMacroSection, QStringLiteral("Iteration#%1").arg(n)).toInt();
-    return true;
-}
-
-bool SaveMacroKeyAssignment(const QString& key, const QString& path, int count)
-{
-    const int n = KeyNumber(key);
-    if (n < 0)
-        return false;
-    const bool a = fw::WriteProfileString(kMacroSection, QStringLiteral("Macro#%1").arg(n), path);
-    const bool b = fw::WriteProfileString(kMacroSection, QStringLiteral("Iteration#%1").arg(n),
-                                          count == -1 ? QString() : QString::number(count));
-    return a && b;
-}
-
 // ---- a document's own scripts -----------------------------------------------------------------
 
 bool DocumentScriptAllowed(CZelDoc* doc, const QString& scriptName)
@@ -351,5 +315,13 @@ void InstallMacroScripts()
     };
     FieldScriptServices().runScriptFile = [](CZelDoc* doc, const QString& path) {
         return RunMacroScriptFile(doc ? TC_IF::ViewFromDocId(doc->GetSerial()) : nullptr, path);
+    };
+    // The macro keys and the macro list: count runs in a row for the active view; a run that
+    // cannot start (missing, unreadable or not parsing) ends the series, its message shown once.
+    MacroFileRunner() = [](const QString& path, int count) {
+        for (int i = 0; i < count; ++i)
+            if (!RunMacroScriptFile(TC_IF::ViewFromDocId(-1), path))
+                return false;
+        return true;
     };
 }

@@ -2,7 +2,7 @@
 // ScriptRunDialog::RunScriptFile, which checks the file, parses it whole, marks the program as
 // running a script and runs it statement by statement in a modal window with a Stop button
 // (without a widget application, in an event loop of its own), then tidies up. Also the named
-// entry list of the macro dialogs, the last script run, the macro keys' bindings and the consent
+// entry list of the macro dialogs, the last script run and the consent
 // a document's own scripts need. User-interface thread only.
 #pragma once
 
@@ -78,12 +78,6 @@ private:
     std::list<TCNamedEntry> m_entries;
     Release m_release;
 };
-
-// The binding of a macro key ("Ctrl+Shift+0" … "Ctrl+Shift+9"): the script's path and its repeat
-// count. False for a name that is no key.
-bool LoadMacroKeyAssignment(const QString& key, QString& path, int& count);
-// count -1 writes an empty count; an empty path with -1 frees the key.
-bool SaveMacroKeyAssignment(const QString& key, const QString& path, int count);
 
 // Whether a document's own script may run: asked once per document in a session (the prompt
 // names the document and the script); refused without asking in a quiet or automated start.
