@@ -42,14 +42,27 @@ void Pump(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// Runs xdotool with the arguments while the program takes the events it causes: a press starts a
+// modal loop inside the event delivery, which must see the rest of the gesture arrive.
 void Xdo(const QStringList& args, int settle = 150)
 {
     QProcess xdo;
     xdo.start(QStringLiteral("xdotool"), args);
-    ASSERT_TRUE(xdo.waitForFinished(10000));
+    ASSERT_TRUE(xdo.waitForStarted(10000));
+    QElapsedTimer clock;
+    clock.start();
+    while (xdo.state() != QProcess::NotRunning && clock.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        xdo.waitForFinished(5);
+    }
+    ASSERT_EQ(xdo.state(), QProcess::NotRunning);
     ASSERT_EQ(xdo.exitCode(), 0) << xdo.readAllStandardError().toStdString();
     Pump(settle);
 }
+
+// A press and a release apart in time (input that arrives all at once is not what a hand makes).
+QStringList Press() { return {QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.1")}; }
+QStringList Release() { return {QStringLiteral("mouseup"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.1")}; }
 
 QStringList At(QPoint screen)
 {
@@ -60,7 +73,7 @@ QStringList At(QPoint screen)
 void SingleClick()
 {
     Pump(QApplication::doubleClickInterval() + 200);
-    Xdo({QStringLiteral("click"), QStringLiteral("1")}, 300);
+    Xdo(Press() + Release(), 300);
 }
 
 struct ShownObjects {
@@ -136,10 +149,10 @@ TEST(ObjectMouseWindow, TheRealMouseSelectsDragsAndCyclesObjects)
 
     // Press, drag and release on the unselected rectangle: selected within the one gesture.
     Xdo(At(shown.Edge(shown.a)));
-    Xdo({QStringLiteral("mousedown"), QStringLiteral("1")});
-    Xdo(At(shown.Edge(shown.a) + QPoint(30, 12)));
-    Xdo(At(shown.Edge(shown.a) + QPoint(60, 20)));
-    Xdo({QStringLiteral("mouseup"), QStringLiteral("1")}, 300);
+    const QStringList pause{QStringLiteral("sleep"), QStringLiteral("0.1")};
+    Xdo(Press() + At(shown.Edge(shown.a) + QPoint(30, 12)) + pause + At(shown.Edge(shown.a) + QPoint(60, 20)) + pause
+            + Release(),
+        300);
     EXPECT_EQ(shown.Selected(), std::vector<TCFrame*>{shown.a});
     EXPECT_EQ(shown.State(), 0);
     EXPECT_FALSE(InputState().mouseCaptured);
@@ -153,16 +166,19 @@ TEST(ObjectMouseWindow, TheRealMouseSelectsDragsAndCyclesObjects)
     EXPECT_EQ(shown.State(), 0);
     // A double click goes there and back as well.
     Pump(QApplication::doubleClickInterval() + 200);
-    Xdo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
-         QStringLiteral("80"), QStringLiteral("1")}, 400);
+    Xdo({QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.04"),
+         QStringLiteral("mouseup"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.08"),
+         QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"), QStringLiteral("0.04"),
+         QStringLiteral("mouseup"), QStringLiteral("1")}, 400);
     EXPECT_EQ(shown.State(), 0);
     EXPECT_EQ(shown.Selected(), std::vector<TCFrame*>{shown.a});
 
     // Shift and a press on the other rectangle adds it.
     Pump(QApplication::doubleClickInterval() + 200);
     Xdo(At(shown.Edge(shown.b)));
-    Xdo({QStringLiteral("keydown"), QStringLiteral("shift"), QStringLiteral("click"), QStringLiteral("1"),
-         QStringLiteral("keyup"), QStringLiteral("shift")}, 300);
+    Xdo(QStringList{QStringLiteral("keydown"), QStringLiteral("shift"), QStringLiteral("sleep"), QStringLiteral("0.1")} + Press()
+            + Release() + QStringList{QStringLiteral("keyup"), QStringLiteral("shift")},
+        300);
     EXPECT_EQ(shown.Selected(), (std::vector<TCFrame*>{shown.a, shown.b}));
     QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), dir + QStringLiteral("/two.png")});
 }
