@@ -21,7 +21,9 @@
 #include "model/framelist.h"
 #include "model/page.h"
 #include "pictures/imgobj.h"
+#include "table/cellline.h"
 #include "table/cellrange.h"
+#include "table/table.h"
 #include "tableedit/tablemanager.h"
 #include "undo/undorecord.h"
 #include "view/viewhosts.h"
@@ -179,6 +181,34 @@ bool TCZelOp::DrawTableWithPen(fw::DC* dc, TCMouseHit& hit, bool pen)
     }
     bool cancelled = false, drawn = false;
     QRect shown;
+    // Over a table: the stroke of the line to draw or erase, classified and snapped by its cell.
+    auto* content = table ? dynamic_cast<CTable*>(table->GetContent()) : nullptr;
+    TCCellRangeInfo* stroke = content ? tables->GetCellRangeInfo() : nullptr;
+    TRect cellRect{};
+    if (stroke) {
+        stroke->Reset();
+        stroke->m_penMode = pen ? TCCellRangeInfo::kDraw : TCCellRangeInfo::kErase;
+        TPoint position;
+        stroke->m_startCell = content->HitTestCell(start.x, start.y, &position);
+        if (stroke->m_startCell && stroke->m_startCell->GetRect())
+            cellRect = *stroke->m_startCell->GetRect();
+        else
+            stroke = nullptr;
+        tables->SelectTable(table->GetTableId(), table, 0, 0, 0);
+    }
+    QPoint lineFrom, lineTo;
+    bool lineShown = false;
+    const auto line = [&](QPoint a, QPoint b) {
+        if (!dc)
+            return;
+        const int oldRop = dc->SetROP2(fw::R2_XORPEN);
+        const fw::LogPen oldPen =
+            dc->SelectPen(fw::LogPen::Solid(pen ? fw::RGB(194, 183, 114) : fw::RGB(0, 128, 128), 4));
+        dc->MoveTo(a.x(), a.y());
+        dc->LineTo(b.x(), b.y());
+        dc->SelectPen(oldPen);
+        dc->SetROP2(oldRop);
+    };
     const auto box = [&](const QRect& r) {
         if (!dc || r.isNull())
             return;
@@ -202,8 +232,27 @@ bool TCZelOp::DrawTableWithPen(fw::DC* dc, TCMouseHit& hit, bool pen)
         const QPoint p = ClientToDevice(*this, hit.client);
         if (hit.message == WM_LBUTTONUP)
             break;
-        if (table)
-            continue; // lines inside a table are not drawn by the pen yet
+        if (table) {
+            if (!stroke)
+                continue;
+            stroke->m_start = start;
+            stroke->m_end = DeviceToPagePoint(page, p);
+            const TCCellDiagonal* diagonal = stroke->m_startCell->GetDiagonal();
+            const int kind = content->TrackPenStroke(diagonal ? diagonal->m_flags : 0, *stroke, cellRect);
+            if (lineShown)
+                line(lineFrom, lineTo);
+            lineShown = false;
+            if (kind) {
+                TPoint a = stroke->m_start, b = stroke->m_end;
+                PageToDevicePoint(page, a);
+                PageToDevicePoint(page, b);
+                lineFrom = QPoint(a.x, a.y);
+                lineTo = QPoint(b.x, b.y);
+                line(lineFrom, lineTo);
+                lineShown = true;
+            }
+            continue;
+        }
         TPoint current = DeviceToPagePoint(page, p);
         ClampPointToPage(page, current);
         if (current.x == end.x && current.y == end.y && drawn)
@@ -225,6 +274,16 @@ bool TCZelOp::DrawTableWithPen(fw::DC* dc, TCMouseHit& hit, bool pen)
     }
     if (drawn)
         box(shown);
+    if (table) {
+        if (lineShown)
+            line(lineFrom, lineTo);
+        if (!lineShown || cancelled || !stroke)
+            return false;
+        // The manager applies the stroke with its own record (it empties the history for now).
+        tables->ApplyPenStroke(stroke, m_document);
+        InvalidateFrameArea(m_document, table);
+        return true;
+    }
     const TRect rect{std::min(start.x, end.x), std::min(start.y, end.y), std::max(start.x, end.x), std::max(start.y, end.y)};
     if (!drawn || cancelled || table || rect.Width() <= 0 || rect.Height() <= 0)
         return false;

@@ -23,6 +23,9 @@
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "pictures/imgobj.h"
+#include "table/table.h"
+#include "tableedit/tableinsert.h"
+#include "tableedit/tablemanager.h"
 #include "undo/undomanager.h"
 #include "undo/undorecord.h"
 #include "view/viewdoc_testing.h"
@@ -193,6 +196,27 @@ TEST_F(GuideTest, EscCancelsThePenAndItStaysArmed)
     const int frames = m_page->GetAnchoredFrameList()->GetCount();
     Press(Device({3000, 3000}));
     EXPECT_EQ(m_page->GetAnchoredFrameList()->GetCount(), frames);
+    EXPECT_EQ(m_op->m_objectState, 12);
+}
+
+TEST_F(GuideTest, ThePenSplitsACellOfATableAndStaysArmed)
+{
+    TCTableManager* tables = m_op->GetTableManager();
+    ASSERT_TRUE(tables);
+    TCFrame* table = CreateTableFrame(m_doc.get(), m_page, tables->NextTableId(), {2000, 2000, 6000, 3000}, 1, 2);
+    ASSERT_TRUE(table);
+    m_page->GetAnchoredFrameList()->AddFrame(table, TCFrame::kNoZOrder);
+    table->SetPage(m_page, 0);
+    auto* content = dynamic_cast<CTable*>(table->GetContent());
+    ASSERT_TRUE(content);
+    ASSERT_EQ(content->GetFirstRow()->GetCellCount(), 2);
+    m_op->m_objectState = 12;
+    // Down through the middle of the first cell.
+    Post(QEvent::MouseMove, Device({3000, 2500}));
+    Post(QEvent::MouseMove, Device({3000, 2990}));
+    Post(QEvent::MouseButtonRelease, Device({3000, 2990}));
+    Press(Device({3000, 2010}));
+    EXPECT_EQ(content->GetFirstRow()->GetCellCount(), 3);
     EXPECT_EQ(m_op->m_objectState, 12);
 }
 
