@@ -32,6 +32,8 @@
 #include "model/page.h"
 #include "pictures/imgobj.h"
 #include "shapes/template.h"
+#include "table/table.h"
+#include "tableedit/tablechain.h"
 #include "tableedit/tablemanager.h"
 #include "view/tracking.h"
 #include "view/viewhosts.h"
@@ -398,10 +400,22 @@ bool TCZelOp::SelectAtPoint(fw::DC* dc, TCMouseHit& hit)
             ClearSelection(*m_selection);
         }
         m_tableChainFlag = 0;
-        AddToSelection(*m_selection, frame);
+        // A piece of a table continued beside another selects the chain's first piece instead.
+        TCFrame* chosen = frame;
+        if (frame->m_type == TCFrame::kTable && FrameGeomServices().anchorBesideTable
+            && FrameGeomServices().anchorBesideTable(*frame))
+            if (auto* table = dynamic_cast<CTable*>(frame->GetContent()))
+                if (CTable* first = GetFirstTablePiece(m_document, table); first && first->GetFrame()) {
+                    m_selection->RemoveAll(false);
+                    if (TCTableManager* tables = GetTableManager())
+                        tables->SelectTable(first);
+                    chosen = first->GetFrame();
+                    m_tableChainFlag = 1;
+                }
+        AddToSelection(*m_selection, chosen);
         const bool shiftAdd = shift && m_selection->GetCount() > 1;
-        MacroRecordSelectFrame(frame->m_id, 1);
-        SetToolState(*this, m_selection->GetCount() == 1 && IsLineLike(frame) ? 5 : 0);
+        MacroRecordSelectFrame(chosen->m_id, 1);
+        SetToolState(*this, m_selection->GetCount() == 1 && IsLineLike(chosen) ? 5 : 0);
         hit.bodyMark = 2;
         DrawSelectedMarks(*this, dc, true);
         if (m_view)
