@@ -691,7 +691,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"UndoServices()", "applyFormGrid", "not scheduled: laying a document out on a form grid (editing engine)"},
 
 
-    {"TableManagerServices()", "beginTableTool", kFramesMouseI},
     {"TableManagerServices()", "setFitStart", "not scheduled: table editing (no manager operation reads where a pen edit's fit starts; its queued cells are fitted as they are)"},
     {"TableManagerServices()", "stopResizeTimer", "not scheduled: table editing (the edge-resize and calculation-header timer 5010)"},
     {"TableManagerServices()", "blockSelection", kTableEditing},
@@ -732,7 +731,6 @@ const TCUnfilledSlot kUnfilled[] = {
 
 
     {"EditState()", "inputPending", "not scheduled: a query of waiting input (Qt offers none; unset, nothing waits)"},
-    {"EditingServices()", "trackedEdges", kObjectLoop},
     {"InputServices()", "tableKeyDown", kTableEditing},
     {"InputServices()", "tableCellChar", kTableEditing},
     {"InputServices()", "hasCellBlock", kTableEditing},
@@ -740,9 +738,7 @@ const TCUnfilledSlot kUnfilled[] = {
     {"InputServices()", "cancelResize", kTableEditing},
     {"InputServices()", "tableMouse", kTableEditing},
     {"InputServices()", "finishQuickCalc", kTableEditing},
-    {"InputServices()", "objectMouse", kObjectLoop},
     {"InputServices()", "createObjectByDrag", kObjectLoop},
-    {"InputServices()", "dragGuideLine", kObjectLoop},
     {"InputServices()", "deleteSelectedFrames", "not scheduled: deleting the selected frames (editing engine)"},
     {"InputServices()", "updateContextPanels", kContextPanels},
     {"InputServices()", "selectionCompleted", "not scheduled: format copy scope and text cursor swaps"},

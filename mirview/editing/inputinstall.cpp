@@ -1,9 +1,12 @@
 #include "editing/inputinstall.h"
 
 #include "editing/editservices.h"
+#include "editing/inputservices.h"
 #include "editing/mousehit.h"
+#include "editing/objectmouse.h"
 #include "editing/zelop.h"
 #include "model/framegeom.h"
+#include "tableedit/tableservices.h"
 #include "view/frametext.h"
 
 void InstallInputServices()
@@ -27,6 +30,14 @@ void InstallInputServices()
         return true;
     };
     edit.forgetMousePoint = [](TCZelOp&) { MouseHit().Reset(); };
+    // Object mode with the mouse.
+    TCInputServices& input = InputServices();
+    input.objectMouse = [](TCZelOp& op, TCMouseHit& hit) { op.OnObjectMouse(hit); };
+    input.dragGuideLine = [](TCZelOp& op, TCMouseHit& hit) { op.DragGuideLine(hit); };
+    edit.trackedEdges = [](TCZelOp&, bool horizontal, int& leading, int& trailing, int& anchor) {
+        return GetTrackedEdges(horizontal, leading, trailing, anchor);
+    };
+    TableManagerServices().beginTableTool = [](TCZelOp& op) { op.BeginTableTool(); };
     FrameGeomServices().selectionHandleSize = [] { return int32_t(LastHandleSize().pageUnits); };
     ViewAreaServices().getRectVisibility = [](CZelDoc* doc, TCPage* page, const TRect& rect) {
         TCZelOp* op = GetFirstViewEngine(doc);

@@ -66,30 +66,7 @@ void TCZelOp::OnKeyDown(uint32_t key, uint32_t flags)
             EditingServices().caretKeyDown(*m_caret, key, flags);
         return;
     }
-    OnObjectKeyDown(key, flags);
-}
-
-void TCZelOp::OnObjectKeyDown(uint32_t key, uint32_t flags)
-{
-    (void)flags;
-    if (!m_view || (m_selection && m_selection->GetCount() > 0))
-        return;
-    switch (key) {
-    case VK_LEFT:
-        m_view->ScrollStep(false, 0);
-        break;
-    case VK_RIGHT:
-        m_view->ScrollStep(false, 1);
-        break;
-    case VK_UP:
-        m_view->ScrollStep(true, 0);
-        break;
-    case VK_DOWN:
-        m_view->ScrollStep(true, 1);
-        break;
-    default:
-        break;
-    }
+    OnObjectKey(key, flags);
 }
 
 void TCZelOp::OnChar(uint32_t ch, uint32_t flags)

@@ -32,6 +32,7 @@
 #include "model/paraatt.h"
 #include "layout/composer.h"
 #include "model/pagearray.h"
+#include "shapes/template.h"
 #include "tableedit/tablemanager.h"
 
 using namespace winmsg;
@@ -188,30 +189,33 @@ bool TCZelOp::HitTestPoint(TCMouseHit& hit)
         hit.hitKind = TCMouseHit::kMagnifier;
         return true;
     }
+    // Edit points of the selected frames while they are shown.
+    if (HitTestEditPoints(hit) >= 0)
+        return true;
     if (m_objectState == 0 && m_mouseMode >= 2)
         return false;
 
-    // Handles of the selected frames, the last selected first.
-    if (m_selection && m_caret && m_caret->m_mode == TCCaret::kObjects) {
+    // Handles of the selected frames, the last selected first: the hit takes the handle's exact
+    // place.
+    if (m_selection) {
         const int tol = DeviceToDocX(3);
-        const int size = handle.pageUnits;
         const std::vector<TCFrame*> selected = m_selection->GetFrames();
         for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
             TCFrame* f = *it;
-            if (f->GetPage() != hit.page)
+            if (f->GetPage() != hit.page || (f->m_anchorLine && !LaidOut(f->m_anchorLine)))
                 continue;
-            const TRect& r = f->m_rect;
-            const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
-            const TPoint corners[8] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom},
-                                       {cx, r.top}, {r.right, cy}, {cx, r.bottom}, {r.left, cy}};
-            for (int i = 0; i < 8; ++i) {
-                if (std::abs(p.x - corners[i].x) <= size / 2 + tol && std::abs(p.y - corners[i].y) <= size / 2 + tol) {
-                    hit.frame = f;
-                    hit.index = i + 1;
-                    hit.hitKind = uint8_t(i + 1);
-                    return true;
-                }
-            }
+            const int h = f->HitTestHandle(p, tol);
+            if (h < 1 || h > 8)
+                continue;
+            TPoint at;
+            f->GetHandlePoint(h, at);
+            hit.frame = f;
+            hit.index = h;
+            hit.hitKind = uint8_t(h);
+            hit.pagePoint = at;
+            PageToDevicePoint(hit.page, at);
+            hit.device = QPoint(at.x, at.y);
+            return true;
         }
     }
 
@@ -225,17 +229,16 @@ bool TCZelOp::HitTestPoint(TCMouseHit& hit)
         }
     }
 
-    // Frames that carry no text (drawing objects, pictures, tables as frame bodies): hit on their
-    // rectangle grown by the handle size, topmost first.
+    // Frames that carry no text (drawing objects, pictures, tables as frame bodies), topmost
+    // first: drawing objects by their own outline test, the others on their rectangle grown by
+    // the handle size.
     TCFrame* object = nullptr;
     if (TCFrameList* anchored = hit.page->GetAnchoredFrameList()) {
         for (int layer = 0; layer < 2 && !object; ++layer) {
             for (TCFrame* f = anchored->GetLast(); f; f = anchored->GetPrev(f)) {
                 if (f->GetPage() != hit.page || f->IsTextBearing() || bool(f->m_flags & TCFrame::kFlagBehindText) != (layer == 1))
                     continue;
-                const TRect& r = f->m_rect;
-                const int g = handle.pageUnits;
-                if (p.x >= r.left - g && p.x <= r.right + g && p.y >= r.top - g && p.y <= r.bottom + g) {
+                if (f->HitTest(this, p, handle.pageUnits, 0)) {
                     object = f;
                     break;
                 }
@@ -272,17 +275,22 @@ bool TCZelOp::HitTestPoint(TCMouseHit& hit)
         return true;
     }
 
-    // Guides, in object mode while they are shown.
-    if (m_mouseMode == 0) {
-        for (int i = 0; i < TCPage::kMaxGuides; ++i) {
-            if (hit.page->m_hGuides[i] && std::abs(p.y - hit.page->m_hGuides[i]) <= handle.pageUnits) {
+    // Guides, in object mode while they are shown (field 17) and option 3 does not keep them
+    // out of reach: only the page's counted guides.
+    DisplayOptionBits options;
+    options.SetWord(m_optionBits);
+    if (m_mouseMode == 0 && !options.Get(3) && options.Get(17)) {
+        const int hCount = std::clamp(int(hit.page->m_hGuideCount), 0, int(TCPage::kMaxGuides));
+        const int vCount = std::clamp(int(hit.page->m_vGuideCount), 0, int(TCPage::kMaxGuides));
+        for (int i = 0; i < hCount; ++i) {
+            if (std::abs(p.y - hit.page->m_hGuides[i]) <= handle.pageUnits) {
                 hit.hitKind = TCMouseHit::kGuideHorizontal;
                 hit.index = i + 1;
                 return true;
             }
         }
-        for (int i = 0; i < TCPage::kMaxGuides; ++i) {
-            if (hit.page->m_vGuides[i] && std::abs(p.x - hit.page->m_vGuides[i]) <= handle.pageUnits) {
+        for (int i = 0; i < vCount; ++i) {
+            if (std::abs(p.x - hit.page->m_vGuides[i]) <= handle.pageUnits) {
                 hit.hitKind = TCMouseHit::kGuideVertical;
                 hit.index = i + 1;
                 return true;
@@ -299,6 +307,9 @@ bool TCZelOp::IsOnTextBoxOutline(TCPage* page, TCFrame* frame, TPoint point)
     (void)page;
     if (!frame)
         return false;
+    // An auto-shape's box is hit on the shape's own outline.
+    if (auto* shape = dynamic_cast<TCTemplate*>(frame->GetGrapAtt()))
+        return shape->HitTestShape(this, TPoint{point.x - frame->m_rect.left, point.y - frame->m_rect.top}, 1) != 0;
     // The band runs from the handle size outside each edge to half of it inside.
     const int g = LastHandleSize().pageUnits;
     const TRect& r = frame->m_rect;

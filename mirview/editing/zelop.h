@@ -475,8 +475,6 @@ public:
     bool InsertChar(uint32_t code, int kind, int flags);
     // Removes whatever is selected (count: deletions at a plain caret; flag: anchored frames too).
     void DeleteSelectedObjects(int count, int flag);
-    // Keys in object mode: without a selected frame the arrows scroll the view one step.
-    void OnObjectKeyDown(uint32_t key, uint32_t flags);
     // Fills the hit record from its device point; true when something was hit.
     bool HitTestPoint(TCMouseHit& hit);
     // The text frame under a device point on the page under it.
@@ -525,6 +523,33 @@ public:
 
     // ---- object mode with the mouse: selection clicks, moving, the rubber band, creation
     // tracking, guide lines, the table pen and the colour pick ----
+    // (editing/objectmouse.cpp) One left press in object mode: the whole gesture it starts runs
+    // inside the call; true when a gesture took the press.
+    bool OnObjectMouse(TCMouseHit& hit);
+    // The selection click (select, Shift toggle, rubber band), going on as a move drag when it
+    // leaves the pressed frame selected.
+    bool SelectAtPoint(fw::DC* dc, TCMouseHit& hit);
+    // Modal moves of the selected frames and of a frame anchored as a character.
+    bool DragMoveSelection(fw::DC* dc, TCMouseHit& hit);
+    bool DragInlineObject(fw::DC* dc, TCMouseHit& hit);
+    // The current selection becomes the frames in exactly one of the two sets (anchored-list
+    // order); both sets are emptied first.
+    void MergeSelections(TCSelectionSet& current, TCSelectionSet& band);
+    // Keys in object mode: without a selected frame the arrows scroll the view one inch.
+    void OnObjectKey(uint32_t key, uint32_t flags);
+    // Non-zero when the arrow key scrolled.
+    int ScrollByArrowKey(uint32_t key, uint32_t flags);
+    // In tool state 5: the edit point of a selected frame under the hit's page point; its index
+    // or -1.
+    int HitTestEditPoints(TCMouseHit& hit);
+    // (editing/guidelines.cpp) Dragging a page guide line, the table pen (pen) or eraser, the
+    // transparent-colour pick of a picture, and arming the table tool.
+    bool DragGuideLine(TCMouseHit& hit);
+    bool DrawTableWithPen(fw::DC* dc, TCMouseHit& hit, bool pen);
+    bool PickTransparentColor(fw::DC* dc, TCMouseHit& hit);
+    void BeginTableTool();
+    // A click on a table piece selected the first piece of its chain instead.
+    int32_t m_tableChainFlag = 0;
 
     // ---- frame order, grouping and flips; moving, copying and resizing frames; alignment ----
     // Ends a move drag or a drop of dragged frames: moves the selection, or copies it when the keys

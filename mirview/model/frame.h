@@ -168,6 +168,9 @@ public:
     int HitTest(void* engine, TPoint pt, int32_t tolerance, int exact);
     int HitTestHandle(TPoint pt, int32_t tolerance);
     int HitTestVertex(TPoint pt, int32_t tolerance);
+    // The hit kind a press on edit point `index` reports (10 unless the frame's shape says
+    // otherwise).
+    int GetEditPointKind(int index) const;
     int HitTestColumn(void* engine, TPoint pt, int32_t tolerance);
     int HitTestTableRow(TCLine* line, TCFrame* column, TPoint pt);
     int IsInsidePage() const;

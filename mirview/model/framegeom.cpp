@@ -456,6 +456,13 @@ int TCFrame::HitTestVertex(TPoint pt, int32_t tolerance)
     return -1;
 }
 
+int TCFrame::GetEditPointKind(int index) const
+{
+    // No shape reports kinds of its own for its points: every edit point is a plain one.
+    (void)index;
+    return 10;
+}
+
 bool TCFrame::GetOutlinePolygons(std::vector<TPoint>& points, std::vector<int32_t>& counts, const TCDrawContext& ctx,
                                  bool metafile)
 {

@@ -22,6 +22,7 @@
 #include "editing/editstate.h"
 #include "editing/inputservices.h"
 #include "editing/mousehit.h"
+#include "editing/objectmouse.h"
 #include "editing/mouseselect.h"
 #include "editing/zelop.h"
 #include "framework/cursors.h"
@@ -719,6 +720,17 @@ bool CZelView::OnLeftButtonDblClk(uintptr_t wParam, QPoint client)
 {
     if (!m_engine || EditState().bulkLoad || InputState().translating || MagnifierOn())
         return false;
+    // The double click that follows the object loop's click in a selected frame's body toggles
+    // that frame's tool state.
+    if (TCMouseHit& done = MouseHit(); m_engine->m_mouseMode == 0 && done.objectDone && done.bodyMark == 3
+                                       && done.message == WM_LBUTTONUP && done.frame) {
+        fw::DC* dc = GetClientDC();
+        CycleToolStateOfFrame(*m_engine, dc, done.frame, true);
+        if (dc)
+            ReleaseClientDC(dc);
+        done.Reset();
+        return true;
+    }
     m_engine->m_pendingClick = false;
     // A double click on an embedded object would open it in its program, which does not run on
     // this system: the status line says so and nothing changes.

@@ -1,0 +1,373 @@
+// The object mouse state machine on a laid-out document shown through the image view: presses go
+// through the real hit test and the installed object-loop entry, the gesture's input comes from
+// events posted to the program's queue (the loop pulls them through the input pump), and probes
+// posted between them look at what the gesture shows while it runs.
+#include "editing/zelop.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+
+#include "app/dispoptions.h"
+#include "caret/caret.h"
+#include "caret/selectionset.h"
+#include "drawing/drawbasic.h"
+#include "drawing/drawfactory.h"
+#include "editing/editservices.h"
+#include "editing/imageview_testing.h"
+#include "editing/inputservices.h"
+#include "editing/mousefeed_testing.h"
+#include "editing/mousehit.h"
+#include "editing/objectmouse.h"
+#include "framework/gdi/testing.h"
+#include "framework/strings.h"
+#include "model/framelist.h"
+#include "model/page.h"
+#include "model/pagearray.h"
+#include "view/viewdoc_testing.h"
+#include "view/viewhosts.h"
+
+namespace {
+
+using namespace winmsg;
+
+// The position pane as the gestures fill it.
+class RecordingStatus : public TCStatusObject {
+public:
+    void SetPageInfo(int, int, int, bool) override {}
+    void SetIcons(bool, bool, bool, bool) override {}
+    void SetCaretInfo(int, int, const QString&, const QString&) override {}
+    void SetMousePosition(int x, int y) override { positions.emplace_back(x, y); }
+    void ClearPositionPane() override {}
+    void SetTableManager(TCTableManager*) override {}
+    void RunUpdateHandlers() override {}
+    void SetPrompt(const QString& text) override { prompts << text; }
+    std::vector<QPoint> positions;
+    QStringList prompts;
+};
+
+// An image view whose scroll bars stand at a position.
+class ScrollingView : public TCImageView {
+public:
+    using TCImageView::TCImageView;
+    bool GetScrollPosition(bool vertical, int& position, int& limit) const override
+    {
+        position = vertical ? y : x;
+        limit = 5000;
+        return true;
+    }
+    int x = 0, y = 0;
+};
+
+class ObjectMouseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fw::gditest::EnsureGuiApp();
+        m_doc = viewtest::MakeDocument(1);
+        ASSERT_TRUE(m_doc);
+        m_op = m_doc->GetZelOp();
+        m_view = std::make_unique<ScrollingView>(*m_op, 800, 600);
+        m_op->m_mouseMode = 0;
+        m_op->m_objectState = 0;
+        m_op->FindPagesOnScreen();
+        m_page = m_doc->GetBodyPages()->GetAt(0);
+        ViewServices().statusObject = &m_status;
+        MouseHit().Reset();
+    }
+    void TearDown() override
+    {
+        m_feed.Drain();
+        MouseHit().Reset();
+        m_view.reset();
+        m_doc.reset();
+    }
+    TCFrame* AddShape(uint8_t type, TRect r)
+    {
+        auto* f = new TCFrame;
+        f->m_type = type;
+        f->m_id = m_doc->NewFrameId();
+        f->SetFrameRect(r, true);
+        f->SetContent(CreateDrawObjectForFrameType(type));
+        auto* draw = dynamic_cast<TCDrawObj*>(f->GetContent());
+        if (type == TCFrame::kLine)
+            draw->SetPoints({{0, 0}, {r.Width(), r.Height()}});
+        else
+            draw->SetAsRectangle({0, 0}, {r.Width(), r.Height()});
+        m_page->GetAnchoredFrameList()->AddFrame(f, TCFrame::kNoZOrder);
+        f->SetPage(m_page, 0);
+        return f;
+    }
+    QPoint Device(TPoint p) const
+    {
+        m_op->PageToDevicePoint(m_page, p);
+        return {p.x, p.y};
+    }
+    // A point on the left edge of the frame, a quarter down (clear of every handle).
+    QPoint OnEdge(const TCFrame* f) const { return Device({f->m_rect.left, f->m_rect.top + f->m_rect.Height() / 4}); }
+    void PostMouse(QEvent::Type type, QPoint p, uint32_t keys = 0)
+    {
+        m_feed.Mouse(type, p, (keys & MK_SHIFT ? Qt::ShiftModifier : Qt::NoModifier)
+                                  | (keys & MK_CONTROL ? Qt::ControlModifier : Qt::NoModifier));
+    }
+    void PostProbe(std::function<void()> probe) { m_feed.Probe(std::move(probe)); }
+    // A press as the view hands it on: the hit record filled and tested, then the object loop;
+    // the events posted before make up the rest of the gesture.
+    TCMouseHit& Press(QPoint device, uint32_t keys = 0)
+    {
+        TCMouseHit& hit = MouseHit();
+        hit.Reset();
+        hit.device = device;
+        hit.client = device;
+        hit.message = WM_LBUTTONDOWN;
+        hit.keyState = keys | MK_LBUTTON;
+        m_op->HitTestPoint(hit);
+        m_feed.Start();
+        if (m_op->m_mouseMode == 0 && (hit.hitKind == TCMouseHit::kGuideVertical || hit.hitKind == TCMouseHit::kGuideHorizontal))
+            InputServices().dragGuideLine(*m_op, hit);
+        else
+            InputServices().objectMouse(*m_op, hit);
+        return hit;
+    }
+    TCMouseHit& Click(QPoint device, uint32_t keys = 0)
+    {
+        PostMouse(QEvent::MouseButtonRelease, device, keys);
+        return Press(device, keys);
+    }
+    std::vector<TCFrame*> Selected() const { return m_op->GetSelection()->GetFrames(); }
+
+    TCScopedEditingServices m_editing;
+    TCScopedInputServices m_input;
+    ScopedViewServices m_viewServices;
+    RecordingStatus m_status;
+    TCMouseFeed m_feed;
+    std::unique_ptr<CZelDoc> m_doc;
+    TCZelOp* m_op = nullptr;
+    std::unique_ptr<ScrollingView> m_view;
+    TCPage* m_page = nullptr;
+};
+
+TEST_F(ObjectMouseTest, ClicksOnASelectedObjectCycleItsToolState)
+{
+    struct Case {
+        const char* name;
+        uint8_t type;
+        std::vector<int> states; // after each click, the first one selecting
+    };
+    const Case cases[] = {
+        {"rectangle: selected, rotation handles, back", TCFrame::kRectangle, {0, 3, 0, 3}},
+        {"line: edit points at once", TCFrame::kLine, {5, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCFrame* f = AddShape(c.type, {3000, 3000, 5880, 4440});
+        const QPoint at = c.type == TCFrame::kLine ? Device({4440, 3720}) : OnEdge(f);
+        for (size_t i = 0; i < c.states.size(); ++i) {
+            SCOPED_TRACE(i);
+            TCMouseHit& hit = Click(at);
+            EXPECT_EQ(Selected(), std::vector<TCFrame*>{f});
+            EXPECT_EQ(int(m_op->m_objectState), c.states[i]);
+            EXPECT_EQ(hit.objectDone, 1) << "a click without moving";
+            EXPECT_EQ(hit.bodyMark, i == 0 ? 2 : 3);
+        }
+        m_op->DeselectAll();
+        m_op->m_objectState = 0;
+        f->Delete();
+    }
+}
+
+TEST_F(ObjectMouseTest, ShiftClicksAddAndRemoveWithoutMoving)
+{
+    TCFrame* a = AddShape(TCFrame::kRectangle, {3000, 3000, 4440, 4440});
+    TCFrame* b = AddShape(TCFrame::kRectangle, {6000, 3000, 7440, 4440});
+    Click(OnEdge(a));
+    // Shift on an unselected frame adds it and pulls no input: nothing is posted for it.
+    Press(OnEdge(b), MK_SHIFT);
+    EXPECT_EQ(Selected(), (std::vector<TCFrame*>{a, b}));
+    EXPECT_TRUE(b->m_flags & TCFrame::kFlagSelected);
+    Press(OnEdge(a), MK_SHIFT);
+    EXPECT_EQ(Selected(), std::vector<TCFrame*>{b});
+    EXPECT_FALSE(a->m_flags & TCFrame::kFlagSelected);
+}
+
+TEST_F(ObjectMouseTest, APressBesideTheObjectsDeselectsThem)
+{
+    TCFrame* a = AddShape(TCFrame::kRectangle, {3000, 3000, 4440, 4440});
+    Click(OnEdge(a));
+    ASSERT_EQ(Selected().size(), 1u);
+    // No band drawn over anything: the selection goes.
+    Click(Device({8000, 12000}));
+    EXPECT_TRUE(Selected().empty());
+    EXPECT_FALSE(a->m_flags & TCFrame::kFlagSelected);
+}
+
+TEST_F(ObjectMouseTest, TheMoveShowsItsOutlineKeepsOneAxisWithShiftAndRestoresThePixels)
+{
+    TCFrame* f = AddShape(TCFrame::kRectangle, {3000, 3000, 4440, 4440});
+    const QPoint at = OnEdge(f);
+    // A press on the unselected frame selects it and drags it in the same gesture.
+    PostMouse(QEvent::MouseMove, at + QPoint(30, 30));
+    PostMouse(QEvent::MouseButtonRelease, at + QPoint(30, 30));
+    TCMouseHit& first = Press(at);
+    EXPECT_EQ(Selected(), std::vector<TCFrame*>{f});
+    EXPECT_EQ(first.bodyMark, 2);
+    EXPECT_EQ(first.objectDone, 0) << "it moved";
+    EXPECT_EQ(int(m_op->m_objectState), 0);
+
+    // The selected frame dragged with Shift, 40 pixels across and 10 down.
+    const QImage before = m_view->Image().copy();
+    m_status.positions.clear();
+    PostMouse(QEvent::MouseMove, at + QPoint(40, 10), MK_SHIFT);
+    int leading = 0, trailing = 0, anchor = 0;
+    bool tracked = false;
+    QImage during, again;
+    PostProbe([&] {
+        tracked = GetTrackedEdges(true, leading, trailing, anchor);
+        during = m_view->Image().copy();
+    });
+    // Back over the press point and out again: each step takes the last outline away exactly.
+    PostMouse(QEvent::MouseMove, at, MK_SHIFT);
+    PostMouse(QEvent::MouseMove, at + QPoint(40, 10), MK_SHIFT);
+    PostProbe([&] { again = m_view->Image().copy(); });
+    PostMouse(QEvent::MouseButtonRelease, at + QPoint(40, 10), MK_SHIFT);
+    TCMouseHit& hit = Press(at);
+    EXPECT_EQ(hit.bodyMark, 3);
+    // While it ran, the tracked edges were the frame's and the press point its anchor.
+    ASSERT_TRUE(tracked);
+    EXPECT_EQ(anchor, at.x());
+    EXPECT_EQ(leading, Device({3000, 0}).x());
+    EXPECT_EQ(trailing, Device({4440, 0}).x());
+    EXPECT_FALSE(GetTrackedEdges(true, leading, trailing, anchor)) << "no move runs any more";
+    // Shift kept the larger displacement only: the position pane saw the frame's top stay.
+    ASSERT_FALSE(m_status.positions.empty());
+    EXPECT_NEAR(m_status.positions.back().y(), 3000, 15);
+    EXPECT_GT(m_status.positions.back().x(), 3300);
+    EXPECT_EQ(m_status.prompts.value(0), fw::LoadResourceString(9511));
+    // The outline was on screen during the drag, and moving it restored the pixels it left.
+    EXPECT_NE(during, before);
+    EXPECT_EQ(again, during);
+    EXPECT_EQ(int(m_op->m_objectState), 0) << "a move is no click";
+}
+
+TEST_F(ObjectMouseTest, AReadOnlyDocumentSelectsButDoesNotMove)
+{
+    TCFrame* f = AddShape(TCFrame::kRectangle, {3000, 3000, 4440, 4440});
+    m_doc->m_flags |= CZelDoc::kReadOnly;
+    const QPoint at = OnEdge(f);
+    PostMouse(QEvent::MouseMove, at + QPoint(40, 0));
+    PostMouse(QEvent::MouseButtonRelease, at + QPoint(40, 0));
+    Press(at);
+    EXPECT_EQ(Selected(), std::vector<TCFrame*>{f});
+    EXPECT_TRUE(m_status.positions.empty()) << "no move drag ran";
+    // No drag pulled the gesture's input: the release was never asked for.
+    EXPECT_EQ(m_feed.Left(), 1u);
+    m_doc->m_flags &= ~CZelDoc::kReadOnly;
+}
+
+// ---- the rubber band ----
+
+TEST_F(ObjectMouseTest, TheBandSelectsWhollyInsideFloatingFramesAndShiftToggles)
+{
+    TCFrame* a = AddShape(TCFrame::kRectangle, {2000, 2000, 3000, 3000});
+    TCFrame* b = AddShape(TCFrame::kRectangle, {4000, 2000, 5000, 3000});
+    TCFrame* out = AddShape(TCFrame::kRectangle, {5500, 2000, 9000, 3000}); // sticks out of the band
+    TCFrame* inline_ = AddShape(TCFrame::kRectangle, {2500, 3500, 3000, 4000});
+    inline_->m_flags |= 0x100; // anchored as a character
+    TCMouseHit& hit = MouseHit();
+    hit.Reset();
+    hit.page = m_page;
+    fw::DC* dc = m_op->GetViewDC();
+    EXPECT_EQ(SelectFramesInBand(*m_op, dc, hit, {1000, 1000, 8000, 5000}, false), 1);
+    EXPECT_EQ(Selected(), (std::vector<TCFrame*>{a, b}));
+    // With Shift, a band over b and out toggles b off; out still sticks out.
+    EXPECT_EQ(SelectFramesInBand(*m_op, dc, hit, {3500, 1000, 8000, 5000}, true), 1);
+    EXPECT_EQ(Selected(), std::vector<TCFrame*>{a});
+    // Both sets hold a: it leaves; b joins; the order is the anchored list's.
+    EXPECT_EQ(SelectFramesInBand(*m_op, dc, hit, {1000, 1000, 5200, 3200}, true), 1);
+    EXPECT_EQ(Selected(), std::vector<TCFrame*>{b});
+    EXPECT_EQ(SelectFramesInBand(*m_op, dc, hit, {1000, 1000, 5200, 3200}, false), 1);
+    EXPECT_EQ(Selected(), (std::vector<TCFrame*>{a, b}));
+    (void)out;
+    m_op->ReleaseViewDC(dc);
+}
+
+// ---- keys ----
+
+TEST_F(ObjectMouseTest, ArrowsScrollOneInchWhileNothingIsSelected)
+{
+    struct Case {
+        uint32_t key;
+        int x, y;
+        QPoint scrolled;
+    };
+    const Case cases[] = {
+        {VK_RIGHT, 0, 0, {96, 0}}, {VK_DOWN, 0, 0, {0, 96}}, {VK_LEFT, 0, 0, {0, 0}},
+        {VK_LEFT, 200, 0, {-96, 0}}, {VK_UP, 0, 5000, {0, -96}}, {VK_DOWN, 0, 5000, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        m_view->scrolled = QPoint();
+        m_view->x = c.x;
+        m_view->y = c.y;
+        m_op->OnKeyDown(c.key, 1);
+        EXPECT_EQ(m_view->scrolled, c.scrolled);
+    }
+    TCFrame* f = AddShape(TCFrame::kRectangle, {3000, 3000, 4440, 4440});
+    Click(OnEdge(f));
+    m_view->scrolled = QPoint();
+    m_op->OnKeyDown(VK_RIGHT, 1);
+    EXPECT_EQ(m_view->scrolled, QPoint()) << "keys with objects selected are the caller's";
+}
+
+// ---- hit rules ----
+
+TEST_F(ObjectMouseTest, EditPointsAreHitInStateFiveWithTheFramesKind)
+{
+    TCFrame* line = AddShape(TCFrame::kLine, {3000, 3000, 5880, 4440});
+    Click(Device({4440, 3720}));
+    ASSERT_EQ(m_op->m_objectState, 5);
+    TCMouseHit hit;
+    hit.device = Device({5880, 4440});
+    ASSERT_TRUE(m_op->HitTestPoint(hit));
+    EXPECT_EQ(hit.frame, line);
+    EXPECT_EQ(hit.index, 1);
+    EXPECT_EQ(hit.hitKind, 10);
+}
+
+// ---- benchmark (MIR_BENCH=1) ----
+
+TEST_F(ObjectMouseTest, BenchRubberBandOverAPageOfTwoThousandFrames)
+{
+    if (!std::getenv("MIR_BENCH") || std::string(std::getenv("MIR_BENCH")) != "1")
+        GTEST_SKIP() << "set MIR_BENCH=1 to run";
+    // 50 columns of 40 small rectangles over the page.
+    for (int i = 0; i < 2000; ++i) {
+        const int32_t x = 600 + (i % 50) * 210, y = 600 + (i / 50) * 380;
+        AddShape(TCFrame::kRectangle, {x, y, x + 150, y + 300});
+    }
+    TCMouseHit& hit = MouseHit();
+    hit.Reset();
+    hit.page = m_page;
+    fw::DC* dc = m_op->GetViewDC();
+    const TRect band{0, 0, 11906, 16838};
+    const auto time = [&](bool shift) {
+        const auto start = std::chrono::steady_clock::now();
+        SelectFramesInBand(*m_op, dc, hit, band, shift);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    const double select = time(false);
+    EXPECT_EQ(m_op->GetSelection()->GetCount(), 2000);
+    const double toggle = time(true);
+    EXPECT_EQ(m_op->GetSelection()->GetCount(), 0);
+    m_op->ReleaseViewDC(dc);
+    std::printf("BENCH rubber band over 2000 frames: select %.1f ms, Shift toggle %.1f ms\n", select, toggle);
+}
+
+} // namespace
