@@ -17,6 +17,7 @@
 #include "drawing/linker.h"
 #include "editing/createtrack.h"
 #include "editing/editstate.h"
+#include "editing/framemove.h"
 #include "editing/inputservices.h"
 #include "editing/macrorecord.h"
 #include "editing/mousehit.h"
@@ -624,6 +625,10 @@ bool TCZelOp::DragMoveSelection(fw::DC* dc, TCMouseHit& hit)
     if (hit.drawn) {
         if (TCTableManager* tables = GetTableManager(); tables && InputServices().cancelResize)
             InputServices().cancelResize(*tables);
+        // The drop moves by the pointer's way from the press and keeps the outline on the page.
+        const QRect& band = outline.drag.pressSelectionRect;
+        MoveDragRecord().press = outline.drag.press;
+        MoveDragRecord().outline = TRect{band.left(), band.top(), band.left() + band.width(), band.top() + band.height()};
         DropSelectedFrames(dc, last.x(), last.y(), releaseKeys, true, false);
         return true;
     }

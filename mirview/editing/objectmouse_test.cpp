@@ -371,3 +371,30 @@ TEST_F(ObjectMouseTest, BenchRubberBandOverAPageOfTwoThousandFrames)
 }
 
 } // namespace
+
+// The whole gesture through the installed services: a press on an unselected frame, a drag and
+// the release move the frame by the pointer's way; with Shift only along the larger axis.
+TEST_F(ObjectMouseTest, ADragMovesTheFrameByThePointersWay)
+{
+    TCFrame* f = AddShape(TCFrame::kRectangle, {3000, 3000, 4440, 4440});
+    const QPoint at = OnEdge(f);
+    const QPoint corner = Device({f->m_rect.left, f->m_rect.top});
+    PostMouse(QEvent::MouseMove, at + QPoint(20, 20));
+    PostMouse(QEvent::MouseMove, at + QPoint(30, 24));
+    PostMouse(QEvent::MouseButtonRelease, at + QPoint(30, 24));
+    Press(at);
+    ASSERT_EQ(Selected(), std::vector<TCFrame*>{f});
+    QPoint moved = Device({f->m_rect.left, f->m_rect.top});
+    EXPECT_NEAR(moved.x() - corner.x(), 30, 1);
+    EXPECT_NEAR(moved.y() - corner.y(), 24, 1);
+    EXPECT_EQ(f->m_rect.Width(), 1440) << "a move keeps the size";
+
+    const QPoint from = OnEdge(f);
+    const QPoint start = moved;
+    PostMouse(QEvent::MouseMove, from + QPoint(40, 10), MK_SHIFT);
+    PostMouse(QEvent::MouseButtonRelease, from + QPoint(40, 10), MK_SHIFT);
+    Press(from);
+    moved = Device({f->m_rect.left, f->m_rect.top});
+    EXPECT_NEAR(moved.x() - start.x(), 40, 1);
+    EXPECT_EQ(moved.y(), start.y()) << "Shift keeps the other axis";
+}
