@@ -651,7 +651,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"ViewServices()", "savePageAsImage", "not scheduled: page and selection images from the view (pictures)"},
 
     {"RangeCommandServices()", "flipSelection", kFramesMouseI},
-    {"RangeCommandServices()", "createRectangleShape", kFramesMouseI},
     {"RangeCommandServices()", "recordFrameAction", kFramesMouseII},
     {"RangeCommandServices()", "editFrameRecInfo", kOfficialDocs},
     {"RangeCommandServices()", "convertHanja", kHanjaConversion},
@@ -738,7 +737,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"InputServices()", "tableMouse", kTableEditing},
     {"InputServices()", "finishQuickCalc", kTableEditing},
     {"InputServices()", "objectMouse", kObjectLoop},
-    {"InputServices()", "createObjectByDrag", kObjectLoop},
     {"InputServices()", "dragGuideLine", kObjectLoop},
     {"InputServices()", "deleteSelectedFrames", "not scheduled: deleting the selected frames (editing engine)"},
     {"InputServices()", "updateContextPanels", kContextPanels},
