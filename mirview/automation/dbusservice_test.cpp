@@ -468,5 +468,4 @@ TEST_F(ServiceTest, RtfUndoRegistersTheClientsChangeAsOneStep)
 
     // Entries whose operation is not built answer their failure values over the bus as well.
     EXPECT_EQ(Call("MoveFrame", {id, "1440", "0"}), "(0,)");
-    EXPECT_EQ(Call("TextFrame", {id, "0", "0", "100", "100", "0", "0"}), "(0,)");
 }

@@ -16,6 +16,7 @@
 #include "drawing/drawobj.h"
 #include "drawing/linker.h"
 #include "editing/charnode.h"
+#include "editing/selectiondrop.h"
 #include "editing/zelop.h"
 #include "layout/lineedit.h"
 #include "layout/measure.h"
@@ -415,14 +416,45 @@ QVariant Image(TC_IF&, QVariantList& a)
     return Long(picture ? picture->m_id : 0);
 }
 
-// TextFrame2: a text box placed in the text at the caret as a character. The floating form needs
-// the engine's frame creation of the mouse tools, which this program does not have yet: it
-// answers the failure value.
+// A floating text box on the caret's page, the caret in it; with the mode change the view leaves
+// text mode and the box is selected alone. The undo history goes. The id, -1 on failure.
+QVariant FloatingTextFrame(const Resolved& r, const QVariantList& a, int first, bool modeChange)
+{
+    TCPage* page = r.op && r.caret && r.doc ? r.op->GetCurrentPage(false) : nullptr;
+    if (!page)
+        return Long(-1);
+    const TRect rect{I4(a, first), I4(a, first + 1), I4(a, first + 2), I4(a, first + 3)};
+    TCFrame* box = CreateFrameObject(*r.op, page, rect, uint8_t(I2(a, first + 4)), uint8_t(I2(a, first + 5)),
+        TCFrame::kNoZOrder, 0xFF);
+    if (!box)
+        return Long(-1);
+    if (modeChange) {
+        r.view->SetArrowMode();
+        if (TCSelectionSet* selection = r.op->GetSelection()) {
+            selection->RemoveAll(false);
+            selection->AddTail(box);
+        }
+    }
+    ClearUndoHistory(r.doc, r.op);
+    return Long(box->m_id);
+}
+
+// An id that names no document answers 0, as TextFrame2 does.
+QVariant TextFrame(TC_IF&, QVariantList& a)
+{
+    const Resolved r = Resolve(I4(a, 0));
+    return r.op ? FloatingTextFrame(r, a, 1, true) : Long(0);
+}
+
+// TextFrame2: a text box placed in the text at the caret as a character, or floating as TextFrame
+// makes it but without the mode and selection change.
 QVariant TextFrame2(TC_IF&, QVariantList& a)
 {
     Resolved r = Resolve(I4(a, 0));
-    if (!r.op || !r.doc || a.at(1).toInt() == 0)
+    if (!r.op || !r.doc)
         return Long(0);
+    if (a.at(1).toInt() == 0)
+        return FloatingTextFrame(r, a, 2, false);
     TCLine* line = r.caret ? r.caret->m_line : nullptr;
     const int index = r.caret ? r.caret->m_index : 0;
     const int needed = index + (r.caret && r.caret->m_mode == TCCaret::kObjects ? 1 : 0);
@@ -575,6 +607,7 @@ QVariant RtfUndo(TC_IF&, QVariantList& a)
 
 const TCFamilyMethod kMethods[] = {
     {"Image", &Image},
+    {"TextFrame", &TextFrame},
     {"TextFrame2", &TextFrame2},
     {"AnchorFrame", &AnchorFrame},
     {"ResizeFrame", &ResizeFrame},
