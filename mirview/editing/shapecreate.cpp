@@ -21,6 +21,7 @@
 #include "layout/lineedit.h"
 #include "layout/textwrap.h"
 #include "model/frame.h"
+#include "model/framegeom.h"
 #include "model/framelist.h"
 #include "model/grapatt.h"
 #include "model/page.h"
@@ -66,15 +67,6 @@ TRect RectOf(const std::vector<TPoint>& points)
     return {points[0].x, points[0].y, points[1].x, points[1].y};
 }
 
-TRect Normalised(TRect r)
-{
-    if (r.left > r.right)
-        std::swap(r.left, r.right);
-    if (r.top > r.bottom)
-        std::swap(r.top, r.bottom);
-    return r;
-}
-
 TRect BoundsOf(const std::vector<TPoint>& points)
 {
     return {TCDrawObj::GetMinX(points), TCDrawObj::GetMinY(points), TCDrawObj::GetMaxX(points),
@@ -115,7 +107,7 @@ TCFrame* CreateTwoPointShape(TCZelOp& op, TCPage* page, std::vector<TPoint>& poi
     if (Clamping())
         ClampRectToPage(page, rect);
     TPoint a{rect.left, rect.top}, b{rect.right, rect.bottom};
-    rect = Normalised(rect);
+    rect = NormalisedRect(rect);
     if (leastExtent) {
         rect.right = std::max(rect.right, rect.left + kLeastExtent);
         rect.bottom = std::max(rect.bottom, rect.top + kLeastExtent);
@@ -358,7 +350,7 @@ TCFrame* CreateLinkerShape(TCZelOp& op, TCPage* page, std::vector<TPoint>& point
     if (Clamping())
         ClampRectToPage(page, rect);
     TPoint a{rect.left, rect.top}, b{rect.right, rect.bottom};
-    TCFrame* frame = NewFrameOnPage(op, page, TCFrame::kConnector, Normalised(rect));
+    TCFrame* frame = NewFrameOnPage(op, page, TCFrame::kConnector, NormalisedRect(rect));
     if (!frame)
         return nullptr;
     PageToFramePoint(frame, a);
@@ -377,7 +369,7 @@ TCFrame* CreateLinkerShape(TCZelOp& op, TCPage* page, std::vector<TPoint>& point
     if (MacroRecording()) {
         // The ends in page coordinates: each relative point plus the frame rectangle's corner as
         // it was when they were made relative.
-        const TRect placed = Normalised(rect);
+        const TRect placed = NormalisedRect(rect);
         const int variable = MacroObjectVariable(QStringLiteral("FrameID"), frame->m_id);
         MacroRecordLinkFrames2(a.x + placed.left, a.y + placed.top, b.x + placed.left, b.y + placed.top, variable);
     }
@@ -393,7 +385,7 @@ TCFrame* CreateAutoShape(TCZelOp& op, TCPage* page, std::vector<TPoint>& points,
     TRect rect = RectOf(points);
     if (Clamping())
         ClampRectToPage(page, rect);
-    rect = Normalised(rect);
+    rect = NormalisedRect(rect);
     TCFrame* frame = doc->NewFrame(TCFrame::kTextBox);
     if (!frame)
         return nullptr;
@@ -454,7 +446,7 @@ TCFrame* CreateTextArtShape(TCZelOp& op, TCPage* page, std::vector<TPoint>& poin
     if (box.top < 0)
         for (TPoint& p : points)
             p.y -= box.top;
-    box = Normalised(box);
+    box = NormalisedRect(box);
     TCFrame* frame = NewFrameOnPage(op, page, TCFrame::kTextArt, box);
     if (!frame)
         return nullptr;
@@ -543,7 +535,7 @@ TCFrame* TCZelOp::CreateShapeByMode(TCMouseHit& hit)
     switch (mode) {
     case 2: {
         TCNewTextBoxSizeFlags& flags = NewTextBoxSizeFlags();
-        const TRect n = Normalised(rect);
+        const TRect n = NormalisedRect(rect);
         const uint8_t autoWidth = n.Width() < kSmallBox && n.Height() < kSmallBox ? 1 : flags.autoWidth;
         frame = CreateFrameObject(*this, page, rect, flags.autoResize, autoWidth, TCFrame::kNoZOrder, 0xFF);
         flags.autoWidth = 0;
@@ -565,7 +557,7 @@ TCFrame* TCZelOp::CreateShapeByMode(TCMouseHit& hit)
     case 112: return CreateTableObject(*this, page, rect);
     case 150:
     case 151: {
-        TRect box = Normalised(rect);
+        TRect box = NormalisedRect(rect);
         box.right = std::max(box.right, box.left + kPlainBoxWidth);
         box.bottom = std::max(box.bottom, box.top + kPlainBoxHeight);
         frame = CreateFrameObject(*this, page, box, 0, 0, TCFrame::kNoZOrder, 0xFF);
