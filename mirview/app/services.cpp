@@ -39,6 +39,7 @@
 #include "editing/charedit.h"
 #include "editing/editinstall.h"
 #include "editing/formatinstall.h"
+#include "editing/createtrack.h"
 #include "editing/inputinstall.h"
 #include "editing/noteinstall.h"
 #include "editing/notes.h"
@@ -207,6 +208,8 @@ void InstallDocumentServices()
         InstallViewServices();
         InstallPrintServices();
         InstallInputServices();
+        // The drawing modes' creation gesture and the view's rectangle command.
+        InstallCreationServices();
         InstallFormatServices();
         // Notes, note areas, headers and footers, after the flow's and the editing primitives' own.
         InstallNoteServices();

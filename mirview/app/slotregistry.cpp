@@ -653,7 +653,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"ViewServices()", "tableCommandFacts", "not scheduled: the table manager's selection queries (table editing and calculation, the cell block)"},
     {"ViewServices()", "savePageAsImage", "not scheduled: page and selection images from the view (pictures)"},
 
-    {"RangeCommandServices()", "createRectangleShape", kFramesMouseI},
     {"RangeCommandServices()", "recordFrameAction", kFramesMouseII},
     {"RangeCommandServices()", "editFrameRecInfo", kOfficialDocs},
     {"RangeCommandServices()", "convertHanja", kHanjaConversion},
@@ -738,7 +737,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"InputServices()", "cancelResize", kTableEditing},
     {"InputServices()", "tableMouse", kTableEditing},
     {"InputServices()", "finishQuickCalc", kTableEditing},
-    {"InputServices()", "createObjectByDrag", kObjectLoop},
     {"InputServices()", "deleteSelectedFrames", "not scheduled: deleting the selected frames (editing engine)"},
     {"InputServices()", "updateContextPanels", kContextPanels},
     {"InputServices()", "selectionCompleted", "not scheduled: format copy scope and text cursor swaps"},

@@ -46,10 +46,11 @@ TEST(DispatchTable, EveryEntryIsBuiltOrListedUnbuilt)
 {
     EXPECT_THAT(CheckDispatchWiring(), IsEmpty());
     std::vector<TCUnbuiltMethod> lacking(UnbuiltMethods().begin(), UnbuiltMethods().end());
-    ASSERT_EQ(lacking.front().name, "CreatePoly");
+    ASSERT_FALSE(lacking.empty());
+    const std::string left = std::string(lacking.front().name);
     lacking.erase(lacking.begin());
     EXPECT_THAT(CheckDispatchWiring(lacking, &TC_IF::IsBuilt),
-                ElementsAre("CreatePoly: neither built nor listed as unbuilt"));
+                ElementsAre(left + ": neither built nor listed as unbuilt"));
     std::vector<TCUnbuiltMethod> doubled(UnbuiltMethods().begin(), UnbuiltMethods().end());
     doubled.push_back({147, "InsertString", "text"});
     EXPECT_THAT(CheckDispatchWiring(doubled, &TC_IF::IsBuilt),

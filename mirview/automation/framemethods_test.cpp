@@ -257,6 +257,8 @@ TEST_F(FrameMethods, DrawingObjectsFromScripts)
     TC_IF object;
     QVariantList out;
     EXPECT_EQ(object.Call(2, {}, out), TCCallStatus::Ok);
+    ASSERT_EQ(object.Call(4, {0}, out), TCCallStatus::Ok);
+    EXPECT_EQ(out.value(0).toInt(), 0) << "no points";
     ASSERT_EQ(object.Call(3, {10, 20}, out), TCCallStatus::Ok);
     EXPECT_EQ(out.value(0).toInt(), 1);
     object.Call(3, {30, 40}, out);
@@ -498,7 +500,7 @@ TEST_F(FrameMethods, PictureFromAFile)
 }
 
 // A text box placed in the text at the caret: inline, its auto-size bits from the call, the caret
-// in it; and the floating form.
+// in it. The floating forms put the box on the caret's page; TextFrame also selects it alone.
 TEST_F(FrameMethods, InlineTextBoxAtTheCaret)
 {
     op->InsertString(u"abc", 3, 0, 1, 0, 0, 0, nullptr);
@@ -515,16 +517,80 @@ TEST_F(FrameMethods, InlineTextBoxAtTheCaret)
     EXPECT_EQ(inlineBox->m_flags & 0x2000u, 0u);
     EXPECT_EQ(op->GetCaret()->m_line ? op->GetCaret()->m_line->GetFrame() : nullptr, inlineBox);
     EXPECT_TRUE(CanUndo()) << "the inline form leaves the history";
-    // The floating form: a box of its own on the page, the selection as it was.
-    Select({rect});
-    const int floating = CallInt("TextFrame2", {id, false, 500, 6000, 2500, 7000, 0, 0});
+
+    const int floating = CallInt("TextFrame2", {id, false, 500, 6000, 2500, 7000, 0, 1});
     ASSERT_GT(floating, 0);
-    TCFrame* floatingBox = FindDocumentFrameEx(doc, floating, at, TCZelOp::kFullSearch);
-    ASSERT_NE(floatingBox, nullptr);
-    EXPECT_TRUE(floatingBox->IsFloating());
-    EXPECT_EQ(floatingBox->m_rect.left, 500);
-    EXPECT_EQ(op->GetSelection()->GetFirstFrame(), rect);
-    EXPECT_FALSE(CanUndo());
+    TCFrame* loose = FindDocumentFrameEx(doc, floating, at, TCZelOp::kFullSearch);
+    ASSERT_NE(loose, nullptr);
+    EXPECT_TRUE(loose->IsFloating());
+    EXPECT_EQ(loose->m_rect.left, 500);
+    EXPECT_NE(loose->m_flags & 0x2000u, 0u) << "auto-width from the call";
+    EXPECT_FALSE(CanUndo()) << "the floating form clears the history";
+    EXPECT_EQ(op->GetCaret()->m_line ? op->GetCaret()->m_line->GetFrame() : nullptr, loose) << "typing goes into it";
+
+    const int selected = CallInt("TextFrame", {id, 500, 8000, 2500, 9000, 1, 0});
+    ASSERT_GT(selected, 0);
+    EXPECT_EQ(op->GetSelection()->GetFrames(), std::vector<TCFrame*>{FindDocumentFrame(doc, selected)});
+    EXPECT_EQ(CallInt("TextFrame", {9999, 500, 8000, 2500, 9000, 1, 0}), 0) << "no such document";
+}
+
+// Drawing objects a script creates: on the caret's page, selected alone, and nothing to undo.
+TEST_F(FrameMethods, ScriptsCreateDrawingObjectsSelectedAndBeyondUndo)
+{
+    const struct {
+        const char* method;
+        QVariantList args;
+        uint8_t type;
+        TRect rect;
+    } cases[] = {
+        {"Line", {id, 3000, 2000, 1000, 1000}, TCFrame::kLine, {1000, 1000, 3000, 2000}},
+        {"Rectangle", {id, 500, 500, 500, 500}, TCFrame::kRectangle, {500, 500, 550, 550}},
+        {"RoundRect", {id, 500, 500, 1500, 900, 77}, TCFrame::kRoundRect, {500, 500, 1500, 900}},
+        {"Ellipse", {id, 1500, 900, 500, 500}, TCFrame::kEllipse, {500, 500, 1500, 900}},
+        {"Pie", {id, 3000, 2000, 2000, 2000, 2000, 2500}, TCFrame::kPie, {1000, 1000, 3000, 3000}},
+        {"LinkFrames2", {id, 1000, 4000, 3000, 4000}, TCFrame::kConnector, {1000, 4000, 3000, 4000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        MakeUndoable();
+        const int made = CallInt(c.method, c.args);
+        ASSERT_GT(made, 0);
+        TCFrame* f = FindDocumentFrame(doc, made);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->m_type, c.type);
+        EXPECT_EQ(f->GetOwnerList(), page->GetAnchoredFrameList());
+        EXPECT_EQ(f->m_basis, 2) << "placed by its anchor paragraph";
+        if (c.type != TCFrame::kConnector)
+            EXPECT_EQ(f->m_rect, c.rect);
+        EXPECT_EQ(op->GetSelection()->GetFrames(), std::vector<TCFrame*>{f});
+        EXPECT_FALSE(CanUndo());
+    }
+    EXPECT_EQ(CallInt("Line", {9999, 0, 0, 10, 10}), 0) << "no such document";
+
+    TC_IF object;
+    QVariantList out;
+    object.Call(2, {}, out);
+    for (auto [x, y] : {std::pair{1000, 5000}, {2000, 6000}, {3000, 5000}})
+        object.Call(3, {x, y}, out);
+    ASSERT_EQ(object.Call(4, {4}, out), TCCallStatus::Ok);
+    EXPECT_EQ(out.value(0).toInt(), 0) << "kind 4 is none";
+    for (int kind = 0; kind < 4; ++kind) {
+        SCOPED_TRACE(kind);
+        ASSERT_EQ(object.Call(4, {kind}, out), TCCallStatus::Ok);
+        TCFrame* poly = FindDocumentFrame(doc, out.value(0).toInt());
+        ASSERT_NE(poly, nullptr);
+        EXPECT_EQ(poly->m_rect, (TRect{1000, 5000, 3000, 6000})) << "the same points every time";
+        EXPECT_EQ(Draw(poly)->GetFlagA(), kind & 1);
+        EXPECT_EQ(Draw(poly)->GetFlagB(), kind >= 2 ? 1 : 0);
+    }
+
+    Select({rect, box});
+    const int link = CallInt("LinkFrames", {id, 1, 5});
+    ASSERT_GT(link, 0);
+    EXPECT_EQ(FindDocumentFrame(doc, link)->m_type, TCFrame::kConnector);
+    EXPECT_EQ(op->GetSelection()->GetFrames(), (std::vector<TCFrame*>{rect, box})) << "the selection stays";
+    Select({rect});
+    EXPECT_EQ(CallInt("LinkFrames", {id, 1, 5}), 0) << "one selected frame";
 }
 
 // A connector's end attached to a shape's connection point (the point taken modulo 4).

@@ -14,6 +14,7 @@
 #include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
 #include "editing/inputservices.h"
+#include "editing/shapecreate.h"
 #include "editing/zelop.h"
 #include "framework/prompt.h"
 #include "framework/records.h"
@@ -75,18 +76,24 @@ void ClearUndo(Tables& t) { ClearUndoHistory(t.doc, t.op); }
 
 // ---- creating tables ----
 
-// A table in the text at the caret, rows × columns, width right − left, rows at least
-// (bottom − top) high together. A floating table (inline flag 0) needs the table tool, which this
-// program does not have: -1, nothing changed.
+// A table of rows × columns: in the text at the caret, width right − left, rows at least
+// (bottom − top) high together; or (inline flag 0) floating over the rectangle on the caret's page.
 QVariant CreateTable(QVariantList& a)
 {
     Tables t = TablesOf(I4(a, 0));
-    if (!t.manager || I2(a, 1) == 0)
+    if (!t.manager)
         return Short(-1);
     TCTableManager* m = t.manager;
     m->EndCellSelection(0);
     m->m_newTableRows = I2(a, 2);
     m->m_newTableColumns = I2(a, 3);
+    if (I2(a, 1) == 0) {
+        TCPage* page = t.op ? t.op->GetCurrentPage(false) : nullptr;
+        if (!page || !CreateTableObject(*t.op, page, {I4(a, 4), I4(a, 5), I4(a, 6), I4(a, 7)}) || !m->m_currentTable)
+            return Short(-1);
+        ClearUndo(t);
+        return Short(m->m_currentTable->GetTableId());
+    }
     TCTableInsertion what;
     what.rows = I2(a, 2);
     what.columns = I2(a, 3);

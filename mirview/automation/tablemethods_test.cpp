@@ -106,9 +106,15 @@ TEST_F(TableMethods, ATableInTheTextComesWithItsIdGridAndAnEmptyHistory)
 
     NewParagraphAfterTables();
     EXPECT_GT(MakeTable(2, 2), first);
-    // A floating table needs the table tool; a document that is not there has no table.
-    EXPECT_EQ(AppHost::CallInt("Table", {id, 0, 2, 2, 0, 0, 7200, 1440}), -1);
-    EXPECT_EQ(AppHost::CallInt("TableExt", {id, 0, 2, 2, 0, 0, 7200, 1440, 1}), -1);
+    // A floating table goes on the caret's page, each with a larger id; a document that is not
+    // there has no table.
+    const int floating = AppHost::CallInt("Table", {id, 0, 2, 2, 1000, 8000, 7200, 9440});
+    EXPECT_GT(floating, first);
+    ASSERT_NE(tables->m_currentTable, nullptr);
+    EXPECT_TRUE(tables->m_currentTable->GetFrame()->IsFloating());
+    EXPECT_EQ(tables->m_currentTable->GetFrame()->m_rect.left, 1000);
+    EXPECT_GT(AppHost::CallInt("TableExt", {id, 0, 2, 2, 1000, 10000, 7200, 11440, 1}), floating);
+    EXPECT_FALSE(doc->m_undoManager && doc->m_undoManager->CanUndo());
     EXPECT_EQ(AppHost::CallInt("Table", {9999, 1, 2, 2, 0, 0, 7200, 1440}), -1);
     EXPECT_GT(AppHost::CallInt("TableExt", {id, 1, 1, 2, 0, 0, 7200, 1440, 0}), first);
 }

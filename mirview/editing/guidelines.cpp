@@ -9,6 +9,7 @@
 #include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
 #include "editing/createtrack.h"
+#include "editing/shapecreate.h"
 #include "editing/inputservices.h"
 #include "editing/macrorecord.h"
 #include "editing/mousehit.h"

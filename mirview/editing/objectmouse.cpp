@@ -427,7 +427,7 @@ bool TCZelOp::SelectAtPoint(fw::DC* dc, TCMouseHit& hit)
     }
 
     // Anything else: the rubber band.
-    if (TrackRectangle(*this, dc, hit, 0) && hit.tracked.size() >= 2) {
+    if (TrackRectangle(*this, dc, hit, false) && hit.tracked.size() >= 2) {
         const TPoint a = hit.tracked[0], b = hit.tracked[1];
         const TRect band{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
         return SelectFramesInBand(*this, dc, hit, band, shift) != 0;
