@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "app/appenv.h"
+#include "app/services.h"
 #include "caret/caret.h"
 #include "caret/selectionset.h"
 #include "editing/editstate.h"
@@ -36,6 +37,8 @@ protected:
     void SetUp() override
     {
         fw::gditest::EnsureGuiApp();
+        InstallDocumentServices();
+        m_savedServices = RangeCommandServices();
         doc = viewtest::MakeDocument(2);
         ASSERT_TRUE(doc);
         ASSERT_NE(doc->m_undoManager, nullptr);
@@ -50,6 +53,8 @@ protected:
     {
         view.reset();
         doc.reset();
+        // Tests fill slots with lambdas over their own locals: the start-up's come back.
+        RangeCommandServices() = m_savedServices;
     }
     TCCaret& Caret() { return *doc->m_caret; }
     TCFrame* Body() { return doc->GetBodyPages()->GetAt(0)->GetFirstFrame(); }
@@ -88,6 +93,7 @@ protected:
     ScopedRangeCommandServices m_services;
     std::unique_ptr<CZelDoc> doc;
     std::unique_ptr<CZelView> view;
+    TCRangeCommandServices m_savedServices;
 };
 
 // Enabled on a read-only and on a writable document, and the check (-1: not set).
