@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "filtertest.h"
+#include "framework/env_testing.h"
 #include "mir_testdirs.h"
 
 using namespace filtertest;
@@ -39,9 +40,14 @@ TEST_F(Gx2Filter, FixturesDecodeToTheirIntendedPixels)
 
 TEST_F(Gx2Filter, LeavesNoTemporaryFileBehind)
 {
-    const QStringList before = QDir::temp().entryList({"zel*"});
+    // A temporary folder of the test's own: other test programs running at the same time make
+    // their files in the shared one.
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const fw::ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp.path()));
+    ASSERT_EQ(QDir::tempPath(), temp.path());
     GlobalMemFree(m.LoadFile(dir.filePath("planes4.gx2")));
-    EXPECT_EQ(QDir::temp().entryList({"zel*"}), before);
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 TEST_F(Gx2Filter, DamagedInputGivesNoImage)
