@@ -560,8 +560,9 @@ TEST_F(FrameMethods, ScriptsCreateDrawingObjectsSelectedAndBeyondUndo)
         EXPECT_EQ(f->m_type, c.type);
         EXPECT_EQ(f->GetOwnerList(), page->GetAnchoredFrameList());
         EXPECT_EQ(f->m_basis, 2) << "placed by its anchor paragraph";
-        if (c.type != TCFrame::kConnector)
+        if (c.type != TCFrame::kConnector) {
             EXPECT_EQ(f->m_rect, c.rect);
+        }
         EXPECT_EQ(op->GetSelection()->GetFrames(), std::vector<TCFrame*>{f});
         EXPECT_FALSE(CanUndo());
     }
