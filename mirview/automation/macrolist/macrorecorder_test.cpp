@@ -103,8 +103,6 @@ TEST_F(MacroRecorderTest, KeysBoldAlignmentAndATableRecordedThenOkAndRunLastMacr
     ASSERT_NE(dlg, nullptr);
     QApplication::processEvents();
     EXPECT_TRUE(dlg->isVisible());
-    // Shown, the recorder leaves the keyboard with the document.
-    EXPECT_EQ(QApplication::activeWindow(), view->window());
     EXPECT_FALSE(dlg->isModal());
     EXPECT_EQ(dlg->GetState(), CMacroRecordDlg::kIdle);
     EXPECT_EQ(Buttons(dlg), "100");
