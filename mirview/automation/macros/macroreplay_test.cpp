@@ -2,57 +2,18 @@
 // document when command 4630 runs the written script.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QKeyEvent>
-
 #include "automation/macrolog.h"
 #include "automation/macros/macros_testing.h"
 #include "automation/macros/basicscript.h"
 #include "automation/macros/macroscript.h"
-#include "editing/charnode.h"
 #include "editing/zelop.h"
-#include "model/frame.h"
-#include "model/line.h"
-#include "model/page.h"
-#include "model/pagearray.h"
-#include "model/paraatt.h"
-#include "model/textatt.h"
 #include "tableedit/tableinsert.h"
 #include "view/zelview.h"
 
 namespace {
 
-// Text and objects, each character's size and each line's alignment.
-QString Dump(CZelDoc* doc)
-{
-    QString s;
-    TCPage* page = doc->GetBodyPages()->GetAt(0);
-    TCFrame* frame = page ? page->GetFirstFrame() : nullptr;
-    TCLine* last = frame ? frame->GetLastLine() : nullptr;
-    for (TCLine* l = frame ? frame->GetFirstLine() : nullptr; l; l = l == last ? nullptr : l->GetNextRaw()) {
-        s += QStringLiteral("[%1]").arg(doc->GetParaAttArray()->GetAt(l->GetParaAttIndex()).GetAlignment());
-        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i) {
-            const TCCharNode* n = l->GetCharNode(uint16_t(i));
-            // An object is named by its kind: the two documents number their frames each their own way.
-            if (n->IsObject())
-                s += QStringLiteral("object ");
-            else
-                s += QStringLiteral("%1/%2 ").arg(n->TextCode()).arg(doc->GetTextAttArray()->GetAtOrDefault(n->attr).GetLatinSize());
-        }
-    }
-    return s;
-}
-
-void Type(CZelView* view, const QString& text)
-{
-    for (const QChar c : text) {
-        const int key = c == QLatin1Char('\r') ? Qt::Key_Return : Qt::Key_unknown;
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(view, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(view, &release);
-    }
-}
+using macrotest::Dump;
+using macrotest::Type;
 
 class MacroReplay : public macrotest::MacroFixture {
 protected:

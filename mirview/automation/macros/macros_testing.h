@@ -2,8 +2,10 @@
 // a private folder for script files and the last-script path put back afterwards.
 #pragma once
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -13,10 +15,54 @@
 #include "automation/automationhost_testing.h"
 #include "automation/macros/scriptrun.h"
 #include "automation/tcif.h"
+#include "editing/charnode.h"
 #include "framework/prompt.h"
 #include "framework/strings.h"
+#include "model/frame.h"
+#include "model/line.h"
+#include "model/page.h"
+#include "model/pagearray.h"
+#include "model/paraatt.h"
+#include "model/textatt.h"
+#include "view/zelview.h"
 
 namespace macrotest {
+
+// Text and objects, each character's size and boldness and each line's alignment: what a replay
+// must give back.
+inline QString Dump(CZelDoc* doc)
+{
+    QString s;
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    TCFrame* frame = page ? page->GetFirstFrame() : nullptr;
+    TCLine* last = frame ? frame->GetLastLine() : nullptr;
+    for (TCLine* l = frame ? frame->GetFirstLine() : nullptr; l; l = l == last ? nullptr : l->GetNextRaw()) {
+        s += QStringLiteral("[%1]").arg(doc->GetParaAttArray()->GetAt(l->GetParaAttIndex()).GetAlignment());
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i) {
+            const TCCharNode* n = l->GetCharNode(uint16_t(i));
+            // An object is named by its kind: the two documents number their frames each their own way.
+            if (n->IsObject()) {
+                s += QStringLiteral("object ");
+                continue;
+            }
+            const TCTextAtt& a = doc->GetTextAttArray()->GetAtOrDefault(n->attr);
+            s += QStringLiteral("%1/%2%3 ").arg(n->TextCode()).arg(a.GetLatinSize()).arg((a.GetStyle() & 0x8000) ? "b" : "");
+        }
+    }
+    return s;
+}
+
+// Typed text as the keyboard gives it to the view ('\r' as Return).
+inline void Type(CZelView* view, const QString& text)
+{
+    for (const QChar c : text) {
+        const int key = c == QLatin1Char('\r') ? Qt::Key_Return : Qt::Key_unknown;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(view, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(view, &release);
+    }
+}
 
 class MacroFixture : public ::testing::Test {
 protected:
