@@ -212,6 +212,19 @@ TEST(Startup, SatelliteResourcesByLanguage)
         unsigned short language;
         unsigned short loaded;
     } cases[] = {{0, 0x0409}, {0x0412, 0x0412}, {0x0411, 0x0409}, {0x0409, 0x0409}};
+    // The source of strings the process had comes back: later tests of the same process read
+    // their texts from it.
+    struct Restore {
+        void* module = fw::ResourceModule();
+        unsigned short language = LoadedLanguage();
+        ~Restore()
+        {
+            if (!module)
+                fw::SetResourceModule(nullptr);
+            else
+                LoadSatelliteResources(language);
+        }
+    } restore;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
         ASSERT_TRUE(LoadSatelliteResources(c.language));

@@ -43,6 +43,26 @@ QByteArray Joined(const QByteArray& rtf)
     return out;
 }
 
+// The RTF without the group that starts with head (braces matched, escaped ones skipped): the
+// style sheet names built-in styles, "Outline 1" among them, which is no text of the document.
+QByteArray WithoutGroup(const QByteArray& rtf, const QByteArray& head)
+{
+    const qsizetype start = rtf.indexOf(head);
+    if (start < 0)
+        return rtf;
+    int depth = 0;
+    for (qsizetype i = start; i < rtf.size(); ++i) {
+        if (rtf[i] == '\\') {
+            ++i;
+        } else if (rtf[i] == '{') {
+            ++depth;
+        } else if (rtf[i] == '}' && --depth == 0) {
+            return rtf.left(start) + rtf.mid(i + 1);
+        }
+    }
+    return rtf.left(start);
+}
+
 TEST_F(RtfDocTest, FrameTextAndRunsCarryTheLiteralsReadersExpect)
 {
     const QByteArray rtf = WriteRtf();
@@ -198,8 +218,9 @@ TEST_F(RtfDocTest, TheClipboardsRtfIsTheClipsTextThroughTheInstalledWriter)
     // "ine 0", the paragraph end, then "한국어" of the second paragraph and nothing after it.
     EXPECT_TRUE(rtf.contains("\\par ")) << rtf.toStdString();
     EXPECT_TRUE(rtf.contains("\\'c7\\'d1\\'b1\\'b9\\'be\\'ee")) << rtf.toStdString();
-    EXPECT_FALSE(rtf.contains("line 1"));
-    EXPECT_FALSE(rtf.contains("line 2"));
+    const QByteArray body = WithoutGroup(rtf, "{\\stylesheet");
+    EXPECT_FALSE(body.contains("line 1")) << rtf.toStdString();
+    EXPECT_FALSE(body.contains("line 2")) << rtf.toStdString();
 }
 
 // ---- tables ----
