@@ -250,8 +250,9 @@ TEST_F(MacroRecorderTest, OkCancelOrCloseInAnyStateLeaveNoRecordingRunning)
             EXPECT_EQ(QFileInfo(LastScriptPath()).fileName(), QStringLiteral("_Macro.SBL"));
         else
             EXPECT_EQ(LastScriptPath(), QStringLiteral("/before"));
-        if (c.button == fw::IDOK)
+        if (c.button == fw::IDOK) {
             EXPECT_EQ(CMacroLog::Instance().ActionCount(), 0);
+        }
         const int before = CMacroLog::Instance().ActionCount();
         QTest::keyClicks(view, QStringLiteral("y"));
         EXPECT_EQ(CMacroLog::Instance().ActionCount(), before);
