@@ -206,8 +206,15 @@ TEST(StartUpInAWindow, ANewStartListsTheDocumentsOfTheInstanceThatWasKilled)
     const QString c = dir.filePath("third.mrt");
     ASSERT_TRUE(QFile::copy(kWelcome, c));
     third.start(kProgram, {c});
-    // A wait, not a speed check: a loaded machine may take its time.
-    ASSERT_TRUE(third.waitForFinished(30000));
+    // A wait, not a speed check: a loaded machine may take its time. A start that does not end
+    // shows what it wrote.
+    if (!third.waitForFinished(120000)) {
+        third.kill();
+        third.waitForFinished(5000);
+        first.terminate();
+        first.waitForFinished(10000);
+        FAIL() << "the third start did not end: " << third.readAllStandardError().toStdString();
+    }
     EXPECT_EQ(third.exitCode(), 0);
     const QString err = QString::fromUtf8(third.readAllStandardError());
     EXPECT_TRUE(err.contains(QStringLiteral("had %1 open (state 3)").arg(b))) << err.toStdString();
