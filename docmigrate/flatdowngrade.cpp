@@ -898,15 +898,16 @@ void XpTo45::ShiftColumnsBelowHeaderFooter(const TCXpPage& xp, uint8_t type, con
             if (pos < 1 || pos > mainObjects.size() || !mainObjects[pos - 1])
                 continue;
             Bytes& r = mainObjects[pos - 1]->record;
-            const int32_t t = int32_t(B32(r, 5)), b = int32_t(B32(r, 13));
+            const int64_t t = int32_t(B32(r, 5)), b = int32_t(B32(r, 13));
+            const auto clamp = [](int64_t v) { return uint32_t(int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX))); };
             if (header) {
-                const int32_t moved = t + move;
-                Set32(r, 5, uint32_t(moved));
-                Set32(r, 13, uint32_t(std::max(b, moved)));
+                const int64_t moved = t + move;
+                Set32(r, 5, clamp(moved));
+                Set32(r, 13, clamp(std::max(b, moved)));
             } else {
-                const int32_t moved = b - move;
-                Set32(r, 13, uint32_t(moved));
-                Set32(r, 5, uint32_t(std::min(t, moved)));
+                const int64_t moved = b - move;
+                Set32(r, 13, clamp(moved));
+                Set32(r, 5, clamp(std::min(t, moved)));
             }
         }
     }

@@ -326,4 +326,10 @@ TEST_F(SaveOlder, AFaultInEitherConversionLeavesTheOldFileAndAReplacedDocumentIs
     EXPECT_EQ(GetZelFileVersion(U16(text).c_str()), 7);
     EXPECT_EQ(Entries(backups), QStringList{QStringLiteral("report.m45")});
     EXPECT_EQ(Entries(temp.path()), QStringList{});
+
+    // A backup folder that cannot be made does not stop the save.
+    TRegSetBackupPath(text + QStringLiteral("/backups"));
+    ASSERT_EQ(doc->SaveInFormat(target, 28, false), 1);
+    EXPECT_EQ(GetZelFileVersion(U16(target).c_str()), 7);
+    EXPECT_EQ(Entries(temp.path()), QStringList{});
 }
