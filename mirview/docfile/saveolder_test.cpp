@@ -333,3 +333,23 @@ TEST_F(SaveOlder, AFaultInEitherConversionLeavesTheOldFileAndAReplacedDocumentIs
     EXPECT_EQ(GetZelFileVersion(U16(target).c_str()), 7);
     EXPECT_EQ(Entries(temp.path()), QStringList{});
 }
+
+// The save dialog's 4.50 type asks the older-version question as the 7.0 type does.
+TEST_F(SaveOlder, TheSaveDialogs450TypeWritesThe450LayoutOnlyAfterTheQuestion)
+{
+    CZelDoc* doc = NewDocument();
+    const QString target = dir.filePath(QStringLiteral("flat.mrt"));
+    for (const int answer : {fw::IDNO, fw::IDYES}) {
+        SCOPED_TRACE(answer);
+        const qsizetype shown = Asked().size();
+        fw::ui::ScopedDialogScript script;
+        AnswerSaveDialog(script, target, 2);
+        prompts.Queue(answer);
+        EXPECT_EQ(doc->DoSave(QString(), true), answer == fw::IDYES);
+        EXPECT_EQ(Asked().mid(shown), QStringList{fw::LoadResourceString(164)});
+        EXPECT_EQ(QFile::exists(target), answer == fw::IDYES);
+        EXPECT_EQ(doc->m_sourceFormat, answer == fw::IDYES ? 4 : 0);
+        EXPECT_EQ(Entries(temp.path()), QStringList{});
+    }
+    EXPECT_EQ(GetZelFileVersion(U16(target).c_str()), 6);
+}
