@@ -68,6 +68,8 @@ int16_t HeaderVersion(fw::Storage& storage)
 
 // Hook for tests: a fault raised while the converted document is saved.
 bool g_faultInSave = false;
+// Hook for tests: a fault raised in one hop only (1 the 7.0 write, 2 the 4.50 write).
+int g_faultInHop = 0;
 // Hook for tests: the destination's folder takes no new file.
 bool g_faultInDestination = false;
 // Hook for tests: the folder the outside converter is looked for in (else the program's).
@@ -352,7 +354,6 @@ private:
 
 int16_t ConvertCurrentToXp(const QString& source, const QString& destination)
 {
-    BackUpBeforeReplacing(destination);
     ExportRun run;
     if (const int16_t opened = run.Open(source, destination, 10); opened != 1)
         return opened;
@@ -371,13 +372,16 @@ int16_t ConvertCurrentToXp(const QString& source, const QString& destination)
         CurrentToXp(cur, xp).Convert(run.Root(), root.get());
         run.Report(70);
         xp.Save();
-        if (g_faultInSave)
+        if (g_faultInSave || g_faultInHop == 1)
             throw fw::UserException();
         out->Commit();
         run.Report(90);
     } catch (...) {
         return kConversionFailed;
     }
+    // Only a complete result replaces the file, so only then is the file backed up: a failed
+    // save leaves an older backup as it was.
+    BackUpBeforeReplacing(destination);
     return run.Finish();
 }
 
@@ -401,7 +405,7 @@ int16_t ConvertXpTo45(const QString& source, const QString& destination)
         run.Report(70);
         doc.Save();
         flat.Close();
-        if (g_faultInSave)
+        if (g_faultInSave || g_faultInHop == 2)
             throw fw::UserException();
         run.Report(90);
     } catch (...) {
@@ -414,6 +418,7 @@ int16_t ConvertXpTo45(const QString& source, const QString& destination)
 
 // For tests of the drivers' failure paths.
 extern "C" void DocMigrateFaultInSaveForTesting(int on) { g_faultInSave = on != 0; }
+extern "C" void DocMigrateFaultInHopForTesting(int hop) { g_faultInHop = hop; }
 extern "C" void DocMigrateFaultInDestinationForTesting(int on) { g_faultInDestination = on != 0; }
 extern "C" void DocMigrateProgramFolderForTesting(const char16_t* folder)
 {

@@ -778,10 +778,18 @@ std::unique_ptr<TC45Page> XpTo45::ConvertPage(const TCXpPage& xp)
     Set32(p, 554, uint32_t(D300(x.I32(4))));
     PresentPageTo45(*page, xp);
 
-    for (const auto& f : xp.m_main.m_frames)
+    // The main chain's objects by their 1-based place in the XP list, as the column tables name
+    // them (frames that have no 4.50 object leave a gap).
+    std::vector<TC45Object*> mainObjects;
+    for (const auto& f : xp.m_main.m_frames) {
+        TC45Object* made = nullptr;
         if (f)
-            if (auto o = ConvertFrame(*f))
+            if (auto o = ConvertFrame(*f)) {
+                made = o.get();
                 page->chains[0].push_back(std::move(o));
+            }
+        mainObjects.push_back(made);
+    }
     for (const auto& f : xp.m_anchored.m_frames)
         if (f)
             if (auto o = ConvertFrame(*f))
@@ -798,8 +806,11 @@ std::unique_ptr<TC45Page> XpTo45::ConvertPage(const TCXpPage& xp)
             if (!o)
                 continue;
             const size_t area = type == 19 ? 485 : 501;
+            if (x.U8(B + 14) == 1)
+                PlaceHeaderFooterByPage(xp, type, *o);
             for (size_t i = 0; i < 4; ++i)
                 Set32(p, area + 4 * i, B32(o->record, 1 + 4 * i));
+            ShiftColumnsBelowHeaderFooter(xp, type, *o, *page, mainObjects);
             for (int copy = 0; copy < 2; ++copy) {
                 auto c = std::make_unique<TC45Object>();
                 c->record = o->record;
@@ -833,6 +844,73 @@ std::unique_ptr<TC45Page> XpTo45::ConvertPage(const TCXpPage& xp)
         page->attached.reset();
     page->chains[1].insert(page->chains[1].begin(), std::make_move_iterator(front.begin()), std::make_move_iterator(front.end()));
     return page;
+}
+
+// Mode 1 places headers and footers by the page: the header lies on the body's top edge, the
+// footer on its bottom edge, each as tall as its settings say and as wide as the body.
+void XpTo45::PlaceHeaderFooterByPage(const TCXpPage& xp, uint8_t type, TC45Object& o)
+{
+    constexpr size_t B = 132;
+    const XpElement& x = xp.m_record;
+    const XpElement& settings = xp.m_headerFooter[type == 19 ? 0 : 1].m_record;
+    const int64_t width = x.I32(0), height = x.I32(4);
+    const int64_t top = x.U16(B), bottom = x.U16(B + 2), left = x.U16(B + 4), right = x.U16(B + 6);
+    const int64_t tall = std::max<int64_t>(settings.I32(4), 0);
+    const int64_t from = type == 19 ? top : height - bottom - tall;
+    Set32(o.record, 1, uint32_t(D300(left)));
+    Set32(o.record, 5, uint32_t(D300(from)));
+    Set32(o.record, 9, uint32_t(D300(width - right)));
+    Set32(o.record, 13, uint32_t(D300(from + tall)));
+}
+
+// A header (footer) reaching into the body of a page with columns in use pushes the body away:
+// the page's top (bottom) margin grows by the overlap, the columns' heights shrink by it and the
+// column frames' tops (bottoms) move by it. A header inside its margin changes nothing.
+void XpTo45::ShiftColumnsBelowHeaderFooter(const TCXpPage& xp, uint8_t type, const TC45Object& o, TC45Page& page,
+                                           const std::vector<TC45Object*>& mainObjects)
+{
+    constexpr size_t B = 132, S = 13;
+    const XpElement& x = xp.m_record;
+    size_t used = 0;
+    while (used < 6 && x.U8(B + 8 + used) != 0)
+        ++used;
+    if (used == 0 || used == 6)
+        return;
+    Bytes& p = page.record;
+    const bool header = type == 19;
+    const size_t margin = header ? 14 : 16;
+    // In the margins' unit (the page record's whole millimetres).
+    const int32_t edge = header ? MulDiv45(int32_t(B32(o.record, 13)), 254, 3000)
+                                : D254(x.I32(4)) - MulDiv45(int32_t(B32(o.record, 5)), 254, 3000);
+    const int32_t overlap = edge - int32_t(B16(p, margin));
+    if (overlap <= 0)
+        return;
+    Set16(p, margin, uint16_t(B16(p, margin) + overlap));
+    for (size_t j = 0; j < used; ++j) {
+        const size_t at = S + 15 + 2 * j;
+        Set16(p, at, uint16_t(std::max(int32_t(B16(p, at)) - overlap, 0)));
+    }
+    const int32_t move = MulDiv45(overlap, 3000, 254);
+    for (size_t j = 0; j < used; ++j) {
+        const size_t count = std::min<size_t>(x.U8(B + 8 + j), 8);
+        for (size_t e = 0; e < count; ++e) {
+            const size_t pos = x.U8(B + 232 + 8 * j + e);
+            if (pos < 1 || pos > mainObjects.size() || !mainObjects[pos - 1])
+                continue;
+            Bytes& r = mainObjects[pos - 1]->record;
+            const int64_t t = int32_t(B32(r, 5)), b = int32_t(B32(r, 13));
+            const auto clamp = [](int64_t v) { return uint32_t(int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX))); };
+            if (header) {
+                const int64_t moved = t + move;
+                Set32(r, 5, clamp(moved));
+                Set32(r, 13, clamp(std::max(b, moved)));
+            } else {
+                const int64_t moved = b - move;
+                Set32(r, 13, clamp(moved));
+                Set32(r, 5, clamp(std::min(t, moved)));
+            }
+        }
+    }
 }
 
 void XpTo45::DropAnchorParagraphEnds()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <QByteArray>
 
@@ -38,6 +39,9 @@ private:
     void ConvertNodes(const std::vector<uint8_t>& nodes, TC45CellText& text);
     uint16_t FindOrAddCharShape(uint16_t index);
     bool XpAnchored(uint32_t id) const;
+    void PlaceHeaderFooterByPage(const TCXpPage& page, uint8_t type, TC45Object& object);
+    void ShiftColumnsBelowHeaderFooter(const TCXpPage& xp, uint8_t type, const TC45Object& object, TC45Page& page,
+                                       const std::vector<TC45Object*>& mainObjects);
     void DropAnchorParagraphEnds();
     void MarkDocumentEnd();
 

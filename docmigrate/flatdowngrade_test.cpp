@@ -377,3 +377,106 @@ TEST(FlatDowngrade, ATextBoxHoldingABitmapBecomesTheEmbeddedBitmapAndReadsBack)
             << i;
     }
 }
+
+namespace {
+
+XpElement Fresh(uint32_t tag, size_t size)
+{
+    XpElement e = Entry(size);
+    e.tag = tag;
+    return e;
+}
+
+// A text frame of one line "x" with the rectangle given in twips.
+std::unique_ptr<TCXpFrame> TextFrame(uint8_t type, uint32_t id, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    auto f = std::make_unique<TCXpFrame>();
+    f->m_record = Fresh(kTagFrame, 124);
+    f->m_record.fixed[12] = type;
+    f->m_record.SetU32(4, id);
+    f->m_record.SetU32(24, uint32_t(left));
+    f->m_record.SetU32(28, uint32_t(top));
+    f->m_record.SetU32(32, uint32_t(right));
+    f->m_record.SetU32(36, uint32_t(bottom));
+    f->m_lines = std::make_unique<TCXpLineList>();
+    f->m_lines->m_record = Fresh(kTagLineList, 4);
+    TCXpLine l;
+    l.m_line = Fresh(kTagLine, 28);
+    l.m_line.fixed[24] = 1;
+    l.m_nodes = Fresh(kTagCharNodes, 16);
+    fw::PutU32(l.m_nodes.fixed.data() + 4, 'x');
+    fw::PutU32(l.m_nodes.fixed.data() + 12, 10);
+    f->m_lines->m_lines.push_back(std::move(l));
+    return f;
+}
+
+} // namespace
+
+// An A4 page with margins 2000/1500/1000/1200 twips, one column holding one body frame, a header
+// 500 from the top and 700 tall, a footer 400 from the bottom and 600 tall. In mode 1 the header
+// and footer lie on the body's edges, reach into it and push the column's frame away; in any
+// other mode they keep their own rectangles, inside the margins, and the body stays.
+TEST(FlatDowngrade, HeadersAndFootersTakeTheirAreaByModeAndPushTheColumnsAway)
+{
+    struct Case {
+        uint8_t mode;
+        int32_t header[4], footer[4]; // areas, 1/300 inch
+        uint16_t top, bottom, column;  // page margins and column height after the shift
+        int32_t bodyTop, bodyBottom;   // the column frame, 1/300 inch
+    };
+    const Case cases[] = {
+        {1, {208, 417, 2230, 563}, {208, 3070, 2230, 3195}, 35 + 13, 26 + 11, 235 - 13 - 11, 417 + 154, 3195 - 130},
+        {0, {208, 104, 2230, 250}, {208, 3300, 2230, 3425}, 35, 26, 235, 417, 3195},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        TCXpDocument xp;
+        auto page = std::make_unique<TCXpPage>();
+        XpElement& r = page->m_record = Fresh(kTagPage, 436);
+        r.SetU32(0, 11906);
+        r.SetU32(4, 16838);
+        r.SetU16(132, 2000);
+        r.SetU16(134, 1500);
+        r.SetU16(136, 1000);
+        r.SetU16(138, 1200);
+        r.fixed[132 + 8] = 1;   // one column in use, of one frame
+        r.fixed[132 + 14] = c.mode;
+        r.SetU16(132 + 16, 13338); // the column's height
+        r.fixed[132 + 232] = 1; // the column's frame: the first of the main list
+        for (int k = 0; k < 2; ++k) {
+            page->m_headerFooter[k].m_record = Fresh(kTagHeaderFooter, 20);
+            page->m_headerFooter[k].m_record.SetU32(0, k == 0 ? 500 : 400);
+            page->m_headerFooter[k].m_record.SetU32(4, k == 0 ? 700 : 600);
+        }
+        page->m_main.m_frames.push_back(TextFrame(2, 1, 1000, 2000, 10706, 15338));
+        page->m_second.m_frames.push_back(TextFrame(19, 2, 1000, 500, 10706, 1200));
+        page->m_second.m_frames.push_back(TextFrame(20, 3, 1000, 15838, 10706, 16438));
+        xp.m_bodyPages.m_pages.push_back(std::move(page));
+
+        TC45Document doc;
+        XpTo45(xp, doc, QStringLiteral("areas.mrt")).Run();
+        ASSERT_EQ(doc.m_pages.size(), 3u);
+        const TC45Page& out = *doc.m_pages[2];
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(BI32(out.record, 485 + 4 * size_t(i)), c.header[i]) << i;
+            EXPECT_EQ(BI32(out.record, 501 + 4 * size_t(i)), c.footer[i]) << i;
+        }
+        EXPECT_EQ(B16(out.record, 14), c.top);
+        EXPECT_EQ(B16(out.record, 16), c.bottom);
+        EXPECT_EQ(B16(out.record, 28), c.column);
+        ASSERT_EQ(out.chains[0].size(), 1u);
+        EXPECT_EQ(BI32(out.chains[0][0]->record, 5), c.bodyTop);
+        EXPECT_EQ(BI32(out.chains[0][0]->record, 13), c.bodyBottom);
+        // Each header and footer object comes with two empty copies of no width, all at its area.
+        ASSERT_EQ(out.chains[1].size(), 6u);
+        for (size_t i = 0; i < 6; ++i) {
+            const Bytes& o = out.chains[1][i]->record;
+            const int32_t* area = i < 3 ? c.header : c.footer;
+            EXPECT_EQ(o[0], i < 3 ? 19 : 20) << i;
+            EXPECT_EQ(BI32(o, 1), area[0]) << i;
+            EXPECT_EQ(BI32(o, 5), area[1]) << i;
+            EXPECT_EQ(BI32(o, 9), i % 3 == 0 ? area[2] : area[0]) << i;
+            EXPECT_EQ(BI32(o, 13), area[3]) << i;
+        }
+    }
+}

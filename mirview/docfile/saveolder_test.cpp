@@ -29,8 +29,10 @@
 #include "model/linelist.h"
 #include "model/page.h"
 #include "model/pagearray.h"
+#include "pathstore.h"
 
 extern "C" void DocMigrateFaultInSaveForTesting(int on);
+extern "C" void DocMigrateFaultInHopForTesting(int hop);
 
 namespace {
 
@@ -266,4 +268,88 @@ TEST_F(SaveOlder, BulletsComeBackFromThe70LayoutWithTheFirstLevelsFaces)
     }
     // The built-in lists do have levels in other faces: the case is not empty.
     EXPECT_GT(differentFaces, 0);
+}
+
+// Whichever conversion fails, the file the user had stays byte for byte, nothing is left beside
+// it or in the private folder, and one message says so. A complete save over an older document
+// first puts that document into the backup folder under its version's extension; a file that is
+// no document of this program gets no backup.
+TEST_F(SaveOlder, AFaultInEitherConversionLeavesTheOldFileAndAReplacedDocumentIsBackedUp)
+{
+    const QString backups = dir.filePath(QStringLiteral("backups"));
+    TRegSetBackupPath(backups);
+    CZelDoc* doc = NewDocument();
+    const QString target = dir.filePath(QStringLiteral("report.mrt"));
+    ASSERT_EQ(doc->SaveInFormat(target, 4, false), 1);
+    ASSERT_EQ(GetZelFileVersion(U16(target).c_str()), 6);
+    EXPECT_FALSE(QFileInfo::exists(backups));
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray flat = file.readAll();
+    file.close();
+    const QStringList entries = Entries(dir.path());
+
+    const struct {
+        int code, hop;
+    } faults[] = {{28, 1}, {4, 1}, {4, 2}};
+    for (const auto& f : faults) {
+        SCOPED_TRACE(testing::Message() << "code " << f.code << " hop " << f.hop);
+        const qsizetype shown = Asked().size();
+        DocMigrateFaultInHopForTesting(f.hop);
+        const int result = doc->SaveInFormat(target, f.code, false);
+        DocMigrateFaultInHopForTesting(0);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(Asked().mid(shown), QStringList{fw::LoadResourceString(161)});
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), flat);
+        file.close();
+        EXPECT_EQ(Entries(dir.path()), entries);
+        EXPECT_EQ(Entries(temp.path()), QStringList{});
+        EXPECT_FALSE(QFileInfo::exists(backups));
+    }
+
+    // Saved in the 7.0 layout over the 4.50 file: that file is the backup report.m45.
+    ASSERT_EQ(doc->SaveInFormat(target, 28, false), 1);
+    EXPECT_EQ(Entries(backups), QStringList{QStringLiteral("report.m45")});
+    QFile backup(QDir(backups).filePath(QStringLiteral("report.m45")));
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    EXPECT_EQ(backup.readAll(), flat);
+
+    // Over a text file: no backup.
+    const QString text = dir.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile t(text);
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+        t.write("plain words\n");
+    }
+    ASSERT_EQ(doc->SaveInFormat(text, 28, false), 1);
+    EXPECT_EQ(GetZelFileVersion(U16(text).c_str()), 7);
+    EXPECT_EQ(Entries(backups), QStringList{QStringLiteral("report.m45")});
+    EXPECT_EQ(Entries(temp.path()), QStringList{});
+
+    // A backup folder that cannot be made does not stop the save.
+    TRegSetBackupPath(text + QStringLiteral("/backups"));
+    ASSERT_EQ(doc->SaveInFormat(target, 28, false), 1);
+    EXPECT_EQ(GetZelFileVersion(U16(target).c_str()), 7);
+    EXPECT_EQ(Entries(temp.path()), QStringList{});
+}
+
+// The save dialog's 4.50 type asks the older-version question as the 7.0 type does.
+TEST_F(SaveOlder, TheSaveDialogs450TypeWritesThe450LayoutOnlyAfterTheQuestion)
+{
+    CZelDoc* doc = NewDocument();
+    const QString target = dir.filePath(QStringLiteral("flat.mrt"));
+    for (const int answer : {fw::IDNO, fw::IDYES}) {
+        SCOPED_TRACE(answer);
+        const qsizetype shown = Asked().size();
+        fw::ui::ScopedDialogScript script;
+        AnswerSaveDialog(script, target, 2);
+        prompts.Queue(answer);
+        EXPECT_EQ(doc->DoSave(QString(), true), answer == fw::IDYES);
+        EXPECT_EQ(Asked().mid(shown), QStringList{fw::LoadResourceString(164)});
+        EXPECT_EQ(QFile::exists(target), answer == fw::IDYES);
+        EXPECT_EQ(doc->m_sourceFormat, answer == fw::IDYES ? 4 : 0);
+        EXPECT_EQ(Entries(temp.path()), QStringList{});
+    }
+    EXPECT_EQ(GetZelFileVersion(U16(target).c_str()), 6);
 }

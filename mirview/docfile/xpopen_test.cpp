@@ -768,3 +768,43 @@ TEST(XpOpen, AttachedFilesComeAlongAndTheNextSaveCarriesThem)
     EXPECT_EQ(stream->Read(bytes, 8), 8u);
     EXPECT_STREQ(bytes, "attached");
 }
+
+// The document holds nothing of the file it came from: saved in its own 7.0 layout over that
+// very file, it opens again with its text and its attached data.
+TEST(XpOpen, ADocumentSavedDownOverItsOwnFileOpensAgainWithItsAttachedData)
+{
+    PrivateTempFolder privateTemp;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("attached.mxp"));
+    WriteXpDocument(path, {}, 2, false, true);
+    fw::ScriptedResponder prompts;
+    fw::ScopedPromptResponder promptScope{&prompts};
+    fw::TempProfile profile;
+    fw::ui::ScopedDialogScript dialogs;
+    TCDocTemplate templ;
+    CZelDoc* doc = templ.OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    const QString text = BodyText(*doc);
+    const QByteArray before = Digest(path);
+    ASSERT_EQ(doc->SaveInFormat(path, 28, false), 1);
+    EXPECT_NE(Digest(path), before);
+    EXPECT_EQ(GetZelFileVersion(path.toStdU16String().c_str()), 7);
+    doc->SetModifiedMark(false);
+    ASSERT_TRUE(templ.CloseDocument(doc));
+
+    CZelDoc* again = templ.OpenDocumentFile(path);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(BodyText(*again), text);
+    TCAttachArray* attachments = again->GetAttachArray();
+    ASSERT_EQ(attachments->CountAttachments(), 1);
+    const QString saved = dir.filePath(QStringLiteral("saved.zel"));
+    ASSERT_TRUE(again->SaveToCompoundFile(saved));
+    auto file = fw::CompoundFile::Open(saved, fw::CompoundFile::Access::Read);
+    auto root = file->Root();
+    ASSERT_TRUE(root->Exists(QStringLiteral("AttachFiles")));
+    auto stream = root->OpenStorage(QStringLiteral("AttachFiles"))->OpenStream(attachments->GetAt(0)->m_streamName);
+    char bytes[9] = {};
+    EXPECT_EQ(stream->Read(bytes, 8), 8u);
+    EXPECT_STREQ(bytes, "attached");
+}
