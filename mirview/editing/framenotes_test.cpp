@@ -65,6 +65,7 @@ protected:
 
     TCNote& Footnotes() const { return doc->GetTypesetInfo()->GetFootnote(); }
     TCPage* Page(int n) const { return doc->GetBodyPages()->GetAt(n - 1); }
+    TCFrame* Body() const { return Page(1)->GetFirstFrame(); }
     int PageCount() const { return doc->GetBodyPages()->GetSize(); }
     TCLine* Paragraph(int n) const
     {
@@ -295,4 +296,22 @@ TEST_F(FrameNotes, NoMoveOntoAPageThatBeginsWithEndnoteText)
     EXPECT_EQ(box->GetPage(), Page(1));
     EXPECT_EQ(box->m_rect.top, before);
     EXPECT_EQ(NoteText(2), QStringLiteral("bxnote"));
+}
+
+// Moved up on its own page above the reference of "aanote", the box's anchor goes before it: its
+// note becomes the first, ahead of "aanote" in the area.
+TEST_F(FrameNotes, AnAnchorMovedPastAnotherReferenceReordersTheNotes)
+{
+    TCLine* first = Paragraph(0);
+    ASSERT_NE(first, nullptr);
+    SelectOnly(box);
+    MoveSelectedFramesBy(*op, Page(1), op->GetSelection(), 0, Body()->m_rect.top + first->GetY() - box->m_rect.top);
+    Settle();
+    ASSERT_NE(box->m_anchorLine, nullptr);
+    EXPECT_EQ(box->m_anchorLine, first) << "anchored at the text under its corner";
+    EXPECT_EQ(RefNumber(box), 1);
+    const std::vector<std::pair<int, QString>> order{
+        {1, QStringLiteral("bxnote")}, {2, QStringLiteral("aanote")}, {3, QStringLiteral("ccnote")}};
+    EXPECT_EQ(Chain(), order);
+    EXPECT_EQ(Refs().front(), std::make_pair(2, 2));
 }
