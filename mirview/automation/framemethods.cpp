@@ -446,14 +446,39 @@ QVariant MoveFrame(TC_IF&, QVariantList& a)
     return Bool(true);
 }
 
+// An inline frame leaves its line and floats where it stood, anchored at the text under its
+// top-left corner (a floating frame without an anchor would be taken for an orphan).
+void MakeInlineFrameFloat(const Resolved& r, TCFrame* frame, TCLine* line)
+{
+    frame->RemoveAnchor();
+    frame->m_flags &= ~kInlineBits;
+    r.caret->m_mode = TCCaret::kNone;
+    if (!frame->InsertAnchorAtCaret(1))
+        frame->SetAnchor(line->GetParagraphFirstLine(), 0);
+    frame->UpdateRelativeOffset();
+    if (FrameHasWrapSide(frame) && frame->GetPage())
+        RebuildRunAroundArray(frame->GetPage());
+    ReflowLines(r.doc, line->GetParagraphFirstLine(), nullptr, 0);
+}
+
 QVariant MoveFrameXY(TC_IF&, QVariantList& a)
 {
     Resolved r = Resolve(I4(a, 0));
     TCFrame* f = r.op ? FindFrame(r.doc, I4(a, 1)) : nullptr;
-    // A frame in the text's line would first have to be made floating, which is not built.
-    if (!f || !f->GetPage() || !f->IsFloating())
+    if (!f || !f->GetPage())
         return Bool(false);
-    r.view->SetArrowMode();
+    // A frame in the text's line floats first, from its anchor.
+    if (IsInline(f)) {
+        TCLine* line = f->m_anchorLine;
+        if (!r.caret || !line || line->GetCharCount() == 0)
+            return Bool(false);
+        r.caret->SetPosition(line, std::min<int>(f->m_anchorIndex, line->GetCharCount() - 1), TCCaret::kObjects);
+        InvalidateFrameArea(r.doc, f);
+        MakeInlineFrameFloat(r, f, line);
+    }
+    // Leaving text mode deselects; frames already selected in object mode stay selected.
+    if (r.op->m_mouseMode != 0)
+        r.view->SetArrowMode();
     TCSelectionSet* sel = r.op->GetSelection();
     if (!sel->FindNode(f))
         sel->AddTail(f);
@@ -663,13 +688,7 @@ QVariant AnchorFrame(TC_IF&, QVariantList& a)
     // Anchor FALSE: an inline frame under a selected-object caret floats.
     if (!IsInline(frame) || r.caret->m_mode != TCCaret::kObjects || !r.caret->m_line)
         return Bool(false);
-    TCLine* line = r.caret->m_line;
-    frame->RemoveAnchor();
-    frame->m_flags &= ~kInlineBits;
-    r.caret->m_mode = TCCaret::kNone;
-    if (FrameHasWrapSide(frame) && frame->GetPage())
-        RebuildRunAroundArray(frame->GetPage());
-    ReflowLines(r.doc, line->GetParagraphFirstLine(), nullptr, 0);
+    MakeInlineFrameFloat(r, frame, r.caret->m_line);
     return Bool(true);
 }
 

@@ -209,6 +209,31 @@ TEST_F(FrameMethods, AnchorFrameMakesTheRectangleInlineAtLineAndColumn)
     EXPECT_EQ(CallInt("AnchorFrame", {id, -1, -1, -1, false, false}), 0) << "not inline any more";
 }
 
+// MoveFrameXY on an inline frame lets it float from its anchor first, then moves it; a second
+// call for another frame leaves both selected.
+TEST_F(FrameMethods, MoveFrameXYFloatsAnInlineFrameAndMovesIt)
+{
+    op->InsertString(u"abcdef", 6, 0, 1, 0, 0, 0, nullptr);
+    op->InsertString(u"\nghijkl", 7, 0, 1, 0, 0, 0, nullptr);
+    Select({rect});
+    TCFrame* body = page->GetFirstFrame();
+    ASSERT_EQ(CallInt("AnchorFrame", {id, body->m_id, 2, 3, true, false}), 1);
+    ASSERT_NE(rect->m_flags & TCFrame::kFlagPlacementMask, 0u);
+    Select({});
+    ASSERT_EQ(CallInt("MoveFrameXY", {id, rect->m_id, 5000, 6000}), 1);
+    EXPECT_EQ(rect->m_flags & TCFrame::kFlagPlacementMask, 0u) << "floating now";
+    EXPECT_EQ(rect->m_rect.left, 5000);
+    EXPECT_EQ(rect->m_rect.top, 6000);
+    EXPECT_EQ(rect->m_rect.Width(), 2000);
+    ASSERT_NE(rect->m_anchorLine, nullptr) << "still anchored in the text";
+    EXPECT_EQ(rect->m_anchorLine->GetFrame(), body);
+    ASSERT_EQ(CallInt("MoveFrameXY", {id, box->m_id, 7000, 1000}), 1);
+    EXPECT_EQ(box->m_rect.left, 7000);
+    EXPECT_EQ(op->GetSelection()->GetCount(), 2);
+    EXPECT_EQ(rect->m_rect.left, 5000 + 3000) << "the selection moves together";
+    EXPECT_EQ(CallInt("MoveFrameXY", {id, 999999, 0, 0}), 0) << "no such frame";
+}
+
 // A table placed into the text stays selected, unless it lands beside a piece of itself.
 TEST_F(FrameMethods, AnchorFrameLetsGoOfASplitTable)
 {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "caret/selectionset.h"
@@ -12,8 +13,11 @@
 #include "editing/frameoffset.h"
 #include "editing/frameorder.h"
 #include "editing/inputservices.h"
+#include "editing/charedit.h"
 #include "editing/charnode.h"
 #include "editing/macrorecord.h"
+#include "editing/noteareas.h"
+#include "editing/notes.h"
 #include "editing/notetexts.h"
 #include "editing/zelop.h"
 #include "layout/composer.h"
@@ -30,7 +34,9 @@
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "pictures/cntritem.h"
+#include "shapes/template.h"
 #include "table/cellrange.h"
+#include "table/table.h"
 #include "tableedit/tableframes.h"
 #include "tableedit/tablemanager.h"
 #include "view/frameupkeep.h"
@@ -74,6 +80,179 @@ bool AnchorPositionChanged(TCFrame* f)
     if (!f->FindAnchorPosition(line, index, f->IsFloating(), 1, 1, 0))
         return false;
     return line != f->m_anchorLine;
+}
+
+// Lists of texts to insert number from 1, in their order.
+void NumberFromOne(TCLineList* list)
+{
+    int number = 0, last = -1;
+    for (TCLine* l = list ? list->GetFirst() : nullptr; l; l = list->GetNext(l)) {
+        if (l->GetNoteNumber() != last) {
+            last = l->GetNoteNumber();
+            ++number;
+        }
+        l->SetNoteNumber(uint16_t(number));
+    }
+}
+
+// The start of a frame's text (a table's in its first cell).
+TCLine* FirstTextLine(TCFrame* f)
+{
+    if (f->m_type == TCFrame::kTable) {
+        CTable* table = TableOfFrame(f);
+        TCTableCell* cell = table ? table->GetFirstCell() : nullptr;
+        return cell && cell->GetFrame() ? cell->GetFrame()->GetFirstLine() : nullptr;
+    }
+    return f->GetFirstLine();
+}
+
+// The pages that hold note areas keep text out of them.
+void RebuildNotePages(CZelDoc* doc)
+{
+    for (TCLine* l = GetFirstFootnoteLine(doc); l;) {
+        TCFrame* area = l->GetFrame();
+        if (!area || !area->GetPage())
+            break;
+        RebuildRunAroundArray(area->GetPage());
+        l = NextChainLine(area->GetLastLine());
+    }
+}
+
+// Whether the frame's text references footnotes or endnotes.
+bool FrameReferencesNotes(CZelDoc* doc, TCFrame* f)
+{
+    TCCharNodeArray bookmarks(4), notes(4), objects(4);
+    CollectFrameReferenceNodes(doc, f, &bookmarks, &notes, &objects);
+    return notes.GetSize() > 0;
+}
+
+// Whether the frame's text holds notes, bookmarks, fields or anchored frames.
+bool FrameHoldsReferences(CZelDoc* doc, TCFrame* f)
+{
+    if (!f->IsTextBearing() && f->m_type != TCFrame::kTable && f->m_type != TCFrame::kGroup)
+        return false;
+    TCCharNodeArray bookmarks(4), notes(4), objects(4);
+    return CollectFrameReferenceNodes(doc, f, &bookmarks, &notes, &objects) != 0;
+}
+
+// The connectors attached to a moved shape follow its sites (those that move too keep their
+// route: their moving flag is set).
+void FollowAttachedConnectors(TCZelOp* op, TCFrame* f)
+{
+    if (TCTemplate* shape = ShapeOfFrame(f))
+        shape->FollowConnectors(op, *f, -1);
+}
+
+// A moved connector: an end attached to a shape that stays goes back to the shape's site; an
+// end whose shape is not on the connector's page any more lets go.
+void RerouteToShapes(TCZelOp* op, TCFrame* f, const TCSelectionSet* moving)
+{
+    TCLinker* link = LinkerOf(f);
+    CZelDoc* doc = f->GetDocument();
+    if (!link || !doc)
+        return;
+    for (const int32_t id : {link->m_startFrameId, link->m_endFrameId}) {
+        if (id == 0)
+            continue;
+        TCFrame* shapeFrame = FindDocumentFrame(doc, id);
+        TCTemplate* shape = shapeFrame ? ShapeOfFrame(shapeFrame) : nullptr;
+        if (shapeFrame && moving && moving->FindNode(shapeFrame))
+            continue;
+        TPoint site;
+        if (!shape || shapeFrame->GetPage() != f->GetPage() || !shape->GetConnectorSitePoint(f->m_id, site)) {
+            link->ForgetFrame(id);
+            if (shape)
+                shape->DetachConnector(f->m_id);
+            continue;
+        }
+        FrameToPagePoint(shapeFrame, site);
+        if (op)
+            link->FollowShapeInView(op, *f, id, site, shape->GetAttachedSide(f->m_id));
+        else
+            link->FollowShape(*f, id, site, shape->GetAttachedSide(f->m_id));
+    }
+}
+
+// How many texts a list of note texts holds.
+int NumbersOfList(TCLineList* list)
+{
+    int count = 0, last = -1;
+    for (TCLine* l = list ? list->GetFirst() : nullptr; l; l = list->GetNext(l))
+        if (l->GetNoteNumber() != last) {
+            last = l->GetNoteNumber();
+            ++count;
+        }
+    return count;
+}
+
+// A copy of the texts of the notes the frame's text references, in reference order and numbered
+// from 1, for a copy of the frame (the copy's references still carry the original numbers).
+void CopyReferencedNoteTexts(CZelDoc* doc, TCFrame* copy, TCFrameNotes& out)
+{
+    TCCharNodeArray bookmarks(4), notes(4), objects(4);
+    CollectFrameReferenceNodes(doc, copy, &bookmarks, &notes, &objects);
+    for (int i = 0; i < notes.GetSize(); ++i) {
+        const TCCharNode& ref = notes[i];
+        const bool foot = IsFootnoteRef(ref);
+        if (!foot && !IsEndnoteRef(ref))
+            continue;
+        const int kind = foot ? kNoteKindFootnote : kNoteKindEndnote;
+        std::unique_ptr<TCLineList>& list = foot ? out.footnotes : out.endnotes;
+        if (!list)
+            list = std::make_unique<TCLineList>();
+        const int number = int(ref.value & 0xFFFF);
+        const int entry = int(NumbersOfList(list.get()) + 1);
+        for (TCLine* t = FindNoteText(doc, kind, number); t && t->GetNoteNumber() == number; t = NextChainLine(t)) {
+            auto* line = new TCLine(*t);
+            auto nodes = std::make_unique<TCCharNodeArray>(10);
+            if (const TCCharNodeArray* from = t->GetNodes())
+                for (int k = 0; k < from->GetSize(); ++k) {
+                    TCCharNode n = (*from)[k];
+                    // A frame anchored in a note text stays with the original note.
+                    if (n.IsObject())
+                        n = MakeCharNode(32, n.attr, 0);
+                    nodes->Add(n);
+                }
+            line->SetNodes(std::move(nodes));
+            line->SetNoteNumber(uint16_t(entry));
+            MarkLineRelayout(line);
+            list->AddTail(line);
+        }
+    }
+}
+
+// Gives the frame's references of a kind (in its text, its cells and the frames anchored there,
+// in text order) the numbers first, first + 1, ... of the texts put in for them, so that the
+// renumbering finds each text by its reference.
+void NumberFrameRefs(CZelDoc* doc, TCFrame* f, int flags, int& next, int depth = 0)
+{
+    if (!f || depth > 8)
+        return;
+    auto line = [&](TCLine* l) {
+        TCCharNodeArray* nodes = l->GetNodes();
+        for (int i = 0; nodes && i < nodes->GetSize(); ++i) {
+            TCCharNode& n = (*nodes)[i];
+            if (n.kind == 2 && n.flags == flags)
+                n.value = (n.value & 0xFFFF0000u) | uint32_t(next++ & 0xFFFF);
+            else if (n.IsObject())
+                NumberFrameRefs(doc, doc->FindFrameById(int32_t(n.value), l), flags, next, depth + 1);
+        }
+    };
+    auto lines = [&](TCFrame* holder) {
+        TCLineList* list = holder ? holder->GetLineList() : nullptr;
+        for (TCLine* l = list ? list->GetFirst() : nullptr; l; l = list->GetNext(l))
+            line(l);
+    };
+    if (f->m_type == TCFrame::kTable) {
+        if (CTable* table = TableOfFrame(f))
+            table->ForEachCell([&](TCTableCell* c) { lines(c->GetFrame()); });
+    } else if (f->m_type == TCFrame::kGroup) {
+        if (TCFrameList* members = f->GetGroupList())
+            for (TCFrame* m = members->GetFirst(); m; m = members->GetNext(m))
+                NumberFrameRefs(doc, m, flags, next, depth + 1);
+    } else if (f->IsTextBearing()) {
+        lines(f);
+    }
 }
 
 } // namespace
@@ -124,6 +303,12 @@ void MoveGroupMembers(TCPage* page, TCFrame* group, int32_t dx, int32_t dy)
     if (!members)
         return;
     group->SetPage(page, 0);
+    std::vector<TCLinker*> moving;
+    for (TCFrame* m = members->GetFirst(); m; m = members->GetNext(m))
+        if (TCLinker* link = LinkerOf(m); link && !Locked(m)) {
+            link->SetMovingFlag(1);
+            moving.push_back(link);
+        }
     for (TCFrame* m = members->GetFirst(); m; m = members->GetNext(m)) {
         if (m->m_type == TCFrame::kGroup) {
             MoveRect(m, dx, dy);
@@ -132,11 +317,15 @@ void MoveGroupMembers(TCPage* page, TCFrame* group, int32_t dx, int32_t dy)
             OffsetTableFrame(page, m, dx, dy);
         } else {
             MoveRect(m, dx, dy);
+            if (m->m_type == TCFrame::kTextBox)
+                FollowAttachedConnectors(group->GetDocument() ? group->GetDocument()->GetZelOp() : nullptr, m);
             if (m->IsTextBearing())
                 OffsetFrameText(group->GetDocument(), m, dx, dy, 0);
         }
         m->SetPage(page, 0);
     }
+    for (TCLinker* link : moving)
+        link->SetMovingFlag(0);
 }
 
 void MoveFrameToPage(CZelDoc* doc, TCPage* page, TCFrame* frame, int32_t dx, int32_t dy, bool reroute)
@@ -155,8 +344,9 @@ void MoveFrameToPage(CZelDoc* doc, TCPage* page, TCFrame* frame, int32_t dx, int
         if (frame->m_type == TCFrame::kTextBox && frame->GetGrapAtt())
             InvalidateFrameArea(doc, frame);
         MoveRect(frame, dx, dy);
+        if (reroute && frame->m_type == TCFrame::kTextBox)
+            FollowAttachedConnectors(doc->GetZelOp(), frame);
     }
-    (void)reroute; // attached connectors keep their routes: no routing of the shapes is built
     frame->UpdateRelativeOffset();
     switch (frame->m_type) {
     case TCFrame::kGroup:
@@ -179,6 +369,13 @@ void OffsetFrames(CZelDoc* doc, TCPage* page, TCFrameList* list, int32_t dx, int
 {
     if (!list || (!dx && !dy))
         return;
+    // Connectors of the list go with it, not after the shapes they are attached to.
+    std::vector<TCLinker*> moving;
+    for (TCFrame* f = list->GetFirst(); f; f = list->GetNext(f))
+        if (TCLinker* link = LinkerOf(f)) {
+            link->SetMovingFlag(1);
+            moving.push_back(link);
+        }
     std::vector<std::pair<TCFrame*, TRect>> connectors;
     for (TCFrame* f = list->GetFirst(); f; f = list->GetNext(f)) {
         const TRect before = f->m_rect;
@@ -190,6 +387,8 @@ void OffsetFrames(CZelDoc* doc, TCPage* page, TCFrameList* list, int32_t dx, int
     for (auto& [f, before] : connectors)
         if (f->m_rect == before)
             MoveRect(f, dx, dy);
+    for (TCLinker* link : moving)
+        link->SetMovingFlag(0);
 }
 
 int PositionFrameAt(CZelDoc* doc, TCPage* page, TCFrame* frame, int32_t left, int32_t top, bool redraw)
@@ -314,7 +513,13 @@ bool TakeOutFrameNotes(CZelDoc* doc, TCFrame* frame, TCFrameNotes& out)
     out.endnotes = std::make_unique<TCLineList>();
     uint32_t first = 0, last = 0;
     int firstEnd = 0;
+    // The texts that stay close up behind the taken ones; their references follow them.
     ExtractNotesOfNodes(doc, &notes, first, last, firstEnd, out.footnotes.get(), out.endnotes.get());
+    NumberFromOne(out.footnotes.get());
+    NumberFromOne(out.endnotes.get());
+    RenumberAllFootnotes(doc);
+    RenumberAllEndnotes(doc);
+    RebuildNotePages(doc);
     return true;
 }
 
@@ -322,12 +527,37 @@ bool PutBackFrameNotes(CZelDoc* doc, TCFrame* frame, TCFrameNotes& notes)
 {
     if (!doc || !frame || (!notes.footnotes && !notes.endnotes))
         return false;
-    TCLine* at = frame->m_anchorLine ? frame->m_anchorLine : frame->GetFirstLine();
-    RestoreNoteTexts(doc, at, notes.footnotes.get(), notes.endnotes.get());
+    // Inserted as pasted texts: where the references before the frame's new place end.
+    TCLine* at = FirstTextLine(frame);
+    bool done = false;
+    // Laid out again where they arrive.
+    for (TCLineList* list : {notes.footnotes.get(), notes.endnotes.get()})
+        for (TCLine* l = list ? list->GetFirst() : nullptr; l; l = list->GetNext(l))
+            MarkLineRelayout(l);
+    if (at && notes.footnotes && notes.footnotes->GetFirst())
+        if (const uint32_t first = InsertPastedFootnoteTexts(doc, at, 0, notes.footnotes.get())) {
+            int next = int(first & 0xFFFF);
+            NumberFrameRefs(doc, frame, kNoteKindFootnote, next);
+            done = true;
+        }
+    if (at && notes.endnotes && notes.endnotes->GetFirst())
+        if (int next = InsertPastedEndnoteTexts(doc, at, 0, notes.endnotes.get())) {
+            NumberFrameRefs(doc, frame, kNoteKindEndnote, next);
+            done = true;
+        }
+    // Texts that found no place go back by their numbers rather than being lost.
+    if ((notes.footnotes && notes.footnotes->GetFirst()) || (notes.endnotes && notes.endnotes->GetFirst())) {
+        RestoreNoteTexts(doc, at ? at : frame->m_anchorLine, notes.footnotes.get(), notes.endnotes.get());
+        done = true;
+    }
     notes = {};
     RenumberAllFootnotes(doc);
     RenumberAllEndnotes(doc);
-    return true;
+    RebuildNotePages(doc);
+    // The layout places the texts by the line that holds the frame.
+    if (frame->m_anchorLine)
+        MarkLineRelayout(frame->m_anchorLine);
+    return done;
 }
 
 void MoveSelectedFrames(TCZelOp& op, fw::DC* dc, TCPage* dest, TCSelectionSet* selection, int dx, int dy)
@@ -342,25 +572,95 @@ void MoveSelectedFramesBy(TCZelOp& op, TCPage* dest, TCSelectionSet* selection, 
     CZelDoc* doc = op.GetDocument();
     if (!doc || !dest || !selection || selection->IsEmpty())
         return;
-    const bool reanchor = dest->GetFirstLine() && selection->GetCount() <= kReanchorLimit;
-    // Note texts go with their references only onto a page whose text can hold them.
+    const std::vector<TCFrame*> frames = selection->GetFrames();
     TCLine* destFirst = dest->GetFirstLine();
-    for (TCFrame* f : selection->GetFrames())
-        if (!Locked(f) && f->GetPage() != dest && (f->IsTextBearing() || f->m_type == TCFrame::kTable)) {
-            TCCharNodeArray bookmarks(4), notes(4), objects(4);
-            CollectFrameReferenceNodes(doc, f, &bookmarks, &notes, &objects);
-            if (notes.GetSize() && (!destFirst || destFirst->GetNoteNumber() != 0))
-                return;
-        }
-    InvalidateSelectedFrames(doc, selection);
-    bool anchorMoved = false;
-    for (TCFrame* f : selection->GetFrames()) {
+    const bool reanchor = destFirst && int(frames.size()) <= kReanchorLimit;
+    // Preparation: connectors that move with the selection are not pulled by the shapes they are
+    // attached to; frames whose text references notes are known; a wrapping frame leaving for a
+    // later page lets the text behind it flow back.
+    std::vector<TCLinker*> moving;
+    std::unordered_set<TCFrame*> carrying;
+    bool carries = false;
+    TCPage* reflowBehind = nullptr;
+    for (TCFrame* f : frames) {
         if (Locked(f))
             continue;
-        const bool pageChanged = f->GetPage() != dest;
-        TCFrameNotes notes;
-        const bool carriesNotes = pageChanged && TakeOutFrameNotes(doc, f, notes);
+        if (TCLinker* link = LinkerOf(f)) {
+            link->SetMovingFlag(1);
+            moving.push_back(link);
+        }
+        if ((f->m_type == TCFrame::kTextBox || f->m_type == TCFrame::kTable) && f->m_anchorLine &&
+            FrameReferencesNotes(doc, f)) {
+            carrying.insert(f);
+            carries = true;
+        }
+        if (!reflowBehind && f->GetPage() && f->GetPage() != dest && FrameHasWrapSide(f) &&
+            f->GetPage()->m_pageNumber < dest->m_pageNumber)
+            reflowBehind = f->GetPage();
+    }
+    auto clearFlags = [&] {
+        for (TCLinker* link : moving)
+            link->SetMovingFlag(0);
+    };
+    // Note texts go with their references only onto a page whose text can hold them.
+    if (carries && (!destFirst || destFirst->GetNoteNumber() != 0)) {
+        clearFlags();
+        return;
+    }
+    InvalidateSelectedFrames(doc, selection);
+    TCTableManager* tables = doc->GetTableManager();
+    if (tables)
+        tables->m_fitQueue.clear();
+    auto queueCellOf = [&](TCFrame* f) {
+        TCFrame* owner = AnchorOwner(f);
+        if (tables && owner && owner->m_type == TCFrame::kCellText && owner->m_tableCell)
+            tables->QueueCellForFit(static_cast<TCTableCell*>(owner->m_tableCell), 0);
+    };
+    // The text behind flows back before the frames arrive: every anchor leaves, the page's text
+    // is laid out without the frames, and the anchors of frames with notes go back where they
+    // were in that text.
+    std::unordered_set<TCFrame*> anchorsOut;
+    if (reflowBehind) {
+        bool body = false;
+        std::vector<std::pair<TCFrame*, TCPositionKey>> keys;
+        for (TCFrame* f : frames) {
+            if (Locked(f) || !f->m_anchorLine)
+                continue;
+            TCFrame* owner = AnchorOwner(f);
+            queueCellOf(f);
+            body = body || (owner && owner->m_type == TCFrame::kBodyText);
+            if (carrying.count(f)) {
+                TCPositionKey key;
+                if (key.Set(doc, owner, f->m_anchorLine, f->m_anchorIndex))
+                    keys.emplace_back(f, key);
+            }
+            f->RemoveAnchor();
+            anchorsOut.insert(f);
+        }
+        if (tables)
+            tables->FitQueuedCells(0, 1);
+        if (body)
+            if (TCLine* first = reflowBehind->GetFirstLine())
+                ReflowLines(doc, first, reflowBehind->GetLastLine(), 1);
+        for (auto& [f, key] : keys) {
+            TCLine* line = nullptr;
+            int index = 0;
+            if (key.Resolve(doc, line, index, true) && f->SetAnchor(line, index))
+                anchorsOut.erase(f);
+        }
+    }
+    bool anchorMoved = false;
+    TCPage* notesFrom = nullptr;
+    for (TCFrame* f : frames) {
+        if (Locked(f))
+            continue;
+        TCPage* from = f->GetPage();
+        const bool pageChanged = from != dest;
+        if (f->m_anchorLine && !anchorsOut.count(f))
+            queueCellOf(f);
         if (pageChanged) {
+            if (!notesFrom && from && FrameHoldsReferences(doc, f))
+                notesFrom = from;
             f->RemoveAnchor();
             f->SetPage(dest, 5);
         }
@@ -371,10 +671,15 @@ void MoveSelectedFramesBy(TCZelOp& op, TCPage* dest, TCSelectionSet* selection, 
             break;
         case TCFrame::kTextBox:
             MoveRect(f, dx, dy);
+            FollowAttachedConnectors(&op, f);
             OffsetFrameText(doc, f, dx, dy, 0);
             break;
         case TCFrame::kTable:
             OffsetTableFrame(dest, f, dx, dy);
+            break;
+        case TCFrame::kConnector:
+            MoveRect(f, dx, dy);
+            RerouteToShapes(&op, f, selection);
             break;
         case TCFrame::kOleItem:
             MoveRect(f, dx, dy);
@@ -387,22 +692,44 @@ void MoveSelectedFramesBy(TCZelOp& op, TCPage* dest, TCSelectionSet* selection, 
                 OffsetFrameText(doc, f, dx, dy, 0);
             break;
         }
-        if (pageChanged) {
-            f->InsertAnchorAtCaret(1);
-            anchorMoved = true;
-        } else if (reanchor && f->IsFloating() && AnchorPositionChanged(f)) {
+        const bool newAnchor = pageChanged || anchorsOut.count(f) ||
+                               (reanchor && f->IsFloating() && f->m_anchorLine && AnchorPositionChanged(f));
+        if (newAnchor) {
             f->RemoveAnchor();
+            // The note texts leave with the old place and come in at the new one, numbered
+            // there; the ones that stay close up.
+            TCFrameNotes notes;
+            const bool taken = carrying.count(f) && TakeOutFrameNotes(doc, f, notes);
             f->InsertAnchorAtCaret(1);
+            if (taken)
+                PutBackFrameNotes(doc, f, notes);
             anchorMoved = true;
         }
         f->UpdateRelativeOffset();
-        if (carriesNotes)
-            PutBackFrameNotes(doc, f, notes);
     }
-    if (anchorMoved || selection->HasWrapSideSet())
+    if (tables)
+        tables->FitQueuedCells(1, 1);
+    if (anchorMoved) {
+        TCPageArray* pages = doc->GetBodyPages();
+        if (notesFrom && pages && pages->IndexOf(notesFrom) >= 0) {
+            // The text of both pages and all between changed: references, anchors, note areas.
+            TCPage* low = notesFrom->m_pageNumber <= dest->m_pageNumber ? notesFrom : dest;
+            TCPage* high = low == dest ? notesFrom : dest;
+            if (TCLine* first = low->GetFirstLine()) {
+                TCLine* last = high->GetLastLine();
+                ReflowLines(doc, first, last, 1);
+                ReflowAndRepaint(doc, first, last, kRepaintToFrameEnd, nullptr);
+            }
+            InvalidateSelectedFrames(doc, selection);
+        } else {
+            ReflowAroundSelectedFrames(doc, selection);
+        }
+    } else if (selection->HasWrapSideSet()) {
         ReflowAroundSelectedFrames(doc, selection);
-    else
+    } else {
         InvalidateSelectedFrames(doc, selection);
+    }
+    clearFlags();
     doc->SetModifiedMark(true);
 }
 
@@ -424,6 +751,7 @@ void CopySelectedFramesBy(TCZelOp& op, TCPage* dest, int32_t dx, int32_t dy)
     TCIdPairArray ids, links;
     // Each copy with the stacking number of the frame it was copied from.
     std::vector<std::pair<int32_t, TCFrame*>> made;
+    TCLine* notesFrom = nullptr; // the earliest anchor line that received notes
     for (TCSelectionNode* n = selection->GetHead(); n; n = selection->GetNext(n)) {
         TCFrame* f = n->m_frame;
         if (!f)
@@ -443,6 +771,16 @@ void CopySelectedFramesBy(TCZelOp& op, TCPage* dest, int32_t dx, int32_t dy)
         MoveFrameToPage(doc, dest, c, dx, dy, true);
         c->InsertAnchorAtCaret(1);
         c->UpdateRelativeOffset();
+        // The copy's note references get texts of their own, numbered where the copy stands.
+        if ((c->IsTextBearing() || c->m_type == TCFrame::kTable) && FrameReferencesNotes(doc, c)) {
+            TCFrameNotes notes;
+            CopyReferencedNoteTexts(doc, c, notes);
+            if (PutBackFrameNotes(doc, c, notes) && c->m_anchorLine)
+                if (!notesFrom || !notesFrom->GetPage() ||
+                    (c->m_anchorLine->GetPage() &&
+                     c->m_anchorLine->GetPage()->m_pageNumber < notesFrom->GetPage()->m_pageNumber))
+                    notesFrom = c->m_anchorLine;
+        }
         made.emplace_back(f->m_zOrder, c);
         ids.emplace_back(f->m_id, c->m_id);
         f->m_flags &= ~TCFrame::kFlagSelected;
@@ -470,6 +808,8 @@ void CopySelectedFramesBy(TCZelOp& op, TCPage* dest, int32_t dx, int32_t dy)
     if (selection->HasWrapSideSet()) {
         RebuildRunAroundArray(dest);
         ReflowPageText(doc, dest);
+    } else if (notesFrom) {
+        ReflowLines(doc, notesFrom, nullptr, 1);
     }
     InvalidateSelectedFrames(doc, selection);
     doc->SetModifiedMark(true);

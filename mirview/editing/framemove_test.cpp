@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
+#include <QTemporaryDir>
+
 #include "automation/automationhost_testing.h"
 #include "automation/tcif.h"
 #include "caret/selectionset.h"
+#include "docfile/olefile_testing.h"
 #include "docfile/zeldoc.h"
 #include "drawing/drawfactory.h"
 #include "drawing/drawobj.h"
@@ -15,13 +20,17 @@
 #include "editing/framealign.h"
 #include "editing/frameoffset.h"
 #include "editing/frameorder.h"
+#include "editing/handleedit.h"
 #include "editing/inputservices.h"
+#include "editing/shapecreate.h"
 #include "editing/zelop.h"
 #include "layout/composer.h"
 #include "layout/lineedit.h"
+#include "layout/textwrap.h"
 #include "model/frame.h"
 #include "model/framelist.h"
 #include "model/page.h"
+#include "model/pagearray.h"
 #include "undo/undomanager.h"
 #include "view/rangeservices.h"
 #include "framework/ui/command.h"
@@ -402,4 +411,126 @@ TEST_F(FrameOps, ViewCommandsGroupAndOrder)
     view->OnCommand(4508);
     EXPECT_EQ(op->GetSelection()->GetCount(), 2);
     EXPECT_EQ(list->GetCount(), 2);
+}
+
+// Turned corners, a changed order and wrap sides survive a save and a reopen, and the reopened
+// document saves the same streams again, as a reader that did not write them sees them.
+TEST_F(FrameOps, SaveAndReopenKeepCornersOrderAndWrapSides)
+{
+    if (!olefiletest::Available())
+        GTEST_SKIP() << "python3 with olefile is not installed";
+    TCFrame* a = Add(TCFrame::kRectangle, {1000, 1000, 3000, 2000});
+    Add(TCFrame::kRectangle, {4000, 1000, 5000, 2000}, 0x20);
+    TCFrame* c = Add(TCFrame::kEllipse, {6000, 3000, 7000, 4500}, 0x10);
+    ApplyRotation(*op, a, {2000, 1500}, 30);
+    Select({a});
+    BringToFront(*op);
+    Select({c});
+    SendToBack(*op);
+    struct Kept {
+        uint8_t type;
+        TPoint corners[4];
+        int wrap;
+    };
+    auto read = [](TCFrameList* frames) {
+        std::vector<Kept> out;
+        for (TCFrame* f = frames->GetFirst(); f; f = frames->GetNext(f)) {
+            Kept k{f->m_type, {}, GetFrameWrapSide(f)};
+            f->GetCorners(k.corners);
+            out.push_back(k);
+        }
+        return out;
+    };
+    const std::vector<Kept> before = read(list);
+    ASSERT_EQ(before.size(), 3u);
+    ASSERT_EQ(before[0].type, TCFrame::kEllipse);
+    ASSERT_NE(before[2].corners[0].y, before[2].corners[1].y) << "a is turned";
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString first = dir.filePath(QStringLiteral("frames1.mrt"));
+    const QString second = dir.filePath(QStringLiteral("frames2.mrt"));
+    ASSERT_TRUE(doc->SaveToCompoundFile(first));
+    CZelDoc reopened;
+    ASSERT_TRUE(reopened.LoadFromCompoundFile(first));
+    const std::vector<Kept> after = read(reopened.GetBodyPages()->GetAt(0)->GetAnchoredFrameList());
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(after[i].type, before[i].type);
+        EXPECT_EQ(after[i].wrap, before[i].wrap);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(after[i].corners[k], before[i].corners[k]);
+    }
+    ASSERT_TRUE(reopened.SaveToCompoundFile(second));
+    const QString digests = olefiletest::StreamDigests(first);
+    EXPECT_TRUE(digests.contains(QStringLiteral("PAGE0"))) << digests.toStdString();
+    EXPECT_EQ(digests, olefiletest::StreamDigests(second));
+}
+
+// Connectors attached to moved shapes: a shape moved alone pulls the attached end along (the free
+// end stays); moved together with its connector, the route goes with them unchanged; the
+// connector moved alone goes back to the site of the shape that stayed.
+TEST_F(FrameOps, AttachedConnectorsFollowMovedShapes)
+{
+    const std::array<int32_t, 8> defaults{-1, -1, -1, -1, -1, -1, -1, -1};
+    auto place = [&](TCFrame* f) {
+        list->AddFrame(f, TCFrame::kNoZOrder);
+        f->InsertAnchorAtCaret(0);
+        return f;
+    };
+    std::vector<TPoint> shapePoints{{1000, 1000}, {3000, 2000}};
+    TCFrame* shape = place(CreateAutoShape(*op, page, shapePoints, *doc->GetGrapAtt(), 200, defaults));
+    std::vector<TPoint> linkPoints{{5000, 5000}, {8000, 6000}};
+    TCFrame* conn = place(CreateLinkerShape(*op, page, linkPoints, *doc->GetGrapAtt()));
+    auto* link = dynamic_cast<TCLinker*>(conn->GetContent());
+    ASSERT_TRUE(shape && link);
+    ASSERT_TRUE(link->AttachEnd(*shape, 2, *conn, 0));
+    auto ends = [&] {
+        const std::vector<TPoint>& p = link->GetPoints();
+        return std::pair{TPoint{p.front().x + conn->m_rect.left, p.front().y + conn->m_rect.top},
+                         TPoint{p.back().x + conn->m_rect.left, p.back().y + conn->m_rect.top}};
+    };
+    const auto [start, end] = ends();
+
+    Select({shape});
+    MoveSelectedFramesBy(*op, page, op->GetSelection(), 700, 300);
+    EXPECT_EQ(ends().first, (TPoint{start.x + 700, start.y + 300})) << "the attached end follows";
+    EXPECT_EQ(ends().second, end) << "the free end stays";
+
+    Select({shape, conn});
+    const auto [s2, e2] = ends();
+    const std::vector<TPoint> route = link->GetPoints();
+    MoveSelectedFramesBy(*op, page, op->GetSelection(), -200, 1000);
+    EXPECT_EQ(link->GetPoints(), route);
+    EXPECT_EQ(ends().first, (TPoint{s2.x - 200, s2.y + 1000}));
+    EXPECT_EQ(ends().second, (TPoint{e2.x - 200, e2.y + 1000}));
+    EXPECT_EQ(link->m_startFrameId, shape->m_id);
+
+    Select({conn});
+    const auto [s3, e3] = ends();
+    MoveSelectedFramesBy(*op, page, op->GetSelection(), 0, 2000);
+    EXPECT_EQ(ends().first, s3) << "back on the site of the shape that stayed";
+    EXPECT_EQ(ends().second, (TPoint{e3.x, e3.y + 2000}));
+    EXPECT_EQ(link->m_startFrameId, shape->m_id);
+}
+
+// A floating frame turned far down the page takes its anchor to the text now under its corner.
+TEST_F(FrameOps, ATurnedFrameIsAnchoredWhereItNowStands)
+{
+    QString text;
+    for (int i = 0; i < 40; ++i)
+        text += QStringLiteral("paragraph %1\n").arg(i);
+    ASSERT_EQ(op->InsertString(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), 0, 1, 0, 0, 0,
+                               nullptr),
+              1);
+    TCFrame* a = Add(TCFrame::kRectangle, {1500, 1500, 2500, 2000});
+    TCLine* before = a->m_anchorLine;
+    ASSERT_NE(before, nullptr);
+    // Half a turn about a point far below: the frame lands about 6000 twips further down.
+    ApplyRotation(*op, a, {2000, 4800}, 180);
+    EXPECT_GT(a->m_rect.top, 7000);
+    ASSERT_NE(a->m_anchorLine, nullptr);
+    EXPECT_NE(a->m_anchorLine, before);
+    EXPECT_GT(a->m_anchorLine->GetY(), before->GetY());
 }

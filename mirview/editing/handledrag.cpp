@@ -10,6 +10,7 @@
 #include "drawing/drawobj.h"
 #include "drawing/geomhelpers.h"
 #include "drawing/linker.h"
+#include "editing/editservices.h"
 #include "editing/handleedit.h"
 #include "editing/inputservices.h"
 #include "editing/macrorecord.h"
@@ -24,6 +25,7 @@
 #include "model/framelist.h"
 #include "model/page.h"
 #include "shapes/template.h"
+#include "table/cellrange.h"
 #include "undo/undomanager.h"
 #include "view/selmarks.h"
 #include "view/viewhosts.h"
@@ -431,6 +433,15 @@ bool TCZelOp::DragResizeHandle(fw::DC* dc, TCMouseHit& hit)
     if (MacroRecording())
         MacroRecordResizeFrame2(before.Width(), after.Width(), before.Height(), after.Height(),
                                 int16_t(lastMirrored ? 0 : handle));
+    // An in-line table whose anchor now meets a table boundary is laid out anew beside it: its
+    // selection and the history would name what is gone.
+    if (frame->m_type == TCFrame::kTable && !frame->IsFloating() && frame->m_anchorLine &&
+        EditingServices().isAtTableBoundary &&
+        EditingServices().isAtTableBoundary(GetDocument(), frame->m_anchorLine, frame->m_anchorIndex)) {
+        DeselectAll();
+        ClearUndoHistory(GetDocument(), this);
+        return true;
+    }
     DrawSelectionMarks(*this, dc, nullptr, true);
     return true;
 }

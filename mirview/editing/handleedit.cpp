@@ -49,14 +49,31 @@ TRect Normalised(TRect r)
     return r;
 }
 
+constexpr size_t kReanchorLimit = 100; // more selected frames keep their anchors
+
+// A floating frame's anchor goes to the text now under its top-left corner; where no text is
+// found it keeps the one it had.
+void ReanchorAtCorner(TCFrame* frame)
+{
+    TCLine* line = frame->m_anchorLine;
+    const int index = frame->m_anchorIndex;
+    if (!line || !frame->IsFloating())
+        return;
+    frame->RemoveAnchor();
+    if (!frame->InsertAnchorAtCaret(1))
+        frame->SetAnchor(line, index);
+}
+
 // Keeps the text around a changed frame up to date and marks the document modified.
 void AfterFrameChanged(TCZelOp& op, TCFrame* frame)
 {
     CZelDoc* doc = op.GetDocument();
     if (!doc || !frame)
         return;
-    if (frame->IsFloating())
+    if (frame->IsFloating()) {
+        ReanchorAtCorner(frame);
         frame->UpdateRelativeOffset();
+    }
     ReflowAroundFrames(doc, {frame});
     doc->SetModifiedMark(true);
 }
@@ -626,6 +643,8 @@ bool ScaleFrameList(TCZelOp& op, TCFrame* group, const TCHandleScale& s)
 
 bool ScaleSelectedFrames(TCZelOp& op, TCPage* page, const std::vector<TCFrame*>& frames, const TCHandleScale& s)
 {
+    TCPage* on = page ? page : !frames.empty() && frames.front() ? frames.front()->GetPage() : nullptr;
+    const bool reanchor = on && on->GetFirstLine() && frames.size() <= kReanchorLimit;
     for (TCFrame* frame : frames) {
         if (!frame || (frame->m_flags & TCFrame::kFlagLocked))
             continue;
@@ -633,8 +652,11 @@ bool ScaleSelectedFrames(TCZelOp& op, TCPage* page, const std::vector<TCFrame*>&
             frame->m_flags &= ~kFlagAutomaticHeight;
         if (ScaleOneFrame(op, page ? page : frame->GetPage(), frame, s) == ScaleResult::Stop)
             return false;
-        if (frame->IsFloating())
+        if (frame->IsFloating()) {
+            if (reanchor)
+                ReanchorAtCorner(frame);
             frame->UpdateRelativeOffset();
+        }
     }
     return true;
 }
