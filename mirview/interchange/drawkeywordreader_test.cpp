@@ -233,6 +233,31 @@ TEST_F(DrawKeywordTest, DrawingObjectsComeBackFromTheirGroups)
         }
         if (auto* shape = dynamic_cast<const TCTemplate*>(&src)) {
             EXPECT_EQ(reader.m_shapeCode, shape->GetShapeCode());
+            // The shape comes back with the source's paths, handles, sites and text box.
+            auto* made = dynamic_cast<TCTemplate*>(frame->GetGrapAtt());
+            ASSERT_TRUE(made);
+            EXPECT_FALSE(shape->m_outline.points.empty());
+            EXPECT_EQ(made->m_outline, shape->m_outline);
+            EXPECT_EQ(made->m_second, shape->m_second);
+            EXPECT_EQ(made->m_third, shape->m_third);
+            EXPECT_EQ(made->GetHandlePoints(), shape->GetHandlePoints());
+            EXPECT_EQ(made->GetSites(), shape->GetSites());
+            EXPECT_EQ(made->GetTextRect({}), shape->GetTextRect({}));
+            EXPECT_EQ(made->GetSecondRect(), shape->GetSecondRect());
+            if (auto* placard = dynamic_cast<const TCPlacard*>(shape)) {
+                ASSERT_TRUE(dynamic_cast<TCPlacard*>(made));
+                EXPECT_EQ(dynamic_cast<TCPlacard*>(made)->m_wingSize, placard->m_wingSize);
+            }
+            if (auto* tag = dynamic_cast<const TCTag*>(shape)) {
+                ASSERT_TRUE(dynamic_cast<TCTag*>(made));
+                EXPECT_EQ(dynamic_cast<TCTag*>(made)->m_tipIndex, tag->m_tipIndex);
+            }
+            if (auto* arrow = dynamic_cast<const TCBlockArrow*>(shape)) {
+                auto* back = dynamic_cast<TCBlockArrow*>(made);
+                ASSERT_TRUE(back);
+                for (int k = 0; k < 6; ++k)
+                    EXPECT_EQ(back->m_adjust[k], arrow->m_adjust[k]) << k;
+            }
         }
         if (auto* link = dynamic_cast<const TCLinker*>(&src)) {
             EXPECT_EQ(reader.m_srcStyle, link->m_startSide);
