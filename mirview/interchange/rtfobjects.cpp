@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include "docfile/zeldoc.h"
 #include "drawing/dbrush.h"
@@ -87,12 +88,18 @@ void CRtfWriter::WriteAnchoredFrame(TCFrame* frame)
 
 void CRtfWriter::WriteEmbeddedObject(TCFrame* frame)
 {
-    // The object goes into a file of a private folder, removed with it.
+    // The object goes into a temporary file of a private folder; both are removed after.
     const auto& save = RtfWriterServices().saveOle1Object;
-    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/mirview-rtfobj-XXXXXX"));
-    if (!save || !dir.isValid())
+    if (!save)
         return;
-    const QString path = dir.filePath(QStringLiteral("object.ole"));
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/mirview-rtfobj-XXXXXX"));
+    if (!dir.isValid())
+        return;
+    QTemporaryFile stream(dir.filePath(QStringLiteral("object-XXXXXX.ole")));
+    if (!stream.open())
+        return;
+    const QString path = stream.fileName();
+    stream.close();
     if (!save(*frame, path))
         return;
     const TRect& r = frame->m_rect;
