@@ -1,6 +1,7 @@
 #include "interchange/drawkeywordreader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -220,7 +221,8 @@ CDrawKeywordReader::Token CDrawKeywordReader::Next()
         }();
         t.word = t.text.left(split);
         const QByteArray digits = t.text.mid(split);
-        t.value = int32_t(std::atol(digits.constData()));
+        // Out-of-range numbers stop at the 32-bit limits (atol leaves them undefined).
+        t.value = int32_t(std::clamp<long long>(std::strtoll(digits.constData(), nullptr, 10), INT32_MIN, INT32_MAX));
     }
     return t;
 }

@@ -356,7 +356,8 @@ TEST_F(DrawKeywordTest, ScannerRules)
     // Negative values, a keyword without a value, the text after the starting group, text split
     // over lines, escapes.
     CDrawKeywordReader reader(WriteFile("{\\tp \\tdarrowstart-7 \\tdframedirection \\tdstylemain\r\n5 "
-                                        "\\tdtttextsize2 \\v54620\\v65 \\tdbasevectorcnt0 }\\tdarrowend9 "));
+                                        "\\tdtttextsize2 \\v54620\\v65 \\tdbasevectorcnt0 \\tdroundvalue99999999999 "
+                                        "\\tdshadeview-99999999999 }\\tdarrowend9 "));
     reader.Parse();
     EXPECT_TRUE(reader.Errors().empty());
     EXPECT_EQ(reader.m_startArrow, -7);
@@ -365,6 +366,9 @@ TEST_F(DrawKeywordTest, ScannerRules)
     EXPECT_EQ(reader.m_cornerCount, 0);
     EXPECT_TRUE(reader.m_corners.empty());
     EXPECT_EQ(reader.m_endArrow, 0) << "read past the closing brace";
+    // Numbers beyond 32 bits stop at the limits.
+    EXPECT_EQ(reader.m_roundValue, INT32_MAX);
+    EXPECT_EQ(reader.m_shadeView, INT32_MIN);
     // A line end ends the keyword: its value is empty.
     EXPECT_EQ(reader.m_kind, 0);
     // A kind outside 0..9 makes nothing.
