@@ -1,6 +1,7 @@
 #include "interchange/drawkeywordreader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -220,7 +221,8 @@ CDrawKeywordReader::Token CDrawKeywordReader::Next()
         }();
         t.word = t.text.left(split);
         const QByteArray digits = t.text.mid(split);
-        t.value = int32_t(std::atol(digits.constData()));
+        // Out-of-range numbers stop at the 32-bit limits (atol leaves them undefined).
+        t.value = int32_t(std::clamp<long long>(std::strtoll(digits.constData(), nullptr, 10), INT32_MIN, INT32_MAX));
     }
     return t;
 }
@@ -499,10 +501,10 @@ void CDrawKeywordReader::Apply(int index, int32_t v)
     case 105: m_textMargin.left = v; break;
     case 106: m_textMargin.right = v; break;
     case 107: m_textMargin.top = v; break;
-    case 108: m_textPosition.bottom = v; break;
-    case 109: m_textPosition.left = v; break;
-    case 110: m_textPosition.right = v; break;
-    case 111: m_textPosition.top = v; break;
+    case 108: m_textPosition.bottom = v; m_hasTextPosition = true; break;
+    case 109: m_textPosition.left = v; m_hasTextPosition = true; break;
+    case 110: m_textPosition.right = v; m_hasTextPosition = true; break;
+    case 111: m_textPosition.top = v; m_hasTextPosition = true; break;
     case 112: m_align = v; break;
     case 113: m_textBack = v; break;
     case 114: m_charSpace = v; break;
@@ -572,6 +574,36 @@ std::unique_ptr<TCDrawObj> CDrawKeywordReader::MakeObject(bool forFrame)
             tag->m_tipIndex = m_tagPosition;
         if (auto* arrow = dynamic_cast<TCBlockArrow*>(shape.get()))
             std::copy(m_blockArrow, m_blockArrow + 6, arrow->m_adjust);
+        // The paths and sites the file carries replace the ones the code built (those were built
+        // for an empty rectangle); what the file leaves out stays as built.
+        auto apply = [](const std::vector<Triple>& path, auto set) {
+            if (path.empty())
+                return;
+            std::vector<TPoint> points;
+            std::vector<uint8_t> types;
+            for (const Triple& t : path) {
+                points.push_back({t.x, t.y});
+                types.push_back(t.type);
+            }
+            set(points, types);
+        };
+        apply(m_linePath, [&](const auto& p, const auto& t) { shape->SetOutlinePath(p, t); });
+        apply(m_piecePath, [&](const auto& p, const auto& t) { shape->SetThirdPath(p, t); });
+        apply(m_facePath, [&](const auto& p, const auto& t) { shape->SetSecondPath(p, t); });
+        if (!m_reshapePath.empty())
+            shape->SetHandleList(m_reshapePath);
+        if (!m_connectPositions.empty())
+            shape->SetSites(m_connectPositions.data(), int(m_connectPositions.size()));
+        if (m_connectInfo.size() == 4) {
+            uint16_t sides[4];
+            for (int i = 0; i < 4; ++i)
+                sides[i] = uint16_t(m_connectInfo[size_t(i)]);
+            shape->SetSiteSides(sides, 1);
+        }
+        // The linker pairs name connector frames of the document the text came from: a new shape
+        // starts without attachments, as a connector read here starts without its frames.
+        if (m_hasTextPosition)
+            shape->SetTextRect(m_textPosition);
         return shape;
     }
     std::unique_ptr<TCDrawObj> obj = CreateDrawObjectForFrameType(kFrameTypes[m_kind]);

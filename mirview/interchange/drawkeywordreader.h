@@ -88,6 +88,7 @@ public:
     std::vector<int32_t> m_connectInfo;
     int32_t m_curveFlag = 0, m_closeFlag = 0, m_modifyFlag = 0, m_wingSize = 0, m_tagPosition = 0;
     TRect m_boundary, m_margin, m_textMargin, m_textPosition;
+    bool m_hasTextPosition = false;
     int32_t m_blockArrow[6] = {0, 0, 0, 0, 0, 0};
     int32_t m_srcFrameId = 0, m_srcStyle = 0, m_dstFrameId = 0, m_dstStyle = 0, m_fixedInfo = 0;
     int32_t m_pointOffsetCount = 0;

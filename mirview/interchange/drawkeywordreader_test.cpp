@@ -233,6 +233,31 @@ TEST_F(DrawKeywordTest, DrawingObjectsComeBackFromTheirGroups)
         }
         if (auto* shape = dynamic_cast<const TCTemplate*>(&src)) {
             EXPECT_EQ(reader.m_shapeCode, shape->GetShapeCode());
+            // The shape comes back with the source's paths, handles, sites and text box.
+            auto* made = dynamic_cast<TCTemplate*>(frame->GetGrapAtt());
+            ASSERT_TRUE(made);
+            EXPECT_FALSE(shape->m_outline.points.empty());
+            EXPECT_EQ(made->m_outline, shape->m_outline);
+            EXPECT_EQ(made->m_second, shape->m_second);
+            EXPECT_EQ(made->m_third, shape->m_third);
+            EXPECT_EQ(made->GetHandlePoints(), shape->GetHandlePoints());
+            EXPECT_EQ(made->GetSites(), shape->GetSites());
+            EXPECT_EQ(made->GetTextRect({}), shape->GetTextRect({}));
+            EXPECT_EQ(made->GetSecondRect(), shape->GetSecondRect());
+            if (auto* placard = dynamic_cast<const TCPlacard*>(shape)) {
+                ASSERT_TRUE(dynamic_cast<TCPlacard*>(made));
+                EXPECT_EQ(dynamic_cast<TCPlacard*>(made)->m_wingSize, placard->m_wingSize);
+            }
+            if (auto* tag = dynamic_cast<const TCTag*>(shape)) {
+                ASSERT_TRUE(dynamic_cast<TCTag*>(made));
+                EXPECT_EQ(dynamic_cast<TCTag*>(made)->m_tipIndex, tag->m_tipIndex);
+            }
+            if (auto* arrow = dynamic_cast<const TCBlockArrow*>(shape)) {
+                auto* back = dynamic_cast<TCBlockArrow*>(made);
+                ASSERT_TRUE(back);
+                for (int k = 0; k < 6; ++k)
+                    EXPECT_EQ(back->m_adjust[k], arrow->m_adjust[k]) << k;
+            }
         }
         if (auto* link = dynamic_cast<const TCLinker*>(&src)) {
             EXPECT_EQ(reader.m_srcStyle, link->m_startSide);
@@ -331,7 +356,8 @@ TEST_F(DrawKeywordTest, ScannerRules)
     // Negative values, a keyword without a value, the text after the starting group, text split
     // over lines, escapes.
     CDrawKeywordReader reader(WriteFile("{\\tp \\tdarrowstart-7 \\tdframedirection \\tdstylemain\r\n5 "
-                                        "\\tdtttextsize2 \\v54620\\v65 \\tdbasevectorcnt0 }\\tdarrowend9 "));
+                                        "\\tdtttextsize2 \\v54620\\v65 \\tdbasevectorcnt0 \\tdroundvalue99999999999 "
+                                        "\\tdshadeview-99999999999 }\\tdarrowend9 "));
     reader.Parse();
     EXPECT_TRUE(reader.Errors().empty());
     EXPECT_EQ(reader.m_startArrow, -7);
@@ -340,6 +366,9 @@ TEST_F(DrawKeywordTest, ScannerRules)
     EXPECT_EQ(reader.m_cornerCount, 0);
     EXPECT_TRUE(reader.m_corners.empty());
     EXPECT_EQ(reader.m_endArrow, 0) << "read past the closing brace";
+    // Numbers beyond 32 bits stop at the limits.
+    EXPECT_EQ(reader.m_roundValue, INT32_MAX);
+    EXPECT_EQ(reader.m_shadeView, INT32_MIN);
     // A line end ends the keyword: its value is empty.
     EXPECT_EQ(reader.m_kind, 0);
     // A kind outside 0..9 makes nothing.

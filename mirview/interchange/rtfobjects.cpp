@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include "docfile/zeldoc.h"
 #include "drawing/dbrush.h"
@@ -87,12 +88,18 @@ void CRtfWriter::WriteAnchoredFrame(TCFrame* frame)
 
 void CRtfWriter::WriteEmbeddedObject(TCFrame* frame)
 {
-    // The object goes into a file of a private folder, removed with it.
+    // The object goes into a temporary file of a private folder; both are removed after.
     const auto& save = RtfWriterServices().saveOle1Object;
-    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/mirview-rtfobj-XXXXXX"));
-    if (!save || !dir.isValid())
+    if (!save)
         return;
-    const QString path = dir.filePath(QStringLiteral("object.ole"));
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/mirview-rtfobj-XXXXXX"));
+    if (!dir.isValid())
+        return;
+    QTemporaryFile stream(dir.filePath(QStringLiteral("object-XXXXXX.ole")));
+    if (!stream.open())
+        return;
+    const QString path = stream.fileName();
+    stream.close();
     if (!save(*frame, path))
         return;
     const TRect& r = frame->m_rect;
@@ -383,6 +390,45 @@ void CRtfWriter::WriteTemplatePart(TCFrame* frame, TCTemplate& shape)
     PutNumber("\\tdframeramarginright", frame->m_margins.right);
     PutNumber("\\tdframeramargintop", frame->m_margins.top);
     PutNumber("\\tdframeratype", frame->GetPlacementMode());
+    // The shape's own paths, sites and attachments, so that the reader rebuilds it as it was.
+    auto putPath = [&](const char* size, const char* xs, const char* ys, const char* types, const TCShapePath& path) {
+        PutNumber(size, int64_t(path.points.size()));
+        for (size_t i = 0; i < path.points.size(); ++i) {
+            PutNumber(xs, path.points[i].x);
+            PutNumber(ys, path.points[i].y);
+            PutNumber(types, i < path.types.size() ? path.types[i] : 0);
+        }
+    };
+    auto putPoints = [&](const char* size, const char* xs, const char* ys, const std::vector<TPoint>& points) {
+        PutNumber(size, int64_t(points.size()));
+        for (const TPoint& p : points) {
+            PutNumber(xs, p.x);
+            PutNumber(ys, p.y);
+        }
+    };
+    putPath("\\tdtemplatelinevectorsize", "\\tdtemplatelinevectorarrayx", "\\tdtemplatelinevectorarrayy",
+            "\\tdtemplatelinevectortype", shape.m_outline);
+    putPath("\\tdtemplatepiecevectorsize", "\\tdtemplatepiecevectorarrayx", "\\tdtemplatepiecevectorarrayy",
+            "\\tdtemplatepiecevectortype", shape.m_third);
+    putPath("\\tdtemplatefacevectorsize", "\\tdtemplatefacevectorarrayx", "\\tdtemplatefacevectorarrayy",
+            "\\tdtemplatefacevectortype", shape.m_second);
+    putPoints("\\tdtemplatereshapevectorsize", "\\tdtemplatereshapevectorarrayx", "\\tdtemplatereshapevectorarrayy",
+              shape.GetHandlePoints());
+    putPoints("\\tdtemplateconnectpositionsize", "\\tdtemplateconnectpositionarrayx",
+              "\\tdtemplateconnectpositionarrayy", shape.GetSites());
+    const std::vector<uint16_t> sides = shape.GetSiteSides();
+    if (sides.size() == 4) {
+        PutNumber("\\tdtemplateconnectinformationsize", 4);
+        for (uint16_t side : sides)
+            PutNumber("\\tdtemplateconnectinformationarray", side);
+    }
+    std::vector<TCShapeAttachment> attachments;
+    shape.GetAttachments(attachments);
+    PutNumber("\\tdtemplatelinkerarraysize", int64_t(attachments.size()));
+    for (const TCShapeAttachment& a : attachments) {
+        PutNumber("\\tdtemplatelinkerarrayfid", a.connectorId);
+        PutNumber("\\tdtemplatelinkerarraypos", a.side);
+    }
     const TRect margins = shape.GetSecondRect();
     PutNumber("\\tdtemplatetextmarginleft", margins.left);
     PutNumber("\\tdtemplatetextmarginright", margins.right);
@@ -393,24 +439,17 @@ void CRtfWriter::WriteTemplatePart(TCFrame* frame, TCTemplate& shape)
     PutNumber("\\tdtemplatetextposright", pos.right);
     PutNumber("\\tdtemplatetextpostop", pos.top);
     PutNumber("\\tdtemplatetextposbottom", pos.bottom);
-    switch (shape.GetShapeCode() / 100) {
-    case 1:
-        if (auto* placard = dynamic_cast<TCPlacard*>(&shape))
-            PutNumber("\\tdplacardwingsize", placard->m_wingSize);
-        break;
-    case 2:
-        if (auto* tag = dynamic_cast<TCTag*>(&shape))
-            PutNumber("\\tdtagpos", tag->m_tipIndex);
-        break;
-    case 3:
-        if (auto* arrow = dynamic_cast<TCBlockArrow*>(&shape)) {
-            const char* words[6] = {"\\tdblockarrowaheightx", "\\tdblockarrowaheighty", "\\tdblockarrowawidhtx",
-                                    "\\tdblockarrowawidhty", "\\tdblockarrowbwidhtx", "\\tdblockarrowbwidhty"};
-            for (int i = 0; i < 6; ++i)
-                PutNumber(words[i], arrow->m_adjust[i]);
-        }
-        break;
-    default: break;
+    // The family's own values, by the shape's class (placards, tags and block arrows each have
+    // several ranges of shape codes).
+    if (auto* placard = dynamic_cast<TCPlacard*>(&shape)) {
+        PutNumber("\\tdplacardwingsize", placard->m_wingSize);
+    } else if (auto* tag = dynamic_cast<TCTag*>(&shape)) {
+        PutNumber("\\tdtagpos", tag->m_tipIndex);
+    } else if (auto* arrow = dynamic_cast<TCBlockArrow*>(&shape)) {
+        const char* words[6] = {"\\tdblockarrowaheightx", "\\tdblockarrowaheighty", "\\tdblockarrowawidhtx",
+                                "\\tdblockarrowawidhty", "\\tdblockarrowbwidhtx", "\\tdblockarrowbwidhty"};
+        for (int i = 0; i < 6; ++i)
+            PutNumber(words[i], arrow->m_adjust[i]);
     }
 }
 

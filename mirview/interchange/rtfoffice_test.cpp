@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "caret/clipdata.h"
+#include "caret/cliphtml.h"
 #include "interchange/rtf_testing.h"
 #include "interchange/rtfwriter.h"
 #include "table/table.h"
@@ -128,9 +130,29 @@ TEST_F(RtfOfficeTest, LibreOfficeAndUnrtfReadTheDocumentsText)
         ASSERT_EQ(writer.WriteFrame(rangePath, {}, tableFrame, 0, 0, 2, 2), 1);
     }
 
+    // The clipboard's RTF of a 2 x 3 cell block.
+    const QString blockPath = m_out.filePath(QStringLiteral("block.rtf"));
+    {
+        TCClipData clip;
+        clip.CopyDocumentAttributes(*doc);
+        clip.m_clipKind = TCClipData::kTableCells;
+        clip.m_sourceDoc = doc.get();
+        clip.m_objects = std::make_unique<TCFrameList>();
+        clip.m_objects->AddFrame(tabletest::MakeTableFrame(*doc, nullptr, 2, 3, 0, 0, 1500, 400,
+                                                           {QStringLiteral("k0"), QStringLiteral("k1"), QStringLiteral("k2"),
+                                                            QStringLiteral("k3"), QStringLiteral("k4"), QStringLiteral("k5")})
+                                     .release(),
+                                 0);
+        ASSERT_TRUE(ClipServices().exportRtf);
+        QFile block(blockPath);
+        ASSERT_TRUE(block.open(QIODevice::WriteOnly));
+        block.write(ClipServices().exportRtf(clip, *doc));
+    }
+
     const QTemporaryDir dir;
-    const std::vector<QString> texts = Convert(dir, {path, tablePath, rangePath}, QStringLiteral("txt:Text (encoded):UTF8"));
-    ASSERT_EQ(texts.size(), 3u);
+    const std::vector<QString> texts =
+        Convert(dir, {path, tablePath, rangePath, blockPath}, QStringLiteral("txt:Text (encoded):UTF8"));
+    ASSERT_EQ(texts.size(), 4u);
     const QString text = texts[0];
     EXPECT_TRUE(InOrder(text, {QStringLiteral("line 0"), QStringLiteral("한국어 line 1"), QStringLiteral("l"),
                                QStringLiteral("ine"), QStringLiteral("\tx") + QChar(0x0E01), QStringLiteral("li"),
@@ -141,8 +163,8 @@ TEST_F(RtfOfficeTest, LibreOfficeAndUnrtfReadTheDocumentsText)
                                    QStringLiteral("s2b")}));
     EXPECT_EQ(texts[1].count(QStringLiteral("s0a")), 1);
 
-    const std::vector<QString> pages = Convert(dir, {path, tablePath, rangePath}, QStringLiteral("html"));
-    ASSERT_EQ(pages.size(), 3u);
+    const std::vector<QString> pages = Convert(dir, {path, tablePath, rangePath, blockPath}, QStringLiteral("html"));
+    ASSERT_EQ(pages.size(), 4u);
     const QString html = pages[0];
     const struct {
         const char* name;
@@ -175,6 +197,12 @@ TEST_F(RtfOfficeTest, LibreOfficeAndUnrtfReadTheDocumentsText)
     EXPECT_TRUE(InOrder(range, {QStringLiteral("r0c0"), QStringLiteral("r0c1"), QStringLiteral("r1c0"),
                                 QStringLiteral("r1c1")}));
     EXPECT_FALSE(range.contains(QStringLiteral("r2c2")));
+    // The cell block: two rows of three cells, in order.
+    const QString block = pages[3];
+    EXPECT_EQ(block.count(QStringLiteral("<tr")), 2) << block.toStdString();
+    EXPECT_EQ(block.count(QStringLiteral("<td")), 6) << block.toStdString();
+    EXPECT_TRUE(InOrder(block, {QStringLiteral("k0"), QStringLiteral("k1"), QStringLiteral("k2"), QStringLiteral("</tr>"),
+                                QStringLiteral("k3"), QStringLiteral("k4"), QStringLiteral("k5")}));
 
     // unrtf's text: the same text in order.
     QByteArray unrtf;

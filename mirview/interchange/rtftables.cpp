@@ -87,6 +87,13 @@ private:
     TCZelOp* m_before;
 };
 
+// Makes the table current with its grid built: a clip's table (read while a clip is written)
+// gets its grid only when asked to rebuild it.
+bool SelectForWriting(TCTableManager* manager, CTable* table, TCFrame* tableFrame)
+{
+    return manager->SelectTable(table->GetTableId(), tableFrame, 1, 0, 1) != 0;
+}
+
 } // namespace
 
 void CRtfWriter::WriteBorderLine(const char* side, int style, int width, uint32_t colour, bool withColour)
@@ -304,7 +311,7 @@ void CRtfWriter::WriteRange(TCFrame* tableFrame, int firstColumn, int firstRow, 
         return;
     const ManagerBinding binding(manager, m_doc);
     CTable* previous = manager->m_currentTable;
-    if (!manager->SelectTable(table->GetTableId(), tableFrame, 1, 0, 0)) {
+    if (!SelectForWriting(manager, table, tableFrame)) {
         Put("\\pard");
         return;
     }
@@ -386,6 +393,30 @@ void CRtfWriter::WriteRange(TCFrame* tableFrame, int firstColumn, int firstRow, 
         manager->EndCellSelection(1);
 }
 
+int CRtfWriter::WriteCellBlock(const QString& path, TCFrame* tableFrame)
+{
+    TCTableManager* manager = m_doc ? m_doc->GetTableManager() : nullptr;
+    CTable* table = TableOf(tableFrame);
+    if (!manager || !table)
+        return 0;
+    int rows = 0, columns = 0;
+    {
+        const ManagerBinding binding(manager, m_doc);
+        CTable* previous = manager->m_currentTable;
+        if (SelectForWriting(manager, table, tableFrame)) {
+            rows = int(manager->m_rowLines.size()) - 1;
+            columns = int(manager->m_columnLines.size()) - 1;
+            if (previous)
+                manager->SelectTable(previous);
+            else
+                manager->EndCellSelection(1);
+        }
+    }
+    if (rows <= 0 || columns <= 0)
+        return 0;
+    return WriteFrame(path, {}, tableFrame, 0, 0, columns, rows);
+}
+
 void CRtfWriter::WriteDynamicColorTable(TCFrame* tableFrame, int firstColumn, int firstRow, int endColumn, int endRow)
 {
     Put("{\\colortbl;");
@@ -394,7 +425,8 @@ void CRtfWriter::WriteDynamicColorTable(TCFrame* tableFrame, int firstColumn, in
     std::unique_ptr<ManagerBinding> binding;
     if (manager)
         binding = std::make_unique<ManagerBinding>(manager, m_doc);
-    if (manager && table && manager->SelectTable(table->GetTableId(), tableFrame, 1, 0, 0)) {
+    CTable* previous = manager ? manager->m_currentTable : nullptr;
+    if (manager && table && SelectForWriting(manager, table, tableFrame)) {
         const int rows = int(manager->m_rowLines.size()) - 1;
         const int columns = int(manager->m_columnLines.size()) - 1;
         for (int i = std::max(firstRow, 0); i < endRow && i < rows; ++i)
@@ -414,6 +446,11 @@ void CRtfWriter::WriteDynamicColorTable(TCFrame* tableFrame, int firstColumn, in
                     AddDynamicColor(g->m_brush.m_backColor & 0xFFFFFF);
                 }
             }
+        // The table that was current before stays so for the rows (and after them).
+        if (previous)
+            manager->SelectTable(previous);
+        else
+            manager->EndCellSelection(1);
     }
     Put("}\n");
 }

@@ -131,8 +131,8 @@ void CRtfWriter::UseClipParts(TCClipData& clip)
 
 void CRtfWriter::Put(const QByteArray& piece)
 {
-    if (m_line.size() + piece.size() > kLineLimit) {
-        if (!m_line.isEmpty())
+    if (m_column + m_line.size() + piece.size() > kLineLimit) {
+        if (!m_line.isEmpty() || m_column > 0)
             EndLine();
         // A piece that no line can hold goes over several, cut between its tokens.
         int i = 0;
@@ -174,11 +174,13 @@ void CRtfWriter::EndLine()
     m_line.append("\r\n");
     WriteRaw(m_line);
     m_line.clear();
+    m_column = 0;
 }
 
 void CRtfWriter::Flush()
 {
     WriteRaw(m_line);
+    m_column += int(m_line.size());
     m_line.clear();
 }
 
@@ -186,9 +188,15 @@ void CRtfWriter::PutHex(const QByteArray& bytes)
 {
     Flush();
     const QByteArray hex = bytes.toHex();
+    // Hex data starts its own line: the text flushed before it has its line end.
+    if (m_column > 0 && !hex.isEmpty()) {
+        WriteRaw("\r\n");
+        m_column = 0;
+    }
     for (qsizetype i = 0; i < hex.size(); i += 256) {
         const QByteArray part = hex.mid(i, 256);
         WriteRaw(part.size() == 256 ? part + "\r\n" : part);
+        m_column = part.size() == 256 ? 0 : int(part.size());
     }
 }
 
@@ -436,6 +444,7 @@ int CRtfWriter::WriteDocument(const QString& path)
 {
     m_clipMode = 0;
     m_line.clear();
+    m_column = 0;
     Open(path);
     if (!m_file)
         return 0;
@@ -458,6 +467,7 @@ int CRtfWriter::WriteClip(const QString& path, const TCRtfSelection& selection)
 {
     m_clipMode = 1;
     m_line.clear();
+    m_column = 0;
     Open(path);
     if (!m_file)
         return 0;
@@ -489,6 +499,7 @@ int CRtfWriter::WriteFrame(const QString& path, const TCRtfSelection&, TCFrame* 
                            int firstRow, int endColumn, int endRow)
 {
     m_line.clear();
+    m_column = 0;
     m_dynamicColors.clear();
     m_dynamicColors.reserve(48);
     m_dynamicInForce = true;
@@ -516,7 +527,11 @@ int CRtfWriter::WriteFrame(const QString& path, const TCRtfSelection&, TCFrame* 
 
 QByteArray RenderClipRtf(TCClipData& clip, CZelDoc& doc)
 {
-    if (!clip.m_text || !clip.m_text->GetFirst())
+    // A cell block is its table's grid; other clips are their text.
+    TCFrame* cells = clip.m_clipKind == TCClipData::kTableCells && clip.m_objects ? clip.m_objects->GetFirst() : nullptr;
+    if (cells && cells->m_type != TCFrame::kTable)
+        cells = nullptr;
+    if (!cells && (!clip.m_text || !clip.m_text->GetFirst()))
         return {};
     // A folder of our own: nobody else's file is read or replaced.
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/mirview-rtf-XXXXXX"));
@@ -525,13 +540,20 @@ QByteArray RenderClipRtf(TCClipData& clip, CZelDoc& doc)
     const QString path = dir.filePath(QStringLiteral("clip.rtf"));
     CRtfWriter writer(&doc);
     writer.UseClipParts(clip);
-    TCRtfSelection selection;
-    selection.firstLine = clip.m_text->GetFirst();
-    selection.lastLine = clip.m_text->GetLast();
-    selection.lastIndex = selection.lastLine->GetCharCount();
     try {
-        if (!writer.WriteClip(path, selection))
-            return {};
+        if (cells) {
+            // The table manager reads the clip's table, and its pieces among the clip's frames.
+            const ScopedHtmlClip exporting(&clip);
+            if (!writer.WriteCellBlock(path, cells))
+                return {};
+        } else {
+            TCRtfSelection selection;
+            selection.firstLine = clip.m_text->GetFirst();
+            selection.lastLine = clip.m_text->GetLast();
+            selection.lastIndex = selection.lastLine->GetCharCount();
+            if (!writer.WriteClip(path, selection))
+                return {};
+        }
     } catch (const fw::Exception&) {
         return {};
     }

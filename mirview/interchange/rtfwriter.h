@@ -64,6 +64,10 @@ public:
     int WriteFrame(const QString& path, const TCRtfSelection& selection, TCFrame* tableFrame, int firstColumn,
                    int firstRow, int endColumn, int endRow);
 
+    // The whole grid of a cell block's table (a table-cells clip's table frame) by WriteFrame;
+    // 0 when the table has no grid.
+    int WriteCellBlock(const QString& path, TCFrame* tableFrame);
+
     // A clip's own text is written against the clip's attribute tables, bookmarks, note texts
     // and frames (copied whole from its document, so indexes and ids agree).
     void UseClipParts(TCClipData& clip);
@@ -145,6 +149,8 @@ private:
     std::vector<uint8_t> m_dynamicColors; // 3 bytes per entry: red, green, blue
     bool m_dynamicInForce = false;
     QByteArray m_line;
+    // Characters already in the file's current line (the end of hex data, flushed text).
+    int m_column = 0;
     uint16_t m_paraAtt = 0;
     uint16_t m_style = 1;
     uint16_t m_textAtt = 0;

@@ -435,6 +435,37 @@ TEST_F(RtfDocTest, AGridRangeIsWrittenAsItsRowsWithItsOwnColours)
     for (const char* text : {"r0c2", "r2c0"})
         EXPECT_FALSE(rtf.contains(text)) << text;
     EXPECT_FALSE(doc->GetTableManager()->m_operation) << "the manager's binding is put back";
+    EXPECT_FALSE(doc->GetTableManager()->m_currentTable) << "no table was current before: none is after";
+}
+
+// A cell-block clip (its table frame a copy outside the document) goes to the clipboard's RTF as
+// its table's grid through the installed writer.
+TEST_F(RtfDocTest, TheClipboardsRtfOfACellBlockIsItsGrid)
+{
+    ASSERT_TRUE(ClipServices().exportRtf);
+    TCClipData clip;
+    clip.CopyDocumentAttributes(*doc);
+    clip.m_clipKind = TCClipData::kTableCells;
+    clip.m_sourceDoc = doc.get();
+    clip.m_objects = std::make_unique<TCFrameList>();
+    std::unique_ptr<TCFrame> frame = tabletest::MakeTableFrame(*doc, nullptr, 2, 3, 0, 0, 1500, 400,
+                                                               {QStringLiteral("k0"), QStringLiteral("k1"), QStringLiteral("k2"),
+                                                                QStringLiteral("k3"), QStringLiteral("k4"), QStringLiteral("k5")});
+    TableOfFrame(frame.get())->m_tableId = 1;
+    clip.m_objects->AddFrame(frame.release(), 0);
+    const QByteArray rtf = Joined(ClipServices().exportRtf(clip, *doc));
+    ASSERT_TRUE(rtf.startsWith("{\\rtf1\\ansi \\ansicpg949")) << rtf.toStdString();
+    EXPECT_EQ(rtf.count("\\trowd"), 2) << rtf.toStdString();
+    EXPECT_EQ(rtf.count("\\row"), 2);
+    EXPECT_EQ(rtf.count("\\cellx"), 6);
+    const qsizetype at[6] = {rtf.indexOf("k0"), rtf.indexOf("k1"), rtf.indexOf("k2"),
+                             rtf.indexOf("k3"), rtf.indexOf("k4"), rtf.indexOf("k5")};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_GT(at[i], i ? at[i - 1] : 0) << "k" << i;
+    // The second row starts after the first row's three cells.
+    EXPECT_LT(rtf.indexOf("\\row"), at[3]);
+    EXPECT_GT(rtf.indexOf("\\row"), at[2]);
+    EXPECT_FALSE(doc->GetTableManager()->m_currentTable);
 }
 
 } // namespace
@@ -443,7 +474,7 @@ namespace {
 
 // An OLE 1.0 object stream as the object file's layout gives it: version, format, class name,
 // topic and item names, native data; then the 45-byte presentation header and the metafile bits.
-QByteArray Ole1Fixture()
+QByteArray Ole1Fixture(const QByteArray& native = "ABCD")
 {
     auto u32 = [](uint32_t v) {
         QByteArray b(4, 0);
@@ -453,7 +484,7 @@ QByteArray Ole1Fixture()
     QByteArray s = u32(0x0501) + u32(2);
     s += u32(14) + QByteArray("Paint.Picture", 14);
     s += u32(0) + u32(0);               // topic, item
-    s += u32(4) + QByteArray("ABCD");   // native data
+    s += u32(uint32_t(native.size())) + native; // native data
     QByteArray header = u32(0x0501) + u32(5) + u32(13) + QByteArray("METAFILEPICT", 13) + u32(100) + u32(50) +
                         u32(7) + QByteArray(8, 0);
     EXPECT_EQ(header.size(), 45);
@@ -492,6 +523,17 @@ TEST_F(RtfDocTest, AnEmbeddedObjectIsItsOle1StreamAndItsMetafile)
                              QByteArray("WMFBITS").toHex() + "}}}"))
         << rtf.toStdString();
     EXPECT_FALSE(QFile::exists(madeAt)) << "the object file goes with its folder";
+
+    // Hex data whose last line is nearly full: what follows it starts a line of its own, so no
+    // line is longer than a full hex line.
+    RtfWriterServices().saveOle1Object = [&](TCFrame&, const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(Ole1Fixture(QByteArray(82 + 128, 'N'))) > 0;
+    };
+    const QByteArray raw = WriteRtf();
+    ASSERT_TRUE(raw.contains("0105000000000000}"));
+    for (const QByteArray& l : Lines(raw))
+        EXPECT_LE(l.size(), IsHexLine(l) ? 257 : CRtfWriter::kLineLimit + 1) << l.toStdString();
 
     // A stream whose names run past its end leaves no group open.
     RtfWriterServices().saveOle1Object = [&](TCFrame&, const QString& path) {
