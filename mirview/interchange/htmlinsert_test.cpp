@@ -1,0 +1,269 @@
+// HTML pages opened through the program's own open: the document's text, character and
+// paragraph attributes, bullets and numbering, hyperlink fields and tables, read back from the
+// model.
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include "automation/apphost_testing.h"
+#include "caret/caret.h"
+#include "docfile/zeldoc.h"
+#include "editing/charnode.h"
+#include "editing/zelop.h"
+#include "fields/fieldarray.h"
+#include "fields/hyperfields.h"
+#include "interchange/htmlinsert.h"
+#include "interchange/htmlelement.h"
+#include "interchange/htmltreebuilder.h"
+#include "model/bulletquery.h"
+#include "model/frame.h"
+#include "model/grapatt.h"
+#include "model/line.h"
+#include "model/linelist.h"
+#include "model/paraatt.h"
+#include "model/style.h"
+#include "model/textatt.h"
+#include "table/table.h"
+
+using automationtest::AppHost;
+
+namespace {
+
+// The text of a line list from a line on: paragraph ends as '|', line breaks as '~', bullet and
+// numbering text in braces, a table as [a/b;c/d] (cells separated by '/', rows by ';').
+QString Dump(CZelDoc* doc, TCLine* line);
+
+QString DumpTable(CZelDoc* doc, TCFrame* frame)
+{
+    auto* table = frame ? dynamic_cast<CTable*>(frame->PeekContent()) : nullptr;
+    if (!table)
+        return QStringLiteral("[?]");
+    QString s = QStringLiteral("[");
+    for (TCTableRow* row = table->GetFirstRow(); row; row = row->GetNextRow()) {
+        if (row != table->GetFirstRow())
+            s += QLatin1Char(';');
+        for (int i = 0; i < row->GetCellCount(); ++i) {
+            if (i)
+                s += QLatin1Char('/');
+            TCFrame* cell = row->GetCellAt(i)->GetFrame();
+            QString text = cell ? Dump(doc, cell->GetFirstLine()) : QString();
+            while (text.endsWith(QLatin1Char('|')))
+                text.chop(1);
+            s += text;
+        }
+        if (row == table->GetLastRow())
+            break;
+    }
+    return s + QLatin1Char(']');
+}
+
+QString Dump(CZelDoc* doc, TCLine* line)
+{
+    QString s;
+    TCLineList* list = line ? line->GetOwner() : nullptr;
+    for (TCLine* l = line; l; l = list->GetNext(l)) {
+        bool prefix = false;
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i) {
+            const TCCharNode* n = l->GetCharNode(uint16_t(i));
+            const bool numbering = IsNumberingNode(n);
+            if (numbering != prefix)
+                s += numbering ? QLatin1Char('{') : QLatin1Char('}');
+            prefix = numbering;
+            if (numbering && n->TextCode() == 9)
+                continue;
+            if (n->kind == 3) {
+                s += DumpTable(doc, doc->FindFrameById(int32_t(n->value)));
+                continue;
+            }
+            if (!n->IsText())
+                continue;
+            const uint16_t c = n->TextCode();
+            s.append(c == 10 ? QChar('|') : c == 11 ? QChar('~') : QChar(c));
+        }
+        if (prefix)
+            s += QLatin1Char('}');
+        if (l == list->GetLast())
+            break;
+    }
+    return s;
+}
+
+// The attribute of the first character of the text in the body (searched across line ends),
+// and the line that holds it; null when the body has no such text.
+const TCTextAtt* AttOf(CZelDoc* doc, const QString& text, TCLine** lineOut = nullptr)
+{
+    QString all;
+    std::vector<std::pair<TCLine*, const TCCharNode*>> nodes;
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNext(l)) {
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i) {
+            all.append(QChar(l->GetCharNode(uint16_t(i))->TextCode()));
+            nodes.emplace_back(l, l->GetCharNode(uint16_t(i)));
+        }
+        if (l == l->GetOwner()->GetLast())
+            break;
+    }
+    const qsizetype at = all.indexOf(text);
+    if (at < 0)
+        return nullptr;
+    if (lineOut)
+        *lineOut = nodes[size_t(at)].first;
+    return &doc->GetTextAttArray()->GetAtOrDefault(nodes[size_t(at)].second->attr);
+}
+
+// The table of the first table anchor in the body.
+CTable* FirstTable(CZelDoc* doc)
+{
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNext(l)) {
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+            if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                if (TCFrame* f = doc->FindFrameById(int32_t(n->value)))
+                    return dynamic_cast<CTable*>(f->PeekContent());
+        if (l == l->GetOwner()->GetLast())
+            break;
+    }
+    return nullptr;
+}
+
+class HtmlOpen : public ::testing::Test {
+protected:
+    CZelDoc* Open(const QByteArray& html, const QString& name = QStringLiteral("page.html"))
+    {
+        const QString path = m_host.File(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(html);
+        f.close();
+        return TheApp().OpenDocumentOfType(path, -1, false, 0, 0);
+    }
+    AppHost m_host;
+};
+
+TEST_F(HtmlOpen, ParagraphsHeadingsAndCharacterStylesBecomeTheDocumentsText)
+{
+    CZelDoc* doc = Open("<html><head><title>T</title></head><body>"
+                        "<h1>Title</h1><p>One <b>bold</b> and <i>slanted</i> word.</p>"
+                        "<p align=center><font color=\"#ff0000\" size=5>Red</font> \xed\x95\x9c\xea\xb8\x80</p>"
+                        "<p>line<br>break</p></body></html>");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->m_sourceFormat, 11);
+    EXPECT_TRUE(doc->m_flags & CZelDoc::kWebLayout);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(),
+              "Title|One bold and slanted word.|Red \xed\x95\x9c\xea\xb8\x80|line~break||");
+
+    const TCTextAtt* title = AttOf(doc, QStringLiteral("Title"));
+    const TCTextAtt* plain = AttOf(doc, QStringLiteral("One"));
+    const TCTextAtt* bold = AttOf(doc, QStringLiteral("bold"));
+    const TCTextAtt* slanted = AttOf(doc, QStringLiteral("slanted"));
+    TCLine* redLine = nullptr;
+    const TCTextAtt* red = AttOf(doc, QStringLiteral("Red"), &redLine);
+    const TCTextAtt* hangul = AttOf(doc, QString::fromUtf8("\xed\x95\x9c\xea\xb8\x80"));
+    ASSERT_TRUE(title && plain && bold && slanted && red && hangul);
+    EXPECT_TRUE(title->GetStyle() & TCTextAtt::kStyleBold);
+    EXPECT_EQ(title->GetHangulSize(), 480);
+    EXPECT_FALSE(plain->GetStyle() & (TCTextAtt::kStyleBold | TCTextAtt::kStyleItalic));
+    EXPECT_EQ(plain->GetHangulSize(), 240);
+    EXPECT_TRUE(bold->GetStyle() & TCTextAtt::kStyleBold);
+    EXPECT_FALSE(bold->GetStyle() & TCTextAtt::kStyleItalic);
+    EXPECT_TRUE(slanted->GetStyle() & TCTextAtt::kStyleItalic);
+    EXPECT_FALSE(slanted->GetStyle() & TCTextAtt::kStyleBold);
+    EXPECT_EQ(red->GetTextColor(), 0x0000FFu); // COLORREF: red in the low byte
+    EXPECT_EQ(red->GetHangulSize(), 18 * 20);
+    EXPECT_EQ(hangul->GetTextColor(), plain->GetTextColor());
+    EXPECT_EQ(hangul->GetHangulSize(), 240);
+    ASSERT_TRUE(redLine);
+    EXPECT_EQ(doc->GetParaAttArray()->GetAt(redLine->GetParaAttIndex()).GetAlignment(), 2);
+    TCLine* oneLine = nullptr;
+    AttOf(doc, QStringLiteral("One"), &oneLine);
+    EXPECT_EQ(doc->GetParaAttArray()->GetAt(oneLine->GetParaAttIndex()).GetAlignment(), 0);
+}
+
+TEST_F(HtmlOpen, ListsGetBulletsAndNumbersAndEndAtTheList)
+{
+    CZelDoc* doc = Open("<body><ul><li>apple<li>pear</ul><ol><li>first</li><li>second</li></ol><p>after</p></body>");
+    ASSERT_TRUE(doc);
+    // The document's own last paragraph follows the page's.
+    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), "{-}apple|{-}pear|{1.}first|{2.}second|after||");
+}
+
+TEST_F(HtmlOpen, LinksBecomeHyperlinkFieldsExceptScriptAddresses)
+{
+    CZelDoc* doc = Open("<body><p>See <a href=\"https://example.org/x\">the site</a> or "
+                        "<a href=\"javascript:alert(1)\">this</a>.</p></body>");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), "See the site or this.||");
+    TCFieldArray* fields = doc->GetFieldArray();
+    ASSERT_TRUE(fields);
+    std::vector<TCField_Hyper*> links;
+    for (int i = 0; i < fields->GetSize(); ++i)
+        if (auto* h = dynamic_cast<TCField_Hyper*>(fields->GetAt(i)))
+            links.push_back(h);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0]->m_address.toStdString(), "https://example.org/x");
+    EXPECT_EQ(links[0]->m_linkKind, TCField_Hyper::kWeb);
+}
+
+TEST_F(HtmlOpen, TablesBecomeDocumentTablesWithTheirCellsText)
+{
+    CZelDoc* doc = Open("<body><p>before</p><table border=1><tr><td>a</td><td>b</td></tr>"
+                        "<tr><td>c</td><td><b>d</b></td></tr></table><p>after</p></body>");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), "before|[a/b;c/d]|after||");
+}
+
+TEST_F(HtmlOpen, SpannedCellsMergeAndKeepTheirColour)
+{
+    CZelDoc* doc = Open("<body><table><tr><td colspan=2 bgcolor=\"#ff8000\">wide</td><td rowspan=2>tall</td></tr>"
+                        "<tr><td>x</td><td>y</td></tr><tr><td>p</td></tr></table></body>");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), "[wide/tall;x/y;p/]||");
+    CTable* t = FirstTable(doc);
+    ASSERT_TRUE(t);
+    TCTableCell* wide = t->GetFirstRow()->GetCellAt(0);
+    TCTableCell* tall = t->GetFirstRow()->GetCellAt(1);
+    TCTableCell* y = t->GetFirstRow()->GetNextRow()->GetCellAt(1);
+    ASSERT_TRUE(wide && tall && y);
+    EXPECT_EQ(wide->GetFrame()->m_rect.right, y->GetFrame()->m_rect.right);
+    EXPECT_EQ(tall->GetFrame()->m_rect.bottom, y->GetFrame()->m_rect.bottom);
+    ASSERT_TRUE(wide->GetFrame()->GetGrapAtt());
+    EXPECT_EQ(wide->GetFrame()->GetGrapAtt()->GetFillForeColor(), 0x0080FFu);
+    EXPECT_EQ(wide->GetFrame()->GetGrapAtt()->m_brush.m_fillKind, 1);
+    EXPECT_FALSE(y->GetFrame()->GetGrapAtt() && y->GetFrame()->GetGrapAtt()->m_brush.m_fillKind == 1);
+}
+
+TEST_F(HtmlOpen, TheDefaultStyleIsMadeOncePerDocument)
+{
+    CZelDoc* doc = Open("<body><p>x</p></body>");
+    ASSERT_TRUE(doc);
+    auto count = [&] {
+        int n = 0;
+        TCStyleAttArray* styles = doc->GetStyleAttArray();
+        for (int i = 0; i < styles->GetSize(); ++i)
+            if (styles->GetAt(i) && styles->GetAt(i)->m_name == QStringLiteral("HTML_DEFAULT_STYLE"))
+                ++n;
+        return n;
+    };
+    EXPECT_EQ(count(), 1);
+    // A second tree into the same document reuses it; the same tree twice is refused.
+    CHtmlDocumentElement root;
+    EXPECT_TRUE(InsertHtmlTree(&root, GetFirstViewEngine(doc), false, false));
+    EXPECT_FALSE(InsertHtmlTree(&root, GetFirstViewEngine(doc), false, false));
+    EXPECT_EQ(count(), 1);
+    EXPECT_FALSE(HtmlInsertion().importing);
+    EXPECT_FALSE(HtmlInsertion().inserting);
+    EXPECT_EQ(HtmlInsertion().currentTree, nullptr);
+}
+
+TEST_F(HtmlOpen, DeeplyNestedElementsInsertWithoutExhaustingTheStack)
+{
+    QByteArray html = "<body>";
+    for (int i = 0; i < 100000; ++i)
+        html += "<font>";
+    html += "deep</body>";
+    CZelDoc* doc = Open(html);
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(Dump(doc, doc->GetFirstBodyLine()).startsWith(QStringLiteral("deep")));
+}
+
+} // namespace
