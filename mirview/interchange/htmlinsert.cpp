@@ -864,6 +864,15 @@ bool InsertHtmlTree(CHtmlDocumentElement* root, TCZelOp* op, bool plainOptions, 
     const bool ok = InsertIntoCaretFrame(root, op);
     root->inserted = 1;
     state.importing = false;
+    // Everything inserted is laid out again from the body's first line, then the pages placed.
+    if (TCLine* first = doc->GetFirstBodyLine()) {
+        TCLine* last = first;
+        for (TCLine* l = first; l; l = l->GetOwner() ? l->GetOwner()->GetNextLine(l) : nullptr) {
+            l->SetFlagByte(2, uint8_t(l->GetFlagByte(2) | 0x01));
+            last = l;
+        }
+        ReflowLines(doc, first, last, 0);
+    }
     doc->RelayoutAllPages(false);
     return ok;
 }

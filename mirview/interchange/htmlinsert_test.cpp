@@ -1,6 +1,7 @@
 // HTML pages opened through the program's own open: the document's text, character and
 // paragraph attributes, bullets and numbering, hyperlink fields and tables, read back from the
 // model.
+#include <QDir>
 #include <QFile>
 #include <QImage>
 
@@ -24,6 +25,12 @@
 #include "model/paraatt.h"
 #include "model/style.h"
 #include "model/textatt.h"
+#include "pictures/imgobj.h"
+#include "pictures/imgstack.h"
+#include "pictures/pageimages.h"
+#include "view/zelview.h"
+#include "framework/gdi/dib.h"
+#include "framework/prompt.h"
 #include "table/table.h"
 
 using automationtest::AppHost;
@@ -123,6 +130,29 @@ CTable* FirstTable(CZelDoc* doc)
             break;
     }
     return nullptr;
+}
+
+// The picture frames anchored in the body, in order.
+std::vector<TCImgObj*> Pictures(CZelDoc* doc)
+{
+    std::vector<TCImgObj*> out;
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNext(l)) {
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+            if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->IsObject())
+                if (auto* picture = dynamic_cast<TCImgObj*>(doc->FindFrameById(int32_t(n->value))))
+                    out.push_back(picture);
+        if (l == l->GetOwner()->GetLast())
+            break;
+    }
+    return out;
+}
+
+// A picture file of one colour.
+void WritePicture(const QString& path, int w, int h, QColor colour)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(path, "PNG"));
 }
 
 class HtmlOpen : public ::testing::Test {
@@ -264,6 +294,88 @@ TEST_F(HtmlOpen, DeeplyNestedElementsInsertWithoutExhaustingTheStack)
     CZelDoc* doc = Open(html);
     ASSERT_TRUE(doc);
     EXPECT_TRUE(Dump(doc, doc->GetFirstBodyLine()).startsWith(QStringLiteral("deep")));
+}
+
+TEST_F(HtmlOpen, PicturesAreReadOnlyFromThePagesFolderUnlessTheUserAllows)
+{
+    QDir(m_host.File(QString())).mkpath(QStringLiteral("site/img"));
+    WritePicture(m_host.File(QStringLiteral("site/img/in.png")), 40, 20, Qt::blue);
+    WritePicture(m_host.File(QStringLiteral("out.png")), 10, 10, Qt::green);
+    QFile::link(m_host.File(QStringLiteral("out.png")), m_host.File(QStringLiteral("site/img/link.png")));
+    struct Case {
+        const char* name;
+        const char* img;
+        int answer; // the scripted answer to the question, 0 when none must come
+        int pictures;
+    } cases[] = {
+        {"inside the folder", "<img src=\"img/in.png\">", 0, 1},
+        {"inside, as a file address", "<img src=\"file:img/in.png\">", 0, 1},
+        {"out of the folder, refused", "<img src=\"../out.png\">", fw::IDNO, 0},
+        {"out of the folder, allowed", "<img src=\"../out.png\">", fw::IDYES, 1},
+        {"a link out of the folder is outside", "<img src=\"img/link.png\">", fw::IDNO, 0},
+        {"asked once per page", "<img src=\"../out.png\"><img src=\"../out.png\">", fw::IDYES, 2},
+        {"ftp is never read", "<img src=\"ftp://127.0.0.1/in.png\">", 0, 0},
+        {"drive paths name nothing here", "<img src=\"C:\\\\x\\\\in.png\">", 0, 0},
+        {"missing file", "<img src=\"img/none.png\">", 0, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fw::ScriptedResponder answers;
+        fw::ScopedPromptResponder scoped(&answers);
+        if (c.answer)
+            answers.Queue(c.answer);
+        CZelDoc* doc = Open(QByteArray("<body><p>x") + c.img + "</p></body>",
+                            QStringLiteral("site/p%1.html").arg(n++));
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(int(answers.Shown().size()), c.answer ? 1 : 0);
+        EXPECT_EQ(int(Pictures(doc).size()), c.pictures);
+    }
+    // Pixels are 15 twips; one given side keeps the picture's proportions.
+    CZelDoc* doc = Open("<body><img src=\"img/in.png\"><img src=\"img/in.png\" width=80></body>",
+                        QStringLiteral("site/sized.html"));
+    ASSERT_TRUE(doc);
+    const std::vector<TCImgObj*> pictures = Pictures(doc);
+    ASSERT_EQ(pictures.size(), 2u);
+    EXPECT_EQ(pictures[1]->m_rect.right - pictures[1]->m_rect.left, 1200);
+    EXPECT_EQ(pictures[1]->m_rect.bottom - pictures[1]->m_rect.top, 600);
+}
+
+TEST_F(HtmlOpen, AnOpenedPageDrawsItsTextTableAndPicture)
+{
+    WritePicture(m_host.File(QStringLiteral("pic.png")), 60, 30, QColor(0, 0, 255));
+    CZelDoc* doc = Open("<body><h1>Heading</h1><p><font color=red size=7>RED</font></p>"
+                        "<table border=1><tr><td bgcolor=\"#ff8000\">orange cell</td><td>plain</td></tr></table>"
+                        "<p><img src=\"pic.png\"></p></body>");
+    ASSERT_TRUE(doc);
+    // A web page draws what its view shows: the test's view is made as large as the page.
+    for (fw::Document::Listener* listener : doc->GetListeners())
+        if (auto* view = dynamic_cast<CZelView*>(listener)) {
+            view->resize(1400, 3000);
+            view->viewport()->resize(1400, 3000);
+        }
+    GetFirstViewEngine(doc)->FitWebPageWidth(false);
+    std::vector<HGLOBALMEM> tiles;
+    int columns = 0, rows = 0;
+    ASSERT_EQ(RenderPageTiles(*doc, 1, 24, false, 150, tiles, columns, rows), 1);
+    ASSERT_FALSE(tiles.empty());
+    QImage page = fw::DibToImage(tiles[0]).convertToFormat(QImage::Format_RGB32);
+    for (HGLOBALMEM t : tiles)
+        FreeImageHandle(t);
+    if (const QByteArray shot = qgetenv("MIR_HTML_SHOT"); !shot.isEmpty())
+        page.save(QString::fromLocal8Bit(shot));
+    int red = 0, orange = 0, blue = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QRgb p = page.pixel(x, y);
+            red += p == qRgb(255, 0, 0);
+            orange += p == qRgb(255, 128, 0);
+            blue += p == qRgb(0, 0, 255);
+        }
+    EXPECT_GT(red, 50);
+    EXPECT_GT(orange, 500);
+    // 60 × 30 pixels at 96 per inch drawn at 150: about 94 × 47.
+    EXPECT_GT(blue, 3000);
 }
 
 } // namespace
