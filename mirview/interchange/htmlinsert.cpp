@@ -21,6 +21,7 @@
 #include "interchange/htmlparagraph.h"
 #include "interchange/htmlpicture.h"
 #include "interchange/htmlreaderstate.h"
+#include "interchange/htmlstylesheet.h"
 #include "interchange/htmltableelements.h"
 #include "interchange/htmltablegrid.h"
 #include "interchange/htmltreebuilder.h"
@@ -224,6 +225,7 @@ private:
     void StartListItem(CHtmlListItemElement& item, int listType);
     void ApplyParagraphSpacing(CHtmlParagraphElement& p);
     void InsertPicture(CHtmlImageElement& image);
+    void ApplyRule(int rule);
 
     TCZelOp* m_op;
     CZelDoc* m_doc;
@@ -476,6 +478,53 @@ void Converter::InsertTable(CHtmlElement& table)
         caret->SetPosition(after, after->GetCharCount() > 0 ? after->GetCharCount() - 1 : 0, TCCaret::kText);
 }
 
+// A style sheet rule's characters on the caret and its paragraph values on the caret's paragraph.
+void Converter::ApplyRule(int rule)
+{
+    const CHtmlDocumentElement* root = HtmlInsertion().currentTree;
+    const TCStyleAtt* style = root && rule >= 0 ? RuleStyle(m_op, *root, rule) : nullptr;
+    if (!style)
+        return;
+    const uint32_t m = style->m_textMask;
+    const TCTextAtt& from = style->m_textAtt;
+    TCTextAtt att = Input();
+    if (m & 0x3) {
+        att.SetHangulFace(from.GetHangulFace());
+        att.SetLatinFace(from.GetLatinFace());
+    }
+    if (m & 0xC) {
+        att.SetHangulSize(from.GetHangulSize());
+        att.SetLatinSize(from.GetLatinSize());
+    }
+    const std::pair<uint32_t, uint16_t> bits[] = {{0x20, TCTextAtt::kStyleBold},
+                                                  {0x40, TCTextAtt::kStyleItalic},
+                                                  {0x80, TCTextAtt::kStyleUnderline},
+                                                  {0x100, TCTextAtt::kStyleStrikeOut}};
+    for (const auto& [mask, bit] : bits)
+        if (m & mask)
+            SetStyleBit(att, bit, (from.GetStyle() & bit) != 0);
+    if (m & 0x20000)
+        att.SetTextColor(from.GetTextColor());
+    if ((m & 0x40000) && from.GetBackShown()) {
+        att.SetBackColor(from.GetBackColor());
+        att.SetBackShown(1);
+    }
+    SetInput(att);
+    const uint32_t pm = style->m_para.mask;
+    const TCParaAtt& pa = style->m_para.att;
+    if (pm & (0x1 | 0x10 | 0x20 | 0x1000))
+        ChangeCaretParagraph(m_op, [&](TCParaAtt& att) {
+            if (pm & 0x1)
+                att.SetAlignment(pa.GetAlignment());
+            if (pm & 0x10)
+                att.SetSpaceBefore(pa.GetSpaceBefore());
+            if (pm & 0x1000)
+                att.SetSpaceAfter(pa.GetSpaceAfter());
+            if (pm & 0x20)
+                att.SetFirstIndent(pa.GetFirstIndent());
+        });
+}
+
 void Converter::InsertPicture(CHtmlImageElement& image)
 {
     TCImgStack* store = m_doc ? m_doc->GetImgStack() : nullptr;
@@ -593,7 +642,16 @@ bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
         if (parent->inLink)
             child->PassLink(parent->link);
         ApplyElementAttributes(*child);
-        ApplyFont(*static_cast<CHtmlFontElement*>(child));
+        if (auto* font = static_cast<CHtmlFontElement*>(child); font->htmlSize < 0 && font->htmlSize >= -6) {
+            // A heading takes its tag's rule (after the paragraph it ends) and its class's.
+            ApplyFont(*font);
+            if (const CHtmlDocumentElement* root = HtmlInsertion().currentTree)
+                ApplyRule(TagRule(*root, QStringLiteral("H%1").arg(-font->htmlSize)));
+            ApplyRule(child->styleRule);
+        } else {
+            ApplyRule(child->styleRule);
+            ApplyFont(*font);
+        }
         step.restoreAttr = !static_cast<CHtmlFontElement*>(child)->keepAttributes;
         step.leaveAction = static_cast<CHtmlFontElement*>(child)->htmlSize < 0;
         return true;
@@ -604,6 +662,11 @@ bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
         if (CaretHasText(m_op))
             EndParagraph(m_op);
         ApplyElementAttributes(*child);
+        // The tag's rule, then the class's or id's over it.
+        if (const CHtmlDocumentElement* root = HtmlInsertion().currentTree)
+            if (const int tagRule = TagRule(*root, QStringLiteral("P")); tagRule != child->styleRule)
+                ApplyRule(tagRule);
+        ApplyRule(child->styleRule);
         ApplyParagraphSpacing(*p);
         step.restoreAttr = true;
         step.leaveAction = true;
@@ -863,6 +926,8 @@ bool InsertHtmlTree(CHtmlDocumentElement* root, TCZelOp* op, bool plainOptions, 
     }
     const bool ok = InsertIntoCaretFrame(root, op);
     root->inserted = 1;
+    // The rules' styles served this page only.
+    DeleteRuleStyles(op, *root);
     state.importing = false;
     // Everything inserted is laid out again from the body's first line, then the pages placed.
     if (TCLine* first = doc->GetFirstBodyLine()) {

@@ -262,6 +262,43 @@ TEST_F(HtmlOpen, SpannedCellsMergeAndKeepTheirColour)
     EXPECT_FALSE(y->GetFrame()->GetGrapAtt() && y->GetFrame()->GetGrapAtt()->m_brush.m_fillKind == 1);
 }
 
+TEST_F(HtmlOpen, StyleSheetRulesStyleTagsAndClassesAndGoAfterThePage)
+{
+    CZelDoc* doc = Open("<html><head><style>/* rules */ h1, h2 { color: #00ff00 } .note { font-weight: bold; "
+                        "text-align: center } @media print { p { color: red } } p.x { font-style: italic } "
+                        "p { font-size: 18pt } /* open</style></head><body><h2>green</h2><p>big</p>"
+                        "<p class=note>noted</p><p class=x>slanted</p></body></html>");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), "green|big|noted|slanted||");
+    struct Case {
+        const char* text;
+        uint32_t color;
+        int size;
+        bool bold;
+        bool italic;
+        int alignment;
+    } cases[] = {
+        {"green", 0x00FF00, 18 * 20, true, false, 0}, // the heading's own size and weight, the rule's colour
+        {"big", 0, 18 * 20, false, false, 0},        // @media's block is skipped, the rule after it read
+        {"noted", 0, 18 * 20, true, false, 2},      // the class's rule over the tag's
+        {"slanted", 0, 18 * 20, false, true, 0},    // a tag.class rule after an at-rule's block
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TCLine* line = nullptr;
+        const TCTextAtt* att = AttOf(doc, QString::fromLatin1(c.text), &line);
+        ASSERT_TRUE(att);
+        EXPECT_EQ(att->GetTextColor(), c.color);
+        EXPECT_EQ(att->GetHangulSize(), c.size);
+        EXPECT_EQ((att->GetStyle() & TCTextAtt::kStyleBold) != 0, c.bold);
+        EXPECT_EQ((att->GetStyle() & TCTextAtt::kStyleItalic) != 0, c.italic);
+        EXPECT_EQ(doc->GetParaAttArray()->GetAt(line->GetParaAttIndex()).GetAlignment(), c.alignment);
+    }
+    // The rules' styles do not stay in the document.
+    for (const char* name : {"h1", "h2", "note", "p", "p.x"})
+        EXPECT_EQ(doc->GetStyleAttArray()->FindByName(QString::fromLatin1(name)), nullptr) << name;
+}
+
 TEST_F(HtmlOpen, TheDefaultStyleIsMadeOncePerDocument)
 {
     CZelDoc* doc = Open("<body><p>x</p></body>");
