@@ -210,6 +210,7 @@ private:
         CHtmlElement* element;
         int next = 0;
         TCTextAtt saved;
+        TCParaAtt savedPara = TCParaAtt();
         bool restoreAttr = false;
         bool leaveAction = false;
     };
@@ -587,22 +588,56 @@ void Converter::StartListItem(CHtmlListItemElement& item, int listType)
     }
 }
 
+// The space after the paragraph before the caret's, 0 at the start of the text.
+int PreviousSpaceAfter(TCZelOp* op)
+{
+    TCCaret* caret = CaretOf(op);
+    CZelDoc* doc = op->GetDocument();
+    TCLine* first = caret && caret->m_line ? caret->m_line->GetParagraphFirstLine() : nullptr;
+    TCLine* before = first && first->GetOwner() ? first->GetOwner()->GetPrev(first) : nullptr;
+    if (!before || !doc || !doc->GetParaAttArray())
+        return 0;
+    return doc->GetParaAttArray()->GetAt(before->GetParaAttIndex()).GetSpaceAfter();
+}
+
 void Converter::ApplyParagraphSpacing(CHtmlParagraphElement& p)
 {
-    // Margins and indents are read in pixels: 15 twips each.
-    const int before = std::max(0, p.topMargin * 15);
-    const int after = std::max(0, p.bottomMargin * 15);
+    // The page's margins and indents are pixels, 15 twips each. The private b:sa and b:sb carry
+    // the writer's top and bottom spacing in pixels.
+    const int previousAfter = PreviousSpaceAfter(m_op);
+    const bool privateSpacing = p.privateSb != 0 || p.privateLineSpacing != 150;
+    const int before = privateSpacing ? 15 * p.privateSa - previousAfter : 15 * p.topMargin - previousAfter;
+    const int after = privateSpacing ? 15 * p.privateSb : 15 * p.bottomMargin;
+    const bool spacingGiven = privateSpacing || p.topMargin || p.bottomMargin;
     ChangeCaretParagraph(m_op, [&](TCParaAtt& att) {
-        if (p.topMargin)
-            att.SetSpaceBefore(uint16_t(std::min(before, 0xFFFF)));
-        if (p.bottomMargin)
-            att.SetSpaceAfter(uint16_t(std::min(after, 0xFFFF)));
+        if (spacingGiven) {
+            att.SetSpaceBefore(uint16_t(std::clamp(before, 0, 0xFFFF)));
+            att.SetSpaceAfter(uint16_t(std::clamp(after, 0, 0xFFFF)));
+        }
         if (p.textIndent)
             att.SetFirstIndent(int16_t(std::clamp(p.textIndent * 15, -32768, 32767)));
         if (p.leftMargin)
             att.SetLeftIndent(int16_t(std::clamp(p.leftMargin * 15, -32768, 32767)));
+        if (p.rightMargin)
+            att.SetRightIndent(int16_t(std::clamp(p.rightMargin * 15, -32768, 32767)));
         if (p.alignment >= 0 && p.alignment <= 3)
             att.SetAlignment(p.alignment);
+        // Line spacing: the private value with its unit, else a CSS line height (a percentage,
+        // or a length: font-relative units against the paragraph's size, others in points).
+        if (p.privateLineSpacingGiven && p.privateLineSpacing) {
+            att.SetLineSpacingMode(p.privateLineSpacingUnit);
+            att.SetLineSpacingValue(int16_t(std::clamp(p.privateLineSpacing, 0, 32767)));
+        } else if (p.lineHeightFromCss && p.lineHeight < 0) {
+            att.SetLineSpacingMode(1);
+            att.SetLineSpacingValue(int16_t(std::clamp(-p.lineHeight, 1, 32767)));
+        } else if (p.lineHeightFromCss && p.lineHeight > 0) {
+            const bool relative = p.lineHeightUnit >= 7 && p.lineHeightUnit <= 9;
+            qint64 twips = relative ? qint64(p.lineHeight) * std::max(p.fontSize, 1) / 12 : qint64(p.lineHeight) * 20;
+            if (twips < 117)
+                twips = 120;
+            att.SetLineSpacingMode(2);
+            att.SetLineSpacingValue(int16_t(std::min<qint64>(twips, 32767)));
+        }
     });
 }
 
@@ -661,6 +696,7 @@ bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
             p->alignment = 2;
         if (CaretHasText(m_op))
             EndParagraph(m_op);
+        ChangeCaretParagraph(m_op, [&step](TCParaAtt& att) { step.savedPara = att; });
         ApplyElementAttributes(*child);
         // The tag's rule, then the class's or id's over it.
         if (const CHtmlDocumentElement* root = HtmlInsertion().currentTree)
@@ -761,13 +797,8 @@ void Converter::Leave(Step& step)
             SetInput(step.saved);
             EndParagraph(m_op);
         }
-        ChangeCaretParagraph(m_op, [](TCParaAtt& att) {
-            att.SetAlignment(0);
-            att.SetSpaceBefore(0);
-            att.SetSpaceAfter(0);
-            att.SetFirstIndent(0);
-            att.SetLeftIndent(0);
-        });
+        // The next paragraph starts from what the caret's paragraph had before this one.
+        ChangeCaretParagraph(m_op, [&step](TCParaAtt& att) { att = step.savedPara; });
         break;
     case HEK_CENTER:
         if (CaretHasText(m_op) && !e->noBreak)

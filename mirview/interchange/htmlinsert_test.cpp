@@ -209,6 +209,40 @@ TEST_F(HtmlOpen, ParagraphsHeadingsAndCharacterStylesBecomeTheDocumentsText)
     EXPECT_EQ(doc->GetParaAttArray()->GetAt(oneLine->GetParaAttIndex()).GetAlignment(), 0);
 }
 
+TEST_F(HtmlOpen, ParagraphSpacingIndentsAndLineHeightsComeInTwips)
+{
+    CZelDoc* doc = Open("<body><p style=\"margin-top:10px;margin-bottom:4px;text-indent:2px\">one</p>"
+                        "<p b:sa=20 b:sb=6>two</p><p style=\"line-height:150%\">three</p><p>four</p></body>");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), "one|two|three|four||");
+    struct Case {
+        const char* text;
+        int before, after, firstIndent, lineMode, lineValue;
+    } cases[] = {
+        {"one", 150, 60, 30, -1, -1},
+        // b:sa is the writer's top spacing, the space after the paragraph before included.
+        {"two", 300 - 60, 90, 0, -1, -1},
+        // The reader takes 150 % of the paragraph's 12 points as 18 points: a fixed 360 twips.
+        {"three", -1, -1, 0, 2, 360},
+        {"four", 0, 0, 0, -1, -1}, // the next paragraph starts plain again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TCLine* line = nullptr;
+        ASSERT_TRUE(AttOf(doc, QString::fromLatin1(c.text), &line));
+        const TCParaAtt& att = doc->GetParaAttArray()->GetAt(line->GetParaAttIndex());
+        if (c.before >= 0)
+            EXPECT_EQ(att.GetSpaceBefore(), c.before);
+        if (c.after >= 0)
+            EXPECT_EQ(att.GetSpaceAfter(), c.after);
+        EXPECT_EQ(att.GetFirstIndent(), c.firstIndent);
+        if (c.lineMode >= 0) {
+            EXPECT_EQ(att.GetLineSpacingMode(), c.lineMode);
+            EXPECT_EQ(att.GetLineSpacingValue(), c.lineValue);
+        }
+    }
+}
+
 TEST_F(HtmlOpen, ListsGetBulletsAndNumbersAndEndAtTheList)
 {
     CZelDoc* doc = Open("<body><ul><li>apple<li>pear</ul><ol><li>first</li><li>second</li></ol><p>after</p></body>");
