@@ -16,6 +16,7 @@
 #include "framework/prompt.h"
 #include "framework/strings.h"
 #include "interchange/htmlblockelements.h"
+#include "interchange/htmlcolumns.h"
 #include "interchange/htmlelement.h"
 #include "interchange/htmlinline.h"
 #include "interchange/htmlparagraph.h"
@@ -408,6 +409,64 @@ void MergeGridCell(CTable* table, std::vector<std::vector<TCTableCell*>>& cells,
         }
 }
 
+// Columns from the width rules of the table and its cells, when any is given: lengths in
+// pixels, percentages of the table. Without rules the columns keep their even shares.
+void PlaceGridColumns(const CHtmlElement& table, const CHtmlTableGrid& grid,
+                      const std::vector<std::vector<TCTableCell*>>& cells, TCFrame* tableFrame)
+{
+    if (!tableFrame)
+        return;
+    const int tableRule = table.kind == HEK_TABLE ? static_cast<const CHtmlTableElement&>(table).attrWidth : -999999;
+    std::vector<HtmlColumnSpan> spans;
+    bool ruled = tableRule != -999999;
+    std::vector<bool> fixedColumn(size_t(grid.GetColumnCount()), false);
+    for (const CHtmlCellLayout& cell : grid.Cells()) {
+        HtmlColumnSpan span;
+        span.first = cell.firstColumn;
+        span.last = cell.lastColumn;
+        const int w = cell.element ? cell.element->attrWidth : -999999;
+        if (w != -999999 && w < 0) {
+            span.kind = HtmlColumnSpan::kPercent;
+            span.value = std::min(-w, 100);
+            ruled = true;
+        } else if (w != -999999 && w > 0) {
+            span.kind = HtmlColumnSpan::kFixed;
+            span.value = int(std::min<qint64>(qint64(w) * 15, 1000000));
+            ruled = true;
+            if (span.first == span.last)
+                fixedColumn[size_t(span.first)] = true;
+        }
+        spans.push_back(span);
+    }
+    if (!ruled)
+        return;
+    const int available = std::max(1, tableFrame->m_rect.right - tableFrame->m_rect.left);
+    int width = available;
+    int kind = HtmlColumnSpan::kFixed;
+    if (tableRule < 0 && tableRule != -999999)
+        width = int(qint64(available) * std::min(-tableRule, 100) / 100);
+    else if (tableRule > 0)
+        width = int(std::min<qint64>(qint64(tableRule) * 15, 1000000));
+    else if (std::all_of(fixedColumn.begin(), fixedColumn.end(), [](bool f) { return f; }))
+        kind = HtmlColumnSpan::kAuto; // lengths only: the table is as wide as they are
+    const std::vector<int> edges = SolveColumnEdges(grid.GetColumnCount(), spans, width, kind);
+    if (edges.empty())
+        return;
+    const int left = tableFrame->m_rect.left;
+    for (const CHtmlCellLayout& cell : grid.Cells()) {
+        TCTableCell* doc = cells[size_t(cell.firstRow)][size_t(cell.firstColumn)];
+        if (!doc || !doc->GetFrame())
+            continue;
+        TRect r = doc->GetFrame()->m_rect;
+        r.left = left + (cell.firstColumn > 0 ? edges[size_t(cell.firstColumn) - 1] : 0);
+        r.right = left + edges[size_t(cell.lastColumn)];
+        doc->GetFrame()->SetFrameRect(r, true);
+    }
+    TRect t = tableFrame->m_rect;
+    t.right = left + edges.back();
+    tableFrame->SetFrameRect(t, true);
+}
+
 void Converter::InsertTable(CHtmlElement& table)
 {
     CHtmlTableGrid grid;
@@ -447,6 +506,7 @@ void Converter::InsertTable(CHtmlElement& table)
     }
     for (const CHtmlCellLayout& cell : grid.Cells())
         MergeGridCell(made, cells, cell);
+    PlaceGridColumns(table, grid, cells, tableFrame);
 
     TCFrame* outerFrame = m_frame;
     ++m_tableNesting;

@@ -296,6 +296,30 @@ TEST_F(HtmlOpen, SpannedCellsMergeAndKeepTheirColour)
     EXPECT_FALSE(y->GetFrame()->GetGrapAtt() && y->GetFrame()->GetGrapAtt()->m_brush.m_fillKind == 1);
 }
 
+TEST_F(HtmlOpen, CellWidthsInPixelsAndPercentPlaceTheColumns)
+{
+    CZelDoc* doc = Open("<body><table><tr><td width=100>a</td><td width=200>b</td></tr></table>"
+                        "<table width=400><tr><td width=\"25%\">c</td><td>d</td></tr></table></body>");
+    ASSERT_TRUE(doc);
+    std::vector<std::vector<int>> widths;
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNext(l)) {
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+            if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                if (TCFrame* f = doc->FindFrameById(int32_t(n->value)))
+                    if (auto* t = dynamic_cast<CTable*>(f->PeekContent())) {
+                        widths.emplace_back();
+                        for (int c = 0; c < t->GetFirstRow()->GetCellCount(); ++c) {
+                            const TRect& r = t->GetFirstRow()->GetCellAt(c)->GetFrame()->m_rect;
+                            widths.back().push_back(r.right - r.left);
+                        }
+                    }
+        if (l == l->GetOwner()->GetLast())
+            break;
+    }
+    // 15 twips a pixel; 25 % of a 6000-twip table, the rest to the automatic column.
+    EXPECT_EQ(widths, (std::vector<std::vector<int>>{{1500, 3000}, {1500, 4500}}));
+}
+
 TEST_F(HtmlOpen, StyleSheetRulesStyleTagsAndClassesAndGoAfterThePage)
 {
     CZelDoc* doc = Open("<html><head><style>/* rules */ h1, h2 { color: #00ff00 } .note { font-weight: bold; "
