@@ -18,6 +18,7 @@
 #include "interchange/htmlblockelements.h"
 #include "interchange/htmlcolumns.h"
 #include "interchange/htmlelement.h"
+#include "interchange/htmlformelements.h"
 #include "interchange/htmlinline.h"
 #include "interchange/htmlparagraph.h"
 #include "interchange/htmlpicture.h"
@@ -199,6 +200,50 @@ QString PageFolder(CZelDoc* doc)
         base = QUrl(base).toLocalFile();
     const QFileInfo info(base);
     return info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+}
+
+// What a form control shows, as text: a text box's value in brackets, a button's caption, a
+// check box or radio button as its mark, a list's chosen entry, a text area's text.
+QString ControlText(const CHtmlElement& e)
+{
+    switch (e.kind) {
+    case HEK_INPUT: {
+        const auto& input = static_cast<const CHtmlInputElement&>(e);
+        switch (input.controlKind) {
+        case kControlCheckedBox:
+            return QStringLiteral("\u2611");
+        case kControlCheckBox:
+            return QStringLiteral("\u2610");
+        case kControlCheckedRadio:
+            return QStringLiteral("\u25C9");
+        case kControlRadio:
+            return QStringLiteral("\u25CB");
+        case kControlButton:
+            return QLatin1Char('[') + input.value + QLatin1Char(']');
+        case kControlHidden:
+            return QString();
+        default:
+            return QLatin1Char('[') + input.value + QLatin1Char(']');
+        }
+    }
+    case HEK_SELECT: {
+        const auto& select = static_cast<const CHtmlSelectElement&>(e);
+        QString chosen = select.displayText;
+        for (int i = 0; chosen.isEmpty() && i < select.GetChildCount(); ++i)
+            if (select.GetChild(i)->kind == HEK_OPTION && static_cast<CHtmlOptionElement*>(select.GetChild(i))->selected)
+                chosen = TextOf(select.GetChild(i));
+        if (chosen.isEmpty() && select.GetChildCount())
+            chosen = TextOf(select.GetChild(0));
+        return QLatin1Char('[') + chosen.trimmed() + QLatin1Char(']');
+    }
+    case HEK_TEXTAREA: {
+        QString text = TextOf(&e);
+        text.remove(QLatin1Char('\r'));
+        return text.isEmpty() ? QString() : QLatin1Char('[') + text + QLatin1Char(']');
+    }
+    default:
+        return QString();
+    }
 }
 
 class Converter {
@@ -807,6 +852,16 @@ bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
         return true;
     case HEK_LINK:
         InsertLink(*static_cast<CHtmlLinkElement*>(child));
+        return false;
+    case HEK_INPUT:
+    case HEK_SELECT:
+    case HEK_TEXTAREA:
+        // Until form fields are built, a control goes in as the text it shows.
+        if (!child->context) {
+            const QString shown = ControlText(*child);
+            if (!shown.isEmpty())
+                InsertPlain(m_op, shown);
+        }
         return false;
     case HEK_TABLE: {
         CHtmlElement* table = child;

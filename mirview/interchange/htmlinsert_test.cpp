@@ -357,6 +357,17 @@ TEST_F(HtmlOpen, StyleSheetRulesStyleTagsAndClassesAndGoAfterThePage)
         EXPECT_EQ(doc->GetStyleAttArray()->FindByName(QString::fromLatin1(name)), nullptr) << name;
 }
 
+TEST_F(HtmlOpen, FormControlsGoInAsTheTextTheyShow)
+{
+    CZelDoc* doc = Open("<body><p>name <input type=text value=\"Kim\"> <input type=checkbox checked> "
+                        "<input type=hidden value=secret> <select><option>one<option selected>two</select> "
+                        "<textarea>\r</textarea><textarea>a\r\nb</textarea></p></body>");
+    ASSERT_TRUE(doc);
+    // The reader drops the blanks between these tags; a text area of one carriage return shows
+    // nothing, a line feed in one ends a paragraph, the hidden input shows nothing.
+    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), QString::fromUtf16(u"name [Kim]\u2611[two] [a|b]||").toStdString());
+}
+
 TEST_F(HtmlOpen, TheDefaultStyleIsMadeOncePerDocument)
 {
     CZelDoc* doc = Open("<body><p>x</p></body>");
