@@ -368,6 +368,17 @@ TEST_F(HtmlOpen, FormControlsGoInAsTheTextTheyShow)
     EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), QString::fromUtf16(u"name [Kim]\u2611[two] [a|b]||").toStdString());
 }
 
+TEST_F(HtmlOpen, AFileThatCannotBeReadLeavesNoDocumentBehind)
+{
+    fw::ScriptedResponder answers;
+    fw::ScopedPromptResponder scoped(&answers);
+    const int before = m_host.Template().GetDocumentCount();
+    EXPECT_EQ(TheApp().OpenDocumentOfType(m_host.File(QStringLiteral("missing.html")), -1, false, 0, 0), nullptr);
+    EXPECT_EQ(m_host.Template().GetDocumentCount(), before);
+    EXPECT_FALSE(answers.Shown().empty()); // the user is told
+    EXPECT_FALSE(HtmlInsertion().importing);
+}
+
 TEST_F(HtmlOpen, TheDefaultStyleIsMadeOncePerDocument)
 {
     CZelDoc* doc = Open("<body><p>x</p></body>");
