@@ -2,10 +2,13 @@
 // paragraph attributes, bullets and numbering, hyperlink fields and tables, read back from the
 // model.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include "automation/apphost_testing.h"
 #include "caret/caret.h"
@@ -493,6 +496,32 @@ TEST_F(HtmlOpen, AnOpenedPageDrawsItsTextTableAndPicture)
     EXPECT_GT(orange, 500);
     // 60 × 30 pixels at 96 per inch drawn at 150: about 94 × 47.
     EXPECT_GT(blue, 3000);
+}
+
+// Benchmark (MIR_BENCH=1): a 2 MB page whose 500-row table and paragraphs are read and inserted
+// through the program's open.
+TEST_F(HtmlOpen, BenchmarkATwoMegabytePageWithA500RowTable)
+{
+    if (qgetenv("MIR_BENCH") != "1")
+        GTEST_SKIP() << "MIR_BENCH=1 runs the benchmark";
+    QByteArray page = "<html><body><table border=1>";
+    for (int r = 0; r < 500; ++r)
+        page += QStringLiteral("<tr><td>row %1</td><td><b>\uAC00\uB098</b></td><td>cell</td><td>%2</td></tr>")
+                    .arg(r).arg(r * 7).toUtf8();
+    page += "</table>";
+    const QByteArray paragraph = "<p>Some text with <i>slanted</i> and <b>bold</b> words, "
+                                 "\xed\x95\x9c\xea\xb8\x80 text, and more words to fill a line of it.</p>\n";
+    while (page.size() < 2 * 1024 * 1024)
+        page += paragraph;
+    page += "</body></html>";
+    QElapsedTimer timer;
+    timer.start();
+    CZelDoc* doc = Open(page);
+    const double seconds = double(timer.elapsed()) / 1000.0;
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(FirstTable(doc));
+    EXPECT_EQ(FirstTable(doc)->GetRowCount(), 500);
+    std::printf("2 MB page with a 500-row table opened in %.2f s\n", seconds);
 }
 
 } // namespace
