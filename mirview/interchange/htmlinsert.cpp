@@ -42,6 +42,7 @@
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
 #include "pictures/pictureinsert.h"
+#include "table/cellline.h"
 #include "table/table.h"
 #include "tableedit/tableinsert.h"
 
@@ -552,6 +553,18 @@ void Converter::InsertTable(CHtmlElement& table)
     for (const CHtmlCellLayout& cell : grid.Cells())
         MergeGridCell(made, cells, cell);
     PlaceGridColumns(table, grid, cells, tableFrame);
+    // A table without a border draws no lines; a border colour colours the lines of one.
+    if (table.kind == HEK_TABLE) {
+        const auto& t = static_cast<const CHtmlTableElement&>(table);
+        made->ForEachCell([&](TCTableCell* c) {
+            for (int side = TCCellBorderSet::kLeft; side <= TCCellBorderSet::kBottom; ++side) {
+                if (t.border <= 0)
+                    c->Line(side).m_width = 0;
+                else if (t.borderColor >= 0)
+                    c->Line(side).m_colour = uint32_t(t.borderColor);
+            }
+        });
+    }
 
     TCFrame* outerFrame = m_frame;
     ++m_tableNesting;

@@ -34,6 +34,7 @@
 #include "view/zelview.h"
 #include "framework/gdi/dib.h"
 #include "framework/prompt.h"
+#include "table/cellline.h"
 #include "table/table.h"
 
 using automationtest::AppHost;
@@ -277,6 +278,19 @@ TEST_F(HtmlOpen, TablesBecomeDocumentTablesWithTheirCellsText)
                         "<tr><td>c</td><td><b>d</b></td></tr></table><p>after</p></body>");
     ASSERT_TRUE(doc);
     EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), "before|[a/b;c/d]|after||");
+    CTable* bordered = FirstTable(doc);
+    ASSERT_TRUE(bordered);
+    EXPECT_GT(bordered->GetFirstCell()->Line(TCCellBorderSet::kTop).m_width, 0);
+    // Without a border attribute a table draws no lines.
+    CZelDoc* plain = Open("<body><table><tr><td>a</td><td>b</td></tr></table></body>",
+                          QStringLiteral("plain.html"));
+    ASSERT_TRUE(plain);
+    CTable* borderless = FirstTable(plain);
+    ASSERT_TRUE(borderless);
+    borderless->ForEachCell([](TCTableCell* c) {
+        for (int side = TCCellBorderSet::kLeft; side <= TCCellBorderSet::kBottom; ++side)
+            EXPECT_EQ(c->Line(side).m_width, 0);
+    });
 }
 
 TEST_F(HtmlOpen, SpannedCellsMergeAndKeepTheirColour)
