@@ -46,6 +46,7 @@
 #include "editing/zelop.h"
 #include "fields/bookmark.h"
 #include "fields/fieldarray.h"
+#include "interchange/htmlstylesheet.h"
 #include "hangul/hangulinstall.h"
 #include "framework/prompt.h"
 #include "imgfx.h"
@@ -237,6 +238,7 @@ void InstallDocumentServices()
         };
         InstallFieldTextHooks();
         InstallFieldServices();
+        InstallHtmlStyleSheetServices();
         InstallFontLinkService();
         TCModelHooks& model = ModelHooks();
         model.fieldLoadFlags = FieldLoadFlags;

@@ -663,9 +663,7 @@ const TCUnfilledSlot kUnfilled[] = {
     {"RtfWriterServices()", "saveOle1Object", "not scheduled: embedded object file import and export"},
 
 
-    {"HtmlReaderServices()", "readStyleSheet", kHtmlReadingII},
     {"HtmlReaderServices()", "loadLinkedStyleSheet", kHtmlReadingII},
-    {"HtmlReaderServices()", "applyElementStyle", kHtmlReadingII},
     {"HtmlReaderServices()", "applyCellStyleRules", kHtmlReadingII},
     {"HtmlReaderServices()", "applyTableStyleRules", kHtmlReadingII},
     {"HtmlReaderServices()", "applyInputClassStyle", kHtmlReadingII},

@@ -33,6 +33,7 @@
 #include "caret/findreplace.h"
 #include "docfile/autosave.h"
 #include "docfile/doctemplate.h"
+#include "docfile/htmlopen.h"
 #include "dialogs/bullet.h"
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
@@ -756,8 +757,23 @@ CZelDoc* CZelApp::OpenDocumentOfType(const QString& path, int type, bool insert,
         case 17:
             doc = ImportThroughLibrary(QStringLiteral("MyWord"), path, "MYWORD_to_HWP", mode);
             break;
+        case 11:
+            // An HTML file becomes a new document in web layout; a page that cannot be read
+            // leaves no empty window behind.
+            if (insert)
+                break;
+            doc = NewDocument();
+            if (doc && !OpenHtmlDocument(*doc, path)) {
+                if (m_mainFrame)
+                    m_mainFrame->DeleteDocumentWindows(doc);
+                doc->SetModifiedFlag(false);
+                if (m_template)
+                    m_template->CloseDocument(doc);
+                doc = nullptr;
+            }
+            break;
         default:
-            // HTML and SGML need readers this program does not have yet.
+            // SGML needs a reader this program does not have yet.
             break;
         }
     }

@@ -1,0 +1,1102 @@
+#include "interchange/htmlinsert.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "app/appenv.h"
+#include "caret/caret.h"
+#include "docfile/zeldoc.h"
+#include "editing/zelop.h"
+#include "fields/fieldarray.h"
+#include "fields/hyperfields.h"
+#include "framework/prompt.h"
+#include "framework/strings.h"
+#include "interchange/htmlblockelements.h"
+#include "interchange/htmlcolumns.h"
+#include "interchange/htmlelement.h"
+#include "interchange/htmlformelements.h"
+#include "interchange/htmlinline.h"
+#include "interchange/htmlparagraph.h"
+#include "interchange/htmlpicture.h"
+#include "interchange/htmlreaderstate.h"
+#include "interchange/htmlstylesheet.h"
+#include "interchange/htmltableelements.h"
+#include "interchange/htmltablegrid.h"
+#include "interchange/htmltreebuilder.h"
+#include "dialogs/bullet.h"
+#include "model/fonttable.h"
+#include "drawing/dbrush.h"
+#include "layout/reflow.h"
+#include "model/frame.h"
+#include "model/grapatt.h"
+#include "model/line.h"
+#include "model/linelist.h"
+#include "model/paraatt.h"
+#include "model/style.h"
+#include "model/textatt.h"
+#include "imagefilter.h"
+#include "pictures/imgobj.h"
+#include "pictures/imgstack.h"
+#include "pictures/pictureinsert.h"
+#include "table/cellline.h"
+#include "table/table.h"
+#include "tableedit/tableinsert.h"
+
+HtmlInsertionState& HtmlInsertion()
+{
+    static HtmlInsertionState state;
+    return state;
+}
+
+namespace {
+
+// Tables nested deeper than this put their cells' content in the text around them.
+constexpr int kMaxTableNesting = 16;
+// HTML font sizes 1 to 7 in points.
+constexpr int kHtmlFontPoints[7] = {8, 10, 12, 14, 18, 24, 36};
+// Heading levels 1 to 6 in points, bold.
+constexpr int kHeadingPoints[6] = {24, 18, 14, 12, 10, 8};
+
+// Clears the insertion's flags on every way out.
+struct InsertionFlagsScope {
+    ~InsertionFlagsScope()
+    {
+        HtmlInsertion().importing = false;
+        HtmlInsertion().inserting = false;
+        HtmlInsertion().currentTree = nullptr;
+        HtmlInsertion().outsideFilesAllowed = -1;
+    }
+};
+
+TCCaret* CaretOf(TCZelOp* op) { return op ? op->GetCaret() : nullptr; }
+
+bool CaretHasText(TCZelOp* op)
+{
+    TCCaret* caret = CaretOf(op);
+    return caret && caret->m_line && caret->m_index > 0;
+}
+
+void InsertPlain(TCZelOp* op, const QString& text)
+{
+    constexpr qsizetype kPiece = 2048;
+    const bool paragraphEnd = !text.isEmpty() && text.at(0) == QChar(10);
+    for (qsizetype at = 0; at < text.size(); at += kPiece) {
+        const qsizetype n = std::min(kPiece, text.size() - at);
+        op->InsertImportedString(reinterpret_cast<const char16_t*>(text.utf16()) + at, int(n), 0,
+                                 paragraphEnd ? 1 : 0, 0);
+    }
+}
+
+void EndParagraph(TCZelOp* op)
+{
+    static const char16_t lf[] = u"\n";
+    op->InsertImportedString(lf, 1, 0, 1, 0);
+}
+
+// The caret paragraph's attribute changed by fn, without undo: every line of the paragraph.
+template <typename F>
+void ChangeCaretParagraph(TCZelOp* op, F fn)
+{
+    TCCaret* caret = CaretOf(op);
+    CZelDoc* doc = op->GetDocument();
+    TCParaAttArray* paras = doc ? doc->GetParaAttArray() : nullptr;
+    if (!caret || !caret->m_line || !paras)
+        return;
+    TCLine* first = caret->m_line->GetParagraphFirstLine();
+    TCLine* last = caret->m_line->GetParagraphLastLine();
+    if (!first)
+        first = caret->m_line;
+    if (!last)
+        last = caret->m_line;
+    TCParaAtt att = paras->GetAt(first->GetParaAttIndex());
+    fn(att);
+    const uint16_t index = paras->FindOrAdd(att);
+    TCLineList* list = first->GetOwner();
+    for (TCLine* l = first; l; l = (l == last || !list) ? nullptr : list->GetNext(l))
+        l->SetParaAttIndex(index);
+}
+
+void SetAlignment(TCZelOp* op, int code)
+{
+    ChangeCaretParagraph(op, [code](TCParaAtt& att) { att.SetAlignment(code); });
+}
+
+uint16_t FontIndex(CZelDoc* doc, const QString& face)
+{
+    TCFontArray* fonts = doc ? doc->GetFontArray() : nullptr;
+    if (!fonts || face.isEmpty())
+        return 0;
+    const int index = fonts->FindOrAddFontByName(face);
+    return uint16_t(std::max(index, 0));
+}
+
+void SetSize(TCTextAtt& att, int twips)
+{
+    att.SetHangulSize(uint16_t(twips));
+    att.SetLatinSize(uint16_t(twips));
+}
+
+void SetStyleBit(TCTextAtt& att, uint16_t bit, bool on)
+{
+    att.SetStyle(on ? uint16_t(att.GetStyle() | bit) : uint16_t(att.GetStyle() & ~bit));
+}
+
+QString TextOf(const CHtmlElement* element)
+{
+    QString text;
+    std::vector<const CHtmlElement*> stack{element};
+    while (!stack.empty()) {
+        const CHtmlElement* e = stack.back();
+        stack.pop_back();
+        if (e->kind == HEK_TEXT)
+            text += static_cast<const CHtmlTextElement*>(e)->text;
+        for (int i = e->GetChildCount() - 1; i >= 0; --i)
+            stack.push_back(e->GetChild(i));
+    }
+    return text;
+}
+
+
+// The address a link's field carries: a page-relative one against the document's base.
+QString ResolveLinkAddress(CZelDoc* doc, const QString& address, uint32_t& kind)
+{
+    if (address.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) {
+        kind = TCField_Hyper::kMail;
+        return address;
+    }
+    if (address.compare(QLatin1String("#_top"), Qt::CaseInsensitive) == 0) {
+        kind = TCField_Hyper::kPageTop;
+        return address;
+    }
+    if (address.startsWith(QLatin1Char('#'))) {
+        kind = TCField_Hyper::kDocument;
+        return address.mid(1);
+    }
+    kind = TCField_Hyper::kWeb;
+    if (address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) || !doc)
+        return address;
+    QString base;
+    int baseKind = 0;
+    doc->GetBaseLocation(base, baseKind);
+    if (base.isEmpty() || address.contains(QLatin1String("://")))
+        return address;
+    return base.endsWith(QLatin1Char('/')) ? base + address : base + QLatin1Char('/') + address;
+}
+
+// The page's folder: the document's base location when it is a local one.
+QString PageFolder(CZelDoc* doc)
+{
+    QString base;
+    int kind = 0;
+    if (doc)
+        doc->GetBaseLocation(base, kind);
+    if (base.contains(QLatin1String("://")) && !base.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
+        return QString();
+    if (base.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
+        base = QUrl(base).toLocalFile();
+    const QFileInfo info(base);
+    return info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+}
+
+// What a form control shows, as text: a text box's value in brackets, a button's caption, a
+// check box or radio button as its mark, a list's chosen entry, a text area's text.
+QString ControlText(const CHtmlElement& e)
+{
+    switch (e.kind) {
+    case HEK_INPUT: {
+        const auto& input = static_cast<const CHtmlInputElement&>(e);
+        switch (input.controlKind) {
+        case kControlCheckedBox:
+            return QStringLiteral("\u2611");
+        case kControlCheckBox:
+            return QStringLiteral("\u2610");
+        case kControlCheckedRadio:
+            return QStringLiteral("\u25C9");
+        case kControlRadio:
+            return QStringLiteral("\u25CB");
+        case kControlButton:
+            return QLatin1Char('[') + input.value + QLatin1Char(']');
+        case kControlHidden:
+            return QString();
+        default:
+            return QLatin1Char('[') + input.value + QLatin1Char(']');
+        }
+    }
+    case HEK_SELECT: {
+        const auto& select = static_cast<const CHtmlSelectElement&>(e);
+        QString chosen = select.displayText;
+        for (int i = 0; chosen.isEmpty() && i < select.GetChildCount(); ++i)
+            if (select.GetChild(i)->kind == HEK_OPTION && static_cast<CHtmlOptionElement*>(select.GetChild(i))->selected)
+                chosen = TextOf(select.GetChild(i));
+        if (chosen.isEmpty() && select.GetChildCount())
+            chosen = TextOf(select.GetChild(0));
+        return QLatin1Char('[') + chosen.trimmed() + QLatin1Char(']');
+    }
+    case HEK_TEXTAREA: {
+        QString text = TextOf(&e);
+        text.remove(QLatin1Char('\r'));
+        return text.isEmpty() ? QString() : QLatin1Char('[') + text + QLatin1Char(']');
+    }
+    default:
+        return QString();
+    }
+}
+
+class Converter {
+public:
+    explicit Converter(TCZelOp* op) : m_op(op), m_doc(op->GetDocument()) {}
+    void Run(CHtmlElement* element, TCFrame* frame);
+
+private:
+    struct Step {
+        CHtmlElement* element;
+        int next = 0;
+        TCTextAtt saved;
+        TCParaAtt savedPara = TCParaAtt();
+        bool restoreAttr = false;
+        bool leaveAction = false;
+    };
+    // Whether to walk into the child's children.
+    bool Enter(CHtmlElement* parent, CHtmlElement* child, Step& step);
+    void Leave(Step& step);
+    TCTextAtt Input() const { return CaretOf(m_op)->GetInputAttr(); }
+    void SetInput(const TCTextAtt& att) { CaretOf(m_op)->SetInputAttr(att); }
+    void ApplyFont(CHtmlFontElement& font);
+    void ApplyElementAttributes(CHtmlElement& element);
+    void InsertLink(CHtmlLinkElement& link);
+    void InsertTable(CHtmlElement& table);
+    void StartListItem(CHtmlListItemElement& item, int listType);
+    void ApplyParagraphSpacing(CHtmlParagraphElement& p);
+    void InsertPicture(CHtmlImageElement& image);
+    void ApplyRule(int rule);
+
+    TCZelOp* m_op;
+    CZelDoc* m_doc;
+    TCFrame* m_frame = nullptr;
+    int m_tableNesting = 0;
+};
+
+void Converter::Run(CHtmlElement* root, TCFrame* frame)
+{
+    m_frame = frame;
+    std::vector<Step> stack;
+    stack.push_back(Step{root, 0, Input()});
+    while (!stack.empty()) {
+        Step& top = stack.back();
+        if (top.next >= top.element->GetChildCount()) {
+            Step done = top;
+            stack.pop_back();
+            if (!stack.empty())
+                Leave(done);
+            continue;
+        }
+        CHtmlElement* parent = top.element;
+        CHtmlElement* child = parent->GetChild(top.next++);
+        if (child->direction == 0)
+            child->direction = parent->direction;
+        if (child->inLink == 0 && parent->inLink)
+            child->inLink = parent->inLink;
+        Step step{child, 0, Input()};
+        if (Enter(parent, child, step))
+            stack.push_back(step);
+        else if (step.leaveAction || step.restoreAttr)
+            Leave(step);
+    }
+}
+
+void Converter::ApplyElementAttributes(CHtmlElement& e)
+{
+    if (!e.applyAttrs)
+        return;
+    TCTextAtt att = Input();
+    if ((e.attrMask & kAttrFontFace) && e.fontId >= 0) {
+        att.SetHangulFace(uint16_t(e.fontId));
+        att.SetLatinFace(uint16_t(e.fontId));
+    }
+    if ((e.attrMask & kAttrSize) && e.size > 0)
+        SetSize(att, e.size);
+    if ((e.attrMask & kAttrTextColor) && e.color >= 0)
+        att.SetTextColor(uint32_t(e.color));
+    if ((e.attrMask & kAttrShadeColor) && e.shade >= 0) {
+        att.SetBackColor(uint32_t(e.shade));
+        att.SetBackShown(1);
+    }
+    if (e.subscript)
+        att.SetStyle(uint16_t((att.GetStyle() & ~TCTextAtt::kStylePosition) | 2));
+    if (e.superscript)
+        att.SetStyle(uint16_t((att.GetStyle() & ~TCTextAtt::kStylePosition) | 1));
+    SetInput(att);
+}
+
+void Converter::ApplyFont(CHtmlFontElement& f)
+{
+    TCTextAtt att = Input();
+    if (f.htmlSize < 0 && f.htmlSize >= -6 && !f.explicitSize) {
+        // A heading starts a paragraph of its own.
+        if (CaretHasText(m_op))
+            EndParagraph(m_op);
+        att = Input();
+        SetSize(att, kHeadingPoints[-f.htmlSize - 1] * 20);
+        SetStyleBit(att, TCTextAtt::kStyleBold, true);
+        if (f.alignment <= 3)
+            SetAlignment(m_op, f.alignment);
+    } else if (f.explicitSize) {
+        if (f.htmlSize > 0)
+            SetSize(att, f.htmlSize);
+    } else if (f.htmlSize > 0 && (f.htmlSize != 3 || f.sizeStep != 0)) {
+        const int n = std::clamp(f.htmlSize + f.sizeStep, 1, 7);
+        SetSize(att, kHtmlFontPoints[n - 1] * 20);
+    }
+    if (f.bold)
+        SetStyleBit(att, TCTextAtt::kStyleBold, true);
+    if (f.italic)
+        SetStyleBit(att, TCTextAtt::kStyleItalic, true);
+    if (f.underline)
+        SetStyleBit(att, TCTextAtt::kStyleUnderline, true);
+    if (f.strike)
+        SetStyleBit(att, TCTextAtt::kStyleStrikeOut, true);
+    if (f.subscriptOn)
+        att.SetStyle(uint16_t((att.GetStyle() & ~TCTextAtt::kStylePosition) | 2));
+    else if (f.superscriptOn)
+        att.SetStyle(uint16_t((att.GetStyle() & ~TCTextAtt::kStylePosition) | 1));
+    if (f.textColor >= 0)
+        att.SetTextColor(uint32_t(f.textColor));
+    if (f.bgColor >= 0) {
+        att.SetBackColor(uint32_t(f.bgColor));
+        att.SetBackShown(1);
+    }
+    QString face = HtmlReaderState().explicitFace.isEmpty() ? f.family : HtmlReaderState().explicitFace;
+    if (!face.isEmpty()) {
+        const uint16_t index = FontIndex(m_doc, face);
+        att.SetHangulFace(index);
+        att.SetLatinFace(index);
+    }
+    SetInput(att);
+}
+
+void Converter::InsertLink(CHtmlLinkElement& link)
+{
+    const QString shown = TextOf(&link);
+    TCCaret* caret = CaretOf(m_op);
+    if (link.address.isEmpty() || !IsLinkableAddress(link.address) || shown.isEmpty() || !caret || !caret->m_line) {
+        InsertPlain(m_op, shown);
+        return;
+    }
+    uint32_t kind = TCField_Hyper::kWeb;
+    const QString address = ResolveLinkAddress(m_doc, link.address, kind);
+    std::unique_ptr<TCField> field =
+        std::make_unique<TCField_Hyper>(m_doc, kind, shown, address, QString(), link.targetText);
+    link.field = static_cast<TCField_Hyper*>(field.get());
+    TCLine* line = caret->m_line;
+    const int index = caret->m_index;
+    if (InsertImportedField(m_doc, field, line, index) == 0) {
+        link.field = nullptr;
+        InsertPlain(m_op, shown);
+        return;
+    }
+    // The shown text stands between the start mark and the end mark the import brings.
+    InsertPlain(m_op, shown);
+    if (link.field && !link.field->FinishImport(m_doc, caret->m_line, caret->m_index))
+        link.field = nullptr;
+}
+
+// A cell's fill of one colour: the cell frame's graphic attributes, made when it has none.
+void SetCellFill(TCFrame* frame, uint32_t colour)
+{
+    constexpr uint32_t kCellFillTag = 0x11010b01;
+    TCGrapAtt* att = frame->GetGrapAtt();
+    if (!att) {
+        std::unique_ptr<TCGrapAtt> made = TCFrame::CreateShapeByTag(kCellFillTag);
+        if (!made)
+            made = std::make_unique<TCGrapAtt>();
+        const TRect& f = frame->m_rect;
+        made->SetupShape(made->GetShapeCode(), TRect{0, 0, f.right - f.left, f.bottom - f.top});
+        made->m_pen.m_style = 0;
+        frame->SetGrapAtt(std::move(made));
+        att = frame->GetGrapAtt();
+    }
+    if (!att)
+        return;
+    att->m_brush.m_flags &= uint8_t(~TCDBrush::kMultiColourFlag);
+    att->m_brush.m_fillKind = 1;
+    att->SetFillForeColor(colour);
+    att->SetFillBackColor(colour);
+}
+
+// The document cells a grid cell covers become its first one, stretched over them.
+void MergeGridCell(CTable* table, std::vector<std::vector<TCTableCell*>>& cells, const CHtmlCellLayout& cell)
+{
+    TCTableCell* first = cells[size_t(cell.firstRow)][size_t(cell.firstColumn)];
+    TCTableCell* last = cells[size_t(cell.lastRow)][size_t(cell.lastColumn)];
+    if (!first || !last || first == last || !first->GetFrame() || !last->GetFrame())
+        return;
+    TRect rect = first->GetFrame()->m_rect;
+    rect.right = last->GetFrame()->m_rect.right;
+    rect.bottom = last->GetFrame()->m_rect.bottom;
+    first->GetFrame()->SetFrameRect(rect, true);
+    if (cell.lastRow > cell.firstRow)
+        first->m_height = rect.bottom - rect.top;
+    for (int r = cell.firstRow; r <= cell.lastRow; ++r)
+        for (int c = cell.firstColumn; c <= cell.lastColumn; ++c) {
+            TCTableCell*& other = cells[size_t(r)][size_t(c)];
+            if (!other || other == first)
+                continue;
+            TCTableRow* row = other->GetRow();
+            row->RemoveCell(other);
+            delete other;
+            other = nullptr;
+            if (!row->GetFirstCell())
+                table->GetRows().DeleteRow(row);
+        }
+}
+
+// Columns from the width rules of the table and its cells, when any is given: lengths in
+// pixels, percentages of the table. Without rules the columns keep their even shares.
+void PlaceGridColumns(const CHtmlElement& table, const CHtmlTableGrid& grid,
+                      const std::vector<std::vector<TCTableCell*>>& cells, TCFrame* tableFrame)
+{
+    if (!tableFrame)
+        return;
+    const int tableRule = table.kind == HEK_TABLE ? static_cast<const CHtmlTableElement&>(table).attrWidth : -999999;
+    std::vector<HtmlColumnSpan> spans;
+    bool ruled = tableRule != -999999;
+    std::vector<bool> fixedColumn(size_t(grid.GetColumnCount()), false);
+    for (const CHtmlCellLayout& cell : grid.Cells()) {
+        HtmlColumnSpan span;
+        span.first = cell.firstColumn;
+        span.last = cell.lastColumn;
+        const int w = cell.element ? cell.element->attrWidth : -999999;
+        if (w != -999999 && w < 0) {
+            span.kind = HtmlColumnSpan::kPercent;
+            span.value = std::min(-w, 100);
+            ruled = true;
+        } else if (w != -999999 && w > 0) {
+            span.kind = HtmlColumnSpan::kFixed;
+            span.value = int(std::min<qint64>(qint64(w) * 15, 1000000));
+            ruled = true;
+            if (span.first == span.last)
+                fixedColumn[size_t(span.first)] = true;
+        }
+        spans.push_back(span);
+    }
+    if (!ruled)
+        return;
+    const int available = std::max(1, tableFrame->m_rect.right - tableFrame->m_rect.left);
+    int width = available;
+    int kind = HtmlColumnSpan::kFixed;
+    if (tableRule < 0 && tableRule != -999999)
+        width = int(qint64(available) * std::min(-tableRule, 100) / 100);
+    else if (tableRule > 0)
+        width = int(std::min<qint64>(qint64(tableRule) * 15, 1000000));
+    else if (std::all_of(fixedColumn.begin(), fixedColumn.end(), [](bool f) { return f; }))
+        kind = HtmlColumnSpan::kAuto; // lengths only: the table is as wide as they are
+    const std::vector<int> edges = SolveColumnEdges(grid.GetColumnCount(), spans, width, kind);
+    if (edges.empty())
+        return;
+    const int left = tableFrame->m_rect.left;
+    for (const CHtmlCellLayout& cell : grid.Cells()) {
+        TCTableCell* doc = cells[size_t(cell.firstRow)][size_t(cell.firstColumn)];
+        if (!doc || !doc->GetFrame())
+            continue;
+        TRect r = doc->GetFrame()->m_rect;
+        r.left = left + (cell.firstColumn > 0 ? edges[size_t(cell.firstColumn) - 1] : 0);
+        r.right = left + edges[size_t(cell.lastColumn)];
+        doc->GetFrame()->SetFrameRect(r, true);
+    }
+    TRect t = tableFrame->m_rect;
+    t.right = left + edges.back();
+    tableFrame->SetFrameRect(t, true);
+}
+
+void Converter::InsertTable(CHtmlElement& table)
+{
+    CHtmlTableGrid grid;
+    grid.Build(table);
+    const int rows = grid.GetRowCount();
+    const int columns = grid.GetColumnCount();
+    if (rows == 0 || columns == 0)
+        return;
+    TCCaret* caret = CaretOf(m_op);
+    if (m_tableNesting >= kMaxTableNesting || !caret || !caret->m_line) {
+        for (const CHtmlCellLayout& cell : grid.Cells())
+            if (cell.element) {
+                Run(cell.element, m_frame);
+                if (CaretHasText(m_op))
+                    EndParagraph(m_op);
+            }
+        return;
+    }
+    TCLine* anchorLine = caret->m_line;
+    TCTableInsertion what;
+    what.rows = rows;
+    what.columns = columns;
+    CTable* made = InsertTableAtCaret(m_op, what);
+    if (!made)
+        return;
+    TCFrame* tableFrame = made->GetFrame();
+    if (table.kind == HEK_TABLE)
+        static_cast<CHtmlTableElement&>(table).documentFrame = tableFrame;
+    // The document cells by grid slot, before any is merged away.
+    std::vector<std::vector<TCTableCell*>> cells(size_t(rows), std::vector<TCTableCell*>(size_t(columns), nullptr));
+    int r = 0;
+    for (TCTableRow* row = made->GetFirstRow(); row && r < rows; row = row->GetNextRow(), ++r) {
+        for (int c = 0; c < columns && c < row->GetCellCount(); ++c)
+            cells[size_t(r)][size_t(c)] = row->GetCellAt(c);
+        if (row == made->GetLastRow())
+            break;
+    }
+    for (const CHtmlCellLayout& cell : grid.Cells())
+        MergeGridCell(made, cells, cell);
+    PlaceGridColumns(table, grid, cells, tableFrame);
+    // A table without a border draws no lines; a border colour colours the lines of one.
+    if (table.kind == HEK_TABLE) {
+        const auto& t = static_cast<const CHtmlTableElement&>(table);
+        made->ForEachCell([&](TCTableCell* c) {
+            for (int side = TCCellBorderSet::kLeft; side <= TCCellBorderSet::kBottom; ++side) {
+                if (t.border <= 0)
+                    c->Line(side).m_width = 0;
+                else if (t.borderColor >= 0)
+                    c->Line(side).m_colour = uint32_t(t.borderColor);
+            }
+        });
+    }
+
+    TCFrame* outerFrame = m_frame;
+    ++m_tableNesting;
+    for (const CHtmlCellLayout& cell : grid.Cells()) {
+        TCTableCell* docCell = cells[size_t(cell.firstRow)][size_t(cell.firstColumn)];
+        TCFrame* cellFrame = docCell ? docCell->GetFrame() : nullptr;
+        if (!cell.element || !cellFrame)
+            continue;
+        cell.element->documentFrame = cellFrame;
+        if (cell.element->bgColor >= 0)
+            SetCellFill(cellFrame, uint32_t(cell.element->bgColor));
+        TCLine* first = cellFrame->GetFirstLine();
+        if (!first)
+            continue;
+        caret->SetPosition(first, 0, TCCaret::kText);
+        const TCTextAtt outside = Input();
+        Run(cell.element, cellFrame);
+        SetInput(outside);
+    }
+    --m_tableNesting;
+    m_frame = outerFrame;
+    made->ForEachCell([&](TCTableCell* c) { RecomposeFrameLines(m_doc, c->GetFrame()); });
+    // The caret goes on after the table's anchor.
+    TCLine* after = tableFrame && tableFrame->m_anchorLine ? tableFrame->m_anchorLine : anchorLine;
+    TCLineList* list = after ? after->GetOwner() : nullptr;
+    TCLine* next = list ? list->GetNext(after) : nullptr;
+    if (next)
+        caret->SetPosition(next, 0, TCCaret::kText);
+    else if (after)
+        caret->SetPosition(after, after->GetCharCount() > 0 ? after->GetCharCount() - 1 : 0, TCCaret::kText);
+}
+
+// A style sheet rule's characters on the caret and its paragraph values on the caret's paragraph.
+void Converter::ApplyRule(int rule)
+{
+    const CHtmlDocumentElement* root = HtmlInsertion().currentTree;
+    const TCStyleAtt* style = root && rule >= 0 ? RuleStyle(m_op, *root, rule) : nullptr;
+    if (!style)
+        return;
+    const uint32_t m = style->m_textMask;
+    const TCTextAtt& from = style->m_textAtt;
+    TCTextAtt att = Input();
+    if (m & 0x3) {
+        att.SetHangulFace(from.GetHangulFace());
+        att.SetLatinFace(from.GetLatinFace());
+    }
+    if (m & 0xC) {
+        att.SetHangulSize(from.GetHangulSize());
+        att.SetLatinSize(from.GetLatinSize());
+    }
+    const std::pair<uint32_t, uint16_t> bits[] = {{0x20, TCTextAtt::kStyleBold},
+                                                  {0x40, TCTextAtt::kStyleItalic},
+                                                  {0x80, TCTextAtt::kStyleUnderline},
+                                                  {0x100, TCTextAtt::kStyleStrikeOut}};
+    for (const auto& [mask, bit] : bits)
+        if (m & mask)
+            SetStyleBit(att, bit, (from.GetStyle() & bit) != 0);
+    if (m & 0x20000)
+        att.SetTextColor(from.GetTextColor());
+    if ((m & 0x40000) && from.GetBackShown()) {
+        att.SetBackColor(from.GetBackColor());
+        att.SetBackShown(1);
+    }
+    SetInput(att);
+    const uint32_t pm = style->m_para.mask;
+    const TCParaAtt& pa = style->m_para.att;
+    if (pm & (0x1 | 0x10 | 0x20 | 0x1000))
+        ChangeCaretParagraph(m_op, [&](TCParaAtt& att) {
+            if (pm & 0x1)
+                att.SetAlignment(pa.GetAlignment());
+            if (pm & 0x10)
+                att.SetSpaceBefore(pa.GetSpaceBefore());
+            if (pm & 0x1000)
+                att.SetSpaceAfter(pa.GetSpaceAfter());
+            if (pm & 0x20)
+                att.SetFirstIndent(pa.GetFirstIndent());
+        });
+}
+
+void Converter::InsertPicture(CHtmlImageElement& image)
+{
+    TCImgStack* store = m_doc ? m_doc->GetImgStack() : nullptr;
+    const QString path = LocalPictureFile(image.source, PageFolder(m_doc), HtmlReaderState().pasteMode != 0);
+    if (!store || path.isEmpty())
+        return;
+    tagIMAGECALLBACK cb = PictureLoadCallback();
+    const int32_t key = store->LoadImage(path, true, &cb);
+    if (!key)
+        return;
+    TCImgObj* picture = m_doc->CreateImageFrame(path, key, true);
+    if (!picture) {
+        store->ReleaseImage(key, true, false);
+        return;
+    }
+    TakePictureLoadResults(*picture, cb);
+    // Pixels are 15 twips; a percentage is of the frame that holds the caret.
+    const TRect natural = picture->m_rect;
+    const int naturalW = std::max(1, natural.right - natural.left);
+    const int naturalH = std::max(1, natural.bottom - natural.top);
+    const TRect* holder = m_frame ? &m_frame->m_rect : nullptr;
+    auto length = [](int value, int whole) {
+        return value > 0 ? int(std::min<qint64>(qint64(value) * 15, 1000000))
+               : value < 0 ? int(qint64(whole) * -value / 100) : 0;
+    };
+    int w = length(image.imageWidth, holder ? holder->right - holder->left : 0);
+    int h = length(image.imageHeight, holder ? holder->bottom - holder->top : 0);
+    if (w <= 0 && h > 0)
+        w = int(qint64(h) * naturalW / naturalH);
+    else if (h <= 0 && w > 0)
+        h = int(qint64(w) * naturalH / naturalW);
+    else if (w <= 0 && h <= 0) {
+        w = naturalW;
+        h = naturalH;
+    }
+    const TRect rect{0, 0, std::max(1, w), std::max(1, h)};
+    picture->SetFrameRect(rect, true);
+    if (!m_op->InsertImageObject(picture, &rect, nullptr, nullptr, false))
+        delete picture;
+}
+
+void Converter::StartListItem(CHtmlListItemElement& item, int listType)
+{
+    if (CaretHasText(m_op))
+        EndParagraph(m_op);
+    if (item.bulletCode == 40)
+        return;
+    if (item.bulletCode == 41) {
+        if (!item.context)
+            InsertPlain(m_op, QStringLiteral("\t"));
+        return;
+    }
+    if (listType == 1) {
+        if (TCAppEnv* env = GetAppEnv())
+            if (TCBulletArray* defaults = env->GetBulletArray())
+                defaults->currentNumbering = item.bulletCode + 6;
+        m_op->ApplyOutlineNumbering(0);
+    } else if (!item.context) {
+        m_op->ApplyDefaultBullet(item.bulletCode, 0);
+    }
+}
+
+// The space after the paragraph before the caret's, 0 at the start of the text.
+int PreviousSpaceAfter(TCZelOp* op)
+{
+    TCCaret* caret = CaretOf(op);
+    CZelDoc* doc = op->GetDocument();
+    TCLine* first = caret && caret->m_line ? caret->m_line->GetParagraphFirstLine() : nullptr;
+    TCLine* before = first && first->GetOwner() ? first->GetOwner()->GetPrev(first) : nullptr;
+    if (!before || !doc || !doc->GetParaAttArray())
+        return 0;
+    return doc->GetParaAttArray()->GetAt(before->GetParaAttIndex()).GetSpaceAfter();
+}
+
+void Converter::ApplyParagraphSpacing(CHtmlParagraphElement& p)
+{
+    // The page's margins and indents are pixels, 15 twips each. The private b:sa and b:sb carry
+    // the writer's top and bottom spacing in pixels.
+    const int previousAfter = PreviousSpaceAfter(m_op);
+    const bool privateSpacing = p.privateSb != 0 || p.privateLineSpacing != 150;
+    const int before = privateSpacing ? 15 * p.privateSa - previousAfter : 15 * p.topMargin - previousAfter;
+    const int after = privateSpacing ? 15 * p.privateSb : 15 * p.bottomMargin;
+    const bool spacingGiven = privateSpacing || p.topMargin || p.bottomMargin;
+    ChangeCaretParagraph(m_op, [&](TCParaAtt& att) {
+        if (spacingGiven) {
+            att.SetSpaceBefore(uint16_t(std::clamp(before, 0, 0xFFFF)));
+            att.SetSpaceAfter(uint16_t(std::clamp(after, 0, 0xFFFF)));
+        }
+        if (p.textIndent)
+            att.SetFirstIndent(int16_t(std::clamp(p.textIndent * 15, -32768, 32767)));
+        if (p.leftMargin)
+            att.SetLeftIndent(int16_t(std::clamp(p.leftMargin * 15, -32768, 32767)));
+        if (p.rightMargin)
+            att.SetRightIndent(int16_t(std::clamp(p.rightMargin * 15, -32768, 32767)));
+        if (p.alignment >= 0 && p.alignment <= 3)
+            att.SetAlignment(p.alignment);
+        // Line spacing: the private value with its unit, else a CSS line height (a percentage,
+        // or a length: font-relative units against the paragraph's size, others in points).
+        if (p.privateLineSpacingGiven && p.privateLineSpacing) {
+            att.SetLineSpacingMode(p.privateLineSpacingUnit);
+            att.SetLineSpacingValue(int16_t(std::clamp(p.privateLineSpacing, 0, 32767)));
+        } else if (p.lineHeightFromCss && p.lineHeight < 0) {
+            att.SetLineSpacingMode(1);
+            att.SetLineSpacingValue(int16_t(std::clamp(-p.lineHeight, 1, 32767)));
+        } else if (p.lineHeightFromCss && p.lineHeight > 0) {
+            const bool relative = p.lineHeightUnit >= 7 && p.lineHeightUnit <= 9;
+            qint64 twips = relative ? qint64(p.lineHeight) * std::max(p.fontSize, 1) / 12 : qint64(p.lineHeight) * 20;
+            if (twips < 117)
+                twips = 120;
+            att.SetLineSpacingMode(2);
+            att.SetLineSpacingValue(int16_t(std::min<qint64>(twips, 32767)));
+        }
+    });
+}
+
+bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
+{
+    switch (child->kind) {
+    case HEK_TEXT: {
+        if (child->context)
+            return false;
+        QString text = static_cast<CHtmlTextElement*>(child)->text;
+        if (m_frame && m_frame->m_type == TCFrame::kCellText) {
+            if (text.startsWith(QChar(0x3000)))
+                text.remove(0, 1);
+            if (text.endsWith(QLatin1Char(' ')) && !text.endsWith(QLatin1String("  ")))
+                text.chop(1);
+        }
+        if (!text.isEmpty())
+            InsertPlain(m_op, text);
+        return false;
+    }
+    case HEK_IMAGE:
+        if (!child->context)
+            InsertPicture(*static_cast<CHtmlImageElement*>(child));
+        return false;
+    case HEK_BREAK: {
+        auto* br = static_cast<CHtmlBreakElement*>(child);
+        if (child->context)
+            return false;
+        TCCaret* caret = CaretOf(m_op);
+        if (br->pageBreak && m_frame && m_frame->m_type == TCFrame::kBodyText && caret)
+            caret->InsertPageBreak();
+        else if (!br->pageBreak)
+            EndParagraph(m_op);
+        return false;
+    }
+    case HEK_FONT:
+        if (parent->inLink)
+            child->PassLink(parent->link);
+        ApplyElementAttributes(*child);
+        if (auto* font = static_cast<CHtmlFontElement*>(child); font->htmlSize < 0 && font->htmlSize >= -6) {
+            // A heading takes its tag's rule (after the paragraph it ends) and its class's.
+            ApplyFont(*font);
+            if (const CHtmlDocumentElement* root = HtmlInsertion().currentTree)
+                ApplyRule(TagRule(*root, QStringLiteral("H%1").arg(-font->htmlSize)));
+            ApplyRule(child->styleRule);
+        } else {
+            ApplyRule(child->styleRule);
+            ApplyFont(*font);
+        }
+        step.restoreAttr = !static_cast<CHtmlFontElement*>(child)->keepAttributes;
+        step.leaveAction = static_cast<CHtmlFontElement*>(child)->htmlSize < 0;
+        return true;
+    case HEK_PARAGRAPH: {
+        auto* p = static_cast<CHtmlParagraphElement*>(child);
+        if (parent->kind == HEK_CENTER && p->alignment < 0)
+            p->alignment = 2;
+        if (CaretHasText(m_op))
+            EndParagraph(m_op);
+        ChangeCaretParagraph(m_op, [&step](TCParaAtt& att) { step.savedPara = att; });
+        ApplyElementAttributes(*child);
+        // The tag's rule, then the class's or id's over it.
+        if (const CHtmlDocumentElement* root = HtmlInsertion().currentTree)
+            if (const int tagRule = TagRule(*root, QStringLiteral("P")); tagRule != child->styleRule)
+                ApplyRule(tagRule);
+        ApplyRule(child->styleRule);
+        ApplyParagraphSpacing(*p);
+        step.restoreAttr = true;
+        step.leaveAction = true;
+        return true;
+    }
+    case HEK_CENTER:
+        SetAlignment(m_op, 2);
+        step.leaveAction = true;
+        return true;
+    case HEK_PHRASE: {
+        auto* ph = static_cast<CHtmlPhraseElement*>(child);
+        TCTextAtt att = Input();
+        switch (ph->tag) {
+        case 6:
+        case 86:
+            SetStyleBit(att, TCTextAtt::kStyleBold, ph->on);
+            break;
+        case 18:
+        case 25:
+        case 30:
+        case 48:
+            SetStyleBit(att, TCTextAtt::kStyleItalic, ph->on);
+            break;
+        case 101:
+            SetStyleBit(att, TCTextAtt::kStyleUnderline, ph->on);
+            break;
+        default:
+            return false;
+        }
+        SetInput(att);
+        return false;
+    }
+    case HEK_LIST:
+        if (parent->kind == HEK_LIST)
+            m_op->IncreaseBulletDepth(1, 0, nullptr);
+        step.leaveAction = true;
+        return true;
+    case HEK_LIST_ITEM:
+        StartListItem(*static_cast<CHtmlListItemElement*>(child),
+                      parent->kind == HEK_LIST ? static_cast<CHtmlListElement*>(parent)->ordered : 0);
+        step.leaveAction = true;
+        return true;
+    case HEK_LINK:
+        InsertLink(*static_cast<CHtmlLinkElement*>(child));
+        return false;
+    case HEK_INPUT:
+    case HEK_SELECT:
+    case HEK_TEXTAREA:
+        // Until form fields are built, a control goes in as the text it shows.
+        if (!child->context) {
+            const QString shown = ControlText(*child);
+            if (!shown.isEmpty())
+                InsertPlain(m_op, shown);
+        }
+        return false;
+    case HEK_TABLE: {
+        CHtmlElement* table = child;
+        if (table->context || (HtmlReaderState().pasteMode && parent->GetChildCount() == 1))
+            table = table->UnwrapNestedTable() ? table->UnwrapNestedTable() : table;
+        if (table->context && table->GetChildCount() == 1 && table->GetChild(0)->context
+            && table->GetChild(0)->GetChildCount() == 1 && table->GetChild(0)->GetChild(0)->context) {
+            // A context table of one cell only carries the fragment: its content goes in as text.
+            Run(table->GetChild(0)->GetChild(0), m_frame);
+            return false;
+        }
+        if (CaretHasText(m_op))
+            EndParagraph(m_op);
+        InsertTable(*table);
+        table->context = 0;
+        return false;
+    }
+    case HEK_LAYER:
+        // Layers put their content in the flow.
+        return true;
+    case HEK_RAW:
+        // A form placeholder is transparent; the others insert nothing here.
+        return true;
+    case HEK_STYLE:
+    case HEK_TITLE:
+    case HEK_STYLE_LINK:
+    case HEK_SOUND:
+    case HEK_OPTION:
+        return false;
+    default:
+        return false;
+    }
+}
+
+void Converter::Leave(Step& step)
+{
+    CHtmlElement* e = step.element;
+    switch (e->kind) {
+    case HEK_FONT:
+        if (static_cast<CHtmlFontElement*>(e)->htmlSize < 0 && CaretHasText(m_op)) {
+            SetInput(step.saved);
+            EndParagraph(m_op);
+            SetAlignment(m_op, 0);
+        }
+        break;
+    case HEK_PARAGRAPH:
+        if (CaretHasText(m_op) && !e->noBreak) {
+            SetInput(step.saved);
+            EndParagraph(m_op);
+        }
+        // The next paragraph starts from what the caret's paragraph had before this one.
+        ChangeCaretParagraph(m_op, [&step](TCParaAtt& att) { att = step.savedPara; });
+        break;
+    case HEK_CENTER:
+        if (CaretHasText(m_op) && !e->noBreak)
+            EndParagraph(m_op);
+        SetAlignment(m_op, 0);
+        break;
+    case HEK_LIST_ITEM:
+        if (CaretHasText(m_op) && !e->context) {
+            SetInput(step.saved);
+            EndParagraph(m_op);
+        }
+        break;
+    case HEK_LIST:
+        if (e->parent && e->parent->kind == HEK_LIST)
+            m_op->DecreaseBulletDepth(1, 0, nullptr);
+        else if (!CaretHasText(m_op))
+            m_op->DeleteBullet();
+        break;
+    default:
+        break;
+    }
+    if (step.restoreAttr)
+        SetInput(step.saved);
+}
+
+} // namespace
+
+QString LocalPictureFile(const QString& source, const QString& pageFolder, bool pasting)
+{
+    QString src = source.trimmed();
+    if (src.isEmpty())
+        return QString();
+    if (src.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        src = QUrl(src).toLocalFile();
+    else if (src.contains(QLatin1String("://")) || QUrl(src).scheme().size() > 1)
+        return QString(); // web and other addresses are fetched, never read here
+    // Drive and UNC paths name no file of this system's own.
+    if (src.startsWith(QLatin1String("\\\\")) || (src.size() > 1 && src.at(1) == QLatin1Char(':')))
+        return QString();
+    if (pageFolder.isEmpty() && QFileInfo(src).isRelative())
+        return QString();
+    const QString path = QFileInfo(src).isRelative() ? QDir(pageFolder).filePath(src) : src;
+    const QString file = QFileInfo(path).canonicalFilePath();
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return QString();
+    const QString folder = pageFolder.isEmpty() ? QString() : QFileInfo(pageFolder).canonicalFilePath();
+    if (!pasting && !folder.isEmpty() && file.startsWith(folder + QLatin1Char('/')))
+        return file;
+    int& allowed = HtmlInsertion().outsideFilesAllowed;
+    if (allowed < 0)
+        allowed = fw::Prompt(fw::LoadResourceString(kOutsideFilesQuestion), fw::ProgramCaption(),
+                             fw::MB_YESNO | fw::MB_ICONQUESTION | fw::MB_DEFBUTTON2) == fw::IDYES ? 1 : 0;
+    return allowed == 1 ? file : QString();
+}
+
+bool IsLinkableAddress(const QString& address)
+{
+    const QString a = address.trimmed();
+    for (const char* scheme : {"javascript:", "vbscript:", "data:"})
+        if (a.startsWith(QLatin1String(scheme), Qt::CaseInsensitive))
+            return false;
+    return true;
+}
+
+void ConvertChildren(CHtmlElement* element, TCZelOp* op, TCFrame* frame)
+{
+    if (!element || !op || !CaretOf(op))
+        return;
+    Converter(op).Run(element, frame);
+}
+
+bool InsertIntoCaretFrame(CHtmlDocumentElement* root, TCZelOp* op)
+{
+    TCCaret* caret = CaretOf(op);
+    TCFrame* frame = caret && caret->m_line ? caret->m_line->GetFrame() : nullptr;
+    if (!frame)
+        return false;
+    HtmlInsertion().inserting = true;
+    HtmlInsertion().sizeLimit = 100000;
+    HtmlInsertion().secondSizeLimit = 100000;
+    TCTextAtt att = caret->GetInputAttr();
+    att.SetStyle(uint16_t(att.GetStyle() & ~(TCTextAtt::kStyleBold | TCTextAtt::kStyleItalic
+                                             | TCTextAtt::kStyleUnderline | TCTextAtt::kStyleStrikeOut)));
+    caret->SetInputAttr(att);
+    ConvertChildren(root, op, frame);
+    HtmlInsertion().inserting = false;
+    return true;
+}
+
+bool InsertHtmlTree(CHtmlDocumentElement* root, TCZelOp* op, bool plainOptions, bool keepPageSetup)
+{
+    (void)plainOptions;
+    (void)keepPageSetup;
+    if (!root || !op || !op->GetDocument())
+        return false;
+    root->SetParentLinks();
+    if (root->inserted)
+        return false;
+    InsertionFlagsScope flags;
+    HtmlInsertionState& state = HtmlInsertion();
+    state.currentTree = root;
+    state.importing = true;
+    CZelDoc* doc = op->GetDocument();
+
+    // The default style, made once per document and reused after.
+    const QString styleName = QString::fromUtf16(kHtmlDefaultStyleName);
+    TCStyleAttArray* styles = doc->GetStyleAttArray();
+    const bool existed = styles && styles->FindByName(styleName);
+    uint16_t textIndex = 0, paraIndex = 0;
+    state.defaultStyleId = doc->FindOrAddStyle(styleName, &textIndex, &paraIndex);
+    TCStyleAtt* style = styles ? styles->FindByName(styleName) : nullptr;
+    if (style && !existed) {
+        if (!state.defaultFontName.isEmpty()) {
+            const uint16_t face = FontIndex(doc, state.defaultFontName);
+            style->m_textAtt.SetHangulFace(face);
+            style->m_textAtt.SetLatinFace(face);
+            style->m_hangulFace = style->m_latinFace = state.defaultFontName;
+        }
+        SetSize(style->m_textAtt, state.defaultFontSize * 20);
+        if (root->textColor >= 0)
+            style->m_textAtt.SetTextColor(uint32_t(root->textColor));
+        style->m_para.att.SetLineSpacingMode(state.defaultLineSpacing ? state.defaultLineSpacingMode : 1);
+        style->m_para.att.SetLineSpacingValue(state.defaultLineSpacing ? state.defaultLineSpacing : 120);
+        style->m_textMask |= 0x2000F;
+        style->m_para.mask |= 0x4008;
+    }
+
+    TCCaret* caret = op->GetCaret();
+    if (!caret)
+        return false;
+    if (!caret->m_line) {
+        TCLine* first = doc->GetFirstBodyLine();
+        if (!first)
+            return false;
+        caret->SetPosition(first, 0, TCCaret::kText);
+    }
+    if (caret->m_mode == TCCaret::kBlock)
+        caret->DeleteSelectionContent(0, 1);
+    if (!caret->m_line)
+        return false;
+    caret->SetPosition(caret->m_line, caret->m_index, TCCaret::kText);
+    // Outside a paste the caret takes the default style's characters.
+    if (!HtmlReaderState().pasteMode && style) {
+        TCTextAtt att = caret->GetInputAttr();
+        if (style->m_textMask & kAttrFontFace) {
+            att.SetHangulFace(style->m_textAtt.GetHangulFace());
+            att.SetLatinFace(style->m_textAtt.GetLatinFace());
+        }
+        if (style->m_textMask & kAttrSize) {
+            att.SetHangulSize(style->m_textAtt.GetHangulSize());
+            att.SetLatinSize(style->m_textAtt.GetLatinSize());
+        }
+        if (root->textColor >= 0)
+            att.SetTextColor(uint32_t(root->textColor));
+        caret->SetInputAttr(att);
+    }
+    const bool ok = InsertIntoCaretFrame(root, op);
+    root->inserted = 1;
+    // The rules' styles served this page only.
+    DeleteRuleStyles(op, *root);
+    state.importing = false;
+    // Everything inserted is laid out again from the body's first line, then the pages placed.
+    if (TCLine* first = doc->GetFirstBodyLine()) {
+        TCLine* last = first;
+        for (TCLine* l = first; l; l = l->GetOwner() ? l->GetOwner()->GetNextLine(l) : nullptr) {
+            l->SetFlagByte(2, uint8_t(l->GetFlagByte(2) | 0x01));
+            last = l;
+        }
+        ReflowLines(doc, first, last, 0);
+    }
+    doc->RelayoutAllPages(false);
+    return ok;
+}

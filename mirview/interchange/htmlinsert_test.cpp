@@ -1,0 +1,541 @@
+// HTML pages opened through the program's own open: the document's text, character and
+// paragraph attributes, bullets and numbering, hyperlink fields and tables, read back from the
+// model.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "automation/apphost_testing.h"
+#include "caret/caret.h"
+#include "docfile/zeldoc.h"
+#include "editing/charnode.h"
+#include "editing/zelop.h"
+#include "fields/fieldarray.h"
+#include "fields/hyperfields.h"
+#include "interchange/htmlinsert.h"
+#include "interchange/htmlelement.h"
+#include "interchange/htmltreebuilder.h"
+#include "model/bulletquery.h"
+#include "model/frame.h"
+#include "model/grapatt.h"
+#include "model/line.h"
+#include "model/linelist.h"
+#include "model/paraatt.h"
+#include "model/style.h"
+#include "model/textatt.h"
+#include "pictures/imgobj.h"
+#include "pictures/imgstack.h"
+#include "pictures/pageimages.h"
+#include "view/zelview.h"
+#include "framework/gdi/dib.h"
+#include "framework/prompt.h"
+#include "table/cellline.h"
+#include "table/table.h"
+
+using automationtest::AppHost;
+
+namespace {
+
+// The text of a line list from a line on: paragraph ends as '|', line breaks as '~', bullet and
+// numbering text in braces, a table as [a/b;c/d] (cells separated by '/', rows by ';').
+QString Dump(CZelDoc* doc, TCLine* line);
+
+QString DumpTable(CZelDoc* doc, TCFrame* frame)
+{
+    auto* table = frame ? dynamic_cast<CTable*>(frame->PeekContent()) : nullptr;
+    if (!table)
+        return QStringLiteral("[?]");
+    QString s = QStringLiteral("[");
+    for (TCTableRow* row = table->GetFirstRow(); row; row = row->GetNextRow()) {
+        if (row != table->GetFirstRow())
+            s += QLatin1Char(';');
+        for (int i = 0; i < row->GetCellCount(); ++i) {
+            if (i)
+                s += QLatin1Char('/');
+            TCFrame* cell = row->GetCellAt(i)->GetFrame();
+            QString text = cell ? Dump(doc, cell->GetFirstLine()) : QString();
+            while (text.endsWith(QLatin1Char('|')))
+                text.chop(1);
+            s += text;
+        }
+        if (row == table->GetLastRow())
+            break;
+    }
+    return s + QLatin1Char(']');
+}
+
+QString Dump(CZelDoc* doc, TCLine* line)
+{
+    QString s;
+    TCLineList* list = line ? line->GetOwner() : nullptr;
+    for (TCLine* l = line; l; l = list->GetNext(l)) {
+        bool prefix = false;
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i) {
+            const TCCharNode* n = l->GetCharNode(uint16_t(i));
+            const bool numbering = IsNumberingNode(n);
+            if (numbering != prefix)
+                s += numbering ? QLatin1Char('{') : QLatin1Char('}');
+            prefix = numbering;
+            if (numbering && n->TextCode() == 9)
+                continue;
+            if (n->kind == 3) {
+                s += DumpTable(doc, doc->FindFrameById(int32_t(n->value)));
+                continue;
+            }
+            if (!n->IsText())
+                continue;
+            const uint16_t c = n->TextCode();
+            s.append(c == 10 ? QChar('|') : c == 11 ? QChar('~') : QChar(c));
+        }
+        if (prefix)
+            s += QLatin1Char('}');
+        if (l == list->GetLast())
+            break;
+    }
+    return s;
+}
+
+// The attribute of the first character of the text in the body (searched across line ends),
+// and the line that holds it; null when the body has no such text.
+const TCTextAtt* AttOf(CZelDoc* doc, const QString& text, TCLine** lineOut = nullptr)
+{
+    QString all;
+    std::vector<std::pair<TCLine*, const TCCharNode*>> nodes;
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNext(l)) {
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i) {
+            all.append(QChar(l->GetCharNode(uint16_t(i))->TextCode()));
+            nodes.emplace_back(l, l->GetCharNode(uint16_t(i)));
+        }
+        if (l == l->GetOwner()->GetLast())
+            break;
+    }
+    const qsizetype at = all.indexOf(text);
+    if (at < 0)
+        return nullptr;
+    if (lineOut)
+        *lineOut = nodes[size_t(at)].first;
+    return &doc->GetTextAttArray()->GetAtOrDefault(nodes[size_t(at)].second->attr);
+}
+
+// The table of the first table anchor in the body.
+CTable* FirstTable(CZelDoc* doc)
+{
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNext(l)) {
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+            if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                if (TCFrame* f = doc->FindFrameById(int32_t(n->value)))
+                    return dynamic_cast<CTable*>(f->PeekContent());
+        if (l == l->GetOwner()->GetLast())
+            break;
+    }
+    return nullptr;
+}
+
+// The picture frames anchored in the body, in order.
+std::vector<TCImgObj*> Pictures(CZelDoc* doc)
+{
+    std::vector<TCImgObj*> out;
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNext(l)) {
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+            if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->IsObject())
+                if (auto* picture = dynamic_cast<TCImgObj*>(doc->FindFrameById(int32_t(n->value))))
+                    out.push_back(picture);
+        if (l == l->GetOwner()->GetLast())
+            break;
+    }
+    return out;
+}
+
+// A picture file of one colour.
+void WritePicture(const QString& path, int w, int h, QColor colour)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    ASSERT_TRUE(image.save(path, "PNG"));
+}
+
+class HtmlOpen : public ::testing::Test {
+protected:
+    CZelDoc* Open(const QByteArray& html, const QString& name = QStringLiteral("page.html"))
+    {
+        const QString path = m_host.File(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(html);
+        f.close();
+        return TheApp().OpenDocumentOfType(path, -1, false, 0, 0);
+    }
+    AppHost m_host;
+};
+
+TEST_F(HtmlOpen, ParagraphsHeadingsAndCharacterStylesBecomeTheDocumentsText)
+{
+    CZelDoc* doc = Open("<html><head><title>T</title></head><body>"
+                        "<h1>Title</h1><p>One <b>bold</b> and <i>slanted</i> word.</p>"
+                        "<p align=center><font color=\"#ff0000\" size=5>Red</font> \xed\x95\x9c\xea\xb8\x80</p>"
+                        "<p>line<br>break</p></body></html>");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->m_sourceFormat, 11);
+    EXPECT_TRUE(doc->m_flags & CZelDoc::kWebLayout);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(),
+              "Title|One bold and slanted word.|Red \xed\x95\x9c\xea\xb8\x80|line~break||");
+
+    const TCTextAtt* title = AttOf(doc, QStringLiteral("Title"));
+    const TCTextAtt* plain = AttOf(doc, QStringLiteral("One"));
+    const TCTextAtt* bold = AttOf(doc, QStringLiteral("bold"));
+    const TCTextAtt* slanted = AttOf(doc, QStringLiteral("slanted"));
+    TCLine* redLine = nullptr;
+    const TCTextAtt* red = AttOf(doc, QStringLiteral("Red"), &redLine);
+    const TCTextAtt* hangul = AttOf(doc, QString::fromUtf8("\xed\x95\x9c\xea\xb8\x80"));
+    ASSERT_TRUE(title && plain && bold && slanted && red && hangul);
+    EXPECT_TRUE(title->GetStyle() & TCTextAtt::kStyleBold);
+    EXPECT_EQ(title->GetHangulSize(), 480);
+    EXPECT_FALSE(plain->GetStyle() & (TCTextAtt::kStyleBold | TCTextAtt::kStyleItalic));
+    EXPECT_EQ(plain->GetHangulSize(), 240);
+    EXPECT_TRUE(bold->GetStyle() & TCTextAtt::kStyleBold);
+    EXPECT_FALSE(bold->GetStyle() & TCTextAtt::kStyleItalic);
+    EXPECT_TRUE(slanted->GetStyle() & TCTextAtt::kStyleItalic);
+    EXPECT_FALSE(slanted->GetStyle() & TCTextAtt::kStyleBold);
+    EXPECT_EQ(red->GetTextColor(), 0x0000FFu); // COLORREF: red in the low byte
+    EXPECT_EQ(red->GetHangulSize(), 18 * 20);
+    EXPECT_EQ(hangul->GetTextColor(), plain->GetTextColor());
+    EXPECT_EQ(hangul->GetHangulSize(), 240);
+    ASSERT_TRUE(redLine);
+    EXPECT_EQ(doc->GetParaAttArray()->GetAt(redLine->GetParaAttIndex()).GetAlignment(), 2);
+    TCLine* oneLine = nullptr;
+    AttOf(doc, QStringLiteral("One"), &oneLine);
+    EXPECT_EQ(doc->GetParaAttArray()->GetAt(oneLine->GetParaAttIndex()).GetAlignment(), 0);
+}
+
+TEST_F(HtmlOpen, ParagraphSpacingIndentsAndLineHeightsComeInTwips)
+{
+    CZelDoc* doc = Open("<body><p style=\"margin-top:10px;margin-bottom:4px;text-indent:2px\">one</p>"
+                        "<p b:sa=20 b:sb=6>two</p><p style=\"line-height:150%\">three</p><p>four</p></body>");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), "one|two|three|four||");
+    struct Case {
+        const char* text;
+        int before, after, firstIndent, lineMode, lineValue;
+    } cases[] = {
+        {"one", 150, 60, 30, -1, -1},
+        // b:sa is the writer's top spacing, the space after the paragraph before included.
+        {"two", 300 - 60, 90, 0, -1, -1},
+        // The reader takes 150 % of the paragraph's 12 points as 18 points: a fixed 360 twips.
+        {"three", -1, -1, 0, 2, 360},
+        {"four", 0, 0, 0, -1, -1}, // the next paragraph starts plain again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TCLine* line = nullptr;
+        ASSERT_TRUE(AttOf(doc, QString::fromLatin1(c.text), &line));
+        const TCParaAtt& att = doc->GetParaAttArray()->GetAt(line->GetParaAttIndex());
+        if (c.before >= 0)
+            EXPECT_EQ(att.GetSpaceBefore(), c.before);
+        if (c.after >= 0)
+            EXPECT_EQ(att.GetSpaceAfter(), c.after);
+        EXPECT_EQ(att.GetFirstIndent(), c.firstIndent);
+        if (c.lineMode >= 0) {
+            EXPECT_EQ(att.GetLineSpacingMode(), c.lineMode);
+            EXPECT_EQ(att.GetLineSpacingValue(), c.lineValue);
+        }
+    }
+}
+
+TEST_F(HtmlOpen, ListsGetBulletsAndNumbersAndEndAtTheList)
+{
+    CZelDoc* doc = Open("<body><ul><li>apple<li>pear</ul><ol><li>first</li><li>second</li></ol><p>after</p></body>");
+    ASSERT_TRUE(doc);
+    // The document's own last paragraph follows the page's.
+    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), "{-}apple|{-}pear|{1.}first|{2.}second|after||");
+}
+
+TEST_F(HtmlOpen, LinksBecomeHyperlinkFieldsExceptScriptAddresses)
+{
+    CZelDoc* doc = Open("<body><p>See <a href=\"https://example.org/x\">the site</a> or "
+                        "<a href=\"javascript:alert(1)\">this</a>.</p></body>");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), "See the site or this.||");
+    TCFieldArray* fields = doc->GetFieldArray();
+    ASSERT_TRUE(fields);
+    std::vector<TCField_Hyper*> links;
+    for (int i = 0; i < fields->GetSize(); ++i)
+        if (auto* h = dynamic_cast<TCField_Hyper*>(fields->GetAt(i)))
+            links.push_back(h);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0]->m_address.toStdString(), "https://example.org/x");
+    EXPECT_EQ(links[0]->m_linkKind, TCField_Hyper::kWeb);
+}
+
+TEST_F(HtmlOpen, TablesBecomeDocumentTablesWithTheirCellsText)
+{
+    CZelDoc* doc = Open("<body><p>before</p><table border=1><tr><td>a</td><td>b</td></tr>"
+                        "<tr><td>c</td><td><b>d</b></td></tr></table><p>after</p></body>");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), "before|[a/b;c/d]|after||");
+    CTable* bordered = FirstTable(doc);
+    ASSERT_TRUE(bordered);
+    EXPECT_GT(bordered->GetFirstCell()->Line(TCCellBorderSet::kTop).m_width, 0);
+    // Without a border attribute a table draws no lines.
+    CZelDoc* plain = Open("<body><table><tr><td>a</td><td>b</td></tr></table></body>",
+                          QStringLiteral("plain.html"));
+    ASSERT_TRUE(plain);
+    CTable* borderless = FirstTable(plain);
+    ASSERT_TRUE(borderless);
+    borderless->ForEachCell([](TCTableCell* c) {
+        for (int side = TCCellBorderSet::kLeft; side <= TCCellBorderSet::kBottom; ++side)
+            EXPECT_EQ(c->Line(side).m_width, 0);
+    });
+}
+
+TEST_F(HtmlOpen, SpannedCellsMergeAndKeepTheirColour)
+{
+    CZelDoc* doc = Open("<body><table><tr><td colspan=2 bgcolor=\"#ff8000\">wide</td><td rowspan=2>tall</td></tr>"
+                        "<tr><td>x</td><td>y</td></tr><tr><td>p</td></tr></table></body>");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), "[wide/tall;x/y;p/]||");
+    CTable* t = FirstTable(doc);
+    ASSERT_TRUE(t);
+    TCTableCell* wide = t->GetFirstRow()->GetCellAt(0);
+    TCTableCell* tall = t->GetFirstRow()->GetCellAt(1);
+    TCTableCell* y = t->GetFirstRow()->GetNextRow()->GetCellAt(1);
+    ASSERT_TRUE(wide && tall && y);
+    EXPECT_EQ(wide->GetFrame()->m_rect.right, y->GetFrame()->m_rect.right);
+    EXPECT_EQ(tall->GetFrame()->m_rect.bottom, y->GetFrame()->m_rect.bottom);
+    ASSERT_TRUE(wide->GetFrame()->GetGrapAtt());
+    EXPECT_EQ(wide->GetFrame()->GetGrapAtt()->GetFillForeColor(), 0x0080FFu);
+    EXPECT_EQ(wide->GetFrame()->GetGrapAtt()->m_brush.m_fillKind, 1);
+    EXPECT_FALSE(y->GetFrame()->GetGrapAtt() && y->GetFrame()->GetGrapAtt()->m_brush.m_fillKind == 1);
+}
+
+TEST_F(HtmlOpen, CellWidthsInPixelsAndPercentPlaceTheColumns)
+{
+    CZelDoc* doc = Open("<body><table><tr><td width=100>a</td><td width=200>b</td></tr></table>"
+                        "<table width=400><tr><td width=\"25%\">c</td><td>d</td></tr></table></body>");
+    ASSERT_TRUE(doc);
+    std::vector<std::vector<int>> widths;
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNext(l)) {
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+            if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                if (TCFrame* f = doc->FindFrameById(int32_t(n->value)))
+                    if (auto* t = dynamic_cast<CTable*>(f->PeekContent())) {
+                        widths.emplace_back();
+                        for (int c = 0; c < t->GetFirstRow()->GetCellCount(); ++c) {
+                            const TRect& r = t->GetFirstRow()->GetCellAt(c)->GetFrame()->m_rect;
+                            widths.back().push_back(r.right - r.left);
+                        }
+                    }
+        if (l == l->GetOwner()->GetLast())
+            break;
+    }
+    // 15 twips a pixel; 25 % of a 6000-twip table, the rest to the automatic column.
+    EXPECT_EQ(widths, (std::vector<std::vector<int>>{{1500, 3000}, {1500, 4500}}));
+}
+
+TEST_F(HtmlOpen, StyleSheetRulesStyleTagsAndClassesAndGoAfterThePage)
+{
+    CZelDoc* doc = Open("<html><head><style>/* rules */ h1, h2 { color: #00ff00 } .note { font-weight: bold; "
+                        "text-align: center } @media print { p { color: red } } p.x { font-style: italic } "
+                        "p { font-size: 18pt } /* open</style></head><body><h2>green</h2><p>big</p>"
+                        "<p class=note>noted</p><p class=x>slanted</p></body></html>");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), "green|big|noted|slanted||");
+    struct Case {
+        const char* text;
+        uint32_t color;
+        int size;
+        bool bold;
+        bool italic;
+        int alignment;
+    } cases[] = {
+        {"green", 0x00FF00, 18 * 20, true, false, 0}, // the heading's own size and weight, the rule's colour
+        {"big", 0, 18 * 20, false, false, 0},        // @media's block is skipped, the rule after it read
+        {"noted", 0, 18 * 20, true, false, 2},      // the class's rule over the tag's
+        {"slanted", 0, 18 * 20, false, true, 0},    // a tag.class rule after an at-rule's block
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TCLine* line = nullptr;
+        const TCTextAtt* att = AttOf(doc, QString::fromLatin1(c.text), &line);
+        ASSERT_TRUE(att);
+        EXPECT_EQ(att->GetTextColor(), c.color);
+        EXPECT_EQ(att->GetHangulSize(), c.size);
+        EXPECT_EQ((att->GetStyle() & TCTextAtt::kStyleBold) != 0, c.bold);
+        EXPECT_EQ((att->GetStyle() & TCTextAtt::kStyleItalic) != 0, c.italic);
+        EXPECT_EQ(doc->GetParaAttArray()->GetAt(line->GetParaAttIndex()).GetAlignment(), c.alignment);
+    }
+    // The rules' styles do not stay in the document.
+    for (const char* name : {"h1", "h2", "note", "p", "p.x"})
+        EXPECT_EQ(doc->GetStyleAttArray()->FindByName(QString::fromLatin1(name)), nullptr) << name;
+}
+
+TEST_F(HtmlOpen, FormControlsGoInAsTheTextTheyShow)
+{
+    CZelDoc* doc = Open("<body><p>name <input type=text value=\"Kim\"> <input type=checkbox checked> "
+                        "<input type=hidden value=secret> <select><option>one<option selected>two</select> "
+                        "<textarea>\r</textarea><textarea>a\r\nb</textarea></p></body>");
+    ASSERT_TRUE(doc);
+    // The reader drops the blanks between these tags; a text area of one carriage return shows
+    // nothing, a line feed in one ends a paragraph, the hidden input shows nothing.
+    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), QString::fromUtf16(u"name [Kim]\u2611[two] [a|b]||").toStdString());
+}
+
+TEST_F(HtmlOpen, AFileThatCannotBeReadLeavesNoDocumentBehind)
+{
+    fw::ScriptedResponder answers;
+    fw::ScopedPromptResponder scoped(&answers);
+    const int before = m_host.Template().GetDocumentCount();
+    EXPECT_EQ(TheApp().OpenDocumentOfType(m_host.File(QStringLiteral("missing.html")), -1, false, 0, 0), nullptr);
+    EXPECT_EQ(m_host.Template().GetDocumentCount(), before);
+    EXPECT_FALSE(answers.Shown().empty()); // the user is told
+    EXPECT_FALSE(HtmlInsertion().importing);
+}
+
+TEST_F(HtmlOpen, TheDefaultStyleIsMadeOncePerDocument)
+{
+    CZelDoc* doc = Open("<body><p>x</p></body>");
+    ASSERT_TRUE(doc);
+    auto count = [&] {
+        int n = 0;
+        TCStyleAttArray* styles = doc->GetStyleAttArray();
+        for (int i = 0; i < styles->GetSize(); ++i)
+            if (styles->GetAt(i) && styles->GetAt(i)->m_name == QStringLiteral("HTML_DEFAULT_STYLE"))
+                ++n;
+        return n;
+    };
+    EXPECT_EQ(count(), 1);
+    // A second tree into the same document reuses it; the same tree twice is refused.
+    CHtmlDocumentElement root;
+    EXPECT_TRUE(InsertHtmlTree(&root, GetFirstViewEngine(doc), false, false));
+    EXPECT_FALSE(InsertHtmlTree(&root, GetFirstViewEngine(doc), false, false));
+    EXPECT_EQ(count(), 1);
+    EXPECT_FALSE(HtmlInsertion().importing);
+    EXPECT_FALSE(HtmlInsertion().inserting);
+    EXPECT_EQ(HtmlInsertion().currentTree, nullptr);
+}
+
+TEST_F(HtmlOpen, DeeplyNestedElementsInsertWithoutExhaustingTheStack)
+{
+    QByteArray html = "<body>";
+    for (int i = 0; i < 100000; ++i)
+        html += "<font>";
+    html += "deep</body>";
+    CZelDoc* doc = Open(html);
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(Dump(doc, doc->GetFirstBodyLine()).startsWith(QStringLiteral("deep")));
+}
+
+TEST_F(HtmlOpen, PicturesAreReadOnlyFromThePagesFolderUnlessTheUserAllows)
+{
+    QDir(m_host.File(QString())).mkpath(QStringLiteral("site/img"));
+    WritePicture(m_host.File(QStringLiteral("site/img/in.png")), 40, 20, Qt::blue);
+    WritePicture(m_host.File(QStringLiteral("out.png")), 10, 10, Qt::green);
+    QFile::link(m_host.File(QStringLiteral("out.png")), m_host.File(QStringLiteral("site/img/link.png")));
+    struct Case {
+        const char* name;
+        const char* img;
+        int answer; // the scripted answer to the question, 0 when none must come
+        int pictures;
+    } cases[] = {
+        {"inside the folder", "<img src=\"img/in.png\">", 0, 1},
+        {"inside, as a file address", "<img src=\"file:img/in.png\">", 0, 1},
+        {"out of the folder, refused", "<img src=\"../out.png\">", fw::IDNO, 0},
+        {"out of the folder, allowed", "<img src=\"../out.png\">", fw::IDYES, 1},
+        {"a link out of the folder is outside", "<img src=\"img/link.png\">", fw::IDNO, 0},
+        {"asked once per page", "<img src=\"../out.png\"><img src=\"../out.png\">", fw::IDYES, 2},
+        {"ftp is never read", "<img src=\"ftp://127.0.0.1/in.png\">", 0, 0},
+        {"drive paths name nothing here", "<img src=\"C:\\\\x\\\\in.png\">", 0, 0},
+        {"missing file", "<img src=\"img/none.png\">", 0, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fw::ScriptedResponder answers;
+        fw::ScopedPromptResponder scoped(&answers);
+        if (c.answer)
+            answers.Queue(c.answer);
+        CZelDoc* doc = Open(QByteArray("<body><p>x") + c.img + "</p></body>",
+                            QStringLiteral("site/p%1.html").arg(n++));
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(int(answers.Shown().size()), c.answer ? 1 : 0);
+        EXPECT_EQ(int(Pictures(doc).size()), c.pictures);
+    }
+    // Pixels are 15 twips; one given side keeps the picture's proportions.
+    CZelDoc* doc = Open("<body><img src=\"img/in.png\"><img src=\"img/in.png\" width=80></body>",
+                        QStringLiteral("site/sized.html"));
+    ASSERT_TRUE(doc);
+    const std::vector<TCImgObj*> pictures = Pictures(doc);
+    ASSERT_EQ(pictures.size(), 2u);
+    EXPECT_EQ(pictures[1]->m_rect.right - pictures[1]->m_rect.left, 1200);
+    EXPECT_EQ(pictures[1]->m_rect.bottom - pictures[1]->m_rect.top, 600);
+}
+
+TEST_F(HtmlOpen, AnOpenedPageDrawsItsTextTableAndPicture)
+{
+    WritePicture(m_host.File(QStringLiteral("pic.png")), 60, 30, QColor(0, 0, 255));
+    CZelDoc* doc = Open("<body><h1>Heading</h1><p><font color=red size=7>RED</font></p>"
+                        "<table border=1><tr><td bgcolor=\"#ff8000\">orange cell</td><td>plain</td></tr></table>"
+                        "<p><img src=\"pic.png\"></p></body>");
+    ASSERT_TRUE(doc);
+    // A web page draws what its view shows: the test's view is made as large as the page.
+    for (fw::Document::Listener* listener : doc->GetListeners())
+        if (auto* view = dynamic_cast<CZelView*>(listener)) {
+            view->resize(1400, 3000);
+            view->viewport()->resize(1400, 3000);
+        }
+    GetFirstViewEngine(doc)->FitWebPageWidth(false);
+    std::vector<HGLOBALMEM> tiles;
+    int columns = 0, rows = 0;
+    ASSERT_EQ(RenderPageTiles(*doc, 1, 24, false, 150, tiles, columns, rows), 1);
+    ASSERT_FALSE(tiles.empty());
+    QImage page = fw::DibToImage(tiles[0]).convertToFormat(QImage::Format_RGB32);
+    for (HGLOBALMEM t : tiles)
+        FreeImageHandle(t);
+    if (const QByteArray shot = qgetenv("MIR_HTML_SHOT"); !shot.isEmpty())
+        page.save(QString::fromLocal8Bit(shot));
+    int red = 0, orange = 0, blue = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QRgb p = page.pixel(x, y);
+            red += p == qRgb(255, 0, 0);
+            orange += p == qRgb(255, 128, 0);
+            blue += p == qRgb(0, 0, 255);
+        }
+    EXPECT_GT(red, 50);
+    EXPECT_GT(orange, 500);
+    // 60 × 30 pixels at 96 per inch drawn at 150: about 94 × 47.
+    EXPECT_GT(blue, 3000);
+}
+
+// Benchmark (MIR_BENCH=1): a 2 MB page whose 500-row table and paragraphs are read and inserted
+// through the program's open.
+TEST_F(HtmlOpen, BenchmarkATwoMegabytePageWithA500RowTable)
+{
+    if (qgetenv("MIR_BENCH") != "1")
+        GTEST_SKIP() << "MIR_BENCH=1 runs the benchmark";
+    QByteArray page = "<html><body><table border=1>";
+    for (int r = 0; r < 500; ++r)
+        page += QStringLiteral("<tr><td>row %1</td><td><b>\uAC00\uB098</b></td><td>cell</td><td>%2</td></tr>")
+                    .arg(r).arg(r * 7).toUtf8();
+    page += "</table>";
+    const QByteArray paragraph = "<p>Some text with <i>slanted</i> and <b>bold</b> words, "
+                                 "\xed\x95\x9c\xea\xb8\x80 text, and more words to fill a line of it.</p>\n";
+    while (page.size() < 2 * 1024 * 1024)
+        page += paragraph;
+    page += "</body></html>";
+    QElapsedTimer timer;
+    timer.start();
+    CZelDoc* doc = Open(page);
+    const double seconds = double(timer.elapsed()) / 1000.0;
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(FirstTable(doc));
+    EXPECT_EQ(FirstTable(doc)->GetRowCount(), 500);
+    std::printf("2 MB page with a 500-row table opened in %.2f s\n", seconds);
+}
+
+} // namespace

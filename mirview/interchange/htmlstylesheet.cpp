@@ -1,0 +1,334 @@
+#include "interchange/htmlstylesheet.h"
+
+#include <algorithm>
+
+#include "docfile/zeldoc.h"
+#include "editing/zelop.h"
+#include "interchange/cssvalues.h"
+#include "interchange/htmlelement.h"
+#include "interchange/htmlreaderservices.h"
+#include "interchange/htmlvalues.h"
+#include "interchange/htmlvocabulary.h"
+#include "model/fonttable.h"
+#include "model/style.h"
+#include "model/textatt.h"
+
+int CHtmlStyleRefList::Find(int kind, const QString& name) const
+{
+    for (size_t i = 0; i < m_refs.size(); ++i)
+        if (m_refs[i].kind == kind && m_refs[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+int CHtmlStyleRefList::Set(int kind, const QString& name, uint16_t styleId)
+{
+    const int at = Find(kind, name);
+    if (at >= 0) {
+        m_refs[size_t(at)].styleId = styleId;
+        return at;
+    }
+    m_refs.push_back(Ref{kind, name, styleId});
+    return int(m_refs.size()) - 1;
+}
+
+CHtmlStyleRefList* StyleRefsOf(const CHtmlDocumentElement& root)
+{
+    return dynamic_cast<CHtmlStyleRefList*>(root.styleSheet.get());
+}
+
+namespace {
+
+// Character mask bits of a style.
+constexpr uint32_t kCharFaces = 0x3, kCharSizes = 0xC, kCharBold = 0x20, kCharItalic = 0x40, kCharUnderline = 0x80,
+                   kCharStrike = 0x100, kCharColor = 0x20000, kCharBack = 0xC0000;
+// Paragraph mask bits.
+constexpr uint32_t kParaAlign = 0x1, kParaSpaceBefore = 0x10, kParaFirstIndent = 0x20, kParaSpaceAfter = 0x1000;
+
+// CSS property numbers the rules read.
+enum : int {
+    kPropBackground = 0, kPropBackgroundColor = 1, kPropColor = 22, kPropFontFamily = 26, kPropFontSize = 27,
+    kPropFontStyle = 28, kPropFontWeight = 29, kPropMargin = 34, kPropMarginBottom = 35, kPropMarginTop = 38,
+    kPropTextAlign = 51, kPropTextDecoration = 52, kPropTextIndent = 53,
+};
+
+void SetStyleBit(TCTextAtt& att, uint16_t bit, bool on)
+{
+    att.SetStyle(on ? uint16_t(att.GetStyle() | bit) : uint16_t(att.GetStyle() & ~bit));
+}
+
+bool IsBoldWeight(const QString& v)
+{
+    return v == QLatin1String("bold") || v == QLatin1String("600") || v == QLatin1String("700")
+           || v == QLatin1String("800") || v == QLatin1String("900") || v == QLatin1String("bolder");
+}
+
+// One declaration into the style; whether it changed anything.
+bool ApplyDeclaration(CZelDoc* doc, TCStyleAtt& s, int property, const QString& value)
+{
+    const QString lower = value.toLower();
+    TCTextAtt& t = s.m_textAtt;
+    TCParaAtt& p = s.m_para.att;
+    switch (property) {
+    case kPropBackground:
+    case kPropBackgroundColor: {
+        const int32_t c = htmlvalue::ParseHtmlColor(value);
+        t.SetBackColor(uint32_t(c));
+        t.SetBackShown(c >= 0 ? 1 : 0);
+        s.m_textMask |= kCharBack;
+        return true;
+    }
+    case kPropColor: {
+        const int32_t c = htmlvalue::ParseHtmlColor(value);
+        if (c < 0)
+            return false;
+        t.SetTextColor(uint32_t(c));
+        s.m_textMask |= kCharColor;
+        return true;
+    }
+    case kPropFontFamily: {
+        QString name = value.section(QLatin1Char(','), 0, 0).trimmed();
+        name.remove(QLatin1Char('"'));
+        name.remove(QLatin1Char('\''));
+        TCFontArray* fonts = doc ? doc->GetFontArray() : nullptr;
+        if (name.isEmpty() || !fonts)
+            return false;
+        const uint16_t index = uint16_t(std::max(0, fonts->FindOrAddFontByName(name)));
+        t.SetHangulFace(index);
+        t.SetLatinFace(index);
+        s.m_hangulFace = s.m_latinFace = name;
+        s.m_textMask |= kCharFaces;
+        return true;
+    }
+    case kPropFontSize: {
+        const int twips = css::ParseFontSize(value);
+        if (twips <= 0)
+            return false;
+        t.SetHangulSize(uint16_t(std::min(twips, 0xFFFF)));
+        t.SetLatinSize(uint16_t(std::min(twips, 0xFFFF)));
+        s.m_textMask |= kCharSizes;
+        return true;
+    }
+    case kPropFontStyle:
+        if (lower == QLatin1String("italic") || lower == QLatin1String("oblique")) {
+            SetStyleBit(t, TCTextAtt::kStyleItalic, true);
+            s.m_textMask |= kCharItalic;
+        } else if (lower == QLatin1String("normal")) {
+            SetStyleBit(t, TCTextAtt::kStyleItalic, false);
+        }
+        return true;
+    case kPropFontWeight:
+        if (IsBoldWeight(lower)) {
+            SetStyleBit(t, TCTextAtt::kStyleBold, true);
+            s.m_textMask |= kCharBold;
+        } else if (lower == QLatin1String("normal")) {
+            SetStyleBit(t, TCTextAtt::kStyleBold, false);
+        }
+        return true;
+    case kPropTextDecoration:
+        if (lower.contains(QLatin1String("underline"))) {
+            SetStyleBit(t, TCTextAtt::kStyleUnderline, true);
+            s.m_textMask |= kCharUnderline;
+        }
+        if (lower.contains(QLatin1String("line-through"))) {
+            SetStyleBit(t, TCTextAtt::kStyleStrikeOut, true);
+            s.m_textMask |= kCharStrike;
+        }
+        if (lower == QLatin1String("none"))
+            SetStyleBit(t, TCTextAtt::kStyleUnderline, false);
+        return true;
+    case kPropTextAlign:
+        if (lower == QLatin1String("left"))
+            p.SetAlignment(0);
+        else if (lower == QLatin1String("center"))
+            p.SetAlignment(2);
+        else if (lower == QLatin1String("right"))
+            p.SetAlignment(1);
+        else if (lower == QLatin1String("justify") || lower == QLatin1String("adjust"))
+            p.SetAlignment(3);
+        s.m_para.mask |= kParaAlign;
+        return true;
+    case kPropMargin: {
+        int top = 0, right = 0, bottom = 0, left = 0;
+        if (!css::ParseBoxLengths(value, top, right, bottom, left))
+            return false;
+        p.SetSpaceBefore(uint16_t(std::clamp(top, 0, 0xFFFF)));
+        p.SetSpaceAfter(uint16_t(std::clamp(bottom, 0, 0xFFFF)));
+        s.m_para.mask |= kParaSpaceBefore | kParaSpaceAfter;
+        return true;
+    }
+    case kPropMarginTop:
+        p.SetSpaceBefore(uint16_t(std::clamp(css::ParseLengthTwips(value), 0, 0xFFFF)));
+        s.m_para.mask |= kParaSpaceBefore;
+        return true;
+    case kPropMarginBottom:
+        p.SetSpaceAfter(uint16_t(std::clamp(css::ParseLengthTwips(value), 0, 0xFFFF)));
+        s.m_para.mask |= kParaSpaceAfter;
+        return true;
+    case kPropTextIndent:
+        p.SetFirstIndent(int16_t(std::clamp(css::ParseLengthTwips(value), -32768, 32767)));
+        s.m_para.mask |= kParaFirstIndent;
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void AddStyleRule(TCZelOp* op, CHtmlDocumentElement& root, const QString& selector, const QString& declarations)
+{
+    CZelDoc* doc = op ? op->GetDocument() : nullptr;
+    TCStyleAttArray* styles = doc ? doc->GetStyleAttArray() : nullptr;
+    if (!styles || declarations.isEmpty() || selector.isEmpty())
+        return;
+    int kind = CHtmlStyleRefList::kOther;
+    QString name = selector;
+    if (selector.contains(QLatin1Char(':'))) {
+        kind = CHtmlStyleRefList::kOther;
+    } else if (!selector.contains(QLatin1Char('.'))) {
+        kind = selector.contains(QLatin1Char('#')) || html::FindTagNumber(selector) < 0 ? CHtmlStyleRefList::kOther
+                                                                                       : CHtmlStyleRefList::kTag;
+    } else if (selector.startsWith(QLatin1Char('.')) || selector.startsWith(QLatin1String("*."))) {
+        kind = CHtmlStyleRefList::kClass;
+        name = selector.mid(selector.indexOf(QLatin1Char('.')) + 1);
+    }
+    if (!root.styleSheet)
+        root.styleSheet = std::make_unique<CHtmlStyleRefList>();
+    CHtmlStyleRefList* refs = StyleRefsOf(root);
+    // A rule extends the style an earlier rule of this page made; a style of the document that
+    // happens to have the rule's name is left alone and the rule gets one of its own.
+    const int known = refs ? refs->Find(kind, name) : -1;
+    TCStyleAtt* existing = known >= 0 ? styles->FindById(refs->GetAt(known).styleId) : nullptr;
+    QString styleName = name;
+    while (!existing && styles->FindByName(styleName))
+        styleName += QLatin1String(" (HTML)");
+    TCStyleAtt work;
+    if (existing) {
+        work.CopyFrom(*existing);
+    } else {
+        work.m_name = styleName;
+        work.m_textMask = 0;
+        work.m_para.mask = 0;
+        work.m_textAtt = doc->GetDefaultTextAtt() ? *doc->GetDefaultTextAtt() : TCTextAtt();
+    }
+    int counted = 0;
+    for (const QString& piece : declarations.split(QLatin1Char(';'))) {
+        const qsizetype colon = piece.indexOf(QLatin1Char(':'));
+        if (colon < 0)
+            continue;
+        const QString property = piece.left(colon).trimmed().toLower();
+        const QString value = piece.mid(colon + 1).trimmed();
+        const int number = html::FindCssProperty(property);
+        if (number < 0 || number > 58 || value.isEmpty())
+            continue;
+        counted += ApplyDeclaration(doc, work, number, value) ? 1 : 0;
+    }
+    if (!counted)
+        return;
+    uint16_t id = 0;
+    if (existing) {
+        existing->CopyFrom(work);
+        id = existing->m_id;
+    } else {
+        id = styles->AddStyle(work);
+        if (!id)
+            return;
+    }
+    if (refs)
+        refs->Set(kind, name, id);
+}
+
+void ReadStyleSheetText(TCZelOp* op, CHtmlDocumentElement& root, const QString& sheet)
+{
+    QString text = sheet;
+    // Comments go; one left open cuts the sheet where it starts.
+    for (qsizetype open = text.indexOf(QLatin1String("/*")); open >= 0; open = text.indexOf(QLatin1String("/*"))) {
+        const qsizetype close = text.indexOf(QLatin1String("*/"), open + 2);
+        if (close < 0) {
+            text.truncate(open);
+            break;
+        }
+        text.remove(open, close + 2 - open);
+    }
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const qsizetype brace = text.indexOf(QLatin1Char('{'), at);
+        if (brace < 0)
+            break;
+        // What an at-rule's block leaves after its first closing brace is no part of a selector.
+        QString selector = text.mid(at, brace - at).trimmed();
+        while (selector.startsWith(QLatin1Char('}')))
+            selector = selector.mid(1).trimmed();
+        if (selector.startsWith(QLatin1String("!--")))
+            selector = selector.mid(3);
+        selector.remove(QLatin1String("-->"));
+        selector = selector.trimmed();
+        const qsizetype end = text.indexOf(QLatin1Char('}'), brace + 1);
+        if (end < 0) {
+            at = brace + 1;
+            continue;
+        }
+        QString declarations = text.mid(brace + 1, end - brace - 1).trimmed();
+        while (!declarations.isEmpty() && (declarations.front() == QLatin1Char('"') || declarations.front().isSpace()))
+            declarations.remove(0, 1);
+        while (!declarations.isEmpty() && (declarations.back() == QLatin1Char('"') || declarations.back().isSpace()))
+            declarations.chop(1);
+        at = end + 1;
+        // At-rules and their blocks are skipped up to their first closing brace.
+        if (selector.isEmpty() || selector.startsWith(QLatin1Char('@')))
+            continue;
+        for (const QString& part : selector.split(QLatin1Char(',')))
+            AddStyleRule(op, root, part.trimmed(), declarations);
+    }
+}
+
+void ApplyElementStyle(TCZelOp*, CHtmlDocumentElement& root, CHtmlElement& element, const QString& className,
+                       const QString& id, const QString& tagText)
+{
+    const CHtmlStyleRefList* refs = StyleRefsOf(root);
+    if (!refs)
+        return;
+    int rule = -1;
+    if (!id.isEmpty())
+        rule = refs->Find(CHtmlStyleRefList::kOther, QLatin1Char('#') + id);
+    if (rule < 0 && !className.isEmpty())
+        rule = refs->Find(CHtmlStyleRefList::kOther, tagText + QLatin1Char('.') + className);
+    if (rule < 0 && !className.isEmpty())
+        rule = refs->Find(CHtmlStyleRefList::kClass, className);
+    if (rule < 0 && !tagText.isEmpty())
+        rule = refs->Find(CHtmlStyleRefList::kTag, tagText);
+    if (rule >= 0)
+        element.styleRule = rule;
+}
+
+TCStyleAtt* RuleStyle(TCZelOp* op, const CHtmlDocumentElement& root, int ruleIndex)
+{
+    const CHtmlStyleRefList* refs = StyleRefsOf(root);
+    CZelDoc* doc = op ? op->GetDocument() : nullptr;
+    if (!refs || !doc || !doc->GetStyleAttArray() || ruleIndex < 0 || ruleIndex >= refs->GetCount())
+        return nullptr;
+    return doc->GetStyleAttArray()->FindById(refs->GetAt(ruleIndex).styleId);
+}
+
+int TagRule(const CHtmlDocumentElement& root, const QString& tag)
+{
+    const CHtmlStyleRefList* refs = StyleRefsOf(root);
+    return refs ? refs->Find(CHtmlStyleRefList::kTag, tag) : -1;
+}
+
+void DeleteRuleStyles(TCZelOp* op, CHtmlDocumentElement& root)
+{
+    const CHtmlStyleRefList* refs = StyleRefsOf(root);
+    CZelDoc* doc = op ? op->GetDocument() : nullptr;
+    if (!refs || !doc || !doc->GetStyleAttArray())
+        return;
+    for (int i = 0; i < refs->GetCount(); ++i)
+        doc->GetStyleAttArray()->DeleteStyle(refs->GetAt(i).styleId);
+}
+
+void InstallHtmlStyleSheetServices()
+{
+    HtmlReaderServices().readStyleSheet = ReadStyleSheetText;
+    HtmlReaderServices().applyElementStyle = ApplyElementStyle;
+}
