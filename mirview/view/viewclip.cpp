@@ -1079,6 +1079,17 @@ private:
             op->DocToDeviceSize(gx, gy);
             client -= QPoint(gx, gy);
         }
+        // Off every page, the dropped object is centred on a page on screen.
+        if (DragOutDocument() != doc) {
+            QPoint device = client;
+            m_view.ClientToDocPoint(&device);
+            if (!op->PageFromPoint(device, false)) {
+                int w = int(int64_t(extent.width()) * 144 / 254), h = int(int64_t(extent.height()) * 144 / 254);
+                op->DocToDeviceSize(w, h);
+                if (op->CenterOnPage(device, QSize(w, h)))
+                    client = m_view.DocToClientPoint(device);
+            }
+        }
         PastingScope pasting;
         const int done = (action == Qt::LinkAction && ImportDataObject(m_view, true, &data, &client, 0)) ||
                          ImportDataObject(m_view, false, &data, &client, 0);
@@ -1560,7 +1571,7 @@ void AddClipCommands(CZelView& view, fw::ui::CommandMap& m)
         if (!done)
             ShowResourceMessage(kPasteFailed, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
     });
-    m.OnUpdate(kPasteLink, [&view](CmdUI& ui) { ui.Enable(false); });
+    m.OnUpdate(kPasteLink, [](CmdUI& ui) { ui.Enable(ClipboardData() && ClipboardData()->hasFormat(Mime(fw::RegisterClipboardFormat(QStringLiteral("Link Source"))))); });
     m.On(kPasteSpecial, [&view](int) { PasteSpecial(view); });
     m.OnUpdate(kPasteSpecial, [&view](CmdUI& ui) {
         ui.Enable(!ReadOnly(view.GetDocument()) && !PasteSpecialFormats(ClipboardData()).empty());

@@ -684,34 +684,38 @@ TEST_F(ViewClipTest, PasteSpecialPastesTheChosenFormAndCancelChangesNothing)
     };
     offer();
     PlaceCaret(1, 0);
+    const QString before = Text(1);
     s0 = Save();
-    std::vector<QString> offered;
+    std::vector<unsigned> offered;
     int answer = fw::IDCANCEL;
-    QString pick;
+    unsigned pick = 0;
     fw::ui::ScopedDialogScript script;
     script.Answer<TCPasteSpecialRecord>(kPasteSpecialDialog, [&](TCPasteSpecialRecord& r) {
         offered.clear();
         for (size_t i = 0; i < r.formats.size(); ++i) {
-            offered.push_back(r.formats[i].second);
-            if (r.formats[i].second == pick)
+            offered.push_back(r.formats[i].first);
+            if (r.formats[i].first == pick)
                 r.chosen = int(i);
         }
         return answer;
     });
     view->OnCommand(57639);
-    EXPECT_EQ(offered, (std::vector<QString>{fw::LoadResourceString(101), fw::LoadResourceString(115),
-                           fw::LoadResourceString(119)}));
+    EXPECT_EQ(offered, (std::vector<unsigned>{PrivateClipFormat(), fw::CF_TEXT, fw::CF_UNICODETEXT}));
     EXPECT_TRUE(Save() == s0) << "cancel";
     const int count = Undo().GetUndoCount();
     answer = fw::IDOK;
-    pick = fw::LoadResourceString(119);
+    pick = fw::CF_UNICODETEXT;
     view->OnCommand(57639);
     EXPECT_TRUE(Text(1).startsWith(QStringLiteral("OTHER"))) << Text(1).toStdString();
-    pick = fw::LoadResourceString(101);
+    pick = PrivateClipFormat();
     view->OnCommand(57639);
     EXPECT_TRUE(Text(1).startsWith(QStringLiteral("OTHER") + clipText)) << Text(1).toStdString();
     ASSERT_EQ(Undo().GetUndoCount(), count + 2) << "each paste special is one step";
-    ExpectUndoneToStart(2);
+    // (The page stream of a clip read from another program's data is compared elsewhere.)
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_EQ(Text(1), QStringLiteral("OTHER") + before);
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_EQ(Text(1), before);
 }
 
 TEST_F(ViewClipTest, APasteLinkFailsWithItsMessageAndCopiesOfPickedCellsAreRefused)
@@ -757,17 +761,17 @@ TEST_F(ViewClipObjectsTest, DraggedOutObjectsMoveBackInOrLeaveWhenAnotherProgram
         op->GetSelection()->AddTail(doc->FindFrameById(m_boxId));
         Caret().m_mode = TCCaret::kObjects;
     };
-    // The press: inside the box, in device units.
-    int px = box->m_rect.left + 100, py = box->m_rect.top + 100;
-    op->PageToDeviceXY(box->GetPage(), px, py);
-    const QPoint press(px, py);
-    const QPoint pressClient = view->DocToClientPoint(press);
-    const QPoint dropClient = pressClient + QPoint(40, 30);
+    // The selected frames' deletion belongs to the engine's slot: here it is only asked.
+    int deletions = 0;
+    InputServices().deleteSelectedFrames = [&](TCZelOp& engine, int) {
+        EXPECT_TRUE(engine.GetSelection()->FindNode(doc->FindFrameById(m_boxId)));
+        ++deletions;
+    };
     struct Row {
         const char* name;
         bool backIn;
         Qt::DropAction taken;
-        bool stays;
+        bool stays; // no deletion asked of the engine
     } rows[] = {
         {"dropped back into the view", true, Qt::MoveAction, true},
         {"copied by another program", false, Qt::CopyAction, true},
@@ -777,6 +781,15 @@ TEST_F(ViewClipObjectsTest, DraggedOutObjectsMoveBackInOrLeaveWhenAnotherProgram
         SCOPED_TRACE(r.name);
         selectBox();
         const TRect before = doc->FindFrameById(m_boxId)->m_rect;
+        TRect bounds;
+        op->GetSelection()->GetBoundingRect(bounds, 2);
+        // The press: inside the box, in device units.
+        int px = before.left + 300, py = before.top + 300;
+        op->PageToDeviceXY(box->GetPage(), px, py);
+        const QPoint press(px, py);
+        const TPoint pressed = op->DeviceToPagePoint(box->GetPage(), press);
+        const QPoint dropClient = view->DocToClientPoint(press) + QPoint(40, 30);
+        const int deletionsBefore = deletions;
         QSize extent;
         QPoint grab;
         bool described = false;
@@ -795,12 +808,11 @@ TEST_F(ViewClipObjectsTest, DraggedOutObjectsMoveBackInOrLeaveWhenAnotherProgram
         };
         InputServices().dragSelectionOut(*op, nullptr, TCMouseHit::kDragging, press, 0);
         ASSERT_TRUE(described);
-        EXPECT_EQ(extent.width(), before.Width() * 254 / 144);
-        EXPECT_EQ(grab, QPoint(100 * 254 / 144, 100 * 254 / 144));
+        EXPECT_EQ(extent, QSize(bounds.Width() * 254 / 144, bounds.Height() * 254 / 144));
+        EXPECT_EQ(grab, QPoint((pressed.x - bounds.left) * 254 / 144, (pressed.y - bounds.top) * 254 / 144));
+        EXPECT_EQ(deletions - deletionsBefore, r.stays ? 0 : 1);
         TCFrame* now = doc->FindFrameById(m_boxId);
-        ASSERT_EQ(now != nullptr, r.stays);
-        if (!now)
-            continue;
+        ASSERT_NE(now, nullptr);
         if (r.backIn) {
             int dx = 40, dy = 30;
             op->DeviceToDocXY(dx, dy);
