@@ -998,10 +998,12 @@ protected:
             }
             e->setDropAction((e->possibleActions() & action) ? action : Qt::CopyAction);
             e->accept();
-            if (TCZelOp* op = m_view.GetZelOp(); op && op->m_mouseMode == 1) {
+            if (TCZelOp* op = m_view.GetZelOp()) {
                 QPoint device = e->position().toPoint();
                 m_view.ClientToDocPoint(&device);
-                op->TrackDropCaret(device);
+                AutoScrollNearEdge(*op, device);
+                if (op->m_mouseMode == 1)
+                    op->TrackDropCaret(device);
             }
             return true;
         }
@@ -1028,6 +1030,28 @@ protected:
     }
 
 private:
+    // Near an edge of the window (an eighth of an inch), the view scrolls towards the pointer; a
+    // point outside the window does not scroll.
+    void AutoScrollNearEdge(TCZelOp& op, QPoint device)
+    {
+        const int margin = std::max(1, op.m_resolutionX / 8);
+        if (!op.IsDocPointVisible(device, 0, 0, nullptr) || op.IsDocPointVisible(device, margin, margin, nullptr))
+            return;
+        QPoint client = m_view.DocToClientPoint(device);
+        const QRect area = m_view.viewport()->rect();
+        QPoint out = device;
+        if (client.x() >= area.right() - margin)
+            out.rx() += margin;
+        else if (client.x() <= area.left() + margin)
+            out.rx() -= margin;
+        if (client.y() >= area.bottom() - margin)
+            out.ry() += margin;
+        else if (client.y() <= area.top() + margin)
+            out.ry() -= margin;
+        EraseDropCaret();
+        op.AutoScroll(nullptr, out, margin, -1, false);
+    }
+
     static Qt::DropAction ActionOf(Qt::KeyboardModifiers keys, const QMimeData& data)
     {
         if ((keys & Qt::ControlModifier) && (keys & Qt::ShiftModifier))

@@ -824,4 +824,99 @@ TEST_F(ViewClipObjectsTest, DraggedOutObjectsMoveBackInOrLeaveWhenAnotherProgram
     }
 }
 
+// The drop target through real drag events: the effect from the keys (a scrapbook item copies),
+// a read-only document refusing the drop, and the view scrolling while the pointer is near its
+// bottom edge.
+TEST_F(ViewClipTest, TheDropTargetTakesItsEffectFromTheKeysRefusesReadOnlyAndScrollsNearAnEdge)
+{
+    const Qt::DropActions all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    struct Row {
+        Qt::KeyboardModifiers keys;
+        bool scrapbook;
+        Qt::DropAction effect;
+    } rows[] = {
+        {Qt::ControlModifier | Qt::ShiftModifier, false, Qt::LinkAction},
+        {Qt::ControlModifier, true, Qt::CopyAction},
+        {Qt::AltModifier, true, Qt::MoveAction},
+        {Qt::NoModifier, true, Qt::CopyAction},
+        {Qt::NoModifier, false, Qt::MoveAction},
+    };
+    const QPoint middle(200, 150);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(int(r.keys) + (r.scrapbook ? 1 : 0));
+        QMimeData data;
+        data.setText(QStringLiteral("dragged"));
+        if (r.scrapbook)
+            data.setData(QStringLiteral("application/x-mirview-scrapbook-item"), QByteArrayLiteral("1"));
+        QDragEnterEvent enter(middle, all, &data, Qt::LeftButton, r.keys);
+        QCoreApplication::sendEvent(view->viewport(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        EXPECT_EQ(enter.dropAction(), r.effect);
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(view->viewport(), &leave);
+    }
+    // Read-only: the text is not taken.
+    PlaceCaret(1, 0);
+    s0 = Save();
+    doc->m_flags |= CZelDoc::kReadOnly;
+    {
+        QMimeData data;
+        data.setText(QStringLiteral("dragged"));
+        QDragEnterEvent enter(middle, all, &data, Qt::LeftButton, Qt::ControlModifier);
+        QCoreApplication::sendEvent(view->viewport(), &enter);
+        QDropEvent drop(QPointF(middle), all, &data, Qt::LeftButton, Qt::ControlModifier);
+        QCoreApplication::sendEvent(view->viewport(), &drop);
+        EXPECT_FALSE(drop.isAccepted());
+    }
+    doc->m_flags &= ~CZelDoc::kReadOnly;
+    EXPECT_TRUE(Save() == s0);
+    // Near the bottom edge the view scrolls down; in the middle it stays.
+    view->show();
+    view->UpdateScrollBars(3);
+    QMimeData data;
+    data.setText(QStringLiteral("dragged"));
+    QDragEnterEvent enter(middle, all, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &enter);
+    const int32_t top = Op()->m_scrollY;
+    QDragMoveEvent still(middle, all, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &still);
+    EXPECT_EQ(Op()->m_scrollY, top);
+    const QPoint edge(200, view->viewport()->height() - 3);
+    QDragMoveEvent move(edge, all, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &move);
+    EXPECT_GT(Op()->m_scrollY, top);
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(view->viewport(), &leave);
+}
+
+// Select all in object mode takes the page's floating frames and leaves a frame in the text.
+TEST_F(ViewClipObjectsTest, SelectAllInObjectModeSelectsTheFloatingFramesOnly)
+{
+    TCFrame* box = doc->FindFrameById(m_boxId);
+    ASSERT_NE(box, nullptr);
+    TCZelOp* op = view->GetZelOp();
+    op->m_mouseMode = 0;
+    Caret().ClearMode();
+    op->GetSelection()->AddTail(box);
+    Caret().m_mode = TCCaret::kObjects;
+    ASSERT_TRUE(view->OnCommand(57634));
+    op->m_mouseMode = 1;
+    op->GetSelection()->RemoveAll(false);
+    PlaceCaret(3, 1);
+    TCLine* line = Caret().m_line;
+    const int index = Caret().m_index;
+    view->OnCommand(57637);
+    const TCCharNode* node = line->GetCharNode(uint16_t(index));
+    ASSERT_TRUE(node && node->kind == 3);
+    TCFrame* inlined = doc->FindFrameById(int32_t(node->value));
+    ASSERT_NE(inlined, nullptr);
+    op->m_mouseMode = 0;
+    Caret().ClearMode();
+    op->GetSelection()->RemoveAll(false);
+    view->OnCommand(57642);
+    EXPECT_NE(op->GetSelection()->FindNode(box), nullptr);
+    EXPECT_EQ(op->GetSelection()->FindNode(inlined), nullptr);
+    EXPECT_EQ(op->GetSelection()->GetCount(), 1);
+}
+
 } // namespace
