@@ -476,25 +476,6 @@ bool PlaceCaretAtPoint(CZelView& view, const QPoint* dropPoint)
     return caret->PlaceAtPoint(frame, device, 0);
 }
 
-int PasteText(CZelView& view, const QMimeData& data, const QPoint* dropPoint, unsigned format)
-{
-    if (!HasPlainText(data))
-        return 0;
-    if (!PlaceCaretAtPoint(view, dropPoint) || !PreparePasteTarget(view))
-        return 0;
-    TCZelOp* op = view.GetZelOp();
-    UndoCommandScope command(op->GetUndoManager(), kPasteUndoCommand);
-    // Unicode text is read whenever it is there, also when plain text was asked for.
-    (void)format;
-    const int done = op->PasteTextFromDataObject(&data, fw::CF_UNICODETEXT);
-    if (done)
-        PasteStateOf(view.GetDocument()).optionKind = 1;
-    return done;
-}
-
-QString RtfMime() { return QStringLiteral("text/rtf"); }
-QString HtmlMime() { return QStringLiteral("text/html"); }
-
 // Where the paste-options button belongs after a text paste: just below the caret, on its page.
 void AnchorOptionsBelowCaret(CZelView& view)
 {
@@ -510,6 +491,27 @@ void AnchorOptionsBelowCaret(CZelView& view)
     state.anchorX = frame->m_rect.left + GetCharOffsetInLine(view.GetDocument(), line, caret->m_index);
     state.anchorY = frame->m_rect.top + line->GetY() + line->GetHeight();
 }
+
+int PasteText(CZelView& view, const QMimeData& data, const QPoint* dropPoint, unsigned format)
+{
+    if (!HasPlainText(data))
+        return 0;
+    if (!PlaceCaretAtPoint(view, dropPoint) || !PreparePasteTarget(view))
+        return 0;
+    TCZelOp* op = view.GetZelOp();
+    UndoCommandScope command(op->GetUndoManager(), kPasteUndoCommand);
+    // Unicode text is read whenever it is there, also when plain text was asked for.
+    (void)format;
+    const int done = op->PasteTextFromDataObject(&data, fw::CF_UNICODETEXT);
+    if (done) {
+        PasteStateOf(view.GetDocument()).optionKind = 1;
+        AnchorOptionsBelowCaret(view);
+    }
+    return done;
+}
+
+QString RtfMime() { return QStringLiteral("text/rtf"); }
+QString HtmlMime() { return QStringLiteral("text/html"); }
 
 // A foreign format through its outside importer at the caret: the insertion point made ready,
 // the importer run with the opening flag set and undo recording off, and the inserted range one
@@ -659,6 +661,7 @@ int PasteTextClip(CZelView& view, TCClipData& clip)
     TCPasteState& state = PasteStateOf(view.GetDocument());
     state.optionKind = 1;
     state.format = PrivateClipFormat();
+    AnchorOptionsBelowCaret(view);
     caret->ShowCaret();
     return 1;
 }

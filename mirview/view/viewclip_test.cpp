@@ -186,6 +186,11 @@ TEST_F(ViewClipTest, TwoPastesGiveTheSameClipAndAfterAnotherOwnerThePasteReadsTh
     const int before = Undo().GetUndoCount();
     PlaceCaret(3, 0);
     view->OnCommand(57637);
+    // The paste's options belong just below the caret, on its page.
+    const TCPasteState& state = PasteStateOf(doc.get());
+    EXPECT_EQ(state.optionKind, 1);
+    EXPECT_EQ(state.anchorPage, Caret().m_line->GetPage()->m_pageNumber);
+    EXPECT_GT(state.anchorY, Caret().m_line->GetFrame()->m_rect.top + Caret().m_line->GetY());
     view->OnCommand(57637);
     EXPECT_TRUE(Text(3).startsWith(word + word)) << Text(3).toStdString();
     // Another program's text: its CR LF ends a paragraph.
