@@ -801,6 +801,7 @@ const TCSlotTable kSlotTables[] = {
     {"DocMigrateServices()", "include/docmigrate.h", "TCDocMigrateServices"},
     {"ModelHooks()", "mirview/model/modelhooks.h", "TCModelHooks"},
     {"HtmlReaderServices()", "mirview/interchange/htmlreaderservices.h", "TCHtmlReaderServices"},
+    {"ClipImportServices()", "mirview/view/viewclip.h", "TCClipImportServices"},
     {"FrameFactories()", "mirview/model/framecontent.h", "TCFrameFactories"},
     {"PageFactories()", "mirview/model/page.h", "TCPageFactories"},
     {"PageServices()", "mirview/model/page.h", "TCPageServices"},

@@ -10,6 +10,7 @@
 #include <QDataStream>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QVBoxLayout>
 #include <QClipboard>
@@ -61,6 +62,7 @@
 #include "framework/strings.h"
 #include "tableedit/tablemanager.h"
 #include "app/appenv.h"
+#include "app/appservices.h"
 #include "view/rangeservices.h"
 #include "view/viewhosts.h"
 #include "view/zelview.h"
@@ -84,6 +86,7 @@ constexpr unsigned kPasteSpecialFailed = 102;
 // Copy and cut refuse cells picked one by one with Ctrl.
 constexpr unsigned kPickedCellsRefused = 22183;
 constexpr unsigned kPasteSpecialTitle = 22185;
+constexpr unsigned kPasteSpecialAs = 22187;
 constexpr unsigned kDeleteQuestion = 40005;
 constexpr unsigned kCutQuestion = 40030;
 constexpr unsigned kBlockNotReplaced = 21467;
@@ -1310,6 +1313,8 @@ void PasteSpecial(CZelView& view)
 // The paste-special dialog: the offered formats in a list, the first chosen.
 int RunPasteSpecialDialog(TCPasteSpecialRecord& record)
 {
+    if (!ScreenAvailable())
+        return fw::IDCANCEL;
     QDialog dialog(QApplication::activeWindow());
     dialog.setWindowTitle(fw::LoadResourceString(kPasteSpecialTitle));
     auto* layout = new QVBoxLayout(&dialog);
@@ -1317,6 +1322,9 @@ int RunPasteSpecialDialog(TCPasteSpecialRecord& record)
     for (const auto& [format, name] : record.formats)
         list->addItem(name);
     list->setCurrentRow(record.chosen >= 0 ? record.chosen : 0);
+    auto* label = new QLabel(fw::LoadResourceString(kPasteSpecialAs), &dialog);
+    label->setBuddy(list);
+    layout->addWidget(label);
     layout->addWidget(list);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
