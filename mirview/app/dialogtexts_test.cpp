@@ -60,6 +60,7 @@
 #include "automation/macrolist/macrolistdlg.h"
 #include "satloader.h"
 #include "spell/spellengine.h"
+#include "view/viewclip.h"
 #include "view/viewnotes.h"
 #include "view/viewprintinstall.h"
 #include "mir_testdirs.h"
@@ -473,6 +474,13 @@ protected:
             return RunAndLook([] {
                 CMacroListDlg r;
                 fw::ui::RunDialog(CMacroListDlg::kTemplateId, r);
+            });
+        };
+        open[kPasteSpecialDialog] = [] {
+            return RunAndLook([] {
+                TCPasteSpecialRecord r;
+                r.formats = {{1, fw::LoadResourceString(115)}, {13, fw::LoadResourceString(119)}};
+                fw::ui::RunDialog(kPasteSpecialDialog, r);
             });
         };
         open[TCAddressDlg::kTemplateId] = [] {

@@ -58,6 +58,7 @@
 #include "print/printjob.h"
 #include "view/frametext.h"
 #include "view/rangeservices.h"
+#include "view/viewclip.h"
 #include "view/viewhosts.h"
 #include "view/frameupkeep.h"
 #include "undo/undorecord.h"
@@ -189,6 +190,8 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(ClipServices(), exportRtf, kCaret),
     MIR_SLOT(RtfWriterServices(), saveOle1Object, kInterchange),
 
+    MIR_SLOT(ClipImportServices(), pasteHtml, kInterchange),
+    MIR_SLOT(ClipImportServices(), pasteRtf, kInterchange),
     MIR_SLOT(HtmlReaderServices(), readStyleSheet, kInterchange),
     MIR_SLOT(HtmlReaderServices(), loadLinkedStyleSheet, kInterchange),
     MIR_SLOT(HtmlReaderServices(), applyElementStyle, kInterchange),
@@ -663,6 +666,8 @@ const TCUnfilledSlot kUnfilled[] = {
     {"RtfWriterServices()", "saveOle1Object", "not scheduled: embedded object file import and export"},
 
 
+    {"ClipImportServices()", "pasteHtml", kHtmlReadingII},
+    {"ClipImportServices()", "pasteRtf", "not scheduled: the outside RTF importer (pasting RTF)"},
     {"HtmlReaderServices()", "loadLinkedStyleSheet", kHtmlReadingII},
     {"HtmlReaderServices()", "applyCellStyleRules", kHtmlReadingII},
     {"HtmlReaderServices()", "applyTableStyleRules", kHtmlReadingII},
@@ -794,6 +799,7 @@ const TCSlotTable kSlotTables[] = {
     {"DocMigrateServices()", "include/docmigrate.h", "TCDocMigrateServices"},
     {"ModelHooks()", "mirview/model/modelhooks.h", "TCModelHooks"},
     {"HtmlReaderServices()", "mirview/interchange/htmlreaderservices.h", "TCHtmlReaderServices"},
+    {"ClipImportServices()", "mirview/view/viewclip.h", "TCClipImportServices"},
     {"FrameFactories()", "mirview/model/framecontent.h", "TCFrameFactories"},
     {"PageFactories()", "mirview/model/page.h", "TCPageFactories"},
     {"PageServices()", "mirview/model/page.h", "TCPageServices"},

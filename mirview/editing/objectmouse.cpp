@@ -617,8 +617,9 @@ bool TCZelOp::DragMoveSelection(fw::DC* dc, TCMouseHit& hit)
             DrawSelectedMarks(*this, dc, true);
         }
         ShowPrompt(*this, kDragOutPrompt);
-        // Dragging the objects into another window is the view's drag-and-drop, which is not
-        // there yet: the objects stay where they are.
+        // The view's drag and drop takes the objects on from where the drag began.
+        if (InputServices().dragSelectionOut)
+            InputServices().dragSelectionOut(*this, dc, TCMouseHit::kDragging, outline.drag.press, hit.keyState);
         return true;
     }
     // Moved once an outline was shown; a click's release may still snap away from the press.
@@ -741,6 +742,8 @@ bool TCZelOp::DragInlineObject(fw::DC* dc, TCMouseHit& hit)
             DrawSelectedMarks(*this, dc, true);
         }
         ShowPrompt(*this, kDragOutPrompt);
+        if (InputServices().dragSelectionOut)
+            InputServices().dragSelectionOut(*this, dc, TCMouseHit::kDragging, press, keys);
         return true;
     }
     if (last != press) {

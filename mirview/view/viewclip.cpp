@@ -7,6 +7,12 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDataStream>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QVBoxLayout>
 #include <QClipboard>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -30,6 +36,7 @@
 #include "editing/mousehit.h"
 #include "caret/position.h"
 #include "editing/selectiondrop.h"
+#include "editing/framemove.h"
 #include "editing/zelop.h"
 #include "framework/clipboard.h"
 #include "framework/cursors.h"
@@ -37,6 +44,7 @@
 #include "framework/ui/command.h"
 #include "layout/lineedit.h"
 #include "layout/reflow.h"
+#include "layout/measure.h"
 #include "editing/charnode.h"
 #include "layout/textwrap.h"
 #include "model/frame.h"
@@ -49,7 +57,12 @@
 #include "model/paraatt.h"
 #include "model/pagearray.h"
 #include "undo/undomanager.h"
+#include "undo/undotext.h"
+#include "framework/ui/dialogrunner.h"
+#include "framework/strings.h"
+#include "tableedit/tablemanager.h"
 #include "app/appenv.h"
+#include "app/appservices.h"
 #include "view/rangeservices.h"
 #include "view/viewhosts.h"
 #include "view/zelview.h"
@@ -63,10 +76,17 @@ constexpr int kEditCopy = 57634;
 constexpr int kEditCut = 57635;
 constexpr int kEditPaste = 57637;
 constexpr int kEditSelectAll = 57642;
+constexpr int kPasteLink = 57638;
+constexpr int kPasteSpecial = 57639;
 constexpr int kPasteAsText = 4731;
 constexpr int kPasteAsPicture = 4732;
 constexpr int kPasteAsHtml = 4733;
 constexpr unsigned kPasteFailed = 103;
+constexpr unsigned kPasteSpecialFailed = 102;
+// Copy and cut refuse cells picked one by one with Ctrl.
+constexpr unsigned kPickedCellsRefused = 22183;
+constexpr unsigned kPasteSpecialTitle = 22185;
+constexpr unsigned kPasteSpecialAs = 22187;
 constexpr unsigned kDeleteQuestion = 40005;
 constexpr unsigned kCutQuestion = 40030;
 constexpr unsigned kBlockNotReplaced = 21467;
@@ -155,6 +175,58 @@ struct UndoCommandScope {
 };
 
 TCLine* NextLine(TCLine* line) { return line && line->GetOwner() ? line->GetOwner()->GetNextLine(line) : nullptr; }
+
+// The key of a text position, false when it cannot be made.
+bool KeyOf(CZelDoc* doc, TCLine* line, int index, TCPositionKey& key)
+{
+    return doc && line && line->GetFrame() && key.Set(doc, line->GetFrame(), line, index);
+}
+
+// One undo step (8229) for what an insertion put between the kept key and (line, index); when no
+// record can be made both stacks go, so that no older step replays over the insertion.
+void RecordInsertedRange(CZelDoc* doc, TCUndoManager* undo, const TCPositionKey* before, TCLine* line, int index,
+    bool objectInsertion)
+{
+    if (!undo || !undo->m_recording || EditState().bulkLoad)
+        return;
+    TCPositionKey after;
+    if (!before || !KeyOf(doc, line, index, after)) {
+        undo->Clear();
+        return;
+    }
+    auto record = std::make_unique<TCUndoTextRangeRecord>();
+    record->m_startKey = *before;
+    record->m_endKey = after;
+    record->m_selectFrames = objectInsertion ? 1 : 0;
+    std::unique_ptr<TCUndoRecord> base = std::move(record);
+    if (!undo->PushAction(undo::kInsertTextRange, base))
+        undo->Clear();
+}
+
+// Undo recording off while an outside importer inserts (the view records the range itself).
+struct UndoRecordingOff {
+    explicit UndoRecordingOff(TCUndoManager* undo) : m_undo(undo)
+    {
+        if (m_undo) {
+            m_old = m_undo->m_recording;
+            m_undo->m_recording = 0;
+        }
+    }
+    ~UndoRecordingOff()
+    {
+        if (m_undo)
+            m_undo->m_recording = m_old;
+    }
+    TCUndoManager* m_undo;
+    int32_t m_old = 0;
+};
+
+// The opening flag while a foreign format is read in.
+struct BulkLoadScope {
+    BulkLoadScope() : m_old(EditState().bulkLoad) { EditState().bulkLoad = true; }
+    ~BulkLoadScope() { EditState().bulkLoad = m_old; }
+    bool m_old;
+};
 
 // Whether a text block holds anchored objects and characters, with one of the objects floating
 // (the delete question is asked then).
@@ -278,6 +350,14 @@ bool DeleteSelection(CZelView& view, int mode)
     return true;
 }
 
+// Cells picked one by one with Ctrl (no one block to copy).
+bool PickedCells(CZelView& view)
+{
+    TCZelOp* op = view.GetZelOp();
+    TCTableManager* tables = op ? op->GetTableManager() : nullptr;
+    return tables && tables->m_selectionState == 2;
+}
+
 // The copy: a clip of the text block or the selected frames on the clipboard.
 bool CopySelection(CZelView& view)
 {
@@ -285,6 +365,10 @@ bool CopySelection(CZelView& view)
     CZelDoc* doc = view.GetDocument();
     if (!caret || !doc)
         return false;
+    if (PickedCells(view)) {
+        ShowResourceMessage(kPickedCellsRefused, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+        return false;
+    }
     if (caret->m_mode == TCCaret::kBlock && !SelectionHasWholeFields(*caret))
         return false;
     TCWaitCursorScope wait;
@@ -395,6 +479,22 @@ bool PlaceCaretAtPoint(CZelView& view, const QPoint* dropPoint)
     return caret->PlaceAtPoint(frame, device, 0);
 }
 
+// Where the paste-options button belongs after a text paste: just below the caret, on its page.
+void AnchorOptionsBelowCaret(CZelView& view)
+{
+    TCCaret* caret = view.GetCaret();
+    TCZelOp* op = view.GetZelOp();
+    TCLine* line = caret ? caret->m_line : nullptr;
+    TCPage* page = line ? line->GetPage() : nullptr;
+    TCFrame* frame = line ? line->GetFrame() : nullptr;
+    if (!op || !page || !frame)
+        return;
+    TCPasteState& state = PasteStateOf(view.GetDocument());
+    state.anchorPage = page->m_pageNumber;
+    state.anchorX = frame->m_rect.left + GetCharOffsetInLine(view.GetDocument(), line, caret->m_index);
+    state.anchorY = frame->m_rect.top + line->GetY() + line->GetHeight();
+}
+
 int PasteText(CZelView& view, const QMimeData& data, const QPoint* dropPoint, unsigned format)
 {
     if (!HasPlainText(data))
@@ -406,9 +506,67 @@ int PasteText(CZelView& view, const QMimeData& data, const QPoint* dropPoint, un
     // Unicode text is read whenever it is there, also when plain text was asked for.
     (void)format;
     const int done = op->PasteTextFromDataObject(&data, fw::CF_UNICODETEXT);
-    if (done)
+    if (done) {
         PasteStateOf(view.GetDocument()).optionKind = 1;
+        AnchorOptionsBelowCaret(view);
+    }
     return done;
+}
+
+QString RtfMime() { return QStringLiteral("text/rtf"); }
+QString HtmlMime() { return QStringLiteral("text/html"); }
+
+// A foreign format through its outside importer at the caret: the insertion point made ready,
+// the importer run with the opening flag set and undo recording off, and the inserted range one
+// undo step. Nothing (0) when the importer is not there, so that the next format is tried.
+int PasteThroughImporter(CZelView& view, const QMimeData& data, const QPoint* dropPoint, const QString& mime,
+    const std::function<int(TCZelOp&)>& import)
+{
+    if (!import || !data.hasFormat(mime))
+        return 0;
+    if (!PlaceCaretAtPoint(view, dropPoint) || !PreparePasteTarget(view))
+        return 0;
+    TCZelOp* op = view.GetZelOp();
+    CZelDoc* doc = view.GetDocument();
+    TCCaret* caret = view.GetCaret();
+    TCPositionKey before;
+    const bool beforeOk = KeyOf(doc, caret->m_line, caret->m_index, before);
+    TCUndoManager* undo = op->GetUndoManager();
+    int done = 0;
+    {
+        BulkLoadScope loading;
+        UndoRecordingOff off(undo);
+        done = import(*op);
+    }
+    if (!done)
+        return 0;
+    RecordInsertedRange(doc, undo, beforeOk ? &before : nullptr, caret->m_line, caret->m_index, false);
+    TCPasteState& state = PasteStateOf(doc);
+    state.optionKind = 1;
+    state.format = fw::ClipboardFormatOfMime(mime);
+    AnchorOptionsBelowCaret(view);
+    caret->ShowCaret();
+    doc->UpdateAllViews(nullptr);
+    return 1;
+}
+
+int PasteRtf(CZelView& view, const QMimeData& data, const QPoint* dropPoint)
+{
+    const auto& import = ClipImportServices().pasteRtf;
+    if (!import)
+        return 0;
+    const QByteArray bytes = data.data(RtfMime());
+    const bool plainForm = PasteStateOf(view.GetDocument()).lastForm == 1;
+    return PasteThroughImporter(view, data, dropPoint, RtfMime(), [&](TCZelOp& op) { return import(op, bytes, plainForm); });
+}
+
+int PasteHtml(CZelView& view, const QMimeData& data, const QPoint* dropPoint)
+{
+    const auto& import = ClipImportServices().pasteHtml;
+    if (!import)
+        return 0;
+    const QByteArray bytes = data.data(HtmlMime());
+    return PasteThroughImporter(view, data, dropPoint, HtmlMime(), [&](TCZelOp& op) { return import(op, bytes); });
 }
 
 int PastePicture(CZelView& view, const QMimeData& data)
@@ -506,6 +664,7 @@ int PasteTextClip(CZelView& view, TCClipData& clip)
     TCPasteState& state = PasteStateOf(view.GetDocument());
     state.optionKind = 1;
     state.format = PrivateClipFormat();
+    AnchorOptionsBelowCaret(view);
     caret->ShowCaret();
     return 1;
 }
@@ -583,14 +742,18 @@ int PasteObjectsClip(CZelView& view, TCClipData& clip, const QPoint* dropPoint)
         frame->SetPage(page, 0);
         TCLine* line = caret->m_line;
         const int index = caret->m_index;
+        TCPositionKey before;
+        const bool beforeOk = KeyOf(doc, line, index, before);
         if (!op->InsertFrameAnchor(line, index, frame, true, 0, TCFrame::kNoZOrder)) {
             frame->Delete();
             return 0;
         }
         caret->SetPosition(line, index + 1, TCCaret::kText);
-        // No record of an inserted anchor is kept yet: the history cannot replay around it.
-        if (TCUndoManager* undo = op->GetUndoManager(); undo && !EditState().bulkLoad)
-            undo->Clear();
+        // One step from before the anchor to after it: undo takes the frame out with its anchor.
+        RecordInsertedRange(doc, op->GetUndoManager(), beforeOk ? &before : nullptr, caret->m_line, caret->m_index, true);
+        TCPasteState& state = PasteStateOf(doc);
+        state.optionKind = 0;
+        state.format = PrivateClipFormat();
         doc->UpdateAllViews(nullptr);
         return 1;
     }
@@ -697,6 +860,13 @@ std::unique_ptr<QMimeData> MimeOfClip(TCClipData& clip)
     return data;
 }
 
+Qt::DropAction RunDrag(QDrag& drag, Qt::DropActions allowed, Qt::DropAction preferred)
+{
+    if (const TCDragRunner& runner = DragRunner())
+        return runner(drag, allowed, preferred);
+    return drag.exec(allowed, preferred);
+}
+
 // The view of the engine, when it is a window of this program.
 CZelView* ViewOf(TCZelOp& op) { return dynamic_cast<CZelView*>(op.GetView()); }
 
@@ -734,7 +904,7 @@ void DragSelectionStep(TCZelOp& op, fw::DC* dc, int kind, QPoint device, uint32_
             drag->setMimeData(MimeOfClip(*clip).release());
             DragOutDocument() = doc;
             const Qt::DropActions allowed = copyOnly ? Qt::CopyAction : (Qt::CopyAction | Qt::MoveAction);
-            const Qt::DropAction result = drag->exec(allowed, (keys & winmsg::MK_CONTROL) ? Qt::CopyAction : Qt::MoveAction);
+            const Qt::DropAction result = RunDrag(*drag, allowed, (keys & winmsg::MK_CONTROL) ? Qt::CopyAction : Qt::MoveAction);
             if (DragOutDocument() == doc) {
                 // Not dropped in this program: a move taken elsewhere removes the text here.
                 DragOutDocument() = nullptr;
@@ -766,6 +936,48 @@ void DragSelectionStep(TCZelOp& op, fw::DC* dc, int kind, QPoint device, uint32_
     DropPosition().Clear();
 }
 
+// The selected objects dragged out of the window (the object drags hand them over where the
+// pointer leaves the view, with the press point): a QDrag of their clip with the object
+// descriptor. Dropped into this program, the drop target moves or copies them; taken by another
+// program with a move, they leave this document.
+void DragSelectedObjects(TCZelOp& op, QPoint press, uint32_t keys)
+{
+    CZelView* view = ViewOf(op);
+    CZelDoc* doc = op.GetDocument();
+    TCSelectionSet* selection = op.GetSelection();
+    TCFrame* first = selection && !selection->IsEmpty() ? selection->GetFirstFrame() : nullptr;
+    TCPage* page = first ? first->GetPage() : nullptr;
+    if (!view || !doc || !page)
+        return;
+    auto clip = std::make_unique<TCClipData>();
+    const bool modified = doc->IsModified();
+    const bool copied = clip->CopyObjectSelection(*doc);
+    doc->SetModifiedMark(modified);
+    if (!copied)
+        return;
+    TRect bounds;
+    selection->GetBoundingRect(bounds, 2);
+    const TPoint at = op.DeviceToPagePoint(page, press);
+    // Where the drag began, for a drop back into this program's views.
+    DragPreviewPoints().press = at;
+    DragPreviewPoints().outline = bounds;
+    const auto himetric = [](int32_t twips) { return int(int64_t(twips) * 254 / 144); };
+    std::unique_ptr<QMimeData> data = MimeOfClip(*clip);
+    SetObjectDescriptor(*data, QSize(himetric(bounds.Width()), himetric(bounds.Height())),
+        QPoint(himetric(at.x - bounds.left), himetric(at.y - bounds.top)));
+    auto* drag = new QDrag(view->viewport());
+    drag->setMimeData(data.release());
+    DragOutDocument() = doc;
+    const Qt::DropAction result = RunDrag(*drag, Qt::CopyAction | Qt::MoveAction,
+        (keys & winmsg::MK_CONTROL) ? Qt::CopyAction : Qt::MoveAction);
+    fw::SetAppCursor(0);
+    if (DragOutDocument() == doc) {
+        DragOutDocument() = nullptr;
+        if (result == Qt::MoveAction && !op.GetSelection()->IsEmpty())
+            op.DeleteSelectedObjects(0, 1);
+    }
+}
+
 // The drop target of a view's window.
 class DropTarget : public QObject {
 public:
@@ -792,10 +1004,12 @@ protected:
             }
             e->setDropAction((e->possibleActions() & action) ? action : Qt::CopyAction);
             e->accept();
-            if (TCZelOp* op = m_view.GetZelOp(); op && op->m_mouseMode == 1) {
+            if (TCZelOp* op = m_view.GetZelOp()) {
                 QPoint device = e->position().toPoint();
                 m_view.ClientToDocPoint(&device);
-                op->TrackDropCaret(device);
+                AutoScrollNearEdge(*op, device);
+                if (op->m_mouseMode == 1)
+                    op->TrackDropCaret(device);
             }
             return true;
         }
@@ -822,6 +1036,28 @@ protected:
     }
 
 private:
+    // Near an edge of the window (an eighth of an inch), the view scrolls towards the pointer; a
+    // point outside the window does not scroll.
+    void AutoScrollNearEdge(TCZelOp& op, QPoint device)
+    {
+        const int margin = std::max(1, op.m_resolutionX / 8);
+        if (!op.IsDocPointVisible(device, 0, 0, nullptr) || op.IsDocPointVisible(device, margin, margin, nullptr))
+            return;
+        QPoint client = m_view.DocToClientPoint(device);
+        const QRect area = m_view.viewport()->rect();
+        QPoint out = device;
+        if (client.x() >= area.right() - margin)
+            out.rx() += margin;
+        else if (client.x() <= area.left() + margin)
+            out.rx() -= margin;
+        if (client.y() >= area.bottom() - margin)
+            out.ry() += margin;
+        else if (client.y() <= area.top() + margin)
+            out.ry() -= margin;
+        EraseDropCaret();
+        op.AutoScroll(nullptr, out, margin, -1, false);
+    }
+
     static Qt::DropAction ActionOf(Qt::KeyboardModifiers keys, const QMimeData& data)
     {
         if ((keys & Qt::ControlModifier) && (keys & Qt::ShiftModifier))
@@ -864,8 +1100,26 @@ private:
             return true;
         }
         // Another document takes the data; the source's mark stays, so that a move removes the
-        // text there.
+        // text there. Dragged objects land with their grab point under the pointer.
         (void)keys;
+        QSize extent;
+        QPoint grab;
+        if (GetObjectInfo(data, &extent, &grab)) {
+            int gx = int(int64_t(grab.x()) * 144 / 254), gy = int(int64_t(grab.y()) * 144 / 254);
+            op->DocToDeviceSize(gx, gy);
+            client -= QPoint(gx, gy);
+        }
+        // Off every page, the dropped object is centred on a page on screen.
+        if (DragOutDocument() != doc) {
+            QPoint device = client;
+            m_view.ClientToDocPoint(&device);
+            if (!op->PageFromPoint(device, false)) {
+                int w = int(int64_t(extent.width()) * 144 / 254), h = int(int64_t(extent.height()) * 144 / 254);
+                op->DocToDeviceSize(w, h);
+                if (op->CenterOnPage(device, QSize(w, h)))
+                    client = m_view.DocToClientPoint(device);
+            }
+        }
         PastingScope pasting;
         const int done = (action == Qt::LinkAction && ImportDataObject(m_view, true, &data, &client, 0)) ||
                          ImportDataObject(m_view, false, &data, &client, 0);
@@ -907,6 +1161,15 @@ void DestroyOptionButtons(CZelView& view)
     if (QWidget* port = view.viewport())
         for (QObject* target : port->findChildren<QObject*>(QStringLiteral("mirview-drop-target"), Qt::FindDirectChildrenOnly))
             delete target;
+}
+
+// The paste-options and table-options buttons, when showing, take their full size again.
+void RefreshOptionButtons(CZelView& view)
+{
+    for (const char* name : {"option-button-9983", "option-button-9988"})
+        if (QWidget* button = view.findChild<QWidget*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+            button && button->isVisible())
+            button->resize(26, 24);
 }
 
 void RunPaste(CZelView& view, unsigned format)
@@ -974,6 +1237,104 @@ void UpdatePasteForm(CZelView& view, CmdUI& ui, int form)
         ui.Enable(false);
         ui.SetCheck(1);
     }
+}
+
+// The formats paste special offers, in its order, among those the data holds: the program's
+// clip, RTF, plain text, Unicode text, HTML, file names, and a picture.
+std::vector<std::pair<unsigned, QString>> PasteSpecialFormats(const QMimeData* data)
+{
+    std::vector<std::pair<unsigned, QString>> formats;
+    if (!data)
+        return formats;
+    const auto offer = [&](unsigned format, unsigned nameId) { formats.emplace_back(format, fw::LoadResourceString(nameId)); };
+    if (data->hasFormat(PrivateMime()))
+        offer(PrivateClipFormat(), 101);
+    if (data->hasFormat(RtfMime()))
+        offer(fw::ClipboardFormatOfMime(RtfMime()), 116);
+    if (HasPlainText(*data)) {
+        offer(fw::CF_TEXT, 115);
+        offer(fw::CF_UNICODETEXT, 119);
+    }
+    if (data->hasHtml())
+        offer(fw::ClipboardFormatOfMime(HtmlMime()), 120);
+    if (!DroppedFiles(*data).isEmpty())
+        offer(FileNamesFormat(), 121);
+    if (HoldsPicture(*data))
+        offer(fw::CF_DIB, 22186);
+    return formats;
+}
+
+// Paste special: the user picks one of the offered formats, pasted as one undo step; a paste
+// that fails in the chosen form says so (102).
+void PasteSpecial(CZelView& view)
+{
+    CZelDoc* doc = view.GetDocument();
+    TCZelOp* op = view.GetZelOp();
+    if (!doc || !op || PasteGated(doc))
+        return;
+    const QMimeData* data = ClipboardData();
+    TCPasteSpecialRecord record;
+    record.formats = PasteSpecialFormats(data);
+    if (record.formats.empty())
+        return;
+    if (fw::ui::RunDialog(kPasteSpecialDialog, record) != fw::IDOK || record.chosen < 0
+        || record.chosen >= int(record.formats.size()))
+        return;
+    // The dialog may have let the clipboard change: the data is taken again.
+    data = ClipboardData();
+    if (!data)
+        return;
+    const unsigned format = record.formats[size_t(record.chosen)].first;
+    TCUndoManager* undo = op->GetUndoManager();
+    UndoCommandScope command(undo, kPasteSpecial);
+    const int previous = undo ? undo->SetGroupMode(1, kPasteSpecial) : 0;
+    TCPasteState& state = PasteStateOf(doc);
+    state.inProgress = 1;
+    state.lastForm = 1;
+    state.optionKind = 0;
+    int done = 0;
+    {
+        PastingScope pasting;
+        if (format == fw::CF_DIB)
+            done = PastePicture(view, *data);
+        else
+            done = ImportDataObject(view, false, data, nullptr, format);
+    }
+    if (done && (format == PrivateClipFormat() || format == fw::ClipboardFormatOfMime(RtfMime())
+                    || format == fw::ClipboardFormatOfMime(HtmlMime())))
+        ToggleClipboardViewer(view);
+    state.inProgress = 0;
+    if (undo)
+        undo->SetGroupMode(previous, kPasteSpecial);
+    if (!done)
+        ShowResourceMessage(kPasteSpecialFailed, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+}
+
+// The paste-special dialog: the offered formats in a list, the first chosen.
+int RunPasteSpecialDialog(TCPasteSpecialRecord& record)
+{
+    if (!ScreenAvailable())
+        return fw::IDCANCEL;
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(fw::LoadResourceString(kPasteSpecialTitle));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* list = new QListWidget(&dialog);
+    for (const auto& [format, name] : record.formats)
+        list->addItem(name);
+    list->setCurrentRow(record.chosen >= 0 ? record.chosen : 0);
+    auto* label = new QLabel(fw::LoadResourceString(kPasteSpecialAs), &dialog);
+    label->setBuddy(list);
+    layout->addWidget(label);
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0)
+        return fw::IDCANCEL;
+    record.chosen = list->currentRow();
+    return fw::IDOK;
 }
 
 void SelectAll(CZelView& view)
@@ -1158,8 +1519,10 @@ int ImportDataObject(CZelView& view, bool asLink, const QMimeData* data, const Q
             used = preferred;
             if (preferred == PrivateClipFormat())
                 return PastePrivateClip(view, data, dropPoint);
-            if (mime == QLatin1String("text/html") || mime == QLatin1String("text/rtf"))
-                return 0; // their importers are not in this program
+            if (mime == HtmlMime())
+                return PasteHtml(view, *data, dropPoint);
+            if (mime == RtfMime())
+                return PasteRtf(view, *data, dropPoint);
             if (preferred == fw::CF_UNICODETEXT || preferred == fw::CF_TEXT)
                 return PasteText(view, *data, dropPoint, preferred);
             return PastePicture(view, *data);
@@ -1173,6 +1536,12 @@ int ImportDataObject(CZelView& view, bool asLink, const QMimeData* data, const Q
         if (data->hasHtml() && !HasPlainText(*data) && HoldsPicture(*data) && PastePicture(view, *data))
             return (used = fw::CF_DIB), 1;
         // HTML and RTF need their importers; without them the text and the pictures beside them go in.
+        if (data->hasHtml())
+            if (const int done = PasteHtml(view, *data, dropPoint))
+                return (used = fw::ClipboardFormatOfMime(HtmlMime())), done;
+        if (data->hasFormat(RtfMime()))
+            if (const int done = PasteRtf(view, *data, dropPoint))
+                return (used = fw::ClipboardFormatOfMime(RtfMime())), done;
         if (HasPlainText(*data))
             return (used = fw::CF_UNICODETEXT), PasteText(view, *data, dropPoint, fw::CF_UNICODETEXT);
         if (HoldsPicture(*data) && PastePicture(view, *data))
@@ -1207,7 +1576,13 @@ void AddClipCommands(CZelView& view, fw::ui::CommandMap& m)
     m.On(kEditCut, [&view](int) {
         CZelDoc* doc = view.GetDocument();
         TCCaret* caret = view.GetCaret();
-        if (ReadOnly(doc) || !caret || (caret->m_mode == TCCaret::kBlock && !SelectionHasWholeFields(*caret)))
+        if (ReadOnly(doc) || !caret)
+            return;
+        if (PickedCells(view)) {
+            ShowResourceMessage(kPickedCellsRefused, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+            return;
+        }
+        if (caret->m_mode == TCCaret::kBlock && !SelectionHasWholeFields(*caret))
             return;
         TCUndoManager* undo = view.GetZelOp() ? view.GetZelOp()->GetUndoManager() : nullptr;
         UndoCommandScope command(undo, kEditCut);
@@ -1217,6 +1592,25 @@ void AddClipCommands(CZelView& view, fw::ui::CommandMap& m)
     m.OnUpdate(kEditCut, [&view](CmdUI& ui) { ui.Enable(!ReadOnly(view.GetDocument()) && CanCopy(view)); });
     m.On(kEditPaste, [&view](int) { RunPaste(view, 0); });
     m.OnUpdate(kEditPaste, [&view](CmdUI& ui) { ui.Enable(!ReadOnly(view.GetDocument()) && OffersPaste(ClipboardData())); });
+    // A link needs an object server, which this program does not have: the import fails then.
+    m.On(kPasteLink, [&view](int) {
+        CZelDoc* doc = view.GetDocument();
+        if (!doc || PasteGated(doc) || EditState().bulkLoad)
+            return;
+        PasteStateOf(doc).optionKind = 0;
+        int done = 0;
+        {
+            PastingScope pasting;
+            done = ImportDataObject(view, true, nullptr, nullptr, 0);
+        }
+        if (!done)
+            ShowResourceMessage(kPasteFailed, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+    });
+    m.OnUpdate(kPasteLink, [](CmdUI& ui) { ui.Enable(ClipboardData() && ClipboardData()->hasFormat(Mime(fw::RegisterClipboardFormat(QStringLiteral("Link Source"))))); });
+    m.On(kPasteSpecial, [&view](int) { PasteSpecial(view); });
+    m.OnUpdate(kPasteSpecial, [&view](CmdUI& ui) {
+        ui.Enable(!ReadOnly(view.GetDocument()) && !PasteSpecialFormats(ClipboardData()).empty());
+    });
     m.On(kEditSelectAll, [&view](int) { SelectAll(view); });
     m.On(kPasteAsText, [&view](int) { RunPaste(view, fw::CF_TEXT); });
     m.On(kPasteAsPicture, [&view](int) {
@@ -1238,6 +1632,8 @@ void AddClipCommands(CZelView& view, fw::ui::CommandMap& m)
             PasteAgain(view, form, form == 3 ? std::vector<unsigned>{fw::CF_UNICODETEXT, fw::CF_TEXT} : std::vector<unsigned>{format});
             state.optionKind = 1;
             state.format = LastImportFormat();
+            AnchorOptionsBelowCaret(view);
+            RefreshOptionButtons(view);
         });
         m.OnUpdate(id, [&view, form](CmdUI& ui) { UpdatePasteForm(view, ui, form); });
     }
@@ -1271,6 +1667,20 @@ void AddClipCommands(CZelView& view, fw::ui::CommandMap& m)
             state.optionKind = 4;
             state.lastForm = form;
             state.inProgress = 0;
+            // The options button belongs below the caret, or at the selection's corner.
+            TCZelOp* op = view.GetZelOp();
+            TCCaret* caret = view.GetCaret();
+            if (caret && caret->m_mode != TCCaret::kNone && caret->m_mode != TCCaret::kObjects)
+                AnchorOptionsBelowCaret(view);
+            else if (TCSelectionSet* selection = op ? op->GetSelection() : nullptr; selection && !selection->IsEmpty()
+                     && selection->GetFirstFrame()->GetPage()) {
+                TRect bounds;
+                selection->GetBoundingRect(bounds, 10);
+                state.anchorPage = selection->GetFirstFrame()->GetPage()->m_pageNumber;
+                state.anchorX = bounds.right;
+                state.anchorY = bounds.bottom;
+            }
+            RefreshOptionButtons(view);
         });
         m.OnUpdate(id, [&view, form](CmdUI& ui) { UpdatePasteForm(view, ui, form); });
     }
@@ -1279,13 +1689,64 @@ void AddClipCommands(CZelView& view, fw::ui::CommandMap& m)
         m.On(id, [](int) {});
 }
 
+TCDragRunner& DragRunner()
+{
+    static TCDragRunner runner;
+    return runner;
+}
+
+TCClipImportServices& ClipImportServices()
+{
+    static TCClipImportServices services;
+    return services;
+}
+
+QString ObjectDescriptorMime() { return QStringLiteral("application/x-mirview-object-descriptor"); }
+
+void SetObjectDescriptor(QMimeData& data, QSize extent, QPoint grab)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << qint32(extent.width()) << qint32(extent.height()) << qint32(grab.x()) << qint32(grab.y());
+    data.setData(ObjectDescriptorMime(), bytes);
+}
+
+bool GetObjectInfo(const QMimeData& data, QSize* extent, QPoint* grab)
+{
+    if (extent)
+        *extent = QSize(0, 0);
+    if (grab)
+        *grab = QPoint(0, 0);
+    const QByteArray bytes = data.data(ObjectDescriptorMime());
+    if (bytes.size() < 16)
+        return false;
+    QDataStream in(bytes);
+    in.setByteOrder(QDataStream::LittleEndian);
+    qint32 cx = 0, cy = 0, x = 0, y = 0;
+    in >> cx >> cy >> x >> y;
+    if (extent)
+        *extent = QSize(cx, cy);
+    if (grab)
+        *grab = QPoint(x, y);
+    return true;
+}
+
 void InstallViewClipServices()
 {
     ViewServices().createViewChildren = [](CZelView& view) { CreateOptionButtons(view); };
     ViewServices().destroyViewChildren = [](CZelView& view) { DestroyOptionButtons(view); };
+    // A press inside the text block (drag state 5), or selected objects leaving the window.
     InputServices().dragSelectionOut = [](TCZelOp& op, fw::DC* dc, int kind, QPoint device, uint32_t keys) {
-        DragSelectionStep(op, dc, kind, device, keys);
+        TCCaret* caret = op.GetCaret();
+        if (caret && caret->m_mode == TCCaret::kBlock)
+            DragSelectionStep(op, dc, kind, device, keys);
+        else if (kind == TCMouseHit::kDragging && op.GetSelection() && !op.GetSelection()->IsEmpty())
+            DragSelectedObjects(op, device, keys);
+        else if (caret)
+            DragSelectionStep(op, dc, kind, device, keys);
     };
+    fw::ui::RegisterDialog<TCPasteSpecialRecord>(kPasteSpecialDialog, RunPasteSpecialDialog);
     FrameGeomServices().pasteCaret = [](TCFrame& frame, TCLine*& caretLine, TCFrame*& caretFrame) {
         CZelDoc* doc = frame.GetDocument();
         TCCaret* caret = doc ? doc->m_caret : nullptr;

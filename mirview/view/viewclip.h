@@ -3,16 +3,26 @@
 // drag events), and the text selection dragged out of the view as a QDrag. User-interface thread.
 #pragma once
 
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include <QByteArray>
+#include <QtCore/qnamespace.h>
 #include <QPoint>
+#include <QString>
+#include <QSize>
 
 class CZelView;
+class QDrag;
 class QMimeData;
+class TCZelOp;
 namespace fw::ui {
 class CommandMap;
 }
 
-// The commands 57632, 57634, 57635, 57637, 57642, 4731-4733, the option buttons' 9983, 9984,
-// 9987, 9988 and the re-paste forms 9990-9993 and 4727-4730.
+// The commands 57632, 57634, 57635, 57637-57639, 57642, 4731-4733, the option buttons' 9983,
+// 9984, 9987, 9988 and the re-paste forms 9990-9993 and 4727-4730.
 void AddClipCommands(CZelView& view, fw::ui::CommandMap& commands);
 
 // Imports data (null: the clipboard) at a drop point in client pixels (null: at the caret),
@@ -24,6 +34,35 @@ int PastePrivateClip(CZelView& view, const QMimeData* data, const QPoint* dropPo
 // file name (the folders do not count).
 bool DataHasDocumentFiles(const QMimeData* data);
 
+// The importers of foreign formats that live outside the view: each inserts the bytes at the
+// caret (with undo recording off; the view records the inserted range) and answers nonzero on
+// success. Unset, the format is passed over and the import tries the next one.
+struct TCClipImportServices {
+    // The outside RTF importer; plainForm when the last paste form is 1.
+    std::function<int(TCZelOp& op, const QByteArray& rtf, bool plainForm)> pasteRtf;
+    // The HTML reader's clipboard import of "HTML Format" text.
+    std::function<int(TCZelOp& op, const QByteArray& html)> pasteHtml;
+};
+TCClipImportServices& ClipImportServices();
+
+// The object descriptor of dragged objects (our own MIME type): their extent and the point they
+// were grabbed at, in HIMETRIC. False (and 0, 0) when the data carries none.
+QString ObjectDescriptorMime();
+void SetObjectDescriptor(QMimeData& data, QSize extent, QPoint grab);
+bool GetObjectInfo(const QMimeData& data, QSize* extent, QPoint* grab);
+
+// Runs a drag out of a view (unset: QDrag::exec, the platform's drag loop); tests hand the drag's
+// data to a drop target with real drag events instead. Answers the action the drop took.
+using TCDragRunner = std::function<Qt::DropAction(QDrag& drag, Qt::DropActions allowed, Qt::DropAction preferred)>;
+TCDragRunner& DragRunner();
+
+// The paste-special dialog's record: the offered formats with their names, the chosen row.
+struct TCPasteSpecialRecord {
+    std::vector<std::pair<unsigned, QString>> formats;
+    int chosen = -1;
+};
+constexpr int kPasteSpecialDialog = 57639;
+
 class CZelDoc;
 
 // The document's paste state the paste commands and the option buttons share, and the last
@@ -34,6 +73,9 @@ struct TCPasteState {
     int optionKind = 0;
     unsigned format = 0;
     int changeX = 0, changeY = 0;
+    // Where the paste-options button belongs: a point of a page (page number, 0 none).
+    int anchorPage = 0;
+    int anchorX = 0, anchorY = 0;
 };
 TCPasteState& PasteStateOf(const CZelDoc* document);
 // The change note: unless flags has bit 7, (x, y) becomes the document's last change point.

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMouseEvent>
+#include <QDrag>
 #include <QDropEvent>
 #include <QFile>
 #include <QGuiApplication>
@@ -23,11 +24,14 @@
 #include "caret/selectionset.h"
 #include "editing/editstate.h"
 #include "editing/inputservices.h"
+#include "editing/mousehit.h"
 #include "editing/selectiondrop.h"
 #include "editing/zelop.h"
 #include "framework/clipboard.h"
 #include "framework/prompt.h"
 #include "framework/ui/command.h"
+#include "framework/ui/dialogrunner.h"
+#include "tableedit/tablemanager.h"
 #include "framework/strings.h"
 #include "layout/lineedit.h"
 #include "layout/measure.h"
@@ -48,7 +52,7 @@ class ScopedClipSlots {
 public:
     ScopedClipSlots()
         : m_view(ViewServices()), m_input(InputServices()), m_geom(FrameGeomServices()), m_lines(LineEditHooks()),
-          m_undo(UndoServices()), m_range(RangeCommandServices())
+          m_undo(UndoServices()), m_range(RangeCommandServices()), m_import(ClipImportServices()), m_drag(DragRunner())
     {
         InstallViewClipServices();
     }
@@ -60,6 +64,8 @@ public:
         LineEditHooks() = m_lines;
         UndoServices() = m_undo;
         RangeCommandServices() = m_range;
+        ClipImportServices() = m_import;
+        DragRunner() = m_drag;
         DropPosition().Clear();
         fw::ClearClipboardClip();
     }
@@ -71,6 +77,8 @@ private:
     std::remove_reference_t<decltype(LineEditHooks())> m_lines;
     std::remove_reference_t<decltype(UndoServices())> m_undo;
     std::remove_reference_t<decltype(RangeCommandServices())> m_range;
+    TCClipImportServices m_import;
+    TCDragRunner m_drag;
 };
 
 class ViewClipTest : public undotest::UndoDocTest {
@@ -178,6 +186,11 @@ TEST_F(ViewClipTest, TwoPastesGiveTheSameClipAndAfterAnotherOwnerThePasteReadsTh
     const int before = Undo().GetUndoCount();
     PlaceCaret(3, 0);
     view->OnCommand(57637);
+    // The paste's options belong just below the caret, on its page.
+    const TCPasteState& state = PasteStateOf(doc.get());
+    EXPECT_EQ(state.optionKind, 1);
+    EXPECT_EQ(state.anchorPage, Caret().m_line->GetPage()->m_pageNumber);
+    EXPECT_GT(state.anchorY, Caret().m_line->GetFrame()->m_rect.top + Caret().m_line->GetY());
     view->OnCommand(57637);
     EXPECT_TRUE(Text(3).startsWith(word + word)) << Text(3).toStdString();
     // Another program's text: its CR LF ends a paragraph.
@@ -438,13 +451,31 @@ TEST_F(ViewClipObjectsTest, PastedFloatingFramesStepAwayFromTheirOriginalsAndOne
     PlaceCaret(5, 2);
     TCLine* line = Caret().m_line;
     const int index = Caret().m_index;
+    const QString text = Text(5);
+    const int count = Undo().GetUndoCount();
     view->OnCommand(57637);
     const TCCharNode* node = line->GetCharNode(uint16_t(index));
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->kind, 3);
-    TCFrame* inlined = doc->FindFrameById(int32_t(node->value));
+    const int32_t inlinedId = int32_t(node->value);
+    TCFrame* inlined = doc->FindFrameById(inlinedId);
     ASSERT_NE(inlined, nullptr);
     EXPECT_FALSE(inlined->IsFloating());
+    // One undo step takes the frame out with its anchor; redo puts it back.
+    ASSERT_EQ(Undo().GetUndoCount(), count + 1);
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_EQ(doc->FindFrameById(inlinedId), nullptr);
+    EXPECT_EQ(Text(5), text);
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    EXPECT_EQ(Text(5).size(), text.size());
+    int anchors = 0;
+    for (TCLine* l = Paragraph(5); l; l = undotest::NextLine(l)) {
+        for (int i = 0; i < l->GetCharCount(); ++i)
+            anchors += l->GetCharNode(uint16_t(i))->kind == 3;
+        if (l->IsParagraphLast())
+            break;
+    }
+    EXPECT_EQ(anchors, 1);
 }
 
 TEST_F(ViewClipTest, PastingAgainInAnotherFormPastesAgainAndTheFormInForceCannotBeChosen)
@@ -592,6 +623,305 @@ TEST_F(ViewClipTest, APasteOfWhatNothingReadsShowsItsMessageAndChangesNothing)
     ASSERT_EQ(responder.Shown().size(), 1u);
     EXPECT_EQ(responder.Shown()[0].text, fw::LoadResourceString(103));
     EXPECT_TRUE(Save() == s0);
+}
+
+// The outside importers of HTML and RTF: each wins over the text beside it, its insertion is one
+// undo step (the importer runs with recording off), and a failing importer lets the text go in.
+TEST_F(ViewClipTest, HtmlAndRtfGoThroughTheirImportersAsOneUndoStepAndFallBackToTheText)
+{
+    struct Row {
+        const char* mime;
+        bool succeeds;
+        const char* expect;
+    } rows[] = {
+        {"text/html", true, "FROM-IMPORTER"},
+        {"text/rtf", true, "FROM-IMPORTER"},
+        {"text/html", false, "plain"},
+        {"text/rtf", false, "plain"},
+    };
+    QByteArray seen;
+    bool plainForm = false;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.mime) + (r.succeeds ? " read" : " refused"));
+        const auto insert = [&, ok = r.succeeds](TCZelOp& op, const QByteArray& bytes) {
+            seen = bytes;
+            EXPECT_TRUE(EditState().bulkLoad);
+            if (!ok)
+                return 0;
+            QMimeData text;
+            text.setText(QStringLiteral("FROM-IMPORTER"));
+            return op.PasteTextFromDataObject(&text, fw::CF_UNICODETEXT);
+        };
+        ClipImportServices().pasteHtml = insert;
+        ClipImportServices().pasteRtf = [&](TCZelOp& op, const QByteArray& bytes, bool plain) {
+            plainForm = plain;
+            return insert(op, bytes);
+        };
+        PlaceCaret(2, 1);
+        const QString before = Text(2);
+        s0 = Save();
+        const int count = Undo().GetUndoCount();
+        auto* data = new QMimeData;
+        data->setData(QString::fromLatin1(r.mime), QByteArrayLiteral("<b>rich</b>"));
+        data->setText(QStringLiteral("plain"));
+        QGuiApplication::clipboard()->setMimeData(data);
+        view->OnCommand(57637);
+        EXPECT_EQ(seen, QByteArrayLiteral("<b>rich</b>"));
+        EXPECT_EQ(Text(2), before.left(1) + QString::fromLatin1(r.expect) + before.mid(1));
+        EXPECT_FALSE(EditState().bulkLoad);
+        ASSERT_EQ(Undo().GetUndoCount(), count + 1);
+        ExpectUndoneToStart(1);
+    }
+    EXPECT_TRUE(plainForm) << "an ordinary paste asks the RTF importer for its first form";
+}
+
+TEST_F(ViewClipTest, PasteSpecialPastesTheChosenFormAndCancelChangesNothing)
+{
+    Select(2, 0, 4);
+    TCClipData clip;
+    ASSERT_TRUE(clip.CopyTextSelection(Caret()));
+    const QString clipText = Text(2).left(4);
+    const auto offer = [&] {
+        auto* data = new QMimeData;
+        data->setData(fw::ClipboardFormatMime(PrivateClipFormat()), WriteClipBytes(clip));
+        data->setText(QStringLiteral("OTHER"));
+        QGuiApplication::clipboard()->setMimeData(data);
+    };
+    offer();
+    PlaceCaret(1, 0);
+    const QString before = Text(1);
+    s0 = Save();
+    std::vector<unsigned> offered;
+    int answer = fw::IDCANCEL;
+    unsigned pick = 0;
+    fw::ui::ScopedDialogScript script;
+    script.Answer<TCPasteSpecialRecord>(kPasteSpecialDialog, [&](TCPasteSpecialRecord& r) {
+        offered.clear();
+        for (size_t i = 0; i < r.formats.size(); ++i) {
+            offered.push_back(r.formats[i].first);
+            if (r.formats[i].first == pick)
+                r.chosen = int(i);
+        }
+        return answer;
+    });
+    view->OnCommand(57639);
+    EXPECT_EQ(offered, (std::vector<unsigned>{PrivateClipFormat(), fw::CF_TEXT, fw::CF_UNICODETEXT}));
+    EXPECT_TRUE(Save() == s0) << "cancel";
+    const int count = Undo().GetUndoCount();
+    answer = fw::IDOK;
+    pick = fw::CF_UNICODETEXT;
+    view->OnCommand(57639);
+    EXPECT_TRUE(Text(1).startsWith(QStringLiteral("OTHER"))) << Text(1).toStdString();
+    pick = PrivateClipFormat();
+    view->OnCommand(57639);
+    EXPECT_TRUE(Text(1).startsWith(QStringLiteral("OTHER") + clipText)) << Text(1).toStdString();
+    ASSERT_EQ(Undo().GetUndoCount(), count + 2) << "each paste special is one step";
+    // (The page stream of a clip read from another program's data is compared elsewhere.)
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_EQ(Text(1), QStringLiteral("OTHER") + before);
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_EQ(Text(1), before);
+}
+
+TEST_F(ViewClipTest, APasteLinkFailsWithItsMessageAndCopiesOfPickedCellsAreRefused)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("linked"));
+    PlaceCaret(2, 1);
+    s0 = Save();
+    fw::ScriptedResponder responder;
+    fw::ScopedPromptResponder scope(&responder);
+    view->OnCommand(57638);
+    ASSERT_EQ(responder.Shown().size(), 1u);
+    EXPECT_EQ(responder.Shown()[0].text, fw::LoadResourceString(103));
+    EXPECT_TRUE(Save() == s0);
+    TCTableManager* tables = view->GetZelOp()->GetTableManager();
+    ASSERT_NE(tables, nullptr);
+    Select(2, 0, 4);
+    s0 = Save(); // the selection marks its lines for the highlight
+    tables->m_selectionState = 2;
+    size_t shown = 1;
+    for (int id : {57634, 57635}) {
+        SCOPED_TRACE(id);
+        view->OnCommand(id);
+        ASSERT_EQ(responder.Shown().size(), ++shown);
+        EXPECT_EQ(responder.Shown().back().text, fw::LoadResourceString(22183));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("linked"));
+        EXPECT_TRUE(Save() == s0);
+    }
+    tables->m_selectionState = 0;
+}
+
+// Selected objects dragged out of the window: the drag carries their clip and descriptor; dropped
+// back into the view (real drag events) they move by the pointer's way, taken elsewhere with a
+// move they leave the document, copied elsewhere they stay.
+TEST_F(ViewClipObjectsTest, DraggedOutObjectsMoveBackInOrLeaveWhenAnotherProgramTakesThem)
+{
+    TCFrame* box = doc->FindFrameById(m_boxId);
+    ASSERT_NE(box, nullptr);
+    TCZelOp* op = view->GetZelOp();
+    const auto selectBox = [&] {
+        op->m_mouseMode = 0;
+        Caret().ClearMode();
+        op->GetSelection()->RemoveAll(false);
+        op->GetSelection()->AddTail(doc->FindFrameById(m_boxId));
+        Caret().m_mode = TCCaret::kObjects;
+    };
+    // The selected frames' deletion belongs to the engine's slot: here it is only asked.
+    int deletions = 0;
+    InputServices().deleteSelectedFrames = [&](TCZelOp& engine, int) {
+        EXPECT_TRUE(engine.GetSelection()->FindNode(doc->FindFrameById(m_boxId)));
+        ++deletions;
+    };
+    struct Row {
+        const char* name;
+        bool backIn;
+        Qt::DropAction taken;
+        bool stays; // no deletion asked of the engine
+    } rows[] = {
+        {"dropped back into the view", true, Qt::MoveAction, true},
+        {"copied by another program", false, Qt::CopyAction, true},
+        {"moved by another program", false, Qt::MoveAction, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        selectBox();
+        const TRect before = doc->FindFrameById(m_boxId)->m_rect;
+        TRect bounds;
+        op->GetSelection()->GetBoundingRect(bounds, 2);
+        // The press: inside the box, in device units.
+        int px = before.left + 300, py = before.top + 300;
+        op->PageToDeviceXY(box->GetPage(), px, py);
+        const QPoint press(px, py);
+        const TPoint pressed = op->DeviceToPagePoint(box->GetPage(), press);
+        const QPoint dropClient = view->DocToClientPoint(press) + QPoint(40, 30);
+        const int deletionsBefore = deletions;
+        QSize extent;
+        QPoint grab;
+        bool described = false;
+        DragRunner() = [&](QDrag& drag, Qt::DropActions allowed, Qt::DropAction) {
+            EXPECT_TRUE(allowed & Qt::MoveAction);
+            const QMimeData* data = drag.mimeData();
+            EXPECT_TRUE(data->hasFormat(fw::ClipboardFormatMime(PrivateClipFormat())));
+            described = GetObjectInfo(*data, &extent, &grab);
+            if (!r.backIn)
+                return r.taken;
+            QDragEnterEvent enter(dropClient, allowed, data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view->viewport(), &enter);
+            QDropEvent drop(QPointF(dropClient), allowed, data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view->viewport(), &drop);
+            return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+        };
+        InputServices().dragSelectionOut(*op, nullptr, TCMouseHit::kDragging, press, 0);
+        ASSERT_TRUE(described);
+        EXPECT_EQ(extent, QSize(bounds.Width() * 254 / 144, bounds.Height() * 254 / 144));
+        EXPECT_EQ(grab, QPoint((pressed.x - bounds.left) * 254 / 144, (pressed.y - bounds.top) * 254 / 144));
+        EXPECT_EQ(deletions - deletionsBefore, r.stays ? 0 : 1);
+        TCFrame* now = doc->FindFrameById(m_boxId);
+        ASSERT_NE(now, nullptr);
+        if (r.backIn) {
+            int dx = 40, dy = 30;
+            op->DeviceToDocXY(dx, dy);
+            EXPECT_NEAR(now->m_rect.left - before.left, dx, 2);
+            EXPECT_NEAR(now->m_rect.top - before.top, dy, 2);
+        } else {
+            EXPECT_EQ(now->m_rect.left, before.left);
+        }
+    }
+}
+
+// The drop target through real drag events: the effect from the keys (a scrapbook item copies),
+// a read-only document refusing the drop, and the view scrolling while the pointer is near its
+// bottom edge.
+TEST_F(ViewClipTest, TheDropTargetTakesItsEffectFromTheKeysRefusesReadOnlyAndScrollsNearAnEdge)
+{
+    const Qt::DropActions all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    struct Row {
+        Qt::KeyboardModifiers keys;
+        bool scrapbook;
+        Qt::DropAction effect;
+    } rows[] = {
+        {Qt::ControlModifier | Qt::ShiftModifier, false, Qt::LinkAction},
+        {Qt::ControlModifier, true, Qt::CopyAction},
+        {Qt::AltModifier, true, Qt::MoveAction},
+        {Qt::NoModifier, true, Qt::CopyAction},
+        {Qt::NoModifier, false, Qt::MoveAction},
+    };
+    const QPoint middle(200, 150);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(int(r.keys) + (r.scrapbook ? 1 : 0));
+        QMimeData data;
+        data.setText(QStringLiteral("dragged"));
+        if (r.scrapbook)
+            data.setData(QStringLiteral("application/x-mirview-scrapbook-item"), QByteArrayLiteral("1"));
+        QDragEnterEvent enter(middle, all, &data, Qt::LeftButton, r.keys);
+        QCoreApplication::sendEvent(view->viewport(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        EXPECT_EQ(enter.dropAction(), r.effect);
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(view->viewport(), &leave);
+    }
+    // Read-only: the text is not taken.
+    PlaceCaret(1, 0);
+    s0 = Save();
+    doc->m_flags |= CZelDoc::kReadOnly;
+    {
+        QMimeData data;
+        data.setText(QStringLiteral("dragged"));
+        QDragEnterEvent enter(middle, all, &data, Qt::LeftButton, Qt::ControlModifier);
+        QCoreApplication::sendEvent(view->viewport(), &enter);
+        QDropEvent drop(QPointF(middle), all, &data, Qt::LeftButton, Qt::ControlModifier);
+        QCoreApplication::sendEvent(view->viewport(), &drop);
+        EXPECT_FALSE(drop.isAccepted());
+    }
+    doc->m_flags &= ~CZelDoc::kReadOnly;
+    EXPECT_TRUE(Save() == s0);
+    // Near the bottom edge the view scrolls down; in the middle it stays.
+    view->show();
+    view->UpdateScrollBars(3);
+    QMimeData data;
+    data.setText(QStringLiteral("dragged"));
+    QDragEnterEvent enter(middle, all, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &enter);
+    const int32_t top = Op()->m_scrollY;
+    QDragMoveEvent still(middle, all, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &still);
+    EXPECT_EQ(Op()->m_scrollY, top);
+    const QPoint edge(200, view->viewport()->height() - 3);
+    QDragMoveEvent move(edge, all, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &move);
+    EXPECT_GT(Op()->m_scrollY, top);
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(view->viewport(), &leave);
+}
+
+// Select all in object mode takes the page's floating frames and leaves a frame in the text.
+TEST_F(ViewClipObjectsTest, SelectAllInObjectModeSelectsTheFloatingFramesOnly)
+{
+    TCFrame* box = doc->FindFrameById(m_boxId);
+    ASSERT_NE(box, nullptr);
+    TCZelOp* op = view->GetZelOp();
+    op->m_mouseMode = 0;
+    Caret().ClearMode();
+    op->GetSelection()->AddTail(box);
+    Caret().m_mode = TCCaret::kObjects;
+    ASSERT_TRUE(view->OnCommand(57634));
+    op->m_mouseMode = 1;
+    op->GetSelection()->RemoveAll(false);
+    PlaceCaret(3, 1);
+    TCLine* line = Caret().m_line;
+    const int index = Caret().m_index;
+    view->OnCommand(57637);
+    const TCCharNode* node = line->GetCharNode(uint16_t(index));
+    ASSERT_TRUE(node && node->kind == 3);
+    TCFrame* inlined = doc->FindFrameById(int32_t(node->value));
+    ASSERT_NE(inlined, nullptr);
+    op->m_mouseMode = 0;
+    Caret().ClearMode();
+    op->GetSelection()->RemoveAll(false);
+    view->OnCommand(57642);
+    EXPECT_NE(op->GetSelection()->FindNode(box), nullptr);
+    EXPECT_EQ(op->GetSelection()->FindNode(inlined), nullptr);
+    EXPECT_EQ(op->GetSelection()->GetCount(), 1);
 }
 
 } // namespace
