@@ -27,6 +27,7 @@
 #include "model/modelhooks.h"
 #include "model/page.h"
 #include "model/pagearray.h"
+#include "present/presentcommands.h"
 #include "present/presentobj.h"
 #include "tableedit/tablemanager.h"
 #include "view/keystate.h"
@@ -125,6 +126,7 @@ void CZelView::BuildCommandMap()
     // ---- slide show ----
     m.On(4613, [this](int) { OnStartShow(); });
     m.OnUpdate(4613, [this](CmdUI& ui) { ui.Enable(m_doc && m_doc->GetPresentObj() && !InPrintPreview()); });
+    AddPresentationCommands(*this, m, [this] { return InPrintPreview(); });
 
     // ---- spelling ----
     m.On(4600, [this](int) { OnCheckSpelling(); });
