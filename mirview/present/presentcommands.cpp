@@ -7,7 +7,18 @@
 #include "framework/ui/command.h"
 #include "model/frame.h"
 #include "model/page.h"
+#include "app/zelapp.h"
+#include "caret/documentclip.h"
+#include "docfile/doctemplate.h"
+#include "editing/inputservices.h"
+#include "framework/ui/dialogrunner.h"
+#include "layout/opendocs.h"
+#include "layout/pagerange.h"
+#include "model/pagearray.h"
+#include "model/style.h"
 #include "present/presentdlg.h"
+#include "present/presentstyles.h"
+#include "view/viewhosts.h"
 #include "present/presentobj.h"
 #include "present/presentpage.h"
 #include "view/zelview.h"
@@ -139,6 +150,82 @@ void OnUpdatePresentationSwitch(CZelView& view, fw::ui::CmdUI& ui)
         ui.SetCheck(effect);
 }
 
+QString NewPresentationTitle(const QString& templatePath)
+{
+    // The counter runs for the whole program, whichever template is used.
+    static int counter = 0;
+    QString base = templatePath.mid(std::max(templatePath.lastIndexOf(QLatin1Char('/')), templatePath.lastIndexOf(QLatin1Char('\\'))) + 1);
+    if (const int dot = int(base.indexOf(QLatin1Char('.'))); dot >= 0)
+        base.truncate(dot);
+    QString candidate = base + QStringLiteral(".mrt");
+    while (FindOpenDocumentByPath(candidate, false))
+        candidate = base + QString::number(++counter) + QStringLiteral(".mrt");
+    return candidate;
+}
+
+void OnNewPresentation(CZelView& view)
+{
+    (void)view;
+    TCPresentWizardRecord record;
+    if (fw::ui::RunDialog(TCPresentWizardRecord::kTemplateId, record) != fw::IDOK || record.result < 0
+        || record.result >= int(record.descriptions.size()))
+        return;
+    const QString path = record.descriptions[size_t(record.result)].path;
+    CZelDoc* doc = TheApp().OpenDocumentOfType(path, 1, false, 0, 0);
+    if (!doc)
+        return;
+    // The template file is not held: the document lives in storage of its own, without a path.
+    doc->DetachFromConvertedFile(path);
+    doc->SetPathNameOnly({});
+    doc->ReleaseOpenLock();
+    doc->SetTitle({});
+    doc->SetTitle(NewPresentationTitle(path));
+    if (InputServices().updateContextPanels && doc->GetZelOp())
+        InputServices().updateContextPanels(*doc->GetZelOp());
+}
+
+void OnInsertPresentationForm(CZelView& view)
+{
+    CZelDoc* doc = view.GetDocument();
+    TCZelOp* op = view.GetZelOp();
+    if (!doc || !op)
+        return;
+    if (ViewServices().cancelTableResize)
+        ViewServices().cancelTableResize(*doc);
+    const int b = std::max(1, op->GetCurrentPageNumber(false));
+    if (!CanSplitAtPage(doc, b, true, true))
+        return;
+    TCPresentStyleRecord record;
+    if (fw::ui::RunDialog(TCPresentStyleRecord::kTemplateId, record) != fw::IDOK || record.result < 0
+        || record.result >= int(record.descriptions.size()))
+        return;
+    const QString path = record.descriptions[size_t(record.result)].path;
+    if (TCCaret* caret = doc->m_caret) {
+        caret->HideCaret();
+        caret->m_mode = TCCaret::kNone;
+    }
+    CZelDoc* form = TheApp().OpenThroughTemplate(path);
+    if (!form)
+        return;
+    const int e = form->GetBodyPages() ? form->GetBodyPages()->GetSize() : 0;
+    // The clip's pages still name the form: it closes once they are in.
+    if (e > 0)
+        CopyPagesToDocumentClip(form, 1, e);
+    const bool inserted = e > 0 && PendingDocumentClip() && InsertDocumentClip(doc, b, true, true) > 0;
+    if (TCDocTemplate* docs = TheApp().GetDocTemplate())
+        docs->CloseDocument(form);
+    if (!inserted)
+        return;
+    TCPageArray* body = doc->GetBodyPages();
+    if (body && b + e <= body->GetSize() && body->GetAt(b + e - 1)->IsEmpty(true))
+        DeletePageRange(doc, b + e, b + e, true);
+    op->GoToPage(uint16_t(b));
+    op->DeselectAll();
+    view.OnCommand(4712);
+    if (TCStyleAttArray* styles = doc->GetStyleAttArray())
+        styles->UpdateStyleCombos();
+}
+
 void AddPresentationCommands(CZelView& view, fw::ui::CommandMap& m, std::function<bool()> printPreview)
 {
     using fw::ui::CmdUI;
@@ -154,6 +241,13 @@ void AddPresentationCommands(CZelView& view, fw::ui::CommandMap& m, std::functio
         }
         ui.Enable(doc && !ReadOnly(doc) && !doc->IsMasterPageMode() && !doc->IsLabelDocument());
     });
+    m.On(4610, [v](int) { OnNewPresentation(*v); });
+    m.On(4611, [v](int) { OnInsertPresentationForm(*v); });
+    for (int id : {4610, 4611})
+        m.OnUpdate(id, [v, printPreview](CmdUI& ui) {
+            const CZelDoc* doc = v->GetDocument();
+            ui.Enable(doc && !(printPreview && printPreview()) && !ReadOnly(doc) && !doc->IsMasterPageMode() && !Web(doc));
+        });
     m.OnRange(4681, 4689, [v](int id) { OnPresentationSwitch(*v, id); });
     m.OnUpdateRange(4681, 4689, [v](CmdUI& ui) { OnUpdatePresentationSwitch(*v, ui); });
 }

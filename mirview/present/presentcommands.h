@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include <QString>
+
 class CZelView;
 namespace fw::ui {
 class CmdUI;
@@ -16,6 +18,13 @@ void AddPresentationCommands(CZelView& view, fw::ui::CommandMap& map, std::funct
 
 // The dialog's first tab for command 4612: 3 with frames selected, 2 with a text caret, else 0.
 int PresentationSettingsTab(CZelView& view);
+// Command 4610: a new document from the wizard's chosen template, titled after it ("name.mrt",
+// then "name1.mrt" … while an open document has that name).
+void OnNewPresentation(CZelView& view);
+QString NewPresentationTitle(const QString& templatePath);
+// Command 4611: the chosen layout style's pages inserted before the current page; an empty page
+// that follows them goes.
+void OnInsertPresentationForm(CZelView& view);
 // The show switches and per-frame and per-page settings (ids 4681-4689).
 void OnPresentationSwitch(CZelView& view, int id);
 void OnUpdatePresentationSwitch(CZelView& view, fw::ui::CmdUI& ui);

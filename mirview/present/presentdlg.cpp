@@ -26,6 +26,7 @@
 #include "model/pagearray.h"
 #include "present/presentobj.h"
 #include "present/presentpage.h"
+#include "present/presentstyles.h"
 #include "present/viewerfile.h"
 #include "present/zelctrl.h"
 #include "view/zelview.h"
@@ -500,6 +501,7 @@ int ShowPresentationDialog(CZelView* view, int initialTab)
 
 void RegisterPresentationDialogs()
 {
+    RegisterPresentTemplateDialogs();
     fw::ui::RegisterDialog<TCPresentSettingsRecord>(TCPresentSettingsRecord::kTemplateId, [](TCPresentSettingsRecord& r) {
         if (!r.view || !r.view->GetDocument())
             return int(fw::IDCANCEL);
