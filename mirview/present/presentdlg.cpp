@@ -39,8 +39,8 @@ namespace {
 constexpr char kDefaults[] = "Present Default";
 constexpr int kMonitorText = 22183;
 constexpr int kSaveDefaultsQuestion = 144;
-// Tab titles in tab order; the transition tab's title is the program's " page" text.
-constexpr int kTabTitles[4] = {9590, 9595, 9591, 9592};
+// Tab titles in tab order.
+constexpr int kTabTitles[4] = {9590, 9595, 23215, 9592};
 // Labels of the dialog and the show options page.
 constexpr int kPageLabel = 23170, kMonitorLabel = 23171, kShowButton = 23172, kRehearsalButton = 23173,
               kExportButton = 23174, kDefaultsButton = 23175, kPointerLabel = 23176, kPenLabel = 23177,
@@ -377,7 +377,7 @@ CPresentSettingsDlg::CPresentSettingsDlg(TCPresentSettingsRecord& record, QWidge
     m_pages.push_back(new CPresentTransitionPage(this));
     m_pages.push_back(CreatePresentItemPage(this));
     for (size_t i = 0; i < m_pages.size(); ++i)
-        AddPage(m_pages[i], Text(kTabTitles[i]).trimmed());
+        AddPage(m_pages[i], Text(kTabTitles[i]));
     SetActivePage(std::clamp(record.initialTab, 0, 3));
     SetPage(m_spin->value());
     FillMonitors();

@@ -58,8 +58,9 @@ QString FrameName(TCFrame* frame)
     case 4: return Text(9528);
     case 5:
     case 6:
-        if (!frame->PeekContent())
-            return Text(9542);
+        // Pictures are rectangles that carry the picture flag.
+        if (frame->m_flags & TCFrame::kFlagPicture)
+            return Text(9544);
         return Text(frame->m_type == 6 ? 9530 : 9529);
     case 7: return Text(9531);
     case 8: return frame->PeekContent() ? Text(9541) : Text(9542);

@@ -246,7 +246,7 @@ std::vector<uint8_t> WritePresentCache(PresentTemplateKind kind, const std::vect
         WriteFrameworkString(ar, Signature(kind));
         ar << kCacheVersion << uint32_t(descriptions.size());
         for (const TCPresentDescription& d : descriptions) {
-            WriteFrameworkString(ar, QFileInfo(d.path).fileName());
+            WriteFrameworkString(ar, d.path.mid(d.path.lastIndexOf(QLatin1Char('/')) + 1));
             ar << d.timeLow << d.timeHigh;
             if (kind == PresentTemplateKind::Wizard)
                 ar << uint32_t(d.pages.size());
@@ -278,9 +278,9 @@ bool ReadPresentCache(PresentTemplateKind kind, std::span<const uint8_t> bytes, 
         TCPresentDescription d;
         QString name;
         if (!r.String(name) || name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
-            || name.contains(QStringLiteral("..")))
+            || name.contains(QStringLiteral("..")) || std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x20; }))
             return false;
-        d.path = QDir(folder).filePath(name);
+        d.path = folder + QStringLiteral("/") + name;
         if (!r.U32(d.timeLow) || !r.U32(d.timeHigh))
             return false;
         uint32_t pages = 1;
@@ -633,6 +633,9 @@ private:
     QListWidget* m_names;
     QListWidget* m_pages;
 };
+
+QDialog* CreatePresentStyleDialog(TCPresentStyleRecord& record) { return new CPresentStyleDlg(record); }
+QDialog* CreatePresentWizardDialog(TCPresentWizardRecord& record) { return new CPresentWizardDlg(record); }
 
 void RegisterPresentTemplateDialogs()
 {

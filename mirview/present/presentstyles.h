@@ -14,6 +14,7 @@
 
 class CZelDoc;
 class TCFrame;
+class QDialog;
 class QPainter;
 class QRect;
 
@@ -87,4 +88,7 @@ struct TCPresentWizardRecord {
     std::vector<TCPresentDescription> descriptions;
     int result = -1;
 };
+// The two dialogs (they load their descriptions as they are made); the caller owns them.
+QDialog* CreatePresentStyleDialog(TCPresentStyleRecord& record);
+QDialog* CreatePresentWizardDialog(TCPresentWizardRecord& record);
 void RegisterPresentTemplateDialogs();
