@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -33,6 +34,7 @@
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "pathstore.h"
+#include "pictures/imgstack.h"
 #include "pictures/pageimages_testdoc.h"
 #include "present/presentdlg.h"
 #include "present/presentobj.h"
@@ -488,4 +490,61 @@ TEST_F(PresentDialogTest, BackgroundPageMakesThePageGradientShowWideAndMapsOlder
     };
     for (const Case& c : cases)
         EXPECT_EQ(SameBackgroundPicture(QString::fromLatin1(c.path), QString::fromLatin1(c.full), folder), c.same) << c.path;
+}
+
+TEST_F(PresentDialogTest, BackgroundPicturesComeFromTheFolderWithThumbnailsAndMoveTheStoresCounts)
+{
+    const QString folder = QDir::cleanPath(TRegGetPresentPath(1));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    ASSERT_TRUE(red.save(QDir(folder).filePath(QStringLiteral("a.jpg")), "JPG"));
+    QImage green(40, 30, QImage::Format_RGB32);
+    green.fill(QColor(0, 255, 0));
+    ASSERT_TRUE(green.save(QDir(folder).filePath(QStringLiteral("b.jpg")), "JPG"));
+    QFile wmf(QDir(folder).filePath(QStringLiteral("BACK01.WMF")));
+    ASSERT_TRUE(wmf.open(QIODevice::WriteOnly));
+    wmf.write("not a metafile");
+    wmf.close();
+    // Page 2 uses a picture outside the folder.
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("own.jpg"));
+    ASSERT_TRUE(red.save(outside, "JPG"));
+    TCImgStack& store = *Doc().GetImgStack();
+    Record(2)->m_backgroundKind = 0;
+    Record(2)->m_pictureKey = store.LoadImage(outside, true);
+    ASSERT_NE(Record(2)->m_pictureKey, 0);
+    Show().m_flags &= ~CPresentObj::kShowBackground;
+    Record(1)->m_backgroundKind = 1;
+
+    fw::ui::ScopedDialogScript script;
+    script.Answer<TCPresentSettingsRecord>(TCPresentSettingsRecord::kTemplateId, [&](TCPresentSettingsRecord& r) {
+        CPresentSettingsDlg dialog(r);
+        QWidget* page = dialog.Page(1);
+        auto* list = Child<QListWidget>(page, 1437);
+        EXPECT_EQ(list->count(), 4);
+        EXPECT_EQ(list->item(0)->toolTip(), outside) << "the document's own picture first, by its full path";
+        EXPECT_EQ(list->item(1)->toolTip(), QStringLiteral("BACK01.WMF")) << "then metafiles, then the pictures";
+        // Thumbnails from the outside library: the red picture's thumbnail is red.
+        const QImage thumb = list->item(2)->icon().pixmap(80, 60).toImage();
+        EXPECT_EQ(QColor(thumb.pixel(thumb.width() / 2, thumb.height() / 2)).red() > 200
+                      && QColor(thumb.pixel(thumb.width() / 2, thumb.height() / 2)).green() < 60,
+                  true);
+        Child<QRadioButton>(page, 1361)->click();
+        const int32_t first = Record(1)->m_pictureKey;
+        EXPECT_NE(first, 0) << "picture with nothing selected takes the last one chosen (the first)";
+        emit list->itemClicked(list->item(3));
+        const int32_t b = Record(1)->m_pictureKey;
+        EXPECT_NE(b, first);
+        EXPECT_EQ(store.FindItem(b)->m_embeddedRefs, 1);
+        EXPECT_EQ(store.FindItem(first)->m_embeddedRefs, 1) << "page 2 keeps its own reference";
+        EXPECT_TRUE(Child<QWidget>(page, 1385)->isEnabled());
+        emit list->itemClicked(list->item(1));
+        EXPECT_FALSE(Child<QWidget>(page, 1385)->isEnabled()) << "a metafile has no layout choice";
+        EXPECT_FALSE(Child<QWidget>(page, 1386)->isEnabled());
+        EXPECT_FALSE(store.FindItem(b)) << "the replaced picture lost its only reference";
+        dialog.done(QDialog::Rejected);
+        return int(fw::IDCANCEL);
+    });
+    ShowPresentationDialog(m_view.get(), 1);
 }
