@@ -36,6 +36,7 @@
 #include "pathstore.h"
 #include "pictures/imgstack.h"
 #include "pictures/pageimages_testdoc.h"
+#include "present/effectpreview.h"
 #include "present/presentdlg.h"
 #include "present/presentobj.h"
 #include "present/presentpage.h"
@@ -266,6 +267,14 @@ TEST_F(PresentDialogTest, TransitionPageClampsTheDelayAndSharesSoundsWithARefere
     files.Answer<TCPresentSettingsRecord>(TCPresentSettingsRecord::kTemplateId, [&](TCPresentSettingsRecord& r) {
         CPresentSettingsDlg dialog(r);
         QWidget* page = dialog.Page(2);
+        // The preview plays on the satellite's sample picture (a sky over a hill), not on white.
+        CEffectPreview* preview = static_cast<CPresentTransitionPage*>(dialog.Page(2))->Preview();
+        EXPECT_TRUE(preview);
+        if (preview) {
+            const QImage& sample = preview->Picture();
+            EXPECT_EQ(QColor(sample.pixel(2, 2)), QColor(160, 200, 240));
+            EXPECT_EQ(QColor(sample.pixel(2, sample.height() - 3)), QColor(64, 144, 64));
+        }
         auto* delay = Child<QSpinBox>(page, 1372);
         EXPECT_FALSE(delay->isEnabled()) << "without automatic run";
         EXPECT_FALSE(Child<QCheckBox>(page, 1441)->isEnabled());

@@ -21,6 +21,7 @@
 #include "framework/strings.h"
 #include "pathstore.h"
 #include "present/effectpreview.h"
+#include "present/metafileresource.h"
 #include "present/presentobj.h"
 #include "present/presentpage.h"
 
@@ -179,10 +180,9 @@ CPresentTransitionPage::CPresentTransitionPage(CPresentSettingsDlg* dialog) : CP
         m_sound->addItem(m_sound->count() == 0 ? entry : SoundDisplayName(entry));
 
     // The preview over the placeholder, playing on the satellite's sample metafile.
-    const QByteArrayView sample = fw::SatelliteData(fw::ResourceModule(), "METAFILE_921");
-    PresentMetafile metafile(sample.begin(), sample.end());
-    (void)kSampleMetafile;
-    m_preview = CreateEffectPreview(placeholder, placeholder->rect().adjusted(5, 5, -5, -5), 6505, metafile);
+    placeholder->resize(placeholder->minimumSize());
+    m_preview = CreateEffectPreview(placeholder, placeholder->rect().adjusted(5, 5, -5, -5), 6505,
+                                    LoadMetafileResource(kSampleMetafile));
 
     connect(m_transition, &QComboBox::activated, this, [this](int n) {
         EditedTransition() = n;
