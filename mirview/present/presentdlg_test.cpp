@@ -256,6 +256,8 @@ TEST_F(PresentDialogTest, TransitionPageClampsTheDelayAndSharesSoundsWithARefere
     const QString outside = QDir(dir.path()).filePath(QStringLiteral("Gone.wav"));
     QFile(outside).open(QIODevice::WriteOnly);
     Show().m_flags &= ~CPresentObj::kAutoRun;
+    // A sound kept in the document whose file has gone.
+    const uint32_t kept = Show().m_sounds.Add(QStringLiteral("/gone/Old.wav"), {1, 2, 3});
     fw::ScriptedResponder answers;
     fw::ScopedPromptResponder scoped(&answers);
     answers.Queue(fw::IDYES);
@@ -287,16 +289,20 @@ TEST_F(PresentDialogTest, TransitionPageClampsTheDelayAndSharesSoundsWithARefere
         }
         auto* sound = Child<QComboBox>(page, 1369);
         EXPECT_EQ(sound->itemText(1), QStringLiteral("bell"));
+        EXPECT_EQ(sound->itemText(2), QStringLiteral("old")) << "listed by its full path, shown by its name";
+        Record(1)->m_soundId = int32_t(kept);
+        static_cast<CPresentTransitionPage*>(page)->ShowSettings();
+        EXPECT_EQ(sound->currentIndex(), 2);
         Child<QPushButton>(page, 1367)->click();
         Child<QPushButton>(page, 1367)->click();
-        EXPECT_EQ(sound->count(), 3) << "a file browsed twice is listed once";
+        EXPECT_EQ(sound->count(), 4) << "a file browsed twice is listed once";
         EXPECT_EQ(sound->currentText(), QStringLiteral("gone"));
         EXPECT_GT(Record(1)->m_soundId, 0);
         sound->setCurrentIndex(1);
         emit sound->activated(1);
         const uint32_t bell = uint32_t(Record(1)->m_soundId);
         EXPECT_EQ(Show().m_sounds.GetRefCount(bell), 1u);
-        EXPECT_EQ(Show().m_sounds.GetCount(), 1u) << "the replaced sound lost its last reference";
+        EXPECT_EQ(Show().m_sounds.GetCount(), 1u) << "the replaced sounds lost their last references";
         Child<QPushButton>(page, 1451)->click();
         EXPECT_EQ(Show().m_sounds.GetRefCount(bell), 4u) << "one reference per page";
         dialog.done(QDialog::Rejected);

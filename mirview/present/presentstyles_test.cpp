@@ -1,7 +1,10 @@
 // Presentation templates: placeholder kinds of text boxes, the per-user description cache (built
 // only for new or changed templates, damaged caches rebuilt and never followed), display names,
 // and the commands that use them (4610, 4611) through the view's command route.
+#include <cstdio>
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringEncoder>
@@ -284,4 +287,33 @@ TEST(PresentTemplateCommands, NewPresentationsAreNamedAfterTheirTemplateAndForms
         for (TCFrame* f = list ? list->GetFirst() : nullptr; f; f = list->GetNext(f))
             chart = chart || (f->GetPage() == first && GetPlaceholderKind(target, f) == 4);
     EXPECT_TRUE(chart) << "the form's page is the document's page now";
+}
+
+// First and second wizard start over 50 templates (the second from the cache); measures only with
+// MIR_BENCH=1.
+TEST(PresentTemplateBench, FirstAndSecondWizardStartOverFiftyTemplates)
+{
+    if (qgetenv("MIR_BENCH") != "1")
+        GTEST_SKIP() << "set MIR_BENCH=1 to run";
+    automationtest::AppHost host;
+    gentest::ScopedProgramStrings strings;
+    pagetest::PageDoc maker;
+    maker.Make(3, false);
+    AddFieldBox(maker.Doc(), QStringLiteral("$Table"), {1440, 1440, 7200, 4320});
+    const QString folder = PresentTemplateFolder(PresentTemplateKind::Wizard);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(maker.Doc().SaveToCompoundFile(QDir(folder).filePath(QStringLiteral("t%1.frm").arg(i))));
+    const int before = PresentTemplatesOpened();
+    QElapsedTimer timer;
+    timer.start();
+    const auto first = LoadPresentDescriptions(PresentTemplateKind::Wizard, ProgramTemplateOpener());
+    const qint64 firstMs = timer.restart();
+    const auto second = LoadPresentDescriptions(PresentTemplateKind::Wizard, ProgramTemplateOpener());
+    const qint64 secondMs = timer.elapsed();
+    EXPECT_EQ(first.size(), 50u);
+    EXPECT_EQ(second.size(), 50u);
+    EXPECT_EQ(PresentTemplatesOpened() - before, 50);
+    std::printf("wizard start over 50 templates of 3 pages: first %lld ms, second %lld ms\n", static_cast<long long>(firstMs),
+                static_cast<long long>(secondMs));
 }
