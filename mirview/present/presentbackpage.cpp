@@ -39,6 +39,14 @@ W* Named(W* w, int id)
     return w;
 }
 QString Text(int id) { return fw::LoadResourceString(unsigned(id)); }
+
+// A label naming its field.
+QLabel* Buddy(const QString& text, QWidget* field, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(field);
+    return label;
+}
 bool HasFolder(const QString& name) { return name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')); }
 
 // The outside thumbnail library's four calls. A thumbnail comes back as 32-bit pixels the caller
@@ -155,11 +163,11 @@ CPresentBackgroundPage::CPresentBackgroundPage(CPresentSettingsDlg* dialog) : CP
     m_browse = Named(new QPushButton(Text(kBrowseText), this), 1366);
 
     grid->addWidget(m_gradient, 0, 0);
-    grid->addWidget(new QLabel(Text(kStartLabel), this), 1, 0);
+    grid->addWidget(Buddy(Text(kStartLabel), m_start, this), 1, 0);
     grid->addWidget(m_start, 1, 1);
-    grid->addWidget(new QLabel(Text(kEndLabel), this), 1, 2);
+    grid->addWidget(Buddy(Text(kEndLabel), m_end, this), 1, 2);
     grid->addWidget(m_end, 1, 3);
-    grid->addWidget(new QLabel(Text(kStyleLabel), this), 1, 4);
+    grid->addWidget(Buddy(Text(kStyleLabel), m_style, this), 1, 4);
     grid->addWidget(m_style, 1, 5);
     grid->addWidget(m_picture, 2, 0);
     grid->addWidget(m_list, 3, 0, 1, 6);
@@ -172,6 +180,10 @@ CPresentBackgroundPage::CPresentBackgroundPage(CPresentSettingsDlg* dialog) : CP
     m_style->SetMenuBitmap(StyleStrip(), kStyleCells, 4);
     m_start->SetColorStyle(1);
     m_end->SetColorStyle(1);
+    m_start->setToolTip(Text(kStartLabel));
+    m_end->setToolTip(Text(kEndLabel));
+    m_style->setToolTip(Text(kStyleLabel));
+    m_list->setAccessibleName(Text(kPictureText));
 
     // The folder's pictures, sorted, kind by kind; pictures the document uses elsewhere first.
     const QDir folder(m_folder);

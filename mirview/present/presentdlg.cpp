@@ -57,6 +57,14 @@ W* Named(W* w, int id)
 
 QString Text(int id) { return fw::LoadResourceString(unsigned(id)); }
 
+// A label naming its field.
+QLabel* Buddy(const QString& text, QWidget* field, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(field);
+    return label;
+}
+
 QColor FromColorRef(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 // A small picture of a show cursor kind (the shapes the show window uses).
@@ -155,6 +163,7 @@ CPresentShowPage::CPresentShowPage(CPresentSettingsDlg* dialog) : CPresentDlgPag
     m_to = Named(new CZelCtrl(this), 1374);
     m_pairs = Named(new QListWidget(this), 1445);
     m_pairs->setItemDelegate(new PairDelegate(m_pairs));
+    m_pairs->setAccessibleName(Text(kPairButton2));
     m_pairButtons[0] = Named(new QPushButton(Text(kPairButton1), this), 201);
     m_pairButtons[1] = Named(new QPushButton(Text(kPairButton2), this), 203);
     auto* autoRun = Named(new QCheckBox(Text(kAutoRunText), this), 1379);
@@ -162,15 +171,15 @@ CPresentShowPage::CPresentShowPage(CPresentSettingsDlg* dialog) : CPresentDlgPag
     auto* openRun = Named(new QCheckBox(Text(kOpenRunText), this), 1453);
     auto* tableColour = Named(new QCheckBox(Text(kTableColourText), this), 1575);
 
-    grid->addWidget(new QLabel(Text(kPointerLabel), this), 0, 0);
+    grid->addWidget(Buddy(Text(kPointerLabel), m_pointer, this), 0, 0);
     grid->addWidget(m_pointer, 0, 1);
-    grid->addWidget(new QLabel(Text(kPenLabel), this), 0, 2);
+    grid->addWidget(Buddy(Text(kPenLabel), m_pen, this), 0, 2);
     grid->addWidget(m_pen, 0, 3);
     grid->addWidget(m_invertBlack, 1, 0, 1, 2);
     grid->addWidget(m_invertAll, 1, 2, 1, 2);
-    grid->addWidget(new QLabel(Text(kFromLabel), this), 2, 0);
+    grid->addWidget(Buddy(Text(kFromLabel), m_from, this), 2, 0);
     grid->addWidget(m_from, 2, 1);
-    grid->addWidget(new QLabel(Text(kToLabel), this), 2, 2);
+    grid->addWidget(Buddy(Text(kToLabel), m_to, this), 2, 2);
     grid->addWidget(m_to, 2, 3);
     grid->addWidget(m_pairs, 3, 0, 2, 3);
     grid->addWidget(m_pairButtons[0], 3, 3);
@@ -185,6 +194,8 @@ CPresentShowPage::CPresentShowPage(CPresentSettingsDlg* dialog) : CPresentDlgPag
     m_pen->setCurrentIndex(std::clamp(m_obj->m_penKind, 0, 3));
     m_from->SetColorStyle(1);
     m_to->SetColorStyle(1);
+    m_from->setToolTip(Text(kFromLabel));
+    m_to->setToolTip(Text(kToLabel));
     const size_t pairs = std::min(m_obj->m_fromColours.size(), m_obj->m_toColours.size());
     for (size_t i = 0; i < pairs; ++i)
         AddPairItem(int(i));
@@ -333,9 +344,9 @@ CPresentSettingsDlg::CPresentSettingsDlg(TCPresentSettingsRecord& record, QWidge
     TCZelOp* op = m_view->GetZelOp();
     m_spin->setValue(op ? op->GetCurrentPageNumber(false) : 1);
     m_monitors = Named(new QComboBox(top), 1687);
-    row->addWidget(new QLabel(Text(kPageLabel), top));
+    row->addWidget(Buddy(Text(kPageLabel), m_spin, top));
     row->addWidget(m_spin);
-    row->addWidget(new QLabel(Text(kMonitorLabel), top));
+    row->addWidget(Buddy(Text(kMonitorLabel), m_monitors, top));
     row->addWidget(m_monitors);
     row->addStretch();
     const std::pair<int, int> buttons[] = {

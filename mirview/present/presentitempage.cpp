@@ -47,6 +47,14 @@ W* Named(W* w, int id)
 }
 QString Text(int id) { return fw::LoadResourceString(unsigned(id)); }
 
+// A label naming its field.
+QLabel* Buddy(const QString& text, QWidget* field, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(field);
+    return label;
+}
+
 CPresentFrame* ItemOf(TCFrame* frame) { return dynamic_cast<CPresentFrame*>(frame->GetPresentation()); }
 
 // The list name of a frame by its type.
@@ -222,8 +230,8 @@ CPresentItemPage::CPresentItemPage(CPresentSettingsDlg* dialog) : CPresentDlgPag
     m_stop = Named(MakeSoundButton(false, this), 1443);
     m_preview = new CFramePreviewWnd(m_view->GetDocument(), this);
 
-    grid->addWidget(new QLabel(Text(kAnimatedLabel), this), 0, 0);
-    grid->addWidget(new QLabel(Text(kOtherLabel), this), 0, 2);
+    grid->addWidget(Buddy(Text(kAnimatedLabel), m_animatedList, this), 0, 0);
+    grid->addWidget(Buddy(Text(kOtherLabel), m_otherList, this), 0, 2);
     grid->addWidget(m_animatedList, 1, 0, 4, 1);
     grid->addWidget(m_add, 1, 1);
     grid->addWidget(m_remove, 2, 1);
@@ -231,11 +239,11 @@ CPresentItemPage::CPresentItemPage(CPresentSettingsDlg* dialog) : CPresentDlgPag
     grid->addWidget(m_down, 4, 1);
     grid->addWidget(m_otherList, 1, 2, 4, 1);
     grid->addWidget(m_preview, 1, 3, 4, 1);
-    grid->addWidget(new QLabel(Text(kEffectLabel), this), 5, 0);
+    grid->addWidget(Buddy(Text(kEffectLabel), m_effect, this), 5, 0);
     grid->addWidget(m_effect, 5, 1, 1, 2);
-    grid->addWidget(new QLabel(Text(kDelayLabel), this), 6, 0);
+    grid->addWidget(Buddy(Text(kDelayLabel), m_delay, this), 6, 0);
     grid->addWidget(m_delay, 6, 1);
-    grid->addWidget(new QLabel(Text(kSoundLabel), this), 7, 0);
+    grid->addWidget(Buddy(Text(kSoundLabel), m_sound, this), 7, 0);
     grid->addWidget(m_sound, 7, 1, 1, 2);
     grid->addWidget(m_browse, 7, 3);
     grid->addWidget(m_play, 8, 1);

@@ -548,6 +548,7 @@ public:
         setWindowTitle(fw::LoadResourceString(23212));
         auto* layout = new QVBoxLayout(this);
         m_list = PictureList(this, QSize(150, 120));
+        m_list->setAccessibleName(fw::LoadResourceString(23218));
         m_name = new QLabel(this);
         m_name->setObjectName(QStringLiteral("1463"));
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
@@ -598,7 +599,9 @@ public:
         auto* layout = new QHBoxLayout(this);
         m_names = new QListWidget(this);
         m_names->setObjectName(QStringLiteral("1454"));
+        m_names->setAccessibleName(fw::LoadResourceString(23219));
         m_pages = PictureList(this, QSize(120, 90));
+        m_pages->setAccessibleName(fw::LoadResourceString(23220));
         auto* right = new QVBoxLayout;
         right->addWidget(m_pages);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

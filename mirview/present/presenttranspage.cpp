@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStyleOptionButton>
 
 #include "app/filedialog.h"
 #include "framework/prompt.h"
@@ -42,38 +41,39 @@ W* Named(W* w, int id)
 }
 QString Text(int id) { return fw::LoadResourceString(unsigned(id)); }
 
+// A label naming its field.
+QLabel* Buddy(const QString& text, QWidget* field, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(field);
+    return label;
+}
+
 QString SoundPath(const QString& entry) { return CPresentObj::SoundFullPath(entry); }
 
 } // namespace
 
-// The play (triangle) and stop (square) buttons.
-class CSoundButton : public QPushButton {
-public:
-    CSoundButton(bool play, QWidget* parent) : QPushButton(parent), m_play(play) { setFixedSize(28, 24); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        QStyleOptionButton option;
-        initStyleOption(&option);
-        style()->drawControl(QStyle::CE_PushButtonBevel, &option, &p, this);
-        const QRect r = rect().adjusted(8, 6, -8, -6);
-        p.setPen(Qt::NoPen);
-        p.setBrush(isEnabled() ? Qt::black : Qt::gray);
-        if (m_play) {
-            const QPoint tri[] = {r.topLeft(), QPoint(r.right(), r.center().y()), r.bottomLeft()};
-            p.drawPolygon(tri, 3);
-        } else {
-            p.drawRect(r);
-        }
+// The play (a triangle) and stop (a square) buttons.
+QPushButton* MakeSoundButton(bool play, QWidget* parent)
+{
+    auto* button = new QPushButton(parent);
+    QPixmap glyph(12, 12);
+    glyph.fill(Qt::transparent);
+    QPainter p(&glyph);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    if (play) {
+        const QPointF tri[] = {{1, 0}, {12, 6}, {1, 12}};
+        p.drawPolygon(tri, 3);
+    } else {
+        p.drawRect(1, 1, 10, 10);
     }
-
-private:
-    bool m_play;
-};
-
-QPushButton* MakeSoundButton(bool play, QWidget* parent) { return new CSoundButton(play, parent); }
+    button->setIcon(QIcon(glyph));
+    button->setToolTip(fw::LoadResourceString(play ? 23216 : 23217));
+    button->setFixedSize(28, 24);
+    return button;
+}
 
 int ListSoundFiles(QStringList& list)
 {
@@ -160,14 +160,14 @@ CPresentTransitionPage::CPresentTransitionPage(CPresentSettingsDlg* dialog) : CP
     auto* placeholder = Named(new QWidget(this), 11410);
     placeholder->setMinimumSize(160, 120);
 
-    grid->addWidget(new QLabel(Text(kTransitionLabel), this), 0, 0);
+    grid->addWidget(Buddy(Text(kTransitionLabel), m_transition, this), 0, 0);
     grid->addWidget(m_transition, 0, 1, 1, 3);
     grid->addWidget(m_sameTransition, 1, 1, 1, 3);
     grid->addWidget(placeholder, 0, 4, 4, 1);
-    grid->addWidget(new QLabel(Text(kDelayLabel), this), 2, 0);
+    grid->addWidget(Buddy(Text(kDelayLabel), m_delay, this), 2, 0);
     grid->addWidget(m_delay, 2, 1);
     grid->addWidget(m_sameDelay, 2, 2, 1, 2);
-    grid->addWidget(new QLabel(Text(kSoundLabel), this), 4, 0);
+    grid->addWidget(Buddy(Text(kSoundLabel), m_sound, this), 4, 0);
     grid->addWidget(m_sound, 4, 1, 1, 2);
     grid->addWidget(browse, 4, 3);
     grid->addWidget(play, 5, 1);

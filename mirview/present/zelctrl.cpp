@@ -28,6 +28,7 @@ const std::vector<uint32_t>& CZelCtrl::ColourGrid()
 CZelCtrl::CZelCtrl(QWidget* parent) : QToolButton(parent)
 {
     setMinimumSize(40, 22);
+    SetValue(0);
     connect(this, &QToolButton::clicked, this, [this] { ShowMenu(); });
 }
 
@@ -36,13 +37,27 @@ void CZelCtrl::SetMenuBitmap(const QImage& strip, int cells, int layout)
     m_strip = strip;
     m_cells = std::max(0, cells);
     m_layout = std::max(1, layout);
-    update();
+    SetValue(m_value);
 }
 
 void CZelCtrl::SetValue(uint32_t value)
 {
     m_value = value;
-    update();
+    // The button shows what is chosen: the colour, or the strip's cell.
+    QPixmap shown(m_cells > 0 ? QSize(32, 20) : QSize(20, 14));
+    shown.fill(m_cells > 0 ? Qt::white : FromColorRef(value));
+    if (m_cells > 0) {
+        QPainter p(&shown);
+        const QImage cell = Cell(int(value));
+        if (!cell.isNull())
+            p.drawImage(shown.rect(), cell);
+    } else {
+        QPainter p(&shown);
+        p.setPen(Qt::black);
+        p.drawRect(shown.rect().adjusted(0, 0, -1, -1));
+    }
+    setIcon(QIcon(shown));
+    setIconSize(shown.size());
 }
 
 void CZelCtrl::Pick(uint32_t value)
@@ -94,20 +109,4 @@ void CZelCtrl::ShowMenu()
     action->setDefaultWidget(holder);
     menu.addAction(action);
     menu.exec(mapToGlobal(QPoint(0, height())));
-}
-
-void CZelCtrl::paintEvent(QPaintEvent* event)
-{
-    QToolButton::paintEvent(event);
-    QPainter p(this);
-    const QRect inner = rect().adjusted(5, 5, -5, -5);
-    if (m_cells > 0) {
-        const QImage cell = Cell(int(m_value));
-        if (!cell.isNull())
-            p.drawImage(inner, cell);
-    } else {
-        p.fillRect(inner, FromColorRef(m_value));
-        p.setPen(palette().color(QPalette::WindowText));
-        p.drawRect(inner.adjusted(0, 0, -1, -1));
-    }
 }

@@ -33,9 +33,6 @@ public:
     // The owner's handler of notifications (code, value).
     std::function<void(int, uint32_t)> onNotify;
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     void ShowMenu();
     QImage Cell(int n) const;
