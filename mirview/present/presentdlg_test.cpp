@@ -311,6 +311,19 @@ TEST_F(PresentDialogTest, TransitionPageClampsTheDelayAndSharesSoundsWithARefere
     ShowPresentationDialog(m_view.get(), 2);
     for (int n = 1; n <= 4; ++n)
         EXPECT_EQ(Record(n)->m_soundId, Record(1)->m_soundId);
+    // Saved and opened again, every page keeps the sound.
+    const QString saved = dir.filePath(QStringLiteral("sounds.mrt"));
+    ASSERT_TRUE(Doc().SaveToCompoundFile(saved));
+    CZelDoc reread;
+    ASSERT_TRUE(reread.LoadFromCompoundFile(saved));
+    const CPresentObj* show = reread.GetPresentObj();
+    ASSERT_TRUE(show);
+    for (int n = 1; n <= 4; ++n) {
+        auto* record = dynamic_cast<CPresentPage*>(reread.GetBodyPages()->GetAt(n - 1)->m_showSettings.get());
+        ASSERT_TRUE(record);
+        EXPECT_EQ(show->m_sounds.GetName(uint32_t(record->m_soundId)), QDir(folder).filePath(QStringLiteral("bell.wav")));
+    }
+    EXPECT_EQ(show->m_sounds.GetRefCount(uint32_t(Record(1)->m_soundId)), 4u);
 }
 
 TEST_F(PresentDialogTest, SettingsCommandsOpenTheirTabAndSwitchesFollowTheirRules)
