@@ -69,8 +69,11 @@ protected:
         const QRect a(0, 0, 800, 600), b(800, 0, 800, 600);
         Displays().SetMonitors({TCMonitor{nullptr, a, a, true, "one"}, TCMonitor{nullptr, b, b, false, "two"}});
         m_savedMonitor = CPresentObj::ShowMonitor();
+        // The start-up's registrations, as the program has them; what was not there goes again.
         const auto registered = fw::ui::RegisteredDialogTemplates();
-        m_hadDialog = std::find(registered.begin(), registered.end(), TCPresentSettingsRecord::kTemplateId) != registered.end();
+        for (int id : kTemplates)
+            if (std::find(registered.begin(), registered.end(), id) == registered.end())
+                m_unregistered.push_back(id);
         RegisterPresentationDialogs();
         m_view = std::make_unique<CZelView>(&Doc());
         m_view->OnInitialUpdate();
@@ -79,8 +82,8 @@ protected:
     void TearDown() override
     {
         m_view.reset();
-        if (!m_hadDialog)
-            fw::ui::RegisterDialogBody(TCPresentSettingsRecord::kTemplateId, {});
+        for (int id : m_unregistered)
+            fw::ui::RegisterDialogBody(id, {});
         CPresentObj::ShowMonitor() = m_savedMonitor;
         Displays().SetMonitors(m_monitors);
     }
@@ -116,7 +119,8 @@ protected:
     std::unique_ptr<CZelView> m_view;
     std::vector<TCMonitor> m_monitors;
     int m_savedMonitor = 0;
-    bool m_hadDialog = false;
+    static constexpr int kTemplates[] = {TCPresentSettingsRecord::kTemplateId, 665, 682};
+    std::vector<int> m_unregistered;
 };
 
 } // namespace

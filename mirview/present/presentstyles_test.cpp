@@ -219,8 +219,11 @@ TEST_F(PresentStylesTest, DisplayNamesComeFromTheLanguageTableInTheAnsiCodePage)
     QStringEncoder encode("windows-949");
     table.write(encode(QStringLiteral("[Korean]\r\nplain=보고서\r\n[English]\r\nplain=Report\r\n")));
     table.close();
-    const auto saved = ModelHooks().uiLanguage;
     static int language = 0;
+    struct Restore {
+        decltype(ModelHooks().uiLanguage) saved = ModelHooks().uiLanguage;
+        ~Restore() { ModelHooks().uiLanguage = saved; }
+    } restore;
     ModelHooks().uiLanguage = [] { return language; };
     const struct {
         int language;
@@ -232,7 +235,6 @@ TEST_F(PresentStylesTest, DisplayNamesComeFromTheLanguageTableInTheAnsiCodePage)
         GetTemplateDisplayName(PresentTemplateKind::Style, name);
         EXPECT_EQ(name, QString::fromUtf8(c.shown)) << c.language;
     }
-    ModelHooks().uiLanguage = saved;
 }
 
 TEST(PresentTemplateCommands, NewPresentationsAreNamedAfterTheirTemplateAndFormsReplaceAnEmptyPage)
