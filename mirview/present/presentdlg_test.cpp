@@ -410,6 +410,11 @@ TEST_F(PresentDialogTest, SettingsCommandsOpenTheirTabAndSwitchesFollowTheirRule
     EXPECT_FALSE(update(4612).IsEnabled());
     EXPECT_FALSE(update(4681).IsEnabled());
     Doc().m_flags &= ~CZelDoc::kReadOnly;
+    EXPECT_TRUE(update(4613).IsEnabled());
+    Doc().m_flags |= CZelDoc::kWebLayout;
+    EXPECT_FALSE(update(4612).IsEnabled()) << "web layout";
+    EXPECT_FALSE(update(4613).IsEnabled());
+    Doc().m_flags &= ~CZelDoc::kWebLayout;
     Doc().m_flags |= CZelDoc::kMasterPageMode;
     m_view->OnCommand(4681);
     EXPECT_TRUE(Show().m_flags & CPresentObj::kAutoRun) << "nothing happens in master-page mode";

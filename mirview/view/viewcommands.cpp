@@ -125,7 +125,7 @@ void CZelView::BuildCommandMap()
 
     // ---- slide show ----
     m.On(4613, [this](int) { OnStartShow(); });
-    m.OnUpdate(4613, [this](CmdUI& ui) { ui.Enable(m_doc && m_doc->GetPresentObj() && !InPrintPreview()); });
+    m.OnUpdate(4613, [this](CmdUI& ui) { ui.Enable(!InPrintPreview() && !(m_doc && (m_doc->m_flags & CZelDoc::kWebLayout))); });
     AddPresentationCommands(*this, m, [this] { return InPrintPreview(); });
 
     // ---- spelling ----
