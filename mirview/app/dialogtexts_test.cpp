@@ -64,6 +64,10 @@
 #include "view/viewnotes.h"
 #include "view/viewprintinstall.h"
 #include "mir_testdirs.h"
+#include "pictures/pageimages_testdoc.h"
+#include "present/presentdlg.h"
+#include "present/presentstyles.h"
+#include "view/zelview.h"
 
 namespace {
 
@@ -488,6 +492,27 @@ protected:
                 TCAddressDlg r;
                 r.history = QStringList{QStringLiteral("http://example.org/")};
                 fw::ui::RunDialog(TCAddressDlg::kTemplateId, r);
+            });
+        };
+        // The presentation settings over a small document with show records, and the two
+        // template dialogs (empty template folders).
+        open[TCPresentSettingsRecord::kTemplateId] = [] {
+            pagetest::PageDoc maker;
+            maker.Make(2, false);
+            CZelView view(&maker.Doc());
+            view.OnInitialUpdate();
+            return RunAndLook([&view] { ShowPresentationDialog(&view, 0); });
+        };
+        open[TCPresentStyleRecord::kTemplateId] = [] {
+            return RunAndLook([] {
+                TCPresentStyleRecord r;
+                fw::ui::RunDialog(TCPresentStyleRecord::kTemplateId, r);
+            });
+        };
+        open[TCPresentWizardRecord::kTemplateId] = [] {
+            return RunAndLook([] {
+                TCPresentWizardRecord r;
+                fw::ui::RunDialog(TCPresentWizardRecord::kTemplateId, r);
             });
         };
         return open;

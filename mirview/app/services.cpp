@@ -69,6 +69,7 @@
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
 #include "present/pagepictures.h"
+#include "present/presentdlg.h"
 #include "present/presentpage.h"
 #include "spell/typingspell.h"
 #include "table/tableinstall.h"
@@ -285,6 +286,7 @@ void InstallDocumentServices()
         RegisterFormFieldDialogs();
         RegisterIndexDialogs();
         RegisterCaptionSheet();
+        RegisterPresentationDialogs();
         RegisterAddressDialog();
         RegisterPrintSetupDialog();
         // Nothing can be undone while a /v document opens.

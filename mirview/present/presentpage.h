@@ -189,6 +189,8 @@ public:
     std::vector<std::unique_ptr<CPresentOleArea>> m_oleAreas;
 
     // Run-time state, never stored.
+    // The page's on/off switch of command 4688 (the stored record has no field for it).
+    int32_t m_showOn = 1;
     HGLOBALMEM m_backgroundPicture = nullptr; // the image store's, not owned
     const std::vector<uint8_t>* m_soundData = nullptr; // the sound store's bytes, not owned
     QImage m_cachedPicture;

@@ -84,7 +84,7 @@ constexpr int kPasteAsHtml = 4733;
 constexpr unsigned kPasteFailed = 103;
 constexpr unsigned kPasteSpecialFailed = 102;
 // Copy and cut refuse cells picked one by one with Ctrl.
-constexpr unsigned kPickedCellsRefused = 22183;
+constexpr unsigned kPickedCellsRefused = 22204;
 constexpr unsigned kPasteSpecialTitle = 22185;
 constexpr unsigned kPasteSpecialAs = 22187;
 constexpr unsigned kDeleteQuestion = 40005;

@@ -744,7 +744,7 @@ TEST_F(ViewClipTest, APasteLinkFailsWithItsMessageAndCopiesOfPickedCellsAreRefus
         SCOPED_TRACE(id);
         view->OnCommand(id);
         ASSERT_EQ(responder.Shown().size(), ++shown);
-        EXPECT_EQ(responder.Shown().back().text, fw::LoadResourceString(22183));
+        EXPECT_EQ(responder.Shown().back().text, fw::LoadResourceString(22204));
         EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("linked"));
         EXPECT_TRUE(Save() == s0);
     }

@@ -27,6 +27,7 @@
 #include "model/modelhooks.h"
 #include "model/page.h"
 #include "model/pagearray.h"
+#include "present/presentcommands.h"
 #include "present/presentobj.h"
 #include "tableedit/tablemanager.h"
 #include "view/keystate.h"
@@ -124,7 +125,8 @@ void CZelView::BuildCommandMap()
 
     // ---- slide show ----
     m.On(4613, [this](int) { OnStartShow(); });
-    m.OnUpdate(4613, [this](CmdUI& ui) { ui.Enable(m_doc && m_doc->GetPresentObj() && !InPrintPreview()); });
+    m.OnUpdate(4613, [this](CmdUI& ui) { ui.Enable(!InPrintPreview() && !(m_doc && (m_doc->m_flags & CZelDoc::kWebLayout))); });
+    AddPresentationCommands(*this, m, [this] { return InPrintPreview(); });
 
     // ---- spelling ----
     m.On(4600, [this](int) { OnCheckSpelling(); });
