@@ -1,0 +1,306 @@
+#include "undo/undoframeedits.h"
+
+#include <functional>
+
+#include "caret/selectionset.h"
+#include "editing/framealign.h"
+#include "editing/framemove.h"
+#include "editing/frameorder.h"
+#include "editing/zelop.h"
+#include "layout/navigation.h"
+#include "model/framelist.h"
+#include "model/page.h"
+#include "undo/undo_testdoc.h"
+#include "undo/undomanager.h"
+
+namespace {
+
+using undotest::Streams;
+using undotest::UndoDocTest;
+
+class UndoFrameEditsTest : public UndoDocTest {
+protected:
+    // A text box anchored in the paragraph, above the others of the body's list.
+    TCFrame* AddBox(const TRect& rect, int paragraph, bool behind = false)
+    {
+        auto* box = new TCFrame;
+        box->m_type = TCFrame::kTextBox;
+        box->m_id = doc->NewFrameId();
+        box->m_rect = rect;
+        if (behind)
+            box->m_flags |= TCFrame::kFlagBehindText;
+        doc->GetBodyAnchoredFrames()->AddFrame(box, TCFrame::kNoZOrder);
+        box->SetPage(doc->GetBodyPages()->GetAt(0), 0);
+        box->EnsureLineList();
+        auto* line = new TCLine;
+        line->EnsureNodes()->InsertText(QStringLiteral("frame %1\n").arg(box->m_id), 0, 0);
+        line->SetLineFlag(6, 3);
+        box->GetLineList()->AddTail(line);
+        EXPECT_EQ(box->SetAnchor(Paragraph(paragraph), 2), 1);
+        return box;
+    }
+    // Four boxes (the fixture's and three more, the second behind the text), laid out and saved
+    // as the state before.
+    void AddFrames()
+    {
+        m_a = FindDocumentFrame(doc.get(), m_boxId);
+        ASSERT_NE(m_a, nullptr);
+        m_b = AddBox({1500, 1500, 3500, 2500}, 4, true);
+        m_c = AddBox({5000, 1200, 7000, 2200}, 5);
+        m_d = AddBox({1200, 1800, 3000, 2800}, 6);
+        Relayout(Paragraph(0), Paragraph(10));
+        s0 = Save();
+    }
+    void Select(std::initializer_list<TCFrame*> frames)
+    {
+        Op()->GetSelection()->RemoveAll(false);
+        for (TCFrame* f : frames)
+            Op()->GetSelection()->AddTail(f);
+    }
+    std::vector<int32_t> Order() const
+    {
+        std::vector<int32_t> ids;
+        TCFrameList* list = doc->GetBodyAnchoredFrames();
+        for (TCFrame* f = list->GetFirst(); f; f = list->GetNext(f))
+            ids.push_back(f->m_id);
+        return ids;
+    }
+    // The body page a frame is on.
+    int PageOf(int32_t id) const
+    {
+        TCFrame* f = FindDocumentFrame(doc.get(), id);
+        return f && f->GetPage() ? f->GetPage()->m_pageNumber : 0;
+    }
+
+    TCFrame* m_a = nullptr;
+    TCFrame* m_b = nullptr;
+    TCFrame* m_c = nullptr;
+    TCFrame* m_d = nullptr;
+};
+
+// Each order command on two frames that are not neighbours: one step, whose undo gives back the
+// places and each frame's own layer (the behind-text frame stays behind after undoing "to front",
+// the front frame stays in front after undoing "to back"), byte for byte over three cycles.
+TEST_F(UndoFrameEditsTest, OrderCommandsUndoToTheRecordedPlacesAndLayers)
+{
+    AddFrames();
+    struct Case {
+        const char* name;
+        uint32_t action;
+        std::function<void(TCZelOp&)> command;
+    };
+    const Case cases[] = {
+        {"to front", undo::kBringToFront, BringToFront},
+        {"to back", undo::kSendToBack, SendToBack},
+        {"forward", undo::kBringForward, BringForward},
+        {"backward", undo::kSendBackward, SendBackward},
+    };
+    const std::vector<int32_t> before = Order();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Undo().Clear();
+        Select({m_b, m_a});
+        c.command(*Op());
+        ASSERT_EQ(Undo().GetUndoCount(), 1);
+        EXPECT_EQ(Undo().GetUndoTop()->m_action, c.action);
+        ASSERT_NE(Order(), before);
+        const std::vector<int32_t> after = Order();
+        const Streams s1 = Save();
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+        EXPECT_EQ(Order(), before);
+        EXPECT_TRUE(m_b->m_flags & TCFrame::kFlagBehindText);
+        EXPECT_FALSE(m_a->m_flags & TCFrame::kFlagBehindText);
+        // The frames of the record are the selection after a replay.
+        EXPECT_EQ(Op()->GetSelection()->GetCount(), 2);
+        ASSERT_EQ(Undo().Redo(Op()), 1);
+        EXPECT_EQ(Order(), after);
+        ExpectCycles(s1);
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+    }
+}
+
+// Selected frames that stand next to each other, picked in the opposite order: the undo still
+// gives the former order (a walk by selection order would put the first one behind the second).
+TEST_F(UndoFrameEditsTest, NeighboursSelectedBackwardsComeBackInTheirOrder)
+{
+    AddFrames();
+    const std::vector<int32_t> before = Order();
+    Select({m_d, m_c});
+    BringToFront(*Op());
+    SendToBack(*Op());
+    ASSERT_EQ(Undo().GetUndoCount(), 2);
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_EQ(Order(), before);
+    EXPECT_TRUE(Save() == s0);
+}
+
+TEST_F(UndoFrameEditsTest, OrderReplayOfVanishedFramesFails)
+{
+    AddFrames();
+    Select({m_c});
+    BringToFront(*Op());
+    // The record's frame leaves the document behind the history's back.
+    TCFrame* c = m_c;
+    c->RemoveAnchor();
+    c->GetOwnerList()->RemoveFrame(c);
+    Op()->GetSelection()->RemoveAll(false);
+    EXPECT_EQ(Undo().Undo(Op()), 0);
+    c->Delete();
+}
+
+// A move across pages: the record holds the negated offset and swapped pages after the undo, the
+// anchor goes back to its recorded place, and the bytes cycle.
+TEST_F(UndoFrameEditsTest, MoveAcrossPagesUndoesAndRedoes)
+{
+    AddFrames();
+    TCPage* first = GetBodyPage(doc.get(), 1);
+    TCPage* second = GetBodyPage(doc.get(), 2);
+    ASSERT_NE(second, nullptr);
+    Select({m_c, m_d});
+    const TRect cBefore = m_c->m_rect;
+    std::unique_ptr<TCUndoRecord> record(
+        TCUndoManager::CreateMoveFramesRecord(doc.get(), Op()->GetSelection(), first, second, 300, 450));
+    auto* move = dynamic_cast<TCUndoMoveFramesRecord*>(record.get());
+    ASSERT_NE(move, nullptr);
+    ASSERT_EQ(move->m_entries.size(), 2u);
+    EXPECT_EQ(move->m_entries[0].anchored, 1);
+    MoveSelectedFramesBy(*Op(), second, Op()->GetSelection(), 300, 450);
+    ASSERT_EQ(PageOf(m_c->m_id), 2);
+    ASSERT_EQ(Undo().PushAction(undo::kMoveFrames, record), 1);
+    const Streams s1 = Save();
+
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_EQ(move->m_offsetX, -300);
+    EXPECT_EQ(move->m_offsetY, -450);
+    EXPECT_EQ(move->m_fromPage, 2);
+    EXPECT_EQ(move->m_toPage, 1);
+    EXPECT_EQ(PageOf(m_c->m_id), 1);
+    EXPECT_TRUE(m_c->m_rect == cBefore);
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    EXPECT_EQ(move->m_offsetX, 300);
+    EXPECT_EQ(PageOf(m_c->m_id), 2);
+    ExpectCycles(s1);
+}
+
+// A frame of the move that went: the other entries still pair with their own frames.
+TEST_F(UndoFrameEditsTest, MoveReplayPairsEntriesWithFramesById)
+{
+    AddFrames();
+    Select({m_c, m_d});
+    const TRect dBefore = m_d->m_rect;
+    TCPage* page = GetBodyPage(doc.get(), 1);
+    std::unique_ptr<TCUndoRecord> record(
+        TCUndoManager::CreateMoveFramesRecord(doc.get(), Op()->GetSelection(), page, page, 200, 100));
+    MoveSelectedFramesBy(*Op(), page, Op()->GetSelection(), 200, 100);
+    ASSERT_EQ(Undo().PushAction(undo::kMoveFrames, record), 1);
+    TCFrame* c = m_c;
+    Op()->GetSelection()->RemoveAll(false);
+    c->RemoveAnchor();
+    c->GetOwnerList()->RemoveFrame(c);
+    c->Delete();
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_TRUE(m_d->m_rect == dBefore);
+    ASSERT_EQ(Op()->GetSelection()->GetCount(), 1);
+    EXPECT_EQ(Op()->GetSelection()->GetFirstFrame(), m_d);
+}
+
+// Grouping and ungrouping: the group keeps its id through undo and redo, each member its wrap side.
+TEST_F(UndoFrameEditsTest, GroupAndUngroupKeepTheGroupId)
+{
+    AddFrames();
+    m_c->m_flags |= 0x10; // a wrap side, which grouping stores away
+    s0 = Save();
+    Select({m_c, m_d});
+    ASSERT_EQ(GroupFrames(*Op()), 1);
+    ASSERT_EQ(Undo().GetUndoCount(), 1);
+    EXPECT_EQ(Undo().GetUndoTop()->m_action, undo::kGroupFrames);
+    TCFrame* group = Op()->GetSelection()->GetFirstFrame();
+    ASSERT_EQ(group->m_type, TCFrame::kGroup);
+    const int32_t groupId = group->m_id;
+    const Streams grouped = Save();
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_EQ(FindDocumentFrame(doc.get(), groupId), nullptr);
+    EXPECT_EQ(m_c->m_flags & 0x30, 0x10u);
+    EXPECT_EQ(Op()->GetSelection()->GetCount(), 2);
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    ASSERT_NE(FindDocumentFrame(doc.get(), groupId), nullptr);
+    EXPECT_EQ(FindDocumentFrame(doc.get(), groupId)->m_type, TCFrame::kGroup);
+    ExpectCycles(grouped);
+
+    Select({FindDocumentFrame(doc.get(), groupId)});
+    ASSERT_EQ(UngroupFrames(*Op()), 1);
+    EXPECT_EQ(Undo().GetUndoTop()->m_action, undo::kUngroupFrames);
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    TCFrame* again = FindDocumentFrame(doc.get(), groupId);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->m_type, TCFrame::kGroup);
+    EXPECT_EQ(again->GetGroupList()->GetCount(), 2);
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    EXPECT_EQ(FindDocumentFrame(doc.get(), groupId), nullptr);
+}
+
+TEST_F(UndoFrameEditsTest, UndoOfAGroupThatWentFails)
+{
+    AddFrames();
+    Select({m_c, m_d});
+    ASSERT_EQ(GroupFrames(*Op()), 1);
+    TCFrame* group = Op()->GetSelection()->GetFirstFrame();
+    Select({group});
+    bool hadWrap = false;
+    ASSERT_EQ(DissolveGroups(*Op(), hadWrap), 1); // the group goes without a record
+    const std::vector<int32_t> order = Order();
+    EXPECT_EQ(Undo().Undo(Op()), 0);
+    EXPECT_EQ(Order(), order);
+}
+
+// Alignment: locked frames get no entry (a record of locked frames only is none at all); the
+// position replay gives back the corner and the anchor, the size replay the rectangle.
+TEST_F(UndoFrameEditsTest, AlignmentRecordsSkipLockedFramesAndCycle)
+{
+    AddFrames();
+    m_a->m_flags |= TCFrame::kFlagLocked;
+    s0 = Save();
+    Select({m_a});
+    EXPECT_EQ(TCUndoManager::CreatePositionAlignRecord(doc.get(), Op()->GetSelection()), nullptr);
+
+    struct Case {
+        const char* name;
+        uint32_t action;
+        std::function<void()> align;
+    };
+    const Case cases[] = {
+        {"positions", undo::kPositionAlign,
+            [&] { AlignFramePositions(*Op(), Op()->GetSelection(), framealign::kLeft | framealign::kTop); }},
+        {"sizes", undo::kSizeAlign,
+            [&] {
+                TCFrameSizeParams p;
+                p.widthMode = 2;
+                p.heightMode = 2;
+                AlignFrameSizes(*Op(), Op()->GetSelection(), &p);
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Undo().Clear();
+        Select({m_c, m_a, m_d});
+        const TRect aBefore = m_a->m_rect;
+        std::unique_ptr<TCUndoRecord> record(TCUndoManager::CreateAlignRecord(doc.get(), Op()->GetSelection()));
+        auto* align = dynamic_cast<TCUndoAlignRecord*>(record.get());
+        ASSERT_NE(align, nullptr);
+        ASSERT_EQ(align->m_entries.size(), 2u);
+        EXPECT_EQ(align->m_entries[0].frameId, m_c->m_id);
+        EXPECT_EQ(align->m_entries[1].frameId, m_d->m_id);
+        c.align();
+        ASSERT_EQ(Undo().PushAction(c.action, record), 1);
+        const Streams s1 = Save();
+        ASSERT_NE(s1, s0);
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+        EXPECT_TRUE(m_a->m_rect == aBefore);
+        ASSERT_EQ(Undo().Redo(Op()), 1);
+        ExpectCycles(s1);
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+    }
+}
+
+} // namespace
