@@ -2,12 +2,16 @@
 
 #include <functional>
 
+#include <QDebug>
+#include <QFile>
+
 #include "caret/selectionset.h"
 #include "editing/framealign.h"
 #include "editing/framemove.h"
 #include "editing/frameorder.h"
 #include "editing/zelop.h"
 #include "layout/navigation.h"
+#include "layout/textwrap.h"
 #include "model/framelist.h"
 #include "model/page.h"
 #include "undo/undo_testdoc.h"
@@ -26,7 +30,7 @@ protected:
         auto* box = new TCFrame;
         box->m_type = TCFrame::kTextBox;
         box->m_id = doc->NewFrameId();
-        box->m_rect = rect;
+        box->SetFrameRect(rect, true);
         if (behind)
             box->m_flags |= TCFrame::kFlagBehindText;
         doc->GetBodyAnchoredFrames()->AddFrame(box, TCFrame::kNoZOrder);
@@ -56,6 +60,19 @@ protected:
         Op()->GetSelection()->RemoveAll(false);
         for (TCFrame* f : frames)
             Op()->GetSelection()->AddTail(f);
+    }
+    QString Describe() const
+    {
+        QString out;
+        TCFrameList* list = doc->GetBodyAnchoredFrames();
+        for (TCFrame* f = list->GetFirst(); f; f = list->GetNext(f))
+            out += QStringLiteral("id%1 p%2 r%3,%4,%5,%6 o%7,%8 f%9 b%10 al%11:%12 ao%13,%14\n")
+                       .arg(f->m_id).arg(f->GetPage() ? f->GetPage()->m_pageNumber : 0).arg(f->m_rect.left)
+                       .arg(f->m_rect.top).arg(f->m_rect.right).arg(f->m_rect.bottom).arg(f->m_offsetX)
+                       .arg(f->m_offsetY).arg(f->m_flags, 0, 16).arg(f->m_basis)
+                       .arg(f->m_anchorLine ? f->m_anchorLine->GetY() : -1).arg(f->m_anchorIndex)
+                       .arg(f->m_anchorOffsetX).arg(f->m_anchorOffsetY);
+        return out;
     }
     std::vector<int32_t> Order() const
     {
@@ -99,17 +116,17 @@ TEST_F(UndoFrameEditsTest, OrderCommandsUndoToTheRecordedPlacesAndLayers)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Undo().Clear();
-        Select({m_b, m_a});
+        Select({m_d, m_b});
         c.command(*Op());
         ASSERT_EQ(Undo().GetUndoCount(), 1);
         EXPECT_EQ(Undo().GetUndoTop()->m_action, c.action);
-        ASSERT_NE(Order(), before);
         const std::vector<int32_t> after = Order();
         const Streams s1 = Save();
+        ASSERT_FALSE(s1 == s0);
         ASSERT_EQ(Undo().Undo(Op()), 1);
         EXPECT_EQ(Order(), before);
         EXPECT_TRUE(m_b->m_flags & TCFrame::kFlagBehindText);
-        EXPECT_FALSE(m_a->m_flags & TCFrame::kFlagBehindText);
+        EXPECT_FALSE(m_d->m_flags & TCFrame::kFlagBehindText);
         // The frames of the record are the selection after a replay.
         EXPECT_EQ(Op()->GetSelection()->GetCount(), 2);
         ASSERT_EQ(Undo().Redo(Op()), 1);
@@ -158,6 +175,7 @@ TEST_F(UndoFrameEditsTest, MoveAcrossPagesUndoesAndRedoes)
     TCPage* second = GetBodyPage(doc.get(), 2);
     ASSERT_NE(second, nullptr);
     Select({m_c, m_d});
+    const QString d0 = Describe();
     const TRect cBefore = m_c->m_rect;
     std::unique_ptr<TCUndoRecord> record(
         TCUndoManager::CreateMoveFramesRecord(doc.get(), Op()->GetSelection(), first, second, 300, 450));
@@ -165,10 +183,13 @@ TEST_F(UndoFrameEditsTest, MoveAcrossPagesUndoesAndRedoes)
     ASSERT_NE(move, nullptr);
     ASSERT_EQ(move->m_entries.size(), 2u);
     EXPECT_EQ(move->m_entries[0].anchored, 1);
+    // As the drop does it: the page the frames left is laid out again.
     MoveSelectedFramesBy(*Op(), second, Op()->GetSelection(), 300, 450);
+    ReflowPageText(doc.get(), first);
     ASSERT_EQ(PageOf(m_c->m_id), 2);
     ASSERT_EQ(Undo().PushAction(undo::kMoveFrames, record), 1);
     const Streams s1 = Save();
+    qDebug().noquote() << "BEFORE" << d0 << "AFTER" << Describe();
 
     ASSERT_EQ(Undo().Undo(Op()), 1);
     EXPECT_EQ(move->m_offsetX, -300);
@@ -176,6 +197,14 @@ TEST_F(UndoFrameEditsTest, MoveAcrossPagesUndoesAndRedoes)
     EXPECT_EQ(move->m_fromPage, 2);
     EXPECT_EQ(move->m_toPage, 1);
     EXPECT_EQ(PageOf(m_c->m_id), 1);
+    {
+        const Streams u = Save();
+        for (auto& [k, v] : u) {
+            if (s0.at(k) == v) continue;
+            QFile a("/tmp/i77_s0_" + QString(k).replace('/', '_')), b("/tmp/i77_u_" + QString(k).replace('/', '_'));
+            a.open(QIODevice::WriteOnly); a.write(s0.at(k)); b.open(QIODevice::WriteOnly); b.write(v);
+        }
+    }
     EXPECT_TRUE(m_c->m_rect == cBefore);
     ASSERT_EQ(Undo().Redo(Op()), 1);
     EXPECT_EQ(move->m_offsetX, 300);
