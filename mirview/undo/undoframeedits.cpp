@@ -51,26 +51,62 @@ bool KeyOfAnchor(CZelDoc* doc, TCFrame* f, TCPositionKey& key)
     return f->m_anchorLine && SetKey(doc, f->m_anchorLine, f->m_anchorIndex, key);
 }
 
-// Puts the frame's anchor at the key (its node taken out first, so that a key made while the
-// anchor was elsewhere in the same line still counts the nodes it counted). False when the key no
-// longer resolves: the frame then keeps its anchor.
-bool PutAnchorAt(CZelDoc* doc, TCFrame* f, const TCPositionKey& key)
+// Puts each frame's anchor at its key. Keys made together count each other's anchor nodes, so
+// every anchor leaves first and they come back in text order, each line's from its first index
+// up. A frame whose key no longer resolves keeps the anchor it had. The frames whose anchor went
+// somewhere else.
+struct TCAnchorMove {
+    TCFrame* frame;
+    const TCPositionKey* key;
+};
+std::vector<TCFrame*> PutAnchorsAt(CZelDoc* doc, const std::vector<TCAnchorMove>& moves)
 {
-    TCPositionKey now;
-    if (KeyOfAnchor(doc, f, now) && now.IsEqual(key))
-        return true;
-    TCLine* oldLine = f->m_anchorLine;
-    const int oldIndex = f->m_anchorIndex;
-    f->RemoveAnchor();
-    TCLine* line = nullptr;
-    int index = 0;
-    if (!Resolve(doc, key, line, index, true)) {
-        if (oldLine)
-            f->SetAnchor(oldLine, std::min(oldIndex, NodeCount(oldLine)));
-        return false;
+    struct Place {
+        TCFrame* frame;
+        TCLine* oldLine;
+        int oldIndex;
+        TCLine* line = nullptr;
+        int index = 0;
+    };
+    std::vector<Place> places;
+    for (const TCAnchorMove& m : moves) {
+        TCPositionKey now;
+        if (KeyOfAnchor(doc, m.frame, now) && now.IsEqual(*m.key))
+            continue;
+        places.push_back({m.frame, m.frame->m_anchorLine, m.frame->m_anchorIndex});
     }
-    f->SetAnchor(line, index);
-    return true;
+    for (Place& p : places)
+        p.frame->RemoveAnchor();
+    std::vector<TCFrame*> moved;
+    for (size_t i = 0; i < places.size(); ++i) {
+        const TCPositionKey* key = nullptr;
+        for (const TCAnchorMove& m : moves)
+            if (m.frame == places[i].frame)
+                key = m.key;
+        if (!Resolve(doc, *key, places[i].line, places[i].index, true)) {
+            places[i].line = places[i].oldLine;
+            places[i].index = places[i].oldLine ? std::min(places[i].oldIndex, NodeCount(places[i].oldLine)) : 0;
+        } else {
+            moved.push_back(places[i].frame);
+        }
+    }
+    // Each line's frames by ascending index.
+    std::vector<bool> done(places.size(), false);
+    for (size_t i = 0; i < places.size(); ++i) {
+        if (done[i])
+            continue;
+        std::vector<size_t> same;
+        for (size_t k = i; k < places.size(); ++k)
+            if (!done[k] && places[k].line == places[i].line)
+                same.push_back(k);
+        std::stable_sort(same.begin(), same.end(), [&](size_t a, size_t b) { return places[a].index < places[b].index; });
+        for (size_t k : same) {
+            done[k] = true;
+            if (places[k].line)
+                places[k].frame->SetAnchor(places[k].line, places[k].index);
+        }
+    }
+    return moved;
 }
 
 TRect Moved(const TRect& r, int32_t dx, int32_t dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
@@ -252,27 +288,35 @@ int TCUndoManager::ReplayMoveFrames(TCZelOp* op, TCUndoRecord* base)
     r->m_offsetX = -r->m_offsetX;
     r->m_offsetY = -r->m_offsetY;
     const int32_t dx = r->m_offsetX, dy = r->m_offsetY;
-    for (auto& [e, f] : pairs) {
-        const bool pageChanged = f->GetPage() != dest;
-        TCFrameNotes notes;
-        const bool carriesNotes = pageChanged && TakeOutFrameNotes(doc, f, notes);
-        if (pageChanged) {
+    std::vector<TCFrameNotes> notes(pairs.size());
+    std::vector<char> carriesNotes(pairs.size(), 0), pageChanged(pairs.size(), 0);
+    std::vector<TCAnchorMove> anchors;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        auto [e, f] = pairs[i];
+        pageChanged[i] = f->GetPage() != dest;
+        carriesNotes[i] = pageChanged[i] && TakeOutFrameNotes(doc, f, notes[i]);
+        if (pageChanged[i]) {
             f->RemoveAnchor();
             f->SetPage(dest, 5);
         }
         MoveOne(doc, dest, f, dx, dy);
-        if (!e->anchored || !PutAnchorAt(doc, f, e->anchorKey)) {
-            if (pageChanged)
-                f->InsertAnchorAtCaret(1);
-        }
+        if (e->anchored)
+            anchors.push_back({f, &e->anchorKey});
+    }
+    const std::vector<TCFrame*> reanchored = PutAnchorsAt(doc, anchors);
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        auto [e, f] = pairs[i];
+        const bool restored = std::find(reanchored.begin(), reanchored.end(), f) != reanchored.end();
+        if (pageChanged[i] && !f->m_anchorLine)
+            f->InsertAnchorAtCaret(1);
         f->UpdateRelativeOffset();
-        if (e->anchored) {
+        if (e->anchored && (restored || !pageChanged[i])) {
             f->m_offsetX = e->offsetX;
             f->m_offsetY = e->offsetY;
             f->m_flags = (f->m_flags & ~kReferenceBits) | (uint32_t(e->referenceBits) << 29);
         }
-        if (carriesNotes)
-            PutBackFrameNotes(doc, f, notes);
+        if (carriesNotes[i])
+            PutBackFrameNotes(doc, f, notes[i]);
         // The entry now describes the state this replay left.
         e->anchored = e->anchoredNow;
         e->anchorKey = e->currentKey;
@@ -626,6 +670,13 @@ int TCUndoManager::ReplayAlign(TCZelOp* op, TCUndoRecord* base, bool sizes)
     if (!CommonStart(op, r, doc, selection))
         return 0;
     TCPage* touched = nullptr;
+    bool anchorMoved = false;
+    struct Kept {
+        TCFrame* frame;
+        TCUndoAlignEntry& entry;
+        TCUndoAlignEntry now;
+    };
+    std::vector<Kept> kept;
     for (TCUndoAlignEntry& e : r->m_entries) {
         TCFrame* f = FindDocumentFrame(doc, e.frameId);
         TCPage* page = f ? f->GetPage() : nullptr;
@@ -643,22 +694,32 @@ int TCUndoManager::ReplayAlign(TCZelOp* op, TCUndoRecord* base, bool sizes)
             ResizeFrame(doc, page, f, e.rect);
         else
             MoveFrameToPage(doc, page, f, e.rect.left - f->m_rect.left, e.rect.top - f->m_rect.top, true);
-        if (e.anchored && PutAnchorAt(doc, f, e.anchorKey)) {
-            f->m_offsetX = e.offsetX;
-            f->m_offsetY = e.offsetY;
-        }
         InvalidateFrameArea(doc, f);
         // Position alignment leaves the size as it is now.
         if (!sizes)
             now.rect = TRect{now.rect.left, now.rect.top, now.rect.left + f->m_rect.Width(),
                              now.rect.top + f->m_rect.Height()};
-        e = now;
+        kept.push_back({f, e, now});
         Select(selection, f);
+    }
+    std::vector<TCAnchorMove> anchors;
+    for (Kept& k : kept)
+        if (k.entry.anchored)
+            anchors.push_back({k.frame, &k.entry.anchorKey});
+    anchorMoved = !PutAnchorsAt(doc, anchors).empty();
+    for (Kept& k : kept) {
+        if (k.entry.anchored) {
+            k.frame->m_offsetX = k.entry.offsetX;
+            k.frame->m_offsetY = k.entry.offsetY;
+        }
+        k.entry = k.now;
     }
     if (selection->IsEmpty())
         return 0;
     if (touched && selection->HasWrapSideSet()) {
         RebuildRunAroundArray(touched);
+        ReflowPageText(doc, touched);
+    } else if (touched && anchorMoved) {
         ReflowPageText(doc, touched);
     }
     doc->SetModifiedMark(true);

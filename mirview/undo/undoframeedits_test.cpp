@@ -2,8 +2,6 @@
 
 #include <functional>
 
-#include <QDebug>
-#include <QFile>
 
 #include "caret/selectionset.h"
 #include "editing/framealign.h"
@@ -16,6 +14,8 @@
 #include "model/page.h"
 #include "undo/undo_testdoc.h"
 #include "undo/undomanager.h"
+#include "view/pagedraw.h"
+#include "view/zelview.h"
 
 namespace {
 
@@ -47,11 +47,18 @@ protected:
     // as the state before.
     void AddFrames()
     {
+        // A view: frames find their anchors in the text through it.
+        m_view = std::make_unique<CZelView>(doc.get());
+        m_view->resize(640, 480);
+        m_view->OnInitialUpdate();
         m_a = FindDocumentFrame(doc.get(), m_boxId);
         ASSERT_NE(m_a, nullptr);
         m_b = AddBox({1500, 1500, 3500, 2500}, 4, true);
         m_c = AddBox({5000, 1200, 7000, 2200}, 5);
         m_d = AddBox({1200, 1800, 3000, 2800}, 6);
+        // Each box's own text laid out, as a box made in the view has it.
+        for (TCFrame* f : {m_a, m_b, m_c, m_d})
+            ReflowFrame(doc.get(), f);
         Relayout(Paragraph(0), Paragraph(10));
         s0 = Save();
     }
@@ -60,19 +67,6 @@ protected:
         Op()->GetSelection()->RemoveAll(false);
         for (TCFrame* f : frames)
             Op()->GetSelection()->AddTail(f);
-    }
-    QString Describe() const
-    {
-        QString out;
-        TCFrameList* list = doc->GetBodyAnchoredFrames();
-        for (TCFrame* f = list->GetFirst(); f; f = list->GetNext(f))
-            out += QStringLiteral("id%1 p%2 r%3,%4,%5,%6 o%7,%8 f%9 b%10 al%11:%12 ao%13,%14\n")
-                       .arg(f->m_id).arg(f->GetPage() ? f->GetPage()->m_pageNumber : 0).arg(f->m_rect.left)
-                       .arg(f->m_rect.top).arg(f->m_rect.right).arg(f->m_rect.bottom).arg(f->m_offsetX)
-                       .arg(f->m_offsetY).arg(f->m_flags, 0, 16).arg(f->m_basis)
-                       .arg(f->m_anchorLine ? f->m_anchorLine->GetY() : -1).arg(f->m_anchorIndex)
-                       .arg(f->m_anchorOffsetX).arg(f->m_anchorOffsetY);
-        return out;
     }
     std::vector<int32_t> Order() const
     {
@@ -89,6 +83,14 @@ protected:
         return f && f->GetPage() ? f->GetPage()->m_pageNumber : 0;
     }
 
+    void TearDown() override
+    {
+        m_view.reset();
+        UndoDocTest::TearDown();
+    }
+
+    ScopedDrawState m_drawState;
+    std::unique_ptr<CZelView> m_view;
     TCFrame* m_a = nullptr;
     TCFrame* m_b = nullptr;
     TCFrame* m_c = nullptr;
@@ -175,7 +177,6 @@ TEST_F(UndoFrameEditsTest, MoveAcrossPagesUndoesAndRedoes)
     TCPage* second = GetBodyPage(doc.get(), 2);
     ASSERT_NE(second, nullptr);
     Select({m_c, m_d});
-    const QString d0 = Describe();
     const TRect cBefore = m_c->m_rect;
     std::unique_ptr<TCUndoRecord> record(
         TCUndoManager::CreateMoveFramesRecord(doc.get(), Op()->GetSelection(), first, second, 300, 450));
@@ -189,7 +190,6 @@ TEST_F(UndoFrameEditsTest, MoveAcrossPagesUndoesAndRedoes)
     ASSERT_EQ(PageOf(m_c->m_id), 2);
     ASSERT_EQ(Undo().PushAction(undo::kMoveFrames, record), 1);
     const Streams s1 = Save();
-    qDebug().noquote() << "BEFORE" << d0 << "AFTER" << Describe();
 
     ASSERT_EQ(Undo().Undo(Op()), 1);
     EXPECT_EQ(move->m_offsetX, -300);
@@ -197,14 +197,6 @@ TEST_F(UndoFrameEditsTest, MoveAcrossPagesUndoesAndRedoes)
     EXPECT_EQ(move->m_fromPage, 2);
     EXPECT_EQ(move->m_toPage, 1);
     EXPECT_EQ(PageOf(m_c->m_id), 1);
-    {
-        const Streams u = Save();
-        for (auto& [k, v] : u) {
-            if (s0.at(k) == v) continue;
-            QFile a("/tmp/i77_s0_" + QString(k).replace('/', '_')), b("/tmp/i77_u_" + QString(k).replace('/', '_'));
-            a.open(QIODevice::WriteOnly); a.write(s0.at(k)); b.open(QIODevice::WriteOnly); b.write(v);
-        }
-    }
     EXPECT_TRUE(m_c->m_rect == cBefore);
     ASSERT_EQ(Undo().Redo(Op()), 1);
     EXPECT_EQ(move->m_offsetX, 300);
