@@ -320,16 +320,22 @@ int GroupFrames(TCZelOp& op)
     const uint8_t basis = first->m_basis;
     std::vector<uint16_t> sides;
     CollectGroupWrapSides(op, sides);
+    std::vector<TCUndoGroupMember> members = CaptureGroupMembers(doc, sel);
     TCFrame* group = MakeGroupFrame(op);
     if (!group)
         return 0;
+    std::unique_ptr<TCUndoRecord> record(TCUndoManager::CreateGroupRecord(group, sides));
+    if (auto* grouping = dynamic_cast<TCUndoGroupRecord*>(record.get())) {
+        grouping->m_members = std::move(members);
+        grouping->m_basis = basis;
+    }
     sel->RemoveAll(false);
     InvalidateSelectedFrames(doc, sel);
     sel->AddTail(group);
     group->m_basis = basis;
     group->InsertAnchorAtCaret(0);
     group->UpdateRelativeOffset();
-    PushFrameRecord(op, kGroup, TCUndoManager::CreateGroupRecord(group, sides));
+    PushFrameRecord(op, kGroup, record.release());
     InvalidateFrameArea(doc, group);
     MarkModified(doc);
     MacroAddAction(kGroup);

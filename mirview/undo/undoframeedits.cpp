@@ -367,6 +367,81 @@ TCUndoRecord* TCUndoManager::CreateUngroupRecord(TCSelectionSet* selection)
     return r.release();
 }
 
+std::vector<TCUndoGroupMember> CaptureGroupMembers(CZelDoc* doc, TCSelectionSet* selection)
+{
+    std::vector<TCUndoGroupMember> out;
+    if (!selection)
+        return out;
+    for (TCFrame* f : selection->GetFrames()) {
+        TCUndoGroupMember m;
+        m.frameId = f->m_id;
+        TCFrame* previous = f->GetOwnerList() ? f->GetOwnerList()->GetPrev(f) : nullptr;
+        m.previousId = previous ? previous->m_id : -1;
+        m.anchored = KeyOfAnchor(doc, f, m.anchorKey) ? 1 : 0;
+        m.offsetX = f->m_offsetX;
+        m.offsetY = f->m_offsetY;
+        m.flags = f->m_flags;
+        out.push_back(m);
+    }
+    return out;
+}
+
+// The group's members back in the group's list in their recorded places, the group gone; the
+// members are the selection.
+static bool UngroupToRecordedState(TCZelOp* op, TCFrame* group, const std::vector<TCUndoGroupMember>& members)
+{
+    CZelDoc* doc = DocOf(op);
+    TCSelectionSet* selection = op->GetSelection();
+    TCFrameList* owner = group->GetOwnerList();
+    TCFrameList* list = group->GetGroupList();
+    if (!owner || !list)
+        return false;
+    InvalidateFrameArea(doc, group);
+    std::vector<std::pair<const TCUndoGroupMember*, TCFrame*>> pending;
+    for (const TCUndoGroupMember& m : members)
+        for (TCFrame* f = list->GetFirst(); f; f = list->GetNext(f))
+            if (f->m_id == m.frameId)
+                pending.emplace_back(&m, f);
+    // Members the record does not know go where the group stood.
+    while (TCFrame* f = list->GetFirst()) {
+        list->RemoveFrame(f);
+        owner->InsertBefore(group, f);
+        f->SetPage(group->GetPage(), 0);
+    }
+    group->RemoveAnchor();
+    owner->RemoveFrame(group);
+    for (auto& [m, f] : pending)
+        owner->RemoveFrame(f);
+    while (!pending.empty()) {
+        auto waits = [&](const std::pair<const TCUndoGroupMember*, TCFrame*>& p) {
+            return std::any_of(pending.begin(), pending.end(),
+                [&](const auto& q) { return q.first->frameId == p.first->previousId; });
+        };
+        auto next = std::find_if(pending.begin(), pending.end(), [&](const auto& p) { return !waits(p); });
+        if (next == pending.end())
+            next = pending.begin();
+        TCFrame* previous = next->first->previousId > 0 ? FindDocumentFrame(doc, next->first->previousId) : nullptr;
+        if (previous && previous->GetOwnerList() == owner)
+            owner->InsertAfter(previous, next->second);
+        else
+            owner->AddHead(next->second);
+        pending.erase(next);
+    }
+    group->Delete();
+    std::vector<TCAnchorMove> anchors;
+    for (const TCUndoGroupMember& m : members)
+        if (TCFrame* f = FindDocumentFrame(doc, m.frameId)) {
+            f->m_flags = (m.flags & ~TCFrame::kFlagSelected) | (f->m_flags & TCFrame::kFlagSelected);
+            f->m_offsetX = m.offsetX;
+            f->m_offsetY = m.offsetY;
+            if (m.anchored)
+                anchors.push_back({f, &m.anchorKey});
+            Select(selection, f);
+        }
+    PutAnchorsAt(doc, anchors);
+    return true;
+}
+
 int TCUndoManager::UndoGroup(TCZelOp* op, TCUndoRecord* base)
 {
     auto* r = dynamic_cast<TCUndoGroupRecord*>(base);
@@ -379,23 +454,28 @@ int TCUndoManager::UndoGroup(TCZelOp* op, TCUndoRecord* base)
     if (!group || group->m_type != TCFrame::kGroup)
         return 0;
     selection->AddTail(group);
-    bool hadWrap = false;
-    if (DissolveGroups(*op, hadWrap) != 1)
+    bool hadWrap = (group->m_flags & frameflags::kWrapSide) != 0;
+    if (!r->m_members.empty()) {
+        selection->RemoveAll(false);
+        if (!UngroupToRecordedState(op, group, r->m_members))
+            return 0;
+    } else if (DissolveGroups(*op, hadWrap) != 1) {
         return 0;
+    }
     r->m_memberIds.clear();
     size_t i = 0;
     for (TCFrame* f : selection->GetFrames()) {
-        if (i < r->m_wrapSides.size())
+        if (r->m_members.empty() && i < r->m_wrapSides.size())
             f->m_flags = (f->m_flags & ~frameflags::kWrapSide) |
                          (uint32_t(r->m_wrapSides[i] & 3) << frameflags::kWrapShift);
         ++i;
         r->m_memberIds.push_back(f->m_id);
     }
     InvalidateSelectedFrames(doc, selection);
-    if (hadWrap || selection->HasWrapSideSet()) {
+    if (hadWrap || selection->HasWrapSideSet())
         RebuildRunAroundArray(page);
-        ReflowPageText(doc, page);
-    }
+    // The lines that lost the group's anchor and got the members' back are laid out again.
+    ReflowPageText(doc, page);
     doc->SetModifiedMark(true);
     return 1;
 }
@@ -413,9 +493,13 @@ static int Regroup(TCZelOp* op, const std::vector<int32_t>& memberIds, int32_t g
         return 0;
     if (basis < 0)
         basis = first->m_basis;
+    const int32_t counter = doc->m_nextFrameId;
     TCFrame* group = MakeGroupFrame(*op);
     if (!group)
         return 0;
+    // The group takes its old id back; the fresh one it was given goes back to the counter.
+    if (group->m_id == counter + 1 && doc->m_nextFrameId == counter + 1)
+        doc->m_nextFrameId = counter;
     group->m_id = groupId;
     selection->RemoveAll(false);
     selection->AddTail(group);
@@ -423,6 +507,8 @@ static int Regroup(TCZelOp* op, const std::vector<int32_t>& memberIds, int32_t g
     group->InsertAnchorAtCaret(0);
     group->UpdateRelativeOffset();
     InvalidateFrameArea(doc, group);
+    if (group->GetPage())
+        ReflowPageText(doc, group->GetPage());
     return 1;
 }
 

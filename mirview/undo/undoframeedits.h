@@ -60,8 +60,22 @@ public:
 
 // ---- 8401, 8402 ----
 
+// A frame as it stood in its list before it went into a group: undoing the grouping puts it back
+// there, with its anchor, offsets and flags.
+struct TCUndoGroupMember {
+    int32_t frameId = 0;
+    int32_t previousId = -1;
+    int32_t anchored = 0;
+    TCPositionKey anchorKey;
+    int32_t offsetX = 0, offsetY = 0;
+    uint32_t flags = 0;
+};
+// The selected frames' states, taken before they are grouped.
+std::vector<TCUndoGroupMember> CaptureGroupMembers(CZelDoc* doc, TCSelectionSet* selection);
+
 class TCUndoGroupRecord : public TCUndoRecord {
 public:
+    std::vector<TCUndoGroupMember> m_members; // empty: the members go back as DissolveGroups leaves them
     std::vector<int32_t> m_memberIds; // filled by each undo
     int32_t m_groupId = 0;
     int32_t m_pageNumber = 0;

@@ -61,6 +61,7 @@ protected:
             ReflowFrame(doc.get(), f);
         Relayout(Paragraph(0), Paragraph(10));
         s0 = Save();
+        m_idsAtStart = doc->m_nextFrameId;
     }
     void Select(std::initializer_list<TCFrame*> frames)
     {
@@ -91,6 +92,26 @@ protected:
 
     ScopedDrawState m_drawState;
     std::unique_ptr<CZelView> m_view;
+    // The state after undoing, but for the frame counter, which stays past the ids that frames
+    // undone keep for their redo.
+    void ExpectCyclesKeepingIds(const Streams& after)
+    {
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            SCOPED_TRACE(cycle);
+            ASSERT_EQ(Undo().Undo(Op()), 1);
+            const int32_t counter = doc->m_nextFrameId;
+            EXPECT_GE(counter, m_idsAtStart);
+            doc->m_nextFrameId = m_idsAtStart;
+            const Streams undone = Save();
+            doc->m_nextFrameId = counter;
+            EXPECT_TRUE(undone == s0) << undotest::Differences(undone, s0).toStdString();
+            ASSERT_EQ(Undo().Redo(Op()), 1);
+            const Streams redone = Save();
+            EXPECT_TRUE(redone == after) << undotest::Differences(redone, after).toStdString();
+        }
+    }
+
+    int32_t m_idsAtStart = 0;
     TCFrame* m_a = nullptr;
     TCFrame* m_b = nullptr;
     TCFrame* m_c = nullptr;
@@ -231,6 +252,8 @@ TEST_F(UndoFrameEditsTest, GroupAndUngroupKeepTheGroupId)
 {
     AddFrames();
     m_c->m_flags |= 0x10; // a wrap side, which grouping stores away
+    RebuildRunAroundArray(GetBodyPage(doc.get(), 1));
+    ReflowPageText(doc.get(), GetBodyPage(doc.get(), 1));
     s0 = Save();
     Select({m_c, m_d});
     ASSERT_EQ(GroupFrames(*Op()), 1);
@@ -247,7 +270,7 @@ TEST_F(UndoFrameEditsTest, GroupAndUngroupKeepTheGroupId)
     ASSERT_EQ(Undo().Redo(Op()), 1);
     ASSERT_NE(FindDocumentFrame(doc.get(), groupId), nullptr);
     EXPECT_EQ(FindDocumentFrame(doc.get(), groupId)->m_type, TCFrame::kGroup);
-    ExpectCycles(grouped);
+    ExpectCyclesKeepingIds(grouped);
 
     Select({FindDocumentFrame(doc.get(), groupId)});
     ASSERT_EQ(UngroupFrames(*Op()), 1);
