@@ -5,6 +5,7 @@
 #include "undo/undorecord.h"
 #include "undo/undoframes.h"
 #include "undo/undopicture.h"
+#include "undo/undoframedelete.h"
 #include "undo/undoframeedits.h"
 #include "fields/captions.h"
 #include "layout/pagerange.h"
@@ -24,6 +25,7 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kTextBlock, &M::UndoTyping, &M::RedoTyping},
     TCUndoDispatchEntry {undo::kDeleteChar, &M::RedoTyping, &M::UndoTyping},
     TCUndoDispatchEntry {undo::kClearMarkText, &M::UndoClearMarkText, &M::RedoClearMarkText},
+    TCUndoDispatchEntry {undo::kFramesDeleted, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kClearCellText, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kInsertTextRange, &M::UndoInsertTextRange, &M::UndoClearMarkText},
     TCUndoDispatchEntry {undo::kMoveFrames, &M::ReplayMoveFrames, &M::RedoMoveFrames},

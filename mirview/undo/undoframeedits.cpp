@@ -51,64 +51,6 @@ bool KeyOfAnchor(CZelDoc* doc, TCFrame* f, TCPositionKey& key)
     return f->m_anchorLine && SetKey(doc, f->m_anchorLine, f->m_anchorIndex, key);
 }
 
-// Puts each frame's anchor at its key. Keys made together count each other's anchor nodes, so
-// every anchor leaves first and they come back in text order, each line's from its first index
-// up. A frame whose key no longer resolves keeps the anchor it had. The frames whose anchor went
-// somewhere else.
-struct TCAnchorMove {
-    TCFrame* frame;
-    const TCPositionKey* key;
-};
-std::vector<TCFrame*> PutAnchorsAt(CZelDoc* doc, const std::vector<TCAnchorMove>& moves)
-{
-    struct Place {
-        TCFrame* frame;
-        TCLine* oldLine;
-        int oldIndex;
-        TCLine* line = nullptr;
-        int index = 0;
-    };
-    std::vector<Place> places;
-    for (const TCAnchorMove& m : moves) {
-        TCPositionKey now;
-        if (KeyOfAnchor(doc, m.frame, now) && now.IsEqual(*m.key))
-            continue;
-        places.push_back({m.frame, m.frame->m_anchorLine, m.frame->m_anchorIndex});
-    }
-    for (Place& p : places)
-        p.frame->RemoveAnchor();
-    std::vector<TCFrame*> moved;
-    for (size_t i = 0; i < places.size(); ++i) {
-        const TCPositionKey* key = nullptr;
-        for (const TCAnchorMove& m : moves)
-            if (m.frame == places[i].frame)
-                key = m.key;
-        if (!Resolve(doc, *key, places[i].line, places[i].index, true)) {
-            places[i].line = places[i].oldLine;
-            places[i].index = places[i].oldLine ? std::min(places[i].oldIndex, NodeCount(places[i].oldLine)) : 0;
-        } else {
-            moved.push_back(places[i].frame);
-        }
-    }
-    // Each line's frames by ascending index.
-    std::vector<bool> done(places.size(), false);
-    for (size_t i = 0; i < places.size(); ++i) {
-        if (done[i])
-            continue;
-        std::vector<size_t> same;
-        for (size_t k = i; k < places.size(); ++k)
-            if (!done[k] && places[k].line == places[i].line)
-                same.push_back(k);
-        std::stable_sort(same.begin(), same.end(), [&](size_t a, size_t b) { return places[a].index < places[b].index; });
-        for (size_t k : same) {
-            done[k] = true;
-            if (places[k].line)
-                places[k].frame->SetAnchor(places[k].line, places[k].index);
-        }
-    }
-    return moved;
-}
-
 TRect Moved(const TRect& r, int32_t dx, int32_t dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 
 // The move of one frame as the drag moves it.
@@ -215,6 +157,57 @@ TCFrameList* FirstList(TCSelectionSet* selection)
 }
 
 } // namespace
+
+std::vector<TCFrame*> PutAnchorsAt(CZelDoc* doc, const std::vector<TCAnchorMove>& moves)
+{
+    struct Place {
+        TCFrame* frame;
+        TCLine* oldLine;
+        int oldIndex;
+        TCLine* line = nullptr;
+        int index = 0;
+    };
+    std::vector<Place> places;
+    for (const TCAnchorMove& m : moves) {
+        TCPositionKey now;
+        if (KeyOfAnchor(doc, m.frame, now) && now.IsEqual(*m.key))
+            continue;
+        places.push_back({m.frame, m.frame->m_anchorLine, m.frame->m_anchorIndex});
+    }
+    for (Place& p : places)
+        p.frame->RemoveAnchor();
+    std::vector<TCFrame*> moved;
+    for (size_t i = 0; i < places.size(); ++i) {
+        const TCPositionKey* key = nullptr;
+        for (const TCAnchorMove& m : moves)
+            if (m.frame == places[i].frame)
+                key = m.key;
+        if (!Resolve(doc, *key, places[i].line, places[i].index, true)) {
+            places[i].line = places[i].oldLine;
+            places[i].index = places[i].oldLine ? std::min(places[i].oldIndex, NodeCount(places[i].oldLine)) : 0;
+        } else {
+            moved.push_back(places[i].frame);
+        }
+    }
+    // Each line's frames by ascending index.
+    std::vector<bool> done(places.size(), false);
+    for (size_t i = 0; i < places.size(); ++i) {
+        if (done[i])
+            continue;
+        std::vector<size_t> same;
+        for (size_t k = i; k < places.size(); ++k)
+            if (!done[k] && places[k].line == places[i].line)
+                same.push_back(k);
+        std::stable_sort(same.begin(), same.end(), [&](size_t a, size_t b) { return places[a].index < places[b].index; });
+        for (size_t k : same) {
+            done[k] = true;
+            if (places[k].line)
+                places[k].frame->SetAnchor(places[k].line, places[k].index);
+        }
+    }
+    return moved;
+}
+
 
 void PushFrameRecord(TCZelOp& op, uint32_t action, TCUndoRecord* made)
 {

@@ -132,6 +132,15 @@ public:
     std::vector<TCUndoAlignEntry> m_entries;
 };
 
+// Puts each frame's anchor at its key. Keys made together count each other's anchor nodes, so
+// every anchor leaves first and they come back line by line from the first index up. A frame
+// whose key no longer resolves keeps the anchor it had. The frames whose anchor went elsewhere.
+struct TCAnchorMove {
+    TCFrame* frame;
+    const TCPositionKey* key;
+};
+std::vector<TCFrame*> PutAnchorsAt(CZelDoc* doc, const std::vector<TCAnchorMove>& moves);
+
 // The pushes of the gestures and commands: a record made before the change is pushed after it.
 // Each clears the history when it cannot be pushed while recording is on, so that older records
 // never replay over frames they no longer describe. Nothing happens with recording off.

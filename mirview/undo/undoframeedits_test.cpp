@@ -7,7 +7,12 @@
 #include "editing/framealign.h"
 #include "editing/framemove.h"
 #include "editing/frameorder.h"
+#include "editing/inputservices.h"
 #include "editing/zelop.h"
+#include "caret/caret.h"
+#include "fields/bookmark.h"
+#include "model/typeset.h"
+#include "undo/undoframedelete.h"
 #include "layout/navigation.h"
 #include "layout/textwrap.h"
 #include "model/framelist.h"
@@ -345,6 +350,57 @@ TEST_F(UndoFrameEditsTest, AlignmentRecordsSkipLockedFramesAndCycle)
         ExpectCycles(s1);
         ASSERT_EQ(Undo().Undo(Op()), 1);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Delete on a selected text box whose text holds a bookmark and a frame anchored in it: all three
+// go as one step, and its undo brings them back byte for byte. Without undo (automation) both
+// stacks are emptied.
+TEST_F(UndoFrameEditsTest, DeletingABoxTakesWhatItsTextHoldsAndUndoBringsItBack)
+{
+    ASSERT_TRUE(InputServices().deleteSelectedFrames) << "installed by the document services";
+    AddFrames();
+    TCLine* inside = m_c->GetFirstLine();
+    ASSERT_NE(inside, nullptr);
+    TCBookmark* mark = doc->GetTypesetInfo()->GetBookmarks().AddBookmark(QStringLiteral("inside"));
+    ASSERT_NE(mark, nullptr);
+    const uint16_t markId = mark->m_id;
+    const uint16_t attr = inside->GetCharNode(0)->attr;
+    inside->GetNodes()->InsertAt(1, MakeCharNode(markId, attr, 1, 1));
+    inside->GetNodes()->InsertAt(4, MakeCharNode(markId, attr, 1, 2));
+    TCFrame* held = AddBox({5200, 1300, 5600, 1600}, 0);
+    ASSERT_EQ(held->SetAnchor(inside, 2), 1);
+    const int32_t heldId = held->m_id, boxId = m_c->m_id;
+    ReflowFrame(doc.get(), m_c);
+    Relayout(Paragraph(0), Paragraph(10));
+    s0 = Save();
+    const int marks = doc->GetTypesetInfo()->GetBookmarks().GetSize();
+
+    Select({m_c});
+    Op()->GetCaret()->m_mode = TCCaret::kObjects;
+    Op()->DeleteSelectedObjects(1, 0);
+    EXPECT_EQ(FindDocumentFrame(doc.get(), boxId), nullptr);
+    EXPECT_EQ(FindDocumentFrame(doc.get(), heldId), nullptr);
+    EXPECT_EQ(doc->GetTypesetInfo()->GetBookmarks().FindById(markId), nullptr);
+    ASSERT_EQ(Undo().GetUndoCount(), 1);
+    EXPECT_EQ(Undo().GetUndoTop()->m_action, undo::kFramesDeleted);
+    const Streams s1 = Save();
+
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_NE(FindDocumentFrame(doc.get(), boxId), nullptr);
+    EXPECT_NE(FindDocumentFrame(doc.get(), heldId), nullptr);
+    EXPECT_EQ(doc->GetTypesetInfo()->GetBookmarks().GetSize(), marks);
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    ExpectCycles(s1);
+
+    Select({m_d});
+    InputServices().deleteSelectedFrames(*Op(), 0);
+    EXPECT_EQ(FindDocumentFrame(doc.get(), m_boxId + 4), nullptr);
+    EXPECT_FALSE(Undo().CanUndo());
+    EXPECT_FALSE(Undo().CanRedo());
 }
 
 } // namespace
