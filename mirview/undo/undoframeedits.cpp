@@ -494,6 +494,7 @@ static int Regroup(TCZelOp* op, const std::vector<int32_t>& memberIds, int32_t g
     if (group->m_id == counter + 1 && doc->m_nextFrameId == counter + 1)
         doc->m_nextFrameId = counter;
     group->m_id = groupId;
+    doc->m_nextFrameId = std::max(doc->m_nextFrameId, groupId);
     selection->RemoveAll(false);
     selection->AddTail(group);
     group->m_basis = uint8_t(basis);
