@@ -738,7 +738,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"InputServices()", "cancelResize", kTableEditing},
     {"InputServices()", "tableMouse", kTableEditing},
     {"InputServices()", "finishQuickCalc", kTableEditing},
-    {"InputServices()", "deleteSelectedFrames", "not scheduled: deleting the selected frames (editing engine)"},
     {"InputServices()", "updateContextPanels", kContextPanels},
     {"InputServices()", "selectionCompleted", "not scheduled: format copy scope and text cursor swaps"},
     {"EditingServices()", "expandArchaicHangul", "not scheduled: old composed syllables (pictures and objects)"},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 #include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
@@ -149,17 +150,31 @@ int AlignFramePositions(TCZelOp& op, TCSelectionSet* selection, uint32_t code)
         if (!FollowsItsFrames(f))
             work.push_back(f);
     InvalidateSelectedFrames(doc, selection);
+    std::map<const TCFrame*, TRect> before;
+    for (TCFrame* f : selection->GetFrames())
+        before[f] = f->m_rect;
     TRect reference;
     selection->GetBoundingRect(reference, 0);
     ApplyAlignment(page, work, reference, code);
+    // Frames the alignment left where they were (locked ones) keep their anchors; a frame whose
+    // new place finds no text keeps its old anchor rather than none (it would go as an orphan).
+    bool anchorMoved = false;
     for (TCFrame* f : selection->GetFrames())
-        if (f->IsFloating()) {
+        if (f->IsFloating() && !(f->m_rect == before[f])) {
+            TCLine* line = f->m_anchorLine;
+            const int index = f->m_anchorIndex;
             f->RemoveAnchor();
-            f->InsertAnchorAtCaret(0);
+            if (!f->InsertAnchorAtCaret(0) && line)
+                f->SetAnchor(line, index);
+            anchorMoved = anchorMoved || f->m_anchorLine != line || f->m_anchorIndex != index;
             f->UpdateRelativeOffset();
         }
     InvalidateSelectedFrames(doc, selection);
-    ReflowWrapped(doc, page, selection);
+    // The lines that lost or gained an anchor are laid out again with the page's text.
+    if (SelectionHasWrappedFrame(doc, selection->GetFrames(), false))
+        ReflowWrapped(doc, page, selection);
+    else if (anchorMoved)
+        ReflowPageText(doc, page);
     return 1;
 }
 
@@ -206,6 +221,9 @@ void ApplyFrameSizes(TCZelOp& op, TCSelectionSet* selection, TCFrameSizeParams& 
             ModelShowErrorCode(1104);
             return;
         }
+        // A locked frame keeps its size, as it keeps its place.
+        if (f->m_flags & TCFrame::kFlagLocked)
+            continue;
         TRect r = f->m_rect;
         if (p.widthMode != 0)
             r.right = r.left + p.width;

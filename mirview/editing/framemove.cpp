@@ -42,6 +42,8 @@
 #include "view/frameupkeep.h"
 #include "view/rangeservices.h"
 #include "view/selmarks.h"
+#include "undo/undoframeedits.h"
+#include "undo/undomanager.h"
 
 namespace {
 
@@ -865,10 +867,15 @@ void TCZelOp::DropSelectedFrames(fw::DC* dc, int x, int y, uint32_t keys, bool r
     if (SelectionHasLockedFrame(selection) || SelectionHasLockedLinkEnd(doc, selection))
         return;
     InvalidateSelectedFrames(doc, selection);
-    // Likewise the move record.
-    if (recordUndo)
-        ClearUndoHistory(doc, this);
+    TCUndoRecord* record =
+        recordUndo ? TCUndoManager::CreateMoveFramesRecord(doc, selection, source, dest, mx, my) : nullptr;
+    const TRect firstBefore = first->m_rect;
     MoveSelectedFrames(*this, dc, dest, selection, dx, dy);
+    // A move refused on the way (notes onto a page that cannot hold them) changed nothing.
+    if (first->m_rect == firstBefore && first->GetPage() == source)
+        delete record;
+    else if (recordUndo)
+        PushFrameRecord(*this, undo::kMoveFrames, record);
     TCPageArray* pages = doc->GetBodyPages();
     if (dest != source && pages && sourceNumber >= 1 && sourceNumber <= pages->GetSize())
         ReflowPageText(doc, source);

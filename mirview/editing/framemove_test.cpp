@@ -113,10 +113,18 @@ TEST_F(FrameOps, DropMovesWithinThePageAndCtrlCopiesOnTop)
     TRect paper{0, 0, page->m_paper.m_width, page->m_paper.m_height};
     op->PageToDeviceRect(page, &paper);
     MakeUndoable();
+    const TRect aBefore = a->m_rect;
     op->DropSelectedFrames(nullptr, paper.right - 5, outline.top + 1, 0, true, false);
     EXPECT_NEAR(a->m_rect.right, page->m_paper.m_width, 30) << "stopped at the page edge";
     EXPECT_EQ(a->m_rect.Width(), 1000);
-    EXPECT_FALSE(CanUndo()) << "no move record yet: the history goes";
+    // The move is one step on top of the typing, which stays.
+    ASSERT_EQ(doc->m_undoManager->GetUndoCount(), 2);
+    EXPECT_EQ(doc->m_undoManager->GetUndoTop()->m_action, 8293u);
+    const TRect aMoved = a->m_rect;
+    ASSERT_EQ(doc->m_undoManager->Undo(op), 1);
+    EXPECT_EQ(a->m_rect, aBefore);
+    ASSERT_EQ(doc->m_undoManager->Redo(op), 1);
+    EXPECT_EQ(a->m_rect, aMoved);
 
     // Ctrl copies a and b; the copies lie above every frame, in their originals' order.
     Select({b, a});
@@ -238,7 +246,7 @@ TEST_F(FrameOps, GroupPutsBehindTextFirstAndUngroupGivesWrapSidesBack)
     ASSERT_EQ(members->GetCount(), 2);
     EXPECT_EQ(members->GetFirst(), behind);
     EXPECT_EQ(front->m_flags & frameflags::kWrapSide, 0u) << "members have no wrap side of their own";
-    EXPECT_FALSE(CanUndo());
+    EXPECT_EQ(doc->m_undoManager->GetUndoTop()->m_action, 8401u);
 
     ASSERT_EQ(UngroupFrames(*op), 1);
     EXPECT_EQ(Order(), (std::vector<TCFrame*>{behind, front}));

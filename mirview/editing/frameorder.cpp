@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "caret/caret.h"
 #include "caret/position.h"
@@ -21,6 +22,8 @@
 #include "model/page.h"
 #include "table/cellrange.h"
 #include "view/selmarks.h"
+#include "undo/undoframeedits.h"
+#include "undo/undomanager.h"
 
 namespace {
 
@@ -37,9 +40,11 @@ bool Touches(const TRect& a, const TRect& b)
     return a.right >= b.left && a.bottom >= b.top && b.right >= a.left && b.bottom >= a.top;
 }
 
-// Until the frame records of undo exist, an order or group change cannot be undone: the history
-// goes rather than replaying over frames it no longer describes.
-void DropUndoHistory(TCZelOp& op) { ClearUndoHistory(op.GetDocument(), &op); }
+// The order record, made before the order changes and pushed once it has.
+std::unique_ptr<TCUndoRecord> OrderRecord(TCZelOp& op)
+{
+    return std::unique_ptr<TCUndoRecord>(TCUndoManager::CreateZOrderRecord(op.GetSelection()));
+}
 
 void MarkModified(CZelDoc* doc)
 {
@@ -76,7 +81,7 @@ void BringToFront(TCZelOp& op)
     TCFrameList* list = AnchoredList(first);
     if (!list)
         return;
-    DropUndoHistory(op);
+    std::unique_ptr<TCUndoRecord> record = OrderRecord(op);
     const std::vector<TCFrame*> frames = op.GetSelection()->GetFrames();
     for (TCFrame* f : frames)
         if (f->GetOwnerList())
@@ -87,6 +92,7 @@ void BringToFront(TCZelOp& op)
     }
     InvalidateSelectedFrames(op.GetDocument(), op.GetSelection());
     MarkModified(op.GetDocument());
+    PushFrameRecord(op, kToFront, record.release());
     MacroAddAction(kToFront);
 }
 
@@ -98,7 +104,7 @@ void SendToBack(TCZelOp& op)
     TCFrameList* list = AnchoredList(first);
     if (!list)
         return;
-    DropUndoHistory(op);
+    std::unique_ptr<TCUndoRecord> record = OrderRecord(op);
     const std::vector<TCFrame*> frames = op.GetSelection()->GetFrames();
     for (TCFrame* f : frames)
         if (f->GetOwnerList())
@@ -109,6 +115,7 @@ void SendToBack(TCZelOp& op)
     }
     InvalidateSelectedFrames(op.GetDocument(), op.GetSelection());
     MarkModified(op.GetDocument());
+    PushFrameRecord(op, kToBack, record.release());
     MacroAddAction(kToBack);
 }
 
@@ -147,7 +154,7 @@ void BringForward(TCZelOp& op)
     TCFrame* first = FirstOrderable(op, false);
     if (!first)
         return;
-    DropUndoHistory(op);
+    std::unique_ptr<TCUndoRecord> record = OrderRecord(op);
     TCSelectionSet* sel = op.GetSelection();
     bool changed = false;
     for (TCSelectionNode* n = sel->GetHead(); n; n = sel->GetNext(n)) {
@@ -175,6 +182,7 @@ void BringForward(TCZelOp& op)
     }
     if (changed) {
         InvalidateSelectedFrames(op.GetDocument(), sel);
+        PushFrameRecord(op, kForward, record.release());
         MarkModified(op.GetDocument());
     }
     MacroAddAction(kForward);
@@ -185,7 +193,7 @@ void SendBackward(TCZelOp& op)
     TCFrame* first = FirstOrderable(op, false);
     if (!first)
         return;
-    DropUndoHistory(op);
+    std::unique_ptr<TCUndoRecord> record = OrderRecord(op);
     TCSelectionSet* sel = op.GetSelection();
     bool changed = false;
     for (TCSelectionNode* n = sel->GetLast(); n; n = sel->GetPrev(n)) {
@@ -215,6 +223,7 @@ void SendBackward(TCZelOp& op)
     if (!changed)
         return;
     InvalidateSelectedFrames(op.GetDocument(), sel);
+    PushFrameRecord(op, kBackward, record.release());
     MarkModified(op.GetDocument());
     MacroAddAction(kBackward);
 }
@@ -311,16 +320,22 @@ int GroupFrames(TCZelOp& op)
     const uint8_t basis = first->m_basis;
     std::vector<uint16_t> sides;
     CollectGroupWrapSides(op, sides);
+    std::vector<TCUndoGroupMember> members = CaptureGroupMembers(doc, sel);
     TCFrame* group = MakeGroupFrame(op);
     if (!group)
         return 0;
-    DropUndoHistory(op);
+    std::unique_ptr<TCUndoRecord> record(TCUndoManager::CreateGroupRecord(group, sides));
+    if (auto* grouping = dynamic_cast<TCUndoGroupRecord*>(record.get())) {
+        grouping->m_members = std::move(members);
+        grouping->m_basis = basis;
+    }
     sel->RemoveAll(false);
     InvalidateSelectedFrames(doc, sel);
     sel->AddTail(group);
     group->m_basis = basis;
     group->InsertAnchorAtCaret(0);
     group->UpdateRelativeOffset();
+    PushFrameRecord(op, kGroup, record.release());
     InvalidateFrameArea(doc, group);
     MarkModified(doc);
     MacroAddAction(kGroup);
@@ -381,7 +396,7 @@ int UngroupFrames(TCZelOp& op)
         return 0;
     }
     TCPage* page = first->GetPage();
-    DropUndoHistory(op);
+    std::unique_ptr<TCUndoRecord> record(TCUndoManager::CreateUngroupRecord(sel));
     bool hadWrap = false;
     DissolveGroups(op, hadWrap);
     InvalidateSelectedFrames(doc, sel);
@@ -390,6 +405,7 @@ int UngroupFrames(TCZelOp& op)
         ReflowPageText(doc, page);
     }
     MarkModified(doc);
+    PushFrameRecord(op, kUngroup, record.release());
     MacroAddAction(kUngroup);
     return 1;
 }

@@ -5,6 +5,8 @@
 #include "undo/undorecord.h"
 #include "undo/undoframes.h"
 #include "undo/undopicture.h"
+#include "undo/undoframedelete.h"
+#include "undo/undoframeedits.h"
 #include "fields/captions.h"
 #include "layout/pagerange.h"
 #include "undo/undonotes.h"
@@ -23,15 +25,25 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kTextBlock, &M::UndoTyping, &M::RedoTyping},
     TCUndoDispatchEntry {undo::kDeleteChar, &M::RedoTyping, &M::UndoTyping},
     TCUndoDispatchEntry {undo::kClearMarkText, &M::UndoClearMarkText, &M::RedoClearMarkText},
+    TCUndoDispatchEntry {undo::kFramesDeleted, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kClearCellText, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kInsertTextRange, &M::UndoInsertTextRange, &M::UndoClearMarkText},
+    TCUndoDispatchEntry {undo::kMoveFrames, &M::ReplayMoveFrames, &M::RedoMoveFrames},
     TCUndoDispatchEntry {undo::kFramesDragCopied, &M::UndoInsertFrames, &M::RedoInsertFrames},
     TCUndoDispatchEntry {undo::kSplitTable, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kMergeTable, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kTableHeading, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kPagesDeleted, &M::UndoSelfReplay, &M::RedoSelfReplay},
+    TCUndoDispatchEntry {undo::kGroupFrames, &M::UndoGroup, &M::RedoGroup},
+    TCUndoDispatchEntry {undo::kUngroupFrames, &M::UndoUngroup, &M::RedoUngroup},
+    TCUndoDispatchEntry {undo::kBringToFront, &M::UndoBringToFront, &M::RedoBringToFront},
+    TCUndoDispatchEntry {undo::kSendToBack, &M::UndoSendToBack, &M::RedoSendToBack},
+    TCUndoDispatchEntry {undo::kBringForward, &M::UndoBringForward, &M::RedoBringForward},
+    TCUndoDispatchEntry {undo::kSendBackward, &M::UndoSendBackward, &M::RedoSendBackward},
     TCUndoDispatchEntry {undo::kCharAttr, &M::ReplayCharAttr, &M::RedoCharAttr},
     TCUndoDispatchEntry {undo::kParagraphAttr, &M::ReplayParagraphAttr, &M::RedoParagraphAttr},
+    TCUndoDispatchEntry {undo::kPositionAlign, &M::ReplayPositionAlign, &M::ReplayPositionAlign},
+    TCUndoDispatchEntry {undo::kSizeAlign, &M::ReplaySizeAlign, &M::ReplaySizeAlign},
     TCUndoDispatchEntry {undo::kFramesInserted, &M::UndoInsertFrames, &M::RedoInsertFrames},
     TCUndoDispatchEntry {undo::kHeaderFooter, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kBookmarkInserted, &M::UndoSelfReplay, &M::RedoSelfReplay},

@@ -8,6 +8,8 @@
 #include "layout/refnodes.h"
 #include "layout/textsnap.h"
 #include "model/line.h"
+#include "editing/inputservices.h"
+#include "undo/undoframedelete.h"
 #include "undo/undoinplace.h"
 #include "undo/undomanager.h"
 
@@ -71,5 +73,6 @@ void InstallUndoServices()
         if (doc && doc->m_undoManager)
             doc->m_undoManager->RecordPageInsertion(doc, inserted);
     };
+    InputServices().deleteSelectedFrames = [](TCZelOp& op, int withUndo) { DeleteSelectedFrames(op, withUndo); };
     TCUndoManager::SweepStaleScratchFiles();
 }

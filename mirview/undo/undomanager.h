@@ -38,6 +38,7 @@ class TCSelectionSet;
 class TCUndoFrameGeometry;
 class TCUndoTextRangeRecord;
 class TCUndoTypingRecord;
+struct TCUndoUngroupEntry;
 struct TCUndoBookmarkRange;
 
 // Undo action ids of the families built here (the rest are in the dispatch table's comments).
@@ -262,6 +263,41 @@ public:
     int ReplayFrameGeometryList(TCZelOp* op, TCUndoRecord* record, int rectFlag);
     int ReplayFrameGeometry(TCZelOp* op, TCUndoRecord* record) { return ReplayFrameGeometryList(op, record, 1); }
 
+    // ---- frame edits (undoframeedits.cpp) ----
+    // Null for an empty selection (and, for alignment, one of locked frames only).
+    static TCUndoRecord* CreateMoveFramesRecord(CZelDoc* doc, TCSelectionSet* selection, TCPage* fromPage,
+        TCPage* toPage, int32_t dx, int32_t dy);
+    int ReplayMoveFrames(TCZelOp* op, TCUndoRecord* record);
+    int RedoMoveFrames(TCZelOp* op, TCUndoRecord* record) { return ReplayMoveFrames(op, record); }
+    static TCUndoRecord* CreateGroupRecord(TCFrame* group, const std::vector<uint16_t>& wrapSides);
+    static TCUndoRecord* CreateUngroupRecord(TCSelectionSet* selection);
+    int UndoGroup(TCZelOp* op, TCUndoRecord* record);
+    int RedoGroup(TCZelOp* op, TCUndoRecord* record);
+    int RegroupEntry(TCZelOp* op, const TCUndoUngroupEntry& entry);
+    int UndoUngroup(TCZelOp* op, TCUndoRecord* record);
+    int RedoUngroup(TCZelOp* op, TCUndoRecord* record);
+    static TCUndoRecord* CreateZOrderRecord(TCSelectionSet* selection);
+    int UndoBringToFront(TCZelOp* op, TCUndoRecord* record);
+    int RedoBringToFront(TCZelOp* op, TCUndoRecord* record);
+    int UndoSendToBack(TCZelOp* op, TCUndoRecord* record);
+    int RedoSendToBack(TCZelOp* op, TCUndoRecord* record);
+    int UndoBringForward(TCZelOp* op, TCUndoRecord* record);
+    int RedoBringForward(TCZelOp* op, TCUndoRecord* record);
+    int UndoSendBackward(TCZelOp* op, TCUndoRecord* record);
+    int RedoSendBackward(TCZelOp* op, TCUndoRecord* record);
+    static TCUndoRecord* CreateAlignRecord(CZelDoc* doc, TCSelectionSet* selection);
+    static TCUndoRecord* CreatePositionAlignRecord(CZelDoc* doc, TCSelectionSet* selection)
+    {
+        return CreateAlignRecord(doc, selection);
+    }
+    static TCUndoRecord* CreateSizeAlignRecord(CZelDoc* doc, TCSelectionSet* selection)
+    {
+        return CreateAlignRecord(doc, selection);
+    }
+    // Exchanges the recorded rectangles (sizes) or top-left corners and anchors with the frames'.
+    int ReplayAlign(TCZelOp* op, TCUndoRecord* record, bool sizes);
+    int ReplayPositionAlign(TCZelOp* op, TCUndoRecord* record) { return ReplayAlign(op, record, false); }
+    int ReplaySizeAlign(TCZelOp* op, TCUndoRecord* record) { return ReplayAlign(op, record, true); }
     // The document whose history this is (for the frame ids an undone step gives back).
     CZelDoc* m_document = nullptr;
 

@@ -14,9 +14,14 @@
 #include "editing/charedit.h"
 #include "editing/linesplice.h"
 #include "editing/zelop.h"
+#include "model/page.h"
 #include "model/paraatt.h"
 #include "pictures/imgobj.h"
+#include "editing/framealign.h"
+#include "editing/framemove.h"
+#include "editing/frameorder.h"
 #include "undo/undo_p.h"
+#include "undo/undoframeedits.h"
 #include "undo/undo_testdoc.h"
 #include "undo/undoframes.h"
 #include "undo/undopicture.h"
@@ -302,6 +307,30 @@ TEST_F(UndoModes, ReplaysLeaveOrEnterTextModeThroughTheViewWhereTheyShouldAndOnl
                 Selection().AddTail(box);
             },
             "", [&] { boxKept(); EXPECT_TRUE(Selected(frame)); }, "", boxKept},
+        {"frames brought to front (8403): arrow mode, then the frames selected",
+            [&] {
+                Selection().AddTail(box);
+                BringToFront(*Op());
+                ASSERT_EQ(Undo().GetUndoTop()->m_action, 8403u);
+            },
+            "A", [&] { EXPECT_TRUE(Selected(box)); }, "A", [&] { EXPECT_TRUE(Selected(box)); }},
+        {"frames moved (8293)",
+            [&] {
+                Selection().AddTail(box);
+                TCPage* page = box->GetPage();
+                Push(8293, std::unique_ptr<TCUndoRecord>(
+                               TCUndoManager::CreateMoveFramesRecord(doc.get(), &Selection(), page, page, 120, 80)));
+                MoveSelectedFramesBy(*Op(), page, &Selection(), 120, 80);
+            },
+            "A", [&] { EXPECT_TRUE(Selected(box)); }, "A", [&] { EXPECT_TRUE(Selected(box)); }},
+        {"positions aligned (8480)",
+            [&] {
+                Selection().AddTail(box);
+                std::unique_ptr<TCUndoRecord> r(TCUndoManager::CreatePositionAlignRecord(doc.get(), &Selection()));
+                AlignFramePositions(*Op(), &Selection(), 0x0101);
+                Push(8480, std::move(r));
+            },
+            "A", [&] { EXPECT_TRUE(Selected(box)); }, "A", [&] { EXPECT_TRUE(Selected(box)); }},
         {"typing (8218): no mode",
             [&] {
                 TCLine* line = Paragraph(26);

@@ -1,0 +1,244 @@
+#include "undo/undoframedelete.h"
+
+#include <algorithm>
+
+#include "caret/selectionset.h"
+#include "editing/editstate.h"
+#include "fields/bookmark.h"
+#include "layout/refnodes.h"
+#include "layout/textsnap.h"
+#include "layout/textwrap.h"
+#include "model/framelist.h"
+#include "model/linelist.h"
+#include "model/page.h"
+#include "model/typeset.h"
+#include "undo/undo_p.h"
+#include "undo/undoframeedits.h"
+#include "undo/undoframes.h"
+#include "undo/undomanager.h"
+#include "view/frameupkeep.h"
+
+using namespace undo_p;
+
+namespace {
+
+// What the selected frames' text refers to, taken out of the document: frames anchored in it,
+// bookmarks wholly inside it, note texts. With a record it is kept there, else deleted.
+void TakeReferences(CZelDoc* doc, TCSelectionSet* selection, TCUndoDeletedFramesRecord* record)
+{
+    TCCharNodeArray bookmarks(4), notes(4), objects(4);
+    CollectSelectionReferenceNodes(doc, selection, &bookmarks, &notes, &objects);
+    if (objects.GetSize() > 0) {
+        auto frames = std::make_unique<TCFrameList>();
+        if (DetachAnchoredFrames(doc, &objects, frames.get(), true)) {
+            for (TCFrame* f = frames->GetFirst(); f; f = frames->GetNext(f)) {
+                InvalidateFrameArea(doc, f);
+                f->SetPage(nullptr, 5);
+            }
+            if (record) {
+                record->m_manager->DetachFramesForRecord(frames.get());
+                record->m_anchored = std::move(frames);
+            } else {
+                while (TCFrame* f = frames->GetFirst()) {
+                    frames->RemoveFrame(f);
+                    f->Delete();
+                }
+            }
+        }
+    }
+    if (bookmarks.GetSize() > 0 && doc->GetTypesetInfo()) {
+        TCBkMkArray& array = doc->GetTypesetInfo()->GetBookmarks();
+        std::vector<uint16_t> order;
+        for (int i = 0; i < array.GetSize(); ++i)
+            order.push_back(array.GetAt(i)->m_id);
+        std::vector<std::unique_ptr<TCBookmark>> gone;
+        UpdateBookmarksOfDeletedNodes(&array, bookmarks, record ? &gone : nullptr);
+        for (auto& b : gone) {
+            const int at = int(std::find(order.begin(), order.end(), b->m_id) - order.begin());
+            record->m_bookmarks.emplace_back(at, std::move(b));
+        }
+        if (record)
+            std::sort(record->m_bookmarks.begin(), record->m_bookmarks.end(),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    const TCUndoServices& svc = UndoServices();
+    if (notes.GetSize() > 0 && svc.extractNoteTexts) {
+        auto footnotes = std::make_unique<TCLineList>();
+        auto endnotes = std::make_unique<TCLineList>();
+        int renumbering = 0;
+        svc.extractNoteTexts(doc, notes, *footnotes, *endnotes, renumbering);
+        if (record && svc.restoreNoteTexts) {
+            if (footnotes->GetFirst())
+                record->m_footnotes = std::move(footnotes);
+            if (endnotes->GetFirst())
+                record->m_endnotes = std::move(endnotes);
+        }
+    }
+}
+
+// Selects the frames of the entries still in the document; false when none is.
+bool SelectRecorded(TCZelOp* op, TCUndoInsertedFramesRecord* frames)
+{
+    TCSelectionSet* selection = op->GetSelection();
+    CZelDoc* doc = DocOf(op);
+    selection->RemoveAll(false);
+    for (int i = 0; i < frames->m_entries->GetCount(); ++i)
+        if (TCFrame* f = FindDocumentFrame(doc, frames->m_entries->GetAt(i)->m_frameId); f && !selection->FindNode(f))
+            selection->AddTail(f);
+    return !selection->IsEmpty();
+}
+
+void Repaint(CZelDoc* doc, TCPage* page, bool wrapped)
+{
+    if (page) {
+        if (wrapped)
+            RebuildRunAroundArray(page);
+        ReflowPageText(doc, page);
+    }
+    doc->UpdateAllViews(nullptr);
+    doc->SetModifiedMark(true);
+}
+
+} // namespace
+
+TCUndoDeletedFramesRecord::TCUndoDeletedFramesRecord(TCUndoManager* manager) : m_manager(manager) {}
+
+TCUndoDeletedFramesRecord::~TCUndoDeletedFramesRecord()
+{
+    if (m_anchored) {
+        if (m_manager)
+            m_manager->ReattachFramesFromRecord(m_anchored.get());
+        while (TCFrame* f = m_anchored->GetFirst()) {
+            m_anchored->RemoveFrame(f);
+            f->Delete();
+        }
+    }
+}
+
+bool TCUndoDeletedFramesRecord::HoldsFrames() const
+{
+    return (m_frames && m_frames->HoldsFrames()) || (m_anchored && m_anchored->GetFirst());
+}
+
+int TCUndoDeletedFramesRecord::Undo(TCZelOp* op)
+{
+    CZelDoc* doc = DocOf(op);
+    if (!doc || !op->GetSelection() || !m_frames || !m_manager)
+        return 0;
+    if (!m_manager->RedoInsertFrames(op, m_frames.get()))
+        return 0;
+    // Floating frames come back anchored where they were, not where their corner now points.
+    std::vector<TCAnchorMove> anchors;
+    for (int i = 0; i < m_frames->m_entries->GetCount(); ++i) {
+        TCUndoFrameAnchorEntry* e = m_frames->m_entries->GetAt(i);
+        TCFrame* f = FindDocumentFrame(doc, e->m_frameId);
+        if (f && e->m_anchorMode == 0 && KeySet(e->m_anchorKey))
+            anchors.push_back({f, &e->m_anchorKey});
+    }
+    PutAnchorsAt(doc, anchors);
+    TCSelectionSet* selection = op->GetSelection();
+    TCFrame* first = selection->GetFirstFrame();
+    TCPage* page = first ? first->GetPage() : nullptr;
+    if (m_anchored && doc->GetAnchoredFrameList()) {
+        for (TCFrame* f = m_anchored->GetFirst(); f; f = m_anchored->GetNext(f))
+            f->SetPage(page, 7);
+        m_manager->ReattachFramesFromRecord(m_anchored.get());
+        doc->GetAnchoredFrameList()->ReinsertFrames(doc, *m_anchored);
+        m_anchored.reset();
+    }
+    if (doc->GetTypesetInfo())
+        for (auto& [at, bookmark] : m_bookmarks)
+            doc->GetTypesetInfo()->GetBookmarks().InsertAt(at, std::move(bookmark));
+    m_bookmarks.clear();
+    const bool notesCame = m_footnotes || m_endnotes;
+    if (notesCame && UndoServices().restoreNoteTexts && first) {
+        TCLine* at = first->m_anchorLine ? first->m_anchorLine : first->GetFirstLine();
+        UndoServices().restoreNoteTexts(doc, at, m_footnotes.get(), m_endnotes.get());
+        if (UndoServices().renumberNoteRefs)
+            UndoServices().renumberNoteRefs(doc);
+    }
+    m_footnotes.reset();
+    m_endnotes.reset();
+    Repaint(doc, page, selection->HasWrapSideSet());
+    return 1;
+}
+
+int TCUndoDeletedFramesRecord::Redo(TCZelOp* op)
+{
+    CZelDoc* doc = DocOf(op);
+    if (!doc || !op->GetSelection() || !m_frames || !m_manager)
+        return 0;
+    EnterArrowMode(*op);
+    if (!SelectRecorded(op, m_frames.get()))
+        return 0;
+    TCSelectionSet* selection = op->GetSelection();
+    TCPage* page = selection->GetFirstFrame()->GetPage();
+    const bool wrapped = selection->HasWrapSideSet();
+    InvalidateSelectedFrames(doc, selection);
+    TakeReferences(doc, selection, this);
+    if (!m_manager->UndoInsertFrames(op, m_frames.get()))
+        return 0;
+    selection->RemoveAll(false);
+    Repaint(doc, page, wrapped);
+    return 1;
+}
+
+void DeleteSelectedFrames(TCZelOp& op, int withUndo)
+{
+    CZelDoc* doc = op.GetDocument();
+    TCSelectionSet* selection = op.GetSelection();
+    if (!doc || !selection || selection->IsEmpty() || EditState().quickFormula)
+        return;
+    if ((doc->m_flags & CZelDoc::kReadOnly) && !EditState().bulkLoad)
+        return;
+    TCUndoManager* undo = doc->m_undoManager;
+    if (EditState().bulkLoad)
+        withUndo = 0;
+    if (!withUndo && undo && !TCUndoManager::IsReplaying())
+        undo->Clear();
+    TCFrame* first = selection->GetFirstFrame();
+    TCPage* page = first ? first->GetPage() : nullptr;
+    if (!page)
+        return;
+    const bool wrapped = selection->HasWrapSideSet();
+    InvalidateSelectedFrames(doc, selection);
+
+    std::unique_ptr<TCUndoDeletedFramesRecord> record;
+    if (withUndo && undo && undo->m_recording && !TCUndoManager::IsReplaying()) {
+        record = std::make_unique<TCUndoDeletedFramesRecord>(undo);
+        record->m_frames = std::make_unique<TCUndoInsertedFramesRecord>(undo);
+        // Without a record the deletion still happens; older records would then replay over a
+        // document they no longer describe, so the history goes.
+        if (!record->m_frames->AddSelectedFrames(&op, selection, 0)) {
+            record.reset();
+            undo->Clear();
+        }
+    }
+    TakeReferences(doc, selection, record.get());
+    if (record) {
+        if (!undo->UndoInsertFrames(&op, record->m_frames.get())) {
+            undo->Clear();
+            return;
+        }
+        std::unique_ptr<TCUndoRecord> base = std::move(record);
+        if (!undo->PushAction(undo::kFramesDeleted, base))
+            undo->Clear();
+    } else {
+        for (TCFrame* f : selection->GetFrames()) {
+            TCLine* anchorLine = f->m_anchorLine;
+            f->RemoveAnchor();
+            if (TCFrameList* owner = f->GetOwnerList())
+                owner->RemoveFrame(f);
+            if (anchorLine)
+                Compose(doc, anchorLine, anchorLine);
+        }
+        const std::vector<TCFrame*> frames = selection->GetFrames();
+        selection->RemoveAll(false);
+        for (TCFrame* f : frames)
+            f->Delete();
+    }
+    selection->RemoveAll(false);
+    if (TCCaret* caret = CaretOf(&op))
+        caret->m_mode = TCCaret::kNone;
+    Repaint(doc, page, wrapped);
+}

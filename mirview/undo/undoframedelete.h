@@ -1,0 +1,46 @@
+// Deleting the selected frames (the Delete and Backspace keys on a frame selection, automation
+// without undo), with everything their text refers to elsewhere in the document: frames anchored
+// in that text, bookmarks wholly inside it and the texts of its notes. With undo the deletion is
+// one step (8226) that brings frames, bookmarks and notes back together. User-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "undo/undorecord.h"
+
+class TCBookmark;
+class TCFrameList;
+class TCLineList;
+class TCUndoInsertedFramesRecord;
+class TCUndoManager;
+class TCZelOp;
+
+namespace undo {
+constexpr uint32_t kFramesDeleted = 8226;
+} // namespace undo
+
+class TCUndoDeletedFramesRecord : public TCUndoSelfReplayRecord {
+public:
+    explicit TCUndoDeletedFramesRecord(TCUndoManager* manager);
+    ~TCUndoDeletedFramesRecord() override;
+    bool HoldsFrames() const override;
+    int Undo(TCZelOp* op) override;
+    int Redo(TCZelOp* op) override;
+
+    // The selected frames themselves, held the way an undone insertion holds them.
+    std::unique_ptr<TCUndoInsertedFramesRecord> m_frames;
+    // Frames anchored in their text (each noting its predecessor in the anchored list).
+    std::unique_ptr<TCFrameList> m_anchored;
+    // Bookmarks both of whose marks were in their text, with their index in the bookmark list.
+    std::vector<std::pair<int, std::unique_ptr<TCBookmark>>> m_bookmarks;
+    std::unique_ptr<TCLineList> m_footnotes;
+    std::unique_ptr<TCLineList> m_endnotes;
+    TCUndoManager* m_manager = nullptr;
+};
+
+// Deletes the selected frames; withUndo 0 empties both undo stacks first. Nothing happens for an
+// empty selection, a read-only document or while quick calculation runs.
+void DeleteSelectedFrames(TCZelOp& op, int withUndo);
