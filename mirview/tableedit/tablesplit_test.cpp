@@ -9,6 +9,7 @@
 #include "editing/macrohooks_testing.h"
 #include "editing/format_testdoc.h"
 #include "framework/gdi/testing.h"
+#include "layout/lineedit.h"
 #include "layout/reflow.h"
 #include "model/paraatt.h"
 #include "model/typeset.h"
@@ -23,6 +24,7 @@
 #include "tableedit/tablesplit.h"
 #include "layout/composer.h"
 #include "layout/glyphrun.h"
+
 
 namespace {
 
@@ -289,6 +291,7 @@ TEST_F(TableSplitTest, ALongTableIsCutIntoOnePiecePerPageWithItsHeadingRowOnEach
     while (it.hasNext())
         EXPECT_EQ(it.next().captured(1).toInt(), expected++);
     EXPECT_EQ(expected, 61);
+
 }
 
 TEST_F(TableSplitTest, ALaidOutChainStaysAsItIsThroughRelayoutSaveAndReopen)
@@ -657,6 +660,61 @@ TEST_F(TableSplitTest, TheCaretAfterACutTableGoesWithTheTextAfterItsLastPiece)
     EXPECT_EQ(Caret()->m_line, pieces.back().line) << "the caret went on with the paragraph end";
     EXPECT_EQ(Caret()->m_index, pieces.back().index + 1);
     EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+}
+
+// A new piece anchored at the top of the next page's first line (the cut line's paragraph goes
+// on there): the caret, the block anchor and the drop position stay on their characters.
+TEST_F(TableSplitTest, APieceAnchoredInTheNextPagesFirstLineKeepsTheCaretOnItsCharacter)
+{
+    // One paragraph long enough to run onto the second page.
+    TCLine* first = doc->GetFirstBodyLine();
+    const uint16_t attr = first->GetCharNode(0)->attr;
+    QString words;
+    for (int i = 0; i < 900; ++i)
+        words += QStringLiteral("word%1 ").arg(i);
+    first->GetNodes()->InsertText(words, attr, 0);
+    SetLineRelayoutPending(first, true);
+    Relayout();
+    TCLine* cut = nullptr;
+    for (TCLine* l = first; l && NextLine(l) && !cut; l = NextLine(l))
+        if (l->GetPage() != NextLine(l)->GetPage())
+            cut = l;
+    ASSERT_TRUE(cut && !cut->IsParagraphLast()) << "the paragraph runs over the page end";
+    TCLine* next = NextLine(cut);
+    ASSERT_EQ(next->GetFrame()->GetFirstLine(), next);
+
+    int before = 0, after = 0;
+    TCTableInsertion what;
+    what.rows = 1;
+    what.columns = 2;
+    CTable* t = InsertTableAtPosition(doc.get(), Tables().NextTableId(), what, LastBodyLine(), 0, before, after);
+    ASSERT_TRUE(t);
+    TCFrame* piece = CreateTablePiece(doc.get(), next->GetPage(), t->GetFrame());
+    ASSERT_TRUE(piece);
+
+    static TCPosition drop;
+    struct DropHook {
+        decltype(LineEditHooks().dropPosition) saved = LineEditHooks().dropPosition;
+        ~DropHook() { LineEditHooks().dropPosition = saved; }
+    } hook;
+    LineEditHooks().dropPosition = [] { return &drop; };
+    const int split = cut->GetCharCount() - 4;
+    Caret()->SetSelection(cut, split + 1, cut, split + 3);
+    drop.Set(cut, split + 2);
+    const uint32_t atAnchor = cut->GetCharNode(uint16_t(split + 1))->value;
+    const uint32_t atCaret = cut->GetCharNode(uint16_t(split + 3))->value;
+    const uint32_t atDrop = cut->GetCharNode(uint16_t(split + 2))->value;
+
+    ASSERT_EQ(AnchorNewPiece(doc.get(), cut, piece, split), next);
+    EXPECT_TRUE(next->GetCharNode(0)->IsObject()) << "the anchor heads the line";
+    EXPECT_EQ(cut->GetCharCount(), split);
+    ASSERT_EQ(Caret()->m_line, next);
+    ASSERT_EQ(Caret()->m_anchorLine, next);
+    ASSERT_EQ(drop.GetLine(), next);
+    EXPECT_EQ(next->GetCharNode(Caret()->m_index)->value, atCaret);
+    EXPECT_EQ(next->GetCharNode(Caret()->m_anchorIndex)->value, atAnchor);
+    EXPECT_EQ(next->GetCharNode(uint16_t(drop.GetIndex()))->value, atDrop);
+    drop = TCPosition();
 }
 
 // Benchmark (MIR_BENCH=1): a 2,000-row table laid out from scratch over its pages (its cells
