@@ -590,6 +590,64 @@ TEST_F(TableSplitTest, TheMeetingOfTwoPiecesIsATableBoundaryAndTwoTablesMeetingI
         << "the line of an unsplit table";
 }
 
+// A block extended over a cut table by the keys never ends between two of its pieces, and no
+// break goes in among the pieces' lines.
+TEST_F(TableSplitTest, BlockEndsGoPastACutTableAndBreaksStayOutOfIt)
+{
+    ASSERT_TRUE(InsertFilled(60, 4));
+    const auto pieces = Pieces();
+    ASSERT_GE(pieces.size(), 3u) << "a middle piece stands on a line of its own";
+    struct KeyFlag {
+        TCZelOp* op;
+        int32_t saved;
+        ~KeyFlag() { op->m_caretKeyFlag = saved; }
+    } keys{Op(), Op()->m_caretKeyFlag};
+    Op()->m_caretKeyFlag = 1;
+    auto atBoundary = [&](TCLine* l, int i) { return IsAtTableBoundary(doc.get(), l, i) != 0; };
+
+    // Down from the text above: the moving end jumps from before the table to after its last piece.
+    Caret()->SetPosition(doc->GetFirstBodyLine(), 0, TCCaret::kText);
+    bool passed = false;
+    for (int k = 0; k < 12 && !passed; ++k) {
+        Caret()->OnKeyDown(0x28, 1);
+        ASSERT_EQ(Caret()->m_mode, TCCaret::kBlock);
+        EXPECT_FALSE(atBoundary(Caret()->m_line, Caret()->m_index)) << "down, key " << k;
+        passed = Caret()->m_line == pieces.back().line;
+    }
+    EXPECT_TRUE(passed) << "the block reached the last piece's line";
+    EXPECT_EQ(Caret()->m_index, pieces.back().index + 1) << "just after the last piece's anchor";
+
+    // Up from under the table: the moving end goes to just before the first piece.
+    TCLine* below = NextLine(pieces.back().line);
+    ASSERT_TRUE(below);
+    Caret()->SetPosition(below, 0, TCCaret::kText);
+    passed = false;
+    for (int k = 0; k < 12 && !passed; ++k) {
+        Caret()->OnKeyDown(0x26, 1);
+        ASSERT_EQ(Caret()->m_mode, TCCaret::kBlock);
+        // The block is in text order now: its moving end is the anchor.
+        EXPECT_FALSE(atBoundary(Caret()->m_anchorLine, Caret()->m_anchorIndex)) << "up, key " << k;
+        passed = Caret()->m_anchorLine == pieces.front().line;
+    }
+    EXPECT_TRUE(passed);
+    EXPECT_EQ(Caret()->m_anchorIndex, pieces.front().index) << "just before the first piece's anchor";
+
+    // Column and page breaks are refused on the pieces' lines and change nothing.
+    const QString laid = Snapshot();
+    for (const auto& p : pieces)
+        for (int i : {p.index, p.index + 1}) {
+            Caret()->SetPosition(p.line, uint16_t(i), TCCaret::kText);
+            EXPECT_FALSE(Caret()->InsertColumnBreak()) << "piece line " << p.line->GetPage()->m_pageNumber << " at " << i;
+            Caret()->SetPosition(p.line, uint16_t(i), TCCaret::kText);
+            EXPECT_FALSE(Caret()->InsertPageBreak());
+        }
+    EXPECT_EQ(Snapshot().toStdString(), laid.toStdString());
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    // In the text above the table a column break still goes in.
+    Caret()->SetPosition(doc->GetFirstBodyLine(), 1, TCCaret::kText);
+    EXPECT_TRUE(Caret()->InsertColumnBreak());
+}
+
 TEST_F(TableSplitTest, ASizedTableAndItsHeadingRowsAreRecordedInAMacroBeingRecorded)
 {
     TCMacroCapture recorded;
