@@ -1,6 +1,7 @@
 // Tables standing in the text flow, cut over pages by the real composer: pieces, heading rows,
 // rows pulled back when room opens, the file keeping the pieces, and what the pages show.
 #include <QElapsedTimer>
+#include <QImage>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include "layout/composer.h"
 #include "layout/glyphrun.h"
 
+#include "mir_testdirs.h"
 
 namespace {
 
@@ -292,6 +294,17 @@ TEST_F(TableSplitTest, ALongTableIsCutIntoOnePiecePerPageWithItsHeadingRowOnEach
         EXPECT_EQ(it.next().captured(1).toInt(), expected++);
     EXPECT_EQ(expected, 61);
 
+    // The pages at 150 dpi, kept beside the binaries for looking at.
+    for (int p = 1; p <= pages; ++p) {
+        TCDrawContext ctx;
+        ctx.doc = doc.get();
+        ctx.options.SetOutputDefaults();
+        ctx.dpiX = ctx.dpiY = 150;
+        TCPage* page = doc->GetBodyPages()->GetAt(p - 1);
+        std::optional<QImage> image = fw::gditest::PdfPageImage([&](fw::DC& dc) { page->Draw(&dc, &ctx, true, true); }, 150);
+        ASSERT_TRUE(image && !image->isNull());
+        EXPECT_TRUE(image->save(QStringLiteral(MIR_BINARY_DIR "/tablesplit-page%1.png").arg(p)));
+    }
 }
 
 TEST_F(TableSplitTest, ALaidOutChainStaysAsItIsThroughRelayoutSaveAndReopen)
@@ -397,6 +410,37 @@ TEST_F(TableSplitTest, CutsFollowTheTablesSettingRowsAndCellHeights)
         }
         TearDown();
     }
+}
+
+// The idle-time layout cuts a table as the full layout does: nothing is left for a full layout
+// to change afterwards.
+TEST_F(TableSplitTest, BackgroundLayoutCutsTheTableAsAFullLayoutDoes)
+{
+    int before = 0, after = 0;
+    TCTableInsertion what;
+    what.rows = 61;
+    what.columns = 4;
+    CTable* t = InsertTableAtPosition(doc.get(), Tables().NextTableId(), what, LastBodyLine(), 0, before, after);
+    ASSERT_TRUE(t);
+    int n = 0;
+    for (TCTableRow* row = t->GetFirstRow(); row; row = row->GetNextRow())
+        SetCellText(row->GetFirstCell(), {QStringLiteral("R%1").arg(++n), QStringLiteral("x")});
+    Tables().FitQueuedCells(0, 0);
+    ASSERT_EQ(Pieces().size(), 1u) << "nothing is cut before the idle layout";
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = NextLine(l))
+        SetLineRelayoutPending(l, true);
+    doc->m_pendingLayoutPage = 1;
+    for (int k = 0; k < 50 && doc->m_pendingLayoutPage > 0; ++k)
+        Op()->LayoutInBackground();
+    EXPECT_EQ(doc->m_pendingLayoutPage, 0) << "the idle layout finished";
+    const auto pieces = Pieces();
+    EXPECT_GE(pieces.size(), 3u);
+    EXPECT_EQ(int(pieces.size()), doc->GetBodyPageCount()) << "one piece per page";
+    EXPECT_EQ(Rows(pieces), 61);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    const QString background = Snapshot();
+    Relayout();
+    EXPECT_EQ(Snapshot().toStdString(), background.toStdString()) << "a full layout finds nothing left to cut";
 }
 
 TEST_F(TableSplitTest, HeadingRowsAreSetDownToTheCaretsRowAndSwitchedOffAgain)
