@@ -441,6 +441,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(ComposerServices(), tableRowCount, kTableEdit),
     MIR_SLOT(ComposerServices(), fitLineTableCells, kTableEdit),
     MIR_SLOT(ComposerServices(), tableMoved, kTableEdit),
+    MIR_SLOT(ComposerServices(), collectFootnoteRefs, kTableEdit),
 
     MIR_SLOT(InvalidateServices(), lastRepaintLine, kEditing),
     MIR_SLOT(InvalidateServices(), activeViewZoom, kView),

@@ -7,6 +7,7 @@
 #include "caret/position.h"
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
+#include "editing/noterefs.h"
 #include "editing/zelop.h"
 #include "layout/composer.h"
 #include "layout/framefit.h"
@@ -991,6 +992,24 @@ int MergeAdjacentPiecesInFrame(CZelDoc* doc, TCFrame* frame)
 void InstallTableSplitServices()
 {
     TCComposerServices& s = ComposerServices();
+    // A table gives the references of its own rows only: a later piece's notes go to its page.
+    s.collectFootnoteRefs = [](CZelDoc* doc, TCFrame* object, TCFrame* body, TCLine* line,
+                               std::vector<TCObjectNoteRef>& refs) {
+        TCNoteRefArray found;
+        int split = 0;
+        if (object->m_type == TCFrame::kTable) {
+            CTable* t = TableOf(object);
+            if (!t)
+                return 0;
+            split = TableSplitSetting(t);
+            t->CollectFootnoteRefs(doc, body, line, found, 0);
+        } else {
+            FrameCollectFootnoteRefs(doc, object, body, line, found, 0);
+        }
+        for (int i = 0; i < found.GetSize(); ++i)
+            refs.push_back({int(found[i].number), found[i].position});
+        return split;
+    };
     s.findTableToSplit = FindTableToSplit;
     s.createTablePiece = CreateTablePiece;
     s.anchorNewPiece = AnchorNewPiece;

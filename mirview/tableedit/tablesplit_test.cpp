@@ -9,6 +9,8 @@
 #include "editing/editstate.h"
 #include "editing/macrohooks_testing.h"
 #include "editing/format_testdoc.h"
+#include "editing/noteinsert.h"
+#include "editing/notes.h"
 #include "framework/gdi/testing.h"
 #include "layout/lineedit.h"
 #include "layout/reflow.h"
@@ -761,6 +763,47 @@ TEST_F(TableSplitTest, TheCaretAfterACutTableGoesWithTheTextAfterItsLastPiece)
     ASSERT_GE(pieces.size(), 2u);
     EXPECT_EQ(Caret()->m_line, pieces.back().line) << "the caret went on with the paragraph end";
     EXPECT_EQ(Caret()->m_index, pieces.back().index + 1);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+}
+
+// A footnote referenced in a cell of a cut table has its text on the page of the piece holding
+// the reference, also after the row moved on to the next page.
+TEST_F(TableSplitTest, ANoteReferencedInACellFollowsItsRowsPiece)
+{
+    ASSERT_TRUE(InsertFilled(60, 4));
+    auto pieces = Pieces();
+    ASSERT_GE(pieces.size(), 3u);
+    // A row a few rows above the first piece's end holds the reference.
+    TCTableRow* row = pieces[0].table->GetLastRow();
+    for (int i = 0; i < 4 && row; ++i)
+        row = row->GetPrevRow();
+    ASSERT_TRUE(row && row->GetFirstCell()->GetPieceState() == 0);
+    TCTableCell* cell = row->GetFirstCell()->m_next;
+    PutCaretIn(cell);
+    ASSERT_NE(InsertFootnote(*Op()), 0);
+    Type(QStringLiteral("note"));
+    auto notePage = [&] {
+        TCLine* text = FindNoteText(doc.get(), kNoteKindFootnote, 1);
+        return text && text->GetPage() ? text->GetPage()->m_pageNumber : 0;
+    };
+    Relayout();
+    EXPECT_EQ(cell->GetFrame()->GetPage()->m_pageNumber, 1);
+    EXPECT_EQ(notePage(), 1);
+
+    // Lines put in above the table push that row onto page 2.
+    TCLine* first = doc->GetFirstBodyLine();
+    for (int i = 0; i < 12; ++i) {
+        auto* l = new TCLine(*first);
+        l->SetNodes(std::make_unique<TCCharNodeArray>(10));
+        l->GetNodes()->InsertText(QStringLiteral("pushed down") + QChar(10), first->GetCharNode(0)->attr, 0);
+        first->GetOwner()->InsertAfter(first, l);
+        SetLineRelayoutPending(l, true);
+    }
+    Relayout();
+    ASSERT_TRUE(cell->GetFrame());
+    const int refPage = cell->GetFrame()->GetPage()->m_pageNumber;
+    EXPECT_EQ(refPage, 2) << "the row went on to the next piece";
+    EXPECT_EQ(notePage(), refPage) << "the note text went with its reference";
     EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
 }
 
