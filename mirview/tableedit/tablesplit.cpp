@@ -21,6 +21,7 @@
 #include "model/line.h"
 #include "model/linelist.h"
 #include "model/page.h"
+#include "model/typeset.h"
 #include "table/table.h"
 #include "tableedit/tablechain.h"
 #include "tableedit/tableframes.h"
@@ -997,13 +998,17 @@ void InstallTableSplitServices()
                                std::vector<TCObjectNoteRef>& refs) {
         TCNoteRefArray found;
         int split = 0;
+        // Without footnotes in the document the cells' text is not walked.
+        const bool notes = doc && doc->GetTypesetInfo() && doc->GetTypesetInfo()->GetFootnote().m_noteCount > 0;
         if (object->m_type == TCFrame::kTable) {
             CTable* t = TableOf(object);
             if (!t)
                 return 0;
             split = TableSplitSetting(t);
+            if (!notes)
+                return split;
             t->CollectFootnoteRefs(doc, body, line, found, 0);
-        } else {
+        } else if (notes) {
             FrameCollectFootnoteRefs(doc, object, body, line, found, 0);
         }
         for (int i = 0; i < found.GetSize(); ++i)
