@@ -321,6 +321,8 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(TableManagerServices(), measureCellContentHeight, kTableEdit),
     MIR_SLOT(TableManagerServices(), fitCellHeightToText, kTableEdit),
     MIR_SLOT(TableManagerServices(), stopResizeTimer, kTableEdit),
+    MIR_SLOT(TableManagerServices(), releaseCalcHeaders, kTableEdit),
+    MIR_SLOT(TableManagerServices(), hideCalcHeaders, kTableEdit),
     MIR_SLOT(TableManagerServices(), blockSelection, kTableEdit),
     MIR_SLOT(TableManagerServices(), markedRuns, kTableEdit),
     MIR_SLOT(TableManagerServices(), cellFrameReplaced, kTableEdit),
@@ -442,6 +444,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(ComposerServices(), tableRowCount, kTableEdit),
     MIR_SLOT(ComposerServices(), fitLineTableCells, kTableEdit),
     MIR_SLOT(ComposerServices(), tableMoved, kTableEdit),
+    MIR_SLOT(ComposerServices(), collectFootnoteRefs, kTableEdit),
 
     MIR_SLOT(InvalidateServices(), lastRepaintLine, kEditing),
     MIR_SLOT(InvalidateServices(), activeViewZoom, kView),
@@ -693,6 +696,8 @@ const TCUnfilledSlot kUnfilled[] = {
 
     {"TableManagerServices()", "setFitStart", "not scheduled: table editing (no manager operation reads where a pen edit's fit starts; its queued cells are fitted as they are)"},
     {"TableManagerServices()", "stopResizeTimer", "not scheduled: table editing (the edge-resize and calculation-header timer 5010)"},
+    {"TableManagerServices()", "releaseCalcHeaders", "not scheduled: table editing (calculation headers around tables)"},
+    {"TableManagerServices()", "hideCalcHeaders", "not scheduled: table editing (calculation headers around tables)"},
     {"TableManagerServices()", "blockSelection", kTableEditing},
     {"TableManagerServices()", "markedRuns", kTableEditing},
     {"TableManagerServices()", "cellFrameReplaced", kTableEditing},

@@ -36,7 +36,8 @@ void RecordAction(int action) { MacroAddAction(action); }
 bool MayBreak(TCCaret& caret)
 {
     TCFrame* frame = caret.GetCurrentFrame();
-    return caret.m_mode == TCCaret::kText && caret.m_line && frame && frame->m_type == TCFrame::kBodyText;
+    return caret.m_mode == TCCaret::kText && caret.m_line && frame && frame->m_type == TCFrame::kBodyText
+        && !InContinuedTableRegion(caret.m_line);
 }
 
 } // namespace

@@ -42,6 +42,13 @@ inline bool EndsInMark(const TCLine* line)
 // The last index a caret may take on the line: before a closing mark.
 inline int LastIndex(const TCLine* line) { return Count(line) - (EndsInMark(line) && Count(line) > 0 ? 1 : 0); }
 
+// A table cut over pages marks its lines when they are laid out (second flag byte): 0x02 the
+// line's first node continues the table of the line before, 0x04 its last node's table goes on
+// in the next line. Such lines make up a continued-table region.
+inline bool ContinuesTableFromPrev(const TCLine* line) { return line && (line->GetFlagByte(1) & 0x02); }
+inline bool ContinuesTableIntoNext(const TCLine* line) { return line && (line->GetFlagByte(1) & 0x04); }
+inline bool InContinuedTableRegion(const TCLine* line) { return ContinuesTableFromPrev(line) || ContinuesTableIntoNext(line); }
+
 // The document's character attributes as the node tests read them.
 const TCTextAttSource* TextAtts(CZelDoc* doc);
 

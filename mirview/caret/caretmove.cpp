@@ -49,6 +49,29 @@ bool EndsWord(const TCCharNode* n) { return TCCharNode::IsWordBreak(n, true); }
 
 bool HasLayout(const TCLine* line) { return line && line->GetY() != -1; }
 
+// Between two pieces of a table cut over pages: after the last node of a line whose table goes
+// on, or before the first node of a line that continues one (a line holding only a middle
+// piece's anchor is inside at both ends).
+bool BetweenTablePieces(const TCLine* line, int index)
+{
+    return (ContinuesTableIntoNext(line) && index >= Count(line)) || (ContinuesTableFromPrev(line) && index <= 0);
+}
+
+// A block end that stopped between the pieces of a cut table goes past the whole run of its
+// lines in the direction it moved: forward just after the last piece's anchor, backward just
+// before the first piece's.
+void LeaveTableRegion(TCLine*& line, uint16_t& index, bool forward)
+{
+    for (int guard = 0; guard < 100000; ++guard) {
+        TCLine* next = forward ? (ContinuesTableIntoNext(line) ? NextLine(line) : nullptr)
+                               : (ContinuesTableFromPrev(line) ? PrevLine(line) : nullptr);
+        if (!next)
+            break;
+        line = next;
+    }
+    index = uint16_t(forward ? std::min(1, Count(line)) : std::max(0, Count(line) - 1));
+}
+
 } // namespace
 
 void caretedit::ResetRememberedX() { g_rememberedX = -1; }
@@ -766,6 +789,13 @@ void TCCaret::StepCaret(uint32_t type, uint32_t count)
     }
     if (m_line == oldLine && m_index == oldIndex)
         return;
+    // The two ends stay on the same side of a table cut over pages: the block takes the whole
+    // table or none of it.
+    if (BetweenTablePieces(m_line, m_index) && !BetweenTablePieces(m_anchorLine, m_anchorIndex)) {
+        const bool forward = type == kRight || type == kDown || type == kEnd || type == kPageDown || type == 0x8023
+                          || type == 0x8027;
+        LeaveTableRegion(m_line, m_index, forward);
+    }
     if (type == kLeft && m_owner) {
         // A leftward extension that stops just after a field node (or at the start of the line
         // after one) takes the whole field; the highlight is painted below.

@@ -12,6 +12,7 @@
 #include "model/line.h"
 #include "model/linelist.h"
 #include "model/page.h"
+#include "model/pagearray.h"
 #include "model/paraatt.h"
 #include "model/textatt.h"
 #include "print/forminfo.h"
@@ -186,6 +187,9 @@ int TCLineComposer::PrepareLine()
         if ((m_line->GetFlagByte(0) & 0x04) && IsBodyText()) {
             int first = 0, last = 0;
             m_nodes->GetFootnoteRefRange(m_doc, m_line, first, last);
+            // A line whose notes are referenced in its tables' text: those notes.
+            if (first == 0)
+                ObjectFootnoteRange(first, last);
             m_oldFirstNote = first;
             m_oldLastNote = last;
         }
@@ -196,6 +200,24 @@ int TCLineComposer::PrepareLine()
     return 1;
 }
 
+void TCLineComposer::ObjectFootnoteRange(int& first, int& last) const
+{
+    const TCComposerServices& svc = ComposerServices();
+    if (!svc.collectFootnoteRefs)
+        return;
+    std::vector<TCObjectNoteRef> refs;
+    for (int i = 0; i < m_line->GetCharCount(); ++i) {
+        const TCCharNode* n = m_line->GetCharNode(uint16_t(i));
+        TCFrame* f = n->IsObject() ? m_doc->FindFrameById(int32_t(n->value), m_line) : nullptr;
+        if (f && (f->m_type == TCFrame::kTable || (f->m_type == TCFrame::kTextBox && f->GetPlacementMode() == 0)))
+            svc.collectFootnoteRefs(m_doc, f, m_line->GetFrame(), m_line, refs);
+    }
+    for (const TCObjectNoteRef& r : refs) {
+        first = first == 0 ? r.number : std::min(first, r.number);
+        last = std::max(last, r.number);
+    }
+}
+
 int TCLineComposer::FinishLine()
 {
     const TCComposerServices& svc = ComposerServices();
@@ -203,6 +225,11 @@ int TCLineComposer::FinishLine()
         if (m_oldFirstNote != 0 && m_firstNote == 0 && svc.moveFootnoteToPage)
             svc.moveFootnoteToPage(m_doc, m_page, m_oldFirstNote);
         if (m_firstNote != 0) {
+            // Rows that went on to this piece bring the notes they reference from the page before.
+            if (m_objectNotes && svc.moveFootnoteToPage && m_page && m_page->m_pageNumber > 1)
+                if (TCPage* before = m_doc->GetBodyPages()->GetAt(m_page->m_pageNumber - 2))
+                    for (int n = m_firstNote; n <= m_lastNote; ++n)
+                        svc.moveFootnoteToPage(m_doc, before, n);
             if (svc.placeLineFootnotes && !svc.placeLineFootnotes(m_doc, m_frame, m_line, m_firstNote, m_lastNote, m_refDepth))
                 return 0;
             if (m_holdsTable && m_lineTop > m_bottomLimit) {

@@ -48,6 +48,12 @@ int ComposeParagraph(CZelDoc* doc, TCLine* line, int mayPull, int mayCross);
 // What the composer asks of subsystems built elsewhere (footnote placement, frame moves, the
 // caret, the application's input queue). Each owner installs its entries at start-up;
 // a null entry behaves as stated beside it.
+// One footnote reference found in an object's text.
+struct TCObjectNoteRef {
+    int number = 0;
+    int32_t depth = 0;
+};
+
 struct TCComposerServices {
     // ---- footnotes of a line ----
     int (*placeLineFootnotes)(CZelDoc* doc, TCFrame* frame, TCLine* line, int first, int last, int depth) = nullptr;
@@ -95,6 +101,11 @@ struct TCComposerServices {
     // A table laid out as a character moved (or went to another page): the tables standing in its
     // cells' text follow. Null: they stay where they were.
     void (*tableMoved)(CZelDoc* doc, TCFrame* table) = nullptr;
+    // The footnote references in the text of a frame anchored in a body line (a table's own rows,
+    // the lines of a text box): note number and depth below the body frame's top, by number.
+    // Null: references in objects place no notes. Answers a table's split setting, else 0.
+    int (*collectFootnoteRefs)(CZelDoc* doc, TCFrame* object, TCFrame* body, TCLine* line,
+                               std::vector<TCObjectNoteRef>& refs) = nullptr;
 };
 
 TCComposerServices& ComposerServices();
@@ -184,6 +195,14 @@ public:
     void ShrinkAutoWidthBox();
     void EnsureBoxFitsFirstChar();
     void PlaceLineObjects();
+    // The footnote range of the line grows by the references in its objects' text: floating
+    // frames' references down to the line's bottom, else the last inline table's.
+    void TakeObjectFootnotes(const std::vector<TCObjectNoteRef>& floating, const std::vector<TCObjectNoteRef>& table,
+                             int splitSetting);
+    // The notes referenced in the text of the line's tables and floating text boxes.
+    void ObjectFootnoteRange(int& first, int& last) const;
+    void GetTableFootnoteRange(const std::vector<TCObjectNoteRef>& refs, int splitSetting, int32_t& depth, int& first,
+                               int& last) const;
     int CompareLinePosition(TCLine* line) const;
     void HandleParagraphBreak(const TCCharNode& mark);
 
@@ -275,6 +294,8 @@ private:
     uint16_t m_firstNote = 0;
     uint16_t m_lastNote = 0;
     int32_t m_oldFirstNote = 0;
+    // The line's notes include ones referenced in its objects' text.
+    int m_objectNotes = 0;
     int32_t m_oldLastNote = 0;
     int32_t m_refDepth = 0;
     int32_t m_holdsTable = 0;

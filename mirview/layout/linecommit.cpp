@@ -36,6 +36,8 @@ int TCLineComposer::FinalizeLineMetrics()
     m_objectIndexes.clear();
     m_spaceIndexes.clear();
     m_firstNote = m_lastNote = 0;
+    m_refDepth = 0;
+    m_objectNotes = 0;
 
     uint8_t f0 = 0;
     uint8_t f3 = uint8_t(m_line->GetFlagByte(3) & ~0x03);

@@ -4,6 +4,7 @@
 #include "layout/composer.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
@@ -24,6 +25,10 @@ void TCLineComposer::PlaceLineObjects()
     const int count = NodeCount();
     const int32_t spacing = GetLineSpacingExtra(m_doc, m_line, false);
     const int spacingMode = m_paraAtt->GetTableLineOption(); // byte 15 bits 3-4
+    // Footnote references in the text of the line's objects place their notes on this page too.
+    const bool collectNotes = IsBodyText() && svc.collectFootnoteRefs;
+    std::vector<TCObjectNoteRef> floatingRefs, tableRefs;
+    int tableSplitSetting = 0;
     for (uint16_t d : m_objectIndexes) {
         if (d >= count)
             break;
@@ -37,9 +42,16 @@ void TCLineComposer::PlaceLineObjects()
         // A table laid out as a character goes with its line to the line's page.
         if (f->m_type == TCFrame::kTable && f->GetPlacementMode() != 0)
             AttachTableToPage(f);
+        if (collectNotes && f->GetPlacementMode() == 0 && (f->m_type == TCFrame::kTable || f->m_type == TCFrame::kTextBox))
+            svc.collectFootnoteRefs(m_doc, f, m_frame, m_line, floatingRefs);
         // Floating frames keep the position they have relative to their basis.
-        if (f->GetPlacementMode() == 0 || m_vertical)
+        if (f->GetPlacementMode() == 0 || m_vertical) {
+            if (collectNotes && f->GetPlacementMode() != 0 && f->m_type == TCFrame::kTable) {
+                tableRefs.clear();
+                tableSplitSetting = svc.collectFootnoteRefs(m_doc, f, m_frame, m_line, tableRefs);
+            }
             continue;
+        }
         const int32_t o = m_line->GetAscent();
         int32_t m = f->m_rect.Height();
         const bool below = ObjectReachesBelowLine(f) && m > o;
@@ -70,7 +82,65 @@ void TCLineComposer::PlaceLineObjects()
         if (f->m_type == TCFrame::kTable && svc.tableMoved
             && (f->GetPage() != pageBefore || f->m_rect.left != rectBefore.left || f->m_rect.top != rectBefore.top))
             svc.tableMoved(m_doc, f);
+        // The last table laid out as a character gives the line's table references.
+        if (collectNotes && f->m_type == TCFrame::kTable) {
+            tableRefs.clear();
+            tableSplitSetting = svc.collectFootnoteRefs(m_doc, f, m_frame, m_line, tableRefs);
+        }
     }
+    if (collectNotes)
+        TakeObjectFootnotes(floatingRefs, tableRefs, tableSplitSetting);
+}
+
+void TCLineComposer::TakeObjectFootnotes(const std::vector<TCObjectNoteRef>& floating,
+                                         const std::vector<TCObjectNoteRef>& table, int splitSetting)
+{
+    if (floating.empty() && table.empty())
+        return;
+    int first = 0, last = 0;
+    int32_t depth = 0; // 0: the line's bottom
+    if (!floating.empty()) {
+        first = INT_MAX;
+        for (const auto* refs : {&floating, &table})
+            for (const TCObjectNoteRef& r : *refs) {
+                first = std::min(first, r.number);
+                last = std::max(last, r.number);
+            }
+    } else {
+        GetTableFootnoteRange(table, splitSetting, depth, first, last);
+    }
+    if (first <= 0)
+        return;
+    if (m_firstNote != 0) {
+        // The line's own references and the objects' make one range down to the line's bottom.
+        first = std::min(first, int(m_firstNote));
+        last = std::max(last, int(m_lastNote));
+        depth = 0;
+    }
+    m_firstNote = uint16_t(first);
+    m_lastNote = uint16_t(last);
+    m_refDepth = depth;
+    m_objectNotes = 1;
+    m_line->SetFlagByte(0, uint8_t(m_line->GetFlagByte(0) | 0x04));
+}
+
+void TCLineComposer::GetTableFootnoteRange(const std::vector<TCObjectNoteRef>& refs, int splitSetting, int32_t& depth,
+                                           int& first, int& last) const
+{
+    if (refs.empty())
+        return;
+    first = refs.front().number;
+    last = refs.back().number;
+    if (splitSetting == 2) {
+        depth = 0;
+        return;
+    }
+    // A table that may be cut: the notes of the run of consecutive numbers, down to its first
+    // reference.
+    last = first;
+    for (size_t i = 1; i < refs.size() && refs[i].number - last <= 1; ++i)
+        last = std::max(last, refs[i].number);
+    depth = std::max(depth, refs.front().depth);
 }
 
 int TCLineComposer::CompareLinePosition(TCLine* line) const

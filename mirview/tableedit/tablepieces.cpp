@@ -21,6 +21,7 @@
 #include "tableedit/tablechain.h"
 #include "tableedit/tableframes.h"
 #include "tableedit/tablemanager.h"
+#include "tableedit/tableservices.h"
 #include "tableedit/tablesplit.h"
 #include "undo/undomanager.h"
 #include "undo/undotables.h"
@@ -127,6 +128,11 @@ CTable* TCTableManager::MergeTablePieces(CTable* first, CTable* last)
         return nullptr;
     if (last == first)
         return first;
+    // Headers drawn around the pieces would stand beside rows that move.
+    if (TableManagerServices().hideCalcHeaders) {
+        m_headerState = 2;
+        TableManagerServices().hideCalcHeaders(*this);
+    }
     // A block keeps only the cells that stay: the later pieces of cut cells go with them.
     if (m_selectionState)
         DropContinuedPiecesFromSelection(m_blockRuns);
@@ -317,6 +323,8 @@ int TCTableManager::SplitTableWorker(int32_t newId, TCFrame* reuse)
     TCLine* anchor = tf ? tf->m_anchorLine : nullptr;
     if (!doc || !anchor || !anchor->GetFrame() || !tf->GetPage())
         return 0;
+    if (TableManagerServices().releaseCalcHeaders)
+        TableManagerServices().releaseCalcHeaders(*this);
     CTable* firstPiece = GetFirstTablePiece(doc, t);
     const int32_t lockBit = firstPiece->m_flags & CTable::kLocked;
     const int32_t oldId = t->m_tableId;

@@ -76,6 +76,10 @@ struct TCTableManagerServices {
     std::function<void(CZelDoc*, TCTableCell*)> fitCellHeightToText;
     // Stops the timed resize of a dragged edge.
     std::function<void(TCTableManager&)> stopResizeTimer;
+    // The calculation headers shown around the current table: released before a table is split,
+    // hidden before pieces are merged. Unset, there are none to take down.
+    std::function<void(TCTableManager&)> releaseCalcHeaders;
+    std::function<void(TCTableManager&)> hideCalcHeaders;
 
     // ---- selection ----
     // The block selection as one list of cell frames per selection set (empty: no block).

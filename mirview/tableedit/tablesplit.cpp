@@ -4,8 +4,10 @@
 #include <climits>
 
 #include "caret/caret.h"
+#include "caret/position.h"
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
+#include "editing/noterefs.h"
 #include "editing/zelop.h"
 #include "layout/composer.h"
 #include "layout/framefit.h"
@@ -19,6 +21,7 @@
 #include "model/line.h"
 #include "model/linelist.h"
 #include "model/page.h"
+#include "model/typeset.h"
 #include "table/table.h"
 #include "tableedit/tablechain.h"
 #include "tableedit/tableframes.h"
@@ -427,6 +430,20 @@ void RecomposeCells(CZelDoc* doc, const std::vector<TCTableCell*>& cells, bool f
 
 // The caret, a block's anchor, on the line at or after index, follow nodes that moved to another
 // line starting at offset.
+// A node went in at index of the line: the caret, the block anchor and the pending drop
+// position at or after it move on by one.
+void FollowInsertedNode(CZelDoc* doc, TCLine* line, int index)
+{
+    TCCaret* caret = doc ? doc->m_caret : nullptr;
+    if (caret && caret->m_line == line && caret->m_index >= index)
+        ++caret->m_index;
+    if (caret && caret->m_mode == TCCaret::kBlock && caret->m_anchorLine == line && caret->m_anchorIndex >= index)
+        ++caret->m_anchorIndex;
+    if (LineEditHooks().dropPosition)
+        if (TCPosition* drop = LineEditHooks().dropPosition(); drop && drop->GetLine() == line && drop->GetIndex() >= index)
+            drop->Set(line, drop->GetIndex() + 1);
+}
+
 void FollowMovedNodes(CZelDoc* doc, TCLine* from, int index, TCLine* to, int offset)
 {
     TCCaret* caret = doc ? doc->m_caret : nullptr;
@@ -567,8 +584,9 @@ TCLine* AnchorNewPiece(CZelDoc* doc, TCLine* line, TCFrame* piece, int index)
     TCFrame* nextFrame = NextChainFrame(doc, line->GetFrame());
     if (!paragraphEnd && next && !nextHoldsTable && nextFrame && next->GetOwner() == nextFrame->GetLineList()
         && nextFrame->GetLineList()->GetFirst() == next) {
+        // The caret and the block anchor go with the nodes they stood in front of.
         if (index < line->GetCharCount())
-            SplitLine(line, index, next, nullptr);
+            SplitLine(line, index, next, doc->m_caret);
         int at = 0;
         while (at < next->GetCharCount()) {
             const TCCharNode* n = next->GetCharNode(uint16_t(at));
@@ -578,14 +596,17 @@ TCLine* AnchorNewPiece(CZelDoc* doc, TCLine* line, TCFrame* piece, int index)
             ++at;
         }
         next->GetNodes()->InsertAt(at, node);
-        if (doc->m_caret && doc->m_caret->m_line == next && doc->m_caret->m_index >= at)
-            ++doc->m_caret->m_index;
+        FollowInsertedNode(doc, next, at);
         piece->SetPage(next->GetPage(), 0);
         piece->m_anchorLine = next;
         piece->m_anchorIndex = uint16_t(at);
         return next;
     }
     line->GetNodes()->InsertAt(index, node);
+    // The drop position after the anchor keeps its node (the caret and the anchor follow below).
+    if (LineEditHooks().dropPosition)
+        if (TCPosition* drop = LineEditHooks().dropPosition(); drop && drop->GetLine() == line && drop->GetIndex() >= index)
+            drop->Set(line, drop->GetIndex() + 1);
     TCLine* made = SplitLine(line, index, nullptr, nullptr);
     if (!made)
         return nullptr;
@@ -972,6 +993,28 @@ int MergeAdjacentPiecesInFrame(CZelDoc* doc, TCFrame* frame)
 void InstallTableSplitServices()
 {
     TCComposerServices& s = ComposerServices();
+    // A table gives the references of its own rows only: a later piece's notes go to its page.
+    s.collectFootnoteRefs = [](CZelDoc* doc, TCFrame* object, TCFrame* body, TCLine* line,
+                               std::vector<TCObjectNoteRef>& refs) {
+        TCNoteRefArray found;
+        int split = 0;
+        // Without footnotes in the document the cells' text is not walked.
+        const bool notes = doc && doc->GetTypesetInfo() && doc->GetTypesetInfo()->GetFootnote().m_noteCount > 0;
+        if (object->m_type == TCFrame::kTable) {
+            CTable* t = TableOf(object);
+            if (!t)
+                return 0;
+            split = TableSplitSetting(t);
+            if (!notes)
+                return split;
+            t->CollectFootnoteRefs(doc, body, line, found, 0);
+        } else if (notes) {
+            FrameCollectFootnoteRefs(doc, object, body, line, found, 0);
+        }
+        for (int i = 0; i < found.GetSize(); ++i)
+            refs.push_back({int(found[i].number), found[i].position});
+        return split;
+    };
     s.findTableToSplit = FindTableToSplit;
     s.createTablePiece = CreateTablePiece;
     s.anchorNewPiece = AnchorNewPiece;

@@ -1,6 +1,7 @@
 // Tables standing in the text flow, cut over pages by the real composer: pieces, heading rows,
 // rows pulled back when room opens, the file keeping the pieces, and what the pages show.
 #include <QElapsedTimer>
+#include <QImage>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -8,7 +9,10 @@
 #include "editing/editstate.h"
 #include "editing/macrohooks_testing.h"
 #include "editing/format_testdoc.h"
+#include "editing/noteinsert.h"
+#include "editing/notes.h"
 #include "framework/gdi/testing.h"
+#include "layout/lineedit.h"
 #include "layout/reflow.h"
 #include "model/paraatt.h"
 #include "model/typeset.h"
@@ -23,6 +27,8 @@
 #include "tableedit/tablesplit.h"
 #include "layout/composer.h"
 #include "layout/glyphrun.h"
+
+#include "mir_testdirs.h"
 
 namespace {
 
@@ -289,6 +295,18 @@ TEST_F(TableSplitTest, ALongTableIsCutIntoOnePiecePerPageWithItsHeadingRowOnEach
     while (it.hasNext())
         EXPECT_EQ(it.next().captured(1).toInt(), expected++);
     EXPECT_EQ(expected, 61);
+
+    // The pages at 150 dpi, kept beside the binaries for looking at.
+    for (int p = 1; p <= pages; ++p) {
+        TCDrawContext ctx;
+        ctx.doc = doc.get();
+        ctx.options.SetOutputDefaults();
+        ctx.dpiX = ctx.dpiY = 150;
+        TCPage* page = doc->GetBodyPages()->GetAt(p - 1);
+        std::optional<QImage> image = fw::gditest::PdfPageImage([&](fw::DC& dc) { page->Draw(&dc, &ctx, true, true); }, 150);
+        ASSERT_TRUE(image && !image->isNull());
+        EXPECT_TRUE(image->save(QStringLiteral(MIR_BINARY_DIR "/tablesplit-page%1.png").arg(p)));
+    }
 }
 
 TEST_F(TableSplitTest, ALaidOutChainStaysAsItIsThroughRelayoutSaveAndReopen)
@@ -394,6 +412,37 @@ TEST_F(TableSplitTest, CutsFollowTheTablesSettingRowsAndCellHeights)
         }
         TearDown();
     }
+}
+
+// The idle-time layout cuts a table as the full layout does: nothing is left for a full layout
+// to change afterwards.
+TEST_F(TableSplitTest, BackgroundLayoutCutsTheTableAsAFullLayoutDoes)
+{
+    int before = 0, after = 0;
+    TCTableInsertion what;
+    what.rows = 61;
+    what.columns = 4;
+    CTable* t = InsertTableAtPosition(doc.get(), Tables().NextTableId(), what, LastBodyLine(), 0, before, after);
+    ASSERT_TRUE(t);
+    int n = 0;
+    for (TCTableRow* row = t->GetFirstRow(); row; row = row->GetNextRow())
+        SetCellText(row->GetFirstCell(), {QStringLiteral("R%1").arg(++n), QStringLiteral("x")});
+    Tables().FitQueuedCells(0, 0);
+    ASSERT_EQ(Pieces().size(), 1u) << "nothing is cut before the idle layout";
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = NextLine(l))
+        SetLineRelayoutPending(l, true);
+    doc->m_pendingLayoutPage = 1;
+    for (int k = 0; k < 50 && doc->m_pendingLayoutPage > 0; ++k)
+        Op()->LayoutInBackground();
+    EXPECT_EQ(doc->m_pendingLayoutPage, 0) << "the idle layout finished";
+    const auto pieces = Pieces();
+    EXPECT_GE(pieces.size(), 3u);
+    EXPECT_EQ(int(pieces.size()), doc->GetBodyPageCount()) << "one piece per page";
+    EXPECT_EQ(Rows(pieces), 61);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    const QString background = Snapshot();
+    Relayout();
+    EXPECT_EQ(Snapshot().toStdString(), background.toStdString()) << "a full layout finds nothing left to cut";
 }
 
 TEST_F(TableSplitTest, HeadingRowsAreSetDownToTheCaretsRowAndSwitchedOffAgain)
@@ -587,6 +636,64 @@ TEST_F(TableSplitTest, TheMeetingOfTwoPiecesIsATableBoundaryAndTwoTablesMeetingI
         << "the line of an unsplit table";
 }
 
+// A block extended over a cut table by the keys never ends between two of its pieces, and no
+// break goes in among the pieces' lines.
+TEST_F(TableSplitTest, BlockEndsGoPastACutTableAndBreaksStayOutOfIt)
+{
+    ASSERT_TRUE(InsertFilled(60, 4));
+    const auto pieces = Pieces();
+    ASSERT_GE(pieces.size(), 3u) << "a middle piece stands on a line of its own";
+    struct KeyFlag {
+        TCZelOp* op;
+        int32_t saved;
+        ~KeyFlag() { op->m_caretKeyFlag = saved; }
+    } keys{Op(), Op()->m_caretKeyFlag};
+    Op()->m_caretKeyFlag = 1;
+    auto atBoundary = [&](TCLine* l, int i) { return IsAtTableBoundary(doc.get(), l, i) != 0; };
+
+    // Down from the text above: the moving end jumps from before the table to after its last piece.
+    Caret()->SetPosition(doc->GetFirstBodyLine(), 0, TCCaret::kText);
+    bool passed = false;
+    for (int k = 0; k < 12 && !passed; ++k) {
+        Caret()->OnKeyDown(0x28, 1);
+        ASSERT_EQ(Caret()->m_mode, TCCaret::kBlock);
+        EXPECT_FALSE(atBoundary(Caret()->m_line, Caret()->m_index)) << "down, key " << k;
+        passed = Caret()->m_line == pieces.back().line;
+    }
+    EXPECT_TRUE(passed) << "the block reached the last piece's line";
+    EXPECT_EQ(Caret()->m_index, pieces.back().index + 1) << "just after the last piece's anchor";
+
+    // Up from under the table: the moving end goes to just before the first piece.
+    TCLine* below = NextLine(pieces.back().line);
+    ASSERT_TRUE(below);
+    Caret()->SetPosition(below, 0, TCCaret::kText);
+    passed = false;
+    for (int k = 0; k < 12 && !passed; ++k) {
+        Caret()->OnKeyDown(0x26, 1);
+        ASSERT_EQ(Caret()->m_mode, TCCaret::kBlock);
+        // The block is in text order now: its moving end is the anchor.
+        EXPECT_FALSE(atBoundary(Caret()->m_anchorLine, Caret()->m_anchorIndex)) << "up, key " << k;
+        passed = Caret()->m_anchorLine == pieces.front().line;
+    }
+    EXPECT_TRUE(passed);
+    EXPECT_EQ(Caret()->m_anchorIndex, pieces.front().index) << "just before the first piece's anchor";
+
+    // Column and page breaks are refused on the pieces' lines and change nothing.
+    const QString laid = Snapshot();
+    for (const auto& p : pieces)
+        for (int i : {p.index, p.index + 1}) {
+            Caret()->SetPosition(p.line, uint16_t(i), TCCaret::kText);
+            EXPECT_FALSE(Caret()->InsertColumnBreak()) << "piece line " << p.line->GetPage()->m_pageNumber << " at " << i;
+            Caret()->SetPosition(p.line, uint16_t(i), TCCaret::kText);
+            EXPECT_FALSE(Caret()->InsertPageBreak());
+        }
+    EXPECT_EQ(Snapshot().toStdString(), laid.toStdString());
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    // In the text above the table a column break still goes in.
+    Caret()->SetPosition(doc->GetFirstBodyLine(), 1, TCCaret::kText);
+    EXPECT_TRUE(Caret()->InsertColumnBreak());
+}
+
 TEST_F(TableSplitTest, ASizedTableAndItsHeadingRowsAreRecordedInAMacroBeingRecorded)
 {
     TCMacroCapture recorded;
@@ -657,6 +764,102 @@ TEST_F(TableSplitTest, TheCaretAfterACutTableGoesWithTheTextAfterItsLastPiece)
     EXPECT_EQ(Caret()->m_line, pieces.back().line) << "the caret went on with the paragraph end";
     EXPECT_EQ(Caret()->m_index, pieces.back().index + 1);
     EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+}
+
+// A footnote referenced in a cell of a cut table has its text on the page of the piece holding
+// the reference, also after the row moved on to the next page.
+TEST_F(TableSplitTest, ANoteReferencedInACellFollowsItsRowsPiece)
+{
+    ASSERT_TRUE(InsertFilled(60, 4));
+    auto pieces = Pieces();
+    ASSERT_GE(pieces.size(), 3u);
+    // A row a few rows above the first piece's end holds the reference.
+    TCTableRow* row = pieces[0].table->GetLastRow();
+    for (int i = 0; i < 4 && row; ++i)
+        row = row->GetPrevRow();
+    ASSERT_TRUE(row && row->GetFirstCell()->GetPieceState() == 0);
+    TCTableCell* cell = row->GetFirstCell()->m_next;
+    PutCaretIn(cell);
+    ASSERT_NE(InsertFootnote(*Op()), 0);
+    Type(QStringLiteral("note"));
+    auto notePage = [&] {
+        TCLine* text = FindNoteText(doc.get(), kNoteKindFootnote, 1);
+        return text && text->GetPage() ? text->GetPage()->m_pageNumber : 0;
+    };
+    Relayout();
+    EXPECT_EQ(cell->GetFrame()->GetPage()->m_pageNumber, 1);
+    EXPECT_EQ(notePage(), 1);
+
+    // Lines put in above the table push that row onto page 2.
+    TCLine* first = doc->GetFirstBodyLine();
+    for (int i = 0; i < 12; ++i) {
+        auto* l = new TCLine(*first);
+        l->SetNodes(std::make_unique<TCCharNodeArray>(10));
+        l->GetNodes()->InsertText(QStringLiteral("pushed down") + QChar(10), first->GetCharNode(0)->attr, 0);
+        first->GetOwner()->InsertAfter(first, l);
+        SetLineRelayoutPending(l, true);
+    }
+    Relayout();
+    ASSERT_TRUE(cell->GetFrame());
+    const int refPage = cell->GetFrame()->GetPage()->m_pageNumber;
+    EXPECT_EQ(refPage, 2) << "the row went on to the next piece";
+    EXPECT_EQ(notePage(), refPage) << "the note text went with its reference";
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+}
+
+// A new piece anchored at the top of the next page's first line (the cut line's paragraph goes
+// on there): the caret, the block anchor and the drop position stay on their characters.
+TEST_F(TableSplitTest, APieceAnchoredInTheNextPagesFirstLineKeepsTheCaretOnItsCharacter)
+{
+    // One paragraph long enough to run onto the second page.
+    TCLine* first = doc->GetFirstBodyLine();
+    const uint16_t attr = first->GetCharNode(0)->attr;
+    QString words;
+    for (int i = 0; i < 900; ++i)
+        words += QStringLiteral("word%1 ").arg(i);
+    first->GetNodes()->InsertText(words, attr, 0);
+    SetLineRelayoutPending(first, true);
+    Relayout();
+    TCLine* cut = nullptr;
+    for (TCLine* l = first; l && NextLine(l) && !cut; l = NextLine(l))
+        if (l->GetPage() != NextLine(l)->GetPage())
+            cut = l;
+    ASSERT_TRUE(cut && !cut->IsParagraphLast()) << "the paragraph runs over the page end";
+    TCLine* next = NextLine(cut);
+    ASSERT_EQ(next->GetFrame()->GetFirstLine(), next);
+
+    int before = 0, after = 0;
+    TCTableInsertion what;
+    what.rows = 1;
+    what.columns = 2;
+    CTable* t = InsertTableAtPosition(doc.get(), Tables().NextTableId(), what, LastBodyLine(), 0, before, after);
+    ASSERT_TRUE(t);
+    TCFrame* piece = CreateTablePiece(doc.get(), next->GetPage(), t->GetFrame());
+    ASSERT_TRUE(piece);
+
+    static TCPosition drop;
+    struct DropHook {
+        decltype(LineEditHooks().dropPosition) saved = LineEditHooks().dropPosition;
+        ~DropHook() { LineEditHooks().dropPosition = saved; }
+    } hook;
+    LineEditHooks().dropPosition = [] { return &drop; };
+    const int split = cut->GetCharCount() - 4;
+    Caret()->SetSelection(cut, split + 1, cut, split + 3);
+    drop.Set(cut, split + 2);
+    const uint32_t atAnchor = cut->GetCharNode(uint16_t(split + 1))->value;
+    const uint32_t atCaret = cut->GetCharNode(uint16_t(split + 3))->value;
+    const uint32_t atDrop = cut->GetCharNode(uint16_t(split + 2))->value;
+
+    ASSERT_EQ(AnchorNewPiece(doc.get(), cut, piece, split), next);
+    EXPECT_TRUE(next->GetCharNode(0)->IsObject()) << "the anchor heads the line";
+    EXPECT_EQ(cut->GetCharCount(), split);
+    ASSERT_EQ(Caret()->m_line, next);
+    ASSERT_EQ(Caret()->m_anchorLine, next);
+    ASSERT_EQ(drop.GetLine(), next);
+    EXPECT_EQ(next->GetCharNode(Caret()->m_index)->value, atCaret);
+    EXPECT_EQ(next->GetCharNode(Caret()->m_anchorIndex)->value, atAnchor);
+    EXPECT_EQ(next->GetCharNode(uint16_t(drop.GetIndex()))->value, atDrop);
+    drop = TCPosition();
 }
 
 // Benchmark (MIR_BENCH=1): a 2,000-row table laid out from scratch over its pages (its cells

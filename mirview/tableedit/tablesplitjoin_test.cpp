@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "table/table_testing.h"
+#include "tableedit/tablechain_testing.h"
 #include "tableedit/tablechain.h"
 #include "tableedit/tablesplit.h"
 #include "tableedit/tablesplitjoin.h"
@@ -47,6 +48,7 @@ TEST(TableRejoin, ContinuationCellsFoldIntoTheirEarlierPiecesAndStatesMerge)
     EXPECT_EQ(first->GetPieceState(), int(TCTableCell::kWhole));
     EXPECT_GE(first->GetBottom(), 2200);
     EXPECT_EQ(Texts(first), (QStringList{"r0c0", "r1c0", "r2c0"}));
+    EXPECT_EQ(tabletest::CheckTableChains(&d.doc).toStdString(), std::string());
 }
 
 TEST(TableRejoin, AContinuationCellWithoutAnEarlierPieceInItsTableStartsTheCell)
@@ -103,6 +105,7 @@ TEST(TableRejoin, PiecesOfANestedTableMetAgainInOneCellBecomeOne)
     EXPECT_EQ(Texts(cut), (QStringList{"c", "c2"}));
     EXPECT_EQ(Texts(CellAt(a, 1, 1)), QStringList{"d"});
     EXPECT_EQ(RejoinNestedPieces(&d.doc, holder, rows), 0) << "nothing left to rejoin";
+    EXPECT_EQ(tabletest::CheckTableChains(&d.doc).toStdString(), std::string());
 }
 
 TEST(TablePullBack, ANextPieceOfOneRowWithoutTextGoesAndItsCellsEndInTheTable)
@@ -138,6 +141,7 @@ TEST(TablePullBack, ANextPieceOfOneRowWithoutTextGoesAndItsCellsEndInTheTable)
             EXPECT_EQ(earlier->GetPieceState(), int(TCTableCell::kWhole)) << "the cell ends in the table";
             EXPECT_FALSE(d.doc.FindFrameById(nFrame, nullptr)) << "the piece and its anchor went";
             EXPECT_EQ(GetNextTablePiece(&d.doc, t), nullptr);
+            EXPECT_EQ(tabletest::CheckTableChains(&d.doc).toStdString(), std::string());
         } else {
             EXPECT_EQ(earlier->GetPieceState(), int(TCTableCell::kFirstPiece));
         }
