@@ -4,6 +4,7 @@
 // every slot belongs to exactly one cell. Single thread.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 class CHtmlCellElement;
@@ -33,7 +34,7 @@ public:
 
 private:
     void Occupy(int column, int row, int cell);
-    int& Slot(int column, int row) { return m_slots[size_t(row)][size_t(column)]; }
+    int& Slot(int column, int row) { return m_slots[std::size_t(row)][std::size_t(column)]; }
 
     std::vector<CHtmlCellLayout> m_cells;
     std::vector<std::vector<int>> m_slots; // cell index per slot, -1 empty

@@ -22,6 +22,7 @@
 #include "pictures/pictureinsert.h"
 #include "present/presentobj.h"
 #include "present/presentpage.h"
+#include "present/presentwidgets.h"
 #include "present/zelctrl.h"
 
 namespace {
@@ -32,21 +33,9 @@ constexpr int kGradientText = 23203, kPictureText = 23204, kStartLabel = 23205, 
 constexpr int kStyleCells = 24;
 constexpr int kPlaceholderBitmap = 645;
 
-template <class W>
-W* Named(W* w, int id)
-{
-    w->setObjectName(QString::number(id));
-    return w;
-}
-QString Text(int id) { return fw::LoadResourceString(unsigned(id)); }
-
-// A label naming its field.
-QLabel* Buddy(const QString& text, QWidget* field, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setBuddy(field);
-    return label;
-}
+using presentui::Buddy;
+using presentui::Named;
+using presentui::Text;
 bool HasFolder(const QString& name) { return name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')); }
 
 // The outside thumbnail library's four calls. A thumbnail comes back as 32-bit pixels the caller

@@ -26,6 +26,7 @@
 #include "model/pagearray.h"
 #include "present/presentobj.h"
 #include "present/presentpage.h"
+#include "present/presentwidgets.h"
 #include "present/presentstyles.h"
 #include "present/viewerfile.h"
 #include "present/zelctrl.h"
@@ -48,22 +49,9 @@ constexpr int kPageLabel = 23170, kMonitorLabel = 23171, kShowButton = 23172, kR
               kAutoRunText = 23182, kRepeatRunText = 23183, kOpenRunText = 23184, kTableColourText = 23185,
               kCaption = 23186, kPairButton1 = 23187, kPairButton2 = 23188;
 
-template <class W>
-W* Named(W* w, int id)
-{
-    w->setObjectName(QString::number(id));
-    return w;
-}
-
-QString Text(int id) { return fw::LoadResourceString(unsigned(id)); }
-
-// A label naming its field.
-QLabel* Buddy(const QString& text, QWidget* field, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setBuddy(field);
-    return label;
-}
+using presentui::Buddy;
+using presentui::Named;
+using presentui::Text;
 
 QColor FromColorRef(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 

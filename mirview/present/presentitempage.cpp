@@ -29,6 +29,7 @@
 #include "present/pagepictures.h"
 #include "present/presentobj.h"
 #include "present/presentpage.h"
+#include "present/presentwidgets.h"
 #include "view/zelview.h"
 
 QPushButton* MakeSoundButton(bool play, QWidget* parent);
@@ -39,21 +40,9 @@ constexpr int kEffectNames = 22017, kEffectCount = 44;
 constexpr int kAnimatedLabel = 23196, kOtherLabel = 23197, kAddText = 23198, kRemoveText = 23199, kEffectLabel = 23200,
               kDelayLabel = 23201, kSoundLabel = 23202, kBrowseText = 23194;
 
-template <class W>
-W* Named(W* w, int id)
-{
-    w->setObjectName(QString::number(id));
-    return w;
-}
-QString Text(int id) { return fw::LoadResourceString(unsigned(id)); }
-
-// A label naming its field.
-QLabel* Buddy(const QString& text, QWidget* field, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setBuddy(field);
-    return label;
-}
+using presentui::Buddy;
+using presentui::Named;
+using presentui::Text;
 
 CPresentFrame* ItemOf(TCFrame* frame) { return dynamic_cast<CPresentFrame*>(frame->GetPresentation()); }
 

@@ -146,7 +146,7 @@ public:
             return false;
         layout.entries.resize(n);
         for (TCLayoutEntry& e : layout.entries) {
-            uint32_t l, t, r, b;
+            uint32_t l = 0, t = 0, r = 0, b = 0;
             U32(e.kind), U32(l), U32(t), U32(r), U32(b);
             e.left = int32_t(l), e.top = int32_t(t), e.right = int32_t(r), e.bottom = int32_t(b);
         }

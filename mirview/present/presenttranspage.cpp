@@ -23,6 +23,7 @@
 #include "present/metafileresource.h"
 #include "present/presentobj.h"
 #include "present/presentpage.h"
+#include "present/presentwidgets.h"
 
 namespace {
 
@@ -33,21 +34,9 @@ constexpr int kTransitionLabel = 23189, kSameTransitionText = 23190, kDelayLabel
               kSoundLabel = 23193, kBrowseText = 23194, kApplyAllText = 23195;
 constexpr int kSampleMetafile = 921;
 
-template <class W>
-W* Named(W* w, int id)
-{
-    w->setObjectName(QString::number(id));
-    return w;
-}
-QString Text(int id) { return fw::LoadResourceString(unsigned(id)); }
-
-// A label naming its field.
-QLabel* Buddy(const QString& text, QWidget* field, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setBuddy(field);
-    return label;
-}
+using presentui::Buddy;
+using presentui::Named;
+using presentui::Text;
 
 QString SoundPath(const QString& entry) { return CPresentObj::SoundFullPath(entry); }
 
