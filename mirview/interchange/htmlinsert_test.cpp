@@ -235,10 +235,12 @@ TEST_F(HtmlOpen, ParagraphSpacingIndentsAndLineHeightsComeInTwips)
         TCLine* line = nullptr;
         ASSERT_TRUE(AttOf(doc, QString::fromLatin1(c.text), &line));
         const TCParaAtt& att = doc->GetParaAttArray()->GetAt(line->GetParaAttIndex());
-        if (c.before >= 0)
+        if (c.before >= 0) {
             EXPECT_EQ(att.GetSpaceBefore(), c.before);
-        if (c.after >= 0)
+        }
+        if (c.after >= 0) {
             EXPECT_EQ(att.GetSpaceAfter(), c.after);
+        }
         EXPECT_EQ(att.GetFirstIndent(), c.firstIndent);
         if (c.lineMode >= 0) {
             EXPECT_EQ(att.GetLineSpacingMode(), c.lineMode);

@@ -122,10 +122,11 @@ TEST_F(RtfDocTest, LinesStayWithinTheLimitAndNoKeywordIsSplit)
     nodes->InsertAt(0, MakeCharNode(mark->m_id, (*nodes)[0].attr, 1, 1));
     const QByteArray rtf = WriteRtf();
     for (const QByteArray& line : Lines(rtf)) {
-        if (IsHexLine(line))
+        if (IsHexLine(line)) {
             EXPECT_LE(line.size(), 257);
-        else
+        } else {
             EXPECT_LE(line.size(), CRtfWriter::kLineLimit + 1) << line.toStdString();
+        }
         // A line never ends inside an escape or a keyword's number.
         const QByteArray body = line.endsWith('\r') ? line.chopped(1) : line;
         EXPECT_FALSE(body.endsWith("\\")) << body.toStdString();

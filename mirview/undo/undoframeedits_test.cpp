@@ -524,8 +524,9 @@ TEST_P(UndoFrameWalk, UndoAllAndRedoAllGiveTheFirstAndLastStates)
                 if (f->GetPage() == page)
                     Op()->GetSelection()->AddTail(f);
             if (kind == 2) {
-                if (Op()->GetSelection()->GetCount() >= 2)
+                if (Op()->GetSelection()->GetCount() >= 2) {
                     ASSERT_EQ(GroupFrames(*Op()), 1);
+                }
                 break;
             }
             const bool sizes = pick(2) == 1;
@@ -573,14 +574,16 @@ TEST_P(UndoFrameWalk, UndoAllAndRedoAllGiveTheFirstAndLastStates)
     doc->m_nextFrameId = m_idsAtStart;
     const Streams first = Save();
     doc->m_nextFrameId = counter;
-    if (bytes)
+    if (bytes) {
         EXPECT_TRUE(first == s0) << undotest::Differences(first, s0).toStdString();
+    }
     for (int i = 0; i < count; ++i)
         ASSERT_EQ(Undo().Redo(Op()), 1) << "redo " << i;
     EXPECT_EQ(FrameStates(doc.get()).toStdString(), lastFrames.toStdString());
     const Streams again = Save();
-    if (bytes)
+    if (bytes) {
         EXPECT_TRUE(again == last) << undotest::Differences(again, last).toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, UndoFrameWalk, testing::Values(false, true),
