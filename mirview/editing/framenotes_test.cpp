@@ -237,10 +237,8 @@ TEST_F(FrameNotes, AMovedBoxTakesItsNoteToTheNewPageAndBothPagesRenumber)
     EXPECT_EQ(Chain(), order);
     EXPECT_EQ(NoteLinePages(1), std::vector<int>{1});
     EXPECT_EQ(NoteLinePages(2), std::vector<int>{2});
-    // The layout fits note areas to the references of body lines; the text of a box's reference
-    // stays behind the page's own notes, on the new page or after it.
-    for (int p : NoteLinePages(3))
-        EXPECT_GE(p, 2);
+    // The box's note text is laid out on its new page, after the page's own note.
+    EXPECT_EQ(NoteLinePages(3), std::vector<int>{2});
     const auto refs = Refs();
     ASSERT_EQ(refs.size(), 2u);
     EXPECT_EQ(refs[1], std::make_pair(2, 1)) << "ccnote is first on page 2";
@@ -256,6 +254,7 @@ TEST_F(FrameNotes, AMovedBoxTakesItsNoteToTheNewPageAndBothPagesRenumber)
     EXPECT_FALSE(one->contains(QStringLiteral("<2>"))) << one->toStdString();
     EXPECT_TRUE(two->contains(QStringLiteral("inbox<2>"))) << two->toStdString();
     EXPECT_TRUE(two->contains(QStringLiteral("<1>ccnote"))) << two->toStdString();
+    EXPECT_TRUE(two->contains(QStringLiteral("<2>bxnote"))) << two->toStdString();
 }
 
 // A copy of the box on page 2 gets a note text of its own there; the original keeps its note.
