@@ -22,6 +22,7 @@
 #include "editing/frameorder.h"
 #include "editing/handleedit.h"
 #include "editing/inputservices.h"
+#include "editing/notes.h"
 #include "editing/shapecreate.h"
 #include "editing/zelop.h"
 #include "layout/composer.h"
@@ -29,6 +30,8 @@
 #include "layout/textwrap.h"
 #include "model/frame.h"
 #include "model/framelist.h"
+#include "model/line.h"
+#include "model/linelist.h"
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "undo/undomanager.h"
@@ -275,6 +278,34 @@ TEST_F(FrameOps, UngroupedHundredsKeepAnchorsAndSurviveOrphanUpkeep)
     loose->RemoveAnchor();
     DeleteOrphanFrames(doc, page);
     EXPECT_EQ(list->GetCount(), 120);
+}
+
+// Grouping and ungrouping through the commands leave each member with one anchor in the text.
+TEST_F(FrameOps, GroupedAndUngroupedMembersHaveOneAnchorEach)
+{
+    TCFrame* a = Add(TCFrame::kRectangle, {1000, 1000, 2000, 2000});
+    TCFrame* b = Add(TCFrame::kRectangle, {3000, 1000, 4000, 2000});
+    const auto anchors = [&](const TCFrame* f) {
+        int n = 0;
+        for (TCLine* l = doc->GetFirstBodyLine(); l; l = NextChainLine(l))
+            for (int i = 0; i < l->GetNodes()->GetSize(); ++i)
+                if ((*l->GetNodes())[i].IsObject() && int32_t((*l->GetNodes())[i].value) == f->m_id)
+                    ++n;
+        return n;
+    };
+    const int aId = a->m_id, bId = b->m_id;
+    Select({a, b});
+    ASSERT_EQ(GroupFrames(*op), 1);
+    TCFrame* group = op->GetSelection()->GetFirstFrame();
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->m_type, TCFrame::kGroup);
+    EXPECT_EQ(anchors(group), 1);
+    ASSERT_EQ(UngroupFrames(*op), 1);
+    ASSERT_EQ(list->GetCount(), 2);
+    for (TCFrame* f = list->GetFirst(); f; f = list->GetNext(f)) {
+        EXPECT_TRUE(f->m_id == aId || f->m_id == bId);
+        EXPECT_EQ(anchors(f), 1) << "frame " << f->m_id;
+    }
 }
 
 TEST_F(FrameOps, FlipsThroughTheViewEntry)

@@ -370,7 +370,9 @@ int DissolveGroups(TCZelOp& op, bool& hadWrap)
             sel->InsertBefore(n, new TCSelectionNode(x));
             x->m_flags |= TCFrame::kFlagSelected;
             // Every member keeps an anchor of its own, however many there are: a floating frame
-            // without one is taken for an orphan and deleted with the page's upkeep.
+            // without one is taken for an orphan and deleted with the page's upkeep. One kept from
+            // before the grouping goes first, so that no member ends with two.
+            x->RemoveAnchor();
             x->InsertAnchorAtCaret(0);
             x->UpdateRelativeOffset();
         }
