@@ -609,6 +609,24 @@ TEST_F(FrameOptionsTest, ADocumentsWindowsAllGoBeforeIt)
     EXPECT_NE(frame->FindChild(kept), nullptr);
 }
 
+// An untouched new document gives way to the document opened over it, and its window goes with
+// it: a view left on a destroyed document would paint freed memory.
+TEST_F(FrameOptionsTest, AnUntouchedNewDocumentsWindowGoesWithIt)
+{
+    CZelDoc* fresh = app.NewDocument();
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_EQ(frame->MdiArea()->subWindowList().size(), 1);
+    CZelDoc* doc = app.OpenDocumentFile(dir.filePath("welcome.mrt"));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(app.GetDocTemplate()->GetDocumentCount(), 1);
+    ASSERT_EQ(frame->MdiArea()->subWindowList().size(), 1);
+    EXPECT_NE(frame->FindChild(doc), nullptr);
+    frame->show();
+    QCoreApplication::processEvents();
+    for (CChildFrame* child : frame->findChildren<CChildFrame*>())
+        EXPECT_EQ(child->GetDocument(), doc);
+}
+
 TEST_F(FrameOptionsTest, TheCaretsPageGoesToTheDockedPanesOnceTheKeyboardIsInTheView)
 {
     ASSERT_NE(app.OpenDocumentFile(dir.filePath("welcome.mrt")), nullptr);

@@ -297,6 +297,10 @@ void InstallDocumentServices()
         RegisterSpellDialog();
         RegisterHotKeyDialog();
         TCDocTemplate::GetServices().showFileViewer = ShowFileViewer;
+        TCDocTemplate::GetServices().releaseWindows = [](CZelDoc& doc) {
+            if (CMainFrame* frame = TheApp().GetMainFrame())
+                frame->DeleteDocumentWindows(&doc);
+        };
         // The document decides whether a hideable notice is due; the notice dialogs show it.
         CZelDoc::GetServices().showNotice = [](int id) {
             if (id == CZelDoc::kPasteNotice)

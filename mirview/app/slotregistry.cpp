@@ -625,6 +625,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(CMainFrame::GetServices(), autoSaveDocument, kDocFile),
 
     MIR_SLOT(TCDocTemplate::GetServices(), showFileViewer, kShell),
+    MIR_SLOT(TCDocTemplate::GetServices(), releaseWindows, kShell),
 
     // Setters and settings.
     {"", "SetModelMessageHook", kShell, Holds<ModelMessageHook, SetModelMessageHook>},

@@ -314,6 +314,8 @@ CZelDoc* TCDocTemplate::OpenDocumentFile(const QString& path, bool makeVisible)
     if (makeVisible)
         m_active = doc;
     if (untouched && untouched != doc) {
+        if (GetServices().releaseWindows)
+            GetServices().releaseWindows(*untouched);
         untouched->OnCloseDocument();
         DestroyDocument(untouched);
         if (makeVisible)

@@ -41,6 +41,9 @@ public:
     struct Services {
         // Shows a file that is no document of ours in the file viewer (mode 1 text, 2 hexadecimal).
         std::function<void(const QString& path, int mode)> showFileViewer;
+        // Takes away the windows of a document the template destroys on its own (an untouched new
+        // document replaced by the one opened over it), before it goes.
+        std::function<void(CZelDoc& doc)> releaseWindows;
     };
     static Services& GetServices();
 
