@@ -172,6 +172,10 @@ TCClipData* PendingDocumentClip() { return Pending().get(); }
 
 void ReleasePendingDocumentClip() { Pending().reset(); }
 
+std::unique_ptr<TCClipData> TakePendingDocumentClip() { return std::move(Pending()); }
+
+void RestorePendingDocumentClip(std::unique_ptr<TCClipData> clip) { Pending() = std::move(clip); }
+
 void CopyPagesToDocumentClip(CZelDoc* doc, int first, int last)
 {
     if (!doc || !doc->GetBodyPages())

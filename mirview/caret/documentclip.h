@@ -4,6 +4,8 @@
 // their own. User-interface thread only.
 #pragma once
 
+#include <memory>
+
 class CZelDoc;
 class TCFrameList;
 class TCLine;
@@ -29,3 +31,8 @@ int MarkCarriedNoteReferences(TCFrameList* anchored, TCLine* first, TCLine* last
 TCClipData* PendingDocumentClip();
 // Deletes it (at exit).
 void ReleasePendingDocumentClip();
+// Takes the pending clip out of the store, which is left empty (null when none is pending), so
+// that a command can use the store for pages of its own and give the user's clip back after.
+std::unique_ptr<TCClipData> TakePendingDocumentClip();
+// Makes a clip taken earlier the pending one again; the clip pending now is deleted.
+void RestorePendingDocumentClip(std::unique_ptr<TCClipData> clip);

@@ -6,8 +6,10 @@
 #include "editing/zelop.h"
 #include "framework/ui/command.h"
 #include "model/frame.h"
+#include "model/framelist.h"
 #include "model/page.h"
 #include "app/zelapp.h"
+#include "caret/clipdata.h"
 #include "caret/documentclip.h"
 #include "docfile/doctemplate.h"
 #include "editing/inputservices.h"
@@ -208,10 +210,23 @@ void OnInsertPresentationForm(CZelView& view)
     if (!form)
         return;
     const int e = form->GetBodyPages() ? form->GetBodyPages()->GetSize() : 0;
-    // The clip's pages still name the form: it closes once they are in.
-    if (e > 0)
+    bool inserted = false;
+    if (e > 0) {
+        // The form's floating text boxes go to the back layer, behind what is typed over them.
+        if (TCFrameList* anchored = form->GetAnchoredFrameList())
+            for (TCFrame* f = anchored->GetFirst(); f; f = anchored->GetNext(f))
+                if (f->m_type == TCFrame::kTextBox && f->GetPlacementMode() == 0)
+                    f->m_flags |= TCFrame::kFlagBehindText;
+        // The form's pages travel through the pages clip store; the user's pending clip is
+        // set aside meanwhile and given back afterwards, whatever happens.
+        struct ClipAside {
+            std::unique_ptr<TCClipData> clip = TakePendingDocumentClip();
+            ~ClipAside() { RestorePendingDocumentClip(std::move(clip)); }
+        } aside;
         CopyPagesToDocumentClip(form, 1, e);
-    const bool inserted = e > 0 && PendingDocumentClip() && InsertDocumentClip(doc, b, true, true) > 0;
+        // The clip's pages still name the form: it closes once they are in.
+        inserted = PendingDocumentClip() && InsertDocumentClip(doc, b, true, true) > 0;
+    }
     if (TCDocTemplate* docs = TheApp().GetDocTemplate())
         docs->CloseDocument(form);
     if (!inserted)

@@ -1,6 +1,7 @@
 // The presentation settings dialog run through the dialog runner offscreen and scripted by control
 // id, and the view's presentation commands through its command route.
 #include <functional>
+#include <map>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,9 +24,11 @@
 #include "caret/caret.h"
 #include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
+#include "drawing/drawbasic.h"
 #include "editing/zelop.h"
 #include "fields/generated_testing.h"
 #include "framework/profile.h"
+#include "framework/strings.h"
 #include "framework/profile_testing.h"
 #include "framework/prompt.h"
 #include "framework/ui/command.h"
@@ -488,6 +491,74 @@ TEST_F(PresentDialogTest, ItemPageOrdersTheAnimatedFramesAndPreviewsTheSelectedO
         EXPECT_EQ(QColor(shot.pixel(60, 60)), QColor(0, 0, 255));
         EXPECT_EQ(QColor(shot.pixel(60, 10)), QColor(0, 0, 255)) << "fitted to the window's height";
         EXPECT_EQ(QColor(shot.pixel(1, 1)), preview->palette().color(QPalette::Button));
+        dialog.done(QDialog::Rejected);
+        return int(fw::IDCANCEL);
+    });
+    ShowPresentationDialog(m_view.get(), 3);
+}
+
+// Drawing objects are named after what their content is, and frames placed in the text carry
+// the in-text mark.
+TEST_F(PresentDialogTest, ItemListsNameShapesByTheirContentAndMarkFramesPlacedInText)
+{
+    struct Case {
+        uint8_t type;
+        int kind;  // -1 no content, 0 rectangle, 1 rounded rectangle, 2 polygon
+        int32_t rounding, closed, curved;
+        uint32_t flags;
+        int name;
+    };
+    const Case cases[] = {
+        {TCFrame::kRectangle, 0, 0, 0, 0, 0, 9529},
+        {TCFrame::kRoundRect, 1, 0, 0, 0, 0, 9529},
+        {TCFrame::kRoundRect, 1, 300, 0, 0, 0, 9530},
+        {TCFrame::kRectangle, 0, 300, 0, 0, 0x100, 9530},
+        {TCFrame::kPolygon, 2, 0, 0, 0, 0, 9541},
+        {TCFrame::kPolygon, 2, 0, 1, 0, 0x200, 9538},
+        {TCFrame::kPolygon, 2, 0, 0, 1, 0, 9540},
+        {TCFrame::kPolygon, 2, 0, 1, 1, 0x300, 9539},
+        {TCFrame::kPolygon, -1, 0, 0, 0, 0, 9542},
+    };
+    TCPage* page = Doc().GetBodyPages()->GetAt(0);
+    std::map<int32_t, const Case*> byId;
+    for (const Case& c : cases) {
+        auto* f = new TCFrame;
+        f->m_type = c.type;
+        f->m_id = Doc().NewFrameId();
+        f->m_flags = c.flags;
+        f->SetFrameRect({2000, 2000, 4000, 3000}, true);
+        std::unique_ptr<TCDrawObj> shape;
+        if (c.kind == 0)
+            shape = std::make_unique<TCDrawRectangle>();
+        else if (c.kind == 1)
+            shape = std::make_unique<TCDrawRoundRect>();
+        else if (c.kind == 2)
+            shape = std::make_unique<TCDrawPoly>();
+        if (shape) {
+            shape->SetCornerRadius(c.rounding);
+            shape->SetFlagA(c.closed);
+            shape->SetFlagB(c.curved);
+            f->SetContent(std::move(shape));
+        }
+        page->GetBodyFrames().AddFrame(f, TCFrame::kNoZOrder);
+        f->SetPage(page, 0);
+        byId[f->m_id] = &c;
+    }
+    fw::ui::ScopedDialogScript script;
+    script.Answer<TCPresentSettingsRecord>(TCPresentSettingsRecord::kTemplateId, [&](TCPresentSettingsRecord& r) {
+        CPresentSettingsDlg dialog(r);
+        auto* others = Child<QListWidget>(dialog.Page(3), 1449);
+        int seen = 0;
+        for (int i = 0; others && i < others->count(); ++i) {
+            const auto it = byId.find(others->item(i)->data(Qt::UserRole).toInt());
+            if (it == byId.end())
+                continue;
+            ++seen;
+            const Case& c = *it->second;
+            EXPECT_EQ(others->item(i)->text(), fw::LoadResourceString(unsigned(c.name))) << "type " << int(c.type) << " name " << c.name;
+            EXPECT_EQ(!others->item(i)->icon().isNull(), c.flags != 0) << "type " << int(c.type) << " flags " << c.flags;
+        }
+        EXPECT_EQ(seen, int(std::size(cases)));
         dialog.done(QDialog::Rejected);
         return int(fw::IDCANCEL);
     });

@@ -5,13 +5,17 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGridLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
 
 #include "docfile/zeldoc.h"
+#include "drawing/drawhelpers.h"
+#include "drawing/drawobj.h"
 #include "editing/frameorder.h"
 #include "editing/zelop.h"
 #include "framework/gdi/dc.h"
@@ -58,9 +62,17 @@ QString FrameName(TCFrame* frame)
         // Pictures are rectangles that carry the picture flag.
         if (frame->m_flags & TCFrame::kFlagPicture)
             return Text(9544);
-        return Text(frame->m_type == 6 ? 9530 : 9529);
+        if (const auto* shape = dynamic_cast<const TCDrawObj*>(frame->PeekContent()))
+            return Text(shape->GetCornerRadius() != 0 ? 9530 : 9529);
+        return Text(9542);
     case 7: return Text(9531);
-    case 8: return frame->PeekContent() ? Text(9541) : Text(9542);
+    case 8:
+        // Curved or straight, closed or open.
+        if (const auto* shape = dynamic_cast<const TCDrawObj*>(frame->PeekContent())) {
+            const bool curved = shape->GetFlagB() != 0, closed = shape->GetFlagA() != 0;
+            return Text(curved ? (closed ? 9539 : 9540) : (closed ? 9538 : 9541));
+        }
+        return Text(9542);
     case 9: return Text(9532);
     case 10: return Text(9533);
     case 11:
@@ -71,6 +83,25 @@ QString FrameName(TCFrame* frame)
     case 21: return Text(9537);
     default: return Text(9542);
     }
+}
+
+// The mark of frames placed in the text like a character: icon 658, or a small drawn one (a
+// box standing on a text line) when the program has none.
+QIcon InTextIcon()
+{
+    const QImage stored = LoadResourceBitmap(658);
+    if (!stored.isNull())
+        return QIcon(QPixmap::fromImage(stored.scaled(16, 16)));
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter p(&pixmap);
+        p.setPen(QColor(0, 0, 128));
+        p.setBrush(QColor(160, 190, 255));
+        p.drawRect(5, 3, 6, 8);
+        p.drawLine(1, 12, 14, 12);
+    }
+    return QIcon(pixmap);
 }
 
 bool ContinuedTable(CZelDoc* doc, TCFrame* frame)
@@ -292,6 +323,8 @@ CPresentItemPage::CPresentItemPage(CPresentSettingsDlg* dialog) : CPresentDlgPag
 QListWidgetItem* CPresentItemPage::MakeItem(TCFrame* frame) const
 {
     auto* item = new QListWidgetItem(FrameName(frame));
+    if (frame->m_flags & TCFrame::kFlagPlacementMask)
+        item->setIcon(InTextIcon());
     item->setData(Qt::UserRole, frame->m_id);
     return item;
 }

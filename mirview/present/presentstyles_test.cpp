@@ -1,7 +1,10 @@
 // Presentation templates: placeholder kinds of text boxes, the per-user description cache (built
 // only for new or changed templates, damaged caches rebuilt and never followed), display names,
 // and the commands that use them (4610, 4611) through the view's command route.
+#include <algorithm>
 #include <cstdio>
+#include <tuple>
+#include <utility>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,6 +17,8 @@
 
 #include "app/appenv.h"
 #include "automation/apphost_testing.h"
+#include "caret/clipdata.h"
+#include "caret/documentclip.h"
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
@@ -245,6 +250,24 @@ TEST(PresentTemplateCommands, NewPresentationsAreNamedAfterTheirTemplateAndForms
     pagetest::PageDoc maker;
     maker.Make(1, false);
     AddFieldBox(maker.Doc(), QStringLiteral("$Chart"), {1440, 1440, 7200, 4320});
+    // The form's own frames: a floating and an in-text text box and a floating line.
+    for (const auto& [type, placement] : {std::pair{TCFrame::kTextBox, 0u}, std::pair{TCFrame::kTextBox, 0x100u},
+                                          std::pair{TCFrame::kLine, 0u}}) {
+        auto* f = new TCFrame;
+        f->m_type = type;
+        f->m_id = maker.Doc().NewFrameId();
+        f->m_flags = placement;
+        f->SetFrameRect({1440, 6000, 4320, 7440}, true);
+        if (type == TCFrame::kTextBox)
+            f->EnsureLineList();
+        f->SetPage(maker.Doc().GetBodyPages()->GetAt(0), 0);
+        maker.Doc().GetAnchoredFrameList()->AddFrame(f, TCFrame::kNoZOrder);
+        if (placement) {  // anchored in the body text like a character
+            TCLine* line = maker.Doc().GetFirstBodyLine();
+            line->GetNodes()->InsertAt(0, MakeCharNode(uint32_t(f->m_id), 0, 3, 0));
+            f->SetAnchor(line, 0);
+        }
+    }
     for (PresentTemplateKind kind : {PresentTemplateKind::Style, PresentTemplateKind::Wizard}) {
         ASSERT_TRUE(QDir().mkpath(PresentTemplateFolder(kind)));
         ASSERT_TRUE(maker.Doc().SaveToCompoundFile(QDir(PresentTemplateFolder(kind)).filePath(QStringLiteral("talk.frm"))));
@@ -281,8 +304,28 @@ TEST(PresentTemplateCommands, NewPresentationsAreNamedAfterTheirTemplateAndForms
         return fw::IDOK;
     });
     ASSERT_EQ(target->GetBodyPages()->GetSize(), 1);
+    // The user's pending pages clip survives the form's trip through the clip store.
+    struct PendingClipScope {
+        std::unique_ptr<TCClipData> saved = TakePendingDocumentClip();
+        ~PendingClipScope() { RestorePendingDocumentClip(std::move(saved)); }
+    } pendingScope;
+    CopyPagesToDocumentClip(target, 1, 1);
+    TCClipData* userClip = PendingDocumentClip();
+    ASSERT_TRUE(userClip);
     view->OnCommand(4611);
+    ASSERT_EQ(PendingDocumentClip(), userClip) << "the clip set aside is given back";
+    EXPECT_EQ(userClip->m_sourceDoc, target);
+    EXPECT_EQ(userClip->m_pageCount, 1);
     EXPECT_EQ(target->GetBodyPages()->GetSize(), 1);
+    // Only the floating text box went to the back layer (each kind of frame listed once).
+    std::vector<std::tuple<int, int, bool>> carried;  // type, placement, back layer
+    TCFrameList* anchored = target->GetAnchoredFrameList();
+    for (TCFrame* f = anchored ? anchored->GetFirst() : nullptr; f; f = anchored->GetNext(f))
+        carried.emplace_back(f->m_type, f->GetPlacementMode(), (f->m_flags & TCFrame::kFlagBehindText) != 0);
+    std::sort(carried.begin(), carried.end());
+    carried.erase(std::unique(carried.begin(), carried.end()), carried.end());
+    EXPECT_EQ(carried, (std::vector<std::tuple<int, int, bool>>{{TCFrame::kTextBox, 0, true}, {TCFrame::kTextBox, 1, false},
+                                                                 {TCFrame::kLine, 0, false}}));
     bool chart = false;
     TCPage* first = target->GetBodyPages()->GetAt(0);
     for (TCFrameList* list : {&first->GetBodyFrames(), first->GetAnchoredFrameList()})
