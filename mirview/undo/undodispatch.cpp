@@ -29,6 +29,7 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kClearCellText, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kInsertTextRange, &M::UndoInsertTextRange, &M::UndoClearMarkText},
     TCUndoDispatchEntry {undo::kMoveFrames, &M::ReplayMoveFrames, &M::RedoMoveFrames},
+    TCUndoDispatchEntry {undo::kResizeFrames, &M::ReplayResizeFrames, &M::RedoResizeFrames},
     TCUndoDispatchEntry {undo::kFramesDragCopied, &M::UndoInsertFrames, &M::RedoInsertFrames},
     TCUndoDispatchEntry {undo::kSplitTable, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kMergeTable, &M::UndoSelfReplay, &M::RedoSelfReplay},
