@@ -62,6 +62,7 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kReplaceNodes, &M::ReplayReplaceNodes, &M::RedoReplaceNodes},
     TCUndoDispatchEntry {undo::kCharValues, &M::ReplayCharValues, &M::RedoCharValues},
     TCUndoDispatchEntry {undo::kPageSetup, &M::ReplayPageSetup, &M::ReplayPageSetup},
+    TCUndoDispatchEntry {undo::kVerticalAlign, &M::ReplayVerticalAlign, &M::ReplayVerticalAlign},
     TCUndoDispatchEntry {undo::kPagination, &M::ReplayPagination, &M::ReplayPagination},
     TCUndoDispatchEntry {undo::kTypingOverwrite, &M::UndoTyping, &M::RedoTyping},
     TCUndoDispatchEntry {undo::kFormGrid, &M::ReplayFormGrid, &M::RedoFormGrid},

@@ -979,3 +979,31 @@ void RecordFrameResize(CZelDoc* doc, TCFrame* frame)
     if (!record || !undo->PushAction(undo::kResizeFrames, record))
         undo->Clear();
 }
+
+// ---- 8553 ----
+
+TCUndoRecord* TCUndoManager::CreateVerticalAlignRecord() { return new TCUndoVerticalAlignRecord; }
+
+int TCUndoManager::ReplayVerticalAlign(TCZelOp* op, TCUndoRecord* base)
+{
+    auto* r = dynamic_cast<TCUndoVerticalAlignRecord*>(base);
+    CZelDoc* doc = DocOf(op);
+    if (!r || !doc)
+        return 0;
+    for (TCUndoVerticalAlignEntry& e : r->m_entries) {
+        TCFrame* f = FindDocumentFrame(doc, e.frameId);
+        if (!f)
+            continue;
+        const int32_t now = int32_t((f->m_flags >> 2) & 3);
+        f->m_flags = (f->m_flags & ~0x0Cu) | (uint32_t(e.alignment & 3) << 2);
+        e.alignment = now;
+        if (f->m_type != TCFrame::kBodyText) {
+            ReflowFrame(doc, f);
+            InvalidateFrameArea(doc, f);
+        }
+    }
+    if (TCCaret* caret = CaretOf(op); caret && caret->m_mode == TCCaret::kText)
+        caret->ShowCaret();
+    doc->SetModifiedMark(true);
+    return 1;
+}

@@ -34,6 +34,7 @@ constexpr uint32_t kBringForward = 8405;
 constexpr uint32_t kSendBackward = 8406;
 constexpr uint32_t kPositionAlign = 8480;
 constexpr uint32_t kSizeAlign = 8481;
+constexpr uint32_t kVerticalAlign = 8553;
 } // namespace undo
 
 // ---- 8293 ----
@@ -172,6 +173,18 @@ struct TCUndoAlignEntry {
 class TCUndoAlignRecord : public TCUndoRecord {
 public:
     std::vector<TCUndoAlignEntry> m_entries;
+};
+
+// ---- 8553 ----
+
+struct TCUndoVerticalAlignEntry {
+    int32_t frameId = 0;
+    int32_t alignment = 0; // flag bits 2-3
+};
+
+class TCUndoVerticalAlignRecord : public TCUndoRecord {
+public:
+    std::vector<TCUndoVerticalAlignEntry> m_entries;
 };
 
 // Puts each frame's anchor at its key. Keys made together count each other's anchor nodes, so

@@ -390,6 +390,44 @@ TEST_F(UndoFrameEditsTest, RelayoutOfAFixedBoxIsOneResizeStep)
     EXPECT_EQ(Undo().ReplayResizeFrames(nullptr, full.get()), 0);
 }
 
+// The vertical alignment of three boxes, each aligned its own way before: one step whose undo gives
+// each its own alignment back (byte for byte, over three cycles); a box gone since is skipped.
+TEST_F(UndoFrameEditsTest, VerticalAlignmentUndoesToEachFramesOwnValue)
+{
+    AddFrames();
+    const auto alignment = [](TCFrame* f) { return (f->m_flags >> 2) & 3; };
+    m_a->m_flags |= 1u << 2;
+    m_c->m_flags |= 2u << 2;
+    for (TCFrame* f : {m_a, m_c})
+        ReflowFrame(doc.get(), f);
+    Undo().Clear();
+    s0 = Save();
+    Select({m_a, m_b, m_c});
+    Op()->SetFrameVerticalAlignment(4326);
+    ASSERT_EQ(Undo().GetUndoCount(), 1);
+    EXPECT_EQ(Undo().GetUndoTop()->m_action, undo::kVerticalAlign);
+    for (TCFrame* f : {m_a, m_b, m_c})
+        EXPECT_EQ(alignment(f), 2u);
+    const Streams s1 = Save();
+    ASSERT_NE(s1, s0);
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_EQ(alignment(m_a), 1u);
+    EXPECT_EQ(alignment(m_b), 0u);
+    EXPECT_EQ(alignment(m_c), 2u);
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    ExpectCycles(s1);
+
+    // Nothing changes: no step.
+    Op()->SetFrameVerticalAlignment(4326);
+    EXPECT_EQ(Undo().GetUndoCount(), 1);
+    auto* record = dynamic_cast<TCUndoVerticalAlignRecord*>(Undo().GetUndoTop()->m_record.get());
+    ASSERT_NE(record, nullptr);
+    record->m_entries.push_back({987654, 3});
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_EQ(alignment(m_a), 1u);
+    EXPECT_EQ(Undo().ReplayVerticalAlign(nullptr, record), 0);
+}
+
 // Alignment: locked frames get no entry (a record of locked frames only is none at all); the
 // position replay gives back the corner and the anchor, the size replay the rectangle.
 TEST_F(UndoFrameEditsTest, AlignmentRecordsSkipLockedFramesAndCycle)

@@ -307,6 +307,9 @@ public:
     // Exchanges every entry with its frame's geometry: the same for undo and redo.
     int ReplayResizeFrames(TCZelOp* op, TCUndoRecord* record);
     int RedoResizeFrames(TCZelOp* op, TCUndoRecord* record) { return ReplayResizeFrames(op, record); }
+    static TCUndoRecord* CreateVerticalAlignRecord();
+    // Exchanges every found frame's vertical alignment with the recorded one and lays its text out.
+    int ReplayVerticalAlign(TCZelOp* op, TCUndoRecord* record);
     // The document whose history this is (for the frame ids an undone step gives back).
     CZelDoc* m_document = nullptr;
 
