@@ -722,7 +722,6 @@ const TCUnfilledSlot kUnfilled[] = {
 
     {"FlowServices()", "undoCollectsDeletedPages", kUndoLater},
     {"FlowServices()", "keepDeletedPages", kUndoLater},
-    {"FlowServices()", "recordFrameResize", kUndoLater},
 
 
     {"LineEditHooks()", "viewLineRemoved", "not scheduled: the view's remembered line with two counters (document view)"},

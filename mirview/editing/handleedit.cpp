@@ -25,6 +25,7 @@
 #include "shapes/template.h"
 #include "tableedit/tableframes.h"
 #include "view/frameupkeep.h"
+#include "undo/undoframeedits.h"
 #include "undo/undomanager.h"
 #include "view/selmarks.h"
 
@@ -683,9 +684,7 @@ void ApplyHandleResize(TCZelOp& op, TCFrame* frame, int x, int y)
     std::vector<TCFrame*> frames = selection->GetFrames();
     if (frames.empty())
         frames.push_back(frame);
-    // The resize has no undo record yet: older records would replay over the new sizes.
-    if (TCUndoManager* undo = op.GetUndoManager())
-        undo->Clear();
+    TCUndoRecord* record = TCUndoManager::CreateResizeFramesRecord(doc, frames);
     const bool whole = ScaleSelectedFrames(op, page, frames, scale);
     if (whole && ref.mirrored) {
         // The opposite side follows: the handle's mirror through the start position.
@@ -710,4 +709,5 @@ void ApplyHandleResize(TCZelOp& op, TCFrame* frame, int x, int y)
         ReflowAroundFrames(doc, frames);
     InvalidateAll(op);
     doc->SetModifiedMark(true);
+    PushFrameRecord(op, undo::kResizeFrames, record);
 }

@@ -21,6 +21,8 @@
 #include "caret/selectionset.h"
 #include "print/forminfo.h"
 #include "print/pagelayout.h"
+#include "undo/undoframeedits.h"
+#include "undo/undomanager.h"
 
 using namespace fmt_p;
 
@@ -601,9 +603,11 @@ void TCZelOp::SetFrameVerticalAlignment(int commandId)
         if (TCFrame* f = m_caret->m_line->GetFrame())
             targets.push_back(f);
     bool changed = false;
+    auto* record = static_cast<TCUndoVerticalAlignRecord*>(TCUndoManager::CreateVerticalAlignRecord());
     for (TCFrame* f : targets) {
         if (((f->m_flags >> 2) & 3) == v)
             continue;
+        record->m_entries.push_back({f->m_id, int32_t((f->m_flags >> 2) & 3)});
         f->m_flags = (f->m_flags & ~0x0Cu) | (v << 2);
         changed = true;
         if (f->m_type != TCFrame::kBodyText) {
@@ -611,11 +615,11 @@ void TCZelOp::SetFrameVerticalAlignment(int commandId)
             InvalidateFrameArea(doc, f);
         }
     }
-    if (!changed)
+    if (!changed) {
+        delete record;
         return;
-    // Its own undo record is not built yet; older records would replay over changed frames.
-    if (TCUndoManager* undo = GetUndoManager())
-        undo->Clear();
+    }
+    PushFrameRecord(*this, undo::kVerticalAlign, record);
     doc->SetModifiedMark(true);
     MacroAddAction(8273 + int(v));
 }

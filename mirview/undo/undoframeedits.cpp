@@ -2,14 +2,19 @@
 
 #include <algorithm>
 
+#include "caret/caret.h"
 #include "caret/selectionset.h"
+#include "drawing/drawobj.h"
 #include "editing/frameoffset.h"
 #include "editing/framemove.h"
 #include "editing/frameorder.h"
 #include "layout/navigation.h"
+#include "layout/reflow.h"
 #include "layout/textwrap.h"
 #include "model/framelist.h"
 #include "model/page.h"
+#include "tableedit/tableframes.h"
+#include "undo/undopicture.h"
 #include "undo/undo_p.h"
 #include "undo/undomanager.h"
 #include "view/frameupkeep.h"
@@ -802,6 +807,203 @@ int TCUndoManager::ReplayAlign(TCZelOp* op, TCUndoRecord* base, bool sizes)
     } else if (touched && anchorMoved) {
         ReflowPageText(doc, touched);
     }
+    doc->SetModifiedMark(true);
+    return 1;
+}
+
+// ---- 8294 ----
+
+namespace {
+
+constexpr uint32_t kFlagAutomaticHeight = 0x2000;
+
+bool IsDrawingFrame(int type)
+{
+    return (type >= TCFrame::kLine && type <= TCFrame::kPie) || type == TCFrame::kConnector || type == TCFrame::kTextArt;
+}
+
+void AddEntry(CZelDoc* doc, TCFrame* f, bool member, TCUndoResizeFramesRecord* r)
+{
+    auto e = std::make_unique<TCUndoFrameSizeEntry>();
+    e->Capture(doc, f);
+    e->m_groupMember = member ? 1 : 0;
+    if (!member && (f->m_flags & TCFrame::kFlagPicture))
+        if (TCUndoFrameGeometry* g = TCUndoManager::CaptureFrameGeometry(f)) {
+            e->m_pictureGeometry = std::make_unique<TCUndoFrameGeometryList>();
+            e->m_pictureGeometry->m_snapshots.emplace_back(g);
+        }
+    if (f->m_type == TCFrame::kGroup)
+        TCUndoManager::AddGroupMemberGeometry(doc, f->GetGroupList(), r);
+    r->m_entries.push_back(std::move(e));
+}
+
+} // namespace
+
+TCUndoFrameSizeEntry::TCUndoFrameSizeEntry() = default;
+TCUndoFrameSizeEntry::~TCUndoFrameSizeEntry() = default;
+
+int TCUndoFrameSizeEntry::Capture(CZelDoc* doc, TCFrame* frame)
+{
+    m_frameId = frame->m_id;
+    m_rect = frame->m_rect;
+    frame->GetCorners(m_corners);
+    m_offsetX = frame->m_offsetX;
+    m_offsetY = frame->m_offsetY;
+    m_anchored = KeyOfAnchor(doc, frame, m_anchorKey) ? 1 : 0;
+    m_sizeFlag = (frame->m_flags & kFlagAutomaticHeight) ? 1 : 0;
+    if (IsDrawingFrame(frame->m_type))
+        if (auto* obj = dynamic_cast<TCDrawObj*>(frame->GetContent()))
+            m_drawingCopy = obj->Clone();
+    return 1;
+}
+
+void TCUndoFrameSizeEntry::SwapWithFrame(CZelDoc*, TCFrame* frame, TCTableManager* tables)
+{
+    const TRect rect = frame->m_rect;
+    TPoint corners[4];
+    frame->GetCorners(corners);
+    const int32_t offsetX = frame->m_offsetX, offsetY = frame->m_offsetY;
+    if (frame->m_type == TCFrame::kTable)
+        ScaleTableCells(frame, m_rect, 1, tables);
+    else
+        frame->SetFrameRect(m_rect, false);
+    frame->SetCorners(m_corners);
+    std::copy(corners, corners + 4, m_corners);
+    frame->m_offsetX = m_offsetX;
+    frame->m_offsetY = m_offsetY;
+    const bool sized = (frame->m_flags & kFlagAutomaticHeight) != 0;
+    frame->m_flags = m_sizeFlag ? frame->m_flags | kFlagAutomaticHeight : frame->m_flags & ~kFlagAutomaticHeight;
+    m_sizeFlag = sized ? 1 : 0;
+    m_rect = rect;
+    m_offsetX = offsetX;
+    m_offsetY = offsetY;
+    if (m_drawingCopy && frame->GetContent()) {
+        std::unique_ptr<TCFrameContent> current = frame->TakeContent();
+        frame->SetContent(std::move(m_drawingCopy));
+        m_drawingCopy = std::move(current);
+    }
+}
+
+TCUndoRecord* TCUndoManager::CreateResizeFramesRecord(CZelDoc* doc, const std::vector<TCFrame*>& frames)
+{
+    if (!doc || frames.empty())
+        return nullptr;
+    auto r = std::make_unique<TCUndoResizeFramesRecord>();
+    for (TCFrame* f : frames)
+        if (f)
+            AddEntry(doc, f, false, r.get());
+    if (r->m_entries.empty())
+        return nullptr;
+    return r.release();
+}
+
+TCUndoRecord* TCUndoManager::CreateResizeFramesRecord(CZelDoc* doc, TCSelectionSet* selection)
+{
+    if (!selection)
+        return nullptr;
+    return CreateResizeFramesRecord(doc, selection->GetFrames());
+}
+
+void TCUndoManager::AddGroupMemberGeometry(CZelDoc* doc, TCFrameList* members, TCUndoResizeFramesRecord* record)
+{
+    for (TCFrame* m = members ? members->GetFirst() : nullptr; m; m = members->GetNext(m))
+        AddEntry(doc, m, true, record);
+}
+
+int TCUndoManager::ReplayResizeFrames(TCZelOp* op, TCUndoRecord* base)
+{
+    auto* r = dynamic_cast<TCUndoResizeFramesRecord*>(base);
+    CZelDoc* doc = nullptr;
+    TCSelectionSet* selection = nullptr;
+    if (!CommonStart(op, r, doc, selection) || r->m_entries.empty())
+        return 0;
+    std::vector<TCAnchorMove> anchors;
+    std::vector<TCPositionKey> nowKeys;
+    for (const auto& e : r->m_entries)
+        nowKeys.push_back(e->m_anchorKey);
+    for (size_t i = 0; i < r->m_entries.size(); ++i) {
+        TCUndoFrameSizeEntry& e = *r->m_entries[i];
+        // A frame that left the document since: its entry stays for a later replay.
+        TCFrame* f = FindDocumentFrame(doc, e.m_frameId);
+        if (!f)
+            continue;
+        if (!e.m_groupMember) {
+            Select(selection, f);
+            InvalidateFrameArea(doc, f);
+        }
+        TCPositionKey now;
+        const int32_t anchoredNow = KeyOfAnchor(doc, f, now) ? 1 : 0;
+        const int32_t anchored = e.m_anchored;
+        e.SwapWithFrame(doc, f, op->GetTableManager());
+        if (f->IsTextBearing() && f->GetLineList())
+            ReflowFrame(doc, f);
+        if (!e.m_groupMember) {
+            if (e.m_pictureGeometry && (f->m_flags & TCFrame::kFlagPicture))
+                ReplayFrameGeometryList(op, e.m_pictureGeometry.get(), 0);
+            InvalidateFrameArea(doc, f);
+        }
+        // A layout step may have anchored the frame elsewhere since: the recorded anchor comes back.
+        if (anchored && !(anchoredNow && now.IsEqual(e.m_anchorKey))) {
+            nowKeys[i] = now;
+            anchors.push_back({f, &e.m_anchorKey});
+        } else {
+            nowKeys[i] = now;
+        }
+        e.m_anchored = anchoredNow;
+    }
+    if (selection->IsEmpty())
+        return 0;
+    const bool anchorMoved = !PutAnchorsAt(doc, anchors).empty();
+    for (size_t i = 0; i < r->m_entries.size(); ++i)
+        r->m_entries[i]->m_anchorKey = nowKeys[i];
+    TCFrame* first = selection->GetFirstFrame();
+    if (first && !first->IsFloating() && first->m_anchorLine) {
+        if (TCCaret* caret = CaretOf(op))
+            caret->SetPosition(first->m_anchorLine, first->m_anchorIndex, TCCaret::kObjects);
+        ReflowAroundFrame(doc, first, false);
+    }
+    if (anchorMoved)
+        if (TCPage* page = first ? first->GetPage() : nullptr)
+            ReflowPageText(doc, page);
+    ReflowAroundSelectedFrames(doc, selection);
+    doc->SetModifiedMark(true);
+    return 1;
+}
+
+void RecordFrameResize(CZelDoc* doc, TCFrame* frame)
+{
+    TCUndoManager* undo = doc ? doc->m_undoManager : nullptr;
+    if (!undo || !undo->m_recording || TCUndoManager::IsReplaying() || !frame)
+        return;
+    std::unique_ptr<TCUndoRecord> record(TCUndoManager::CreateResizeFramesRecord(doc, std::vector<TCFrame*>{frame}));
+    if (!record || !undo->PushAction(undo::kResizeFrames, record))
+        undo->Clear();
+}
+
+// ---- 8553 ----
+
+TCUndoRecord* TCUndoManager::CreateVerticalAlignRecord() { return new TCUndoVerticalAlignRecord; }
+
+int TCUndoManager::ReplayVerticalAlign(TCZelOp* op, TCUndoRecord* base)
+{
+    auto* r = dynamic_cast<TCUndoVerticalAlignRecord*>(base);
+    CZelDoc* doc = DocOf(op);
+    if (!r || !doc)
+        return 0;
+    for (TCUndoVerticalAlignEntry& e : r->m_entries) {
+        TCFrame* f = FindDocumentFrame(doc, e.frameId);
+        if (!f)
+            continue;
+        const int32_t now = int32_t((f->m_flags >> 2) & 3);
+        f->m_flags = (f->m_flags & ~0x0Cu) | (uint32_t(e.alignment & 3) << 2);
+        e.alignment = now;
+        if (f->m_type != TCFrame::kBodyText) {
+            ReflowFrame(doc, f);
+            InvalidateFrameArea(doc, f);
+        }
+    }
+    if (TCCaret* caret = CaretOf(op); caret && caret->m_mode == TCCaret::kText)
+        caret->ShowCaret();
     doc->SetModifiedMark(true);
     return 1;
 }

@@ -1,5 +1,5 @@
 // Undo records of frames that stay in the document while the mouse or a frame command changes
-// them: moves (8293), grouping (8401, 8402), the drawing order (8403-8406) and aligned positions
+// them: moves (8293), resizes (8294), grouping (8401, 8402), the drawing order (8403-8406) and aligned positions
 // and sizes (8480, 8481). Records keep frame ids, page numbers and position keys, never pointers
 // into the document; every replay finds its frames again by id, so one record serves undo and redo
 // for as many cycles as follow. The replay routines are TCUndoManager members
@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "editing/charnode.h"
@@ -15,12 +16,16 @@
 
 class CZelDoc;
 class TCFrame;
+class TCFrameContent;
 class TCPage;
+class TCTableManager;
+class TCUndoFrameGeometryList;
 class TCSelectionSet;
 class TCZelOp;
 
 namespace undo {
 constexpr uint32_t kMoveFrames = 8293;
+constexpr uint32_t kResizeFrames = 8294;
 constexpr uint32_t kGroupFrames = 8401;
 constexpr uint32_t kUngroupFrames = 8402;
 constexpr uint32_t kBringToFront = 8403;
@@ -29,6 +34,7 @@ constexpr uint32_t kBringForward = 8405;
 constexpr uint32_t kSendBackward = 8406;
 constexpr uint32_t kPositionAlign = 8480;
 constexpr uint32_t kSizeAlign = 8481;
+constexpr uint32_t kVerticalAlign = 8553;
 } // namespace undo
 
 // ---- 8293 ----
@@ -57,6 +63,43 @@ public:
     int16_t m_fromPage = 0;
     int16_t m_toPage = 0;
 };
+
+// ---- 8294 ----
+
+// One frame's geometry: what a resize gesture changes. Exchanged with the frame by every replay,
+// so it holds the state before the resize and, after an undo, the state after it.
+class TCUndoFrameSizeEntry {
+public:
+    TCUndoFrameSizeEntry();
+    virtual ~TCUndoFrameSizeEntry();
+    TCUndoFrameSizeEntry(const TCUndoFrameSizeEntry&) = delete;
+    TCUndoFrameSizeEntry& operator=(const TCUndoFrameSizeEntry&) = delete;
+
+    int Capture(CZelDoc* doc, TCFrame* frame);
+    // A table frame's cells follow its rectangle through the table manager (may be null).
+    void SwapWithFrame(CZelDoc* doc, TCFrame* frame, TCTableManager* tables);
+
+    int32_t m_frameId = 0;
+    TRect m_rect;
+    TPoint m_corners[4]; // a turned frame's corners are not its bounds
+    int32_t m_offsetX = 0, m_offsetY = 0;
+    TCPositionKey m_anchorKey;
+    int32_t m_anchored = 0;
+    int32_t m_sizeFlag = 0; // the automatic-height bit a resize takes from text-bearing frames
+    // The drawing object as it was: exchanged with the frame's own, never copied back.
+    std::unique_ptr<TCFrameContent> m_drawingCopy;
+    int32_t m_groupMember = 0;
+    std::unique_ptr<TCUndoFrameGeometryList> m_pictureGeometry;
+};
+
+class TCUndoResizeFramesRecord : public TCUndoRecord {
+public:
+    // Members of a group come before the group's own entry.
+    std::vector<std::unique_ptr<TCUndoFrameSizeEntry>> m_entries;
+};
+
+// Pushes 8294 for one frame whose geometry a layout step is about to change.
+void RecordFrameResize(CZelDoc* doc, TCFrame* frame);
 
 // ---- 8401, 8402 ----
 
@@ -130,6 +173,18 @@ struct TCUndoAlignEntry {
 class TCUndoAlignRecord : public TCUndoRecord {
 public:
     std::vector<TCUndoAlignEntry> m_entries;
+};
+
+// ---- 8553 ----
+
+struct TCUndoVerticalAlignEntry {
+    int32_t frameId = 0;
+    int32_t alignment = 0; // flag bits 2-3
+};
+
+class TCUndoVerticalAlignRecord : public TCUndoRecord {
+public:
+    std::vector<TCUndoVerticalAlignEntry> m_entries;
 };
 
 // Puts each frame's anchor at its key. Keys made together count each other's anchor nodes, so

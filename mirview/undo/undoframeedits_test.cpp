@@ -6,6 +6,10 @@
 
 
 #include "caret/selectionset.h"
+#include "drawing/drawfactory.h"
+#include "drawing/drawobj.h"
+#include "editing/handledrag.h"
+#include "editing/handleedit.h"
 #include "editing/framealign.h"
 #include "editing/framemove.h"
 #include "editing/frameorder.h"
@@ -303,6 +307,125 @@ TEST_F(UndoFrameEditsTest, UndoOfAGroupThatWentFails)
     const std::vector<int32_t> order = Order();
     EXPECT_EQ(Undo().Undo(Op()), 0);
     EXPECT_EQ(Order(), order);
+}
+
+// A corner dragged over a group, a text box sized to its text and a rectangle: one step whose
+// undo gives back every rectangle, the box's automatic height and the drawing's own points, byte
+// for byte over three cycles; group members are recorded before the group.
+TEST_F(UndoFrameEditsTest, HandleResizeOfAGroupABoxAndADrawingCycles)
+{
+    AddFrames();
+    TCPage* page = GetBodyPage(doc.get(), 1);
+    TCFrame* shape = doc->NewFrame(TCFrame::kRectangle);
+    std::unique_ptr<TCDrawObj> obj = CreateDrawObjectForFrameType(TCFrame::kRectangle);
+    obj->SetAsRectangle({0, 0}, {1500, 900});
+    shape->SetContent(std::move(obj));
+    shape->SetFrameRect({4000, 4000, 5500, 4900}, false);
+    shape->ResetCornersFromRect();
+    doc->GetBodyAnchoredFrames()->AddFrame(shape, TCFrame::kNoZOrder);
+    shape->SetPage(page, 0);
+    Select({m_c, m_d});
+    ASSERT_EQ(GroupFrames(*Op()), 1);
+    TCFrame* group = Op()->GetSelection()->GetFirstFrame();
+    m_a->m_flags |= 0x2000; // automatic height, which a resize takes away
+    ReflowFrame(doc.get(), m_a);
+    Undo().Clear();
+    s0 = Save();
+    const TRect memberBefore = m_c->m_rect;
+    const TRect shapeBefore = shape->m_rect;
+
+    Select({group, m_a, shape});
+    std::unique_ptr<TCUndoRecord> probe(TCUndoManager::CreateResizeFramesRecord(doc.get(), Op()->GetSelection()));
+    auto* resize = dynamic_cast<TCUndoResizeFramesRecord*>(probe.get());
+    ASSERT_NE(resize, nullptr);
+    std::vector<int32_t> ids;
+    for (const auto& e : resize->m_entries)
+        ids.push_back(e->m_frameId * 2 + e->m_groupMember);
+    EXPECT_EQ(ids, (std::vector<int32_t>{m_c->m_id * 2 + 1, m_d->m_id * 2 + 1, group->m_id * 2, m_a->m_id * 2,
+                                          shape->m_id * 2}));
+    EXPECT_NE(resize->m_entries.back()->m_drawingCopy, nullptr);
+
+    const TCResizeReference kept = ResizeReference();
+    TRect device = m_a->m_rect;
+    Op()->PageToDeviceRect(static_cast<const TCPage*>(page), &device);
+    SetResizeReference(3, device);
+    ApplyHandleResize(*Op(), m_a, device.right + 60, device.bottom + 40);
+    ResizeReference() = kept;
+    ASSERT_EQ(Undo().GetUndoCount(), 1);
+    EXPECT_EQ(Undo().GetUndoTop()->m_action, undo::kResizeFrames);
+    ASSERT_FALSE(m_c->m_rect == memberBefore);
+    ASSERT_FALSE(shape->m_rect == shapeBefore);
+    EXPECT_EQ(m_a->m_flags & 0x2000, 0u);
+    const Streams s1 = Save();
+    ASSERT_NE(s1, s0);
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_TRUE(m_c->m_rect == memberBefore);
+    EXPECT_TRUE(shape->m_rect == shapeBefore);
+    EXPECT_EQ(m_a->m_flags & 0x2000, 0x2000u);
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    ExpectCycles(s1);
+}
+
+// The layout step that grows a fixed box to its text records it through the slot start-up
+// installs; a record without entries, or a replay without a selection set, changes nothing.
+TEST_F(UndoFrameEditsTest, RelayoutOfAFixedBoxIsOneResizeStep)
+{
+    AddFrames();
+    m_c->SetFrameRect({5000, 1200, 7000, 1260}, true);
+    ReflowFrame(doc.get(), m_c);
+    Undo().Clear();
+    s0 = Save();
+    ASSERT_EQ(Op()->RelayoutFrame(m_c, 0), 1);
+    ASSERT_EQ(Undo().GetUndoCount(), 1);
+    EXPECT_EQ(Undo().GetUndoTop()->m_action, undo::kResizeFrames);
+    const Streams s1 = Save();
+    ASSERT_NE(s1, s0);
+    ExpectCycles(s1);
+
+    TCUndoResizeFramesRecord empty;
+    EXPECT_EQ(Undo().ReplayResizeFrames(Op(), &empty), 0);
+    EXPECT_EQ(TCUndoManager::CreateResizeFramesRecord(doc.get(), std::vector<TCFrame*>{}), nullptr);
+    std::unique_ptr<TCUndoRecord> full(TCUndoManager::CreateResizeFramesRecord(doc.get(), std::vector<TCFrame*>{m_c}));
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(Undo().ReplayResizeFrames(nullptr, full.get()), 0);
+}
+
+// The vertical alignment of three boxes, each aligned its own way before: one step whose undo gives
+// each its own alignment back (byte for byte, over three cycles); a box gone since is skipped.
+TEST_F(UndoFrameEditsTest, VerticalAlignmentUndoesToEachFramesOwnValue)
+{
+    AddFrames();
+    const auto alignment = [](TCFrame* f) { return (f->m_flags >> 2) & 3; };
+    m_a->m_flags |= 1u << 2;
+    m_c->m_flags |= 2u << 2;
+    for (TCFrame* f : {m_a, m_c})
+        ReflowFrame(doc.get(), f);
+    Undo().Clear();
+    s0 = Save();
+    Select({m_a, m_b, m_c});
+    Op()->SetFrameVerticalAlignment(4326);
+    ASSERT_EQ(Undo().GetUndoCount(), 1);
+    EXPECT_EQ(Undo().GetUndoTop()->m_action, undo::kVerticalAlign);
+    for (TCFrame* f : {m_a, m_b, m_c})
+        EXPECT_EQ(alignment(f), 2u);
+    const Streams s1 = Save();
+    ASSERT_NE(s1, s0);
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_EQ(alignment(m_a), 1u);
+    EXPECT_EQ(alignment(m_b), 0u);
+    EXPECT_EQ(alignment(m_c), 2u);
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    ExpectCycles(s1);
+
+    // Nothing changes: no step.
+    Op()->SetFrameVerticalAlignment(4326);
+    EXPECT_EQ(Undo().GetUndoCount(), 1);
+    auto* record = dynamic_cast<TCUndoVerticalAlignRecord*>(Undo().GetUndoTop()->m_record.get());
+    ASSERT_NE(record, nullptr);
+    record->m_entries.push_back({987654, 3});
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_EQ(alignment(m_a), 1u);
+    EXPECT_EQ(Undo().ReplayVerticalAlign(nullptr, record), 0);
 }
 
 // Alignment: locked frames get no entry (a record of locked frames only is none at all); the

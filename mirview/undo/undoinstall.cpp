@@ -10,6 +10,7 @@
 #include "model/line.h"
 #include "editing/inputservices.h"
 #include "undo/undoframedelete.h"
+#include "undo/undoframeedits.h"
 #include "undo/undoinplace.h"
 #include "undo/undomanager.h"
 
@@ -73,6 +74,7 @@ void InstallUndoServices()
         if (doc && doc->m_undoManager)
             doc->m_undoManager->RecordPageInsertion(doc, inserted);
     };
+    FlowServices().recordFrameResize = RecordFrameResize;
     InputServices().deleteSelectedFrames = [](TCZelOp& op, int withUndo) { DeleteSelectedFrames(op, withUndo); };
     TCUndoManager::SweepStaleScratchFiles();
 }

@@ -36,6 +36,7 @@ class TCBookmark;
 class TCZelOp;
 class TCSelectionSet;
 class TCUndoFrameGeometry;
+class TCUndoResizeFramesRecord;
 class TCUndoTextRangeRecord;
 class TCUndoTypingRecord;
 struct TCUndoUngroupEntry;
@@ -298,6 +299,17 @@ public:
     int ReplayAlign(TCZelOp* op, TCUndoRecord* record, bool sizes);
     int ReplayPositionAlign(TCZelOp* op, TCUndoRecord* record) { return ReplayAlign(op, record, false); }
     int ReplaySizeAlign(TCZelOp* op, TCUndoRecord* record) { return ReplayAlign(op, record, true); }
+    // A record of the frames' geometry before a resize (8294): the given frames, or the selected
+    // ones, with every member of a group before the group. Null without frames.
+    static TCUndoRecord* CreateResizeFramesRecord(CZelDoc* doc, const std::vector<TCFrame*>& frames);
+    static TCUndoRecord* CreateResizeFramesRecord(CZelDoc* doc, TCSelectionSet* selection);
+    static void AddGroupMemberGeometry(CZelDoc* doc, TCFrameList* members, TCUndoResizeFramesRecord* record);
+    // Exchanges every entry with its frame's geometry: the same for undo and redo.
+    int ReplayResizeFrames(TCZelOp* op, TCUndoRecord* record);
+    int RedoResizeFrames(TCZelOp* op, TCUndoRecord* record) { return ReplayResizeFrames(op, record); }
+    static TCUndoRecord* CreateVerticalAlignRecord();
+    // Exchanges every found frame's vertical alignment with the recorded one and lays its text out.
+    int ReplayVerticalAlign(TCZelOp* op, TCUndoRecord* record);
     // The document whose history this is (for the frame ids an undone step gives back).
     CZelDoc* m_document = nullptr;
 

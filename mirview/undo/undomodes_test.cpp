@@ -288,6 +288,23 @@ TEST_F(UndoModes, ReplaysLeaveOrEnterTextModeThroughTheViewWhereTheyShouldAndOnl
                 EXPECT_EQ(caretModeSeen, TCCaret::kObjects);
             },
             "A", [&] { EXPECT_TRUE(frameSelectedSeen); }},
+        {"frames resized (8294): arrow mode, then the frames selected",
+            [&] {
+                Selection().AddTail(box);
+                std::unique_ptr<TCUndoRecord> r(TCUndoManager::CreateResizeFramesRecord(doc.get(), &Selection()));
+                TRect bigger = box->m_rect;
+                bigger.right += 300;
+                box->SetFrameRect(bigger, true);
+                Push(8294, std::move(r));
+            },
+            "A", [&] { EXPECT_TRUE(Selected(box)); }, "A", [&] { EXPECT_TRUE(Selected(box)); }},
+        {"vertical alignment (8553): no mode change",
+            [&] {
+                Selection().AddTail(box);
+                Op()->SetFrameVerticalAlignment(box->m_flags & 0x0C ? 4324 : 4325);
+                ASSERT_EQ(Undo().GetUndoTop()->m_action, 8553u);
+            },
+            "", nothing, "", nothing},
         {"a caret position (8558)",
             [&] {
                 auto record = std::make_unique<TCUndoCaretRecord>();
