@@ -805,6 +805,18 @@ TEST_F(TableSplitTest, ANoteReferencedInACellFollowsItsRowsPiece)
     EXPECT_EQ(refPage, 2) << "the row went on to the next piece";
     EXPECT_EQ(notePage(), refPage) << "the note text went with its reference";
     EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+
+    // Deleting those lines as a block pulls the row back, and its note comes back with it.
+    TCLine* after = first;
+    for (int i = 0; i < 13; ++i)
+        after = NextLine(after);
+    ASSERT_TRUE(after);
+    Caret()->SetSelection(NextLine(first), 0, after, 0);
+    ASSERT_TRUE(Caret()->ClearMarkText(0, 1, 1));
+    ASSERT_TRUE(cell->GetFrame());
+    EXPECT_EQ(cell->GetFrame()->GetPage()->m_pageNumber, 1) << "the row came back to the first piece";
+    EXPECT_EQ(notePage(), 1) << "the note text came back with its reference";
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
 }
 
 // A new piece anchored at the top of the next page's first line (the cut line's paragraph goes
