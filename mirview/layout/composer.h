@@ -52,6 +52,8 @@ int ComposeParagraph(CZelDoc* doc, TCLine* line, int mayPull, int mayCross);
 struct TCObjectNoteRef {
     int number = 0;
     int32_t depth = 0;
+    TCLine* line = nullptr;  // the line holding the reference
+    bool otherPiece = false; // in another piece of the line's cut table
 };
 
 struct TCComposerServices {
@@ -202,7 +204,10 @@ public:
     // The notes referenced in the text of the line's tables and floating text boxes.
     void ObjectFootnoteRange(int& first, int& last) const;
     void GetTableFootnoteRange(const std::vector<TCObjectNoteRef>& refs, int splitSetting, int32_t& depth, int& first,
-                               int& last) const;
+                               int& last);
+    // The other pieces' references against the range: a lower number after this line lays the
+    // lines out again up to its page and empties the range; a higher one before it widens it.
+    void CheckFootnoteOrder(const std::vector<TCObjectNoteRef>& refs, int& first, int& last);
     int CompareLinePosition(TCLine* line) const;
     void HandleParagraphBreak(const TCCharNode& mark);
 

@@ -12,6 +12,7 @@
 #include "layout/lineedit.h"
 #include "layout/measure.h"
 #include "layout/overflow.h"
+#include "layout/reflow.h"
 #include "model/frame.h"
 #include "model/framelist.h"
 #include "model/line.h"
@@ -125,12 +126,15 @@ void TCLineComposer::TakeObjectFootnotes(const std::vector<TCObjectNoteRef>& flo
 }
 
 void TCLineComposer::GetTableFootnoteRange(const std::vector<TCObjectNoteRef>& refs, int splitSetting, int32_t& depth,
-                                           int& first, int& last) const
+                                           int& first, int& last)
 {
-    if (refs.empty())
+    std::vector<TCObjectNoteRef> own, others;
+    for (const TCObjectNoteRef& r : refs)
+        (r.otherPiece ? others : own).push_back(r);
+    if (own.empty())
         return;
-    first = refs.front().number;
-    last = refs.back().number;
+    first = own.front().number;
+    last = own.back().number;
     if (splitSetting == 2) {
         depth = 0;
         return;
@@ -138,9 +142,46 @@ void TCLineComposer::GetTableFootnoteRange(const std::vector<TCObjectNoteRef>& r
     // A table that may be cut: the notes of the run of consecutive numbers, down to its first
     // reference.
     last = first;
-    for (size_t i = 1; i < refs.size() && refs[i].number - last <= 1; ++i)
-        last = std::max(last, refs[i].number);
-    depth = std::max(depth, refs.front().depth);
+    for (size_t i = 1; i < own.size() && own[i].number - last <= 1; ++i)
+        last = std::max(last, own[i].number);
+    depth = std::max(depth, own.front().depth);
+    if (others.empty())
+        return;
+    CheckFootnoteOrder(others, first, last);
+    if (first <= 0)
+        return;
+    // The run goes on with the other pieces' numbers that follow it, but never takes a note
+    // whose reference stands on a later page than this line.
+    std::sort(others.begin(), others.end(), [](const auto& a, const auto& b) { return a.number < b.number; });
+    for (const TCObjectNoteRef& r : others) {
+        if (r.number <= last)
+            continue;
+        if (r.number - last > 1 || CompareLinePosition(r.line) > 0)
+            break;
+        last = r.number;
+    }
+}
+
+void TCLineComposer::CheckFootnoteOrder(const std::vector<TCObjectNoteRef>& refs, int& first, int& last)
+{
+    for (const TCObjectNoteRef& r : refs) {
+        const int order = CompareLinePosition(r.line);
+        if (r.number < first && order > 0) {
+            // Numbered before this line's notes but placed after them: the lines down to that
+            // reference's page are laid out again, and this line takes none of them.
+            const TCPage* until = r.line->GetPage();
+            for (TCLine* l = m_lineList->GetNext(m_line); l; l = m_lineList->GetNext(l)) {
+                const TCPage* p = l->GetPage();
+                if (p && until && p->m_pageNumber > until->m_pageNumber)
+                    break;
+                SetLineRelayoutPending(l, true);
+            }
+            first = last = 0;
+            return;
+        }
+        if (r.number > last && order < 0)
+            last = r.number;
+    }
 }
 
 int TCLineComposer::CompareLinePosition(TCLine* line) const

@@ -670,6 +670,17 @@ TEST_F(TableUndo, DeletingABlockAboveACutTablePullsItsRowsBack)
     EXPECT_EQ(doc->GetBodyPageCount(), pages);
     EXPECT_EQ(RowsPerChain(), rows);
     EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    // Undo brings the paragraphs and pushes the rows out; redo cuts the block out again through
+    // the undo manager's own path and must pull them back as the deletion did.
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    const std::vector<int> pushed = rowsPerPiece();
+    EXPECT_LT(pushed[0], pieces[0]);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    EXPECT_EQ(rowsPerPiece(), pieces) << "redo pulls the rows back";
+    EXPECT_EQ(doc->GetBodyPageCount(), pages);
+    EXPECT_EQ(RowsPerChain(), rows);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
 }
 
 } // namespace

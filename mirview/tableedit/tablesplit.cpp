@@ -993,7 +993,8 @@ int MergeAdjacentPiecesInFrame(CZelDoc* doc, TCFrame* frame)
 void InstallTableSplitServices()
 {
     TCComposerServices& s = ComposerServices();
-    // A table gives the references of its own rows only: a later piece's notes go to its page.
+    // A table gives the references of its own rows; a cut one also those of its other pieces,
+    // marked, which only order the range (a later piece's notes go to its page).
     s.collectFootnoteRefs = [](CZelDoc* doc, TCFrame* object, TCFrame* body, TCLine* line,
                                std::vector<TCObjectNoteRef>& refs) {
         TCNoteRefArray found;
@@ -1008,11 +1009,27 @@ void InstallTableSplitServices()
             if (!notes)
                 return split;
             t->CollectFootnoteRefs(doc, body, line, found, 0);
+            for (int i = 0; i < found.GetSize(); ++i)
+                refs.push_back({int(found[i].number), found[i].position, found[i].line, false});
+            // A cut table's other pieces give theirs too, for the order of the notes.
+            CTable* first = GetFirstTablePiece(doc, t);
+            if (split != 2 && first && (first != t || GetNextTablePiece(doc, t))) {
+                TCNoteRefArray chain;
+                first->CollectFootnoteRefs(doc, body, line, chain, 1);
+                for (int i = 0; i < chain.GetSize(); ++i) {
+                    bool own = false;
+                    for (int k = 0; k < found.GetSize() && !own; ++k)
+                        own = found[k].line == chain[i].line && found[k].index == chain[i].index;
+                    if (!own && chain[i].line)
+                        refs.push_back({int(chain[i].number), chain[i].position, chain[i].line, true});
+                }
+            }
+            return split;
         } else if (notes) {
             FrameCollectFootnoteRefs(doc, object, body, line, found, 0);
         }
         for (int i = 0; i < found.GetSize(); ++i)
-            refs.push_back({int(found[i].number), found[i].position});
+            refs.push_back({int(found[i].number), found[i].position, found[i].line, false});
         return split;
     };
     s.findTableToSplit = FindTableToSplit;

@@ -805,6 +805,64 @@ TEST_F(TableSplitTest, ANoteReferencedInACellFollowsItsRowsPiece)
     EXPECT_EQ(refPage, 2) << "the row went on to the next piece";
     EXPECT_EQ(notePage(), refPage) << "the note text went with its reference";
     EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+
+    // Deleting those lines as a block pulls the row back, and its note comes back with it.
+    TCLine* after = first;
+    for (int i = 0; i < 13; ++i)
+        after = NextLine(after);
+    ASSERT_TRUE(after);
+    Caret()->SetSelection(NextLine(first), 0, after, 0);
+    ASSERT_TRUE(Caret()->ClearMarkText(0, 1, 1));
+    ASSERT_TRUE(cell->GetFrame());
+    EXPECT_EQ(cell->GetFrame()->GetPage()->m_pageNumber, 1) << "the row came back to the first piece";
+    EXPECT_EQ(notePage(), 1) << "the note text came back with its reference";
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+}
+
+// References whose numbers run against the pieces' order (the lower one in the later piece):
+// the notes stay in their order on the pages, both going with the later reference.
+TEST_F(TableSplitTest, NotesNumberedAgainstThePiecesOrderGoTogetherToTheLaterPage)
+{
+    ASSERT_TRUE(InsertFilled(60, 4));
+    auto pieces = Pieces();
+    ASSERT_GE(pieces.size(), 2u);
+    TCTableRow* upper = pieces[0].table->GetLastRow()->GetPrevRow()->GetPrevRow();
+    TCTableRow* lower = pieces[1].table->GetFirstRow();
+    for (int i = 0; i < 4 && lower; ++i)
+        lower = lower->GetNextRow();
+    ASSERT_TRUE(upper && lower && upper->GetFirstCell()->GetPieceState() == 0 && lower->GetFirstCell()->GetPieceState() == 0);
+    std::vector<TCLine*> refLines;
+    for (TCTableRow* row : {upper, lower}) {
+        TCTableCell* cell = row->GetFirstCell()->m_next;
+        PutCaretIn(cell);
+        ASSERT_NE(InsertFootnote(*Op()), 0);
+        Type(QStringLiteral("note"));
+        refLines.push_back(cell->GetFrame()->GetFirstLine());
+    }
+    Relayout();
+    auto notePage = [&](int number) {
+        TCLine* text = FindNoteText(doc.get(), kNoteKindFootnote, number);
+        return text && text->GetPage() ? text->GetPage()->m_pageNumber : 0;
+    };
+    const int lowerPage = refLines[1]->GetFrame()->GetPage()->m_pageNumber;
+    ASSERT_EQ(notePage(1), 1);
+    ASSERT_GT(lowerPage, 1);
+    ASSERT_EQ(notePage(2), lowerPage);
+    // The two references change numbers, the notes' texts not.
+    auto refNode = [](TCLine* l) -> TCCharNode* {
+        for (uint16_t i = 0; i < l->GetCharCount(); ++i)
+            if (l->GetCharNode(i)->kind == 2 && l->GetCharNode(i)->flags == 1)
+                return l->GetCharNode(i);
+        return nullptr;
+    };
+    TCCharNode* a = refNode(refLines[0]);
+    TCCharNode* b = refNode(refLines[1]);
+    ASSERT_TRUE(a && b);
+    std::swap(a->value, b->value);
+    Relayout();
+    EXPECT_EQ(notePage(1), refLines[1]->GetFrame()->GetPage()->m_pageNumber) << "with its reference";
+    EXPECT_EQ(notePage(2), notePage(1)) << "note 2 may not stand before note 1";
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
 }
 
 // A new piece anchored at the top of the next page's first line (the cut line's paragraph goes

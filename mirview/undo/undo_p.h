@@ -112,6 +112,16 @@ inline void Compose(CZelDoc* doc, TCLine* from, TCLine* to)
     ComposeFromLine(doc, first, to, 0, kRepaintToFrameEnd, nullptr, 0);
 }
 
+// After text was cut out: a table ending the line it joined may take rows back from its next
+// piece before the paragraphs are laid out again.
+inline void RelayoutTableLineAfterCut(CZelDoc* doc, TCLine* line)
+{
+    if (!doc || !line || !EditingServices().relayoutShrunkTableLine)
+        return;
+    SetLineRelayoutPending(line, true);
+    EditingServices().relayoutShrunkTableLine(doc, line);
+}
+
 // The place count nodes after (line, index) along the chain.
 inline bool Advance(TCLine*& line, int& index, int count)
 {

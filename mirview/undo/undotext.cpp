@@ -950,6 +950,7 @@ int TCUndoManager::RedoClearMarkText(TCZelOp* op, TCUndoRecord* base)
         line = before ? before : GetDocumentFirstLine(doc);
     if (numbering && UndoServices().renumberBullets && op && line)
         UndoServices().renumberBullets(*op, line);
+    RelayoutTableLineAfterCut(doc, line);
     Compose(doc, line, line);
     if (caret) {
         if (Resolve(doc, r->m_startKey, line, index, true))
@@ -1001,6 +1002,7 @@ int TCUndoManager::UndoInsertTextRange(TCZelOp* op, TCUndoRecord* base)
         line->SetParaAttIndex(uint16_t(r->m_secondValue));
     if (caretStart)
         r->m_startKey = *caretStart;
+    RelayoutTableLineAfterCut(doc, line);
     Compose(doc, line, line);
     if (caret) {
         if (Resolve(doc, r->m_startKey, line, index, true))
