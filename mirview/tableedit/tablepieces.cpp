@@ -28,6 +28,9 @@
 
 namespace {
 
+// The manager's header state while calculation headers are hidden for a structural edit.
+constexpr int32_t kCalcHeadersHidden = 2;
+
 int32_t TopOfRows(const CTable* t)
 {
     int32_t top = INT32_MAX;
@@ -128,9 +131,10 @@ CTable* TCTableManager::MergeTablePieces(CTable* first, CTable* last)
         return nullptr;
     if (last == first)
         return first;
-    // Headers drawn around the pieces would stand beside rows that move.
+    // Calculation headers shown beside the table would be left beside rows about to move: they
+    // are taken down first.
     if (TableManagerServices().hideCalcHeaders) {
-        m_headerState = 2;
+        m_headerState = kCalcHeadersHidden;
         TableManagerServices().hideCalcHeaders(*this);
     }
     // A block keeps only the cells that stay: the later pieces of cut cells go with them.

@@ -670,8 +670,8 @@ TEST_F(TableUndo, DeletingABlockAboveACutTablePullsItsRowsBack)
     EXPECT_EQ(doc->GetBodyPageCount(), pages);
     EXPECT_EQ(RowsPerChain(), rows);
     EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
-    // Undo brings the paragraphs and pushes the rows out; redo cuts the block out again through
-    // the undo manager's own path and must pull them back as the deletion did.
+    // Undo puts the paragraphs back and pushes the rows on; redo deletes the block again through
+    // undo's own replay and must pull the rows back as the deletion did.
     ASSERT_EQ(Undo().Undo(Op()), 1);
     const std::vector<int> pushed = rowsPerPiece();
     EXPECT_LT(pushed[0], pieces[0]);
