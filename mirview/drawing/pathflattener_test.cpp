@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <random>
 
 #include "drawing/geomhelpers.h"
@@ -37,10 +39,12 @@ double DistanceFromScipy(const std::vector<TPoint>& controls, const std::vector<
         "  t=np.concatenate([[0,0],np.arange(n-1,dtype=float),[n-2,n-2]]); s=BSpline(t,c,2)\n"
         "  u=np.linspace(0,n-2,40001)\n"
         "from scipy.spatial import cKDTree\n"
-        "q=s(u); near=cKDTree(q).query(o)[1]\n"
+        // Where the curve crosses itself, the sample nearest a point can lie on the other
+        // branch, so the closest point is sought around each of the nearest samples.
+        "q=s(u); near=cKDTree(q).query(o,k=16)[1]\n"
         "lo=u[np.maximum(near-1,0)]; hi=u[np.minimum(near+1,len(u)-1)]\n"
-        "w=lo[:,None]+(hi-lo)[:,None]*np.linspace(0,1,401)[None,:]\n"
-        "r=s(w.ravel()).reshape(len(o),401,2)\n"
+        "w=lo[:,:,None]+(hi-lo)[:,:,None]*np.linspace(0,1,201)[None,None,:]\n"
+        "r=s(w.ravel()).reshape(len(o),16*201,2)\n"
         "worst=np.sqrt(((r-o[:,None,:])**2).sum(2)).min(1).max()\n"
         "if not %3:\n"
         "  worst=max(worst,np.abs(q[0]-o[0]).max(),np.abs(q[-1]-o[-1]).max())\n"
@@ -182,8 +186,10 @@ TEST(PathFlattener, TypedPathsSplitIntoFigures)
 
 TEST(PathFlattener, SplinePointsFollowScipysQuadraticBSplines)
 {
-    std::random_device rd;
-    const unsigned seed = rd();
+    // Fresh polygons every run; MIR_FLATTEN_SEED repeats a printed seed.
+    const char* fixed = std::getenv("MIR_FLATTEN_SEED");
+    const unsigned seed = fixed ? unsigned(std::strtoul(fixed, nullptr, 10)) : std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (MIR_FLATTEN_SEED repeats it)");
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> coord(-20000, 20000);
     std::uniform_int_distribution<int> count(3, 14);
