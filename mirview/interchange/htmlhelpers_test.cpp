@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
+#include "app/appstate.h"
+#include "framework/env_testing.h"
 
 #include "interchange/htmlcharcodes.h"
 #include "interchange/htmllocations.h"
@@ -149,6 +151,37 @@ TEST(HtmlHelpers, TemporaryFilesStayPrivateAndDeletionFollowsNoLink)
     EXPECT_FALSE(QFile::exists(work.filePath(QStringLiteral("sub/deeper/c.css"))));
     EXPECT_TRUE(QDir(work.filePath(QStringLiteral("sub/deeper"))).exists()) << "folders stay";
     EXPECT_FALSE(DeleteFolderFiles(work.filePath(QStringLiteral("none"))));
+}
+
+TEST(HtmlHelpers, APrivateTempFolderThatWasRemovedOrCouldNotBeMadeIsMadeAgain)
+{
+    const QString first = PrivateTempFolder();
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_TRUE(QDir(first).removeRecursively());
+    const QString second = PrivateTempFolder();
+    ASSERT_FALSE(second.isEmpty());
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(second).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(MakeTempFilePath() != nullptr);
+
+    // With the temporary folder gone no private folder can be made; once it is back, one is.
+    TCAppState& app = TCAppState::Instance();
+    if (!app.IsInitialized() && !app.TempFolder().isEmpty())
+        return; // a released state keeps its folder: the environment would not reach it
+    QTemporaryDir base;
+    {
+        fw::ScopedEnv tmp("TMPDIR", QFile::encodeName(base.filePath(QStringLiteral("missing"))));
+        if (app.IsInitialized())
+            app.Start();
+        ASSERT_TRUE(QDir(second).removeRecursively());
+        EXPECT_TRUE(PrivateTempFolder().isEmpty());
+    }
+    if (app.IsInitialized())
+        app.Start();
+    const QString third = PrivateTempFolder();
+    EXPECT_FALSE(third.isEmpty()) << "a failure is not kept for the rest of the run";
+    EXPECT_TRUE(QFileInfo(third).isDir());
 }
 
 TEST(HtmlHelpers, CharacterCodesAndLanguages)

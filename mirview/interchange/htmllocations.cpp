@@ -152,16 +152,22 @@ QString GetTempFolder()
 
 QString PrivateTempFolder()
 {
-    // mkdtemp makes it 0700 and ours alone, so nobody can place or swap files in it.
-    static QTemporaryDir* folder = nullptr;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        static QTemporaryDir made(GetTempFolder() + QStringLiteral("/mirview-html-XXXXXX"));
-        if (made.isValid())
-            folder = &made;
+    // mkdtemp makes it 0700 and ours alone, so nobody can place or swap files in it. A folder
+    // that could not be made, or that a cleaner has since removed, is made again on the next
+    // call: a failure at one moment must not leave the whole run without temporary files.
+    static std::unique_ptr<QTemporaryDir> folder;
+    if (!folder || !folder->isValid() || !QFileInfo(folder->path()).isDir()) {
+        // An empty base (a temporary folder that does not exist has no canonical path) would
+        // put the folder at the root.
+        const QString base = GetTempFolder();
+        if (base.isEmpty())
+            return QString();
+        auto made = std::make_unique<QTemporaryDir>(base + QStringLiteral("/mirview-html-XXXXXX"));
+        if (!made->isValid())
+            return QString();
+        folder = std::move(made);
     }
-    return folder ? folder->path() : QString();
+    return folder->path();
 }
 
 std::unique_ptr<QTemporaryFile> MakeTempFilePath(const QString& folder)
