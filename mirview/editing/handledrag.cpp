@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "app/appenv.h"
 #include "dialogs/infonotices.h"
 #include "docfile/zeldoc.h"
 #include "drawing/drawobj.h"
@@ -31,6 +32,10 @@
 #include "view/viewhosts.h"
 
 using namespace winmsg;
+
+namespace {
+constexpr size_t kDrawFromCentreOption = 642;
+}
 
 TCResizeReference& ResizeReference()
 {
@@ -113,10 +118,23 @@ bool IsConvertibleShapeFrame(const TCFrame* frame)
     return obj && !obj->IsPointDefined();
 }
 
-void ShowDragPrompt(int stringId)
+TCStatusObject* GestureStatus(const TCZelOp& op)
 {
-    if (TCStatusObject* status = ViewServices().statusObject)
+    if (op.GetDocument() && op.GetDocument()->m_embedded)
+        return nullptr;
+    return ViewServices().statusObject;
+}
+
+void ShowDragPrompt(const TCZelOp& op, int stringId)
+{
+    if (TCStatusObject* status = GestureStatus(op))
         status->SetPrompt(fw::LoadResourceString(stringId));
+}
+
+bool DrawFromCentreOption()
+{
+    const TCAppEnv* env = GetAppEnv();
+    return env && env->GetOptionU8(kDrawFromCentreOption) == 1;
 }
 
 namespace {
@@ -363,7 +381,9 @@ bool TCZelOp::DragResizeHandle(fw::DC* dc, TCMouseHit& hit)
     SetResizeReference(handle, start);
     TCResizeReference& ref = ResizeReference();
     const bool keepsProportions = (frame->m_flags & TCFrame::kFlagPicture) || frame->m_type == TCFrame::kOleItem;
-    ShowDragPrompt(kResizePrompt);
+    ShowDragPrompt(*this, kResizePrompt);
+    const bool centredOption = DrawFromCentreOption();
+    TCStatusObject* status = GestureStatus(*this);
 
     DragLoop loop(*this, hit);
     bool drawn = false;
@@ -382,7 +402,7 @@ bool TCZelOp::DragResizeHandle(fw::DC* dc, TCMouseHit& hit)
         }
         if (loop.Shift() != keepsProportions)
             ConstrainToAspectRatio(ref.kind, ref.start.x(), ref.start.y(), x, y);
-        const bool mirrored = loop.Control();
+        const bool mirrored = loop.Control() || centredOption;
         if (QPoint(x, y) == last && mirrored == lastMirrored)
             continue;
         last = QPoint(x, y);
@@ -416,7 +436,16 @@ bool TCZelOp::DragResizeHandle(fw::DC* dc, TCMouseHit& hit)
         drawn = true;
         dragged = moved;
         hit.UpdateCursor(m_mouseMode, m_objectState, m_document, loop.Control());
+        if (status) {
+            TRect shown = outline;
+            DeviceToPageRect(page, &shown);
+            if (outline.left != start.left || outline.top != start.top)
+                status->SetMousePosition(std::max(shown.left, 0), std::max(shown.top, 0));
+            status->SetSize(shown.Width(), shown.Height());
+        }
     }
+    if (status)
+        status->ClearTrackingPanes();
     if (!drawn)
         return true;
     {
@@ -473,7 +502,7 @@ bool TCZelOp::DragRotateHandle(fw::DC* dc, TCMouseHit& hit)
     const TPoint c{centre.x(), centre.y()};
     const double startAngle = GetLineAngle(c, reference);
     const bool rotating = handle <= 4;
-    ShowDragPrompt(kRotatePrompt);
+    ShowDragPrompt(*this, kRotatePrompt);
 
     DragLoop loop(*this, hit);
     bool drawn = false;
@@ -498,8 +527,8 @@ bool TCZelOp::DragRotateHandle(fw::DC* dc, TCMouseHit& hit)
             continue;
         angle = a;
         pointer = p;
-        if (TCStatusObject* status = ViewServices().statusObject; status && rotating)
-            status->SetPrompt(QString::number(ShownAngle(angle)));
+        if (TCStatusObject* status = GestureStatus(*this); status && rotating)
+            status->SetAngle(ShownAngle(angle));
         if (drawn)
             draw(drawnAngle, drawnPointer);
         ScrollIfOutside(*this, dc, p);
@@ -508,6 +537,8 @@ bool TCZelOp::DragRotateHandle(fw::DC* dc, TCMouseHit& hit)
         drawnAngle = angle;
         drawnPointer = pointer;
     }
+    if (TCStatusObject* status = GestureStatus(*this))
+        status->ClearTrackingPanes();
     if (!drawn)
         return true;
     draw(drawnAngle, drawnPointer);
@@ -551,7 +582,7 @@ bool TCZelOp::DragEditPoint(fw::DC* dc, TCMouseHit& hit)
         return QPoint(x, y);
     };
     const QPoint prevDevice = toDevice(previous), nextDevice = toDevice(next);
-    ShowDragPrompt(kEditPointPrompt);
+    ShowDragPrompt(*this, kEditPointPrompt);
 
     DragLoop loop(*this, hit);
     bool drawn = false;

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include "app/appenv_testing.h"
 #include "caret/selectionset.h"
 #include "dialogs/infonotices.h"
 #include "docfile/zeldoc.h"
@@ -324,6 +325,7 @@ TEST_F(HandleTest, ResizeDragsKeepPictureProportionsShiftFreesThemAndCtrlMirrors
         Qt::KeyboardModifiers keys;
         QPoint by;            // how far the handle is dragged (device)
         TRect expected;       // device, from (100, 100, 300, 200)
+        bool centreOption = false; // the options' draw-from-centre byte
     };
     const Case cases[] = {
         {"picture, top-left: proportions kept", true, 1, Qt::NoModifier, {-60, -20}, {60, 80, 300, 200}},
@@ -331,9 +333,16 @@ TEST_F(HandleTest, ResizeDragsKeepPictureProportionsShiftFreesThemAndCtrlMirrors
         {"plain frame, top-left: free", false, 1, Qt::NoModifier, {-60, -20}, {40, 80, 300, 200}},
         {"plain frame, top-left, Shift: proportions kept", false, 1, Qt::ShiftModifier, {-60, -20}, {60, 80, 300, 200}},
         {"Ctrl, right edge: the left edge moves back", false, 6, Qt::ControlModifier, {40, 0}, {60, 100, 340, 200}},
+        {"draw-from-centre option, right edge: the same without Ctrl", false, 6, Qt::NoModifier, {40, 0},
+         {60, 100, 340, 200}, true},
+        {"option off, right edge: the left edge stays", false, 6, Qt::NoModifier, {40, 0}, {100, 100, 340, 200}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        TCAppEnv env;
+        env.SetDefaults();
+        env.SetOptionU8(642, c.centreOption ? 1 : 0);
+        ScopedAppEnv options(&env);
         const TRect start{100, 100, 300, 200};
         TRect page = start;
         m_op->DeviceToPageRect(m_page, &page);

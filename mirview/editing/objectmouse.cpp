@@ -526,6 +526,7 @@ bool TCZelOp::DragMoveSelection(fw::DC* dc, TCMouseHit& hit)
     outline.drag.pressSelectionRect = bounds.adjusted(-1, -1, 1, 1);
     TrackedMoveScope tracked(bounds, hit.device);
     ShowPrompt(*this, kMovePrompt);
+    ShowPosition(*this, frame->m_rect.left, frame->m_rect.top);
     DisplayOptionBits options;
     options.SetWord(m_optionBits);
 
@@ -609,6 +610,8 @@ bool TCZelOp::DragMoveSelection(fw::DC* dc, TCMouseHit& hit)
     }
     if (drawn && !dropOut)
         EraseMoveTracking(outline, *dc, frame, false);
+    if (TCStatusObject* status = ViewServices().statusObject)
+        status->ClearTrackingPanes();
 
     if (dropOut) {
         if (m_objectState == 5 || m_objectState == 3) {
