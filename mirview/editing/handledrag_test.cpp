@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "app/appenv_testing.h"
+#include "caret/caret.h"
 #include "caret/selectionset.h"
 #include "dialogs/infonotices.h"
 #include "docfile/zeldoc.h"
@@ -33,6 +34,7 @@
 #include "model/framelist.h"
 #include "model/page.h"
 #include "shapes/template.h"
+#include "table/table_testing.h"
 #include "undo/undomanager.h"
 #include "view/viewdoc_testing.h"
 
@@ -360,6 +362,44 @@ TEST_F(HandleTest, ResizeDragsKeepPictureProportionsShiftFreesThemAndCtrlMirrors
         EXPECT_NEAR(got.right, c.expected.right, 1);
         EXPECT_NEAR(got.bottom, c.expected.bottom, 1);
         f->Delete();
+    }
+}
+
+TEST_F(HandleTest, AnInlineTableResizedOntoATableBoundaryLeavesTheSelectionAndTheHistory)
+{
+    TCFrame* body = m_page->GetFirstFrame();
+    ASSERT_TRUE(body && body->GetFirstLine());
+    TCLine* line = body->GetFirstLine();
+    for (const bool boundary : {false, true}) {
+        SCOPED_TRACE(boundary ? "the anchor meets a table boundary" : "clear of table boundaries");
+        m_op->m_mouseMode = 1;
+        m_op->GetCaret()->SetPosition(line, 0, TCCaret::kText);
+        m_op->InsertChar('x', 0, 0);
+        m_op->m_mouseMode = 0;
+        ASSERT_TRUE(m_doc->m_undoManager && m_doc->m_undoManager->CanUndo());
+        TCFrame* table = tabletest::MakeTableFrame(*m_doc, m_page, 2, 2, 1440, 4320, 1440, 720).release();
+        m_doc->GetBodyAnchoredFrames()->AddFrame(table, TCFrame::kNoZOrder);
+        table->m_flags = (table->m_flags & ~TCFrame::kFlagPlacementMask) | (1u << 8);
+        ASSERT_TRUE(table->SetAnchor(line, 0));
+        ASSERT_FALSE(table->IsFloating());
+        int asked = 0;
+        EditingServices().isAtTableBoundary = [&](CZelDoc*, TCLine* l, int index) {
+            ++asked;
+            return boundary && l == table->m_anchorLine && index == table->m_anchorIndex;
+        };
+        Select({table});
+        const TRect device = Device(table->m_rect);
+        const QPoint corner(device.right, device.bottom);
+        PostDrag({corner + QPoint(10, 5), corner + QPoint(30, 10)});
+        TCMouseHit hit = HitOn(table, 3);
+        ASSERT_TRUE(Run(&TCZelOp::DragResizeHandle, hit));
+        EXPECT_GT(asked, 0);
+        EXPECT_EQ(m_doc->m_selection->GetCount(), boundary ? 0 : 1);
+        EXPECT_EQ(m_doc->m_undoManager->CanUndo(), !boundary);
+        EditingServices().isAtTableBoundary = nullptr;
+        m_doc->m_selection->DeleteAllNodes();
+        table->RemoveAnchor();
+        table->Delete();
     }
 }
 
