@@ -508,6 +508,28 @@ TEST_F(HandleTest, ALineEndDraggedWithShiftLiesOnTheDiagonalWithTheShorterExtent
     EXPECT_NEAR(got.Height(), 160, 1);
 }
 
+TEST_F(HandleTest, ALineWhoseCornerIsDraggedDownIsAnchoredInTheTextNowUnderIt)
+{
+    TCFrame* body = m_page->GetFirstFrame();
+    TCLine* first = body->GetFirstLine();
+    // From (2000, 1500) down to (2100, 7000), anchored in the first line; the start is dragged next to the end, so the
+    // frame's top-left corner goes down the page.
+    TCFrame* line = AddShape(TCFrame::kLine, {2000, 1500, 2100, 7000});
+    ASSERT_TRUE(line->SetAnchor(first, 0));
+    Select({line});
+    m_op->m_objectState = 5;
+    const QPoint to = DevicePoint({2050, 6800});
+    PostDrag({DevicePoint({2020, 4000}), to});
+    TCMouseHit hit = HitOn(line, 10, 0);
+    ASSERT_TRUE(Run(&TCZelOp::DragEditPoint, hit));
+    ASSERT_GT(line->m_rect.top, 6000);
+    ASSERT_TRUE(line->m_anchorLine);
+    // The page's text (three paragraphs) ends above the new corner: its last line is the text
+    // nearest under it.
+    EXPECT_NE(line->m_anchorLine, first);
+    EXPECT_EQ(line->m_anchorLine, body->GetLineList()->GetLast());
+}
+
 TEST_F(HandleTest, AConnectorEndOntoAPlainEllipseBecomesTextBox107AfterTheNotice)
 {
     TRect shape{400, 400, 600, 500};
