@@ -25,6 +25,7 @@
 #include "model/frame.h"
 #include "model/framelist.h"
 #include "model/page.h"
+#include "shapes/blockarrow.h"
 #include "shapes/template.h"
 #include "table/cellrange.h"
 #include "undo/undomanager.h"
@@ -673,6 +674,43 @@ bool TakesAdjustDrag(int code)
            (code >= 400 && code <= 436) || (code >= 500 && code <= 571) || (code >= 600 && code <= 621);
 }
 
+// Codes whose frame follows the shape's new outline after a handle drag (a callout's leader
+// may leave the box).
+bool RefitsToOutline(int code)
+{
+    return (code >= 400 && code <= 436) || (code >= 500 && code <= 571) || (code >= 600 && code <= 621);
+}
+
+// Moves the handle of a shape whose frame follows its outline. The families give their frame the
+// outline's room and start it at (0, 0) again (a callout's union with its body, an arrow's new
+// bounds), moving everything by a shift; the frame goes the other way on the page so that the
+// shape stays where it was drawn, and takes the new size unscaled. The offset from the anchor
+// follows the corner.
+void MoveHandleAndRefit(TCFrame* frame, TCTemplate* shape, TPoint point, int index)
+{
+    TPoint shift{0, 0};
+    if (auto* arrow = dynamic_cast<TCBlockArrow*>(shape)) {
+        arrow->DragHandle(point, index, shift);
+    } else {
+        const TPoint before = point;
+        shape->MoveAdjustHandle(point, index);
+        shift = {point.x - before.x, point.y - before.y};
+    }
+    const TRect size = shape->GetFrameRect();
+    if (size.Width() <= 0 || size.Height() <= 0)
+        return;
+    const TRect old = frame->m_rect;
+    const TRect rect{old.left - shift.x, old.top - shift.y, old.left - shift.x + size.Width(),
+                     old.top - shift.y + size.Height()};
+    // Setting the rectangle sets the shape up for it, which would take its text area away.
+    const TRect text = shape->GetTextRect(TRect{});
+    frame->SetFrameRect(rect, true);
+    shape->SetTextRect(text);
+    frame->m_insets = {text.left, text.top, rect.Width() - text.right, rect.Height() - text.bottom};
+    frame->m_offsetX += rect.left - old.left;
+    frame->m_offsetY += rect.top - old.top;
+}
+
 } // namespace
 
 bool TCZelOp::DragAdjustHandle(fw::DC* dc, TCMouseHit& hit)
@@ -690,12 +728,17 @@ bool TCZelOp::DragAdjustHandle(fw::DC* dc, TCMouseHit& hit)
     FrameToDeviceXY(frame, hx, hy);
     const QPoint origin(hx, hy);
 
+    const TRect deviceRect = DeviceRectOf(*this, frame, page);
+
     DragLoop loop(*this, hit);
     bool drawn = false;
     QPoint drawnPoint;
     TPoint released;
+    // The shape's own outline for the handle at the pointer where its family draws one, with a
+    // mark from the handle's place to the pointer that every family gets.
     const auto draw = [&](QPoint p) {
         XorPen pen(*dc, fw::LogPen::Solid(kMagenta, 1));
+        shape->DrawHandleDragFeedback(*dc, deviceRect, TPoint{p.x(), p.y()}, index);
         dc->MoveTo(origin.x(), origin.y());
         dc->LineTo(p.x(), p.y());
         dc->Rectangle(p.x() - 3, p.y() - 3, p.x() + 4, p.y() + 4);
@@ -723,11 +766,16 @@ bool TCZelOp::DragAdjustHandle(fw::DC* dc, TCMouseHit& hit)
     draw(drawnPoint);
     if (!loop.Released())
         return true;
-    if (!TakesAdjustDrag(shape->GetShapeCode()))
+    const int code = shape->GetShapeCode();
+    if (!TakesAdjustDrag(code))
         return false;
     ClearUndoStacks(*this);
-    shape->MoveAdjustHandle(released, index);
-    frame->SetFrameRect(frame->m_rect, true);
+    if (RefitsToOutline(code)) {
+        MoveHandleAndRefit(frame, shape, released, index);
+    } else {
+        shape->MoveAdjustHandle(released, index);
+        frame->SetFrameRect(frame->m_rect, true);
+    }
     if (m_document)
         m_document->SetModifiedMark(true);
     if (m_view)

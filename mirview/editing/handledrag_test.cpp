@@ -32,6 +32,7 @@
 #include "framework/ui/dialogrunner.h"
 #include "model/frame.h"
 #include "model/framelist.h"
+#include "model/grapatt.h"
 #include "model/page.h"
 #include "shapes/template.h"
 #include "table/table_testing.h"
@@ -528,6 +529,43 @@ TEST_F(HandleTest, ALineWhoseCornerIsDraggedDownIsAnchoredInTheTextNowUnderIt)
     // nearest under it.
     EXPECT_NE(line->m_anchorLine, first);
     EXPECT_EQ(line->m_anchorLine, body->GetLineList()->GetLast());
+}
+
+// A callout's tip dragged out of its box: the frame takes the tip in, the box part stays where it
+// was on the page (nothing is scaled), and the offset from the anchor follows the corner.
+TEST_F(HandleTest, ACalloutTipDraggedOutOfTheBoxGrowsTheFrameAndTheShapeStaysPut)
+{
+    TCFrame* box = AddTextBox({3000, 3000, 7000, 5000});
+    box->SetGrapAtt(std::make_unique<TCGrapAtt>());
+    box->SetShapeCode(407);
+    TCTemplate* shape = ShapeOfFrame(box);
+    ASSERT_TRUE(shape);
+    ASSERT_EQ(shape->GetShapeCode(), 407);
+    box->m_offsetX = 100;
+    box->m_offsetY = 200;
+    const TRect text = shape->GetTextRect(TRect{});
+    const TRect textOnPage{text.left + 3000, text.top + 3000, text.right + 3000, text.bottom + 3000};
+    Select({box});
+    m_op->m_objectState = 5;
+    const QPoint tip = DevicePoint({2500, 3300});
+    PostDrag({DevicePoint({2800, 3300}), tip});
+    TCMouseHit hit = HitOn(box, 10, 0);
+    ASSERT_TRUE(Run(&TCZelOp::DragEditPoint, hit));
+    const TPoint dropped = m_op->DeviceToPagePoint(m_page, tip);
+    EXPECT_EQ(box->m_rect.left, dropped.x);
+    EXPECT_EQ(box->m_rect.top, 3000);
+    EXPECT_EQ(box->m_rect.right, 7000);
+    EXPECT_EQ(box->m_rect.bottom, 5000);
+    EXPECT_EQ(box->m_offsetX, 100 + dropped.x - 3000);
+    EXPECT_EQ(box->m_offsetY, 200);
+    // The text area and the tip where they were put on the page.
+    const TRect now = shape->GetTextRect(TRect{});
+    EXPECT_EQ(now.left + box->m_rect.left, textOnPage.left);
+    EXPECT_EQ(now.right + box->m_rect.left, textOnPage.right);
+    EXPECT_EQ(now.Height(), textOnPage.Height());
+    ASSERT_FALSE(shape->GetHandlePoints().empty());
+    EXPECT_EQ(shape->GetHandlePoints()[0].x + box->m_rect.left, dropped.x);
+    EXPECT_NEAR(shape->GetHandlePoints()[0].y + box->m_rect.top, dropped.y, 1);
 }
 
 TEST_F(HandleTest, AConnectorEndOntoAPlainEllipseBecomesTextBox107AfterTheNotice)
