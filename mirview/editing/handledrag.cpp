@@ -30,6 +30,7 @@
 #include "table/cellrange.h"
 #include "undo/undomanager.h"
 #include "view/selmarks.h"
+#include "view/tracking.h"
 #include "view/viewhosts.h"
 
 using namespace winmsg;
@@ -589,7 +590,23 @@ bool TCZelOp::DragEditPoint(fw::DC* dc, TCMouseHit& hit)
     bool drawn = false;
     QPoint drawnPoint, last(INT32_MIN, INT32_MIN);
     fw::LogPen drawnPen;
+    TCFrame* drawnTarget = nullptr;
     hit.linkTarget = nullptr;
+    // A connector's end shows the route the connector takes to it (onto the site of the shape
+    // under the pointer); other points the segments that meet them.
+    const auto drawFeedback = [&](QPoint p, TCFrame* target, const fw::LogPen& pen) {
+        XorPen xor_(*dc, pen);
+        if (connectorEnd) {
+            TCTrackingLink link;
+            link.page = page;
+            link.connector = frame;
+            link.endIndex = index == 0 ? 0 : 1;
+            link.target = target;
+            DrawTrackingOutline(*this, *dc, link, p, p, false, false);
+        } else {
+            DrawEditPointFeedback(*dc, form, prevDevice, p, nextDevice);
+        }
+    };
     while (loop.Next()) {
         int x = loop.Device().x(), y = loop.Device().y();
         if (!linker) {
@@ -611,27 +628,20 @@ bool TCZelOp::DragEditPoint(fw::DC* dc, TCMouseHit& hit)
         p = QPoint(x, y);
         const bool level = frame->m_type == TCFrame::kLine && (p.x() == prevDevice.x() || p.y() == prevDevice.y());
         const fw::LogPen pen = level ? fw::LogPen::Solid(kCyan, 1) : DottedBlack();
-        if (drawn) {
-            XorPen xor_(*dc, drawnPen);
-            DrawEditPointFeedback(*dc, form, prevDevice, drawnPoint, nextDevice);
-        }
+        if (drawn)
+            drawFeedback(drawnPoint, drawnTarget, drawnPen);
         ScrollIfOutside(*this, dc, p);
-        {
-            XorPen xor_(*dc, pen);
-            DrawEditPointFeedback(*dc, form, prevDevice, p, nextDevice);
-        }
+        drawFeedback(p, hit.linkTarget, pen);
         drawn = true;
         drawnPoint = p;
         drawnPen = pen;
+        drawnTarget = hit.linkTarget;
     }
     if (connectorEnd)
         MarkConnectionPoints(*this, dc, page, drawnPoint, 0);
     if (!drawn)
         return true;
-    {
-        XorPen xor_(*dc, drawnPen);
-        DrawEditPointFeedback(*dc, form, prevDevice, drawnPoint, nextDevice);
-    }
+    drawFeedback(drawnPoint, drawnTarget, drawnPen);
     if (!loop.Released())
         return true;
     if (connectorEnd) {

@@ -568,6 +568,66 @@ TEST_F(HandleTest, ACalloutTipDraggedOutOfTheBoxGrowsTheFrameAndTheShapeStaysPut
     EXPECT_NEAR(shape->GetHandlePoints()[0].y + box->m_rect.top, dropped.y, 1);
 }
 
+// While a connector's end is dragged the route it would take is shown (runs along the axes, not
+// the straight segment to the pointer), and every pixel comes back at the release.
+TEST_F(HandleTest, AConnectorEndDragShowsTheConnectorsRouteAndGivesThePixelsBack)
+{
+    TRect line{100, 100, 300, 300};
+    m_op->DeviceToPageRect(m_page, &line);
+    TCFrame* connector = AddShape(TCFrame::kConnector, line);
+    auto* linker = dynamic_cast<TCLinker*>(connector->PeekContent());
+    ASSERT_TRUE(linker);
+    linker->SetFrameRect({0, 0, line.Width(), line.Height()});
+    linker->RouteElbows(0, 0, line.Width(), line.Height(), false);
+    m_op->m_objectState = 5;
+    m_view->Image().fill(Qt::white);
+    const QImage before = m_view->Image().copy();
+    QImage during;
+    int tick = 0;
+    QTimer ticks;
+    ticks.setInterval(30);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        if (tick == 0) {
+            QCoreApplication::postEvent(&m_target, new QMouseEvent(QEvent::MouseMove, QPointF(500, 260), QPointF(500, 260),
+                                                                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier));
+        } else {
+            during = m_view->Image().copy();
+            QCoreApplication::postEvent(&m_target, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(500, 260),
+                                                                   QPointF(500, 260), Qt::LeftButton, Qt::NoButton,
+                                                                   Qt::NoModifier));
+            ticks.stop();
+        }
+        ++tick;
+    });
+    ticks.start();
+    TCMouseHit hit = HitOn(connector, 10, linker->GetLastHandleIndex());
+    ASSERT_TRUE(Run(&TCZelOp::DragEditPoint, hit));
+    ASSERT_FALSE(during.isNull());
+    // Each changed pixel lies on a run along a row or a column.
+    int changed = 0, offAxis = 0;
+    for (int y = 0; y < during.height(); ++y)
+        for (int x = 0; x < during.width(); ++x) {
+            if (during.pixel(x, y) == before.pixel(x, y))
+                continue;
+            ++changed;
+            int row = 0, column = 0;
+            for (int d = -6; d <= 6; ++d) {
+                row += x + d >= 0 && x + d < during.width() && during.pixel(x + d, y) != before.pixel(x + d, y);
+                column += y + d >= 0 && y + d < during.height() && during.pixel(x, y + d) != before.pixel(x, y + d);
+            }
+            offAxis += row < 4 && column < 4;
+        }
+    EXPECT_GT(changed, 100);
+    EXPECT_LT(offAxis, changed / 20) << changed << " changed";
+    EXPECT_TRUE(m_view->Image() == before);
+    // The end went where it was let go.
+    int x = linker->GetPoints().back().x, y = linker->GetPoints().back().y;
+    m_op->FrameToDeviceXY(connector, x, y);
+    EXPECT_NEAR(x, 500, 1);
+    EXPECT_NEAR(y, 260, 1);
+    connector->Delete();
+}
+
 TEST_F(HandleTest, AConnectorEndOntoAPlainEllipseBecomesTextBox107AfterTheNotice)
 {
     TRect shape{400, 400, 600, 500};
