@@ -11,6 +11,10 @@
 #include "framework/ui/command.h"
 #include "layout/refnodes.h"
 #include "model/frame.h"
+#include "model/line.h"
+#include "table/table.h"
+#include "tableedit/tablechain.h"
+#include "tableedit/tablemanager.h"
 #include "view/frameupkeep.h"
 #include "view/zelview.h"
 
@@ -70,6 +74,60 @@ bool CanReorder(CZelView* v)
     return first && first->IsFloating();
 }
 
+TCTableCell* CellOfFrame(TCFrame* frame)
+{
+    return frame && frame->m_type == TCFrame::kCellText ? static_cast<TCTableCell*>(frame->m_tableCell) : nullptr;
+}
+
+// With no frame selected, the cell the order commands work from: a cell block's first cell, or
+// the cell the caret stands in; null outside tables.
+TCTableCell* CommandCell(CZelView* v)
+{
+    TCZelOp* op = v->GetZelOp();
+    TCSelectionSet* sel = Selection(v);
+    if (!op || (sel && !sel->IsEmpty()))
+        return nullptr;
+    if (TCTableManager* tables = op->GetTableManager();
+        tables && tables->m_selectionState == 1 && !tables->m_blockRuns.empty() && tables->m_blockRuns.front())
+        if (TCTableCell* cell = CellOfFrame(tables->m_blockRuns.front()->GetFirstFrame()))
+            return cell;
+    TCCaret* caret = op->GetCaret();
+    return caret && caret->m_mode != TCCaret::kNone && caret->m_line ? CellOfFrame(caret->m_line->GetFrame()) : nullptr;
+}
+
+// 4513-4516 in a table: the caret to the start of the row's first cell, of the table's first
+// cell (over all its pieces), of its last cell, or of the row's last cell.
+void MoveCaretInTable(CZelView* v, TCTableCell* cell, int id)
+{
+    CZelDoc* doc = v->GetDocument();
+    TCZelOp* op = v->GetZelOp();
+    TCTableRow* row = cell->GetRow();
+    CTable* table = cell->GetTable();
+    TCTableCell* to = nullptr;
+    switch (id) {
+    case 4513: to = row ? row->GetFirstCell() : nullptr; break;
+    case 4514: {
+        CTable* first = table ? GetFirstTablePiece(doc, table) : nullptr;
+        to = first ? first->GetFirstCell() : nullptr;
+        break;
+    }
+    case 4515: {
+        CTable* last = table ? GetLastTablePiece(doc, table) : nullptr;
+        to = last ? last->GetLastCell() : nullptr;
+        break;
+    }
+    default: to = row ? row->GetLastCell() : nullptr; break;
+    }
+    TCLine* line = to && to->GetFrame() ? to->GetFrame()->GetFirstLine() : nullptr;
+    TCCaret* caret = op ? op->GetCaret() : nullptr;
+    if (!line || !caret)
+        return;
+    if (TCTableManager* tables = op->GetTableManager(); tables && tables->m_selectionState == 1)
+        tables->EndCellSelection(1);
+    caret->SetPosition(line, 0, TCCaret::kText, true, true);
+    caret->ShowCaret();
+}
+
 } // namespace
 
 void AddFrameCommands(CZelView& view, fw::ui::CommandMap& m)
@@ -90,6 +148,10 @@ void AddFrameCommands(CZelView& view, fw::ui::CommandMap& m)
     m.OnUpdate(4508, [v](CmdUI& ui) { ui.Enable(CanUngroup(v)); });
     m.OnRange(4513, 4516, [v](int id) {
         TCZelOp* op = v->GetZelOp();
+        if (TCTableCell* cell = CommandCell(v); cell && Writable(v->GetDocument())) {
+            MoveCaretInTable(v, cell, id);
+            return;
+        }
         if (!op || !CanReorder(v))
             return;
         switch (id) {
@@ -99,5 +161,7 @@ void AddFrameCommands(CZelView& view, fw::ui::CommandMap& m)
         default: SendToBack(*op); break;
         }
     });
-    m.OnUpdateRange(4513, 4516, [v](CmdUI& ui) { ui.Enable(CanReorder(v)); });
+    m.OnUpdateRange(4513, 4516, [v](CmdUI& ui) {
+        ui.Enable(CanReorder(v) || (Writable(v->GetDocument()) && CommandCell(v)));
+    });
 }
