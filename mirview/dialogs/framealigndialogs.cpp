@@ -94,6 +94,8 @@ int ShowSizeDialog(TCFrameSizeDlg& d)
                     if (QStandardItem* item = model->item(i))
                         item->setEnabled(false);
         auto* spin = new QDoubleSpinBox(&dialog);
+        // The value belongs to the last choice ("this width"), which names it.
+        spin->setAccessibleName(Parts(id).value(4));
         spin->setDecimals(1);
         spin->setRange(0.1, std::max(0.1, Mm(limit > 0 ? limit : 1440 * 40)));
         spin->setValue(Mm(value));
