@@ -22,6 +22,8 @@
 #include "framework/profile.h"
 #include "framework/prompt.h"
 #include "framework/strings.h"
+#include "layout/reflow.h"
+#include "layout/textwrap.h"
 #include "model/frame.h"
 #include "model/framelist.h"
 #include "model/page.h"
@@ -29,6 +31,7 @@
 #include "shapes/template.h"
 #include "table/cellrange.h"
 #include "undo/undomanager.h"
+#include "view/frameupkeep.h"
 #include "view/selmarks.h"
 #include "view/tracking.h"
 #include "view/viewhosts.h"
@@ -786,8 +789,17 @@ bool TCZelOp::DragAdjustHandle(fw::DC* dc, TCMouseHit& hit)
         shape->MoveAdjustHandle(released, index);
         frame->SetFrameRect(frame->m_rect, true);
     }
-    if (m_document)
-        m_document->SetModifiedMark(true);
+    // The box's text takes the shape's new text area; the text around a floating box follows its
+    // outline, a box in the text has its page laid out again.
+    if (CZelDoc* doc = GetDocument()) {
+        if (frame->GetLineList())
+            ReflowFrame(doc, frame);
+        if (frame->IsFloating())
+            ReflowAroundFrames(doc, {frame});
+        else if (TCPage* at = frame->GetPage())
+            ReflowPageText(doc, at);
+        doc->SetModifiedMark(true);
+    }
     if (m_view)
         m_view->Invalidate(nullptr, true);
     return true;

@@ -33,6 +33,8 @@
 #include "model/frame.h"
 #include "model/framelist.h"
 #include "model/grapatt.h"
+#include "model/line.h"
+#include "model/linelist.h"
 #include "model/page.h"
 #include "shapes/template.h"
 #include "table/table_testing.h"
@@ -543,6 +545,12 @@ TEST_F(HandleTest, ACalloutTipDraggedOutOfTheBoxGrowsTheFrameAndTheShapeStaysPut
     ASSERT_EQ(shape->GetShapeCode(), 407);
     box->m_offsetX = 100;
     box->m_offsetY = 200;
+    // Its text waits to be laid out in the shape's text area.
+    auto* textLine = new TCLine;
+    textLine->EnsureNodes()->InsertText(QStringLiteral("callout text") + QChar(10), 0, 0);
+    textLine->SetY(0);
+    textLine->SetFlagByte(2, 0x01);
+    box->GetLineList()->AddTail(textLine);
     const TRect text = shape->GetTextRect(TRect{});
     const TRect textOnPage{text.left + 3000, text.top + 3000, text.right + 3000, text.bottom + 3000};
     Select({box});
@@ -566,6 +574,8 @@ TEST_F(HandleTest, ACalloutTipDraggedOutOfTheBoxGrowsTheFrameAndTheShapeStaysPut
     ASSERT_FALSE(shape->GetHandlePoints().empty());
     EXPECT_EQ(shape->GetHandlePoints()[0].x + box->m_rect.left, dropped.x);
     EXPECT_NEAR(shape->GetHandlePoints()[0].y + box->m_rect.top, dropped.y, 1);
+    ASSERT_TRUE(box->GetFirstLine());
+    EXPECT_FALSE(box->GetFirstLine()->IsRelayoutPending()) << "the box's text was not laid out again";
 }
 
 // While a connector's end is dragged the route it would take is shown (runs along the axes, not
