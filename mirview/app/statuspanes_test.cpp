@@ -119,6 +119,8 @@ protected:
     void TearDown() override
     {
         app.m_onDocumentOpened = nullptr;
+        if (doc)
+            doc->SetModifiedMark(false);
         if (frame)
             frame->CloseAllChildren();
         frame.reset();
