@@ -48,6 +48,7 @@
 #include "dialogs/autosaverecovery.h"
 #include "dialogs/captionsheet.h"
 #include "dialogs/formfielddialogs.h"
+#include "dialogs/framealigndialogs.h"
 #include "dialogs/indexdialogs.h"
 #include "dialogs/infonotices.h"
 #include "dialogs/printsheet.h"
@@ -513,6 +514,27 @@ protected:
             return RunAndLook([] {
                 TCPresentWizardRecord r;
                 fw::ui::RunDialog(TCPresentWizardRecord::kTemplateId, r);
+            });
+        };
+        open[TCFramePosDlg::kTemplateId] = [] {
+            return RunAndLook([] {
+                TCFramePosDlg r;
+                r.DoModal();
+            });
+        };
+        open[TCFrameSizeDlg::kTemplateId] = [] {
+            return RunAndLook([] {
+                TCFrameSizeDlg r;
+                r.m_width = r.m_height = 1440;
+                r.m_maxWidth = r.m_maxHeight = 14400;
+                r.m_several = true;
+                r.DoModal();
+            });
+        };
+        open[TCGridDivideDlg::kTemplateId] = [] {
+            return RunAndLook([] {
+                TCGridDivideDlg r;
+                r.DoModal();
             });
         };
         return open;

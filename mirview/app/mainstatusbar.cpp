@@ -29,6 +29,24 @@ constexpr size_t kZoomPaneOption = 647;
 constexpr size_t kStatsMaskOption = 655;
 constexpr int kPageFormat = 9506;
 constexpr int kStatsLabels[6] = {22188, 22189, 22190, 22191, 22192, 22193};
+constexpr int kPositionFormat = 9508;
+constexpr int kAngleFormat = 9509;
+constexpr int kSizeFormat = 22640;
+
+// Page units (twips) as millimetres with one decimal.
+QString Millimetres(int twips) { return QString::number(double(twips) * 25.4 / 1440.0, 'f', 1); }
+
+// The format's "%s" places filled in order.
+QString FillPlaces(QString format, std::initializer_list<QString> values)
+{
+    for (const QString& v : values) {
+        const qsizetype at = format.indexOf(QLatin1String("%s"));
+        if (at < 0)
+            break;
+        format.replace(at, 2, v);
+    }
+    return format;
+}
 
 bool Option(size_t offset)
 {
@@ -80,6 +98,16 @@ CMainStatusBar::CMainStatusBar(QWidget* parent) : QStatusBar(parent)
     addWidget(m_box, 1);
     setMouseTracking(true);
     m_box->setMouseTracking(true);
+    for (TrackPane* pane : {&m_position, &m_size, &m_angle}) {
+        pane->label = new QLabel(this);
+        pane->label->setFrameShape(QFrame::Panel);
+        pane->label->setFrameShadow(QFrame::Sunken);
+        addPermanentWidget(pane->label);
+        pane->label->hide();
+    }
+    m_position.label->setObjectName(QStringLiteral("PositionPane"));
+    m_size.label->setObjectName(QStringLiteral("SizePane"));
+    m_angle.label->setObjectName(QStringLiteral("AnglePane"));
     SetLayout(0);
 }
 
@@ -168,7 +196,11 @@ void CMainStatusBar::SpreadFreeWidth()
         }
     }
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    const int inside = contentsRect().width();
+    int inside = contentsRect().width();
+    // A gesture's panes take their room from the separators.
+    for (const TrackPane* pane : {&m_position, &m_size, &m_angle})
+        if (pane->label && pane->label->isVisibleTo(this))
+            inside -= pane->label->sizeHint().width() + 6;
     const int free = inside - scrollBar - scrollBar - total - 6 * int(m_panes.size()) + separatorWidth;
     for (Pane& pane : m_panes) {
         if (pane.id != kSeparator)
@@ -486,3 +518,64 @@ void CMainStatusBar::mouseMoveEvent(QMouseEvent* event)
         tip->Request(true, tipId, &anchor, this, nullptr);
     }
 }
+
+// ---- the gesture panes ----------------------------------------------------------------------------
+
+void CMainStatusBar::ShowTrackPane(TrackPane& pane, int a, int b, const QString& text)
+{
+    if (pane.label->isVisibleTo(this) && pane.a == a && pane.b == b)
+        return;
+    pane.a = a;
+    pane.b = b;
+    pane.label->setText(text);
+    if (!pane.label->isVisibleTo(this)) {
+        pane.label->show();
+        SpreadFreeWidth();
+    }
+}
+
+void CMainStatusBar::HideTrackPane(TrackPane& pane)
+{
+    pane.label->hide();
+    pane.label->clear();
+    pane.a = pane.b = INT32_MIN;
+}
+
+void CMainStatusBar::SetMousePosition(int x, int y)
+{
+    ShowTrackPane(m_position, x, y,
+                  FillPlaces(fw::LoadResourceString(kPositionFormat), {Millimetres(x), Millimetres(y)}));
+}
+
+void CMainStatusBar::SetSize(int width, int height)
+{
+    ShowTrackPane(m_size, width, height,
+                  FillPlaces(fw::LoadResourceString(kSizeFormat), {Millimetres(width), Millimetres(height)}));
+}
+
+void CMainStatusBar::SetAngle(int degrees)
+{
+    ShowTrackPane(m_angle, degrees, 0, FormatWithArguments(fw::LoadResourceString(kAngleFormat), {degrees}));
+}
+
+void CMainStatusBar::ClearPositionPane()
+{
+    if (m_position.label->isVisibleTo(this)) {
+        HideTrackPane(m_position);
+        SpreadFreeWidth();
+    }
+}
+
+void CMainStatusBar::ClearTrackingPanes()
+{
+    const bool shown =
+        m_position.label->isVisibleTo(this) || m_size.label->isVisibleTo(this) || m_angle.label->isVisibleTo(this);
+    for (TrackPane* pane : {&m_position, &m_size, &m_angle})
+        HideTrackPane(*pane);
+    if (shown)
+        SpreadFreeWidth();
+}
+
+QString CMainStatusBar::PositionText() const { return m_position.label->isVisibleTo(this) ? m_position.label->text() : QString(); }
+QString CMainStatusBar::SizeText() const { return m_size.label->isVisibleTo(this) ? m_size.label->text() : QString(); }
+QString CMainStatusBar::AngleText() const { return m_angle.label->isVisibleTo(this) ? m_angle.label->text() : QString(); }

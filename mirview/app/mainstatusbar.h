@@ -7,6 +7,7 @@
 
 class QMenu;
 
+#include <climits>
 #include <vector>
 
 #include <QFont>
@@ -71,8 +72,15 @@ public:
     void SetPageInfo(int displayed, int current, int count, bool master) override;
     void SetIcons(bool, bool, bool, bool) override {}
     void SetCaretInfo(int, int, const QString&, const QString&) override {}
-    void SetMousePosition(int, int) override {}
-    void ClearPositionPane() override {}
+    void SetMousePosition(int x, int y) override;
+    void ClearPositionPane() override;
+    void SetSize(int width, int height) override;
+    void SetAngle(int degrees) override;
+    void ClearTrackingPanes() override;
+    // The gesture panes' texts; empty while a pane is not shown.
+    QString PositionText() const;
+    QString SizeText() const;
+    QString AngleText() const;
     void SetTableManager(TCTableManager* manager) override;
     void RunUpdateHandlers() override;
     void SetPrompt(const QString& text) override;
@@ -98,6 +106,15 @@ private:
     void ResetState();
     void SetPaneText(int id, const QString& text);
     int PaneAt(QPoint pos) const;
+
+    // The gesture panes sit right of the layout's panes and show only while a gesture fills them.
+    struct TrackPane {
+        QLabel* label = nullptr;
+        int a = INT32_MIN, b = INT32_MIN;
+    };
+    void ShowTrackPane(TrackPane& pane, int a, int b, const QString& text);
+    static void HideTrackPane(TrackPane& pane);
+    TrackPane m_position, m_size, m_angle;
 
     QWidget* m_box = nullptr;
     std::vector<Pane> m_panes;

@@ -29,6 +29,7 @@
 #include "dialogs/indexdialogs.h"
 #include "dialogs/captionsheet.h"
 #include "dialogs/hotkeydialog.h"
+#include "dialogs/framealigndialogs.h"
 #include "dialogs/infonotices.h"
 #include "dialogs/recoverylist.h"
 #include "dialogs/spelldialog.h"
@@ -293,6 +294,7 @@ void InstallDocumentServices()
         UndoServices().openingFromCommandLine = [] { return g_OpeningInViewMode; };
         RegisterTipDialog();
         RegisterInfoNotices();
+        RegisterFrameAlignDialogs();
         RegisterToolbarCustomizeDialog();
         RegisterSpellDialog();
         RegisterHotKeyDialog();

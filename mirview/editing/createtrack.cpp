@@ -9,6 +9,7 @@
 #include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
 #include "editing/editstate.h"
+#include "editing/handledrag.h"
 #include "editing/inputservices.h"
 #include "editing/mousehit.h"
 #include "editing/shapecreate.h"
@@ -23,6 +24,7 @@
 #include "undo/undomanager.h"
 #include "view/rangeservices.h"
 #include "view/tracking.h"
+#include "view/viewhosts.h"
 
 using namespace winmsg;
 
@@ -30,7 +32,6 @@ namespace {
 
 constexpr fw::COLORREF kCyan = 0xFFFF00; // red 0, green 255, blue 255
 constexpr fw::COLORREF kRed = 0x0000FF;
-constexpr size_t kDrawFromCentreOption = 642;
 constexpr int kAutoScrollStep = 48;
 // The undo step of each kind of creation takes its description from these.
 constexpr int kTextBoxCommand = 5004;
@@ -54,12 +55,6 @@ bool IsPointMode(int mode)
 
 bool IsStraightLineMode(int mode) { return mode == 3 || mode == 4 || mode == 5; }
 
-bool DrawFromCentreOption()
-{
-    const TCAppEnv* env = GetAppEnv();
-    return env && env->GetOptionU8(kDrawFromCentreOption) == 1;
-}
-
 // The pump gives client pixels; the engine works in the view's device pixels.
 QPoint ClientOffset(const TCZelOp& op)
 {
@@ -67,6 +62,19 @@ QPoint ClientOffset(const TCZelOp& op)
 }
 
 QPoint DeviceOfInput(const TCZelOp& op, const TCMouseHit& hit) { return hit.client - ClientOffset(op); }
+
+// The size pane follows the tracked rectangle or segment (page units, either way round).
+void ShowTrackedSize(const TCZelOp& op, TPoint a, TPoint b)
+{
+    if (TCStatusObject* status = GestureStatus(op))
+        status->SetSize(std::abs(b.x - a.x), std::abs(b.y - a.y));
+}
+
+void EndTrackedSize(const TCZelOp& op)
+{
+    if (TCStatusObject* status = GestureStatus(op))
+        status->ClearTrackingPanes();
+}
 
 bool OutsideClient(const TCZelOp& op, QPoint device)
 {
@@ -335,6 +343,7 @@ bool TrackRectangle(TCZelOp& op, fw::DC* dc, TCMouseHit& hit, bool creation)
                 drawnA = a;
                 drawnB = b;
                 mirrored = centred;
+                ShowTrackedSize(op, a, b);
             }
             if (hit.message == WM_LBUTTONUP || hit.message == WM_LBUTTONDBLCLK) {
                 doubleClick = hit.message == WM_LBUTTONDBLCLK;
@@ -353,6 +362,7 @@ bool TrackRectangle(TCZelOp& op, fw::DC* dc, TCMouseHit& hit, bool creation)
             }
         }
     } while (creating && hit.tracked.size() < 2 && !doubleClick && !cancelled);
+    EndTrackedSize(op);
     if (cancelled)
         hit.tracked.clear();
     return hit.tracked.size() > 1;
@@ -428,6 +438,7 @@ bool TrackPoints(TCZelOp& op, fw::DC* dc, TCMouseHit& hit)
                 DrawWithPen(op, dc, page, a, b, drawnPen);
                 drawnA = a;
                 drawnB = b;
+                ShowTrackedSize(op, a, b);
                 if (OutsideClient(op, DeviceOfInput(op, hit))) {
                     // The scroll moves what is drawn: everything comes off first and goes back after.
                     DrawWithPen(op, dc, page, a, b, drawnPen);
@@ -479,6 +490,7 @@ bool TrackPoints(TCZelOp& op, fw::DC* dc, TCMouseHit& hit)
         const TRect grown{marker.left - 20, marker.top - 20, marker.right + 20, marker.bottom + 20};
         InvalidatePageRect(op.GetDocument(), page, grown);
     }
+    EndTrackedSize(op);
     if (cancelled)
         hit.tracked.clear();
     return hit.tracked.size() > 1;

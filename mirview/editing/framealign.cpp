@@ -15,9 +15,13 @@
 #include "layout/lineedit.h"
 #include "layout/textwrap.h"
 #include "model/frame.h"
+#include "model/framegeom.h"
 #include "model/framelist.h"
 #include "model/modelhooks.h"
 #include "model/page.h"
+#include "table/table.h"
+#include "tableedit/tablechain.h"
+#include "tableedit/tablemanager.h"
 #include "undo/undoframes.h"
 #include "undo/undomanager.h"
 #include "view/frameupkeep.h"
@@ -224,6 +228,15 @@ void ApplyFrameSizes(TCZelOp& op, TCSelectionSet* selection, TCFrameSizeParams& 
         // A locked frame keeps its size, as it keeps its place.
         if (f->m_flags & TCFrame::kFlagLocked)
             continue;
+        // A table continued over pieces takes its new size as one table: the pieces go back
+        // into it first (the layout cuts it again where it has to).
+        const bool chained = f->m_type == TCFrame::kTable && !f->IsFloating() && FrameGeomServices().anchorBesideTable &&
+                             FrameGeomServices().anchorBesideTable(*f);
+        if (chained)
+            if (CTable* table = TableOfFrame(f))
+                if (CTable* last = GetLastTablePiece(doc, table); last && last != table)
+                    if (TCTableManager* tables = op.GetTableManager())
+                        tables->MergeTablePieces(table, last);
         TRect r = f->m_rect;
         if (p.widthMode != 0)
             r.right = r.left + p.width;
@@ -232,7 +245,13 @@ void ApplyFrameSizes(TCZelOp& op, TCSelectionSet* selection, TCFrameSizeParams& 
         r = TRect{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
                   std::max(r.top, r.bottom)};
         ClampXYToPage(page, r.left, r.top);
-        ClampXYToPage(page, r.right, r.bottom);
+        if (chained) {
+            // Its height is the whole table's, more than a page may hold: only the width is cut.
+            int32_t top = r.top;
+            ClampXYToPage(page, r.right, top);
+        } else {
+            ClampXYToPage(page, r.right, r.bottom);
+        }
         ResizeFrame(doc, page, f, r);
     }
 }

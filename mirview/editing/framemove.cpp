@@ -1,6 +1,7 @@
 #include "editing/framemove.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
@@ -406,6 +407,13 @@ int PositionFrameAt(CZelDoc* doc, TCPage* page, TCFrame* frame, int32_t left, in
     const int32_t dx = left - frame->m_rect.left, dy = top - frame->m_rect.top;
     if (!dx && !dy && !pageChanged && frame->m_type != TCFrame::kTable)
         return 0;
+    // While the document anchors its frames anew, a floating frame stays where it stands: what
+    // moved is its basis, so its offset from the basis takes the way back.
+    if (doc->m_reanchorGuard && frame->IsFloating()) {
+        frame->m_offsetX -= dx;
+        frame->m_offsetY -= dy;
+        return 1;
+    }
     const bool repaint = redraw && !pageChanged && frame->IsFloating();
     if (repaint)
         InvalidateFrameArea(doc, frame);
@@ -642,8 +650,13 @@ void MoveSelectedFramesBy(TCZelOp& op, TCPage* dest, TCSelectionSet* selection, 
         if (tables)
             tables->FitQueuedCells(0, 1);
         if (body)
-            if (TCLine* first = reflowBehind->GetFirstLine())
+            if (TCLine* first = reflowBehind->GetFirstLine()) {
+                // The floating frames anchored in the text that flows back keep their places
+                // (the layout only takes their offsets along) until the frames have arrived.
+                const int32_t guard = std::exchange(doc->m_reanchorGuard, 1);
                 ReflowLines(doc, first, reflowBehind->GetLastLine(), 1);
+                doc->m_reanchorGuard = guard;
+            }
         for (auto& [f, key] : keys) {
             TCLine* line = nullptr;
             int index = 0;

@@ -422,6 +422,20 @@ TEST_F(FrameOps, LayoutPlacesFramesThroughTheInstalledSlot)
     // Mail merge's offset of a list.
     OffsetFrames(doc, page, group->GetGroupList(), -100, 0);
     EXPECT_EQ(g1->m_rect.left, 2900);
+
+    // While the document anchors its frames anew a floating frame keeps its place; its offset
+    // from the basis takes the way back instead.
+    TCFrame* floating = Add(TCFrame::kRectangle, {6000, 6000, 6500, 6500});
+    floating->m_offsetX = 300;
+    floating->m_offsetY = 400;
+    doc->m_reanchorGuard = 1;
+    ComposerServices().moveFrameTo(doc, floating, 6100, 5800);
+    doc->m_reanchorGuard = 0;
+    EXPECT_EQ(floating->m_rect, (TRect{6000, 6000, 6500, 6500}));
+    EXPECT_EQ(floating->m_offsetX, 200);
+    EXPECT_EQ(floating->m_offsetY, 600);
+    ComposerServices().moveFrameTo(doc, floating, 6100, 5800);
+    EXPECT_EQ(floating->m_rect, (TRect{6100, 5800, 6600, 6300}));
 }
 
 TEST_F(FrameOps, ViewCommandsGroupAndOrder)

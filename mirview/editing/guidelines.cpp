@@ -153,6 +153,8 @@ bool TCZelOp::DragGuideLine(TCMouseHit& hit)
     }
     if (drawn)
         stroke(last);
+    if (TCStatusObject* status = ViewServices().statusObject)
+        status->ClearTrackingPanes();
     ReleaseViewDC(dc);
     const bool inside = client.contains(release) && FindPageAtPoint(release, true) == hit.page;
     const bool horizontal = !vertical;

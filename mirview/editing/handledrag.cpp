@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "app/appenv.h"
 #include "dialogs/infonotices.h"
 #include "docfile/zeldoc.h"
 #include "drawing/drawobj.h"
@@ -21,16 +22,25 @@
 #include "framework/profile.h"
 #include "framework/prompt.h"
 #include "framework/strings.h"
+#include "layout/reflow.h"
+#include "layout/textwrap.h"
 #include "model/frame.h"
 #include "model/framelist.h"
 #include "model/page.h"
+#include "shapes/blockarrow.h"
 #include "shapes/template.h"
 #include "table/cellrange.h"
 #include "undo/undomanager.h"
+#include "view/frameupkeep.h"
 #include "view/selmarks.h"
+#include "view/tracking.h"
 #include "view/viewhosts.h"
 
 using namespace winmsg;
+
+namespace {
+constexpr size_t kDrawFromCentreOption = 642;
+}
 
 TCResizeReference& ResizeReference()
 {
@@ -113,10 +123,23 @@ bool IsConvertibleShapeFrame(const TCFrame* frame)
     return obj && !obj->IsPointDefined();
 }
 
-void ShowDragPrompt(int stringId)
+TCStatusObject* GestureStatus(const TCZelOp& op)
 {
-    if (TCStatusObject* status = ViewServices().statusObject)
+    if (op.GetDocument() && op.GetDocument()->m_embedded)
+        return nullptr;
+    return ViewServices().statusObject;
+}
+
+void ShowDragPrompt(const TCZelOp& op, int stringId)
+{
+    if (TCStatusObject* status = GestureStatus(op))
         status->SetPrompt(fw::LoadResourceString(stringId));
+}
+
+bool DrawFromCentreOption()
+{
+    const TCAppEnv* env = GetAppEnv();
+    return env && env->GetOptionU8(kDrawFromCentreOption) == 1;
 }
 
 namespace {
@@ -363,7 +386,9 @@ bool TCZelOp::DragResizeHandle(fw::DC* dc, TCMouseHit& hit)
     SetResizeReference(handle, start);
     TCResizeReference& ref = ResizeReference();
     const bool keepsProportions = (frame->m_flags & TCFrame::kFlagPicture) || frame->m_type == TCFrame::kOleItem;
-    ShowDragPrompt(kResizePrompt);
+    ShowDragPrompt(*this, kResizePrompt);
+    const bool centredOption = DrawFromCentreOption();
+    TCStatusObject* status = GestureStatus(*this);
 
     DragLoop loop(*this, hit);
     bool drawn = false;
@@ -382,7 +407,7 @@ bool TCZelOp::DragResizeHandle(fw::DC* dc, TCMouseHit& hit)
         }
         if (loop.Shift() != keepsProportions)
             ConstrainToAspectRatio(ref.kind, ref.start.x(), ref.start.y(), x, y);
-        const bool mirrored = loop.Control();
+        const bool mirrored = loop.Control() || centredOption;
         if (QPoint(x, y) == last && mirrored == lastMirrored)
             continue;
         last = QPoint(x, y);
@@ -416,7 +441,16 @@ bool TCZelOp::DragResizeHandle(fw::DC* dc, TCMouseHit& hit)
         drawn = true;
         dragged = moved;
         hit.UpdateCursor(m_mouseMode, m_objectState, m_document, loop.Control());
+        if (status) {
+            TRect shown = outline;
+            DeviceToPageRect(page, &shown);
+            if (outline.left != start.left || outline.top != start.top)
+                status->SetMousePosition(std::max(shown.left, 0), std::max(shown.top, 0));
+            status->SetSize(shown.Width(), shown.Height());
+        }
     }
+    if (status)
+        status->ClearTrackingPanes();
     if (!drawn)
         return true;
     {
@@ -473,7 +507,7 @@ bool TCZelOp::DragRotateHandle(fw::DC* dc, TCMouseHit& hit)
     const TPoint c{centre.x(), centre.y()};
     const double startAngle = GetLineAngle(c, reference);
     const bool rotating = handle <= 4;
-    ShowDragPrompt(kRotatePrompt);
+    ShowDragPrompt(*this, kRotatePrompt);
 
     DragLoop loop(*this, hit);
     bool drawn = false;
@@ -498,8 +532,8 @@ bool TCZelOp::DragRotateHandle(fw::DC* dc, TCMouseHit& hit)
             continue;
         angle = a;
         pointer = p;
-        if (TCStatusObject* status = ViewServices().statusObject; status && rotating)
-            status->SetPrompt(QString::number(ShownAngle(angle)));
+        if (TCStatusObject* status = GestureStatus(*this); status && rotating)
+            status->SetAngle(ShownAngle(angle));
         if (drawn)
             draw(drawnAngle, drawnPointer);
         ScrollIfOutside(*this, dc, p);
@@ -508,6 +542,8 @@ bool TCZelOp::DragRotateHandle(fw::DC* dc, TCMouseHit& hit)
         drawnAngle = angle;
         drawnPointer = pointer;
     }
+    if (TCStatusObject* status = GestureStatus(*this))
+        status->ClearTrackingPanes();
     if (!drawn)
         return true;
     draw(drawnAngle, drawnPointer);
@@ -551,13 +587,29 @@ bool TCZelOp::DragEditPoint(fw::DC* dc, TCMouseHit& hit)
         return QPoint(x, y);
     };
     const QPoint prevDevice = toDevice(previous), nextDevice = toDevice(next);
-    ShowDragPrompt(kEditPointPrompt);
+    ShowDragPrompt(*this, kEditPointPrompt);
 
     DragLoop loop(*this, hit);
     bool drawn = false;
     QPoint drawnPoint, last(INT32_MIN, INT32_MIN);
     fw::LogPen drawnPen;
+    TCFrame* drawnTarget = nullptr;
     hit.linkTarget = nullptr;
+    // A connector's end shows the route the connector takes to it (onto the site of the shape
+    // under the pointer); other points the segments that meet them.
+    const auto drawFeedback = [&](QPoint p, TCFrame* target, const fw::LogPen& pen) {
+        XorPen xor_(*dc, pen);
+        if (connectorEnd) {
+            TCTrackingLink link;
+            link.page = page;
+            link.connector = frame;
+            link.endIndex = index == 0 ? 0 : 1;
+            link.target = target;
+            DrawTrackingOutline(*this, *dc, link, p, p, false, false);
+        } else {
+            DrawEditPointFeedback(*dc, form, prevDevice, p, nextDevice);
+        }
+    };
     while (loop.Next()) {
         int x = loop.Device().x(), y = loop.Device().y();
         if (!linker) {
@@ -579,27 +631,20 @@ bool TCZelOp::DragEditPoint(fw::DC* dc, TCMouseHit& hit)
         p = QPoint(x, y);
         const bool level = frame->m_type == TCFrame::kLine && (p.x() == prevDevice.x() || p.y() == prevDevice.y());
         const fw::LogPen pen = level ? fw::LogPen::Solid(kCyan, 1) : DottedBlack();
-        if (drawn) {
-            XorPen xor_(*dc, drawnPen);
-            DrawEditPointFeedback(*dc, form, prevDevice, drawnPoint, nextDevice);
-        }
+        if (drawn)
+            drawFeedback(drawnPoint, drawnTarget, drawnPen);
         ScrollIfOutside(*this, dc, p);
-        {
-            XorPen xor_(*dc, pen);
-            DrawEditPointFeedback(*dc, form, prevDevice, p, nextDevice);
-        }
+        drawFeedback(p, hit.linkTarget, pen);
         drawn = true;
         drawnPoint = p;
         drawnPen = pen;
+        drawnTarget = hit.linkTarget;
     }
     if (connectorEnd)
         MarkConnectionPoints(*this, dc, page, drawnPoint, 0);
     if (!drawn)
         return true;
-    {
-        XorPen xor_(*dc, drawnPen);
-        DrawEditPointFeedback(*dc, form, prevDevice, drawnPoint, nextDevice);
-    }
+    drawFeedback(drawnPoint, drawnTarget, drawnPen);
     if (!loop.Released())
         return true;
     if (connectorEnd) {
@@ -642,6 +687,43 @@ bool TakesAdjustDrag(int code)
            (code >= 400 && code <= 436) || (code >= 500 && code <= 571) || (code >= 600 && code <= 621);
 }
 
+// Codes whose frame follows the shape's new outline after a handle drag (a callout's leader
+// may leave the box).
+bool RefitsToOutline(int code)
+{
+    return (code >= 400 && code <= 436) || (code >= 500 && code <= 571) || (code >= 600 && code <= 621);
+}
+
+// Moves the handle of a shape whose frame follows its outline. The families give their frame the
+// outline's room and start it at (0, 0) again (a callout's union with its body, an arrow's new
+// bounds), moving everything by a shift; the frame goes the other way on the page so that the
+// shape stays where it was drawn, and takes the new size unscaled. The offset from the anchor
+// follows the corner.
+void MoveHandleAndRefit(TCFrame* frame, TCTemplate* shape, TPoint point, int index)
+{
+    TPoint shift{0, 0};
+    if (auto* arrow = dynamic_cast<TCBlockArrow*>(shape)) {
+        arrow->DragHandle(point, index, shift);
+    } else {
+        const TPoint before = point;
+        shape->MoveAdjustHandle(point, index);
+        shift = {point.x - before.x, point.y - before.y};
+    }
+    const TRect size = shape->GetFrameRect();
+    if (size.Width() <= 0 || size.Height() <= 0)
+        return;
+    const TRect old = frame->m_rect;
+    const TRect rect{old.left - shift.x, old.top - shift.y, old.left - shift.x + size.Width(),
+                     old.top - shift.y + size.Height()};
+    // Setting the rectangle sets the shape up for it, which would take its text area away.
+    const TRect text = shape->GetTextRect(TRect{});
+    frame->SetFrameRect(rect, true);
+    shape->SetTextRect(text);
+    frame->m_insets = {text.left, text.top, rect.Width() - text.right, rect.Height() - text.bottom};
+    frame->m_offsetX += rect.left - old.left;
+    frame->m_offsetY += rect.top - old.top;
+}
+
 } // namespace
 
 bool TCZelOp::DragAdjustHandle(fw::DC* dc, TCMouseHit& hit)
@@ -659,12 +741,17 @@ bool TCZelOp::DragAdjustHandle(fw::DC* dc, TCMouseHit& hit)
     FrameToDeviceXY(frame, hx, hy);
     const QPoint origin(hx, hy);
 
+    const TRect deviceRect = DeviceRectOf(*this, frame, page);
+
     DragLoop loop(*this, hit);
     bool drawn = false;
     QPoint drawnPoint;
     TPoint released;
+    // The shape's own outline for the handle at the pointer where its family draws one, with a
+    // mark from the handle's place to the pointer that every family gets.
     const auto draw = [&](QPoint p) {
         XorPen pen(*dc, fw::LogPen::Solid(kMagenta, 1));
+        shape->DrawHandleDragFeedback(*dc, deviceRect, TPoint{p.x(), p.y()}, index);
         dc->MoveTo(origin.x(), origin.y());
         dc->LineTo(p.x(), p.y());
         dc->Rectangle(p.x() - 3, p.y() - 3, p.x() + 4, p.y() + 4);
@@ -692,13 +779,27 @@ bool TCZelOp::DragAdjustHandle(fw::DC* dc, TCMouseHit& hit)
     draw(drawnPoint);
     if (!loop.Released())
         return true;
-    if (!TakesAdjustDrag(shape->GetShapeCode()))
+    const int code = shape->GetShapeCode();
+    if (!TakesAdjustDrag(code))
         return false;
     ClearUndoStacks(*this);
-    shape->MoveAdjustHandle(released, index);
-    frame->SetFrameRect(frame->m_rect, true);
-    if (m_document)
-        m_document->SetModifiedMark(true);
+    if (RefitsToOutline(code)) {
+        MoveHandleAndRefit(frame, shape, released, index);
+    } else {
+        shape->MoveAdjustHandle(released, index);
+        frame->SetFrameRect(frame->m_rect, true);
+    }
+    // The box's text takes the shape's new text area; the text around a floating box follows its
+    // outline, a box in the text has its page laid out again.
+    if (CZelDoc* doc = GetDocument()) {
+        if (frame->GetLineList())
+            ReflowFrame(doc, frame);
+        if (frame->IsFloating())
+            ReflowAroundFrames(doc, {frame});
+        else if (TCPage* at = frame->GetPage())
+            ReflowPageText(doc, at);
+        doc->SetModifiedMark(true);
+    }
     if (m_view)
         m_view->Invalidate(nullptr, true);
     return true;

@@ -17,6 +17,7 @@ class DC;
 }
 class TCFrame;
 class TCPage;
+class TCStatusObject;
 class TCZelOp;
 
 // The program-wide reference of the last resize drag (device units of the frame's page): the
@@ -68,5 +69,10 @@ TCFrame* MarkConnectionPoints(TCZelOp& op, fw::DC* dc, TCPage* page, QPoint devi
 constexpr int kResizePrompt = 9512;
 constexpr int kRotatePrompt = 9513;
 constexpr int kEditPointPrompt = 9514;
-// Shows a prompt through the main frame's status bar; nothing without one (headless).
-void ShowDragPrompt(int stringId);
+// The main frame's status bar for a gesture's prompt and panes; none without one (headless) and
+// none in a document embedded in a container (whose host has its own bar).
+TCStatusObject* GestureStatus(const TCZelOp& op);
+// Shows a prompt through the gesture's status bar.
+void ShowDragPrompt(const TCZelOp& op, int stringId);
+// Whether resizing and drawing go about the centre without Ctrl (the options' byte 642).
+bool DrawFromCentreOption();

@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include "app/appenv_testing.h"
+#include "caret/caret.h"
 #include "caret/selectionset.h"
 #include "dialogs/infonotices.h"
 #include "docfile/zeldoc.h"
@@ -30,8 +32,12 @@
 #include "framework/ui/dialogrunner.h"
 #include "model/frame.h"
 #include "model/framelist.h"
+#include "model/grapatt.h"
+#include "model/line.h"
+#include "model/linelist.h"
 #include "model/page.h"
 #include "shapes/template.h"
+#include "table/table_testing.h"
 #include "undo/undomanager.h"
 #include "view/viewdoc_testing.h"
 
@@ -324,6 +330,7 @@ TEST_F(HandleTest, ResizeDragsKeepPictureProportionsShiftFreesThemAndCtrlMirrors
         Qt::KeyboardModifiers keys;
         QPoint by;            // how far the handle is dragged (device)
         TRect expected;       // device, from (100, 100, 300, 200)
+        bool centreOption = false; // the options' draw-from-centre byte
     };
     const Case cases[] = {
         {"picture, top-left: proportions kept", true, 1, Qt::NoModifier, {-60, -20}, {60, 80, 300, 200}},
@@ -331,9 +338,16 @@ TEST_F(HandleTest, ResizeDragsKeepPictureProportionsShiftFreesThemAndCtrlMirrors
         {"plain frame, top-left: free", false, 1, Qt::NoModifier, {-60, -20}, {40, 80, 300, 200}},
         {"plain frame, top-left, Shift: proportions kept", false, 1, Qt::ShiftModifier, {-60, -20}, {60, 80, 300, 200}},
         {"Ctrl, right edge: the left edge moves back", false, 6, Qt::ControlModifier, {40, 0}, {60, 100, 340, 200}},
+        {"draw-from-centre option, right edge: the same without Ctrl", false, 6, Qt::NoModifier, {40, 0},
+         {60, 100, 340, 200}, true},
+        {"option off, right edge: the left edge stays", false, 6, Qt::NoModifier, {40, 0}, {100, 100, 340, 200}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        TCAppEnv env;
+        env.SetDefaults();
+        env.SetOptionU8(642, c.centreOption ? 1 : 0);
+        ScopedAppEnv options(&env);
         const TRect start{100, 100, 300, 200};
         TRect page = start;
         m_op->DeviceToPageRect(m_page, &page);
@@ -351,6 +365,44 @@ TEST_F(HandleTest, ResizeDragsKeepPictureProportionsShiftFreesThemAndCtrlMirrors
         EXPECT_NEAR(got.right, c.expected.right, 1);
         EXPECT_NEAR(got.bottom, c.expected.bottom, 1);
         f->Delete();
+    }
+}
+
+TEST_F(HandleTest, AnInlineTableResizedOntoATableBoundaryLeavesTheSelectionAndTheHistory)
+{
+    TCFrame* body = m_page->GetFirstFrame();
+    ASSERT_TRUE(body && body->GetFirstLine());
+    TCLine* line = body->GetFirstLine();
+    for (const bool boundary : {false, true}) {
+        SCOPED_TRACE(boundary ? "the anchor meets a table boundary" : "clear of table boundaries");
+        m_op->m_mouseMode = 1;
+        m_op->GetCaret()->SetPosition(line, 0, TCCaret::kText);
+        m_op->InsertChar('x', 0, 0);
+        m_op->m_mouseMode = 0;
+        ASSERT_TRUE(m_doc->m_undoManager && m_doc->m_undoManager->CanUndo());
+        TCFrame* table = tabletest::MakeTableFrame(*m_doc, m_page, 2, 2, 1440, 4320, 1440, 720).release();
+        m_doc->GetBodyAnchoredFrames()->AddFrame(table, TCFrame::kNoZOrder);
+        table->m_flags = (table->m_flags & ~TCFrame::kFlagPlacementMask) | (1u << 8);
+        ASSERT_TRUE(table->SetAnchor(line, 0));
+        ASSERT_FALSE(table->IsFloating());
+        int asked = 0;
+        EditingServices().isAtTableBoundary = [&](CZelDoc*, TCLine* l, int index) {
+            ++asked;
+            return boundary && l == table->m_anchorLine && index == table->m_anchorIndex;
+        };
+        Select({table});
+        const TRect device = Device(table->m_rect);
+        const QPoint corner(device.right, device.bottom);
+        PostDrag({corner + QPoint(10, 5), corner + QPoint(30, 10)});
+        TCMouseHit hit = HitOn(table, 3);
+        ASSERT_TRUE(Run(&TCZelOp::DragResizeHandle, hit));
+        EXPECT_GT(asked, 0);
+        EXPECT_EQ(m_doc->m_selection->GetCount(), boundary ? 0 : 1);
+        EXPECT_EQ(m_doc->m_undoManager->CanUndo(), !boundary);
+        EditingServices().isAtTableBoundary = nullptr;
+        m_doc->m_selection->DeleteAllNodes();
+        table->RemoveAnchor();
+        table->Delete();
     }
 }
 
@@ -457,6 +509,133 @@ TEST_F(HandleTest, ALineEndDraggedWithShiftLiesOnTheDiagonalWithTheShorterExtent
     EXPECT_NEAR(got.top, 100, 1);
     EXPECT_NEAR(got.Width(), 160, 1);
     EXPECT_NEAR(got.Height(), 160, 1);
+}
+
+TEST_F(HandleTest, ALineWhoseCornerIsDraggedDownIsAnchoredInTheTextNowUnderIt)
+{
+    TCFrame* body = m_page->GetFirstFrame();
+    TCLine* first = body->GetFirstLine();
+    // From (2000, 1500) down to (2100, 7000), anchored in the first line; the start is dragged next to the end, so the
+    // frame's top-left corner goes down the page.
+    TCFrame* line = AddShape(TCFrame::kLine, {2000, 1500, 2100, 7000});
+    ASSERT_TRUE(line->SetAnchor(first, 0));
+    Select({line});
+    m_op->m_objectState = 5;
+    const QPoint to = DevicePoint({2050, 6800});
+    PostDrag({DevicePoint({2020, 4000}), to});
+    TCMouseHit hit = HitOn(line, 10, 0);
+    ASSERT_TRUE(Run(&TCZelOp::DragEditPoint, hit));
+    ASSERT_GT(line->m_rect.top, 6000);
+    ASSERT_TRUE(line->m_anchorLine);
+    // The page's text (three paragraphs) ends above the new corner: its last line is the text
+    // nearest under it.
+    EXPECT_NE(line->m_anchorLine, first);
+    EXPECT_EQ(line->m_anchorLine, body->GetLineList()->GetLast());
+}
+
+// A callout's tip dragged out of its box: the frame takes the tip in, the box part stays where it
+// was on the page (nothing is scaled), and the offset from the anchor follows the corner.
+TEST_F(HandleTest, ACalloutTipDraggedOutOfTheBoxGrowsTheFrameAndTheShapeStaysPut)
+{
+    TCFrame* box = AddTextBox({3000, 3000, 7000, 5000});
+    box->SetGrapAtt(std::make_unique<TCGrapAtt>());
+    box->SetShapeCode(407);
+    TCTemplate* shape = ShapeOfFrame(box);
+    ASSERT_TRUE(shape);
+    ASSERT_EQ(shape->GetShapeCode(), 407);
+    box->m_offsetX = 100;
+    box->m_offsetY = 200;
+    // Its text waits to be laid out in the shape's text area.
+    auto* textLine = new TCLine;
+    textLine->EnsureNodes()->InsertText(QStringLiteral("callout text") + QChar(10), 0, 0);
+    textLine->SetY(0);
+    textLine->SetFlagByte(2, 0x01);
+    box->GetLineList()->AddTail(textLine);
+    const TRect text = shape->GetTextRect(TRect{});
+    const TRect textOnPage{text.left + 3000, text.top + 3000, text.right + 3000, text.bottom + 3000};
+    Select({box});
+    m_op->m_objectState = 5;
+    const QPoint tip = DevicePoint({2500, 3300});
+    PostDrag({DevicePoint({2800, 3300}), tip});
+    TCMouseHit hit = HitOn(box, 10, 0);
+    ASSERT_TRUE(Run(&TCZelOp::DragEditPoint, hit));
+    const TPoint dropped = m_op->DeviceToPagePoint(m_page, tip);
+    EXPECT_EQ(box->m_rect.left, dropped.x);
+    EXPECT_EQ(box->m_rect.top, 3000);
+    EXPECT_EQ(box->m_rect.right, 7000);
+    EXPECT_EQ(box->m_rect.bottom, 5000);
+    EXPECT_EQ(box->m_offsetX, 100 + dropped.x - 3000);
+    EXPECT_EQ(box->m_offsetY, 200);
+    // The text area and the tip where they were put on the page.
+    const TRect now = shape->GetTextRect(TRect{});
+    EXPECT_EQ(now.left + box->m_rect.left, textOnPage.left);
+    EXPECT_EQ(now.right + box->m_rect.left, textOnPage.right);
+    EXPECT_EQ(now.Height(), textOnPage.Height());
+    ASSERT_FALSE(shape->GetHandlePoints().empty());
+    EXPECT_EQ(shape->GetHandlePoints()[0].x + box->m_rect.left, dropped.x);
+    EXPECT_NEAR(shape->GetHandlePoints()[0].y + box->m_rect.top, dropped.y, 1);
+    ASSERT_TRUE(box->GetFirstLine());
+    EXPECT_FALSE(box->GetFirstLine()->IsRelayoutPending()) << "the box's text was not laid out again";
+}
+
+// While a connector's end is dragged the route it would take is shown (runs along the axes, not
+// the straight segment to the pointer), and every pixel comes back at the release.
+TEST_F(HandleTest, AConnectorEndDragShowsTheConnectorsRouteAndGivesThePixelsBack)
+{
+    TRect line{100, 100, 300, 300};
+    m_op->DeviceToPageRect(m_page, &line);
+    TCFrame* connector = AddShape(TCFrame::kConnector, line);
+    auto* linker = dynamic_cast<TCLinker*>(connector->PeekContent());
+    ASSERT_TRUE(linker);
+    linker->SetFrameRect({0, 0, line.Width(), line.Height()});
+    linker->RouteElbows(0, 0, line.Width(), line.Height(), false);
+    m_op->m_objectState = 5;
+    m_view->Image().fill(Qt::white);
+    const QImage before = m_view->Image().copy();
+    QImage during;
+    int tick = 0;
+    QTimer ticks;
+    ticks.setInterval(30);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        if (tick == 0) {
+            QCoreApplication::postEvent(&m_target, new QMouseEvent(QEvent::MouseMove, QPointF(500, 260), QPointF(500, 260),
+                                                                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier));
+        } else {
+            during = m_view->Image().copy();
+            QCoreApplication::postEvent(&m_target, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(500, 260),
+                                                                   QPointF(500, 260), Qt::LeftButton, Qt::NoButton,
+                                                                   Qt::NoModifier));
+            ticks.stop();
+        }
+        ++tick;
+    });
+    ticks.start();
+    TCMouseHit hit = HitOn(connector, 10, linker->GetLastHandleIndex());
+    ASSERT_TRUE(Run(&TCZelOp::DragEditPoint, hit));
+    ASSERT_FALSE(during.isNull());
+    // Each changed pixel lies on a run along a row or a column.
+    int changed = 0, offAxis = 0;
+    for (int y = 0; y < during.height(); ++y)
+        for (int x = 0; x < during.width(); ++x) {
+            if (during.pixel(x, y) == before.pixel(x, y))
+                continue;
+            ++changed;
+            int row = 0, column = 0;
+            for (int d = -6; d <= 6; ++d) {
+                row += x + d >= 0 && x + d < during.width() && during.pixel(x + d, y) != before.pixel(x + d, y);
+                column += y + d >= 0 && y + d < during.height() && during.pixel(x, y + d) != before.pixel(x, y + d);
+            }
+            offAxis += row < 4 && column < 4;
+        }
+    EXPECT_GT(changed, 100);
+    EXPECT_LT(offAxis, changed / 20) << changed << " changed";
+    EXPECT_TRUE(m_view->Image() == before);
+    // The end went where it was let go.
+    int x = linker->GetPoints().back().x, y = linker->GetPoints().back().y;
+    m_op->FrameToDeviceXY(connector, x, y);
+    EXPECT_NEAR(x, 500, 1);
+    EXPECT_NEAR(y, 260, 1);
+    connector->Delete();
 }
 
 TEST_F(HandleTest, AConnectorEndOntoAPlainEllipseBecomesTextBox107AfterTheNotice)

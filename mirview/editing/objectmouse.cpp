@@ -30,6 +30,8 @@
 #include "model/frame.h"
 #include "model/framegeom.h"
 #include "model/framelist.h"
+#include "model/line.h"
+#include "editing/charnode.h"
 #include "model/page.h"
 #include "pictures/imgobj.h"
 #include "shapes/template.h"
@@ -526,6 +528,7 @@ bool TCZelOp::DragMoveSelection(fw::DC* dc, TCMouseHit& hit)
     outline.drag.pressSelectionRect = bounds.adjusted(-1, -1, 1, 1);
     TrackedMoveScope tracked(bounds, hit.device);
     ShowPrompt(*this, kMovePrompt);
+    ShowPosition(*this, frame->m_rect.left, frame->m_rect.top);
     DisplayOptionBits options;
     options.SetWord(m_optionBits);
 
@@ -609,6 +612,8 @@ bool TCZelOp::DragMoveSelection(fw::DC* dc, TCMouseHit& hit)
     }
     if (drawn && !dropOut)
         EraseMoveTracking(outline, *dc, frame, false);
+    if (TCStatusObject* status = ViewServices().statusObject)
+        status->ClearTrackingPanes();
 
     if (dropOut) {
         if (m_objectState == 5 || m_objectState == 3) {
@@ -688,6 +693,51 @@ void CycleToolStateOfFrame(TCZelOp& op, fw::DC* dc, TCFrame* frame, bool doubleC
 
 // ---- a frame anchored as a character ------------------------------------------------------------
 
+namespace {
+
+bool IsFieldMark(const TCCharNode* node, uint8_t which) { return node && node->kind == 4 && (node->flags & which); }
+
+// Moves (a copy with Ctrl) an in-line object to the drop position the way text moves: its anchor
+// node as a one-node block, or, when the marks of a field enclose it, the field with it so that
+// the field keeps its result. The object stays selected where it went.
+void DropInlineObject(TCZelOp& op, fw::DC* dc, TCFrame* frame, uint32_t keys)
+{
+    TCCaret* caret = op.GetCaret();
+    TCLine* line = frame ? frame->m_anchorLine : nullptr;
+    const TCCharNodeArray* nodes = line ? line->GetNodes() : nullptr;
+    const int index = frame ? frame->m_anchorIndex : -1;
+    if (!caret || !nodes || index < 0 || index >= nodes->GetSize()) {
+        DropPosition().Clear();
+        return;
+    }
+    const bool withField = IsFieldMark(nodes->At(index - 1), 1) && IsFieldMark(nodes->At(index + 1), 2);
+    const int from = withField ? index - 1 : index, to = withField ? index + 2 : index + 1;
+    caret->SetSelection(line, from, line, to);
+    TCSelectionSet* selection = op.GetSelection();
+    if (selection) {
+        DrawSelectedMarks(op, dc, false);
+        ClearSelection(*selection);
+    }
+    DropSelection(op, dc, keys, 1, nullptr);
+    // The dropped range is selected, the caret at its end: the object is the node before the
+    // field's end mark, or the last node.
+    if (caret->m_mode != TCCaret::kBlock || !caret->m_line)
+        return;
+    TCLine* at = caret->m_line;
+    const int back = withField ? 2 : 1;
+    const int objectIndex = caret->m_index >= back ? caret->m_index - back : caret->m_index;
+    const TCCharNode* node = at->GetNodes() ? at->GetNodes()->At(objectIndex) : nullptr;
+    caret->SetPosition(at, objectIndex, TCCaret::kObjects);
+    if (!node || !node->IsObject() || !selection)
+        return;
+    if (TCFrame* moved = op.GetDocument()->FindFrameById(int32_t(node->value), at)) {
+        AddToSelection(*selection, moved);
+        DrawSelectedMarks(op, dc, true);
+    }
+}
+
+} // namespace
+
 bool TCZelOp::DragInlineObject(fw::DC* dc, TCMouseHit& hit)
 {
     TCFrame* frame = hit.frame;
@@ -748,7 +798,7 @@ bool TCZelOp::DragInlineObject(fw::DC* dc, TCMouseHit& hit)
     }
     if (last != press) {
         if (caretShown && TakeDropCaretPosition())
-            DropSelection(*this, dc, keys, 0, nullptr);
+            DropInlineObject(*this, dc, frame, keys);
         EraseDropCaret();
         return true;
     }

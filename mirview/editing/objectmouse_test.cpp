@@ -20,6 +20,7 @@
 #include "caret/selectionset.h"
 #include "drawing/drawbasic.h"
 #include "drawing/drawfactory.h"
+#include "editing/charnode.h"
 #include "editing/editservices.h"
 #include "editing/imageview_testing.h"
 #include "editing/inputservices.h"
@@ -28,7 +29,12 @@
 #include "editing/objectmouse.h"
 #include "framework/gdi/testing.h"
 #include "framework/strings.h"
+#include "layout/composer.h"
+#include "layout/measure.h"
+#include "model/frame.h"
 #include "model/framelist.h"
+#include "model/line.h"
+#include "model/linelist.h"
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "view/viewdoc_testing.h"
@@ -401,4 +407,86 @@ TEST_F(ObjectMouseTest, ADragMovesTheFrameByThePointersWay)
     moved = Device({f->m_rect.left, f->m_rect.top});
     EXPECT_NEAR(moved.x() - start.x(), 40, 5);
     EXPECT_EQ(moved.y(), start.y()) << "Shift keeps the other axis";
+}
+
+// An in-line rectangle in the first paragraph, dragged onto the third: it goes as text does, and
+// a field whose marks enclose it goes along, marks and all; the object stays selected.
+TEST_F(ObjectMouseTest, AnInlineObjectDraggedIntoOtherTextTakesTheFieldAroundIt)
+{
+    constexpr uint32_t kFieldId = 77;
+    for (const bool field : {false, true}) {
+        SCOPED_TRACE(field ? "inside a field" : "plain");
+        m_view.reset();
+        m_doc = viewtest::MakeDocument(1);
+        m_op = m_doc->GetZelOp();
+        m_view = std::make_unique<ScrollingView>(*m_op, 800, 600);
+        m_op->m_mouseMode = 0;
+        m_op->m_objectState = 0;
+        m_op->FindPagesOnScreen();
+        m_page = m_doc->GetBodyPages()->GetAt(0);
+        TCFrame* body = m_page->GetFirstFrame();
+        TCLine* holder = body->GetLineList()->GetFirst();
+        TCLine* target = body->GetLineList()->GetNext(body->GetLineList()->GetNext(holder));
+        TCFrame* box = AddShape(TCFrame::kRectangle, {0, 0, 300, 300});
+        box->m_flags = (box->m_flags & ~TCFrame::kFlagPlacementMask) | 0x100;
+        int at = 10;
+        if (field)
+            holder->GetNodes()->InsertAt(at++, MakeCharNode(kFieldId, 0, 4, 1));
+        holder->GetNodes()->InsertAt(at, MakeCharNode(uint32_t(box->m_id), 0, 3, 0));
+        if (field)
+            holder->GetNodes()->InsertAt(at + 1, MakeCharNode(kFieldId, 0, 4, 2));
+        holder->SetLineFlag(1, 1);
+        box->m_anchorLine = holder;
+        box->m_anchorIndex = int16_t(at);
+        ComposeParagraph(m_doc.get(), holder, 1, 1);
+        for (TCLine* l = body->GetLineList()->GetFirst(); l; l = body->GetLineList()->GetNext(l))
+            if (l->IsRelayoutPending())
+                ComposeParagraph(m_doc.get(), l, 1, 1);
+        // The paragraph was laid out again: the line that holds the anchor now.
+        holder = box->m_anchorLine;
+        ASSERT_TRUE(holder && holder->GetNodes()->At(box->m_anchorIndex));
+        ASSERT_TRUE(holder->GetNodes()->At(box->m_anchorIndex)->IsObject());
+
+        const QPoint on = OnEdge(box);
+        int x = GetCharOffsetInLine(m_doc.get(), target, 20), y = target->GetY() - target->GetAscent() / 2;
+        m_op->FrameToDeviceXY(body, x, y);
+        const QPoint drop(x, y);
+        PostMouse(QEvent::MouseMove, on + QPoint(5, 5));
+        PostMouse(QEvent::MouseMove, drop);
+        PostMouse(QEvent::MouseButtonRelease, drop);
+        TCMouseHit& hit = Press(on);
+        ASSERT_EQ(hit.hitKind, TCMouseHit::kInlineBody);
+
+        // The holder keeps no part of what moved.
+        for (int i = 0; i < holder->GetCharCount(); ++i) {
+            const TCCharNode* n = holder->GetCharNode(uint16_t(i));
+            EXPECT_FALSE(n->IsObject() && n->value == uint32_t(box->m_id)) << "the object stayed at " << i;
+            EXPECT_FALSE(n->kind == 4 && n->value == kFieldId) << "a field mark stayed at " << i;
+        }
+        std::vector<TCFrame*> selected = Selected();
+        ASSERT_EQ(selected.size(), 1u);
+        TCFrame* moved = selected[0];
+        ASSERT_TRUE(moved->m_anchorLine);
+        const TCCharNodeArray* nodes = moved->m_anchorLine->GetNodes();
+        const int index = moved->m_anchorIndex;
+        ASSERT_TRUE(nodes->At(index) && nodes->At(index)->IsObject());
+        EXPECT_EQ(nodes->At(index)->value, uint32_t(moved->m_id));
+        EXPECT_EQ(m_op->GetCaret()->m_mode, TCCaret::kObjects);
+        EXPECT_EQ(m_op->GetCaret()->m_index, index);
+        if (field) {
+            ASSERT_TRUE(nodes->At(index - 1) && nodes->At(index + 1));
+            EXPECT_EQ(nodes->At(index - 1)->kind, 4);
+            EXPECT_EQ(nodes->At(index - 1)->flags & 1, 1);
+            EXPECT_EQ(nodes->At(index + 1)->kind, 4);
+            EXPECT_EQ(nodes->At(index + 1)->flags & 2, 2);
+            // The paste gives the field its id again (this one is in no field table): the two
+            // marks still name one field.
+            EXPECT_EQ(nodes->At(index - 1)->value, nodes->At(index + 1)->value);
+        } else {
+            EXPECT_FALSE(nodes->At(index - 1) && nodes->At(index - 1)->kind == 4);
+        }
+        m_feed.Drain();
+        MouseHit().Reset();
+        m_view.reset();
+    }
 }

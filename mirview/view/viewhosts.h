@@ -51,6 +51,11 @@ public:
     virtual void SetCaretInfo(int line, int column, const QString& cell, const QString& table) = 0;
     virtual void SetMousePosition(int x, int y) = 0;
     virtual void ClearPositionPane() = 0;
+    // While a frame is drawn, resized or turned: its size and its angle (page units, degrees
+    // 0-359); the end of the gesture takes the position, size and angle away again.
+    virtual void SetSize(int /*width*/, int /*height*/) {}
+    virtual void SetAngle(int /*degrees*/) {}
+    virtual void ClearTrackingPanes() { ClearPositionPane(); }
     // Pane 8513: the table manager of the active view.
     virtual void SetTableManager(TCTableManager* manager) = 0;
     // Runs the update handlers of the panes now.

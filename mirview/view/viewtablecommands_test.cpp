@@ -123,3 +123,29 @@ TEST_F(ViewTableCommands, TableInsertionAndSplitMarkTheDocumentModified)
     EXPECT_EQ(doc->m_undoManager->Undo(view->GetZelOp()), 1);
     EXPECT_TRUE(doc->IsModified()) << "the split undone";
 }
+
+// The order commands with the caret in a cell move the caret: 4513 to the row's first cell, 4514
+// to the table's first, 4515 to its last, 4516 to the row's last.
+TEST_F(ViewTableCommands, TheOrderCommandsInACellMoveTheCaretAlongTheTable)
+{
+    TCTableInsertion what;
+    what.rows = 3;
+    what.columns = 3;
+    CTable* t = InsertTableAtCaret(view->GetZelOp(), what);
+    ASSERT_TRUE(t);
+    const struct {
+        int command;
+        int row, column;
+    } cases[] = {{4513, 1, 0}, {4514, 0, 0}, {4515, 2, 2}, {4516, 1, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        CaretIn(tabletest::CellAt(t, 1, 1));
+        fw::ui::CmdUI ui(c.command);
+        view->OnUpdateCommand(ui);
+        EXPECT_TRUE(ui.IsEnabled());
+        view->OnCommand(c.command);
+        EXPECT_EQ(doc->m_caret->m_line, tabletest::CellAt(t, c.row, c.column)->GetFrame()->GetFirstLine());
+        EXPECT_EQ(doc->m_caret->m_index, 0);
+        EXPECT_EQ(doc->m_caret->m_mode, TCCaret::kText);
+    }
+}
