@@ -974,6 +974,9 @@ bool TreeBuilder::Build(TCLineList* lines, TCFrameList* frames)
             return false;
         while (line) {
             TCLine* first = line;
+            // The body's closing empty paragraph is every document's; readers add it back.
+            if (!lines && !NextLine(line) && line->GetCharCount() <= 1 && first != m_doc->GetFirstBodyLine())
+                break;
             line = WriteParagraph(line, true);
             const TCCharNode* mark = first->GetLastNode();
             if (mark && mark->kind == 0 && mark->TextCode() == 10 && (mark->flags == 1 || mark->flags == 2) && line)

@@ -168,18 +168,31 @@ std::vector<TCImgObj*> Pictures(CZelDoc* doc)
     return out;
 }
 
-TCLine* LineWith(CZelDoc* doc, const QString& text)
+// The nodes of the body's paragraphs, each from its first line.
+std::vector<std::pair<TCLine*, std::vector<const TCCharNode*>>> Paragraphs(CZelDoc* doc)
 {
-    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNext(l))
-        if (Dump(l).startsWith(text) || (l->GetOwner()->GetNext(l) && Dump(l).left(text.size()) == text))
-            return l;
+    std::vector<std::pair<TCLine*, std::vector<const TCCharNode*>>> out;
     for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNext(l)) {
-        QString mine;
+        if (out.empty() || l->IsParagraphFirst())
+            out.push_back({l, {}});
         for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
-            if (l->GetCharNode(uint16_t(i))->IsText())
-                mine.append(QChar(l->GetCharNode(uint16_t(i))->TextCode()));
-        if (mine.contains(text))
-            return l;
+            out.back().second.push_back(l->GetCharNode(uint16_t(i)));
+    }
+    return out;
+}
+
+// The first line of the paragraph holding the text, and the node where the text starts.
+TCLine* LineWith(CZelDoc* doc, const QString& text, const TCCharNode** at = nullptr)
+{
+    for (const auto& [first, nodes] : Paragraphs(doc)) {
+        QString all;
+        for (const TCCharNode* n : nodes)
+            all.append(QChar(n->IsText() ? n->TextCode() : 1));
+        if (const qsizetype i = all.indexOf(text); i >= 0) {
+            if (at)
+                *at = nodes[size_t(i)];
+            return first;
+        }
     }
     return nullptr;
 }
@@ -353,14 +366,8 @@ TEST_F(HtmlExport, WhatIsWrittenReadsBackThroughOurReader)
     }
     // Character attributes of the runs.
     auto attOf = [](CZelDoc* d, const QString& text) -> const TCTextAtt* {
-        TCLine* l = LineWith(d, text);
-        if (!l)
-            return nullptr;
-        QString all;
-        for (int i = 0; i < l->GetCharCount(); ++i)
-            all.append(QChar(l->GetCharNode(uint16_t(i))->TextCode()));
-        const qsizetype at = all.indexOf(text);
-        return at < 0 ? nullptr : &d->GetTextAttArray()->GetAtOrDefault(l->GetCharNode(uint16_t(at))->attr);
+        const TCCharNode* node = nullptr;
+        return LineWith(d, text, &node) && node ? &d->GetTextAttArray()->GetAtOrDefault(node->attr) : nullptr;
     };
     for (const QString& text : {QStringLiteral("bold"), QStringLiteral("slant"), QStringLiteral("under"),
                                 QStringLiteral("red")}) {
