@@ -605,10 +605,14 @@ void TreeBuilder::WriteLineContent(HtmlWriterParagraph& p, TCLine* line)
             break;
         case 4:
             if (n->flags & 0x01) {
-                const TCCharNode* next = i + 1 < count ? line->GetCharNode(uint16_t(i + 1)) : nullptr;
-                if (next && next->kind == 4 && ((next->flags & 0x02) || next->flags == 0))
-                    break;
                 TCField* field = m_fields ? m_fields->FindById(n->value) : nullptr;
+                // An empty field leaves nothing, except a form control, which stands for itself.
+                const uint32_t kind = field ? field->GetKindTag() : 0;
+                const bool control = kind == kFieldCheckTag || kind == kFieldStringTag || kind == kFieldListTag
+                                     || kind == kFieldButtonTag;
+                const TCCharNode* next = i + 1 < count ? line->GetCharNode(uint16_t(i + 1)) : nullptr;
+                if (!control && next && next->kind == 4 && ((next->flags & 0x02) || next->flags == 0))
+                    break;
                 if (field && WriteFieldStart(p, field))
                     m_openField = field;
                 else

@@ -14,6 +14,10 @@
 #include "caret/cliphtml.h"
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
+#include "editing/notes_testdoc.h"
+#include "fields/bookmark.h"
+#include "fields/formfields.h"
+#include "caret/position.h"
 #include "editing/zelop.h"
 #include "fields/fieldarray.h"
 #include "fields/hyperfields.h"
@@ -445,6 +449,88 @@ TEST_F(HtmlExport, AutomationAndTheClipboardWriteThroughTheSameWriter)
     const QByteArray html = HtmlOfBlock(RenderHtmlFormat(clip, doc->GetZelOp()));
     EXPECT_TRUE(html.contains("clip")) << html.toStdString();
     EXPECT_TRUE(html.contains("<b>me</b>")) << html.toStdString();
+}
+
+class HtmlExportText : public notetest::NoteDocTest {
+protected:
+    HtmlExportText() : NoteDocTest(8) {}
+
+    QByteArray Export()
+    {
+        const QString path = m_out.filePath(QStringLiteral("t.htm"));
+        CHtmlExport exporter;
+        EXPECT_TRUE(exporter.ExportToFile(path, Op()));
+        return ReadAll(path);
+    }
+    uint16_t Field(std::unique_ptr<TCField> f, const QString& name, int paragraph)
+    {
+        f->SetName(name);
+        return doc->GetFieldArray()->InsertField(f, TCPosition(Paragraph(paragraph), 0), true, -1, 0);
+    }
+    QTemporaryDir m_out;
+};
+
+TEST_F(HtmlExportText, NotesBookmarksLinksAndFormFieldsBecomeTheirElements)
+{
+    Footnote(0, 2);
+    Type(QStringLiteral("foot text"));
+    Endnote(1, 2);
+    Type(QStringLiteral("end text"));
+    TCBookmark* mark = doc->GetTypesetInfo()->GetBookmarks().AddBookmark(QStringLiteral("m<1>"));
+    Paragraph(2)->GetNodes()->InsertAt(0, MakeCharNode(mark->m_id, Paragraph(2)->GetCharNode(0)->attr, 1, 1));
+    // Links of the five kinds in paragraph 3, each at its start.
+    struct Link {
+        uint32_t kind;
+        QString address, target;
+    };
+    const Link links[] = {{5, {}, {}},
+                          {4, QStringLiteral("MailTo:kim@example.org"), {}},
+                          {3, QStringLiteral("note"), {}},
+                          {2, QStringLiteral("WWW.example.org"), {}},
+                          {1, QStringLiteral("other.mrt"), QStringLiteral("sec")}};
+    for (const Link& l : links)
+        ASSERT_NE(InsertHyperTextField(TCPosition(Paragraph(3), 0), l.kind, QStringLiteral("L%1").arg(l.kind), l.address,
+                                       QString(), l.target),
+                  0);
+    auto check = std::make_unique<TCField_Check>(doc.get());
+    ASSERT_NE(Field(std::move(check), QStringLiteral("agree"), 4), 0);
+    auto text = std::make_unique<TCField_String>(doc.get());
+    text->m_prompt = QStringLiteral("a\"b");
+    ASSERT_NE(Field(std::move(text), QStringLiteral("who"), 5), 0);
+    auto list = std::make_unique<TCField_List>(doc.get());
+    list->m_items = {QStringLiteral("one"), QStringLiteral("<two>")};
+    list->m_selected = 1;
+    ASSERT_NE(Field(std::move(list), QStringLiteral("pick"), 6), 0);
+    auto button = std::make_unique<TCField_Button>(doc.get());
+    button->m_caption = QStringLiteral("Go");
+    ASSERT_NE(Field(std::move(button), QStringLiteral("btn"), 7), 0);
+    // Runs of spaces and markup typed as text.
+    PlaceCaret(7, 0);
+    Type(QStringLiteral("x  y <b>"));
+
+    const QByteArray html = Export();
+    const auto has = [&](const char* piece) { return html.contains(piece); };
+    EXPECT_TRUE(has("<a href=\"#footnote_item_001\" style=\"text-decoration:none\"><sup>1</sup></a>"));
+    EXPECT_TRUE(has("<a name=\"footnote_item_001\"></a>")) << html.toStdString();
+    EXPECT_TRUE(has("<a href=\"#endnote_item_001\""));
+    EXPECT_TRUE(has("<a name=\"endnote_item_001\"></a>"));
+    EXPECT_TRUE(has("foot text"));
+    EXPECT_TRUE(has("end text"));
+    EXPECT_EQ(html.count("<hr>"), 2) << "a rule before each note section";
+    EXPECT_TRUE(has("<a name=\"m&lt;1&gt;\"></a>"));
+    EXPECT_TRUE(has("<body>\r\n<a name=\"_top\"></a>")) << "a link to the top names the top";
+    EXPECT_TRUE(has("href=\"#_top\" target=\"_self\""));
+    EXPECT_TRUE(has("href=\"MailTo:kim@example.org\" target=\"_blank\""));
+    EXPECT_TRUE(has("href=\"note\">"));
+    EXPECT_TRUE(has("href=\"http://WWW.example.org\" target=\"_blank\""));
+    EXPECT_TRUE(has("other.mrt#sec\" target=\"_self\""));
+    EXPECT_TRUE(has("<input type=checkbox name=\"agree\" checked>"));
+    EXPECT_TRUE(has("<input type=text name=\"who\" value=\"a&quot;b\" size=3>")) << html.toStdString();
+    EXPECT_TRUE(has("<select name=\"pick\" size=1>"));
+    EXPECT_TRUE(has("<option>one</option>"));
+    EXPECT_TRUE(has("<option selected>&lt;two&gt;</option>"));
+    EXPECT_TRUE(has("<input type=button name=\"btn\" value=\"Go\" size=3>"));
+    EXPECT_TRUE(has("x &nbsp;y &lt;b&gt;"));
 }
 
 TEST(HtmlExportState, TemporaryFilesGoOnlyWhenAnExportMadeThem)
