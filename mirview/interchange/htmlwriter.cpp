@@ -170,7 +170,11 @@ private:
     TCLine* NextLine(TCLine* line) const
     {
         TCLineList* owner = line ? line->GetOwner() : nullptr;
-        return owner ? owner->GetNext(line) : nullptr;
+        if (!owner)
+            return nullptr;
+        // Body text, note text and a cell cut by a page end go on in the next frame of their
+        // chain.
+        return m_clip ? GetNextLineAcrossPieces(*m_clip, line) : owner->GetNextLine(line);
     }
     TCFrame* FindFrame(uint32_t id) const
     {
@@ -785,8 +789,11 @@ void TreeBuilder::WriteTableFrame(TCFrame* frame)
                     rowHeight = rowHeight == 0 ? cell->GetHeight() : std::min<int32_t>(rowHeight, cell->GetHeight());
             info.height = rowHeight;
             widest = std::max(widest, info.cells.size());
-            if (!info.cells.empty() || rowHeight > 0)
+            // A row of continued cells only is the rest of the row before it.
+            if (!info.cells.empty())
                 rows.push_back(std::move(info));
+            else if (!rows.empty())
+                rows.back().height += rowHeight;
             if (row == piece->GetLastRow())
                 break;
         }

@@ -30,6 +30,8 @@
 #include "model/textatt.h"
 #include "pictures/imgobj.h"
 #include "table/table.h"
+#include "interchange/rtf_testing.h"
+#include "tableedit/tablechain.h"
 
 using automationtest::AppHost;
 
@@ -531,6 +533,37 @@ TEST_F(HtmlExportText, NotesBookmarksLinksAndFormFieldsBecomeTheirElements)
     EXPECT_TRUE(has("<option selected>&lt;two&gt;</option>"));
     EXPECT_TRUE(has("<input type=button name=\"btn\" value=\"Go\" size=3>"));
     EXPECT_TRUE(has("x &nbsp;y &lt;b&gt;"));
+}
+
+class HtmlSplitTableTest : public formattest::FormatDocTest {};
+
+TEST_F(HtmlSplitTableTest, ATableCutOverPagesIsWrittenOnceWhole)
+{
+    const rtftest::ScopedTableSplit split;
+    QStringList text;
+    for (int i = 0; i < 150; ++i)
+        text << QStringLiteral("t%1").arg(i);
+    CTable* t = rtftest::InsertCutTable(doc.get(), text);
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(GetNextTablePiece(doc.get(), t)) << "the composer cut the table";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cut.htm"));
+    CHtmlExport exporter;
+    ASSERT_TRUE(exporter.ExportToFile(path, doc->GetZelOp()));
+    const QString html = QString::fromUtf8(ReadAll(path));
+    EXPECT_EQ(html.count(QStringLiteral("<table")), 1);
+    EXPECT_EQ(html.count(QStringLiteral("<tr")), 1) << "the pieces' rows are the one row";
+    EXPECT_EQ(html.count(QStringLiteral("<td")), 2);
+    // Each paragraph of the cut cell once and in order, in its cell.
+    qsizetype at = html.indexOf(QStringLiteral("<td"));
+    for (const QString& p : text) {
+        const QString piece = QLatin1Char('>') + p + QLatin1Char('<');
+        EXPECT_EQ(html.count(piece), 1) << p.toStdString();
+        const qsizetype next = html.indexOf(piece, at);
+        ASSERT_GT(next, at) << p.toStdString();
+        at = next;
+    }
+    EXPECT_GT(html.indexOf(QStringLiteral(">right<")), at);
 }
 
 TEST(HtmlExportState, TemporaryFilesGoOnlyWhenAnExportMadeThem)
