@@ -24,6 +24,7 @@
 #include "fields/hyperfields.h"
 #include "interchange/htmlformelements.h"
 #include "interchange/htmlinline.h"
+#include "interchange/htmllayer.h"
 #include "interchange/htmloutput.h"
 #include "interchange/htmlparagraph.h"
 #include "interchange/htmlpicture.h"
@@ -73,6 +74,7 @@ public:
     bool noteSection = false;
     bool topAnchor = false;
     QString backgroundSound;
+    int layerCounter = 1; // layers are numbered from 1 in each export
 };
 
 // A paragraph of the writer: the reader's paragraph with the twips the writer fills in.
@@ -86,6 +88,14 @@ public:
         bottomMargin = 8;
     }
     bool extraNbsp = false;
+};
+
+// A frame the VML writer draws (drawings, groups, text boxes with content, cropped pictures).
+class HtmlVmlFrameElement : public CHtmlElement {
+public:
+    HtmlVmlFrameElement(TCZelOp* op, TCFrame* frame) : CHtmlElement(HEK_VML_SHAPE), op(op), frame(frame) {}
+    TCZelOp* op;
+    TCFrame* frame;
 };
 
 CHtmlElement* Adopt(CHtmlElement* parent, std::unique_ptr<CHtmlElement> child)
@@ -104,10 +114,14 @@ bool SameSpan(const CHtmlFontElement& a, const CHtmlFontElement& b)
            && a.bgColor == b.bgColor && a.size == b.size && a.family == b.family && a.asciiFamily == b.asciiFamily;
 }
 
+bool HasText(TCFrame* frame);
+// A text box holding text is drawn as a VML shape with its text inside.
+bool IsTextBoxWithContent(TCFrame* frame) { return frame->m_type == TCFrame::kTextBox && HasText(frame); }
+
 class TreeBuilder {
 public:
     TreeBuilder(TCZelOp* op, HtmlWriterRoot& root, CHtmlExportState& state, const QString& path)
-        : m_root(root), m_state(state), m_path(path)
+        : m_op(op), m_root(root), m_state(state), m_path(path)
     {
         m_doc = op ? op->GetDocument() : nullptr;
         m_clip = HtmlClip();
@@ -198,11 +212,13 @@ private:
     void WriteFrameText(TCFrame* frame);
 
     void WriteAnchoredFrame(TCFrame* frame);
+    void WriteFloatingFrame(TCFrame* frame, int stackingIndex);
     void WriteTableFrame(TCFrame* frame);
     void WriteTextFrameAsTable(TCFrame* frame);
     void WritePictureFrame(TCImgObj* picture);
     QString ExportPictureSource(TCImgObj* picture);
 
+    TCZelOp* m_op;
     CZelDoc* m_doc = nullptr;
     TCClipData* m_clip = nullptr;
     HtmlWriterRoot& m_root;
@@ -565,6 +581,7 @@ void TreeBuilder::WriteLineContent(HtmlWriterParagraph& p, TCLine* line)
     if (!m_textAtts || !line->GetNodes())
         return;
     const int count = line->GetCharCount();
+    int floating = 0;
     for (int i = 0; i < count; ++i) {
         const TCCharNode* n = line->GetCharNode(uint16_t(i));
         switch (n->kind) {
@@ -603,8 +620,12 @@ void TreeBuilder::WriteLineContent(HtmlWriterParagraph& p, TCLine* line)
         case 3:
             if (TCFrame* frame = FindFrame(n->value)) {
                 CloseSpan(p);
-                WriteAnchoredFrame(frame);
-                p.keepLineHeight = 1;
+                if (frame->IsFloating()) {
+                    WriteFloatingFrame(frame, floating++);
+                } else {
+                    WriteAnchoredFrame(frame);
+                    p.keepLineHeight = 1;
+                }
             }
             break;
         case 4:
@@ -675,7 +696,7 @@ void TreeBuilder::WriteAnchoredFrame(TCFrame* frame)
     case TCFrame::kOleItem: return;
     case TCFrame::kBodyText:
     case TCFrame::kTextBox:
-        if (frame->m_type == TCFrame::kTextBox && frame->PeekContent() && HtmlVmlServices().writeFrame)
+        if (IsTextBoxWithContent(frame))
             break;
         WriteTextFrameAsTable(frame);
         return;
@@ -689,13 +710,41 @@ void TreeBuilder::WriteAnchoredFrame(TCFrame* frame)
             return;
         }
     }
-    // Drawings, groups, text boxes with content and cropped pictures go to the VML writer.
-    if (HtmlVmlServices().writeFrame) {
-        auto raw = std::make_unique<CHtmlRawElement>(-1, false);
-        raw->tagName = QStringLiteral("#vml");
-        raw->rawWidth = frame->m_id;
-        Add(std::move(raw));
+    // Drawings, groups, text boxes with content and cropped pictures go to the VML writer;
+    // without it they are not written.
+    if (HtmlVmlServices().writeFrame)
+        Add(std::make_unique<HtmlVmlFrameElement>(m_op, frame));
+}
+
+// A floating frame is a positioned layer at its place on the page, holding the frame's content.
+void TreeBuilder::WriteFloatingFrame(TCFrame* frame, int stackingIndex)
+{
+    if (frame->m_type == TCFrame::kOleItem)
+        return;
+    const bool text = frame->m_type == TCFrame::kBodyText || frame->m_type == TCFrame::kTextBox;
+    const bool picture = dynamic_cast<TCImgObj*>(frame) != nullptr;
+    const bool vml = IsTextBoxWithContent(frame) || (!text && !picture && frame->m_type != TCFrame::kTable);
+    // The VML writer's frames are not written while there is none; an empty text box neither.
+    if ((vml && !HtmlVmlServices().writeFrame) || (text && !vml && !HasText(frame)))
+        return;
+    auto layer = std::make_unique<CHtmlLayerElement>(-1);
+    layer->layerNumber = m_root.layerCounter++;
+    layer->zOrder = (frame->m_flags & TCFrame::kFlagBehindText) ? -1 - stackingIndex : stackingIndex;
+    layer->position = CHtmlLayerElement::kAbsolute;
+    layer->x = Px(frame->m_rect.left);
+    layer->y = Px(frame->m_rect.top);
+    layer->layerWidth = Px(frame->m_rect.right - frame->m_rect.left);
+    layer->layerHeight = Px(frame->m_rect.bottom - frame->m_rect.top);
+    if (text && !vml) {
+        layer->paddingLeft = Px(frame->m_insets.left);
+        layer->paddingTop = Px(frame->m_insets.top);
     }
+    CHtmlElement* open = Open(std::move(layer));
+    if (text && !vml)
+        WriteFrameText(frame);
+    else
+        WriteAnchoredFrame(frame);
+    Close(open);
 }
 
 void TreeBuilder::WriteTextFrameAsTable(TCFrame* frame)
@@ -714,6 +763,13 @@ void TreeBuilder::WriteTextFrameAsTable(TCFrame* frame)
     Open(std::move(cell));
     WriteFrameText(frame);
     Close(t);
+}
+
+bool HasText(TCFrame* frame)
+{
+    TCLineList* lines = frame ? frame->GetLineList() : nullptr;
+    TCLine* first = lines ? lines->GetFirst() : nullptr;
+    return first && (first->GetCharCount() > 1 || lines->GetNext(first));
 }
 
 uint32_t CellFill(TCFrame* cellFrame, bool& has)
@@ -1115,11 +1171,11 @@ void WriteChildren(HtmlOutputBuffer& output, CHtmlElement& e)
 
 void WriteParagraphElement(HtmlOutputBuffer& output, CHtmlParagraphElement& p)
 {
-    // Floating pictures go before the paragraph, in-line content inside it.
+    // Floating frames go before the paragraph, in-line content inside it.
     std::vector<CHtmlElement*> before, inside;
     for (auto& child : p.children) {
         auto* img = child->kind == HEK_IMAGE ? static_cast<CHtmlImageElement*>(child.get()) : nullptr;
-        if (img && (img->alignment == 0 || img->alignment == 1))
+        if ((img && (img->alignment == 0 || img->alignment == 1)) || child->kind == HEK_LAYER)
             before.push_back(child.get());
         else
             inside.push_back(child.get());
@@ -1261,6 +1317,26 @@ void WriteImageElement(HtmlOutputBuffer& output, CHtmlImageElement& img)
     if (img.shapeId != -1)
         attrs += QStringLiteral(" b:shapeid=") + Num(img.shapeId);
     WriteStartTag(output, u"img", attrs);
+}
+
+void WriteLayerElement(HtmlOutputBuffer& output, CHtmlLayerElement& layer)
+{
+    QString attrs = QStringLiteral("id=\"Layer%1\" style=\"position:absolute;margin-left:%2px; margin-top:%3px")
+                        .arg(layer.layerNumber)
+                        .arg(layer.x)
+                        .arg(layer.y);
+    if (layer.paddingLeft >= 0)
+        attrs += QStringLiteral("; padding-left:%1px").arg(layer.paddingLeft);
+    if (layer.paddingTop >= 0)
+        attrs += QStringLiteral("; padding-top:%1px").arg(layer.paddingTop);
+    attrs += QStringLiteral("; width:%1px; height:%2px; z-index:%3\"").arg(layer.layerWidth).arg(layer.layerHeight).arg(layer.zOrder);
+    const bool inParagraph = HtmlInParagraph();
+    SetHtmlInParagraph(false);
+    WriteStartTag(output, u"div", attrs);
+    WriteChildren(output, layer);
+    SetHtmlInParagraph(false);
+    WriteEndTag(output, u"div");
+    SetHtmlInParagraph(inParagraph);
 }
 
 void WriteRawElement(HtmlOutputBuffer& output, CHtmlRawElement& raw)
@@ -1441,6 +1517,11 @@ void WriteHtmlElement(HtmlOutputBuffer& output, CHtmlElement& e)
     case HEK_TABLE: WriteTableElement(output, static_cast<CHtmlTableElement&>(e)); break;
     case HEK_IMAGE: WriteImageElement(output, static_cast<CHtmlImageElement&>(e)); break;
     case HEK_RAW: WriteRawElement(output, static_cast<CHtmlRawElement&>(e)); break;
+    case HEK_LAYER: WriteLayerElement(output, static_cast<CHtmlLayerElement&>(e)); break;
+    case HEK_VML_SHAPE:
+        if (auto* vml = dynamic_cast<HtmlVmlFrameElement*>(&e); vml && vml->op && HtmlVmlServices().writeFrame)
+            HtmlVmlServices().writeFrame(output, *vml->op, *vml->frame);
+        break;
     case HEK_ROOT: WriteDocument(output, static_cast<HtmlWriterRoot&>(e)); break;
     default: WriteChildren(output, e); break;
     }

@@ -18,6 +18,7 @@
 #include "fields/bookmark.h"
 #include "fields/formfields.h"
 #include "caret/position.h"
+#include "editing/selectiondrop.h"
 #include "editing/zelop.h"
 #include "fields/fieldarray.h"
 #include "fields/hyperfields.h"
@@ -564,6 +565,48 @@ TEST_F(HtmlSplitTableTest, ATableCutOverPagesIsWrittenOnceWhole)
         at = next;
     }
     EXPECT_GT(html.indexOf(QStringLiteral(">right<")), at);
+}
+
+TEST_F(HtmlExportText, TextBoxesAreTheVmlWritersAndFloatingOnesSitInLayers)
+{
+    std::vector<TCFrame*> boxes;
+    auto box = [&](int paragraph, const QString& text, bool floating) {
+        TCFrame* f = CreateFrameObject(*Op(), Page(1), {2000, 3000, 5000, 4500}, 0, 0, TCFrame::kNoZOrder, 0xFF);
+        ASSERT_TRUE(f);
+        f->GetFirstLine()->GetNodes()->InsertText(text, Paragraph(0)->GetCharNode(0)->attr, 0);
+        Op()->InsertFrameAnchor(Paragraph(paragraph), 0, f, false, 0, TCFrame::kNoZOrder);
+        if (floating)
+            f->m_flags &= ~TCFrame::kFlagPlacementMask;
+        boxes.push_back(f);
+    };
+    box(1, QStringLiteral("inline box"), false);
+    box(2, QStringLiteral("floating box"), true);
+    box(3, QString(), true);
+    // Without the VML writer nothing of them is written, and an empty box never is.
+    const QByteArray plain = Export();
+    EXPECT_FALSE(plain.contains("box")) << plain.toStdString();
+    EXPECT_FALSE(plain.contains("<div")) << plain.toStdString();
+
+    const auto keep = HtmlVmlServices().writeFrame;
+    std::vector<TCFrame*> drawn;
+    HtmlVmlServices().writeFrame = [&](HtmlOutputBuffer& out, TCZelOp& op, TCFrame& frame) {
+        EXPECT_EQ(&op, Op());
+        drawn.push_back(&frame);
+        out.Write(u"<v:shape>drawn</v:shape>");
+    };
+    const QByteArray html = Export();
+    HtmlVmlServices().writeFrame = keep;
+    EXPECT_EQ(drawn, (std::vector<TCFrame*>{boxes[0], boxes[1]}));
+    // The floating one in a layer numbered from 1, before the paragraph of its anchor; the
+    // layer gives the place on the page in pixels.
+    const qsizetype layer =
+        html.indexOf("<div id=\"Layer1\" style=\"position:absolute;margin-left:133px; margin-top:200px; width:200px; "
+                     "height:100px; z-index:0\">");
+    ASSERT_GE(layer, 0) << html.toStdString();
+    EXPECT_LT(html.indexOf("<v:shape>drawn</v:shape>", layer), html.indexOf("</div>", layer));
+    EXPECT_LT(html.indexOf("</div>", layer), html.indexOf("line 2", layer));
+    EXPECT_FALSE(html.contains("Layer2"));
+    EXPECT_EQ(html.count("<v:shape>drawn</v:shape>"), 2);
 }
 
 TEST(HtmlExportState, TemporaryFilesGoOnlyWhenAnExportMadeThem)
