@@ -805,6 +805,7 @@ const TCSlotTable kSlotTables[] = {
     {"DocMigrateServices()", "include/docmigrate.h", "TCDocMigrateServices"},
     {"ModelHooks()", "mirview/model/modelhooks.h", "TCModelHooks"},
     {"HtmlReaderServices()", "mirview/interchange/htmlreaderservices.h", "TCHtmlReaderServices"},
+    {"HtmlVmlServices()", "mirview/interchange/htmlwriter.h", "TCHtmlVmlServices"},
     {"ClipImportServices()", "mirview/view/viewclip.h", "TCClipImportServices"},
     {"FrameFactories()", "mirview/model/framecontent.h", "TCFrameFactories"},
     {"PageFactories()", "mirview/model/page.h", "TCPageFactories"},
