@@ -37,7 +37,6 @@
 #include "model/grapatt.h"
 #include "model/line.h"
 #include "model/linelist.h"
-#include "model/bulletquery.h"
 #include "model/numberstyle.h"
 #include "model/paraatt.h"
 #include "model/textatt.h"
@@ -59,6 +58,15 @@ int Px(int twips)
 }
 
 QString Num(int v) { return QString::number(v); }
+
+// "#rrggbb" always: colour names differ between readers ("green" is not 00FF00 everywhere).
+QString ColourText(uint32_t colour)
+{
+    return QStringLiteral("#%1%2%3")
+        .arg(colour & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((colour >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((colour >> 16) & 0xFF, 2, 16, QLatin1Char('0'));
+}
 
 // The root of a writer tree: the body's colours, the note numbers met in the body and the count
 // of top-level items.
@@ -597,8 +605,6 @@ void TreeBuilder::WriteLineContent(HtmlWriterParagraph& p, TCLine* line)
                 m_fieldElement = nullptr;
                 m_openField = nullptr;
             }
-            if (IsNumberingNode(n))
-                break;
             i += WriteTextRun(p, line, i, false);
             if (p.paragraphEnded)
                 return;
@@ -1001,6 +1007,44 @@ QString TreeBuilder::ExportPictureSource(TCImgObj* picture)
 
 void TreeBuilder::WritePictureFrame(TCImgObj* picture)
 {
+    // A picture that carries a link outside a link's text is wrapped in its anchor.
+    CHtmlElement* anchor = nullptr;
+    const bool inLink = m_fieldElement && m_fieldElement->kind == HEK_LINK;
+    if ((picture->m_flags & TCFrame::kFlagHyperlink) && !inLink && m_fields)
+        for (int i = 0; i < m_fields->GetSize() && !anchor; ++i) {
+            auto* h = dynamic_cast<TCField_Hyper*>(m_fields->GetAt(i));
+            if (!h || h->m_pictureFrameId != uint32_t(picture->m_id))
+                continue;
+            QString href = h->m_address;
+            QString target;
+            switch (h->m_linkKind) {
+            case 1:
+                href = QLatin1Char('#') + h->m_address;
+                target = QStringLiteral("_self");
+                break;
+            case 2:
+                if (href.left(4).compare(QLatin1String("www."), Qt::CaseInsensitive) == 0)
+                    href.prepend(QLatin1String("http://"));
+                target = QStringLiteral("_blank");
+                break;
+            case 3: target = QStringLiteral("_blank"); break;
+            case 4:
+                if (!href.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+                    href.prepend(QLatin1String("mailto:"));
+                target = QStringLiteral("_blank");
+                break;
+            case 5:
+                href = QStringLiteral("#_top");
+                target = QStringLiteral("_self");
+                break;
+            default: break;
+            }
+            auto a = std::make_unique<CHtmlLinkElement>();
+            a->linkKind = int(h->m_linkKind);
+            a->address = href;
+            a->targetText = target;
+            anchor = Open(std::move(a));
+        }
     auto img = std::make_unique<CHtmlImageElement>();
     img->frame = picture;
     img->source = ExportPictureSource(picture);
@@ -1010,14 +1054,20 @@ void TreeBuilder::WritePictureFrame(TCImgObj* picture)
     img->vspace = Px((picture->m_insets.top + picture->m_insets.bottom) / 2);
     img->borderWidth = 0;
     Add(std::move(img));
+    if (anchor)
+        Close(anchor);
 }
 
 bool TreeBuilder::Build(TCLineList* lines, TCFrameList* frames)
 {
     m_root.footnotes.clear();
     m_root.endnotes.clear();
-    if (m_doc)
+    if (m_doc) {
         m_root.backgroundSound = m_doc->GetBackgroundSound();
+        // A background picture is not written; a plain background colour is.
+        if (m_doc->m_backgroundName.isEmpty() && m_doc->m_backgroundKey == 0 && m_doc->m_backgroundColor != 0xFFFFFFFF)
+            m_root.bgColor = int32_t(m_doc->m_backgroundColor & 0xFFFFFF);
+    }
     if (m_fields)
         for (int i = 0; i < m_fields->GetSize(); ++i)
             if (auto* h = dynamic_cast<TCField_Hyper*>(m_fields->GetAt(i)); h && h->m_linkKind == 5)
@@ -1091,7 +1141,7 @@ QString BorderValue(int widthTwips, int style, int32_t colour)
         s += QLatin1String("double ");
     else
         s += QLatin1String("solid ");
-    return s + htmlvalue::ColorText(uint32_t(colour < 0 ? 0 : colour));
+    return s + ColourText(uint32_t(colour < 0 ? 0 : colour));
 }
 
 QString LineHeightText(int percent)
@@ -1125,7 +1175,7 @@ QString ParagraphAttributes(const CHtmlParagraphElement& p)
     if (p.rightMargin)
         css << QStringLiteral("margin-right:%1pt").arg(p.rightMargin);
     if (p.bgColor != -1)
-        css << QStringLiteral("background:") + htmlvalue::ColorText(uint32_t(p.bgColor));
+        css << QStringLiteral("background:") + ColourText(uint32_t(p.bgColor));
     if (p.borderSides & 0x0F) {
         const QString v = BorderValue(p.borderWidth, p.borderStyle, p.borderColor);
         if ((p.borderSides & 0x0F) == 0x0F) {
@@ -1197,12 +1247,12 @@ void WriteFontElement(HtmlOutputBuffer& output, CHtmlFontElement& f)
     if (!f.family.isEmpty())
         attrs += HtmlAttribute(u"face", f.asciiFamily.isEmpty() ? f.family : f.family + QLatin1Char(',') + f.asciiFamily);
     if (f.textColor != -1)
-        attrs += QStringLiteral(" color=\"") + htmlvalue::ColorText(uint32_t(f.textColor)) + QLatin1Char('"');
+        attrs += QStringLiteral(" color=\"") + ColourText(uint32_t(f.textColor)) + QLatin1Char('"');
     QStringList css;
     if (f.size > 0)
         css << QStringLiteral("font-size:") + QString::number(f.size / 20.0) + QStringLiteral("pt");
     if (f.bgColor != -1)
-        css << QStringLiteral("background:") + htmlvalue::ColorText(uint32_t(f.bgColor));
+        css << QStringLiteral("background:") + ColourText(uint32_t(f.bgColor));
     if (!css.isEmpty())
         attrs += QStringLiteral(" style=\"") + css.join(QLatin1Char(';')) + QLatin1Char('"');
     WriteStartTag(output, u"font", attrs);
@@ -1264,7 +1314,7 @@ void WriteTableElement(HtmlOutputBuffer& output, CHtmlTableElement& t)
     if (t.attrWidth > 0)
         attrs += QStringLiteral(" width=%1").arg(t.attrWidth);
     if (t.bgColor != -1)
-        attrs += QStringLiteral(" bgcolor=\"") + htmlvalue::ColorText(uint32_t(t.bgColor)) + QLatin1Char('"');
+        attrs += QStringLiteral(" bgcolor=\"") + ColourText(uint32_t(t.bgColor)) + QLatin1Char('"');
     const bool inParagraph = HtmlInParagraph();
     WriteStartTag(output, u"table", attrs);
     for (auto& row : t.children) {
@@ -1282,7 +1332,7 @@ void WriteTableElement(HtmlOutputBuffer& output, CHtmlTableElement& t)
             if (cell.attrHeight > 0)
                 ca += QStringLiteral(" height=%1").arg(cell.attrHeight);
             if (cell.bgColor != -1)
-                ca += QStringLiteral(" bgcolor=\"") + htmlvalue::ColorText(uint32_t(cell.bgColor)) + QLatin1Char('"');
+                ca += QStringLiteral(" bgcolor=\"") + ColourText(uint32_t(cell.bgColor)) + QLatin1Char('"');
             WriteStartTag(output, u"td", ca);
             WriteChildren(output, cell);
             WriteEndTag(output, u"td");
@@ -1388,11 +1438,11 @@ void WriteDocument(HtmlOutputBuffer& output, HtmlWriterRoot& root)
     output.Write(u"\r\n");
     QString body;
     if (root.bgColor != -1)
-        body += QStringLiteral(" bgcolor=\"") + htmlvalue::ColorText(uint32_t(root.bgColor)) + QLatin1Char('"');
+        body += QStringLiteral(" bgcolor=\"") + ColourText(uint32_t(root.bgColor)) + QLatin1Char('"');
     if (root.textColor != 0)
-        body += QStringLiteral(" text=\"") + htmlvalue::ColorText(root.textColor) + QLatin1Char('"');
+        body += QStringLiteral(" text=\"") + ColourText(root.textColor) + QLatin1Char('"');
     if (root.linkColor != kBlue)
-        body += QStringLiteral(" link=\"") + htmlvalue::ColorText(root.linkColor) + QLatin1Char('"');
+        body += QStringLiteral(" link=\"") + ColourText(root.linkColor) + QLatin1Char('"');
     WriteStartTag(output, u"body", body);
     if (root.topAnchor)
         output.Write(u"\r\n<a name=\"_top\"></a>");

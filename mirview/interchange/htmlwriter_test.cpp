@@ -511,8 +511,10 @@ TEST_F(HtmlExportText, NotesBookmarksLinksAndFormFieldsBecomeTheirElements)
     PlaceCaret(7, 0);
     Type(QStringLiteral("x  y <b>"));
 
+    doc->m_backgroundColor = 0x00FF00;
     const QByteArray html = Export();
     const auto has = [&](const char* piece) { return html.contains(piece); };
+
     EXPECT_TRUE(has("<a href=\"#footnote_item_001\" style=\"text-decoration:none\"><sup>1</sup></a>"));
     EXPECT_TRUE(has("<a name=\"footnote_item_001\"></a>")) << html.toStdString();
     EXPECT_TRUE(has("<a href=\"#endnote_item_001\""));
@@ -521,7 +523,7 @@ TEST_F(HtmlExportText, NotesBookmarksLinksAndFormFieldsBecomeTheirElements)
     EXPECT_TRUE(has("end text"));
     EXPECT_EQ(html.count("<hr>"), 2) << "a rule before each note section";
     EXPECT_TRUE(has("<a name=\"m&lt;1&gt;\"></a>"));
-    EXPECT_TRUE(has("<body>\r\n<a name=\"_top\"></a>")) << "a link to the top names the top";
+    EXPECT_TRUE(has("<body bgcolor=\"#00ff00\">\r\n<a name=\"_top\"></a>")) << html.toStdString();
     EXPECT_TRUE(has("href=\"#_top\" target=\"_self\""));
     EXPECT_TRUE(has("href=\"MailTo:kim@example.org\" target=\"_blank\""));
     EXPECT_TRUE(has("href=\"note\">"));
