@@ -22,6 +22,7 @@
 #include "fields/fieldarray.h"
 #include "fields/formfields.h"
 #include "fields/hyperfields.h"
+#include "fields/mergefields.h"
 #include "interchange/htmlformelements.h"
 #include "interchange/htmlinline.h"
 #include "interchange/htmllayer.h"
@@ -509,7 +510,19 @@ bool TreeBuilder::WriteFieldStart(HtmlWriterParagraph& p, TCField* field)
     switch (kind) {
     case kFieldTocTag: return true;
     case kFieldPageRefTag:
-    case kFieldRefTag: return openLink(1, QStringLiteral("#") + field->GetName(), QString());
+    case kFieldRefTag: {
+        // A reference to a bookmark goes to that bookmark's anchor.
+        QString name;
+        const TCBookmark* mark = nullptr;
+        if (auto* ref = dynamic_cast<TCField_Ref*>(field); ref && ref->GetSource() == TCField_Ref::kSourceBookmark)
+            mark = m_bookmarks ? m_bookmarks->FindById(uint16_t(ref->GetTargetId())) : nullptr;
+        else if (kind == kFieldPageRefTag && field->GetParamLength() >= 12 && field->ParamData()
+                 && fw::GetU32(field->ParamData()) == 0)
+            mark = m_bookmarks ? m_bookmarks->FindById(uint16_t(fw::GetU32(field->ParamData() + 8))) : nullptr;
+        if (mark)
+            name = mark->m_name;
+        return openLink(1, QStringLiteral("#") + name, QString());
+    }
     case kFieldHyperTag: {
         auto* h = static_cast<TCField_Hyper*>(field);
         QString href = h->m_address;
