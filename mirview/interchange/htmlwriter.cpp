@@ -441,7 +441,8 @@ int TreeBuilder::WriteTextRun(HtmlWriterParagraph& p, TCLine* line, int first, b
         if (n->attr != attr)
             break;
         const char16_t c = n->TextCode();
-        if (i > first && m_textAtts->GetAtOrDefault(attr).GetFontForChar(m_fonts, c) != face && c > 32)
+        // A run ends where the script's font changes, never inside a surrogate pair.
+        if (i > first && c > 32 && !QChar::isLowSurrogate(c) && att.GetFontForChar(m_fonts, c) != face)
             break;
         switch (c) {
         case 11:
@@ -484,6 +485,9 @@ int TreeBuilder::WriteTextRun(HtmlWriterParagraph& p, TCLine* line, int first, b
             break;
         case 0: break;
         default:
+            // Other control codes have no place in HTML text.
+            if (c < 32)
+                break;
             text += QChar(c);
             spaces = 0;
             break;
@@ -1250,7 +1254,6 @@ void WriteParagraphElement(HtmlOutputBuffer& output, CHtmlParagraphElement& p)
         output.Write(u"&nbsp;");
     for (CHtmlElement* e : inside)
         WriteHtmlElement(output, *e);
-    // A table inside ends the paragraph state; the end tag goes on its own line then.
     WriteEndTag(output, u"p");
 }
 
