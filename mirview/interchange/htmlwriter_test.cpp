@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/filedialog.h"
 #include "automation/apphost_testing.h"
+#include "framework/ui/dialogrunner.h"
 #include "caret/caret.h"
 #include "caret/clipdata.h"
 #include "caret/cliphtml.h"
@@ -431,6 +433,26 @@ TEST_F(HtmlExport, AnEmptyDocumentGivesAMinimalFileAndAFailedSaveKeepsTheOld)
         EXPECT_EQ(full->SaveInFormat(path, 11, false), 0);
     }
     EXPECT_EQ(ReadAll(path), file);
+}
+
+TEST_F(HtmlExport, TheSaveDialogsWebPageTypeSavesHtml)
+{
+    CZelDoc* doc = Open("<html><body><p>saved <i>as</i> a page</p></body></html>", QStringLiteral("s.html"));
+    ASSERT_TRUE(doc);
+    const QString target = m_host.File(QStringLiteral("saved.htm"));
+    {
+        fw::ui::ScopedDialogScript script;
+        script.Answer<TCFileDialogRecord>(CFileDialogEx::kTemplateId, [&](TCFileDialogRecord& r) {
+            r.files = {target};
+            r.filterIndex = 3; // Web Page
+            return fw::IDOK;
+        });
+        ASSERT_TRUE(doc->DoSave(QString(), true));
+    }
+    EXPECT_EQ(doc->m_sourceFormat, 11);
+    const QByteArray file = ReadAll(target);
+    EXPECT_TRUE(file.startsWith("\xEF\xBB\xBF<html"));
+    EXPECT_TRUE(file.contains("<i>as</i>")) << file.toStdString();
 }
 
 TEST_F(HtmlExport, AutomationAndTheClipboardWriteThroughTheSameWriter)
