@@ -558,6 +558,33 @@ TEST_F(HtmlExportText, NotesBookmarksLinksAndFormFieldsBecomeTheirElements)
     EXPECT_TRUE(has("<option selected>&lt;two&gt;</option>"));
     EXPECT_TRUE(has("<input type=button name=\"btn\" value=\"Go\" size=3>"));
     EXPECT_TRUE(has("x &nbsp;y &lt;b&gt;"));
+    // Outside checkers accept the controls, notes and links too.
+    QByteArray out;
+    const int tidy = RunTool(QStringLiteral("tidy"), {QStringLiteral("-q"), QStringLiteral("-e"),
+                                                      m_out.filePath(QStringLiteral("t.htm"))}, &out);
+    EXPECT_TRUE(tidy >= 0 && tidy < 2) << out.toStdString();
+}
+
+TEST_F(HtmlExport, PicturesWithoutANameAreNumberedInThePicturesFolder)
+{
+    WritePicture(m_host.File(QStringLiteral("p.png")), Qt::green);
+    WritePicture(m_host.File(QStringLiteral("q.png")), Qt::yellow);
+    CZelDoc* withPictures = Open("<html><body><p><img src=\"p.png\"> <img src=\"q.png\"></p></body></html>",
+                                 QStringLiteral("n2.html"));
+    ASSERT_TRUE(withPictures);
+    const std::vector<TCImgObj*> pictures = Pictures(withPictures);
+    ASSERT_EQ(pictures.size(), 2u);
+    for (TCImgObj* p : pictures)
+        p->m_path.clear();
+    const QString path = m_host.File(QStringLiteral("web/report.htm"));
+    QDir().mkpath(QFileInfo(path).path());
+    ASSERT_EQ(withPictures->SaveInFormat(path, 11, false), 1);
+    const QByteArray file = ReadAll(path);
+    EXPECT_TRUE(file.contains("src=\"./report.files/img0001.jpg\"")) << file.toStdString();
+    EXPECT_TRUE(file.contains("src=\"./report.files/img0002.jpg\""));
+    EXPECT_EQ(QDir(m_host.File(QStringLiteral("web/report.files"))).entryList(QDir::Files),
+              (QStringList{QStringLiteral("img0001.jpg"), QStringLiteral("img0002.jpg")}));
+    EXPECT_EQ(QImage(m_host.File(QStringLiteral("web/report.files/img0001.jpg"))).size(), QSize(20, 10));
 }
 
 class HtmlSplitTableTest : public formattest::FormatDocTest {};
