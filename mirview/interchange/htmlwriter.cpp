@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "app/services.h"
 #include "app/startup.h"
 #include "caret/clipdata.h"
 #include "caret/cliphtml.h"
@@ -17,6 +18,11 @@
 #include "editing/charnode.h"
 #include "editing/notes.h"
 #include "editing/zelop.h"
+#include "framework/gdi/dc.h"
+#include "imgfx.h"
+#include "include/imagefilter.h"
+#include "layout/glyphrun.h"
+#include "pictures/imgstack.h"
 #include "fields/bookmark.h"
 #include "fields/field.h"
 #include "fields/fieldarray.h"
@@ -102,9 +108,13 @@ public:
 // A frame the VML writer draws (drawings, groups, text boxes with content, cropped pictures).
 class HtmlVmlFrameElement : public CHtmlElement {
 public:
-    HtmlVmlFrameElement(TCZelOp* op, TCFrame* frame) : CHtmlElement(HEK_VML_SHAPE), op(op), frame(frame) {}
+    HtmlVmlFrameElement(TCZelOp* op, TCFrame* frame, CHtmlExportState* state)
+        : CHtmlElement(HEK_VML_SHAPE), op(op), frame(frame), state(state)
+    {
+    }
     TCZelOp* op;
     TCFrame* frame;
+    CHtmlExportState* state;
 };
 
 CHtmlElement* Adopt(CHtmlElement* parent, std::unique_ptr<CHtmlElement> child)
@@ -736,7 +746,7 @@ void TreeBuilder::WriteAnchoredFrame(TCFrame* frame)
     // Drawings, groups, text boxes with content and cropped pictures go to the VML writer;
     // without it they are not written.
     if (HtmlVmlServices().writeFrame)
-        Add(std::make_unique<HtmlVmlFrameElement>(m_op, frame));
+        Add(std::make_unique<HtmlVmlFrameElement>(m_op, frame, &m_state));
 }
 
 // A floating frame is a positioned layer at its place on the page, holding the frame's content.
@@ -1586,7 +1596,7 @@ void WriteHtmlElement(HtmlOutputBuffer& output, CHtmlElement& e)
     case HEK_LAYER: WriteLayerElement(output, static_cast<CHtmlLayerElement&>(e)); break;
     case HEK_VML_SHAPE:
         if (auto* vml = dynamic_cast<HtmlVmlFrameElement*>(&e); vml && vml->op && HtmlVmlServices().writeFrame)
-            HtmlVmlServices().writeFrame(output, *vml->op, *vml->frame);
+            HtmlVmlServices().writeFrame(output, *vml->op, *vml->frame, *vml->state);
         break;
     case HEK_ROOT: WriteDocument(output, static_cast<HtmlWriterRoot&>(e)); break;
     default: WriteChildren(output, e); break;
@@ -1620,6 +1630,47 @@ bool CHtmlExport::ExportToFile(const QString& path, TCZelOp* op, TCLineList* lin
     if (m_state.madeFolder)
         s.pictureFolder = m_state.pictureFolder;
     return ok;
+}
+
+bool SaveFrameAsPicture(TCFrame& frame, const QString& path)
+{
+    TCDrawContext ctx;
+    ctx.doc = frame.GetDocument();
+    ctx.options.SetOutputDefaults();
+    const TRect& r = frame.m_rect;
+    const int w = ctx.ToDeviceX(r.right - r.left, false);
+    const int h = ctx.ToDeviceY(r.bottom - r.top, false);
+    if (w < 1 || h < 1 || w > 16384 || h > 16384)
+        return false;
+    ctx.originX = -ctx.ToDeviceX(r.left, false);
+    ctx.originY = -ctx.ToDeviceY(r.top, false);
+    fw::ImageDC bitmap(w, h);
+    frame.Draw(&bitmap, &ctx);
+    HGLOBALMEM dib = CImgFX::DIBFromBitmap(bitmap.image());
+    tagIMAGECALLBACK save;
+    save.option = 1;
+    save.dpi = 96;
+    const int ok = dib ? ProgramImgFX().SaveImage(path, dib, &save) : 0;
+    FreeImageHandle(dib);
+    return ok != 0 && QFileInfo(path).size() > 0;
+}
+
+QString ExportFrameAsPicture(CHtmlExportState& state, TCFrame& frame)
+{
+    const QString folder = state.pictureFolder;
+    if (folder.isEmpty())
+        return {};
+    if (!QDir(folder).exists()) {
+        if (!QDir().mkpath(folder))
+            return {};
+        state.madeFolder = true;
+    }
+    const QString path = folder + QLatin1Char('/') + ChoosePictureFileName(folder, QString());
+    if (!SaveFrameAsPicture(frame, path))
+        return {};
+    const int at = state.pictures.Add(QString(), path, 1);
+    return at >= 0 ? QStringLiteral("./") + GetExportBaseName() + QStringLiteral(".files/") + state.pictures.GetAt(at)->fileName
+                   : QString();
 }
 
 int ExportDocumentHtml(TCZelOp& op, const QString& path)

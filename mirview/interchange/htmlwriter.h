@@ -61,11 +61,20 @@ public:
 void DeleteTempFileList(TCZelOp* op);
 
 // Drawing frames, text boxes with content, cropped pictures and groups are written as VML by
-// this entry point when it is filled; unset, they are not written.
+// this entry point when it is filled (the state gives it the pictures folder and list, for
+// ExportFrameAsPicture); unset, they are not written.
 struct TCHtmlVmlServices {
-    std::function<void(HtmlOutputBuffer& output, TCZelOp& op, TCFrame& frame)> writeFrame;
+    std::function<void(HtmlOutputBuffer& output, TCZelOp& op, TCFrame& frame, CHtmlExportState& state)> writeFrame;
 };
 TCHtmlVmlServices& HtmlVmlServices();
+
+// The frame drawn as it shows at 96 dots per inch into a picture file of the path's type; false
+// when nothing could be drawn or saved.
+bool SaveFrameAsPicture(TCFrame& frame, const QString& path);
+// The frame as a picture in the export's pictures folder under the next free img0001.jpg name,
+// recorded in the picture list; the reference to write ("./<base>.files/img0001.jpg"), empty
+// when it could not be made.
+QString ExportFrameAsPicture(CHtmlExportState& state, TCFrame& frame);
 
 class CHtmlExport {
 public:

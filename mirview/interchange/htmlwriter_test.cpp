@@ -640,9 +640,12 @@ TEST_F(HtmlExportText, TextBoxesAreTheVmlWritersAndFloatingOnesSitInLayers)
 
     const auto keep = HtmlVmlServices().writeFrame;
     std::vector<TCFrame*> drawn;
-    HtmlVmlServices().writeFrame = [&](HtmlOutputBuffer& out, TCZelOp& op, TCFrame& frame) {
+    // The VML writer may draw a frame into a picture beside the page.
+    QStringList refs;
+    HtmlVmlServices().writeFrame = [&](HtmlOutputBuffer& out, TCZelOp& op, TCFrame& frame, CHtmlExportState& state) {
         EXPECT_EQ(&op, Op());
         drawn.push_back(&frame);
+        refs << ExportFrameAsPicture(state, frame);
         out.Write(u"<v:shape>drawn</v:shape>");
     };
     const QByteArray html = Export();
@@ -658,6 +661,9 @@ TEST_F(HtmlExportText, TextBoxesAreTheVmlWritersAndFloatingOnesSitInLayers)
     EXPECT_LT(html.indexOf("</div>", layer), html.indexOf("line 2", layer));
     EXPECT_FALSE(html.contains("Layer2"));
     EXPECT_EQ(html.count("<v:shape>drawn</v:shape>"), 2);
+    EXPECT_EQ(refs, (QStringList{QStringLiteral("./t.files/img0001.jpg"), QStringLiteral("./t.files/img0002.jpg")}));
+    const QImage picture(m_out.filePath(QStringLiteral("t.files/img0001.jpg")));
+    EXPECT_EQ(picture.size(), QSize(200, 100)) << "3000 by 1500 twips at 96 dots per inch";
 }
 
 TEST(HtmlExportState, TemporaryFilesGoOnlyWhenAnExportMadeThem)
