@@ -122,7 +122,7 @@ TEST(HtmlOutput, AFailedWriteLeavesTheOldFileAsItWas)
 QString Dump(TCLine* line)
 {
     QString s;
-    for (TCLine* l = line; l; l = l->GetOwner()->GetNext(l)) {
+    for (TCLine* l = line; l; l = l->GetOwner()->GetNextLine(l)) {
         for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i) {
             const TCCharNode* n = l->GetCharNode(uint16_t(i));
             if (n->kind == 3) {
@@ -563,6 +563,30 @@ TEST_F(HtmlExportText, NotesBookmarksLinksAndFormFieldsBecomeTheirElements)
     const int tidy = RunTool(QStringLiteral("tidy"), {QStringLiteral("-q"), QStringLiteral("-e"),
                                                       m_out.filePath(QStringLiteral("t.htm"))}, &out);
     EXPECT_TRUE(tidy >= 0 && tidy < 2) << out.toStdString();
+}
+
+TEST_F(HtmlExport, TheSampleDocumentIsWrittenAndReadBack)
+{
+    CZelDoc* doc = TheApp().OpenDocumentOfType(m_host.Sample(QStringLiteral("welcome.mrt"), QStringLiteral("w.mrt")), -1,
+                                               false, 0, 0);
+    ASSERT_TRUE(doc);
+    const QString path = m_host.File(QStringLiteral("welcome.htm"));
+    ASSERT_EQ(doc->SaveInFormat(path, 11, false), 1);
+    QByteArray out;
+    const int tidy = RunTool(QStringLiteral("tidy"), {QStringLiteral("-q"), QStringLiteral("-e"), path}, &out);
+    EXPECT_TRUE(tidy >= 0 && tidy < 2) << out.toStdString();
+    CZelDoc* back = OpenFile(path);
+    ASSERT_TRUE(back);
+    // The body's text in order over all its pages (drawn objects aside; the reader ends what it
+    // reads with an empty paragraph of its own).
+    QString before = Dump(doc->GetFirstBodyLine()), after = Dump(back->GetFirstBodyLine());
+    for (QString* t : {&before, &after}) {
+        t->remove(QLatin1Char('#')).replace(QChar(0xA0), QLatin1Char(' '));
+        while (t->endsWith(QLatin1String("||")))
+            t->chop(1);
+    }
+    EXPECT_GT(before.size(), 3000);
+    EXPECT_EQ(after.toStdString(), before.toStdString());
 }
 
 TEST_F(HtmlExport, PicturesWithoutANameAreNumberedInThePicturesFolder)
