@@ -102,7 +102,6 @@ public:
         topMargin = 8;
         bottomMargin = 8;
     }
-    bool extraNbsp = false;
 };
 
 // A frame the VML writer draws (drawings, groups, text boxes with content, cropped pictures).
@@ -139,8 +138,8 @@ bool IsTextBoxWithContent(TCFrame* frame) { return frame->m_type == TCFrame::kTe
 
 class TreeBuilder {
 public:
-    TreeBuilder(TCZelOp* op, HtmlWriterRoot& root, CHtmlExportState& state, const QString& path)
-        : m_op(op), m_root(root), m_state(state), m_path(path)
+    TreeBuilder(TCZelOp* op, HtmlWriterRoot& root, CHtmlExportState& state)
+        : m_op(op), m_root(root), m_state(state)
     {
         m_doc = op ? op->GetDocument() : nullptr;
         m_clip = HtmlClip();
@@ -242,7 +241,6 @@ private:
     TCClipData* m_clip = nullptr;
     HtmlWriterRoot& m_root;
     CHtmlExportState& m_state;
-    QString m_path;
     TCParaAttArray* m_paraAtts = nullptr;
     TCTextAttArray* m_textAtts = nullptr;
     TCFontArray* m_fonts = nullptr;
@@ -702,7 +700,10 @@ void TreeBuilder::WriteLineContent(HtmlWriterParagraph& p, TCLine* line)
 void TreeBuilder::WriteFrameText(TCFrame* frame)
 {
     TCLineList* lines = frame ? frame->GetLineList() : nullptr;
-    if (!lines || ++m_depth > 32) {
+    if (!lines)
+        return;
+    // Frames nest in cells and boxes; a document nested past any sense stops here.
+    if (++m_depth > 32) {
         --m_depth;
         return;
     }
@@ -1613,7 +1614,7 @@ bool CHtmlExport::ExportToFile(const QString& path, TCZelOp* op, TCLineList* lin
     m_state.pictureFolder = target.absolutePath() + QLatin1Char('/') + GetExportBaseName() + QStringLiteral(".files");
     m_state.madeFolder = false;
     HtmlWriterRoot root;
-    TreeBuilder builder(op, root, m_state, path);
+    TreeBuilder builder(op, root, m_state);
     // Nothing to write still gives a file: the head and an empty body.
     builder.Build(lines, frames);
     HtmlOutputBuffer output(256 * std::max(1, root.itemCount + 1));
