@@ -110,7 +110,7 @@ struct FileTypeEntry {
     unsigned filterString; // 0: every file
 };
 constexpr FileTypeEntry kOpenTypes[] = {{0, 9408}, {26, 0}};
-constexpr FileTypeEntry kSaveTypes[] = {{0, 9408}, {28, 9409}, {4, 9410}};
+constexpr FileTypeEntry kSaveTypes[] = {{0, 9408}, {28, 9409}, {4, 9410}, {11, 9419}};
 constexpr FileTypeEntry kLabelSaveTypes[] = {{12, 9425}, {0, 9408}};
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "app/zelapp.h"
 #include "caret/caretinstall.h"
 #include "caret/clipboardclip.h"
+#include "interchange/htmlwriter.h"
 #include "interchange/rtfwriter.h"
 #include "caret/findreplace.h"
 #include "dialogs/autosaverecovery.h"
@@ -206,6 +207,8 @@ void InstallDocumentServices()
         InstallClipServices();
         // The clipboard's RTF.
         InstallRtfExport();
+        // The clipboard's HTML.
+        InstallHtmlExport();
         InstallFindServices();
         InstallUndoServices();
         InstallViewServices();

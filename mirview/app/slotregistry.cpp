@@ -12,6 +12,7 @@
 #include "app/mainframe.h"
 #include "app/zelapp.h"
 #include "caret/cliphtml.h"
+#include "interchange/htmlwriter.h"
 #include "interchange/rtfwriter.h"
 #include "caret/position.h"
 #include "docfile/doctemplate.h"
@@ -200,6 +201,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(HtmlReaderServices(), applyInputClassStyle, kInterchange),
     MIR_SLOT(HtmlReaderServices(), scanPictures, kInterchange),
     MIR_SLOT(HtmlReaderServices(), makeVmlElement, kInterchange),
+    MIR_SLOT(HtmlVmlServices(), writeFrame, kInterchange),
     MIR_SLOT(ModelHooks(), uiLanguage, kShell),
 
     MIR_SLOT(FrameFactories(), content, kDrawing),
@@ -666,7 +668,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"RangeCommandServices()", "blockExtend", kTableEditing},
     {"RangeCommandServices()", "markerFeatureOn", kTableEditing},
     {"RangeCommandServices()", "leaveMarkers", kTableEditing},
-    {"ClipServices()", "exportHtml", "not scheduled: the HTML writer (HTML and RTF interchange) writes clips"},
     {"RtfWriterServices()", "saveOle1Object", "not scheduled: embedded object file import and export"},
 
 
@@ -678,6 +679,7 @@ const TCUnfilledSlot kUnfilled[] = {
     {"HtmlReaderServices()", "applyInputClassStyle", kHtmlReadingII},
     {"HtmlReaderServices()", "scanPictures", kHtmlReadingII},
     {"HtmlReaderServices()", "makeVmlElement", kVmlBothWays},
+    {"HtmlVmlServices()", "writeFrame", kVmlBothWays},
 
     {"HyperlinkServices()", "showNote", "not scheduled: the note popup of the hyperlink dialogs"},
     {"FieldInsertionServices()", "insertTableForFrame", "later wave: the view's table insertion for a frame"},
@@ -803,6 +805,7 @@ const TCSlotTable kSlotTables[] = {
     {"DocMigrateServices()", "include/docmigrate.h", "TCDocMigrateServices"},
     {"ModelHooks()", "mirview/model/modelhooks.h", "TCModelHooks"},
     {"HtmlReaderServices()", "mirview/interchange/htmlreaderservices.h", "TCHtmlReaderServices"},
+    {"HtmlVmlServices()", "mirview/interchange/htmlwriter.h", "TCHtmlVmlServices"},
     {"ClipImportServices()", "mirview/view/viewclip.h", "TCClipImportServices"},
     {"FrameFactories()", "mirview/model/framecontent.h", "TCFrameFactories"},
     {"PageFactories()", "mirview/model/page.h", "TCPageFactories"},

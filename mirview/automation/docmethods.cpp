@@ -26,6 +26,7 @@
 #include "layout/opendocs.h"
 #include "model/modelprompt.h"
 #include "model/labelsheet.h"
+#include "interchange/htmlwriter.h"
 #include "pictures/pageimages.h"
 #include "view/zelview.h"
 
@@ -372,6 +373,18 @@ QVariant SaveAsDoc(TC_IF&, QVariantList& a)
     return Bool(saved);
 }
 
+// The whole document as an HTML file with its pictures folder beside it.
+QVariant SaveAsHtml(TC_IF&, QVariantList& a)
+{
+    CZelDoc* doc = TC_IF::DocumentFromDocId(I4(a, 0));
+    CZelView* view = TC_IF::ViewFromDocId(I4(a, 0));
+    const QString path = Absolute(Str(a, 1));
+    if (!doc || !view || !view->GetZelOp() || path.isEmpty())
+        return Bool(false);
+    CopyOperationState(doc, view);
+    return Bool(ExportDocumentHtml(*view->GetZelOp(), path) != 0);
+}
+
 QVariant SaveAsImage(TC_IF&, QVariantList& a)
 {
     CZelView* view = TC_IF::ViewFromDocId(I4(a, 0));
@@ -503,6 +516,7 @@ const TCFamilyMethod kMethods[] = {
     {"SetDocumentBackground", SetDocumentBackground},
     {"SaveDoc", SaveDoc},
     {"SaveAsDoc", SaveAsDoc},
+    {"SaveAsHtml", SaveAsHtml},
     {"SaveAsImage", SaveAsImage},
     {"SaveAsImage2", SaveAsImage2},
     {"SaveAsMultiTiff", SaveAsMultiTiff},

@@ -1,6 +1,6 @@
 // Saving in another format: the own format, the older own layouts (7.0 and 4.50, through a
 // private copy in the own format that docmigrate converts), plain and Unicode text, RTF, page
-// images and PDF. HTML, PostScript and the outside converters' formats are written by their own
+// images, PDF and HTML. PostScript and the outside converters' formats are written by their own
 // code; until it is part of this program those codes write nothing and answer 0.
 #include <utility>
 
@@ -13,6 +13,7 @@
 #include "editing/macrorecord.h"
 #include "editing/zelop.h"
 #include "framework/prompt.h"
+#include "interchange/htmlwriter.h"
 #include "interchange/rtfwriter.h"
 #include "layout/opendocs.h"
 #include "model/modelprompt.h"
@@ -30,6 +31,7 @@ constexpr int kOwnFormat = 26;
 constexpr int kUtf8Text = 32;
 constexpr int kPlainText = 7;
 constexpr int kRtf = 9;
+constexpr int kHtml = 11;
 constexpr int kOld45 = 4;
 constexpr int kOld70 = 28;
 constexpr int kBackConversionFailedMessage = 161;
@@ -184,10 +186,11 @@ int CZelDoc::SaveInFormat(const QString& path, int code, bool noMark)
     }
     case kPdf: return ExportPdf(*this, path, 600) ? 1 : 0;
     case kRtf: return ExportDocumentRtf(*this, path);
+    case kHtml: return GetZelOp() ? ExportDocumentHtml(*GetZelOp(), path) : 0;
     case kOld45:
     case kOld70: return SaveInOlderFormat(*this, path, code);
     default:
-        // HWP (5), Word (10), HTML (11), the page-image save (18) and PostScript (24) are
+        // HWP (5), Word (10), the page-image save (18) and PostScript (24) are
         // written by code not part of this program yet.
         return 0;
     }

@@ -1,0 +1,100 @@
+// CHtmlExport: writes a document, a clip's lines or a list of frames as one UTF-8 HTML file with
+// CSS, the program's own b: attributes and a pictures folder "<base>.files" beside it, which
+// browsers, other word processors and our own HTML reader read back. The writer builds a tree of
+// the reader's element classes and serialises it; the file is written beside its target and put
+// in its place only when complete, so a failed export leaves the old file as it was.
+// User-interface thread only.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <QString>
+
+class CHtmlElement;
+class TCFrame;
+class TCFrameList;
+class TCLineList;
+class TCZelOp;
+class HtmlOutputBuffer;
+
+// One picture file an export refers to.
+struct CHtmlPictureEntry {
+    QString key;      // what the caller names the picture by (its source path)
+    QString path;     // full path of the file
+    QString fileName; // the part after the last '/'
+    QString baseName; // the file name before its last dot
+    QString extension;
+    QString folder;
+    int kind = 0; // 0: a file the export did not make; 1: a file it wrote
+    // Splits the path at its last '/'; false (names emptied) without one or with nothing after it.
+    bool SetPath(const QString& path);
+};
+
+class CHtmlPictureList {
+public:
+    // The index of the entry with the key (case ignored) when there is one; else the file must
+    // exist and is appended. -1 when it does not exist.
+    int Add(const QString& key, const QString& path, int kind);
+    int Find(const QString& key) const;
+    const CHtmlPictureEntry* GetAt(int index) const;
+    int GetCount() const { return int(m_entries.size()); }
+    void RemoveAll() { m_entries.clear(); }
+
+private:
+    std::vector<CHtmlPictureEntry> m_entries;
+};
+
+// What one export records: the pictures it refers to and whether it made the pictures folder.
+class CHtmlExportState {
+public:
+    virtual ~CHtmlExportState() = default;
+    void ClearFileList() { pictures.RemoveAll(); }
+    CHtmlPictureList pictures;
+    QString pictureFolder; // the "<base>.files" folder of the export
+    bool madeFolder = false;
+};
+
+// Deletes the files an earlier export of the operation object made for the clipboard or
+// automation (never a file it only referred to), then the folders they emptied when the export
+// made them. Calling it twice does nothing the second time.
+void DeleteTempFileList(TCZelOp* op);
+
+// Drawing frames, text boxes with content, cropped pictures and groups are written as VML by
+// this entry point when it is filled (the state gives it the pictures folder and list, for
+// ExportFrameAsPicture); unset, they are not written.
+struct TCHtmlVmlServices {
+    std::function<void(HtmlOutputBuffer& output, TCZelOp& op, TCFrame& frame, CHtmlExportState& state)> writeFrame;
+};
+TCHtmlVmlServices& HtmlVmlServices();
+
+// The frame drawn as it shows at 96 dots per inch into a picture file of the path's type; false
+// when nothing could be drawn or saved.
+bool SaveFrameAsPicture(TCFrame& frame, const QString& path);
+// The frame as a picture in the export's pictures folder under the next free img0001.jpg name,
+// recorded in the picture list; the reference to write ("./<base>.files/img0001.jpg"), empty
+// when it could not be made.
+QString ExportFrameAsPicture(CHtmlExportState& state, TCFrame& frame);
+
+class CHtmlExport {
+public:
+    virtual ~CHtmlExport() = default;
+    // The document of op (or the given lines or frames, a clip's) as an HTML file at path. False
+    // for an empty path, no operation object or a file that could not be written (the old file
+    // stays); a document with nothing to write gives a minimal file and true.
+    bool ExportToFile(const QString& path, TCZelOp* op, TCLineList* lines = nullptr, TCFrameList* frames = nullptr);
+    // The pictures the last export referred to.
+    const CHtmlExportState& State() const { return m_state; }
+
+private:
+    CHtmlExportState m_state;
+};
+
+// The markup of a document element tree of the writer (also used by tests on small trees).
+void WriteHtmlElement(HtmlOutputBuffer& output, CHtmlElement& element);
+
+// Save format 11 and the automation call: the whole document. 1 on success.
+int ExportDocumentHtml(TCZelOp& op, const QString& path);
+
+// Start-up: clips get their HTML rendering from this writer.
+void InstallHtmlExport();

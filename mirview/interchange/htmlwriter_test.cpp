@@ -1,0 +1,727 @@
+// The HTML writer: its tag and byte layers, the file step, and documents written through the
+// save path and read back through our own reader, checked by outside HTML tools.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include "app/filedialog.h"
+#include "automation/apphost_testing.h"
+#include "framework/ui/dialogrunner.h"
+#include "caret/caret.h"
+#include "caret/clipdata.h"
+#include "caret/cliphtml.h"
+#include "docfile/zeldoc.h"
+#include "editing/charnode.h"
+#include "editing/notes_testdoc.h"
+#include "fields/bookmark.h"
+#include "fields/formfields.h"
+#include "caret/position.h"
+#include "editing/selectiondrop.h"
+#include "editing/zelop.h"
+#include "fields/fieldarray.h"
+#include "fields/hyperfields.h"
+#include "interchange/htmloutput.h"
+#include "interchange/htmlwriter.h"
+#include "model/frame.h"
+#include "model/line.h"
+#include "model/linelist.h"
+#include "model/paraatt.h"
+#include "model/textatt.h"
+#include "pictures/imgobj.h"
+#include "table/table.h"
+#include "interchange/rtf_testing.h"
+#include "tableedit/tablechain.h"
+
+using automationtest::AppHost;
+
+namespace {
+
+// Keeps the tag writers' paragraph state as it was.
+struct ScopedInParagraph {
+    ScopedInParagraph() : before(HtmlInParagraph()) { SetHtmlInParagraph(false); }
+    ~ScopedInParagraph() { SetHtmlInParagraph(before); }
+    bool before;
+};
+
+TEST(HtmlOutput, TagsStartLinesExceptInsideAParagraph)
+{
+    ScopedInParagraph keep;
+    HtmlOutputBuffer out(16);
+    WriteStartTag(out, u"p", u"align=\"right\"");
+    out.Write(u"text");
+    WriteStartTag(out, u"v:shape", u" id=1");
+    WriteEndTag(out, u"v:shape");
+    WriteEndTag(out, u"p");
+    WriteStartTag(out, u"td");
+    WriteEndTag(out, u"td");
+    WriteEndTag(out, u"div");
+    WriteEndMarkTag(out, u"form", u"x");
+    EXPECT_EQ(out.Text().toStdString(),
+              "\r\n<p align=\"right\">text\r\n<v:shape id=1></v:shape></p>\r\n<td></td>\r\n</div>\r\n</form x>");
+    EXPECT_FALSE(HtmlInParagraph());
+    // A table ends the paragraph state and always starts a line.
+    HtmlOutputBuffer table(16);
+    WriteStartTag(table, u"p");
+    WriteStartTag(table, u"table");
+    WriteEndTag(table, u"table");
+    EXPECT_EQ(table.Text().toStdString(), "\r\n<p>\r\n<table>\r\n</table>");
+}
+
+TEST(HtmlOutput, Utf8KeepsPairsWholeAndMendsLoneSurrogates)
+{
+    struct Case {
+        std::u16string text;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {u"A", "A"},
+        {u"\u00e9", "\xC3\xA9"},
+        {u"\ud55c", "\xED\x95\x9C"},
+        {u"\U0001F600", "\xF0\x9F\x98\x80"},
+        {std::u16string(1, char16_t(0xD800)), "\xEF\xBF\xBD"},
+        {std::u16string(1, char16_t(0xDC00)) + u"a", "\xEF\xBF\xBD" "a"},
+        {std::u16string{char16_t(0xD83D), u'x', char16_t(0xDE00)}, "\xEF\xBF\xBDx\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray got = EncodeHtmlUtf8(QStringView(c.text.data(), qsizetype(c.text.size())));
+        EXPECT_EQ(got, QByteArray("\xEF\xBB\xBF") + c.bytes) << got.toHex().toStdString();
+    }
+    EXPECT_EQ(EscapeHtmlAttribute(u"\"><script>&"), QStringLiteral("&quot;&gt;&lt;script&gt;&amp;"));
+}
+
+TEST(HtmlOutput, AFailedWriteLeavesTheOldFileAsItWas)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("page.htm"));
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old bytes");
+    old.close();
+    {
+        ScopedHtmlWriteFailure full(4);
+        EXPECT_FALSE(WriteFileReplacing(path, QByteArray(1000, 'x')));
+    }
+    QFile again(path);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), QByteArray("old bytes"));
+    // No temporary file stays beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("page.htm")});
+    EXPECT_FALSE(WriteFileReplacing(dir.filePath(QStringLiteral("missing/page.htm")), "x"));
+    EXPECT_TRUE(WriteFileReplacing(path, "new"));
+    again.close();
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), QByteArray("new"));
+}
+
+// ---- documents ----
+
+QString Dump(TCLine* line)
+{
+    QString s;
+    for (TCLine* l = line; l; l = l->GetOwner()->GetNextLine(l)) {
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i) {
+            const TCCharNode* n = l->GetCharNode(uint16_t(i));
+            if (n->kind == 3) {
+                s += QLatin1Char('#');
+                continue;
+            }
+            if (!n->IsText())
+                continue;
+            const uint16_t c = n->TextCode();
+            s.append(c == 10 ? QChar('|') : c == 11 ? QChar('~') : QChar(c));
+        }
+    }
+    return s;
+}
+
+CTable* FirstTable(CZelDoc* doc)
+{
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNext(l))
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+            if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                if (TCFrame* f = doc->FindFrameById(int32_t(n->value)))
+                    if (auto* t = dynamic_cast<CTable*>(f->PeekContent()))
+                        return t;
+    return nullptr;
+}
+
+// Rows as cell counts with spans: "2,1;1" for a first row of a two-column cell and a cell.
+QString Grid(CTable* table)
+{
+    QString s;
+    for (TCTableRow* row = table ? table->GetFirstRow() : nullptr; row; row = row->GetNextRow()) {
+        if (!s.isEmpty())
+            s += QLatin1Char(';');
+        for (int i = 0; i < row->GetCellCount(); ++i) {
+            TCFrame* f = row->GetCellAt(i)->GetFrame();
+            s += (i ? QStringLiteral(",") : QString()) + (f ? Dump(f->GetFirstLine()).remove(QLatin1Char('|')) : QString());
+        }
+        if (row == table->GetLastRow())
+            break;
+    }
+    return s;
+}
+
+std::vector<TCImgObj*> Pictures(CZelDoc* doc)
+{
+    std::vector<TCImgObj*> out;
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNext(l))
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+            if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->IsObject())
+                if (auto* p = dynamic_cast<TCImgObj*>(doc->FindFrameById(int32_t(n->value))))
+                    out.push_back(p);
+    return out;
+}
+
+// The nodes of the body's paragraphs, each from its first line.
+std::vector<std::pair<TCLine*, std::vector<const TCCharNode*>>> Paragraphs(CZelDoc* doc)
+{
+    std::vector<std::pair<TCLine*, std::vector<const TCCharNode*>>> out;
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNext(l)) {
+        if (out.empty() || l->IsParagraphFirst())
+            out.push_back({l, {}});
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+            out.back().second.push_back(l->GetCharNode(uint16_t(i)));
+    }
+    return out;
+}
+
+// The first line of the paragraph holding the text, and the node where the text starts.
+TCLine* LineWith(CZelDoc* doc, const QString& text, const TCCharNode** at = nullptr)
+{
+    for (const auto& [first, nodes] : Paragraphs(doc)) {
+        QString all;
+        for (const TCCharNode* n : nodes)
+            all.append(QChar(n->IsText() ? n->TextCode() : 1));
+        if (const qsizetype i = all.indexOf(text); i >= 0) {
+            if (at)
+                *at = nodes[size_t(i)];
+            return first;
+        }
+    }
+    return nullptr;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// An outside tool's exit code and output; -1 when it cannot run.
+int RunTool(const QString& program, const QStringList& args, QByteArray* output = nullptr, const QByteArray& input = {})
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForStarted(10000))
+        return -1;
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    if (output)
+        *output = p.readAll();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+void WritePicture(const QString& path, QColor colour)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QImage image(20, 10, QImage::Format_RGB32);
+    image.fill(colour);
+    image.setPixelColor(0, 0, Qt::black);
+    ASSERT_TRUE(image.save(path, "PNG"));
+}
+
+class HtmlExport : public ::testing::Test {
+protected:
+    CZelDoc* Open(const QByteArray& html, const QString& name)
+    {
+        const QString path = m_host.File(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(html);
+        f.close();
+        return TheApp().OpenDocumentOfType(path, -1, false, 0, 0);
+    }
+    CZelDoc* OpenFile(const QString& path) { return TheApp().OpenDocumentOfType(path, -1, false, 0, 0); }
+
+    // The fixture: Korean and Latin paragraphs with alignment, indents, spacing, borders and
+    // background; styled runs; a link; a merged and coloured table; two pictures of one name.
+    CZelDoc* Fixture()
+    {
+        WritePicture(m_host.File(QStringLiteral("a/pic.png")), Qt::red);
+        WritePicture(m_host.File(QStringLiteral("b/pic.png")), Qt::blue);
+        return Open("<html><body>"
+                    "<p align=center style=\"margin-top:20px;margin-bottom:10px;text-indent:12pt;margin-left:24pt\">"
+                    "\xed\x95\x9c\xea\xb8\x80 <b>bold</b> <i>slant</i> <u>under</u> "
+                    "<font color=\"#ff0000\" size=5>red</font></p>"
+                    "<p align=right style=\"border:1px solid #0000ff;background:#ffff00\">boxed &lt;b&gt; &amp;</p>"
+                    "<p>see <a href=\"https://example.org/x\">the site</a> end</p>"
+                    "<table border=1><tr><td colspan=2 bgcolor=\"#ff8000\">wide</td><td rowspan=2>tall</td></tr>"
+                    "<tr><td>c</td><td>d</td></tr></table>"
+                    "<p>pictures <img src=\"a/pic.png\"> and <img src=\"b/pic.png\"></p>"
+                    "</body></html>",
+                    QStringLiteral("fixture.html"));
+    }
+
+    AppHost m_host;
+};
+
+TEST_F(HtmlExport, ADocumentSavedAsHtmlPassesOutsideCheckersAndKeepsItsPicturesBeside)
+{
+    CZelDoc* doc = Fixture();
+    ASSERT_TRUE(doc);
+    // A text that HTML must escape in a link address, and a character outside the BMP.
+    for (int i = 0; doc->GetFieldArray() && i < doc->GetFieldArray()->GetSize(); ++i)
+        if (auto* h = dynamic_cast<TCField_Hyper*>(doc->GetFieldArray()->GetAt(i)))
+            h->m_address = QStringLiteral("x\"><script>alert(1)</script>");
+    TCLine* first = doc->GetFirstBodyLine();
+    first->GetNodes()->InsertText(QString::fromUcs4(U"\U00020000"), first->GetCharNode(0)->attr, 0);
+
+    const QString path = m_host.File(QStringLiteral("out/report.htm"));
+    QDir().mkpath(QFileInfo(path).path());
+    ASSERT_EQ(doc->SaveInFormat(path, 11, false), 1);
+    const QByteArray file = ReadAll(path);
+    ASSERT_TRUE(file.startsWith("\xEF\xBB\xBF<html xmlns:v="));
+    EXPECT_TRUE(file.contains("xmlns:q=\"urn:schemas-mireth-org:mirview\""));
+    EXPECT_TRUE(file.contains("<meta name=Generator content=\"Mireth\">"));
+    EXPECT_TRUE(file.contains("\xF0\xA0\x80\x80")) << "the non-BMP character as one 4-byte sequence";
+    EXPECT_TRUE(file.contains("boxed &lt;b&gt; &amp;")) << file.toStdString();
+    EXPECT_TRUE(file.contains("href=\"x&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;\""));
+    EXPECT_FALSE(file.contains("<script"));
+
+    // Both pictures beside the file, the second of the same name with "(1)".
+    const QDir pictures(m_host.File(QStringLiteral("out/report.files")));
+    const QStringList names = pictures.entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(names.size(), 2) << names.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(names[0].contains(QLatin1String("(1)")) || names[1].contains(QLatin1String("(1)")));
+    for (const QString& n : names)
+        EXPECT_TRUE(file.contains(("src=\"./report.files/" + n + "\"").toUtf8())) << n.toStdString();
+
+    QByteArray out;
+    EXPECT_EQ(RunTool(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"),
+                                            QStringLiteral("UTF-32"), path}, &out), 0);
+    const int tidy = RunTool(QStringLiteral("tidy"), {QStringLiteral("-q"), QStringLiteral("-e"), path}, &out);
+    if (tidy == -1)
+        ADD_FAILURE() << "tidy is missing (scripts/deps installs it)";
+    else
+        EXPECT_LT(tidy, 2) << out.toStdString();
+    // html5lib parses as browsers do: the elements are there, and the link address stayed one
+    // attribute value.
+    const QByteArray script =
+        "import sys, html5lib\n"
+        "doc = html5lib.parse(open(sys.argv[1], 'rb'), namespaceHTMLElements=False)\n"
+        "tags = [e.tag for e in doc.iter()]\n"
+        "print(' '.join(str(tags.count(t)) for t in ['p', 'table', 'td', 'img', 'a', 'b', 'i', 'u', 'font', 'script']))\n"
+        "print([a.get('href') for a in doc.iter('a') if a.get('href')][0])\n"
+        "print(' '.join(td.get('colspan', '1') + '/' + td.get('rowspan', '1') for td in doc.iter('td')))\n";
+    ASSERT_EQ(RunTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path}, &out), 0)
+        << out.toStdString();
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3) << out.toStdString();
+    const QList<QByteArray> counts = lines[0].trimmed().split(' ');
+    EXPECT_GE(counts[0].toInt(), 4);       // p
+    EXPECT_EQ(counts[1].toInt(), 1);       // table
+    EXPECT_EQ(counts[2].toInt(), 7);       // td, with the row of column widths
+    EXPECT_EQ(counts[3].toInt(), 2);       // img
+    EXPECT_GE(counts[4].toInt(), 1);       // a
+    EXPECT_EQ(counts[5].toInt(), 1);       // b
+    EXPECT_EQ(counts[9].toInt(), 0);       // script
+    EXPECT_EQ(lines[1].trimmed(), QByteArray("x\"><script>alert(1)</script>"));
+    EXPECT_EQ(lines[2].trimmed(), QByteArray("2/1 1/2 1/1 1/1 1/1 1/1 1/1")) << "the grid with its spans";
+}
+
+TEST_F(HtmlExport, WhatIsWrittenReadsBackThroughOurReader)
+{
+    CZelDoc* doc = Fixture();
+    ASSERT_TRUE(doc);
+    // Line spacing added to the line height (kind 0), which CSS cannot carry, on the second
+    // paragraph.
+    TCLine* boxed = LineWith(doc, QStringLiteral("boxed"));
+    ASSERT_TRUE(boxed);
+    TCParaAtt att = doc->GetParaAttArray()->GetAt(boxed->GetParaAttIndex());
+    att.SetLineSpacingMode(0);
+    att.SetLineSpacingValue(300);
+    boxed->SetParaAttIndex(doc->GetParaAttArray()->FindOrAdd(att));
+
+    const QString path = m_host.File(QStringLiteral("trip.htm"));
+    ASSERT_EQ(doc->SaveInFormat(path, 11, false), 1);
+    CZelDoc* back = OpenFile(path);
+    ASSERT_TRUE(back);
+    ASSERT_NE(back, doc);
+    EXPECT_EQ(Dump(back->GetFirstBodyLine()).toStdString(), Dump(doc->GetFirstBodyLine()).toStdString());
+
+    for (const QString& text : {QStringLiteral("bold"), QStringLiteral("boxed"), QStringLiteral("see")}) {
+        SCOPED_TRACE(text.toStdString());
+        TCLine* a = LineWith(doc, text);
+        TCLine* b = LineWith(back, text);
+        ASSERT_TRUE(a && b);
+        const TCParaAtt& pa = doc->GetParaAttArray()->GetAt(a->GetParaAttIndex());
+        const TCParaAtt& pb = back->GetParaAttArray()->GetAt(b->GetParaAttIndex());
+        EXPECT_EQ(pb.GetAlignment(), pa.GetAlignment());
+        EXPECT_NEAR(pb.GetFirstIndent(), pa.GetFirstIndent(), 20);
+        EXPECT_NEAR(pb.GetLeftIndent(), pa.GetLeftIndent(), 20);
+        EXPECT_NEAR(pb.GetSpaceAfter(), pa.GetSpaceAfter(), 15);
+        EXPECT_NEAR(pb.GetSpaceBefore(), pa.GetSpaceBefore(), 15);
+        EXPECT_EQ(pb.GetLineSpacingMode(), pa.GetLineSpacingMode());
+        EXPECT_EQ(pb.GetLineSpacingValue(), pa.GetLineSpacingValue());
+        EXPECT_EQ(pb.GetBorderBlock()[0], pa.GetBorderBlock()[0]);
+    }
+    // Character attributes of the runs.
+    auto attOf = [](CZelDoc* d, const QString& text) -> const TCTextAtt* {
+        const TCCharNode* node = nullptr;
+        return LineWith(d, text, &node) && node ? &d->GetTextAttArray()->GetAtOrDefault(node->attr) : nullptr;
+    };
+    for (const QString& text : {QStringLiteral("bold"), QStringLiteral("slant"), QStringLiteral("under"),
+                                QStringLiteral("red")}) {
+        SCOPED_TRACE(text.toStdString());
+        const TCTextAtt* a = attOf(doc, text);
+        const TCTextAtt* b = attOf(back, text);
+        ASSERT_TRUE(a && b);
+        const uint16_t mask = TCTextAtt::kStyleBold | TCTextAtt::kStyleItalic | TCTextAtt::kStyleUnderline;
+        EXPECT_EQ(b->GetStyle() & mask, a->GetStyle() & mask);
+        EXPECT_EQ(b->GetTextColor() & 0xFFFFFF, a->GetTextColor() & 0xFFFFFF);
+        EXPECT_EQ(b->GetHangulSize(), a->GetHangulSize());
+    }
+    // The grid and the link.
+    EXPECT_EQ(Grid(FirstTable(back)).toStdString(), Grid(FirstTable(doc)).toStdString());
+    bool link = false;
+    for (int i = 0; back->GetFieldArray() && i < back->GetFieldArray()->GetSize(); ++i)
+        if (auto* h = dynamic_cast<TCField_Hyper*>(back->GetFieldArray()->GetAt(i)))
+            link = h->m_address == QLatin1String("https://example.org/x");
+    EXPECT_TRUE(link);
+    // The pictures' pixels.
+    const std::vector<TCImgObj*> before = Pictures(doc), after = Pictures(back);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        QString p1, p2;
+        ASSERT_EQ(before[i]->ExportImage(p1 = m_host.File(QStringLiteral("p%1a").arg(i))), 1);
+        ASSERT_EQ(after[i]->ExportImage(p2 = m_host.File(QStringLiteral("p%1b").arg(i))), 1);
+        const QImage i1(p1), i2(p2);
+        ASSERT_EQ(i1.size(), i2.size());
+        for (QPoint pt : {QPoint(0, 0), QPoint(10, 5)}) {
+            const QColor c1 = i1.pixelColor(pt), c2 = i2.pixelColor(pt);
+            EXPECT_NEAR(c1.red(), c2.red(), 24);
+            EXPECT_NEAR(c1.green(), c2.green(), 24);
+            EXPECT_NEAR(c1.blue(), c2.blue(), 24);
+        }
+    }
+}
+
+TEST_F(HtmlExport, AnEmptyDocumentGivesAMinimalFileAndAFailedSaveKeepsTheOld)
+{
+    CZelDoc* doc = Open("<html><body></body></html>", QStringLiteral("empty.html"));
+    ASSERT_TRUE(doc);
+    const QString path = m_host.File(QStringLiteral("empty.htm"));
+    ASSERT_EQ(doc->SaveInFormat(path, 11, false), 1);
+    const QByteArray file = ReadAll(path);
+    EXPECT_TRUE(file.startsWith("\xEF\xBB\xBF<html"));
+    EXPECT_TRUE(file.contains("<head>"));
+    EXPECT_TRUE(file.contains("<body>"));
+    EXPECT_TRUE(file.endsWith("</body>\r\n</html>"));
+
+    CZelDoc* full = Fixture();
+    ASSERT_TRUE(full);
+    {
+        ScopedHtmlWriteFailure diskFull(100);
+        EXPECT_EQ(full->SaveInFormat(path, 11, false), 0);
+    }
+    EXPECT_EQ(ReadAll(path), file);
+}
+
+TEST_F(HtmlExport, TheSaveDialogsWebPageTypeSavesHtml)
+{
+    CZelDoc* doc = Open("<html><body><p>saved <i>as</i> a page</p></body></html>", QStringLiteral("s.html"));
+    ASSERT_TRUE(doc);
+    const QString target = m_host.File(QStringLiteral("saved.htm"));
+    {
+        fw::ui::ScopedDialogScript script;
+        script.Answer<TCFileDialogRecord>(CFileDialogEx::kTemplateId, [&](TCFileDialogRecord& r) {
+            r.files = {target};
+            r.filterIndex = 3; // Web Page
+            return fw::IDOK;
+        });
+        ASSERT_TRUE(doc->DoSave(QString(), true));
+    }
+    EXPECT_EQ(doc->m_sourceFormat, 11);
+    const QByteArray file = ReadAll(target);
+    EXPECT_TRUE(file.startsWith("\xEF\xBB\xBF<html"));
+    EXPECT_TRUE(file.contains("<i>as</i>")) << file.toStdString();
+}
+
+TEST_F(HtmlExport, AutomationAndTheClipboardWriteThroughTheSameWriter)
+{
+    CZelDoc* doc = Open("<html><body><p>clip <b>me</b></p></body></html>", QStringLiteral("c.html"));
+    ASSERT_TRUE(doc);
+    const QString path = m_host.File(QStringLiteral("auto.htm"));
+    ASSERT_EQ(AppHost::CallInt("SaveAsHtml", {doc->GetSerial(), path}), 1);
+    EXPECT_TRUE(ReadAll(path).contains("<b>me</b>"));
+    EXPECT_EQ(AppHost::CallInt("SaveAsHtml", {doc->GetSerial(), QString()}), 0);
+
+    TCCaret* caret = doc->m_caret;
+    ASSERT_TRUE(caret);
+    TCLine* line = doc->GetFirstBodyLine();
+    caret->SetSelection(line, 0, line, 7);
+    TCClipData clip;
+    ASSERT_TRUE(clip.CopyTextSelection(*caret));
+    ASSERT_TRUE(ClipServices().exportHtml);
+    const QByteArray html = HtmlOfBlock(RenderHtmlFormat(clip, doc->GetZelOp()));
+    EXPECT_TRUE(html.contains("clip")) << html.toStdString();
+    EXPECT_TRUE(html.contains("<b>me</b>")) << html.toStdString();
+}
+
+class HtmlExportText : public notetest::NoteDocTest {
+protected:
+    HtmlExportText() : NoteDocTest(8) {}
+
+    QByteArray Export()
+    {
+        const QString path = m_out.filePath(QStringLiteral("t.htm"));
+        CHtmlExport exporter;
+        EXPECT_TRUE(exporter.ExportToFile(path, Op()));
+        return ReadAll(path);
+    }
+    uint16_t Field(std::unique_ptr<TCField> f, const QString& name, int paragraph)
+    {
+        f->SetName(name);
+        return doc->GetFieldArray()->InsertField(f, TCPosition(Paragraph(paragraph), 0), true, -1, 0);
+    }
+    QTemporaryDir m_out;
+};
+
+TEST_F(HtmlExportText, NotesBookmarksLinksAndFormFieldsBecomeTheirElements)
+{
+    Footnote(0, 2);
+    Type(QStringLiteral("foot text"));
+    Endnote(1, 2);
+    Type(QStringLiteral("end text"));
+    TCBookmark* mark = doc->GetTypesetInfo()->GetBookmarks().AddBookmark(QStringLiteral("m<1>"));
+    Paragraph(2)->GetNodes()->InsertAt(0, MakeCharNode(mark->m_id, Paragraph(2)->GetCharNode(0)->attr, 1, 1));
+    // Links of the five kinds in paragraph 3, each at its start.
+    struct Link {
+        uint32_t kind;
+        QString address, target;
+    };
+    const Link links[] = {{5, {}, {}},
+                          {4, QStringLiteral("MailTo:kim@example.org"), {}},
+                          {3, QStringLiteral("note"), {}},
+                          {2, QStringLiteral("WWW.example.org"), {}},
+                          {1, QStringLiteral("other.mrt"), QStringLiteral("sec")}};
+    for (const Link& l : links)
+        ASSERT_NE(InsertHyperTextField(TCPosition(Paragraph(3), 0), l.kind, QStringLiteral("L%1").arg(l.kind), l.address,
+                                       QString(), l.target),
+                  0);
+    auto check = std::make_unique<TCField_Check>(doc.get());
+    ASSERT_NE(Field(std::move(check), QStringLiteral("agree"), 4), 0);
+    auto text = std::make_unique<TCField_String>(doc.get());
+    text->m_prompt = QStringLiteral("a\"b");
+    ASSERT_NE(Field(std::move(text), QStringLiteral("who"), 5), 0);
+    auto list = std::make_unique<TCField_List>(doc.get());
+    list->m_items = {QStringLiteral("one"), QStringLiteral("<two>")};
+    list->m_selected = 1;
+    ASSERT_NE(Field(std::move(list), QStringLiteral("pick"), 6), 0);
+    auto button = std::make_unique<TCField_Button>(doc.get());
+    button->m_caption = QStringLiteral("Go");
+    ASSERT_NE(Field(std::move(button), QStringLiteral("btn"), 7), 0);
+    // Runs of spaces and markup typed as text.
+    PlaceCaret(7, 0);
+    Type(QStringLiteral("x  y <b>"));
+
+    doc->m_backgroundColor = 0x00FF00;
+    const QByteArray html = Export();
+    const auto has = [&](const char* piece) { return html.contains(piece); };
+
+    EXPECT_TRUE(has("<a href=\"#footnote_item_001\" style=\"text-decoration:none\"><sup>1</sup></a>"));
+    EXPECT_TRUE(has("<a name=\"footnote_item_001\"></a>")) << html.toStdString();
+    EXPECT_TRUE(has("<a href=\"#endnote_item_001\""));
+    EXPECT_TRUE(has("<a name=\"endnote_item_001\"></a>"));
+    EXPECT_TRUE(has("foot text"));
+    EXPECT_TRUE(has("end text"));
+    EXPECT_EQ(html.count("<hr>"), 2) << "a rule before each note section";
+    EXPECT_TRUE(has("<a name=\"m&lt;1&gt;\"></a>"));
+    EXPECT_TRUE(has("<body bgcolor=\"#00ff00\">\r\n<a name=\"_top\"></a>")) << html.toStdString();
+    EXPECT_TRUE(has("href=\"#_top\" target=\"_self\""));
+    EXPECT_TRUE(has("href=\"MailTo:kim@example.org\" target=\"_blank\""));
+    EXPECT_TRUE(has("href=\"note\">"));
+    EXPECT_TRUE(has("href=\"http://WWW.example.org\" target=\"_blank\""));
+    EXPECT_TRUE(has("other.mrt#sec\" target=\"_self\""));
+    EXPECT_TRUE(has("<input type=checkbox name=\"agree\" checked>"));
+    EXPECT_TRUE(has("<input type=text name=\"who\" value=\"a&quot;b\" size=3>")) << html.toStdString();
+    EXPECT_TRUE(has("<select name=\"pick\" size=1>"));
+    EXPECT_TRUE(has("<option>one</option>"));
+    EXPECT_TRUE(has("<option selected>&lt;two&gt;</option>"));
+    EXPECT_TRUE(has("<input type=button name=\"btn\" value=\"Go\" size=3>"));
+    EXPECT_TRUE(has("x &nbsp;y &lt;b&gt;"));
+    // Outside checkers accept the controls, notes and links too.
+    QByteArray out;
+    const int tidy = RunTool(QStringLiteral("tidy"), {QStringLiteral("-q"), QStringLiteral("-e"),
+                                                      m_out.filePath(QStringLiteral("t.htm"))}, &out);
+    EXPECT_TRUE(tidy >= 0 && tidy < 2) << out.toStdString();
+}
+
+TEST_F(HtmlExport, TheSampleDocumentIsWrittenAndReadBack)
+{
+    CZelDoc* doc = TheApp().OpenDocumentOfType(m_host.Sample(QStringLiteral("welcome.mrt"), QStringLiteral("w.mrt")), -1,
+                                               false, 0, 0);
+    ASSERT_TRUE(doc);
+    const QString path = m_host.File(QStringLiteral("welcome.htm"));
+    ASSERT_EQ(doc->SaveInFormat(path, 11, false), 1);
+    QByteArray out;
+    const int tidy = RunTool(QStringLiteral("tidy"), {QStringLiteral("-q"), QStringLiteral("-e"), path}, &out);
+    EXPECT_TRUE(tidy >= 0 && tidy < 2) << out.toStdString();
+    CZelDoc* back = OpenFile(path);
+    ASSERT_TRUE(back);
+    // The body's text in order over all its pages (drawn objects aside; the reader ends what it
+    // reads with an empty paragraph of its own).
+    QString before = Dump(doc->GetFirstBodyLine()), after = Dump(back->GetFirstBodyLine());
+    for (QString* t : {&before, &after}) {
+        t->remove(QLatin1Char('#')).replace(QChar(0xA0), QLatin1Char(' '));
+        while (t->endsWith(QLatin1String("||")))
+            t->chop(1);
+    }
+    EXPECT_GT(before.size(), 3000);
+    EXPECT_EQ(after.toStdString(), before.toStdString());
+}
+
+TEST_F(HtmlExport, PicturesWithoutANameAreNumberedInThePicturesFolder)
+{
+    WritePicture(m_host.File(QStringLiteral("p.png")), Qt::green);
+    WritePicture(m_host.File(QStringLiteral("q.png")), Qt::yellow);
+    CZelDoc* withPictures = Open("<html><body><p><img src=\"p.png\"> <img src=\"q.png\"></p></body></html>",
+                                 QStringLiteral("n2.html"));
+    ASSERT_TRUE(withPictures);
+    const std::vector<TCImgObj*> pictures = Pictures(withPictures);
+    ASSERT_EQ(pictures.size(), 2u);
+    for (TCImgObj* p : pictures)
+        p->m_path.clear();
+    const QString path = m_host.File(QStringLiteral("web/report.htm"));
+    QDir().mkpath(QFileInfo(path).path());
+    ASSERT_EQ(withPictures->SaveInFormat(path, 11, false), 1);
+    const QByteArray file = ReadAll(path);
+    EXPECT_TRUE(file.contains("src=\"./report.files/img0001.jpg\"")) << file.toStdString();
+    EXPECT_TRUE(file.contains("src=\"./report.files/img0002.jpg\""));
+    EXPECT_EQ(QDir(m_host.File(QStringLiteral("web/report.files"))).entryList(QDir::Files),
+              (QStringList{QStringLiteral("img0001.jpg"), QStringLiteral("img0002.jpg")}));
+    EXPECT_EQ(QImage(m_host.File(QStringLiteral("web/report.files/img0001.jpg"))).size(), QSize(20, 10));
+}
+
+class HtmlSplitTableTest : public formattest::FormatDocTest {};
+
+TEST_F(HtmlSplitTableTest, ATableCutOverPagesIsWrittenOnceWhole)
+{
+    const rtftest::ScopedTableSplit split;
+    QStringList text;
+    for (int i = 0; i < 150; ++i)
+        text << QStringLiteral("t%1").arg(i);
+    CTable* t = rtftest::InsertCutTable(doc.get(), text);
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(GetNextTablePiece(doc.get(), t)) << "the composer cut the table";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cut.htm"));
+    CHtmlExport exporter;
+    ASSERT_TRUE(exporter.ExportToFile(path, doc->GetZelOp()));
+    const QString html = QString::fromUtf8(ReadAll(path));
+    EXPECT_EQ(html.count(QStringLiteral("<table")), 1);
+    EXPECT_EQ(html.count(QStringLiteral("<tr")), 1) << "the pieces' rows are the one row";
+    EXPECT_EQ(html.count(QStringLiteral("<td")), 2);
+    // Each paragraph of the cut cell once and in order, in its cell.
+    qsizetype at = html.indexOf(QStringLiteral("<td"));
+    for (const QString& p : text) {
+        const QString piece = QLatin1Char('>') + p + QLatin1Char('<');
+        EXPECT_EQ(html.count(piece), 1) << p.toStdString();
+        const qsizetype next = html.indexOf(piece, at);
+        ASSERT_GT(next, at) << p.toStdString();
+        at = next;
+    }
+    EXPECT_GT(html.indexOf(QStringLiteral(">right<")), at);
+}
+
+TEST_F(HtmlExportText, TextBoxesAreTheVmlWritersAndFloatingOnesSitInLayers)
+{
+    std::vector<TCFrame*> boxes;
+    auto box = [&](int paragraph, const QString& text, bool floating) {
+        TCFrame* f = CreateFrameObject(*Op(), Page(1), {2000, 3000, 5000, 4500}, 0, 0, TCFrame::kNoZOrder, 0xFF);
+        ASSERT_TRUE(f);
+        f->GetFirstLine()->GetNodes()->InsertText(text, Paragraph(0)->GetCharNode(0)->attr, 0);
+        Op()->InsertFrameAnchor(Paragraph(paragraph), 0, f, false, 0, TCFrame::kNoZOrder);
+        if (floating)
+            f->m_flags &= ~TCFrame::kFlagPlacementMask;
+        boxes.push_back(f);
+    };
+    box(1, QStringLiteral("inline box"), false);
+    box(2, QStringLiteral("floating box"), true);
+    box(3, QString(), true);
+    // Without the VML writer nothing of them is written, and an empty box never is.
+    const QByteArray plain = Export();
+    EXPECT_FALSE(plain.contains("box")) << plain.toStdString();
+    EXPECT_FALSE(plain.contains("<div")) << plain.toStdString();
+
+    const auto keep = HtmlVmlServices().writeFrame;
+    std::vector<TCFrame*> drawn;
+    // The VML writer may draw a frame into a picture beside the page.
+    QStringList refs;
+    HtmlVmlServices().writeFrame = [&](HtmlOutputBuffer& out, TCZelOp& op, TCFrame& frame, CHtmlExportState& state) {
+        EXPECT_EQ(&op, Op());
+        drawn.push_back(&frame);
+        refs << ExportFrameAsPicture(state, frame);
+        out.Write(u"<v:shape>drawn</v:shape>");
+    };
+    const QByteArray html = Export();
+    HtmlVmlServices().writeFrame = keep;
+    EXPECT_EQ(drawn, (std::vector<TCFrame*>{boxes[0], boxes[1]}));
+    // The floating one in a layer numbered from 1, before the paragraph of its anchor; the
+    // layer gives the place on the page in pixels.
+    const qsizetype layer =
+        html.indexOf("<div id=\"Layer1\" style=\"position:absolute;margin-left:133px; margin-top:200px; width:200px; "
+                     "height:100px; z-index:0\">");
+    ASSERT_GE(layer, 0) << html.toStdString();
+    EXPECT_LT(html.indexOf("<v:shape>drawn</v:shape>", layer), html.indexOf("</div>", layer));
+    EXPECT_LT(html.indexOf("</div>", layer), html.indexOf("line 2", layer));
+    EXPECT_FALSE(html.contains("Layer2"));
+    EXPECT_EQ(html.count("<v:shape>drawn</v:shape>"), 2);
+    EXPECT_EQ(refs, (QStringList{QStringLiteral("./t.files/img0001.jpg"), QStringLiteral("./t.files/img0002.jpg")}));
+    const QImage picture(m_out.filePath(QStringLiteral("t.files/img0001.jpg")));
+    EXPECT_EQ(picture.size(), QSize(200, 100)) << "3000 by 1500 twips at 96 dots per inch";
+}
+
+TEST(HtmlExportState, TemporaryFilesGoOnlyWhenAnExportMadeThem)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("t.files"));
+    QDir().mkpath(folder);
+    auto touch = [](const QString& p) {
+        QFile f(p);
+        return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
+    };
+    ASSERT_TRUE(touch(folder + QStringLiteral("/made.jpg")));
+    ASSERT_TRUE(touch(folder + QStringLiteral("/theirs.jpg")));
+    TCZelOp op;
+    op.m_html.pictures = {folder + QStringLiteral("/made.jpg")};
+    op.m_html.pictureFolder = folder;
+    DeleteTempFileList(&op);
+    // The file the export made goes; the folder stays while it holds one it did not.
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/made.jpg")));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/theirs.jpg")));
+    EXPECT_TRUE(op.m_html.pictures.isEmpty());
+    DeleteTempFileList(&op);
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/theirs.jpg")));
+
+    // The picture list: a missing file is not added, keys match without case.
+    CHtmlPictureList list;
+    EXPECT_EQ(list.Add(QStringLiteral("k"), folder + QStringLiteral("/none.jpg"), 1), -1);
+    EXPECT_EQ(list.Add(QStringLiteral("Key"), folder + QStringLiteral("/theirs.jpg"), 0), 0);
+    EXPECT_EQ(list.Add(QStringLiteral("KEY"), dir.path(), 1), -1) << "a folder is no picture";
+    EXPECT_EQ(list.Add(QStringLiteral("KEY"), folder + QStringLiteral("/theirs.jpg"), 1), 0);
+    EXPECT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(list.GetAt(0)->fileName, QStringLiteral("theirs.jpg"));
+    EXPECT_EQ(list.GetAt(0)->baseName, QStringLiteral("theirs"));
+    EXPECT_EQ(list.GetAt(1), nullptr);
+}
+
+} // namespace
