@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QVBoxLayout>
 #include <QClipboard>
 #include <QDrag>
@@ -82,6 +83,11 @@ constexpr int kPasteAsText = 4731;
 constexpr int kPasteAsPicture = 4732;
 constexpr int kPasteAsHtml = 4733;
 constexpr unsigned kPasteFailed = 103;
+// The action buttons' pop-up menu, and the texts of its re-paste items as file names and as an
+// embedded object.
+constexpr int kActionMenu = 2013;
+constexpr int kFileNamesFormText = 22620;
+constexpr int kEmbeddedFormText = 22621;
 constexpr unsigned kPasteSpecialFailed = 102;
 // Copy and cut refuse cells picked one by one with Ctrl.
 constexpr unsigned kPickedCellsRefused = 22204;
@@ -1084,8 +1090,21 @@ private:
             m_view.ClientToDocPoint(&device);
             TCCaret* caret = op->GetCaret();
             if (caret && caret->m_mode == TCCaret::kObjects && op->GetSelection() && !op->GetSelection()->IsEmpty()) {
-                // Dragged frames: moved (copied with Ctrl) by the drag-preview points the drag left.
-                const uint32_t flags = action == Qt::CopyAction ? winmsg::MK_CONTROL : 0;
+                uint32_t flags = action == Qt::CopyAction ? winmsg::MK_CONTROL : 0;
+                TCFrame* first = op->GetSelection()->GetFirstFrame();
+                if (first && !first->IsFloating()) {
+                    // A frame in the text: its anchor moves (or a copy goes) to the text position
+                    // under the pointer.
+                    op->TrackDropCaret(device);
+                    EraseDropCaret();
+                    if (!TakeDropCaretPosition())
+                        return false;
+                    PastingScope pasting;
+                    DropSelection(*op, nullptr, flags, 0, nullptr);
+                    EditState().dropCaret = {};
+                    return true;
+                }
+                // Floating frames: moved (copied with Ctrl) by the drag-preview points the drag left.
                 op->DropSelectedFrames(nullptr, device.x(), device.y(), flags, true, true);
                 return true;
             }
@@ -1684,9 +1703,91 @@ void AddClipCommands(CZelView& view, fw::ui::CommandMap& m)
         });
         m.OnUpdate(id, [&view, form](CmdUI& ui) { UpdatePasteForm(view, ui, form); });
     }
-    // The option buttons open the paste-options menu, which is not in this program yet.
+    // The option buttons open the action menu under their bottom-left corner: 9983 in the variant
+    // the paste left, 9984 the edge markers, 9987 the cell-paste modes (by the last form), 9988
+    // the cell-paste forms.
     for (int id : {9983, 9984, 9987, 9988})
-        m.On(id, [](int) {});
+        m.On(id, [&view, id](int) {
+            CZelDoc* doc = view.GetDocument();
+            QWidget* button = view.findChild<QWidget*>(QStringLiteral("option-button-%1").arg(id), Qt::FindDirectChildrenOnly);
+            if (!doc || !button)
+                return;
+            const TCPasteState& state = PasteStateOf(doc);
+            QPoint at = button->mapToGlobal(QPoint(0, button->height()));
+            int type = state.optionKind;
+            unsigned subject = state.format;
+            if (id == 9984) {
+                type = 5;
+                at += QPoint(1, 1);
+            } else if (id == 9987) {
+                type = 6;
+                subject = unsigned(state.lastForm);
+            } else if (id == 9988) {
+                type = 7;
+            }
+            ShowPasteOptionsMenu(view, kActionMenu, type, subject, at);
+        });
+}
+
+std::vector<std::pair<int, int>> PasteOptionsMenuItems(int type, unsigned subject)
+{
+    switch (type) {
+    case 1:
+        // The forms of a foreign rich text (the HTML route); other texts offer the ordinary two.
+        // The form-5 choice waits for the switch that offers it, which nothing sets.
+        if (subject == fw::ClipboardFormatOfMime(QStringLiteral("text/html")))
+            return {{9991, 34536}, {9992, 34535}, {9993, 34534}};
+        return {{4727, 34537}, {4728, 34535}};
+    case 2: {
+        std::vector<std::pair<int, int>> items{{4727, 34522}, {4730, 34523}};
+        if (const QMimeData* data = ClipboardData(); data && HasPlainText(*data))
+            items.emplace_back(4729, 34524);
+        return items;
+    }
+    case 4:
+        return {{33114, kFileNamesFormText}, {33115, kEmbeddedFormText}};
+    case 5:
+        return {{9986, 34526}, {9985, 34525}};
+    case 6:
+        return {{4752, 34529}, {4753, 34530}, {4754, 34531}, {4755, 34532}};
+    case 7:
+        return {{4924, 34538}, {4925, 34539}, {4926, 34540}, {4927, 34541}};
+    default:
+        return {};
+    }
+}
+
+int ShowPasteOptionsMenu(CZelView& view, int menuId, int type, unsigned subject, QPoint screenPoint)
+{
+    if (menuId != kActionMenu)
+        return 0;
+    const std::vector<std::pair<int, int>> items = PasteOptionsMenuItems(type, subject);
+    if (items.empty())
+        return 1;
+    QMenu menu(&view);
+    menu.setObjectName(QStringLiteral("paste-options-menu"));
+    for (const auto& [command, text] : items) {
+        QAction* action = menu.addAction(fw::LoadResourceString(text));
+        action->setData(command);
+        CmdUI ui(command);
+        view.OnUpdateCommand(ui);
+        action->setEnabled(!ui.EnableWasSet() || ui.IsEnabled());
+        if (ui.CheckWasSet()) {
+            action->setCheckable(true);
+            action->setChecked(ui.GetCheck() != 0);
+        }
+    }
+    QAction* chosen = PasteMenuRunner() ? PasteMenuRunner()(menu, screenPoint) : menu.exec(screenPoint);
+    view.setFocus();
+    if (chosen && chosen->isEnabled() && menu.actions().contains(chosen))
+        view.OnCommand(chosen->data().toInt());
+    return 1;
+}
+
+TCPasteMenuRunner& PasteMenuRunner()
+{
+    static TCPasteMenuRunner runner;
+    return runner;
 }
 
 TCDragRunner& DragRunner()

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
+#include <QToolButton>
 #include <QMimeData>
 #include <QUrl>
 
@@ -22,6 +24,7 @@
 #include "caret/clipdata.h"
 #include "caret/position.h"
 #include "caret/selectionset.h"
+#include "editing/charedit.h"
 #include "editing/editstate.h"
 #include "editing/inputservices.h"
 #include "editing/mousehit.h"
@@ -511,6 +514,81 @@ TEST_F(ViewClipTest, PastingAgainInAnotherFormPastesAgainAndTheFormInForceCannot
     EXPECT_EQ(responder.Shown()[0].text, fw::LoadResourceString(103));
 }
 
+// The option buttons open the action menu: after a text paste the re-paste forms, the form in
+// force disabled and checked; choosing another pastes again in it. The small button offers the
+// edge markers, the paste-form button the cell-paste modes.
+TEST_F(ViewClipTest, TheOptionButtonsOfferTheFormsOfTheirVariantAndRunTheChosenOne)
+{
+    struct Item {
+        int command;
+        QString text;
+        bool enabled, checked;
+    };
+    std::vector<Item> shown;
+    int pick = 0;
+    struct Restore {
+        ~Restore() { PasteMenuRunner() = nullptr; }
+    } restore;
+    PasteMenuRunner() = [&](QMenu& menu, QPoint) -> QAction* {
+        shown.clear();
+        QAction* chosen = nullptr;
+        for (QAction* a : menu.actions()) {
+            shown.push_back({a->data().toInt(), a->text(), a->isEnabled(), a->isChecked()});
+            if (a->data().toInt() == pick)
+                chosen = a;
+        }
+        return chosen;
+    };
+    const auto click = [&](int id) {
+        auto* button = view->findChild<QToolButton*>(QStringLiteral("option-button-%1").arg(id));
+        ASSERT_NE(button, nullptr);
+        button->click();
+    };
+    QGuiApplication::clipboard()->setText(QStringLiteral("again"));
+    PlaceCaret(2, 0);
+    view->OnCommand(57637);
+    ASSERT_TRUE(Text(2).startsWith(QStringLiteral("again")));
+    ASSERT_EQ(PasteStateOf(doc.get()).optionKind, 1);
+    pick = 4728;
+    click(9983);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].command, 4727);
+    EXPECT_EQ(shown[0].text, fw::LoadResourceString(34537));
+    EXPECT_FALSE(shown[0].enabled) << "the form in force";
+    EXPECT_TRUE(shown[0].checked);
+    EXPECT_EQ(shown[1].command, 4728);
+    EXPECT_TRUE(shown[1].enabled);
+    EXPECT_TRUE(Text(2).startsWith(QStringLiteral("againagain"))) << "the chosen form pasted again";
+    EXPECT_EQ(PasteStateOf(doc.get()).lastForm, 2);
+    // Now form 2 is in force; picking the disabled item runs nothing.
+    const QString now = Text(2);
+    click(9983);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown[0].enabled);
+    EXPECT_FALSE(shown[1].enabled);
+    EXPECT_TRUE(shown[1].checked);
+    EXPECT_EQ(Text(2), now);
+    // The other variants by their buttons.
+    pick = 0;
+    click(9984);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].command, 9986);
+    EXPECT_EQ(shown[1].command, 9985);
+    click(9987);
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0].command, 4752);
+    EXPECT_EQ(shown[3].command, 4755);
+    // HTML text offers its own forms; a variant without items shows no menu.
+    const auto html = PasteOptionsMenuItems(1, fw::ClipboardFormatOfMime(QStringLiteral("text/html")));
+    ASSERT_EQ(html.size(), 3u);
+    EXPECT_EQ(html[0].first, 9991);
+    EXPECT_EQ(html[2].first, 9993);
+    shown.clear();
+    EXPECT_EQ(ShowPasteOptionsMenu(*view, 2013, 0, 0, QPoint()), 1);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(ShowPasteOptionsMenu(*view, 2014, 1, 0, QPoint()), 0);
+}
+
 TEST_F(ViewClipTest, ATextBoxFromARectangleIsReadyForTypingWithTheFlagsAsked)
 {
     struct Row {
@@ -598,6 +676,39 @@ TEST_F(ViewClipMouseTest, ThePressedSelectionMovesToTheDropCaretWhereTheButtonIs
     ASSERT_EQ(Undo().Undo(Op()), 1);
     EXPECT_EQ(Text(1), before);
     EXPECT_EQ(Undo().GetUndoCount(), count);
+}
+
+// A frame protected against drops takes no text dropped into it; the same drag without the
+// protection moves the text.
+TEST_F(ViewClipMouseTest, AProtectedFrameRefusesTheDroppedText)
+{
+    static TCFrame* guarded = nullptr;
+    struct Restore {
+        bool (*hook)(TCFrame*) = CharEditHooks().isFrameProtected;
+        ~Restore()
+        {
+            CharEditHooks().isFrameProtected = hook;
+            guarded = nullptr;
+        }
+    } restore;
+    CharEditHooks().isFrameProtected = [](TCFrame* frame) { return frame == guarded; };
+    const auto drag = [&] {
+        Select(1, 2, 8);
+        Send(QEvent::MouseButtonPress, ClientAt(1, 5), Qt::LeftButton);
+        for (int k = 9; k <= 14; ++k)
+            Send(QEvent::MouseMove, ClientAt(1, k), Qt::LeftButton);
+        Send(QEvent::MouseButtonRelease, ClientAt(1, 14), Qt::NoButton);
+    };
+    const QString before = Text(1);
+    const int count = Undo().GetUndoCount();
+    guarded = Paragraph(1)->GetFrame();
+    drag();
+    EXPECT_EQ(Text(1), before);
+    EXPECT_EQ(Undo().GetUndoCount(), count);
+    EXPECT_EQ(DropPosition().GetLine(), nullptr);
+    guarded = nullptr;
+    drag();
+    EXPECT_EQ(Text(1), before.left(2) + before.mid(8, 6) + before.mid(2, 6) + before.mid(14));
 }
 
 TEST_F(ViewClipMouseTest, AClickInsideTheSelectionPlacesTheCaret)
@@ -826,6 +937,109 @@ TEST_F(ViewClipObjectsTest, DraggedOutObjectsMoveBackInOrLeaveWhenAnotherProgram
         } else {
             EXPECT_EQ(now->m_rect.left, before.left);
         }
+    }
+}
+
+// A frame standing in the text, dragged out of the window and dropped back in, moves its anchor
+// to the text under the pointer (with Ctrl a copy goes there); either is one undo step, and the
+// move's redo takes the anchor there again.
+TEST_F(ViewClipObjectsTest, AFrameInTheTextDraggedOutAndBackInMovesOnceOrIsCopied)
+{
+    TCZelOp* op = view->GetZelOp();
+    op->m_mouseMode = 0;
+    Caret().ClearMode();
+    op->GetSelection()->AddTail(doc->FindFrameById(m_boxId));
+    Caret().m_mode = TCCaret::kObjects;
+    ASSERT_TRUE(view->OnCommand(57634));
+    op->m_mouseMode = 1;
+    op->GetSelection()->RemoveAll(false);
+    PlaceCaret(3, 1);
+    TCLine* line = Caret().m_line;
+    view->OnCommand(57637);
+    const TCCharNode* node = line->GetCharNode(uint16_t(Caret().m_index > 0 ? 1 : 0));
+    ASSERT_TRUE(node && node->kind == 3);
+    const int32_t id = int32_t(node->value);
+    ASSERT_FALSE(doc->FindFrameById(id)->IsFloating());
+    view->show();
+    view->UpdateScrollBars(3);
+    // Where the anchors naming a frame stand, by paragraph.
+    const auto anchorsOf = [&](int n, int32_t frameId) {
+        std::vector<int> at;
+        int k = 0;
+        for (TCLine* l = Paragraph(n); l; l = undotest::NextLine(l)) {
+            for (int i = 0; i < l->GetCharCount(); ++i, ++k)
+                if (const TCCharNode* c = l->GetCharNode(uint16_t(i)); c->IsObject() && (frameId == 0 ? c->kind == 3 : int32_t(c->value) == frameId))
+                    at.push_back(k);
+            if (l->IsParagraphLast())
+                break;
+        }
+        return at;
+    };
+    auto [target, targetIndex] = At(2, 6);
+    int tx = GetCharOffsetInLine(doc.get(), target, targetIndex), ty = target->GetY() - target->GetAscent() / 2;
+    op->FrameToDeviceXY(target->GetFrame(), tx, ty);
+    const QPoint dropClient = view->DocToClientPoint(QPoint(tx, ty));
+    struct Row {
+        const char* name;
+        Qt::KeyboardModifiers keys;
+        bool copy;
+    } rows[] = {{"moved", Qt::NoModifier, false}, {"copied with Ctrl", Qt::ControlModifier, true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TCFrame* frame = doc->FindFrameById(id);
+        ASSERT_NE(frame, nullptr);
+        op->m_mouseMode = 0;
+        Caret().ClearMode();
+        op->GetSelection()->RemoveAll(false);
+        op->GetSelection()->AddTail(frame);
+        Caret().SetPosition(frame->m_anchorLine, frame->m_anchorIndex, TCCaret::kObjects);
+        int px = frame->m_rect.left + frame->m_rect.Width() / 2, py = frame->m_rect.top + frame->m_rect.Height() / 2;
+        op->PageToDeviceXY(frame->GetPage(), px, py);
+        const int count = Undo().GetUndoCount();
+        // The states compare with the text laid out afresh.
+        Relayout(Paragraph(1), Paragraph(4));
+        s0 = Save();
+        const int32_t ids = doc->m_nextFrameId;
+        const std::vector<int> before2 = anchorsOf(2, 0);
+        DragRunner() = [&](QDrag& drag, Qt::DropActions allowed, Qt::DropAction) {
+            QDragEnterEvent enter(dropClient, allowed, drag.mimeData(), Qt::LeftButton, r.keys);
+            QCoreApplication::sendEvent(view->viewport(), &enter);
+            QDropEvent drop(QPointF(dropClient), allowed, drag.mimeData(), Qt::LeftButton, r.keys);
+            QCoreApplication::sendEvent(view->viewport(), &drop);
+            EXPECT_TRUE(drop.isAccepted());
+            return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+        };
+        InputServices().dragSelectionOut(*op, nullptr, TCMouseHit::kDragging, QPoint(px, py),
+            r.copy ? winmsg::MK_CONTROL : 0);
+        EXPECT_EQ(anchorsOf(3, id).size(), 1u - (r.copy ? 0 : 1)) << "the original's anchor";
+        const std::vector<int> after2 = anchorsOf(2, 0);
+        ASSERT_EQ(after2.size(), before2.size() + 1);
+        const int landed = after2.back();
+        EXPECT_NEAR(landed, 6, 1);
+        TCFrame* dropped = op->GetSelection()->GetFirstFrame();
+        ASSERT_NE(dropped, nullptr);
+        EXPECT_EQ(dropped->m_id == id, !r.copy);
+        EXPECT_EQ(anchorsOf(2, dropped->m_id), std::vector<int>{landed});
+        EXPECT_FALSE(dropped->IsFloating());
+        EXPECT_EQ(Undo().GetUndoCount(), count + 1) << "one step";
+        if (!r.copy) {
+            ASSERT_EQ(Undo().Undo(Op()), 1);
+            EXPECT_EQ(anchorsOf(3, id).size(), 1u);
+            EXPECT_TRUE(anchorsOf(2, id).empty());
+            ASSERT_EQ(Undo().Redo(Op()), 1);
+            EXPECT_EQ(anchorsOf(2, id), std::vector<int>{landed});
+            EXPECT_TRUE(anchorsOf(3, id).empty());
+        }
+        // Undo gives the saved streams back (a copy's id stays taken by its record).
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+        Relayout(Paragraph(1), Paragraph(4));
+        const int32_t used = doc->m_nextFrameId;
+        doc->m_nextFrameId = ids;
+        undotest::Streams undone = Save(), start = s0;
+        doc->m_nextFrameId = used;
+        undone.erase(QStringLiteral("Attribute"));
+        start.erase(QStringLiteral("Attribute"));
+        EXPECT_TRUE(undone == start) << undotest::Differences(start, undone).toStdString();
     }
 }
 
