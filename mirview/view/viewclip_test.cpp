@@ -1041,6 +1041,58 @@ TEST_F(ViewClipObjectsTest, AFrameInTheTextDraggedOutAndBackInMovesOnceOrIsCopie
         start.erase(QStringLiteral("Attribute"));
         EXPECT_TRUE(undone == start) << undotest::Differences(start, undone).toStdString();
     }
+    // Taken by another program with a move: the installed deletion takes the frame and its anchor
+    // out, one undo step.
+    TCFrame* frame = doc->FindFrameById(id);
+    ASSERT_NE(frame, nullptr);
+    op->GetSelection()->RemoveAll(false);
+    op->GetSelection()->AddTail(frame);
+    Caret().SetPosition(frame->m_anchorLine, frame->m_anchorIndex, TCCaret::kObjects);
+    int px = frame->m_rect.left + 100, py = frame->m_rect.top + 100;
+    op->PageToDeviceXY(frame->GetPage(), px, py);
+    const int count = Undo().GetUndoCount();
+    DragRunner() = [](QDrag&, Qt::DropActions, Qt::DropAction) { return Qt::MoveAction; };
+    InputServices().dragSelectionOut(*op, nullptr, TCMouseHit::kDragging, QPoint(px, py), 0);
+    EXPECT_EQ(doc->FindFrameById(id), nullptr);
+    EXPECT_TRUE(anchorsOf(3, id).empty());
+    EXPECT_EQ(Undo().GetUndoCount(), count + 1);
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_NE(doc->FindFrameById(id), nullptr);
+    EXPECT_EQ(anchorsOf(3, id).size(), 1u);
+}
+
+// A text selection that starts at a line's start before inline frames is moved without them:
+// the frames keep their place at the line's start.
+TEST_F(ViewClipObjectsTest, AMovedSelectionLeavesTheInlineFramesItBeginsWith)
+{
+    TCZelOp* op = view->GetZelOp();
+    op->m_mouseMode = 0;
+    Caret().ClearMode();
+    op->GetSelection()->AddTail(doc->FindFrameById(m_boxId));
+    Caret().m_mode = TCCaret::kObjects;
+    ASSERT_TRUE(view->OnCommand(57634));
+    op->m_mouseMode = 1;
+    op->GetSelection()->RemoveAll(false);
+    PlaceCaret(5, 0);
+    TCLine* line = Caret().m_line;
+    view->OnCommand(57637);
+    const TCCharNode* node = line->GetCharNode(0);
+    ASSERT_TRUE(node && node->kind == 3);
+    const int32_t id = int32_t(node->value);
+    const QString text = Text(5), first = Text(1);
+    Caret().SetSelection(line, 0, line, 5);
+    auto [target, targetIndex] = At(1, 3);
+    DropPosition().Set(target, targetIndex);
+    uint32_t keys = 0;
+    DropSelection(*op, nullptr, keys, 1, nullptr);
+    node = Paragraph(5)->GetCharNode(0);
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(node->kind == 3 && int32_t(node->value) == id) << "the frame stays at the line's start";
+    EXPECT_EQ(Text(5), text.mid(4));
+    EXPECT_EQ(Text(1), first.left(3) + text.left(4) + first.mid(3));
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_EQ(Text(5), text);
+    EXPECT_EQ(Text(1), first);
 }
 
 // The drop target through real drag events: the effect from the keys (a scrapbook item copies),
