@@ -28,6 +28,7 @@
 #include "caret/clipdata.h"
 #include "caret/clippaste.h"
 #include "caret/fieldbounds.h"
+#include "caret/findreplace.h"
 #include "caret/posorder.h"
 #include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
@@ -1104,7 +1105,13 @@ private:
                     EditState().dropCaret = {};
                     return true;
                 }
-                // Floating frames: moved (copied with Ctrl) by the drag-preview points the drag left.
+                // Floating frames: moved (copied with Ctrl) by the drag-preview points the drag left;
+                // let go where the drag began, they stay and the drop is refused.
+                if (TCPage* dest = op->PageFromPoint(device, true); dest && first && dest == first->GetPage()) {
+                    const TPoint at = op->DeviceToPagePoint(dest, device);
+                    if (at.x == DragPreviewPoints().press.x && at.y == DragPreviewPoints().press.y)
+                        return false;
+                }
                 op->DropSelectedFrames(nullptr, device.x(), device.y(), flags, true, true);
                 return true;
             }
@@ -1379,6 +1386,11 @@ void SelectAll(CZelView& view)
             caret->ShowCaret();
         }
         caret->SelectAll();
+        // The next search starts afresh from the new selection.
+        if (TCFindReplace* find = ExistingProgramFindEngine()) {
+            find->m_newSearch = true;
+            find->m_options &= ~TCFindReplace::kMatchSelected;
+        }
         return;
     }
     TCPage* page = op->GetCurrentPage(true);

@@ -24,6 +24,7 @@
 #include "caret/clipdata.h"
 #include "caret/position.h"
 #include "caret/selectionset.h"
+#include "caret/findreplace.h"
 #include "editing/charedit.h"
 #include "editing/editstate.h"
 #include "editing/inputservices.h"
@@ -177,6 +178,34 @@ TEST_F(ViewClipTest, CopyAndSelectAllWorkReadOnlyWhilePasteChangesNothing)
     view->OnCommand(57637);
     view->OnCommand(57635);
     EXPECT_TRUE(Save() == s0);
+}
+
+// Select all in the text makes the find engine's next search start afresh, not continue within
+// the old selection.
+TEST_F(ViewClipTest, SelectAllStartsTheNextSearchAfresh)
+{
+    TCFindReplace* existing = ExistingProgramFindEngine();
+    struct Restore {
+        TCZelOp* op;
+        bool fresh;
+        uint32_t options;
+        ~Restore()
+        {
+            TCFindReplace& f = *ExistingProgramFindEngine();
+            f.SetZelOp(op);
+            f.m_newSearch = fresh;
+            f.m_options = options;
+        }
+    } restore{existing ? existing->GetZelOp() : nullptr, existing && existing->m_newSearch,
+        existing ? existing->m_options : 0u};
+    TCFindReplace& find = ProgramFindEngine(view->GetZelOp());
+    find.m_newSearch = false;
+    find.m_options = TCFindReplace::kMatchSelected | TCFindReplace::kMatchCase;
+    PlaceCaret(2, 3);
+    ASSERT_TRUE(view->OnCommand(57642));
+    EXPECT_EQ(Caret().m_mode, TCCaret::kBlock);
+    EXPECT_TRUE(find.m_newSearch);
+    EXPECT_EQ(find.m_options, TCFindReplace::kMatchCase);
 }
 
 TEST_F(ViewClipTest, TwoPastesGiveTheSameClipAndAfterAnotherOwnerThePasteReadsTheClipboard)
@@ -888,10 +917,12 @@ TEST_F(ViewClipObjectsTest, DraggedOutObjectsMoveBackInOrLeaveWhenAnotherProgram
         bool backIn;
         Qt::DropAction taken;
         bool stays; // no deletion asked of the engine
+        QPoint offset; // of the drop from the press, client pixels
     } rows[] = {
-        {"dropped back into the view", true, Qt::MoveAction, true},
-        {"copied by another program", false, Qt::CopyAction, true},
-        {"moved by another program", false, Qt::MoveAction, false},
+        {"dropped back into the view", true, Qt::MoveAction, true, {40, 30}},
+        {"dropped back where the drag began: refused", true, Qt::MoveAction, true, {0, 0}},
+        {"copied by another program", false, Qt::CopyAction, true, {40, 30}},
+        {"moved by another program", false, Qt::MoveAction, false, {40, 30}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -904,7 +935,7 @@ TEST_F(ViewClipObjectsTest, DraggedOutObjectsMoveBackInOrLeaveWhenAnotherProgram
         op->PageToDeviceXY(box->GetPage(), px, py);
         const QPoint press(px, py);
         const TPoint pressed = op->DeviceToPagePoint(box->GetPage(), press);
-        const QPoint dropClient = view->DocToClientPoint(press) + QPoint(40, 30);
+        const QPoint dropClient = view->DocToClientPoint(press) + r.offset;
         const int deletionsBefore = deletions;
         QSize extent;
         QPoint grab;
@@ -920,8 +951,10 @@ TEST_F(ViewClipObjectsTest, DraggedOutObjectsMoveBackInOrLeaveWhenAnotherProgram
             QCoreApplication::sendEvent(view->viewport(), &enter);
             QDropEvent drop(QPointF(dropClient), allowed, data, Qt::LeftButton, Qt::NoModifier);
             QCoreApplication::sendEvent(view->viewport(), &drop);
+            EXPECT_EQ(drop.isAccepted(), !r.offset.isNull());
             return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
         };
+        const int count = Undo().GetUndoCount();
         InputServices().dragSelectionOut(*op, nullptr, TCMouseHit::kDragging, press, 0);
         ASSERT_TRUE(described);
         EXPECT_EQ(extent, QSize(bounds.Width() * 254 / 144, bounds.Height() * 254 / 144));
@@ -929,7 +962,10 @@ TEST_F(ViewClipObjectsTest, DraggedOutObjectsMoveBackInOrLeaveWhenAnotherProgram
         EXPECT_EQ(deletions - deletionsBefore, r.stays ? 0 : 1);
         TCFrame* now = doc->FindFrameById(m_boxId);
         ASSERT_NE(now, nullptr);
-        if (r.backIn) {
+        if (r.backIn && r.offset.isNull()) {
+            EXPECT_EQ(now->m_rect, before);
+            EXPECT_EQ(Undo().GetUndoCount(), count);
+        } else if (r.backIn) {
             int dx = 40, dy = 30;
             op->DeviceToDocXY(dx, dy);
             EXPECT_NEAR(now->m_rect.left - before.left, dx, 2);
