@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QRubberBand>
 #include <QVBoxLayout>
 #include <QClipboard>
 #include <QDrag>
@@ -1011,17 +1012,22 @@ protected:
             }
             e->setDropAction((e->possibleActions() & action) ? action : Qt::CopyAction);
             e->accept();
+            if (event->type() == QEvent::DragEnter)
+                ReadDragExtent(*e->mimeData());
             if (TCZelOp* op = m_view.GetZelOp()) {
                 QPoint device = e->position().toPoint();
                 m_view.ClientToDocPoint(&device);
                 AutoScrollNearEdge(*op, device);
-                if (op->m_mouseMode == 1)
+                if (op->m_mouseMode == 1 || InlineFrameSelected(*op))
                     op->TrackDropCaret(device);
+                else if (op->m_mouseMode == 0)
+                    ShowFocusRect(e->position().toPoint());
             }
             return true;
         }
         case QEvent::DragLeave:
             EraseDropCaret();
+            HideFocusRect();
             return true;
         case QEvent::Drop: {
             auto* e = static_cast<QDropEvent*>(event);
@@ -1029,6 +1035,7 @@ protected:
                                               ? ActionOf(e->modifiers(), *e->mimeData())
                                               : Qt::CopyAction;
             EraseDropCaret();
+            HideFocusRect();
             if (OnDrop(*e->mimeData(), action, e->position().toPoint(), e->modifiers())) {
                 e->setDropAction(action);
                 e->accept();
@@ -1043,6 +1050,49 @@ protected:
     }
 
 private:
+    // The size of the dragged object and the point it was grabbed at, in view pixels, from the
+    // object descriptor (0, 0 without one).
+    void ReadDragExtent(const QMimeData& data)
+    {
+        QSize extent;
+        QPoint grab;
+        GetObjectInfo(data, &extent, &grab);
+        int w = int(int64_t(extent.width()) * 144 / 254), h = int(int64_t(extent.height()) * 144 / 254);
+        int gx = int(int64_t(grab.x()) * 144 / 254), gy = int(int64_t(grab.y()) * 144 / 254);
+        if (TCZelOp* op = m_view.GetZelOp()) {
+            op->DocToDeviceSize(w, h);
+            op->DocToDeviceSize(gx, gy);
+        }
+        m_dragSize = QSize(w, h);
+        m_dragOffset = QPoint(gx, gy);
+    }
+
+    // Selected objects that stand in the text take the text insertion caret as feedback.
+    static bool InlineFrameSelected(TCZelOp& op)
+    {
+        TCCaret* caret = op.GetCaret();
+        TCSelectionSet* selection = op.GetSelection();
+        TCFrame* first = selection && !selection->IsEmpty() ? selection->GetFirstFrame() : nullptr;
+        return caret && caret->m_mode == TCCaret::kObjects && first && !first->IsFloating();
+    }
+
+    // In arrow mode the dragged object's outline follows the pointer, its grab point under it.
+    void ShowFocusRect(QPoint client)
+    {
+        if (!m_focus) {
+            m_focus = new QRubberBand(QRubberBand::Rectangle, m_view.viewport());
+            m_focus->setObjectName(QStringLiteral("mirview-drop-focus"));
+        }
+        m_focus->setGeometry(QRect(client - m_dragOffset, m_dragSize));
+        m_focus->show();
+    }
+
+    void HideFocusRect()
+    {
+        if (m_focus)
+            m_focus->hide();
+    }
+
     // Near an edge of the window (an eighth of an inch), the view scrolls towards the pointer; a
     // point outside the window does not scroll.
     void AutoScrollNearEdge(TCZelOp& op, QPoint device)
@@ -1156,6 +1206,9 @@ private:
     }
 
     CZelView& m_view;
+    QSize m_dragSize;
+    QPoint m_dragOffset;
+    QRubberBand* m_focus = nullptr; // owned by the viewport
 };
 
 // The option buttons of a view: created hidden at the origin.

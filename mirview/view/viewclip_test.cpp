@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
+#include <QRubberBand>
 #include <QToolButton>
 #include <QMimeData>
 #include <QUrl>
@@ -1194,6 +1195,59 @@ TEST_F(ViewClipTest, TheDropTargetTakesItsEffectFromTheKeysRefusesReadOnlyAndScr
     EXPECT_GT(Op()->m_scrollY, top);
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(view->viewport(), &leave);
+}
+
+// In arrow mode a drag over the view shows the dragged object's outline with its grab point under
+// the pointer (a point without a descriptor); leaving takes it away. In text mode the drag shows
+// the insertion caret instead.
+TEST_F(ViewClipTest, InArrowModeTheDraggedObjectsOutlineFollowsThePointer)
+{
+    view->show();
+    TCZelOp* op = view->GetZelOp();
+    op->m_mouseMode = 0;
+    Caret().ClearMode();
+    const Qt::DropActions all = Qt::CopyAction | Qt::MoveAction;
+    const auto focus = [&] { return view->viewport()->findChild<QRubberBand*>(QStringLiteral("mirview-drop-focus")); };
+    struct Row {
+        const char* name;
+        QSize extent; // HIMETRIC
+        QPoint grab;
+    } rows[] = {{"with a descriptor", {2540, 1270}, {254, 508}}, {"without one: a point", {}, {}}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        QMimeData data;
+        data.setText(QStringLiteral("dragged"));
+        if (!r.extent.isEmpty())
+            SetObjectDescriptor(data, r.extent, r.grab);
+        int w = r.extent.width() * 144 / 254, h = r.extent.height() * 144 / 254;
+        int gx = r.grab.x() * 144 / 254, gy = r.grab.y() * 144 / 254;
+        op->DocToDeviceSize(w, h);
+        op->DocToDeviceSize(gx, gy);
+        QDragEnterEvent enter(QPoint(200, 150), all, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &enter);
+        QDragMoveEvent move(QPoint(220, 170), all, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &move);
+        ASSERT_NE(focus(), nullptr);
+        EXPECT_TRUE(focus()->isVisible());
+        EXPECT_EQ(focus()->geometry(), QRect(QPoint(220 - gx, 170 - gy), QSize(w, h)));
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(view->viewport(), &leave);
+        EXPECT_FALSE(focus()->isVisible());
+    }
+    op->m_mouseMode = 1;
+    view->UpdateScrollBars(3);
+    auto [line, index] = At(1, 5);
+    int x = GetCharOffsetInLine(doc.get(), line, index), y = line->GetY() - line->GetAscent() / 2;
+    op->FrameToDeviceXY(line->GetFrame(), x, y);
+    QMimeData data;
+    data.setText(QStringLiteral("dragged"));
+    QDragEnterEvent enter(view->DocToClientPoint(QPoint(x, y)), all, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &enter);
+    EXPECT_FALSE(focus()->isVisible());
+    EXPECT_EQ(EditState().dropCaret.line, line);
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(view->viewport(), &leave);
+    EditState().dropCaret = {};
 }
 
 // Select all in object mode takes the page's floating frames and leaves a frame in the text.
