@@ -58,6 +58,7 @@
 #include "model/linelist.h"
 #include "model/page.h"
 #include "model/paraatt.h"
+#include "model/style.h"
 #include "model/pagearray.h"
 #include "undo/undomanager.h"
 #include "undo/undotext.h"
@@ -1574,6 +1575,9 @@ int PastePrivateClip(CZelView& view, const QMimeData* data, const QPoint* dropPo
         notice = notice || (para && (para->GetFlags14() & 0x18) == 8);
     }
     const int done = PasteClipByKind(view, *clip, dropPoint);
+    // The clip's styles joined the document's: the style combos show them.
+    if (done && doc->GetStyleAttArray())
+        doc->GetStyleAttArray()->UpdateStyleCombos();
     if (clip->m_sharesParts)
         clip->DetachSharedParts();
     if (done && notice)

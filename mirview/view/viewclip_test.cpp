@@ -42,6 +42,7 @@
 #include "layout/measure.h"
 #include "model/framelist.h"
 #include "model/page.h"
+#include "model/style.h"
 #include "model/framegeom.h"
 #include "undo/undo_testdoc.h"
 #include "undo/undorecord.h"
@@ -217,8 +218,17 @@ TEST_F(ViewClipTest, TwoPastesGiveTheSameClipAndAfterAnotherOwnerThePasteReadsTh
     ASSERT_TRUE(view->OnCommand(57634));
     EXPECT_TRUE(Save() == s0) << "a copy changes nothing";
     const int before = Undo().GetUndoCount();
+    // The style combos are refilled after the clip's paste.
+    static int refills = 0;
+    refills = 0;
+    struct RestoreStyles {
+        TCStyleServices saved = StyleServices();
+        ~RestoreStyles() { StyleServices() = saved; }
+    } restoreStyles;
+    StyleServices().refillStyleCombos = [](const QStringList&) { ++refills; };
     PlaceCaret(3, 0);
     view->OnCommand(57637);
+    EXPECT_EQ(refills, 1);
     // The paste's options belong just below the caret, on its page.
     const TCPasteState& state = PasteStateOf(doc.get());
     EXPECT_EQ(state.optionKind, 1);
