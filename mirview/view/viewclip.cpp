@@ -720,6 +720,42 @@ bool OtherParagraphOnPage(TCPage* page, TCLine* anchorLine)
     return false;
 }
 
+// How a pasted table frame offers its re-paste forms: 2 when its right edge lies beyond the paper
+// of its page, 1 when it stands in the text as a character, 0 otherwise (and for other frames).
+int IsCellTableSplit(const TCFrame* frame)
+{
+    if (!frame || frame->m_type != TCFrame::kTable)
+        return 0;
+    if (const TCPage* page = frame->GetPage(); page && frame->m_rect.right > page->m_paper.m_width)
+        return 2;
+    return frame->IsFloating() ? 0 : 1;
+}
+
+// The paste state after an objects clip: one pasted table frame leaves its classification as the
+// paste-option kind; kind 2 selects the table frame, kind 1 puts the options at the table's
+// bottom-right corner (below a plain text caret).
+void NotePastedObjects(CZelView& view, TCFrame* only, TCPage* page)
+{
+    CZelDoc* doc = view.GetDocument();
+    TCPasteState& state = PasteStateOf(doc);
+    state.optionKind = IsCellTableSplit(only);
+    state.format = PrivateClipFormat();
+    TCZelOp* op = view.GetZelOp();
+    if (state.optionKind == 2 && op && op->GetSelection()) {
+        op->GetSelection()->RemoveAll(false);
+        op->GetSelection()->AddTail(only);
+    } else if (state.optionKind == 1) {
+        TCCaret* caret = view.GetCaret();
+        if (caret && caret->m_mode == TCCaret::kText) {
+            AnchorOptionsBelowCaret(view);
+        } else if (TCPage* at = only->GetPage() ? only->GetPage() : page) {
+            state.anchorPage = at->m_pageNumber;
+            state.anchorX = only->m_rect.right;
+            state.anchorY = only->m_rect.bottom;
+        }
+    }
+}
+
 // Frames of an objects clip: one frame with a text caret goes inline at the caret, otherwise the
 // frames float on the target page at their stored places.
 int PasteObjectsClip(CZelView& view, TCClipData& clip, const QPoint* dropPoint)
@@ -760,9 +796,7 @@ int PasteObjectsClip(CZelView& view, TCClipData& clip, const QPoint* dropPoint)
         caret->SetPosition(line, index + 1, TCCaret::kText);
         // One step from before the anchor to after it: undo takes the frame out with its anchor.
         RecordInsertedRange(doc, op->GetUndoManager(), beforeOk ? &before : nullptr, caret->m_line, caret->m_index, true);
-        TCPasteState& state = PasteStateOf(doc);
-        state.optionKind = 0;
-        state.format = PrivateClipFormat();
+        NotePastedObjects(view, frame, page);
         doc->UpdateAllViews(nullptr);
         return 1;
     }
@@ -812,6 +846,7 @@ int PasteObjectsClip(CZelView& view, TCClipData& clip, const QPoint* dropPoint)
     }
     TCFrameList* target = doc->IsMasterPageMode() ? doc->GetMasterAnchoredFrames() : doc->GetAnchoredFrameList();
     PastingScope pasting;
+    TCFrame* only = count == 1 ? frames->GetFirst() : nullptr;
     while (TCFrame* f = frames->GetFirst()) {
         frames->RemoveFrame(f);
         f->m_rect.left += shift.x;
@@ -833,9 +868,7 @@ int PasteObjectsClip(CZelView& view, TCClipData& clip, const QPoint* dropPoint)
     // The frame-insertion record is not built yet: the history cannot replay around the frames.
     if (TCUndoManager* undo = op->GetUndoManager(); undo && !EditState().bulkLoad)
         undo->Clear();
-    TCPasteState& state = PasteStateOf(doc);
-    state.optionKind = 0;
-    state.format = PrivateClipFormat();
+    NotePastedObjects(view, only, page);
     doc->UpdateAllViews(nullptr);
     return 1;
 }

@@ -36,6 +36,7 @@
 #include "framework/prompt.h"
 #include "framework/ui/command.h"
 #include "framework/ui/dialogrunner.h"
+#include "table/table_testing.h"
 #include "tableedit/tablemanager.h"
 #include "framework/strings.h"
 #include "layout/lineedit.h"
@@ -1258,6 +1259,59 @@ TEST_F(ViewClipTest, InArrowModeTheDraggedObjectsOutlineFollowsThePointer)
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(view->viewport(), &leave);
     EditState().dropCaret = {};
+}
+
+// One pasted table frame leaves its classification as the paste-option kind: a table reaching
+// past the paper is 2 and is selected, one standing in the text is 1 with the options below the
+// caret, a floating one within the paper 0.
+TEST_F(ViewClipTest, APastedTableOffersTheFormsOfItsClassification)
+{
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    TCZelOp* op = view->GetZelOp();
+    const int32_t paper = page->m_paper.m_width;
+    ASSERT_GT(paper, 4000);
+    struct Row {
+        const char* name;
+        int32_t width; // of each of the two columns
+        bool textCaret;
+        int kind;
+    } rows[] = {
+        {"floating within the paper", 1000, false, 0},
+        {"in the text", 1000, true, 1},
+        {"past the paper's edge", paper / 2 + 500, false, 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TCFrame* table = tabletest::MakeTableFrame(*doc, page, 2, 2, 1000, 1000, r.width, 600).release();
+        doc->GetBodyAnchoredFrames()->AddFrame(table, TCFrame::kNoZOrder);
+        ASSERT_EQ(table->SetAnchor(Paragraph(2), 0), 1);
+        op->m_mouseMode = 0;
+        Caret().ClearMode();
+        op->GetSelection()->RemoveAll(false);
+        op->GetSelection()->AddTail(table);
+        Caret().m_mode = TCCaret::kObjects;
+        ASSERT_TRUE(view->OnCommand(57634));
+        op->GetSelection()->RemoveAll(false);
+        Caret().ClearMode();
+        if (r.textCaret) {
+            op->m_mouseMode = 1;
+            PlaceCaret(4, 2);
+        }
+        const TCFrameList* anchored = doc->GetBodyAnchoredFrames();
+        const int before = anchored->GetCount();
+        view->OnCommand(57637);
+        ASSERT_EQ(anchored->GetCount(), before + 1);
+        const TCPasteState& state = PasteStateOf(doc.get());
+        EXPECT_EQ(state.optionKind, r.kind);
+        if (r.kind == 2) {
+            EXPECT_EQ(op->GetSelection()->GetCount(), 1);
+            EXPECT_EQ(op->GetSelection()->GetFirstFrame()->m_type, TCFrame::kTable);
+        }
+        if (r.kind == 1) {
+            EXPECT_EQ(state.anchorPage, Caret().m_line->GetPage()->m_pageNumber);
+            EXPECT_GT(state.anchorY, Caret().m_line->GetFrame()->m_rect.top + Caret().m_line->GetY());
+        }
+    }
 }
 
 // Select all in object mode takes the page's floating frames and leaves a frame in the text.
