@@ -12,6 +12,7 @@
 #include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
 #include "editing/charedit.h"
+#include "fields/captions.h"
 #include "editing/editstate.h"
 #include "editing/macrorecord.h"
 #include "editing/charnode.h"
@@ -629,11 +630,26 @@ void DropAnchoredFrame(TCZelOp& op, uint32_t keys, TCUndoPasteClipRecord* record
     TCLine* dropLine = drop.GetLine();
     if (!doc || !caret || !source || frame->IsFloating() || !dropLine || !dropLine->GetNodes())
         return;
+    const bool copy = (keys & kControlKey) != 0;
+    // A captioned object moved into other text takes its caption along: the container that holds
+    // it is what moves.
+    if (TCFrame* container = source->GetFrame(); !copy && GetCaptionState(frame) == 2 && container &&
+        GetCaptionState(container) == 1 && GetCaptionLink(frame) == container->m_id &&
+        !FrameContainsLine(container, dropLine)) {
+        if (!container->m_anchorLine || container->IsFloating())
+            return; // a floating caption moves with the object tools
+        if (!record)
+            MovePositionOutOfField(drop);
+        dropLine = drop.GetLine();
+        frame = container;
+        source = container->m_anchorLine;
+        if (!dropLine || !dropLine->GetNodes())
+            return;
+    }
     const int sourceIndex = frame->m_anchorIndex;
     const TCCharNode* anchor = source->GetCharNode(uint16_t(sourceIndex));
     if (!anchor || !anchor->IsObject() || int32_t(anchor->value) != frame->m_id)
         return;
-    const bool copy = (keys & kControlKey) != 0;
     // Onto itself, or into its own text: nothing.
     if (!copy && dropLine == source && (drop.GetIndex() == sourceIndex || drop.GetIndex() == sourceIndex + 1))
         return;
@@ -641,6 +657,9 @@ void DropAnchoredFrame(TCZelOp& op, uint32_t keys, TCUndoPasteClipRecord* record
         return;
     if (!record)
         MovePositionOutOfField(drop);
+    dropLine = drop.GetLine();
+    if (!dropLine || !dropLine->GetNodes())
+        return;
     TCUndoManager* undo = op.GetUndoManager();
     std::unique_ptr<GroupScope> group;
     if (!record && !EditState().bulkLoad)

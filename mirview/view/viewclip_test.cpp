@@ -27,6 +27,7 @@
 #include "caret/selectionset.h"
 #include "caret/findreplace.h"
 #include "editing/charedit.h"
+#include "fields/captions.h"
 #include "editing/editstate.h"
 #include "editing/inputservices.h"
 #include "editing/mousehit.h"
@@ -1107,6 +1108,69 @@ TEST_F(ViewClipObjectsTest, AFrameInTheTextDraggedOutAndBackInMovesOnceOrIsCopie
     ASSERT_EQ(Undo().Undo(Op()), 1);
     EXPECT_NE(doc->FindFrameById(id), nullptr);
     EXPECT_EQ(anchorsOf(3, id).size(), 1u);
+}
+
+// A captioned object dragged into other text takes its caption along: the container's anchor
+// moves to the drop, one undo step puts it back.
+TEST_F(ViewClipObjectsTest, ACaptionedObjectMovedIntoOtherTextTakesItsCaptionAlong)
+{
+    TCZelOp* op = view->GetZelOp();
+    op->m_mouseMode = 0;
+    Caret().ClearMode();
+    op->GetSelection()->AddTail(doc->FindFrameById(m_boxId));
+    Caret().m_mode = TCCaret::kObjects;
+    ASSERT_TRUE(view->OnCommand(57634));
+    op->m_mouseMode = 1;
+    op->GetSelection()->RemoveAll(false);
+    PlaceCaret(3, 1);
+    TCLine* line = Caret().m_line;
+    view->OnCommand(57637);
+    const TCCharNode* node = line->GetCharNode(1);
+    ASSERT_TRUE(node && node->kind == 3);
+    TCFrame* object = doc->FindFrameById(int32_t(node->value));
+    ASSERT_FALSE(object->IsFloating());
+    op->GetSelection()->RemoveAll(false);
+    op->GetSelection()->AddTail(object);
+    TCFrame* container = InsertCaption(op, QStringLiteral("Figure"), TCCaptionPosition::Below, QStringLiteral("Cap"));
+    ASSERT_NE(container, nullptr);
+    ASSERT_EQ(GetCaptionState(object), 2);
+    ASSERT_FALSE(container->IsFloating()) << "the container stands in the text where the object was";
+    ASSERT_EQ(container->m_anchorLine, line);
+    const int32_t containerId = container->m_id;
+    view->show();
+    view->UpdateScrollBars(3);
+    const QString third = Text(3);
+    // The object selected inside its container, dragged out and dropped into paragraph 2.
+    op->m_mouseMode = 0;
+    Caret().ClearMode();
+    op->GetSelection()->RemoveAll(false);
+    op->GetSelection()->AddTail(object);
+    Caret().SetPosition(object->m_anchorLine, object->m_anchorIndex, TCCaret::kObjects);
+    auto [target, targetIndex] = At(2, 6);
+    int tx = GetCharOffsetInLine(doc.get(), target, targetIndex), ty = target->GetY() - target->GetAscent() / 2;
+    op->FrameToDeviceXY(target->GetFrame(), tx, ty);
+    const QPoint dropClient = view->DocToClientPoint(QPoint(tx, ty));
+    DragRunner() = [&](QDrag& drag, Qt::DropActions allowed, Qt::DropAction) {
+        QDragEnterEvent enter(dropClient, allowed, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &enter);
+        QDropEvent drop(QPointF(dropClient), allowed, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &drop);
+        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+    };
+    int px = object->m_rect.left + 100, py = object->m_rect.top + 100;
+    op->PageToDeviceXY(object->GetPage() ? object->GetPage() : container->GetPage(), px, py);
+    const int count = Undo().GetUndoCount();
+    InputServices().dragSelectionOut(*op, nullptr, TCMouseHit::kDragging, QPoint(px, py), 0);
+    container = doc->FindFrameById(containerId);
+    ASSERT_NE(container, nullptr);
+    EXPECT_NE(container->m_anchorLine ? container->m_anchorLine->GetFrame() : nullptr, nullptr);
+    EXPECT_EQ(container->m_anchorLine, Paragraph(2)) << "the container's anchor went to the drop";
+    EXPECT_EQ(object->m_anchorLine ? object->m_anchorLine->GetFrame() : nullptr, container) << "the object stays in it";
+    EXPECT_EQ(op->GetSelection()->GetFirstFrame(), container);
+    EXPECT_EQ(Undo().GetUndoCount(), count + 1);
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_EQ(doc->FindFrameById(containerId)->m_anchorLine, line);
+    EXPECT_EQ(Text(3), third);
 }
 
 // A text selection that starts at a line's start before inline frames is moved without them:
