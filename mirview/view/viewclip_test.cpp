@@ -753,6 +753,45 @@ TEST_F(ViewClipMouseTest, AProtectedFrameRefusesTheDroppedText)
     EXPECT_EQ(Text(1), before.left(2) + before.mid(8, 6) + before.mid(2, 6) + before.mid(14));
 }
 
+// The text selection dragged out of the window and dropped back in moves once (the drag's end
+// takes nothing more out), one undo step; taken by another program with a move it leaves.
+TEST_F(ViewClipMouseTest, TextDraggedOutAndBackInMovesOnce)
+{
+    const QString before = Text(1);
+    TCZelOp* op = view->GetZelOp();
+    struct Row {
+        const char* name;
+        bool backIn;
+        QString after;
+    } rows[] = {
+        {"dropped back in", true, before.left(2) + before.mid(8, 6) + before.mid(2, 6) + before.mid(14)},
+        {"moved by another program", false, before.left(2) + before.mid(8)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Select(1, 2, 8);
+        const QPoint dropClient = ClientAt(1, 14);
+        DragRunner() = [&](QDrag& drag, Qt::DropActions allowed, Qt::DropAction) {
+            if (!r.backIn)
+                return Qt::MoveAction;
+            QDragEnterEvent enter(dropClient, allowed, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view->viewport(), &enter);
+            QDropEvent drop(QPointF(dropClient), allowed, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view->viewport(), &drop);
+            return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+        };
+        const int count = Undo().GetUndoCount();
+        // The pointer has left the window.
+        QPoint outside(-50, -50);
+        view->ClientToDocPoint(&outside);
+        InputServices().dragSelectionOut(*op, nullptr, TCMouseHit::kDragging, outside, 0);
+        EXPECT_EQ(Text(1), r.after);
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+        EXPECT_EQ(Text(1), before);
+        EXPECT_EQ(Undo().GetUndoCount(), count) << "one step";
+    }
+}
+
 TEST_F(ViewClipMouseTest, AClickInsideTheSelectionPlacesTheCaret)
 {
     const QString before = Text(1);
