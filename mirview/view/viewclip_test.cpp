@@ -1129,10 +1129,26 @@ TEST_F(ViewClipObjectsTest, AFrameInTheTextDraggedOutAndBackInMovesOnceOrIsCopie
         start.erase(QStringLiteral("Attribute"));
         EXPECT_TRUE(undone == start) << undotest::Differences(start, undone).toStdString();
     }
-    // Taken by another program with a move: the installed deletion takes the frame and its anchor
-    // out, one undo step.
+    // Within its own paragraph to an earlier place: undo and redo find both places again.
     TCFrame* frame = doc->FindFrameById(id);
     ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(anchorsOf(3, id), std::vector<int>{1});
+    op->GetSelection()->RemoveAll(false);
+    op->GetSelection()->AddTail(frame);
+    Caret().SetPosition(frame->m_anchorLine, frame->m_anchorIndex, TCCaret::kObjects);
+    DropPosition().Set(frame->m_anchorLine, 0);
+    uint32_t keys = 0;
+    DropSelection(*op, nullptr, keys, 0, nullptr);
+    EXPECT_EQ(anchorsOf(3, id), std::vector<int>{0});
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+        EXPECT_EQ(anchorsOf(3, id), std::vector<int>{1});
+        ASSERT_EQ(Undo().Redo(Op()), 1);
+        EXPECT_EQ(anchorsOf(3, id), std::vector<int>{0});
+    }
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    // Taken by another program with a move: the installed deletion takes the frame and its anchor
+    // out, one undo step.
     op->GetSelection()->RemoveAll(false);
     op->GetSelection()->AddTail(frame);
     Caret().SetPosition(frame->m_anchorLine, frame->m_anchorIndex, TCCaret::kObjects);
