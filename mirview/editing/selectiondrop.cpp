@@ -671,6 +671,7 @@ void DropAnchoredFrame(TCZelOp& op, uint32_t keys, TCUndoPasteClipRecord* record
     std::unique_ptr<TCUndoPasteClipRecord> made;
     TCUndoPasteClipRecord* moveRecord = record;
     int movedAttr = -1;
+    TCPositionKey left; // where a moved frame stood, to put it back when it cannot go in
     if (copy) {
         clip.m_anchoredFrames = std::make_unique<TCFrameList>();
         TCIdPairArray ids;
@@ -704,6 +705,7 @@ void DropAnchoredFrame(TCZelOp& op, uint32_t keys, TCUndoPasteClipRecord* record
             return;
         }
         drop.Set(line, index);
+        left = origin;
         caret->SetPosition(from, fromIndex, TCCaret::kObjects);
         clip.m_draggedFrameId = frame->m_id;
         if (!moveRecord) {
@@ -713,8 +715,17 @@ void DropAnchoredFrame(TCZelOp& op, uint32_t keys, TCUndoPasteClipRecord* record
     }
     if (selection)
         selection->RemoveAll(false);
-    if (!PasteClipData(op, clip, 0, copy ? 1 : 0, moveRecord))
+    if (!PasteClipData(op, clip, 0, copy ? 1 : 0, moveRecord)) {
+        TCLine* back = nullptr;
+        int backIndex = 0;
+        if (!copy && !frame->m_anchorLine && left.Resolve(doc, back, backIndex, true) && back) {
+            frame->SetAnchor(back, backIndex);
+            ReflowParagraph(doc, back);
+            if (undo)
+                undo->Clear();
+        }
         return;
+    }
     // The moved anchor keeps its own attributes, so that the move's undo puts back the same node.
     if (TCCharNodeArray* nodes = caret->m_line ? caret->m_line->GetNodes() : nullptr;
         movedAttr >= 0 && nodes && caret->m_index < nodes->GetSize() && (*nodes)[caret->m_index].IsObject())
