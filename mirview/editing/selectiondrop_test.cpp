@@ -9,7 +9,9 @@
 #include "caret/clipdata.h"
 #include "caret/position.h"
 #include "editing/charedit.h"
+#include "editing/headerfooter.h"
 #include "editing/inputservices.h"
+#include "editing/notes.h"
 #include "editing/notes_testdoc.h"
 #include "layout/framecopies.h"
 #include "layout/lineedit.h"
@@ -127,6 +129,24 @@ TEST_F(SelectionDropTest, AProtectedFrameTakesNoDropAndGivesUpNoMovedText)
         }
         EXPECT_EQ(Undo().GetUndoCount(), count);
     }
+}
+
+// Copied into a header, text with a footnote reference brings no note text along: the notes of
+// the document stay as they were.
+TEST_F(SelectionDropTest, TextCopiedIntoAHeaderBringsNoNoteText)
+{
+    Footnote(1, 2);
+    TCFrame* header = CreateHeaderFooterFrame(doc.get(), Page(1), 1);
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(header->GetFirstLine(), nullptr);
+    const QString paragraph = TextFrom(Paragraph(1));
+    const QString note = NoteText(kNoteKindFootnote, 1);
+    Caret()->SetSelection(Paragraph(1), 0, Paragraph(1), 4);
+    Drop(header->GetFirstLine(), 0, true);
+    EXPECT_EQ(TextFrom(header->GetFirstLine()), paragraph.left(3)) << "the text goes in";
+    EXPECT_EQ(Refs(1).size(), 1u);
+    EXPECT_EQ(NoteText(kNoteKindFootnote, 1), note);
+    EXPECT_EQ(FindNoteText(doc.get(), kNoteKindFootnote, 2), nullptr) << "no second note text";
 }
 
 TEST_F(SelectionDropTest, AMovedReferenceTakesTheNumberOfItsNewPlaceAndUndoesInOneStep)
