@@ -11,12 +11,15 @@
 #include "caret/posorder.h"
 #include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
+#include "editing/charedit.h"
+#include "fields/captions.h"
 #include "editing/editstate.h"
 #include "editing/macrorecord.h"
 #include "editing/charnode.h"
 #include "editing/notes.h"
 #include "editing/zelop.h"
 #include "model/modeltypes.h"
+#include "layout/framecopies.h"
 #include "layout/lineedit.h"
 #include "layout/reflow.h"
 #include "model/frame.h"
@@ -50,6 +53,14 @@ int Count(const TCLine* line) { return line && line->GetNodes() ? line->GetNodes
 bool ReadOnlyForDrops(const CZelDoc* doc)
 {
     return !doc || ((doc->m_flags & CZelDoc::kReadOnly) && !EditState().bulkLoad && !EditState().programEdit);
+}
+
+// A frame protected against drops (its record information's protection byte); without the
+// record owner nothing is protected.
+bool ProtectedAgainstDrops(TCFrame* frame)
+{
+    const auto& check = CharEditHooks().isFrameProtected;
+    return frame && check && check(frame);
 }
 
 // The frame that an anchor node of the line at the index names, or null.
@@ -333,6 +344,10 @@ int PasteFrameClip(TCZelOp& op, TCClipData& clip, int copy, TCUndoPasteClipRecor
             record->m_value = frame->m_id;
             recorded = record->m_keys[0].Set(doc, line->GetFrame(), line, index) &&
                 record->m_keys[1].Set(doc, line->GetFrame(), line, index + 1);
+            // The place the frame left, as it reads with the new anchor in the text.
+            if (originOk && SameText(origin, record->m_keys[0]) && origin.lineIndex == record->m_keys[0].lineIndex &&
+                origin.charIndex >= record->m_keys[0].charIndex)
+                ++origin.charIndex;
             if (originOk)
                 record->m_keys[2] = origin;
             recorded = recorded && originOk;
@@ -588,6 +603,148 @@ int PasteClipData(TCZelOp& op, TCClipData& clip, int textFlag, int copy, TCUndoP
     return 1;
 }
 
+namespace {
+
+// The first index of the line at or after the index that is not the anchor of an inline frame.
+int PastInlineFrames(CZelDoc* doc, TCLine* line, int index)
+{
+    while (index < Count(line))
+        if (TCFrame* frame = AnchoredFrameAt(doc, line, index); frame && !frame->IsFloating())
+            ++index;
+        else
+            break;
+    return index;
+}
+
+// A selected frame that stands in the text (not floating) moved, or with Ctrl copied, to the
+// drop position. A move is one 8521 step that the drop itself replays; a copy is the inserted
+// frame's step. The dropped frame ends up selected.
+void DropAnchoredFrame(TCZelOp& op, uint32_t keys, TCUndoPasteClipRecord* record)
+{
+    CZelDoc* doc = op.GetDocument();
+    TCCaret* caret = op.GetCaret();
+    TCSelectionSet* selection = op.GetSelection();
+    TCPosition& drop = DropPosition();
+    TCFrame* frame = selection && !selection->IsEmpty() ? selection->GetFirstFrame() : nullptr;
+    TCLine* source = frame ? frame->m_anchorLine : nullptr;
+    TCLine* dropLine = drop.GetLine();
+    if (!doc || !caret || !source || frame->IsFloating() || !dropLine || !dropLine->GetNodes())
+        return;
+    const bool copy = (keys & kControlKey) != 0;
+    // A captioned object moved into other text takes its caption along: the container that holds
+    // it is what moves.
+    if (TCFrame* container = source->GetFrame(); !copy && GetCaptionState(frame) == 2 && container &&
+        GetCaptionState(container) == 1 && GetCaptionLink(frame) == container->m_id &&
+        !FrameContainsLine(container, dropLine)) {
+        if (!container->m_anchorLine || container->IsFloating())
+            return; // a floating caption moves with the object tools
+        if (!record)
+            MovePositionOutOfField(drop);
+        dropLine = drop.GetLine();
+        frame = container;
+        source = container->m_anchorLine;
+        if (!dropLine || !dropLine->GetNodes())
+            return;
+    }
+    const int sourceIndex = frame->m_anchorIndex;
+    const TCCharNode* anchor = source->GetCharNode(uint16_t(sourceIndex));
+    if (!anchor || !anchor->IsObject() || int32_t(anchor->value) != frame->m_id)
+        return;
+    // Onto itself, or into its own text: nothing.
+    if (!copy && dropLine == source && (drop.GetIndex() == sourceIndex || drop.GetIndex() == sourceIndex + 1))
+        return;
+    if (FrameContainsLine(frame, dropLine))
+        return;
+    if (!record)
+        MovePositionOutOfField(drop);
+    dropLine = drop.GetLine();
+    if (!dropLine || !dropLine->GetNodes())
+        return;
+    TCUndoManager* undo = op.GetUndoManager();
+    std::unique_ptr<GroupScope> group;
+    if (!record && !EditState().bulkLoad)
+        group = std::make_unique<GroupScope>(undo, copy ? kObjectCopyGroup : kMoveGroup);
+    TCClipData clip;
+    clip.m_clipKind = TCClipData::kDraggedFrame;
+    clip.m_mode = TCClipData::kDrag;
+    clip.m_sourceDoc = doc;
+    std::unique_ptr<TCUndoPasteClipRecord> made;
+    TCUndoPasteClipRecord* moveRecord = record;
+    int movedAttr = -1;
+    TCPositionKey left; // where a moved frame stood, to put it back when it cannot go in
+    if (copy) {
+        clip.m_anchoredFrames = std::make_unique<TCFrameList>();
+        TCIdPairArray ids;
+        TCFrame* duplicate = CopyFrameObject(doc, frame, nullptr, &ids, nullptr);
+        if (!duplicate)
+            return;
+        clip.m_anchoredFrames->AddFrame(duplicate, TCFrame::kNoZOrder);
+    } else {
+        // The anchor leaves its place (a later drop index of the same line closes up); both places
+        // are found again by key once the source paragraph is laid out anew.
+        int dropIndex = drop.GetIndex();
+        movedAttr = anchor->attr;
+        if (!frame->RemoveAnchor())
+            return;
+        if (dropLine == source && dropIndex > sourceIndex)
+            --dropIndex;
+        TCPositionKey target, origin;
+        const bool keyed = target.Set(doc, dropLine->GetFrame(), dropLine, dropIndex) &&
+                           origin.Set(doc, source->GetFrame(), source, sourceIndex);
+        ReflowParagraph(doc, source);
+        TCLine *line = nullptr, *from = nullptr;
+        int index = 0, fromIndex = 0;
+        if (!keyed || !target.Resolve(doc, line, index, true) || !line || !origin.Resolve(doc, from, fromIndex, true) ||
+            !from) {
+            // The layout lost the places: the frame goes back where it was.
+            frame->m_anchorLine = nullptr;
+            if (keyed && origin.Resolve(doc, from, fromIndex, true) && from)
+                frame->SetAnchor(from, fromIndex);
+            if (undo)
+                undo->Clear();
+            return;
+        }
+        drop.Set(line, index);
+        left = origin;
+        caret->SetPosition(from, fromIndex, TCCaret::kObjects);
+        clip.m_draggedFrameId = frame->m_id;
+        if (!moveRecord) {
+            made = std::make_unique<TCUndoPasteClipRecord>();
+            moveRecord = made.get();
+        }
+    }
+    if (selection)
+        selection->RemoveAll(false);
+    if (!PasteClipData(op, clip, 0, copy ? 1 : 0, moveRecord)) {
+        TCLine* back = nullptr;
+        int backIndex = 0;
+        if (!copy && !frame->m_anchorLine && left.Resolve(doc, back, backIndex, true) && back) {
+            frame->SetAnchor(back, backIndex);
+            ReflowParagraph(doc, back);
+            if (undo)
+                undo->Clear();
+        }
+        return;
+    }
+    // The moved anchor keeps its own attributes, so that the move's undo puts back the same node.
+    if (TCCharNodeArray* nodes = caret->m_line ? caret->m_line->GetNodes() : nullptr;
+        movedAttr >= 0 && nodes && caret->m_index < nodes->GetSize() && (*nodes)[caret->m_index].IsObject())
+        (*nodes)[caret->m_index].attr = uint16_t(movedAttr);
+    if (made && undo && undo->m_recording) {
+        const bool keyed = made->m_keys[0].frameType && made->m_keys[1].frameType && made->m_keys[2].frameType;
+        std::unique_ptr<TCUndoRecord> pushed(made.release());
+        if (!keyed || !undo->PushAction(kMoveGroup, pushed))
+            undo->Clear();
+    }
+    doc->UpdateAllViews(nullptr);
+    if (TCFrame* dropped = AnchoredFrameAt(doc, caret->m_line, caret->m_index); dropped && selection) {
+        selection->AddTail(dropped);
+        InvalidateFrameArea(doc, dropped);
+    }
+}
+
+} // namespace
+
 void DropSelection(TCZelOp& op, fw::DC* dc, uint32_t& keys, int textFlag, TCUndoPasteClipRecord* record)
 {
     (void)dc;
@@ -606,10 +763,12 @@ void DropSelection(TCZelOp& op, fw::DC* dc, uint32_t& keys, int textFlag, TCUndo
         return;
     EraseDropCaret();
     TCFrame* dropFrame = drop.GetLine()->GetFrame();
-    if (!dropFrame)
+    if (!dropFrame || ProtectedAgainstDrops(dropFrame))
         return;
-    if (!textFlag)
-        return; // object drops go to the frame drop of the object loop
+    if (!textFlag) {
+        DropAnchoredFrame(op, keys, record);
+        return;
+    }
     if (caret->m_mode != TCCaret::kBlock || !caret->m_line || !caret->m_anchorLine)
         return;
     TCLine* a = caret->m_anchorLine;
@@ -619,6 +778,21 @@ void DropSelection(TCZelOp& op, fw::DC* dc, uint32_t& keys, int textFlag, TCUndo
     if (caret->m_column || a->GetNoteNumber() != c->GetNoteNumber())
         keys |= kControlKey;
     const bool copy = (keys & kControlKey) != 0;
+    if (!copy && ProtectedAgainstDrops(a->GetFrame()))
+        return;
+    // A selection that begins at the start of a line with inline objects is taken from after them
+    // (the objects stay where they stand).
+    if (ai == 0 && !caret->m_column) {
+        TCLine* first = a;
+        TCLine* last = c;
+        int firstIndex = ai, lastIndex = ci;
+        OrderPositions(first, firstIndex, last, lastIndex);
+        const int past = first == a && firstIndex == ai ? PastInlineFrames(doc, a, 0) : 0;
+        if (past > 0 && (a != c || past < ci)) {
+            ai = past;
+            caret->SetSelection(a, ai, c, ci);
+        }
+    }
     if (!copy && !record && BlockHoldsNoteReferences(*caret) && !NoteMoveAllowedAt(drop.GetLine())) {
         RefuseTextDrop(*caret, drop);
         return;

@@ -8,7 +8,10 @@
 #include "caret/caret.h"
 #include "caret/clipdata.h"
 #include "caret/position.h"
+#include "editing/charedit.h"
+#include "editing/headerfooter.h"
 #include "editing/inputservices.h"
+#include "editing/notes.h"
 #include "editing/notes_testdoc.h"
 #include "layout/framecopies.h"
 #include "layout/lineedit.h"
@@ -81,6 +84,69 @@ TEST_F(SelectionDropTest, TextWithAFootnoteMovesIntoATextBoxOnlyAsACopy)
     Drop(box->GetFirstLine(), 0, true);
     EXPECT_EQ(TextFrom(Paragraph(1)), paragraph);
     EXPECT_EQ(TextFrom(box->GetFirstLine()), paragraph.left(3));
+}
+
+// A protected frame takes nothing dropped into it, and lets text be copied out but not moved.
+TEST_F(SelectionDropTest, AProtectedFrameTakesNoDropAndGivesUpNoMovedText)
+{
+    static TCFrame* guarded = nullptr;
+    struct Restore {
+        bool (*hook)(TCFrame*) = CharEditHooks().isFrameProtected;
+        ~Restore()
+        {
+            CharEditHooks().isFrameProtected = hook;
+            guarded = nullptr;
+        }
+    } restore;
+    CharEditHooks().isFrameProtected = [](TCFrame* frame) { return frame == guarded; };
+    TCFrame* box = CreateFrameObject(*Op(), Page(1), {2000, 9000, 7000, 10000}, 0, 0, TCFrame::kNoZOrder, 0xFF);
+    ASSERT_NE(box, nullptr);
+    TCFrame* body = Paragraph(1)->GetFrame();
+    const QString paragraph = TextFrom(Paragraph(1));
+    struct Row {
+        const char* name;
+        TCFrame* guarded;
+        bool copy;
+        bool lands;
+    } rows[] = {
+        {"a move into a protected box", box, false, false},
+        {"a copy into a protected box", box, true, false},
+        {"a move out of protected text", body, false, false},
+        {"a copy out of protected text", body, true, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        guarded = r.guarded;
+        const int count = Undo().GetUndoCount();
+        Caret()->SetSelection(Paragraph(1), 0, Paragraph(1), 4);
+        Drop(box->GetFirstLine(), 0, r.copy);
+        EXPECT_EQ(TextFrom(Paragraph(1)), paragraph);
+        EXPECT_EQ(TextFrom(box->GetFirstLine()).isEmpty(), !r.lands);
+        EXPECT_EQ(DropPosition().GetLine(), nullptr);
+        if (r.lands) {
+            ASSERT_EQ(Undo().Undo(Op()), 1);
+            EXPECT_TRUE(TextFrom(box->GetFirstLine()).isEmpty());
+        }
+        EXPECT_EQ(Undo().GetUndoCount(), count);
+    }
+}
+
+// Copied into a header, text with a footnote reference brings no note text along: the notes of
+// the document stay as they were.
+TEST_F(SelectionDropTest, TextCopiedIntoAHeaderBringsNoNoteText)
+{
+    Footnote(1, 2);
+    TCFrame* header = CreateHeaderFooterFrame(doc.get(), Page(1), 1);
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(header->GetFirstLine(), nullptr);
+    const QString paragraph = TextFrom(Paragraph(1));
+    const QString note = NoteText(kNoteKindFootnote, 1);
+    Caret()->SetSelection(Paragraph(1), 0, Paragraph(1), 4);
+    Drop(header->GetFirstLine(), 0, true);
+    EXPECT_EQ(TextFrom(header->GetFirstLine()), paragraph.left(3)) << "the text goes in";
+    EXPECT_EQ(Refs(1).size(), 1u);
+    EXPECT_EQ(NoteText(kNoteKindFootnote, 1), note);
+    EXPECT_EQ(FindNoteText(doc.get(), kNoteKindFootnote, 2), nullptr) << "no second note text";
 }
 
 TEST_F(SelectionDropTest, AMovedReferenceTakesTheNumberOfItsNewPlaceAndUndoesInOneStep)

@@ -12,6 +12,8 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QRubberBand>
 #include <QVBoxLayout>
 #include <QClipboard>
 #include <QDrag>
@@ -27,6 +29,7 @@
 #include "caret/clipdata.h"
 #include "caret/clippaste.h"
 #include "caret/fieldbounds.h"
+#include "caret/findreplace.h"
 #include "caret/posorder.h"
 #include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
@@ -55,6 +58,7 @@
 #include "model/linelist.h"
 #include "model/page.h"
 #include "model/paraatt.h"
+#include "model/style.h"
 #include "model/pagearray.h"
 #include "undo/undomanager.h"
 #include "undo/undotext.h"
@@ -82,6 +86,11 @@ constexpr int kPasteAsText = 4731;
 constexpr int kPasteAsPicture = 4732;
 constexpr int kPasteAsHtml = 4733;
 constexpr unsigned kPasteFailed = 103;
+// The action buttons' pop-up menu, and the texts of its re-paste items as file names and as an
+// embedded object.
+constexpr int kActionMenu = 2013;
+constexpr int kFileNamesFormText = 22620;
+constexpr int kEmbeddedFormText = 22621;
 constexpr unsigned kPasteSpecialFailed = 102;
 // Copy and cut refuse cells picked one by one with Ctrl.
 constexpr unsigned kPickedCellsRefused = 22204;
@@ -711,6 +720,42 @@ bool OtherParagraphOnPage(TCPage* page, TCLine* anchorLine)
     return false;
 }
 
+// How a pasted table frame offers its re-paste forms: 2 when its right edge lies beyond the paper
+// of its page, 1 when it stands in the text as a character, 0 otherwise (and for other frames).
+int IsCellTableSplit(const TCFrame* frame)
+{
+    if (!frame || frame->m_type != TCFrame::kTable)
+        return 0;
+    if (const TCPage* page = frame->GetPage(); page && frame->m_rect.right > page->m_paper.m_width)
+        return 2;
+    return frame->IsFloating() ? 0 : 1;
+}
+
+// The paste state after an objects clip: one pasted table frame leaves its classification as the
+// paste-option kind; kind 2 selects the table frame, kind 1 puts the options at the table's
+// bottom-right corner (below a plain text caret).
+void NotePastedObjects(CZelView& view, TCFrame* only, TCPage* page)
+{
+    CZelDoc* doc = view.GetDocument();
+    TCPasteState& state = PasteStateOf(doc);
+    state.optionKind = IsCellTableSplit(only);
+    state.format = PrivateClipFormat();
+    TCZelOp* op = view.GetZelOp();
+    if (state.optionKind == 2 && op && op->GetSelection()) {
+        op->GetSelection()->RemoveAll(false);
+        op->GetSelection()->AddTail(only);
+    } else if (state.optionKind == 1) {
+        TCCaret* caret = view.GetCaret();
+        if (caret && caret->m_mode == TCCaret::kText) {
+            AnchorOptionsBelowCaret(view);
+        } else if (TCPage* at = only->GetPage() ? only->GetPage() : page) {
+            state.anchorPage = at->m_pageNumber;
+            state.anchorX = only->m_rect.right;
+            state.anchorY = only->m_rect.bottom;
+        }
+    }
+}
+
 // Frames of an objects clip: one frame with a text caret goes inline at the caret, otherwise the
 // frames float on the target page at their stored places.
 int PasteObjectsClip(CZelView& view, TCClipData& clip, const QPoint* dropPoint)
@@ -751,9 +796,7 @@ int PasteObjectsClip(CZelView& view, TCClipData& clip, const QPoint* dropPoint)
         caret->SetPosition(line, index + 1, TCCaret::kText);
         // One step from before the anchor to after it: undo takes the frame out with its anchor.
         RecordInsertedRange(doc, op->GetUndoManager(), beforeOk ? &before : nullptr, caret->m_line, caret->m_index, true);
-        TCPasteState& state = PasteStateOf(doc);
-        state.optionKind = 0;
-        state.format = PrivateClipFormat();
+        NotePastedObjects(view, frame, page);
         doc->UpdateAllViews(nullptr);
         return 1;
     }
@@ -803,6 +846,7 @@ int PasteObjectsClip(CZelView& view, TCClipData& clip, const QPoint* dropPoint)
     }
     TCFrameList* target = doc->IsMasterPageMode() ? doc->GetMasterAnchoredFrames() : doc->GetAnchoredFrameList();
     PastingScope pasting;
+    TCFrame* only = count == 1 ? frames->GetFirst() : nullptr;
     while (TCFrame* f = frames->GetFirst()) {
         frames->RemoveFrame(f);
         f->m_rect.left += shift.x;
@@ -824,9 +868,7 @@ int PasteObjectsClip(CZelView& view, TCClipData& clip, const QPoint* dropPoint)
     // The frame-insertion record is not built yet: the history cannot replay around the frames.
     if (TCUndoManager* undo = op->GetUndoManager(); undo && !EditState().bulkLoad)
         undo->Clear();
-    TCPasteState& state = PasteStateOf(doc);
-    state.optionKind = 0;
-    state.format = PrivateClipFormat();
+    NotePastedObjects(view, only, page);
     doc->UpdateAllViews(nullptr);
     return 1;
 }
@@ -1004,17 +1046,22 @@ protected:
             }
             e->setDropAction((e->possibleActions() & action) ? action : Qt::CopyAction);
             e->accept();
+            if (event->type() == QEvent::DragEnter)
+                ReadDragExtent(*e->mimeData());
             if (TCZelOp* op = m_view.GetZelOp()) {
                 QPoint device = e->position().toPoint();
                 m_view.ClientToDocPoint(&device);
                 AutoScrollNearEdge(*op, device);
-                if (op->m_mouseMode == 1)
+                if (op->m_mouseMode == 1 || InlineFrameSelected(*op))
                     op->TrackDropCaret(device);
+                else if (op->m_mouseMode == 0)
+                    ShowFocusRect(e->position().toPoint());
             }
             return true;
         }
         case QEvent::DragLeave:
             EraseDropCaret();
+            HideFocusRect();
             return true;
         case QEvent::Drop: {
             auto* e = static_cast<QDropEvent*>(event);
@@ -1022,6 +1069,7 @@ protected:
                                               ? ActionOf(e->modifiers(), *e->mimeData())
                                               : Qt::CopyAction;
             EraseDropCaret();
+            HideFocusRect();
             if (OnDrop(*e->mimeData(), action, e->position().toPoint(), e->modifiers())) {
                 e->setDropAction(action);
                 e->accept();
@@ -1036,6 +1084,49 @@ protected:
     }
 
 private:
+    // The size of the dragged object and the point it was grabbed at, in view pixels, from the
+    // object descriptor (0, 0 without one).
+    void ReadDragExtent(const QMimeData& data)
+    {
+        QSize extent;
+        QPoint grab;
+        GetObjectInfo(data, &extent, &grab);
+        int w = int(int64_t(extent.width()) * 144 / 254), h = int(int64_t(extent.height()) * 144 / 254);
+        int gx = int(int64_t(grab.x()) * 144 / 254), gy = int(int64_t(grab.y()) * 144 / 254);
+        if (TCZelOp* op = m_view.GetZelOp()) {
+            op->DocToDeviceSize(w, h);
+            op->DocToDeviceSize(gx, gy);
+        }
+        m_dragSize = QSize(w, h);
+        m_dragOffset = QPoint(gx, gy);
+    }
+
+    // Selected objects that stand in the text take the text insertion caret as feedback.
+    static bool InlineFrameSelected(TCZelOp& op)
+    {
+        TCCaret* caret = op.GetCaret();
+        TCSelectionSet* selection = op.GetSelection();
+        TCFrame* first = selection && !selection->IsEmpty() ? selection->GetFirstFrame() : nullptr;
+        return caret && caret->m_mode == TCCaret::kObjects && first && !first->IsFloating();
+    }
+
+    // In arrow mode the dragged object's outline follows the pointer, its grab point under it.
+    void ShowFocusRect(QPoint client)
+    {
+        if (!m_focus) {
+            m_focus = new QRubberBand(QRubberBand::Rectangle, m_view.viewport());
+            m_focus->setObjectName(QStringLiteral("mirview-drop-focus"));
+        }
+        m_focus->setGeometry(QRect(client - m_dragOffset, m_dragSize));
+        m_focus->show();
+    }
+
+    void HideFocusRect()
+    {
+        if (m_focus)
+            m_focus->hide();
+    }
+
     // Near an edge of the window (an eighth of an inch), the view scrolls towards the pointer; a
     // point outside the window does not scroll.
     void AutoScrollNearEdge(TCZelOp& op, QPoint device)
@@ -1084,8 +1175,27 @@ private:
             m_view.ClientToDocPoint(&device);
             TCCaret* caret = op->GetCaret();
             if (caret && caret->m_mode == TCCaret::kObjects && op->GetSelection() && !op->GetSelection()->IsEmpty()) {
-                // Dragged frames: moved (copied with Ctrl) by the drag-preview points the drag left.
-                const uint32_t flags = action == Qt::CopyAction ? winmsg::MK_CONTROL : 0;
+                uint32_t flags = action == Qt::CopyAction ? winmsg::MK_CONTROL : 0;
+                TCFrame* first = op->GetSelection()->GetFirstFrame();
+                if (first && !first->IsFloating()) {
+                    // A frame in the text: its anchor moves (or a copy goes) to the text position
+                    // under the pointer.
+                    op->TrackDropCaret(device);
+                    EraseDropCaret();
+                    if (!TakeDropCaretPosition())
+                        return false;
+                    PastingScope pasting;
+                    DropSelection(*op, nullptr, flags, 0, nullptr);
+                    EditState().dropCaret = {};
+                    return true;
+                }
+                // Floating frames: moved (copied with Ctrl) by the drag-preview points the drag left;
+                // let go where the drag began, they stay and the drop is refused.
+                if (TCPage* dest = op->PageFromPoint(device, true); dest && first && dest == first->GetPage()) {
+                    const TPoint at = op->DeviceToPagePoint(dest, device);
+                    if (at.x == DragPreviewPoints().press.x && at.y == DragPreviewPoints().press.y)
+                        return false;
+                }
                 op->DropSelectedFrames(nullptr, device.x(), device.y(), flags, true, true);
                 return true;
             }
@@ -1130,6 +1240,9 @@ private:
     }
 
     CZelView& m_view;
+    QSize m_dragSize;
+    QPoint m_dragOffset;
+    QRubberBand* m_focus = nullptr; // owned by the viewport
 };
 
 // The option buttons of a view: created hidden at the origin.
@@ -1360,6 +1473,11 @@ void SelectAll(CZelView& view)
             caret->ShowCaret();
         }
         caret->SelectAll();
+        // The next search starts afresh from the new selection.
+        if (TCFindReplace* find = ExistingProgramFindEngine()) {
+            find->m_newSearch = true;
+            find->m_options &= ~TCFindReplace::kMatchSelected;
+        }
         return;
     }
     TCPage* page = op->GetCurrentPage(true);
@@ -1490,6 +1608,9 @@ int PastePrivateClip(CZelView& view, const QMimeData* data, const QPoint* dropPo
         notice = notice || (para && (para->GetFlags14() & 0x18) == 8);
     }
     const int done = PasteClipByKind(view, *clip, dropPoint);
+    // The clip's styles joined the document's: the style combos show them.
+    if (done && doc->GetStyleAttArray())
+        doc->GetStyleAttArray()->UpdateStyleCombos();
     if (clip->m_sharesParts)
         clip->DetachSharedParts();
     if (done && notice)
@@ -1684,9 +1805,91 @@ void AddClipCommands(CZelView& view, fw::ui::CommandMap& m)
         });
         m.OnUpdate(id, [&view, form](CmdUI& ui) { UpdatePasteForm(view, ui, form); });
     }
-    // The option buttons open the paste-options menu, which is not in this program yet.
+    // The option buttons open the action menu under their bottom-left corner: 9983 in the variant
+    // the paste left, 9984 the edge markers, 9987 the cell-paste modes (by the last form), 9988
+    // the cell-paste forms.
     for (int id : {9983, 9984, 9987, 9988})
-        m.On(id, [](int) {});
+        m.On(id, [&view, id](int) {
+            CZelDoc* doc = view.GetDocument();
+            QWidget* button = view.findChild<QWidget*>(QStringLiteral("option-button-%1").arg(id), Qt::FindDirectChildrenOnly);
+            if (!doc || !button)
+                return;
+            const TCPasteState& state = PasteStateOf(doc);
+            QPoint at = button->mapToGlobal(QPoint(0, button->height()));
+            int type = state.optionKind;
+            unsigned subject = state.format;
+            if (id == 9984) {
+                type = 5;
+                at += QPoint(1, 1);
+            } else if (id == 9987) {
+                type = 6;
+                subject = unsigned(state.lastForm);
+            } else if (id == 9988) {
+                type = 7;
+            }
+            ShowPasteOptionsMenu(view, kActionMenu, type, subject, at);
+        });
+}
+
+std::vector<std::pair<int, int>> PasteOptionsMenuItems(int type, unsigned subject)
+{
+    switch (type) {
+    case 1:
+        // The forms of a foreign rich text (the HTML route); other texts offer the ordinary two.
+        // The form-5 choice waits for the switch that offers it, which nothing sets.
+        if (subject == fw::ClipboardFormatOfMime(QStringLiteral("text/html")))
+            return {{9991, 34536}, {9992, 34535}, {9993, 34534}};
+        return {{4727, 34537}, {4728, 34535}};
+    case 2: {
+        std::vector<std::pair<int, int>> items{{4727, 34522}, {4730, 34523}};
+        if (const QMimeData* data = ClipboardData(); data && HasPlainText(*data))
+            items.emplace_back(4729, 34524);
+        return items;
+    }
+    case 4:
+        return {{33114, kFileNamesFormText}, {33115, kEmbeddedFormText}};
+    case 5:
+        return {{9986, 34526}, {9985, 34525}};
+    case 6:
+        return {{4752, 34529}, {4753, 34530}, {4754, 34531}, {4755, 34532}};
+    case 7:
+        return {{4924, 34538}, {4925, 34539}, {4926, 34540}, {4927, 34541}};
+    default:
+        return {};
+    }
+}
+
+int ShowPasteOptionsMenu(CZelView& view, int menuId, int type, unsigned subject, QPoint screenPoint)
+{
+    if (menuId != kActionMenu)
+        return 0;
+    const std::vector<std::pair<int, int>> items = PasteOptionsMenuItems(type, subject);
+    if (items.empty())
+        return 1;
+    QMenu menu(&view);
+    menu.setObjectName(QStringLiteral("paste-options-menu"));
+    for (const auto& [command, text] : items) {
+        QAction* action = menu.addAction(fw::LoadResourceString(text));
+        action->setData(command);
+        CmdUI ui(command);
+        view.OnUpdateCommand(ui);
+        action->setEnabled(!ui.EnableWasSet() || ui.IsEnabled());
+        if (ui.CheckWasSet()) {
+            action->setCheckable(true);
+            action->setChecked(ui.GetCheck() != 0);
+        }
+    }
+    QAction* chosen = PasteMenuRunner() ? PasteMenuRunner()(menu, screenPoint) : menu.exec(screenPoint);
+    view.setFocus();
+    if (chosen && chosen->isEnabled() && menu.actions().contains(chosen))
+        view.OnCommand(chosen->data().toInt());
+    return 1;
+}
+
+TCPasteMenuRunner& PasteMenuRunner()
+{
+    static TCPasteMenuRunner runner;
+    return runner;
 }
 
 TCDragRunner& DragRunner()

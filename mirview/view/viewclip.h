@@ -91,5 +91,20 @@ void OnClipboardChangedForView(CZelView& view);
 // Whether the view's paste-options button is showing.
 bool PasteOptionsButtonShowing(const CZelView& view);
 
+// The action buttons' pop-up menu (menu 2013) in a variant (1 re-paste forms, 2 a pasted table,
+// 4 picture files, 5 edge markers, 6 cell-paste modes, 7 cell-paste forms) for a subject (the
+// paste format, or the last paste form), at a screen point. Each item takes its enabled and
+// checked state from the view's update handlers; the chosen one runs on the view. 0 for another
+// menu id.
+int ShowPasteOptionsMenu(CZelView& view, int menuId, int type, unsigned subject, QPoint screenPoint);
+// The menu's items (command, text id) for a variant and subject, in order.
+std::vector<std::pair<int, int>> PasteOptionsMenuItems(int type, unsigned subject);
+// Runs the pop-up menu (unset: QMenu::exec at the point); tests pick an action instead. Answers
+// the chosen action, null when none.
+class QAction;
+class QMenu;
+using TCPasteMenuRunner = std::function<QAction*(QMenu& menu, QPoint at)>;
+TCPasteMenuRunner& PasteMenuRunner();
+
 // Fills the view's slots (children, drag out, paste caret) at start-up.
 void InstallViewClipServices();

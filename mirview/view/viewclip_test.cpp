@@ -14,6 +14,9 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
+#include <QRubberBand>
+#include <QToolButton>
 #include <QMimeData>
 #include <QUrl>
 
@@ -22,6 +25,9 @@
 #include "caret/clipdata.h"
 #include "caret/position.h"
 #include "caret/selectionset.h"
+#include "caret/findreplace.h"
+#include "editing/charedit.h"
+#include "fields/captions.h"
 #include "editing/editstate.h"
 #include "editing/inputservices.h"
 #include "editing/mousehit.h"
@@ -31,12 +37,14 @@
 #include "framework/prompt.h"
 #include "framework/ui/command.h"
 #include "framework/ui/dialogrunner.h"
+#include "table/table_testing.h"
 #include "tableedit/tablemanager.h"
 #include "framework/strings.h"
 #include "layout/lineedit.h"
 #include "layout/measure.h"
 #include "model/framelist.h"
 #include "model/page.h"
+#include "model/style.h"
 #include "model/framegeom.h"
 #include "undo/undo_testdoc.h"
 #include "undo/undorecord.h"
@@ -176,6 +184,34 @@ TEST_F(ViewClipTest, CopyAndSelectAllWorkReadOnlyWhilePasteChangesNothing)
     EXPECT_TRUE(Save() == s0);
 }
 
+// Select all in the text makes the find engine's next search start afresh, not continue within
+// the old selection.
+TEST_F(ViewClipTest, SelectAllStartsTheNextSearchAfresh)
+{
+    TCFindReplace* existing = ExistingProgramFindEngine();
+    struct Restore {
+        TCZelOp* op;
+        bool fresh;
+        uint32_t options;
+        ~Restore()
+        {
+            TCFindReplace& f = *ExistingProgramFindEngine();
+            f.SetZelOp(op);
+            f.m_newSearch = fresh;
+            f.m_options = options;
+        }
+    } restore{existing ? existing->GetZelOp() : nullptr, existing && existing->m_newSearch,
+        existing ? existing->m_options : 0u};
+    TCFindReplace& find = ProgramFindEngine(view->GetZelOp());
+    find.m_newSearch = false;
+    find.m_options = TCFindReplace::kMatchSelected | TCFindReplace::kMatchCase;
+    PlaceCaret(2, 3);
+    ASSERT_TRUE(view->OnCommand(57642));
+    EXPECT_EQ(Caret().m_mode, TCCaret::kBlock);
+    EXPECT_TRUE(find.m_newSearch);
+    EXPECT_EQ(find.m_options, TCFindReplace::kMatchCase);
+}
+
 TEST_F(ViewClipTest, TwoPastesGiveTheSameClipAndAfterAnotherOwnerThePasteReadsTheClipboard)
 {
     const QString word = Text(1).mid(2, 9);
@@ -184,8 +220,17 @@ TEST_F(ViewClipTest, TwoPastesGiveTheSameClipAndAfterAnotherOwnerThePasteReadsTh
     ASSERT_TRUE(view->OnCommand(57634));
     EXPECT_TRUE(Save() == s0) << "a copy changes nothing";
     const int before = Undo().GetUndoCount();
+    // The style combos are refilled after the clip's paste.
+    static int refills = 0;
+    refills = 0;
+    struct RestoreStyles {
+        TCStyleServices saved = StyleServices();
+        ~RestoreStyles() { StyleServices() = saved; }
+    } restoreStyles;
+    StyleServices().refillStyleCombos = [](const QStringList&) { ++refills; };
     PlaceCaret(3, 0);
     view->OnCommand(57637);
+    EXPECT_EQ(refills, 1);
     // The paste's options belong just below the caret, on its page.
     const TCPasteState& state = PasteStateOf(doc.get());
     EXPECT_EQ(state.optionKind, 1);
@@ -511,6 +556,81 @@ TEST_F(ViewClipTest, PastingAgainInAnotherFormPastesAgainAndTheFormInForceCannot
     EXPECT_EQ(responder.Shown()[0].text, fw::LoadResourceString(103));
 }
 
+// The option buttons open the action menu: after a text paste the re-paste forms, the form in
+// force disabled and checked; choosing another pastes again in it. The small button offers the
+// edge markers, the paste-form button the cell-paste modes.
+TEST_F(ViewClipTest, TheOptionButtonsOfferTheFormsOfTheirVariantAndRunTheChosenOne)
+{
+    struct Item {
+        int command;
+        QString text;
+        bool enabled, checked;
+    };
+    std::vector<Item> shown;
+    int pick = 0;
+    struct Restore {
+        ~Restore() { PasteMenuRunner() = nullptr; }
+    } restore;
+    PasteMenuRunner() = [&](QMenu& menu, QPoint) -> QAction* {
+        shown.clear();
+        QAction* chosen = nullptr;
+        for (QAction* a : menu.actions()) {
+            shown.push_back({a->data().toInt(), a->text(), a->isEnabled(), a->isChecked()});
+            if (a->data().toInt() == pick)
+                chosen = a;
+        }
+        return chosen;
+    };
+    const auto click = [&](int id) {
+        auto* button = view->findChild<QToolButton*>(QStringLiteral("option-button-%1").arg(id));
+        ASSERT_NE(button, nullptr);
+        button->click();
+    };
+    QGuiApplication::clipboard()->setText(QStringLiteral("again"));
+    PlaceCaret(2, 0);
+    view->OnCommand(57637);
+    ASSERT_TRUE(Text(2).startsWith(QStringLiteral("again")));
+    ASSERT_EQ(PasteStateOf(doc.get()).optionKind, 1);
+    pick = 4728;
+    click(9983);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].command, 4727);
+    EXPECT_EQ(shown[0].text, fw::LoadResourceString(34537));
+    EXPECT_FALSE(shown[0].enabled) << "the form in force";
+    EXPECT_TRUE(shown[0].checked);
+    EXPECT_EQ(shown[1].command, 4728);
+    EXPECT_TRUE(shown[1].enabled);
+    EXPECT_TRUE(Text(2).startsWith(QStringLiteral("againagain"))) << "the chosen form pasted again";
+    EXPECT_EQ(PasteStateOf(doc.get()).lastForm, 2);
+    // Now form 2 is in force; picking the disabled item runs nothing.
+    const QString now = Text(2);
+    click(9983);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown[0].enabled);
+    EXPECT_FALSE(shown[1].enabled);
+    EXPECT_TRUE(shown[1].checked);
+    EXPECT_EQ(Text(2), now);
+    // The other variants by their buttons.
+    pick = 0;
+    click(9984);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].command, 9986);
+    EXPECT_EQ(shown[1].command, 9985);
+    click(9987);
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0].command, 4752);
+    EXPECT_EQ(shown[3].command, 4755);
+    // HTML text offers its own forms; a variant without items shows no menu.
+    const auto html = PasteOptionsMenuItems(1, fw::ClipboardFormatOfMime(QStringLiteral("text/html")));
+    ASSERT_EQ(html.size(), 3u);
+    EXPECT_EQ(html[0].first, 9991);
+    EXPECT_EQ(html[2].first, 9993);
+    shown.clear();
+    EXPECT_EQ(ShowPasteOptionsMenu(*view, 2013, 0, 0, QPoint()), 1);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(ShowPasteOptionsMenu(*view, 2014, 1, 0, QPoint()), 0);
+}
+
 TEST_F(ViewClipTest, ATextBoxFromARectangleIsReadyForTypingWithTheFlagsAsked)
 {
     struct Row {
@@ -598,6 +718,78 @@ TEST_F(ViewClipMouseTest, ThePressedSelectionMovesToTheDropCaretWhereTheButtonIs
     ASSERT_EQ(Undo().Undo(Op()), 1);
     EXPECT_EQ(Text(1), before);
     EXPECT_EQ(Undo().GetUndoCount(), count);
+}
+
+// A frame protected against drops takes no text dropped into it; the same drag without the
+// protection moves the text.
+TEST_F(ViewClipMouseTest, AProtectedFrameRefusesTheDroppedText)
+{
+    static TCFrame* guarded = nullptr;
+    struct Restore {
+        bool (*hook)(TCFrame*) = CharEditHooks().isFrameProtected;
+        ~Restore()
+        {
+            CharEditHooks().isFrameProtected = hook;
+            guarded = nullptr;
+        }
+    } restore;
+    CharEditHooks().isFrameProtected = [](TCFrame* frame) { return frame == guarded; };
+    const auto drag = [&] {
+        Select(1, 2, 8);
+        Send(QEvent::MouseButtonPress, ClientAt(1, 5), Qt::LeftButton);
+        for (int k = 9; k <= 14; ++k)
+            Send(QEvent::MouseMove, ClientAt(1, k), Qt::LeftButton);
+        Send(QEvent::MouseButtonRelease, ClientAt(1, 14), Qt::NoButton);
+    };
+    const QString before = Text(1);
+    const int count = Undo().GetUndoCount();
+    guarded = Paragraph(1)->GetFrame();
+    drag();
+    EXPECT_EQ(Text(1), before);
+    EXPECT_EQ(Undo().GetUndoCount(), count);
+    EXPECT_EQ(DropPosition().GetLine(), nullptr);
+    guarded = nullptr;
+    drag();
+    EXPECT_EQ(Text(1), before.left(2) + before.mid(8, 6) + before.mid(2, 6) + before.mid(14));
+}
+
+// The text selection dragged out of the window and dropped back in moves once (the drag's end
+// takes nothing more out), one undo step; taken by another program with a move it leaves.
+TEST_F(ViewClipMouseTest, TextDraggedOutAndBackInMovesOnce)
+{
+    const QString before = Text(1);
+    TCZelOp* op = view->GetZelOp();
+    struct Row {
+        const char* name;
+        bool backIn;
+        QString after;
+    } rows[] = {
+        {"dropped back in", true, before.left(2) + before.mid(8, 6) + before.mid(2, 6) + before.mid(14)},
+        {"moved by another program", false, before.left(2) + before.mid(8)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Select(1, 2, 8);
+        const QPoint dropClient = ClientAt(1, 14);
+        DragRunner() = [&](QDrag& drag, Qt::DropActions allowed, Qt::DropAction) {
+            if (!r.backIn)
+                return Qt::MoveAction;
+            QDragEnterEvent enter(dropClient, allowed, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view->viewport(), &enter);
+            QDropEvent drop(QPointF(dropClient), allowed, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view->viewport(), &drop);
+            return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+        };
+        const int count = Undo().GetUndoCount();
+        // The pointer has left the window.
+        QPoint outside(-50, -50);
+        view->ClientToDocPoint(&outside);
+        InputServices().dragSelectionOut(*op, nullptr, TCMouseHit::kDragging, outside, 0);
+        EXPECT_EQ(Text(1), r.after);
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+        EXPECT_EQ(Text(1), before);
+        EXPECT_EQ(Undo().GetUndoCount(), count) << "one step";
+    }
 }
 
 TEST_F(ViewClipMouseTest, AClickInsideTheSelectionPlacesTheCaret)
@@ -777,10 +969,12 @@ TEST_F(ViewClipObjectsTest, DraggedOutObjectsMoveBackInOrLeaveWhenAnotherProgram
         bool backIn;
         Qt::DropAction taken;
         bool stays; // no deletion asked of the engine
+        QPoint offset; // of the drop from the press, client pixels
     } rows[] = {
-        {"dropped back into the view", true, Qt::MoveAction, true},
-        {"copied by another program", false, Qt::CopyAction, true},
-        {"moved by another program", false, Qt::MoveAction, false},
+        {"dropped back into the view", true, Qt::MoveAction, true, {40, 30}},
+        {"dropped back where the drag began: refused", true, Qt::MoveAction, true, {0, 0}},
+        {"copied by another program", false, Qt::CopyAction, true, {40, 30}},
+        {"moved by another program", false, Qt::MoveAction, false, {40, 30}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -793,7 +987,7 @@ TEST_F(ViewClipObjectsTest, DraggedOutObjectsMoveBackInOrLeaveWhenAnotherProgram
         op->PageToDeviceXY(box->GetPage(), px, py);
         const QPoint press(px, py);
         const TPoint pressed = op->DeviceToPagePoint(box->GetPage(), press);
-        const QPoint dropClient = view->DocToClientPoint(press) + QPoint(40, 30);
+        const QPoint dropClient = view->DocToClientPoint(press) + r.offset;
         const int deletionsBefore = deletions;
         QSize extent;
         QPoint grab;
@@ -809,8 +1003,10 @@ TEST_F(ViewClipObjectsTest, DraggedOutObjectsMoveBackInOrLeaveWhenAnotherProgram
             QCoreApplication::sendEvent(view->viewport(), &enter);
             QDropEvent drop(QPointF(dropClient), allowed, data, Qt::LeftButton, Qt::NoModifier);
             QCoreApplication::sendEvent(view->viewport(), &drop);
+            EXPECT_EQ(drop.isAccepted(), !r.offset.isNull());
             return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
         };
+        const int count = Undo().GetUndoCount();
         InputServices().dragSelectionOut(*op, nullptr, TCMouseHit::kDragging, press, 0);
         ASSERT_TRUE(described);
         EXPECT_EQ(extent, QSize(bounds.Width() * 254 / 144, bounds.Height() * 254 / 144));
@@ -818,7 +1014,10 @@ TEST_F(ViewClipObjectsTest, DraggedOutObjectsMoveBackInOrLeaveWhenAnotherProgram
         EXPECT_EQ(deletions - deletionsBefore, r.stays ? 0 : 1);
         TCFrame* now = doc->FindFrameById(m_boxId);
         ASSERT_NE(now, nullptr);
-        if (r.backIn) {
+        if (r.backIn && r.offset.isNull()) {
+            EXPECT_EQ(now->m_rect, before);
+            EXPECT_EQ(Undo().GetUndoCount(), count);
+        } else if (r.backIn) {
             int dx = 40, dy = 30;
             op->DeviceToDocXY(dx, dy);
             EXPECT_NEAR(now->m_rect.left - before.left, dx, 2);
@@ -827,6 +1026,240 @@ TEST_F(ViewClipObjectsTest, DraggedOutObjectsMoveBackInOrLeaveWhenAnotherProgram
             EXPECT_EQ(now->m_rect.left, before.left);
         }
     }
+}
+
+// A frame standing in the text, dragged out of the window and dropped back in, moves its anchor
+// to the text under the pointer (with Ctrl a copy goes there); either is one undo step, and the
+// move's redo takes the anchor there again.
+TEST_F(ViewClipObjectsTest, AFrameInTheTextDraggedOutAndBackInMovesOnceOrIsCopied)
+{
+    TCZelOp* op = view->GetZelOp();
+    op->m_mouseMode = 0;
+    Caret().ClearMode();
+    op->GetSelection()->AddTail(doc->FindFrameById(m_boxId));
+    Caret().m_mode = TCCaret::kObjects;
+    ASSERT_TRUE(view->OnCommand(57634));
+    op->m_mouseMode = 1;
+    op->GetSelection()->RemoveAll(false);
+    PlaceCaret(3, 1);
+    TCLine* line = Caret().m_line;
+    view->OnCommand(57637);
+    const TCCharNode* node = line->GetCharNode(uint16_t(Caret().m_index > 0 ? 1 : 0));
+    ASSERT_TRUE(node && node->kind == 3);
+    const int32_t id = int32_t(node->value);
+    ASSERT_FALSE(doc->FindFrameById(id)->IsFloating());
+    view->show();
+    view->UpdateScrollBars(3);
+    // Where the anchors naming a frame stand, by paragraph.
+    const auto anchorsOf = [&](int n, int32_t frameId) {
+        std::vector<int> at;
+        int k = 0;
+        for (TCLine* l = Paragraph(n); l; l = undotest::NextLine(l)) {
+            for (int i = 0; i < l->GetCharCount(); ++i, ++k)
+                if (const TCCharNode* c = l->GetCharNode(uint16_t(i)); c->IsObject() && (frameId == 0 ? c->kind == 3 : int32_t(c->value) == frameId))
+                    at.push_back(k);
+            if (l->IsParagraphLast())
+                break;
+        }
+        return at;
+    };
+    auto [target, targetIndex] = At(2, 6);
+    int tx = GetCharOffsetInLine(doc.get(), target, targetIndex), ty = target->GetY() - target->GetAscent() / 2;
+    op->FrameToDeviceXY(target->GetFrame(), tx, ty);
+    const QPoint dropClient = view->DocToClientPoint(QPoint(tx, ty));
+    struct Row {
+        const char* name;
+        Qt::KeyboardModifiers keys;
+        bool copy;
+    } rows[] = {{"moved", Qt::NoModifier, false}, {"copied with Ctrl", Qt::ControlModifier, true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TCFrame* frame = doc->FindFrameById(id);
+        ASSERT_NE(frame, nullptr);
+        op->m_mouseMode = 0;
+        Caret().ClearMode();
+        op->GetSelection()->RemoveAll(false);
+        op->GetSelection()->AddTail(frame);
+        Caret().SetPosition(frame->m_anchorLine, frame->m_anchorIndex, TCCaret::kObjects);
+        int px = frame->m_rect.left + frame->m_rect.Width() / 2, py = frame->m_rect.top + frame->m_rect.Height() / 2;
+        op->PageToDeviceXY(frame->GetPage(), px, py);
+        const int count = Undo().GetUndoCount();
+        // The states compare with the text laid out afresh.
+        Relayout(Paragraph(1), Paragraph(4));
+        s0 = Save();
+        const int32_t ids = doc->m_nextFrameId;
+        const std::vector<int> before2 = anchorsOf(2, 0);
+        DragRunner() = [&](QDrag& drag, Qt::DropActions allowed, Qt::DropAction) {
+            QDragEnterEvent enter(dropClient, allowed, drag.mimeData(), Qt::LeftButton, r.keys);
+            QCoreApplication::sendEvent(view->viewport(), &enter);
+            QDropEvent drop(QPointF(dropClient), allowed, drag.mimeData(), Qt::LeftButton, r.keys);
+            QCoreApplication::sendEvent(view->viewport(), &drop);
+            EXPECT_TRUE(drop.isAccepted());
+            return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+        };
+        InputServices().dragSelectionOut(*op, nullptr, TCMouseHit::kDragging, QPoint(px, py),
+            r.copy ? winmsg::MK_CONTROL : 0);
+        EXPECT_EQ(anchorsOf(3, id).size(), 1u - (r.copy ? 0 : 1)) << "the original's anchor";
+        const std::vector<int> after2 = anchorsOf(2, 0);
+        ASSERT_EQ(after2.size(), before2.size() + 1);
+        const int landed = after2.back();
+        EXPECT_NEAR(landed, 6, 1);
+        TCFrame* dropped = op->GetSelection()->GetFirstFrame();
+        ASSERT_NE(dropped, nullptr);
+        EXPECT_EQ(dropped->m_id == id, !r.copy);
+        EXPECT_EQ(anchorsOf(2, dropped->m_id), std::vector<int>{landed});
+        EXPECT_FALSE(dropped->IsFloating());
+        EXPECT_EQ(Undo().GetUndoCount(), count + 1) << "one step";
+        if (!r.copy) {
+            ASSERT_EQ(Undo().Undo(Op()), 1);
+            EXPECT_EQ(anchorsOf(3, id).size(), 1u);
+            EXPECT_TRUE(anchorsOf(2, id).empty());
+            ASSERT_EQ(Undo().Redo(Op()), 1);
+            EXPECT_EQ(anchorsOf(2, id), std::vector<int>{landed});
+            EXPECT_TRUE(anchorsOf(3, id).empty());
+        }
+        // Undo gives the saved streams back (a copy's id stays taken by its record).
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+        Relayout(Paragraph(1), Paragraph(4));
+        const int32_t used = doc->m_nextFrameId;
+        doc->m_nextFrameId = ids;
+        undotest::Streams undone = Save(), start = s0;
+        doc->m_nextFrameId = used;
+        undone.erase(QStringLiteral("Attribute"));
+        start.erase(QStringLiteral("Attribute"));
+        EXPECT_TRUE(undone == start) << undotest::Differences(start, undone).toStdString();
+    }
+    // Within its own paragraph to an earlier place: undo and redo find both places again.
+    TCFrame* frame = doc->FindFrameById(id);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(anchorsOf(3, id), std::vector<int>{1});
+    op->GetSelection()->RemoveAll(false);
+    op->GetSelection()->AddTail(frame);
+    Caret().SetPosition(frame->m_anchorLine, frame->m_anchorIndex, TCCaret::kObjects);
+    DropPosition().Set(frame->m_anchorLine, 0);
+    uint32_t keys = 0;
+    DropSelection(*op, nullptr, keys, 0, nullptr);
+    EXPECT_EQ(anchorsOf(3, id), std::vector<int>{0});
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+        EXPECT_EQ(anchorsOf(3, id), std::vector<int>{1});
+        ASSERT_EQ(Undo().Redo(Op()), 1);
+        EXPECT_EQ(anchorsOf(3, id), std::vector<int>{0});
+    }
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    // Taken by another program with a move: the installed deletion takes the frame and its anchor
+    // out, one undo step.
+    op->GetSelection()->RemoveAll(false);
+    op->GetSelection()->AddTail(frame);
+    Caret().SetPosition(frame->m_anchorLine, frame->m_anchorIndex, TCCaret::kObjects);
+    int px = frame->m_rect.left + 100, py = frame->m_rect.top + 100;
+    op->PageToDeviceXY(frame->GetPage(), px, py);
+    const int count = Undo().GetUndoCount();
+    DragRunner() = [](QDrag&, Qt::DropActions, Qt::DropAction) { return Qt::MoveAction; };
+    InputServices().dragSelectionOut(*op, nullptr, TCMouseHit::kDragging, QPoint(px, py), 0);
+    EXPECT_EQ(doc->FindFrameById(id), nullptr);
+    EXPECT_TRUE(anchorsOf(3, id).empty());
+    EXPECT_EQ(Undo().GetUndoCount(), count + 1);
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_NE(doc->FindFrameById(id), nullptr);
+    EXPECT_EQ(anchorsOf(3, id).size(), 1u);
+}
+
+// A captioned object dragged into other text takes its caption along: the container's anchor
+// moves to the drop, one undo step puts it back.
+TEST_F(ViewClipObjectsTest, ACaptionedObjectMovedIntoOtherTextTakesItsCaptionAlong)
+{
+    TCZelOp* op = view->GetZelOp();
+    op->m_mouseMode = 0;
+    Caret().ClearMode();
+    op->GetSelection()->AddTail(doc->FindFrameById(m_boxId));
+    Caret().m_mode = TCCaret::kObjects;
+    ASSERT_TRUE(view->OnCommand(57634));
+    op->m_mouseMode = 1;
+    op->GetSelection()->RemoveAll(false);
+    PlaceCaret(3, 1);
+    TCLine* line = Caret().m_line;
+    view->OnCommand(57637);
+    const TCCharNode* node = line->GetCharNode(1);
+    ASSERT_TRUE(node && node->kind == 3);
+    TCFrame* object = doc->FindFrameById(int32_t(node->value));
+    ASSERT_FALSE(object->IsFloating());
+    op->GetSelection()->RemoveAll(false);
+    op->GetSelection()->AddTail(object);
+    TCFrame* container = InsertCaption(op, QStringLiteral("Figure"), TCCaptionPosition::Below, QStringLiteral("Cap"));
+    ASSERT_NE(container, nullptr);
+    ASSERT_EQ(GetCaptionState(object), 2);
+    ASSERT_FALSE(container->IsFloating()) << "the container stands in the text where the object was";
+    ASSERT_EQ(container->m_anchorLine, line);
+    const int32_t containerId = container->m_id;
+    view->show();
+    view->UpdateScrollBars(3);
+    const QString third = Text(3);
+    // The object selected inside its container, dragged out and dropped into paragraph 2.
+    op->m_mouseMode = 0;
+    Caret().ClearMode();
+    op->GetSelection()->RemoveAll(false);
+    op->GetSelection()->AddTail(object);
+    Caret().SetPosition(object->m_anchorLine, object->m_anchorIndex, TCCaret::kObjects);
+    auto [target, targetIndex] = At(2, 6);
+    int tx = GetCharOffsetInLine(doc.get(), target, targetIndex), ty = target->GetY() - target->GetAscent() / 2;
+    op->FrameToDeviceXY(target->GetFrame(), tx, ty);
+    const QPoint dropClient = view->DocToClientPoint(QPoint(tx, ty));
+    DragRunner() = [&](QDrag& drag, Qt::DropActions allowed, Qt::DropAction) {
+        QDragEnterEvent enter(dropClient, allowed, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &enter);
+        QDropEvent drop(QPointF(dropClient), allowed, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &drop);
+        return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+    };
+    int px = object->m_rect.left + 100, py = object->m_rect.top + 100;
+    op->PageToDeviceXY(object->GetPage() ? object->GetPage() : container->GetPage(), px, py);
+    const int count = Undo().GetUndoCount();
+    InputServices().dragSelectionOut(*op, nullptr, TCMouseHit::kDragging, QPoint(px, py), 0);
+    container = doc->FindFrameById(containerId);
+    ASSERT_NE(container, nullptr);
+    EXPECT_NE(container->m_anchorLine ? container->m_anchorLine->GetFrame() : nullptr, nullptr);
+    EXPECT_EQ(container->m_anchorLine, Paragraph(2)) << "the container's anchor went to the drop";
+    EXPECT_EQ(object->m_anchorLine ? object->m_anchorLine->GetFrame() : nullptr, container) << "the object stays in it";
+    EXPECT_EQ(op->GetSelection()->GetFirstFrame(), container);
+    EXPECT_EQ(Undo().GetUndoCount(), count + 1);
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_EQ(doc->FindFrameById(containerId)->m_anchorLine, line);
+    EXPECT_EQ(Text(3), third);
+}
+
+// A text selection that starts at a line's start before inline frames is moved without them:
+// the frames keep their place at the line's start.
+TEST_F(ViewClipObjectsTest, AMovedSelectionLeavesTheInlineFramesItBeginsWith)
+{
+    TCZelOp* op = view->GetZelOp();
+    op->m_mouseMode = 0;
+    Caret().ClearMode();
+    op->GetSelection()->AddTail(doc->FindFrameById(m_boxId));
+    Caret().m_mode = TCCaret::kObjects;
+    ASSERT_TRUE(view->OnCommand(57634));
+    op->m_mouseMode = 1;
+    op->GetSelection()->RemoveAll(false);
+    PlaceCaret(5, 0);
+    TCLine* line = Caret().m_line;
+    view->OnCommand(57637);
+    const TCCharNode* node = line->GetCharNode(0);
+    ASSERT_TRUE(node && node->kind == 3);
+    const int32_t id = int32_t(node->value);
+    const QString text = Text(5), first = Text(1);
+    Caret().SetSelection(line, 0, line, 5);
+    auto [target, targetIndex] = At(1, 3);
+    DropPosition().Set(target, targetIndex);
+    uint32_t keys = 0;
+    DropSelection(*op, nullptr, keys, 1, nullptr);
+    node = Paragraph(5)->GetCharNode(0);
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(node->kind == 3 && int32_t(node->value) == id) << "the frame stays at the line's start";
+    EXPECT_EQ(Text(5), text.mid(4));
+    EXPECT_EQ(Text(1), first.left(3) + text.left(4) + first.mid(3));
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_EQ(Text(5), text);
+    EXPECT_EQ(Text(1), first);
 }
 
 // The drop target through real drag events: the effect from the keys (a scrapbook item copies),
@@ -892,6 +1325,112 @@ TEST_F(ViewClipTest, TheDropTargetTakesItsEffectFromTheKeysRefusesReadOnlyAndScr
     EXPECT_GT(Op()->m_scrollY, top);
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(view->viewport(), &leave);
+}
+
+// In arrow mode a drag over the view shows the dragged object's outline with its grab point under
+// the pointer (a point without a descriptor); leaving takes it away. In text mode the drag shows
+// the insertion caret instead.
+TEST_F(ViewClipTest, InArrowModeTheDraggedObjectsOutlineFollowsThePointer)
+{
+    view->show();
+    TCZelOp* op = view->GetZelOp();
+    op->m_mouseMode = 0;
+    Caret().ClearMode();
+    const Qt::DropActions all = Qt::CopyAction | Qt::MoveAction;
+    const auto focus = [&] { return view->viewport()->findChild<QRubberBand*>(QStringLiteral("mirview-drop-focus")); };
+    struct Row {
+        const char* name;
+        QSize extent; // HIMETRIC
+        QPoint grab;
+    } rows[] = {{"with a descriptor", {2540, 1270}, {254, 508}}, {"without one: a point", {}, {}}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        QMimeData data;
+        data.setText(QStringLiteral("dragged"));
+        if (!r.extent.isEmpty())
+            SetObjectDescriptor(data, r.extent, r.grab);
+        int w = r.extent.width() * 144 / 254, h = r.extent.height() * 144 / 254;
+        int gx = r.grab.x() * 144 / 254, gy = r.grab.y() * 144 / 254;
+        op->DocToDeviceSize(w, h);
+        op->DocToDeviceSize(gx, gy);
+        QDragEnterEvent enter(QPoint(200, 150), all, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &enter);
+        QDragMoveEvent move(QPoint(220, 170), all, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &move);
+        ASSERT_NE(focus(), nullptr);
+        EXPECT_TRUE(focus()->isVisible());
+        EXPECT_EQ(focus()->geometry(), QRect(QPoint(220 - gx, 170 - gy), QSize(w, h)));
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(view->viewport(), &leave);
+        EXPECT_FALSE(focus()->isVisible());
+    }
+    op->m_mouseMode = 1;
+    view->UpdateScrollBars(3);
+    auto [line, index] = At(1, 5);
+    int x = GetCharOffsetInLine(doc.get(), line, index), y = line->GetY() - line->GetAscent() / 2;
+    op->FrameToDeviceXY(line->GetFrame(), x, y);
+    QMimeData data;
+    data.setText(QStringLiteral("dragged"));
+    QDragEnterEvent enter(view->DocToClientPoint(QPoint(x, y)), all, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &enter);
+    EXPECT_FALSE(focus()->isVisible());
+    EXPECT_EQ(EditState().dropCaret.line, line);
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(view->viewport(), &leave);
+    EditState().dropCaret = {};
+}
+
+// One pasted table frame leaves its classification as the paste-option kind: a table reaching
+// past the paper is 2 and is selected, one standing in the text is 1 with the options below the
+// caret, a floating one within the paper 0.
+TEST_F(ViewClipTest, APastedTableOffersTheFormsOfItsClassification)
+{
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    TCZelOp* op = view->GetZelOp();
+    const int32_t paper = page->m_paper.m_width;
+    ASSERT_GT(paper, 4000);
+    struct Row {
+        const char* name;
+        int32_t width; // of each of the two columns
+        bool textCaret;
+        int kind;
+    } rows[] = {
+        {"floating within the paper", 1000, false, 0},
+        {"in the text", 1000, true, 1},
+        {"past the paper's edge", paper / 2 + 500, false, 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TCFrame* table = tabletest::MakeTableFrame(*doc, page, 2, 2, 1000, 1000, r.width, 600).release();
+        doc->GetBodyAnchoredFrames()->AddFrame(table, TCFrame::kNoZOrder);
+        ASSERT_EQ(table->SetAnchor(Paragraph(2), 0), 1);
+        op->m_mouseMode = 0;
+        Caret().ClearMode();
+        op->GetSelection()->RemoveAll(false);
+        op->GetSelection()->AddTail(table);
+        Caret().m_mode = TCCaret::kObjects;
+        ASSERT_TRUE(view->OnCommand(57634));
+        op->GetSelection()->RemoveAll(false);
+        Caret().ClearMode();
+        if (r.textCaret) {
+            op->m_mouseMode = 1;
+            PlaceCaret(4, 2);
+        }
+        const TCFrameList* anchored = doc->GetBodyAnchoredFrames();
+        const int before = anchored->GetCount();
+        view->OnCommand(57637);
+        ASSERT_EQ(anchored->GetCount(), before + 1);
+        const TCPasteState& state = PasteStateOf(doc.get());
+        EXPECT_EQ(state.optionKind, r.kind);
+        if (r.kind == 2) {
+            EXPECT_EQ(op->GetSelection()->GetCount(), 1);
+            EXPECT_EQ(op->GetSelection()->GetFirstFrame()->m_type, TCFrame::kTable);
+        }
+        if (r.kind == 1) {
+            EXPECT_EQ(state.anchorPage, Caret().m_line->GetPage()->m_pageNumber);
+            EXPECT_GT(state.anchorY, Caret().m_line->GetFrame()->m_rect.top + Caret().m_line->GetY());
+        }
+    }
 }
 
 // Select all in object mode takes the page's floating frames and leaves a frame in the text.
