@@ -11,6 +11,8 @@
 #include "editing/inputservices.h"
 #include "undo/undoframedelete.h"
 #include "undo/undoframeedits.h"
+#include "undo/undoframeswap.h"
+#include "view/rangeservices.h"
 #include "undo/undoinplace.h"
 #include "undo/undomanager.h"
 
@@ -76,5 +78,6 @@ void InstallUndoServices()
     };
     FlowServices().recordFrameResize = RecordFrameResize;
     InputServices().deleteSelectedFrames = [](TCZelOp& op, int withUndo) { DeleteSelectedFrames(op, withUndo); };
+    RangeCommandServices().recordFrameAction = RecordFrameAction;
     TCUndoManager::SweepStaleScratchFiles();
 }

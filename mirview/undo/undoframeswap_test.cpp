@@ -1,0 +1,342 @@
+#include "undo/undoframeswap.h"
+
+#include <functional>
+
+#include <QImage>
+
+#include "caret/caret.h"
+#include "caret/selectionset.h"
+#include "drawing/drawfactory.h"
+#include "drawing/drawobj.h"
+#include "drawing/linker.h"
+#include "editing/frameorder.h"
+#include "editing/inputservices.h"
+#include <iostream>
+#include "editing/shapecreate.h"
+#include "editing/zelop.h"
+#include "layout/navigation.h"
+#include "layout/reflow.h"
+#include "layout/textwrap.h"
+#include "model/framerecinfo.h"
+#include "pictures/imgobj.h"
+#include "shapes/border.h"
+#include "shapes/template.h"
+#include "undo/undo_p.h"
+#include "undo/undo_testdoc.h"
+#include "undo/undoframeanchor.h"
+#include "undo/undoframes.h"
+#include "undo/undomanager.h"
+#include "view/pagedraw.h"
+#include "view/rangeservices.h"
+#include "view/zelview.h"
+
+namespace {
+
+using undotest::Streams;
+
+class UndoFrameSwapTest : public undotest::UndoDocTest {
+protected:
+    void SetUp() override
+    {
+        UndoDocTest::SetUp();
+        // A view: frames find their anchors in the text through it, and its commands push.
+        m_view = std::make_unique<CZelView>(doc.get());
+        m_view->resize(640, 480);
+        m_view->OnInitialUpdate();
+        m_page = GetBodyPage(doc.get(), 1);
+        m_box = FindDocumentFrame(doc.get(), m_boxId);
+        ASSERT_NE(m_box, nullptr);
+    }
+    void TearDown() override
+    {
+        m_view.reset();
+        UndoDocTest::TearDown();
+    }
+    TCFrame* AddShape(int type, const TRect& r)
+    {
+        TCFrame* shape = doc->NewFrame(type);
+        std::unique_ptr<TCDrawObj> obj = CreateDrawObjectForFrameType(type);
+        if (type == TCFrame::kLine)
+            obj->SetAsLine({0, 0}, {r.Width(), r.Height()});
+        else
+            obj->SetAsRectangle({0, 0}, {r.Width(), r.Height()});
+        shape->SetContent(std::move(obj));
+        shape->SetFrameRect(r, false);
+        shape->ResetCornersFromRect();
+        doc->GetBodyAnchoredFrames()->AddFrame(shape, TCFrame::kNoZOrder);
+        shape->SetPage(m_page, 0);
+        shape->InsertAnchorAtCaret(0);
+        return shape;
+    }
+    void Select(std::initializer_list<TCFrame*> frames)
+    {
+        Op()->GetSelection()->RemoveAll(false);
+        for (TCFrame* f : frames)
+            Op()->GetSelection()->AddTail(f);
+    }
+    std::vector<int32_t> Order() const
+    {
+        std::vector<int32_t> ids;
+        TCFrameList* list = doc->GetBodyAnchoredFrames();
+        for (TCFrame* f = list->GetFirst(); f; f = list->GetNext(f))
+            ids.push_back(f->m_id);
+        return ids;
+    }
+    // The state before, laid out and saved, with an empty history.
+    void Start()
+    {
+        Relayout(Paragraph(0), Paragraph(10));
+        // As the frame commands leave it: the page's text laid out around its frames.
+        RebuildRunAroundArray(m_page);
+        ReflowPageText(doc.get(), m_page);
+        Undo().Clear();
+        s0 = Save();
+        m_idsAtStart = doc->m_nextFrameId;
+    }
+    // Three undo/redo cycles of the top step, byte for byte; the frame counter aside (an undone
+    // step keeps the ids of the frames it made for its redo).
+    void ExpectCyclesKeepingIds(const Streams& after)
+    {
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            SCOPED_TRACE(cycle);
+            ASSERT_EQ(Undo().Undo(Op()), 1);
+            const int32_t counter = doc->m_nextFrameId;
+            doc->m_nextFrameId = m_idsAtStart;
+            const Streams undone = Save();
+            doc->m_nextFrameId = counter;
+            EXPECT_TRUE(undone == s0) << undotest::Differences(undone, s0).toStdString();
+            ASSERT_EQ(Undo().Redo(Op()), 1);
+            const Streams redone = Save();
+            EXPECT_TRUE(redone == after) << undotest::Differences(redone, after).toStdString();
+        }
+    }
+
+    ScopedDrawState m_drawState;
+    std::unique_ptr<CZelView> m_view;
+    TCPage* m_page = nullptr;
+    TCFrame* m_box = nullptr;
+    int32_t m_idsAtStart = 0;
+};
+
+constexpr uint32_t kCoverMark = 0x200000;
+
+// Each record, made through its command where one exists (else its creator and the operation),
+// is one step whose undo gives the saved streams of the state before and whose redo those of the
+// state after, over three cycles; the checks of each case hold after its first undo.
+TEST_F(UndoFrameSwapTest, EachRecordUndoesAndRedoesByteForByte)
+{
+    ASSERT_TRUE(RangeCommandServices().recordFrameAction) << "installed by the document services";
+    struct Case {
+        const char* name;
+        uint32_t action;
+        std::function<void()> change;
+        std::function<void()> afterUndo;
+    };
+    TCFrame* rect = nullptr;
+    TCFrame* line = nullptr;
+    TCFrame* ellipse = nullptr;
+    const auto locked = [](TCFrame* f) { return (f->m_flags & TCFrame::kFlagLocked) != 0; };
+    const Case cases[] = {
+        {"horizontal flip through command 5049", undo::kFlipFrames,
+            [&] {
+                Select({line, rect});
+                // The first mirror of a shape also settles its frame from its corners.
+                FlipSelected(*Op(), false);
+                FlipSelected(*Op(), false);
+                Start();
+                ASSERT_TRUE(m_view->OnCommand(undo::kFlipHorizontally));
+            },
+            [] {}},
+        {"lock of two frames, the second locked already", undo::kLockFrame,
+            [&] {
+                line->m_flags |= TCFrame::kFlagLocked;
+                Start();
+                Select({rect, line});
+                std::unique_ptr<TCUndoRecord> r(TCUndoManager::CreateLockRecord(Op()->GetSelection()));
+                for (TCFrame* f : {rect, line})
+                    f->m_flags |= TCFrame::kFlagLocked;
+                ASSERT_EQ(Undo().PushAction(undo::kLockFrame, r), 1);
+            },
+            [&] {
+                EXPECT_FALSE(locked(rect));
+                EXPECT_TRUE(locked(line));
+            }},
+        {"record information edited", undo::kRecordInfo,
+            [&] {
+                Select({m_box});
+                std::unique_ptr<TCUndoRecord> r(TCUndoManager::CreateRecordInfoRecord(m_box));
+                auto info = std::make_unique<TCFrameRecInfo>();
+                info->m_number = 7;
+                m_box->SetRecordInfo(std::move(info));
+                m_box->m_flags |= 0x1000;
+                ASSERT_EQ(Undo().PushAction(undo::kRecordInfo, r), 1);
+            },
+            [&] { EXPECT_EQ(m_box->GetRecordInfo(), nullptr); }},
+        {"cover frame through command 5214", undo::kCoverFrame,
+            [&] {
+                // In the bottom margin, where the cover's wrap side pushes no text on.
+                rect->SetFrameRect({1000, 15900, 1800, 16200}, true);
+                ellipse->SetFrameRect({2200, 15900, 3000, 16200}, true);
+                rect->m_flags |= TCFrame::kFlagLocked;
+                Start();
+                Select({rect, ellipse});
+                ASSERT_TRUE(m_view->OnCommand(undo::kCoverSelection));
+                EXPECT_TRUE(locked(ellipse));
+                EXPECT_TRUE(ellipse->m_flags & kCoverMark);
+            },
+            [&] {
+                EXPECT_TRUE(locked(rect));
+                EXPECT_FALSE(locked(ellipse));
+                EXPECT_FALSE(ellipse->m_flags & kCoverMark);
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Undo().Clear();
+        const int32_t firstId = doc->m_nextFrameId;
+        rect = AddShape(TCFrame::kRectangle, {4000, 4000, 5500, 4900});
+        line = AddShape(TCFrame::kLine, {1000, 5200, 2600, 6100});
+        ellipse = AddShape(TCFrame::kEllipse, {6000, 5200, 7000, 6200});
+        Start();
+        c.change();
+        if (HasFatalFailure())
+            return;
+        // One step: a page the change appended joins it.
+        TCUndoNode* step = Undo().GetUndoTop();
+        while (step && step->m_continuation)
+            step = step->m_next;
+        ASSERT_NE(step, nullptr);
+        EXPECT_EQ(step->m_next, nullptr);
+        EXPECT_EQ(step->m_action, c.action);
+        const Streams s1 = Save();
+        ASSERT_NE(s1, s0);
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+        c.afterUndo();
+        ASSERT_EQ(Undo().Redo(Op()), 1);
+        ExpectCyclesKeepingIds(s1);
+        // The case's frames go, with the history.
+        for (int32_t id = firstId; id < doc->m_nextFrameId; ++id)
+            if (TCFrame* f = FindDocumentFrame(doc.get(), id)) {
+                Select({f});
+                InputServices().deleteSelectedFrames(*Op(), 0);
+            }
+    }
+}
+
+// A flip replayed after one of its frames went flips the others; a lock replay without a
+// selection set changes nothing; the single-frame replays fail once their frame is gone.
+TEST_F(UndoFrameSwapTest, ReplaysSkipOrFailOnFramesThatWent)
+{
+    TCFrame* a = AddShape(TCFrame::kLine, {1000, 5200, 2600, 6100});
+    TCFrame* b = AddShape(TCFrame::kLine, {3000, 5200, 4600, 6100});
+    Start();
+    Select({a, b});
+    std::unique_ptr<TCUndoRecord> flip(TCUndoManager::CreateFlipRecord(Op()->GetSelection(), 0, 1));
+    TPoint before[4], after[4];
+    a->GetCorners(before);
+    Select({b});
+    InputServices().deleteSelectedFrames(*Op(), 0);
+    EXPECT_EQ(Undo().ReplayFlip(Op(), flip.get()), 1);
+    a->GetCorners(after);
+    EXPECT_FALSE(before[0] == after[0] && before[1] == after[1]);
+    EXPECT_EQ(Undo().ReplayFlip(Op(), flip.get()), 1);
+    a->GetCorners(after);
+    EXPECT_TRUE(before[0] == after[0] && before[1] == after[1]);
+
+    Select({a});
+    std::unique_ptr<TCUndoRecord> info(TCUndoManager::CreateRecordInfoRecord(a));
+    std::unique_ptr<TCUndoRecord> lock(TCUndoManager::CreateLockRecord(Op()->GetSelection()));
+    ASSERT_NE(lock, nullptr);
+    InputServices().deleteSelectedFrames(*Op(), 0);
+    EXPECT_EQ(Undo().ReplayRecordInfo(Op(), info.get()), 0);
+    EXPECT_EQ(Undo().ReplayLockFrame(nullptr, lock.get()), 0);
+    EXPECT_EQ(TCUndoManager::CreateFlipRecord(Op()->GetSelection(), 1, 0), nullptr);
+}
+
+// Resolution settings of all pictures: one group of the single picture's record and the
+// document's; one undo gives back the defaults and each picture's own settings, redo the new.
+TEST_F(UndoFrameSwapTest, ResolutionOfAllPicturesUndoesAsOneStep)
+{
+    std::vector<TCImgObj*> pictures;
+    for (int i = 0; i < 2; ++i) {
+        QImage image(30, 20, QImage::Format_RGB32);
+        image.fill(qRgb(60 * (i + 1), 0, 0));
+        const QString path = m_dir.filePath(QStringLiteral("r%1.bmp").arg(i));
+        ASSERT_TRUE(image.save(path, "BMP"));
+        pictures.push_back(Op()->InsertPictureFromFile(path, nullptr, false));
+        ASSERT_NE(pictures.back(), nullptr);
+    }
+    pictures[1]->m_saveResampleMode = 3;
+    Undo().Clear();
+    const int32_t defaults[2] = {doc->m_pictureDefaults[0], doc->m_pictureDefaults[1]};
+
+    std::unique_ptr<TCUndoRecord> one(TCUndoManager::CreatePictureResolutionRecord(pictures[0]));
+    std::unique_ptr<TCUndoRecord> all(TCUndoManager::CreateDocumentResolutionRecord(doc.get()));
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(TCUndoManager::CreatePictureResolutionRecord(m_box), nullptr);
+    doc->m_pictureDefaults[0] = 5;
+    doc->m_pictureDefaults[1] = 1;
+    for (TCImgObj* p : pictures) {
+        p->m_saveResampleMode = 5;
+        p->m_cropOnSave = 1;
+    }
+    Undo().SetGroupMode(1, undo::kPictureResolution);
+    ASSERT_EQ(Undo().PushAction(undo::kPictureResolution, one), 1);
+    ASSERT_EQ(Undo().PushAction(undo::kDocumentResolution, all), 1);
+    Undo().SetGroupMode(0, 0);
+
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+        EXPECT_FALSE(Undo().CanUndo());
+        EXPECT_EQ(doc->m_pictureDefaults[0], defaults[0]);
+        EXPECT_EQ(doc->m_pictureDefaults[1], defaults[1]);
+        EXPECT_EQ(pictures[0]->m_saveResampleMode, defaults[0]);
+        EXPECT_EQ(pictures[1]->m_saveResampleMode, 3);
+        EXPECT_EQ(pictures[1]->m_cropOnSave, defaults[1]);
+        ASSERT_EQ(Undo().Redo(Op()), 1);
+        EXPECT_EQ(doc->m_pictureDefaults[0], 5);
+        for (TCImgObj* p : pictures) {
+            EXPECT_EQ(p->m_saveResampleMode, 5);
+            EXPECT_EQ(p->m_cropOnSave, 1);
+        }
+    }
+}
+
+// Drawing objects that stood next to each other in the list, replaced by one new frame: undo
+// takes the new frame out and puts both back after their own predecessors, selected (the later
+// one after the earlier, which a walk from the last entry would leave in the record); redo swaps
+// again. Byte for byte over three cycles.
+TEST_F(UndoFrameSwapTest, ReplacedNeighboursComeBackInTheirOrder)
+{
+    AddShape(TCFrame::kRectangle, {4000, 4000, 5500, 4900});
+    TCFrame* line = AddShape(TCFrame::kLine, {1000, 5200, 2600, 6100});
+    TCFrame* ellipse = AddShape(TCFrame::kEllipse, {6000, 5200, 7000, 6200});
+    Start();
+    const std::vector<int32_t> order = Order();
+    Select({line, ellipse});
+    TCFrame* made = AddShape(TCFrame::kPolygon, {3000, 5000, 4500, 6000});
+    const int32_t madeId = made->m_id;
+    std::unique_ptr<TCUndoRecord> r(Undo().CreateReplaceFramesRecord(Op()->GetSelection(), m_page, made));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(FindDocumentFrame(doc.get(), line->m_id), nullptr);
+    EXPECT_EQ(FindDocumentFrame(doc.get(), ellipse->m_id), nullptr);
+    Op()->GetSelection()->RemoveAll(false);
+    RebuildRunAroundArray(m_page);
+    ReflowPageText(doc.get(), m_page);
+    ASSERT_EQ(Undo().PushAction(undo::kReplaceFrames, r), 1);
+    const Streams s1 = Save();
+
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_EQ(Order(), order);
+    EXPECT_EQ(FindDocumentFrame(doc.get(), madeId), nullptr);
+    EXPECT_TRUE(Op()->GetSelection()->FindNode(line) && Op()->GetSelection()->FindNode(ellipse));
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    EXPECT_NE(FindDocumentFrame(doc.get(), madeId), nullptr);
+    ExpectCyclesKeepingIds(s1);
+
+    EXPECT_EQ(Undo().CreateReplaceFramesRecord(Op()->GetSelection(), m_page, nullptr), nullptr);
+}
+
+} // namespace
