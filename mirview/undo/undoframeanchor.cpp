@@ -216,7 +216,8 @@ int TCUndoManager::ReplayFrameAnchors(TCZelOp* op, TCUndoRecord* base, int direc
         if (!k->IsFloating() && k->m_anchorLine)
             if (TCCaret* caret = CaretOf(op))
                 caret->SetPosition(k->m_anchorLine, k->m_anchorIndex, TCCaret::kObjects);
-        if (line && line != k->m_anchorLine && k->IsFloating() && (moved || modeChanged))
+        // The line that lost the node is laid out again (an in-text frame's node took room there).
+        if (line && line != k->m_anchorLine && (moved || modeChanged))
             Compose(doc, line, line);
         if (moved && k->m_anchorLine && k->m_anchorLine != line)
             Compose(doc, k->m_anchorLine, k->m_anchorLine);

@@ -14,6 +14,7 @@
 #include <iostream>
 #include "editing/shapecreate.h"
 #include "editing/zelop.h"
+#include "layout/framecopies.h"
 #include "layout/navigation.h"
 #include "layout/reflow.h"
 #include "layout/textwrap.h"
@@ -46,6 +47,8 @@ protected:
         m_page = GetBodyPage(doc.get(), 1);
         m_box = FindDocumentFrame(doc.get(), m_boxId);
         ASSERT_NE(m_box, nullptr);
+        // The box's own text laid out, as a box made in the view has it.
+        ReflowFrame(doc.get(), m_box);
     }
     void TearDown() override
     {
@@ -337,6 +340,110 @@ TEST_F(UndoFrameSwapTest, ReplacedNeighboursComeBackInTheirOrder)
     ExpectCyclesKeepingIds(s1);
 
     EXPECT_EQ(Undo().CreateReplaceFramesRecord(Op()->GetSelection(), m_page, nullptr), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+class UndoFrameAnchorsTest : public UndoFrameSwapTest {
+protected:
+    // The fixture's box shaped as a border, with a connector whose end is attached to its
+    // right-middle site (side 2).
+    void ShapeTheBox()
+    {
+        auto shape = std::make_unique<TCBorder>();
+        shape->CreateShape({0, 0, m_box->m_rect.Width(), m_box->m_rect.Height()}, 200);
+        m_box->SetGrapAtt(std::move(shape));
+        m_connector = AddShape(TCFrame::kConnector, {9000, 1000, 10000, 1500});
+        auto linker = std::make_unique<TCLinker>();
+        linker->RouteElbows(0, 0, 1000, 500, false);
+        m_connector->SetContent(std::move(linker));
+        ASSERT_TRUE(Linker()->AttachEnd(*m_box, 2, *m_connector, 1));
+    }
+    TCLinker* Linker() const { return dynamic_cast<TCLinker*>(m_connector->GetContent()); }
+    TCFrame* Box() const { return FindDocumentFrame(doc.get(), m_boxId); }
+
+    TCFrame* m_connector = nullptr;
+};
+
+// The whole frame is kept: undo puts the copy taken before the change in the document (list
+// place, anchor, rectangle, wrap), redo the changed frame again, byte for byte over three
+// cycles, the two frame objects alternating between document and record. With the connector
+// flag the attached end is kept, and an end the change let go comes back with undo.
+TEST_F(UndoFrameAnchorsTest, AnchoringChangeSwapsWholeFramesAndConnectorEnds)
+{
+    ShapeTheBox();
+    Start();
+    TCFrame* original = m_box;
+    Select({m_box});
+    auto* record = dynamic_cast<TCUndoFrameAnchorsRecord*>(Undo().RecordFrameAnchors(Op(), Op()->GetSelection(), 1));
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(Undo().GetUndoCount(), 1);
+    EXPECT_EQ(Undo().GetUndoTop()->m_action, undo::kFrameAnchors);
+    ASSERT_EQ(record->m_connectorEnds.size(), 1u);
+    EXPECT_EQ(record->m_connectorEnds[0].connectorId, m_connector->m_id);
+    EXPECT_EQ(record->m_connectorEnds[0].end, 1);
+    EXPECT_EQ(record->m_connectorEnds[0].value, 2);
+    const TRect before = m_box->m_rect;
+    m_box->SetAnchor(Paragraph(6), 1);
+    m_box->SetFrameRect({before.left + 600, before.top + 900, before.right + 600, before.bottom + 900}, true);
+    m_box->m_flags ^= 0x30; // wrap
+    Relayout(Paragraph(0), Paragraph(10));
+    ReflowPageText(doc.get(), m_page);
+    const Streams s1 = Save();
+    ASSERT_NE(s1, s0);
+
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    TCFrame* kept = Box();
+    EXPECT_NE(kept, original);
+    EXPECT_TRUE(kept->m_rect == before);
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    EXPECT_EQ(Box(), original);
+    ExpectCyclesKeepingIds(s1);
+
+    // The change let the end go; undo attaches it to the frame put back.
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    Select({Box()});
+    ASSERT_NE(Undo().RecordFrameAnchors(Op(), Op()->GetSelection(), 1), nullptr);
+    Linker()->m_endFrameId = 0;
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_EQ(Linker()->m_endFrameId, m_boxId);
+    EXPECT_EQ(Linker()->m_endSide, 2);
+}
+
+// A floating frame made one anchored in the text: undo gives it back floating at its recorded
+// anchor, redo anchored in the text with the caret on its anchor; a frame gone since is
+// skipped and the replay still succeeds.
+TEST_F(UndoFrameAnchorsTest, AModeChangeComesBackAtTheRecordedAnchor)
+{
+    Start();
+    TCLine* floatingLine = m_box->m_anchorLine;
+    const int floatingIndex = m_box->m_anchorIndex;
+    ASSERT_NE(floatingLine, nullptr);
+    Select({m_box});
+    ASSERT_NE(Undo().RecordFrameAnchors(Op(), Op()->GetSelection(), 0), nullptr);
+    m_box->RemoveAnchor();
+    m_box->m_flags |= 0x100;
+    ASSERT_EQ(m_box->SetAnchor(Paragraph(8), 2), 1);
+    Relayout(Paragraph(0), Paragraph(10));
+    const Streams s1 = Save();
+
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_TRUE(Box()->IsFloating());
+    EXPECT_EQ(Box()->m_anchorLine, floatingLine);
+    EXPECT_EQ(Box()->m_anchorIndex, floatingIndex);
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    EXPECT_FALSE(Box()->IsFloating());
+    EXPECT_EQ(Box()->m_anchorLine, Paragraph(8));
+    EXPECT_EQ(Op()->GetCaret()->m_line, Box()->m_anchorLine);
+    EXPECT_EQ(Op()->GetCaret()->m_index, Box()->m_anchorIndex);
+    ExpectCyclesKeepingIds(s1);
+
+    Select({Box()});
+    InputServices().deleteSelectedFrames(*Op(), 0);
+    Select({});
+    ASSERT_EQ(Undo().GetUndoCount(), 0);
 }
 
 } // namespace
