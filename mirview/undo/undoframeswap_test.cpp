@@ -25,6 +25,8 @@
 #include "undo/undo_p.h"
 #include "undo/undo_testdoc.h"
 #include "undo/undoframeanchor.h"
+#include "undo/undoole.h"
+#include "pictures/cntritem.h"
 #include "undo/undoframes.h"
 #include "undo/undomanager.h"
 #include "view/pagedraw.h"
@@ -444,6 +446,50 @@ TEST_F(UndoFrameAnchorsTest, AModeChangeComesBackAtTheRecordedAnchor)
     InputServices().deleteSelectedFrames(*Op(), 0);
     Select({});
     ASSERT_EQ(Undo().GetUndoCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The embedded items a record lets go: every OLE frame of a list, group members included, is
+// found; discarding takes each item off the manager's kept items and out of its frame.
+TEST_F(UndoFrameSwapTest, KeptOleItemsAreCollectedThroughGroupsAndDiscarded)
+{
+    auto ole = [&] {
+        auto* f = new TCFrame;
+        f->m_type = TCFrame::kOleItem;
+        f->m_id = doc->NewFrameId();
+        f->SetContent(std::make_unique<CZelCntrItem>());
+        f->SetPage(m_page, 0);
+        return f;
+    };
+    TCFrameList kept;
+    TCFrame* loose = ole();
+    kept.AddFrame(loose, TCFrame::kNoZOrder);
+    auto* group = new TCFrame;
+    group->m_type = TCFrame::kGroup;
+    group->m_id = doc->NewFrameId();
+    group->SetPage(m_page, 0);
+    TCFrame* member = ole();
+    group->SetContent(std::make_unique<TCFrameList>());
+    group->GetGroupList()->AddFrame(member, TCFrame::kNoZOrder);
+    kept.AddFrame(group, TCFrame::kNoZOrder);
+    TCFrame* plain = AddShape(TCFrame::kRectangle, {4000, 4000, 5000, 5000});
+    std::vector<TCFrame*> found;
+    CollectOleFrames(found, &kept);
+    EXPECT_EQ(found, (std::vector<TCFrame*>{loose, member}));
+    for (TCFrame* f : found)
+        Undo().AddKeptOleItem(f);
+    ASSERT_EQ(Undo().GetKeptOleItems()->size(), 2u);
+    found.push_back(plain);
+    DiscardOleFrames(found);
+    EXPECT_TRUE(Undo().GetKeptOleItems()->empty());
+    EXPECT_EQ(loose->PeekContent(), nullptr);
+    EXPECT_EQ(member->PeekContent(), nullptr);
+    EXPECT_NE(plain->PeekContent(), nullptr);
+    while (TCFrame* f = kept.GetFirst())
+        kept.DeleteFrame(f);
 }
 
 } // namespace
