@@ -11,7 +11,6 @@
 #include "drawing/linker.h"
 #include "editing/frameorder.h"
 #include "editing/inputservices.h"
-#include <iostream>
 #include "editing/shapecreate.h"
 #include "editing/zelop.h"
 #include "layout/framecopies.h"
