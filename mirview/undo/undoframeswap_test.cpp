@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QElapsedTimer>
 #include <QImage>
 
 #include "caret/caret.h"
@@ -489,6 +490,40 @@ TEST_F(UndoFrameSwapTest, KeptOleItemsAreCollectedThroughGroupsAndDiscarded)
     EXPECT_NE(plain->PeekContent(), nullptr);
     while (TCFrame* f = kept.GetFirst())
         kept.DeleteFrame(f);
+}
+
+} // namespace
+
+namespace {
+
+// A benchmark (MIR_BENCH=1): 500 drawing objects deleted with undo, the deletion undone and redone.
+TEST_F(UndoFrameSwapTest, BenchDeleteAndUndoFiveHundredFrames)
+{
+    if (qEnvironmentVariable("MIR_BENCH") != QLatin1String("1"))
+        GTEST_SKIP() << "a benchmark: set MIR_BENCH=1";
+    std::vector<int32_t> ids;
+    Op()->GetSelection()->RemoveAll(false);
+    for (int i = 0; i < 500; ++i) {
+        const int32_t x = 500 + (i % 25) * 400, y = 1000 + (i / 25) * 700;
+        TCFrame* f = AddShape(i % 2 ? TCFrame::kRectangle : TCFrame::kEllipse, {x, y, x + 300, y + 500});
+        ids.push_back(f->m_id);
+        Op()->GetSelection()->AddTail(f);
+    }
+    Undo().Clear();
+    QElapsedTimer timer;
+    timer.start();
+    InputServices().deleteSelectedFrames(*Op(), 1);
+    const qint64 deleted = timer.nsecsElapsed();
+    ASSERT_EQ(FindDocumentFrame(doc.get(), ids.back()), nullptr);
+    timer.restart();
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    const qint64 undone = timer.nsecsElapsed();
+    ASSERT_NE(FindDocumentFrame(doc.get(), ids.back()), nullptr);
+    timer.restart();
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    const qint64 redone = timer.nsecsElapsed();
+    ASSERT_EQ(FindDocumentFrame(doc.get(), ids.front()), nullptr);
+    printf("500 frames: delete %.1f ms, undo %.1f ms, redo %.1f ms\n", deleted / 1e6, undone / 1e6, redone / 1e6);
 }
 
 } // namespace
