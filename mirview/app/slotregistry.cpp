@@ -273,6 +273,8 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(UndoServices(), renumberNoteRefs, kEditing),
     MIR_SLOT(UndoServices(), mergeTablePieces, kTableEdit),
     MIR_SLOT(UndoServices(), joinCellPieces, kTableEdit),
+    MIR_SLOT(UndoServices(), captureTableGeometry, kUndo),
+    MIR_SLOT(UndoServices(), restoreTableGeometry, kUndo),
     MIR_SLOT(UndoServices(), armRefreshTimer, kView),
     MIR_SLOT(UndoServices(), setArrowMode, kView),
     MIR_SLOT(UndoServices(), setTextMode, kView),

@@ -24,7 +24,11 @@
 #include "shapes/template.h"
 #include "undo/undo_p.h"
 #include "undo/undo_testdoc.h"
+#include "table/table.h"
+#include "table/table_testing.h"
 #include "undo/undoframeanchor.h"
+#include "undo/undoframeedits.h"
+#include "undo/undotablegeometry.h"
 #include "undo/undoole.h"
 #include "pictures/cntritem.h"
 #include "undo/undoframes.h"
@@ -524,6 +528,59 @@ TEST_F(UndoFrameSwapTest, BenchDeleteAndUndoFiveHundredFrames)
     const qint64 redone = timer.nsecsElapsed();
     ASSERT_EQ(FindDocumentFrame(doc.get(), ids.front()), nullptr);
     printf("500 frames: delete %.1f ms, undo %.1f ms, redo %.1f ms\n", deleted / 1e6, undone / 1e6, redone / 1e6);
+}
+
+} // namespace
+
+namespace {
+
+// A table resized (8294) keeps a snapshot of its cells: undo puts every cell back where it was,
+// though the change moved them unevenly (scaling the cells to the old rectangle could not), redo
+// gives the changed cells again; each piece's frame is the union of its cells.
+TEST_F(UndoFrameSwapTest, ATableResizeRecordPutsEachCellBack)
+{
+    ASSERT_TRUE(UndoServices().captureTableGeometry && UndoServices().restoreTableGeometry)
+        << "installed by the document services";
+    ASSERT_NE(doc->GetTableManager(), nullptr);
+    std::unique_ptr<TCFrame> made = tabletest::MakeTableFrame(*doc, m_page, 2, 2, 2000, 8000, 1500, 600);
+    TCFrame* table = made.get();
+    doc->GetBodyAnchoredFrames()->AddFrame(made.release(), TCFrame::kNoZOrder);
+    auto cellRects = [&] {
+        std::vector<TRect> out;
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 2; ++c)
+                out.push_back(tabletest::CellAt(TableOfFrame(table), r, c)->GetFrame()->m_rect);
+        return out;
+    };
+    const std::vector<TRect> before = cellRects();
+    const TRect tableBefore = table->m_rect;
+    Select({table});
+    std::unique_ptr<TCUndoRecord> record(TCUndoManager::CreateResizeFramesRecord(doc.get(), Op()->GetSelection()));
+    auto* resize = dynamic_cast<TCUndoResizeFramesRecord*>(record.get());
+    ASSERT_NE(resize, nullptr);
+    ASSERT_NE(resize->m_entries.front()->m_tableGeometry, nullptr);
+    // The first column widened, the second row moved down and grown.
+    for (int r = 0; r < 2; ++r) {
+        TCFrame* left = tabletest::CellAt(TableOfFrame(table), r, 0)->GetFrame();
+        TCFrame* right = tabletest::CellAt(TableOfFrame(table), r, 1)->GetFrame();
+        const int32_t down = r == 1 ? 300 : 0, grow = r == 1 ? 200 : 0;
+        left->SetFrameRect({left->m_rect.left, left->m_rect.top + down, left->m_rect.right + 500,
+                               left->m_rect.bottom + down + grow}, true);
+        right->SetFrameRect({right->m_rect.left + 500, right->m_rect.top + down, right->m_rect.right + 500,
+                                right->m_rect.bottom + down + grow}, true);
+    }
+    table->SetFrameRect({tableBefore.left, tableBefore.top, tableBefore.right + 500, tableBefore.bottom + 500}, true);
+    const std::vector<TRect> changed = cellRects();
+    ASSERT_EQ(Undo().PushAction(undo::kResizeFrames, record), 1);
+
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+        EXPECT_EQ(cellRects(), before);
+        EXPECT_TRUE(table->m_rect == tableBefore);
+        ASSERT_EQ(Undo().Redo(Op()), 1);
+        EXPECT_EQ(cellRects(), changed);
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "undo/undoframedelete.h"
 #include "undo/undoframeedits.h"
 #include "undo/undoframeswap.h"
+#include "undo/undotablegeometry.h"
 #include "view/rangeservices.h"
 #include "undo/undoinplace.h"
 #include "undo/undomanager.h"
@@ -79,5 +80,7 @@ void InstallUndoServices()
     FlowServices().recordFrameResize = RecordFrameResize;
     InputServices().deleteSelectedFrames = [](TCZelOp& op, int withUndo) { DeleteSelectedFrames(op, withUndo); };
     RangeCommandServices().recordFrameAction = RecordFrameAction;
+    UndoServices().captureTableGeometry = CaptureTableGeometry;
+    UndoServices().restoreTableGeometry = RestoreTableGeometry;
     TCUndoManager::SweepStaleScratchFiles();
 }
