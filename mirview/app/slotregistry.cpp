@@ -106,7 +106,7 @@ constexpr char kMerge[] = "not scheduled: merge data and the companion data file
 constexpr char kMacros[] = "not scheduled: the macro recorder (automation and macros)";
 constexpr char kContextPanels[] = "not scheduled: context tool panels (document view)";
 constexpr char kHtmlReadingII[] = "\"HTML reading II: HTML into documents\u2026\"";
-constexpr char kFramesMouseII[] = "\"Frames with the mouse II: undo records of frames, deleting the selected frames\"";
+[[maybe_unused]] constexpr char kFramesMouseII[] = "\"Frames with the mouse II: undo records of frames, deleting the selected frames\"";
 constexpr char kOfficialDocs[] = "\"Official documents, extraction and small tools\u2026\"";
 [[maybe_unused]] constexpr char kViewClipboard[] = "\"Copy, cut and paste in the view; dragging and dropping text and objects\"";
 constexpr char kHanjaConversion[] = "not scheduled: Hangul-to-Hanja conversion in documents (editing engine)";
@@ -275,6 +275,8 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(UndoServices(), renumberNoteRefs, kEditing),
     MIR_SLOT(UndoServices(), mergeTablePieces, kTableEdit),
     MIR_SLOT(UndoServices(), joinCellPieces, kTableEdit),
+    MIR_SLOT(UndoServices(), captureTableGeometry, kUndo),
+    MIR_SLOT(UndoServices(), restoreTableGeometry, kUndo),
     MIR_SLOT(UndoServices(), armRefreshTimer, kView),
     MIR_SLOT(UndoServices(), setArrowMode, kView),
     MIR_SLOT(UndoServices(), setTextMode, kView),
@@ -660,7 +662,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"ViewServices()", "tableCommandFacts", "not scheduled: the table manager's selection queries (table editing and calculation, the cell block)"},
     {"ViewServices()", "savePageAsImage", "not scheduled: page and selection images from the view (pictures)"},
 
-    {"RangeCommandServices()", "recordFrameAction", kFramesMouseII},
     {"RangeCommandServices()", "editFrameRecInfo", kOfficialDocs},
     {"RangeCommandServices()", "convertHanja", kHanjaConversion},
     {"RangeCommandServices()", "blockMove", kTableEditing},

@@ -19,6 +19,7 @@
 #include "editing/framealign.h"
 #include "editing/framemove.h"
 #include "editing/frameorder.h"
+#include "editing/inputservices.h"
 #include "editing/selectiondrop.h"
 #include "editing/zelop.h"
 #include "layout/lineedit.h"
@@ -385,6 +386,20 @@ QVariant LinkWithFrames(TC_IF&, QVariantList& a)
     return Bool(true);
 }
 
+// Selects the frame alone and deletes it without undo: both undo stacks are emptied.
+QVariant DeleteFrame(TC_IF&, QVariantList& a)
+{
+    Resolved r = Resolve(I4(a, 0));
+    TCFrame* frame = FindFrame(r.doc, I4(a, 1));
+    TCSelectionSet* selection = r.op ? r.op->GetSelection() : nullptr;
+    if (!frame || !selection || !InputServices().deleteSelectedFrames)
+        return Bool(false);
+    selection->RemoveAll(false);
+    selection->AddTail(frame);
+    InputServices().deleteSelectedFrames(*r.op, 0);
+    return Bool(FindFrame(r.doc, I4(a, 1)) == nullptr);
+}
+
 // Methods that only check the id.
 QVariant IdOnly(TC_IF&, QVariantList& a) { return Bool(Resolve(I4(a, 0)).op != nullptr); }
 
@@ -746,6 +761,7 @@ const TCFamilyMethod kMethods[] = {
     {"MoveFrame", &MoveFrame},
     {"MoveFrameXY", &MoveFrameXY},
     {"CopyFrame", &CopyFrame},
+    {"DeleteFrame", &DeleteFrame},
     {"Group", &Group},
     {"UnGroup", &OrderMethod<UngroupSelection>},
     {"ToFront", &OrderMethod<BringToFront>},

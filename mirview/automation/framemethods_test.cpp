@@ -704,3 +704,29 @@ TEST_F(FrameMethods, MoveOrderGroupAndAlignTheSelection)
     EXPECT_EQ(op->GetSelection()->GetCount(), 1);
     EXPECT_EQ(op->GetSelection()->GetFirstFrame()->m_id, made);
 }
+
+namespace {
+
+// DeleteFrame selects the frame alone and deletes it without undo: both undo stacks are
+// emptied; an id no frame has deletes nothing and answers false.
+TEST_F(FrameMethods, DeleteFrameEmptiesBothUndoStacks)
+{
+    Select({box});
+    MakeUndoable();
+    ASSERT_EQ(doc->m_undoManager->Undo(op), 1);
+    ASSERT_TRUE(doc->m_undoManager->CanRedo());
+    EXPECT_EQ(CallInt("DeleteFrame", {id, box->m_id}), 1);
+    EXPECT_FALSE(doc->m_undoManager->CanRedo());
+
+    std::unique_ptr<TCUndoRecord> marker = std::make_unique<TCUndoRecord>();
+    ASSERT_EQ(doc->m_undoManager->PushAction(undo::kMarker, marker), 1);
+    const int32_t rectId = rect->m_id;
+    EXPECT_EQ(CallInt("DeleteFrame", {id, 987654}), 0);
+    EXPECT_TRUE(CanUndo());
+    EXPECT_EQ(CallInt("DeleteFrame", {id, rectId}), 1);
+    EXPECT_EQ(FindDocumentFrame(doc, rectId), nullptr);
+    EXPECT_FALSE(CanUndo());
+    EXPECT_TRUE(op->GetSelection()->IsEmpty());
+}
+
+} // namespace

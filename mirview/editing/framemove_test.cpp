@@ -330,7 +330,12 @@ TEST_F(FrameOps, FlipsThroughTheViewEntry)
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->GetPoints().front().x, 1001) << "the line now runs from the right";
     EXPECT_EQ(box->m_rect, (TRect{4000, 1000, 6000, 3000}));
-    EXPECT_FALSE(CanUndo()) << "older records would replay over the mirrored frames";
+    // One step on top of the older ones, whose undo mirrors the frames back.
+    ASSERT_TRUE(CanUndo());
+    EXPECT_EQ(doc->m_undoManager->GetUndoTop()->m_action, 8492u);
+    ASSERT_EQ(doc->m_undoManager->Undo(op), 1);
+    line->GetCorners(after);
+    EXPECT_EQ(after[0].x, before[0].x);
 }
 
 TEST_F(FrameOps, AlignAndDistribute)

@@ -38,10 +38,11 @@ void TCZelOp::RunObjectPropertiesDialog()
     object->GetGrapAtt(record.attributes);
     if (fw::ui::RunDialog(TCObjectSheetRecord::kTemplate, record) != fw::IDOK)
         return;
+    // The whole frame is kept before the change, with the ends of connectors attached to it.
+    if (TCUndoManager* undo = m_document->m_undoManager; undo && undo->m_recording && !TCUndoManager::IsReplaying())
+        if (!undo->RecordFrameAnchors(this, GetSelection(), 1))
+            undo->Clear();
     object->SetGrapAtt(record.attributes);
-    // No undo record of attributes exists yet: older records must not replay over the change.
-    if (m_document->m_undoManager)
-        m_document->m_undoManager->Clear();
     m_document->SetModifiedMark(true);
     m_document->UpdateAllViews(nullptr);
 }

@@ -7,6 +7,8 @@
 #include "undo/undopicture.h"
 #include "undo/undoframedelete.h"
 #include "undo/undoframeedits.h"
+#include "undo/undoframeanchor.h"
+#include "undo/undoframeswap.h"
 #include "fields/captions.h"
 #include "layout/pagerange.h"
 #include "undo/undonotes.h"
@@ -31,6 +33,7 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kMoveFrames, &M::ReplayMoveFrames, &M::RedoMoveFrames},
     TCUndoDispatchEntry {undo::kResizeFrames, &M::ReplayResizeFrames, &M::RedoResizeFrames},
     TCUndoDispatchEntry {undo::kFramesDragCopied, &M::UndoInsertFrames, &M::RedoInsertFrames},
+    TCUndoDispatchEntry {undo::kLockFrame, &M::ReplayLockFrame, &M::ReplayLockFrame},
     TCUndoDispatchEntry {undo::kSplitTable, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kMergeTable, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kTableHeading, &M::UndoSelfReplay, &M::RedoSelfReplay},
@@ -45,11 +48,13 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kParagraphAttr, &M::ReplayParagraphAttr, &M::RedoParagraphAttr},
     TCUndoDispatchEntry {undo::kPositionAlign, &M::ReplayPositionAlign, &M::ReplayPositionAlign},
     TCUndoDispatchEntry {undo::kSizeAlign, &M::ReplaySizeAlign, &M::ReplaySizeAlign},
+    TCUndoDispatchEntry {undo::kFlipFrames, &M::ReplayFlip, &M::ReplayFlip},
     TCUndoDispatchEntry {undo::kFramesInserted, &M::UndoInsertFrames, &M::RedoInsertFrames},
     TCUndoDispatchEntry {undo::kHeaderFooter, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kBookmarkInserted, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kBookmarkRemoved, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kNoteInserted, &M::UndoSelfReplay, &M::RedoSelfReplay},
+    TCUndoDispatchEntry {undo::kReplaceFrames, &M::ReplayReplaceFrames, &M::ReplayReplaceFrames},
     TCUndoDispatchEntry {undo::kCaptionInserted, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kCaptionRemoved, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kDeeperLevel, &M::ReplayOutlineLevel, &M::ReplayOutlineLevel},
@@ -60,6 +65,9 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kPictureState, &M::ReplayFrameGeometry, &M::ReplayFrameGeometry},
     TCUndoDispatchEntry {undo::kTextAndFrames, &M::UndoTextAndFrames, &M::RedoTextAndFrames},
     TCUndoDispatchEntry {undo::kReplaceNodes, &M::ReplayReplaceNodes, &M::RedoReplaceNodes},
+    TCUndoDispatchEntry {undo::kRecordInfo, &M::ReplayRecordInfo, &M::ReplayRecordInfo},
+    TCUndoDispatchEntry {undo::kCoverFrame, &M::UndoCoverFrame, &M::RedoCoverFrame},
+    TCUndoDispatchEntry {undo::kFrameAnchors, &M::UndoFrameAnchors, &M::RedoFrameAnchors},
     TCUndoDispatchEntry {undo::kCharValues, &M::ReplayCharValues, &M::RedoCharValues},
     TCUndoDispatchEntry {undo::kPageSetup, &M::ReplayPageSetup, &M::ReplayPageSetup},
     TCUndoDispatchEntry {undo::kVerticalAlign, &M::ReplayVerticalAlign, &M::ReplayVerticalAlign},
@@ -67,6 +75,8 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kTypingOverwrite, &M::UndoTyping, &M::RedoTyping},
     TCUndoDispatchEntry {undo::kFormGrid, &M::ReplayFormGrid, &M::RedoFormGrid},
     TCUndoDispatchEntry {undo::kCaretSelection, &M::ReplayCaretSelection, &M::RedoCaretSelection},
+    TCUndoDispatchEntry {undo::kDocumentResolution, &M::ReplayDocumentResolution, &M::ReplayDocumentResolution},
+    TCUndoDispatchEntry {undo::kPictureResolution, &M::ReplayPictureResolution, &M::ReplayPictureResolution},
     TCUndoDispatchEntry {undo::kFieldInserted, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kParagraphAttrAlt, &M::ReplayParagraphAttr, &M::RedoParagraphAttr},
     TCUndoDispatchEntry {undo::kPageNumbering, &M::ReplayPageNumbering, &M::ReplayPageNumbering},

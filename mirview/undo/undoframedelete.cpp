@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "caret/selectionset.h"
+#include "editing/charedit.h"
 #include "editing/editstate.h"
 #include "fields/bookmark.h"
 #include "layout/refnodes.h"
@@ -12,10 +13,13 @@
 #include "model/linelist.h"
 #include "model/page.h"
 #include "model/typeset.h"
+#include "table/table.h"
+#include "tableedit/tablechain.h"
 #include "undo/undo_p.h"
 #include "undo/undoframeedits.h"
 #include "undo/undoframes.h"
 #include "undo/undomanager.h"
+#include "undo/undotext.h"
 #include "view/frameupkeep.h"
 
 using namespace undo_p;
@@ -67,6 +71,16 @@ void TakeReferences(CZelDoc* doc, TCSelectionSet* selection, TCUndoDeletedFrames
         auto endnotes = std::make_unique<TCLineList>();
         int renumbering = 0;
         svc.extractNoteTexts(doc, notes, *footnotes, *endnotes, renumbering);
+        // The caret's pending note counters: the later notes, renumbered, are laid out again
+        // from the first number that changed.
+        if (record)
+            record->m_noteRenumbering = renumbering;
+        if (TCCaret* caret = doc->m_caret) {
+            if (renumbering > 0)
+                caret->m_pendingNote = int16_t(renumbering);
+            if (TCLine* first = endnotes->GetFirst())
+                caret->m_pendingEndnote = uint16_t(std::max(1, int(first->GetNoteNumber())));
+        }
         if (record && svc.restoreNoteTexts) {
             if (footnotes->GetFirst())
                 record->m_footnotes = std::move(footnotes);
@@ -97,6 +111,62 @@ void Repaint(CZelDoc* doc, TCPage* page, bool wrapped)
     }
     doc->UpdateAllViews(nullptr);
     doc->SetModifiedMark(true);
+}
+
+// A table anchored in the text directly beside another anchored table.
+bool IsAnchorBesideTable(CZelDoc* doc, TCFrame* f)
+{
+    TCLine* line = f->m_anchorLine;
+    if (f->m_type != TCFrame::kTable || f->IsFloating() || !line || !line->GetNodes())
+        return false;
+    for (int at : {int(f->m_anchorIndex) - 1, int(f->m_anchorIndex) + 1}) {
+        if (at < 0 || at >= NodeCount(line))
+            continue;
+        const TCCharNode& n = (*line->GetNodes())[at];
+        TCFrame* other = n.IsObject() ? FindDocumentFrame(doc, int32_t(n.value)) : nullptr;
+        if (other && other != f && other->m_type == TCFrame::kTable && !other->IsFloating())
+            return true;
+    }
+    return false;
+}
+
+// The anchors of every piece of such a table's chain go as one text range, from its anchor to
+// one past the last piece's; with undo the range is kept in one text-range record (8225) of a
+// group, and when that cannot be made it goes without undo. False when the range is not found.
+bool DeleteTableBesideTable(TCZelOp& op, TCFrame* table, bool withUndo)
+{
+    CZelDoc* doc = op.GetDocument();
+    TCUndoManager* undo = doc->m_undoManager;
+    auto* content = dynamic_cast<CTable*>(table->GetContent());
+    CTable* last = content ? GetLastTablePiece(doc, content) : nullptr;
+    TCFrame* lastFrame = last && last->GetFrame() ? last->GetFrame() : table;
+    TCLine* from = table->m_anchorLine;
+    const int fromIndex = table->m_anchorIndex;
+    TCLine* to = lastFrame->m_anchorLine;
+    const int toIndex = lastFrame->m_anchorIndex + 1;
+    if (!from || !to || toIndex > NodeCount(to))
+        return false;
+    TCLine* before = Prev(from) ? Prev(from) : from;
+    op.GetSelection()->RemoveAll(false);
+    bool done = false;
+    if (withUndo && undo) {
+        const int group = undo->SetGroupMode(1, undo::kClearMarkText);
+        auto record = std::make_unique<TCUndoTextRangeRecord>();
+        if (undo->SaveTextRange(doc, from, to, fromIndex, toIndex, record.get())) {
+            std::unique_ptr<TCUndoRecord> pushed = std::move(record);
+            if (!undo->PushAction(undo::kClearMarkText, pushed))
+                undo->Clear();
+            done = true;
+        }
+        undo->SetGroupMode(group, 0);
+        if (!done)
+            undo->Clear();
+    }
+    if (!done)
+        DeleteTextRange(doc, from, to, fromIndex, toIndex, 3, false);
+    RelayoutTableLineAfterCut(doc, from);
+    Compose(doc, before, from);
+    return true;
 }
 
 } // namespace
@@ -151,6 +221,7 @@ int TCUndoDeletedFramesRecord::Undo(TCZelOp* op)
             doc->GetTypesetInfo()->GetBookmarks().InsertAt(at, std::move(bookmark));
     m_bookmarks.clear();
     const bool notesCame = m_footnotes || m_endnotes;
+    const int endnoteStart = m_endnotes && m_endnotes->GetFirst() ? m_endnotes->GetFirst()->GetNoteNumber() : 0;
     if (notesCame && UndoServices().restoreNoteTexts && first) {
         TCLine* at = first->m_anchorLine ? first->m_anchorLine : first->GetFirstLine();
         UndoServices().restoreNoteTexts(doc, at, m_footnotes.get(), m_endnotes.get());
@@ -160,6 +231,15 @@ int TCUndoDeletedFramesRecord::Undo(TCZelOp* op)
     m_footnotes.reset();
     m_endnotes.reset();
     Repaint(doc, page, selection->HasWrapSideSet());
+    // The notes back among the others are laid out again from the first renumbered one.
+    if (TCCaret* caret = CaretOf(op); caret && notesCame) {
+        if (m_noteRenumbering > 0)
+            caret->m_pendingNote = int16_t(m_noteRenumbering);
+        if (endnoteStart > 0)
+            caret->m_pendingEndnote = uint16_t(endnoteStart);
+        if (caret->m_pendingNote || caret->m_pendingEndnote)
+            caret->FlushPendingLayout();
+    }
     return 1;
 }
 
@@ -180,6 +260,8 @@ int TCUndoDeletedFramesRecord::Redo(TCZelOp* op)
         return 0;
     selection->RemoveAll(false);
     Repaint(doc, page, wrapped);
+    if (TCCaret* caret = CaretOf(op); caret && (caret->m_pendingNote || caret->m_pendingEndnote))
+        caret->FlushPendingLayout();
     return 1;
 }
 
@@ -202,9 +284,17 @@ void DeleteSelectedFrames(TCZelOp& op, int withUndo)
         return;
     const bool wrapped = selection->HasWrapSideSet();
     InvalidateSelectedFrames(doc, selection);
+    const bool recording = withUndo && undo && undo->m_recording && !TCUndoManager::IsReplaying();
+
+    if (IsAnchorBesideTable(doc, first) && DeleteTableBesideTable(op, first, recording)) {
+        if (TCCaret* caret = CaretOf(&op))
+            caret->m_mode = TCCaret::kNone;
+        Repaint(doc, page, wrapped);
+        return;
+    }
 
     std::unique_ptr<TCUndoDeletedFramesRecord> record;
-    if (withUndo && undo && undo->m_recording && !TCUndoManager::IsReplaying()) {
+    if (recording) {
         record = std::make_unique<TCUndoDeletedFramesRecord>(undo);
         record->m_frames = std::make_unique<TCUndoInsertedFramesRecord>(undo);
         // Without a record the deletion still happens; older records would then replay over a
@@ -241,4 +331,6 @@ void DeleteSelectedFrames(TCZelOp& op, int withUndo)
     if (TCCaret* caret = CaretOf(&op))
         caret->m_mode = TCCaret::kNone;
     Repaint(doc, page, wrapped);
+    if (TCCaret* caret = CaretOf(&op); caret && (caret->m_pendingNote || caret->m_pendingEndnote))
+        caret->FlushPendingLayout();
 }

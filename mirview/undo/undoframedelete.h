@@ -38,6 +38,8 @@ public:
     std::vector<std::pair<int, std::unique_ptr<TCBookmark>>> m_bookmarks;
     std::unique_ptr<TCLineList> m_footnotes;
     std::unique_ptr<TCLineList> m_endnotes;
+    // The first footnote number the deletion renumbered: the notes are laid out again from it.
+    int32_t m_noteRenumbering = 0;
     TCUndoManager* m_manager = nullptr;
 };
 

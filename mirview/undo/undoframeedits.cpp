@@ -15,6 +15,9 @@
 #include "model/page.h"
 #include "tableedit/tableframes.h"
 #include "undo/undopicture.h"
+#include "undo/undotablegeometry.h"
+#include "table/table.h"
+#include "tableedit/tablemanager.h"
 #include "undo/undo_p.h"
 #include "undo/undomanager.h"
 #include "view/frameupkeep.h"
@@ -854,6 +857,11 @@ int TCUndoFrameSizeEntry::Capture(CZelDoc* doc, TCFrame* frame)
     if (IsDrawingFrame(frame->m_type))
         if (auto* obj = dynamic_cast<TCDrawObj*>(frame->GetContent()))
             m_drawingCopy = obj->Clone();
+    if (frame->m_type == TCFrame::kTable && UndoServices().captureTableGeometry && doc && doc->GetTableManager())
+        if (auto* table = dynamic_cast<CTable*>(frame->GetContent())) {
+            doc->GetTableManager()->SelectTable(table);
+            m_tableGeometry = UndoServices().captureTableGeometry(*doc->GetTableManager());
+        }
     return 1;
 }
 
@@ -863,10 +871,19 @@ void TCUndoFrameSizeEntry::SwapWithFrame(CZelDoc*, TCFrame* frame, TCTableManage
     TPoint corners[4];
     frame->GetCorners(corners);
     const int32_t offsetX = frame->m_offsetX, offsetY = frame->m_offsetY;
-    if (frame->m_type == TCFrame::kTable)
+    auto* table = frame->m_type == TCFrame::kTable ? dynamic_cast<CTable*>(frame->GetContent()) : nullptr;
+    const TCUndoServices& svc = UndoServices();
+    if (table && m_tableGeometry && tables && svc.captureTableGeometry && svc.restoreTableGeometry) {
+        // The cells go back where they were; the snapshot of now serves the next replay.
+        tables->SelectTable(table);
+        std::unique_ptr<TCUndoTableGeometry> now = svc.captureTableGeometry(*tables);
+        svc.restoreTableGeometry(*tables, *m_tableGeometry);
+        m_tableGeometry = std::move(now);
+    } else if (frame->m_type == TCFrame::kTable) {
         ScaleTableCells(frame, m_rect, 1, tables);
-    else
+    } else {
         frame->SetFrameRect(m_rect, false);
+    }
     frame->SetCorners(m_corners);
     std::copy(corners, corners + 4, m_corners);
     frame->m_offsetX = m_offsetX;

@@ -20,6 +20,7 @@ class TCFrameContent;
 class TCPage;
 class TCTableManager;
 class TCUndoFrameGeometryList;
+class TCUndoTableGeometry;
 class TCSelectionSet;
 class TCZelOp;
 
@@ -90,6 +91,8 @@ public:
     std::unique_ptr<TCFrameContent> m_drawingCopy;
     int32_t m_groupMember = 0;
     std::unique_ptr<TCUndoFrameGeometryList> m_pictureGeometry;
+    // A table's cells as they were (through the table-geometry slot); null: the cells are scaled.
+    std::unique_ptr<TCUndoTableGeometry> m_tableGeometry;
 };
 
 class TCUndoResizeFramesRecord : public TCUndoRecord {

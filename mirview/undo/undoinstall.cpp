@@ -11,6 +11,9 @@
 #include "editing/inputservices.h"
 #include "undo/undoframedelete.h"
 #include "undo/undoframeedits.h"
+#include "undo/undoframeswap.h"
+#include "undo/undotablegeometry.h"
+#include "view/rangeservices.h"
 #include "undo/undoinplace.h"
 #include "undo/undomanager.h"
 
@@ -76,5 +79,8 @@ void InstallUndoServices()
     };
     FlowServices().recordFrameResize = RecordFrameResize;
     InputServices().deleteSelectedFrames = [](TCZelOp& op, int withUndo) { DeleteSelectedFrames(op, withUndo); };
+    RangeCommandServices().recordFrameAction = RecordFrameAction;
+    UndoServices().captureTableGeometry = CaptureTableGeometry;
+    UndoServices().restoreTableGeometry = RestoreTableGeometry;
     TCUndoManager::SweepStaleScratchFiles();
 }

@@ -246,6 +246,37 @@ public:
     int ReplayFormGrid(TCZelOp* op, TCUndoRecord* record);
     int RedoFormGrid(TCZelOp* op, TCUndoRecord* record) { return ReplayFormGrid(op, record); }
 
+    // ---- frame anchors (undoframeanchor.cpp) ----
+    // Keeps a whole copy of every selected frame before a change of how they are anchored, placed
+    // or wrapped, with the attached connector ends when asked, and pushes it (8544); null when
+    // the selection is empty or a copy fails (nothing pushed).
+    TCUndoRecord* RecordFrameAnchors(TCZelOp* op, TCSelectionSet* selection, int connectorFlag);
+    // Exchanges each kept frame with the document's frame of its id (direction 0 undo, 1 redo).
+    int ReplayFrameAnchors(TCZelOp* op, TCUndoRecord* record, int direction);
+    int UndoFrameAnchors(TCZelOp* op, TCUndoRecord* record) { return ReplayFrameAnchors(op, record, 0); }
+    int RedoFrameAnchors(TCZelOp* op, TCUndoRecord* record) { return ReplayFrameAnchors(op, record, 1); }
+
+    // ---- frame value swaps, replaced and cover frames (undoframeswap.cpp) ----
+    // Null for an empty selection (the flip and the lock) or a missing frame or document.
+    static TCUndoRecord* CreateFlipRecord(TCSelectionSet* selection, int vertical, int horizontal);
+    int ReplayFlip(TCZelOp* op, TCUndoRecord* record);
+    static TCUndoRecord* CreateLockRecord(TCSelectionSet* selection);
+    int ReplayLockFrame(TCZelOp* op, TCUndoRecord* record);
+    static TCUndoRecord* CreateRecordInfoRecord(TCFrame* frame);
+    int ReplayRecordInfo(TCZelOp* op, TCUndoRecord* record);
+    static TCUndoRecord* CreatePictureResolutionRecord(TCFrame* picture);
+    int ReplayPictureResolution(TCZelOp* op, TCUndoRecord* record);
+    static TCUndoRecord* CreateDocumentResolutionRecord(CZelDoc* doc);
+    int ReplayDocumentResolution(TCZelOp* op, TCUndoRecord* record);
+    // Takes the replaced drawing objects of the selection out of the page; null without a
+    // selection or a new frame.
+    TCUndoRecord* CreateReplaceFramesRecord(TCSelectionSet* selection, TCPage* page, TCFrame* newFrame);
+    int ReplayReplaceFrames(TCZelOp* op, TCUndoRecord* record);
+    // Null when a selected frame is anchored in the text.
+    TCUndoRecord* CreateCoverFrameRecord(TCSelectionSet* selection);
+    int UndoCoverFrame(TCZelOp* op, TCUndoRecord* record);
+    int RedoCoverFrame(TCZelOp* op, TCUndoRecord* record);
+
     // ---- inserted frames (undoframes.cpp) ----
     // A record of one frame just inserted (8493); null when its entry cannot be made.
     TCUndoRecord* CreateFrameStateRecord(TCZelOp* op, TCFrame* frame, int adjust, int nodeValue);

@@ -22,6 +22,7 @@
 #include "editing/frameorder.h"
 #include "undo/undo_p.h"
 #include "undo/undoframeedits.h"
+#include "undo/undoframeswap.h"
 #include "undo/undo_testdoc.h"
 #include "undo/undoframes.h"
 #include "undo/undopicture.h"
@@ -331,6 +332,38 @@ TEST_F(UndoModes, ReplaysLeaveOrEnterTextModeThroughTheViewWhereTheyShouldAndOnl
                 ASSERT_EQ(Undo().GetUndoTop()->m_action, 8403u);
             },
             "A", [&] { EXPECT_TRUE(Selected(box)); }, "A", [&] { EXPECT_TRUE(Selected(box)); }},
+        {"frames flipped (8492): arrow mode, then the frames selected",
+            [&] {
+                Selection().AddTail(box);
+                Push(8492, std::unique_ptr<TCUndoRecord>(TCUndoManager::CreateFlipRecord(&Selection(), 0, 1)));
+            },
+            "A", [&] { EXPECT_TRUE(Selected(box)); }, "A", [&] { EXPECT_TRUE(Selected(box)); }},
+        {"frames locked (8310): no mode change, the frames selected",
+            [&] {
+                Selection().AddTail(box);
+                Push(8310, std::unique_ptr<TCUndoRecord>(TCUndoManager::CreateLockRecord(&Selection())));
+                box->m_flags ^= TCFrame::kFlagLocked;
+            },
+            "", [&] { EXPECT_TRUE(Selected(box)); }, "",
+            [&] {
+                EXPECT_TRUE(Selected(box));
+                box->m_flags ^= TCFrame::kFlagLocked; // as it was, for the cases below
+            }},
+        {"frame anchoring kept whole (8544): arrow mode, then the frame put back selected",
+            [&] {
+                Selection().AddTail(box);
+                ASSERT_NE(Undo().RecordFrameAnchors(Op(), &Selection(), 0), nullptr);
+            },
+            "A",
+            [&] {
+                box = FindDocumentFrame(doc.get(), box->m_id);
+                EXPECT_TRUE(Selected(box));
+            },
+            "A",
+            [&] {
+                box = FindDocumentFrame(doc.get(), box->m_id);
+                EXPECT_TRUE(Selected(box));
+            }},
         {"frames moved (8293)",
             [&] {
                 Selection().AddTail(box);

@@ -43,6 +43,9 @@ public:
 // What undo calls in other subsystems. An unset entry makes the replay that needs it answer 0
 // before it changes anything, or skips a step that only tidies up (said beside each entry).
 // Tests that fill an entry restore the table on exit (TCScopedUndoServices).
+class TCTableManager;
+class TCUndoTableGeometry;
+
 struct TCUndoServices {
     // ---- toolbar drop-down lists (unset: nothing picked, nothing to reset) ----
     // Entries the user picked in the list of the undo (57643) or redo (57644) button.
@@ -94,6 +97,10 @@ struct TCUndoServices {
     std::function<TCFrame*(CZelDoc*, TCFrame* cellFrame)> mergeTablePieces;
     // Joins the pieces of the continued cell that holds the line again.
     std::function<void(CZelDoc*, TCLine* line)> joinCellPieces;
+    // Geometry snapshots of the table manager's current table chain, and their restore (unset:
+    // records keep none and a replay scales the table's cells to the recorded rectangle).
+    std::function<std::unique_ptr<TCUndoTableGeometry>(TCTableManager&)> captureTableGeometry;
+    std::function<void(TCTableManager&, const TCUndoTableGeometry&)> restoreTableGeometry;
 
     // ---- the view (unset: animated pictures put back stay still until the view looks again) ----
     // Restarts the view's picture-animation timer.
