@@ -14,12 +14,18 @@
 #include "editing/formatservices.h"
 #include "editing/macrorecord.h"
 #include "framework/prompt.h"
+#include "layout/framefit.h"
 #include "layout/invalidate.h"
 #include "layout/reflow.h"
 #include "model/bulletquery.h"
 #include "model/fonttable.h"
 #include "model/textatt.h"
 #include "print/forminfo.h"
+#include "table/celledgesizer.h"
+#include "table/table.h"
+#include "tableedit/tablechain.h"
+#include "tableedit/tablemanager.h"
+#include "undo/undotables.h"
 
 using namespace fmt_p;
 
@@ -303,22 +309,151 @@ int TCZelOp::ApplyCharAttribute(const TCTextAttChange& changeIn, int macroFlag, 
 
 namespace {
 
-// A cell's text laid out again after a change from the line: a cut cell lays out with its next
-// piece's text behind it and gives text back to its earlier pieces afterwards.
+// A cell's text laid out again after a change from the line (from the line before it), through to
+// the cell's end whatever the stop rules say: a cut cell first takes its next piece's text back
+// behind it and gives text back to its earlier pieces afterwards.
 void ReflowCellAfterChange(CZelDoc* doc, TCLine* line)
 {
     TCFrame* f = line ? line->GetFrame() : nullptr;
-    if (!doc || !f || f->m_type != TCFrame::kCellText || !FlowServices().cellContinuation
-        || FlowServices().cellContinuation(f) == 0)
+    if (!doc || !f || f->m_type != TCFrame::kCellText || !f->GetLineList())
         return;
-    TCLine* from = f->GetLineList() && f->GetLineList()->GetPrev(line) ? f->GetLineList()->GetPrev(line) : line;
-    if (FlowServices().joinNextPieceText && FlowServices().joinNextPieceText(doc, line)) {
-        SetFullRelayout(true);
-        ComposeFromLine(doc, from, f->GetLastLine(), 2, 0, nullptr, 0);
-        SetFullRelayout(false);
-    }
-    if (FlowServices().joinCellPieces)
+    const bool cut = FlowServices().cellContinuation && FlowServices().cellContinuation(f) != 0;
+    if (cut && FlowServices().joinNextPieceText)
+        FlowServices().joinNextPieceText(doc, line);
+    TCLine* from = f->GetLineList()->GetPrev(line) ? f->GetLineList()->GetPrev(line) : line;
+    for (TCLine* l = from; l; l = f->GetLineList()->GetNext(l))
+        MarkLineRelayout(l);
+    SetFullRelayout(true);
+    ComposeFromLine(doc, from, f->GetLastLine(), 2, 0, nullptr, 0);
+    SetFullRelayout(false);
+    if (cut && FlowServices().joinCellPieces)
         FlowServices().joinCellPieces(doc, line);
+}
+
+// Inline tables anchored in the nodes [from, to) of a line.
+template <typename Fn>
+void ForEachInlineTable(CZelDoc* doc, TCLine* line, int from, int to, Fn fn)
+{
+    const TCCharNodeArray* nodes = line ? line->GetNodes() : nullptr;
+    for (int i = std::max(0, from); nodes && i < std::min(to, nodes->GetSize()); ++i) {
+        const TCCharNode& n = (*nodes)[i];
+        if (n.kind != 3 && !(n.kind == 4 && (n.flags & 0x20)))
+            continue;
+        TCFrame* f = TCCharNode::GetAnchoredFrame(&n, doc);
+        if (f && f->m_type == TCFrame::kTable && !f->IsFloating())
+            if (CTable* t = TableOfFrame(f))
+                fn(t);
+    }
+}
+
+// A table cut over pages that a block reaches into is made one table again before anything is
+// recorded: the change then goes into every cell, the text's record holds the one anchor left, and
+// the layout cuts the table afresh. A block that starts inside the chain (its first piece before
+// the block) leaves it cut: merging would take away the lines being walked.
+std::vector<CTable*> InlineTablesInBlock(TCZelOp& op, const TCCaret& caret)
+{
+    CZelDoc* doc = op.GetDocument();
+    TCTableManager* tm = op.GetTableManager();
+    std::vector<CTable*> firsts;
+    if (!doc || !tm)
+        return firsts;
+    const Span s = BlockSpan(caret);
+    for (TCLine* l = s.first; l; l = NextLine(l)) {
+        const int from = l == s.first ? s.firstIndex : 0;
+        const int to = l == s.last ? s.lastIndex : l->GetCharCount();
+        ForEachInlineTable(doc, l, from, to, [&](CTable* t) {
+            if (GetFirstTablePiece(doc, t) == t && std::find(firsts.begin(), firsts.end(), t) == firsts.end())
+                firsts.push_back(t);
+        });
+        if (l == s.last)
+            break;
+    }
+    for (CTable* t : firsts)
+        if (GetNextTablePiece(doc, t))
+            tm->MergeTablePieces(t, nullptr);
+    return firsts;
+}
+
+// The inline tables a block's change went into: every cell fits its text again and the grid is
+// rebuilt, the manager's current table kept.
+void ReflowInlineFrames(TCZelOp& op, const std::vector<CTable*>& tables)
+{
+    TCTableManager* tm = op.GetTableManager();
+    if (!tm || tables.empty())
+        return;
+    CTable* current = tm->m_currentTable;
+    const int32_t currentId = tm->m_currentTableId;
+    for (CTable* t : tables) {
+        if (!t->GetFrame())
+            continue;
+        // Every cell fits its text again; the anchor line's layout cuts the table afresh.
+        const std::vector<TCFrame*> frames {t->GetFrame()};
+        SetFullRelayout(true);
+        tm->RefitTables(&frames);
+        SetFullRelayout(false);
+        // The fit shrinks no cell of the last row (nothing below it to scan): that row is fitted
+        // to its text here, as undoing a larger size needs.
+        TCTableRow* lastRow = nullptr;
+        for (TCTableRow* r = t->GetFirstRow(); r; r = r->GetNextRow())
+            lastRow = r;
+        if (TCTableCell* c = lastRow ? lastRow->GetFirstCell() : nullptr; c && c->GetFrame() && t->IsCellEditable(c)) {
+            TCCellEdgeSizer sizer(c);
+            int32_t further = 0;
+            if (const int32_t limit = sizer.GetShrinkLimit(1, further, 1); limit > 0)
+                sizer.Resize(c->GetFrame()->m_rect.bottom, -limit, 0, 0, std::max(further - limit, 0));
+        }
+        // Text aligned while its cell was taller stands where its alignment puts it now.
+        t->ForEachCell([&](TCTableCell* c) {
+            if (c->GetFrame()) {
+                AlignFrameTextTop(op.GetDocument(), c->GetFrame(), 1);
+                AlignFrameTextVertically(op.GetDocument(), c->GetFrame(), 1);
+            }
+        });
+        tm->SelectTable(t);
+        tm->BuildGrid(1);
+        if (TCLine* anchor = t->GetFrame()->m_anchorLine)
+            MarkLineRelayout(anchor);
+    }
+    tm->m_currentTable = current;
+    tm->m_currentTableId = currentId;
+    if (current)
+        tm->BuildGrid(1);
+}
+
+// Undo and redo of a block's change over an inline table fit the table's cells to their text
+// again, as the change did: pushed before the cells' records (undo ends with it) and after them
+// (redo ends with it). The table is known by its first piece's frame, which merging keeps.
+class TCUndoFitInlineTableRecord : public TCUndoSelfReplayRecord {
+public:
+    explicit TCUndoFitInlineTableRecord(int32_t frameId) : m_frameId(frameId) {}
+    int Undo(TCZelOp* op) override { return Fit(op); }
+    int Redo(TCZelOp* op) override { return Fit(op); }
+
+private:
+    int Fit(TCZelOp* op) const
+    {
+        CZelDoc* doc = op ? op->GetDocument() : nullptr;
+        TCTableManager* tm = op ? op->GetTableManager() : nullptr;
+        TCFrame* f = doc ? doc->FindFrameById(m_frameId) : nullptr;
+        CTable* t = TableOfFrame(f);
+        if (!t || !tm)
+            return 0;
+        if (GetNextTablePiece(doc, t))
+            tm->MergeTablePieces(t, nullptr);
+        ReflowInlineFrames(*op, {t});
+
+        if (TCLine* anchor = f->m_anchorLine)
+            ComposeFromLine(doc, anchor, anchor, 2, 0, nullptr, 0);
+        return 1;
+    }
+    int32_t m_frameId;
+};
+
+void PushFitRecords(TCUndoManager* undo, const std::vector<CTable*>& tables)
+{
+    for (CTable* t : tables)
+        if (t->GetFrame())
+            Push(undo, undo::kFitInlineTable, new TCUndoFitInlineTableRecord(t->GetFrame()->m_id));
 }
 
 } // namespace
@@ -329,6 +464,9 @@ void TCZelOp::ApplyCharAttributeToBlock(const TCTextAttChange& change, int step,
     TCCaret& caret = *m_caret;
     if (caret.m_mode != TCCaret::kBlock || !caret.m_line)
         return;
+    std::vector<CTable*> merged;
+    if (TextMaskAffectsLayout(change.mask) && !caret.m_column)
+        merged = InlineTablesInBlock(*this, caret);
     const Span s = BlockSpan(caret);
     // The paragraph end right after the block takes the change too.
     TCCharNode* end = s.last->GetCharNode(uint16_t(s.lastIndex));
@@ -339,8 +477,10 @@ void TCZelOp::ApplyCharAttributeToBlock(const TCTextAttChange& change, int step,
         group = std::make_unique<UndoGroup>(undo, 8615);
         Push(undo, undo::kCharAttr,
             TCUndoManager::CreateTwoPositionRecord(doc, s.first, s.last, s.firstIndex, s.lastIndex + (withEnd ? 1 : 0), 1));
+        PushFitRecords(undo, merged);
     }
     caret.ToggleSelectionHighlight();
+    std::vector<CTable*> tables; // inline tables the change went into, laid out again below
     for (TCLine* l = s.first; l; l = NextLine(l)) {
         int from = l == s.first ? s.firstIndex : 0;
         int to = l == s.last ? s.lastIndex : l->GetCharCount();
@@ -361,9 +501,23 @@ void TCZelOp::ApplyCharAttributeToBlock(const TCTextAttChange& change, int step,
                         }
                     }
             }
+        // Tables standing in the text: every cell of every piece.
+        ForEachInlineTable(doc, l, from, to, [&](CTable* t) {
+            if (std::find(tables.begin(), tables.end(), t) != tables.end())
+                return;
+            for (CTable* p = t; p; p = GetNextTablePiece(doc, p))
+                p->ForEachCell([&](TCTableCell* c) {
+                    if (c->GetFrame())
+                        MergeFrameText(doc, group ? undo : nullptr, c->GetFrame(), change, step);
+                });
+            if (TextMaskAffectsLayout(change.mask))
+                tables.push_back(t);
+        });
         if (l == s.last)
             break;
     }
+    if (group)
+        PushFitRecords(undo, merged);
     if (withEnd)
         MergeNodes(doc, s.last, s.lastIndex, s.lastIndex + 1, change, step, limit, true);
     TCTextAtt input = caret.GetInputAttr();
@@ -372,6 +526,7 @@ void TCZelOp::ApplyCharAttributeToBlock(const TCTextAttChange& change, int step,
     doc->SetModifiedMark(true);
     if (TextMaskAffectsLayout(change.mask)) {
         InvalidateLines(doc, s.first, s.last, 0, nullptr);
+        ReflowInlineFrames(*this, tables);
         TCLine* from = s.first;
         if (TCLine* p = PrevLine(from); p && !from->IsParagraphFirst())
             from = p;

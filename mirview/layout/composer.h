@@ -45,6 +45,11 @@ enum : int {
 // frame's last line reach into the next frame of the chain. Null document or line gives 0.
 int ComposeParagraph(CZelDoc* doc, TCLine* line, int mayPull, int mayCross);
 
+// The composer remembers where its last walk over a page's object lines ended, so that composing
+// line after line walks each line once. Off, every line walks from the top of its page again (the
+// same results, slower); switching either way forgets what was remembered.
+void SetAnchorWalkMemo(bool on);
+
 // What the composer asks of subsystems built elsewhere (footnote placement, frame moves, the
 // caret, the application's input queue). Each owner installs its entries at start-up;
 // a null entry behaves as stated beside it.
@@ -170,6 +175,7 @@ public:
     int ComputeLineTop();
     int GetBottomLimit();
     void ScanAnchoredObjects();
+    std::vector<TCLine*> AnchorLinesBefore();
     int OnlyHeaderFooterWrap() const;
     void WidenAutoWidthBox();
     // Cuts the line's table at the bottom limit (mode 1) or after its first row (mode 2); 1 when

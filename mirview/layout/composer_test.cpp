@@ -1,5 +1,6 @@
 #include "layout/composer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -649,6 +650,74 @@ TEST_F(ComposerTest, ComposedDocumentSavesAndReopensWithItsGeometry)
     }
 }
 
+// A long page with floating boxes the text runs round and boxes laid out as characters: the
+// composer's remembered walk over the page's object lines must lay it out exactly as walking the
+// page from its top for every line does.
+TEST_F(ComposerTest, ARememberedObjectWalkLaysOutAsAWalkFromThePageTop)
+{
+    struct LineShape {
+        QString text;
+        int32_t y, ascent, descent;
+        uint8_t flags;
+        std::vector<int32_t> xs;
+        bool operator==(const LineShape&) const = default;
+    };
+    std::vector<TCFrame*> boxes;
+    std::vector<TRect> rects;
+    const QString text = QString::fromUtf8("가나다라 마바사 abc defgh 아자차카타 ijklmn 파하 우리나라 말씀이 중국과 달라");
+    const uint16_t para = Para(3, 0xC0);
+    auto layOut = [&](bool memo, bool withBoxes) {
+        SetAnchorWalkMemo(memo);
+        m_frame->GetLineList()->DeleteAll();
+        for (size_t k = 0; k < boxes.size(); ++k)
+            boxes[k]->SetFrameRect(rects[k]);
+        for (int i = 0; i < 300; ++i) {
+            TCLine* line = AddParagraph(text, para, m_attIndex);
+            if (withBoxes && i % 25 == 3) {
+                line->GetNodes()->InsertAt(1, MakeCharNode(uint32_t(boxes[size_t(i / 25)]->m_id), m_attIndex, 3));
+                line->SetFlagByte(0, 0x01);
+            }
+        }
+        ComposeAll();
+        SetAnchorWalkMemo(true);
+        std::vector<LineShape> out;
+        for (TCLine* l : Lines())
+            out.push_back({TestDoc::Text(l), l->GetY(), l->GetAscent(), l->GetDescent(), l->GetFlagByte(0), l->XPositions()});
+        return out;
+    };
+    m_frame->SetFrameRect({1000, 1000, 6000, 2000000000});
+    const std::vector<LineShape> plain = layOut(true, false);
+    ASSERT_FALSE(plain.empty());
+    // Even boxes float at fixed places down the page with the text running round them; odd ones
+    // stand in the text.
+    for (int k = 0; k < 12; ++k) {
+        TCFrame* box = m_t->doc.NewFrame(TCFrame::kRectangle);
+        box->m_flags = k % 2 == 0 ? 0x10 : 0x100 | 0xC0;
+        // Just below its anchor line, reaching over the lines after it.
+        const size_t at = std::min(plain.size() - 1, size_t(2 * (3 + 25 * k) + 1));
+        const int32_t top = 1000 + plain[at].y;
+        box->m_basis = 0;
+        box->m_offsetX = 1000;
+        box->m_offsetY = top;
+        box->SetFrameRect(k % 2 == 0 ? TRect{1000, top, 3500, top + 2000} : TRect{0, 0, 600, 700});
+        m_t->doc.GetBodyAnchoredFrames()->AddFrame(box, TCFrame::kNoZOrder);
+        boxes.push_back(box);
+        rects.push_back(box->m_rect);
+    }
+    const std::vector<LineShape> walked = layOut(false, true);
+    const std::vector<LineShape> remembered = layOut(true, true);
+    ASSERT_GT(walked.size(), 300u);
+    // Lines below an anchor line start right of its box: only the walk over the lines before finds it.
+    const auto pushedAside = std::count_if(walked.begin(), walked.end(), [](const LineShape& l) { return !l.xs.empty() && l.xs[0] > 0; });
+    EXPECT_GE(pushedAside, 6) << "the floating boxes must push the text after their anchors aside";
+    ASSERT_EQ(remembered.size(), walked.size());
+    for (size_t k = 0; k < walked.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_TRUE(remembered[k] == walked[k]) << remembered[k].text.toStdString() << " y " << remembered[k].y
+                                                << " / " << walked[k].text.toStdString() << " y " << walked[k].y;
+    }
+}
+
 TEST_F(ComposerTest, BenchComposer)
 {
     if (!std::getenv("MIR_BENCH") || std::string(std::getenv("MIR_BENCH")) != "1")
@@ -663,6 +732,38 @@ TEST_F(ComposerTest, BenchComposer)
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     std::printf("BenchComposer: 10000 paragraphs, %zu lines, %.1f ms\n", Lines().size(), ms);
     EXPECT_GT(Lines().size(), 10000u);
+}
+
+// Benchmark (MIR_BENCH=1): one long page of 10,000 paragraphs with a box standing in its first
+// line, laid out walking the page's object lines from the top for every line and with the walk
+// remembered.
+TEST_F(ComposerTest, BenchComposerWithAnObjectOnALongPage)
+{
+    if (!std::getenv("MIR_BENCH") || std::string(std::getenv("MIR_BENCH")) != "1")
+        GTEST_SKIP() << "set MIR_BENCH=1";
+    m_frame->SetFrameRect({1000, 1000, 6000, 2000000000});
+    TCFrame* box = m_t->doc.NewFrame(TCFrame::kRectangle);
+    box->m_flags = 0x100;
+    m_t->doc.GetBodyAnchoredFrames()->AddFrame(box, TCFrame::kNoZOrder);
+    const QString text = QString::fromUtf8("가나다라 마바사 abc defgh 아자차카타 ijklmn 파하 우리나라 말씀이 중국과 달라");
+    const uint16_t para = Para(3, 0xC0);
+    for (bool memo : {false, true}) {
+        SetAnchorWalkMemo(memo);
+        m_frame->GetLineList()->DeleteAll();
+        box->SetFrameRect({0, 0, 300, 400});
+        for (int i = 0; i < 10000; ++i)
+            AddParagraph(text, para, m_attIndex);
+        TCLine* first = m_frame->GetLineList()->GetFirst();
+        first->GetNodes()->InsertAt(1, MakeCharNode(uint32_t(box->m_id), m_attIndex, 3));
+        first->SetFlagByte(0, 0x01);
+        const auto t0 = std::chrono::steady_clock::now();
+        ComposeAll();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("BenchComposerWithAnObjectOnALongPage (%s): %zu lines, %.1f ms\n",
+                    memo ? "walk remembered" : "walk from the page top", Lines().size(), ms);
+        EXPECT_GT(Lines().size(), 10000u);
+    }
+    SetAnchorWalkMemo(true);
 }
 
 } // namespace

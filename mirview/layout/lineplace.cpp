@@ -134,38 +134,144 @@ void TCLineComposer::ScanAnchoredObjects()
     const TCFrameList* master = m_doc->GetMasterAnchoredFrames();
     if ((!body || body->IsEmpty()) && (!master || master->IsEmpty()))
         return;
-    TCLine* l = IsBodyText() ? m_page->GetFirstLine() : m_lineList->GetFirst();
-    for (; l; l = l->GetOwner() ? l->GetOwner()->GetNextLine(l) : nullptr) {
-        if (l->GetY() == -1 && l != m_line)
-            break;
-        if (l->GetPage() != m_page)
-            break;
-        if (l->GetFlagByte(0) & 0x01) {
-            const TCCharNodeArray* nodes = l->GetNodes();
-            for (int i = 0; nodes && i < nodes->GetSize(); ++i) {
-                const TCCharNode& n = (*nodes)[i];
-                if (!n.IsObject())
-                    continue;
-                const TCFrame* f = m_doc->FindFrameById(int32_t(n.value), l);
-                if (!f)
-                    continue;
-                if (f->GetPlacementMode() == 0 && (f->m_flags & 0x30)) {
-                    const int32_t bottom = m_vertical ? m_frameRect.right - f->m_rect.left : f->m_rect.bottom - m_frameRect.top;
-                    if (bottom > m_lineTop) {
-                        m_placementFlags |= 1;
-                        return;
-                    }
-                } else if (f->GetPlacementMode() != 0 && (f->m_flags & 0xC0) && l != m_line && l->GetDescent() > 0
-                           && l->GetY() + l->GetDescent() > m_lineTop) {
-                    m_placementFlags |= 8;
-                    if (m_placementFlags & 1)
-                        return;
+    for (const TCLine* l : AnchorLinesBefore()) {
+        const TCCharNodeArray* nodes = l->GetNodes();
+        for (int i = 0; nodes && i < nodes->GetSize(); ++i) {
+            const TCCharNode& n = (*nodes)[i];
+            if (!n.IsObject())
+                continue;
+            const TCFrame* f = m_doc->FindFrameById(int32_t(n.value), l);
+            if (!f)
+                continue;
+            if (f->GetPlacementMode() == 0 && (f->m_flags & 0x30)) {
+                const int32_t bottom = m_vertical ? m_frameRect.right - f->m_rect.left : f->m_rect.bottom - m_frameRect.top;
+                if (bottom > m_lineTop) {
+                    m_placementFlags |= 1;
+                    return;
                 }
+            } else if (f->GetPlacementMode() != 0 && (f->m_flags & 0xC0) && l != m_line && l->GetDescent() > 0
+                       && l->GetY() + l->GetDescent() > m_lineTop) {
+                m_placementFlags |= 8;
+                if (m_placementFlags & 1)
+                    return;
             }
         }
-        if (l == m_line)
-            break;
     }
+}
+
+namespace {
+
+// The object lines met on the last walk of each kind of text (body text, and the text of other
+// frames), up to the line that walk was for. Lines are composed one after the other, so the next
+// walk usually starts where the last one ended: without this a page of n lines cost n² steps.
+// A remembered line is trusted only while a frame it anchors still names it as its anchor line
+// (an edit may have deleted it since): pointers are compared before any is followed.
+struct AnchorWalkMemo {
+    const CZelDoc* doc = nullptr;
+    int serial = 0; // the document's, as another may come to stand at the same address
+    const TCPage* page = nullptr;
+    const TCLine* start = nullptr;
+    const TCLine* end = nullptr;
+    std::vector<TCLine*> lines;     // object lines strictly before end, in order
+    std::vector<int32_t> witnesses; // for each, a frame anchored in it
+};
+AnchorWalkMemo g_anchorWalk[2];
+bool g_anchorWalkMemoOn = true;
+
+bool PassesWalk(const TCLine* l, const TCLine* line, const TCPage* page)
+{
+    return (l->GetY() != -1 || l == line) && l->GetPage() == page;
+}
+
+// A frame of the document that names the line as its anchor line; 0 when none does.
+int32_t WitnessOf(CZelDoc* doc, const TCLine* l)
+{
+    const TCCharNodeArray* nodes = l->GetNodes();
+    for (int i = 0; nodes && i < nodes->GetSize(); ++i) {
+        const TCCharNode& n = (*nodes)[i];
+        if (!n.IsObject())
+            continue;
+        if (const TCFrame* f = doc->FindFrameById(int32_t(n.value)); f && f->m_anchorLine == l)
+            return f->m_id;
+    }
+    return 0;
+}
+
+bool StillAnchors(CZelDoc* doc, const TCLine* l, int32_t witness)
+{
+    const TCFrame* f = witness ? doc->FindFrameById(witness) : nullptr;
+    return f && f->m_anchorLine == l;
+}
+
+} // namespace
+
+void SetAnchorWalkMemo(bool on)
+{
+    g_anchorWalkMemoOn = on;
+    for (AnchorWalkMemo& m : g_anchorWalk)
+        m = {};
+}
+
+// The lines holding objects from the top of the page (or of the frame's text) down to the line
+// being composed, the walk stopping early at a line not laid out or on another page.
+std::vector<TCLine*> TCLineComposer::AnchorLinesBefore()
+{
+    TCLine* start = IsBodyText() ? m_page->GetFirstLine() : m_lineList->GetFirst();
+    AnchorWalkMemo& memo = g_anchorWalk[IsBodyText() ? 0 : 1];
+    std::vector<TCLine*> out;
+    std::vector<int32_t> witnesses;
+    bool reached = false;
+    const bool same = g_anchorWalkMemoOn && memo.doc == m_doc && memo.serial == m_doc->GetSerial()
+                      && memo.page == m_page && memo.start == start && start;
+    // The memo's end is the line itself or the one before it, both alive.
+    TCLine* before = m_lineList->GetPrev(m_line);
+    if (same && (memo.end == m_line || (before && memo.end == before))) {
+        bool valid = true;
+        for (size_t k = 0; k < memo.lines.size() && valid; ++k) {
+            TCLine* l = memo.lines[k];
+            valid = StillAnchors(m_doc, l, memo.witnesses[k]) && PassesWalk(l, m_line, m_page)
+                    && (l->GetFlagByte(0) & 0x01);
+        }
+        if (valid && memo.end != m_line && !PassesWalk(before, m_line, m_page)) {
+            out = memo.lines;
+            memo = {};
+            return out;
+        }
+        if (valid) {
+            out = memo.lines;
+            witnesses = memo.witnesses;
+            if (memo.end != m_line && (before->GetFlagByte(0) & 0x01)) {
+                out.push_back(before);
+                witnesses.push_back(WitnessOf(m_doc, before));
+            }
+            reached = true;
+        }
+    }
+    if (!reached) {
+        out.clear();
+        witnesses.clear();
+        for (TCLine* l = start; l; l = l->GetOwner() ? l->GetOwner()->GetNextLine(l) : nullptr) {
+            if (!PassesWalk(l, m_line, m_page))
+                break;
+            if (l == m_line) {
+                reached = true;
+                break;
+            }
+            if (l->GetFlagByte(0) & 0x01) {
+                out.push_back(l);
+                witnesses.push_back(WitnessOf(m_doc, l));
+            }
+        }
+    }
+    // Lines no frame names as its anchor cannot be checked later: nothing is remembered then.
+    const bool checkable = std::find(witnesses.begin(), witnesses.end(), 0) == witnesses.end();
+    if (reached && g_anchorWalkMemoOn && checkable)
+        memo = {m_doc, m_doc->GetSerial(), m_page, start, m_line, out, std::move(witnesses)};
+    else
+        memo = {};
+    if (reached && m_line->GetPage() == m_page && (m_line->GetFlagByte(0) & 0x01))
+        out.push_back(m_line);
+    return out;
 }
 
 int TCLineComposer::OnlyHeaderFooterWrap() const

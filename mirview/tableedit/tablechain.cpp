@@ -1,4 +1,5 @@
 #include "tableedit/tablechain.h"
+#include "tableedit/tablesplit.h"
 
 #include <algorithm>
 
@@ -479,6 +480,9 @@ TCFrame* LeaveAnchoredList(CZelDoc* doc, TCFrame* frame, int keep)
                 list->RemoveFrame(frame);
                 return frame;
             }
+            // A piece going: the next cut numbers its pieces with the ids freed here.
+            if (frame->m_type == TCFrame::kTable)
+                ParkPieceFrameIds(doc, {frame->m_id});
             list->DeleteFrame(frame);
             return nullptr;
         }

@@ -11,6 +11,7 @@
 #include "editing/charnode.h"
 #include "editing/macrorecord.h"
 #include "editing/zelop.h"
+#include "layout/framefit.h"
 #include "layout/lineedit.h"
 #include "layout/reflow.h"
 #include "model/frame.h"
@@ -148,6 +149,17 @@ CTable* TCTableManager::MergeTablePieces(CTable* first, CTable* last)
             break;
     }
     TCFrame* ff = first->GetFrame();
+    // The frames going are numbered again by the next cut.
+    std::vector<int32_t> gone;
+    for (CTable* n : pieces) {
+        gone.push_back(n->GetFrame()->m_id);
+        n->ForEachCell([&](TCTableCell* c) {
+            const int s = c->GetPieceState();
+            if (c->GetFrame() && (s == TCTableCell::kMiddlePiece || s == TCTableCell::kLastPiece))
+                gone.push_back(c->GetFrame()->m_id);
+        });
+    }
+    ParkPieceFrameIds(doc, gone);
     for (CTable* n : pieces) {
         TCFrame* nf = n->GetFrame();
         if (TCTableRow* firstRow = n->GetFirstRow()) {
@@ -166,7 +178,7 @@ CTable* TCTableManager::MergeTablePieces(CTable* first, CTable* last)
                 const int s = g->GetPieceState();
                 if (s == TCTableCell::kMiddlePiece || s == TCTableCell::kLastPiece)
                     if (TCTableCell* e = TCTableCell::GetFirstPiece(doc, g); e && e != g) {
-                        e->AbsorbPiece(g);
+                        AbsorbCellPiece(e, g);
                         for (TCTableCell** ref : {&m_anchorCell, &m_endCell, &m_edgeDragCell, &m_edgeDragEndCell})
                             if (*ref == g)
                                 *ref = e;
@@ -195,8 +207,10 @@ CTable* TCTableManager::MergeTablePieces(CTable* first, CTable* last)
                     OffsetRowsFrom(ff->GetPage(), below, 0, delta);
                 ff->m_rect.bottom += delta;
             }
-            for (TCTableCell* e : joined)
+            for (TCTableCell* e : joined) {
                 RecomposeFrameLines(doc, e->GetFrame());
+                AlignFrameTextVertically(doc, e->GetFrame(), 1);
+            }
             while (TCTableRow* r = n->GetFirstRow()) {
                 n->GetRows().RemoveRow(r);
                 if (r->GetFirstCell())
@@ -210,7 +224,11 @@ CTable* TCTableManager::MergeTablePieces(CTable* first, CTable* last)
     }
     ff->m_rect.bottom = std::max(ff->m_rect.top, BottomOfRows(first));
     if (!GetNextTablePiece(doc, first) && !GetPrevTablePiece(doc, first))
-        first->ForEachCell([](TCTableCell* c) { c->SetPieceState(TCTableCell::kWhole); });
+        first->ForEachCell([](TCTableCell* c) {
+            if (c->IsContinued() && c->GetFrame())
+                c->GetFrame()->m_ownerFrameId = 0;
+            c->SetPieceState(TCTableCell::kWhole);
+        });
     MarkForLayout(ff->m_anchorLine);
     if (m_currentTable != first && m_currentTableId == first->m_tableId)
         m_currentTable = first;

@@ -23,6 +23,7 @@
 #include "tableedit/tablemanager.h"
 #include "tableedit/tablesplit.h"
 #include "undo/undotables.h"
+#include <set>
 
 namespace {
 
@@ -681,6 +682,84 @@ TEST_F(TableUndo, DeletingABlockAboveACutTablePullsItsRowsBack)
     EXPECT_EQ(doc->GetBodyPageCount(), pages);
     EXPECT_EQ(RowsPerChain(), rows);
     EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+}
+
+// A larger size over a block holding a table cut over pages, through the size command: every cell
+// of every piece takes it, the cells grow to their text and the table is cut again over more
+// pages. Undo gives the saved bytes back, cycle after cycle; redo gives the formatted table back
+// (the same pieces, rows, sizes and pages), and from the first redo on the same bytes each time.
+TEST_F(TableUndo, ABlockSizeChangeReachesEveryPieceCutsTheTableAgainAndUndoesToTheSavedBytes)
+{
+    CTable* t = Insert(40, 3, 3);
+    ASSERT_TRUE(t);
+    const int32_t id = t->m_tableId;
+    ASSERT_GE(Chain(id).size(), 2u);
+    const int pages = doc->GetBodyPageCount();
+    const auto rows = RowsPerChain();
+    auto cellSizes = [&] {
+        std::set<int> out;
+        for (const auto& p : Chain(id))
+            p.table->ForEachCell([&](TCTableCell* c) {
+                for (TCLine* l = c->GetFrame()->GetFirstLine(); l; l = c->GetFrame()->GetLineList()->GetNext(l))
+                    if (l->GetCharCount() > 0)
+                        out.insert(doc->GetTextAttArray()->GetAtOrDefault(l->GetCharNode(0)->attr).GetLatinSize());
+            });
+        return out;
+    };
+    // What a piece is, apart from its frame's number: rows, cut cells, height.
+    auto shape = [&] {
+        std::vector<std::vector<int>> out;
+        for (const auto& p : Chain(id)) {
+            std::vector<int> piece {p.table->GetRowCount(), p.table->GetFrame()->m_rect.Height()};
+            p.table->ForEachCell([&](TCTableCell* c) { piece.push_back(c->GetPieceState()); });
+            out.push_back(piece);
+        }
+        return out;
+    };
+    // The saved bytes with the frame counter as it stood at the start and without the attribute
+    // table, which keeps what the format added.
+    const int32_t ids = doc->m_nextFrameId;
+    auto bytes = [&] {
+        const int32_t counter = doc->m_nextFrameId;
+        doc->m_nextFrameId = ids;
+        formattest::Streams out = Save();
+        doc->m_nextFrameId = counter;
+        out.erase(QStringLiteral("Attribute"));
+        return out;
+    };
+    const std::set<int> before = cellSizes();
+    ASSERT_EQ(before.size(), 1u);
+    const int size = *before.begin() * 2;
+    const formattest::Streams start = bytes();
+    Caret()->SetSelection(doc->GetFirstBodyLine(), 0, LastBodyLine(), LastBodyLine()->GetCharCount() - 1);
+    ASSERT_EQ(Op()->SetFontSize(size, 0, 0), 1);
+    EXPECT_EQ(cellSizes(), std::set<int>{size}) << "cells of the later pieces too";
+    const int formattedPages = doc->GetBodyPageCount();
+    EXPECT_GT(formattedPages, pages) << "taller rows need more pages";
+    EXPECT_GT(Chain(id).size(), 2u);
+    EXPECT_EQ(RowsPerChain(), rows);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    const auto formatted = shape();
+    formattest::Streams redone;
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+        const formattest::Streams undone = bytes();
+        EXPECT_TRUE(undone == start) << formattest::Differences(undone, start).toStdString() << Dump().toStdString();
+        EXPECT_EQ(cellSizes(), before);
+        EXPECT_EQ(doc->GetBodyPageCount(), pages);
+        EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+        ASSERT_EQ(Undo().Redo(Op()), 1);
+        EXPECT_EQ(cellSizes(), std::set<int>{size});
+        EXPECT_EQ(shape(), formatted);
+        EXPECT_EQ(doc->GetBodyPageCount(), formattedPages);
+        EXPECT_EQ(RowsPerChain(), rows);
+        EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+        if (cycle == 0)
+            redone = Save();
+        else
+            EXPECT_TRUE(Save() == redone) << formattest::Differences(Save(), redone).toStdString();
+    }
 }
 
 } // namespace

@@ -148,7 +148,8 @@ TCTableCell* MakeLowerPiece(CZelDoc* doc, TCTableCell* cut, TCTableRow* receivin
     cell->m_flags = uint16_t(cut->m_flags & (TCTableCell::kLocked | TCTableCell::kHeightMode));
     auto frame = std::make_unique<TCFrame>();
     frame->m_type = TCFrame::kCellText;
-    frame->m_id = doc->NewFrameId();
+    const int32_t parked = TakeParkedPieceFrameId(doc);
+    frame->m_id = parked ? parked : doc->NewFrameId();
     frame->m_flags = from->m_flags & ~uint32_t(0x0C); // no vertical alignment
     frame->m_margins = from->m_margins;
     frame->m_insets = from->m_insets;
@@ -246,8 +247,10 @@ void DropRedundantFirstRow(std::vector<TCTableRow*>& rows, const std::vector<std
             continue;
         if (lower->GetPieceState() == kLast)
             cut->SetPieceState(cut->GetPieceState() == kFirst ? int(TCTableCell::kWhole) : int(kLast));
+        ForgetSplitIdWhenWhole(cut);
         cut->SetBottom(lower->GetBottom());
         first->RemoveCell(lower);
+        ParkFrameIdOf(lower->GetFrame());
         delete lower;
     }
     rows.erase(rows.begin());
@@ -545,6 +548,88 @@ TCFrame* FindTableToSplit(CZelDoc* doc, TCLine* line, int32_t& limit, int& index
     return frame;
 }
 
+namespace {
+
+struct ParkedIds {
+    int serial = 0; // the document's
+    std::vector<int32_t> ids; // ascending
+};
+std::vector<ParkedIds> g_parkedIds;
+
+ParkedIds* ParkedOf(CZelDoc* doc, bool make)
+{
+    for (ParkedIds& p : g_parkedIds)
+        if (p.serial == doc->GetSerial())
+            return &p;
+    if (!make)
+        return nullptr;
+    // Lists of closed documents are not worth keeping around.
+    if (g_parkedIds.size() >= 8)
+        g_parkedIds.erase(g_parkedIds.begin());
+    g_parkedIds.push_back({doc->GetSerial(), {}});
+    return &g_parkedIds.back();
+}
+
+bool FrameIdInUse(CZelDoc* doc, int32_t id)
+{
+    if (doc->FindFrameById(id))
+        return true;
+    bool used = false;
+    for (TCFrameList* list : {doc->GetBodyAnchoredFrames(), doc->GetMasterAnchoredFrames()})
+        for (TCFrame* f = list ? list->GetFirst() : nullptr; f && !used; f = list->GetNext(f))
+            if (CTable* t = f->m_type == TCFrame::kTable ? TableOf(f) : nullptr)
+                t->ForEachCell([&](TCTableCell* c) { used = used || (c->GetFrame() && c->GetFrame()->m_id == id); });
+    return used;
+}
+
+} // namespace
+
+void ForgetSplitIdWhenWhole(TCTableCell* cell)
+{
+    if (cell && cell->GetPieceState() == TCTableCell::kWhole && cell->GetFrame())
+        cell->GetFrame()->m_ownerFrameId = 0;
+}
+
+void ParkFrameIdOf(const TCFrame* frame)
+{
+    if (CZelDoc* doc = frame ? frame->GetDocument() : nullptr)
+        ParkPieceFrameIds(doc, {frame->m_id});
+}
+
+void AbsorbCellPiece(TCTableCell* into, TCTableCell* piece)
+{
+    if (!into || !into->AbsorbPiece(piece))
+        return;
+    ForgetSplitIdWhenWhole(into);
+    // The absorbed piece goes: its frame's id is free for the next cut.
+    ParkFrameIdOf(piece->GetFrame());
+}
+
+void ParkPieceFrameIds(CZelDoc* doc, const std::vector<int32_t>& ids)
+{
+    if (!doc || ids.empty())
+        return;
+    ParkedIds* p = ParkedOf(doc, true);
+    p->ids.insert(p->ids.end(), ids.begin(), ids.end());
+    std::sort(p->ids.begin(), p->ids.end());
+    p->ids.erase(std::unique(p->ids.begin(), p->ids.end()), p->ids.end());
+}
+
+int32_t TakeParkedPieceFrameId(CZelDoc* doc)
+{
+    ParkedIds* p = doc ? ParkedOf(doc, false) : nullptr;
+    if (!p)
+        return 0;
+    // An id still held (its frame about to go, or numbered again since) stays parked for later.
+    for (auto it = p->ids.begin(); it != p->ids.end() && *it <= doc->m_nextFrameId; ++it)
+        if (*it > 0 && !FrameIdInUse(doc, *it)) {
+            const int32_t id = *it;
+            p->ids.erase(it);
+            return id;
+        }
+    return 0;
+}
+
 TCFrame* CreateTablePiece(CZelDoc* doc, TCPage* page, TCFrame* tableFrame)
 {
     CTable* old = TableOf(tableFrame);
@@ -554,6 +639,12 @@ TCFrame* CreateTablePiece(CZelDoc* doc, TCPage* page, TCFrame* tableFrame)
     TCFrame* piece = BuildTableFrame(doc, page, tableFrame, old->m_tableId, r, 0, 0, 0, old->m_headingRows, nullptr);
     if (!piece)
         return nullptr;
+    if (const int32_t parked = TakeParkedPieceFrameId(doc)) {
+        // The id just issued goes back.
+        if (piece->m_id == doc->m_nextFrameId)
+            --doc->m_nextFrameId;
+        piece->m_id = parked;
+    }
     CTable* t = TableOf(piece);
     t->m_flags = old->m_flags;
     piece->m_flags = tableFrame->m_flags;
@@ -650,7 +741,7 @@ int32_t AttachRowsToPiece(CZelDoc* doc, CTable* piece, CTable* old, std::vector<
                     if (TCTableCell* earlier = EarlierPieceIn(moved, c->GetSplitId())) {
                         // The piece just cut off the cell (a last piece) takes this one's text and,
                         // when this one went on further, its place in the middle.
-                        earlier->AbsorbPiece(c);
+                        AbsorbCellPiece(earlier, c);
                         if (s == kMiddle && earlier->GetPieceState() == kLast)
                             earlier->SetPieceState(kMiddle);
                         oldFirst->RemoveCell(c);
@@ -853,8 +944,10 @@ int CheckPullBack(CZelDoc* doc, CTable* table, CTable* next, int32_t freeHeight)
         return 1;
     for (TCTableCell* c = first->GetFirstCell(); c; c = c->m_next)
         if (c->GetPieceState() == kLast || c->GetPieceState() == kMiddle)
-            if (TCTableCell* prev = TCTableCell::GetPrevPiece(doc, c); prev && prev->GetTable() == table)
+            if (TCTableCell* prev = TCTableCell::GetPrevPiece(doc, c); prev && prev->GetTable() == table) {
                 prev->SetPieceState(prev->GetPieceState() == kFirst ? int(TCTableCell::kWhole) : int(kLast));
+                ForgetSplitIdWhenWhole(prev);
+            }
     TCFrame* nf = next->GetFrame();
     TCLine* anchor = nf ? nf->m_anchorLine : nullptr;
     if (!anchor)
@@ -913,7 +1006,7 @@ int32_t PullRowsBack(CZelDoc* doc, CTable* table, CTable* next, int32_t freeHeig
                     earlier = e;
             });
             if (earlier) {
-                earlier->AbsorbPiece(c);
+                AbsorbCellPiece(earlier, c);
                 first->RemoveCell(c);
                 delete c;
                 joined.push_back(earlier);

@@ -34,6 +34,18 @@ void AdjustSplitLimit(CTable* table, CZelDoc* doc, int32_t& limit, int32_t top);
 void AdjustSplitLimitKeepingNested(CTable* table, CZelDoc* doc, int32_t& limit, int32_t top, bool keepNested);
 // A new piece frame without rows, taking the table frame's kind, width, id and heading rows.
 TCFrame* CreateTablePiece(CZelDoc* doc, TCPage* page, TCFrame* tableFrame);
+// Ids of the frames a merge of pieces deleted (pieces and the later parts of cut cells): the next
+// cut takes them again, lowest first, so that merging and cutting again (as undo does) numbers the
+// pieces as they were. An id is taken only while no frame holds it and the document has issued it.
+// Joins a later piece of a cut cell into an earlier one; a cell whole again keeps no split id, as a
+// cell never cut has none.
+class TCTableCell;
+void AbsorbCellPiece(TCTableCell* into, TCTableCell* piece);
+void ForgetSplitIdWhenWhole(TCTableCell* cell);
+void ParkPieceFrameIds(CZelDoc* doc, const std::vector<int32_t>& ids);
+int32_t TakeParkedPieceFrameId(CZelDoc* doc);
+// Parks the id of a piece's frame about to be deleted (nothing for a frame outside a document).
+void ParkFrameIdOf(const TCFrame* frame);
 // Anchors a new piece after the table's anchor (index i is just after it); the line now holding
 // the new anchor.
 TCLine* AnchorNewPiece(CZelDoc* doc, TCLine* line, TCFrame* piece, int index);

@@ -234,10 +234,11 @@ void FoldContinuedCellsIntoRows(CZelDoc* doc, const std::vector<TCTableRow*>& ro
             if (!earlier) {
                 // Nothing before it any more: the cell starts here.
                 x->SetPieceState(s == kLast ? int(TCTableCell::kWhole) : int(kFirst));
+                ForgetSplitIdWhenWhole(x);
                 x = nextCell;
                 continue;
             }
-            earlier->AbsorbPiece(x);
+            AbsorbCellPiece(earlier, x);
             row->RemoveCell(x);
             delete x;
             Recompose(doc, earlier);

@@ -26,11 +26,19 @@ inline bool SetKey(CZelDoc* doc, TCLine* line, int index, TCPositionKey& key)
     return doc && line && key.Set(doc, line->GetFrame(), line, index) != 0;
 }
 
+// A key in a table cell's text: the document's frame lookup does not reach into tables, so the
+// cell is looked for among the cells of its tables.
+bool ResolveCellKey(CZelDoc* doc, const TCPositionKey& key, TCLine*& line, int& index, bool clamp);
+
 inline bool Resolve(CZelDoc* doc, const TCPositionKey& key, TCLine*& line, int& index, bool clamp = false)
 {
     line = nullptr;
     index = 0;
-    return KeySet(key) && key.Resolve(doc, line, index, clamp) != 0 && line;
+    if (!KeySet(key))
+        return false;
+    if (key.Resolve(doc, line, index, clamp) != 0 && line)
+        return true;
+    return key.frameType == 16 && ResolveCellKey(doc, key, line, index, clamp);
 }
 
 inline int NodeCount(const TCLine* line) { return line && line->GetNodes() ? line->GetNodes()->GetSize() : 0; }

@@ -80,6 +80,7 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kFieldInserted, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kParagraphAttrAlt, &M::ReplayParagraphAttr, &M::RedoParagraphAttr},
     TCUndoDispatchEntry {undo::kPageNumbering, &M::ReplayPageNumbering, &M::ReplayPageNumbering},
+    TCUndoDispatchEntry {undo::kFitInlineTable, &M::UndoSelfReplay, &M::RedoSelfReplay},
 };
 
 constexpr bool Sorted()

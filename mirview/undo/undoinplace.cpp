@@ -1,7 +1,12 @@
 #include "undo/undoinplace.h"
 
+#include <algorithm>
+
 #include "editing/charedit.h"
+#include "layout/navigation.h"
 #include "layout/textsnap.h"
+#include "model/framelist.h"
+#include "table/table.h"
 #include "undo/undo_p.h"
 #include "undo/undomanager.h"
 
@@ -38,7 +43,63 @@ bool JoinTableOfRange(CZelDoc* doc, const TCPositionKey& endKey, TCLine* from, T
     return Resolve(doc, endKey, to, toIndex);
 }
 
+// Tables standing in a range of text and cut over pages are put back together first: a change
+// over a block holding one was recorded while it was whole. True when one was merged (the
+// range's lines are then looked up again).
+bool JoinCutTablesInRange(CZelDoc* doc, TCLine* from, int fromIndex, TCLine* to, int toIndex)
+{
+    if (!UndoServices().mergeTablePieces || !from || !from->GetFrame() || from->GetFrame()->m_type == TCFrame::kCellText)
+        return false;
+    std::vector<TCFrame*> cells;
+    std::vector<int32_t> ids;
+    for (TCLine* l = from; l; l = Next(l)) {
+        const TCCharNodeArray* nodes = l->GetNodes();
+        const int end = l == to ? toIndex : NodeCount(l);
+        for (int i = l == from ? fromIndex : 0; nodes && i < std::min(end, NodeCount(l)); ++i) {
+            const TCCharNode& n = (*nodes)[i];
+            if (!n.IsObject())
+                continue;
+            TCFrame* f = TCCharNode::GetAnchoredFrame(&n, doc);
+            if (f && f->m_type == TCFrame::kTable && !f->IsFloating())
+                if (CTable* t = TableOfFrame(f); t && t->GetFirstCell() && t->GetFirstCell()->GetFrame()
+                    && std::find(ids.begin(), ids.end(), t->m_tableId) == ids.end()) {
+                    // One call per chain: the merge deletes the later pieces.
+                    ids.push_back(t->m_tableId);
+                    cells.push_back(t->GetFirstCell()->GetFrame());
+                }
+        }
+        if (l == to)
+            break;
+    }
+    for (TCFrame* cell : cells)
+        UndoServices().mergeTablePieces(doc, cell);
+    return !cells.empty();
+}
+
 } // namespace
+
+namespace undo_p {
+
+bool ResolveCellKey(CZelDoc* doc, const TCPositionKey& key, TCLine*& line, int& index, bool clamp)
+{
+    line = nullptr;
+    index = 0;
+    if (!doc || key.frameType != 16 || doc->FindFrameById(key.frameId))
+        return false;
+    TCFrame* cellFrame = nullptr;
+    for (TCFrameList* list : {doc->GetBodyAnchoredFrames(), doc->GetMasterAnchoredFrames()})
+        for (TCFrame* f = list ? list->GetFirst() : nullptr; f && !cellFrame; f = list->GetNext(f))
+            if (f->m_type == TCFrame::kTable)
+                if (CTable* t = TableOfFrame(f))
+                    t->ForEachCell([&](TCTableCell* c) {
+                        if (!cellFrame && c->GetFrame() && c->GetFrame()->m_id == key.frameId)
+                            cellFrame = c->GetFrame();
+                    });
+    TCLine* start = cellFrame ? FindFirstTextLine(cellFrame) : nullptr;
+    return start && ResolvePositionIndexes(line, index, start, key.lineIndex, key.charIndex, clamp) != 0 && line;
+}
+
+} // namespace undo_p
 
 // ---- 8478 ----
 
@@ -71,6 +132,9 @@ int TCUndoManager::ReplayCharAttr(TCZelOp* op, TCUndoRecord* base)
     TCLine *from = nullptr, *to = nullptr;
     int fromIndex = 0, toIndex = 0;
     if (!Resolve(doc, r->m_startKey, from, fromIndex) || !Resolve(doc, r->m_endKey, to, toIndex))
+        return 0;
+    if (JoinCutTablesInRange(doc, from, fromIndex, to, toIndex)
+        && (!Resolve(doc, r->m_startKey, from, fromIndex) || !Resolve(doc, r->m_endKey, to, toIndex)))
         return 0;
     std::vector<uint16_t> present;
     if (!SaveRestoreCharAttrIndexes({from, fromIndex}, {to, toIndex}, kSnapSave, present)

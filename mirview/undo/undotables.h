@@ -30,6 +30,8 @@ constexpr uint32_t kSplitTable = 8315;
 constexpr uint32_t kMergeTable = 8316;
 constexpr uint32_t kTableHeading = 8317;
 constexpr uint32_t kInsertTable = 8519;
+// An inline table a block's character change went into, fitted to its text again (both ways).
+constexpr uint32_t kFitInlineTable = 22600;
 } // namespace undo
 
 // A formula a split or merge took out of a cell, with the cell's frame id to find it by.
