@@ -46,6 +46,8 @@
 #include "editing/zelop.h"
 #include "fields/bookmark.h"
 #include "fields/fieldarray.h"
+#include "interchange/htmlcontent.h"
+#include "interchange/htmlpaste.h"
 #include "interchange/htmlstylesheet.h"
 #include "hangul/hangulinstall.h"
 #include "framework/prompt.h"
@@ -189,6 +191,7 @@ void InstallDocumentServices()
     std::call_once(once, [] {
         RegisterDrawingFactories();
         RegisterEmbeddedItemFactory();
+        RegisterHtmlContentFactory();
         InstallTableServices();
         InstallDrawingServices();
         InstallShapeServices();
@@ -240,6 +243,7 @@ void InstallDocumentServices()
         InstallFieldTextHooks();
         InstallFieldServices();
         InstallHtmlStyleSheetServices();
+        InstallHtmlPasteServices();
         InstallFontLinkService();
         TCModelHooks& model = ModelHooks();
         model.fieldLoadFlags = FieldLoadFlags;

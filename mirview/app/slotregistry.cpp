@@ -670,7 +670,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"RtfWriterServices()", "saveOle1Object", "not scheduled: embedded object file import and export"},
 
 
-    {"ClipImportServices()", "pasteHtml", kHtmlReadingII},
     {"ClipImportServices()", "pasteRtf", "not scheduled: the outside RTF importer (pasting RTF)"},
     {"HtmlReaderServices()", "loadLinkedStyleSheet", kHtmlReadingII},
     {"HtmlReaderServices()", "applyCellStyleRules", kHtmlReadingII},

@@ -10,18 +10,24 @@
 #include "app/appenv.h"
 #include "caret/caret.h"
 #include "docfile/zeldoc.h"
+#include "editing/charnode.h"
+#include "editing/selectiondrop.h"
 #include "editing/zelop.h"
+#include "caret/position.h"
 #include "fields/fieldarray.h"
 #include "fields/hyperfields.h"
 #include "framework/prompt.h"
 #include "framework/strings.h"
 #include "interchange/htmlblockelements.h"
 #include "interchange/htmlcolumns.h"
+#include "interchange/htmlcontent.h"
 #include "interchange/htmlelement.h"
 #include "interchange/htmlformelements.h"
 #include "interchange/htmlinline.h"
 #include "interchange/htmlparagraph.h"
 #include "interchange/htmlpicture.h"
+#include "interchange/htmlrawelement.h"
+#include "interchange/htmlvocabulary.h"
 #include "interchange/htmlreaderstate.h"
 #include "interchange/htmlstylesheet.h"
 #include "interchange/htmltableelements.h"
@@ -274,6 +280,7 @@ private:
     void ApplyParagraphSpacing(CHtmlParagraphElement& p);
     void InsertPicture(CHtmlImageElement& image);
     void ApplyRule(int rule);
+    void InsertRawFrame(CHtmlRawElement& raw);
 
     TCZelOp* m_op;
     CZelDoc* m_doc;
@@ -685,6 +692,37 @@ void Converter::InsertPicture(CHtmlImageElement& image)
         delete picture;
 }
 
+void Converter::InsertRawFrame(CHtmlRawElement& raw)
+{
+    TCCaret* caret = CaretOf(m_op);
+    TCLine* line = caret ? caret->m_line : nullptr;
+    TCFrame* host = line ? line->GetFrame() : nullptr;
+    if (!host || !m_doc)
+        return;
+    // Pixels are 15 twips; a percentage is of the frame that holds the caret.
+    const auto length = [](int value, int whole) {
+        return value >= 0 ? int(std::min<qint64>(qint64(value) * 15, 1000000)) : int(qint64(whole) * std::min(-value, 100) / 100);
+    };
+    const int w = length(raw.rawWidth, host->m_rect.right - host->m_rect.left);
+    const int h = length(raw.rawHeight, host->m_rect.bottom - host->m_rect.top);
+    auto content = std::make_unique<TCHtmlContent>();
+    content->tagText = raw.tagName;
+    content->innerText = raw.innerText.isEmpty() ? QString() : raw.innerText;
+    content->flags = raw.marker ? (raw.closingMarker ? 3 : 2) : 0;
+    for (qsizetype i = 0; i < raw.names.size() && i < raw.values.size(); ++i)
+        content->pairs.emplace_back(raw.names[i], raw.values[i].isEmpty() ? QString() : raw.values[i]);
+    auto* frame = new TCFrame;
+    frame->m_type = TCFrame::kHtmlPlaceholder;
+    frame->m_id = m_doc->NewFrameId();
+    frame->m_rect = {0, 0, w, h};
+    frame->SetContent(std::move(content));
+    if (host->GetPage())
+        frame->SetPage(host->GetPage(), 0);
+    const int index = caret->m_index;
+    m_op->InsertFrameAnchor(line, index, frame, false, 0, TCFrame::kNoZOrder);
+    caret->SetPosition(line, index + 1, TCCaret::kText);
+}
+
 void Converter::StartListItem(CHtmlListItemElement& item, int listType)
 {
     if (CaretHasText(m_op))
@@ -812,7 +850,8 @@ bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
         auto* p = static_cast<CHtmlParagraphElement*>(child);
         if (parent->kind == HEK_CENTER && p->alignment < 0)
             p->alignment = 2;
-        if (CaretHasText(m_op))
+        // The paragraph a fragment was read inside breaks nothing.
+        if (CaretHasText(m_op) && !child->context)
             EndParagraph(m_op);
         ChangeCaretParagraph(m_op, [&step](TCParaAtt& att) { step.savedPara = att; });
         ApplyElementAttributes(*child);
@@ -895,9 +934,16 @@ bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
     case HEK_LAYER:
         // Layers put their content in the flow.
         return true;
-    case HEK_RAW:
-        // A form placeholder is transparent; the others insert nothing here.
-        return true;
+    case HEK_RAW: {
+        // A form mark is transparent and a span mark inserts nothing; every other tag the
+        // document cannot show is kept whole in an HTML element frame, never run.
+        auto* raw = static_cast<CHtmlRawElement*>(child);
+        if (raw->tag == html::kTagForm)
+            return true;
+        if (raw->tagName.compare(QLatin1String("SPAN"), Qt::CaseInsensitive) != 0)
+            InsertRawFrame(*raw);
+        return false;
+    }
     case HEK_STYLE:
     case HEK_TITLE:
     case HEK_STYLE_LINK:
@@ -921,7 +967,7 @@ void Converter::Leave(Step& step)
         }
         break;
     case HEK_PARAGRAPH:
-        if (CaretHasText(m_op) && !e->noBreak) {
+        if (CaretHasText(m_op) && !e->noBreak && !e->context) {
             SetInput(step.saved);
             EndParagraph(m_op);
         }
@@ -950,6 +996,92 @@ void Converter::Leave(Step& step)
     }
     if (step.restoreAttr)
         SetInput(step.saved);
+}
+
+// Where a paste started and where its content begins at the end of the chain.
+struct PasteTarget {
+    bool valid = false;
+    TCPositionKey caret;
+    TCPositionKey start;
+};
+
+TCLine* ChainLastLine(TCLine* line)
+{
+    while (line && line->GetOwner()) {
+        TCLine* next = line->GetOwner()->GetNextLine(line);
+        if (!next)
+            break;
+        line = next;
+    }
+    return line;
+}
+
+// Before the paragraph mark that ends the chain, or at the end of a line without one.
+int EndIndexOf(TCLine* line)
+{
+    const int count = line->GetCharCount();
+    if (count <= 0)
+        return 0;
+    const TCCharNode* last = line->GetCharNode(uint16_t(count - 1));
+    return last && last->IsText() && (last->TextCode() == 10 || last->TextCode() == 13) ? count - 1 : count;
+}
+
+PasteTarget PreparePaste(TCZelOp* op)
+{
+    PasteTarget target;
+    TCCaret* caret = CaretOf(op);
+    CZelDoc* doc = op->GetDocument();
+    TCFrame* frame = caret && caret->m_line ? caret->m_line->GetFrame() : nullptr;
+    if (!frame || !target.caret.Set(doc, frame, caret->m_line, caret->m_index))
+        return target;
+    const TCTextAtt input = caret->GetInputAttr();
+    TCLine* last = ChainLastLine(caret->m_line);
+    caret->SetPosition(last, EndIndexOf(last), TCCaret::kText);
+    caret->SetInputAttr(input);
+    EndParagraph(op);
+    TCLine* line = caret->m_line;
+    if (!line || !target.start.Set(doc, line->GetFrame(), line, caret->m_index))
+        return target;
+    caret->SetInputAttr(input);
+    target.valid = true;
+    return target;
+}
+
+void FinishPaste(TCZelOp* op, const PasteTarget& target)
+{
+    TCCaret* caret = CaretOf(op);
+    CZelDoc* doc = op->GetDocument();
+    TCLine *startLine = nullptr, *dropLine = nullptr;
+    int startIndex = 0, dropIndex = 0;
+    if (!caret || !target.start.Resolve(doc, startLine, startIndex, false) || !startLine)
+        return;
+    TCLine* last = ChainLastLine(startLine);
+    const int lastIndex = EndIndexOf(last);
+    const bool moved = (last != startLine || lastIndex > startIndex) && target.caret.Resolve(doc, dropLine, dropIndex, false)
+                       && dropLine;
+    if (moved) {
+        // The inserted range leaves the chain's end for the caret's place as a drop would move it.
+        caret->SetSelection(startLine, startIndex, last, lastIndex);
+        DropPosition().Set(dropLine, dropIndex);
+        uint32_t keys = 0;
+        DropSelection(*op, nullptr, keys, 1, nullptr);
+        DropPosition().Clear();
+    }
+    if (!moved && target.caret.Resolve(doc, dropLine, dropIndex, false) && dropLine)
+        caret->SetPosition(dropLine, dropIndex, TCCaret::kText);
+    else if (caret->m_line)
+        caret->SetPosition(caret->m_line, caret->m_index, TCCaret::kText);
+    // The paragraph end the paste put before its content is left over as the chain's last line.
+    TCLine* end = ChainLastLine(caret->m_line ? caret->m_line : startLine);
+    TCLineList* list = end ? end->GetOwner() : nullptr;
+    TCLine* before = list && end != list->GetFirst() ? list->GetPrev(end) : nullptr;
+    if (before && before->GetCharCount() > 0 && end->GetCharCount() == 1 && EndIndexOf(end) == 0 && end != caret->m_line) {
+        // The chain's own last mark stays: it takes the place of the one the paste added.
+        TCCharNode* added = before->GetCharNode(uint16_t(before->GetCharCount() - 1));
+        if (added && added->IsText() && added->TextCode() == 10)
+            *added = *end->GetCharNode(0);
+        list->RemoveAndDelete(end);
+    }
 }
 
 } // namespace
@@ -1083,8 +1215,15 @@ bool InsertHtmlTree(CHtmlDocumentElement* root, TCZelOp* op, bool plainOptions, 
             att.SetTextColor(uint32_t(root->textColor));
         caret->SetInputAttr(att);
     }
+    // A paste goes in at the end of the caret's text chain, behind a paragraph end of its own,
+    // and is then moved to the caret as one dropped range.
+    PasteTarget paste;
+    if (HtmlReaderState().pasteMode)
+        paste = PreparePaste(op);
     const bool ok = InsertIntoCaretFrame(root, op);
     root->inserted = 1;
+    if (paste.valid)
+        FinishPaste(op, paste);
     // The rules' styles served this page only.
     DeleteRuleStyles(op, *root);
     state.importing = false;
