@@ -17,11 +17,13 @@
 #include "editing/zelop.h"
 #include "fields/fieldarray.h"
 #include "fields/hyperfields.h"
+#include "interchange/htmlcontent.h"
 #include "interchange/htmlinsert.h"
 #include "interchange/htmlelement.h"
 #include "interchange/htmltreebuilder.h"
 #include "model/bulletquery.h"
 #include "model/frame.h"
+#include "model/framelist.h"
 #include "model/grapatt.h"
 #include "model/line.h"
 #include "model/linelist.h"
@@ -385,6 +387,55 @@ TEST_F(HtmlOpen, FormControlsGoInAsTheTextTheyShow)
     // The reader drops the blanks between these tags; a text area of one carriage return shows
     // nothing, a line feed in one ends a paragraph, the hidden input shows nothing.
     EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), QString::fromUtf16(u"name [Kim]\u2611[two] [a|b]||").toStdString());
+}
+
+TEST_F(HtmlOpen, TagsTheDocumentCannotShowAreKeptWholeInHtmlElementFrames)
+{
+    CZelDoc* doc = Open("<body><p>a<object classid=\"clsid:1\" width=40 height=20><param name=x value=1></object>"
+                        "b<iframe src='x.html' width=50%></iframe><span>s</span><form>f</form>"
+                        "<script>alert(1)</script>c</p></body>");
+    ASSERT_TRUE(doc);
+    std::vector<const TCHtmlContent*> kept;
+    std::vector<TCFrame*> frames;
+    QString order;
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNextLine(l))
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i) {
+            const TCCharNode* n = l->GetCharNode(uint16_t(i));
+            TCFrame* f = n->IsObject() ? doc->FindFrameById(int32_t(n->value)) : nullptr;
+            if (f && f->m_type == TCFrame::kHtmlPlaceholder) {
+                kept.push_back(dynamic_cast<const TCHtmlContent*>(f->PeekContent()));
+                frames.push_back(f);
+                order += QLatin1Char('#');
+            } else if (n->IsText() && n->TextCode() != 10) {
+                order += QChar(n->TextCode());
+            }
+        }
+    // Span and form marks insert nothing; their content stays in the text.
+    EXPECT_EQ(order.toStdString(), "a#b#sf#c");
+    ASSERT_EQ(kept.size(), 3u);
+    ASSERT_TRUE(kept[0] && kept[1] && kept[2]);
+    EXPECT_EQ(kept[0]->tagText.toUpper(), QStringLiteral("OBJECT"));
+    EXPECT_EQ(frames[0]->m_rect.Width(), 40 * 15);
+    EXPECT_EQ(frames[0]->m_rect.Height(), 20 * 15);
+    ASSERT_FALSE(kept[0]->pairs.empty());
+    EXPECT_EQ(kept[0]->pairs[0], (std::pair<QString, QString>{QStringLiteral("classid"), QStringLiteral("clsid:1")}));
+    EXPECT_EQ(kept[1]->tagText.toUpper(), QStringLiteral("IFRAME"));
+    EXPECT_GT(frames[1]->m_rect.Width(), 0) << "a percentage of the frame that holds it";
+    EXPECT_EQ(kept[2]->tagText.toUpper(), QStringLiteral("SCRIPT"));
+    EXPECT_EQ(kept[2]->innerText, QStringLiteral("alert(1)")) << "kept as text, never run";
+    // Saved and opened again, the frames hold the same.
+    const QString saved = m_host.File(QStringLiteral("kept.mrt"));
+    ASSERT_TRUE(doc->SaveToCompoundFile(saved));
+    CZelDoc again;
+    ASSERT_TRUE(again.LoadFromCompoundFile(saved));
+    int found = 0;
+    for (TCFrame* f = again.GetBodyAnchoredFrames()->GetFirst(); f; f = again.GetBodyAnchoredFrames()->GetNext(f))
+        if (auto* c = dynamic_cast<const TCHtmlContent*>(f->PeekContent())) {
+            ++found;
+            if (c->tagText.toUpper() == QStringLiteral("SCRIPT"))
+                EXPECT_EQ(c->innerText, QStringLiteral("alert(1)"));
+        }
+    EXPECT_EQ(found, 3);
 }
 
 TEST_F(HtmlOpen, AFileThatCannotBeReadLeavesNoDocumentBehind)
