@@ -671,7 +671,6 @@ const TCUnfilledSlot kUnfilled[] = {
 
 
     {"ClipImportServices()", "pasteRtf", "not scheduled: the outside RTF importer (pasting RTF)"},
-    {"HtmlReaderServices()", "loadLinkedStyleSheet", kHtmlReadingII},
     {"HtmlReaderServices()", "applyCellStyleRules", kHtmlReadingII},
     {"HtmlReaderServices()", "applyTableStyleRules", kHtmlReadingII},
     {"HtmlReaderServices()", "applyInputClassStyle", kHtmlReadingII},

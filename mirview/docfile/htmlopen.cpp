@@ -23,6 +23,7 @@ int OpenHtmlDocument(CZelDoc& doc, const QString& path)
     doc.SetBaseLocation(&absolute);
     int result = 0;
     {
+        OutsideFilesAnswerScope answer;
         CHtmlImport import;
         if (CHtmlDocumentElement* root = import.ReadFile(op, path)) {
             if (!(doc.m_flags & CZelDoc::kWebLayout))

@@ -52,6 +52,9 @@
 #include "table/table.h"
 #include "tableedit/tableinsert.h"
 
+OutsideFilesAnswerScope::OutsideFilesAnswerScope() { HtmlInsertion().outsideFilesAllowed = -1; }
+OutsideFilesAnswerScope::~OutsideFilesAnswerScope() { HtmlInsertion().outsideFilesAllowed = -1; }
+
 HtmlInsertionState& HtmlInsertion()
 {
     static HtmlInsertionState state;
@@ -654,7 +657,7 @@ void Converter::ApplyRule(int rule)
 void Converter::InsertPicture(CHtmlImageElement& image)
 {
     TCImgStack* store = m_doc ? m_doc->GetImgStack() : nullptr;
-    const QString path = LocalPictureFile(image.source, PageFolder(m_doc), HtmlReaderState().pasteMode != 0);
+    const QString path = HtmlPageLocalFile(m_doc, image.source, HtmlReaderState().pasteMode != 0);
     if (!store || path.isEmpty())
         return;
     tagIMAGECALLBACK cb = PictureLoadCallback();
@@ -1112,6 +1115,18 @@ QString LocalPictureFile(const QString& source, const QString& pageFolder, bool 
         allowed = fw::Prompt(fw::LoadResourceString(kOutsideFilesQuestion), fw::ProgramCaption(),
                              fw::MB_YESNO | fw::MB_ICONQUESTION | fw::MB_DEFBUTTON2) == fw::IDYES ? 1 : 0;
     return allowed == 1 ? file : QString();
+}
+
+QString HtmlPageLocalFile(CZelDoc* doc, const QString& source, bool pasting)
+{
+    QString base;
+    int kind = 0;
+    if (doc)
+        doc->GetBaseLocation(base, kind);
+    // A page read from the web names no file of this system.
+    if (base.contains(QLatin1String("://")) && !base.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
+        return QString();
+    return LocalPictureFile(source, PageFolder(doc), pasting);
 }
 
 bool IsLinkableAddress(const QString& address)

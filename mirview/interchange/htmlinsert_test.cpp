@@ -378,6 +378,48 @@ TEST_F(HtmlOpen, StyleSheetRulesStyleTagsAndClassesAndGoAfterThePage)
         EXPECT_EQ(doc->GetStyleAttArray()->FindByName(QString::fromLatin1(name)), nullptr) << name;
 }
 
+TEST_F(HtmlOpen, LinkedStyleSheetsAreReadFromThePagesFolderUnlessTheUserAllowsMore)
+{
+    QDir(m_host.File(QString())).mkpath(QStringLiteral("site/css"));
+    const auto write = [&](const QString& name, const QByteArray& text) {
+        QFile f(m_host.File(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    write(QStringLiteral("site/css/in.css"), "p { color: #0000ff }");
+    write(QStringLiteral("out.css"), "p { color: #00ff00 }");
+    const struct {
+        const char* name;
+        const char* link;
+        int answer; // the scripted answer to the question, 0 when none must come
+        uint32_t colour; // as the document keeps it: blue is 0xFF0000
+    } cases[] = {
+        {"inside the folder", "<link rel=stylesheet href=\"css/in.css\">", 0, 0xFF0000},
+        {"rel in capitals", "<link rel=StyleSheet href=\"css/in.css\">", 0, 0xFF0000},
+        {"not a style sheet", "<link rel=icon href=\"css/in.css\">", 0, 0},
+        {"out of the folder, refused", "<link rel=stylesheet href=\"../out.css\">", fw::IDNO, 0},
+        {"out of the folder, allowed", "<link rel=stylesheet href=\"../out.css\">", fw::IDYES, 0x00FF00},
+        {"the web is not fetched", "<link rel=stylesheet href=\"http://127.0.0.1:1/x.css\">", 0, 0},
+        {"missing sheet", "<link rel=stylesheet href=\"css/none.css\">", 0, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fw::ScriptedResponder answers;
+        fw::ScopedPromptResponder scoped(&answers);
+        if (c.answer)
+            answers.Queue(c.answer);
+        CZelDoc* doc = Open(QByteArray("<html><head>") + c.link + "</head><body><p>text</p></body></html>",
+                            QStringLiteral("site/l%1.html").arg(n++));
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(int(answers.Shown().size()), c.answer ? 1 : 0);
+        const TCTextAtt* att = AttOf(doc, QStringLiteral("text"));
+        ASSERT_TRUE(att);
+        EXPECT_EQ(att->GetTextColor(), c.colour);
+    }
+    EXPECT_EQ(HtmlInsertion().outsideFilesAllowed, -1) << "the answer served that page only";
+}
+
 TEST_F(HtmlOpen, FormControlsGoInAsTheTextTheyShow)
 {
     CZelDoc* doc = Open("<body><p>name <input type=text value=\"Kim\"> <input type=checkbox checked> "

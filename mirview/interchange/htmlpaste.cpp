@@ -39,6 +39,7 @@ int PasteHtmlClip(TCZelOp& op, const QByteArray& bytes)
         return 0;
     const QByteArray text = AsUtf8(bytes);
     PasteModeScope paste;
+    OutsideFilesAnswerScope answer;
     CHtmlImport import;
     CHtmlDocumentElement* root = import.ReadClipboardText(&op, text);
     if (!root)

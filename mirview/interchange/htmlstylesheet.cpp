@@ -2,10 +2,15 @@
 
 #include <algorithm>
 
+#include <QFile>
+
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
 #include "interchange/cssvalues.h"
+#include "interchange/htmlblockelements.h"
 #include "interchange/htmlelement.h"
+#include "interchange/htmlinsert.h"
+#include "interchange/htmlreaderstate.h"
 #include "interchange/htmlreaderservices.h"
 #include "interchange/htmlvalues.h"
 #include "interchange/htmlvocabulary.h"
@@ -38,6 +43,9 @@ CHtmlStyleRefList* StyleRefsOf(const CHtmlDocumentElement& root)
 }
 
 namespace {
+
+// A linked sheet larger than this is not read.
+constexpr qint64 kMaxLinkedSheetBytes = qint64(4) << 20;
 
 // Character mask bits of a style.
 constexpr uint32_t kCharFaces = 0x3, kCharSizes = 0xC, kCharBold = 0x20, kCharItalic = 0x40, kCharUnderline = 0x80,
@@ -327,8 +335,28 @@ void DeleteRuleStyles(TCZelOp* op, CHtmlDocumentElement& root)
         doc->GetStyleAttArray()->DeleteStyle(refs->GetAt(i).styleId);
 }
 
+void LoadLinkedStyleSheet(TCZelOp* op, CHtmlDocumentElement& root, CHtmlElement& element)
+{
+    if (element.kind != HEK_STYLE_LINK)
+        return;
+    const auto& link = static_cast<const CHtmlStyleLinkElement&>(element);
+    if (link.relation.trimmed().compare(QLatin1String("stylesheet"), Qt::CaseInsensitive) != 0
+        || link.address.trimmed().isEmpty())
+        return;
+    // Local sheets under the page's file rule; a sheet that cannot be read changes nothing.
+    const QString path = HtmlPageLocalFile(op ? op->GetDocument() : nullptr, link.address.trimmed(),
+                                           HtmlReaderState().pasteMode != 0);
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxLinkedSheetBytes)
+        return;
+    ReadStyleSheetText(op, root, QString::fromUtf8(file.readAll()));
+}
+
 void InstallHtmlStyleSheetServices()
 {
+    HtmlReaderServices().loadLinkedStyleSheet = LoadLinkedStyleSheet;
     HtmlReaderServices().readStyleSheet = ReadStyleSheetText;
     HtmlReaderServices().applyElementStyle = ApplyElementStyle;
 }

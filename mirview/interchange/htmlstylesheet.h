@@ -51,5 +51,8 @@ int TagRule(const CHtmlDocumentElement& root, const QString& tag);
 // The document styles the rules made, deleted.
 void DeleteRuleStyles(TCZelOp* op, CHtmlDocumentElement& root);
 
+// A LINK's style sheet read into the root: rel "stylesheet", a local file the page may read.
+void LoadLinkedStyleSheet(TCZelOp* op, CHtmlDocumentElement& root, CHtmlElement& link);
+
 // Fills the reader's style-sheet slots (start-up).
 void InstallHtmlStyleSheetServices();
