@@ -638,11 +638,19 @@ void Converter::ApplyRule(int rule)
         att.SetBackColor(from.GetBackColor());
         att.SetBackShown(1);
     }
+    if (m & 0x400000)
+        att.SetCharSpacing(from.GetCharSpacing());
+    if (m & 0x800000)
+        att.SetSpaceSpacing(from.GetSpaceSpacing());
     SetInput(att);
     const uint32_t pm = style->m_para.mask;
     const TCParaAtt& pa = style->m_para.att;
-    if (pm & (0x1 | 0x10 | 0x20 | 0x1000))
+    if (pm & (0x1 | 0x8 | 0x10 | 0x20 | 0x1000))
         ChangeCaretParagraph(m_op, [&](TCParaAtt& att) {
+            if (pm & 0x8) {
+                att.SetLineSpacingMode(pa.GetLineSpacingMode());
+                att.SetLineSpacingValue(pa.GetLineSpacingValue());
+            }
             if (pm & 0x1)
                 att.SetAlignment(pa.GetAlignment());
             if (pm & 0x10)

@@ -378,6 +378,40 @@ TEST_F(HtmlOpen, StyleSheetRulesStyleTagsAndClassesAndGoAfterThePage)
         EXPECT_EQ(doc->GetStyleAttArray()->FindByName(QString::fromLatin1(name)), nullptr) << name;
 }
 
+TEST_F(HtmlOpen, RulesGiveLineHeightsAsPercentagesAndLetterAndWordSpacing)
+{
+    CZelDoc* doc = Open("<html><head><style>p.a { font-size: 10pt; line-height: 200% } p.b { line-height: 12pt }"
+                        " p.c { line-height: 1.5 } p.d { letter-spacing: 10% } p.e { font-size: 12pt; word-spacing: 2px }"
+                        "</style></head><body><p class=a>aa</p><p class=b>bb</p><p class=c>cc</p><p class=d>dd</p>"
+                        "<p class=e>ee</p></body></html>");
+    ASSERT_TRUE(doc);
+    const struct {
+        const char* text;
+        int lineSpacing; // per cent, mode 1
+        int letterSpacing;
+        int wordSpacing;
+    } cases[] = {
+        {"aa", 200, 0, 0},  // 200 % of its own 10 pt
+        {"bb", 100, 0, 0},  // 12 pt of the reader's default 12 pt
+        {"cc", 150, 0, 0},  // a bare number
+        {"dd", -1, 10, 0},  // per cent of the size
+        {"ee", -1, 0, -62}, // 30 twips against a normal space of 80
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TCLine* line = nullptr;
+        const TCTextAtt* att = AttOf(doc, QString::fromLatin1(c.text), &line);
+        ASSERT_TRUE(att);
+        const TCParaAtt& para = doc->GetParaAttArray()->GetAt(line->GetParaAttIndex());
+        if (c.lineSpacing > 0) {
+            EXPECT_EQ(para.GetLineSpacingMode(), 1);
+            EXPECT_EQ(para.GetLineSpacingValue(), c.lineSpacing);
+        }
+        EXPECT_EQ(att->GetCharSpacing(), c.letterSpacing);
+        EXPECT_EQ(att->GetSpaceSpacing(), c.wordSpacing);
+    }
+}
+
 TEST_F(HtmlOpen, LinkedStyleSheetsAreReadFromThePagesFolderUnlessTheUserAllowsMore)
 {
     QDir(m_host.File(QString())).mkpath(QStringLiteral("site/css"));

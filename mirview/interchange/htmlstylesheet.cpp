@@ -57,8 +57,11 @@ constexpr uint32_t kParaAlign = 0x1, kParaSpaceBefore = 0x10, kParaFirstIndent =
 enum : int {
     kPropBackground = 0, kPropBackgroundColor = 1, kPropColor = 22, kPropFontFamily = 26, kPropFontSize = 27,
     kPropFontStyle = 28, kPropFontWeight = 29, kPropMargin = 34, kPropMarginBottom = 35, kPropMarginTop = 38,
-    kPropTextAlign = 51, kPropTextDecoration = 52, kPropTextIndent = 53,
+    kPropTextAlign = 51, kPropTextDecoration = 52, kPropTextIndent = 53, kPropLetterSpacing = 32, kPropLineHeight = 33,
+    kPropWordSpacing = 58,
 };
+constexpr uint32_t kCharLetterSpacing = 0x400000, kCharWordSpacing = 0x800000;
+constexpr uint32_t kParaLineSpacing = 0x8, kParaLineSpacingMode = 0x4000;
 
 void SetStyleBit(TCTextAtt& att, uint16_t bit, bool on)
 {
@@ -177,6 +180,71 @@ bool ApplyDeclaration(CZelDoc* doc, TCStyleAtt& s, int property, const QString& 
         p.SetFirstIndent(int16_t(std::clamp(css::ParseLengthTwips(value), -32768, 32767)));
         s.m_para.mask |= kParaFirstIndent;
         return true;
+    case kPropLetterSpacing:
+    case kPropWordSpacing: {
+        bool has = false, valid = false;
+        int unit = 0;
+        const double v = css::ParseCssNumber(value, has, unit, valid);
+        const int base = std::max<int>(t.GetHangulSize(), t.GetLatinSize());
+        if (!has || !valid || base == 0)
+            return false;
+        int spacing = 0;
+        if (property == kPropLetterSpacing) {
+            // Per cent of the size.
+            switch (unit) {
+            case css::kNumNone: spacing = css::TruncToInt(v * 1500 / base); break;
+            case css::kNumEm: spacing = css::TruncToInt(v * 100); break;
+            case css::kNumEx: spacing = css::TruncToInt(v * 50); break;
+            case css::kNumPercent: spacing = css::TruncToInt(v); break;
+            default: spacing = css::TruncToInt(double(css::CssLengthToTwips(v, unit)) * 100 / base); break;
+            }
+            t.SetCharSpacing(int16_t(std::clamp(spacing, -32768, 32767)));
+            s.m_textMask |= kCharLetterSpacing;
+            return true;
+        }
+        // Per cent of the normal space, a third of the size.
+        const int normal = base / 3;
+        if (normal == 0)
+            return false;
+        double space = 0;
+        switch (unit) {
+        case css::kNumNone: space = v * 15; break;
+        case css::kNumEm: space = base * v; break;
+        case css::kNumEx: space = base * v * 0.5; break;
+        case css::kNumPercent: space = normal; break;
+        default: space = css::CssLengthToTwips(v, unit); break;
+        }
+        spacing = int((int64_t(space < 0 ? 0 : css::TruncToInt(space)) - normal) * 100 / normal);
+        t.SetSpaceSpacing(int16_t(std::clamp(spacing, -32768, 32767)));
+        s.m_textMask |= kCharWordSpacing;
+        return true;
+    }
+    case kPropLineHeight: {
+        bool has = false, valid = false;
+        int unit = 0;
+        const double v = css::ParseCssNumber(value, has, unit, valid);
+        if (!has || !valid)
+            return false;
+        // A bare number is a percentage; everything else a height, made a percentage of the
+        // rule's size once all its declarations are read.
+        const double size = t.GetHangulSize();
+        double height = 0;
+        int mode = 2;
+        switch (unit) {
+        case css::kNumNone: height = v * 100; mode = 1; break;
+        case css::kNumEm: height = size * v; break;
+        case css::kNumEx: height = size * v / 2; break;
+        case css::kNumPercent: height = size * v / 100; break;
+        case css::kNumPt: case css::kNumPc: case css::kNumPx: case css::kNumMm: case css::kNumCm: case css::kNumIn:
+            height = css::CssLengthToTwips(v, unit);
+            break;
+        default: height = 0; break;
+        }
+        p.SetLineSpacingMode(mode);
+        p.SetLineSpacingValue(int16_t(std::clamp(css::TruncToInt(height), 0, 32767)));
+        s.m_para.mask |= kParaLineSpacing | kParaLineSpacingMode;
+        return true;
+    }
     default:
         return false;
     }
@@ -234,6 +302,13 @@ void AddStyleRule(TCZelOp* op, CHtmlDocumentElement& root, const QString& select
     }
     if (!counted)
         return;
+    if ((work.m_para.mask & kParaLineSpacing) && work.m_para.att.GetLineSpacingMode() == 2) {
+        const int size = work.m_textAtt.GetHangulSize();
+        const int base = (work.m_textMask & 0x4) ? (size ? size : 200) : HtmlReaderState().defaultFontSize * 20;
+        const qint64 percent = base > 0 ? qint64(work.m_para.att.GetLineSpacingValue()) * 100 / base : 100;
+        work.m_para.att.SetLineSpacingMode(1);
+        work.m_para.att.SetLineSpacingValue(int16_t(std::clamp<qint64>(percent, 0, 32767)));
+    }
     uint16_t id = 0;
     if (existing) {
         existing->CopyFrom(work);
