@@ -671,8 +671,6 @@ const TCUnfilledSlot kUnfilled[] = {
 
 
     {"ClipImportServices()", "pasteRtf", "not scheduled: the outside RTF importer (pasting RTF)"},
-    {"HtmlReaderServices()", "applyCellStyleRules", kHtmlReadingII},
-    {"HtmlReaderServices()", "applyTableStyleRules", kHtmlReadingII},
     {"HtmlReaderServices()", "applyInputClassStyle", kHtmlReadingII},
     {"HtmlReaderServices()", "scanPictures", kHtmlReadingII},
     {"HtmlReaderServices()", "makeVmlElement", kVmlBothWays},

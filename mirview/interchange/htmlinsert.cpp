@@ -465,6 +465,48 @@ void MergeGridCell(CTable* table, std::vector<std::vector<TCTableCell*>>& cells,
         }
 }
 
+void ApplyCellBorders(const CHtmlCellElement& e, TCTableCell& cell)
+{
+    struct Side {
+        CCssBorderSet::Side css;
+        int line;
+        int32_t defaultColour;
+        int defaultPixels;
+    } sides[] = {
+        {CCssBorderSet::kTop, TCCellBorderSet::kTop, e.topColor, e.topWidthPx},
+        {CCssBorderSet::kRight, TCCellBorderSet::kRight, e.rightColor, e.rightWidthPx},
+        {CCssBorderSet::kBottom, TCCellBorderSet::kBottom, e.bottomColor, e.bottomWidthPx},
+        {CCssBorderSet::kLeft, TCCellBorderSet::kLeft, e.leftColor, e.leftWidthPx},
+    };
+    for (const Side& s : sides) {
+        const int type = e.box.GetLineType(s.css);
+        int width = e.box.GetWidth(s.css);
+        int32_t colour = e.box.GetColor(s.css);
+        if (width < 0 && s.defaultPixels >= 0)
+            width = s.defaultPixels * 15;
+        if (colour < 0)
+            colour = s.defaultColour;
+        TCCellLine& line = cell.Line(s.line);
+        if (type == 0 || width == 0) {
+            line.m_width = 0;
+            continue;
+        }
+        const bool given = type > 0 || width > 0 || colour >= 0;
+        if (!given)
+            continue;
+        if (type > 0)
+            line.m_kind = type;
+        else if (line.m_width == 0)
+            line.m_kind = 1; // a width or colour alone draws a solid line
+        if (width > 0)
+            line.m_width = width;
+        else if (line.m_width == 0)
+            line.m_width = 15;
+        if (colour >= 0)
+            line.m_colour = uint32_t(colour);
+    }
+}
+
 // Columns from the width rules of the table and its cells, when any is given: lengths in
 // pixels, percentages of the table. Without rules the columns keep their even shares.
 void PlaceGridColumns(const CHtmlElement& table, const CHtmlTableGrid& grid,
@@ -574,6 +616,14 @@ void Converter::InsertTable(CHtmlElement& table)
                     c->Line(side).m_colour = uint32_t(t.borderColor);
             }
         });
+    }
+
+    // What CSS says of a cell's borders (its style attribute, then the rules), and the cells'
+    // default borders the TD rule gave, over the table's lines.
+    for (const CHtmlCellLayout& cell : grid.Cells()) {
+        TCTableCell* docCell = cells[size_t(cell.firstRow)][size_t(cell.firstColumn)];
+        if (docCell && cell.element && cell.element->kind == HEK_CELL)
+            ApplyCellBorders(*static_cast<const CHtmlCellElement*>(cell.element), *docCell);
     }
 
     TCFrame* outerFrame = m_frame;

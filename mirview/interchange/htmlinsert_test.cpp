@@ -412,6 +412,39 @@ TEST_F(HtmlOpen, RulesGiveLineHeightsAsPercentagesAndLetterAndWordSpacing)
     }
 }
 
+TEST_F(HtmlOpen, CellBordersComeFromTheStyleAttributeTheRulesAndTheCellDefaults)
+{
+    CZelDoc* doc = Open("<html><head><style>td { border-top: 1px solid #ff0000 } .thick { border: 3px dashed #00ff00 }"
+                        " #none { border: none } td.c2 { border-bottom-style: dotted }</style></head><body>"
+                        "<table border=1><tr><td>a</td><td class=thick>b</td><td id=none>c</td>"
+                        "<td style=\"border-left: 2px dotted #0000ff\" class=c2>d</td></tr></table></body></html>");
+    ASSERT_TRUE(doc);
+    CTable* table = FirstTable(doc);
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->GetFirstRow()->GetCellCount(), 4);
+    const auto line = [&](int cell, int side) { return table->GetFirstRow()->GetCellAt(cell)->Line(side); };
+    const struct {
+        const char* what;
+        int cell, side, kind, width;
+        uint32_t colour; // as the document keeps it: red is 0x0000FF
+    } cases[] = {
+        {"the TD rule's top", 0, TCCellBorderSet::kTop, 1, 15, 0x0000FF},
+        {"a class over the TD rule", 1, TCCellBorderSet::kTop, 3, 45, 0x00FF00},
+        {"the class on every side", 1, TCCellBorderSet::kLeft, 3, 45, 0x00FF00},
+        {"the style attribute first", 3, TCCellBorderSet::kLeft, 2, 30, 0xFF0000},
+        {"the TD rule where the cell says nothing", 3, TCCellBorderSet::kTop, 1, 15, 0x0000FF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(line(c.cell, c.side).m_kind, c.kind);
+        EXPECT_EQ(line(c.cell, c.side).m_width, c.width);
+        EXPECT_EQ(line(c.cell, c.side).m_colour, c.colour);
+    }
+    for (int side = TCCellBorderSet::kLeft; side <= TCCellBorderSet::kBottom; ++side)
+        EXPECT_EQ(line(2, side).m_width, 0) << "border: none takes every side, the TD rule's top too";
+    EXPECT_EQ(line(3, TCCellBorderSet::kBottom).m_kind, 2) << "td.c2's style";
+}
+
 TEST_F(HtmlOpen, LinkedStyleSheetsAreReadFromThePagesFolderUnlessTheUserAllowsMore)
 {
     QDir(m_host.File(QString())).mkpath(QStringLiteral("site/css"));

@@ -11,6 +11,7 @@
 #include "interchange/htmlelement.h"
 #include "interchange/htmlinsert.h"
 #include "interchange/htmlreaderstate.h"
+#include "interchange/htmltableelements.h"
 #include "interchange/htmlreaderservices.h"
 #include "interchange/htmlvalues.h"
 #include "interchange/htmlvocabulary.h"
@@ -62,6 +63,88 @@ enum : int {
 };
 constexpr uint32_t kCharLetterSpacing = 0x400000, kCharWordSpacing = 0x800000;
 constexpr uint32_t kParaLineSpacing = 0x8, kParaLineSpacingMode = 0x4000;
+
+// The border properties (2 to 21) into the rule's border set; for the TD rule the words of a
+// side's value also give the table cells' default border of that side. Whether one was read.
+bool ApplyBorderDeclaration(CHtmlDocumentElement& root, CCssBorderSet& set, bool cellRule, int property,
+                            const QString& value)
+{
+    using Side = CCssBorderSet::Side;
+    // border-bottom .. border-top, each followed by its -color, -style and -width.
+    struct SideProps {
+        int first;
+        Side side;
+    };
+    static constexpr SideProps kSides[] = {{3, CCssBorderSet::kBottom}, {8, CCssBorderSet::kLeft},
+                                          {12, CCssBorderSet::kRight}, {17, CCssBorderSet::kTop}};
+    if (property == 2)
+        return set.ParseBorder(value);
+    if (property == 7)
+        return set.ParseColors(value);
+    if (property == 16)
+        return set.ParseStyles(value);
+    if (property == 21)
+        return set.ParseWidths(value);
+    for (const SideProps& sp : kSides) {
+        const int step = property - sp.first;
+        if (step < 0 || step > 3)
+            continue;
+        switch (step) {
+        case 0: {
+            const bool read = sp.side == CCssBorderSet::kTop      ? set.ParseBorderTop(value)
+                              : sp.side == CCssBorderSet::kRight  ? set.ParseBorderRight(value)
+                              : sp.side == CCssBorderSet::kBottom ? set.ParseBorderBottom(value)
+                                                                  : set.ParseBorderLeft(value);
+            if (cellRule) {
+                // cellDefaults: colours top, right, bottom, left, then pixel widths.
+                for (const QString& word : value.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                    if (word.startsWith(QLatin1Char('#'))) {
+                        const int32_t c = htmlvalue::ParseHtmlColor(word);
+                        if (c >= 0)
+                            root.cellDefaults[sp.side] = c;
+                    } else if (word.at(0).isDigit()) {
+                        root.cellDefaults[4 + sp.side] = std::max(0, css::ParseLengthTwips(word)) / 15;
+                    }
+                }
+            }
+            return read;
+        }
+        case 1:
+            return sp.side == CCssBorderSet::kTop      ? set.SetTopColor(value)
+                   : sp.side == CCssBorderSet::kRight  ? set.SetRightColor(value)
+                   : sp.side == CCssBorderSet::kBottom ? set.SetBottomColor(value)
+                                                       : set.SetLeftColor(value);
+        case 2:
+            return sp.side == CCssBorderSet::kTop      ? set.SetTopStyle(value)
+                   : sp.side == CCssBorderSet::kRight  ? set.SetRightStyle(value)
+                   : sp.side == CCssBorderSet::kBottom ? set.SetBottomStyle(value)
+                                                       : set.SetLeftStyle(value);
+        default:
+            return sp.side == CCssBorderSet::kTop      ? set.SetTopWidth(value)
+                   : sp.side == CCssBorderSet::kRight  ? set.SetRightWidth(value)
+                   : sp.side == CCssBorderSet::kBottom ? set.SetBottomWidth(value)
+                                                       : set.SetLeftWidth(value);
+        }
+    }
+    return false;
+}
+
+// The element's border set from the rules of its id, class and tag, in that order, each filling
+// only what the ones before left open.
+void MergeBorderRules(const CHtmlDocumentElement& root, CCssBorderSet& set, const QString& tag, const CHtmlElement& e)
+{
+    QStringList names;
+    if (!e.id.isEmpty())
+        names << tag + QLatin1Char('#') + e.id << QLatin1Char('#') + e.id;
+    if (!e.className.isEmpty())
+        names << tag + QLatin1Char('.') + e.className << QLatin1Char('.') + e.className;
+    names << tag;
+    for (const QString& name : names) {
+        const int index = root.borderSets.FindByName(name);
+        if (const CCssBorderSet* rule = index >= 0 ? root.borderSets.GetAt(index) : nullptr)
+            set.MergeFrom(*rule, false);
+    }
+}
 
 void SetStyleBit(TCTextAtt& att, uint16_t bit, bool on)
 {
@@ -289,6 +372,9 @@ void AddStyleRule(TCZelOp* op, CHtmlDocumentElement& root, const QString& select
         work.m_textAtt = doc->GetDefaultTextAtt() ? *doc->GetDefaultTextAtt() : TCTextAtt();
     }
     int counted = 0;
+    auto borders = std::make_unique<CCssBorderSet>();
+    borders->name = selector;
+    const bool cellRule = kind == CHtmlStyleRefList::kTag && selector.compare(QLatin1String("TD"), Qt::CaseInsensitive) == 0;
     for (const QString& piece : declarations.split(QLatin1Char(';'))) {
         const qsizetype colon = piece.indexOf(QLatin1Char(':'));
         if (colon < 0)
@@ -298,8 +384,15 @@ void AddStyleRule(TCZelOp* op, CHtmlDocumentElement& root, const QString& select
         const int number = html::FindCssProperty(property);
         if (number < 0 || number > 58 || value.isEmpty())
             continue;
+        if (number >= 2 && number <= 21) {
+            ApplyBorderDeclaration(root, *borders, cellRule, number, value);
+            continue;
+        }
         counted += ApplyDeclaration(doc, work, number, value) ? 1 : 0;
     }
+    // The rule's borders join the page's border sets (merged into one of the same selector).
+    if (!borders->IsEmpty())
+        root.borderSets.AddRule(borders);
     if (!counted)
         return;
     if ((work.m_para.mask & kParaLineSpacing) && work.m_para.att.GetLineSpacingMode() == 2) {
@@ -429,8 +522,22 @@ void LoadLinkedStyleSheet(TCZelOp* op, CHtmlDocumentElement& root, CHtmlElement&
     ReadStyleSheetText(op, root, QString::fromUtf8(file.readAll()));
 }
 
+void ApplyCellStyleRules(TCZelOp*, CHtmlDocumentElement& root, CHtmlElement& cell)
+{
+    if (cell.kind == HEK_CELL)
+        MergeBorderRules(root, static_cast<CHtmlCellElement&>(cell).box, QStringLiteral("td"), cell);
+}
+
+void ApplyTableStyleRules(TCZelOp*, CHtmlDocumentElement& root, CHtmlElement& table)
+{
+    if (table.kind == HEK_TABLE)
+        MergeBorderRules(root, static_cast<CHtmlTableElement&>(table).borderSet, QStringLiteral("table"), table);
+}
+
 void InstallHtmlStyleSheetServices()
 {
+    HtmlReaderServices().applyCellStyleRules = ApplyCellStyleRules;
+    HtmlReaderServices().applyTableStyleRules = ApplyTableStyleRules;
     HtmlReaderServices().loadLinkedStyleSheet = LoadLinkedStyleSheet;
     HtmlReaderServices().readStyleSheet = ReadStyleSheetText;
     HtmlReaderServices().applyElementStyle = ApplyElementStyle;
