@@ -47,6 +47,7 @@
 #include "fields/bookmark.h"
 #include "fields/fieldarray.h"
 #include "interchange/htmlcontent.h"
+#include "interchange/htmlimagelist.h"
 #include "interchange/htmlpaste.h"
 #include "interchange/htmlstylesheet.h"
 #include "hangul/hangulinstall.h"
@@ -244,6 +245,7 @@ void InstallDocumentServices()
         InstallFieldServices();
         InstallHtmlStyleSheetServices();
         InstallHtmlPasteServices();
+        InstallHtmlImageListServices();
         InstallFontLinkService();
         TCModelHooks& model = ModelHooks();
         model.fieldLoadFlags = FieldLoadFlags;

@@ -672,7 +672,6 @@ const TCUnfilledSlot kUnfilled[] = {
 
     {"ClipImportServices()", "pasteRtf", "not scheduled: the outside RTF importer (pasting RTF)"},
     {"HtmlReaderServices()", "applyInputClassStyle", kHtmlReadingII},
-    {"HtmlReaderServices()", "scanPictures", kHtmlReadingII},
     {"HtmlReaderServices()", "makeVmlElement", kVmlBothWays},
 
     {"HyperlinkServices()", "showNote", "not scheduled: the note popup of the hyperlink dialogs"},

@@ -6,6 +6,7 @@
 
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
+#include "interchange/htmlimagelist.h"
 #include "interchange/htmlimport.h"
 #include "interchange/htmlinsert.h"
 
@@ -24,6 +25,7 @@ int OpenHtmlDocument(CZelDoc& doc, const QString& path)
     int result = 0;
     {
         OutsideFilesAnswerScope answer;
+        HtmlImageListScope pictures;
         CHtmlImport import;
         if (CHtmlDocumentElement* root = import.ReadFile(op, path)) {
             if (!(doc.m_flags & CZelDoc::kWebLayout))

@@ -5,7 +5,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPainter>
 #include <QUrl>
+
+#include "drawing/drawhelpers.h"
+#include "framework/gdi/dib.h"
 
 #include "app/appenv.h"
 #include "caret/caret.h"
@@ -23,6 +27,7 @@
 #include "interchange/htmlcontent.h"
 #include "interchange/htmlelement.h"
 #include "interchange/htmlformelements.h"
+#include "interchange/htmlimagelist.h"
 #include "interchange/htmlinline.h"
 #include "interchange/htmlparagraph.h"
 #include "interchange/htmlpicture.h"
@@ -712,22 +717,47 @@ void Converter::ApplyRule(int rule)
         });
 }
 
+// The picture a web address shows when it could not be fetched: 28 x 30 pixels, a frame with
+// the program's broken-picture mark.
+QImage NotLoadedPicture()
+{
+    QImage image(28, 30, QImage::Format_RGB32);
+    image.fill(QColor(236, 233, 216));
+    QPainter painter(&image);
+    painter.setPen(QColor(128, 128, 128));
+    painter.drawRect(0, 0, 27, 29);
+    const QImage mark = LoadResourceBitmap(645);
+    if (!mark.isNull())
+        painter.drawImage(QRect(4, 5, 20, 20), mark);
+    return image;
+}
+
 void Converter::InsertPicture(CHtmlImageElement& image)
 {
     TCImgStack* store = m_doc ? m_doc->GetImgStack() : nullptr;
-    const QString path = HtmlPageLocalFile(m_doc, image.source, HtmlReaderState().pasteMode != 0);
-    if (!store || path.isEmpty())
+    if (!store)
         return;
+    QString address;
+    const int kind = ResolvePictureUrl(m_doc, image.source, address);
+    const QString path = kind == 1 ? HtmlImageList().GetCachePath(address)
+                         : kind == 0 ? HtmlPageLocalFile(m_doc, image.source, HtmlReaderState().pasteMode != 0)
+                                     : QString();
+    int32_t key = 0;
     tagIMAGECALLBACK cb = PictureLoadCallback();
-    const int32_t key = store->LoadImage(path, true, &cb);
+    if (!path.isEmpty())
+        key = store->LoadImage(path, true, &cb);
+    const bool notLoaded = !key && kind != 0;
+    if (notLoaded)
+        key = store->AddImageData(QString(), fw::ImageToDibHandle(NotLoadedPicture()), true);
     if (!key)
         return;
-    TCImgObj* picture = m_doc->CreateImageFrame(path, key, true);
+    TCImgObj* picture = m_doc->CreateImageFrame(notLoaded ? address : path, key, true);
     if (!picture) {
         store->ReleaseImage(key, true, false);
         return;
     }
-    TakePictureLoadResults(*picture, cb);
+    if (!notLoaded)
+        TakePictureLoadResults(*picture, cb);
     // Pixels are 15 twips; a percentage is of the frame that holds the caret.
     const TRect natural = picture->m_rect;
     const int naturalW = std::max(1, natural.right - natural.left);

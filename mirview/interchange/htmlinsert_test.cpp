@@ -1,7 +1,11 @@
 // HTML pages opened through the program's own open: the document's text, character and
 // paragraph attributes, bullets and numbering, hyperlink fields and tables, read back from the
 // model.
+#include <QCryptographicHash>
 #include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -18,6 +22,7 @@
 #include "fields/fieldarray.h"
 #include "fields/hyperfields.h"
 #include "interchange/htmlcontent.h"
+#include "interchange/htmlimagelist.h"
 #include "interchange/htmlinsert.h"
 #include "interchange/htmlelement.h"
 #include "interchange/htmltreebuilder.h"
@@ -610,7 +615,7 @@ TEST_F(HtmlOpen, PicturesAreReadOnlyFromThePagesFolderUnlessTheUserAllows)
         {"out of the folder, allowed", "<img src=\"../out.png\">", fw::IDYES, 1},
         {"a link out of the folder is outside", "<img src=\"img/link.png\">", fw::IDNO, 0},
         {"asked once per page", "<img src=\"../out.png\"><img src=\"../out.png\">", fw::IDYES, 2},
-        {"ftp is never read", "<img src=\"ftp://127.0.0.1/in.png\">", 0, 0},
+        {"ftp is never read: the not-loaded picture", "<img src=\"ftp://127.0.0.1/in.png\">", 0, 1},
         {"drive paths name nothing here", "<img src=\"C:\\\\x\\\\in.png\">", 0, 0},
         {"missing file", "<img src=\"img/none.png\">", 0, 0},
     };
@@ -635,6 +640,104 @@ TEST_F(HtmlOpen, PicturesAreReadOnlyFromThePagesFolderUnlessTheUserAllows)
     ASSERT_EQ(pictures.size(), 2u);
     EXPECT_EQ(pictures[1]->m_rect.right - pictures[1]->m_rect.left, 1200);
     EXPECT_EQ(pictures[1]->m_rect.bottom - pictures[1]->m_rect.top, 600);
+}
+
+// The download limits for one test, put back afterwards.
+struct ScopedDownloadLimits {
+    HtmlDownloadLimits saved = HtmlDownloadLimitsInUse();
+    ~ScopedDownloadLimits() { HtmlDownloadLimitsInUse() = saved; }
+};
+
+// A local web server over a folder (python's), on a port of its own; its log tells the requests.
+class PictureServer {
+public:
+    explicit PictureServer(const QString& folder)
+    {
+        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
+        m_process.setArguments({QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"), QStringLiteral("0"),
+                                QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"), folder});
+        m_process.start();
+        QElapsedTimer waited;
+        waited.start();
+        while (port == 0 && waited.elapsed() < 10000 && m_process.waitForReadyRead(500)) {
+            m_out += m_process.readAllStandardOutput();
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("port (\\d+)")).match(QString::fromUtf8(m_out));
+            if (m.hasMatch())
+                port = m.captured(1).toInt();
+        }
+    }
+    ~PictureServer()
+    {
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+    QString Url(const char* file) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(port).arg(QLatin1String(file)); }
+    int Requests(const char* file)
+    {
+        m_process.waitForReadyRead(200);
+        m_log += m_process.readAllStandardError();
+        return int(m_log.count(QByteArray("GET /") + file + " "));
+    }
+    int port = 0;
+
+private:
+    QProcess m_process;
+    QByteArray m_out, m_log;
+};
+
+TEST_F(HtmlOpen, WebPicturesAreFetchedOnceWithinTheirLimitsAndOthersShowAsNotLoaded)
+{
+    if (!QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
+        GTEST_SKIP() << "no /usr/bin/python3 to serve the pictures";
+    QDir(m_host.File(QString())).mkpath(QStringLiteral("served"));
+    WritePicture(m_host.File(QStringLiteral("served/a.png")), 40, 20, Qt::blue);
+    QImage noise(120, 120, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x + 3 * y) % 256));
+    ASSERT_TRUE(noise.save(m_host.File(QStringLiteral("served/big.png")), "PNG"));
+    ASSERT_GT(QFileInfo(m_host.File(QStringLiteral("served/big.png"))).size(), 4000);
+    PictureServer server(m_host.File(QStringLiteral("served")));
+    ASSERT_GT(server.port, 0) << "the server did not start";
+    ScopedDownloadLimits limits;
+    HtmlDownloadLimitsInUse().maxBytes = 4000;
+    const QString a = server.Url("a.png");
+    CZelDoc* doc = Open(QStringLiteral("<body><p><img src=\"%1\"><img src=\"%1\"><img src=\"%2\">"
+                                       "<img src=\"ftp://127.0.0.1:%3/a.png\"></p></body>")
+                            .arg(a, server.Url("big.png"))
+                            .arg(server.port)
+                            .toUtf8());
+    ASSERT_TRUE(doc);
+    const std::vector<TCImgObj*> pictures = Pictures(doc);
+    ASSERT_EQ(pictures.size(), 4u);
+    EXPECT_EQ(pictures[0]->m_rect.Width(), 40 * 15) << "the fetched picture at its pixel size";
+    EXPECT_EQ(pictures[1]->m_rect.Width(), 40 * 15);
+    EXPECT_EQ(server.Requests("a.png"), 1) << "one address, one download";
+    for (size_t i : {size_t(2), size_t(3)}) {
+        SCOPED_TRACE(i == 2 ? "over the size limit" : "ftp is never fetched");
+        EXPECT_EQ(pictures[i]->m_rect.Width(), 28 * 15);
+        EXPECT_EQ(pictures[i]->m_rect.Height(), 30 * 15);
+    }
+    // The cache folder keeps nothing of the page.
+    const QString folder = HtmlPictureCacheFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
+    const QString hashed = QString::fromLatin1(QCryptographicHash::hash(a.toUtf8(), QCryptographicHash::Sha1).toHex());
+    EXPECT_TRUE(QDir(folder).entryList({hashed + QStringLiteral("*")}, QDir::Files).isEmpty());
+
+    // A server that takes the connection and never answers: the page's time ends the wait.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    HtmlDownloadLimitsInUse().transferMs = 5000;
+    HtmlDownloadLimitsInUse().pageMs = 1000;
+    QElapsedTimer timer;
+    timer.start();
+    doc = Open(QStringLiteral("<body><img src=\"http://127.0.0.1:%1/x.png\"></body>").arg(silent.serverPort()).toUtf8(),
+               QStringLiteral("silent.html"));
+    ASSERT_TRUE(doc);
+    EXPECT_LT(timer.elapsed(), 4000);
+    ASSERT_EQ(Pictures(doc).size(), 1u);
+    EXPECT_EQ(Pictures(doc)[0]->m_rect.Width(), 28 * 15);
 }
 
 TEST_F(HtmlOpen, AnOpenedPageDrawsItsTextTableAndPicture)

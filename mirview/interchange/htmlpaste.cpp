@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "interchange/htmlimagelist.h"
 #include "interchange/htmlimport.h"
 #include "interchange/htmlinsert.h"
 #include "interchange/htmlreaderstate.h"
@@ -40,6 +41,7 @@ int PasteHtmlClip(TCZelOp& op, const QByteArray& bytes)
     const QByteArray text = AsUtf8(bytes);
     PasteModeScope paste;
     OutsideFilesAnswerScope answer;
+    HtmlImageListScope pictures;
     CHtmlImport import;
     CHtmlDocumentElement* root = import.ReadClipboardText(&op, text);
     if (!root)
