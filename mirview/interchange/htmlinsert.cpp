@@ -1002,8 +1002,29 @@ bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
         // Until form fields are built, a control goes in as the text it shows.
         if (!child->context) {
             const QString shown = ControlText(*child);
-            if (!shown.isEmpty())
-                InsertPlain(m_op, shown);
+            if (shown.isEmpty())
+                return false;
+            // An input shows its text in the font its class gives it.
+            const TCTextAtt outside = Input();
+            if (child->kind == HEK_INPUT) {
+                const int* f = static_cast<CHtmlInputElement*>(child)->fontValues;
+                TCTextAtt att = outside;
+                if (f[0] >= 0) {
+                    att.SetHangulFace(uint16_t(f[0]));
+                    att.SetLatinFace(uint16_t(f[0]));
+                }
+                if (f[1] > 0)
+                    SetSize(att, f[1]);
+                if (f[2] >= 0)
+                    att.SetTextColor(uint32_t(f[2]));
+                if (f[3] >= 0)
+                    SetStyleBit(att, TCTextAtt::kStyleBold, f[3] >= 600);
+                if (f[4] >= 0)
+                    SetStyleBit(att, TCTextAtt::kStyleItalic, f[4] != 0);
+                SetInput(att);
+            }
+            InsertPlain(m_op, shown);
+            SetInput(outside);
         }
         return false;
     case HEK_TABLE: {

@@ -552,6 +552,22 @@ TEST_F(HtmlOpen, TagsTheDocumentCannotShowAreKeptWholeInHtmlElementFrames)
     EXPECT_EQ(found, 3);
 }
 
+TEST_F(HtmlOpen, AnInputShowsItsTextInTheFontOfItsClass)
+{
+    CZelDoc* doc = Open("<html><head><style>.big { font-size: 20pt; color: #00ff00; font-weight: bold }</style></head>"
+                        "<body><p>a <input class=big type=text value=\"Kim\"> b <input type=text value=\"Lee\"></p></body></html>");
+    ASSERT_TRUE(doc);
+    const TCTextAtt* styled = AttOf(doc, QStringLiteral("[Kim]"));
+    const TCTextAtt* plain = AttOf(doc, QStringLiteral("[Lee]"));
+    const TCTextAtt* after = AttOf(doc, QStringLiteral("b ["));
+    ASSERT_TRUE(styled && plain && after) << Dump(doc, doc->GetFirstBodyLine()).toStdString();
+    EXPECT_EQ(styled->GetHangulSize(), 400);
+    EXPECT_EQ(styled->GetTextColor(), 0x00FF00u);
+    EXPECT_TRUE(styled->GetStyle() & TCTextAtt::kStyleBold);
+    EXPECT_NE(plain->GetHangulSize(), 400) << "an input without the class keeps the text's font";
+    EXPECT_FALSE(after->GetStyle() & TCTextAtt::kStyleBold) << "the class's font ends with the input";
+}
+
 TEST_F(HtmlOpen, AFileThatCannotBeReadLeavesNoDocumentBehind)
 {
     fw::ScriptedResponder answers;

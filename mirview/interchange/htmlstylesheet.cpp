@@ -9,6 +9,7 @@
 #include "interchange/cssvalues.h"
 #include "interchange/htmlblockelements.h"
 #include "interchange/htmlelement.h"
+#include "interchange/htmlformelements.h"
 #include "interchange/htmlinsert.h"
 #include "interchange/htmlreaderstate.h"
 #include "interchange/htmltableelements.h"
@@ -534,8 +535,32 @@ void ApplyTableStyleRules(TCZelOp*, CHtmlDocumentElement& root, CHtmlElement& ta
         MergeBorderRules(root, static_cast<CHtmlTableElement&>(table).borderSet, QStringLiteral("table"), table);
 }
 
+void ApplyInputClassStyle(TCZelOp* op, CHtmlDocumentElement& root, CHtmlElement& element)
+{
+    if (element.kind != HEK_INPUT)
+        return;
+    auto& input = static_cast<CHtmlInputElement&>(element);
+    const TCStyleAtt* style = RuleStyle(op, root, input.styleRule);
+    if (!style)
+        return;
+    // face, size, colour, weight, italic; each only when the input has none of its own.
+    const uint32_t m = style->m_textMask;
+    const TCTextAtt& t = style->m_textAtt;
+    const std::pair<uint32_t, int> given[5] = {
+        {kCharFaces, t.GetHangulFace()},
+        {kCharSizes, t.GetHangulSize()},
+        {kCharColor, int(t.GetTextColor() & 0xFFFFFF)},
+        {kCharBold, (t.GetStyle() & TCTextAtt::kStyleBold) ? 700 : 400},
+        {kCharItalic, (t.GetStyle() & TCTextAtt::kStyleItalic) ? 1 : 0},
+    };
+    for (int i = 0; i < 5; ++i)
+        if (input.fontValues[i] < 0 && (m & given[i].first))
+            input.fontValues[i] = given[i].second;
+}
+
 void InstallHtmlStyleSheetServices()
 {
+    HtmlReaderServices().applyInputClassStyle = ApplyInputClassStyle;
     HtmlReaderServices().applyCellStyleRules = ApplyCellStyleRules;
     HtmlReaderServices().applyTableStyleRules = ApplyTableStyleRules;
     HtmlReaderServices().loadLinkedStyleSheet = LoadLinkedStyleSheet;

@@ -58,5 +58,8 @@ void LoadLinkedStyleSheet(TCZelOp* op, CHtmlDocumentElement& root, CHtmlElement&
 void ApplyCellStyleRules(TCZelOp* op, CHtmlDocumentElement& root, CHtmlElement& cell);
 void ApplyTableStyleRules(TCZelOp* op, CHtmlDocumentElement& root, CHtmlElement& table);
 
+// An input's font values it does not set itself, from its class's rule.
+void ApplyInputClassStyle(TCZelOp* op, CHtmlDocumentElement& root, CHtmlElement& input);
+
 // Fills the reader's style-sheet slots (start-up).
 void InstallHtmlStyleSheetServices();
