@@ -639,8 +639,12 @@ void Converter::InsertTable(CHtmlElement& table)
         if (!cell.element || !cellFrame)
             continue;
         cell.element->documentFrame = cellFrame;
+        // A cell without a colour of its own shows the table's.
+        const int32_t tableColour = table.kind == HEK_TABLE ? static_cast<const CHtmlTableElement&>(table).bgColor : -1;
         if (cell.element->bgColor >= 0)
             SetCellFill(cellFrame, uint32_t(cell.element->bgColor));
+        else if (tableColour >= 0)
+            SetCellFill(cellFrame, uint32_t(tableColour));
         TCLine* first = cellFrame->GetFirstLine();
         if (!first)
             continue;

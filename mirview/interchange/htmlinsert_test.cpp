@@ -417,6 +417,21 @@ TEST_F(HtmlOpen, RulesGiveLineHeightsAsPercentagesAndLetterAndWordSpacing)
     }
 }
 
+TEST_F(HtmlOpen, ATablesColourFillsTheCellsWithoutAColourOfTheirOwn)
+{
+    CZelDoc* doc = Open("<body><table width=200 bgcolor=\"#00ff00\" border=1><tr><td>a</td>"
+                        "<td bgcolor=\"#0000ff\">b</td></tr></table></body>");
+    ASSERT_TRUE(doc);
+    CTable* table = FirstTable(doc);
+    ASSERT_TRUE(table);
+    const auto fill = [&](int i) -> int64_t {
+        const TCGrapAtt* att = table->GetFirstRow()->GetCellAt(i)->GetFrame()->GetGrapAtt();
+        return att ? int64_t(att->m_brush.m_foreColor) : -1;
+    };
+    EXPECT_EQ(fill(0), 0x00FF00) << "the table's colour";
+    EXPECT_EQ(fill(1), 0xFF0000) << "the cell's own colour wins";
+}
+
 TEST_F(HtmlOpen, CellBordersComeFromTheStyleAttributeTheRulesAndTheCellDefaults)
 {
     CZelDoc* doc = Open("<html><head><style>td { border-top: 1px solid #ff0000 } .thick { border: 3px dashed #00ff00 }"
