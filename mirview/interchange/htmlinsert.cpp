@@ -41,6 +41,7 @@
 #include "dialogs/bullet.h"
 #include "model/fonttable.h"
 #include "drawing/dbrush.h"
+#include "layout/measure.h"
 #include "layout/reflow.h"
 #include "model/frame.h"
 #include "model/grapatt.h"
@@ -541,7 +542,51 @@ void PlaceGridColumns(const CHtmlElement& table, const CHtmlTableGrid& grid,
         }
         spans.push_back(span);
     }
-    if (!ruled)
+    // The content's widths: its widest word (or picture) and its text without breaks, in the
+    // document's default font, with the cell's inner margins.
+    CZelDoc* doc = tableFrame->GetDocument();
+    const TCTextAtt* font = doc ? doc->GetDefaultTextAtt() : nullptr;
+    bool measured = false;
+    for (size_t i = 0; font && i < spans.size(); ++i) {
+        const CHtmlCellLayout& cell = grid.Cells()[i];
+        TCTableCell* docCell = cells[size_t(cell.firstRow)][size_t(cell.firstColumn)];
+        if (!cell.element || !docCell || !docCell->GetFrame())
+            continue;
+        const TRect& insets = docCell->GetFrame()->m_insets;
+        const int margins = std::max(0, insets.left) + std::max(0, insets.right);
+        const auto measure = [&](const QString& text) {
+            return text.isEmpty() ? 0
+                                  : MeasureFieldText(doc, text, font->GetLatinFace(), font->GetLatinSize(), font->GetStyle(),
+                                                     font->GetLatinRatio());
+        };
+        int widest = 0, whole = 0;
+        std::vector<const CHtmlElement*> stack{cell.element};
+        while (!stack.empty()) {
+            const CHtmlElement* e = stack.back();
+            stack.pop_back();
+            if (e->kind == HEK_TEXT) {
+                const QString& text = static_cast<const CHtmlTextElement*>(e)->text;
+                for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    widest = std::max(widest, measure(word));
+                whole += measure(text);
+            } else if (e->kind == HEK_IMAGE) {
+                const int w = static_cast<const CHtmlImageElement*>(e)->imageWidth;
+                const int twips = w > 0 ? int(std::min<qint64>(qint64(w) * 15, 1000000)) : 28 * 15;
+                widest = std::max(widest, twips);
+                whole += twips;
+            } else if (e->kind == HEK_TABLE) {
+                continue; // a nested table measures as its own table does
+            }
+            for (int c = e->GetChildCount() - 1; c >= 0; --c)
+                stack.push_back(e->GetChild(c));
+        }
+        if (widest > 0 || whole > 0) {
+            spans[i].minWidth = widest + margins;
+            spans[i].maxWidth = std::max(whole, widest) + margins;
+            measured = true;
+        }
+    }
+    if (!ruled && !measured)
         return;
     const int available = std::max(1, tableFrame->m_rect.right - tableFrame->m_rect.left);
     int width = available;
@@ -550,8 +595,8 @@ void PlaceGridColumns(const CHtmlElement& table, const CHtmlTableGrid& grid,
         width = int(qint64(available) * std::min(-tableRule, 100) / 100);
     else if (tableRule > 0)
         width = int(std::min<qint64>(qint64(tableRule) * 15, 1000000));
-    else if (std::all_of(fixedColumn.begin(), fixedColumn.end(), [](bool f) { return f; }))
-        kind = HtmlColumnSpan::kAuto; // lengths only: the table is as wide as they are
+    else if (!ruled || std::all_of(fixedColumn.begin(), fixedColumn.end(), [](bool f) { return f; }))
+        kind = HtmlColumnSpan::kAuto; // no widths, or lengths only: the table is as wide as they are
     const std::vector<int> edges = SolveColumnEdges(grid.GetColumnCount(), spans, width, kind);
     if (edges.empty())
         return;

@@ -417,6 +417,31 @@ TEST_F(HtmlOpen, RulesGiveLineHeightsAsPercentagesAndLetterAndWordSpacing)
     }
 }
 
+TEST_F(HtmlOpen, AutomaticColumnsTakeTheirContentsWidths)
+{
+    CZelDoc* doc = Open("<body><table border=1><tr><td>a</td><td>a much longer text in the second cell</td></tr>"
+                        "<tr><td>b</td><td>c</td></tr></table>"
+                        "<table border=1><tr><td>x</td><td>y</td></tr></table></body>");
+    ASSERT_TRUE(doc);
+    std::vector<CTable*> tables;
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNextLine(l))
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+            if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                if (TCFrame* f = doc->FindFrameById(int32_t(n->value)))
+                    tables.push_back(dynamic_cast<CTable*>(f->PeekContent()));
+    ASSERT_EQ(tables.size(), 2u);
+    const auto width = [](CTable* t, int row, int cell) {
+        TCTableRow* r = t->GetFirstRow();
+        for (int i = 0; i < row; ++i)
+            r = r->GetNextRow();
+        return r->GetCellAt(cell)->GetFrame()->m_rect.Width();
+    };
+    EXPECT_GT(width(tables[0], 0, 1), 3 * width(tables[0], 0, 0)) << "the long text's column is the wide one";
+    EXPECT_EQ(width(tables[0], 1, 1), width(tables[0], 0, 1)) << "a column is one width in every row";
+    TCFrame* body = doc->GetFirstBodyLine()->GetFrame();
+    EXPECT_LT(tables[1]->GetFrame()->m_rect.Width(), (body->m_rect.Width()) / 2) << "a table of short texts stays narrow";
+}
+
 TEST_F(HtmlOpen, ATablesColourFillsTheCellsWithoutAColourOfTheirOwn)
 {
     CZelDoc* doc = Open("<body><table width=200 bgcolor=\"#00ff00\" border=1><tr><td>a</td>"
