@@ -654,6 +654,26 @@ void Converter::InsertTable(CHtmlElement& table)
     }
     for (const CHtmlCellLayout& cell : grid.Cells())
         MergeGridCell(made, cells, cell);
+    // Padding: the cell's own (CSS, twips) side by side, else the table's cellpadding (pixels).
+    for (const CHtmlCellLayout& cell : grid.Cells()) {
+        TCTableCell* docCell = cells[size_t(cell.firstRow)][size_t(cell.firstColumn)];
+        if (!docCell || !docCell->GetFrame() || !cell.element || cell.element->kind != HEK_CELL)
+            continue;
+        const auto& e = *static_cast<const CHtmlCellElement*>(cell.element);
+        const bool tablePadding = table.kind == HEK_TABLE && static_cast<const CHtmlTableElement&>(table).cellPaddingGiven;
+        const int fromTable = tablePadding ? std::clamp(static_cast<const CHtmlTableElement&>(table).cellPadding, 0, 1000) * 15 : -1;
+        TRect& insets = docCell->GetFrame()->m_insets;
+        const auto side = [&](int own, int32_t& target) {
+            if (e.paddingGiven && own >= 0)
+                target = std::min(own, 15000);
+            else if (fromTable >= 0)
+                target = fromTable;
+        };
+        side(e.padLeft, insets.left);
+        side(e.padTop, insets.top);
+        side(e.padRight, insets.right);
+        side(e.padBottom, insets.bottom);
+    }
     PlaceGridColumns(table, grid, cells, tableFrame);
     // A table without a border draws no lines; a border colour colours the lines of one.
     if (table.kind == HEK_TABLE) {

@@ -442,6 +442,21 @@ TEST_F(HtmlOpen, AutomaticColumnsTakeTheirContentsWidths)
     EXPECT_LT(tables[1]->GetFrame()->m_rect.Width(), (body->m_rect.Width()) / 2) << "a table of short texts stays narrow";
 }
 
+TEST_F(HtmlOpen, CellPaddingBecomesTheCellsInnerMargins)
+{
+    CZelDoc* doc = Open("<body><table cellpadding=4><tr><td>a</td><td style=\"padding: 2px 3px\">b</td></tr></table>"
+                        "<table><tr><td>c</td></tr></table></body>");
+    ASSERT_TRUE(doc);
+    CTable* table = FirstTable(doc);
+    ASSERT_TRUE(table);
+    const TRect a = table->GetFirstRow()->GetCellAt(0)->GetFrame()->m_insets;
+    const TRect b = table->GetFirstRow()->GetCellAt(1)->GetFrame()->m_insets;
+    EXPECT_EQ(a.left, 60);
+    EXPECT_EQ(a.top, 60);
+    EXPECT_EQ(b.top, 30) << "the cell's own padding over the table's";
+    EXPECT_EQ(b.left, 45);
+}
+
 TEST_F(HtmlOpen, ATablesColourFillsTheCellsWithoutAColourOfTheirOwn)
 {
     CZelDoc* doc = Open("<body><table width=200 bgcolor=\"#00ff00\" border=1><tr><td>a</td>"
