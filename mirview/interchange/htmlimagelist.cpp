@@ -30,12 +30,18 @@ bool IsWebScheme(const QString& scheme)
 }
 
 // The value of one attribute in a tag's text (quoted or bare); empty when absent.
-QString AttributeOf(const QString& tag, const char* name)
+QString AttributeOf(const QString& tag, bool source)
 {
-    const QRegularExpression re(QStringLiteral("(?:^|[\\s])%1\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))")
-                                    .arg(QLatin1String(name)),
-                                QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = re.match(tag);
+    static const auto pattern = [](const char* name) {
+        return QRegularExpression(QStringLiteral("(?:^|[\\s])%1\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))")
+                                      .arg(QLatin1String(name)),
+                                  QRegularExpression::CaseInsensitiveOption);
+    };
+    static const QRegularExpression src = pattern("src"), background = pattern("background");
+    // Most tags name neither: no match is tried on them.
+    if (!tag.contains(source ? QLatin1String("src") : QLatin1String("background"), Qt::CaseInsensitive))
+        return QString();
+    const QRegularExpressionMatch m = (source ? src : background).match(tag);
     if (!m.hasMatch())
         return QString();
     for (int i = 1; i <= 3; ++i)
@@ -129,7 +135,7 @@ int CHtmlImageList::Collect(const QString& text, CZelDoc* doc)
             continue;
         const bool image = tag.size() > 3 && tag.left(3).compare(QLatin1String("IMG"), Qt::CaseInsensitive) == 0
                            && tag.at(3).isSpace();
-        const QString value = AttributeOf(tag, image ? "src" : "background");
+        const QString value = AttributeOf(tag, image);
         if (value.isEmpty())
             continue;
         QString address;
