@@ -1065,6 +1065,17 @@ bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
     case HEK_LINK:
         InsertLink(*static_cast<CHtmlLinkElement*>(child));
         return false;
+    case HEK_RULE: {
+        // A rule is the document's rule character, in a paragraph of its own.
+        if (child->context || static_cast<CHtmlRuleElement*>(child)->mode != 0)
+            return false;
+        if (CaretHasText(m_op))
+            EndParagraph(m_op);
+        static const char16_t rule[] = u"\x0C";
+        m_op->InsertImportedString(rule, 1, 0, 0, 0);
+        EndParagraph(m_op);
+        return false;
+    }
     case HEK_INPUT:
     case HEK_SELECT:
     case HEK_TEXTAREA:

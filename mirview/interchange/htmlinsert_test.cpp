@@ -623,6 +623,13 @@ TEST_F(HtmlOpen, AnInputShowsItsTextInTheFontOfItsClass)
     EXPECT_FALSE(after->GetStyle() & TCTextAtt::kStyleBold) << "the class's font ends with the input";
 }
 
+TEST_F(HtmlOpen, ARuleIsTheRuleCharacterInAParagraphOfItsOwn)
+{
+    CZelDoc* doc = Open("<body><p>above<hr>below</p><hr></body>");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), QString::fromUtf16(u"above|\x0C|below|\x0C||").toStdString());
+}
+
 TEST_F(HtmlOpen, AFileThatCannotBeReadLeavesNoDocumentBehind)
 {
     fw::ScriptedResponder answers;
