@@ -542,45 +542,46 @@ void PlaceGridColumns(const CHtmlElement& table, const CHtmlTableGrid& grid,
         }
         spans.push_back(span);
     }
-    // The content's widths: its widest word (or picture) and its text without breaks, in the
-    // document's default font, with the cell's inner margins.
+    // The content's widths, from the characters and objects the cell holds: its widest word (or
+    // object) and its widest paragraph without breaks, with the cell's inner margins.
     CZelDoc* doc = tableFrame->GetDocument();
-    const TCTextAtt* font = doc ? doc->GetDefaultTextAtt() : nullptr;
     bool measured = false;
-    for (size_t i = 0; font && i < spans.size(); ++i) {
+    for (size_t i = 0; doc && i < spans.size(); ++i) {
         const CHtmlCellLayout& cell = grid.Cells()[i];
         TCTableCell* docCell = cells[size_t(cell.firstRow)][size_t(cell.firstColumn)];
-        if (!cell.element || !docCell || !docCell->GetFrame())
+        TCFrame* frame = docCell ? docCell->GetFrame() : nullptr;
+        TCLine* line = frame ? frame->GetFirstLine() : nullptr;
+        if (!line)
             continue;
-        const TRect& insets = docCell->GetFrame()->m_insets;
-        const int margins = std::max(0, insets.left) + std::max(0, insets.right);
-        const auto measure = [&](const QString& text) {
-            return text.isEmpty() ? 0
-                                  : MeasureFieldText(doc, text, font->GetLatinFace(), font->GetLatinSize(), font->GetStyle(),
-                                                     font->GetLatinRatio());
-        };
-        int widest = 0, whole = 0;
-        std::vector<const CHtmlElement*> stack{cell.element};
-        while (!stack.empty()) {
-            const CHtmlElement* e = stack.back();
-            stack.pop_back();
-            if (e->kind == HEK_TEXT) {
-                const QString& text = static_cast<const CHtmlTextElement*>(e)->text;
-                for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-                    widest = std::max(widest, measure(word));
-                whole += measure(text);
-            } else if (e->kind == HEK_IMAGE) {
-                const int w = static_cast<const CHtmlImageElement*>(e)->imageWidth;
-                const int twips = w > 0 ? int(std::min<qint64>(qint64(w) * 15, 1000000)) : 28 * 15;
-                widest = std::max(widest, twips);
-                whole += twips;
-            } else if (e->kind == HEK_TABLE) {
-                continue; // a nested table measures as its own table does
+        int widest = 0, whole = 0, word = 0, paragraph = 0;
+        for (TCLineList* list = line->GetOwner(); line; line = list->GetNext(line)) {
+            for (int n = 0; line->GetNodes() && n < line->GetCharCount(); ++n) {
+                const TCCharNode* node = line->GetCharNode(uint16_t(n));
+                const bool text = node->IsText();
+                const uint16_t code = text ? node->TextCode() : 0;
+                if (text && (code == 10 || code == 11 || code == 13)) {
+                    widest = std::max(widest, word);
+                    whole = std::max(whole, paragraph);
+                    word = paragraph = 0;
+                    continue;
+                }
+                const int advance = std::max(0, GetCharNodeAdvance(doc, line, n));
+                paragraph += advance;
+                if (text && code == ' ') {
+                    widest = std::max(widest, word);
+                    word = 0;
+                } else {
+                    word += advance;
+                }
             }
-            for (int c = e->GetChildCount() - 1; c >= 0; --c)
-                stack.push_back(e->GetChild(c));
+            if (line == list->GetLast())
+                break;
         }
+        widest = std::max(widest, word);
+        whole = std::max(whole, paragraph);
         if (widest > 0 || whole > 0) {
+            const TRect& insets = frame->m_insets;
+            const int margins = std::max(0, insets.left) + std::max(0, insets.right) + 30;
             spans[i].minWidth = widest + margins;
             spans[i].maxWidth = std::max(whole, widest) + margins;
             measured = true;
@@ -674,7 +675,6 @@ void Converter::InsertTable(CHtmlElement& table)
         side(e.padRight, insets.right);
         side(e.padBottom, insets.bottom);
     }
-    PlaceGridColumns(table, grid, cells, tableFrame);
     // A table without a border draws no lines; a border colour colours the lines of one.
     if (table.kind == HEK_TABLE) {
         const auto& t = static_cast<const CHtmlTableElement&>(table);
@@ -720,6 +720,8 @@ void Converter::InsertTable(CHtmlElement& table)
     }
     --m_tableNesting;
     m_frame = outerFrame;
+    // The columns once the cells hold their content, which they are measured by.
+    PlaceGridColumns(table, grid, cells, tableFrame);
     made->ForEachCell([&](TCTableCell* c) { RecomposeFrameLines(m_doc, c->GetFrame()); });
     // The caret goes on after the table's anchor.
     TCLine* after = tableFrame && tableFrame->m_anchorLine ? tableFrame->m_anchorLine : anchorLine;

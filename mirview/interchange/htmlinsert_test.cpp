@@ -438,8 +438,8 @@ TEST_F(HtmlOpen, AutomaticColumnsTakeTheirContentsWidths)
     };
     EXPECT_GT(width(tables[0], 0, 1), 3 * width(tables[0], 0, 0)) << "the long text's column is the wide one";
     EXPECT_EQ(width(tables[0], 1, 1), width(tables[0], 0, 1)) << "a column is one width in every row";
-    TCFrame* body = doc->GetFirstBodyLine()->GetFrame();
-    EXPECT_LT(tables[1]->GetFrame()->m_rect.Width(), (body->m_rect.Width()) / 2) << "a table of short texts stays narrow";
+    EXPECT_LT(tables[1]->GetFrame()->m_rect.Width(), tables[0]->GetFrame()->m_rect.Width() / 2)
+        << "a table of short texts stays narrow";
 }
 
 TEST_F(HtmlOpen, CellPaddingBecomesTheCellsInnerMargins)
@@ -823,7 +823,7 @@ TEST_F(HtmlOpen, AnOpenedPageDrawsItsTextTableAndPicture)
     WritePicture(m_host.File(QStringLiteral("pic.png")), 60, 30, QColor(0, 0, 255));
     CZelDoc* doc = Open("<body><h1>Heading</h1><p><font color=red size=7>RED</font></p>"
                         "<table border=1><tr><td bgcolor=\"#ff8000\">orange cell</td><td>plain</td></tr></table>"
-                        "<p><img src=\"pic.png\"></p></body>");
+                        "<p><img src=\"pic.png\"></p><p><iframe src=\"x.html\" width=100 height=50></iframe></p></body>");
     ASSERT_TRUE(doc);
     // A web page draws what its view shows: the test's view is made as large as the page.
     for (fw::Document::Listener* listener : doc->GetListeners())
@@ -841,14 +841,17 @@ TEST_F(HtmlOpen, AnOpenedPageDrawsItsTextTableAndPicture)
         FreeImageHandle(t);
     if (const QByteArray shot = qgetenv("MIR_HTML_SHOT"); !shot.isEmpty())
         page.save(QString::fromLocal8Bit(shot));
-    int red = 0, orange = 0, blue = 0;
+    int red = 0, orange = 0, blue = 0, box = 0;
     for (int y = 0; y < page.height(); ++y)
         for (int x = 0; x < page.width(); ++x) {
             const QRgb p = page.pixel(x, y);
             red += p == qRgb(255, 0, 0);
             orange += p == qRgb(255, 128, 0);
             blue += p == qRgb(0, 0, 255);
+            box += p == qRgb(224, 224, 224);
         }
+    // The iframe's placeholder box: 100 × 50 pixels drawn at 150 per inch, less its label.
+    EXPECT_GT(box, 8000);
     EXPECT_GT(red, 50);
     EXPECT_GT(orange, 500);
     // 60 × 30 pixels at 96 per inch drawn at 150: about 94 × 47.
