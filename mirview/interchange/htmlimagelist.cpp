@@ -1,5 +1,7 @@
 #include "interchange/htmlimagelist.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #include <unistd.h>

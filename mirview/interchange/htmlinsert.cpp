@@ -513,8 +513,9 @@ void ApplyCellBorders(const CHtmlCellElement& e, TCTableCell& cell)
     }
 }
 
-// Columns from the width rules of the table and its cells, when any is given: lengths in
-// pixels, percentages of the table. Without rules the columns keep their even shares.
+// Columns from the width rules of the table and its cells (lengths in pixels, percentages of
+// the table) and from the content the cells hold; a table without rules is as wide as its
+// content needs, up to the width there is.
 void PlaceGridColumns(const CHtmlElement& table, const CHtmlTableGrid& grid,
                       const std::vector<std::vector<TCTableCell*>>& cells, TCFrame* tableFrame)
 {
