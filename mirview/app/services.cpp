@@ -48,6 +48,9 @@
 #include "editing/zelop.h"
 #include "fields/bookmark.h"
 #include "fields/fieldarray.h"
+#include "interchange/htmlcontent.h"
+#include "interchange/htmlimagelist.h"
+#include "interchange/htmlpaste.h"
 #include "interchange/htmlstylesheet.h"
 #include "hangul/hangulinstall.h"
 #include "framework/prompt.h"
@@ -191,6 +194,7 @@ void InstallDocumentServices()
     std::call_once(once, [] {
         RegisterDrawingFactories();
         RegisterEmbeddedItemFactory();
+        RegisterHtmlContentFactory();
         InstallTableServices();
         InstallDrawingServices();
         InstallShapeServices();
@@ -244,6 +248,8 @@ void InstallDocumentServices()
         InstallFieldTextHooks();
         InstallFieldServices();
         InstallHtmlStyleSheetServices();
+        InstallHtmlPasteServices();
+        InstallHtmlImageListServices();
         InstallFontLinkService();
         TCModelHooks& model = ModelHooks();
         model.fieldLoadFlags = FieldLoadFlags;

@@ -105,8 +105,6 @@ constexpr char kMerge[] = "not scheduled: merge data and the companion data file
 [[maybe_unused]] constexpr char kSelectionDrag[] = "not scheduled: dragging and dropping the text selection (editing engine)";
 constexpr char kMacros[] = "not scheduled: the macro recorder (automation and macros)";
 constexpr char kContextPanels[] = "not scheduled: context tool panels (document view)";
-constexpr char kHtmlReadingII[] = "\"HTML reading II: HTML into documents\u2026\"";
-[[maybe_unused]] constexpr char kFramesMouseII[] = "\"Frames with the mouse II: undo records of frames, deleting the selected frames\"";
 constexpr char kOfficialDocs[] = "\"Official documents, extraction and small tools\u2026\"";
 [[maybe_unused]] constexpr char kViewClipboard[] = "\"Copy, cut and paste in the view; dragging and dropping text and objects\"";
 constexpr char kHanjaConversion[] = "not scheduled: Hangul-to-Hanja conversion in documents (editing engine)";
@@ -672,13 +670,7 @@ const TCUnfilledSlot kUnfilled[] = {
     {"RtfWriterServices()", "saveOle1Object", "not scheduled: embedded object file import and export"},
 
 
-    {"ClipImportServices()", "pasteHtml", kHtmlReadingII},
     {"ClipImportServices()", "pasteRtf", "not scheduled: the outside RTF importer (pasting RTF)"},
-    {"HtmlReaderServices()", "loadLinkedStyleSheet", kHtmlReadingII},
-    {"HtmlReaderServices()", "applyCellStyleRules", kHtmlReadingII},
-    {"HtmlReaderServices()", "applyTableStyleRules", kHtmlReadingII},
-    {"HtmlReaderServices()", "applyInputClassStyle", kHtmlReadingII},
-    {"HtmlReaderServices()", "scanPictures", kHtmlReadingII},
     {"HtmlReaderServices()", "makeVmlElement", kVmlBothWays},
     {"HtmlVmlServices()", "writeFrame", kVmlBothWays},
 

@@ -6,6 +6,7 @@
 
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
+#include "interchange/htmlimagelist.h"
 #include "interchange/htmlimport.h"
 #include "interchange/htmlinsert.h"
 
@@ -23,6 +24,8 @@ int OpenHtmlDocument(CZelDoc& doc, const QString& path)
     doc.SetBaseLocation(&absolute);
     int result = 0;
     {
+        OutsideFilesAnswerScope answer;
+        HtmlImageListScope pictures;
         CHtmlImport import;
         if (CHtmlDocumentElement* root = import.ReadFile(op, path)) {
             if (!(doc.m_flags & CZelDoc::kWebLayout))

@@ -18,6 +18,7 @@
 #include "framework/globalmem.h"
 #include "framework/records.h"
 #include "framework/storage/compoundfile.h"
+#include "interchange/htmlcontent.h"
 #include "layout/navigation_testdoc.h"
 #include "model/modelprompt.h"
 #include "model/pagenumbering.h"
@@ -164,6 +165,15 @@ protected:
         cell->m_next->m_next->SetFormulaAndFormat(QStringLiteral("=B1*2"), QStringLiteral("#,##0"));
         page->GetBodyFrames().AddFrame(table.release(), TCFrame::kNoZOrder);
 
+        // An HTML element frame: an embedded object's tag kept with its attributes and inner text.
+        TCFrame* embedded = d.AddFrame(page, TCFrame::kHtmlPlaceholder, doc.GetBodyAnchoredFrames());
+        embedded->m_rect = {6000, 7000, 9000, 8500};
+        auto html = std::make_unique<TCHtmlContent>();
+        html->tagText = QStringLiteral("OBJECT");
+        html->innerText = QStringLiteral("<param name=\"src\" value=\"\uD55C.swf\">");
+        html->pairs = {{QStringLiteral("classid"), QStringLiteral("clsid:1")}, {QStringLiteral("width"), QString()}};
+        embedded->SetContent(std::move(html));
+
         QFile attached(dir.filePath("minutes.txt"));
         ASSERT_TRUE(attached.open(QIODevice::WriteOnly));
         attached.write(attachedBytes);
@@ -206,6 +216,14 @@ TEST_F(RoundTrip, EveryRecordKindSurvivesOpenSaveOpen)
     EXPECT_NE(table->GetFirstCell()->GetDiagonal(), nullptr);
     EXPECT_EQ(table->GetFirstRow()->GetCellAt(2)->GetFormula()->GetFormula(), QStringLiteral("=B1*2"));
     ASSERT_EQ(reopened.GetItems().size(), 1u);
+    const TCHtmlContent* html = nullptr;
+    for (TCFrame* f = reopened.GetBodyAnchoredFrames()->GetFirst(); f; f = reopened.GetBodyAnchoredFrames()->GetNext(f))
+        if (f->m_type == TCFrame::kHtmlPlaceholder)
+            html = dynamic_cast<const TCHtmlContent*>(f->PeekContent());
+    ASSERT_NE(html, nullptr);
+    EXPECT_EQ(html->innerText, QStringLiteral("<param name=\"src\" value=\"\uD55C.swf\">"));
+    ASSERT_EQ(html->pairs.size(), 2u);
+    EXPECT_TRUE(html->pairs[1].second.isNull());
     ASSERT_TRUE(reopened.SaveToCompoundFile(second));
     const QString streams = OlefileStreams(first);
     EXPECT_TRUE(streams.contains(QStringLiteral("AttachFiles/File1 "))) << streams.toStdString();

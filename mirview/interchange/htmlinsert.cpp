@@ -5,23 +5,34 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPainter>
 #include <QUrl>
+
+#include "drawing/drawhelpers.h"
+#include "framework/gdi/dib.h"
 
 #include "app/appenv.h"
 #include "caret/caret.h"
 #include "docfile/zeldoc.h"
+#include "editing/charnode.h"
+#include "editing/selectiondrop.h"
 #include "editing/zelop.h"
+#include "caret/position.h"
 #include "fields/fieldarray.h"
 #include "fields/hyperfields.h"
 #include "framework/prompt.h"
 #include "framework/strings.h"
 #include "interchange/htmlblockelements.h"
 #include "interchange/htmlcolumns.h"
+#include "interchange/htmlcontent.h"
 #include "interchange/htmlelement.h"
 #include "interchange/htmlformelements.h"
+#include "interchange/htmlimagelist.h"
 #include "interchange/htmlinline.h"
 #include "interchange/htmlparagraph.h"
 #include "interchange/htmlpicture.h"
+#include "interchange/htmlrawelement.h"
+#include "interchange/htmlvocabulary.h"
 #include "interchange/htmlreaderstate.h"
 #include "interchange/htmlstylesheet.h"
 #include "interchange/htmltableelements.h"
@@ -30,6 +41,7 @@
 #include "dialogs/bullet.h"
 #include "model/fonttable.h"
 #include "drawing/dbrush.h"
+#include "layout/measure.h"
 #include "layout/reflow.h"
 #include "model/frame.h"
 #include "model/grapatt.h"
@@ -45,6 +57,9 @@
 #include "table/cellline.h"
 #include "table/table.h"
 #include "tableedit/tableinsert.h"
+
+OutsideFilesAnswerScope::OutsideFilesAnswerScope() { HtmlInsertion().outsideFilesAllowed = -1; }
+OutsideFilesAnswerScope::~OutsideFilesAnswerScope() { HtmlInsertion().outsideFilesAllowed = -1; }
 
 HtmlInsertionState& HtmlInsertion()
 {
@@ -274,6 +289,7 @@ private:
     void ApplyParagraphSpacing(CHtmlParagraphElement& p);
     void InsertPicture(CHtmlImageElement& image);
     void ApplyRule(int rule);
+    void InsertRawFrame(CHtmlRawElement& raw);
 
     TCZelOp* m_op;
     CZelDoc* m_doc;
@@ -455,8 +471,51 @@ void MergeGridCell(CTable* table, std::vector<std::vector<TCTableCell*>>& cells,
         }
 }
 
-// Columns from the width rules of the table and its cells, when any is given: lengths in
-// pixels, percentages of the table. Without rules the columns keep their even shares.
+void ApplyCellBorders(const CHtmlCellElement& e, TCTableCell& cell)
+{
+    struct Side {
+        CCssBorderSet::Side css;
+        int line;
+        int32_t defaultColour;
+        int defaultPixels;
+    } sides[] = {
+        {CCssBorderSet::kTop, TCCellBorderSet::kTop, e.topColor, e.topWidthPx},
+        {CCssBorderSet::kRight, TCCellBorderSet::kRight, e.rightColor, e.rightWidthPx},
+        {CCssBorderSet::kBottom, TCCellBorderSet::kBottom, e.bottomColor, e.bottomWidthPx},
+        {CCssBorderSet::kLeft, TCCellBorderSet::kLeft, e.leftColor, e.leftWidthPx},
+    };
+    for (const Side& s : sides) {
+        const int type = e.box.GetLineType(s.css);
+        int width = e.box.GetWidth(s.css);
+        int32_t colour = e.box.GetColor(s.css);
+        if (width < 0 && s.defaultPixels >= 0)
+            width = s.defaultPixels * 15;
+        if (colour < 0)
+            colour = s.defaultColour;
+        TCCellLine& line = cell.Line(s.line);
+        if (type == 0 || width == 0) {
+            line.m_width = 0;
+            continue;
+        }
+        const bool given = type > 0 || width > 0 || colour >= 0;
+        if (!given)
+            continue;
+        if (type > 0)
+            line.m_kind = type;
+        else if (line.m_width == 0)
+            line.m_kind = 1; // a width or colour alone draws a solid line
+        if (width > 0)
+            line.m_width = width;
+        else if (line.m_width == 0)
+            line.m_width = 15;
+        if (colour >= 0)
+            line.m_colour = uint32_t(colour);
+    }
+}
+
+// Columns from the width rules of the table and its cells (lengths in pixels, percentages of
+// the table) and from the content the cells hold; a table without rules is as wide as its
+// content needs, up to the width there is.
 void PlaceGridColumns(const CHtmlElement& table, const CHtmlTableGrid& grid,
                       const std::vector<std::vector<TCTableCell*>>& cells, TCFrame* tableFrame)
 {
@@ -484,7 +543,52 @@ void PlaceGridColumns(const CHtmlElement& table, const CHtmlTableGrid& grid,
         }
         spans.push_back(span);
     }
-    if (!ruled)
+    // The content's widths, from the characters and objects the cell holds: its widest word (or
+    // object) and its widest paragraph without breaks, with the cell's inner margins.
+    CZelDoc* doc = tableFrame->GetDocument();
+    bool measured = false;
+    for (size_t i = 0; doc && i < spans.size(); ++i) {
+        const CHtmlCellLayout& cell = grid.Cells()[i];
+        TCTableCell* docCell = cells[size_t(cell.firstRow)][size_t(cell.firstColumn)];
+        TCFrame* frame = docCell ? docCell->GetFrame() : nullptr;
+        TCLine* line = frame ? frame->GetFirstLine() : nullptr;
+        if (!line)
+            continue;
+        int widest = 0, whole = 0, word = 0, paragraph = 0;
+        for (TCLineList* list = line->GetOwner(); line; line = list->GetNext(line)) {
+            for (int n = 0; line->GetNodes() && n < line->GetCharCount(); ++n) {
+                const TCCharNode* node = line->GetCharNode(uint16_t(n));
+                const bool text = node->IsText();
+                const uint16_t code = text ? node->TextCode() : 0;
+                if (text && (code == 10 || code == 11 || code == 13)) {
+                    widest = std::max(widest, word);
+                    whole = std::max(whole, paragraph);
+                    word = paragraph = 0;
+                    continue;
+                }
+                const int advance = std::max(0, GetCharNodeAdvance(doc, line, n));
+                paragraph += advance;
+                if (text && code == ' ') {
+                    widest = std::max(widest, word);
+                    word = 0;
+                } else {
+                    word += advance;
+                }
+            }
+            if (line == list->GetLast())
+                break;
+        }
+        widest = std::max(widest, word);
+        whole = std::max(whole, paragraph);
+        if (widest > 0 || whole > 0) {
+            const TRect& insets = frame->m_insets;
+            const int margins = std::max(0, insets.left) + std::max(0, insets.right) + 30;
+            spans[i].minWidth = widest + margins;
+            spans[i].maxWidth = std::max(whole, widest) + margins;
+            measured = true;
+        }
+    }
+    if (!ruled && !measured)
         return;
     const int available = std::max(1, tableFrame->m_rect.right - tableFrame->m_rect.left);
     int width = available;
@@ -493,8 +597,8 @@ void PlaceGridColumns(const CHtmlElement& table, const CHtmlTableGrid& grid,
         width = int(qint64(available) * std::min(-tableRule, 100) / 100);
     else if (tableRule > 0)
         width = int(std::min<qint64>(qint64(tableRule) * 15, 1000000));
-    else if (std::all_of(fixedColumn.begin(), fixedColumn.end(), [](bool f) { return f; }))
-        kind = HtmlColumnSpan::kAuto; // lengths only: the table is as wide as they are
+    else if (!ruled || std::all_of(fixedColumn.begin(), fixedColumn.end(), [](bool f) { return f; }))
+        kind = HtmlColumnSpan::kAuto; // no widths, or lengths only: the table is as wide as they are
     const std::vector<int> edges = SolveColumnEdges(grid.GetColumnCount(), spans, width, kind);
     if (edges.empty())
         return;
@@ -552,7 +656,26 @@ void Converter::InsertTable(CHtmlElement& table)
     }
     for (const CHtmlCellLayout& cell : grid.Cells())
         MergeGridCell(made, cells, cell);
-    PlaceGridColumns(table, grid, cells, tableFrame);
+    // Padding: the cell's own (CSS, twips) side by side, else the table's cellpadding (pixels).
+    for (const CHtmlCellLayout& cell : grid.Cells()) {
+        TCTableCell* docCell = cells[size_t(cell.firstRow)][size_t(cell.firstColumn)];
+        if (!docCell || !docCell->GetFrame() || !cell.element || cell.element->kind != HEK_CELL)
+            continue;
+        const auto& e = *static_cast<const CHtmlCellElement*>(cell.element);
+        const bool tablePadding = table.kind == HEK_TABLE && static_cast<const CHtmlTableElement&>(table).cellPaddingGiven;
+        const int fromTable = tablePadding ? std::clamp(static_cast<const CHtmlTableElement&>(table).cellPadding, 0, 1000) * 15 : -1;
+        TRect& insets = docCell->GetFrame()->m_insets;
+        const auto side = [&](int own, int32_t& target) {
+            if (e.paddingGiven && own >= 0)
+                target = std::min(own, 15000);
+            else if (fromTable >= 0)
+                target = fromTable;
+        };
+        side(e.padLeft, insets.left);
+        side(e.padTop, insets.top);
+        side(e.padRight, insets.right);
+        side(e.padBottom, insets.bottom);
+    }
     // A table without a border draws no lines; a border colour colours the lines of one.
     if (table.kind == HEK_TABLE) {
         const auto& t = static_cast<const CHtmlTableElement&>(table);
@@ -566,6 +689,14 @@ void Converter::InsertTable(CHtmlElement& table)
         });
     }
 
+    // What CSS says of a cell's borders (its style attribute, then the rules), and the cells'
+    // default borders the TD rule gave, over the table's lines.
+    for (const CHtmlCellLayout& cell : grid.Cells()) {
+        TCTableCell* docCell = cells[size_t(cell.firstRow)][size_t(cell.firstColumn)];
+        if (docCell && cell.element && cell.element->kind == HEK_CELL)
+            ApplyCellBorders(*static_cast<const CHtmlCellElement*>(cell.element), *docCell);
+    }
+
     TCFrame* outerFrame = m_frame;
     ++m_tableNesting;
     for (const CHtmlCellLayout& cell : grid.Cells()) {
@@ -574,8 +705,12 @@ void Converter::InsertTable(CHtmlElement& table)
         if (!cell.element || !cellFrame)
             continue;
         cell.element->documentFrame = cellFrame;
+        // A cell without a colour of its own shows the table's.
+        const int32_t tableColour = table.kind == HEK_TABLE ? static_cast<const CHtmlTableElement&>(table).bgColor : -1;
         if (cell.element->bgColor >= 0)
             SetCellFill(cellFrame, uint32_t(cell.element->bgColor));
+        else if (tableColour >= 0)
+            SetCellFill(cellFrame, uint32_t(tableColour));
         TCLine* first = cellFrame->GetFirstLine();
         if (!first)
             continue;
@@ -586,6 +721,8 @@ void Converter::InsertTable(CHtmlElement& table)
     }
     --m_tableNesting;
     m_frame = outerFrame;
+    // The columns once the cells hold their content, which they are measured by.
+    PlaceGridColumns(table, grid, cells, tableFrame);
     made->ForEachCell([&](TCTableCell* c) { RecomposeFrameLines(m_doc, c->GetFrame()); });
     // The caret goes on after the table's anchor.
     TCLine* after = tableFrame && tableFrame->m_anchorLine ? tableFrame->m_anchorLine : anchorLine;
@@ -628,11 +765,19 @@ void Converter::ApplyRule(int rule)
         att.SetBackColor(from.GetBackColor());
         att.SetBackShown(1);
     }
+    if (m & 0x400000)
+        att.SetCharSpacing(from.GetCharSpacing());
+    if (m & 0x800000)
+        att.SetSpaceSpacing(from.GetSpaceSpacing());
     SetInput(att);
     const uint32_t pm = style->m_para.mask;
     const TCParaAtt& pa = style->m_para.att;
-    if (pm & (0x1 | 0x10 | 0x20 | 0x1000))
+    if (pm & (0x1 | 0x8 | 0x10 | 0x20 | 0x1000))
         ChangeCaretParagraph(m_op, [&](TCParaAtt& att) {
+            if (pm & 0x8) {
+                att.SetLineSpacingMode(pa.GetLineSpacingMode());
+                att.SetLineSpacingValue(pa.GetLineSpacingValue());
+            }
             if (pm & 0x1)
                 att.SetAlignment(pa.GetAlignment());
             if (pm & 0x10)
@@ -644,22 +789,47 @@ void Converter::ApplyRule(int rule)
         });
 }
 
+// The picture a web address shows when it could not be fetched: 28 x 30 pixels, a frame with
+// the program's broken-picture mark.
+QImage NotLoadedPicture()
+{
+    QImage image(28, 30, QImage::Format_RGB32);
+    image.fill(QColor(236, 233, 216));
+    QPainter painter(&image);
+    painter.setPen(QColor(128, 128, 128));
+    painter.drawRect(0, 0, 27, 29);
+    const QImage mark = LoadResourceBitmap(645);
+    if (!mark.isNull())
+        painter.drawImage(QRect(4, 5, 20, 20), mark);
+    return image;
+}
+
 void Converter::InsertPicture(CHtmlImageElement& image)
 {
     TCImgStack* store = m_doc ? m_doc->GetImgStack() : nullptr;
-    const QString path = LocalPictureFile(image.source, PageFolder(m_doc), HtmlReaderState().pasteMode != 0);
-    if (!store || path.isEmpty())
+    if (!store)
         return;
+    QString address;
+    const int kind = ResolvePictureUrl(m_doc, image.source, address);
+    const QString path = kind == 1 ? HtmlImageList().GetCachePath(address)
+                         : kind == 0 ? HtmlPageLocalFile(m_doc, image.source, HtmlReaderState().pasteMode != 0)
+                                     : QString();
+    int32_t key = 0;
     tagIMAGECALLBACK cb = PictureLoadCallback();
-    const int32_t key = store->LoadImage(path, true, &cb);
+    if (!path.isEmpty())
+        key = store->LoadImage(path, true, &cb);
+    const bool notLoaded = !key && kind != 0;
+    if (notLoaded)
+        key = store->AddImageData(QString(), fw::ImageToDibHandle(NotLoadedPicture()), true);
     if (!key)
         return;
-    TCImgObj* picture = m_doc->CreateImageFrame(path, key, true);
+    TCImgObj* picture = m_doc->CreateImageFrame(notLoaded ? address : path, key, true);
     if (!picture) {
         store->ReleaseImage(key, true, false);
         return;
     }
-    TakePictureLoadResults(*picture, cb);
+    if (!notLoaded)
+        TakePictureLoadResults(*picture, cb);
     // Pixels are 15 twips; a percentage is of the frame that holds the caret.
     const TRect natural = picture->m_rect;
     const int naturalW = std::max(1, natural.right - natural.left);
@@ -683,6 +853,37 @@ void Converter::InsertPicture(CHtmlImageElement& image)
     picture->SetFrameRect(rect, true);
     if (!m_op->InsertImageObject(picture, &rect, nullptr, nullptr, false))
         delete picture;
+}
+
+void Converter::InsertRawFrame(CHtmlRawElement& raw)
+{
+    TCCaret* caret = CaretOf(m_op);
+    TCLine* line = caret ? caret->m_line : nullptr;
+    TCFrame* host = line ? line->GetFrame() : nullptr;
+    if (!host || !m_doc)
+        return;
+    // Pixels are 15 twips; a percentage is of the frame that holds the caret.
+    const auto length = [](int value, int whole) {
+        return value >= 0 ? int(std::min<qint64>(qint64(value) * 15, 1000000)) : int(qint64(whole) * std::min(-value, 100) / 100);
+    };
+    const int w = length(raw.rawWidth, host->m_rect.right - host->m_rect.left);
+    const int h = length(raw.rawHeight, host->m_rect.bottom - host->m_rect.top);
+    auto content = std::make_unique<TCHtmlContent>();
+    content->tagText = raw.tagName;
+    content->innerText = raw.innerText.isEmpty() ? QString() : raw.innerText;
+    content->flags = raw.marker ? (raw.closingMarker ? 3 : 2) : 0;
+    for (qsizetype i = 0; i < raw.names.size() && i < raw.values.size(); ++i)
+        content->pairs.emplace_back(raw.names[i], raw.values[i].isEmpty() ? QString() : raw.values[i]);
+    auto* frame = new TCFrame;
+    frame->m_type = TCFrame::kHtmlPlaceholder;
+    frame->m_id = m_doc->NewFrameId();
+    frame->m_rect = {0, 0, w, h};
+    frame->SetContent(std::move(content));
+    if (host->GetPage())
+        frame->SetPage(host->GetPage(), 0);
+    const int index = caret->m_index;
+    m_op->InsertFrameAnchor(line, index, frame, false, 0, TCFrame::kNoZOrder);
+    caret->SetPosition(line, index + 1, TCCaret::kText);
 }
 
 void Converter::StartListItem(CHtmlListItemElement& item, int listType)
@@ -812,7 +1013,8 @@ bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
         auto* p = static_cast<CHtmlParagraphElement*>(child);
         if (parent->kind == HEK_CENTER && p->alignment < 0)
             p->alignment = 2;
-        if (CaretHasText(m_op))
+        // The paragraph a fragment was read inside breaks nothing.
+        if (CaretHasText(m_op) && !child->context)
             EndParagraph(m_op);
         ChangeCaretParagraph(m_op, [&step](TCParaAtt& att) { step.savedPara = att; });
         ApplyElementAttributes(*child);
@@ -866,14 +1068,46 @@ bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
     case HEK_LINK:
         InsertLink(*static_cast<CHtmlLinkElement*>(child));
         return false;
+    case HEK_RULE: {
+        // A rule is the document's rule character, in a paragraph of its own.
+        if (child->context || static_cast<CHtmlRuleElement*>(child)->mode != 0)
+            return false;
+        if (CaretHasText(m_op))
+            EndParagraph(m_op);
+        static const char16_t rule[] = u"\x0C";
+        m_op->InsertImportedString(rule, 1, 0, 0, 0);
+        EndParagraph(m_op);
+        return false;
+    }
     case HEK_INPUT:
     case HEK_SELECT:
     case HEK_TEXTAREA:
         // Until form fields are built, a control goes in as the text it shows.
         if (!child->context) {
             const QString shown = ControlText(*child);
-            if (!shown.isEmpty())
-                InsertPlain(m_op, shown);
+            if (shown.isEmpty())
+                return false;
+            // An input shows its text in the font its class gives it.
+            const TCTextAtt outside = Input();
+            if (child->kind == HEK_INPUT) {
+                const int* f = static_cast<CHtmlInputElement*>(child)->fontValues;
+                TCTextAtt att = outside;
+                if (f[0] >= 0) {
+                    att.SetHangulFace(uint16_t(f[0]));
+                    att.SetLatinFace(uint16_t(f[0]));
+                }
+                if (f[1] > 0)
+                    SetSize(att, f[1]);
+                if (f[2] >= 0)
+                    att.SetTextColor(uint32_t(f[2]));
+                if (f[3] >= 0)
+                    SetStyleBit(att, TCTextAtt::kStyleBold, f[3] >= 600);
+                if (f[4] >= 0)
+                    SetStyleBit(att, TCTextAtt::kStyleItalic, f[4] != 0);
+                SetInput(att);
+            }
+            InsertPlain(m_op, shown);
+            SetInput(outside);
         }
         return false;
     case HEK_TABLE: {
@@ -895,9 +1129,16 @@ bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
     case HEK_LAYER:
         // Layers put their content in the flow.
         return true;
-    case HEK_RAW:
-        // A form placeholder is transparent; the others insert nothing here.
-        return true;
+    case HEK_RAW: {
+        // A form mark is transparent and a span mark inserts nothing; every other tag the
+        // document cannot show is kept whole in an HTML element frame, never run.
+        auto* raw = static_cast<CHtmlRawElement*>(child);
+        if (raw->tag == html::kTagForm)
+            return true;
+        if (raw->tagName.compare(QLatin1String("SPAN"), Qt::CaseInsensitive) != 0)
+            InsertRawFrame(*raw);
+        return false;
+    }
     case HEK_STYLE:
     case HEK_TITLE:
     case HEK_STYLE_LINK:
@@ -921,7 +1162,7 @@ void Converter::Leave(Step& step)
         }
         break;
     case HEK_PARAGRAPH:
-        if (CaretHasText(m_op) && !e->noBreak) {
+        if (CaretHasText(m_op) && !e->noBreak && !e->context) {
             SetInput(step.saved);
             EndParagraph(m_op);
         }
@@ -952,6 +1193,92 @@ void Converter::Leave(Step& step)
         SetInput(step.saved);
 }
 
+// Where a paste started and where its content begins at the end of the chain.
+struct PasteTarget {
+    bool valid = false;
+    TCPositionKey caret;
+    TCPositionKey start;
+};
+
+TCLine* ChainLastLine(TCLine* line)
+{
+    while (line && line->GetOwner()) {
+        TCLine* next = line->GetOwner()->GetNextLine(line);
+        if (!next)
+            break;
+        line = next;
+    }
+    return line;
+}
+
+// Before the paragraph mark that ends the chain, or at the end of a line without one.
+int EndIndexOf(TCLine* line)
+{
+    const int count = line->GetCharCount();
+    if (count <= 0)
+        return 0;
+    const TCCharNode* last = line->GetCharNode(uint16_t(count - 1));
+    return last && last->IsText() && (last->TextCode() == 10 || last->TextCode() == 13) ? count - 1 : count;
+}
+
+PasteTarget PreparePaste(TCZelOp* op)
+{
+    PasteTarget target;
+    TCCaret* caret = CaretOf(op);
+    CZelDoc* doc = op->GetDocument();
+    TCFrame* frame = caret && caret->m_line ? caret->m_line->GetFrame() : nullptr;
+    if (!frame || !target.caret.Set(doc, frame, caret->m_line, caret->m_index))
+        return target;
+    const TCTextAtt input = caret->GetInputAttr();
+    TCLine* last = ChainLastLine(caret->m_line);
+    caret->SetPosition(last, EndIndexOf(last), TCCaret::kText);
+    caret->SetInputAttr(input);
+    EndParagraph(op);
+    TCLine* line = caret->m_line;
+    if (!line || !target.start.Set(doc, line->GetFrame(), line, caret->m_index))
+        return target;
+    caret->SetInputAttr(input);
+    target.valid = true;
+    return target;
+}
+
+void FinishPaste(TCZelOp* op, const PasteTarget& target)
+{
+    TCCaret* caret = CaretOf(op);
+    CZelDoc* doc = op->GetDocument();
+    TCLine *startLine = nullptr, *dropLine = nullptr;
+    int startIndex = 0, dropIndex = 0;
+    if (!caret || !target.start.Resolve(doc, startLine, startIndex, false) || !startLine)
+        return;
+    TCLine* last = ChainLastLine(startLine);
+    const int lastIndex = EndIndexOf(last);
+    const bool moved = (last != startLine || lastIndex > startIndex) && target.caret.Resolve(doc, dropLine, dropIndex, false)
+                       && dropLine;
+    if (moved) {
+        // The inserted range leaves the chain's end for the caret's place as a drop would move it.
+        caret->SetSelection(startLine, startIndex, last, lastIndex);
+        DropPosition().Set(dropLine, dropIndex);
+        uint32_t keys = 0;
+        DropSelection(*op, nullptr, keys, 1, nullptr);
+        DropPosition().Clear();
+    }
+    if (!moved && target.caret.Resolve(doc, dropLine, dropIndex, false) && dropLine)
+        caret->SetPosition(dropLine, dropIndex, TCCaret::kText);
+    else if (caret->m_line)
+        caret->SetPosition(caret->m_line, caret->m_index, TCCaret::kText);
+    // The paragraph end the paste put before its content is left over as the chain's last line.
+    TCLine* end = ChainLastLine(caret->m_line ? caret->m_line : startLine);
+    TCLineList* list = end ? end->GetOwner() : nullptr;
+    TCLine* before = list && end != list->GetFirst() ? list->GetPrev(end) : nullptr;
+    if (before && before->GetCharCount() > 0 && end->GetCharCount() == 1 && EndIndexOf(end) == 0 && end != caret->m_line) {
+        // The chain's own last mark stays: it takes the place of the one the paste added.
+        TCCharNode* added = before->GetCharNode(uint16_t(before->GetCharCount() - 1));
+        if (added && added->IsText() && added->TextCode() == 10)
+            *added = *end->GetCharNode(0);
+        list->RemoveAndDelete(end);
+    }
+}
+
 } // namespace
 
 QString LocalPictureFile(const QString& source, const QString& pageFolder, bool pasting)
@@ -980,6 +1307,18 @@ QString LocalPictureFile(const QString& source, const QString& pageFolder, bool 
         allowed = fw::Prompt(fw::LoadResourceString(kOutsideFilesQuestion), fw::ProgramCaption(),
                              fw::MB_YESNO | fw::MB_ICONQUESTION | fw::MB_DEFBUTTON2) == fw::IDYES ? 1 : 0;
     return allowed == 1 ? file : QString();
+}
+
+QString HtmlPageLocalFile(CZelDoc* doc, const QString& source, bool pasting)
+{
+    QString base;
+    int kind = 0;
+    if (doc)
+        doc->GetBaseLocation(base, kind);
+    // A page read from the web names no file of this system.
+    if (base.contains(QLatin1String("://")) && !base.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
+        return QString();
+    return LocalPictureFile(source, PageFolder(doc), pasting);
 }
 
 bool IsLinkableAddress(const QString& address)
@@ -1083,8 +1422,15 @@ bool InsertHtmlTree(CHtmlDocumentElement* root, TCZelOp* op, bool plainOptions, 
             att.SetTextColor(uint32_t(root->textColor));
         caret->SetInputAttr(att);
     }
+    // A paste goes in at the end of the caret's text chain, behind a paragraph end of its own,
+    // and is then moved to the caret as one dropped range.
+    PasteTarget paste;
+    if (HtmlReaderState().pasteMode)
+        paste = PreparePaste(op);
     const bool ok = InsertIntoCaretFrame(root, op);
     root->inserted = 1;
+    if (paste.valid)
+        FinishPaste(op, paste);
     // The rules' styles served this page only.
     DeleteRuleStyles(op, *root);
     state.importing = false;

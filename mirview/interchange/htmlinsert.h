@@ -8,6 +8,7 @@
 #include <QString>
 
 class CHtmlDocumentElement;
+class CZelDoc;
 class CHtmlElement;
 class TCFrame;
 class TCZelOp;
@@ -36,6 +37,16 @@ inline constexpr int kOutsideFilesQuestion = 61790;
 // folder (symbolic links resolved), or anywhere once the user has allowed it at the one question
 // of the import (a paste asks for every local file). Web and other addresses give an empty path.
 QString LocalPictureFile(const QString& source, const QString& pageFolder, bool pasting);
+
+// The same for any local file a page names (pictures, linked style sheets): nothing when the
+// document's base location is on the web.
+QString HtmlPageLocalFile(CZelDoc* doc, const QString& source, bool pasting);
+
+// Forgets the answer to the outside-files question when a read ends, inserted or not.
+struct OutsideFilesAnswerScope {
+    OutsideFilesAnswerScope();
+    ~OutsideFilesAnswerScope();
+};
 
 HtmlInsertionState& HtmlInsertion();
 

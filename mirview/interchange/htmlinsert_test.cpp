@@ -1,7 +1,11 @@
 // HTML pages opened through the program's own open: the document's text, character and
 // paragraph attributes, bullets and numbering, hyperlink fields and tables, read back from the
 // model.
+#include <QCryptographicHash>
 #include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -17,11 +21,14 @@
 #include "editing/zelop.h"
 #include "fields/fieldarray.h"
 #include "fields/hyperfields.h"
+#include "interchange/htmlcontent.h"
+#include "interchange/htmlimagelist.h"
 #include "interchange/htmlinsert.h"
 #include "interchange/htmlelement.h"
 #include "interchange/htmltreebuilder.h"
 #include "model/bulletquery.h"
 #include "model/frame.h"
+#include "model/framelist.h"
 #include "model/grapatt.h"
 #include "model/line.h"
 #include "model/linelist.h"
@@ -376,6 +383,170 @@ TEST_F(HtmlOpen, StyleSheetRulesStyleTagsAndClassesAndGoAfterThePage)
         EXPECT_EQ(doc->GetStyleAttArray()->FindByName(QString::fromLatin1(name)), nullptr) << name;
 }
 
+TEST_F(HtmlOpen, RulesGiveLineHeightsAsPercentagesAndLetterAndWordSpacing)
+{
+    CZelDoc* doc = Open("<html><head><style>p.a { font-size: 10pt; line-height: 200% } p.b { line-height: 12pt }"
+                        " p.c { line-height: 1.5 } p.d { letter-spacing: 10% } p.e { font-size: 12pt; word-spacing: 2px }"
+                        "</style></head><body><p class=a>aa</p><p class=b>bb</p><p class=c>cc</p><p class=d>dd</p>"
+                        "<p class=e>ee</p></body></html>");
+    ASSERT_TRUE(doc);
+    const struct {
+        const char* text;
+        int lineSpacing; // per cent, mode 1
+        int letterSpacing;
+        int wordSpacing;
+    } cases[] = {
+        {"aa", 200, 0, 0},  // 200 % of its own 10 pt
+        {"bb", 100, 0, 0},  // 12 pt of the reader's default 12 pt
+        {"cc", 150, 0, 0},  // a bare number
+        {"dd", -1, 10, 0},  // per cent of the size
+        {"ee", -1, 0, -62}, // 30 twips against a normal space of 80
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TCLine* line = nullptr;
+        const TCTextAtt* att = AttOf(doc, QString::fromLatin1(c.text), &line);
+        ASSERT_TRUE(att);
+        const TCParaAtt& para = doc->GetParaAttArray()->GetAt(line->GetParaAttIndex());
+        if (c.lineSpacing > 0) {
+            EXPECT_EQ(para.GetLineSpacingMode(), 1);
+            EXPECT_EQ(para.GetLineSpacingValue(), c.lineSpacing);
+        }
+        EXPECT_EQ(att->GetCharSpacing(), c.letterSpacing);
+        EXPECT_EQ(att->GetSpaceSpacing(), c.wordSpacing);
+    }
+}
+
+TEST_F(HtmlOpen, AutomaticColumnsTakeTheirContentsWidths)
+{
+    CZelDoc* doc = Open("<body><table border=1><tr><td>a</td><td>a much longer text in the second cell</td></tr>"
+                        "<tr><td>b</td><td>c</td></tr></table>"
+                        "<table border=1><tr><td>x</td><td>y</td></tr></table></body>");
+    ASSERT_TRUE(doc);
+    std::vector<CTable*> tables;
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNextLine(l))
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+            if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                if (TCFrame* f = doc->FindFrameById(int32_t(n->value)))
+                    tables.push_back(dynamic_cast<CTable*>(f->PeekContent()));
+    ASSERT_EQ(tables.size(), 2u);
+    const auto width = [](CTable* t, int row, int cell) {
+        TCTableRow* r = t->GetFirstRow();
+        for (int i = 0; i < row; ++i)
+            r = r->GetNextRow();
+        return r->GetCellAt(cell)->GetFrame()->m_rect.Width();
+    };
+    EXPECT_GT(width(tables[0], 0, 1), 3 * width(tables[0], 0, 0)) << "the long text's column is the wide one";
+    EXPECT_EQ(width(tables[0], 1, 1), width(tables[0], 0, 1)) << "a column is one width in every row";
+    EXPECT_LT(tables[1]->GetFrame()->m_rect.Width(), tables[0]->GetFrame()->m_rect.Width() / 2)
+        << "a table of short texts stays narrow";
+}
+
+TEST_F(HtmlOpen, CellPaddingBecomesTheCellsInnerMargins)
+{
+    CZelDoc* doc = Open("<body><table cellpadding=4><tr><td>a</td><td style=\"padding: 2px 3px\">b</td></tr></table>"
+                        "<table><tr><td>c</td></tr></table></body>");
+    ASSERT_TRUE(doc);
+    CTable* table = FirstTable(doc);
+    ASSERT_TRUE(table);
+    const TRect a = table->GetFirstRow()->GetCellAt(0)->GetFrame()->m_insets;
+    const TRect b = table->GetFirstRow()->GetCellAt(1)->GetFrame()->m_insets;
+    EXPECT_EQ(a.left, 60);
+    EXPECT_EQ(a.top, 60);
+    EXPECT_EQ(b.top, 30) << "the cell's own padding over the table's";
+    EXPECT_EQ(b.left, 45);
+}
+
+TEST_F(HtmlOpen, ATablesColourFillsTheCellsWithoutAColourOfTheirOwn)
+{
+    CZelDoc* doc = Open("<body><table width=200 bgcolor=\"#00ff00\" border=1><tr><td>a</td>"
+                        "<td bgcolor=\"#0000ff\">b</td></tr></table></body>");
+    ASSERT_TRUE(doc);
+    CTable* table = FirstTable(doc);
+    ASSERT_TRUE(table);
+    const auto fill = [&](int i) -> int64_t {
+        const TCGrapAtt* att = table->GetFirstRow()->GetCellAt(i)->GetFrame()->GetGrapAtt();
+        return att ? int64_t(att->m_brush.m_foreColor) : -1;
+    };
+    EXPECT_EQ(fill(0), 0x00FF00) << "the table's colour";
+    EXPECT_EQ(fill(1), 0xFF0000) << "the cell's own colour wins";
+}
+
+TEST_F(HtmlOpen, CellBordersComeFromTheStyleAttributeTheRulesAndTheCellDefaults)
+{
+    CZelDoc* doc = Open("<html><head><style>td { border-top: 1px solid #ff0000 } .thick { border: 3px dashed #00ff00 }"
+                        " #none { border: none } td.c2 { border-bottom-style: dotted }</style></head><body>"
+                        "<table border=1><tr><td>a</td><td class=thick>b</td><td id=none>c</td>"
+                        "<td style=\"border-left: 2px dotted #0000ff\" class=c2>d</td></tr></table></body></html>");
+    ASSERT_TRUE(doc);
+    CTable* table = FirstTable(doc);
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->GetFirstRow()->GetCellCount(), 4);
+    const auto line = [&](int cell, int side) { return table->GetFirstRow()->GetCellAt(cell)->Line(side); };
+    const struct {
+        const char* what;
+        int cell, side, kind, width;
+        uint32_t colour; // as the document keeps it: red is 0x0000FF
+    } cases[] = {
+        {"the TD rule's top", 0, TCCellBorderSet::kTop, 1, 15, 0x0000FF},
+        {"a class over the TD rule", 1, TCCellBorderSet::kTop, 3, 45, 0x00FF00},
+        {"the class on every side", 1, TCCellBorderSet::kLeft, 3, 45, 0x00FF00},
+        {"the style attribute first", 3, TCCellBorderSet::kLeft, 2, 30, 0xFF0000},
+        {"the TD rule where the cell says nothing", 3, TCCellBorderSet::kTop, 1, 15, 0x0000FF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(line(c.cell, c.side).m_kind, c.kind);
+        EXPECT_EQ(line(c.cell, c.side).m_width, c.width);
+        EXPECT_EQ(line(c.cell, c.side).m_colour, c.colour);
+    }
+    for (int side = TCCellBorderSet::kLeft; side <= TCCellBorderSet::kBottom; ++side)
+        EXPECT_EQ(line(2, side).m_width, 0) << "border: none takes every side, the TD rule's top too";
+    EXPECT_EQ(line(3, TCCellBorderSet::kBottom).m_kind, 2) << "td.c2's style";
+}
+
+TEST_F(HtmlOpen, LinkedStyleSheetsAreReadFromThePagesFolderUnlessTheUserAllowsMore)
+{
+    QDir(m_host.File(QString())).mkpath(QStringLiteral("site/css"));
+    const auto write = [&](const QString& name, const QByteArray& text) {
+        QFile f(m_host.File(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    write(QStringLiteral("site/css/in.css"), "p { color: #0000ff }");
+    write(QStringLiteral("out.css"), "p { color: #00ff00 }");
+    const struct {
+        const char* name;
+        const char* link;
+        int answer; // the scripted answer to the question, 0 when none must come
+        uint32_t colour; // as the document keeps it: blue is 0xFF0000
+    } cases[] = {
+        {"inside the folder", "<link rel=stylesheet href=\"css/in.css\">", 0, 0xFF0000},
+        {"rel in capitals", "<link rel=StyleSheet href=\"css/in.css\">", 0, 0xFF0000},
+        {"not a style sheet", "<link rel=icon href=\"css/in.css\">", 0, 0},
+        {"out of the folder, refused", "<link rel=stylesheet href=\"../out.css\">", fw::IDNO, 0},
+        {"out of the folder, allowed", "<link rel=stylesheet href=\"../out.css\">", fw::IDYES, 0x00FF00},
+        {"the web is not fetched", "<link rel=stylesheet href=\"http://127.0.0.1:1/x.css\">", 0, 0},
+        {"missing sheet", "<link rel=stylesheet href=\"css/none.css\">", 0, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fw::ScriptedResponder answers;
+        fw::ScopedPromptResponder scoped(&answers);
+        if (c.answer)
+            answers.Queue(c.answer);
+        CZelDoc* doc = Open(QByteArray("<html><head>") + c.link + "</head><body><p>text</p></body></html>",
+                            QStringLiteral("site/l%1.html").arg(n++));
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(int(answers.Shown().size()), c.answer ? 1 : 0);
+        const TCTextAtt* att = AttOf(doc, QStringLiteral("text"));
+        ASSERT_TRUE(att);
+        EXPECT_EQ(att->GetTextColor(), c.colour);
+    }
+    EXPECT_EQ(HtmlInsertion().outsideFilesAllowed, -1) << "the answer served that page only";
+}
+
 TEST_F(HtmlOpen, FormControlsGoInAsTheTextTheyShow)
 {
     CZelDoc* doc = Open("<body><p>name <input type=text value=\"Kim\"> <input type=checkbox checked> "
@@ -385,6 +556,78 @@ TEST_F(HtmlOpen, FormControlsGoInAsTheTextTheyShow)
     // The reader drops the blanks between these tags; a text area of one carriage return shows
     // nothing, a line feed in one ends a paragraph, the hidden input shows nothing.
     EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), QString::fromUtf16(u"name [Kim]\u2611[two] [a|b]||").toStdString());
+}
+
+TEST_F(HtmlOpen, TagsTheDocumentCannotShowAreKeptWholeInHtmlElementFrames)
+{
+    CZelDoc* doc = Open("<body><p>a<object classid=\"clsid:1\" width=40 height=20><param name=x value=1></object>"
+                        "b<iframe src='x.html' width=50%></iframe><span>s</span><form>f</form>"
+                        "<script>alert(1)</script>c</p></body>");
+    ASSERT_TRUE(doc);
+    std::vector<const TCHtmlContent*> kept;
+    std::vector<TCFrame*> frames;
+    QString order;
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNextLine(l))
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i) {
+            const TCCharNode* n = l->GetCharNode(uint16_t(i));
+            TCFrame* f = n->IsObject() ? doc->FindFrameById(int32_t(n->value)) : nullptr;
+            if (f && f->m_type == TCFrame::kHtmlPlaceholder) {
+                kept.push_back(dynamic_cast<const TCHtmlContent*>(f->PeekContent()));
+                frames.push_back(f);
+                order += QLatin1Char('#');
+            } else if (n->IsText() && n->TextCode() != 10) {
+                order += QChar(n->TextCode());
+            }
+        }
+    // Span and form marks insert nothing; their content stays in the text.
+    EXPECT_EQ(order.toStdString(), "a#b#sf#c");
+    ASSERT_EQ(kept.size(), 3u);
+    ASSERT_TRUE(kept[0] && kept[1] && kept[2]);
+    EXPECT_EQ(kept[0]->tagText.toUpper(), QStringLiteral("OBJECT"));
+    EXPECT_EQ(frames[0]->m_rect.Width(), 40 * 15);
+    EXPECT_EQ(frames[0]->m_rect.Height(), 20 * 15);
+    ASSERT_FALSE(kept[0]->pairs.empty());
+    EXPECT_EQ(kept[0]->pairs[0], (std::pair<QString, QString>{QStringLiteral("classid"), QStringLiteral("clsid:1")}));
+    EXPECT_EQ(kept[1]->tagText.toUpper(), QStringLiteral("IFRAME"));
+    EXPECT_GT(frames[1]->m_rect.Width(), 0) << "a percentage of the frame that holds it";
+    EXPECT_EQ(kept[2]->tagText.toUpper(), QStringLiteral("SCRIPT"));
+    EXPECT_EQ(kept[2]->innerText, QStringLiteral("alert(1)")) << "kept as text, never run";
+    // Saved and opened again, the frames hold the same.
+    const QString saved = m_host.File(QStringLiteral("kept.mrt"));
+    ASSERT_TRUE(doc->SaveToCompoundFile(saved));
+    CZelDoc again;
+    ASSERT_TRUE(again.LoadFromCompoundFile(saved));
+    int found = 0;
+    for (TCFrame* f = again.GetBodyAnchoredFrames()->GetFirst(); f; f = again.GetBodyAnchoredFrames()->GetNext(f))
+        if (auto* c = dynamic_cast<const TCHtmlContent*>(f->PeekContent())) {
+            ++found;
+            if (c->tagText.toUpper() == QStringLiteral("SCRIPT"))
+                EXPECT_EQ(c->innerText, QStringLiteral("alert(1)"));
+        }
+    EXPECT_EQ(found, 3);
+}
+
+TEST_F(HtmlOpen, AnInputShowsItsTextInTheFontOfItsClass)
+{
+    CZelDoc* doc = Open("<html><head><style>.big { font-size: 20pt; color: #00ff00; font-weight: bold }</style></head>"
+                        "<body><p>a <input class=big type=text value=\"Kim\"> b <input type=text value=\"Lee\"></p></body></html>");
+    ASSERT_TRUE(doc);
+    const TCTextAtt* styled = AttOf(doc, QStringLiteral("[Kim]"));
+    const TCTextAtt* plain = AttOf(doc, QStringLiteral("[Lee]"));
+    const TCTextAtt* after = AttOf(doc, QStringLiteral("b ["));
+    ASSERT_TRUE(styled && plain && after) << Dump(doc, doc->GetFirstBodyLine()).toStdString();
+    EXPECT_EQ(styled->GetHangulSize(), 400);
+    EXPECT_EQ(styled->GetTextColor(), 0x00FF00u);
+    EXPECT_TRUE(styled->GetStyle() & TCTextAtt::kStyleBold);
+    EXPECT_NE(plain->GetHangulSize(), 400) << "an input without the class keeps the text's font";
+    EXPECT_FALSE(after->GetStyle() & TCTextAtt::kStyleBold) << "the class's font ends with the input";
+}
+
+TEST_F(HtmlOpen, ARuleIsTheRuleCharacterInAParagraphOfItsOwn)
+{
+    CZelDoc* doc = Open("<body><p>above<hr>below</p><hr></body>");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), QString::fromUtf16(u"above|\x0C|below|\x0C||").toStdString());
 }
 
 TEST_F(HtmlOpen, AFileThatCannotBeReadLeavesNoDocumentBehind)
@@ -450,7 +693,7 @@ TEST_F(HtmlOpen, PicturesAreReadOnlyFromThePagesFolderUnlessTheUserAllows)
         {"out of the folder, allowed", "<img src=\"../out.png\">", fw::IDYES, 1},
         {"a link out of the folder is outside", "<img src=\"img/link.png\">", fw::IDNO, 0},
         {"asked once per page", "<img src=\"../out.png\"><img src=\"../out.png\">", fw::IDYES, 2},
-        {"ftp is never read", "<img src=\"ftp://127.0.0.1/in.png\">", 0, 0},
+        {"ftp is never read: the not-loaded picture", "<img src=\"ftp://127.0.0.1/in.png\">", 0, 1},
         {"drive paths name nothing here", "<img src=\"C:\\\\x\\\\in.png\">", 0, 0},
         {"missing file", "<img src=\"img/none.png\">", 0, 0},
     };
@@ -477,12 +720,110 @@ TEST_F(HtmlOpen, PicturesAreReadOnlyFromThePagesFolderUnlessTheUserAllows)
     EXPECT_EQ(pictures[1]->m_rect.bottom - pictures[1]->m_rect.top, 600);
 }
 
+// The download limits for one test, put back afterwards.
+struct ScopedDownloadLimits {
+    HtmlDownloadLimits saved = HtmlDownloadLimitsInUse();
+    ~ScopedDownloadLimits() { HtmlDownloadLimitsInUse() = saved; }
+};
+
+// A local web server over a folder (python's), on a port of its own; its log tells the requests.
+class PictureServer {
+public:
+    explicit PictureServer(const QString& folder)
+    {
+        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
+        m_process.setArguments({QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"), QStringLiteral("0"),
+                                QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"), folder});
+        m_process.start();
+        QElapsedTimer waited;
+        waited.start();
+        while (port == 0 && waited.elapsed() < 10000 && m_process.waitForReadyRead(500)) {
+            m_out += m_process.readAllStandardOutput();
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("port (\\d+)")).match(QString::fromUtf8(m_out));
+            if (m.hasMatch())
+                port = m.captured(1).toInt();
+        }
+    }
+    ~PictureServer()
+    {
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+    QString Url(const char* file) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(port).arg(QLatin1String(file)); }
+    int Requests(const char* file)
+    {
+        m_process.waitForReadyRead(200);
+        m_log += m_process.readAllStandardError();
+        return int(m_log.count(QByteArray("GET /") + file + " "));
+    }
+    int port = 0;
+
+private:
+    QProcess m_process;
+    QByteArray m_out, m_log;
+};
+
+TEST_F(HtmlOpen, WebPicturesAreFetchedOnceWithinTheirLimitsAndOthersShowAsNotLoaded)
+{
+    if (!QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
+        GTEST_SKIP() << "no /usr/bin/python3 to serve the pictures";
+    QDir(m_host.File(QString())).mkpath(QStringLiteral("served"));
+    WritePicture(m_host.File(QStringLiteral("served/a.png")), 40, 20, Qt::blue);
+    QImage noise(120, 120, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x + 3 * y) % 256));
+    ASSERT_TRUE(noise.save(m_host.File(QStringLiteral("served/big.png")), "PNG"));
+    ASSERT_GT(QFileInfo(m_host.File(QStringLiteral("served/big.png"))).size(), 4000);
+    PictureServer server(m_host.File(QStringLiteral("served")));
+    ASSERT_GT(server.port, 0) << "the server did not start";
+    ScopedDownloadLimits limits;
+    HtmlDownloadLimitsInUse().maxBytes = 4000;
+    const QString a = server.Url("a.png");
+    CZelDoc* doc = Open(QStringLiteral("<body><p><img src=\"%1\"><img src=\"%1\"><img src=\"%2\">"
+                                       "<img src=\"ftp://127.0.0.1:%3/a.png\"></p></body>")
+                            .arg(a, server.Url("big.png"))
+                            .arg(server.port)
+                            .toUtf8());
+    ASSERT_TRUE(doc);
+    const std::vector<TCImgObj*> pictures = Pictures(doc);
+    ASSERT_EQ(pictures.size(), 4u);
+    EXPECT_EQ(pictures[0]->m_rect.Width(), 40 * 15) << "the fetched picture at its pixel size";
+    EXPECT_EQ(pictures[1]->m_rect.Width(), 40 * 15);
+    EXPECT_EQ(server.Requests("a.png"), 1) << "one address, one download";
+    for (size_t i : {size_t(2), size_t(3)}) {
+        SCOPED_TRACE(i == 2 ? "over the size limit" : "ftp is never fetched");
+        EXPECT_EQ(pictures[i]->m_rect.Width(), 28 * 15);
+        EXPECT_EQ(pictures[i]->m_rect.Height(), 30 * 15);
+    }
+    // The cache folder keeps nothing of the page.
+    const QString folder = HtmlPictureCacheFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
+    const QString hashed = QString::fromLatin1(QCryptographicHash::hash(a.toUtf8(), QCryptographicHash::Sha1).toHex());
+    EXPECT_TRUE(QDir(folder).entryList({hashed + QStringLiteral("*")}, QDir::Files).isEmpty());
+
+    // A server that takes the connection and never answers: the page's time ends the wait.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    HtmlDownloadLimitsInUse().transferMs = 5000;
+    HtmlDownloadLimitsInUse().pageMs = 1000;
+    QElapsedTimer timer;
+    timer.start();
+    doc = Open(QStringLiteral("<body><img src=\"http://127.0.0.1:%1/x.png\"></body>").arg(silent.serverPort()).toUtf8(),
+               QStringLiteral("silent.html"));
+    ASSERT_TRUE(doc);
+    EXPECT_LT(timer.elapsed(), 4000);
+    ASSERT_EQ(Pictures(doc).size(), 1u);
+    EXPECT_EQ(Pictures(doc)[0]->m_rect.Width(), 28 * 15);
+}
+
 TEST_F(HtmlOpen, AnOpenedPageDrawsItsTextTableAndPicture)
 {
     WritePicture(m_host.File(QStringLiteral("pic.png")), 60, 30, QColor(0, 0, 255));
     CZelDoc* doc = Open("<body><h1>Heading</h1><p><font color=red size=7>RED</font></p>"
                         "<table border=1><tr><td bgcolor=\"#ff8000\">orange cell</td><td>plain</td></tr></table>"
-                        "<p><img src=\"pic.png\"></p></body>");
+                        "<p><img src=\"pic.png\"></p><p><iframe src=\"x.html\" width=100 height=50></iframe></p></body>");
     ASSERT_TRUE(doc);
     // A web page draws what its view shows: the test's view is made as large as the page.
     for (fw::Document::Listener* listener : doc->GetListeners())
@@ -500,14 +841,17 @@ TEST_F(HtmlOpen, AnOpenedPageDrawsItsTextTableAndPicture)
         FreeImageHandle(t);
     if (const QByteArray shot = qgetenv("MIR_HTML_SHOT"); !shot.isEmpty())
         page.save(QString::fromLocal8Bit(shot));
-    int red = 0, orange = 0, blue = 0;
+    int red = 0, orange = 0, blue = 0, box = 0;
     for (int y = 0; y < page.height(); ++y)
         for (int x = 0; x < page.width(); ++x) {
             const QRgb p = page.pixel(x, y);
             red += p == qRgb(255, 0, 0);
             orange += p == qRgb(255, 128, 0);
             blue += p == qRgb(0, 0, 255);
+            box += p == qRgb(224, 224, 224);
         }
+    // The iframe's placeholder box: 100 × 50 pixels drawn at 150 per inch, less its label.
+    EXPECT_GT(box, 8000);
     EXPECT_GT(red, 50);
     EXPECT_GT(orange, 500);
     // 60 × 30 pixels at 96 per inch drawn at 150: about 94 × 47.

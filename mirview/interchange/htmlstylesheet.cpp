@@ -2,10 +2,17 @@
 
 #include <algorithm>
 
+#include <QFile>
+
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
 #include "interchange/cssvalues.h"
+#include "interchange/htmlblockelements.h"
 #include "interchange/htmlelement.h"
+#include "interchange/htmlformelements.h"
+#include "interchange/htmlinsert.h"
+#include "interchange/htmlreaderstate.h"
+#include "interchange/htmltableelements.h"
 #include "interchange/htmlreaderservices.h"
 #include "interchange/htmlvalues.h"
 #include "interchange/htmlvocabulary.h"
@@ -39,6 +46,9 @@ CHtmlStyleRefList* StyleRefsOf(const CHtmlDocumentElement& root)
 
 namespace {
 
+// A linked sheet larger than this is not read.
+constexpr qint64 kMaxLinkedSheetBytes = qint64(4) << 20;
+
 // Character mask bits of a style.
 constexpr uint32_t kCharFaces = 0x3, kCharSizes = 0xC, kCharBold = 0x20, kCharItalic = 0x40, kCharUnderline = 0x80,
                    kCharStrike = 0x100, kCharColor = 0x20000, kCharBack = 0xC0000;
@@ -49,8 +59,93 @@ constexpr uint32_t kParaAlign = 0x1, kParaSpaceBefore = 0x10, kParaFirstIndent =
 enum : int {
     kPropBackground = 0, kPropBackgroundColor = 1, kPropColor = 22, kPropFontFamily = 26, kPropFontSize = 27,
     kPropFontStyle = 28, kPropFontWeight = 29, kPropMargin = 34, kPropMarginBottom = 35, kPropMarginTop = 38,
-    kPropTextAlign = 51, kPropTextDecoration = 52, kPropTextIndent = 53,
+    kPropTextAlign = 51, kPropTextDecoration = 52, kPropTextIndent = 53, kPropLetterSpacing = 32, kPropLineHeight = 33,
+    kPropWordSpacing = 58,
 };
+constexpr uint32_t kCharLetterSpacing = 0x400000, kCharWordSpacing = 0x800000;
+constexpr uint32_t kParaLineSpacing = 0x8, kParaLineSpacingMode = 0x4000;
+
+// The border properties (2 to 21) into the rule's border set; for the TD rule the words of a
+// side's value also give the table cells' default border of that side. Whether one was read.
+bool ApplyBorderDeclaration(CHtmlDocumentElement& root, CCssBorderSet& set, bool cellRule, int property,
+                            const QString& value)
+{
+    using Side = CCssBorderSet::Side;
+    // border-bottom .. border-top, each followed by its -color, -style and -width.
+    struct SideProps {
+        int first;
+        Side side;
+    };
+    static constexpr SideProps kSides[] = {{3, CCssBorderSet::kBottom}, {8, CCssBorderSet::kLeft},
+                                          {12, CCssBorderSet::kRight}, {17, CCssBorderSet::kTop}};
+    if (property == 2)
+        return set.ParseBorder(value);
+    if (property == 7)
+        return set.ParseColors(value);
+    if (property == 16)
+        return set.ParseStyles(value);
+    if (property == 21)
+        return set.ParseWidths(value);
+    for (const SideProps& sp : kSides) {
+        const int step = property - sp.first;
+        if (step < 0 || step > 3)
+            continue;
+        switch (step) {
+        case 0: {
+            const bool read = sp.side == CCssBorderSet::kTop      ? set.ParseBorderTop(value)
+                              : sp.side == CCssBorderSet::kRight  ? set.ParseBorderRight(value)
+                              : sp.side == CCssBorderSet::kBottom ? set.ParseBorderBottom(value)
+                                                                  : set.ParseBorderLeft(value);
+            if (cellRule) {
+                // cellDefaults: colours top, right, bottom, left, then pixel widths.
+                for (const QString& word : value.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                    if (word.startsWith(QLatin1Char('#'))) {
+                        const int32_t c = htmlvalue::ParseHtmlColor(word);
+                        if (c >= 0)
+                            root.cellDefaults[sp.side] = c;
+                    } else if (word.at(0).isDigit()) {
+                        root.cellDefaults[4 + sp.side] = std::max(0, css::ParseLengthTwips(word)) / 15;
+                    }
+                }
+            }
+            return read;
+        }
+        case 1:
+            return sp.side == CCssBorderSet::kTop      ? set.SetTopColor(value)
+                   : sp.side == CCssBorderSet::kRight  ? set.SetRightColor(value)
+                   : sp.side == CCssBorderSet::kBottom ? set.SetBottomColor(value)
+                                                       : set.SetLeftColor(value);
+        case 2:
+            return sp.side == CCssBorderSet::kTop      ? set.SetTopStyle(value)
+                   : sp.side == CCssBorderSet::kRight  ? set.SetRightStyle(value)
+                   : sp.side == CCssBorderSet::kBottom ? set.SetBottomStyle(value)
+                                                       : set.SetLeftStyle(value);
+        default:
+            return sp.side == CCssBorderSet::kTop      ? set.SetTopWidth(value)
+                   : sp.side == CCssBorderSet::kRight  ? set.SetRightWidth(value)
+                   : sp.side == CCssBorderSet::kBottom ? set.SetBottomWidth(value)
+                                                       : set.SetLeftWidth(value);
+        }
+    }
+    return false;
+}
+
+// The element's border set from the rules of its id, class and tag, in that order, each filling
+// only what the ones before left open.
+void MergeBorderRules(const CHtmlDocumentElement& root, CCssBorderSet& set, const QString& tag, const CHtmlElement& e)
+{
+    QStringList names;
+    if (!e.id.isEmpty())
+        names << tag + QLatin1Char('#') + e.id << QLatin1Char('#') + e.id;
+    if (!e.className.isEmpty())
+        names << tag + QLatin1Char('.') + e.className << QLatin1Char('.') + e.className;
+    names << tag;
+    for (const QString& name : names) {
+        const int index = root.borderSets.FindByName(name);
+        if (const CCssBorderSet* rule = index >= 0 ? root.borderSets.GetAt(index) : nullptr)
+            set.MergeFrom(*rule, false);
+    }
+}
 
 void SetStyleBit(TCTextAtt& att, uint16_t bit, bool on)
 {
@@ -169,6 +264,71 @@ bool ApplyDeclaration(CZelDoc* doc, TCStyleAtt& s, int property, const QString& 
         p.SetFirstIndent(int16_t(std::clamp(css::ParseLengthTwips(value), -32768, 32767)));
         s.m_para.mask |= kParaFirstIndent;
         return true;
+    case kPropLetterSpacing:
+    case kPropWordSpacing: {
+        bool has = false, valid = false;
+        int unit = 0;
+        const double v = css::ParseCssNumber(value, has, unit, valid);
+        const int base = std::max<int>(t.GetHangulSize(), t.GetLatinSize());
+        if (!has || !valid || base == 0)
+            return false;
+        int spacing = 0;
+        if (property == kPropLetterSpacing) {
+            // Per cent of the size.
+            switch (unit) {
+            case css::kNumNone: spacing = css::TruncToInt(v * 1500 / base); break;
+            case css::kNumEm: spacing = css::TruncToInt(v * 100); break;
+            case css::kNumEx: spacing = css::TruncToInt(v * 50); break;
+            case css::kNumPercent: spacing = css::TruncToInt(v); break;
+            default: spacing = css::TruncToInt(double(css::CssLengthToTwips(v, unit)) * 100 / base); break;
+            }
+            t.SetCharSpacing(int16_t(std::clamp(spacing, -32768, 32767)));
+            s.m_textMask |= kCharLetterSpacing;
+            return true;
+        }
+        // Per cent of the normal space, a third of the size.
+        const int normal = base / 3;
+        if (normal == 0)
+            return false;
+        double space = 0;
+        switch (unit) {
+        case css::kNumNone: space = v * 15; break;
+        case css::kNumEm: space = base * v; break;
+        case css::kNumEx: space = base * v * 0.5; break;
+        case css::kNumPercent: space = normal; break;
+        default: space = css::CssLengthToTwips(v, unit); break;
+        }
+        spacing = int((int64_t(space < 0 ? 0 : css::TruncToInt(space)) - normal) * 100 / normal);
+        t.SetSpaceSpacing(int16_t(std::clamp(spacing, -32768, 32767)));
+        s.m_textMask |= kCharWordSpacing;
+        return true;
+    }
+    case kPropLineHeight: {
+        bool has = false, valid = false;
+        int unit = 0;
+        const double v = css::ParseCssNumber(value, has, unit, valid);
+        if (!has || !valid)
+            return false;
+        // A bare number is a percentage; everything else a height, made a percentage of the
+        // rule's size once all its declarations are read.
+        const double size = t.GetHangulSize();
+        double height = 0;
+        int mode = 2;
+        switch (unit) {
+        case css::kNumNone: height = v * 100; mode = 1; break;
+        case css::kNumEm: height = size * v; break;
+        case css::kNumEx: height = size * v / 2; break;
+        case css::kNumPercent: height = size * v / 100; break;
+        case css::kNumPt: case css::kNumPc: case css::kNumPx: case css::kNumMm: case css::kNumCm: case css::kNumIn:
+            height = css::CssLengthToTwips(v, unit);
+            break;
+        default: height = 0; break;
+        }
+        p.SetLineSpacingMode(mode);
+        p.SetLineSpacingValue(int16_t(std::clamp(css::TruncToInt(height), 0, 32767)));
+        s.m_para.mask |= kParaLineSpacing | kParaLineSpacingMode;
+        return true;
+    }
     default:
         return false;
     }
@@ -213,6 +373,9 @@ void AddStyleRule(TCZelOp* op, CHtmlDocumentElement& root, const QString& select
         work.m_textAtt = doc->GetDefaultTextAtt() ? *doc->GetDefaultTextAtt() : TCTextAtt();
     }
     int counted = 0;
+    auto borders = std::make_unique<CCssBorderSet>();
+    borders->name = selector;
+    const bool cellRule = kind == CHtmlStyleRefList::kTag && selector.compare(QLatin1String("TD"), Qt::CaseInsensitive) == 0;
     for (const QString& piece : declarations.split(QLatin1Char(';'))) {
         const qsizetype colon = piece.indexOf(QLatin1Char(':'));
         if (colon < 0)
@@ -222,10 +385,24 @@ void AddStyleRule(TCZelOp* op, CHtmlDocumentElement& root, const QString& select
         const int number = html::FindCssProperty(property);
         if (number < 0 || number > 58 || value.isEmpty())
             continue;
+        if (number >= 2 && number <= 21) {
+            ApplyBorderDeclaration(root, *borders, cellRule, number, value);
+            continue;
+        }
         counted += ApplyDeclaration(doc, work, number, value) ? 1 : 0;
     }
+    // The rule's borders join the page's border sets (merged into one of the same selector).
+    if (!borders->IsEmpty())
+        root.borderSets.AddRule(borders);
     if (!counted)
         return;
+    if ((work.m_para.mask & kParaLineSpacing) && work.m_para.att.GetLineSpacingMode() == 2) {
+        const int size = work.m_textAtt.GetHangulSize();
+        const int base = (work.m_textMask & 0x4) ? (size ? size : 200) : HtmlReaderState().defaultFontSize * 20;
+        const qint64 percent = base > 0 ? qint64(work.m_para.att.GetLineSpacingValue()) * 100 / base : 100;
+        work.m_para.att.SetLineSpacingMode(1);
+        work.m_para.att.SetLineSpacingValue(int16_t(std::clamp<qint64>(percent, 0, 32767)));
+    }
     uint16_t id = 0;
     if (existing) {
         existing->CopyFrom(work);
@@ -327,8 +504,66 @@ void DeleteRuleStyles(TCZelOp* op, CHtmlDocumentElement& root)
         doc->GetStyleAttArray()->DeleteStyle(refs->GetAt(i).styleId);
 }
 
+void LoadLinkedStyleSheet(TCZelOp* op, CHtmlDocumentElement& root, CHtmlElement& element)
+{
+    if (element.kind != HEK_STYLE_LINK)
+        return;
+    const auto& link = static_cast<const CHtmlStyleLinkElement&>(element);
+    if (link.relation.trimmed().compare(QLatin1String("stylesheet"), Qt::CaseInsensitive) != 0
+        || link.address.trimmed().isEmpty())
+        return;
+    // Local sheets under the page's file rule; a sheet that cannot be read changes nothing.
+    const QString path = HtmlPageLocalFile(op ? op->GetDocument() : nullptr, link.address.trimmed(),
+                                           HtmlReaderState().pasteMode != 0);
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxLinkedSheetBytes)
+        return;
+    ReadStyleSheetText(op, root, QString::fromUtf8(file.readAll()));
+}
+
+void ApplyCellStyleRules(TCZelOp*, CHtmlDocumentElement& root, CHtmlElement& cell)
+{
+    if (cell.kind == HEK_CELL)
+        MergeBorderRules(root, static_cast<CHtmlCellElement&>(cell).box, QStringLiteral("td"), cell);
+}
+
+void ApplyTableStyleRules(TCZelOp*, CHtmlDocumentElement& root, CHtmlElement& table)
+{
+    if (table.kind == HEK_TABLE)
+        MergeBorderRules(root, static_cast<CHtmlTableElement&>(table).borderSet, QStringLiteral("table"), table);
+}
+
+void ApplyInputClassStyle(TCZelOp* op, CHtmlDocumentElement& root, CHtmlElement& element)
+{
+    if (element.kind != HEK_INPUT)
+        return;
+    auto& input = static_cast<CHtmlInputElement&>(element);
+    const TCStyleAtt* style = RuleStyle(op, root, input.styleRule);
+    if (!style)
+        return;
+    // face, size, colour, weight, italic; each only when the input has none of its own.
+    const uint32_t m = style->m_textMask;
+    const TCTextAtt& t = style->m_textAtt;
+    const std::pair<uint32_t, int> given[5] = {
+        {kCharFaces, t.GetHangulFace()},
+        {kCharSizes, t.GetHangulSize()},
+        {kCharColor, int(t.GetTextColor() & 0xFFFFFF)},
+        {kCharBold, (t.GetStyle() & TCTextAtt::kStyleBold) ? 700 : 400},
+        {kCharItalic, (t.GetStyle() & TCTextAtt::kStyleItalic) ? 1 : 0},
+    };
+    for (int i = 0; i < 5; ++i)
+        if (input.fontValues[i] < 0 && (m & given[i].first))
+            input.fontValues[i] = given[i].second;
+}
+
 void InstallHtmlStyleSheetServices()
 {
+    HtmlReaderServices().applyInputClassStyle = ApplyInputClassStyle;
+    HtmlReaderServices().applyCellStyleRules = ApplyCellStyleRules;
+    HtmlReaderServices().applyTableStyleRules = ApplyTableStyleRules;
+    HtmlReaderServices().loadLinkedStyleSheet = LoadLinkedStyleSheet;
     HtmlReaderServices().readStyleSheet = ReadStyleSheetText;
     HtmlReaderServices().applyElementStyle = ApplyElementStyle;
 }

@@ -51,5 +51,15 @@ int TagRule(const CHtmlDocumentElement& root, const QString& tag);
 // The document styles the rules made, deleted.
 void DeleteRuleStyles(TCZelOp* op, CHtmlDocumentElement& root);
 
+// A LINK's style sheet read into the root: rel "stylesheet", a local file the page may read.
+void LoadLinkedStyleSheet(TCZelOp* op, CHtmlDocumentElement& root, CHtmlElement& link);
+
+// A cell's and a table's border sets from the rules of their id, class and tag.
+void ApplyCellStyleRules(TCZelOp* op, CHtmlDocumentElement& root, CHtmlElement& cell);
+void ApplyTableStyleRules(TCZelOp* op, CHtmlDocumentElement& root, CHtmlElement& table);
+
+// An input's font values it does not set itself, from its class's rule.
+void ApplyInputClassStyle(TCZelOp* op, CHtmlDocumentElement& root, CHtmlElement& input);
+
 // Fills the reader's style-sheet slots (start-up).
 void InstallHtmlStyleSheetServices();

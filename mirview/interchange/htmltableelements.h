@@ -39,6 +39,7 @@ public:
     int border = 0;       // pixels
     int cellSpacing = 0;  // pixels
     int cellPadding = 0;  // pixels
+    bool cellPaddingGiven = false; // the tag gave cellpadding (else the cells keep their margins)
     QString background;
     QString secondText;
     int secondBorderWidth = -1; // quarter points

@@ -262,7 +262,10 @@ TEST_F(ViewClipTest, TheImportTakesTheRichestFormatItCanRead)
     EXPECT_NE(ImportDataObject(*view, false, &both, nullptr, 0), 0);
     EXPECT_TRUE(Text(1).startsWith(clipText)) << Text(1).toStdString();
     EXPECT_FALSE(Text(1).contains(QStringLiteral("OTHER")));
-    // RTF or HTML alone: no importer reads them, the import fails and nothing changes.
+    // RTF or HTML alone without their importers (the fixture puts them back): the import fails
+    // and nothing changes.
+    ClipImportServices().pasteRtf = nullptr;
+    ClipImportServices().pasteHtml = nullptr;
     const undotest::Streams now = Save();
     for (const char* mime : {"text/rtf", "text/html"}) {
         SCOPED_TRACE(mime);

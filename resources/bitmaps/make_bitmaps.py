@@ -5,7 +5,8 @@
 # button's arrow (7 x 10), the month calendar's four navigation glyphs (a 40 x 9 strip of 10 x 9
 # cells: previous year, previous month, next month, next year) and the list's search button (16 x
 # 14). A glyph's top-left pixel gives its transparent colour. panehost's 129 is the icon of a pane
-# tab whose module has none (16 x 16, white shows through).
+# tab whose module has none (16 x 16, white shows through). 11111 stands for an embedded object of
+# an HTML page (34 x 36): a puzzle piece on a light panel.
 import struct
 import sys
 from pathlib import Path
@@ -63,6 +64,22 @@ def pane_tab():
     return px
 
 
+def embedded_object():
+    px = [[(236, 233, 216)] * 34 for _ in range(36)]
+    blue = (72, 104, 168)
+    for y in range(9, 29):
+        for x in range(7, 27):
+            px[y][x] = blue
+    # Knobs on the top and the right, notches on the left and the bottom.
+    for y in range(36):
+        for x in range(34):
+            if (x - 17) ** 2 + (y - 7) ** 2 <= 9 or (x - 29) ** 2 + (y - 19) ** 2 <= 9:
+                px[y][x] = blue
+            if (x - 7) ** 2 + (y - 19) ** 2 <= 6 or (x - 17) ** 2 + (y - 28) ** 2 <= 6:
+                px[y][x] = (236, 233, 216)
+    return px
+
+
 MAGENTA, BLACK = (255, 0, 255), (0, 0, 0)
 
 
@@ -113,3 +130,4 @@ write_bmp(out / 'daydrop.bmp', drop_arrow())
 write_bmp(out / 'daynav.bmp', navigation_strip())
 write_bmp(out / 'search130.bmp', search_glass())
 write_bmp(out / 'panetab129.bmp', pane_tab())
+write_bmp(out / 'object11111.bmp', embedded_object())

@@ -1,0 +1,55 @@
+#include "interchange/htmlpaste.h"
+
+#include <QString>
+
+#include "interchange/htmlimagelist.h"
+#include "interchange/htmlimport.h"
+#include "interchange/htmlinsert.h"
+#include "interchange/htmlreaderstate.h"
+#include "view/viewclip.h"
+
+namespace {
+
+// Some programs put their HTML on the clipboard as UTF-16; the reader takes UTF-8.
+QByteArray AsUtf8(const QByteArray& bytes)
+{
+    const bool little = bytes.startsWith("\xFF\xFE");
+    const bool big = bytes.startsWith("\xFE\xFF");
+    if (!little && !big)
+        return bytes;
+    QString text;
+    text.reserve((bytes.size() - 2) / 2);
+    for (qsizetype i = 2; i + 1 < bytes.size(); i += 2) {
+        const auto a = uchar(bytes[i]), b = uchar(bytes[i + 1]);
+        text.append(QChar(char16_t(little ? (b << 8 | a) : (a << 8 | b))));
+    }
+    return text.toUtf8();
+}
+
+struct PasteModeScope {
+    int previous;
+    PasteModeScope() : previous(HtmlReaderState().pasteMode) { HtmlReaderState().pasteMode = 1; }
+    ~PasteModeScope() { HtmlReaderState().pasteMode = previous; }
+};
+
+} // namespace
+
+int PasteHtmlClip(TCZelOp& op, const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return 0;
+    const QByteArray text = AsUtf8(bytes);
+    PasteModeScope paste;
+    OutsideFilesAnswerScope answer;
+    HtmlImageListScope pictures;
+    CHtmlImport import;
+    CHtmlDocumentElement* root = import.ReadClipboardText(&op, text);
+    if (!root)
+        return 0;
+    return InsertHtmlTree(root, &op, false, false) ? 1 : 0;
+}
+
+void InstallHtmlPasteServices()
+{
+    ClipImportServices().pasteHtml = [](TCZelOp& op, const QByteArray& bytes) { return PasteHtmlClip(op, bytes); };
+}

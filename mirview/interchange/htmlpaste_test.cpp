@@ -1,0 +1,178 @@
+// HTML on the clipboard pasted through the view's paste command of the started program: bare
+// HTML and the "HTML Format" form with its offsets go in at the caret, a fragment read inside a
+// one-cell table goes in as text, a whole table as one table, and one undo gives the document's
+// saved streams back.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <gtest/gtest.h>
+
+#include "automation/apphost_testing.h"
+#include "caret/caret.h"
+#include "docfile/zeldoc.h"
+#include "editing/charnode.h"
+#include "editing/zelop.h"
+#include "framework/clipboard.h"
+#include "interchange/htmlinsert.h"
+#include "model/line.h"
+#include "model/linelist.h"
+#include "model/style.h"
+#include "model/textatt.h"
+#include "undo/undo_testdoc.h"
+#include "undo/undomanager.h"
+#include "view/viewclip.h"
+#include "view/zelview.h"
+
+using automationtest::AppHost;
+
+namespace {
+
+// The body's text: paragraph ends as '|', a table anchor as 'T'.
+QString BodyText(CZelDoc* doc)
+{
+    QString s;
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNextLine(l))
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i) {
+            const TCCharNode* n = l->GetCharNode(uint16_t(i));
+            if (n->kind == 3)
+                s += QLatin1Char('T');
+            else if (n->IsText())
+                s += n->TextCode() == 10 ? QChar('|') : QChar(n->TextCode());
+        }
+    return s;
+}
+
+// The "HTML Format" text: a header whose byte offsets name the page and the fragment in it.
+QByteArray HtmlFormat(const QByteArray& before, const QByteArray& fragment, const QByteArray& after)
+{
+    const QByteArray pattern = "Version:0.9\r\nStartHTML:%1\r\nEndHTML:%2\r\nStartFragment:%3\r\nEndFragment:%4\r\n";
+    const auto header = [&](qsizetype a, qsizetype b, qsizetype c, qsizetype d) {
+        return QString::fromLatin1(pattern)
+            .arg(a, 10, 10, QChar('0'))
+            .arg(b, 10, 10, QChar('0'))
+            .arg(c, 10, 10, QChar('0'))
+            .arg(d, 10, 10, QChar('0'))
+            .toLatin1();
+    };
+    const qsizetype h = header(0, 0, 0, 0).size();
+    const QByteArray start = before + "<!--StartFragment-->";
+    return header(h, h + start.size() + fragment.size() + after.size(), h + start.size(), h + start.size() + fragment.size())
+           + start + fragment + after;
+}
+
+class HtmlPaste : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        doc = TheApp().NewDocument();
+        ASSERT_NE(doc, nullptr);
+        for (fw::Document::Listener* listener : doc->GetListeners())
+            if (auto* v = dynamic_cast<CZelView*>(listener))
+                view = v;
+        ASSERT_NE(view, nullptr);
+        TCZelOp* op = view->GetZelOp();
+        TCCaret* caret = op->GetCaret();
+        caret->SetPosition(doc->GetFirstBodyLine(), 0, TCCaret::kText);
+        const std::u16string text = u"Hello world\nSecond line";
+        op->InsertImportedString(text.data(), int(text.size()), 0, 1, 0);
+        // A whole relayout gives every page its (empty) wrap records: that is the state to come
+        // back to, as a paste lays out the whole document again.
+        doc->RelayoutAllPages(false);
+        doc->m_undoManager->Clear();
+        ASSERT_EQ(BodyText(doc), QStringLiteral("Hello world|Second line|"));
+        idsAtStart = doc->m_nextFrameId;
+        saved = Save();
+    }
+    void TearDown() override { QGuiApplication::clipboard()->clear(); }
+
+    undotest::Streams Save()
+    {
+        undotest::Streams s = undotest::SaveStreams(*doc, m_host.File(QStringLiteral("s%1.mrt").arg(++saves)));
+        s.erase(QStringLiteral("Attribute"));
+        return s;
+    }
+    // Pastes the clip with the caret after the first n characters of the body.
+    void PasteAt(int n, const QByteArray& html, const QString& plain = QStringLiteral("plain"))
+    {
+        view->GetCaret()->SetPosition(doc->GetFirstBodyLine(), n, TCCaret::kText);
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("text/html"), html);
+        data->setText(plain);
+        QGuiApplication::clipboard()->setMimeData(data);
+        view->OnCommand(57637);
+    }
+    void ExpectOneUndoGivesTheSavedDocument()
+    {
+        ASSERT_EQ(doc->m_undoManager->GetUndoCount(), 1);
+        const int32_t ids = doc->m_nextFrameId;
+        view->OnCommand(undo::kEditUndo);
+        // The frame counter stays past the ids that undone frames keep for their redo.
+        const int32_t counter = doc->m_nextFrameId;
+        doc->m_nextFrameId = idsAtStart;
+        const undotest::Streams undone = Save();
+        doc->m_nextFrameId = counter;
+        EXPECT_GE(counter, ids);
+        EXPECT_TRUE(undone == saved) << undotest::Differences(saved, undone).toStdString() << BodyText(doc).toStdString();
+        EXPECT_EQ(BodyText(doc), QStringLiteral("Hello world|Second line|"));
+    }
+
+    AppHost m_host;
+    CZelDoc* doc = nullptr;
+    CZelView* view = nullptr;
+    undotest::Streams saved;
+    int32_t idsAtStart = 0;
+    int saves = 0;
+};
+
+TEST_F(HtmlPaste, ClipsGoInAtTheCaretAndOneUndoRestoresTheDocument)
+{
+    QByteArray utf16("\xFF\xFE", 2);
+    for (QChar c : QStringLiteral("<b>rich</b>-"))
+        utf16 += char(c.unicode() & 0xFF), utf16 += char(c.unicode() >> 8);
+    const struct {
+        const char* name;
+        QByteArray clip;
+        const char* expect;
+    } rows[] = {
+        {"bare HTML", "<b>rich</b>-", "Hello rich-world|Second line|"},
+        {"HTML Format", HtmlFormat("<html><body><p>", "<b>rich</b>-", "</p></body></html>"), "Hello rich-world|Second line|"},
+        {"UTF-16", utf16, "Hello rich-world|Second line|"},
+        {"paragraphs", "<p>one</p><p>two</p>", "Hello one|two|world|Second line|"},
+        {"one-cell table context", HtmlFormat("<table><tr><td>", "in cell", "</td></tr></table>"),
+         "Hello in cellworld|Second line|"},
+        {"whole table", "<table><tr><td>a</td><td>b</td></tr></table>", "Hello T|world|Second line|"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        PasteAt(6, r.clip);
+        EXPECT_EQ(BodyText(doc).toStdString(), std::string(r.expect));
+        ExpectOneUndoGivesTheSavedDocument();
+        doc->m_undoManager->Clear();
+    }
+}
+
+TEST_F(HtmlPaste, PastedCharactersKeepTheirAttributesAndTheDefaultStyleIsMadeOnce)
+{
+    const int styles = doc->GetStyleAttArray()->GetSize();
+    PasteAt(6, "<b>rich</b>-");
+    PasteAt(0, "<i>lean</i> ");
+    EXPECT_EQ(BodyText(doc), QStringLiteral("lean Hello rich-world|Second line|"));
+    EXPECT_EQ(doc->GetStyleAttArray()->GetSize(), styles + 1);
+    const auto attOf = [&](int index) {
+        return doc->GetTextAttArray()->GetAtOrDefault(doc->GetFirstBodyLine()->GetCharNode(uint16_t(index))->attr);
+    };
+    EXPECT_TRUE(attOf(11).GetStyle() & TCTextAtt::kStyleBold);
+    EXPECT_FALSE(attOf(15).GetStyle() & TCTextAtt::kStyleBold) << "the bold ends with its element";
+    EXPECT_TRUE(attOf(0).GetStyle() & TCTextAtt::kStyleItalic);
+    EXPECT_EQ(doc->m_undoManager->GetUndoCount(), 2);
+}
+
+TEST_F(HtmlPaste, AClipTheReaderRefusesFallsBackToTheText)
+{
+    // Offsets that name nothing inside the data: the HTML goes by, the plain text goes in.
+    PasteAt(6, "Version:0.9\r\nStartHTML:0000099999\r\nEndHTML:0000100000\r\n<b>x</b>", QStringLiteral("plain"));
+    EXPECT_EQ(BodyText(doc), QStringLiteral("Hello plainworld|Second line|"));
+}
+
+} // namespace
