@@ -7,6 +7,8 @@
 #include "undo/undopicture.h"
 #include "undo/undoframedelete.h"
 #include "undo/undoframeedits.h"
+#include "undo/undoframecopy.h"
+#include "undo/undoframestate.h"
 #include "fields/captions.h"
 #include "layout/pagerange.h"
 #include "undo/undonotes.h"
@@ -30,6 +32,7 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kInsertTextRange, &M::UndoInsertTextRange, &M::UndoClearMarkText},
     TCUndoDispatchEntry {undo::kMoveFrames, &M::ReplayMoveFrames, &M::RedoMoveFrames},
     TCUndoDispatchEntry {undo::kResizeFrames, &M::ReplayResizeFrames, &M::RedoResizeFrames},
+    TCUndoDispatchEntry {undo::kFramesCopied, &M::UndoCopyFrame, &M::RedoCopyFrame},
     TCUndoDispatchEntry {undo::kFramesDragCopied, &M::UndoInsertFrames, &M::RedoInsertFrames},
     TCUndoDispatchEntry {undo::kSplitTable, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kMergeTable, &M::UndoSelfReplay, &M::RedoSelfReplay},
@@ -45,11 +48,19 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kParagraphAttr, &M::ReplayParagraphAttr, &M::RedoParagraphAttr},
     TCUndoDispatchEntry {undo::kPositionAlign, &M::ReplayPositionAlign, &M::ReplayPositionAlign},
     TCUndoDispatchEntry {undo::kSizeAlign, &M::ReplaySizeAlign, &M::ReplaySizeAlign},
+    TCUndoDispatchEntry {undo::kFrameReshaped, &M::ReplayFrameCopy, &M::RedoFrameCopy},
+    TCUndoDispatchEntry {undo::kFrameAttributes, &M::ReplaySelectedFrames, &M::RedoSelectedFrames},
+    TCUndoDispatchEntry {undo::kAdjustHandle, &M::ReplayFrameShape, &M::RedoFrameShape},
+    TCUndoDispatchEntry {undo::kCornerValue, &M::ReplayDrawValue, &M::RedoDrawValue},
+    TCUndoDispatchEntry {undo::kCurveFlag, &M::ReplayDrawFlag, &M::RedoDrawFlag},
     TCUndoDispatchEntry {undo::kFramesInserted, &M::UndoInsertFrames, &M::RedoInsertFrames},
     TCUndoDispatchEntry {undo::kHeaderFooter, &M::UndoSelfReplay, &M::RedoSelfReplay},
+    TCUndoDispatchEntry {undo::kTextArtChanged, &M::ReplayFrameCopy, &M::RedoFrameCopy},
     TCUndoDispatchEntry {undo::kBookmarkInserted, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kBookmarkRemoved, &M::UndoSelfReplay, &M::RedoSelfReplay},
+    TCUndoDispatchEntry {undo::kInTextFrameDeleted, &M::UndoDeleteAnchoredFrame, &M::RedoDeleteAnchoredFrame},
     TCUndoDispatchEntry {undo::kNoteInserted, &M::UndoSelfReplay, &M::RedoSelfReplay},
+    TCUndoDispatchEntry {undo::kFrameReplaced, &M::ReplayFrameSwap, &M::RedoFrameSwap},
     TCUndoDispatchEntry {undo::kCaptionInserted, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kCaptionRemoved, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kDeeperLevel, &M::ReplayOutlineLevel, &M::ReplayOutlineLevel},
@@ -61,6 +72,7 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kTextAndFrames, &M::UndoTextAndFrames, &M::RedoTextAndFrames},
     TCUndoDispatchEntry {undo::kReplaceNodes, &M::ReplayReplaceNodes, &M::RedoReplaceNodes},
     TCUndoDispatchEntry {undo::kCharValues, &M::ReplayCharValues, &M::RedoCharValues},
+    TCUndoDispatchEntry {undo::kConnectorDragged, &M::ReplayFrameCopy, &M::RedoFrameCopy},
     TCUndoDispatchEntry {undo::kPageSetup, &M::ReplayPageSetup, &M::ReplayPageSetup},
     TCUndoDispatchEntry {undo::kVerticalAlign, &M::ReplayVerticalAlign, &M::ReplayVerticalAlign},
     TCUndoDispatchEntry {undo::kPagination, &M::ReplayPagination, &M::ReplayPagination},

@@ -175,7 +175,7 @@ std::vector<TCFrame*> PutAnchorsAt(CZelDoc* doc, const std::vector<TCAnchorMove>
     std::vector<Place> places;
     for (const TCAnchorMove& m : moves) {
         TCPositionKey now;
-        if (KeyOfAnchor(doc, m.frame, now) && now.IsEqual(*m.key))
+        if (KeyOfAnchor(doc, m.frame, now) && SamePlace(now, *m.key))
             continue;
         places.push_back({m.frame, m.frame->m_anchorLine, m.frame->m_anchorIndex});
     }
@@ -943,7 +943,7 @@ int TCUndoManager::ReplayResizeFrames(TCZelOp* op, TCUndoRecord* base)
             InvalidateFrameArea(doc, f);
         }
         // A layout step may have anchored the frame elsewhere since: the recorded anchor comes back.
-        if (anchored && !(anchoredNow && now.IsEqual(e.m_anchorKey))) {
+        if (anchored && !(anchoredNow && SamePlace(now, e.m_anchorKey))) {
             nowKeys[i] = now;
             anchors.push_back({f, &e.m_anchorKey});
         } else {
