@@ -384,4 +384,128 @@ TEST_F(UndoFrameStateTest, EachStepCyclesByteForByte)
     }
 }
 
+// A connector's end linked to an ellipse: one undo gives back the ellipse itself (the frame the
+// conversion took out) with the end free, one redo the same text box object, listing the end again.
+TEST_F(UndoFrameStateTest, ALinkToAConvertedShapeUndoesAsOneStepAndRedoesTheSameFrame)
+{
+    fw::ui::ScopedDialogScript script;
+    script.Answer<TCInfoNotice>(LinkConnectNoticeDialog::kTemplateId, [](TCInfoNotice& d) { return d.OnOK(); });
+    TCFrame* ellipse = AddShape(TCFrame::kEllipse, {400, 400, 600, 500});
+    TCFrame* connector = AddShape(TCFrame::kConnector, {100, 100, 300, 300});
+    const int32_t id = ellipse->m_id;
+    Op()->m_objectState = 5;
+    Settle();
+    Select({connector});
+    auto* linker = dynamic_cast<TCLinker*>(connector->PeekContent());
+    ASSERT_TRUE(Run(&TCZelOp::DragEditPoint, connector, 10, linker->GetLastHandleIndex(), {{350, 420}, {401, 450}}));
+    TCFrame* box = FindDocumentFrame(doc.get(), id);
+    ASSERT_NE(box, ellipse);
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_EQ(Undo().CanUndo(), 0) << "the replacement went with the link";
+    EXPECT_EQ(FindDocumentFrame(doc.get(), id), ellipse);
+    EXPECT_EQ(dynamic_cast<TCLinker*>(connector->PeekContent())->m_endFrameId, 0);
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    EXPECT_EQ(FindDocumentFrame(doc.get(), id), box);
+    EXPECT_EQ(dynamic_cast<TCLinker*>(connector->PeekContent())->m_endFrameId, id);
+    TPoint site;
+    ASSERT_NE(ShapeOfFrame(box), nullptr);
+    EXPECT_TRUE(ShapeOfFrame(box)->GetConnectorSitePoint(connector->m_id, site));
+}
+
+// Undoing the attributes of a group restores its members one by one, but only the group and the
+// box are selected afterwards; undoing a copy drop takes out the copies and nothing else.
+TEST_F(UndoFrameStateTest, WhatTheReplaysSelectAndTakeOut)
+{
+    TCFrame* a = AddShape(TCFrame::kRectangle, {100, 500, 200, 560});
+    TCFrame* b = AddShape(TCFrame::kLine, {250, 500, 350, 580});
+    Select({a, b});
+    ASSERT_EQ(GroupFrames(*Op()), 1);
+    TCFrame* group = Op()->GetSelection()->GetFirstFrame();
+    TCFrame* box = AddBox({400, 100, 600, 250}, 5, 200);
+    Settle();
+    Select({group, box});
+    TCUndoRecord* record = TCUndoManager::CreateSelectedFramesRecord(Op()->GetSelection());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(dynamic_cast<TCUndoSelectedFramesRecord*>(record)->m_entries.size(), 4u) << "members, group, box";
+    Drawing(a)->m_pen.m_color = 0x0000FF;
+    PushFrameRecord(*Op(), undo::kFrameAttributes, record);
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_EQ(Drawing(a)->m_pen.m_color, 0u);
+    EXPECT_EQ(Op()->GetSelection()->GetFrames(), (std::vector<TCFrame*>{group, box}));
+    Undo().Clear();
+
+    const auto frames = [&] {
+        std::vector<TCFrame*> out;
+        for (TCFrame* f = doc->GetBodyAnchoredFrames()->GetFirst(); f; f = doc->GetBodyAnchoredFrames()->GetNext(f))
+            out.push_back(f);
+        return out;
+    };
+    const std::vector<TCFrame*> before = frames();
+    Select({group, box});
+    TRect outline = box->m_rect;
+    Op()->PageToDeviceRect(static_cast<const TCPage*>(m_page), &outline);
+    MoveDragRecord() = {QPoint(outline.left, outline.top), outline};
+    Op()->DropSelectedFrames(nullptr, outline.left + 20, outline.top + 200, winmsg::MK_CONTROL, true, false);
+    ASSERT_EQ(frames().size(), before.size() + 2);
+    ASSERT_EQ(Undo().GetUndoTop()->m_action, undo::kFramesCopied);
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_EQ(frames(), before);
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    EXPECT_EQ(frames().size(), before.size() + 2);
+}
+
+// An in-text frame whose anchor node ends its line is recorded against the start of the next
+// line; creators answer null where nothing qualifies, and replays whose frame went answer 0 and
+// change nothing.
+TEST_F(UndoFrameStateTest, KeysCreatorsAndReplaysOfFramesThatWent)
+{
+    TCFrame* inText = AddBox({100, 100, 200, 150}, 6, -1, true);
+    TCLine* line = Paragraph(6);
+    TCLine* previous = line->GetOwner()->GetPrevLine(line);
+    ASSERT_NE(previous, nullptr);
+    ASSERT_EQ(inText->SetAnchor(line, 0), 1);
+    std::unique_ptr<TCUndoRecord> anchored(Undo().CreateAnchoredFrameRecord(doc.get(), previous, undo_p::NodeCount(previous)));
+    ASSERT_NE(anchored, nullptr);
+    TCPositionKey start;
+    ASSERT_TRUE(undo_p::SetKey(doc.get(), line, 0, start));
+    const TCPositionKey& key = dynamic_cast<TCUndoAnchoredFrameRecord*>(anchored.get())->m_anchorKey;
+    EXPECT_TRUE(SamePlace(key, start));
+    anchored.reset();
+
+    TCFrame* floating = AddShape(TCFrame::kEllipse, {400, 500, 450, 580});
+    TCFrame* shaped = AddBox({400, 100, 600, 250}, 5, 500);
+    EXPECT_EQ(Undo().CreateAnchoredFrameRecord(doc.get(), floating->m_anchorLine, floating->m_anchorIndex), nullptr);
+    EXPECT_EQ(TCUndoManager::CreateFrameShapeRecord(floating), nullptr) << "no auto-shape";
+    Select({floating});
+    EXPECT_EQ(TCUndoManager::CreateDrawValueRecord(Op()->GetSelection()), nullptr) << "no rectangle";
+    EXPECT_EQ(TCUndoManager::CreateDrawFlagRecord(Op()->GetSelection()), nullptr) << "no polygon";
+    Select({});
+    EXPECT_EQ(TCUndoManager::CreateSelectionCopyRecord(doc.get(), Op()->GetSelection()), nullptr);
+    EXPECT_EQ(TCUndoManager::CreateSelectedFramesRecord(Op()->GetSelection()), nullptr);
+
+    Select({shaped, floating});
+    std::unique_ptr<TCUndoRecord> shape(TCUndoManager::CreateFrameShapeRecord(shaped));
+    std::unique_ptr<TCUndoRecord> copy(TCUndoManager::CreateFrameCopyRecord(doc.get(), shaped, -1));
+    std::unique_ptr<TCUndoRecord> state(TCUndoManager::CreateSelectedFramesRecord(Op()->GetSelection()));
+    ASSERT_TRUE(shape && copy && state);
+    TCFrame* replacement = doc->NewFrame(TCFrame::kEllipse);
+    replacement->CopyFrom(*floating);
+    floating->GetOwnerList()->InsertBefore(floating, replacement);
+    floating->GetOwnerList()->RemoveFrame(floating);
+    std::unique_ptr<TCUndoRecord> swap(Undo().CreateFrameSwapRecord(floating, replacement));
+    ASSERT_NE(swap, nullptr);
+    Select({});
+    for (TCFrame* gone : {shaped, replacement}) {
+        gone->RemoveAnchor();
+        gone->Delete();
+    }
+    s0 = Save();
+    EXPECT_EQ(Undo().ReplayFrameShape(Op(), shape.get()), 0);
+    EXPECT_EQ(Undo().ReplayFrameCopy(Op(), copy.get()), 0);
+    EXPECT_EQ(Undo().ReplayFrameSwap(Op(), swap.get()), 0);
+    EXPECT_EQ(Undo().ReplaySelectedFrames(Op(), state.get()), 0);
+    EXPECT_TRUE(dynamic_cast<TCUndoFrameSwapRecord*>(swap.get())->HoldsFrames()) << "the kept frame stays kept";
+    EXPECT_TRUE(Save() == s0);
+}
+
 } // namespace
