@@ -76,7 +76,13 @@ int TCUndoManager::UndoDeleteAnchoredFrame(TCZelOp* op, TCUndoRecord* record)
     auto* r = dynamic_cast<TCUndoAnchoredFrameRecord*>(record);
     if (!r || !KeySet(r->m_anchorKey) || !r->HoldsFrames())
         return 0;
-    return r->Undo(op);
+    if (!r->Undo(op))
+        return 0;
+    // The note references of its text were renumbered while the frame was back: its lines are
+    // laid out again.
+    if (TCFrame* frame = FindDocumentFrame(DocOf(op), r->m_frameId); frame && frame->IsTextBearing())
+        ReflowFrame(DocOf(op), frame);
+    return 1;
 }
 
 int TCUndoManager::RedoDeleteAnchoredFrame(TCZelOp* op, TCUndoRecord* record)

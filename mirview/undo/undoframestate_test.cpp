@@ -23,6 +23,12 @@
 #include "editing/imageview_testing.h"
 #include "editing/inputservices.h"
 #include "editing/mousehit.h"
+#include "editing/noteinsert.h"
+#include "editing/notes.h"
+#include "editing/notetexts.h"
+#include "editing/noteinsert.h"
+#include "editing/notes.h"
+#include "editing/notetexts.h"
 #include "editing/zelop.h"
 #include "fields/bookmark.h"
 #include "framework/profile_testing.h"
@@ -358,6 +364,56 @@ TEST_F(UndoFrameStateTest, EachStepCyclesByteForByte)
                 Select({a});
                 DeleteSelectedFrames(*Op(), 1);
                 EXPECT_EQ(FindDocumentFrame(doc.get(), a->m_id), nullptr);
+            }},
+        {"a box in the text holding a footnote deleted, a later footnote renumbered", undo::kInTextFrameDeleted,
+            [&] {
+                Op()->GetCaret()->SetPosition(Paragraph(12), 3, TCCaret::kText);
+                ASSERT_NE(InsertFootnote(*Op()), 0);
+                a = AddBox({100, 100, 200, 150}, 6, -1, true);
+                TCLine* line = a->GetFirstLine();
+                const uint16_t attr = line->GetCharNode(0)->attr;
+                ASSERT_EQ(InsertFootnoteRefNode(doc.get(), line, 3, 1, 1), 1);
+                TCLineList texts;
+                TCLine* text = CreateNoteTextLine(doc.get(), kNoteKindFootnote, 1, 1, false);
+                text->GetNodes()->InsertText(QStringLiteral("boxed note"), attr, 1);
+                texts.AddTail(text);
+                const uint32_t number = InsertPastedFootnoteTexts(doc.get(), line, 0, &texts);
+                TCCharNode* ref = line->GetCharNode(3);
+                ref->value = (ref->value & 0xFFFF0000u) | (number & 0xFFFF);
+                RenumberAllFootnotes(doc.get());
+                ReflowFrame(doc.get(), a);
+                ASSERT_NE(FindNoteText(doc.get(), kNoteKindFootnote, 2), nullptr) << "the body's note comes second";
+            },
+            [&] {
+                Select({a});
+                DeleteSelectedFrames(*Op(), 1);
+                EXPECT_EQ(FindNoteText(doc.get(), kNoteKindFootnote, 2), nullptr) << "the body's note is the first now";
+                EXPECT_NE(FindNoteText(doc.get(), kNoteKindFootnote, 1), nullptr);
+            }},
+        {"a box in the text holding a footnote deleted, the later footnote renumbered", undo::kInTextFrameDeleted,
+            [&] {
+                Op()->GetCaret()->SetPosition(Paragraph(12), 3, TCCaret::kText);
+                ASSERT_NE(InsertFootnote(*Op()), 0);
+                a = AddBox({100, 100, 200, 150}, 6, -1, true);
+                TCLine* line = a->GetFirstLine();
+                const uint16_t attr = line->GetCharNode(0)->attr;
+                ASSERT_EQ(InsertFootnoteRefNode(doc.get(), line, 3, 1, 1), 1);
+                TCLineList texts;
+                TCLine* text = CreateNoteTextLine(doc.get(), kNoteKindFootnote, 1, 1, false);
+                text->GetNodes()->InsertText(QStringLiteral("boxed note"), attr, 1);
+                texts.AddTail(text);
+                const uint32_t number = InsertPastedFootnoteTexts(doc.get(), line, 0, &texts);
+                TCCharNode* ref = line->GetCharNode(3);
+                ref->value = (ref->value & 0xFFFF0000u) | (number & 0xFFFF);
+                RenumberAllFootnotes(doc.get());
+                ReflowFrame(doc.get(), a);
+                ASSERT_NE(FindNoteText(doc.get(), kNoteKindFootnote, 2), nullptr);
+            },
+            [&] {
+                Select({a});
+                DeleteSelectedFrames(*Op(), 1);
+                EXPECT_EQ(FindNoteText(doc.get(), kNoteKindFootnote, 2), nullptr) << "one footnote is left";
+                EXPECT_NE(FindNoteText(doc.get(), kNoteKindFootnote, 1), nullptr);
             }},
     };
     for (const Case& k : cases) {
