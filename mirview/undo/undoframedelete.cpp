@@ -206,7 +206,7 @@ void DeleteSelectedFrames(TCZelOp& op, int withUndo)
 
     std::unique_ptr<TCUndoDeletedFramesRecord> record;
     // A frame anchored in the text as a character goes as its own step (8500), in its group.
-    const bool inText = !first->IsFloating() && first->m_anchorLine;
+    const bool inText = !first->IsFloating() && first->m_anchorLine && selection->GetCount() == 1;
     int previousGroupMode = -1;
     if (withUndo && undo && undo->m_recording && !TCUndoManager::IsReplaying()) {
         if (inText) {

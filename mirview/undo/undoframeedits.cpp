@@ -14,6 +14,7 @@
 #include "model/framelist.h"
 #include "model/page.h"
 #include "tableedit/tableframes.h"
+#include "undo/undoframestate.h"
 #include "undo/undopicture.h"
 #include "undo/undo_p.h"
 #include "undo/undomanager.h"
@@ -817,11 +818,6 @@ namespace {
 
 constexpr uint32_t kFlagAutomaticHeight = 0x2000;
 
-bool IsDrawingFrame(int type)
-{
-    return (type >= TCFrame::kLine && type <= TCFrame::kPie) || type == TCFrame::kConnector || type == TCFrame::kTextArt;
-}
-
 void AddEntry(CZelDoc* doc, TCFrame* f, bool member, TCUndoResizeFramesRecord* r)
 {
     auto e = std::make_unique<TCUndoFrameSizeEntry>();
@@ -851,9 +847,8 @@ int TCUndoFrameSizeEntry::Capture(CZelDoc* doc, TCFrame* frame)
     m_offsetY = frame->m_offsetY;
     m_anchored = KeyOfAnchor(doc, frame, m_anchorKey) ? 1 : 0;
     m_sizeFlag = (frame->m_flags & kFlagAutomaticHeight) ? 1 : 0;
-    if (IsDrawingFrame(frame->m_type))
-        if (auto* obj = dynamic_cast<TCDrawObj*>(frame->GetContent()))
-            m_drawingCopy = obj->Clone();
+    // A copy the file cannot tell from the original (the class copy loses the mirror state).
+    m_drawingCopy = CopyDrawingObject(frame);
     return 1;
 }
 

@@ -218,6 +218,16 @@ TEST_F(UndoFrameStateTest, EachStepCyclesByteForByte)
                 Op()->m_objectState = 3;
                 ASSERT_TRUE(Run(&TCZelOp::DragRotateHandle, a, 2, -1, {{260, 60}, {200, 30}}));
             }},
+        {"a mirrored rectangle resized by its corner handle", undo::kResizeFrames,
+            [&] {
+                a = AddShape(TCFrame::kRectangle, {100, 100, 300, 200});
+                Select({a});
+                FlipSelected(*Op(), true);
+            },
+            [&] {
+                Select({a});
+                ASSERT_TRUE(Run(&TCZelOp::DragResizeHandle, a, 3, -1, {{320, 230}, {350, 260}}));
+            }},
         {"a rectangle slanted by its side handle", undo::kFrameReshaped,
             [&] { a = AddShape(TCFrame::kRectangle, {400, 400, 600, 500}); },
             [&] {
@@ -389,6 +399,17 @@ TEST_F(UndoFrameStateTest, EachStepCyclesByteForByte)
                 DeleteSelectedFrames(*Op(), 1);
                 EXPECT_EQ(FindNoteText(doc.get(), kNoteKindFootnote, 2), nullptr) << "the body's note is the first now";
                 EXPECT_NE(FindNoteText(doc.get(), kNoteKindFootnote, 1), nullptr);
+            }},
+        {"a box in the text deleted with a floating shape: one deletion of both", undo::kFramesDeleted,
+            [&] {
+                a = AddBox({100, 100, 200, 150}, 6, -1, true);
+                b = AddShape(TCFrame::kRectangle, {100, 500, 200, 560});
+            },
+            [&] {
+                Select({a, b});
+                DeleteSelectedFrames(*Op(), 1);
+                EXPECT_EQ(FindDocumentFrame(doc.get(), a->m_id), nullptr);
+                EXPECT_EQ(FindDocumentFrame(doc.get(), b->m_id), nullptr);
             }},
         {"a box in the text holding a footnote deleted, the later footnote renumbered", undo::kInTextFrameDeleted,
             [&] {
