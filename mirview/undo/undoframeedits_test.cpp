@@ -605,8 +605,9 @@ TEST_P(UndoFrameWalk, UndoAllAndRedoAllGiveTheFirstAndLastStates)
         const int before = Undo().GetUndoCount();
         // Alignment (3) stays out: after some sequences with it an anchor comes back at another
         // index of its line (the replays do not give the layout back exactly). So do copies
-        // dropped with the copy key (7): after some sequences with them the bytes of the redo of
-        // every step differ while the frame states agree (not traced yet).
+        // dropped with the copy key (7): after some sequences with them a copy's stored selection
+        // bit differs after the redo of every step (the copies come back selected, as the drop
+        // left them, and a later replay does not always let go of them); the frame states agree.
         const int exact[] = {1, 2, 4, 5, 6}, all[] = {0, 1, 2, 4, 5, 6, 7};
         const int kind = bytes ? exact[pick(5)] : all[pick(7)];
         std::vector<TCFrame*> frames = topLevel(kind != 3 && kind != 5);
