@@ -67,6 +67,9 @@ protected:
     {
         m_view.reset();
         UndoDocTest::TearDown();
+        // The drags' program-wide records as they were.
+        MoveDragRecord() = m_moveDrag;
+        ResizeReference() = m_resizeReference;
     }
 
     // A drawing frame floating on the first page at a device rectangle, anchored in paragraph 4.
@@ -178,6 +181,8 @@ protected:
         }
     }
 
+    const TCMoveDragRecord m_moveDrag = MoveDragRecord();
+    const TCResizeReference m_resizeReference = ResizeReference();
     TCScopedEditingServices m_editing;
     TCScopedInputServices m_input;
     fw::TempProfile m_profile;
