@@ -43,6 +43,7 @@
 #include "view/frameupkeep.h"
 #include "view/rangeservices.h"
 #include "view/selmarks.h"
+#include "undo/undoframecopy.h"
 #include "undo/undoframeedits.h"
 #include "undo/undomanager.h"
 
@@ -871,9 +872,15 @@ void TCZelOp::DropSelectedFrames(fw::DC* dc, int x, int y, uint32_t keys, bool r
     DeviceToDocXY(mx, my);
     if (keys & winmsg::MK_CONTROL) {
         CopySelectedFrames(*this, dest, dx, dy);
-        // The copy record is not built yet: the history goes rather than replay over the copies.
-        if (recordUndo)
-            ClearUndoHistory(doc, this);
+        // The selection holds the copies now: their record undoes exactly them.
+        TCUndoManager* undo = doc->m_undoManager;
+        if (recordUndo && undo && undo->m_recording && !TCUndoManager::IsReplaying()) {
+            undo->m_descriptionOverride = 1;
+            undo->m_descriptionOverrideId = undo::kFrameCopyDescription;
+            PushFrameRecord(*this, undo::kFramesCopied, undo->CreateCopyFramesRecord(this, selection));
+            undo->m_descriptionOverride = 0;
+            undo->m_descriptionOverrideId = 0;
+        }
         MacroRecordCopyFrame(mx, my);
         return;
     }

@@ -30,6 +30,8 @@
 #include "shapes/blockarrow.h"
 #include "shapes/template.h"
 #include "table/cellrange.h"
+#include "undo/undoframeedits.h"
+#include "undo/undoframestate.h"
 #include "undo/undomanager.h"
 #include "view/frameupkeep.h"
 #include "view/selmarks.h"
@@ -302,11 +304,11 @@ bool IsDrawingObjectType(int type)
     return (type >= TCFrame::kLine && type <= TCFrame::kPie) || type == TCFrame::kConnector || type == TCFrame::kTextArt;
 }
 
-void ClearUndoStacks(TCZelOp& op)
+// The undo manager when the gesture's change is to be recorded.
+TCUndoManager* RecordingUndo(TCZelOp& op)
 {
-    // The gestures' undo records are not kept yet: older records would replay over the change.
-    if (TCUndoManager* undo = op.GetUndoManager())
-        undo->Clear();
+    TCUndoManager* undo = op.GetUndoManager();
+    return undo && undo->m_recording && !TCUndoManager::IsReplaying() ? undo : nullptr;
 }
 
 void ScrollIfOutside(TCZelOp& op, fw::DC* dc, QPoint device)
@@ -549,12 +551,15 @@ bool TCZelOp::DragRotateHandle(fw::DC* dc, TCMouseHit& hit)
     draw(drawnAngle, drawnPointer);
     if (!loop.Released())
         return true;
-    ClearUndoStacks(*this);
+    TCUndoRecord* record =
+        RecordingUndo(*this) ? TCUndoManager::CreateFrameCopyRecord(GetDocument(), frame, -1) : nullptr;
     DrawSelectionMarks(*this, dc, nullptr, false);
     if (rotating)
         ApplyRotation(*this, frame, DeviceToPagePoint(page, centre), angle);
     else
         ApplySlant(*this, frame, pointer, handle);
+    if (record)
+        PushFrameRecord(*this, undo::kFrameReshaped, record);
     if (m_view)
         m_view->Invalidate(nullptr, true);
     DrawSelectionMarks(*this, dc, nullptr, true);
@@ -647,6 +652,10 @@ bool TCZelOp::DragEditPoint(fw::DC* dc, TCMouseHit& hit)
     drawFeedback(drawnPoint, drawnTarget, drawnPen);
     if (!loop.Released())
         return true;
+    // A shape that becomes a text box for the connector's end and the end linked to it are one
+    // step.
+    TCUndoManager* undo = RecordingUndo(*this);
+    int previousGroupMode = -1;
     if (connectorEnd) {
         if (TCFrame* plain = FindConnectionTarget(*this, page, drawnPoint)) {
             loop.Release();
@@ -655,21 +664,36 @@ bool TCZelOp::DragEditPoint(fw::DC* dc, TCMouseHit& hit)
             loop.Capture();
             if (!confirmed) {
                 hit.linkTarget = nullptr;
-            } else if (TCFrame* box = ConvertShapeToTextBox(*this, plain)) {
-                hit.linkTarget = box;
-                if (m_view) {
+            } else {
+                if (undo)
+                    previousGroupMode = undo->SetGroupMode(1, undo::kLinkToShape);
+                hit.linkTarget = ConvertShapeToTextBox(*this, plain);
+                if (TCFrame* box = hit.linkTarget; box && m_view) {
                     TRect r = DeviceRectOf(*this, box, page);
                     ++r.right, ++r.bottom;
                     m_view->Invalidate(&r, true);
                 }
-            } else {
-                hit.linkTarget = nullptr;
             }
         }
     }
-    ClearUndoStacks(*this);
+    const bool linking = connectorEnd && hit.linkTarget;
+    if (undo && linking) {
+        undo->m_descriptionOverride = 1;
+        undo->m_descriptionOverrideId = undo::kLinkToShape;
+    }
+    TCUndoRecord* record =
+        undo ? TCUndoManager::CreateFrameCopyRecord(GetDocument(), frame, m_objectState) : nullptr;
     DrawSelectionMarks(*this, dc, nullptr, false);
     ApplyEditPointDrag(*this, dc, frame, page, index, connectorEnd ? hit.linkTarget : nullptr, drawnPoint);
+    if (undo) {
+        PushFrameRecord(*this, undo::kConnectorDragged, record);
+        if (previousGroupMode >= 0)
+            undo->SetGroupMode(previousGroupMode, 0);
+        if (linking) {
+            undo->m_descriptionOverride = 0;
+            undo->m_descriptionOverrideId = 0;
+        }
+    }
     if (m_view)
         m_view->Invalidate(nullptr, true);
     DrawSelectionMarks(*this, dc, nullptr, true);
@@ -782,7 +806,7 @@ bool TCZelOp::DragAdjustHandle(fw::DC* dc, TCMouseHit& hit)
     const int code = shape->GetShapeCode();
     if (!TakesAdjustDrag(code))
         return false;
-    ClearUndoStacks(*this);
+    TCUndoRecord* record = RecordingUndo(*this) ? TCUndoManager::CreateFrameShapeRecord(frame) : nullptr;
     if (RefitsToOutline(code)) {
         MoveHandleAndRefit(frame, shape, released, index);
     } else {
@@ -798,8 +822,11 @@ bool TCZelOp::DragAdjustHandle(fw::DC* dc, TCMouseHit& hit)
             ReflowAroundFrames(doc, {frame});
         else if (TCPage* at = frame->GetPage())
             ReflowPageText(doc, at);
-        doc->SetModifiedMark(true);
     }
+    if (record)
+        PushFrameRecord(*this, undo::kAdjustHandle, record);
+    if (m_document)
+        m_document->SetModifiedMark(true);
     if (m_view)
         m_view->Invalidate(nullptr, true);
     return true;

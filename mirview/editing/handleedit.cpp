@@ -26,6 +26,7 @@
 #include "tableedit/tableframes.h"
 #include "view/frameupkeep.h"
 #include "undo/undoframeedits.h"
+#include "undo/undoframestate.h"
 #include "undo/undomanager.h"
 #include "view/selmarks.h"
 
@@ -313,7 +314,19 @@ TCFrame* ConvertShapeToTextBox(TCZelOp& op, TCFrame* frame)
     if (TCSelectionSet* selection = op.GetSelection())
         if (TCSelectionNode* node = selection->FindNode(frame))
             node->m_frame = box;
-    frame->Delete();
+    // With undo the shape leaves into the replacement's record (8502), else it goes at once.
+    frame->GetOwnerList()->RemoveFrame(frame);
+    TCUndoManager* undo = doc->m_undoManager;
+    if (undo && undo->m_recording && !TCUndoManager::IsReplaying()) {
+        if (TCUndoRecord* record = undo->CreateFrameSwapRecord(frame, box)) {
+            PushFrameRecord(op, undo::kFrameReplaced, record);
+            frame = nullptr;
+        } else {
+            undo->Clear();
+        }
+    }
+    if (frame)
+        frame->Delete();
     ComposeParagraph(doc, line, 1, 1);
     doc->SetModifiedMark(true);
     return box;

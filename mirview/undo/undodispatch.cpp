@@ -8,6 +8,8 @@
 #include "undo/undoframedelete.h"
 #include "undo/undoframeedits.h"
 #include "undo/undoframeanchor.h"
+#include "undo/undoframecopy.h"
+#include "undo/undoframestate.h"
 #include "undo/undoframeswap.h"
 #include "fields/captions.h"
 #include "layout/pagerange.h"
@@ -32,6 +34,7 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kInsertTextRange, &M::UndoInsertTextRange, &M::UndoClearMarkText},
     TCUndoDispatchEntry {undo::kMoveFrames, &M::ReplayMoveFrames, &M::RedoMoveFrames},
     TCUndoDispatchEntry {undo::kResizeFrames, &M::ReplayResizeFrames, &M::RedoResizeFrames},
+    TCUndoDispatchEntry {undo::kFramesCopied, &M::UndoCopyFrame, &M::RedoCopyFrame},
     TCUndoDispatchEntry {undo::kFramesDragCopied, &M::UndoInsertFrames, &M::RedoInsertFrames},
     TCUndoDispatchEntry {undo::kLockFrame, &M::ReplayLockFrame, &M::ReplayLockFrame},
     TCUndoDispatchEntry {undo::kSplitTable, &M::UndoSelfReplay, &M::RedoSelfReplay},
@@ -48,12 +51,20 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kParagraphAttr, &M::ReplayParagraphAttr, &M::RedoParagraphAttr},
     TCUndoDispatchEntry {undo::kPositionAlign, &M::ReplayPositionAlign, &M::ReplayPositionAlign},
     TCUndoDispatchEntry {undo::kSizeAlign, &M::ReplaySizeAlign, &M::ReplaySizeAlign},
+    TCUndoDispatchEntry {undo::kFrameReshaped, &M::ReplayFrameCopy, &M::RedoFrameCopy},
+    TCUndoDispatchEntry {undo::kFrameAttributes, &M::ReplaySelectedFrames, &M::RedoSelectedFrames},
+    TCUndoDispatchEntry {undo::kAdjustHandle, &M::ReplayFrameShape, &M::RedoFrameShape},
+    TCUndoDispatchEntry {undo::kCornerValue, &M::ReplayDrawValue, &M::RedoDrawValue},
+    TCUndoDispatchEntry {undo::kCurveFlag, &M::ReplayDrawFlag, &M::RedoDrawFlag},
     TCUndoDispatchEntry {undo::kFlipFrames, &M::ReplayFlip, &M::ReplayFlip},
     TCUndoDispatchEntry {undo::kFramesInserted, &M::UndoInsertFrames, &M::RedoInsertFrames},
     TCUndoDispatchEntry {undo::kHeaderFooter, &M::UndoSelfReplay, &M::RedoSelfReplay},
+    TCUndoDispatchEntry {undo::kTextArtChanged, &M::ReplayFrameCopy, &M::RedoFrameCopy},
     TCUndoDispatchEntry {undo::kBookmarkInserted, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kBookmarkRemoved, &M::UndoSelfReplay, &M::RedoSelfReplay},
+    TCUndoDispatchEntry {undo::kInTextFrameDeleted, &M::UndoDeleteAnchoredFrame, &M::RedoDeleteAnchoredFrame},
     TCUndoDispatchEntry {undo::kNoteInserted, &M::UndoSelfReplay, &M::RedoSelfReplay},
+    TCUndoDispatchEntry {undo::kFrameReplaced, &M::ReplayFrameSwap, &M::RedoFrameSwap},
     TCUndoDispatchEntry {undo::kReplaceFrames, &M::ReplayReplaceFrames, &M::ReplayReplaceFrames},
     TCUndoDispatchEntry {undo::kCaptionInserted, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kCaptionRemoved, &M::UndoSelfReplay, &M::RedoSelfReplay},
@@ -69,6 +80,7 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kCoverFrame, &M::UndoCoverFrame, &M::RedoCoverFrame},
     TCUndoDispatchEntry {undo::kFrameAnchors, &M::UndoFrameAnchors, &M::RedoFrameAnchors},
     TCUndoDispatchEntry {undo::kCharValues, &M::ReplayCharValues, &M::RedoCharValues},
+    TCUndoDispatchEntry {undo::kConnectorDragged, &M::ReplayFrameCopy, &M::RedoFrameCopy},
     TCUndoDispatchEntry {undo::kPageSetup, &M::ReplayPageSetup, &M::ReplayPageSetup},
     TCUndoDispatchEntry {undo::kVerticalAlign, &M::ReplayVerticalAlign, &M::ReplayVerticalAlign},
     TCUndoDispatchEntry {undo::kPagination, &M::ReplayPagination, &M::ReplayPagination},

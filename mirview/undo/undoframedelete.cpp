@@ -16,6 +16,7 @@
 #include "table/table.h"
 #include "tableedit/tablechain.h"
 #include "undo/undo_p.h"
+#include "undo/undoframecopy.h"
 #include "undo/undoframeedits.h"
 #include "undo/undoframes.h"
 #include "undo/undomanager.h"
@@ -294,12 +295,26 @@ void DeleteSelectedFrames(TCZelOp& op, int withUndo)
     }
 
     std::unique_ptr<TCUndoDeletedFramesRecord> record;
+    // A frame anchored in the text as a character goes as its own step (8500), in its group.
+    const bool inText = !first->IsFloating() && first->m_anchorLine && selection->GetCount() == 1;
+    int previousGroupMode = -1;
     if (recording) {
-        record = std::make_unique<TCUndoDeletedFramesRecord>(undo);
-        record->m_frames = std::make_unique<TCUndoInsertedFramesRecord>(undo);
+        if (inText) {
+            previousGroupMode = undo->SetGroupMode(1, undo::kInTextFrameDeleted);
+            record.reset(dynamic_cast<TCUndoDeletedFramesRecord*>(
+                undo->CreateAnchoredFrameRecord(doc, first->m_anchorLine, first->m_anchorIndex)));
+            if (!record) {
+                undo->SetGroupMode(previousGroupMode, 0);
+                previousGroupMode = -1;
+                undo->Clear();
+            }
+        } else {
+            record = std::make_unique<TCUndoDeletedFramesRecord>(undo);
+            record->m_frames = std::make_unique<TCUndoInsertedFramesRecord>(undo);
+        }
         // Without a record the deletion still happens; older records would then replay over a
         // document they no longer describe, so the history goes.
-        if (!record->m_frames->AddSelectedFrames(&op, selection, 0)) {
+        if (record && !inText && !record->m_frames->AddSelectedFrames(&op, selection, 0)) {
             record.reset();
             undo->Clear();
         }
@@ -308,11 +323,15 @@ void DeleteSelectedFrames(TCZelOp& op, int withUndo)
     if (record) {
         if (!undo->UndoInsertFrames(&op, record->m_frames.get())) {
             undo->Clear();
+            if (previousGroupMode >= 0)
+                undo->SetGroupMode(previousGroupMode, 0);
             return;
         }
         std::unique_ptr<TCUndoRecord> base = std::move(record);
-        if (!undo->PushAction(undo::kFramesDeleted, base))
+        if (!undo->PushAction(inText ? undo::kInTextFrameDeleted : undo::kFramesDeleted, base))
             undo->Clear();
+        if (previousGroupMode >= 0)
+            undo->SetGroupMode(previousGroupMode, 0);
     } else {
         for (TCFrame* f : selection->GetFrames()) {
             TCLine* anchorLine = f->m_anchorLine;

@@ -14,6 +14,7 @@
 #include "model/framelist.h"
 #include "model/page.h"
 #include "tableedit/tableframes.h"
+#include "undo/undoframestate.h"
 #include "undo/undopicture.h"
 #include "undo/undotablegeometry.h"
 #include "table/table.h"
@@ -178,7 +179,7 @@ std::vector<TCFrame*> PutAnchorsAt(CZelDoc* doc, const std::vector<TCAnchorMove>
     std::vector<Place> places;
     for (const TCAnchorMove& m : moves) {
         TCPositionKey now;
-        if (KeyOfAnchor(doc, m.frame, now) && now.IsEqual(*m.key))
+        if (KeyOfAnchor(doc, m.frame, now) && SamePlace(now, *m.key))
             continue;
         places.push_back({m.frame, m.frame->m_anchorLine, m.frame->m_anchorIndex});
     }
@@ -820,11 +821,6 @@ namespace {
 
 constexpr uint32_t kFlagAutomaticHeight = 0x2000;
 
-bool IsDrawingFrame(int type)
-{
-    return (type >= TCFrame::kLine && type <= TCFrame::kPie) || type == TCFrame::kConnector || type == TCFrame::kTextArt;
-}
-
 void AddEntry(CZelDoc* doc, TCFrame* f, bool member, TCUndoResizeFramesRecord* r)
 {
     auto e = std::make_unique<TCUndoFrameSizeEntry>();
@@ -854,9 +850,8 @@ int TCUndoFrameSizeEntry::Capture(CZelDoc* doc, TCFrame* frame)
     m_offsetY = frame->m_offsetY;
     m_anchored = KeyOfAnchor(doc, frame, m_anchorKey) ? 1 : 0;
     m_sizeFlag = (frame->m_flags & kFlagAutomaticHeight) ? 1 : 0;
-    if (IsDrawingFrame(frame->m_type))
-        if (auto* obj = dynamic_cast<TCDrawObj*>(frame->GetContent()))
-            m_drawingCopy = obj->Clone();
+    // A copy the file cannot tell from the original (the class copy loses the mirror state).
+    m_drawingCopy = CopyDrawingObject(frame);
     if (frame->m_type == TCFrame::kTable && UndoServices().captureTableGeometry && doc && doc->GetTableManager())
         if (auto* table = dynamic_cast<CTable*>(frame->GetContent())) {
             doc->GetTableManager()->SelectTable(table);
@@ -960,7 +955,7 @@ int TCUndoManager::ReplayResizeFrames(TCZelOp* op, TCUndoRecord* base)
             InvalidateFrameArea(doc, f);
         }
         // A layout step may have anchored the frame elsewhere since: the recorded anchor comes back.
-        if (anchored && !(anchoredNow && now.IsEqual(e.m_anchorKey))) {
+        if (anchored && !(anchoredNow && SamePlace(now, e.m_anchorKey))) {
             nowKeys[i] = now;
             anchors.push_back({f, &e.m_anchorKey});
         } else {

@@ -190,6 +190,13 @@ public:
     std::vector<TCUndoVerticalAlignEntry> m_entries;
 };
 
+// Whether two keys name the same place: IsEqual compares the paragraphs only, so an anchor moved
+// within its paragraph would count as unmoved.
+inline bool SamePlace(const TCPositionKey& a, const TCPositionKey& b)
+{
+    return a.IsEqual(b) && a.charIndex == b.charIndex;
+}
+
 // Puts each frame's anchor at its key. Keys made together count each other's anchor nodes, so
 // every anchor leaves first and they come back line by line from the first index up. A frame
 // whose key no longer resolves keeps the anchor it had. The frames whose anchor went elsewhere.

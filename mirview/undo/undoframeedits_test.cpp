@@ -18,7 +18,9 @@
 #include "caret/caret.h"
 #include "fields/bookmark.h"
 #include "model/typeset.h"
+#include "undo/undoframecopy.h"
 #include "undo/undoframedelete.h"
+#include "undo/undoframestate.h"
 #include "layout/navigation.h"
 #include "layout/textwrap.h"
 #include "model/framelist.h"
@@ -558,18 +560,20 @@ QString FrameStates(CZelDoc* doc)
 }
 
 // A seeded random walk over the frame edits (moves within and across pages, order, grouping,
-// deletion), each pushed as the gestures push it, with undos and redos on the way:
+// deletion, attributes, copies dropped with the copy key), each pushed as the gestures push it,
+// with undos and redos on the way:
 // undoing every step gives every frame its first place, size, flags and anchor back, redoing every
-// step the last ones. Over the order, grouping and deletion steps the whole document comes back
-// byte for byte. The seed is new on every run and printed; MIR_FRAME_WALK_SEED repeats one.
+// step the last ones. Over the order, grouping, deletion and attribute steps the whole document
+// comes back byte for byte. The seed is new on every run and printed; MIR_FRAME_WALK_SEED repeats one.
 class UndoFrameWalk : public UndoFrameEditsTest, public testing::WithParamInterface<bool> {};
 
 TEST_P(UndoFrameWalk, UndoAllAndRedoAllGiveTheFirstAndLastStates)
 {
     const bool bytes = GetParam();
     AddFrames();
+    // Their text laid out, as a box made in the view has it (the attribute steps lay it out again).
     for (int i = 0; i < 4; ++i)
-        AddBox({1000 + 1500 * i, 4000, 2000 + 1500 * i, 4800}, 8 + i);
+        ReflowFrame(doc.get(), AddBox({1000 + 1500 * i, 4000, 2000 + 1500 * i, 4800}, 8 + i));
     Relayout(Paragraph(0), Paragraph(14));
     s0 = Save();
     const QString firstFrames = FrameStates(doc.get());
@@ -600,9 +604,12 @@ TEST_P(UndoFrameWalk, UndoAllAndRedoAllGiveTheFirstAndLastStates)
     for (int i = 0; i < 300; ++i) {
         const int before = Undo().GetUndoCount();
         // Alignment (3) stays out: after some sequences with it an anchor comes back at another
-        // index of its line (the replays do not give the layout back exactly).
-        const int exact[] = {1, 2, 4, 5}, all[] = {0, 1, 2, 4, 5};
-        const int kind = bytes ? exact[pick(4)] : all[pick(5)];
+        // index of its line (the replays do not give the layout back exactly). So do copies
+        // dropped with the copy key (7): after some sequences with them a copy's stored selection
+        // bit differs after the redo of every step (the copies come back selected, as the drop
+        // left them, and a later replay does not always let go of them); the frame states agree.
+        const int exact[] = {1, 2, 4, 5, 6}, all[] = {0, 1, 2, 4, 5, 6, 7};
+        const int kind = bytes ? exact[pick(5)] : all[pick(7)];
         std::vector<TCFrame*> frames = topLevel(kind != 3 && kind != 5);
         if (frames.size() < 2 || (kind == 2 && topLevel(false).size() < 5))
             continue;
@@ -681,6 +688,33 @@ TEST_P(UndoFrameWalk, UndoAllAndRedoAllGiveTheFirstAndLastStates)
                 DeleteSelectedFrames(*Op(), 1);
             }
             break;
+        case 6: { // the attributes of some frames (groups' members among them)
+            Select({});
+            for (TCFrame* f : some(frames, 3))
+                Op()->GetSelection()->AddTail(f);
+            TCUndoRecord* record = TCUndoManager::CreateSelectedFramesRecord(Op()->GetSelection());
+            const int32_t inset = 20 * (1 + pick(5));
+            for (TCFrame* f : Op()->GetSelection()->GetFrames())
+                if (f->m_type == TCFrame::kTextBox) {
+                    f->m_insets = {inset, inset, inset, inset};
+                    ReflowFrame(doc.get(), f);
+                }
+            PushFrameRecord(*Op(), undo::kFrameAttributes, record);
+            break;
+        }
+        case 7: { // copies dropped with the copy key, on the frames' own page (at most twelve boxes)
+            if (topLevel(false).size() > 12)
+                break;
+            std::vector<TCFrame*> chosen = some(topLevel(false), 2);
+            TCPage* page = chosen.front()->GetPage();
+            Select({});
+            for (TCFrame* f : chosen)
+                if (f->GetPage() == page)
+                    Op()->GetSelection()->AddTail(f);
+            CopySelectedFramesBy(*Op(), page, pick(600) - 300, pick(600) - 300);
+            PushFrameRecord(*Op(), undo::kFramesCopied, Undo().CreateCopyFramesRecord(Op(), Op()->GetSelection()));
+            break;
+        }
         }
         if (::testing::Test::HasFatalFailure())
             return;

@@ -341,6 +341,44 @@ public:
     static TCUndoRecord* CreateVerticalAlignRecord();
     // Exchanges every found frame's vertical alignment with the recorded one and lays its text out.
     int ReplayVerticalAlign(TCZelOp* op, TCUndoRecord* record);
+    // ---- frame state (undoframestate.cpp) ----
+    // One frame (with its members when it is a group) and the creator's value; the selected frames.
+    static TCUndoRecord* CreateFrameCopyRecord(CZelDoc* doc, TCFrame* frame, int value);
+    static TCUndoRecord* CreateSelectionCopyRecord(CZelDoc* doc, TCSelectionSet* selection);
+    int ReplayFrameCopy(TCZelOp* op, TCUndoRecord* record);
+    int RedoFrameCopy(TCZelOp* op, TCUndoRecord* record) { return ReplayFrameCopy(op, record); }
+    // Null when the frame has no auto-shape.
+    static TCUndoRecord* CreateFrameShapeRecord(TCFrame* frame);
+    int ReplayFrameShape(TCZelOp* op, TCUndoRecord* record);
+    int RedoFrameShape(TCZelOp* op, TCUndoRecord* record) { return ReplayFrameShape(op, record); }
+    // The corner value of the selected rectangles, the curve flag of the selected polygons; null
+    // when no frame qualifies.
+    static TCUndoRecord* CreateDrawValueRecord(TCSelectionSet* selection);
+    static TCUndoRecord* CreateDrawFlagRecord(TCSelectionSet* selection);
+    int ReplayDrawValue(TCZelOp* op, TCUndoRecord* record);
+    int RedoDrawValue(TCZelOp* op, TCUndoRecord* record) { return ReplayDrawValue(op, record); }
+    int ReplayDrawFlag(TCZelOp* op, TCUndoRecord* record);
+    int RedoDrawFlag(TCZelOp* op, TCUndoRecord* record) { return ReplayDrawFlag(op, record); }
+    // The frame that left its list (kept and detached) and the frame now in its place.
+    TCUndoRecord* CreateFrameSwapRecord(TCFrame* leaving, TCFrame* standing);
+    int ReplayFrameSwap(TCZelOp* op, TCUndoRecord* record);
+    int RedoFrameSwap(TCZelOp* op, TCUndoRecord* record) { return ReplayFrameSwap(op, record); }
+    static TCUndoRecord* CreateSelectedFramesRecord(TCSelectionSet* selection);
+    int ReplaySelectedFrames(TCZelOp* op, TCUndoRecord* record);
+    int RedoSelectedFrames(TCZelOp* op, TCUndoRecord* record) { return ReplaySelectedFrames(op, record); }
+
+    // ---- copied and in-text frames (undoframecopy.cpp) ----
+    // The copies a drag with the copy key just made (8295): undo takes them out as a deletion of
+    // them would, redo puts them back. Null for an empty selection or when an entry fails.
+    TCUndoRecord* CreateCopyFramesRecord(TCZelOp* op, TCSelectionSet* selection);
+    int UndoCopyFrame(TCZelOp* op, TCUndoRecord* record);
+    int RedoCopyFrame(TCZelOp* op, TCUndoRecord* record);
+    // The frame whose anchor node is at the place, taken out of the document into a new record
+    // (8500); null when no such frame exists.
+    TCUndoRecord* CreateAnchoredFrameRecord(CZelDoc* doc, TCLine* line, int index);
+    int UndoDeleteAnchoredFrame(TCZelOp* op, TCUndoRecord* record);
+    int RedoDeleteAnchoredFrame(TCZelOp* op, TCUndoRecord* record);
+
     // The document whose history this is (for the frame ids an undone step gives back).
     CZelDoc* m_document = nullptr;
 

@@ -24,7 +24,9 @@
 #include "undo/undoframeedits.h"
 #include "undo/undoframeswap.h"
 #include "undo/undo_testdoc.h"
+#include "undo/undoframecopy.h"
 #include "undo/undoframes.h"
+#include "undo/undoframestate.h"
 #include "undo/undopicture.h"
 #include "undo/undotext.h"
 #include "view/pagedraw.h"
@@ -381,6 +383,28 @@ TEST_F(UndoModes, ReplaysLeaveOrEnterTextModeThroughTheViewWhereTheyShouldAndOnl
                 Push(8480, std::move(r));
             },
             "A", [&] { EXPECT_TRUE(Selected(box)); }, "A", [&] { EXPECT_TRUE(Selected(box)); }},
+        {"a frame reshaped (8487): arrow mode, then the frame selected",
+            [&] {
+                Push(8487, std::unique_ptr<TCUndoRecord>(TCUndoManager::CreateFrameCopyRecord(doc.get(), box, -1)));
+                box->SetFrameRect({box->m_rect.left, box->m_rect.top, box->m_rect.right + 200, box->m_rect.bottom}, true);
+            },
+            "A", [&] { EXPECT_TRUE(Selected(box)); }, "A", [&] { EXPECT_TRUE(Selected(box)); }},
+        {"frame attributes (8488): arrow mode, then the frames selected",
+            [&] {
+                Selection().AddTail(box);
+                Push(8488, std::unique_ptr<TCUndoRecord>(TCUndoManager::CreateSelectedFramesRecord(&Selection())));
+                box->m_insets = {40, 40, 40, 40};
+            },
+            "A", [&] { EXPECT_TRUE(Selected(box)); }, "A", [&] { EXPECT_TRUE(Selected(box)); }},
+        {"frames copied with the copy key (8295): the copies go in arrow mode and come back selected",
+            [&] {
+                Selection().AddTail(box);
+                CopySelectedFramesBy(*Op(), box->GetPage(), 300, 300);
+                frame = Selection().GetFirstFrame();
+                ASSERT_NE(frame, box);
+                Push(8295, std::unique_ptr<TCUndoRecord>(Undo().CreateCopyFramesRecord(Op(), &Selection())));
+            },
+            "AA", [&] { EXPECT_FALSE(Selected(frame)); }, "A", [&] { EXPECT_TRUE(Selected(frame)); }},
         {"typing (8218): no mode",
             [&] {
                 TCLine* line = Paragraph(26);
