@@ -32,6 +32,7 @@
 #include "dialogs/infonotices.h"
 #include "dialogs/recoverylist.h"
 #include "dialogs/spelldialog.h"
+#include "docfile/mergedata.h"
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
 #include "drawing/drawfactory.h"
@@ -239,6 +240,7 @@ void InstallDocumentServices()
         };
         InstallFieldTextHooks();
         InstallFieldServices();
+        InstallMergeDataServices();
         InstallHtmlStyleSheetServices();
         InstallFontLinkService();
         TCModelHooks& model = ModelHooks();
