@@ -23,6 +23,7 @@
 #include "caret/clipboardclip.h"
 #include "interchange/rtfwriter.h"
 #include "caret/findreplace.h"
+#include "dialogs/mergefielddialog.h"
 #include "dialogs/autosaverecovery.h"
 #include "dialogs/defaultprogram.h"
 #include "dialogs/formfielddialogs.h"
@@ -286,6 +287,7 @@ void InstallDocumentServices()
         ViewServices().createAutoSaveRecoveryDialog = CreateAutoSaveRecoveryDialog;
         RegisterDefaultProgramDialog();
         RegisterFormFieldDialogs();
+        RegisterMergeFieldDialog();
         RegisterIndexDialogs();
         RegisterCaptionSheet();
         RegisterPresentationDialogs();
