@@ -166,20 +166,22 @@ void InsertMergeField(const QString& name, CZelDoc* doc, TCZelOp* op)
     std::unique_ptr<TCField> field = std::move(made);
     caret->HideCaret();
     const uint16_t id = doc->GetFieldArray()->InsertField(field, at, true, -1, kIdsInsertMergeField);
-    if (id) {
-        // Just after the field's own end mark.
-        TCPosition end;
-        if (end.SetToFieldStart(id, doc)) {
-            for (int guard = 0; guard < 0x10000; ++guard) {
-                if (end.MoveToNextCharacter(true) == kStepNone)
-                    break;
-                const TCCharNode* n = end.GetNode(1);
-                if (IsEndMark(n) && n->value == id) {
-                    caret->SetPosition(end.GetLine(), end.GetIndex(), TCCaret::kText);
-                    break;
-                }
-            }
+    if (id)
+        PutCaretAfterField(caret, doc, id);
+    caret->ShowCaret();
+}
+
+bool PutCaretAfterField(TCCaret* caret, CZelDoc* doc, uint16_t id)
+{
+    TCPosition end;
+    if (!caret || !doc || !end.SetToFieldStart(id, doc))
+        return false;
+    for (int guard = 0; guard < 0x10000 && end.MoveToNextCharacter(true) != kStepNone; ++guard) {
+        const TCCharNode* n = end.GetNode(1);
+        if (IsEndMark(n) && n->value == id) {
+            caret->SetPosition(end.GetLine(), end.GetIndex(), TCCaret::kText);
+            return true;
         }
     }
-    caret->ShowCaret();
+    return false;
 }

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 class CZelDoc;
+class TCCaret;
 class TCZelOp;
 
 // The merge-field dialog's record: the names offered and the name chosen.
@@ -46,3 +47,5 @@ void OnInsertMergeField(TCZelOp* op);
 // A merge field of that data field at the caret (a text block's text replaced), named
 // "MergeField" made unique; nothing for an empty name.
 void InsertMergeField(const QString& name, CZelDoc* doc, TCZelOp* op);
+// Puts the caret just after the end mark of the field with that id; false when it is not found.
+bool PutCaretAfterField(TCCaret* caret, CZelDoc* doc, uint16_t id);
