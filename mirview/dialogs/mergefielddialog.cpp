@@ -30,8 +30,10 @@ QDialog* CreateMergeFieldDialog(TCMergeFieldDlg& r)
     d->setObjectName(QString::number(TCMergeFieldDlg::kTemplateId));
     d->setWindowTitle(fw::LoadResourceString(kTitle));
     auto* layout = new QVBoxLayout(d);
-    layout->addWidget(new QLabel(fw::LoadResourceString(kNameLabel), d));
+    auto* label = new QLabel(fw::LoadResourceString(kNameLabel), d);
+    layout->addWidget(label);
     auto* names = new QComboBox(d);
+    label->setBuddy(names);
     names->setObjectName(QStringLiteral("1549"));
     names->setEditable(true);
     names->setInsertPolicy(QComboBox::NoInsert);
