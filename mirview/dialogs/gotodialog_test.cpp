@@ -15,7 +15,15 @@
 #include "fields/fieldstest_p.h"
 #include "fields/gotoplace.h"
 #include "fields/mergefields.h"
+#include "caret/selectionset.h"
+#include "framework/records.h"
+#include "framework/storage/compoundfile.h"
+#include "model/frame.h"
+#include "model/framelist.h"
+#include "model/page.h"
+#include "model/pagearray.h"
 #include "model/typeset.h"
+#include "pictures/cntritem.h"
 
 namespace {
 
@@ -127,6 +135,76 @@ TEST_F(GoToTest, BookmarksOfTheProgramAreNotListedAndPreviousIsOffForThem)
     EXPECT_EQ(names->count(), 8);
     EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("10011"))->text(), u"msg 21487");
     EXPECT_TRUE(Button(d, 1001)->isEnabled());
+}
+
+// An embedded object of a user type (its CompObj stream names it), as a frame on page 1.
+TCFrame* AddObject(CZelDoc* doc, const QString& userType, const TRect& rect)
+{
+    std::vector<uint8_t> s(28);
+    auto u32 = [&](uint32_t v) {
+        const size_t at = s.size();
+        s.resize(at + 4);
+        fw::PutU32(s.data() + at, v);
+    };
+    u32(2);
+    s.push_back('?');
+    s.push_back(0);
+    u32(0);
+    u32(0);
+    u32(0x71B239F4);
+    u32(uint32_t(userType.size() + 1));
+    for (QChar ch : userType) {
+        s.push_back(uint8_t(ch.unicode()));
+        s.push_back(uint8_t(ch.unicode() >> 8));
+    }
+    s.push_back(0);
+    s.push_back(0);
+    auto memory = fw::CompoundFile::CreateInMemory();
+    auto root = memory->Root();
+    root->CreateStorage(QStringLiteral("Embedding 1"))->CreateStream(QStringLiteral("\001CompObj"))->Write(s.data(), s.size());
+    auto item = std::make_unique<CZelCntrItem>();
+    item->m_itemNumber = 1;
+    EXPECT_TRUE(item->ReadItem(*root));
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    auto* frame = new TCFrame;
+    frame->m_type = 14;
+    frame->m_id = doc->NewFrameId();
+    frame->m_rect = rect;
+    page->GetBodyFrames().AddFrame(frame, TCFrame::kNoZOrder);
+    frame->SetPage(page, 0);
+    frame->SetContent(std::move(item));
+    return frame;
+}
+
+TEST_F(GoToTest, ObjectsComeByBottomThenLeftEdgeAndChartsAndEquationsByTheirItemsKind)
+{
+    TCFrame* chart = AddObject(doc.get(), QStringLiteral("엑셀 차트"), {3000, 1000, 4000, 2000});
+    TCFrame* equation = AddObject(doc.get(), QStringLiteral("수식 3.0"), {1000, 1000, 2000, 2000});
+    TCFrame* picture = AddObject(doc.get(), QStringLiteral("Bitmap Image"), {1000, 3000, 2000, 4000});
+    EXPECT_EQ(gotoplace::CollectFramesOfKind(doc.get(), 14, 1), (std::vector<TCFrame*>{equation, chart, picture}));
+    EXPECT_EQ(gotoplace::CollectFramesOfKind(doc.get(), 14, 2), std::vector<TCFrame*>{chart});
+    EXPECT_EQ(gotoplace::CollectFramesOfKind(doc.get(), 14, 3), std::vector<TCFrame*>{equation});
+    const struct {
+        int kind;
+        const char* number;
+        TCFrame* selected;
+    } cases[] = {
+        {gotoplace::kEmbedded, "1", equation}, {gotoplace::kEmbedded, "9", picture}, {gotoplace::kChart, "1", chart},
+        {gotoplace::kEquation, "2", equation},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        ASSERT_TRUE(gotoplace::Go(*Op(), c.kind, QString::fromLatin1(c.number)));
+        EXPECT_EQ(Op()->GetSelection()->GetFrames(), std::vector<TCFrame*>{c.selected});
+    }
+    // Next and previous from the selected one.
+    ASSERT_TRUE(gotoplace::Go(*Op(), gotoplace::kEmbedded, QStringLiteral("1")));
+    ASSERT_TRUE(gotoplace::Go(*Op(), gotoplace::kEmbedded, QString()));
+    EXPECT_EQ(Op()->GetSelection()->GetFirstFrame(), chart);
+    ASSERT_TRUE(gotoplace::Previous(*Op(), gotoplace::kEmbedded, QString()));
+    EXPECT_EQ(Op()->GetSelection()->GetFirstFrame(), equation);
+    EXPECT_FALSE(gotoplace::Previous(*Op(), gotoplace::kEmbedded, QString()));
+    Op()->GetSelection()->DeleteAllNodes();
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "model/typeset.h"
+#include "pictures/cntritem.h"
 
 namespace {
 
@@ -208,9 +209,11 @@ std::vector<TCFrame*> CollectFramesOfKind(CZelDoc* doc, int frameType, int subki
                     match = IsDrawingType(f->m_type);
                 if (frameType == 11)
                     match = match || (f->m_flags & 0x80);
-                // Charts and equations need the embedded item's kind, which items cannot tell yet.
-                if (frameType == 14 && subkind >= 2)
-                    match = false;
+                // Charts and equations: embedded objects whose item says it is of that kind.
+                if (match && frameType == 14 && subkind >= 2) {
+                    const auto* item = dynamic_cast<const CZelCntrItem*>(f->GetContent());
+                    match = item && item->IsObjectKind(subkind);
+                }
                 if (match)
                     onPage.push_back(f);
             }
@@ -274,10 +277,11 @@ void SelectAndShowFrame(TCZelOp& op, TCFrame* frame)
     TCSelectionSet* selection = op.GetSelection();
     if (!frame || !selection)
         return;
+    // Going to the page moves the caret there, which empties the selection: the page first.
+    if (frame->GetPage() && frame->GetPage() != op.GetCurrentPage(false))
+        op.GoToPage(frame->GetPage()->m_pageNumber);
     selection->DeleteAllNodes();
     selection->AddTail(frame);
-    if (frame->GetPage())
-        op.GoToPage(frame->GetPage()->m_pageNumber);
 }
 
 bool GoToField(TCZelOp& op, const QString& kindName, TCPosition& out, bool forward)
