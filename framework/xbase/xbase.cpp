@@ -86,6 +86,15 @@ bool ValidName(const QByteArray& name, int longest)
     return std::all_of(name.begin(), name.end(), [](char c) { return c > 0x20 && c < 0x7F; });
 }
 
+// Tables written elsewhere may name fields in their code page (Hangul column names of merge
+// data); such names are read, never written.
+bool ReadableName(const QByteArray& name, int longest)
+{
+    if (name.isEmpty() || name.size() > longest)
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char c) { return uint8_t(c) > 0x20 && c != 0x7F; });
+}
+
 // Blocks other writers of the file (advisory) while a change is made.
 class WriteLock {
 public:
@@ -277,7 +286,7 @@ bool Table::ReadHeader(QString* error)
         const size_t nameLength = strnlen(reinterpret_cast<const char*>(d), 11);
         FieldSpec f;
         f.name = QByteArray(reinterpret_cast<const char*>(d), qsizetype(nameLength));
-        if (!ValidName(f.name, 11))
+        if (!ReadableName(f.name, 11))
             return bad("a field has no valid name");
         const char type = char(d[11]);
         if (!std::strchr("CNFDLM", type) || type == 0)

@@ -64,6 +64,7 @@
 #include "view/viewclip.h"
 #include "view/viewnotes.h"
 #include "view/viewprintinstall.h"
+#include "fields/mergeinsert.h"
 #include "mir_testdirs.h"
 #include "pictures/pageimages_testdoc.h"
 #include "present/presentdlg.h"
@@ -486,6 +487,13 @@ protected:
                 TCPasteSpecialRecord r;
                 r.formats = {{1, fw::LoadResourceString(115)}, {13, fw::LoadResourceString(119)}};
                 fw::ui::RunDialog(kPasteSpecialDialog, r);
+            });
+        };
+        open[TCMergeFieldDlg::kTemplateId] = [] {
+            return RunAndLook([] {
+                TCMergeFieldDlg r;
+                r.names = QStringList{QStringLiteral("Name"), QStringLiteral("Address")};
+                fw::ui::RunDialog(TCMergeFieldDlg::kTemplateId, r);
             });
         };
         open[TCAddressDlg::kTemplateId] = [] {

@@ -24,6 +24,7 @@
 #include "interchange/htmlwriter.h"
 #include "interchange/rtfwriter.h"
 #include "caret/findreplace.h"
+#include "dialogs/mergefielddialog.h"
 #include "dialogs/autosaverecovery.h"
 #include "dialogs/defaultprogram.h"
 #include "dialogs/formfielddialogs.h"
@@ -34,6 +35,7 @@
 #include "dialogs/infonotices.h"
 #include "dialogs/recoverylist.h"
 #include "dialogs/spelldialog.h"
+#include "docfile/mergedata.h"
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
 #include "drawing/drawfactory.h"
@@ -247,6 +249,7 @@ void InstallDocumentServices()
         };
         InstallFieldTextHooks();
         InstallFieldServices();
+        InstallMergeDataServices();
         InstallHtmlStyleSheetServices();
         InstallHtmlPasteServices();
         InstallHtmlImageListServices();
@@ -294,6 +297,7 @@ void InstallDocumentServices()
         ViewServices().createAutoSaveRecoveryDialog = CreateAutoSaveRecoveryDialog;
         RegisterDefaultProgramDialog();
         RegisterFormFieldDialogs();
+        RegisterMergeFieldDialog();
         RegisterIndexDialogs();
         RegisterCaptionSheet();
         RegisterPresentationDialogs();

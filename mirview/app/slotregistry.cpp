@@ -101,7 +101,6 @@ constexpr char kFormattingIssue[] = "\"Formatting: character and paragraph attri
 [[maybe_unused]] constexpr char kClipsIssue[] = "\"Clips: container, private clipboard format, renderings, pasting into a document, document clip; find engine\"";
 constexpr char kTableEditing[] = "not scheduled: table editing and calculation";
 constexpr char kUndoLater[] = "not scheduled: undo records of pages and frames";
-constexpr char kMerge[] = "not scheduled: merge data and the companion data file (fields)";
 [[maybe_unused]] constexpr char kSelectionDrag[] = "not scheduled: dragging and dropping the text selection (editing engine)";
 constexpr char kMacros[] = "not scheduled: the macro recorder (automation and macros)";
 constexpr char kContextPanels[] = "not scheduled: context tool panels (document view)";
@@ -753,10 +752,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"AutomationFamilies()", "approval", "not scheduled: automation approval records"},
     {"AutomationFamilies()", "seal", "not scheduled: automation seals, drafts and enforcement documents"},
     {"AutomationFamilies()", "extraction", "not scheduled: automation extraction methods"},
-    {"CZelDoc::GetServices()", "newMergeData", kMerge},
-    {"CZelDoc::GetServices()", "deleteMergeData", kMerge},
-    {"CZelDoc::GetServices()", "applyCompanionData", kMerge},
-    {"CZelDoc::GetServices()", "writeCompanionData", kMerge},
 
 
 

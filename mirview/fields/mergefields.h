@@ -1,18 +1,52 @@
-// Mail-merge column fields and cross-reference fields. Fetching merge values through the text
-// converter, the postposition correction and computing the reference texts come with the merge
-// run and the layout; here are the records, the parameters and the constant answers.
+// Mail-merge column fields and cross-reference fields, and the program-wide merge state the
+// mail-merge run drives. A merge field's update fetches its column's value for the current record
+// through the merge data converter, fits the postposition after it, or puts a picture column's
+// picture into the field's frame.
 #pragma once
+
+#include <memory>
 
 #include "fields/field.h"
 
-// One column of a mail-merge data file. Remains: Update through the text converter, the
-// postposition correction and picture columns.
+class TCFrame;
+class TCSuffixCorrection;
+
+// What a mail-merge run shares with the merge fields. One for the program, user-interface thread
+// only.
+struct TCMergeState {
+    QString dataPath;   // the data file; empty while none is chosen
+    QString secondText; // the run's second text (label merges)
+    uint32_t record = 0; // the current record, from 1; 0 while no merge runs
+    int recordsDone = 0;
+    int recordsFailed = 0;
+    // Made when a merge field first needs it, freed when a merge field goes.
+    std::unique_ptr<TCSuffixCorrection> corrector;
+    // The frame a picture column filled last (not owned; forgotten when it is put back).
+    TCFrame* pictureFrame = nullptr;
+};
+TCMergeState& MergeState();
+
+// One column of a mail-merge data file.
 class TCField_Merge : public TCField {
 public:
     static constexpr uint32_t kFixedSize = 4;
     static constexpr int kReadFailedMessage = 9034;
+    // Messages of an update.
+    static constexpr unsigned kIdsConverterMissing = 21819;
+    static constexpr unsigned kIdsDataFileUnreadable = 21821;
+    static constexpr unsigned kIdsPictureColumn = 21822;
+    static constexpr unsigned kIdsCannotOpen = 167;
+    // Frame types whose merge fields may take a picture column's picture.
+    static bool IsPictureFrameType(int type);
+    // The marker that opens a picture column's value: the code page 949 bytes A2 D1 A6 B6 A8 AB.
+    static QString PictureMarker();
 
     explicit TCField_Merge(CZelDoc* doc = nullptr);
+    ~TCField_Merge() override;
+    // Refused without a line or in a read-only document; nothing while no data file is chosen or
+    // after the converter failed for this field. Otherwise the column's value for the current
+    // record becomes the result, with the postposition after the field fitted to it.
+    int Update(TCZelOp* op, TCLine* line, int index, int undo) override;
     void SerializeElement(fw::Archive& ar, tagELEMENTHEADER* e) override;
     bool IsReference() const override { return true; }
     bool IsAutoUpdate() const override { return m_updateFlag != 0; }
@@ -28,7 +62,14 @@ public:
 
 protected:
     int ReadFailedMessage() const override { return kReadFailedMessage; }
+
+private:
+    void UpdatePictureColumn(TCLine* line, QString& value);
 };
+
+// Whether a picture column's path may be read: a regular local file, not empty, at most the
+// size of a linked picture.
+bool IsMergePicturePath(const QString& path);
 
 // A page or line number or the text of a field or bookmark; activated (forced) it goes to its
 // source.

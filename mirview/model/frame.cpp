@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "docfile/mergedata.h"
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
 #include "framework/archive.h"
@@ -482,6 +483,16 @@ void TCFrame::StoreRecord(fw::Archive& ar)
         m_recordInfo->Serialize(ar);
     if (m_content)
         m_content->Serialize(ar);
+    RegisterWithMergeData(ar);
+}
+
+void TCFrame::RegisterWithMergeData(fw::Archive& ar)
+{
+    // A named frame's data is also kept in the companion file, after the load or save.
+    if (!m_recordInfo)
+        return;
+    if (CZelDoc* doc = dynamic_cast<CZelDoc*>(ar.GetDocument()); doc && doc->m_mergeData)
+        doc->m_mergeData->AddFrame(this);
 }
 
 void TCFrame::SerializeRecord(fw::Archive& ar, const std::vector<uint8_t>& record)
@@ -533,6 +544,7 @@ void TCFrame::SerializeRecord(fw::Archive& ar, const std::vector<uint8_t>& recor
         m_margins.top = 0;
         m_margins.bottom = 0;
     }
+    RegisterWithMergeData(ar);
 }
 
 void TCFrame::ReadFollowOns(fw::Archive& ar, bool presentation, bool recordInfo, bool content)

@@ -66,6 +66,8 @@ public:
     // Storing: fills and writes e's record and the follow-on objects. Loading: e already holds
     // the 124-byte record; reads the follow-on objects and resolves the page.
     virtual void SerializeRecord(fw::Archive& ar, const std::vector<uint8_t>& record);
+    // Registers a frame with record information in its document's merge data, when there is one.
+    void RegisterWithMergeData(fw::Archive& ar);
     // Writes the frame's element and its follow-on objects; a picture frame adds its own.
     virtual void StoreRecord(fw::Archive& ar);
 

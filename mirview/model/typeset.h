@@ -77,6 +77,9 @@ public:
     TCDrawLine m_separator;
 };
 
+class TCPosition;
+class TCZelOp;
+
 class TCTypesetInfo {
 public:
     TCTypesetInfo();
@@ -93,6 +96,11 @@ public:
     TCBkMkArray& GetBookmarks() const { return *m_bookmarks; }
     TCCapEnvArray& GetCaptions() const { return *m_captions; }
     TCBookBindArray& GetBookBinding() const { return *m_bookBinding; }
+
+    // Moves the position to the next or previous note of a kind from the caret of the operation
+    // object: kinds 1 and 4 their references, 2 and 8 their texts. 1 when it moved.
+    static int GoToNextNote(TCZelOp& op, int kind, TCPosition& position);
+    static int GoToPreviousNote(TCZelOp& op, int kind, TCPosition& position);
 
     // The note that footnote placement is placing; not stored.
     uint16_t m_noteLimit = 0;

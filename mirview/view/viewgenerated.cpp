@@ -1,7 +1,10 @@
 #include "view/viewgenerated.h"
 
 #include "fields/captiondialogs.h"
+#include "dialogs/gotodialog.h"
+#include "dialogs/insertfielddialog.h"
 #include "fields/indexfields.h"
+#include "fields/mergeinsert.h"
 #include "fields/tocfields.h"
 #include "framework/ui/command.h"
 #include "view/zelview.h"
@@ -13,4 +16,10 @@ void AddGeneratedTextCommands(CZelView& view, fw::ui::CommandMap& map)
     map.On(4253, [&view](int) { RunInsertIndexEntry(view.GetZelOp(), &view); });
     map.On(4254, [&view](int) { RunInsertIndex(view.GetZelOp()); });
     map.On(4502, [&view](int) { RunCaptionSheet(view.GetZelOp()); });
+    // The go-to dialog is modeless: a second 4103 activates the open one.
+    map.On(4103, [&view](int) { GoToDialog::Open(view.GetZelOp()); });
+    map.On(4125, [&view](int) { RunInsertFieldDialog(view.GetZelOp()); });
+    // Merge fields; label sheets insert theirs with 4626.
+    map.On(4624, [&view](int) { OnInsertMergeField(view.GetZelOp()); });
+    map.On(4626, [&view](int) { OnInsertMergeField(view.GetZelOp()); });
 }

@@ -1,0 +1,210 @@
+// The go-to dialog offscreen over a laid-out document: one dialog at a time, the kinds' lists,
+// going to lines and fields both ways, and the failure message.
+#include "dialogs/gotodialog.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "caret/caret.h"
+#include "caret/position.h"
+#include "editing/format_testdoc.h"
+#include "fields/bookmark.h"
+#include "fields/fieldarray.h"
+#include "fields/fieldstest_p.h"
+#include "fields/gotoplace.h"
+#include "fields/mergefields.h"
+#include "caret/selectionset.h"
+#include "framework/records.h"
+#include "framework/storage/compoundfile.h"
+#include "model/frame.h"
+#include "model/framelist.h"
+#include "model/page.h"
+#include "model/pagearray.h"
+#include "model/typeset.h"
+#include "pictures/cntritem.h"
+
+namespace {
+
+class GoToTest : public formattest::FormatDocTest {
+protected:
+    void SetUp() override
+    {
+        FormatDocTest::SetUp();
+        m_last = GoToDialog::LastKind();
+    }
+    void TearDown() override
+    {
+        delete GoToDialog::Current();
+        GoToDialog::LastKind() = m_last;
+        FormatDocTest::TearDown();
+    }
+    void InsertField(int paragraph, int index)
+    {
+        auto made = std::make_unique<TCField_Merge>(doc.get());
+        made->SetColumn(QStringLiteral("F"));
+        std::unique_ptr<TCField> f = std::move(made);
+        ASSERT_NE(doc->GetFieldArray()->InsertField(f, TCPosition(Paragraph(paragraph), index), true, -1, 0), 0);
+    }
+    static QPushButton* Button(GoToDialog& d, int id) { return d.findChild<QPushButton*>(QString::number(id)); }
+
+    int m_last = 0;
+    fieldstest::MessageLog log;
+};
+
+TEST_F(GoToTest, OneDialogAtATimeWhichRemembersItsKind)
+{
+    GoToDialog* d = GoToDialog::Open(Op());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(GoToDialog::Open(Op()), d);
+    EXPECT_FALSE(d->isModal());
+    d->findChild<QListWidget*>(QStringLiteral("10046"))->setCurrentRow(gotoplace::kLine);
+    delete d;
+    EXPECT_EQ(GoToDialog::Current(), nullptr);
+    EXPECT_EQ(GoToDialog::LastKind(), int(gotoplace::kLine));
+    GoToDialog* again = GoToDialog::Open(Op());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Kind(), int(gotoplace::kLine));
+}
+
+TEST_F(GoToTest, KindsGoWhereTheySayOrSayTheyCannot)
+{
+    doc->GetTypesetInfo()->GetBookmarks().AddBookmark(QStringLiteral("_own"));
+    doc->GetTypesetInfo()->GetBookmarks().AddBookmark(QStringLiteral("mine"));
+    InsertField(0, 1);
+    InsertField(2, 2);
+    const struct {
+        const char* what;
+        int kind;
+        const char* text;
+        bool previous;
+        int caretParagraph, caretIndex; // -1: the caret stays
+        bool fails;
+    } cases[] = {
+        {"previous page on page 1", gotoplace::kPage, "", true, -1, -1, true},
+        {"a page that is not there", gotoplace::kPage, "9", false, -1, -1, true},
+        {"line 2", gotoplace::kLine, "2", false, 1, 0, false},
+        {"line 0: the next line", gotoplace::kLine, "", false, 2, 0, false},
+        {"previous line", gotoplace::kLine, "", true, 1, 0, false},
+        {"line beyond the text", gotoplace::kLine, "99", false, -1, -1, true},
+        {"next field", gotoplace::kField, "msg 21487", false, 2, 2, false},
+        {"previous field", gotoplace::kField, "msg 21487", true, 0, 1, false},
+        {"no field after the last", gotoplace::kField, "msg 21487", false, -1, -1, true},
+        {"an unknown field kind", gotoplace::kField, "nonsense", false, -1, -1, true},
+        {"no text box", gotoplace::kTextBox, "", false, -1, -1, true},
+    };
+    PlaceCaret(1, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what) == "no field after the last")
+            PlaceCaret(2, 5);
+        const size_t before = log.Ids().size();
+        TCLine* line = Caret()->m_line;
+        const int index = Caret()->m_index;
+        GoToDialog d(Op());
+        d.findChild<QListWidget*>(QStringLiteral("10046"))->setCurrentRow(c.kind);
+        d.findChild<QLineEdit*>(QStringLiteral("10011"))->setText(QString::fromUtf8(c.text));
+        QTest::mouseClick(Button(d, c.previous ? 1001 : 1), Qt::LeftButton);
+        const std::vector<int> ids = log.Ids();
+        EXPECT_EQ(ids.size() > before && ids.back() == int(gotoplace::kIdsFailed), c.fails);
+        if (c.caretParagraph >= 0) {
+            EXPECT_EQ(Caret()->m_line, Paragraph(c.caretParagraph));
+            EXPECT_EQ(Caret()->m_index, c.caretIndex);
+        } else {
+            EXPECT_EQ(Caret()->m_line, line);
+            EXPECT_EQ(Caret()->m_index, index);
+        }
+    }
+}
+
+TEST_F(GoToTest, BookmarksOfTheProgramAreNotListedAndPreviousIsOffForThem)
+{
+    doc->GetTypesetInfo()->GetBookmarks().AddBookmark(QStringLiteral("_own"));
+    doc->GetTypesetInfo()->GetBookmarks().AddBookmark(QStringLiteral("mine"));
+    GoToDialog d(Op());
+    d.findChild<QListWidget*>(QStringLiteral("10046"))->setCurrentRow(gotoplace::kBookmark);
+    auto* names = d.findChild<QListWidget*>(QStringLiteral("10047"));
+    ASSERT_EQ(names->count(), 1);
+    EXPECT_EQ(names->item(0)->text(), u"mine");
+    EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("10011"))->text(), u"mine");
+    EXPECT_FALSE(Button(d, 1001)->isEnabled());
+    EXPECT_EQ(Button(d, 1)->text(), u"msg 21547");
+    // Fields list the eight kinds, the first chosen.
+    d.findChild<QListWidget*>(QStringLiteral("10046"))->setCurrentRow(gotoplace::kField);
+    EXPECT_EQ(names->count(), 8);
+    EXPECT_EQ(d.findChild<QLineEdit*>(QStringLiteral("10011"))->text(), u"msg 21487");
+    EXPECT_TRUE(Button(d, 1001)->isEnabled());
+}
+
+// An embedded object of a user type (its CompObj stream names it), as a frame on page 1.
+TCFrame* AddObject(CZelDoc* doc, const QString& userType, const TRect& rect)
+{
+    std::vector<uint8_t> s(28);
+    auto u32 = [&](uint32_t v) {
+        const size_t at = s.size();
+        s.resize(at + 4);
+        fw::PutU32(s.data() + at, v);
+    };
+    u32(2);
+    s.push_back('?');
+    s.push_back(0);
+    u32(0);
+    u32(0);
+    u32(0x71B239F4);
+    u32(uint32_t(userType.size() + 1));
+    for (QChar ch : userType) {
+        s.push_back(uint8_t(ch.unicode()));
+        s.push_back(uint8_t(ch.unicode() >> 8));
+    }
+    s.push_back(0);
+    s.push_back(0);
+    auto memory = fw::CompoundFile::CreateInMemory();
+    auto root = memory->Root();
+    root->CreateStorage(QStringLiteral("Embedding 1"))->CreateStream(QStringLiteral("\001CompObj"))->Write(s.data(), s.size());
+    auto item = std::make_unique<CZelCntrItem>();
+    item->m_itemNumber = 1;
+    EXPECT_TRUE(item->ReadItem(*root));
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    auto* frame = new TCFrame;
+    frame->m_type = 14;
+    frame->m_id = doc->NewFrameId();
+    frame->m_rect = rect;
+    page->GetBodyFrames().AddFrame(frame, TCFrame::kNoZOrder);
+    frame->SetPage(page, 0);
+    frame->SetContent(std::move(item));
+    return frame;
+}
+
+TEST_F(GoToTest, ObjectsComeByBottomThenLeftEdgeAndChartsAndEquationsByTheirItemsKind)
+{
+    TCFrame* chart = AddObject(doc.get(), QStringLiteral("엑셀 차트"), {3000, 1000, 4000, 2000});
+    TCFrame* equation = AddObject(doc.get(), QStringLiteral("수식 3.0"), {1000, 1000, 2000, 2000});
+    TCFrame* picture = AddObject(doc.get(), QStringLiteral("Bitmap Image"), {1000, 3000, 2000, 4000});
+    EXPECT_EQ(gotoplace::CollectFramesOfKind(doc.get(), 14, 1), (std::vector<TCFrame*>{equation, chart, picture}));
+    EXPECT_EQ(gotoplace::CollectFramesOfKind(doc.get(), 14, 2), std::vector<TCFrame*>{chart});
+    EXPECT_EQ(gotoplace::CollectFramesOfKind(doc.get(), 14, 3), std::vector<TCFrame*>{equation});
+    const struct {
+        int kind;
+        const char* number;
+        TCFrame* selected;
+    } cases[] = {
+        {gotoplace::kEmbedded, "1", equation}, {gotoplace::kEmbedded, "9", picture}, {gotoplace::kChart, "1", chart},
+        {gotoplace::kEquation, "2", equation},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        ASSERT_TRUE(gotoplace::Go(*Op(), c.kind, QString::fromLatin1(c.number)));
+        EXPECT_EQ(Op()->GetSelection()->GetFrames(), std::vector<TCFrame*>{c.selected});
+    }
+    // Next and previous from the selected one.
+    ASSERT_TRUE(gotoplace::Go(*Op(), gotoplace::kEmbedded, QStringLiteral("1")));
+    ASSERT_TRUE(gotoplace::Go(*Op(), gotoplace::kEmbedded, QString()));
+    EXPECT_EQ(Op()->GetSelection()->GetFirstFrame(), chart);
+    ASSERT_TRUE(gotoplace::Previous(*Op(), gotoplace::kEmbedded, QString()));
+    EXPECT_EQ(Op()->GetSelection()->GetFirstFrame(), equation);
+    EXPECT_FALSE(gotoplace::Previous(*Op(), gotoplace::kEmbedded, QString()));
+    Op()->GetSelection()->DeleteAllNodes();
+}
+
+} // namespace
