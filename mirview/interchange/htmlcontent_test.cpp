@@ -135,7 +135,7 @@ TEST(HtmlContent, DamagedRecordsAreRefusedAndLeaveTheContentAsItWas)
     }
 }
 
-// The drawing at 100 % on a 96-dpi screen: sx = sy = 100, so pixels are the Part's units.
+// The drawing at 100 % on a 96-dpi screen: sx = sy = 100, so pixels are the content's own units.
 TEST(HtmlContent, PlaceholdersDrawAGreyBoxOrTheObjectPictureByTheirSize)
 {
     fw::gditest::EnsureGuiApp();
