@@ -755,6 +755,8 @@ void DropSelection(TCZelOp& op, fw::DC* dc, uint32_t& keys, int textFlag, TCUndo
         TCPosition& drop;
         ~ClearAtEnd() { drop.Clear(); }
     } clearAtEnd{drop};
+    const bool wholeSelection = (keys & kDropWholeSelection) != 0;
+    keys &= ~kDropWholeSelection;
     if (ReadOnlyForDrops(doc) || EditState().quickFormula || !caret)
         return;
     if (drop.GetLine() && !drop.IsValid())
@@ -782,7 +784,7 @@ void DropSelection(TCZelOp& op, fw::DC* dc, uint32_t& keys, int textFlag, TCUndo
         return;
     // A selection that begins at the start of a line with inline objects is taken from after them
     // (the objects stay where they stand).
-    if (ai == 0 && !caret->m_column) {
+    if (!wholeSelection && ai == 0 && !caret->m_column) {
         TCLine* first = a;
         TCLine* last = c;
         int firstIndex = ai, lastIndex = ci;

@@ -45,6 +45,9 @@ int PasteClipData(TCZelOp& op, TCClipData& clip, int textFlag, int copy, TCUndoP
 // copy bit forced (column blocks, selections spanning notes). With a record (undo replay) no
 // group is opened and the record's keys are filled for the next replay.
 void DropSelection(TCZelOp& op, fw::DC* dc, uint32_t& keys, int textFlag, TCUndoPasteClipRecord* record);
+// In keys: the selection moves as it stands, in-line objects at its start included (a paste that
+// places what it read), where a user's drag leaves those objects in place.
+constexpr uint32_t kDropWholeSelection = 0x80000000u;
 
 // A text box on the page from the rectangle (document units), ready for typing: bit 0 of
 // autoResize / autoWidth sets the box's flags, zOrder -99999 puts it on top, topAlign other than

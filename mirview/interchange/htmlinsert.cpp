@@ -1258,7 +1258,7 @@ void FinishPaste(TCZelOp* op, const PasteTarget& target)
         // The inserted range leaves the chain's end for the caret's place as a drop would move it.
         caret->SetSelection(startLine, startIndex, last, lastIndex);
         DropPosition().Set(dropLine, dropIndex);
-        uint32_t keys = 0;
+        uint32_t keys = kDropWholeSelection;
         DropSelection(*op, nullptr, keys, 1, nullptr);
         DropPosition().Clear();
     }
