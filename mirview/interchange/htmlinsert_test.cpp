@@ -601,8 +601,9 @@ TEST_F(HtmlOpen, TagsTheDocumentCannotShowAreKeptWholeInHtmlElementFrames)
     for (TCFrame* f = again.GetBodyAnchoredFrames()->GetFirst(); f; f = again.GetBodyAnchoredFrames()->GetNext(f))
         if (auto* c = dynamic_cast<const TCHtmlContent*>(f->PeekContent())) {
             ++found;
-            if (c->tagText.toUpper() == QStringLiteral("SCRIPT"))
+            if (c->tagText.toUpper() == QStringLiteral("SCRIPT")) {
                 EXPECT_EQ(c->innerText, QStringLiteral("alert(1)"));
+            }
         }
     EXPECT_EQ(found, 3);
 }
