@@ -151,4 +151,12 @@ inline bool Advance(TCLine*& line, int& index, int count)
     return false;
 }
 
+// The frame replays' common start: the operation object's document and selection, after arrow
+// mode with the selection emptied; false without record, document or selection.
+bool CommonStart(TCZelOp* op, TCUndoRecord* record, CZelDoc*& doc, TCSelectionSet*& selection);
+// Adds the frame to the selection unless it is there already (or null).
+void Select(TCSelectionSet* selection, TCFrame* f);
+// The frame's anchor as a key; false for a frame without an anchor line.
+bool KeyOfAnchor(CZelDoc* doc, TCFrame* f, TCPositionKey& key);
+
 } // namespace undo_p

@@ -25,17 +25,8 @@
 
 using namespace undo_p;
 
-namespace {
+namespace undo_p {
 
-constexpr uint32_t kReferenceBits = 0x60000000; // fourth flag byte, bits 5-6
-
-bool Behind(const TCFrame* f) { return (f->m_flags & TCFrame::kFlagBehindText) != 0; }
-void SetBehind(TCFrame* f, bool behind)
-{
-    f->m_flags = behind ? f->m_flags | TCFrame::kFlagBehindText : f->m_flags & ~TCFrame::kFlagBehindText;
-}
-
-// The operation object, its document and selection; the selection emptied after arrow mode.
 bool CommonStart(TCZelOp* op, TCUndoRecord* record, CZelDoc*& doc, TCSelectionSet*& selection)
 {
     doc = DocOf(op);
@@ -53,12 +44,24 @@ void Select(TCSelectionSet* selection, TCFrame* f)
         selection->AddTail(f);
 }
 
-// The anchor of a floating frame as a key, with its offsets.
 bool KeyOfAnchor(CZelDoc* doc, TCFrame* f, TCPositionKey& key)
 {
     key = TCPositionKey();
     return f->m_anchorLine && SetKey(doc, f->m_anchorLine, f->m_anchorIndex, key);
 }
+
+} // namespace undo_p
+
+namespace {
+
+constexpr uint32_t kReferenceBits = 0x60000000; // fourth flag byte, bits 5-6
+
+bool Behind(const TCFrame* f) { return (f->m_flags & TCFrame::kFlagBehindText) != 0; }
+void SetBehind(TCFrame* f, bool behind)
+{
+    f->m_flags = behind ? f->m_flags | TCFrame::kFlagBehindText : f->m_flags & ~TCFrame::kFlagBehindText;
+}
+
 
 TRect Moved(const TRect& r, int32_t dx, int32_t dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 

@@ -33,29 +33,6 @@ bool HasAttributeSlot(int type)
     return !IsDrawingFrame(type) && type != TCFrame::kGroup && type != TCFrame::kTable;
 }
 
-// The operation object, its document and selection, after arrow mode with the selection empty.
-bool CommonStart(TCZelOp* op, TCUndoRecord* record, CZelDoc*& doc, TCSelectionSet*& selection)
-{
-    doc = DocOf(op);
-    selection = op ? op->GetSelection() : nullptr;
-    if (!record || !doc || !selection)
-        return false;
-    EnterArrowMode(*op);
-    selection->RemoveAll(false);
-    return true;
-}
-
-void Select(TCSelectionSet* selection, TCFrame* f)
-{
-    if (f && !selection->FindNode(f))
-        selection->AddTail(f);
-}
-
-bool KeyOfAnchor(CZelDoc* doc, TCFrame* f, TCPositionKey& key)
-{
-    key = TCPositionKey();
-    return f->m_anchorLine && SetKey(doc, f->m_anchorLine, f->m_anchorIndex, key);
-}
 
 TCTemplate* ShapeOf(TCFrame* f) { return f ? dynamic_cast<TCTemplate*>(f->GetGrapAtt()) : nullptr; }
 

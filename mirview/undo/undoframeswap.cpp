@@ -23,12 +23,6 @@ namespace {
 constexpr uint32_t kFlagRecordInfo = 0x1000; // bit 12
 constexpr uint32_t kFlagCoverMark = 0x200000; // bit 21
 
-void Select(TCSelectionSet* selection, TCFrame* f)
-{
-    if (f && !selection->FindNode(f))
-        selection->AddTail(f);
-}
-
 void ExchangeBit(TCFrame* f, uint32_t bit, auto& kept)
 {
     const bool now = (f->m_flags & bit) != 0;
