@@ -6,6 +6,7 @@
 #include "editing/zelop.h"
 
 #include <algorithm>
+#include <map>
 
 #include "caret/selectionset.h"
 #include "dialogs/bullet.h"
@@ -19,6 +20,8 @@
 #include "layout/reflow.h"
 #include "model/bulletquery.h"
 #include "model/fonttable.h"
+#include "model/page.h"
+#include "model/pagearray.h"
 #include "model/textatt.h"
 #include "print/forminfo.h"
 #include "table/celledgesizer.h"
@@ -423,11 +426,86 @@ void ReflowInlineFrames(TCZelOp& op, const std::vector<CTable*>& tables)
 // Undo and redo of a block's change over an inline table fit the table's cells to their text
 // again, as the change did: pushed before the cells' records (undo ends with it) and after them
 // (redo ends with it). The table is known by its first piece's frame, which merging keeps.
+// The frames whose ids the cut and the new pages hand out: every piece's frame and its cells'
+// frames, in chain order, then the body pages' frames.
+std::vector<TCFrame*> NumberedFramesOf(CZelDoc* doc, CTable* first)
+{
+    std::vector<TCFrame*> out;
+    for (CTable* t = first; t; t = GetNextTablePiece(doc, t)) {
+        out.push_back(t->GetFrame());
+        t->ForEachCell([&](TCTableCell* c) { out.push_back(c->GetFrame()); });
+    }
+    if (TCPageArray* pages = doc->GetBodyPages())
+        for (int i = 0; i < pages->GetSize(); ++i) {
+            TCFrameList& body = pages->GetAt(i)->GetBodyFrames();
+            for (TCFrame* f = body.GetFirst(); f; f = body.GetNext(f))
+                out.push_back(f);
+        }
+    return out;
+}
+
+// Gives the frames the ids they had when the change was made. Replays build the pieces and pages
+// in another order, so the counter hands the same ids out differently; the ids are only swapped
+// among themselves, and only when the same frames came back.
+void RenumberAsBefore(CZelDoc* doc, CTable* first, const std::vector<int32_t>& ids)
+{
+    std::vector<TCFrame*> frames = NumberedFramesOf(doc, first);
+    if (frames.size() != ids.size())
+        return;
+    std::vector<int32_t> now;
+    for (TCFrame* f : frames) {
+        if (!f)
+            return;
+        now.push_back(f->m_id);
+    }
+    if (now == ids)
+        return;
+    std::vector<int32_t> a = now, b = ids;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    if (a != b || std::adjacent_find(a.begin(), a.end()) != a.end())
+        return;
+    std::map<int32_t, int32_t> to;
+    for (size_t i = 0; i < ids.size(); ++i)
+        to[now[i]] = ids[i];
+    for (size_t i = 0; i < frames.size(); ++i) {
+        TCFrame* f = frames[i];
+        f->m_id = ids[i];
+        if (auto it = to.find(int32_t(f->m_ownerFrameId)); f->m_type == TCFrame::kCellText && it != to.end())
+            f->m_ownerFrameId = it->second;
+        // A piece's anchor names it by id.
+        if (TCLine* anchor = f->m_type == TCFrame::kTable ? f->m_anchorLine : nullptr)
+            for (uint16_t k = 0; k < anchor->GetCharCount(); ++k)
+                if (TCCharNode* n = anchor->GetCharNode(k); n && n->kind == 3 && n->value == uint32_t(now[i]))
+                    n->value = uint32_t(ids[i]);
+    }
+}
+
+// Undo and redo of a block's change over an inline table fit the table's cells to their text
+// again, as the change did: pushed before the cells' records (undo ends with it) and after them
+// (redo ends with it). The table is known by its first piece's frame, which merging keeps. The
+// later record notes the ids of the cut table and pages as undo finds them (as the change left
+// them) and redo gives them back.
 class TCUndoFitInlineTableRecord : public TCUndoSelfReplayRecord {
 public:
-    explicit TCUndoFitInlineTableRecord(int32_t frameId) : m_frameId(frameId) {}
-    int Undo(TCZelOp* op) override { return Fit(op); }
-    int Redo(TCZelOp* op) override { return Fit(op); }
+    TCUndoFitInlineTableRecord(int32_t frameId, bool last) : m_frameId(frameId), m_last(last) {}
+    int Undo(TCZelOp* op) override
+    {
+        if (m_last && op && op->GetDocument())
+            if (CTable* t = TableOfFrame(op->GetDocument()->FindFrameById(m_frameId))) {
+                m_ids.clear();
+                for (TCFrame* f : NumberedFramesOf(op->GetDocument(), t))
+                    m_ids.push_back(f ? f->m_id : 0);
+            }
+        return Fit(op);
+    }
+    int Redo(TCZelOp* op) override
+    {
+        const int done = Fit(op);
+        if (done && m_last && !m_ids.empty())
+            RenumberAsBefore(op->GetDocument(), TableOfFrame(op->GetDocument()->FindFrameById(m_frameId)), m_ids);
+        return done;
+    }
 
 private:
     int Fit(TCZelOp* op) const
@@ -447,13 +525,15 @@ private:
         return 1;
     }
     int32_t m_frameId;
+    bool m_last;
+    std::vector<int32_t> m_ids;
 };
 
-void PushFitRecords(TCUndoManager* undo, const std::vector<CTable*>& tables)
+void PushFitRecords(TCUndoManager* undo, const std::vector<CTable*>& tables, bool last)
 {
     for (CTable* t : tables)
         if (t->GetFrame())
-            Push(undo, undo::kFitInlineTable, new TCUndoFitInlineTableRecord(t->GetFrame()->m_id));
+            Push(undo, undo::kFitInlineTable, new TCUndoFitInlineTableRecord(t->GetFrame()->m_id, last));
 }
 
 } // namespace
@@ -477,7 +557,7 @@ void TCZelOp::ApplyCharAttributeToBlock(const TCTextAttChange& change, int step,
         group = std::make_unique<UndoGroup>(undo, 8615);
         Push(undo, undo::kCharAttr,
             TCUndoManager::CreateTwoPositionRecord(doc, s.first, s.last, s.firstIndex, s.lastIndex + (withEnd ? 1 : 0), 1));
-        PushFitRecords(undo, merged);
+        PushFitRecords(undo, merged, false);
     }
     caret.ToggleSelectionHighlight();
     std::vector<CTable*> tables; // inline tables the change went into, laid out again below
@@ -517,7 +597,7 @@ void TCZelOp::ApplyCharAttributeToBlock(const TCTextAttChange& change, int step,
             break;
     }
     if (group)
-        PushFitRecords(undo, merged);
+        PushFitRecords(undo, merged, true);
     if (withEnd)
         MergeNodes(doc, s.last, s.lastIndex, s.lastIndex + 1, change, step, limit, true);
     TCTextAtt input = caret.GetInputAttr();

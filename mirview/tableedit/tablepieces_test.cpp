@@ -687,7 +687,7 @@ TEST_F(TableUndo, DeletingABlockAboveACutTablePullsItsRowsBack)
 // A larger size over a block holding a table cut over pages, through the size command: every cell
 // of every piece takes it, the cells grow to their text and the table is cut again over more
 // pages. Undo gives the saved bytes back, cycle after cycle; redo gives the formatted table back
-// (the same pieces, rows, sizes and pages), and from the first redo on the same bytes each time.
+// (the same pieces, rows, sizes and pages) and the bytes the size command left, frame ids too.
 TEST_F(TableUndo, ABlockSizeChangeReachesEveryPieceCutsTheTableAgainAndUndoesToTheSavedBytes)
 {
     CTable* t = Insert(40, 3, 3);
@@ -740,7 +740,7 @@ TEST_F(TableUndo, ABlockSizeChangeReachesEveryPieceCutsTheTableAgainAndUndoesToT
     EXPECT_EQ(RowsPerChain(), rows);
     EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
     const auto formatted = shape();
-    formattest::Streams redone;
+    const formattest::Streams formattedBytes = Save();
     for (int cycle = 0; cycle < 3; ++cycle) {
         SCOPED_TRACE(cycle);
         ASSERT_EQ(Undo().Undo(Op()), 1);
@@ -755,10 +755,7 @@ TEST_F(TableUndo, ABlockSizeChangeReachesEveryPieceCutsTheTableAgainAndUndoesToT
         EXPECT_EQ(doc->GetBodyPageCount(), formattedPages);
         EXPECT_EQ(RowsPerChain(), rows);
         EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
-        if (cycle == 0)
-            redone = Save();
-        else
-            EXPECT_TRUE(Save() == redone) << formattest::Differences(Save(), redone).toStdString();
+        EXPECT_TRUE(Save() == formattedBytes) << formattest::Differences(Save(), formattedBytes).toStdString();
     }
 }
 
