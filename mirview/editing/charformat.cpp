@@ -353,7 +353,7 @@ void ForEachInlineTable(CZelDoc* doc, TCLine* line, int from, int to, Fn fn)
 // recorded: the change then goes into every cell, the text's record holds the one anchor left, and
 // the layout cuts the table afresh. A block that starts inside the chain (its first piece before
 // the block) leaves it cut: merging would take away the lines being walked.
-std::vector<CTable*> InlineTablesInBlock(TCZelOp& op, const TCCaret& caret)
+std::vector<CTable*> InlineTablesInBlock(TCZelOp& op, TCCaret& caret)
 {
     CZelDoc* doc = op.GetDocument();
     TCTableManager* tm = op.GetTableManager();
@@ -362,8 +362,11 @@ std::vector<CTable*> InlineTablesInBlock(TCZelOp& op, const TCCaret& caret)
         return firsts;
     const Span s = BlockSpan(caret);
     for (TCLine* l = s.first; l; l = NextLine(l)) {
-        const int from = l == s.first ? s.firstIndex : 0;
-        const int to = l == s.last ? s.lastIndex : l->GetCharCount();
+        int from = l == s.first ? s.firstIndex : 0;
+        int to = l == s.last ? s.lastIndex : l->GetCharCount();
+        // A column block holds what its columns cover on each line, as the change below takes it.
+        if (caret.m_column && EditingServices().columnBlockRange)
+            EditingServices().columnBlockRange(caret, l, from, to);
         ForEachInlineTable(doc, l, from, to, [&](CTable* t) {
             if (GetFirstTablePiece(doc, t) == t && std::find(firsts.begin(), firsts.end(), t) == firsts.end())
                 firsts.push_back(t);
@@ -545,7 +548,7 @@ void TCZelOp::ApplyCharAttributeToBlock(const TCTextAttChange& change, int step,
     if (caret.m_mode != TCCaret::kBlock || !caret.m_line)
         return;
     std::vector<CTable*> merged;
-    if (TextMaskAffectsLayout(change.mask) && !caret.m_column)
+    if (TextMaskAffectsLayout(change.mask))
         merged = InlineTablesInBlock(*this, caret);
     const Span s = BlockSpan(caret);
     // The paragraph end right after the block takes the change too.

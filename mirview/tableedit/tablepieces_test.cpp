@@ -688,7 +688,13 @@ TEST_F(TableUndo, DeletingABlockAboveACutTablePullsItsRowsBack)
 // of every piece takes it, the cells grow to their text and the table is cut again over more
 // pages. Undo gives the saved bytes back, cycle after cycle; redo gives the formatted table back
 // (the same pieces, rows, sizes and pages) and the bytes the size command left, frame ids too.
-TEST_F(TableUndo, ABlockSizeChangeReachesEveryPieceCutsTheTableAgainAndUndoesToTheSavedBytes)
+// A column block as wide as the page holds the same and must do the same.
+class CutTableFormat : public TableUndo {
+protected:
+    void SizeChangeOverTheTable(bool column);
+};
+
+void CutTableFormat::SizeChangeOverTheTable(bool column)
 {
     CTable* t = Insert(40, 3, 3);
     ASSERT_TRUE(t);
@@ -732,7 +738,11 @@ TEST_F(TableUndo, ABlockSizeChangeReachesEveryPieceCutsTheTableAgainAndUndoesToT
     const int size = *before.begin() * 2;
     const formattest::Streams start = bytes();
     Caret()->SetSelection(doc->GetFirstBodyLine(), 0, LastBodyLine(), LastBodyLine()->GetCharCount() - 1);
+    Caret()->m_column = column;
+    Caret()->m_columnX[0] = 0;
+    Caret()->m_columnX[1] = INT32_MAX / 2;
     ASSERT_EQ(Op()->SetFontSize(size, 0, 0), 1);
+    Caret()->m_column = 0;
     EXPECT_EQ(cellSizes(), std::set<int>{size}) << "cells of the later pieces too";
     const int formattedPages = doc->GetBodyPageCount();
     EXPECT_GT(formattedPages, pages) << "taller rows need more pages";
@@ -757,6 +767,16 @@ TEST_F(TableUndo, ABlockSizeChangeReachesEveryPieceCutsTheTableAgainAndUndoesToT
         EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
         EXPECT_TRUE(Save() == formattedBytes) << formattest::Differences(Save(), formattedBytes).toStdString();
     }
+}
+
+TEST_F(CutTableFormat, ABlockSizeChangeReachesEveryPieceCutsTheTableAgainAndUndoesToTheSavedBytes)
+{
+    SizeChangeOverTheTable(false);
+}
+
+TEST_F(CutTableFormat, AColumnBlockOverACutTableMergesAndCutsItAgainAsAPlainBlockDoes)
+{
+    SizeChangeOverTheTable(true);
 }
 
 } // namespace
