@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "caret/selectionset.h"
 #include "dialogs/bullet.h"
@@ -353,7 +354,7 @@ void ForEachInlineTable(CZelDoc* doc, TCLine* line, int from, int to, Fn fn)
 // recorded: the change then goes into every cell, the text's record holds the one anchor left, and
 // the layout cuts the table afresh. A block that starts inside the chain (its first piece before
 // the block) leaves it cut: merging would take away the lines being walked.
-std::vector<CTable*> InlineTablesInBlock(TCZelOp& op, TCCaret& caret)
+std::vector<CTable*> InlineTablesInBlock(TCZelOp& op, TCCaret& caret, std::map<CTable*, std::set<int32_t>>& inside)
 {
     CZelDoc* doc = op.GetDocument();
     TCTableManager* tm = op.GetTableManager();
@@ -368,8 +369,20 @@ std::vector<CTable*> InlineTablesInBlock(TCZelOp& op, TCCaret& caret)
         if (caret.m_column && EditingServices().columnBlockRange)
             EditingServices().columnBlockRange(caret, l, from, to);
         ForEachInlineTable(doc, l, from, to, [&](CTable* t) {
-            if (GetFirstTablePiece(doc, t) == t && std::find(firsts.begin(), firsts.end(), t) == firsts.end())
-                firsts.push_back(t);
+            CTable* first = GetFirstTablePiece(doc, t);
+            if (!first || std::find(firsts.begin(), firsts.end(), first) != firsts.end())
+                return;
+            // A block starting inside the chain: the cells of its pieces from this one on take
+            // the change, known by their frames, which the merge keeps.
+            if (first != t) {
+                std::set<int32_t>& ids = inside[first];
+                for (CTable* p = t; p; p = GetNextTablePiece(doc, p))
+                    p->ForEachCell([&](TCTableCell* c) {
+                        if (c->GetFrame())
+                            ids.insert(c->GetFrame()->m_id);
+                    });
+            }
+            firsts.push_back(first);
         });
         if (l == s.last)
             break;
@@ -450,8 +463,17 @@ std::vector<TCFrame*> NumberedFramesOf(CZelDoc* doc, CTable* first)
 // Gives the frames the ids they had when the change was made. Replays build the pieces and pages
 // in another order, so the counter hands the same ids out differently; the ids are only swapped
 // among themselves, and only when the same frames came back.
-void RenumberAsBefore(CZelDoc* doc, CTable* first, const std::vector<int32_t>& ids)
+void RenumberAsBefore(CZelDoc* doc, CTable* first, const std::vector<int32_t>& ids, int32_t counter)
 {
+    // Ids the replays took beyond the change's own go back when nothing holds them.
+    auto restoreCounter = [&] {
+        if (counter <= 0 || doc->m_nextFrameId <= counter || doc->m_nextFrameId - counter > 64)
+            return;
+        for (int32_t id = counter + 1; id <= doc->m_nextFrameId; ++id)
+            if (doc->FindFrameById(id))
+                return;
+        doc->m_nextFrameId = counter;
+    };
     std::vector<TCFrame*> frames = NumberedFramesOf(doc, first);
     if (frames.size() != ids.size())
         return;
@@ -462,12 +484,16 @@ void RenumberAsBefore(CZelDoc* doc, CTable* first, const std::vector<int32_t>& i
         now.push_back(f->m_id);
     }
     if (now == ids)
-        return;
+        return restoreCounter();
+    // An id the replays did not hand out again must be free.
     std::vector<int32_t> a = now, b = ids;
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
-    if (a != b || std::adjacent_find(a.begin(), a.end()) != a.end())
+    if (std::adjacent_find(b.begin(), b.end()) != b.end())
         return;
+    for (int32_t id : b)
+        if (id <= 0 || (!std::binary_search(a.begin(), a.end(), id) && doc->FindFrameById(id)))
+            return;
     std::map<int32_t, int32_t> to;
     for (size_t i = 0; i < ids.size(); ++i)
         to[now[i]] = ids[i];
@@ -482,6 +508,7 @@ void RenumberAsBefore(CZelDoc* doc, CTable* first, const std::vector<int32_t>& i
                 if (TCCharNode* n = anchor->GetCharNode(k); n && n->kind == 3 && n->value == uint32_t(now[i]))
                     n->value = uint32_t(ids[i]);
     }
+    restoreCounter();
 }
 
 // Undo and redo of a block's change over an inline table fit the table's cells to their text
@@ -497,6 +524,7 @@ public:
         if (m_last && op && op->GetDocument())
             if (CTable* t = TableOfFrame(op->GetDocument()->FindFrameById(m_frameId))) {
                 m_ids.clear();
+                m_counter = op->GetDocument()->m_nextFrameId;
                 for (TCFrame* f : NumberedFramesOf(op->GetDocument(), t))
                     m_ids.push_back(f ? f->m_id : 0);
             }
@@ -506,7 +534,7 @@ public:
     {
         const int done = Fit(op);
         if (done && m_last && !m_ids.empty())
-            RenumberAsBefore(op->GetDocument(), TableOfFrame(op->GetDocument()->FindFrameById(m_frameId)), m_ids);
+            RenumberAsBefore(op->GetDocument(), TableOfFrame(op->GetDocument()->FindFrameById(m_frameId)), m_ids, m_counter);
         return done;
     }
 
@@ -530,6 +558,7 @@ private:
     int32_t m_frameId;
     bool m_last;
     std::vector<int32_t> m_ids;
+    int32_t m_counter = 0;
 };
 
 void PushFitRecords(TCUndoManager* undo, const std::vector<CTable*>& tables, bool last)
@@ -548,8 +577,9 @@ void TCZelOp::ApplyCharAttributeToBlock(const TCTextAttChange& change, int step,
     if (caret.m_mode != TCCaret::kBlock || !caret.m_line)
         return;
     std::vector<CTable*> merged;
+    std::map<CTable*, std::set<int32_t>> inside; // merged tables anchored before the block
     if (TextMaskAffectsLayout(change.mask))
-        merged = InlineTablesInBlock(*this, caret);
+        merged = InlineTablesInBlock(*this, caret, inside);
     const Span s = BlockSpan(caret);
     // The paragraph end right after the block takes the change too.
     TCCharNode* end = s.last->GetCharNode(uint16_t(s.lastIndex));
@@ -599,6 +629,15 @@ void TCZelOp::ApplyCharAttributeToBlock(const TCTextAttChange& change, int step,
         if (l == s.last)
             break;
     }
+    for (const auto& entry : inside) {
+        CTable* t = entry.first;
+        const std::set<int32_t>& ids = entry.second;
+        t->ForEachCell([&](TCTableCell* c) {
+            if (c->GetFrame() && ids.count(c->GetFrame()->m_id))
+                MergeFrameText(doc, group ? undo : nullptr, c->GetFrame(), change, step);
+        });
+        tables.push_back(t);
+    }
     if (group)
         PushFitRecords(undo, merged, true);
     if (withEnd)
@@ -619,6 +658,10 @@ void TCZelOp::ApplyCharAttributeToBlock(const TCTextAttChange& change, int step,
                 break;
         }
         ComposeFromLine(doc, from, s.last, 2, 0, nullptr, 0);
+        // A table anchored before the block is cut again from its own line.
+        for (const auto& entry : inside)
+            if (TCLine* anchor = entry.first->GetFrame() ? entry.first->GetFrame()->m_anchorLine : nullptr)
+                ComposeFromLine(doc, anchor, anchor, 2, 0, nullptr, 0);
         ReflowCellAfterChange(doc, caret.m_line);
     } else {
         InvalidateLines(doc, s.first, s.last, 0, nullptr);
