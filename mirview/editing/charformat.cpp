@@ -6,6 +6,8 @@
 #include "editing/zelop.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "caret/selectionset.h"
 #include "dialogs/bullet.h"
@@ -19,6 +21,8 @@
 #include "layout/reflow.h"
 #include "model/bulletquery.h"
 #include "model/fonttable.h"
+#include "model/page.h"
+#include "model/pagearray.h"
 #include "model/textatt.h"
 #include "print/forminfo.h"
 #include "table/celledgesizer.h"
@@ -350,7 +354,7 @@ void ForEachInlineTable(CZelDoc* doc, TCLine* line, int from, int to, Fn fn)
 // recorded: the change then goes into every cell, the text's record holds the one anchor left, and
 // the layout cuts the table afresh. A block that starts inside the chain (its first piece before
 // the block) leaves it cut: merging would take away the lines being walked.
-std::vector<CTable*> InlineTablesInBlock(TCZelOp& op, const TCCaret& caret)
+std::vector<CTable*> InlineTablesInBlock(TCZelOp& op, TCCaret& caret, std::map<CTable*, std::set<int32_t>>& inside)
 {
     CZelDoc* doc = op.GetDocument();
     TCTableManager* tm = op.GetTableManager();
@@ -359,11 +363,26 @@ std::vector<CTable*> InlineTablesInBlock(TCZelOp& op, const TCCaret& caret)
         return firsts;
     const Span s = BlockSpan(caret);
     for (TCLine* l = s.first; l; l = NextLine(l)) {
-        const int from = l == s.first ? s.firstIndex : 0;
-        const int to = l == s.last ? s.lastIndex : l->GetCharCount();
+        int from = l == s.first ? s.firstIndex : 0;
+        int to = l == s.last ? s.lastIndex : l->GetCharCount();
+        // A column block holds what its columns cover on each line, as the change below takes it.
+        if (caret.m_column && EditingServices().columnBlockRange)
+            EditingServices().columnBlockRange(caret, l, from, to);
         ForEachInlineTable(doc, l, from, to, [&](CTable* t) {
-            if (GetFirstTablePiece(doc, t) == t && std::find(firsts.begin(), firsts.end(), t) == firsts.end())
-                firsts.push_back(t);
+            CTable* first = GetFirstTablePiece(doc, t);
+            if (!first || std::find(firsts.begin(), firsts.end(), first) != firsts.end())
+                return;
+            // A block starting inside the chain: the cells of its pieces from this one on take
+            // the change, known by their frames, which the merge keeps.
+            if (first != t) {
+                std::set<int32_t>& ids = inside[first];
+                for (CTable* p = t; p; p = GetNextTablePiece(doc, p))
+                    p->ForEachCell([&](TCTableCell* c) {
+                        if (c->GetFrame())
+                            ids.insert(c->GetFrame()->m_id);
+                    });
+            }
+            firsts.push_back(first);
         });
         if (l == s.last)
             break;
@@ -423,11 +442,101 @@ void ReflowInlineFrames(TCZelOp& op, const std::vector<CTable*>& tables)
 // Undo and redo of a block's change over an inline table fit the table's cells to their text
 // again, as the change did: pushed before the cells' records (undo ends with it) and after them
 // (redo ends with it). The table is known by its first piece's frame, which merging keeps.
+// The frames whose ids the cut and the new pages hand out: every piece's frame and its cells'
+// frames, in chain order, then the body pages' frames.
+std::vector<TCFrame*> NumberedFramesOf(CZelDoc* doc, CTable* first)
+{
+    std::vector<TCFrame*> out;
+    for (CTable* t = first; t; t = GetNextTablePiece(doc, t)) {
+        out.push_back(t->GetFrame());
+        t->ForEachCell([&](TCTableCell* c) { out.push_back(c->GetFrame()); });
+    }
+    if (TCPageArray* pages = doc->GetBodyPages())
+        for (int i = 0; i < pages->GetSize(); ++i) {
+            TCFrameList& body = pages->GetAt(i)->GetBodyFrames();
+            for (TCFrame* f = body.GetFirst(); f; f = body.GetNext(f))
+                out.push_back(f);
+        }
+    return out;
+}
+
+// Gives the frames the ids they had when the change was made. Replays build the pieces and pages
+// in another order, so the counter hands the same ids out differently; the ids are only swapped
+// among themselves, and only when the same frames came back.
+void RenumberAsBefore(CZelDoc* doc, CTable* first, const std::vector<int32_t>& ids, int32_t counter)
+{
+    // Ids the replays took beyond the change's own go back when nothing holds them.
+    auto restoreCounter = [&] {
+        if (counter <= 0 || doc->m_nextFrameId <= counter || doc->m_nextFrameId - counter > 64)
+            return;
+        for (int32_t id = counter + 1; id <= doc->m_nextFrameId; ++id)
+            if (doc->FindFrameById(id))
+                return;
+        doc->m_nextFrameId = counter;
+    };
+    std::vector<TCFrame*> frames = NumberedFramesOf(doc, first);
+    if (frames.size() != ids.size())
+        return;
+    std::vector<int32_t> now;
+    for (TCFrame* f : frames) {
+        if (!f)
+            return;
+        now.push_back(f->m_id);
+    }
+    if (now == ids)
+        return restoreCounter();
+    // An id the replays did not hand out again must be free.
+    std::vector<int32_t> a = now, b = ids;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    if (std::adjacent_find(b.begin(), b.end()) != b.end())
+        return;
+    for (int32_t id : b)
+        if (id <= 0 || (!std::binary_search(a.begin(), a.end(), id) && doc->FindFrameById(id)))
+            return;
+    std::map<int32_t, int32_t> to;
+    for (size_t i = 0; i < ids.size(); ++i)
+        to[now[i]] = ids[i];
+    for (size_t i = 0; i < frames.size(); ++i) {
+        TCFrame* f = frames[i];
+        f->m_id = ids[i];
+        if (auto it = to.find(int32_t(f->m_ownerFrameId)); f->m_type == TCFrame::kCellText && it != to.end())
+            f->m_ownerFrameId = it->second;
+        // A piece's anchor names it by id.
+        if (TCLine* anchor = f->m_type == TCFrame::kTable ? f->m_anchorLine : nullptr)
+            for (uint16_t k = 0; k < anchor->GetCharCount(); ++k)
+                if (TCCharNode* n = anchor->GetCharNode(k); n && n->kind == 3 && n->value == uint32_t(now[i]))
+                    n->value = uint32_t(ids[i]);
+    }
+    restoreCounter();
+}
+
+// Undo and redo of a block's change over an inline table fit the table's cells to their text
+// again, as the change did: pushed before the cells' records (undo ends with it) and after them
+// (redo ends with it). The table is known by its first piece's frame, which merging keeps. The
+// later record notes the ids of the cut table and pages as undo finds them (as the change left
+// them) and redo gives them back.
 class TCUndoFitInlineTableRecord : public TCUndoSelfReplayRecord {
 public:
-    explicit TCUndoFitInlineTableRecord(int32_t frameId) : m_frameId(frameId) {}
-    int Undo(TCZelOp* op) override { return Fit(op); }
-    int Redo(TCZelOp* op) override { return Fit(op); }
+    TCUndoFitInlineTableRecord(int32_t frameId, bool last) : m_frameId(frameId), m_last(last) {}
+    int Undo(TCZelOp* op) override
+    {
+        if (m_last && op && op->GetDocument())
+            if (CTable* t = TableOfFrame(op->GetDocument()->FindFrameById(m_frameId))) {
+                m_ids.clear();
+                m_counter = op->GetDocument()->m_nextFrameId;
+                for (TCFrame* f : NumberedFramesOf(op->GetDocument(), t))
+                    m_ids.push_back(f ? f->m_id : 0);
+            }
+        return Fit(op);
+    }
+    int Redo(TCZelOp* op) override
+    {
+        const int done = Fit(op);
+        if (done && m_last && !m_ids.empty())
+            RenumberAsBefore(op->GetDocument(), TableOfFrame(op->GetDocument()->FindFrameById(m_frameId)), m_ids, m_counter);
+        return done;
+    }
 
 private:
     int Fit(TCZelOp* op) const
@@ -447,13 +556,16 @@ private:
         return 1;
     }
     int32_t m_frameId;
+    bool m_last;
+    std::vector<int32_t> m_ids;
+    int32_t m_counter = 0;
 };
 
-void PushFitRecords(TCUndoManager* undo, const std::vector<CTable*>& tables)
+void PushFitRecords(TCUndoManager* undo, const std::vector<CTable*>& tables, bool last)
 {
     for (CTable* t : tables)
         if (t->GetFrame())
-            Push(undo, undo::kFitInlineTable, new TCUndoFitInlineTableRecord(t->GetFrame()->m_id));
+            Push(undo, undo::kFitInlineTable, new TCUndoFitInlineTableRecord(t->GetFrame()->m_id, last));
 }
 
 } // namespace
@@ -465,8 +577,9 @@ void TCZelOp::ApplyCharAttributeToBlock(const TCTextAttChange& change, int step,
     if (caret.m_mode != TCCaret::kBlock || !caret.m_line)
         return;
     std::vector<CTable*> merged;
-    if (TextMaskAffectsLayout(change.mask) && !caret.m_column)
-        merged = InlineTablesInBlock(*this, caret);
+    std::map<CTable*, std::set<int32_t>> inside; // merged tables anchored before the block
+    if (TextMaskAffectsLayout(change.mask))
+        merged = InlineTablesInBlock(*this, caret, inside);
     const Span s = BlockSpan(caret);
     // The paragraph end right after the block takes the change too.
     TCCharNode* end = s.last->GetCharNode(uint16_t(s.lastIndex));
@@ -477,7 +590,7 @@ void TCZelOp::ApplyCharAttributeToBlock(const TCTextAttChange& change, int step,
         group = std::make_unique<UndoGroup>(undo, 8615);
         Push(undo, undo::kCharAttr,
             TCUndoManager::CreateTwoPositionRecord(doc, s.first, s.last, s.firstIndex, s.lastIndex + (withEnd ? 1 : 0), 1));
-        PushFitRecords(undo, merged);
+        PushFitRecords(undo, merged, false);
     }
     caret.ToggleSelectionHighlight();
     std::vector<CTable*> tables; // inline tables the change went into, laid out again below
@@ -516,8 +629,17 @@ void TCZelOp::ApplyCharAttributeToBlock(const TCTextAttChange& change, int step,
         if (l == s.last)
             break;
     }
+    for (const auto& entry : inside) {
+        CTable* t = entry.first;
+        const std::set<int32_t>& ids = entry.second;
+        t->ForEachCell([&](TCTableCell* c) {
+            if (c->GetFrame() && ids.count(c->GetFrame()->m_id))
+                MergeFrameText(doc, group ? undo : nullptr, c->GetFrame(), change, step);
+        });
+        tables.push_back(t);
+    }
     if (group)
-        PushFitRecords(undo, merged);
+        PushFitRecords(undo, merged, true);
     if (withEnd)
         MergeNodes(doc, s.last, s.lastIndex, s.lastIndex + 1, change, step, limit, true);
     TCTextAtt input = caret.GetInputAttr();
@@ -536,6 +658,10 @@ void TCZelOp::ApplyCharAttributeToBlock(const TCTextAttChange& change, int step,
                 break;
         }
         ComposeFromLine(doc, from, s.last, 2, 0, nullptr, 0);
+        // A table anchored before the block is cut again from its own line.
+        for (const auto& entry : inside)
+            if (TCLine* anchor = entry.first->GetFrame() ? entry.first->GetFrame()->m_anchorLine : nullptr)
+                ComposeFromLine(doc, anchor, anchor, 2, 0, nullptr, 0);
         ReflowCellAfterChange(doc, caret.m_line);
     } else {
         InvalidateLines(doc, s.first, s.last, 0, nullptr);

@@ -687,19 +687,38 @@ TEST_F(TableUndo, DeletingABlockAboveACutTablePullsItsRowsBack)
 // A larger size over a block holding a table cut over pages, through the size command: every cell
 // of every piece takes it, the cells grow to their text and the table is cut again over more
 // pages. Undo gives the saved bytes back, cycle after cycle; redo gives the formatted table back
-// (the same pieces, rows, sizes and pages), and from the first redo on the same bytes each time.
-TEST_F(TableUndo, ABlockSizeChangeReachesEveryPieceCutsTheTableAgainAndUndoesToTheSavedBytes)
+// (the same pieces, rows, sizes and pages) and the bytes the size command left, frame ids too.
+// A column block as wide as the page holds the same and must do the same. A block from the
+// second piece's line on changes the cells of the pieces from there on only, the chain merged and
+// cut again all the same.
+class CutTableFormat : public TableUndo {
+protected:
+    enum class Block { kWhole, kColumn, kFromTheSecondPiece };
+    void SizeChangeOverTheTable(Block block);
+};
+
+void CutTableFormat::SizeChangeOverTheTable(Block block)
 {
+    const bool column = block == Block::kColumn;
     CTable* t = Insert(40, 3, 3);
     ASSERT_TRUE(t);
     const int32_t id = t->m_tableId;
     ASSERT_GE(Chain(id).size(), 2u);
     const int pages = doc->GetBodyPageCount();
     const auto rows = RowsPerChain();
+    // The cells the change reaches (all when empty) and the cells before them.
+    std::set<int32_t> changing, unchanged;
+    if (block == Block::kFromTheSecondPiece)
+        for (const auto& p : Chain(id))
+            p.table->ForEachCell([&, first = p.table == Chain(id).front().table](TCTableCell* c) {
+                (first ? unchanged : changing).insert(c->GetFrame()->m_id);
+            });
     auto cellSizes = [&] {
         std::set<int> out;
         for (const auto& p : Chain(id))
             p.table->ForEachCell([&](TCTableCell* c) {
+                if (!changing.empty() && !changing.count(c->GetFrame()->m_id))
+                    return;
                 for (TCLine* l = c->GetFrame()->GetFirstLine(); l; l = c->GetFrame()->GetLineList()->GetNext(l))
                     if (l->GetCharCount() > 0)
                         out.insert(doc->GetTextAttArray()->GetAtOrDefault(l->GetCharNode(0)->attr).GetLatinSize());
@@ -731,16 +750,28 @@ TEST_F(TableUndo, ABlockSizeChangeReachesEveryPieceCutsTheTableAgainAndUndoesToT
     ASSERT_EQ(before.size(), 1u);
     const int size = *before.begin() * 2;
     const formattest::Streams start = bytes();
-    Caret()->SetSelection(doc->GetFirstBodyLine(), 0, LastBodyLine(), LastBodyLine()->GetCharCount() - 1);
+    TCLine* from = block == Block::kFromTheSecondPiece ? Chain(id)[1].table->GetFrame()->m_anchorLine : doc->GetFirstBodyLine();
+    ASSERT_TRUE(from);
+    Caret()->SetSelection(from, 0, LastBodyLine(), LastBodyLine()->GetCharCount() - 1);
+    Caret()->m_column = column;
+    Caret()->m_columnX[0] = 0;
+    Caret()->m_columnX[1] = INT32_MAX / 2;
     ASSERT_EQ(Op()->SetFontSize(size, 0, 0), 1);
+    Caret()->m_column = 0;
     EXPECT_EQ(cellSizes(), std::set<int>{size}) << "cells of the later pieces too";
+    if (!unchanged.empty()) {
+        std::swap(changing, unchanged);
+        EXPECT_EQ(cellSizes(), before) << "the cells before the block";
+        std::swap(changing, unchanged);
+        EXPECT_EQ(Chain(id).front().table->GetFrame()->m_id, t->GetFrame()->m_id);
+    }
     const int formattedPages = doc->GetBodyPageCount();
     EXPECT_GT(formattedPages, pages) << "taller rows need more pages";
     EXPECT_GT(Chain(id).size(), 2u);
     EXPECT_EQ(RowsPerChain(), rows);
     EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
     const auto formatted = shape();
-    formattest::Streams redone;
+    const formattest::Streams formattedBytes = Save();
     for (int cycle = 0; cycle < 3; ++cycle) {
         SCOPED_TRACE(cycle);
         ASSERT_EQ(Undo().Undo(Op()), 1);
@@ -755,11 +786,23 @@ TEST_F(TableUndo, ABlockSizeChangeReachesEveryPieceCutsTheTableAgainAndUndoesToT
         EXPECT_EQ(doc->GetBodyPageCount(), formattedPages);
         EXPECT_EQ(RowsPerChain(), rows);
         EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
-        if (cycle == 0)
-            redone = Save();
-        else
-            EXPECT_TRUE(Save() == redone) << formattest::Differences(Save(), redone).toStdString();
+        EXPECT_TRUE(Save() == formattedBytes) << formattest::Differences(Save(), formattedBytes).toStdString();
     }
+}
+
+TEST_F(CutTableFormat, ABlockSizeChangeReachesEveryPieceCutsTheTableAgainAndUndoesToTheSavedBytes)
+{
+    SizeChangeOverTheTable(Block::kWhole);
+}
+
+TEST_F(CutTableFormat, AColumnBlockOverACutTableMergesAndCutsItAgainAsAPlainBlockDoes)
+{
+    SizeChangeOverTheTable(Block::kColumn);
+}
+
+TEST_F(CutTableFormat, ABlockStartingInsideAChainMergesItFromItsFirstPieceAndChangesOnlyTheCellsInTheBlock)
+{
+    SizeChangeOverTheTable(Block::kFromTheSecondPiece);
 }
 
 } // namespace
