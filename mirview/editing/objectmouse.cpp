@@ -738,6 +738,19 @@ void DropInlineObject(TCZelOp& op, fw::DC* dc, TCFrame* frame, uint32_t keys)
 
 } // namespace
 
+bool TCZelOp::IsPointInMainWindow(QPoint device, int marginX, int marginY) const
+{
+    if (!m_view)
+        return false;
+    const QRect main = m_view->MainWindowClientRect();
+    if (main.isEmpty())
+        return false;
+    // Client pixels to device ones, as the view's own client rectangle is converted.
+    const QPoint origin = m_view->DocToClientPoint(QPoint(0, 0));
+    const QRect area = main.translated(-origin).adjusted(marginX, marginY, -marginX, -marginY);
+    return area.contains(device);
+}
+
 bool TCZelOp::DragInlineObject(fw::DC* dc, TCMouseHit& hit)
 {
     TCFrame* frame = hit.frame;
@@ -764,9 +777,13 @@ bool TCZelOp::DragInlineObject(fw::DC* dc, TCMouseHit& hit)
         if (p == last)
             continue;
         last = p;
-        if (!m_document->m_embedded && m_view && !IsDocPointVisible(p, marginX, marginY, nullptr)) {
+        if (m_view && !IsDocPointVisible(p, marginX, marginY, nullptr)) {
+            // Outside a container the view's own edges decide; inside one, the edges of the
+            // window that holds it.
             int side = 0;
-            if (!IsDocPointVisible(p, 0, 0, &side) && side != 1) {
+            const bool out = m_document->m_embedded ? !IsPointInMainWindow(p, 0, 0)
+                                                    : !IsDocPointVisible(p, 0, 0, &side) && side != 1;
+            if (out) {
                 dropOut = true;
                 break;
             }

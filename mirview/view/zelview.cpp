@@ -345,6 +345,12 @@ QPoint CZelView::ClientToScreen(QPoint client) const { return viewport()->mapToG
 
 QSize CZelView::GetClientSize() const { return viewport()->size(); }
 
+QRect CZelView::MainWindowClientRect() const
+{
+    const QWidget* top = window();
+    return QRect(viewport()->mapFrom(top, QPoint(0, 0)), top->size());
+}
+
 fw::DC* CZelView::GetClientDC()
 {
     if (m_doc && (m_doc->m_flags & CZelDoc::kRedrawSuspended)) {
