@@ -307,9 +307,9 @@ TEST_F(StatusPanesTest, InACreationModeThePositionPaneFollowsThePointer)
     EXPECT_TRUE(bar->PositionText().isEmpty()) << "leaving the creation mode takes the position away";
 }
 
-// An in-line drag in a container runs on over the holding window: the view gives that window's
-// client area in its own client pixels.
-TEST_F(StatusPanesTest, TheViewGivesTheHoldingWindowsClientAreaInItsOwnPixels)
+// A drag in a container runs on over the holding window: the view gives that window's client
+// area in its own client pixels, and which view the screen shows under a point.
+TEST_F(StatusPanesTest, TheViewGivesTheHoldingWindowsClientAreaAndTheViewUnderAPoint)
 {
     QWidget* port = view->viewport();
     const QRect main = view->MainWindowClientRect();
@@ -317,6 +317,9 @@ TEST_F(StatusPanesTest, TheViewGivesTheHoldingWindowsClientAreaInItsOwnPixels)
     EXPECT_EQ(port->mapTo(frame.get(), main.topLeft()), QPoint(0, 0));
     EXPECT_TRUE(main.contains(QRect(QPoint(0, 0), port->size())));
     EXPECT_NE(main.topLeft(), QPoint(0, 0)) << "the view lies inside the frame, below its bars";
+    EXPECT_EQ(view->ViewUnderPoint(QPoint(port->width() / 2, port->height() / 2)), 1);
+    const QPoint onBar = port->mapFrom(frame.get(), frame->GetStatusBar()->geometry().center());
+    EXPECT_EQ(view->ViewUnderPoint(onBar), 0) << "the status bar is no view";
 }
 
 } // namespace

@@ -579,25 +579,31 @@ bool TCZelOp::DragMoveSelection(fw::DC* dc, TCMouseHit& hit)
         // How far the outline reaches beyond the pointer: scrolling starts that far from the edge.
         const int marginX = options.Get(14) ? 0 : outline.drag.pressSelectionRect.width();
         const int marginY = outline.drag.pressSelectionRect.height();
-        if (!m_document->m_embedded && m_view) {
-            if (!IsDocPointVisible(p, marginX, marginY, nullptr)) {
-                int side = 0;
-                const bool inside = IsDocPointVisible(p, 0, 0, &side);
-                if (!inside && side != 1) {
-                    dropOut = true;
-                    break;
-                }
-                const QPoint scrolled = AutoScroll(dc, p, 48, -1, false);
-                if (!scrolled.isNull()) {
-                    outline.drag.press -= scrolled;
-                    outline.drag.pressFrameRect.translate(-scrolled);
-                    outline.drag.pressSelectionRect.translate(-scrolled);
-                    LastButtonDownPoint() -= scrolled;
-                    Tracked().bounds.translate(-scrolled);
-                    Tracked().press -= scrolled;
-                    p -= scrolled;
-                    fw::RefreshMouseCursor();
-                }
+        if (m_view && m_document->m_embedded && !IsPointInMainWindow(p, 0, 0)) {
+            dropOut = true;
+            break;
+        }
+        if (m_view && !IsDocPointVisible(p, marginX, marginY, nullptr)) {
+            // Outside a container a little way past the view's edges leaves it; inside one the
+            // pointer leaves only over another view (over none, or this one, the view scrolls).
+            int side = 0;
+            const bool out = m_document->m_embedded
+                                 ? m_view->ViewUnderPoint(m_view->DocToClientPoint(p)) == 2
+                                 : !IsDocPointVisible(p, 0, 0, &side) && side != 1;
+            if (out) {
+                dropOut = true;
+                break;
+            }
+            const QPoint scrolled = AutoScroll(dc, p, 48, -1, false);
+            if (!scrolled.isNull()) {
+                outline.drag.press -= scrolled;
+                outline.drag.pressFrameRect.translate(-scrolled);
+                outline.drag.pressSelectionRect.translate(-scrolled);
+                LastButtonDownPoint() -= scrolled;
+                Tracked().bounds.translate(-scrolled);
+                Tracked().press -= scrolled;
+                p -= scrolled;
+                fw::RefreshMouseCursor();
             }
         }
         DrawMoveTracking(outline, *dc, p, frame, false);

@@ -73,7 +73,12 @@ public:
     {
         return mainWindow.isEmpty() ? TCImageView::MainWindowClientRect() : mainWindow;
     }
+    int ViewUnderPoint(QPoint client) const override
+    {
+        return viewUnder >= 0 ? viewUnder : TCImageView::ViewUnderPoint(client);
+    }
     int x = 0, y = 0;
+    int viewUnder = -1;  // the view under the pointer as the screen tells; -1: this one or none
     QRect mainWindow;  // the holding window's client area in view pixels; empty: the view's own
 };
 
@@ -536,6 +541,45 @@ TEST_F(ObjectMouseTest, AnInlineObjectDragInAContainerScrollsUntilThePointerLeav
         PostMouse(QEvent::MouseButtonRelease, QPoint(on.x(), c.y));
         TCMouseHit& hit = Press(on);
         ASSERT_EQ(hit.hitKind, TCMouseHit::kInlineBody);
+        m_feed.Drain();
+        EXPECT_EQ(m_view->scrolled.y() > 0, c.scrolls) << m_view->scrolled.y();
+        EXPECT_EQ(outs, c.leaves ? 1 : 0);
+        MouseHit().Reset();
+    }
+    m_doc->m_embedded = false;
+}
+
+// The move drag of a floating frame in a container: past the view's edge the view scrolls while
+// the pointer is over the holding window and no other view; another view under it, or a place
+// beyond the holding window, makes it a drag out.
+TEST_F(ObjectMouseTest, AMoveDragInAContainerLeavesOnlyForAnotherViewOrBeyondTheHoldingWindow)
+{
+    struct Case {
+        int y, viewUnder;
+        bool scrolls, leaves;
+    };
+    const Case cases[] = {
+        {650, -1, true, false},
+        {650, 2, false, true},
+        {760, -1, false, true},
+    };
+    m_doc->m_embedded = true;
+    m_view->mainWindow = QRect(-40, -60, 880, 760);
+    int outs = 0;
+    InputServices().dragSelectionOut = [&](TCZelOp&, fw::DC*, int, QPoint, uint32_t) { ++outs; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "at y " << c.y << ", view under " << c.viewUnder);
+        m_view->viewUnder = c.viewUnder;
+        m_view->scrolled = QPoint();
+        outs = 0;
+        m_op->m_objectState = 0;
+        m_op->GetSelection()->RemoveAll(false);
+        TCFrame* f = AddShape(TCFrame::kRectangle, {3000, 3000, 4440, 4440});
+        const QPoint at = OnEdge(f);
+        PostMouse(QEvent::MouseMove, at + QPoint(5, 5));
+        PostMouse(QEvent::MouseMove, QPoint(at.x(), c.y));
+        PostMouse(QEvent::MouseButtonRelease, QPoint(at.x(), c.y));
+        Press(at);
         m_feed.Drain();
         EXPECT_EQ(m_view->scrolled.y() > 0, c.scrolls) << m_view->scrolled.y();
         EXPECT_EQ(outs, c.leaves ? 1 : 0);
