@@ -15,6 +15,7 @@
 #include "app/hovertip.h"
 #include "app/mainframe.h"
 #include "app/zelapp.h"
+#include "editing/zelop.h"
 #include "framework/strings.h"
 #include "satloader.h"
 #include "tableedit/tablemanager.h"
@@ -435,6 +436,18 @@ void CMainStatusBar::RunUpdateHandlers()
         view->OnUpdateCommand(ui);
         if (ui.TextWasSet())
             SetPaneText(id, ui.GetText());
+    }
+    // In a creation mode the view's handler puts the pointer's page position into the position
+    // pane. The arrow mode's gestures fill and clear that pane themselves, so outside a creation
+    // mode it is only taken away once, when the mode ends.
+    const TCZelOp* op = view->GetZelOp();
+    if (op && op->m_mouseMode != 0 && op->m_mouseMode != 1) {
+        fw::ui::CmdUI ui(kCaretPane);
+        view->OnUpdateCommand(ui);
+        m_creationPosition = true;
+    } else if (m_creationPosition) {
+        m_creationPosition = false;
+        ClearPositionPane();
     }
 }
 

@@ -32,6 +32,7 @@ public:
     static constexpr int kPagePane = 8502;
     static constexpr int kZoomPane = 8504;
     static constexpr int kTablePane = 8513;
+    static constexpr int kCaretPane = 8507;
     static constexpr int kSeparator = 0;
     static constexpr int kDocumentLayout = 1;
     static constexpr int kTableLayout = 3;
@@ -115,6 +116,8 @@ private:
     void ShowTrackPane(TrackPane& pane, int a, int b, const QString& text);
     static void HideTrackPane(TrackPane& pane);
     TrackPane m_position, m_size, m_angle;
+    // The position pane follows the pointer for a creation mode (taken away when the mode ends).
+    bool m_creationPosition = false;
 
     QWidget* m_box = nullptr;
     std::vector<Pane> m_panes;

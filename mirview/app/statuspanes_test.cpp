@@ -7,9 +7,11 @@
 #include <dlfcn.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -260,6 +262,64 @@ TEST_F(StatusPanesTest, ThePanesFollowAMoveAResizeAndARotationAndGoAtTheRelease)
         doc->m_embedded = false;
         EXPECT_EQ(sampler.sizes, QStringList{QString()});
     }
+}
+
+// In a creation mode the position pane follows the pointer over the page (the bar's idle update
+// asks the view) while no gesture runs; in the arrow mode plain moves leave it empty,
+// and leaving the creation mode takes it away.
+TEST_F(StatusPanesTest, InACreationModeThePositionPaneFollowsThePointer)
+{
+    CMainStatusBar* bar = frame->GetStatusBar();
+    ASSERT_TRUE(bar);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    QWidget* port = view->viewport();
+    // The bar updates when the event loop runs out of work and waits.
+    const auto Idle = [] {
+        QEventLoop loop;
+        QTimer::singleShot(60, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    const auto near = [](const QString& text, int x, int y) {
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Position: "))) << text.toStdString();
+        const auto [a, b] = Figures(text);
+        // One pixel either way at this zoom is about a quarter of a millimetre.
+        EXPECT_NEAR(a, x * 25.4 / 1440.0, 0.3) << text.toStdString();
+        EXPECT_NEAR(b, y * 25.4 / 1440.0, 0.3) << text.toStdString();
+    };
+
+    QTest::mouseMove(port, Client({5760, 7200}));
+    Idle();
+    EXPECT_TRUE(bar->PositionText().isEmpty()) << "the arrow mode shows no pointer position";
+
+    view->SetDrawMode(6);
+    ASSERT_EQ(op->m_mouseMode, 6);
+    QTest::mouseMove(port, Client({2880, 5760}));
+    Idle();
+    near(bar->PositionText(), 2880, 5760);
+    QTest::mouseMove(port, Client({4320, 1440}));
+    Idle();
+    near(bar->PositionText(), 4320, 1440);
+
+    view->SetArrowMode();
+    QTest::mouseMove(port, Client({5760, 7200}));
+    Idle();
+    EXPECT_TRUE(bar->PositionText().isEmpty()) << "leaving the creation mode takes the position away";
+}
+
+// A drag in a container runs on over the holding window: the view gives that window's client
+// area in its own client pixels, and which view the screen shows under a point.
+TEST_F(StatusPanesTest, TheViewGivesTheHoldingWindowsClientAreaAndTheViewUnderAPoint)
+{
+    QWidget* port = view->viewport();
+    const QRect main = view->MainWindowClientRect();
+    EXPECT_EQ(main.size(), frame->size());
+    EXPECT_EQ(port->mapTo(frame.get(), main.topLeft()), QPoint(0, 0));
+    EXPECT_TRUE(main.contains(QRect(QPoint(0, 0), port->size())));
+    EXPECT_NE(main.topLeft(), QPoint(0, 0)) << "the view lies inside the frame, below its bars";
+    EXPECT_EQ(view->ViewUnderPoint(QPoint(port->width() / 2, port->height() / 2)), 1);
+    const QPoint onBar = port->mapFrom(frame.get(), frame->GetStatusBar()->geometry().center());
+    EXPECT_EQ(view->ViewUnderPoint(onBar), 0) << "the status bar is no view";
 }
 
 } // namespace

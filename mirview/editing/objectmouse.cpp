@@ -579,25 +579,31 @@ bool TCZelOp::DragMoveSelection(fw::DC* dc, TCMouseHit& hit)
         // How far the outline reaches beyond the pointer: scrolling starts that far from the edge.
         const int marginX = options.Get(14) ? 0 : outline.drag.pressSelectionRect.width();
         const int marginY = outline.drag.pressSelectionRect.height();
-        if (!m_document->m_embedded && m_view) {
-            if (!IsDocPointVisible(p, marginX, marginY, nullptr)) {
-                int side = 0;
-                const bool inside = IsDocPointVisible(p, 0, 0, &side);
-                if (!inside && side != 1) {
-                    dropOut = true;
-                    break;
-                }
-                const QPoint scrolled = AutoScroll(dc, p, 48, -1, false);
-                if (!scrolled.isNull()) {
-                    outline.drag.press -= scrolled;
-                    outline.drag.pressFrameRect.translate(-scrolled);
-                    outline.drag.pressSelectionRect.translate(-scrolled);
-                    LastButtonDownPoint() -= scrolled;
-                    Tracked().bounds.translate(-scrolled);
-                    Tracked().press -= scrolled;
-                    p -= scrolled;
-                    fw::RefreshMouseCursor();
-                }
+        if (m_view && m_document->m_embedded && !IsPointInMainWindow(p, 0, 0)) {
+            dropOut = true;
+            break;
+        }
+        if (m_view && !IsDocPointVisible(p, marginX, marginY, nullptr)) {
+            // Outside a container a little way past the view's edges leaves it; inside one the
+            // pointer leaves only over another view (over none, or this one, the view scrolls).
+            int side = 0;
+            const bool out = m_document->m_embedded
+                                 ? m_view->ViewUnderPoint(m_view->DocToClientPoint(p)) == 2
+                                 : !IsDocPointVisible(p, 0, 0, &side) && side != 1;
+            if (out) {
+                dropOut = true;
+                break;
+            }
+            const QPoint scrolled = AutoScroll(dc, p, 48, -1, false);
+            if (!scrolled.isNull()) {
+                outline.drag.press -= scrolled;
+                outline.drag.pressFrameRect.translate(-scrolled);
+                outline.drag.pressSelectionRect.translate(-scrolled);
+                LastButtonDownPoint() -= scrolled;
+                Tracked().bounds.translate(-scrolled);
+                Tracked().press -= scrolled;
+                p -= scrolled;
+                fw::RefreshMouseCursor();
             }
         }
         DrawMoveTracking(outline, *dc, p, frame, false);
@@ -738,6 +744,19 @@ void DropInlineObject(TCZelOp& op, fw::DC* dc, TCFrame* frame, uint32_t keys)
 
 } // namespace
 
+bool TCZelOp::IsPointInMainWindow(QPoint device, int marginX, int marginY) const
+{
+    if (!m_view)
+        return false;
+    const QRect main = m_view->MainWindowClientRect();
+    if (main.isEmpty())
+        return false;
+    // Client pixels to device ones, as the view's own client rectangle is converted.
+    const QPoint origin = m_view->DocToClientPoint(QPoint(0, 0));
+    const QRect area = main.translated(-origin).adjusted(marginX, marginY, -marginX, -marginY);
+    return area.contains(device);
+}
+
 bool TCZelOp::DragInlineObject(fw::DC* dc, TCMouseHit& hit)
 {
     TCFrame* frame = hit.frame;
@@ -764,9 +783,13 @@ bool TCZelOp::DragInlineObject(fw::DC* dc, TCMouseHit& hit)
         if (p == last)
             continue;
         last = p;
-        if (!m_document->m_embedded && m_view && !IsDocPointVisible(p, marginX, marginY, nullptr)) {
+        if (m_view && !IsDocPointVisible(p, marginX, marginY, nullptr)) {
+            // Outside a container the view's own edges decide; inside one, the edges of the
+            // window that holds it.
             int side = 0;
-            if (!IsDocPointVisible(p, 0, 0, &side) && side != 1) {
+            const bool out = m_document->m_embedded ? !IsPointInMainWindow(p, 0, 0)
+                                                    : !IsDocPointVisible(p, 0, 0, &side) && side != 1;
+            if (out) {
                 dropOut = true;
                 break;
             }

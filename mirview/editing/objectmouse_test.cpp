@@ -69,7 +69,17 @@ public:
         limit = 5000;
         return true;
     }
+    QRect MainWindowClientRect() const override
+    {
+        return mainWindow.isEmpty() ? TCImageView::MainWindowClientRect() : mainWindow;
+    }
+    int ViewUnderPoint(QPoint client) const override
+    {
+        return viewUnder >= 0 ? viewUnder : TCImageView::ViewUnderPoint(client);
+    }
     int x = 0, y = 0;
+    int viewUnder = -1;  // the view under the pointer as the screen tells; -1: this one or none
+    QRect mainWindow;  // the holding window's client area in view pixels; empty: the view's own
 };
 
 class ObjectMouseTest : public ::testing::Test {
@@ -489,4 +499,91 @@ TEST_F(ObjectMouseTest, AnInlineObjectDraggedIntoOtherTextTakesTheFieldAroundIt)
         MouseHit().Reset();
         m_view.reset();
     }
+}
+
+// An in-line object dragged towards the bottom edge: outside a container the view's edges decide
+// (a little past them the drag leaves the view), inside one the holding window's edges do (the
+// view scrolls while the pointer is still over that window, and the drag leaves only beyond it).
+TEST_F(ObjectMouseTest, AnInlineObjectDragInAContainerScrollsUntilThePointerLeavesTheHoldingWindow)
+{
+    struct Case {
+        bool embedded;
+        int y;  // the pointer's last place, below the 600-pixel view
+        bool scrolls, leaves;
+    };
+    const Case cases[] = {
+        {false, 650, false, true},
+        {true, 650, true, false},
+        {true, 760, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.embedded ? "embedded" : "own window") << " at y " << c.y);
+        m_doc->m_embedded = c.embedded;
+        m_view->mainWindow = QRect(-40, -60, 880, 760);  // the view lies 40 in and 60 down; 100 below it
+        m_view->scrolled = QPoint();
+        m_op->m_objectState = 0;
+        m_op->GetSelection()->RemoveAll(false);
+        TCFrame* body = m_page->GetFirstFrame();
+        TCLine* holder = body->GetLineList()->GetFirst();
+        TCFrame* box = AddShape(TCFrame::kRectangle, {0, 0, 300, 300});
+        box->m_flags = (box->m_flags & ~TCFrame::kFlagPlacementMask) | 0x100;
+        holder->GetNodes()->InsertAt(10, MakeCharNode(uint32_t(box->m_id), 0, 3, 0));
+        holder->SetLineFlag(1, 1);
+        box->m_anchorLine = holder;
+        box->m_anchorIndex = 10;
+        ComposeParagraph(m_doc.get(), holder, 1, 1);
+        int outs = 0;
+        InputServices().dragSelectionOut = [&](TCZelOp&, fw::DC*, int, QPoint, uint32_t) { ++outs; };
+
+        const QPoint on = OnEdge(box);
+        PostMouse(QEvent::MouseMove, on + QPoint(5, 5));
+        PostMouse(QEvent::MouseMove, QPoint(on.x(), c.y));
+        PostMouse(QEvent::MouseButtonRelease, QPoint(on.x(), c.y));
+        TCMouseHit& hit = Press(on);
+        ASSERT_EQ(hit.hitKind, TCMouseHit::kInlineBody);
+        m_feed.Drain();
+        EXPECT_EQ(m_view->scrolled.y() > 0, c.scrolls) << m_view->scrolled.y();
+        EXPECT_EQ(outs, c.leaves ? 1 : 0);
+        MouseHit().Reset();
+    }
+    m_doc->m_embedded = false;
+}
+
+// The move drag of a floating frame in a container: past the view's edge the view scrolls while
+// the pointer is over the holding window and no other view; another view under it, or a place
+// beyond the holding window, makes it a drag out.
+TEST_F(ObjectMouseTest, AMoveDragInAContainerLeavesOnlyForAnotherViewOrBeyondTheHoldingWindow)
+{
+    struct Case {
+        int y, viewUnder;
+        bool scrolls, leaves;
+    };
+    const Case cases[] = {
+        {650, -1, true, false},
+        {650, 2, false, true},
+        {760, -1, false, true},
+    };
+    m_doc->m_embedded = true;
+    m_view->mainWindow = QRect(-40, -60, 880, 760);
+    int outs = 0;
+    InputServices().dragSelectionOut = [&](TCZelOp&, fw::DC*, int, QPoint, uint32_t) { ++outs; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "at y " << c.y << ", view under " << c.viewUnder);
+        m_view->viewUnder = c.viewUnder;
+        m_view->scrolled = QPoint();
+        outs = 0;
+        m_op->m_objectState = 0;
+        m_op->GetSelection()->RemoveAll(false);
+        TCFrame* f = AddShape(TCFrame::kRectangle, {3000, 3000, 4440, 4440});
+        const QPoint at = OnEdge(f);
+        PostMouse(QEvent::MouseMove, at + QPoint(5, 5));
+        PostMouse(QEvent::MouseMove, QPoint(at.x(), c.y));
+        PostMouse(QEvent::MouseButtonRelease, QPoint(at.x(), c.y));
+        Press(at);
+        m_feed.Drain();
+        EXPECT_EQ(m_view->scrolled.y() > 0, c.scrolls) << m_view->scrolled.y();
+        EXPECT_EQ(outs, c.leaves ? 1 : 0);
+        MouseHit().Reset();
+    }
+    m_doc->m_embedded = false;
 }

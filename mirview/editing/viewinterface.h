@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 
 #include "model/modeltypes.h"
@@ -27,6 +28,12 @@ public:
     // point on the screen.
     virtual QPoint DocToClientPoint(QPoint device) const { return device; }
     virtual QPoint ClientToScreen(QPoint client) const { return client; }
+    // The client area of the top-level window that holds the view, in the view's client pixels
+    // (a drag may run on over the rest of that window); without one, the view's own client area.
+    virtual QRect MainWindowClientRect() const { return QRect(QPoint(0, 0), GetClientSize()); }
+    // The document view under a client point, wherever it lies on the screen: 0 none, 1 this one,
+    // 2 another.
+    virtual int ViewUnderPoint(QPoint client) const { return QRect(QPoint(0, 0), GetClientSize()).contains(client) ? 1 : 0; }
 
     // The view's client device context, drawn on directly (XOR feedback and highlights land on
     // the view's off-screen copy as well as the screen). Every Get is paired with a Release.

@@ -482,6 +482,9 @@ public:
     TCFrame* FindFrameAtPagePoint(TCPage* page, TPoint point, bool flag);
     // The visibility of device points and page rectangles against the client area.
     bool IsDocPointVisible(QPoint device, int marginX, int marginY, int* side);
+    // Whether a device point lies in the client area of the window that holds the view, shrunk
+    // by the margins (a drag in an embedded document may go on there).
+    bool IsPointInMainWindow(QPoint device, int marginX, int marginY) const;
     int GetRectVisibility(TCPage* page, const TRect& rect);
     // Scrolls towards a point beyond an edge of the client area; the scroll done (device).
     QPoint AutoScroll(fw::DC* dc, QPoint device, int stepX, int stepY, bool slowNearEdge);

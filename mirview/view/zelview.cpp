@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -344,6 +345,20 @@ QPoint CZelView::DocToClientPoint(QPoint device) const
 QPoint CZelView::ClientToScreen(QPoint client) const { return viewport()->mapToGlobal(client); }
 
 QSize CZelView::GetClientSize() const { return viewport()->size(); }
+
+QRect CZelView::MainWindowClientRect() const
+{
+    const QWidget* top = window();
+    return QRect(viewport()->mapFrom(top, QPoint(0, 0)), top->size());
+}
+
+int CZelView::ViewUnderPoint(QPoint client) const
+{
+    for (QWidget* w = QApplication::widgetAt(ClientToScreen(client)); w; w = w->parentWidget())
+        if (const auto* view = dynamic_cast<const CZelView*>(w))
+            return view == this ? 1 : 2;
+    return 0;
+}
 
 fw::DC* CZelView::GetClientDC()
 {

@@ -220,6 +220,8 @@ public:
 
     // ---- the view interface of the operation object ----
     QSize GetClientSize() const override;
+    QRect MainWindowClientRect() const override;
+    int ViewUnderPoint(QPoint client) const override;
     QPoint DocToClientPoint(QPoint device) const override;
     QPoint ClientToScreen(QPoint client) const override;
     fw::DC* GetViewDC() override { return GetClientDC(); }
