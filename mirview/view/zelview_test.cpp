@@ -515,10 +515,12 @@ TEST_F(ViewTest, DisplayOptionTogglesWithoutCheckMarksAndTheClickRepeatWindow)
     m_view->OnUpdateCommand(undo);
     EXPECT_FALSE(undo.IsEnabled());
 
-    m_view->ArmClickRepeat(QPoint(5, 6));
-    EXPECT_EQ(m_view->ClickRepeatState(), 0);
+    // The clock starts before the window opens: a coarse one-second timer may fire up to 5 % early,
+    // so 950 ms after it was armed is the least it can take.
     QElapsedTimer clock;
     clock.start();
+    m_view->ArmClickRepeat(QPoint(5, 6));
+    EXPECT_EQ(m_view->ClickRepeatState(), 0);
     // A real event loop until the window closes (or a generous limit on a loaded machine).
     QEventLoop loop;
     QTimer poll;
