@@ -29,7 +29,7 @@
 
 namespace {
 
-// The manager's header state while calculation headers are hidden for a structural edit.
+// The manager's header state while a merge has taken the calculation headers down.
 constexpr int32_t kCalcHeadersHidden = 2;
 
 int32_t TopOfRows(const CTable* t)
@@ -132,8 +132,8 @@ CTable* TCTableManager::MergeTablePieces(CTable* first, CTable* last)
         return nullptr;
     if (last == first)
         return first;
-    // Calculation headers shown beside the table would be left beside rows about to move: they
-    // are taken down first.
+    // Headers left standing beside the table would stay where the rows were: they come down
+    // before anything moves.
     if (TableManagerServices().hideCalcHeaders) {
         m_headerState = kCalcHeadersHidden;
         TableManagerServices().hideCalcHeaders(*this);
@@ -149,7 +149,7 @@ CTable* TCTableManager::MergeTablePieces(CTable* first, CTable* last)
             break;
     }
     TCFrame* ff = first->GetFrame();
-    // The frames going are numbered again by the next cut.
+    // The ids of the frames this removes are handed to the next cut, which reuses them.
     std::vector<int32_t> gone;
     for (CTable* n : pieces) {
         gone.push_back(n->GetFrame()->m_id);

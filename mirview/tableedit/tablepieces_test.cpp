@@ -671,8 +671,8 @@ TEST_F(TableUndo, DeletingABlockAboveACutTablePullsItsRowsBack)
     EXPECT_EQ(doc->GetBodyPageCount(), pages);
     EXPECT_EQ(RowsPerChain(), rows);
     EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
-    // Undo puts the paragraphs back and pushes the rows on; redo deletes the block again through
-    // undo's own replay and must pull the rows back as the deletion did.
+    // Undo restores the paragraphs, and they push the rows down again; redo removes them once more
+    // by replaying its record, and the rows must come back up as they did the first time.
     ASSERT_EQ(Undo().Undo(Op()), 1);
     const std::vector<int> pushed = rowsPerPiece();
     EXPECT_LT(pushed[0], pieces[0]);
@@ -684,13 +684,12 @@ TEST_F(TableUndo, DeletingABlockAboveACutTablePullsItsRowsBack)
     EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
 }
 
-// A larger size over a block holding a table cut over pages, through the size command: every cell
-// of every piece takes it, the cells grow to their text and the table is cut again over more
-// pages. Undo gives the saved bytes back, cycle after cycle; redo gives the formatted table back
-// (the same pieces, rows, sizes and pages) and the bytes the size command left, frame ids too.
-// A column block as wide as the page holds the same and must do the same. A block from the
-// second piece's line on changes the cells of the pieces from there on only, the chain merged and
-// cut again all the same.
+// The size command over a selection that holds a table spread over several pages: all its cells
+// get the new size, grow with their text, and the table spreads over more pages. Each undo brings
+// back the saved file exactly; each redo brings back the enlarged table and the very file the
+// command wrote, frame ids included. A column selection the width of the page behaves the same.
+// A selection that starts at the table's second page enlarges only the cells from there on, and
+// the table is still joined and spread out again as a whole.
 class CutTableFormat : public TableUndo {
 protected:
     enum class Block { kWhole, kColumn, kFromTheSecondPiece };
@@ -706,7 +705,7 @@ void CutTableFormat::SizeChangeOverTheTable(Block block)
     ASSERT_GE(Chain(id).size(), 2u);
     const int pages = doc->GetBodyPageCount();
     const auto rows = RowsPerChain();
-    // The cells the change reaches (all when empty) and the cells before them.
+    // Ids of the cells that should take the new size (empty: every cell) and of those that should not.
     std::set<int32_t> changing, unchanged;
     if (block == Block::kFromTheSecondPiece)
         for (const auto& p : Chain(id))
@@ -725,7 +724,7 @@ void CutTableFormat::SizeChangeOverTheTable(Block block)
             });
         return out;
     };
-    // What a piece is, apart from its frame's number: rows, cut cells, height.
+    // Each page's share of the table, frame ids aside: its rows, height and which cells it splits.
     auto shape = [&] {
         std::vector<std::vector<int>> out;
         for (const auto& p : Chain(id)) {
@@ -735,8 +734,8 @@ void CutTableFormat::SizeChangeOverTheTable(Block block)
         }
         return out;
     };
-    // The saved bytes with the frame counter as it stood at the start and without the attribute
-    // table, which keeps what the format added.
+    // The saved file with the id counter put back to where it began, less the attribute table (the
+    // new size stays listed there after an undo).
     const int32_t ids = doc->m_nextFrameId;
     auto bytes = [&] {
         const int32_t counter = doc->m_nextFrameId;
