@@ -1,6 +1,7 @@
 #include "undo/undoframeedits.h"
 
 #include <algorithm>
+#include <set>
 
 #include "caret/caret.h"
 #include "caret/selectionset.h"
@@ -179,13 +180,27 @@ std::vector<TCFrame*> PutAnchorsAt(CZelDoc* doc, const std::vector<TCAnchorMove>
         TCLine* line = nullptr;
         int index = 0;
     };
+    // A frame already at its key's place stays put, unless another frame leaves or joins its line:
+    // the keys give the places of all of them together, and a node left standing would shift.
     std::vector<Place> places;
+    std::vector<const TCAnchorMove*> standing;
+    std::set<const TCLine*> touched;
     for (const TCAnchorMove& m : moves) {
         TCPositionKey now;
-        if (KeyOfAnchor(doc, m.frame, now) && SamePlace(now, *m.key))
+        if (KeyOfAnchor(doc, m.frame, now) && SamePlace(now, *m.key)) {
+            standing.push_back(&m);
             continue;
+        }
         places.push_back({m.frame, m.frame->m_anchorLine, m.frame->m_anchorIndex});
+        touched.insert(m.frame->m_anchorLine);
+        TCLine* target = nullptr;
+        int index = 0;
+        if (Resolve(doc, *m.key, target, index, true))
+            touched.insert(target);
     }
+    for (const TCAnchorMove* m : standing)
+        if (touched.count(m->frame->m_anchorLine))
+            places.push_back({m->frame, m->frame->m_anchorLine, m->frame->m_anchorIndex});
     for (Place& p : places)
         p.frame->RemoveAnchor();
     std::vector<TCFrame*> moved;

@@ -18,6 +18,7 @@
 #include "caret/caret.h"
 #include "fields/bookmark.h"
 #include "model/typeset.h"
+#include "undo/undo_p.h"
 #include "undo/undoframecopy.h"
 #include "undo/undoframedelete.h"
 #include "undo/undoframestate.h"
@@ -530,6 +531,54 @@ TEST_F(UndoFrameEditsTest, DeletingABoxTakesWhatItsTextHoldsAndUndoBringsItBack)
     EXPECT_FALSE(Undo().CanRedo());
 }
 
+// The frames whose anchor nodes open the line, in node order.
+std::vector<int32_t> LeadingAnchors(const TCLine* line)
+{
+    std::vector<int32_t> ids;
+    for (int i = 0; line && i < line->GetCharCount() && line->GetCharNode(uint16_t(i))->IsObject(); ++i)
+        ids.push_back(int32_t(line->GetCharNode(uint16_t(i))->value));
+    return ids;
+}
+
+// Anchors put back by their keys come out in the keys' order even where one of them already stands
+// at its key's index: another anchor leaving the line ahead of it would shift it off its place.
+TEST_F(UndoFrameEditsTest, AnchorsPutBackByKeysTakeTheKeysOrderWhenOneAlreadyStandsAtItsIndex)
+{
+    AddFrames();
+    TCLine* line = Paragraph(7);
+    TCLine* other = Paragraph(8);
+    ASSERT_TRUE(line && other);
+    std::vector<TCFrame*> f;
+    for (int i = 0; i < 4; ++i) {
+        f.push_back(AddBox({1000 + 400 * i, 3000, 1800 + 400 * i, 3600}, 7));
+        f.back()->RemoveAnchor();
+    }
+    const size_t lead = LeadingAnchors(line).size();
+    auto place = [&](TCFrame* frame, TCLine* at, int index) {
+        frame->RemoveAnchor();
+        ASSERT_EQ(frame->SetAnchor(at, index), 1);
+    };
+    // The state to come back to: the first frame in the next paragraph, the third after the fourth.
+    place(f[1], line, int(lead));
+    place(f[3], line, int(lead) + 1);
+    place(f[2], line, int(lead) + 2);
+    place(f[0], other, 0);
+    TCPositionKey k0, k2;
+    ASSERT_TRUE(undo_p::KeyOfAnchor(doc.get(), f[0], k0));
+    ASSERT_TRUE(undo_p::KeyOfAnchor(doc.get(), f[2], k2));
+    // From there: all four in order at the line's head, so that the third stands at its key's index.
+    for (int i = 0; i < 4; ++i)
+        place(f[size_t(i)], line, int(lead) + i);
+    TCPositionKey now;
+    ASSERT_TRUE(undo_p::KeyOfAnchor(doc.get(), f[2], now));
+    ASSERT_TRUE(now.IsEqual(k2));
+    PutAnchorsAt(doc.get(), {{f[0], &k0}, {f[2], &k2}});
+    std::vector<int32_t> got = LeadingAnchors(line);
+    got.erase(got.begin(), got.begin() + std::ptrdiff_t(std::min(lead, got.size())));
+    EXPECT_EQ(got, (std::vector<int32_t> {f[1]->m_id, f[3]->m_id, f[2]->m_id}));
+    EXPECT_EQ(f[0]->m_anchorLine, other);
+}
+
 } // namespace
 
 
@@ -557,6 +606,20 @@ QString FrameStates(CZelDoc* doc)
                    .arg(index);
     }
     return out;
+}
+
+// The first line where two frame-state listings differ, with the seed, or "" when they agree (the
+// whole listings are too long to show where a failure's output is cut short).
+std::string FirstStateDifference(const QString& got, const QString& want, uint32_t seed)
+{
+    const QStringList a = got.split(u'\n'), b = want.split(u'\n');
+    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const QString x = i < a.size() ? a[i] : QStringLiteral("(none)");
+        const QString y = i < b.size() ? b[i] : QStringLiteral("(none)");
+        if (x != y)
+            return QStringLiteral("seed %1, frame line %2: %3 | wanted %4").arg(seed).arg(i).arg(x, y).toStdString();
+    }
+    return {};
 }
 
 // A seeded random walk over the frame edits (moves within and across pages, order, grouping,
@@ -726,20 +789,20 @@ TEST_P(UndoFrameWalk, UndoAllAndRedoAllGiveTheFirstAndLastStates)
     const int count = Undo().GetUndoCount();
     for (int i = 0; i < count; ++i)
         ASSERT_EQ(Undo().Undo(Op()), 1) << "undo " << i;
-    EXPECT_EQ(FrameStates(doc.get()).toStdString(), firstFrames.toStdString());
+    EXPECT_EQ(FirstStateDifference(FrameStates(doc.get()), firstFrames, seed), "");
     const int32_t counter = doc->m_nextFrameId;
     doc->m_nextFrameId = m_idsAtStart;
     const Streams first = Save();
     doc->m_nextFrameId = counter;
     if (bytes) {
-        EXPECT_TRUE(first == s0) << undotest::Differences(first, s0).toStdString();
+        EXPECT_TRUE(first == s0) << "seed " << seed << ": " << undotest::Differences(first, s0).toStdString();
     }
     for (int i = 0; i < count; ++i)
         ASSERT_EQ(Undo().Redo(Op()), 1) << "redo " << i;
-    EXPECT_EQ(FrameStates(doc.get()).toStdString(), lastFrames.toStdString());
+    EXPECT_EQ(FirstStateDifference(FrameStates(doc.get()), lastFrames, seed), "");
     const Streams again = Save();
     if (bytes) {
-        EXPECT_TRUE(again == last) << undotest::Differences(again, last).toStdString();
+        EXPECT_TRUE(again == last) << "seed " << seed << ": " << undotest::Differences(again, last).toStdString();
     }
 }
 
