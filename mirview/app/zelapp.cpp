@@ -1,4 +1,5 @@
 #include "app/zelapp.h"
+#include "fields/mergerun.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -307,7 +308,8 @@ bool CZelApp::SaveAllModified()
 bool CZelApp::OnIdle(int count)
 {
     (void)count;
-    if (g_bDocumentLoading || !m_mainFrame)
+    // A merge run changes documents under the background layout and spelling: they wait.
+    if (g_bDocumentLoading || !m_mainFrame || MergeRunPausesIdleWork())
         return false;
     CZelView* view = m_mainFrame->GetActiveView();
     if (!view)
