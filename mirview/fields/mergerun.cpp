@@ -281,14 +281,6 @@ void ClearHistory(CZelDoc* doc)
             undo->Clear();
 }
 
-void LeaveCaretOutOfText(CZelDoc* doc)
-{
-    if (TCCaret* caret = doc ? doc->m_caret : nullptr) {
-        caret->HideCaret();
-        caret->m_mode = TCCaret::kNone;
-    }
-}
-
 } // namespace
 
 void MergeRunInfo::Reset()
@@ -574,7 +566,6 @@ int RunLabelMerge(const MergeRunInfo& info, CLabel& label, int start, CZelDoc* a
     if (!n || !SetPaper(n, label.m_values[0], label.m_values[1]))
         return fail(0);
     n->SetTitle(FreeMergeTitle(9027));
-    LeaveCaretOutOfText(n);
     if (!RemoveLabelPageBodies(n))
         return fail(9028);
 
@@ -675,7 +666,6 @@ int MakeLabelTemplate(const CLabel& label, const QString& path, const QString& f
         n->GetLabel()->CopyFrom(label);
         n->GetLabel()->m_kind = 1;
     }
-    LeaveCaretOutOfText(n);
     if (!RemoveLabelPageBodies(n)) {
         Message(fw::LoadResourceString(9028), fw::MB_OK | fw::MB_ICONEXCLAMATION);
         CloseNewDocument(n);

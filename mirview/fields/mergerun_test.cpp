@@ -22,6 +22,7 @@
 #include "fields/generated_testing.h"
 #include "fields/mergefields.h"
 #include "fields/mergeinsert.h"
+#include "editing/pageinsert.h"
 #include "fields/mergerun.h"
 #include "framework/strings.h"
 #include "framework/env_testing.h"
@@ -607,6 +608,65 @@ TEST(LabelCatalogue, EveryEntryOfTheInstalledCatalogueParsesIntoAUsableSheet)
         EXPECT_GT(l.m_byteD, 0);
     }
     EXPECT_GE(entries, 10);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LabelRunTest, TheAutomationFormsNumberTheRecordsAndCountPositionsFromOne)
+{
+    CZelDoc* sheet = MakeSheet(true);
+    ASSERT_TRUE(sheet);
+    host.Template().SetActiveDocument(sheet);
+    // Order flag true keeps a record's copies together; position 4 is column 2 of row 2.
+    const int before = host.Template().GetDocumentCount();
+    ASSERT_TRUE(AutomationLabelMerge(QString(), kTable, true, 2, 2, 4));
+    ASSERT_EQ(host.Template().GetDocumentCount(), before + 1);
+    CZelDoc* made = host.Template().GetDocument(before);
+    std::vector<TRect> boxes;
+    EXPECT_EQ(LabelTexts(made, &boxes),
+              (QStringList{QStringLiteral("김철수"), QStringLiteral("김철수"), QStringLiteral("홍길동"), QStringLiteral("홍길동")}));
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0].left, 3600);
+    EXPECT_EQ(boxes[0].top, 2088);
+    EXPECT_TRUE(StateIsFresh());
+
+    // The mail-merge form: the active document, records 1 and 2.
+    CZelDoc* form = MakeForm();
+    host.Template().SetActiveDocument(form);
+    ASSERT_TRUE(AutomationMailMerge(QString(), kTable, false, 2));
+    CZelDoc* merged = host.Template().GetDocument(host.Template().GetDocumentCount() - 1);
+    ASSERT_EQ(merged->GetBodyPages()->GetSize(), 2);
+    EXPECT_TRUE(PageText(merged->GetBodyPages()->GetAt(1)).contains(QStringLiteral("홍길동은")));
+    // Without an active document there is nothing to merge.
+    host.Template().SetActiveDocument(nullptr);
+    EXPECT_FALSE(AutomationMailMerge(QString(), kTable, false, 2));
+}
+
+TEST_F(MergeRunTest, InsertPageCommandAddsAPageAfterTheCurrentOne)
+{
+    CZelDoc* d = NewDoc();
+    Type(d, QStringLiteral("first page"));
+    CZelView* view = dynamic_cast<CZelView*>(host.Frame().FindChild(d)->GetActiveView());
+    ASSERT_TRUE(view);
+    view->OnCommand(4235);
+    ASSERT_EQ(d->GetBodyPages()->GetSize(), 2);
+    EXPECT_EQ(d->GetZelOp()->GetCurrentPageNumber(false), 2);
+    EXPECT_TRUE(PageText(d->GetBodyPages()->GetAt(0)).contains(QStringLiteral("first page")));
+    // A read-only document gets no page.
+    d->m_flags |= CZelDoc::kReadOnly;
+    view->OnCommand(4235);
+    EXPECT_EQ(d->GetBodyPages()->GetSize(), 2);
+    d->m_flags &= ~CZelDoc::kReadOnly;
+    // Sheets of a label merge result take no body text.
+    CZelDoc* labels = NewDoc();
+    ASSERT_TRUE(RemoveLabelPageBodies(labels));
+    labels->m_flags |= 0x08000000u;
+    ASSERT_TRUE(InsertPageAfter(labels, 1));
+    ASSERT_EQ(labels->GetBodyPages()->GetSize(), 2);
+    EXPECT_TRUE(labels->GetBodyPages()->GetAt(1)->GetBodyFrames().IsEmpty());
+    EXPECT_FALSE(InsertPageAfter(labels, 3));
 }
 
 } // namespace

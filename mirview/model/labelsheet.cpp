@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include "caret/caret.h"
 #include "docfile/zeldoc.h"
 #include "framework/archive.h"
 #include "framework/exceptions.h"
@@ -192,6 +193,11 @@ bool RemoveLabelPageBodies(CZelDoc* doc)
     for (int i = 0; i < pages->GetSize(); ++i)
         if (!pages->GetAt(i))
             return false;
+    // The caret stood in the body text that goes.
+    if (doc->m_caret) {
+        doc->m_caret->HideCaret();
+        doc->m_caret->ReleaseLines();
+    }
     for (int i = 0; i < pages->GetSize(); ++i) {
         TCPage* page = pages->GetAt(i);
         page->m_layout.ClearRegionsFrom(0);
