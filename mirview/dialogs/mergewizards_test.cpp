@@ -150,3 +150,30 @@ TEST(MergeWizards, LabelMergeTakesTheCatalogueLayoutTheStartAndTheOrder)
     EXPECT_FLOAT_EQ(typed.m_values[7], 1.1f);
     EXPECT_EQ(typed.m_byteD, 5);
 }
+
+// For a look under a display (MIR_SHOT_DIR names the folder for the pictures).
+TEST(MergeWizards, ScreenshotForALook)
+{
+    if (qEnvironmentVariableIsEmpty("MIR_SHOT_DIR"))
+        GTEST_SKIP() << "set MIR_SHOT_DIR to take the pictures";
+    fw::gditest::EnsureGuiApp();
+    ScopedEnglishStrings strings;
+    fw::ScopedEnv dirs("XDG_DATA_DIRS", MIR_SOURCE_DIR "/resources/share");
+    MergeRunInfo info;
+    CLabel label;
+    int start = 0;
+    TCLabelMergeWizardRecord r{&info, &label, &start, false};
+    std::unique_ptr<QWizard> w(CreateLabelMergeWizard(r));
+    w->resize(640, 560);
+    w->show();
+    Find<QLineEdit>(w.get(), "formPath")->setText(QStringLiteral("/tmp/labels.mrt"));
+    w->next();
+    Find<QLineEdit>(w.get(), "dataPath")->setText(QStringLiteral(MIR_SOURCE_DIR "/testdata/mergedata/people_utf8.csv"));
+    QApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(qEnvironmentVariable("MIR_SHOT_DIR") + QStringLiteral("/labelwizard_data.png")));
+    w->next();
+    auto* catalogue = Find<QComboBox>(w.get(), "catalogue");
+    catalogue->setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_TRUE(w->grab().save(qEnvironmentVariable("MIR_SHOT_DIR") + QStringLiteral("/labelwizard_layout.png")));
+}
