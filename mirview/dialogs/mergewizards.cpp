@@ -291,7 +291,7 @@ QWizard* CreateLabelMergeWizard(TCLabelMergeWizardRecord& r)
         show(*r.label);
     auto chosen = std::make_shared<CLabel>(r.label ? *r.label : CLabel());
     QObject::connect(catalogue, &QComboBox::currentIndexChanged, layoutPage,
-                     [catalogue, entries, cataloguePath, chosen, show](int index) {
+                     [entries, cataloguePath, chosen, show](int index) {
                          if (index < 1 || index > int(entries->size()))
                              return;
                          const CatalogueEntry& e = (*entries)[size_t(index - 1)];
@@ -299,7 +299,6 @@ QWizard* CreateLabelMergeWizard(TCLabelMergeWizardRecord& r)
                          parsed.ParseDefinition(ReadLabelCatalogValue(cataloguePath, e.section, e.key));
                          *chosen = parsed;
                          show(parsed);
-                         (void)catalogue;
                      });
     auto* start = new QSpinBox(layoutPage);
     start->setObjectName(QStringLiteral("start"));

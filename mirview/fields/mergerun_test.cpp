@@ -479,9 +479,14 @@ TEST_F(LabelRunTest, ASheetWithoutMergeFieldsRepeatsItsContentAfterOk)
     EXPECT_EQ(RunLabelMerge(info, label, 0, sheet), 0);
     EXPECT_TRUE(messages.Saw(9026));
     messages.answer = fw::IDOK;
+    // The user's pending pages clip is the same one after the run.
+    CopyPagesToDocumentClip(sheet, 1, 1);
+    TCClipData* users = PendingDocumentClip();
+    ASSERT_TRUE(users);
     CZelDoc* made = nullptr;
     ASSERT_EQ(RunLabelMerge(info, label, 0, sheet, &made), 1);
     ASSERT_TRUE(made);
+    EXPECT_EQ(PendingDocumentClip(), users);
     const QStringList texts = LabelTexts(made);
     ASSERT_EQ(texts.size(), 3);
     EXPECT_EQ(texts.count(texts[0]), 3);
