@@ -1,5 +1,4 @@
 #include "app/zelapp.h"
-#include "fields/mergerun.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +37,7 @@
 #include "dialogs/bullet.h"
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
+#include "fields/mergerun.h"
 #include "model/pagearray.h"
 #include "view/viewhosts.h"
 #include "view/zelview.h"

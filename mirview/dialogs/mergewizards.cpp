@@ -57,11 +57,12 @@ Page* NewPage(QWizard* w, int id, unsigned title, unsigned subtitle)
 }
 
 // A path box with a browse button.
-QLineEdit* PathRow(QWidget* parent, QLayout* layout, const QString& name, unsigned filter)
+QLineEdit* PathRow(QWidget* parent, QLayout* layout, const QString& name, unsigned filter, unsigned label)
 {
     auto* row = new QHBoxLayout;
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
+    edit->setAccessibleName(S(label));
     auto* browse = new QPushButton(S(24571), parent);
     row->addWidget(edit, 1);
     row->addWidget(browse);
@@ -83,7 +84,7 @@ public:
 
     void Build(Page* page, QVBoxLayout* layout)
     {
-        path = PathRow(page, layout, QStringLiteral("dataPath"), 24573);
+        path = PathRow(page, layout, QStringLiteral("dataPath"), 24573, 24555);
         table = new QTableWidget(page);
         table->setObjectName(QStringLiteral("records"));
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -186,7 +187,7 @@ QWizard* CreateMailMergeWizard(TCMailMergeWizardRecord& r)
     useActive->setEnabled(r.activeHasMergeFields);
     useActive->setChecked(r.activeHasMergeFields);
     formLayout->addWidget(useActive);
-    QLineEdit* formPath = PathRow(form, formLayout, QStringLiteral("formPath"), 24572);
+    QLineEdit* formPath = PathRow(form, formLayout, QStringLiteral("formPath"), 24572, 24552);
     formPath->setEnabled(!useActive->isChecked());
     QObject::connect(useActive, &QCheckBox::toggled, form, [form, formPath](bool on) {
         formPath->setEnabled(!on);
@@ -238,7 +239,7 @@ QWizard* CreateLabelMergeWizard(TCLabelMergeWizardRecord& r)
     useActive->setEnabled(r.activeIsLabelSheet);
     useActive->setChecked(r.activeIsLabelSheet);
     formLayout->addWidget(useActive);
-    QLineEdit* formPath = PathRow(form, formLayout, QStringLiteral("formPath"), 24572);
+    QLineEdit* formPath = PathRow(form, formLayout, QStringLiteral("formPath"), 24572, 24574);
     formPath->setEnabled(!useActive->isChecked());
     for (QCheckBox* box : {makeTemplate, useActive})
         QObject::connect(box, &QCheckBox::toggled, form, [form, formPath, useActive, makeTemplate] {
