@@ -51,6 +51,7 @@
 #include "dialogs/framealigndialogs.h"
 #include "dialogs/indexdialogs.h"
 #include "dialogs/infonotices.h"
+#include "dialogs/mergewizards.h"
 #include "dialogs/printsheet.h"
 #include "framework/profile.h"
 #include "framework/profile_testing.h"
@@ -65,6 +66,8 @@
 #include "view/viewnotes.h"
 #include "view/viewprintinstall.h"
 #include "fields/mergeinsert.h"
+#include "fields/mergerun.h"
+#include "model/labelsheet.h"
 #include "mir_testdirs.h"
 #include "pictures/pageimages_testdoc.h"
 #include "present/presentdlg.h"
@@ -494,6 +497,23 @@ protected:
                 TCMergeFieldDlg r;
                 r.names = QStringList{QStringLiteral("Name"), QStringLiteral("Address")};
                 fw::ui::RunDialog(TCMergeFieldDlg::kTemplateId, r);
+            });
+        };
+        open[TCMailMergeWizardRecord::kTemplateId] = [] {
+            return RunAndLook([] {
+                MergeRunInfo info;
+                TCMailMergeWizardRecord r;
+                r.info = &info;
+                fw::ui::RunDialog(TCMailMergeWizardRecord::kTemplateId, r);
+            });
+        };
+        open[TCLabelMergeWizardRecord::kTemplateId] = [] {
+            return RunAndLook([] {
+                MergeRunInfo info;
+                CLabel label;
+                int start = 0;
+                TCLabelMergeWizardRecord r{&info, &label, &start, false};
+                fw::ui::RunDialog(TCLabelMergeWizardRecord::kTemplateId, r);
             });
         };
         open[TCAddressDlg::kTemplateId] = [] {

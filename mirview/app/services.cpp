@@ -25,6 +25,7 @@
 #include "interchange/rtfwriter.h"
 #include "caret/findreplace.h"
 #include "dialogs/mergefielddialog.h"
+#include "dialogs/mergewizards.h"
 #include "dialogs/autosaverecovery.h"
 #include "dialogs/defaultprogram.h"
 #include "dialogs/formfielddialogs.h"
@@ -298,6 +299,7 @@ void InstallDocumentServices()
         RegisterDefaultProgramDialog();
         RegisterFormFieldDialogs();
         RegisterMergeFieldDialog();
+        RegisterMergeWizards();
         RegisterIndexDialogs();
         RegisterCaptionSheet();
         RegisterPresentationDialogs();

@@ -37,6 +37,7 @@
 #include "dialogs/bullet.h"
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
+#include "fields/mergerun.h"
 #include "model/pagearray.h"
 #include "view/viewhosts.h"
 #include "view/zelview.h"
@@ -307,7 +308,8 @@ bool CZelApp::SaveAllModified()
 bool CZelApp::OnIdle(int count)
 {
     (void)count;
-    if (g_bDocumentLoading || !m_mainFrame)
+    // A merge run changes documents under the background layout and spelling: they wait.
+    if (g_bDocumentLoading || !m_mainFrame || MergeRunPausesIdleWork())
         return false;
     CZelView* view = m_mainFrame->GetActiveView();
     if (!view)

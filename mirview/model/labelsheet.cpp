@@ -7,12 +7,18 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include "caret/caret.h"
+#include "docfile/zeldoc.h"
 #include "framework/archive.h"
 #include "framework/exceptions.h"
 #include "framework/file.h"
 #include "framework/records.h"
 #include "model/elementio.h"
+#include "model/frame.h"
+#include "model/framelist.h"
 #include "model/modelprompt.h"
+#include "model/page.h"
+#include "model/pagearray.h"
 
 namespace {
 
@@ -73,6 +79,11 @@ void CLabel::ParseDefinition(const QString& line)
     m_byteF = ToByte(f[15]);
     ToFloat(f[16], m_values[8]);
     ToFloat(f[17], m_values[9]);
+}
+
+void CLabel::CopyFrom(const CLabel& other)
+{
+    *this = other;
 }
 
 void CLabel::Serialize(fw::Archive& ar)
@@ -172,4 +183,27 @@ QString ReadLabelCatalogValue(const QString& path, const QString& section, const
 QString LabelCatalogPath()
 {
     return QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("mirview/VENLABEL.INI"));
+}
+
+bool RemoveLabelPageBodies(CZelDoc* doc)
+{
+    TCPageArray* pages = doc ? doc->GetBodyPages() : nullptr;
+    if (!pages)
+        return false;
+    for (int i = 0; i < pages->GetSize(); ++i)
+        if (!pages->GetAt(i))
+            return false;
+    // The caret stood in the body text that goes.
+    if (doc->m_caret) {
+        doc->m_caret->HideCaret();
+        doc->m_caret->ReleaseLines();
+    }
+    for (int i = 0; i < pages->GetSize(); ++i) {
+        TCPage* page = pages->GetAt(i);
+        page->m_layout.ClearRegionsFrom(0);
+        TCFrameList& body = page->GetBodyFrames();
+        while (TCFrame* f = body.GetFirst())
+            body.DeleteFrame(f);
+    }
+    return true;
 }

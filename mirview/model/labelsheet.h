@@ -12,6 +12,7 @@
 namespace fw {
 class Archive;
 }
+class CZelDoc;
 
 class CLabel {
 public:
@@ -27,6 +28,8 @@ public:
     bool IsLabelSheet() const { return m_kind == 1; }
     // Takes the 18 comma-separated fields of a catalogue value; missing fields read as empty text.
     void ParseDefinition(const QString& line);
+    // Every member of the other definition, both texts included.
+    void CopyFrom(const CLabel& other);
     // Stores this label alone into a new file; shows message 9036 and returns false when the file
     // cannot be created.
     bool SaveToFile(const QString& path) const;
@@ -56,3 +59,7 @@ QString ReadLabelCatalogValue(const QString& path, const QString& section, const
 // The label catalogue of the shared data folder ($XDG_DATA_DIRS/mirview/VENLABEL.INI); empty when
 // none is installed.
 QString LabelCatalogPath();
+
+// Label pages hold only text boxes: every body page loses its body regions and body frames.
+// False (nothing changed) when a page has no body frame list.
+bool RemoveLabelPageBodies(CZelDoc* doc);

@@ -3,6 +3,8 @@
 #include "fields/captiondialogs.h"
 #include "dialogs/gotodialog.h"
 #include "dialogs/insertfielddialog.h"
+#include "dialogs/mergewizards.h"
+#include "editing/pageinsert.h"
 #include "fields/indexfields.h"
 #include "fields/mergeinsert.h"
 #include "fields/tocfields.h"
@@ -22,4 +24,9 @@ void AddGeneratedTextCommands(CZelView& view, fw::ui::CommandMap& map)
     // Merge fields; label sheets insert theirs with 4626.
     map.On(4624, [&view](int) { OnInsertMergeField(view.GetZelOp()); });
     map.On(4626, [&view](int) { OnInsertMergeField(view.GetZelOp()); });
+    // Mail and label merge through their wizards.
+    map.On(4625, [&view](int) { OnMailMerge(view); });
+    map.On(4627, [&view](int) { OnLabelMerge(view); });
+    // A page after the current one (label merges add their sheets so too).
+    map.On(4235, [&view](int) { OnInsertPageAfterCurrent(view); });
 }

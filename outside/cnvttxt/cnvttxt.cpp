@@ -31,6 +31,7 @@ public:
                 return i;
         return -1;
     }
+    const std::vector<QString>& Columns() const { return m_columns; }
     virtual uint32_t RecordCount() const = 0;
     // record counts from 0.
     virtual QString Value(uint32_t record, int column) = 0;
@@ -357,6 +358,20 @@ uint8_t ConvertTxtFile(uint32_t record, const QString& path, const QString& colu
         return kResultUnchanged;
     value = kept.source->Value(record - 1, col).left(kMaxValueChars);
     return kResultConverted;
+}
+
+bool DescribeSource(const QString& path, QStringList& columns, uint32_t& records)
+{
+    QString unused;
+    const uint8_t result = ConvertTxtFile(1, path, QString(), unused);
+    columns.clear();
+    records = 0;
+    if (result == kResultCannotOpen || result == kResultNotASource || !KeptSource().source)
+        return false;
+    for (const QString& c : KeptSource().source->Columns())
+        columns << c;
+    records = KeptSource().source->RecordCount();
+    return true;
 }
 
 } // namespace cnvttxt

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include <QString>
+#include <QStringList>
 
 namespace cnvttxt {
 
@@ -34,6 +35,10 @@ enum : uint8_t {
 // Record numbers count from 1 over the records not marked deleted. Column names are compared
 // without regard to case and surrounding blanks.
 uint8_t ConvertTxtFile(uint32_t record, const QString& path, const QString& column, QString& value);
+
+// The column names and the record count of a source (the merge wizards show them); false when
+// the file cannot be opened or is no source.
+bool DescribeSource(const QString& path, QStringList& columns, uint32_t& records);
 
 // Forgets the kept source (tests, and the end of a merge run).
 void ForgetSource();
