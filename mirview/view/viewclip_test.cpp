@@ -1790,3 +1790,80 @@ TEST_F(ViewClipTableTest, TextMovedOutOfACellTakesItsFormulaAndTheUndoGivesItBac
         EXPECT_EQ(cell->GetFormula(), nullptr);
     }
 }
+
+// On a page holding a single paragraph, 101 pasted frames stay unanchored while 100 are anchored
+// at its head; a table the text wraps round in that paragraph lets the 101 be anchored too.
+TEST_F(ViewClipTest, ManyFramesOnAPageOfOneParagraphStayUnanchoredUnlessATableWrapsThere)
+{
+    TCZelOp* op = view->GetZelOp();
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    std::vector<TCFrame*> boxes;
+    for (int i = 0; i < 101; ++i) {
+        auto* box = new TCFrame;
+        box->m_type = TCFrame::kTextBox;
+        box->m_id = doc->NewFrameId();
+        box->m_rect = {1000 + 20 * i, 1000, 2000 + 20 * i, 1500};
+        doc->GetBodyAnchoredFrames()->AddFrame(box, TCFrame::kNoZOrder);
+        box->SetPage(page, 0);
+        box->EnsureLineList();
+        auto* line = new TCLine;
+        line->EnsureNodes()->InsertText(QStringLiteral("b\n"), 0, 0);
+        line->SetLineFlag(6, 3);
+        box->GetLineList()->AddTail(line);
+        boxes.push_back(box);
+    }
+    const auto copyFrames = [&](size_t n) {
+        op->m_mouseMode = 0;
+        Caret().ClearMode();
+        op->GetSelection()->RemoveAll(false);
+        for (size_t i = 0; i < n; ++i)
+            op->GetSelection()->AddTail(boxes[i]);
+        Caret().m_mode = TCCaret::kObjects;
+        ASSERT_TRUE(view->OnCommand(57634));
+        ASSERT_EQ(CurrentClipboardClipData()->m_objects->GetCount(), int(n));
+    };
+    struct Row {
+        const char* name;
+        size_t frames;
+        bool wrappingTable;
+        bool anchored;
+    } rows[] = {
+        {"100 frames", 100, false, true},
+        {"101 frames", 101, false, false},
+        {"101 frames beside a wrapping table", 101, true, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        copyFrames(r.frames);
+        // A new document: one page, one empty paragraph.
+        auto target = std::make_unique<CZelDoc>();
+        ASSERT_TRUE(target->OnNewDocument());
+        TCPage* targetPage = target->GetBodyPages()->GetAt(0);
+        TCLine* paragraph = targetPage->GetFirstLine();
+        ASSERT_NE(paragraph, nullptr);
+        if (r.wrappingTable) {
+            TCFrame* table = tabletest::MakeTableFrame(*target, targetPage, 1, 1, 1000, 6000, 1500, 600).release();
+            table->m_flags |= frameflags::kWrapBitsMask;
+            target->GetBodyAnchoredFrames()->AddFrame(table, TCFrame::kNoZOrder);
+            ASSERT_EQ(table->SetAnchor(paragraph, 0), 1);
+        }
+        CZelView targetView(target.get());
+        targetView.resize(640, 480);
+        targetView.OnInitialUpdate();
+        target->m_caret->SetOwner(targetView.GetZelOp(), false);
+        targetView.GetZelOp()->m_mouseMode = 0;
+        target->m_caret->ClearMode();
+        targetView.OnCommand(57637);
+        const std::vector<TCFrame*> pasted = targetView.GetZelOp()->GetSelection()->GetFrames();
+        ASSERT_EQ(pasted.size(), r.frames);
+        int anchored = 0;
+        for (TCFrame* f : pasted)
+            anchored += f->m_anchorLine != nullptr;
+        EXPECT_EQ(anchored, r.anchored ? int(r.frames) : 0);
+        if (r.anchored && !r.wrappingTable) {
+            EXPECT_EQ(pasted.front()->m_anchorLine, targetPage->GetFirstLine());
+            EXPECT_EQ(pasted.front()->m_anchorIndex, 0);
+        }
+        targetView.GetZelOp()->GetSelection()->RemoveAll(false);
+    }
+}
