@@ -1583,6 +1583,10 @@ void SelectAll(CZelView& view)
             caret->ShowCaret();
         }
         caret->SelectAll();
+        // A pending selection scope, or the highlighter pen, takes the new selection as a mouse
+        // selection's.
+        if (InputServices().selectionCompleted)
+            InputServices().selectionCompleted(*op);
         // The next search starts afresh from the new selection.
         if (TCFindReplace* find = ExistingProgramFindEngine()) {
             find->m_newSearch = true;

@@ -207,9 +207,16 @@ TEST_F(ViewClipTest, SelectAllStartsTheNextSearchAfresh)
     TCFindReplace& find = ProgramFindEngine(view->GetZelOp());
     find.m_newSearch = false;
     find.m_options = TCFindReplace::kMatchSelected | TCFindReplace::kMatchCase;
+    // The shell's end of a selection (scope, highlighter) sees the whole text selected.
+    int completed = 0;
+    InputServices().selectionCompleted = [&](TCZelOp& op) {
+        ++completed;
+        EXPECT_EQ(op.GetCaret()->m_mode, TCCaret::kBlock);
+    };
     PlaceCaret(2, 3);
     ASSERT_TRUE(view->OnCommand(57642));
     EXPECT_EQ(Caret().m_mode, TCCaret::kBlock);
+    EXPECT_EQ(completed, 1);
     EXPECT_TRUE(find.m_newSearch);
     EXPECT_EQ(find.m_options, TCFindReplace::kMatchCase);
 }
