@@ -14,6 +14,7 @@
 #include "editing/charedit.h"
 #include "fields/captions.h"
 #include "editing/editstate.h"
+#include "editing/inputservices.h"
 #include "editing/macrorecord.h"
 #include "editing/charnode.h"
 #include "editing/notes.h"
@@ -32,7 +33,10 @@
 #include "undo/undoframes.h"
 #include "undo/undomanager.h"
 #include "undo/undorecord.h"
+#include "undo/undotables.h"
 #include "undo/undotext.h"
+#include "table/table.h"
+#include "tableedit/tablemanager.h"
 
 namespace {
 
@@ -745,6 +749,64 @@ void DropAnchoredFrame(TCZelOp& op, uint32_t keys, TCUndoPasteClipRecord* record
 
 } // namespace
 
+namespace {
+
+// The formulas a text move took out of the cells it left or entered; the move's undo gives them
+// back and its redo takes them out again.
+class TCUndoDropFormulasRecord : public TCUndoSelfReplayRecord {
+public:
+    int Undo(TCZelOp* op) override { return Replay(op, true); }
+    int Redo(TCZelOp* op) override { return Replay(op, false); }
+    int Replay(TCZelOp* op, bool back)
+    {
+        CZelDoc* doc = op ? op->GetDocument() : nullptr;
+        if (!doc)
+            return 0;
+        if (back)
+            RestoreTableFormulas(doc, m_formulas);
+        else
+            RetakeTableFormulas(doc, m_formulas);
+        for (const TCUndoTableFormula& f : m_formulas)
+            if (TCFrame* cellFrame = doc->FindFrameById(f.cellFrameId))
+                if (auto* cell = static_cast<TCTableCell*>(cellFrame->m_tableCell))
+                    Recalculate(op, cell->GetTable());
+        doc->SetModifiedMark(true);
+        return 1;
+    }
+    // The table becomes current again, so that its formulas are worked out afresh.
+    static void Recalculate(TCZelOp* op, CTable* table)
+    {
+        TCTableManager* tables = op ? op->GetTableManager() : nullptr;
+        if (!tables || !table)
+            return;
+        tables->SelectTable(table);
+        tables->RefreshCalcState(0, 0, 1);
+    }
+    TCUndoTableFormulas m_formulas;
+};
+
+// The text of a cell changes under its formula: the formula (that of the cell's first piece) is
+// kept in the list and every piece loses it.
+void TakeCellFormula(CZelDoc* doc, TCFrame* frame, TCUndoTableFormulas& out, std::vector<CTable*>& tables)
+{
+    auto* cell = frame && frame->m_type == TCFrame::kCellText ? static_cast<TCTableCell*>(frame->m_tableCell) : nullptr;
+    TCTableCell* first = cell ? TCTableCell::GetFirstPiece(doc, cell) : nullptr;
+    if (!first)
+        first = cell;
+    if (!first || !first->GetFrame() || !first->GetFormula())
+        return;
+    TCUndoTableFormula kept;
+    kept.cellFrameId = first->GetFrame()->m_id;
+    kept.formula = first->DetachFormula();
+    for (TCTableCell* p = TCTableCell::GetNextPiece(doc, first); p; p = TCTableCell::GetNextPiece(doc, p))
+        p->DetachFormula();
+    out.push_back(std::move(kept));
+    if (std::find(tables.begin(), tables.end(), first->GetTable()) == tables.end())
+        tables.push_back(first->GetTable());
+}
+
+} // namespace
+
 void DropSelection(TCZelOp& op, fw::DC* dc, uint32_t& keys, int textFlag, TCUndoPasteClipRecord* record)
 {
     (void)dc;
@@ -767,6 +829,17 @@ void DropSelection(TCZelOp& op, fw::DC* dc, uint32_t& keys, int textFlag, TCUndo
     TCFrame* dropFrame = drop.GetLine()->GetFrame();
     if (!dropFrame || ProtectedAgainstDrops(dropFrame))
         return;
+    // A resize of cell edges still running ends before the text under it changes; the edges of
+    // the caret's table are drawn again.
+    if (TCTableManager* tables = op.GetTableManager(); tables && InputServices().cancelResize) {
+        InputServices().cancelResize(*tables);
+        TCFrame* caretFrame = caret->m_line ? caret->m_line->GetFrame() : nullptr;
+        if (auto* cell = caretFrame && caretFrame->m_type == TCFrame::kCellText
+                             ? static_cast<TCTableCell*>(caretFrame->m_tableCell)
+                             : nullptr;
+            cell && cell->GetTable() && dropFrame->m_type != TCFrame::kTable)
+            tables->InvalidateCellEdges(cell->GetTable(), 3, 0);
+    }
     if (!textFlag) {
         DropAnchoredFrame(op, keys, record);
         return;
@@ -805,6 +878,26 @@ void DropSelection(TCZelOp& op, fw::DC* dc, uint32_t& keys, int textFlag, TCUndo
     }
     if (!record)
         MovePositionOutOfField(drop);
+    // A move out of a cell, or into another cell, changes the text under the cells' formulas:
+    // they go for the move, and its undo brings them back. Until the move is made they are
+    // given back on the way out.
+    TCUndoTableFormulas formulas;
+    std::vector<CTable*> formulaTables;
+    if (!record && !copy) {
+        TakeCellFormula(doc, a->GetFrame(), formulas, formulaTables);
+        if (drop.GetLine()->GetFrame() != a->GetFrame())
+            TakeCellFormula(doc, drop.GetLine()->GetFrame(), formulas, formulaTables);
+    }
+    struct FormulasBack {
+        CZelDoc* doc;
+        TCUndoTableFormulas& list;
+        bool moved = false;
+        ~FormulasBack()
+        {
+            if (!moved)
+                RestoreTableFormulas(doc, list);
+        }
+    } formulasBack{doc, formulas};
     OrderPositions(a, ai, c, ci);
     TCPositionKey origin, end, target;
     origin.Set(doc, a->GetFrame(), a, ai);
@@ -844,6 +937,16 @@ void DropSelection(TCZelOp& op, fw::DC* dc, uint32_t& keys, int textFlag, TCUndo
     const int pasted = PasteClipData(op, *clip, textFlag, copy ? 1 : 0, record);
     if (record && pasted)
         record->m_keys[2] = origin;
+    if (pasted && !formulas.empty()) {
+        formulasBack.moved = true;
+        if (TableUndoRecording(doc) && !EditState().bulkLoad) {
+            auto kept = std::make_unique<TCUndoDropFormulasRecord>();
+            kept->m_formulas = std::move(formulas);
+            PushTableRecord(doc, undo::kDropFormulas, std::move(kept));
+        }
+        for (CTable* table : formulaTables)
+            TCUndoDropFormulasRecord::Recalculate(&op, table);
+    }
     if (pasted) {
         doc->UpdateAllViews(nullptr);
         if (clip->m_clipKind == TCClipData::kColumnText) {

@@ -523,6 +523,9 @@ public:
     bool m_pendingClick = false;
     // Set by the Cut command before it deletes; the next deletion at a plain caret is skipped.
     int32_t m_skipDeletion = 0;
+    // A special mode (such as editing a frame's text) that a delete, copy or cut ends as Escape
+    // would.
+    bool m_exitMode = false;
 
     // ---- object mode with the mouse: selection clicks, moving, the rubber band, creation
     // tracking, guide lines, the table pen and the colour pick ----

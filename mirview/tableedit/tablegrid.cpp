@@ -260,6 +260,43 @@ int TCTableManager::GetCellColumnSpan(const TCTableCell* cell, int& first, int& 
     return 1;
 }
 
+int TCTableManager::SelectWholeTable()
+{
+    CZelDoc* doc = GetDocument();
+    if (!doc || !m_currentTable)
+        return 0;
+    std::vector<std::unique_ptr<TCSelectionSet>> runs;
+    ChainWalk walk(doc, m_currentTable);
+    for (CTable* piece = walk.first; piece; piece = walk.Next(piece))
+        for (TCTableRow* row = piece->GetFirstRow(); row; row = piece->GetRows().GetNextRow(row)) {
+            auto run = std::make_unique<TCSelectionSet>();
+            for (TCTableCell* c = row->GetFirstCell(); c; c = c->m_next)
+                if (c->GetFrame())
+                    run->AddTail(c->GetFrame());
+            if (!run->IsEmpty())
+                runs.push_back(std::move(run));
+        }
+    if (runs.empty())
+        return 0;
+    m_addedRuns.clear();
+    m_blockRuns = std::move(runs);
+    m_selectionState = 1;
+    SetAnchorAndEndFromSelection();
+    UpdateSelectionGridPos();
+    return 1;
+}
+
+int TCTableManager::SelectionHasMarkedFrame() const
+{
+    if (m_selectionState != 1)
+        return 0;
+    for (const auto& run : m_blockRuns)
+        for (TCFrame* f : run ? run->GetFrames() : std::vector<TCFrame*>{})
+            if (f->m_flags & frameflags::kFixedSize)
+                return 1;
+    return 0;
+}
+
 void TCTableManager::UpdateSelectionGridPos()
 {
     // Without a block selection the anchor is the caret's cell.

@@ -66,6 +66,11 @@ public:
     int SelectTableOfCellFrame(TCFrame* cellFrame);
     // Forgets the current table (the cell selection ends with it).
     void EndCellSelection(int keepView);
+    // Every cell of the current table, over all its pieces, becomes the block (a run per row).
+    // 0 without a current table or cells.
+    int SelectWholeTable();
+    // With a block: whether one of its cell frames is of fixed size (a paste into it is refused).
+    int SelectionHasMarkedFrame() const;
     // The cell the caret stands in, when it is a cell of the current chain; null otherwise.
     TCTableCell* GetCaretCell() const;
     TCTableCell* GetCurrentCell() const { return GetCaretCell(); }

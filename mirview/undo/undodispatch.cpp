@@ -93,6 +93,7 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kParagraphAttrAlt, &M::ReplayParagraphAttr, &M::RedoParagraphAttr},
     TCUndoDispatchEntry {undo::kPageNumbering, &M::ReplayPageNumbering, &M::ReplayPageNumbering},
     TCUndoDispatchEntry {undo::kFitInlineTable, &M::UndoSelfReplay, &M::RedoSelfReplay},
+    TCUndoDispatchEntry {undo::kDropFormulas, &M::UndoSelfReplay, &M::RedoSelfReplay},
 };
 
 constexpr bool Sorted()

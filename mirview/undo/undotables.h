@@ -32,6 +32,8 @@ constexpr uint32_t kTableHeading = 8317;
 constexpr uint32_t kInsertTable = 8519;
 // An inline table a block's character change went into, fitted to its text again (both ways).
 constexpr uint32_t kFitInlineTable = 22600;
+// The formulas of the table cells a text move left or entered, taken out by the move.
+constexpr uint32_t kDropFormulas = 22610;
 } // namespace undo
 
 // A formula a split or merge took out of a cell, with the cell's frame id to find it by.

@@ -65,6 +65,8 @@
 #include "framework/ui/dialogrunner.h"
 #include "framework/strings.h"
 #include "tableedit/tablemanager.h"
+#include "tableedit/tableinsert.h"
+#include "table/table.h"
 #include "app/appenv.h"
 #include "app/appservices.h"
 #include "view/rangeservices.h"
@@ -337,6 +339,16 @@ void DeleteKeepingFloatingObjects(CZelDoc* doc, TCCaret& caret, TCUndoManager* u
     doc->UpdateAllViews(nullptr);
 }
 
+// A special mode of the engine ends after a delete or copy, as Escape would end it.
+void RunExitStep(CZelView& view)
+{
+    TCZelOp* op = view.GetZelOp();
+    if (!op || !op->m_exitMode)
+        return;
+    op->m_exitMode = false;
+    view.OnCancel();
+}
+
 // The delete routine: mode 0 from Delete, 1 from Cut. False when the user cancelled.
 bool DeleteSelection(CZelView& view, int mode)
 {
@@ -352,10 +364,12 @@ bool DeleteSelection(CZelView& view, int mode)
             return false;
         if (answer != fw::IDYES) {
             DeleteKeepingFloatingObjects(doc, *caret, op->GetUndoManager());
+            RunExitStep(view);
             return true;
         }
     }
     op->DeleteSelectedObjects(0, flag);
+    RunExitStep(view);
     return true;
 }
 
@@ -385,8 +399,11 @@ bool CopySelection(CZelView& view)
     StopClipboardViewer(view);
     if (TCFrameList* anchored = doc->GetAnchoredFrameList())
         anchored->RenumberZOrder();
-    if (!AddSelectionData(*caret, false))
+    if (!AddSelectionData(*caret, false)) {
+        RunExitStep(view);
         return false;
+    }
+    RunExitStep(view);
     MacroAddAction(kMacroCopy);
     return true;
 }
@@ -709,15 +726,54 @@ bool CoversAFrameOfThePage(CZelDoc* doc, TCPage* page, const TRect& r, int32_t s
     return false;
 }
 
-// Whether another paragraph than the anchor's begins on the page (many frames are anchored only
-// then).
-bool OtherParagraphOnPage(TCPage* page, TCLine* anchorLine)
+// The table frame whose anchor opens the line; null when the line begins otherwise.
+TCFrame* TableAnchoredAtStart(CZelDoc* doc, TCLine* line)
+{
+    const TCCharNode* node = line && line->GetCharCount() > 0 ? line->GetCharNode(0) : nullptr;
+    if (!node || node->kind != 3)
+        return nullptr;
+    TCFrame* frame = doc->FindFrameById(int32_t(node->value), line);
+    return frame && frame->m_type == TCFrame::kTable ? frame : nullptr;
+}
+
+// Whether another paragraph than the anchor's begins on the page, or the anchor's paragraph holds
+// a table the text wraps round (many frames are anchored only then).
+bool OtherParagraphOnPage(CZelDoc* doc, TCPage* page, TCLine* anchorLine)
 {
     TCLine* head = anchorLine->GetParagraphFirstLine() ? anchorLine->GetParagraphFirstLine() : anchorLine;
     for (TCLine* l = page->GetFirstLine(); l && l->GetPage() == page; l = NextLine(l))
         if (l->IsParagraphFirst() && l != head)
             return true;
+    for (TCLine* l = head; l; l = NextLine(l)) {
+        for (int i = 0; i < l->GetCharCount(); ++i)
+            if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                if (TCFrame* f = doc->FindFrameById(int32_t(n->value), l);
+                    f && f->m_type == TCFrame::kTable && (f->m_flags & frameflags::kWrapBitsMask))
+                    return true;
+        if (l->IsParagraphLast())
+            break;
+    }
     return false;
+}
+
+// Where floating frames pasted at a line take their anchors: the head of its paragraph in its
+// frame, or, when a table's anchor opens that head, the first line of the table's first cell
+// (row by row) that has one. Null when a table there has no cell line.
+TCLine* FloatingAnchorHead(CZelDoc* doc, TCLine* line)
+{
+    TCLine* head = line->GetParagraphHeadInFrame() ? line->GetParagraphHeadInFrame() : line;
+    TCFrame* tableFrame = TableAnchoredAtStart(doc, head);
+    if (!tableFrame)
+        return head;
+    const CTable* table = dynamic_cast<const CTable*>(tableFrame->GetContent());
+    TCLine* found = nullptr;
+    if (table)
+        table->ForEachCell([&](TCTableCell* cell) {
+            if (found || !cell->GetFrame() || !cell->GetFrame()->GetLineList())
+                return;
+            found = cell->GetFrame()->GetLineList()->GetFirst();
+        });
+    return found;
 }
 
 // How a pasted table frame offers its re-paste forms: 2 when its right edge lies beyond the paper
@@ -740,6 +796,7 @@ void NotePastedObjects(CZelView& view, TCFrame* only, TCPage* page)
     TCPasteState& state = PasteStateOf(doc);
     state.optionKind = IsCellTableSplit(only);
     state.format = PrivateClipFormat();
+    state.pastedTableFrame = state.optionKind == 2 ? only->m_id : 0;
     TCZelOp* op = view.GetZelOp();
     if (state.optionKind == 2 && op && op->GetSelection()) {
         op->GetSelection()->RemoveAll(false);
@@ -800,16 +857,18 @@ int PasteObjectsClip(CZelView& view, TCClipData& clip, const QPoint* dropPoint)
         doc->UpdateAllViews(nullptr);
         return 1;
     }
+    // The paragraph the frames are anchored in: the caret's (as it stood before arrow mode), the
+    // first selected frame's, or the page's first.
+    TCLine* anchorLine = caret->m_mode == TCCaret::kText || caret->m_mode == TCCaret::kBlock ? caret->m_line : nullptr;
     view.SetArrowMode();
     TCSelectionSet* selection = op->GetSelection();
-    // The paragraph the frames are anchored in: the caret's, the first selected frame's, or the
-    // page's first.
-    TCLine* anchorLine = caret->m_mode == TCCaret::kText || caret->m_mode == TCCaret::kBlock ? caret->m_line : nullptr;
     if (!anchorLine && selection && selection->GetFirstFrame())
         anchorLine = selection->GetFirstFrame()->m_anchorLine;
     if (!anchorLine)
         anchorLine = page->GetFirstLine();
-    const bool anchoring = anchorLine && !(count >= kManyFrames && !OtherParagraphOnPage(page, anchorLine));
+    bool anchoring = anchorLine && !(count >= kManyFrames && !OtherParagraphOnPage(doc, page, anchorLine));
+    TCLine* anchorHead = anchoring ? FloatingAnchorHead(doc, anchorLine) : nullptr;
+    anchoring = anchorHead != nullptr;
     if (selection)
         selection->RemoveAll(false);
     // At a drop point the group's bounding box takes its top-left corner there.
@@ -847,6 +906,8 @@ int PasteObjectsClip(CZelView& view, TCClipData& clip, const QPoint* dropPoint)
     TCFrameList* target = doc->IsMasterPageMode() ? doc->GetMasterAnchoredFrames() : doc->GetAnchoredFrameList();
     PastingScope pasting;
     TCFrame* only = count == 1 ? frames->GetFirst() : nullptr;
+    // The anchors go in at the paragraph's head in the clip's order, before what stood there.
+    int anchorIndex = 0;
     while (TCFrame* f = frames->GetFirst()) {
         frames->RemoveFrame(f);
         f->m_rect.left += shift.x;
@@ -858,17 +919,52 @@ int PasteObjectsClip(CZelView& view, TCClipData& clip, const QPoint* dropPoint)
         f->m_anchorLine = nullptr;
         if (target)
             target->AddFrame(f, TCFrame::kNoZOrder);
-        if (anchoring && f->InsertAnchorAtCaret(0))
+        if (anchoring && f->SetAnchor(anchorHead, anchorIndex)) {
+            ++anchorIndex;
             f->UpdateRelativeOffset();
+        }
         if (selection)
             selection->AddTail(f);
     }
     if (anchoring)
-        ReflowLines(doc, anchorLine->GetParagraphFirstLine() ? anchorLine->GetParagraphFirstLine() : anchorLine, nullptr, 0);
+        ReflowLines(doc, anchorHead, nullptr, 0);
     // The frame-insertion record is not built yet: the history cannot replay around the frames.
     if (TCUndoManager* undo = op->GetUndoManager(); undo && !EditState().bulkLoad)
         undo->Clear();
     NotePastedObjects(view, only, page);
+    doc->UpdateAllViews(nullptr);
+    return 1;
+}
+
+// A copied table laid into the selected cells: their text replaced by the copy's, one undo step;
+// the caret leaves the text. 0 when the clip holds no table.
+int PasteTableClip(CZelView& view, TCClipData& clip, const QPoint* dropPoint)
+{
+    TCZelOp* op = view.GetZelOp();
+    CZelDoc* doc = view.GetDocument();
+    TCFrameList* frames = clip.m_objects.get();
+    TCTableManager* tables = op ? op->GetTableManager() : nullptr;
+    if (!doc || !tables || !frames || frames->IsEmpty())
+        return 0;
+    QPoint device = dropPoint ? *dropPoint : QPoint(0, 0);
+    view.ClientToDocPoint(&device);
+    TCPage* page = dropPoint ? op->PageFromPoint(device, false) : nullptr;
+    if (!page)
+        page = op->GetCurrentPage(true);
+    if (!page)
+        return 0;
+    for (TCFrame* f = frames->GetFirst(); f; f = frames->GetNext(f))
+        f->SetPage(page, 0);
+    if (!clip.RemapFrames(*doc, *frames))
+        return 0;
+    UndoCommandScope command(op->GetUndoManager(), kPasteUndoCommand);
+    TCFrame* first = frames->GetFirst();
+    auto* table = first->m_type == TCFrame::kTable ? dynamic_cast<CTable*>(first->GetContent()) : nullptr;
+    if (!table || !PasteTableIntoBlock(*tables, doc, table, &clip))
+        return 0;
+    tables->BuildGrid(0);
+    if (TCCaret* caret = view.GetCaret())
+        caret->ClearMode();
     doc->UpdateAllViews(nullptr);
     return 1;
 }
@@ -881,8 +977,16 @@ int PasteClipByKind(CZelView& view, TCClipData& clip, const QPoint* dropPoint)
         if (!PlaceCaretAtPoint(view, dropPoint))
             return 0;
         return PasteTextClip(view, clip);
+    case TCClipData::kTableCells:
+        // Onto a cell block the copied cells fill it; without one the table comes as a frame.
+        if (TCTableManager* tables = view.GetZelOp() ? view.GetZelOp()->GetTableManager() : nullptr;
+            tables && tables->m_selectionState == 1 && !tables->m_blockRuns.empty()) {
+            if (tables->SelectionHasMarkedFrame())
+                return 0;
+            return PasteTableClip(view, clip, dropPoint);
+        }
+        return PasteObjectsClip(view, clip, dropPoint);
     case TCClipData::kObjects:
-    case TCClipData::kTableCells: // without a cell block the table comes as a frame
         return PasteObjectsClip(view, clip, dropPoint);
     default:
         return 0;
@@ -1458,6 +1562,12 @@ void SelectAll(CZelView& view)
     if (!op || !doc)
         return;
     MacroAddAction(kMacroSelectAll);
+    // Inside a cell block the block grows to the whole table.
+    if (TCTableManager* tables = op->GetTableManager(); tables && tables->m_currentTable && tables->m_selectionState) {
+        if (tables->SelectWholeTable())
+            doc->UpdateAllViews(nullptr);
+        return;
+    }
     if (op->m_mouseMode == 1) {
         if (!caret)
             return;
@@ -1473,6 +1583,10 @@ void SelectAll(CZelView& view)
             caret->ShowCaret();
         }
         caret->SelectAll();
+        // A pending selection scope, or the highlighter pen, takes the new selection as a mouse
+        // selection's.
+        if (InputServices().selectionCompleted)
+            InputServices().selectionCompleted(*op);
         // The next search starts afresh from the new selection.
         if (TCFindReplace* find = ExistingProgramFindEngine()) {
             find->m_newSearch = true;
@@ -1707,8 +1821,17 @@ void AddClipCommands(CZelView& view, fw::ui::CommandMap& m)
             return;
         TCUndoManager* undo = view.GetZelOp() ? view.GetZelOp()->GetUndoManager() : nullptr;
         UndoCommandScope command(undo, kEditCut);
-        if (CopySelection(view))
+        // In a special mode the copy leaves it on, and the delete (asking as Delete does) ends it.
+        TCZelOp* op = view.GetZelOp();
+        if (op && op->m_exitMode) {
+            op->m_exitMode = false;
+            const bool copied = CopySelection(view);
+            op->m_exitMode = true;
+            if (copied)
+                DeleteSelection(view, 0);
+        } else if (CopySelection(view)) {
             DeleteSelection(view, 1);
+        }
     });
     m.OnUpdate(kEditCut, [&view](CmdUI& ui) { ui.Enable(!ReadOnly(view.GetDocument()) && CanCopy(view)); });
     m.On(kEditPaste, [&view](int) { RunPaste(view, 0); });

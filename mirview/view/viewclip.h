@@ -3,6 +3,7 @@
 // drag events), and the text selection dragged out of the view as a QDrag. User-interface thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -76,6 +77,8 @@ struct TCPasteState {
     // Where the paste-options button belongs: a point of a page (page number, 0 none).
     int anchorPage = 0;
     int anchorX = 0, anchorY = 0;
+    // The frame of a table pasted whole past the paper's edge (kind 2), by id; 0 none.
+    int32_t pastedTableFrame = 0;
 };
 TCPasteState& PasteStateOf(const CZelDoc* document);
 // The change note: unless flags has bit 7, (x, y) becomes the document's last change point.

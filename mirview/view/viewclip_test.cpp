@@ -38,10 +38,12 @@
 #include "framework/ui/command.h"
 #include "framework/ui/dialogrunner.h"
 #include "table/table_testing.h"
+#include "tableedit/tableinsert.h"
 #include "tableedit/tablemanager.h"
 #include "framework/strings.h"
 #include "layout/lineedit.h"
 #include "layout/measure.h"
+#include "model/cellformula.h"
 #include "model/framelist.h"
 #include "model/page.h"
 #include "model/style.h"
@@ -205,9 +207,16 @@ TEST_F(ViewClipTest, SelectAllStartsTheNextSearchAfresh)
     TCFindReplace& find = ProgramFindEngine(view->GetZelOp());
     find.m_newSearch = false;
     find.m_options = TCFindReplace::kMatchSelected | TCFindReplace::kMatchCase;
+    // The shell's end of a selection (scope, highlighter) sees the whole text selected.
+    int completed = 0;
+    InputServices().selectionCompleted = [&](TCZelOp& op) {
+        ++completed;
+        EXPECT_EQ(op.GetCaret()->m_mode, TCCaret::kBlock);
+    };
     PlaceCaret(2, 3);
     ASSERT_TRUE(view->OnCommand(57642));
     EXPECT_EQ(Caret().m_mode, TCCaret::kBlock);
+    EXPECT_EQ(completed, 1);
     EXPECT_TRUE(find.m_newSearch);
     EXPECT_EQ(find.m_options, TCFindReplace::kMatchCase);
 }
@@ -1428,6 +1437,9 @@ TEST_F(ViewClipTest, APastedTableOffersTheFormsOfItsClassification)
         if (r.kind == 2) {
             EXPECT_EQ(op->GetSelection()->GetCount(), 1);
             EXPECT_EQ(op->GetSelection()->GetFirstFrame()->m_type, TCFrame::kTable);
+            EXPECT_EQ(state.pastedTableFrame, op->GetSelection()->GetFirstFrame()->m_id) << "the pasted table is kept";
+        } else {
+            EXPECT_EQ(state.pastedTableFrame, 0);
         }
         if (r.kind == 1) {
             EXPECT_EQ(state.anchorPage, Caret().m_line->GetPage()->m_pageNumber);
@@ -1467,3 +1479,398 @@ TEST_F(ViewClipObjectsTest, SelectAllInObjectModeSelectsTheFloatingFramesOnly)
 }
 
 } // namespace
+
+// Two floating frames pasted at a text caret take their anchors at the head of the caret's
+// paragraph in the clip's order; where a table's anchor opens that paragraph, the anchors go into
+// the first line of its first cell.
+TEST_F(ViewClipObjectsTest, PastedFloatingFramesAnchorAtTheParagraphHeadOrInsideTheTableThatOpensIt)
+{
+    TCZelOp* op = view->GetZelOp();
+    TCFrame* box = doc->FindFrameById(m_boxId);
+    ASSERT_NE(box, nullptr);
+    const auto selectOnly = [&](std::vector<TCFrame*> frames) {
+        op->m_mouseMode = 0;
+        Caret().ClearMode();
+        op->GetSelection()->RemoveAll(false);
+        for (TCFrame* f : frames)
+            op->GetSelection()->AddTail(f);
+        Caret().m_mode = TCCaret::kObjects;
+    };
+    // A second floating frame: a copy of the box pasted without a caret.
+    selectOnly({box});
+    ASSERT_TRUE(view->OnCommand(57634));
+    Caret().ClearMode();
+    op->GetSelection()->RemoveAll(false);
+    view->OnCommand(57637);
+    ASSERT_EQ(op->GetSelection()->GetCount(), 1);
+    TCFrame* second = op->GetSelection()->GetFirstFrame();
+    ASSERT_TRUE(second->IsFloating());
+    selectOnly({box, second});
+    ASSERT_TRUE(view->OnCommand(57634));
+    ASSERT_EQ(CurrentClipboardClipData()->m_objects->GetCount(), 2);
+
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    TCFrame* table = tabletest::MakeTableFrame(*doc, page, 2, 2, 1000, 6000, 1500, 600).release();
+    doc->GetBodyAnchoredFrames()->AddFrame(table, TCFrame::kNoZOrder);
+    ASSERT_EQ(table->SetAnchor(Paragraph(1), 0), 1);
+    const CTable* content = dynamic_cast<const CTable*>(table->GetContent());
+    TCLine* firstCellLine = tabletest::CellAt(content, 0, 0)->GetFrame()->GetLineList()->GetFirst();
+    ASSERT_NE(firstCellLine, nullptr);
+
+    struct Row {
+        const char* name;
+        int paragraph;
+        TCLine* expected;
+    } rows[] = {
+        {"a plain paragraph", 4, Paragraph(4)},
+        {"a paragraph a table opens", 1, firstCellLine},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        op->GetSelection()->RemoveAll(false);
+        Caret().ClearMode();
+        op->m_mouseMode = 1;
+        // Past the paragraph's first line where it has more than one.
+        auto [line, index] = At(r.paragraph, 3);
+        Caret().SetPosition(line, index, TCCaret::kText);
+        view->OnCommand(57637);
+        const std::vector<TCFrame*> pasted = op->GetSelection()->GetFrames();
+        ASSERT_EQ(pasted.size(), 2u);
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(pasted[size_t(i)]->IsFloating());
+            EXPECT_EQ(pasted[size_t(i)]->m_anchorLine, r.expected);
+            EXPECT_EQ(pasted[size_t(i)]->m_anchorIndex, i);
+            const TCCharNode* node = r.expected->GetCharNode(uint16_t(i));
+            EXPECT_EQ(node->kind, 3);
+            EXPECT_EQ(int32_t(node->value), pasted[size_t(i)]->m_id);
+        }
+    }
+    // The table's own anchor still opens its paragraph.
+    EXPECT_EQ(int32_t(Paragraph(1)->GetCharNode(0)->value), table->m_id);
+}
+
+// A table anchored at paragraph 2, current in the table manager: its cell texts row by row.
+class ViewClipTableTest : public ViewClipTest {
+protected:
+    void SetUp() override
+    {
+        ViewClipTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        TCPage* page = doc->GetBodyPages()->GetAt(0);
+        m_table = tabletest::MakeTableFrame(*doc, page, 2, 2, 1000, 6000, 1500, 600, {"p", "q", "r", "s"}).release();
+        doc->GetBodyAnchoredFrames()->AddFrame(m_table, TCFrame::kNoZOrder);
+        ASSERT_EQ(m_table->SetAnchor(Paragraph(2), 0), 1);
+        Tables().m_operation = view->GetZelOp();
+        Tables().SelectTable(Table());
+        ASSERT_EQ(Tables().m_currentTable, Table());
+    }
+    void TearDown() override
+    {
+        Tables().m_blockRuns.clear();
+        Tables().m_selectionState = 0;
+        ViewClipTest::TearDown();
+    }
+    TCTableManager& Tables() { return *doc->GetTableManager(); }
+    CTable* Table() const { return dynamic_cast<CTable*>(m_table->GetContent()); }
+    TCFrame* Cell(int r, int c) const { return tabletest::CellAt(Table(), r, c)->GetFrame(); }
+    QString Texts() const
+    {
+        QString out;
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 2; ++c)
+                out += Cell(r, c)->GetFirstLine()->CopyText(true).trimmed();
+        return out;
+    }
+    // A block of the given cells, one run per row.
+    void SelectCells(const std::vector<std::vector<std::pair<int, int>>>& rows)
+    {
+        Tables().m_blockRuns.clear();
+        for (const auto& row : rows) {
+            auto run = std::make_unique<TCSelectionSet>();
+            for (auto [r, c] : row)
+                run->AddTail(Cell(r, c));
+            Tables().m_blockRuns.push_back(std::move(run));
+        }
+        Tables().m_selectionState = 1;
+    }
+    TCFrame* m_table = nullptr;
+};
+
+// Select all inside a cell block makes the block the whole table and leaves the text alone.
+TEST_F(ViewClipTableTest, SelectAllInACellBlockSelectsTheWholeTable)
+{
+    SelectCells({{{1, 1}}});
+    PlaceCaret(4, 2);
+    view->OnCommand(57642);
+    ASSERT_EQ(Tables().m_blockRuns.size(), 2u);
+    for (int r = 0; r < 2; ++r)
+        EXPECT_EQ(Tables().m_blockRuns[size_t(r)]->GetFrames(), (std::vector<TCFrame*>{Cell(r, 0), Cell(r, 1)}));
+    EXPECT_EQ(Tables().m_selectionState, 1);
+    EXPECT_EQ(Caret().m_mode, TCCaret::kText) << "no text block was made";
+}
+
+// A copied row of cells pasted onto a block fills it like a pattern in one undo step; a block
+// holding a fixed-size cell takes nothing.
+TEST_F(ViewClipTableTest, ACopiedRowOfCellsFillsTheBlockAndAFixedSizeCellRefusesIt)
+{
+    SelectCells({{{0, 0}, {0, 1}}});
+    TCClipData clip;
+    clip.m_clipKind = TCClipData::kTableCells;
+    clip.m_objects = std::make_unique<TCFrameList>();
+    ASSERT_EQ(CopyBlockAsTable(Tables(), doc.get(), clip.m_objects.get(), &clip), 1);
+    clip.CopyDocumentAttributes(*doc);
+    QMimeData data;
+    data.setData(fw::ClipboardFormatMime(PrivateClipFormat()), WriteClipBytes(clip));
+    ASSERT_EQ(Texts(), QStringLiteral("pqrs"));
+
+    SelectCells({{{0, 0}, {0, 1}}, {{1, 0}, {1, 1}}});
+    Cell(1, 1)->m_flags |= frameflags::kFixedSize;
+    EXPECT_EQ(PastePrivateClip(*view, &data, nullptr), 0);
+    EXPECT_EQ(Texts(), QStringLiteral("pqrs"));
+    Cell(1, 1)->m_flags &= ~frameflags::kFixedSize;
+
+    const int count = Undo().GetUndoCount();
+    ASSERT_EQ(ImportDataObject(*view, false, &data, nullptr, 0), 1);
+    EXPECT_EQ(Texts(), QStringLiteral("pqpq"));
+    EXPECT_EQ(Caret().m_mode, TCCaret::kNone);
+    ASSERT_EQ(Undo().GetUndoCount(), count + 1);
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_EQ(Texts(), QStringLiteral("pqrs"));
+}
+
+// A special mode of the engine ends after a copy (the frame selection goes as with Escape), and
+// a cut in it deletes asking as Delete does, ending it too.
+TEST_F(ViewClipObjectsTest, ACopyOrCutEndsTheEnginesSpecialMode)
+{
+    TCZelOp* op = view->GetZelOp();
+    TCFrame* box = doc->FindFrameById(m_boxId);
+    ASSERT_NE(box, nullptr);
+    for (const bool special : {false, true}) {
+        SCOPED_TRACE(special ? "special mode" : "plain");
+        op->m_mouseMode = 0;
+        Caret().ClearMode();
+        op->GetSelection()->RemoveAll(false);
+        op->GetSelection()->AddTail(box);
+        Caret().m_mode = TCCaret::kObjects;
+        op->m_exitMode = special;
+        ASSERT_TRUE(view->OnCommand(57634));
+        EXPECT_EQ(op->GetSelection()->IsEmpty(), special);
+        EXPECT_FALSE(op->m_exitMode);
+    }
+    // The cut of a text block holding the floating box, in the special mode: Delete's question.
+    op->m_mouseMode = 1;
+    op->GetSelection()->RemoveAll(false);
+    Select(3, 2, 10);
+    op->m_exitMode = true;
+    fw::ScriptedResponder responder;
+    fw::ScopedPromptResponder scope(&responder);
+    responder.Queue(fw::IDNO);
+    view->OnCommand(57635);
+    ASSERT_EQ(responder.Shown().size(), 1u);
+    EXPECT_EQ(responder.Shown()[0].text, fw::LoadResourceString(40005));
+    EXPECT_NE(doc->FindFrameById(m_boxId), nullptr);
+    EXPECT_FALSE(op->m_exitMode);
+}
+
+// A frame in the text dragged with the mouse within the window moves its anchor to the text
+// under the release (one undo step), as a drop from outside does.
+TEST_F(ViewClipObjectsTest, AFrameInTheTextDraggedWithinTheWindowMovesToTheRelease)
+{
+    TCZelOp* op = view->GetZelOp();
+    op->m_mouseMode = 0;
+    Caret().ClearMode();
+    op->GetSelection()->AddTail(doc->FindFrameById(m_boxId));
+    Caret().m_mode = TCCaret::kObjects;
+    ASSERT_TRUE(view->OnCommand(57634));
+    op->m_mouseMode = 1;
+    op->GetSelection()->RemoveAll(false);
+    PlaceCaret(3, 1);
+    TCLine* line = Caret().m_line;
+    const int index = Caret().m_index;
+    view->OnCommand(57637);
+    const TCCharNode* node = line->GetCharNode(uint16_t(index));
+    ASSERT_TRUE(node && node->kind == 3);
+    const int32_t id = int32_t(node->value);
+    TCFrame* frame = doc->FindFrameById(id);
+    ASSERT_FALSE(frame->IsFloating());
+    view->show();
+    view->UpdateScrollBars(3);
+    // The anchors of frames in the text of paragraph n, by frame id.
+    const auto anchorsIn = [&](int n) {
+        std::vector<int32_t> ids;
+        for (TCLine* l = Paragraph(n); l; l = undotest::NextLine(l)) {
+            for (int i = 0; i < l->GetCharCount(); ++i)
+                if (const TCCharNode* c = l->GetCharNode(uint16_t(i)); c->kind == 3)
+                    if (TCFrame* f = doc->FindFrameById(int32_t(c->value)); f && !f->IsFloating())
+                        ids.push_back(f->m_id);
+            if (l->IsParagraphLast())
+                break;
+        }
+        return ids;
+    };
+    ASSERT_EQ(anchorsIn(3), std::vector<int32_t>{id});
+    ASSERT_TRUE(anchorsIn(2).empty());
+
+    // The frame's place in the text as it is drawn.
+    Relayout(Paragraph(1), Paragraph(4));
+    // The user clicked the frame in arrow mode: it is selected.
+    view->SetArrowMode();
+    Caret().ClearMode();
+    op->GetSelection()->RemoveAll(false);
+    op->GetSelection()->AddTail(frame);
+    Caret().SetPosition(frame->m_anchorLine, frame->m_anchorIndex, TCCaret::kObjects);
+    // On the frame's left edge (inside a text box a press would start typing there).
+    int px = frame->m_rect.left, py = frame->m_rect.top + frame->m_rect.Height() / 4;
+    op->PageToDeviceXY(frame->GetPage(), px, py);
+    const QPoint press = view->DocToClientPoint(QPoint(px, py));
+    auto [target, targetIndex] = At(2, 6);
+    int tx = GetCharOffsetInLine(doc.get(), target, targetIndex), ty = target->GetY() - target->GetAscent() / 2;
+    op->FrameToDeviceXY(target->GetFrame(), tx, ty);
+    const QPoint drop = view->DocToClientPoint(QPoint(tx, ty));
+    ASSERT_TRUE(view->viewport()->rect().contains(press) && view->viewport()->rect().contains(drop))
+        << press.x() << "," << press.y() << " " << drop.x() << "," << drop.y() << " rect " << frame->m_rect.left << ","
+        << frame->m_rect.top << " page " << (frame->GetPage() != nullptr);
+    const int count = Undo().GetUndoCount();
+    // The press runs the drag's own loop, which takes the moves and the release already queued.
+    const auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        return new QMouseEvent(type, QPointF(at), QPointF(view->viewport()->mapToGlobal(at)), Qt::LeftButton, buttons,
+            Qt::NoModifier);
+    };
+    QCoreApplication::postEvent(view->viewport(), mouse(QEvent::MouseMove, press + QPoint(6, 6), Qt::LeftButton));
+    QCoreApplication::postEvent(view->viewport(), mouse(QEvent::MouseMove, drop, Qt::LeftButton));
+    QCoreApplication::postEvent(view->viewport(), mouse(QEvent::MouseButtonRelease, drop, Qt::NoButton));
+    std::unique_ptr<QMouseEvent> down(mouse(QEvent::MouseButtonPress, press, Qt::LeftButton));
+    QApplication::sendEvent(view->viewport(), down.get());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(anchorsIn(3).empty()) << "the anchor left its place";
+    // The moved frame, selected, stands where the button was let go.
+    ASSERT_EQ(op->GetSelection()->GetCount(), 1);
+    TCFrame* moved = op->GetSelection()->GetFirstFrame();
+    EXPECT_EQ(anchorsIn(2), std::vector<int32_t>{moved->m_id});
+    EXPECT_FALSE(moved->IsFloating());
+    // One undo step puts it back.
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_EQ(Undo().GetUndoCount(), count);
+    EXPECT_EQ(anchorsIn(3).size(), 1u);
+    EXPECT_TRUE(anchorsIn(2).empty());
+}
+
+// Text moved out of a cell takes the cell's formula away (the text under it changed); the move's
+// one undo step gives it back and redo takes it again. A copy leaves the formula alone.
+TEST_F(ViewClipTableTest, TextMovedOutOfACellTakesItsFormulaAndTheUndoGivesItBack)
+{
+    TCTableCell* cell = tabletest::CellAt(Table(), 0, 0);
+    cell->ReplaceFormula(std::make_unique<TCCellFormula>());
+    cell->GetFormula()->SetFormula(QStringLiteral("=B1"));
+    TCLine* cellLine = Cell(0, 0)->GetFirstLine();
+    // A cell-edge resize still running ends at each drop (the table editor's own stop).
+    int resizesStopped = 0;
+    InputServices().cancelResize = [&](TCTableManager&) { ++resizesStopped; };
+    for (const bool copy : {true, false}) {
+        SCOPED_TRACE(copy ? "copied" : "moved");
+        Caret().SetSelection(cellLine, 0, cellLine, 1);
+        auto [line, index] = At(4, 2);
+        DropPosition().Set(line, index);
+        const int count = Undo().GetUndoCount();
+        uint32_t keys = copy ? winmsg::MK_CONTROL : 0;
+        const int stopped = resizesStopped;
+        DropSelection(*view->GetZelOp(), nullptr, keys, 1, nullptr);
+        EXPECT_EQ(resizesStopped, stopped + 1);
+        ASSERT_GT(Undo().GetUndoCount(), count);
+        EXPECT_TRUE(Text(4).contains(QLatin1Char('p')));
+        if (copy) {
+            ASSERT_NE(cell->GetFormula(), nullptr);
+            ASSERT_EQ(Undo().Undo(Op()), 1);
+            EXPECT_EQ(Undo().GetUndoCount(), count) << "one step";
+            continue;
+        }
+        EXPECT_EQ(cell->GetFormula(), nullptr);
+        EXPECT_EQ(Cell(0, 0)->GetFirstLine()->CopyText(true).trimmed(), QString());
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+        EXPECT_EQ(Undo().GetUndoCount(), count) << "one step";
+        ASSERT_NE(cell->GetFormula(), nullptr);
+        EXPECT_EQ(cell->GetFormula()->GetFormula(), QStringLiteral("=B1"));
+        EXPECT_EQ(Cell(0, 0)->GetFirstLine()->CopyText(true).trimmed(), QStringLiteral("p"));
+        ASSERT_EQ(Undo().Redo(Op()), 1);
+        EXPECT_EQ(cell->GetFormula(), nullptr);
+    }
+}
+
+// On a page holding a single paragraph, 101 pasted frames stay unanchored while 100 are anchored
+// at its head; a table the text wraps round in that paragraph lets the 101 be anchored too.
+TEST_F(ViewClipTest, ManyFramesOnAPageOfOneParagraphStayUnanchoredUnlessATableWrapsThere)
+{
+    TCZelOp* op = view->GetZelOp();
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    std::vector<TCFrame*> boxes;
+    for (int i = 0; i < 101; ++i) {
+        auto* box = new TCFrame;
+        box->m_type = TCFrame::kTextBox;
+        box->m_id = doc->NewFrameId();
+        box->m_rect = {1000 + 20 * i, 1000, 2000 + 20 * i, 1500};
+        doc->GetBodyAnchoredFrames()->AddFrame(box, TCFrame::kNoZOrder);
+        box->SetPage(page, 0);
+        box->EnsureLineList();
+        auto* line = new TCLine;
+        line->EnsureNodes()->InsertText(QStringLiteral("b\n"), 0, 0);
+        line->SetLineFlag(6, 3);
+        box->GetLineList()->AddTail(line);
+        boxes.push_back(box);
+    }
+    const auto copyFrames = [&](size_t n) {
+        op->m_mouseMode = 0;
+        Caret().ClearMode();
+        op->GetSelection()->RemoveAll(false);
+        for (size_t i = 0; i < n; ++i)
+            op->GetSelection()->AddTail(boxes[i]);
+        Caret().m_mode = TCCaret::kObjects;
+        ASSERT_TRUE(view->OnCommand(57634));
+        ASSERT_EQ(CurrentClipboardClipData()->m_objects->GetCount(), int(n));
+    };
+    struct Row {
+        const char* name;
+        size_t frames;
+        bool wrappingTable;
+        bool anchored;
+    } rows[] = {
+        {"100 frames", 100, false, true},
+        {"101 frames", 101, false, false},
+        {"101 frames beside a wrapping table", 101, true, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        copyFrames(r.frames);
+        // A new document: one page, one empty paragraph.
+        auto target = std::make_unique<CZelDoc>();
+        ASSERT_TRUE(target->OnNewDocument());
+        TCPage* targetPage = target->GetBodyPages()->GetAt(0);
+        TCLine* paragraph = targetPage->GetFirstLine();
+        ASSERT_NE(paragraph, nullptr);
+        if (r.wrappingTable) {
+            TCFrame* table = tabletest::MakeTableFrame(*target, targetPage, 1, 1, 1000, 6000, 1500, 600).release();
+            table->m_flags |= frameflags::kWrapBitsMask;
+            target->GetBodyAnchoredFrames()->AddFrame(table, TCFrame::kNoZOrder);
+            ASSERT_EQ(table->SetAnchor(paragraph, 0), 1);
+        }
+        CZelView targetView(target.get());
+        targetView.resize(640, 480);
+        targetView.OnInitialUpdate();
+        target->m_caret->SetOwner(targetView.GetZelOp(), false);
+        targetView.GetZelOp()->m_mouseMode = 0;
+        target->m_caret->ClearMode();
+        targetView.OnCommand(57637);
+        const std::vector<TCFrame*> pasted = targetView.GetZelOp()->GetSelection()->GetFrames();
+        ASSERT_EQ(pasted.size(), r.frames);
+        int anchored = 0;
+        for (TCFrame* f : pasted)
+            anchored += f->m_anchorLine != nullptr;
+        EXPECT_EQ(anchored, r.anchored ? int(r.frames) : 0);
+        if (r.anchored && !r.wrappingTable) {
+            EXPECT_EQ(pasted.front()->m_anchorLine, targetPage->GetFirstLine());
+            EXPECT_EQ(pasted.front()->m_anchorIndex, 0);
+        }
+        targetView.GetZelOp()->GetSelection()->RemoveAll(false);
+    }
+}
