@@ -6,7 +6,9 @@
 
 #include <optional>
 
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -126,8 +128,7 @@ protected:
                     out += QChar(char16_t(c->value));
         return out;
     }
-    // The view's Delete command (Edit, Clear): the Delete key reaches frames only in text and
-    // block modes of the caret.
+    // The view's Delete command (Edit, Clear); the key's own road is the test of the key below.
     void PressDelete()
     {
         ASSERT_TRUE(view->OnCommand(kEditClear));
@@ -247,6 +248,46 @@ TEST_F(DeleteFramesInView, DeleteTakesTheBoxWithItsPictureBookmarkAndNoteAndUndo
     EXPECT_EQ(FindDocumentFrame(doc, boxId), nullptr);
     EXPECT_EQ(Footnotes().m_noteCount, 2);
     EXPECT_EQ(NoteText(2), QStringLiteral("ccnote"));
+}
+
+// The Delete key on a frame selection deletes as the view's Delete command does, whether the
+// frame was picked in the text (text mode, the caret in objects mode) or in arrow mode.
+TEST_F(DeleteFramesInView, TheDeleteKeyTakesTheSelectedFramesInEitherMouseMode)
+{
+    struct Row {
+        const char* name;
+        int16_t mouseMode;
+        uint8_t caretMode;
+    } rows[] = {
+        {"picked in the text", 1, TCCaret::kObjects},
+        {"arrow mode", 0, TCCaret::kNone},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TCPage* page = Page(1);
+        TCFrame* box = CreateTextBoxFrame(doc, page, {3000, 3000, 6000, 4500});
+        ASSERT_NE(box, nullptr);
+        page->GetAnchoredFrameList()->AddFrame(box, TCFrame::kNoZOrder);
+        Caret(Paragraph(5), 0);
+        box->InsertAnchorAtCaret(0);
+        ReflowFrame(doc, box);
+        Settle();
+        const int32_t boxId = box->m_id;
+        Undo().Clear();
+        op->m_mouseMode = r.mouseMode;
+        SelectOnly(box);
+        op->GetCaret()->m_mode = r.caretMode;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(view, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(view, &release);
+        Settle();
+        EXPECT_EQ(FindDocumentFrame(doc, boxId), nullptr);
+        ASSERT_EQ(Undo().GetUndoCount(), 1);
+        EXPECT_EQ(Undo().GetUndoTop()->m_action, undo::kFramesDeleted);
+        ASSERT_TRUE(view->OnCommand(undo::kEditUndo));
+        EXPECT_NE(FindDocumentFrame(doc, boxId), nullptr);
+    }
 }
 
 // Two tables anchored side by side in a line, the second continued on the next page: deleting
