@@ -5,6 +5,8 @@
 #include "caret/selectionset.h"
 #include "editing/charedit.h"
 #include "editing/editstate.h"
+#include "editing/notes.h"
+#include "layout/footnoteflow.h"
 #include "fields/bookmark.h"
 #include "layout/refnodes.h"
 #include "layout/textsnap.h"
@@ -92,6 +94,34 @@ void TakeReferences(CZelDoc* doc, TCSelectionSet* selection, TCUndoDeletedFrames
                 record->m_endnotes = std::move(endnotes);
         }
     }
+}
+
+// Footnote texts that wait on an earlier page than their reference go to the reference's page.
+// A deletion's undo puts lines with references back on later pages in one move, and the note
+// areas only take notes forward when a reference line overflows one at a time.
+void CarryNotesToTheirReferences(TCZelOp& op, CZelDoc* doc)
+{
+    TCTypesetInfo* info = doc->GetTypesetInfo();
+    if (!info)
+        return;
+    std::vector<TCPage*> touched;
+    for (int n = 1; n <= info->GetFootnote().m_noteCount; ++n) {
+        TCLine* ref = nullptr;
+        int index = 0;
+        if (!FindNotePosition(op, kNoteKindFootnote, n, &ref, &index, nullptr) || !ref || !ref->GetPage())
+            continue;
+        TCPage* refPage = ref->GetPage();
+        for (int guard = 0; guard < 16; ++guard) {
+            TCLine* text = FindNoteText(doc, kNoteKindFootnote, n);
+            TCPage* textPage = text && text->GetFrame() ? text->GetFrame()->GetPage() : nullptr;
+            if (!textPage || textPage->m_pageNumber >= refPage->m_pageNumber ||
+                !MoveFootnoteTextToNextPage(doc, textPage, n))
+                break;
+            touched.push_back(refPage);
+        }
+    }
+    for (TCPage* page : touched)
+        ReflowPageText(doc, page);
 }
 
 // Selects the frames of the entries still in the document; false when none is.
@@ -250,6 +280,8 @@ int TCUndoDeletedFramesRecord::Undo(TCZelOp* op)
         if (caret->m_pendingNote || caret->m_pendingEndnote)
             caret->FlushPendingLayout();
     }
+    if (notesCame)
+        CarryNotesToTheirReferences(*op, doc);
     return 1;
 }
 

@@ -118,6 +118,21 @@ protected:
             text->remove(QRegularExpression(QStringLiteral("\\s")));
         return text;
     }
+    // Where the layout put things: each body line's page and top, each page's footnote area and
+    // the notes in it with their tops.
+    QString Layout() const
+    {
+        QString out;
+        for (TCLine* l = doc->GetFirstBodyLine(); l; l = Next(l))
+            out += QStringLiteral("%1:%2 ").arg(l->GetPage() ? l->GetPage()->m_pageNumber : -1).arg(l->GetY());
+        for (int p = 1; p <= doc->GetBodyPages()->GetSize(); ++p) {
+            TCFrame* area = Page(p)->GetFootnoteFrame();
+            out += QStringLiteral("\npage %1 notes %2-%3:").arg(p).arg(area ? area->m_rect.top : 0).arg(area ? area->m_rect.bottom : 0);
+            for (TCLine* l = area ? area->GetFirstLine() : nullptr; l; l = area->GetLineList()->GetNext(l))
+                out += QStringLiteral(" %1@%2").arg(l->GetNoteNumber()).arg(l->GetY());
+        }
+        return out;
+    }
     // A note's text without its mark and paragraph ends.
     QString NoteText(int number) const
     {
@@ -216,8 +231,14 @@ TEST_F(DeleteFramesInView, DeleteTakesTheBoxWithItsPictureBookmarkAndNoteAndUndo
     Settle();
     ASSERT_EQ(Footnotes().m_noteCount, 3);
     const int pageOfLast = Paragraph(100)->GetPage()->m_pageNumber;
+    // The state to come back to is a settled layout: the body laid out afresh from the start.
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = Next(l))
+        SetLineRelayoutPending(l, true);
+    ComposeFromLine(doc, doc->GetFirstBodyLine(), nullptr, 0, kRepaintToFrameEnd, nullptr, 0);
+    Settle();
     const std::optional<QString> printedBefore = Printed(pageOfLast);
     Undo().Clear();
+    const QString layoutBefore = Layout();
 
     SelectOnly(box);
     PressDelete();
@@ -243,6 +264,14 @@ TEST_F(DeleteFramesInView, DeleteTakesTheBoxWithItsPictureBookmarkAndNoteAndUndo
     EXPECT_EQ(NoteText(2), QStringLiteral("bxnote"));
     EXPECT_EQ(NoteText(3), QStringLiteral("ccnote"));
     EXPECT_EQ(picture->m_anchorLine ? picture->m_anchorLine->GetFrame() : nullptr, FindDocumentFrame(doc, boxId));
+    // Every line and note where it was: the third note's text follows its reference to page 3
+    // rather than waiting in the area the deletion made on page 2.
+    EXPECT_EQ(Layout().toStdString(), layoutBefore.toStdString());
+    if (printedBefore) {
+        const std::optional<QString> printedUndone = Printed(pageOfLast);
+        ASSERT_TRUE(printedUndone);
+        EXPECT_TRUE(printedUndone->contains(QStringLiteral("<3>ccnote"))) << printedUndone->toStdString();
+    }
     ASSERT_TRUE(view->OnCommand(undo::kEditRedo));
     Settle();
     EXPECT_EQ(FindDocumentFrame(doc, boxId), nullptr);
