@@ -8,6 +8,7 @@
 #include "caret/caretedit_p.h"
 #include "caret/position.h"
 #include "caret/posorder.h"
+#include "caret/selectionset.h"
 #include "editing/editservices.h"
 #include "editing/editstate.h"
 #include "editing/viewinterface.h"
@@ -855,8 +856,10 @@ void TCCaret::OnKeyDown(uint32_t key, uint32_t count)
     else
         RememberPagePoint(key == kPageUp);
     if (key == 0x2E) {
-        // The view routes no Delete command yet: the key deletes through the operation object.
-        if (m_owner && (m_mode == kText || m_mode == kBlock))
+        // The key deletes what the view's Delete command would: text, a block, or the selected
+        // frames (a frame picked in the text leaves the caret in objects mode).
+        const bool frames = m_owner && m_owner->GetSelection() && !m_owner->GetSelection()->IsEmpty();
+        if (m_owner && (m_mode == kText || m_mode == kBlock || m_mode == kObjects || frames))
             m_owner->DeleteSelectedObjects(int(std::max<uint32_t>(1, count & 0xFFFF)), 1);
         return;
     }

@@ -836,6 +836,12 @@ bool TCZelOp::DragInlineObject(fw::DC* dc, TCMouseHit& hit)
 
 void TCZelOp::OnObjectKey(uint32_t key, uint32_t flags)
 {
+    // In arrow mode Delete takes the selected frames, as the view's Delete command does.
+    if (key == VK_DELETE) {
+        if (m_selection && !m_selection->IsEmpty())
+            DeleteSelectedObjects(1, 1);
+        return;
+    }
     ScrollByArrowKey(key, flags);
 }
 

@@ -9,6 +9,7 @@
 #include "undo/undoframeedits.h"
 #include "undo/undoframeanchor.h"
 #include "undo/undoframecopy.h"
+#include "undo/undoframeinline.h"
 #include "undo/undoframestate.h"
 #include "undo/undoframeswap.h"
 #include "fields/captions.h"
@@ -40,6 +41,7 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kSplitTable, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kMergeTable, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kTableHeading, &M::UndoSelfReplay, &M::RedoSelfReplay},
+    TCUndoDispatchEntry {undo::kAnchorFrame, &M::UndoAnchorFrame, &M::RedoAnchorFrame},
     TCUndoDispatchEntry {undo::kPagesDeleted, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kGroupFrames, &M::UndoGroup, &M::RedoGroup},
     TCUndoDispatchEntry {undo::kUngroupFrames, &M::UndoUngroup, &M::RedoUngroup},
@@ -76,6 +78,7 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kPictureState, &M::ReplayFrameGeometry, &M::ReplayFrameGeometry},
     TCUndoDispatchEntry {undo::kTextAndFrames, &M::UndoTextAndFrames, &M::RedoTextAndFrames},
     TCUndoDispatchEntry {undo::kReplaceNodes, &M::ReplayReplaceNodes, &M::RedoReplaceNodes},
+    TCUndoDispatchEntry {undo::kFramesPasted, &M::UndoNewFrames, &M::RedoNewFrames},
     TCUndoDispatchEntry {undo::kRecordInfo, &M::ReplayRecordInfo, &M::ReplayRecordInfo},
     TCUndoDispatchEntry {undo::kCoverFrame, &M::UndoCoverFrame, &M::RedoCoverFrame},
     TCUndoDispatchEntry {undo::kFrameAnchors, &M::UndoFrameAnchors, &M::RedoFrameAnchors},

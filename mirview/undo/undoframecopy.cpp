@@ -40,6 +40,50 @@ int TCUndoManager::RedoCopyFrame(TCZelOp* op, TCUndoRecord* record)
     return 1;
 }
 
+// ---- 8531 ----
+
+TCUndoRecord* TCUndoManager::CreateNewFramesRecord(TCZelOp* op)
+{
+    TCSelectionSet* selection = op ? op->GetSelection() : nullptr;
+    if (!selection || selection->IsEmpty())
+        return nullptr;
+    auto r = std::make_unique<TCUndoDeletedFramesRecord>(this);
+    r->m_frames = std::make_unique<TCUndoInsertedFramesRecord>(this);
+    if (!r->m_frames->AddSelectedFrames(op, selection, 0))
+        return nullptr;
+    // The entries only name the frames: a paste puts nothing in the text as a character.
+    for (int i = 0; i < r->m_frames->m_entries->GetCount(); ++i)
+        r->m_frames->m_entries->GetAt(i)->m_anchorMode = 0;
+    return r.release();
+}
+
+int TCUndoManager::UndoNewFrames(TCZelOp* op, TCUndoRecord* record)
+{
+    auto* r = dynamic_cast<TCUndoDeletedFramesRecord*>(record);
+    return r ? r->Redo(op) : 0;
+}
+
+// The frames come back selected, as the operation left them.
+int TCUndoManager::RedoNewFrames(TCZelOp* op, TCUndoRecord* record)
+{
+    auto* r = dynamic_cast<TCUndoDeletedFramesRecord*>(record);
+    return r ? r->Undo(op) : 0;
+}
+
+bool RecordNewFramesStep(TCZelOp& op)
+{
+    CZelDoc* doc = op.GetDocument();
+    TCUndoManager* undo = doc ? doc->m_undoManager : nullptr;
+    if (!undo || !undo->m_recording || TCUndoManager::IsReplaying())
+        return false;
+    std::unique_ptr<TCUndoRecord> record(undo->CreateNewFramesRecord(&op));
+    if (!record || !undo->PushAction(undo::kFramesPasted, record)) {
+        undo->Clear();
+        return false;
+    }
+    return true;
+}
+
 // ---- 8500 ----
 
 TCUndoRecord* TCUndoManager::CreateAnchoredFrameRecord(CZelDoc* doc, TCLine* line, int index)

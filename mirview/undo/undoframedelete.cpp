@@ -5,6 +5,8 @@
 #include "caret/selectionset.h"
 #include "editing/charedit.h"
 #include "editing/editstate.h"
+#include "editing/notes.h"
+#include "layout/footnoteflow.h"
 #include "fields/bookmark.h"
 #include "layout/refnodes.h"
 #include "layout/textsnap.h"
@@ -74,8 +76,11 @@ void TakeReferences(CZelDoc* doc, TCSelectionSet* selection, TCUndoDeletedFrames
         svc.extractNoteTexts(doc, notes, *footnotes, *endnotes, renumbering);
         // The caret's pending note counters: the later notes, renumbered, are laid out again
         // from the first number that changed.
-        if (record)
-            record->m_noteRenumbering = renumbering;
+        // Footnote number in the low half, endnote number in the high half.
+        if (record) {
+            const int endFirst = endnotes->GetFirst() ? int(endnotes->GetFirst()->GetNoteNumber()) : 0;
+            record->m_noteRenumbering = int32_t((uint32_t(renumbering) & 0xFFFF) | (uint32_t(endFirst & 0xFFFF) << 16));
+        }
         if (TCCaret* caret = doc->m_caret) {
             if (renumbering > 0)
                 caret->m_pendingNote = int16_t(renumbering);
@@ -89,6 +94,34 @@ void TakeReferences(CZelDoc* doc, TCSelectionSet* selection, TCUndoDeletedFrames
                 record->m_endnotes = std::move(endnotes);
         }
     }
+}
+
+// Footnote texts that wait on an earlier page than their reference go to the reference's page.
+// A deletion's undo puts lines with references back on later pages in one move, and the note
+// areas only take notes forward when a reference line overflows one at a time.
+void CarryNotesToTheirReferences(TCZelOp& op, CZelDoc* doc)
+{
+    TCTypesetInfo* info = doc->GetTypesetInfo();
+    if (!info)
+        return;
+    std::vector<TCPage*> touched;
+    for (int n = 1; n <= info->GetFootnote().m_noteCount; ++n) {
+        TCLine* ref = nullptr;
+        int index = 0;
+        if (!FindNotePosition(op, kNoteKindFootnote, n, &ref, &index, nullptr) || !ref || !ref->GetPage())
+            continue;
+        TCPage* refPage = ref->GetPage();
+        for (int guard = 0; guard < 16; ++guard) {
+            TCLine* text = FindNoteText(doc, kNoteKindFootnote, n);
+            TCPage* textPage = text && text->GetFrame() ? text->GetFrame()->GetPage() : nullptr;
+            if (!textPage || textPage->m_pageNumber >= refPage->m_pageNumber ||
+                !MoveFootnoteTextToNextPage(doc, textPage, n))
+                break;
+            touched.push_back(refPage);
+        }
+    }
+    for (TCPage* page : touched)
+        ReflowPageText(doc, page);
 }
 
 // Selects the frames of the entries still in the document; false when none is.
@@ -222,25 +255,33 @@ int TCUndoDeletedFramesRecord::Undo(TCZelOp* op)
             doc->GetTypesetInfo()->GetBookmarks().InsertAt(at, std::move(bookmark));
     m_bookmarks.clear();
     const bool notesCame = m_footnotes || m_endnotes;
-    const int endnoteStart = m_endnotes && m_endnotes->GetFirst() ? m_endnotes->GetFirst()->GetNoteNumber() : 0;
+    const int endnoteStart = int(uint32_t(m_noteRenumbering) >> 16);
+    const int footnoteStart = int(m_noteRenumbering & 0xFFFF);
     if (notesCame && UndoServices().restoreNoteTexts && first) {
         TCLine* at = first->m_anchorLine ? first->m_anchorLine : first->GetFirstLine();
         UndoServices().restoreNoteTexts(doc, at, m_footnotes.get(), m_endnotes.get());
         if (UndoServices().renumberNoteRefs)
             UndoServices().renumberNoteRefs(doc);
+        // The renumbering touched the references in the frames' own text: their lines are laid
+        // out again, as the deletion found them.
+        for (TCFrame* f : selection->GetFrames())
+            if (f->IsTextBearing() && f->GetLineList())
+                ReflowFrame(doc, f);
     }
     m_footnotes.reset();
     m_endnotes.reset();
     Repaint(doc, page, selection->HasWrapSideSet());
     // The notes back among the others are laid out again from the first renumbered one.
     if (TCCaret* caret = CaretOf(op); caret && notesCame) {
-        if (m_noteRenumbering > 0)
-            caret->m_pendingNote = int16_t(m_noteRenumbering);
+        if (footnoteStart > 0)
+            caret->m_pendingNote = int16_t(footnoteStart);
         if (endnoteStart > 0)
             caret->m_pendingEndnote = uint16_t(endnoteStart);
         if (caret->m_pendingNote || caret->m_pendingEndnote)
             caret->FlushPendingLayout();
     }
+    if (notesCame)
+        CarryNotesToTheirReferences(*op, doc);
     return 1;
 }
 

@@ -38,7 +38,8 @@ public:
     std::vector<std::pair<int, std::unique_ptr<TCBookmark>>> m_bookmarks;
     std::unique_ptr<TCLineList> m_footnotes;
     std::unique_ptr<TCLineList> m_endnotes;
-    // The first footnote number the deletion renumbered: the notes are laid out again from it.
+    // The first footnote (low half) and endnote (high half) numbers the deletion took: the notes
+    // are laid out again from them when they come back.
     int32_t m_noteRenumbering = 0;
     TCUndoManager* m_manager = nullptr;
 };

@@ -6,7 +6,9 @@
 
 #include <optional>
 
+#include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -116,6 +118,21 @@ protected:
             text->remove(QRegularExpression(QStringLiteral("\\s")));
         return text;
     }
+    // Where the layout put things: each body line's page and top, each page's footnote area and
+    // the notes in it with their tops.
+    QString Layout() const
+    {
+        QString out;
+        for (TCLine* l = doc->GetFirstBodyLine(); l; l = Next(l))
+            out += QStringLiteral("%1:%2 ").arg(l->GetPage() ? l->GetPage()->m_pageNumber : -1).arg(l->GetY());
+        for (int p = 1; p <= doc->GetBodyPages()->GetSize(); ++p) {
+            TCFrame* area = Page(p)->GetFootnoteFrame();
+            out += QStringLiteral("\npage %1 notes %2-%3:").arg(p).arg(area ? area->m_rect.top : 0).arg(area ? area->m_rect.bottom : 0);
+            for (TCLine* l = area ? area->GetFirstLine() : nullptr; l; l = area->GetLineList()->GetNext(l))
+                out += QStringLiteral(" %1@%2").arg(l->GetNoteNumber()).arg(l->GetY());
+        }
+        return out;
+    }
     // A note's text without its mark and paragraph ends.
     QString NoteText(int number) const
     {
@@ -126,8 +143,7 @@ protected:
                     out += QChar(char16_t(c->value));
         return out;
     }
-    // The view's Delete command (Edit, Clear): the Delete key reaches frames only in text and
-    // block modes of the caret.
+    // The view's Delete command (Edit, Clear); the key's own road is the test of the key below.
     void PressDelete()
     {
         ASSERT_TRUE(view->OnCommand(kEditClear));
@@ -215,8 +231,14 @@ TEST_F(DeleteFramesInView, DeleteTakesTheBoxWithItsPictureBookmarkAndNoteAndUndo
     Settle();
     ASSERT_EQ(Footnotes().m_noteCount, 3);
     const int pageOfLast = Paragraph(100)->GetPage()->m_pageNumber;
+    // The state to come back to is a settled layout: the body laid out afresh from the start.
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = Next(l))
+        SetLineRelayoutPending(l, true);
+    ComposeFromLine(doc, doc->GetFirstBodyLine(), nullptr, 0, kRepaintToFrameEnd, nullptr, 0);
+    Settle();
     const std::optional<QString> printedBefore = Printed(pageOfLast);
     Undo().Clear();
+    const QString layoutBefore = Layout();
 
     SelectOnly(box);
     PressDelete();
@@ -242,11 +264,59 @@ TEST_F(DeleteFramesInView, DeleteTakesTheBoxWithItsPictureBookmarkAndNoteAndUndo
     EXPECT_EQ(NoteText(2), QStringLiteral("bxnote"));
     EXPECT_EQ(NoteText(3), QStringLiteral("ccnote"));
     EXPECT_EQ(picture->m_anchorLine ? picture->m_anchorLine->GetFrame() : nullptr, FindDocumentFrame(doc, boxId));
+    // Every line and note where it was: the third note's text follows its reference to page 3
+    // rather than waiting in the area the deletion made on page 2.
+    EXPECT_EQ(Layout().toStdString(), layoutBefore.toStdString());
+    if (printedBefore) {
+        const std::optional<QString> printedUndone = Printed(pageOfLast);
+        ASSERT_TRUE(printedUndone);
+        EXPECT_TRUE(printedUndone->contains(QStringLiteral("<3>ccnote"))) << printedUndone->toStdString();
+    }
     ASSERT_TRUE(view->OnCommand(undo::kEditRedo));
     Settle();
     EXPECT_EQ(FindDocumentFrame(doc, boxId), nullptr);
     EXPECT_EQ(Footnotes().m_noteCount, 2);
     EXPECT_EQ(NoteText(2), QStringLiteral("ccnote"));
+}
+
+// The Delete key on a frame selection deletes as the view's Delete command does, whether the
+// frame was picked in the text (text mode, the caret in objects mode) or in arrow mode.
+TEST_F(DeleteFramesInView, TheDeleteKeyTakesTheSelectedFramesInEitherMouseMode)
+{
+    struct Row {
+        const char* name;
+        int16_t mouseMode;
+        uint8_t caretMode;
+    } rows[] = {
+        {"picked in the text", 1, TCCaret::kObjects},
+        {"arrow mode", 0, TCCaret::kNone},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TCPage* page = Page(1);
+        TCFrame* box = CreateTextBoxFrame(doc, page, {3000, 3000, 6000, 4500});
+        ASSERT_NE(box, nullptr);
+        page->GetAnchoredFrameList()->AddFrame(box, TCFrame::kNoZOrder);
+        Caret(Paragraph(5), 0);
+        box->InsertAnchorAtCaret(0);
+        ReflowFrame(doc, box);
+        Settle();
+        const int32_t boxId = box->m_id;
+        Undo().Clear();
+        op->m_mouseMode = r.mouseMode;
+        SelectOnly(box);
+        op->GetCaret()->m_mode = r.caretMode;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(view, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(view, &release);
+        Settle();
+        EXPECT_EQ(FindDocumentFrame(doc, boxId), nullptr);
+        ASSERT_EQ(Undo().GetUndoCount(), 1);
+        EXPECT_EQ(Undo().GetUndoTop()->m_action, undo::kFramesDeleted);
+        ASSERT_TRUE(view->OnCommand(undo::kEditUndo));
+        EXPECT_NE(FindDocumentFrame(doc, boxId), nullptr);
+    }
 }
 
 // Two tables anchored side by side in a line, the second continued on the next page: deleting

@@ -16,6 +16,7 @@
 #include "drawing/drawobj.h"
 #include "drawing/linker.h"
 #include "editing/editservices.h"
+#include "editing/frameoffset.h"
 #include "editing/framemove.h"
 #include "editing/frameorder.h"
 #include "editing/handledrag.h"
@@ -40,6 +41,7 @@
 #include "undo/undo_testdoc.h"
 #include "undo/undoframecopy.h"
 #include "undo/undoframedelete.h"
+#include "undo/undoframeinline.h"
 #include "undo/undoframeedits.h"
 #include "undo/undomanager.h"
 
@@ -440,6 +442,57 @@ TEST_F(UndoFrameStateTest, EachStepCyclesByteForByte)
                 DeleteSelectedFrames(*Op(), 1);
                 EXPECT_EQ(FindNoteText(doc.get(), kNoteKindFootnote, 2), nullptr) << "one footnote is left";
                 EXPECT_NE(FindNoteText(doc.get(), kNoteKindFootnote, 1), nullptr);
+            }},
+        {"a floating box holding a footnote deleted", undo::kFramesDeleted,
+            [&] {
+                Op()->GetCaret()->SetPosition(Paragraph(12), 3, TCCaret::kText);
+                ASSERT_NE(InsertFootnote(*Op()), 0);
+                a = AddBox({300, 300, 500, 420}, 6, -1);
+                TCLine* line = a->GetFirstLine();
+                const uint16_t attr = line->GetCharNode(0)->attr;
+                ASSERT_EQ(InsertFootnoteRefNode(doc.get(), line, 3, 1, 1), 1);
+                TCLineList texts;
+                TCLine* text = CreateNoteTextLine(doc.get(), kNoteKindFootnote, 1, 1, false);
+                text->GetNodes()->InsertText(QStringLiteral("floating note"), attr, 1);
+                texts.AddTail(text);
+                const uint32_t number = InsertPastedFootnoteTexts(doc.get(), line, 0, &texts);
+                TCCharNode* ref = line->GetCharNode(3);
+                ref->value = (ref->value & 0xFFFF0000u) | (number & 0xFFFF);
+                RenumberAllFootnotes(doc.get());
+                ReflowFrame(doc.get(), a);
+            },
+            [&] {
+                Select({a});
+                DeleteSelectedFrames(*Op(), 1);
+                EXPECT_EQ(FindNoteText(doc.get(), kNoteKindFootnote, 2), nullptr) << "one footnote is left";
+            }},
+        {"a floating box put in the text where its anchor stands", undo::kAnchorFrame,
+            [&] { a = AddBox({300, 300, 500, 420}, 7, -1); },
+            [&] {
+                const TRect floating = a->m_rect;
+                ASSERT_EQ(Undo().RecordAnchorFrame(doc.get(), a->m_anchorLine, a->m_anchorIndex, 1), 1);
+                a->m_flags = (a->m_flags & ~TCFrame::kFlagPlacementMask) | 0x100;
+                Relayout(Paragraph(7));
+                EXPECT_FALSE(a->m_rect == floating) << "the line places the box";
+            }},
+        {"a box in the text made to float where it stands", undo::kAnchorFrame,
+            [&] { a = AddBox({300, 300, 500, 420}, 7, -1, true); },
+            [&] {
+                const TRect inText = a->m_rect;
+                ASSERT_EQ(Undo().RecordAnchorFrame(doc.get(), a->m_anchorLine, a->m_anchorIndex, 0), 1);
+                a->m_flags &= ~TCFrame::kFlagPlacementMask;
+                Relayout(Paragraph(7));
+                MoveFrameToPage(doc.get(), m_page, a, inText.left - a->m_rect.left, inText.top - a->m_rect.top, true);
+                a->UpdateRelativeOffset();
+            }},
+        {"a floating box put in the text in another paragraph", undo::kAnchorFrame,
+            [&] { a = AddBox({300, 300, 500, 420}, 7, -1); },
+            [&] {
+                ASSERT_EQ(Undo().RecordAnchorFrame(doc.get(), a->m_anchorLine, a->m_anchorIndex, 1), 1);
+                TCLine* old = a->m_anchorLine;
+                ASSERT_EQ(a->SetAnchor(Paragraph(9), 4), 1);
+                a->m_flags = (a->m_flags & ~TCFrame::kFlagPlacementMask) | 0x100;
+                Relayout(old, Paragraph(9));
             }},
     };
     for (const Case& k : cases) {

@@ -15,6 +15,7 @@
 #include "editing/shapecreate.h"
 #include "editing/zelop.h"
 #include "layout/framecopies.h"
+#include "editing/framemove.h"
 #include "layout/navigation.h"
 #include "layout/reflow.h"
 #include "layout/textwrap.h"
@@ -528,6 +529,49 @@ TEST_F(UndoFrameSwapTest, BenchDeleteAndUndoFiveHundredFrames)
     const qint64 redone = timer.nsecsElapsed();
     ASSERT_EQ(FindDocumentFrame(doc.get(), ids.front()), nullptr);
     printf("500 frames: delete %.1f ms, undo %.1f ms, redo %.1f ms\n", deleted / 1e6, undone / 1e6, redone / 1e6);
+}
+
+// A benchmark (MIR_BENCH=1): 500 drawing objects moved from the first page to the second as one
+// step, the move undone and redone.
+TEST_F(UndoFrameSwapTest, BenchMoveFiveHundredFramesAcrossPagesUndoAndRedo)
+{
+    if (qEnvironmentVariable("MIR_BENCH") != QLatin1String("1"))
+        GTEST_SKIP() << "a benchmark: set MIR_BENCH=1";
+    TCPage* first = GetBodyPage(doc.get(), 1);
+    TCPage* second = GetBodyPage(doc.get(), 2);
+    ASSERT_TRUE(first && second);
+    std::vector<int32_t> ids;
+    Op()->GetSelection()->RemoveAll(false);
+    for (int i = 0; i < 500; ++i) {
+        const int32_t x = 500 + (i % 25) * 400, y = 1000 + (i / 25) * 700;
+        TCFrame* f = AddShape(i % 2 ? TCFrame::kRectangle : TCFrame::kEllipse, {x, y, x + 300, y + 500});
+        ids.push_back(f->m_id);
+        Op()->GetSelection()->AddTail(f);
+    }
+    Undo().Clear();
+    const auto pageOf = [&](int32_t id) {
+        TCFrame* f = FindDocumentFrame(doc.get(), id);
+        return f && f->GetPage() ? f->GetPage()->m_pageNumber : 0;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    std::unique_ptr<TCUndoRecord> record(
+        TCUndoManager::CreateMoveFramesRecord(doc.get(), Op()->GetSelection(), first, second, 120, 90));
+    MoveSelectedFramesBy(*Op(), second, Op()->GetSelection(), 120, 90);
+    ReflowPageText(doc.get(), first);
+    ASSERT_EQ(Undo().PushAction(undo::kMoveFrames, record), 1);
+    const qint64 moved = timer.nsecsElapsed();
+    ASSERT_EQ(pageOf(ids.back()), 2);
+    timer.restart();
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    const qint64 undone = timer.nsecsElapsed();
+    ASSERT_EQ(pageOf(ids.back()), 1);
+    timer.restart();
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    const qint64 redone = timer.nsecsElapsed();
+    ASSERT_EQ(pageOf(ids.front()), 2);
+    printf("500 frames across pages: move %.1f ms, undo %.1f ms, redo %.1f ms\n", moved / 1e6, undone / 1e6,
+        redone / 1e6);
 }
 
 } // namespace

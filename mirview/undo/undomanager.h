@@ -373,6 +373,19 @@ public:
     TCUndoRecord* CreateCopyFramesRecord(TCZelOp* op, TCSelectionSet* selection);
     int UndoCopyFrame(TCZelOp* op, TCUndoRecord* record);
     int RedoCopyFrame(TCZelOp* op, TCUndoRecord* record);
+    // The selected frames a view operation has just made (8531), named by page, predecessor and
+    // id; null without an operation object or selection. Undo takes them out as a deletion would
+    // (keeping them), redo puts them back selected.
+    TCUndoRecord* CreateNewFramesRecord(TCZelOp* op);
+    int UndoNewFrames(TCZelOp* op, TCUndoRecord* record);
+    int RedoNewFrames(TCZelOp* op, TCUndoRecord* record);
+    // A frame about to change between floating (mode 1) and standing in the text (mode 0), its
+    // anchor node at the place (8362): pushed, answering 1; 0 when not recording or no frame's
+    // anchor is there. Each replay turns the frame the other way, whichever stack it comes from.
+    int RecordAnchorFrame(CZelDoc* doc, TCLine* line, int index, int mode);
+    int ReplayAnchorFrame(TCZelOp* op, TCUndoRecord* record, int direction);
+    int UndoAnchorFrame(TCZelOp* op, TCUndoRecord* record) { return ReplayAnchorFrame(op, record, 1); }
+    int RedoAnchorFrame(TCZelOp* op, TCUndoRecord* record) { return ReplayAnchorFrame(op, record, 0); }
     // The frame whose anchor node is at the place, taken out of the document into a new record
     // (8500); null when no such frame exists.
     TCUndoRecord* CreateAnchoredFrameRecord(CZelDoc* doc, TCLine* line, int index);

@@ -11,6 +11,8 @@
 
 #include "caret/caret.h"
 #include "caret/selectionset.h"
+#include "drawing/drawfactory.h"
+#include "drawing/drawobj.h"
 #include "editing/charedit.h"
 #include "editing/linesplice.h"
 #include "editing/zelop.h"
@@ -24,7 +26,10 @@
 #include "undo/undoframeedits.h"
 #include "undo/undoframeswap.h"
 #include "undo/undo_testdoc.h"
+#include "model/framelist.h"
 #include "undo/undoframecopy.h"
+#include "undo/undoframedelete.h"
+#include "undo/undoframeinline.h"
 #include "undo/undoframes.h"
 #include "undo/undoframestate.h"
 #include "undo/undopicture.h"
@@ -127,6 +132,22 @@ protected:
         EXPECT_TRUE(undo_p::Advance(endLine, endIndex, 17 + 12));
         record->m_endKey = Key(endLine, endIndex);
         return record;
+    }
+    // A frame of the type (a drawing object where the type has one) floating on the first page beside the box, anchored in paragraph 6.
+    TCFrame* AddShape(int type)
+    {
+        TCPage* page = doc->GetBodyPages()->GetAt(0);
+        TCFrame* f = doc->NewFrame(type);
+        if (std::unique_ptr<TCDrawObj> obj = CreateDrawObjectForFrameType(type)) {
+            obj->SetAsRectangle({0, 0}, {1500, 900});
+            f->SetContent(std::move(obj));
+        }
+        f->SetFrameRect({5000, 3000, 6500, 3900}, false);
+        f->ResetCornersFromRect();
+        doc->GetBodyAnchoredFrames()->AddFrame(f, TCFrame::kNoZOrder);
+        f->SetPage(page, 0);
+        EXPECT_EQ(f->SetAnchor(Paragraph(6), 2), 1);
+        return f;
     }
     void Push(uint32_t action, std::unique_ptr<TCUndoRecord> record)
     {
@@ -405,6 +426,77 @@ TEST_F(UndoModes, ReplaysLeaveOrEnterTextModeThroughTheViewWhereTheyShouldAndOnl
                 Push(8295, std::unique_ptr<TCUndoRecord>(Undo().CreateCopyFramesRecord(Op(), &Selection())));
             },
             "AA", [&] { EXPECT_FALSE(Selected(frame)); }, "A", [&] { EXPECT_TRUE(Selected(frame)); }},
+        {"an auto-shape's adjust handle (8489): arrow mode, then the frame selected",
+            [&] {
+                frame = AddShape(TCFrame::kTextBox);
+                frame->SetShapeCode(200);
+                Push(8489, std::unique_ptr<TCUndoRecord>(TCUndoManager::CreateFrameShapeRecord(frame)));
+                frame->SetFrameRect({5000, 3000, 7000, 4200}, false);
+            },
+            "A", [&] { EXPECT_TRUE(Selected(frame)); }, "A", [&] { EXPECT_TRUE(Selected(frame)); }},
+        {"a corner radius (8490): arrow mode, then the rectangle selected",
+            [&] {
+                frame = AddShape(TCFrame::kRoundRect);
+                Selection().AddTail(frame);
+                Push(8490, std::unique_ptr<TCUndoRecord>(TCUndoManager::CreateDrawValueRecord(&Selection())));
+                dynamic_cast<TCDrawObj*>(frame->PeekContent())->SetCornerRadius(250);
+            },
+            "A", [&] { EXPECT_TRUE(Selected(frame)); }, "A", [&] { EXPECT_TRUE(Selected(frame)); }},
+        {"a polygon's curve flag (8491): arrow mode, then the polygon selected",
+            [&] {
+                frame = AddShape(TCFrame::kPolygon);
+                Selection().AddTail(frame);
+                Push(8491, std::unique_ptr<TCUndoRecord>(TCUndoManager::CreateDrawFlagRecord(&Selection())));
+                dynamic_cast<TCDrawObj*>(frame->PeekContent())->SetFlagB(1);
+            },
+            "A", [&] { EXPECT_TRUE(Selected(frame)); }, "A", [&] { EXPECT_TRUE(Selected(frame)); }},
+        {"a frame put in another's place (8502): arrow mode, then the frame in the list selected",
+            [&] {
+                TCFrame* leaving = AddShape(TCFrame::kRectangle);
+                frame = doc->NewFrame(TCFrame::kEllipse);
+                frame->CopyFrom(*leaving);
+                leaving->GetOwnerList()->InsertBefore(leaving, frame);
+                leaving->GetOwnerList()->RemoveFrame(leaving);
+                Push(8502, std::unique_ptr<TCUndoRecord>(Undo().CreateFrameSwapRecord(leaving, frame)));
+            },
+            "A", [&] { EXPECT_FALSE(Selected(frame)); EXPECT_EQ(Selection().GetCount(), 1); },
+            "A", [&] { EXPECT_TRUE(Selected(frame)); }},
+        {"a frame in the text deleted (8500): arrow mode, the frame back selected, gone again",
+            [&] {
+                frame = AddShape(TCFrame::kRectangle);
+                frame->m_flags |= 0x100;
+                Relayout(Paragraph(6));
+                Selection().AddTail(frame);
+                Caret().m_mode = TCCaret::kObjects;
+                DeleteSelectedFrames(*Op(), 1);
+                ASSERT_EQ(Undo().GetUndoTop()->m_action, undo::kInTextFrameDeleted);
+            },
+            "A", [&] {
+                frame = FindDocumentFrame(doc.get(), frame ? frame->m_id : 0);
+                EXPECT_TRUE(frame && Selected(frame));
+            },
+            "AA", [&] { EXPECT_TRUE(Selection().IsEmpty()); }},
+        {"pasted frames (8531): taken out in arrow mode, back selected",
+            [&] {
+                Selection().AddTail(Box());
+                CopySelectedFramesBy(*Op(), Box()->GetPage(), 400, 400);
+                frame = Selection().GetFirstFrame();
+                ASSERT_NE(frame, Box());
+                const int32_t id = frame->m_id;
+                Push(8531, std::unique_ptr<TCUndoRecord>(Undo().CreateNewFramesRecord(Op())));
+                frame = FindDocumentFrame(doc.get(), id);
+            },
+            "AA", [&] { EXPECT_TRUE(Selection().IsEmpty()); },
+            "A", [&] { EXPECT_EQ(Selection().GetCount(), 1); }},
+        {"a frame put in the text and floating again (8362): arrow mode; floating it comes back selected",
+            [&] {
+                frame = AddShape(TCFrame::kRectangle);
+                ASSERT_EQ(Undo().RecordAnchorFrame(doc.get(), frame->m_anchorLine, frame->m_anchorIndex, 1), 1);
+                frame->m_flags |= 0x100;
+                Relayout(Paragraph(6));
+            },
+            "A", [&] { EXPECT_TRUE(Selected(frame)); EXPECT_TRUE(frame->IsFloating()); },
+            "A", [&] { EXPECT_FALSE(frame->IsFloating()); EXPECT_EQ(Caret().m_mode, TCCaret::kObjects); }},
         {"typing (8218): no mode",
             [&] {
                 TCLine* line = Paragraph(26);

@@ -60,6 +60,7 @@
 #include "model/paraatt.h"
 #include "model/style.h"
 #include "model/pagearray.h"
+#include "undo/undoframecopy.h"
 #include "undo/undomanager.h"
 #include "undo/undotext.h"
 #include "framework/ui/dialogrunner.h"
@@ -457,9 +458,19 @@ bool CreateTextFrameForPaste(CZelView& view, const QPoint* point)
     if (!frame)
         return false;
     frame->m_rect.bottom = frame->m_rect.top + page->m_paper.m_height;
-    // The record of an inserted frame is not built yet: the history cannot replay around it.
-    if (TCUndoManager* undo = op->GetUndoManager(); undo && !EditState().bulkLoad)
-        undo->Clear();
+    // The new box is its own step (the selection names it while the record is made).
+    if (TCUndoManager* undo = op->GetUndoManager(); undo && !EditState().bulkLoad) {
+        TCSelectionSet* selection = op->GetSelection();
+        bool recorded = false;
+        if (selection) {
+            selection->RemoveAll(false);
+            selection->AddTail(frame);
+            recorded = RecordNewFramesStep(*op);
+            selection->RemoveAll(false);
+        }
+        if (!recorded)
+            undo->Clear();
+    }
     return true;
 }
 
@@ -928,9 +939,11 @@ int PasteObjectsClip(CZelView& view, TCClipData& clip, const QPoint* dropPoint)
     }
     if (anchoring)
         ReflowLines(doc, anchorHead, nullptr, 0);
-    // The frame-insertion record is not built yet: the history cannot replay around the frames.
+    // One step that takes exactly the pasted frames out again; while an outside format is read in
+    // the importer records for itself.
     if (TCUndoManager* undo = op->GetUndoManager(); undo && !EditState().bulkLoad)
-        undo->Clear();
+        if (!selection || selection->IsEmpty() || !RecordNewFramesStep(*op))
+            undo->Clear();
     NotePastedObjects(view, only, page);
     doc->UpdateAllViews(nullptr);
     return 1;

@@ -535,6 +535,60 @@ TEST_F(ViewClipObjectsTest, PastedFloatingFramesStepAwayFromTheirOriginalsAndOne
     EXPECT_EQ(anchors, 1);
 }
 
+// A paste of floating frames and a paste that makes its own text box are one step each: undo
+// takes exactly the new frames out (the saved streams come back, the frame counter aside, which
+// stays past the ids the undone frames keep for their redo), redo puts them back, three times.
+TEST_F(ViewClipObjectsTest, PastedFramesUndoAndRedoByteForByte)
+{
+    TCFrame* box = doc->FindFrameById(m_boxId);
+    ASSERT_NE(box, nullptr);
+    TCZelOp* op = view->GetZelOp();
+    op->m_mouseMode = 0;
+    Caret().ClearMode();
+    op->GetSelection()->AddTail(box);
+    Caret().m_mode = TCCaret::kObjects;
+    ASSERT_TRUE(view->OnCommand(57634));
+    struct Row {
+        const char* name;
+        bool textClip;
+    } rows[] = {{"floating frames pasted", false}, {"text pasted without a caret into a new box", true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (r.textClip)
+            QGuiApplication::clipboard()->setText(QStringLiteral("boxed"));
+        Caret().ClearMode();
+        op->m_mouseMode = 0;
+        op->GetSelection()->RemoveAll(false);
+        Undo().Clear();
+        const undotest::Streams before = Save();
+        const int32_t idsBefore = doc->m_nextFrameId;
+        const int frames = doc->GetAnchoredFrameList()->GetCount();
+        view->OnCommand(57637);
+        ASSERT_GT(doc->GetAnchoredFrameList()->GetCount(), frames);
+        ASSERT_NE(Undo().GetUndoTop(), nullptr);
+        bool pasteStep = false;
+        for (TCUndoNode* n = Undo().GetUndoTop(); n; n = n->m_next)
+            pasteStep = pasteStep || n->m_action == 8531;
+        EXPECT_TRUE(pasteStep);
+        const undotest::Streams after = Save();
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            SCOPED_TRACE(cycle);
+            while (Undo().GetUndoTop())
+                ASSERT_EQ(Undo().Undo(Op()), 1);
+            EXPECT_EQ(doc->GetAnchoredFrameList()->GetCount(), frames);
+            const int32_t counter = doc->m_nextFrameId;
+            doc->m_nextFrameId = idsBefore;
+            const undotest::Streams undone = Save();
+            doc->m_nextFrameId = counter;
+            EXPECT_TRUE(undone == before) << undotest::Differences(undone, before).toStdString();
+            while (Undo().GetRedoTop())
+                ASSERT_EQ(Undo().Redo(Op()), 1);
+            const undotest::Streams redone = Save();
+            EXPECT_TRUE(redone == after) << undotest::Differences(redone, after).toStdString();
+        }
+    }
+}
+
 TEST_F(ViewClipTest, PastingAgainInAnotherFormPastesAgainAndTheFormInForceCannotBeChosen)
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("again"));

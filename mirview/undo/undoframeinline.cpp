@@ -1,0 +1,144 @@
+#include "undo/undoframeinline.h"
+
+#include "caret/caret.h"
+#include "caret/selectionset.h"
+#include "editing/frameoffset.h"
+#include "layout/navigation.h"
+#include "layout/reflow.h"
+#include "layout/textwrap.h"
+#include "model/page.h"
+#include "tableedit/tablechain.h"
+#include "undo/undo_p.h"
+#include "undo/undoframeedits.h"
+#include "undo/undomanager.h"
+#include "view/frameupkeep.h"
+
+using namespace undo_p;
+
+namespace {
+
+bool SameParagraph(const TCPositionKey& a, const TCPositionKey& b)
+{
+    return a.frameType == b.frameType && a.frameId == b.frameId && a.noteNumber == b.noteNumber &&
+           a.lineIndex == b.lineIndex && (a.frameType == TCFrame::kBodyText || a.pageNumber == b.pageNumber);
+}
+
+// Moves the frame's anchor node to (line, index) and answers the key of the place it left, as that
+// place reads with the node at its new place; false when a key cannot be made.
+bool MoveAnchor(CZelDoc* doc, TCFrame* frame, TCLine* line, int index, TCPositionKey& left)
+{
+    TCPositionKey from, to;
+    if (!KeyOfAnchor(doc, frame, from) || !SetKey(doc, line, index, to))
+        return false;
+    TCLine* old = frame->m_anchorLine;
+    // The node leaves its line first: a later index of the same line closes up.
+    if (old == line && index > frame->m_anchorIndex)
+        --index;
+    if (!frame->SetAnchor(line, index))
+        return false;
+    left = from;
+    // The node now standing before the old place pushes it one on.
+    if (SameParagraph(from, to) && to.charIndex <= from.charIndex)
+        ++left.charIndex;
+    if (old && old != line)
+        Compose(doc, old, old);
+    return true;
+}
+
+} // namespace
+
+int TCUndoManager::RecordAnchorFrame(CZelDoc* doc, TCLine* line, int index, int mode)
+{
+    if (!m_recording || IsReplaying() || !doc || !line || index < 0 || index >= NodeCount(line))
+        return 0;
+    const TCCharNode* node = line->GetCharNode(uint16_t(index));
+    TCFrame* frame = node && node->IsObject() ? FindDocumentFrame(doc, int32_t(node->value)) : nullptr;
+    if (!frame || frame->m_anchorLine != line)
+        return 0;
+    auto r = std::make_unique<TCUndoAnchorFrameRecord>();
+    if (!SetKey(doc, line, index, r->m_anchorKey))
+        return 0;
+    r->m_mode = mode ? 1 : 0;
+    r->m_frameId = frame->m_id;
+    r->m_pageNumber = frame->GetPage() ? frame->GetPage()->m_pageNumber : 0;
+    r->m_rect = frame->m_rect;
+    r->m_offsetX = frame->m_offsetX;
+    r->m_offsetY = frame->m_offsetY;
+    if (!mode) {
+        r->m_nodeKind = node->kind;
+        r->m_nodeFlags = node->flags;
+    }
+    std::unique_ptr<TCUndoRecord> pushed = std::move(r);
+    return PushAction(undo::kAnchorFrame, pushed) ? 1 : 0;
+}
+
+int TCUndoManager::ReplayAnchorFrame(TCZelOp* op, TCUndoRecord* record, int)
+{
+    auto* r = dynamic_cast<TCUndoAnchorFrameRecord*>(record);
+    CZelDoc* doc = nullptr;
+    TCSelectionSet* selection = nullptr;
+    TCCaret* caret = CaretOf(op);
+    if (!r || !caret || !KeySet(r->m_anchorKey) || !CommonStart(op, r, doc, selection))
+        return 0;
+    TCLine* line = nullptr;
+    int index = 0;
+    if (!Resolve(doc, r->m_anchorKey, line, index) || !line)
+        return 0;
+    TCFrame* frame = FindDocumentFrame(doc, r->m_frameId);
+    if (!frame || !frame->m_anchorLine)
+        return 0;
+    const bool atPlace = frame->m_anchorLine == line && frame->m_anchorIndex == index;
+    // Everything that can fail is checked before the frame changes.
+    TCPositionKey left;
+    if (!atPlace && !MoveAnchor(doc, frame, line, index, left))
+        return 0;
+    if (!atPlace) {
+        r->m_anchorKey = left;
+        line = frame->m_anchorLine;
+        index = frame->m_anchorIndex;
+    }
+    InvalidateFrameArea(doc, frame);
+    const int32_t offsetX = frame->m_offsetX, offsetY = frame->m_offsetY;
+    if (r->m_mode == 1) {
+        // Floating again, at the rectangle it had on its page.
+        r->m_mode = 0;
+        frame->m_flags &= ~TCFrame::kFlagPlacementMask;
+        Compose(doc, Prev(line) ? Prev(line) : line, line);
+        TCPage* page = GetBodyPage(doc, r->m_pageNumber);
+        if (!page || page != line->GetPage())
+            page = line->GetPage();
+        if (page) {
+            if (frame->GetPage() != page)
+                frame->SetPage(page, 0);
+            MoveFrameToPage(doc, page, frame, r->m_rect.left - frame->m_rect.left, r->m_rect.top - frame->m_rect.top, true);
+        }
+        caret->m_mode = TCCaret::kNone;
+        Select(selection, frame);
+    } else {
+        // Into the text as a character, with the node bytes it had there.
+        r->m_mode = 1;
+        if (TCCharNodeArray* nodes = line->GetNodes(); nodes && (r->m_nodeKind || r->m_nodeFlags) && index < nodes->GetSize()) {
+            (*nodes)[index].kind = r->m_nodeKind;
+            (*nodes)[index].flags = r->m_nodeFlags;
+        }
+        frame->m_flags = (frame->m_flags & ~TCFrame::kFlagPlacementMask) | (1u << 8);
+        Compose(doc, Prev(line) ? Prev(line) : line, line);
+        caret->SetPosition(frame->m_anchorLine, frame->m_anchorIndex, TCCaret::kObjects);
+        if (frame->m_type == TCFrame::kTable)
+            DropSplitTableSelection(doc);
+    }
+    // The offsets of the state the frame returns to; the record keeps the ones it leaves.
+    frame->m_offsetX = r->m_offsetX;
+    frame->m_offsetY = r->m_offsetY;
+    r->m_offsetX = offsetX;
+    r->m_offsetY = offsetY;
+    if (TCPage* page = frame->GetPage(); page && FrameHasWrapSide(frame)) {
+        RebuildRunAroundArray(page);
+        ReflowAroundFrame(doc, frame, false);
+    }
+    if (frame->IsTextBearing())
+        ReflowFrame(doc, frame);
+    InvalidateFrameArea(doc, frame);
+    doc->SetModifiedMark(true);
+    return 1;
+}
