@@ -22,6 +22,7 @@
 
 #include "app/appservices.h"
 #include "app/filedialog.h"
+#include "app/hyperhistory.h"
 #include "app/zelapp.h"
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
@@ -48,6 +49,7 @@ enum : unsigned {
     kPictureLabel = 22772,
     kQuickTitle = 22773,
     kAddressLabel = 22774,
+    kHistoryTitle = 24503,
 };
 
 QString Text(unsigned id) { return fw::LoadResourceString(id); }
@@ -211,9 +213,11 @@ void HyperlinkDialog::SetUpControls()
         break;
     }
     m_kinds[kind - 1]->setChecked(true);
-    // The link navigator's history of visited links is not kept yet: the list stays empty.
-    if (!mail)
+    if (!mail) {
         m_history->clear();
+        if (const HyperlinkHistory* history = AppHyperlinkHistory())
+            m_history->addItems(history->FillList(uint8_t(kind)));
+    }
 }
 
 void HyperlinkDialog::StoreCurrentKind()
@@ -265,9 +269,9 @@ void HyperlinkDialog::BuildBookmarkList()
     CZelDoc* opened = nullptr;
     if (!current) {
         CZelApp* app = &TheApp();
-        if (QFileInfo(path).isRelative() && m_doc && !m_doc->GetPathName().isEmpty())
-            path = QFileInfo(m_doc->GetPathName()).dir().absoluteFilePath(path);
         listed = app->FindDocumentByPathName(path);
+        if (!listed && m_doc && HyperlinkHistory::ResolveRelativePath(m_doc->GetPathName(), path))
+            listed = app->FindDocumentByPathName(path);
         if (!listed) {
             opened = openForListing ? openForListing(path) : app->OpenThroughTemplate(path);
             listed = opened;
@@ -322,6 +326,35 @@ void HyperlinkDialog::accept()
 }
 
 // ---- the quick link dialog ---------------------------------------------------------------------
+
+// ---- the recent web addresses ----------------------------------------------------------------
+
+LinkHistoryDialog::LinkHistoryDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QString::number(kTemplateId));
+    setWindowTitle(Text(kHistoryTitle));
+    auto* layout = new QVBoxLayout(this);
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("1019"));
+    layout->addWidget(m_list);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    box->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
+    connect(box, &QDialogButtonBox::accepted, this, &LinkHistoryDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, &LinkHistoryDialog::accept);
+    layout->addWidget(box);
+    // The newest address first.
+    if (const HyperlinkHistory* history = AppHyperlinkHistory())
+        for (const QString& a : history->FillList(2))
+            m_list->insertItem(0, a);
+}
+
+void LinkHistoryDialog::accept()
+{
+    if (const QListWidgetItem* item = m_list->currentItem())
+        address = item->text();
+    QDialog::accept();
+}
 
 QuickLinkDialog::QuickLinkDialog(QWidget* parent) : QDialog(parent)
 {
