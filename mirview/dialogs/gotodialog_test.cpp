@@ -10,6 +10,8 @@
 #include "caret/caret.h"
 #include "caret/position.h"
 #include "editing/format_testdoc.h"
+#include "editing/imageview_testing.h"
+#include "editing/macrohooks_testing.h"
 #include "fields/bookmark.h"
 #include "fields/fieldarray.h"
 #include "fields/fieldstest_p.h"
@@ -205,6 +207,50 @@ TEST_F(GoToTest, ObjectsComeByBottomThenLeftEdgeAndChartsAndEquationsByTheirItem
     EXPECT_EQ(Op()->GetSelection()->GetFirstFrame(), equation);
     EXPECT_FALSE(gotoplace::Previous(*Op(), gotoplace::kEmbedded, QString()));
     Op()->GetSelection()->DeleteAllNodes();
+}
+
+TEST_F(GoToTest, AnObjectShownIsRecordedAndScrolledIntoView)
+{
+    Op()->ComputeLayoutExtent();
+    TCImageView view(*Op(), 200, 150);
+    TCFrame* low = AddObject(doc.get(), QStringLiteral("Bitmap Image"), {1000, 12000, 2000, 13000});
+    TCFrame* high = AddObject(doc.get(), QStringLiteral("Bitmap Image"), {0, 0, 100, 100});
+    TCMacroCapture capture;
+    ASSERT_TRUE(gotoplace::Go(*Op(), gotoplace::kEmbedded, QStringLiteral("2")));
+    EXPECT_EQ(Op()->GetSelection()->GetFrames(), std::vector<TCFrame*>{low});
+    EXPECT_TRUE(low->m_flags & frameflags::kSelected);
+    ASSERT_EQ(capture.actions.size(), 2u);
+    EXPECT_EQ(capture.actions[0], (TCMacroCapture::Action{8290, {-1, 3}, {}}));
+    EXPECT_EQ(capture.actions[1], (TCMacroCapture::Action{8290, {low->m_id, 1}, {}}));
+    EXPECT_GT(view.scrolled.y(), 0) << "the frame's top came into view";
+    EXPECT_FALSE(view.invalidations.empty());
+    // One already in view does not scroll; the one before it loses its selected mark.
+    const QPoint scrolled = view.scrolled;
+    Op()->m_scrollX = Op()->m_scrollY = 0;
+    ASSERT_TRUE(gotoplace::Go(*Op(), gotoplace::kEmbedded, QStringLiteral("1")));
+    EXPECT_EQ(Op()->GetSelection()->GetFrames(), std::vector<TCFrame*>{high});
+    EXPECT_FALSE(low->m_flags & frameflags::kSelected);
+    EXPECT_EQ(view.scrolled, scrolled);
+    Op()->GetSelection()->RemoveAll(false);
+}
+
+// From the caret, objects come by their place on the page: the caret's line is placed in its
+// frame, which lies somewhere on the page.
+TEST_F(GoToTest, NextAndPreviousObjectFromTheCaretCompareOnThePage)
+{
+    PlaceCaret(2, 0);
+    const int32_t lineY = Paragraph(2)->GetY();
+    const int32_t top = Body()->m_rect.top;
+    ASSERT_GT(top, 2);
+    TCFrame* above = AddObject(doc.get(), QStringLiteral("Bitmap Image"), {1000, 0, 2000, lineY + top / 2});
+    TCFrame* below = AddObject(doc.get(), QStringLiteral("Bitmap Image"), {1000, 0, 2000, lineY + top + 2000});
+    ASSERT_TRUE(gotoplace::Go(*Op(), gotoplace::kEmbedded, QString()));
+    EXPECT_EQ(Op()->GetSelection()->GetFrames(), std::vector<TCFrame*>{below});
+    Op()->GetSelection()->RemoveAll(false);
+    PlaceCaret(2, 0);
+    ASSERT_TRUE(gotoplace::Previous(*Op(), gotoplace::kEmbedded, QString()));
+    EXPECT_EQ(Op()->GetSelection()->GetFrames(), std::vector<TCFrame*>{above});
+    Op()->GetSelection()->RemoveAll(false);
 }
 
 } // namespace
