@@ -82,13 +82,17 @@ HyperlinkDialog::HyperlinkDialog(CZelDoc* doc, QWidget* parent) : QDialog(parent
     }
     layout->addLayout(kinds);
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(Text(kShownLabel), this), 0, 0);
+    auto* shownLabel = new QLabel(Text(kShownLabel), this);
+    grid->addWidget(shownLabel, 0, 0);
     m_shown = new QLineEdit(this);
     m_shown->setObjectName(QStringLiteral("10011"));
+    shownLabel->setBuddy(m_shown);
     grid->addWidget(m_shown, 0, 1, 1, 2);
-    grid->addWidget(new QLabel(Text(kPictureLabel), this), 1, 0);
+    auto* pictureLabel = new QLabel(Text(kPictureLabel), this);
+    grid->addWidget(pictureLabel, 1, 0);
     m_picture = new QLineEdit(this);
     m_picture->setObjectName(QStringLiteral("10012"));
+    pictureLabel->setBuddy(m_picture);
     grid->addWidget(m_picture, 1, 1);
     m_pick = new QPushButton(QStringLiteral("..."), this);
     m_pick->setObjectName(QStringLiteral("1001"));
@@ -191,6 +195,8 @@ void HyperlinkDialog::SetUpControls()
         m_address->setText(m_webAddress);
         m_label1->setText(Text(kWebLabel));
         m_label2->setText(Text(kHistoryLabel));
+        m_label1->setBuddy(m_address);
+        m_label2->setBuddy(m_history);
         m_address->setEnabled(true);
         m_browse->setEnabled(false);
         m_bookmarks->setEnabled(false);
@@ -200,6 +206,7 @@ void HyperlinkDialog::SetUpControls()
         m_address->clear();
         m_address->setEnabled(false);
         m_label1->setText(Text(kMailLabel));
+        m_label1->setBuddy(m_mail);
         m_browse->setEnabled(false);
         m_bookmarks->setEnabled(false);
         break;
@@ -207,6 +214,8 @@ void HyperlinkDialog::SetUpControls()
         m_address->setText(m_documentPath.isEmpty() ? Text(kIdsCurrentDocument) : m_documentPath);
         m_label1->setText(Text(kDocumentLabel));
         m_label2->setText(Text(kBookmarkLabel));
+        m_label1->setBuddy(m_address);
+        m_label2->setBuddy(m_bookmarks);
         m_address->setEnabled(true);
         m_browse->setEnabled(true);
         m_bookmarks->setEnabled(true);

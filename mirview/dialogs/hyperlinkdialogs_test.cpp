@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/hyperhistory.h"
+#include "app/satellite.h"
 #include "app/services.h"
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
@@ -258,6 +259,7 @@ TEST_F(HyperlinkDialogTest, ScreenshotForALook)
     if (out.isEmpty())
         GTEST_SKIP() << "set MIR_SHOT_DIR to write the screenshot";
     fw::SetResourceLookup(nullptr);
+    ASSERT_TRUE(LoadSatelliteResources(0x0412));
     HyperlinkDialog d(doc);
     d.shownText = QStringLiteral("연간 보고서");
     d.address = QStringLiteral("reports/annual.mrt [summary]");
