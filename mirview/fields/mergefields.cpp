@@ -299,6 +299,15 @@ void ApplyMergePictures(CZelDoc* doc)
         const bool picture = replacement->m_flags & TCFrame::kFlagPicture;
         if (frame == state.pictureFrame)
             ForgetPictureFrame(state);
+        // The frame's shape, record and presentation settings go with it (the copy has only
+        // the frame's own fields); the picture stands in for the shape's fill.
+        if (!replacement->GetGrapAtt())
+            replacement->SetGrapAtt(frame->TakeGrapAtt());
+        if (!replacement->GetRecordInfo() && frame->GetRecordInfo())
+            replacement->SetRecordInfo(CopyRecordInfo(frame->GetRecordInfo()));
+        if (!replacement->GetPresentation() && frame->GetPresentation())
+            replacement->SetPresentation(CopyPresentationSettings(frame->GetPresentation(), replacement->m_id));
+        replacement->SetImageFillFlag(picture);
         // A selection that named the old frame names the new one.
         ReplaceFrame(selection ? selection->FindNode(frame) : nullptr, frame, replacement, true);
         if (picture) {

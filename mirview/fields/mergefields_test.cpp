@@ -10,6 +10,7 @@
 #include "fields/fieldstest_p.h"
 #include "fields/mergefields.h"
 #include "model/frame.h"
+#include "model/framerecinfo.h"
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "pictures/imgobj.h"
@@ -146,6 +147,9 @@ TEST_F(MergeFieldTest, ThePictureColumnFillsTheFrameForEachRecordAndTheEndPutsIt
     }
     TCField_Merge* field = Insert(0, QStringLiteral("msg 21822"));
     const TRect rect = Body()->m_rect;
+    auto named = std::make_unique<TCFrameRecInfo>();
+    named->SetName(QStringLiteral("photo"));
+    Body()->SetRecordInfo(std::move(named));
     ScopedMerge merge(csv, 1);
     const struct {
         const char* what;
@@ -168,6 +172,9 @@ TEST_F(MergeFieldTest, ThePictureColumnFillsTheFrameForEachRecordAndTheEndPutsIt
         EXPECT_EQ(dynamic_cast<TCImgObj*>(frame) != nullptr, step.picture);
         EXPECT_EQ(frame->m_rect, rect);
         EXPECT_EQ(Paragraph(0)->GetFrame(), frame) << "the text moved with the frame";
+        const auto* record = dynamic_cast<const TCFrameRecInfo*>(frame->GetRecordInfo());
+        ASSERT_NE(record, nullptr) << "the frame's record went with it";
+        EXPECT_EQ(record->GetName(), u"photo");
         EXPECT_EQ(field->GetResultText(), QString::fromUtf8(step.shown));
         EXPECT_EQ(MergeState().pictureFrame, step.picture ? frame : nullptr);
     }
