@@ -338,7 +338,7 @@ void HyperlinkDialog::accept()
 
 // ---- the recent web addresses ----------------------------------------------------------------
 
-LinkHistoryDialog::LinkHistoryDialog(QWidget* parent) : QDialog(parent)
+LinkHistoryDialog::LinkHistoryDialog(const QStringList& history, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QString::number(kTemplateId));
     setWindowTitle(Text(kHistoryTitle));
@@ -353,9 +353,11 @@ LinkHistoryDialog::LinkHistoryDialog(QWidget* parent) : QDialog(parent)
     connect(m_list, &QListWidget::itemDoubleClicked, this, &LinkHistoryDialog::accept);
     layout->addWidget(box);
     // The newest address first.
-    if (const HyperlinkHistory* history = AppHyperlinkHistory())
-        for (const QString& a : history->FillList(2))
-            m_list->insertItem(0, a);
+    for (const QString& a : history)
+        m_list->insertItem(0, a);
+    auto* label = new QLabel(Text(kHistoryLabel), this);
+    label->setBuddy(m_list);
+    layout->insertWidget(0, label);
 }
 
 void LinkHistoryDialog::accept()
@@ -363,6 +365,19 @@ void LinkHistoryDialog::accept()
     if (const QListWidgetItem* item = m_list->currentItem())
         address = item->text();
     QDialog::accept();
+}
+
+void RegisterLinkHistoryDialog()
+{
+    fw::ui::RegisterDialog<TCLinkHistoryDlg>(TCLinkHistoryDlg::kTemplateId, [](TCLinkHistoryDlg& r) {
+        if (!ScreenAvailable())
+            return int(fw::IDCANCEL);
+        LinkHistoryDialog d(r.history);
+        if (d.exec() != QDialog::Accepted)
+            return int(fw::IDCANCEL);
+        r.address = d.address;
+        return int(fw::IDOK);
+    });
 }
 
 QuickLinkDialog::QuickLinkDialog(QWidget* parent) : QDialog(parent)

@@ -151,7 +151,7 @@ TEST_F(HyperlinkDialogTest, TheLinkHistoryFeedsTheListsAndRelativePathsResolveBe
     emit list->itemClicked(list->item(1));
     EXPECT_EQ(Get<QLineEdit>(d, 10013)->text(), u"https://b.example/");
 
-    LinkHistoryDialog recent;
+    LinkHistoryDialog recent(history.FillList(2));
     auto* web = Get<QListWidget>(recent, 1019);
     ASSERT_EQ(web->count(), 2);
     EXPECT_EQ(web->item(0)->text(), u"https://b.example/");
