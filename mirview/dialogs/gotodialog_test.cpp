@@ -2,6 +2,8 @@
 // going to lines and fields both ways, and the failure message.
 #include "dialogs/gotodialog.h"
 
+#include <map>
+
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -251,6 +253,55 @@ TEST_F(GoToTest, NextAndPreviousObjectFromTheCaretCompareOnThePage)
     ASSERT_TRUE(gotoplace::Previous(*Op(), gotoplace::kEmbedded, QString()));
     EXPECT_EQ(Op()->GetSelection()->GetFrames(), std::vector<TCFrame*>{above});
     Op()->GetSelection()->RemoveAll(false);
+}
+
+// Field kinds by their names' parts; only captions also take the table label, and a part that
+// reads empty matches nothing.
+const char* FieldKindTexts(unsigned id)
+{
+    static const std::map<unsigned, const char*> texts = {
+        {21487, "Any Field"}, {21488, "Date and Time"}, {24501, "Merge Field"}, {21491, "User Information"},
+        {21494, "Caption"}, {21549, "TimeDate"}, {21551, "MergeField"}, {21552, ""}, {21555, "Figure"},
+        {21480, "Table"}, {21014, "Table"}};
+    static std::string other;
+    if (const auto it = texts.find(id); it != texts.end())
+        return it->second;
+    other = "msg " + std::to_string(id);
+    return other.c_str();
+}
+
+TEST_F(GoToTest, FieldKindsFindFieldsByTheirNames)
+{
+    fw::SetResourceLookup(&FieldKindTexts);
+    int paragraph = 0;
+    for (const char* name : {"Table", "TimeDate", "MergeField"}) {
+        auto made = std::make_unique<TCField_Merge>(doc.get());
+        made->SetColumn(QStringLiteral("F"));
+        made->SetName(QString::fromLatin1(name));
+        std::unique_ptr<TCField> f = std::move(made);
+        ASSERT_NE(doc->GetFieldArray()->InsertField(f, TCPosition(Paragraph(paragraph++), 1), true, -1, 0), 0);
+    }
+    const struct {
+        const char* kind;
+        bool forward;
+        int found; // the paragraph, -1 for none
+    } cases[] = {
+        {"Date and Time", true, 1}, {"Merge Field", true, 2}, {"Caption", true, 0},
+        {"Caption", false, 0}, {"Date and Time", false, 1}, {"User Information", true, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + (c.forward ? " forward" : " backward"));
+        if (c.forward)
+            PlaceCaret(0, 0);
+        else
+            PlaceCaret(2, 4);
+        TCPosition at;
+        EXPECT_EQ(gotoplace::GoToField(*Op(), QString::fromLatin1(c.kind), at, c.forward), c.found >= 0);
+        if (c.found >= 0) {
+            EXPECT_EQ(Caret()->m_line, Paragraph(c.found));
+            EXPECT_EQ(Caret()->m_index, 1);
+        }
+    }
 }
 
 } // namespace
