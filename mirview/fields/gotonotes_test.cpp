@@ -130,8 +130,9 @@ TEST_F(GoToNotesTest, TheStatusLineTellsWhereTheCaretStandsForTheKind)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         PlaceCaret(0, 0);
-        if (c.kind == gotoplace::kFootnoteRef)
+        if (c.kind == gotoplace::kFootnoteRef) {
             ASSERT_TRUE(Go(c.kind, "2")); // the status line is read before the dialog moves
+        }
         kinds->setCurrentRow(c.kind);
         if (c.kind != gotoplace::kFootnoteRef)
             QTest::mouseClick(go, Qt::LeftButton);
