@@ -516,6 +516,13 @@ protected:
                 fw::ui::RunDialog(TCLabelMergeWizardRecord::kTemplateId, r);
             });
         };
+        open[TCLinkHistoryDlg::kTemplateId] = [] {
+            return RunAndLook([] {
+                TCLinkHistoryDlg r;
+                r.history = QStringList{QStringLiteral("http://example.org/")};
+                fw::ui::RunDialog(TCLinkHistoryDlg::kTemplateId, r);
+            });
+        };
         open[TCAddressDlg::kTemplateId] = [] {
             return RunAndLook([] {
                 TCAddressDlg r;

@@ -486,9 +486,9 @@ void RunLinkCommand(CZelDoc* doc, int id)
         return;
     }
     if (id == 4196) {
-        TCAddressDlg r;
+        TCLinkHistoryDlg r;
         r.history = history->FillList(2);
-        if (fw::ui::RunDialog(TCAddressDlg::kTemplateId, r) != fw::IDOK || r.address.trimmed().isEmpty())
+        if (fw::ui::RunDialog(TCLinkHistoryDlg::kTemplateId, r) != fw::IDOK || r.address.trimmed().isEmpty())
             return;
         QString address = r.address.trimmed();
         if (!address.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive)

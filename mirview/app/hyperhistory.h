@@ -95,6 +95,12 @@ struct TCAddressDlg {
     QString address;
     QStringList history; // earlier web addresses, oldest first
 };
+// The recent web addresses of command 4196 (template 657): one picked from the web history.
+struct TCLinkHistoryDlg {
+    static constexpr int kTemplateId = 657;
+    QString address;
+    QStringList history; // oldest first
+};
 // The view commands 4191 open favourites, 4192 back, 4193 forward, 4194 add to favourites and 4196
 // open an address, for the view's document.
 void RunLinkCommand(CZelDoc* doc, int id);

@@ -31,6 +31,7 @@
 #include "fields/hyperfields.h"
 #include "present/zelscreen.h"
 #include "framework/prompt.h"
+#include "framework/ui/dialogrunner.h"
 
 namespace {
 
@@ -216,6 +217,30 @@ TEST_F(LinkFollowTest, AShowsWebLinkOpensAfterTheConfirmationAndOtherSchemesStar
             EXPECT_TRUE(responder.Shown()[0].text.contains(QStringLiteral("https://x.example/show?a=1&b=2")));
         }
     }
+}
+
+// Open address (4196) offers the web addresses of the history and opens the one picked.
+TEST_F(LinkFollowTest, OpenAddressOffersTheRecentWebAddressesAndOpensThePickedOne)
+{
+    HyperlinkHistory history;
+    history.Append(QStringLiteral("/tmp/a.mrt"), QStringLiteral("A"), 1, QString());
+    history.Append(QStringLiteral("https://a.example/"), QString(), 2, QString());
+    HyperlinkHistory* before = AppHyperlinkHistory();
+    SetAppHyperlinkHistory(&history);
+    fw::ui::ScopedDialogScript script;
+    QStringList offered;
+    script.Answer<TCLinkHistoryDlg>(TCLinkHistoryDlg::kTemplateId, [&](TCLinkHistoryDlg& r) {
+        offered = r.history;
+        r.address = r.history.value(0);
+        return int(fw::IDOK);
+    });
+    fw::ScriptedResponder responder;
+    fw::ScopedPromptResponder scope(&responder);
+    RunLinkCommand(doc.get(), 4196);
+    SetAppHyperlinkHistory(before);
+    EXPECT_EQ(script.Shown(), std::vector<int>{TCLinkHistoryDlg::kTemplateId});
+    EXPECT_EQ(offered, QStringList{QStringLiteral("https://a.example/")});
+    EXPECT_EQ(Started(1), QStringList{QStringLiteral("xdg-open https://a.example/")});
 }
 
 TEST_F(LinkFollowTest, ControlClickedWebLinkOpensOnceAfterTheConfirmation)

@@ -24,6 +24,7 @@
 #include "interchange/htmlwriter.h"
 #include "interchange/rtfwriter.h"
 #include "caret/findreplace.h"
+#include "dialogs/hyperlinkdialogs.h"
 #include "dialogs/mergefielddialog.h"
 #include "dialogs/mergewizards.h"
 #include "dialogs/autosaverecovery.h"
@@ -304,6 +305,7 @@ void InstallDocumentServices()
         RegisterCaptionSheet();
         RegisterPresentationDialogs();
         RegisterAddressDialog();
+        RegisterLinkHistoryDialog();
         RegisterPrintSetupDialog();
         // Nothing can be undone while a /v document opens.
         UndoServices().openingFromCommandLine = [] { return g_OpeningInViewMode; };

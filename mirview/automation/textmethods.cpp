@@ -11,6 +11,7 @@
 #include "app/mainframe.h"
 #include "caret/caret.h"
 #include "caret/findreplace.h"
+#include "docfile/mergedata.h"
 #include "docfile/zeldoc.h"
 #include "editing/editservices.h"
 #include "editing/editstate.h"
@@ -53,6 +54,8 @@ const std::unordered_map<std::string_view, Handler>& BuiltMethods()
     static const std::unordered_map<std::string_view, Handler> methods = [] {
         std::unordered_map<std::string_view, Handler> m = {
         {"TableNameEx", Empty},
+        // On: companion data files are written in their Unicode layout.
+        {"SetApproveUnicode", [](TC_IF&, QVariantList& a) { TCMergeData::ApproveUnicode() = I4(a, 0) != 0; return QVariant(); }},
         {"DeleteWord", False},
         {"Paragraph", False},
         {"TextBorderClean", False},

@@ -10,6 +10,7 @@
 
 #include "caret/caret.h"
 #include "docfile/zeldoc.h"
+#include "editing/viewinterface.h"
 #include "editing/zelop.h"
 #include "fields/bookmark.h"
 #include "fields/gotoplace.h"
@@ -26,6 +27,9 @@ GoToDialog*& OpenDialog()
 }
 
 QString Text(unsigned id) { return fw::LoadResourceString(id); }
+
+// Any of the status bar's page and position panes: they refresh together.
+constexpr int kPositionPane = 8502;
 
 } // namespace
 
@@ -79,7 +83,7 @@ GoToDialog::GoToDialog(TCZelOp* op, QWidget* parent) : QDialog(parent), m_op(op)
     m_status->setObjectName(QStringLiteral("205"));
     layout->addWidget(m_status, 3, 2);
     auto* buttons = new QHBoxLayout;
-    m_previous = new QPushButton(Text(21555), this);
+    m_previous = new QPushButton(Text(gotoplace::kIdsPrevious), this);
     m_previous->setObjectName(QStringLiteral("1001"));
     m_go = new QPushButton(Text(21546), this);
     m_go->setObjectName(QStringLiteral("1"));
@@ -92,7 +96,7 @@ GoToDialog::GoToDialog(TCZelOp* op, QWidget* parent) : QDialog(parent), m_op(op)
     buttons->addWidget(close);
     layout->addLayout(buttons, 4, 0, 1, 3);
     for (int k = 0; k < gotoplace::kKindCount; ++k)
-        m_kinds->addItem(Text(gotoplace::kIdsFirstKindName + unsigned(k)));
+        m_kinds->addItem(Text(gotoplace::KindNameId(k)));
     connect(m_kinds, &QListWidget::currentRowChanged, this, &GoToDialog::OnKindChanged);
     connect(m_names, &QListWidget::currentTextChanged, this, [this](const QString& t) {
         if (!t.isEmpty())
@@ -133,7 +137,7 @@ void GoToDialog::OnKindChanged(int kind)
                 m_names->addItem(b->m_name);
     } else if (kind == gotoplace::kField) {
         for (unsigned i = 0; i < 8; ++i)
-            m_names->addItem(Text(gotoplace::kIdsFirstFieldKind + i));
+            m_names->addItem(Text(gotoplace::FieldKindNameId(int(i))));
     }
     if (m_names->count() > 0) {
         m_names->setCurrentRow(0);
@@ -154,10 +158,10 @@ void GoToDialog::RefreshStatus()
 {
     if (!m_op)
         return;
-    QString where = Text(21024);
-    if (m_kind == gotoplace::kPage)
-        where = fw::FormatWithArgument(Text(21016), m_op->GetCurrentPageNumber(false));
-    m_status->setText(Text(21015) + where);
+    m_status->setText(Text(21015) + gotoplace::DescribePlace(*m_op, m_kind));
+    if (m_kind == gotoplace::kPage || m_kind == gotoplace::kLine)
+        if (TCViewInterface* view = m_op->GetView())
+            view->RefreshStatusIndicator(kPositionPane);
 }
 
 void GoToDialog::Failed()

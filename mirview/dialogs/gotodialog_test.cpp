@@ -2,6 +2,8 @@
 // going to lines and fields both ways, and the failure message.
 #include "dialogs/gotodialog.h"
 
+#include <map>
+
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -10,6 +12,8 @@
 #include "caret/caret.h"
 #include "caret/position.h"
 #include "editing/format_testdoc.h"
+#include "editing/imageview_testing.h"
+#include "editing/macrohooks_testing.h"
 #include "fields/bookmark.h"
 #include "fields/fieldarray.h"
 #include "fields/fieldstest_p.h"
@@ -205,6 +209,99 @@ TEST_F(GoToTest, ObjectsComeByBottomThenLeftEdgeAndChartsAndEquationsByTheirItem
     EXPECT_EQ(Op()->GetSelection()->GetFirstFrame(), equation);
     EXPECT_FALSE(gotoplace::Previous(*Op(), gotoplace::kEmbedded, QString()));
     Op()->GetSelection()->DeleteAllNodes();
+}
+
+TEST_F(GoToTest, AnObjectShownIsRecordedAndScrolledIntoView)
+{
+    Op()->ComputeLayoutExtent();
+    TCImageView view(*Op(), 200, 150);
+    TCFrame* low = AddObject(doc.get(), QStringLiteral("Bitmap Image"), {1000, 12000, 2000, 13000});
+    TCFrame* high = AddObject(doc.get(), QStringLiteral("Bitmap Image"), {0, 0, 100, 100});
+    TCMacroCapture capture;
+    ASSERT_TRUE(gotoplace::Go(*Op(), gotoplace::kEmbedded, QStringLiteral("2")));
+    EXPECT_EQ(Op()->GetSelection()->GetFrames(), std::vector<TCFrame*>{low});
+    EXPECT_TRUE(low->m_flags & frameflags::kSelected);
+    ASSERT_EQ(capture.actions.size(), 2u);
+    EXPECT_EQ(capture.actions[0], (TCMacroCapture::Action{8290, {-1, 3}, {}}));
+    EXPECT_EQ(capture.actions[1], (TCMacroCapture::Action{8290, {low->m_id, 1}, {}}));
+    EXPECT_GT(view.scrolled.y(), 0) << "the frame's top came into view";
+    EXPECT_FALSE(view.invalidations.empty());
+    // One already in view does not scroll; the one before it loses its selected mark.
+    const QPoint scrolled = view.scrolled;
+    Op()->m_scrollX = Op()->m_scrollY = 0;
+    ASSERT_TRUE(gotoplace::Go(*Op(), gotoplace::kEmbedded, QStringLiteral("1")));
+    EXPECT_EQ(Op()->GetSelection()->GetFrames(), std::vector<TCFrame*>{high});
+    EXPECT_FALSE(low->m_flags & frameflags::kSelected);
+    EXPECT_EQ(view.scrolled, scrolled);
+    Op()->GetSelection()->RemoveAll(false);
+}
+
+// From the caret, objects come by their place on the page: the caret's line is placed in its
+// frame, which lies somewhere on the page.
+TEST_F(GoToTest, NextAndPreviousObjectFromTheCaretCompareOnThePage)
+{
+    PlaceCaret(2, 0);
+    const int32_t lineY = Paragraph(2)->GetY();
+    const int32_t top = Body()->m_rect.top;
+    ASSERT_GT(top, 2);
+    TCFrame* above = AddObject(doc.get(), QStringLiteral("Bitmap Image"), {1000, 0, 2000, lineY + top / 2});
+    TCFrame* below = AddObject(doc.get(), QStringLiteral("Bitmap Image"), {1000, 0, 2000, lineY + top + 2000});
+    ASSERT_TRUE(gotoplace::Go(*Op(), gotoplace::kEmbedded, QString()));
+    EXPECT_EQ(Op()->GetSelection()->GetFrames(), std::vector<TCFrame*>{below});
+    Op()->GetSelection()->RemoveAll(false);
+    PlaceCaret(2, 0);
+    ASSERT_TRUE(gotoplace::Previous(*Op(), gotoplace::kEmbedded, QString()));
+    EXPECT_EQ(Op()->GetSelection()->GetFrames(), std::vector<TCFrame*>{above});
+    Op()->GetSelection()->RemoveAll(false);
+}
+
+// Field kinds by their names' parts; only captions also take the table label, and a part that
+// reads empty matches nothing.
+const char* FieldKindTexts(unsigned id)
+{
+    static const std::map<unsigned, const char*> texts = {
+        {21487, "Any Field"}, {21488, "Date and Time"}, {24501, "Merge Field"}, {21491, "User Information"},
+        {21494, "Caption"}, {21549, "TimeDate"}, {21551, "MergeField"}, {21552, ""}, {21555, "Figure"},
+        {21480, "Table"}, {21014, "Table"}};
+    static std::string other;
+    if (const auto it = texts.find(id); it != texts.end())
+        return it->second;
+    other = "msg " + std::to_string(id);
+    return other.c_str();
+}
+
+TEST_F(GoToTest, FieldKindsFindFieldsByTheirNames)
+{
+    fw::SetResourceLookup(&FieldKindTexts);
+    int paragraph = 0;
+    for (const char* name : {"Table", "TimeDate", "MergeField"}) {
+        auto made = std::make_unique<TCField_Merge>(doc.get());
+        made->SetColumn(QStringLiteral("F"));
+        made->SetName(QString::fromLatin1(name));
+        std::unique_ptr<TCField> f = std::move(made);
+        ASSERT_NE(doc->GetFieldArray()->InsertField(f, TCPosition(Paragraph(paragraph++), 1), true, -1, 0), 0);
+    }
+    const struct {
+        const char* kind;
+        bool forward;
+        int found; // the paragraph, -1 for none
+    } cases[] = {
+        {"Date and Time", true, 1}, {"Merge Field", true, 2}, {"Caption", true, 0},
+        {"Caption", false, 0}, {"Date and Time", false, 1}, {"User Information", true, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + (c.forward ? " forward" : " backward"));
+        if (c.forward)
+            PlaceCaret(0, 0);
+        else
+            PlaceCaret(2, 4);
+        TCPosition at;
+        EXPECT_EQ(gotoplace::GoToField(*Op(), QString::fromLatin1(c.kind), at, c.forward), c.found >= 0);
+        if (c.found >= 0) {
+            EXPECT_EQ(Caret()->m_line, Paragraph(c.found));
+            EXPECT_EQ(Caret()->m_index, 1);
+        }
+    }
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 
 #include "app/appservices.h"
 #include "app/filedialog.h"
+#include "app/hyperhistory.h"
 #include "app/zelapp.h"
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
@@ -48,6 +49,7 @@ enum : unsigned {
     kPictureLabel = 22772,
     kQuickTitle = 22773,
     kAddressLabel = 22774,
+    kHistoryTitle = 24503,
 };
 
 QString Text(unsigned id) { return fw::LoadResourceString(id); }
@@ -80,13 +82,17 @@ HyperlinkDialog::HyperlinkDialog(CZelDoc* doc, QWidget* parent) : QDialog(parent
     }
     layout->addLayout(kinds);
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(Text(kShownLabel), this), 0, 0);
+    auto* shownLabel = new QLabel(Text(kShownLabel), this);
+    grid->addWidget(shownLabel, 0, 0);
     m_shown = new QLineEdit(this);
     m_shown->setObjectName(QStringLiteral("10011"));
+    shownLabel->setBuddy(m_shown);
     grid->addWidget(m_shown, 0, 1, 1, 2);
-    grid->addWidget(new QLabel(Text(kPictureLabel), this), 1, 0);
+    auto* pictureLabel = new QLabel(Text(kPictureLabel), this);
+    grid->addWidget(pictureLabel, 1, 0);
     m_picture = new QLineEdit(this);
     m_picture->setObjectName(QStringLiteral("10012"));
+    pictureLabel->setBuddy(m_picture);
     grid->addWidget(m_picture, 1, 1);
     m_pick = new QPushButton(QStringLiteral("..."), this);
     m_pick->setObjectName(QStringLiteral("1001"));
@@ -189,6 +195,8 @@ void HyperlinkDialog::SetUpControls()
         m_address->setText(m_webAddress);
         m_label1->setText(Text(kWebLabel));
         m_label2->setText(Text(kHistoryLabel));
+        m_label1->setBuddy(m_address);
+        m_label2->setBuddy(m_history);
         m_address->setEnabled(true);
         m_browse->setEnabled(false);
         m_bookmarks->setEnabled(false);
@@ -198,6 +206,7 @@ void HyperlinkDialog::SetUpControls()
         m_address->clear();
         m_address->setEnabled(false);
         m_label1->setText(Text(kMailLabel));
+        m_label1->setBuddy(m_mail);
         m_browse->setEnabled(false);
         m_bookmarks->setEnabled(false);
         break;
@@ -205,15 +214,19 @@ void HyperlinkDialog::SetUpControls()
         m_address->setText(m_documentPath.isEmpty() ? Text(kIdsCurrentDocument) : m_documentPath);
         m_label1->setText(Text(kDocumentLabel));
         m_label2->setText(Text(kBookmarkLabel));
+        m_label1->setBuddy(m_address);
+        m_label2->setBuddy(m_bookmarks);
         m_address->setEnabled(true);
         m_browse->setEnabled(true);
         m_bookmarks->setEnabled(true);
         break;
     }
     m_kinds[kind - 1]->setChecked(true);
-    // The link navigator's history of visited links is not kept yet: the list stays empty.
-    if (!mail)
+    if (!mail) {
         m_history->clear();
+        if (const HyperlinkHistory* history = AppHyperlinkHistory())
+            m_history->addItems(history->FillList(uint8_t(kind)));
+    }
 }
 
 void HyperlinkDialog::StoreCurrentKind()
@@ -265,9 +278,9 @@ void HyperlinkDialog::BuildBookmarkList()
     CZelDoc* opened = nullptr;
     if (!current) {
         CZelApp* app = &TheApp();
-        if (QFileInfo(path).isRelative() && m_doc && !m_doc->GetPathName().isEmpty())
-            path = QFileInfo(m_doc->GetPathName()).dir().absoluteFilePath(path);
         listed = app->FindDocumentByPathName(path);
+        if (!listed && m_doc && HyperlinkHistory::ResolveRelativePath(m_doc->GetPathName(), path))
+            listed = app->FindDocumentByPathName(path);
         if (!listed) {
             opened = openForListing ? openForListing(path) : app->OpenThroughTemplate(path);
             listed = opened;
@@ -322,6 +335,50 @@ void HyperlinkDialog::accept()
 }
 
 // ---- the quick link dialog ---------------------------------------------------------------------
+
+// ---- the recent web addresses ----------------------------------------------------------------
+
+LinkHistoryDialog::LinkHistoryDialog(const QStringList& history, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QString::number(kTemplateId));
+    setWindowTitle(Text(kHistoryTitle));
+    auto* layout = new QVBoxLayout(this);
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("1019"));
+    layout->addWidget(m_list);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    box->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
+    connect(box, &QDialogButtonBox::accepted, this, &LinkHistoryDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, &LinkHistoryDialog::accept);
+    layout->addWidget(box);
+    // The newest address first.
+    for (const QString& a : history)
+        m_list->insertItem(0, a);
+    auto* label = new QLabel(Text(kHistoryLabel), this);
+    label->setBuddy(m_list);
+    layout->insertWidget(0, label);
+}
+
+void LinkHistoryDialog::accept()
+{
+    if (const QListWidgetItem* item = m_list->currentItem())
+        address = item->text();
+    QDialog::accept();
+}
+
+void RegisterLinkHistoryDialog()
+{
+    fw::ui::RegisterDialog<TCLinkHistoryDlg>(TCLinkHistoryDlg::kTemplateId, [](TCLinkHistoryDlg& r) {
+        if (!ScreenAvailable())
+            return int(fw::IDCANCEL);
+        LinkHistoryDialog d(r.history);
+        if (d.exec() != QDialog::Accepted)
+            return int(fw::IDCANCEL);
+        r.address = d.address;
+        return int(fw::IDOK);
+    });
+}
 
 QuickLinkDialog::QuickLinkDialog(QWidget* parent) : QDialog(parent)
 {

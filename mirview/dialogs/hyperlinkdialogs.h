@@ -95,6 +95,21 @@ private:
     bool m_prepared = false;
 };
 
+// The recent web addresses of the link history (given oldest first), newest first; after OK the
+// one chosen.
+class LinkHistoryDialog : public QDialog {
+public:
+    static constexpr int kTemplateId = 657;
+    explicit LinkHistoryDialog(const QStringList& history, QWidget* parent = nullptr);
+    QString address;
+    void accept() override;
+
+private:
+    QListWidget* m_list = nullptr;
+};
+// Template 657 through the dialog runner (start-up).
+void RegisterLinkHistoryDialog();
+
 // The link tip: a yellow popup below a point that grabs the mouse and closes on a click or on
 // any key but Ctrl.
 class LinkTipWindow : public QWidget {

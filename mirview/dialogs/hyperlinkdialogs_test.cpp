@@ -12,6 +12,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "app/hyperhistory.h"
+#include "app/satellite.h"
 #include "app/services.h"
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
@@ -118,6 +120,58 @@ TEST_F(HyperlinkDialogTest, BookmarksOfTheProgramAreNotListedAndAnotherDocumentI
     EXPECT_EQ(opened, 1);
 }
 
+// The history of followed links offers each kind's addresses, and the recent web addresses list
+// the newest first; a relative document path is looked up beside the active document.
+TEST_F(HyperlinkDialogTest, TheLinkHistoryFeedsTheListsAndRelativePathsResolveBesideTheDocument)
+{
+    QTemporaryDir dir;
+    const QString other = dir.filePath(QStringLiteral("other.mrt"));
+    ASSERT_TRUE(doc->DoSave(other, true));
+    ASSERT_TRUE(doc->DoSave(dir.filePath(QStringLiteral("here.mrt")), true));
+    HyperlinkHistory history;
+    history.Append(other, QStringLiteral("Other"), 1, QString());
+    history.Append(QStringLiteral("https://a.example/"), QString(), 2, QString());
+    history.Append(QStringLiteral("https://b.example/"), QString(), 2, QString());
+    HyperlinkHistory* before = AppHyperlinkHistory();
+    SetAppHyperlinkHistory(&history);
+    struct Restore {
+        HyperlinkHistory* h;
+        ~Restore() { SetAppHyperlinkHistory(h); }
+    } restore{before};
+
+    HyperlinkDialog d(doc);
+    d.show();
+    auto* list = Get<QListWidget>(d, 1011);
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), other);
+    QTest::mouseClick(Get<QRadioButton>(d, 1008), Qt::LeftButton);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(1)->text(), u"https://b.example/");
+    list->setCurrentRow(1);
+    emit list->itemClicked(list->item(1));
+    EXPECT_EQ(Get<QLineEdit>(d, 10013)->text(), u"https://b.example/");
+
+    LinkHistoryDialog recent(history.FillList(2));
+    auto* web = Get<QListWidget>(recent, 1019);
+    ASSERT_EQ(web->count(), 2);
+    EXPECT_EQ(web->item(0)->text(), u"https://b.example/");
+    web->setCurrentRow(1);
+    recent.accept();
+    EXPECT_EQ(recent.address, u"https://a.example/");
+
+    // "other.mrt" alone means the file beside the active document.
+    HyperlinkDialog relative(doc);
+    relative.address = QStringLiteral("other.mrt");
+    int opened = 0;
+    relative.openForListing = [&](const QString& path) {
+        ++opened;
+        EXPECT_EQ(path, other);
+        return static_cast<CZelDoc*>(nullptr);
+    };
+    relative.show();
+    EXPECT_EQ(opened, 1) << "the resolved path is opened for the list";
+}
+
 TEST_F(HyperlinkDialogTest, ABookmarkInSquareBracketsIsSplitOffTheHeldAddress)
 {
     const struct {
@@ -205,6 +259,7 @@ TEST_F(HyperlinkDialogTest, ScreenshotForALook)
     if (out.isEmpty())
         GTEST_SKIP() << "set MIR_SHOT_DIR to write the screenshot";
     fw::SetResourceLookup(nullptr);
+    ASSERT_TRUE(LoadSatelliteResources(0x0412));
     HyperlinkDialog d(doc);
     d.shownText = QStringLiteral("연간 보고서");
     d.address = QStringLiteral("reports/annual.mrt [summary]");

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "app/services.h"
+#include "automation/dispatchtable.h"
+#include "automation/tcif.h"
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
 #include "framework/codepage.h"
@@ -228,6 +230,27 @@ TEST_F(CompanionFile, SaveWritesTheNamedFramesAndOpenShowsTheFilesTexts)
     EXPECT_EQ(rec->m_dialogValue, 2);
     EXPECT_EQ(rec->m_optionBits, 3);
     EXPECT_TRUE(Shown().empty());
+}
+
+// The automation method switches the layout of the following saves.
+TEST_F(CompanionFile, TheApproveUnicodeMethodPicksTheLayoutOfTheNextSave)
+{
+    CZelDoc* doc = NewDocument({{QStringLiteral("first"), QStringLiteral("alpha")}});
+    const TCDispatchEntry* method = DispatchEntryByName("SetApproveUnicode");
+    ASSERT_NE(method, nullptr);
+    TC_IF automation;
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        QVariantList results;
+        EXPECT_EQ(automation.Call(method->dispid, QVariantList{on ? 1 : 0}, results), TCCallStatus::Ok);
+        EXPECT_EQ(TCMergeData::ApproveUnicode(), on);
+        ASSERT_TRUE(doc->DoSave(path, true));
+        std::optional<Companion> c = Parse(ReadAll(mgr));
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->older, !on);
+        ASSERT_EQ(c->items.size(), 1u);
+        EXPECT_EQ(c->items[0].text, u"alpha");
+    }
 }
 
 TEST_F(CompanionFile, ItemsMatchByPositionWhenTheNamesAgreeElseByTheirExactName)

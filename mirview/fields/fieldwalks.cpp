@@ -150,6 +150,7 @@ void RunUpdateWalk(CZelDoc* doc, uint32_t target, bool stopAfterFirst)
         if (walker.Init(doc, 1, kWalkOptions) == 1)
             walker.Run();
     }
+    ApplyMergePictures(doc);
     if (remembered) {
         TCLine* line = nullptr;
         int index = 0;

@@ -8,10 +8,12 @@
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
 #include "editing/notes.h"
+#include "editing/macrorecord.h"
 #include "editing/zelop.h"
 #include "fields/bookmark.h"
 #include "fields/field.h"
 #include "fields/fieldarray.h"
+#include "framework/prompt.h"
 #include "framework/strings.h"
 #include "model/frame.h"
 #include "model/framelist.h"
@@ -94,9 +96,11 @@ int StepNote(TCZelOp& op, int kind, TCPosition& position, bool forward)
     TCPosition p = StartOfSearch(op, forward);
     if (!p.GetLine())
         return 0;
-    TCFrame* frame = p.GetLine()->GetFrame();
-    // The notes' own texts: from a note text line to the next or previous note's text.
-    const int noteNumber = p.GetLine()->GetNoteNumber();
+    // The notes' own texts: from a note text line to the next or previous note's text. The
+    // caret's own line tells, as a search from a note area starts on its page's body text.
+    TCLine* own = TextCaret(op) ? op.GetCaret()->m_line : p.GetLine();
+    TCFrame* frame = own->GetFrame();
+    const int noteNumber = own->GetNoteNumber();
     if (kind == 2 && frame && frame->m_type == 18 && noteNumber > 0) {
         const int target = forward ? noteNumber + 1 : noteNumber - 1;
         TCLine* line = nullptr;
@@ -167,6 +171,10 @@ int TCTypesetInfo::GoToPreviousNote(TCZelOp& op, int kind, TCPosition& position)
 }
 
 namespace gotoplace {
+
+unsigned KindNameId(int kind) { return kind == kPage ? 24500 : kIdsFirstKindName + unsigned(kind); }
+
+unsigned FieldKindNameId(int fieldKind) { return fieldKind == 3 ? 24501 : kIdsFirstFieldKind + unsigned(fieldKind); }
 
 int NoteKindOf(int kind)
 {
@@ -242,8 +250,11 @@ TCFrame* FindObjectOfKind(TCZelOp& op, int frameType, int subkind, int number, b
     } else if (TextCaret(op)) {
         TCCaret* c = op.GetCaret();
         page = c->m_line->GetPage() ? c->m_line->GetPage()->m_pageNumber : 0;
-        bottom = c->m_line->GetY();
-        left = c->m_index < int(c->m_line->XPositions().size()) ? c->m_line->XPositions()[size_t(c->m_index)] : 0;
+        // The line's place is kept inside its frame; objects are placed on the page.
+        const TCFrame* frame = c->m_line->GetFrame();
+        const int x = c->m_index < int(c->m_line->XPositions().size()) ? c->m_line->XPositions()[size_t(c->m_index)] : 0;
+        bottom = (frame ? frame->m_rect.top : 0) + c->m_line->GetY();
+        left = (frame ? frame->m_rect.left : 0) + x;
     } else if (TCPage* current = op.GetCurrentPage(false)) {
         page = current->m_pageNumber;
     }
@@ -277,11 +288,67 @@ void SelectAndShowFrame(TCZelOp& op, TCFrame* frame)
     TCSelectionSet* selection = op.GetSelection();
     if (!frame || !selection)
         return;
+    TCPage* page = frame->GetPage();
     // Going to the page moves the caret there, which empties the selection: the page first.
-    if (frame->GetPage() && frame->GetPage() != op.GetCurrentPage(false))
-        op.GoToPage(frame->GetPage()->m_pageNumber);
-    selection->DeleteAllNodes();
+    if (page && (page->m_pageNumber < op.m_firstPageOnScreen || page->m_pageNumber > op.m_lastPageOnScreen))
+        op.GoToPage(page->m_pageNumber);
+    selection->RemoveAll(false);
+    MacroRecordSelectFrame(-1, 3);
     selection->AddTail(frame);
+    frame->m_flags |= frameflags::kSelected;
+    MacroRecordSelectFrame(frame->m_id, 1);
+    if (TCCaret* c = op.GetCaret())
+        c->m_mode = TCCaret::kNone;
+    if (page && op.GetRectVisibility(page, frame->m_rect) != 0) {
+        const TPoint origin = op.m_pagePositions.GetPagePosition(page->m_pageNumber);
+        op.ScrollToDocPoint(origin.x + frame->m_rect.left, origin.y + frame->m_rect.top);
+    }
+}
+
+QString DescribePlace(TCZelOp& op, int kind)
+{
+    const auto with = [](unsigned id, int n) { return fw::FormatWithArgument(fw::LoadResourceString(id), n); };
+    TCCaret* c = op.GetCaret();
+    const bool text = TextCaret(op);
+    switch (kind) {
+    case kPage:
+        return with(21016, op.GetCurrentPageNumber(false));
+    case kLine: {
+        TCLine* line = text ? c->m_line : nullptr;
+        if (!line)
+            if (TCPage* page = op.GetCurrentPage(false))
+                line = page->GetFirstLine();
+        if (line)
+            return with(21017, line->GetLineNumber());
+        break;
+    }
+    case kFootnoteRef: case kEndnoteRef: {
+        const int refKind = kind == kFootnoteRef ? 1 : 4;
+        TCPosition p = text ? TCPosition(c->m_line, c->m_index) : TCPosition();
+        for (const TCCharNode* n : {p.GetNode(2), p.GetNode(1)})
+            if (text && IsRefNode(n, refKind))
+                return with(kind == kFootnoteRef ? 21018 : 21019, int(n->value & 0xFFFF));
+        break;
+    }
+    case kFootnoteText: case kEndnoteText: {
+        TCFrame* frame = text ? c->m_line->GetFrame() : nullptr;
+        const int number = text ? c->m_line->GetNoteNumber() : 0;
+        if (frame && number > 0 && frame->m_type == (kind == kFootnoteText ? 18 : int(TCFrame::kBodyText)))
+            return with(kind == kFootnoteText ? 21020 : 21021, number);
+        break;
+    }
+    default:
+        if (kind >= kTable && kind < kKindCount) {
+            TCFrame* selected = op.GetSelection() ? op.GetSelection()->GetFirstFrame() : nullptr;
+            const std::vector<TCFrame*> all = CollectFramesOfKind(op.GetDocument(), FrameTypeOf(kind), SubkindOf(kind));
+            const auto it = std::find(all.begin(), all.end(), selected);
+            if (selected && it != all.end())
+                return with(21022, int(it - all.begin()) + 1) + fw::LoadResourceString(KindNameId(kind)) +
+                       fw::LoadResourceString(21023);
+        }
+        break;
+    }
+    return fw::LoadResourceString(21024);
 }
 
 bool GoToField(TCZelOp& op, const QString& kindName, TCPosition& out, bool forward)
@@ -292,7 +359,7 @@ bool GoToField(TCZelOp& op, const QString& kindName, TCPosition& out, bool forwa
         return false;
     int kind = -1;
     for (int i = 0; i < 8; ++i)
-        if (kindName == fw::LoadResourceString(kIdsFirstFieldKind + unsigned(i)))
+        if (kindName == fw::LoadResourceString(FieldKindNameId(i)))
             kind = i;
     if (kind < 0)
         return false;
@@ -314,8 +381,13 @@ bool GoToField(TCZelOp& op, const QString& kindName, TCPosition& out, bool forwa
         }
         const TCField* f = fields->FindById(mark->value);
         const QString name = f ? f->GetName() : QString();
-        const bool hit = kind == 0 || name.contains(fw::LoadResourceString(21548 + unsigned(kind))) ||
-                         name.contains(fw::LoadResourceString(forward ? 21480 : 21014));
+        // Captions are named by their label, so the caption kind also takes the table label.
+        // An empty text would match every name.
+        const auto has = [&name](unsigned id) {
+            const QString part = fw::LoadResourceString(id);
+            return !part.isEmpty() && name.contains(part);
+        };
+        const bool hit = kind == 0 || has(21548 + unsigned(kind)) || (kind == 7 && has(forward ? 21480 : 21014));
         if (f && hit) {
             if (!forward)
                 p.MoveToPrevCharacter(true);
@@ -402,8 +474,14 @@ bool Previous(TCZelOp& op, int kind, const QString& text)
     case kBookmark:
         return false;
     case kFootnoteRef: case kEndnoteRef: case kFootnoteText: case kEndnoteText: {
+        const int noteKind = NoteKindOf(kind);
         TCPosition p;
-        return TCTypesetInfo::GoToPreviousNote(op, NoteKindOf(kind), p) && PlaceCaret(op, p.GetLine(), p.GetIndex());
+        if (!TCTypesetInfo::GoToPreviousNote(op, noteKind, p))
+            return false;
+        // The backward search stops after the reference; the caret goes just before it.
+        if (noteKind == RefKindOf(noteKind) && IsRefNode(p.GetNode(1), noteKind))
+            p.MoveToPrevCharacter(true);
+        return PlaceCaret(op, p.GetLine(), p.GetIndex());
     }
     case kField: {
         TCPosition p;

@@ -22,6 +22,12 @@ inline constexpr unsigned kIdsFailed = 20219;
 inline constexpr unsigned kIdsFailedCaption = 20218;
 inline constexpr unsigned kIdsFirstKindName = 21472;
 inline constexpr unsigned kIdsFirstFieldKind = 21487;
+inline constexpr unsigned kIdsPrevious = 24502;
+
+// The string ids of a kind's name and of a field-name kind's name. Two of them moved to ids of
+// our own: the old ones hold the windows command's prompt and the copy suffix.
+unsigned KindNameId(int kind);
+unsigned FieldKindNameId(int fieldKind);
 
 // The note kind of a dialog kind (1, 4, 2, 8), 0 for the others.
 int NoteKindOf(int kind);
@@ -40,7 +46,11 @@ std::vector<TCFrame*> CollectFramesOfKind(CZelDoc* doc, int frameType, int subki
 // number >= 1: the n-th (the last when fewer); else the next or previous from the selection or
 // the caret. Null when there is none.
 TCFrame* FindObjectOfKind(TCZelOp& op, int frameType, int subkind, int number, bool forward);
+// Selects the frame alone (recorded for macros), goes to its page when that is not on screen and
+// scrolls its top-left corner into view.
 void SelectAndShowFrame(TCZelOp& op, TCFrame* frame);
+// The status line's text for the caret's or selection's place in a kind (without the prefix).
+QString DescribePlace(TCZelOp& op, int kind);
 // The frame type and subkind of an object kind (8 to 14).
 int FrameTypeOf(int kind);
 int SubkindOf(int kind);

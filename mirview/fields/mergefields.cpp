@@ -13,7 +13,10 @@
 #include "framework/records.h"
 #include "framework/strings.h"
 #include "editing/charnode.h"
+#include "caret/selectionset.h"
+#include "editing/zelop.h"
 #include "model/frame.h"
+#include "model/framecopy.h"
 #include "model/linelist.h"
 #include "pictures/imgobj.h"
 #include "model/line.h"
@@ -187,7 +190,7 @@ int TCField_Merge::Update(TCZelOp* op, TCLine* line, int index, int undo)
         if (state.record != 0)
             FitFollowingText(doc, m_column, value, line, index, undo);
     } else {
-        UpdatePictureColumn(line, value);
+        UpdatePictureColumn(doc, line, value);
     }
     m_result = value;
     return TCField::Update(op, line, index, undo);
@@ -247,15 +250,85 @@ void TCField_Ref::SetTargetId(int32_t id)
     fw::PutU32(ParamData() + 12, uint32_t(id));
 }
 
-void TCField_Merge::UpdatePictureColumn(TCLine* line, QString& value)
+namespace {
+
+// A frame to be filled with a picture, or made plain again (no name).
+struct PendingPicture {
+    CZelDoc* doc;
+    int32_t frameId;
+    QString name;
+};
+
+std::vector<PendingPicture>& PendingPictures()
+{
+    static std::vector<PendingPicture> pending;
+    return pending;
+}
+
+void QueuePicture(CZelDoc* doc, int32_t frameId, const QString& name)
+{
+    std::vector<PendingPicture>& pending = PendingPictures();
+    // The last field of a frame decides.
+    std::erase_if(pending, [&](const PendingPicture& p) { return p.doc == doc && p.frameId == frameId; });
+    pending.push_back({doc, frameId, name});
+}
+
+void ForgetPictureFrame(TCMergeState& state)
+{
+    state.pictureFrame = nullptr;
+    state.pictureDocument = nullptr;
+    state.pictureFrameId = 0;
+}
+
+} // namespace
+
+void ApplyMergePictures(CZelDoc* doc)
+{
+    // Entries of other documents are stale: every walk empties the queue it filled.
+    std::vector<PendingPicture> pending;
+    pending.swap(PendingPictures());
+    if (!doc)
+        return;
+    TCMergeState& state = MergeState();
+    TCSelectionSet* selection = doc->GetZelOp() ? doc->GetZelOp()->GetSelection() : nullptr;
+    for (const PendingPicture& p : pending) {
+        TCFrame* frame = p.doc == doc ? doc->FindFrameById(p.frameId) : nullptr;
+        TCFrame* replacement = frame ? SetFrameFillImage(frame, nullptr, p.name, doc->GetImgStack()) : nullptr;
+        if (!replacement)
+            continue;
+        const bool picture = replacement->m_flags & TCFrame::kFlagPicture;
+        if (frame == state.pictureFrame)
+            ForgetPictureFrame(state);
+        // The frame's shape, record and presentation settings go with it (the copy has only
+        // the frame's own fields); the picture stands in for the shape's fill.
+        if (!replacement->GetGrapAtt())
+            replacement->SetGrapAtt(frame->TakeGrapAtt());
+        if (!replacement->GetRecordInfo() && frame->GetRecordInfo())
+            replacement->SetRecordInfo(CopyRecordInfo(frame->GetRecordInfo()));
+        if (!replacement->GetPresentation() && frame->GetPresentation())
+            replacement->SetPresentation(CopyPresentationSettings(frame->GetPresentation(), replacement->m_id));
+        replacement->SetImageFillFlag(picture);
+        // A selection that named the old frame names the new one.
+        ReplaceFrame(selection ? selection->FindNode(frame) : nullptr, frame, replacement, true);
+        if (picture) {
+            state.pictureFrame = replacement;
+            state.pictureDocument = doc;
+            state.pictureFrameId = replacement->m_id;
+        }
+    }
+}
+
+void TCField_Merge::UpdatePictureColumn(CZelDoc* doc, TCLine* line, QString& value)
 {
     TCMergeState& state = MergeState();
     if (state.record == 0) {
-        // The run is over: the column shows its name again.
-        if (state.pictureFrame) {
-            value = fw::LoadResourceString(kIdsPictureColumn);
-            state.pictureFrame = nullptr;
-        }
+        // The run is over: the column shows its name again and the frame is plain again.
+        if (!state.pictureFrame)
+            return;
+        value = fw::LoadResourceString(kIdsPictureColumn);
+        if (doc && state.pictureDocument == doc)
+            QueuePicture(doc, state.pictureFrameId, QString());
+        ForgetPictureFrame(state);
         return;
     }
     TCFrame* frame = line ? line->GetFrame() : nullptr;
@@ -264,8 +337,9 @@ void TCField_Merge::UpdatePictureColumn(TCLine* line, QString& value)
     const QString path = value.mid(PictureMarker().size());
     if (path.isEmpty())
         return;
-    // Putting the picture into the frame needs the frame's picture fill, which frames do not
-    // have yet: the field shows the picture's path instead, and only a path that may be read.
-    value = IsMergePicturePath(path) ? path : QString();
-    state.pictureFrame = frame;
+    value.clear();
+    // A data file is outside input: only a plain local file of a picture's size is read. A
+    // record whose picture cannot be shown leaves the frame plain, not with the last picture.
+    if (doc)
+        QueuePicture(doc, frame->m_id, IsMergePicturePath(path) ? path : QString());
 }

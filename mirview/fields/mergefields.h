@@ -21,10 +21,17 @@ struct TCMergeState {
     int recordsFailed = 0;
     // Made when a merge field first needs it, freed when a merge field goes.
     std::unique_ptr<TCSuffixCorrection> corrector;
-    // The frame a picture column filled last (not owned; forgotten when it is put back).
+    // The frame a picture column filled last (not owned; forgotten when it is put back), with
+    // its document and id: it is looked up again before it is put back, as it may be gone.
     TCFrame* pictureFrame = nullptr;
+    CZelDoc* pictureDocument = nullptr;
+    int32_t pictureFrameId = 0;
 };
 TCMergeState& MergeState();
+// Puts the pictures that merge fields asked for into their frames (or the plain frames back).
+// The fields ask while the update walk goes through those very frames, so the frames are
+// swapped only after it, here.
+void ApplyMergePictures(CZelDoc* doc);
 
 // One column of a mail-merge data file.
 class TCField_Merge : public TCField {
@@ -64,7 +71,7 @@ protected:
     int ReadFailedMessage() const override { return kReadFailedMessage; }
 
 private:
-    void UpdatePictureColumn(TCLine* line, QString& value);
+    void UpdatePictureColumn(CZelDoc* doc, TCLine* line, QString& value);
 };
 
 // Whether a picture column's path may be read: a regular local file, not empty, at most the

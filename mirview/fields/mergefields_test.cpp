@@ -1,6 +1,7 @@
 // Merge fields in a laid-out document: values of the current record through the whole-document
 // update, the postposition after them, and the data files that cannot be used.
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 
 #include "caret/position.h"
@@ -8,6 +9,11 @@
 #include "fields/fieldarray.h"
 #include "fields/fieldstest_p.h"
 #include "fields/mergefields.h"
+#include "model/frame.h"
+#include "model/framerecinfo.h"
+#include "model/page.h"
+#include "model/pagearray.h"
+#include "pictures/imgobj.h"
 #include "mir_testdirs.h"
 #include "outside/cnvttxt/cnvttxt.h"
 
@@ -119,6 +125,60 @@ TEST_F(MergeFieldTest, DataFilesThatCannotBeUsedStopTheFieldAfterOneMessage)
         EXPECT_EQ(field->GetResultText(), QStringLiteral("NAME"));
         EXPECT_EQ(Shown(0).left(4), QStringLiteral("NAME"));
     }
+}
+
+// The picture column: each record's picture fills the field's frame, a record without a picture
+// that may be read leaves it plain, and the end of the run puts the plain frame back.
+TEST_F(MergeFieldTest, ThePictureColumnFillsTheFrameForEachRecordAndTheEndPutsItBack)
+{
+    fieldstest::MessageLog log; // every string reads "msg <id>": the column is "msg 21822"
+    QTemporaryDir dir;
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString png = dir.filePath(QStringLiteral("a.png"));
+    ASSERT_TRUE(image.save(png));
+    const QString csv = dir.filePath(QStringLiteral("pictures.csv"));
+    {
+        QFile out(csv);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        const QString m = TCField_Merge::PictureMarker();
+        out.write((QStringLiteral("msg 21822\n") + m + png + QStringLiteral("\n") + m + dir.path() +
+                   QStringLiteral("\n") + m + png + QStringLiteral("\n")).toUtf8());
+    }
+    TCField_Merge* field = Insert(0, QStringLiteral("msg 21822"));
+    const TRect rect = Body()->m_rect;
+    auto named = std::make_unique<TCFrameRecInfo>();
+    named->SetName(QStringLiteral("photo"));
+    Body()->SetRecordInfo(std::move(named));
+    ScopedMerge merge(csv, 1);
+    const struct {
+        const char* what;
+        uint32_t record;
+        bool picture;
+        const char* shown;
+    } steps[] = {
+        {"a picture", 1, true, ""},
+        {"a folder, not a picture file", 2, false, ""},
+        {"the picture again", 3, true, ""},
+        {"the run is over", 0, false, "msg 21822"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        merge.Go(step.record);
+        TCFieldArray::UpdateAllFields(doc.get());
+        TCFrame* frame = Body();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(bool(frame->m_flags & TCFrame::kFlagPicture), step.picture);
+        EXPECT_EQ(dynamic_cast<TCImgObj*>(frame) != nullptr, step.picture);
+        EXPECT_EQ(frame->m_rect, rect);
+        EXPECT_EQ(Paragraph(0)->GetFrame(), frame) << "the text moved with the frame";
+        const auto* record = dynamic_cast<const TCFrameRecInfo*>(frame->GetRecordInfo());
+        ASSERT_NE(record, nullptr) << "the frame's record went with it";
+        EXPECT_EQ(record->GetName(), u"photo");
+        EXPECT_EQ(field->GetResultText(), QString::fromUtf8(step.shown));
+        EXPECT_EQ(MergeState().pictureFrame, step.picture ? frame : nullptr);
+    }
+    EXPECT_TRUE(log.Ids().empty());
 }
 
 } // namespace

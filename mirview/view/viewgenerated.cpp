@@ -8,8 +8,22 @@
 #include "fields/indexfields.h"
 #include "fields/mergeinsert.h"
 #include "fields/tocfields.h"
+#include "editing/zelop.h"
 #include "framework/ui/command.h"
 #include "view/zelview.h"
+
+namespace {
+
+// The dialogs that walk tables find the table manager tied to this view's operation object.
+TCZelOp* WithTableManager(CZelView& view)
+{
+    TCZelOp* op = view.GetZelOp();
+    if (op)
+        op->GetTableManager();
+    return op;
+}
+
+} // namespace
 
 void AddGeneratedTextCommands(CZelView& view, fw::ui::CommandMap& map)
 {
@@ -19,8 +33,8 @@ void AddGeneratedTextCommands(CZelView& view, fw::ui::CommandMap& map)
     map.On(4254, [&view](int) { RunInsertIndex(view.GetZelOp()); });
     map.On(4502, [&view](int) { RunCaptionSheet(view.GetZelOp()); });
     // The go-to dialog is modeless: a second 4103 activates the open one.
-    map.On(4103, [&view](int) { GoToDialog::Open(view.GetZelOp()); });
-    map.On(4125, [&view](int) { RunInsertFieldDialog(view.GetZelOp()); });
+    map.On(4103, [&view](int) { GoToDialog::Open(WithTableManager(view)); });
+    map.On(4125, [&view](int) { RunInsertFieldDialog(WithTableManager(view)); });
     // Merge fields; label sheets insert theirs with 4626.
     map.On(4624, [&view](int) { OnInsertMergeField(view.GetZelOp()); });
     map.On(4626, [&view](int) { OnInsertMergeField(view.GetZelOp()); });
