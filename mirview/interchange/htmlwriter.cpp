@@ -32,6 +32,7 @@
 #include "interchange/htmlformelements.h"
 #include "interchange/htmlinline.h"
 #include "interchange/htmllayer.h"
+#include "interchange/htmlcontent.h"
 #include "interchange/htmloutput.h"
 #include "interchange/htmlparagraph.h"
 #include "interchange/htmlpicture.h"
@@ -138,6 +139,7 @@ bool IsTextBoxWithContent(TCFrame* frame) { return frame->m_type == TCFrame::kTe
 
 class TreeBuilder {
 public:
+    friend void ::WriteFrameParagraphsHtml(HtmlOutputBuffer&, TCZelOp&, TCFrame&, CHtmlExportState&);
     TreeBuilder(TCZelOp* op, HtmlWriterRoot& root, CHtmlExportState& state)
         : m_op(op), m_root(root), m_state(state)
     {
@@ -228,6 +230,7 @@ private:
     QString NoteText(const TCCharNode& node) const;
     bool WriteFieldStart(HtmlWriterParagraph& p, TCField* field);
     void WriteFrameText(TCFrame* frame);
+    void WriteRawObjectFrame(TCFrame* frame);
 
     void WriteAnchoredFrame(TCFrame* frame);
     void WriteFloatingFrame(TCFrame* frame, int stackingIndex);
@@ -723,11 +726,41 @@ void TreeBuilder::WriteFrameText(TCFrame* frame)
     --m_depth;
 }
 
+// A tag an import kept whole (an object, applet, embed …) goes back out as it came in. The start
+// and end marks of containers the document cannot show stay out: alone they would unbalance
+// the page.
+void TreeBuilder::WriteRawObjectFrame(TCFrame* frame)
+{
+    auto* content = dynamic_cast<TCHtmlContent*>(frame->GetContent());
+    if (!content || content->flags != 0 || content->tagText.isEmpty())
+        return;
+    for (QChar c : content->tagText)
+        if (!c.isLetterOrNumber() && c != u':' && c != u'-')
+            return;
+    auto raw = std::make_unique<CHtmlRawElement>(-1, false);
+    raw->tagName = content->tagText;
+    raw->innerText = content->innerText;
+    for (const auto& [name, value] : content->pairs) {
+        bool plain = !name.isEmpty();
+        for (QChar c : name)
+            plain = plain && (c.isLetterOrNumber() || c == u':' || c == u'-' || c == u'_');
+        if (!plain || name.compare(QLatin1String("width"), Qt::CaseInsensitive) == 0
+            || name.compare(QLatin1String("height"), Qt::CaseInsensitive) == 0)
+            continue;
+        raw->names << name;
+        raw->values << value;
+    }
+    raw->rawWidth = Px(frame->m_rect.right - frame->m_rect.left);
+    raw->rawHeight = Px(frame->m_rect.bottom - frame->m_rect.top);
+    Add(std::move(raw));
+}
+
 void TreeBuilder::WriteAnchoredFrame(TCFrame* frame)
 {
     switch (frame->m_type) {
     case TCFrame::kTable: WriteTableFrame(frame); return;
     case TCFrame::kOleItem: return;
+    case TCFrame::kHtmlPlaceholder: WriteRawObjectFrame(frame); return;
     case TCFrame::kBodyText:
     case TCFrame::kTextBox:
         if (IsTextBoxWithContent(frame))
@@ -1633,7 +1666,7 @@ bool CHtmlExport::ExportToFile(const QString& path, TCZelOp* op, TCLineList* lin
     return ok;
 }
 
-bool SaveFrameAsPicture(TCFrame& frame, const QString& path)
+QImage RenderFrameImage(TCFrame& frame)
 {
     TCDrawContext ctx;
     ctx.doc = frame.GetDocument();
@@ -1642,12 +1675,20 @@ bool SaveFrameAsPicture(TCFrame& frame, const QString& path)
     const int w = ctx.ToDeviceX(r.right - r.left, false);
     const int h = ctx.ToDeviceY(r.bottom - r.top, false);
     if (w < 1 || h < 1 || w > 16384 || h > 16384)
-        return false;
+        return {};
     ctx.originX = -ctx.ToDeviceX(r.left, false);
     ctx.originY = -ctx.ToDeviceY(r.top, false);
     fw::ImageDC bitmap(w, h);
     frame.Draw(&bitmap, &ctx);
-    HGLOBALMEM dib = CImgFX::DIBFromBitmap(bitmap.image());
+    return bitmap.image().copy();
+}
+
+bool SaveFrameAsPicture(TCFrame& frame, const QString& path)
+{
+    const QImage image = RenderFrameImage(frame);
+    if (image.isNull())
+        return false;
+    HGLOBALMEM dib = CImgFX::DIBFromBitmap(image);
     tagIMAGECALLBACK save;
     save.option = 1;
     save.dpi = 96;
@@ -1656,22 +1697,52 @@ bool SaveFrameAsPicture(TCFrame& frame, const QString& path)
     return ok != 0 && QFileInfo(path).size() > 0;
 }
 
-QString ExportFrameAsPicture(CHtmlExportState& state, TCFrame& frame)
+QString NextExportPictureName(const QString& folder, const QString& extension)
 {
-    const QString folder = state.pictureFolder;
-    if (folder.isEmpty())
-        return {};
-    if (!QDir(folder).exists()) {
-        if (!QDir().mkpath(folder))
-            return {};
-        state.madeFolder = true;
+    const QDir dir(folder);
+    for (int n = 1;; ++n) {
+        const QString stem = QString::asprintf("img%.4d", n);
+        if (dir.entryList({stem + QStringLiteral(".*")}, QDir::Files).isEmpty() && !QFileInfo::exists(dir.filePath(stem)))
+            return stem + QLatin1Char('.') + extension;
     }
-    const QString path = folder + QLatin1Char('/') + ChoosePictureFileName(folder, QString());
-    if (!SaveFrameAsPicture(frame, path))
-        return {};
+}
+
+bool EnsureExportPictureFolder(CHtmlExportState& state)
+{
+    if (state.pictureFolder.isEmpty())
+        return false;
+    if (QDir(state.pictureFolder).exists())
+        return true;
+    if (!QDir().mkpath(state.pictureFolder))
+        return false;
+    state.madeFolder = true;
+    return true;
+}
+
+QString ExportPictureReference(CHtmlExportState& state, const QString& path)
+{
     const int at = state.pictures.Add(QString(), path, 1);
     return at >= 0 ? QStringLiteral("./") + GetExportBaseName() + QStringLiteral(".files/") + state.pictures.GetAt(at)->fileName
                    : QString();
+}
+
+void WriteFrameParagraphsHtml(HtmlOutputBuffer& output, TCZelOp& op, TCFrame& frame, CHtmlExportState& state)
+{
+    HtmlWriterRoot root;
+    TreeBuilder builder(&op, root, state);
+    builder.WriteFrameText(&frame);
+    for (auto& child : root.children)
+        WriteHtmlElement(output, *child);
+}
+
+QString ExportFrameAsPicture(CHtmlExportState& state, TCFrame& frame)
+{
+    if (!EnsureExportPictureFolder(state))
+        return {};
+    const QString path = state.pictureFolder + QLatin1Char('/') + ChoosePictureFileName(state.pictureFolder, QString());
+    if (!SaveFrameAsPicture(frame, path))
+        return {};
+    return ExportPictureReference(state, path);
 }
 
 int ExportDocumentHtml(TCZelOp& op, const QString& path)
