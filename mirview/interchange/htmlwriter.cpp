@@ -135,7 +135,14 @@ bool SameSpan(const CHtmlFontElement& a, const CHtmlFontElement& b)
 
 bool HasText(TCFrame* frame);
 // A text box holding text is drawn as a VML shape with its text inside.
-bool IsTextBoxWithContent(TCFrame* frame) { return frame->m_type == TCFrame::kTextBox && HasText(frame); }
+// A text box holding text, or one drawn with an auto-shape outline: the VML writer's.
+bool IsTextBoxWithContent(TCFrame* frame)
+{
+    if (frame->m_type != TCFrame::kTextBox)
+        return false;
+    const TCGrapAtt* att = frame->GetGrapAtt();
+    return HasText(frame) || (att && att->GetShapeTag() != 0 && att->GetShapeCode() > 0);
+}
 
 class TreeBuilder {
 public:

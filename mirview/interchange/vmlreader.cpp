@@ -8,6 +8,8 @@
 #include "drawing/drawobj.h"
 #include "editing/frameorder.h"
 #include "editing/shapecreate.h"
+#include "editing/charnode.h"
+#include "editing/editstate.h"
 #include "editing/zelop.h"
 #include "interchange/cssvalues.h"
 #include "interchange/htmlinsert.h"
@@ -235,7 +237,7 @@ std::unique_ptr<CHtmlElement> MakeVmlElement(TCZelOp*, CHtmlDocumentElement& roo
         }
         if (e->type == 3 && !get("q:gradid")) {
             if (auto* t = get("focus"))
-                e->focus = std::abs(Number(QString(*t).remove(u'%')));
+                e->focus = std::abs(QString(*t).remove(u'%').trimmed().toInt());
             if (auto* t = get("angle"))
                 e->angle = Number(*t);
         }
@@ -613,10 +615,9 @@ TCFrame* InsertGroup(TCZelOp& op, CHtmlVmlGroup& g, const TPoint* groupBase, int
     std::vector<TCFrame*> frames;
     for (auto& c : g.children)
         InsertElement(op, *c, &base, &frames, depth + 1);
-    CZelDoc* doc = op.GetDocument();
     if (frames.size() < 2)
         return frames.empty() ? nullptr : frames.front();
-    return MakeGroupFrame(doc, frames);
+    return GroupFramesAtCaret(op, frames);
 }
 
 TCFrame* InsertElement(TCZelOp& op, CHtmlElement& element, const TPoint* groupBase, std::vector<TCFrame*>* members,
@@ -690,9 +691,49 @@ TCFrame* InsertElement(TCZelOp& op, CHtmlElement& element, const TPoint* groupBa
 
 } // namespace
 
+TCFrame* GroupFramesAtCaret(TCZelOp& op, const std::vector<TCFrame*>& frames)
+{
+    TCCaret* caret = op.GetCaret();
+    if (!caret || !caret->m_line || frames.size() < 2)
+        return nullptr;
+    // The members' own anchors go; the group is anchored where the caret is.
+    int index = caret->m_index;
+    for (TCFrame* f : frames) {
+        // An anchor index other insertions moved: find the frame's node again.
+        if (TCLine* line = f->m_anchorLine; line && line->GetNodes()) {
+            const int n = line->GetNodes()->GetSize();
+            if (f->m_anchorIndex >= n || !(*line->GetNodes())[f->m_anchorIndex].IsObject()
+                || int32_t((*line->GetNodes())[f->m_anchorIndex].value) != f->m_id)
+                for (int i = 0; i < n; ++i)
+                    if ((*line->GetNodes())[i].IsObject() && int32_t((*line->GetNodes())[i].value) == f->m_id)
+                        f->m_anchorIndex = uint16_t(i);
+        }
+        if (f->m_anchorLine == caret->m_line && f->m_anchorIndex < index && f->RemoveAnchor())
+            --index;
+        else
+            f->RemoveAnchor();
+    }
+    TCFrame* group = MakeGroupFrame(op.GetDocument(), frames);
+    if (!group)
+        return nullptr;
+    const TRect at = group->m_rect;
+    group->GetOwnerList()->RemoveFrame(group);
+    op.InsertFrameAnchor(caret->m_line, index, group, false, 0, TCFrame::kNoZOrder);
+    group->m_flags &= ~TCFrame::kFlagPlacementMask;
+    group->SetFrameRect(at, true);
+    caret->SetPosition(caret->m_line, index + 1, TCCaret::kText);
+    return group;
+}
+
 bool InsertVmlElement(TCZelOp& op, CHtmlElement& element)
 {
-    return InsertElement(op, element, nullptr, nullptr, 0) != nullptr;
+    // The import places shapes where the page put them, not cut to the paper the document has
+    // while it is being read.
+    const bool keep = EditState().programEdit;
+    EditState().programEdit = true;
+    const bool made = InsertElement(op, element, nullptr, nullptr, 0) != nullptr;
+    EditState().programEdit = keep;
+    return made;
 }
 
 void InstallVmlReader()

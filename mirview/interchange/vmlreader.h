@@ -98,5 +98,9 @@ std::unique_ptr<CHtmlElement> MakeVmlElement(TCZelOp* op, CHtmlDocumentElement& 
 // The frames of a VML element at the caret; true when something was made.
 bool InsertVmlElement(TCZelOp& op, CHtmlElement& element);
 
+// Two or more frames of the caret's page, each anchored, made one floating group anchored at the
+// caret; null when they cannot be grouped.
+TCFrame* GroupFramesAtCaret(TCZelOp& op, const std::vector<TCFrame*>& frames);
+
 // Start-up: the reader's VML slots.
 void InstallVmlReader();
