@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QFileInfo>
 
 #include "app/services.h"
@@ -1456,13 +1457,35 @@ void WriteLayerElement(HtmlOutputBuffer& output, CHtmlLayerElement& layer)
     SetHtmlInParagraph(inParagraph);
 }
 
+// A kept tag's value is as the page wrote it, entity references and all: those stay, and only
+// what could end the value or the tag is escaped.
+QString KeptAttribute(const QString& name, const QString& value)
+{
+    static const QRegularExpression reference(QStringLiteral("^&(#[0-9]+|#[xX][0-9a-fA-F]+|[A-Za-z][A-Za-z0-9]*);"));
+    QString out;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        if (c == u'"')
+            out += QStringLiteral("&quot;");
+        else if (c == u'<')
+            out += QStringLiteral("&lt;");
+        else if (c == u'>')
+            out += QStringLiteral("&gt;");
+        else if (c == u'&' && !reference.match(QStringView(value).mid(i)).hasMatch())
+            out += QStringLiteral("&amp;");
+        else
+            out += c;
+    }
+    return QLatin1Char(' ') + name + QStringLiteral("=\"") + out + QLatin1Char('"');
+}
+
 void WriteRawElement(HtmlOutputBuffer& output, CHtmlRawElement& raw)
 {
     if (raw.tagName.isEmpty() || raw.tagName.startsWith(QLatin1Char('#')))
         return;
     QString attrs;
     for (qsizetype i = 0; i < raw.names.size() && i < raw.values.size(); ++i)
-        attrs += HtmlAttribute(raw.names[i], raw.values[i]);
+        attrs += KeptAttribute(raw.names[i], raw.values[i]);
     if (raw.rawWidth > 0)
         attrs += QStringLiteral(" width=%1").arg(raw.rawWidth);
     if (raw.rawHeight > 0)

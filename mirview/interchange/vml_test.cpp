@@ -416,6 +416,37 @@ TEST_F(VmlDocument, DrawingsAreWrittenAsVmlWithPicturesAndReadBackAsTheirFrames)
     EXPECT_TRUE(text);
 }
 
+// A tag an import kept whole goes back out as it came, its values escaped; a container's lone
+// start mark does not.
+TEST_F(VmlDocument, KeptObjectTagsAreWrittenBack)
+{
+    CZelDoc* doc = Open("<html><body><p>before <object classid=\"clsid:1\" data=\"x&quot;y.swf?a=1&b=2\" width=40 height=30>"
+                        "<param name=a value=1></object> after</p></body></html>",
+                        QStringLiteral("obj.html"));
+    ASSERT_TRUE(doc);
+    const QString path = m_host.File(QStringLiteral("obj/out.htm"));
+    QDir().mkpath(QFileInfo(path).path());
+    ASSERT_EQ(doc->SaveInFormat(path, 11, false), 1);
+    const QByteArray html = ReadAll(path);
+    const qsizetype at = html.indexOf("<object");
+    ASSERT_GE(at, 0) << html.toStdString();
+    const QByteArray tag = html.mid(at, html.indexOf('>', at) - at);
+    EXPECT_TRUE(tag.contains("classid=\"clsid:1\"")) << tag.toStdString();
+    EXPECT_TRUE(tag.contains("data=\"x&quot;y.swf?a=1&amp;b=2\"")) << tag.toStdString();
+    EXPECT_TRUE(tag.contains("width=40 height=30")) << tag.toStdString();
+    EXPECT_LT(html.indexOf("before"), at);
+    EXPECT_GT(html.indexOf("after"), at);
+    EXPECT_EQ(html.count("<object"), 1);
+    EXPECT_EQ(html.count("</object>"), 1);
+    // Read back, it is a kept object again.
+    CZelDoc* back = TheApp().OpenDocumentOfType(path, -1, false, 0, 0);
+    ASSERT_TRUE(back);
+    int kept = 0;
+    for (TCFrame* f : Frames(back))
+        kept += f->m_type == TCFrame::kHtmlPlaceholder;
+    EXPECT_EQ(kept, 1);
+}
+
 // Hand-written VML (no Linux program writes it) with the readers' edge cases.
 TEST_F(VmlDocument, HandWrittenVmlBecomesFramesAndBadShapesAreDropped)
 {
