@@ -657,12 +657,14 @@ TEST_F(HtmlExportText, TextBoxesAreTheVmlWritersAndFloatingOnesSitInLayers)
     box(1, QStringLiteral("inline box"), false);
     box(2, QStringLiteral("floating box"), true);
     box(3, QString(), true);
-    // Without the VML writer nothing of them is written, and an empty box never is.
+    // Without the VML writer nothing of them is written, and an empty box never is (the
+    // start-up of another test in this process may have installed it).
+    const auto keep = HtmlVmlServices().writeFrame;
+    HtmlVmlServices().writeFrame = nullptr;
     const QByteArray plain = Export();
     EXPECT_FALSE(plain.contains("box")) << plain.toStdString();
     EXPECT_FALSE(plain.contains("<div")) << plain.toStdString();
 
-    const auto keep = HtmlVmlServices().writeFrame;
     std::vector<TCFrame*> drawn;
     // The VML writer may draw a frame into a picture beside the page.
     QStringList refs;
