@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QFileInfo>
 
 #include "app/services.h"
@@ -1729,10 +1730,15 @@ bool SaveFrameAsPicture(TCFrame& frame, const QString& path)
 
 QString NextExportPictureName(const QString& folder, const QString& extension)
 {
-    const QDir dir(folder);
+    // One listing of the folder: a page of many drawings asks for a name for each.
+    QSet<QString> taken;
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("img*")}, QDir::Files)) {
+        const qsizetype dot = name.indexOf(QLatin1Char('.'));
+        taken.insert(dot < 0 ? name : name.left(dot));
+    }
     for (int n = 1;; ++n) {
         const QString stem = QString::asprintf("img%.4d", n);
-        if (dir.entryList({stem + QStringLiteral(".*")}, QDir::Files).isEmpty() && !QFileInfo::exists(dir.filePath(stem)))
+        if (!taken.contains(stem))
             return stem + QLatin1Char('.') + extension;
     }
 }

@@ -35,6 +35,7 @@ TEST(VmlBench, AThousandShapesWrittenAndReadBack)
 {
     if (!Enabled())
         GTEST_SKIP() << "set MIR_BENCH=1 to run";
+    const int count = std::getenv("VML_BENCH_SHAPES") ? std::atoi(std::getenv("VML_BENCH_SHAPES")) : 1000;
     automationtest::AppHost host;
     const QString in = host.File(QStringLiteral("in.html"));
     QFile f(in);
@@ -46,7 +47,9 @@ TEST(VmlBench, AThousandShapesWrittenAndReadBack)
     TCZelOp* op = doc->GetZelOp();
     TCPage* page = doc->GetBodyPages()->GetAt(0);
     const std::array<int32_t, 8> defaults{-1, -1, -1, -1, -1, -1, -1, -1};
-    for (int i = 0; i < 1000; ++i) {
+    QElapsedTimer made;
+    made.start();
+    for (int i = 0; i < count; ++i) {
         std::vector<TPoint> p{{500 + (i % 20) * 500, 500 + (i / 20) * 300}, {900 + (i % 20) * 500, 750 + (i / 20) * 300}};
         TCFrame* s = i % 3 == 0   ? CreateLineShape(*op, page, p, *doc->GetGrapAtt())
                      : i % 3 == 1 ? CreateEllipseShape(*op, page, p, *doc->GetGrapAtt())
@@ -57,18 +60,20 @@ TEST(VmlBench, AThousandShapesWrittenAndReadBack)
         s->m_flags &= ~TCFrame::kFlagPlacementMask;
         s->SetFrameRect(at, true);
     }
+    std::printf("vml bench: %d shapes made in %.3f s\n", count, made.nsecsElapsed() / 1e9);
     const QString out = host.File(QStringLiteral("out/shapes.htm"));
     QDir().mkpath(QFileInfo(out).path());
     QElapsedTimer t;
     t.start();
+    std::fflush(stdout);
     ASSERT_EQ(doc->SaveInFormat(out, 11, false), 1);
     const double write = t.nsecsElapsed() / 1e9;
     t.restart();
     CZelDoc* back = TheApp().OpenDocumentOfType(out, -1, false, 0, 0);
     const double read = t.nsecsElapsed() / 1e9;
     ASSERT_TRUE(back);
-    EXPECT_EQ(FrameCount(back), 1000);
-    std::printf("vml bench: 1000 shapes written in %.3f s (%lld bytes, 1000 pictures), read back in %.3f s\n", write,
+    EXPECT_EQ(FrameCount(back), count);
+    std::printf("vml bench: %d shapes written in %.3f s (%lld bytes), read back in %.3f s\n", count, write,
                 static_cast<long long>(QFileInfo(out).size()), read);
 }
 
