@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QSet>
 #include <QFileInfo>
@@ -240,6 +242,7 @@ private:
     bool WriteFieldStart(HtmlWriterParagraph& p, TCField* field);
     void WriteFrameText(TCFrame* frame);
     void WriteRawObjectFrame(TCFrame* frame);
+    int SpaceWidthTwips(uint16_t face, int sizeTwips) const;
 
     void WriteAnchoredFrame(TCFrame* frame);
     void WriteFloatingFrame(TCFrame* frame, int stackingIndex);
@@ -382,6 +385,15 @@ QString TreeBuilder::NoteText(const TCCharNode& node) const
     return EscapeHtmlAttribute(text);
 }
 
+// One space of the face at the size (twips), as the page shows it at 96 dots per inch.
+int TreeBuilder::SpaceWidthTwips(uint16_t face, int sizeTwips) const
+{
+    const TCFontEntry* entry = m_fonts ? m_fonts->GetAt(face) : nullptr;
+    QFont font(entry ? entry->GetFaceName() : QString());
+    font.setPixelSize(std::max(1, sizeTwips / 15));
+    return qRound(QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')) * 15);
+}
+
 // The first node and every space after a space become no-break spaces, so runs of spaces keep
 // their width; markup characters become entities.
 int TreeBuilder::WriteTextRun(HtmlWriterParagraph& p, TCLine* line, int first, bool fieldResult)
@@ -418,6 +430,7 @@ int TreeBuilder::WriteTextRun(HtmlWriterParagraph& p, TCLine* line, int first, b
         p.spanOpen = 1;
         p.spanAttribute = attr;
     };
+    const auto hangul = [&] { return head->TextCode() >= 0x1100; };
     QString text;
     auto flush = [&] {
         if (!text.isEmpty()) {
@@ -473,10 +486,20 @@ int TreeBuilder::WriteTextRun(HtmlWriterParagraph& p, TCLine* line, int first, b
             text = QStringLiteral("\r\n");
             spaces = 0;
             break;
-        case 9:
-            // A tab keeps some width: four no-break spaces.
-            text += QLatin1String("&nbsp;&nbsp;&nbsp;&nbsp;");
+        case 9: {
+            // A tab is as many no-break spaces of the run's font as fill its laid-out width.
+            const std::vector<int32_t>& xs = line->XPositions();
+            const int width = i + 1 < line->GetCharCount() && size_t(i) + 1 < xs.size() ? std::max(0, xs[size_t(i) + 1] - xs[size_t(i)]) : 0;
+            const int space = SpaceWidthTwips(face, hangul() ? att.GetHangulSize() : att.GetLatinSize());
+            int n = space ? width / space : 0;
+            if (width < space)
+                n = 1;
+            else if (space && width % space >= space / 2)
+                ++n;
+            for (int k = 0; k < std::min(n, 400); ++k)
+                text += QLatin1String("&nbsp;");
             break;
+        }
         case 12:
             flush();
             CloseSpan(p);
