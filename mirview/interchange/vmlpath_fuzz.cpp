@@ -1,8 +1,13 @@
-// Runs the VML path, points and length readers over arbitrary text, inside and outside a group.
+// Runs the VML path, points and length readers over arbitrary text, inside and outside a group,
+// and the reader's VML elements over the same text parsed as a page.
 #include <cstddef>
 #include <cstdint>
 
+#include "interchange/htmlimport.h"
+#include "interchange/htmlreaderservices.h"
+#include "interchange/htmltreebuilder.h"
 #include "interchange/htmlutf8.h"
+#include "interchange/vmlreader.h"
 #include "interchange/vmlpath.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -22,5 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)ParseVmlLength(text, true, &group, h, h, true);
     }
     (void)ParseArrowName(text);
+    HtmlReaderServices().makeVmlElement = MakeVmlElement;
+    CHtmlImport import;
+    if (CHtmlDocumentElement* root = import.ParseText(nullptr, text))
+        root->SetParentLinks();
     return 0;
 }
