@@ -463,6 +463,7 @@ TEST_F(VmlDocument, HandWrittenVmlBecomesFramesAndBadShapesAreDropped)
         "<v:line from=\"10,10\" to=\"110,60\" strokeweight=\".5pt\" strokecolor=\"blue\" "
         "style=\"position:absolute;margin-left:40px;flip:x y\"><v:stroke dashstyle=\"dash\" linestyle=\"thickthin\" "
         "endarrow=\"block\"></v:stroke></v:line>"
+        "<v:polyline points=\"0,0 30pt,0 30pt,15pt\" strokecolor=\"red\" style=\"position:absolute\"></v:polyline>"
         "<v:group style=\"position:absolute;width:2000pt;height:1000pt\" coordsize=\"1000,1000\">"
         "<v:rect style=\"left:500;top:0;width:100;height:100\"></v:rect>"
         "<v:oval style=\"left:0;top:500;width:100;height:100\"></v:oval></v:group>"
@@ -476,7 +477,7 @@ TEST_F(VmlDocument, HandWrittenVmlBecomesFramesAndBadShapesAreDropped)
     // The text box shape type (202) gives a rectangle auto-shape holding the text; the unknown
     // shape type makes nothing; the path becomes a closed polygon of four points; the path in
     // a coordinate space of 0 by 0 still makes a frame.
-    ASSERT_EQ(frames.size(), 5u) << got;
+    ASSERT_EQ(frames.size(), 6u) << got;
     TCFrame* box = nullptr;
     std::vector<TCFrame*> polygons;
     TCFrame* line = nullptr;
@@ -496,7 +497,7 @@ TEST_F(VmlDocument, HandWrittenVmlBecomesFramesAndBadShapesAreDropped)
     EXPECT_TRUE(FrameText(box).contains(QStringLiteral("boxed words"))) << FrameText(box).toStdString();
     EXPECT_NEAR(box->m_rect.right - box->m_rect.left, 1500, 15);
     EXPECT_NEAR(box->m_rect.bottom - box->m_rect.top, 600, 15);
-    ASSERT_EQ(polygons.size(), 2u) << got;
+    ASSERT_EQ(polygons.size(), 3u) << got;
     auto* square = dynamic_cast<TCDrawObj*>(polygons[0]->GetContent());
     ASSERT_TRUE(square);
     EXPECT_EQ(square->GetPoints().size(), 4u);
@@ -506,6 +507,14 @@ TEST_F(VmlDocument, HandWrittenVmlBecomesFramesAndBadShapesAreDropped)
     EXPECT_EQ(square->m_shade.m_shown, 1);
     EXPECT_EQ(square->m_shade.m_offsetX, 40);
     EXPECT_EQ(square->m_shade.m_offsetY, 60);
+    // The polyline: an open polygon of its three points, in twips.
+    auto* poly = dynamic_cast<TCDrawObj*>(polygons[2]->GetContent());
+    ASSERT_TRUE(poly);
+    EXPECT_EQ(poly->GetPoints().size(), 3u);
+    EXPECT_FALSE(poly->GetFlagA());
+    EXPECT_EQ(poly->m_pen.m_color, 0x0000FFu);
+    EXPECT_NEAR(polygons[2]->m_rect.right - polygons[2]->m_rect.left, 600, 15);
+    EXPECT_NEAR(polygons[2]->m_rect.bottom - polygons[2]->m_rect.top, 300, 15);
     ASSERT_TRUE(line) << got;
     auto* l = dynamic_cast<TCDrawObj*>(line->GetContent());
     ASSERT_TRUE(l);
