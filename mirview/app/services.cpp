@@ -23,6 +23,8 @@
 #include "caret/clipboardclip.h"
 #include "interchange/htmlwriter.h"
 #include "interchange/rtfwriter.h"
+#include "interchange/vmlreader.h"
+#include "interchange/vmlwriter.h"
 #include "caret/findreplace.h"
 #include "dialogs/hyperlinkdialogs.h"
 #include "dialogs/mergefielddialog.h"
@@ -217,6 +219,9 @@ void InstallDocumentServices()
         InstallRtfExport();
         // The clipboard's HTML.
         InstallHtmlExport();
+        // Drawings in exported HTML, and VML in imported pages.
+        InstallVmlWriter();
+        InstallVmlReader();
         InstallFindServices();
         InstallUndoServices();
         InstallViewServices();

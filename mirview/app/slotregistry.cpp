@@ -107,7 +107,7 @@ constexpr char kContextPanels[] = "not scheduled: context tool panels (document 
 constexpr char kOfficialDocs[] = "\"Official documents, extraction and small tools\u2026\"";
 [[maybe_unused]] constexpr char kViewClipboard[] = "\"Copy, cut and paste in the view; dragging and dropping text and objects\"";
 constexpr char kHanjaConversion[] = "not scheduled: Hangul-to-Hanja conversion in documents (editing engine)";
-constexpr char kVmlBothWays[] = "\"VML both ways: drawing objects written as VML\u2026\"";
+[[maybe_unused]] constexpr char kVmlBothWays[] = "\"VML both ways: drawing objects written as VML\u2026\"";
 
 #define MIR_SLOT(accessor, member, owner) \
     TCServiceSlot { #accessor, #member, owner, [] { return static_cast<bool>(accessor.member); } }
@@ -198,6 +198,7 @@ const TCServiceSlot kSlots[] = {
     MIR_SLOT(HtmlReaderServices(), applyInputClassStyle, kInterchange),
     MIR_SLOT(HtmlReaderServices(), scanPictures, kInterchange),
     MIR_SLOT(HtmlReaderServices(), makeVmlElement, kInterchange),
+    MIR_SLOT(HtmlReaderServices(), insertVmlElement, kInterchange),
     MIR_SLOT(HtmlVmlServices(), writeFrame, kInterchange),
     MIR_SLOT(ModelHooks(), uiLanguage, kShell),
 
@@ -670,8 +671,6 @@ const TCUnfilledSlot kUnfilled[] = {
 
 
     {"ClipImportServices()", "pasteRtf", "not scheduled: the outside RTF importer (pasting RTF)"},
-    {"HtmlReaderServices()", "makeVmlElement", kVmlBothWays},
-    {"HtmlVmlServices()", "writeFrame", kVmlBothWays},
 
     {"HyperlinkServices()", "showNote", "not scheduled: the note popup of the hyperlink dialogs"},
     {"FieldInsertionServices()", "insertTableForFrame", "later wave: the view's table insertion for a frame"},

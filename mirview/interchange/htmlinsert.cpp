@@ -1,4 +1,5 @@
 #include "interchange/htmlinsert.h"
+#include "interchange/htmlreaderservices.h"
 
 #include <algorithm>
 #include <vector>
@@ -1139,6 +1140,13 @@ bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
             InsertRawFrame(*raw);
         return false;
     }
+    case HEK_VML_SHAPE:
+    case HEK_VML_GROUP:
+    case HEK_VML_POLYLINE:
+        // The VML reader makes the frames and places the shapes' text itself.
+        if (auto insert = HtmlReaderServices().insertVmlElement; insert && m_op)
+            insert(*m_op, *child);
+        return false;
     case HEK_STYLE:
     case HEK_TITLE:
     case HEK_STYLE_LINK:

@@ -33,6 +33,9 @@ struct TCHtmlReaderServices {
     // to the innermost open element and makes none.
     std::unique_ptr<CHtmlElement> (*makeVmlElement)(TCZelOp* op, CHtmlDocumentElement& root, int tag,
                                                     const CHtmlTagValues& values) = nullptr;
+    // A VML element of the tree made into frames at the caret during insertion; unset, VML
+    // elements insert nothing.
+    bool (*insertVmlElement)(TCZelOp& op, CHtmlElement& element) = nullptr;
 };
 
 TCHtmlReaderServices& HtmlReaderServices();

@@ -8,6 +8,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QRegularExpression>
+#include <QSet>
 #include <QFileInfo>
 
 #include "app/services.h"
@@ -32,6 +36,7 @@
 #include "interchange/htmlformelements.h"
 #include "interchange/htmlinline.h"
 #include "interchange/htmllayer.h"
+#include "interchange/htmlcontent.h"
 #include "interchange/htmloutput.h"
 #include "interchange/htmlparagraph.h"
 #include "interchange/htmlpicture.h"
@@ -134,10 +139,18 @@ bool SameSpan(const CHtmlFontElement& a, const CHtmlFontElement& b)
 
 bool HasText(TCFrame* frame);
 // A text box holding text is drawn as a VML shape with its text inside.
-bool IsTextBoxWithContent(TCFrame* frame) { return frame->m_type == TCFrame::kTextBox && HasText(frame); }
+// A text box holding text, or one drawn with an auto-shape outline: the VML writer's.
+bool IsTextBoxWithContent(TCFrame* frame)
+{
+    if (frame->m_type != TCFrame::kTextBox)
+        return false;
+    const TCGrapAtt* att = frame->GetGrapAtt();
+    return HasText(frame) || (att && att->GetShapeTag() != 0 && att->GetShapeCode() > 0);
+}
 
 class TreeBuilder {
 public:
+    friend void ::WriteFrameParagraphsHtml(HtmlOutputBuffer&, TCZelOp&, TCFrame&, CHtmlExportState&);
     TreeBuilder(TCZelOp* op, HtmlWriterRoot& root, CHtmlExportState& state)
         : m_op(op), m_root(root), m_state(state)
     {
@@ -228,6 +241,8 @@ private:
     QString NoteText(const TCCharNode& node) const;
     bool WriteFieldStart(HtmlWriterParagraph& p, TCField* field);
     void WriteFrameText(TCFrame* frame);
+    void WriteRawObjectFrame(TCFrame* frame);
+    int SpaceWidthTwips(uint16_t face, int sizeTwips) const;
 
     void WriteAnchoredFrame(TCFrame* frame);
     void WriteFloatingFrame(TCFrame* frame, int stackingIndex);
@@ -370,6 +385,15 @@ QString TreeBuilder::NoteText(const TCCharNode& node) const
     return EscapeHtmlAttribute(text);
 }
 
+// One space of the face at the size (twips), as the page shows it at 96 dots per inch.
+int TreeBuilder::SpaceWidthTwips(uint16_t face, int sizeTwips) const
+{
+    const TCFontEntry* entry = m_fonts ? m_fonts->GetAt(face) : nullptr;
+    QFont font(entry ? entry->GetFaceName() : QString());
+    font.setPixelSize(std::max(1, sizeTwips / 15));
+    return qRound(QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')) * 15);
+}
+
 // The first node and every space after a space become no-break spaces, so runs of spaces keep
 // their width; markup characters become entities.
 int TreeBuilder::WriteTextRun(HtmlWriterParagraph& p, TCLine* line, int first, bool fieldResult)
@@ -406,6 +430,7 @@ int TreeBuilder::WriteTextRun(HtmlWriterParagraph& p, TCLine* line, int first, b
         p.spanOpen = 1;
         p.spanAttribute = attr;
     };
+    const auto hangul = [&] { return head->TextCode() >= 0x1100; };
     QString text;
     auto flush = [&] {
         if (!text.isEmpty()) {
@@ -461,10 +486,20 @@ int TreeBuilder::WriteTextRun(HtmlWriterParagraph& p, TCLine* line, int first, b
             text = QStringLiteral("\r\n");
             spaces = 0;
             break;
-        case 9:
-            // A tab keeps some width: four no-break spaces.
-            text += QLatin1String("&nbsp;&nbsp;&nbsp;&nbsp;");
+        case 9: {
+            // A tab is as many no-break spaces of the run's font as fill its laid-out width.
+            const std::vector<int32_t>& xs = line->XPositions();
+            const int width = i + 1 < line->GetCharCount() && size_t(i) + 1 < xs.size() ? std::max(0, xs[size_t(i) + 1] - xs[size_t(i)]) : 0;
+            const int space = SpaceWidthTwips(face, hangul() ? att.GetHangulSize() : att.GetLatinSize());
+            int n = space ? width / space : 0;
+            if (width < space)
+                n = 1;
+            else if (space && width % space >= space / 2)
+                ++n;
+            for (int k = 0; k < std::min(n, 400); ++k)
+                text += QLatin1String("&nbsp;");
             break;
+        }
         case 12:
             flush();
             CloseSpan(p);
@@ -723,11 +758,41 @@ void TreeBuilder::WriteFrameText(TCFrame* frame)
     --m_depth;
 }
 
+// A tag an import kept whole (an object, applet, embed …) goes back out as it came in. The start
+// and end marks of containers the document cannot show stay out: alone they would unbalance
+// the page.
+void TreeBuilder::WriteRawObjectFrame(TCFrame* frame)
+{
+    auto* content = dynamic_cast<TCHtmlContent*>(frame->GetContent());
+    if (!content || content->flags != 0 || content->tagText.isEmpty())
+        return;
+    for (QChar c : content->tagText)
+        if (!c.isLetterOrNumber() && c != u':' && c != u'-')
+            return;
+    auto raw = std::make_unique<CHtmlRawElement>(-1, false);
+    raw->tagName = content->tagText;
+    raw->innerText = content->innerText;
+    for (const auto& [name, value] : content->pairs) {
+        bool plain = !name.isEmpty();
+        for (QChar c : name)
+            plain = plain && (c.isLetterOrNumber() || c == u':' || c == u'-' || c == u'_');
+        if (!plain || name.compare(QLatin1String("width"), Qt::CaseInsensitive) == 0
+            || name.compare(QLatin1String("height"), Qt::CaseInsensitive) == 0)
+            continue;
+        raw->names << name;
+        raw->values << value;
+    }
+    raw->rawWidth = Px(frame->m_rect.right - frame->m_rect.left);
+    raw->rawHeight = Px(frame->m_rect.bottom - frame->m_rect.top);
+    Add(std::move(raw));
+}
+
 void TreeBuilder::WriteAnchoredFrame(TCFrame* frame)
 {
     switch (frame->m_type) {
     case TCFrame::kTable: WriteTableFrame(frame); return;
     case TCFrame::kOleItem: return;
+    case TCFrame::kHtmlPlaceholder: WriteRawObjectFrame(frame); return;
     case TCFrame::kBodyText:
     case TCFrame::kTextBox:
         if (IsTextBoxWithContent(frame))
@@ -1416,13 +1481,35 @@ void WriteLayerElement(HtmlOutputBuffer& output, CHtmlLayerElement& layer)
     SetHtmlInParagraph(inParagraph);
 }
 
+// A kept tag's value is as the page wrote it, entity references and all: those stay, and only
+// what could end the value or the tag is escaped.
+QString KeptAttribute(const QString& name, const QString& value)
+{
+    static const QRegularExpression reference(QStringLiteral("^&(#[0-9]+|#[xX][0-9a-fA-F]+|[A-Za-z][A-Za-z0-9]*);"));
+    QString out;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        if (c == u'"')
+            out += QStringLiteral("&quot;");
+        else if (c == u'<')
+            out += QStringLiteral("&lt;");
+        else if (c == u'>')
+            out += QStringLiteral("&gt;");
+        else if (c == u'&' && !reference.match(QStringView(value).mid(i)).hasMatch())
+            out += QStringLiteral("&amp;");
+        else
+            out += c;
+    }
+    return QLatin1Char(' ') + name + QStringLiteral("=\"") + out + QLatin1Char('"');
+}
+
 void WriteRawElement(HtmlOutputBuffer& output, CHtmlRawElement& raw)
 {
     if (raw.tagName.isEmpty() || raw.tagName.startsWith(QLatin1Char('#')))
         return;
     QString attrs;
     for (qsizetype i = 0; i < raw.names.size() && i < raw.values.size(); ++i)
-        attrs += HtmlAttribute(raw.names[i], raw.values[i]);
+        attrs += KeptAttribute(raw.names[i], raw.values[i]);
     if (raw.rawWidth > 0)
         attrs += QStringLiteral(" width=%1").arg(raw.rawWidth);
     if (raw.rawHeight > 0)
@@ -1633,7 +1720,7 @@ bool CHtmlExport::ExportToFile(const QString& path, TCZelOp* op, TCLineList* lin
     return ok;
 }
 
-bool SaveFrameAsPicture(TCFrame& frame, const QString& path)
+QImage RenderFrameImage(TCFrame& frame)
 {
     TCDrawContext ctx;
     ctx.doc = frame.GetDocument();
@@ -1642,12 +1729,20 @@ bool SaveFrameAsPicture(TCFrame& frame, const QString& path)
     const int w = ctx.ToDeviceX(r.right - r.left, false);
     const int h = ctx.ToDeviceY(r.bottom - r.top, false);
     if (w < 1 || h < 1 || w > 16384 || h > 16384)
-        return false;
+        return {};
     ctx.originX = -ctx.ToDeviceX(r.left, false);
     ctx.originY = -ctx.ToDeviceY(r.top, false);
     fw::ImageDC bitmap(w, h);
     frame.Draw(&bitmap, &ctx);
-    HGLOBALMEM dib = CImgFX::DIBFromBitmap(bitmap.image());
+    return bitmap.image().copy();
+}
+
+bool SaveFrameAsPicture(TCFrame& frame, const QString& path)
+{
+    const QImage image = RenderFrameImage(frame);
+    if (image.isNull())
+        return false;
+    HGLOBALMEM dib = CImgFX::DIBFromBitmap(image);
     tagIMAGECALLBACK save;
     save.option = 1;
     save.dpi = 96;
@@ -1656,22 +1751,57 @@ bool SaveFrameAsPicture(TCFrame& frame, const QString& path)
     return ok != 0 && QFileInfo(path).size() > 0;
 }
 
-QString ExportFrameAsPicture(CHtmlExportState& state, TCFrame& frame)
+QString NextExportPictureName(const QString& folder, const QString& extension)
 {
-    const QString folder = state.pictureFolder;
-    if (folder.isEmpty())
-        return {};
-    if (!QDir(folder).exists()) {
-        if (!QDir().mkpath(folder))
-            return {};
-        state.madeFolder = true;
+    // One listing of the folder: a page of many drawings asks for a name for each.
+    QSet<QString> taken;
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("img*")}, QDir::Files)) {
+        const qsizetype dot = name.indexOf(QLatin1Char('.'));
+        taken.insert(dot < 0 ? name : name.left(dot));
     }
-    const QString path = folder + QLatin1Char('/') + ChoosePictureFileName(folder, QString());
-    if (!SaveFrameAsPicture(frame, path))
-        return {};
+    for (int n = 1;; ++n) {
+        const QString stem = QString::asprintf("img%.4d", n);
+        if (!taken.contains(stem))
+            return stem + QLatin1Char('.') + extension;
+    }
+}
+
+bool EnsureExportPictureFolder(CHtmlExportState& state)
+{
+    if (state.pictureFolder.isEmpty())
+        return false;
+    if (QDir(state.pictureFolder).exists())
+        return true;
+    if (!QDir().mkpath(state.pictureFolder))
+        return false;
+    state.madeFolder = true;
+    return true;
+}
+
+QString ExportPictureReference(CHtmlExportState& state, const QString& path)
+{
     const int at = state.pictures.Add(QString(), path, 1);
     return at >= 0 ? QStringLiteral("./") + GetExportBaseName() + QStringLiteral(".files/") + state.pictures.GetAt(at)->fileName
                    : QString();
+}
+
+void WriteFrameParagraphsHtml(HtmlOutputBuffer& output, TCZelOp& op, TCFrame& frame, CHtmlExportState& state)
+{
+    HtmlWriterRoot root;
+    TreeBuilder builder(&op, root, state);
+    builder.WriteFrameText(&frame);
+    for (auto& child : root.children)
+        WriteHtmlElement(output, *child);
+}
+
+QString ExportFrameAsPicture(CHtmlExportState& state, TCFrame& frame)
+{
+    if (!EnsureExportPictureFolder(state))
+        return {};
+    const QString path = state.pictureFolder + QLatin1Char('/') + ChoosePictureFileName(state.pictureFolder, QString());
+    if (!SaveFrameAsPicture(frame, path))
+        return {};
+    return ExportPictureReference(state, path);
 }
 
 int ExportDocumentHtml(TCZelOp& op, const QString& path)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 
+#include <QImage>
 #include <QString>
 
 class CHtmlElement;
@@ -75,6 +76,18 @@ bool SaveFrameAsPicture(TCFrame& frame, const QString& path);
 // recorded in the picture list; the reference to write ("./<base>.files/img0001.jpg"), empty
 // when it could not be made.
 QString ExportFrameAsPicture(CHtmlExportState& state, TCFrame& frame);
+// The frame drawn at 96 dots per inch on white; null when it has no size to draw.
+QImage RenderFrameImage(TCFrame& frame);
+// The first img0001.<extension> … whose stem no file in the folder has yet, whatever its
+// extension.
+QString NextExportPictureName(const QString& folder, const QString& extension);
+// Makes the export's pictures folder when missing (noting that it made it); false when it cannot.
+bool EnsureExportPictureFolder(CHtmlExportState& state);
+// A file the export wrote, recorded in its list; the reference to write, empty when the file is
+// not there.
+QString ExportPictureReference(CHtmlExportState& state, const QString& path);
+// The paragraphs of a text frame as the writer writes body text (for shapes holding text).
+void WriteFrameParagraphsHtml(HtmlOutputBuffer& output, TCZelOp& op, TCFrame& frame, CHtmlExportState& state);
 
 class CHtmlExport {
 public:

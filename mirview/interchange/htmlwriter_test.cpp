@@ -642,6 +642,27 @@ TEST_F(HtmlSplitTableTest, ATableCutOverPagesIsWrittenOnceWhole)
     EXPECT_GT(html.indexOf(QStringLiteral(">right<")), at);
 }
 
+// A tab is as wide as the layout made it: a tab from the line's start to the first stop is
+// written with more no-break spaces than one from near that stop.
+TEST_F(HtmlExportText, TabsKeepTheirLaidOutWidth)
+{
+    PlaceCaret(4, 0);
+    Type(QStringLiteral("\tA"));
+    PlaceCaret(5, 0);
+    Type(QStringLiteral("abcde\tB"));
+    const QByteArray html = Export();
+    const auto spacesBefore = [&](const char* mark) {
+        const qsizetype at = html.indexOf(mark);
+        int n = 0;
+        for (qsizetype i = at - 6; i >= 0 && html.mid(i, 6) == "&nbsp;"; i -= 6)
+            ++n;
+        return n;
+    };
+    const int wide = spacesBefore("A</font>"), narrow = spacesBefore("B</font>");
+    EXPECT_GE(narrow, 1) << html.toStdString();
+    EXPECT_GT(wide, narrow + 3) << html.toStdString();
+}
+
 TEST_F(HtmlExportText, TextBoxesAreTheVmlWritersAndFloatingOnesSitInLayers)
 {
     std::vector<TCFrame*> boxes;
@@ -657,12 +678,14 @@ TEST_F(HtmlExportText, TextBoxesAreTheVmlWritersAndFloatingOnesSitInLayers)
     box(1, QStringLiteral("inline box"), false);
     box(2, QStringLiteral("floating box"), true);
     box(3, QString(), true);
-    // Without the VML writer nothing of them is written, and an empty box never is.
+    // Without the VML writer nothing of them is written, and an empty box never is (the
+    // start-up of another test in this process may have installed it).
+    const auto keep = HtmlVmlServices().writeFrame;
+    HtmlVmlServices().writeFrame = nullptr;
     const QByteArray plain = Export();
     EXPECT_FALSE(plain.contains("box")) << plain.toStdString();
     EXPECT_FALSE(plain.contains("<div")) << plain.toStdString();
 
-    const auto keep = HtmlVmlServices().writeFrame;
     std::vector<TCFrame*> drawn;
     // The VML writer may draw a frame into a picture beside the page.
     QStringList refs;

@@ -1,0 +1,538 @@
+// VML both ways: the path, points and length languages; drawings written into exported HTML as
+// VML with their stand-in pictures, checked by outside tools; exported and hand-written VML read
+// back into drawing frames through the program's own open path.
+#include <cstdlib>
+#include <map>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include "automation/apphost_testing.h"
+#include "docfile/zeldoc.h"
+#include "drawing/drawobj.h"
+#include "editing/charnode.h"
+#include "editing/frameorder.h"
+#include "editing/shapecreate.h"
+#include "editing/zelop.h"
+#include "interchange/vmlpath.h"
+#include "interchange/vmlreader.h"
+#include "model/frame.h"
+#include "model/framelist.h"
+#include "model/line.h"
+#include "model/linelist.h"
+#include "model/page.h"
+#include "model/pagearray.h"
+#include "pictures/imgobj.h"
+#include "shapes/template.h"
+
+using automationtest::AppHost;
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int RunTool(const QString& program, const QStringList& args, QByteArray* output)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForStarted(10000))
+        return -1;
+    p.waitForFinished(60000);
+    *output = p.readAll();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+std::string Points(const std::vector<TPoint>& pts)
+{
+    std::string s;
+    for (const TPoint& p : pts)
+        s += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+    return s;
+}
+
+TEST(VmlPath, CommandsNumbersAndFlags)
+{
+    struct Case {
+        const char* path;
+        std::string points;
+        bool closed, curved, arc, arcByBox;
+    } cases[] = {
+        {"m0,0l21600,0,21600,21600,0,21600xe", "(0,0)(21600,0)(21600,21600)(0,21600)", true, false, false, false},
+        // The comma after a blank is an empty value: m gets 10, 0 and 20.
+        {"m 10 ,20", "(10,0)", false, false, false, false},
+        // A path ending in a comma passes one more 0.
+        {"m5,", "(5,0)", false, false, false, false},
+        {"M 1\t2\r\nL 3 4 E", "(1,2)(3,4)", false, false, false, false},
+        {"m0,0c10,0,20,10,30,30c40,40,50,50,60,60e", "(0,0)(10,0)(20,10)(30,30)(40,40)(50,50)(60,60)", false, true, false,
+         false},
+        {"m10,10r5,5,1,1e", "(10,10)(15,15)(16,16)", false, false, false, false},
+        {"m10,10v1,1,2,2,3,3e", "(10,10)(11,11)(12,12)(13,13)", false, true, false, false},
+        {"m0,0qx21600,21600e", "(0,0)(21600,21600)", false, false, true, false},
+        // Once an arc is read, later commands are ignored.
+        {"m0,0qy5,5,9,9l7,7e", "(0,0)(5,5)", false, false, true, false},
+        {"m3,3ar0,0,100,80,0,40,100,40l50,40xe", "(0,0)(100,80)(0,40)(100,40)", false, false, false, true},
+        {"at0,0,10,10,1,2,3,4", "(1,2)(3,4)", false, false, true, false},
+        // A command right after a command drops the first unapplied; 10.5 is two numbers.
+        {"m1,2lx", "(1,2)", true, false, false, false},
+        {"m10.5e", "(10,5)", false, false, false, false},
+        {"", "", false, false, false, false},
+        {"l", "", false, false, false, false},
+        {"m-5,+e", "(-5,0)", false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        CVmlPathParser p;
+        p.Parse(QString::fromLatin1(c.path));
+        EXPECT_EQ(Points(p.points), c.points);
+        EXPECT_EQ(p.closed, c.closed);
+        EXPECT_EQ(p.curved, c.curved);
+        EXPECT_EQ(p.arc, c.arc);
+        EXPECT_EQ(p.arcByBox, c.arcByBox);
+    }
+    // Scaling into a rectangle; a coordinate size of 0 counts as 1 (no division by zero).
+    CVmlPathParser p;
+    p.Parse(u"m0,0l100,50e");
+    p.ScaleToRect(1000, 500, 10, 20, 100, 100);
+    EXPECT_EQ(Points(p.points), "(10,20)(1010,270)");
+    p.ScaleToRect(2, 2, 0, 0, 0, -3);
+    EXPECT_EQ(Points(p.points), "(20,40)(2020,540)");
+}
+
+TEST(VmlPath, PointsLengthsArrowsAndTheShapeTypeTable)
+{
+    std::vector<TPoint> pts;
+    ParseVmlPoints(u"10pt,20pt 30,40", pts);
+    EXPECT_EQ(Points(pts), "(200,400)(450,600)");
+    // A token longer than any fixed buffer is still one number.
+    pts.clear();
+    ParseVmlPoints(QStringLiteral("1") + QString(30, u'0') + QStringLiteral(" 2pt 7"), pts);
+    ASSERT_EQ(pts.size(), 1u);
+    EXPECT_EQ(pts[0].y, 40);
+
+    struct Length {
+        const char* text;
+        bool inShape;
+        int twips;
+    } lengths[] = {{"10px", true, 150}, {"3pt", true, 60}, {"1in", true, 1417}, {"10mm", true, 566},
+                   {"2.9pt", true, 40}, {"1pc", true, 240},  {"7", true, 7},      {"7", false, 105}};
+    for (const Length& l : lengths)
+        EXPECT_EQ(ParseVmlLength(QString::fromLatin1(l.text), l.inShape, nullptr, true, true, false), l.twips) << l.text;
+    // A group of coordinate size 1000 and 2000 twips wide: 500 lands 1000 twips in.
+    VmlGroupSpace g;
+    g.left = 300;
+    g.right = 2300;
+    g.top = 0;
+    g.bottom = 1000;
+    EXPECT_EQ(ParseVmlLength(u"500", true, &g, true, true, false), 1000);
+    EXPECT_EQ(ParseVmlLength(u"500", true, &g, true, true, true), 1300);
+    EXPECT_EQ(ParseVmlLength(u"500", true, &g, false, false, false), 500);
+    g.originX = 100;
+    EXPECT_EQ(ParseVmlLength(u"600", true, &g, true, true, false), 1000) << "a position counts from the origin";
+    EXPECT_EQ(ParseVmlLength(u"600", true, &g, true, false, false), 1200) << "a size does not";
+    g.coordWidth = 0;
+    EXPECT_EQ(ParseVmlLength(u"3", true, &g, true, false, false), 6000) << "a coordinate size of 0 counts as 1";
+
+    EXPECT_EQ(ParseArrowName(u"block"), 1);
+    EXPECT_EQ(ParseArrowName(u"oval"), 5);
+    EXPECT_EQ(ParseArrowName(u"Block"), 0);
+    EXPECT_EQ(ParseArrowName(u""), 0);
+
+    // Our auto-shapes name their drawing shape type so that the table gives their code back,
+    // but for the two numbers that share a code with 1 and 2.
+    int checked = 0;
+    for (int n = 0; n < 300; ++n) {
+        const int code = MapVmlShapeTypeToShapeCode(n);
+        if (!code)
+            continue;
+        ++checked;
+        TCTemplate probe;
+        probe.m_shapeCode = code;
+        TCTemplate* shape = &probe;
+        if (n == 109 || n == 176) {
+            EXPECT_NE(shape->GetOfficeShapeType(), n);
+            continue;
+        }
+        EXPECT_EQ(shape->GetOfficeShapeType(), n) << "code " << code;
+    }
+    EXPECT_EQ(checked, 123);
+    EXPECT_EQ(MapVmlShapeTypeToShapeCode(14), 0);
+    EXPECT_EQ(MapVmlShapeTypeToShapeCode(202), 0);
+}
+
+// The frames of a document's body pages, floating and in-line, groups with their members.
+std::vector<TCFrame*> Frames(CZelDoc* doc, bool members = false)
+{
+    std::vector<TCFrame*> out;
+    for (int i = 0; doc->GetBodyPages() && i < doc->GetBodyPages()->GetSize(); ++i) {
+        TCFrameList* list = doc->GetBodyPages()->GetAt(i)->GetAnchoredFrameList();
+        for (TCFrame* f = list ? list->GetFirst() : nullptr; f; f = list->GetNext(f)) {
+            out.push_back(f);
+            if (members && f->GetGroupList())
+                for (TCFrame* m = f->GetGroupList()->GetFirst(); m; m = f->GetGroupList()->GetNext(m))
+                    out.push_back(m);
+        }
+    }
+    return out;
+}
+
+QString FrameText(TCFrame* f)
+{
+    QString all;
+    for (TCLine* l = f->GetFirstLine(); l; l = l->GetOwner()->GetNext(l))
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+            if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->IsText())
+                all.append(QChar(n->TextCode()));
+    return all;
+}
+
+int CodeOf(TCFrame* f) { return f->GetGrapAtt() ? f->GetGrapAtt()->GetShapeCode() : -1; }
+
+class VmlDocument : public ::testing::Test {
+protected:
+    CZelDoc* Open(const QByteArray& html, const QString& name)
+    {
+        const QString path = m_host.File(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(html);
+        f.close();
+        return TheApp().OpenDocumentOfType(path, -1, false, 0, 0);
+    }
+    AppHost m_host;
+};
+
+struct Made {
+    TCFrame* frame;
+    std::string what;
+};
+
+TEST_F(VmlDocument, DrawingsAreWrittenAsVmlWithPicturesAndReadBackAsTheirFrames)
+{
+    QImage pic(40, 20, QImage::Format_RGB32);
+    pic.fill(Qt::green);
+    ASSERT_TRUE(pic.save(m_host.File(QStringLiteral("pic.png"))));
+    CZelDoc* doc = Open("<html><body><p>shapes <img src=\"pic.png\"></p><p>end</p></body></html>", QStringLiteral("in.html"));
+    ASSERT_TRUE(doc);
+    TCZelOp* op = doc->GetZelOp();
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    const TCGrapAtt& look = *doc->GetGrapAtt();
+    const std::array<int32_t, 8> defaults{-1, -1, -1, -1, -1, -1, -1, -1};
+    std::vector<Made> made;
+    auto place = [&](TCFrame* f, const char* what) {
+        EXPECT_TRUE(f) << what;
+        if (!f)
+            return f;
+        // Anchored in the first paragraph, floating where it was drawn.
+        const TRect at = f->m_rect;
+        op->InsertFrameAnchor(doc->GetFirstBodyLine(), 0, f, false, 0, TCFrame::kNoZOrder);
+        f->m_flags &= ~TCFrame::kFlagPlacementMask;
+        f->SetFrameRect(at, true);
+        made.push_back({f, what});
+        return f;
+    };
+    auto pts = [](std::initializer_list<TPoint> l) { return std::vector<TPoint>(l); };
+    auto p = pts({{4000, 3000}, {2000, 2000}});
+    TCFrame* line = place(CreateDoubleArrowLineShape(*op, page, p, look), "line");
+    p = pts({{1000, 4000}, {2500, 5000}});
+    TCFrame* rect = place(CreateRectangleShape(*op, page, p, look), "rect");
+    if (auto* d = dynamic_cast<TCDrawObj*>(rect->GetContent())) {
+        d->m_brush.m_fillKind = 1;
+        d->m_brush.m_pattern = 5;
+        d->m_brush.m_foreColor = 0x0000FF;
+        d->m_pen.m_color = 0xFF0000;
+    }
+    p = pts({{3000, 4000}, {4500, 5000}});
+    place(CreateRoundRectShape(*op, page, p, look), "roundrect");
+    p = pts({{5000, 4000}, {6500, 5000}});
+    place(CreateEllipseShape(*op, page, p, look), "ellipse");
+    p = pts({{1000, 6000}, {2500, 7500}});
+    place(CreateArcShape(*op, page, p, look), "arc");
+    p = pts({{4000, 6000}, {3500, 6500}, {3500, 6000}});
+    place(CreatePieShape(*op, page, p, look), "pie");
+    p = pts({{5000, 6000}, {6000, 6200}, {5500, 7000}});
+    place(CreatePolygonShape(*op, page, p, true, false, look), "polygon");
+    p = pts({{7000, 6000}, {7500, 6800}, {8000, 6100}, {8500, 7000}});
+    place(CreatePolygonShape(*op, page, p, false, true, look), "curve");
+    p = pts({{1000, 8000}, {3000, 9500}});
+    place(CreateLinkerShape(*op, page, p, look), "connector");
+    const int codes[] = {301, 304, 500};
+    for (int i = 0; i < 3; ++i) {
+        p = pts({{3500 + 1700 * i, 8000}, {5000 + 1700 * i, 9000}});
+        place(CreateAutoShape(*op, page, p, look, codes[i], defaults), "auto-shape");
+    }
+    // A group of two.
+    p = pts({{1000, 10000}, {2000, 10800}});
+    TCFrame* g1 = place(CreateEllipseShape(*op, page, p, look), "member");
+    p = pts({{2500, 10200}, {3500, 11000}});
+    TCFrame* g2 = place(CreateRectangleShape(*op, page, p, look), "member");
+    made.pop_back();
+    made.pop_back();
+    TCFrame* group = GroupFramesAtCaret(*op, {g1, g2});
+    ASSERT_TRUE(group);
+    made.push_back({group, "group"});
+    // A text box whose outline is an auto-shape, holding text.
+    p = pts({{5000, 10000}, {8000, 11500}});
+    TCFrame* box = place(CreateAutoShape(*op, page, p, look, 207, defaults), "text box");
+    ASSERT_TRUE(box && box->GetFirstLine());
+    box->GetFirstLine()->GetNodes()->InsertText(QStringLiteral("inside"), box->GetFirstLine()->GetCharNode(0)->attr, 0);
+    // The imported picture, cropped to its left half.
+    TCImgObj* picture = nullptr;
+    for (TCFrame* f : Frames(doc))
+        if (auto* i = dynamic_cast<TCImgObj*>(f))
+            picture = i;
+    ASSERT_TRUE(picture);
+    picture->m_crop = {20000, 0, 60000, 100000};
+
+    const QString path = m_host.File(QStringLiteral("out/shapes.htm"));
+    QDir().mkpath(QFileInfo(path).path());
+    ASSERT_EQ(doc->SaveInFormat(path, 11, false), 1);
+    const QByteArray html = ReadAll(path);
+    if (getenv("VML_DUMP"))
+        QFile::copy(path, QStringLiteral("/tmp/vml_dump.htm"));
+    // The rows of the markup.
+    EXPECT_TRUE(html.contains(";flip:x y\"")) << "a line drawn up and left";
+    EXPECT_TRUE(html.contains("<v:stroke startarrow=")) << (getenv("VML_DUMP") ? html.toStdString() : "");
+    EXPECT_TRUE(html.contains("<v:rect ")) << "a drawn rectangle";
+    EXPECT_TRUE(html.contains("<v:roundrect "));
+    EXPECT_TRUE(html.contains("<v:oval "));
+    EXPECT_TRUE(html.contains("qx21600,21600e") || html.contains("qy"));
+    EXPECT_TRUE(html.contains(" path=\"ar0,0,"));
+    EXPECT_TRUE(html.contains("xe\"")) << "the closed polygon";
+    EXPECT_TRUE(html.contains("o:spt=\"54\"") && html.contains("o:spt=\"58\"") && html.contains("o:spt=\"13\""));
+    EXPECT_TRUE(html.contains("o:spt=\"75\"") && html.contains("cropleft=\"13107f\"") && html.contains("cropright=\"26214f\""));
+    EXPECT_FALSE(html.contains("croptop")) << "an edge not cropped writes nothing";
+    EXPECT_TRUE(html.contains("<v:textbox"));
+    EXPECT_TRUE(html.contains("inside"));
+    EXPECT_TRUE(html.contains("type=pattern src=\"./shapes.files/img"));
+    EXPECT_TRUE(html.contains("strokecolor=#0000ff")) << "red first";
+    EXPECT_FALSE(html.contains("_tesk"));
+    EXPECT_FALSE(html.contains("opacity"));
+    // Conditional comments and fallbacks outside the group only.
+    const qsizetype groupAt = html.indexOf("<v:group");
+    ASSERT_GE(groupAt, 0);
+    const QByteArray inside = html.mid(groupAt, html.indexOf("</v:group>", groupAt) - groupAt);
+    EXPECT_FALSE(inside.contains("<!--[if")) << inside.toStdString();
+    EXPECT_FALSE(inside.contains("<img"));
+    EXPECT_TRUE(inside.contains("position:absolute;left:0;top:0;width:1000;height:800")) << "twips in the group";
+    const int conditional = int(html.count("<!--[if gte vml 1]>"));
+    EXPECT_EQ(conditional, int(made.size()) + 1) << "every frame but the group's members, and the picture";
+
+    // html5lib finds a fallback picture for each; identify reads each GIF at its frame's size
+    // and each pattern BMP at 8 by 8.
+    QByteArray out;
+    ASSERT_EQ(RunTool(QStringLiteral("/usr/bin/python3"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("import html5lib,sys\n"
+                                  "t=html5lib.parse(open(sys.argv[1],encoding='utf-8').read(),namespaceHTMLElements=False)\n"
+                                  "for i in t.iter('img'):\n"
+                                  " print(i.get('src'),i.get('width'),i.get('height'))\n"),
+                   path},
+                  &out),
+              0)
+        << out.toStdString();
+    int gifs = 0;
+    for (const QByteArray& row : out.split('\n')) {
+        const QList<QByteArray> f = row.split(' ');
+        if (f.size() != 3 || !f[0].endsWith(".gif"))
+            continue;
+        ++gifs;
+        QByteArray id;
+        const QString file = m_host.File(QStringLiteral("out/") + QString::fromUtf8(f[0]));
+        ASSERT_EQ(RunTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %w %h"), file}, &id), 0)
+            << id.toStdString();
+        // The picture is drawn at the frame's size rounded; the img gives it truncated.
+        const QList<QByteArray> m = id.trimmed().split(' ');
+        ASSERT_EQ(m.size(), 3) << id.toStdString();
+        EXPECT_EQ(m[0], "GIF");
+        EXPECT_NEAR(m[1].toInt(), f[1].toInt(), 1) << row.toStdString();
+        EXPECT_NEAR(m[2].toInt(), f[2].toInt(), 1) << row.toStdString();
+    }
+    EXPECT_EQ(gifs, int(made.size()) + 1);
+    const QStringList bmps = QDir(m_host.File(QStringLiteral("out/shapes.files"))).entryList({QStringLiteral("*.bmp")});
+    ASSERT_EQ(bmps.size(), 1);
+    QByteArray id;
+    ASSERT_EQ(RunTool(QStringLiteral("identify"),
+                  {QStringLiteral("-format"), QStringLiteral("%m %w %h %k"), m_host.File(QStringLiteral("out/shapes.files/")) + bmps[0]},
+                  &id),
+              0);
+    EXPECT_EQ(id.trimmed(), "BMP3 8 8 2");
+    EXPECT_TRUE(line);
+
+    // Read back: each frame as the markup makes it.
+    CZelDoc* back = TheApp().OpenDocumentOfType(path, -1, false, 0, 0);
+    ASSERT_TRUE(back);
+    ASSERT_NE(back, doc);
+    std::multimap<int, int> kinds; // type -> shape code
+    for (TCFrame* f : Frames(back))
+        kinds.emplace(f->m_type, CodeOf(f));
+    std::string got;
+    for (const auto& [t, c] : kinds)
+        got += std::to_string(t) + "/" + std::to_string(c) + " ";
+    const auto has = [&](int type, int code) {
+        auto [a, b] = kinds.equal_range(type);
+        for (auto i = a; i != b; ++i)
+            if (code == -2 || i->second == code)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has(TCFrame::kLine, -2)) << got;
+    EXPECT_TRUE(has(TCFrame::kArc, -2)) << got;
+    EXPECT_TRUE(has(TCFrame::kPie, -2)) << got;
+    EXPECT_TRUE(has(TCFrame::kPolygon, -2)) << got;
+    EXPECT_TRUE(has(TCFrame::kConnector, -2)) << got;
+    EXPECT_TRUE(has(TCFrame::kGroup, -2)) << got;
+    for (int code : {200, 207, 107, 301, 304, 500})
+        EXPECT_TRUE(has(TCFrame::kTextBox, code)) << code << ": " << got;
+    bool cropped = false, text = false;
+    for (TCFrame* f : Frames(back, true)) {
+        if (auto* i = dynamic_cast<TCImgObj*>(f); i && i->m_crop.left > 19000 && i->m_crop.left < 21000)
+            cropped = i->m_crop.right > 59000 && i->m_crop.right < 61000;
+        if (f->m_type == TCFrame::kTextBox && CodeOf(f) == 207)
+            text = text || FrameText(f).contains(QStringLiteral("inside"));
+        if (f->m_type == TCFrame::kLine) {
+            auto* d = dynamic_cast<TCDrawObj*>(f->GetContent());
+            ASSERT_TRUE(d);
+            const std::vector<TPoint>& lp = d->GetPoints();
+            ASSERT_EQ(lp.size(), 2u);
+            EXPECT_GT(lp[0].x, lp[1].x) << "the flip keeps the direction";
+            EXPECT_GT(lp[0].y, lp[1].y);
+            EXPECT_NEAR(f->m_rect.right - f->m_rect.left, 2000, 15);
+            EXPECT_NEAR(f->m_rect.bottom - f->m_rect.top, 1000, 15);
+        }
+    }
+    EXPECT_TRUE(cropped);
+    EXPECT_TRUE(text);
+}
+
+// A tag an import kept whole goes back out as it came, its values escaped; a container's lone
+// start mark does not.
+TEST_F(VmlDocument, KeptObjectTagsAreWrittenBack)
+{
+    CZelDoc* doc = Open("<html><body><p>before <object classid=\"clsid:1\" data=\"x&quot;y.swf?a=1&b=2\" width=40 height=30>"
+                        "<param name=a value=1></object> after</p></body></html>",
+                        QStringLiteral("obj.html"));
+    ASSERT_TRUE(doc);
+    const QString path = m_host.File(QStringLiteral("obj/out.htm"));
+    QDir().mkpath(QFileInfo(path).path());
+    ASSERT_EQ(doc->SaveInFormat(path, 11, false), 1);
+    const QByteArray html = ReadAll(path);
+    const qsizetype at = html.indexOf("<object");
+    ASSERT_GE(at, 0) << html.toStdString();
+    const QByteArray tag = html.mid(at, html.indexOf('>', at) - at);
+    EXPECT_TRUE(tag.contains("classid=\"clsid:1\"")) << tag.toStdString();
+    EXPECT_TRUE(tag.contains("data=\"x&quot;y.swf?a=1&amp;b=2\"")) << tag.toStdString();
+    EXPECT_TRUE(tag.contains("width=40 height=30")) << tag.toStdString();
+    EXPECT_LT(html.indexOf("before"), at);
+    EXPECT_GT(html.indexOf("after"), at);
+    EXPECT_EQ(html.count("<object"), 1);
+    EXPECT_EQ(html.count("</object>"), 1);
+    // Read back, it is a kept object again.
+    CZelDoc* back = TheApp().OpenDocumentOfType(path, -1, false, 0, 0);
+    ASSERT_TRUE(back);
+    int kept = 0;
+    for (TCFrame* f : Frames(back))
+        kept += f->m_type == TCFrame::kHtmlPlaceholder;
+    EXPECT_EQ(kept, 1);
+}
+
+// Hand-written VML (no Linux program writes it) with the readers' edge cases.
+TEST_F(VmlDocument, HandWrittenVmlBecomesFramesAndBadShapesAreDropped)
+{
+    CZelDoc* doc = Open(
+        "<html xmlns:v=\"urn:schemas-microsoft-com:vml\"><body><p>start "
+        "<v:shapetype id=\"tb\" coordsize=\"21600,21600\" o:spt=\"202\" path=\"m,l,21600r21600,l21600,xe\"></v:shapetype>"
+        "<v:shape id=\"a\" type=\"#tb\" style=\"position:absolute;margin-left:10px;margin-top:5px;width:100px;height:40px\">"
+        "<v:textbox>boxed words</v:textbox></v:shape>"
+        "<v:shape style=\"position:absolute;width:50px;height:50px\" o:spt=\"999\"></v:shape>"
+        "<v:shape style=\"position:absolute;width:60px;height:30px\" coordsize=\"21600,21600\" "
+        "path=\"m0,0l21600,0,21600,21600,0,21600xe\" fillcolor=\"#00ff00\"><v:fill type=\"gradient\" focus=\"-50%\" "
+        "color2=\"#0000ff\"></v:fill><v:shadow on=\"t\" color=\"red\" offset=\"2pt,3pt\"/></v:shape>"
+        "<v:shape style=\"position:absolute;width:60px;height:30px\" coordsize=\"0,0\" path=\"m 10 ,20 l 30,40e\"></v:shape>"
+        "<v:line from=\"10,10\" to=\"110,60\" strokeweight=\".5pt\" strokecolor=\"blue\" "
+        "style=\"position:absolute;margin-left:40px;flip:x y\"><v:stroke dashstyle=\"dash\" linestyle=\"thickthin\" "
+        "endarrow=\"block\"></v:stroke></v:line>"
+        "<v:polyline points=\"0,0 30pt,0 30pt,15pt\" strokecolor=\"red\" style=\"position:absolute\"></v:polyline>"
+        "<v:group style=\"position:absolute;width:2000pt;height:1000pt\" coordsize=\"1000,1000\">"
+        "<v:rect style=\"left:500;top:0;width:100;height:100\"></v:rect>"
+        "<v:oval style=\"left:0;top:500;width:100;height:100\"></v:oval></v:group>"
+        " end</p></body></html>",
+        QStringLiteral("hand.html"));
+    ASSERT_TRUE(doc);
+    std::vector<TCFrame*> frames = Frames(doc);
+    std::string got;
+    for (TCFrame* f : frames)
+        got += std::to_string(f->m_type) + "/" + std::to_string(CodeOf(f)) + " ";
+    // The text box shape type (202) gives a rectangle auto-shape holding the text; the unknown
+    // shape type makes nothing; the path becomes a closed polygon of four points; the path in
+    // a coordinate space of 0 by 0 still makes a frame.
+    ASSERT_EQ(frames.size(), 6u) << got;
+    TCFrame* box = nullptr;
+    std::vector<TCFrame*> polygons;
+    TCFrame* line = nullptr;
+    TCFrame* group = nullptr;
+    for (TCFrame* f : frames) {
+        if (f->m_type == TCFrame::kTextBox && CodeOf(f) == 200)
+            box = f;
+        if (f->m_type == TCFrame::kPolygon)
+            polygons.push_back(f);
+        if (f->m_type == TCFrame::kLine)
+            line = f;
+        if (f->m_type == TCFrame::kGroup)
+            group = f;
+    }
+    ASSERT_TRUE(box) << got;
+
+    EXPECT_TRUE(FrameText(box).contains(QStringLiteral("boxed words"))) << FrameText(box).toStdString();
+    EXPECT_NEAR(box->m_rect.right - box->m_rect.left, 1500, 15);
+    EXPECT_NEAR(box->m_rect.bottom - box->m_rect.top, 600, 15);
+    ASSERT_EQ(polygons.size(), 3u) << got;
+    auto* square = dynamic_cast<TCDrawObj*>(polygons[0]->GetContent());
+    ASSERT_TRUE(square);
+    EXPECT_EQ(square->GetPoints().size(), 4u);
+    EXPECT_TRUE(square->GetFlagA()) << "closed";
+    EXPECT_EQ(square->m_brush.m_fillKind, 4) << "a focus of -50 is read as 50";
+    EXPECT_EQ(square->m_brush.m_backColor, 0xFF0000u);
+    EXPECT_EQ(square->m_shade.m_shown, 1);
+    EXPECT_EQ(square->m_shade.m_offsetX, 40);
+    EXPECT_EQ(square->m_shade.m_offsetY, 60);
+    // The polyline: an open polygon of its three points, in twips.
+    auto* poly = dynamic_cast<TCDrawObj*>(polygons[2]->GetContent());
+    ASSERT_TRUE(poly);
+    EXPECT_EQ(poly->GetPoints().size(), 3u);
+    EXPECT_FALSE(poly->GetFlagA());
+    EXPECT_EQ(poly->m_pen.m_color, 0x0000FFu);
+    EXPECT_NEAR(polygons[2]->m_rect.right - polygons[2]->m_rect.left, 600, 15);
+    EXPECT_NEAR(polygons[2]->m_rect.bottom - polygons[2]->m_rect.top, 300, 15);
+    ASSERT_TRUE(line) << got;
+    auto* l = dynamic_cast<TCDrawObj*>(line->GetContent());
+    ASSERT_TRUE(l);
+    EXPECT_EQ(l->m_pen.m_style, 7) << "linestyle wins over dashstyle";
+    EXPECT_EQ(l->m_pen.m_color, 0xFF0000u);
+    EXPECT_EQ(l->m_extra2, 1) << "block end arrow";
+    EXPECT_NEAR(line->m_rect.right - line->m_rect.left, 1500, 15) << "margins do not move a line's points";
+    ASSERT_TRUE(group && group->GetGroupList()) << got;
+    std::vector<TCFrame*> members;
+    for (TCFrame* m = group->GetGroupList()->GetFirst(); m; m = group->GetGroupList()->GetNext(m))
+        members.push_back(m);
+    ASSERT_EQ(members.size(), 2u);
+    // 500 of 1000 across 2000 pt (40000 twips) is 20000 twips in.
+    TCFrame* r = CodeOf(members[0]) == 200 ? members[0] : members[1];
+    TCFrame* o = r == members[0] ? members[1] : members[0];
+    EXPECT_EQ(r->m_rect.left - group->m_rect.left, 20000);
+    EXPECT_EQ(o->m_rect.top - group->m_rect.top, 10000);
+    EXPECT_NEAR(r->m_rect.right - r->m_rect.left, 4000, 15);
+}
+
+} // namespace
