@@ -1599,6 +1599,30 @@ void ConvertChildren(CHtmlElement* element, TCZelOp* op, TCFrame* frame)
     Converter(op).Run(element, frame);
 }
 
+// The page's colour and picture become the document's background. A web picture is the copy the
+// picture scan fetched; a local one is read under the page's file rule. A picture that cannot be
+// had leaves the colour alone to show.
+static void ApplyPageBackground(CZelDoc* doc, const CHtmlDocumentElement& root)
+{
+    const bool coloured = root.bgColor >= 0 && (uint32_t(root.bgColor) & 0xFFFFFF) != 0xFFFFFF;
+    if (!doc || root.context || (!coloured && root.background.trimmed().isEmpty()))
+        return;
+    const uint32_t colour = root.bgColor >= 0 ? uint32_t(root.bgColor) : 0xFFFFFFFFu;
+    QString path;
+    if (const QString source = root.background.trimmed(); !source.isEmpty()) {
+        QString address;
+        const int kind = ResolvePictureUrl(doc, source, address);
+        if (kind == 1)
+            path = HtmlImageList().GetCachePath(address);
+        else if (kind == 0)
+            path = HtmlPageLocalFile(doc, source, false);
+    }
+    if (path.isEmpty() || !doc->SetBackgroundImage(path, colour, 0))
+        doc->SetBackgroundImage(QString(), colour, 0);
+    else if (coloured)
+        doc->m_backgroundColor = colour;
+}
+
 bool InsertIntoCaretFrame(CHtmlDocumentElement* root, TCZelOp* op)
 {
     TCCaret* caret = CaretOf(op);
@@ -1684,6 +1708,8 @@ bool InsertHtmlTree(CHtmlDocumentElement* root, TCZelOp* op, bool plainOptions, 
             att.SetTextColor(uint32_t(root->textColor));
         caret->SetInputAttr(att);
     }
+    if (!HtmlReaderState().pasteMode)
+        ApplyPageBackground(doc, *root);
     // A paste goes in at the end of the caret's text chain, behind a paragraph end of its own,
     // and is then moved to the caret as one dropped range.
     PasteTarget paste;

@@ -906,6 +906,39 @@ private:
     QByteArray m_out, m_log;
 };
 
+TEST_F(HtmlOpen, TheBodysColourAndPictureBecomeTheDocumentsBackground)
+{
+    QDir(m_host.File(QString())).mkpath(QStringLiteral("bg"));
+    WritePicture(m_host.File(QStringLiteral("bg/tile.png")), 8, 8, Qt::green);
+    WritePicture(m_host.File(QStringLiteral("outside.png")), 8, 8, Qt::red);
+    const struct {
+        const char* name;
+        const char* body;
+        bool picture;
+        uint32_t colour; // as the document keeps it: yellow #ffff00 is 0x00FFFF
+    } cases[] = {
+        {"colour alone", "<body bgcolor=\"#ffff00\">", false, 0x00FFFF},
+        {"picture and colour", "<body bgcolor=\"#ffff00\" background=\"tile.png\">", true, 0x00FFFF},
+        {"white is no background", "<body bgcolor=\"#ffffff\">", false, 0xFFFFFFFF},
+        {"a picture outside the folder is refused", "<body background=\"../outside.png\">", false, 0xFFFFFFFF},
+        {"a missing picture", "<body background=\"none.png\">", false, 0xFFFFFFFF},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fw::ScriptedResponder answers; // nobody allows the outside file: the answer is no
+        fw::ScopedPromptResponder scoped(&answers);
+        answers.Queue(fw::IDNO);
+        CZelDoc* doc = Open(QByteArray(c.body) + "<p>text</p></body>", QStringLiteral("bg/b%1.html").arg(n++));
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(!doc->SelectBackgroundPicture().isNull(), c.picture);
+        if (c.picture) {
+            EXPECT_EQ(doc->SelectBackgroundPicture().pixelColor(0, 0), QColor(Qt::green));
+        }
+        EXPECT_EQ(doc->m_backgroundColor, c.colour);
+    }
+}
+
 TEST_F(HtmlOpen, WebStyleSheetsAreFetchedWithinTheDownloadLimitsAndLeaveNoFile)
 {
     if (!QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
