@@ -597,6 +597,88 @@ void GiveTableEdgeBorders(const CHtmlTableElement& t, const CHtmlTableGrid& grid
     }
 }
 
+// Whether CSS (the cell's own or the TD rule's defaults) speaks of a side of the cell.
+bool CssGivesSide(const CHtmlCellLayout& cell, int side)
+{
+    if (!cell.element || cell.element->kind != HEK_CELL)
+        return false;
+    const auto& e = *static_cast<const CHtmlCellElement*>(cell.element);
+    CCssBorderSet::Side css = CCssBorderSet::kTop;
+    int32_t colour = e.topColor;
+    int pixels = e.topWidthPx;
+    switch (side) {
+    case TCCellBorderSet::kLeft: css = CCssBorderSet::kLeft; colour = e.leftColor; pixels = e.leftWidthPx; break;
+    case TCCellBorderSet::kRight: css = CCssBorderSet::kRight; colour = e.rightColor; pixels = e.rightWidthPx; break;
+    case TCCellBorderSet::kBottom: css = CCssBorderSet::kBottom; colour = e.bottomColor; pixels = e.bottomWidthPx; break;
+    default: break;
+    }
+    return e.box.styleCode[css] != -1 || e.box.widthCode[css] != -1 || e.box.colorCode[css] != -1 || colour >= 0 ||
+           pixels >= 0;
+}
+
+// Cells side by side share an edge: where their lines there differ, the line CSS gave wins over
+// one it did not (two lines CSS gave each stay the cell's own); between lines the table gave, a
+// fully given line of the first (left or upper) cell goes over to its neighbour once, else the
+// neighbour's goes back.
+void ReconcileSharedBorders(const CHtmlTableGrid& grid, const std::vector<std::vector<TCTableCell*>>& cells)
+{
+    const auto docCell = [&](const CHtmlCellLayout* l) {
+        return l ? cells[size_t(l->firstRow)][size_t(l->firstColumn)] : nullptr;
+    };
+    const auto full = [](const TCCellLine& l) {
+        return l.m_colour != 0xFFFFFFFFu && l.m_kind != 0 && l.m_kind != -1 && l.m_width != 0 && l.m_width != -1;
+    };
+    const auto same = [](const TCCellLine& a, const TCCellLine& b) {
+        return a.m_kind == b.m_kind && a.m_width == b.m_width && a.m_colour == b.m_colour;
+    };
+    std::vector<uint8_t> taken(grid.Cells().size(), 0); // bit 0 the left side, bit 1 the top
+    const auto indexOf = [&](const CHtmlCellLayout* l) { return size_t(l - grid.Cells().data()); };
+    const auto meet = [&](const CHtmlCellLayout& layout, int side, const CHtmlCellLayout* next, int nextSide,
+                          uint8_t bit) {
+        TCTableCell* cell = docCell(&layout);
+        TCTableCell* other = docCell(next);
+        if (!cell || !other || other == cell)
+            return;
+        TCCellLine& mine = cell->Line(side);
+        TCCellLine& theirs = other->Line(nextSide);
+        if (same(mine, theirs))
+            return;
+        const bool mineGiven = CssGivesSide(layout, side), theirsGiven = CssGivesSide(*next, nextSide);
+        if (mineGiven && theirsGiven)
+            return;
+        if (mineGiven || theirsGiven) {
+            (mineGiven ? theirs : mine) = mineGiven ? mine : theirs;
+            if (mineGiven)
+                taken[indexOf(next)] |= bit;
+            return;
+        }
+        if (full(mine) && !(taken[indexOf(next)] & bit)) {
+            theirs = mine;
+            taken[indexOf(next)] |= bit;
+        } else if (full(theirs)) {
+            mine = theirs;
+        }
+    };
+    for (const CHtmlCellLayout& cell : grid.Cells()) {
+        if (!docCell(&cell))
+            continue;
+        // Right neighbours: the one beside the cell's first row, then those below it in that column.
+        if (const CHtmlCellLayout* right = grid.GetCell(cell.lastColumn + 1, cell.firstRow)) {
+            const int column = right->firstColumn;
+            for (const CHtmlCellLayout* n = right; n && n->firstRow <= cell.lastRow; n = grid.GetCell(column, n->lastRow + 1))
+                if (n->firstColumn == column)
+                    meet(cell, TCCellBorderSet::kRight, n, TCCellBorderSet::kLeft, 1);
+        }
+        // Lower neighbours: the one under the cell's first column, then those right of it.
+        if (const CHtmlCellLayout* below = grid.GetCell(cell.firstColumn, cell.lastRow + 1)) {
+            const int row = below->firstRow;
+            for (const CHtmlCellLayout* n = below; n && n->firstColumn <= cell.lastColumn; n = grid.GetCell(n->lastColumn + 1, row))
+                if (n->firstRow == row)
+                    meet(cell, TCCellBorderSet::kBottom, n, TCCellBorderSet::kTop, 2);
+        }
+    }
+}
+
 // A bordered table's line, in its one colour, on each cell side that neither CSS nor the cell
 // defaults speak of.
 void GiveTableBorderToBareSides(const CHtmlTableElement& t, const CHtmlCellElement& e, TCTableCell& cell)
@@ -882,16 +964,22 @@ void Converter::InsertTable(CHtmlElement& table)
 
     // What CSS says of a cell's borders (its style attribute, then the rules), and the cells'
     // default borders the TD rule gave, over the table's lines; sides nothing speaks of take the
-    // table's border in one colour.
+    // table's border in one colour; then neighbours agree on the edges they share.
     for (const CHtmlCellLayout& cell : grid.Cells()) {
         TCTableCell* docCell = cells[size_t(cell.firstRow)][size_t(cell.firstColumn)];
         if (!docCell || !cell.element || cell.element->kind != HEK_CELL)
             continue;
-        const auto& e = *static_cast<const CHtmlCellElement*>(cell.element);
-        ApplyCellBorders(e, *docCell);
-        if (table.kind == HEK_TABLE)
-            GiveTableBorderToBareSides(static_cast<const CHtmlTableElement&>(table), e, *docCell);
+        ApplyCellBorders(*static_cast<const CHtmlCellElement*>(cell.element), *docCell);
     }
+    // The table's line on the sides CSS leaves bare first, so that a line CSS gave is what an edge
+    // shared with such a side takes.
+    for (const CHtmlCellLayout& cell : grid.Cells()) {
+        TCTableCell* docCell = cells[size_t(cell.firstRow)][size_t(cell.firstColumn)];
+        if (docCell && cell.element && cell.element->kind == HEK_CELL && table.kind == HEK_TABLE)
+            GiveTableBorderToBareSides(static_cast<const CHtmlTableElement&>(table),
+                                       *static_cast<const CHtmlCellElement*>(cell.element), *docCell);
+    }
+    ReconcileSharedBorders(grid, cells);
 
     // Inner margins: the table's spacing and padding together (the document has no gap between
     // cells), or a cell's own padding beside half its border line.

@@ -558,7 +558,10 @@ TEST_F(HtmlOpen, TableBordersComeFromItsColoursWidthAndOwnStyle)
         "<table border=1 bordercolorlight=\"#ff0000\" bordercolordark=\"#0000ff\"><tr>"
         "<td style=\"border-style: dashed\">c</td><td>d</td></tr></table>"
         "<table border=1 style=\"border: 3px dotted #00ff00\"><tr><td>e</td><td>f</td></tr>"
-        "<tr><td>g</td><td style=\"border-right: 1px solid #ff0000\">h</td></tr></table></body>");
+        "<tr><td>g</td><td style=\"border-right: 1px solid #ff0000\">h</td></tr></table>"
+        "<table><tr><td style=\"border-right: 2px solid #ff0000; border-bottom: 1px dashed #0000ff\">i</td>"
+        "<td>j</td><td style=\"border-left: 3px solid #00ff00\">k</td></tr><tr><td>l</td><td>m</td><td>n</td></tr>"
+        "</table></body>");
     ASSERT_TRUE(doc);
     std::vector<CTable*> tables;
     for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNextLine(l))
@@ -566,7 +569,7 @@ TEST_F(HtmlOpen, TableBordersComeFromItsColoursWidthAndOwnStyle)
             if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
                 if (TCFrame* f = doc->FindFrameById(int32_t(n->value)))
                     tables.push_back(dynamic_cast<CTable*>(f->PeekContent()));
-    ASSERT_EQ(tables.size(), 3u);
+    ASSERT_EQ(tables.size(), 4u);
     const auto line = [&](int table, int row, int cell, int side) {
         TCTableRow* r = tables[size_t(table)]->GetFirstRow();
         for (int i = 0; i < row; ++i)
@@ -583,12 +586,17 @@ TEST_F(HtmlOpen, TableBordersComeFromItsColoursWidthAndOwnStyle)
         {"the light colour on the left", 1, 0, 0, TCCellBorderSet::kLeft, 3, 15, 0x0000FF},
         {"the light colour on the top", 1, 0, 0, TCCellBorderSet::kTop, 3, 15, 0x0000FF},
         {"the dark colour on the bottom", 1, 0, 0, TCCellBorderSet::kBottom, 3, 15, 0xFF0000},
-        {"a side CSS says nothing of: one colour", 1, 0, 1, TCCellBorderSet::kLeft, 1, 15, 0xFF0000},
+        {"a side CSS says nothing of: one colour", 1, 0, 1, TCCellBorderSet::kRight, 1, 15, 0xFF0000},
+        {"an edge shared with a side CSS gave takes that line", 1, 0, 1, TCCellBorderSet::kLeft, 3, 15, 0x0000FF},
         {"the table's CSS on an outer side", 2, 0, 0, TCCellBorderSet::kLeft, 2, 45, 0x00FF00},
         {"and on the top of the first row", 2, 0, 1, TCCellBorderSet::kTop, 2, 45, 0x00FF00},
         {"not on an inner side", 2, 0, 0, TCCellBorderSet::kRight, 1, 15, 0x000000},
         {"the cell's own CSS wins on the outside", 2, 1, 1, TCCellBorderSet::kRight, 1, 15, 0x0000FF},
         {"the table's CSS under the last row", 2, 1, 1, TCCellBorderSet::kBottom, 2, 45, 0x00FF00},
+        {"a right line goes over to the neighbour's left", 3, 0, 1, TCCellBorderSet::kLeft, 1, 30, 0x0000FF},
+        {"a bottom line to the top of the cell below", 3, 1, 0, TCCellBorderSet::kTop, 3, 15, 0xFF0000},
+        {"a neighbour's left line comes back to a bare right", 3, 0, 1, TCCellBorderSet::kRight, 1, 45, 0x00FF00},
+        {"sides that meet nothing given stay without a line", 3, 1, 1, TCCellBorderSet::kTop, 0, 0, 0xFFFFFFFF},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
