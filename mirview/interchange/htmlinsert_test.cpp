@@ -561,7 +561,11 @@ TEST_F(HtmlOpen, TableBordersComeFromItsColoursWidthAndOwnStyle)
         "<tr><td>g</td><td style=\"border-right: 1px solid #ff0000\">h</td></tr></table>"
         "<table><tr><td style=\"border-right: 2px solid #ff0000; border-bottom: 1px dashed #0000ff\">i</td>"
         "<td>j</td><td style=\"border-left: 3px solid #00ff00\">k</td></tr><tr><td>l</td><td>m</td><td>n</td></tr>"
-        "</table></body>");
+        "</table>"
+        "<table border=1 bordercolorlight=white bordercolordark=\"#00ff00\"><tr>"
+        "<td style=\"border-style: dashed\">o</td></tr></table>"
+        "<table border=1 bordercolor=white bordercolorlight=\"#ff0000\" bordercolordark=\"#00ff00\"><tr>"
+        "<td style=\"border-style: dashed\">p</td></tr></table></body>");
     ASSERT_TRUE(doc);
     std::vector<CTable*> tables;
     for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNextLine(l))
@@ -569,7 +573,7 @@ TEST_F(HtmlOpen, TableBordersComeFromItsColoursWidthAndOwnStyle)
             if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
                 if (TCFrame* f = doc->FindFrameById(int32_t(n->value)))
                     tables.push_back(dynamic_cast<CTable*>(f->PeekContent()));
-    ASSERT_EQ(tables.size(), 4u);
+    ASSERT_EQ(tables.size(), 6u);
     const auto line = [&](int table, int row, int cell, int side) {
         TCTableRow* r = tables[size_t(table)]->GetFirstRow();
         for (int i = 0; i < row; ++i)
@@ -597,6 +601,10 @@ TEST_F(HtmlOpen, TableBordersComeFromItsColoursWidthAndOwnStyle)
         {"a bottom line to the top of the cell below", 3, 1, 0, TCCellBorderSet::kTop, 3, 15, 0xFF0000},
         {"a neighbour's left line comes back to a bare right", 3, 0, 1, TCCellBorderSet::kRight, 1, 45, 0x00FF00},
         {"sides that meet nothing given stay without a line", 3, 1, 1, TCCellBorderSet::kTop, 0, 0, 0xFFFFFFFF},
+        {"a white light side takes the dark colour", 4, 0, 0, TCCellBorderSet::kLeft, 3, 15, 0x00FF00},
+        {"and the dark side keeps it", 4, 0, 0, TCCellBorderSet::kBottom, 3, 15, 0x00FF00},
+        {"a white border colour gives way to the light one", 5, 0, 0, TCCellBorderSet::kLeft, 3, 15, 0x0000FF},
+        {"the dark one still on the dark side", 5, 0, 0, TCCellBorderSet::kRight, 3, 15, 0x00FF00},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
