@@ -61,6 +61,112 @@ QString CacheFileName(const QString& address)
     return QString::fromLatin1(hash) + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
 }
 
+// Fetches the addresses whose path is still empty into files of the folder (named with the
+// prefix), with the limits in use; a fetched file's path goes into paths, a failed one is removed.
+void FetchAll(const QString& folder, const QString& prefix, const std::vector<QString>& addresses,
+              std::vector<QString>& paths)
+{
+    const HtmlDownloadLimits limits = HtmlDownloadLimitsInUse();
+    if (folder.isEmpty() || addresses.empty())
+        return;
+    QNetworkAccessManager manager;
+    manager.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+    QEventLoop loop;
+    size_t next = 0;
+    int running = 0;
+    bool stopped = false;
+    std::vector<QNetworkReply*> active;
+    std::function<void()> startMore = [&] {
+        while (!stopped && running < limits.parallel && next < addresses.size()) {
+            const size_t index = next++;
+            const QUrl url(addresses[index]);
+            if (!paths[index].isEmpty() || !IsWebScheme(url.scheme()))
+                continue;
+            const QString path = QDir(folder).filePath(prefix + CacheFileName(addresses[index]));
+            auto file = std::make_shared<QFile>(path);
+            if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+                continue;
+            file->setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+            QNetworkRequest request(url);
+            request.setTransferTimeout(limits.transferMs);
+            request.setMaximumRedirectsAllowed(limits.maxRedirects);
+            QNetworkReply* reply = manager.get(request);
+            active.push_back(reply);
+            ++running;
+            auto refused = std::make_shared<bool>(false);
+            auto written = std::make_shared<qint64>(0);
+            // Redirects stay on the web.
+            QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, refused](const QUrl& to) {
+                if (IsWebScheme(to.scheme())) {
+                    emit reply->redirectAllowed();
+                } else {
+                    *refused = true;
+                    reply->abort();
+                }
+            });
+            const auto overCap = [reply, refused, limits](qint64 bytes) {
+                if (bytes <= limits.maxBytes)
+                    return false;
+                *refused = true;
+                reply->abort();
+                return true;
+            };
+            QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, overCap] {
+                const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+                if (length.isValid())
+                    overCap(length.toLongLong());
+            });
+            QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file, written, refused, overCap] {
+                if (*refused)
+                    return;
+                const QByteArray bytes = reply->readAll();
+                if (overCap(*written + bytes.size()))
+                    return;
+                *written += bytes.size();
+                file->write(bytes);
+            });
+            QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply, file, written, refused, overCap, index, path] {
+                if (!*refused && reply->isOpen()) {
+                    const QByteArray rest = reply->readAll();
+                    if (!overCap(*written + rest.size()))
+                        file->write(rest);
+                }
+                file->close();
+                const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                if (!*refused && reply->error() == QNetworkReply::NoError && status >= 200 && status < 300)
+                    paths[index] = path;
+                else
+                    QFile::remove(path);
+                active.erase(std::remove(active.begin(), active.end(), reply), active.end());
+                reply->deleteLater();
+                --running;
+                startMore();
+                if (running == 0)
+                    loop.quit();
+            });
+        }
+    };
+    startMore();
+    if (running == 0)
+        return;
+    // The page's time: whatever is still running is given up.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        stopped = true;
+        const std::vector<QNetworkReply*> left = active;
+        for (QNetworkReply* reply : left)
+            reply->abort();
+        loop.quit();
+    });
+    deadline.start(limits.pageMs);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    stopped = true;
+    const std::vector<QNetworkReply*> left = active;
+    for (QNetworkReply* reply : left)
+        reply->abort();
+}
+
 } // namespace
 
 int ResolvePictureUrl(CZelDoc* doc, const QString& source, QString& address)
@@ -152,106 +258,19 @@ int CHtmlImageList::Collect(const QString& text, CZelDoc* doc)
 
 void CHtmlImageList::Download()
 {
-    const HtmlDownloadLimits limits = HtmlDownloadLimitsInUse();
-    const QString folder = HtmlPictureCacheFolder();
-    if (folder.isEmpty() || m_addresses.empty())
-        return;
-    QNetworkAccessManager manager;
-    manager.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
-    QEventLoop loop;
-    size_t next = 0;
-    int running = 0;
-    bool stopped = false;
-    std::vector<QNetworkReply*> active;
-    std::function<void()> startMore = [&] {
-        while (!stopped && running < limits.parallel && next < m_addresses.size()) {
-            const size_t index = next++;
-            const QUrl url(m_addresses[index]);
-            if (!m_cachePaths[index].isEmpty() || !IsWebScheme(url.scheme()))
-                continue;
-            const QString path = QDir(folder).filePath(CacheFileName(m_addresses[index]));
-            auto file = std::make_shared<QFile>(path);
-            if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
-                continue;
-            file->setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-            QNetworkRequest request(url);
-            request.setTransferTimeout(limits.transferMs);
-            request.setMaximumRedirectsAllowed(limits.maxRedirects);
-            QNetworkReply* reply = manager.get(request);
-            active.push_back(reply);
-            ++running;
-            auto refused = std::make_shared<bool>(false);
-            auto written = std::make_shared<qint64>(0);
-            // Redirects stay on the web.
-            QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, refused](const QUrl& to) {
-                if (IsWebScheme(to.scheme())) {
-                    emit reply->redirectAllowed();
-                } else {
-                    *refused = true;
-                    reply->abort();
-                }
-            });
-            const auto overCap = [reply, refused, limits](qint64 bytes) {
-                if (bytes <= limits.maxBytes)
-                    return false;
-                *refused = true;
-                reply->abort();
-                return true;
-            };
-            QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, overCap] {
-                const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-                if (length.isValid())
-                    overCap(length.toLongLong());
-            });
-            QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file, written, refused, overCap] {
-                if (*refused)
-                    return;
-                const QByteArray bytes = reply->readAll();
-                if (overCap(*written + bytes.size()))
-                    return;
-                *written += bytes.size();
-                file->write(bytes);
-            });
-            QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply, file, written, refused, overCap, index, path] {
-                if (!*refused && reply->isOpen()) {
-                    const QByteArray rest = reply->readAll();
-                    if (!overCap(*written + rest.size()))
-                        file->write(rest);
-                }
-                file->close();
-                const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                if (!*refused && reply->error() == QNetworkReply::NoError && status >= 200 && status < 300)
-                    m_cachePaths[index] = path;
-                else
-                    QFile::remove(path);
-                active.erase(std::remove(active.begin(), active.end(), reply), active.end());
-                reply->deleteLater();
-                --running;
-                startMore();
-                if (running == 0)
-                    loop.quit();
-            });
-        }
-    };
-    startMore();
-    if (running == 0)
-        return;
-    // The page's time: whatever is still running is given up.
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
-        stopped = true;
-        const std::vector<QNetworkReply*> left = active;
-        for (QNetworkReply* reply : left)
-            reply->abort();
-        loop.quit();
-    });
-    deadline.start(limits.pageMs);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    stopped = true;
-    const std::vector<QNetworkReply*> left = active;
-    for (QNetworkReply* reply : left)
-        reply->abort();
+    FetchAll(HtmlPictureCacheFolder(), QString(), m_addresses, m_cachePaths);
+}
+
+QString DownloadUrlToTempFile(const QString& url)
+{
+    const QUrl parsed(url);
+    if (!parsed.isValid() || !IsWebScheme(parsed.scheme()))
+        return QString();
+    // A name of its own, so a picture of the same address in the list keeps its file.
+    const std::vector<QString> addresses{url};
+    std::vector<QString> paths(1);
+    FetchAll(HtmlPictureCacheFolder(), QStringLiteral("t-"), addresses, paths);
+    return paths[0];
 }
 
 QString CHtmlImageList::GetCachePath(const QString& address) const

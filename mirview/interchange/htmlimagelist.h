@@ -43,6 +43,10 @@ private:
     std::vector<QString> m_cachePaths;
 };
 
+// One address (http or https) fetched under the same limits into a new file of the cache folder,
+// which the caller removes; empty when it was not fetched.
+QString DownloadUrlToTempFile(const QString& url);
+
 // The list of the page being read (one import at a time).
 CHtmlImageList& HtmlImageList();
 // The per-user cache folder (made owner-only when missing); empty when it cannot be made.

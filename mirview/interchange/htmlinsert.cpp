@@ -2,6 +2,7 @@
 #include "interchange/htmlreaderservices.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include <QDir>
@@ -55,8 +56,11 @@
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
 #include "pictures/pictureinsert.h"
+#include "table/celledgesizer.h"
 #include "table/cellline.h"
 #include "table/table.h"
+#include "table/tableformat.h"
+#include "tableedit/tableframes.h"
 #include "tableedit/tableinsert.h"
 
 OutsideFilesAnswerScope::OutsideFilesAnswerScope() { HtmlInsertion().outsideFilesAllowed = -1; }
@@ -514,6 +518,298 @@ void ApplyCellBorders(const CHtmlCellElement& e, TCTableCell& cell)
     }
 }
 
+// The table's six lines: its light colour on the top and left, its dark colour on the bottom and
+// right, as a raised border is drawn; a table without a border shows its colour between spaced
+// cells, else no line.
+void BuildTableBorderFormat(CHtmlTableElement& t, TCTableFormat& set)
+{
+    InitTableFormatFromDefaults(set, ProgramTableDefaults(), 1);
+    if (t.bgColor >= 0 && t.borderColor < 0)
+        t.borderColor = t.bgColor;
+    const int width = t.secondBorderWidth >= 0 ? int(std::min<qint64>(qint64(t.secondBorderWidth) * 5, 15000))
+                                               : int(std::min<qint64>(qint64(std::max(t.border, 0)) * 15, 15000));
+    constexpr int32_t kWhite = 0xFFFFFF;
+    const int32_t light = t.borderColorLight, dark = t.borderColorDark;
+    int32_t colour = t.borderColor;
+    if (width == 0)
+        colour = t.cellSpacing != 0 ? t.bgColor : -1;
+    int32_t lightSide = colour, darkSide = colour; // left and top; right, bottom and the inner lines
+    int32_t inner = colour;
+    if (light >= 0 && width != 0) {
+        if (colour < 0 || colour == kWhite) {
+            lightSide = darkSide = inner = light;
+        } else if (light != kWhite) {
+            lightSide = light;
+            if (dark == kWhite)
+                darkSide = light;
+        }
+    }
+    if (dark >= 0 && width != 0) {
+        if (light < 0) {
+            if (colour < 0 || colour == kWhite)
+                lightSide = darkSide = inner = -1;
+        } else if (dark != kWhite) {
+            darkSide = dark;
+            if (light == kWhite)
+                lightSide = dark;
+        }
+    }
+    const auto line = [&](TCCellLine& l, int32_t c) {
+        l.m_colour = uint32_t(c);
+        l.m_width = width;
+        l.m_kind = width != 0 ? 1 : 0;
+    };
+    line(set.m_left, lightSide);
+    line(set.m_top, lightSide);
+    line(set.m_right, darkSide);
+    line(set.m_bottom, darkSide);
+    line(set.m_innerVertical, inner);
+    line(set.m_innerHorizontal, inner);
+    set.m_borderMask = TCTableFormat::kMaskAll;
+    set.m_applyWidth = set.m_applyKind = set.m_applyColour = 1;
+}
+
+// The table's own CSS borders on the sides of its cells that lie on its outside, value by value
+// where the cell says nothing itself.
+void GiveTableEdgeBorders(const CHtmlTableElement& t, const CHtmlTableGrid& grid, const CHtmlCellLayout& cell,
+                          CHtmlCellElement& e)
+{
+    const bool outside[4] = {
+        cell.firstRow == 0,                             // top
+        cell.lastColumn == grid.GetColumnCount() - 1,   // right
+        cell.lastRow == grid.GetRowCount() - 1,         // bottom
+        cell.firstColumn == 0,                          // left
+    };
+    const CCssBorderSet& from = t.borderSet;
+    CCssBorderSet& to = e.box;
+    for (int side = 0; side < 4; ++side) {
+        if (!outside[side])
+            continue;
+        if (from.colorCode[side] != -1 && to.colorCode[side] == -1) {
+            to.color[side] = from.color[side];
+            to.colorCode[side] = from.colorCode[side];
+        }
+        if (from.styleCode[side] != -1 && to.styleCode[side] == -1)
+            to.styleCode[side] = from.styleCode[side];
+        if (from.widthCode[side] != -1 && to.widthCode[side] == -1) {
+            to.width[side] = from.width[side];
+            to.widthCode[side] = from.widthCode[side];
+        }
+    }
+}
+
+// Whether CSS (the cell's own or the TD rule's defaults) speaks of a side of the cell.
+bool CssGivesSide(const CHtmlCellLayout& cell, int side)
+{
+    if (!cell.element || cell.element->kind != HEK_CELL)
+        return false;
+    const auto& e = *static_cast<const CHtmlCellElement*>(cell.element);
+    CCssBorderSet::Side css = CCssBorderSet::kTop;
+    int32_t colour = e.topColor;
+    int pixels = e.topWidthPx;
+    switch (side) {
+    case TCCellBorderSet::kLeft: css = CCssBorderSet::kLeft; colour = e.leftColor; pixels = e.leftWidthPx; break;
+    case TCCellBorderSet::kRight: css = CCssBorderSet::kRight; colour = e.rightColor; pixels = e.rightWidthPx; break;
+    case TCCellBorderSet::kBottom: css = CCssBorderSet::kBottom; colour = e.bottomColor; pixels = e.bottomWidthPx; break;
+    default: break;
+    }
+    return e.box.styleCode[css] != -1 || e.box.widthCode[css] != -1 || e.box.colorCode[css] != -1 || colour >= 0 ||
+           pixels >= 0;
+}
+
+// Cells side by side share an edge: where their lines there differ, the line CSS gave wins over
+// one it did not (two lines CSS gave each stay the cell's own); between lines the table gave, a
+// fully given line of the first (left or upper) cell goes over to its neighbour once, else the
+// neighbour's goes back.
+void ReconcileSharedBorders(const CHtmlTableGrid& grid, const std::vector<std::vector<TCTableCell*>>& cells)
+{
+    const auto docCell = [&](const CHtmlCellLayout* l) {
+        return l ? cells[size_t(l->firstRow)][size_t(l->firstColumn)] : nullptr;
+    };
+    const auto full = [](const TCCellLine& l) {
+        return l.m_colour != 0xFFFFFFFFu && l.m_kind != 0 && l.m_kind != -1 && l.m_width != 0 && l.m_width != -1;
+    };
+    const auto same = [](const TCCellLine& a, const TCCellLine& b) {
+        return a.m_kind == b.m_kind && a.m_width == b.m_width && a.m_colour == b.m_colour;
+    };
+    std::vector<uint8_t> taken(grid.Cells().size(), 0); // bit 0 the left side, bit 1 the top
+    const auto indexOf = [&](const CHtmlCellLayout* l) { return size_t(l - grid.Cells().data()); };
+    const auto meet = [&](const CHtmlCellLayout& layout, int side, const CHtmlCellLayout* next, int nextSide,
+                          uint8_t bit) {
+        TCTableCell* cell = docCell(&layout);
+        TCTableCell* other = docCell(next);
+        if (!cell || !other || other == cell)
+            return;
+        TCCellLine& mine = cell->Line(side);
+        TCCellLine& theirs = other->Line(nextSide);
+        if (same(mine, theirs))
+            return;
+        const bool mineGiven = CssGivesSide(layout, side), theirsGiven = CssGivesSide(*next, nextSide);
+        if (mineGiven && theirsGiven)
+            return;
+        if (mineGiven || theirsGiven) {
+            (mineGiven ? theirs : mine) = mineGiven ? mine : theirs;
+            if (mineGiven)
+                taken[indexOf(next)] |= bit;
+            return;
+        }
+        if (full(mine) && !(taken[indexOf(next)] & bit)) {
+            theirs = mine;
+            taken[indexOf(next)] |= bit;
+        } else if (full(theirs)) {
+            mine = theirs;
+        }
+    };
+    for (const CHtmlCellLayout& cell : grid.Cells()) {
+        if (!docCell(&cell))
+            continue;
+        // Right neighbours: the one beside the cell's first row, then those below it in that column.
+        if (const CHtmlCellLayout* right = grid.GetCell(cell.lastColumn + 1, cell.firstRow)) {
+            const int column = right->firstColumn;
+            for (const CHtmlCellLayout* n = right; n && n->firstRow <= cell.lastRow; n = grid.GetCell(column, n->lastRow + 1))
+                if (n->firstColumn == column)
+                    meet(cell, TCCellBorderSet::kRight, n, TCCellBorderSet::kLeft, 1);
+        }
+        // Lower neighbours: the one under the cell's first column, then those right of it.
+        if (const CHtmlCellLayout* below = grid.GetCell(cell.firstColumn, cell.lastRow + 1)) {
+            const int row = below->firstRow;
+            for (const CHtmlCellLayout* n = below; n && n->firstColumn <= cell.lastColumn; n = grid.GetCell(n->lastColumn + 1, row))
+                if (n->firstRow == row)
+                    meet(cell, TCCellBorderSet::kBottom, n, TCCellBorderSet::kTop, 2);
+        }
+    }
+}
+
+// A bordered table's line, in its one colour, on each cell side that neither CSS nor the cell
+// defaults speak of.
+void GiveTableBorderToBareSides(const CHtmlTableElement& t, const CHtmlCellElement& e, TCTableCell& cell)
+{
+    const int32_t colour = t.borderColor >= 0 ? t.borderColor : t.borderColorDark >= 0 ? t.borderColorDark : t.borderColorLight;
+    if (colour < 0 || t.border <= 0)
+        return;
+    const struct {
+        CCssBorderSet::Side css;
+        int line;
+        int32_t defaultColour;
+        int defaultPixels;
+    } sides[] = {
+        {CCssBorderSet::kTop, TCCellBorderSet::kTop, e.topColor, e.topWidthPx},
+        {CCssBorderSet::kRight, TCCellBorderSet::kRight, e.rightColor, e.rightWidthPx},
+        {CCssBorderSet::kBottom, TCCellBorderSet::kBottom, e.bottomColor, e.bottomWidthPx},
+        {CCssBorderSet::kLeft, TCCellBorderSet::kLeft, e.leftColor, e.leftWidthPx},
+    };
+    for (const auto& s : sides) {
+        if (e.box.styleCode[s.css] != -1 || e.box.widthCode[s.css] != -1 || e.box.colorCode[s.css] != -1 ||
+            s.defaultColour >= 0 || s.defaultPixels >= 0)
+            continue;
+        TCCellLine& line = cell.Line(s.line);
+        line.m_kind = 1;
+        line.m_colour = uint32_t(colour);
+        line.m_width = int(std::min<qint64>(qint64(t.border) * 15, 15000));
+    }
+}
+
+// Row heights in twips from the height rules of the rows and cells (pixels, or per cent of a table
+// height given in pixels), each growing the rows it covers as far as it needs; 0 for a row nothing
+// sets.
+std::vector<int> ComputeRowHeights(const CHtmlElement& table, const CHtmlTableGrid& grid)
+{
+    const int rows = grid.GetRowCount();
+    constexpr qint64 kLargest = 1000000;
+    const auto pixels = [](int px) { return std::min<qint64>(qint64(px) * 15, 1000000); };
+    const int tableRule = table.kind == HEK_TABLE ? static_cast<const CHtmlTableElement&>(table).attrHeight : -999999;
+    const qint64 tableHeight = tableRule > 0 ? pixels(tableRule) : 0;
+    const auto percent = [&](int rule) { return tableHeight * std::min(-rule, 100) / 100; };
+    std::vector<qint64> edge(size_t(rows), 0);
+    enum { kNone = 0, kLength = 1, kPercent = 2 };
+    std::vector<int> mark(size_t(rows), kNone);
+    const auto grow = [&](int first, int last, qint64 height) {
+        const qint64 need = height + (first > 0 ? edge[size_t(first) - 1] : 0) - edge[size_t(last)];
+        if (need > 0)
+            for (int i = last; i < rows; ++i)
+                edge[size_t(i)] = std::min(edge[size_t(i)] + need, kLargest * 64);
+    };
+    int r = 0;
+    for (const auto& child : table.children) {
+        if (child->kind != HEK_ROW)
+            continue;
+        if (r >= rows)
+            break;
+        const int rule = static_cast<const CHtmlRowElement&>(*child).attrHeight;
+        if (rule > 0 && !mark[size_t(r)]) {
+            grow(r, r, pixels(rule));
+            mark[size_t(r)] = kLength;
+        } else if (rule < 0 && rule != -999999 && tableHeight > 0) {
+            grow(r, r, percent(rule));
+            mark[size_t(r)] = kPercent;
+        }
+        for (const CHtmlCellLayout& cell : grid.Cells())
+            if (cell.element && cell.firstRow == r && cell.element->attrHeight < 0 &&
+                cell.element->attrHeight != -999999 && tableHeight > 0) {
+                grow(cell.firstRow, cell.lastRow, percent(cell.element->attrHeight));
+                mark[size_t(cell.lastRow)] = kPercent;
+            }
+        ++r;
+    }
+    for (const CHtmlCellLayout& cell : grid.Cells())
+        if (cell.element && cell.element->attrHeight > 0 && mark[size_t(cell.lastRow)] != kPercent) {
+            grow(cell.firstRow, cell.lastRow, pixels(cell.element->attrHeight));
+            mark[size_t(cell.lastRow)] = kLength;
+        }
+    std::vector<int> heights(size_t(rows), 0);
+    for (int i = 0; i < rows; ++i)
+        if (mark[size_t(i)])
+            heights[size_t(i)] = int(std::min(edge[size_t(i)] - (i > 0 ? edge[size_t(i) - 1] : 0), kLargest));
+    return heights;
+}
+
+// The rows the rules give heights: the cells ending in such a row keep the height of their rows as
+// their least height, and the edge under the row moves to it. An empty cell of a row lower than a
+// line of text gets a font that small, so its paragraph mark does not hold the row open.
+void ApplyRowHeights(CZelDoc* doc, const CHtmlTableGrid& grid, const std::vector<int>& heights,
+                     const std::vector<std::vector<TCTableCell*>>& cells)
+{
+    const int rows = grid.GetRowCount();
+    std::vector<qint64> cumulative(size_t(rows), 0);
+    for (int i = 0; i < rows; ++i)
+        cumulative[size_t(i)] = heights[size_t(i)] + (i > 0 ? cumulative[size_t(i) - 1] : 0);
+    const auto span = [&](int first, int last) {
+        return int(std::min<qint64>(cumulative[size_t(last)] - (first > 0 ? cumulative[size_t(first) - 1] : 0), 1000000));
+    };
+    for (const CHtmlCellLayout& cell : grid.Cells()) {
+        TCTableCell* docCell = cells[size_t(cell.firstRow)][size_t(cell.firstColumn)];
+        if (!docCell || !docCell->GetFrame() || heights[size_t(cell.lastRow)] <= 0)
+            continue;
+        const int height = span(cell.firstRow, cell.lastRow);
+        docCell->m_height = height;
+        TCLine* line = docCell->GetFrame()->GetFirstLine();
+        if (doc && height < 240 && line && line == docCell->GetFrame()->GetLastLine() && line->GetNodes() &&
+            line->GetCharCount() == 1) {
+            TCCharNode* node = line->GetCharNode(0);
+            TCTextAtt small = doc->GetTextAttArray()->GetAtOrDefault(node->attr);
+            small.SetHangulSize(uint16_t(height > 20 ? height - 10 : 10));
+            node->attr = doc->GetTextAttArray()->FindOrAdd(small);
+            line->SetFlagByte(2, uint8_t(line->GetFlagByte(2) | 0x01));
+        }
+    }
+    for (int r = 0; r < rows; ++r) {
+        if (heights[size_t(r)] <= 0)
+            continue;
+        for (const CHtmlCellLayout& cell : grid.Cells()) {
+            TCTableCell* docCell = cells[size_t(cell.firstRow)][size_t(cell.firstColumn)];
+            if (cell.firstRow != r || cell.lastRow != r || !docCell || !docCell->GetFrame())
+                continue;
+            TCFrame* frame = docCell->GetFrame();
+            const int delta = heights[size_t(r)] - frame->m_rect.Height();
+            if (delta != 0) {
+                TCCellEdgeSizer sizer(docCell);
+                sizer.Resize(frame->m_rect.bottom, delta, 0, 0, 0); // the least heights are set above
+            }
+            break;
+        }
+    }
+}
+
 // Columns from the width rules of the table and its cells (lengths in pixels, percentages of
 // the table) and from the content the cells hold; a table without rules is as wide as its
 // content needs, up to the width there is.
@@ -657,45 +953,58 @@ void Converter::InsertTable(CHtmlElement& table)
     }
     for (const CHtmlCellLayout& cell : grid.Cells())
         MergeGridCell(made, cells, cell);
-    // Padding: the cell's own (CSS, twips) side by side, else the table's cellpadding (pixels).
+    if (table.kind == HEK_TABLE) {
+        auto& t = static_cast<CHtmlTableElement&>(table);
+        TCTableFormat set;
+        BuildTableBorderFormat(t, set);
+        ApplyTableFormat(made, set);
+        for (const CHtmlCellLayout& cell : grid.Cells())
+            if (cell.element && cell.element->kind == HEK_CELL)
+                GiveTableEdgeBorders(t, grid, cell, *static_cast<CHtmlCellElement*>(cell.element));
+    }
+
+    // What CSS says of a cell's borders (its style attribute, then the rules), and the cells'
+    // default borders the TD rule gave, over the table's lines; sides nothing speaks of take the
+    // table's border in one colour; then neighbours agree on the edges they share.
+    for (const CHtmlCellLayout& cell : grid.Cells()) {
+        TCTableCell* docCell = cells[size_t(cell.firstRow)][size_t(cell.firstColumn)];
+        if (!docCell || !cell.element || cell.element->kind != HEK_CELL)
+            continue;
+        ApplyCellBorders(*static_cast<const CHtmlCellElement*>(cell.element), *docCell);
+    }
+    // The table's line on the sides CSS leaves bare first, so that a line CSS gave is what an edge
+    // shared with such a side takes.
+    for (const CHtmlCellLayout& cell : grid.Cells()) {
+        TCTableCell* docCell = cells[size_t(cell.firstRow)][size_t(cell.firstColumn)];
+        if (docCell && cell.element && cell.element->kind == HEK_CELL && table.kind == HEK_TABLE)
+            GiveTableBorderToBareSides(static_cast<const CHtmlTableElement&>(table),
+                                       *static_cast<const CHtmlCellElement*>(cell.element), *docCell);
+    }
+    ReconcileSharedBorders(grid, cells);
+
+    // Inner margins: the table's spacing and padding together (the document has no gap between
+    // cells), or a cell's own padding beside half its border line.
+    const auto* tableElement = table.kind == HEK_TABLE ? static_cast<const CHtmlTableElement*>(&table) : nullptr;
+    const bool tableInsets = tableElement && (tableElement->cellPaddingGiven || tableElement->cellSpacingGiven);
+    const int fromTable = tableInsets ? (std::clamp(tableElement->cellSpacing, 0, 1000) +
+                                         std::clamp(tableElement->cellPadding, 0, 1000)) * 15
+                                      : -1;
     for (const CHtmlCellLayout& cell : grid.Cells()) {
         TCTableCell* docCell = cells[size_t(cell.firstRow)][size_t(cell.firstColumn)];
         if (!docCell || !docCell->GetFrame() || !cell.element || cell.element->kind != HEK_CELL)
             continue;
         const auto& e = *static_cast<const CHtmlCellElement*>(cell.element);
-        const bool tablePadding = table.kind == HEK_TABLE && static_cast<const CHtmlTableElement&>(table).cellPaddingGiven;
-        const int fromTable = tablePadding ? std::clamp(static_cast<const CHtmlTableElement&>(table).cellPadding, 0, 1000) * 15 : -1;
         TRect& insets = docCell->GetFrame()->m_insets;
-        const auto side = [&](int own, int32_t& target) {
+        const auto side = [&](int own, int line, int32_t& target) {
             if (e.paddingGiven && own >= 0)
-                target = std::min(own, 15000);
+                target = std::min(own, 15000) + std::max(0, docCell->Line(line).m_width) / 2;
             else if (fromTable >= 0)
                 target = fromTable;
         };
-        side(e.padLeft, insets.left);
-        side(e.padTop, insets.top);
-        side(e.padRight, insets.right);
-        side(e.padBottom, insets.bottom);
-    }
-    // A table without a border draws no lines; a border colour colours the lines of one.
-    if (table.kind == HEK_TABLE) {
-        const auto& t = static_cast<const CHtmlTableElement&>(table);
-        made->ForEachCell([&](TCTableCell* c) {
-            for (int side = TCCellBorderSet::kLeft; side <= TCCellBorderSet::kBottom; ++side) {
-                if (t.border <= 0)
-                    c->Line(side).m_width = 0;
-                else if (t.borderColor >= 0)
-                    c->Line(side).m_colour = uint32_t(t.borderColor);
-            }
-        });
-    }
-
-    // What CSS says of a cell's borders (its style attribute, then the rules), and the cells'
-    // default borders the TD rule gave, over the table's lines.
-    for (const CHtmlCellLayout& cell : grid.Cells()) {
-        TCTableCell* docCell = cells[size_t(cell.firstRow)][size_t(cell.firstColumn)];
-        if (docCell && cell.element && cell.element->kind == HEK_CELL)
-            ApplyCellBorders(*static_cast<const CHtmlCellElement*>(cell.element), *docCell);
+        side(e.padLeft, TCCellBorderSet::kLeft, insets.left);
+        side(e.padTop, TCCellBorderSet::kTop, insets.top);
+        side(e.padRight, TCCellBorderSet::kRight, insets.right);
+        side(e.padBottom, TCCellBorderSet::kBottom, insets.bottom);
     }
 
     TCFrame* outerFrame = m_frame;
@@ -724,6 +1033,7 @@ void Converter::InsertTable(CHtmlElement& table)
     m_frame = outerFrame;
     // The columns once the cells hold their content, which they are measured by.
     PlaceGridColumns(table, grid, cells, tableFrame);
+    ApplyRowHeights(m_doc, grid, ComputeRowHeights(table, grid), cells);
     made->ForEachCell([&](TCTableCell* c) { RecomposeFrameLines(m_doc, c->GetFrame()); });
     // The caret goes on after the table's anchor.
     TCLine* after = tableFrame && tableFrame->m_anchorLine ? tableFrame->m_anchorLine : anchorLine;
@@ -773,8 +1083,21 @@ void Converter::ApplyRule(int rule)
     SetInput(att);
     const uint32_t pm = style->m_para.mask;
     const TCParaAtt& pa = style->m_para.att;
-    if (pm & (0x1 | 0x8 | 0x10 | 0x20 | 0x1000))
+    if (pm & (0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20 | 0x1000))
         ChangeCaretParagraph(m_op, [&](TCParaAtt& att) {
+            // The border: its sides and line type, its width, and the colour with either.
+            if (pm & (0x2 | 0x4)) {
+                std::array<uint8_t, 24> block = att.GetBorderBlock();
+                const std::array<uint8_t, 24> rule = pa.GetBorderBlock();
+                if (pm & 0x2) {
+                    block[0] = uint8_t((block[0] & ~0x0F) | (rule[0] & 0x0F));
+                    block[1] = rule[1];
+                }
+                if (pm & 0x4)
+                    std::copy(rule.begin() + 4, rule.begin() + 8, block.begin() + 4);
+                std::copy(rule.begin() + 8, rule.begin() + 12, block.begin() + 8);
+                att.SetBorderBlock(block);
+            }
             if (pm & 0x8) {
                 att.SetLineSpacingMode(pa.GetLineSpacingMode());
                 att.SetLineSpacingValue(pa.GetLineSpacingValue());
@@ -1250,14 +1573,37 @@ PasteTarget PreparePaste(TCZelOp* op)
     return target;
 }
 
-void FinishPaste(TCZelOp* op, const PasteTarget& target)
+// The first frame anchored in the caret's selection; null when none.
+TCFrame* FrameAnchoredInSelection(CZelDoc* doc, const TCCaret& caret)
+{
+    TCLine* line = caret.m_anchorLine;
+    if (!doc || !line || !caret.m_line)
+        return nullptr;
+    for (int index = caret.m_anchorIndex; line; index = 0) {
+        const bool last = line == caret.m_line;
+        const int end = last ? caret.m_index : line->GetCharCount();
+        for (int i = index; line->GetNodes() && i < end && i < line->GetCharCount(); ++i)
+            if (const TCCharNode* n = line->GetCharNode(uint16_t(i)); n->kind == 3)
+                if (TCFrame* f = doc->FindFrameById(int32_t(n->value)))
+                    return f;
+        TCLineList* list = line->GetOwner();
+        if (last || !list || line == list->GetLast())
+            break;
+        line = list->GetNext(line);
+    }
+    return nullptr;
+}
+
+// Moves the inserted range to the caret's place; single: the range is one frame, which is
+// returned as it stands after the move.
+TCFrame* FinishPaste(TCZelOp* op, const PasteTarget& target, TCFrame* single)
 {
     TCCaret* caret = CaretOf(op);
     CZelDoc* doc = op->GetDocument();
     TCLine *startLine = nullptr, *dropLine = nullptr;
     int startIndex = 0, dropIndex = 0;
     if (!caret || !target.start.Resolve(doc, startLine, startIndex, false) || !startLine)
-        return;
+        return single;
     TCLine* last = ChainLastLine(startLine);
     const int lastIndex = EndIndexOf(last);
     const bool moved = (last != startLine || lastIndex > startIndex) && target.caret.Resolve(doc, dropLine, dropIndex, false)
@@ -1269,6 +1615,9 @@ void FinishPaste(TCZelOp* op, const PasteTarget& target)
         uint32_t keys = kDropWholeSelection;
         DropSelection(*op, nullptr, keys, 1, nullptr);
         DropPosition().Clear();
+        // The drop put a copy in place of what it moved: the frame is found again in the range.
+        if (single)
+            single = FrameAnchoredInSelection(doc, *caret);
     }
     if (!moved && target.caret.Resolve(doc, dropLine, dropIndex, false) && dropLine)
         caret->SetPosition(dropLine, dropIndex, TCCaret::kText);
@@ -1285,6 +1634,7 @@ void FinishPaste(TCZelOp* op, const PasteTarget& target)
             *added = *end->GetCharNode(0);
         list->RemoveAndDelete(end);
     }
+    return single;
 }
 
 } // namespace
@@ -1343,6 +1693,30 @@ void ConvertChildren(CHtmlElement* element, TCZelOp* op, TCFrame* frame)
     if (!element || !op || !CaretOf(op))
         return;
     Converter(op).Run(element, frame);
+}
+
+// The page's colour and picture become the document's background. A web picture is the copy the
+// picture scan fetched; a local one is read under the page's file rule. A picture that cannot be
+// had leaves the colour alone to show.
+static void ApplyPageBackground(CZelDoc* doc, const CHtmlDocumentElement& root)
+{
+    const bool coloured = root.bgColor >= 0 && (uint32_t(root.bgColor) & 0xFFFFFF) != 0xFFFFFF;
+    if (!doc || root.context || (!coloured && root.background.trimmed().isEmpty()))
+        return;
+    const uint32_t colour = root.bgColor >= 0 ? uint32_t(root.bgColor) : 0xFFFFFFFFu;
+    QString path;
+    if (const QString source = root.background.trimmed(); !source.isEmpty()) {
+        QString address;
+        const int kind = ResolvePictureUrl(doc, source, address);
+        if (kind == 1)
+            path = HtmlImageList().GetCachePath(address);
+        else if (kind == 0)
+            path = HtmlPageLocalFile(doc, source, false);
+    }
+    if (path.isEmpty() || !doc->SetBackgroundImage(path, colour, 0))
+        doc->SetBackgroundImage(QString(), colour, 0);
+    else if (coloured)
+        doc->m_backgroundColor = colour;
 }
 
 bool InsertIntoCaretFrame(CHtmlDocumentElement* root, TCZelOp* op)
@@ -1430,6 +1804,8 @@ bool InsertHtmlTree(CHtmlDocumentElement* root, TCZelOp* op, bool plainOptions, 
             att.SetTextColor(uint32_t(root->textColor));
         caret->SetInputAttr(att);
     }
+    if (!HtmlReaderState().pasteMode)
+        ApplyPageBackground(doc, *root);
     // A paste goes in at the end of the caret's text chain, behind a paragraph end of its own,
     // and is then moved to the caret as one dropped range.
     PasteTarget paste;
@@ -1437,8 +1813,9 @@ bool InsertHtmlTree(CHtmlDocumentElement* root, TCZelOp* op, bool plainOptions, 
         paste = PreparePaste(op);
     const bool ok = InsertIntoCaretFrame(root, op);
     root->inserted = 1;
+    state.pastedFrame = nullptr;
     if (paste.valid)
-        FinishPaste(op, paste);
+        state.pastedFrame = FinishPaste(op, paste, root->FindSingleFrame());
     // The rules' styles served this page only.
     DeleteRuleStyles(op, *root);
     state.importing = false;

@@ -28,6 +28,8 @@ struct HtmlInsertionState {
     int secondSizeLimit = 0;
     // The user's answer for local files outside the page's folder: -1 not asked yet this import.
     int outsideFilesAllowed = -1;
+    // The one frame a paste consisted of, where it stands after the paste; null otherwise.
+    TCFrame* pastedFrame = nullptr;
 };
 
 // The message that asks whether a page may read files outside its own folder.

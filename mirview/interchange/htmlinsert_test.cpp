@@ -41,6 +41,7 @@
 #include "view/zelview.h"
 #include "framework/gdi/dib.h"
 #include "framework/prompt.h"
+#include "framework/records.h"
 #include "table/cellline.h"
 #include "table/table.h"
 
@@ -417,6 +418,44 @@ TEST_F(HtmlOpen, RulesGiveLineHeightsAsPercentagesAndLetterAndWordSpacing)
     }
 }
 
+TEST_F(HtmlOpen, BorderRulesGiveParagraphsTheirBorder)
+{
+    CZelDoc* doc = Open("<html><head><style>p.box { border-style: dashed; border-width: 2px; border-color: #ff0000 }"
+                        " p.thin { border-style: solid } p.gone { border-style: none } p.tint { border-color: #00ff00 }"
+                        " p.mixed { border-style: dotted solid }</style></head><body>"
+                        "<p class=box>boxed</p><p>plain</p><p class=thin>thin</p><p class=gone>gone</p>"
+                        "<p class=tint>tint</p><p class=mixed>mixed</p></body></html>");
+    ASSERT_TRUE(doc);
+    const struct {
+        const char* text;
+        int sides, type;
+        int64_t width, colour; // -1: not checked; red is 0x0000FF as the document keeps it
+    } cases[] = {
+        {"boxed", 0x0F, 3, 30, 0x0000FF},
+        {"plain", 0, -1, -1, -1},
+        {"thin", 0x0F, 1, -1, -1},
+        {"gone", 0, -1, -1, -1},
+        {"tint", 0, -1, -1, -1}, // a colour alone draws nothing
+        {"mixed", 0x0F, 1, -1, -1}, // the whole value is one word, unknown: solid
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TCLine* line = nullptr;
+        ASSERT_TRUE(AttOf(doc, QString::fromLatin1(c.text), &line));
+        const std::array<uint8_t, 24> b = doc->GetParaAttArray()->GetAt(line->GetParaAttIndex()).GetBorderBlock();
+        EXPECT_EQ(b[0] & 0x0F, c.sides);
+        if (c.type >= 0) {
+            EXPECT_EQ(b[1], c.type);
+        }
+        if (c.width >= 0) {
+            EXPECT_EQ(fw::GetU32(b.data() + 4), uint32_t(c.width));
+        }
+        if (c.colour >= 0) {
+            EXPECT_EQ(fw::GetU32(b.data() + 8), uint32_t(c.colour));
+        }
+    }
+}
+
 TEST_F(HtmlOpen, AutomaticColumnsTakeTheirContentsWidths)
 {
     CZelDoc* doc = Open("<body><table border=1><tr><td>a</td><td>a much longer text in the second cell</td></tr>"
@@ -451,10 +490,129 @@ TEST_F(HtmlOpen, CellPaddingBecomesTheCellsInnerMargins)
     ASSERT_TRUE(table);
     const TRect a = table->GetFirstRow()->GetCellAt(0)->GetFrame()->m_insets;
     const TRect b = table->GetFirstRow()->GetCellAt(1)->GetFrame()->m_insets;
-    EXPECT_EQ(a.left, 60);
-    EXPECT_EQ(a.top, 60);
+    EXPECT_EQ(a.left, 90) << "cellpadding with the default spacing of 2";
+    EXPECT_EQ(a.top, 90);
     EXPECT_EQ(b.top, 30) << "the cell's own padding over the table's";
     EXPECT_EQ(b.left, 45);
+    // The document keeps no gap between cells: spacing and padding are one inner margin.
+    const struct {
+        const char* attributes;
+        int margin;
+    } cases[] = {{"cellspacing=0 cellpadding=4", 60}, {"cellspacing=5", 120}, {"cellspacing=3 cellpadding=1", 60}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        CZelDoc* spaced = Open(QByteArray("<body><table ") + c.attributes + "><tr><td>a</td></tr></table></body>",
+                               QStringLiteral("spaced%1.html").arg(n++));
+        ASSERT_TRUE(spaced);
+        ASSERT_TRUE(FirstTable(spaced));
+        const TRect m = FirstTable(spaced)->GetFirstCell()->GetFrame()->m_insets;
+        EXPECT_EQ(m.left, c.margin);
+        EXPECT_EQ(m.bottom, c.margin);
+    }
+}
+
+TEST_F(HtmlOpen, RowsTakeTheHeightsTheirRowsAndCellsAsk)
+{
+    CZelDoc* doc = Open("<body><table border=1><tr height=60><td>a</td><td>b</td></tr>"
+                        "<tr><td height=40>c</td><td>d</td></tr>"
+                        "<tr><td>e</td><td>f</td></tr>"
+                        "<tr height=5><td></td><td></td></tr>"
+                        "<tr height=40><td rowspan=2>g</td><td>h</td></tr><tr height=30><td>i</td></tr>"
+                        "</table></body>");
+    ASSERT_TRUE(doc);
+    CTable* table = FirstTable(doc);
+    ASSERT_TRUE(table);
+    std::vector<TCTableRow*> rows;
+    for (TCTableRow* r = table->GetFirstRow(); r; r = r->GetNextRow()) {
+        rows.push_back(r);
+        if (r == table->GetLastRow())
+            break;
+    }
+    ASSERT_EQ(rows.size(), 6u);
+    const auto height = [&](int row, int cell) { return rows[size_t(row)]->GetCellAt(cell)->GetFrame()->m_rect.Height(); };
+    const struct {
+        const char* what;
+        int row, cell, height;
+    } cases[] = {
+        {"the row's height, 15 twips a pixel", 0, 0, 900},
+        {"every cell of the row", 0, 1, 900},
+        {"a cell's height sets its row", 1, 1, 600},
+        {"an empty row lower than a line", 3, 0, 75},
+        {"a cell over two rows spans both heights", 4, 0, 1050},
+        {"the row under it", 5, 0, 450},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(height(c.row, c.cell), c.height);
+    }
+    EXPECT_EQ(rows[2]->GetCellAt(0)->m_height, 0) << "a row without a rule keeps no least height";
+    EXPECT_LT(height(2, 0), 900);
+    EXPECT_GT(height(2, 0), 75) << "and stays as tall as its text";
+}
+
+TEST_F(HtmlOpen, TableBordersComeFromItsColoursWidthAndOwnStyle)
+{
+    CZelDoc* doc = Open(
+        "<body><table border=2><tr><td>a</td><td>b</td></tr></table>"
+        "<table border=1 bordercolorlight=\"#ff0000\" bordercolordark=\"#0000ff\"><tr>"
+        "<td style=\"border-style: dashed\">c</td><td>d</td></tr></table>"
+        "<table border=1 style=\"border: 3px dotted #00ff00\"><tr><td>e</td><td>f</td></tr>"
+        "<tr><td>g</td><td style=\"border-right: 1px solid #ff0000\">h</td></tr></table>"
+        "<table><tr><td style=\"border-right: 2px solid #ff0000; border-bottom: 1px dashed #0000ff\">i</td>"
+        "<td>j</td><td style=\"border-left: 3px solid #00ff00\">k</td></tr><tr><td>l</td><td>m</td><td>n</td></tr>"
+        "</table>"
+        "<table border=1 bordercolorlight=white bordercolordark=\"#00ff00\"><tr>"
+        "<td style=\"border-style: dashed\">o</td></tr></table>"
+        "<table border=1 bordercolor=white bordercolorlight=\"#ff0000\" bordercolordark=\"#00ff00\"><tr>"
+        "<td style=\"border-style: dashed\">p</td></tr></table></body>");
+    ASSERT_TRUE(doc);
+    std::vector<CTable*> tables;
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNextLine(l))
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+            if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                if (TCFrame* f = doc->FindFrameById(int32_t(n->value)))
+                    tables.push_back(dynamic_cast<CTable*>(f->PeekContent()));
+    ASSERT_EQ(tables.size(), 6u);
+    const auto line = [&](int table, int row, int cell, int side) {
+        TCTableRow* r = tables[size_t(table)]->GetFirstRow();
+        for (int i = 0; i < row; ++i)
+            r = r->GetNextRow();
+        return r->GetCellAt(cell)->Line(side);
+    };
+    const struct {
+        const char* what;
+        int table, row, cell, side, kind, width;
+        uint32_t colour; // as the document keeps it: red is 0x0000FF
+    } cases[] = {
+        {"border in pixels, black", 0, 0, 0, TCCellBorderSet::kLeft, 1, 30, 0x000000},
+        {"the inner line too", 0, 0, 0, TCCellBorderSet::kRight, 1, 30, 0x000000},
+        {"the light colour on the left", 1, 0, 0, TCCellBorderSet::kLeft, 3, 15, 0x0000FF},
+        {"the light colour on the top", 1, 0, 0, TCCellBorderSet::kTop, 3, 15, 0x0000FF},
+        {"the dark colour on the bottom", 1, 0, 0, TCCellBorderSet::kBottom, 3, 15, 0xFF0000},
+        {"a side CSS says nothing of: one colour", 1, 0, 1, TCCellBorderSet::kRight, 1, 15, 0xFF0000},
+        {"an edge shared with a side CSS gave takes that line", 1, 0, 1, TCCellBorderSet::kLeft, 3, 15, 0x0000FF},
+        {"the table's CSS on an outer side", 2, 0, 0, TCCellBorderSet::kLeft, 2, 45, 0x00FF00},
+        {"and on the top of the first row", 2, 0, 1, TCCellBorderSet::kTop, 2, 45, 0x00FF00},
+        {"not on an inner side", 2, 0, 0, TCCellBorderSet::kRight, 1, 15, 0x000000},
+        {"the cell's own CSS wins on the outside", 2, 1, 1, TCCellBorderSet::kRight, 1, 15, 0x0000FF},
+        {"the table's CSS under the last row", 2, 1, 1, TCCellBorderSet::kBottom, 2, 45, 0x00FF00},
+        {"a right line goes over to the neighbour's left", 3, 0, 1, TCCellBorderSet::kLeft, 1, 30, 0x0000FF},
+        {"a bottom line to the top of the cell below", 3, 1, 0, TCCellBorderSet::kTop, 3, 15, 0xFF0000},
+        {"a neighbour's left line comes back to a bare right", 3, 0, 1, TCCellBorderSet::kRight, 1, 45, 0x00FF00},
+        {"sides that meet nothing given stay without a line", 3, 1, 1, TCCellBorderSet::kTop, 0, 0, 0xFFFFFFFF},
+        {"a white light side takes the dark colour", 4, 0, 0, TCCellBorderSet::kLeft, 3, 15, 0x00FF00},
+        {"and the dark side keeps it", 4, 0, 0, TCCellBorderSet::kBottom, 3, 15, 0x00FF00},
+        {"a white border colour gives way to the light one", 5, 0, 0, TCCellBorderSet::kLeft, 3, 15, 0x0000FF},
+        {"the dark one still on the dark side", 5, 0, 0, TCCellBorderSet::kRight, 3, 15, 0x00FF00},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TCCellLine l = line(c.table, c.row, c.cell, c.side);
+        EXPECT_EQ(l.m_kind, c.kind);
+        EXPECT_EQ(l.m_width, c.width);
+        EXPECT_EQ(l.m_colour, c.colour);
+    }
 }
 
 TEST_F(HtmlOpen, ATablesColourFillsTheCellsWithoutAColourOfTheirOwn)
@@ -526,7 +684,7 @@ TEST_F(HtmlOpen, LinkedStyleSheetsAreReadFromThePagesFolderUnlessTheUserAllowsMo
         {"not a style sheet", "<link rel=icon href=\"css/in.css\">", 0, 0},
         {"out of the folder, refused", "<link rel=stylesheet href=\"../out.css\">", fw::IDNO, 0},
         {"out of the folder, allowed", "<link rel=stylesheet href=\"../out.css\">", fw::IDYES, 0x00FF00},
-        {"the web is not fetched", "<link rel=stylesheet href=\"http://127.0.0.1:1/x.css\">", 0, 0},
+        {"a web sheet no server answers", "<link rel=stylesheet href=\"http://127.0.0.1:1/x.css\">", 0, 0},
         {"missing sheet", "<link rel=stylesheet href=\"css/none.css\">", 0, 0},
     };
     int n = 0;
@@ -763,6 +921,83 @@ private:
     QProcess m_process;
     QByteArray m_out, m_log;
 };
+
+TEST_F(HtmlOpen, TheBodysColourAndPictureBecomeTheDocumentsBackground)
+{
+    QDir(m_host.File(QString())).mkpath(QStringLiteral("bg"));
+    WritePicture(m_host.File(QStringLiteral("bg/tile.png")), 8, 8, Qt::green);
+    WritePicture(m_host.File(QStringLiteral("outside.png")), 8, 8, Qt::red);
+    const struct {
+        const char* name;
+        const char* body;
+        bool picture;
+        uint32_t colour; // as the document keeps it: yellow #ffff00 is 0x00FFFF
+    } cases[] = {
+        {"colour alone", "<body bgcolor=\"#ffff00\">", false, 0x00FFFF},
+        {"picture and colour", "<body bgcolor=\"#ffff00\" background=\"tile.png\">", true, 0x00FFFF},
+        {"white is no background", "<body bgcolor=\"#ffffff\">", false, 0xFFFFFFFF},
+        {"a picture outside the folder is refused", "<body background=\"../outside.png\">", false, 0xFFFFFFFF},
+        {"a missing picture", "<body background=\"none.png\">", false, 0xFFFFFFFF},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fw::ScriptedResponder answers; // nobody allows the outside file: the answer is no
+        fw::ScopedPromptResponder scoped(&answers);
+        answers.Queue(fw::IDNO);
+        CZelDoc* doc = Open(QByteArray(c.body) + "<p>text</p></body>", QStringLiteral("bg/b%1.html").arg(n++));
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(!doc->SelectBackgroundPicture().isNull(), c.picture);
+        if (c.picture) {
+            EXPECT_EQ(doc->SelectBackgroundPicture().pixelColor(0, 0), QColor(Qt::green));
+        }
+        EXPECT_EQ(doc->m_backgroundColor, c.colour);
+    }
+}
+
+TEST_F(HtmlOpen, WebStyleSheetsAreFetchedWithinTheDownloadLimitsAndLeaveNoFile)
+{
+    if (!QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
+        GTEST_SKIP() << "no /usr/bin/python3 to serve the sheets";
+    QDir(m_host.File(QString())).mkpath(QStringLiteral("sheets"));
+    const auto write = [&](const QString& name, const QByteArray& text) {
+        QFile f(m_host.File(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    write(QStringLiteral("sheets/small.css"), "p { color: #0000ff }");
+    write(QStringLiteral("sheets/big.css"), QByteArray(6000, ' ') + "p { color: #00ff00 }");
+    PictureServer server(m_host.File(QStringLiteral("sheets")));
+    ASSERT_GT(server.port, 0) << "the server did not start";
+    ScopedDownloadLimits limits;
+    HtmlDownloadLimitsInUse().maxBytes = 4000;
+    const struct {
+        const char* name;
+        QString href;
+        uint32_t colour; // blue is 0xFF0000 as the document keeps it
+    } cases[] = {
+        {"fetched and applied", server.Url("small.css"), 0xFF0000},
+        {"over the size limit", server.Url("big.css"), 0},
+        {"ftp is never fetched", QStringLiteral("ftp://127.0.0.1:%1/small.css").arg(server.port), 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CZelDoc* doc = Open(QStringLiteral("<html><head><link rel=stylesheet href=\"%1\"></head>"
+                                           "<body><p>text</p></body></html>")
+                                .arg(c.href)
+                                .toUtf8(),
+                            QStringLiteral("w%1.html").arg(n++));
+        ASSERT_TRUE(doc);
+        const TCTextAtt* att = AttOf(doc, QStringLiteral("text"));
+        ASSERT_TRUE(att);
+        EXPECT_EQ(att->GetTextColor(), c.colour);
+    }
+    EXPECT_EQ(server.Requests("small.css"), 1) << "only the http sheet was asked for";
+    const QString folder = HtmlPictureCacheFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("t-*")}, QDir::Files).isEmpty()) << "the fetched sheet is gone";
+}
 
 TEST_F(HtmlOpen, WebPicturesAreFetchedOnceWithinTheirLimitsAndOthersShowAsNotLoaded)
 {

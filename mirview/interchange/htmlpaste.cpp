@@ -2,10 +2,15 @@
 
 #include <QString>
 
+#include "caret/caret.h"
+#include "caret/selectionset.h"
+#include "editing/zelop.h"
+#include "interchange/htmlelement.h"
 #include "interchange/htmlimagelist.h"
 #include "interchange/htmlimport.h"
 #include "interchange/htmlinsert.h"
 #include "interchange/htmlreaderstate.h"
+#include "interchange/htmltreebuilder.h"
 #include "view/viewclip.h"
 
 namespace {
@@ -46,7 +51,18 @@ int PasteHtmlClip(TCZelOp& op, const QByteArray& bytes)
     CHtmlDocumentElement* root = import.ReadClipboardText(&op, text);
     if (!root)
         return 0;
-    return InsertHtmlTree(root, &op, false, false) ? 1 : 0;
+    if (!InsertHtmlTree(root, &op, false, false))
+        return 0;
+    // A clip that was one table leaves that table selected, as a pasted frame is.
+    TCFrame* single = HtmlInsertion().pastedFrame;
+    HtmlInsertion().pastedFrame = nullptr;
+    if (single && op.GetSelection()) {
+        if (TCCaret* caret = op.GetCaret())
+            caret->ClearMode();
+        op.GetSelection()->RemoveAll(false);
+        op.GetSelection()->AddTail(single);
+    }
+    return 1;
 }
 
 void InstallHtmlPasteServices()

@@ -10,6 +10,7 @@
 
 #include "automation/apphost_testing.h"
 #include "caret/caret.h"
+#include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
 #include "editing/zelop.h"
@@ -19,6 +20,7 @@
 #include "model/linelist.h"
 #include "model/style.h"
 #include "model/textatt.h"
+#include "table/table.h"
 #include "undo/undo_testdoc.h"
 #include "undo/undomanager.h"
 #include "view/viewclip.h"
@@ -134,6 +136,7 @@ TEST_F(HtmlPaste, ClipsGoInAtTheCaretAndOneUndoRestoresTheDocument)
         const char* name;
         QByteArray clip;
         const char* expect;
+        bool tableSelected = false;
     } rows[] = {
         {"bare HTML", "<b>rich</b>-", "Hello rich-world|Second line|"},
         {"HTML Format", HtmlFormat("<html><body><p>", "<b>rich</b>-", "</p></body></html>"), "Hello rich-world|Second line|"},
@@ -141,12 +144,21 @@ TEST_F(HtmlPaste, ClipsGoInAtTheCaretAndOneUndoRestoresTheDocument)
         {"paragraphs", "<p>one</p><p>two</p>", "Hello one|two|world|Second line|"},
         {"one-cell table context", HtmlFormat("<table><tr><td>", "in cell", "</td></tr></table>"),
          "Hello in cellworld|Second line|"},
-        {"whole table", "<table><tr><td>a</td><td>b</td></tr></table>", "Hello T|world|Second line|"},
+        {"whole table", "<table><tr><td>a</td><td>b</td></tr></table>", "Hello T|world|Second line|", true},
+        {"a table and text", "<table><tr><td>a</td></tr></table>x", "Hello T|xworld|Second line|"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         PasteAt(6, r.clip);
         EXPECT_EQ(BodyText(doc).toStdString(), std::string(r.expect));
+        TCSelectionSet* selection = view->GetZelOp()->GetSelection();
+        ASSERT_TRUE(selection);
+        if (r.tableSelected) {
+            ASSERT_EQ(selection->GetCount(), 1);
+            EXPECT_TRUE(dynamic_cast<CTable*>(selection->GetFirstFrame()->PeekContent())) << "the pasted table is selected";
+        } else {
+            EXPECT_EQ(selection->GetCount(), 0);
+        }
         ExpectOneUndoGivesTheSavedDocument();
         doc->m_undoManager->Clear();
     }

@@ -1,15 +1,18 @@
 #include "interchange/htmlstylesheet.h"
 
 #include <algorithm>
+#include <array>
 
 #include <QFile>
 
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
+#include "framework/records.h"
 #include "interchange/cssvalues.h"
 #include "interchange/htmlblockelements.h"
 #include "interchange/htmlelement.h"
 #include "interchange/htmlformelements.h"
+#include "interchange/htmlimagelist.h"
 #include "interchange/htmlinsert.h"
 #include "interchange/htmlreaderstate.h"
 #include "interchange/htmltableelements.h"
@@ -64,6 +67,39 @@ enum : int {
 };
 constexpr uint32_t kCharLetterSpacing = 0x400000, kCharWordSpacing = 0x800000;
 constexpr uint32_t kParaLineSpacing = 0x8, kParaLineSpacingMode = 0x4000;
+constexpr uint32_t kParaBorderType = 0x2, kParaBorderWidth = 0x4;
+
+// border-color, border-style and border-width also give the paragraph its border, the value read
+// whole as one word. The colour rides with the line type and width: the mask bit the document
+// keeps for it is also the line spacing's, which a colour alone must not claim.
+bool ApplyParagraphBorder(TCStyleAtt& s, int property, const QString& value)
+{
+    std::array<uint8_t, 24> block = s.m_para.att.GetBorderBlock();
+    if (property == 16) {
+        const QString word = value.trimmed().toLower();
+        int type = 1;
+        if (word.isEmpty() || word == QLatin1String("none"))
+            type = 0;
+        else if (word == QLatin1String("dotted"))
+            type = 2;
+        else if (word == QLatin1String("dashed"))
+            type = 3;
+        else if (word == QLatin1String("double"))
+            type = 6;
+        block[0] = type ? 0x0F : 0; // every side, or none
+        block[1] = uint8_t(type);
+        s.m_para.mask |= kParaBorderType;
+    } else if (property == 21) {
+        fw::PutU32(block.data() + 4, uint32_t(std::clamp(css::ParseLengthTwips(value), 0, 15000)));
+        s.m_para.mask |= kParaBorderWidth;
+    } else {
+        const int32_t colour = htmlvalue::ParseHtmlColor(value.trimmed());
+        fw::PutU32(block.data() + 8, uint32_t(colour));
+    }
+    s.m_para.att.SetBorderBlock(block);
+    return true;
+}
+
 
 // The border properties (2 to 21) into the rule's border set; for the TD rule the words of a
 // side's value also give the table cells' default border of that side. Whether one was read.
@@ -387,6 +423,8 @@ void AddStyleRule(TCZelOp* op, CHtmlDocumentElement& root, const QString& select
             continue;
         if (number >= 2 && number <= 21) {
             ApplyBorderDeclaration(root, *borders, cellRule, number, value);
+            if (number == 7 || number == 16 || number == 21)
+                counted += ApplyParagraphBorder(work, number, value) ? 1 : 0;
             continue;
         }
         counted += ApplyDeclaration(doc, work, number, value) ? 1 : 0;
@@ -512,15 +550,25 @@ void LoadLinkedStyleSheet(TCZelOp* op, CHtmlDocumentElement& root, CHtmlElement&
     if (link.relation.trimmed().compare(QLatin1String("stylesheet"), Qt::CaseInsensitive) != 0
         || link.address.trimmed().isEmpty())
         return;
-    // Local sheets under the page's file rule; a sheet that cannot be read changes nothing.
-    const QString path = HtmlPageLocalFile(op ? op->GetDocument() : nullptr, link.address.trimmed(),
-                                           HtmlReaderState().pasteMode != 0);
+    // Web sheets through the bounded downloader, local ones under the page's file rule; a sheet
+    // that cannot be had changes nothing.
+    CZelDoc* doc = op ? op->GetDocument() : nullptr;
+    QString address;
+    const int kind = ResolvePictureUrl(doc, link.address, address);
+    if (kind == 2)
+        return;
+    const QString path = kind == 1 ? DownloadUrlToTempFile(address)
+                                   : HtmlPageLocalFile(doc, link.address.trimmed(), HtmlReaderState().pasteMode != 0);
     if (path.isEmpty())
         return;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxLinkedSheetBytes)
-        return;
-    ReadStyleSheetText(op, root, QString::fromUtf8(file.readAll()));
+    const bool readable = file.open(QIODevice::ReadOnly) && file.size() <= kMaxLinkedSheetBytes;
+    const QByteArray bytes = readable ? file.readAll() : QByteArray();
+    file.close();
+    if (kind == 1)
+        QFile::remove(path);
+    if (readable)
+        ReadStyleSheetText(op, root, QString::fromUtf8(bytes));
 }
 
 void ApplyCellStyleRules(TCZelOp*, CHtmlDocumentElement& root, CHtmlElement& cell)

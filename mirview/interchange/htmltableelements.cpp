@@ -58,6 +58,7 @@ void CHtmlTableElement::SetTagAttributes(const QString* align, const QString* ba
     cellSpacing = ParseHtmlLength(text(cellspacing), 2);
     cellPadding = ParseHtmlLength(text(cellpadding), 3);
     cellPaddingGiven = cellpadding != nullptr;
+    cellSpacingGiven = cellspacing != nullptr;
     attrHeight = ParseHtmlLength(text(heightText), -999999);
     attrWidth = ParseHtmlLength(text(widthText), -999999);
     border = ParseHtmlLength(text(borderText), 0);

@@ -40,6 +40,7 @@ public:
     int cellSpacing = 0;  // pixels
     int cellPadding = 0;  // pixels
     bool cellPaddingGiven = false; // the tag gave cellpadding (else the cells keep their margins)
+    bool cellSpacingGiven = false;
     QString background;
     QString secondText;
     int secondBorderWidth = -1; // quarter points
