@@ -301,6 +301,10 @@ TEST_F(ExtractionMethods, AnOpenDocumentIsLeftToItsWindow)
     const QString copy = host.Sample("welcome.mrt", "copy.mrt");
     EXPECT_EQ(AppHost::CallInt("ExtractTextFilter", {copy, out, 2, false}), 0);
     EXPECT_TRUE(QFileInfo::exists(out + "/copy.txt"));
+    EXPECT_EQ(AppHost::CallInt("ExtractHTML", {copy, out, false}), 0);
+    const QString html = QString::fromUtf8(ReadAll(out + "/copy.html"));
+    EXPECT_TRUE(html.contains(QStringLiteral("<html"), Qt::CaseInsensitive)) << html.left(80).toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("Welcome to Mireth"))) << html.left(400).toStdString();
     EXPECT_EQ(AppHost::CallInt("GetDocID", {copy}), 0);
     EXPECT_EQ(AppHost::CallInt("GetDocID", {welcome}), id);
 }
