@@ -4,6 +4,8 @@
 // User-interface thread only.
 #pragma once
 
+#include <cstdint>
+
 #include <QString>
 
 struct CNewerVersionDlg {
