@@ -13,6 +13,7 @@
 #include "app/startup.h"
 #include "app/mainframe.h"
 #include "app/zelapp.h"
+#include "dialogs/newerversiondlg.h"
 #include "framework/ui/propertysheet.h"
 #include "docfile/zeldoc.h"
 #include "drawing/drawhelpers.h"
@@ -32,7 +33,6 @@ namespace {
 constexpr size_t kFieldShadeOption = 1288;
 constexpr size_t kFieldTextOption = 1292;
 constexpr size_t kHyperlinkOption = 1296;
-constexpr size_t kNoticeFlagsOption = 1901;
 // The table defaults' creation option read when a frame gets its first line: the alignment of a
 // new cell's first paragraph.
 constexpr size_t kCellAlignmentDefault = 20;
@@ -134,14 +134,7 @@ void TakeFieldColoursFromOptions(const TCAppEnv& env)
     colours.hyperlink = env.GetOptionU32(kHyperlinkOption);
 }
 
-bool ShowNewerVersionNotice()
-{
-    const TCAppEnv* env = GetAppEnv();
-    if (env && (env->GetOptionU8(kNoticeFlagsOption) & kNewerVersionNoticeOff))
-        return false;
-    const unsigned type = fw::MB_OKCANCEL | fw::MB_ICONINFORMATION;
-    return AppMessageBox(fw::LoadResourceString(kIdsNewerVersionNotice), type) == fw::IDOK;
-}
+bool ShowNewerVersionNotice() { return RunNewerVersionNotice(); }
 
 uint32_t KeepUserDisplayOptions(uint32_t storedOptions)
 {

@@ -5,7 +5,11 @@
 #include "app/appenv_testing.h"
 
 #include "app/appenv.h"
+#include "app/startup.h"
+#include "dialogs/infonotices.h"
+#include "dialogs/newerversiondlg.h"
 #include "framework/prompt.h"
+#include "framework/ui/dialogrunner.h"
 
 
 TEST(AppServices, MessageArgumentsFillTheConversionsInOrder)
@@ -27,21 +31,33 @@ TEST(AppServices, MessageArgumentsFillTheConversionsInOrder)
     }
 }
 
-TEST(AppServices, NewerVersionNoticeStopsOnOkUnlessSwitchedOff)
+// The newer-format notice is the dialog: OK stops the open; the first radio button switches the
+// notice off whichever way it closes.
+TEST(AppServices, NewerVersionNoticeStopsOnOkAndItsChoiceSwitchesItOff)
 {
     TCAppEnv env;
     ScopedAppEnv options(&env);
-    fw::ScriptedResponder responder;
-    fw::ScopedPromptResponder scoped(&responder);
-
-    responder.Queue(fw::IDOK);
+    fw::ui::ScopedDialogScript script;
+    int choiceShown = -1;
+    QString link;
+    const auto answer = [&](int result, int choice) {
+        script.Answer<CNewerVersionDlg>(CNewerVersionDlg::kTemplateId, [&, result, choice](CNewerVersionDlg& d) {
+            choiceShown = d.m_choice;
+            link = d.m_linkUrl;
+            d.m_choice = choice;
+            return result;
+        });
+    };
+    answer(fw::IDOK, 1);
     EXPECT_TRUE(ShowNewerVersionNotice());
-    responder.Queue(fw::IDCANCEL);
+    EXPECT_EQ(choiceShown, 1);
+    EXPECT_EQ(link, NoticePageUrl(UiLanguage()));
+    EXPECT_EQ(env.GetOptionU8(1901) & kNewerVersionNoticeOff, 0);
+    answer(fw::IDCANCEL, 0);
     EXPECT_FALSE(ShowNewerVersionNotice());
-    ASSERT_EQ(responder.Shown().size(), 2u);
-    EXPECT_EQ(responder.Shown()[0].type & fw::MB_TYPEMASK, fw::MB_OKCANCEL);
-
-    env.SetOptionU8(1901, env.GetOptionU8(1901) | kNewerVersionNoticeOff);
+    EXPECT_NE(env.GetOptionU8(1901) & kNewerVersionNoticeOff, 0);
+    EXPECT_EQ(script.Shown().size(), 2u);
+    answer(fw::IDOK, 1);
     EXPECT_FALSE(ShowNewerVersionNotice());
-    EXPECT_EQ(responder.Shown().size(), 2u) << "switched off, nothing is asked";
+    EXPECT_EQ(script.Shown().size(), 2u) << "switched off, nothing is asked";
 }

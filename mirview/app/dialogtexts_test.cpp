@@ -52,6 +52,8 @@
 #include "dialogs/indexdialogs.h"
 #include "dialogs/infonotices.h"
 #include "dialogs/mergewizards.h"
+#include "dialogs/newerversiondlg.h"
+#include "dialogs/transnoticedlg.h"
 #include "dialogs/printsheet.h"
 #include "framework/profile.h"
 #include "framework/profile_testing.h"
@@ -335,6 +337,12 @@ protected:
         };
         open[LinkConnectNoticeDialog::kTemplateId] = [] {
             return RunAndLook([] { LinkConnectNoticeDialog().DoModal(); });
+        };
+        open[CNewerVersionDlg::kTemplateId] = [] {
+            return RunAndLook([] { CNewerVersionDlg().DoModal(); });
+        };
+        open[CTransNoticeDlg::kTemplateId] = [] {
+            return RunAndLook([] { CTransNoticeDlg().DoModal(); });
         };
         open[TCPrinterPropertiesRecord::kTemplate] = [] {
             return RunAndLook([] {

@@ -37,6 +37,8 @@
 #include "dialogs/hotkeydialog.h"
 #include "dialogs/framealigndialogs.h"
 #include "dialogs/infonotices.h"
+#include "dialogs/newerversiondlg.h"
+#include "dialogs/transnoticedlg.h"
 #include "dialogs/recoverylist.h"
 #include "dialogs/spelldialog.h"
 #include "docfile/mergedata.h"
@@ -316,6 +318,8 @@ void InstallDocumentServices()
         UndoServices().openingFromCommandLine = [] { return g_OpeningInViewMode; };
         RegisterTipDialog();
         RegisterInfoNotices();
+        RegisterNewerVersionNotice();
+        RegisterTransNotice();
         RegisterFrameAlignDialogs();
         RegisterToolbarCustomizeDialog();
         RegisterSpellDialog();

@@ -750,7 +750,6 @@ const TCUnfilledSlot kUnfilled[] = {
 
     {"AutomationFamilies()", "approval", "not scheduled: automation approval records"},
     {"AutomationFamilies()", "seal", "not scheduled: automation seals, drafts and enforcement documents"},
-    {"AutomationFamilies()", "extraction", "not scheduled: automation extraction methods"},
 
 
 

@@ -180,6 +180,13 @@ int TypeOfPath(const QString& path)
 
 bool AutomationOpenRunning() { return g_automationOpen; }
 
+int RunAutomationOpen(const QString& password, bool automationOpen, const std::function<int()>& run)
+{
+    const AutomationOpenScope scope(automationOpen);
+    const PasswordSlot slot(password);
+    return run();
+}
+
 int32_t AutomationOpenDoc(const QString& given)
 {
     if (given.isEmpty())

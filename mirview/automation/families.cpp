@@ -31,6 +31,7 @@ const Family kFamilies[] = {
     {"cellformat", &CellFormatFamilyMethods, &TCAutomationFamilies::cellformat},
     {"quicktable", &QuickTableFamilyMethods, &TCAutomationFamilies::quicktable},
     {"headernote", &HeaderNoteFamilyMethods, &TCAutomationFamilies::headernote},
+    {"extraction", &ExtractionFamilyMethods, &TCAutomationFamilies::extraction},
 };
 
 // Dispatch id to method, over every family built here.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -37,6 +38,7 @@ std::span<const TCFamilyMethod> TableQueryFamilyMethods();
 std::span<const TCFamilyMethod> CellFormatFamilyMethods();
 std::span<const TCFamilyMethod> QuickTableFamilyMethods();
 std::span<const TCFamilyMethod> HeaderNoteFamilyMethods();
+std::span<const TCFamilyMethod> ExtractionFamilyMethods();
 
 // Whether a family built here answers the entry.
 bool IsFamilyMethod(int dispid);
@@ -44,6 +46,9 @@ bool IsFamilyMethod(int dispid);
 std::vector<std::string> CheckFamilyMethods();
 // Whether an open that a client asked for runs (the password conversations stay silent then).
 bool AutomationOpenRunning();
+// Runs an open of a client's: with automationOpen the password conversations stay silent; the
+// password serves that open only and is wiped afterwards.
+int RunAutomationOpen(const QString& password, bool automationOpen, const std::function<int()>& run);
 // Fills the entry points of the families built here.
 void InstallAutomationFamilies();
 

@@ -192,10 +192,18 @@ bool CDocPassword::Ask(unsigned captionId, unsigned promptId, int iconId, QByteA
     return ok;
 }
 
+bool& CDocPassword::NeverAskOnOpen()
+{
+    static bool never = false;
+    return never;
+}
+
 int CDocPassword::AskOnOpen(uint8_t* digest, uint8_t expected)
 {
     if (!digest)
         return 0;
+    if (NeverAskOnOpen())
+        return -1;
     QByteArray bytes;
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (!Ask(kIdsPasswordCaption, kIdsOpenPrompt, kIconAsk, bytes))

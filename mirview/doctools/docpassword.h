@@ -118,6 +118,9 @@ public:
     // installs its flag here. Returns the previous query.
     using SilentModeQuery = bool (*)();
     static SilentModeQuery SetSilentModeQuery(SilentModeQuery query);
+    // While set, opening a protected document without a password given fails at once instead of
+    // asking (a client's extraction that has no user to ask).
+    static bool& NeverAskOnOpen();
 
 private:
     // Runs the dialog with these texts; false when cancelled, else the entry in bytes.
