@@ -775,9 +775,9 @@ TEST_F(ComposerTest, BenchComposerWithAnObjectOnALongPage)
     SetAnchorWalkMemo(true);
 }
 
-// Benchmark (MIR_BENCH=1): one long page of 10,000 paragraphs with a floating box the text runs
-// round in its first line, the wrap regions' walk made from the page top for every line and
-// remembered.
+// Benchmark (MIR_BENCH=1): one long page of 2,000 paragraphs with a floating box, anchored in its
+// first line, that the text runs round all the way down; the wrap regions' walk made from the page
+// top for every line and remembered.
 TEST_F(ComposerTest, BenchComposerWithAWrappedBoxOnALongPage)
 {
     if (!std::getenv("MIR_BENCH") || std::string(std::getenv("MIR_BENCH")) != "1")
@@ -792,8 +792,8 @@ TEST_F(ComposerTest, BenchComposerWithAWrappedBoxOnALongPage)
     for (bool memo : {false, true}) {
         SetTextWrapWalkMemo(memo);
         m_frame->GetLineList()->DeleteAll();
-        box->SetFrameRect({1000, 1000, 3500, 3000});
-        for (int i = 0; i < 10000; ++i)
+        box->SetFrameRect({1000, 1000, 3500, 1000000000});
+        for (int i = 0; i < 2000; ++i)
             AddParagraph(text, para, m_attIndex);
         TCLine* first = m_frame->GetLineList()->GetFirst();
         first->GetNodes()->InsertAt(1, MakeCharNode(uint32_t(box->m_id), m_attIndex, 3));
@@ -803,7 +803,7 @@ TEST_F(ComposerTest, BenchComposerWithAWrappedBoxOnALongPage)
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         std::printf("BenchComposerWithAWrappedBoxOnALongPage (%s): %zu lines, %.1f ms\n",
                     memo ? "walk remembered" : "walk from the page top", Lines().size(), ms);
-        EXPECT_GT(Lines().size(), 10000u);
+        EXPECT_GT(Lines().size(), 2000u);
     }
     SetTextWrapWalkMemo(true);
 }
