@@ -27,6 +27,7 @@
 #include "print/forminfo.h"
 #include "table/celledgesizer.h"
 #include "table/table.h"
+#include "tableedit/framelookup.h"
 #include "tableedit/tablechain.h"
 #include "tableedit/tablemanager.h"
 #include "undo/undotables.h"
@@ -353,7 +354,7 @@ void ForEachInlineTable(CZelDoc* doc, TCLine* line, int from, int to, Fn fn)
 // A table cut over pages that a block reaches into is made one table again before anything is
 // recorded: the change then goes into every cell, the text's record holds the one anchor left, and
 // the layout cuts the table afresh. A block that starts inside the chain (its first piece before
-// the block) leaves it cut: merging would take away the lines being walked.
+// the block) merges it too, and only the cells from the block on are noted to take the change.
 std::vector<CTable*> InlineTablesInBlock(TCZelOp& op, TCCaret& caret, std::map<CTable*, std::set<int32_t>>& inside)
 {
     CZelDoc* doc = op.GetDocument();
@@ -381,6 +382,16 @@ std::vector<CTable*> InlineTablesInBlock(TCZelOp& op, TCCaret& caret, std::map<C
                         if (c->GetFrame())
                             ids.insert(c->GetFrame()->m_id);
                     });
+                // A cell cut across the block's start is one cell once merged, whichever of its
+                // pieces' frames it keeps: all of them are known.
+                t->ForEachCell([&](TCTableCell* c) {
+                    const int state = c->GetPieceState();
+                    if (state != TCTableCell::kMiddlePiece && state != TCTableCell::kLastPiece)
+                        return;
+                    for (TCTableCell* p = TCTableCell::GetPrevPiece(doc, c); p; p = TCTableCell::GetPrevPiece(doc, p))
+                        if (p->GetFrame())
+                            ids.insert(p->GetFrame()->m_id);
+                });
             }
             firsts.push_back(first);
         });
@@ -393,10 +404,17 @@ std::vector<CTable*> InlineTablesInBlock(TCZelOp& op, TCCaret& caret, std::map<C
     return firsts;
 }
 
-// The inline tables a block's change went into: every cell fits its text again and the grid is
-// rebuilt, the manager's current table kept.
-void ReflowInlineFrames(TCZelOp& op, const std::vector<CTable*>& tables)
+// The inline frames a block's change went into. A text box lays its text out again (a box that
+// grows with its text fits it, and the text around follows when the block is composed); this
+// waits until the block's walk is over, as it may lay out the lines being walked. A table's cells
+// fit their text again and the grid is rebuilt, the manager's current table kept.
+void ReflowInlineFrames(TCZelOp& op, const std::vector<CTable*>& tables, const std::vector<TCFrame*>& boxes = {})
 {
+    for (TCFrame* f : boxes) {
+        SetFullRelayout(true);
+        ReflowFrame(op.GetDocument(), f);
+        SetFullRelayout(false);
+    }
     TCTableManager* tm = op.GetTableManager();
     if (!tm || tables.empty())
         return;
@@ -470,7 +488,7 @@ void RenumberAsBefore(CZelDoc* doc, CTable* first, const std::vector<int32_t>& i
         if (counter <= 0 || doc->m_nextFrameId <= counter || doc->m_nextFrameId - counter > 64)
             return;
         for (int32_t id = counter + 1; id <= doc->m_nextFrameId; ++id)
-            if (doc->FindFrameById(id))
+            if (FrameIdHeld(doc, id))
                 return;
         doc->m_nextFrameId = counter;
     };
@@ -492,7 +510,7 @@ void RenumberAsBefore(CZelDoc* doc, CTable* first, const std::vector<int32_t>& i
     if (std::adjacent_find(b.begin(), b.end()) != b.end())
         return;
     for (int32_t id : b)
-        if (id <= 0 || (!std::binary_search(a.begin(), a.end(), id) && doc->FindFrameById(id)))
+        if (id <= 0 || (!std::binary_search(a.begin(), a.end(), id) && FrameIdHeld(doc, id)))
             return;
     std::map<int32_t, int32_t> to;
     for (size_t i = 0; i < ids.size(); ++i)
@@ -594,6 +612,7 @@ void TCZelOp::ApplyCharAttributeToBlock(const TCTextAttChange& change, int step,
     }
     caret.ToggleSelectionHighlight();
     std::vector<CTable*> tables; // inline tables the change went into, laid out again below
+    std::vector<TCFrame*> boxes; // and inline text boxes
     for (TCLine* l = s.first; l; l = NextLine(l)) {
         int from = l == s.first ? s.firstIndex : 0;
         int to = l == s.last ? s.lastIndex : l->GetCharCount();
@@ -607,11 +626,8 @@ void TCZelOp::ApplyCharAttributeToBlock(const TCTextAttChange& change, int step,
                 if (n.kind == 3 || (n.kind == 4 && (n.flags & 0x20)))
                     if (TCFrame* f = TCCharNode::GetAnchoredFrame(&n, doc); f && IsTextFrameType(f->m_type)) {
                         MergeFrameText(doc, group ? undo : nullptr, f, change, step);
-                        if (TextMaskAffectsLayout(change.mask)) {
-                            SetFullRelayout(true);
-                            ReflowFrame(doc, f);
-                            SetFullRelayout(false);
-                        }
+                        if (TextMaskAffectsLayout(change.mask) && std::find(boxes.begin(), boxes.end(), f) == boxes.end())
+                            boxes.push_back(f);
                     }
             }
         // Tables standing in the text: every cell of every piece.
@@ -648,7 +664,7 @@ void TCZelOp::ApplyCharAttributeToBlock(const TCTextAttChange& change, int step,
     doc->SetModifiedMark(true);
     if (TextMaskAffectsLayout(change.mask)) {
         InvalidateLines(doc, s.first, s.last, 0, nullptr);
-        ReflowInlineFrames(*this, tables);
+        ReflowInlineFrames(*this, tables, boxes);
         TCLine* from = s.first;
         if (TCLine* p = PrevLine(from); p && !from->IsParagraphFirst())
             from = p;

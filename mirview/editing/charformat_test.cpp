@@ -13,7 +13,31 @@ namespace {
 
 using formattest::FormatDocTest;
 
-class CharFormatTest : public FormatDocTest {};
+class CharFormatTest : public FormatDocTest {
+protected:
+    // A text box that grows with its text, standing like a character at the index of the
+    // paragraph; the body laid out again around it.
+    TCFrame* AddGrowingBox(int paragraph, int index, const QString& text)
+    {
+        auto* box = new TCFrame;
+        box->m_type = TCFrame::kTextBox;
+        box->m_id = doc->NewFrameId();
+        box->m_rect = {1000, 1000, 4000, 1400};
+        box->m_flags |= 0x100 | TCFrame::kFlagGrowsWithText;
+        doc->GetBodyAnchoredFrames()->AddFrame(box, TCFrame::kNoZOrder);
+        box->SetPage(doc->GetBodyPages()->GetAt(0), 0);
+        box->EnsureLineList();
+        auto* boxLine = new TCLine;
+        boxLine->EnsureNodes()->InsertText(text + QChar(10), Paragraph(paragraph)->GetCharNode(0)->attr, 0);
+        boxLine->SetLineFlag(6, 3);
+        box->GetLineList()->AddTail(boxLine);
+        if (box->SetAnchor(Paragraph(paragraph), index) != 1)
+            return nullptr;
+        ReflowFrame(doc.get(), box);
+        ReflowFrame(doc.get(), Body());
+        return box;
+    }
+};
 
 TEST_F(CharFormatTest, SizeStepsMoveEachCharacterByWholePoints)
 {
@@ -170,6 +194,107 @@ TEST_F(CharFormatTest, ATextBoxStandingInTheBlockTakesTheChangeWithItsOwnUndo)
     EXPECT_FALSE(CharAtt(1, 0).GetStyle() & 0x8000);
     ASSERT_EQ(Undo().Redo(Op()), 1);
     EXPECT_TRUE(boxBold());
+    ExpectUndoCycle(start);
+}
+
+// A box that grows with its text, standing in the text like a character: a larger size over the
+// block grows the box and pushes the text below it down, onto a new page when the box outgrows
+// the page's room; each undo gives the saved file back and each redo the file the change wrote,
+// box size, lines and pages included.
+TEST_F(CharFormatTest, AGrowingTextBoxInTheBlockFitsItsTextAndUndoesToTheSavedBytes)
+{
+    const struct {
+        const char* what;
+        int repeats; // of the box's sentence
+        bool newPage;
+    } cases[] = {{"a box that grows on its page", 1, false}, {"a box that outgrows the page", 6, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        TCFrame* box = AddGrowingBox(1, 2, QStringLiteral("box text that wraps when it is larger ").repeated(c.repeats));
+        ASSERT_TRUE(box);
+        const auto boxSize = [&] { return doc->GetTextAttArray()->GetAtOrDefault(box->GetFirstLine()->GetCharNode(0)->attr).GetLatinSize(); };
+        const auto boxLines = [&] {
+            int n = 0;
+            for (TCLine* l = box->GetFirstLine(); l; l = box->GetLineList()->GetNext(l))
+                ++n;
+            return n;
+        };
+        const auto withoutAttributes = [](formattest::Streams s) {
+            s.erase(QStringLiteral("Attribute"));
+            return s;
+        };
+        const int size = boxSize();
+        const int height = box->m_rect.Height();
+        const int lines = boxLines();
+        const int pages = doc->GetBodyPageCount();
+        const int32_t below = Paragraph(2)->GetY();
+        const formattest::Streams start = Save();
+
+        Select(0, 0, 2, 3);
+        ASSERT_EQ(Op()->SetFontSize(size * 3, 0, 0), 1);
+        EXPECT_EQ(boxSize(), size * 3);
+        EXPECT_GT(boxLines(), lines) << "the box's text wraps at the larger size";
+        EXPECT_GT(box->m_rect.Height(), height) << "the box grows with its text";
+        const int grown = box->m_rect.Height();
+        const int32_t pushed = Paragraph(2)->GetY();
+        const int grownPages = doc->GetBodyPageCount();
+        EXPECT_EQ(grownPages > pages, c.newPage) << grownPages;
+        if (!c.newPage) {
+            EXPECT_GT(pushed - below, grown - height - 1) << "the text below goes down at least by the growth";
+        }
+        const formattest::Streams formatted = Save();
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            SCOPED_TRACE(cycle);
+            ASSERT_EQ(Undo().Undo(Op()), 1);
+            EXPECT_EQ(boxSize(), size);
+            EXPECT_EQ(box->m_rect.Height(), height);
+            EXPECT_EQ(boxLines(), lines);
+            EXPECT_EQ(Paragraph(2)->GetY(), below);
+            EXPECT_EQ(doc->GetBodyPageCount(), pages);
+            const formattest::Streams undone = withoutAttributes(Save()), wanted = withoutAttributes(start);
+            EXPECT_TRUE(undone == wanted) << formattest::Differences(undone, wanted).toStdString();
+            ASSERT_EQ(Undo().Redo(Op()), 1);
+            EXPECT_EQ(box->m_rect.Height(), grown);
+            EXPECT_EQ(Paragraph(2)->GetY(), pushed);
+            EXPECT_EQ(doc->GetBodyPageCount(), grownPages);
+            EXPECT_TRUE(Save() == formatted) << formattest::Differences(Save(), formatted).toStdString();
+        }
+    }
+}
+
+// The box stands early in a long paragraph and grows: the paragraph's later lines take the change
+// too, and the text outside the block keeps its size.
+TEST_F(CharFormatTest, AGrowingBoxEarlyInALongBlockLeavesTheRestOfTheBlockToTakeTheChange)
+{
+    m_texts = {QStringLiteral("before"), QStringLiteral("words of a long paragraph ").repeated(20), QStringLiteral("after")};
+    TearDown();
+    SetUp();
+    TCFrame* box = AddGrowingBox(1, 2, QStringLiteral("box text that wraps when it is larger ").repeated(2));
+    ASSERT_TRUE(box);
+    const int size = CharAtt(1, 0).GetLatinSize();
+    const formattest::Streams start = Save();
+    TCLine* first = Paragraph(1);
+    TCLine* last = first;
+    while (!last->IsParagraphLast())
+        last = formattest::NextLine(last);
+    ASSERT_NE(first, last) << "the paragraph spans lines";
+    Caret()->SetSelection(first, 0, last, last->GetCharCount() - 1);
+    ASSERT_EQ(Op()->SetFontSize(size * 3, 0, 0), 1);
+    for (int p = 0; p < ParagraphCount(); ++p) {
+        SCOPED_TRACE(p);
+        for (TCLine* l = Paragraph(p); l; l = formattest::NextLine(l)) {
+            for (int i = 0; i + 1 < l->GetCharCount(); ++i)
+                if (!l->GetCharNode(uint16_t(i))->IsObject()) {
+                    ASSERT_EQ(doc->GetTextAttArray()->GetAtOrDefault(l->GetCharNode(uint16_t(i))->attr).GetLatinSize(), p == 1 ? size * 3 : size)
+                        << "node " << i;
+                }
+            if (l->IsParagraphLast())
+                break;
+        }
+    }
+    EXPECT_EQ(doc->GetTextAttArray()->GetAtOrDefault(box->GetFirstLine()->GetCharNode(0)->attr).GetLatinSize(), size * 3);
     ExpectUndoCycle(start);
 }
 

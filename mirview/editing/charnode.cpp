@@ -18,6 +18,7 @@
 #include "model/line.h"
 #include "model/modelhooks.h"
 #include "outside/docstore/docstore.h"
+#include "tableedit/framelookup.h"
 
 namespace {
 
@@ -566,7 +567,8 @@ int TCPositionKey::Resolve(CZelDoc* doc, TCLine*& line, int& index, bool clamp) 
     } else if (frameType == 18) {
         start = ModelHooks().findNoteText ? ModelHooks().findNoteText(doc, noteNumber) : nullptr;
     } else {
-        TCFrame* frame = doc->FindFrameById(frameId);
+        // A cell's frame is not among the document's frames: it is looked for in the tables.
+        TCFrame* frame = frameType == 16 ? FindFrameOrCellById(doc, frameId) : doc->FindFrameById(frameId);
         if (!frame || !frame->IsTextBearing())
             return 0;
         start = frameType == 16 ? FindFirstTextLine(frame) : frame->GetFirstLine();

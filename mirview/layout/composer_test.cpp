@@ -666,8 +666,10 @@ TEST_F(ComposerTest, ARememberedObjectWalkLaysOutAsAWalkFromThePageTop)
     std::vector<TRect> rects;
     const QString text = QString::fromUtf8("가나다라 마바사 abc defgh 아자차카타 ijklmn 파하 우리나라 말씀이 중국과 달라");
     const uint16_t para = Para(3, 0xC0);
-    auto layOut = [&](bool memo, bool withBoxes) {
+    // Each walk's memo can be on or off on its own.
+    auto layOut = [&](bool memo, bool withBoxes, bool wrapMemo = true) {
         SetAnchorWalkMemo(memo);
+        SetTextWrapWalkMemo(wrapMemo);
         m_frame->GetLineList()->DeleteAll();
         for (size_t k = 0; k < boxes.size(); ++k)
             boxes[k]->SetFrameRect(rects[k]);
@@ -680,6 +682,7 @@ TEST_F(ComposerTest, ARememberedObjectWalkLaysOutAsAWalkFromThePageTop)
         }
         ComposeAll();
         SetAnchorWalkMemo(true);
+        SetTextWrapWalkMemo(true);
         std::vector<LineShape> out;
         for (TCLine* l : Lines())
             out.push_back({TestDoc::Text(l), l->GetY(), l->GetAscent(), l->GetDescent(), l->GetFlagByte(0), l->XPositions()});
@@ -704,17 +707,23 @@ TEST_F(ComposerTest, ARememberedObjectWalkLaysOutAsAWalkFromThePageTop)
         boxes.push_back(box);
         rects.push_back(box->m_rect);
     }
-    const std::vector<LineShape> walked = layOut(false, true);
-    const std::vector<LineShape> remembered = layOut(true, true);
+    const std::vector<LineShape> walked = layOut(false, true, false);
     ASSERT_GT(walked.size(), 300u);
     // Lines below an anchor line start right of its box: only the walk over the lines before finds it.
     const auto pushedAside = std::count_if(walked.begin(), walked.end(), [](const LineShape& l) { return !l.xs.empty() && l.xs[0] > 0; });
     EXPECT_GE(pushedAside, 6) << "the floating boxes must push the text after their anchors aside";
-    ASSERT_EQ(remembered.size(), walked.size());
-    for (size_t k = 0; k < walked.size(); ++k) {
-        SCOPED_TRACE(k);
-        EXPECT_TRUE(remembered[k] == walked[k]) << remembered[k].text.toStdString() << " y " << remembered[k].y
-                                                << " / " << walked[k].text.toStdString() << " y " << walked[k].y;
+    const struct {
+        bool anchorMemo, wrapMemo;
+    } memos[] = {{true, false}, {false, true}, {true, true}};
+    for (const auto& m : memos) {
+        SCOPED_TRACE(testing::Message() << "anchor memo " << m.anchorMemo << ", wrap memo " << m.wrapMemo);
+        const std::vector<LineShape> remembered = layOut(m.anchorMemo, true, m.wrapMemo);
+        ASSERT_EQ(remembered.size(), walked.size());
+        for (size_t k = 0; k < walked.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_TRUE(remembered[k] == walked[k]) << remembered[k].text.toStdString() << " y " << remembered[k].y
+                                                    << " / " << walked[k].text.toStdString() << " y " << walked[k].y;
+        }
     }
 }
 
@@ -764,6 +773,39 @@ TEST_F(ComposerTest, BenchComposerWithAnObjectOnALongPage)
         EXPECT_GT(Lines().size(), 10000u);
     }
     SetAnchorWalkMemo(true);
+}
+
+// Benchmark (MIR_BENCH=1): one long page of 2,000 paragraphs with a floating box, anchored in its
+// first line, that the text runs round all the way down; the wrap regions' walk made from the page
+// top for every line and remembered.
+TEST_F(ComposerTest, BenchComposerWithAWrappedBoxOnALongPage)
+{
+    if (!std::getenv("MIR_BENCH") || std::string(std::getenv("MIR_BENCH")) != "1")
+        GTEST_SKIP() << "set MIR_BENCH=1";
+    m_frame->SetFrameRect({1000, 1000, 6000, 2000000000});
+    TCFrame* box = m_t->doc.NewFrame(TCFrame::kRectangle);
+    box->m_flags = 0x10;
+    box->m_basis = 0;
+    m_t->doc.GetBodyAnchoredFrames()->AddFrame(box, TCFrame::kNoZOrder);
+    const QString text = QString::fromUtf8("가나다라 마바사 abc defgh 아자차카타 ijklmn 파하 우리나라 말씀이 중국과 달라");
+    const uint16_t para = Para(3, 0xC0);
+    for (bool memo : {false, true}) {
+        SetTextWrapWalkMemo(memo);
+        m_frame->GetLineList()->DeleteAll();
+        box->SetFrameRect({1000, 1000, 3500, 1000000000});
+        for (int i = 0; i < 2000; ++i)
+            AddParagraph(text, para, m_attIndex);
+        TCLine* first = m_frame->GetLineList()->GetFirst();
+        first->GetNodes()->InsertAt(1, MakeCharNode(uint32_t(box->m_id), m_attIndex, 3));
+        first->SetFlagByte(0, 0x01);
+        const auto t0 = std::chrono::steady_clock::now();
+        ComposeAll();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("BenchComposerWithAWrappedBoxOnALongPage (%s): %zu lines, %.1f ms\n",
+                    memo ? "walk remembered" : "walk from the page top", Lines().size(), ms);
+        EXPECT_GT(Lines().size(), 2000u);
+    }
+    SetTextWrapWalkMemo(true);
 }
 
 } // namespace

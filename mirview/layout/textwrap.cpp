@@ -369,6 +369,140 @@ int CollectGroupWrapRegions(TCLine* anchorLine, int nodeIndex, const TCFrameList
     return CollectGroup(anchorLine, nodeIndex, members, band, regions, vertical, 0);
 }
 
+namespace {
+
+// The lines the two walks below pass, remembered from the last call up to the line it was for.
+// Lines are laid out one after the other, so the next call is usually for that line or the next:
+// without this a page of n lines cost n² steps whenever wrapping applies. A remembered line is
+// trusted only while a frame it holds still names it as its anchor line (an edit may have deleted
+// it since): pointers are compared before any is followed.
+struct WrapWalkMemo {
+    const CZelDoc* doc = nullptr;
+    int serial = 0; // the document's, as another may come to stand at the same address
+    const TCFrame* frame = nullptr;
+    const TCPage* page = nullptr;
+    const TCLine* start = nullptr;
+    const TCLine* end = nullptr;
+    std::vector<TCLine*> floating; // object lines from start, strictly before end
+    std::vector<int32_t> floatingWitnesses;
+    std::vector<TCLine*> inText; // lines of the frame's own list holding objects, before end
+    std::vector<int32_t> inTextWitnesses;
+};
+WrapWalkMemo g_wrapWalk;
+bool g_wrapWalkMemoOn = true;
+
+bool HoldsObject(const TCLine* l)
+{
+    const TCCharNodeArray* nodes = l->GetNodes();
+    for (int i = 0; nodes && i < nodes->GetSize(); ++i)
+        if ((*nodes)[i].IsObject())
+            return true;
+    return false;
+}
+
+// A frame that names the line as its anchor line; 0 when none does.
+int32_t AnchorWitness(CZelDoc* doc, const TCLine* l)
+{
+    const TCCharNodeArray* nodes = l->GetNodes();
+    for (int i = 0; nodes && i < nodes->GetSize(); ++i) {
+        const TCCharNode& n = (*nodes)[i];
+        if (!n.IsObject())
+            continue;
+        if (const TCFrame* f = doc->FindFrameById(int32_t(n.value)); f && f->m_anchorLine == l)
+            return f->m_id;
+    }
+    return 0;
+}
+
+bool StillAnchored(CZelDoc* doc, const TCLine* l, int32_t witness)
+{
+    const TCFrame* f = witness ? doc->FindFrameById(witness) : nullptr;
+    return f && f->m_anchorLine == l;
+}
+
+bool Checkable(const std::vector<int32_t>& witnesses)
+{
+    return std::find(witnesses.begin(), witnesses.end(), 0) == witnesses.end();
+}
+
+// The floating frames' regions of one line; 0 to go on, else the final count.
+int CollectFloatingOfLine(CZelDoc* doc, TCLine* walk, bool current, const TRect& band, TCWrapRegions& regions,
+                          bool vertical)
+{
+    const TCCharNodeArray* nodes = walk->GetNodes();
+    if (!nodes || !(current || walk->GetLineFlag(1)))
+        return 0;
+    for (int i = 0; i < nodes->GetSize(); ++i) {
+        const TCCharNode& node = (*nodes)[i];
+        if (!node.IsObject())
+            continue;
+        TCFrame* f = doc->FindFrameById(int32_t(node.value), walk);
+        if (!f || !f->IsFloating())
+            continue;
+        switch (GetFrameWrapSide(f)) {
+        case 0: {
+            const bool hasPrev = walk->GetOwner() && walk->GetOwner()->GetPrev(walk);
+            if ((doc->m_flags2 & kDocAnchoredFrames) && f->m_type == TCFrame::kGroup && (!current || hasPrev))
+                if (int r = CollectGroupWrapRegions(walk, i, f->GetGroupList(), band, regions, vertical))
+                    return r;
+            break;
+        }
+        case 1: {
+            const TRect r = Grow(AnchoredRect(walk, f, i != 0), f->m_margins);
+            if (Overlaps(r, band))
+                regions.push_back(r);
+            break;
+        }
+        case 2:
+            if (BlockBand(Grow(AnchoredRect(walk, f, i != 0), f->m_margins), band, vertical, regions))
+                return 1;
+            break;
+        default:
+            break;
+        }
+    }
+    return 0;
+}
+
+// The in-text frames of an earlier line that reach down into the band.
+void CollectInTextOfLine(CZelDoc* doc, TCFrame* frame, TCLine* l, const TRect& band, TCWrapRegions& regions,
+                         bool vertical)
+{
+    if (l->GetDescent() <= 0)
+        return;
+    const int32_t b = l->GetY() + l->GetDescent();
+    const bool reaches = vertical ? frame->m_rect.right - b < band.right : band.top < b + frame->m_rect.top;
+    const TCCharNodeArray* nodes = l->GetNodes();
+    if (!reaches || !nodes)
+        return;
+    for (int i = 0; i < nodes->GetSize(); ++i) {
+        const TCCharNode& node = (*nodes)[i];
+        if (!node.IsObject())
+            continue;
+        TCFrame* f = doc->FindFrameById(int32_t(node.value), l);
+        if (!f || f->IsFloating() || !GetFrameInlineWrap(f))
+            continue;
+        TRect r = f->m_rect;
+        if (vertical) {
+            r.top -= f->m_margins.top;
+            r.bottom += f->m_margins.bottom;
+        } else {
+            r.left -= f->m_margins.left;
+            r.right += f->m_margins.right;
+        }
+        if (Overlaps(r, band))
+            regions.push_back(r);
+    }
+}
+
+} // namespace
+
+void SetTextWrapWalkMemo(bool on)
+{
+    g_wrapWalkMemoOn = on;
+    g_wrapWalk = {};
+}
+
 int CollectTextWrapRegions(CZelDoc* doc, TCFrame* frame, TCLine* line, const TRect& band, TCWrapRegions& regions,
                            bool vertical)
 {
@@ -380,80 +514,104 @@ int CollectTextWrapRegions(CZelDoc* doc, TCFrame* frame, TCLine* line, const TRe
     if (!list || !doc)
         return int(regions.size());
 
-    // Floating frames anchored in the text of this page up to the current line.
+    // Floating frames anchored in the text of this page up to the current line: the object lines
+    // the walk passes, then the current line itself when the walk reaches it.
     TCPage* framePage = frame->GetPage();
-    TCLine* walk = frame->m_type == TCFrame::kBodyText && framePage ? framePage->GetFirstLine() : list->GetFirst();
-    while (walk) {
-        const bool current = walk == line;
-        const TCCharNodeArray* nodes = walk->GetNodes();
-        if (nodes && (current || walk->GetLineFlag(1))) {
-            for (int i = 0; i < nodes->GetSize(); ++i) {
-                const TCCharNode& node = (*nodes)[i];
-                if (!node.IsObject())
-                    continue;
-                TCFrame* f = doc->FindFrameById(int32_t(node.value), walk);
-                if (!f || !f->IsFloating())
-                    continue;
-                switch (GetFrameWrapSide(f)) {
-                case 0: {
-                    const bool hasPrev = walk->GetOwner() && walk->GetOwner()->GetPrev(walk);
-                    if ((doc->m_flags2 & kDocAnchoredFrames) && f->m_type == TCFrame::kGroup && (!current || hasPrev))
-                        if (int r = CollectGroupWrapRegions(walk, i, f->GetGroupList(), band, regions, vertical))
-                            return r;
-                    break;
-                }
-                case 1: {
-                    const TRect r = Grow(AnchoredRect(walk, f, i != 0), f->m_margins);
-                    if (Overlaps(r, band))
-                        regions.push_back(r);
-                    break;
-                }
-                case 2:
-                    if (BlockBand(Grow(AnchoredRect(walk, f, i != 0), f->m_margins), band, vertical, regions))
-                        return 1;
-                    break;
-                default:
-                    break;
-                }
-            }
+    TCLine* start = frame->m_type == TCFrame::kBodyText && framePage ? framePage->GetFirstLine() : list->GetFirst();
+    WrapWalkMemo& memo = g_wrapWalk;
+    const bool same = g_wrapWalkMemoOn && line && line->GetOwner() == list && memo.doc == doc
+                      && memo.serial == doc->GetSerial() && memo.frame == frame && memo.page == framePage
+                      && memo.start == start && start;
+    TCLine* before = same ? list->GetPrev(line) : nullptr;
+    const bool follows = same && (memo.end == line || (before && memo.end == before));
+
+    std::vector<TCLine*> floating;
+    std::vector<int32_t> floatingWitnesses;
+    bool reached = false;
+    bool known = false;
+    if (follows) {
+        bool valid = true;
+        for (size_t k = 0; k < memo.floating.size() && valid; ++k) {
+            TCLine* l = memo.floating[k];
+            valid = StillAnchored(doc, l, memo.floatingWitnesses[k]) && l->GetLineFlag(1)
+                    && (l == start || l->GetPage() == framePage);
         }
-        if (current)
-            break;
-        TCLineList* owner = walk->GetOwner();
-        TCLine* next = owner ? owner->GetNextLine(walk) : nullptr;
-        if (!next || next->GetPage() != framePage)
-            break;
-        walk = next;
+        if (valid) {
+            floating = memo.floating;
+            floatingWitnesses = memo.floatingWitnesses;
+            if (memo.end != line && before->GetLineFlag(1)) {
+                floating.push_back(before);
+                floatingWitnesses.push_back(AnchorWitness(doc, before));
+            }
+            // The walk steps onto the line only while it stays on the page.
+            reached = line == start || line->GetPage() == framePage;
+            known = true;
+        }
+    }
+    if (!known) {
+        for (TCLine* walk = start; walk;) {
+            if (walk == line) {
+                reached = true;
+                break;
+            }
+            if (walk->GetLineFlag(1)) {
+                floating.push_back(walk);
+                floatingWitnesses.push_back(g_wrapWalkMemoOn ? AnchorWitness(doc, walk) : 0);
+            }
+            TCLineList* owner = walk->GetOwner();
+            TCLine* next = owner ? owner->GetNextLine(walk) : nullptr;
+            if (!next || next->GetPage() != framePage)
+                break;
+            walk = next;
+        }
     }
 
-    // In-text frames of earlier lines that reach down into this band.
-    for (TCLine* l = list->GetFirst(); l && l != line; l = list->GetNext(l)) {
-        if (l->GetDescent() <= 0)
-            continue;
-        const int32_t b = l->GetY() + l->GetDescent();
-        const bool reaches = vertical ? frame->m_rect.right - b < band.right : band.top < b + frame->m_rect.top;
-        const TCCharNodeArray* nodes = l->GetNodes();
-        if (!reaches || !nodes)
-            continue;
-        for (int i = 0; i < nodes->GetSize(); ++i) {
-            const TCCharNode& node = (*nodes)[i];
-            if (!node.IsObject())
-                continue;
-            TCFrame* f = doc->FindFrameById(int32_t(node.value), l);
-            if (!f || f->IsFloating() || !GetFrameInlineWrap(f))
-                continue;
-            TRect r = f->m_rect;
-            if (vertical) {
-                r.top -= f->m_margins.top;
-                r.bottom += f->m_margins.bottom;
-            } else {
-                r.left -= f->m_margins.left;
-                r.right += f->m_margins.right;
+    // In-text frames of earlier lines of the frame's own text.
+    std::vector<TCLine*> inText;
+    std::vector<int32_t> inTextWitnesses;
+    bool listReached = false;
+    known = false;
+    if (follows) {
+        bool valid = true;
+        for (size_t k = 0; k < memo.inText.size() && valid; ++k) {
+            TCLine* l = memo.inText[k];
+            valid = StillAnchored(doc, l, memo.inTextWitnesses[k]) && l->GetOwner() == list;
+        }
+        if (valid) {
+            inText = memo.inText;
+            inTextWitnesses = memo.inTextWitnesses;
+            if (memo.end != line && HoldsObject(before)) {
+                inText.push_back(before);
+                inTextWitnesses.push_back(AnchorWitness(doc, before));
             }
-            if (Overlaps(r, band))
-                regions.push_back(r);
+            listReached = known = true;
         }
     }
+    if (!known) {
+        TCLine* l = list->GetFirst();
+        for (; l && l != line; l = list->GetNext(l))
+            if (HoldsObject(l)) {
+                inText.push_back(l);
+                inTextWitnesses.push_back(g_wrapWalkMemoOn ? AnchorWitness(doc, l) : 0);
+            }
+        listReached = l == line && l;
+    }
+
+    if (g_wrapWalkMemoOn && reached && listReached && line->GetOwner() == list && Checkable(floatingWitnesses)
+        && Checkable(inTextWitnesses))
+        memo = {doc, doc->GetSerial(), frame, framePage, start, line, floating, std::move(floatingWitnesses), inText,
+                std::move(inTextWitnesses)};
+    else
+        memo = {};
+
+    for (TCLine* l : floating)
+        if (int r = CollectFloatingOfLine(doc, l, false, band, regions, vertical))
+            return r;
+    if (reached)
+        if (int r = CollectFloatingOfLine(doc, line, true, band, regions, vertical))
+            return r;
+    for (TCLine* l : inText)
+        CollectInTextOfLine(doc, frame, l, band, regions, vertical);
     return int(regions.size());
 }
 

@@ -107,6 +107,9 @@ int CollectPageWrapRegions(const TCPage* page, const TRect& band, TCWrapRegions&
 // Appends the regions of the frames anchored in the text up to the line. Returns the new count.
 int CollectTextWrapRegions(CZelDoc* doc, TCFrame* frame, TCLine* line, const TRect& band,
                            TCWrapRegions& regions, bool vertical);
+// Whether the walks above remember what they passed for the next line (on by default); switching
+// forgets. Tests compare layouts both ways.
+void SetTextWrapWalkMemo(bool on);
 // Searches a group's members; 0 to go on, else the final count (1 after a blocking member).
 int CollectGroupWrapRegions(TCLine* anchorLine, int nodeIndex, const TCFrameList* members, const TRect& band,
                             TCWrapRegions& regions, bool vertical);

@@ -213,6 +213,76 @@ TEST(TextWrap, InTextFrameOfAnEarlierLineReachesDown)
     EXPECT_EQ(ComputeLineSegments(&d.doc, d.body, next, kBand, d.page, segs), 1);
 }
 
+// Lines asked for one after the other, as the composer lays them out: the remembered walks give
+// every line the segments a walk from the page top gives, also after an anchor line goes.
+TEST(TextWrap, RememberedWalksGiveTheSegmentsOfAWalkFromThePageTop)
+{
+    WrapDoc d;
+    std::vector<TCLine*> lines {d.line};
+    for (int i = 1; i < 60; ++i)
+        lines.push_back(TestDoc::AddLine(d.body, "text", true, true));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        lines[i]->SetY(int32_t(300 * i));
+        lines[i]->SetDescent(60);
+    }
+    // Every seventh line anchors a floating frame further down the page; every fifth from the
+    // third stands an in-text frame in its text that reaches into the next line's band.
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i % 7 == 1) {
+            const int32_t top = 1000 + int32_t(300 * i) + 600;
+            TCFrame* f = d.AnchorIn(lines[i], 1, {1000 + int32_t(100 * (i % 5)), top, 3000, top + 900}, d.page);
+            f->m_anchorLine = lines[i];
+        } else if (i % 5 == 3) {
+            lines[i]->SetDescent(500);
+            const int32_t x = 5000 + int32_t(200 * (i % 4));
+            const int32_t top = 1000 + int32_t(300 * i);
+            TCFrame* f = d.AnchorIn(lines[i], 0, {x, top, x + 700, top + 900}, d.page);
+            SetWrap(f, 0, 1, 3);
+            f->m_anchorLine = lines[i];
+        }
+    }
+    auto walk = [&](bool memo) {
+        SetTextWrapWalkMemo(memo);
+        std::vector<TCLineSegments> out;
+        for (TCLine* l : lines) {
+            const TRect band{1000, 1000 + l->GetY(), 11000, 1000 + l->GetY() + 300};
+            TCLineSegments segs;
+            ComputeLineSegments(&d.doc, d.body, l, band, d.page, segs);
+            out.push_back(segs);
+        }
+        // What was remembered stays for the next call.
+        if (!memo)
+            SetTextWrapWalkMemo(true);
+        return out;
+    };
+    const std::vector<TCLineSegments> plain = walk(false);
+    const auto cut = std::count_if(plain.begin(), plain.end(), [](const TCLineSegments& s) { return s.size() > 1; });
+    EXPECT_GE(cut, 10) << "frames of both kinds must cut bands";
+    const auto inTextCut = std::count_if(plain.begin(), plain.end(), [](const TCLineSegments& s) {
+        return std::any_of(s.begin(), s.end(), [](const TCLineSegment& g) { return g.start >= 5700 && g.start <= 6300; });
+    });
+    EXPECT_GE(inTextCut, 5) << "the in-text frames must cut the bands below their lines";
+    EXPECT_EQ(walk(true), plain);
+    // An anchor line goes (its frame with it) after a remembered run: asking for the last line
+    // again must not follow the remembered line.
+    TCLine* gone = lines[8];
+    TCFrame* itsFrame = d.doc.FindFrameById(int32_t(gone->GetCharNode(uint16_t(gone->GetCharCount() - 1))->value));
+    ASSERT_TRUE(itsFrame && itsFrame->m_anchorLine == gone);
+    // Reaching down the whole page, the frame would cut the last band were its line followed.
+    itsFrame->m_rect = {1000, 1000, 2000, 40000};
+    itsFrame->m_offsetX = 1000;
+    itsFrame->m_offsetY = 1000;
+    lines.erase(lines.begin() + 8);
+    d.body->GetLineList()->RemoveLine(gone);
+    delete gone;
+    itsFrame->m_anchorLine = nullptr;
+    const TRect band{1000, 1000 + lines.back()->GetY(), 11000, 1000 + lines.back()->GetY() + 300};
+    TCLineSegments remembered;
+    ComputeLineSegments(&d.doc, d.body, lines.back(), band, d.page, remembered);
+    EXPECT_EQ(remembered, walk(false).back());
+    EXPECT_EQ(walk(true), walk(false));
+}
+
 TEST(TextWrap, RecordsFollowFramesAndRoundTrip)
 {
     WrapDoc d;

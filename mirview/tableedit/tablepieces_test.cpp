@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/appenv.h"
+#include "editing/charnode.h"
 #include "editing/editstate.h"
 #include "editing/format_testdoc.h"
 #include "layout/composer.h"
@@ -18,6 +19,7 @@
 #include "model/cellformula.h"
 #include "table/table_testing.h"
 #include "tableedit/tablechain_testing.h"
+#include "tableedit/framelookup.h"
 #include "tableedit/tableframes.h"
 #include "tableedit/tableinsert.h"
 #include "tableedit/tablemanager.h"
@@ -703,15 +705,38 @@ void CutTableFormat::SizeChangeOverTheTable(Block block)
     ASSERT_TRUE(t);
     const int32_t id = t->m_tableId;
     ASSERT_GE(Chain(id).size(), 2u);
+    if (block == Block::kFromTheSecondPiece) {
+        // A tall cell in the first page's last row, cut across the page end.
+        TCTableCell* tall = Chain(id).front().table->GetLastRow()->GetFirstCell();
+        TCLine* l = tall->GetFrame()->GetFirstLine();
+        const uint16_t attr = l->GetCharNode(0)->attr;
+        l->GetNodes()->RemoveAll();
+        l->GetNodes()->InsertText(QStringLiteral("a tall cell of many words ").repeated(12) + QChar(10), attr, 0);
+        ReflowFrame(doc.get(), tall->GetFrame());
+        Tables().QueueCellForFit(tall, 0);
+        Relayout();
+        // Joined and cut again, the pieces' grid follows the taller row.
+        Tables().MergeTablePieces(t, nullptr);
+        Tables().SelectTable(t);
+        Tables().BuildGrid(1);
+        Relayout();
+        PutCaretIn(t->GetFirstCell());
+    }
     const int pages = doc->GetBodyPageCount();
     const auto rows = RowsPerChain();
     // Ids of the cells that should take the new size (empty: every cell) and of those that should not.
     std::set<int32_t> changing, unchanged;
-    if (block == Block::kFromTheSecondPiece)
+    // A cell of the first page cut into the second is in the selection by its later part, and all
+    // of it takes the new size.
+    if (block == Block::kFromTheSecondPiece) {
         for (const auto& p : Chain(id))
             p.table->ForEachCell([&, first = p.table == Chain(id).front().table](TCTableCell* c) {
-                (first ? unchanged : changing).insert(c->GetFrame()->m_id);
+                (first && c->GetPieceState() != TCTableCell::kFirstPiece ? unchanged : changing).insert(c->GetFrame()->m_id);
             });
+        int cut = 0;
+        Chain(id).front().table->ForEachCell([&](TCTableCell* c) { cut += c->GetPieceState() == TCTableCell::kFirstPiece; });
+        ASSERT_GT(cut, 0) << "the fixture must cut a row across the first two pages" << Dump().toStdString();
+    }
     auto cellSizes = [&] {
         std::set<int> out;
         for (const auto& p : Chain(id))
@@ -870,6 +895,42 @@ TEST_F(TableUndo, ABlockCopiedAsATableFillsItsRectangle)
     EXPECT_EQ(copied->GetFirstCell()->GetFrame()->GetFirstLine()->CopyText(true).trimmed(), QStringLiteral("R0"));
     Tables().m_selectionState = 0;
     Tables().m_blockRuns.clear();
+}
+
+} // namespace
+
+namespace {
+
+// Cells are frames of their tables, not of the document's lists: they are found by id all the
+// same, whichever table holds them, and a position kept in a cell's text is found again.
+TEST_F(TableUndo, EveryTablesCellsAreFoundByIdAndPositionsInThemResolve)
+{
+    CTable* first = Insert(2, 2);
+    ASSERT_TRUE(first);
+    CTable* second = Insert(3, 2);
+    ASSERT_TRUE(second);
+    ASSERT_NE(first->m_tableId, second->m_tableId);
+    for (CTable* t : {first, second})
+        t->ForEachCell([&](TCTableCell* c) {
+            TCFrame* cell = c->GetFrame();
+            SCOPED_TRACE(cell->m_id);
+            EXPECT_EQ(doc->FindFrameById(cell->m_id), nullptr) << "the document's own lookup misses cells";
+            EXPECT_EQ(FindFrameOrCellById(doc.get(), cell->m_id), cell);
+            EXPECT_TRUE(FrameIdHeld(doc.get(), cell->m_id));
+            TCLine* line = cell->GetFirstLine();
+            TCPositionKey key;
+            ASSERT_EQ(key.Set(doc.get(), cell, line, 1), 1);
+            TCLine* found = nullptr;
+            int index = -1;
+            EXPECT_NE(key.Resolve(doc.get(), found, index, false), 0);
+            EXPECT_EQ(found, line);
+            EXPECT_EQ(index, 1);
+        });
+    // Frames the document lists are found as before; an id never issued is free.
+    EXPECT_EQ(FindFrameOrCellById(doc.get(), first->GetFrame()->m_id), first->GetFrame());
+    EXPECT_EQ(FindFrameOrCellById(doc.get(), Body()->m_id), Body());
+    EXPECT_FALSE(FrameIdHeld(doc.get(), doc->m_nextFrameId + 1));
+    EXPECT_FALSE(FrameIdHeld(doc.get(), 0));
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "model/typeset.h"
 #include "table/table.h"
 #include "tableedit/tablechain.h"
+#include "tableedit/framelookup.h"
 #include "tableedit/tableframes.h"
 #include "tableedit/tablemanager.h"
 #include "tableedit/tablesplitjoin.h"
@@ -570,18 +571,6 @@ ParkedIds* ParkedOf(CZelDoc* doc, bool make)
     return &g_parkedIds.back();
 }
 
-bool FrameIdInUse(CZelDoc* doc, int32_t id)
-{
-    if (doc->FindFrameById(id))
-        return true;
-    bool used = false;
-    for (TCFrameList* list : {doc->GetBodyAnchoredFrames(), doc->GetMasterAnchoredFrames()})
-        for (TCFrame* f = list ? list->GetFirst() : nullptr; f && !used; f = list->GetNext(f))
-            if (CTable* t = f->m_type == TCFrame::kTable ? TableOf(f) : nullptr)
-                t->ForEachCell([&](TCTableCell* c) { used = used || (c->GetFrame() && c->GetFrame()->m_id == id); });
-    return used;
-}
-
 } // namespace
 
 void ForgetSplitIdWhenWhole(TCTableCell* cell)
@@ -622,7 +611,7 @@ int32_t TakeParkedPieceFrameId(CZelDoc* doc)
         return 0;
     // An id still held (its frame about to go, or numbered again since) stays parked for later.
     for (auto it = p->ids.begin(); it != p->ids.end() && *it <= doc->m_nextFrameId; ++it)
-        if (*it > 0 && !FrameIdInUse(doc, *it)) {
+        if (*it > 0 && !FrameIdHeld(doc, *it)) {
             const int32_t id = *it;
             p->ids.erase(it);
             return id;

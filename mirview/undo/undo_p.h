@@ -26,8 +26,8 @@ inline bool SetKey(CZelDoc* doc, TCLine* line, int index, TCPositionKey& key)
     return doc && line && key.Set(doc, line->GetFrame(), line, index) != 0;
 }
 
-// A key in a table cell's text: the document's frame lookup does not reach into tables, so the
-// cell is looked for among the cells of its tables.
+// A key in a table cell's text, looked up again among every table's cells when the key's own
+// lookup gave nothing.
 bool ResolveCellKey(CZelDoc* doc, const TCPositionKey& key, TCLine*& line, int& index, bool clamp);
 
 inline bool Resolve(CZelDoc* doc, const TCPositionKey& key, TCLine*& line, int& index, bool clamp = false)

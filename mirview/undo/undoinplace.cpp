@@ -7,6 +7,7 @@
 #include "layout/textsnap.h"
 #include "model/framelist.h"
 #include "table/table.h"
+#include "tableedit/framelookup.h"
 #include "undo/undo_p.h"
 #include "undo/undomanager.h"
 
@@ -84,18 +85,10 @@ bool ResolveCellKey(CZelDoc* doc, const TCPositionKey& key, TCLine*& line, int& 
 {
     line = nullptr;
     index = 0;
-    if (!doc || key.frameType != 16 || doc->FindFrameById(key.frameId))
+    if (!doc || key.frameType != 16)
         return false;
-    TCFrame* cellFrame = nullptr;
-    for (TCFrameList* list : {doc->GetBodyAnchoredFrames(), doc->GetMasterAnchoredFrames()})
-        for (TCFrame* f = list ? list->GetFirst() : nullptr; f && !cellFrame; f = list->GetNext(f))
-            if (f->m_type == TCFrame::kTable)
-                if (CTable* t = TableOfFrame(f))
-                    t->ForEachCell([&](TCTableCell* c) {
-                        if (!cellFrame && c->GetFrame() && c->GetFrame()->m_id == key.frameId)
-                            cellFrame = c->GetFrame();
-                    });
-    TCLine* start = cellFrame ? FindFirstTextLine(cellFrame) : nullptr;
+    TCFrame* cellFrame = FindFrameOrCellById(doc, key.frameId);
+    TCLine* start = cellFrame && cellFrame->m_type == TCFrame::kCellText ? FindFirstTextLine(cellFrame) : nullptr;
     return start && ResolvePositionIndexes(line, index, start, key.lineIndex, key.charIndex, clamp) != 0 && line;
 }
 
