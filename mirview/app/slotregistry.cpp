@@ -767,6 +767,7 @@ const TCNotASlot kNotSlots[] = {
     {"TextWrapServices()", "moveTextInto", "unset, the layout's own line move"},
     {"GlyphRunServices()", "fieldDisplayColor", "unset, the field's own text colour"},
     {"", "SetFieldClock", "unset, the system clock; tests fix the time"},
+    {"", "MergeHooks()", "unset, the program's own message box; tests and automation answer the merge's questions"},
     {"", "SpellingOptions()", "the spelling switches themselves (on by default); the quick-correction table and the options set them"},
     {"", "TCSummaryInfo::SetClock", "unset, the system clock; tests fix the time"},
     {"", "InstallPasswordDialogRunner", "unset, the dialog itself; tests script it"},
