@@ -371,6 +371,7 @@ bool RunMailMerge(const MergeRunInfo& info, CZelDoc* active, CZelDoc** made)
         *made = nullptr;
     RunState state;
     IdlePause idle;
+    TCScopedUndoSuppress noUndo;
     RunDocument form;
     if (!form.Open(info, active)) {
         Message(WithPath(9017, info.formPath), fw::MB_OK | fw::MB_ICONEXCLAMATION);
@@ -524,6 +525,7 @@ int RunLabelMerge(const MergeRunInfo& info, CLabel& label, int start, CZelDoc* a
         *made = nullptr;
     RunState state;
     IdlePause idle;
+    TCScopedUndoSuppress noUndo;
     RunDocument sheet;
     if (!sheet.Open(info, active)) {
         DeleteDataWhenAsked(info);

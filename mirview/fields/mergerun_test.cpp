@@ -22,6 +22,7 @@
 #include "fields/generated_testing.h"
 #include "fields/mergefields.h"
 #include "fields/mergeinsert.h"
+#include "editing/macrohooks_testing.h"
 #include "editing/pageinsert.h"
 #include "fields/mergerun.h"
 #include "framework/strings.h"
@@ -35,6 +36,7 @@
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "outside/cnvttxt/cnvttxt.h"
+#include "undo/undo_testdoc.h"
 #include "undo/undomanager.h"
 #include "view/zelview.h"
 
@@ -493,6 +495,45 @@ TEST_F(LabelRunTest, ASheetWithoutMergeFieldsRepeatsItsContentAfterOk)
     EXPECT_FALSE(texts[0].contains(QStringLiteral("김철수")));
 }
 
+// While a run goes no document takes an undo step, and every exit lets them again: the 9026
+// question (Cancel, then OK through to the made sheet) is asked inside the run.
+TEST_F(LabelRunTest, NoUndoStepIsTakenWhileARunGoesAndEveryExitAllowsThemAgain)
+{
+    CZelDoc* sheet = MakeSheet(false);
+    ASSERT_TRUE(sheet);
+    TCUndoManager* undo = sheet->GetZelOp()->GetUndoManager();
+    ASSERT_TRUE(undo);
+    auto push = [&] {
+        std::unique_ptr<TCUndoRecord> record = std::make_unique<TCUndoRecord>();
+        return undo->PushAction(undo::kPageInserted, record);
+    };
+    MergeRunInfo info = Info(QString(), 2);
+    info.useActive = 1;
+    CLabel label;
+    for (int answer : {fw::IDCANCEL, fw::IDOK}) {
+        SCOPED_TRACE(answer);
+        std::vector<int> pushedInside;
+        MergeHooks().message = [&](const QString&, unsigned) {
+            pushedInside.push_back(push());
+            return answer;
+        };
+        const int made = RunLabelMerge(info, label, 0, sheet);
+        MergeHooks().message = nullptr;
+        EXPECT_EQ(made, answer == fw::IDOK ? 1 : 0);
+        EXPECT_EQ(pushedInside, std::vector<int>{0});
+        EXPECT_EQ(UndoRecordsSuppressed(), 0);
+        EXPECT_EQ(push(), 1);
+    }
+    // A mail merge's early refusal (a form without fields) lets them again too.
+    CZelDoc* plain = NewDoc();
+    Type(plain, QStringLiteral("no fields"));
+    Messages messages;
+    EXPECT_FALSE(RunMailMerge(info, plain));
+    EXPECT_TRUE(messages.Saw(9018));
+    EXPECT_EQ(UndoRecordsSuppressed(), 0);
+    EXPECT_EQ(push(), 1);
+}
+
 TEST_F(LabelRunTest, AFailedPaperStepLeavesNoMergeStateBehind)
 {
     CZelDoc* sheet = MakeSheet(true);
@@ -672,6 +713,67 @@ TEST_F(MergeRunTest, InsertPageCommandAddsAPageAfterTheCurrentOne)
     ASSERT_EQ(labels->GetBodyPages()->GetSize(), 2);
     EXPECT_TRUE(labels->GetBodyPages()->GetAt(1)->GetBodyFrames().IsEmpty());
     EXPECT_FALSE(InsertPageAfter(labels, 3));
+}
+
+// The command is one undo step: undo gives the saved streams of before back, redo those of the
+// inserted page; the macro log gets InsertPage (after). Appending after the last page and
+// inserting between two pages both go through it.
+TEST_F(MergeRunTest, InsertPageCommandUndoesAndRedoesToTheSavedBytes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int saves = 0;
+    auto save = [&](CZelDoc* doc) {
+        return undotest::SaveStreams(*doc, dir.filePath(QStringLiteral("s%1.mrt").arg(++saves)));
+    };
+    struct Case {
+        const char* name;
+        bool twoPages; // a second page exists already; the caret stays on page 1
+    };
+    for (const Case& c : {Case{"after the last page", false}, Case{"between two pages", true}}) {
+        SCOPED_TRACE(c.name);
+        CZelDoc* d = NewDoc();
+        Type(d, QStringLiteral("first page"));
+        CZelView* view = dynamic_cast<CZelView*>(host.Frame().FindChild(d)->GetActiveView());
+        ASSERT_TRUE(view);
+        TCZelOp* op = d->GetZelOp();
+        TCUndoManager* undo = op->GetUndoManager();
+        ASSERT_TRUE(undo);
+        if (c.twoPages) {
+            ASSERT_TRUE(InsertPageAfter(d, 1));
+            ASSERT_EQ(op->GetCurrentPageNumber(false), 1);
+        }
+        const int pagesBefore = d->GetBodyPages()->GetSize();
+        const undotest::Streams before = save(d);
+        const int stepsBefore = undo->GetUndoCount();
+        {
+            TCMacroCapture macro;
+            view->OnCommand(4235);
+            // Going to the new page records its own step before.
+            ASSERT_FALSE(macro.actions.empty());
+            const std::vector<int> ids = macro.Ids();
+            EXPECT_EQ(std::count(ids.begin(), ids.end(), 8398), 1) << ::testing::PrintToString(ids);
+            EXPECT_EQ(macro.actions.back().id, 8398);
+            EXPECT_EQ(macro.actions.back().numbers, std::vector<int>{0});
+        }
+        ASSERT_EQ(d->GetBodyPages()->GetSize(), pagesBefore + 1);
+        ASSERT_TRUE(undo->GetUndoTop());
+        EXPECT_EQ(undo->GetUndoTop()->m_action, 8398u);
+        EXPECT_EQ(undo->GetUndoCount(), stepsBefore + 1) << "the history is kept";
+        const undotest::Streams after = save(d);
+        ASSERT_NE(before, after);
+
+        ASSERT_EQ(undo->Undo(op), 1);
+        EXPECT_EQ(d->GetBodyPages()->GetSize(), pagesBefore);
+        const undotest::Streams undone = save(d);
+        EXPECT_TRUE(undone == before) << undotest::Differences(undone, before).toStdString();
+
+        ASSERT_EQ(undo->Redo(op), 1);
+        EXPECT_EQ(d->GetBodyPages()->GetSize(), pagesBefore + 1);
+        const undotest::Streams redone = save(d);
+        EXPECT_TRUE(redone == after) << undotest::Differences(redone, after).toStdString();
+        EXPECT_TRUE(PageText(d->GetBodyPages()->GetAt(0)).contains(QStringLiteral("first page")));
+    }
 }
 
 } // namespace
