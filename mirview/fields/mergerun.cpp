@@ -38,6 +38,7 @@
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "model/pagenumbering.h"
+#include "app/dispoptions.h"
 #include "undo/undomanager.h"
 #include "view/zelview.h"
 
@@ -272,6 +273,17 @@ void ShowAtFullSize(CZelDoc* doc)
     if (TCZelOp* op = doc ? doc->GetZelOp() : nullptr)
         if (TCViewInterface* view = op->GetView())
             view->SetZoom(100);
+}
+
+// The label sheets keep their size: no fitting to the window resizes them later.
+void StopZoomFitting(CZelDoc* doc)
+{
+    if (TCZelOp* op = doc ? doc->GetZelOp() : nullptr) {
+        DisplayOptionBits options;
+        options.SetWord(op->m_optionBits);
+        options.Set(14, 0);
+        op->m_optionBits = options.GetWord();
+    }
 }
 
 void ClearHistory(CZelDoc* doc)
@@ -576,6 +588,7 @@ int RunLabelMerge(const MergeRunInfo& info, CLabel& label, int start, CZelDoc* a
     const int total = copies * recordCount;
     {
         Progress progress;
+        StopZoomFitting(n);
         ShowAtFullSize(n);
         d->SetRedrawSuspended(0);
         n->SetRedrawSuspended(0);

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/appenv.h"
+#include "app/appenv_testing.h"
+#include "app/dispoptions.h"
 #include "app/satellite_testing.h"
 #include "automation/apphost_testing.h"
 #include "caret/caret.h"
@@ -486,12 +489,27 @@ TEST_F(LabelRunTest, ASheetWithoutMergeFieldsRepeatsItsContentAfterOk)
     TCClipData* users = PendingDocumentClip();
     ASSERT_TRUE(users);
     CZelDoc* made = nullptr;
-    ASSERT_EQ(RunLabelMerge(info, label, 0, sheet, &made), 1);
+    {
+        // New views fit the page by the user's options; the run's sheet must not.
+        TCAppEnv env;
+        ScopedAppEnv scoped(&env);
+        DisplayOptionBits::SetOptionsLoaded(true);
+        env.SetOptionU8(604, 2);
+        const int ran = RunLabelMerge(info, label, 0, sheet, &made);
+        DisplayOptionBits::SetOptionsLoaded(false);
+        ASSERT_EQ(ran, 1);
+    }
     ASSERT_TRUE(made);
     EXPECT_EQ(PendingDocumentClip(), users);
     const QStringList texts = LabelTexts(made);
     ASSERT_EQ(texts.size(), 3);
     EXPECT_EQ(texts.count(texts[0]), 3);
+    // The sheets are shown at full size with no fitting.
+    ASSERT_TRUE(made->GetZelOp());
+    DisplayOptionBits options;
+    options.SetWord(made->GetZelOp()->m_optionBits);
+    EXPECT_EQ(options.Get(14), 0);
+    EXPECT_EQ(made->GetZelOp()->m_zoom, 100);
     EXPECT_FALSE(texts[0].contains(QStringLiteral("김철수")));
 }
 
