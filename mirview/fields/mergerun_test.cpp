@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -550,6 +551,44 @@ TEST_F(LabelRunTest, NoUndoStepIsTakenWhileARunGoesAndEveryExitAllowsThemAgain)
     EXPECT_TRUE(messages.Saw(9018));
     EXPECT_EQ(UndoRecordsSuppressed(), 0);
     EXPECT_EQ(push(), 1);
+}
+
+// After command 4627 the active view gets a click at its corner as real mouse events.
+TEST_F(LabelRunTest, TheLabelCommandClicksTheActiveViewAtItsCorner)
+{
+    CZelDoc* sheet = MakeSheet(false);
+    ASSERT_TRUE(sheet);
+    CZelView* view = host.Frame().FindChild(sheet) ? dynamic_cast<CZelView*>(host.Frame().FindChild(sheet)->GetActiveView()) : nullptr;
+    ASSERT_TRUE(view);
+    fw::ui::ScopedDialogScript script;
+    script.Answer<TCLabelMergeWizardRecord>(TCLabelMergeWizardRecord::kTemplateId, [&](TCLabelMergeWizardRecord& r) {
+        *r.info = Info(QString(), 2);
+        r.info->useActive = 1;
+        return int(fw::IDOK);
+    });
+    struct Clicks : QObject {
+        std::vector<std::pair<QObject*, QEvent::Type>> seen;
+        bool eventFilter(QObject* to, QEvent* e) override
+        {
+            if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease) {
+                auto* m = static_cast<QMouseEvent*>(e);
+                if (m->button() == Qt::LeftButton && m->position() == QPointF(0, 0))
+                    seen.emplace_back(to, e->type());
+            }
+            return false;
+        }
+    } clicks;
+    qApp->installEventFilter(&clicks);
+    Messages messages; // 9026: the sheet has no merge field; OK goes on
+    const int before = host.Template().GetDocumentCount();
+    view->OnCommand(4627);
+    qApp->removeEventFilter(&clicks);
+    EXPECT_EQ(host.Template().GetDocumentCount(), before + 1) << "the labels were made";
+    CZelView* active = host.Frame().GetActiveView();
+    ASSERT_TRUE(active);
+    using Seen = std::vector<std::pair<QObject*, QEvent::Type>>;
+    EXPECT_EQ(clicks.seen, (Seen{{active->viewport(), QEvent::MouseButtonPress},
+                               {active->viewport(), QEvent::MouseButtonRelease}}));
 }
 
 TEST_F(LabelRunTest, AFailedPaperStepLeavesNoMergeStateBehind)
