@@ -13,6 +13,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -438,4 +440,16 @@ void OnLabelMerge(CZelView& view)
     } else if (!RunLabelMerge(info, label, start, doc)) {
         Say(9023);
     }
+    // The active view is clicked at its corner, so that it leaves whatever mode the run left it
+    // in; the release follows so that no press stays half-done in the view.
+    if (CMainFrame* frame = TheApp().GetMainFrame())
+        if (CZelView* active = frame->GetActiveView(); active && active->viewport()) {
+            QWidget* target = active->viewport();
+            const QPointF corner(0, 0);
+            const QPointF global = target->mapToGlobal(corner);
+            QMouseEvent press(QEvent::MouseButtonPress, corner, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, corner, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &release);
+        }
 }

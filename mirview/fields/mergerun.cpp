@@ -38,6 +38,7 @@
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "model/pagenumbering.h"
+#include "app/dispoptions.h"
 #include "undo/undomanager.h"
 #include "view/zelview.h"
 
@@ -274,6 +275,17 @@ void ShowAtFullSize(CZelDoc* doc)
             view->SetZoom(100);
 }
 
+// The label sheets keep their size: no fitting to the window resizes them later.
+void StopZoomFitting(CZelDoc* doc)
+{
+    if (TCZelOp* op = doc ? doc->GetZelOp() : nullptr) {
+        DisplayOptionBits options;
+        options.SetWord(op->m_optionBits);
+        options.Set(14, 0);
+        op->m_optionBits = options.GetWord();
+    }
+}
+
 void ClearHistory(CZelDoc* doc)
 {
     if (TCZelOp* op = doc ? doc->GetZelOp() : nullptr)
@@ -371,6 +383,7 @@ bool RunMailMerge(const MergeRunInfo& info, CZelDoc* active, CZelDoc** made)
         *made = nullptr;
     RunState state;
     IdlePause idle;
+    TCScopedUndoSuppress noUndo;
     RunDocument form;
     if (!form.Open(info, active)) {
         Message(WithPath(9017, info.formPath), fw::MB_OK | fw::MB_ICONEXCLAMATION);
@@ -524,6 +537,7 @@ int RunLabelMerge(const MergeRunInfo& info, CLabel& label, int start, CZelDoc* a
         *made = nullptr;
     RunState state;
     IdlePause idle;
+    TCScopedUndoSuppress noUndo;
     RunDocument sheet;
     if (!sheet.Open(info, active)) {
         DeleteDataWhenAsked(info);
@@ -574,6 +588,7 @@ int RunLabelMerge(const MergeRunInfo& info, CLabel& label, int start, CZelDoc* a
     const int total = copies * recordCount;
     {
         Progress progress;
+        StopZoomFitting(n);
         ShowAtFullSize(n);
         d->SetRedrawSuspended(0);
         n->SetRedrawSuspended(0);

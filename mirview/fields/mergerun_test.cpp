@@ -5,12 +5,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "app/appenv.h"
+#include "app/appenv_testing.h"
+#include "app/dispoptions.h"
 #include "app/satellite_testing.h"
 #include "automation/apphost_testing.h"
 #include "caret/caret.h"
@@ -22,6 +26,7 @@
 #include "fields/generated_testing.h"
 #include "fields/mergefields.h"
 #include "fields/mergeinsert.h"
+#include "editing/macrohooks_testing.h"
 #include "editing/pageinsert.h"
 #include "fields/mergerun.h"
 #include "framework/strings.h"
@@ -35,6 +40,7 @@
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "outside/cnvttxt/cnvttxt.h"
+#include "undo/undo_testdoc.h"
 #include "undo/undomanager.h"
 #include "view/zelview.h"
 
@@ -484,13 +490,105 @@ TEST_F(LabelRunTest, ASheetWithoutMergeFieldsRepeatsItsContentAfterOk)
     TCClipData* users = PendingDocumentClip();
     ASSERT_TRUE(users);
     CZelDoc* made = nullptr;
-    ASSERT_EQ(RunLabelMerge(info, label, 0, sheet, &made), 1);
+    {
+        // New views fit the page by the user's options; the run's sheet must not.
+        TCAppEnv env;
+        ScopedAppEnv scoped(&env);
+        DisplayOptionBits::SetOptionsLoaded(true);
+        env.SetOptionU8(604, 2);
+        const int ran = RunLabelMerge(info, label, 0, sheet, &made);
+        DisplayOptionBits::SetOptionsLoaded(false);
+        ASSERT_EQ(ran, 1);
+    }
     ASSERT_TRUE(made);
     EXPECT_EQ(PendingDocumentClip(), users);
     const QStringList texts = LabelTexts(made);
     ASSERT_EQ(texts.size(), 3);
     EXPECT_EQ(texts.count(texts[0]), 3);
+    // The sheets are shown at full size with no fitting.
+    ASSERT_TRUE(made->GetZelOp());
+    DisplayOptionBits options;
+    options.SetWord(made->GetZelOp()->m_optionBits);
+    EXPECT_EQ(options.Get(14), 0);
+    EXPECT_EQ(made->GetZelOp()->m_zoom, 100);
     EXPECT_FALSE(texts[0].contains(QStringLiteral("김철수")));
+}
+
+// While a run goes no document takes an undo step, and every exit lets them again: the 9026
+// question (Cancel, then OK through to the made sheet) is asked inside the run.
+TEST_F(LabelRunTest, NoUndoStepIsTakenWhileARunGoesAndEveryExitAllowsThemAgain)
+{
+    CZelDoc* sheet = MakeSheet(false);
+    ASSERT_TRUE(sheet);
+    TCUndoManager* undo = sheet->GetZelOp()->GetUndoManager();
+    ASSERT_TRUE(undo);
+    auto push = [&] {
+        std::unique_ptr<TCUndoRecord> record = std::make_unique<TCUndoRecord>();
+        return undo->PushAction(undo::kPageInserted, record);
+    };
+    MergeRunInfo info = Info(QString(), 2);
+    info.useActive = 1;
+    CLabel label;
+    for (int answer : {fw::IDCANCEL, fw::IDOK}) {
+        SCOPED_TRACE(answer);
+        std::vector<int> pushedInside;
+        MergeHooks().message = [&](const QString&, unsigned) {
+            pushedInside.push_back(push());
+            return answer;
+        };
+        const int made = RunLabelMerge(info, label, 0, sheet);
+        MergeHooks().message = nullptr;
+        EXPECT_EQ(made, answer == fw::IDOK ? 1 : 0);
+        EXPECT_EQ(pushedInside, std::vector<int>{0});
+        EXPECT_EQ(UndoRecordsSuppressed(), 0);
+        EXPECT_EQ(push(), 1);
+    }
+    // A mail merge's early refusal (a form without fields) lets them again too.
+    CZelDoc* plain = NewDoc();
+    Type(plain, QStringLiteral("no fields"));
+    Messages messages;
+    EXPECT_FALSE(RunMailMerge(info, plain));
+    EXPECT_TRUE(messages.Saw(9018));
+    EXPECT_EQ(UndoRecordsSuppressed(), 0);
+    EXPECT_EQ(push(), 1);
+}
+
+// After command 4627 the active view gets a click at its corner as real mouse events.
+TEST_F(LabelRunTest, TheLabelCommandClicksTheActiveViewAtItsCorner)
+{
+    CZelDoc* sheet = MakeSheet(false);
+    ASSERT_TRUE(sheet);
+    CZelView* view = host.Frame().FindChild(sheet) ? dynamic_cast<CZelView*>(host.Frame().FindChild(sheet)->GetActiveView()) : nullptr;
+    ASSERT_TRUE(view);
+    fw::ui::ScopedDialogScript script;
+    script.Answer<TCLabelMergeWizardRecord>(TCLabelMergeWizardRecord::kTemplateId, [&](TCLabelMergeWizardRecord& r) {
+        *r.info = Info(QString(), 2);
+        r.info->useActive = 1;
+        return int(fw::IDOK);
+    });
+    struct Clicks : QObject {
+        std::vector<std::pair<QObject*, QEvent::Type>> seen;
+        bool eventFilter(QObject* to, QEvent* e) override
+        {
+            if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease) {
+                auto* m = static_cast<QMouseEvent*>(e);
+                if (m->button() == Qt::LeftButton && m->position() == QPointF(0, 0))
+                    seen.emplace_back(to, e->type());
+            }
+            return false;
+        }
+    } clicks;
+    qApp->installEventFilter(&clicks);
+    Messages messages; // 9026: the sheet has no merge field; OK goes on
+    const int before = host.Template().GetDocumentCount();
+    view->OnCommand(4627);
+    qApp->removeEventFilter(&clicks);
+    EXPECT_EQ(host.Template().GetDocumentCount(), before + 1) << "the labels were made";
+    CZelView* active = host.Frame().GetActiveView();
+    ASSERT_TRUE(active);
+    using Seen = std::vector<std::pair<QObject*, QEvent::Type>>;
+    EXPECT_EQ(clicks.seen, (Seen{{active->viewport(), QEvent::MouseButtonPress},
+                               {active->viewport(), QEvent::MouseButtonRelease}}));
 }
 
 TEST_F(LabelRunTest, AFailedPaperStepLeavesNoMergeStateBehind)
@@ -672,6 +770,67 @@ TEST_F(MergeRunTest, InsertPageCommandAddsAPageAfterTheCurrentOne)
     ASSERT_EQ(labels->GetBodyPages()->GetSize(), 2);
     EXPECT_TRUE(labels->GetBodyPages()->GetAt(1)->GetBodyFrames().IsEmpty());
     EXPECT_FALSE(InsertPageAfter(labels, 3));
+}
+
+// The command is one undo step: undo gives the saved streams of before back, redo those of the
+// inserted page; the macro log gets InsertPage (after). Appending after the last page and
+// inserting between two pages both go through it.
+TEST_F(MergeRunTest, InsertPageCommandUndoesAndRedoesToTheSavedBytes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int saves = 0;
+    auto save = [&](CZelDoc* doc) {
+        return undotest::SaveStreams(*doc, dir.filePath(QStringLiteral("s%1.mrt").arg(++saves)));
+    };
+    struct Case {
+        const char* name;
+        bool twoPages; // a second page exists already; the caret stays on page 1
+    };
+    for (const Case& c : {Case{"after the last page", false}, Case{"between two pages", true}}) {
+        SCOPED_TRACE(c.name);
+        CZelDoc* d = NewDoc();
+        Type(d, QStringLiteral("first page"));
+        CZelView* view = dynamic_cast<CZelView*>(host.Frame().FindChild(d)->GetActiveView());
+        ASSERT_TRUE(view);
+        TCZelOp* op = d->GetZelOp();
+        TCUndoManager* undo = op->GetUndoManager();
+        ASSERT_TRUE(undo);
+        if (c.twoPages) {
+            ASSERT_TRUE(InsertPageAfter(d, 1));
+            ASSERT_EQ(op->GetCurrentPageNumber(false), 1);
+        }
+        const int pagesBefore = d->GetBodyPages()->GetSize();
+        const undotest::Streams before = save(d);
+        const int stepsBefore = undo->GetUndoCount();
+        {
+            TCMacroCapture macro;
+            view->OnCommand(4235);
+            // Going to the new page records its own step before.
+            ASSERT_FALSE(macro.actions.empty());
+            const std::vector<int> ids = macro.Ids();
+            EXPECT_EQ(std::count(ids.begin(), ids.end(), 8398), 1) << ::testing::PrintToString(ids);
+            EXPECT_EQ(macro.actions.back().id, 8398);
+            EXPECT_EQ(macro.actions.back().numbers, std::vector<int>{0});
+        }
+        ASSERT_EQ(d->GetBodyPages()->GetSize(), pagesBefore + 1);
+        ASSERT_TRUE(undo->GetUndoTop());
+        EXPECT_EQ(undo->GetUndoTop()->m_action, 8398u);
+        EXPECT_EQ(undo->GetUndoCount(), stepsBefore + 1) << "the history is kept";
+        const undotest::Streams after = save(d);
+        ASSERT_NE(before, after);
+
+        ASSERT_EQ(undo->Undo(op), 1);
+        EXPECT_EQ(d->GetBodyPages()->GetSize(), pagesBefore);
+        const undotest::Streams undone = save(d);
+        EXPECT_TRUE(undone == before) << undotest::Differences(undone, before).toStdString();
+
+        ASSERT_EQ(undo->Redo(op), 1);
+        EXPECT_EQ(d->GetBodyPages()->GetSize(), pagesBefore + 1);
+        const undotest::Streams redone = save(d);
+        EXPECT_TRUE(redone == after) << undotest::Differences(redone, after).toStdString();
+        EXPECT_TRUE(PageText(d->GetBodyPages()->GetAt(0)).contains(QStringLiteral("first page")));
+    }
 }
 
 } // namespace

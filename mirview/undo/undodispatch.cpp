@@ -13,6 +13,7 @@
 #include "undo/undoframestate.h"
 #include "undo/undoframeswap.h"
 #include "fields/captions.h"
+#include "editing/pageinsert.h"
 #include "layout/pagerange.h"
 #include "undo/undonotes.h"
 #include "undo/undotables.h"
@@ -42,6 +43,7 @@ constexpr std::array kDispatch {
     TCUndoDispatchEntry {undo::kMergeTable, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kTableHeading, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kAnchorFrame, &M::UndoAnchorFrame, &M::RedoAnchorFrame},
+    TCUndoDispatchEntry {undo::kPageInserted, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kPagesDeleted, &M::UndoSelfReplay, &M::RedoSelfReplay},
     TCUndoDispatchEntry {undo::kGroupFrames, &M::UndoGroup, &M::RedoGroup},
     TCUndoDispatchEntry {undo::kUngroupFrames, &M::UndoUngroup, &M::RedoUngroup},

@@ -66,6 +66,12 @@ void TCUndoNode::SetDescriptionFromCommand(int commandId, QString& out)
 
 // ---- construction ----
 
+int& UndoRecordsSuppressed()
+{
+    static int suppressed = 0;
+    return suppressed;
+}
+
 TCUndoManager::TCUndoManager(int limit) : m_undoLimit(std::max(limit, 1)) {}
 
 TCUndoManager::~TCUndoManager()
@@ -176,7 +182,7 @@ void TCUndoManager::LinkUndoTop(TCUndoNode* node, bool inheritDescription)
 int TCUndoManager::PushAction(uint32_t actionId, std::unique_ptr<TCUndoRecord>& record)
 {
     // A push while a replay runs would empty the redo stack under the entry being replayed.
-    if (!m_recording || !record || m_busy)
+    if (!m_recording || !record || m_busy || UndoRecordsSuppressed())
         return 0;
     auto node = std::make_unique<TCUndoNode>();
     DeleteStack(m_redoTop, m_redoCount);

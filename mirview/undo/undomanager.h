@@ -444,3 +444,15 @@ struct TCUndoDispatchEntry {
     int (TCUndoManager::*redo)(TCZelOp*, TCUndoRecord*);
 };
 const TCUndoDispatchEntry* FindUndoDispatch(uint32_t actionId);
+
+// Nonzero: no document takes an undo step (a merge run changes documents wholesale); PushAction
+// drops the record and answers 0. Holders count up and down (TCScopedUndoSuppress).
+int& UndoRecordsSuppressed();
+
+class TCScopedUndoSuppress {
+public:
+    TCScopedUndoSuppress() { ++UndoRecordsSuppressed(); }
+    ~TCScopedUndoSuppress() { --UndoRecordsSuppressed(); }
+    TCScopedUndoSuppress(const TCScopedUndoSuppress&) = delete;
+    TCScopedUndoSuppress& operator=(const TCScopedUndoSuppress&) = delete;
+};
