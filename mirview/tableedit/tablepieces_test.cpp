@@ -726,8 +726,8 @@ void CutTableFormat::SizeChangeOverTheTable(Block block)
     const auto rows = RowsPerChain();
     // Ids of the cells that should take the new size (empty: every cell) and of those that should not.
     std::set<int32_t> changing, unchanged;
-    // A cell of the first page cut into the second is in the selection by its later part, and all
-    // of it takes the new size.
+    // A cell of the first page cut into the second lies in the selection only with its lower
+    // piece, and all of it takes the new size.
     if (block == Block::kFromTheSecondPiece) {
         for (const auto& p : Chain(id))
             p.table->ForEachCell([&, first = p.table == Chain(id).front().table](TCTableCell* c) {
