@@ -183,26 +183,6 @@ bool PassesWalk(const TCLine* l, const TCLine* line, const TCPage* page)
     return (l->GetY() != -1 || l == line) && l->GetPage() == page;
 }
 
-// A frame of the document that names the line as its anchor line; 0 when none does.
-int32_t WitnessOf(CZelDoc* doc, const TCLine* l)
-{
-    const TCCharNodeArray* nodes = l->GetNodes();
-    for (int i = 0; nodes && i < nodes->GetSize(); ++i) {
-        const TCCharNode& n = (*nodes)[i];
-        if (!n.IsObject())
-            continue;
-        if (const TCFrame* f = doc->FindFrameById(int32_t(n.value)); f && f->m_anchorLine == l)
-            return f->m_id;
-    }
-    return 0;
-}
-
-bool StillAnchors(CZelDoc* doc, const TCLine* l, int32_t witness)
-{
-    const TCFrame* f = witness ? doc->FindFrameById(witness) : nullptr;
-    return f && f->m_anchorLine == l;
-}
-
 } // namespace
 
 void SetAnchorWalkMemo(bool on)
@@ -229,7 +209,7 @@ std::vector<TCLine*> TCLineComposer::AnchorLinesBefore()
         bool valid = true;
         for (size_t k = 0; k < memo.lines.size() && valid; ++k) {
             TCLine* l = memo.lines[k];
-            valid = StillAnchors(m_doc, l, memo.witnesses[k]) && PassesWalk(l, m_line, m_page)
+            valid = StillAnchored(m_doc, l, memo.witnesses[k]) && PassesWalk(l, m_line, m_page)
                     && (l->GetFlagByte(0) & 0x01);
         }
         if (valid && memo.end != m_line && !PassesWalk(before, m_line, m_page)) {
@@ -242,7 +222,7 @@ std::vector<TCLine*> TCLineComposer::AnchorLinesBefore()
             witnesses = memo.witnesses;
             if (memo.end != m_line && (before->GetFlagByte(0) & 0x01)) {
                 out.push_back(before);
-                witnesses.push_back(WitnessOf(m_doc, before));
+                witnesses.push_back(AnchorWitness(m_doc, before));
             }
             reached = true;
         }
@@ -259,7 +239,7 @@ std::vector<TCLine*> TCLineComposer::AnchorLinesBefore()
             }
             if (l->GetFlagByte(0) & 0x01) {
                 out.push_back(l);
-                witnesses.push_back(WitnessOf(m_doc, l));
+                witnesses.push_back(AnchorWitness(m_doc, l));
             }
         }
     }

@@ -400,26 +400,6 @@ bool HoldsObject(const TCLine* l)
     return false;
 }
 
-// A frame that names the line as its anchor line; 0 when none does.
-int32_t AnchorWitness(CZelDoc* doc, const TCLine* l)
-{
-    const TCCharNodeArray* nodes = l->GetNodes();
-    for (int i = 0; nodes && i < nodes->GetSize(); ++i) {
-        const TCCharNode& n = (*nodes)[i];
-        if (!n.IsObject())
-            continue;
-        if (const TCFrame* f = doc->FindFrameById(int32_t(n.value)); f && f->m_anchorLine == l)
-            return f->m_id;
-    }
-    return 0;
-}
-
-bool StillAnchored(CZelDoc* doc, const TCLine* l, int32_t witness)
-{
-    const TCFrame* f = witness ? doc->FindFrameById(witness) : nullptr;
-    return f && f->m_anchorLine == l;
-}
-
 bool Checkable(const std::vector<int32_t>& witnesses)
 {
     return std::find(witnesses.begin(), witnesses.end(), 0) == witnesses.end();
@@ -496,6 +476,25 @@ void CollectInTextOfLine(CZelDoc* doc, TCFrame* frame, TCLine* l, const TRect& b
 }
 
 } // namespace
+
+int32_t AnchorWitness(CZelDoc* doc, const TCLine* l)
+{
+    const TCCharNodeArray* nodes = l->GetNodes();
+    for (int i = 0; nodes && i < nodes->GetSize(); ++i) {
+        const TCCharNode& n = (*nodes)[i];
+        if (!n.IsObject())
+            continue;
+        if (const TCFrame* f = doc->FindFrameById(int32_t(n.value)); f && f->m_anchorLine == l)
+            return f->m_id;
+    }
+    return 0;
+}
+
+bool StillAnchored(CZelDoc* doc, const TCLine* l, int32_t witness)
+{
+    const TCFrame* f = witness ? doc->FindFrameById(witness) : nullptr;
+    return f && f->m_anchorLine == l;
+}
 
 void SetTextWrapWalkMemo(bool on)
 {

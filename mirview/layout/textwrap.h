@@ -110,6 +110,10 @@ int CollectTextWrapRegions(CZelDoc* doc, TCFrame* frame, TCLine* line, const TRe
 // Whether the walks above remember what they passed for the next line (on by default); switching
 // forgets. Tests compare layouts both ways.
 void SetTextWrapWalkMemo(bool on);
+// For the walks' memos: a frame of the document that names the line as its anchor line (0 when
+// none does), and whether that frame still does, so a remembered line can be trusted.
+int32_t AnchorWitness(CZelDoc* doc, const TCLine* l);
+bool StillAnchored(CZelDoc* doc, const TCLine* l, int32_t witness);
 // Searches a group's members; 0 to go on, else the final count (1 after a blocking member).
 int CollectGroupWrapRegions(TCLine* anchorLine, int nodeIndex, const TCFrameList* members, const TRect& band,
                             TCWrapRegions& regions, bool vertical);
