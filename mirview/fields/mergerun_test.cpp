@@ -40,6 +40,11 @@
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "outside/cnvttxt/cnvttxt.h"
+#include "pictures/imgobj.h"
+#include "pictures/imgstack.h"
+#include "layout/glyphrun.h"
+#include "framework/gdi/testing.h"
+#include "editing/charnode.h"
 #include "undo/undo_testdoc.h"
 #include "undo/undomanager.h"
 #include "view/zelview.h"
@@ -406,21 +411,22 @@ protected:
         }
         return sheet;
     }
-    // The first non-empty text of each label's pasted frames, in list order.
+    // The first non-empty text of each label's pasted frames, in list order: a label's frames
+    // stand before its empty box.
     static QStringList LabelTexts(CZelDoc* d, std::vector<TRect>* boxes = nullptr)
     {
         QStringList out;
         TCFrameList* anchored = d->GetAnchoredFrameList();
-        bool next = false;
+        QString first;
         for (TCFrame* f = anchored->GetFirst(); f; f = anchored->GetNext(f)) {
             const QString text = FrameText(f);
-            if (text.isEmpty()) {
-                next = true;
+            if (text.isEmpty() && f->m_type == TCFrame::kTextBox) {
                 if (boxes)
                     boxes->push_back(f->m_rect);
-            } else if (next) {
-                out << text.section(QLatin1Char(' '), 0, 0);
-                next = false;
+                out << first.section(QLatin1Char(' '), 0, 0);
+                first.clear();
+            } else if (first.isEmpty()) {
+                first = text;
             }
         }
         return out;
@@ -471,6 +477,76 @@ TEST_F(LabelRunTest, OrdersCopiesAndStartPositionPlaceTheLabels)
         EXPECT_EQ(reread, boxes);
         CloseDoc(made);
     }
+}
+
+// Each label's pasted frames and its box end the page's list in that order, selected while they
+// are put there and tied to no line; the box, drawn last, leaves the label's picture showing.
+TEST_F(LabelRunTest, EachLabelsFramesThenItsBoxEndThePagesListTiedToNoLine)
+{
+    CZelDoc* sheet = MakeSheet(true);
+    ASSERT_TRUE(sheet);
+    QTemporaryDir dir;
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString png = dir.filePath(QStringLiteral("red.png"));
+    ASSERT_TRUE(red.save(png));
+    const int32_t key = sheet->GetImgStack()->LoadImage(png, true);
+    ASSERT_NE(key, 0);
+    TCImgObj* picture = sheet->CreateImageFrame(png, key, true);
+    ASSERT_TRUE(picture);
+    const TRect place{2300, 800, 2700, 1300}; // beside the sheet's two boxes
+    picture->SetFrameRect(place, true);
+    picture->SetPage(sheet->GetBodyPages()->GetAt(0), 0);
+    sheet->GetAnchoredFrameList()->AddFrame(picture, TCFrame::kNoZOrder);
+
+    MergeRunInfo info = Info(QString(), 2);
+    info.useActive = 1;
+    CLabel label;
+    CZelDoc* made = nullptr;
+    ASSERT_EQ(RunLabelMerge(info, label, 0, sheet, &made), 1);
+    ASSERT_TRUE(made);
+    TCFrameList* list = made->GetAnchoredFrameList();
+    QString order;
+    std::vector<TCFrame*> boxes, pictures;
+    for (TCFrame* f = list->GetFirst(); f; f = list->GetNext(f)) {
+        const bool isPicture = dynamic_cast<TCImgObj*>(f) != nullptr;
+        const bool isBox = !isPicture && FrameText(f).isEmpty();
+        order += isPicture ? u'P' : isBox ? u'B' : u'T';
+        (isPicture ? pictures : boxes).push_back(f);
+        if (!isPicture && !isBox)
+            boxes.pop_back();
+        EXPECT_EQ(f->m_anchorLine, nullptr) << f->m_id;
+        EXPECT_FALSE(f->m_flags & TCFrame::kFlagSelected) << f->m_id;
+        // No anchor node of any frame was left in a label's text.
+        for (TCLine* l = f->GetFirstLine(); l; l = l->GetOwner() ? l->GetOwner()->GetNextLine(l) : nullptr)
+            for (int i = 0; i < l->GetCharCount(); ++i)
+                EXPECT_FALSE(l->GetCharNode(uint16_t(i))->IsObject()) << f->m_id;
+    }
+    EXPECT_EQ(order, QStringLiteral("TTPBTTPB"));
+    EXPECT_EQ(made->GetZelOp()->GetSelection()->GetCount(), 0);
+    ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_EQ(pictures.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        const TRect r = PlaceLabel(label, i + 1, 0).rect;
+        EXPECT_EQ(boxes[size_t(i)]->m_rect, r);
+        EXPECT_EQ(pictures[size_t(i)]->m_rect,
+                  (TRect{place.left + r.left, place.top + r.top, place.right + r.left, place.bottom + r.top}));
+    }
+    // The page as printed: the pictures are not hidden by the boxes drawn after them.
+    TCPage* page = made->GetBodyPages()->GetAt(0);
+    TCDrawContext ctx;
+    ctx.doc = made;
+    ctx.dpiX = ctx.dpiY = 96;
+    ctx.zoom = 100;
+    ctx.options.SetOutputDefaults();
+    const int w = fw::MulDiv(page->m_paper.m_width, 96, 1440), h = fw::MulDiv(page->m_paper.m_height, 96, 1440);
+    const QImage shown = fw::gditest::Render(w, h, [&](fw::DC& dc) { page->Draw(&dc, &ctx, true, false); }, 96);
+    for (TCFrame* p : pictures) {
+        const QPoint centre(fw::MulDiv((p->m_rect.left + p->m_rect.right) / 2, 96, 1440),
+                            fw::MulDiv((p->m_rect.top + p->m_rect.bottom) / 2, 96, 1440));
+        EXPECT_EQ(shown.pixel(centre) & 0xFFFFFF, 0xFF0000u) << p->m_id;
+    }
+    CloseDoc(made);
 }
 
 TEST_F(LabelRunTest, ASheetWithoutMergeFieldsRepeatsItsContentAfterOk)
