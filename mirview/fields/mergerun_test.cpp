@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -14,10 +15,12 @@
 
 #include "app/appenv.h"
 #include "app/appenv_testing.h"
+#include "app/mainframe.h"
 #include "app/dispoptions.h"
 #include "app/satellite_testing.h"
 #include "automation/apphost_testing.h"
 #include "caret/caret.h"
+#include "caret/findreplace.h"
 #include "caret/clipdata.h"
 #include "caret/documentclip.h"
 #include "dialogs/mergewizards.h"
@@ -40,6 +43,7 @@
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "outside/cnvttxt/cnvttxt.h"
+#include "spell/suffixcorrection.h"
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
 #include "layout/glyphrun.h"
@@ -272,6 +276,39 @@ TEST_F(MergeRunTest, TheScriptedWizardMergesEveryRecordIntoANewDocumentThatKeeps
     CZelDoc* second = host.Template().GetDocument(host.Template().GetDocumentCount() - 1);
     ASSERT_NE(second, merged);
     EXPECT_EQ(second->GetTitle(), fw::LoadResourceString(9020) + QStringLiteral("1"));
+}
+
+// Command 4625 maximises the active window for the run, and the open Find window closes when
+// the run's first merge field makes the postposition corrector.
+TEST_F(MergeRunTest, TheMailCommandMaximisesTheActiveWindowAndClosesTheFindWindow)
+{
+    const QString form = SavedForm();
+    CZelDoc* other = NewDoc();
+    CChildFrame* child = host.Frame().FindChild(other);
+    ASSERT_TRUE(child);
+    child->showNormal();
+    ASSERT_FALSE(child->isMaximized());
+    auto* view = dynamic_cast<CZelView*>(child->GetActiveView());
+    ASSERT_TRUE(view);
+    view->OnCommand(4101);
+    TCFindReplace* find = ExistingProgramFindEngine();
+    ASSERT_TRUE(find && find->m_dialog) << "the Find window is open";
+    QPointer<QWidget> window(find->m_dialog);
+    MergeState().corrector.reset();
+
+    fw::ui::ScopedDialogScript script;
+    script.Answer<TCMailMergeWizardRecord>(TCMailMergeWizardRecord::kTemplateId, [&](TCMailMergeWizardRecord& r) {
+        *r.info = Info(form, 1);
+        return int(fw::IDOK);
+    });
+    Messages messages;
+        view->OnCommand(4625);
+    EXPECT_TRUE(child->isMaximized());
+    EXPECT_EQ(find->m_dialog, nullptr);
+    // The window's close waits for the end of the field walk that asked for it.
+    QApplication::processEvents();
+    EXPECT_TRUE(!window || !window->isVisible());
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(MergeRunTest, LimitsAndRecordListsDecideWhatIsMerged)
