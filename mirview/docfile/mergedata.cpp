@@ -8,6 +8,7 @@
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
 #include "framework/codepage.h"
+#include "framework/profile.h"
 #include "framework/prompt.h"
 #include "framework/records.h"
 #include "framework/strings.h"
@@ -112,6 +113,19 @@ bool& TCMergeData::ApproveUnicode()
 {
     static bool on = false;
     return on;
+}
+
+void TCMergeData::LoadApproveUnicode()
+{
+    ApproveUnicode() = fw::GetProfileInt(QString::fromLatin1(kApproveUnicodeSection),
+                                         QString::fromLatin1(kApproveUnicodeEntry), 0) != 0;
+}
+
+bool TCMergeData::SetApproveUnicode(bool on)
+{
+    ApproveUnicode() = on;
+    return fw::WriteProfileInt(QString::fromLatin1(kApproveUnicodeSection),
+                               QString::fromLatin1(kApproveUnicodeEntry), on ? 1 : 0);
 }
 
 void TCMergeData::AddFrame(TCFrame* frame)

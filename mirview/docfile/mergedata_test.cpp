@@ -20,6 +20,8 @@
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
 #include "framework/codepage.h"
+#include "framework/profile.h"
+#include "framework/profile_testing.h"
 #include "framework/prompt.h"
 #include "framework/records.h"
 #include "framework/strings.h"
@@ -232,9 +234,11 @@ TEST_F(CompanionFile, SaveWritesTheNamedFramesAndOpenShowsTheFilesTexts)
     EXPECT_TRUE(Shown().empty());
 }
 
-// The automation method switches the layout of the following saves.
+// The automation method switches the layout of the following saves, and the user's profile
+// keeps the choice for the next start.
 TEST_F(CompanionFile, TheApproveUnicodeMethodPicksTheLayoutOfTheNextSave)
 {
+    fw::TempProfile profile;
     CZelDoc* doc = NewDocument({{QStringLiteral("first"), QStringLiteral("alpha")}});
     const TCDispatchEntry* method = DispatchEntryByName("SetApproveUnicode");
     ASSERT_NE(method, nullptr);
@@ -244,12 +248,52 @@ TEST_F(CompanionFile, TheApproveUnicodeMethodPicksTheLayoutOfTheNextSave)
         QVariantList results;
         EXPECT_EQ(automation.Call(method->dispid, QVariantList{on ? 1 : 0}, results), TCCallStatus::Ok);
         EXPECT_EQ(TCMergeData::ApproveUnicode(), on);
+        EXPECT_EQ(fw::GetProfileInt(QString::fromLatin1(TCMergeData::kApproveUnicodeSection),
+                                    QString::fromLatin1(TCMergeData::kApproveUnicodeEntry), -1),
+                  on ? 1 : 0);
+        TCMergeData::ApproveUnicode() = !on;
+        TCMergeData::LoadApproveUnicode();
+        EXPECT_EQ(TCMergeData::ApproveUnicode(), on);
         ASSERT_TRUE(doc->DoSave(path, true));
         std::optional<Companion> c = Parse(ReadAll(mgr));
         ASSERT_TRUE(c);
         EXPECT_EQ(c->older, !on);
         ASSERT_EQ(c->items.size(), 1u);
         EXPECT_EQ(c->items[0].text, u"alpha");
+    }
+}
+
+// A started program takes the switch from the profile: its conversion of a document writes the
+// companion file in the layout the profile names, and in the older one when the profile is silent.
+TEST_F(CompanionFile, TheProgramStartsWithTheProfilesApproveUnicodeSwitch)
+{
+    fw::TempProfile profile;
+    CZelDoc* doc = NewDocument({{QStringLiteral("first"), QStringLiteral("alpha")}});
+    ASSERT_TRUE(doc->DoSave(path, true));
+    const struct {
+        const char* what;
+        int stored; // -1: no entry
+        bool older;
+    } cases[] = {{"no entry", -1, true}, {"on", 1, false}, {"off", 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.stored >= 0) {
+            ASSERT_TRUE(fw::WriteProfileInt(QString::fromLatin1(TCMergeData::kApproveUnicodeSection),
+                                            QString::fromLatin1(TCMergeData::kApproveUnicodeEntry), c.stored));
+        }
+        const QString out = dir.filePath(QStringLiteral("out.mrt"));
+        const QString outMgr = TCMergeData::CompanionPath(out);
+        QFile::remove(out);
+        QFile::remove(outMgr);
+        QProcess p;
+        p.start(QStringLiteral(MIR_BINARY_DIR "/bin/mirview"), {QStringLiteral("/A"), path, out});
+        ASSERT_TRUE(p.waitForFinished(300000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        std::optional<Companion> written = Parse(ReadAll(outMgr));
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->older, c.older);
+        ASSERT_EQ(written->items.size(), 1u);
+        EXPECT_EQ(written->items[0].text, u"alpha");
     }
 }
 
