@@ -34,6 +34,7 @@
 #include "fields/mergerun.h"
 #include "framework/strings.h"
 #include "framework/env_testing.h"
+#include "framework/prompt.h"
 #include "framework/ui/dialogrunner.h"
 #include "model/frame.h"
 #include "model/framelist.h"
@@ -47,6 +48,7 @@
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
 #include "layout/glyphrun.h"
+#include "layout/reflow.h"
 #include "framework/gdi/testing.h"
 #include "editing/charnode.h"
 #include "undo/undo_testdoc.h"
@@ -152,6 +154,14 @@ protected:
         TCZelOp* op = d->GetZelOp();
         op->InsertString(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), 0, 1, 0,
                          op->GetCaret()->GetInputAttr().GetLanguage(), 0, nullptr);
+    }
+    // The caret at the start of a body page's text.
+    static void CaretToPage(CZelDoc* d, int page)
+    {
+        TCLine* line = d->GetBodyPages()->GetAt(page - 1)->GetFirstLine();
+        ASSERT_TRUE(line);
+        d->GetZelOp()->GetCaret()->SetPosition(line, 0, TCCaret::kText, true, true);
+        ASSERT_EQ(d->GetZelOp()->GetCurrentPageNumber(false), page);
     }
     // The form: three merge fields, the first followed by a postposition.
     CZelDoc* MakeForm()
@@ -875,6 +885,26 @@ TEST_F(MergeRunTest, InsertPageCommandAddsAPageAfterTheCurrentOne)
     view->OnCommand(4235);
     EXPECT_EQ(d->GetBodyPages()->GetSize(), 2);
     d->m_flags &= ~CZelDoc::kReadOnly;
+    // A table that goes on from page 1 onto page 2 keeps page 1 from being cut: the message of
+    // the boundary check, no page, no undo step.
+    CaretToPage(d, 1);
+    TCLine* end1 = d->GetBodyPages()->GetAt(0)->GetLastLine();
+    TCLine* start2 = d->GetBodyPages()->GetAt(1)->GetFirstLine();
+    ASSERT_TRUE(end1 && start2);
+    end1->SetFlagByte(1, uint8_t(end1->GetFlagByte(1) | 0x04));
+    start2->SetFlagByte(1, uint8_t(start2->GetFlagByte(1) | 0x02));
+    {
+        fw::ScriptedResponder prompts;
+        fw::ScopedPromptResponder scoped(&prompts);
+        const int steps = d->GetZelOp()->GetUndoManager()->GetUndoCount();
+        view->OnCommand(4235);
+        EXPECT_EQ(d->GetBodyPages()->GetSize(), 2);
+        EXPECT_EQ(d->GetZelOp()->GetUndoManager()->GetUndoCount(), steps);
+        ASSERT_EQ(prompts.Shown().size(), 1u);
+        EXPECT_EQ(prompts.Shown()[0].text, fw::LoadResourceString(20105));
+    }
+    end1->SetFlagByte(1, uint8_t(end1->GetFlagByte(1) & ~0x04));
+    start2->SetFlagByte(1, uint8_t(start2->GetFlagByte(1) & ~0x02));
     // Sheets of a label merge result take no body text.
     CZelDoc* labels = NewDoc();
     ASSERT_TRUE(RemoveLabelPageBodies(labels));
@@ -899,8 +929,10 @@ TEST_F(MergeRunTest, InsertPageCommandUndoesAndRedoesToTheSavedBytes)
     struct Case {
         const char* name;
         bool twoPages; // a second page exists already; the caret stays on page 1
+        bool longParagraph; // one paragraph runs from page 1 onto page 2
     };
-    for (const Case& c : {Case{"after the last page", false}, Case{"between two pages", true}}) {
+    for (const Case& c : {Case{"after the last page", false, false}, Case{"between two pages", true, false},
+                          Case{"inside a paragraph that goes on to the next page", false, true}}) {
         SCOPED_TRACE(c.name);
         CZelDoc* d = NewDoc();
         Type(d, QStringLiteral("first page"));
@@ -913,6 +945,16 @@ TEST_F(MergeRunTest, InsertPageCommandUndoesAndRedoesToTheSavedBytes)
             ASSERT_TRUE(InsertPageAfter(d, 1));
             ASSERT_EQ(op->GetCurrentPageNumber(false), 1);
         }
+        if (c.longParagraph) {
+            for (int i = 0; i < 60 && d->GetBodyPages()->GetSize() < 2; ++i)
+                Type(d, QStringLiteral(" 한 문단이 다음 쪽으로 넘어갈 때까지 이어지는 긴 글입니다.").repeated(20));
+            ASSERT_EQ(d->GetBodyPages()->GetSize(), 2);
+            ASSERT_FALSE(d->GetBodyPages()->GetAt(1)->GetFirstLine()->IsParagraphFirst());
+            CaretToPage(d, 1);
+            undo->Clear();
+        }
+        // The document as the program shows it: laid out.
+        ReflowLines(d, d->GetFirstBodyLine(), nullptr, 0);
         const int pagesBefore = d->GetBodyPages()->GetSize();
         const undotest::Streams before = save(d);
         const int stepsBefore = undo->GetUndoCount();
@@ -927,6 +969,9 @@ TEST_F(MergeRunTest, InsertPageCommandUndoesAndRedoesToTheSavedBytes)
             EXPECT_EQ(macro.actions.back().numbers, std::vector<int>{0});
         }
         ASSERT_EQ(d->GetBodyPages()->GetSize(), pagesBefore + 1);
+        if (TCLine* next = pagesBefore > 1 ? d->GetBodyPages()->GetAt(2)->GetFirstLine() : nullptr) {
+            EXPECT_TRUE(next->IsParagraphFirst()) << "the text after the new page begins a paragraph";
+        }
         ASSERT_TRUE(undo->GetUndoTop());
         EXPECT_EQ(undo->GetUndoTop()->m_action, 8398u);
         EXPECT_EQ(undo->GetUndoCount(), stepsBefore + 1) << "the history is kept";
