@@ -39,6 +39,7 @@ std::span<const TCFamilyMethod> CellFormatFamilyMethods();
 std::span<const TCFamilyMethod> QuickTableFamilyMethods();
 std::span<const TCFamilyMethod> HeaderNoteFamilyMethods();
 std::span<const TCFamilyMethod> ExtractionFamilyMethods();
+std::span<const TCFamilyMethod> ApprovalFamilyMethods();
 
 // Whether a family built here answers the entry.
 bool IsFamilyMethod(int dispid);
