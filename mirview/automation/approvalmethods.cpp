@@ -3,18 +3,24 @@
 // active document and its active view are meant.
 #include <functional>
 
+#include "automation/dispatchtable.h"
 #include "automation/families.h"
 #include "automation/tcif.h"
 #include "caret/caret.h"
+#include "caret/selectionset.h"
+#include "docfile/approvalfields.h"
 #include "docfile/recinfoops.h"
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
 #include "fields/fieldarray.h"
+#include "framework/prompt.h"
+#include "framework/strings.h"
 #include "model/frame.h"
 #include "model/framelist.h"
 #include "model/framerecinfo.h"
 #include "model/line.h"
 #include "table/table.h"
+#include "view/pagedraw.h"
 #include "view/zelview.h"
 
 using namespace automation;
@@ -23,6 +29,7 @@ namespace {
 
 constexpr int kRecordInfoCommand = 5213;
 constexpr int kRecordMargin = 100;
+constexpr unsigned kIdsFileMissing = 168;
 // Frame flags the record frames change: the form marks, and the two bits a new record clears.
 constexpr uint32_t kFormFlags = 0x1 | 0x200000;
 constexpr uint32_t kRecordClearedFlags = 0x3000;
@@ -266,6 +273,90 @@ QVariant SetRecordFrameToForm(const QString& name, bool on)
     return Long(1);
 }
 
+// 1 only when a field of that name was removed (an unknown name changes nothing and says so).
+QVariant RemoveApproveField(const QString& name)
+{
+    CZelDoc* doc = ActiveDoc();
+    CZelView* view = doc ? ActiveView() : nullptr;
+    if (!view)
+        return Long(0);
+    const int removed = RemoveApprovalColumn(doc, view->GetZelOp(), name);
+    InvalidateView();
+    return Long(removed);
+}
+
+QVariant SetRecordImageFromFile(const QString& name, const QString& path)
+{
+    CZelDoc* doc = ActiveDoc();
+    if (!FindRecordFrame(doc, name))
+        return Long(0);
+    TCFrameRecInfo* rec = FindFrameRecInfoByName(doc, name, true);
+    const std::vector<uint8_t> dib = LoadDibFile(path);
+    if (dib.empty()) {
+        AppMessageBox(fw::LoadResourceString(kIdsFileMissing), fw::MB_OK);
+        return Long(0);
+    }
+    if (!SetRecInfoImage(doc, rec, dib))
+        return Long(0);
+    ApplyChanged(doc, CollectFrames(doc));
+    ApplyChangedRecInfos(doc);
+    UpdateFields(doc);
+    return Long(1);
+}
+
+// The table frame a cell frame belongs to (the frame itself for any other).
+TCFrame* OwningFrame(CZelDoc* doc, TCFrame* frame)
+{
+    if (frame->m_type != TCFrame::kCellText)
+        return frame;
+    for (TCFrame* f : CollectFrames(doc))
+        if (CTable* t = f->m_type == TCFrame::kTable ? TableOfFrame(f) : nullptr)
+            for (TCTableCell* c = t->GetFirstCell(); c; c = c->m_next)
+                if (c->GetFrame() == frame)
+                    return f;
+    return frame;
+}
+
+QVariant DeleteRecordFrame(const QString& name)
+{
+    CZelDoc* doc = ActiveDoc();
+    TCFrame* frame = FindFrameByRecInfo(doc, FindFrameRecInfoByName(doc, name, false));
+    CZelView* view = frame ? ActiveView() : nullptr;
+    TCZelOp* op = view ? view->GetZelOp() : nullptr;
+    if (!op || !doc->m_selection)
+        return Long(0);
+    frame = OwningFrame(doc, frame);
+    frame->m_flags &= ~kFormFlags;
+    doc->m_selection->RemoveAll(false);
+    if (doc->m_caret)
+        doc->m_caret->ClearMode();
+    doc->m_selection->AddTail(frame);
+    // Deleted also from a read-only document, whose mark is put back afterwards.
+    const uint32_t readOnly = doc->m_flags & CZelDoc::kReadOnly;
+    doc->m_flags &= ~CZelDoc::kReadOnly;
+    op->DeleteSelectedObjects(0, 1);
+    doc->m_flags = (doc->m_flags & ~CZelDoc::kReadOnly) | readOnly;
+    doc->UpdateAllViews(nullptr);
+    return Long(1);
+}
+
+// Font size and colour of the caret's selection, as the attribute methods set them.
+QVariant SetRecordTextAttributeByName(TC_IF& object, const QString& name, int size, uint32_t colour)
+{
+    if (!FindRecordFrame(ActiveDoc(), name))
+        return Long(0);
+    const auto call = [&object](const char* method, const QVariantList& args) {
+        QVariantList results;
+        if (const TCDispatchEntry* e = DispatchEntryByName(method))
+            object.Call(e->dispid, args, results);
+    };
+    call("FontSize", {-1, QVariant::fromValue<short>(short(size))});
+    call("TextForeColour", {-1, QVariant::fromValue<short>(short(colour & 0xFF)),
+                            QVariant::fromValue<short>(short((colour >> 8) & 0xFF)),
+                            QVariant::fromValue<short>(short((colour >> 16) & 0xFF))});
+    return Long(1);
+}
+
 int CountRecordFrames()
 {
     int n = 0;
@@ -303,6 +394,31 @@ const TCFamilyMethod kMethods[] = {
          if (CZelView* view = ActiveDoc() ? ActiveView() : nullptr)
              view->OnCommand(kRecordInfoCommand);
          return QVariant();
+     }},
+    {"RemoveApproveField", [](TC_IF&, QVariantList& a) { return RemoveApproveField(Str(a, 0)); }},
+    {"RemoveApproveFieldIndex",
+     [](TC_IF&, QVariantList& a) {
+         const TCFrameRecInfo* rec = FindRecInfoByNumber(ActiveDoc(), I4(a, 0), false);
+         return rec ? RemoveApproveField(rec->GetName()) : Long(0);
+     }},
+    {"AddApproveField",
+     [](TC_IF&, QVariantList& a) {
+         AddApproveField(ActiveDoc(), Str(a, 0), I4(a, 1));
+         InvalidateView();
+         return QVariant();
+     }},
+    {"SetRecordImageFromFile", [](TC_IF&, QVariantList& a) { return SetRecordImageFromFile(Str(a, 0), Str(a, 1)); }},
+    {"DeleteRecordFrame", [](TC_IF&, QVariantList& a) { return DeleteRecordFrame(Str(a, 0)); }},
+    {"ShowRecordName",
+     [](TC_IF&, QVariantList& a) {
+         DrawState().recordInfoDisplay = I4(a, 0) != 0;
+         if (CZelDoc* doc = ActiveDoc())
+             doc->UpdateAllViews(nullptr);
+         return QVariant();
+     }},
+    {"SetRecordTextAttributeByName",
+     [](TC_IF& object, QVariantList& a) {
+         return SetRecordTextAttributeByName(object, Str(a, 0), I2(a, 1), uint32_t(I4(a, 2)));
      }},
     {"SetRecordFrameToForm", [](TC_IF&, QVariantList& a) { return SetRecordFrameToForm(Str(a, 0), I4(a, 1) != 0); }},
 };

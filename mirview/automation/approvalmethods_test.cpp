@@ -1,13 +1,21 @@
 // The approval-record methods through the in-process dispatch on the active document of the
 // program's own main frame.
+#include <algorithm>
+
 #include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "automation/apphost_testing.h"
 #include "caret/caret.h"
+#include "docfile/approvalfields.h"
 #include "docfile/recinfoops.h"
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
+#include "framework/prompt.h"
+#include "framework/strings.h"
 #include "model/frame.h"
 #include "model/framelist.h"
 #include "model/framerecinfo.h"
@@ -15,8 +23,12 @@
 #include "model/linelist.h"
 #include "model/page.h"
 #include "model/pagearray.h"
+#include "print/pagelayout.h"
 #include "table/table.h"
 #include "table/table_testing.h"
+#include "model/textatt.h"
+#include "view/pagedraw.h"
+#include "view/zelview.h"
 
 namespace {
 
@@ -188,6 +200,157 @@ TEST_F(ApprovalRecords, TheCaretFrameBecomesARecordFrameAndFormFlagsReachATables
     EXPECT_EQ(AppHost::CallInt("SetRecordFrameToForm", {QStringLiteral("again"), 0}), 1);
     EXPECT_EQ(box->m_flags & 0x200001, 0u);
     EXPECT_EQ(AppHost::CallInt("SetRecordFrameToForm", {QStringLiteral("missing"), 1}), 0);
+}
+
+// The names of the field boxes from the right, and their columns' left edges.
+std::vector<std::pair<QString, int32_t>> Fields(CZelDoc* doc)
+{
+    ApprovalColumnList list;
+    CollectApprovalColumns(list, doc, 1);
+    std::vector<std::pair<QString, int32_t>> out;
+    for (const auto& c : list)
+        out.emplace_back(RecInfoOf(c->body())->GetName(), c->body()->m_rect.left);
+    return out;
+}
+
+TEST_F(ApprovalRecords, FieldsAreAddedByPositionUpToTheLeftMarginAndRemovedByExactName)
+{
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    const int32_t right = page->m_paper.m_width - page->m_layout.GetMargin(1);
+    const int32_t top = page->m_layout.GetMargin(7);
+    const auto call = [](const char* name, int position) {
+        AppHost::Call("AddApproveField", {QString::fromLatin1(name), position});
+    };
+    call("B", -1);
+    call("C", 5);  // beyond the count: the right end
+    call("A", 0);  // the left end
+    call("AB", 1); // one field left of it
+    using F = std::vector<std::pair<QString, int32_t>>;
+    EXPECT_EQ(Fields(doc), (F{{"C", right - 850}, {"B", right - 1700}, {"AB", right - 2550}, {"A", right - 3400}}));
+    EXPECT_EQ(AppHost::CallInt("GetApproveFieldCount", {}), 12) << "three boxes a field";
+    // The three boxes of a column by their table: title strip, field box, bottom strip.
+    ApprovalColumnList list;
+    ASSERT_EQ(CollectApprovalColumns(list, doc, 1), 4);
+    EXPECT_EQ(list[0]->head()->m_rect, (TRect{right - 850, top, right, top + 354}));
+    EXPECT_EQ(list[0]->body()->m_rect, (TRect{right - 850, top + 354, right, top + 1417}));
+    EXPECT_EQ(list[0]->foot()->m_rect, (TRect{right - 850, top + 1417 - 354, right, top + 1417}));
+    EXPECT_EQ(RecInfoOf(list[0]->head())->GetName(), QStringLiteral("*C"));
+    EXPECT_EQ(RecInfoOf(list[0]->foot())->GetName(), QStringLiteral("@*C"));
+    EXPECT_TRUE(doc->IsModified());
+
+    // Columns go on until the next would start left of the left margin.
+    const int room = (right - page->m_layout.GetMargin(0)) / 850;
+    for (int i = 0; i < room; ++i)
+        call("more", -1);
+    const F all = Fields(doc);
+    EXPECT_EQ(int(all.size()), room);
+    EXPECT_GE(all.back().second, page->m_layout.GetMargin(0));
+
+    // Removal: an unknown name or a case change removes nothing and answers 0; a removal closes
+    // the gap from the left.
+    EXPECT_EQ(AppHost::CallInt("RemoveApproveField", {QStringLiteral("c")}), 0);
+    EXPECT_EQ(AppHost::CallInt("RemoveApproveFieldIndex", {4321}), 0);
+    EXPECT_EQ(int(Fields(doc).size()), room);
+    doc->m_flags |= CZelDoc::kReadOnly;
+    const F before = Fields(doc);
+    EXPECT_EQ(AppHost::CallInt("RemoveApproveField", {QStringLiteral("C")}), 1) << "read-only still removes";
+    EXPECT_NE(doc->m_flags & CZelDoc::kReadOnly, 0u);
+    doc->m_flags &= ~CZelDoc::kReadOnly;
+    const F after = Fields(doc);
+    ASSERT_EQ(after.size(), before.size() - 1);
+    // The later fields went in at the right end, so "C" stands among them: those to its right
+    // stay, those to its left move one column right.
+    size_t removed = 0;
+    while (removed < before.size() && before[removed].first != u"C")
+        ++removed;
+    ASSERT_EQ(removed, before.size() - 4);
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (i < removed) {
+            EXPECT_EQ(after[i], before[i]) << i;
+        } else {
+            EXPECT_EQ(after[i], (std::pair<QString, int32_t>{before[i + 1].first, before[i + 1].second + 850})) << i;
+        }
+    }
+    EXPECT_EQ(AppHost::CallInt("GetApproveFieldCount", {}), 3 * int(after.size()));
+}
+
+TEST_F(ApprovalRecords, ABitmapFileBecomesTheRecordsPictureWithoutItsFileHeaderAndADamagedOneIsRefused)
+{
+    TCFrame* seal = AddBox(QStringLiteral("seal"), 1, QString());
+    QTemporaryDir dir;
+    const QString bmp = dir.filePath(QStringLiteral("seal.bmp"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("96x48"),
+                                                             QStringLiteral("gradient:red-blue"), QStringLiteral("BMP3:") + bmp}),
+              0);
+    QFile file(bmp);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    ASSERT_GT(bytes.size(), 14 + 40 + 96 * 48 * 3 - 1);
+
+    fw::ScriptedResponder prompts;
+    fw::ScopedPromptResponder scope(&prompts);
+    EXPECT_EQ(AppHost::CallInt("SetRecordImageFromFile", {QStringLiteral("seal"), bmp}), 1);
+    const TCFrameRecInfo* rec = RecInfoOf(seal);
+    ASSERT_EQ(int(rec->m_pictureSize), bytes.size() - 14);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(rec->m_picture.data()), rec->m_pictureSize), bytes.mid(14));
+    EXPECT_NE(rec->m_contentFlags & TCFrameRecInfo::kHasPicture, 0);
+    EXPECT_EQ(rec->m_changed, 0) << "written into its frame";
+    EXPECT_TRUE(prompts.Shown().empty());
+
+    // A file cut short, a missing file: message 168 and the picture as it was.
+    const QString cut = dir.filePath(QStringLiteral("cut.bmp"));
+    QFile out(cut);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(bytes.size() / 2));
+    out.close();
+    for (const QString& path : {cut, dir.filePath(QStringLiteral("none.bmp"))}) {
+        const size_t shown = prompts.Shown().size();
+        EXPECT_EQ(AppHost::CallInt("SetRecordImageFromFile", {QStringLiteral("seal"), path}), 0);
+        ASSERT_EQ(prompts.Shown().size(), shown + 1);
+        EXPECT_EQ(prompts.Shown().back().text, fw::LoadResourceString(168));
+        EXPECT_EQ(int(RecInfoOf(seal)->m_pictureSize), bytes.size() - 14);
+    }
+    EXPECT_EQ(AppHost::CallInt("SetRecordImageFromFile", {QStringLiteral("nobody"), bmp}), 0);
+}
+
+TEST_F(ApprovalRecords, RecordFramesAreDeletedByNameAndTheirTextTakesSizeAndColourFromTheCaller)
+{
+    TCFrame* keep = AddBox(QStringLiteral("keep"), 1, QStringLiteral("stays"));
+    TCFrame* gone = AddBox(QStringLiteral("Gone"), 2, QStringLiteral("goes"));
+    doc->m_flags |= CZelDoc::kReadOnly;
+    EXPECT_EQ(AppHost::CallInt("DeleteRecordFrame", {QStringLiteral("nobody")}), 0);
+    EXPECT_EQ(AppHost::CallInt("DeleteRecordFrame", {QStringLiteral("gone")}), 1) << "found in any case";
+    EXPECT_NE(doc->m_flags & CZelDoc::kReadOnly, 0u);
+    doc->m_flags &= ~CZelDoc::kReadOnly;
+    std::vector<TCFrame*> left;
+    for (TCFrame* f = doc->GetBodyAnchoredFrames()->GetFirst(); f; f = doc->GetBodyAnchoredFrames()->GetNext(f))
+        left.push_back(f);
+    EXPECT_EQ(std::count(left.begin(), left.end(), keep), 1);
+    EXPECT_EQ(std::count(left.begin(), left.end(), gone), 0);
+
+    TCLine* line = keep->GetFirstLine();
+    doc->m_caret->SetSelection(line, 0, line, 5);
+    EXPECT_EQ(AppHost::CallInt("SetRecordTextAttributeByName", {QStringLiteral("Keep"), 360, 0x0000FF, 0}), 0)
+        << "the frame look-up is exact";
+    EXPECT_EQ(AppHost::CallInt("SetRecordTextAttributeByName", {QStringLiteral("keep"), 360, 0x0000FF, 0}), 1);
+    const TCTextAtt& att = doc->GetTextAttArray()->GetAtOrDefault(keep->GetFirstLine()->GetCharNode(1)->attr);
+    EXPECT_EQ(att.GetHangulSize(), 360);
+    EXPECT_EQ(att.GetTextColor() & 0xFFFFFF, 0x0000FFu);
+}
+
+TEST_F(ApprovalRecords, ShowingRecordNamesSetsTheFlagTheViewsToggleSets)
+{
+    ScopedDrawState state;
+    AppHost::Call("ShowRecordName", {1});
+    EXPECT_TRUE(DrawState().recordInfoDisplay);
+    CZelView* view = TC_IF::ViewFromDocId(-1);
+    ASSERT_NE(view, nullptr);
+    view->OnCommand(5215);
+    EXPECT_FALSE(DrawState().recordInfoDisplay);
+    AppHost::Call("ShowRecordName", {1});
+    AppHost::Call("ShowRecordName", {0});
+    EXPECT_FALSE(DrawState().recordInfoDisplay);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include <QFile>
+
 #include "app/helperlib.h"
 #include "caret/caret.h"
 #include "dialogs/frameinfodlg.h"
@@ -13,6 +15,7 @@
 #include "editing/charedit.h"
 #include "editing/charnode.h"
 #include "editing/zelop.h"
+#include "framework/gdi/dib.h"
 #include "framework/prompt.h"
 #include "model/frame.h"
 #include "model/framerecinfo.h"
@@ -341,6 +344,27 @@ int EditFrameRecInfo(TCZelOp& op, TCFrame& frame)
         doc->SetModifiedMark(true);
     endGroup();
     return result;
+}
+
+std::vector<uint8_t> LoadDibFile(const QString& path)
+{
+    // A record's picture holds at most 64 KiB; a file much larger is not read at all.
+    constexpr qint64 kMaxFile = 1 << 20;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFile)
+        return {};
+    const QByteArray bytes = file.readAll();
+    return fw::BmpFileToDib(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())));
+}
+
+int SetRecInfoImage(CZelDoc* doc, TCFrameRecInfo* rec, const std::vector<uint8_t>& dib)
+{
+    if (!SetRecInfoPictureRaw(doc, rec, int(dib.size()), dib.data()))
+        return 0;
+    if (!dib.empty())
+        rec->m_contentFlags |= TCFrameRecInfo::kHasPicture;
+    rec->m_optionBits &= uint8_t(~TCFrameRecInfo::kContentSetMark);
+    return 1;
 }
 
 bool IsFrameRecordProtected(TCFrame* frame)

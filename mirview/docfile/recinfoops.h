@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <QString>
 
@@ -46,6 +47,13 @@ int EditFrameRecInfo(TCZelOp& op, TCFrame& frame);
 // The library's file in the program's folder, and its entry point.
 inline constexpr const char* kRecordEditorLibrary = "signbridge";
 inline constexpr const char* kRecordEditorEntry = "ZEL_SetRecInf";
+
+// The packed DIB of a bitmap file (the file less its 14-byte header), checked against the file's
+// size and headers before anything is kept; empty when the file is missing, too large or damaged.
+std::vector<uint8_t> LoadDibFile(const QString& path);
+// The picture of a record from a packed DIB: content bit 1 set, option bit 2 cleared, changed.
+// 0 when missing or longer than a record's picture can be.
+int SetRecInfoImage(CZelDoc* doc, TCFrameRecInfo* rec, const std::vector<uint8_t>& dib);
 
 // A frame is protected against typing and deletion while its record's protection byte (the
 // dialog value, 0 after reset) is set.

@@ -227,7 +227,7 @@ TEST_F(FrameRecInfoTest, DrawPictureStretchesTheDibOverTheRectangle)
 }
 
 // Bytes laid out by hand from the record's table: element tag, fixed size, tail size, the
-// 72-byte fixed part, then text, picture, second and third strings end to end.
+// 72-byte fixed block, then text, picture, second and third strings end to end.
 TEST_F(FrameRecInfoTest, HandWrittenElementReadsFieldByFieldAndWritesBackTheSameBytes)
 {
     std::vector<uint8_t> b(12 + 72, 0);
