@@ -19,6 +19,7 @@
 #include "model/framelist.h"
 #include "model/framerecinfo.h"
 #include "model/line.h"
+#include "pictures/frameexport.h"
 #include "table/table.h"
 #include "view/pagedraw.h"
 #include "view/zelview.h"
@@ -419,6 +420,12 @@ const TCFamilyMethod kMethods[] = {
     {"SetRecordTextAttributeByName",
      [](TC_IF& object, QVariantList& a) {
          return SetRecordTextAttributeByName(object, Str(a, 0), I2(a, 1), uint32_t(I4(a, 2)));
+     }},
+    {"SaveRecordFrameToImage",
+     [](TC_IF&, QVariantList& a) {
+         CZelDoc* doc = ActiveDoc();
+         TCFrame* frame = FindFrameByRecInfo(doc, FindFrameRecInfoByName(doc, Str(a, 0), false));
+         return Long(frame ? ExportFrameImage(*frame, *doc, Str(a, 1)) : 0);
      }},
     {"SetRecordFrameToForm", [](TC_IF&, QVariantList& a) { return SetRecordFrameToForm(Str(a, 0), I4(a, 1) != 0); }},
 };

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -15,6 +16,9 @@
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
 #include "framework/prompt.h"
+#include "app/services.h"
+#include "imgfx.h"
+#include "pictures/imgstack.h"
 #include "framework/strings.h"
 #include "model/frame.h"
 #include "model/framelist.h"
@@ -351,6 +355,29 @@ TEST_F(ApprovalRecords, ShowingRecordNamesSetsTheFlagTheViewsToggleSets)
     AppHost::Call("ShowRecordName", {1});
     AppHost::Call("ShowRecordName", {0});
     EXPECT_FALSE(DrawState().recordInfoDisplay);
+}
+
+TEST_F(ApprovalRecords, ARecordFrameIsSavedAsAPictureOfItsSizeAt96Dpi)
+{
+    TCFrame* box = AddBox(QStringLiteral("stamp"), 1, QStringLiteral("WWWW"));
+    box->m_rect = {1440, 1440, 1440 + 2880, 1440 + 1440}; // 2 by 1 inches
+    QTemporaryDir dir;
+    for (const char* file : {"stamp.bmp", "stamp.pcx"}) {
+        SCOPED_TRACE(file);
+        const QString path = dir.filePath(QString::fromLatin1(file));
+        EXPECT_NE(AppHost::CallInt("SaveRecordFrameToImage", {QStringLiteral("STAMP"), path}), 0);
+        // Read back through the image engine (Qt reads no PCX).
+        HGLOBALMEM handle = ProgramImgFX().GetImage(path);
+        const QImage image = handle ? ProgramImgFX().GetGoodBitmap(handle) : QImage();
+        FreeImageHandle(handle);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_NEAR(image.width(), 192, 2);
+        EXPECT_NEAR(image.height(), 96, 2);
+        EXPECT_EQ(image.pixelColor(image.width() * 3 / 4, image.height() * 3 / 4).rgb() & 0xFFFFFF, 0xFFFFFFu)
+            << "white behind";
+    }
+    EXPECT_EQ(AppHost::CallInt("SaveRecordFrameToImage", {QStringLiteral("nobody"), dir.filePath("x.bmp")}), 0);
+    EXPECT_FALSE(QFile::exists(dir.filePath("x.bmp")));
 }
 
 } // namespace
