@@ -380,4 +380,88 @@ TEST_F(ApprovalRecords, ARecordFrameIsSavedAsAPictureOfItsSizeAt96Dpi)
     EXPECT_FALSE(QFile::exists(dir.filePath("x.bmp")));
 }
 
+// The end of a record frame's first line, less half the size of its last character.
+int32_t TextEnd(CZelDoc* doc, const TCFrame* base)
+{
+    const TCLine* line = base->GetFirstLine();
+    const int last = line->GetCharCount() - 1;
+    const TCTextAtt& att = doc->GetTextAttArray()->GetAtOrDefault(line->GetCharNode(uint16_t(last))->attr);
+    return base->m_rect.left + line->XPositions().at(size_t(last)) - std::max(att.GetHangulSize(), att.GetLatinSize()) / 2;
+}
+
+TEST_F(ApprovalRecords, ASealFromABitmapIsSizedByItAndCentredOnTheEndOfTheBaseText)
+{
+    TCFrame* base = AddBox(QStringLiteral("signer"), 1, QStringLiteral("Kim Chulsoo"));
+    base->m_rect = {3000, 5000, 9000, 6000};
+    QTemporaryDir dir;
+    const QString bmp = dir.filePath(QStringLiteral("seal.bmp"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("convert"),
+                                {QStringLiteral("-size"), QStringLiteral("96x48"), QStringLiteral("xc:red"), QStringLiteral("BMP3:") + bmp}),
+              0);
+    QFile file(bmp);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    fw::ScriptedResponder prompts;
+    fw::ScopedPromptResponder scope(&prompts);
+    const auto seal = [&](const QString& baseName, const QString& sealName, const QString& path) {
+        return AppHost::CallInt("MakeOfficialSealFromFileEx",
+                                {baseName, sealName, 0, 0, 2, QStringLiteral("seal"), 240, 0xFF, 0x44, path, -1, -1, 1});
+    };
+    doc->m_flags |= CZelDoc::kReadOnly;
+    ASSERT_EQ(seal(QStringLiteral("SIGNER"), QStringLiteral("Seal"), bmp), 1);
+    EXPECT_NE(doc->m_flags & CZelDoc::kReadOnly, 0u) << "put back";
+    doc->m_flags &= ~CZelDoc::kReadOnly;
+    EXPECT_TRUE(prompts.Shown().empty());
+    TCFrame* frame = FindFrameByRecInfo(doc, FindFrameRecInfoByName(doc, QStringLiteral("seal"), false));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->m_rect.Width(), 1440);
+    EXPECT_EQ(frame->m_rect.Height(), 720);
+    EXPECT_EQ(frame->m_rect.top, 1000);
+    EXPECT_EQ((frame->m_rect.left + frame->m_rect.right) / 2, TextEnd(doc, base));
+    EXPECT_EQ(frame->m_flags & 1, 1u);
+    const TCFrameRecInfo* rec = RecInfoOf(frame);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(rec->m_picture.data()), rec->m_pictureSize), bytes.mid(14));
+    EXPECT_EQ(rec->m_keptByte2, 2);
+    EXPECT_EQ(rec->m_fontSize, 240);
+
+    // Moved away, the seal comes back to the end of the base text; the names in any case.
+    frame->SetFrameRect({100, 1000, 1540, 1720}, true);
+    EXPECT_EQ(AppHost::CallInt("RearrangeStampRecordEx", {QStringLiteral("Signer"), QStringLiteral("SEAL")}), 1);
+    EXPECT_EQ((frame->m_rect.left + frame->m_rect.right) / 2, TextEnd(doc, base));
+    EXPECT_EQ(frame->m_rect.Width(), 1440);
+    EXPECT_EQ(AppHost::CallInt("RearrangeStampRecord", {QStringLiteral("signer"), QStringLiteral("missing")}), 0);
+
+    // Without a bitmap: a 1000-twip square before it is arranged.
+    ASSERT_EQ(seal(QStringLiteral("signer"), QStringLiteral("plain"), QString()), 1);
+    TCFrame* plain = FindFrameByRecInfo(doc, FindFrameRecInfoByName(doc, QStringLiteral("plain"), false));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->m_rect.Width(), 1000);
+    EXPECT_EQ(plain->m_rect.top, 1000);
+
+    // A missing base record or bitmap: its message, 0, and the read-only mark as it was.
+    const struct {
+        QString base, path, message;
+    } refusals[] = {
+        {QStringLiteral("nobody"), bmp, QStringLiteral("\uAD00\uC778\uC744 \uC815\uB82C\uD560 \uB808\uCF54\uB4DC\uB97C \uCC3E\uC744 \uC218 \uC5C6\uC2B5\uB2C8\uB2E4.")},
+        {QStringLiteral("signer"), dir.filePath(QStringLiteral("none.bmp")), fw::LoadResourceString(168)},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.path.toStdString());
+        doc->m_flags |= CZelDoc::kReadOnly;
+        const size_t shown = prompts.Shown().size();
+        EXPECT_EQ(seal(r.base, QStringLiteral("other"), r.path), 0);
+        ASSERT_EQ(prompts.Shown().size(), shown + 1);
+        EXPECT_EQ(prompts.Shown().back().text, r.message);
+        EXPECT_NE(doc->m_flags & CZelDoc::kReadOnly, 0u);
+        EXPECT_EQ(FindFrameRecInfoByName(doc, QStringLiteral("other"), false), nullptr);
+    }
+    doc->m_flags &= ~CZelDoc::kReadOnly;
+
+    doc->m_caret->SetPosition(base->GetFirstLine(), 3, TCCaret::kText);
+    EXPECT_EQ(AppHost::CallInt("ScrollToStartOfBasicFrame", {}), 1);
+    EXPECT_EQ(doc->m_caret->m_line, base->GetFirstLine()) << "the start of the caret's own text";
+    EXPECT_EQ(doc->m_caret->m_index, 0);
+}
+
 } // namespace

@@ -33,6 +33,7 @@ const Family kFamilies[] = {
     {"headernote", &HeaderNoteFamilyMethods, &TCAutomationFamilies::headernote},
     {"extraction", &ExtractionFamilyMethods, &TCAutomationFamilies::extraction},
     {"approval", &ApprovalFamilyMethods, &TCAutomationFamilies::approval},
+    {"seal", &SealFamilyMethods, &TCAutomationFamilies::seal},
 };
 
 // Dispatch id to method, over every family built here.
