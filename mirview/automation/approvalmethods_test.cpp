@@ -12,6 +12,8 @@
 #include "automation/apphost_testing.h"
 #include "caret/caret.h"
 #include "docfile/approvalfields.h"
+#include "docfile/drafts.h"
+#include "editing/charnode.h"
 #include "docfile/recinfoops.h"
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
@@ -462,6 +464,96 @@ TEST_F(ApprovalRecords, ASealFromABitmapIsSizedByItAndCentredOnTheEndOfTheBaseTe
     EXPECT_EQ(AppHost::CallInt("ScrollToStartOfBasicFrame", {}), 1);
     EXPECT_EQ(doc->m_caret->m_line, base->GetFirstLine()) << "the start of the caret's own text";
     EXPECT_EQ(doc->m_caret->m_index, 0);
+}
+
+// A body line of the document's body text with the text and a paragraph end.
+TCLine* AddBodyLine(CZelDoc* doc, const QString& text)
+{
+    auto* line = new TCLine;
+    line->EnsureNodes()->InsertText(text + QChar(10), 0, 0);
+    doc->GetBodyPages()->GetAt(0)->GetFirstFrame()->GetLineList()->AddTail(line);
+    return line;
+}
+
+// A draft heading (four rows, two columns) anchored alone in a new body line, its cells' records
+// named as a heading numbered n.
+CTable* AddHeading(CZelDoc* doc, int n, int tableId)
+{
+    TCLine* line = new TCLine;
+    line->EnsureNodes();
+    line->SetLineFlag(1, 1);
+    doc->GetBodyPages()->GetAt(0)->GetFirstFrame()->GetLineList()->AddTail(line);
+    std::unique_ptr<TCFrame> frame = tabletest::MakeTableFrame(*doc, doc->GetBodyPages()->GetAt(0), 4, 2, 1000,
+                                                               1000 * tableId, 1500, 300, {});
+    frame->m_flags |= 0x100;
+    CTable* table = TableOfFrame(frame.get());
+    table->m_tableId = tableId;
+    const QString num = QString::number(n);
+    const QString names[4][2] = {{QStringLiteral("\uC81C") + num + QStringLiteral("\uC548"), {}},
+                                 {{}, QStringLiteral("\uC218\uC2E0") + num},
+                                 {{}, QStringLiteral("\uCC38\uC870") + num},
+                                 {{}, QStringLiteral("\uC81C\uBAA9") + num}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 2; ++c)
+            if (!names[r][c].isEmpty()) {
+                auto rec = std::make_unique<TCFrameRecInfo>();
+                rec->SetName(names[r][c]);
+                tabletest::CellAt(table, r, c)->GetFrame()->SetRecordInfo(std::move(rec));
+            }
+    TCCharNode anchor;
+    anchor.kind = 3;
+    anchor.value = uint32_t(frame->m_id);
+    line->EnsureNodes()->Add(anchor);
+    line->EnsureNodes()->InsertText(QStringLiteral("\n"), 0, 1);
+    frame->m_anchorLine = line;
+    frame->m_anchorIndex = 0;
+    doc->GetBodyAnchoredFrames()->AddFrame(frame.release(), TCFrame::kNoZOrder);
+    return table;
+}
+
+QString CellName(CTable* table, int r, int c)
+{
+    const TCFrameRecInfo* rec = RecInfoOf(tabletest::CellAt(table, r, c)->GetFrame());
+    return rec ? rec->GetName() : QString();
+}
+
+TEST_F(ApprovalRecords, DraftHeadingsAreRenumberedFromTwoAndADeletedDraftTakesItsTextAndSenderBoxes)
+{
+    AddBodyLine(doc, QStringLiteral("first draft"));
+    CTable* two = AddHeading(doc, 2, 51);
+    AddBodyLine(doc, QStringLiteral("second draft"));
+    CTable* four = AddHeading(doc, 4, 52);
+    AddBodyLine(doc, QStringLiteral("third draft"));
+    AddBox(QStringLiteral("\uBC1C\uC2E0\uBA85\uC758#2"), 0, QStringLiteral("sender"));
+    ASSERT_EQ(FindDraftHeadings(doc).size(), 2u);
+
+    EXPECT_EQ(RenumberProposalTitles(doc), 1);
+    EXPECT_EQ(CellName(two, 0, 0), QStringLiteral("\uC81C2\uC548"));
+    EXPECT_EQ(CellName(four, 0, 0), QStringLiteral("\uC81C3\uC548"));
+    EXPECT_EQ(CellName(four, 1, 1), QStringLiteral("\uC218\uC2E03"));
+    EXPECT_EQ(CellName(four, 2, 1), QStringLiteral("\uCC38\uC8703"));
+    EXPECT_EQ(CellName(four, 3, 1), QStringLiteral("\uC81C\uBAA93"));
+    EXPECT_EQ(FrameText(tabletest::CellAt(four, 0, 1)->GetFrame()), QStringLiteral("(\uC81C3\uC548)\n"));
+    EXPECT_EQ(RenumberProposalTitles(doc), 0) << "nothing left to rename";
+    EXPECT_FALSE(IsDraftHeadingName(QStringLiteral("\uC81C\uC548")));
+    EXPECT_FALSE(IsDraftHeadingName(QStringLiteral("\uC81Cx\uC548")));
+
+    EXPECT_EQ(AppHost::CallInt("DeleteNthKian", {0}), 0);
+    EXPECT_EQ(AppHost::CallInt("DeleteNthKian", {3}), 0);
+    EXPECT_EQ(AppHost::CallInt("DeleteNthKian", {1}), 1);
+    const std::vector<DraftHeading> left = FindDraftHeadings(doc);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(TableOfFrame(left[0].table), four);
+    EXPECT_EQ(CellName(four, 0, 0), QStringLiteral("\uC81C2\uC548"));
+    QString body;
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNextLine(l))
+        for (int i = 0; i < l->GetCharCount(); ++i)
+            if (l->GetCharNode(uint16_t(i))->kind == 0)
+                body.append(QChar(char16_t(l->GetCharNode(uint16_t(i))->value)));
+    EXPECT_TRUE(body.contains(QStringLiteral("first draft")));
+    EXPECT_FALSE(body.contains(QStringLiteral("second draft")));
+    EXPECT_TRUE(body.contains(QStringLiteral("third draft")));
+    EXPECT_EQ(FindFrameRecInfoByName(doc, QStringLiteral("\uBC1C\uC2E0\uBA85\uC758#2"), false), nullptr);
 }
 
 } // namespace

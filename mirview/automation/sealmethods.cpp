@@ -6,6 +6,7 @@
 #include "automation/families.h"
 #include "automation/tcif.h"
 #include "caret/caret.h"
+#include "docfile/drafts.h"
 #include "docfile/recinfoops.h"
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
@@ -165,6 +166,12 @@ const TCFamilyMethod kMethods[] = {
          s.height = I4(a, 11);
          s.form = I2(a, 12);
          return Long(MakeOfficialSealFromFileEx(s));
+     }},
+    {"DeleteNthKian",
+     [](TC_IF&, QVariantList& a) {
+         CZelDoc* doc = ActiveDoc();
+         CZelView* view = doc ? ActiveView() : nullptr;
+         return Bool(view && DeleteNthProposal(doc, view->GetZelOp(), I4(a, 0)) == 1);
      }},
     {"ScrollToStartOfBasicFrame",
      [](TC_IF&, QVariantList&) {
