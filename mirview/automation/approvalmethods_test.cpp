@@ -556,4 +556,19 @@ TEST_F(ApprovalRecords, DraftHeadingsAreRenumberedFromTwoAndADeletedDraftTakesIt
     EXPECT_EQ(FindFrameRecInfoByName(doc, QStringLiteral("\uBC1C\uC2E0\uBA85\uC758#2"), false), nullptr);
 }
 
+TEST_F(ApprovalRecords, RearrangingTheEndLaysOutTextThatWasNeverComposed)
+{
+    // Paragraphs put into the body text without a layout: one page holds them all until then.
+    for (int i = 0; i < 200; ++i) {
+        TCLine* line = AddBodyLine(doc, QStringLiteral("Paragraph %1 of a long enforcement page.").arg(i));
+        line->SetFlagByte(2, 0x01);
+    }
+    ASSERT_EQ(doc->GetBodyPages()->GetSize(), 1);
+    EXPECT_EQ(AppHost::CallInt("RearrangeEndStampRecord", {0}), 1);
+    EXPECT_GT(doc->GetBodyPages()->GetSize(), 2);
+    const int pages = doc->GetBodyPages()->GetSize();
+    EXPECT_EQ(AppHost::CallInt("RearrangeEndStampRecord", {0}), 1);
+    EXPECT_EQ(doc->GetBodyPages()->GetSize(), pages) << "a settled layout stays";
+}
+
 } // namespace

@@ -17,11 +17,13 @@
 #include "framework/strings.h"
 #include "layout/lineedit.h"
 #include "layout/reflow.h"
+#include "layout/textwrap.h"
 #include "model/frame.h"
 #include "model/framelist.h"
 #include "model/framerecinfo.h"
 #include "model/line.h"
 #include "model/page.h"
+#include "model/pagearray.h"
 #include "model/textatt.h"
 #include "view/zelview.h"
 
@@ -72,6 +74,27 @@ int RearrangeStampRecord(CZelDoc* doc, const QString& baseName, const QString& s
 }
 
 namespace {
+
+// Lays the whole document out again twice, page by page, so that text pushed on by seals and
+// pasted pages settles; 0 without body pages.
+int RearrangeEndStampRecord(CZelDoc* doc)
+{
+    TCPageArray* pages = doc ? doc->GetBodyPages() : nullptr;
+    if (!pages || pages->GetSize() == 0)
+        return 0;
+    doc->RelayoutAllPages(true);
+    if (TCLine* first = doc->GetFirstBodyLine())
+        ReflowLines(doc, first, nullptr, 1);
+    // The page count can change while the text moves: each pass reads it afresh.
+    for (int i = 0; i < doc->GetBodyPages()->GetSize(); ++i) {
+        ReflowPageText(doc, doc->GetBodyPages()->GetAt(i));
+        doc->RelayoutAllPages(true);
+    }
+    for (int i = 0; i < doc->GetBodyPages()->GetSize(); ++i)
+        ReflowPageText(doc, doc->GetBodyPages()->GetAt(i));
+    doc->RelayoutAllPages(true);
+    return 1;
+}
 
 struct SealArgs {
     QString base, seal;
@@ -167,6 +190,7 @@ const TCFamilyMethod kMethods[] = {
          s.form = I2(a, 12);
          return Long(MakeOfficialSealFromFileEx(s));
      }},
+    {"RearrangeEndStampRecord", [](TC_IF&, QVariantList&) { return Long(RearrangeEndStampRecord(ActiveDoc())); }},
     {"DeleteNthKian",
      [](TC_IF&, QVariantList& a) {
          CZelDoc* doc = ActiveDoc();
