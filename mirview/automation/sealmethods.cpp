@@ -15,7 +15,7 @@
 #include "framework/prompt.h"
 #include "framework/records.h"
 #include "framework/strings.h"
-#include "layout/lineedit.h"
+#include "editing/selectiondrop.h"
 #include "layout/reflow.h"
 #include "layout/textwrap.h"
 #include "model/frame.h"
@@ -153,13 +153,11 @@ int MakeOfficialSealFromFileEx(const SealArgs& a)
         rect.right = fw::MulDiv(width, 1440, 96) + 1000;
         rect.bottom = fw::MulDiv(height, 1440, 96) + 1000;
     }
-    // A plain text box on the base frame's page, on top of the others.
-    TCFrame* frame = CreateTextBoxFrame(doc, page, rect);
-    TCFrameList* list = page->GetAnchoredFrameList();
-    if (!frame || !list)
+    // A text box on the base frame's page, on top of the others, as the editing engine makes one.
+    TCFrame* frame = CreateFrameObject(*view->GetZelOp(), page, rect, 0, 0, TCFrame::kNoZOrder, 0xFF);
+    if (!frame)
         return finish(0);
     frame->SetFrameRect(rect, true);
-    list->AddFrame(frame, TCFrame::kNoZOrder);
     frame->m_flags = (frame->m_flags & ~kFormFlag) | uint32_t(a.form & 1);
     frame->SetRecordInfo(std::move(rec));
     PushRecInfoText(doc, frame);
