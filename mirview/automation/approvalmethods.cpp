@@ -86,6 +86,24 @@ int MaxSerial(const std::vector<TCFrame*>& frames)
     return best;
 }
 
+// The active view takes the keyboard focus: always, or only while the caret has a selection mode.
+void FocusView(bool onlyWithCaretMode)
+{
+    CZelDoc* doc = ActiveDoc();
+    CZelView* view = doc ? ActiveView() : nullptr;
+    if (view && (!onlyWithCaretMode || (doc->m_caret && doc->m_caret->m_mode != 0)))
+        view->SetFocus();
+}
+
+// Runs a method and then focuses the view while the caret has a mode.
+template <class F>
+QVariant ThenFocus(F run)
+{
+    QVariant result = run();
+    FocusView(true);
+    return result;
+}
+
 void InvalidateView()
 {
     if (CZelView* view = ActiveView())
@@ -277,6 +295,7 @@ QVariant SetRecordFrameToForm(const QString& name, bool on)
 // 1 only when a field of that name was removed (an unknown name changes nothing and says so).
 QVariant RemoveApproveField(const QString& name)
 {
+    FocusView(false);
     CZelDoc* doc = ActiveDoc();
     CZelView* view = doc ? ActiveView() : nullptr;
     if (!view)
@@ -344,6 +363,7 @@ QVariant DeleteRecordFrame(const QString& name)
 // Font size and colour of the caret's selection, as the attribute methods set them.
 QVariant SetRecordTextAttributeByName(TC_IF& object, const QString& name, int size, uint32_t colour)
 {
+    FocusView(false);
     if (!FindRecordFrame(ActiveDoc(), name))
         return Long(0);
     const auto call = [&object](const char* method, const QVariantList& args) {
@@ -367,7 +387,7 @@ int CountRecordFrames()
 }
 
 const TCFamilyMethod kMethods[] = {
-    {"CretateApproveField", [](TC_IF&, QVariantList& a) { return CreateApproveField(Str(a, 0)); }},
+    {"CretateApproveField", [](TC_IF&, QVariantList& a) { return ThenFocus([&] { return CreateApproveField(Str(a, 0)); }); }},
     {"IsExistRecord", [](TC_IF&, QVariantList& a) { return Bool(FindRecordFrame(ActiveDoc(), Str(a, 0)) != nullptr); }},
     {"IsExistRecordValue",
      [](TC_IF&, QVariantList& a) {
@@ -377,8 +397,8 @@ const TCFamilyMethod kMethods[] = {
     {"GetRecordTextByName", [](TC_IF&, QVariantList& a) { return RecordText(Str(a, 0), false); }},
     {"GetRecordTextByNameEx", [](TC_IF&, QVariantList& a) { return RecordText(Str(a, 0), I4(a, 1) != 0); }},
     {"SetRecordTextByName", [](TC_IF&, QVariantList& a) { return SetRecordTextByName(Str(a, 0), I4(a, 1), Str(a, 2)); }},
-    {"RemoveApproveFieldAll", [](TC_IF&, QVariantList&) { return RemoveApproveFieldAll(); }},
-    {"GetApproveFieldCount", [](TC_IF&, QVariantList&) { return Long(CountRecordFrames()); }},
+    {"RemoveApproveFieldAll", [](TC_IF&, QVariantList&) { return ThenFocus([] { return RemoveApproveFieldAll(); }); }},
+    {"GetApproveFieldCount", [](TC_IF&, QVariantList&) { return ThenFocus([] { return Long(CountRecordFrames()); }); }},
     {"IsFormData", [](TC_IF&, QVariantList&) { return Bool(CountRecordFrames() > 0); }},
     {"ClearAllRecords", [](TC_IF&, QVariantList&) { return ClearAllRecords(); }},
     {"UpdateDocument",
@@ -404,6 +424,7 @@ const TCFamilyMethod kMethods[] = {
      }},
     {"AddApproveField",
      [](TC_IF&, QVariantList& a) {
+         FocusView(false);
          AddApproveField(ActiveDoc(), Str(a, 0), I4(a, 1));
          InvalidateView();
          return QVariant();
