@@ -433,9 +433,11 @@ const TCFamilyMethod kMethods[] = {
     {"DeleteRecordFrame", [](TC_IF&, QVariantList& a) { return DeleteRecordFrame(Str(a, 0)); }},
     {"ShowRecordName",
      [](TC_IF&, QVariantList& a) {
-         DrawState().recordInfoDisplay = I4(a, 0) != 0;
-         if (CZelDoc* doc = ActiveDoc())
+         // Like every method here, nothing happens without an active document.
+         if (CZelDoc* doc = ActiveDoc()) {
+             DrawState().recordInfoDisplay = I4(a, 0) != 0;
              doc->UpdateAllViews(nullptr);
+         }
          return QVariant();
      }},
     {"SetRecordTextAttributeByName",
