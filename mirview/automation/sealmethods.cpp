@@ -2,6 +2,7 @@
 // record, and the caret taken back to the start of the text. They work on the active document
 // and its active view.
 #include <algorithm>
+#include <cstdlib>
 
 #include "automation/families.h"
 #include "automation/tcif.h"

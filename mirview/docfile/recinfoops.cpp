@@ -1,5 +1,6 @@
 #include "docfile/recinfoops.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
