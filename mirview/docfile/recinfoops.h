@@ -1,6 +1,6 @@
 // What the document does with its frames' record information: finding records by number or
 // name, exchanging a record's text with its frame's (with the size, colour and alignment), the
-// record dialog, and the outside editor library. Issue 83's frame text exchange calls
+// record dialog, and the outside editor library. The merge fields' frame text exchange calls
 // UpdateRecInfoFromFrameText and PushRecInfoText; automation finds records here.
 // User-interface thread only.
 #pragma once
