@@ -25,6 +25,7 @@
 #include "framework/prompt.h"
 #include "framework/records.h"
 #include "framework/strings.h"
+#include "layout/reflow.h"
 #include "layout/navigation_testdoc.h"
 #include "mir_testdirs.h"
 #include "model/framelist.h"
@@ -32,6 +33,9 @@
 #include "model/linelist.h"
 #include "model/page.h"
 #include "model/pagearray.h"
+#include "model/paraatt.h"
+#include "model/textatt.h"
+#include "docfile/olefile_testing.h"
 
 namespace {
 
@@ -231,6 +235,110 @@ TEST_F(CompanionFile, SaveWritesTheNamedFramesAndOpenShowsTheFilesTexts)
     EXPECT_EQ(rec->m_changed, 1);
     EXPECT_EQ(rec->m_dialogValue, 2);
     EXPECT_EQ(rec->m_optionBits, 3);
+    EXPECT_TRUE(Shown().empty());
+}
+
+// A named box's size, colour and alignments go out with its record and come back with the text:
+// a box whose record never saw them keeps its look on reopen, an edited text takes it, and a
+// reopened document saves the same streams again.
+TEST_F(CompanionFile, TheBoxsLookTravelsWithItsRecordThroughSaveAndOpen)
+{
+    CZelDoc* doc = NewDocument({{QStringLiteral("styled"), QStringLiteral("alpha")}, {QStringLiteral("plain"), QStringLiteral("beta")}});
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    TCFrame* styled = page->GetBodyFrames().GetFirst();
+    while (styled && styled->m_type != TCFrame::kTextBox)
+        styled = page->GetBodyFrames().GetNext(styled);
+    ASSERT_NE(styled, nullptr);
+    constexpr uint32_t kRed = 0x0000FF;
+    TCTextAtt att = doc->GetTextAttArray()->GetAtOrDefault(0);
+    att.SetHangulSize(1500);
+    att.SetLatinSize(1500);
+    att.SetTextColor(kRed);
+    const uint16_t attIndex = doc->GetTextAttArray()->FindOrAdd(att);
+    TCLine* line = styled->GetFirstLine();
+    for (int i = 0; i < line->GetCharCount(); ++i)
+        line->GetCharNode(uint16_t(i))->attr = attIndex;
+    TCParaAtt para = doc->GetParaAttArray()->GetAt(line->GetParaAttIndex());
+    para.SetAlignment(1);
+    line->SetParaAttIndex(doc->GetParaAttArray()->FindOrAdd(para));
+    styled->m_flags = (styled->m_flags & ~0xCu) | (2u << 2); // bottom
+    // Laid out as an open lays out a box that takes its record's text.
+    for (TCFrame* f = page->GetBodyFrames().GetFirst(); f; f = page->GetBodyFrames().GetNext(f))
+        if (f->m_type == TCFrame::kTextBox)
+            ReflowFrame(doc, f);
+    ASSERT_TRUE(doc->DoSave(path, true));
+
+    // What the reopened box and record show, the box found by its record's name.
+    struct Look {
+        QString text;
+        uint16_t size = 0;
+        uint32_t colour = 0, recordColour = 0;
+        int alignment = -1;
+        uint32_t vertical = 0;
+        int16_t recordSize = 0;
+        uint8_t recordAlignment = 0;
+    };
+    const auto lookOf = [](CZelDoc* d, const char* name) {
+        Look out;
+        TCPage* p = d->GetBodyPages()->GetAt(0);
+        for (TCFrame* f = p->GetBodyFrames().GetFirst(); f; f = p->GetBodyFrames().GetNext(f)) {
+            auto* rec = dynamic_cast<TCFrameRecInfo*>(f->GetRecordInfo());
+            if (!rec || rec->GetName() != QLatin1String(name))
+                continue;
+            TCLine* first = f->GetFirstLine();
+            out.text = TestDoc::Text(first).chopped(1);
+            const TCTextAtt& a = d->GetTextAttArray()->GetAtOrDefault(first->GetCharNode(0)->attr);
+            out.size = a.GetHangulSize();
+            out.colour = a.GetTextColor();
+            out.alignment = d->GetParaAttArray()->GetAt(first->GetParaAttIndex()).GetAlignment();
+            out.vertical = (f->m_flags >> 2) & 3;
+            out.recordSize = rec->m_fontSize;
+            out.recordColour = rec->m_textColour;
+            out.recordAlignment = rec->m_alignment;
+        }
+        return out;
+    };
+    CZelDoc* reopened = Reopen();
+    ASSERT_NE(reopened, nullptr);
+    Look look = lookOf(reopened, "styled");
+    EXPECT_EQ(look.text, u"alpha");
+    EXPECT_EQ(look.size, 1500);
+    EXPECT_EQ(look.colour, kRed);
+    EXPECT_EQ(look.alignment, 1);
+    EXPECT_EQ(look.vertical, 2u);
+    // Saved with the record: size, colour, centred (0x2) and bottom (0x20).
+    EXPECT_EQ(look.recordSize, 1500);
+    EXPECT_EQ(look.recordColour, kRed);
+    EXPECT_EQ(look.recordAlignment, 0x22);
+    const Look plain = lookOf(reopened, "plain");
+    EXPECT_EQ(plain.text, u"beta");
+    EXPECT_EQ(plain.colour, doc->GetTextAttArray()->GetAtOrDefault(0).GetTextColor());
+    EXPECT_EQ(plain.recordAlignment, 0x11);
+
+    // Nothing changed in between: saving the reopened document writes the same streams.
+    const QString again = dir.filePath(QStringLiteral("again.mrt"));
+    ASSERT_TRUE(reopened->DoSave(again, true));
+    if (olefiletest::Available()) {
+        // The summary holds the time of the save.
+        const auto withoutSummary = [](const QString& p) {
+            QStringList lines = olefiletest::StreamDigests(p).split(u'\n');
+            lines.removeIf([](const QString& l) { return l.contains(QStringLiteral("SummaryInformation")); });
+            return lines.join(u'\n').toStdString();
+        };
+        EXPECT_EQ(withoutSummary(again), withoutSummary(path));
+    }
+    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("again.mgr"))), ReadAll(mgr));
+
+    // A text edited in the companion file is shown in the box's look.
+    WriteOlder(QString(), {QStringLiteral("styled"), QStringLiteral("감마"), QStringLiteral("plain"), QStringLiteral("delta")});
+    CZelDoc* edited = Reopen();
+    ASSERT_NE(edited, nullptr);
+    look = lookOf(edited, "styled");
+    EXPECT_EQ(look.text, u"감마");
+    EXPECT_EQ(look.size, 1500);
+    EXPECT_EQ(look.colour, kRed);
+    EXPECT_EQ(look.alignment, 1);
+    EXPECT_EQ(lookOf(edited, "plain").text, u"delta");
     EXPECT_TRUE(Shown().empty());
 }
 
