@@ -340,6 +340,29 @@ TEST_F(CompanionFile, TheBoxsLookTravelsWithItsRecordThroughSaveAndOpen)
     EXPECT_EQ(look.alignment, 1);
     EXPECT_EQ(lookOf(edited, "plain").text, u"delta");
     EXPECT_TRUE(Shown().empty());
+
+    // A record whose look differs from its box's (saved here without companion data, as by a
+    // writer that keeps them apart): the open sets the box's text in the record's look.
+    CZelDoc* other = NewDocument({{QStringLiteral("styled"), QStringLiteral("alpha")}});
+    TCPage* otherPage = other->GetBodyPages()->GetAt(0);
+    for (TCFrame* f = otherPage->GetBodyFrames().GetFirst(); f; f = otherPage->GetBodyFrames().GetNext(f))
+        if (auto* rec = dynamic_cast<TCFrameRecInfo*>(f->GetRecordInfo())) {
+            rec->m_fontSize = 2000;
+            rec->m_textColour = kRed;
+            rec->m_alignment = 0x24; // right, bottom
+        }
+    other->m_noMergeData = 1;
+    path = dir.filePath(QStringLiteral("other.mrt"));
+    mgr = dir.filePath(QStringLiteral("other.mgr"));
+    ASSERT_TRUE(other->DoSave(path, true));
+    ASSERT_FALSE(QFile::exists(mgr));
+    WriteOlder(QString(), {QStringLiteral("styled"), QStringLiteral("omega")});
+    look = lookOf(Reopen(), "styled");
+    EXPECT_EQ(look.text, u"omega");
+    EXPECT_EQ(look.size, 2000);
+    EXPECT_EQ(look.colour, kRed);
+    EXPECT_EQ(look.alignment, 2);
+    EXPECT_EQ(look.vertical, 2u);
 }
 
 // The automation method switches the layout of the following saves, and the user's profile
