@@ -52,6 +52,7 @@
 #include "dialogs/indexdialogs.h"
 #include "dialogs/infonotices.h"
 #include "dialogs/mergewizards.h"
+#include "dialogs/frameinfodlg.h"
 #include "dialogs/newerversiondlg.h"
 #include "dialogs/transnoticedlg.h"
 #include "dialogs/printsheet.h"
@@ -340,6 +341,13 @@ protected:
         };
         open[CNewerVersionDlg::kTemplateId] = [] {
             return RunAndLook([] { CNewerVersionDlg().DoModal(); });
+        };
+        open[CFrameInfoDlg::kTemplateId] = [] {
+            return RunAndLook([] {
+                CFrameInfoDlg d;
+                d.m_name = QStringLiteral("approver");
+                d.DoModal();
+            });
         };
         open[CTransNoticeDlg::kTemplateId] = [] {
             return RunAndLook([] { CTransNoticeDlg().DoModal(); });

@@ -485,6 +485,21 @@ void RunLinkCommand(CZelDoc* doc, int id)
         AddToFavorites(doc);
         return;
     }
+    if (id == 4003) {
+        TCAddressDlg r;
+        r.history = history->FillList(2);
+        if (fw::ui::RunDialog(TCAddressDlg::kTemplateId, r) != fw::IDOK || r.address.trimmed().isEmpty())
+            return;
+        QString address = r.address.trimmed();
+        // A secure or mail address keeps its own scheme; anything else is taken for a web page.
+        if (!address.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive)
+            && !address.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive)
+            && !address.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive))
+            address.prepend(QStringLiteral("http://"));
+        history->Visit(address, QString(), 2, QString());
+        OpenWebAddress(doc, address);
+        return;
+    }
     if (id == 4196) {
         TCLinkHistoryDlg r;
         r.history = history->FillList(2);

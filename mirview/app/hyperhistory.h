@@ -89,7 +89,7 @@ void AddToFavorites(CZelDoc* doc);
 // Points the hyperlink fields' navigator at the history and OpenLinkTarget (start-up).
 void InstallHyperlinkServices();
 
-// The address dialog of command 4196: the address typed or picked from the web history.
+// The web-address dialog of command 4003: the address typed or picked from the web history.
 struct TCAddressDlg {
     static constexpr int kTemplateId = 384;
     QString address;
@@ -101,6 +101,6 @@ struct TCLinkHistoryDlg {
     QString address;
     QStringList history; // oldest first
 };
-// The view commands 4191 open favourites, 4192 back, 4193 forward, 4194 add to favourites and 4196
-// open an address, for the view's document.
+// The view commands 4003 web address, 4191 open favourites, 4192 back, 4193 forward, 4194 add to
+// favourites and 4196 open a recent address, for the view's document.
 void RunLinkCommand(CZelDoc* doc, int id);

@@ -30,6 +30,7 @@
 #include "fields/fieldarray.h"
 #include "fields/hyperfields.h"
 #include "present/zelscreen.h"
+#include "view/zelview.h"
 #include "framework/prompt.h"
 #include "framework/ui/dialogrunner.h"
 
@@ -241,6 +242,58 @@ TEST_F(LinkFollowTest, OpenAddressOffersTheRecentWebAddressesAndOpensThePickedOn
     EXPECT_EQ(script.Shown(), std::vector<int>{TCLinkHistoryDlg::kTemplateId});
     EXPECT_EQ(offered, QStringList{QStringLiteral("https://a.example/")});
     EXPECT_EQ(Started(1), QStringList{QStringLiteral("xdg-open https://a.example/")});
+}
+
+// The view's web-address command (4003) offers the web history in dialog 384, takes a bare
+// address for a web page, remembers it and opens it; Cancel or an empty address does nothing.
+TEST_F(LinkFollowTest, TheWebAddressCommandOpensTheTypedAddressAndRemembersIt)
+{
+    const struct {
+        const char* typed;
+        int answer;
+        const char* visited; // null: nothing started or remembered
+        const char* started;
+    } cases[] = {
+        {"www.example.org/a", fw::IDOK, "http://www.example.org/a", "xdg-open http://www.example.org/a"},
+        {"HTTP://x.example/", fw::IDOK, "HTTP://x.example/", "xdg-open http://x.example/"},
+        {"https://s.example/", fw::IDOK, "https://s.example/", "xdg-open https://s.example/"},
+        {"mailto:kim@example.org", fw::IDOK, "mailto:kim@example.org", "xdg-email mailto:kim@example.org"},
+        {"  ", fw::IDOK, nullptr, nullptr},
+        {"c.example", fw::IDCANCEL, nullptr, nullptr},
+    };
+    CZelView view(doc.get());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QFile::remove(m_log);
+        HyperlinkHistory history;
+        history.Append(QStringLiteral("/tmp/a.mrt"), QStringLiteral("A"), 1, QString());
+        history.Append(QStringLiteral("https://old.example/"), QString(), 2, QString());
+        HyperlinkHistory* before = AppHyperlinkHistory();
+        SetAppHyperlinkHistory(&history);
+        fw::ui::ScopedDialogScript script;
+        QStringList offered;
+        script.Answer<TCAddressDlg>(TCAddressDlg::kTemplateId, [&](TCAddressDlg& r) {
+            offered = r.history;
+            r.address = QString::fromUtf8(c.typed);
+            return c.answer;
+        });
+        fw::ScriptedResponder responder;
+        fw::ScopedPromptResponder scope(&responder);
+        EXPECT_TRUE(view.OnCommand(4003));
+        SetAppHyperlinkHistory(before);
+        EXPECT_EQ(script.Shown(), std::vector<int>{TCAddressDlg::kTemplateId});
+        EXPECT_EQ(offered, QStringList{QStringLiteral("https://old.example/")});
+        if (c.visited) {
+            EXPECT_EQ(Started(1), QStringList{QString::fromUtf8(c.started)});
+            ASSERT_EQ(history.Count(), 3);
+            EXPECT_EQ(history.At(2).address, QString::fromUtf8(c.visited));
+            EXPECT_EQ(history.At(2).kind, 2);
+        } else {
+            QThread::msleep(200);
+            EXPECT_FALSE(QFile::exists(m_log));
+            EXPECT_EQ(history.Count(), 2);
+        }
+    }
 }
 
 TEST_F(LinkFollowTest, ControlClickedWebLinkOpensOnceAfterTheConfirmation)

@@ -42,6 +42,7 @@
 #include "dialogs/recoverylist.h"
 #include "dialogs/spelldialog.h"
 #include "docfile/mergedata.h"
+#include "docfile/recinfoops.h"
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
 #include "drawing/drawfactory.h"
@@ -259,6 +260,8 @@ void InstallDocumentServices()
         InstallFieldTextHooks();
         InstallFieldServices();
         InstallMergeDataServices();
+        // Record information: the protection check, the record dialog and the outside editor.
+        InstallRecInfoServices();
         InstallHtmlStyleSheetServices();
         InstallHtmlPasteServices();
         InstallHtmlImageListServices();

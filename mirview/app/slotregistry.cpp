@@ -104,7 +104,7 @@ constexpr char kUndoLater[] = "not scheduled: undo records of pages and frames";
 [[maybe_unused]] constexpr char kSelectionDrag[] = "not scheduled: dragging and dropping the text selection (editing engine)";
 constexpr char kMacros[] = "not scheduled: the macro recorder (automation and macros)";
 constexpr char kContextPanels[] = "not scheduled: context tool panels (document view)";
-constexpr char kOfficialDocs[] = "\"Official documents, extraction and small tools\u2026\"";
+[[maybe_unused]] constexpr char kOfficialDocs[] = "\"Official documents, extraction and small tools\u2026\"";
 [[maybe_unused]] constexpr char kViewClipboard[] = "\"Copy, cut and paste in the view; dragging and dropping text and objects\"";
 constexpr char kHanjaConversion[] = "not scheduled: Hangul-to-Hanja conversion in documents (editing engine)";
 [[maybe_unused]] constexpr char kVmlBothWays[] = "\"VML both ways: drawing objects written as VML\u2026\"";
@@ -660,7 +660,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"ViewServices()", "tableCommandFacts", "not scheduled: the table manager's selection queries (table editing and calculation, the cell block)"},
     {"ViewServices()", "savePageAsImage", "not scheduled: page and selection images from the view (pictures)"},
 
-    {"RangeCommandServices()", "editFrameRecInfo", kOfficialDocs},
     {"RangeCommandServices()", "convertHanja", kHanjaConversion},
     {"RangeCommandServices()", "blockMove", kTableEditing},
     {"RangeCommandServices()", "blockMoveSecond", kTableEditing},
@@ -710,7 +709,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"CellSizeServices()", "moveRowEdgeOfDragRows", kTableEditing},
     {"CellSizeServices()", "applyMouseResize", kTableEditing},
 
-    {"CharEditHooks()", "isFrameProtected", "not scheduled: the record dialog, which settles the protection byte"},
 
 
     {"FlowServices()", "undoCollectsDeletedPages", kUndoLater},
@@ -748,8 +746,6 @@ const TCUnfilledSlot kUnfilled[] = {
     {"EditingServices()", "deletePendingSelectionScope", "not scheduled: format copy scope and text cursor swaps"},
     {"EditingServices()", "restoreTextCursor", "not scheduled: format copy scope and text cursor swaps"},
 
-    {"AutomationFamilies()", "approval", "not scheduled: automation approval records"},
-    {"AutomationFamilies()", "seal", "not scheduled: automation seals, drafts and enforcement documents"},
 
 
 

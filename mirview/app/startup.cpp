@@ -33,6 +33,7 @@
 #include "app/zelapp.h"
 #include "automation/dbusservice.h"
 #include "automation/tcif.h"
+#include "docfile/mergedata.h"
 #include "docfile/zeldoc.h"
 #include "docmigrate.h"
 #include "framework/profile.h"
@@ -349,6 +350,8 @@ bool StartUpServices()
     options = std::move(loaded);
     DisplayOptionBits::SetOptionsLoaded(true);
     TakeFieldColoursFromOptions(*options);
+    // Companion data files keep the layout the user's automation last asked for.
+    TCMergeData::LoadApproveUnicode();
 
     InstallDocumentServices();
     // The background spelling session as the correction table last left it (its dictionaries

@@ -20,6 +20,7 @@
 #include "app/appenv.h"
 #include "app/dispoptions.h"
 #include "app/slotregistry.h"
+#include "dialogs/hyperlinkdialogs.h"
 #include "docfile/zeldoc.h"
 #include "drawing/drawhelpers.h"
 #include "editing/charnode.h"
@@ -218,6 +219,18 @@ TEST(StartUpWiring, TheSatellitesBitmapsLoadInEveryLanguage)
             EXPECT_EQ(overflow.pixel(2, 2), qRgb(255, 255, 255));
             EXPECT_EQ(overflow.pixel(5, 4), qRgb(204, 0, 0));
             EXPECT_TRUE(LoadResourceBitmap(4).isNull()) << "no bitmap of that number";
+            // The link tip's glyph (two rings on the tip's yellow), drawn at the band's corner.
+            const QImage glyph = LoadResourceBitmap(LinkTipWindow::kGlyphBitmap);
+            ASSERT_EQ(glyph.size(), QSize(16, 16));
+            EXPECT_EQ(glyph.pixel(0, 0), qRgb(255, 255, 153));
+            EXPECT_EQ(glyph.pixel(1, 7), qRgb(0, 0, 160));
+            EXPECT_EQ(glyph.pixel(3, 7), qRgb(255, 255, 153));
+            LinkTipWindow tip;
+            QImage shown(tip.size(), QImage::Format_RGB32);
+            tip.render(&shown);
+            for (const QPoint p : {QPoint(1, 7), QPoint(6, 7), QPoint(14, 7), QPoint(5, 4), QPoint(3, 7)})
+                EXPECT_EQ(shown.pixel(p + QPoint(1, 1)), glyph.pixel(p)) << p.x() << "," << p.y();
+            EXPECT_EQ(glyph.pixel(5, 4), qRgb(0, 0, 160));
             // The picture store takes the stand-in for a picture that cannot be shown.
             TCImgStack store;
             EXPECT_NE(store.LoadImage(TCImgStack::kBrokenImageResource, true), 0);

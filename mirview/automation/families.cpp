@@ -32,6 +32,8 @@ const Family kFamilies[] = {
     {"quicktable", &QuickTableFamilyMethods, &TCAutomationFamilies::quicktable},
     {"headernote", &HeaderNoteFamilyMethods, &TCAutomationFamilies::headernote},
     {"extraction", &ExtractionFamilyMethods, &TCAutomationFamilies::extraction},
+    {"approval", &ApprovalFamilyMethods, &TCAutomationFamilies::approval},
+    {"seal", &SealFamilyMethods, &TCAutomationFamilies::seal},
 };
 
 // Dispatch id to method, over every family built here.

@@ -39,6 +39,8 @@ std::span<const TCFamilyMethod> CellFormatFamilyMethods();
 std::span<const TCFamilyMethod> QuickTableFamilyMethods();
 std::span<const TCFamilyMethod> HeaderNoteFamilyMethods();
 std::span<const TCFamilyMethod> ExtractionFamilyMethods();
+std::span<const TCFamilyMethod> ApprovalFamilyMethods();
+std::span<const TCFamilyMethod> SealFamilyMethods();
 
 // Whether a family built here answers the entry.
 bool IsFamilyMethod(int dispid);

@@ -54,8 +54,8 @@ const std::unordered_map<std::string_view, Handler>& BuiltMethods()
     static const std::unordered_map<std::string_view, Handler> methods = [] {
         std::unordered_map<std::string_view, Handler> m = {
         {"TableNameEx", Empty},
-        // On: companion data files are written in their Unicode layout.
-        {"SetApproveUnicode", [](TC_IF&, QVariantList& a) { TCMergeData::ApproveUnicode() = I4(a, 0) != 0; return QVariant(); }},
+        // On: companion data files are written in their Unicode layout, in this run and the next.
+        {"SetApproveUnicode", [](TC_IF&, QVariantList& a) { TCMergeData::SetApproveUnicode(I4(a, 0) != 0); return QVariant(); }},
         {"DeleteWord", False},
         {"Paragraph", False},
         {"TextBorderClean", False},

@@ -245,7 +245,9 @@ void CFindReplaceDlg::reject()
 {
     m_view = nullptr;
     Detach();
-    close();
+    // The dialog's own rejection takes the window off the screen. A close() here, called from
+    // inside the close event that rejects, was refused, and the window stayed open.
+    QDialog::reject();
 }
 
 void ToggleFindDialog(CZelView* view, TCFindReplace& engine)

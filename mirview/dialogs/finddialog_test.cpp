@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QPointer>
 #include <QTest>
 
 #include "app/satellite_testing.h"
@@ -218,12 +219,21 @@ TEST_F(FindDialogTest, HistoryEntriesAndTheToggle)
     combo->activated(1);
     EXPECT_EQ(combo->currentText(), QStringLiteral("brown"));
     // The command closes the open window; again, it opens a new one on the last text.
+    QPointer<CFindReplaceDlg> shown(Dialog());
+    ASSERT_TRUE(shown && shown->isVisible());
     view->OnCommand(4101);
     QApplication::processEvents();
     EXPECT_FALSE(Dialog());
+    EXPECT_TRUE(!shown || !shown->isVisible()) << "the window left the screen";
     view->OnCommand(4101);
     ASSERT_TRUE(Dialog());
     EXPECT_EQ(Control<QComboBox>(CFindReplaceDlg::kSearchCombo)->currentText(), QStringLiteral("lazy"));
+    // Escape closes it too.
+    shown = Dialog();
+    QTest::keyClick(shown.data(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(Dialog());
+    EXPECT_TRUE(!shown || !shown->isVisible());
 }
 
 TEST_F(FindDialogTest, AShortSelectionBecomesTheSearchText)

@@ -26,6 +26,7 @@
 #include "app/zelapp.h"
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
+#include "drawing/drawhelpers.h"
 #include "fields/bookmark.h"
 #include "framework/prompt.h"
 #include "framework/strings.h"
@@ -498,6 +499,9 @@ void LinkTipWindow::paintEvent(QPaintEvent*)
     raised(r);
     const QRect band(r.left(), r.top(), r.width(), kBand);
     raised(band);
+    const QImage glyph = LoadResourceBitmap(kGlyphBitmap);
+    if (!glyph.isNull())
+        p.drawImage(1, 1, glyph);
     p.setPen(Qt::black);
     p.drawText(band.adjusted(20, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, title);
     p.drawText(r.adjusted(5, kBand + 5, -5, -5), Qt::TextWordWrap, address);

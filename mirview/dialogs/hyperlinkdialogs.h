@@ -117,6 +117,8 @@ public:
     static constexpr int kTemplateId = 9972;
     static constexpr unsigned kIdsUntitled = 9655;
     static constexpr int kBand = 22;
+    // The glyph at the head of the band.
+    static constexpr unsigned kGlyphBitmap = 724;
     LinkTipWindow();
     QPoint point;
     QString title;

@@ -17,6 +17,7 @@
 #include "app/services.h"
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
+#include "drawing/drawhelpers.h"
 #include "fields/bookmark.h"
 #include "fields/fieldstest_p.h"
 #include "model/typeset.h"
@@ -260,6 +261,11 @@ TEST_F(HyperlinkDialogTest, ScreenshotForALook)
         GTEST_SKIP() << "set MIR_SHOT_DIR to write the screenshot";
     fw::SetResourceLookup(nullptr);
     ASSERT_TRUE(LoadSatelliteResources(0x0412));
+    // Bitmaps come from the satellite as the program's start-up sets it.
+    struct LoaderBack {
+        TCBitmapLoader saved = SetResourceBitmapLoader(SatelliteBitmap);
+        ~LoaderBack() { SetResourceBitmapLoader(saved); }
+    } loader;
     HyperlinkDialog d(doc);
     d.shownText = QStringLiteral("연간 보고서");
     d.address = QStringLiteral("reports/annual.mrt [summary]");

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMouseEvent>
 #include <QCoreApplication>
 #include <QPushButton>
@@ -386,14 +387,18 @@ bool WizardAvailable(int templateId)
 
 void Say(unsigned id) { AppMessageBox(fw::LoadResourceString(id), fw::MB_OK | fw::MB_ICONEXCLAMATION); }
 
-// The document's window fills the main frame's document area while its copies are made.
-void MaximiseWindowOf(CZelDoc* doc)
+// The active document window fills the main frame's document area while the copies are made.
+// The MDI area has no maximise request of its own: its active window is maximised directly.
+void MaximiseActiveWindow()
 {
     CMainFrame* frame = TheApp().GetMainFrame();
-    if (CChildFrame* child = frame && doc ? frame->FindChild(doc) : nullptr) {
-        child->showMaximized();
-        child->update();
-    }
+    QMdiSubWindow* child = frame && frame->MdiArea() ? frame->MdiArea()->activeSubWindow() : nullptr;
+    if (!child)
+        return;
+    child->showMaximized();
+    child->update();
+    if (CZelView* view = frame->GetActiveView(); view && view->viewport())
+        view->viewport()->update();
 }
 
 } // namespace
@@ -411,7 +416,7 @@ void OnMailMerge(CZelView& view)
     }
     if (fw::ui::RunDialog(TCMailMergeWizardRecord::kTemplateId, record) != fw::IDOK)
         return;
-    MaximiseWindowOf(doc);
+    MaximiseActiveWindow();
     RunMailMerge(info, doc);
 }
 

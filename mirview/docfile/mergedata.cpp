@@ -6,8 +6,10 @@
 #include <QSaveFile>
 
 #include "docfile/zeldoc.h"
+#include "docfile/recinfoops.h"
 #include "editing/charnode.h"
 #include "framework/codepage.h"
+#include "framework/profile.h"
 #include "framework/prompt.h"
 #include "framework/records.h"
 #include "framework/strings.h"
@@ -112,6 +114,19 @@ bool& TCMergeData::ApproveUnicode()
 {
     static bool on = false;
     return on;
+}
+
+void TCMergeData::LoadApproveUnicode()
+{
+    ApproveUnicode() = fw::GetProfileInt(QString::fromLatin1(kApproveUnicodeSection),
+                                         QString::fromLatin1(kApproveUnicodeEntry), 0) != 0;
+}
+
+bool TCMergeData::SetApproveUnicode(bool on)
+{
+    ApproveUnicode() = on;
+    return fw::WriteProfileInt(QString::fromLatin1(kApproveUnicodeSection),
+                               QString::fromLatin1(kApproveUnicodeEntry), on ? 1 : 0);
 }
 
 void TCMergeData::AddFrame(TCFrame* frame)
@@ -247,9 +262,15 @@ bool TCMergeData::MatchFrames()
             return false;
         }
         const bool hasText = (item->m_contentFlags & TCFrameRecInfo::kHasText) != 0;
-        // An item of bytes alone carries no text: the frame keeps the one it has.
-        if (CopyRecInfoContent(rec, item) && hasText)
-            ApplyRecInfoToFrame(doc, frame, rec);
+        // An item of bytes alone carries no text: the frame keeps the one it has. Only frames
+        // that hold text take the item's text, in the record's size, colour and alignment.
+        if (CopyRecInfoContent(rec, item) && hasText && frame->IsTextBearing()) {
+            PushRecInfoText(doc, frame);
+            // The layout the push asks for is done here, so a save before any view shows the
+            // frame writes its lines as laid out.
+            if (doc)
+                ReflowFrame(doc, frame);
+        }
     }
     return true;
 }
@@ -263,7 +284,8 @@ bool TCMergeData::CollectItems()
             ShowResourceMessage(kIdsNotCollected, 0, fw::MB_OK);
             continue;
         }
-        StoreFrameTextInRecInfo(frame, rec);
+        if (frame->IsTextBearing())
+            UpdateRecInfoFromFrameText(frame->GetDocument(), frame);
         AddItem(rec);
     }
     return true;

@@ -51,6 +51,13 @@ public:
     // Stands for the application's approve-Unicode option (off by default): on, saves always
     // write the current layout.
     static bool& ApproveUnicode();
+    // The option as the user's profile keeps it between runs (section kApproveUnicodeSection,
+    // entry kApproveUnicodeEntry, a number): start-up loads it, the automation method sets it.
+    // Setting answers false when the profile could not be written (the option still changes).
+    static constexpr char kApproveUnicodeSection[] = "Merge Data";
+    static constexpr char kApproveUnicodeEntry[] = "Approve Unicode";
+    static void LoadApproveUnicode();
+    static bool SetApproveUnicode(bool on);
 
     void AddFrame(TCFrame* frame);
     // Items read from a file are owned by the list; collected ones belong to their frames.

@@ -20,9 +20,12 @@
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
 #include "framework/codepage.h"
+#include "framework/profile.h"
+#include "framework/profile_testing.h"
 #include "framework/prompt.h"
 #include "framework/records.h"
 #include "framework/strings.h"
+#include "layout/reflow.h"
 #include "layout/navigation_testdoc.h"
 #include "mir_testdirs.h"
 #include "model/framelist.h"
@@ -30,6 +33,9 @@
 #include "model/linelist.h"
 #include "model/page.h"
 #include "model/pagearray.h"
+#include "model/paraatt.h"
+#include "model/textatt.h"
+#include "docfile/olefile_testing.h"
 
 namespace {
 
@@ -232,9 +238,138 @@ TEST_F(CompanionFile, SaveWritesTheNamedFramesAndOpenShowsTheFilesTexts)
     EXPECT_TRUE(Shown().empty());
 }
 
-// The automation method switches the layout of the following saves.
+// A named box's size, colour and alignments go out with its record and come back with the text:
+// a box whose record never saw them keeps its look on reopen, an edited text takes it, and a
+// reopened document saves the same streams again.
+TEST_F(CompanionFile, TheBoxsLookTravelsWithItsRecordThroughSaveAndOpen)
+{
+    CZelDoc* doc = NewDocument({{QStringLiteral("styled"), QStringLiteral("alpha")}, {QStringLiteral("plain"), QStringLiteral("beta")}});
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    TCFrame* styled = page->GetBodyFrames().GetFirst();
+    while (styled && styled->m_type != TCFrame::kTextBox)
+        styled = page->GetBodyFrames().GetNext(styled);
+    ASSERT_NE(styled, nullptr);
+    constexpr uint32_t kRed = 0x0000FF;
+    TCTextAtt att = doc->GetTextAttArray()->GetAtOrDefault(0);
+    att.SetHangulSize(1500);
+    att.SetLatinSize(1500);
+    att.SetTextColor(kRed);
+    const uint16_t attIndex = doc->GetTextAttArray()->FindOrAdd(att);
+    TCLine* line = styled->GetFirstLine();
+    for (int i = 0; i < line->GetCharCount(); ++i)
+        line->GetCharNode(uint16_t(i))->attr = attIndex;
+    TCParaAtt para = doc->GetParaAttArray()->GetAt(line->GetParaAttIndex());
+    para.SetAlignment(1);
+    line->SetParaAttIndex(doc->GetParaAttArray()->FindOrAdd(para));
+    styled->m_flags = (styled->m_flags & ~0xCu) | (2u << 2); // bottom
+    // Laid out as an open lays out a box that takes its record's text.
+    for (TCFrame* f = page->GetBodyFrames().GetFirst(); f; f = page->GetBodyFrames().GetNext(f))
+        if (f->m_type == TCFrame::kTextBox)
+            ReflowFrame(doc, f);
+    ASSERT_TRUE(doc->DoSave(path, true));
+
+    // What the reopened box and record show, the box found by its record's name.
+    struct Look {
+        QString text;
+        uint16_t size = 0;
+        uint32_t colour = 0, recordColour = 0;
+        int alignment = -1;
+        uint32_t vertical = 0;
+        int16_t recordSize = 0;
+        uint8_t recordAlignment = 0;
+    };
+    const auto lookOf = [](CZelDoc* d, const char* name) {
+        Look out;
+        TCPage* p = d->GetBodyPages()->GetAt(0);
+        for (TCFrame* f = p->GetBodyFrames().GetFirst(); f; f = p->GetBodyFrames().GetNext(f)) {
+            auto* rec = dynamic_cast<TCFrameRecInfo*>(f->GetRecordInfo());
+            if (!rec || rec->GetName() != QLatin1String(name))
+                continue;
+            TCLine* first = f->GetFirstLine();
+            out.text = TestDoc::Text(first).chopped(1);
+            const TCTextAtt& a = d->GetTextAttArray()->GetAtOrDefault(first->GetCharNode(0)->attr);
+            out.size = a.GetHangulSize();
+            out.colour = a.GetTextColor();
+            out.alignment = d->GetParaAttArray()->GetAt(first->GetParaAttIndex()).GetAlignment();
+            out.vertical = (f->m_flags >> 2) & 3;
+            out.recordSize = rec->m_fontSize;
+            out.recordColour = rec->m_textColour;
+            out.recordAlignment = rec->m_alignment;
+        }
+        return out;
+    };
+    CZelDoc* reopened = Reopen();
+    ASSERT_NE(reopened, nullptr);
+    Look look = lookOf(reopened, "styled");
+    EXPECT_EQ(look.text, u"alpha");
+    EXPECT_EQ(look.size, 1500);
+    EXPECT_EQ(look.colour, kRed);
+    EXPECT_EQ(look.alignment, 1);
+    EXPECT_EQ(look.vertical, 2u);
+    // Saved with the record: size, colour, centred (0x2) and bottom (0x20).
+    EXPECT_EQ(look.recordSize, 1500);
+    EXPECT_EQ(look.recordColour, kRed);
+    EXPECT_EQ(look.recordAlignment, 0x22);
+    const Look plain = lookOf(reopened, "plain");
+    EXPECT_EQ(plain.text, u"beta");
+    EXPECT_EQ(plain.colour, doc->GetTextAttArray()->GetAtOrDefault(0).GetTextColor());
+    EXPECT_EQ(plain.recordAlignment, 0x11);
+
+    // Nothing changed in between: saving the reopened document writes the same streams.
+    const QString again = dir.filePath(QStringLiteral("again.mrt"));
+    ASSERT_TRUE(reopened->DoSave(again, true));
+    if (olefiletest::Available()) {
+        // The summary holds the time of the save.
+        const auto withoutSummary = [](const QString& p) {
+            QStringList lines = olefiletest::StreamDigests(p).split(u'\n');
+            lines.removeIf([](const QString& l) { return l.contains(QStringLiteral("SummaryInformation")); });
+            return lines.join(u'\n').toStdString();
+        };
+        EXPECT_EQ(withoutSummary(again), withoutSummary(path));
+    }
+    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("again.mgr"))), ReadAll(mgr));
+
+    // A text edited in the companion file is shown in the box's look.
+    WriteOlder(QString(), {QStringLiteral("styled"), QStringLiteral("감마"), QStringLiteral("plain"), QStringLiteral("delta")});
+    CZelDoc* edited = Reopen();
+    ASSERT_NE(edited, nullptr);
+    look = lookOf(edited, "styled");
+    EXPECT_EQ(look.text, u"감마");
+    EXPECT_EQ(look.size, 1500);
+    EXPECT_EQ(look.colour, kRed);
+    EXPECT_EQ(look.alignment, 1);
+    EXPECT_EQ(lookOf(edited, "plain").text, u"delta");
+    EXPECT_TRUE(Shown().empty());
+
+    // A record whose look differs from its box's (saved here without companion data, as by a
+    // writer that keeps them apart): the open sets the box's text in the record's look.
+    CZelDoc* other = NewDocument({{QStringLiteral("styled"), QStringLiteral("alpha")}});
+    TCPage* otherPage = other->GetBodyPages()->GetAt(0);
+    for (TCFrame* f = otherPage->GetBodyFrames().GetFirst(); f; f = otherPage->GetBodyFrames().GetNext(f))
+        if (auto* rec = dynamic_cast<TCFrameRecInfo*>(f->GetRecordInfo())) {
+            rec->m_fontSize = 2000;
+            rec->m_textColour = kRed;
+            rec->m_alignment = 0x24; // right, bottom
+        }
+    other->m_noMergeData = 1;
+    path = dir.filePath(QStringLiteral("other.mrt"));
+    mgr = dir.filePath(QStringLiteral("other.mgr"));
+    ASSERT_TRUE(other->DoSave(path, true));
+    ASSERT_FALSE(QFile::exists(mgr));
+    WriteOlder(QString(), {QStringLiteral("styled"), QStringLiteral("omega")});
+    look = lookOf(Reopen(), "styled");
+    EXPECT_EQ(look.text, u"omega");
+    EXPECT_EQ(look.size, 2000);
+    EXPECT_EQ(look.colour, kRed);
+    EXPECT_EQ(look.alignment, 2);
+    EXPECT_EQ(look.vertical, 2u);
+}
+
+// The automation method switches the layout of the following saves, and the user's profile
+// keeps the choice for the next start.
 TEST_F(CompanionFile, TheApproveUnicodeMethodPicksTheLayoutOfTheNextSave)
 {
+    fw::TempProfile profile;
     CZelDoc* doc = NewDocument({{QStringLiteral("first"), QStringLiteral("alpha")}});
     const TCDispatchEntry* method = DispatchEntryByName("SetApproveUnicode");
     ASSERT_NE(method, nullptr);
@@ -244,12 +379,52 @@ TEST_F(CompanionFile, TheApproveUnicodeMethodPicksTheLayoutOfTheNextSave)
         QVariantList results;
         EXPECT_EQ(automation.Call(method->dispid, QVariantList{on ? 1 : 0}, results), TCCallStatus::Ok);
         EXPECT_EQ(TCMergeData::ApproveUnicode(), on);
+        EXPECT_EQ(fw::GetProfileInt(QString::fromLatin1(TCMergeData::kApproveUnicodeSection),
+                                    QString::fromLatin1(TCMergeData::kApproveUnicodeEntry), -1),
+                  on ? 1 : 0);
+        TCMergeData::ApproveUnicode() = !on;
+        TCMergeData::LoadApproveUnicode();
+        EXPECT_EQ(TCMergeData::ApproveUnicode(), on);
         ASSERT_TRUE(doc->DoSave(path, true));
         std::optional<Companion> c = Parse(ReadAll(mgr));
         ASSERT_TRUE(c);
         EXPECT_EQ(c->older, !on);
         ASSERT_EQ(c->items.size(), 1u);
         EXPECT_EQ(c->items[0].text, u"alpha");
+    }
+}
+
+// A started program takes the switch from the profile: its conversion of a document writes the
+// companion file in the layout the profile names, and in the older one when the profile is silent.
+TEST_F(CompanionFile, TheProgramStartsWithTheProfilesApproveUnicodeSwitch)
+{
+    fw::TempProfile profile;
+    CZelDoc* doc = NewDocument({{QStringLiteral("first"), QStringLiteral("alpha")}});
+    ASSERT_TRUE(doc->DoSave(path, true));
+    const struct {
+        const char* what;
+        int stored; // -1: no entry
+        bool older;
+    } cases[] = {{"no entry", -1, true}, {"on", 1, false}, {"off", 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.stored >= 0) {
+            ASSERT_TRUE(fw::WriteProfileInt(QString::fromLatin1(TCMergeData::kApproveUnicodeSection),
+                                            QString::fromLatin1(TCMergeData::kApproveUnicodeEntry), c.stored));
+        }
+        const QString out = dir.filePath(QStringLiteral("out.mrt"));
+        const QString outMgr = TCMergeData::CompanionPath(out);
+        QFile::remove(out);
+        QFile::remove(outMgr);
+        QProcess p;
+        p.start(QStringLiteral(MIR_BINARY_DIR "/bin/mirview"), {QStringLiteral("/A"), path, out});
+        ASSERT_TRUE(p.waitForFinished(300000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        std::optional<Companion> written = Parse(ReadAll(outMgr));
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->older, c.older);
+        ASSERT_EQ(written->items.size(), 1u);
+        EXPECT_EQ(written->items[0].text, u"alpha");
     }
 }
 

@@ -20,6 +20,7 @@
 #include "framework/storage/compoundfile.h"
 #include "interchange/htmlcontent.h"
 #include "layout/navigation_testdoc.h"
+#include "model/framerecinfo.h"
 #include "model/modelprompt.h"
 #include "model/pagenumbering.h"
 #include "model/style.h"
@@ -163,6 +164,25 @@ protected:
         diagonal.m_flags = TCCellDiagonal::kFalling;
         cell->SetDiagonal(&diagonal);
         cell->m_next->m_next->SetFormulaAndFormat(QStringLiteral("=B1*2"), QStringLiteral("#,##0"));
+        // Record information on a cell (name only) and on a text box (text, picture and both strings).
+        auto cellRecord = std::make_unique<TCFrameRecInfo>();
+        cellRecord->SetName(QStringLiteral("\uACB0\uC7AC"));
+        cellRecord->m_number = 3;
+        cell->GetFrame()->SetRecordInfo(std::move(cellRecord));
+        TCFrame* form = d.AddFrame(page, TCFrame::kTextBox, doc.GetBodyAnchoredFrames());
+        form->m_rect = {9500, 1000, 11000, 2000};
+        TestDoc::AddLine(form, QStringLiteral("approved\n"), true, true);
+        auto formRecord = std::make_unique<TCFrameRecInfo>();
+        formRecord->SetName(QStringLiteral("approver"));
+        formRecord->m_number = 7;
+        formRecord->m_dialogValue = 1;
+        SetRecInfoText(&doc, formRecord.get(), 8, u"approved");
+        SetRecInfoPicture(&doc, formRecord.get(), 3, std::vector<uint8_t>{1, 2, 3}.data());
+        formRecord->m_secondLength = 2;
+        formRecord->m_second = {'s', '2'};
+        formRecord->m_thirdLength = 1;
+        formRecord->m_third = {'t'};
+        form->SetRecordInfo(std::move(formRecord));
         page->GetBodyFrames().AddFrame(table.release(), TCFrame::kNoZOrder);
 
         // An HTML element frame: an embedded object's tag kept with its attributes and inner text.
@@ -224,6 +244,20 @@ TEST_F(RoundTrip, EveryRecordKindSurvivesOpenSaveOpen)
     EXPECT_EQ(html->innerText, QStringLiteral("<param name=\"src\" value=\"\uD55C.swf\">"));
     ASSERT_EQ(html->pairs.size(), 2u);
     EXPECT_TRUE(html->pairs[1].second.isNull());
+    // Both records come back with their texts, picture and strings.
+    const auto* signerRecord = dynamic_cast<const TCFrameRecInfo*>(table->GetFirstCell()->GetFrame()->GetRecordInfo());
+    const TCFrameRecInfo* approverRecord = dynamic_cast<const TCFrameRecInfo*>(
+        reopened.GetFirstRecordFrame() ? reopened.GetFirstRecordFrame()->GetRecordInfo() : nullptr);
+    ASSERT_TRUE(signerRecord && approverRecord);
+    const TCFrameRecInfo& signer = *signerRecord;
+    const TCFrameRecInfo& approver = *approverRecord;
+    EXPECT_EQ(signer.m_number, 3);
+    EXPECT_EQ(signer.GetName(), QStringLiteral("\uACB0\uC7AC"));
+    EXPECT_EQ(approver.GetName(), QStringLiteral("approver"));
+    EXPECT_EQ(approver.GetText(), QStringLiteral("approved"));
+    EXPECT_EQ(approver.m_dialogValue, 1);
+    EXPECT_EQ(approver.m_pictureSize, 4);
+    EXPECT_EQ(approver.m_third.front(), 't');
     ASSERT_TRUE(reopened.SaveToCompoundFile(second));
     const QString streams = OlefileStreams(first);
     EXPECT_TRUE(streams.contains(QStringLiteral("AttachFiles/File1 "))) << streams.toStdString();

@@ -11,10 +11,13 @@
 #include "editing/macrorecord.h"
 #include "editing/zelop.h"
 #include "layout/lineedit.h"
+#include "layout/pagerange.h"
+#include "layout/reflow.h"
 #include "layout/overflow.h"
 #include "model/frame.h"
 #include "model/framelist.h"
 #include "model/line.h"
+#include "model/modelhooks.h"
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "undo/undomanager.h"
@@ -48,6 +51,14 @@ TCCharNode* LastNode(TCLine* line)
 }
 
 bool IsMark(const TCCharNode* n, uint16_t code) { return n && n->kind == 0 && uint16_t(n->value) == code; }
+
+// The first text line of page `number` (1-based), if the page has one.
+TCLine* FirstLineOfPage(CZelDoc* doc, int number)
+{
+    TCPageArray* pages = doc ? doc->GetPageArray() : nullptr;
+    TCPage* page = pages && number >= 1 && number <= pages->GetSize() ? pages->GetAt(number - 1) : nullptr;
+    return page ? page->GetFirstLine() : nullptr;
+}
 
 // 8398: the inserted page while it is out of the document, and what the insertion did to the end
 // of the text before it.
@@ -86,6 +97,9 @@ public:
         }
         m_page = pages->TakeAt(m_first - 1);
         pages->DeletePages(m_first, 1, true);
+        // A changed text end lays its lines out again, as the command did.
+        if (m_change >= 2)
+            ReflowLines(doc, doc->GetFirstBodyLine(), FirstLineOfPage(doc, m_first), 0);
         // The ids the page's frames took are free again while the page is out (nothing else took
         // one since, or the counter stays).
         if (doc->m_nextFrameId == m_idsAfter)
@@ -114,6 +128,8 @@ public:
             line->GetNodes()->Add(MakeCharNode(kParagraphMark, n ? n->attr : 0, 0, kPageBreakFlags));
             MarkLineRelayout(line);
         }
+        if (m_change >= 2)
+            ReflowLines(doc, doc->GetFirstBodyLine(), FirstLineOfPage(doc, m_first + 1), 0);
         doc->UpdateAllViews(nullptr, 16, {fw::HintKind::PageArray, pages});
         doc->SetModifiedMark(true);
         return 1;
@@ -164,7 +180,14 @@ void OnInsertPageAfterCurrent(CZelView& view)
     TCZelOp* op = view.GetZelOp();
     if (!doc || !op || (doc->m_flags & CZelDoc::kReadOnly))
         return;
-    const int p = std::max(1, op->GetCurrentPageNumber(false));
+    const int p = op->GetCurrentPageNumber(false);
+    if (p <= 0) {
+        ModelShowErrorCode(1000);
+        return;
+    }
+    // A table, note or field that goes on past the page's end keeps the page from being cut there.
+    if (!CanSplitAtPage(doc, p, false, true))
+        return;
     int change = 0;
     const int32_t idsBefore = doc->m_nextFrameId;
     const TCCharNode* last = LastNode(TextBefore(doc, p + 1));
@@ -172,6 +195,15 @@ void OnInsertPageAfterCurrent(CZelView& view)
     if (!InsertPageAfter(doc, p, &change))
         return;
     op->GoToPage(uint16_t(p + 1));
+    // The text after the new page now follows its paragraph end, so it begins a paragraph of its
+    // own; the text up to it is laid out again.
+    if (TCLine* next = FirstLineOfPage(doc, p + 2); next && !doc->IsMasterPageMode()) {
+        if (!next->IsParagraphFirst()) {
+            next->SetFlagByte(0, uint8_t(next->GetFlagByte(0) | kLineParaFirst));
+            MarkLineRelayout(next);
+        }
+        ReflowLines(doc, doc->GetFirstBodyLine(), next, 0);
+    }
     TCUndoManager* undo = op->GetUndoManager();
     if (undo && undo->m_recording) {
         auto record = std::make_unique<TCUndoInsertPageRecord>();

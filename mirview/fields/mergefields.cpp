@@ -4,7 +4,9 @@
 
 #include <QFile>
 
+#include "caret/findreplace.h"
 #include "caret/position.h"
+#include "dialogs/finddialog.h"
 #include "docfile/zeldoc.h"
 #include "fields/fieldio.h"
 #include "framework/archive.h"
@@ -185,8 +187,13 @@ int TCField_Merge::Update(TCZelOp* op, TCLine* line, int index, int undo)
     if (m_unavailable)
         return 0;
     if (m_column != fw::LoadResourceString(kIdsPictureColumn)) {
-        if (!state.corrector)
+        if (!state.corrector) {
+            // An open Find window goes before the corrector is made, as it does before a spell
+            // check (4600, 4635) takes the caret.
+            if (TCFindReplace* find = ExistingProgramFindEngine(); find && find->m_dialog)
+                ToggleFindDialog(nullptr, *find);
             state.corrector = std::make_unique<TCSuffixCorrection>();
+        }
         if (state.record != 0)
             FitFollowingText(doc, m_column, value, line, index, undo);
     } else {

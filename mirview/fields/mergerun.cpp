@@ -488,13 +488,13 @@ void PlaceOneLabel(CZelDoc* doc, int k, const TRect& rect)
     TCPage* page = op && pages && k >= 1 && k <= pages->GetSize() ? pages->GetAt(k - 1) : nullptr;
     if (!page)
         return;
-    CreateFrameObject(*op, page, rect, 0, 0, TCFrame::kNoZOrder, 0xFF);
+    TCFrame* box = CreateFrameObject(*op, page, rect, 0, 0, TCFrame::kNoZOrder, 0xFF);
     const int n = PlaceDocumentClipFrames(k, doc);
     TCFrameList* anchored = doc->GetAnchoredFrameList();
-    if (n <= 0 || !anchored)
+    TCSelectionSet* selection = op->GetSelection();
+    if (n <= 0 || !anchored || !selection)
         return;
-    // The pasted frames are the page's last floating ones; they move together and go back at
-    // the end of the list, anchored to no line.
+    // The pasted frames are the page's last floating ones; they move together.
     std::vector<TCFrame*> pasted;
     for (TCFrame* f = anchored->GetLast(); f && int(pasted.size()) < n; f = anchored->GetPrev(f))
         if (f->GetPage() == page && f->IsFloating())
@@ -505,8 +505,19 @@ void PlaceOneLabel(CZelDoc* doc, int k, const TRect& rect)
         moving.AddFrame(f, TCFrame::kNoZOrder);
     }
     OffsetFrames(doc, page, &moving, rect.left, rect.top);
-    while (TCFrame* f = moving.GetFirst()) {
-        moving.RemoveFrame(f);
+    // The label's frames and then its box are this label's selection, and go to the end of the
+    // list in that order, tied to no line: the box was anchored wherever the caret stood, which
+    // may be the text of an earlier label.
+    selection->RemoveAll(false);
+    pasted.push_back(box);
+    for (TCFrame* f : pasted)
+        if (f) {
+            f->m_flags |= TCFrame::kFlagSelected;
+            selection->AddTail(f);
+        }
+    selection->DetachFrames(true);
+    for (TCSelectionNode* node = selection->GetHead(); node; node = selection->GetNext(node)) {
+        TCFrame* f = node->m_frame;
         f->m_anchorLine = nullptr;
         f->SetPage(page, 0);
         anchored->AddFrame(f, TCFrame::kNoZOrder);

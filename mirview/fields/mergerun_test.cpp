@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -14,10 +15,12 @@
 
 #include "app/appenv.h"
 #include "app/appenv_testing.h"
+#include "app/mainframe.h"
 #include "app/dispoptions.h"
 #include "app/satellite_testing.h"
 #include "automation/apphost_testing.h"
 #include "caret/caret.h"
+#include "caret/findreplace.h"
 #include "caret/clipdata.h"
 #include "caret/documentclip.h"
 #include "dialogs/mergewizards.h"
@@ -31,6 +34,7 @@
 #include "fields/mergerun.h"
 #include "framework/strings.h"
 #include "framework/env_testing.h"
+#include "framework/prompt.h"
 #include "framework/ui/dialogrunner.h"
 #include "model/frame.h"
 #include "model/framelist.h"
@@ -40,6 +44,13 @@
 #include "model/page.h"
 #include "model/pagearray.h"
 #include "outside/cnvttxt/cnvttxt.h"
+#include "spell/suffixcorrection.h"
+#include "pictures/imgobj.h"
+#include "pictures/imgstack.h"
+#include "layout/glyphrun.h"
+#include "layout/reflow.h"
+#include "framework/gdi/testing.h"
+#include "editing/charnode.h"
 #include "undo/undo_testdoc.h"
 #include "undo/undomanager.h"
 #include "view/zelview.h"
@@ -143,6 +154,14 @@ protected:
         TCZelOp* op = d->GetZelOp();
         op->InsertString(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), 0, 1, 0,
                          op->GetCaret()->GetInputAttr().GetLanguage(), 0, nullptr);
+    }
+    // The caret at the start of a body page's text.
+    static void CaretToPage(CZelDoc* d, int page)
+    {
+        TCLine* line = d->GetBodyPages()->GetAt(page - 1)->GetFirstLine();
+        ASSERT_TRUE(line);
+        d->GetZelOp()->GetCaret()->SetPosition(line, 0, TCCaret::kText, true, true);
+        ASSERT_EQ(d->GetZelOp()->GetCurrentPageNumber(false), page);
     }
     // The form: three merge fields, the first followed by a postposition.
     CZelDoc* MakeForm()
@@ -267,6 +286,39 @@ TEST_F(MergeRunTest, TheScriptedWizardMergesEveryRecordIntoANewDocumentThatKeeps
     CZelDoc* second = host.Template().GetDocument(host.Template().GetDocumentCount() - 1);
     ASSERT_NE(second, merged);
     EXPECT_EQ(second->GetTitle(), fw::LoadResourceString(9020) + QStringLiteral("1"));
+}
+
+// Command 4625 maximises the active window for the run, and the open Find window closes when
+// the run's first merge field makes the postposition corrector.
+TEST_F(MergeRunTest, TheMailCommandMaximisesTheActiveWindowAndClosesTheFindWindow)
+{
+    const QString form = SavedForm();
+    CZelDoc* other = NewDoc();
+    CChildFrame* child = host.Frame().FindChild(other);
+    ASSERT_TRUE(child);
+    child->showNormal();
+    ASSERT_FALSE(child->isMaximized());
+    auto* view = dynamic_cast<CZelView*>(child->GetActiveView());
+    ASSERT_TRUE(view);
+    view->OnCommand(4101);
+    TCFindReplace* find = ExistingProgramFindEngine();
+    ASSERT_TRUE(find && find->m_dialog) << "the Find window is open";
+    QPointer<QWidget> window(find->m_dialog);
+    MergeState().corrector.reset();
+
+    fw::ui::ScopedDialogScript script;
+    script.Answer<TCMailMergeWizardRecord>(TCMailMergeWizardRecord::kTemplateId, [&](TCMailMergeWizardRecord& r) {
+        *r.info = Info(form, 1);
+        return int(fw::IDOK);
+    });
+    Messages messages;
+        view->OnCommand(4625);
+    EXPECT_TRUE(child->isMaximized());
+    EXPECT_EQ(find->m_dialog, nullptr);
+    // The window's close waits for the end of the field walk that asked for it.
+    QApplication::processEvents();
+    EXPECT_TRUE(!window || !window->isVisible());
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(MergeRunTest, LimitsAndRecordListsDecideWhatIsMerged)
@@ -406,21 +458,22 @@ protected:
         }
         return sheet;
     }
-    // The first non-empty text of each label's pasted frames, in list order.
+    // The first non-empty text of each label's pasted frames, in list order: a label's frames
+    // stand before its empty box.
     static QStringList LabelTexts(CZelDoc* d, std::vector<TRect>* boxes = nullptr)
     {
         QStringList out;
         TCFrameList* anchored = d->GetAnchoredFrameList();
-        bool next = false;
+        QString first;
         for (TCFrame* f = anchored->GetFirst(); f; f = anchored->GetNext(f)) {
             const QString text = FrameText(f);
-            if (text.isEmpty()) {
-                next = true;
+            if (text.isEmpty() && f->m_type == TCFrame::kTextBox) {
                 if (boxes)
                     boxes->push_back(f->m_rect);
-            } else if (next) {
-                out << text.section(QLatin1Char(' '), 0, 0);
-                next = false;
+                out << first.section(QLatin1Char(' '), 0, 0);
+                first.clear();
+            } else if (first.isEmpty()) {
+                first = text;
             }
         }
         return out;
@@ -471,6 +524,76 @@ TEST_F(LabelRunTest, OrdersCopiesAndStartPositionPlaceTheLabels)
         EXPECT_EQ(reread, boxes);
         CloseDoc(made);
     }
+}
+
+// Each label's pasted frames and its box end the page's list in that order, selected while they
+// are put there and tied to no line; the box, drawn last, leaves the label's picture showing.
+TEST_F(LabelRunTest, EachLabelsFramesThenItsBoxEndThePagesListTiedToNoLine)
+{
+    CZelDoc* sheet = MakeSheet(true);
+    ASSERT_TRUE(sheet);
+    QTemporaryDir dir;
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString png = dir.filePath(QStringLiteral("red.png"));
+    ASSERT_TRUE(red.save(png));
+    const int32_t key = sheet->GetImgStack()->LoadImage(png, true);
+    ASSERT_NE(key, 0);
+    TCImgObj* picture = sheet->CreateImageFrame(png, key, true);
+    ASSERT_TRUE(picture);
+    const TRect place{2300, 800, 2700, 1300}; // beside the sheet's two boxes
+    picture->SetFrameRect(place, true);
+    picture->SetPage(sheet->GetBodyPages()->GetAt(0), 0);
+    sheet->GetAnchoredFrameList()->AddFrame(picture, TCFrame::kNoZOrder);
+
+    MergeRunInfo info = Info(QString(), 2);
+    info.useActive = 1;
+    CLabel label;
+    CZelDoc* made = nullptr;
+    ASSERT_EQ(RunLabelMerge(info, label, 0, sheet, &made), 1);
+    ASSERT_TRUE(made);
+    TCFrameList* list = made->GetAnchoredFrameList();
+    QString order;
+    std::vector<TCFrame*> boxes, pictures;
+    for (TCFrame* f = list->GetFirst(); f; f = list->GetNext(f)) {
+        const bool isPicture = dynamic_cast<TCImgObj*>(f) != nullptr;
+        const bool isBox = !isPicture && FrameText(f).isEmpty();
+        order += isPicture ? u'P' : isBox ? u'B' : u'T';
+        (isPicture ? pictures : boxes).push_back(f);
+        if (!isPicture && !isBox)
+            boxes.pop_back();
+        EXPECT_EQ(f->m_anchorLine, nullptr) << f->m_id;
+        EXPECT_FALSE(f->m_flags & TCFrame::kFlagSelected) << f->m_id;
+        // No anchor node of any frame was left in a label's text.
+        for (TCLine* l = f->GetFirstLine(); l; l = l->GetOwner() ? l->GetOwner()->GetNextLine(l) : nullptr)
+            for (int i = 0; i < l->GetCharCount(); ++i)
+                EXPECT_FALSE(l->GetCharNode(uint16_t(i))->IsObject()) << f->m_id;
+    }
+    EXPECT_EQ(order, QStringLiteral("TTPBTTPB"));
+    EXPECT_EQ(made->GetZelOp()->GetSelection()->GetCount(), 0);
+    ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_EQ(pictures.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        const TRect r = PlaceLabel(label, i + 1, 0).rect;
+        EXPECT_EQ(boxes[size_t(i)]->m_rect, r);
+        EXPECT_EQ(pictures[size_t(i)]->m_rect,
+                  (TRect{place.left + r.left, place.top + r.top, place.right + r.left, place.bottom + r.top}));
+    }
+    // The page as printed: the pictures are not hidden by the boxes drawn after them.
+    TCPage* page = made->GetBodyPages()->GetAt(0);
+    TCDrawContext ctx;
+    ctx.doc = made;
+    ctx.dpiX = ctx.dpiY = 96;
+    ctx.zoom = 100;
+    ctx.options.SetOutputDefaults();
+    const int w = fw::MulDiv(page->m_paper.m_width, 96, 1440), h = fw::MulDiv(page->m_paper.m_height, 96, 1440);
+    const QImage shown = fw::gditest::Render(w, h, [&](fw::DC& dc) { page->Draw(&dc, &ctx, true, false); }, 96);
+    for (TCFrame* p : pictures) {
+        const QPoint centre(fw::MulDiv((p->m_rect.left + p->m_rect.right) / 2, 96, 1440),
+                            fw::MulDiv((p->m_rect.top + p->m_rect.bottom) / 2, 96, 1440));
+        EXPECT_EQ(shown.pixel(centre) & 0xFFFFFF, 0xFF0000u) << p->m_id;
+    }
+    CloseDoc(made);
 }
 
 TEST_F(LabelRunTest, ASheetWithoutMergeFieldsRepeatsItsContentAfterOk)
@@ -762,6 +885,26 @@ TEST_F(MergeRunTest, InsertPageCommandAddsAPageAfterTheCurrentOne)
     view->OnCommand(4235);
     EXPECT_EQ(d->GetBodyPages()->GetSize(), 2);
     d->m_flags &= ~CZelDoc::kReadOnly;
+    // A table that goes on from page 1 onto page 2 keeps page 1 from being cut: the message of
+    // the boundary check, no page, no undo step.
+    CaretToPage(d, 1);
+    TCLine* end1 = d->GetBodyPages()->GetAt(0)->GetLastLine();
+    TCLine* start2 = d->GetBodyPages()->GetAt(1)->GetFirstLine();
+    ASSERT_TRUE(end1 && start2);
+    end1->SetFlagByte(1, uint8_t(end1->GetFlagByte(1) | 0x04));
+    start2->SetFlagByte(1, uint8_t(start2->GetFlagByte(1) | 0x02));
+    {
+        fw::ScriptedResponder prompts;
+        fw::ScopedPromptResponder scoped(&prompts);
+        const int steps = d->GetZelOp()->GetUndoManager()->GetUndoCount();
+        view->OnCommand(4235);
+        EXPECT_EQ(d->GetBodyPages()->GetSize(), 2);
+        EXPECT_EQ(d->GetZelOp()->GetUndoManager()->GetUndoCount(), steps);
+        ASSERT_EQ(prompts.Shown().size(), 1u);
+        EXPECT_EQ(prompts.Shown()[0].text, fw::LoadResourceString(20105));
+    }
+    end1->SetFlagByte(1, uint8_t(end1->GetFlagByte(1) & ~0x04));
+    start2->SetFlagByte(1, uint8_t(start2->GetFlagByte(1) & ~0x02));
     // Sheets of a label merge result take no body text.
     CZelDoc* labels = NewDoc();
     ASSERT_TRUE(RemoveLabelPageBodies(labels));
@@ -786,8 +929,10 @@ TEST_F(MergeRunTest, InsertPageCommandUndoesAndRedoesToTheSavedBytes)
     struct Case {
         const char* name;
         bool twoPages; // a second page exists already; the caret stays on page 1
+        bool longParagraph; // one paragraph runs from page 1 onto page 2
     };
-    for (const Case& c : {Case{"after the last page", false}, Case{"between two pages", true}}) {
+    for (const Case& c : {Case{"after the last page", false, false}, Case{"between two pages", true, false},
+                          Case{"inside a paragraph that goes on to the next page", false, true}}) {
         SCOPED_TRACE(c.name);
         CZelDoc* d = NewDoc();
         Type(d, QStringLiteral("first page"));
@@ -800,6 +945,16 @@ TEST_F(MergeRunTest, InsertPageCommandUndoesAndRedoesToTheSavedBytes)
             ASSERT_TRUE(InsertPageAfter(d, 1));
             ASSERT_EQ(op->GetCurrentPageNumber(false), 1);
         }
+        if (c.longParagraph) {
+            for (int i = 0; i < 60 && d->GetBodyPages()->GetSize() < 2; ++i)
+                Type(d, QStringLiteral(" 한 문단이 다음 쪽으로 넘어갈 때까지 이어지는 긴 글입니다.").repeated(20));
+            ASSERT_EQ(d->GetBodyPages()->GetSize(), 2);
+            ASSERT_FALSE(d->GetBodyPages()->GetAt(1)->GetFirstLine()->IsParagraphFirst());
+            CaretToPage(d, 1);
+            undo->Clear();
+        }
+        // The document as the program shows it: laid out.
+        ReflowLines(d, d->GetFirstBodyLine(), nullptr, 0);
         const int pagesBefore = d->GetBodyPages()->GetSize();
         const undotest::Streams before = save(d);
         const int stepsBefore = undo->GetUndoCount();
@@ -814,6 +969,9 @@ TEST_F(MergeRunTest, InsertPageCommandUndoesAndRedoesToTheSavedBytes)
             EXPECT_EQ(macro.actions.back().numbers, std::vector<int>{0});
         }
         ASSERT_EQ(d->GetBodyPages()->GetSize(), pagesBefore + 1);
+        if (TCLine* next = pagesBefore > 1 ? d->GetBodyPages()->GetAt(2)->GetFirstLine() : nullptr) {
+            EXPECT_TRUE(next->IsParagraphFirst()) << "the text after the new page begins a paragraph";
+        }
         ASSERT_TRUE(undo->GetUndoTop());
         EXPECT_EQ(undo->GetUndoTop()->m_action, 8398u);
         EXPECT_EQ(undo->GetUndoCount(), stepsBefore + 1) << "the history is kept";

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "docfile/mergedata.h"
+#include "docfile/recinfoops.h"
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
 #include "framework/archive.h"
@@ -479,8 +480,13 @@ void TCFrame::StoreRecord(fw::Archive& ar)
         m_grapAtt->Serialize(ar);
     if (m_presentation)
         m_presentation->Serialize(ar);
-    if (m_recordInfo)
+    if (m_recordInfo) {
+        // The companion file gets the frame's text and look after the pages: the record written
+        // here takes them first, so an open gives the frame back what it showed.
+        if (CZelDoc* doc = dynamic_cast<CZelDoc*>(ar.GetDocument()); doc && doc->m_mergeData && IsTextBearing())
+            UpdateRecInfoFromFrameText(doc, this);
         m_recordInfo->Serialize(ar);
+    }
     if (m_content)
         m_content->Serialize(ar);
     RegisterWithMergeData(ar);

@@ -225,3 +225,61 @@ TEST_F(FrameRecInfoTest, DrawPictureStretchesTheDibOverTheRectangle)
     bad.DrawPicture(dc2, {0, 0, 20, 20});
     EXPECT_EQ(dc2.image().pixelColor(10, 10), QColor(255, 255, 255));
 }
+
+// Bytes laid out by hand from the record's table: element tag, fixed size, tail size, the
+// 72-byte fixed block, then text, picture, second and third strings end to end.
+TEST_F(FrameRecInfoTest, HandWrittenElementReadsFieldByFieldAndWritesBackTheSameBytes)
+{
+    std::vector<uint8_t> b(12 + 72, 0);
+    const auto u16 = [&](size_t at, uint16_t v) { b[at] = uint8_t(v), b[at + 1] = uint8_t(v >> 8); };
+    const auto u32 = [&](size_t at, uint32_t v) { u16(at, uint16_t(v)), u16(at + 2, uint16_t(v >> 16)); };
+    u32(0, 0x11012200);
+    u32(4, 72);
+    u32(8, 2 * 3 + 2 + 2 * 1 + 2 * 2);
+    const size_t f = 12;
+    u16(f + 0, 88);
+    u16(f + 2, 0xFFF9); // number -7
+    u16(f + 4, u'\uACB0');
+    u16(f + 6, u'X');
+    b[f + 46] = 3;
+    u16(f + 48, 0xBEEF);
+    b[f + 50] = 1;
+    b[f + 51] = 0x05;
+    b[f + 52] = 1;
+    b[f + 53] = 0x9A;
+    u32(f + 56, 0x00FF8000);
+    u16(f + 60, 240);
+    b[f + 62] = 0x44;
+    b[f + 63] = 0x77;
+    u16(f + 64, 3);
+    u16(f + 66, 2);
+    u16(f + 68, 1);
+    u16(f + 70, 2);
+    for (uint16_t u : {u'O', u'K', u'\0'})
+        b.push_back(uint8_t(u)), b.push_back(uint8_t(u >> 8));
+    b.push_back(0xD1);
+    b.push_back(0xD2);
+    b.push_back('s'), b.push_back(0);
+    b.push_back('t'), b.push_back(0), b.push_back('u'), b.push_back(0);
+
+    TCFrameRecInfo r;
+    Load(b, [&](fw::Archive& ar) { r.Serialize(ar); });
+    EXPECT_EQ(r.m_number, -7);
+    EXPECT_EQ(r.GetName(), QStringLiteral("\uACB0X"));
+    EXPECT_EQ(r.m_contentFlags, 3);
+    EXPECT_EQ(uint16_t(r.m_keptValue), 0xBEEF);
+    EXPECT_EQ(r.m_dialogValue, 1);
+    EXPECT_EQ(r.m_optionBits, 5);
+    EXPECT_EQ(r.m_changed, 1);
+    EXPECT_EQ(r.m_keptByte, 0x9A);
+    EXPECT_EQ(r.m_textColour, 0x00FF8000u);
+    EXPECT_EQ(r.m_fontSize, 240);
+    EXPECT_EQ(r.m_alignment, 0x44);
+    EXPECT_EQ(r.m_keptByte2, 0x77);
+    EXPECT_EQ(r.GetText(), QStringLiteral("OK"));
+    EXPECT_EQ(r.m_pictureSize, 2);
+    EXPECT_EQ(r.m_picture[0], 0xD1);
+    EXPECT_EQ(r.m_second.front(), u's');
+    EXPECT_EQ(r.m_third[1], u'u');
+    EXPECT_EQ(StoreRec(r), b);
+}

@@ -310,7 +310,7 @@ void CZelView::BuildCommandMap()
         ui.Enable(first->GetFirstLine() && !(m_doc->m_flags & CZelDoc::kFormGrid));
     });
     m.On(32768, [this](int) { OnCancel(); });
-    for (int id : {4191, 4192, 4193, 4194, 4196})
+    for (int id : {4003, 4191, 4192, 4193, 4194, 4196})
         m.On(id, [this](int id) {
             if (ViewServices().linkCommand)
                 ViewServices().linkCommand(*this, id);

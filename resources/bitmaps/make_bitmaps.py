@@ -6,7 +6,8 @@
 # cells: previous year, previous month, next month, next year) and the list's search button (16 x
 # 14). A glyph's top-left pixel gives its transparent colour. panehost's 129 is the icon of a pane
 # tab whose module has none (16 x 16, white shows through). 11111 stands for an embedded object of
-# an HTML page (34 x 36): a puzzle piece on a light panel.
+# an HTML page (34 x 36): a puzzle piece on a light panel. 724 heads the link tip (16 x 16): two
+# chain links on the tip's pale yellow.
 import struct
 import sys
 from pathlib import Path
@@ -123,6 +124,19 @@ def search_glass():
     return px
 
 
+def link_glyph():
+    # Two interlocked rings, each the outline of an ellipse.
+    tip, blue = (255, 255, 153), (0, 0, 160)
+    px = [[tip] * 16 for _ in range(16)]
+    for cx in (5, 10):
+        for y in range(16):
+            for x in range(16):
+                d = ((x - cx) / 4.4) ** 2 + ((y - 7.5) / 3.6) ** 2
+                if 0.5 <= d <= 1.0:
+                    px[y][x] = blue
+    return px
+
+
 out = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).parent)
 write_bmp(out / 'overflow281.bmp', overflow_mark())
 write_bmp(out / 'broken645.bmp', broken_picture())
@@ -131,3 +145,4 @@ write_bmp(out / 'daynav.bmp', navigation_strip())
 write_bmp(out / 'search130.bmp', search_glass())
 write_bmp(out / 'panetab129.bmp', pane_tab())
 write_bmp(out / 'object11111.bmp', embedded_object())
+write_bmp(out / 'link724.bmp', link_glyph())
