@@ -243,7 +243,27 @@ bool CHtmlTokenizer::ResolveValueReference()
     const qsizetype length = t.size() - nameStart;
     if (length <= 0 || length > 254)
         return false;
-    const int row = FindEntity(QStringView(t).sliced(nameStart));
+    const QStringView name = QStringView(t).sliced(nameStart);
+    if (name[0] == u'#') {
+        // A character reference: decimal, or hexadecimal after an x.
+        const bool hex = name.size() > 1 && (name[1] == u'x' || name[1] == u'X');
+        const QStringView digits = name.sliced(hex ? 2 : 1);
+        bool ok = false;
+        const uint code = digits.isEmpty() || digits.size() > 8 ? 0 : digits.toUInt(&ok, hex ? 16 : 10);
+        if (!ok || code == 0)
+            return false;
+        m_buffer.Truncate(m_valueMark);
+        if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            m_buffer.AppendChar(u'\uFFFD');
+        } else if (code > 0xFFFF) {
+            m_buffer.AppendChar(char16_t(0xD800 + ((code - 0x10000) >> 10)));
+            m_buffer.AppendChar(char16_t(0xDC00 + ((code - 0x10000) & 0x3FF)));
+        } else {
+            m_buffer.AppendChar(char16_t(code));
+        }
+        return true;
+    }
+    const int row = FindEntity(name);
     if (row < 0)
         return false;
     m_buffer.Truncate(m_valueMark);
@@ -506,6 +526,13 @@ void CHtmlTokenizer::Handle(TCZelOp* op, char16_t ch, const QString& text)
                 StoreValue();
                 m_buffer.Reset();
                 m_state = kBeforeAttr;
+            } else if (ch == u'&') {
+                // References in quoted values are resolved too, as in unquoted ones: "&amp;" in
+                // a link is one ampersand, and writing it back must not double it.
+                m_valueMark = m_buffer.GetLength();
+                m_buffer.AppendChar(ch);
+                m_returnState = m_state;
+                m_state = kValueEntity;
             } else {
                 m_buffer.AppendChar(ch);
             }
@@ -514,9 +541,11 @@ void CHtmlTokenizer::Handle(TCZelOp* op, char16_t ch, const QString& text)
             if (IsNameChar(ch) || ch == u'#') {
                 m_buffer.AppendChar(ch);
             } else {
+                // Only the semicolon belongs to the reference; anything else (a quote, a blank,
+                // the tag's end) is the value's or the tag's own.
                 const bool resolved = ResolveValueReference();
                 m_state = m_returnState;
-                again = !resolved;
+                again = !resolved || ch != u';';
             }
             break;
         case kEndTagName:

@@ -94,6 +94,12 @@ const DumpCase kDumpCases[] = {
      u"root\n  p\n    phrase b on\n    text \"bold\"\n    phrase b off\n    text \" text, a &\"\n"
      u"    text \" b, c\u00a0\" latin1\n    text \" d, \"\n    phrase i on\n    text \"x\"\n    phrase i off\n"
      u"    text \" y\"\n"},
+    {"references in quoted and unquoted values are resolved once, a bare ampersand kept",
+     u"<a href=\"p?a=1&amp;b=2&#38;c=&#x33;\"><font face='say &quot;hi&quot; &amp x & y'>x</font></a>"
+     u"<a href=q&amp;r name=n&lt>y</a><a href=\"&#128512;&#0;&#xD800;\">z</a>", 0,
+     u"root\n  link href=\"p?a=1&b=2&c=3\"\n    font face=\"say \\\"hi\\\" & x & y\"\n      text \"x\"\n"
+     u"  link href=\"q&r\" name=\"n<\"\n    text \"y\"\n"
+     u"  link href=\"\U0001F600&#0;\uFFFD\"\n    text \"z\"\n"},
     {"a reference without its semicolon leaves the next character to the markup", u"a&amp<b>c</b>", 0,
      u"root\n  text \"a&\"\n  phrase b on\n  text \"c\"\n  phrase b off\n"},
     {"two blanks are one, but both in a paste", u"a  b", 0, u"root\n  text \"a b\"\n"},
