@@ -235,6 +235,7 @@ private:
     void FillFromLine(HtmlWriterParagraph& p, TCLine* line);
     uint8_t AdjustBorderSides(TCLine* line, uint8_t sides);
     TCLine* WriteParagraph(TCLine* line, bool count);
+    void WritePageBreak(TCLine* first);
     TCLine* WriteLines(HtmlWriterParagraph& p, TCLine* line);
     void WriteLineContent(HtmlWriterParagraph& p, TCLine* line);
     int WriteTextRun(HtmlWriterParagraph& p, TCLine* line, int first, bool fieldResult);
@@ -1151,6 +1152,23 @@ void TreeBuilder::WritePictureFrame(TCImgObj* picture)
         Close(anchor);
 }
 
+// A page break after a body paragraph. Floating frames of the paragraph that hang below it (and
+// those of the next paragraph that reach above it) take room the page break gave them; a line
+// break per 288 twips of that room, and a blank paragraph after the break, keep it in the page.
+void TreeBuilder::WritePageBreak(TCLine* first)
+{
+    const TCFrame* frame = first->GetFrame();
+    const bool body = frame && frame->m_type == TCFrame::kBodyText;
+    const int steps = body && m_doc && NextLine(first) ? first->GetParagraphGapSteps(m_doc) : 0;
+    for (int k = 1; k < steps; ++k)
+        Adopt(&m_root, std::make_unique<CHtmlBreakElement>());
+    Adopt(&m_root, std::make_unique<CHtmlBreakElement>(true));
+    if (steps >= 1) {
+        CHtmlElement* blank = Adopt(&m_root, std::make_unique<HtmlWriterParagraph>());
+        Adopt(blank, std::make_unique<CHtmlTextElement>(QStringLiteral("&nbsp;")));
+    }
+}
+
 bool TreeBuilder::Build(TCLineList* lines, TCFrameList* frames)
 {
     m_root.footnotes.clear();
@@ -1188,9 +1206,8 @@ bool TreeBuilder::Build(TCLineList* lines, TCFrameList* frames)
             if (!lines && !NextLine(line) && line->GetCharCount() <= 1 && first != m_doc->GetFirstBodyLine())
                 break;
             line = WriteParagraph(line, true);
-            const TCCharNode* mark = first->GetLastNode();
-            if (mark && mark->kind == 0 && mark->TextCode() == 10 && (mark->flags == 1 || mark->flags == 2) && line)
-                Adopt(&m_root, std::make_unique<CHtmlBreakElement>(true));
+            if (first->EndsWithFlaggedParagraphEnd())
+                WritePageBreak(first);
         }
     }
     // The note sections, each after a break and a rule.

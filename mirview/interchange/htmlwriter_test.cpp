@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,7 @@
 #include "pictures/imgobj.h"
 #include "table/table.h"
 #include "interchange/rtf_testing.h"
+#include "layout/measure.h"
 #include "tableedit/tablechain.h"
 
 using automationtest::AppHost;
@@ -711,6 +714,54 @@ TEST_F(HtmlExportText, TextBoxesAreTheVmlWritersAndFloatingOnesSitInLayers)
     EXPECT_EQ(refs, (QStringList{QStringLiteral("./t.files/img0001.jpg"), QStringLiteral("./t.files/img0002.jpg")}));
     const QImage picture(m_out.filePath(QStringLiteral("t.files/img0001.jpg")));
     EXPECT_EQ(picture.size(), QSize(200, 100)) << "3000 by 1500 twips at 96 dots per inch";
+}
+
+// A page break in a paragraph whose floating frame hangs below it: a line break for every 288
+// twips of the frame below the paragraph but the first, the page break, then a blank paragraph
+// that holds the rest of the room.
+TEST_F(HtmlExportText, APageBreakKeepsTheRoomOfAFrameHangingBelowItsParagraph)
+{
+    PlaceCaret(2, 6);
+    ASSERT_TRUE(doc->m_caret->InsertPageBreak());
+    Settle();
+    TCLine* line = Paragraph(2);
+    ASSERT_TRUE(line && line->EndsWithFlaggedParagraphEnd());
+    TCFrame* f = CreateFrameObject(*Op(), Page(1), {2000, 3000, 5000, 4500}, 0, 0, TCFrame::kNoZOrder, 0xFF);
+    ASSERT_TRUE(f);
+    Op()->InsertFrameAnchor(line, 0, f, false, 0, TCFrame::kNoZOrder);
+    f->m_flags &= ~TCFrame::kFlagPlacementMask;
+    f->m_basis = 2;
+    f->m_offsetY = 0;
+    ReflowLines(doc.get(), line, nullptr, 0);
+    Settle();
+    const int block = line->GetAscent() + line->GetDescent() + GetLineSpacingExtra(doc.get(), line, false);
+    struct Case {
+        const char* name;
+        int below; // twips of the frame below the paragraph's lines
+        const char* tokens;
+    };
+    const Case cases[] = {
+        {"the frame ends within the paragraph", -50, "page blank"},
+        {"less than one step below", 200, "page blank"},
+        {"one step below", 288 + 50, "page blank blank"},
+        {"five steps below", 5 * 288 + 50, "br br br br page blank blank"},
+    };
+    static const QRegularExpression token(QStringLiteral("<br>|<br [^>]*page-break-before[^>]*>|<p[^>]*>(<font[^>]*>)?&nbsp;(</font>)?</p>"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f->m_rect.bottom = f->m_rect.top + block + c.below;
+        const QString html = QString::fromUtf8(Export());
+        const qsizetype from = html.indexOf(QStringLiteral("line 2"));
+        const qsizetype to = html.indexOf(QStringLiteral("line 3"));
+        ASSERT_TRUE(from >= 0 && to > from) << html.toStdString();
+        // The empty paragraph the break left before "line 3" is the last blank.
+        QStringList found;
+        for (auto it = token.globalMatch(QStringView(html).mid(from, to - from)); it.hasNext();) {
+            const QString t = it.next().captured();
+            found << (t == QLatin1String("<br>") ? QStringLiteral("br") : t.startsWith(QLatin1String("<br")) ? QStringLiteral("page") : QStringLiteral("blank"));
+        }
+        EXPECT_EQ(found.join(QLatin1Char(' ')).toStdString(), c.tokens) << html.mid(from, to - from).toStdString();
+    }
 }
 
 TEST(HtmlExportState, TemporaryFilesGoOnlyWhenAnExportMadeThem)
