@@ -19,6 +19,7 @@
 #include "caret/clipdata.h"
 #include "caret/cliphtml.h"
 #include "docfile/zeldoc.h"
+#include "drawing/dbrushfill.h"
 #include "editing/charnode.h"
 #include "editing/notes.h"
 #include "editing/zelop.h"
@@ -872,14 +873,83 @@ bool HasText(TCFrame* frame)
     return first && (first->GetCharCount() > 1 || lines->GetNext(first));
 }
 
-uint32_t CellFill(TCFrame* cellFrame, bool& has)
+// A picture of the fill, as the page draws it, in the pictures folder: a pattern as its 8 x 8
+// tile (browsers repeat a background), a gradient at the frame's size. Fills that look alike
+// share one file. The reference to write; empty when it could not be made.
+QString ExportFillPicture(CHtmlExportState& state, const TCDBrush& brush, int width, int height)
 {
-    has = false;
-    TCGrapAtt* att = cellFrame ? cellFrame->GetGrapAtt() : nullptr;
-    if (!att || att->m_brush.m_fillKind != 1)
-        return 0;
-    has = true;
-    return att->GetFillForeColor() & 0xFFFFFF;
+    QString fullKey = QStringLiteral("#fill");
+    for (const int64_t v : {int64_t(brush.m_fillKind), int64_t(brush.m_pattern), int64_t(brush.m_foreColor),
+                            int64_t(brush.m_backColor), int64_t(brush.m_angle), int64_t(brush.m_centreX),
+                            int64_t(brush.m_centreY), int64_t(brush.m_steps), int64_t(brush.m_flags), int64_t(width),
+                            int64_t(height)})
+        fullKey += QLatin1Char(' ') + QString::number(v);
+    for (uint32_t c : brush.m_colors)
+        fullKey += QLatin1Char(' ') + QString::number(c);
+    const QString refBase = QStringLiteral("./") + GetExportBaseName() + QStringLiteral(".files/");
+    if (const int at = state.pictures.Find(fullKey); at >= 0)
+        return refBase + state.pictures.GetAt(at)->fileName;
+    if (!EnsureExportPictureFolder(state))
+        return {};
+    fw::ImageDC dc(width, height);
+    TCDBrushFill fill(brush);
+    fill.FillRect(dc, 0, 0, width, height);
+    const QString path = state.pictureFolder + QLatin1Char('/') + NextExportPictureName(state.pictureFolder, QStringLiteral("bmp"));
+    HGLOBALMEM dib = CImgFX::DIBFromBitmap(dc.image());
+    tagIMAGECALLBACK save;
+    save.option = 1;
+    save.dpi = 96;
+    const int saved = dib ? ProgramImgFX().SaveImage(path, dib, &save) : 0;
+    FreeImageHandle(dib);
+    if (!saved)
+        return {};
+    const int at = state.pictures.Add(fullKey, path, 1);
+    return at >= 0 ? refBase + state.pictures.GetAt(at)->fileName : QString();
+}
+
+// How a table's or cell's fill is written: a plain colour as the colour; a pattern or a
+// gradient as a picture of it, with its first colour beside it for readers that show no
+// background pictures. No fill, or one that draws nothing, gives neither.
+struct HtmlFill {
+    int32_t colour = -1;
+    QString picture;
+};
+
+HtmlFill ExportFrameFill(CHtmlExportState& state, TCFrame* frame)
+{
+    HtmlFill out;
+    const TCGrapAtt* att = frame ? frame->GetGrapAtt() : nullptr;
+    if (!att)
+        return out;
+    const TCDBrush& brush = att->m_brush;
+    const int kind = brush.m_fillKind;
+    const bool gradient = (kind >= 2 && kind <= 13) || (kind >= 17 && kind <= 20);
+    constexpr uint32_t kNone = 0xFFFFFFFF;
+    if (kind == 1) {
+        // Pattern 0 draws nothing, 1 and 2 a plain back or fore colour.
+        if (brush.m_pattern == 0)
+            return out;
+        const uint32_t plain = brush.m_pattern == 1 ? brush.m_backColor : brush.m_foreColor;
+        if (plain != kNone)
+            out.colour = int32_t(plain & 0xFFFFFF);
+        else if (brush.m_pattern > 2 && brush.m_backColor != kNone)
+            out.colour = int32_t(brush.m_backColor & 0xFFFFFF);
+        if (brush.m_pattern <= 2 || (brush.m_foreColor == kNone && brush.m_backColor == kNone))
+            return out;
+        out.picture = ExportFillPicture(state, brush, 8, 8);
+        return out;
+    }
+    if (!gradient)
+        return out;
+    std::vector<uint32_t> colours;
+    brush.GetGradientColors(colours);
+    if (!colours.empty() && colours.front() != kNone)
+        out.colour = int32_t(colours.front() & 0xFFFFFF);
+    // A gradient is drawn at the frame's size, within reason.
+    const int w = std::clamp(Px(frame->m_rect.right - frame->m_rect.left), 1, 2048);
+    const int h = std::clamp(Px(frame->m_rect.bottom - frame->m_rect.top), 1, 2048);
+    out.picture = ExportFillPicture(state, brush, w, h);
+    return out;
 }
 
 void TreeBuilder::WriteTableFrame(TCFrame* frame)
@@ -956,10 +1026,9 @@ void TreeBuilder::WriteTableFrame(TCFrame* frame)
     }
     auto element = std::make_unique<CHtmlTableElement>();
     CHtmlTableElement& t = *element;
-    bool hasFill = false;
-    const uint32_t fill = CellFill(frame, hasFill);
-    if (hasFill)
-        t.bgColor = int32_t(fill);
+    const HtmlFill fill = ExportFrameFill(m_state, frame);
+    t.bgColor = fill.colour;
+    t.background = fill.picture;
     t.attrWidth = Px(frame->m_rect.right - frame->m_rect.left);
     t.border = 1;
     if (!rows.empty() && !rows.front().cells.empty()) {
@@ -997,10 +1066,9 @@ void TreeBuilder::WriteTableFrame(TCFrame* frame)
             cell->attrWidth = Px(ci.right - ci.left);
             cell->attrHeight = -999999;
             TCFrame* cf = ci.cell->GetFrame();
-            bool has = false;
-            const uint32_t colour = CellFill(cf, has);
-            if (has)
-                cell->bgColor = int32_t(colour);
+            const HtmlFill cellFill = ExportFrameFill(m_state, cf);
+            cell->bgColor = cellFill.colour;
+            cell->background = cellFill.picture;
             CHtmlElement* cellE = Open(std::move(cell));
             TCLine* first = cf ? cf->GetFirstLine() : nullptr;
             const bool empty = !first || (first->GetCharCount() <= 1 && !NextLine(first));
@@ -1422,6 +1490,8 @@ void WriteTableElement(HtmlOutputBuffer& output, CHtmlTableElement& t)
     QString attrs = QStringLiteral(" border=%1 cellspacing=0 cellpadding=%2").arg(t.border).arg(t.cellPadding);
     if (t.attrWidth > 0)
         attrs += QStringLiteral(" width=%1").arg(t.attrWidth);
+    if (!t.background.isEmpty())
+        attrs += HtmlAttribute(u"background", t.background);
     if (t.bgColor != -1)
         attrs += QStringLiteral(" bgcolor=\"") + ColourText(uint32_t(t.bgColor)) + QLatin1Char('"');
     const bool inParagraph = HtmlInParagraph();
@@ -1440,6 +1510,8 @@ void WriteTableElement(HtmlOutputBuffer& output, CHtmlTableElement& t)
                 ca += QStringLiteral(" width=%1").arg(cell.attrWidth);
             if (cell.attrHeight > 0)
                 ca += QStringLiteral(" height=%1").arg(cell.attrHeight);
+            if (!cell.background.isEmpty())
+                ca += HtmlAttribute(u"background", cell.background);
             if (cell.bgColor != -1)
                 ca += QStringLiteral(" bgcolor=\"") + ColourText(uint32_t(cell.bgColor)) + QLatin1Char('"');
             WriteStartTag(output, u"td", ca);

@@ -29,6 +29,7 @@
 #include "interchange/htmloutput.h"
 #include "interchange/htmlwriter.h"
 #include "model/frame.h"
+#include "model/grapatt.h"
 #include "model/line.h"
 #include "model/linelist.h"
 #include "model/paraatt.h"
@@ -414,6 +415,91 @@ TEST_F(HtmlExport, WhatIsWrittenReadsBackThroughOurReader)
             EXPECT_NEAR(c1.green(), c2.green(), 24);
             EXPECT_NEAR(c1.blue(), c2.blue(), 24);
         }
+    }
+}
+
+// A patterned table and a cell with a gradient get pictures of their fills beside the page
+// (what browsers tile behind them) and their first colour for readers without pictures; a plain
+// fill stays a colour.
+TEST_F(HtmlExport, PatternedAndGradientFillsOfTablesArePicturesOfTheFill)
+{
+    CZelDoc* doc = Fixture();
+    ASSERT_TRUE(doc);
+    CTable* table = FirstTable(doc);
+    ASSERT_TRUE(table && table->GetFrame());
+    TCFrame* tableFrame = table->GetFrame();
+    if (!tableFrame->GetGrapAtt())
+        tableFrame->SetGrapAtt(std::make_unique<TCGrapAtt>());
+    TCDBrush& pattern = tableFrame->GetGrapAtt()->m_brush;
+    pattern.m_fillKind = 1;
+    pattern.m_pattern = 5;
+    pattern.m_foreColor = 0x0000FF; // red
+    pattern.m_backColor = 0x00FFFF; // yellow
+    TCTableRow* second = table->GetFirstRow()->GetNextRow();
+    ASSERT_TRUE(second && second->GetCellCount() >= 2);
+    TCFrame* gradientCell = second->GetCellAt(0)->GetFrame();
+    TCFrame* plainCell = second->GetCellAt(1)->GetFrame();
+    ASSERT_TRUE(gradientCell && plainCell);
+    for (TCFrame* f : {gradientCell, plainCell})
+        if (!f->GetGrapAtt())
+            f->SetGrapAtt(std::make_unique<TCGrapAtt>());
+    TCDBrush& gradient = gradientCell->GetGrapAtt()->m_brush;
+    gradient.m_fillKind = 2;
+    gradient.m_colors.clear();
+    gradient.m_flags = 0;
+    gradient.m_foreColor = 0x000000;
+    gradient.m_backColor = 0xFFFFFF;
+    TCDBrush& plain = plainCell->GetGrapAtt()->m_brush;
+    plain.m_fillKind = 1;
+    plain.m_pattern = 2;
+    plain.m_foreColor = 0x00FF00;
+
+    const QString path = m_host.File(QStringLiteral("fills/report.htm"));
+    QDir().mkpath(QFileInfo(path).path());
+    ASSERT_EQ(doc->SaveInFormat(path, 11, false), 1);
+    QByteArray out;
+    const QByteArray script =
+        "import sys, html5lib\n"
+        "doc = html5lib.parse(open(sys.argv[1], 'rb'), namespaceHTMLElements=False)\n"
+        "t = list(doc.iter('table'))[0]\n"
+        "print(t.get('background'), t.get('bgcolor'))\n"
+        "for td in doc.iter('td'):\n"
+        "    print(td.get('background'), td.get('bgcolor'))\n";
+    ASSERT_EQ(RunTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path}, &out), 0)
+        << out.toStdString();
+    const QList<QByteArray> rows = out.trimmed().split('\n');
+    ASSERT_GE(rows.size(), 6) << out.toStdString();
+    const QList<QByteArray> tableAttrs = rows[0].trimmed().split(' ');
+    ASSERT_EQ(tableAttrs.size(), 2);
+    EXPECT_TRUE(tableAttrs[0].startsWith("./report.files/")) << out.toStdString();
+    EXPECT_EQ(tableAttrs[1], QByteArray("#ff0000")) << "the pattern's foreground for readers without pictures";
+    // Cells: wide (orange), tall, then the gradient one and the plain green one.
+    EXPECT_EQ(rows[1].trimmed(), QByteArray("None #ff8000"));
+    const QList<QByteArray> gradientAttrs = rows[3].trimmed().split(' ');
+    ASSERT_EQ(gradientAttrs.size(), 2);
+    EXPECT_TRUE(gradientAttrs[0].startsWith("./report.files/")) << out.toStdString();
+    EXPECT_EQ(rows[4].trimmed(), QByteArray("None #00ff00"));
+
+    // The pictures as another reader sees them: the pattern's 8 x 8 tile in its two colours, the
+    // gradient from black to white across the cell.
+    const QString folder = m_host.File(QStringLiteral("fills"));
+    const QImage tile(folder + QLatin1Char('/') + QString::fromUtf8(tableAttrs[0]));
+    ASSERT_EQ(tile.size(), QSize(8, 8));
+    QSet<QRgb> colours;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            colours.insert(tile.pixel(x, y) & 0xFFFFFF);
+    EXPECT_EQ(colours, (QSet<QRgb>{0xFF0000, 0xFFFF00}));
+    const QImage ramp(folder + QLatin1Char('/') + QString::fromUtf8(gradientAttrs[0]));
+    ASSERT_FALSE(ramp.isNull());
+    EXPECT_NEAR(ramp.width(), gradientCell->m_rect.Width() / 15, 1);
+    const int first = qGray(ramp.pixel(0, ramp.height() / 2)), last = qGray(ramp.pixel(ramp.width() - 1, ramp.height() / 2));
+    const int top = qGray(ramp.pixel(ramp.width() / 2, 0)), bottom = qGray(ramp.pixel(ramp.width() / 2, ramp.height() - 1));
+    EXPECT_GT(std::max(std::abs(first - last), std::abs(top - bottom)), 128) << "a ramp across the cell";
+    const int bmp = RunTool(QStringLiteral("identify"), {folder + QLatin1Char('/') + QString::fromUtf8(tableAttrs[0])}, &out);
+    if (bmp != -1) {
+        EXPECT_EQ(bmp, 0);
+        EXPECT_TRUE(out.contains("BMP")) << out.toStdString();
     }
 }
 
