@@ -96,7 +96,11 @@ public:
     bool topAnchor = false;
     QString backgroundSound;
     int layerCounter = 1; // layers are numbered from 1 in each export
+    bool noPrivateAttributes = false;
 };
+
+// While a document is written: whether its b: attributes stay out (the document's choice).
+bool g_noPrivateAttributes = false;
 
 // A paragraph of the writer: the reader's paragraph with the twips the writer fills in.
 class HtmlWriterParagraph : public CHtmlParagraphElement {
@@ -1242,6 +1246,7 @@ bool TreeBuilder::Build(TCLineList* lines, TCFrameList* frames)
     m_root.footnotes.clear();
     m_root.endnotes.clear();
     if (m_doc) {
+        m_root.noPrivateAttributes = (m_doc->m_flags & kDocNoPrivateHtmlAttributes) != 0;
         m_root.backgroundSound = m_doc->GetBackgroundSound();
         // A background picture is not written; a plain background colour is.
         if (m_doc->m_backgroundName.isEmpty() && m_doc->m_backgroundKey == 0 && m_doc->m_backgroundColor != 0xFFFFFFFF)
@@ -1371,6 +1376,8 @@ QString ParagraphAttributes(const CHtmlParagraphElement& p)
     }
     if (!css.isEmpty())
         out += QStringLiteral(" style=\"") + css.join(QLatin1Char(';')) + QLatin1Char('"');
+    if (g_noPrivateAttributes)
+        return out;
     if (p.privateLineSpacingUnit == 0) {
         if (p.privateLineSpacing != 150)
             out += QStringLiteral(" b:ls=") + Num(p.privateLineSpacing);
@@ -1540,6 +1547,10 @@ void WriteImageElement(HtmlOutputBuffer& output, CHtmlImageElement& img)
         attrs += QStringLiteral(" hspace=%1").arg(img.hspace);
     if (img.vspace)
         attrs += QStringLiteral(" vspace=%1").arg(img.vspace);
+    if (g_noPrivateAttributes) {
+        WriteStartTag(output, u"img", attrs);
+        return;
+    }
     attrs += img.anchor ? QStringLiteral(" b:anchor=on") : QStringLiteral(" b:anchor=off");
     static const char* const kRa[] = {"no", "part", "full"};
     attrs += QStringLiteral(" b:ra=") + QLatin1String(img.runAround <= 2 ? kRa[img.runAround] : "no");
@@ -1620,6 +1631,11 @@ QString LanguageMeta()
 
 void WriteDocument(HtmlOutputBuffer& output, HtmlWriterRoot& root)
 {
+    struct Plain {
+        explicit Plain(bool on) : before(g_noPrivateAttributes) { g_noPrivateAttributes = on; }
+        ~Plain() { g_noPrivateAttributes = before; }
+        bool before;
+    } plain(root.noPrivateAttributes);
     SetHtmlInParagraph(false);
     WriteStartTag(output, u"html",
                   u"xmlns:v=\"urn:schemas-microsoft-com:vml\"\r\n"

@@ -6,11 +6,17 @@
 // User-interface thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
 #include <QImage>
 #include <QString>
+
+// A bit of the document's first flags word (carried by load and save like the others): HTML
+// exports of the document leave out the program's own b: attributes of paragraphs and pictures,
+// for plain HTML.
+constexpr uint32_t kDocNoPrivateHtmlAttributes = 0x40000000;
 
 class CHtmlElement;
 class TCFrame;

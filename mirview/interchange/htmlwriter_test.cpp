@@ -503,6 +503,42 @@ TEST_F(HtmlExport, PatternedAndGradientFillsOfTablesArePicturesOfTheFill)
     }
 }
 
+// The document's plain-HTML flag leaves out every b: attribute of paragraphs and pictures, and
+// nothing else.
+TEST_F(HtmlExport, TheDocumentsPlainHtmlFlagLeavesOutTheOwnAttributes)
+{
+    CZelDoc* doc = Fixture();
+    ASSERT_TRUE(doc);
+    // Numbering values and kind-0 line spacing, which travel only in b: attributes.
+    TCLine* boxed = LineWith(doc, QStringLiteral("boxed"));
+    ASSERT_TRUE(boxed);
+    TCParaAtt att = doc->GetParaAttArray()->GetAt(boxed->GetParaAttIndex());
+    att.SetLineSpacingMode(0);
+    att.SetLineSpacingValue(300);
+    boxed->SetParaAttIndex(doc->GetParaAttArray()->FindOrAdd(att));
+    const QString path = m_host.File(QStringLiteral("plain.htm"));
+    const QByteArray script =
+        "import sys, html5lib\n"
+        "doc = html5lib.parse(open(sys.argv[1], 'rb'), namespaceHTMLElements=False)\n"
+        "print(sorted(set(e.tag + ' ' + k for e in doc.iter() for k in e.attrib if k.startswith('b:'))))\n"
+        "print(len(list(doc.iter('img'))), len([p for p in doc.iter('p') if p.get('style')]))\n";
+    QByteArray own, plain;
+    ASSERT_EQ(doc->SaveInFormat(path, 11, false), 1);
+    ASSERT_EQ(RunTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path}, &own), 0)
+        << own.toStdString();
+    doc->m_flags |= kDocNoPrivateHtmlAttributes;
+    ASSERT_EQ(doc->SaveInFormat(path, 11, false), 1);
+    doc->m_flags &= ~kDocNoPrivateHtmlAttributes;
+    ASSERT_EQ(RunTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path}, &plain), 0)
+        << plain.toStdString();
+    const QList<QByteArray> a = own.trimmed().split('\n'), b = plain.trimmed().split('\n');
+    ASSERT_EQ(a.size(), 2);
+    ASSERT_EQ(b.size(), 2);
+    EXPECT_TRUE(a[0].contains("'img b:anchor'") && a[0].contains("'p b:lsu'") && a[0].contains("'p b:ls'")) << a[0].toStdString();
+    EXPECT_EQ(b[0], QByteArray("[]"));
+    EXPECT_EQ(b[1], a[1]) << "the pictures and the paragraphs' CSS stay";
+}
+
 TEST_F(HtmlExport, AnEmptyDocumentGivesAMinimalFileAndAFailedSaveKeepsTheOld)
 {
     CZelDoc* doc = Open("<html><body></body></html>", QStringLiteral("empty.html"));
