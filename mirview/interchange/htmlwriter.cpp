@@ -1796,11 +1796,37 @@ void WriteHtmlElement(HtmlOutputBuffer& output, CHtmlElement& e)
     }
 }
 
+namespace {
+std::vector<const TCViewInterface*> g_exportingViews;
+bool g_htmlSave = false;
+} // namespace
+
+bool IsHtmlExportRunning(const TCViewInterface* view)
+{
+    return view && std::find(g_exportingViews.begin(), g_exportingViews.end(), view) != g_exportingViews.end();
+}
+bool IsHtmlSaveRunning() { return g_htmlSave; }
+void SetHtmlSaveRunning(bool on) { g_htmlSave = on; }
+
 bool CHtmlExport::ExportToFile(const QString& path, TCZelOp* op, TCLineList* lines, TCFrameList* frames)
 {
     if (path.isEmpty() || !op || !op->GetDocument())
         return false;
     m_state.ClearFileList();
+    // The view knows an export of its document runs, until this returns whichever way.
+    struct Running {
+        explicit Running(const TCViewInterface* v) : view(v)
+        {
+            if (view)
+                g_exportingViews.push_back(view);
+        }
+        ~Running()
+        {
+            if (auto it = std::find(g_exportingViews.begin(), g_exportingViews.end(), view); view && it != g_exportingViews.end())
+                g_exportingViews.erase(it);
+        }
+        const TCViewInterface* view;
+    } running(op->GetView());
     const QFileInfo target(path);
     SetExportBaseName(target.completeBaseName().isEmpty() ? target.fileName() : target.completeBaseName());
     m_state.pictureFolder = target.absolutePath() + QLatin1Char('/') + GetExportBaseName() + QStringLiteral(".files");

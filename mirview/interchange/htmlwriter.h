@@ -23,6 +23,7 @@ class TCFrame;
 class TCFrameList;
 class TCLineList;
 class TCZelOp;
+class TCViewInterface;
 class HtmlOutputBuffer;
 
 // One picture file an export refers to.
@@ -111,6 +112,13 @@ private:
 
 // The markup of a document element tree of the writer (also used by tests on small trees).
 void WriteHtmlElement(HtmlOutputBuffer& output, CHtmlElement& element);
+
+// Whether an HTML export of the view's document runs now (set by ExportToFile for the view of its
+// operation object, off again on every way out).
+bool IsHtmlExportRunning(const TCViewInterface* view);
+// The program-wide mark set while a save as HTML (save format 11) runs.
+bool IsHtmlSaveRunning();
+void SetHtmlSaveRunning(bool on);
 
 // Save format 11 and the automation call: the whole document. 1 on success.
 int ExportDocumentHtml(TCZelOp& op, const QString& path);

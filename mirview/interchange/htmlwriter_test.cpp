@@ -714,6 +714,96 @@ TEST_F(HtmlExport, TheSampleDocumentIsWrittenAndReadBack)
     EXPECT_EQ(after.toStdString(), before.toStdString());
 }
 
+// A document in page layout is saved as HTML from web layout and goes back to page layout, out
+// of master-page mode meanwhile; while the export runs its view knows it, and so does the
+// program (the save's mark); a failed save clears them too.
+TEST_F(HtmlExport, SavingAsHtmlRunsInWebLayoutAndMarksTheExport)
+{
+    CZelDoc* doc = OpenFile(m_host.Sample(QStringLiteral("welcome.mrt"), QStringLiteral("web.mrt")));
+    ASSERT_TRUE(doc);
+    ASSERT_FALSE(doc->m_flags & CZelDoc::kWebLayout);
+    doc->EnsureWebPage();
+    // The view the program opened the document in.
+    TCZelOp* op = GetFirstViewEngine(doc);
+    ASSERT_TRUE(op && op->GetView());
+    // A text box holding text in the first line: the VML writer's, called while the file is
+    // written.
+    TCFrame* box = CreateFrameObject(*op, doc->GetBodyPages()->GetAt(0), {2000, 3000, 5000, 4500}, 0, 0, TCFrame::kNoZOrder, 0xFF);
+    ASSERT_TRUE(box);
+    box->GetFirstLine()->GetNodes()->InsertText(QStringLiteral("boxed"), doc->GetFirstBodyLine()->GetCharNode(0)->attr, 0);
+    op->InsertFrameAnchor(doc->GetFirstBodyLine(), 0, box, false, 0, TCFrame::kNoZOrder);
+    ReflowLines(doc, doc->GetFirstBodyLine(), nullptr, 0);
+    op->LayoutUpToPage(0);
+    const QString before = Dump(doc->GetFirstBodyLine());
+    // Where every frame of the pages stands.
+    const auto placement = [&] {
+        QStringList out;
+        for (int p = 0; p < doc->GetBodyPages()->GetSize(); ++p) {
+            TCPage* page = doc->GetBodyPages()->GetAt(p);
+            for (TCFrameList* list : {&page->GetBodyFrames(), page->GetAnchoredFrameList()})
+                for (TCFrame* f = list ? list->GetFirst() : nullptr; f; f = list->GetNext(f))
+                    out << QStringLiteral("%1:%2@%3,%4,%5,%6")
+                               .arg(p)
+                               .arg(f->m_id)
+                               .arg(f->m_rect.left)
+                               .arg(f->m_rect.top)
+                               .arg(f->m_rect.right)
+                               .arg(f->m_rect.bottom);
+        }
+        return out.join(QLatin1Char(' '));
+    };
+    const QString placed = placement();
+    struct Seen {
+        bool web, master, view, mark;
+    };
+    std::vector<Seen> seen;
+    const auto keep = HtmlVmlServices().writeFrame;
+    HtmlVmlServices().writeFrame = [&](HtmlOutputBuffer&, TCZelOp& o, TCFrame&, CHtmlExportState&) {
+        seen.push_back({(doc->m_flags & CZelDoc::kWebLayout) != 0, doc->IsMasterPageMode(), IsHtmlExportRunning(o.GetView()),
+                        IsHtmlSaveRunning()});
+    };
+    doc->m_flags |= CZelDoc::kMasterPageMode;
+    const QString path = m_host.File(QStringLiteral("web.htm"));
+    const int saved = doc->SaveInFormat(path, 11, false);
+    const bool masterAfter = doc->IsMasterPageMode();
+    doc->m_flags &= ~CZelDoc::kMasterPageMode;
+    int failed = -1;
+    std::vector<Seen> seenFailing;
+    {
+        ScopedHtmlWriteFailure full(10);
+        seen.swap(seenFailing);
+        failed = doc->SaveInFormat(m_host.File(QStringLiteral("web2.htm")), 11, false);
+        seen.swap(seenFailing);
+    }
+    HtmlVmlServices().writeFrame = keep;
+    ASSERT_EQ(saved, 1);
+    EXPECT_TRUE(masterAfter);
+    EXPECT_EQ(failed, 0);
+    ASSERT_FALSE(seen.empty()) << "the sample's drawings go to the VML writer";
+    for (const Seen& s : seen) {
+        EXPECT_TRUE(s.web);
+        EXPECT_FALSE(s.master);
+        EXPECT_TRUE(s.view);
+        EXPECT_TRUE(s.mark);
+    }
+    EXPECT_FALSE(seenFailing.empty());
+    EXPECT_FALSE(doc->m_flags & CZelDoc::kWebLayout);
+    EXPECT_FALSE(IsHtmlExportRunning(op->GetView()));
+    EXPECT_FALSE(IsHtmlSaveRunning());
+    EXPECT_EQ(Dump(doc->GetFirstBodyLine()).toStdString(), before.toStdString());
+    EXPECT_EQ(placement().toStdString(), placed.toStdString()) << "the pages' frames where they were";
+    // What was written is the document's text.
+    CZelDoc* back = OpenFile(path);
+    ASSERT_TRUE(back);
+    QString written = Dump(back->GetFirstBodyLine()), source = before;
+    for (QString* t : {&written, &source}) {
+        t->remove(QLatin1Char('#')).replace(QChar(0xA0), QLatin1Char(' '));
+        while (t->endsWith(QLatin1String("||")))
+            t->chop(1);
+    }
+    EXPECT_EQ(written.toStdString(), source.toStdString());
+}
+
 TEST_F(HtmlExport, PicturesWithoutANameAreNumberedInThePicturesFolder)
 {
     WritePicture(m_host.File(QStringLiteral("p.png")), Qt::green);
