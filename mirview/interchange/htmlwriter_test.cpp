@@ -420,7 +420,7 @@ TEST_F(HtmlExport, WhatIsWrittenReadsBackThroughOurReader)
 
 // A patterned table and a cell with a gradient get pictures of their fills beside the page
 // (what browsers tile behind them) and their first colour for readers without pictures; a plain
-// fill stays a colour.
+// fill stays a colour, the back colour for the pattern that shows only that.
 TEST_F(HtmlExport, PatternedAndGradientFillsOfTablesArePicturesOfTheFill)
 {
     CZelDoc* doc = Fixture();
@@ -435,6 +435,16 @@ TEST_F(HtmlExport, PatternedAndGradientFillsOfTablesArePicturesOfTheFill)
     pattern.m_pattern = 5;
     pattern.m_foreColor = 0x0000FF; // red
     pattern.m_backColor = 0x00FFFF; // yellow
+    // Pattern 1 is a plain fill of the back colour.
+    TCFrame* tallCell = table->GetFirstRow()->GetCellAt(1)->GetFrame();
+    ASSERT_TRUE(tallCell);
+    if (!tallCell->GetGrapAtt())
+        tallCell->SetGrapAtt(std::make_unique<TCGrapAtt>());
+    TCDBrush& back = tallCell->GetGrapAtt()->m_brush;
+    back.m_fillKind = 1;
+    back.m_pattern = 1;
+    back.m_foreColor = 0x000000;
+    back.m_backColor = 0xFF0000; // blue
     TCTableRow* second = table->GetFirstRow()->GetNextRow();
     ASSERT_TRUE(second && second->GetCellCount() >= 2);
     TCFrame* gradientCell = second->GetCellAt(0)->GetFrame();
@@ -475,6 +485,7 @@ TEST_F(HtmlExport, PatternedAndGradientFillsOfTablesArePicturesOfTheFill)
     EXPECT_EQ(tableAttrs[1], QByteArray("#ff0000")) << "the pattern's foreground for readers without pictures";
     // Cells: wide (orange), tall, then the gradient one and the plain green one.
     EXPECT_EQ(rows[1].trimmed(), QByteArray("None #ff8000"));
+    EXPECT_EQ(rows[2].trimmed(), QByteArray("None #0000ff"));
     const QList<QByteArray> gradientAttrs = rows[3].trimmed().split(' ');
     ASSERT_EQ(gradientAttrs.size(), 2);
     EXPECT_TRUE(gradientAttrs[0].startsWith("./report.files/")) << out.toStdString();
