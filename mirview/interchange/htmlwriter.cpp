@@ -55,6 +55,7 @@
 #include "model/textatt.h"
 #include "model/typeset.h"
 #include "pictures/imgobj.h"
+#include "pictures/pageimages.h"
 #include "table/table.h"
 #include "tableedit/tablechain.h"
 
@@ -821,11 +822,26 @@ void TreeBuilder::WriteAnchoredFrame(TCFrame* frame)
         Add(std::make_unique<HtmlVmlFrameElement>(m_op, frame, &m_state));
 }
 
+// 0 or 1 (left, right) for a floating table that its paragraph places at its left or right
+// edge; -1 for any other frame.
+int TableSideAlignment(const TCFrame* frame)
+{
+    if (frame->m_type != TCFrame::kTable || !frame->IsFloating() || frame->m_basis != 2)
+        return -1;
+    const int side = (frame->m_reserved >> 5) & 3;
+    return side == 1 ? 0 : side == 2 ? 1 : -1;
+}
+
 // A floating frame is a positioned layer at its place on the page, holding the frame's content.
+// A table its paragraph holds at the left or right goes in the flow, floating to that side.
 void TreeBuilder::WriteFloatingFrame(TCFrame* frame, int stackingIndex)
 {
     if (frame->m_type == TCFrame::kOleItem)
         return;
+    if (TableSideAlignment(frame) >= 0) {
+        WriteTableFrame(frame);
+        return;
+    }
     const bool text = frame->m_type == TCFrame::kBodyText || frame->m_type == TCFrame::kTextBox;
     const bool picture = dynamic_cast<TCImgObj*>(frame) != nullptr;
     const bool vml = IsTextBoxWithContent(frame) || (!text && !picture && frame->m_type != TCFrame::kTable);
@@ -865,6 +881,7 @@ void TreeBuilder::WriteTextFrameAsTable(TCFrame* frame)
     auto cell = std::make_unique<CHtmlCellElement>(nullptr);
     cell->attrWidth = Px(frame->m_rect.right - frame->m_rect.left);
     cell->attrHeight = Px(frame->m_rect.bottom - frame->m_rect.top);
+    cell->valign = int((frame->m_flags >> 2) & 3);
     Open(std::move(cell));
     WriteFrameText(frame);
     Close(t);
@@ -1034,6 +1051,7 @@ void TreeBuilder::WriteTableFrame(TCFrame* frame)
     t.bgColor = fill.colour;
     t.background = fill.picture;
     t.attrWidth = Px(frame->m_rect.right - frame->m_rect.left);
+    t.alignment = TableSideAlignment(frame);
     t.border = 1;
     if (!rows.empty() && !rows.front().cells.empty()) {
         TCFrame* cf = rows.front().cells.front().cell->GetFrame();
@@ -1070,6 +1088,8 @@ void TreeBuilder::WriteTableFrame(TCFrame* frame)
             cell->attrWidth = Px(ci.right - ci.left);
             cell->attrHeight = -999999;
             TCFrame* cf = ci.cell->GetFrame();
+            if (cf)
+                cell->valign = int((cf->m_flags >> 2) & 3);
             const HtmlFill cellFill = ExportFrameFill(m_state, cf);
             cell->bgColor = cellFill.colour;
             cell->background = cellFill.picture;
@@ -1410,7 +1430,9 @@ void WriteParagraphElement(HtmlOutputBuffer& output, CHtmlParagraphElement& p)
     std::vector<CHtmlElement*> before, inside;
     for (auto& child : p.children) {
         auto* img = child->kind == HEK_IMAGE ? static_cast<CHtmlImageElement*>(child.get()) : nullptr;
-        if ((img && (img->alignment == 0 || img->alignment == 1)) || child->kind == HEK_LAYER)
+        auto* table = child->kind == HEK_TABLE ? static_cast<CHtmlTableElement*>(child.get()) : nullptr;
+        if ((img && (img->alignment == 0 || img->alignment == 1)) || child->kind == HEK_LAYER
+            || (table && (table->alignment == 0 || table->alignment == 1)))
             before.push_back(child.get());
         else
             inside.push_back(child.get());
@@ -1497,6 +1519,8 @@ void WriteTableElement(HtmlOutputBuffer& output, CHtmlTableElement& t)
     QString attrs = QStringLiteral(" border=%1 cellspacing=0 cellpadding=%2").arg(t.border).arg(t.cellPadding);
     if (t.attrWidth > 0)
         attrs += QStringLiteral(" width=%1").arg(t.attrWidth);
+    if (t.alignment == 0 || t.alignment == 1)
+        attrs += t.alignment == 0 ? QStringLiteral(" align=\"left\"") : QStringLiteral(" align=\"right\"");
     if (!t.background.isEmpty())
         attrs += HtmlAttribute(u"background", t.background);
     if (t.bgColor != -1)
@@ -1513,6 +1537,9 @@ void WriteTableElement(HtmlOutputBuffer& output, CHtmlTableElement& t)
                 ca += QStringLiteral(" colspan=%1").arg(cell.colspan);
             if (cell.rowspan > 1)
                 ca += QStringLiteral(" rowspan=%1").arg(cell.rowspan);
+            // Middle is what a cell without the attribute shows; 3 has no HTML form.
+            if (cell.valign == 0 || cell.valign == 2)
+                ca += cell.valign == 0 ? QStringLiteral(" valign=\"top\"") : QStringLiteral(" valign=\"bottom\"");
             if (cell.attrWidth > 0)
                 ca += QStringLiteral(" width=%1").arg(cell.attrWidth);
             if (cell.attrHeight > 0)
@@ -1831,6 +1858,7 @@ bool CHtmlExport::ExportToFile(const QString& path, TCZelOp* op, TCLineList* lin
     SetExportBaseName(target.completeBaseName().isEmpty() ? target.fileName() : target.completeBaseName());
     m_state.pictureFolder = target.absolutePath() + QLatin1Char('/') + GetExportBaseName() + QStringLiteral(".files");
     m_state.madeFolder = false;
+    m_state.pictureDocument = op->GetDocument();
     HtmlWriterRoot root;
     TreeBuilder builder(op, root, m_state);
     // Nothing to write still gives a file: the head and an empty body.
@@ -1838,10 +1866,17 @@ bool CHtmlExport::ExportToFile(const QString& path, TCZelOp* op, TCLineList* lin
     HtmlOutputBuffer output(256 * std::max(1, root.itemCount + 1));
     WriteHtmlElement(output, root);
     const bool ok = WriteFileReplacing(path, EncodeHtmlUtf8(output.Text()));
-    // The pictures a clip's temporary export wrote, for DeleteTempFileList; a saved file's
-    // pictures are the user's and stay.
-    if (!HtmlClip())
+    // A saved page is where the document now lives: its relative links and pictures resolve
+    // beside it. A failed write, or a clip's temporary file, leaves the document's base as it was.
+    // The pictures a clip's temporary export wrote are kept for DeleteTempFileList; a saved
+    // file's pictures are the user's and stay.
+    if (!HtmlClip()) {
+        if (ok) {
+            const QString absolute = target.absoluteFilePath();
+            op->GetDocument()->SetBaseLocation(&absolute);
+        }
         return ok;
+    }
     HtmlInterchangeState& s = op->m_html;
     for (int i = 0; i < m_state.pictures.GetCount(); ++i)
         if (const CHtmlPictureEntry* e = m_state.pictures.GetAt(i); e->kind != 0)
@@ -1930,7 +1965,10 @@ QString ExportFrameAsPicture(CHtmlExportState& state, TCFrame& frame)
     if (!EnsureExportPictureFolder(state))
         return {};
     const QString path = state.pictureFolder + QLatin1Char('/') + ChoosePictureFileName(state.pictureFolder, QString());
-    if (!SaveFrameAsPicture(frame, path))
+    TCHtmlPictureState picture;
+    picture.doc = state.pictureDocument ? state.pictureDocument : frame.GetDocument();
+    picture.resolution = state.pictureResolution;
+    if (!SaveFrameImageForHtml(&picture, &frame, path) || QFileInfo(path).size() <= 0)
         return {};
     return ExportPictureReference(state, path);
 }

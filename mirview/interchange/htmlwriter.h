@@ -19,6 +19,7 @@
 constexpr uint32_t kDocNoPrivateHtmlAttributes = 0x40000000;
 
 class CHtmlElement;
+class CZelDoc;
 class TCFrame;
 class TCFrameList;
 class TCLineList;
@@ -61,6 +62,9 @@ public:
     CHtmlPictureList pictures;
     QString pictureFolder; // the "<base>.files" folder of the export
     bool madeFolder = false;
+    // The document frames are drawn from when they become pictures, and at what resolution.
+    CZelDoc* pictureDocument = nullptr;
+    int pictureResolution = 96;
 };
 
 // Deletes the files an earlier export of the operation object made for the clipboard or
@@ -80,8 +84,9 @@ TCHtmlVmlServices& HtmlVmlServices();
 // when nothing could be drawn or saved.
 bool SaveFrameAsPicture(TCFrame& frame, const QString& path);
 // The frame as a picture in the export's pictures folder under the next free img0001.jpg name,
-// recorded in the picture list; the reference to write ("./<base>.files/img0001.jpg"), empty
-// when it could not be made.
+// drawn alone as the page shows it (SaveFrameImageForHtml with the export's document and
+// resolution), recorded in the picture list; the reference to write
+// ("./<base>.files/img0001.jpg"), empty when it could not be made.
 QString ExportFrameAsPicture(CHtmlExportState& state, TCFrame& frame);
 // The frame drawn at 96 dots per inch on white; null when it has no size to draw.
 QImage RenderFrameImage(TCFrame& frame);

@@ -837,6 +837,165 @@ TEST_F(HtmlExport, PicturesWithoutANameAreNumberedInThePicturesFolder)
     EXPECT_EQ(QImage(m_host.File(QStringLiteral("web/report.files/img0001.jpg"))).size(), QSize(20, 10));
 }
 
+// A cell's vertical text alignment is its valign; a floating table its paragraph holds at the
+// left or right edge floats to that side in the flow, other floating tables keep their layer.
+TEST_F(HtmlExport, CellsKeepTheirVerticalAlignmentAndSideTablesFloat)
+{
+    CZelDoc* doc = Fixture();
+    ASSERT_TRUE(doc);
+    CTable* table = FirstTable(doc);
+    ASSERT_TRUE(table && table->GetFrame());
+    TCFrame* tableFrame = table->GetFrame();
+    TCTableRow* first = table->GetFirstRow();
+    TCTableRow* second = first->GetNextRow();
+    ASSERT_TRUE(second && first->GetCellCount() >= 2 && second->GetCellCount() >= 2);
+    // wide: top, tall: bottom, c: middle, d: the code 3 HTML has no word for.
+    const uint32_t codes[4] = {0, 2, 1, 3};
+    TCFrame* cells[4] = {first->GetCellAt(0)->GetFrame(), first->GetCellAt(1)->GetFrame(),
+                         second->GetCellAt(0)->GetFrame(), second->GetCellAt(1)->GetFrame()};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(cells[i]);
+        cells[i]->m_flags = (cells[i]->m_flags & ~0x0Cu) | (codes[i] << 2);
+    }
+    const QByteArray script =
+        "import sys, html5lib\n"
+        "doc = html5lib.parse(open(sys.argv[1], 'rb'), namespaceHTMLElements=False)\n"
+        "parents = {c: p for p in doc.iter() for c in p}\n"
+        "t = list(doc.iter('table'))[0]\n"
+        "up, layer = t, False\n"
+        "while up in parents:\n"
+        "    up = parents[up]\n"
+        "    layer = layer or (up.tag == 'div' and 'absolute' in (up.get('style') or ''))\n"
+        "print(t.get('align'), 'layer' if layer else 'flow')\n"
+        "print(' '.join(str(td.get('valign')) for td in list(t.iter('td'))[:4]))\n";
+    struct Case {
+        const char* name;
+        bool floating;
+        uint8_t basis;
+        uint8_t side; // the alignment bits: 1 left, 2 right
+        const char* table;
+    } cases[] = {
+        {"in the text", false, 2, 2, "None flow"},
+        {"floating at the paragraph's right", true, 2, 2, "right flow"},
+        {"floating at the paragraph's left", true, 2, 1, "left flow"},
+        {"floating by its offset from the paragraph", true, 2, 0, "None layer"},
+        {"floating on the page: the bits say nothing there", true, 0, 2, "None layer"},
+    };
+    const uint32_t placement = tableFrame->m_flags & TCFrame::kFlagPlacementMask;
+    ASSERT_NE(placement, 0u) << "the import puts the table in the text";
+    const uint8_t basis = tableFrame->m_basis, reserved = tableFrame->m_reserved;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tableFrame->m_flags = (tableFrame->m_flags & ~TCFrame::kFlagPlacementMask) | (c.floating ? 0u : placement);
+        tableFrame->m_basis = c.basis;
+        tableFrame->m_reserved = uint8_t((reserved & ~0x60) | (c.side << 5));
+        const QString path = m_host.File(QStringLiteral("aligned/t%1.htm").arg(++n));
+        QDir().mkpath(QFileInfo(path).path());
+        ASSERT_EQ(doc->SaveInFormat(path, 11, false), 1);
+        QByteArray out;
+        ASSERT_EQ(RunTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path}, &out), 0)
+            << out.toStdString();
+        const QList<QByteArray> rows = out.trimmed().split('\n');
+        ASSERT_EQ(rows.size(), 2) << out.toStdString();
+        EXPECT_EQ(rows[0].trimmed(), QByteArray(c.table));
+        EXPECT_EQ(rows[1].trimmed(), QByteArray("top bottom None None")) << "middle and 3 write nothing";
+    }
+    tableFrame->m_flags = (tableFrame->m_flags & ~TCFrame::kFlagPlacementMask) | placement;
+    tableFrame->m_basis = basis;
+    tableFrame->m_reserved = reserved;
+}
+
+// The export records where the page now lives as the document's base, once the file is there;
+// a failed write and the clipboard's temporary file leave the base alone.
+TEST_F(HtmlExport, ASavedPageBecomesTheDocumentsBase)
+{
+    CZelDoc* doc = Open("<html><body><p>based <b>here</b></p></body></html>", QStringLiteral("base.html"));
+    ASSERT_TRUE(doc);
+    QString base;
+    int kind = 0;
+    doc->GetBaseLocation(base, kind);
+    const QString opened = base;
+    ASSERT_FALSE(opened.isEmpty());
+
+    const QString elsewhere = m_host.File(QStringLiteral("elsewhere/out.htm"));
+    QDir().mkpath(QFileInfo(elsewhere).path());
+    {
+        ScopedHtmlWriteFailure diskFull(10);
+        EXPECT_EQ(doc->SaveInFormat(elsewhere, 11, false), 0);
+    }
+    doc->GetBaseLocation(base, kind);
+    EXPECT_EQ(base, opened) << "a failed save moves nothing";
+
+    TCCaret* caret = doc->m_caret;
+    ASSERT_TRUE(caret);
+    TCLine* line = doc->GetFirstBodyLine();
+    caret->SetSelection(line, 0, line, 5);
+    TCClipData clip;
+    ASSERT_TRUE(clip.CopyTextSelection(*caret));
+    EXPECT_TRUE(HtmlOfBlock(RenderHtmlFormat(clip, doc->GetZelOp())).contains("based"));
+    doc->GetBaseLocation(base, kind);
+    EXPECT_EQ(base, opened) << "a copy is no save";
+
+    ASSERT_EQ(doc->SaveInFormat(elsewhere, 11, false), 1);
+    doc->GetBaseLocation(base, kind);
+    EXPECT_EQ(base, QFileInfo(elsewhere).absolutePath() + QLatin1Char('/'));
+    EXPECT_EQ(kind, CZelDoc::kBaseFile);
+    const QString automated = m_host.File(QStringLiteral("third/auto.htm"));
+    QDir().mkpath(QFileInfo(automated).path());
+    ASSERT_EQ(AppHost::CallInt("SaveAsHtml", {doc->GetSerial(), automated}), 1);
+    doc->GetBaseLocation(base, kind);
+    EXPECT_EQ(base, QFileInfo(automated).absolutePath() + QLatin1Char('/'));
+}
+
+// A cropped picture goes beside the page whole, drawn as the frame shows it: its pixels, at its
+// size, in the file the markup names.
+TEST_F(HtmlExport, ACroppedPictureGoesBesideThePageAsItsFrameDraws)
+{
+    WritePicture(m_host.File(QStringLiteral("c/pic.png")), Qt::red);
+    CZelDoc* doc = Open("<html><body><p>cut <img src=\"c/pic.png\"> here</p></body></html>", QStringLiteral("crop.html"));
+    ASSERT_TRUE(doc);
+    const std::vector<TCImgObj*> pictures = Pictures(doc);
+    ASSERT_EQ(pictures.size(), 1u);
+    TCImgObj* picture = pictures.front();
+    picture->m_crop = {20000, 0, 60000, 100000};
+    const QString path = m_host.File(QStringLiteral("cropped/page.htm"));
+    QDir().mkpath(QFileInfo(path).path());
+    ASSERT_EQ(doc->SaveInFormat(path, 11, false), 1);
+    EXPECT_EQ(picture->m_crop, (TRect{20000, 0, 60000, 100000})) << "the crop comes back after the picture is drawn";
+    QByteArray out;
+    // The VML sits in conditional comments, which html5lib gives as comments.
+    const QByteArray script =
+        "import sys, re, html5lib\n"
+        "doc = html5lib.parse(open(sys.argv[1], 'rb'), namespaceHTMLElements=False)\n"
+        "for e in doc.iter():\n"
+        "    if not isinstance(e.tag, str):\n"
+        "        for m in re.finditer(r'<v:imagedata src=\"([^\"]*)\"', e.text or ''):\n"
+        "            print('v:imagedata', m.group(1))\n"
+        "    elif e.get('src', '').startswith('./page.files/'):\n"
+        "        print(e.tag, e.get('src'))\n";
+    ASSERT_EQ(RunTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path}, &out), 0)
+        << out.toStdString();
+    const QList<QByteArray> rows = out.trimmed().split('\n');
+    QByteArray source;
+    for (const QByteArray& row : rows)
+        if (row.startsWith("v:imagedata "))
+            source = row.mid(12).trimmed();
+    ASSERT_FALSE(source.isEmpty()) << out.toStdString();
+    const QImage image(m_host.File(QStringLiteral("cropped/")) + QString::fromUtf8(source));
+    ASSERT_FALSE(image.isNull()) << source.toStdString();
+    // The whole 20 x 10 picture, no margin, red (within what JPEG keeps) away from its corner.
+    EXPECT_EQ(image.size(), QSize(picture->m_rect.Width() / 15, picture->m_rect.Height() / 15));
+    for (const QPoint at : {QPoint(image.width() / 2, image.height() / 2), QPoint(image.width() - 1, image.height() - 1)}) {
+        const QColor c = image.pixelColor(at);
+        EXPECT_GT(c.red(), 200) << at.x() << "," << at.y();
+        EXPECT_LT(c.green(), 70);
+        EXPECT_LT(c.blue(), 70);
+    }
+    EXPECT_LT(image.pixelColor(0, 0).red(), image.pixelColor(image.width() / 2, image.height() / 2).red() - 60)
+        << "the black corner pixel";
+}
+
 class HtmlSplitTableTest : public formattest::FormatDocTest {};
 
 TEST_F(HtmlSplitTableTest, ATableCutOverPagesIsWrittenOnceWhole)
