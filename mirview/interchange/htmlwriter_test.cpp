@@ -28,6 +28,7 @@
 #include "fields/hyperfields.h"
 #include "interchange/htmloutput.h"
 #include "interchange/htmlwriter.h"
+#include "interchange/rtfwriter.h"
 #include "model/frame.h"
 #include "model/grapatt.h"
 #include "model/line.h"
@@ -589,6 +590,49 @@ TEST_F(HtmlExport, TheSaveDialogsWebPageTypeSavesHtml)
     const QByteArray file = ReadAll(target);
     EXPECT_TRUE(file.startsWith("\xEF\xBB\xBF<html"));
     EXPECT_TRUE(file.contains("<i>as</i>")) << file.toStdString();
+}
+
+// The first page's picture made at save time is drawn under the mark of the export that follows
+// (the HTML save's for a web page, the drawing exports' for RTF); both are off after the save.
+TEST_F(HtmlExport, TheThumbnailIsDrawnUnderTheMarkOfTheExportThatFollows)
+{
+    CZelDoc* doc = Open("<html><body><p>thumb <i>nail</i></p></body></html>", QStringLiteral("th.html"));
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(CZelDoc::GetServices().firstPageMetafile) << "the start-up draws first pages";
+    const auto drawFirstPage = CZelDoc::GetServices().firstPageMetafile;
+    std::vector<std::pair<bool, bool>> seen; // (HTML save mark, drawing export mark)
+    CZelDoc::GetServices().firstPageMetafile = [&](CZelDoc& d) {
+        seen.emplace_back(IsHtmlSaveRunning(), IsDrawingExportRunning());
+        return drawFirstPage(d);
+    };
+    struct Restore {
+        std::function<std::vector<uint8_t>(CZelDoc&)> f;
+        ~Restore() { CZelDoc::GetServices().firstPageMetafile = f; }
+    } restore{drawFirstPage};
+
+    const QString page = m_host.File(QStringLiteral("thumb.htm"));
+    {
+        fw::ui::ScopedDialogScript script;
+        script.Answer<TCFileDialogRecord>(CFileDialogEx::kTemplateId, [&](TCFileDialogRecord& r) {
+            r.files = {page};
+            r.filterIndex = 3; // Web Page
+            return fw::IDOK;
+        });
+        ASSERT_TRUE(doc->DoSave(QString(), true));
+    }
+    ASSERT_EQ(doc->m_sourceFormat, 11);
+    EXPECT_TRUE(ReadAll(page).contains("<i>nail</i>"));
+    ASSERT_EQ(seen.size(), 1u) << "a document in a view gets a new first-page picture";
+    EXPECT_EQ(seen[0], std::make_pair(true, false));
+    EXPECT_FALSE(IsHtmlSaveRunning());
+
+    doc->m_sourceFormat = 9;
+    const QString rtf = m_host.File(QStringLiteral("thumb.rtf"));
+    ASSERT_TRUE(doc->DoSave(rtf, false));
+    EXPECT_TRUE(ReadAll(rtf).startsWith("{\\rtf"));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], std::make_pair(false, true));
+    EXPECT_FALSE(IsDrawingExportRunning());
 }
 
 TEST_F(HtmlExport, AutomationAndTheClipboardWriteThroughTheSameWriter)
