@@ -10,6 +10,10 @@
 
 #include "automation/apphost_testing.h"
 #include "docfile/zeldoc.h"
+#include "model/frame.h"
+#include "model/line.h"
+#include "model/linelist.h"
+#include "table/table.h"
 
 using automationtest::AppHost;
 
@@ -47,6 +51,19 @@ TEST_F(HtmlOfficeTest, LibreOfficeReadsTheTextInOrderAndKeepsTheGrid)
     f.close();
     CZelDoc* doc = TheApp().OpenDocumentOfType(page, -1, false, 0, 0);
     ASSERT_TRUE(doc);
+    // The first row's cells: text at the top of "wide", at the bottom of "tall".
+    CTable* table = nullptr;
+    for (TCLine* l = doc->GetFirstBodyLine(); l && !table; l = l->GetOwner()->GetNext(l))
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount() && !table; ++i)
+            if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                if (TCFrame* frame = doc->FindFrameById(int32_t(n->value)))
+                    table = dynamic_cast<CTable*>(frame->PeekContent());
+    ASSERT_TRUE(table && table->GetFirstRow() && table->GetFirstRow()->GetCellCount() == 2);
+    for (int i = 0; i < 2; ++i) {
+        TCFrame* cell = table->GetFirstRow()->GetCellAt(i)->GetFrame();
+        ASSERT_TRUE(cell);
+        cell->m_flags = (cell->m_flags & ~0x0Cu) | (i == 0 ? 0u : 0x08u);
+    }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("written.htm"));
     ASSERT_EQ(doc->SaveInFormat(path, 11, false), 1);
@@ -63,6 +80,8 @@ TEST_F(HtmlOfficeTest, LibreOfficeReadsTheTextInOrderAndKeepsTheGrid)
     EXPECT_EQ(html.count(QStringLiteral("<table"), Qt::CaseInsensitive), 1) << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("colspan=\"2\""), Qt::CaseInsensitive)) << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("rowspan=\"2\""), Qt::CaseInsensitive)) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("valign=\"top\""), Qt::CaseInsensitive)) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("valign=\"bottom\""), Qt::CaseInsensitive)) << html.toStdString();
 }
 
 } // namespace
