@@ -973,6 +973,23 @@ HtmlFill ExportFrameFill(CHtmlExportState& state, TCFrame* frame)
     return out;
 }
 
+// A cell filled with a picture: the picture as the cell shows it, at the cell's size, as a BMP in
+// the pictures folder. The reference to write; empty when it could not be written.
+QString ExportCellPicture(CHtmlExportState& state, TCImgObj& picture)
+{
+    const QString key = QStringLiteral("#cellpicture%1").arg(picture.m_id);
+    const QString refBase = QStringLiteral("./") + GetExportBaseName() + QStringLiteral(".files/");
+    if (const int at = state.pictures.Find(key); at >= 0)
+        return refBase + state.pictures.GetAt(at)->fileName;
+    if (!EnsureExportPictureFolder(state))
+        return {};
+    QString path = state.pictureFolder + QLatin1Char('/') + NextExportPictureName(state.pictureFolder, QStringLiteral("bmp"));
+    if (picture.ExportImage(path) != 1)
+        return {};
+    const int at = state.pictures.Add(key, path, 1);
+    return at >= 0 ? refBase + state.pictures.GetAt(at)->fileName : QString();
+}
+
 void TreeBuilder::WriteTableFrame(TCFrame* frame)
 {
     auto* table = dynamic_cast<CTable*>(frame->PeekContent());
@@ -1090,9 +1107,15 @@ void TreeBuilder::WriteTableFrame(TCFrame* frame)
             TCFrame* cf = ci.cell->GetFrame();
             if (cf)
                 cell->valign = int((cf->m_flags >> 2) & 3);
-            const HtmlFill cellFill = ExportFrameFill(m_state, cf);
-            cell->bgColor = cellFill.colour;
-            cell->background = cellFill.picture;
+            // A picture filling the cell stands behind its text in place of any colour.
+            auto* picture = cf && (cf->m_flags & TCFrame::kFlagPicture) ? dynamic_cast<TCImgObj*>(cf) : nullptr;
+            if (picture) {
+                cell->background = ExportCellPicture(m_state, *picture);
+            } else {
+                const HtmlFill cellFill = ExportFrameFill(m_state, cf);
+                cell->bgColor = cellFill.colour;
+                cell->background = cellFill.picture;
+            }
             CHtmlElement* cellE = Open(std::move(cell));
             TCLine* first = cf ? cf->GetFirstLine() : nullptr;
             const bool empty = !first || (first->GetCharCount() <= 1 && !NextLine(first));

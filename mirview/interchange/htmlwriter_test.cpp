@@ -36,6 +36,8 @@
 #include "model/paraatt.h"
 #include "model/textatt.h"
 #include "pictures/imgobj.h"
+#include "imgfx.h"
+#include "pictures/imgstack.h"
 #include "table/table.h"
 #include "interchange/rtf_testing.h"
 #include "layout/measure.h"
@@ -948,6 +950,58 @@ TEST_F(HtmlExport, CellsKeepTheirVerticalAlignmentAndSideTablesFloat)
     tableFrame->m_flags = (tableFrame->m_flags & ~TCFrame::kFlagPlacementMask) | placement;
     tableFrame->m_basis = basis;
     tableFrame->m_reserved = reserved;
+}
+
+// A cell filled with a picture has it as its background, drawn at the cell's size, and no colour.
+TEST_F(HtmlExport, APictureFillingACellIsItsBackground)
+{
+    CZelDoc* doc = Fixture();
+    ASSERT_TRUE(doc);
+    CTable* table = FirstTable(doc);
+    ASSERT_TRUE(table && table->GetFirstRow() && table->GetFirstRow()->GetNextRow());
+    TCTableCell* cell = table->GetFirstRow()->GetNextRow()->GetCellAt(0);
+    ASSERT_TRUE(cell && cell->GetFrame());
+    // A green picture in the place of the "c" cell's frame, which keeps its text.
+    QImage green(4, 4, QImage::Format_RGB32);
+    green.fill(QColor(0, 255, 0));
+    TCImgStack* store = doc->GetImgStack();
+    ASSERT_TRUE(store);
+    auto picture = std::make_unique<TCImgObj>(QString(), store, store->AddImageData(QString(), CImgFX::DIBFromBitmap(green), true), true);
+    TCFrame* old = cell->GetFrame();
+    const int32_t key = picture->m_imageKey;
+    old->TCFrame::CopyTo(picture.get());
+    picture->m_imageKey = key;
+    picture->SetImageFillFlag(true);
+    picture->SetContent(old->TakeContent());
+    if (!picture->GetGrapAtt())
+        picture->SetGrapAtt(std::make_unique<TCGrapAtt>());
+    picture->GetGrapAtt()->m_brush.m_fillKind = 1; // a plain red the picture covers
+    picture->GetGrapAtt()->m_brush.m_pattern = 2;
+    picture->GetGrapAtt()->m_brush.m_foreColor = 0x0000FF;
+    TCImgObj* filled = picture.get();
+    cell->SetFrame(std::move(picture));
+
+    const QString path = m_host.File(QStringLiteral("cellpic/report.htm"));
+    QDir().mkpath(QFileInfo(path).path());
+    ASSERT_EQ(doc->SaveInFormat(path, 11, false), 1);
+    QByteArray out;
+    const QByteArray script =
+        "import sys, html5lib\n"
+        "doc = html5lib.parse(open(sys.argv[1], 'rb'), namespaceHTMLElements=False)\n"
+        "for td in doc.iter('td'):\n"
+        "    if ''.join(td.itertext()).strip() == 'c':\n"
+        "        print(td.get('background'), td.get('bgcolor'))\n";
+    ASSERT_EQ(RunTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path}, &out), 0)
+        << out.toStdString();
+    const QList<QByteArray> attrs = out.trimmed().split(' ');
+    ASSERT_EQ(attrs.size(), 2) << out.toStdString();
+    EXPECT_TRUE(attrs[0].startsWith("./report.files/img") && attrs[0].endsWith(".bmp")) << out.toStdString();
+    EXPECT_EQ(attrs[1], QByteArray("None")) << "the picture, not the colour under it";
+    const QImage background(m_host.File(QStringLiteral("cellpic/")) + QString::fromUtf8(attrs[0]));
+    ASSERT_FALSE(background.isNull());
+    EXPECT_NEAR(background.width(), filled->m_rect.Width() / 15, 1);
+    EXPECT_NEAR(background.height(), filled->m_rect.Height() / 15, 1);
+    EXPECT_EQ(background.pixel(background.width() / 2, background.height() / 2) & 0xFFFFFF, 0x00FF00u);
 }
 
 // The export records where the page now lives as the document's base, once the file is there;
