@@ -9,6 +9,8 @@
 #include <QSet>
 
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 #include "app/filedialog.h"
 #include "automation/apphost_testing.h"
@@ -40,6 +42,7 @@
 #include "pictures/imgstack.h"
 #include "table/table.h"
 #include "interchange/rtf_testing.h"
+#include "framework/records.h"
 #include "layout/measure.h"
 #include "tableedit/tablechain.h"
 
@@ -125,6 +128,14 @@ TEST(HtmlOutput, AFailedWriteLeavesTheOldFileAsItWas)
 }
 
 // ---- documents ----
+
+// Runs its scope with another user's file rights on this thread (a no-op when that user is the
+// current one), so that permission checks hold for a test running as root.
+struct ScopedFileUser {
+    explicit ScopedFileUser(uid_t uid) : before(uid_t(setfsuid(uid))) {}
+    ~ScopedFileUser() { setfsuid(before); }
+    uid_t before;
+};
 
 QString Dump(TCLine* line)
 {
@@ -290,6 +301,8 @@ TEST_F(HtmlExport, ADocumentSavedAsHtmlPassesOutsideCheckersAndKeepsItsPicturesB
             h->m_address = QStringLiteral("x\"><script>alert(1)</script>");
     TCLine* first = doc->GetFirstBodyLine();
     first->GetNodes()->InsertText(QString::fromUcs4(U"\U00020000"), first->GetCharNode(0)->attr, 0);
+    // A lone surrogate left in the text (a broken paste) before it.
+    first->GetNodes()->InsertText(QStringLiteral("[") + QChar(0xD800) + QStringLiteral("]"), first->GetCharNode(0)->attr, 0);
 
     const QString path = m_host.File(QStringLiteral("out/report.htm"));
     QDir().mkpath(QFileInfo(path).path());
@@ -298,7 +311,8 @@ TEST_F(HtmlExport, ADocumentSavedAsHtmlPassesOutsideCheckersAndKeepsItsPicturesB
     ASSERT_TRUE(file.startsWith("\xEF\xBB\xBF<html xmlns:v="));
     EXPECT_TRUE(file.contains("xmlns:q=\"urn:schemas-mireth-org:mirview\""));
     EXPECT_TRUE(file.contains("<meta name=Generator content=\"Mireth\">"));
-    EXPECT_TRUE(file.contains("\xF0\xA0\x80\x80")) << "the non-BMP character as one 4-byte sequence";
+    EXPECT_TRUE(file.contains("[\xEF\xBF\xBD]\xF0\xA0\x80\x80"))
+        << "the lone surrogate as U+FFFD, the non-BMP character as one 4-byte sequence";
     EXPECT_TRUE(file.contains("boxed &lt;b&gt; &amp;")) << file.toStdString();
     EXPECT_TRUE(file.contains("href=\"x&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;\""));
     EXPECT_FALSE(file.contains("<script"));
@@ -378,7 +392,18 @@ TEST_F(HtmlExport, WhatIsWrittenReadsBackThroughOurReader)
         EXPECT_NEAR(pb.GetSpaceBefore(), pa.GetSpaceBefore(), 15);
         EXPECT_EQ(pb.GetLineSpacingMode(), pa.GetLineSpacingMode());
         EXPECT_EQ(pb.GetLineSpacingValue(), pa.GetLineSpacingValue());
-        EXPECT_EQ(pb.GetBorderBlock()[0], pa.GetBorderBlock()[0]);
+        // Border sides, line style, width, colour, and the background shade.
+        const std::array<uint8_t, 24> ba = pa.GetBorderBlock(), bb = pb.GetBorderBlock();
+        EXPECT_EQ(bb[0] & 0x0F, ba[0] & 0x0F);
+        if (ba[0] & 0x0F) {
+            EXPECT_EQ(bb[1], ba[1]);
+            EXPECT_NEAR(int(fw::GetU32(bb.data() + 4)), int(fw::GetU32(ba.data() + 4)), 15);
+            EXPECT_EQ(fw::GetU32(bb.data() + 8) & 0xFFFFFF, fw::GetU32(ba.data() + 8) & 0xFFFFFF);
+        }
+        EXPECT_EQ(bb[2], ba[2]);
+        if (ba[2] == 1) {
+            EXPECT_EQ(fw::GetU32(bb.data() + 12) & 0xFFFFFF, fw::GetU32(ba.data() + 12) & 0xFFFFFF);
+        }
     }
     // Character attributes of the runs.
     auto attOf = [](CZelDoc* d, const QString& text) -> const TCTextAtt* {
@@ -530,6 +555,9 @@ TEST_F(HtmlExport, TheDocumentsPlainHtmlFlagLeavesOutTheOwnAttributes)
     att.SetLineSpacingMode(0);
     att.SetLineSpacingValue(300);
     boxed->SetParaAttIndex(doc->GetParaAttArray()->FindOrAdd(att));
+    boxed->SetNumberingValue(3);
+    boxed->SetBulletNumber(2);
+    boxed->SetOutlineLevel(1);
     const QString path = m_host.File(QStringLiteral("plain.htm"));
     const QByteArray script =
         "import sys, html5lib\n"
@@ -538,6 +566,7 @@ TEST_F(HtmlExport, TheDocumentsPlainHtmlFlagLeavesOutTheOwnAttributes)
         "print(len(list(doc.iter('img'))), len([p for p in doc.iter('p') if p.get('style')]))\n";
     QByteArray own, plain;
     ASSERT_EQ(doc->SaveInFormat(path, 11, false), 1);
+    EXPECT_TRUE(ReadAll(path).contains(" b:oo=3 b:bi=2 b:bd=1")) << "the line's numbering values and level";
     ASSERT_EQ(RunTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path}, &own), 0)
         << own.toStdString();
     doc->m_flags |= kDocNoPrivateHtmlAttributes;
@@ -572,6 +601,73 @@ TEST_F(HtmlExport, AnEmptyDocumentGivesAMinimalFileAndAFailedSaveKeepsTheOld)
         EXPECT_EQ(full->SaveInFormat(path, 11, false), 0);
     }
     EXPECT_EQ(ReadAll(path), file);
+
+    // A folder the user may only read: neither the page nor its pictures folder can be made
+    // there, and the page already in it stays as it was.
+    QTemporaryDir dir;
+    const QString kept = QDir(dir.path()).filePath(QStringLiteral("report.htm"));
+    {
+        QFile old(kept);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old page");
+    }
+    const auto readOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                          QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), readOnly));
+    {
+        // Root passes folder permissions by: the save runs with an ordinary user's file rights.
+        ScopedFileUser user(geteuid() == 0 ? 65534 : geteuid());
+        EXPECT_EQ(full->SaveInFormat(kept, 11, false), 0);
+    }
+    QFile::setPermissions(dir.path(), readOnly | QFile::WriteOwner);
+    EXPECT_EQ(ReadAll(kept), QByteArray("old page"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("report.htm")});
+}
+
+// Form fields go out as controls with their state and values, and our reader, which makes no
+// form fields of its own, takes each control back as the text it shows.
+TEST_F(HtmlExport, FormFieldsReadBackAsTheControlsTheyShow)
+{
+    CZelDoc* doc = Open("<html><body><p>check</p><p>text</p><p>list</p><p>button</p><p>unchecked</p></body></html>",
+                        QStringLiteral("fields.html"));
+    ASSERT_TRUE(doc);
+    auto insert = [&](std::unique_ptr<TCField> f, const QString& name, const QString& text) {
+        f->SetName(name);
+        TCLine* line = LineWith(doc, text);
+        ASSERT_TRUE(line);
+        ASSERT_NE(doc->GetFieldArray()->InsertField(f, TCPosition(line, 0), true, -1, 0), 0);
+    };
+    insert(std::make_unique<TCField_Check>(doc), QStringLiteral("yes"), QStringLiteral("check"));
+    auto text = std::make_unique<TCField_String>(doc);
+    // Our reader keeps character references in quoted attribute values as written, so the value
+    // holds nothing HTML escapes (html5lib checks the escaped form elsewhere).
+    text->m_prompt = QStringLiteral("your name");
+    insert(std::move(text), QStringLiteral("who"), QStringLiteral("text"));
+    auto list = std::make_unique<TCField_List>(doc);
+    list->m_items = {QStringLiteral("one"), QStringLiteral("<two>")};
+    list->m_selected = 1;
+    insert(std::move(list), QStringLiteral("pick"), QStringLiteral("list"));
+    auto button = std::make_unique<TCField_Button>(doc);
+    button->m_caption = QStringLiteral("Go");
+    insert(std::move(button), QStringLiteral("btn"), QStringLiteral("button"));
+    auto off = std::make_unique<TCField_Check>(doc);
+    off->m_state = 0;
+    insert(std::move(off), QStringLiteral("no"), QStringLiteral("unchecked"));
+
+    const QString path = m_host.File(QStringLiteral("fields.htm"));
+    ASSERT_EQ(doc->SaveInFormat(path, 11, false), 1);
+    CZelDoc* back = OpenFile(path);
+    ASSERT_TRUE(back);
+    const QString shown = Dump(back->GetFirstBodyLine());
+    for (const QString& control :
+         {QStringLiteral("\u2611"), QStringLiteral("[your name]"), QStringLiteral("[<two>]"), QStringLiteral("[Go]"),
+          QStringLiteral("\u2610")})
+        EXPECT_TRUE(shown.contains(control)) << control.toStdString() << " in " << shown.toStdString();
+    // In the order of the fields.
+    EXPECT_LT(shown.indexOf(QStringLiteral("\u2611")), shown.indexOf(QStringLiteral("[your name]")));
+    EXPECT_LT(shown.indexOf(QStringLiteral("[<two>]")), shown.indexOf(QStringLiteral("[Go]")));
+    EXPECT_LT(shown.indexOf(QStringLiteral("[Go]")), shown.indexOf(QStringLiteral("\u2610")));
 }
 
 TEST_F(HtmlExport, TheSaveDialogsWebPageTypeSavesHtml)
@@ -745,6 +841,25 @@ TEST_F(HtmlExportText, NotesBookmarksLinksAndFormFieldsBecomeTheirElements)
     const int tidy = RunTool(QStringLiteral("tidy"), {QStringLiteral("-q"), QStringLiteral("-e"),
                                                       m_out.filePath(QStringLiteral("t.htm"))}, &out);
     EXPECT_TRUE(tidy >= 0 && tidy < 2) << out.toStdString();
+    EXPECT_EQ(RunTool(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"),
+                                            QStringLiteral("UTF-32"), m_out.filePath(QStringLiteral("t.htm"))}, &out), 0);
+    // As a browser parses it: the controls with their kinds, the list's options, the anchors of
+    // the notes and the bookmark, the rules.
+    const QByteArray script =
+        "import sys, html5lib\n"
+        "doc = html5lib.parse(open(sys.argv[1], 'rb'), namespaceHTMLElements=False)\n"
+        "print(' '.join(sorted(i.get('type') + ':' + i.get('name') for i in doc.iter('input'))))\n"
+        "print(' '.join(s.get('name') + ':' + str(len(list(s.iter('option')))) for s in doc.iter('select')))\n"
+        "print(' '.join(sorted(a.get('name') for a in doc.iter('a') if a.get('name'))))\n"
+        "print(len(list(doc.iter('hr'))), len(list(doc.iter('script'))))\n";
+    ASSERT_EQ(RunTool(QStringLiteral("/usr/bin/python3"),
+                      {QStringLiteral("-c"), QString::fromUtf8(script), m_out.filePath(QStringLiteral("t.htm"))}, &out),
+              0)
+        << out.toStdString();
+    EXPECT_EQ(out.trimmed().split('\n'),
+              (QList<QByteArray>{"button:btn checkbox:agree text:who", "pick:2",
+                                 "_top endnote_item_001 footnote_item_001 m<1>", "2 0"}))
+        << out.toStdString();
 }
 
 TEST_F(HtmlExport, TheSampleDocumentIsWrittenAndReadBack)
