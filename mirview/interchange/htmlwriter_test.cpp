@@ -1294,8 +1294,13 @@ TEST_F(HtmlExportText, TextBoxesAreTheVmlWritersAndFloatingOnesSitInLayers)
         out.Write(u"<v:shape>drawn</v:shape>");
     };
     const QByteArray html = Export();
+    const std::vector<TCFrame*> drawnOnce = drawn;
+    const QStringList refsOnce = refs;
+    // A second export numbers its layers from 1 again.
+    const QByteArray again = Export();
     HtmlVmlServices().writeFrame = keep;
-    EXPECT_EQ(drawn, (std::vector<TCFrame*>{boxes[0], boxes[1]}));
+    EXPECT_TRUE(again.contains("<div id=\"Layer1\"") && !again.contains("Layer2")) << again.toStdString();
+    EXPECT_EQ(drawnOnce, (std::vector<TCFrame*>{boxes[0], boxes[1]}));
     // The floating one in a layer numbered from 1, before the paragraph of its anchor; the
     // layer gives the place on the page in pixels.
     const qsizetype layer =
@@ -1306,7 +1311,7 @@ TEST_F(HtmlExportText, TextBoxesAreTheVmlWritersAndFloatingOnesSitInLayers)
     EXPECT_LT(html.indexOf("</div>", layer), html.indexOf("line 2", layer));
     EXPECT_FALSE(html.contains("Layer2"));
     EXPECT_EQ(html.count("<v:shape>drawn</v:shape>"), 2);
-    EXPECT_EQ(refs, (QStringList{QStringLiteral("./t.files/img0001.jpg"), QStringLiteral("./t.files/img0002.jpg")}));
+    EXPECT_EQ(refsOnce, (QStringList{QStringLiteral("./t.files/img0001.jpg"), QStringLiteral("./t.files/img0002.jpg")}));
     const QImage picture(m_out.filePath(QStringLiteral("t.files/img0001.jpg")));
     EXPECT_EQ(picture.size(), QSize(200, 100)) << "3000 by 1500 twips at 96 dots per inch";
 }
