@@ -17,6 +17,8 @@
 #include "docfile/textwriter.h"
 #include "docfile/zeldoc.h"
 #include "fields/fieldarray.h"
+#include "interchange/htmlwriter.h"
+#include "interchange/rtfwriter.h"
 #include "framework/exceptions.h"
 #include "framework/storage/compoundfile.h"
 #include "framework/prompt.h"
@@ -402,10 +404,21 @@ bool CZelDoc::DoSave(const QString& path, bool replace)
     if (options && options->UpdatesFieldsOnSave() && m_fields->GetSize() > 1 && !(m_flags & kNoFieldUpdate) &&
         !IsLabelDocument() && GetServices().updateAllFields)
         GetServices().updateAllFields(*this);
+    const int code = m_ownFormatSave ? kFormatOwn : m_sourceFormat;
+    // The first page's picture is drawn while the marks of the export that follows are on, as
+    // that export's own pictures will be; they are off again once it is written.
+    const bool drawingExport = code == 9 || code == 21 || code == 25;
+    if (drawingExport)
+        SetDrawingExportRunning(true);
+    if (code == 11)
+        SetHtmlSaveRunning(true);
     UpdateThumbnail();
 
-    const int code = m_ownFormatSave ? kFormatOwn : m_sourceFormat;
     const bool ok = SaveInFormat(name, code, false) != 0;
+    if (drawingExport)
+        SetDrawingExportRunning(false);
+    if (code == 11)
+        SetHtmlSaveRunning(false);
     if (std::exchange(m_savedElsewhere, false)) {
         // The policy refused the name and the user saved under another one (or not at all): that
         // save did the naming and locking; the refused name is neither taken nor locked.

@@ -11,11 +11,13 @@
 #include "docmigrate.h"
 #include "docfile/zeldoc.h"
 #include "editing/macrorecord.h"
+#include "editing/viewinterface.h"
 #include "editing/zelop.h"
 #include "framework/prompt.h"
 #include "interchange/htmlwriter.h"
 #include "interchange/rtfwriter.h"
 #include "layout/opendocs.h"
+#include "model/pagearray.h"
 #include "model/modelprompt.h"
 #include "pictures/pageimages.h"
 
@@ -37,6 +39,7 @@ constexpr int kOld70 = 28;
 constexpr int kBackConversionFailedMessage = 161;
 constexpr int kPasswordDroppedQuestion = 163;
 constexpr int kOwnCopyFailedMessage = 165;
+constexpr int kWebLayoutCommand = 4742;
 
 bool IsOwnFormat(int code) { return (code >= 0 && code <= 3) || code == 12 || code == kOwnFormat; }
 
@@ -139,6 +142,32 @@ int SaveInOlderFormat(CZelDoc& doc, const QString& path, int code)
     return 1;
 }
 
+// HTML is written from web layout, the layout a page has in a browser, and never from the
+// master pages; a document in page layout goes back to it after. A document without a web page
+// is written from its pages.
+int SaveAsHtml(CZelDoc& doc, const QString& path)
+{
+    // The active view's operation object, whose view switches the layout.
+    TCZelOp* op = GetFirstViewEngine(&doc);
+    if (!op)
+        op = doc.GetZelOp();
+    if (!op)
+        return 0;
+    const MasterModeOff masterOff(doc);
+    SetHtmlSaveRunning(true);
+    struct MarkOff {
+        ~MarkOff() { SetHtmlSaveRunning(false); }
+    } markOff;
+    TCViewInterface* view = op->GetView();
+    const bool toWeb = view && !(doc.m_flags & CZelDoc::kWebLayout) && doc.GetWebPages() && doc.GetWebPages()->GetAt(0);
+    if (toWeb)
+        view->RunViewCommand(kWebLayoutCommand);
+    const int ok = ExportDocumentHtml(*op, path);
+    if (toWeb && (doc.m_flags & CZelDoc::kWebLayout))
+        view->RunViewCommand(kWebLayoutCommand);
+    return ok;
+}
+
 } // namespace
 
 bool CZelDoc::ExportUnicodeText(const QString& path)
@@ -186,7 +215,7 @@ int CZelDoc::SaveInFormat(const QString& path, int code, bool noMark)
     }
     case kPdf: return ExportPdf(*this, path, 600) ? 1 : 0;
     case kRtf: return ExportDocumentRtf(*this, path);
-    case kHtml: return GetZelOp() ? ExportDocumentHtml(*GetZelOp(), path) : 0;
+    case kHtml: return SaveAsHtml(*this, path);
     case kOld45:
     case kOld70: return SaveInOlderFormat(*this, path, code);
     default:

@@ -19,6 +19,7 @@
 #include "caret/clipdata.h"
 #include "caret/cliphtml.h"
 #include "docfile/zeldoc.h"
+#include "drawing/dbrushfill.h"
 #include "editing/charnode.h"
 #include "editing/notes.h"
 #include "editing/zelop.h"
@@ -54,6 +55,7 @@
 #include "model/textatt.h"
 #include "model/typeset.h"
 #include "pictures/imgobj.h"
+#include "pictures/pageimages.h"
 #include "table/table.h"
 #include "tableedit/tablechain.h"
 
@@ -95,7 +97,11 @@ public:
     bool topAnchor = false;
     QString backgroundSound;
     int layerCounter = 1; // layers are numbered from 1 in each export
+    bool noPrivateAttributes = false;
 };
+
+// While a document is written: whether its b: attributes stay out (the document's choice).
+bool g_noPrivateAttributes = false;
 
 // A paragraph of the writer: the reader's paragraph with the twips the writer fills in.
 class HtmlWriterParagraph : public CHtmlParagraphElement {
@@ -235,6 +241,7 @@ private:
     void FillFromLine(HtmlWriterParagraph& p, TCLine* line);
     uint8_t AdjustBorderSides(TCLine* line, uint8_t sides);
     TCLine* WriteParagraph(TCLine* line, bool count);
+    void WritePageBreak(TCLine* first);
     TCLine* WriteLines(HtmlWriterParagraph& p, TCLine* line);
     void WriteLineContent(HtmlWriterParagraph& p, TCLine* line);
     int WriteTextRun(HtmlWriterParagraph& p, TCLine* line, int first, bool fieldResult);
@@ -815,11 +822,26 @@ void TreeBuilder::WriteAnchoredFrame(TCFrame* frame)
         Add(std::make_unique<HtmlVmlFrameElement>(m_op, frame, &m_state));
 }
 
+// 0 or 1 (left, right) for a floating table that its paragraph places at its left or right
+// edge; -1 for any other frame.
+int TableSideAlignment(const TCFrame* frame)
+{
+    if (frame->m_type != TCFrame::kTable || !frame->IsFloating() || frame->m_basis != 2)
+        return -1;
+    const int side = (frame->m_reserved >> 5) & 3;
+    return side == 1 ? 0 : side == 2 ? 1 : -1;
+}
+
 // A floating frame is a positioned layer at its place on the page, holding the frame's content.
+// A table its paragraph holds at the left or right goes in the flow, floating to that side.
 void TreeBuilder::WriteFloatingFrame(TCFrame* frame, int stackingIndex)
 {
     if (frame->m_type == TCFrame::kOleItem)
         return;
+    if (TableSideAlignment(frame) >= 0) {
+        WriteTableFrame(frame);
+        return;
+    }
     const bool text = frame->m_type == TCFrame::kBodyText || frame->m_type == TCFrame::kTextBox;
     const bool picture = dynamic_cast<TCImgObj*>(frame) != nullptr;
     const bool vml = IsTextBoxWithContent(frame) || (!text && !picture && frame->m_type != TCFrame::kTable);
@@ -859,6 +881,7 @@ void TreeBuilder::WriteTextFrameAsTable(TCFrame* frame)
     auto cell = std::make_unique<CHtmlCellElement>(nullptr);
     cell->attrWidth = Px(frame->m_rect.right - frame->m_rect.left);
     cell->attrHeight = Px(frame->m_rect.bottom - frame->m_rect.top);
+    cell->valign = int((frame->m_flags >> 2) & 3);
     Open(std::move(cell));
     WriteFrameText(frame);
     Close(t);
@@ -871,14 +894,100 @@ bool HasText(TCFrame* frame)
     return first && (first->GetCharCount() > 1 || lines->GetNext(first));
 }
 
-uint32_t CellFill(TCFrame* cellFrame, bool& has)
+// A picture of the fill, as the page draws it, in the pictures folder: a pattern as its 8 x 8
+// tile (browsers repeat a background), a gradient at the frame's size. Fills that look alike
+// share one file. The reference to write; empty when it could not be made.
+QString ExportFillPicture(CHtmlExportState& state, const TCDBrush& brush, int width, int height)
 {
-    has = false;
-    TCGrapAtt* att = cellFrame ? cellFrame->GetGrapAtt() : nullptr;
-    if (!att || att->m_brush.m_fillKind != 1)
-        return 0;
-    has = true;
-    return att->GetFillForeColor() & 0xFFFFFF;
+    QString fullKey = QStringLiteral("#fill");
+    for (const int64_t v : {int64_t(brush.m_fillKind), int64_t(brush.m_pattern), int64_t(brush.m_foreColor),
+                            int64_t(brush.m_backColor), int64_t(brush.m_angle), int64_t(brush.m_centreX),
+                            int64_t(brush.m_centreY), int64_t(brush.m_steps), int64_t(brush.m_flags), int64_t(width),
+                            int64_t(height)})
+        fullKey += QLatin1Char(' ') + QString::number(v);
+    for (uint32_t c : brush.m_colors)
+        fullKey += QLatin1Char(' ') + QString::number(c);
+    const QString refBase = QStringLiteral("./") + GetExportBaseName() + QStringLiteral(".files/");
+    if (const int at = state.pictures.Find(fullKey); at >= 0)
+        return refBase + state.pictures.GetAt(at)->fileName;
+    if (!EnsureExportPictureFolder(state))
+        return {};
+    fw::ImageDC dc(width, height);
+    TCDBrushFill fill(brush);
+    fill.FillRect(dc, 0, 0, width, height);
+    const QString path = state.pictureFolder + QLatin1Char('/') + NextExportPictureName(state.pictureFolder, QStringLiteral("bmp"));
+    HGLOBALMEM dib = CImgFX::DIBFromBitmap(dc.image());
+    tagIMAGECALLBACK save;
+    save.option = 1;
+    save.dpi = 96;
+    const int saved = dib ? ProgramImgFX().SaveImage(path, dib, &save) : 0;
+    FreeImageHandle(dib);
+    if (!saved)
+        return {};
+    const int at = state.pictures.Add(fullKey, path, 1);
+    return at >= 0 ? refBase + state.pictures.GetAt(at)->fileName : QString();
+}
+
+// How a table's or cell's fill is written: a plain colour as the colour; a pattern or a
+// gradient as a picture of it, with its first colour beside it for readers that show no
+// background pictures. No fill, or one that draws nothing, gives neither.
+struct HtmlFill {
+    int32_t colour = -1;
+    QString picture;
+};
+
+HtmlFill ExportFrameFill(CHtmlExportState& state, TCFrame* frame)
+{
+    HtmlFill out;
+    const TCGrapAtt* att = frame ? frame->GetGrapAtt() : nullptr;
+    if (!att)
+        return out;
+    const TCDBrush& brush = att->m_brush;
+    const int kind = brush.m_fillKind;
+    const bool gradient = (kind >= 2 && kind <= 13) || (kind >= 17 && kind <= 20);
+    constexpr uint32_t kNone = 0xFFFFFFFF;
+    if (kind == 1) {
+        // Pattern 0 draws nothing, 1 and 2 a plain back or fore colour.
+        if (brush.m_pattern == 0)
+            return out;
+        const uint32_t plain = brush.m_pattern == 1 ? brush.m_backColor : brush.m_foreColor;
+        if (plain != kNone)
+            out.colour = int32_t(plain & 0xFFFFFF);
+        else if (brush.m_pattern > 2 && brush.m_backColor != kNone)
+            out.colour = int32_t(brush.m_backColor & 0xFFFFFF);
+        if (brush.m_pattern <= 2 || (brush.m_foreColor == kNone && brush.m_backColor == kNone))
+            return out;
+        out.picture = ExportFillPicture(state, brush, 8, 8);
+        return out;
+    }
+    if (!gradient)
+        return out;
+    std::vector<uint32_t> colours;
+    brush.GetGradientColors(colours);
+    if (!colours.empty() && colours.front() != kNone)
+        out.colour = int32_t(colours.front() & 0xFFFFFF);
+    // A gradient is drawn at the frame's size, within reason.
+    const int w = std::clamp(Px(frame->m_rect.right - frame->m_rect.left), 1, 2048);
+    const int h = std::clamp(Px(frame->m_rect.bottom - frame->m_rect.top), 1, 2048);
+    out.picture = ExportFillPicture(state, brush, w, h);
+    return out;
+}
+
+// A cell filled with a picture: the picture as the cell shows it, at the cell's size, as a BMP in
+// the pictures folder. The reference to write; empty when it could not be written.
+QString ExportCellPicture(CHtmlExportState& state, TCImgObj& picture)
+{
+    const QString key = QStringLiteral("#cellpicture%1").arg(picture.m_id);
+    const QString refBase = QStringLiteral("./") + GetExportBaseName() + QStringLiteral(".files/");
+    if (const int at = state.pictures.Find(key); at >= 0)
+        return refBase + state.pictures.GetAt(at)->fileName;
+    if (!EnsureExportPictureFolder(state))
+        return {};
+    QString path = state.pictureFolder + QLatin1Char('/') + NextExportPictureName(state.pictureFolder, QStringLiteral("bmp"));
+    if (picture.ExportImage(path) != 1)
+        return {};
+    const int at = state.pictures.Add(key, path, 1);
+    return at >= 0 ? refBase + state.pictures.GetAt(at)->fileName : QString();
 }
 
 void TreeBuilder::WriteTableFrame(TCFrame* frame)
@@ -955,11 +1064,11 @@ void TreeBuilder::WriteTableFrame(TCFrame* frame)
     }
     auto element = std::make_unique<CHtmlTableElement>();
     CHtmlTableElement& t = *element;
-    bool hasFill = false;
-    const uint32_t fill = CellFill(frame, hasFill);
-    if (hasFill)
-        t.bgColor = int32_t(fill);
+    const HtmlFill fill = ExportFrameFill(m_state, frame);
+    t.bgColor = fill.colour;
+    t.background = fill.picture;
     t.attrWidth = Px(frame->m_rect.right - frame->m_rect.left);
+    t.alignment = TableSideAlignment(frame);
     t.border = 1;
     if (!rows.empty() && !rows.front().cells.empty()) {
         TCFrame* cf = rows.front().cells.front().cell->GetFrame();
@@ -996,10 +1105,17 @@ void TreeBuilder::WriteTableFrame(TCFrame* frame)
             cell->attrWidth = Px(ci.right - ci.left);
             cell->attrHeight = -999999;
             TCFrame* cf = ci.cell->GetFrame();
-            bool has = false;
-            const uint32_t colour = CellFill(cf, has);
-            if (has)
-                cell->bgColor = int32_t(colour);
+            if (cf)
+                cell->valign = int((cf->m_flags >> 2) & 3);
+            // A picture filling the cell stands behind its text in place of any colour.
+            auto* picture = cf && (cf->m_flags & TCFrame::kFlagPicture) ? dynamic_cast<TCImgObj*>(cf) : nullptr;
+            if (picture) {
+                cell->background = ExportCellPicture(m_state, *picture);
+            } else {
+                const HtmlFill cellFill = ExportFrameFill(m_state, cf);
+                cell->bgColor = cellFill.colour;
+                cell->background = cellFill.picture;
+            }
             CHtmlElement* cellE = Open(std::move(cell));
             TCLine* first = cf ? cf->GetFirstLine() : nullptr;
             const bool empty = !first || (first->GetCharCount() <= 1 && !NextLine(first));
@@ -1151,11 +1267,29 @@ void TreeBuilder::WritePictureFrame(TCImgObj* picture)
         Close(anchor);
 }
 
+// A page break after a body paragraph. Floating frames of the paragraph that hang below it (and
+// those of the next paragraph that reach above it) take room the page break gave them; a line
+// break per 288 twips of that room, and a blank paragraph after the break, keep it in the page.
+void TreeBuilder::WritePageBreak(TCLine* first)
+{
+    const TCFrame* frame = first->GetFrame();
+    const bool body = frame && frame->m_type == TCFrame::kBodyText;
+    const int steps = body && m_doc && NextLine(first) ? first->GetParagraphGapSteps(m_doc) : 0;
+    for (int k = 1; k < steps; ++k)
+        Adopt(&m_root, std::make_unique<CHtmlBreakElement>());
+    Adopt(&m_root, std::make_unique<CHtmlBreakElement>(true));
+    if (steps >= 1) {
+        CHtmlElement* blank = Adopt(&m_root, std::make_unique<HtmlWriterParagraph>());
+        Adopt(blank, std::make_unique<CHtmlTextElement>(QStringLiteral("&nbsp;")));
+    }
+}
+
 bool TreeBuilder::Build(TCLineList* lines, TCFrameList* frames)
 {
     m_root.footnotes.clear();
     m_root.endnotes.clear();
     if (m_doc) {
+        m_root.noPrivateAttributes = (m_doc->m_flags & kDocNoPrivateHtmlAttributes) != 0;
         m_root.backgroundSound = m_doc->GetBackgroundSound();
         // A background picture is not written; a plain background colour is.
         if (m_doc->m_backgroundName.isEmpty() && m_doc->m_backgroundKey == 0 && m_doc->m_backgroundColor != 0xFFFFFFFF)
@@ -1188,9 +1322,8 @@ bool TreeBuilder::Build(TCLineList* lines, TCFrameList* frames)
             if (!lines && !NextLine(line) && line->GetCharCount() <= 1 && first != m_doc->GetFirstBodyLine())
                 break;
             line = WriteParagraph(line, true);
-            const TCCharNode* mark = first->GetLastNode();
-            if (mark && mark->kind == 0 && mark->TextCode() == 10 && (mark->flags == 1 || mark->flags == 2) && line)
-                Adopt(&m_root, std::make_unique<CHtmlBreakElement>(true));
+            if (first->EndsWithFlaggedParagraphEnd())
+                WritePageBreak(first);
         }
     }
     // The note sections, each after a break and a rule.
@@ -1286,6 +1419,8 @@ QString ParagraphAttributes(const CHtmlParagraphElement& p)
     }
     if (!css.isEmpty())
         out += QStringLiteral(" style=\"") + css.join(QLatin1Char(';')) + QLatin1Char('"');
+    if (g_noPrivateAttributes)
+        return out;
     if (p.privateLineSpacingUnit == 0) {
         if (p.privateLineSpacing != 150)
             out += QStringLiteral(" b:ls=") + Num(p.privateLineSpacing);
@@ -1318,7 +1453,9 @@ void WriteParagraphElement(HtmlOutputBuffer& output, CHtmlParagraphElement& p)
     std::vector<CHtmlElement*> before, inside;
     for (auto& child : p.children) {
         auto* img = child->kind == HEK_IMAGE ? static_cast<CHtmlImageElement*>(child.get()) : nullptr;
-        if ((img && (img->alignment == 0 || img->alignment == 1)) || child->kind == HEK_LAYER)
+        auto* table = child->kind == HEK_TABLE ? static_cast<CHtmlTableElement*>(child.get()) : nullptr;
+        if ((img && (img->alignment == 0 || img->alignment == 1)) || child->kind == HEK_LAYER
+            || (table && (table->alignment == 0 || table->alignment == 1)))
             before.push_back(child.get());
         else
             inside.push_back(child.get());
@@ -1405,6 +1542,10 @@ void WriteTableElement(HtmlOutputBuffer& output, CHtmlTableElement& t)
     QString attrs = QStringLiteral(" border=%1 cellspacing=0 cellpadding=%2").arg(t.border).arg(t.cellPadding);
     if (t.attrWidth > 0)
         attrs += QStringLiteral(" width=%1").arg(t.attrWidth);
+    if (t.alignment == 0 || t.alignment == 1)
+        attrs += t.alignment == 0 ? QStringLiteral(" align=\"left\"") : QStringLiteral(" align=\"right\"");
+    if (!t.background.isEmpty())
+        attrs += HtmlAttribute(u"background", t.background);
     if (t.bgColor != -1)
         attrs += QStringLiteral(" bgcolor=\"") + ColourText(uint32_t(t.bgColor)) + QLatin1Char('"');
     const bool inParagraph = HtmlInParagraph();
@@ -1419,10 +1560,15 @@ void WriteTableElement(HtmlOutputBuffer& output, CHtmlTableElement& t)
                 ca += QStringLiteral(" colspan=%1").arg(cell.colspan);
             if (cell.rowspan > 1)
                 ca += QStringLiteral(" rowspan=%1").arg(cell.rowspan);
+            // Middle is what a cell without the attribute shows; 3 has no HTML form.
+            if (cell.valign == 0 || cell.valign == 2)
+                ca += cell.valign == 0 ? QStringLiteral(" valign=\"top\"") : QStringLiteral(" valign=\"bottom\"");
             if (cell.attrWidth > 0)
                 ca += QStringLiteral(" width=%1").arg(cell.attrWidth);
             if (cell.attrHeight > 0)
                 ca += QStringLiteral(" height=%1").arg(cell.attrHeight);
+            if (!cell.background.isEmpty())
+                ca += HtmlAttribute(u"background", cell.background);
             if (cell.bgColor != -1)
                 ca += QStringLiteral(" bgcolor=\"") + ColourText(uint32_t(cell.bgColor)) + QLatin1Char('"');
             WriteStartTag(output, u"td", ca);
@@ -1451,6 +1597,10 @@ void WriteImageElement(HtmlOutputBuffer& output, CHtmlImageElement& img)
         attrs += QStringLiteral(" hspace=%1").arg(img.hspace);
     if (img.vspace)
         attrs += QStringLiteral(" vspace=%1").arg(img.vspace);
+    if (g_noPrivateAttributes) {
+        WriteStartTag(output, u"img", attrs);
+        return;
+    }
     attrs += img.anchor ? QStringLiteral(" b:anchor=on") : QStringLiteral(" b:anchor=off");
     static const char* const kRa[] = {"no", "part", "full"};
     attrs += QStringLiteral(" b:ra=") + QLatin1String(img.runAround <= 2 ? kRa[img.runAround] : "no");
@@ -1531,6 +1681,11 @@ QString LanguageMeta()
 
 void WriteDocument(HtmlOutputBuffer& output, HtmlWriterRoot& root)
 {
+    struct Plain {
+        explicit Plain(bool on) : before(g_noPrivateAttributes) { g_noPrivateAttributes = on; }
+        ~Plain() { g_noPrivateAttributes = before; }
+        bool before;
+    } plain(root.noPrivateAttributes);
     SetHtmlInParagraph(false);
     WriteStartTag(output, u"html",
                   u"xmlns:v=\"urn:schemas-microsoft-com:vml\"\r\n"
@@ -1691,15 +1846,42 @@ void WriteHtmlElement(HtmlOutputBuffer& output, CHtmlElement& e)
     }
 }
 
+namespace {
+std::vector<const TCViewInterface*> g_exportingViews;
+bool g_htmlSave = false;
+} // namespace
+
+bool IsHtmlExportRunning(const TCViewInterface* view)
+{
+    return view && std::find(g_exportingViews.begin(), g_exportingViews.end(), view) != g_exportingViews.end();
+}
+bool IsHtmlSaveRunning() { return g_htmlSave; }
+void SetHtmlSaveRunning(bool on) { g_htmlSave = on; }
+
 bool CHtmlExport::ExportToFile(const QString& path, TCZelOp* op, TCLineList* lines, TCFrameList* frames)
 {
     if (path.isEmpty() || !op || !op->GetDocument())
         return false;
     m_state.ClearFileList();
+    // The view knows an export of its document runs, until this returns whichever way.
+    struct Running {
+        explicit Running(const TCViewInterface* v) : view(v)
+        {
+            if (view)
+                g_exportingViews.push_back(view);
+        }
+        ~Running()
+        {
+            if (auto it = std::find(g_exportingViews.begin(), g_exportingViews.end(), view); view && it != g_exportingViews.end())
+                g_exportingViews.erase(it);
+        }
+        const TCViewInterface* view;
+    } running(op->GetView());
     const QFileInfo target(path);
     SetExportBaseName(target.completeBaseName().isEmpty() ? target.fileName() : target.completeBaseName());
     m_state.pictureFolder = target.absolutePath() + QLatin1Char('/') + GetExportBaseName() + QStringLiteral(".files");
     m_state.madeFolder = false;
+    m_state.pictureDocument = op->GetDocument();
     HtmlWriterRoot root;
     TreeBuilder builder(op, root, m_state);
     // Nothing to write still gives a file: the head and an empty body.
@@ -1707,10 +1889,17 @@ bool CHtmlExport::ExportToFile(const QString& path, TCZelOp* op, TCLineList* lin
     HtmlOutputBuffer output(256 * std::max(1, root.itemCount + 1));
     WriteHtmlElement(output, root);
     const bool ok = WriteFileReplacing(path, EncodeHtmlUtf8(output.Text()));
-    // The pictures a clip's temporary export wrote, for DeleteTempFileList; a saved file's
-    // pictures are the user's and stay.
-    if (!HtmlClip())
+    // A saved page is where the document now lives: its relative links and pictures resolve
+    // beside it. A failed write, or a clip's temporary file, leaves the document's base as it was.
+    // The pictures a clip's temporary export wrote are kept for DeleteTempFileList; a saved
+    // file's pictures are the user's and stay.
+    if (!HtmlClip()) {
+        if (ok) {
+            const QString absolute = target.absoluteFilePath();
+            op->GetDocument()->SetBaseLocation(&absolute);
+        }
         return ok;
+    }
     HtmlInterchangeState& s = op->m_html;
     for (int i = 0; i < m_state.pictures.GetCount(); ++i)
         if (const CHtmlPictureEntry* e = m_state.pictures.GetAt(i); e->kind != 0)
@@ -1799,7 +1988,10 @@ QString ExportFrameAsPicture(CHtmlExportState& state, TCFrame& frame)
     if (!EnsureExportPictureFolder(state))
         return {};
     const QString path = state.pictureFolder + QLatin1Char('/') + ChoosePictureFileName(state.pictureFolder, QString());
-    if (!SaveFrameAsPicture(frame, path))
+    TCHtmlPictureState picture;
+    picture.doc = state.pictureDocument ? state.pictureDocument : frame.GetDocument();
+    picture.resolution = state.pictureResolution;
+    if (!SaveFrameImageForHtml(&picture, &frame, path) || QFileInfo(path).size() <= 0)
         return {};
     return ExportPictureReference(state, path);
 }

@@ -6,17 +6,25 @@
 // User-interface thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
 #include <QImage>
 #include <QString>
 
+// A bit of the document's first flags word (carried by load and save like the others): HTML
+// exports of the document leave out the program's own b: attributes of paragraphs and pictures,
+// for plain HTML.
+constexpr uint32_t kDocNoPrivateHtmlAttributes = 0x40000000;
+
 class CHtmlElement;
+class CZelDoc;
 class TCFrame;
 class TCFrameList;
 class TCLineList;
 class TCZelOp;
+class TCViewInterface;
 class HtmlOutputBuffer;
 
 // One picture file an export refers to.
@@ -54,6 +62,9 @@ public:
     CHtmlPictureList pictures;
     QString pictureFolder; // the "<base>.files" folder of the export
     bool madeFolder = false;
+    // The document frames are drawn from when they become pictures, and at what resolution.
+    CZelDoc* pictureDocument = nullptr;
+    int pictureResolution = 96;
 };
 
 // Deletes the files an earlier export of the operation object made for the clipboard or
@@ -73,8 +84,9 @@ TCHtmlVmlServices& HtmlVmlServices();
 // when nothing could be drawn or saved.
 bool SaveFrameAsPicture(TCFrame& frame, const QString& path);
 // The frame as a picture in the export's pictures folder under the next free img0001.jpg name,
-// recorded in the picture list; the reference to write ("./<base>.files/img0001.jpg"), empty
-// when it could not be made.
+// drawn alone as the page shows it (SaveFrameImageForHtml with the export's document and
+// resolution), recorded in the picture list; the reference to write
+// ("./<base>.files/img0001.jpg"), empty when it could not be made.
 QString ExportFrameAsPicture(CHtmlExportState& state, TCFrame& frame);
 // The frame drawn at 96 dots per inch on white; null when it has no size to draw.
 QImage RenderFrameImage(TCFrame& frame);
@@ -105,6 +117,13 @@ private:
 
 // The markup of a document element tree of the writer (also used by tests on small trees).
 void WriteHtmlElement(HtmlOutputBuffer& output, CHtmlElement& element);
+
+// Whether an HTML export of the view's document runs now (set by ExportToFile for the view of its
+// operation object, off again on every way out).
+bool IsHtmlExportRunning(const TCViewInterface* view);
+// The program-wide mark set while a save as HTML (save format 11) runs.
+bool IsHtmlSaveRunning();
+void SetHtmlSaveRunning(bool on);
 
 // Save format 11 and the automation call: the whole document. 1 on success.
 int ExportDocumentHtml(TCZelOp& op, const QString& path);

@@ -191,7 +191,7 @@ void DrawSelectedFrames(CZelDoc& doc, fw::DC* dc, TCDrawContext& ctx)
 } // namespace
 
 int RenderSelectionTiles(CZelDoc& doc, uint16_t bits, bool grey, int r, std::vector<HGLOBALMEM>& tiles, int& columns,
-                         int& rows, ProgressDialog* progress)
+                         int& rows, ProgressDialog* progress, bool withMargin)
 {
     columns = rows = 0;
     if (progress)
@@ -203,14 +203,15 @@ int RenderSelectionTiles(CZelDoc& doc, uint16_t bits, bool grey, int r, std::vec
     doc.m_selection->GetBoundingRect(area, 2);
     TCDrawContext ctx = OutputContext(doc, r);
     const int left = ctx.ToDeviceX(area.left, false), top = ctx.ToDeviceY(area.top, false);
-    const int width = ctx.ToDeviceX(area.right, false) - left + 2;
-    const int height = ctx.ToDeviceY(area.bottom, false) - top + 2;
-    if (width <= 2 || height <= 2)
+    const int margin = withMargin ? 1 : 0;
+    const int width = ctx.ToDeviceX(area.right, false) - left + 2 * margin;
+    const int height = ctx.ToDeviceY(area.bottom, false) - top + 2 * margin;
+    if (width <= 2 * margin || height <= 2 * margin)
         return 1;
     return DrawTiles(width, height, bits, grey, r, tiles, columns, rows, progress, [&](fw::DC* dc, int x, int y) {
-        // One pixel of margin on every side.
-        ctx.originX = 1 - x - left;
-        ctx.originY = 1 - y - top;
+        // The margin on every side.
+        ctx.originX = margin - x - left;
+        ctx.originY = margin - y - top;
         DrawSelectedFrames(doc, dc, ctx);
     });
 }
@@ -424,6 +425,52 @@ HGLOBALMEM MakePageImage(CZelDoc& doc, int pageNumber, const QString& target, in
     const int16_t w = int16_t(MulDiv(twips.width(), unitsPerInch, 1440));
     const int16_t h = int16_t(MulDiv(twips.height(), unitsPerInch, 1440));
     return MakeVectorHolder(bytes.data(), bytes.size(), false, 0, 0, w, h, uint16_t(unitsPerInch));
+}
+
+int SaveFrameImageForHtml(const TCHtmlPictureState* state, TCFrame* frame, const QString& path)
+{
+    if (!state || !state->doc || !frame || path.isEmpty() || state->resolution <= 0)
+        return 0;
+    CZelDoc& doc = *state->doc;
+    // The frame alone as the selection, on a page while it is drawn; both as they were after.
+    TCSelectionSet alone;
+    alone.AddTail(frame);
+    TCSelectionSet* selection = doc.m_selection;
+    doc.m_selection = &alone;
+    TCPageArray* pages = doc.GetBodyPages();
+    TCPage* lent = !frame->GetPage() && pages && pages->GetSize() > 0 ? pages->GetAt(0) : nullptr;
+    if (lent)
+        frame->SetPage(lent, 5);
+    HGLOBALMEM image = nullptr;
+    if (CImgFX::IsDIBType(path)) {
+        // In full colour: a photograph in 256 would lose its shades, and the engine brings the
+        // picture to what a file of fewer colours holds.
+        std::vector<HGLOBALMEM> tiles;
+        int columns = 0, rows = 0;
+        const int done = RenderSelectionTiles(doc, 24, false, state->resolution, tiles, columns, rows, nullptr, false);
+        if (done && tiles.size() == 1) {
+            image = tiles.front();
+            tiles.clear();
+        } else if (done && !tiles.empty() && int(tiles.size()) == columns * rows) {
+            image = CImgFX::MergeDIB(tiles, columns, rows, {});
+        }
+        for (HGLOBALMEM tile : tiles)
+            FreeImageHandle(tile);
+    } else {
+        image = RenderSelectionToMetafile(doc, CImgFX::GetImageType(path) == kImgEmf);
+    }
+    if (lent)
+        frame->SetPage(nullptr, 5);
+    doc.m_selection = selection;
+    alone.DeleteAllNodes();
+    if (!image)
+        return 0;
+    tagIMAGECALLBACK save;
+    save.option = 1;
+    save.dpi = state->resolution;
+    const int saved = ProgramImgFX().SaveImage(path, image, &save);
+    FreeImageHandle(image);
+    return saved;
 }
 
 int SaveAsMultiPageTiff(CZelDoc& doc, const QString& path, int colourMode, float resolution, QObject* parent)

@@ -14,6 +14,7 @@
 
 class CZelDoc;
 class ProgressDialog;
+class TCFrame;
 class TCPageArray;
 class QObject;
 
@@ -30,10 +31,10 @@ constexpr int kPageTileSize = 1024;
 int RenderPageTiles(CZelDoc& doc, int pageNumber, uint16_t bits, bool grey, int r, std::vector<HGLOBALMEM>& tiles,
                     int& columns, int& rows, ProgressDialog* progress = nullptr, TCPageArray* pages = nullptr);
 
-// The selected frames (their bounding rectangle, 2 pixels larger) in tiles at r pixels per inch;
-// as RenderPageTiles. Nothing selected: done, no tiles.
+// The selected frames (their bounding rectangle, 2 pixels larger unless told not to) in tiles at
+// r pixels per inch; as RenderPageTiles. Nothing selected: done, no tiles.
 int RenderSelectionTiles(CZelDoc& doc, uint16_t bits, bool grey, int r, std::vector<HGLOBALMEM>& tiles, int& columns,
-                         int& rows, ProgressDialog* progress = nullptr);
+                         int& rows, ProgressDialog* progress = nullptr, bool withMargin = true);
 // The selected frames as a vector holder at 96 dots per inch (an enhanced metafile when asked,
 // else a placeable classic one whose box is the selection's size); null without a selection.
 HGLOBALMEM RenderSelectionToMetafile(CZelDoc& doc, bool enhanced);
@@ -44,6 +45,19 @@ QImage RenderSelectionToBitmap(CZelDoc& doc);
 // That picture as a DIB of the screen's colour depth at 96 dots per inch; null without a
 // selection.
 HGLOBALMEM RenderSelectionToDib(CZelDoc& doc);
+
+// What an HTML export lends the picture of a frame: the document the frame belongs to and the
+// resolution pictures are drawn at.
+struct TCHtmlPictureState {
+    CZelDoc* doc = nullptr;
+    int resolution = 96;
+};
+// The frame drawn alone, as it shows when it is the only selected frame, into a picture file of
+// the path's type: full-colour tiles at the state's resolution for a raster target, the
+// selection's metafile for a vector one. A frame on no page
+// lies on the document's first page while it is drawn. The engine's save result; 0 for a missing
+// argument or when nothing could be drawn.
+int SaveFrameImageForHtml(const TCHtmlPictureState* state, TCFrame* frame, const QString& path);
 
 // One page rendered by RenderPagesToPictures: a bitmap, or the bytes of a classic or an enhanced
 // metafile whose window is the page's pixel size.

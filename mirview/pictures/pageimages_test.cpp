@@ -235,6 +235,69 @@ TEST_F(PageImages, SelectedFramesMakeThePictureInsteadOfThePage)
     EXPECT_EQ(RenderSelectionToDib(Doc()), nullptr);
 }
 
+// The HTML writer's frame picture: the frame drawn alone at the writer's resolution, without the
+// selection's margin, whatever was selected and whether or not the frame lies on a page.
+TEST_F(PageImages, AFrameForHtmlIsDrawnAloneAtTheWritersResolution)
+{
+    Make(1, false);
+    TCFrame* picture = nullptr;
+    TCFrame* box = nullptr;
+    for (TCFrame* f = m_d->Page(1)->GetBodyFrames().GetFirst(); f; f = m_d->Page(1)->GetBodyFrames().GetNext(f)) {
+        if (dynamic_cast<TCImgObj*>(f))
+            picture = f;
+        else if (f->m_type == TCFrame::kTextBox)
+            box = f;
+    }
+    ASSERT_TRUE(picture && box);
+    // What the user had selected stays selected, and is not drawn into the picture.
+    Doc().m_selection->AddTail(box);
+    TCSelectionSet* selection = Doc().m_selection;
+    TRect area;
+    picture->GetExtentRect(area, 2);
+    const TCHtmlPictureState state{&Doc(), 96};
+    const QSize expected(fw::MulDiv(area.right, 96, 1440) - fw::MulDiv(area.left, 96, 1440),
+                         fw::MulDiv(area.bottom, 96, 1440) - fw::MulDiv(area.top, 96, 1440));
+    TCPage* page = picture->GetPage();
+    struct Case {
+        const char* name;
+        const char* file;
+        bool onPage;
+    } cases[] = {{"on its page", "frame.bmp", true}, {"on no page: the first page lends it one", "alone.bmp", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.onPage)
+            picture->SetPage(nullptr, 5);
+        const QString path = m_dir.filePath(QString::fromLatin1(c.file));
+        EXPECT_NE(SaveFrameImageForHtml(&state, picture, path), 0);
+        EXPECT_EQ(picture->GetPage(), c.onPage ? page : nullptr) << "the lent page goes back";
+        picture->SetPage(page, 5);
+        const QImage image(path);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), expected);
+        EXPECT_EQ(image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFF, 0x0000FFu) << "the blue picture";
+        EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, 0x0000FFu) << "no white margin";
+    }
+    EXPECT_EQ(Doc().m_selection, selection);
+    EXPECT_EQ(Doc().m_selection->GetFrames(), std::vector<TCFrame*>{box});
+
+    // A vector target gets the selection's metafile: an enhanced one for ".emf".
+    const QString emf = m_dir.filePath(QStringLiteral("frame.emf"));
+    EXPECT_NE(SaveFrameImageForHtml(&state, picture, emf), 0);
+    QFile file(emf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_GE(bytes.size(), 44);
+    EXPECT_EQ(fw::GetU32(reinterpret_cast<const uint8_t*>(bytes.constData())), 1u);
+    EXPECT_EQ(bytes.mid(40, 4), QByteArray(" EMF"));
+
+    const TCHtmlPictureState noDocument{nullptr, 96};
+    EXPECT_EQ(SaveFrameImageForHtml(nullptr, picture, m_dir.filePath(QStringLiteral("n1.bmp"))), 0);
+    EXPECT_EQ(SaveFrameImageForHtml(&noDocument, picture, m_dir.filePath(QStringLiteral("n2.bmp"))), 0);
+    EXPECT_EQ(SaveFrameImageForHtml(&state, nullptr, m_dir.filePath(QStringLiteral("n3.bmp"))), 0);
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("n1.bmp"))));
+    Doc().m_selection->RemoveAll(false);
+}
+
 // ---- numbered page files -------------------------------------------------------------------
 
 TEST(PageFileNames, NumbersAreAsWideAsThePageCount)
