@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/satellite_testing.h"
 #include "automation/apphost_testing.h"
 #include "editing/zelop.h"
 #include "framework/prompt.h"
@@ -101,6 +102,7 @@ void RunBrowser(int id, const std::function<void(CDocBrowserDlg&)>& drive)
 
 TEST(DocBrowser, DragsUndoAndRedoBuildTheOrderThatTheViewCarriesOut)
 {
+    ScopedEnglishStrings strings;
     AppHost host;
     const int id = OpenFourPages(host);
     ASSERT_GT(id, 0);
@@ -115,7 +117,13 @@ TEST(DocBrowser, DragsUndoAndRedoBuildTheOrderThatTheViewCarriesOut)
         ASSERT_NE(dlg.Pages(), nullptr);
         ASSERT_EQ(CardOrder(dlg), "1 2 3 4");
         EXPECT_FALSE(dlg.CardRect(3).isNull()) << "all four cards are drawn";
-        EXPECT_FALSE(dlg.Pages()->m_cells[0].m_picture.isNull()) << "thumbnails are made when drawn";
+        const QImage& thumb = dlg.Pages()->m_cells[0].m_picture;
+        ASSERT_FALSE(thumb.isNull()) << "thumbnails are made when drawn";
+        int inked = 0;
+        for (int y = 0; y < thumb.height(); ++y)
+            for (int x = 0; x < thumb.width(); ++x)
+                inked += qGray(thumb.pixel(x, y)) < 250;
+        EXPECT_GT(inked, 0) << "the page's text shows in its thumbnail";
 
         // Page 1 after the third card.
         Drag(dlg, 0, dlg.CardRect(2).center());
@@ -162,7 +170,7 @@ TEST(DocBrowser, DragsUndoAndRedoBuildTheOrderThatTheViewCarriesOut)
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
     });
     ASSERT_EQ(prompts.Shown().size(), 2u);
-    EXPECT_EQ(prompts.Shown()[0].text, fw::LoadResourceString(40014));
+    EXPECT_TRUE(prompts.Shown()[0].text.contains(QStringLiteral("order of the pages has changed")));
     EXPECT_EQ(PageOrder(doc), "P4 P2 P3 P1");
 }
 
