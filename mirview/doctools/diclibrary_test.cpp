@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/appservices.h"
 #include "app/satellite_testing.h"
 #include "automation/apphost_testing.h"
 #include "caret/caret.h"
@@ -88,7 +89,7 @@ bool RunThesaurus(int id, const std::function<void(CSynonymDlg&)>& drive)
     return opened;
 }
 
-TEST(Thesaurus, TheWordAtTheCaretIsLookedUpAndTheChosenSynonymReplacesIt)
+TEST(DictionaryTools, TheWordAtTheCaretIsLookedUpAndTheChosenSynonymReplacesIt)
 {
     if (!QFile::exists(QLatin1String(kSystemThesaurus)))
         GTEST_SKIP() << "mythes-en-us is not installed";
@@ -144,7 +145,7 @@ TEST(Thesaurus, TheWordAtTheCaretIsLookedUpAndTheChosenSynonymReplacesIt)
     EXPECT_EQ(FirstLineText(id), "A " + chosen + " day");
 }
 
-TEST(Thesaurus, MissingDataGivesItsMessageAndALoadedThesaurusIsNotLoadedAgain)
+TEST(DictionaryTools, MissingDataGivesItsMessageAndALoadedThesaurusIsNotLoadedAgain)
 {
     if (!QFile::exists(QLatin1String(kSystemThesaurus)))
         GTEST_SKIP() << "mythes-en-us is not installed";
@@ -183,7 +184,7 @@ TEST(Thesaurus, MissingDataGivesItsMessageAndALoadedThesaurusIsNotLoadedAgain)
     EXPECT_EQ(FirstLineText(id), "quick") << "Cancel changes nothing";
 }
 
-TEST(Thesaurus, DictionariesThatAreNotThereSayIt)
+TEST(DictionaryTools, DictionariesThatAreNotThereSayIt)
 {
     ScopedEnglishStrings strings;
     FreshBinding fresh;
@@ -202,6 +203,39 @@ TEST(Thesaurus, DictionariesThatAreNotThereSayIt)
     view.OnCommand(5122);
     view.OnCommand(5123);
     EXPECT_EQ(FirstLineText(id), "word");
+}
+
+TEST(DictionaryTools, TheJapaneseDictionarysAnswerIsWaitedForAndInsertedAtTheCaret)
+{
+    FreshBinding fresh;
+    AppHost host;
+    QTemporaryDir program;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MIR_BINARY_DIR "/bin/mir_fakejapdic.so"),
+                            program.filePath(QStringLiteral("japdic.so"))));
+    SetProgramFolderForTesting(program.path() + "/");
+    struct Reset {
+        ~Reset() { SetProgramFolderForTesting({}); }
+    } reset;
+    const int id = DocumentWithCaret(QStringLiteral("ab"), 1);
+    CZelView& view = *TC_IF::ViewFromDocId(id);
+    const QString word = QStringLiteral("sun");
+    ASSERT_TRUE(OnDictionaryCommand(view, CDicLibrary::kJapanese, &word));
+    EXPECT_TRUE(DicLibrary().IsLoaded(CDicLibrary::kJapanese));
+
+    // Read-only documents refuse it; otherwise the answer goes in at the caret, the JIS code as
+    // its character.
+    CZelDoc* doc = TC_IF::DocumentFromDocId(id);
+    doc->m_flags |= CZelDoc::kReadOnly;
+    view.OnCommand(5122);
+    EXPECT_EQ(FirstLineText(id), "ab");
+    doc->m_flags &= ~CZelDoc::kReadOnly;
+    view.OnCommand(5122);
+    EXPECT_EQ(FirstLineText(id), QStringLiteral("a5122 dic:sun\u65E5!b"));
+
+    view.OnCommand(5123);
+    EXPECT_FALSE(DicLibrary().IsLoaded(CDicLibrary::kJapanese));
+    view.OnCommand(5122);
+    EXPECT_EQ(FirstLineText(id), QStringLiteral("a5122 dic:sun\u65E5!b")) << "released: nothing more";
 }
 
 } // namespace
