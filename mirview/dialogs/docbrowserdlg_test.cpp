@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -209,6 +210,35 @@ TEST(DocBrowser, EscapeLeavesTheDocumentAlone)
         EXPECT_EQ(dlg.result(), QDialog::Rejected);
     });
     EXPECT_EQ(PageOrder(host.Document(id)), "P1 P2");
+}
+
+TEST(DocBrowser, ScrollingGoesByRowsAndStopsAtTheLastFullScreen)
+{
+    AppHost host;
+    const int id = OpenFourPages(host, 23);
+    ASSERT_GT(id, 0);
+    RunBrowser(id, [&](CDocBrowserDlg& dlg) {
+        const int row = dlg.CardsPerRow();
+        ASSERT_EQ(row, 5);
+        Click(dlg, CDocBrowserDlg::kPrevRow);
+        EXPECT_EQ(dlg.FirstShown(), 0);
+        Click(dlg, CDocBrowserDlg::kNextRow);
+        EXPECT_EQ(dlg.FirstShown(), row);
+        EXPECT_TRUE(dlg.CardRect(0).isNull()) << "the first row is scrolled away";
+        Click(dlg, CDocBrowserDlg::kLastRow);
+        const int last = dlg.FirstShown();
+        EXPECT_GT(last, 0);
+        EXPECT_EQ(last % row, 0);
+        EXPECT_FALSE(dlg.CardRect(22).isNull()) << "the last card is on the last screen";
+        Click(dlg, CDocBrowserDlg::kNextRow);
+        EXPECT_EQ(dlg.FirstShown(), last) << "no further than the last full screen";
+        QWheelEvent up(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+        QApplication::sendEvent(dlg.Grid(), &up);
+        EXPECT_EQ(dlg.FirstShown(), last - row);
+        Click(dlg, CDocBrowserDlg::kFirstRow);
+        EXPECT_EQ(dlg.FirstShown(), 0);
+    });
 }
 
 } // namespace
