@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include "app/appservices.h"
 #include "app/mainframe.h"
 #include "app/zelapp.h"
 #include "automation/tcif.h"
@@ -856,7 +857,8 @@ int CarryOutPageMoves(CZelDoc* doc, const std::vector<CPageMoveRecord>& moves)
 bool RearrangePages(CZelView& view)
 {
     CZelDoc* doc = view.GetDocument();
-    if (!doc)
+    // Without a display (batch runs) nobody could answer the browser.
+    if (!doc || !ScreenAvailable())
         return false;
     CDocBrowserDlg dialog(&view);
     if (dialog.exec() != QDialog::Accepted || dialog.Moves().empty())

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/appservices.h"
 #include "app/satellite_testing.h"
 #include "automation/apphost_testing.h"
 #include "editing/zelop.h"
@@ -88,6 +89,10 @@ void Click(CDocBrowserDlg& dlg, int control)
 // Runs command 4257 on the document's view; `drive` works the dialog while it is open.
 void RunBrowser(int id, const std::function<void(CDocBrowserDlg&)>& drive)
 {
+    SetScreenAvailableForTesting(true);
+    struct NoScreen {
+        ~NoScreen() { SetScreenAvailableForTesting(false); }
+    } noScreen;
     bool driven = false;
     QTimer::singleShot(0, [&] {
         auto* dlg = dynamic_cast<CDocBrowserDlg*>(QApplication::activeModalWidget());

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include "app/appservices.h"
 #include "app/helperlib.h"
 #include "automation/tcif.h"
 #include "caret/caret.h"
@@ -384,7 +385,7 @@ bool OnDictionaryCommand(CZelView& view, int kind, const QString* given)
         GetWordAtCaret(view);
     if (kind != CDicLibrary::kThesaurus) {
         lib.Lookup(&view, kind);
-    } else {
+    } else if (ScreenAvailable()) {
         CSynonymDlg dialog(&lib, &view);
         if (dialog.exec() == QDialog::Accepted)
             ReplaceWordAtCaret(view, dialog.m_word);

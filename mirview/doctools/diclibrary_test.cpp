@@ -74,6 +74,10 @@ QString FirstLineText(int id) { return TC_IF::DocumentFromDocId(id)->GetFirstBod
 // Runs 4609 on the view; `drive` works the synonym dialog while it is open (false: none opened).
 bool RunThesaurus(int id, const std::function<void(CSynonymDlg&)>& drive)
 {
+    SetScreenAvailableForTesting(true);
+    struct NoScreen {
+        ~NoScreen() { SetScreenAvailableForTesting(false); }
+    } noScreen;
     bool opened = false;
     QTimer::singleShot(0, [&] {
         auto* dlg = dynamic_cast<CSynonymDlg*>(QApplication::activeModalWidget());
