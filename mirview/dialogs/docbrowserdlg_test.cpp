@@ -19,6 +19,7 @@
 #include "editing/zelop.h"
 #include "framework/prompt.h"
 #include "framework/strings.h"
+#include "model/frame.h"
 #include "model/line.h"
 #include "model/page.h"
 #include "model/pagearray.h"
@@ -40,7 +41,8 @@ int OpenFourPages(AppHost& host, int pages = 4)
     }
     TC_IF::ZelOpFromDocId(made)->LayoutUpToPage(0);
     AppHost::CallInt("SaveAsDoc", {made, path});
-    AppHost::CallInt("CloseDoc", {made});
+    EXPECT_EQ(AppHost::CallInt("CloseDoc", {made}), 1);
+    EXPECT_EQ(host.Template().GetDocumentCount(), 0);
     QApplication::processEvents();
     const int id = AppHost::CallInt("OpenDoc", {path});
     QApplication::processEvents();
@@ -215,6 +217,34 @@ TEST(DocBrowser, EscapeLeavesTheDocumentAlone)
         EXPECT_EQ(dlg.result(), QDialog::Rejected);
     });
     EXPECT_EQ(PageOrder(host.Document(id)), "P1 P2");
+}
+
+TEST(DocBrowser, APageWhoseTableGoesOnElsewhereIsNotMoved)
+{
+    ScopedEnglishStrings strings;
+    AppHost host;
+    const int id = OpenFourPages(host);
+    ASSERT_GT(id, 0);
+    fw::ScriptedResponder prompts;
+    fw::ScopedPromptResponder scope(&prompts);
+    RunBrowser(id, [&](CDocBrowserDlg& dlg) {
+        // A table that goes on from page 2 onto page 3 (marked once the thumbnails are drawn, as
+        // drawing them lays the pages out again).
+        TCPageArray* pages = host.Document(id)->GetBodyPages();
+        TCLine* end = pages->GetAt(1)->GetFirstFrame()->GetLastLine();
+        TCLine* start = pages->GetAt(2)->GetFirstFrame()->GetFirstLine();
+        end->SetFlagByte(1, uint8_t(end->GetFlagByte(1) | 0x04));
+        start->SetFlagByte(1, uint8_t(start->GetFlagByte(1) | 0x02));
+        // Page 3, where the table comes from page 2, after page 1.
+        Drag(dlg, 2, dlg.CardRect(0).center());
+        EXPECT_EQ(CardOrder(dlg), "1 2 3 4");
+        ASSERT_EQ(prompts.Shown().size(), 1u);
+        EXPECT_EQ(prompts.Shown()[0].text, fw::LoadResourceString(40017));
+        EXPECT_TRUE(dlg.Moves().empty());
+        // Page 1 has no table and moves.
+        Drag(dlg, 0, dlg.CardRect(3).center());
+        EXPECT_EQ(CardOrder(dlg), "2 3 4 1");
+    });
 }
 
 TEST(DocBrowser, ScrollingGoesByRowsAndStopsAtTheLastFullScreen)
