@@ -247,6 +247,32 @@ TEST(DocBrowser, APageWhoseTableGoesOnElsewhereIsNotMoved)
     });
 }
 
+TEST(DocBrowser, AMoveThatCannotBeMadeWholeStopsTheRestAndKeepsTheEarlierOnes)
+{
+    ScopedEnglishStrings strings;
+    AppHost host;
+    const int id = OpenFourPages(host);
+    ASSERT_GT(id, 0);
+    CZelDoc* doc = host.Document(id);
+    fw::ScriptedResponder prompts;
+    fw::ScopedPromptResponder scope(&prompts);
+    // Page 1 after page 2 goes; then a table from page 2 (P1 now) onto page 3 stops the move of
+    // page 2, and the move after it is not tried.
+    const std::vector<CPageMoveRecord> moves{{{}, 0, 1, 1, false}, {{}, 1, 1, 3, false}, {{}, 0, 1, 3, false}};
+    ASSERT_EQ(CarryOutPageMoves(doc, {moves[0]}), 1);
+    EXPECT_EQ(PageOrder(doc), "P2 P1 P3 P4");
+    TCPageArray* pages = doc->GetBodyPages();
+    TCLine* end = pages->GetAt(1)->GetFirstFrame()->GetLastLine();
+    TCLine* start = pages->GetAt(2)->GetFirstFrame()->GetFirstLine();
+    end->SetFlagByte(1, uint8_t(end->GetFlagByte(1) | 0x04));
+    start->SetFlagByte(1, uint8_t(start->GetFlagByte(1) | 0x02));
+    EXPECT_EQ(CarryOutPageMoves(doc, {moves[1], moves[2]}), 0);
+    ASSERT_EQ(prompts.Shown().size(), 1u);
+    EXPECT_EQ(prompts.Shown()[0].text, fw::LoadResourceString(40011));
+    EXPECT_EQ(PageOrder(doc), "P2 P1 P3 P4") << "the page is not left twice";
+    EXPECT_EQ(doc->GetBodyPages()->GetSize(), 4);
+}
+
 TEST(DocBrowser, ScrollingGoesByRowsAndStopsAtTheLastFullScreen)
 {
     AppHost host;
