@@ -16,6 +16,7 @@
 #include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
 #include "doctools/attach.h"
+#include "doctools/doctoolcommands.h"
 #include "editing/editservices.h"
 #include "editing/zelop.h"
 #include "fields/fieldarray.h"
@@ -107,6 +108,8 @@ void CZelView::BuildCommandMap()
     BuildFileCommands();
     // The macro recorder, the macro list and the macro keys.
     AddMacroCommands(*this, m);
+    // The page browser and the dictionary tools.
+    AddDocToolCommands(*this, m);
 
     // ---- input methods (before the status-pane range: panes 8508 and 8512 are theirs) ----
     AddImeCommands(*this, m);
