@@ -1,6 +1,7 @@
 // The HTML writer: builds an element tree from the document's paragraphs, runs, fields, notes,
 // tables and pictures, and serialises it with the fixed head of every export.
 #include "interchange/htmlwriter.h"
+#include "interchange/vmlwriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -801,7 +802,8 @@ void TreeBuilder::WriteAnchoredFrame(TCFrame* frame)
         return;
     default: break;
     }
-    if (auto* picture = dynamic_cast<TCImgObj*>(frame)) {
+    // A drawing filled with a picture is still a drawing.
+    if (auto* picture = dynamic_cast<TCImgObj*>(frame); picture && !IsPictureFilledShape(*frame)) {
         const TRect& c = picture->m_crop;
         const bool cropped = c.right > c.left && c.bottom > c.top;
         if (!cropped) {
@@ -821,7 +823,7 @@ void TreeBuilder::WriteFloatingFrame(TCFrame* frame, int stackingIndex)
     if (frame->m_type == TCFrame::kOleItem)
         return;
     const bool text = frame->m_type == TCFrame::kBodyText || frame->m_type == TCFrame::kTextBox;
-    const bool picture = dynamic_cast<TCImgObj*>(frame) != nullptr;
+    const bool picture = dynamic_cast<TCImgObj*>(frame) != nullptr && !IsPictureFilledShape(*frame);
     const bool vml = IsTextBoxWithContent(frame) || (!text && !picture && frame->m_type != TCFrame::kTable);
     // The VML writer's frames are not written while there is none; an empty text box neither.
     if ((vml && !HtmlVmlServices().writeFrame) || (text && !vml && !HasText(frame)))

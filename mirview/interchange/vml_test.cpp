@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@
 #include "interchange/vmlpath.h"
 #include "interchange/vmlreader.h"
 #include "model/frame.h"
+#include "model/framecopy.h"
 #include "model/framelist.h"
 #include "model/line.h"
 #include "model/linelist.h"
@@ -295,6 +298,34 @@ TEST_F(VmlDocument, DrawingsAreWrittenAsVmlWithPicturesAndReadBackAsTheirFrames)
     ASSERT_TRUE(picture);
     picture->m_crop = {20000, 0, 60000, 100000};
 
+    // Each shape its own outline and fill colours, to find again.
+    struct Look {
+        TRect rect;
+        uint32_t pen, fill;
+        std::string what;
+    };
+    std::vector<Look> looks;
+    for (size_t i = 0; i < made.size(); ++i) {
+        TCFrame* f = made[i].frame;
+        TCGrapAtt* att = f->GetGrapAtt() ? f->GetGrapAtt() : dynamic_cast<TCDrawObj*>(f->GetContent());
+        if (!att)
+            continue;
+        const uint32_t pen = 0x000020u + uint32_t(i) * 0x000300u, fill = 0x400000u + uint32_t(i) * 0x000005u;
+        if (f == rect) {
+            looks.push_back({f->m_rect, 0xFF0000u, 0x0000FFu, made[i].what});
+            continue;
+        }
+        att->m_pen.m_color = pen;
+        if (f->m_type != TCFrame::kLine) {
+            att->m_brush.m_fillKind = 1;
+            att->m_brush.m_pattern = 2;
+            att->m_brush.m_foreColor = fill;
+        }
+        looks.push_back({f->m_rect, pen, f->m_type == TCFrame::kLine ? 0xFFFFFFFFu : fill, made[i].what});
+    }
+    for (TCFrame* m = group->GetGroupList()->GetFirst(); m; m = group->GetGroupList()->GetNext(m))
+        looks.push_back({m->m_rect, 0xFFFFFFFFu, 0xFFFFFFFFu, "member"});
+
     const QString path = m_host.File(QStringLiteral("out/shapes.htm"));
     QDir().mkpath(QFileInfo(path).path());
     ASSERT_EQ(doc->SaveInFormat(path, 11, false), 1);
@@ -414,6 +445,167 @@ TEST_F(VmlDocument, DrawingsAreWrittenAsVmlWithPicturesAndReadBackAsTheirFrames)
     }
     EXPECT_TRUE(cropped);
     EXPECT_TRUE(text);
+    // Every frame where it was, at its size, in its colours; the group with both members.
+    const std::vector<TCFrame*> all = Frames(back, true);
+    for (const Look& l : looks) {
+        SCOPED_TRACE(l.what);
+        TCFrame* found = nullptr;
+        for (TCFrame* f : all) {
+            const TRect& r = f->m_rect;
+            if (std::abs(r.left - l.rect.left) <= 15 && std::abs(r.top - l.rect.top) <= 15 && std::abs(r.right - l.rect.right) <= 15
+                && std::abs(r.bottom - l.rect.bottom) <= 15)
+                found = f;
+        }
+        std::string near;
+        for (TCFrame* f : all)
+            near += std::to_string(f->m_type) + "@" + std::to_string(f->m_rect.left) + "," + std::to_string(f->m_rect.top) + "-"
+                    + std::to_string(f->m_rect.right) + "," + std::to_string(f->m_rect.bottom) + " ";
+        ASSERT_TRUE(found) << l.rect.left << "," << l.rect.top << "-" << l.rect.right << "," << l.rect.bottom << " among " << near;
+        const TCGrapAtt* att = found->GetGrapAtt() ? found->GetGrapAtt() : dynamic_cast<TCDrawObj*>(found->GetContent());
+        ASSERT_TRUE(att);
+        if (l.pen != 0xFFFFFFFFu) {
+            EXPECT_EQ(att->m_pen.m_color, l.pen);
+        }
+        if (l.fill != 0xFFFFFFFFu) {
+            EXPECT_EQ(att->m_brush.m_foreColor, l.fill);
+        }
+    }
+    int groups = 0;
+    for (TCFrame* f : Frames(back))
+        if (f->m_type == TCFrame::kGroup) {
+            ++groups;
+            ASSERT_TRUE(f->GetGroupList());
+            EXPECT_EQ(f->GetGroupList()->GetCount(), 2);
+        }
+    EXPECT_EQ(groups, 1);
+}
+
+// Anchored in the first paragraph, floating where it was drawn.
+TCFrame* Float(CZelDoc* doc, TCFrame* f)
+{
+    if (!f)
+        return f;
+    const TRect at = f->m_rect;
+    doc->GetZelOp()->InsertFrameAnchor(doc->GetFirstBodyLine(), 0, f, false, 0, TCFrame::kNoZOrder);
+    f->m_flags &= ~TCFrame::kFlagPlacementMask;
+    f->SetFrameRect(at, true);
+    return f;
+}
+
+// The shape filled with the picture file, as the merge's picture column does it.
+TCFrame* FillWith(CZelDoc* doc, TCFrame* frame, const QString& picture)
+{
+    TCFrame* copy = SetFrameFillImage(frame, nullptr, picture, doc->GetImgStack());
+    if (!copy)
+        return nullptr;
+    if (!copy->GetGrapAtt())
+        copy->SetGrapAtt(frame->TakeGrapAtt());
+    copy->SetImageFillFlag(true);
+    ReplaceFrame(nullptr, frame, copy, true);
+    return copy;
+}
+
+// Fills that readers of the markup cannot draw go out as pictures: a gradient drawn at the
+// shape's size, a picture fill as its picture (a tiled one as one tile), text art as a picture
+// of itself; arrowheads carry their size. Read back, each such shape is filled with its picture.
+TEST_F(VmlDocument, FillsGoOutAsPicturesAndComeBackPictureFilled)
+{
+    QImage pic(40, 20, QImage::Format_RGB32);
+    pic.fill(Qt::green);
+    const QString picPath = m_host.File(QStringLiteral("tile.png"));
+    ASSERT_TRUE(pic.save(picPath));
+    CZelDoc* doc = Open("<html><body><p>fills</p><p>end</p></body></html>", QStringLiteral("fills.html"));
+    ASSERT_TRUE(doc);
+    TCZelOp* op = doc->GetZelOp();
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    const TCGrapAtt& look = *doc->GetGrapAtt();
+    const std::array<int32_t, 8> defaults{-1, -1, -1, -1, -1, -1, -1, -1};
+    std::vector<TPoint> p{{1000, 1000}, {2500, 1750}};
+    TCFrame* gradient = Float(doc, CreateAutoShape(*op, page, p, look, 107, defaults));
+    ASSERT_TRUE(gradient && gradient->GetGrapAtt());
+    TCDBrush& brush = gradient->GetGrapAtt()->m_brush;
+    brush.m_fillKind = 2;
+    brush.m_foreColor = 0x0000FF;
+    brush.m_backColor = 0xFF0000;
+    p = {{3000, 1000}, {4500, 2000}};
+    TCFrame* filled = FillWith(doc, Float(doc, CreateAutoShape(*op, page, p, look, 200, defaults)), picPath);
+    p = {{5000, 1000}, {6500, 2000}};
+    TCFrame* tiled = FillWith(doc, Float(doc, CreateAutoShape(*op, page, p, look, 200, defaults)), picPath);
+    ASSERT_TRUE(filled && tiled && (filled->m_flags & TCFrame::kFlagPicture));
+    static_cast<TCImgObj*>(tiled)->m_imgFlags |= TCImgObj::kPixelSize;
+    p = {{1000, 3000}, {2500, 3000}, {2500, 4000}, {1000, 4000}};
+    const std::vector<uint8_t> types{6, 2, 2, 1};
+    TCFrame* art = Float(doc, CreateTextArtShape(*op, page, p, types, look, false));
+    ASSERT_TRUE(art);
+    if (auto* d = dynamic_cast<TCDrawObj*>(art->GetContent())) {
+        d->m_brush.m_fillKind = 2;
+        d->m_brush.m_foreColor = 0x00FFFF;
+        d->m_brush.m_backColor = 0x000000;
+    }
+    p = {{3000, 3000}, {5000, 4000}};
+    ASSERT_TRUE(Float(doc, CreateDoubleArrowLineShape(*op, page, p, look)));
+
+    const QString path = m_host.File(QStringLiteral("fills/out.htm"));
+    QDir().mkpath(QFileInfo(path).path());
+    ASSERT_EQ(doc->SaveInFormat(path, 11, false), 1);
+    const QString html = QString::fromUtf8(ReadAll(path));
+    EXPECT_TRUE(html.contains(u" startarrowwidth=medium startarrowlength=medium endarrowwidth=medium "
+                              u"endarrowlength=medium q:arrowsize=4"))
+        << "a head of the usual size for its line";
+    // Each fill picture is one file named twice; the tile is the picture once, at its own size.
+    struct Fill {
+        QString source, type;
+    };
+    std::vector<Fill> fills;
+    static const QRegularExpression fillTag(QStringLiteral("<v:fill src=\"([^\"]+)\"\r\n\t\to:href=\"([^\"]+)\" type=\"(\\w+)\"/>"));
+    for (auto m = fillTag.globalMatch(html); m.hasNext();) {
+        const QRegularExpressionMatch one = m.next();
+        EXPECT_EQ(one.captured(1), one.captured(2));
+        fills.push_back({one.captured(1), one.captured(3)});
+    }
+    ASSERT_EQ(fills.size(), 4u) << html.toStdString();
+    std::map<QString, int> sizes; // "type WxH" -> count
+    QImage gradientImage;
+    for (const Fill& f : fills) {
+        QByteArray id;
+        const QString file = m_host.File(QStringLiteral("fills/") + f.source);
+        ASSERT_EQ(RunTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h"), file}, &id), 0)
+            << id.toStdString();
+        ++sizes[f.type + u' ' + QString::fromUtf8(id.trimmed())];
+        if (id.trimmed() == "100 50")
+            gradientImage.load(file);
+    }
+    std::string got;
+    for (const auto& [k, n] : sizes)
+        got += k.toStdString() + " x" + std::to_string(n) + "; ";
+    EXPECT_EQ(sizes[QStringLiteral("tile 40 20")], 1) << got;
+    EXPECT_EQ(sizes[QStringLiteral("frame 100 50")], 1) << "the gradient at the ellipse's size: " << got;
+    EXPECT_EQ(sizes[QStringLiteral("frame 100 66")], 1) << "the picture at its frame's size: " << got;
+    EXPECT_EQ(sizes[QStringLiteral("frame 100 66")] + sizes[QStringLiteral("frame 100 67")], 2) << "and the text art: " << got;
+    // A gradient, not a flat fill: it runs from one colour to the other.
+    ASSERT_FALSE(gradientImage.isNull());
+    QSet<QRgb> colours;
+    for (int x = 0; x < gradientImage.width(); x += 4)
+        for (int y = 0; y < gradientImage.height(); y += 4)
+            colours.insert(gradientImage.pixel(x, y));
+    EXPECT_GT(colours.size(), 8);
+
+    CZelDoc* back = TheApp().OpenDocumentOfType(path, -1, false, 0, 0);
+    ASSERT_TRUE(back);
+    int pictureFilled = 0, tiles = 0, ellipses = 0;
+    for (TCFrame* f : Frames(back)) {
+        auto* i = dynamic_cast<TCImgObj*>(f);
+        if (!i || !(f->m_flags & TCFrame::kFlagPicture))
+            continue;
+        ++pictureFilled;
+        EXPECT_TRUE(i->m_imageKey) << "the picture came with it";
+        tiles += (i->m_imgFlags & TCImgObj::kPixelSize) ? 1 : 0;
+        ellipses += CodeOf(f) == 107;
+        EXPECT_EQ(f->m_type, TCFrame::kTextBox) << "still an auto-shape";
+    }
+    EXPECT_EQ(pictureFilled, 4);
+    EXPECT_EQ(tiles, 1);
+    EXPECT_EQ(ellipses, 1);
 }
 
 // A tag an import kept whole goes back out as it came, its values escaped; a container's lone
