@@ -608,6 +608,75 @@ TEST_F(VmlDocument, FillsGoOutAsPicturesAndComeBackPictureFilled)
     EXPECT_EQ(ellipses, 1);
 }
 
+// A v:fill naming a picture fills its shape with it (tiled for a tile fill), one whose picture
+// cannot be had leaves the shape as it was; z-index orders the drawing; a group's members count
+// from the group's own corner.
+TEST_F(VmlDocument, FillPicturesZIndexAndTheGroupCornerAreRead)
+{
+    QImage pic(20, 10, QImage::Format_RGB32);
+    pic.fill(Qt::yellow);
+    ASSERT_TRUE(pic.save(m_host.File(QStringLiteral("tile.png"))));
+    CZelDoc* doc = Open("<html xmlns:v=\"urn:schemas-microsoft-com:vml\"><body><p>start "
+                        "<v:rect style=\"position:absolute;left:10;top:10;width:40;height:40;z-index:5\" fillcolor=\"red\"></v:rect>"
+                        "<v:rect style=\"position:absolute;left:20;top:20;width:40;height:40;z-index:2\" fillcolor=\"blue\"></v:rect>"
+                        "<v:oval style=\"position:absolute;left:100;top:0;width:40;height:30\"><v:fill src=\"tile.png\" type=\"tile\"/></v:oval>"
+                        "<v:roundrect style=\"position:absolute;left:150;top:0;width:40;height:30\" fillcolor=\"green\">"
+                        "<v:fill src=\"missing.png\" type=\"frame\"/></v:roundrect>"
+                        "<v:group style=\"position:absolute;left:200;top:100;width:100;height:100\" coordsize=\"100,100\">"
+                        "<v:rect style=\"left:0;top:0;width:50;height:50\"></v:rect>"
+                        "<v:rect style=\"left:50;top:50;width:50;height:50\"></v:rect></v:group>"
+                        " end</p></body></html>",
+                        QStringLiteral("fillread.html"));
+    ASSERT_TRUE(doc);
+    const TRect host = doc->GetFirstBodyLine()->GetFrame()->m_rect;
+    const std::vector<TCFrame*> frames = Frames(doc);
+    std::string got;
+    for (TCFrame* f : frames)
+        got += std::to_string(f->m_type) + "/" + std::to_string(CodeOf(f)) + " ";
+    ASSERT_EQ(frames.size(), 5u) << got;
+    int red = -1, blue = -1;
+    TCFrame* oval = nullptr;
+    TCFrame* round = nullptr;
+    TCFrame* group = nullptr;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        TCFrame* f = frames[i];
+        const TCGrapAtt* att = f->GetGrapAtt();
+        if (CodeOf(f) == 200 && att && att->m_brush.m_foreColor == 0x0000FF)
+            red = int(i);
+        if (CodeOf(f) == 200 && att && att->m_brush.m_foreColor == 0xFF0000)
+            blue = int(i);
+        if (CodeOf(f) == 107)
+            oval = f;
+        if (CodeOf(f) == 207)
+            round = f;
+        if (f->m_type == TCFrame::kGroup)
+            group = f;
+    }
+    ASSERT_GE(red, 0) << got;
+    ASSERT_GE(blue, 0) << got;
+    EXPECT_LT(blue, red) << "the lower z-index is drawn first though it came later";
+
+    ASSERT_TRUE(oval) << got;
+    auto* filled = dynamic_cast<TCImgObj*>(oval);
+    ASSERT_TRUE(filled) << "the oval is filled with the picture";
+    EXPECT_TRUE(filled->m_flags & TCFrame::kFlagPicture);
+    EXPECT_TRUE(filled->m_imgFlags & TCImgObj::kPixelSize) << "tiled";
+    EXPECT_TRUE(filled->m_imageKey);
+    EXPECT_EQ(oval->m_rect.left - host.left, 1500);
+    EXPECT_NEAR(oval->m_rect.right - oval->m_rect.left, 600, 15);
+
+    ASSERT_TRUE(round) << got;
+    EXPECT_FALSE(dynamic_cast<TCImgObj*>(round)) << "no picture: the shape stays";
+    ASSERT_TRUE(round->GetGrapAtt());
+    EXPECT_EQ(round->GetGrapAtt()->m_brush.m_foreColor, 0x008000u);
+
+    ASSERT_TRUE(group && group->GetGroupList()) << got;
+    EXPECT_EQ(group->GetGroupList()->GetCount(), 2);
+    EXPECT_EQ(group->m_rect.left - host.left, 3000);
+    EXPECT_EQ(group->m_rect.top - host.top, 1500);
+    EXPECT_NEAR(group->m_rect.right - group->m_rect.left, 1500, 15);
+}
+
 // A tag an import kept whole goes back out as it came, its values escaped; a container's lone
 // start mark does not.
 TEST_F(VmlDocument, KeptObjectTagsAreWrittenBack)
