@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/services.h"
 #include "automation/apphost_testing.h"
 #include "docfile/zeldoc.h"
+#include "drawing/drawhelpers.h"
 #include "drawing/drawobj.h"
 #include "editing/charnode.h"
 #include "editing/frameorder.h"
@@ -31,7 +33,10 @@
 #include "model/linelist.h"
 #include "model/page.h"
 #include "model/pagearray.h"
+#include "imgfx.h"
 #include "pictures/imgobj.h"
+#include "pictures/imgstack.h"
+#include "pictures/pageimages.h"
 #include "shapes/template.h"
 
 using automationtest::AppHost;
@@ -399,12 +404,26 @@ TEST_F(VmlDocument, DrawingsAreWrittenAsVmlWithPicturesAndReadBackAsTheirFrames)
                   &id),
               0);
     EXPECT_EQ(id.trimmed(), "BMP3 8 8 2");
+    // Brush pattern 5 is the table's fifth entry, each row inverted, the first row stored last.
+    const QByteArray bmp = ReadAll(m_host.File(QStringLiteral("out/shapes.files/")) + bmps[0]);
+    ASSERT_EQ(bmp.size(), 14 + 40 + 8 + 32);
+    const uint8_t* table = PatternRows(4);
+    ASSERT_TRUE(table);
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(uint8_t(bmp[62 + 4 * k]), uint8_t(~table[7 - k])) << "stored row " << k;
     EXPECT_TRUE(line);
 
     // Read back: each frame as the markup makes it.
     CZelDoc* back = TheApp().OpenDocumentOfType(path, -1, false, 0, 0);
     ASSERT_TRUE(back);
     ASSERT_NE(back, doc);
+    if (const char* look = getenv("VML_PAGE_PNG")) {
+        // Page 1 of the page read back, as the page-image export draws it, for a person to look at.
+        HGLOBALMEM page1 = MakePageImage(*back, 1, QStringLiteral("page.bmp"), 5, 150);
+        ASSERT_TRUE(page1);
+        EXPECT_TRUE(ProgramImgFX().GetGoodBitmap(page1).save(QString::fromLocal8Bit(look)));
+        FreeImageHandle(page1);
+    }
     std::multimap<int, int> kinds; // type -> shape code
     for (TCFrame* f : Frames(back))
         kinds.emplace(f->m_type, CodeOf(f));
@@ -470,6 +489,23 @@ TEST_F(VmlDocument, DrawingsAreWrittenAsVmlWithPicturesAndReadBackAsTheirFrames)
             EXPECT_EQ(att->m_brush.m_foreColor, l.fill);
         }
     }
+    // The hatched rectangle is filled with its pattern picture again, tiled, in its two colours:
+    // the brush's where the pattern draws, white (no second colour) elsewhere.
+    int hatched = 0;
+    for (TCFrame* f : all) {
+        auto* i = dynamic_cast<TCImgObj*>(f);
+        if (!i || !(i->m_imgFlags & TCImgObj::kPixelSize))
+            continue;
+        ++hatched;
+        const QImage tile = ProgramImgFX().GetGoodBitmap(i->GetImageStack()->GetImage(i->m_imageKey));
+        ASSERT_EQ(tile.size(), QSize(8, 8));
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const bool background = (table[y] >> (7 - x)) & 1;
+                EXPECT_EQ(tile.pixel(x, y) & 0xFFFFFF, background ? 0xFFFFFFu : 0xFF0000u) << x << "," << y;
+            }
+    }
+    EXPECT_EQ(hatched, 1);
     int groups = 0;
     for (TCFrame* f : Frames(back))
         if (f->m_type == TCFrame::kGroup) {

@@ -12,6 +12,7 @@
 #include "editing/charnode.h"
 #include "editing/editstate.h"
 #include "editing/zelop.h"
+#include "framework/records.h"
 #include "interchange/cssvalues.h"
 #include "interchange/htmlinsert.h"
 #include "interchange/htmllayer.h"
@@ -26,6 +27,7 @@
 #include "model/line.h"
 #include "model/page.h"
 #include "pictures/imgobj.h"
+#include "pictures/imgstack.h"
 
 namespace {
 
@@ -523,6 +525,37 @@ TCFrame* InsertPicture(TCZelOp& op, const QString& source, const TRect& rect, co
     return nullptr;
 }
 
+// A two-colour pattern picture takes the fill's colours: its first (black) palette entry the
+// second colour, its second the brush's (the pattern pictures our writer makes have the
+// background in their first entry). Pictures of more colours keep theirs.
+void ColourPattern(TCImgObj& picture, uint32_t first, uint32_t second)
+{
+    TCImgStack* store = picture.GetImageStack();
+    HGLOBALMEM image = store ? store->GetImage(picture.m_imageKey) : nullptr;
+    if (!IsDibHandle(image) || image->size < 40)
+        return;
+    uint8_t* dib = image->data;
+    const uint32_t headerSize = fw::GetU32(dib);
+    const uint16_t bits = uint16_t(dib[14] | (dib[15] << 8));
+    if (bits != 1 || headerSize < 40 || image->size < size_t(headerSize) + 8)
+        return;
+    const auto put = [&](uint8_t* entry, uint32_t colour) {
+        entry[0] = uint8_t(colour >> 16); // blue, green, red
+        entry[1] = uint8_t(colour >> 8);
+        entry[2] = uint8_t(colour);
+        entry[3] = 0;
+    };
+    // The picture loader may have turned a black-first palette around: the file's first entry is
+    // the darker one.
+    uint8_t* entry0 = dib + headerSize;
+    uint8_t* entry1 = entry0 + 4;
+    const int light0 = entry0[0] + entry0[1] + entry0[2], light1 = entry1[0] + entry1[1] + entry1[2];
+    if (light0 > light1)
+        std::swap(entry0, entry1);
+    put(entry0, first);
+    put(entry1, second);
+}
+
 // A picture named by v:fill takes the shape's place, filled with it (tiled for a tile or pattern
 // fill); the shape stays as it was when the picture cannot be had. The picture comes through the
 // reader's own picture path, so the download and local-file rules hold for it too.
@@ -538,6 +571,9 @@ TCFrame* FillWithPicture(TCZelOp& op, TCFrame& frame, const CHtmlVmlFill& fill)
     if (auto* picture = dynamic_cast<TCImgObj*>(loaded); picture && picture->m_imageKey) {
         if (fill.tile || fill.type == 2)
             picture->m_imgFlags |= TCImgObj::kPixelSize;
+        const TCGrapAtt* look = frame.GetGrapAtt() ? frame.GetGrapAtt() : dynamic_cast<TCGrapAtt*>(frame.PeekContent());
+        if (fill.type == 2 && look)
+            ColourPattern(*picture, fill.colour2 >= 0 ? uint32_t(fill.colour2) : 0xFFFFFFu, look->m_brush.m_foreColor);
         if (TCFrame* copy = SetFrameFillImage(&frame, picture, QString(), nullptr)) {
             // The copy has the frame's own fields only: the shape and a drawing's object go with it.
             if (!copy->GetGrapAtt() && frame.GetGrapAtt())

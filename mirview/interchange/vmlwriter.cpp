@@ -193,8 +193,10 @@ void VmlShape::PatternImage(const TCDBrush& brush)
     if (!EnsureExportPictureFolder(m_state))
         return;
     const QString file = m_state.pictureFolder + QLatin1Char('/') + NextExportPictureName(m_state.pictureFolder, QStringLiteral("bmp"));
-    const std::array<uint16_t, 8> bits = GetFillPatternBits(int8_t(brush.m_pattern), false);
-    // The pattern's set bits are the foreground; a one-bit BMP's 0 is its first colour.
+    // Brush patterns from 3 on are the table's entries from 2 on (as the fills draw them); the
+    // table's set bits are the background, so inverted the foreground is set and the
+    // background is the BMP's first colour.
+    const std::array<uint16_t, 8> bits = GetFillPatternBits(int8_t(brush.m_pattern - 1), false);
     uint8_t rows[8];
     for (int i = 0; i < 8; ++i)
         rows[i] = uint8_t(~bits[size_t(i)] & 0xFF);
