@@ -228,7 +228,7 @@ QString VmlShape::FillPicture(const TCDBrush& brush)
 }
 
 // A shape filled with a picture: a tiled one gives its image once, to be repeated; otherwise
-// the whole picture at the frame's size, with the crop values of the part it shows.
+// the whole picture at the frame's size, with the crop values of the piece it shows.
 void VmlShape::PictureFill(TCImgObj& picture)
 {
     if (picture.m_imgFlags & TCImgObj::kPixelSize) {
@@ -260,7 +260,7 @@ bool VmlShape::Build(TCFrame& f, const TPoint* groupOrigin)
         if (!(c.right > c.left && c.bottom > c.top))
             return false;
         crop = c;
-        // The whole picture goes beside the page; the crop values say what part the frame shows.
+        // The whole picture goes beside the page; the crop values say which piece the frame shows.
         const TRect keep = picture->m_crop;
         picture->m_crop = TRect{};
         pictureSource = ExportFrameAsPicture(m_state, f);
@@ -507,7 +507,7 @@ QString VmlShape::OpenTag() const
     return t;
 }
 
-// The written picture is the whole source: the crop values say what part of it the frame shows.
+// The written picture is the whole source: the crop values say which piece of it the frame shows.
 QString VmlShape::CropText() const
 {
     if (!(crop.left || crop.top || crop.right || crop.bottom))
