@@ -713,6 +713,66 @@ TEST_F(VmlDocument, FillPicturesZIndexAndTheGroupCornerAreRead)
     EXPECT_NEAR(group->m_rect.right - group->m_rect.left, 1500, 15);
 }
 
+// A shape filled with a picture shows the picture over its whole outline on the page: every
+// pixel of a rectangle, and an ellipse's middle but not the corners of its box.
+TEST_F(VmlDocument, PictureFilledShapesAreFilledToTheirOutlineOnThePage)
+{
+    QImage pic(40, 20, QImage::Format_RGB32);
+    pic.fill(Qt::red);
+    const QString picPath = m_host.File(QStringLiteral("red.png"));
+    ASSERT_TRUE(pic.save(picPath));
+    CZelDoc* doc = Open("<html><body><p>fill</p></body></html>", QStringLiteral("fillpage.html"));
+    ASSERT_TRUE(doc);
+    TCZelOp* op = doc->GetZelOp();
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    const TCGrapAtt& look = *doc->GetGrapAtt();
+    const std::array<int32_t, 8> defaults{-1, -1, -1, -1, -1, -1, -1, -1};
+    const TRect host = doc->GetFirstBodyLine()->GetFrame()->m_rect;
+    std::vector<TPoint> p{{host.left + 60, host.top + 300}, {host.left + 960, host.top + 900}};
+    TCFrame* rect = FillWith(doc, Float(doc, CreateAutoShape(*op, page, p, look, 200, defaults)), picPath);
+    p = {{host.left + 60, host.top + 1200}, {host.left + 960, host.top + 1800}};
+    TCFrame* oval = FillWith(doc, Float(doc, CreateAutoShape(*op, page, p, look, 107, defaults)), picPath);
+    ASSERT_TRUE(rect && oval);
+
+    constexpr int dpi = 150;
+    HGLOBALMEM handle = MakePageImage(*doc, 1, QStringLiteral("page.bmp"), 5, dpi);
+    ASSERT_TRUE(handle);
+    const QImage shot = ProgramImgFX().GetGoodBitmap(handle);
+    FreeImageHandle(handle);
+    if (const char* lookAt = getenv("VML_FILL_PNG"))
+        shot.save(QString::fromLocal8Bit(lookAt));
+    ASSERT_FALSE(shot.isNull());
+    const auto px = [](int32_t twips) { return int(int64_t(twips) * dpi / 1440); };
+    const auto red = [&](int x, int y) {
+        const QRgb c = shot.pixel(x, y);
+        return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60;
+    };
+    // Two pixels of slack on each side for the outline pen and rounding.
+    const auto box = [&](const TRect& r) { return QRect(QPoint(px(r.left), px(r.top)), QPoint(px(r.right), px(r.bottom))); };
+    const QRect r = box(rect->m_rect);
+    ASSERT_TRUE(shot.rect().contains(r.adjusted(-3, -3, 3, 3))) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    int unfilled = 0, spilled = 0;
+    for (int y = r.top() - 3; y <= r.bottom() + 3; ++y)
+        for (int x = r.left() - 3; x <= r.right() + 3; ++x) {
+            const bool inner = x > r.left() + 2 && x < r.right() - 2 && y > r.top() + 2 && y < r.bottom() - 2;
+            const bool outer = x < r.left() - 2 || x > r.right() + 2 || y < r.top() - 2 || y > r.bottom() + 2;
+            unfilled += inner && !red(x, y);
+            spilled += outer && red(x, y);
+        }
+    EXPECT_EQ(unfilled, 0) << "rectangle pixels the picture left out";
+    EXPECT_EQ(spilled, 0);
+
+    const QRect e = box(oval->m_rect);
+    ASSERT_TRUE(shot.rect().contains(e));
+    EXPECT_TRUE(red(e.center().x(), e.center().y()));
+    EXPECT_TRUE(red(e.left() + 5, e.center().y()));
+    EXPECT_TRUE(red(e.right() - 5, e.center().y()));
+    EXPECT_TRUE(red(e.center().x(), e.top() + 5));
+    for (const QPoint corner : {e.topLeft(), e.topRight(), e.bottomLeft(), e.bottomRight()})
+        EXPECT_FALSE(red(corner.x() + (corner.x() == e.left() ? 4 : -4), corner.y() + (corner.y() == e.top() ? 4 : -4)))
+            << corner.x() << "," << corner.y();
+}
+
 // A tag an import kept whole goes back out as it came, its values escaped; a container's lone
 // start mark does not.
 TEST_F(VmlDocument, KeptObjectTagsAreWrittenBack)
