@@ -1702,6 +1702,7 @@ bool CHtmlExport::ExportToFile(const QString& path, TCZelOp* op, TCLineList* lin
     SetExportBaseName(target.completeBaseName().isEmpty() ? target.fileName() : target.completeBaseName());
     m_state.pictureFolder = target.absolutePath() + QLatin1Char('/') + GetExportBaseName() + QStringLiteral(".files");
     m_state.madeFolder = false;
+    m_state.absoluteReferences = HtmlClip() != nullptr;
     HtmlWriterRoot root;
     TreeBuilder builder(op, root, m_state);
     // Nothing to write still gives a file: the head and an empty body.
@@ -1783,8 +1784,17 @@ bool EnsureExportPictureFolder(CHtmlExportState& state)
 QString ExportPictureReference(CHtmlExportState& state, const QString& path)
 {
     const int at = state.pictures.Add(QString(), path, 1);
-    return at >= 0 ? QStringLiteral("./") + GetExportBaseName() + QStringLiteral(".files/") + state.pictures.GetAt(at)->fileName
-                   : QString();
+    const CHtmlPictureEntry* entry = at >= 0 ? state.pictures.GetAt(at) : nullptr;
+    // A file that is not there gets no reference in any form: a bare "cid:" names nothing.
+    if (!entry)
+        return {};
+    if (state.contentIdReferences)
+        return QStringLiteral("cid:") + entry->fileName;
+    if (state.absoluteReferences)
+        return entry->path;
+    if (!state.referencePrefix.isEmpty())
+        return state.referencePrefix + entry->fileName;
+    return QStringLiteral("./") + GetExportBaseName() + QStringLiteral(".files/") + entry->fileName;
 }
 
 void WriteFrameParagraphsHtml(HtmlOutputBuffer& output, TCZelOp& op, TCFrame& frame, CHtmlExportState& state)

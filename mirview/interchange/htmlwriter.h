@@ -54,6 +54,13 @@ public:
     CHtmlPictureList pictures;
     QString pictureFolder; // the "<base>.files" folder of the export
     bool madeFolder = false;
+    // How written pictures are referred to, first match wins: "cid:" and the file name (for a
+    // message that carries its pictures along), the full path (the clipboard's rendering, whose
+    // reader has no folder to resolve against), this prefix and the file name, else
+    // "./<base>.files/<file>". ExportToFile sets the full-path choice; callers set the others.
+    bool contentIdReferences = false;
+    bool absoluteReferences = false;
+    QString referencePrefix;
 };
 
 // Deletes the files an earlier export of the operation object made for the clipboard or
@@ -83,8 +90,8 @@ QImage RenderFrameImage(TCFrame& frame);
 QString NextExportPictureName(const QString& folder, const QString& extension);
 // Makes the export's pictures folder when missing (noting that it made it); false when it cannot.
 bool EnsureExportPictureFolder(CHtmlExportState& state);
-// A file the export wrote, recorded in its list; the reference to write, empty when the file is
-// not there.
+// A file the export wrote, recorded in its list; the reference to write in the state's form,
+// empty when the file is not there ("cid:" alone in the content-id form).
 QString ExportPictureReference(CHtmlExportState& state, const QString& path);
 // The paragraphs of a text frame as the writer writes body text (for shapes holding text).
 void WriteFrameParagraphsHtml(HtmlOutputBuffer& output, TCZelOp& op, TCFrame& frame, CHtmlExportState& state);
@@ -96,8 +103,9 @@ public:
     // for an empty path, no operation object or a file that could not be written (the old file
     // stays); a document with nothing to write gives a minimal file and true.
     bool ExportToFile(const QString& path, TCZelOp* op, TCLineList* lines = nullptr, TCFrameList* frames = nullptr);
-    // The pictures the last export referred to.
+    // The pictures the last export referred to; before an export, how it refers to them.
     const CHtmlExportState& State() const { return m_state; }
+    CHtmlExportState& State() { return m_state; }
 
 private:
     CHtmlExportState m_state;

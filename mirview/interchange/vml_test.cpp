@@ -17,6 +17,9 @@
 
 #include "app/services.h"
 #include "automation/apphost_testing.h"
+#include "caret/clipdata.h"
+#include "caret/cliphtml.h"
+#include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
 #include "drawing/drawhelpers.h"
 #include "drawing/drawobj.h"
@@ -24,6 +27,7 @@
 #include "editing/frameorder.h"
 #include "editing/shapecreate.h"
 #include "editing/zelop.h"
+#include "interchange/htmlwriter.h"
 #include "interchange/vmlpath.h"
 #include "interchange/vmlreader.h"
 #include "model/frame.h"
@@ -771,6 +775,81 @@ TEST_F(VmlDocument, PictureFilledShapesAreFilledToTheirOutlineOnThePage)
     for (const QPoint corner : {e.topLeft(), e.topRight(), e.bottomLeft(), e.bottomRight()})
         EXPECT_FALSE(red(corner.x() + (corner.x() == e.left() ? 4 : -4), corner.y() + (corner.y() == e.top() ? 4 : -4)))
             << corner.x() << "," << corner.y();
+}
+
+// Written pictures are referred to in the form the export is asked for: the usual folder path,
+// a caller's prefix, content ids, and full paths (as file addresses where a reader of the markup
+// needs one) in the clipboard's rendering.
+TEST_F(VmlDocument, PictureReferencesTakeTheFormTheExportAsksFor)
+{
+    CZelDoc* doc = Open("<html><body><p>refs</p></body></html>", QStringLiteral("refs.html"));
+    ASSERT_TRUE(doc);
+    TCZelOp* op = doc->GetZelOp();
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    const TCGrapAtt& look = *doc->GetGrapAtt();
+    const std::array<int32_t, 8> defaults{-1, -1, -1, -1, -1, -1, -1, -1};
+    std::vector<TPoint> p{{1000, 1000}, {2500, 1750}};
+    TCFrame* gradient = Float(doc, CreateAutoShape(*op, page, p, look, 107, defaults));
+    p = {{3000, 1000}, {4500, 1750}};
+    TCFrame* hatched = Float(doc, CreateAutoShape(*op, page, p, look, 200, defaults));
+    ASSERT_TRUE(gradient && gradient->GetGrapAtt() && hatched && hatched->GetGrapAtt());
+    TCDBrush& fade = gradient->GetGrapAtt()->m_brush;
+    fade.m_fillKind = 2;
+    fade.m_foreColor = 0x0000FF;
+    fade.m_backColor = 0xFF0000;
+    TCDBrush& hatch = hatched->GetGrapAtt()->m_brush;
+    hatch.m_fillKind = 1;
+    hatch.m_pattern = 5;
+    hatch.m_foreColor = 0x0000FF;
+
+    static const QRegularExpression fillSrc(QStringLiteral("<v:fill src=\"([^\"]*)\"\r\n\t\to:href=\"([^\"]*)\""));
+    static const QRegularExpression patternSrc(QStringLiteral("type=pattern src=\"([^\"]*)\""));
+    static const QRegularExpression fallbackSrc(QStringLiteral("<img width=\\d+ height=\\d+\r\nsrc=\"([^\"]*)\""));
+    struct Form {
+        const char* name;
+        QString prefix;
+        bool contentIds;
+        const char *fill, *pattern;
+    } forms[] = {
+        {"folder", {}, false, R"(^\./refs\.files/img\d{4}\.gif$)", R"(^\./refs\.files/img\d{4}\.bmp$)"},
+        {"prefix", QStringLiteral("http://pictures.example/doc/"), false, R"(^http://pictures\.example/doc/img\d{4}\.gif$)",
+         R"(^http://pictures\.example/doc/img\d{4}\.bmp$)"},
+        {"content id", QStringLiteral("http://ignored/"), true, R"(^cid:img\d{4}\.gif$)", R"(^cid:img\d{4}\.bmp$)"},
+    };
+    const QString path = m_host.File(QStringLiteral("refs/refs.htm"));
+    QDir().mkpath(QFileInfo(path).path());
+    for (const Form& f : forms) {
+        SCOPED_TRACE(f.name);
+        CHtmlExport exporter;
+        exporter.State().referencePrefix = f.prefix;
+        exporter.State().contentIdReferences = f.contentIds;
+        ASSERT_TRUE(exporter.ExportToFile(path, op));
+        const QString html = QString::fromUtf8(ReadAll(path));
+        const QRegularExpressionMatch fill = fillSrc.match(html), pattern = patternSrc.match(html);
+        ASSERT_TRUE(fill.hasMatch() && pattern.hasMatch()) << html.toStdString();
+        EXPECT_TRUE(QRegularExpression(QLatin1String(f.fill)).match(fill.captured(1)).hasMatch()) << fill.captured(1).toStdString();
+        EXPECT_EQ(fill.captured(2), fill.captured(1));
+        EXPECT_TRUE(QRegularExpression(QLatin1String(f.pattern)).match(pattern.captured(1)).hasMatch())
+            << pattern.captured(1).toStdString();
+    }
+
+    // The clipboard's rendering of the two shapes: full paths into its own folder; file
+    // addresses for the fill picture and the stand-in picture, the pattern's path as it is.
+    doc->m_selection->AddTail(gradient);
+    doc->m_selection->AddTail(hatched);
+    TCClipData clip;
+    ASSERT_TRUE(clip.CopyObjectSelection(*doc));
+    doc->m_selection->RemoveAll(false);
+    const QString html = QString::fromUtf8(HtmlOfBlock(RenderHtmlFormat(clip, op)));
+    const QRegularExpressionMatch fill = fillSrc.match(html), pattern = patternSrc.match(html), fallback = fallbackSrc.match(html);
+    ASSERT_TRUE(fill.hasMatch() && pattern.hasMatch() && fallback.hasMatch()) << html.toStdString();
+    static const QRegularExpression fileAddress(QStringLiteral(R"(^file:///\S+/zeltemp\.files/img\d{4}\.gif$)"));
+    EXPECT_TRUE(fileAddress.match(fill.captured(1)).hasMatch()) << fill.captured(1).toStdString();
+    EXPECT_EQ(fill.captured(2), fill.captured(1));
+    EXPECT_TRUE(fileAddress.match(fallback.captured(1)).hasMatch()) << fallback.captured(1).toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^/\S+/zeltemp\.files/img\d{4}\.bmp$)")).match(pattern.captured(1)).hasMatch())
+        << pattern.captured(1).toStdString();
+    EXPECT_FALSE(html.contains(u"./zeltemp.files/"));
 }
 
 // A tag an import kept whole goes back out as it came, its values escaped; a container's lone

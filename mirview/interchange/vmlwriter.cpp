@@ -27,6 +27,15 @@ namespace {
 constexpr int32_t kNone = -1;
 constexpr uint32_t kWhite = 0xFFFFFF;
 
+// A picture reference that is a local path (a drive path, or an absolute one here) is written
+// as a file address so that readers of the markup take it as a file, not a relative name.
+QString SourceAddress(const QString& source)
+{
+    const bool drive = source.size() > 2 && source[1] == u':';
+    const bool rooted = source.startsWith(u'/') && !source.startsWith(QStringLiteral("//"));
+    return drive ? QStringLiteral("file:///") + source : rooted ? QStringLiteral("file://") + source : source;
+}
+
 int Px(int64_t twips)
 {
     if (twips >= 1 && twips <= 14)
@@ -531,7 +540,7 @@ QString VmlShape::Fallback()
     if (frame && EnsureExportPictureFolder(m_state)) {
         const QString file = m_state.pictureFolder + QLatin1Char('/') + NextExportPictureName(m_state.pictureFolder, QStringLiteral("gif"));
         if (WriteGifFile(RenderFrameImage(*frame), file))
-            ref = ExportPictureReference(m_state, file);
+            ref = SourceAddress(ExportPictureReference(m_state, file));
     }
     const int w = (rect.right - rect.left) / 15, h = (rect.bottom - rect.top) / 15;
     QString s = QStringLiteral("<span style='mso-ignore:vglayout;\r\nposition:absolute;z-index:%1;left:0px;margin-left:%2px;"
@@ -566,13 +575,10 @@ void VmlShape::Write(HtmlOutputBuffer& out)
     }
     s += QStringLiteral("\r\n\t<") + OpenTag() + u'>';
     if (spt == kPictureKind && !pictureSource.isEmpty()) {
-        s += QStringLiteral("\r\n\t\t<v:imagedata src=\"") + EscapeHtmlAttribute(pictureSource) + u'"' + CropText()
+        s += QStringLiteral("\r\n\t\t<v:imagedata src=\"") + EscapeHtmlAttribute(SourceAddress(pictureSource)) + u'"' + CropText()
              + QStringLiteral("/>");
     }
-    const QString fileScheme = QStringLiteral("file:///");
-    const auto ref = [&](const QString& source) {
-        return EscapeHtmlAttribute(source.size() > 2 && source[1] == u':' ? fileScheme + source : source);
-    };
+    const auto ref = [](const QString& source) { return EscapeHtmlAttribute(SourceAddress(source)); };
     const bool cropValue = crop.left || crop.top || crop.right || crop.bottom;
     if (!fillPicture.isEmpty() && cropValue && !tile) {
         s += QStringLiteral("\r\n\t\t<v:imagedata src=\"") + ref(fillPicture) + u'"' + CropText() + QStringLiteral("/>");
