@@ -7,10 +7,15 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 class CHtmlDocumentElement;
 class CZelDoc;
 class CHtmlElement;
 class TCFrame;
+class TCLine;
 class TCZelOp;
 
 // The one record of an insertion's process-wide state; its flags and current tree are cleared on
@@ -30,6 +35,11 @@ struct HtmlInsertionState {
     int outsideFilesAllowed = -1;
     // The one frame a paste consisted of, where it stands after the paste; null otherwise.
     TCFrame* pastedFrame = nullptr;
+    // The ids of the drawing elements the last insertion read and the frame each made (by frame
+    // id, so a frame deleted since names nothing), in the order they were made.
+    std::vector<std::pair<QString, int32_t>> vmlFrameIds;
+    // While a paste's content is made: the line it goes to, which its drawings are placed from.
+    TCLine* shapeLine = nullptr;
 };
 
 // The message that asks whether a page may read files outside its own folder.

@@ -17,6 +17,7 @@
 
 #include "app/services.h"
 #include "automation/apphost_testing.h"
+#include "caret/caret.h"
 #include "caret/clipdata.h"
 #include "caret/cliphtml.h"
 #include "caret/selectionset.h"
@@ -27,6 +28,8 @@
 #include "editing/frameorder.h"
 #include "editing/shapecreate.h"
 #include "editing/zelop.h"
+#include "interchange/htmlinsert.h"
+#include "interchange/htmlpaste.h"
 #include "interchange/htmlwriter.h"
 #include "interchange/vmlpath.h"
 #include "interchange/vmlreader.h"
@@ -44,6 +47,7 @@
 #include "shapes/template.h"
 
 using automationtest::AppHost;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -850,6 +854,73 @@ TEST_F(VmlDocument, PictureReferencesTakeTheFormTheExportAsksFor)
     EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^/\S+/zeltemp\.files/img\d{4}\.bmp$)")).match(pattern.captured(1)).hasMatch())
         << pattern.captured(1).toStdString();
     EXPECT_FALSE(html.contains(u"./zeltemp.files/"));
+}
+
+// The frame with the id, among the body pages' frames and group members.
+TCFrame* FrameOfId(CZelDoc* doc, int32_t id)
+{
+    for (TCFrame* f : Frames(doc, true))
+        if (f->m_id == id)
+            return f;
+    return nullptr;
+}
+
+// Elements with ids leave the frame each made in the insertion's record (a shape a fill picture
+// replaced names its replacement; a paste starts the record again), and shapes count from the
+// line the markup stood on, not only the corner of its frame.
+TEST_F(VmlDocument, ElementIdsNameTheirFramesAndShapesStartFromTheCaretLine)
+{
+    QImage pic(20, 10, QImage::Format_RGB32);
+    pic.fill(Qt::yellow);
+    ASSERT_TRUE(pic.save(m_host.File(QStringLiteral("tile.png"))));
+    const char* rect = "<v:rect id=\"%1\" style=\"position:absolute;left:10;top:10;width:40;height:20\"></v:rect>";
+    const QString first = QString::fromLatin1(rect).arg(u"top"), lower = QString::fromLatin1(rect).arg(u"low");
+    const QString html = QStringLiteral("<html xmlns:v=\"urn:schemas-microsoft-com:vml\"><body><p>one ") + first
+                         + QStringLiteral("</p><p>two</p><p>three</p><p>four ") + lower
+                         + QStringLiteral("<v:oval id=\"filled\" style=\"position:absolute;left:100;top:0;width:40;height:30\">"
+                                          "<v:fill src=\"tile.png\" type=\"tile\"/></v:oval>"
+                                          "<v:group id=\"grp\" style=\"position:absolute;left:200;top:0;width:100;height:100\" "
+                                          "coordsize=\"100,100\"><v:rect id=\"member\" style=\"left:0;top:0;width:50;height:50\">"
+                                          "</v:rect><v:rect style=\"left:50;top:50;width:50;height:50\"></v:rect></v:group>"
+                                          "<v:polyline id=\"zig\" points=\"0,0 10,10 20,0\" style=\"position:absolute\"></v:polyline>"
+                                          " end</p></body></html>");
+    CZelDoc* doc = Open(html.toUtf8(), QStringLiteral("ids.html"));
+    ASSERT_TRUE(doc);
+    std::map<QString, TCFrame*> named;
+    std::string got;
+    for (const auto& [id, frameId] : HtmlInsertion().vmlFrameIds) {
+        named[id] = FrameOfId(doc, frameId);
+        got += id.toStdString() + " ";
+    }
+    EXPECT_EQ(HtmlInsertion().vmlFrameIds.size(), 6u) << got;
+    for (const char* id : {"top", "low", "filled", "grp", "member", "zig"})
+        EXPECT_TRUE(named[QString::fromLatin1(id)]) << id << " names a frame of the document; ids: " << got;
+    ASSERT_TRUE(named[u"filled"_s] && named[u"grp"_s] && named[u"member"_s] && named[u"zig"_s] && named[u"top"_s] && named[u"low"_s]);
+    EXPECT_TRUE(dynamic_cast<TCImgObj*>(named[u"filled"_s])) << "the picture-filled frame that took the oval's place";
+    EXPECT_EQ(named[u"grp"_s]->m_type, TCFrame::kGroup);
+    EXPECT_EQ(named[u"member"_s]->GetOwnerList(), named[u"grp"_s]->GetGroupList());
+    EXPECT_EQ(named[u"zig"_s]->m_type, TCFrame::kPolygon);
+
+    // The same style places the fourth paragraph's rectangle lower by that line's offset.
+    TCLine* line = doc->GetFirstBodyLine();
+    TCFrame* host = line->GetFrame();
+    EXPECT_EQ(named[u"top"_s]->m_rect.top - host->m_rect.top, 150);
+    EXPECT_EQ(named[u"top"_s]->m_rect.left - host->m_rect.left, 150);
+    EXPECT_EQ(named[u"low"_s]->m_rect.left, named[u"top"_s]->m_rect.left);
+    EXPECT_GT(named[u"low"_s]->m_rect.top - named[u"top"_s]->m_rect.top, 3 * 200) << "three lines of text lie between";
+
+    // A paste on the third line, laid out: its shape starts from that line's top.
+    TCLine* third = line->GetOwner()->GetNext(line->GetOwner()->GetNext(line));
+    ASSERT_TRUE(third);
+    const int32_t lineTop = third->GetY() - third->GetAscent();
+    ASSERT_GT(lineTop, 0);
+    doc->m_caret->SetPosition(third, 0, TCCaret::kText);
+    ASSERT_EQ(PasteHtmlClip(*doc->GetZelOp(), QString::fromLatin1(rect).arg(u"pasted").toUtf8()), 1);
+    ASSERT_EQ(HtmlInsertion().vmlFrameIds.size(), 1u) << "a paste keeps its own ids";
+    TCFrame* pasted = FrameOfId(doc, HtmlInsertion().vmlFrameIds[0].second);
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(HtmlInsertion().vmlFrameIds[0].first, u"pasted"_s);
+    EXPECT_EQ(pasted->m_rect.top - host->m_rect.top, lineTop + 150);
 }
 
 // A tag an import kept whole goes back out as it came, its values escaped; a container's lone

@@ -256,6 +256,7 @@ std::unique_ptr<CHtmlElement> MakeVmlElement(TCZelOp*, CHtmlDocumentElement& roo
     case kTagVGroup: {
         auto e = std::make_unique<CHtmlVmlGroup>();
         e->outer = CurrentGroup(root);
+        e->id = v.common.Text(2);
         const VmlGroupSpace* outer = e->outer ? &e->outer->space : nullptr;
         if (auto* t = get("q:anchor"))
             e->flow = *t == u"on" ? 1 : 0;
@@ -316,6 +317,7 @@ std::unique_ptr<CHtmlElement> MakeVmlElement(TCZelOp*, CHtmlDocumentElement& roo
     case kTagVPolyline: {
         auto e = std::make_unique<CHtmlVmlPolyline>();
         e->group = CurrentGroup(root);
+        e->id = v.common.Text(2);
         if (auto* t = get("fillcolor"))
             e->fill = ParseHtmlColor(*t);
         if (auto* t = get("strokecolor"))
@@ -375,10 +377,14 @@ Placement PlacementAtCaret(TCZelOp& op)
     TCCaret* caret = op.GetCaret();
     p.host = caret && caret->m_line ? caret->m_line->GetFrame() : nullptr;
     p.page = p.host ? p.host->GetPage() : nullptr;
+    // Shapes count from the caret frame's left and the top of the caret's line in it (a paste's
+    // target line), so that markup further down the text places its shapes further down.
+    TCLine* line = HtmlInsertion().shapeLine ? HtmlInsertion().shapeLine : caret ? caret->m_line : nullptr;
+    TCFrame* frame = line ? line->GetFrame() : nullptr;
     if (LayerOrigin())
         p.origin = *LayerOrigin();
-    else if (p.host)
-        p.origin = {p.host->m_rect.left, p.host->m_rect.top};
+    else if (frame)
+        p.origin = {frame->m_rect.left, frame->m_rect.top + std::max(0, line->GetY() - line->GetAscent())};
     return p;
 }
 
@@ -729,8 +735,21 @@ TCFrame* InsertGroup(TCZelOp& op, CHtmlVmlGroup& g, const TPoint* groupBase, int
     return GroupFramesAtCaret(op, frames, g.hasZ ? g.zIndex : TCFrame::kNoZOrder);
 }
 
+TCFrame* MakeElementFrame(TCZelOp& op, CHtmlElement& element, const TPoint* groupBase, std::vector<TCFrame*>* members,
+                           int depth);
+
+// The frame made for an element, noted under the element's id for the rest of the insertion.
 TCFrame* InsertElement(TCZelOp& op, CHtmlElement& element, const TPoint* groupBase, std::vector<TCFrame*>* members,
                        int depth)
+{
+    TCFrame* frame = MakeElementFrame(op, element, groupBase, members, depth);
+    if (frame && !element.id.isEmpty())
+        HtmlInsertion().vmlFrameIds.emplace_back(element.id, frame->m_id);
+    return frame;
+}
+
+TCFrame* MakeElementFrame(TCZelOp& op, CHtmlElement& element, const TPoint* groupBase, std::vector<TCFrame*>* members,
+                          int depth)
 {
     if (depth > 32)
         return nullptr;
