@@ -89,7 +89,7 @@ struct InsertionFlagsScope {
         HtmlInsertion().importing = false;
         HtmlInsertion().inserting = false;
         HtmlInsertion().currentTree = nullptr;
-        HtmlInsertion().shapeLine = nullptr;
+        HtmlInsertion().hasShapeOrigin = false;
         HtmlInsertion().outsideFilesAllowed = -1;
     }
 };
@@ -1853,9 +1853,13 @@ bool InsertHtmlTree(CHtmlDocumentElement* root, TCZelOp* op, bool plainOptions, 
     // its content is made first.
     TCLine* pasteLine = nullptr;
     int pasteIndex = 0;
-    state.shapeLine = paste.valid && paste.caret.Resolve(doc, pasteLine, pasteIndex, false) ? pasteLine : nullptr;
+    if (paste.valid && paste.caret.Resolve(doc, pasteLine, pasteIndex, false) && pasteLine && pasteLine->GetFrame()) {
+        state.hasShapeOrigin = true;
+        state.shapeOriginX = pasteLine->GetFrame()->m_rect.left;
+        state.shapeOriginY = pasteLine->GetFrame()->m_rect.top + std::max(0, pasteLine->GetY() - pasteLine->GetAscent());
+    }
     const bool ok = InsertIntoCaretFrame(root, op);
-    state.shapeLine = nullptr;
+    state.hasShapeOrigin = false;
     root->inserted = 1;
     state.pastedFrame = nullptr;
     if (paste.valid)

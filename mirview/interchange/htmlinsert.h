@@ -15,7 +15,6 @@ class CHtmlDocumentElement;
 class CZelDoc;
 class CHtmlElement;
 class TCFrame;
-class TCLine;
 class TCZelOp;
 
 // The one record of an insertion's process-wide state; its flags and current tree are cleared on
@@ -38,8 +37,10 @@ struct HtmlInsertionState {
     // The ids of the drawing elements the last insertion read and the frame each made (by frame
     // id, so a frame deleted since names nothing), in the order they were made.
     std::vector<std::pair<QString, int32_t>> vmlFrameIds;
-    // While a paste's content is made: the line it goes to, which its drawings are placed from.
-    TCLine* shapeLine = nullptr;
+    // While a paste's content is made: the page point its drawings are placed from, the top of
+    // the line it goes to in that line's frame (kept as a point, as lines may change meanwhile).
+    bool hasShapeOrigin = false;
+    int32_t shapeOriginX = 0, shapeOriginY = 0;
 };
 
 // The message that asks whether a page may read files outside its own folder.

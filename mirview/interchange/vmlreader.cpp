@@ -377,14 +377,15 @@ Placement PlacementAtCaret(TCZelOp& op)
     TCCaret* caret = op.GetCaret();
     p.host = caret && caret->m_line ? caret->m_line->GetFrame() : nullptr;
     p.page = p.host ? p.host->GetPage() : nullptr;
-    // Shapes count from the caret frame's left and the top of the caret's line in it (a paste's
-    // target line), so that markup further down the text places its shapes further down.
-    TCLine* line = HtmlInsertion().shapeLine ? HtmlInsertion().shapeLine : caret ? caret->m_line : nullptr;
-    TCFrame* frame = line ? line->GetFrame() : nullptr;
+    // Shapes count from the caret frame's left and the top of the caret's line in it (in a paste,
+    // of the line the paste goes to), so that markup further down places its shapes further down.
+    const HtmlInsertionState& state = HtmlInsertion();
     if (LayerOrigin())
         p.origin = *LayerOrigin();
-    else if (frame)
-        p.origin = {frame->m_rect.left, frame->m_rect.top + std::max(0, line->GetY() - line->GetAscent())};
+    else if (state.hasShapeOrigin)
+        p.origin = {state.shapeOriginX, state.shapeOriginY};
+    else if (p.host)
+        p.origin = {p.host->m_rect.left, p.host->m_rect.top + std::max(0, caret->m_line->GetY() - caret->m_line->GetAscent())};
     return p;
 }
 
