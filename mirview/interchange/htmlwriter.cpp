@@ -1627,9 +1627,12 @@ const CHtmlPictureEntry* CHtmlPictureList::GetAt(int index) const
 
 void DeleteTempFileList(TCZelOp* op)
 {
-    if (!op)
-        return;
-    HtmlInterchangeState& s = op->m_html;
+    if (op)
+        DeleteTempFileList(op->m_html);
+}
+
+void DeleteTempFileList(HtmlInterchangeState& s)
+{
     for (const QString& path : std::as_const(s.pictures)) {
         QFile::remove(path);
         const QString folder = QFileInfo(path).path();
@@ -1638,9 +1641,11 @@ void DeleteTempFileList(TCZelOp* op)
             QDir().rmdir(folder);
     }
     s.pictures.clear();
-    if (!s.pictureFolder.isEmpty())
-        QDir().rmdir(s.pictureFolder);
-    s.pictureFolder.clear();
+    for (QString* folder : {&s.pictureFolder, &s.baseFolder}) {
+        if (!folder->isEmpty())
+            QDir().rmdir(*folder);
+        folder->clear();
+    }
 }
 
 TCHtmlVmlServices& HtmlVmlServices()
@@ -1824,6 +1829,7 @@ int ExportDocumentHtml(TCZelOp& op, const QString& path)
 
 void InstallHtmlExport()
 {
+    ClipServices().deleteExportFiles = [](HtmlInterchangeState& files) { DeleteTempFileList(files); };
     ClipServices().exportHtml = [](TCClipData& clip, TCZelOp& op, const QString& path) {
         DeleteTempFileList(&op);
         CHtmlExport exporter;

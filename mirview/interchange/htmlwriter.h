@@ -17,6 +17,7 @@ class TCFrame;
 class TCFrameList;
 class TCLineList;
 class TCZelOp;
+struct HtmlInterchangeState;
 class HtmlOutputBuffer;
 
 // One picture file an export refers to.
@@ -65,8 +66,10 @@ public:
 
 // Deletes the files an earlier export of the operation object made for the clipboard or
 // automation (never a file it only referred to), then the folders they emptied when the export
-// made them. Calling it twice does nothing the second time.
+// made them. Calling it twice does nothing the second time. The second form empties a list a
+// clip took over, with the folder the clip's own file stood in (its base folder) once empty.
 void DeleteTempFileList(TCZelOp* op);
+void DeleteTempFileList(HtmlInterchangeState& files);
 
 // Drawing frames, text boxes with content, cropped pictures and groups are written as VML by
 // this entry point when it is filled (the state gives it the pictures folder and list, for

@@ -4,20 +4,25 @@
 #include <cstdlib>
 #include <map>
 
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QRandomGenerator>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include "app/services.h"
 #include "automation/apphost_testing.h"
 #include "caret/caret.h"
+#include "caret/clipboardclip.h"
 #include "caret/clipdata.h"
 #include "caret/cliphtml.h"
 #include "caret/selectionset.h"
@@ -28,6 +33,7 @@
 #include "editing/frameorder.h"
 #include "editing/shapecreate.h"
 #include "editing/zelop.h"
+#include "framework/clipboard.h"
 #include "interchange/htmlinsert.h"
 #include "interchange/htmlpaste.h"
 #include "interchange/htmlwriter.h"
@@ -854,6 +860,67 @@ TEST_F(VmlDocument, PictureReferencesTakeTheFormTheExportAsksFor)
     EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^/\S+/zeltemp\.files/img\d{4}\.bmp$)")).match(pattern.captured(1)).hasMatch())
         << pattern.captured(1).toStdString();
     EXPECT_FALSE(html.contains(u"./zeltemp.files/"));
+}
+
+// The clipboard's HTML refers to its pictures by path: they are there while the clip is on offer,
+// whatever the document exports meanwhile, and go with their folder once another clip replaces it.
+TEST_F(VmlDocument, ClipboardHtmlPicturesLastWhileTheClipIsOffered)
+{
+    CZelDoc* doc = Open("<html><body><p>clip</p></body></html>", QStringLiteral("clip.html"));
+    ASSERT_TRUE(doc && doc->m_caret);
+    TCZelOp* op = doc->GetZelOp();
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    const std::array<int32_t, 8> defaults{-1, -1, -1, -1, -1, -1, -1, -1};
+    std::vector<TPoint> p{{1000, 1000}, {2500, 1750}};
+    TCFrame* gradient = Float(doc, CreateAutoShape(*op, page, p, *doc->GetGrapAtt(), 107, defaults));
+    ASSERT_TRUE(gradient && gradient->GetGrapAtt());
+    TCDBrush& fade = gradient->GetGrapAtt()->m_brush;
+    fade.m_fillKind = 2;
+    fade.m_foreColor = 0x0000FF;
+    fade.m_backColor = 0xFF0000;
+
+    static const QRegularExpression fillSrc(QStringLiteral("<v:fill src=\"([^\"]*)\""));
+    // Copies the shape and reads the clipboard's text/html as a peer would; the picture's path.
+    const auto copy = [&] {
+        doc->m_selection->RemoveAll(false);
+        doc->m_selection->AddTail(gradient);
+        doc->m_caret->m_mode = TCCaret::kObjects;
+        EXPECT_TRUE(AddSelectionData(*doc->m_caret, false));
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+        const QString html = data ? QString::fromUtf8(data->data(QStringLiteral("text/html"))) : QString();
+        const QRegularExpressionMatch m = fillSrc.match(html);
+        EXPECT_TRUE(m.hasMatch()) << html.toStdString();
+        return QUrl(m.captured(1)).toLocalFile();
+    };
+    const QString first = copy();
+    ASSERT_FALSE(first.isEmpty());
+    const QDir clipFolder = QFileInfo(first).dir();
+    ASSERT_EQ(clipFolder.dirName(), QStringLiteral("zeltemp.files"));
+    EXPECT_FALSE(QImage(first).isNull()) << first.toStdString();
+
+    // Another HTML rendering by the same document cleans up only after itself.
+    TCClipData other;
+    doc->m_selection->RemoveAll(false);
+    doc->m_selection->AddTail(gradient);
+    ASSERT_TRUE(other.CopyObjectSelection(*doc));
+    EXPECT_FALSE(RenderHtmlFormat(other, op).isEmpty());
+    EXPECT_TRUE(op->m_html.pictures.isEmpty());
+    EXPECT_FALSE(QImage(first).isNull());
+
+    // Replaced by a new copy: the old clip's pictures, its file and its folders go; the new one's
+    // are there.
+    const QString second = copy();
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_NE(QFileInfo(second).path(), QFileInfo(first).path());
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(clipFolder.path()).path())) << "the clip's own folder";
+    EXPECT_FALSE(QImage(second).isNull());
+
+    // Off the clipboard altogether.
+    fw::ClearClipboardClip();
+    EXPECT_FALSE(QFileInfo::exists(second));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(QFileInfo(second).path()).path()));
+    doc->m_selection->RemoveAll(false);
 }
 
 // The frame with the id, among the body pages' frames and group members.
