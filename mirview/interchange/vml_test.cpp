@@ -923,6 +923,103 @@ TEST_F(VmlDocument, ClipboardHtmlPicturesLastWhileTheClipIsOffered)
     doc->m_selection->RemoveAll(false);
 }
 
+// A frame's wrap kind goes out as w:wrap (square), a relative position with a spacer paragraph
+// as tall as the shape (above and below), and a group's q:ra; read back, the frames wrap so again.
+TEST_F(VmlDocument, WrapKindsAreWrittenAndReadBack)
+{
+    CZelDoc* doc = Open("<html><body><p>wrap</p><p>end</p></body></html>", QStringLiteral("wrap.html"));
+    ASSERT_TRUE(doc);
+    TCZelOp* op = doc->GetZelOp();
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    const TCGrapAtt& look = *doc->GetGrapAtt();
+    const std::array<int32_t, 8> defaults{-1, -1, -1, -1, -1, -1, -1, -1};
+    const auto wrapOf = [](const TCFrame* f) { return int((f->m_flags & frameflags::kWrapSide) >> frameflags::kWrapShift); };
+    const auto setWrap = [](TCFrame* f, int wrap) {
+        f->m_flags = (f->m_flags & ~frameflags::kWrapSide) | (uint32_t(wrap) << frameflags::kWrapShift);
+        return f;
+    };
+    // Heights 1000 and 100 twips: six 150-twip lines and 100 over, or under one line.
+    std::vector<TPoint> p{{1000, 1000}, {2500, 2000}};
+    TCFrame* tall = setWrap(Float(doc, CreateAutoShape(*op, page, p, look, 200, defaults)), 2);
+    p = {{3000, 1000}, {4500, 1100}};
+    TCFrame* flat = setWrap(Float(doc, CreateAutoShape(*op, page, p, look, 200, defaults)), 2);
+    p = {{5000, 1000}, {6500, 1750}};
+    TCFrame* square = setWrap(Float(doc, CreateAutoShape(*op, page, p, look, 107, defaults)), 1);
+    p = {{1000, 3000}, {2000, 3800}};
+    TCFrame* g1 = Float(doc, CreateEllipseShape(*op, page, p, look));
+    p = {{2500, 3200}, {3500, 4000}};
+    TCFrame* g2 = Float(doc, CreateRectangleShape(*op, page, p, look));
+    ASSERT_TRUE(tall && flat && square && g1 && g2);
+    ASSERT_EQ(tall->m_rect.bottom - tall->m_rect.top, 1000);
+    ASSERT_EQ(flat->m_rect.bottom - flat->m_rect.top, 100);
+    TCFrame* group = GroupFramesAtCaret(*op, {g1, g2});
+    ASSERT_TRUE(group);
+    setWrap(group, 2);
+
+    const QString path = m_host.File(QStringLiteral("wrap/out.htm"));
+    QDir().mkpath(QFileInfo(path).path());
+    ASSERT_EQ(doc->SaveInFormat(path, 11, false), 1);
+    const QString html = QString::fromUtf8(ReadAll(path));
+    const auto count = [&](const QString& text) { return html.count(text); };
+    EXPECT_EQ(count(QStringLiteral("style=\"position:relative;left:0;margin-left:")), 2) << html.toStdString();
+    EXPECT_EQ(count(QStringLiteral("<![endif]>\r\n<p style=\"line-height:10px;margin-top:6px;margin-bottom:0px\">"
+                                   "<br><br><br><br><br>&nbsp;</p>")),
+              1);
+    EXPECT_EQ(count(QStringLiteral("<![endif]>\r\n<p style=\"line-height:6px;margin-top:0px;margin-bottom:0px\">&nbsp;</p>")), 1);
+    EXPECT_EQ(count(QStringLiteral("<w:wrap type=\"square\"/></v:oval>")), 1);
+    EXPECT_EQ(count(QStringLiteral("<w:wrap")), 1);
+    EXPECT_EQ(count(QStringLiteral(" q:ra=full")), 1);
+    EXPECT_EQ(count(QStringLiteral(" q:ra=")), 1) << "members inside the group carry none";
+
+    CZelDoc* back = TheApp().OpenDocumentOfType(path, -1, false, 0, 0);
+    ASSERT_TRUE(back);
+    std::map<std::string, int> wraps; // "kind wrap" -> count
+    for (TCFrame* f : Frames(back)) {
+        const std::string kind = f->m_type == TCFrame::kGroup ? "group" : CodeOf(f) == 107 ? "oval" : "other";
+        ++wraps[kind + " " + std::to_string(wrapOf(f))];
+    }
+    std::string got;
+    for (const auto& [k, n] : wraps)
+        got += k + " x" + std::to_string(n) + "; ";
+    EXPECT_EQ(wraps["oval 1"], 1) << got;
+    EXPECT_EQ(wraps["group 2"], 1) << got;
+    EXPECT_EQ(wraps["other 2"], 2) << got;
+    EXPECT_EQ(wraps["other 1"] + wraps["other 0"] + wraps["oval 0"] + wraps["oval 2"] + wraps["group 0"], 0) << got;
+}
+
+// Hand-written markup: w:wrap's type without regard to case and only inside a shape, a relative
+// position wrapping above and below, q:ra on a group, and nothing given meaning no wrap.
+TEST_F(VmlDocument, WrapKindsAreReadFromTheMarkup)
+{
+    struct Case {
+        const char* name;
+        const char* markup;
+        int wrap;
+        bool group;
+    } cases[] = {
+        {"square", R"(<v:rect style="position:absolute;left:10;top:10;width:40;height:20"><w:wrap type="SQUARE"/></v:rect>)", 1, false},
+        {"above and below", R"(<v:rect style="position:absolute;left:10;top:10;width:40;height:20"><w:wrap type="topandbottom"/></v:rect>)", 2, false},
+        {"relative", R"(<v:rect style="position:relative;left:10;top:10;width:40;height:20"></v:rect>)", 2, false},
+        {"none", R"(<v:rect style="position:absolute;left:10;top:10;width:40;height:20"></v:rect>)", 0, false},
+        {"outside a shape", R"(<w:wrap type="square"/><v:rect style="position:absolute;left:10;top:10;width:40;height:20"></v:rect>)", 0, false},
+        {"other type", R"(<v:rect style="position:absolute;left:10;top:10;width:40;height:20"><w:wrap type="tight"/></v:rect>)", 0, false},
+        {"group part", R"(<v:group style="position:absolute;left:0;top:0;width:200;height:100" coordsize="200,100" q:ra=part>)"
+                       R"(<v:rect style="position:absolute;left:0;top:0;width:50;height:50"></v:rect>)"
+                       R"(<v:oval style="position:absolute;left:100;top:0;width:50;height:50"></v:oval></v:group>)", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray html = QByteArray("<html xmlns:v=\"urn:schemas-microsoft-com:vml\"><body><p>a ") + c.markup
+                                + QByteArray("</p></body></html>");
+        CZelDoc* doc = Open(html, QStringLiteral("hand-%1.html").arg(&c - cases));
+        ASSERT_TRUE(doc);
+        const std::vector<TCFrame*> frames = Frames(doc);
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0]->m_type == TCFrame::kGroup, c.group);
+        EXPECT_EQ(int((frames[0]->m_flags & frameflags::kWrapSide) >> frameflags::kWrapShift), c.wrap);
+    }
+}
+
 // The frame with the id, among the body pages' frames and group members.
 TCFrame* FrameOfId(CZelDoc* doc, int32_t id)
 {

@@ -272,7 +272,8 @@ std::unique_ptr<CHtmlElement> MakeVmlElement(TCZelOp*, CHtmlDocumentElement& roo
             e->space.coordWidth = Number(p[0]);
             e->space.coordHeight = Number(p[1]);
         }
-        int width = 0, height = 0;
+        // A group's wrap kind is its q:ra; the position gives only the mode.
+        int width = 0, height = 0, styleWrap = 0;
         for (const auto& [name, value] : StylePairs(v.common.Text(4))) {
             if (name == u"left")
                 e->space.left = ParseVmlLength(value, outer != nullptr, outer, true, true, false), e->hasLeft = true;
@@ -287,7 +288,7 @@ std::unique_ptr<CHtmlElement> MakeVmlElement(TCZelOp*, CHtmlDocumentElement& roo
             else if (name == u"margin-top")
                 e->marginTop = ParseVmlLength(value, outer != nullptr, outer, false, false, false);
             else if (name == u"position")
-                ReadPosition(value, e->mode, e->flow, e->wrap);
+                ReadPosition(value, e->mode, e->flow, styleWrap);
             else if (name == u"z-index")
                 e->zIndex = Number(value), e->hasZ = true;
         }
@@ -342,9 +343,9 @@ std::unique_ptr<CHtmlElement> MakeVmlElement(TCZelOp*, CHtmlDocumentElement& roo
     case kTagWWrap:
         if (CHtmlElement* top = root.GetOpenElement(); top && top->kind == HEK_VML_SHAPE) {
             const QString* t = get("type");
-            if (t && *t == u"square")
+            if (t && t->compare(u"square", Qt::CaseInsensitive) == 0)
                 static_cast<CHtmlVmlShape*>(top)->wrap = 1;
-            else if (t && *t == u"topAndBottom")
+            else if (t && t->compare(u"topAndBottom", Qt::CaseInsensitive) == 0)
                 static_cast<CHtmlVmlShape*>(top)->wrap = 2;
         }
         return nullptr;
@@ -419,6 +420,14 @@ void Place(TCZelOp& op, TCFrame* frame, bool floating, int32_t z = TCFrame::kNoZ
         frame->SetFrameRect(keep, true);
     }
     caret->SetPosition(caret->m_line, index + 1, TCCaret::kText);
+}
+
+// The wrap kind the markup gave a frame outside a group (0 none, 1 square, 2 above and below).
+// The frames are anchored in the caret's line, whose layout reads the kind from the flags.
+void TakeWrapKind(TCFrame* frame, int wrap)
+{
+    if (frame)
+        frame->m_flags = (frame->m_flags & ~frameflags::kWrapSide) | ((uint32_t(wrap) << frameflags::kWrapShift) & frameflags::kWrapSide);
 }
 
 void LookOf(const CHtmlVmlShape& e, TCGrapAtt& att)
@@ -733,7 +742,10 @@ TCFrame* InsertGroup(TCZelOp& op, CHtmlVmlGroup& g, const TPoint* groupBase, int
         InsertElement(op, *c, &base, &frames, depth + 1);
     if (frames.size() < 2)
         return frames.empty() ? nullptr : frames.front();
-    return GroupFramesAtCaret(op, frames, g.hasZ ? g.zIndex : TCFrame::kNoZOrder);
+    TCFrame* group = GroupFramesAtCaret(op, frames, g.hasZ ? g.zIndex : TCFrame::kNoZOrder);
+    if (!groupBase)
+        TakeWrapKind(group, g.wrap);
+    return group;
 }
 
 TCFrame* MakeElementFrame(TCZelOp& op, CHtmlElement& element, const TPoint* groupBase, std::vector<TCFrame*>* members,
@@ -800,6 +812,8 @@ TCFrame* MakeElementFrame(TCZelOp& op, CHtmlElement& element, const TPoint* grou
             }
             if (members)
                 members->push_back(frame);
+            else if (!e.flow)
+                TakeWrapKind(frame, e.wrap);
             return frame;
         }
         ApplyChildren(e, *frame);
@@ -807,6 +821,8 @@ TCFrame* MakeElementFrame(TCZelOp& op, CHtmlElement& element, const TPoint* grou
             frame = FillWithPicture(op, *frame, *fill);
         floating = floating || e.mode == 1 || e.mode == 3;
         Place(op, frame, floating, e.hasZ ? e.zIndex : TCFrame::kNoZOrder);
+        if (!groupBase)
+            TakeWrapKind(frame, e.wrap);
         InsertShapeText(op, e, *frame);
     } else {
         return nullptr;

@@ -14,6 +14,7 @@
 #include "framework/gdi/dc.h"
 #include "imgfx.h"
 #include "drawing/geomhelpers.h"
+#include "editing/frameorder.h"
 #include "interchange/htmloutput.h"
 #include "interchange/htmlwriter.h"
 #include "model/frame.h"
@@ -149,6 +150,7 @@ void VmlShape::Place(TCFrame& f, const TPoint* groupOrigin)
     shapeNumber = f.m_id;
     const int w = f.m_rect.right - f.m_rect.left, h = f.m_rect.bottom - f.m_rect.top;
     flow = f.GetPlacementMode() != 0 ? 1 : 0;
+    wrap = int((f.m_flags & frameflags::kWrapSide) >> frameflags::kWrapShift);
     if (groupOrigin) {
         inGroup = true;
         rect.left = f.m_rect.left - groupOrigin->x;
@@ -551,6 +553,20 @@ QString VmlShape::Fallback()
     return s + QStringLiteral("></span>");
 }
 
+// Text wraps above and below such a shape: readers that place it in the line get an empty
+// paragraph as tall as the shape (bottom in twips), in 10-pixel lines and a top margin for the rest.
+QString SpacerParagraph(int32_t bottom)
+{
+    int lines = bottom / 150;
+    const int rest = (bottom % 150) / 15;
+    const int lineHeight = lines == 0 ? rest : 10, marginTop = lines == 0 ? 0 : rest;
+    lines = std::max(lines, 1);
+    QString p = QStringLiteral("\r\n<p style=\"line-height:%1px;margin-top:%2px;margin-bottom:0px\">").arg(lineHeight).arg(marginTop);
+    for (int i = 1; i < lines; ++i)
+        p += QStringLiteral("<br>");
+    return p + QStringLiteral("&nbsp;</p>");
+}
+
 void VmlShape::Write(HtmlOutputBuffer& out)
 {
     const bool wrapped = kind != kTextBoxKind && !inGroup;
@@ -642,6 +658,8 @@ void VmlShape::Write(HtmlOutputBuffer& out)
     s += QStringLiteral("</v:") + ElementName(kind) + u'>';
     if (wrapped)
         s += QStringLiteral("<![endif]--><![if !vml]>") + Fallback() + QStringLiteral("<![endif]>");
+    if (wrap == 2 && !inGroup)
+        s += SpacerParagraph(rect.bottom);
     out.Write(s);
 }
 
@@ -672,8 +690,10 @@ void WriteGroup(HtmlOutputBuffer& output, TCZelOp& op, TCFrame& frame, CHtmlExpo
     if (valign)
         a += QStringLiteral("; valign:") + Num(valign);
     a += QStringLiteral("\" coordsize=\"%1,%2\"").arg(r.right - r.left).arg(r.bottom - r.top);
-    if (!origin)
-        a += QStringLiteral(" q:ra=no");
+    if (!origin) {
+        const uint32_t wrap = (frame.m_flags & frameflags::kWrapSide) >> frameflags::kWrapShift;
+        a += wrap == 1 ? QStringLiteral(" q:ra=part") : wrap == 2 ? QStringLiteral(" q:ra=full") : QStringLiteral(" q:ra=no");
+    }
     if (!origin)
         output.Write(u"<!--[if gte vml 1]>");
     output.Write(QStringLiteral("<v:group ") + a + u'>');
