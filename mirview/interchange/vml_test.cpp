@@ -1003,7 +1003,7 @@ TEST_F(VmlDocument, WrapKindsAreReadFromTheMarkup)
         {"none", R"(<v:rect style="position:absolute;left:10;top:10;width:40;height:20"></v:rect>)", 0, false},
         {"outside a shape", R"(<w:wrap type="square"/><v:rect style="position:absolute;left:10;top:10;width:40;height:20"></v:rect>)", 0, false},
         {"other type", R"(<v:rect style="position:absolute;left:10;top:10;width:40;height:20"><w:wrap type="tight"/></v:rect>)", 0, false},
-        {"group part", R"(<v:group style="position:absolute;left:0;top:0;width:200;height:100" coordsize="200,100" q:ra=part>)"
+        {"group q:ra", R"(<v:group style="position:absolute;left:0;top:0;width:200;height:100" coordsize="200,100" q:ra=part>)"
                        R"(<v:rect style="position:absolute;left:0;top:0;width:50;height:50"></v:rect>)"
                        R"(<v:oval style="position:absolute;left:100;top:0;width:50;height:50"></v:oval></v:group>)", 1, true},
     };
