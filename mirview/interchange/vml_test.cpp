@@ -658,6 +658,70 @@ TEST_F(VmlDocument, FillsGoOutAsPicturesAndComeBackPictureFilled)
     EXPECT_EQ(ellipses, 1);
 }
 
+// A cropped picture fill comes back with the piece it showed: an oval (whose v:imagedata readers
+// ignore) as a frame fill of that piece, a rectangle as the cropped picture.
+TEST_F(VmlDocument, CroppedPictureFillsComeBackWithTheirPicture)
+{
+    QImage pic(40, 20, QImage::Format_RGB32);
+    pic.fill(Qt::green);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 20; x < 40; ++x)
+            pic.setPixel(x, y, qRgb(0, 0, 255));
+    const QString picPath = m_host.File(QStringLiteral("halves.png"));
+    ASSERT_TRUE(pic.save(picPath));
+    CZelDoc* doc = Open("<html><body><p>crop</p><p>end</p></body></html>", QStringLiteral("cropfill.html"));
+    ASSERT_TRUE(doc);
+    TCZelOp* op = doc->GetZelOp();
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    const TCGrapAtt& look = *doc->GetGrapAtt();
+    const std::array<int32_t, 8> defaults{-1, -1, -1, -1, -1, -1, -1, -1};
+    std::vector<TPoint> p{{1000, 1000}, {3000, 2000}};
+    TCFrame* oval = FillWith(doc, Float(doc, CreateAutoShape(*op, page, p, look, 107, defaults)), picPath);
+    p = {{4000, 1000}, {6000, 2000}};
+    TCFrame* rect = FillWith(doc, Float(doc, CreateAutoShape(*op, page, p, look, 200, defaults)), picPath);
+    ASSERT_TRUE(oval && rect);
+    // Both show the blue right half only.
+    static_cast<TCImgObj*>(oval)->m_crop = {50000, 0, 100000, 100000};
+    static_cast<TCImgObj*>(rect)->m_crop = {50000, 0, 100000, 100000};
+
+    const QString path = m_host.File(QStringLiteral("cropfill/out.htm"));
+    QDir().mkpath(QFileInfo(path).path());
+    ASSERT_EQ(doc->SaveInFormat(path, 11, false), 1);
+    const QString html = QString::fromUtf8(ReadAll(path));
+    static const QRegularExpression ovalTag(QStringLiteral("<v:oval [^>]*>((?:(?!</v:oval>).)*)</v:oval>"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    const QString ovalBody = ovalTag.match(html).captured(1);
+    EXPECT_TRUE(ovalBody.contains(u"type=\"frame\"")) << html.toStdString();
+    EXPECT_FALSE(ovalBody.contains(u"imagedata"));
+    EXPECT_TRUE(html.contains(u"cropleft=\"32767f\"")) << "the rectangle keeps its crop values";
+
+    CZelDoc* back = TheApp().OpenDocumentOfType(path, -1, false, 0, 0);
+    ASSERT_TRUE(back);
+    int ovals = 0, rects = 0;
+    for (TCFrame* f : Frames(back)) {
+        auto* i = dynamic_cast<TCImgObj*>(f);
+        if (!i)
+            continue;
+        ASSERT_TRUE(i->m_imageKey && i->GetImageStack());
+        const QImage got = ProgramImgFX().GetGoodBitmap(i->GetImageStack()->GetImage(i->m_imageKey));
+        ASSERT_FALSE(got.isNull());
+        if (CodeOf(f) == 107 && (f->m_flags & TCFrame::kFlagPicture)) {
+            ++ovals;
+            // The piece shown, stretched over the frame: blue from side to side, no green.
+            const int mid = got.height() / 2;
+            for (const int x : {got.width() / 8, got.width() / 2, got.width() * 7 / 8}) {
+                const QRgb c = got.pixel(x, mid);
+                EXPECT_TRUE(qBlue(c) > 200 && qGreen(c) < 60) << x << ": " << std::hex << c;
+            }
+        } else if (i->m_crop.left > 49000 && i->m_crop.left < 51000) {
+            ++rects;
+            EXPECT_GT(qGreen(got.pixel(got.width() / 8, got.height() / 2)), 200) << "the whole picture, cropped";
+        }
+    }
+    EXPECT_EQ(ovals, 1);
+    EXPECT_EQ(rects, 1);
+}
+
 // A v:fill naming a picture fills its shape with it (tiled for a tile fill), one whose picture
 // cannot be had leaves the shape as it was; z-index orders the drawing; a group's members count
 // from the group's own corner.

@@ -252,6 +252,13 @@ void VmlShape::PictureFill(TCImgObj& picture)
     const TRect keep = picture.m_crop;
     const bool cropped = keep.right > keep.left && keep.bottom > keep.top
                          && (keep.left || keep.top || keep.right != TCImgObj::kCropWhole || keep.bottom != TCImgObj::kCropWhole);
+    // Readers take v:imagedata crop values only on a rectangle; any other outline would come back
+    // without its picture, so it gets the shown piece as a plain frame fill.
+    if (cropped && kind != kRectKind && kind != kRectShape) {
+        fillPicture = ExportFrameAsPicture(m_state, picture);
+        crop = TRect{};
+        return;
+    }
     picture.m_crop = TRect{};
     fillPicture = ExportFrameAsPicture(m_state, picture);
     picture.m_crop = keep;
