@@ -34,6 +34,7 @@
 #include "editing/shapecreate.h"
 #include "editing/zelop.h"
 #include "framework/clipboard.h"
+#include "framework/prompt.h"
 #include "interchange/htmlinsert.h"
 #include "interchange/htmlpaste.h"
 #include "interchange/htmlwriter.h"
@@ -1180,6 +1181,53 @@ TEST_F(VmlDocument, KeptObjectTagsAreWrittenBack)
     for (TCFrame* f : Frames(back))
         kept += f->m_type == TCFrame::kHtmlPlaceholder;
     EXPECT_EQ(kept, 1);
+}
+
+// Pictures that VML names come in by the page's own rules: one outside the page's folder only
+// when the user allows it (asked once for the page); refused, each element makes what it would
+// without a picture.
+TEST_F(VmlDocument, VmlPicturesOutsideThePagesFolderNeedTheUsersLeave)
+{
+    QDir(m_host.File(QString())).mkpath(QStringLiteral("site"));
+    QImage pic(40, 20, QImage::Format_RGB32);
+    pic.fill(Qt::green);
+    ASSERT_TRUE(pic.save(m_host.File(QStringLiteral("outside.png"))));
+    const QByteArray page =
+        "<html xmlns:v=\"urn:schemas-microsoft-com:vml\"><body><p>x "
+        "<v:rect style=\"position:absolute;width:40px;height:20px\"><v:imagedata src=\"../outside.png\"/></v:rect>"
+        "<v:oval style=\"position:absolute;left:60px;width:40px;height:20px\"><v:fill src=\"../outside.png\" type=\"frame\"/></v:oval>"
+        "<v:image src=\"../outside.png\" style=\"position:absolute;left:120px;width:40px;height:20px\"/>"
+        " y</p></body></html>";
+    struct Case {
+        const char* name;
+        int answer;
+        int pictures, plainRects, plainOvals;
+    } cases[] = {
+        {"refused", fw::IDNO, 0, 1, 1},
+        {"allowed", fw::IDYES, 3, 0, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fw::ScriptedResponder answers;
+        fw::ScopedPromptResponder scoped(&answers);
+        answers.Queue(c.answer);
+        CZelDoc* doc = Open(page, QStringLiteral("site/vml%1.html").arg(n++));
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(int(answers.Shown().size()), 1);
+        int pictures = 0, rects = 0, ovals = 0;
+        for (TCFrame* f : Frames(doc)) {
+            if (auto* i = dynamic_cast<TCImgObj*>(f)) {
+                pictures += i->m_imageKey != 0;
+                continue;
+            }
+            rects += CodeOf(f) == 200;
+            ovals += CodeOf(f) == 107;
+        }
+        EXPECT_EQ(pictures, c.pictures);
+        EXPECT_EQ(rects, c.plainRects);
+        EXPECT_EQ(ovals, c.plainOvals);
+    }
 }
 
 // Hand-written VML (no Linux program writes it) with the readers' edge cases.
