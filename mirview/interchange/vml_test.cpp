@@ -369,6 +369,11 @@ TEST_F(VmlDocument, DrawingsAreWrittenAsVmlWithPicturesAndReadBackAsTheirFrames)
     EXPECT_TRUE(html.contains("type=pattern src=\"./shapes.files/img"));
     EXPECT_TRUE(html.contains("strokecolor=#0000ff")) << "red first";
     EXPECT_FALSE(html.contains("_tesk"));
+    // Shape types are named with our own prefix and the shape's number, and used by that name.
+    static const QRegularExpression typeId(QStringLiteral("<v:shapetype id=\"_zel(\\d+)\""));
+    const QRegularExpressionMatch firstType = typeId.match(QString::fromUtf8(html));
+    ASSERT_TRUE(firstType.hasMatch());
+    EXPECT_TRUE(html.contains((QStringLiteral(" type=#_zel") + firstType.captured(1)).toUtf8()));
     EXPECT_FALSE(html.contains("opacity"));
     // Conditional comments and fallbacks outside the group only.
     const qsizetype groupAt = html.indexOf("<v:group");
