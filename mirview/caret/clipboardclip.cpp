@@ -11,6 +11,7 @@
 #include "caret/clipdata.h"
 #include "caret/cliphtml.h"
 #include "docfile/zeldoc.h"
+#include "editing/zelop.h"
 #include "framework/archive.h"
 #include "framework/clipboard.h"
 #include "framework/exceptions.h"
@@ -33,6 +34,15 @@ unsigned RtfFormat() { return fw::RegisterClipboardFormat(QStringLiteral("Rich T
 class ClipboardClip : public fw::ClipSource {
 public:
     explicit ClipboardClip(std::unique_ptr<TCClipData> clip) : m_clip(std::move(clip)) {}
+    // Off the clipboard (replaced, taken by another owner, or at exit): the pictures the HTML
+    // refers to go.
+    ~ClipboardClip() override
+    {
+        if (ClipServices().deleteExportFiles)
+            ClipServices().deleteExportFiles(m_htmlFiles);
+    }
+    ClipboardClip(const ClipboardClip&) = delete;
+    ClipboardClip& operator=(const ClipboardClip&) = delete;
     TCClipData* Clip() const { return m_clip.get(); }
 
     std::vector<unsigned> Formats() const override
@@ -79,7 +89,7 @@ public:
         }
         if (format == HtmlFormat()) {
             // Other programs read text/html: the HTML of the block, without its header.
-            const QByteArray html = doc ? HtmlOfBlock(RenderHtmlFormat(*m_clip, doc->GetZelOp())) : QByteArray();
+            const QByteArray html = doc ? HtmlOfBlock(RenderHtmlFormat(*m_clip, doc->GetZelOp(), &m_htmlFiles)) : QByteArray();
             m_pictures[format] = html;
             return html;
         }
@@ -117,6 +127,7 @@ public:
 private:
     std::unique_ptr<TCClipData> m_clip;
     std::map<unsigned, QByteArray> m_pictures;
+    HtmlInterchangeState m_htmlFiles;
 };
 
 } // namespace

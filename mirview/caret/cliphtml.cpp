@@ -259,7 +259,7 @@ QByteArray BuildHtmlClipboardBlock(const QByteArray& file, const QByteArray& sou
     return block;
 }
 
-QByteArray RenderHtmlFormat(TCClipData& clip, TCZelOp* op)
+QByteArray RenderHtmlFormat(TCClipData& clip, TCZelOp* op, HtmlInterchangeState* keep)
 {
     const auto& write = ClipServices().exportHtml;
     if (!write || !clip.m_sourceDoc || !op)
@@ -278,12 +278,24 @@ QByteArray RenderHtmlFormat(TCClipData& clip, TCZelOp* op)
         ScopedHtmlClip exporting(&clip);
         written = write(clip, *op, path);
     }
-    if (!written)
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return BuildHtmlClipboardBlock(file.readAll(), QDir::toNativeSeparators(path).toUtf8());
+    // The writer listed the pictures it made on the operation object; they belong to this clip
+    // now, so the document's next export leaves them alone.
+    HtmlInterchangeState made;
+    std::swap(made.pictures, op->m_html.pictures);
+    std::swap(made.pictureFolder, op->m_html.pictureFolder);
+    QByteArray block;
+    if (QFile file(path); written && file.open(QIODevice::ReadOnly))
+        block = BuildHtmlClipboardBlock(file.readAll(), QDir::toNativeSeparators(path).toUtf8());
+    if (keep && !block.isEmpty() && ClipServices().deleteExportFiles) {
+        // The block names the file it came from: it goes with the pictures, and the folder once
+        // they are all gone.
+        made.pictures << path;
+        made.baseFolder = folder.path();
+        folder.setAutoRemove(false);
+        ClipServices().deleteExportFiles(*keep);
+        *keep = std::move(made);
+    }
+    return block;
 }
 
 QByteArray HtmlOfBlock(const QByteArray& block)

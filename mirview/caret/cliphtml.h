@@ -13,6 +13,7 @@ class TCTableCell;
 class CZelDoc;
 class TCLine;
 class TCZelOp;
+struct HtmlInterchangeState;
 struct TCClipData;
 
 struct TCClipServices {
@@ -22,6 +23,8 @@ struct TCClipServices {
     // The clip as RTF (the text with the caret's document's writer); empty when it could not.
     // Unset: clips offer no RTF.
     std::function<QByteArray(TCClipData&, CZelDoc&)> exportRtf;
+    // Deletes the files an HTML rendering left for its clip (set with exportHtml).
+    std::function<void(HtmlInterchangeState&)> deleteExportFiles;
 };
 TCClipServices& ClipServices();
 
@@ -56,8 +59,10 @@ QByteArray BuildHtmlClipboardBlock(const QByteArray& file, const QByteArray& sou
 // The HTML the block holds (from StartHTML to EndHTML).
 QByteArray HtmlOfBlock(const QByteArray& block);
 // The clip's HTML block through the HTML writer, in a private temporary folder; empty without a
-// writer or source document, or when writing fails.
-QByteArray RenderHtmlFormat(TCClipData& clip, TCZelOp* op);
+// writer or source document, or when writing fails. The block refers to the pictures by their
+// paths: with `keep` the files stay and are handed to it (for deleteExportFiles once the clip is
+// off the clipboard); without it they are deleted before the call returns.
+QByteArray RenderHtmlFormat(TCClipData& clip, TCZelOp* op, HtmlInterchangeState* keep = nullptr);
 
 // Fills the model's and the table's hooks of clip HTML writing at start-up.
 void InstallClipHtmlHooks();

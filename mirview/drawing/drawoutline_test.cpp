@@ -210,17 +210,23 @@ TEST(DrawOutline, FrameOutlinePolygonsOfATurnedPie)
     EXPECT_EQ(size_t(counts[1]) + 1, points.size());
     const std::vector<TPoint> outline(points.begin() + 1, points.end());
 
-    // The pie's device outline: its arc chain, then the legs through the centre back to the
-    // first point, one pixel in from the device transform.
+    // The pie's device outline as a Bezier chain (what the picture drawing reads it as): its
+    // arc, then the legs through the centre back to the first point.
     const std::vector<TPoint>& p = obj->GetPoints();
     auto device = [&](TPoint q) {
-        return TPoint{fw::MulDiv(q.x + 1440, 96, 1440) + 7 + 1, fw::MulDiv(q.y + 2880, 96, 1440) + 1};
+        return TPoint{fw::MulDiv(q.x + 1440, 96, 1440) + 7, fw::MulDiv(q.y + 2880, 96, 1440)};
     };
     EXPECT_EQ(outline.front(), device(p.front()));
     EXPECT_EQ(outline.back(), outline.front());
     EXPECT_EQ(outline[outline.size() - 4], device(p.back()));
     // The object is as it was, zoom aside.
     EXPECT_EQ(obj->GetPoints(), p);
+    // A classic metafile takes the zoomed point form, one pixel in.
+    std::vector<TPoint> flat;
+    std::vector<int32_t> flatCounts;
+    ASSERT_TRUE(frame.GetOutlinePolygons(flat, flatCounts, ctx, true));
+    ASSERT_EQ(flatCounts.size(), 1u);
+    EXPECT_EQ(flat.front(), (TPoint{device(p.front()).x + 1, device(p.front()).y + 1}));
 
     TCFrame empty;
     empty.m_type = TCFrame::kTextBox;

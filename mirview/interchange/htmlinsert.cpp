@@ -46,6 +46,7 @@
 #include "layout/measure.h"
 #include "layout/reflow.h"
 #include "model/frame.h"
+#include "model/framelist.h"
 #include "model/grapatt.h"
 #include "model/line.h"
 #include "model/linelist.h"
@@ -88,6 +89,7 @@ struct InsertionFlagsScope {
         HtmlInsertion().importing = false;
         HtmlInsertion().inserting = false;
         HtmlInsertion().currentTree = nullptr;
+        HtmlInsertion().hasShapeOrigin = false;
         HtmlInsertion().outsideFilesAllowed = -1;
     }
 };
@@ -1594,6 +1596,35 @@ TCFrame* FrameAnchoredInSelection(CZelDoc* doc, const TCCaret& caret)
     return nullptr;
 }
 
+// The ids of the frames anchored in the caret's selection, each followed by its group's members,
+// in order: a moved copy of the range lists its frames in the same places.
+std::vector<int32_t> FrameIdsInSelection(CZelDoc* doc, const TCCaret& caret)
+{
+    std::vector<int32_t> ids;
+    TCLine* line = caret.m_anchorLine;
+    if (!doc || !line || !caret.m_line)
+        return ids;
+    const auto add = [&](auto& self, TCFrame* f, int depth) -> void {
+        ids.push_back(f->m_id);
+        if (TCFrameList* members = f->GetGroupList(); members && depth < 32)
+            for (TCFrame* m = members->GetFirst(); m; m = members->GetNext(m))
+                self(self, m, depth + 1);
+    };
+    for (int index = caret.m_anchorIndex; line; index = 0) {
+        const bool last = line == caret.m_line;
+        const int end = last ? caret.m_index : line->GetCharCount();
+        for (int i = index; line->GetNodes() && i < end && i < line->GetCharCount(); ++i)
+            if (const TCCharNode* n = line->GetCharNode(uint16_t(i)); n->kind == 3)
+                if (TCFrame* f = doc->FindFrameById(int32_t(n->value)))
+                    add(add, f, 0);
+        TCLineList* list = line->GetOwner();
+        if (last || !list || line == list->GetLast())
+            break;
+        line = list->GetNext(line);
+    }
+    return ids;
+}
+
 // Moves the inserted range to the caret's place; single: the range is one frame, which is
 // returned as it stands after the move.
 TCFrame* FinishPaste(TCZelOp* op, const PasteTarget& target, TCFrame* single)
@@ -1611,10 +1642,16 @@ TCFrame* FinishPaste(TCZelOp* op, const PasteTarget& target, TCFrame* single)
     if (moved) {
         // The inserted range leaves the chain's end for the caret's place as a drop would move it.
         caret->SetSelection(startLine, startIndex, last, lastIndex);
+        const std::vector<int32_t> made = FrameIdsInSelection(doc, *caret);
         DropPosition().Set(dropLine, dropIndex);
         uint32_t keys = kDropWholeSelection;
         DropSelection(*op, nullptr, keys, 1, nullptr);
         DropPosition().Clear();
+        // The drawing elements' ids name the copies the move left in place of what was made.
+        if (const std::vector<int32_t> moved = FrameIdsInSelection(doc, *caret); moved.size() == made.size())
+            for (auto& [id, frameId] : HtmlInsertion().vmlFrameIds)
+                if (const auto at = std::find(made.begin(), made.end(), frameId); at != made.end())
+                    frameId = moved[size_t(at - made.begin())];
         // The drop put a copy in place of what it moved: the frame is found again in the range.
         if (single)
             single = FrameAnchoredInSelection(doc, *caret);
@@ -1750,6 +1787,7 @@ bool InsertHtmlTree(CHtmlDocumentElement* root, TCZelOp* op, bool plainOptions, 
     HtmlInsertionState& state = HtmlInsertion();
     state.currentTree = root;
     state.importing = true;
+    state.vmlFrameIds.clear();
     CZelDoc* doc = op->GetDocument();
 
     // The default style, made once per document and reused after.
@@ -1811,7 +1849,17 @@ bool InsertHtmlTree(CHtmlDocumentElement* root, TCZelOp* op, bool plainOptions, 
     PasteTarget paste;
     if (HtmlReaderState().pasteMode)
         paste = PreparePaste(op);
+    // A paste's drawings are placed from the line it goes to, not from the chain's end where
+    // its content is made first.
+    TCLine* pasteLine = nullptr;
+    int pasteIndex = 0;
+    if (paste.valid && paste.caret.Resolve(doc, pasteLine, pasteIndex, false) && pasteLine && pasteLine->GetFrame()) {
+        state.hasShapeOrigin = true;
+        state.shapeOriginX = pasteLine->GetFrame()->m_rect.left;
+        state.shapeOriginY = pasteLine->GetFrame()->m_rect.top + std::max(0, pasteLine->GetY() - pasteLine->GetAscent());
+    }
     const bool ok = InsertIntoCaretFrame(root, op);
+    state.hasShapeOrigin = false;
     root->inserted = 1;
     state.pastedFrame = nullptr;
     if (paste.valid)

@@ -7,6 +7,10 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 class CHtmlDocumentElement;
 class CZelDoc;
 class CHtmlElement;
@@ -30,6 +34,13 @@ struct HtmlInsertionState {
     int outsideFilesAllowed = -1;
     // The one frame a paste consisted of, where it stands after the paste; null otherwise.
     TCFrame* pastedFrame = nullptr;
+    // The ids of the drawing elements the last insertion read and the frame each made (by frame
+    // id, so a frame deleted since names nothing), in the order they were made.
+    std::vector<std::pair<QString, int32_t>> vmlFrameIds;
+    // While a paste's content is made: the page point its drawings are placed from, the top of
+    // the line it goes to in that line's frame (kept as a point, as lines may change meanwhile).
+    bool hasShapeOrigin = false;
+    int32_t shapeOriginX = 0, shapeOriginY = 0;
 };
 
 // The message that asks whether a page may read files outside its own folder.

@@ -1,6 +1,7 @@
 // The HTML writer: builds an element tree from the document's paragraphs, runs, fields, notes,
 // tables and pictures, and serialises it with the fixed head of every export.
 #include "interchange/htmlwriter.h"
+#include "interchange/vmlwriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -808,7 +809,8 @@ void TreeBuilder::WriteAnchoredFrame(TCFrame* frame)
         return;
     default: break;
     }
-    if (auto* picture = dynamic_cast<TCImgObj*>(frame)) {
+    // A drawing filled with a picture is still a drawing.
+    if (auto* picture = dynamic_cast<TCImgObj*>(frame); picture && !IsPictureFilledShape(*frame)) {
         const TRect& c = picture->m_crop;
         const bool cropped = c.right > c.left && c.bottom > c.top;
         if (!cropped) {
@@ -843,7 +845,7 @@ void TreeBuilder::WriteFloatingFrame(TCFrame* frame, int stackingIndex)
         return;
     }
     const bool text = frame->m_type == TCFrame::kBodyText || frame->m_type == TCFrame::kTextBox;
-    const bool picture = dynamic_cast<TCImgObj*>(frame) != nullptr;
+    const bool picture = dynamic_cast<TCImgObj*>(frame) != nullptr && !IsPictureFilledShape(*frame);
     const bool vml = IsTextBoxWithContent(frame) || (!text && !picture && frame->m_type != TCFrame::kTable);
     // The VML writer's frames are not written while there is none; an empty text box neither.
     if ((vml && !HtmlVmlServices().writeFrame) || (text && !vml && !HasText(frame)))
@@ -1780,9 +1782,12 @@ const CHtmlPictureEntry* CHtmlPictureList::GetAt(int index) const
 
 void DeleteTempFileList(TCZelOp* op)
 {
-    if (!op)
-        return;
-    HtmlInterchangeState& s = op->m_html;
+    if (op)
+        DeleteTempFileList(op->m_html);
+}
+
+void DeleteTempFileList(HtmlInterchangeState& s)
+{
     for (const QString& path : std::as_const(s.pictures)) {
         QFile::remove(path);
         const QString folder = QFileInfo(path).path();
@@ -1791,9 +1796,11 @@ void DeleteTempFileList(TCZelOp* op)
             QDir().rmdir(folder);
     }
     s.pictures.clear();
-    if (!s.pictureFolder.isEmpty())
-        QDir().rmdir(s.pictureFolder);
-    s.pictureFolder.clear();
+    for (QString* folder : {&s.pictureFolder, &s.baseFolder}) {
+        if (!folder->isEmpty())
+            QDir().rmdir(*folder);
+        folder->clear();
+    }
 }
 
 TCHtmlVmlServices& HtmlVmlServices()
@@ -1882,6 +1889,7 @@ bool CHtmlExport::ExportToFile(const QString& path, TCZelOp* op, TCLineList* lin
     m_state.pictureFolder = target.absolutePath() + QLatin1Char('/') + GetExportBaseName() + QStringLiteral(".files");
     m_state.madeFolder = false;
     m_state.pictureDocument = op->GetDocument();
+    m_state.absoluteReferences = HtmlClip() != nullptr;
     HtmlWriterRoot root;
     TreeBuilder builder(op, root, m_state);
     // Nothing to write still gives a file: the head and an empty body.
@@ -1970,8 +1978,17 @@ bool EnsureExportPictureFolder(CHtmlExportState& state)
 QString ExportPictureReference(CHtmlExportState& state, const QString& path)
 {
     const int at = state.pictures.Add(QString(), path, 1);
-    return at >= 0 ? QStringLiteral("./") + GetExportBaseName() + QStringLiteral(".files/") + state.pictures.GetAt(at)->fileName
-                   : QString();
+    const CHtmlPictureEntry* entry = at >= 0 ? state.pictures.GetAt(at) : nullptr;
+    // A file that is not there gets no reference in any form: a bare "cid:" names nothing.
+    if (!entry)
+        return {};
+    if (state.contentIdReferences)
+        return QStringLiteral("cid:") + entry->fileName;
+    if (state.absoluteReferences)
+        return entry->path;
+    if (!state.referencePrefix.isEmpty())
+        return state.referencePrefix + entry->fileName;
+    return QStringLiteral("./") + GetExportBaseName() + QStringLiteral(".files/") + entry->fileName;
 }
 
 void WriteFrameParagraphsHtml(HtmlOutputBuffer& output, TCZelOp& op, TCFrame& frame, CHtmlExportState& state)
@@ -2004,6 +2021,7 @@ int ExportDocumentHtml(TCZelOp& op, const QString& path)
 
 void InstallHtmlExport()
 {
+    ClipServices().deleteExportFiles = [](HtmlInterchangeState& files) { DeleteTempFileList(files); };
     ClipServices().exportHtml = [](TCClipData& clip, TCZelOp& op, const QString& path) {
         DeleteTempFileList(&op);
         CHtmlExport exporter;

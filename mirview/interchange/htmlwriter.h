@@ -25,6 +25,7 @@ class TCFrameList;
 class TCLineList;
 class TCZelOp;
 class TCViewInterface;
+struct HtmlInterchangeState;
 class HtmlOutputBuffer;
 
 // One picture file an export refers to.
@@ -65,12 +66,21 @@ public:
     // The document frames are drawn from when they become pictures, and at what resolution.
     CZelDoc* pictureDocument = nullptr;
     int pictureResolution = 96;
+    // How written pictures are referred to, first match wins: "cid:" and the file name (for a
+    // message that carries its pictures along), the full path (the clipboard's rendering, whose
+    // reader has no folder to resolve against), this prefix and the file name, else
+    // "./<base>.files/<file>". ExportToFile sets the full-path choice; callers set the others.
+    bool contentIdReferences = false;
+    bool absoluteReferences = false;
+    QString referencePrefix;
 };
 
 // Deletes the files an earlier export of the operation object made for the clipboard or
 // automation (never a file it only referred to), then the folders they emptied when the export
-// made them. Calling it twice does nothing the second time.
+// made them. Calling it twice does nothing the second time. The second form empties a list a
+// clip took over, with the folder the clip's own file stood in (its base folder) once empty.
 void DeleteTempFileList(TCZelOp* op);
+void DeleteTempFileList(HtmlInterchangeState& files);
 
 // Drawing frames, text boxes with content, cropped pictures and groups are written as VML by
 // this entry point when it is filled (the state gives it the pictures folder and list, for
@@ -95,8 +105,8 @@ QImage RenderFrameImage(TCFrame& frame);
 QString NextExportPictureName(const QString& folder, const QString& extension);
 // Makes the export's pictures folder when missing (noting that it made it); false when it cannot.
 bool EnsureExportPictureFolder(CHtmlExportState& state);
-// A file the export wrote, recorded in its list; the reference to write, empty when the file is
-// not there.
+// A file the export wrote, recorded in its list; the reference to write in the state's form,
+// empty when the file is not there ("cid:" alone in the content-id form).
 QString ExportPictureReference(CHtmlExportState& state, const QString& path);
 // The paragraphs of a text frame as the writer writes body text (for shapes holding text).
 void WriteFrameParagraphsHtml(HtmlOutputBuffer& output, TCZelOp& op, TCFrame& frame, CHtmlExportState& state);
@@ -108,8 +118,9 @@ public:
     // for an empty path, no operation object or a file that could not be written (the old file
     // stays); a document with nothing to write gives a minimal file and true.
     bool ExportToFile(const QString& path, TCZelOp* op, TCLineList* lines = nullptr, TCFrameList* frames = nullptr);
-    // The pictures the last export referred to.
+    // The pictures the last export referred to; before an export, how it refers to them.
     const CHtmlExportState& State() const { return m_state; }
+    CHtmlExportState& State() { return m_state; }
 
 private:
     CHtmlExportState m_state;

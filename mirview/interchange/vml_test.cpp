@@ -4,34 +4,57 @@
 #include <cstdlib>
 #include <map>
 
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QRandomGenerator>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include "app/services.h"
 #include "automation/apphost_testing.h"
+#include "caret/caret.h"
+#include "caret/clipboardclip.h"
+#include "caret/clipdata.h"
+#include "caret/cliphtml.h"
+#include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
+#include "drawing/drawhelpers.h"
 #include "drawing/drawobj.h"
 #include "editing/charnode.h"
 #include "editing/frameorder.h"
 #include "editing/shapecreate.h"
 #include "editing/zelop.h"
+#include "framework/clipboard.h"
+#include "framework/prompt.h"
+#include "interchange/htmlinsert.h"
+#include "interchange/htmlpaste.h"
+#include "interchange/htmlwriter.h"
 #include "interchange/vmlpath.h"
 #include "interchange/vmlreader.h"
 #include "model/frame.h"
+#include "model/framecopy.h"
 #include "model/framelist.h"
 #include "model/line.h"
 #include "model/linelist.h"
 #include "model/page.h"
 #include "model/pagearray.h"
+#include "imgfx.h"
 #include "pictures/imgobj.h"
+#include "pictures/imgstack.h"
+#include "pictures/pageimages.h"
 #include "shapes/template.h"
 
 using automationtest::AppHost;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -295,6 +318,34 @@ TEST_F(VmlDocument, DrawingsAreWrittenAsVmlWithPicturesAndReadBackAsTheirFrames)
     ASSERT_TRUE(picture);
     picture->m_crop = {20000, 0, 60000, 100000};
 
+    // Each shape its own outline and fill colours, to find again.
+    struct Look {
+        TRect rect;
+        uint32_t pen, fill;
+        std::string what;
+    };
+    std::vector<Look> looks;
+    for (size_t i = 0; i < made.size(); ++i) {
+        TCFrame* f = made[i].frame;
+        TCGrapAtt* att = f->GetGrapAtt() ? f->GetGrapAtt() : dynamic_cast<TCDrawObj*>(f->GetContent());
+        if (!att)
+            continue;
+        const uint32_t pen = 0x000020u + uint32_t(i) * 0x000300u, fill = 0x400000u + uint32_t(i) * 0x000005u;
+        if (f == rect) {
+            looks.push_back({f->m_rect, 0xFF0000u, 0x0000FFu, made[i].what});
+            continue;
+        }
+        att->m_pen.m_color = pen;
+        if (f->m_type != TCFrame::kLine) {
+            att->m_brush.m_fillKind = 1;
+            att->m_brush.m_pattern = 2;
+            att->m_brush.m_foreColor = fill;
+        }
+        looks.push_back({f->m_rect, pen, f->m_type == TCFrame::kLine ? 0xFFFFFFFFu : fill, made[i].what});
+    }
+    for (TCFrame* m = group->GetGroupList()->GetFirst(); m; m = group->GetGroupList()->GetNext(m))
+        looks.push_back({m->m_rect, 0xFFFFFFFFu, 0xFFFFFFFFu, "member"});
+
     const QString path = m_host.File(QStringLiteral("out/shapes.htm"));
     QDir().mkpath(QFileInfo(path).path());
     ASSERT_EQ(doc->SaveInFormat(path, 11, false), 1);
@@ -318,6 +369,11 @@ TEST_F(VmlDocument, DrawingsAreWrittenAsVmlWithPicturesAndReadBackAsTheirFrames)
     EXPECT_TRUE(html.contains("type=pattern src=\"./shapes.files/img"));
     EXPECT_TRUE(html.contains("strokecolor=#0000ff")) << "red first";
     EXPECT_FALSE(html.contains("_tesk"));
+    // Shape types are named with our own prefix and the shape's number, and used by that name.
+    static const QRegularExpression typeId(QStringLiteral("<v:shapetype id=\"_zel(\\d+)\""));
+    const QRegularExpressionMatch firstType = typeId.match(QString::fromUtf8(html));
+    ASSERT_TRUE(firstType.hasMatch());
+    EXPECT_TRUE(html.contains((QStringLiteral(" type=#_zel") + firstType.captured(1)).toUtf8()));
     EXPECT_FALSE(html.contains("opacity"));
     // Conditional comments and fallbacks outside the group only.
     const qsizetype groupAt = html.indexOf("<v:group");
@@ -368,12 +424,26 @@ TEST_F(VmlDocument, DrawingsAreWrittenAsVmlWithPicturesAndReadBackAsTheirFrames)
                   &id),
               0);
     EXPECT_EQ(id.trimmed(), "BMP3 8 8 2");
+    // Brush pattern 5 is the table's fifth entry, each row inverted, the first row stored last.
+    const QByteArray bmp = ReadAll(m_host.File(QStringLiteral("out/shapes.files/")) + bmps[0]);
+    ASSERT_EQ(bmp.size(), 14 + 40 + 8 + 32);
+    const uint8_t* table = PatternRows(4);
+    ASSERT_TRUE(table);
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(uint8_t(bmp[62 + 4 * k]), uint8_t(~table[7 - k])) << "stored row " << k;
     EXPECT_TRUE(line);
 
     // Read back: each frame as the markup makes it.
     CZelDoc* back = TheApp().OpenDocumentOfType(path, -1, false, 0, 0);
     ASSERT_TRUE(back);
     ASSERT_NE(back, doc);
+    if (const char* look = getenv("VML_PAGE_PNG")) {
+        // Page 1 of the page read back, as the page-image export draws it, for a person to look at.
+        HGLOBALMEM page1 = MakePageImage(*back, 1, QStringLiteral("page.bmp"), 5, 150);
+        ASSERT_TRUE(page1);
+        EXPECT_TRUE(ProgramImgFX().GetGoodBitmap(page1).save(QString::fromLocal8Bit(look)));
+        FreeImageHandle(page1);
+    }
     std::multimap<int, int> kinds; // type -> shape code
     for (TCFrame* f : Frames(back))
         kinds.emplace(f->m_type, CodeOf(f));
@@ -414,6 +484,677 @@ TEST_F(VmlDocument, DrawingsAreWrittenAsVmlWithPicturesAndReadBackAsTheirFrames)
     }
     EXPECT_TRUE(cropped);
     EXPECT_TRUE(text);
+    // Every frame where it was, at its size, in its colours; the group with both members.
+    const std::vector<TCFrame*> all = Frames(back, true);
+    for (const Look& l : looks) {
+        SCOPED_TRACE(l.what);
+        TCFrame* found = nullptr;
+        for (TCFrame* f : all) {
+            const TRect& r = f->m_rect;
+            if (std::abs(r.left - l.rect.left) <= 15 && std::abs(r.top - l.rect.top) <= 15 && std::abs(r.right - l.rect.right) <= 15
+                && std::abs(r.bottom - l.rect.bottom) <= 15)
+                found = f;
+        }
+        std::string near;
+        for (TCFrame* f : all)
+            near += std::to_string(f->m_type) + "@" + std::to_string(f->m_rect.left) + "," + std::to_string(f->m_rect.top) + "-"
+                    + std::to_string(f->m_rect.right) + "," + std::to_string(f->m_rect.bottom) + " ";
+        ASSERT_TRUE(found) << l.rect.left << "," << l.rect.top << "-" << l.rect.right << "," << l.rect.bottom << " among " << near;
+        const TCGrapAtt* att = found->GetGrapAtt() ? found->GetGrapAtt() : dynamic_cast<TCDrawObj*>(found->GetContent());
+        ASSERT_TRUE(att);
+        if (l.pen != 0xFFFFFFFFu) {
+            EXPECT_EQ(att->m_pen.m_color, l.pen);
+        }
+        if (l.fill != 0xFFFFFFFFu) {
+            EXPECT_EQ(att->m_brush.m_foreColor, l.fill);
+        }
+    }
+    // The hatched rectangle is filled with its pattern picture again, tiled, in its two colours:
+    // the brush's where the pattern draws, white (no second colour) elsewhere.
+    int hatched = 0;
+    for (TCFrame* f : all) {
+        auto* i = dynamic_cast<TCImgObj*>(f);
+        if (!i || !(i->m_imgFlags & TCImgObj::kPixelSize))
+            continue;
+        ++hatched;
+        const QImage tile = ProgramImgFX().GetGoodBitmap(i->GetImageStack()->GetImage(i->m_imageKey));
+        ASSERT_EQ(tile.size(), QSize(8, 8));
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const bool background = (table[y] >> (7 - x)) & 1;
+                EXPECT_EQ(tile.pixel(x, y) & 0xFFFFFF, background ? 0xFFFFFFu : 0xFF0000u) << x << "," << y;
+            }
+    }
+    EXPECT_EQ(hatched, 1);
+    int groups = 0;
+    for (TCFrame* f : Frames(back))
+        if (f->m_type == TCFrame::kGroup) {
+            ++groups;
+            ASSERT_TRUE(f->GetGroupList());
+            EXPECT_EQ(f->GetGroupList()->GetCount(), 2);
+        }
+    EXPECT_EQ(groups, 1);
+}
+
+// Anchored in the first paragraph, floating where it was drawn.
+TCFrame* Float(CZelDoc* doc, TCFrame* f)
+{
+    if (!f)
+        return f;
+    const TRect at = f->m_rect;
+    doc->GetZelOp()->InsertFrameAnchor(doc->GetFirstBodyLine(), 0, f, false, 0, TCFrame::kNoZOrder);
+    f->m_flags &= ~TCFrame::kFlagPlacementMask;
+    f->SetFrameRect(at, true);
+    return f;
+}
+
+// The shape filled with the picture file, as the merge's picture column does it.
+TCFrame* FillWith(CZelDoc* doc, TCFrame* frame, const QString& picture)
+{
+    TCFrame* copy = SetFrameFillImage(frame, nullptr, picture, doc->GetImgStack());
+    if (!copy)
+        return nullptr;
+    if (!copy->GetGrapAtt())
+        copy->SetGrapAtt(frame->TakeGrapAtt());
+    copy->SetImageFillFlag(true);
+    ReplaceFrame(nullptr, frame, copy, true);
+    return copy;
+}
+
+// Fills that readers of the markup cannot draw go out as pictures: a gradient drawn at the
+// shape's size, a picture fill as its picture (a tiled one as one tile), text art as a picture
+// of itself; arrowheads carry their size. Read back, each such shape is filled with its picture.
+TEST_F(VmlDocument, FillsGoOutAsPicturesAndComeBackPictureFilled)
+{
+    QImage pic(40, 20, QImage::Format_RGB32);
+    pic.fill(Qt::green);
+    const QString picPath = m_host.File(QStringLiteral("tile.png"));
+    ASSERT_TRUE(pic.save(picPath));
+    CZelDoc* doc = Open("<html><body><p>fills</p><p>end</p></body></html>", QStringLiteral("fills.html"));
+    ASSERT_TRUE(doc);
+    TCZelOp* op = doc->GetZelOp();
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    const TCGrapAtt& look = *doc->GetGrapAtt();
+    const std::array<int32_t, 8> defaults{-1, -1, -1, -1, -1, -1, -1, -1};
+    std::vector<TPoint> p{{1000, 1000}, {2500, 1750}};
+    TCFrame* gradient = Float(doc, CreateAutoShape(*op, page, p, look, 107, defaults));
+    ASSERT_TRUE(gradient && gradient->GetGrapAtt());
+    TCDBrush& brush = gradient->GetGrapAtt()->m_brush;
+    brush.m_fillKind = 2;
+    brush.m_foreColor = 0x0000FF;
+    brush.m_backColor = 0xFF0000;
+    p = {{3000, 1000}, {4500, 2000}};
+    TCFrame* filled = FillWith(doc, Float(doc, CreateAutoShape(*op, page, p, look, 200, defaults)), picPath);
+    p = {{5000, 1000}, {6500, 2000}};
+    TCFrame* tiled = FillWith(doc, Float(doc, CreateAutoShape(*op, page, p, look, 200, defaults)), picPath);
+    ASSERT_TRUE(filled && tiled && (filled->m_flags & TCFrame::kFlagPicture));
+    static_cast<TCImgObj*>(tiled)->m_imgFlags |= TCImgObj::kPixelSize;
+    p = {{1000, 3000}, {2500, 3000}, {2500, 4000}, {1000, 4000}};
+    const std::vector<uint8_t> types{6, 2, 2, 1};
+    TCFrame* art = Float(doc, CreateTextArtShape(*op, page, p, types, look, false));
+    ASSERT_TRUE(art);
+    if (auto* d = dynamic_cast<TCDrawObj*>(art->GetContent())) {
+        d->m_brush.m_fillKind = 2;
+        d->m_brush.m_foreColor = 0x00FFFF;
+        d->m_brush.m_backColor = 0x000000;
+    }
+    p = {{3000, 3000}, {5000, 4000}};
+    ASSERT_TRUE(Float(doc, CreateDoubleArrowLineShape(*op, page, p, look)));
+
+    const QString path = m_host.File(QStringLiteral("fills/out.htm"));
+    QDir().mkpath(QFileInfo(path).path());
+    ASSERT_EQ(doc->SaveInFormat(path, 11, false), 1);
+    const QString html = QString::fromUtf8(ReadAll(path));
+    EXPECT_TRUE(html.contains(u" startarrowwidth=medium startarrowlength=medium endarrowwidth=medium "
+                              u"endarrowlength=medium q:arrowsize=4"))
+        << "a head of the usual size for its line";
+    // Each fill picture is one file named twice; the tile is the picture once, at its own size.
+    struct Fill {
+        QString source, type;
+    };
+    std::vector<Fill> fills;
+    static const QRegularExpression fillTag(QStringLiteral("<v:fill src=\"([^\"]+)\"\r\n\t\to:href=\"([^\"]+)\" type=\"(\\w+)\"/>"));
+    for (auto m = fillTag.globalMatch(html); m.hasNext();) {
+        const QRegularExpressionMatch one = m.next();
+        EXPECT_EQ(one.captured(1), one.captured(2));
+        fills.push_back({one.captured(1), one.captured(3)});
+    }
+    ASSERT_EQ(fills.size(), 4u) << html.toStdString();
+    std::map<QString, int> sizes; // "type WxH" -> count
+    QImage gradientImage;
+    for (const Fill& f : fills) {
+        QByteArray id;
+        const QString file = m_host.File(QStringLiteral("fills/") + f.source);
+        ASSERT_EQ(RunTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h"), file}, &id), 0)
+            << id.toStdString();
+        ++sizes[f.type + u' ' + QString::fromUtf8(id.trimmed())];
+        if (id.trimmed() == "100 50")
+            gradientImage.load(file);
+    }
+    std::string got;
+    for (const auto& [k, n] : sizes)
+        got += k.toStdString() + " x" + std::to_string(n) + "; ";
+    EXPECT_EQ(sizes[QStringLiteral("tile 40 20")], 1) << got;
+    EXPECT_EQ(sizes[QStringLiteral("frame 100 50")], 1) << "the gradient at the ellipse's size: " << got;
+    EXPECT_EQ(sizes[QStringLiteral("frame 100 66")], 1) << "the picture at its frame's size: " << got;
+    EXPECT_EQ(sizes[QStringLiteral("frame 100 66")] + sizes[QStringLiteral("frame 100 67")], 2) << "and the text art: " << got;
+    // A gradient, not a flat fill: it runs from one colour to the other.
+    ASSERT_FALSE(gradientImage.isNull());
+    QSet<QRgb> colours;
+    for (int x = 0; x < gradientImage.width(); x += 4)
+        for (int y = 0; y < gradientImage.height(); y += 4)
+            colours.insert(gradientImage.pixel(x, y));
+    EXPECT_GT(colours.size(), 8);
+
+    CZelDoc* back = TheApp().OpenDocumentOfType(path, -1, false, 0, 0);
+    ASSERT_TRUE(back);
+    int pictureFilled = 0, tiles = 0, ellipses = 0;
+    for (TCFrame* f : Frames(back)) {
+        auto* i = dynamic_cast<TCImgObj*>(f);
+        if (!i || !(f->m_flags & TCFrame::kFlagPicture))
+            continue;
+        ++pictureFilled;
+        EXPECT_TRUE(i->m_imageKey) << "the picture came with it";
+        tiles += (i->m_imgFlags & TCImgObj::kPixelSize) ? 1 : 0;
+        ellipses += CodeOf(f) == 107;
+        EXPECT_EQ(f->m_type, TCFrame::kTextBox) << "still an auto-shape";
+    }
+    EXPECT_EQ(pictureFilled, 4);
+    EXPECT_EQ(tiles, 1);
+    EXPECT_EQ(ellipses, 1);
+}
+
+// A cropped picture fill comes back with the piece it showed: an oval (whose v:imagedata readers
+// ignore) as a frame fill of that piece, a rectangle as the cropped picture.
+TEST_F(VmlDocument, CroppedPictureFillsComeBackWithTheirPicture)
+{
+    QImage pic(40, 20, QImage::Format_RGB32);
+    pic.fill(Qt::green);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 20; x < 40; ++x)
+            pic.setPixel(x, y, qRgb(0, 0, 255));
+    const QString picPath = m_host.File(QStringLiteral("halves.png"));
+    ASSERT_TRUE(pic.save(picPath));
+    CZelDoc* doc = Open("<html><body><p>crop</p><p>end</p></body></html>", QStringLiteral("cropfill.html"));
+    ASSERT_TRUE(doc);
+    TCZelOp* op = doc->GetZelOp();
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    const TCGrapAtt& look = *doc->GetGrapAtt();
+    const std::array<int32_t, 8> defaults{-1, -1, -1, -1, -1, -1, -1, -1};
+    std::vector<TPoint> p{{1000, 1000}, {3000, 2000}};
+    TCFrame* oval = FillWith(doc, Float(doc, CreateAutoShape(*op, page, p, look, 107, defaults)), picPath);
+    p = {{4000, 1000}, {6000, 2000}};
+    TCFrame* rect = FillWith(doc, Float(doc, CreateAutoShape(*op, page, p, look, 200, defaults)), picPath);
+    ASSERT_TRUE(oval && rect);
+    // Both show the blue right half only.
+    static_cast<TCImgObj*>(oval)->m_crop = {50000, 0, 100000, 100000};
+    static_cast<TCImgObj*>(rect)->m_crop = {50000, 0, 100000, 100000};
+
+    const QString path = m_host.File(QStringLiteral("cropfill/out.htm"));
+    QDir().mkpath(QFileInfo(path).path());
+    ASSERT_EQ(doc->SaveInFormat(path, 11, false), 1);
+    const QString html = QString::fromUtf8(ReadAll(path));
+    static const QRegularExpression ovalTag(QStringLiteral("<v:oval [^>]*>((?:(?!</v:oval>).)*)</v:oval>"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    const QString ovalBody = ovalTag.match(html).captured(1);
+    EXPECT_TRUE(ovalBody.contains(u"type=\"frame\"")) << html.toStdString();
+    EXPECT_FALSE(ovalBody.contains(u"imagedata"));
+    EXPECT_TRUE(html.contains(u"cropleft=\"32767f\"")) << "the rectangle keeps its crop values";
+
+    CZelDoc* back = TheApp().OpenDocumentOfType(path, -1, false, 0, 0);
+    ASSERT_TRUE(back);
+    int ovals = 0, rects = 0;
+    for (TCFrame* f : Frames(back)) {
+        auto* i = dynamic_cast<TCImgObj*>(f);
+        if (!i)
+            continue;
+        ASSERT_TRUE(i->m_imageKey && i->GetImageStack());
+        const QImage got = ProgramImgFX().GetGoodBitmap(i->GetImageStack()->GetImage(i->m_imageKey));
+        ASSERT_FALSE(got.isNull());
+        if (CodeOf(f) == 107 && (f->m_flags & TCFrame::kFlagPicture)) {
+            ++ovals;
+            // The piece shown, stretched over the frame: blue from side to side, no green.
+            const int mid = got.height() / 2;
+            for (const int x : {got.width() / 8, got.width() / 2, got.width() * 7 / 8}) {
+                const QRgb c = got.pixel(x, mid);
+                EXPECT_TRUE(qBlue(c) > 200 && qGreen(c) < 60) << x << ": " << std::hex << c;
+            }
+        } else if (i->m_crop.left > 49000 && i->m_crop.left < 51000) {
+            ++rects;
+            EXPECT_GT(qGreen(got.pixel(got.width() / 8, got.height() / 2)), 200) << "the whole picture, cropped";
+        }
+    }
+    EXPECT_EQ(ovals, 1);
+    EXPECT_EQ(rects, 1);
+}
+
+// A v:fill naming a picture fills its shape with it (tiled for a tile fill), one whose picture
+// cannot be had leaves the shape as it was; z-index orders the drawing; a group's members count
+// from the group's own corner.
+TEST_F(VmlDocument, FillPicturesZIndexAndTheGroupCornerAreRead)
+{
+    QImage pic(20, 10, QImage::Format_RGB32);
+    pic.fill(Qt::yellow);
+    ASSERT_TRUE(pic.save(m_host.File(QStringLiteral("tile.png"))));
+    CZelDoc* doc = Open("<html xmlns:v=\"urn:schemas-microsoft-com:vml\"><body><p>start "
+                        "<v:rect style=\"position:absolute;left:10;top:10;width:40;height:40;z-index:5\" fillcolor=\"red\"></v:rect>"
+                        "<v:rect style=\"position:absolute;left:20;top:20;width:40;height:40;z-index:2\" fillcolor=\"blue\"></v:rect>"
+                        "<v:oval style=\"position:absolute;left:100;top:0;width:40;height:30\"><v:fill src=\"tile.png\" type=\"tile\"/></v:oval>"
+                        "<v:roundrect style=\"position:absolute;left:150;top:0;width:40;height:30\" fillcolor=\"green\">"
+                        "<v:fill src=\"missing.png\" type=\"frame\"/></v:roundrect>"
+                        "<v:group style=\"position:absolute;left:200;top:100;width:100;height:100\" coordsize=\"100,100\">"
+                        "<v:rect style=\"left:0;top:0;width:50;height:50\"></v:rect>"
+                        "<v:rect style=\"left:50;top:50;width:50;height:50\"></v:rect></v:group>"
+                        " end</p></body></html>",
+                        QStringLiteral("fillread.html"));
+    ASSERT_TRUE(doc);
+    const TRect host = doc->GetFirstBodyLine()->GetFrame()->m_rect;
+    const std::vector<TCFrame*> frames = Frames(doc);
+    std::string got;
+    for (TCFrame* f : frames)
+        got += std::to_string(f->m_type) + "/" + std::to_string(CodeOf(f)) + " ";
+    ASSERT_EQ(frames.size(), 5u) << got;
+    int red = -1, blue = -1;
+    TCFrame* oval = nullptr;
+    TCFrame* round = nullptr;
+    TCFrame* group = nullptr;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        TCFrame* f = frames[i];
+        const TCGrapAtt* att = f->GetGrapAtt();
+        if (CodeOf(f) == 200 && att && att->m_brush.m_foreColor == 0x0000FF)
+            red = int(i);
+        if (CodeOf(f) == 200 && att && att->m_brush.m_foreColor == 0xFF0000)
+            blue = int(i);
+        if (CodeOf(f) == 107)
+            oval = f;
+        if (CodeOf(f) == 207)
+            round = f;
+        if (f->m_type == TCFrame::kGroup)
+            group = f;
+    }
+    ASSERT_GE(red, 0) << got;
+    ASSERT_GE(blue, 0) << got;
+    EXPECT_LT(blue, red) << "the lower z-index is drawn first though it came later";
+
+    ASSERT_TRUE(oval) << got;
+    auto* filled = dynamic_cast<TCImgObj*>(oval);
+    ASSERT_TRUE(filled) << "the oval is filled with the picture";
+    EXPECT_TRUE(filled->m_flags & TCFrame::kFlagPicture);
+    EXPECT_TRUE(filled->m_imgFlags & TCImgObj::kPixelSize) << "tiled";
+    EXPECT_TRUE(filled->m_imageKey);
+    EXPECT_EQ(oval->m_rect.left - host.left, 1500);
+    EXPECT_NEAR(oval->m_rect.right - oval->m_rect.left, 600, 15);
+
+    ASSERT_TRUE(round) << got;
+    EXPECT_FALSE(dynamic_cast<TCImgObj*>(round)) << "no picture: the shape stays";
+    ASSERT_TRUE(round->GetGrapAtt());
+    EXPECT_EQ(round->GetGrapAtt()->m_brush.m_foreColor, 0x008000u);
+
+    ASSERT_TRUE(group && group->GetGroupList()) << got;
+    EXPECT_EQ(group->GetGroupList()->GetCount(), 2);
+    EXPECT_EQ(group->m_rect.left - host.left, 3000);
+    EXPECT_EQ(group->m_rect.top - host.top, 1500);
+    EXPECT_NEAR(group->m_rect.right - group->m_rect.left, 1500, 15);
+}
+
+// A shape filled with a picture shows the picture over its whole outline on the page: every
+// pixel of a rectangle, and an ellipse's middle but not the corners of its box.
+TEST_F(VmlDocument, PictureFilledShapesAreFilledToTheirOutlineOnThePage)
+{
+    QImage pic(40, 20, QImage::Format_RGB32);
+    pic.fill(Qt::red);
+    const QString picPath = m_host.File(QStringLiteral("red.png"));
+    ASSERT_TRUE(pic.save(picPath));
+    CZelDoc* doc = Open("<html><body><p>fill</p></body></html>", QStringLiteral("fillpage.html"));
+    ASSERT_TRUE(doc);
+    TCZelOp* op = doc->GetZelOp();
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    const TCGrapAtt& look = *doc->GetGrapAtt();
+    const std::array<int32_t, 8> defaults{-1, -1, -1, -1, -1, -1, -1, -1};
+    const TRect host = doc->GetFirstBodyLine()->GetFrame()->m_rect;
+    std::vector<TPoint> p{{host.left + 60, host.top + 300}, {host.left + 960, host.top + 900}};
+    TCFrame* rect = FillWith(doc, Float(doc, CreateAutoShape(*op, page, p, look, 200, defaults)), picPath);
+    p = {{host.left + 60, host.top + 1200}, {host.left + 960, host.top + 1800}};
+    TCFrame* oval = FillWith(doc, Float(doc, CreateAutoShape(*op, page, p, look, 107, defaults)), picPath);
+    ASSERT_TRUE(rect && oval);
+
+    constexpr int dpi = 150;
+    HGLOBALMEM handle = MakePageImage(*doc, 1, QStringLiteral("page.bmp"), 5, dpi);
+    ASSERT_TRUE(handle);
+    const QImage shot = ProgramImgFX().GetGoodBitmap(handle);
+    FreeImageHandle(handle);
+    if (const char* lookAt = getenv("VML_FILL_PNG"))
+        shot.save(QString::fromLocal8Bit(lookAt));
+    ASSERT_FALSE(shot.isNull());
+    const auto px = [](int32_t twips) { return int(int64_t(twips) * dpi / 1440); };
+    const auto red = [&](int x, int y) {
+        const QRgb c = shot.pixel(x, y);
+        return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60;
+    };
+    // Two pixels of slack on each side for the outline pen and rounding.
+    const auto box = [&](const TRect& r) { return QRect(QPoint(px(r.left), px(r.top)), QPoint(px(r.right), px(r.bottom))); };
+    const QRect r = box(rect->m_rect);
+    ASSERT_TRUE(shot.rect().contains(r.adjusted(-3, -3, 3, 3))) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    int unfilled = 0, spilled = 0;
+    for (int y = r.top() - 3; y <= r.bottom() + 3; ++y)
+        for (int x = r.left() - 3; x <= r.right() + 3; ++x) {
+            const bool inner = x > r.left() + 2 && x < r.right() - 2 && y > r.top() + 2 && y < r.bottom() - 2;
+            const bool outer = x < r.left() - 2 || x > r.right() + 2 || y < r.top() - 2 || y > r.bottom() + 2;
+            unfilled += inner && !red(x, y);
+            spilled += outer && red(x, y);
+        }
+    EXPECT_EQ(unfilled, 0) << "rectangle pixels the picture left out";
+    EXPECT_EQ(spilled, 0);
+
+    const QRect e = box(oval->m_rect);
+    ASSERT_TRUE(shot.rect().contains(e));
+    EXPECT_TRUE(red(e.center().x(), e.center().y()));
+    EXPECT_TRUE(red(e.left() + 5, e.center().y()));
+    EXPECT_TRUE(red(e.right() - 5, e.center().y()));
+    EXPECT_TRUE(red(e.center().x(), e.top() + 5));
+    for (const QPoint corner : {e.topLeft(), e.topRight(), e.bottomLeft(), e.bottomRight()})
+        EXPECT_FALSE(red(corner.x() + (corner.x() == e.left() ? 4 : -4), corner.y() + (corner.y() == e.top() ? 4 : -4)))
+            << corner.x() << "," << corner.y();
+}
+
+// Written pictures are referred to in the form the export is asked for: the usual folder path,
+// a caller's prefix, content ids, and full paths (as file addresses where a reader of the markup
+// needs one) in the clipboard's rendering.
+TEST_F(VmlDocument, PictureReferencesTakeTheFormTheExportAsksFor)
+{
+    CZelDoc* doc = Open("<html><body><p>refs</p></body></html>", QStringLiteral("refs.html"));
+    ASSERT_TRUE(doc);
+    TCZelOp* op = doc->GetZelOp();
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    const TCGrapAtt& look = *doc->GetGrapAtt();
+    const std::array<int32_t, 8> defaults{-1, -1, -1, -1, -1, -1, -1, -1};
+    std::vector<TPoint> p{{1000, 1000}, {2500, 1750}};
+    TCFrame* gradient = Float(doc, CreateAutoShape(*op, page, p, look, 107, defaults));
+    p = {{3000, 1000}, {4500, 1750}};
+    TCFrame* hatched = Float(doc, CreateAutoShape(*op, page, p, look, 200, defaults));
+    ASSERT_TRUE(gradient && gradient->GetGrapAtt() && hatched && hatched->GetGrapAtt());
+    TCDBrush& fade = gradient->GetGrapAtt()->m_brush;
+    fade.m_fillKind = 2;
+    fade.m_foreColor = 0x0000FF;
+    fade.m_backColor = 0xFF0000;
+    TCDBrush& hatch = hatched->GetGrapAtt()->m_brush;
+    hatch.m_fillKind = 1;
+    hatch.m_pattern = 5;
+    hatch.m_foreColor = 0x0000FF;
+
+    static const QRegularExpression fillSrc(QStringLiteral("<v:fill src=\"([^\"]*)\"\r\n\t\to:href=\"([^\"]*)\""));
+    static const QRegularExpression patternSrc(QStringLiteral("type=pattern src=\"([^\"]*)\""));
+    static const QRegularExpression fallbackSrc(QStringLiteral("<img width=\\d+ height=\\d+\r\nsrc=\"([^\"]*)\""));
+    struct Form {
+        const char* name;
+        QString prefix;
+        bool contentIds;
+        const char *fill, *pattern;
+    } forms[] = {
+        {"folder", {}, false, R"(^\./refs\.files/img\d{4}\.gif$)", R"(^\./refs\.files/img\d{4}\.bmp$)"},
+        {"prefix", QStringLiteral("http://pictures.example/doc/"), false, R"(^http://pictures\.example/doc/img\d{4}\.gif$)",
+         R"(^http://pictures\.example/doc/img\d{4}\.bmp$)"},
+        {"content id", QStringLiteral("http://ignored/"), true, R"(^cid:img\d{4}\.gif$)", R"(^cid:img\d{4}\.bmp$)"},
+    };
+    const QString path = m_host.File(QStringLiteral("refs/refs.htm"));
+    QDir().mkpath(QFileInfo(path).path());
+    for (const Form& f : forms) {
+        SCOPED_TRACE(f.name);
+        CHtmlExport exporter;
+        exporter.State().referencePrefix = f.prefix;
+        exporter.State().contentIdReferences = f.contentIds;
+        ASSERT_TRUE(exporter.ExportToFile(path, op));
+        const QString html = QString::fromUtf8(ReadAll(path));
+        const QRegularExpressionMatch fill = fillSrc.match(html), pattern = patternSrc.match(html);
+        ASSERT_TRUE(fill.hasMatch() && pattern.hasMatch()) << html.toStdString();
+        EXPECT_TRUE(QRegularExpression(QLatin1String(f.fill)).match(fill.captured(1)).hasMatch()) << fill.captured(1).toStdString();
+        EXPECT_EQ(fill.captured(2), fill.captured(1));
+        EXPECT_TRUE(QRegularExpression(QLatin1String(f.pattern)).match(pattern.captured(1)).hasMatch())
+            << pattern.captured(1).toStdString();
+    }
+
+    // The clipboard's rendering of the two shapes: full paths into its own folder; file
+    // addresses for the fill picture and the stand-in picture, the pattern's path as it is.
+    doc->m_selection->AddTail(gradient);
+    doc->m_selection->AddTail(hatched);
+    TCClipData clip;
+    ASSERT_TRUE(clip.CopyObjectSelection(*doc));
+    doc->m_selection->RemoveAll(false);
+    const QString html = QString::fromUtf8(HtmlOfBlock(RenderHtmlFormat(clip, op)));
+    const QRegularExpressionMatch fill = fillSrc.match(html), pattern = patternSrc.match(html), fallback = fallbackSrc.match(html);
+    ASSERT_TRUE(fill.hasMatch() && pattern.hasMatch() && fallback.hasMatch()) << html.toStdString();
+    static const QRegularExpression fileAddress(QStringLiteral(R"(^file:///\S+/zeltemp\.files/img\d{4}\.gif$)"));
+    EXPECT_TRUE(fileAddress.match(fill.captured(1)).hasMatch()) << fill.captured(1).toStdString();
+    EXPECT_EQ(fill.captured(2), fill.captured(1));
+    EXPECT_TRUE(fileAddress.match(fallback.captured(1)).hasMatch()) << fallback.captured(1).toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^/\S+/zeltemp\.files/img\d{4}\.bmp$)")).match(pattern.captured(1)).hasMatch())
+        << pattern.captured(1).toStdString();
+    EXPECT_FALSE(html.contains(u"./zeltemp.files/"));
+}
+
+// The clipboard's HTML refers to its pictures by path: they are there while the clip is on offer,
+// whatever the document exports meanwhile, and go with their folder once another clip replaces it.
+TEST_F(VmlDocument, ClipboardHtmlPicturesLastWhileTheClipIsOffered)
+{
+    CZelDoc* doc = Open("<html><body><p>clip</p></body></html>", QStringLiteral("clip.html"));
+    ASSERT_TRUE(doc && doc->m_caret);
+    TCZelOp* op = doc->GetZelOp();
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    const std::array<int32_t, 8> defaults{-1, -1, -1, -1, -1, -1, -1, -1};
+    std::vector<TPoint> p{{1000, 1000}, {2500, 1750}};
+    TCFrame* gradient = Float(doc, CreateAutoShape(*op, page, p, *doc->GetGrapAtt(), 107, defaults));
+    ASSERT_TRUE(gradient && gradient->GetGrapAtt());
+    TCDBrush& fade = gradient->GetGrapAtt()->m_brush;
+    fade.m_fillKind = 2;
+    fade.m_foreColor = 0x0000FF;
+    fade.m_backColor = 0xFF0000;
+
+    static const QRegularExpression fillSrc(QStringLiteral("<v:fill src=\"([^\"]*)\""));
+    // Copies the shape and reads the clipboard's text/html as a peer would; the picture's path.
+    const auto copy = [&] {
+        doc->m_selection->RemoveAll(false);
+        doc->m_selection->AddTail(gradient);
+        doc->m_caret->m_mode = TCCaret::kObjects;
+        EXPECT_TRUE(AddSelectionData(*doc->m_caret, false));
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+        const QString html = data ? QString::fromUtf8(data->data(QStringLiteral("text/html"))) : QString();
+        const QRegularExpressionMatch m = fillSrc.match(html);
+        EXPECT_TRUE(m.hasMatch()) << html.toStdString();
+        return QUrl(m.captured(1)).toLocalFile();
+    };
+    const QString first = copy();
+    ASSERT_FALSE(first.isEmpty());
+    const QDir clipFolder = QFileInfo(first).dir();
+    ASSERT_EQ(clipFolder.dirName(), QStringLiteral("zeltemp.files"));
+    EXPECT_FALSE(QImage(first).isNull()) << first.toStdString();
+
+    // Another HTML rendering by the same document cleans up only after itself.
+    TCClipData other;
+    doc->m_selection->RemoveAll(false);
+    doc->m_selection->AddTail(gradient);
+    ASSERT_TRUE(other.CopyObjectSelection(*doc));
+    EXPECT_FALSE(RenderHtmlFormat(other, op).isEmpty());
+    EXPECT_TRUE(op->m_html.pictures.isEmpty());
+    EXPECT_FALSE(QImage(first).isNull());
+
+    // Replaced by a new copy: the old clip's pictures, its file and its folders go; the new one's
+    // are there.
+    const QString second = copy();
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_NE(QFileInfo(second).path(), QFileInfo(first).path());
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(clipFolder.path()).path())) << "the clip's own folder";
+    EXPECT_FALSE(QImage(second).isNull());
+
+    // Off the clipboard altogether.
+    fw::ClearClipboardClip();
+    EXPECT_FALSE(QFileInfo::exists(second));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(QFileInfo(second).path()).path()));
+    doc->m_selection->RemoveAll(false);
+}
+
+// A frame's wrap kind goes out as w:wrap (square), a relative position with a spacer paragraph
+// as tall as the shape (above and below), and a group's q:ra; read back, the frames wrap so again.
+TEST_F(VmlDocument, WrapKindsAreWrittenAndReadBack)
+{
+    CZelDoc* doc = Open("<html><body><p>wrap</p><p>end</p></body></html>", QStringLiteral("wrap.html"));
+    ASSERT_TRUE(doc);
+    TCZelOp* op = doc->GetZelOp();
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    const TCGrapAtt& look = *doc->GetGrapAtt();
+    const std::array<int32_t, 8> defaults{-1, -1, -1, -1, -1, -1, -1, -1};
+    const auto wrapOf = [](const TCFrame* f) { return int((f->m_flags & frameflags::kWrapSide) >> frameflags::kWrapShift); };
+    const auto setWrap = [](TCFrame* f, int wrap) {
+        f->m_flags = (f->m_flags & ~frameflags::kWrapSide) | (uint32_t(wrap) << frameflags::kWrapShift);
+        return f;
+    };
+    // Heights 1000 and 100 twips: six 150-twip lines and 100 over, or under one line.
+    std::vector<TPoint> p{{1000, 1000}, {2500, 2000}};
+    TCFrame* tall = setWrap(Float(doc, CreateAutoShape(*op, page, p, look, 200, defaults)), 2);
+    p = {{3000, 1000}, {4500, 1100}};
+    TCFrame* flat = setWrap(Float(doc, CreateAutoShape(*op, page, p, look, 200, defaults)), 2);
+    p = {{5000, 1000}, {6500, 1750}};
+    TCFrame* square = setWrap(Float(doc, CreateAutoShape(*op, page, p, look, 107, defaults)), 1);
+    p = {{1000, 3000}, {2000, 3800}};
+    TCFrame* g1 = Float(doc, CreateEllipseShape(*op, page, p, look));
+    p = {{2500, 3200}, {3500, 4000}};
+    TCFrame* g2 = Float(doc, CreateRectangleShape(*op, page, p, look));
+    ASSERT_TRUE(tall && flat && square && g1 && g2);
+    ASSERT_EQ(tall->m_rect.bottom - tall->m_rect.top, 1000);
+    ASSERT_EQ(flat->m_rect.bottom - flat->m_rect.top, 100);
+    TCFrame* group = GroupFramesAtCaret(*op, {g1, g2});
+    ASSERT_TRUE(group);
+    setWrap(group, 2);
+
+    const QString path = m_host.File(QStringLiteral("wrap/out.htm"));
+    QDir().mkpath(QFileInfo(path).path());
+    ASSERT_EQ(doc->SaveInFormat(path, 11, false), 1);
+    const QString html = QString::fromUtf8(ReadAll(path));
+    const auto count = [&](const QString& text) { return html.count(text); };
+    EXPECT_EQ(count(QStringLiteral("style=\"position:relative;left:0;margin-left:")), 2) << html.toStdString();
+    EXPECT_EQ(count(QStringLiteral("<![endif]>\r\n<p style=\"line-height:10px;margin-top:6px;margin-bottom:0px\">"
+                                   "<br><br><br><br><br>&nbsp;</p>")),
+              1);
+    EXPECT_EQ(count(QStringLiteral("<![endif]>\r\n<p style=\"line-height:6px;margin-top:0px;margin-bottom:0px\">&nbsp;</p>")), 1);
+    EXPECT_EQ(count(QStringLiteral("<w:wrap type=\"square\"/></v:oval>")), 1);
+    EXPECT_EQ(count(QStringLiteral("<w:wrap")), 1);
+    EXPECT_EQ(count(QStringLiteral(" q:ra=full")), 1);
+    EXPECT_EQ(count(QStringLiteral(" q:ra=")), 1) << "members inside the group carry none";
+
+    CZelDoc* back = TheApp().OpenDocumentOfType(path, -1, false, 0, 0);
+    ASSERT_TRUE(back);
+    std::map<std::string, int> wraps; // "kind wrap" -> count
+    for (TCFrame* f : Frames(back)) {
+        const std::string kind = f->m_type == TCFrame::kGroup ? "group" : CodeOf(f) == 107 ? "oval" : "other";
+        ++wraps[kind + " " + std::to_string(wrapOf(f))];
+    }
+    std::string got;
+    for (const auto& [k, n] : wraps)
+        got += k + " x" + std::to_string(n) + "; ";
+    EXPECT_EQ(wraps["oval 1"], 1) << got;
+    EXPECT_EQ(wraps["group 2"], 1) << got;
+    EXPECT_EQ(wraps["other 2"], 2) << got;
+    EXPECT_EQ(wraps["other 1"] + wraps["other 0"] + wraps["oval 0"] + wraps["oval 2"] + wraps["group 0"], 0) << got;
+}
+
+// Hand-written markup: w:wrap's type without regard to case and only inside a shape, a relative
+// position wrapping above and below, q:ra on a group, and nothing given meaning no wrap.
+TEST_F(VmlDocument, WrapKindsAreReadFromTheMarkup)
+{
+    struct Case {
+        const char* name;
+        const char* markup;
+        int wrap;
+        bool group;
+    } cases[] = {
+        {"square", R"(<v:rect style="position:absolute;left:10;top:10;width:40;height:20"><w:wrap type="SQUARE"/></v:rect>)", 1, false},
+        {"above and below", R"(<v:rect style="position:absolute;left:10;top:10;width:40;height:20"><w:wrap type="topandbottom"/></v:rect>)", 2, false},
+        {"relative", R"(<v:rect style="position:relative;left:10;top:10;width:40;height:20"></v:rect>)", 2, false},
+        {"none", R"(<v:rect style="position:absolute;left:10;top:10;width:40;height:20"></v:rect>)", 0, false},
+        {"outside a shape", R"(<w:wrap type="square"/><v:rect style="position:absolute;left:10;top:10;width:40;height:20"></v:rect>)", 0, false},
+        {"other type", R"(<v:rect style="position:absolute;left:10;top:10;width:40;height:20"><w:wrap type="tight"/></v:rect>)", 0, false},
+        {"group q:ra", R"(<v:group style="position:absolute;left:0;top:0;width:200;height:100" coordsize="200,100" q:ra=part>)"
+                       R"(<v:rect style="position:absolute;left:0;top:0;width:50;height:50"></v:rect>)"
+                       R"(<v:oval style="position:absolute;left:100;top:0;width:50;height:50"></v:oval></v:group>)", 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray html = QByteArray("<html xmlns:v=\"urn:schemas-microsoft-com:vml\"><body><p>a ") + c.markup
+                                + QByteArray("</p></body></html>");
+        CZelDoc* doc = Open(html, QStringLiteral("hand-%1.html").arg(&c - cases));
+        ASSERT_TRUE(doc);
+        const std::vector<TCFrame*> frames = Frames(doc);
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0]->m_type == TCFrame::kGroup, c.group);
+        EXPECT_EQ(int((frames[0]->m_flags & frameflags::kWrapSide) >> frameflags::kWrapShift), c.wrap);
+    }
+}
+
+// The frame with the id, among the body pages' frames and group members.
+TCFrame* FrameOfId(CZelDoc* doc, int32_t id)
+{
+    for (TCFrame* f : Frames(doc, true))
+        if (f->m_id == id)
+            return f;
+    return nullptr;
+}
+
+// Elements with ids leave the frame each made in the insertion's record (a shape a fill picture
+// replaced names its replacement; a paste starts the record again), and shapes count from the
+// line the markup stood on, not only the corner of its frame.
+TEST_F(VmlDocument, ElementIdsNameTheirFramesAndShapesStartFromTheCaretLine)
+{
+    QImage pic(20, 10, QImage::Format_RGB32);
+    pic.fill(Qt::yellow);
+    ASSERT_TRUE(pic.save(m_host.File(QStringLiteral("tile.png"))));
+    const char* rect = "<v:rect id=\"%1\" style=\"position:absolute;left:10;top:10;width:40;height:20\"></v:rect>";
+    const QString first = QString::fromLatin1(rect).arg(u"top"), lower = QString::fromLatin1(rect).arg(u"low");
+    const QString html = QStringLiteral("<html xmlns:v=\"urn:schemas-microsoft-com:vml\"><body><p>one ") + first
+                         + QStringLiteral("</p><p>two</p><p>three</p><p>four ") + lower
+                         + QStringLiteral("<v:oval id=\"filled\" style=\"position:absolute;left:100;top:0;width:40;height:30\">"
+                                          "<v:fill src=\"tile.png\" type=\"tile\"/></v:oval>"
+                                          "<v:group id=\"grp\" style=\"position:absolute;left:200;top:0;width:100;height:100\" "
+                                          "coordsize=\"100,100\"><v:rect id=\"member\" style=\"left:0;top:0;width:50;height:50\">"
+                                          "</v:rect><v:rect style=\"left:50;top:50;width:50;height:50\"></v:rect></v:group>"
+                                          "<v:polyline id=\"zig\" points=\"0,0 10,10 20,0\" style=\"position:absolute\"></v:polyline>"
+                                          " end</p></body></html>");
+    CZelDoc* doc = Open(html.toUtf8(), QStringLiteral("ids.html"));
+    ASSERT_TRUE(doc);
+    std::map<QString, TCFrame*> named;
+    std::string got;
+    for (const auto& [id, frameId] : HtmlInsertion().vmlFrameIds) {
+        named[id] = FrameOfId(doc, frameId);
+        got += id.toStdString() + " ";
+    }
+    EXPECT_EQ(HtmlInsertion().vmlFrameIds.size(), 6u) << got;
+    for (const char* id : {"top", "low", "filled", "grp", "member", "zig"})
+        EXPECT_TRUE(named[QString::fromLatin1(id)]) << id << " names a frame of the document; ids: " << got;
+    ASSERT_TRUE(named[u"filled"_s] && named[u"grp"_s] && named[u"member"_s] && named[u"zig"_s] && named[u"top"_s] && named[u"low"_s]);
+    EXPECT_TRUE(dynamic_cast<TCImgObj*>(named[u"filled"_s])) << "the picture-filled frame that took the oval's place";
+    EXPECT_EQ(named[u"grp"_s]->m_type, TCFrame::kGroup);
+    EXPECT_EQ(named[u"member"_s]->GetOwnerList(), named[u"grp"_s]->GetGroupList());
+    EXPECT_EQ(named[u"zig"_s]->m_type, TCFrame::kPolygon);
+
+    // The same style places the fourth paragraph's rectangle lower by that line's offset.
+    TCLine* line = doc->GetFirstBodyLine();
+    TCFrame* host = line->GetFrame();
+    EXPECT_EQ(named[u"top"_s]->m_rect.top - host->m_rect.top, 150);
+    EXPECT_EQ(named[u"top"_s]->m_rect.left - host->m_rect.left, 150);
+    EXPECT_EQ(named[u"low"_s]->m_rect.left, named[u"top"_s]->m_rect.left);
+    EXPECT_GT(named[u"low"_s]->m_rect.top - named[u"top"_s]->m_rect.top, 3 * 200) << "three lines of text lie between";
+
+    // A paste on the third line, laid out: its shape starts from that line's top.
+    TCLine* third = line->GetOwner()->GetNext(line->GetOwner()->GetNext(line));
+    ASSERT_TRUE(third);
+    const int32_t lineTop = third->GetY() - third->GetAscent();
+    ASSERT_GT(lineTop, 0);
+    doc->m_caret->SetPosition(third, 0, TCCaret::kText);
+    ASSERT_EQ(PasteHtmlClip(*doc->GetZelOp(), QString::fromLatin1(rect).arg(u"pasted").toUtf8()), 1);
+    ASSERT_EQ(HtmlInsertion().vmlFrameIds.size(), 1u) << "a paste keeps its own ids";
+    TCFrame* pasted = FrameOfId(doc, HtmlInsertion().vmlFrameIds[0].second);
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(HtmlInsertion().vmlFrameIds[0].first, u"pasted"_s);
+    EXPECT_EQ(pasted->m_rect.top - host->m_rect.top, lineTop + 150);
 }
 
 // A tag an import kept whole goes back out as it came, its values escaped; a container's lone
@@ -445,6 +1186,53 @@ TEST_F(VmlDocument, KeptObjectTagsAreWrittenBack)
     for (TCFrame* f : Frames(back))
         kept += f->m_type == TCFrame::kHtmlPlaceholder;
     EXPECT_EQ(kept, 1);
+}
+
+// Pictures that VML names come in by the page's own rules: one outside the page's folder only
+// when the user allows it (asked once for the page); refused, each element makes what it would
+// without a picture.
+TEST_F(VmlDocument, VmlPicturesOutsideThePagesFolderNeedTheUsersLeave)
+{
+    QDir(m_host.File(QString())).mkpath(QStringLiteral("site"));
+    QImage pic(40, 20, QImage::Format_RGB32);
+    pic.fill(Qt::green);
+    ASSERT_TRUE(pic.save(m_host.File(QStringLiteral("outside.png"))));
+    const QByteArray page =
+        "<html xmlns:v=\"urn:schemas-microsoft-com:vml\"><body><p>x "
+        "<v:rect style=\"position:absolute;width:40px;height:20px\"><v:imagedata src=\"../outside.png\"/></v:rect>"
+        "<v:oval style=\"position:absolute;left:60px;width:40px;height:20px\"><v:fill src=\"../outside.png\" type=\"frame\"/></v:oval>"
+        "<v:image src=\"../outside.png\" style=\"position:absolute;left:120px;width:40px;height:20px\"/>"
+        " y</p></body></html>";
+    struct Case {
+        const char* name;
+        int answer;
+        int pictures, plainRects, plainOvals;
+    } cases[] = {
+        {"refused", fw::IDNO, 0, 1, 1},
+        {"allowed", fw::IDYES, 3, 0, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fw::ScriptedResponder answers;
+        fw::ScopedPromptResponder scoped(&answers);
+        answers.Queue(c.answer);
+        CZelDoc* doc = Open(page, QStringLiteral("site/vml%1.html").arg(n++));
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(int(answers.Shown().size()), 1);
+        int pictures = 0, rects = 0, ovals = 0;
+        for (TCFrame* f : Frames(doc)) {
+            if (auto* i = dynamic_cast<TCImgObj*>(f)) {
+                pictures += i->m_imageKey != 0;
+                continue;
+            }
+            rects += CodeOf(f) == 200;
+            ovals += CodeOf(f) == 107;
+        }
+        EXPECT_EQ(pictures, c.pictures);
+        EXPECT_EQ(rects, c.plainRects);
+        EXPECT_EQ(ovals, c.plainOvals);
+    }
 }
 
 // Hand-written VML (no Linux program writes it) with the readers' edge cases.

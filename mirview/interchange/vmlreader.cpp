@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "caret/caret.h"
 #include "docfile/zeldoc.h"
@@ -11,18 +12,22 @@
 #include "editing/charnode.h"
 #include "editing/editstate.h"
 #include "editing/zelop.h"
+#include "framework/records.h"
 #include "interchange/cssvalues.h"
 #include "interchange/htmlinsert.h"
+#include "interchange/htmllayer.h"
 #include "interchange/htmlpicture.h"
 #include "interchange/htmlreaderservices.h"
 #include "interchange/htmltreebuilder.h"
 #include "interchange/htmlvalues.h"
 #include "interchange/htmlvocabulary.h"
 #include "model/frame.h"
+#include "model/framecopy.h"
 #include "model/framelist.h"
 #include "model/line.h"
 #include "model/page.h"
 #include "pictures/imgobj.h"
+#include "pictures/imgstack.h"
 
 namespace {
 
@@ -148,20 +153,22 @@ std::unique_ptr<CHtmlElement> MakeShape(CHtmlDocumentElement& root, int tag, con
     const bool line = tag == kTagVLine;
     int width = 0, height = 0;
     bool hasWidth = false, hasHeight = false;
+    // Outside a group a bare number is pixels, as the markup's style lengths are written.
+    const bool inGroup = space != nullptr;
     for (const auto& [name, value] : StylePairs(v.common.Text(4))) {
         if (name == u"left" && !e->hasFrom) {
-            e->rect.left = ParseVmlLength(value, true, space, true, true, false);
-            e->styleLeft = ParseVmlLength(value, true, nullptr, true, true, false);
+            e->rect.left = ParseVmlLength(value, inGroup, space, true, true, false);
+            e->styleLeft = ParseVmlLength(value, inGroup, nullptr, true, true, false);
             e->hasLeft = true;
         } else if (name == u"top" && !e->hasFrom) {
-            e->rect.top = ParseVmlLength(value, true, space, false, true, false);
-            e->styleTop = ParseVmlLength(value, true, nullptr, false, true, false);
+            e->rect.top = ParseVmlLength(value, inGroup, space, false, true, false);
+            e->styleTop = ParseVmlLength(value, inGroup, nullptr, false, true, false);
             e->hasTop = true;
         } else if (name == u"width") {
-            width = ParseVmlLength(value, true, space, true, false, false);
+            width = ParseVmlLength(value, inGroup, space, true, false, false);
             hasWidth = true;
         } else if (name == u"height") {
-            height = ParseVmlLength(value, true, space, false, false, false);
+            height = ParseVmlLength(value, inGroup, space, false, false, false);
             hasHeight = true;
         } else if (name == u"margin-left") {
             e->marginLeft = ParseVmlLength(value, !space ? false : true, space, true, false, false);
@@ -169,6 +176,9 @@ std::unique_ptr<CHtmlElement> MakeShape(CHtmlDocumentElement& root, int tag, con
             e->marginTop = ParseVmlLength(value, !space ? false : true, space, false, false, false);
         } else if (name == u"position") {
             ReadPosition(value, e->mode, e->flow, e->wrap);
+        } else if (name == u"z-index") {
+            e->zIndex = Number(value);
+            e->hasZ = true;
         } else if (name == u"flip") {
             const QString f = value.simplified();
             e->flip = f == u"x y" ? 3 : f == u"x" ? 1 : f == u"y" ? 2 : 0;
@@ -246,6 +256,7 @@ std::unique_ptr<CHtmlElement> MakeVmlElement(TCZelOp*, CHtmlDocumentElement& roo
     case kTagVGroup: {
         auto e = std::make_unique<CHtmlVmlGroup>();
         e->outer = CurrentGroup(root);
+        e->id = v.common.Text(2);
         const VmlGroupSpace* outer = e->outer ? &e->outer->space : nullptr;
         if (auto* t = get("q:anchor"))
             e->flow = *t == u"on" ? 1 : 0;
@@ -261,22 +272,25 @@ std::unique_ptr<CHtmlElement> MakeVmlElement(TCZelOp*, CHtmlDocumentElement& roo
             e->space.coordWidth = Number(p[0]);
             e->space.coordHeight = Number(p[1]);
         }
-        int width = 0, height = 0;
+        // A group's wrap kind is its q:ra; the position gives only the mode.
+        int width = 0, height = 0, styleWrap = 0;
         for (const auto& [name, value] : StylePairs(v.common.Text(4))) {
             if (name == u"left")
-                e->space.left = ParseVmlLength(value, true, outer, true, true, false), e->hasLeft = true;
+                e->space.left = ParseVmlLength(value, outer != nullptr, outer, true, true, false), e->hasLeft = true;
             else if (name == u"top")
-                e->space.top = ParseVmlLength(value, true, outer, false, true, false), e->hasTop = true;
+                e->space.top = ParseVmlLength(value, outer != nullptr, outer, false, true, false), e->hasTop = true;
             else if (name == u"width")
-                width = ParseVmlLength(value, true, outer, true, false, false);
+                width = ParseVmlLength(value, outer != nullptr, outer, true, false, false);
             else if (name == u"height")
-                height = ParseVmlLength(value, true, outer, false, false, false);
+                height = ParseVmlLength(value, outer != nullptr, outer, false, false, false);
             else if (name == u"margin-left")
                 e->marginLeft = ParseVmlLength(value, outer != nullptr, outer, true, false, false);
             else if (name == u"margin-top")
                 e->marginTop = ParseVmlLength(value, outer != nullptr, outer, false, false, false);
             else if (name == u"position")
-                ReadPosition(value, e->mode, e->flow, e->wrap);
+                ReadPosition(value, e->mode, e->flow, styleWrap);
+            else if (name == u"z-index")
+                e->zIndex = Number(value), e->hasZ = true;
         }
         e->space.left += e->marginLeft;
         e->space.top += e->marginTop;
@@ -304,6 +318,7 @@ std::unique_ptr<CHtmlElement> MakeVmlElement(TCZelOp*, CHtmlDocumentElement& roo
     case kTagVPolyline: {
         auto e = std::make_unique<CHtmlVmlPolyline>();
         e->group = CurrentGroup(root);
+        e->id = v.common.Text(2);
         if (auto* t = get("fillcolor"))
             e->fill = ParseHtmlColor(*t);
         if (auto* t = get("strokecolor"))
@@ -328,9 +343,9 @@ std::unique_ptr<CHtmlElement> MakeVmlElement(TCZelOp*, CHtmlDocumentElement& roo
     case kTagWWrap:
         if (CHtmlElement* top = root.GetOpenElement(); top && top->kind == HEK_VML_SHAPE) {
             const QString* t = get("type");
-            if (t && *t == u"square")
+            if (t && t->compare(u"square", Qt::CaseInsensitive) == 0)
                 static_cast<CHtmlVmlShape*>(top)->wrap = 1;
-            else if (t && *t == u"topAndBottom")
+            else if (t && t->compare(u"topAndBottom", Qt::CaseInsensitive) == 0)
                 static_cast<CHtmlVmlShape*>(top)->wrap = 2;
         }
         return nullptr;
@@ -349,31 +364,70 @@ struct Placement {
     TPoint origin{0, 0}; // page point of the caret frame's corner
 };
 
+// The page point a positioned layer holding the element being inserted puts its shapes at (our
+// writer places floating drawings so); unset, shapes count from the caret frame's corner.
+std::optional<TPoint>& LayerOrigin()
+{
+    static std::optional<TPoint> origin;
+    return origin;
+}
+
 Placement PlacementAtCaret(TCZelOp& op)
 {
     Placement p;
     TCCaret* caret = op.GetCaret();
     p.host = caret && caret->m_line ? caret->m_line->GetFrame() : nullptr;
     p.page = p.host ? p.host->GetPage() : nullptr;
-    if (p.host)
-        p.origin = {p.host->m_rect.left, p.host->m_rect.top};
+    // Shapes count from the caret frame's left and the top of the caret's line in it (in a paste,
+    // of the line the paste goes to), so that markup further down places its shapes further down.
+    const HtmlInsertionState& state = HtmlInsertion();
+    if (LayerOrigin())
+        p.origin = *LayerOrigin();
+    else if (state.hasShapeOrigin)
+        p.origin = {state.shapeOriginX, state.shapeOriginY};
+    else if (p.host)
+        p.origin = {p.host->m_rect.left, p.host->m_rect.top + std::max(0, caret->m_line->GetY() - caret->m_line->GetAscent())};
     return p;
 }
 
+// The nearest absolutely placed layer around the element: its corner on the page.
+std::optional<TPoint> PositionedLayerAround(const CHtmlElement& element)
+{
+    for (const CHtmlElement* e = element.parent; e; e = e->parent) {
+        if (e->kind != HEK_LAYER)
+            continue;
+        const auto& layer = static_cast<const CHtmlLayerElement&>(*e);
+        if (layer.position != CHtmlLayerElement::kAbsolute && layer.position != CHtmlLayerElement::kFixed)
+            continue;
+        return TPoint{(layer.left != -999999 ? layer.left : 0) + layer.marginLeft,
+                      (layer.top != -999999 ? layer.top : 0) + layer.marginTop};
+    }
+    return std::nullopt;
+}
+
 // Anchors a made frame at the caret: flowing as a character, or floating at its place.
-void Place(TCZelOp& op, TCFrame* frame, bool floating)
+// z is the page's z-index for the frame: frames of a higher one are drawn over it.
+void Place(TCZelOp& op, TCFrame* frame, bool floating, int32_t z = TCFrame::kNoZOrder)
 {
     TCCaret* caret = op.GetCaret();
     if (!caret || !caret->m_line)
         return;
     const TRect keep = frame->m_rect;
     const int index = caret->m_index;
-    op.InsertFrameAnchor(caret->m_line, index, frame, false, 0, TCFrame::kNoZOrder);
+    op.InsertFrameAnchor(caret->m_line, index, frame, false, 0, z);
     if (floating) {
         frame->m_flags &= ~TCFrame::kFlagPlacementMask;
         frame->SetFrameRect(keep, true);
     }
     caret->SetPosition(caret->m_line, index + 1, TCCaret::kText);
+}
+
+// The wrap kind the markup gave a frame outside a group (0 none, 1 square, 2 above and below).
+// The frames are anchored in the caret's line, whose layout reads the kind from the flags.
+void TakeWrapKind(TCFrame* frame, int wrap)
+{
+    if (frame)
+        frame->m_flags = (frame->m_flags & ~frameflags::kWrapSide) | ((uint32_t(wrap) << frameflags::kWrapShift) & frameflags::kWrapSide);
 }
 
 void LookOf(const CHtmlVmlShape& e, TCGrapAtt& att)
@@ -485,6 +539,75 @@ TCFrame* InsertPicture(TCZelOp& op, const QString& source, const TRect& rect, co
             return f;
         }
     return nullptr;
+}
+
+// A two-colour pattern picture takes the fill's colours: its first (black) palette entry the
+// second colour, its second the brush's (the pattern pictures our writer makes have the
+// background in their first entry). Pictures of more colours keep theirs.
+void ColourPattern(TCImgObj& picture, uint32_t first, uint32_t second)
+{
+    TCImgStack* store = picture.GetImageStack();
+    HGLOBALMEM image = store ? store->GetImage(picture.m_imageKey) : nullptr;
+    if (!IsDibHandle(image) || image->size < 40)
+        return;
+    uint8_t* dib = image->data;
+    const uint32_t headerSize = fw::GetU32(dib);
+    const uint16_t bits = uint16_t(dib[14] | (dib[15] << 8));
+    if (bits != 1 || headerSize < 40 || image->size < size_t(headerSize) + 8)
+        return;
+    const auto put = [&](uint8_t* entry, uint32_t colour) {
+        entry[0] = uint8_t(colour >> 16); // blue, green, red
+        entry[1] = uint8_t(colour >> 8);
+        entry[2] = uint8_t(colour);
+        entry[3] = 0;
+    };
+    // The picture loader may have turned a black-first palette around: the file's first entry is
+    // the darker one.
+    uint8_t* entry0 = dib + headerSize;
+    uint8_t* entry1 = entry0 + 4;
+    const int light0 = entry0[0] + entry0[1] + entry0[2], light1 = entry1[0] + entry1[1] + entry1[2];
+    if (light0 > light1)
+        std::swap(entry0, entry1);
+    put(entry0, first);
+    put(entry1, second);
+}
+
+// A picture named by v:fill takes the shape's place, filled with it (tiled for a tile or pattern
+// fill); the shape stays as it was when the picture cannot be had. The picture comes through the
+// reader's own picture path, so the download and local-file rules hold for it too.
+TCFrame* FillWithPicture(TCZelOp& op, TCFrame& frame, const CHtmlVmlFill& fill)
+{
+    TCCaret* caret = op.GetCaret();
+    if (!caret || !caret->m_line || fill.source.isEmpty())
+        return &frame;
+    TCLine* line = caret->m_line;
+    const int index = caret->m_index;
+    TCFrame* loaded = InsertPicture(op, fill.source, frame.m_rect, nullptr);
+    TCFrame* result = &frame;
+    if (auto* picture = dynamic_cast<TCImgObj*>(loaded); picture && picture->m_imageKey) {
+        if (fill.tile || fill.type == 2)
+            picture->m_imgFlags |= TCImgObj::kPixelSize;
+        const TCGrapAtt* look = frame.GetGrapAtt() ? frame.GetGrapAtt() : dynamic_cast<TCGrapAtt*>(frame.PeekContent());
+        if (fill.type == 2 && look)
+            ColourPattern(*picture, fill.colour2 >= 0 ? uint32_t(fill.colour2) : 0xFFFFFFu, look->m_brush.m_foreColor);
+        if (TCFrame* copy = SetFrameFillImage(&frame, picture, QString(), nullptr)) {
+            // The copy has the frame's own fields only: the shape and a drawing's object go with it.
+            if (!copy->GetGrapAtt() && frame.GetGrapAtt())
+                copy->SetGrapAtt(frame.TakeGrapAtt());
+            if (TCFrame::IsDrawingType(frame.m_type) && !copy->PeekContent() && frame.PeekContent())
+                copy->SetContent(frame.TakeContent());
+            copy->SetImageFillFlag(true);
+            ReplaceFrame(nullptr, &frame, copy, true);
+            result = copy;
+        }
+    }
+    if (loaded) {
+        // The picture the reader placed in the line was only the way in.
+        loaded->RemoveAnchor();
+        loaded->Delete();
+    }
+    caret->SetPosition(line, std::min(index, line->GetCharCount() - 1), TCCaret::kText);
+    return result;
 }
 
 TCFrame* MakeShapeFrame(TCZelOp& op, CHtmlVmlShape& e, const Placement& at, const TPoint& base)
@@ -611,17 +734,35 @@ TCFrame* InsertElement(TCZelOp& op, CHtmlElement& element, const TPoint* groupBa
 TCFrame* InsertGroup(TCZelOp& op, CHtmlVmlGroup& g, const TPoint* groupBase, int depth)
 {
     const Placement at = PlacementAtCaret(op);
-    const TPoint base = groupBase ? *groupBase : at.origin;
+    // The members' places count from the group's own left and top.
+    const TPoint outer = groupBase ? *groupBase : at.origin;
+    const TPoint base{outer.x + g.space.left, outer.y + g.space.top};
     std::vector<TCFrame*> frames;
     for (auto& c : g.children)
         InsertElement(op, *c, &base, &frames, depth + 1);
     if (frames.size() < 2)
         return frames.empty() ? nullptr : frames.front();
-    return GroupFramesAtCaret(op, frames);
+    TCFrame* group = GroupFramesAtCaret(op, frames, g.hasZ ? g.zIndex : TCFrame::kNoZOrder);
+    if (!groupBase)
+        TakeWrapKind(group, g.wrap);
+    return group;
 }
 
+TCFrame* MakeElementFrame(TCZelOp& op, CHtmlElement& element, const TPoint* groupBase, std::vector<TCFrame*>* members,
+                           int depth);
+
+// The frame made for an element, noted under the element's id for the rest of the insertion.
 TCFrame* InsertElement(TCZelOp& op, CHtmlElement& element, const TPoint* groupBase, std::vector<TCFrame*>* members,
                        int depth)
+{
+    TCFrame* frame = MakeElementFrame(op, element, groupBase, members, depth);
+    if (frame && !element.id.isEmpty())
+        HtmlInsertion().vmlFrameIds.emplace_back(element.id, frame->m_id);
+    return frame;
+}
+
+TCFrame* MakeElementFrame(TCZelOp& op, CHtmlElement& element, const TPoint* groupBase, std::vector<TCFrame*>* members,
+                          int depth)
 {
     if (depth > 32)
         return nullptr;
@@ -671,11 +812,17 @@ TCFrame* InsertElement(TCZelOp& op, CHtmlElement& element, const TPoint* groupBa
             }
             if (members)
                 members->push_back(frame);
+            else if (!e.flow)
+                TakeWrapKind(frame, e.wrap);
             return frame;
         }
         ApplyChildren(e, *frame);
+        if (auto* fill = static_cast<CHtmlVmlFill*>(ChildOfTag(e, HEK_VML_FILL)); fill && !fill->source.isEmpty())
+            frame = FillWithPicture(op, *frame, *fill);
         floating = floating || e.mode == 1 || e.mode == 3;
-        Place(op, frame, floating);
+        Place(op, frame, floating, e.hasZ ? e.zIndex : TCFrame::kNoZOrder);
+        if (!groupBase)
+            TakeWrapKind(frame, e.wrap);
         InsertShapeText(op, e, *frame);
     } else {
         return nullptr;
@@ -691,7 +838,7 @@ TCFrame* InsertElement(TCZelOp& op, CHtmlElement& element, const TPoint* groupBa
 
 } // namespace
 
-TCFrame* GroupFramesAtCaret(TCZelOp& op, const std::vector<TCFrame*>& frames)
+TCFrame* GroupFramesAtCaret(TCZelOp& op, const std::vector<TCFrame*>& frames, int32_t zOrder)
 {
     TCCaret* caret = op.GetCaret();
     if (!caret || !caret->m_line || frames.size() < 2)
@@ -718,7 +865,7 @@ TCFrame* GroupFramesAtCaret(TCZelOp& op, const std::vector<TCFrame*>& frames)
         return nullptr;
     const TRect at = group->m_rect;
     group->GetOwnerList()->RemoveFrame(group);
-    op.InsertFrameAnchor(caret->m_line, index, group, false, 0, TCFrame::kNoZOrder);
+    op.InsertFrameAnchor(caret->m_line, index, group, false, 0, zOrder);
     group->m_flags &= ~TCFrame::kFlagPlacementMask;
     group->SetFrameRect(at, true);
     caret->SetPosition(caret->m_line, index + 1, TCCaret::kText);
@@ -731,7 +878,9 @@ bool InsertVmlElement(TCZelOp& op, CHtmlElement& element)
     // while it is being read.
     const bool keep = EditState().programEdit;
     EditState().programEdit = true;
+    LayerOrigin() = PositionedLayerAround(element);
     const bool made = InsertElement(op, element, nullptr, nullptr, 0) != nullptr;
+    LayerOrigin().reset();
     EditState().programEdit = keep;
     return made;
 }

@@ -37,6 +37,8 @@ public:
     int strokeWeight = -1; // pixels
     int dashKind = -1, lineKind = -1;
     int startArrow = -1, endArrow = -1;
+    int zIndex = 0;
+    bool hasZ = false;
     std::vector<int> adjust;
 };
 
@@ -73,6 +75,8 @@ public:
     int flow = 0, wrap = 0, mode = 0;
     int marginLeft = 0, marginTop = 0;
     bool hasLeft = false, hasTop = false;
+    int zIndex = 0;
+    bool hasZ = false;
 };
 
 class CHtmlVmlImageData : public CHtmlElement {
@@ -100,7 +104,8 @@ bool InsertVmlElement(TCZelOp& op, CHtmlElement& element);
 
 // Two or more frames of the caret's page, each anchored, made one floating group anchored at the
 // caret; null when they cannot be grouped.
-TCFrame* GroupFramesAtCaret(TCZelOp& op, const std::vector<TCFrame*>& frames);
+// zOrder places the group among the page's frames in drawing order (kNoZOrder: on top).
+TCFrame* GroupFramesAtCaret(TCZelOp& op, const std::vector<TCFrame*>& frames, int32_t zOrder = -99999);
 
 // Start-up: the reader's VML slots.
 void InstallVmlReader();

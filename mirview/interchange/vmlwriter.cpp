@@ -8,19 +8,34 @@
 
 #include <gif_lib.h>
 
+#include "app/services.h"
+#include "drawing/dbrushfill.h"
 #include "drawing/drawobj.h"
+#include "framework/gdi/dc.h"
+#include "imgfx.h"
 #include "drawing/geomhelpers.h"
+#include "editing/frameorder.h"
 #include "interchange/htmloutput.h"
 #include "interchange/htmlwriter.h"
 #include "model/frame.h"
 #include "model/framelist.h"
 #include "pictures/imgobj.h"
+#include "pictures/imgstack.h"
 #include "shapes/template.h"
 
 namespace {
 
 constexpr int32_t kNone = -1;
 constexpr uint32_t kWhite = 0xFFFFFF;
+
+// A picture reference that is a local path (a drive path, or an absolute one here) is written
+// as a file address so that readers of the markup take it as a file, not a relative name.
+QString SourceAddress(const QString& source)
+{
+    const bool drive = source.size() > 2 && source[1] == u':';
+    const bool rooted = source.startsWith(u'/') && !source.startsWith(QStringLiteral("//"));
+    return drive ? QStringLiteral("file:///") + source : rooted ? QStringLiteral("file://") + source : source;
+}
 
 int Px(int64_t twips)
 {
@@ -61,6 +76,18 @@ QString ElementName(int kind)
     }
 }
 
+// Our heads are drawn in proportion to the line's width, so their width is always the medium
+// one; how long a head is for its width picks short, medium or long (the default head, 1.618
+// times as long as it is wide, is medium). Codes count width fastest: 4 is medium and medium.
+int ArrowSizeCode(int32_t length, int32_t width)
+{
+    if (width <= 0 || length <= 0)
+        return 4;
+    const double ratio = double(length) / width;
+    const int lengthClass = ratio < 1.2 ? 0 : ratio > 2.2 ? 2 : 1;
+    return 1 + 3 * lengthClass;
+}
+
 class VmlShape {
 public:
     VmlShape(TCZelOp& op, CHtmlExportState& state) : m_op(op), m_state(state) {}
@@ -72,7 +99,11 @@ public:
 private:
     void AutoShapePath(TCTemplate& shape, const TCFrame& frame);
     void PatternImage(const TCDBrush& brush);
+    QString FillPicture(const TCDBrush& brush);
+    QString GifOf(const QImage& image);
+    void PictureFill(TCImgObj& picture);
     QString OpenTag() const;
+    QString CropText() const;
     QString Fallback();
 
     TCZelOp& m_op;
@@ -90,6 +121,8 @@ public:
     int strokeWeight = 1;
     int lineKind = -1;
     int startArrow = -1, endArrow = -1;
+    int startArrowSize = -1, endArrowSize = -1;
+    bool tile = false;
     int cw = 21600, ch = 21600;
     TRect rect{0, 0, 0, 0};
     TRect textBox{0, 0, 0, 0};
@@ -117,6 +150,7 @@ void VmlShape::Place(TCFrame& f, const TPoint* groupOrigin)
     shapeNumber = f.m_id;
     const int w = f.m_rect.right - f.m_rect.left, h = f.m_rect.bottom - f.m_rect.top;
     flow = f.GetPlacementMode() != 0 ? 1 : 0;
+    wrap = int((f.m_flags & frameflags::kWrapSide) >> frameflags::kWrapShift);
     if (groupOrigin) {
         inGroup = true;
         rect.left = f.m_rect.left - groupOrigin->x;
@@ -170,8 +204,10 @@ void VmlShape::PatternImage(const TCDBrush& brush)
     if (!EnsureExportPictureFolder(m_state))
         return;
     const QString file = m_state.pictureFolder + QLatin1Char('/') + NextExportPictureName(m_state.pictureFolder, QStringLiteral("bmp"));
-    const std::array<uint16_t, 8> bits = GetFillPatternBits(int8_t(brush.m_pattern), false);
-    // The pattern's set bits are the foreground; a one-bit BMP's 0 is its first colour.
+    // Brush patterns from 3 on are the table's entries from 2 on (as the fills draw them); the
+    // table's set bits are the background, so inverted the foreground is set and the
+    // background is the BMP's first colour.
+    const std::array<uint16_t, 8> bits = GetFillPatternBits(int8_t(brush.m_pattern - 1), false);
     uint8_t rows[8];
     for (int i = 0; i < 8; ++i)
         rows[i] = uint8_t(~bits[size_t(i)] & 0xFF);
@@ -181,6 +217,54 @@ void VmlShape::PatternImage(const TCDBrush& brush)
     patternSource = ExportPictureReference(m_state, file);
 }
 
+QString VmlShape::GifOf(const QImage& image)
+{
+    if (image.isNull() || !EnsureExportPictureFolder(m_state))
+        return {};
+    const QString file = m_state.pictureFolder + QLatin1Char('/') + NextExportPictureName(m_state.pictureFolder, QStringLiteral("gif"));
+    return WriteGifFile(image, file) ? ExportPictureReference(m_state, file) : QString();
+}
+
+// The brush drawn over the shape's size as it shows at 96 dots per inch: readers of the markup
+// know no gradients of ours.
+QString VmlShape::FillPicture(const TCDBrush& brush)
+{
+    const int w = Px(rect.right - rect.left), h = Px(rect.bottom - rect.top);
+    if (w < 1 || h < 1 || w > 16384 || h > 16384)
+        return {};
+    fw::ImageDC bitmap(w, h);
+    TCDBrushFill fill(brush);
+    fill.FillRect(bitmap, 0, 0, w, h);
+    return GifOf(bitmap.image().copy());
+}
+
+// A shape filled with a picture: a tiled one gives its image once, to be repeated; otherwise
+// the whole picture at the frame's size, with the crop values of the piece it shows.
+void VmlShape::PictureFill(TCImgObj& picture)
+{
+    if (picture.m_imgFlags & TCImgObj::kPixelSize) {
+        TCImgStack* store = picture.GetImageStack();
+        HGLOBALMEM image = store && picture.m_imageKey ? store->GetImage(picture.m_imageKey) : nullptr;
+        fillPicture = image ? GifOf(ProgramImgFX().BitmapFromDIB(image, nullptr)) : QString();
+        tile = !fillPicture.isEmpty();
+        return;
+    }
+    const TRect keep = picture.m_crop;
+    const bool cropped = keep.right > keep.left && keep.bottom > keep.top
+                         && (keep.left || keep.top || keep.right != TCImgObj::kCropWhole || keep.bottom != TCImgObj::kCropWhole);
+    // Readers take v:imagedata crop values only on a rectangle; any other outline would come back
+    // without its picture, so it gets the shown piece as a plain frame fill.
+    if (cropped && kind != kRectKind && kind != kRectShape) {
+        fillPicture = ExportFrameAsPicture(m_state, picture);
+        crop = TRect{};
+        return;
+    }
+    picture.m_crop = TRect{};
+    fillPicture = ExportFrameAsPicture(m_state, picture);
+    picture.m_crop = keep;
+    crop = cropped && !fillPicture.isEmpty() ? keep : TRect{};
+}
+
 bool VmlShape::Build(TCFrame& f, const TPoint* groupOrigin)
 {
     Place(f, groupOrigin);
@@ -188,12 +272,13 @@ bool VmlShape::Build(TCFrame& f, const TPoint* groupOrigin)
     auto* draw = dynamic_cast<TCDrawObj*>(f.PeekContent());
     auto* shape = dynamic_cast<TCTemplate*>(f.GetGrapAtt());
     auto* picture = dynamic_cast<TCImgObj*>(&f);
-    if (picture) {
+    const bool pictureFilled = picture && IsPictureFilledShape(f);
+    if (picture && !pictureFilled) {
         const TRect& c = picture->m_crop;
         if (!(c.right > c.left && c.bottom > c.top))
             return false;
         crop = c;
-        // The whole picture goes beside the page; the crop values say what part the frame shows.
+        // The whole picture goes beside the page; the crop values say which piece the frame shows.
         const TRect keep = picture->m_crop;
         picture->m_crop = TRect{};
         pictureSource = ExportFrameAsPicture(m_state, f);
@@ -302,11 +387,19 @@ bool VmlShape::Build(TCFrame& f, const TPoint* groupOrigin)
         case TCFrame::kTextArt: kind = kRectKind; break;
         default: return false;
         }
+    } else if (pictureFilled) {
+        // A drawing filled with a picture keeps no drawing object of its own: its rectangle.
+        kind = kRectKind;
     } else {
         return false;
     }
-    if (!att)
+    if (pictureFilled)
+        PictureFill(*picture);
+    if (!att) {
+        if (pictureFilled)
+            stroke = kNone;
         return true;
+    }
     // Shadow, fill and outline.
     if (att->m_shade.m_shown && (att->m_shade.m_offsetX || att->m_shade.m_offsetY)) {
         shadow = true;
@@ -316,8 +409,15 @@ bool VmlShape::Build(TCFrame& f, const TPoint* groupOrigin)
     }
     const TCDBrush& b = att->m_brush;
     fill2 = int32_t(b.m_backColor & 0xFFFFFF);
-    if (kind != kLineKind) {
-        const int fk = b.m_fillKind;
+    const int fk = b.m_fillKind;
+    const bool gradient = (fk >= 2 && fk <= 5) || (fk >= 8 && fk <= 13);
+    if (f.m_type == TCFrame::kTextArt) {
+        // Text art goes out as a picture of itself over a clear rectangle.
+        fill = fk == 0 ? kNone : int32_t(b.m_foreColor & 0xFFFFFF);
+        fillPicture = fk == 21 ? GifOf(RenderFrameImage(f)) : FillPicture(b);
+    } else if (pictureFilled) {
+        fill = kNone;
+    } else if (kind != kLineKind) {
         if (fk == 0) {
             fill = kNone;
         } else if (fk == 1) {
@@ -327,8 +427,9 @@ bool VmlShape::Build(TCFrame& f, const TPoint* groupOrigin)
             else if (b.m_pattern != 2)
                 PatternImage(b);
         } else {
-            // Gradients and picture fills come out in their first colour.
             fill = int32_t(b.m_foreColor & 0xFFFFFF);
+            if (gradient)
+                fillPicture = FillPicture(b);
         }
     }
     const TCDPen& pen = att->m_pen;
@@ -351,6 +452,11 @@ bool VmlShape::Build(TCFrame& f, const TPoint* groupOrigin)
         };
         startArrow = map(draw->m_extra1);
         endArrow = map(draw->m_extra2);
+        int32_t length = 0, width = 0;
+        draw->GetStartArrowSize(length, width);
+        startArrowSize = startArrow > 0 ? ArrowSizeCode(length, width) : -1;
+        draw->GetEndArrowSize(length, width);
+        endArrowSize = endArrow > 0 ? ArrowSizeCode(length, width) : -1;
     }
     return true;
 }
@@ -419,13 +525,31 @@ QString VmlShape::OpenTag() const
     return t;
 }
 
+// The written picture is the whole source: the crop values say which piece of it the frame shows.
+QString VmlShape::CropText() const
+{
+    if (!(crop.left || crop.top || crop.right || crop.bottom))
+        return {};
+    const auto f = [](int v) { return int(v * 0.65535); };
+    QString s;
+    if (crop.top)
+        s += QStringLiteral(" croptop=\"%1f\"").arg(f(crop.top));
+    if (crop.bottom != 100000)
+        s += QStringLiteral(" cropbottom=\"%1f\"").arg(65535 - f(crop.bottom));
+    if (crop.left)
+        s += QStringLiteral(" cropleft=\"%1f\"").arg(f(crop.left));
+    if (crop.right != 100000)
+        s += QStringLiteral(" cropright=\"%1f\"").arg(65535 - f(crop.right));
+    return s;
+}
+
 QString VmlShape::Fallback()
 {
     QString ref;
     if (frame && EnsureExportPictureFolder(m_state)) {
         const QString file = m_state.pictureFolder + QLatin1Char('/') + NextExportPictureName(m_state.pictureFolder, QStringLiteral("gif"));
         if (WriteGifFile(RenderFrameImage(*frame), file))
-            ref = ExportPictureReference(m_state, file);
+            ref = SourceAddress(ExportPictureReference(m_state, file));
     }
     const int w = (rect.right - rect.left) / 15, h = (rect.bottom - rect.top) / 15;
     QString s = QStringLiteral("<span style='mso-ignore:vglayout;\r\nposition:absolute;z-index:%1;left:0px;margin-left:%2px;"
@@ -434,6 +558,20 @@ QString VmlShape::Fallback()
     if (NeedsShapeType(kind))
         s += QStringLiteral("\r\nv:shapes=\"_zel") + Num(shapeNumber) + u'"';
     return s + QStringLiteral("></span>");
+}
+
+// Text wraps above and below such a shape: readers that place it in the line get an empty
+// paragraph as tall as the shape (bottom in twips), in 10-pixel lines and a top margin for the rest.
+QString SpacerParagraph(int32_t bottom)
+{
+    int lines = bottom / 150;
+    const int rest = (bottom % 150) / 15;
+    const int lineHeight = lines == 0 ? rest : 10, marginTop = lines == 0 ? 0 : rest;
+    lines = std::max(lines, 1);
+    QString p = QStringLiteral("\r\n<p style=\"line-height:%1px;margin-top:%2px;margin-bottom:0px\">").arg(lineHeight).arg(marginTop);
+    for (int i = 1; i < lines; ++i)
+        p += QStringLiteral("<br>");
+    return p + QStringLiteral("&nbsp;</p>");
 }
 
 void VmlShape::Write(HtmlOutputBuffer& out)
@@ -460,19 +598,16 @@ void VmlShape::Write(HtmlOutputBuffer& out)
     }
     s += QStringLiteral("\r\n\t<") + OpenTag() + u'>';
     if (spt == kPictureKind && !pictureSource.isEmpty()) {
-        s += QStringLiteral("\r\n\t\t<v:imagedata src=\"") + EscapeHtmlAttribute(pictureSource) + u'"';
-        // The written picture is the frame's visible part: the crop values say what part of the
-        // source it was.
-        const auto f = [](int v) { return int(v * 0.65535); };
-        if (crop.top)
-            s += QStringLiteral(" croptop=\"%1f\"").arg(f(crop.top));
-        if (crop.bottom != 100000)
-            s += QStringLiteral(" cropbottom=\"%1f\"").arg(65535 - f(crop.bottom));
-        if (crop.left)
-            s += QStringLiteral(" cropleft=\"%1f\"").arg(f(crop.left));
-        if (crop.right != 100000)
-            s += QStringLiteral(" cropright=\"%1f\"").arg(65535 - f(crop.right));
-        s += QStringLiteral("/>");
+        s += QStringLiteral("\r\n\t\t<v:imagedata src=\"") + EscapeHtmlAttribute(SourceAddress(pictureSource)) + u'"' + CropText()
+             + QStringLiteral("/>");
+    }
+    const auto ref = [](const QString& source) { return EscapeHtmlAttribute(SourceAddress(source)); };
+    const bool cropValue = crop.left || crop.top || crop.right || crop.bottom;
+    if (!fillPicture.isEmpty() && cropValue && !tile) {
+        s += QStringLiteral("\r\n\t\t<v:imagedata src=\"") + ref(fillPicture) + u'"' + CropText() + QStringLiteral("/>");
+    } else if (!fillPicture.isEmpty()) {
+        s += QStringLiteral("\r\n\t\t<v:fill src=\"") + ref(fillPicture) + QStringLiteral("\"\r\n\t\to:href=\"") + ref(fillPicture)
+             + (tile ? QStringLiteral("\" type=\"tile\"/>") : QStringLiteral("\" type=\"frame\"/>"));
     }
     if (lineKind > 1 || startArrow > 0 || endArrow > 0) {
         s += QStringLiteral("\r\n\t\t<v:stroke");
@@ -481,6 +616,16 @@ void VmlShape::Write(HtmlOutputBuffer& out)
             s += QStringLiteral(" startarrow=") + QLatin1String(kArrows[startArrow - 1]);
         if (endArrow > 0 && endArrow <= 5)
             s += QStringLiteral(" endarrow=") + QLatin1String(kArrows[endArrow - 1]);
+        static const char* const kWidths[] = {"narrow", "medium", "wide"};
+        static const char* const kLengths[] = {"short", "medium", "long"};
+        if (startArrowSize > 0 && startArrowSize <= 8)
+            s += QStringLiteral(" startarrowwidth=%1 startarrowlength=%2")
+                     .arg(QLatin1String(kWidths[startArrowSize % 3]), QLatin1String(kLengths[startArrowSize / 3]));
+        if (endArrowSize > 0 && endArrowSize <= 8)
+            s += QStringLiteral(" endarrowwidth=%1 endarrowlength=%2")
+                     .arg(QLatin1String(kWidths[endArrowSize % 3]), QLatin1String(kLengths[endArrowSize / 3]));
+        if (startArrowSize > 0 || endArrowSize > 0)
+            s += QStringLiteral(" q:arrowsize=") + Num(std::max(startArrowSize, 0));
         switch (lineKind) {
         case 2: s += QStringLiteral(" dashstyle=dot"); break;
         case 3: s += QStringLiteral(" dashstyle=dash"); break;
@@ -520,6 +665,8 @@ void VmlShape::Write(HtmlOutputBuffer& out)
     s += QStringLiteral("</v:") + ElementName(kind) + u'>';
     if (wrapped)
         s += QStringLiteral("<![endif]--><![if !vml]>") + Fallback() + QStringLiteral("<![endif]>");
+    if (wrap == 2 && !inGroup)
+        s += SpacerParagraph(rect.bottom);
     out.Write(s);
 }
 
@@ -550,8 +697,10 @@ void WriteGroup(HtmlOutputBuffer& output, TCZelOp& op, TCFrame& frame, CHtmlExpo
     if (valign)
         a += QStringLiteral("; valign:") + Num(valign);
     a += QStringLiteral("\" coordsize=\"%1,%2\"").arg(r.right - r.left).arg(r.bottom - r.top);
-    if (!origin)
-        a += QStringLiteral(" q:ra=no");
+    if (!origin) {
+        const uint32_t wrap = (frame.m_flags & frameflags::kWrapSide) >> frameflags::kWrapShift;
+        a += wrap == 1 ? QStringLiteral(" q:ra=part") : wrap == 2 ? QStringLiteral(" q:ra=full") : QStringLiteral(" q:ra=no");
+    }
     if (!origin)
         output.Write(u"<!--[if gte vml 1]>");
     output.Write(QStringLiteral("<v:group ") + a + u'>');
@@ -604,6 +753,15 @@ void WriteFrame(HtmlOutputBuffer& output, TCZelOp& op, TCFrame& frame, CHtmlExpo
 }
 
 } // namespace
+
+bool IsPictureFilledShape(const TCFrame& frame)
+{
+    if (!(frame.m_flags & TCFrame::kFlagPicture) || !dynamic_cast<const TCImgObj*>(&frame))
+        return false;
+    if (frame.GetGrapAtt() || dynamic_cast<const TCDrawObj*>(frame.PeekContent()))
+        return true;
+    return frame.m_type != TCFrame::kRectangle && frame.m_type != TCFrame::kHtmlShape && frame.m_type != 13;
+}
 
 void WriteVmlFrame(HtmlOutputBuffer& output, TCZelOp& op, TCFrame& frame, CHtmlExportState& state)
 {

@@ -15,6 +15,10 @@ class HtmlOutputBuffer;
 class TCFrame;
 class TCZelOp;
 
+// A shape filled with a picture: a picture frame that carries the auto-shape or drawing object
+// it fills, or keeps another type than a plain picture's.
+bool IsPictureFilledShape(const TCFrame& frame);
+
 // The markup of one frame; groups hold their members with twips relative to the group.
 void WriteVmlFrame(HtmlOutputBuffer& output, TCZelOp& op, TCFrame& frame, CHtmlExportState& state);
 

@@ -466,7 +466,6 @@ int TCFrame::GetEditPointKind(int index) const
 bool TCFrame::GetOutlinePolygons(std::vector<TPoint>& points, std::vector<int32_t>& counts, const TCDrawContext& ctx,
                                  bool metafile)
 {
-    (void)metafile;  // drawing objects give the same device outline to every target
     TCDrawObj* obj = DrawObject(*this);
     if (!obj)
         obj = dynamic_cast<TCDrawObj*>(m_grapAtt.get());
@@ -474,7 +473,9 @@ bool TCFrame::GetOutlinePolygons(std::vector<TPoint>& points, std::vector<int32_
         return false;
     const size_t before = points.size();
     int figures = 0;
-    const int32_t deviceOutline = 0;
+    // The picture drawing reads these figures as Bezier chains except on a classic metafile, so
+    // ask for that form; the zoomed polyline form laid four rectangle corners out as one curve.
+    const int32_t deviceOutline = metafile ? 0 : 1;
     obj->TransformForOutput(points, counts, figures, ctx, m_rect.left, m_rect.top, m_rect.right, m_rect.bottom,
                             &deviceOutline);
     return figures > 0 && points.size() > before;
