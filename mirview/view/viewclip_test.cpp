@@ -2013,6 +2013,55 @@ TEST_F(ViewClipObjectsTest, AFrameInTheTextDraggedWithinTheWindowMovesToTheRelea
 
 // Text moved out of a cell takes the cell's formula away (the text under it changed); the move's
 // one undo step gives it back and redo takes it again. A copy leaves the formula alone.
+// A table frame dragged to another place in the text stays selected there and its move undoes;
+// a table that the layout at its new place cuts into pieces over a page end cannot stay selected
+// as one frame, and the move's step, which knows nothing of the pieces, goes with the history.
+TEST_F(ViewClipTableTest, ADroppedTableCutIntoPiecesLeavesTheSelectionAndTheHistory)
+{
+    TCZelOp* op = view->GetZelOp();
+    struct Row {
+        const char* name;
+        int rows;
+        bool cut;
+    } rows[] = {{"a table that fits", 2, false}, {"a table longer than the page", 60, true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TCFrame* table = tabletest::MakeTableFrame(*doc, doc->GetBodyPages()->GetAt(0), r.rows, 2, 1000, 9000, 1500, 600).release();
+        TableOfFrame(table)->m_tableId = 40 + r.rows;
+        table->m_flags |= 0x100; // in the flow of the text
+        doc->GetBodyAnchoredFrames()->AddFrame(table, TCFrame::kNoZOrder);
+        ASSERT_EQ(table->SetAnchor(Paragraph(5), 0), 1);
+        ASSERT_EQ(GetNextTablePiece(doc.get(), TableOfFrame(table)), nullptr);
+        Tables().m_blockRuns.clear();
+        Tables().m_selectionState = 0;
+        Undo().Clear();
+        op->m_mouseMode = 0;
+        Caret().ClearMode();
+        op->GetSelection()->RemoveAll(false);
+        op->GetSelection()->AddTail(table);
+        Caret().m_mode = TCCaret::kObjects;
+        DropPosition().Set(Paragraph(1), 2);
+        uint32_t keys = 0;
+        DropSelection(*op, nullptr, keys, 0, nullptr);
+        ASSERT_EQ(table->m_anchorLine, Paragraph(1)) << "the table moved";
+        EXPECT_EQ(table->m_anchorIndex, 2);
+        ASSERT_EQ(GetNextTablePiece(doc.get(), TableOfFrame(table)) != nullptr, r.cut);
+        if (r.cut) {
+            EXPECT_TRUE(op->GetSelection()->IsEmpty());
+            EXPECT_EQ(Undo().GetUndoCount(), 0);
+            EXPECT_EQ(Undo().GetRedoCount(), 0);
+            continue;
+        }
+        EXPECT_EQ(op->GetSelection()->GetCount(), 1);
+        EXPECT_EQ(op->GetSelection()->GetFirstFrame(), table);
+        ASSERT_GT(Undo().GetUndoCount(), 0);
+        while (Undo().GetUndoTop())
+            ASSERT_EQ(Undo().Undo(Op()), 1);
+        EXPECT_EQ(table->m_anchorLine, Paragraph(5));
+        EXPECT_EQ(table->m_anchorIndex, 0);
+    }
+}
+
 TEST_F(ViewClipTableTest, TextMovedOutOfACellTakesItsFormulaAndTheUndoGivesItBack)
 {
     TCTableCell* cell = tabletest::CellAt(Table(), 0, 0);
