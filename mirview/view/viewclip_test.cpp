@@ -671,14 +671,19 @@ TEST_F(ViewClipObjectsTest, ACopiedBoxBringsItsFootnoteTextAndTheNotesRenumber)
     struct Row {
         const char* name;
         int caretParagraph; // -1: no caret, the copy floats
+        bool fromBytes;     // read from the clip's bytes, as another process gets it
         int copyNumber, originalNumber;
         Chain notes;
     } rows[] = {
-        {"floating, anchored ahead of every note", -1, 1, 3,
+        {"floating, anchored ahead of every note", -1, false, 1, 3,
             {{1, QStringLiteral("bxnote")}, {2, QStringLiteral("aanote")}, {3, QStringLiteral("bxnote")}, {4, QStringLiteral("ccnote")}}},
-        {"inline at a caret between the box and the last note", 5, 3, 2,
+        {"floating, from the clip's bytes", -1, true, 1, 3,
+            {{1, QStringLiteral("bxnote")}, {2, QStringLiteral("aanote")}, {3, QStringLiteral("bxnote")}, {4, QStringLiteral("ccnote")}}},
+        {"inline at a caret between the box and the last note", 5, false, 3, 2,
             {{1, QStringLiteral("aanote")}, {2, QStringLiteral("bxnote")}, {3, QStringLiteral("bxnote")}, {4, QStringLiteral("ccnote")}}},
     };
+    QMimeData bytes;
+    bytes.setData(fw::ClipboardFormatMime(PrivateClipFormat()), WriteClipBytes(*clip));
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         op->GetSelection()->RemoveAll(false);
@@ -695,7 +700,11 @@ TEST_F(ViewClipObjectsTest, ACopiedBoxBringsItsFootnoteTextAndTheNotesRenumber)
         std::set<int32_t> old;
         for (TCFrame* f = doc->GetAnchoredFrameList()->GetFirst(); f; f = doc->GetAnchoredFrameList()->GetNext(f))
             old.insert(f->m_id);
-        ASSERT_TRUE(view->OnCommand(57637));
+        if (r.fromBytes) {
+            ASSERT_EQ(ImportDataObject(*view, false, &bytes, nullptr, 0), 1);
+        } else {
+            ASSERT_TRUE(view->OnCommand(57637));
+        }
         TCFrame* copy = nullptr;
         for (TCFrame* f = doc->GetAnchoredFrameList()->GetFirst(); f; f = doc->GetAnchoredFrameList()->GetNext(f))
             if (!old.count(f->m_id) && f->m_type == TCFrame::kTextBox)
