@@ -598,8 +598,9 @@ TEST_F(ViewClipObjectsTest, PastedFramesUndoAndRedoByteForByte)
 // Footnotes in the body (paragraphs 1 and 10) and in the text box anchored in paragraph 3: a
 // copy of the box carries its note's text; pasted floating (anchored at the page's first
 // paragraph) or inline at a text caret in paragraph 5 the text comes along, every note is
-// numbered in the order of its reference and the note area lists the texts in that order. Undo
-// gives the saved bytes back, redo the pasted ones.
+// numbered in the order of its reference and the note area lists the texts in that order; undo
+// and redo keep the numbers and the order. Undo of a floating paste gives the saved bytes back,
+// redo the pasted ones.
 TEST_F(ViewClipObjectsTest, ACopiedBoxBringsItsFootnoteTextAndTheNotesRenumber)
 {
     TCZelOp* op = view->GetZelOp();
@@ -2020,8 +2021,6 @@ TEST_F(ViewClipObjectsTest, AFrameInTheTextDraggedWithinTheWindowMovesToTheRelea
     EXPECT_TRUE(anchorsIn(2).empty());
 }
 
-// Text moved out of a cell takes the cell's formula away (the text under it changed); the move's
-// one undo step gives it back and redo takes it again. A copy leaves the formula alone.
 // A table frame dragged to another place in the text stays selected there and its move undoes;
 // a table that the layout at its new place cuts into pieces over a page end cannot stay selected
 // as one frame, and the move's step, which knows nothing of the pieces, goes with the history.
@@ -2071,6 +2070,8 @@ TEST_F(ViewClipTableTest, ADroppedTableCutIntoPiecesLeavesTheSelectionAndTheHist
     }
 }
 
+// Text moved out of a cell takes the cell's formula away (the text under it changed); the move's
+// one undo step gives it back and redo takes it again. A copy leaves the formula alone.
 TEST_F(ViewClipTableTest, TextMovedOutOfACellTakesItsFormulaAndTheUndoGivesItBack)
 {
     TCTableCell* cell = tabletest::CellAt(Table(), 0, 0);
