@@ -2021,12 +2021,15 @@ TEST_F(ViewClipObjectsTest, AFrameInTheTextDraggedWithinTheWindowMovesToTheRelea
     EXPECT_TRUE(anchorsIn(2).empty());
 }
 
-// A table frame dragged to another place in the text stays selected there and its move undoes;
-// a table that the layout at its new place cuts into pieces over a page end cannot stay selected
-// as one frame, and the move's step, which knows nothing of the pieces, goes with the history.
+// A table frame in the text dragged out of the window and dropped back into other text stays
+// selected there and its move undoes; a table that the layout at its new place cuts into pieces
+// over a page end cannot stay selected as one frame, and the move's step, which knows nothing of
+// the pieces, goes with the history.
 TEST_F(ViewClipTableTest, ADroppedTableCutIntoPiecesLeavesTheSelectionAndTheHistory)
 {
     TCZelOp* op = view->GetZelOp();
+    view->show();
+    view->UpdateScrollBars(3);
     struct Row {
         const char* name;
         int rows;
@@ -2047,12 +2050,24 @@ TEST_F(ViewClipTableTest, ADroppedTableCutIntoPiecesLeavesTheSelectionAndTheHist
         Caret().ClearMode();
         op->GetSelection()->RemoveAll(false);
         op->GetSelection()->AddTail(table);
-        Caret().m_mode = TCCaret::kObjects;
-        DropPosition().Set(Paragraph(1), 2);
-        uint32_t keys = 0;
-        DropSelection(*op, nullptr, keys, 0, nullptr);
-        ASSERT_EQ(table->m_anchorLine, Paragraph(1)) << "the table moved";
-        EXPECT_EQ(table->m_anchorIndex, 2);
+        Caret().SetPosition(table->m_anchorLine, table->m_anchorIndex, TCCaret::kObjects);
+        auto [target, targetIndex] = At(1, 2);
+        int tx = GetCharOffsetInLine(doc.get(), target, targetIndex), ty = target->GetY() - target->GetAscent() / 2;
+        op->FrameToDeviceXY(target->GetFrame(), tx, ty);
+        const QPoint dropClient = view->DocToClientPoint(QPoint(tx, ty));
+        ASSERT_TRUE(view->viewport()->rect().contains(dropClient));
+        DragRunner() = [&](QDrag& drag, Qt::DropActions allowed, Qt::DropAction) {
+            QDragEnterEvent enter(dropClient, allowed, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view->viewport(), &enter);
+            QDropEvent drop(QPointF(dropClient), allowed, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view->viewport(), &drop);
+            return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+        };
+        int px = table->m_rect.left + 200, py = table->m_rect.top + 200;
+        op->PageToDeviceXY(table->GetPage(), px, py);
+        InputServices().dragSelectionOut(*op, nullptr, TCMouseHit::kDragging, QPoint(px, py), 0);
+        ASSERT_EQ(table->m_anchorLine, target) << "the table moved";
+        EXPECT_EQ(table->m_anchorIndex, targetIndex);
         ASSERT_EQ(GetNextTablePiece(doc.get(), TableOfFrame(table)) != nullptr, r.cut);
         if (r.cut) {
             EXPECT_TRUE(op->GetSelection()->IsEmpty());
