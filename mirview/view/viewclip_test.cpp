@@ -745,6 +745,18 @@ TEST_F(ViewClipObjectsTest, ACopiedBoxBringsItsFootnoteTextAndTheNotesRenumber)
             ASSERT_EQ(Undo().Undo(Op()), 1);
         ASSERT_EQ(chain(), (Chain{{1, QStringLiteral("aanote")}, {2, QStringLiteral("bxnote")}, {3, QStringLiteral("ccnote")}}));
     }
+
+    // Body text with its note pasted as text ahead of the box: the box's note moves up one number
+    // with the body notes behind the place, and each text stays with its reference.
+    op->GetSelection()->RemoveAll(false);
+    op->m_mouseMode = 1;
+    Caret().SetSelection(Paragraph(1), 0, Paragraph(1), 4);
+    ASSERT_TRUE(view->OnCommand(57634));
+    Caret().SetPosition(Paragraph(2), 1, TCCaret::kText);
+    ASSERT_TRUE(view->OnCommand(57637));
+    EXPECT_EQ(chain(), (Chain{{1, QStringLiteral("aanote")}, {2, QStringLiteral("aanote")}, {3, QStringLiteral("bxnote")},
+                           {4, QStringLiteral("ccnote")}}));
+    EXPECT_EQ(refOf(box), 3);
 }
 
 TEST_F(ViewClipTest, PastingAgainInAnotherFormPastesAgainAndTheFormInForceCannotBeChosen)
